@@ -1,0 +1,144 @@
+# The kinds of component that the tree is made of. Each takes
+#
+#   fw_xxx(<name> SOURCES <file>... USES <component>...)
+#
+# where USES names all that the component may include. Rig components, tests and benchmarks exist
+# in native builds only; in an arm64 build their calls do nothing.
+
+# Adds every folder below the current one that has a CMakeLists.txt.
+function(fw_subdirectories)
+  file(GLOB lists CONFIGURE_DEPENDS */CMakeLists.txt)
+  foreach(list IN LISTS lists)
+    cmake_path(GET list PARENT_PATH folder)
+    add_subdirectory(${folder})
+  endforeach()
+endfunction()
+
+function(_fw_add_library name sources uses)
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_link_libraries(${name} PUBLIC ${uses})
+  else()
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE ${uses})
+  endif()
+endfunction()
+
+function(_fw_firmware_options name)
+  target_compile_options(${name} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${FW_FIRMWARE_OPTIONS}>")
+endfunction()
+
+# A firmware library, built for both ports. Without SOURCES it is headers only.
+function(fw_library name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;USES")
+  _fw_add_library(${name} "${arg_SOURCES}" "${arg_USES}")
+  if(arg_SOURCES)
+    _fw_firmware_options(${name})
+  endif()
+endfunction()
+
+# A firmware image: images/<name>.so natively; images/<name>.elf and .bin, laid out by
+# LINKER_SCRIPT, on arm64. TEST_ONLY keeps it out of the `images` target.
+function(fw_image name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "TEST_ONLY" "LINKER_SCRIPT" "SOURCES;USES")
+  if(FW_NATIVE)
+    _fw_native_image(${name} ${arg_SOURCES})
+  else()
+    _fw_arm64_image(${name} "${arg_LINKER_SCRIPT}" ${arg_SOURCES})
+  endif()
+  _fw_firmware_options(${name})
+  target_link_libraries(${name} PRIVATE ${arg_USES} hal)
+  target_link_options(${name} PRIVATE LINKER:--gc-sections LINKER:-Map=${FW_IMAGE_DIR}/${name}.map)
+  if(NOT arg_TEST_ONLY)
+    add_dependencies(images ${name})
+  endif()
+endfunction()
+
+function(_fw_native_image name)
+  set(exports ${CMAKE_SOURCE_DIR}/hal/native/exports.map)
+  add_library(${name} MODULE ${ARGN} $<TARGET_OBJECTS:hal_entry>)
+  set_target_properties(${name} PROPERTIES
+    PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${FW_IMAGE_DIR} LINK_DEPENDS ${exports})
+  target_link_options(${name} PRIVATE LINKER:--version-script=${exports} LINKER:-z,now)
+  if(NOT FW_SANITIZE)  # The sanitizers' runtime lies in the rig, so their calls stay undefined.
+    target_link_options(${name} PRIVATE LINKER:-z,defs)
+  endif()
+endfunction()
+
+function(_fw_arm64_image name script)
+  cmake_path(ABSOLUTE_PATH script)
+  add_executable(${name} ${ARGN})
+  set_target_properties(${name} PROPERTIES
+    SUFFIX .elf RUNTIME_OUTPUT_DIRECTORY ${FW_IMAGE_DIR} LINK_DEPENDS ${script})
+  target_link_options(${name} PRIVATE LINKER:-T,${script})
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND llvm-objcopy-19 -O binary ${name}.elf ${name}.bin
+    COMMAND llvm-size-19 ${name}.elf
+    WORKING_DIRECTORY ${FW_IMAGE_DIR} BYPRODUCTS ${FW_IMAGE_DIR}/${name}.bin)
+endfunction()
+
+# A part of the rig: ordinary hosted C++.
+function(rig_library name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;USES")
+  if(FW_NATIVE)
+    _fw_add_library(${name} "${arg_SOURCES}" "${arg_USES}")
+  endif()
+endfunction()
+
+# A program of the native build. IMAGES names the images that it loads.
+function(_fw_program name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;USES;IMAGES")
+  add_executable(${name} ${arg_SOURCES})
+  target_link_libraries(${name} PRIVATE ${arg_USES})
+  if(arg_IMAGES)
+    add_dependencies(${name} ${arg_IMAGES})
+  endif()
+endfunction()
+
+# Unit tests of code that needs no processor: they link it directly.
+function(fw_test name)
+  if(FW_NATIVE)
+    _fw_program(${name} ${ARGN})
+    target_link_libraries(${name} PRIVATE GTest::gmock GTest::gtest_main)
+    gtest_discover_tests(${name} TEST_PREFIX ${name}. DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                         NO_PRETTY_VALUES)
+  endif()
+endfunction()
+
+# Tests that boot IMAGES on the rig. CTest runs each on both cores, but for those whose name
+# contains `NativeOnly` or `Arm64Only`.
+function(fw_scenario name)
+  if(FW_NATIVE)
+    _fw_program(${name} ${ARGN})
+    target_link_libraries(${name} PRIVATE rig_testing)
+    gtest_discover_tests(${name} TEST_PREFIX ${name}. TEST_SUFFIX .native TEST_FILTER "-*Arm64Only*"
+                         DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES)
+    gtest_discover_tests(${name} TEST_PREFIX ${name}. TEST_SUFFIX .arm64 TEST_FILTER "-*NativeOnly*"
+                         EXTRA_ARGS --arm64
+                         DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES)
+  endif()
+endfunction()
+
+# A Google Benchmark program, named *_bench. `./dev bench` runs them all from the release build.
+function(fw_benchmark name)
+  if(FW_NATIVE)
+    _fw_program(${name} ${ARGN})
+    target_link_libraries(${name} PRIVATE benchmark::benchmark_main)
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+    add_dependencies(benchmarks ${name})
+  endif()
+endfunction()
+
+# A libFuzzer target, named *_fuzz. `./dev fuzz` runs them.
+function(fw_fuzzer name)
+  if(FW_FUZZ)
+    _fw_program(${name} ${ARGN})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    add_dependencies(fuzzers ${name})
+  endif()
+endfunction()
+
+file(MAKE_DIRECTORY ${FW_IMAGE_DIR})
+add_custom_target(images)
+add_custom_target(benchmarks)
+add_custom_target(fuzzers)

@@ -1,0 +1,64 @@
+# Which port this build is for, and the compiler options of firmware and rig.
+
+option(FW_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(FW_FUZZ "Instrument for libFuzzer and build the fuzz targets" OFF)
+
+# FW_PORT names the per-port folder to compile: `native` or `arm64`.
+if(CMAKE_CROSSCOMPILING)
+  set(FW_PORT arm64)
+  set(FW_NATIVE OFF)
+else()
+  set(FW_PORT native)
+  set(FW_NATIVE ON)
+endif()
+
+set(CMAKE_CXX_STANDARD 23)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+set(FW_IMAGE_DIR ${CMAKE_BINARY_DIR}/images)
+set(FW_ARM64_DIR ${CMAKE_SOURCE_DIR}/build/arm64 CACHE PATH "Where the rig finds the arm64 build")
+
+include_directories(${CMAKE_SOURCE_DIR})
+add_compile_options(
+  -Wall -Wextra -Werror -Wimplicit-fallthrough
+  -Wno-missing-designated-field-initializers -Wno-missing-field-initializers
+  # Records in shared memory are read through several types.
+  -fno-strict-aliasing
+  # Both ports must round alike: a fused step is always an explicit std::fma.
+  -ffp-contract=off -fno-math-errno
+  # Backtraces follow frame records.
+  -fno-omit-frame-pointer
+  -ffunction-sections -fdata-sections
+  # Log lines name their source by its path in the tree.
+  -fmacro-prefix-map=${CMAKE_SOURCE_DIR}/= -fmacro-prefix-map=../../=)
+
+if(FW_SANITIZE)
+  set(sanitizers -fsanitize=address,undefined,float-cast-overflow -fno-sanitize=vptr,function
+                 -fno-sanitize-recover=all)
+  add_compile_options(-O1 -gline-tables-only ${sanitizers})
+  add_link_options(${sanitizers})
+  add_compile_definitions(_GLIBCXX_ASSERTIONS)
+elseif(FW_NATIVE)
+  add_compile_options(-O2 -gdwarf-4)  # Valgrind reads no later format.
+else()
+  add_compile_options(-Os -g)
+endif()
+
+if(FW_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+if(FW_NATIVE)
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+  add_link_options(-fuse-ld=lld-19)
+  find_package(GTest REQUIRED)
+  find_package(benchmark REQUIRED)
+  include(GoogleTest)
+  enable_testing()
+endif()
+
+# What every firmware source is compiled with. Objects are `constinit` and never destroyed.
+set(FW_FIRMWARE_OPTIONS
+  -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-c++-static-destructors
+  -fvisibility=hidden -Wglobal-constructors)

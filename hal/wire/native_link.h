@@ -1,0 +1,61 @@
+// What a native image and the rig's native core know of each other. The image exports one
+// function; the rig calls it at every reset and hands it the processor to run on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace hal::native {
+
+/// A stack and the registers of one thread of execution. The rig owns it.
+class Fiber;
+
+using FiberEntry = void (*)(void* argument);
+using InterruptVector = void (*)();
+
+/// The interrupt mask, in plain memory so that masking costs the image no call.
+struct InterruptState {
+  bool masked = true;
+  /// The level of the processor's IRQ input.
+  bool pending = false;
+};
+
+class Processor {
+ public:
+  virtual InterruptState& interrupts() = 0;
+  virtual void SetInterruptVector(InterruptVector vector) = 0;
+  /// Called on unmasking with an interrupt pending.
+  virtual void TakeInterrupts() = 0;
+
+  virtual uint64_t Load(uint64_t address, unsigned size) = 0;
+  virtual void Store(uint64_t address, unsigned size, uint64_t value) = 0;
+  virtual uint64_t ReadSystemRegister(uint16_t encoding) = 0;
+  virtual void WriteSystemRegister(uint16_t encoding, uint64_t value) = 0;
+  virtual void WaitForInterrupt() = 0;
+  virtual void Relax() = 0;
+  [[noreturn]] virtual void Stop() = 0;
+
+  virtual std::optional<std::span<std::byte>> Resolve(uint64_t address, uint64_t length,
+                                                      bool for_writing) = 0;
+  virtual std::optional<uint64_t> Translate(uint64_t address) = 0;
+  virtual std::optional<uint64_t> BusAddressOf(const void* pointer) = 0;
+  virtual uint64_t AddressOf(const void* pointer) = 0;
+  virtual void InvalidateTlb() = 0;
+
+  virtual Fiber* CreateFiber(const char* name, FiberEntry entry, void* argument) = 0;
+  virtual void NameFiber(Fiber* fiber, const char* name) = 0;
+  virtual void DestroyFiber(Fiber* fiber) = 0;
+  virtual Fiber* CurrentFiber() = 0;
+  virtual void SwitchTo(Fiber* fiber) = 0;
+  virtual size_t Backtrace(const Fiber* fiber, std::span<uint64_t> call_sites) = 0;
+
+ protected:
+  ~Processor() = default;
+};
+
+using EntryPoint = void (*)(Processor* processor, uint64_t argument);
+inline constexpr char kEntryPointName[] = "hal_native_entry";
+
+}  // namespace hal::native
