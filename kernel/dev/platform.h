@@ -1,0 +1,37 @@
+// The platform device: it owns the co-processor's wrapper, brings up the kernel's own devices and
+// the mailbox endpoints at boot, and takes them through sleep and wake.
+#pragma once
+
+#include <cstdint>
+
+#include "kernel/dev/device.h"
+#include "kernel/dev/platform_config.h"
+
+namespace kernel {
+
+class Platform final : public mrl_device {
+ public:
+  constexpr Platform() = default;
+
+ private:
+  MRL_status OnControl(mrl_dev_operation operation, mrl_argument argument, mrl_argument) override;
+  mrl_method_table methods() const override;
+  MRL_status Init(const mrl_platform_config& config);
+  MRL_status MapWindows(const mrl_platform_config& config);
+
+  mrl_register_window peripherals_;
+};
+
+}  // namespace kernel
+
+extern constinit kernel::Platform MRL_dev_platform;
+inline constexpr mrl_device* MRL_DEV_WRAPPER = &MRL_dev_platform;
+
+/// Puts the wrapper's devices to sleep for `power_state`, and wakes them from it.
+void MRL_platform_hibernate(uint32_t power_state);
+void MRL_platform_resume(uint32_t power_state);
+
+/// The end of every fatal path: records `code` and parks the processor for good.
+[[noreturn]] void _mrl_platform_halt(uint32_t code);
+/// The code given to `_mrl_platform_halt`, 0 before. For a debugger.
+extern "C" uint32_t _mrl_platform_halt_code;
