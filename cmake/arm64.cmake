@@ -24,6 +24,7 @@ set(libgcc /usr/lib/gcc-cross/aarch64-linux-gnu/12/libgcc.a)
 set(machine "-march=armv8.1-a")
 set(code "${machine} -nostdlibinc -ffunction-sections -fdata-sections -fno-omit-frame-pointer")
 string(APPEND code " -mstrict-align -fno-unwind-tables -fno-asynchronous-unwind-tables")
+string(APPEND code " -mno-omit-leaf-frame-pointer")
 
 set(CMAKE_ASM_FLAGS_INIT "${machine}")
 set(CMAKE_C_FLAGS_INIT "${code} -isystem ${picolibc}/include")
