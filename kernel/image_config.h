@@ -1,0 +1,181 @@
+// Everything in which one image's kernel differs from another's.
+//
+// An image states it once, as `inline constexpr kernel::ImageConfig kKernelConfig` in the header
+// that it gives to `kernel_image()` in CMake. Kernel code reads it as `kernel::kImageConfig`.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "base/time.h"
+#include "kernel/arch/map_flags.h"
+#include "kernel/patchbay.h"
+#include "kernel/power_state.h"
+
+namespace kernel {
+
+struct MmuOperations;
+
+/// Which halves of the address space the kernel uses.
+enum class TtbrSelection : uint8_t {
+  kLower = 1,  ///< All in the lower half.
+  kUpper = 2,  ///< All in the upper half; the lower one is switched between the host's contexts.
+  kBoth = 3,   ///< The image in a 25-bit lower space, its mappings in a private upper one.
+};
+
+enum class VmRegion : uint32_t {
+  kGeneral = 0,
+  kDevices = 1,  ///< Device mappings; an image without this region has them in the general one.
+  kHeap = 2,
+  kRemote = 3,  ///< Host buffers and exports.
+  kSpare = 4,
+  kDirectData = 5,  ///< Direct regions only reserve ranges that the image maps itself.
+  kDirectText = 6,
+};
+
+struct VmLayoutRow {
+  VmRegion region;
+  uint64_t start;
+  uint64_t end;
+};
+
+struct StaticMapping {
+  uint64_t virtual_start;
+  uint64_t physical_start;
+  uint64_t virtual_end;
+  MapFlags flags;
+};
+
+struct MmuConfig {
+  static constexpr uint64_t kImageOffset = 0x1000000;
+
+  uint32_t page_shift = 14;  ///< 12 or 14.
+  TtbrSelection selection = TtbrSelection::kLower;
+  uint32_t address_bits = 32;  ///< Of the kernel's own space; at most 40.
+  uint32_t table_count = 8;    ///< Tables of `_mrl_page_tables`.
+  bool heap_tables = false;    ///< Take further tables from the heap when those are used up.
+  std::span<const VmLayoutRow> layout = {};  ///< Empty: shared out evenly above the image.
+  std::span<const StaticMapping> static_mappings = {};
+  uint32_t preallocated_vm_nodes = 0;
+  bool shares_contexts = false;               ///< Has the host's context table and handoff page.
+  const MmuOperations* operations = nullptr;  ///< Null: the kernel writes its tables directly.
+
+  constexpr size_t page_size() const { return size_t{1} << page_shift; }
+  /// Where the image is linked.
+  constexpr uint64_t virtual_base() const {
+    return selection == TtbrSelection::kUpper ? kImageOffset - (uint64_t{1} << address_bits)
+                                              : kImageOffset;
+  }
+};
+
+/// In bytes, multiples of 16.
+struct StackSizes {
+  size_t initial = 0x2000;
+  size_t interrupt = 0x1000;
+  size_t exception = 0x1000;
+  size_t extra = 0;
+  size_t power_thread = 2048;
+};
+
+struct HeapConfig {
+  size_t size = 0x10000;  ///< Of `_mrl_heap`.
+  size_t extra_size = 0;  ///< A second pool, in the zero-fill range.
+};
+
+enum class RemoteMemory : uint8_t {
+  kMapped,      ///< The kernel maps the physical address that the host names.
+  kHostMapped,  ///< The host has mapped the buffer already and names its virtual address.
+};
+
+struct CookieConfig {
+  uint32_t count = 32;
+  RemoteMemory remote_memory = RemoteMemory::kMapped;
+};
+
+enum class IdleMode : uint32_t {
+  kRetention = 0,
+  kTargetHook = 1,  ///< Through the image's `target_power` hook and a plain wait.
+  kSleep = 2,       ///< Callbacks and devices see state 8 in place of 9.
+};
+
+struct PowerConfig {
+  base::Micros idle_latency{0};  ///< Idle is not entered when a timer is due sooner.
+  bool light_idle = false;       ///< Idle without saving the context.
+  bool clean_before_idle = true;
+  IdleMode idle_mode = IdleMode::kRetention;
+};
+
+/// One row of `MRL_platform_mbi_config`.
+struct EndpointRow {
+  uint32_t number;
+  uint32_t depth;  ///< Messages.
+  const char* name;
+  uint64_t options = 0;
+};
+
+struct CrashLogConfig {
+  bool is_local = false;  ///< The image provides the buffer, not the host.
+  size_t size = 0x2000;
+};
+
+struct StatisticsConfig {
+  bool time_channels = false;  ///< Also publish "Thread time" and "IRQ disabled time".
+  uint32_t thread_channels = 32;
+};
+
+/// The co-processor wrapper's windows, by physical address, and its configuration words.
+struct WrapperConfig {
+  uint64_t base = 0;
+  uint64_t size = 0x64000;
+  uint64_t cpu_control_base = 0;
+  uint64_t peripheral_base = 0;
+  uint64_t peripheral_size = 0;
+};
+
+/// Null hooks do nothing, or leave the work to the kernel.
+struct ImageHooks {
+  /// Before the zero-fill range is cleared.
+  void (*early_patch)() = nullptr;
+  /// Clears the zero-fill range in the kernel's place; false leaves it to the kernel after all.
+  bool (*clear_zerofill)() = nullptr;
+  /// Initialises the data section, before any refresh that the loader asks for.
+  void (*copy_init_data)() = nullptr;
+  /// Called with 1 before the wait of `IdleMode::kTargetHook`.
+  void (*target_power)(uint32_t request) = nullptr;
+  /// Called with 2 after a context-saving state, before the platform resumes.
+  void (*set_minimum_power_state)(uint32_t state) = nullptr;
+  /// Keeps the fabric awake before a crash log is written.
+  void (*crashlog_wake_gate)() = nullptr;
+  void (*crashlog_complete)() = nullptr;
+  /// On the way into the final halt.
+  void (*halt)() = nullptr;
+};
+
+struct ImageConfig {
+  void (*main)() = nullptr;  ///< Must not return.
+  const char* client_version = "";
+  std::array<uint8_t, 16> uuid = {};
+  bool identification_header = false;
+  bool expects_boot_arguments = false;
+  std::span<const PatchTag> patch_tags = {};  ///< The image's own, beside the kernel's.
+
+  MmuConfig mmu = {};
+  StackSizes stacks = {};
+  HeapConfig heap = {};
+  CookieConfig cookies = {};
+  PowerConfig power = {};
+  base::Micros quantum{0};  ///< Time slice; 0: none.
+
+  std::span<const EndpointRow> endpoints = {};
+  uint32_t message_log_entries = 0;
+  CrashLogConfig crash_log = {};
+  StatisticsConfig statistics = {};
+  WrapperConfig wrapper = {};
+  ImageHooks hooks = {};
+};
+
+extern const ImageConfig kImageConfig;
+
+}  // namespace kernel

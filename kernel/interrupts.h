@@ -1,0 +1,48 @@
+// Interrupt masking. Masked sections nest through the returned flag, and their time is accounted.
+#pragma once
+
+/// Masks IRQs; true when they were unmasked before.
+[[nodiscard]] bool MRL_disable_interrupts();
+/// Unmasks IRQs when `were_enabled`, the answer of the matching `MRL_disable_interrupts`.
+void MRL_restore_interrupts(bool were_enabled);
+/// As `MRL_disable_interrupts`: fast interrupts stay as they are.
+[[nodiscard]] inline bool MRL_disable_all_interrupts() { return MRL_disable_interrupts(); }
+inline void MRL_enable_interrupts() { MRL_restore_interrupts(true); }
+[[nodiscard]] bool MRL_are_interrupts_enabled();
+
+/// True on a thread's stack or the boot stack; false in interrupt and exception handlers.
+[[nodiscard]] bool MRL_arch_in_thread_context();
+
+/// Sleeps until an interrupt is pending, whether it is masked or not.
+void _mrl_arch_wait_for_interrupt();
+
+namespace kernel {
+
+/// Keeps IRQs masked for a scope.
+class InterruptsMasked {
+ public:
+  InterruptsMasked() : were_enabled_(MRL_disable_interrupts()) {}
+  ~InterruptsMasked() { MRL_restore_interrupts(were_enabled_); }
+  InterruptsMasked(const InterruptsMasked&) = delete;
+  InterruptsMasked& operator=(const InterruptsMasked&) = delete;
+
+  bool were_enabled() const { return were_enabled_; }
+
+ private:
+  const bool were_enabled_;
+};
+
+/// Keeps IRQs and FIQs masked for a scope.
+class AllInterruptsMasked {
+ public:
+  AllInterruptsMasked();
+  ~AllInterruptsMasked();
+  AllInterruptsMasked(const AllInterruptsMasked&) = delete;
+  AllInterruptsMasked& operator=(const AllInterruptsMasked&) = delete;
+
+ private:
+  InterruptsMasked irqs_;
+  const bool fiqs_were_enabled_;
+};
+
+}  // namespace kernel

@@ -1,0 +1,28 @@
+// The patch area, section `_mrl_patchbay`: settings that the loader fills in before it starts the
+// image.
+//
+// Entries follow each other without gaps up to the section's end or a zero tag. All are linked with
+// a default; the loader finds them by tag and overwrites their values in place.
+#pragma once
+
+#include <cstdint>
+
+/// Followed by `length` bytes of value. Little-endian and unaligned throughout.
+struct mrl_patch_entry {
+  uint32_t tag;
+  uint32_t length;
+};
+static_assert(sizeof(mrl_patch_entry) == 8);
+
+namespace kernel::wire {
+
+inline constexpr char kPatchbaySection[] = "_mrl_patchbay";
+
+/// The first character is the highest byte, so a tag reads backwards in memory.
+constexpr uint32_t PatchTagCode(const char (&text)[5]) {
+  uint32_t code = 0;
+  for (int i = 0; i < 4; ++i) code = code << 8 | static_cast<uint8_t>(text[i]);
+  return code;
+}
+
+}  // namespace kernel::wire
