@@ -21,7 +21,8 @@ struct mrl_trace_config {
   uint32_t time_type = 0;
   /// Takes the place of the event that fills the ring; 0 for none.
   uint32_t overflow_code = 0;
-  /// The firmware has the ring and the filter, and tells the host where. Else the host supplies them.
+  /// The firmware has the ring and the filter, and tells the host where. Else the host supplies
+  /// them.
   bool owns_buffers = false;
   /// Owned buffers, 4 KiB-aligned. Empty ones come from the heap.
   std::span<std::byte> ring = {};
@@ -29,7 +30,7 @@ struct mrl_trace_config {
 };
 
 /// Sets up the ring, serves endpoint 3 and holds notifications back while the co-processor sleeps.
-MRL_status MRL_trace_init(const mrl_trace_config& config);
+mrl_status MRL_trace_init(const mrl_trace_config& config);
 
 /// Keeps the latest events in `records`, for a debugger, until the ring exists.
 void MRL_trace_set_early_buffer(std::span<mrl_trace_record> records);
