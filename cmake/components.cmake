@@ -59,7 +59,9 @@ function(_fw_native_image name)
   add_library(${name} MODULE ${ARGN} $<TARGET_OBJECTS:hal_entry>)
   set_target_properties(${name} PROPERTIES
     PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${FW_IMAGE_DIR} LINK_DEPENDS ${exports})
-  target_link_options(${name} PRIVATE LINKER:--version-script=${exports} LINKER:-z,now)
+  # Aligned to the largest page of any image, so that a pointer is aligned as its bus address is.
+  target_link_options(${name} PRIVATE
+    LINKER:--version-script=${exports} LINKER:-z,now,-z,norelro,-z,max-page-size=16384)
   if(NOT FW_SANITIZE)  # The sanitizers' runtime lies in the rig, so their calls stay undefined.
     target_link_options(${name} PRIVATE LINKER:-z,defs)
   endif()
@@ -92,6 +94,16 @@ function(_fw_program name)
   target_link_libraries(${name} PRIVATE ${arg_USES})
   if(arg_IMAGES)
     add_dependencies(${name} ${arg_IMAGES})
+  endif()
+endfunction()
+
+# What `./dev run <image>` starts: bin/run_<image>. Its SOURCES define rig::Job.
+function(rig_run image)
+  if(FW_NATIVE)
+    _fw_program(run_${image} ${ARGN})
+    target_link_libraries(run_${image} PRIVATE rig_run)
+    add_dependencies(run_${image} ${image})
+    add_dependencies(runs run_${image})
   endif()
 endfunction()
 
@@ -140,5 +152,6 @@ endfunction()
 
 file(MAKE_DIRECTORY ${FW_IMAGE_DIR})
 add_custom_target(images)
+add_custom_target(runs)
 add_custom_target(benchmarks)
 add_custom_target(fuzzers)

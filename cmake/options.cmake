@@ -35,7 +35,7 @@ add_compile_options(
 
 if(FW_SANITIZE)
   set(sanitizers -fsanitize=address,undefined,float-cast-overflow -fno-sanitize=vptr,function
-                 -fno-sanitize-recover=all)
+                 -fno-sanitize-recover=all -fsanitize-address-use-after-return=never)
   add_compile_options(-O1 -gline-tables-only ${sanitizers})
   add_link_options(${sanitizers})
   add_compile_definitions(_GLIBCXX_ASSERTIONS)

@@ -1,0 +1,44 @@
+// What `./dev run` does for one image: a job that boots it, drives its main work through the host's
+// protocol, and holds each result against the truth.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "rig/board/board.h"
+
+namespace rig {
+
+class Run {
+ public:
+  Run(std::string image, Options options, std::string folder);
+
+  const std::string& image() const { return image_; }
+  Board& board() { return board_; }
+
+  /// The path for a file that the job leaves behind, in build/run/<image>/.
+  std::string OutputPath(std::string_view name) const;
+
+  /// Adds a row to the table: what was done (up to 34 letters) and what was measured (up to 46).
+  /// The row also shows the time since the one before. One wrong row fails the run.
+  void Check(std::string_view what, std::string_view measured, bool right);
+
+  /// Prints the rows, and answers whether there are some and all are right.
+  bool PrintTable(bool with_heading) const;
+
+ private:
+  std::string image_;
+  std::string folder_;
+  Board board_;
+
+  std::string table_;
+  bool all_right_ = true;
+  Time virtual_mark_{};
+  std::chrono::steady_clock::time_point real_mark_ = std::chrono::steady_clock::now();
+};
+
+/// Each run program defines this, in rig/runs/<image>.cpp.
+void Job(Run& run);
+
+}  // namespace rig

@@ -1,0 +1,28 @@
+// The fixture of a test that boots an image. The program's options choose its core and its seed:
+//
+//   --arm64    run on the emulated core        --log    print the log as it comes
+//   --seed=N   also from RIG_SEED              --gdb    with --arm64, wait for a debugger
+#pragma once
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "rig/board/board.h"
+#include "rig/cores/core.h"
+
+namespace rig {
+
+/// The board options that the command line asks for.
+const Options& ScenarioOptions();
+
+/// Runs `action`, which must fail the run, and answers the report; "" if it does not fail.
+std::string FailureOf(base::FunctionRef<void()> action);
+
+class Scenario : public testing::Test {
+ protected:
+  bool emulated() const { return board.options().core_kind == CoreKind::kEmulated; }
+
+  Board board{ScenarioOptions()};
+};
+
+}  // namespace rig
