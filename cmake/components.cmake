@@ -103,7 +103,9 @@ function(rig_run image)
     _fw_program(run_${image} ${ARGN})
     target_link_libraries(run_${image} PRIVATE rig_run)
     add_dependencies(run_${image} ${image})
-    add_dependencies(runs run_${image})
+    add_test(NAME run_${image}.native COMMAND run_${image} --output ${CMAKE_BINARY_DIR}/run/native)
+    add_test(NAME run_${image}.arm64
+             COMMAND run_${image} --arm64 --output ${CMAKE_BINARY_DIR}/run/arm64)
   endif()
 endfunction()
 
@@ -152,6 +154,5 @@ endfunction()
 
 file(MAKE_DIRECTORY ${FW_IMAGE_DIR})
 add_custom_target(images)
-add_custom_target(runs)
 add_custom_target(benchmarks)
 add_custom_target(fuzzers)

@@ -124,14 +124,20 @@ std::optional<Extent> ElfFile::Symbol(std::string_view name) const {
 
 std::vector<std::string> ElfFile::Symbolize(std::span<const uint64_t> addresses) const {
   if (addresses.empty()) return {};
-  std::string command =
-      "llvm-symbolizer-19 --no-inlines --pretty-print --basenames "
-      "--output-style=GNU --obj=" +
-      QuotedForShell(path_);
+  std::string command = "llvm-symbolizer-19 --pretty-print --basenames --output-style=GNU --obj=" +
+                        QuotedForShell(path_);
   for (const uint64_t address : addresses) command += Format(" 0x%lx", address);
-  std::vector<std::string> lines = OutputLines(command + " </dev/null 2>/dev/null");
-  lines.resize(addresses.size(), "?");
-  return lines;
+
+  std::vector<std::string> places;
+  for (const std::string& line : OutputLines(command + " </dev/null 2>/dev/null")) {
+    if (line.starts_with(" (inlined by)") && !places.empty()) {
+      places.back() += "\n       " + line;
+    } else {
+      places.push_back(line);
+    }
+  }
+  places.resize(addresses.size(), "?");
+  return places;
 }
 
 }  // namespace rig

@@ -40,7 +40,7 @@ class ElfFile {
   std::optional<Extent> Section(std::string_view name) const;
   std::optional<Extent> Symbol(std::string_view name) const;
 
-  /// "function at file:line" for each linked address.
+  /// "function at file:line" for each linked address, then the functions it was inlined into.
   std::vector<std::string> Symbolize(std::span<const uint64_t> addresses) const;
 
  private:

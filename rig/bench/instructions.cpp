@@ -1,0 +1,89 @@
+#include "rig/bench/instructions.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <valgrind/callgrind.h>
+
+#include "base/scope_exit.h"
+#include "rig/board/failure.h"
+
+namespace rig {
+namespace {
+
+void ProfileCopy(std::string_view benchmark, const std::string& profile) {
+  std::vector<std::string> words = {
+      "valgrind",
+      "--quiet",
+      "--tool=callgrind",
+      "--instr-atstart=no",
+      "--compress-strings=no",
+      "--max-stackframe=1000000",
+      "--callgrind-out-file=" + profile,
+      std::filesystem::read_symlink("/proc/self/exe"),
+      "--benchmark_filter=^" + std::string(benchmark) + "(/iterations:.*)?$"};
+  std::vector<char*> arguments;
+  for (std::string& word : words) arguments.push_back(word.data());
+  arguments.push_back(nullptr);
+
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  const base::ScopeExit destroy([&] { posix_spawn_file_actions_destroy(&quiet); });
+  posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&quiet, STDOUT_FILENO, STDERR_FILENO);
+
+  pid_t child = 0;
+  int status = 0;
+  if (posix_spawnp(&child, "valgrind", &quiet, nullptr, arguments.data(), environ) != 0 ||
+      waitpid(child, &status, 0) != child || status != 0) {
+    Fail("could not run %s under callgrind", std::string(benchmark).c_str());
+  }
+}
+
+/// A profile lists "position cost" lines under "ob=" headings. The line after "calls=" is the cost
+/// of a callee, which is also listed under its own object.
+uint64_t OwnCostOf(const std::string& profile, const std::string& module) {
+  std::ifstream lines(profile);
+  uint64_t total = 0;
+  bool in_module = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("ob=")) {
+      in_module = line.ends_with(module);
+    } else if (line.starts_with("calls=")) {
+      std::getline(lines, line);
+    } else if (in_module && line.find_first_of("0123456789+-*") == 0 && line.contains(' ')) {
+      total += std::stoull(line.substr(line.find(' ')));
+    }
+  }
+  return total;
+}
+
+}  // namespace
+
+uint64_t CountInstructions(std::string_view benchmark, std::string_view image,
+                           base::FunctionRef<void()> work) {
+  if (RUNNING_ON_VALGRIND) {
+    CALLGRIND_START_INSTRUMENTATION;
+    work();
+    _exit(EXIT_SUCCESS);  // Callgrind writes its profile now.
+  }
+  work();
+
+  const std::string profile =
+      std::filesystem::temp_directory_path() / Format("rig-callgrind.%d", getpid());
+  const base::ScopeExit remove([&] { std::filesystem::remove(profile); });
+  ProfileCopy(benchmark, profile);
+  const uint64_t count = OwnCostOf(profile, "/" + std::string(image) + ".so");
+  if (count == 0) Fail("callgrind saw no instructions of %s", std::string(image).c_str());
+  return count;
+}
+
+}  // namespace rig

@@ -1,0 +1,20 @@
+// Counts the instructions that a native image itself executes, without the rig's. Unlike a time,
+// the figure is the same on every run and on a loaded machine.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "base/function_ref.h"
+
+namespace rig {
+
+/// Runs `work` and answers the instructions spent in the module of `image` meanwhile.
+///
+/// The count comes from a second copy of this program, run under callgrind with only the benchmark
+/// named `benchmark` selected, so that benchmark must reach this call, its only one, in the same
+/// state every time. Register it with Iterations(1).
+uint64_t CountInstructions(std::string_view benchmark, std::string_view image,
+                           base::FunctionRef<void()> work);
+
+}  // namespace rig
