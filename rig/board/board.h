@@ -31,6 +31,9 @@ struct Options {
   bool echo_log = false;
   /// An emulated core waits for a debugger before its first instruction.
   bool gdb = false;
+  /// The run fails if an image computes this long, in real processor time, without a register
+  /// access or a relax(): it would never let virtual time pass.
+  Duration watchdog = 30s;
   /// Where the image files are, if not in this tree's build.
   std::string image_folder;
   /// The system counter's value at time zero.

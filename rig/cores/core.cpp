@@ -84,6 +84,11 @@ void Core::SetIrq(bool level) {
   OnIrq(level);
 }
 
+void Core::SetFiq(bool level) {
+  fiq_ = level;
+  if (level && state_ == State::kWaiting) state_ = State::kRunning;
+}
+
 uint64_t Core::ReadBus(uint64_t address, unsigned size) {
   const uint64_t value = board_.bus().Read(address, size);
   Spend(access_cost_);
@@ -144,7 +149,7 @@ void Core::Spin() {
 }
 
 void Core::Wait() {
-  if (irq_) return Spin();
+  if (irq_ || fiq_) return Spin();
   state_ = State::kWaiting;
   spun_ = {};
 }
@@ -152,6 +157,11 @@ void Core::Wait() {
 void Core::Halt() {
   state_ = State::kStopped;
   if (!stop_expected_) Fail("the firmware stopped");
+}
+
+void Core::FailAsHung() const {
+  Fail("the firmware has run for %s without a register access or a relax()",
+       ToString(board_.options().watchdog).c_str());
 }
 
 Extent Core::Symbol(std::string_view name) const { return OnBus(file_.Symbol(name), name); }

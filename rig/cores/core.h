@@ -66,6 +66,8 @@ class Core : private Runner {
 
   /// The level of the IRQ input.
   void SetIrq(bool level);
+  /// The level of the FIQ input. A native image has no vector for it: it only ends a wait.
+  void SetFiq(bool level);
   GenericTimer& physical_timer() { return physical_timer_; }
   GenericTimer& virtual_timer() { return virtual_timer_; }
 
@@ -102,9 +104,12 @@ class Core : private Runner {
   void Spin();
   void Wait();
   void Halt();
+  /// The image has done none of these for as long as the watchdog allows.
+  [[noreturn]] void FailAsHung() const;
 
   bool TurnIsOver() const { return turn_over_ || state_ != State::kRunning; }
   bool irq() const { return irq_; }
+  bool fiq() const { return fiq_; }
 
  private:
   bool CanRun() const override { return state_ == State::kRunning; }
@@ -124,6 +129,7 @@ class Core : private Runner {
 
   State state_ = State::kOff;
   bool irq_ = false;
+  bool fiq_ = false;
   bool turn_over_ = false;
   bool stop_expected_ = false;
   /// How long the image has been spinning without doing anything.

@@ -110,16 +110,22 @@ std::optional<Extent> ElfFile::Section(std::string_view name) const {
 }
 
 std::optional<Extent> ElfFile::Symbol(std::string_view name) const {
+  std::optional<Extent> found;
+  ForEachSymbol([&](std::string_view candidate, const Elf64_Sym& symbol) {
+    if (!found && candidate == name) found = Extent{symbol.st_value, symbol.st_size};
+  });
+  return found;
+}
+
+void ElfFile::ForEachSymbol(
+    base::FunctionRef<void(std::string_view, const Elf64_Sym&)> visit) const {
   for (const Elf64_Shdr& section : sections_) {
     if (section.sh_type != SHT_SYMTAB) continue;
     const uint64_t count = section.sh_size / sizeof(Elf64_Sym);
     for (const Elf64_Sym& symbol : Table<Elf64_Sym>(section.sh_offset, count)) {
-      if (symbol.st_shndx != SHN_UNDEF && Text(section.sh_link, symbol.st_name) == name) {
-        return Extent{symbol.st_value, symbol.st_size};
-      }
+      if (symbol.st_shndx != SHN_UNDEF) visit(Text(section.sh_link, symbol.st_name), symbol);
     }
   }
-  return std::nullopt;
 }
 
 std::vector<std::string> ElfFile::Symbolize(std::span<const uint64_t> addresses) const {

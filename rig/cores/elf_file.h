@@ -11,6 +11,8 @@
 
 #include <elf.h>
 
+#include "base/function_ref.h"
+
 namespace rig {
 
 struct Extent {
@@ -39,6 +41,8 @@ class ElfFile {
   /// At their linked addresses. A symbol goes by its name in the file: make it extern "C".
   std::optional<Extent> Section(std::string_view name) const;
   std::optional<Extent> Symbol(std::string_view name) const;
+
+  void ForEachSymbol(base::FunctionRef<void(std::string_view name, const Elf64_Sym&)> visit) const;
 
   /// "function at file:line" for each linked address, then the functions it was inlined into.
   std::vector<std::string> Symbolize(std::span<const uint64_t> addresses) const;

@@ -1,6 +1,7 @@
 #include <utility>
 
 #include "rig/cores/core.h"
+#include "rig/cores/emulator/emulated_core.h"
 #include "rig/cores/native/native_core.h"
 
 namespace rig {
@@ -19,7 +20,8 @@ std::unique_ptr<Core> Core::Make(Board& board, ImageInfo image) {
     std::string path = ImagePath(board, RIG_NATIVE_IMAGES, image.name + ".so");
     core = std::make_unique<NativeCore>(board, std::move(image), std::move(path));
   } else {
-    Fail("this build has no emulated core for %s", RIG_ARM64_IMAGES);
+    std::string path = ImagePath(board, RIG_ARM64_IMAGES, image.name + ".elf");
+    core = std::make_unique<EmulatedCore>(board, std::move(image), std::move(path));
   }
   core->Load();
   return core;
