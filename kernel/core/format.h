@@ -1,10 +1,6 @@
-// The kernel's printf rules, for abort messages, the system log and the console.
-//
-// They are the C library's for flags (- + space # 0), width, precision (both also *), the lengths
-// hh h l ll z j t and the conversions d i u o x X c s p f F e E g G %. A null string prints
-// "(null)", a pointer as 0x and its hex digits, anything unknown as it stands; %n is not obeyed.
-// Formatting takes no lock and no heap and little stack, so it works in any context, a crash
-// included.
+// The kernel's printf rules, for abort messages, the system log and the console: those of the C
+// library, floating point included. Formatting takes neither a kernel lock nor the kernel's heap,
+// so it works in any context, a crash included.
 #pragma once
 
 #include <cstdarg>

@@ -48,6 +48,7 @@ struct mrl_workloop {
   bool running = false;
   bool in_actions = false;
   mrl_event_source* current_source = nullptr;
+  uint32_t detach_count = 0;  ///< Tells a scan that an action has changed the list.
   base::IntrusiveList<mrl_event_source, &mrl_event_source::link> sources;
 };
 
