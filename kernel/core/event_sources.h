@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kernel/arch/status.h"
+#include "kernel/status.h"
 #include "kernel/core/queue.h"
 #include "kernel/core/timer_call.h"
 #include "kernel/core/workloop.h"

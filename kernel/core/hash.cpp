@@ -4,7 +4,7 @@
 #include <new>
 
 #include "base/intrusive_list.h"
-#include "kernel/arch/interrupts.h"
+#include "kernel/interrupts.h"
 #include "kernel/core/heap.h"
 
 struct mrl_hash_bucket {
@@ -23,7 +23,7 @@ struct mrl_hash_bucket {
 
   /// False when the key is absent.
   bool Replace(uint64_t key, uint64_t value) {
-    const kernel::InterruptMask mask;
+    const kernel::InterruptsMasked mask;
     Entry* const entry = Find(key);
     if (entry) entry->value = value;
     return entry != nullptr;
@@ -56,7 +56,7 @@ MRL_status _mrl_hash_insert(mrl_hash* table, uint64_t key, uint64_t value) {
   auto* const entry = new (std::nothrow) mrl_hash_bucket::Entry{.key = key, .value = value};
   if (!entry) return MRL_ST_NO_MEMORY;
   // Another thread may have inserted the key while this one was allocating.
-  if (const kernel::InterruptMask mask; !bucket.Replace(key, value)) {
+  if (const kernel::InterruptsMasked mask; !bucket.Replace(key, value)) {
     bucket.entries.PushBack(*entry);
     return MRL_ST_OK;
   }
@@ -66,7 +66,7 @@ MRL_status _mrl_hash_insert(mrl_hash* table, uint64_t key, uint64_t value) {
 
 MRL_status _mrl_hash_lookup(const mrl_hash* table, uint64_t key, uint64_t* value) {
   if (!table->buckets) return MRL_ST_NOT_FOUND;
-  const kernel::InterruptMask mask;
+  const kernel::InterruptsMasked mask;
   const auto* const entry = BucketOf(*table, key).Find(key);
   if (!entry) return MRL_ST_NOT_FOUND;
   *value = entry->value;

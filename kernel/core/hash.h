@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "kernel/arch/status.h"
+#include "kernel/status.h"
 
 struct mrl_hash_bucket;
 using mrl_hash_function = uint32_t (*)(uint64_t key);

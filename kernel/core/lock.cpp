@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "kernel/arch/abort.h"
+#include "kernel/abort.h"
 #include "kernel/core/run_lists.h"
 
 namespace {
@@ -15,7 +15,7 @@ uintptr_t OwnerIn(uintptr_t word) { return word & ~mrl_lock::kFlags; }
 
 [[gnu::noinline]] MRL_status WaitForLock(mrl_lock& lock) {
   _mrl_thread& self = *__mrl_current_thread;
-  const kernel::InterruptMask mask;
+  const kernel::InterruptsMasked mask;
   for (;;) {
     if (MRL_lock_try(&lock) != MRL_ST_NOT_OWNER) return MRL_ST_OK;  // Free, or handed over.
 
@@ -47,7 +47,7 @@ Waiters FindWaiters(const mrl_lock& lock) {
 
 /// The best waiter owns the lock before it runs, so no third thread can slip in between.
 [[gnu::noinline]] MRL_status ReleaseToWaiter(mrl_lock& lock) {
-  const kernel::InterruptMask mask;
+  const kernel::InterruptsMasked mask;
   if (MRL_lock_owner(&lock) != __mrl_current_thread) return MRL_ST_NOT_OWNER;
 
   const Waiters waiters = FindWaiters(lock);
@@ -88,8 +88,7 @@ MRL_status MRL_lock_try(mrl_lock* lock) {
 }
 
 MRL_status MRL_lock_lock(mrl_lock* lock) {
-  // The boot context runs in handler mode too, but alone, and needs the heap's lock.
-  if (!MRL_arch_in_thread_context() && kernel::ThreadsRunning()) [[unlikely]] {
+  if (!MRL_arch_in_thread_context()) [[unlikely]] {
     MRL_abort("ThLock:%p", static_cast<void*>(lock));
   }
   const MRL_status status = MRL_lock_try(lock);

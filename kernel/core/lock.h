@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "kernel/arch/status.h"
+#include "kernel/status.h"
 #include "kernel/core/thread.h"
 
 /// Not recursive: a second take by the owner answers MRL_ST_ALREADY_OWNED and is not counted.

@@ -1,7 +1,7 @@
 // The client list is read by the timer interrupt, so it changes only while the pulse is stopped.
 #include "kernel/core/pulse.h"
 
-#include "kernel/arch/abort.h"
+#include "kernel/abort.h"
 
 namespace {
 

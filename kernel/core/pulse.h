@@ -6,7 +6,7 @@
 
 #include "base/intrusive_list.h"
 #include "base/time.h"
-#include "kernel/arch/status.h"
+#include "kernel/status.h"
 #include "kernel/core/lock.h"
 #include "kernel/core/timer_call.h"
 #include "kernel/core/workloop.h"

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kernel/arch/status.h"
+#include "kernel/status.h"
 #include "kernel/core/semaphore.h"
 
 struct _mrl_queue {

@@ -5,7 +5,7 @@
 // waits for semaphores is known only to them. Everything here needs interrupts masked.
 #pragma once
 
-#include "kernel/arch/interrupts.h"
+#include "kernel/interrupts.h"
 #include "kernel/core/thread_record.h"
 
 void _mrl_runnable_append(_mrl_thread* thread, unsigned priority);
@@ -39,7 +39,7 @@ bool UpdatePriority(_mrl_thread& thread);
 bool ForgetWaitObject(const void* object);
 
 /// `_mrl_thread_reschedule` for a caller that has masked interrupts itself, with `mask`.
-void Reschedule(const InterruptMask& mask);
+void Reschedule(const InterruptsMasked& mask);
 
 /// `thread` was given a new scheduling mode.
 void ModeChanged(const _mrl_thread& thread);

@@ -6,7 +6,7 @@
 #include <bit>
 #include <utility>
 
-#include "kernel/arch/abort.h"
+#include "kernel/abort.h"
 #include "kernel/core/run_lists.h"
 #include "kernel/core/timer_call.h"
 #include "kernel/dev/timebase.h"
@@ -120,26 +120,15 @@ void IdleUntilRunnable(const _mrl_thread& self) {
   do {
     _mrl_tracekit_transition(MRL_TRACE_IDLE, true, false);
     _mrl_arch_wait_for_interrupt();
-    MRL_restore_interrupts(true);
-    (void)MRL_disable_interrupts();
+    arch::TakePendingInterrupts();
   } while (!IsRunnable(self));
+  _mrl_tracekit_transition(MRL_TRACE_THREAD, true, true);
   time_slice.Begin(self);
 }
 
 }  // namespace
 
-bool SwitchRequested() { return reschedule_requested; }
-
-arch::Context* Dispatch() {
-  if (!std::exchange(reschedule_requested, false)) return nullptr;
-  _mrl_thread* const best = runnable.Best();
-  if (!best || best == __mrl_current_thread) return nullptr;
-  __mrl_current_thread = best;
-  time_slice.Begin(*best);
-  return best->context;
-}
-
-void Reschedule(const InterruptMask& mask) {
+void Reschedule(const InterruptsMasked& mask) {
   if (!ThreadsRunning()) return;
   const bool in_thread = MRL_arch_in_thread_context();
   if (in_thread) AbortIfRescheduleWouldHang(!mask.were_enabled());
@@ -201,6 +190,17 @@ void ModeChanged(const _mrl_thread& thread) {
 
 namespace scheduler = kernel::scheduler;
 
+bool kernel::arch::RescheduleRequested() { return scheduler::reschedule_requested; }
+
+kernel::arch::Context* kernel::arch::SelectContext() {
+  if (!std::exchange(scheduler::reschedule_requested, false)) return nullptr;
+  _mrl_thread* const best = scheduler::runnable.Best();
+  if (!best || best == __mrl_current_thread) return nullptr;
+  __mrl_current_thread = best;
+  scheduler::time_slice.Begin(*best);
+  return best->context;
+}
+
 size_t kernel::RunnableThreadCount() { return scheduler::runnable.count(); }
 
 void _mrl_runnable_append(_mrl_thread* thread, unsigned priority) {
@@ -229,13 +229,13 @@ unsigned _mrl_thread_effective_priority(_mrl_thread* thread) {
 }
 
 void _mrl_thread_reschedule() {
-  const kernel::InterruptMask mask;
+  const kernel::InterruptsMasked mask;
   scheduler::Reschedule(mask);
 }
 
 void MRL_thread_yield() {
   if (!kernel::ThreadsRunning()) return;
-  const kernel::InterruptMask mask;
+  const kernel::InterruptsMasked mask;
   scheduler::runnable.MoveToTail(*__mrl_current_thread);
   scheduler::Reschedule(mask);
 }
@@ -244,7 +244,7 @@ bool MRL_scheduler_pause() { return std::exchange(_mrl_preemption_disabled, true
 
 void _mrl_scheduler_resume(bool was_paused) {
   if (was_paused) return;
-  const kernel::InterruptMask mask;
+  const kernel::InterruptsMasked mask;
   _mrl_preemption_disabled = false;
   if (scheduler::reschedule_deferred) scheduler::Reschedule(mask);
 }
@@ -262,7 +262,7 @@ void _mrl_scheduler_init_quantum_ticks(uint32_t flags, base::Ticks quantum,
       MRL_thread_create(row.name, row.entry, row.argument, row.stack, row.stack_size, row.priority);
     }
   }
-  const kernel::InterruptMask mask;
+  const kernel::InterruptsMasked mask;
   scheduler::time_slice.set_quantum(quantum);
   if (kernel::ThreadsRunning()) scheduler::time_slice.Begin(*__mrl_current_thread);
 }

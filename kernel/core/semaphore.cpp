@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "kernel/arch/abort.h"
+#include "kernel/abort.h"
 #include "kernel/core/heap.h"
 #include "kernel/core/run_lists.h"
 #include "kernel/core/slot_table.h"
@@ -14,7 +14,7 @@
 namespace {
 
 namespace scheduler = kernel::scheduler;
-using kernel::InterruptMask;
+using kernel::InterruptsMasked;
 using Semaphores = std::span<mrl_semaphore* const>;
 
 constexpr uintptr_t MRL_SEMAPHORE_STATE_EMPTY = 0;
@@ -92,7 +92,7 @@ Nub& _mrl_wait_nub_take(_mrl_thread& thread) {
 }
 
 /// Lifts `mask` while it allocates. Nubs never go back to the heap.
-bool StockNubs(size_t wanted, const InterruptMask& mask) {
+bool StockNubs(size_t wanted, const InterruptsMasked& mask) {
   constexpr size_t kNubsPerBlock = 8;
   while (num_free_nubs < wanted) {
     MRL_restore_interrupts(mask.were_enabled());
@@ -154,7 +154,7 @@ void JoinWaiters(Wait& wait) {
   }
 }
 
-MRL_status _mrl_thread_block(Wait& wait, const InterruptMask& mask) {
+MRL_status _mrl_thread_block(Wait& wait, const InterruptsMasked& mask) {
   scheduler::MakeWaiting(*__mrl_current_thread, MRL_THRSTATE_BLOCKED, &wait);
   scheduler::Reschedule(mask);
   return wait.granted ? MRL_ST_OK : MRL_ST_WAIT_INTERRUPTED;
@@ -165,7 +165,7 @@ bool IsLoneWait(const Wait& wait) {
 }
 
 [[gnu::noinline]] MRL_status _mrl_semaphore_wait_list(Wait& wait) {
-  const InterruptMask mask;
+  const InterruptsMasked mask;
   // One nub for the caller on each semaphore, and one for a direct waiter found there.
   if (!IsLoneWait(wait) && !StockNubs(2 * wait.semaphores.size(), mask)) return MRL_ST_NO_MEMORY;
 
@@ -206,7 +206,7 @@ _mrl_thread& DetachBestWaiter(mrl_semaphore& semaphore) {
 }
 
 [[gnu::noinline]] MRL_status GrantToWaiter(mrl_semaphore& semaphore) {
-  const InterruptMask mask;
+  const InterruptsMasked mask;
   if (!_mrl_semaphore_value_get_waiter(Value(semaphore))) {  // An interrupt was quicker.
     SetValue(semaphore, MRL_SEMAPHORE_STATE_SIGNALLED);
     return MRL_ST_NOTHING_WOKEN;
@@ -245,7 +245,7 @@ MRL_status MRL_semaphore_uninit(mrl_semaphore* semaphore) {
 
 MRL_status MRL_semaphore_preallocate(size_t count, size_t nubs_per_semaphore) {
   if (const kernel::LockGuard guard(registry_lock); !registry.Reserve(count)) return MRL_ST_NO_MEMORY;
-  const InterruptMask mask;
+  const InterruptsMasked mask;
   return StockNubs(count * nubs_per_semaphore, mask) ? MRL_ST_OK : MRL_ST_NO_MEMORY;
 }
 
@@ -298,6 +298,6 @@ MRL_status MRL_semaphore_wait_multiple(mrl_semaphore** granted, mrl_semaphore* c
 
 MRL_status MRL_semaphore_status(const mrl_semaphore* semaphore) {
   const uintptr_t value = Value(*semaphore);
-  if (_mrl_semaphore_value_get_waiter(value)) return MRL_ST_HAS_WAITERS;
+  if (_mrl_semaphore_value_get_waiter(value)) return MRL_ST_HAS_WAITER;
   return value == MRL_SEMAPHORE_STATE_SIGNALLED ? MRL_ST_SIGNALLED : MRL_ST_NOTHING_WOKEN;
 }

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "base/time.h"
-#include "kernel/arch/status.h"
+#include "kernel/status.h"
 
 struct mrl_semaphore {
   std::atomic<uintptr_t> word = 0;
@@ -37,5 +37,5 @@ MRL_status MRL_semaphore_try(mrl_semaphore* semaphore);
 /// already, the first. `granted` may be null.
 MRL_status MRL_semaphore_wait_multiple(mrl_semaphore** granted, mrl_semaphore* const* list);
 
-/// MRL_ST_SIGNALLED, MRL_ST_HAS_WAITERS, or MRL_ST_NOTHING_WOKEN when it is empty.
+/// MRL_ST_SIGNALLED, MRL_ST_HAS_WAITER, or MRL_ST_NOTHING_WOKEN when it is empty.
 [[nodiscard]] MRL_status MRL_semaphore_status(const mrl_semaphore* semaphore);

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "base/time.h"
-#include "kernel/arch/status.h"
+#include "kernel/status.h"
 
 /// The kernel's record of a thread; opaque outside the kernel (see thread_record.h).
 struct _mrl_thread;

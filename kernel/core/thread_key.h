@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "kernel/arch/status.h"
+#include "kernel/status.h"
 
 using mrl_thread_key = uint16_t;
 

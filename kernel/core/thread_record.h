@@ -50,11 +50,10 @@ struct _mrl_thread {
   bool owns_stack = false;
   std::span<std::byte> stack;
   kernel::arch::Context* context = nullptr;
-  mrl_thread_entry entry = nullptr;
-  void* argument = nullptr;
   kernel::KeyValues key_values;
   mrl_thread_exit_callback exit_callback;
   _mrl_thread* joiner = nullptr;
+  bool join_done = false;  ///< The thread that this one joins has been reclaimed.
   mrl_trace_record trace;
 };
 
@@ -65,6 +64,13 @@ extern mrl_lock _mrl_thread_list_lock;
 namespace kernel {
 
 using ThreadList = base::IntrusiveList<_mrl_thread, &_mrl_thread::link>;
+
+/// The record of `thread`, or of the caller if that is null. Null for the boot context.
+inline _mrl_thread* ThreadOrCurrent(const _mrl_thread* thread) {
+  const _mrl_thread* const meant = thread ? thread : __mrl_current_thread;
+  if (reinterpret_cast<uintptr_t>(meant) == kBootThreadMarker) return nullptr;
+  return const_cast<_mrl_thread*>(meant);
+}
 
 /// The bytes of `stack` that no longer hold the pattern it was filled with.
 size_t StackBytesUsed(std::span<const std::byte> stack);

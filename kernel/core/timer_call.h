@@ -7,7 +7,7 @@
 
 #include "base/intrusive_list.h"
 #include "base/time.h"
-#include "kernel/arch/status.h"
+#include "kernel/status.h"
 
 /// The user fills the first two fields: `_mrl_timer_call call{.callback = f, .argument = this};`
 struct _mrl_timer_call {

@@ -2,11 +2,11 @@
 //
 // One context is being timed at any moment: a thread, the supervisor call, an interrupt or idle.
 // A fast interrupt is timed on the side and charged to the context it interrupted as well. The
-// state changes only in handler mode or with interrupts masked.
+// state changes only in handler mode or with interrupts masked. An image that has neither the time
+// channels nor a trace list has no reader for any of this, and does not pay for it.
 #pragma once
 
 #include <cstdint>
-#include <span>
 
 #include "base/time.h"
 
@@ -38,14 +38,17 @@ struct mrl_trace_record {
 };
 static_assert(sizeof(mrl_trace_record) == 64);
 
-/// Makes `context` the one being timed and returns the previous one. `fresh` counts a start (and,
-/// when clear on leaving an interrupt, completes that interrupt at the interrupt unit); `masked`
+/// Makes `context` the one being timed and returns the previous one. `fresh` counts a start, as
+/// against a return to what was interrupted; `masked`
 /// says that the new context begins with interrupts masked. Does nothing before the first thread.
 mrl_trace_context _mrl_tracekit_transition(mrl_trace_context context, bool fresh, bool masked);
 
 /// For the interrupt mask calls: both act only on the outermost section, whose argument is true.
 void _mrl_tracekit_interrupt_timing_start(bool were_enabled);
 void _mrl_tracekit_interrupt_timing_stop(bool unmasking);
+
+/// Appends the interrupt's number to the trace list, if the image records vectors.
+void _mrl_tracekit_add_trace_vector_event(uint32_t vector);
 
 /// One half of the record of a thread id or a special identifier, or null.
 mrl_trace_interval* _mrl_tracekit_record_for(uint32_t identifier, mrl_trace_kind kind);

@@ -9,7 +9,7 @@
 
 #include "base/intrusive_list.h"
 #include "base/time.h"
-#include "kernel/arch/status.h"
+#include "kernel/status.h"
 #include "kernel/core/lock.h"
 #include "kernel/core/semaphore.h"
 #include "kernel/core/thread.h"
