@@ -121,6 +121,10 @@ struct CrashLogConfig {
 };
 
 struct StatisticsConfig {
+  static constexpr uint8_t kTraceTiming = 0x10, kTraceVectors = 0x30;
+
+  uint8_t trace_events = 0;  ///< Which words go into `trace_list`.
+  std::span<uint32_t> trace_list = {};
   bool time_channels = false;  ///< Also publish "Thread time" and "IRQ disabled time".
   uint32_t thread_channels = 32;
 };

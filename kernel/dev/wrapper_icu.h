@@ -25,6 +25,8 @@ class WrapperInterruptUnit final : public mrl_interrupt_controller {
   MRL_status Attach(mrl_interrupt_id id, mrl_interrupt_handler handler) override;
   MRL_status Configure(mrl_interrupt_id id, uint32_t flags) override;
 
+  /// The interrupt that was dispatched last.
+  mrl_interrupt_id Latest() const { return latest_; }
   /// Whether the line is enabled or, while it is being dispatched, is going to be.
   bool IsEnabled(mrl_interrupt_id id) const;
 
@@ -38,6 +40,7 @@ class WrapperInterruptUnit final : public mrl_interrupt_controller {
 
   HandlerTable handlers_;
   mrl_interrupt_id current_ = MRL_INTERRUPT_NONE;
+  mrl_interrupt_id latest_ = MRL_INTERRUPT_NONE;
   bool current_stays_enabled_ = false;
   std::array<uint32_t, wire::icu::kMaskWords> saved_masks_{};
 };
