@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kernel/status.h"
 #include "kernel/core/queue.h"
 #include "kernel/core/timer_call.h"
 #include "kernel/core/workloop.h"
+#include "kernel/status.h"
 
 /// Hands every queued item to a handler on the work loop.
 struct mrl_queue_source {

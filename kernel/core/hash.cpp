@@ -4,8 +4,8 @@
 #include <new>
 
 #include "base/intrusive_list.h"
-#include "kernel/interrupts.h"
 #include "kernel/core/heap.h"
+#include "kernel/interrupts.h"
 
 struct mrl_hash_bucket {
   struct Entry {
@@ -43,7 +43,8 @@ mrl_hash_bucket& BucketOf(const mrl_hash& table, uint64_t key) {
 }  // namespace
 
 MRL_status _mrl_hash_init(mrl_hash* table, mrl_hash_function hash) {
-  auto* const buckets = static_cast<mrl_hash_bucket*>(calloc(kBucketCount, sizeof(mrl_hash_bucket)));
+  auto* const buckets =
+      static_cast<mrl_hash_bucket*>(calloc(kBucketCount, sizeof(mrl_hash_bucket)));
   if (!buckets) return MRL_ST_NO_MEMORY;
   *table = {.bucket_count = kBucketCount, .hash = hash, .buckets = buckets};
   return MRL_ST_OK;

@@ -1,4 +1,5 @@
-// The lock word changes by compare-and-swap while nobody waits, and with interrupts masked otherwise.
+// The lock word changes by compare-and-swap while nobody waits, and with interrupts masked
+// otherwise.
 #include "kernel/core/lock.h"
 
 #include <utility>

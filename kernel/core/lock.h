@@ -8,8 +8,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "kernel/status.h"
 #include "kernel/core/thread.h"
+#include "kernel/status.h"
 
 /// Not recursive: a second take by the owner answers MRL_ST_ALREADY_OWNED and is not counted.
 struct mrl_lock {

@@ -6,10 +6,10 @@
 
 #include "base/intrusive_list.h"
 #include "base/time.h"
-#include "kernel/status.h"
 #include "kernel/core/lock.h"
 #include "kernel/core/timer_call.h"
 #include "kernel/core/workloop.h"
+#include "kernel/status.h"
 
 struct mrl_pulse_client {
   mrl_event_source source;

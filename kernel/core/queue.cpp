@@ -26,7 +26,8 @@ class Cell {
 /// sequence of cells carries on without a jump.
 uint32_t Advance(const _mrl_queue& queue, uint32_t position, uint32_t steps) {
   const uint64_t sum = uint64_t{position} + steps;
-  if (sum <= UINT32_MAX) [[likely]] return static_cast<uint32_t>(sum);
+  if (sum <= UINT32_MAX) [[likely]]
+    return static_cast<uint32_t>(sum);
   return static_cast<uint32_t>(sum - UINT32_MAX / queue.cells * queue.cells);
 }
 
@@ -63,7 +64,8 @@ MRL_status MRL_queue_try_add(_mrl_queue* queue, const void* item) {
     if (IsFull(*queue, queue->read_position, write)) return MRL_ST_FULL;
     const Cell cell(*queue, write);
     if (cell.complete()) {
-      if (queue->write_position == write) return MRL_ST_FULL;  // A consumer is still copying it out.
+      if (queue->write_position == write)
+        return MRL_ST_FULL;  // A consumer is still copying it out.
     } else if (queue->write_position.compare_exchange_weak(write, Advance(*queue, write, 1))) {
       std::memcpy(cell.item(), item, queue->item_size);
       cell.set_complete(true);
@@ -93,15 +95,18 @@ MRL_status MRL_queue_try_remove(_mrl_queue* queue, void* item) {
 
 MRL_status MRL_queue_add(_mrl_queue* queue, const void* item) {
   while (MRL_queue_try_add(queue, item) != MRL_ST_OK) {
-    if (const MRL_status status = MRL_semaphore_wait(&queue->space); status != MRL_ST_OK) return status;
+    if (const MRL_status status = MRL_semaphore_wait(&queue->space); status != MRL_ST_OK)
+      return status;
   }
-  if (!IsFull(*queue, queue->read_position, queue->write_position)) MRL_semaphore_signal(&queue->space);
+  if (!IsFull(*queue, queue->read_position, queue->write_position))
+    MRL_semaphore_signal(&queue->space);
   return MRL_ST_OK;
 }
 
 MRL_status MRL_queue_remove(_mrl_queue* queue, void* item) {
   while (MRL_queue_try_remove(queue, item) != MRL_ST_OK) {
-    if (const MRL_status status = MRL_semaphore_wait(&queue->items); status != MRL_ST_OK) return status;
+    if (const MRL_status status = MRL_semaphore_wait(&queue->items); status != MRL_ST_OK)
+      return status;
   }
   if (!_mrl_queue_is_empty(queue)) MRL_semaphore_signal(&queue->items);
   return MRL_ST_OK;

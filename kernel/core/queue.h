@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kernel/status.h"
 #include "kernel/core/semaphore.h"
+#include "kernel/status.h"
 
 struct _mrl_queue {
   uint32_t cells = 0;  ///< Capacity + 1.

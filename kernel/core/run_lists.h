@@ -5,8 +5,8 @@
 // waits for semaphores is known only to them. Everything here needs interrupts masked.
 #pragma once
 
-#include "kernel/interrupts.h"
 #include "kernel/core/thread_record.h"
+#include "kernel/interrupts.h"
 
 void _mrl_runnable_append(_mrl_thread* thread, unsigned priority);
 void _mrl_runnable_remove(_mrl_thread* thread, unsigned priority);

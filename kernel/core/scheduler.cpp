@@ -109,7 +109,8 @@ void AbortIfRescheduleWouldHang(bool interrupts_masked) {
   const bool paused = _mrl_preemption_disabled;
   const bool blocked = !IsRunnable(*__mrl_current_thread);
   if (paused ? blocked : interrupts_masked) [[unlikely]] {
-    MRL_abort("ThIntr:%u,%u,%u,%u", __mrl_current_thread->index, interrupts_masked, paused, blocked);
+    MRL_abort("ThIntr:%u,%u,%u,%u", __mrl_current_thread->index, interrupts_masked, paused,
+              blocked);
   }
 }
 
@@ -147,7 +148,8 @@ void MakeWaiting(_mrl_thread& thread, mrl_thread_state state, const void* wait_o
   runnable.Remove(thread, thread.effective_priority);
   thread.state = state;
   thread.wait_object = wait_object;
-  if (state == MRL_THRSTATE_PARKED || state == MRL_THRSTATE_LOCK_WAIT) waiting_list.PushBack(thread);
+  if (state == MRL_THRSTATE_PARKED || state == MRL_THRSTATE_LOCK_WAIT)
+    waiting_list.PushBack(thread);
 }
 
 bool MakeRunnable(_mrl_thread& thread) {

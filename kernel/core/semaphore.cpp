@@ -29,7 +29,8 @@ constexpr uintptr_t _mrl_semaphore_value_get_waiter_type(uintptr_t value) {
   return value & MRL_SEMAPHORE_WAITER_TYPE_NUB;
 }
 void* _mrl_semaphore_value_get_waiter(uintptr_t value) {
-  return reinterpret_cast<void*>(value & ~(MRL_SEMAPHORE_STATE_SIGNALLED | MRL_SEMAPHORE_WAITER_TYPE_NUB));
+  return reinterpret_cast<void*>(value &
+                                 ~(MRL_SEMAPHORE_STATE_SIGNALLED | MRL_SEMAPHORE_WAITER_TYPE_NUB));
 }
 
 /// One thread's place among the waiters of one semaphore.
@@ -52,7 +53,9 @@ Wait& WaitOf(const _mrl_thread& thread) {
   return *static_cast<Wait*>(const_cast<void*>(thread.wait_object));
 }
 
-uintptr_t Value(const mrl_semaphore& semaphore) { return semaphore.word.load(std::memory_order_acquire); }
+uintptr_t Value(const mrl_semaphore& semaphore) {
+  return semaphore.word.load(std::memory_order_acquire);
+}
 void SetValue(mrl_semaphore& semaphore, uintptr_t value) {
   semaphore.word.store(value, std::memory_order_release);
 }
@@ -60,7 +63,8 @@ void SetValue(mrl_semaphore& semaphore, uintptr_t value) {
 /// The thread that is recorded in the word itself, or null.
 _mrl_thread* DirectWaiter(const mrl_semaphore& semaphore) {
   const uintptr_t value = Value(semaphore);
-  if (_mrl_semaphore_value_get_waiter_type(value) != MRL_SEMAPHORE_WAITER_TYPE_THREAD) return nullptr;
+  if (_mrl_semaphore_value_get_waiter_type(value) != MRL_SEMAPHORE_WAITER_TYPE_THREAD)
+    return nullptr;
   return static_cast<_mrl_thread*>(_mrl_semaphore_value_get_waiter(value));
 }
 
@@ -161,7 +165,8 @@ MRL_status _mrl_thread_block(Wait& wait, const InterruptsMasked& mask) {
 }
 
 bool IsLoneWait(const Wait& wait) {
-  return wait.semaphores.size() == 1 && !_mrl_semaphore_value_get_waiter(Value(*wait.semaphores[0]));
+  return wait.semaphores.size() == 1 &&
+         !_mrl_semaphore_value_get_waiter(Value(*wait.semaphores[0]));
 }
 
 [[gnu::noinline]] MRL_status _mrl_semaphore_wait_list(Wait& wait) {
@@ -170,7 +175,8 @@ bool IsLoneWait(const Wait& wait) {
   if (!IsLoneWait(wait) && !StockNubs(2 * wait.semaphores.size(), mask)) return MRL_ST_NO_MEMORY;
 
   for (mrl_semaphore* semaphore : wait.semaphores) {
-    if (_mrl_semaphore_value_get_state(Value(*semaphore)) != MRL_SEMAPHORE_STATE_SIGNALLED) continue;
+    if (_mrl_semaphore_value_get_state(Value(*semaphore)) != MRL_SEMAPHORE_STATE_SIGNALLED)
+      continue;
     SetValue(*semaphore, MRL_SEMAPHORE_STATE_EMPTY);
     wait.granted = semaphore;
     return MRL_ST_OK;
@@ -244,14 +250,16 @@ MRL_status MRL_semaphore_uninit(mrl_semaphore* semaphore) {
 }
 
 MRL_status MRL_semaphore_preallocate(size_t count, size_t nubs_per_semaphore) {
-  if (const kernel::LockGuard guard(registry_lock); !registry.Reserve(count)) return MRL_ST_NO_MEMORY;
+  if (const kernel::LockGuard guard(registry_lock); !registry.Reserve(count))
+    return MRL_ST_NO_MEMORY;
   const InterruptsMasked mask;
   return StockNubs(count * nubs_per_semaphore, mask) ? MRL_ST_OK : MRL_ST_NO_MEMORY;
 }
 
 MRL_status MRL_semaphore_signal(mrl_semaphore* semaphore) {
   uintptr_t value = MRL_SEMAPHORE_STATE_EMPTY;
-  semaphore->word.compare_exchange_strong(value, MRL_SEMAPHORE_STATE_SIGNALLED, std::memory_order_acq_rel);
+  semaphore->word.compare_exchange_strong(value, MRL_SEMAPHORE_STATE_SIGNALLED,
+                                          std::memory_order_acq_rel);
   return _mrl_semaphore_value_get_waiter(value) ? GrantToWaiter(*semaphore) : MRL_ST_NOTHING_WOKEN;
 }
 
@@ -261,8 +269,8 @@ void _mrl_semaphore_signal_callback(void* semaphore) {
 
 MRL_status MRL_semaphore_try(mrl_semaphore* semaphore) {
   uintptr_t value = MRL_SEMAPHORE_STATE_SIGNALLED;
-  const bool taken =
-      semaphore->word.compare_exchange_strong(value, MRL_SEMAPHORE_STATE_EMPTY, std::memory_order_acq_rel);
+  const bool taken = semaphore->word.compare_exchange_strong(value, MRL_SEMAPHORE_STATE_EMPTY,
+                                                             std::memory_order_acq_rel);
   return taken ? MRL_ST_OK : MRL_ST_NOT_OWNER;
 }
 

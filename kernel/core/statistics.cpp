@@ -87,18 +87,22 @@ uint64_t ReadPowerState(void*, uint32_t state, uint64_t* microseconds) {
 
 template <auto kFigure>
 void PublishSimple(uint64_t id, const char* name) {
-  MRL_ioreport_add_simple_channel({id, name, "Power"}, [](void*) -> uint64_t { return kFigure(); }, nullptr);
+  MRL_ioreport_add_simple_channel(
+      {id, name, "Power"}, [](void*) -> uint64_t { return kFigure(); }, nullptr);
 }
 
 void PublishPowerState() {
   static constexpr std::array<const char*, 2> kStates{"Asleep", "Awake"};
-  const mrl_ioreport_descriptor descriptor{
-      .id = channel::kPowerState, .group = "Power state", .subgroup = "Power", .value_count = kStates.size()};
+  const mrl_ioreport_descriptor descriptor{.id = channel::kPowerState,
+                                           .group = "Power state",
+                                           .subgroup = "Power",
+                                           .value_count = kStates.size()};
   MRL_ioreport_add_state_channel(descriptor, ReadPowerState, nullptr);
   _mrl_ioreport_set_values_from_start(channel::kPowerState, kStates);
 }
 
-void PublishRows(mrl_ioreport_descriptor descriptor, mrl_ioreport_array_callback read, uint32_t handler_rows) {
+void PublishRows(mrl_ioreport_descriptor descriptor, mrl_ioreport_array_callback read,
+                 uint32_t handler_rows) {
   descriptor.value_count = row_count;
   MRL_ioreport_add_array_channel(descriptor, read, nullptr);
   for (uint32_t from_end = 0; from_end < std::min(handler_rows, row_count); ++from_end) {

@@ -42,18 +42,21 @@ bool ReclaimNext(void*) {
 
 MRL_status MRL_terminator_thread_init(void* stack, size_t stack_size, unsigned priority) {
   static constinit mrl_once queue_created;
-  _mrl_once_run(&queue_created, [] { (void)MRL_queue_init(&ended_threads, 1, sizeof(_mrl_thread*)); });
+  _mrl_once_run(&queue_created,
+                [] { (void)MRL_queue_init(&ended_threads, 1, sizeof(_mrl_thread*)); });
   if (!ended_threads.storage) return MRL_ST_NO_MEMORY;
   if (thread_ended.workloop) return MRL_ST_ALREADY_ATTACHED;
 
-  const MRL_status status = MRL_workloop_create(&terminator, "Terminator", stack, stack_size, priority);
+  const MRL_status status =
+      MRL_workloop_create(&terminator, "Terminator", stack, stack_size, priority);
   return status == MRL_ST_OK ? MRL_workloop_add_event_source(&terminator, &thread_ended) : status;
 }
 
 MRL_status __mrl_thread_terminate_self() {
   if (!kernel::ThreadsRunning() || !thread_ended.workloop) return MRL_ST_NOT_INITIALIZED;
   _mrl_thread* const self = __mrl_current_thread;
-  if (const MRL_status status = MRL_queue_add(&ended_threads, &self); status != MRL_ST_OK) return status;
+  if (const MRL_status status = MRL_queue_add(&ended_threads, &self); status != MRL_ST_OK)
+    return status;
   _mrl_event_source_signal(&thread_ended);
   MRL_thread_set_attribute(self, MRL_THRATTR_STATE, MRL_THRSTATE_SUSPENDED);
   return MRL_ST_BAD_REQUEST;

@@ -15,7 +15,8 @@
 
 // Folding the cast makes this a constant initialiser, which the language alone would not allow.
 #define MRL_CONSTANT(expression) (__builtin_constant_p(expression) ? (expression) : (expression))
-constinit _mrl_thread* __mrl_current_thread = MRL_CONSTANT(reinterpret_cast<_mrl_thread*>(kernel::kBootThreadMarker));
+constinit _mrl_thread* __mrl_current_thread =
+    MRL_CONSTANT(reinterpret_cast<_mrl_thread*>(kernel::kBootThreadMarker));
 #undef MRL_CONSTANT
 
 constinit kernel::SlotTable<_mrl_thread> _mrl_thread_list;
@@ -50,7 +51,8 @@ bool AdoptBootContext(_mrl_thread& thread) {
 
 bool BuildContext(_mrl_thread& thread, mrl_thread_entry entry, void* argument, void* stack_base,
                   size_t stack_size) {
-  if (!base::IsAligned(reinterpret_cast<uintptr_t>(stack_base) | stack_size, kStackAlignment)) return false;
+  if (!base::IsAligned(reinterpret_cast<uintptr_t>(stack_base) | stack_size, kStackAlignment))
+    return false;
   thread.owns_stack = !stack_base;
   if (thread.owns_stack) stack_base = aligned_alloc(kStackAlignment, stack_size);
   if (!stack_base) return false;
@@ -138,16 +140,17 @@ void kernel::FreeThread(_mrl_thread* thread) {
   delete thread;
 }
 
-_mrl_thread* MRL_thread_create(const char* name, mrl_thread_entry entry, void* argument, void* stack_base,
-                               size_t stack_size, unsigned priority) {
+_mrl_thread* MRL_thread_create(const char* name, mrl_thread_entry entry, void* argument,
+                               void* stack_base, size_t stack_size, unsigned priority) {
   if (!IsImagePriority(priority)) return nullptr;
   auto* const thread = new (std::nothrow) _mrl_thread{.name = name};
   if (!thread) return nullptr;
   thread->base_priority = thread->effective_priority = static_cast<uint8_t>(priority);
 
   const bool is_boot_context = stack_size == 0;
-  const bool built = is_boot_context ? AdoptBootContext(*thread)
-                                     : BuildContext(*thread, entry, argument, stack_base, stack_size);
+  const bool built = is_boot_context
+                         ? AdoptBootContext(*thread)
+                         : BuildContext(*thread, entry, argument, stack_base, stack_size);
   if (!built || !EnterInThreadList(*thread)) {
     kernel::FreeThread(thread);
     return nullptr;
@@ -189,7 +192,8 @@ MRL_status MRL_thread_set_attribute(_mrl_thread* thread, mrl_thread_attribute id
   }
 }
 
-MRL_status MRL_thread_get_attribute(_mrl_thread* thread, mrl_thread_attribute id, uintptr_t* value) {
+MRL_status MRL_thread_get_attribute(_mrl_thread* thread, mrl_thread_attribute id,
+                                    uintptr_t* value) {
   thread = kernel::ThreadOrCurrent(thread);
   if (!thread) return MRL_ST_NOT_INITIALIZED;
   const auto answer = [value](uintptr_t word) {
@@ -274,7 +278,8 @@ MRL_status _mrl_thread_wakeup_all(const void* object) {
 }
 
 void MRL_thread_sleep(base::Micros duration) {
-  if (static_cast<int64_t>(duration.count()) > 0) MRL_thread_sleep_ticks(armv8_timebase.ToTicks(duration));
+  if (static_cast<int64_t>(duration.count()) > 0)
+    MRL_thread_sleep_ticks(armv8_timebase.ToTicks(duration));
 }
 
 void MRL_thread_sleep_ticks(base::Ticks duration) {
@@ -297,7 +302,8 @@ void MRL_thread_boost_until_idle(_mrl_thread* thread) {
   const unsigned usual_priority = thread->base_priority;
   _mrl_thread_set_priority(thread, kernel::kHighestThreadPriority);
   // The caller cannot wait for itself to fall idle.
-  while (thread != __mrl_current_thread && thread->state == MRL_THRSTATE_RUNNABLE && !thread->wait_object) {
+  while (thread != __mrl_current_thread && thread->state == MRL_THRSTATE_RUNNABLE &&
+         !thread->wait_object) {
     MRL_thread_yield();
     hal::relax();
   }

@@ -54,7 +54,8 @@ size_t WriteThreads(void*, std::span<std::byte> space) {
 }  // namespace
 
 void RegisterThreadDump() {
-  MRL_crashlog_register_handler(log::kThreadsSection.tag, log::kThreadsSection.version, WriteThreads, nullptr);
+  MRL_crashlog_register_handler(log::kThreadsSection.tag, log::kThreadsSection.version,
+                                WriteThreads, nullptr);
 }
 
 }  // namespace kernel

@@ -56,6 +56,7 @@ void* _mrl_thread_getspecific(mrl_thread_key key) {
 
 MRL_status _mrl_thread_setspecific(mrl_thread_key key, void* value) {
   const MRL_status status = _mrl_thread_key_valid(key);
-  if (status == MRL_ST_OK && kernel::ThreadsRunning()) __mrl_current_thread->key_values.Set(key, value);
+  if (status == MRL_ST_OK && kernel::ThreadsRunning())
+    __mrl_current_thread->key_values.Set(key, value);
   return status;
 }

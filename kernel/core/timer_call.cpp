@@ -60,7 +60,8 @@ void _mrl_timer_insert(_mrl_timer_call* call, bool arm_hardware) {
   armed_calls.InsertSorted(*call, [](const _mrl_timer_call& added, const _mrl_timer_call& listed) {
     return added.deadline < listed.deadline;
   });
-  if (arm_hardware && armed_calls.front() == call) _mrl_timer_arm_hardware(*call, armv8_timebase.Now());
+  if (arm_hardware && armed_calls.front() == call)
+    _mrl_timer_arm_hardware(*call, armv8_timebase.Now());
 }
 
 void MRL_timer_call_at_ticks(_mrl_timer_call* call, base::Ticks deadline, base::Ticks period) {

@@ -1,5 +1,5 @@
-// The trace list: a ring of 32-bit words that tell when interrupts were masked and which were taken.
-// It is for a debugger, and overwrites its oldest words.
+// The trace list: a ring of 32-bit words that tell when interrupts were masked and which were
+// taken. It is for a debugger, and overwrites its oldest words.
 #pragma once
 
 #include <cstddef>
@@ -26,7 +26,9 @@ class TraceList {
     }
   }
 
-  void AddVector(std::span<uint32_t> ring, uint32_t vector) { Append(ring, vector << kVectorShift | kVectorTag); }
+  void AddVector(std::span<uint32_t> ring, uint32_t vector) {
+    Append(ring, vector << kVectorShift | kVectorTag);
+  }
 
  private:
   static constexpr unsigned kWordBits = 32;

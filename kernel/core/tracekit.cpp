@@ -24,7 +24,8 @@ const StatisticsConfig& Config() { return kernel::kImageConfig.statistics; }
 bool Traces(uint8_t events) { return (Config().trace_events & events) == events && !timing_fiq; }
 
 void TraceMask(base::Ticks now, bool masked) {
-  if (Traces(StatisticsConfig::kTraceTiming)) trace_list.AddTiming(Config().trace_list, now, masked);
+  if (Traces(StatisticsConfig::kTraceTiming))
+    trace_list.AddTiming(Config().trace_list, now, masked);
 }
 
 void Open(mrl_trace_interval& interval, base::Ticks now, bool count) {

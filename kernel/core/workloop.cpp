@@ -62,7 +62,8 @@ bool Scan(mrl_workloop& loop) {
   MRL_semaphore_try(&loop.semaphore);
   bool again = false;
   // An action may attach and detach sources, so each link is read after the action before it.
-  for (mrl_event_source* source = loop.sources.front(); source; source = loop.sources.Next(*source)) {
+  for (mrl_event_source* source = loop.sources.front(); source;
+       source = loop.sources.Next(*source)) {
     if (!source->enabled || !source->pending) continue;
     const Outcome outcome = RunAction(loop, *source);
     if (outcome == Outcome::kDetached || loop.ordered) return true;
@@ -78,10 +79,11 @@ void WakeIfDue(mrl_event_source& source) {
 
 }  // namespace
 
-MRL_status MRL_workloop_create(mrl_workloop* loop, const char* name, void* stack_base, size_t stack_size,
-                               unsigned priority) {
+MRL_status MRL_workloop_create(mrl_workloop* loop, const char* name, void* stack_base,
+                               size_t stack_size, unsigned priority) {
   new (loop) mrl_workloop{.running = true};
-  if (const MRL_status status = MRL_semaphore_init(&loop->semaphore); status != MRL_ST_OK) return status;
+  if (const MRL_status status = MRL_semaphore_init(&loop->semaphore); status != MRL_ST_OK)
+    return status;
   if (stack_size == 0) return MRL_ST_OK;
 
   loop->thread = MRL_thread_create(name, WorkLoopThread, loop, stack_base, stack_size, priority);
@@ -113,9 +115,10 @@ MRL_status MRL_workloop_add_event_source(mrl_workloop* loop, mrl_event_source* s
 
   source->workloop = loop;
   loop->ordered |= source->priority != mrl_event_source::kDefaultPriority;
-  loop->sources.InsertSorted(*source, [](const mrl_event_source& added, const mrl_event_source& listed) {
-    return added.priority > listed.priority;
-  });
+  loop->sources.InsertSorted(*source,
+                             [](const mrl_event_source& added, const mrl_event_source& listed) {
+                               return added.priority > listed.priority;
+                             });
   WakeIfDue(*source);
   return MRL_ST_OK;
 }
@@ -168,7 +171,8 @@ void _mrl_workloop_gate_restore(mrl_workloop* loop, uint32_t nesting) {
   loop->gate.count = nesting;
 }
 
-MRL_status _mrl_workloop_run_gated(mrl_workloop* loop, MRL_status (*function)(void*), void* argument) {
+MRL_status _mrl_workloop_run_gated(mrl_workloop* loop, MRL_status (*function)(void*),
+                                   void* argument) {
   const kernel::GateGuard gate(*loop);
   return function(argument);
 }

@@ -9,10 +9,10 @@
 
 #include "base/intrusive_list.h"
 #include "base/time.h"
-#include "kernel/status.h"
 #include "kernel/core/lock.h"
 #include "kernel/core/semaphore.h"
 #include "kernel/core/thread.h"
+#include "kernel/status.h"
 
 struct mrl_workloop;
 

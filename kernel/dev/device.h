@@ -15,8 +15,8 @@
 #include "base/time.h"
 #include "hal/address.h"
 #include "hal/registers.h"
-#include "kernel/arch/status.h"
 #include "kernel/dev/method.h"
+#include "kernel/status.h"
 
 /// A control operation. Drivers number their own from 10 up.
 using mrl_dev_operation = uint32_t;

@@ -46,7 +46,7 @@ class Mailbox128 final : public mrl_device {
   enum class Register : uint32_t { kControl = 1, kMask = 2, kDoorbellControl = 3 };
 
   /// What `_mrl_mailbox128_read_many` answers when it had to leave entries behind.
-  static constexpr mrl_status kMoreWaiting{1};
+  static constexpr MRL_status kMoreWaiting{1};
 
   constexpr explicit Mailbox128(const MailboxConfig& config) : config_(config) {}
 
@@ -56,30 +56,30 @@ class Mailbox128 final : public mrl_device {
   void SetKeepState9(bool keep) { keep_state_9_ = keep; }
 
   /// The callback runs in interrupt context while the FIFO is not empty.
-  mrl_status _mrl_mailbox128_set_callback(mrl_interrupt_handler callback);
+  MRL_status _mrl_mailbox128_set_callback(mrl_interrupt_handler callback);
   /// `MRL_ST_FULL` when there is no room and no wait allowed, else `MRL_ST_TIMED_OUT`.
-  mrl_status _mrl_mailbox128_send(Entry entry, base::Micros timeout);
+  MRL_status _mrl_mailbox128_send(Entry entry, base::Micros timeout);
   /// Both answer `MRL_ST_NO_MEMORY` when the FIFO is empty.
-  mrl_status _mrl_mailbox128_read_one(Entry* entry);
-  mrl_status _mrl_mailbox128_read_many(std::span<Entry> entries, size_t* count);
+  MRL_status _mrl_mailbox128_read_one(Entry* entry);
+  MRL_status _mrl_mailbox128_read_many(std::span<Entry> entries, size_t* count);
 
-  mrl_status ReadRegister(Register which, uint32_t* value) const;
+  MRL_status ReadRegister(Register which, uint32_t* value) const;
   RouteType route_type() const { return config_.route_type; }
 
  private:
-  mrl_status OnControl(mrl_dev_operation operation, mrl_argument argument,
+  MRL_status OnControl(mrl_dev_operation operation, mrl_argument argument,
                        mrl_argument out) override;
   mrl_method_table methods() const override;
 
-  mrl_status Init();
-  mrl_status MapWindows();
-  mrl_status InitOnce();
-  mrl_status AttachInterrupts();
-  mrl_status Stop();
-  mrl_status Reset();
-  mrl_status WriteLocal(uint32_t offset, uint32_t value);
-  mrl_status Flush();
-  mrl_status SetDoorbell(bool on);
+  MRL_status Init();
+  MRL_status MapWindows();
+  MRL_status InitOnce();
+  MRL_status AttachInterrupts();
+  MRL_status Stop();
+  MRL_status Reset();
+  MRL_status WriteLocal(uint32_t offset, uint32_t value);
+  MRL_status Flush();
+  MRL_status SetDoorbell(bool on);
 
   bool TryWrite(const Entry& entry);
   Entry ReadEntry() const;

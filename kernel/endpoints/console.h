@@ -5,9 +5,9 @@
 #include <span>
 #include <string_view>
 
-#include "kernel/arch/status.h"
 #include "kernel/core/semaphore.h"
 #include "kernel/dev/device.h"
+#include "kernel/status.h"
 
 struct mrl_console {
   mrl_device* input = nullptr;
@@ -17,9 +17,9 @@ struct mrl_console {
 };
 
 /// Asks the device to signal `received`, and makes it the input whether it can or not.
-mrl_status MRL_console_set_input_device(mrl_console* console, mrl_device* device);
+MRL_status MRL_console_set_input_device(mrl_console* console, mrl_device* device);
 
-mrl_status MRL_console_add_output_device(mrl_console* console, mrl_device* device);
+MRL_status MRL_console_add_output_device(mrl_console* console, mrl_device* device);
 
 /// Sends the text to every output device, waiting for each. Answers the first failure.
-mrl_status MRL_console_write(const mrl_console* console, std::string_view text);
+MRL_status MRL_console_write(const mrl_console* console, std::string_view text);

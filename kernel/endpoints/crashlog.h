@@ -10,7 +10,7 @@
 #include <cstring>
 #include <span>
 
-#include "kernel/arch/status.h"
+#include "kernel/status.h"
 #include "kernel/wire/crashlog.h"
 
 struct mrl_register_frame;
@@ -21,21 +21,21 @@ using mrl_crash_kind = kernel::wire::crashlog::Kind;
 using mrl_crashlog_writer = size_t (*)(void* argument, std::span<std::byte> space);
 
 /// Appends a section to every later log. Registering the very same one again changes nothing.
-mrl_status MRL_crashlog_register_handler(uint32_t tag, uint32_t version, mrl_crashlog_writer writer,
+MRL_status MRL_crashlog_register_handler(uint32_t tag, uint32_t version, mrl_crashlog_writer writer,
                                          void* argument);
 
 /// For a writer that had to leave something out. Does nothing outside a crash log.
 void _mrl_crashlog_mark_truncated();
 
 /// Gives the log a buffer of the image's own, for images whose host supplies none.
-mrl_status MRL_crashlog_init();
+MRL_status MRL_crashlog_init();
 
 /// Makes `buffer` the crash buffer; an empty one removes it.
-mrl_status _mrl_crashlog_set_buffer(std::span<std::byte> buffer);
+MRL_status _mrl_crashlog_set_buffer(std::span<std::byte> buffer);
 
 /// Writes a log and tells the host; halting is up to the caller. The frame and the format may be
 /// null. `MRL_ST_NOT_INITIALIZED` without a buffer.
-mrl_status _mrl_crashlog_write(mrl_crash_kind kind, const mrl_register_frame* frame,
+MRL_status _mrl_crashlog_write(mrl_crash_kind kind, const mrl_register_frame* frame,
                                const char* format = nullptr, va_list* arguments = nullptr);
 
 /// The kind of the recorded crash; an unclassified exception reads as none.

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "kernel/arch/status.h"
+#include "kernel/status.h"
 
 struct mrl_ioreport_descriptor {
   uint64_t id;
@@ -25,25 +25,25 @@ using mrl_ioreport_state_callback = uint64_t (*)(void* argument, uint32_t index,
 using mrl_ioreport_array_callback = uint64_t (*)(void* argument, uint32_t index);
 
 /// Each answers `MRL_ST_NOT_READY` without a buffer and `MRL_ST_NO_MEMORY` when it is full.
-mrl_status MRL_ioreport_add_simple_channel(const mrl_ioreport_descriptor& descriptor,
+MRL_status MRL_ioreport_add_simple_channel(const mrl_ioreport_descriptor& descriptor,
                                            mrl_ioreport_simple_callback callback, void* argument);
 /// Needs at least two states.
-mrl_status MRL_ioreport_add_state_channel(const mrl_ioreport_descriptor& descriptor,
+MRL_status MRL_ioreport_add_state_channel(const mrl_ioreport_descriptor& descriptor,
                                           mrl_ioreport_state_callback callback, void* argument);
 /// Needs at least one element.
-mrl_status MRL_ioreport_add_array_channel(const mrl_ioreport_descriptor& descriptor,
+MRL_status MRL_ioreport_add_array_channel(const mrl_ioreport_descriptor& descriptor,
                                           mrl_ioreport_array_callback callback, void* argument);
 
 /// Names a channel's states or elements from `first_index` on, in up to eight characters each.
 /// Names beyond the channel's end are ignored. May be called from a channel's callback.
-mrl_status _mrl_ioreport_set_values(uint64_t channel_id, uint32_t first_index,
+MRL_status _mrl_ioreport_set_values(uint64_t channel_id, uint32_t first_index,
                                     std::span<const char* const> names);
 
-inline mrl_status _mrl_ioreport_set_value(uint64_t channel_id, uint32_t index, const char* name) {
+inline MRL_status _mrl_ioreport_set_value(uint64_t channel_id, uint32_t index, const char* name) {
   return _mrl_ioreport_set_values(channel_id, index, {&name, 1});
 }
 
-inline mrl_status _mrl_ioreport_set_values_from_start(uint64_t channel_id,
+inline MRL_status _mrl_ioreport_set_values_from_start(uint64_t channel_id,
                                                       std::span<const char* const> names) {
   return _mrl_ioreport_set_values(channel_id, 0, names);
 }

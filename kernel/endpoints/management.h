@@ -3,14 +3,14 @@
 
 #include <cstdint>
 
-#include "kernel/arch/status.h"
+#include "kernel/status.h"
 
 /// Tells the host which state the co-processor has reached. For the power thread. Only the running
 /// state may block; the others are sent with interrupts masked.
-mrl_status MRL_platform_ack_local_power_state(uint32_t state);
+MRL_status MRL_platform_ack_local_power_state(uint32_t state);
 
 /// Tells the host that its own change of state has been handled. For the power thread.
-mrl_status MRL_platform_ack_remote_power_state(uint32_t state);
+MRL_status MRL_platform_ack_remote_power_state(uint32_t state);
 
 /// Blocks until the handshake is complete and the host has started its endpoints.
 void MRL_mgmt_wait_for_services();

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "base/time.h"
-#include "kernel/arch/status.h"
 #include "kernel/dev/timeout.h"
+#include "kernel/status.h"
 
 struct mrl_workloop;
 
@@ -36,10 +36,10 @@ using mrl_endpoint_handler = bool (*)(void* argument, uint64_t message);
 
 /// Builds route 0 from the image's endpoint table and sets up the kernel's own endpoints. Called by
 /// the platform device, once the mailboxes are initialised.
-mrl_status _mrl_mbi_init();
+MRL_status _mrl_mbi_init();
 
 /// Gives route 0 the log of recent messages that a crash log shows.
-mrl_status _mrl_mbi_log_create();
+MRL_status _mrl_mbi_log_create();
 
 /// The work loop of the kernel's endpoints. An image may add event sources of its own.
 mrl_workloop* _mrl_mbi_workloop();
@@ -48,29 +48,29 @@ mrl_workloop* _mrl_mbi_workloop();
 std::optional<mrl_endpoint_handle> MRL_mbi_endpoint_find(std::string_view name);
 
 /// Replaces the endpoint's handler. Without one, every message is queued.
-mrl_status MRL_mbi_endpoint_attach(mrl_endpoint_handle handle, mrl_endpoint_handler handler,
+MRL_status MRL_mbi_endpoint_attach(mrl_endpoint_handle handle, mrl_endpoint_handler handler,
                                    void* argument);
 
 /// Sets the handler aside, so that messages collect in the queue.
-mrl_status MRL_mbi_endpoint_detach(mrl_endpoint_handle handle);
+MRL_status MRL_mbi_endpoint_detach(mrl_endpoint_handle handle);
 
 /// Gives the collected messages to the handler that was set aside, oldest first and on the calling
 /// thread, and puts it back. Nothing that arrives meanwhile overtakes them.
-mrl_status MRL_mbi_endpoint_replay(mrl_endpoint_handle handle);
+MRL_status MRL_mbi_endpoint_replay(mrl_endpoint_handle handle);
 
 /// Succeeds once the message is in the outbound FIFO. The time-out bounds the whole call: the wait
 /// for the host to start the endpoint (`MRL_ST_NOT_READY`) and the wait for room (`MRL_ST_FULL`
 /// without waiting, else `MRL_ST_TIMED_OUT`).
-mrl_status MRL_mbi_endpoint_send_msg(mrl_endpoint_handle handle, uint64_t message,
+MRL_status MRL_mbi_endpoint_send_msg(mrl_endpoint_handle handle, uint64_t message,
                                      base::Micros timeout);
 
 /// Takes the oldest queued message: `MRL_ST_EMPTY` without waiting, else `MRL_ST_TIMED_OUT`.
-mrl_status MRL_mbi_endpoint_receive_msg(mrl_endpoint_handle handle, uint64_t* message,
+MRL_status MRL_mbi_endpoint_receive_msg(mrl_endpoint_handle handle, uint64_t* message,
                                         base::Micros timeout);
-mrl_status MRL_mbi_endpoint_try_receive_msg(mrl_endpoint_handle handle, uint64_t* message);
+MRL_status MRL_mbi_endpoint_try_receive_msg(mrl_endpoint_handle handle, uint64_t* message);
 
 /// Marks the endpoint started and wakes the senders that wait for that.
-mrl_status _mrl_mbi_endpoint_notify(mrl_endpoint_handle handle);
+MRL_status _mrl_mbi_endpoint_notify(mrl_endpoint_handle handle);
 
 /// Starts or stops a route's pair of mailboxes.
-mrl_status _mrl_mbi_route_set_enabled(uint32_t route, bool on);
+MRL_status _mrl_mbi_route_set_enabled(uint32_t route, bool on);

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "kernel/arch/status.h"
+#include "kernel/status.h"
 #include "kernel/wire/trace.h"
 
 using mrl_trace_record = kernel::wire::trace::Record;
@@ -30,7 +30,7 @@ struct mrl_trace_config {
 };
 
 /// Sets up the ring, serves endpoint 3 and holds notifications back while the co-processor sleeps.
-mrl_status MRL_trace_init(const mrl_trace_config& config);
+MRL_status MRL_trace_init(const mrl_trace_config& config);
 
 /// Keeps the latest events in `records`, for a debugger, until the ring exists.
 void MRL_trace_set_early_buffer(std::span<mrl_trace_record> records);
