@@ -11,6 +11,7 @@
 #include "kernel/core/semaphore.h"
 #include "kernel/dev/device.h"
 #include "kernel/dev/interrupt.h"
+#include "kernel/power_state.h"
 #include "kernel/wire/mailbox.h"
 
 inline constexpr mrl_dev_operation MRL_MAILBOX_READ_REGISTER = 10;  ///< (register, uint32_t* out)
@@ -90,7 +91,7 @@ class Mailbox128 final : public mrl_device {
   void OnOverflow() { CheckError("overflow"); }
   void OnUnderflow() { CheckError("underflow"); }
   void CheckError(const char* name);
-  void OnPowerChange(uint32_t from, uint32_t to);
+  void OnPowerChange(PowerState from, PowerState to);
 
   uint32_t control() const { return registers().read32(fifo_.control); }
   bool has_doorbell_block() const { return static_cast<bool>(doorbell_.register_range().base); }

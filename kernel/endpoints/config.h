@@ -29,8 +29,6 @@ struct CrashLogConfig {
   bool is_local = false;
   std::span<std::byte> local_buffer = {};  ///< Empty: it comes from the heap.
   uint32_t requested_size = 0x2000;
-  /// Named in the banner of every crash log.
-  const char* client_version = "unversioned";
 };
 
 struct EndpointsConfig {

@@ -12,8 +12,7 @@
 
 #include "kernel/status.h"
 #include "kernel/wire/crashlog.h"
-
-struct mrl_register_frame;
+#include "kernel/wire/register_frame.h"
 
 using mrl_crash_kind = kernel::wire::crashlog::Kind;
 
@@ -35,14 +34,14 @@ MRL_status _mrl_crashlog_set_buffer(std::span<std::byte> buffer);
 
 /// Writes a log and tells the host; halting is up to the caller. The frame and the format may be
 /// null. `MRL_ST_NOT_INITIALIZED` without a buffer.
-MRL_status _mrl_crashlog_write(mrl_crash_kind kind, const mrl_register_frame* frame,
+MRL_status _mrl_crashlog_write(mrl_crash_kind kind, const kernel::wire::RegisterFrame* frame,
                                const char* format = nullptr, va_list* arguments = nullptr);
 
 /// The kind of the recorded crash; an unclassified exception reads as none.
 mrl_crash_kind MRL_crashlog_get_crashlog_type();
 
 /// The registers of the recorded crash and their size, or null.
-const mrl_register_frame* _crashlog_get_exception_frame(size_t* length);
+const kernel::wire::RegisterFrame* _crashlog_get_exception_frame(size_t* length);
 
 namespace kernel {
 

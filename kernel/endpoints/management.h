@@ -3,14 +3,15 @@
 
 #include <cstdint>
 
+#include "kernel/power_state.h"
 #include "kernel/status.h"
 
 /// Tells the host which state the co-processor has reached. For the power thread. Only the running
 /// state may block; the others are sent with interrupts masked.
-MRL_status MRL_platform_ack_local_power_state(uint32_t state);
+MRL_status MRL_platform_ack_local_power_state(kernel::PowerState state);
 
 /// Tells the host that its own change of state has been handled. For the power thread.
-MRL_status MRL_platform_ack_remote_power_state(uint32_t state);
+MRL_status MRL_platform_ack_remote_power_state(kernel::PowerState state);
 
 /// Blocks until the handshake is complete and the host has started its endpoints.
 void MRL_mgmt_wait_for_services();

@@ -84,20 +84,11 @@ inline constexpr uint32_t kMessageCount = 1;
 /// "Cver": the image's identifier, then the banner.
 inline constexpr size_t kIdentifierSize = 16;
 
-/// "Crg8": this, then the register frame.
+/// "Crg8": this, then a `RegisterFrame`.
 struct RegistersHeader {
   uint32_t kind;
   uint32_t frame_size;
 };
-
-struct [[gnu::packed]] RegisterFrame {
-  uint64_t x[31];
-  uint64_t sp, pc, spsr, cpacr, fpsr, fpcr;
-  uint64_t q[32][2];
-  uint64_t fault_address, fault_physical_address;
-  uint32_t esr;
-};
-static_assert(sizeof(RegisterFrame) == 828 && offsetof(RegisterFrame, fault_address) == 808);
 
 /// "Ccst": this, then 64-bit code addresses, innermost first.
 struct CallStackHeader {
@@ -105,14 +96,6 @@ struct CallStackHeader {
   uint32_t flags;
 };
 inline constexpr uint32_t kThreadStack = 0x80000000, kHandlerStack = 0xC0000000;
-
-/// A backtrace that could not be finished ends in one of these.
-enum class BacktraceEnd : uint64_t {
-  kNoRoom = 0xFFFFFF01,
-  kNullFrame = 0xFFFFFF02,
-  kUnmappedFrame = 0xFFFFFF03,
-  kOutsideText = 0xFFFFFF04,
-};
 
 /// "Cmbx": this, then `LoggedMessage`s, oldest first.
 struct MailboxState {
