@@ -13,8 +13,9 @@ namespace hal {
 
 enum class Access : uint8_t { kRead, kWrite };
 
-/// The `length` bytes at `address`, if every page of them is mapped as memory for `access`. The
-/// span is good until the mapping changes. Natively the range must also be contiguous on the bus.
+/// The `length` bytes at `address`, if every page of them is mapped for `access`. The span is good
+/// until the mapping changes. Natively the range must also be contiguous RAM on the bus; the real
+/// processor cannot tell, since RAM may be mapped with a device's attributes.
 ///
 /// This says that the processor can reach the range, not that whoever named it may have it: check
 /// an outside address against its window first.

@@ -23,17 +23,16 @@ uint64_t Probe(uint64_t address, Access access) {
   return Read<sysreg::kPar>();
 }
 
-bool IsMemory(uint64_t address, Access access) {
-  const uint64_t result = Probe(address, access);
-  return !par::kFailed.in(result) && par::kOuterAttribute.in(result) != par::kDevice;
-}
+bool AllMapped(uint64_t first, uint64_t last, Access access) {
+  const auto mapped = [access](uint64_t page) {
+    return !par::kFailed.in(Probe(page << kPageOffset.width, access));
+  };
+  const uint64_t last_page = last >> kPageOffset.width;
+  // Without tables every address is its own, up to the processor's highest.
+  if (!sctlr::kMmu.in(Read<sysreg::kSctlr>())) return mapped(last_page);
 
-bool AllMemory(uint64_t first, uint64_t last, Access access) {
-  // Without tables nothing tells memory from a device, and every address is its own.
-  if (!sctlr::kMmu.in(Read<sysreg::kSctlr>())) return !par::kFailed.in(Probe(last, access));
-
-  for (uint64_t page = first >> kPageOffset.width; page <= last >> kPageOffset.width; ++page) {
-    if (!IsMemory(page << kPageOffset.width, access)) return false;
+  for (uint64_t page = first >> kPageOffset.width; page <= last_page; ++page) {
+    if (!mapped(page)) return false;
   }
   return true;
 }
@@ -43,7 +42,7 @@ bool AllMemory(uint64_t first, uint64_t last, Access access) {
 std::optional<std::span<std::byte>> Resolve(Address address, uint64_t length, Access access) {
   const uint64_t first = address.value();
   const uint64_t last = length == 0 ? first : first + (length - 1);
-  if (last < first || !AllMemory(first, last, access)) return std::nullopt;
+  if (last < first || !AllMapped(first, last, access)) return std::nullopt;
   return std::span(reinterpret_cast<std::byte*>(first), length);
 }
 

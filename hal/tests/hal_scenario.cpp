@@ -69,7 +69,7 @@ TEST_F(Probe, RestartsWithRamKeptOrCold) {
 TEST_F(Probe, ChecksAddressesAgainstItsOwnTablesUntilAReset) {
   board.bus().Write32(kSharedBase, 0xC0FFEE);
   EXPECT_THAT(probe.Do(Job::kTranslation),
-              ElementsAre(0xC0FFEE, kSharedBase + 0x1234, false, false, false, false, false));
+              ElementsAre(0xC0FFEE, kSharedBase + 0x1234, false, false, false, false));
   probe.Start(Job::kSharedMemory);  // Its request lies where the tables map nothing.
   board.RunFor(1ms);
 }
@@ -116,7 +116,7 @@ TEST_F(Probe, FailsOnADeadlock) {
                     HasSubstr("ProbeMain")));
 }
 
-TEST(Watchdog, Arm64OnlyEndsASpinThatNeverLetsTimePass) {
+TEST(Watchdog, EndsASpinThatNeverLetsTimePass) {
   rig::Options options = rig::ScenarioOptions();
   options.watchdog = 200ms;
   rig::Board board(options);

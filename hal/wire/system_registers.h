@@ -68,8 +68,6 @@ inline constexpr base::Bit kEnable{0}, kMasked{1}, kExpired{2};
 namespace par {
 inline constexpr base::Bit kFailed{0};
 inline constexpr base::Field kPage{.shift = 12, .width = 36};
-inline constexpr base::Field kOuterAttribute{.shift = 60, .width = 4};
-inline constexpr uint64_t kDevice = 0;
 }  // namespace par
 
 namespace sctlr {

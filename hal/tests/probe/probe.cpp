@@ -132,7 +132,7 @@ void Translation() {
   static constinit BlockTable table;
   table.Map(kImageBase, kImageBase);
   table.Map(kDeviceBase, kDeviceBase, BlockTable::kDeviceMemory);
-  table.Map(kSecondView.value(), kSharedBase, BlockTable::kReadOnly);
+  table.Map(kSecondView.value(), kSharedBase, BlockTable::kReadOnly | BlockTable::kDeviceMemory);
   table.Install();
 
   Report(*hal::ResolveAs<const uint32_t>(kSecondView));
@@ -140,7 +140,6 @@ void Translation() {
   Report(hal::Resolve(kSecondView, 4, hal::Access::kWrite).has_value());
   Report(hal::Resolve(kSecondView - 2, 4, hal::Access::kRead).has_value());
   Report(hal::Resolve(kSecondView, UINT64_MAX, hal::Access::kRead).has_value());
-  Report(hal::Resolve(kDevice.base(), 4).has_value());
   table.Unmap(kSecondView.value());
   hal::InvalidateTlb(kSecondView);
   Report(hal::Translate(kSecondView).has_value());

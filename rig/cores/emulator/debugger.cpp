@@ -31,6 +31,8 @@ std::vector<std::string> GdbCommand(const std::string& image_path, unsigned port
           "-ex", "set remotetimeout 60",
           "-ex", Format("target remote 127.0.0.1:%u", port),
           "-ex", Format("tbreak *%#lx", entry),
+          "-ex", "set breakpoint pending off",
+          "-ex", "break hal::Stop",
           "-ex", "continue"};
   // clang-format on
 }

@@ -10,11 +10,14 @@ namespace rig {
 namespace sysreg = hal::sysreg;
 
 NativeCore::NativeCore(Board& board, ImageInfo image, std::string path)
-    : Core(board, std::move(image), std::move(path)), mmu_(board.bus()) {}
+    : Core(board, std::move(image), std::move(path)),
+      mmu_(board.bus()),
+      watchdog_(board, [this](uintptr_t instruction) { OnWatchdog(instruction); }) {}
 
 // Power and turns.
 
 void NativeCore::LoadImage() {
+  if (in_image_) Fail("a core cannot be loaded from within its own access: do it in an event");
   fibers_.clear();
   current_ = ended_ = nullptr;
   module_.emplace(file(), board().bus(), image().name, image().load_address);
@@ -36,7 +39,10 @@ void NativeCore::Run() {
     };
     current_ = CreateFiber("boot", boot, this);
   }
+  hung_at_.reset();
+  in_image_ = true;
   board_fiber_.SwitchTo(*current_);
+  in_image_ = false;
   if (failure_) Fail("%s: %s", image().name.c_str(), std::exchange(failure_, {})->c_str());
 }
 
@@ -56,6 +62,14 @@ void NativeCore::Perform(Action action) {
   }
   if (failure_ || reset_due_ || TurnIsOver()) ReturnToBoard();
   if (interrupts_.pending) TakeInterrupts();
+}
+
+/// Only the image's own code can be left at any instruction: the rig's may hold a lock.
+void NativeCore::OnWatchdog(uintptr_t instruction) {
+  const auto offset = in_image_ ? module_->OffsetOf(instruction) : std::nullopt;
+  if (!offset) return;
+  hung_at_ = image().virtual_base + *offset;
+  Perform([this] { FailAsHung(); });
 }
 
 void NativeCore::TakeInterrupts() {
@@ -192,6 +206,7 @@ void NativeCore::SwitchTo(Fiber* fiber) {
 
 std::vector<uint64_t> NativeCore::CallSites(const Fiber& fiber, bool running) const {
   std::vector<uint64_t> sites;
+  if (hung_at_ && &fiber == current_) sites.push_back(*hung_at_);
   for (const uintptr_t return_address : fiber.ReturnAddresses(running)) {
     // One byte back lies within the call, and so on its line.
     const auto offset = module_->OffsetOf(return_address - 1);

@@ -14,6 +14,7 @@
 #include "rig/cores/native/fiber.h"
 #include "rig/cores/native/module.h"
 #include "rig/cores/native/software_mmu.h"
+#include "rig/cores/native/watchdog.h"
 
 namespace rig {
 
@@ -58,6 +59,7 @@ class NativeCore final : public Core, private hal::native::Processor {
   template <typename Action>
   void Perform(Action action);
   void ReturnToBoard();
+  void OnWatchdog(uintptr_t instruction);
   void BuryEndedFiber();
   void ConfigureMmu();
   std::optional<SoftwareMmu::Translation> Look(uint64_t address);
@@ -75,10 +77,15 @@ class NativeCore final : public Core, private hal::native::Processor {
   /// A fiber that destroyed itself, kept until it has been left.
   Fiber* ended_ = nullptr;
 
+  /// Whether one of the image's fibers has the thread.
+  bool in_image_ = false;
   bool reset_due_ = false;
   uint64_t reset_argument_ = 0;
   /// What went wrong on a fiber, for Run to throw.
   std::optional<std::string> failure_;
+  /// Where the watchdog broke in, which no frame record shows.
+  std::optional<uint64_t> hung_at_;
+  Watchdog watchdog_;
 };
 
 }  // namespace rig
