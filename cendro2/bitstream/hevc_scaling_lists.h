@@ -1,0 +1,14 @@
+// HEVC scaling_list_data (ITU-T H.265 7.3.4), and the firmware's own quantisation matrices.
+#pragma once
+
+#include "cendro2/bitstream/WriteBits.h"
+#include "cendro2/wire/hevc_parameter_sets.h"
+
+namespace cendro {
+
+void write_scaling_list_data(WriteBits& bits, const HevcScalingListData& lists);
+
+/// Fills in the matrices that every picture parameter set after the first carries.
+void GenerateScalingListDataPPS(HevcScalingListData& lists);
+
+}  // namespace cendro

@@ -1,0 +1,89 @@
+#include "rig/hosts/ffmpeg/ffmpeg.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "rig/board/failure.h"
+
+namespace rig::ffmpeg {
+namespace {
+
+/// A file without a name, which a child process can open by its path.
+class MemoryFile {
+ public:
+  explicit MemoryFile(std::span<const uint8_t> contents = {}) : file_(memfd_create("video", 0)) {
+    if (write(file_, contents.data(), contents.size()) != std::ssize(contents)) {
+      Fail("cannot make a file for ffmpeg");
+    }
+  }
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
+  ~MemoryFile() { close(file_); }
+
+  std::string path() const { return "/dev/fd/" + std::to_string(file_); }
+
+  template <typename Container>
+  Container Contents() const {
+    Container contents(lseek(file_, 0, SEEK_END), 0);
+    if (pread(file_, contents.data(), contents.size(), 0) != std::ssize(contents)) {
+      Fail("cannot read what ffmpeg wrote");
+    }
+    return contents;
+  }
+
+ private:
+  int file_;
+};
+
+/// Answers ffmpeg's messages.
+std::string Run(Codec codec, std::span<const uint8_t> stream, const char* level,
+                const std::string& output_options) {
+  const MemoryFile input(stream), messages;
+  const std::string command =
+      Format("ffmpeg -nostdin -hide_banner -nostats -loglevel %s -threads 1 -f %s -i %s -y %s 2>%s",
+             level, codec == Codec::kH264 ? "h264" : "hevc", input.path().c_str(),
+             output_options.c_str(), messages.path().c_str());
+  const int status = std::system(command.c_str());
+  const auto text = messages.Contents<std::string>();
+  if (status != 0) Fail("ffmpeg refused the stream:\n%s", text.c_str());
+  return text;
+}
+
+}  // namespace
+
+std::vector<uint8_t> Decode(Codec codec, std::span<const uint8_t> stream) {
+  const MemoryFile frames;
+  const std::string errors =
+      Run(codec, stream, "error", "-fps_mode passthrough -f rawvideo " + frames.path());
+  if (!errors.empty()) Fail("ffmpeg found errors in the stream:\n%s", errors.c_str());
+  return frames.Contents<std::vector<uint8_t>>();
+}
+
+std::vector<Header> TraceHeaders(Codec codec, std::span<const uint8_t> stream) {
+  std::istringstream lines(
+      Run(codec, stream, "info", "-c copy -copyinkf -bsf:v trace_headers -f null -"));
+  std::vector<Header> headers;
+  bool in_packets = false;  // The parameter sets are first shown as the stream's extradata.
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("[trace_headers")) continue;
+    const std::string text = line.substr(line.find("] ") + 2);
+    char name[100];
+    long value = 0;
+    if (text.starts_with("Packet:")) {
+      in_packets = true;
+    } else if (!in_packets) {
+      continue;
+    } else if (std::sscanf(text.c_str(), "%*d %99s %*s = %ld", name, &value) == 2) {
+      if (!headers.empty()) headers.back().fields[name] = value;
+    } else if (text.ends_with(" Set") || text.ends_with(" Header") || text == "Filler Data") {
+      headers.push_back({.title = text});
+    }
+  }
+  return headers;
+}
+
+}  // namespace rig::ffmpeg

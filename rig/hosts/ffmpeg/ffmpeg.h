@@ -1,0 +1,31 @@
+// The outside judge of coded video: ffmpeg, run as a program.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rig::ffmpeg {
+
+enum class Codec { kH264, kHevc };
+
+/// The frames of an Annex B stream in display order, as planar 4:2:0. Fails the run if ffmpeg
+/// reports an error.
+std::vector<uint8_t> Decode(Codec codec, std::span<const uint8_t> stream);
+
+/// One parameter set or slice header as ffmpeg parsed it.
+struct Header {
+  /// "Sequence Parameter Set", "Slice Header", "Slice Segment Header", ...
+  std::string title;
+  /// By the standard's names, with their indices: "delta_poc_s0_minus1[0]". Of an element that
+  /// comes more than once under one name, the last.
+  std::map<std::string, int64_t> fields;
+};
+
+/// Every header of the stream, in order. Fails the run if ffmpeg cannot parse one.
+std::vector<Header> TraceHeaders(Codec codec, std::span<const uint8_t> stream);
+
+}  // namespace rig::ffmpeg
