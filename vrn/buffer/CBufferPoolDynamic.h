@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -73,6 +74,7 @@ class CBufferPoolDynamic : public CBufferPool {
 
  private:
   struct Listener {
+    bool operator==(const Listener&) const = default;
     Callback callback;
     void* argument;
   };
@@ -83,6 +85,7 @@ class CBufferPoolDynamic : public CBufferPool {
   };
 
   void NotifyListeners();
+  void Unwire(std::span<const vrn::Plane> planes) const;
 
   vrn::PoolManager* const manager_;
   const vrn::DynamicPoolOptions options_;
@@ -90,6 +93,8 @@ class CBufferPoolDynamic : public CBufferPool {
   std::unique_ptr<Listeners> listeners_;
   size_t received_ = 0;
   size_t returned_ = 0;
+  /// Returns that have given up their buffer object and still use the pool.
+  std::atomic<int> returns_under_way_ = 0;
 };
 
 /// Wraps memory that its user supplies, for the synchronous exchange with the host.

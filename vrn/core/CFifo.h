@@ -46,7 +46,7 @@ class CList : public CFifo {
 /// Equal blocks, zeroed once at construction and handed out in the order they came back.
 class CPool {
  public:
-  /// An alignment of 0 counts as 1.
+  /// Blocks are 8-byte aligned at least.
   CPool(int count, size_t block_size, size_t alignment);
 
   /// Null when none is free.

@@ -35,9 +35,10 @@ class CIOObject : public CObject {
   /// pool for each, pass to the object, which returns them when the task ends.
   void Spawn(size_t stack_size, std::span<const os::Semaphore> extra_semaphores = {});
 
-  /// Hands a command to the task; results travel in the record. With kNoWait the record must
-  /// outlive its processing. Answers 0, or -1 when the time ran out: the command still runs later,
-  /// on a copy. Never wait for a command from the object's own task.
+  /// Hands a command to the task; results travel in the record. The record is the caller's again
+  /// when this returns: unless the wait is without limit, the task works on a copy. Answers 0, or
+  /// -1 when the time ran out (the command still runs later). Never wait for a command from the
+  /// object's own task.
   virtual int Cmd(sCIOObjectCmd* command, os::Timeout timeout);
   virtual int Cmd(sCIOObjectCmd* command, ReplyOn reply);
 
@@ -45,7 +46,7 @@ class CIOObject : public CObject {
   template <vrn::Payload<vrn::kCommandArgumentsSize> T>
   int Call(int kind, T& record, os::Timeout timeout = os::kForever) {
     auto command = sCIOObjectCmd::With(NextCommandSequence(), kind, record);
-    const int result = Call(command, timeout);
+    const int result = Cmd(&command, timeout);
     record = command.template As<T>();
     return result;
   }
@@ -151,7 +152,6 @@ class CIOObject : public CObject {
     size_t dropped_messages, dropped_buffers;
   };
 
-  int Call(sCIOObjectCmd& command, os::Timeout timeout);
   void NoteSender();
 
   static void TaskWrapper();

@@ -57,7 +57,7 @@ class CObject {
   vrn::Name NameAppend(int number, const char* suffix) const;
 
   /// A number that stands for the object outside the image: never 0, never used again.
-  uint32_t HandleGet() const { return handle_; }
+  uint32_t HandleGet() const { return node_.Serial(); }
   /// Null when no live object has that handle.
   static CObject* GetByHandle(uint32_t handle);
   /// The first object of that name, depth first and newest first.
@@ -80,7 +80,6 @@ class CObject {
  private:
   int debug_level_ = vrn::kWarningLevel;
   uint32_t signature_ = vrn::kObjectSignature;
-  uint32_t handle_;
   vrn::Name name_;
   mutable vrn::Outputter outputter_;
   CObjectTree node_;

@@ -5,13 +5,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/function_ref.h"
+
 class CObject;
 
 class CObjectTree {
  public:
   using LockFunction = void (*)(intptr_t handle);
-  /// Answers 0 for the object that is looked for. It runs under the tree lock.
-  using Test = int (*)(CObject* object, void* argument);
+  /// True for the object that is looked for. It runs under the tree lock.
+  using Test = base::FunctionRef<bool(CObject& object)>;
 
   /// Installs the lock, for instance (os::Lock, os::Unlock, mutex); nulls remove it.
   static void Initialize(LockFunction lock, LockFunction unlock, intptr_t handle);
@@ -28,15 +30,17 @@ class CObjectTree {
 
   CObject* Owner() const { return owner_; }
   CObject* ParentOwner() const { return parent_ != nullptr ? parent_->owner_ : nullptr; }
+  /// Nodes are numbered from 1 as they are linked.
+  uint32_t Serial() const { return serial_; }
   size_t ChildCount() const { return child_count_; }
   CObjectTree* Child(int index) const;
   /// The first node below this one, in pre-order, whose owner passes the test.
-  CObjectTree* Match(Test test, void* argument) const;
+  CObjectTree* Match(Test test) const;
 
  private:
   class Guard;
 
-  CObjectTree* MatchInternal(Test test, void* argument) const;
+  CObjectTree* MatchInternal(Test test) const;
   void Unlink();
 
   static CObjectTree base;
@@ -48,5 +52,6 @@ class CObjectTree {
   CObjectTree* parent_ = nullptr;
   CObjectTree* newest_child_ = nullptr;
   CObjectTree* older_sibling_ = nullptr;
-  size_t child_count_ = 0;
+  uint32_t child_count_ = 0;
+  uint32_t serial_ = 0;
 };

@@ -1,7 +1,8 @@
 // The mailbox of an I/O object, with the rules that make it safe for any number of senders:
 //  - every waiting sender has a reply semaphore to itself, so an acknowledgement wakes no other;
-//  - a sender that may time out sends a copy of its record, so the record it leaves behind stays
-//    valid, and is never acknowledged once the sender has given up.
+//  - a sender that does not wait, or may time out, sends a copy of its record: what it leaves
+//  behind
+//    stays valid, and is never acknowledged once the sender has given up.
 #pragma once
 
 #include "vrn/core/message.h"
@@ -33,8 +34,10 @@ class CommandPort {
   class ReplyLease;
   struct Copy;
 
+  bool PostCopy(const sCIOObjectCmd& command);
   bool SendCopy(sCIOObjectCmd& command, os::Semaphore reply, os::Timeout timeout);
   Copy& TakeCopy();
+  void DropCopy(const sCIOObjectCmd* command);
   Copy* FindCopy(const sCIOObjectCmd* command) const;
 
   os::OwnedSemaphore arrival_;
@@ -42,7 +45,9 @@ class CommandPort {
   os::OwnedMailbox mailbox_{arrival_};
   bool reply_in_use_ = false;
   sCIOObjectCmd* owed_ = nullptr;
-  /// Grows to the most timed commands ever outstanding, and is then reused.
+  /// The command received last, if nobody waits for it.
+  sCIOObjectCmd* unawaited_ = nullptr;
+  /// Grows to the most such commands ever outstanding, and is then reused.
   Copy* copies_ = nullptr;
 };
 

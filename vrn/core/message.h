@@ -29,6 +29,14 @@ struct [[gnu::packed, gnu::aligned(4)]] MessageWord {
 };
 static_assert(sizeof(MessageWord) == 4);
 
+/// The data message that asks a filter to run its queued commands.
+struct TriggerPayload {
+  static constexpr uint64_t kMark = 0xFFFFFFFC;
+  uint64_t mark = kMark;
+  uint32_t stamp = 0;  ///< Written by the receiver.
+  uint32_t reserved = 0;
+};
+
 /// A record that may be copied into `kRoom` bytes of a message.
 template <typename T, size_t kRoom>
 concept Payload = std::is_trivially_copyable_v<T> && sizeof(T) <= kRoom && alignof(T) <= 8;

@@ -40,7 +40,7 @@ class Heap {
 
   Block* FindFree(size_t size) const;
   void Split(Block* block, size_t size);
-  void AbsorbNext(Block* block);
+  bool AbsorbNext(Block* block);
   void Publish(Block* block) const;
   std::byte* PayloadOf(Block* block) const;
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "hal/address.h"
-#include "vrn/object.h"
+#include "vrn/core/CObject.h"
 #include "vrn/os/pools.h"
 
 class CMMULogger;
@@ -53,13 +53,13 @@ class CMMU final : public CObject {
   static inline size_t cacheLineSize = 0;
 
  private:
-  intptr_t Mutex();
+  intptr_t Mutex() const;
   int Report(int status, hal::Address start, size_t length) const;
 
   CMMULogger* logger_ = nullptr;
   const bool page_wiring_;
   const bool registry_;
-  intptr_t mutex_ = 0;
+  mutable intptr_t mutex_ = 0;
   bool dma_sanity_check_ = false;
 };
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "vrn/object.h"
+#include "vrn/core/CObject.h"
 
 namespace vrn {
 /// A printf-like outputter.

@@ -1,0 +1,156 @@
+// Sending, receiving and acknowledging commands. What senders and the owner's task share changes
+// with interrupts masked.
+#include "vrn/core/command_port.h"
+
+#include <utility>
+
+#include "hal/cpu.h"
+#include "vrn/core/CLogger.h"
+
+namespace vrn {
+namespace {
+constexpr char kLogSource[] = "./vrn64_rtxc/vrn/CIOObject";
+}
+
+/// A reply semaphore for one call: the port's own, or one from the pool while that is taken.
+class CommandPort::ReplyLease {
+ public:
+  explicit ReplyLease(CommandPort& port) : port_(port) {
+    while ((semaphore_ = TryAcquire()) == 0) os::Sleep(1);
+  }
+  ~ReplyLease() {
+    if (semaphore_ == port_.reply_) {
+      port_.reply_in_use_ = false;
+    } else {
+      os::ReturnSemaphore(semaphore_);
+    }
+  }
+  os::Semaphore semaphore() const { return semaphore_; }
+
+ private:
+  os::Semaphore TryAcquire() {
+    {
+      const hal::InterruptGuard guard;
+      if (!std::exchange(port_.reply_in_use_, true)) return port_.reply_;
+    }
+    return os::AcquireSemaphore();
+  }
+
+  CommandPort& port_;
+  os::Semaphore semaphore_;
+};
+
+/// Stands in for a command whose sender may not wait. It is free when neither side holds it.
+struct CommandPort::Copy {
+  sCIOObjectCmd command;
+  bool held_by_sender = true;
+  bool held_by_receiver = true;
+  bool acknowledged = false;
+  Copy* next = nullptr;
+};
+
+CommandPort::~CommandPort() {
+  while (copies_ != nullptr) delete std::exchange(copies_, copies_->next);
+}
+
+bool CommandPort::Send(sCIOObjectCmd& command, os::Timeout timeout) {
+  command.synchronous = timeout != os::kNoWait;
+  if (!command.synchronous) {
+    command.sender = 0;
+    return PostCopy(command);
+  }
+  const ReplyLease reply(*this);
+  if (timeout > 0) return SendCopy(command, reply.semaphore(), timeout);
+  SendAndWaitOn(command, reply.semaphore());
+  return true;
+}
+
+void CommandPort::SendAndWaitOn(sCIOObjectCmd& command, os::Semaphore reply) {
+  command.synchronous = true;
+  command.sender = os::CurrentTask();
+  os::SendAndWait(mailbox_, &command.header, reply, os::kForever);
+}
+
+bool CommandPort::PostCopy(const sCIOObjectCmd& command) {
+  Copy& copy = TakeCopy();
+  copy.command = command;
+  copy.held_by_sender = false;
+  if (os::Send(mailbox_, &copy.command.header) == os::Delivery::kDone) return true;
+  copy.held_by_receiver = false;
+  return false;
+}
+
+bool CommandPort::SendCopy(sCIOObjectCmd& command, os::Semaphore reply, os::Timeout timeout) {
+  command.sender = os::CurrentTask();
+  Copy& copy = TakeCopy();
+  copy.command = command;
+  const os::Delivery delivery = os::SendAndWait(mailbox_, &copy.command.header, reply, timeout);
+  if (delivery != os::Delivery::kDone) {
+    {
+      const hal::InterruptGuard guard;
+      if (delivery == os::Delivery::kRefused) copy.held_by_receiver = false;
+      if (!copy.acknowledged) {
+        copy.held_by_sender = false;
+        return false;
+      }
+    }
+    os::Wait(reply);  // It was acknowledged just as the time ran out.
+  }
+  std::memcpy(command.arguments, copy.command.arguments, sizeof(command.arguments));
+  const hal::InterruptGuard guard;
+  copy.held_by_sender = false;
+  return true;
+}
+
+CommandPort::Copy& CommandPort::TakeCopy() {
+  {
+    const hal::InterruptGuard guard;
+    for (Copy* copy = copies_; copy != nullptr; copy = copy->next) {
+      if (copy->held_by_sender || copy->held_by_receiver) continue;
+      copy->held_by_sender = copy->held_by_receiver = true;
+      copy->acknowledged = false;
+      return *copy;
+    }
+  }
+  Copy* copy = new Copy;
+  VRN_ASSERT(copy != nullptr);
+  const hal::InterruptGuard guard;
+  copy->next = std::exchange(copies_, copy);
+  return *copy;
+}
+
+CommandPort::Copy* CommandPort::FindCopy(const sCIOObjectCmd* command) const {
+  Copy* copy = copies_;
+  while (copy != nullptr && &copy->command != command) copy = copy->next;
+  return copy;
+}
+
+void CommandPort::DropCopy(const sCIOObjectCmd* command) {
+  if (Copy* copy = FindCopy(command)) copy->held_by_receiver = false;
+}
+
+sCIOObjectCmd& CommandPort::Receive() {
+  static_assert(offsetof(sCIOObjectCmd, header) == 0);
+  auto& command = *reinterpret_cast<sCIOObjectCmd*>(os::Receive(mailbox_));
+  DropCopy(std::exchange(unawaited_, nullptr));
+  if (command.synchronous) {
+    DropCopy(std::exchange(owed_, &command));  // A deferred one can no longer be acknowledged.
+  } else {
+    unawaited_ = &command;
+  }
+  return command;
+}
+
+void CommandPort::Acknowledge() {
+  sCIOObjectCmd* command = std::exchange(owed_, nullptr);
+  if (command == nullptr) return;
+  if (Copy* copy = FindCopy(command)) {
+    const hal::InterruptGuard guard;
+    copy->held_by_receiver = false;
+    if (!copy->held_by_sender) return;
+    copy->acknowledged = true;
+  }
+  os::Acknowledge(&command->header);
+}
+
+}  // namespace vrn
