@@ -35,6 +35,9 @@ class [[nodiscard]] InterruptGuard {
   bool were_enabled_;
 };
 
+/// Whether the IRQ input is raised, masked or not.
+inline bool IrqPending() { return isr::kIrqPending.in(Read<sysreg::kIsr>()); }
+
 /// Sleeps until an interrupt is pending, masked or not. If it is not masked, it is taken before
 /// this returns.
 inline void WaitForInterrupt() { port::WaitForInterrupt(); }

@@ -11,6 +11,7 @@
 
 #include "base/time.h"
 #include "kernel/arch/map_flags.h"
+#include "kernel/dev/platform_config.h"
 #include "kernel/patchbay.h"
 #include "kernel/power_state.h"
 
@@ -129,15 +130,6 @@ struct StatisticsConfig {
   uint32_t thread_channels = 32;
 };
 
-/// The co-processor wrapper's windows, by physical address, and its configuration words.
-struct WrapperConfig {
-  uint64_t base = 0;
-  uint64_t size = 0x64000;
-  uint64_t cpu_control_base = 0;
-  uint64_t peripheral_base = 0;
-  uint64_t peripheral_size = 0;
-};
-
 /// Null hooks do nothing, or leave the work to the kernel.
 struct ImageHooks {
   /// Before the zero-fill range is cleared.
@@ -176,7 +168,7 @@ struct ImageConfig {
   uint32_t message_log_entries = 0;
   CrashLogConfig crash_log = {};
   StatisticsConfig statistics = {};
-  WrapperConfig wrapper = {};
+  mrl_platform_config platform = {};
   ImageHooks hooks = {};
 };
 

@@ -44,6 +44,7 @@ inline constexpr SystemRegister kEsr{3, 0, 5, 2, 0};
 inline constexpr SystemRegister kFar{3, 0, 6, 0, 0};
 inline constexpr SystemRegister kPar{3, 0, 7, 4, 0};
 inline constexpr SystemRegister kVbar{3, 0, 12, 0, 0};
+inline constexpr SystemRegister kIsr{3, 0, 12, 1, 0};
 inline constexpr SystemRegister kTpidrro{3, 3, 13, 0, 3};
 
 // The generic timer: the counter, then the physical and the virtual timer.
@@ -69,6 +70,10 @@ namespace par {
 inline constexpr base::Bit kFailed{0};
 inline constexpr base::Field kPage{.shift = 12, .width = 36};
 }  // namespace par
+
+namespace isr {
+inline constexpr base::Bit kIrqPending{7};
+}
 
 namespace sctlr {
 inline constexpr base::Bit kMmu{0}, kAlignmentCheck{1}, kDataCache{2}, kInstructionCache{12};

@@ -105,6 +105,12 @@ class mrl_device {
   /// The driver's slots, control included.
   virtual mrl_method_table methods() const;
 
+  /// The answer to an operation that the driver has no step for: the common ones succeed.
+  static MRL_status IgnoreCommon(mrl_dev_operation operation) {
+    const bool common = operation >= MRL_DEV_INIT && operation <= MRL_DEV_WAKE;
+    return common ? MRL_ST_OK : MRL_ST_BAD_REQUEST;
+  }
+
   /// Makes later users treat the registers as gone, as after a fatal hardware error.
   void MarkUnmapped() { mapped_ = false; }
 
@@ -122,6 +128,7 @@ class mrl_register_window final : public mrl_device {
 
  private:
   MRL_status OnControl(mrl_dev_operation, mrl_argument, mrl_argument) override;
+  mrl_method_table methods() const override;
 };
 
 /// A general-purpose register block: like a window, but MRL_DEV_INIT maps it.

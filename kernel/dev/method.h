@@ -13,7 +13,7 @@ class mrl_device;
 [[noreturn]] void _mrl_dev_bad_method(const mrl_device* device);
 
 /// Places a method table with all the others.
-#define MRL_METHOD_TABLE [[gnu::section("_mrl_mtab")]] constinit const mrl_method
+#define MRL_METHOD_TABLE __attribute__((section("_mrl_mtab"))) constinit const mrl_method
 
 /// One slot of a method table. A default-constructed slot holds `_mrl_dev_bad_method`.
 class mrl_method {

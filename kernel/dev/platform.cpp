@@ -88,7 +88,7 @@ MRL_status Platform::Init(const mrl_platform_config& config) {
        &MRL_dev_timesync_0, &MRL_dev_obk_inbox, &MRL_dev_obk_outbox, &MRL_dev_obk},
       MRL_DEV_INIT));
   MRL_TRY(_mrl_mbi_init());
-  statistics::Start(armv8_timebase.Now(), config.statistics_window);
+  statistics::Start(armv8_timebase.Now(), kImageConfig.statistics.thread_channels);
   return MRL_ST_OK;
 }
 

@@ -2,10 +2,10 @@
 // the mailbox endpoints at boot, and takes them through sleep and wake.
 #pragma once
 
-#include <cstdint>
-
+#include "kernel/abort.h"
 #include "kernel/dev/device.h"
 #include "kernel/dev/platform_config.h"
+#include "kernel/power_state.h"
 
 namespace kernel {
 
@@ -27,11 +27,11 @@ class Platform final : public mrl_device {
 extern constinit kernel::Platform MRL_dev_platform;
 inline constexpr mrl_device* MRL_DEV_WRAPPER = &MRL_dev_platform;
 
-/// Puts the wrapper's devices to sleep for `power_state`, and wakes them from it.
-void MRL_platform_hibernate(uint32_t power_state);
-void MRL_platform_resume(uint32_t power_state);
+/// Puts the wrapper's devices to sleep for `state`, and wakes them from it.
+void MRL_platform_hibernate(kernel::PowerState state);
+void MRL_platform_resume(kernel::PowerState state);
 
 /// The end of every fatal path: records `code` and parks the processor for good.
-[[noreturn]] void _mrl_platform_halt(uint32_t code);
+[[noreturn]] void _mrl_platform_halt(kernel::HaltCode code);
 /// The code given to `_mrl_platform_halt`, 0 before. For a debugger.
-extern "C" uint32_t _mrl_platform_halt_code;
+extern "C" kernel::HaltCode _mrl_platform_halt_code;

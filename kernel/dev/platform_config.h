@@ -35,5 +35,4 @@ struct mrl_platform_config {
   hal::BusAddress cpu_control{};   ///< Optional.
   mrl_wrapper_settings settings;
   mrl_timesync_config timesync;
-  uint32_t statistics_window = 0;  ///< Rows of the per-thread statistics, 1-256; otherwise 32.
 };

@@ -12,6 +12,9 @@ inline constexpr mrl_dev_operation MRL_DEV_SET_FREQUENCY = 61;
 
 namespace kernel {
 
+/// Whether a time is the wrapped result of subtracting a later one.
+constexpr bool IsNegative(base::Micros time) { return static_cast<int64_t>(time.count()) < 0; }
+
 /// A counter's frequency, and the conversions that follow from it. At 0 Hz they all give 0.
 class TickRate {
  public:

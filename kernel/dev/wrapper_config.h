@@ -5,8 +5,8 @@
 #include "kernel/dev/device.h"
 #include "kernel/dev/platform_config.h"
 
-inline constexpr mrl_dev_operation MRL_WRAPPER_SET_ENABLE = 20;        ///< (on)
-inline constexpr mrl_dev_operation MRL_WRAPPER_SET_FIRST_VALUE = 21;   ///< (value)
+inline constexpr mrl_dev_operation MRL_WRAPPER_SET_ENABLE = 20;       ///< (on)
+inline constexpr mrl_dev_operation MRL_WRAPPER_SET_FIRST_VALUE = 21;  ///< (value)
 inline constexpr mrl_dev_operation MRL_WRAPPER_NO_OPERATION = 22;
 inline constexpr mrl_dev_operation MRL_WRAPPER_SET_SECOND_VALUE = 23;  ///< (value)
 

@@ -176,11 +176,10 @@ void WrapperCpuControl::UpdateRunControl(base::Bit bit, bool on) {
 mrl_method_table WrapperCpuControl::methods() const {
   using Self = WrapperCpuControl;
   static MRL_METHOD_TABLE kTable[12] = {
-      [0] = kMethod<&Self::Control>, [3] = kMethod<&Self::SetA>,
-      [4] = kMethod<&Self::GetA>,    [5] = kMethod<&Self::SetB>,
-      [6] = kMethod<&Self::GetB>,    [7] = kMethod<&Self::SetC>,
-      [8] = kMethod<&Self::GetC>,    [9] = kMethod<&Self::SetD>,
-      [10] = kMethod<&Self::GetD>,   [11] = kMethod<&Self::ReadCpuState>,
+      [0] = kMethod<&Self::Control>,       [3] = kMethod<&Self::SetA>, [4] = kMethod<&Self::GetA>,
+      [5] = kMethod<&Self::SetB>,          [6] = kMethod<&Self::GetB>, [7] = kMethod<&Self::SetC>,
+      [8] = kMethod<&Self::GetC>,          [9] = kMethod<&Self::SetD>, [10] = kMethod<&Self::GetD>,
+      [11] = kMethod<&Self::ReadCpuState>,
   };
   return kTable;
 }

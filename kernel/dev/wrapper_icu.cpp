@@ -63,7 +63,7 @@ void WrapperInterruptUnit::Dispatch(mrl_dispatch_reason reason) {
     const mrl_interrupt_id id = registers().read32(icu::kEvent);
     if (!IsValid(id)) return;
     Handle(id);
-  } while (IrqPending());
+  } while (hal::IrqPending());
 }
 
 void WrapperInterruptUnit::Handle(mrl_interrupt_id id) {

@@ -8,6 +8,7 @@
 #include "kernel/dev/handler_table.h"
 #include "kernel/dev/interrupt.h"
 #include "kernel/dev/wire/wrapper.h"
+#include "kernel/power_state.h"
 
 namespace kernel {
 
@@ -34,7 +35,7 @@ class WrapperInterruptUnit final : public mrl_interrupt_controller {
   MRL_status OnControl(mrl_dev_operation operation, mrl_argument argument, mrl_argument) override;
   MRL_status Init();
   void Reset();
-  void Sleep(uint32_t power_state);
+  void Sleep(PowerState state);
   void RestoreMasks();
   void Handle(mrl_interrupt_id id);
 
@@ -43,6 +44,7 @@ class WrapperInterruptUnit final : public mrl_interrupt_controller {
   mrl_interrupt_id latest_ = MRL_INTERRUPT_NONE;
   bool current_stays_enabled_ = false;
   std::array<uint32_t, wire::icu::kMaskWords> saved_masks_{};
+  std::array<bool, std::size(wire::icu::kTimerMaskSet)> saved_timer_enables_{};
 };
 
 }  // namespace kernel

@@ -123,6 +123,7 @@ uint64_t Core::ReadRegister(uint16_t encoding) {
     return value;
   }
   turn_over_ = false;
+  if (encoding == sysreg::kIsr.encoding()) return hal::isr::kIrqPending.of(irq_);
   return KeptRegister(encoding);
 }
 
