@@ -1,0 +1,41 @@
+#include "vrn/link/host_memory.h"
+
+#include "hal/memory.h"
+#include "vrn/os/mmu.h"
+#include "vrn/os/os.h"
+
+namespace vrn {
+
+bool InHostWindow(hal::Address address, uint64_t length) {
+  const AddressRange& plain = kLinkParameters.host_window;
+  const AddressRange cached{BSP_SHARED_CACHED_VIRTUAL_VP(plain.base), plain.size};
+  return plain.Contains(address, length) || cached.Contains(address, length);
+}
+
+std::optional<std::span<std::byte>> ResolveHostMemory(hal::Address address, uint64_t length) {
+  if (!InHostWindow(address, length)) return std::nullopt;
+  return hal::Resolve(address, length);
+}
+
+ScopedHostRecord::ScopedHostRecord(hal::Address address, size_t length)
+    : address_(address), length_(length) {
+  if (!InHostWindow(address, length)) return;
+  CMMU& mmu = *CMMU::instance;
+  wired_ = mmu.IsPageWiringEnabled() && mmu.WireShared(address, length, 0, __LINE__) == 0;
+  bytes_ = hal::Resolve(address, length);
+  if (bytes_) InvalidateDataCacheRange(address, length);
+}
+
+ScopedHostRecord::~ScopedHostRecord() {
+  if (wired_) CMMU::instance->UnwireShared(address_, length_, 0, __LINE__);
+}
+
+void CleanHostMemory(hal::Address address, size_t length) {
+  if (ResolveHostMemory(address, length)) WriteBackDataCacheRange(address, length);
+}
+
+void InvalidateHostMemory(hal::Address address, size_t length) {
+  if (ResolveHostMemory(address, length)) InvalidateDataCacheRange(address, length);
+}
+
+}  // namespace vrn
