@@ -133,7 +133,8 @@ void CBufferPoolDynamicManager::RunOnPool(Command command, Request& request) {
 /// Says so in the log if it does not.
 bool CBufferPoolDynamicManager::Supports(const PoolSlot& slot, size_t index,
                                          eRecycleMode mode) const {
-  if (mode == eRecycleMode::kNever || !slot.pool || slot.pool->IsRecycleModeSupported()) return true;
+  if (mode == eRecycleMode::kNever || !slot.pool || slot.pool->IsRecycleModeSupported())
+    return true;
   CLogger::Log("pool %zu did not support recycle mode\n", index);
   return false;
 }
@@ -293,7 +294,7 @@ int CBufferPoolDynamicManager::PoolInfo(size_t index) const {
   int printed = InfoPrint("  pool[%zu] = %p [%s] Recycling %s\n", index, slot.pool,
                           slot.pool->NameGet(), slot.mode != eRecycleMode::kNever ? "YES" : "NO");
   printed += InfoPrint("    Buffers received %zu\n", slot.received);
-  printed +=
-      InfoPrint("    Buffers returned %zu [or pending for synchronous exchanges]\n", slot.delivered);
+  printed += InfoPrint("    Buffers returned %zu [or pending for synchronous exchanges]\n",
+                       slot.delivered);
   return printed + InfoPrint("    Buffers in pool %zu\n", slot.pool->BufferInPoolGet());
 }

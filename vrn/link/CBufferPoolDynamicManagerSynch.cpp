@@ -37,7 +37,8 @@ void CBufferPoolDynamicManagerSynch::ProcessH2T(const vrn::ChannelMessage& reque
   if (request.argument & argument::kMessage) {
     AddDescribedBuffers(request);
   } else {
-    AddBuffer(request.argument & argument::kIndexMask, /*tag=*/request.length, {&request.address, 1});
+    AddBuffer(request.argument & argument::kIndexMask, /*tag=*/request.length,
+              {&request.address, 1});
   }
   CountHostMessage();
 }

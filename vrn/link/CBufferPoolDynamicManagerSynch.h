@@ -59,8 +59,8 @@ class CBufferPoolDynamicManagerSynch final : public CBufferPoolDynamicManager {
   void Complete(Delivery& delivery);
   int DeliveryInfo(unsigned number, Delivery& delivery) const;
 
-  os::OwnedMutex lock_;  ///< Guards the waiting list and its deliveries.
-  vrn::HeapArray<Delivery> deliveries_;                      ///< By block.
+  os::OwnedMutex lock_;                  ///< Guards the waiting list and its deliveries.
+  vrn::HeapArray<Delivery> deliveries_;  ///< By block.
   base::IntrusiveList<Delivery, &Delivery::link> waiting_;  ///< Newest first.
   Callback callback_ = nullptr;
   void* callback_argument_ = nullptr;

@@ -44,12 +44,11 @@ void CChannelManager::Init(size_t index, const chDescriptor& descriptor) {
   const auto ring = vrn::ResolveHostMemory(descriptor.ring, descriptor.slot_count * sizeof(Slot));
   Slot* const slots = ring ? base::View<Slot>(*ring) : nullptr;
   VRN_ASSERT(slots != nullptr);
-  entries_[index] = {
-      .name = vrn::Name::From(descriptor.name),
-      .slot_count = descriptor.slot_count,
-      .type = descriptor.type,
-      .channel = IOProcessorChannelCreate(FlagsOf(descriptor.type), {slots, descriptor.slot_count},
-                                          doorbell_)};
+  entries_[index] = {.name = vrn::Name::From(descriptor.name),
+                     .slot_count = descriptor.slot_count,
+                     .type = descriptor.type,
+                     .channel = IOProcessorChannelCreate(
+                         FlagsOf(descriptor.type), {slots, descriptor.slot_count}, doorbell_)};
 }
 
 void CChannelManager::DoorBellSet(void (*ring)(void*), void* argument) {
@@ -153,7 +152,8 @@ bool CChannelManager::StartCadenceTimer(uint32_t microseconds) {
   CTimerManager* const timer = CEnvironment::instance->GeneralPurposeTimer(0);
   if (!timer || microseconds > UINT32_MAX / kNanosPerMicro) return false;
   const uint32_t period_ns = microseconds * kNanosPerMicro;
-  if (timer->Start(period_ns, CTimerManager::kIndefinite, TimerISRCallBack, this) != 0) return false;
+  if (timer->Start(period_ns, CTimerManager::kIndefinite, TimerISRCallBack, this) != 0)
+    return false;
   cadence_timer_ = timer;
   return true;
 }

@@ -53,7 +53,8 @@ uint32_t CSharedMemory::Encode5bPacking(uint32_t tag, eCacheMode mode) {
 
 hal::Address CSharedMemory::Malloc(size_t size, uint32_t tag, uint32_t* handle, eCacheMode mode) {
   const size_t encoder = std::to_underlying(mode);
-  const uint32_t word = encoder < std::size(encode_handler) ? encode_handler[encoder](tag, mode) : 0;
+  const uint32_t word =
+      encoder < std::size(encode_handler) ? encode_handler[encoder](tag, mode) : 0;
   return Allocate(size, word, handle, Collect::kOnDoorBell);
 }
 

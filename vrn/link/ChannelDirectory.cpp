@@ -21,7 +21,8 @@ void ChannelDirectory::Build(hal::Address table, size_t channel_count, ManagerFa
   for (size_t i = 0; i < channel_count; ++i) {
     const uint32_t group = descriptors[i].group;
     const auto in_group = [group](const Descriptor& earlier) { return earlier.group == group; };
-    if (std::ranges::none_of(descriptors.first(i), in_group)) BuildGroup(descriptors, group, create);
+    if (std::ranges::none_of(descriptors.first(i), in_group))
+      BuildGroup(descriptors, group, create);
   }
 }
 

@@ -67,7 +67,8 @@ void IOProcessorChannelDelete(IOProcessorChannel* channel);
 
 /// Sends a request, or the answer to the oldest unanswered one. 0, or -1 without a slot.
 int IOProcessorChannelSend(IOProcessorChannel* channel, const vrn::ChannelMessage& message);
-[[nodiscard]] std::optional<vrn::ChannelMessage> IOProcessorChannelReceive(IOProcessorChannel* channel);
+[[nodiscard]] std::optional<vrn::ChannelMessage> IOProcessorChannelReceive(
+    IOProcessorChannel* channel);
 
 /// The same on a one-way channel, where receiving gives the slot back.
 int IOProcessorChannelUnidirectionalSend(IOProcessorChannel* channel,

@@ -44,10 +44,11 @@ void MessageRing::Initialize() {
 MessageRing::State MessageRing::Snapshot() const {
   if (!usable()) return {};
   Invalidate(header_, sizeof(*header_));
-  return {.data_size = base::ReadOnce(header_->data_size),
-          .version = static_cast<uint32_t>(header_->format) << kFormatShift | header_->minor_version,
-          .read_index = base::ReadOnce(header_->read_index),
-          .write_index = base::ReadOnce(header_->write_index)};
+  return {
+      .data_size = base::ReadOnce(header_->data_size),
+      .version = static_cast<uint32_t>(header_->format) << kFormatShift | header_->minor_version,
+      .read_index = base::ReadOnce(header_->read_index),
+      .write_index = base::ReadOnce(header_->write_index)};
 }
 
 bool MessageRing::IsSane(const State& state) const {

@@ -71,7 +71,8 @@ vrn::HostConfiguration RealChannelCreateTarget(CObject* parent,
       block_address + sizeof(block), block.boot_argument_count, request.boot_arguments);
 
   const auto log_buffer = Adopt(block.log_buffer_address, block.log_buffer_size);
-  const auto table_region = Adopt(block.table_address, std::max(table_size, block.table_region_size));
+  const auto table_region =
+      Adopt(block.table_address, std::max(table_size, block.table_region_size));
   const auto extra_heap = Adopt(block.extra_heap_base, block.extra_heap_size);
 
   const hal::Address table = ChannelTableCreate(table_region.base);

@@ -14,9 +14,9 @@ class CObject;
 namespace vrn {
 
 struct StartupRequest {
-  int priority;              ///< Of the channel managers' tasks.
-  uint32_t extra_heap_size;  ///< The least that the host should set aside.
-  bool host_flag = false;    ///< Passed on to the host.
+  int priority;                        ///< Of the channel managers' tasks.
+  uint32_t extra_heap_size;            ///< The least that the host should set aside.
+  bool host_flag = false;              ///< Passed on to the host.
   std::span<uint32_t> boot_arguments;  ///< Receives as many of them as it has room for.
 };
 
