@@ -61,4 +61,6 @@ endif()
 # What every firmware source is compiled with. Objects are `constinit` and never destroyed.
 set(FW_FIRMWARE_OPTIONS
   -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-c++-static-destructors
-  -fvisibility=hidden -Wglobal-constructors)
+  -fvisibility=hidden -Wglobal-constructors
+  # The heaps align to 8 bytes; more takes the aligned form of `new`.
+  -fnew-alignment=8)

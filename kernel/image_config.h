@@ -59,7 +59,7 @@ struct MmuConfig {
   bool heap_tables = false;    ///< Take further tables from the heap when those are used up.
   std::span<const VmLayoutRow> layout = {};  ///< Empty: shared out evenly above the image.
   std::span<const StaticMapping> static_mappings = {};
-  uint32_t preallocated_vm_nodes = 0;
+  uint32_t preallocated_vm_nodes = 16;        ///< Enough to set up the regions without the heap.
   bool shares_contexts = false;               ///< Has the host's context table and handoff page.
   const MmuOperations* operations = nullptr;  ///< Null: the kernel writes its tables directly.
 

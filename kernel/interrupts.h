@@ -8,7 +8,11 @@ void MRL_restore_interrupts(bool were_enabled);
 /// As `MRL_disable_interrupts`: fast interrupts stay as they are.
 [[nodiscard]] inline bool MRL_disable_all_interrupts() { return MRL_disable_interrupts(); }
 inline void MRL_enable_interrupts() { MRL_restore_interrupts(true); }
+inline void MRL_restore_all_interrupts(bool were_enabled) { MRL_restore_interrupts(were_enabled); }
+inline void MRL_enable_all_interrupts() { MRL_restore_interrupts(true); }
 [[nodiscard]] bool MRL_are_interrupts_enabled();
+/// Unmasks or masks fast interrupts; true when they were unmasked before.
+bool MRL_enable_fiq(bool enable);
 
 /// True on a thread's stack or the boot stack; false in interrupt and exception handlers.
 [[nodiscard]] bool MRL_arch_in_thread_context();
@@ -35,8 +39,8 @@ class InterruptsMasked {
 /// Keeps IRQs and FIQs masked for a scope.
 class AllInterruptsMasked {
  public:
-  AllInterruptsMasked();
-  ~AllInterruptsMasked();
+  AllInterruptsMasked() : fiqs_were_enabled_(MRL_enable_fiq(false)) {}
+  ~AllInterruptsMasked() { MRL_enable_fiq(fiqs_were_enabled_); }
   AllInterruptsMasked(const AllInterruptsMasked&) = delete;
   AllInterruptsMasked& operator=(const AllInterruptsMasked&) = delete;
 

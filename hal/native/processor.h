@@ -22,6 +22,10 @@ inline void SetInterruptVector(InterruptVector vector) {
   port::processor->SetInterruptVector(vector);
 }
 
+/// `vector` is called with interrupts masked when an access through a window does not translate.
+/// Without one, such an access fails the run.
+inline void SetFaultVector(FaultVector vector) { port::processor->SetFaultVector(vector); }
+
 /// The fiber runs `entry`, which must not return, when it is first switched to. The name is copied
 /// and appears in the rig's reports.
 inline Fiber* CreateFiber(const char* name, FiberEntry entry, void* argument) {

@@ -14,6 +14,8 @@ class Fiber;
 
 using FiberEntry = void (*)(void* argument);
 using InterruptVector = void (*)();
+/// Answers true to have the access made again, false to skip it.
+using FaultVector = bool (*)(uint64_t address, bool is_write);
 
 /// The interrupt mask, in plain memory so that masking costs the image no call.
 struct InterruptState {
@@ -26,6 +28,7 @@ class Processor {
  public:
   virtual InterruptState& interrupts() = 0;
   virtual void SetInterruptVector(InterruptVector vector) = 0;
+  virtual void SetFaultVector(FaultVector vector) = 0;
   /// Called on unmasking with an interrupt pending.
   virtual void TakeInterrupts() = 0;
 

@@ -30,7 +30,7 @@ struct CacheInfo {
   Level instruction;
 };
 
-/// Operations of `dcache_op_poc`: bit 0 cleans and bit 1 invalidates; neither counts as a clean.
+/// Operations of `dcache_op_poc`.
 enum class WholeCacheOperation : uint32_t { kClean = 1, kInvalidate = 2, kCleanInvalidate = 3 };
 
 }  // namespace kernel

@@ -18,9 +18,10 @@ struct Context;
 using ThreadEntry = void (*)(void* argument);
 
 /// A context that starts in `entry` on `stack`, interrupts unmasked; null without memory.
-[[nodiscard]] Context* CreateContext(std::span<std::byte> stack, ThreadEntry entry, void* argument);
+[[nodiscard]] Context* CreateContext(const char* name, std::span<std::byte> stack,
+                                     ThreadEntry entry, void* argument);
 /// Gives the running boot code a context, so that it can be switched out; null without memory.
-[[nodiscard]] Context* AdoptBootContext();
+[[nodiscard]] Context* AdoptBootContext(const char* name);
 /// Frees a context that is not running and never will again.
 void DestroyContext(Context* context);
 /// The registers as of the context's last switch-out.

@@ -9,3 +9,7 @@ uint32_t _mrl_arch_cpu_model();
 void _mrl_arch_cpu_tune();
 /// Whether the core can keep its state while it is powered down in a wait for interrupt.
 bool _mrl_arch_has_retention();
+/// The one setting that must precede the MMU. It touches no memory.
+void _mrl_arch_cpu_early_tune();
+/// What model 6 needs before every wait for an interrupt; nothing on the others.
+void wait_for_interrupt_hwp_workaround();

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "kernel/arch/context.h"
 #include "kernel/status.h"
 #include "kernel/wire/register_frame.h"
 
@@ -28,6 +29,18 @@ extern "C" void _mrl_arch_exception(kernel::wire::RegisterFrame* frame, uint32_t
 /// written, of which the last may be a `wire::BacktraceMarker`.
 size_t _mrl_arch_backtrace(const kernel::wire::RegisterFrame* frame, uint64_t* entries,
                            size_t count);
+
+/// Exception frames and thread contexts both have the register frame's layout.
+inline const kernel::wire::RegisterFrame* _mrl_arch_get_register_frame_from_exception_frame(
+    const kernel::wire::RegisterFrame* frame) {
+  return frame;
+}
+inline const kernel::wire::RegisterFrame* _mrl_arch_get_register_frame_from_thread_context(
+    const kernel::arch::Context* context) {
+  return &kernel::arch::SavedFrame(*context);
+}
+/// False for a frame taken on the handler stack.
+bool _mrl_arch_is_register_frame_in_thread_context(const kernel::wire::RegisterFrame* frame);
 
 /// Writes the data cache back, so that the host finds what it shares, and declines the exception.
 MRL_status orvExceptionCacheHook(kernel::wire::RegisterFrame* frame,

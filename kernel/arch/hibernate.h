@@ -3,10 +3,15 @@
 
 #include <cstdint>
 
-/// Saves the context into the power section and returns true. When the host restarts the image with
-/// its memory kept, the call returns a second time, with false. Call it with interrupts masked, and
-/// do not return from the calling function before the power goes.
-[[nodiscard, gnu::returns_twice]] bool _mrl_arch_hibernate();
+#include "base/function_ref.h"
+
+/// Saves the context into the power section, then calls `sleep`, in which the power may go. True
+/// when `sleep` returned; false when the host restarted the image with its memory kept and
+/// execution came back through the resume path. Call it from a thread, with interrupts masked.
+bool _mrl_arch_hibernate(base::FunctionRef<void()> sleep);
+
+/// Waits for an interrupt on a core that may lose its registers meanwhile; true when it did.
+extern "C" bool wait_for_interrupt_retention();
 
 /// Parks the shared page-table record and waits for the power to go.
 [[noreturn]] void _mrl_arch_power_off();

@@ -8,7 +8,7 @@
 #include "hal/address.h"
 #include "kernel/wire/image_header.h"
 
-extern const char _mrl_version_string[];
+extern "C" const char _mrl_version_string[];
 extern const char* const MRL_client_version_string;
 
 /// The identification header, valid from the bootstrap on. Its UUID is there in every image.

@@ -1,7 +1,7 @@
 // The kernel heap behind `malloc`, `calloc`, `realloc`, `aligned_alloc`, `free` and `new`.
 //
-// For threads and boot code only. Blocks are aligned to 8 bytes; every failure gives null, also
-// from `new (std::nothrow)`.
+// For threads and boot code only. Blocks are aligned to 8 bytes. Every failure gives null, but for
+// a plain `new`, which stops the system: use `new (std::nothrow)` where the caller can go on.
 #pragma once
 
 #include <cstddef>

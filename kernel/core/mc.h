@@ -50,6 +50,12 @@ struct mrl_mc_cookie {
                                                mrl_mc_handle* cookie, uint32_t kind);
 [[nodiscard]] MRL_status MRL_mc_register_local(void* buffer, size_t size, mrl_mc_handle* cookie,
                                                uint32_t kind);
+/// The two registrations of an image whose host has mapped every buffer: both only keep the books.
+[[nodiscard]] MRL_status _mrl_mc_assume_region(hal::Address address, size_t size,
+                                               hal::Address* mapped, mrl_mc_handle* cookie,
+                                               uint32_t flags);
+[[nodiscard]] MRL_status _mrl_mc_register_region(hal::Address address, size_t size,
+                                                 mrl_mc_handle* cookie, uint32_t flags);
 MRL_status MRL_mc_unregister(mrl_mc_handle cookie);
 
 [[nodiscard]] MRL_status MRL_mc_assume(mrl_mc_handle cookie);

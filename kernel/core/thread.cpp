@@ -45,7 +45,7 @@ bool AdoptBootContext(_mrl_thread& thread) {
   if (kernel::ThreadsRunning()) return false;
   thread.stack = kernel::arch::InitialStack();
   FillWithPattern(thread.stack.first(kStackAlignment));
-  thread.context = kernel::arch::AdoptBootContext();
+  thread.context = kernel::arch::AdoptBootContext(thread.name);
   return thread.context != nullptr;
 }
 
@@ -59,7 +59,7 @@ bool BuildContext(_mrl_thread& thread, mrl_thread_entry entry, void* argument, v
 
   thread.stack = {static_cast<std::byte*>(stack_base), stack_size};
   FillWithPattern(thread.stack);
-  thread.context = kernel::arch::CreateContext(thread.stack, entry, argument);
+  thread.context = kernel::arch::CreateContext(thread.name, thread.stack, entry, argument);
   return thread.context != nullptr;
 }
 

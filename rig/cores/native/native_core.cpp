@@ -31,6 +31,7 @@ void NativeCore::Reset(uint64_t argument) {
 void NativeCore::Run() {
   if (std::exchange(reset_due_, false)) {
     vector_ = nullptr;
+    fault_vector_ = nullptr;
     interrupts_.masked = true;
     ConfigureMmu();
     const auto boot = [](void* core) {
@@ -81,15 +82,30 @@ void NativeCore::TakeInterrupts() {
   }
 }
 
+/// Lets the image deal with an access that does not translate. False if it is to be skipped.
+bool NativeCore::TakeFaults(uint64_t address, bool for_writing) {
+  while (fault_vector_) {
+    const auto translation = Look(address);
+    if (translation && (translation->writable || !for_writing)) break;
+    const bool masked = std::exchange(interrupts_.masked, true);
+    const bool again = fault_vector_(address, for_writing);
+    interrupts_.masked = masked;
+    if (!again) return false;
+  }
+  return true;
+}
+
 // Instructions.
 
 uint64_t NativeCore::Load(uint64_t address, unsigned size) {
   uint64_t value = 0;
+  if (!TakeFaults(address, false)) return value;
   Perform([&] { value = ReadBus(BusAddressForAccess(address, false), size); });
   return value;
 }
 
 void NativeCore::Store(uint64_t address, unsigned size, uint64_t value) {
+  if (!TakeFaults(address, true)) return;
   Perform([&] { WriteBus(BusAddressForAccess(address, true), size, value); });
 }
 

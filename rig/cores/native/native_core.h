@@ -35,6 +35,7 @@ class NativeCore final : public Core, private hal::native::Processor {
   // Processor. These run on the image's fibers, and no exception leaves them.
   hal::native::InterruptState& interrupts() override { return interrupts_; }
   void SetInterruptVector(hal::native::InterruptVector vector) override { vector_ = vector; }
+  void SetFaultVector(hal::native::FaultVector vector) override { fault_vector_ = vector; }
   void TakeInterrupts() override;
   uint64_t Load(uint64_t address, unsigned size) override;
   void Store(uint64_t address, unsigned size, uint64_t value) override;
@@ -63,6 +64,7 @@ class NativeCore final : public Core, private hal::native::Processor {
   void BuryEndedFiber();
   void ConfigureMmu();
   std::optional<SoftwareMmu::Translation> Look(uint64_t address);
+  bool TakeFaults(uint64_t address, bool for_writing);
   uint64_t BusAddressForAccess(uint64_t address, bool for_writing);
   std::vector<uint64_t> CallSites(const Fiber& fiber, bool running) const;
 
@@ -70,6 +72,7 @@ class NativeCore final : public Core, private hal::native::Processor {
   SoftwareMmu mmu_;
   hal::native::InterruptState interrupts_;
   hal::native::InterruptVector vector_ = nullptr;
+  hal::native::FaultVector fault_vector_ = nullptr;
 
   Fiber board_fiber_;
   std::list<Fiber> fibers_;
