@@ -52,7 +52,8 @@ bool BusBlocks::MapPeer(uint32_t handle) {
   size_t size = 0;
   const hal::Address address = CSharedMemory::instance->Remap(handle, &size);
   if (!address) return false;
-  peers_[*slot] = {.handle = handle, .size = size, .pBase = address, .mapped = true, .in_use = true};
+  peers_[*slot] = {
+      .handle = handle, .size = size, .pBase = address, .mapped = true, .in_use = true};
   return true;
 }
 

@@ -38,8 +38,9 @@ bool BusEndpoint::Require(bool holds, const char* condition) const {
 void BusEndpoint::CmdIpcEndpointSet(const BusEndpointConfig& config) {
   const hal::Address doorbell(config.peer_doorbell.address.value() | kPeerRegisterBits);
   const bool acceptable =
-      Require(curState == ECDMEDIABUSMANGER_ENDPOINT_CB_STATE_IDLE,
-              "ECDMEDIABUSMANGER_ENDPOINT_CB_STATE_IDLE == endPointCb[pCmd->endPointId].curState") &&
+      Require(
+          curState == ECDMEDIABUSMANGER_ENDPOINT_CB_STATE_IDLE,
+          "ECDMEDIABUSMANGER_ENDPOINT_CB_STATE_IDLE == endPointCb[pCmd->endPointId].curState") &&
       Require(config.readRingBufferAddr && config.readRingBufferLen != 0,
               "(0 != pCmd->readRingBufferAddr) && (0 != pCmd->readRingBufferLen)") &&
       Require(config.writeRingBufferAddr && config.writeRingBufferLen != 0,
@@ -151,7 +152,8 @@ void BusEndpoint::CmdIpcSharedMemoryFree(hal::Address address, uint32_t slot) {
   if (!block || block->pBase != address) {
     VRN_ERROR("Couldn't find ShareMemInfoItem to free !!!\n");
     tags_.Return(header->tag);
-  } else if (WriteRequest(*header, base::BytesOf(RemapMessage{*header, block->handle, block->size}))) {
+  } else if (WriteRequest(*header,
+                          base::BytesOf(RemapMessage{*header, block->handle, block->size}))) {
     blocks_.FreeOwn(slot);
   } else {
     VRN_ERROR("unremap WriteMessage failed\n");

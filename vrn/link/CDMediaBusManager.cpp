@@ -94,14 +94,16 @@ int CDMediaBusManager::IpcSharedMemoryFree(uint32_t endpoint, hal::Address addre
 int CDMediaBusManager::SendBufMsg(uint32_t endpoint, uint32_t sap_id,
                                   std::span<const std::byte> payload,
                                   std::span<const vrn::BusBuffer> buffers) {
-  return Run(kSend,
-             Request{.endPointId = endpoint, .sapId = sap_id, .payload = payload, .buffers = buffers});
+  return Run(
+      kSend,
+      Request{.endPointId = endpoint, .sapId = sap_id, .payload = payload, .buffers = buffers});
 }
 
 int CDMediaBusManager::RegSAP(uint32_t endpoint, uint32_t sap_id, vrn::SapCallback callback,
                               void* context) {
-  return Run(kRegisterSap,
-             Request{.endPointId = endpoint, .sapId = sap_id, .callback = callback, .context = context});
+  return Run(
+      kRegisterSap,
+      Request{.endPointId = endpoint, .sapId = sap_id, .callback = callback, .context = context});
 }
 
 int CDMediaBusManager::UnRegSAP(uint32_t endpoint, uint32_t sap_id) {
@@ -162,7 +164,8 @@ void CDMediaBusManager::RunOnEndpoint(Command command, vrn::BusEndpoint& endpoin
 
 void CDMediaBusManager::CmdPropertyAccess(Command command, const Property& property) {
   const bool write = command == kPropertyWrite;
-  CLogger::Log("CDMediaBusManager Property Operation(%s): id %d \n", write ? "W" : "R", property.id);
+  CLogger::Log("CDMediaBusManager Property Operation(%s): id %d \n", write ? "W" : "R",
+               property.id);
   if (write && property.id == kPingProperty && property.value != 0) PingPeers();
 }
 

@@ -3,7 +3,8 @@
 // maps, and is never copied.
 //
 // Every operation is a command for the bus's task, which also serves the rings, once the bus has
-// been started. They wait for that task and answer 0 when it has run them; what it refuses, it logs.
+// been started. They wait for that task and answer 0 when it has run them; what it refuses, it
+// logs.
 #pragma once
 
 #include <array>

@@ -85,7 +85,8 @@ struct Outcome {
 
 Outcome RunBuiltIn(const char* agent, const Header& header, std::span<std::byte> fields) {
   const Command& command = kCommands[std::to_underlying(header.command)];
-  debug::Request request(agent, header, fields.subspan(std::min(fields.size(), command.record_size)));
+  debug::Request request(agent, header,
+                         fields.subspan(std::min(fields.size(), command.record_size)));
   const bool succeeded = command.run(request, fields);
   return {succeeded ? wire::DebugStatus::kDone : wire::DebugStatus::kFailed,
           request.describe_later()};

@@ -41,9 +41,9 @@ class CIOPRingBuffer final : public CObject {
     os::Semaphore semaphore = 0;   ///< Signalled by that interrupt, and once at the start.
     /// A writer rings the peer with it; a reader acknowledges its interrupt.
     RegisterWrite doorbell;
-    bool initialize = false;           ///< Whether this end writes the header.
+    bool initialize = false;            ///< Whether this end writes the header.
     void (*peer_notifier)() = nullptr;  ///< Rings the peer in place of the register.
-    TimeSource time_source = nullptr;  ///< For statistics of the time between interrupts.
+    TimeSource time_source = nullptr;   ///< For statistics of the time between interrupts.
   };
 
   /// A ring that does not lie wholly in host memory stays empty and refuses every message.

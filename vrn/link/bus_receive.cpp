@@ -69,7 +69,8 @@ bool BusEndpoint::EndpointCmdRemap(std::span<const std::byte> message) {
   if (!request) return false;
   request->header.status = wire::BusStatus::kDone;
   if (!blocks_.MapPeer(request->handle)) {
-    VRN_ERROR("ERROR: Remap out of space : handle 0x%x size 0x%lx\n", request->handle, request->size);
+    VRN_ERROR("ERROR: Remap out of space : handle 0x%x size 0x%lx\n", request->handle,
+              request->size);
     request->header.status = wire::BusStatus::kCannotMap;
   }
   return Answer(*request);

@@ -168,8 +168,8 @@ bool DebugLevelSet(Request& request, wire::DebugHandleValue& record) {
   if (!object) return false;
   const int level = CappedLevel(record.value);
   record.value = object->DbgLevelSet(level);
-  request.Say("%s: SET DEBUG LEVEL - object: %p - level = %d [before = %d]\n", Shown(*object), level,
-              record.value);
+  request.Say("%s: SET DEBUG LEVEL - object: %p - level = %d [before = %d]\n", Shown(*object),
+              level, record.value);
   return true;
 }
 

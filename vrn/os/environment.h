@@ -10,7 +10,7 @@
 #include <span>
 
 #include "hal/address.h"
-#include "vrn/object.h"
+#include "vrn/core/CObject.h"
 #include "vrn/os/pools.h"
 
 class CChannelManager;
@@ -19,7 +19,12 @@ class CIPIManager;
 class CISRManager;
 class CLogger;
 class CMMU;
+class CSerial;
 class CTimerManager;
+
+namespace rtxc {
+struct ExceptionFrame;
+}
 
 namespace vrn {
 
@@ -121,8 +126,8 @@ class CEnvironment : public CObject {
   static size_t HeapUsed();
 
   // Only on RTXC; the real-time kernel has its own crash log.
-  static int ExceptionPrinter(int type, const uint64_t* frame);
-  static int Prepare4Coredump(bool verbose, const uint64_t* frame, bool ring);
+  static int ExceptionPrinter(int type, const rtxc::ExceptionFrame* frame);
+  static int Prepare4Coredump(bool verbose, const rtxc::ExceptionFrame* frame, bool ring);
   static int CoredumpHandler(void* argument);
 
   static inline CEnvironment* instance = nullptr;
@@ -143,6 +148,7 @@ class CEnvironment : public CObject {
   intptr_t heap_mutex_ = 0;
   intptr_t tree_mutex_ = 0;
   CLogger* logger_ = nullptr;
+  CSerial* serial_ = nullptr;
   std::span<CTimerManager*> timers_;
   std::span<uint32_t> boot_arguments_;
   vrn::MemoryRange shared_window_;

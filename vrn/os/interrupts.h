@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "vrn/object.h"
+#include "vrn/core/CObject.h"
 #include "vrn/os/pools.h"
 
 enum class eExternalInterruptTriggerMode : int {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "vrn/object.h"
+#include "vrn/core/CObject.h"
 
 class CTimerManager : public CObject {
  public:
@@ -16,7 +16,7 @@ class CTimerManager : public CObject {
 
   /// Calls `callback` once a period, `iterations` times. 0, or -1 when refused.
   [[nodiscard]] int Start(uint32_t period_ns, int iterations, Callback callback, void* argument);
-  /// Starts the kernel's tick with the period of PeriodSet(); also resumes a paused client.
+  /// Starts the kernel's tick with the period of PeriodSet().
   int Start();
   void Stop();
   /// Only while stopped. 0, or -1 when refused.
