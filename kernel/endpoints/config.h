@@ -35,6 +35,7 @@ struct EndpointsConfig {
   /// The kernel serves the rows of endpoints 0, 1, 2 and 4 itself.
   std::span<const mrl_mbi_endpoint_config> table = {};
   uint32_t message_log_entries = 32;  ///< Of the log that `_mrl_mbi_log_create` makes.
+  size_t work_loop_stack_size = 2048;
   SyslogConfig syslog = {};
   CrashLogConfig crashlog = {};
   uint32_t report_buffer_size = 16 * 1024;

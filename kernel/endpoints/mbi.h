@@ -71,6 +71,8 @@ MRL_status MRL_mbi_endpoint_try_receive_msg(mrl_endpoint_handle handle, uint64_t
 
 /// Marks the endpoint started and wakes the senders that wait for that.
 MRL_status _mrl_mbi_endpoint_notify(mrl_endpoint_handle handle);
+/// The opposite: senders wait, or fail, until the endpoint is started again.
+MRL_status _mrl_mbi_endpoint_close(mrl_endpoint_handle handle);
 
 /// Starts or stops a route's pair of mailboxes.
 MRL_status _mrl_mbi_route_set_enabled(uint32_t route, bool on);

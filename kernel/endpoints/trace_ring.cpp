@@ -1,0 +1,106 @@
+// The trace ring and its filter.
+#include "kernel/endpoints/trace_ring.h"
+
+#include <algorithm>
+
+#include "base/scope_exit.h"
+#include "base/wire.h"
+#include "kernel/core/thread.h"
+#include "kernel/dev/timebase.h"
+
+namespace kernel {
+namespace {
+
+void Store(mrl_trace_record& slot, const mrl_trace_record& record) {
+  slot.code = record.code;
+  slot.thread = record.thread;
+  std::ranges::copy(record.arguments, slot.arguments);
+  std::atomic_thread_fence(std::memory_order_release);
+  base::WriteOnce(slot.time, record.time);
+}
+
+}  // namespace
+
+/// Turns new writers away, and waits for any thread that was preempted in the middle of a record.
+class TraceRing::Pause {
+ public:
+  explicit Pause(TraceRing& ring) : ring_(ring) {
+    constexpr base::Micros kPollInterval{100};
+    ring_.paused_ = true;
+    while (ring_.writers_ != 0) MRL_thread_sleep(kPollInterval);
+  }
+  ~Pause() { ring_.paused_ = false; }
+
+ private:
+  TraceRing& ring_;
+};
+
+void TraceRing::Configure(const mrl_trace_config& config) {
+  entries_ = config.ring_entries;
+  threshold_ = config.notify_threshold;
+  overflow_code_ = config.overflow_code;
+  enabled_ = config.enabled;
+}
+
+bool TraceRing::Record(mrl_trace_record record) {
+  ++writers_;
+  const base::ScopeExit leave([this] { --writers_; });
+  if (paused_ || !Passes(record.code)) return false;
+  if (!records_.empty()) return enabled_ && Append(record);
+  if (!early_records_.empty()) {
+    record.time = MRL_timebase_get_ticks().count();
+    Store(early_records_[early_index_++ % early_records_.size()], record);
+  }
+  return false;
+}
+
+bool TraceRing::Passes(uint32_t code) const {
+  if (filter_.empty()) return true;
+  const unsigned bit = wire::trace::kCodeClass.in(code);
+  return base::Bit{bit % 8}.in(std::to_integer<uint8_t>(filter_[bit / 8]));
+}
+
+bool TraceRing::Append(mrl_trace_record record) {
+  uint32_t slot = write_;
+  do {
+    // Read in the loop, so that the times rise in the order of the slots.
+    record.time = MRL_timebase_get_ticks().count();
+    if (Next(slot) == read_) return true;
+  } while (!write_.compare_exchange_weak(slot, Next(slot)));
+
+  const uint32_t free_slots = FreeSlots(Next(slot));
+  if (free_slots == 1 && overflow_code_ != 0) {
+    record = {.time = record.time, .code = overflow_code_, .thread = record.thread, .arguments = {}};
+  }
+  Store(records_[slot], record);
+  return free_slots <= threshold_;
+}
+
+void TraceRing::SetRecords(std::span<mrl_trace_record> records) {
+  const Pause pause(*this);
+  records_ = records;
+  for (mrl_trace_record& record : records_) record.time = 0;
+  read_ = 0;
+  write_ = 0;
+}
+
+void TraceRing::SetFilter(std::span<const std::byte> filter) {
+  const Pause pause(*this);
+  filter_ = filter;
+}
+
+void TraceRing::Reset() { SetRecords(records_); }
+
+bool TraceRing::Consume(uint64_t read_index) {
+  if (read_index >= records_.size()) return false;
+  if (Distance(read_, read_index) > Distance(read_, write_)) return false;
+  for (uint32_t slot = read_; slot != read_index; slot = Next(slot)) records_[slot].time = 0;
+  read_ = read_index;
+  return true;
+}
+
+bool TraceRing::needs_attention() const {
+  return !records_.empty() && FreeSlots(write_) <= std::max<uint32_t>(threshold_, 1);
+}
+
+}  // namespace kernel
