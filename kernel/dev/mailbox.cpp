@@ -30,7 +30,7 @@ constexpr Fifo FifoOf(const MailboxConfig& config) {
 }  // namespace
 
 mrl_method_table Mailbox128::methods() const {
-  MRL_METHOD_TABLE static constexpr mrl_method MRL_dev_mailbox128_dispatch[] = {
+  static MRL_METHOD_TABLE MRL_dev_mailbox128_dispatch[] = {
       kMethod<&Mailbox128::Control>,
       kMethod<&Mailbox128::Transfer>,
       kBadMethod,
@@ -86,11 +86,11 @@ mrl_interrupt_id Mailbox128::space_line() const {
 
 MRL_status Mailbox128::Init() {
   if (config_.channel != 0 && config_.direction == Direction::kOutbound) return MRL_ST_BAD_ARGUMENT;
-  MRL_RETURN_IF_ERROR(MapWindows());
-  if (!initialized_) MRL_RETURN_IF_ERROR(InitOnce());
+  MRL_TRY(MapWindows());
+  if (!initialized_) MRL_TRY(InitOnce());
   used_ = false;
   WriteLocal(kMaskSet, fifo_.both_bits());
-  MRL_RETURN_IF_ERROR(AttachInterrupts());
+  MRL_TRY(AttachInterrupts());
   // A sender that was waiting has just lost its space interrupt: let it ask again.
   MRL_semaphore_signal(&senders_);
   return MRL_ST_OK;
@@ -101,17 +101,17 @@ MRL_status Mailbox128::MapWindows() {
     hal::BusAddress base = register_range().base;
     if (config_.remote && !initialized_) base += (config_.channel + 1) * kWindowSize;
     SetRegisterRange({base, kWindowSize});
-    MRL_RETURN_IF_ERROR(MapRegisters());
-    if (acknowledges_on_ap_instance()) MRL_RETURN_IF_ERROR(config_.ap_instance->MapRegisters());
+    MRL_TRY(MapRegisters());
+    if (acknowledges_on_ap_instance()) MRL_TRY(config_.ap_instance->MapRegisters());
   }
   return has_doorbell_block() ? doorbell_.MapRegisters() : MRL_ST_OK;
 }
 
 MRL_status Mailbox128::InitOnce() {
   fifo_ = FifoOf(config_);
-  MRL_RETURN_IF_ERROR(MRL_semaphore_init(&senders_));
+  MRL_TRY(MRL_semaphore_init(&senders_));
   if (has_doorbell_block() && !config_.remote) {
-    MRL_RETURN_IF_ERROR(RegisterPowerCallback<&Mailbox128::OnPowerChange>(this));
+    MRL_TRY(RegisterPowerCallback<&Mailbox128::OnPowerChange>(this));
   }
   initialized_ = true;
   return MRL_ST_OK;
@@ -122,24 +122,24 @@ MRL_status Mailbox128::AttachInterrupts() {
   mrl_interrupt_controller& unit = MRL_dev_wrapper_icu;
   const Interrupts& lines = config_.interrupts;
   if (lines.space != 0) {
-    MRL_RETURN_IF_ERROR(unit.Attach(lines.space, Handler::To<&Mailbox128::OnSpace>(this)));
+    MRL_TRY(unit.Attach(lines.space, Handler::To<&Mailbox128::OnSpace>(this)));
   }
   if (lines.overflow != 0) {
-    MRL_RETURN_IF_ERROR(
+    MRL_TRY(
         unit.AttachAndEnable(lines.overflow, Handler::To<&Mailbox128::OnOverflow>(this)));
   }
   if (lines.underflow != 0) {
-    MRL_RETURN_IF_ERROR(
+    MRL_TRY(
         unit.AttachAndEnable(lines.underflow, Handler::To<&Mailbox128::OnUnderflow>(this)));
   }
   if (config_.doorbell_interrupt == 0) return MRL_ST_OK;
-  MRL_RETURN_IF_ERROR(
+  MRL_TRY(
       unit.Attach(config_.doorbell_interrupt, Handler::To<&Mailbox128::OnDoorbell>(this)));
   return unit.Configure(config_.doorbell_interrupt, MRL_INTERRUPT_AUTO_ACKNOWLEDGE);
 }
 
 MRL_status Mailbox128::Stop() {
-  MRL_RETURN_IF_ERROR(WriteLocal(kMaskSet, fifo_.both_bits()));
+  MRL_TRY(WriteLocal(kMaskSet, fifo_.both_bits()));
   _mrl_mailbox128_set_callback({});
   if (space_line() != 0) MRL_dev_wrapper_icu.Enable(space_line(), false);
   return MRL_ST_OK;
@@ -206,7 +206,7 @@ MRL_status Mailbox128::SetDoorbell(bool on) {
 MRL_status Mailbox128::_mrl_mailbox128_set_callback(mrl_interrupt_handler callback) {
   const mrl_interrupt_id line = config_.interrupts.receive;
   if (line == 0) return MRL_ST_OK;
-  MRL_RETURN_IF_ERROR(MRL_dev_wrapper_icu.Attach(line, callback));
+  MRL_TRY(MRL_dev_wrapper_icu.Attach(line, callback));
   MRL_dev_wrapper_icu.Enable(line, static_cast<bool>(callback));
   return MRL_ST_OK;
 }
@@ -221,7 +221,7 @@ MRL_status Mailbox128::_mrl_mailbox128_send(Entry entry, base::Micros limit) {
     if (remaining == MRL_NO_WAIT) return MRL_ST_TIMED_OUT;
     if (!fifo_control::kFull.in(control())) continue;
     ArmSpaceInterrupt();
-    MRL_RETURN_IF_ERROR(timeout.is_unlimited() ? MRL_semaphore_wait(&senders_)
+    MRL_TRY(timeout.is_unlimited() ? MRL_semaphore_wait(&senders_)
                                                : MRL_semaphore_wait_timeout(&senders_, remaining));
   }
   MRL_semaphore_signal(&senders_);

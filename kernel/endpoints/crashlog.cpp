@@ -10,6 +10,7 @@
 #include "base/arithmetic.h"
 #include "base/wire.h"
 #include "hal/cpu.h"
+#include "hal/memory.h"
 #include "kernel/arch/cache.h"
 #include "kernel/core/heap.h"
 #include "kernel/core/lock.h"
@@ -238,6 +239,10 @@ void Clear() { crash_log.Clear(); }
 using kernel::crashlog::crash_log;
 using kernel::wire::crashlog::kMinimumSize;
 
+extern "C" {
+[[gnu::used]] constinit kernel::wire::crashlog::Location _mrl_crashlog_location{};
+}
+
 MRL_status MRL_crashlog_register_handler(uint32_t tag, uint32_t version, mrl_crashlog_writer writer,
                                          void* argument) {
   if (writer == nullptr) return MRL_ST_BAD_ARGUMENT;
@@ -262,6 +267,10 @@ MRL_status _mrl_crashlog_set_buffer(std::span<std::byte> buffer) {
   std::ranges::fill(buffer, kernel::wire::crashlog::kFill);
   kernel::InterruptsMasked masked;
   crash_log.buffer().Assign(buffer);
+  _mrl_crashlog_location = {};
+  if (const auto address = buffer.empty() ? std::nullopt : hal::BusAddressOf(buffer.data())) {
+    _mrl_crashlog_location = {address->value(), buffer.size()};
+  }
   return MRL_ST_OK;
 }
 

@@ -43,10 +43,10 @@ class CrashLogEndpoint {
 constinit CrashLogEndpoint crash_log_endpoint;
 
 MRL_status CrashLogEndpoint::SetUp() {
-  MRL_RETURN_IF_ERROR(MRL_crashlog_register_handler(
+  MRL_TRY(MRL_crashlog_register_handler(
       kMemoryMapSection.tag, kMemoryMapSection.version, crashlog::WriteMemoryMapSection, nullptr));
-  if (config().is_local) MRL_RETURN_IF_ERROR(CreateLocalBuffer());
-  MRL_RETURN_IF_ERROR(MRL_mbi_endpoint_attach(kHandle, OnMessage, nullptr));
+  if (config().is_local) MRL_TRY(CreateLocalBuffer());
+  MRL_TRY(MRL_mbi_endpoint_attach(kHandle, OnMessage, nullptr));
   return RegisterPowerCallback<&CrashLogEndpoint::OnPowerChange>(this);
 }
 

@@ -65,7 +65,7 @@ void Endpoint::Enqueue(uint64_t message) {
 }
 
 MRL_status Endpoint::Receive(uint64_t* message, base::Micros timeout) {
-  MRL_RETURN_IF_ERROR(Take(message, timeout));
+  MRL_TRY(Take(message, timeout));
   // Signals do not add up, so pass one on to the next receiver.
   if (!_mrl_queue_is_empty(&queue_)) MRL_semaphore_signal(&queue_.items);
   return MRL_ST_OK;
@@ -78,7 +78,7 @@ MRL_status Endpoint::Take(uint64_t* message, base::Micros limit) {
   const Timeout timeout(limit);
   if (timeout.is_unlimited()) return MRL_queue_remove(&queue_, message);
   while (MRL_queue_try_remove(&queue_, message) != MRL_ST_OK) {
-    MRL_RETURN_IF_ERROR(MRL_semaphore_wait_timeout(&queue_.items, timeout.remaining()));
+    MRL_TRY(MRL_semaphore_wait_timeout(&queue_.items, timeout.remaining()));
   }
   return MRL_ST_OK;
 }

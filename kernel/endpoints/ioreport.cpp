@@ -57,8 +57,8 @@ class Reporter {
 constinit Reporter reporter;
 
 MRL_status Reporter::SetUp() {
-  MRL_RETURN_IF_ERROR(MRL_semaphore_init(&buffer_replied_));
-  MRL_RETURN_IF_ERROR(server_.Start());
+  MRL_TRY(MRL_semaphore_init(&buffer_replied_));
+  MRL_TRY(server_.Start());
   return RegisterPowerCallback<&Reporter::OnPowerChange>(this);
 }
 
@@ -97,7 +97,7 @@ MRL_status Reporter::Publish(Type type) {
 
 MRL_status Reporter::AnnounceChannel() {
   acknowledged_ = false;
-  MRL_RETURN_IF_ERROR(Publish(Type::kChannels));
+  MRL_TRY(Publish(Type::kChannels));
   ParkUntil(&acknowledged_, [this] { return acknowledged_.load(); });
   return MRL_ST_OK;
 }

@@ -73,8 +73,8 @@ void ReportHostState(PowerState state) {
 class Management {
  public:
   MRL_status SetUp() {
-    MRL_RETURN_IF_ERROR(server_.Start());
-    MRL_RETURN_IF_ERROR(RegisterPowerCallback<&Management::OnPowerChange>(this));
+    MRL_TRY(server_.Start());
+    MRL_TRY(RegisterPowerCallback<&Management::OnPowerChange>(this));
     exists_ = true;
     return MRL_ST_OK;
   }
@@ -260,7 +260,7 @@ MRL_status MRL_platform_ack_local_power_state(PowerState state) {
 }
 
 MRL_status MRL_platform_ack_remote_power_state(PowerState state) {
-  MRL_RETURN_IF_ERROR(management_endpoint.Acknowledge(Type::kHostPower, state, MRL_WAIT_FOREVER));
+  MRL_TRY(management_endpoint.Acknowledge(Type::kHostPower, state, MRL_WAIT_FOREVER));
   if (state == PowerState::kRunning) management_endpoint.NoteHostRunning();
   return MRL_ST_OK;
 }

@@ -37,7 +37,7 @@ enum class Needs { kBuiltRoute, kStartedRoute };
 
 MRL_status FindEndpoint(mrl_endpoint_handle handle, Needs needs, Endpoint** endpoint) {
   Route* route;
-  MRL_RETURN_IF_ERROR(FindRoute(handle.route(), &route));
+  MRL_TRY(FindRoute(handle.route(), &route));
   if (needs == Needs::kStartedRoute && !route->is_started()) return MRL_ST_NOT_READY;
   *endpoint = route->endpoint(handle.number());
   return *endpoint != nullptr ? MRL_ST_OK : MRL_ST_NOT_FOUND;
@@ -46,7 +46,7 @@ MRL_status FindEndpoint(mrl_endpoint_handle handle, Needs needs, Endpoint** endp
 template <typename Action>
 MRL_status WithEndpoint(mrl_endpoint_handle handle, Action action) {
   Endpoint* endpoint;
-  MRL_RETURN_IF_ERROR(FindEndpoint(handle, Needs::kBuiltRoute, &endpoint));
+  MRL_TRY(FindEndpoint(handle, Needs::kBuiltRoute, &endpoint));
   action(*endpoint);
   return MRL_ST_OK;
 }
@@ -89,7 +89,7 @@ MRL_status SetUpEndpoint(uint8_t number) {
 MRL_status SetUpSystemEndpoints() {
   const auto is_system = [](const auto& row) { return row.endpoint < wire::kFirstImageEndpoint; };
   if (std::ranges::none_of(MRL_platform_mbi_config(), is_system)) return MRL_ST_OK;
-  MRL_RETURN_IF_ERROR(MRL_workloop_create(&mrl_ep_work, "mrl_ep_work", nullptr,
+  MRL_TRY(MRL_workloop_create(&mrl_ep_work, "mrl_ep_work", nullptr,
                                           kernel::kImageConfig.endpoints.work_loop_stack_size,
                                           kWorkLoopPriority));
   for (const mrl_mbi_endpoint_config& row : MRL_platform_mbi_config()) {
@@ -103,13 +103,13 @@ MRL_status SetUpSystemEndpoints() {
 
 MRL_status _mrl_mbi_init() {
   if (MRL_platform_mbi_config().empty()) return MRL_ST_OK;
-  MRL_RETURN_IF_ERROR(BuildFirstRoute());
+  MRL_TRY(BuildFirstRoute());
   return SetUpSystemEndpoints();
 }
 
 MRL_status _mrl_mbi_log_create() {
   Route* route;
-  MRL_RETURN_IF_ERROR(FindRoute(0, &route));
+  MRL_TRY(FindRoute(0, &route));
   return route->log().Create(kernel::kImageConfig.endpoints.message_log_entries);
 }
 
@@ -146,7 +146,7 @@ MRL_status _mrl_mbi_endpoint_close(mrl_endpoint_handle handle) {
 MRL_status MRL_mbi_endpoint_send_msg(mrl_endpoint_handle handle, uint64_t message,
                                      base::Micros timeout) {
   Endpoint* endpoint;
-  MRL_RETURN_IF_ERROR(FindEndpoint(handle, Needs::kStartedRoute, &endpoint));
+  MRL_TRY(FindEndpoint(handle, Needs::kStartedRoute, &endpoint));
   if (timeout != MRL_NO_WAIT && !MRL_arch_in_thread_context()) return MRL_ST_BAD_ARGUMENT;
   if (!endpoint->is_started()) {
     const kernel::Timeout waiting(timeout);
@@ -159,7 +159,7 @@ MRL_status MRL_mbi_endpoint_send_msg(mrl_endpoint_handle handle, uint64_t messag
 MRL_status MRL_mbi_endpoint_receive_msg(mrl_endpoint_handle handle, uint64_t* message,
                                         base::Micros timeout) {
   Endpoint* endpoint;
-  MRL_RETURN_IF_ERROR(FindEndpoint(handle, Needs::kStartedRoute, &endpoint));
+  MRL_TRY(FindEndpoint(handle, Needs::kStartedRoute, &endpoint));
   return endpoint->Receive(message, timeout);
 }
 
@@ -169,7 +169,7 @@ MRL_status MRL_mbi_endpoint_try_receive_msg(mrl_endpoint_handle handle, uint64_t
 
 MRL_status _mrl_mbi_route_set_enabled(uint32_t number, bool on) {
   Route* route;
-  MRL_RETURN_IF_ERROR(FindRoute(number, &route));
+  MRL_TRY(FindRoute(number, &route));
   if (on) return route->Start();
   route->Stop();
   return MRL_ST_OK;

@@ -35,11 +35,11 @@ MRL_status Route::Build(std::span<const mrl_mbi_endpoint_config> table) {
 }
 
 MRL_status Route::Start() {
-  MRL_RETURN_IF_ERROR(inbox_.Control(MRL_DEV_INIT));
-  MRL_RETURN_IF_ERROR(outbox_.Control(MRL_DEV_INIT));
-  MRL_RETURN_IF_ERROR(inbox_._mrl_mailbox128_set_callback(
+  MRL_TRY(inbox_.Control(MRL_DEV_INIT));
+  MRL_TRY(outbox_.Control(MRL_DEV_INIT));
+  MRL_TRY(inbox_._mrl_mailbox128_set_callback(
       mrl_interrupt_handler::To<&Route::_mrl_mbi_receive_interrupt>(this)));
-  MRL_RETURN_IF_ERROR(inbox_.Control(MRL_MAILBOX_ENABLE, true));
+  MRL_TRY(inbox_.Control(MRL_MAILBOX_ENABLE, true));
   started_ = true;
   hal::MemoryBarrier();
   return inbox_.Control(MRL_MAILBOX_UNMASK_DATA, true);
@@ -62,7 +62,7 @@ MRL_status Route::Send(uint8_t endpoint, uint64_t message, base::Micros timeout)
   } else if (type_ != RouteType::kPair) {
     return MRL_ST_TRANSFER_ERROR;
   }
-  MRL_RETURN_IF_ERROR(outbox_._mrl_mailbox128_send(entry, timeout));
+  MRL_TRY(outbox_._mrl_mailbox128_send(entry, timeout));
   log_._mrl_mbi_log_message(Direction::kSent, message, endpoint);
   return MRL_ST_OK;
 }

@@ -13,14 +13,14 @@ MRL_status SharedBuffer::MapRemote(BufferRange range, uint32_t kind) {
   const size_t offset = range.address.value() % _mrl_mc_page_size();
   const size_t span = base::AlignUp<size_t>(offset + range.size, MRL_mmu_get_page_size());
   hal::Address mapped;
-  MRL_RETURN_IF_ERROR(MRL_mc_register_remote(range.address - offset, span, &mapped, &cookie_, kind));
+  MRL_TRY(MRL_mc_register_remote(range.address - offset, span, &mapped, &cookie_, kind));
   address_ = range.address;
   return Assume(offset, range.size);
 }
 
 MRL_status SharedBuffer::ShareLocal(std::span<std::byte> memory, size_t size, uint32_t kind) {
   Drop();
-  MRL_RETURN_IF_ERROR(MRL_mc_register_local(memory.data(), memory.size(), &cookie_, kind));
+  MRL_TRY(MRL_mc_register_local(memory.data(), memory.size(), &cookie_, kind));
   address_ = _mrl_mc_record(cookie_)->physical;
   return Assume(0, size);
 }

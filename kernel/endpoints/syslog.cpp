@@ -80,7 +80,7 @@ class SyslogDevice final : public mrl_device {
 constinit SyslogDevice MRL_dev_syslog_mbi;
 
 mrl_method_table SyslogDevice::methods() const {
-  MRL_METHOD_TABLE static constexpr mrl_method kMethods[] = {
+  static MRL_METHOD_TABLE kMethods[] = {
       kMethod<&SyslogDevice::Control>, kBadMethod, kBadMethod, kMethod<&SyslogDevice::Write>};
   return kMethods;
 }
@@ -106,10 +106,10 @@ MRL_status SyslogDevice::OnControl(mrl_dev_operation operation, mrl_argument, mr
 
 MRL_status SyslogDevice::Init() {
   if (config().text_size % alignof(EntryHeader) != 0) return MRL_ST_BAD_ARGUMENT;
-  MRL_RETURN_IF_ERROR(CreateStagingRing());
-  MRL_RETURN_IF_ERROR(server_.Start());
-  MRL_RETURN_IF_ERROR(RegisterPowerCallback<&SyslogDevice::OnPowerChange>(this));
-  return _mrl_power_register_state_handler(kPowerCallback<&SyslogDevice::OnPowerChange, SyslogDevice>, this);
+  MRL_TRY(CreateStagingRing());
+  MRL_TRY(server_.Start());
+  MRL_TRY(RegisterPowerCallback<&SyslogDevice::OnPowerChange>(this));
+  return _mrl_power_register_state_handler(kPowerCallbackTo<&SyslogDevice::OnPowerChange, SyslogDevice>, this);
 }
 
 MRL_status SyslogDevice::CreateStagingRing() {
@@ -125,7 +125,7 @@ MRL_status SyslogDevice::CreateStagingRing() {
   if (memory.empty()) return MRL_ST_NO_MEMORY;
   if (memory.size() < size) return MRL_ST_TOO_SMALL;
 
-  MRL_RETURN_IF_ERROR(staging_buffer_.ShareLocal(memory, size, mc::kDefault));
+  MRL_TRY(staging_buffer_.ShareLocal(memory, size, mc::kDefault));
   staging_ring_.Prepare(staging_buffer_.bytes(), config().staging_entries, config().text_size);
   return MRL_ST_OK;
 }

@@ -33,7 +33,7 @@ class EndpointServer {
       : owner_(owner), handle_(handle), source_{.action = &Drain, .argument = this} {}
 
   MRL_status Start() {
-    MRL_RETURN_IF_ERROR(MRL_workloop_add_event_source(_mrl_mbi_workloop(), &source_));
+    MRL_TRY(MRL_workloop_add_event_source(_mrl_mbi_workloop(), &source_));
     return MRL_mbi_endpoint_attach(handle_, &OnMessage, this);
   }
 

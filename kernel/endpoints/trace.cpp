@@ -121,17 +121,17 @@ MRL_status TraceDevice::Init(const mrl_trace_config& config) {
   if (ring.entries() != 0) return MRL_ST_ALREADY_SET;
   ring.Configure(config);
   time_type_ = config.time_type;
-  if (config.owns_buffers) MRL_RETURN_IF_ERROR(CreateOwnBuffers(config));
-  MRL_RETURN_IF_ERROR(MRL_workloop_add_event_source(_mrl_mbi_workloop(), &attention_));
-  MRL_RETURN_IF_ERROR(server_.Start());
+  if (config.owns_buffers) MRL_TRY(CreateOwnBuffers(config));
+  MRL_TRY(MRL_workloop_add_event_source(_mrl_mbi_workloop(), &attention_));
+  MRL_TRY(server_.Start());
   return RegisterPowerCallback<&TraceDevice::OnPowerChange>(this);
 }
 
 MRL_status TraceDevice::CreateOwnBuffers(const mrl_trace_config& config) {
   own_ring_ = config.ring;
   own_filter_ = config.filter;
-  MRL_RETURN_IF_ERROR(ProvideBuffer(own_ring_, ring_size()));
-  MRL_RETURN_IF_ERROR(ProvideBuffer(own_filter_, kFilterSize));
+  MRL_TRY(ProvideBuffer(own_ring_, ring_size()));
+  MRL_TRY(ProvideBuffer(own_filter_, kFilterSize));
   std::ranges::fill(own_filter_, std::byte{0xFF});
   MRL_cache_clean(own_filter_.data(), own_filter_.size());
   UseFilter(own_filter_);

@@ -56,6 +56,12 @@ struct Header {
 };
 static_assert(sizeof(Header) == 32 && offsetof(Header, second_pc) == 16);
 
+/// What the image's `_mrl_crashlog_location` holds: where a debugger finds the crash buffer.
+struct Location {
+  uint64_t address;  ///< Physical.
+  uint64_t size;
+};
+
 struct SectionHeader {
   uint32_t tag;       ///< The first character is the highest byte.
   uint32_t reserved;  ///< Keeps the buffer's fill.

@@ -63,9 +63,8 @@ const std::vector<Record>& TraceHost::Drain() {
   if (!ring_) Fail("the trace was not started");
   for (uint32_t left = ring_entries() - 1; left > 0; --left) {
     const auto record = *base::Load<Record>(ring_.bytes, read_index_ * sizeof(Record));
-    if (record.time == 0 || record.time < latest_time_) break;
+    if (record.time == 0) break;
     records_.push_back(record);
-    latest_time_ = record.time;
     read_index_ = (read_index_ + 1) % ring_entries();
   }
   Send(HostType::kConsumed, read_index_);
@@ -106,7 +105,6 @@ void TraceHost::Reset() {
   ring_ = {};
   filter_ = {};
   read_index_ = 0;
-  latest_time_ = 0;
 }
 
 }  // namespace rig

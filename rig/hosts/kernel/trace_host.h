@@ -54,8 +54,6 @@ class TraceHost {
   bool drains_when_called_ = true;
   unsigned calls_ = 0;
   std::optional<uint32_t> time_type_;
-  /// The time of the last record read. The firmware clears a slot only once it hears of that.
-  uint64_t latest_time_ = 0;
 };
 
 }  // namespace rig
