@@ -29,6 +29,9 @@ constexpr bool IsCold(PowerState state) {
 /// States 8 and below: the core stops and its devices lose their settings.
 constexpr bool IsDeep(PowerState state) { return state < PowerState::kIdle; }
 
+/// States 7 and 8.
+constexpr bool KeepsBuffersAsleep(PowerState state) { return IsDeep(state) && !IsCold(state); }
+
 using PowerCallback = void (*)(void* argument, PowerState from, PowerState to);
 
 }  // namespace kernel

@@ -2,7 +2,7 @@
 #include "kernel/dev/mailbox.h"
 
 #include "kernel/abort.h"
-#include "kernel/arch/power.h"
+#include "kernel/power_callback.h"
 #include "kernel/dev/timeout.h"
 #include "kernel/dev/wrapper_icu.h"
 #include "kernel/interrupts.h"

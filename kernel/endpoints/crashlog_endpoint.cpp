@@ -3,7 +3,7 @@
 #include "hal/memory.h"
 #include "kernel/abort.h"
 #include "kernel/arch/cache.h"
-#include "kernel/arch/power.h"
+#include "kernel/power_callback.h"
 #include "kernel/core/heap.h"
 #include "kernel/dev/platform.h"
 #include "kernel/endpoints/crashlog_internal.h"

@@ -9,7 +9,7 @@
 
 #include "base/wire.h"
 #include "kernel/arch/cache.h"
-#include "kernel/arch/power.h"
+#include "kernel/power_callback.h"
 #include "kernel/core/heap.h"
 #include "kernel/core/lock.h"
 #include "kernel/core/semaphore.h"

@@ -9,7 +9,7 @@
 
 #include "hal/cpu.h"
 #include "kernel/abort.h"
-#include "kernel/arch/power.h"
+#include "kernel/power_callback.h"
 #include "kernel/core/thread.h"
 #include "kernel/endpoints/route.h"
 #include "kernel/endpoints/system_endpoints.h"

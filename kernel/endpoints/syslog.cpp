@@ -8,7 +8,7 @@
 #include <atomic>
 
 #include "kernel/abort.h"
-#include "kernel/arch/power.h"
+#include "kernel/power_callback.h"
 #include "kernel/core/heap.h"
 #include "kernel/core/lock.h"
 #include "kernel/core/scheduler.h"

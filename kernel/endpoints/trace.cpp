@@ -6,7 +6,7 @@
 
 #include "hal/memory.h"
 #include "kernel/arch/cache.h"
-#include "kernel/arch/power.h"
+#include "kernel/power_callback.h"
 #include "kernel/core/heap.h"
 #include "kernel/core/thread.h"
 #include "kernel/dev/device.h"

@@ -1,0 +1,62 @@
+// What the scenarios can ask of the endpoint probe image. Each command on `kCommandEndpoint` is
+// answered there with one word, a status unless it says otherwise.
+#pragma once
+
+#include <cstdint>
+
+#include "base/bits.h"
+
+namespace probe {
+
+inline constexpr uint32_t kCommandEndpoint = 6;
+/// Has no handler until `kAttachSink`, and no reader but `kReceive`.
+inline constexpr uint32_t kDataEndpoint = 7;
+
+inline constexpr base::Field kArgument{.shift = 0, .width = 48};
+inline constexpr base::Field kCommand{.shift = 48, .width = 8};
+
+enum class Command : uint8_t {
+  // Messages.
+  kSend,               ///< One word on the data endpoint (time-out in microseconds).
+  kSendTo,             ///< One word, without waiting (handle).
+  kSendFromInterrupt,  ///< (time-out)
+  kSendSeries,         ///< The words 0 to count - 1, waiting for room (count).
+  kReceive,            ///< Answers the word or the status (time-out).
+  kAttachSink,         ///< Consumes words that count up from 0 (after how many it reports on its own).
+  kDetachSink,
+  kReplaySink,
+  kSinkCount,  ///< Answers how many words the sink has had in order.
+  // System log.
+  kLog,                 ///< "line 0" and so on (count).
+  kLogWithoutWaiting,   ///< (count)
+  kLogOnWorkLoop,       ///< (count)
+  kLogFromInterrupt,    ///< (count)
+  kLogText,             ///< From a 40-character file name, line 123 (length).
+  kLogAtLevel,          ///< (level)
+  kFlushLog,
+  // Crash log.
+  kAbort,
+  kStoreToNull,
+  kAddEndlessSection,
+  kAddCrashingSection,
+  // I/O reporting.
+  kAddChannels,       ///< One of each kind.
+  kAddStateChannel,   ///< (states)
+  kFillReportBuffer,  ///< Answers how many simple channels were added.
+  kNameStates,        ///< "OFF", "ON", "STANDBY-LONG" (first index).
+  // Trace.
+  kTrace,  ///< Events with a rising first argument (count).
+  kTraceOtherClass,
+  kFreeHeap,  ///< Answers the bytes.
+};
+
+/// Logged at boot, before the handshake.
+inline constexpr unsigned kEarlyLines = 3;
+
+inline constexpr uint64_t kSimpleChannel = 0x100, kStateChannel = 0x200, kArrayChannel = 0x300;
+
+inline constexpr uint32_t kTraceCode = 0x86D00000, kOtherTraceCode = 0x86600000;
+inline constexpr uint32_t kTraceOverflowCode = 0x86FF0000;
+inline constexpr uint32_t kTraceEntries = 101, kTraceThreshold = 10;
+
+}  // namespace probe
