@@ -12,6 +12,7 @@
 #include "base/time.h"
 #include "kernel/arch/map_flags.h"
 #include "kernel/dev/platform_config.h"
+#include "kernel/endpoints/config.h"
 #include "kernel/patchbay.h"
 #include "kernel/power_state.h"
 
@@ -108,19 +109,6 @@ struct PowerConfig {
   IdleMode idle_mode = IdleMode::kRetention;
 };
 
-/// One row of `MRL_platform_mbi_config`.
-struct EndpointRow {
-  uint32_t number;
-  uint32_t depth;  ///< Messages.
-  const char* name;
-  uint64_t options = 0;
-};
-
-struct CrashLogConfig {
-  bool is_local = false;  ///< The image provides the buffer, not the host.
-  size_t size = 0x2000;
-};
-
 struct StatisticsConfig {
   static constexpr uint8_t kTraceTiming = 0x10, kTraceVectors = 0x30;
 
@@ -142,8 +130,8 @@ struct ImageHooks {
   void (*target_power)(uint32_t request) = nullptr;
   /// Called with 2 after a context-saving state, before the platform resumes.
   void (*set_minimum_power_state)(uint32_t state) = nullptr;
-  /// Keeps the fabric awake before a crash log is written.
-  void (*crashlog_wake_gate)() = nullptr;
+  /// Keeps the fabric awake while a crash log is written. Let go only if the system carries on.
+  void (*crashlog_wake_gate)(bool hold) = nullptr;
   void (*crashlog_complete)() = nullptr;
   /// On the way into the final halt.
   void (*halt)() = nullptr;
@@ -164,9 +152,7 @@ struct ImageConfig {
   PowerConfig power = {};
   base::Micros quantum{0};  ///< Time slice; 0: none.
 
-  std::span<const EndpointRow> endpoints = {};
-  uint32_t message_log_entries = 0;
-  CrashLogConfig crash_log = {};
+  EndpointsConfig endpoints = {};
   StatisticsConfig statistics = {};
   mrl_platform_config platform = {};
   ImageHooks hooks = {};

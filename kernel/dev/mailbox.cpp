@@ -2,10 +2,10 @@
 #include "kernel/dev/mailbox.h"
 
 #include "kernel/abort.h"
-#include "kernel/power_callback.h"
 #include "kernel/dev/timeout.h"
 #include "kernel/dev/wrapper_icu.h"
 #include "kernel/interrupts.h"
+#include "kernel/power_callback.h"
 
 constinit kernel::Mailbox128 MRL_dev_obk_inbox({
     .direction = kernel::MailboxConfig::Direction::kInbound,
@@ -125,16 +125,13 @@ MRL_status Mailbox128::AttachInterrupts() {
     MRL_TRY(unit.Attach(lines.space, Handler::To<&Mailbox128::OnSpace>(this)));
   }
   if (lines.overflow != 0) {
-    MRL_TRY(
-        unit.AttachAndEnable(lines.overflow, Handler::To<&Mailbox128::OnOverflow>(this)));
+    MRL_TRY(unit.AttachAndEnable(lines.overflow, Handler::To<&Mailbox128::OnOverflow>(this)));
   }
   if (lines.underflow != 0) {
-    MRL_TRY(
-        unit.AttachAndEnable(lines.underflow, Handler::To<&Mailbox128::OnUnderflow>(this)));
+    MRL_TRY(unit.AttachAndEnable(lines.underflow, Handler::To<&Mailbox128::OnUnderflow>(this)));
   }
   if (config_.doorbell_interrupt == 0) return MRL_ST_OK;
-  MRL_TRY(
-      unit.Attach(config_.doorbell_interrupt, Handler::To<&Mailbox128::OnDoorbell>(this)));
+  MRL_TRY(unit.Attach(config_.doorbell_interrupt, Handler::To<&Mailbox128::OnDoorbell>(this)));
   return unit.Configure(config_.doorbell_interrupt, MRL_INTERRUPT_AUTO_ACKNOWLEDGE);
 }
 
@@ -222,7 +219,7 @@ MRL_status Mailbox128::_mrl_mailbox128_send(Entry entry, base::Micros limit) {
     if (!fifo_control::kFull.in(control())) continue;
     ArmSpaceInterrupt();
     MRL_TRY(timeout.is_unlimited() ? MRL_semaphore_wait(&senders_)
-                                               : MRL_semaphore_wait_timeout(&senders_, remaining));
+                                   : MRL_semaphore_wait_timeout(&senders_, remaining));
   }
   MRL_semaphore_signal(&senders_);
   return MRL_ST_OK;

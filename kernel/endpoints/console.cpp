@@ -26,8 +26,7 @@ MRL_status WriteTo(mrl_device& device, std::string_view text) {
     const size_t size = std::min(text.size(), chunk.size());
     std::ranges::copy(std::as_bytes(std::span(text).first(size)), chunk.begin());
     size_t moved = 0;
-    MRL_TRY(
-        device.TransferBlocking(MRL_XFER_MEM_TO_DEV, std::span(chunk).first(size), moved));
+    MRL_TRY(device.TransferBlocking(MRL_XFER_MEM_TO_DEV, std::span(chunk).first(size), moved));
     if (moved == 0) return MRL_ST_FULL;
     text.remove_prefix(moved);
   }

@@ -3,13 +3,13 @@
 #include "hal/memory.h"
 #include "kernel/abort.h"
 #include "kernel/arch/cache.h"
-#include "kernel/power_callback.h"
 #include "kernel/core/heap.h"
 #include "kernel/dev/platform.h"
 #include "kernel/endpoints/crashlog_internal.h"
 #include "kernel/endpoints/shared_buffer.h"
 #include "kernel/endpoints/system_endpoints.h"
 #include "kernel/image_config.h"
+#include "kernel/power_callback.h"
 
 namespace kernel {
 namespace {
@@ -43,8 +43,8 @@ class CrashLogEndpoint {
 constinit CrashLogEndpoint crash_log_endpoint;
 
 MRL_status CrashLogEndpoint::SetUp() {
-  MRL_TRY(MRL_crashlog_register_handler(
-      kMemoryMapSection.tag, kMemoryMapSection.version, crashlog::WriteMemoryMapSection, nullptr));
+  MRL_TRY(MRL_crashlog_register_handler(kMemoryMapSection.tag, kMemoryMapSection.version,
+                                        crashlog::WriteMemoryMapSection, nullptr));
   if (config().is_local) MRL_TRY(CreateLocalBuffer());
   MRL_TRY(MRL_mbi_endpoint_attach(kHandle, OnMessage, nullptr));
   return RegisterPowerCallback<&CrashLogEndpoint::OnPowerChange>(this);
@@ -129,4 +129,6 @@ bool crashlog::HasOfferedBuffer() { return crash_log_endpoint.has_offered_buffer
 
 }  // namespace kernel
 
-void _mrl_crashlog_send(std::span<const std::byte> log) { kernel::crash_log_endpoint.Announce(log); }
+void _mrl_crashlog_send(std::span<const std::byte> log) {
+  kernel::crash_log_endpoint.Announce(log);
+}

@@ -9,7 +9,6 @@
 
 #include "base/wire.h"
 #include "kernel/arch/cache.h"
-#include "kernel/power_callback.h"
 #include "kernel/core/heap.h"
 #include "kernel/core/lock.h"
 #include "kernel/core/semaphore.h"
@@ -18,6 +17,7 @@
 #include "kernel/endpoints/shared_buffer.h"
 #include "kernel/endpoints/system_endpoints.h"
 #include "kernel/image_config.h"
+#include "kernel/power_callback.h"
 
 namespace kernel {
 namespace {

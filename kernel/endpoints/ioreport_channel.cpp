@@ -74,7 +74,8 @@ MRL_status ReportChannel::SetNames(uint32_t first_index, std::span<const char* c
   if (first_index >= source_.value_count) return MRL_ST_NOT_FOUND;
   if (source_.kind == Kind::kSimple) return MRL_ST_NOT_SUPPORTED;
   uint32_t index = first_index;
-  for (const char* name : names.first(std::min<size_t>(names.size(), source_.value_count - index))) {
+  for (const char* name :
+       names.first(std::min<size_t>(names.size(), source_.value_count - index))) {
     uint64_t& field = source_.kind == Kind::kState ? values<StateValue>()[index].name
                                                    : values<ArrayValue>()[index].name;
     const uint64_t packed = PackName(name);

@@ -9,10 +9,10 @@
 
 #include "hal/cpu.h"
 #include "kernel/abort.h"
-#include "kernel/power_callback.h"
 #include "kernel/core/thread.h"
 #include "kernel/endpoints/route.h"
 #include "kernel/endpoints/system_endpoints.h"
+#include "kernel/power_callback.h"
 #include "kernel/wire/management.h"
 
 namespace kernel {
@@ -202,7 +202,8 @@ MRL_status Management::OnHelloReply(uint64_t message) {
 
 void Management::StartEndpoints(uint64_t bitmap) {
   for (const unsigned number : base::SetBits(bitmap)) {
-    if (number != wire::kManagementEndpoint) _mrl_mbi_endpoint_notify(mrl_endpoint_handle(kRoute, number));
+    if (number != wire::kManagementEndpoint)
+      _mrl_mbi_endpoint_notify(mrl_endpoint_handle(kRoute, number));
   }
 }
 

@@ -68,7 +68,8 @@ MRL_status BuildFirstRoute() {
   }
   mbi_routes[0] = route;
   constexpr auto kSection = wire::crashlog::kMailboxSection;
-  return MRL_crashlog_register_handler(kSection.tag, kSection.version, WriteMailboxSection, nullptr);
+  return MRL_crashlog_register_handler(kSection.tag, kSection.version, WriteMailboxSection,
+                                       nullptr);
 }
 
 MRL_status SetUpEndpoint(uint8_t number) {
@@ -90,8 +91,8 @@ MRL_status SetUpSystemEndpoints() {
   const auto is_system = [](const auto& row) { return row.endpoint < wire::kFirstImageEndpoint; };
   if (std::ranges::none_of(MRL_platform_mbi_config(), is_system)) return MRL_ST_OK;
   MRL_TRY(MRL_workloop_create(&mrl_ep_work, "mrl_ep_work", nullptr,
-                                          kernel::kImageConfig.endpoints.work_loop_stack_size,
-                                          kWorkLoopPriority));
+                              kernel::kImageConfig.endpoints.work_loop_stack_size,
+                              kWorkLoopPriority));
   for (const mrl_mbi_endpoint_config& row : MRL_platform_mbi_config()) {
     const MRL_status status = SetUpEndpoint(row.endpoint);
     if (MRL_ST_IS_ERROR(status) && status != MRL_ST_NOT_SUPPORTED) return status;

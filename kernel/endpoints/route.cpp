@@ -19,7 +19,8 @@ Route::~Route() {
 
 MRL_status Route::Build(std::span<const mrl_mbi_endpoint_config> table) {
   size_t count = 1;
-  for (const mrl_mbi_endpoint_config& row : table) count = std::max<size_t>(count, row.endpoint + 1);
+  for (const mrl_mbi_endpoint_config& row : table)
+    count = std::max<size_t>(count, row.endpoint + 1);
   Endpoint** slots = new (std::nothrow) Endpoint*[count]();
   if (slots == nullptr) return MRL_ST_NO_MEMORY;
   endpoints_ = {slots, count};

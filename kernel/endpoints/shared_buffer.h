@@ -30,8 +30,10 @@ constexpr uint64_t _mrl_buffer_request_encode_fwd(BufferRange buffer) {
 constexpr BufferRange DecodeBufferReply(uint64_t word) {
   using namespace wire::shared_buffer;
   const uint64_t type = wire::message::kType.in(word);
-  const uint64_t unit = type == kSmallUnitType ? kSmallUnit : type == kLargeUnitType ? kLargeUnit : 0;
-  return {hal::BusAddress(kAddress.signed_in(word)), kUnits.in(word) * unit};
+  const uint64_t unit = type == kSmallUnitType   ? kSmallUnit
+                        : type == kLargeUnitType ? kLargeUnit
+                                                 : 0;
+  return {hal::BusAddress(kAddress.signed_in(word)), kUnits.in(word)*unit};
 }
 
 /// A buffer under a memory cookie, assumed for as long as it is held. Threads only, but for

@@ -8,7 +8,6 @@
 #include <atomic>
 
 #include "kernel/abort.h"
-#include "kernel/power_callback.h"
 #include "kernel/core/heap.h"
 #include "kernel/core/lock.h"
 #include "kernel/core/scheduler.h"
@@ -22,6 +21,7 @@
 #include "kernel/endpoints/system_endpoints.h"
 #include "kernel/image_config.h"
 #include "kernel/interrupts.h"
+#include "kernel/power_callback.h"
 
 namespace kernel {
 namespace {
@@ -80,8 +80,8 @@ class SyslogDevice final : public mrl_device {
 constinit SyslogDevice MRL_dev_syslog_mbi;
 
 mrl_method_table SyslogDevice::methods() const {
-  static MRL_METHOD_TABLE kMethods[] = {
-      kMethod<&SyslogDevice::Control>, kBadMethod, kBadMethod, kMethod<&SyslogDevice::Write>};
+  static MRL_METHOD_TABLE kMethods[] = {kMethod<&SyslogDevice::Control>, kBadMethod, kBadMethod,
+                                        kMethod<&SyslogDevice::Write>};
   return kMethods;
 }
 
@@ -109,7 +109,8 @@ MRL_status SyslogDevice::Init() {
   MRL_TRY(CreateStagingRing());
   MRL_TRY(server_.Start());
   MRL_TRY(RegisterPowerCallback<&SyslogDevice::OnPowerChange>(this));
-  return _mrl_power_register_state_handler(kPowerCallbackTo<&SyslogDevice::OnPowerChange, SyslogDevice>, this);
+  return _mrl_power_register_state_handler(
+      kPowerCallbackTo<&SyslogDevice::OnPowerChange, SyslogDevice>, this);
 }
 
 MRL_status SyslogDevice::CreateStagingRing() {

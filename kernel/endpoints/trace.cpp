@@ -6,7 +6,6 @@
 
 #include "hal/memory.h"
 #include "kernel/arch/cache.h"
-#include "kernel/power_callback.h"
 #include "kernel/core/heap.h"
 #include "kernel/core/thread.h"
 #include "kernel/dev/device.h"
@@ -14,6 +13,7 @@
 #include "kernel/endpoints/system_endpoints.h"
 #include "kernel/endpoints/trace_ring.h"
 #include "kernel/interrupts.h"
+#include "kernel/power_callback.h"
 
 namespace kernel {
 namespace {
@@ -34,11 +34,13 @@ std::span<Record> AsRecords(std::span<std::byte> bytes) {
 /// Checks a buffer that the image gave, or allocates one if it gave none.
 MRL_status ProvideBuffer(std::span<std::byte>& buffer, size_t size) {
   if (buffer.empty()) {
-    void* memory = aligned_alloc(own_ring::kPageSize, base::AlignUp<size_t>(size, own_ring::kPageSize));
+    void* memory =
+        aligned_alloc(own_ring::kPageSize, base::AlignUp<size_t>(size, own_ring::kPageSize));
     if (memory == nullptr) return MRL_ST_NO_MEMORY;
     buffer = {static_cast<std::byte*>(memory), size};
   }
-  if (!base::IsAligned<uintptr_t>(reinterpret_cast<uintptr_t>(buffer.data()), own_ring::kPageSize)) {
+  if (!base::IsAligned<uintptr_t>(reinterpret_cast<uintptr_t>(buffer.data()),
+                                  own_ring::kPageSize)) {
     return MRL_ST_BAD_ALIGNMENT;
   }
   if (buffer.size() < size) return MRL_ST_TOO_SMALL;
@@ -97,7 +99,8 @@ class TraceDevice final : public mrl_device {
 
 constinit TraceDevice trace_device;
 
-MRL_status TraceDevice::OnControl(mrl_dev_operation operation, mrl_argument argument, mrl_argument) {
+MRL_status TraceDevice::OnControl(mrl_dev_operation operation, mrl_argument argument,
+                                  mrl_argument) {
   switch (operation) {
     case MRL_DEV_INIT:
       return Init(*argument.pointer<const mrl_trace_config>());
@@ -221,7 +224,8 @@ void TraceDevice::AnswerQuery() {
     return;
   }
   const uint64_t page = PhysicalAddressOf(own_ring_.data()) / own_ring::kPageSize;
-  Send(FirmwareType::kOwnRing, own_ring::kPage.of(page) | own_ring::kRecordCount.of(ring.entries()));
+  Send(FirmwareType::kOwnRing,
+       own_ring::kPage.of(page) | own_ring::kRecordCount.of(ring.entries()));
   Send(FirmwareType::kOwnFilter, PhysicalAddressOf(own_filter_.data()));
 }
 

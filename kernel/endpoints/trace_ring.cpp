@@ -70,7 +70,8 @@ bool TraceRing::Append(mrl_trace_record record) {
 
   const uint32_t free_slots = FreeSlots(Next(slot));
   if (free_slots == 1 && overflow_code_ != 0) {
-    record = {.time = record.time, .code = overflow_code_, .thread = record.thread, .arguments = {}};
+    record = {
+        .time = record.time, .code = overflow_code_, .thread = record.thread, .arguments = {}};
   }
   Store(records_[slot], record);
   return free_slots <= threshold_;

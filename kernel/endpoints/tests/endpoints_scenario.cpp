@@ -38,7 +38,9 @@ class Endpoints : public ProbeScenario {
     return all;
   }
 
-  static Words Hello(uint64_t map) { return {{0, 0x00100000000A0003}, {0, 0x0080000000000000 | map}}; }
+  static Words Hello(uint64_t map) {
+    return {{0, 0x00100000000A0003}, {0, 0x0080000000000000 | map}};
+  }
   static Words Reports(size_t channels) {
     return Join({{{4, 0x0010400000000000}, {4, 0x00C0000000000000}},
                  Words(channels, {4, 0x0080000000000000})});
@@ -101,14 +103,19 @@ TEST_F(Endpoints, WordsWithoutAMeaningAreIgnored) {
   BootAndListen(Variant::kHub);
   NewWords();
   const Words strays = {
-      {0, 0x0000000000000001}, {0, 0x0070000000000020}, {0, 0x00F0000000000000},
+      {0, 0x0000000000000001},
+      {0, 0x0070000000000020},
+      {0, 0x00F0000000000000},
       {0, 0x0060000000000020},  // The state that it is in.
       {0, 0x0060000000000055},  // No state at all.
       {0, 0x0050070300000002},  // An endpoint of a route that was never built.
-      {3, 1},                  {26, 1},                 {0xFFFFFFFF, 1},
+      {3, 1},
+      {26, 1},
+      {0xFFFFFFFF, 1},
       {2, 0x0050000000FFFFFF},  // An entry beyond the log's ring.
       {2, 0x0010100000001000},  // A buffer that was not asked for.
-      {2, 0x00C0000000000000}, {4, 0x00C0000000000000},
+      {2, 0x00C0000000000000},
+      {4, 0x00C0000000000000},
   };
   for (const auto& [endpoint, word] : strays) host().Send(endpoint, word);
   host().Send(0, 0x003ABCDE12345678);

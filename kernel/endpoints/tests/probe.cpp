@@ -140,11 +140,9 @@ MRL_status AddStateChannel(uint32_t states) {
 }
 
 MRL_status AddChannels() {
-  MRL_TRY(MRL_ioreport_add_simple_channel({.id = kSimpleChannel,
-                                           .group = "A name of more than sixteen",
-                                           .attributes = 7,
-                                           .unit = 9},
-                                          [](void*) { return ++refreshes; }, nullptr));
+  MRL_TRY(MRL_ioreport_add_simple_channel(
+      {.id = kSimpleChannel, .group = "A name of more than sixteen", .attributes = 7, .unit = 9},
+      [](void*) { return ++refreshes; }, nullptr));
   MRL_TRY(AddStateChannel(3));
   return MRL_ioreport_add_array_channel(
       {.id = kArrayChannel, .group = "Probe", .subgroup = "Squares", .value_count = 4},

@@ -1,7 +1,7 @@
 // I/O reporting and the trace ring, seen from the host.
-#include <gmock/gmock.h>
-
 #include <algorithm>
+
+#include <gmock/gmock.h>
 
 #include "kernel/endpoints/tests/probe_scenario.h"
 
@@ -61,7 +61,9 @@ TEST_F(Trace, AFloodCallsTheHostOnceAndEndsInTheOverflowCode) {
   host().Listen(3, {});
   EXPECT_EQ(host().Call(3, 0x0008000000000000), 0x0001000000000000u | kTraceEntries);
   const rig::HostBuffer ring = host().Allocate(kTraceEntries * sizeof(Record));
-  const auto slot = [&](size_t index) { return *base::Load<Record>(ring.bytes, index * sizeof(Record)); };
+  const auto slot = [&](size_t index) {
+    return *base::Load<Record>(ring.bytes, index * sizeof(Record));
+  };
   host().Send(3, 0x0003000000000001);  // Without a ring there is nothing to have read.
   host().Send(3, 0x0001000000000000 | ring.address);
   host().Send(3, 0x0007000000000000);

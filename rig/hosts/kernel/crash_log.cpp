@@ -81,7 +81,8 @@ std::optional<kernel::wire::RegisterFrame> CrashLog::registers() const {
 }
 
 std::vector<uint64_t> CrashLog::backtrace() const {
-  auto entries = RecordsIn<uint64_t>(After(Payload(kCallStackSection.tag), sizeof(CallStackHeader)));
+  auto entries =
+      RecordsIn<uint64_t>(After(Payload(kCallStackSection.tag), sizeof(CallStackHeader)));
   if (!entries.empty() && entries.back() == 0) entries.pop_back();  // Padding.
   return entries;
 }

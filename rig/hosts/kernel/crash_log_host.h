@@ -1,4 +1,5 @@
-// The host's side of endpoint 1. It supplies the crash buffer and reads each log that it is told of.
+// The host's side of endpoint 1. It supplies the crash buffer and reads each log that it is told
+// of.
 #pragma once
 
 #include <optional>
@@ -27,8 +28,8 @@ class CrashLogHost {
   /// The logs that the firmware has announced.
   const std::vector<CrashLog>& logs() const { return logs_; }
 
-  /// What the crash buffer holds now. Works as a debugger would, so also before the handshake and in
-  /// an image without this endpoint.
+  /// What the crash buffer holds now. Works as a debugger would, so also before the handshake and
+  /// in an image without this endpoint.
   std::optional<CrashLog> Inspect() const;
 
   void Reset() { buffer_ = {}; }

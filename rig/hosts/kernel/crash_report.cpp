@@ -76,8 +76,8 @@ std::string DescribeHeading(const CrashLog& log, const Core& core) {
   std::string message = log.message();
   if (message.ends_with('\n')) message.pop_back();
   if (!message.empty()) text += "  \"" + message + "\"\n";
-  const Duration uptime = std::chrono::microseconds(
-      base::ToMicros(base::Ticks(log.time().value_or(0))).count());
+  const Duration uptime =
+      std::chrono::microseconds(base::ToMicros(base::Ticks(log.time().value_or(0))).count());
   text += "  " + log.banner() + ", at " + ToString(uptime) + "\n";
   if (const std::optional<Kind> second = log.second_crash()) {
     text += Format("  Then a second crash: %s\n", NameOf(*second));
@@ -102,13 +102,15 @@ std::string DescribeThread(const CrashLog::Thread& thread, const Core& core) {
   constexpr const char* kStates[] = {"runnable", "suspended", "parked", "waits for a semaphore",
                                      "waits for a lock"};
   const ThreadRecord& record = thread.record;
-  const char* state = record.state < std::size(kStates) ? kStates[record.state] : "in no known state";
+  const char* state =
+      record.state < std::size(kStates) ? kStates[record.state] : "in no known state";
   std::string text = Format("  \"%s\" %s, priority %u", thread.name.c_str(),
                             thread.is_current ? "running" : state, record.effective_priority);
   if (record.effective_priority != record.base_priority) {
     text += Format(" (its own: %u)", record.base_priority);
   }
-  text += Format(", stack %" PRIu64 " of %" PRIu64 " bytes\n", record.stack_used, record.stack_size);
+  text +=
+      Format(", stack %" PRIu64 " of %" PRIu64 " bytes\n", record.stack_used, record.stack_size);
   return text + DescribeBacktrace(thread.backtrace, core);
 }
 

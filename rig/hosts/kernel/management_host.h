@@ -1,5 +1,5 @@
-// The host's side of endpoint 0. It answers every hello by itself, starts the endpoints, and reports
-// itself running once the co-processor first is.
+// The host's side of endpoint 0. It answers every hello by itself, starts the endpoints, and
+// reports itself running once the co-processor first is.
 #pragma once
 
 #include <cstdint>

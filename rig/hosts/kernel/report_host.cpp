@@ -89,7 +89,8 @@ Report::Report(std::span<const std::byte> buffer) {
 const ReportChannel& Report::Find(base::FunctionRef<bool(const ReportChannel&)> matches,
                                   const std::string& what) const {
   const auto found = std::ranges::find_if(channels_, matches);
-  if (found == channels_.end()) Fail("no report channel %s in\n%s", what.c_str(), ToString().c_str());
+  if (found == channels_.end())
+    Fail("no report channel %s in\n%s", what.c_str(), ToString().c_str());
   return *found;
 }
 
@@ -100,7 +101,9 @@ const ReportChannel& Report::operator[](uint64_t id) const {
 
 const ReportChannel& Report::operator[](std::string_view name) const {
   return Find(
-      [&](const ReportChannel& channel) { return channel.group == name || channel.subgroup == name; },
+      [&](const ReportChannel& channel) {
+        return channel.group == name || channel.subgroup == name;
+      },
       std::string(name));
 }
 
@@ -139,7 +142,8 @@ void ReportHost::OnWord(uint64_t word) {
       refreshed_ = true;
       break;
     default:
-      buffers_.Serve(word, buffer_, [this](uint64_t reply) { link_.Send(kIoReportEndpoint, reply); });
+      buffers_.Serve(word, buffer_,
+                     [this](uint64_t reply) { link_.Send(kIoReportEndpoint, reply); });
   }
 }
 

@@ -34,7 +34,7 @@ void TraceHost::OnWord(uint64_t word) {
       ring_ = buffers_.Allocate(payload * sizeof(Record));
       return Send(HostType::kRing, ring_.address);
     case FirmwareType::kOwnRing:
-      ring_ = FirmwareBuffer(own_ring::kPage.in(word) * own_ring::kPageSize,
+      ring_ = FirmwareBuffer(own_ring::kPage.in(word)*own_ring::kPageSize,
                              own_ring::kRecordCount.in(word) * sizeof(Record));
       return;
     case FirmwareType::kOwnFilter:
@@ -54,7 +54,8 @@ void TraceHost::OnWord(uint64_t word) {
 void TraceHost::Start() {
   Reset();
   Send(HostType::kQuery);
-  link_.board().RunUntil([this] { return static_cast<bool>(ring_); }, kReplyLimit, "the trace ring");
+  link_.board().RunUntil([this] { return static_cast<bool>(ring_); }, kReplyLimit,
+                         "the trace ring");
   Send(HostType::kEnableNotifications);
   SetRecording(true);
 }

@@ -1,4 +1,5 @@
-// The host's side of endpoint 3. Once started, it drains the trace ring whenever the firmware calls.
+// The host's side of endpoint 3. Once started, it drains the trace ring whenever the firmware
+// calls.
 #pragma once
 
 #include <cstdint>

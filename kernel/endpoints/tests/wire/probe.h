@@ -22,17 +22,17 @@ enum class Command : uint8_t {
   kSendFromInterrupt,  ///< (time-out)
   kSendSeries,         ///< The words 0 to count - 1, waiting for room (count).
   kReceive,            ///< Answers the word or the status (time-out).
-  kAttachSink,         ///< Consumes words that count up from 0 (after how many it reports on its own).
+  kAttachSink,  ///< Consumes words that count up from 0 (after how many it reports on its own).
   kDetachSink,
   kReplaySink,
   kSinkCount,  ///< Answers how many words the sink has had in order.
   // System log.
-  kLog,                 ///< "line 0" and so on (count).
-  kLogWithoutWaiting,   ///< (count)
-  kLogOnWorkLoop,       ///< (count)
-  kLogFromInterrupt,    ///< (count)
-  kLogText,             ///< From a 40-character file name, line 123 (length).
-  kLogAtLevel,          ///< (level)
+  kLog,                ///< "line 0" and so on (count).
+  kLogWithoutWaiting,  ///< (count)
+  kLogOnWorkLoop,      ///< (count)
+  kLogFromInterrupt,   ///< (count)
+  kLogText,            ///< From a 40-character file name, line 123 (length).
+  kLogAtLevel,         ///< (level)
   kFlushLog,
   // Crash log.
   kAbort,
