@@ -70,3 +70,10 @@ RTXCMSG* KS_receivew(MBOX mailbox) {
 void KS_ack(RTXCMSG* message) {
   if (message->reply != 0) KS_signal(message->reply);
 }
+
+void KS_purgembox(MBOX number) {
+  hal::InterruptGuard masked;
+  rtxc::Mailbox& mailbox = rtxc::MailboxOf(number);
+  mailbox.first = nullptr;
+  rtxc::Hold(mailbox.watcher, false);
+}

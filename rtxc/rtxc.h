@@ -125,6 +125,8 @@ void KS_sendw(MBOX mailbox, RTXCMSG* message, SEMA reply);
 [[nodiscard]] KSRC KS_sendt(MBOX mailbox, RTXCMSG* message, SEMA reply, TICKS ticks);
 RTXCMSG* KS_receivew(MBOX mailbox);
 void KS_ack(RTXCMSG* message);
+/// Forgets the messages that nobody has received.
+void KS_purgembox(MBOX mailbox);
 
 // Timers.
 

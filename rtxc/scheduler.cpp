@@ -88,6 +88,7 @@ void MakeResident(Task& task, PRIORITY priority) {
 }  // namespace
 
 void StartScheduler() {
+  sleeper = {};  // A restart does not reload initialised data.
   port::Prepare(sleeper.context, sleeper_stack, Sleep);
   port::Label(sleeper.context, "sleeper");
   MakeResident(sleeper, kSleeperPriority);
