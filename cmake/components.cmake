@@ -54,6 +54,12 @@ function(fw_image name)
   endif()
 endfunction()
 
+# An image on the camera board. It defines target_task(), and may bring its own main().
+function(fw_camera_image name)
+  fw_image(${name} ${ARGN} LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/vrn/bsp/arm64/image.ld)
+  target_link_libraries(${name} PRIVATE vrn_bsp)
+endfunction()
+
 function(_fw_native_image name)
   set(exports ${CMAKE_SOURCE_DIR}/hal/native/exports.map)
   add_library(${name} MODULE ${ARGN} $<TARGET_OBJECTS:hal_entry>)
