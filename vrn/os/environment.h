@@ -115,15 +115,17 @@ class CEnvironment : public CObject {
   void Configuration(vrn::PrintFunction print, bool delimited) const;
   int Info() const override;
 
-  // Port. The text getters answer the length, and write the empty text when it does not fit.
+  // Port.
   void LocalInfo(vrn::PrintFunction print) const;
   uint32_t RestartCounter() const;
+  static size_t HeapUsed();
+
+  // These answer the length, and write the empty text when it does not fit; the last cuts it.
   size_t LinkTime(char* text, size_t size) const;
   size_t ToolChainName(char* text, size_t size) const;
   size_t ToolChainVersion(char* text, size_t size) const;
   size_t Release(char* text, size_t size) const;
   size_t RepositoryInfo(char* text, size_t size) const;
-  static size_t HeapUsed();
 
   // Only on RTXC; the real-time kernel has its own crash log.
   static int ExceptionPrinter(int type, const rtxc::ExceptionFrame* frame);
@@ -140,6 +142,8 @@ class CEnvironment : public CObject {
   void ExtraHeapAdd();
 
   void CallSuspendHook(bool resumed) const;
+  /// The summary's first lines: restart count, platform and clock.
+  void PrintIdentity(vrn::PrintFunction print) const;
   /// The boot arguments, six to a line.
   void PrintBootArguments(vrn::PrintFunction print) const;
 

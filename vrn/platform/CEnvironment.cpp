@@ -76,6 +76,13 @@ int CEnvironment::Info() const {
   return printed;
 }
 
+void CEnvironment::PrintIdentity(vrn::PrintFunction print) const {
+  print("  Restart count : %d\n", RestartCounter());
+  print("  Platform : mode = %s, ID = %#08x, HW = %08x.%08x\n", simulated_host_ ? "HOST" : "TARGET",
+        platform_id_, hardware_version_[0], hardware_version_[1]);
+  print("  System Clock : %zu Hz\n", SystemClockHz());
+}
+
 void CEnvironment::PrintBootArguments(vrn::PrintFunction print) const {
   constexpr size_t kPerRow = 6;
   const size_t count = boot_arguments_.size();

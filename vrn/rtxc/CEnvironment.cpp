@@ -6,7 +6,7 @@
 #include "hal/memory.h"
 #include "rtxc/rtxc.h"
 #include "vrn/bsp/CSerialQz.h"
-#include "vrn/bsp/build_information.h"
+#include "vrn/platform/build_information.h"
 #include "vrn/bsp/console.h"
 #include "vrn/bsp/exceptions.h"
 #include "vrn/core/heap_array.h"
@@ -64,7 +64,7 @@ CEnvironment::CEnvironment(const char* name, bool page_wiring, size_t boot_argum
   new CMMU("MMUManager", this, page_wiring, mmu_logger);
   std::srand(1);
   boot_arguments_ = ZeroedTable<uint32_t>(boot_argument_count);
-  extra_heap_minimum_ = bsp::kBuild.sys_extra_heap_size_min;
+  extra_heap_minimum_ = vrn::kBuild.sys_extra_heap_size_min;
   timers_ = ZeroedTable<CTimerManager*>(timer_count);
   logger_ = new CLoggerInterProcessor(bsp::console::VPrint, std::vsnprintf, false);
   infoOutputterDefault = CLogger::Print;

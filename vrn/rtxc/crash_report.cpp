@@ -6,7 +6,7 @@
 
 #include "hal/memory.h"
 #include "rtxc/rtxc.h"
-#include "vrn/bsp/build_information.h"
+#include "vrn/platform/build_information.h"
 #include "vrn/bsp/exceptions.h"
 #include "vrn/bsp/startup.h"
 #include "vrn/bsp/wire/core_dump.h"

@@ -1,4 +1,4 @@
-// The record at a fixed place of the camera image that tells tools its memory layout and identity.
+// The record that tells tools a framework image's memory layout and identity.
 // A text ends with a NUL; the whole words behind it hold the no-operation instruction.
 #pragma once
 
@@ -6,8 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace bsp::wire {
+namespace vrn::wire {
 
+/// Where it lies in the camera image.
 inline constexpr uint64_t kBuildInformationOffset = 0x4010;
 
 struct BuildInformation {
@@ -36,4 +37,4 @@ struct BuildInformation {
 static_assert(kBuildInformationOffset + offsetof(BuildInformation, reponames) == 0x40B0);
 static_assert(kBuildInformationOffset + offsetof(BuildInformation, sys_extra_heap_size_min) == 0x4110);
 
-}  // namespace bsp::wire
+}  // namespace vrn::wire
