@@ -1,6 +1,5 @@
 // The base environment on the camera's task kernel: construction, kernel start and teardown.
 #include <cstdio>
-#include <cstdlib>
 
 #include "base/arithmetic.h"
 #include "hal/memory.h"
@@ -62,7 +61,6 @@ CEnvironment::CEnvironment(const char* name, bool page_wiring, size_t boot_argum
   BSP_init();
   bsp::console::Bind(nullptr, nullptr);
   new CMMU("MMUManager", this, page_wiring, mmu_logger);
-  std::srand(1);
   boot_arguments_ = ZeroedTable<uint32_t>(boot_argument_count);
   extra_heap_minimum_ = vrn::kBuild.sys_extra_heap_size_min;
   timers_ = ZeroedTable<CTimerManager*>(timer_count);
