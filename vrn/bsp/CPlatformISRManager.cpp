@@ -129,7 +129,8 @@ void CPlatformISRManager::HandleInterruptExternal(uint32_t event) {
   using namespace interrupt;
   const int number = kEventNumber.as<int>(event);
   if (InRange(number, kFirstDoorbell, kDoorbells)) return Serve(kFirstDoorbell, PendingDoorbells());
-  if (InRange(number, kFirstHostTimer, kHostTimers)) return Serve(kFirstHostTimer, PendingHostTimers());
+  if (InRange(number, kFirstHostTimer, kHostTimers))
+    return Serve(kFirstHostTimer, PendingHostTimers());
   Serve(number, 1);
 }
 
@@ -147,5 +148,6 @@ void CPlatformISRManager::HandleGenericTimer(uint32_t event) {
 
 int CPlatformISRManager::Info() const {
   const int printed = CISRManager::Info();
-  return printed + InfoPrint("  IRQs base address = %#08x\n", base::Low32(kInterruptControllerBase));
+  return printed +
+         InfoPrint("  IRQs base address = %#08x\n", base::Low32(kInterruptControllerBase));
 }

@@ -17,7 +17,9 @@ constexpr uint64_t kNanosecondsPerSecond = 1'000'000'000;
 constexpr uint64_t kMillisecondsPerSecond = 1000;
 constexpr uint64_t kTicksPerCount = 256;
 
-constexpr uint64_t ToCounts(uint64_t ticks) { return (ticks + kTicksPerCount / 2) / kTicksPerCount; }
+constexpr uint64_t ToCounts(uint64_t ticks) {
+  return (ticks + kTicksPerCount / 2) / kTicksPerCount;
+}
 
 }  // namespace
 
@@ -34,7 +36,8 @@ CPlatformTimerManager::CPlatformTimerManager(const char* name, CObject* parent,
 CPlatformTimerManager::~CPlatformTimerManager() { Stop(); }
 
 void CPlatformTimerManager::WriteControl(base::Bit state) {
-  virtual_ ? hal::Write<sysreg::kCntvCtl>(state.mask()) : hal::Write<sysreg::kCntpCtl>(state.mask());
+  virtual_ ? hal::Write<sysreg::kCntvCtl>(state.mask())
+           : hal::Write<sysreg::kCntpCtl>(state.mask());
   hal::InstructionBarrier();
 }
 

@@ -156,7 +156,8 @@ size_t CSerialQz::Read(char* buffer, size_t size) {
   }
   const size_t start = read_index_;
   const size_t count = std::min(size, (write_index_ - start) % kRingSize);
-  for (size_t offset = 0; offset < count; ++offset) buffer[offset] = ring_[(start + offset) % kRingSize];
+  for (size_t offset = 0; offset < count; ++offset)
+    buffer[offset] = ring_[(start + offset) % kRingSize];
   read_index_ = (start + count) % kRingSize;
 
   // Restarting the time-out brings an interrupt for what was left in the FIFO.
@@ -183,9 +184,9 @@ int CSerialQz::Info() const {
     uint64_t offset;
   };
   static constexpr Register kRegisters[] = {
-      {"ULCON", ULCON},     {"UCON", UCON},       {"UFCON", UFCON},         {"UMCON", UMCON},
-      {"UTRSTAT", UTRSTAT}, {"UERSTAT", UERSTAT}, {"UFSTAT", UFSTAT},       {"UMSTAT", UMSTAT},
-      {"UTXH", UTXH},       {"URXH", URXH},       {"UBRDIV", UBRDIV},       {"UABRCNT", UABRCNT},
+      {"ULCON", ULCON},         {"UCON", UCON},           {"UFCON", UFCON},   {"UMCON", UMCON},
+      {"UTRSTAT", UTRSTAT},     {"UERSTAT", UERSTAT},     {"UFSTAT", UFSTAT}, {"UMSTAT", UMSTAT},
+      {"UTXH", UTXH},           {"URXH", URXH},           {"UBRDIV", UBRDIV}, {"UABRCNT", UABRCNT},
       {"UTXOFFSET", UTXOFFSET}, {"URXOFFSET", URXOFFSET}, {"UVER", UVER}};
   const auto yes_or_no = [](const Interrupt& interrupt) { return interrupt ? "Yes" : "No"; };
 

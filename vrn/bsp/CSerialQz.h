@@ -23,7 +23,9 @@ class CSerial : public CObject {
   virtual void PutChar(int character) = 0;
 
   /// A console device, whose context is a CSerial.
-  static void PutChar(int character, void* port) { static_cast<CSerial*>(port)->PutChar(character); }
+  static void PutChar(int character, void* port) {
+    static_cast<CSerial*>(port)->PutChar(character);
+  }
 };
 
 class CSerialQz final : public CSerial {

@@ -3,7 +3,8 @@
 
 #include "vrn/bsp/wire/memory_map.h"
 
-[[gnu::section(".build_information"), gnu::used]] constinit const vrn::wire::BuildInformation vrn::kBuild = {
+[[gnu::section(".build_information"),
+  gnu::used]] constinit const vrn::wire::BuildInformation vrn::kBuild = {
     .sys_ram_base = bsp::wire::kRamBase,
     .sys_ram_size = bsp::wire::kRamSize,
     .sys_shared_base = bsp::wire::kSharedBase,
@@ -22,4 +23,3 @@
     .toolchaintype = Padded{"clang/clang++"},
     .sys_extra_heap_size_min = 80 * base::kMiB,
 };
-

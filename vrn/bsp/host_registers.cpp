@@ -26,7 +26,9 @@ void CPlatformIPIManager::Set(unsigned bit) {
   kBlock.write32(set_register_, base::Bit{bit}.mask());
 }
 
-void CPlatformIPIManager::Clear(unsigned bit) { kBlock.write32(clear_register_, base::Bit{bit}.mask()); }
+void CPlatformIPIManager::Clear(unsigned bit) {
+  kBlock.write32(clear_register_, base::Bit{bit}.mask());
+}
 
 int CPlatformIPIManager::InterruptOf(unsigned bit) const {
   return bsp::wire::interrupt::kFirstDoorbell + bit;
@@ -35,7 +37,9 @@ int CPlatformIPIManager::InterruptOf(unsigned bit) const {
 CPlatformGPIOManager::CPlatformGPIOManager(const char* name, CObject* parent)
     : CGPIOManager(name, parent, kScratchRegisters) {}
 
-uint32_t CPlatformGPIOManager::Read(size_t index) { return kScratchBlock.read32(index * sizeof(uint32_t)); }
+uint32_t CPlatformGPIOManager::Read(size_t index) {
+  return kScratchBlock.read32(index * sizeof(uint32_t));
+}
 
 void CPlatformGPIOManager::Write(size_t index, uint32_t value) {
   hal::DataBarrier();

@@ -24,7 +24,8 @@ namespace {
 constexpr char kLogSource[] = "./vrn64_rtxc/vrn/rtxc/vrnMMU";
 
 constexpr MapEntry InPlace(uint64_t base, uint64_t size, MemoryType type) {
-  return {.physical = hal::BusAddress(base), .address = hal::Address(base), .size = size, .type = type};
+  return {
+      .physical = hal::BusAddress(base), .address = hal::Address(base), .size = size, .type = type};
 }
 
 /// With page wiring it starts inaccessible, in single pages.
@@ -83,7 +84,8 @@ hal::Address BSP_SHARED_CACHED_VIRTUAL_VP(hal::Address address) {
 
 void _vrnMMUInit(bool page_wiring) { BSP_mmu_init(page_wiring); }
 
-int _vrnMMUWire(hal::Address address, hal::BusAddress physical, size_t size, const _sMemInfo* info) {
+int _vrnMMUWire(hal::Address address, hal::BusAddress physical, size_t size,
+                const _sMemInfo* info) {
   const MemoryType type = info && info->cached ? MemoryType::kCached : MemoryType::kUncached;
   return Reconfigure({.physical = physical, .address = address, .size = size, .type = type}, info,
                      "Wiring is currently disabled for mem type %d\n");

@@ -101,7 +101,8 @@ void MMUAllocatePageTables(std::span<const MapEntry> map, std::span<SlotPlan> sl
   for (const MapEntry& entry : map) PlanSlots(entry, slots);
   _MasterPageTotal = 1 + std::ranges::count_if(slots, &SlotPlan::needs_table);
 
-  auto* const memory = static_cast<std::byte*>(vrn::AllocateOrStop(_MasterPageTotal + 1, kPageSize));
+  auto* const memory =
+      static_cast<std::byte*>(vrn::AllocateOrStop(_MasterPageTotal + 1, kPageSize));
   const uint64_t start = hal::BusAddressOf(memory)->value();
   _MasterTable = reinterpret_cast<Table*>(memory + (base::AlignUp(start, kPageSize) - start));
 
@@ -143,7 +144,8 @@ uint64_t* DescriptorOf(hal::Address address) {
   uint64_t* found = &(*_MasterTable)[kSlotIndex.in(address.value())];
   if (descriptor::kValid.in(*found) && descriptor::kTableOrPage.in(*found)) {
     const hal::BusAddress table(*found & descriptor::kOutput.mask());
-    found = &_MasterTable[(table - OnBus(*_MasterTable)) / kPageSize][kPageIndex.in(address.value())];
+    found =
+        &_MasterTable[(table - OnBus(*_MasterTable)) / kPageSize][kPageIndex.in(address.value())];
   }
   return *found != 0 ? found : nullptr;
 }

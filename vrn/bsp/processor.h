@@ -33,7 +33,9 @@ inline bool ArmDisableInterrupts() { return hal::DisableInterrupts(); }
 inline bool ArmGetInterruptState() { return hal::InterruptsEnabled(); }
 void ArmEnableAsynchExceptions();
 void ArmDisableAsynchExceptions();
-inline void ArmSetVectorBase(uint64_t address) { bsp::WriteAndSynchronize<hal::sysreg::kVbar>(address); }
+inline void ArmSetVectorBase(uint64_t address) {
+  bsp::WriteAndSynchronize<hal::sysreg::kVbar>(address);
+}
 inline uint64_t ArmGetVectorBase() { return hal::Read<hal::sysreg::kVbar>(); }
 
 // Translation.
@@ -55,8 +57,12 @@ inline hal::BusAddress ArmGetTranslationTableBaseAddress() {
 
 // Caches. Turning the data cache off does not clean it.
 
-inline void ArmEnableInstructionCache() { bsp::SetSystemControl(hal::sctlr::kInstructionCache, true); }
-inline void ArmDisableInstructionCache() { bsp::SetSystemControl(hal::sctlr::kInstructionCache, false); }
+inline void ArmEnableInstructionCache() {
+  bsp::SetSystemControl(hal::sctlr::kInstructionCache, true);
+}
+inline void ArmDisableInstructionCache() {
+  bsp::SetSystemControl(hal::sctlr::kInstructionCache, false);
+}
 inline void ArmInvalidateInstructionCache() { hal::InvalidateInstructionCache(); }
 inline void ArmEnableDataCache() { bsp::SetSystemControl(hal::sctlr::kDataCache, true); }
 inline void ArmDisableDataCache() { bsp::SetSystemControl(hal::sctlr::kDataCache, false); }
@@ -79,7 +85,9 @@ void arm_do_whole_dcache(bool clean, bool invalidate);
 
 // What this core is.
 
-inline void ArmProcessorFeature(uint64_t* features) { *features = hal::Read<hal::sysreg::kIdAa64Pfr0>(); }
+inline void ArmProcessorFeature(uint64_t* features) {
+  *features = hal::Read<hal::sysreg::kIdAa64Pfr0>();
+}
 constexpr size_t ArmCacheType() { return 0; }
 constexpr size_t ArmCacheArchitecture() { return 1; }
 constexpr size_t ArmDataCacheSize() { return 32 * base::kKiB; }

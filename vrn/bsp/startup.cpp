@@ -47,6 +47,7 @@ void bsp_physical_base_set(hal::BusAddress base) { physical_base = base; }
 hal::BusAddress bsp_physical_base_get() { return physical_base; }
 
 int go_application() {
-  CTaskPool::instance->Spawn("MAIN", kMainPriority, kMainStackSize, target_task, &start_flags, true);
+  CTaskPool::instance->Spawn("MAIN", kMainPriority, kMainStackSize, target_task, &start_flags,
+                             true);
   return 0;
 }

@@ -73,7 +73,8 @@ CMMU::~CMMU() {
 
 void CMMU::InitLogger() { logger_ = new CMMULogger(wiringPageSize, registry_); }
 
-/// The manager is older than the pools. Its first user is the start-up context, so there is no race.
+/// The manager is older than the pools. Its first user is the start-up context, so there is no
+/// race.
 intptr_t CMMU::Mutex() const {
   if (mutex_ == 0) mutex_ = os::AcquireMutex();
   return mutex_;

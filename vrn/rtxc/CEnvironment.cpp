@@ -5,7 +5,6 @@
 #include "hal/memory.h"
 #include "rtxc/rtxc.h"
 #include "vrn/bsp/CSerialQz.h"
-#include "vrn/platform/build_information.h"
 #include "vrn/bsp/console.h"
 #include "vrn/bsp/exceptions.h"
 #include "vrn/core/heap_array.h"
@@ -14,6 +13,7 @@
 #include "vrn/link/CSharedMemory.h"
 #include "vrn/os/os.h"
 #include "vrn/os/platform.h"
+#include "vrn/platform/build_information.h"
 #include "vrn/rtxc/rtxc_port.h"
 
 namespace {

@@ -114,11 +114,11 @@ void CPlatformEnvironment::CreateTimers() {
 }
 
 vrn::HostConfiguration CPlatformEnvironment::ConnectToHost(bool host_flag) {
-  const vrn::HostConfiguration host = RealChannelCreateTarget(
-      this, {.priority = priority::kChannels,
-             .extra_heap_size = static_cast<uint32_t>(extra_heap_minimum_),
-             .host_flag = host_flag,
-             .boot_arguments = boot_arguments_});
+  const vrn::HostConfiguration host =
+      RealChannelCreateTarget(this, {.priority = priority::kChannels,
+                                     .extra_heap_size = static_cast<uint32_t>(extra_heap_minimum_),
+                                     .host_flag = host_flag,
+                                     .boot_arguments = boot_arguments_});
   bsp_physical_base_set(hal::BusAddress(host.physical_base));
   shared_window_ = {host.shared_memory.base, host.shared_memory.size};
   extra_heap_ = {host.extra_heap.base, host.extra_heap.size};

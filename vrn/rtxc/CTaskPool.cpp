@@ -119,7 +119,8 @@ intptr_t CTaskPool::SpawnPrivate(const char* name, int priority, void* stack, si
                                  Entry entry, void* argument, bool floating_point) {
   State& pool = *state_;
   size_t index;
-  if (std::strcmp(name, kIdleTaskName) == 0 || !pool.free_records.Take(index, os::kNoWait)) return 0;
+  if (std::strcmp(name, kIdleTaskName) == 0 || !pool.free_records.Take(index, os::kNoWait))
+    return 0;
 
   Record record{.name = vrn::Name::From(name),
                 .priority = priority,

@@ -6,12 +6,12 @@
 
 #include "hal/memory.h"
 #include "rtxc/rtxc.h"
-#include "vrn/platform/build_information.h"
 #include "vrn/bsp/exceptions.h"
 #include "vrn/bsp/startup.h"
 #include "vrn/bsp/wire/core_dump.h"
 #include "vrn/link/CRealChannel.h"
 #include "vrn/os/platform.h"
+#include "vrn/platform/build_information.h"
 #include "vrn/platform/printed.h"
 #include "vrn/rtxc/CPlatformEnvironment.h"
 #include "vrn/wire/startup.h"

@@ -1,10 +1,10 @@
 // The configuration summary of an image on the camera board.
-#include "vrn/platform/build_information.h"
 #include "vrn/bsp/processor.h"
 #include "vrn/bsp/startup.h"
 #include "vrn/link/shared_heap.h"
 #include "vrn/os/environment.h"
 #include "vrn/os/mmu.h"
+#include "vrn/platform/build_information.h"
 #include "vrn/platform/printed.h"
 #include "vrn/platform/summary.h"
 
@@ -77,4 +77,3 @@ void CEnvironment::LocalInfo(PrintFunction print) const {
 }
 
 uint32_t CEnvironment::RestartCounter() const { return base::Low32(_bsp_restart_cntr); }
-

@@ -17,7 +17,9 @@ namespace {
 constexpr hal::Window kPower{hal::Address(kPowerRegister)};
 constexpr hal::Window kRunStatus{hal::Address(kRunStatusRegister)};
 
-CPlatformISRManager& Interrupts() { return *static_cast<CPlatformISRManager*>(CISRManager::instance); }
+CPlatformISRManager& Interrupts() {
+  return *static_cast<CPlatformISRManager*>(CISRManager::instance);
+}
 
 void AllowPowerOff() { kPower.update64(0, kKeepPowered, false); }
 

@@ -35,6 +35,7 @@ struct BuildInformation {
   uint32_t sys_extra_heap_size_min;
 };
 static_assert(kBuildInformationOffset + offsetof(BuildInformation, reponames) == 0x40B0);
-static_assert(kBuildInformationOffset + offsetof(BuildInformation, sys_extra_heap_size_min) == 0x4110);
+static_assert(kBuildInformationOffset + offsetof(BuildInformation, sys_extra_heap_size_min) ==
+              0x4110);
 
 }  // namespace vrn::wire

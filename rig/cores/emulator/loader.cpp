@@ -19,6 +19,10 @@ CodeMarks FindCode(const ElfFile& file) {
     if (section.sh_flags & SHF_EXECINSTR) marks[section.sh_addr + section.sh_size] = false;
   }
   file.ForEachSymbol([&](std::string_view name, const Elf64_Sym& symbol) {
+    // Debug sections have marks too, whose offsets look like addresses in an image linked at 0.
+    const auto sections = file.sections();
+    if (symbol.st_shndx >= sections.size()) return;
+    if (!(sections[symbol.st_shndx].sh_flags & SHF_EXECINSTR)) return;
     if (name.starts_with("$x")) marks[symbol.st_value] = true;
     if (name.starts_with("$d")) marks.emplace(symbol.st_value, false);
   });

@@ -42,7 +42,8 @@ void InterruptController::SetInput(int number, bool level) {
 }
 
 InterruptController::Sources InterruptController::Deliverable() const {
-  if (kHoldAll.in(Peek32(kHold)) || (Peek32(kConfiguration) & kDeliverAll) != kDeliverAll) return {};
+  if (kHoldAll.in(Peek32(kHold)) || (Peek32(kConfiguration) & kDeliverAll) != kDeliverAll)
+    return {};
   Sources sources = levels_ & ~masked_;
   if (kTimerRoute.in(Peek32(kTimerRouting)) != kTimerRouteToCore) sources.reset(kPhysicalTimer);
   if (kTimerRoute.in(Peek32(kTimerRouting + kVirtualTimerOffset)) != kTimerRouteToCore) {
@@ -70,7 +71,7 @@ uint64_t InterruptController::Read(uint64_t offset, unsigned size) {
 }
 
 std::optional<InterruptController::MaskChange> InterruptController::Decode(uint64_t offset,
-                                                                          uint32_t value) {
+                                                                           uint32_t value) {
   const Sources own_lines = ~(Sources().set() << kLines);
   for (const bool masked : {true, false}) {
     if (const auto word = WordAt(offset, masked ? kMaskSet : kMaskClear)) {

@@ -64,6 +64,8 @@ bool Processor::AllowsPowerOff() const {
 
 void Processor::SetClockMhz(uint32_t mhz) { bus_.Write32(wire::kClockRegister, mhz); }
 
-bsp::wire::CoreDump Processor::ReadCoreDump() { return bus_.Load<wire::CoreDump>(wire::kCoreDumpBase); }
+bsp::wire::CoreDump Processor::ReadCoreDump() {
+  return bus_.Load<wire::CoreDump>(wire::kCoreDumpBase);
+}
 
 }  // namespace rig::camera

@@ -48,7 +48,8 @@ void CameraBoard::PowerOffWhenStopped() {
 void CameraBoard::Resume() {
   host_.PrepareResume();
   processor_.PowerOn();
-  board_.RunUntil([&] { return host_.resumed(); }, VrnHost::kDefaultTimeout, "the camera to resume");
+  board_.RunUntil([&] { return host_.resumed(); }, VrnHost::kDefaultTimeout,
+                  "the camera to resume");
 }
 
 }  // namespace rig

@@ -1,5 +1,6 @@
-// Reset, interrupts and suspend for an image inside the rig. The module lies outside the processor's
-// RAM, so all of that but the first page is heap; and only a fresh load clears its data.
+// Reset, interrupts and suspend for an image inside the rig. The module lies outside the
+// processor's RAM, so all of that but the first page is heap; and only a fresh load clears its
+// data.
 #include "hal/native/processor.h"
 #include "hal/registers.h"
 #include "rtxc/native/interrupt.h"
@@ -29,7 +30,8 @@ struct SavedState {
 constinit SavedState saved{};
 
 bool HostAsksToResume() {
-  const hal::Window scratch(hal::Address(wire::kHostInterfaceBase + wire::host_interface::kScratch));
+  const hal::Window scratch(
+      hal::Address(wire::kHostInterfaceBase + wire::host_interface::kScratch));
   return scratch.read32(vrn::wire::scratch::kResume * sizeof(uint32_t)) != 0;
 }
 

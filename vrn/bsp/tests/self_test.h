@@ -5,12 +5,12 @@
 
 #include "vrn/core/CLogger.h"
 
-#define SELF_CHECK(condition)                                              \
-  do {                                                                     \
-    if (!(condition)) {                                                    \
-      CLogger::Print("FAILED %s:%d: ", __FILE__, __LINE__);                \
-      CLogger::Print("%s\n", #condition);                                  \
-    }                                                                      \
+#define SELF_CHECK(condition)                               \
+  do {                                                      \
+    if (!(condition)) {                                     \
+      CLogger::Print("FAILED %s:%d: ", __FILE__, __LINE__); \
+      CLogger::Print("%s\n", #condition);                   \
+    }                                                       \
   } while (false)
 
 namespace self_test {

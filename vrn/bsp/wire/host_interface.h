@@ -15,7 +15,8 @@ inline constexpr uint32_t kTimerIdle = 1;
 inline constexpr uint64_t kScratch = 0x100;
 inline constexpr unsigned kScratchRegisters = 8;
 
-/// One bit a doorbell, in each direction. Writing a set register rings; reading it tells which rang.
+/// One bit a doorbell, in each direction. Writing a set register rings; reading it tells which
+/// rang.
 inline constexpr uint64_t kInboundSet = 0xA00, kInboundClear = 0xA04;
 inline constexpr uint64_t kOutboundSet = 0xA08, kOutboundClear = 0xA0C;
 
