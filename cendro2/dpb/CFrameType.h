@@ -1,0 +1,130 @@
+// Decides, in display order, what kind of frame each source picture becomes: the key-frame cadence
+// by count and by time, runs of B frames, low delay, and the hierarchies of eight.
+//
+// CFrameType.cpp has the cadence and the flat patterns, frame_hierarchy.cpp the hierarchies.
+#pragma once
+
+#include <cstdint>
+
+#include "cendro2/ratecontrol/parameters.h"
+
+namespace cendro {
+
+inline constexpr uint32_t kMaxHierarchyLevels = 3;
+
+struct sCFrameTypeInitParams {
+  static constexpr uint32_t kNoPeriod = UINT32_MAX;
+
+  /// The longest time between key frames, in 0.1 ms; 0 for no limit.
+  uint64_t maxKeyFrameIntervalDuration;
+  uint32_t keyFramePeriod;
+  uint32_t numBFrames;
+  bool closedGop;
+  uint32_t lowDelay;
+  uint32_t hierarchyLevels;
+  uint32_t referenceBLevel;
+  uint32_t expectedFrameRate = kRateNotSet;
+  uint32_t nonDroppableFrameRate = kRateNotSet;
+  HIERARCHICAL_MODE hierarchicalMode;
+};
+
+struct FrameDecision {
+  FrameType type = FrameType::kUndecided;
+  uint16_t temporal_id = 0;
+  /// The depth in the cycle of eight, whatever the number of temporal levels.
+  uint16_t layer = 0;
+  /// A P frame placed before an IDR, or to keep the non-droppable rate. It stays set for the frames
+  /// up to the next ordinary P.
+  bool anchor = false;
+};
+
+class CFrameType {
+ public:
+  void init(const sCFrameTypeInitParams& parameters);
+
+  /// The two passes are decided independently.
+  void SelectContext(uint32_t pass) { pass_ = pass != 0; }
+  /// `frame_duration` is in ticks.
+  void UpdateFpsAndDuration(float frame_duration) { frame_duration_ = frame_duration; }
+  /// From the next key frame on, hierarchical B becomes hierarchical P for good.
+  void SetTransitionToPOnly(bool wanted) { context().to_p_only = wanted; }
+
+  /// Also sets the frame's hierarchicalNumber, on the first frame and in the hierarchical modes.
+  FrameDecision FrameType(RCFrameInfo& frame);
+  uint32_t lowDelay() const { return settings_.lowDelay; }
+
+ private:
+  using Type = cendro::FrameType;
+
+  /// Where a cadence last fell.
+  struct CadencePoint {
+    uint64_t frame;
+    uint64_t time;
+
+    int64_t FramesTo(const RCFrameInfo& now) const { return now.frameNumber - frame; }
+    int64_t TicksTo(const RCFrameInfo& now) const { return now.pts - time; }
+  };
+
+  struct Due {
+    bool key;
+    bool idr;
+  };
+
+  struct Context {
+    CadencePoint last_key;
+    CadencePoint last_idr;
+    FrameDecision decision;
+    uint32_t b_frames_to_come;
+
+    /// Hierarchical numbers: of the last frame, the last key frame and the last anchor of a cycle.
+    uint32_t last_number;
+    uint32_t key_number;
+    int64_t anchor_number;
+    uint32_t cycle_position;
+    uint64_t pace_time;
+    /// A P frame has closed the group, and the IDR comes next.
+    bool idr_pending;
+    bool to_p_only;
+  };
+
+  Context& context() { return contexts_[pass_]; }
+  static bool IsTimed(const RCFrameInfo& frame) { return frame.pts != 0 && frame.timeScale != 0; }
+  bool HasTimeLimit(const RCFrameInfo& frame) const;
+
+  void DecideFirst(RCFrameInfo& frame);
+  void SetTimeScale(uint32_t time_scale);
+  void FollowTimeScale(uint32_t time_scale);
+  Type DecideFlat(const RCFrameInfo& frame);
+  Due DueFlat(const RCFrameInfo& frame);
+  Type FlatKeyFrame(const RCFrameInfo& frame, bool idr);
+  Type NextB();
+  Type NextP();
+  static void NoteKeyFrame();
+
+  // frame_hierarchy.cpp
+  bool only_p() const { return settings_.hierarchicalMode == HIERARCHICAL_MODE::kLayeredP; }
+  uint32_t CycleLength() const;
+  void DecideHierarchical(RCFrameInfo& frame);
+  void MeasureFrameDuration(const RCFrameInfo& frame);
+  Due DueHierarchical(const RCFrameInfo& frame);
+  int64_t NumberByTime(const RCFrameInfo& frame);
+  void DecideByTime(RCFrameInfo& frame, Due due);
+  void DecideByCount(RCFrameInfo& frame, Due due);
+  bool MustCloseGroup(const RCFrameInfo& frame, Due due);
+  void CloseGroup(uint32_t position);
+  void HierarchicalKeyFrame(RCFrameInfo& frame);
+  bool TakePacedAnchor(const RCFrameInfo& frame);
+  Type TypeAt(uint32_t position, bool middle_is_b) const;
+  void Place(Type type, uint32_t position);
+
+  sCFrameTypeInitParams settings_{};
+  uint32_t time_scale_ = 0;
+  /// The key-frame interval in ticks, and the slightly shorter time at which it counts as over.
+  int64_t interval_ = 0;
+  int64_t threshold_ = 0;
+  double frame_duration_ = 0;
+  Context contexts_[2]{};
+  unsigned pass_ = 0;
+};
+
+}  // namespace cendro

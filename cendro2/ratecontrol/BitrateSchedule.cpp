@@ -1,0 +1,46 @@
+#include "cendro2/ratecontrol/BitrateSchedule.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+namespace cendro {
+
+bool BitrateSchedule::Request(uint32_t wanted, const QpRequest& frame) {
+  if (wanted == 0 || wanted == bitrate_ || ramp_ != Ramp::kNone) return false;
+  if (frame.changeAtIntraOnly && !IsWorthAnIntraChange(wanted, frame.slice_type)) return false;
+  if (!frame.rampBitrate) {
+    bitrate_ = wanted;
+    return true;
+  }
+
+  constexpr int64_t kRampSteps = 10;
+  ramp_ = Ramp::kPending;
+  ramp_rate_ = bitrate_;
+  target_ = wanted;
+  step_ = (target_ - ramp_rate_ + kRampSteps / 2) / kRampSteps;
+  return false;
+}
+
+bool BitrateSchedule::IsWorthAnIntraChange(uint32_t wanted, SliceType slice_type) {
+  constexpr int64_t kLeastPercent = 3;
+  if (slice_type != SliceType::kI) return false;
+  const int64_t change = int64_t{wanted} - std::exchange(last_seen_, wanted);
+  return std::abs(change) * 100 / wanted >= kLeastPercent;
+}
+
+void BitrateSchedule::BeginPendingRamp() {
+  if (ramp_ == Ramp::kPending) ramp_ = Ramp::kActive;
+}
+
+int BitrateSchedule::StepRamp() {
+  if (ramp_ != Ramp::kActive) return 0;
+  const bool lowering = target_ < ramp_rate_;
+  // A change too small for a step is made whole, or the ramp would block all later changes.
+  const int64_t next = step_ != 0 ? ramp_rate_ + step_ : target_;
+  bitrate_ = ramp_rate_ = lowering ? std::max(next, target_) : std::min(next, target_);
+  if (ramp_rate_ == target_) ramp_ = Ramp::kNone;
+  return lowering ? -1 : 1;
+}
+
+}  // namespace cendro

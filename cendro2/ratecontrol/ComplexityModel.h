@@ -1,0 +1,40 @@
+// The rate model: a frame costs coefficient x complexity / step bits. This keeps the smoothed
+// complexity and learns the coefficient from every frame.
+#pragma once
+
+#include <cstdint>
+
+#include "cendro2/ratecontrol/StreamSettings.h"
+
+namespace cendro {
+
+class ComplexityModel {
+ public:
+  /// Takes in a frame that cost `bits` at quantiser step `step`.
+  void Learn(const StreamSettings& stream, const FrameResult& frame, float step, uint32_t bits);
+
+  /// The picture is so plain that the model says nothing.
+  bool trivial() const { return raw_ <= kTrivialComplexity; }
+  float smoothedComplexity() const { return smoothed_; }
+
+  /// The step at which the next frame would cost `bits`, after `frames` frames.
+  float StepFor(float bits, uint32_t frames) const { return sum_ / frames * smoothed_ / bits; }
+  /// Forgets the past: the stream so far is taken to have cost `bits` at `step`.
+  void Refit(float bits, float step) { sum_ = bits * step / smoothed_; }
+
+ private:
+  static constexpr float kTrivialComplexity = 5;
+
+  float calculateComplexity(const StreamSettings& stream, const FrameResult& frame);
+
+  DecayingMean intra_;
+  DecayingMean inter_;
+  DecayingMean per_block_;
+  uint32_t frames_ = 0;
+  float raw_ = 0;
+  float smoothed_ = 0;
+  /// Of step x bits / complexity over all frames.
+  float sum_ = 1;
+};
+
+}  // namespace cendro

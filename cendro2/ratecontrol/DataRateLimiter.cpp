@@ -1,0 +1,155 @@
+#include "cendro2/ratecontrol/DataRateLimiter.h"
+
+#include <algorithm>
+
+#include "base/arithmetic.h"
+
+namespace cendro {
+namespace {
+
+constexpr uint32_t kMaxConsecutiveDrops = 5;
+constexpr uint32_t kFramesBeforeAgeing = 5;
+constexpr uint32_t kFramesOfPressure = 3;
+constexpr uint32_t kMaxLevel = 7;
+constexpr float kIntraBudgets = 3;
+
+uint32_t InEntryUnits(float seconds) { return base::SaturateCast<uint32_t>(seconds * 10'000); }
+
+uint32_t FramesInASecond(float frame_rate) {
+  constexpr uint32_t kLeast = 30;
+  return std::max(base::SaturateCast<uint32_t>(frame_rate), kLeast);
+}
+
+/// The frames after which the stream's pattern repeats; 0 if it has none.
+uint32_t PatternLength(const StreamSettings& stream) {
+  constexpr uint32_t kShortest = 2;
+  if (stream.bAllowFrameReordering && stream.numBFrames != 0) {
+    return std::max(stream.numBFrames + 1, kShortest);
+  }
+  if (stream.targetFrameRate >= stream.frameRate) return 0;
+  return std::max(base::DivideOrZero(stream.frameRate, stream.targetFrameRate), kShortest);
+}
+
+/// A tenth of the window's bits, and up to a tenth more for a long window, in seconds.
+float BucketFor(const DataRateLimit& limit, uint32_t bitrate) {
+  const float seconds = limit.bits / (bitrate + 1e-8);
+  return seconds * 0.1 * std::min(limit.seconds / 100.0 + 1.0, 1.1);
+}
+
+}  // namespace
+
+void DataRateLimiter::Clear() { *this = {}; }
+
+void DataRateLimiter::SetLimits(std::span<const DataRateLimit, kDataRateLimits> limits) {
+  for (unsigned i = 0; i < kDataRateLimits; ++i) windows_[i].limit = limits[i];
+}
+
+uint32_t DataRateLimiter::Adjust(const StreamSettings& stream, uint32_t bitrate, float frame_rate) {
+  constexpr float kBucketWithoutLimits = 0.1f;
+  const float pattern_seconds = PatternLength(stream) / frame_rate;
+  float smallest = 0;
+  for (Window& window : windows_) {
+    DataRateLimit& limit = window.limit;
+    if (!limit.applies()) continue;
+    if (bitrate > limit.average()) bitrate = base::SaturateCast<uint32_t>(limit.average());
+    const float bucket = BucketFor(limit, bitrate);
+    if (smallest == 0 || bucket < smallest) smallest = bucket;
+    if (pattern_seconds > limit.seconds) {
+      limit = {.seconds = pattern_seconds, .bits = limit.bits * pattern_seconds / limit.seconds};
+    }
+  }
+  buffer_factor_ = smallest > 0 ? smallest : kBucketWithoutLimits;
+  return bitrate;
+}
+
+bool DataRateLimiter::NearALimit(float bitrate) const {
+  constexpr float kNear = 0.9f;
+  const auto nearly_full = [](const Window& window) {
+    return window.limit.bits > 0 && window.sum >= kNear * window.limit.bits;
+  };
+  return std::ranges::any_of(windows_, nearly_full) || overflow_ >= buffer_factor_ * bitrate;
+}
+
+bool DataRateLimiter::Admit(const Frame& frame) {
+  const auto holds_frames = [this](const Window& window) { return window.oldest != next_; };
+  if (frame.index >= kFramesBeforeAgeing && std::ranges::all_of(windows_, holds_frames)) {
+    updateDataRateLimitsBuffer(0, frame.seconds);
+  }
+
+  const float budget = frame.bitrate / frame.frame_rate;
+  const bool overflowing = overflow_ + frame.bits - budget >= buffer_factor_ * frame.bitrate;
+  frames_at_max_qp_ = frame.at_max_qp ? std::min(frames_at_max_qp_ + 1, kFramesOfPressure) : 0;
+  frames_overflowing_ = overflowing ? std::min(frames_overflowing_ + 1, kFramesOfPressure) : 0;
+
+  const bool droppable = frame.may_drop && !frame.intra && frame.index != 0;
+  if (droppable && Exceeds(frame) && consecutive_drops_ < kMaxConsecutiveDrops) {
+    ++consecutive_drops_;
+    ++total_drops_;
+    Fill(-budget, frame);
+    Escalate(frame);
+    updateDataRateLimitsBuffer(0, frame.seconds);
+    return false;
+  }
+
+  consecutive_drops_ = 0;
+  if (frames_at_max_qp_ == kFramesOfPressure || frames_overflowing_ == kFramesOfPressure) {
+    Escalate(frame);
+  } else {
+    Relax(frame);
+  }
+  Fill(frame.bits - (frame.intra ? kIntraBudgets : 1) * budget, frame);
+  return true;
+}
+
+/// A limit that lies close to the bit rate is given a tenth of slack.
+bool DataRateLimiter::Exceeds(const Frame& frame) const {
+  return std::ranges::any_of(windows_, [&](const Window& window) {
+    if (!window.limit.applies()) return false;
+    const float slack = std::max(1.1f * frame.bitrate / window.limit.average(), 1.0f);
+    return window.sum + frame.bits > window.limit.bits * slack;
+  });
+}
+
+void DataRateLimiter::Fill(float bits, const Frame& frame) {
+  const float size = buffer_factor_ * frame.bitrate;
+  // At the floor the QP cannot spend what is saved, so less is kept.
+  const float most_saved = (frame.at_floor_qp ? 0.25f : 0.5f) * size;
+  overflow_ = std::max(std::min(overflow_ + bits, 2 * size), -most_saved);
+}
+
+void DataRateLimiter::Escalate(const Frame& frame) {
+  constexpr uint32_t kSecondsHeld = 3;
+  frames_to_relax_ = kSecondsHeld * FramesInASecond(frame.frame_rate);
+  level_ = std::min(level_ + 1, kMaxLevel);
+}
+
+void DataRateLimiter::Relax(const Frame& frame) {
+  if (frames_to_relax_ > 0 && --frames_to_relax_ > 0) return;
+  frames_to_relax_ = FramesInASecond(frame.frame_rate);
+  if (level_ > 0) --level_;
+}
+
+void DataRateLimiter::Book(float bits, float seconds) {
+  updateDataRateLimitsBuffer(bits, seconds);
+  next_ = (next_ + 1) % kEntries;
+}
+
+/// The entry stays only if Book moves on: one that merely marks the time is overwritten.
+void DataRateLimiter::updateDataRateLimitsBuffer(float bits, float seconds) {
+  const uint32_t now = InEntryUnits(seconds);
+  entries_[next_] = {.bits = bits, .time = now};
+  for (Window& window : windows_) {
+    window.sum += bits;
+    Slide(window, now);
+  }
+}
+
+void DataRateLimiter::Slide(Window& window, uint32_t now) {
+  const uint32_t length = InEntryUnits(window.limit.seconds);
+  for (unsigned seen = 0; seen < kEntries && now - entries_[window.oldest].time >= length; ++seen) {
+    window.sum -= entries_[window.oldest].bits;
+    window.oldest = (window.oldest + 1) % kEntries;
+  }
+}
+
+}  // namespace cendro

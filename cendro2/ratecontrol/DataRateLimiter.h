@@ -1,0 +1,85 @@
+// A client's hard limits: two sliding windows over the frames' bits, a leaky bucket that takes the
+// place of the virtual buffer, and the decision to drop a frame.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "cendro2/ratecontrol/StreamSettings.h"
+
+namespace cendro {
+
+class DataRateLimiter {
+ public:
+  /// A coded frame, and the state of rate control that it is judged in.
+  struct Frame {
+    uint32_t index;
+    bool intra;
+    bool may_drop;
+    float bits;
+    float seconds;
+    float frame_rate;
+    float bitrate;
+    bool at_max_qp;
+    bool at_floor_qp;
+  };
+
+  void Clear();
+  void SetLimits(std::span<const DataRateLimit, kDataRateLimits> limits);
+  /// Stretches a window that is too short for the stream's pattern of frames, sizes the bucket, and
+  /// answers `bitrate` lowered to what the limits allow.
+  [[nodiscard]] uint32_t Adjust(const StreamSettings& stream, uint32_t bitrate, float frame_rate);
+
+  /// False if the frame must be dropped. A frame that is kept goes to Book next.
+  [[nodiscard]] bool Admit(const Frame& frame);
+  void Book(float bits, float seconds);
+
+  /// The bucket's size in seconds of the bit rate, and its level in bits.
+  float bufferFactor() const { return buffer_factor_; }
+  void set_bufferFactor(float factor) { buffer_factor_ = factor; }
+  float drlOverflow() const { return overflow_; }
+  bool NearALimit(float bitrate) const;
+  /// 0 to 7: how hard the limits have pressed lately.
+  uint32_t drlLevel() const { return level_; }
+  uint32_t totalDrops() const { return total_drops_; }
+
+ private:
+  /// Eight seconds at 60 frames a second, and the frame being written.
+  static constexpr unsigned kEntries = 481;
+
+  struct sCRCRateLimitEntry {
+    float bits;
+    /// In 0.1 ms.
+    uint32_t time;
+  };
+
+  struct Window {
+    DataRateLimit limit;
+    unsigned oldest;
+    float sum;
+  };
+
+  void updateDataRateLimitsBuffer(float bits, float seconds);
+  void Slide(Window& window, uint32_t now);
+  bool Exceeds(const Frame& frame) const;
+  void Fill(float bits, const Frame& frame);
+  void Escalate(const Frame& frame);
+  void Relax(const Frame& frame);
+
+  std::array<sCRCRateLimitEntry, kEntries> entries_{};
+  unsigned next_ = 0;
+  std::array<Window, kDataRateLimits> windows_{};
+
+  float buffer_factor_ = 0;
+  float overflow_ = 0;
+  uint32_t consecutive_drops_ = 0;
+  uint32_t total_drops_ = 0;
+
+  uint32_t frames_at_max_qp_ = 0;
+  uint32_t frames_overflowing_ = 0;
+  uint32_t level_ = 0;
+  uint32_t frames_to_relax_ = 0;
+};
+
+}  // namespace cendro

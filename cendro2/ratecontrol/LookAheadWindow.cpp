@@ -1,0 +1,130 @@
+#include "cendro2/ratecontrol/LookAheadWindow.h"
+
+#include <algorithm>
+
+namespace cendro {
+namespace {
+
+/// Early bit counts are corrected this many frames later.
+constexpr unsigned kCorrectionDelay = 2;
+
+}  // namespace
+
+void LookAheadWindow::Start(const StreamSettings& stream) {
+  *this = {};
+  length_ = std::min(stream.lookaheadDepth, kEntries / 2);
+  read_ = stream.lookaheadDepth % kEntries;
+}
+
+void LookAheadWindow::setSliceWindowRCStats(const StreamSettings& stream, const Observation& seen) {
+  const bool early = stream.bUseCAVLCBits;
+  const uint32_t measure = seen.frame.statistics.frameBits;
+  Smooth(measure, seen.display_index);
+  entries_[write_] = {.display_index = seen.display_index,
+                      .slice_type = seen.frame.slice_type,
+                      .frame_class = ClassOf(stream, seen.frame),
+                      .qp = seen.qp,
+                      .bits = {.final = seen.bits,
+                               .early = early ? seen.early_bits : seen.bits,
+                               .booked = early ? seen.bits : 0},
+                      .measure = measure,
+                      .smoothed_measure = smoothed_measure_,
+                      .scene_change = entries_[write_].scene_change};
+
+  const bool corrects = early && write_ >= kCorrectionDelay;
+  sCRCWindowEntry& settled = entries_[corrects ? write_ - kCorrectionDelay : write_];
+  if (corrects) {
+    settled.bits.final = seen.earlier.final;
+    settled.bits.booked = seen.earlier.booked;
+  }
+  settled.scene_change = seen.scene_change;
+
+  write_ = (write_ + 1) % kEntries;
+  if (seen.encode_index >= kCorrectionDelay) ++updates_;
+}
+
+LookAheadWindow::FrameClass LookAheadWindow::ClassOf(const StreamSettings& stream,
+                                                     const FrameResult& frame) {
+  if (frame.slice_type == SliceType::kP && stream.hierarchical()) return FrameClass::kBaseLayer;
+  if (frame.static_area && stream.enableStaticAreasLowQP) return FrameClass::kBaseLayer;
+  return frame.slice_type == SliceType::kI ? FrameClass::kIntra : FrameClass::kInter;
+}
+
+/// At the start the mean follows any rise at once.
+void LookAheadWindow::Smooth(uint32_t measure, uint32_t display_index) {
+  constexpr uint32_t kLastStartingFrame = 6;
+  const bool jump =
+      display_index == 0 || (display_index <= kLastStartingFrame && measure > smoothed_measure_);
+  smoothed_measure_ = jump ? measure : 0.9 * smoothed_measure_ + 0.1 * measure;
+}
+
+LookAheadWindow::Advice LookAheadWindow::getSliceWindowRCStats(const StreamSettings& stream,
+                                                               SliceType slice_type,
+                                                               uint32_t display_index,
+                                                               uint32_t bitrate, bool may_borrow) {
+  if (!Find(display_index)) return {};
+  Advice advice{};
+  if (slice_type != SliceType::kI) {
+    advice.bits_per_frame = bitrate / stream.frameRate;
+    advice.qp = AverageQp(stream);
+    advice.step = stream.qp.StepOf(advice.qp);
+    Judge(display_index, may_borrow);
+    entries_[found_].used |= stream.hierarchical();
+  }
+  Advance();
+  return advice;
+}
+
+bool LookAheadWindow::Find(uint32_t display_index) {
+  for (unsigned steps = 0; steps < kEntries; ++steps) {
+    if (entries_[Back(read_, steps)].display_index != display_index) continue;
+    found_ = Back(read_, steps);
+    return true;
+  }
+  return false;
+}
+
+/// The window does not move across a change of scene.
+void LookAheadWindow::Advance() {
+  if (!entries_[Back(read_, kCorrectionDelay + 1)].scene_change) read_ = (read_ + 1) % kEntries;
+}
+
+unsigned LookAheadWindow::Reach() const { return std::min(updates_, 2 * length_); }
+
+int LookAheadWindow::AverageQp(const StreamSettings& stream) const {
+  const unsigned newest = Back(read_, stream.bUseCAVLCBits ? kCorrectionDelay + 1 : 1);
+  float sum = 0;
+  unsigned count = 0;
+  for (unsigned steps = 0; steps < Reach(); ++steps) {
+    const sCRCWindowEntry& entry = entries_[Back(newest, steps)];
+    if (entry.used || entry.frame_class != entries_[found_].frame_class) continue;
+    sum += entry.qp;
+    ++count;
+  }
+  return count == 0 ? stream.qp.max() : std::min<int>(Round(sum / count), stream.qp.max());
+}
+
+bool LookAheadWindow::IntraFrameAhead() const {
+  for (unsigned steps = 1; steps <= Reach() && Back(write_, steps) != found_; ++steps) {
+    if (entries_[Back(write_, steps)].slice_type == SliceType::kI) return true;
+  }
+  return false;
+}
+
+void LookAheadWindow::Judge(uint32_t display_index, bool may_borrow) {
+  constexpr float kHard = 1.18f, kVeryHard = 1.35f, kEasy = 0.9f;
+  constexpr uint32_t kFirstLoweredFrame = 9, kFramesOfGrace = 6;
+
+  const sCRCWindowEntry& entry = entries_[found_];
+  const float difficulty = entry.measure / (entry.smoothed_measure + 1);
+  if (difficulty >= kHard && display_index >= kFirstLoweredFrame && may_borrow) {
+    lowering_ = difficulty >= kVeryHard ? 2 : 1;
+    frames_until_repayment_ = kFramesOfGrace;
+  } else {
+    lowering_ = 0;
+    if (frames_until_repayment_ > 0) --frames_until_repayment_;
+  }
+  may_repay_ = difficulty < kEasy && frames_until_repayment_ == 0 && !IntraFrameAhead();
+}
+
+}  // namespace cendro

@@ -1,0 +1,100 @@
+// What the look-ahead pass learnt about the frames that the final pass is about to encode, and the
+// verdict for the next one: spend more on it, or pay back what was spent.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "cendro2/ratecontrol/StreamSettings.h"
+
+namespace cendro {
+
+/// A frame's bits: the final count, the entropy coder's early one, and what was booked for it.
+struct FrameBits {
+  uint32_t final;
+  uint32_t early;
+  uint32_t booked;
+};
+
+class LookAheadWindow {
+ public:
+  /// One frame of the look-ahead pass.
+  struct Observation {
+    const FrameResult& frame;
+    uint32_t display_index;
+    uint32_t encode_index;
+    int qp;
+    uint32_t early_bits;
+    uint32_t bits;
+    /// The correction of the frame two before.
+    FrameBits earlier;
+    bool scene_change;
+  };
+
+  /// All zeros for an intra frame, or one that the window does not hold.
+  struct Advice {
+    uint32_t bits_per_frame;
+    /// The mean of the look-ahead pass over frames of this one's class.
+    int qp;
+    float step;
+  };
+
+  void Start(const StreamSettings& stream);
+
+  void setSliceWindowRCStats(const StreamSettings& stream, const Observation& observation);
+  /// Moves on to the frame `display_index` of the final pass, and judges it. `may_borrow` says that
+  /// the debt so far is small.
+  Advice getSliceWindowRCStats(const StreamSettings& stream, SliceType slice_type,
+                               uint32_t display_index, uint32_t bitrate, bool may_borrow);
+
+  /// By how much the frame's QP should be lowered: 0, 1 or 2.
+  int qpLowering() const { return lowering_; }
+  void CancelLowering() { lowering_ = 0; }
+  bool isHigherQpFrm() const { return may_repay_; }
+  /// Of the frame last moved to, or of one `before` it.
+  const FrameBits& BitsOf(unsigned before = 0) const { return entries_[Back(found_, before)].bits; }
+
+ private:
+  static constexpr unsigned kEntries = 40;
+
+  enum class FrameClass : uint8_t { kIntra, kInter, kBaseLayer };
+
+  struct sCRCWindowEntry {
+    uint32_t display_index;
+    SliceType slice_type;
+    FrameClass frame_class;
+    int qp;
+    FrameBits bits;
+    uint32_t measure;
+    float smoothed_measure;
+    bool scene_change;
+    bool used;
+  };
+
+  static unsigned Back(unsigned index, unsigned steps) {
+    return (index + kEntries - steps) % kEntries;
+  }
+  static FrameClass ClassOf(const StreamSettings& stream, const FrameResult& frame);
+
+  void Smooth(uint32_t measure, uint32_t display_index);
+  bool Find(uint32_t display_index);
+  void Advance();
+  unsigned Reach() const;
+  int AverageQp(const StreamSettings& stream) const;
+  bool IntraFrameAhead() const;
+  void Judge(uint32_t display_index, bool may_borrow);
+
+  std::array<sCRCWindowEntry, kEntries> entries_{};
+  unsigned length_ = 0;
+  unsigned write_ = 0;
+  unsigned read_ = 0;
+  unsigned found_ = 0;
+  uint32_t updates_ = 0;
+  float smoothed_measure_ = 0;
+
+  int lowering_ = 0;
+  uint32_t frames_until_repayment_ = 0;
+  bool may_repay_ = false;
+};
+
+}  // namespace cendro

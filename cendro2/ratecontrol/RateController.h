@@ -1,0 +1,85 @@
+// A client's rate control, free of tasks and hardware: one pass, or two with look-ahead.
+//
+// For each frame the controller calls updatePTS; the picture buffer calcFPSinstantaneous, the
+// reference queries and setRateControlFrameInfo; the pipe's start updateTempID and RateControl; and
+// its completion UpdateBits and Accumulate. The caller serialises them.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "cendro2/ratecontrol/RatePass.h"
+
+namespace cendro {
+
+class RateController {
+ public:
+  explicit RateController(Trace trace = {}) : trace_(trace) {}
+  RateController(const RateController&) = delete;
+  RateController& operator=(const RateController&) = delete;
+
+  void Init(const sCRCInitParams& parameters);
+  /// Begins the stream anew at `frame`. Does nothing before Init.
+  void Reset(const RCFrameInfo& frame);
+  /// The pass that the calls without a pass of their own are for.
+  void SelectPass(uint32_t index) { pass_index_ = index != 0; }
+
+  // Time.
+  void updatePTS(const RCFrameInfo& frame);
+  void calcFPSinstantaneous(const RCFrameInfo& frame, uint32_t frame_number, uint32_t pass_index);
+  struct FpsAndDuration {
+    float fps;
+    /// In ticks.
+    float duration;
+  };
+  FpsAndDuration getFpsAndDuration() const;
+
+  // References.
+  Marking getIsThisFrameMarkedAsNonReference(const RCFrameInfo& frame);
+  /// The entry of the picture buffer for `position` (0 to 3) of a list, or kNoReference.
+  uint32_t getFrameIndexReferenceFrameL0(const RCFrameInfo& frame, unsigned position);
+  uint32_t getFrameIndexReferenceFrameL1(const RCFrameInfo& frame, unsigned position);
+
+  // The QP.
+  void setRateControlFrameInfo(const RCFrameInfo& frame,
+                               std::span<const DataRateLimit, kDataRateLimits> limits,
+                               uint32_t pass_index);
+  void updateTempID(uint16_t temporal_id, uint16_t virtual_id);
+  uint32_t RateControl(const QpRequest& request);
+
+  // The result.
+  void UpdateBits(uint32_t frame_number, const sCRCStatPerFrame& statistics, Engine engine,
+                  uint32_t pass_index);
+  void Accumulate(const FrameResult& frame);
+
+  HIERARCHICAL_MODE getHierarchicalMode() const { return stream_.hierarchicalMode; }
+  const StreamSettings& settings() const { return stream_; }
+  const RatePass& pass() const { return passes_[pass_index_]; }
+
+ protected:
+  // The same without the lines that name the calling task: what a posted command runs.
+  void ProcessInit(const sCRCInitParams& parameters);
+  uint32_t ProcessRateControl(QpRequest request);
+  void ProcessUpdateBits(uint32_t frame_number, const sCRCStatPerFrame& statistics, Engine engine,
+                         uint32_t pass_index);
+  void ProcessAccumulate(FrameResult frame);
+
+ private:
+  RatePass& Pass(uint32_t index) { return passes_[index != 0]; }
+  RatePass& Current() { return passes_[pass_index_]; }
+
+  const Trace trace_;
+  bool initialised_ = false;
+  sCRCInitParams parameters_{};
+  StreamSettings stream_;
+  /// The number of the frame at the last reset.
+  uint32_t first_frame_ = 0;
+  uint32_t pass_index_ = 0;
+
+  AnchorRun run_;
+  LookAheadWindow window_;
+  RatePass passes_[2] = {{RatePass::Role::kFinal, stream_, window_, trace_},
+                         {RatePass::Role::kLookAhead, stream_, window_, trace_}};
+};
+
+}  // namespace cendro

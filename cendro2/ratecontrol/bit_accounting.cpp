@@ -1,0 +1,108 @@
+// The booking of a coded frame.
+#include "cendro2/ratecontrol/RatePass.h"
+
+namespace cendro {
+namespace {
+
+/// A frame's final count is known by the time the second after it is booked.
+constexpr uint32_t kCorrectionDelay = 2;
+
+}  // namespace
+
+void RatePass::RecordBits(uint32_t index, Engine engine, uint32_t bits) {
+  FrameBits& frame = ledger_.frames[index % ledger_.frames.size()];
+  (engine == Engine::kTranscoder ? frame.final : frame.early) = bits;
+}
+
+void RatePass::Book(const FrameResult& frame) {
+  const sCRCStatPerFrame& counts = frame.statistics;
+  Booking booking{.bits = stream_.bUseCAVLCBits ? Round(ledger_.early_scale * counts.bitsFromCAVLC)
+                                                : counts.bitsFromTranscode};
+  ledger_.frame_dropped = stream_.dataRateLimitMode && !PassesDataRateLimits(frame, booking.bits);
+  if (!ledger_.frame_dropped) booking = BookKeptFrame(frame);
+
+  model_.Learn(stream_, frame, history_.step, booking.bits);
+  if (role_ == Role::kLookAhead && !stream_.single_pass()) {
+    window_.setSliceWindowRCStats(stream_, {.frame = frame,
+                                            .display_index = frame.display_order,
+                                            .encode_index = frame.encode_order,
+                                            .qp = history_.current,
+                                            .early_bits = booking.early_bits,
+                                            .bits = booking.bits,
+                                            .earlier = booking.earlier,
+                                            .scene_change = frame_.sceneChange});
+  }
+}
+
+float RatePass::FrameSeconds(const FrameResult& frame) const {
+  if (frame_.timeScale != 0) return static_cast<float>(frame_.pts) / frame_.timeScale;
+  return static_cast<float>(frame.display_order) / stream_.frameRate;
+}
+
+bool RatePass::PassesDataRateLimits(const FrameResult& frame, uint32_t bits) {
+  const bool kept = limiter_.Admit({.index = frame.encode_order,
+                                    .intra = frame.slice_type == SliceType::kI,
+                                    .may_drop = stream_.bUseFrameDrop,
+                                    .bits = static_cast<float>(bits),
+                                    .seconds = FrameSeconds(frame),
+                                    .frame_rate = FrameRate(),
+                                    .bitrate = static_cast<float>(bitrate()),
+                                    .at_max_qp = history_.current >= limits_.maxQPLimit(),
+                                    .at_floor_qp = history_.current <= history_.floor});
+  if (kept) {
+    history_.last_kept = history_.last_frame;
+  } else {
+    history_.current = history_.last_frame;
+    history_.last_frame = history_.last_kept;
+  }
+  return kept;
+}
+
+RatePass::Booking RatePass::BookKeptFrame(const FrameResult& frame) {
+  Booking booking{.bits = frame.statistics.bitsFromTranscode};
+  if (frame.statistics.passIndicator != sCRCStatPerFrame::kAfterTranscode) {
+    booking = BookEarlyCount(frame);
+  } else if (borrowing()) {
+    booking.bits = BorrowDownTo(window_.BitsOf().final, booking.bits);
+  }
+  ledger_.spent += booking.bits;
+  if (stream_.dataRateLimitMode) limiter_.Book(booking.bits, FrameSeconds(frame));
+
+  if (frame.encode_order == 0) {  // Some of the first frame is forgiven, or the next would starve.
+    constexpr uint64_t kLowRatePerBlock = 1'400;
+    ledger_.spent -=
+        (bitrate() < kLowRatePerBlock * stream_.numBlocks ? 0.22f : 0.33f) * booking.bits;
+  }
+  return booking;
+}
+
+RatePass::Booking RatePass::BookEarlyCount(const FrameResult& frame) {
+  const uint32_t index = frame.encode_order;
+  const uint32_t counted = frame.statistics.bitsFromCAVLC;
+  Booking booking{.early_bits = borrowing() ? window_.BitsOf().early : counted};
+  if (index >= kCorrectionDelay) booking.earlier = CorrectEarlierBooking(index - kCorrectionDelay);
+
+  booking.bits = Round(ledger_.early_scale * booking.early_bits);
+  ledger_.frames[index % ledger_.frames.size()].booked = booking.bits;
+  if (borrowing())
+    booking.bits = BorrowDownTo(window_.BitsOf().booked, Round(ledger_.early_scale * counted));
+  return booking;
+}
+
+FrameBits RatePass::CorrectEarlierBooking(uint32_t index) {
+  const FrameBits bits = borrowing() ? window_.BitsOf(kCorrectionDelay)
+                                     : ledger_.frames[index % ledger_.frames.size()];
+  ledger_.spent = ledger_.spent - bits.booked + bits.final;
+  // One frame without an early count must not spoil the scale for good.
+  if (bits.early != 0)
+    ledger_.early_scale = 0.5f * bits.final / bits.early + 0.5f * ledger_.early_scale;
+  return bits;
+}
+
+/// A lowered frame is booked at what it cost the look-ahead pass; the rest is borrowed.
+uint32_t RatePass::BorrowDownTo(uint32_t booked, uint32_t bits) {
+  if (bits > booked) ledger_.borrowed += bits - booked;
+  return booked;
+}
+
+}  // namespace cendro

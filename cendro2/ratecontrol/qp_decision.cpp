@@ -1,0 +1,261 @@
+// The choice of a frame's QP.
+#include <algorithm>
+
+#include "base/arithmetic.h"
+#include "cendro2/ratecontrol/RatePass.h"
+
+namespace cendro {
+namespace {
+
+/// How far the QP may move from the reference in one frame.
+constexpr int kUsualStep = 3, kStepAfterChange = 5, kStepWhileStarting = 1;
+/// How much finer an intra frame is coded than the frames around it, as a QP and as a step.
+constexpr int kIntraQpBonus = 3;
+constexpr float kIntraStepRatio = 1.5f;
+
+int Whole(float value) { return base::SaturateCast<int>(value); }
+
+/// The QPs between two rates, each worth an eighth; no more than a change may move.
+int QpsBetween(uint64_t lower, uint64_t higher) {
+  int steps = 0;
+  for (lower = (9 * lower + 4) / 8; lower < higher && steps < kMaxQp; ++steps)
+    lower = (9 * lower + 4) / 8;
+  return steps;
+}
+
+int BumpNearDataRateLimit(int qp) {
+  constexpr int kFine = 30, kMiddling = 36;
+  if (qp < kFine) return qp + 3;
+  return qp + (qp < kMiddling ? 2 : 1);
+}
+
+}  // namespace
+
+int RatePass::ChooseQp(const QpRequest& request) {
+  if (request.display_order == 0) {
+    clock_.BeginStream(frame_.pts);
+    hold_.Restart(request.qpHoldHint);
+  } else {
+    hold_.Count(request.qpHoldHint);
+  }
+  if (stream_.rcMode == RateMode::kConstantQp) return stream_.cqp;
+  if (stream_.rcMode == RateMode::kQpBySliceType) return history_.current = FixedQp(request);
+
+  const int qp = limits_.Apply(ControlledQp(request), request.slice_type);
+  history_.step = stream_.qp.StepOf(std::min(qp, limits_.maxQPLimit()));
+  history_.last_frame = history_.current;
+  return history_.current = qp;
+}
+
+int RatePass::FixedQp(const QpRequest& request) const {
+  if (request.forceIntraQP || request.slice_type == SliceType::kI || request.display_order == 0) {
+    return stream_.qpInitI;
+  }
+  return request.slice_type == SliceType::kP ? stream_.qpInitP : stream_.qpInitB;
+}
+
+int RatePass::ControlledQp(const QpRequest& request) {
+  const uint32_t old_bitrate = bitrate();
+  const bool changed = TakeBitrateChange(request);
+  const uint32_t whole_rate = Round(clock_.fps());
+  history_.bits_per_frame = whole_rate == 0 ? 0 : Round(static_cast<float>(bitrate()) / whole_rate);
+
+  const int reference = ReferenceQp(request);
+  int qp;
+  if (request.display_order == 0) {
+    if (reads_window()) ConsultWindow(request);
+    qp = stream_.InitialQp();
+  } else {
+    qp = changed ? QpAfterChange(request, old_bitrate) : QpFromBuffer(request, reference);
+    constexpr uint32_t kLastStartingFrame = 3;
+    const bool starting = stream_.dataRateLimitMode && request.encode_order <= kLastStartingFrame;
+    const int down = changed ? kStepAfterChange : kUsualStep;
+    const int up = starting && !changed ? kStepWhileStarting : down;
+    qp = std::clamp(qp, reference - down, reference + up);
+  }
+
+  if (stream_.dataRateLimitMode && limiter_.NearALimit(bitrate())) qp = BumpNearDataRateLimit(qp);
+  const int lowest = LowestQp(request);
+  qp = std::max(std::min(qp, stream_.qp.max()), lowest);
+  Remember(qp, request.slice_type);
+  trace_("- CRateControl::ProcessRateControl\n");
+
+  constexpr int kSceneRestartQp = 22;
+  constexpr uint32_t kFirstLoweredFrame = 9;
+  if (SceneRestarts(request.encode_order)) qp = stream_.qp(kSceneRestartQp);
+  qp = Modulate(qp, request);
+  if (borrowing() && request.display_order >= kFirstLoweredFrame)
+    qp = LowerForHardFrame(qp, reference, lowest);
+  return qp;
+}
+
+/// After a change the books start level: the bits spent are the bits allowed from the new origin.
+bool RatePass::TakeBitrateChange(const QpRequest& request) {
+  if (!schedule_.Request(frame_.bitrate, request)) return false;
+  ApplyDataRateLimits();
+  clock_.NoteRateChange(request.encode_order, /*move_origin=*/!request.changeAtIntraOnly);
+  ledger_.spent = frame_.bitrate * clock_.SecondsAtRate(request.encode_order, frame_.timeScale);
+  ledger_.fullness.Neutralise();
+  return true;
+}
+
+int RatePass::ReferenceQp(const QpRequest& request) const {
+  const bool between_two = request.slice_type == SliceType::kB && request.notBSlice == 0;
+  return between_two ? std::max(history_.last, history_.previous) : history_.last;
+}
+
+int RatePass::QpAfterChange(const QpRequest& request, uint32_t old_bitrate) {
+  hold_.Restart(request.holdOnChange);
+  if (frame_.bitrate < old_bitrate) return history_.last + QpsBetween(frame_.bitrate, old_bitrate);
+  return history_.last - QpsBetween(old_bitrate, frame_.bitrate);
+}
+
+int RatePass::QpFromBuffer(const QpRequest& request, int reference) {
+  const float unlimited = MeasureFullness(request.encode_order);
+  limits_.Follow(unlimited);
+  const float fullness = std::min(std::max(unlimited, 0.5f), 2.0f);
+  RepayBorrowing(request, fullness);
+  WatchOverflow(request, fullness);
+
+  const bool intra = request.slice_type == SliceType::kI && !stream_.all_intra();
+  const int qp = intra ? IntraQp(request) : InterQp(request, reference, fullness);
+  return fullness < 1 && schedule_.has_ramped() ? qp - 1 : qp;
+}
+
+/// The virtual buffer grows with the root of the time, so that an old stream reacts more calmly.
+float RatePass::MeasureFullness(uint32_t index) {
+  float size = limiter_.bufferFactor() * bitrate();
+  float excess = limiter_.drlOverflow();
+  if (!stream_.dataRateLimitMode) {
+    const float age =
+        stream_.singleFrameBuffer && stream_.hevc ? 1 : clock_.Seconds(index, frame_.timeScale);
+    size *= age > 1 ? FastSqrt(age) : 1;
+    excess = ledger_.spent - AllowedBits(index);
+  }
+  ledger_.fullness.Add(1 + excess / size, /*decay=*/0.5);
+  ledger_.fullness.FloorAtZero();
+  return ledger_.fullness.value();
+}
+
+void RatePass::RepayBorrowing(const QpRequest& request, float fullness) {
+  constexpr float kRoomToRepay = 1.1f;
+  const float debt = ledger_.borrowed - ledger_.returned;
+  if (role_ != Role::kFinal || borrowing() || !window_.isHigherQpFrm()) return;
+  if (!(fullness < kRoomToRepay && debt > 0)) return;
+
+  const float payment = std::max(std::min(debt, AllowedBits(request.encode_order) / 3), 0.0f);
+  ledger_.spent += payment;
+  ledger_.returned = std::min(ledger_.returned + payment, ledger_.borrowed);
+  trace_(
+      "\t\t\t[%3d], isHigherQpFrm = %d, isLowerQpFrm = %d, overflow = %d.%02d, total = %d, "
+      "borrowed = %d, returned = %d, return = %d\n",
+      request.display_order, window_.isHigherQpFrm(), 0, Whole(fullness),
+      Whole(fullness * 100) % 100, Whole(ledger_.spent), Whole(ledger_.borrowed),
+      Whole(ledger_.returned), Whole(payment));
+}
+
+void RatePass::WatchOverflow(const QpRequest& request, float fullness) {
+  if (request.encode_order == 0) return limits_.NoteFullness(fullness);
+  if (request.slice_type != SliceType::kI || stream_.all_intra()) return;
+  if (!limits_.WatchOverflow(fullness, Whole(history_.average.value()))) return;
+
+  ledger_.spent = AllowedBits(request.encode_order);
+  trace_("vbv reset to 0\n");
+  model_.Refit(ledger_.spent, history_.step);
+  ledger_.fullness.Restart(1);
+}
+
+int RatePass::IntraQp(const QpRequest& request) {
+  schedule_.BeginPendingRamp();
+  if (reads_window()) ConsultWindow(request);
+  hold_.Decide();
+
+  int qp = history_.last;
+  if (!hold_.held() || !stream_.hierarchical()) {
+    qp = stream_.qp.QpOf(stream_.qp.StepOf(Whole(history_.average.value())) / kIntraStepRatio);
+    if (stream_.dataRateLimitMode) qp = std::max(qp + 1, history_.floor);
+  }
+  return qp - kUsualStep * schedule_.StepRamp();
+}
+
+int RatePass::InterQp(const QpRequest& request, int reference, float fullness) {
+  schedule_.StepRamp();
+  const QpScale& scale = stream_.qp;
+  const float reference_step = scale.StepOf(reference);
+  if (model_.trivial()) {
+    constexpr int kFinestForPlainPictures = 20;
+    const int qp = scale.QpOf(FastSqrt(fullness) * reference_step);
+    return std::max({qp, scale(kFinestForPlainPictures), limits_.minQP()});
+  }
+
+  float budget = bitrate() / FrameRate();
+  if (reads_window()) {
+    constexpr uint32_t kLastUnadvisedFrame = 5;
+    const uint32_t advised = ConsultWindow(request).bits_per_frame;
+    if (advised != 0 && request.encode_order > kLastUnadvisedFrame) budget = advised;
+  }
+  const float step = model_.StepFor(budget, request.encode_order) * fullness;
+  const double most_finer =
+      stream_.dataRateLimitMode ? kStepRatio * kStepRatio * kStepRatio : kStepRatio;
+  return std::max(scale.QpOf(std::max<float>(step, reference_step / most_finer)), limits_.minQP());
+}
+
+LookAheadWindow::Advice RatePass::ConsultWindow(const QpRequest& request) {
+  constexpr float kSpentPerBorrowed = 15;
+  return window_.getSliceWindowRCStats(stream_, request.slice_type, request.display_order,
+                                       bitrate(),
+                                       kSpentPerBorrowed * ledger_.borrowed < ledger_.spent);
+}
+
+/// At a low rate a plain picture would take a fine QP that the next busy one cannot afford.
+int RatePass::LowestQp(const QpRequest& request) {
+  constexpr int kLowest = 12, kLowestAllIntra = 4, kHighestFloor = 26;
+  constexpr uint32_t kLowRatePerBlock = 12'000;
+  const int lowest = stream_.all_intra() ? kLowestAllIntra : kLowest;
+  const float blocks = stream_.numBlocks;
+  if (request.display_order == 0 || Round(bitrate() / blocks) >= kLowRatePerBlock) return lowest;
+
+  // The floor falls from 29.5 at no rate to 0.5 at the low rate, and by 1 for 20 of complexity.
+  constexpr float kFloorRange = 29, kFloorAtNoRate = 29.5f * kLowRatePerBlock;
+  const float rate =
+      ((stream_.hevc ? 2 : 1) * kFloorRange * bitrate() + stream_.numBlocks / 2) / blocks;
+  const int by_rate = Whole(kFloorAtNoRate - rate) / int{kLowRatePerBlock};
+  history_.floor =
+      std::clamp(Whole(by_rate - (model_.smoothedComplexity() + 10) / 20), 0, kHighestFloor);
+  return std::max(lowest, history_.floor);
+}
+
+void RatePass::Remember(int qp, SliceType slice_type) {
+  history_.previous = history_.last;
+  history_.last = qp;
+  history_.average.Add(qp + (slice_type == SliceType::kI ? kIntraQpBonus : 0), /*decay=*/0.95);
+}
+
+bool RatePass::SceneRestarts(uint32_t index) const {
+  constexpr uint32_t kSettlingSeconds = 2;
+  if (role_ != Role::kFinal || !frame_.sceneChange) return false;
+  if (frame_.timeScale == 0) return index > kSettlingSeconds * stream_.frameRate;
+  return clock_.SecondsTo(frame_.pts, frame_.timeScale) > kSettlingSeconds;
+}
+
+int RatePass::Modulate(int qp, const QpRequest& request) {
+  if (stream_.dataRateLimitMode) return qp;
+  const LayerModulation::Frame frame{stream_, request, frame_, trace_};
+  if (stream_.hierarchical()) return modulation_.ForHierarchy(qp, frame, hold_.held());
+  if (stream_.targetFrameRate >= stream_.frameRate || stream_.picTemporalIdConfig != 0) return qp;
+
+  const uint32_t gap = frame_.timeScale == 0
+                           ? 1
+                           : base::SaturateCast<uint32_t>(clock_.last_interval() *
+                                                          stream_.frameRate / frame_.timeScale);
+  return modulation_.ForDroppable(qp, frame, gap, model_.smoothedComplexity());
+}
+
+int RatePass::LowerForHardFrame(int qp, int reference, int lowest) {
+  qp = std::max(std::min(qp - window_.qpLowering(), stream_.qp.max()), lowest);
+  qp = std::clamp(qp, reference - kUsualStep, reference + kUsualStep);
+  if (qp == history_.current) window_.CancelLowering();
+  return qp;
+}
+
+}  // namespace cendro

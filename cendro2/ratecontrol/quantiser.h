@@ -1,0 +1,58 @@
+// Between QPs and quantiser steps, and the approximate powers of the rate model. The
+// approximations are part of its tuning: exact ones would choose other QPs.
+#pragma once
+
+#include <cstdint>
+
+namespace cendro {
+
+inline constexpr int kMaxQp = 51;
+/// The ratio of the steps of neighbouring QPs.
+inline constexpr double kStepRatio = 1.122462058823529;
+
+/// A stream's QPs, which its bit depth shifts by `offset`.
+class QpScale {
+ public:
+  constexpr explicit QpScale(int offset = 0) : offset_(offset) {}
+
+  /// What an 8-bit stream calls `qp`.
+  constexpr int operator()(int qp) const { return qp + offset_; }
+  constexpr int max() const { return kMaxQp + offset_; }
+
+  float StepOf(int qp) const;
+  /// The QP whose step is nearest on a logarithmic scale; 0 for a step below that of QP 0.
+  int QpOf(float step) const;
+
+ private:
+  int offset_;
+};
+
+float FastSqrt(float value);
+/// value^0.75, for a value of at least 1.
+float PowerThreeQuarters(float value);
+
+/// Adds a half and truncates.
+uint32_t Round(float value);
+
+/// A mean in which older samples weigh less.
+class DecayingMean {
+ public:
+  void Restart(float sample) {
+    sum_ = sample;
+    weight_ = 1;
+  }
+  void Add(float sample, double decay) {
+    sum_ = decay * sum_ + sample;
+    weight_ = decay * weight_ + 1;
+  }
+  void FloorAtZero() { sum_ = sum_ < 0 ? 0 : sum_; }
+  /// Makes the mean 1 without changing its inertia.
+  void Neutralise() { sum_ = weight_; }
+  float value() const { return sum_ / weight_; }
+
+ private:
+  float sum_ = 0;
+  float weight_ = 0;
+};
+
+}  // namespace cendro
