@@ -15,6 +15,7 @@
 #include "kernel/endpoints/config.h"
 #include "kernel/patchbay.h"
 #include "kernel/power_state.h"
+#include "kernel/wire/image_header.h"
 
 namespace kernel {
 
@@ -51,8 +52,6 @@ struct StaticMapping {
 };
 
 struct MmuConfig {
-  static constexpr uint64_t kImageOffset = 0x1000000;
-
   uint32_t page_shift = 14;  ///< 12 or 14.
   TtbrSelection selection = TtbrSelection::kLower;
   uint32_t address_bits = 32;  ///< Of the kernel's own space; at most 40.
@@ -67,8 +66,8 @@ struct MmuConfig {
   constexpr size_t page_size() const { return size_t{1} << page_shift; }
   /// Where the image is linked.
   constexpr uint64_t virtual_base() const {
-    return selection == TtbrSelection::kUpper ? kImageOffset - (uint64_t{1} << address_bits)
-                                              : kImageOffset;
+    return selection == TtbrSelection::kUpper ? wire::kImageOffset - (uint64_t{1} << address_bits)
+                                              : wire::kImageOffset;
   }
 };
 

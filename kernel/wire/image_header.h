@@ -31,6 +31,9 @@ static_assert(mrl_image_header::kOffset + offsetof(mrl_image_header, uuid) == 0x
 
 namespace kernel::wire {
 
+/// Every image is linked this far into its address space, so that a null pointer faults.
+inline constexpr uint64_t kImageOffset = 0x1000000;
+
 /// Starts the block whose physical address is the loader's argument; the arguments follow.
 struct BootArgumentsHeader {
   static constexpr uint32_t kMagic = 0x4D524C31;  // "MRL1"

@@ -1,0 +1,3 @@
+#include "kernel/tests/image/commands.h"
+
+constinit const ktest::CommandGroup ktest::kEndpointCommands{};
