@@ -58,14 +58,14 @@ void BusUser::Remember(const Received& message) {
 }
 
 int BusUser::Run(BusOpen& command) {
-  return bus_.IpcEndpointSet(command.endpoint,
-                             {.readRingBufferAddr = hal::Address(command.in_ring),
-                              .readRingBufferLen = command.in_size,
-                              .writeRingBufferAddr = hal::Address(command.out_ring),
-                              .writeRingBufferLen = command.out_size,
-                              .peer_doorbell = {hal::Address(command.doorbell), 1},
-                              .interrupt = command.interrupt,
-                              .acknowledge = {MapRegister(hal::BusAddress(command.acknowledge)), 1}});
+  return bus_.IpcEndpointSet(
+      command.endpoint, {.readRingBufferAddr = hal::Address(command.in_ring),
+                         .readRingBufferLen = command.in_size,
+                         .writeRingBufferAddr = hal::Address(command.out_ring),
+                         .writeRingBufferLen = command.out_size,
+                         .peer_doorbell = {hal::Address(command.doorbell), 1},
+                         .interrupt = command.interrupt,
+                         .acknowledge = {MapRegister(hal::BusAddress(command.acknowledge)), 1}});
 }
 
 int BusUser::Run(BusMalloc& command) {

@@ -124,7 +124,7 @@ class Controller final : public CController {
     }
     const bool served =
         Serve<Increment, Notify, Flood, Malloc, Free, PassToken, Cadence, Power>(this,
-                                                                                command.bytes) ||
+                                                                                 command.bytes) ||
         Serve<Produce, ReleaseHeld, Drop, Recycle, InFlight>(frames_ ? &*frames_ : nullptr,
                                                              command.bytes) ||
         Serve<BusOpen, BusClose, BusState, BusPing, BusMalloc, BusFree, BusSend, BusReport>(

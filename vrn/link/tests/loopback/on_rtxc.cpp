@@ -3,7 +3,9 @@
 #include "vrn/link/tests/loopback/loopback.h"
 #include "vrn/os/os.h"
 
-hal::Address loopback::MapRegister(hal::BusAddress address) { return hal::Address(address.value()); }
+hal::Address loopback::MapRegister(hal::BusAddress address) {
+  return hal::Address(address.value());
+}
 
 void target_task() {
   loopback::Start();
