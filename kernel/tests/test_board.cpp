@@ -6,7 +6,7 @@
 namespace ktest {
 namespace {
 
-constexpr const char* kNames[] = {"aop", "cendro", "ombrel", "gpu", "pmp"};
+constexpr const char* kNames[] = {"aop", "cendro", "ombrel", "gpu", "pmp", "own_buffers"};
 constexpr uint64_t kLoadAddress = 0x2'0000'0000;
 constexpr uint64_t kUpperSpace = ~uint64_t{0} << 39;
 

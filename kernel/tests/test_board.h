@@ -15,7 +15,8 @@
 
 namespace ktest {
 
-enum class Config { kAop, kCendro, kOmbrel, kGpu, kPmp };
+enum class Config { kAop, kCendro, kOmbrel, kGpu, kPmp, kOwnBuffers };
+/// Those of the real images.
 inline constexpr std::array kAllConfigs{Config::kAop, Config::kCendro, Config::kOmbrel,
                                         Config::kGpu, Config::kPmp};
 

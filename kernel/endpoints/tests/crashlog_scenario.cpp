@@ -2,9 +2,9 @@
 #include <gmock/gmock.h>
 
 #include "base/fourcc.h"
-#include "kernel/endpoints/tests/probe_scenario.h"
+#include "kernel/endpoints/tests/fixture.h"
 
-namespace probe {
+namespace ktest {
 namespace {
 
 using rig::CrashLog;
@@ -14,7 +14,7 @@ using testing::Field;
 using testing::HasSubstr;
 using testing::IsSupersetOf;
 
-class Crash : public ProbeScenario {
+class Crash : public EndpointScenario {
  protected:
   rig::CrashLogHost& crash_log() { return host().crash_log(); }
 
@@ -26,11 +26,11 @@ class Crash : public ProbeScenario {
 };
 
 TEST_F(Crash, ASnapshotLeavesTheSystemRunning) {
-  Boot(Variant::kHub);
+  Boot(Config::kAop);
   const CrashLog log = crash_log().Snapshot();
   EXPECT_EQ(log.header().reason, 0x40u);
   EXPECT_EQ(log.message(), "Message Log");
-  EXPECT_THAT(log.banner(), testing::MatchesRegex("Marlo: .+ - Client: endpoint probe"));
+  EXPECT_THAT(log.banner(), testing::MatchesRegex("Marlo: .+ - Client: ktest_aop"));
   EXPECT_THAT(TagsOf(log), IsSupersetOf({"Cstr", "Cver", "Ctim", "Ccst", "CasC", "Cmbx", "Ccdp",
                                          "Cmrl", "Csta"}));
   for (const char* name : {"main", "power", "mrl_ep_work"}) {
@@ -40,7 +40,6 @@ TEST_F(Crash, ASnapshotLeavesTheSystemRunning) {
 
   board.RunFor(11s);
   host().management().Ping(1);
-  EXPECT_EQ(WakeGateHolds(), 0);
   EXPECT_GT(crash_log().Snapshot().time(), log.time());
 
   crash_log().Clear();
@@ -49,14 +48,13 @@ TEST_F(Crash, ASnapshotLeavesTheSystemRunning) {
 }
 
 TEST_F(Crash, ANullStoreAfterASnapshotIsADataAbortAtItsInstruction) {
-  Boot(Variant::kHub);
+  Boot(Config::kAop);
   crash_log().Snapshot();
   Tell(Command::kStoreToNull);
   const CrashLog log = crash_log().AwaitCrash();
   EXPECT_EQ(log.header().reason, 4u);
-  EXPECT_EQ(HaltCode(), 3u);
+  EXPECT_EQ(Peek("_mrl_platform_halt_code"), 3u);
   EXPECT_EQ(crash_log().logs().size(), 2u);
-  EXPECT_EQ(WakeGateHolds(), 1);
   ASSERT_TRUE(log.registers());
   EXPECT_EQ(log.registers()->fault_address, 0u);
   if (emulated()) {
@@ -67,23 +65,24 @@ TEST_F(Crash, ANullStoreAfterASnapshotIsADataAbortAtItsInstruction) {
 }
 
 TEST_F(Crash, AnAbortFailsTheRunWithAReadableReport) {
-  Boot(Variant::kGraphics);
+  Boot(Config::kGpu);
   const std::string report = rig::FailureOf([&] { Ask(Command::kAbort, 42); });
   board.Log("scenario", report);
   EXPECT_THAT(report, AllOf(HasSubstr("abort (reason 0x20)"), HasSubstr("\"gave up at 42\""),
                             HasSubstr("\"main\" running"), HasSubstr("\"power\" parked")));
   const std::vector<uint64_t> backtrace = crash_log().Inspect()->backtrace();
-  EXPECT_THAT(core().FormatBacktrace(backtrace), AllOf(HasSubstr("GiveUp"), HasSubstr("Main")));
+  EXPECT_THAT(core().FormatBacktrace(backtrace),
+              AllOf(HasSubstr("GiveUp"), HasSubstr("RunCommand")));
 }
 
 TEST_F(Crash, TheHostMayStopTheSystem) {
-  Boot(Variant::kPowerManager);
+  Boot(Config::kPmp);
   EXPECT_EQ(crash_log().Stop().header().reason, 34u);
-  EXPECT_EQ(HaltCode(), 6u);
+  EXPECT_EQ(Peek("_mrl_platform_halt_code"), 6u);
 }
 
 TEST_F(Crash, AnOfferedBufferIsUsedAndAnEndlessSectionIsCut) {
-  Boot(Variant::kSelfContained);
+  Boot(Config::kOwnBuffers);
   EXPECT_TRUE(crash_log().logs().empty());
   Ask(Command::kAddEndlessSection);
   const CrashLog log = crash_log().Snapshot();
@@ -92,8 +91,16 @@ TEST_F(Crash, AnOfferedBufferIsUsedAndAnEndlessSectionIsCut) {
   EXPECT_EQ(TagsOf(log).back(), "Cend");
 }
 
+TEST_F(Crash, TheWakeGateIsLetGoOnlyIfTheSystemCarriesOn) {
+  Boot(Config::kOwnBuffers);
+  crash_log().Snapshot();
+  EXPECT_EQ(Peek("wake_gate_holds"), 0u);
+  crash_log().Stop();
+  EXPECT_EQ(Peek("wake_gate_holds"), 1u);
+}
+
 TEST_F(Crash, ACrashWithinASectionClosesTheLogAsItStands) {
-  Boot(Variant::kHub);
+  Boot(Config::kAop);
   Ask(Command::kAddCrashingSection);
   Tell(Command::kAbort, 1);
   const CrashLog log = crash_log().AwaitCrash();
@@ -104,7 +111,7 @@ TEST_F(Crash, ACrashWithinASectionClosesTheLogAsItStands) {
 }
 
 TEST_F(Crash, ASnapshotWithoutABufferDoesNotSpoilTheNextLog) {
-  Boot(Variant::kHub);
+  Boot(Config::kAop);
   host().management().RequestPower(rig::PowerValue::kQuiesced);
   host().Send(1, 64);
   host().management().RequestPower(rig::PowerValue::kOn);
@@ -113,11 +120,11 @@ TEST_F(Crash, ASnapshotWithoutABufferDoesNotSpoilTheNextLog) {
 }
 
 TEST_F(Crash, AnImageWithoutTheEndpointKeepsItsLogForTheDebugger) {
-  Boot(Variant::kWithoutCrashEndpoint);
+  Boot(Config::kOmbrel);
   EXPECT_EQ(host().management().announced_endpoints(), 0x80000055u);
   Tell(Command::kAbort, 3);
   EXPECT_EQ(crash_log().AwaitCrash().message(), "gave up at 3");
 }
 
 }  // namespace
-}  // namespace probe
+}  // namespace ktest

@@ -1,16 +1,16 @@
 // The handshake, the power protocol and the router, seen from the host.
 #include <gmock/gmock.h>
 
-#include "kernel/endpoints/tests/probe_scenario.h"
+#include "kernel/endpoints/tests/fixture.h"
 
-namespace probe {
+namespace ktest {
 namespace {
 
 using rig::PowerValue;
 
 using Words = std::vector<std::pair<uint32_t, uint64_t>>;
 
-class Endpoints : public ProbeScenario {
+class Endpoints : public EndpointScenario {
  protected:
   /// What the firmware has sent since the last call, but for its log lines.
   Words NewWords() {
@@ -26,8 +26,8 @@ class Endpoints : public ProbeScenario {
     return words;
   }
 
-  void BootAndListen(Variant variant) {
-    Start(variant);
+  void BootAndListen(Config config) {
+    Start(config);
     host().KeepWholeTranscript();
     host().AwaitBoot();
   }
@@ -55,24 +55,24 @@ class Endpoints : public ProbeScenario {
 };
 
 TEST_F(Endpoints, TheSensorHubTableBootsWordForWord) {
-  BootAndListen(Variant::kHub);
+  BootAndListen(Config::kAop);
   EXPECT_EQ(NewWords(),
             Join({Hello(0x3FFFFD7), kCrashBuffer, Reports(10), kRunning, kLogRing, kHostRunning}));
 }
 
 TEST_F(Endpoints, TheGraphicsTableBootsWordForWord) {
-  BootAndListen(Variant::kGraphics);
+  BootAndListen(Config::kGpu);
   EXPECT_EQ(NewWords(), Join({Hello(0xC3), kCrashBuffer, kRunning, kHostRunning}));
 }
 
 TEST_F(Endpoints, ThePowerManagerTableBootsWordForWord) {
-  BootAndListen(Variant::kPowerManager);
+  BootAndListen(Config::kPmp);
   EXPECT_EQ(NewWords(),
             Join({Hello(0x5F), kCrashBuffer, Reports(8), kRunning, kLogRing, kHostRunning}));
 }
 
 TEST_F(Endpoints, AQuiescedCoProcessorGivesItsBuffersBackAndAsksAgain) {
-  BootAndListen(Variant::kHub);
+  BootAndListen(Config::kAop);
   uint64_t free_heap = 0;
   for (int round = 0; round < 3; ++round) {
     NewWords();
@@ -86,7 +86,7 @@ TEST_F(Endpoints, AQuiescedCoProcessorGivesItsBuffersBackAndAsksAgain) {
 }
 
 TEST_F(Endpoints, IdlingNeedsNoHandshakeAndLeaksNothing) {
-  Boot(Variant::kHub);
+  Boot(Config::kAop);
   host().management().ReleasePowerHold();
   board.RunFor(1ms);
   const uint64_t free_heap = Ask(Command::kFreeHeap);
@@ -100,7 +100,7 @@ TEST_F(Endpoints, IdlingNeedsNoHandshakeAndLeaksNothing) {
 }
 
 TEST_F(Endpoints, WordsWithoutAMeaningAreIgnored) {
-  BootAndListen(Variant::kHub);
+  BootAndListen(Config::kAop);
   NewWords();
   const Words strays = {
       {0, 0x0000000000000001},
@@ -129,10 +129,11 @@ struct FatalWord {
   uint64_t word;
   const char* message;
 };
-class FatalManagementWord : public ProbeScenario, public testing::WithParamInterface<FatalWord> {};
+class FatalManagementWord : public EndpointScenario,
+                            public testing::WithParamInterface<FatalWord> {};
 
 TEST_P(FatalManagementWord, StopsTheSystem) {
-  Boot(Variant::kGraphics);
+  Boot(Config::kGpu);
   host().Send(0, GetParam().word);
   EXPECT_EQ(host().crash_log().AwaitCrash().message(), GetParam().message);
 }
@@ -145,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FatalWord{0x00B0000000000020, "Invalid AP power: 16\n"}));
 
 TEST_F(Endpoints, ASenderWaitsForTheHostToStartItsEndpoint) {
-  Start(Variant::kHub);
+  Start(Config::kAop);
   host().management().settings().endpoints_to_start = ~(uint64_t{1} << kDataEndpoint);
   host().AwaitBoot();
   EXPECT_EQ(Ask(Command::kSend, 0), kNotReady);
@@ -166,7 +167,7 @@ TEST_F(Endpoints, ASenderWaitsForTheHostToStartItsEndpoint) {
 }
 
 TEST_F(Endpoints, BadSendsAreRefused) {
-  Boot(Variant::kHub);
+  Boot(Config::kAop);
   EXPECT_EQ(Ask(Command::kSendTo, 3), kNotFound);
   EXPECT_EQ(Ask(Command::kSendTo, 26), kNotFound);
   EXPECT_EQ(Ask(Command::kSendTo, 0x106), kNotInitialized);
@@ -178,7 +179,7 @@ TEST_F(Endpoints, BadSendsAreRefused) {
 }
 
 TEST_F(Endpoints, AFullFifoRefusesOrTimesOut) {
-  Boot(Variant::kHub);
+  Boot(Config::kAop);
   for (const auto& [timeout, status] : {std::pair(0, kFull), std::pair(2000, kTimedOut)}) {
     host().SetStalled(true);
     Tell(Command::kSendSeries, rig::Mailbox::kDepth - 1);  // Its answer takes the last place.
@@ -191,7 +192,7 @@ TEST_F(Endpoints, AFullFifoRefusesOrTimesOut) {
 }
 
 TEST_F(Endpoints, SendersOutlastAStalledHostAndTheIdlingMeanwhile) {
-  Boot(Variant::kHub);
+  Boot(Config::kAop);
   host().management().ReleasePowerHold();
   host().SetStalled(true);
   Tell(Command::kSendSeries, 100);
@@ -206,7 +207,7 @@ TEST_F(Endpoints, SendersOutlastAStalledHostAndTheIdlingMeanwhile) {
 }
 
 TEST_F(Endpoints, AReceiverTakesQueuedWordsOrTimesOut) {
-  Boot(Variant::kHub);
+  Boot(Config::kAop);
   EXPECT_EQ(Ask(Command::kReceive, 0), kEmpty);
   EXPECT_EQ(Ask(Command::kReceive, 1000), kTimedOut);
   Tell(Command::kReceive, 5000);
@@ -216,7 +217,7 @@ TEST_F(Endpoints, AReceiverTakesQueuedWordsOrTimesOut) {
 }
 
 TEST_F(Endpoints, TheNinthUnreadWordOverflowsAQueueOfEight) {
-  Boot(Variant::kHub);
+  Boot(Config::kAop);
   for (uint64_t word = 0; word < 8; ++word) host().Send(kDataEndpoint, word);
   host().management().Ping();
   host().Send(kDataEndpoint, 8);
@@ -228,7 +229,7 @@ TEST_F(Endpoints, TheNinthUnreadWordOverflowsAQueueOfEight) {
 }
 
 TEST_F(Endpoints, ADetachedHandlerGetsWhatItMissedInOrder) {
-  Boot(Variant::kGraphics);
+  Boot(Config::kGpu);
   uint64_t sent = 0;
   const auto burst = [&](uint64_t count) {
     while (count-- > 0) host().Send(kDataEndpoint, sent++);
@@ -245,11 +246,11 @@ TEST_F(Endpoints, ADetachedHandlerGetsWhatItMissedInOrder) {
 }
 
 TEST_F(Endpoints, AHardwareOverflowIsFatal) {
-  Boot(Variant::kGraphics);
-  for (size_t i = 0; i <= rig::Mailbox::kDepth; ++i) mailbox().Push({kDataEndpoint, i});
+  Boot(Config::kGpu);
+  for (size_t i = 0; i <= rig::Mailbox::kDepth; ++i) image().mailbox().Push({kDataEndpoint, i});
   const rig::CrashLog log = host().crash_log().AwaitCrash();
   EXPECT_THAT(log.message(), testing::MatchesRegex(R"(Mbox:overflow \(h=0x.* 108=.0001\))"));
 }
 
 }  // namespace
-}  // namespace probe
+}  // namespace ktest

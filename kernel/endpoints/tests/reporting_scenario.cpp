@@ -3,15 +3,15 @@
 
 #include <gmock/gmock.h>
 
-#include "kernel/endpoints/tests/probe_scenario.h"
+#include "kernel/endpoints/tests/fixture.h"
 
-namespace probe {
+namespace ktest {
 namespace {
 
-using IoReport = ProbeScenario;
+using IoReport = EndpointScenario;
 
 TEST_F(IoReport, ChannelsOfEachKindAreFilledAndRefreshed) {
-  Boot(Variant::kHub);
+  Boot(Config::kAop);
   EXPECT_EQ(Ask(Command::kAddStateChannel, 1), kBadArgument);
   EXPECT_EQ(Ask(Command::kNameStates, 0), kNotFound);
   ASSERT_EQ(Ask(Command::kAddChannels), kOk);
@@ -33,7 +33,7 @@ TEST_F(IoReport, ChannelsOfEachKindAreFilledAndRefreshed) {
 }
 
 TEST_F(IoReport, AFullBufferRefusesChannelsAndScribblingOnItDoesNoHarm) {
-  Boot(Variant::kHub);
+  Boot(Config::kAop);
   // The kernel's own: five simple channels, one of two states, four arrays of 32.
   constexpr size_t kUsed = 16 + 5 * 88 + (80 + 2 * 24) + 4 * (80 + 32 * 16);
   EXPECT_EQ(Ask(Command::kFillReportBuffer), (16384 - kUsed) / 88);
@@ -44,7 +44,7 @@ TEST_F(IoReport, AFullBufferRefusesChannelsAndScribblingOnItDoesNoHarm) {
 }
 
 TEST_F(IoReport, ABufferOfNoSizeIsRefused) {
-  Start(Variant::kHub);
+  Start(Config::kAop);
   const rig::HostBuffer page = host().Allocate(4096);
   host().Listen(4, [&](uint64_t) { host().Send(4, page.address); });
   host().AwaitBoot();
@@ -53,11 +53,11 @@ TEST_F(IoReport, ABufferOfNoSizeIsRefused) {
   EXPECT_THAT(page.bytes, testing::Each(std::byte{0}));
 }
 
-using Trace = ProbeScenario;
+using Trace = EndpointScenario;
 using kernel::wire::trace::Record;
 
 TEST_F(Trace, AFloodCallsTheHostOnceAndEndsInTheOverflowCode) {
-  Boot(Variant::kPowerManager);
+  Boot(Config::kPmp);
   host().Listen(3, {});
   EXPECT_EQ(host().Call(3, 0x0008000000000000), 0x0001000000000000u | kTraceEntries);
   const rig::HostBuffer ring = host().Allocate(kTraceEntries * sizeof(Record));
@@ -91,7 +91,7 @@ TEST_F(Trace, AFloodCallsTheHostOnceAndEndsInTheOverflowCode) {
   EXPECT_FALSE(host().TryReceive(3));
 }
 
-class TraceBuffers : public ProbeScenario, public testing::WithParamInterface<Variant> {};
+class TraceBuffers : public EndpointScenario, public testing::WithParamInterface<Config> {};
 
 TEST_P(TraceBuffers, AHostThatKeepsUpGetsEveryEventThatPassesItsFilter) {
   Boot(GetParam());
@@ -119,11 +119,11 @@ TEST_P(TraceBuffers, AHostThatKeepsUpGetsEveryEventThatPassesItsFilter) {
   EXPECT_EQ(trace.Drain(kOtherTraceCode).size(), 2u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Trace, TraceBuffers,
-                         testing::Values(Variant::kPowerManager, Variant::kSelfContained));
+INSTANTIATE_TEST_SUITE_P(Trace, TraceBuffers, testing::Values(Config::kPmp, Config::kOwnBuffers),
+                         testing::PrintToStringParamName());
 
 TEST_F(Trace, SleepWaitsUntilTheHostHasAnsweredItsCall) {
-  Boot(Variant::kPowerManager);
+  Boot(Config::kPmp);
   host().trace().Start();
   host().trace().SetDrainsWhenCalled(false);
   Ask(Command::kTrace, 95);
@@ -136,4 +136,4 @@ TEST_F(Trace, SleepWaitsUntilTheHostHasAnsweredItsCall) {
 }
 
 }  // namespace
-}  // namespace probe
+}  // namespace ktest

@@ -1,9 +1,9 @@
 // The system log, seen from the host.
 #include <gmock/gmock.h>
 
-#include "kernel/endpoints/tests/probe_scenario.h"
+#include "kernel/endpoints/tests/fixture.h"
 
-namespace probe {
+namespace ktest {
 namespace {
 
 using rig::PowerValue;
@@ -15,7 +15,7 @@ Texts Numbered(const std::string& word, unsigned count) {
   return texts;
 }
 
-class Syslog : public ProbeScenario {
+class Syslog : public EndpointScenario {
  protected:
   /// Waits until the host has read everything, and answers what came since the last call.
   Texts NewLines() {
@@ -26,8 +26,8 @@ class Syslog : public ProbeScenario {
     return texts;
   }
 
-  void BootPastEarlyLines(Variant variant) {
-    Boot(variant);
+  void BootPastEarlyLines(Config config) {
+    Boot(config);
     EXPECT_EQ(NewLines(), Numbered("early", kEarlyLines));
   }
 
@@ -36,7 +36,7 @@ class Syslog : public ProbeScenario {
 };
 
 TEST_F(Syslog, EarlyLinesAreKeptAndASlowHostHoldsTheWriterBack) {
-  BootPastEarlyLines(Variant::kHub);
+  BootPastEarlyLines(Config::kAop);
   host().syslog().SetReadTime(1ms);
   const rig::Time start = board.now();
   Ask(Command::kLog, 100);
@@ -46,7 +46,7 @@ TEST_F(Syslog, EarlyLinesAreKeptAndASlowHostHoldsTheWriterBack) {
 }
 
 TEST_F(Syslog, TheFirmwareMayOfferItsOwnRing) {
-  BootPastEarlyLines(Variant::kSelfContained);
+  BootPastEarlyLines(Config::kOwnBuffers);
   host().syslog().SetReadTime(1ms);
   Ask(Command::kLog, 20);
   EXPECT_EQ(NewLines(), Numbered("line", 20));
@@ -54,14 +54,14 @@ TEST_F(Syslog, TheFirmwareMayOfferItsOwnRing) {
 }
 
 TEST_F(Syslog, TheEndpointWorkLoopMayLogMoreThanTheRingHolds) {
-  BootPastEarlyLines(Variant::kHub);
+  BootPastEarlyLines(Config::kAop);
   host().syslog().SetReadTime(1ms);
   Ask(Command::kLogOnWorkLoop, 40);
   EXPECT_EQ(NewLines(), Numbered("line", 40));
 }
 
 TEST_F(Syslog, WhoMayNotWaitLosesWhatDoesNotFit) {
-  BootPastEarlyLines(Variant::kHub);
+  BootPastEarlyLines(Config::kAop);
   host().syslog().SetReadTime(10ms);
   for (const Command command : {Command::kLogWithoutWaiting, Command::kLogFromInterrupt}) {
     Ask(command, 20);
@@ -70,7 +70,7 @@ TEST_F(Syslog, WhoMayNotWaitLosesWhatDoesNotFit) {
 }
 
 TEST_F(Syslog, SevenLinesOutlastTheHostsSleep) {
-  BootPastEarlyLines(Variant::kHub);
+  BootPastEarlyLines(Config::kAop);
   for (const PowerValue sleep : {PowerValue::kRetainedSleep, PowerValue::kSleep}) {
     host().management().ReportHostPower(sleep);
     Ask(Command::kLog, 10);
@@ -83,7 +83,7 @@ TEST_F(Syslog, SevenLinesOutlastTheHostsSleep) {
 }
 
 TEST_F(Syslog, LongTextsAndFileNamesAreCut) {
-  BootPastEarlyLines(Variant::kHub);
+  BootPastEarlyLines(Config::kAop);
   for (const auto& [length, truncated] : {std::pair(79, false), {80, true}, {100, true}}) {
     Ask(Command::kLogText, length);
     EXPECT_EQ(NewLines(), Texts{std::string(79, 'x')});
@@ -95,7 +95,7 @@ TEST_F(Syslog, LongTextsAndFileNamesAreCut) {
 }
 
 TEST_F(Syslog, LevelFiveIsDroppedAndLevelZeroIsFatal) {
-  BootPastEarlyLines(Variant::kHub);
+  BootPastEarlyLines(Config::kAop);
   Ask(Command::kLogAtLevel, 5);
   Ask(Command::kLogAtLevel, 4);
   EXPECT_EQ(NewLines(), Texts{"at level 4"});
@@ -103,11 +103,11 @@ TEST_F(Syslog, LevelFiveIsDroppedAndLevelZeroIsFatal) {
   const rig::CrashLog log = host().crash_log().AwaitCrash();
   EXPECT_EQ(log.header().reason, 32u);
   EXPECT_EQ(log.message(), "at level 0");
-  EXPECT_EQ(HaltCode(), 4u);
+  EXPECT_EQ(Peek("_mrl_platform_halt_code"), 4u);
 }
 
 TEST_F(Syslog, ARingThatCannotBeMappedDoesNotStopThePowerUp) {
-  Start(Variant::kHub);
+  Start(Config::kAop);
   host().Listen(2, [this](uint64_t word) {
     if (word == 0x0010100000000000) host().Send(2, word);  // At address 0.
   });
@@ -116,4 +116,4 @@ TEST_F(Syslog, ARingThatCannotBeMappedDoesNotStopThePowerUp) {
 }
 
 }  // namespace
-}  // namespace probe
+}  // namespace ktest

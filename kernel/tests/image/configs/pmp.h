@@ -8,7 +8,7 @@ namespace ktest {
 
 inline constexpr mrl_mbi_endpoint_config kEndpoints[] = {
     {0, 32, "management"}, {1, 8, "crashlog"},     {2, 256, "syslog"},
-    {3, 64, "trace"},      {4, 64, "ioreporting"}, {6, 32, "pmp"},
+    {3, 64, "ktrace"},     {4, 64, "ioreporting"}, {6, 32, "pmp"},
 };
 
 }  // namespace ktest

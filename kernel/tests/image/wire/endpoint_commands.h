@@ -1,21 +1,17 @@
-// What the scenarios can ask of the endpoint probe image. Each command on `kCommandEndpoint` is
-// answered there with one word, a status unless it says otherwise.
+// What the endpoint scenarios can ask of the kernel's test image. The answer is a status unless a
+// command says otherwise.
 #pragma once
 
 #include <cstdint>
 
-#include "base/bits.h"
+#include "kernel/tests/image/wire/commands.h"
 
-namespace probe {
+namespace ktest::wire {
 
-inline constexpr uint32_t kCommandEndpoint = 6;
 /// Has no handler until `kAttachSink`, and no reader but `kReceive`.
 inline constexpr uint32_t kDataEndpoint = 7;
 
-inline constexpr base::Field kArgument{.shift = 0, .width = 48};
-inline constexpr base::Field kCommand{.shift = 48, .width = 8};
-
-enum class Command : uint8_t {
+enum class EndpointCommand : uint8_t {
   // Messages.
   kSend,               ///< One word on the data endpoint (time-out in microseconds).
   kSendTo,             ///< One word, without waiting (handle).
@@ -50,6 +46,11 @@ enum class Command : uint8_t {
   kFreeHeap,  ///< Answers the bytes.
 };
 
+template <>
+struct GroupOf<EndpointCommand> {
+  static constexpr Group kValue = Group::kEndpoints;
+};
+
 /// Logged at boot, before the handshake.
 inline constexpr unsigned kEarlyLines = 3;
 
@@ -59,4 +60,4 @@ inline constexpr uint32_t kTraceCode = 0x86D00000, kOtherTraceCode = 0x86600000;
 inline constexpr uint32_t kTraceOverflowCode = 0x86FF0000;
 inline constexpr uint32_t kTraceEntries = 101, kTraceThreshold = 10;
 
-}  // namespace probe
+}  // namespace ktest::wire
