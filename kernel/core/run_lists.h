@@ -41,6 +41,10 @@ bool ForgetWaitObject(const void* object);
 /// `_mrl_thread_reschedule` for a caller that has masked interrupts itself, with `mask`.
 void Reschedule(const InterruptsMasked& mask);
 
+/// Gives way to a thread just woken. A waker that had interrupts masked already is switched out
+/// when it unmasks them.
+void Preempt(const InterruptsMasked& mask);
+
 /// `thread` was given a new scheduling mode.
 void ModeChanged(const _mrl_thread& thread);
 

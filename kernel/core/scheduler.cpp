@@ -144,6 +144,16 @@ void Reschedule(const InterruptsMasked& mask) {
   if (!IsRunnable(self)) IdleUntilRunnable(self);
 }
 
+void Preempt(const InterruptsMasked& mask) {
+  if (mask.were_enabled() || _mrl_preemption_disabled || !MRL_arch_in_thread_context()) {
+    return Reschedule(mask);
+  }
+  // An expired timer call is an interrupt that waits for the unmasking, and its end switches.
+  static constinit _mrl_timer_call interrupt_at_unmask;
+  reschedule_requested = true;
+  MRL_timer_call_after_ticks(&interrupt_at_unmask, base::Ticks());
+}
+
 void MakeWaiting(_mrl_thread& thread, mrl_thread_state state, const void* wait_object) {
   runnable.Remove(thread, thread.effective_priority);
   thread.state = state;

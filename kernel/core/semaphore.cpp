@@ -219,7 +219,7 @@ _mrl_thread& DetachBestWaiter(mrl_semaphore& semaphore) {
   }
   _mrl_thread& waiter = DetachBestWaiter(semaphore);
   WaitOf(waiter).granted = &semaphore;
-  if (scheduler::MakeRunnable(waiter)) scheduler::Reschedule(mask);
+  if (scheduler::MakeRunnable(waiter)) scheduler::Preempt(mask);
   return MRL_ST_OK;
 }
 
@@ -237,7 +237,7 @@ void _mrl_semaphore_requeue(_mrl_thread* thread) {
 
 MRL_status MRL_semaphore_init(mrl_semaphore* semaphore) {
   const kernel::LockGuard guard(registry_lock);
-  if (!registry.Find(semaphore) && !registry.Insert(semaphore)) return MRL_ST_NO_MEMORY;
+  if (!registry.Insert(semaphore)) return MRL_ST_NO_MEMORY;
   SetValue(*semaphore, MRL_SEMAPHORE_STATE_EMPTY);
   return MRL_ST_OK;
 }

@@ -273,7 +273,7 @@ MRL_status _mrl_thread_wakeup_all(const void* object) {
     matched = true;
     preempt |= scheduler::MakeRunnable(thread);
   }
-  if (preempt) scheduler::Reschedule(mask);
+  if (preempt) scheduler::Preempt(mask);
   return matched ? MRL_ST_OK : MRL_ST_NOTHING_WOKEN;
 }
 
