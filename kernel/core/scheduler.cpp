@@ -258,7 +258,7 @@ void _mrl_scheduler_resume(bool was_paused) {
   if (was_paused) return;
   const kernel::InterruptsMasked mask;
   _mrl_preemption_disabled = false;
-  if (scheduler::reschedule_deferred) scheduler::Reschedule(mask);
+  if (scheduler::reschedule_deferred) scheduler::Preempt(mask);
 }
 
 void _mrl_scheduler_init_quantum(uint32_t flags, base::Micros quantum,

@@ -17,6 +17,9 @@ struct _mrl_thread;
 /// record: see `kernel::ThreadsRunning`.
 extern _mrl_thread* __mrl_current_thread;
 
+/// While it is held, no thread is created or reclaimed.
+extern struct mrl_lock _mrl_thread_list_lock;
+
 enum mrl_thread_state : uint8_t {
   MRL_THRSTATE_RUNNABLE = 0,
   MRL_THRSTATE_SUSPENDED = 1,

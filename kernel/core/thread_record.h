@@ -59,7 +59,6 @@ struct _mrl_thread {
 
 /// Every thread, at its index.
 extern kernel::SlotTable<_mrl_thread> _mrl_thread_list;
-extern mrl_lock _mrl_thread_list_lock;
 
 namespace kernel {
 
