@@ -1,5 +1,6 @@
 // What the MMU manager needs of this kernel. The kernel owns the tables and has turned translation
-// on long before. Host memory has one view, cached, at its bus address.
+// on long before. Host memory has one view, at its bus address; the channels rely on
+// its being uncached.
 #include "vrn/os/mmu.h"
 
 #include "base/arithmetic.h"
@@ -29,8 +30,9 @@ hal::Address BSP_SHARED_CACHED_VIRTUAL_VP(hal::Address address) { return address
 
 int _vrnMMUWire(hal::Address address, hal::BusAddress physical, size_t size, const _sMemInfo* info) {
   if (!IsWireable(address, size, info)) return CMMU::kBadRequest;
+  const kernel::MapFlags flags = info->cached ? kernel::map::kData : kernel::map::kReadWrite | kernel::map::kInnerUncached;
   const MRL_status status = MRL_mmu_map(MRL_mmu_page_for_address(physical.value()), MRL_mmu_page_for_ptr(address),
-                                        MRL_mmu_pages_for_size(size), kernel::map::kData);
+                                        MRL_mmu_pages_for_size(size), flags);
   if (status == MRL_ST_OK) return 0;
   CLogger::Print("Failed to map shared cached %p -> %p\n", vrn::Printed(address), vrn::Printed(physical));
   return -1;
@@ -38,7 +40,7 @@ int _vrnMMUWire(hal::Address address, hal::BusAddress physical, size_t size, con
 
 int _vrnMMUUnwire(hal::Address address, size_t size, const _sMemInfo* info) {
   if (!IsWireable(address, size, info)) return CMMU::kBadRequest;
-  MRL_cache_clean_invalidate(address, size);
+  if (info->cached) MRL_cache_clean_invalidate(address, size);
   return MRL_mmu_unmap(MRL_mmu_page_for_ptr(address), MRL_mmu_pages_for_size(size)) == MRL_ST_OK ? 0 : -1;
 }
 

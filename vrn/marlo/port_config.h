@@ -7,9 +7,9 @@
 
 #include "base/time.h"
 #include "vrn/marlo/wire/board_map.h"
-#include "vrn/os/environment.h"
 
 class CISRManager;
+class CObject;
 
 namespace vrn::marlo {
 
@@ -33,6 +33,8 @@ struct PortConfig {
   size_t main_stack_size;
   int first_doorbell_interrupt;
   CISRManager* (*create_interrupt_manager)(const char* name, CObject* parent);
+  bool page_wiring;
+  bool mmu_logger;
   /// The RAM behind the image joins the heap at start-up.
   bool wires_heap;
   /// Shared-memory blocks start on a 64-byte line of their own.

@@ -2,7 +2,6 @@
 #include <array>
 #include <bit>
 
-#include "vrn/link/host_memory.h"
 #include "vrn/marlo/CPlatformISRManager.h"
 #include "vrn/marlo/host_interface.h"
 #include "vrn/marlo/port_config.h"
@@ -100,6 +99,8 @@ constinit const PortConfig kPortConfig{
     .create_interrupt_manager = [](const char* name, CObject* parent) -> CISRManager* {
       return new InterruptManager(name, parent);
     },
+    .page_wiring = false,
+    .mmu_logger = false,
     .wires_heap = false,
     .aligns_shared_blocks = false,
     .every_timer_is_rtos_instance = true,

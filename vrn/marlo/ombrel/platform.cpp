@@ -1,7 +1,6 @@
 // The port's values and interrupt numbering in the neural-engine image.
 #include <bit>
 
-#include "vrn/link/host_memory.h"
 #include "vrn/marlo/CPlatformISRManager.h"
 #include "vrn/marlo/host_interface.h"
 #include "vrn/marlo/port_config.h"
@@ -75,6 +74,8 @@ constinit const PortConfig kPortConfig{
     .create_interrupt_manager = [](const char* name, CObject* parent) -> CISRManager* {
       return new InterruptManager(name, parent);
     },
+    .page_wiring = true,
+    .mmu_logger = true,
     .wires_heap = true,
     .aligns_shared_blocks = true,
     .every_timer_is_rtos_instance = false,

@@ -20,6 +20,10 @@ struct BoardMap {
 
 inline constexpr uint64_t kWrapperSize = 0x5C000;
 
+/// The top of an image's address space shows the block in which the camera's doorbells lie.
+inline constexpr uint64_t kPeerWindowBase = 0xF000'0000, kPeerWindowSize = 0x1000'0000;
+inline constexpr uint64_t kPeerRegistersBase = 0x2'2000'0000;
+
 inline constexpr BoardMap kNeuralEngineBoard{
     .ram_base = 0x8'1000'0000,
     .ram_size = 48 << 20,

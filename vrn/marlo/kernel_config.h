@@ -1,0 +1,42 @@
+// What the kernel's configuration has in common in the framework images.
+//
+// Their address space, from the bottom: the image at 16 MiB, the host's window at its bus address,
+// the kernel's regions from 0xA000'0000, and the peers' registers in the last 256 MiB.
+#pragma once
+
+#include "kernel/image_config.h"
+#include "vrn/marlo/crash_report.h"
+#include "vrn/marlo/startup.h"
+#include "vrn/marlo/wire/board_map.h"
+
+namespace vrn::marlo {
+
+inline constexpr kernel::VmLayoutRow kVmLayout[] = {
+    {kernel::VmRegion::kGeneral, 0xA000'0000, 0xA800'0000},
+    {kernel::VmRegion::kDevices, 0xA800'0000, 0xB000'0000},
+    {kernel::VmRegion::kHeap, 0xB000'0000, 0xB800'0000},
+    {kernel::VmRegion::kRemote, 0xB800'0000, wire::kPeerWindowBase},
+};
+
+inline constexpr kernel::StaticMapping kPeerWindow[] = {{
+    .virtual_start = wire::kPeerWindowBase,
+    .physical_start = wire::kPeerRegistersBase,
+    .virtual_end = wire::kPeerWindowBase + wire::kPeerWindowSize,
+    .flags = kernel::map::kDevice,
+}};
+
+constexpr kernel::ImageConfig FrameworkKernelConfig(const wire::BoardMap& board,
+                                                    std::span<const mrl_mbi_endpoint_config> endpoints) {
+  kernel::ImageConfig config{.main = Main};
+  config.mmu = {.table_count = 16, .heap_tables = true, .layout = kVmLayout, .static_mappings = kPeerWindow};
+  config.stacks.initial = 0x4000;
+  config.quantum = base::Milliseconds(10);
+  config.endpoints.table = endpoints;
+  config.endpoints.crashlog = {.is_local = true, .requested_size = 4096};
+  config.platform.wrapper = {hal::BusAddress(board.wrapper_base), wire::kWrapperSize};
+  config.platform.cpu_control = hal::BusAddress(board.core_base);
+  config.hooks.crashlog_complete = MRL_platform_crashlog_complete;
+  return config;
+}
+
+}  // namespace vrn::marlo
