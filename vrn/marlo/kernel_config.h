@@ -20,7 +20,7 @@ inline constexpr kernel::VmLayoutRow kVmLayout[] = {
 
 inline constexpr kernel::StaticMapping kPeerWindow[] = {{
     .virtual_start = wire::kPeerWindowBase,
-    .physical_start = wire::kPeerRegistersBase,
+    .physical_start = wire::kPeerWindowBase,
     .virtual_end = wire::kPeerWindowBase + wire::kPeerWindowSize,
     .flags = kernel::map::kDevice,
 }};

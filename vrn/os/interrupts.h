@@ -49,6 +49,9 @@ class CISRManagerBase : public CObject {
  protected:
   /// Counts the interrupt and calls all of its handlers.
   void Dispatch(int number);
+  bool HasHandler(int number) const;
+  /// The interrupt that a handle of Register() belongs to.
+  static int NumberOf(int handle);
   virtual void LogHandled(int /*number*/) {}
 
  private:

@@ -144,6 +144,14 @@ class CTaskPool final : public CObject {
   void* InqTaskArg(intptr_t task = 0) const;
   static intptr_t GetCurrentTaskID();
 
+  // Only on the real-time kernel.
+  /// False once the calling task has been told to end: it should then return from its entry.
+  bool runUntil() const;
+  /// Waits until the task has ended. One waiter at a time.
+  static void WaitTillDie(intptr_t task);
+  /// The kernel's priority.
+  static int PriorityGet(intptr_t task);
+
   /// The task's name; null when it is not from this pool.
   const char* LabelGet(intptr_t task) const;
   /// The same, but task 0 is the start-up context, "IDLETASK".

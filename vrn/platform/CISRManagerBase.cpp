@@ -104,6 +104,15 @@ void CISRManagerBase::Unregister(int handle) {
   --line->registered_count;
 }
 
+bool CISRManagerBase::HasHandler(int number) const {
+  const Line* const line = LineOf(number);
+  return line && line->registered;
+}
+
+int CISRManagerBase::NumberOf(int handle) {
+  return handle_field::kGroup.as<int>(handle) * kLinesPerGroup + handle_field::kLine.as<int>(handle);
+}
+
 void CISRManagerBase::Dispatch(int number) {
   Line* const line = LineOf(number);
   if (!line) return;

@@ -20,9 +20,8 @@ struct BoardMap {
 
 inline constexpr uint64_t kWrapperSize = 0x5C000;
 
-/// The top of an image's address space shows the block in which the camera's doorbells lie.
+/// Where other processors' doorbell registers appear, in an image and on the bus.
 inline constexpr uint64_t kPeerWindowBase = 0xF000'0000, kPeerWindowSize = 0x1000'0000;
-inline constexpr uint64_t kPeerRegistersBase = 0x2'2000'0000;
 
 inline constexpr BoardMap kNeuralEngineBoard{
     .ram_base = 0x8'1000'0000,
