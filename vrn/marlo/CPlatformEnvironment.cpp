@@ -98,7 +98,7 @@ void CPlatformEnvironment::InitPlatform() {
   VRN_ASSERT(MRL_dev_control(MRL_DEV_WRAPPER, MRL_DEV_INIT) == MRL_ST_OK);
   _mrl_scheduler_init_quantum(0, kernel::kImageConfig.quantum);
   MRL_enable_interrupts();
-  MRL_enable_fiq();
+  MRL_enable_fiq(true);
   MRL_thread_preallocate_thread_lists(kPreallocatedThreads);
   MRL_semaphore_preallocate(kPreallocatedSemaphores, 1);
 }

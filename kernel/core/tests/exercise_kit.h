@@ -57,6 +57,9 @@ class Timer {
   _mrl_timer_call call_{.callback = [](void* self) { static_cast<Timer*>(self)->body_(); }, .argument = this};
 };
 
+/// Runs one exercise, without time slicing, and answers the heap bytes that it kept.
+uint64_t Run(uint8_t exercise, uint64_t repeats);
+
 bool RunFrom(const auto& table, Exercise exercise, auto... arguments) {
   for (const auto& [listed, run] : table) {
     if (listed != exercise) continue;

@@ -5,6 +5,7 @@
 #include "kernel/core/event_sources.h"
 #include "kernel/core/heap.h"
 #include "kernel/core/tests/exercise_kit.h"
+#include "kernel/endpoints/mbi.h"
 
 namespace exercises {
 namespace {
@@ -120,6 +121,15 @@ void IdleRoundTrip(uint32_t repeats) {
   _mrl_power_hold_update(true);
 }
 
+void CountBursts(uint32_t) {
+  const auto count = [](void*, uint64_t message) {
+    static constinit uint32_t received = 0;
+    if (++received % kBurstLength == 0) MRL_mbi_endpoint_send_msg(kBurstEndpoint, message, base::Micros(0));
+    return true;
+  };
+  MRL_mbi_endpoint_attach(kBurstEndpoint, count, nullptr);
+}
+
 }  // namespace
 
 bool RunWorkload(Exercise exercise, uint32_t repeats) {
@@ -134,6 +144,7 @@ bool RunWorkload(Exercise exercise, uint32_t repeats) {
       {Exercise::kTimerInsert, TimerInsert},
       {Exercise::kContendedRelease, ContendedRelease},
       {Exercise::kIdleRoundTrip, IdleRoundTrip},
+      {Exercise::kCountBursts, CountBursts},
   };
   return RunFrom(kWorkloads, exercise, repeats);
 }

@@ -1,18 +1,14 @@
-// The protocol of the test image for threads and their objects. The host names an exercise on
-// endpoint 6; the image runs it, leaves what happened in `exercise_journal`, and answers with the
-// number of heap bytes that it did not give back.
+// The test image's commands for threads and their objects. The image runs the exercise, leaves what
+// happened in `exercise_journal`, and answers the number of heap bytes that it did not give back.
+// A workload's argument is its number of repeats.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "base/bits.h"
+#include "kernel/tests/image/wire/commands.h"
 
 namespace exercises {
-
-inline constexpr uint8_t kEndpoint = 6;
-inline constexpr base::Field kExercise{.shift = 0, .width = 8};
-inline constexpr base::Field kRepeats{.shift = 8, .width = 32};  ///< Of a workload.
 
 /// One line an event.
 inline constexpr char kJournalSymbol[] = "exercise_journal";
@@ -58,10 +54,17 @@ enum class Exercise : uint8_t {
   kTimerInsert,
   kContendedRelease,
   kIdleRoundTrip,
+  kCountBursts,
 };
 
-/// Counts messages in its interrupt handler, and answers the last one of each burst.
+/// After `kCountBursts` the image counts the messages of this endpoint in its interrupt handler,
+/// and answers the last one of each burst.
 inline constexpr uint8_t kBurstEndpoint = 7;
 inline constexpr uint32_t kBurstLength = 1024;
 
 }  // namespace exercises
+
+template <>
+struct ktest::wire::GroupOf<exercises::Exercise> {
+  static constexpr Group kValue = Group::kCore;
+};
