@@ -1,7 +1,8 @@
 // The kernel semaphore: a two-state event in one word. Signals do not accumulate.
 //
-// Any context may signal, also with interrupts masked; threads wait, on one semaphore or several. Waiters are granted in order
-// of priority, then of arrival. A zeroed semaphore is empty and usable.
+// Any context may signal, also with interrupts masked; threads wait, on one semaphore or several.
+// Waiters are granted in order of priority, then of arrival. A zeroed semaphore is empty and
+// usable.
 #pragma once
 
 #include <atomic>

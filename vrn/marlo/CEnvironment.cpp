@@ -45,8 +45,9 @@ void PrintRange(vrn::PrintFunction print, const char* format, hal::Address base,
 
 }  // namespace
 
-CEnvironment::CEnvironment(const char* name, bool page_wiring, size_t boot_argument_count, size_t timer_count,
-                           const sResourceConfiguration* resources, bool mmu_logger)
+CEnvironment::CEnvironment(const char* name, bool page_wiring, size_t boot_argument_count,
+                           size_t timer_count, const sResourceConfiguration* resources,
+                           bool mmu_logger)
     : CObject(name, nullptr), resources_(resources ? *resources : kBaseResources) {
   new CMMU("MMUManager", this, page_wiring, mmu_logger);
   boot_arguments_ = ZeroedTable<uint32_t>(boot_argument_count);
@@ -84,13 +85,15 @@ void CEnvironment::OSInit() {
 /// The host does not touch the extra heap, so unlike its other memory this is cached.
 void CEnvironment::ExtraHeapAdd() {
   const uint64_t first = base::AlignUp<uint64_t>(extra_heap_.base.value(), CMMU::wiringPageSize);
-  const uint64_t end = base::AlignDown<uint64_t>(extra_heap_.base.value() + extra_heap_.size, CMMU::wiringPageSize);
+  const uint64_t end =
+      base::AlignDown<uint64_t>(extra_heap_.base.value() + extra_heap_.size, CMMU::wiringPageSize);
   extra_heap_ = {};
   if (IsDiagsImage() || end <= first) return;
 
   const vrn::MemoryRange pages{hal::Address(first), end - first};
   const uint64_t page = MRL_mmu_page_for_address(first);
-  if (MRL_mmu_map(page, page, MRL_mmu_pages_for_size(pages.size), kernel::map::kData) != MRL_ST_OK) return;
+  if (MRL_mmu_map(page, page, MRL_mmu_pages_for_size(pages.size), kernel::map::kData) != MRL_ST_OK)
+    return;
   const auto bytes = hal::Resolve(pages.base, pages.size);
   if (bytes && MRL_heap_add_pool(bytes->data(), bytes->size()) == MRL_ST_OK) extra_heap_ = pages;
 }
@@ -112,11 +115,14 @@ void CEnvironment::LocalInfo(vrn::PrintFunction print) const {
   print("  Instruction Cache Size: %zu \n", size_t{__arm_cache_info.instruction.size()});
   PrintBootArguments(print);
 
-  PrintRange(print, "  Main memory :   base : %p\n", kernel::TextSegment().start, vrn::kBuild.sys_ram_size);
-  if (extra_heap_.size != 0) PrintRange(print, "  Extra heap :    base : %p\n", extra_heap_.base, extra_heap_.size);
+  PrintRange(print, "  Main memory :   base : %p\n", kernel::TextSegment().start,
+             vrn::kBuild.sys_ram_size);
+  if (extra_heap_.size != 0)
+    PrintRange(print, "  Extra heap :    base : %p\n", extra_heap_.base, extra_heap_.size);
   PrintRange(print,
-             CMMU::instance->IsPageWiringEnabled() ? "  Shared window : base : %p [dynamic wiring]\n"
-                                                   : "  Shared window : base : %p [static wiring]\n",
+             CMMU::instance->IsPageWiringEnabled()
+                 ? "  Shared window : base : %p [dynamic wiring]\n"
+                 : "  Shared window : base : %p [static wiring]\n",
              hal::Address(vrn::kBuild.sys_shared_base), vrn::kBuild.sys_shared_size);
   vrn::PrintHeap(print);
   vrn::PrintBuild(print);

@@ -12,8 +12,8 @@ void CJob::Done(int status) {
   if (completion_) completion_(data_, this, length_, status);
 }
 
-CJobTask::CJobTask(const char* name, CObject* parent, int priority, int pipe_depth, size_t slot_count,
-                   size_t stack_size)
+CJobTask::CJobTask(const char* name, CObject* parent, int priority, int pipe_depth,
+                   size_t slot_count, size_t stack_size)
     : CFilter(name, parent, priority, /*inputs=*/1, /*outputs=*/0, /*pools=*/0),
       input_("DCNPipeIn", this, pipe_depth),
       slots_(slot_count),
@@ -36,7 +36,8 @@ int CJobTask::Submit(CJob* job, os::Timeout wait) {
 }
 
 void CJobTask::DataProcessor(size_t input, std::span<std::byte> payload) {
-  CJob* const job = payload.size() >= sizeof(CJob*) ? vrn::RecordAt<CJob*>(payload.data()) : nullptr;
+  CJob* const job =
+      payload.size() >= sizeof(CJob*) ? vrn::RecordAt<CJob*>(payload.data()) : nullptr;
   if (!job) {
     VRN_ERROR("JobTask Got Null Job\n");
     return;

@@ -30,7 +30,8 @@ class CJob : public CObject {
 /// A job reaches it as a data message whose first word is the job's address.
 class CJobTask : public CFilter {
  public:
-  CJobTask(const char* name, CObject* parent, int priority, int pipe_depth, size_t slot_count, size_t stack_size);
+  CJobTask(const char* name, CObject* parent, int priority, int pipe_depth, size_t slot_count,
+           size_t stack_size);
   ~CJobTask() override;
 
   /// 0, or -1 when the pipe stayed full.

@@ -75,15 +75,19 @@ CPlatformEnvironment* CPlatformEnvironment::Create(const Parameters& parameters)
 }
 
 CPlatformEnvironment::CPlatformEnvironment(const char* name, const Parameters& parameters)
-    : CEnvironment(name, parameters.page_wiring, parameters.boot_argument_count, kGeneralPurposeTimers,
-                   parameters.resources ? parameters.resources : &kPlatformResources, parameters.mmu_logger) {
+    : CEnvironment(name, parameters.page_wiring, parameters.boot_argument_count,
+                   kGeneralPurposeTimers,
+                   parameters.resources ? parameters.resources : &kPlatformResources,
+                   parameters.mmu_logger) {
   InitPlatform();
   CMMU::instance->InitLogger();
-  VRN_ASSERT(MRL_thread_create("System Thread", nullptr, nullptr, nullptr, 0, kernel::kLowestThreadPriority));
+  VRN_ASSERT(MRL_thread_create("System Thread", nullptr, nullptr, nullptr, 0,
+                               kernel::kLowestThreadPriority));
   CreatePlatformObjects();
   if (!parameters.page_wiring) {
     const hal::Address window(vrn::kBuild.sys_shared_base);
-    VRN_ASSERT(CMMU::instance->WireShared(window, vrn::kBuild.sys_shared_size, CMMU::kTopLevel, __LINE__, true) == 0);
+    VRN_ASSERT(CMMU::instance->WireShared(window, vrn::kBuild.sys_shared_size, CMMU::kTopLevel,
+                                          __LINE__, true) == 0);
   }
   ConnectToHost(parameters.host_flag);
   ExtraHeapAdd();
@@ -108,8 +112,10 @@ void CPlatformEnvironment::CreatePlatformObjects() {
   OSInit();
   kPortConfig.create_interrupt_manager("ISRManager", this);
   new CPlatformIPIManager("IPIManager", this);
-  new CPlatformTimerManager("RTOSTimer", nullptr, kMinPeriodNs, kMaxPeriodNs, /*is_rtos_timer=*/true);
-  timers_[0] = new CPlatformTimerManager("GPTimer0", this, kMinPeriodNs, kMaxPeriodNs, /*is_rtos_timer=*/false);
+  new CPlatformTimerManager("RTOSTimer", nullptr, kMinPeriodNs, kMaxPeriodNs,
+                            /*is_rtos_timer=*/true);
+  timers_[0] = new CPlatformTimerManager("GPTimer0", this, kMinPeriodNs, kMaxPeriodNs,
+                                         /*is_rtos_timer=*/false);
 }
 
 void CPlatformEnvironment::ConnectToHost(bool host_flag) {
@@ -137,8 +143,8 @@ void CPlatformEnvironment::ConnectToHost(bool host_flag) {
 void CPlatformEnvironment::PrintSummary(const Parameters& parameters) const {
   const auto state = [](bool enabled) { return enabled ? "enabled" : "disabled"; };
   Configuration(CLogger::Print, true);
-  CLogger::Print("(%s@%s) Marlo Version: %u.%u.%u\n", GetLinkDate(), GetLinkTime(), kernel::kVersionMajor,
-                 kernel::kVersionMinor, kernel::kVersionPatch);
+  CLogger::Print("(%s@%s) Marlo Version: %u.%u.%u\n", GetLinkDate(), GetLinkTime(),
+                 kernel::kVersionMajor, kernel::kVersionMinor, kernel::kVersionPatch);
   CLogger::Print("page wiring: %s\n", state(parameters.page_wiring));
   CLogger::Print("mmu logger : %s\n", state(parameters.mmu_logger));
 }

@@ -41,14 +41,16 @@ void CPlatformISRManager::Unmask(int number) {
 
 void CPlatformISRManager::SaveIntMask() {
   for (uint32_t word = 0; word < icu::kMaskWords; ++word) {
-    saved_masks_[word] = MRL_dev_wrapper_icu.registers().read32(icu::kMaskSet + word * sizeof(uint32_t));
+    saved_masks_[word] =
+        MRL_dev_wrapper_icu.registers().read32(icu::kMaskSet + word * sizeof(uint32_t));
   }
 }
 
 void CPlatformISRManager::Init(bool resumed) {
   if (!resumed) return;
   for (uint32_t word = 0; word < icu::kMaskWords; ++word) {
-    MRL_dev_wrapper_icu.registers().write32(icu::kMaskClear + word * sizeof(uint32_t), ~saved_masks_[word]);
+    MRL_dev_wrapper_icu.registers().write32(icu::kMaskClear + word * sizeof(uint32_t),
+                                            ~saved_masks_[word]);
   }
   Unmask(vrn::marlo::kPortConfig.first_doorbell_interrupt);
 }

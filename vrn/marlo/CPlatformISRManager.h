@@ -1,5 +1,5 @@
-// The framework's interrupts on the kernel's interrupt unit. What is common to the images lies here;
-// each has a subclass for its numbering and its doorbells.
+// The framework's interrupts on the kernel's interrupt unit. What is common to the images lies
+// here; each has a subclass for its numbering and its doorbells.
 #pragma once
 
 #include <array>

@@ -6,8 +6,8 @@
 
 class CPlatformTimerManager final : public CTimerManager {
  public:
-  CPlatformTimerManager(const char* name, CObject* parent, uint32_t min_period_ns, uint32_t max_period_ns,
-                        bool is_rtos_timer);
+  CPlatformTimerManager(const char* name, CObject* parent, uint32_t min_period_ns,
+                        uint32_t max_period_ns, bool is_rtos_timer);
   ~CPlatformTimerManager() override;
 
   void HWReset() override { HWStop(); }

@@ -38,7 +38,8 @@ void* CSharedMemoryHeap::Malloc(size_t length, uint32_t, const CObject*) {
   if (length > SIZE_MAX - 2 * kLine) return nullptr;
   void* const block = heap_.allocateBlock(length + 2 * kLine);
   if (!block) return nullptr;
-  auto* const line = reinterpret_cast<std::byte*>(base::AlignUp(reinterpret_cast<uintptr_t>(block), kLine));
+  auto* const line =
+      reinterpret_cast<std::byte*>(base::AlignUp(reinterpret_cast<uintptr_t>(block), kLine));
   std::memcpy(line, &block, sizeof block);
   return line + kLine;
 }
@@ -55,13 +56,15 @@ void CSharedMemoryHeap::Free(void* memory) {
 void sm_init() {
   hal::Address mapped;
   mrl_mc_handle cookie;
-  VRN_ASSERT(MRL_mc_register_remote(kWindowBase, kWindowSize, &mapped, &cookie, kernel::mc::kAlwaysMapped) == MRL_ST_OK);
+  VRN_ASSERT(MRL_mc_register_remote(kWindowBase, kWindowSize, &mapped, &cookie,
+                                    kernel::mc::kAlwaysMapped) == MRL_ST_OK);
   window = _mrl_mc_bytes(cookie);
   new CSharedMemoryHeap("SharedMemoryHeap", nullptr, window);
 }
 
 hal::Address sm_malloc(size_t size) {
-  const void* const block = CSharedMemoryHeap::instance->Malloc(size, base::FourCc("MISC"), nullptr);
+  const void* const block =
+      CSharedMemoryHeap::instance->Malloc(size, base::FourCc("MISC"), nullptr);
   return hal::Address(block ? hal::BusAddressOf(block)->value() : 0);
 }
 

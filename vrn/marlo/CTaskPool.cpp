@@ -6,6 +6,7 @@
 
 #include "base/arithmetic.h"
 #include "kernel/core/heap.h"
+#include "kernel/core/lock.h"
 #include "kernel/core/queue.h"
 #include "vrn/core/heap_array.h"
 #include "vrn/marlo/handles.h"
@@ -57,8 +58,10 @@ void TaskWrapper(void* argument) {
 
 struct CTaskPool::State {
   explicit State(size_t capacity) : records(capacity), gates(capacity) {
-    VRN_ASSERT(MRL_queue_init(&free_indices, static_cast<uint32_t>(capacity), sizeof(size_t)) == MRL_ST_OK);
-    for (size_t index = 1; index < capacity; ++index) (void)MRL_queue_try_add(&free_indices, &index);
+    VRN_ASSERT(MRL_queue_init(&free_indices, static_cast<uint32_t>(capacity), sizeof(size_t)) ==
+               MRL_ST_OK);
+    for (size_t index = 1; index < capacity; ++index)
+      (void)MRL_queue_try_add(&free_indices, &index);
   }
   ~State() { MRL_queue_destroy(&free_indices); }
 
@@ -136,7 +139,8 @@ CTaskPool::CTaskPool(const char* name, CObject* parent, int capacity)
                 .priority = kernel::kHighestThreadPriority,
                 .stack = aligned_alloc(kStackAlignment, kTerminatorStackSize),
                 .stack_size = kTerminatorStackSize};
-  VRN_ASSERT(MRL_terminator_thread_init(terminator.stack, terminator.stack_size, terminator.priority) == MRL_ST_OK);
+  VRN_ASSERT(MRL_terminator_thread_init(terminator.stack, terminator.stack_size,
+                                        terminator.priority) == MRL_ST_OK);
   instance = this;
 }
 
@@ -145,14 +149,14 @@ CTaskPool::~CTaskPool() {
   instance = nullptr;
 }
 
-intptr_t CTaskPool::Spawn(const char* name, int priority, size_t stack_size, Entry entry, void* argument,
-                          bool floating_point) {
+intptr_t CTaskPool::Spawn(const char* name, int priority, size_t stack_size, Entry entry,
+                          void* argument, bool floating_point) {
   return SpawnPrivate(name, static_cast<int>(kPortConfig.tasks.kernel_priority(priority)), nullptr,
                       stack_size * kPortConfig.tasks.spawn_factor, entry, argument, floating_point);
 }
 
-intptr_t CTaskPool::SpawnPrivate(const char* name, int priority, void* stack, size_t stack_size, Entry entry,
-                                 void* argument, bool floating_point) {
+intptr_t CTaskPool::SpawnPrivate(const char* name, int priority, void* stack, size_t stack_size,
+                                 Entry entry, void* argument, bool floating_point) {
   if (std::strcmp(name, kReservedName) == 0) return 0;
   const size_t bytes = stack_size * kPortConfig.tasks.stack_unit;
   Record* const record = state_->Claim({
@@ -171,7 +175,8 @@ intptr_t CTaskPool::SpawnPrivate(const char* name, int priority, void* stack, si
   if (!thread) return 0;
 
   const mrl_thread_exit_callback on_exit{.routine = State::TerminateCallback, .argument = state_};
-  MRL_thread_set_attribute(thread, MRL_THRATTR_EXIT_CALLBACK, reinterpret_cast<uintptr_t>(&on_exit));
+  MRL_thread_set_attribute(thread, MRL_THRATTR_EXIT_CALLBACK,
+                           reinterpret_cast<uintptr_t>(&on_exit));
   // A priority outside the kernel's range is refused, and the task stays at the lowest.
   MRL_thread_set_attribute(thread, MRL_THRATTR_PRIORITY, record->priority);
   MRL_semaphore_signal(record->recorded);
@@ -198,7 +203,8 @@ bool CTaskPool::IsAlive(intptr_t task) const {
 void CTaskPool::WaitTillDie(intptr_t task) { MRL_thread_join(ThreadOf(task)); }
 
 int CTaskPool::PriorityGet(intptr_t task) {
-  return static_cast<int>(AttributeOf(ThreadOf(task), MRL_THRATTR_PRIORITY, kernel::kLowestThreadPriority));
+  return static_cast<int>(
+      AttributeOf(ThreadOf(task), MRL_THRATTR_PRIORITY, kernel::kLowestThreadPriority));
 }
 
 void* CTaskPool::InqTaskArg(intptr_t task) const {
@@ -210,7 +216,9 @@ void* CTaskPool::InqTaskArg(intptr_t task) const {
   return record ? record->argument : nullptr;
 }
 
-intptr_t CTaskPool::GetCurrentTaskID() { return static_cast<intptr_t>(AttributeOf(nullptr, MRL_THRATTR_HANDLE)); }
+intptr_t CTaskPool::GetCurrentTaskID() {
+  return static_cast<intptr_t>(AttributeOf(nullptr, MRL_THRATTR_HANDLE));
+}
 
 const char* CTaskPool::LabelGet(intptr_t task) const {
   CScopedLock lock(state_->mutex);
@@ -218,13 +226,15 @@ const char* CTaskPool::LabelGet(intptr_t task) const {
   return record ? record->name.text : nullptr;
 }
 
-const char* CTaskPool::AbsoluteLabelGet(intptr_t task) const { return task == 0 ? kReservedName : LabelGet(task); }
+const char* CTaskPool::AbsoluteLabelGet(intptr_t task) const {
+  return task == 0 ? kReservedName : LabelGet(task);
+}
 
 void CTaskPool::List(vrn::PrintFunction print, const char* title, bool delimited) const {
   if (!print) return;
   if (delimited) StringDelimiter(print, title);
-  print("    %-15s _ %-3s _ %-6s _ %-10s %-6s %-6s _ %-s\n", "Task", "Pri", "State", "Stack Base", "Size", "Max",
-        "Name");
+  print("    %-15s _ %-3s _ %-6s _ %-10s %-6s %-6s _ %-s\n", "Task", "Pri", "State", "Stack Base",
+        "Size", "Max", "Name");
   for (const Record& listed : state_->records) {
     Record record;
     uintptr_t state = MRL_THRSTATE_BLOCKED;
@@ -236,9 +246,10 @@ void CTaskPool::List(vrn::PrintFunction print, const char* title, bool delimited
       if (record.thread) state = AttributeOf(record.thread, MRL_THRATTR_STATE);
     }
     if (!record.in_use) continue;
-    print(" %2s | 0x%08x | %3d | 0x%08x | %p %#08x | %s\n", "  ", static_cast<unsigned>(HandleOf(record.thread)),
-          static_cast<int>(record.priority), static_cast<unsigned>(state), record.stack,
-          static_cast<unsigned>(record.stack_size), record.name.text);
+    print(" %2s | 0x%08x | %3d | 0x%08x | %p %#08x | %s\n", "  ",
+          static_cast<unsigned>(HandleOf(record.thread)), static_cast<int>(record.priority),
+          static_cast<unsigned>(state), record.stack, static_cast<unsigned>(record.stack_size),
+          record.name.text);
   }
   if (delimited) StringDelimiter(print, nullptr);
 }

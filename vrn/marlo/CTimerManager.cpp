@@ -13,10 +13,14 @@ constexpr int kNoInterrupt = -1;
 
 }  // namespace
 
-CTimerManager::CTimerManager(const char* name, CObject* parent, uint32_t min_period_ns, uint32_t max_period_ns,
-                             int interrupt, bool drives_kernel_clock)
-    : CObject(name, parent), min_period_ns_(min_period_ns), max_period_ns_(max_period_ns), interrupt_(interrupt) {
-  if (drives_kernel_clock || vrn::marlo::kPortConfig.every_timer_is_rtos_instance) rtosInstance = this;
+CTimerManager::CTimerManager(const char* name, CObject* parent, uint32_t min_period_ns,
+                             uint32_t max_period_ns, int interrupt, bool drives_kernel_clock)
+    : CObject(name, parent),
+      min_period_ns_(min_period_ns),
+      max_period_ns_(max_period_ns),
+      interrupt_(interrupt) {
+  if (drives_kernel_clock || vrn::marlo::kPortConfig.every_timer_is_rtos_instance)
+    rtosInstance = this;
 }
 
 CTimerManager::~CTimerManager() {
@@ -60,18 +64,21 @@ int CTimerManager::Info() const {
   if (!started_) {
     printed += InfoPrint("  started = NO\n");
   } else {
-    printed += remaining_ > 0 ? InfoPrint("  started = YES [%ld to go]\n", static_cast<long>(remaining_))
-                              : InfoPrint("  started = %s\n", "YES [indefinite]");
+    printed += remaining_ > 0
+                   ? InfoPrint("  started = YES [%ld to go]\n", static_cast<long>(remaining_))
+                   : InfoPrint("  started = %s\n", "YES [indefinite]");
     printed += InfoPrint("  call-back = %p\n", reinterpret_cast<void*>(callback_));
   }
   printed += InfoPrint("  max period [ns] = %ld\n", static_cast<long>(max_period_ns_));
   return printed + InfoPrint("  min period [ns] = %ld\n", static_cast<long>(min_period_ns_));
 }
 
-CPlatformTimerManager::CPlatformTimerManager(const char* name, CObject* parent, uint32_t min_period_ns,
-                                             uint32_t max_period_ns, bool is_rtos_timer)
+CPlatformTimerManager::CPlatformTimerManager(const char* name, CObject* parent,
+                                             uint32_t min_period_ns, uint32_t max_period_ns,
+                                             bool is_rtos_timer)
     : CTimerManager(name, parent, min_period_ns, max_period_ns, kNoInterrupt, is_rtos_timer),
-      call_{.callback = [](void* manager) { TimerIteration(manager); }, .argument = static_cast<CTimerManager*>(this)} {}
+      call_{.callback = [](void* manager) { TimerIteration(manager); },
+            .argument = static_cast<CTimerManager*>(this)} {}
 
 CPlatformTimerManager::~CPlatformTimerManager() { Stop(); }
 

@@ -41,7 +41,8 @@ void PrintContext(const RegisterFrame& frame) {
   }
   uintptr_t name = 0;
   MRL_thread_get_attribute(nullptr, MRL_THRATTR_NAME, &name);
-  print("Thread %p (%s)\n", __mrl_current_thread, name != 0 ? reinterpret_cast<const char*>(name) : "");
+  print("Thread %p (%s)\n", __mrl_current_thread,
+        name != 0 ? reinterpret_cast<const char*>(name) : "");
 }
 
 void PrintCallStack(const RegisterFrame& frame) {
@@ -56,9 +57,11 @@ void PrintRegisters(const RegisterFrame& frame) {
   print("  pc    0x%016llX  psr   0x%016llX\n", Word{frame.elr}, Word{frame.spsr});
   print("  far   0x%016llX  esr   0x%016llX\n\n", Word{frame.fault_address}, Word{frame.esr});
   for (size_t n = 0; n < RegisterFrame::kLinkRegister; n += 2) {
-    print("  x%-4zu 0x%016llX  x%-4zu 0x%016llX\n", n, Word{frame.x[n]}, n + 1, Word{frame.x[n + 1]});
+    print("  x%-4zu 0x%016llX  x%-4zu 0x%016llX\n", n, Word{frame.x[n]}, n + 1,
+          Word{frame.x[n + 1]});
   }
-  print("  lr    0x%016llX  sp    0x%016llX\n\n", Word{frame.x[RegisterFrame::kLinkRegister]}, Word{frame.sp});
+  print("  lr    0x%016llX  sp    0x%016llX\n\n", Word{frame.x[RegisterFrame::kLinkRegister]},
+        Word{frame.sp});
 }
 
 }  // namespace

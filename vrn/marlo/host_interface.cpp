@@ -14,20 +14,26 @@ namespace registers = vrn::wire::host_interface;
 using vrn::marlo::kPortConfig;
 
 hal::Window MapBlock(size_t length) {
-  const hal::Address mapped = CMMU::instance->MapDevice(hal::BusAddress(kPortConfig.board.host_interface_base), length);
+  const hal::Address mapped =
+      CMMU::instance->MapDevice(hal::BusAddress(kPortConfig.board.host_interface_base), length);
   VRN_ASSERT(mapped);
   return hal::Window{mapped};
 }
 
-uint32_t ScratchRegister(size_t index) { return static_cast<uint32_t>(registers::kScratch + index * sizeof(uint32_t)); }
+uint32_t ScratchRegister(size_t index) {
+  return static_cast<uint32_t>(registers::kScratch + index * sizeof(uint32_t));
+}
 
 }  // namespace
 
 CPlatformGPIOManager::CPlatformGPIOManager(const char* name, CObject* parent)
-    : CGPIOManager(name, parent, vrn::wire::scratch::kCount), block_(MapBlock(CMMU::wiringPageSize)) {}
+    : CGPIOManager(name, parent, vrn::wire::scratch::kCount),
+      block_(MapBlock(CMMU::wiringPageSize)) {}
 
 uint32_t CPlatformGPIOManager::Read(size_t index) { return block_.read32(ScratchRegister(index)); }
-void CPlatformGPIOManager::Write(size_t index, uint32_t value) { block_.write32(ScratchRegister(index), value); }
+void CPlatformGPIOManager::Write(size_t index, uint32_t value) {
+  block_.write32(ScratchRegister(index), value);
+}
 
 CPlatformIPIManager::CPlatformIPIManager(const char* name, CObject* parent)
     : CIPIManager(name, parent), block_(MapBlock(registers::kSize)) {}

@@ -25,10 +25,11 @@ inline constexpr kernel::StaticMapping kPeerWindow[] = {{
     .flags = kernel::map::kDevice,
 }};
 
-constexpr kernel::ImageConfig FrameworkKernelConfig(const wire::BoardMap& board,
-                                                    std::span<const mrl_mbi_endpoint_config> endpoints) {
+constexpr kernel::ImageConfig FrameworkKernelConfig(
+    const wire::BoardMap& board, std::span<const mrl_mbi_endpoint_config> endpoints) {
   kernel::ImageConfig config{.main = Main};
-  config.mmu = {.table_count = 16, .heap_tables = true, .layout = kVmLayout, .static_mappings = kPeerWindow};
+  config.mmu = {
+      .table_count = 16, .heap_tables = true, .layout = kVmLayout, .static_mappings = kPeerWindow};
   config.stacks.initial = 0x4000;
   config.quantum = base::Milliseconds(10);
   config.endpoints.table = endpoints;

@@ -30,7 +30,8 @@ MRL_status os_mailbox_queue_destroy(OSMAILBOX* mailbox) {
 
 void os_mailbox_defsema(OSMAILBOX* mailbox, mrl_semaphore* arrival) { mailbox->arrival = arrival; }
 
-MRL_status os_mailbox_queue_send(OSMAILBOX* mailbox, os::MailHeader* message, mrl_semaphore* reply) {
+MRL_status os_mailbox_queue_send(OSMAILBOX* mailbox, os::MailHeader* message,
+                                 mrl_semaphore* reply) {
   if (!mailbox || !message) return MRL_ST_BAD_ARGUMENT;
   SetReply(*message, reply);
   const kernel::SchedulerPause queued_and_announced_as_one;
@@ -39,11 +40,13 @@ MRL_status os_mailbox_queue_send(OSMAILBOX* mailbox, os::MailHeader* message, mr
   return status;
 }
 
-MRL_status os_mailbox_queue_sendw(OSMAILBOX* mailbox, os::MailHeader* message, mrl_semaphore* reply) {
+MRL_status os_mailbox_queue_sendw(OSMAILBOX* mailbox, os::MailHeader* message,
+                                  mrl_semaphore* reply) {
   if (!mailbox || !message || !reply) return MRL_ST_BAD_ARGUMENT;
   _mrl_queue& queue = mailbox->queue;
   while (os_mailbox_queue_send(mailbox, message, reply) == MRL_ST_FULL) {
-    if (const MRL_status status = MRL_semaphore_wait(&queue.space); status != MRL_ST_OK) return status;
+    if (const MRL_status status = MRL_semaphore_wait(&queue.space); status != MRL_ST_OK)
+      return status;
     // Signals do not add up: another sender may be waiting for room that is there already.
     if (MRL_queue_count(&queue) + 2 < queue.cells) MRL_semaphore_signal(&queue.space);
   }
@@ -67,5 +70,6 @@ MRL_status os_mailbox_queue_receivew(OSMAILBOX* mailbox, os::MailHeader** messag
 }
 
 void os_mailbox_ack(const os::MailHeader* message) {
-  if (auto* const reply = reinterpret_cast<mrl_semaphore*>(message->kernel_words[0])) MRL_semaphore_signal(reply);
+  if (auto* const reply = reinterpret_cast<mrl_semaphore*>(message->kernel_words[0]))
+    MRL_semaphore_signal(reply);
 }

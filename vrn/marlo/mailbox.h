@@ -18,12 +18,14 @@ MRL_status os_mailbox_queue_destroy(OSMAILBOX* mailbox);
 void os_mailbox_defsema(OSMAILBOX* mailbox, mrl_semaphore* arrival);
 
 /// MRL_ST_FULL when there is no room. `reply` may be null.
-[[nodiscard]] MRL_status os_mailbox_queue_send(OSMAILBOX* mailbox, os::MailHeader* message, mrl_semaphore* reply);
+[[nodiscard]] MRL_status os_mailbox_queue_send(OSMAILBOX* mailbox, os::MailHeader* message,
+                                               mrl_semaphore* reply);
 /// Waits for room, then for the acknowledgement.
-MRL_status os_mailbox_queue_sendw(OSMAILBOX* mailbox, os::MailHeader* message, mrl_semaphore* reply);
+MRL_status os_mailbox_queue_sendw(OSMAILBOX* mailbox, os::MailHeader* message,
+                                  mrl_semaphore* reply);
 /// Does not wait for room. After MRL_ST_TIMED_OUT the message is still queued or being handled.
-[[nodiscard]] MRL_status os_mailbox_queue_sendt(OSMAILBOX* mailbox, os::MailHeader* message, base::Micros timeout,
-                                                mrl_semaphore* reply);
+[[nodiscard]] MRL_status os_mailbox_queue_sendt(OSMAILBOX* mailbox, os::MailHeader* message,
+                                                base::Micros timeout, mrl_semaphore* reply);
 
 MRL_status os_mailbox_queue_receivew(OSMAILBOX* mailbox, os::MailHeader** message);
 /// Signals the reply semaphore that the message was sent with, if any.

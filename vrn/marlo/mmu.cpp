@@ -17,7 +17,8 @@ namespace {
 constexpr char kLogSource[] = "./vrn64_rtxc/vrn/CMMU";
 
 bool IsWireable(hal::Address address, size_t size, const _sMemInfo* info) {
-  return info->kind == _sMemInfo::kShared && base::IsAligned<uint64_t>(address.value() | size, MRL_mmu_get_page_size());
+  return info->kind == _sMemInfo::kShared &&
+         base::IsAligned<uint64_t>(address.value() | size, MRL_mmu_get_page_size());
 }
 
 }  // namespace
@@ -28,23 +29,31 @@ size_t _vrnMMUGetCacheLineSize() { return MRL_cache_get_line_size(); }
 bool _vrnMMUIsShared(hal::Address address, size_t size) { return vrn::InHostWindow(address, size); }
 hal::Address BSP_SHARED_CACHED_VIRTUAL_VP(hal::Address address) { return address; }
 
-int _vrnMMUWire(hal::Address address, hal::BusAddress physical, size_t size, const _sMemInfo* info) {
+int _vrnMMUWire(hal::Address address, hal::BusAddress physical, size_t size,
+                const _sMemInfo* info) {
   if (!IsWireable(address, size, info)) return CMMU::kBadRequest;
-  const kernel::MapFlags flags = info->cached ? kernel::map::kData : kernel::map::kReadWrite | kernel::map::kInnerUncached;
-  const MRL_status status = MRL_mmu_map(MRL_mmu_page_for_address(physical.value()), MRL_mmu_page_for_ptr(address),
-                                        MRL_mmu_pages_for_size(size), flags);
+  const kernel::MapFlags flags =
+      info->cached ? kernel::map::kData : kernel::map::kReadWrite | kernel::map::kInnerUncached;
+  const MRL_status status =
+      MRL_mmu_map(MRL_mmu_page_for_address(physical.value()), MRL_mmu_page_for_ptr(address),
+                  MRL_mmu_pages_for_size(size), flags);
   if (status == MRL_ST_OK) return 0;
-  CLogger::Print("Failed to map shared cached %p -> %p\n", vrn::Printed(address), vrn::Printed(physical));
+  CLogger::Print("Failed to map shared cached %p -> %p\n", vrn::Printed(address),
+                 vrn::Printed(physical));
   return -1;
 }
 
 int _vrnMMUUnwire(hal::Address address, size_t size, const _sMemInfo* info) {
   if (!IsWireable(address, size, info)) return CMMU::kBadRequest;
   if (info->cached) MRL_cache_clean_invalidate(address, size);
-  return MRL_mmu_unmap(MRL_mmu_page_for_ptr(address), MRL_mmu_pages_for_size(size)) == MRL_ST_OK ? 0 : -1;
+  return MRL_mmu_unmap(MRL_mmu_page_for_ptr(address), MRL_mmu_pages_for_size(size)) == MRL_ST_OK
+             ? 0
+             : -1;
 }
 
-hal::Address CMMU::MapDevice(hal::BusAddress physical, size_t length) { return MRL_vm_map_device(physical, length); }
+hal::Address CMMU::MapDevice(hal::BusAddress physical, size_t length) {
+  return MRL_vm_map_device(physical, length);
+}
 
 void CMMU::WireHeap(hal::BusAddress start, size_t length) {
   const uint64_t first = base::AlignUp<uint64_t>(start.value(), wiringPageSize);
@@ -54,7 +63,8 @@ void CMMU::WireHeap(hal::BusAddress start, size_t length) {
   const size_t size = last - first;
   const hal::Address address = _mrl_vm_region_alloc(kernel::VmRegion::kHeap, size);
   VRN_ASSERT(address);
-  VRN_ASSERT(MRL_mmu_map(MRL_mmu_page_for_address(first), MRL_mmu_page_for_ptr(address), MRL_mmu_pages_for_size(size),
+  VRN_ASSERT(MRL_mmu_map(MRL_mmu_page_for_address(first), MRL_mmu_page_for_ptr(address),
+                         MRL_mmu_pages_for_size(size),
                          kernel::map::kData | kernel::map::kWired) == MRL_ST_OK);
   const auto memory = hal::Resolve(address, size);
   VRN_ASSERT(memory && MRL_heap_add_pool(memory->data(), size) == MRL_ST_OK);

@@ -39,7 +39,8 @@ CRTOSObjectPool::~CRTOSObjectPool() {
 }
 
 void CRTOSObjectPool::Start(intptr_t count, size_t object_size) {
-  VRN_ASSERT(MRL_queue_init(QueueOf(free_list_), static_cast<uint32_t>(count), sizeof(intptr_t)) == MRL_ST_OK);
+  VRN_ASSERT(MRL_queue_init(QueueOf(free_list_), static_cast<uint32_t>(count), sizeof(intptr_t)) ==
+             MRL_ST_OK);
   total_ = count;
   storage_ = vrn::AllocateOrStop(total_, object_size);
   for (size_t index = 0; index < total_; ++index) {
@@ -75,14 +76,16 @@ int CRTOSObjectPool::Info() const {
   return printed + InfoPrint("  free = %dzun\n", static_cast<int>(available));
 }
 
-CQueuePool::CQueuePool(const char* name, CObject* parent, size_t count) : CRTOSObjectPool(name, parent) {
+CQueuePool::CQueuePool(const char* name, CObject* parent, size_t count)
+    : CRTOSObjectPool(name, parent) {
   Start(count, sizeof(_vrn_queue));
   instance = this;
 }
 
 CQueuePool::~CQueuePool() { instance = nullptr; }
 
-CMailboxPool::CMailboxPool(const char* name, CObject* parent, size_t count) : CRTOSObjectPool(name, parent) {
+CMailboxPool::CMailboxPool(const char* name, CObject* parent, size_t count)
+    : CRTOSObjectPool(name, parent) {
   Start(count, sizeof(OSMAILBOX));
   Construct<OSMAILBOX>(storage_, count);
   instance = this;
@@ -90,7 +93,8 @@ CMailboxPool::CMailboxPool(const char* name, CObject* parent, size_t count) : CR
 
 CMailboxPool::~CMailboxPool() { instance = nullptr; }
 
-CResourcePool::CResourcePool(const char* name, CObject* parent, size_t count) : CRTOSObjectPool(name, parent) {
+CResourcePool::CResourcePool(const char* name, CObject* parent, size_t count)
+    : CRTOSObjectPool(name, parent) {
   Start(count, sizeof(_vrn_mutex));
   Construct<_vrn_mutex>(storage_, count);
   instance = this;
@@ -98,9 +102,11 @@ CResourcePool::CResourcePool(const char* name, CObject* parent, size_t count) : 
 
 CResourcePool::~CResourcePool() { instance = nullptr; }
 
-CSemaphorePool::CSemaphorePool(const char* name, CObject* parent, size_t count) : CRTOSObjectPool(name, parent) {
+CSemaphorePool::CSemaphorePool(const char* name, CObject* parent, size_t count)
+    : CRTOSObjectPool(name, parent) {
   Start(count, sizeof(mrl_semaphore));
-  for (mrl_semaphore& semaphore : Construct<mrl_semaphore>(storage_, count)) MRL_semaphore_init(&semaphore);
+  for (mrl_semaphore& semaphore : Construct<mrl_semaphore>(storage_, count))
+    MRL_semaphore_init(&semaphore);
   instance = this;
 }
 
@@ -129,7 +135,8 @@ int CSemaphorePool::Info() const { return CRTOSObjectPool::Info(); }
 
 struct CTimerPool::State {
   explicit State(size_t capacity) : timers(capacity) {
-    VRN_ASSERT(MRL_queue_init(&free, static_cast<uint32_t>(capacity), sizeof(_clkblk*)) == MRL_ST_OK);
+    VRN_ASSERT(MRL_queue_init(&free, static_cast<uint32_t>(capacity), sizeof(_clkblk*)) ==
+               MRL_ST_OK);
     for (_clkblk& timer : timers) Put(&timer);
   }
   ~State() { MRL_queue_destroy(&free); }

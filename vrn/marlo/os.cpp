@@ -26,7 +26,8 @@ constexpr uint32_t kMailboxDepth = 64;
 }  // namespace
 
 Timeout Milliseconds(int milliseconds) {
-  return milliseconds * static_cast<int>(base::Milliseconds(1) / vrn::marlo::kPortConfig.timeout_unit);
+  return milliseconds *
+         static_cast<int>(base::Milliseconds(1) / vrn::marlo::kPortConfig.timeout_unit);
 }
 
 Semaphore AcquireSemaphore() {
@@ -53,9 +54,13 @@ Semaphore WaitAny(const Semaphore* list) {
 
 void Reset(Semaphore semaphore) { MRL_semaphore_try(SemaphoreOf(semaphore)); }
 
-bool IsSignalled(Semaphore semaphore) { return MRL_semaphore_status(SemaphoreOf(semaphore)) == MRL_ST_SIGNALLED; }
+bool IsSignalled(Semaphore semaphore) {
+  return MRL_semaphore_status(SemaphoreOf(semaphore)) == MRL_ST_SIGNALLED;
+}
 
-const char* StatusText(Semaphore semaphore) { return CSemaphorePool::instance->SemaStatus(semaphore); }
+const char* StatusText(Semaphore semaphore) {
+  return CSemaphorePool::instance->SemaStatus(semaphore);
+}
 void ReturnSignal() { CSignalPool::instance->Return(); }
 
 Mutex AcquireMutex() { return CResourcePool::instance->Acquire(); }
@@ -65,7 +70,9 @@ void Unlock(Mutex mutex) { vrnMutexUnlock(ObjectOf<_vrn_mutex>(mutex)); }
 
 Queue AcquireQueue(size_t element_size, size_t depth, void* storage) {
   const Queue queue = CQueuePool::instance->Acquire();
-  if (queue != 0) vrnQueueInit(ObjectOf<_vrn_queue>(queue), element_size, static_cast<uint32_t>(depth), storage, 0);
+  if (queue != 0)
+    vrnQueueInit(ObjectOf<_vrn_queue>(queue), element_size, static_cast<uint32_t>(depth), storage,
+                 0);
   return queue;
 }
 
@@ -74,13 +81,15 @@ void ReturnQueue(Queue queue) { CQueuePool::instance->Return(queue); }
 bool Enqueue(Queue handle, const void* element, Timeout timeout) {
   auto* const queue = ObjectOf<_vrn_queue>(handle);
   if (timeout == kNoWait) return vrnQueueEnqueue(queue, element) == MRL_ST_OK;
-  return (timeout < 0 ? vrnQueueEnqueuew(queue, element) : vrnQueueEnqueuet(queue, element, timeout)) == MRL_ST_OK;
+  return (timeout < 0 ? vrnQueueEnqueuew(queue, element)
+                      : vrnQueueEnqueuet(queue, element, timeout)) == MRL_ST_OK;
 }
 
 bool Dequeue(Queue handle, void* element, Timeout timeout) {
   auto* const queue = ObjectOf<_vrn_queue>(handle);
   if (timeout == kNoWait) return vrnQueueDequeue(queue, element) == MRL_ST_OK;
-  return (timeout < 0 ? vrnQueueDequeuew(queue, element) : vrnQueueDequeuet(queue, element, timeout)) == MRL_ST_OK;
+  return (timeout < 0 ? vrnQueueDequeuew(queue, element)
+                      : vrnQueueDequeuet(queue, element, timeout)) == MRL_ST_OK;
 }
 
 size_t Count(Queue queue) { return vrnQueueCount(ObjectOf<_vrn_queue>(queue)); }
@@ -113,9 +122,9 @@ Delivery Send(Mailbox mailbox, MailHeader* record) {
 
 Delivery SendAndWait(Mailbox handle, MailHeader* record, Semaphore reply, Timeout timeout) {
   auto* const mailbox = ObjectOf<OSMAILBOX>(handle);
-  const MRL_status status = timeout < 0
-                                ? os_mailbox_queue_sendw(mailbox, record, SemaphoreOf(reply))
-                                : os_mailbox_queue_sendt(mailbox, record, ToMicros(timeout), SemaphoreOf(reply));
+  const MRL_status status =
+      timeout < 0 ? os_mailbox_queue_sendw(mailbox, record, SemaphoreOf(reply))
+                  : os_mailbox_queue_sendt(mailbox, record, ToMicros(timeout), SemaphoreOf(reply));
   if (status == MRL_ST_OK) return Delivery::kDone;
   return status == MRL_ST_FULL ? Delivery::kRefused : Delivery::kTimedOut;
 }
@@ -147,8 +156,12 @@ size_t CacheLineSize() { return MRL_cache_get_line_size(); }
 
 }  // namespace os
 
-void WriteBackDataCacheRange(hal::Address address, size_t length) { MRL_cache_clean(address, length); }
-void InvalidateDataCacheRange(hal::Address address, size_t length) { MRL_dcache_invalidate(address, length); }
+void WriteBackDataCacheRange(hal::Address address, size_t length) {
+  MRL_cache_clean(address, length);
+}
+void InvalidateDataCacheRange(hal::Address address, size_t length) {
+  MRL_dcache_invalidate(address, length);
+}
 void WriteBackInvalidateDataCacheRange(hal::Address address, size_t length) {
   MRL_cache_clean_invalidate(address, length);
 }

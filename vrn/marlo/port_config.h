@@ -46,6 +46,8 @@ struct PortConfig {
 extern const PortConfig kPortConfig;
 
 /// A positive time-out of the framework as a span of time.
-inline base::Micros ToMicros(int timeout) { return kPortConfig.timeout_unit * static_cast<uint64_t>(timeout); }
+inline base::Micros ToMicros(int timeout) {
+  return kPortConfig.timeout_unit * static_cast<uint64_t>(timeout);
+}
 
 }  // namespace vrn::marlo

@@ -10,11 +10,17 @@
 
 namespace {
 
-bool IsEmpty(const _vrn_queue& queue) { return queue.read_index == queue.write_index && !queue.full; }
+bool IsEmpty(const _vrn_queue& queue) {
+  return queue.read_index == queue.write_index && !queue.full;
+}
 
-std::byte* ElementAt(const _vrn_queue& queue, uint32_t index) { return queue.buffer + index * queue.element_size; }
+std::byte* ElementAt(const _vrn_queue& queue, uint32_t index) {
+  return queue.buffer + index * queue.element_size;
+}
 
-uint32_t After(const _vrn_queue& queue, uint32_t index) { return index + 1 == queue.capacity ? 0 : index + 1; }
+uint32_t After(const _vrn_queue& queue, uint32_t index) {
+  return index + 1 == queue.capacity ? 0 : index + 1;
+}
 
 void Notify(const _vrn_queue& queue, vrnQueueWatcher kind) {
   if (queue.watchers[kind]) MRL_semaphore_signal(queue.watchers[kind]);
@@ -70,7 +76,8 @@ MRL_status Locked(_vrn_queue& queue, Change change) {
 template <typename Attempt>
 MRL_status Retry(mrl_semaphore& condition, Attempt attempt) {
   do {
-    if (const MRL_status status = MRL_semaphore_wait(&condition); status != MRL_ST_OK) return status;
+    if (const MRL_status status = MRL_semaphore_wait(&condition); status != MRL_ST_OK)
+      return status;
   } while (attempt() != MRL_ST_OK);
   return MRL_ST_OK;
 }
@@ -80,7 +87,8 @@ MRL_status RetryWithin(int timeout, mrl_semaphore& condition, Attempt attempt) {
   base::Micros remaining = vrn::marlo::ToMicros(timeout);
   const base::Micros deadline = MRL_timebase_get_time() + remaining;
   for (;;) {
-    if (const MRL_status status = MRL_semaphore_wait_timeout(&condition, remaining); status != MRL_ST_OK) {
+    if (const MRL_status status = MRL_semaphore_wait_timeout(&condition, remaining);
+        status != MRL_ST_OK) {
       return status;
     }
     if (attempt() == MRL_ST_OK) return MRL_ST_OK;

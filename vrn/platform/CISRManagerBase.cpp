@@ -110,7 +110,8 @@ bool CISRManagerBase::HasHandler(int number) const {
 }
 
 int CISRManagerBase::NumberOf(int handle) {
-  return handle_field::kGroup.as<int>(handle) * kLinesPerGroup + handle_field::kLine.as<int>(handle);
+  return handle_field::kGroup.as<int>(handle) * kLinesPerGroup +
+         handle_field::kLine.as<int>(handle);
 }
 
 void CISRManagerBase::Dispatch(int number) {

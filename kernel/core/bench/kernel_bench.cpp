@@ -1,11 +1,10 @@
 // The kernel's primitives on the native core. The targets: semaphore signal + wait in 50
 // instructions, lock + unlock in 60, a 16-byte queue add + take in 150; a round trip between two
 // threads in 500 ns, and at least 8 times faster than with POSIX semaphores.
-#include <semaphore.h>
-
 #include <thread>
 
 #include <benchmark/benchmark.h>
+#include <semaphore.h>
 
 #include "kernel/core/tests/wire/exercises.h"
 #include "kernel/tests/test_board.h"
@@ -30,7 +29,9 @@ void Instructions(benchmark::State& state, Exercise workload) {
   BootedImage booted;
   booted.Run(workload, 1);
   uint64_t total = 0;
-  for (auto _ : state) total = rig::CountInstructions(state.name(), "ktest_gpu", [&] { booted.Run(workload, kRepeats); });
+  for (auto _ : state)
+    total =
+        rig::CountInstructions(state.name(), "ktest_gpu", [&] { booted.Run(workload, kRepeats); });
   state.counters["instructions"] = static_cast<double>(total / kRepeats);
 }
 
@@ -66,7 +67,8 @@ void Burst(benchmark::State& state) {
   booted.Run(Exercise::kCountBursts, 0);
   rig::KernelHost& host = booted.image.host();
   for (auto _ : state) {
-    for (uint32_t word = 0; word < exercises::kBurstLength; ++word) host.Send(exercises::kBurstEndpoint, word);
+    for (uint32_t word = 0; word < exercises::kBurstLength; ++word)
+      host.Send(exercises::kBurstEndpoint, word);
     host.Receive(exercises::kBurstEndpoint);
   }
 }
@@ -76,7 +78,8 @@ BENCHMARK_CAPTURE(Instructions, lock_and_unlock, Exercise::kLockAndUnlock)->Iter
 BENCHMARK_CAPTURE(Instructions, queue_add_and_take, Exercise::kQueueAddAndTake)->Iterations(1);
 
 BENCHMARK_CAPTURE(Time, semaphore_round_trip, Exercise::kSemaphoreRoundTrip)->UseRealTime();
-BENCHMARK_CAPTURE(Time, semaphore_round_trip_accounted, Exercise::kSemaphoreRoundTrip, Config::kAop)->UseRealTime();
+BENCHMARK_CAPTURE(Time, semaphore_round_trip_accounted, Exercise::kSemaphoreRoundTrip, Config::kAop)
+    ->UseRealTime();
 BENCHMARK(PosixRoundTrip)->Name("  reference: POSIX semaphores")->UseRealTime();
 BENCHMARK_CAPTURE(Time, thread_switch, Exercise::kYield);
 BENCHMARK_CAPTURE(Time, interrupt_to_work_loop, Exercise::kInterruptToWorkLoop);

@@ -26,42 +26,73 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"Creation", Exercise::kCreation,
+    {"Creation",
+     Exercise::kCreation,
      {"refused 111111", "equal created", "higher runs", "higher created",
-      "attributes 80000001 80000001 8000000b 80000001", "equal runs", "resuming", "lower runs at 60", "resumed"}},
-    {"PriorityInversion", Exercise::kPriorityInversion,
+      "attributes 80000001 80000001 8000000b 80000001", "equal runs", "resuming",
+      "lower runs at 60", "resumed"}},
+    {"PriorityInversion",
+     Exercise::kPriorityInversion,
      {"low locks", "high asks", "low at 30", "high owns", "middle runs", "low at 10"}},
-    {"LockHandOff", Exercise::kLockHandOff,
-     {"again 20002", "stranger's unlock 80000006", "handed over 1, try 80000006", "urgent", "first", "last"}},
+    {"LockHandOff",
+     Exercise::kLockHandOff,
+     {"again 20002", "stranger's unlock 80000006", "handed over 1, try 80000006", "urgent", "first",
+      "last"}},
     {"InheritanceDepth", Exercise::kInheritanceDepth, {"a at 20, b at 30", "a", "c", "bystander"}},
-    {"SemaphoreOrder", Exercise::kSemaphoreOrder,
-     {"signal 20001, status 20003", "second take 80000006", "status 20004", "early", "late", "raised", "low"}},
-    {"TimedWait", Exercise::kTimedWait,
-     {"zero 8000000f, negative 80000001", "8000000f at 3, status 20001", "0 at 5, next deadline 80000010"}},
-    {"MultipleWait", Exercise::kMultipleWait, {"took 1", "took 2", "took 1", "status 20001 20004 20001", "direct"}},
+    {"SemaphoreOrder",
+     Exercise::kSemaphoreOrder,
+     {"signal 20001, status 20003", "second take 80000006", "status 20004", "early", "late",
+      "raised", "low"}},
+    {"TimedWait",
+     Exercise::kTimedWait,
+     {"zero 8000000f, negative 80000001", "8000000f at 3, status 20001",
+      "0 at 5, next deadline 80000010"}},
+    {"MultipleWait",
+     Exercise::kMultipleWait,
+     {"took 1", "took 2", "took 1", "status 20001 20004 20001", "direct"}},
     {"InterruptFedQueue", Exercise::kInterruptFedQueue, {"sum 180300, refused 0, disordered 0"}},
     {"QueueLimits", Exercise::kQueueLimits, {"holds 6, counts 6", "then 234567, empty 1"}},
-    {"TimerCalls", Exercise::kTimerCalls,
-     {"overdue at 0", "first at 2", "second at 2", "moved at 3", "slow at 7", "slow at 10", "slow at 13",
-      "awake at 100004"}},
-    {"Join", Exercise::kJoin,
-     {"second joiner 8000000d", "worker returns", "reclaimed 1", "joined 0", "again 0, self 80000001", "12 ended"}},
-    {"TimeSlicing", Exercise::kTimeSlicing,
-     {"a at 0", "b at 4", "a at 8", "b at 12", "alone at 0", "late at 8", "fifo at 0", "next at 6"}},
-    {"Parking", Exercise::kParking,
-     {"nobody 20001", "early 0", "low at 62", "low is back at 10, state 2", "peer", "yielded", "high at 20"}},
-    {"DeferredSwitches", Exercise::kDeferredSwitches,
-     {"still paused", "urgent", "resumed", "still masked", "urgent", "unmasked", "handler ends", "urgent", "computed"}},
-    {"WorkLoopOrder", Exercise::kWorkLoopOrder,
-     {"disabled 80000007, twice 8000000d", "eager", "plain", "eager", "eager", "urgent", "plain", "gone"}},
-    {"WorkLoopGate", Exercise::kWorkLoopGate, {"waiting", "inner", "outer", "nesting 2", "1 run of 2 ms", "gated 0"}},
-    {"ReadyMadeSources", Exercise::kReadyMadeSources, {"post 0", "post 0", "post 8000000e", "item x", "item y", "timer"}},
-    {"Pulse", Exercise::kPulse,
-     {"own loop 1", "excused", "excused", "stopped before 0, 1", "own loop 1"}, /*keeps_memory=*/true},
-    {"KeysAndOnce", Exercise::kKeysAndOnce,
+    {"TimerCalls",
+     Exercise::kTimerCalls,
+     {"overdue at 0", "first at 2", "second at 2", "moved at 3", "slow at 7", "slow at 10",
+      "slow at 13", "awake at 100004"}},
+    {"Join",
+     Exercise::kJoin,
+     {"second joiner 8000000d", "worker returns", "reclaimed 1", "joined 0",
+      "again 0, self 80000001", "12 ended"}},
+    {"TimeSlicing",
+     Exercise::kTimeSlicing,
+     {"a at 0", "b at 4", "a at 8", "b at 12", "alone at 0", "late at 8", "fifo at 0",
+      "next at 6"}},
+    {"Parking",
+     Exercise::kParking,
+     {"nobody 20001", "early 0", "low at 62", "low is back at 10, state 2", "peer", "yielded",
+      "high at 20"}},
+    {"DeferredSwitches",
+     Exercise::kDeferredSwitches,
+     {"still paused", "urgent", "resumed", "still masked", "urgent", "unmasked", "handler ends",
+      "urgent", "computed"}},
+    {"WorkLoopOrder",
+     Exercise::kWorkLoopOrder,
+     {"disabled 80000007, twice 8000000d", "eager", "plain", "eager", "eager", "urgent", "plain",
+      "gone"}},
+    {"WorkLoopGate",
+     Exercise::kWorkLoopGate,
+     {"waiting", "inner", "outer", "nesting 2", "1 run of 2 ms", "gated 0"}},
+    {"ReadyMadeSources",
+     Exercise::kReadyMadeSources,
+     {"post 0", "post 0", "post 8000000e", "item x", "item y", "timer"}},
+    {"Pulse",
+     Exercise::kPulse,
+     {"own loop 1", "excused", "excused", "stopped before 0, 1", "own loop 1"},
+     /*keeps_memory=*/true},
+    {"KeysAndOnce",
+     Exercise::kKeysAndOnce,
      {"last key 15, beyond 80000012", "once", "a found nothing", "b found nothing"}},
-    {"Utilities", Exercise::kUtilities,
-     {"hash 11 200 8000000c", "crc 5f", "cut to  17", "0x002a|-7  |18446744073709551615|200|3.14|1.2e+04|z"},
+    {"Utilities",
+     Exercise::kUtilities,
+     {"hash 11 200 8000000c", "crc 5f", "cut to  17",
+      "0x002a|-7  |18446744073709551615|200|3.14|1.2e+04|z"},
      /*keeps_memory=*/true},
 };
 
@@ -69,7 +100,8 @@ class CoreScenario : public rig::Scenario {
  protected:
   std::vector<std::string> Journal() {
     const rig::Extent journal = image.core().Symbol(exercises::kJournalSymbol);
-    std::istringstream text(reinterpret_cast<const char*>(board.bus().Bytes(journal.address, exercises::kJournalSize).data()));
+    std::istringstream text(reinterpret_cast<const char*>(
+        board.bus().Bytes(journal.address, exercises::kJournalSize).data()));
     std::vector<std::string> lines;
     for (std::string line; std::getline(text, line);) lines.push_back(line);
     return lines;
@@ -121,7 +153,9 @@ TEST_F(CoreScenario, TimeIsChargedToWhoeverSpentIt) {
   image.Run(Exercise::kAccountedWork);
   const rig::Report report = image.host().reports().Refresh();
 
-  const auto about = [](uint64_t microseconds) { return AllOf(Ge(microseconds), Le(microseconds + 400)); };
+  const auto about = [](uint64_t microseconds) {
+    return AllOf(Ge(microseconds), Le(microseconds + 400));
+  };
   EXPECT_THAT(report[channel::kThreadTime]["worker"].value, about(20'000));
   EXPECT_THAT(report[channel::kMaskedTime]["worker"].value, about(3'000));
   EXPECT_THAT(report[channel::kThreadTime]["IRQ"].value - irq_before, about(2'000));

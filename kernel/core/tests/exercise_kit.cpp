@@ -48,7 +48,8 @@ uint64_t Run(uint8_t command, uint64_t repeats) {
   exercise_journal[journal_length = 0] = '\0';
 
   const size_t free_before = MRL_heap_free();
-  const bool known = RunThreadExercise(exercise) || RunObjectExercise(exercise) || RunWorkLoopExercise(exercise) ||
+  const bool known = RunThreadExercise(exercise) || RunObjectExercise(exercise) ||
+                     RunWorkLoopExercise(exercise) ||
                      RunWorkload(exercise, static_cast<uint32_t>(repeats));
   if (!known) MRL_abort("no exercise %u", command);
   return free_before - MRL_heap_free();

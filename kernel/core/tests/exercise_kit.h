@@ -19,7 +19,9 @@ inline constexpr size_t kStackSize = 4096;
 [[gnu::format(printf, 1, 2)]] void Note(const char* format, ...);
 
 inline void Sleep(uint64_t milliseconds) { MRL_thread_sleep(base::Milliseconds(milliseconds)); }
-inline void Compute(uint64_t milliseconds) { _mrl_dev_spin_delay(base::Milliseconds(milliseconds)); }
+inline void Compute(uint64_t milliseconds) {
+  _mrl_dev_spin_delay(base::Milliseconds(milliseconds));
+}
 
 inline unsigned Attribute(_mrl_thread* thread, mrl_thread_attribute id) {
   uintptr_t value = 0;
@@ -34,7 +36,8 @@ class Thread {
   Thread(const char* name, unsigned priority, Body body)
       : body_(body),
         thread_(MRL_thread_create(
-            name, [](void* self) { static_cast<Thread*>(self)->body_(); }, this, nullptr, kStackSize, priority)) {}
+            name, [](void* self) { static_cast<Thread*>(self)->body_(); }, this, nullptr,
+            kStackSize, priority)) {}
   ~Thread() { MRL_thread_join(thread_); }
   operator _mrl_thread*() const { return thread_; }
 
@@ -48,13 +51,16 @@ template <typename Body>
 class Timer {
  public:
   explicit Timer(Body body) : body_(body) {}
-  Timer(uint64_t milliseconds, Body body) : body_(body) { MRL_timer_call_after(&call_, base::Milliseconds(milliseconds)); }
+  Timer(uint64_t milliseconds, Body body) : body_(body) {
+    MRL_timer_call_after(&call_, base::Milliseconds(milliseconds));
+  }
   ~Timer() { MRL_timer_cancel(&call_); }
   operator _mrl_timer_call*() { return &call_; }
 
  private:
   Body body_;
-  _mrl_timer_call call_{.callback = [](void* self) { static_cast<Timer*>(self)->body_(); }, .argument = this};
+  _mrl_timer_call call_{.callback = [](void* self) { static_cast<Timer*>(self)->body_(); },
+                        .argument = this};
 };
 
 /// Runs one exercise, without time slicing, and answers the heap bytes that it kept.

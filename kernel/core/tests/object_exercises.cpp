@@ -14,7 +14,9 @@ namespace {
 
 class Stopwatch {
  public:
-  unsigned Milliseconds() const { return static_cast<unsigned>((MRL_timebase_get_time() - start_) / base::Milliseconds(1)); }
+  unsigned Milliseconds() const {
+    return static_cast<unsigned>((MRL_timebase_get_time() - start_) / base::Milliseconds(1));
+  }
 
  private:
   base::Micros start_ = MRL_timebase_get_time();
@@ -60,7 +62,8 @@ void TimedWait() {
   const Timer signal(2, [&] { MRL_semaphore_signal(&semaphore); });
   status = MRL_semaphore_wait_timeout(&semaphore, base::Milliseconds(10));
   base::Micros deadline;
-  Note("%x at %u, next deadline %x", status, clock.Milliseconds(), _mrl_timer_next_deadline(&deadline));
+  Note("%x at %u, next deadline %x", status, clock.Milliseconds(),
+       _mrl_timer_next_deadline(&deadline));
 }
 
 void MultipleWait() {
@@ -85,7 +88,8 @@ void MultipleWait() {
   Sleep(1);
   const Timer signal(1, [&] { MRL_semaphore_signal(&b); });
   take();
-  Note("status %x %x %x", MRL_semaphore_status(&a), MRL_semaphore_status(&b), MRL_semaphore_status(&c));
+  Note("status %x %x %x", MRL_semaphore_status(&a), MRL_semaphore_status(&b),
+       MRL_semaphore_status(&c));
   MRL_semaphore_signal(&b);
 }
 
@@ -97,14 +101,16 @@ void InterruptFedQueue() {
   uint32_t next = 1, refused = 0, sum = 0, disordered = 0;
   {
     const auto consume = [&] {
-      for (uint32_t item, previous = 0; MRL_queue_remove(&queue, &item) == MRL_ST_OK && item != kEnd; previous = item) {
+      for (uint32_t item, previous = 0;
+           MRL_queue_remove(&queue, &item) == MRL_ST_OK && item != kEnd; previous = item) {
         sum += item;
         disordered += item <= previous;
       }
     };
     const Thread a("a", 20, consume), b("b", 20, consume);
     Timer feeder([&] {
-      for (uint32_t i = 0; i < kBurst && next <= kItems; ++i, ++next) refused += MRL_queue_try_add(&queue, &next) != MRL_ST_OK;
+      for (uint32_t i = 0; i < kBurst && next <= kItems; ++i, ++next)
+        refused += MRL_queue_try_add(&queue, &next) != MRL_ST_OK;
     });
     MRL_timer_call_every(feeder, base::Micros(100));
     while (next <= kItems) Sleep(5);
@@ -118,12 +124,15 @@ void InterruptFedQueue() {
 void QueueLimits() {
   _mrl_queue queue;
   (void)MRL_queue_init(&queue, 6, sizeof(uint32_t));
-  queue.read_position = queue.write_position = UINT32_MAX - 2;  // The positions wrap while it fills.
+  queue.read_position = queue.write_position =
+      UINT32_MAX - 2;  // The positions wrap while it fills.
   uint32_t item = 0;
   while (MRL_queue_try_add(&queue, &item) == MRL_ST_OK) ++item;
   Note("holds %u, counts %u", item, MRL_queue_count(&queue));
   {
-    const auto producer = [&](uint32_t value) { return [&queue, value] { MRL_queue_add(&queue, &value); }; };
+    const auto producer = [&](uint32_t value) {
+      return [&queue, value] { MRL_queue_add(&queue, &value); };
+    };
     const Thread first("first", 20, producer(6)), second("second", 10, producer(7));
     Sleep(1);
     (void)MRL_queue_try_remove(&queue, nullptr);
@@ -137,7 +146,9 @@ void QueueLimits() {
 
 void TimerCalls() {
   const Stopwatch clock;
-  const auto noting = [&](const char* name) { return [&clock, name] { Note("%s at %u", name, clock.Milliseconds()); }; };
+  const auto noting = [&](const char* name) {
+    return [&clock, name] { Note("%s at %u", name, clock.Milliseconds()); };
+  };
   const base::Ticks soon = armv8_timebase.Now() + base::ToTicks(base::Milliseconds(2));
   Timer first(noting("first")), second(noting("second")), overdue(noting("overdue"));
   Timer moved(1, noting("moved")), cancelled(1, noting("cancelled"));
@@ -163,11 +174,13 @@ void TimerCalls() {
 void Utilities() {
   mrl_hash table;
   (void)_mrl_hash_init(&table, [](uint64_t key) { return static_cast<uint32_t>(key); });
-  for (const auto [key, value] : {std::pair{1, 10}, {20, 200}, {1, 11}}) (void)_mrl_hash_insert(&table, key, value);
+  for (const auto [key, value] : {std::pair{1, 10}, {20, 200}, {1, 11}})
+    (void)_mrl_hash_insert(&table, key, value);
   uint64_t one = 0, twenty = 0;
   (void)_mrl_hash_lookup(&table, 1, &one);
   (void)_mrl_hash_lookup(&table, 20, &twenty);
-  Note("hash %d %d %x", static_cast<int>(one), static_cast<int>(twenty), _mrl_hash_lookup(&table, 39, &one));
+  Note("hash %d %d %x", static_cast<int>(one), static_cast<int>(twenty),
+       _mrl_hash_lookup(&table, 39, &one));
   Note("crc %x", _mrl_crc8(0, "abc", 3));
 
   char text[8];
@@ -180,9 +193,12 @@ void Utilities() {
 
 bool RunObjectExercise(Exercise exercise) {
   static constexpr std::pair<Exercise, void (*)()> kExercises[] = {
-      {Exercise::kSemaphoreOrder, SemaphoreOrder}, {Exercise::kTimedWait, TimedWait},
-      {Exercise::kMultipleWait, MultipleWait},     {Exercise::kInterruptFedQueue, InterruptFedQueue},
-      {Exercise::kQueueLimits, QueueLimits},       {Exercise::kTimerCalls, TimerCalls},
+      {Exercise::kSemaphoreOrder, SemaphoreOrder},
+      {Exercise::kTimedWait, TimedWait},
+      {Exercise::kMultipleWait, MultipleWait},
+      {Exercise::kInterruptFedQueue, InterruptFedQueue},
+      {Exercise::kQueueLimits, QueueLimits},
+      {Exercise::kTimerCalls, TimerCalls},
       {Exercise::kUtilities, Utilities},
   };
   return RunFrom(kExercises, exercise);

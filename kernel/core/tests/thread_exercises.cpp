@@ -27,10 +27,12 @@ void Creation() {
   const Thread higher("higher", kRunnerPriority + 1, [] { Note("higher runs"); });
   Note("higher created");
 
-  const Thread lower("lower", 10, [] { Note("lower runs at %u", Attribute(nullptr, MRL_THRATTR_PRIORITY)); });
+  const Thread lower("lower", 10,
+                     [] { Note("lower runs at %u", Attribute(nullptr, MRL_THRATTR_PRIORITY)); });
   uintptr_t value;
   Note("attributes %x %x %x %x", MRL_thread_set_attribute(lower, MRL_THRATTR_PRIORITY, 63),
-       MRL_thread_set_attribute(lower, MRL_THRATTR_MODE, 3), MRL_thread_set_attribute(lower, MRL_THRATTR_USES_FP, 1),
+       MRL_thread_set_attribute(lower, MRL_THRATTR_MODE, 3),
+       MRL_thread_set_attribute(lower, MRL_THRATTR_USES_FP, 1),
        MRL_thread_get_attribute(lower, MRL_THRATTR_STACK_BASE, &value));
   MRL_thread_set_attribute(lower, MRL_THRATTR_STATE, MRL_THRSTATE_SUSPENDED);
   MRL_thread_set_attribute(lower, MRL_THRATTR_PRIORITY, 60);
@@ -105,7 +107,8 @@ void InheritanceDepth() {
     Note("c");
   });
   Sleep(3);
-  Note("a at %u, b at %u", Attribute(a, MRL_THRATTR_CURRENT_PRIORITY), Attribute(b, MRL_THRATTR_CURRENT_PRIORITY));
+  Note("a at %u, b at %u", Attribute(a, MRL_THRATTR_CURRENT_PRIORITY),
+       Attribute(b, MRL_THRATTR_CURRENT_PRIORITY));
   MRL_semaphore_signal(&go);
   Sleep(1);
   MRL_semaphore_signal(&go);
@@ -117,9 +120,13 @@ void Join() {
     Note("worker returns");
   });
   uint32_t id = MRL_thread_get_id_from_thread_pointer(worker);
-  const mrl_thread_exit_callback on_exit{
-      [](uint32_t ended, void* expected) { Note("reclaimed %d", ended == *static_cast<uint32_t*>(expected)); }, &id};
-  MRL_thread_set_attribute(worker, MRL_THRATTR_EXIT_CALLBACK, reinterpret_cast<uintptr_t>(&on_exit));
+  const mrl_thread_exit_callback on_exit{[](uint32_t ended, void* expected) {
+                                           Note("reclaimed %d",
+                                                ended == *static_cast<uint32_t*>(expected));
+                                         },
+                                         &id};
+  MRL_thread_set_attribute(worker, MRL_THRATTR_EXIT_CALLBACK,
+                           reinterpret_cast<uintptr_t>(&on_exit));
   {
     const Thread second("second", 20, [&] { Note("second joiner %x", MRL_thread_join(worker)); });
     Note("joined %x", MRL_thread_join(worker));
@@ -132,7 +139,8 @@ void Join() {
   {
     const kernel::SchedulerPause pause;
     for (unsigned i = 0; i < crowd.size(); ++i) {
-      crowd[i] = MRL_thread_create("crowd", [](void*) { ++ended; }, nullptr, nullptr, kStackSize, 5 * i + 5);
+      crowd[i] = MRL_thread_create(
+          "crowd", [](void*) { ++ended; }, nullptr, nullptr, kStackSize, 5 * i + 5);
     }
   }
   for (_mrl_thread* thread : crowd) MRL_thread_join(thread);
@@ -145,9 +153,12 @@ void TimeSlicing() {
   const auto hog = [&](const char* name, uint64_t arrival, uint64_t until) {
     return [&, name, arrival, until] {
       Sleep(arrival);
-      for (uint64_t now; (now = (MRL_timebase_get_time() - start) / base::Milliseconds(1)) < until; hal::relax()) {
+      for (uint64_t now; (now = (MRL_timebase_get_time() - start) / base::Milliseconds(1)) < until;
+           hal::relax()) {
         if (std::exchange(running, name) == name) continue;
-        Note("%s at %llu", name, static_cast<unsigned long long>((MRL_timebase_get_time() - start) / base::Milliseconds(1)));
+        Note("%s at %llu", name,
+             static_cast<unsigned long long>((MRL_timebase_get_time() - start) /
+                                             base::Milliseconds(1)));
       }
     };
   };
@@ -160,7 +171,8 @@ void TimeSlicing() {
     start = MRL_timebase_get_time();
     const Thread alone("alone", 10, hog("alone", 0, 10)), late("late", 10, hog("late", 0, 10));
     MRL_thread_set_attribute(late, MRL_THRATTR_STATE, MRL_THRSTATE_SUSPENDED);
-    const Timer wake(6, [&] { MRL_thread_set_attribute(late, MRL_THRATTR_STATE, MRL_THRSTATE_RUNNABLE); });
+    const Timer wake(
+        6, [&] { MRL_thread_set_attribute(late, MRL_THRATTR_STATE, MRL_THRSTATE_RUNNABLE); });
     Sleep(11);
   }
   {
@@ -190,7 +202,8 @@ void Parking() {
   word = 1;
   _mrl_thread_wakeup_all(&word);
   MRL_thread_boost_until_idle(low);
-  Note("low is back at %u, state %u", Attribute(low, MRL_THRATTR_PRIORITY), Attribute(low, MRL_THRATTR_STATE));
+  Note("low is back at %u, state %u", Attribute(low, MRL_THRATTR_PRIORITY),
+       Attribute(low, MRL_THRATTR_STATE));
 
   const Thread peer("peer", kRunnerPriority, [] { Note("peer"); });
   MRL_thread_yield();
@@ -246,7 +259,8 @@ void KeysAndOnce() {
       const bool empty = _mrl_thread_getspecific(last) == nullptr;
       _mrl_thread_setspecific(last, const_cast<char*>(name));
       Sleep(1);
-      Note("%s found %s", static_cast<const char*>(_mrl_thread_getspecific(last)), empty ? "nothing" : "a value");
+      Note("%s found %s", static_cast<const char*>(_mrl_thread_getspecific(last)),
+           empty ? "nothing" : "a value");
     };
   };
   const Thread a("a", 20, user("a")), b("b", 10, user("b"));

@@ -108,7 +108,8 @@ void ContendedRelease(uint32_t repeats) {
   std::array<_mrl_thread*, kCrowd> threads;
   {
     const kernel::LockGuard guard(lock);
-    for (_mrl_thread*& thread : threads) thread = MRL_thread_create("crowd", contend, nullptr, nullptr, 1024, 10);
+    for (_mrl_thread*& thread : threads)
+      thread = MRL_thread_create("crowd", contend, nullptr, nullptr, 1024, 10);
     Sleep(1);
   }
   for (_mrl_thread* thread : threads) MRL_thread_join(thread);
@@ -124,7 +125,8 @@ void IdleRoundTrip(uint32_t repeats) {
 void CountBursts(uint32_t) {
   const auto count = [](void*, uint64_t message) {
     static constinit uint32_t received = 0;
-    if (++received % kBurstLength == 0) MRL_mbi_endpoint_send_msg(kBurstEndpoint, message, base::Micros(0));
+    if (++received % kBurstLength == 0)
+      MRL_mbi_endpoint_send_msg(kBurstEndpoint, message, base::Micros(0));
     return true;
   };
   MRL_mbi_endpoint_attach(kBurstEndpoint, count, nullptr);

@@ -87,8 +87,11 @@ void WorkLoopGate() {
   const mrl_event_source_accounting* const accounting = _mrl_event_source_extra(&outer);
 
   const Thread other("other", 10, [&] {
-    const auto signal = [](void* source) { return _mrl_event_source_signal(static_cast<mrl_event_source*>(source)); };
-    Note("gated %x", _mrl_workloop_run_gated(&loop, signal, static_cast<mrl_event_source*>(&outer)));
+    const auto signal = [](void* source) {
+      return _mrl_event_source_signal(static_cast<mrl_event_source*>(source));
+    };
+    Note("gated %x",
+         _mrl_workloop_run_gated(&loop, signal, static_cast<mrl_event_source*>(&outer)));
   });
   {
     const kernel::GateGuard once(loop), twice(loop);
@@ -105,7 +108,9 @@ void WorkLoopGate() {
 void ReadyMadeSources() {
   LocalLoop loop;
   mrl_queue_source queued;
-  (void)MRL_queue_source_init(&queued, 2, 1, [](void*, void* item) { Note("item %c", *static_cast<char*>(item)); }, nullptr);
+  (void)MRL_queue_source_init(
+      &queued, 2, 1, [](void*, void* item) { Note("item %c", *static_cast<char*>(item)); },
+      nullptr);
   mrl_timer_source timed;
   MRL_timer_source_init(&timed, [](void*) { return Noting("timer")(); }, nullptr);
   MRL_workloop_add_event_source(&loop, &queued.source);

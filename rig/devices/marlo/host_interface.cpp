@@ -20,7 +20,8 @@ void HostInterface::Write(uint64_t offset, unsigned size, uint64_t value) {
     case registers::kClearTarget:
       return SetPending(Peek32(registers::kClearTarget) & ~doorbells);
     case registers::kRingHost:
-      for (uint32_t left = doorbells; left != 0 && listener_; left &= left - 1) listener_(std::countr_zero(left));
+      for (uint32_t left = doorbells; left != 0 && listener_; left &= left - 1)
+        listener_(std::countr_zero(left));
       return;
     case registers::kClearHost:
       return;

@@ -11,13 +11,15 @@ namespace registers = vrn::wire::host_interface;
 
 std::unique_ptr<HostMemory> AddHostMemory(Board& board) {
   board.bus().AddRam("host memory", MarloBoard::kHostMemoryBase, MarloBoard::kHostMemorySize);
-  return std::make_unique<HostMemory>(board, MarloBoard::kHostMemoryBase, MarloBoard::kHostMemorySize);
+  return std::make_unique<HostMemory>(board, MarloBoard::kHostMemoryBase,
+                                      MarloBoard::kHostMemorySize);
 }
 
 CoprocessorLayout LayoutOf(const vrn::wire::BoardMap& map, std::string image) {
-  return {.image = {.name = std::move(image), .load_address = map.ram_base, .ram_size = map.ram_size},
-          .wrapper_base = map.wrapper_base,
-          .cpu_control_base = map.core_base};
+  return {
+      .image = {.name = std::move(image), .load_address = map.ram_base, .ram_size = map.ram_size},
+      .wrapper_base = map.wrapper_base,
+      .cpu_control_base = map.core_base};
 }
 
 /// A native core provides only what its module takes of the RAM.
@@ -25,15 +27,16 @@ void AddRamBehindModule(Bus& bus, const vrn::wire::BoardMap& map) {
   const uint64_t end = map.ram_base + map.ram_size;
   uint64_t used = map.ram_base;
   for (const Bus::Region& region : bus.regions()) {
-    if (region.base >= map.ram_base && region.base < end) used = std::max(used, region.base + region.size);
+    if (region.base >= map.ram_base && region.base < end)
+      used = std::max(used, region.base + region.size);
   }
   if (used < end) bus.AddRam("RAM behind the image", used, end - used);
 }
 
 }  // namespace
 
-MarloBoard::MarloBoard(Board& board, const vrn::wire::BoardMap& map, std::string image, VrnHost::Settings settings,
-                       HostMemory* shared_memory)
+MarloBoard::MarloBoard(Board& board, const vrn::wire::BoardMap& map, std::string image,
+                       VrnHost::Settings settings, HostMemory* shared_memory)
     : board_(board),
       own_memory_(shared_memory ? nullptr : AddHostMemory(board)),
       memory_(shared_memory ? *shared_memory : *own_memory_),
@@ -45,7 +48,8 @@ MarloBoard::MarloBoard(Board& board, const vrn::wire::BoardMap& map, std::string
              .doorbell = map.host_interface_base + registers::kRingTarget},
             std::move(settings)) {
   AddRamBehindModule(board.bus(), map);
-  wrapper().Connect(kernel::wire::ExternalInterrupt(map.doorbell_line), host_interface_.interrupt());
+  wrapper().Connect(kernel::wire::ExternalInterrupt(map.doorbell_line),
+                    host_interface_.interrupt());
   host_interface_.OnRing([this](unsigned group) { host_.OnDoorBell(group); });
 }
 

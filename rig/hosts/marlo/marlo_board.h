@@ -25,8 +25,8 @@ class MarloBoard {
 
   /// Adds host memory to the board, unless it is given another image's to share. That must hand out
   /// addresses within this image's window.
-  MarloBoard(Board& board, const vrn::wire::BoardMap& map, std::string image, VrnHost::Settings settings = {},
-             HostMemory* shared_memory = nullptr);
+  MarloBoard(Board& board, const vrn::wire::BoardMap& map, std::string image,
+             VrnHost::Settings settings = {}, HostMemory* shared_memory = nullptr);
 
   /// Powers on; the host answers as the board runs.
   void Start();

@@ -54,9 +54,12 @@ class InterruptManager final : public CPlatformISRManager {
   }
 
  private:
-  static constexpr mrl_interrupt_id kDoorbellLine = kernel::wire::ExternalInterrupt(kBoard.doorbell_line);
+  static constexpr mrl_interrupt_id kDoorbellLine =
+      kernel::wire::ExternalInterrupt(kBoard.doorbell_line);
 
-  static bool IsDoorbell(int number) { return number >= kFirstDoorbell && number < kFirstDoorbell + kDoorbells; }
+  static bool IsDoorbell(int number) {
+    return number >= kFirstDoorbell && number < kFirstDoorbell + kDoorbells;
+  }
 
   Route RouteOf(int number) const override {
     namespace ids = kernel::wire;

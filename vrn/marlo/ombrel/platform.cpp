@@ -30,7 +30,8 @@ class InterruptManager final : public CPlatformISRManager {
     if (within(0, kLastExternal)) return {ids::ExternalInterrupt(number), number};
     if (within(kFirstTimer, kLastTimer)) return {ids::LocalTimerInterrupt(number), number};
     if (within(kFirstWrapperEvent, kLastWrapperEvent)) return {ids::WrapperEvent(number), number};
-    if (within(kFirstDoorbell, kLastDoorbell)) return {ids::ExternalInterrupt(kDoorbellSource), kDoorbellSource};
+    if (within(kFirstDoorbell, kLastDoorbell))
+      return {ids::ExternalInterrupt(kDoorbellSource), kDoorbellSource};
     return {};
   }
 
@@ -65,7 +66,10 @@ unsigned KernelPriority(int priority) {
 constinit const PortConfig kPortConfig{
     .environment_name = "Pelor",
     .board = kBoard,
-    .tasks = {.kernel_priority = KernelPriority, .spawn_factor = 4, .stack_unit = 4, .stack_granule = 16},
+    .tasks = {.kernel_priority = KernelPriority,
+              .spawn_factor = 4,
+              .stack_unit = 4,
+              .stack_granule = 16},
     .timeout_unit = base::Milliseconds(1),
     .task_lookup_retry = base::Milliseconds(2400),
     .main_priority = 64,
