@@ -38,7 +38,7 @@ constinit uint64_t operand = 0;
 constinit uint64_t skipped_aborts = 0;
 constinit mrl_mc_handle cookie_to_assume = mrl_mc_handle::kNone;
 
-[[gnu::noinline]] void StoreWord(hal::Address address) {
+[[gnu::noinline, clang::disable_tail_calls]] void StoreWord(hal::Address address) {
   hal::Window(address).write32(0, base::Low32(operand));
 }
 
@@ -60,6 +60,17 @@ MRL_status SkipAbort(kernel::wire::RegisterFrame*, kernel::wire::ExceptionKind) 
 
 MRL_status AssumeAndRetry(kernel::wire::RegisterFrame*, kernel::wire::ExceptionKind) {
   return MRL_mc_assume(cookie_to_assume) == MRL_ST_OK ? MRL_ST_HANDLED_RETRY : MRL_ST_NOT_HANDLED;
+}
+
+MRL_status FaultAgain(kernel::wire::RegisterFrame*, kernel::wire::ExceptionKind) {
+  StoreWord({});
+  return MRL_ST_HANDLED_SKIP;
+}
+
+uint64_t Backtrace(size_t room) {
+  std::array<uint64_t, 8> entries{};
+  const size_t used = _mrl_arch_backtrace(nullptr, entries.data(), std::min(room, entries.size()));
+  return used == 0 ? 0 : base::Join32(used, base::Low32(entries[used - 1]));
 }
 
 // Heap.
@@ -222,6 +233,11 @@ uint64_t Run(uint8_t command, uint64_t argument) {
     case kRetryDataAborts:
       cookie_to_assume = cookie;
       return AddDataAbortHook(AssumeAndRetry);
+
+    case kFaultInHook:
+      return AddDataAbortHook(FaultAgain);
+    case kBacktrace:
+      return Backtrace(argument);
 
     case kCheckAllocator:
       return CheckAllocator();

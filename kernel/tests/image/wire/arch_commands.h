@@ -22,6 +22,8 @@ enum class ArchCommand : uint8_t {
   kAbort,
   kSkipDataAborts,   ///< Installs a hook. Answers how many it has skipped.
   kRetryDataAborts,  ///< (cookie) Installs a hook that assumes it.
+  kFaultInHook,      ///< Installs a hook that faults itself.
+  kBacktrace,  ///< (room, up to 8) The entries used above bit 32, and the low half of the last.
 
   // Heap.
   kCheckAllocator,  ///< 0, or the line of the check that failed.
