@@ -72,6 +72,9 @@ class CLogger {
   static int BuildMessageString(char* buffer, size_t size, const char* prefix, const char* source,
                                 size_t line, const char* format, va_list arguments);
 
+  /// Straight to the console, whichever output set is installed.
+  [[gnu::format(printf, 1, 2)]] static int printInternal(const char* format, ...);
+
   static CLogger* instance;
   static bool printEnabled, debugEnabled, errorEnabled, assertEnabled;
 
@@ -84,7 +87,6 @@ class CLogger {
     LineMethod AssertOutMethod;
   };
 
-  [[gnu::format(printf, 1, 2)]] static int printInternal(const char* format, ...);
   [[gnu::format(printf, 3, 4)]] static int snprintInternal(char* buffer, size_t size,
                                                            const char* format, ...);
   /// The console's method for lines with a head.
