@@ -38,18 +38,21 @@ constinit const sCFSMElem CDualStreamController::fsmMain[] = {
     fsm::On(kReset, "reset", kOn, "on"),
     fsm::On(kStop, "stop", kOn, "on"),
     fsm::On(kStart, "start", kStarted, "started"),
-    fsm::On(kPowerOff, "power off", kOff, "off", fsm::Action<&CDualStreamController::PowerOffEvent>),
+    fsm::On(kPowerOff, "power off", kOff, "off",
+            fsm::Action<&CDualStreamController::PowerOffEvent>),
 
     fsm::State(kStopped, "stopped"),
     fsm::On(kReset, "reset", kOn, "on"),
     fsm::On(kStop, "stop", kStopped, "stopped"),
     fsm::On(kStart, "start", kStarted, "started"),
-    fsm::On(kPowerOff, "power off", kOff, "off", fsm::Action<&CDualStreamController::PowerOffEvent>),
+    fsm::On(kPowerOff, "power off", kOff, "off",
+            fsm::Action<&CDualStreamController::PowerOffEvent>),
 
     fsm::State(kStarted, "started"),
     fsm::On(kStart, "start", kStarted, "started"),
     fsm::On(kStop, "stop", kStarted, "started"),
-    fsm::On(kPowerOff, "power off", kOff, "off", fsm::Action<&CDualStreamController::PowerOffEvent>),
+    fsm::On(kPowerOff, "power off", kOff, "off",
+            fsm::Action<&CDualStreamController::PowerOffEvent>),
 
     fsm::End(),
 };
@@ -62,7 +65,8 @@ CDualStreamController::CDualStreamController(const char* name, CObject* parent, 
       camera_channel_count_(camera_channel_count),
       empty_descriptors_(empty_descriptors),
       profiler_("TimeProfiler", this, kProfilerSamples, kProfilerClock),
-      main_machine_(CFSM::instance->Create(fsmMain, NameAppend("FSM"), this, kOff, kEventRingSize, vrn::kErrorLevel)) {
+      main_machine_(CFSM::instance->Create(fsmMain, NameAppend("FSM"), this, kOff, kEventRingSize,
+                                           vrn::kErrorLevel)) {
   VRN_ASSERT(main_machine_ != nullptr);
   profiler_.ProfilingBegin();
   profiler_.Profiling("PROFILE_START");
@@ -85,8 +89,9 @@ int CDualStreamController::PowerOnEvent() {
   profiler_.Profiling("POWER_ON_START");
   Print("[%s] POWERON (this=%p)\n", NameGet(), static_cast<void*>(this));
   pool_manager_ = std::make_unique<CBufferPoolDynamicManagerSynch>(
-      NameAppend("PoolMan"), this, PriorityGet() - kPoolManagerPriorityLead, channels_.buffers_from_host,
-      channels_.buffers_to_host, camera_channel_count_ * kPoolsPerChannel, empty_descriptors_);
+      NameAppend("PoolMan"), this, PriorityGet() - kPoolManagerPriorityLead,
+      channels_.buffers_from_host, channels_.buffers_to_host,
+      camera_channel_count_ * kPoolsPerChannel, empty_descriptors_);
   profiler_.Profiling("DYNPOOL_CREATED");
   Print("[%s] CTRL READY\n", NameGet());
   profiler_.Profiling("MSC_READY");
@@ -101,7 +106,8 @@ int CDualStreamController::PowerOffEvent() {
 
 int CDualStreamController::CmdProcessor(const vrn::HostCommand& command, uint32_t& reply_length) {
   // A reply never reaches past its record. The zero left behind keeps the framework from answering.
-  current_ = {.record = command, .reply_length = std::min<uint32_t>(reply_length, command.bytes.size())};
+  current_ = {.record = command,
+              .reply_length = std::min<uint32_t>(reply_length, command.bytes.size())};
   reply_length = 0;
   Dispatch();
   return 0;
@@ -121,8 +127,8 @@ void CDualStreamController::Dispatch() {
   profiler_.Profiling(command != nullptr ? command->name : "UNKNOWN_COMMAND");
   if (command == nullptr) return Reply(Status::kRejected);
   if (current_.record.bytes.size() < command->record_size) {
-    VRN_ERROR("[%s] CMD = %#04x [%s] needs %zu bytes, not %zu", NameGet(), current_.id, command->name,
-              command->record_size, current_.record.bytes.size());
+    VRN_ERROR("[%s] CMD = %#04x [%s] needs %zu bytes, not %zu", NameGet(), current_.id,
+              command->name, command->record_size, current_.record.bytes.size());
     return Reply(Status::kFailed);
   }
   (this->*command->handler)();
@@ -171,7 +177,8 @@ int CDualStreamController::Info() const {
     const uint32_t number = logged - 1 - age;
     const uint16_t id = command_log_[number % command_log_.size()];
     const char* name = CmdStringGet(id);
-    length += InfoPrint("    [%08d] ->        %#08x [%s]\n", number, id, name != nullptr ? name : "UNKNOWN_COMMAND");
+    length += InfoPrint("    [%08d] ->        %#08x [%s]\n", number, id,
+                        name != nullptr ? name : "UNKNOWN_COMMAND");
   }
   return length;
 }

@@ -8,7 +8,8 @@
 
 using namespace q6isp::wire;
 
-#define SYSTEM_COMMAND(id, Record, handler) {id, #id, sizeof(Record), &CDualStreamController::handler}
+#define SYSTEM_COMMAND(id, Record, handler) \
+  {id, #id, sizeof(Record), &CDualStreamController::handler}
 
 constinit const CDualStreamController::SystemCommand CDualStreamController::kSystemCommands[] = {
     SYSTEM_COMMAND(CISP_CMD_START, StartStopCommand, Start),
@@ -39,7 +40,8 @@ void CDualStreamController::Start() {
   const int mode = StartStopCommand::kMode.as<int>(selection);
   const unsigned channel_mask = StartStopCommand::kChannelMask.as<unsigned>(selection);
   Print("[%s: %.6f] CMD = %#04x [%s], mode %d (0x%x)\n", NameGet(),
-        static_cast<double>(q6isp::TimeCode()) / q6isp::kTimeCodeHz, current_.id, CommandName(), mode, channel_mask);
+        static_cast<double>(q6isp::TimeCode()) / q6isp::kTimeCodeHz, current_.id, CommandName(),
+        mode, channel_mask);
   PostMainEvent(kStart);
 
   // The start-up profile ends with the start of all channels, or of the last one.
@@ -53,7 +55,8 @@ void CDualStreamController::Start() {
 void CDualStreamController::Stop() {
   const uint32_t selection = Arguments<StartStopCommand>().selection;
   Print("[%s] CMD = %#04x [%s], mode %d (0x%x)\n", NameGet(), current_.id, CommandName(),
-        StartStopCommand::kMode.as<int>(selection), StartStopCommand::kChannelMask.as<unsigned>(selection));
+        StartStopCommand::kMode.as<int>(selection),
+        StartStopCommand::kChannelMask.as<unsigned>(selection));
   PostMainEvent(kStop);
 }
 

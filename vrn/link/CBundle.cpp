@@ -40,7 +40,8 @@ std::span<Entry> EmptyTable(std::span<std::byte> bytes, uint64_t offset, uint32_
 
 }  // namespace
 
-CBundle::CBundle(uint32_t directory_capacity, uint32_t file_capacity, uint32_t data_size, std::string_view name)
+CBundle::CBundle(uint32_t directory_capacity, uint32_t file_capacity, uint32_t data_size,
+                 std::string_view name)
     : CObject(ObjectNameOf(name), nullptr) {
   const uint64_t file_table = sizeof(BundleHeader) + directory_capacity * sizeof(BundleDirectory);
   const uint64_t data = file_table + file_capacity * sizeof(BundleFile);
@@ -72,7 +73,8 @@ uint32_t CBundle::CreateDir(std::string_view name, uint32_t parent) {
   return index;
 }
 
-uint32_t CBundle::CreateFile(std::string_view name, uint32_t size, uint32_t directory, uint32_t attribute) {
+uint32_t CBundle::CreateFile(std::string_view name, uint32_t size, uint32_t directory,
+                             uint32_t attribute) {
   if (file_count_ == files_.size() || !base::Fits(data_end_, size, bytes_.size())) return kNone;
   const uint32_t index = file_count_++;
   files_[index] = {.name = NameOf(name),
@@ -86,7 +88,8 @@ uint32_t CBundle::CreateFile(std::string_view name, uint32_t size, uint32_t dire
   return index;
 }
 
-int CBundle::WriteFile(uint32_t file, std::span<const std::byte> data, uint32_t offset, bool clean) {
+int CBundle::WriteFile(uint32_t file, std::span<const std::byte> data, uint32_t offset,
+                       bool clean) {
   if (file >= file_count_) return -1;
   BundleFile& entry = files_[file];
   const uint32_t start = base::ReadOnce(entry.data_offset);

@@ -16,7 +16,8 @@ class CBundle : public CObject {
   static constexpr uint32_t kNone = vrn::wire::kBundleFreeEntry;
 
   /// When the host has no memory for it, the bundle has room for nothing.
-  CBundle(uint32_t directory_capacity, uint32_t file_capacity, uint32_t data_size, std::string_view name);
+  CBundle(uint32_t directory_capacity, uint32_t file_capacity, uint32_t data_size,
+          std::string_view name);
   ~CBundle() override;
 
   /// The new entry's index; kNone when the table, or for a file the data area, is full.
@@ -24,7 +25,8 @@ class CBundle : public CObject {
   uint32_t CreateFile(std::string_view name, uint32_t size, uint32_t directory, uint32_t attribute);
 
   /// Writes as much of `data` as fits in the file from `offset` on. -1 for an unknown file.
-  int WriteFile(uint32_t file, std::span<const std::byte> data, uint32_t offset = 0, bool clean = false);
+  int WriteFile(uint32_t file, std::span<const std::byte> data, uint32_t offset = 0,
+                bool clean = false);
   /// -1 for an unknown file or a slot above 15.
   int SetTag(uint32_t file, uint32_t slot, uint32_t value);
   /// Cleans the whole bundle from the data cache.

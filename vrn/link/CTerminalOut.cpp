@@ -10,8 +10,8 @@ namespace {
 constexpr size_t kStackSize = 1536;
 }
 
-CTerminalOut::CTerminalOut(const char* name, CObject* parent, int priority, bool through_logger, bool cached,
-                           vrn::ChannelRef channel)
+CTerminalOut::CTerminalOut(const char* name, CObject* parent, int priority, bool through_logger,
+                           bool cached, vrn::ChannelRef channel)
     : CObject(name, parent), channel_(channel), through_logger_(through_logger), cached_(cached) {
   task_.Spawn<&CTerminalOut::Output>(this, priority, kStackSize);
 }

@@ -1,0 +1,143 @@
+// The camera's system commands, as the host's driver sees them.
+#include <numeric>
+
+#include "rig/hosts/camera/camera_board.h"
+#include "rig/hosts/camera/camera_client.h"
+#include "rig/testing/scenario.h"
+
+namespace {
+
+using namespace q6isp::wire;
+using namespace std::chrono_literals;
+using testing::ContainsRegex;
+using testing::HasSubstr;
+using testing::Not;
+
+class Controller : public rig::Scenario {
+ protected:
+  void SetUp() override {
+    camera.Boot();
+    client.AwaitReady();
+  }
+
+  /// What the image logs while `action` runs.
+  std::string LogOf(base::FunctionRef<void()> action) {
+    board.RunFor(1ms);
+    host.log().Clear();
+    action();
+    board.RunFor(1ms);
+    return host.log().text();
+  }
+
+  rig::CameraBoard camera{board};
+  rig::VrnHost& host = camera.host();
+  rig::CameraClient client{host};
+};
+
+TEST_F(Controller, ReportsItsConfigurationWhateverLengthTheHostAsksFor) {
+  const auto reply = host.Call("IO", client.Encode(0x0003, std::array<uint32_t, 16>{}), 8);
+  EXPECT_EQ(reply.slot.length, 28u);
+  using Words = std::array<uint32_t, 7>;
+  EXPECT_EQ(*base::Load<Words>(reply.record), (Words{1, 0x0003, 6'000'000, 6, 8, 0, 1}));
+}
+
+TEST_F(Controller, ReportsItsBuild) {
+  const auto answer = client.Call(0x0006, BuildInfoCommand{});
+  EXPECT_EQ(answer.status, Status::kDone);
+  EXPECT_EQ(answer.length, 168u);
+  EXPECT_STREQ(answer.record.platform, "TAMBRO");
+  for (const char* text : {answer.record.link_time, answer.record.release,
+                           answer.record.toolchain_name, answer.record.toolchain_version}) {
+    EXPECT_THAT(strnlen(text, 32), testing::AllOf(testing::Gt(0u), testing::Lt(32u))) << text;
+  }
+}
+
+TEST_F(Controller, AnswersByTheMainStateMachine) {
+  const std::pair<eCIspCmdID, Status> kSteps[] = {
+      {CISP_CMD_RESET, Status::kDone},     {CISP_CMD_STOP, Status::kDone},
+      {CISP_CMD_RESET, Status::kDone},     {CISP_CMD_START, Status::kDone},
+      {CISP_CMD_RESET, Status::kRejected}, {CISP_CMD_START, Status::kDone},
+      {CISP_CMD_STOP, Status::kDone},      {CISP_CMD_RESET, Status::kRejected},
+  };
+  for (const auto& step : kSteps) {
+    const auto answer = client.Call(step.first, StartStopCommand{});
+    EXPECT_EQ(answer.status, step.second) << "step " << &step - kSteps;
+    EXPECT_EQ(answer.length, sizeof(StartStopCommand));
+  }
+}
+
+TEST_F(Controller, AnswersEightInFlightInOrderOverManyWraps) {
+  constexpr uint32_t kCommands = 100;
+  constexpr uint16_t kIds[] = {CISP_CMD_CONFIG_GET, CISP_CMD_RESET, 0x0777};
+  std::vector<uint32_t> answered;
+  uint32_t sent = 0;
+  std::function<void()> submit = [&] {
+    const uint16_t id = kIds[sent++ % std::size(kIds)];
+    host.Submit("IO", client.Encode(id, ConfigGetCommand{}), 8,
+                [&, id](const rig::VrnHost::Reply& reply) {
+                  const CommandHeader header = client.HeaderOf(reply);
+                  EXPECT_EQ(header.status.get(), id == 0x0777 ? Status::kRejected : Status::kDone);
+                  EXPECT_EQ(reply.slot.length, id == CISP_CMD_CONFIG_GET ? 28u : 8u);
+                  answered.push_back(header.host_word);
+                  if (sent < kCommands) submit();
+                });
+  };
+  while (sent < 8) submit();
+  board.RunUntil([&] { return answered.size() == kCommands; }, 5s, "all answers");
+
+  std::vector<uint32_t> in_order(kCommands);
+  std::iota(in_order.begin(), in_order.end(), 1);
+  EXPECT_EQ(answered, in_order);
+}
+
+TEST_F(Controller, FailsARecordThatIsTooShortAndClampsTheReplyToIt) {
+  for (const uint16_t id :
+       {CISP_CMD_START, CISP_CMD_CONFIG_GET, CISP_CMD_BUILDINFO, CISP_CMD_CLOCK_SET}) {
+    const auto reply = host.Call("IO", client.Encode(id, CommandHeader{}), 4096);
+    EXPECT_EQ(client.HeaderOf(reply).status.get(), Status::kFailed) << id;
+    EXPECT_EQ(reply.slot.length, 8u);
+  }
+  EXPECT_EQ(host.Call("IO", base::BytesOf(uint32_t{0}), 8).slot.length, 4u);
+  EXPECT_EQ(client.Call(CISP_CMD_RESET).status, Status::kDone);
+}
+
+TEST_F(Controller, PrintsCommandsOnlyWhileEnabled) {
+  const auto enable = [&](uint32_t on) {
+    return client.Call(0x0004, PrintEnableCommand{.enable = on}).record.enable.get();
+  };
+  EXPECT_EQ(LogOf([&] { client.Call(CISP_CMD_RESET); }), "");
+  EXPECT_EQ(LogOf([&] { EXPECT_EQ(enable(7), 0u); }), "[ISP] CMD = 0x04 [CISP_CMD_PRINT_ENABLE]\n");
+  EXPECT_EQ(LogOf([&] { client.Call(CISP_CMD_STOP, StartStopCommand{.selection = 0x051}); }),
+            "[ISP] CMD = 0x01 [CISP_CMD_STOP], mode 1 (0x5)\n");
+  EXPECT_EQ(LogOf([&] { EXPECT_EQ(enable(0), 1u); }), "");
+}
+
+TEST_F(Controller, ProfilesTheTimeBetweenCommands) {
+  client.Call(CISP_CMD_TIMEPROFILE_STOP);
+  client.Call(CISP_CMD_TIMEPROFILE_START);
+  client.Call(CISP_CMD_RESET);
+  board.RunFor(20ms);
+  client.Call(0x0777);
+  const std::string log = LogOf([&] { client.Call(CISP_CMD_TIMEPROFILE_SHOW); });
+  EXPECT_THAT(log, HasSubstr("EVT#0: CISP_CMD_RESET @ "));
+  EXPECT_THAT(log, ContainsRegex("EVT#1: UNKNOWN_COMMAND @ [^\n]* delta: 20[0-9]{3} us\n"));
+  EXPECT_THAT(log, Not(HasSubstr("PROFILE_START")));
+}
+
+TEST_F(Controller, AnswersSuspendFirstAndServesAgainAfterTheResume) {
+  EXPECT_EQ(client.Call(CISP_CMD_SUSPEND).status, Status::kDone);
+  camera.PowerOffWhenStopped();
+  camera.Resume();
+  EXPECT_EQ(client.Call(CISP_CMD_CONFIG_GET, ConfigGetCommand{}).record.channel_count.get(), 6u);
+}
+
+TEST_F(Controller, PowersDownWithoutAnAnswer) {
+  bool answered = false;
+  camera.core().ExpectStop();
+  host.Submit("IO", client.Encode(CISP_CMD_POWER_DOWN, CommandHeader{}), 8,
+              [&](const auto&) { answered = true; });
+  camera.PowerOffWhenStopped();
+  EXPECT_FALSE(answered);
+}
+
+}  // namespace
