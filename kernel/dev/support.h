@@ -3,11 +3,14 @@
 #pragma once
 
 #include <optional>
+#include <span>
 
 #include "base/time.h"
 #include "hal/cpu.h"
+#include "kernel/core/format.h"
 #include "kernel/core/lock.h"
 #include "kernel/core/semaphore.h"
+#include "kernel/core/timer_call.h"
 #include "kernel/dev/timebase.h"
 #include "kernel/interrupts.h"
 #include "kernel/status.h"
@@ -38,6 +41,22 @@ void Poll(auto done) {
 [[nodiscard]] inline MRL_status WaitFor(base::Micros limit, mrl_semaphore& semaphore) {
   return limit == kNoTimeLimit ? MRL_semaphore_wait(&semaphore)
                                : MRL_semaphore_wait_timeout(&semaphore, limit);
+}
+
+/// Labels a device's crash-log section: with its name or, lacking one, its record's address.
+inline void NameDevice(std::span<char> label, const char* name, const void* device) {
+  if (name != nullptr) {
+    Format(label, "%s", name);
+  } else {
+    Format(label, "%p", device);
+  }
+}
+
+/// Makes `call` run the member function `kMember` of `object`.
+template <auto kMember, typename Object>
+void BindTimer(_mrl_timer_call& call, Object* object) {
+  call.callback = mrl_callback<>::To<kMember>(object).function;
+  call.argument = object;
 }
 
 /// Holds a lock for a scope, except with interrupts masked, as on the way into and out of sleep:
