@@ -49,6 +49,7 @@ class mrl_shim_fifo final : public mrl_device {
   MRL_status Transfer(mrl_transfer_kind kind, std::span<std::byte> buffer, size_t& moved) override;
   /// Bytes to read, or room to write.
   uint32_t Level() const;
+  /// Disables the FIFO for a moment, which empties it.
   MRL_status SetWatermark(uint32_t bytes);
   /// Empties the FIFO while its owner resets the peripheral. It needs an owner callback.
   MRL_status Reset();
