@@ -48,8 +48,8 @@ enum MRL_status : uint32_t {
 constexpr bool MRL_ST_IS_ERROR(MRL_status status) { return (status >> 31) != 0; }
 
 /// Returns from the calling function when `call` answers an error, with that error.
-#define MRL_TRY(call)                             \
-  do {                                            \
-    const MRL_status status_ = (call);            \
-    if (MRL_ST_IS_ERROR(status_)) return status_; \
+#define MRL_TRY(call)                                           \
+  do {                                                          \
+    const MRL_status mrl_try_status = (call);                   \
+    if (MRL_ST_IS_ERROR(mrl_try_status)) return mrl_try_status; \
   } while (false)

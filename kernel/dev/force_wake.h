@@ -14,9 +14,9 @@
 
 // MRL_DEV_INIT takes another gate whose lock to share, or null. For the three operations marked *,
 // a second operand that is not null says that the caller holds the lock.
-inline constexpr mrl_dev_operation MRL_WAKE_ASSERT = 20;           ///< *
-inline constexpr mrl_dev_operation MRL_WAKE_DEASSERT = 21;         ///< *
-inline constexpr mrl_dev_operation MRL_WAKE_SET_WATCHDOG = 22;     ///< (on)
+inline constexpr mrl_dev_operation MRL_WAKE_ASSERT = 20;        ///< *
+inline constexpr mrl_dev_operation MRL_WAKE_DEASSERT = 21;      ///< *
+inline constexpr mrl_dev_operation MRL_WAKE_SET_WATCHDOG = 22;  ///< (on)
 inline constexpr mrl_dev_operation MRL_WAKE_CHECK_READY = 24;
 inline constexpr mrl_dev_operation MRL_WAKE_ASSERT_ASYNC = 25;     ///< (mrl_wake_request*)
 inline constexpr mrl_dev_operation MRL_WAKE_ASSERT_AND_WAIT = 27;  ///< *

@@ -166,8 +166,8 @@ mrl_gpio_controller::Group& mrl_gpio_controller::GroupFor(uint32_t bank) {
 }
 
 mrl_gpio_controller::Slot* mrl_gpio_controller::SlotOf(uint32_t pin) {
-  const auto found =
-      std::ranges::find_if(slots_, [&](const Slot& slot) { return slot.used() && slot.pin() == pin; });
+  const auto found = std::ranges::find_if(
+      slots_, [&](const Slot& slot) { return slot.used() && slot.pin() == pin; });
   return found != slots_.end() ? &*found : nullptr;
 }
 
@@ -272,8 +272,8 @@ mrl_method_table mrl_gpio_controller::methods() const {
   using kernel::kMethod;
   using Self = mrl_gpio_controller;
   static MRL_METHOD_TABLE kTable[7] = {
-      [0] = kMethod<&Self::Control>,  [3] = kMethod<&Self::Configure>,
-      [4] = kMethod<&Self::SetLevel>, [5] = kMethod<&Self::GetLevel>,
+      [0] = kMethod<&Self::Control>,          [3] = kMethod<&Self::Configure>,
+      [4] = kMethod<&Self::SetLevel>,         [5] = kMethod<&Self::GetLevel>,
       [6] = kMethod<&Self::DisableInterrupt>,
   };
   return kTable;

@@ -136,9 +136,8 @@ void mrl_i2c_controller::ContinueBlockRead() {
   registers().write32(kInterruptMask, status::kEnded.mask());
   block_length_ = registers().read32(kReceiveFifo);
   // The longest block does not fit one read command with its code; it then counts as short.
-  registers().write32(
-      kCommandFifo,
-      ReadAndStop(std::min<size_t>(block_length_ + code_length(), command::kByte.max())));
+  registers().write32(kCommandFifo, ReadAndStop(std::min<size_t>(block_length_ + code_length(),
+                                                                 command::kByte.max())));
 }
 
 MRL_status mrl_i2c_controller::AwaitCompletion(const Transaction& transaction) {

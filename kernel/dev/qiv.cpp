@@ -70,7 +70,8 @@ bool mrl_qiv::Enable(mrl_interrupt_id line, bool on) {
   }
   if (line >= line_count_) return false;
   if (line == current_) return std::exchange(current_stays_enabled_, on);
-  const bool was_enabled = !(regs.read32(wire::WordOfBit(qiv::kMask, line)) & wire::MaskOfBit(line));
+  const bool was_enabled =
+      !(regs.read32(wire::WordOfBit(qiv::kMask, line)) & wire::MaskOfBit(line));
   if (!config_.shared) regs.write32(wire::WordAt(qiv::kRouting, line), on ? config_.routing : 0);
   WriteLineBit(on ? qiv::kUnmask : qiv::kMask, line);
   return was_enabled;

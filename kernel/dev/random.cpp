@@ -33,8 +33,9 @@ MRL_status mrl_random_device::Instantiate(const mrl_random_seed& seed) {
               static_cast<unsigned long long>(seed.personalization),
               static_cast<const void*>(&generator_));
   }
-  const Result result = generator_.Instantiate(
-      seed.entropy.first(kSeedSize), base::BytesOf(seed.nonce), base::BytesOf(seed.personalization));
+  const Result result =
+      generator_.Instantiate(seed.entropy.first(kSeedSize), base::BytesOf(seed.nonce),
+                             base::BytesOf(seed.personalization));
   return result == Result::kOk ? MRL_ST_OK : MRL_ST_TRANSFER_ERROR;
 }
 

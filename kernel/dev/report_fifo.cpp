@@ -70,7 +70,8 @@ MRL_status mrl_report_fifo::TransferBlocking(mrl_transfer_kind kind, std::span<s
     const MRL_status result = Transfer(kind, buffer, moved);
     if (result != MRL_ST_EMPTY && result != MRL_ST_FULL) return result;
     // The unit keeps a change that came after the attempt, so none is missed.
-    const auto awaited = result == MRL_ST_EMPTY ? mrl_fifo_direction::kData : mrl_fifo_direction::kSpace;
+    const auto awaited =
+        result == MRL_ST_EMPTY ? mrl_fifo_direction::kData : mrl_fifo_direction::kSpace;
     unit_->EnableDirection(config_.source, awaited, true);
     MRL_TRY(MRL_semaphore_wait(&source_.semaphore(awaited)));
   }

@@ -23,7 +23,9 @@ bool Suits(uintptr_t address, size_t length, size_t width) {
 
 }  // namespace
 
-hal::Window mrl_shim_fifo::block() const { return registers().at(fifo::kRegisters.of(direction())); }
+hal::Window mrl_shim_fifo::block() const {
+  return registers().at(fifo::kRegisters.of(direction()));
+}
 
 MRL_status mrl_shim_fifo::Init() {
   if (config_.watermark > config_.size) return MRL_ST_BAD_ARGUMENT;

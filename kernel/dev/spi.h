@@ -14,7 +14,8 @@ struct mrl_spi_parameters {
 
 class mrl_spi_controller final : public mrl_device {
  public:
-  constexpr explicit mrl_spi_controller(mrl_register_range range, mrl_spi_parameters parameters = {})
+  constexpr explicit mrl_spi_controller(mrl_register_range range,
+                                        mrl_spi_parameters parameters = {})
       : mrl_device(range), parameters_(parameters) {}
 
  private:

@@ -131,7 +131,7 @@ MRL_status mrl_spmi_controller::TakeResponse(Buffer reply) {
                       reply.begin() + at);
   }
   const uint64_t all_bytes = base::LowBits(reply.size());
-  return (response::kGoodBytes.in(word) & all_bytes) == all_bytes ? MRL_ST_OK : MRL_ST_BAD_CHECKSUM;
+  return (response::kGoodBytes.in(word)&all_bytes) == all_bytes ? MRL_ST_OK : MRL_ST_BAD_CHECKSUM;
 }
 
 MRL_status mrl_spmi_controller::ExtendedWrite(uint8_t slave, uint16_t address, Data data,

@@ -41,7 +41,8 @@ class mrl_spmi_interrupt final : public mrl_device {
   std::array<uint32_t, kernel::wire::spmi::kInterruptWords> saved_enables_{};
 };
 
-inline MRL_status _mrl_spmi_line_enable(mrl_spmi_interrupt* events, mrl_interrupt_id line, bool on) {
+inline MRL_status _mrl_spmi_line_enable(mrl_spmi_interrupt* events, mrl_interrupt_id line,
+                                        bool on) {
   return events->Enable(line, on);
 }
 inline MRL_status _mrl_spmi_line_attach(mrl_spmi_interrupt* events, mrl_interrupt_id line,

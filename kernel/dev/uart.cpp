@@ -20,9 +20,8 @@ constexpr uint32_t kFractionalRate = 1'250'000;
 constexpr uint32_t kFractionalOversampling = 10;
 constexpr uint32_t kFractionPattern = 209'100;
 
-constexpr std::array kSavedRegisters = {kLineControl, kFifoControl,      kModemControl,
-                                        kBaud,        kTransmitFraction, kReceiveFraction,
-                                        kControl};
+constexpr std::array kSavedRegisters = {kLineControl,      kFifoControl,     kModemControl, kBaud,
+                                        kTransmitFraction, kReceiveFraction, kControl};
 
 MRL_METHOD_TABLE MRL_dev_samsunguart_dispatch[5] = {
     [0] = kMethod<&mrl_uart::Control>,
@@ -273,8 +272,8 @@ MRL_status mrl_uart::Start() {
   regs.write32(kControl, control::kOption.of(config_.option));
   EnableFifos(true);
   Enable(Direction::kTransmit, true);
-  regs.clear32(kModemControl, modem_control::kRequestToSend.mask() |
-                                  modem_control::kAutomaticFlowControl.mask());
+  regs.clear32(kModemControl,
+               modem_control::kRequestToSend.mask() | modem_control::kAutomaticFlowControl.mask());
   return MRL_ST_OK;
 }
 

@@ -1,6 +1,7 @@
 // A UART of the always-on domain: polled transfers, and callbacks for its interrupts.
 //
-// Callbacks run in interrupt context. The UART's line is disabled while an interrupt enable changes.
+// Callbacks run in interrupt context. The UART's line is disabled while an interrupt enable
+// changes.
 #pragma once
 
 #include <array>

@@ -388,7 +388,8 @@ void mrl_scm_channel::FlushPendingRun(hal::BusAddress scratch) {
   registers_.write32(kProgramLength, program_length);
   LoadRing(ring_address_, ring_words(), words_per_sample_);
   WriteAddress(kReadPointer, suspended_->read_pointer);
-  if (suspended_->write_pointer != suspended_->read_pointer || kBufferFull.in(suspended_->control)) {
+  if (suspended_->write_pointer != suspended_->read_pointer ||
+      kBufferFull.in(suspended_->control)) {
     WriteAddress(kWritePointer, suspended_->write_pointer);
   }
   registers_.write32(kAddressing, addressing | kEventAcknowledge.mask());

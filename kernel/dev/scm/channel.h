@@ -68,7 +68,8 @@ class mrl_scm_channel {
   // Events.
 
   MRL_status SetWatermark(uint32_t samples);
-  /// Also switches the event's interrupt on, or off for an empty callback. `watermark` is for kData.
+  /// Also switches the event's interrupt on, or off for an empty callback. `watermark` is for
+  /// kData.
   MRL_status SetCallback(mrl_scm_event event, mrl_callback<> callback, uint32_t watermark = 1);
   MRL_status EnableInterrupt(mrl_scm_event event);
   MRL_status DisableInterrupts();

@@ -31,11 +31,11 @@ struct mrl_scm_channel_config {
 
   uint32_t chip_select_count = 0;  ///< 0 counts as 1.
   std::array<mrl_scm_chip_select, 2> chip_selects = {};
-  uint32_t bus_mode = 0;      ///< 0, 1 or 2.
-  uint32_t word_setting = 0;  ///< For mode 1: 1, 4 or 8.
-  uint32_t clock_source = 0;  ///< 0 the module's clock, 1 the bus clock.
+  uint32_t bus_mode = 0;       ///< 0, 1 or 2.
+  uint32_t word_setting = 0;   ///< For mode 1: 1, 4 or 8.
+  uint32_t clock_source = 0;   ///< 0 the module's clock, 1 the bus clock.
   uint32_t clock_divider = 0;  ///< What the source is divided by for a bit's length: the bit rate.
-  uint32_t first_phase = 0;   ///< 0 or 1.
+  uint32_t first_phase = 0;    ///< 0 or 1.
   uint32_t second_phase = 0;
   uint32_t word_bits = 0;  ///< 8, 16 or 32.
   uint8_t first_option = 0;

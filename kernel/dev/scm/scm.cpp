@@ -113,7 +113,8 @@ void mrl_scm_device::Freeze(bool on) {
 }
 
 MRL_status mrl_scm_device::ConfigureChannel(const mrl_scm_channel_config& config) {
-  if (config.channel >= config_.channel_count || config.linked_count > channel::kLinkedCount.max()) {
+  if (config.channel >= config_.channel_count ||
+      config.linked_count > channel::kLinkedCount.max()) {
     return MRL_ST_BAD_ARGUMENT;
   }
   // Checked first, so that a refused configuration leaves no claim behind.

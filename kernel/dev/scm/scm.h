@@ -57,8 +57,9 @@ enum class mrl_scm_error_kind : uint32_t {
 
 class mrl_scm_device;
 
-/// Runs in interrupt context. `detail` is the rest of the status for a module error, and the failing
-/// program's bus address for kRecovered. A module error is fatal unless bit 0 of the answer is set.
+/// Runs in interrupt context. `detail` is the rest of the status for a module error, and the
+/// failing program's bus address for kRecovered. A module error is fatal unless bit 0 of the answer
+/// is set.
 using mrl_scm_error_hook = uint32_t(mrl_scm_device* module, uint32_t channel, void* argument,
                                     mrl_scm_error_kind kind, MRL_status status, uint64_t detail);
 

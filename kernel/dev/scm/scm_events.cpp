@@ -88,7 +88,8 @@ void mrl_scm_device::OnErrorInterrupt() {
                                                    : mrl_scm_error_kind::kModuleError;
     const MRL_status cause = status::kBusError.in(word) ? MRL_ST_TRANSFER_ERROR : MRL_ST_TIMED_OUT;
     const uint64_t rest = word & ~(status::kBusError.mask() | status::kSecondKind.mask());
-    if (kErrorHandled.in(error_hook_(this, failing, error_hook_argument_, kind, cause, rest))) return;
+    if (kErrorHandled.in(error_hook_(this, failing, error_hook_argument_, kind, cause, rest)))
+      return;
   }
   MRL_abort("SCMErr:0x%llx,%u", static_cast<unsigned long long>(word), failing);
 }

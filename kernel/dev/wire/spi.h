@@ -1,4 +1,5 @@
-// The registers of the SPI master that its own driver touches. A sensor control module does the rest.
+// The registers of the SPI master that its own driver touches. A sensor control module does the
+// rest.
 #pragma once
 
 #include <cstdint>

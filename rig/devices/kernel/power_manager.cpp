@@ -26,7 +26,7 @@ uint64_t PowerManager::StateRegister(uint32_t key) const {
   return found->power_state;
 }
 
-bool PowerManager::IsRegister(uint64_t offset, uint64_t Domain::*which) const {
+bool PowerManager::IsRegister(uint64_t offset, uint64_t Domain::* which) const {
   return std::ranges::find(domains_, offset, which) != domains_.end();
 }
 

@@ -37,7 +37,7 @@ class PowerManager : public Storage {
 
  private:
   uint64_t StateRegister(uint32_t key) const;
-  bool IsRegister(uint64_t offset, uint64_t Domain::*which) const;
+  bool IsRegister(uint64_t offset, uint64_t Domain::* which) const;
   void WritePowerState(uint64_t offset, uint32_t value);
   void Settle(uint64_t offset);
 

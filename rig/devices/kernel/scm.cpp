@@ -141,7 +141,8 @@ void Scm::PlaySpi(std::span<const uint32_t> program, Run& run) {
   for (SpiSlave* slave : selected) slave->Deselect();
 
   const uint32_t hertz = descriptor::kBusClock.in(bus.flags) ? kBusClockHertz : base::kCounterHz;
-  run.duration = Duration(1s) * (program.size() * word_bits * std::max(bus.clock_ratio, 1u)) / hertz;
+  run.duration =
+      Duration(1s) * (program.size() * word_bits * std::max(bus.clock_ratio, 1u)) / hertz;
 }
 
 void Scm::Finish() {

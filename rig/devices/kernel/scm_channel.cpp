@@ -185,7 +185,8 @@ void ScmChannel::Store(std::span<const uint32_t> sample) {
 
   const std::span<const std::byte> bytes = std::as_bytes(std::span(record));
   board_.bus().StoreBytes(Address(kWritePointer), bytes);
-  const uint64_t next = (Address(kWritePointer) + bytes.size() - Address(kRingAddress)) % RingBytes();
+  const uint64_t next =
+      (Address(kWritePointer) + bytes.size() - Address(kRingAddress)) % RingBytes();
   registers_.Poke64(kWritePointer, Address(kRingAddress) + next);
   full_ = Address(kWritePointer) == Address(kReadPointer);
 }

@@ -27,7 +27,8 @@ Shim::FifoPair& Shim::AddFifos(uint32_t index, uint64_t base) {
 
 uint32_t Shim::DataStatus(Direction direction) const {
   uint32_t wanting = 0;
-  for (const auto& [index, pair] : fifos_) wanting |= base::Bit{index}.of(pair.WantsService(direction));
+  for (const auto& [index, pair] : fifos_)
+    wanting |= base::Bit{index}.of(pair.WantsService(direction));
   return wanting & flags_[Side(direction)].data_enabled;
 }
 

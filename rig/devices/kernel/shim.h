@@ -19,7 +19,8 @@ class Shim : public Storage {
  public:
   using Direction = kernel::wire::shim::Direction;
 
-  /// The transmit and the receive FIFO of one index, which share a window. Disabling one empties it.
+  /// The transmit and the receive FIFO of one index, which share a window. Disabling one empties
+  /// it.
   class FifoPair : public Storage {
    public:
     FifoPair(Shim& shim, uint32_t index);

@@ -67,7 +67,7 @@ void SpmiMaster::UpdateInterrupt() {
 
 SpmiMaster::Command SpmiMaster::Decode(uint32_t word) {
   for (const ExtendedForm& form : kExtendedForms) {
-    const uint64_t length = command::kCode.in(word) - std::to_underlying(form.first) + 1;
+    const uint64_t length = command::kCode.in(word)-std::to_underlying(form.first) + 1;
     if (length == 0 || length > form.most_bytes) continue;
     return {word, std::vector<uint8_t>(length), form.reads ? 0 : length, form.reads};
   }

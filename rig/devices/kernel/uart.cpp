@@ -69,8 +69,9 @@ void Uart::HoldOff(bool held) {
 }
 
 void Uart::StartTransmitter() {
-  const bool stopped = control::kTransmitMode.in(Control()) == control::kModeOff ||
-                       (held_off_ && modem_control::kAutomaticFlowControl.in(Peek32(kModemControl)));
+  const bool stopped =
+      control::kTransmitMode.in(Control()) == control::kModeOff ||
+      (held_off_ && modem_control::kAutomaticFlowControl.in(Peek32(kModemControl)));
   if (stopped || transmitter_.running() || transmit_fifo_.empty()) return;
   shifting_out_ = Pop(transmit_fifo_);
   transmitter_.Start(ByteTime());
