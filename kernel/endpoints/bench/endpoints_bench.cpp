@@ -44,20 +44,20 @@ void Time(benchmark::State& state, Round round, uint64_t messages) {
   state.counters["virtual_us"] = rig::InSeconds(bench.now() - start) * 1e6 / state.iterations();
 }
 
-void Instructions(benchmark::State& state, Round round, uint64_t messages) {
+void Instructions(benchmark::State& state, const char* name, Round round, uint64_t messages) {
   Bench bench;
   (bench.*round)();
   for (auto _ : state) {
-    const uint64_t count =
-        rig::CountInstructions(state.name(), "ktest_gpu", [&] { (bench.*round)(); });
+    const uint64_t count = rig::CountInstructions(name, "ktest_gpu", [&] { (bench.*round)(); });
     state.counters["per_message"] = static_cast<double>(count) / messages;
   }
 }
 
 BENCHMARK_CAPTURE(Time, ping, &Bench::Ping, 1);
 BENCHMARK_CAPTURE(Time, burst, &Bench::Burst, kBurstSize);
-BENCHMARK_CAPTURE(Instructions, ping, &Bench::Ping, 1)->Iterations(1);
-BENCHMARK_CAPTURE(Instructions, burst, &Bench::Burst, kBurstSize)->Iterations(1);
+BENCHMARK_CAPTURE(Instructions, ping, "Instructions/ping", &Bench::Ping, 1)->Iterations(1);
+BENCHMARK_CAPTURE(Instructions, burst, "Instructions/burst", &Bench::Burst, kBurstSize)
+    ->Iterations(1);
 
 }  // namespace
 }  // namespace ktest

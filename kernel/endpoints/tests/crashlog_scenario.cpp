@@ -119,6 +119,16 @@ TEST_F(Crash, ASnapshotWithoutABufferDoesNotSpoilTheNextLog) {
   EXPECT_EQ(crash_log().AwaitCrash().message(), "gave up at 2");
 }
 
+TEST_F(Crash, TheSmallestBufferStillHoldsAClosedLog) {
+  Boot(Config::kOmbrel);
+  EXPECT_EQ(Ask(Command::kSetCrashBuffer, 1023), kTooSmall);
+  EXPECT_EQ(Ask(Command::kSetCrashBuffer, 1024), kOk);
+  Tell(Command::kStoreToNull);
+  const CrashLog log = crash_log().AwaitCrash();
+  EXPECT_EQ(log.header().reason, 0x804u);
+  EXPECT_LE(log.header().used, 1024u);
+}
+
 TEST_F(Crash, AnImageWithoutTheEndpointKeepsItsLogForTheDebugger) {
   Boot(Config::kOmbrel);
   EXPECT_EQ(host().management().announced_endpoints(), 0x80000055u);

@@ -12,9 +12,10 @@ using namespace std::chrono_literals;
 using namespace wire;
 using Command = EndpointCommand;
 
-inline constexpr uint64_t kOk = 0, kBadArgument = 0x80000001, kNotReady = 0x80000007,
-                          kNotInitialized = 0x80000008, kNotFound = 0x8000000C, kFull = 0x8000000E,
-                          kTimedOut = 0x8000000F, kEmpty = 0x80000010;
+inline constexpr uint64_t kOk = 0, kBadArgument = 0x80000001, kTooSmall = 0x80000004,
+                          kNotReady = 0x80000007, kNotInitialized = 0x80000008,
+                          kNotFound = 0x8000000C, kFull = 0x8000000E, kTimedOut = 0x8000000F,
+                          kEmpty = 0x80000010;
 inline constexpr uint64_t kForever = 0xFFFFFFFF;
 
 class EndpointScenario : public rig::Scenario {

@@ -115,5 +115,14 @@ TEST_F(Syslog, ARingThatCannotBeMappedDoesNotStopThePowerUp) {
   EXPECT_EQ(Ask(Command::kLog, 100), kOk);
 }
 
+using Console = EndpointScenario;
+
+TEST_F(Console, InputIsBatchedOnlyIfTheDeviceReportsShortBatches) {
+  Boot(Config::kOmbrel);
+  EXPECT_EQ(Ask(Command::kUseConsole, 0), 0x15'22'21'04'25'01'6F'6Bu);
+  EXPECT_EQ(Ask(Command::kUseConsole, 34), 0x15'22'25'00'6F'6Bu);
+  EXPECT_EQ(Ask(Command::kUseConsole, 21), 0x15'6F'6Bu);
+}
+
 }  // namespace
 }  // namespace ktest

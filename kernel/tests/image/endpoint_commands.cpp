@@ -12,6 +12,7 @@
 #include "kernel/core/timer_call.h"
 #include "kernel/core/workloop.h"
 #include "kernel/dev/timeout.h"
+#include "kernel/endpoints/console.h"
 #include "kernel/endpoints/crashlog.h"
 #include "kernel/endpoints/ioreport.h"
 #include "kernel/endpoints/mbi.h"
@@ -153,6 +154,40 @@ uint64_t FillReportBuffer() {
   return added;
 }
 
+class RecordingDevice final : public mrl_device {
+ public:
+  explicit RecordingDevice(mrl_dev_operation refused) : refused_(refused) {}
+  uint64_t seen() const { return seen_; }
+
+ private:
+  MRL_status OnControl(mrl_dev_operation operation, mrl_argument first,
+                       mrl_argument second) override {
+    Note(operation);
+    if (!second.flag()) Note(first.number());  // Not a callback.
+    return operation == refused_ ? MRL_ST_BAD_REQUEST : MRL_ST_OK;
+  }
+  MRL_status TransferBlocking(mrl_transfer_kind, std::span<std::byte> text,
+                              size_t& moved) override {
+    Note(std::to_integer<uint8_t>(text.front()));
+    moved = 1;
+    return MRL_ST_OK;
+  }
+  void Note(uint8_t byte) { seen_ = seen_ << 8 | byte; }
+
+  const mrl_dev_operation refused_;
+  uint64_t seen_ = 0;
+};
+
+uint64_t UseConsole(mrl_dev_operation refused) {
+  RecordingDevice device(refused);
+  mrl_console console;
+  MRL_TRY(MRL_console_set_input_device(&console, &device));
+  MRL_TRY(MRL_console_add_output_device(&console, &device));
+  MRL_TRY(MRL_console_write(&console, "ok"));
+  free(console.outputs.data());
+  return device.seen();
+}
+
 uint64_t RunCommand(uint8_t command, uint64_t argument) {
   static constexpr const char* kStateNames[] = {"OFF", "ON", "STANDBY-LONG"};
   switch (static_cast<Command>(command)) {
@@ -202,6 +237,8 @@ uint64_t RunCommand(uint8_t command, uint64_t argument) {
       return MRL_crashlog_register_handler(base::FourCc("Cend"), 1, WriteEndlessSection, nullptr);
     case Command::kAddCrashingSection:
       return MRL_crashlog_register_handler(base::FourCc("Cbad"), 1, WriteCrashingSection, nullptr);
+    case Command::kSetCrashBuffer:
+      return _mrl_crashlog_set_buffer({static_cast<std::byte*>(malloc(argument)), argument});
     case Command::kAddChannels:
       return AddChannels();
     case Command::kAddStateChannel:
@@ -216,6 +253,8 @@ uint64_t RunCommand(uint8_t command, uint64_t argument) {
     case Command::kTraceOtherClass:
       MRL_trace(kOtherTraceCode);
       break;
+    case Command::kUseConsole:
+      return UseConsole(argument);
     case Command::kFreeHeap:
       return MRL_heap_free();
   }

@@ -70,6 +70,13 @@ std::string DescribeBacktrace(std::span<const uint64_t> entries, const Core& cor
   return core.FormatBacktrace(entries.first(entries.size() - 1)) + Format("    (%s)\n", end);
 }
 
+/// A log without a register frame is traced from within its own writer, which is of no interest.
+std::string WithoutLogWriter(const std::string& backtrace) {
+  const size_t writer = backtrace.rfind("_mrl_crashlog_write");
+  const size_t line_end = backtrace.find('\n', writer);
+  return line_end == std::string::npos ? backtrace : backtrace.substr(line_end + 1);
+}
+
 std::string DescribeHeading(const CrashLog& log, const Core& core) {
   std::string text = Format("Crash log of %s: %s (reason %#x)\n", core.image().name.c_str(),
                             NameOf(log.kind()), log.header().reason);
@@ -130,7 +137,7 @@ std::string DescribeMessages(std::span<const LoggedMessage> messages) {
 std::string CrashLog::Report(const Core& core) const {
   std::string text = DescribeHeading(*this, core);
   if (const auto frame = registers()) text += DescribeRegisters(*frame);
-  text += "Backtrace:\n" + DescribeBacktrace(backtrace(), core) + "Threads:\n";
+  text += "Backtrace:\n" + WithoutLogWriter(DescribeBacktrace(backtrace(), core)) + "Threads:\n";
   for (const Thread& thread : threads()) text += DescribeThread(thread, core);
   text += DescribeMessages(mailbox_messages()) + "Sections:";
   for (const Section& section : sections_) {

@@ -35,6 +35,7 @@ enum class EndpointCommand : uint8_t {
   kStoreToNull,
   kAddEndlessSection,
   kAddCrashingSection,
+  kSetCrashBuffer,  ///< (size)
   // I/O reporting.
   kAddChannels,       ///< One of each kind.
   kAddStateChannel,   ///< (states)
@@ -43,6 +44,9 @@ enum class EndpointCommand : uint8_t {
   // Trace.
   kTrace,  ///< Events with a rising first argument (count).
   kTraceOtherClass,
+  /// Sets up a console on a device that refuses one control operation (which), and writes "ok".
+  /// Answers what the device saw, a byte each: operation, argument, ..., characters.
+  kUseConsole,
   kFreeHeap,  ///< Answers the bytes.
 };
 
