@@ -68,7 +68,7 @@ size_t backtrace(std::span<uint64_t> table) {
   // Only these may step from the fault's stack down to the task's; the others must climb.
   constexpr int kSkippedFrames = 3;
   const auto* frame = static_cast<const bsp::FrameRecord*>(__builtin_frame_address(0));
-  for (int skipped = 0; frame && skipped <= kSkippedFrames; ++skipped) {
+  for (int skipped = 0; frame && skipped < kSkippedFrames; ++skipped) {
     frame = bsp::FrameAt(frame->caller);
   }
 

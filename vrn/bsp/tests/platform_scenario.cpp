@@ -68,7 +68,7 @@ class Platform : public rig::Scenario {
     return std::stoull(match[1], nullptr, 16);
   }
 
-  rig::CameraBoard camera{board, "platform_test_image"};
+  rig::CameraBoard camera{board, "bsp_test_image"};
   rig::VrnHost& host = camera.host();
   Witness witness{camera.processor()};
 };
@@ -143,7 +143,7 @@ TEST_F(Platform, EnvironmentCanBeTornDown) {
 
 TEST_F(Platform, Arm64OnlyNullReadIsReportedAndDumped) {
   camera.core().ExpectStop();
-  RunUntilLog(Job::kFault, "Physical memory base : 0x0 \n");
+  RunUntilLog(Job::kFault, "Backtrace:: \n");
   EXPECT_THAT(log(), HasSubstr("Exception:\n  Type: 0 (Synchronous)\nCD: Prepare4Coredump:\n"));
   EXPECT_THAT(log(), HasSubstr("Possible Exception TASK = MAIN, PC: 0x"));
   EXPECT_EQ(LoggedRegister("FAR"), 8);
@@ -190,7 +190,7 @@ TEST_F(Platform, Arm64OnlyBuildInformationIsWhereToolsLookForIt) {
 using PlatformWithoutHost = rig::Scenario;
 
 TEST_F(PlatformWithoutHost, ServesItselfAndLogsToTheUart) {
-  rig::camera::Processor processor(board, "platform_test_image");
+  rig::camera::Processor processor(board, "bsp_test_image");
   board.bus().AddRam("host memory", bsp::wire::kSharedBase, bsp::wire::kSharedSize);
   processor.host_interface().Poke32(bsp::wire::host_interface::kScratch + 4 * kJobRegister,
                                     std::to_underlying(Job::kSimulatedHost));
