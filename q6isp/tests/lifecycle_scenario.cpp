@@ -141,7 +141,7 @@ TEST_F(Lifecycle, PlatformObjectsDescribeThemselves) {
 TEST_F(Lifecycle, Arm64OnlyNoTaskUsesHalfOfItsStack) {
   Boot();
   debug.set_verbose(true);
-  debug.Text(rig::DebugClient::Command::kRecursiveInfo, debug.Environment().handle);
+  debug.Text(rig::DebugClient::Command::kObjectInfoRecursive, debug.Environment().handle);
   ASSERT_EQ(ChannelCount(), 6);
   SuspendAndPowerOff();
   camera.Resume();
