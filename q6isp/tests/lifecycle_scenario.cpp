@@ -50,7 +50,8 @@ TEST_F(Lifecycle, BootsWithWhatTheHostTellsIt) {
             std::tuple(7, 44864, 256, 0x5000000, 0));
   EXPECT_EQ(host.channel_count(), 7);
   EXPECT_EQ(host.channel("TERMINAL").descriptor().slot_count, 512);
-  EXPECT_EQ(host.channel("IO_T2H").descriptor().ring_address, host.startup_block().table_address + 0xAD00);
+  EXPECT_EQ(host.channel("IO_T2H").descriptor().ring_address,
+            host.startup_block().table_address + 0xAD00);
   EXPECT_EQ(host.Scratch(3), 0);
   EXPECT_EQ(board.bus().Read32(0x2'2B40'0040), 1);
 
@@ -126,7 +127,7 @@ TEST_F(Lifecycle, BootsColdAfterAReload) {
 TEST_F(Lifecycle, PlatformObjectsDescribeThemselves) {
   Boot();
   board.RunFor(10ms);
-  EXPECT_THAT(debug.Info("QueuePool"), ContainsRegex("  pool = 1663\n.*  free = [0-9]+zun$"));
+  EXPECT_THAT(debug.Info("QueuePool"), ContainsRegex("  pool = 1663\n.*  free = [0-9]+zun\n"));
   EXPECT_THAT(debug.Info("RTOSTimer"), HasSubstr("RTOS timer = YES\n  Interrupt line = 105 "));
   EXPECT_THAT(debug.Info("GPTimer0"), HasSubstr("  started = NO\n"));
   EXPECT_THAT(debug.Info("GPIO"), HasSubstr("registers = 8\n  base address = 0x22bae4100\n"));

@@ -5,8 +5,8 @@
 #include "rtxc/rtxc.h"
 #include "vrn/bsp/startup.h"
 #include "vrn/os/os.h"
-#include "vrn/rtxc/CPlatformEnvironment.h"
 #include "vrn/os/platform.h"
+#include "vrn/rtxc/CPlatformEnvironment.h"
 
 using namespace rtxc_bench;
 
@@ -75,8 +75,13 @@ void target_task() {
 
 /// Leaves room for 192 tasks beside the framework's own.
 int main() {
-  static constexpr CEnvironment::sResourceConfiguration kResources = {
-      .semaphores = 512, .signals = 64, .tasks = 200, .resources = 64, .timers = 1, .mailboxes = 1, .queues = 16};
+  static constexpr CEnvironment::sResourceConfiguration kResources = {.semaphores = 512,
+                                                                      .signals = 64,
+                                                                      .tasks = 200,
+                                                                      .resources = 64,
+                                                                      .timers = 1,
+                                                                      .mailboxes = 1,
+                                                                      .queues = 16};
   CEnvironment* const environment = CPlatformEnvironment::Create({.resources = &kResources});
   go_application();
   environment->Idle();

@@ -6,10 +6,10 @@
 namespace rtxc_bench {
 
 enum class Job : uint32_t {
-  kSwitch,      ///< Two tasks signal each other in turn; the others wait.
-  kYield,       ///< All tasks are ready, and yield in turn.
-  kWaitAny,     ///< Like kSwitch, but one waits on a list and gets its last semaphore.
-  kPollAny,     ///< The last semaphore of the list is signalled already.
+  kSwitch,   ///< Two tasks signal each other in turn; the others wait.
+  kYield,    ///< All tasks are ready, and yield in turn.
+  kWaitAny,  ///< Like kSwitch, but one waits on a list and gets its last semaphore.
+  kPollAny,  ///< The last semaphore of the list is signalled already.
 };
 
 inline constexpr unsigned kJobArgument = 0, kTasksArgument = 1;

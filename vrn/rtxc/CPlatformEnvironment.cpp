@@ -17,6 +17,7 @@
 #include "vrn/link/CLoggerInterProcessor.h"
 #include "vrn/link/CSharedMemory.h"
 #include "vrn/link/CSharedMemoryHost.h"
+#include "vrn/link/CTerminalOut.h"
 #include "vrn/link/fake_channels.h"
 #include "vrn/link/shared_heap.h"
 #include "vrn/os/mmu.h"
@@ -44,7 +45,7 @@ constexpr uint64_t kHzPerMHz = 1'000'000;
 namespace priority {
 constexpr int kChannels = 30, kDebugAgent = 35;
 // With a simulated host.
-constexpr int kTargetChannels = 25, kSharedMemoryHost = 29, kHostChannels = 30;
+constexpr int kTargetChannels = 25, kTerminal = 28, kSharedMemoryHost = 29, kHostChannels = 30;
 }  // namespace priority
 
 hal::Window RegisterAt(uint64_t address) { return hal::Window(hal::Address(address)); }
@@ -145,6 +146,8 @@ void CPlatformEnvironment::SimulateHost() {
   new CSharedMemory("SharedMemoryManager", this, ChannelRef::Named("SHAREDMALLOC"));
   ExtraHeapAdd();
   new CDebugAgent("DEBUG AGENT", this, priority::kDebugAgent, ChannelRef::Named("DEBUG"));
+  terminal_ = new CTerminalOut("TERMINAL", this, priority::kTerminal, /*through_logger=*/false,
+                               /*cached=*/false, HostEndOf("TERMINAL"));
   new CIPSynchroFake("IPSynchro", this);
 }
 

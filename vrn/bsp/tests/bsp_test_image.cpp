@@ -68,7 +68,8 @@ void SuspendWithATimerRunning() {
   const auto count = [](unsigned long iteration, void* semaphore) {
     if (iteration == 5) os::SignalFromInterrupt(*static_cast<os::Semaphore*>(semaphore));
   };
-  environment.SuspendHookSet([](void*, bool resumed) { CLogger::Print("hook %d\n", resumed); }, nullptr);
+  environment.SuspendHookSet([](void*, bool resumed) { CLogger::Print("hook %d\n", resumed); },
+                             nullptr);
   (void)environment.GeneralPurposeTimer(0)->Start(1'000'000, 5, count, &handle);
   os::Sleep(2);
   ListenToInterrupts();
@@ -116,7 +117,8 @@ void RunJob() {
     case Job::kSuspend:
     case Job::kShutdown:
       ExhaustOwnRam();
-      os::Spawn("power", 50, 2048, job == Job::kSuspend ? SuspendWithATimerRunning : ShutDown, nullptr);
+      os::Spawn("power", 50, 2048, job == Job::kSuspend ? SuspendWithATimerRunning : ShutDown,
+                nullptr);
       return;
     case Job::kTeardown:
       return;

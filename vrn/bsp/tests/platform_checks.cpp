@@ -26,7 +26,8 @@ constexpr Address kSpare(0x2000'0000);
 void PoolsRunDryAndRefill() {
   SELF_CHECK(CQueuePool::instance->Total() == 1663 && CSemaphorePool::instance->Total() == 2304);
   CMailboxPool& mailboxes = *CMailboxPool::instance;
-  for (intptr_t expected = 1; expected <= 128; ++expected) SELF_CHECK(mailboxes.Acquire() == expected);
+  for (intptr_t expected = 1; expected <= 128; ++expected)
+    SELF_CHECK(mailboxes.Acquire() == expected);
   SELF_CHECK(mailboxes.Acquire() == 0);
   mailboxes.Return(77);
   SELF_CHECK(mailboxes.Available() == 1 && mailboxes.Acquire() == 77);
@@ -86,7 +87,8 @@ void ALineHasFiveHandlers() {
   SELF_CHECK(manager.Register(70, handler, nullptr) == 0);
   manager.Unregister(0x020603);
   SELF_CHECK(manager.Register(70, handler, nullptr) == 0x020603);
-  SELF_CHECK(manager.Register(128, handler, nullptr) == 0 && manager.Register(-1, handler, nullptr) == 0);
+  SELF_CHECK(manager.Register(128, handler, nullptr) == 0 &&
+             manager.Register(-1, handler, nullptr) == 0);
 }
 
 void TimersKeepTheirLimitsAndTheirRate() {
@@ -116,10 +118,10 @@ void MemoryIsMappedAsTheBoardHasIt() {
     uint64_t address, physical;
   };
   constexpr Mapping kMappings[] = {
-      {0xFF'FFF0, 0xFF'FFF0},           {0x1'00FF'4321, 0xFF'4321},
-      {0x100'0008, 0x100'0008},         {0x1'9FFF'FFF8, 0x9FFF'FFF8},
-      {0xF100'0000, 0xF100'0000},       {0x2'2BAE'4100, 0x2'2BAE'4100},
-      {0x2'3520'4020, 0x2'3520'4020},   {0x2'1003'0100, 0x2'1003'0100},
+      {0xFF'FFF0, 0xFF'FFF0},         {0x1'00FF'4321, 0xFF'4321},
+      {0x100'0008, 0x100'0008},       {0x1'9FFF'FFF8, 0x9FFF'FFF8},
+      {0xF100'0000, 0xF100'0000},     {0x2'2BAE'4100, 0x2'2BAE'4100},
+      {0x2'3520'4020, 0x2'3520'4020}, {0x2'1003'0100, 0x2'1003'0100},
   };
   for (const auto [address, physical] : kMappings) {
     SELF_CHECK(hal::Translate(Address(address)) == BusAddress(physical));
@@ -132,7 +134,8 @@ void MemoryIsMappedAsTheBoardHasIt() {
 
 void TheRegistryKnowsWhatIsWired() {
   CMMU& mmu = *CMMU::instance;
-  SELF_CHECK(mmu.WireShared(Address(), 1, 0, 0) == 99 && mmu.WireShared(Address(0x8000), 1, 0, 0) == 0);
+  SELF_CHECK(mmu.WireShared(Address(), 1, 0, 0) == 99 &&
+             mmu.WireShared(Address(0x8000), 1, 0, 0) == 0);
   SELF_CHECK(mmu.WireShared(kSpare, 2 * kPage, CMMU::kTopLevel, 0) == 0);
   SELF_CHECK(mmu.WireShared(kSpare + 64, 64, 0, 0) == 0);
   Address start;
@@ -188,7 +191,8 @@ bool IsMapped(Address address) {
 void PagesFollowTheirLastUser() {
   CMMU& mmu = *CMMU::instance;
   SELF_CHECK(!IsMapped(kSpare));
-  SELF_CHECK(mmu.WireShared(kSpare, kPage / 2, 0, 0) == 0 && mmu.WireShared(kSpare, kPage / 2, 0, 0) == 0);
+  SELF_CHECK(mmu.WireShared(kSpare, kPage / 2, 0, 0) == 0 &&
+             mmu.WireShared(kSpare, kPage / 2, 0, 0) == 0);
   SELF_CHECK(IsMapped(kSpare) && !IsMapped(kSpare + kPage));
   SELF_CHECK(mmu.UnwireShared(kSpare, kPage / 2, 0, 0) == 0 && IsMapped(kSpare));
 
@@ -209,10 +213,14 @@ void PagesFollowTheirLastUser() {
 
 void CheckPlatform() {
   constexpr self_test::Case kCases[] = {
-      {"pools", PoolsRunDryAndRefill},        {"tasks", TasksGiveEverythingBack},
-      {"handlers", ALineHasFiveHandlers},     {"timers", TimersKeepTheirLimitsAndTheirRate},
-      {"map", MemoryIsMappedAsTheBoardHasIt}, {"registry", TheRegistryKnowsWhatIsWired},
-      {"counters", CountersCount},            {"texts", TextsFitOrAreEmpty},
+      {"pools", PoolsRunDryAndRefill},
+      {"tasks", TasksGiveEverythingBack},
+      {"handlers", ALineHasFiveHandlers},
+      {"timers", TimersKeepTheirLimitsAndTheirRate},
+      {"map", MemoryIsMappedAsTheBoardHasIt},
+      {"registry", TheRegistryKnowsWhatIsWired},
+      {"counters", CountersCount},
+      {"texts", TextsFitOrAreEmpty},
   };
   self_test::Run(kCases);
 }

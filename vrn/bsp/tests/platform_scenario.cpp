@@ -24,7 +24,8 @@ class Witness : public rig::Device {
   void Request(int number, uint32_t timer_status = 2) {
     const unsigned timer = number - bsp::wire::interrupt::kFirstHostTimer;
     if (timer < bsp::wire::interrupt::kHostTimers) {
-      processor_.host_interface().Poke32(bsp::wire::host_interface::TimerStatus(timer), timer_status);
+      processor_.host_interface().Poke32(bsp::wire::host_interface::TimerStatus(timer),
+                                         timer_status);
     }
     processor_.interrupts().SetInput(number, timer_status > 1);
   }
@@ -88,7 +89,8 @@ TEST_F(Platform, WiresPagesOnDemand) {
 TEST_F(Platform, ServesEveryKindOfInterrupt) {
   RunUntilLog(Job::kInterrupts, "listening");
   for (int round = 0; round < 2; ++round) {
-    EXPECT_THAT(CallsAfter({110, 109, 108, 107, 103, 40, 14}), ElementsAre(14, 103, 107, 108, 109, 110));
+    EXPECT_THAT(CallsAfter({110, 109, 108, 107, 103, 40, 14}),
+                ElementsAre(14, 103, 107, 108, 109, 110));
     witness.Request(13, 1);
     EXPECT_THAT(CallsAfter({12, 8}), ElementsAre(8, 12));
   }
@@ -164,7 +166,8 @@ TEST_F(Platform, Arm64OnlyBacktraceStartsAtTheFaultsCaller) {
   RunUntilLog(Job::kFaultWithBacktrace, "Backtrace");
   board.RunFor(1ms);
   std::smatch first;
-  ASSERT_TRUE(std::regex_search(log(), first, std::regex("0000 q6isp \\[release\\]\t(0x[0-9a-f]+)")));
+  ASSERT_TRUE(
+      std::regex_search(log(), first, std::regex("0000 q6isp \\[release\\]\t(0x[0-9a-f]+)")));
   const uint64_t address = std::stoull(first[1], nullptr, 16);
   EXPECT_THAT(camera.core().FormatBacktrace({&address, 1}), HasSubstr("target_task"));
 }
