@@ -37,9 +37,8 @@ template <typename T>
 /// memory. Natively a thread's stack is none of these.
 [[nodiscard]] std::optional<BusAddress> BusAddressOf(const void* pointer);
 
-/// The address of the image's own code or data, for page tables and for records that hold
-/// addresses. Natively, resolved memory gives its bus address (which is right where memory is
-/// mapped one to one), and a thread's stack gives 0.
+/// The address of the image's own code or data, or of resolved memory, for page tables and for
+/// records that hold addresses. Natively a thread's stack gives 0.
 [[nodiscard]] Address AddressOf(const void* pointer);
 
 /// Heaps and pools mark what is free, so that the sanitizer reports any use of it.

@@ -10,12 +10,12 @@ enum class PowerState : uint32_t {
   kUnknown = 0,
   kOff = 1,  ///< The context is not saved: a cold boot follows.
   // Deep states: the context is saved, the core stops, and the host takes its buffers back.
-  kHibernate = 2,
+  kSuspended = 2,
   kSleep = 3,
-  kDeepSleep = 4,
+  kHibernate = 4,
   // The same, but the host's buffers stay.
-  kDeepSleepKeepingBuffers = 7,
-  kSleepKeepingBuffers = 8,
+  kRetainedHibernate = 7,
+  kRetainedSleep = 8,
   kIdle = 9,       ///< Waiting for an interrupt, with state retention.
   kQuiesced = 10,  ///< The processor runs on, but the host takes its buffers back.
   kRunning = 16,
@@ -23,7 +23,7 @@ enum class PowerState : uint32_t {
 
 /// States 0 to 6 and 10: the host's buffers are released and have to be requested again.
 constexpr bool IsCold(PowerState state) {
-  return state < PowerState::kDeepSleepKeepingBuffers || state == PowerState::kQuiesced;
+  return state < PowerState::kRetainedHibernate || state == PowerState::kQuiesced;
 }
 
 /// States 8 and below: the core stops and its devices lose their settings.

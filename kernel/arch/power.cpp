@@ -162,7 +162,7 @@ bool PowerManager::_mrl_power_set_state(PowerState from, PowerState to, bool ack
   if (from == to) return true;
   const bool idles_as_sleep =
       to == PowerState::kIdle && kImageConfig.power.idle_mode == IdleMode::kSleep;
-  const PowerState effective = idles_as_sleep ? PowerState::kSleepKeepingBuffers : to;
+  const PowerState effective = idles_as_sleep ? PowerState::kRetainedSleep : to;
 
   _mrl_thread_set_priority(nullptr, kTransitionPriority);
   MRL_lock_lock(&lock_);

@@ -30,7 +30,7 @@ void CountLightSleep() {
 }
 
 void WaitInLowPower(PowerState state) {
-  if (state > PowerState::kDeepSleepKeepingBuffers || kImageConfig.power.clean_before_idle)
+  if (state > PowerState::kRetainedHibernate || kImageConfig.power.clean_before_idle)
     _mrl_dcache_clean_whole();
   AllowPowerGating(true);
   if (!_mrl_arch_has_retention()) return _mrl_arch_wait_for_interrupt();

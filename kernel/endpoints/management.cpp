@@ -29,9 +29,9 @@ struct PowerEncoding {
 constexpr PowerEncoding kPowerEncodings[] = {
     {PowerState::kOff, PowerValue::kOff},
     {PowerState::kSleep, PowerValue::kSleep},
-    {PowerState::kDeepSleep, PowerValue::kHibernate},
-    {PowerState::kDeepSleepKeepingBuffers, PowerValue::kRetainedHibernate},
-    {PowerState::kSleepKeepingBuffers, PowerValue::kRetainedSleep},
+    {PowerState::kHibernate, PowerValue::kHibernate},
+    {PowerState::kRetainedHibernate, PowerValue::kRetainedHibernate},
+    {PowerState::kRetainedSleep, PowerValue::kRetainedSleep},
     {PowerState::kQuiesced, PowerValue::kQuiesced},
     {PowerState::kRunning, PowerValue::kOn},
 };

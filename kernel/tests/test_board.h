@@ -15,7 +15,7 @@
 
 namespace ktest {
 
-enum class Config { kAop, kCendro, kOmbrel, kGpu, kPmp, kOwnBuffers };
+enum class Config { kAop, kCendro, kOmbrel, kGpu, kPmp, kOwnBuffers, kHostMapped };
 /// Those of the real images.
 inline constexpr std::array kAllConfigs{Config::kAop, Config::kCendro, Config::kOmbrel,
                                         Config::kGpu, Config::kPmp};

@@ -51,7 +51,7 @@ constexpr int kChannelPriority = 32, kDebugAgentPriority = 36;
 constexpr size_t kPreallocatedThreads = 256, kPreallocatedSemaphores = 2048;
 
 /// The host's buffers stay while the image is suspended.
-constexpr kernel::PowerState kSuspendedState = kernel::PowerState::kSleepKeepingBuffers;
+constexpr kernel::PowerState kSuspendedState = kernel::PowerState::kRetainedSleep;
 
 void WireRamBehindImage() {
   const kernel::Segment data = kernel::DataSegment();

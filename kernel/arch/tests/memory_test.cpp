@@ -40,7 +40,7 @@ TEST_P(Memory, HostBufferIsReachableOnlyWhileAssumed) {
   EXPECT_EQ(image.RunWith(kCleanRange, cookie, 256), MRL_ST_NOT_READY);
 
   EXPECT_EQ(image.Run(kAssume, cookie), MRL_ST_OK);
-  EXPECT_EQ(image.Run(kInvertBuffer, cookie), 3 * page);
+  EXPECT_EQ(image.Run(kInvertBuffer, cookie), address);
   EXPECT_EQ(image.RunWith(kCleanRange, cookie, 256), MRL_ST_OK);
   EXPECT_EQ(image.RunWith(kCleanRange, cookie, 3), MRL_ST_BAD_ARGUMENT);
   EXPECT_EQ(image.Run(kRelease, cookie), MRL_ST_OK);
@@ -146,6 +146,32 @@ TEST_P(Memory, BlockSplitsWhenOnePageChanges) {
   EXPECT_EQ(image.RunWith(kSetFlags, address + page, 0x5000011B), MRL_ST_OK);
   EXPECT_EQ(image.Run(kTranslate, address + page), physical + page);
   EXPECT_EQ(image.Run(kLookUp, address + page) >> 28, 5);
+}
+
+using HostMapped = OneConfig<Config::kHostMapped>;
+
+TEST_F(HostMapped, CookiesUseTheHostsMappingsAndAllElsePassesTheGate) {
+  const auto host_mapping = [](const rig::HostBuffer& buffer) {
+    return wire::kArgument.in(0xFFFFFF80'00000000 + buffer.address);
+  };
+  const auto gate_mappings = [&] {
+    return board.bus().Read32(image.core().Symbol("ktest_gate_mappings").address);
+  };
+  image.host().buffers().SetMapper(host_mapping);
+  image.Boot();
+  const uint32_t after_boot = gate_mappings();
+
+  const rig::HostBuffer buffer = image.host().Allocate(100);
+  const uint64_t cookie = image.RunWith(kRegisterRemote, host_mapping(buffer), 100);
+  EXPECT_EQ(image.Run(kAssume, cookie), MRL_ST_OK);
+  image.Run(kInvertBuffer, cookie);
+  EXPECT_EQ(std::ranges::count(buffer.bytes, std::byte{0xFF}), 100);
+  EXPECT_EQ(image.Run(kUnregister, cookie), MRL_ST_OK);
+  EXPECT_EQ(gate_mappings(), after_boot);
+
+  image.RunWith(kMapDevice, 0x2'7000'0000, 4);
+  EXPECT_EQ(gate_mappings(), after_boot + 1);
+  EXPECT_EQ(image.Crash(kAbort, 1).message(), "asked to, with 1");
 }
 
 using TablePool = OneConfig<Config::kAop>;

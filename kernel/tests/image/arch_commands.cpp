@@ -121,7 +121,7 @@ uint64_t RegisterRemote(hal::BusAddress physical) {
 uint64_t InvertBuffer(mrl_mc_handle cookie) {
   const std::span<std::byte> bytes = _mrl_mc_bytes(cookie);
   for (std::byte& byte : bytes) byte = ~byte;
-  return bytes.size();
+  return hal::AddressOf(bytes.data()).value();
 }
 
 // Power.

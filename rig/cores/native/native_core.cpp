@@ -19,6 +19,7 @@ NativeCore::NativeCore(Board& board, ImageInfo image, std::string path)
 void NativeCore::LoadImage() {
   if (in_image_) Fail("a core cannot be loaded from within its own access: do it in an event");
   fibers_.clear();
+  resolved_distances_.clear();
   current_ = ended_ = nullptr;
   module_.emplace(file(), board().bus(), image().name, image().load_address);
 }
@@ -174,6 +175,7 @@ std::optional<std::span<std::byte>> NativeCore::Resolve(uint64_t address, uint64
     if (!follows || (for_writing && !next->writable)) return std::nullopt;
     checked += std::min(next->extent, length - checked);
   }
+  NoteResolved(address - first->bus_address);
   return bytes;
 }
 
@@ -189,7 +191,25 @@ std::optional<uint64_t> NativeCore::BusAddressOf(const void* pointer) {
 
 uint64_t NativeCore::AddressOf(const void* pointer) {
   const auto offset = module_->OffsetOf(reinterpret_cast<uintptr_t>(pointer));
-  return offset ? image().virtual_base + *offset : board().bus().AddressOf(pointer).value_or(0);
+  if (offset) return image().virtual_base + *offset;
+  const auto bus_address = board().bus().AddressOf(pointer);
+  if (!bus_address) return 0;
+
+  const auto leads_there = [&](uint64_t address) { return Translate(address) == bus_address; };
+  if (leads_there(*bus_address)) return *bus_address;
+  for (const uint64_t distance : resolved_distances_) {
+    if (leads_there(*bus_address + distance)) return *bus_address + distance;
+  }
+  return *bus_address;
+}
+
+void NativeCore::NoteResolved(uint64_t distance) {
+  constexpr size_t kRemembered = 64;
+  if (std::ranges::find(resolved_distances_, distance) != resolved_distances_.end()) return;
+  // The earliest stay, because heaps are resolved once, at start-up.
+  if (resolved_distances_.size() == kRemembered)
+    resolved_distances_.erase(resolved_distances_.begin() + kRemembered / 2);
+  resolved_distances_.push_back(distance);
 }
 
 // Fibers.

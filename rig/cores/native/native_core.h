@@ -8,6 +8,7 @@
 #include <list>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "hal/wire/native_link.h"
 #include "rig/cores/core.h"
@@ -64,6 +65,7 @@ class NativeCore final : public Core, private hal::native::Processor {
   void BuryEndedFiber();
   void ConfigureMmu();
   std::optional<SoftwareMmu::Translation> Look(uint64_t address);
+  void NoteResolved(uint64_t distance);
   bool TakeFaults(uint64_t address, bool for_writing);
   uint64_t BusAddressForAccess(uint64_t address, bool for_writing);
   std::vector<uint64_t> CallSites(const Fiber& fiber, bool running) const;
@@ -75,6 +77,8 @@ class NativeCore final : public Core, private hal::native::Processor {
   hal::native::FaultVector fault_vector_ = nullptr;
 
   Fiber board_fiber_;
+  /// Virtual minus bus address of ranges that the image has resolved: the way back from a pointer.
+  std::vector<uint64_t> resolved_distances_;
   std::list<Fiber> fibers_;
   Fiber* current_ = nullptr;
   /// A fiber that destroyed itself, kept until it has been left.

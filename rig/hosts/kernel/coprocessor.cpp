@@ -38,8 +38,9 @@ void Coprocessor::Boot() {
 
 void Coprocessor::Sleep(PowerValue value) {
   host_.management().RequestPower(value);
-  core_->board().RunUntil([this] { return core_->state() == Core::State::kWaiting; }, kReplyLimit,
-                          "the core's last wait");
+  // The core has a few instructions left to run. A pending interrupt may keep it from ever waiting.
+  static_cast<void>(
+      core_->board().TryRunUntil([this] { return core_->state() == Core::State::kWaiting; }, 1ms));
   PowerOff();
 }
 

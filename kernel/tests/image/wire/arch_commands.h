@@ -46,7 +46,7 @@ enum class ArchCommand : uint8_t {
   kRelease,
   kUnregister,
   kCleanRange,
-  kInvertBuffer,
+  kInvertBuffer,    ///< Answers the address of the bytes that it worked on.
   kHoldTransients,  ///< (hold, or else release)
 
   // Power.
