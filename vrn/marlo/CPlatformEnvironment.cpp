@@ -3,6 +3,7 @@
 
 #include "hal/cpu.h"
 #include "hal/memory.h"
+#include "kernel/abort.h"
 #include "kernel/arch/cache.h"
 #include "kernel/arch/hibernate.h"
 #include "kernel/arch/image.h"
@@ -99,7 +100,8 @@ void CPlatformEnvironment::InitPlatform() {
   if (kPortConfig.wires_heap) WireRamBehindImage();
   InstallExceptionPrinter();
   VRN_ASSERT(MRL_crashlog_init() == MRL_ST_OK);
-  VRN_ASSERT(MRL_dev_control(MRL_DEV_WRAPPER, MRL_DEV_INIT) == MRL_ST_OK);
+  const MRL_status started = MRL_dev_control(MRL_DEV_WRAPPER, MRL_DEV_INIT);
+  if (started != MRL_ST_OK) MRL_abort("platform start: %x", started);
   _mrl_scheduler_init_quantum(0, kernel::kImageConfig.quantum);
   MRL_enable_interrupts();
   MRL_enable_fiq(true);

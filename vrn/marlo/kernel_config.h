@@ -1,7 +1,7 @@
 // What the kernel's configuration has in common in the framework images.
 //
-// Their address space, from the bottom: the image at 16 MiB, the host's window at its bus address,
-// the kernel's regions from 0xA000'0000, and the peers' registers in the last 256 MiB.
+// In their address space the image lies at 16 MiB. The host's window, the RAM behind the image and
+// the peers' registers lie at their bus addresses, and the kernel's regions fill the gaps.
 #pragma once
 
 #include "kernel/image_config.h"
@@ -12,9 +12,9 @@
 namespace vrn::marlo {
 
 inline constexpr kernel::VmLayoutRow kVmLayout[] = {
-    {kernel::VmRegion::kGeneral, 0xA000'0000, 0xA800'0000},
-    {kernel::VmRegion::kDevices, 0xA800'0000, 0xB000'0000},
-    {kernel::VmRegion::kHeap, 0xB000'0000, 0xB800'0000},
+    {kernel::VmRegion::kGeneral, 0xA000'0000, 0xA400'0000},
+    {kernel::VmRegion::kDevices, 0xA400'0000, 0xAC00'0000},
+    {kernel::VmRegion::kHeap, 0xAC00'0000, 0xB000'0000},
     {kernel::VmRegion::kRemote, 0xB800'0000, wire::kPeerWindowBase},
 };
 

@@ -55,17 +55,16 @@ hal::Address CMMU::MapDevice(hal::BusAddress physical, size_t length) {
   return MRL_vm_map_device(physical, length);
 }
 
+/// The pages keep their bus address, so a device can be given any block of the heap as it is.
 void CMMU::WireHeap(hal::BusAddress start, size_t length) {
   const uint64_t first = base::AlignUp<uint64_t>(start.value(), wiringPageSize);
   const uint64_t last = base::AlignDown<uint64_t>(start.value() + length, wiringPageSize);
   if (last <= first) return;
 
   const size_t size = last - first;
-  const hal::Address address = _mrl_vm_region_alloc(kernel::VmRegion::kHeap, size);
-  VRN_ASSERT(address);
-  VRN_ASSERT(MRL_mmu_map(MRL_mmu_page_for_address(first), MRL_mmu_page_for_ptr(address),
-                         MRL_mmu_pages_for_size(size),
-                         kernel::map::kData | kernel::map::kWired) == MRL_ST_OK);
-  const auto memory = hal::Resolve(address, size);
+  const uint64_t page = MRL_mmu_page_for_address(first);
+  constexpr kernel::MapFlags kFlags = kernel::map::kData | kernel::map::kWired;
+  VRN_ASSERT(MRL_mmu_map(page, page, MRL_mmu_pages_for_size(size), kFlags) == MRL_ST_OK);
+  const auto memory = hal::Resolve(hal::Address(first), size);
   VRN_ASSERT(memory && MRL_heap_add_pool(memory->data(), size) == MRL_ST_OK);
 }

@@ -1,6 +1,7 @@
 // The kernel's primitives on the native core. The targets: semaphore signal + wait in 50
 // instructions, lock + unlock in 60, a 16-byte queue add + take in 150; a round trip between two
 // threads in 500 ns, and at least 8 times faster than with POSIX semaphores.
+#include <string>
 #include <thread>
 
 #include <benchmark/benchmark.h>
@@ -24,14 +25,14 @@ struct BootedImage {
   ktest::TestBoard image;
 };
 
-void Instructions(benchmark::State& state, Exercise workload) {
+void Instructions(benchmark::State& state, const char* name, Exercise workload) {
   constexpr uint64_t kRepeats = 200'000;
   BootedImage booted;
   booted.Run(workload, 1);
   uint64_t total = 0;
   for (auto _ : state)
-    total =
-        rig::CountInstructions(state.name(), "ktest_gpu", [&] { booted.Run(workload, kRepeats); });
+    total = rig::CountInstructions(std::string("Instructions/") + name, "ktest_gpu",
+                                   [&] { booted.Run(workload, kRepeats); });
   state.counters["instructions"] = static_cast<double>(total / kRepeats);
 }
 
@@ -73,9 +74,13 @@ void Burst(benchmark::State& state) {
   }
 }
 
-BENCHMARK_CAPTURE(Instructions, signal_and_wait, Exercise::kSignalAndWait)->Iterations(1);
-BENCHMARK_CAPTURE(Instructions, lock_and_unlock, Exercise::kLockAndUnlock)->Iterations(1);
-BENCHMARK_CAPTURE(Instructions, queue_add_and_take, Exercise::kQueueAddAndTake)->Iterations(1);
+BENCHMARK_CAPTURE(Instructions, signal_and_wait, "signal_and_wait", Exercise::kSignalAndWait)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Instructions, lock_and_unlock, "lock_and_unlock", Exercise::kLockAndUnlock)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Instructions, queue_add_and_take, "queue_add_and_take",
+                  Exercise::kQueueAddAndTake)
+    ->Iterations(1);
 
 BENCHMARK_CAPTURE(Time, semaphore_round_trip, Exercise::kSemaphoreRoundTrip)->UseRealTime();
 BENCHMARK_CAPTURE(Time, semaphore_round_trip_accounted, Exercise::kSemaphoreRoundTrip, Config::kAop)

@@ -24,7 +24,7 @@ inline constexpr uint64_t kWrapperSize = 0x5C000;
 inline constexpr uint64_t kPeerWindowBase = 0xF000'0000, kPeerWindowSize = 0x1000'0000;
 
 inline constexpr BoardMap kNeuralEngineBoard{
-    .ram_base = 0x9'1000'0000,
+    .ram_base = 0xB000'0000,
     .ram_size = 48 << 20,
     .host_window_base = 0x400'0000,
     .host_window_size = 0x9C00'0000,
@@ -35,7 +35,7 @@ inline constexpr BoardMap kNeuralEngineBoard{
 };
 
 inline constexpr BoardMap kVideoEncoderBoard{
-    .ram_base = 0x9'2000'0000,
+    .ram_base = 0xB400'0000,
     .ram_size = 16 << 20,
     .host_window_base = 0x400'0000,
     .host_window_size = 0x2C00'0000,
