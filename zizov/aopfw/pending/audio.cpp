@@ -1,0 +1,4 @@
+// Rows whose service is not in the tree yet: they fail their init.
+#include "zizov/aopfw/services.h"
+
+SPUService* aopfw::CreateAudioService() { return nullptr; }
