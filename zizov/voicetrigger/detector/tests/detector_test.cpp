@@ -1,0 +1,174 @@
+#include "zizov/voicetrigger/detector/Detector.h"
+
+#include <cmath>
+#include <complex>
+#include <functional>
+#include <numbers>
+
+#include <gmock/gmock.h>
+
+#include "rig/hosts/keyword/keyword_blob.h"
+
+namespace keyword {
+namespace {
+
+using enum LayerKind;
+using Floats = std::vector<float>;
+using Words = std::vector<uint32_t>;
+using rig::KeywordBlob;
+using testing::FloatNear;
+using testing::Pointwise;
+
+class DetectorTest : public testing::Test {
+ protected:
+  bool Build(const KeywordBlob& blob) {
+    std::ranges::copy(blob.Encode(), buffer_.begin());
+    return detector_.emplace().Build(buffer_);
+  }
+
+  /// Feeds the tones in packets that do not line up with the frames.
+  std::vector<Detector::State> Triggers(const std::vector<double>& tones) {
+    const std::vector samples = rig::Tones(tones);
+    std::vector<Detector::State> triggers;
+    for (size_t i = 0; i < samples.size(); i += 200) {
+      const auto [triggered, state] = detector_->nde_process(std::span(samples).subspan(i, 200));
+      if (triggered) triggers.push_back(state);
+    }
+    return triggers;
+  }
+
+  std::vector<std::byte> buffer_{kMaxBlobSize};
+  WorkArea area_{buffer_};
+  std::optional<Detector> detector_;
+};
+
+TEST_F(DetectorTest, FindsTheKeywordWhereItIsAndNothingElse) {
+  for (const uint32_t skip : {0, 1}) {
+    KeywordBlob blob = rig::ToneKeywordBlob();
+    blob.parameters.frame_skip = skip;
+    ASSERT_TRUE(Build(blob));
+    const auto triggers = Triggers({0, 500, 1500, 3000, 0});
+    ASSERT_EQ(triggers.size(), 1);
+    EXPECT_NEAR(triggers[0].start_sample, rig::kSamplesPerTone, 480);
+    EXPECT_NEAR(triggers[0].samples, 3 * rig::kSamplesPerTone + 320, 320);
+
+    EXPECT_THAT(Triggers({500, 1500, 3000, 0}), testing::IsEmpty()) << "within the refractory time";
+    EXPECT_THAT(Triggers({0, 0, 0, 0, 0, 3000, 1500, 500, 0, 500, 0, 3000, 0}), testing::IsEmpty());
+    EXPECT_EQ(Triggers({500, 1500, 3000}).size(), 1);
+  }
+}
+
+TEST_F(DetectorTest, RefusesBlobsThatWouldReachOutsideThemselves) {
+  const std::function<void(KeywordBlob&)> kFaults[] = {
+      [](auto& blob) { blob.front_end.frame_shift = 0; },
+      [](auto& blob) { blob.front_end.window_length = 400'000; },
+      [](auto& blob) { blob.front_end.channels = UINT32_MAX; },
+      [](auto& blob) { blob.parameters.normalise = true; },  // Over a window of 0.
+      [](auto& blob) { blob.parameters.keyword_model = 2; },
+      [](auto& blob) { blob.models[0][1].unit = 4; },
+      [](auto& blob) { blob.network.context_frames = 3; },
+      [](auto& blob) { blob.layers[0].data.resize(100); },
+      [](auto& blob) { blob.layers[1].kind = LayerKind{5}; },
+      [](auto& blob) { blob.AddLayer(kGather, 4).Append(Words{1, 4, 0, 0}); },
+      [](auto& blob) { blob.AddLayer(kGroupedAffine, 4).Append(Words(30, 0)); },
+      [](auto& blob) { blob.AddLayer(kSplice, 8).Append(Words{0, UINT32_MAX}); },
+      [](auto& blob) { blob.AddLayer(kSplice, 4000).Append(Words{0, 0}); },
+  };
+  for (const auto& fault : kFaults) {
+    KeywordBlob blob = rig::ToneKeywordBlob();
+    fault(blob);
+    EXPECT_FALSE(Build(blob)) << &fault - kFaults;
+  }
+}
+
+TEST_F(DetectorTest, LayersComputeTheirDefinitions) {
+  std::vector<int8_t> byte_rows(2 * kByteRowAlignment);
+  byte_rows[0] = 100;
+  byte_rows[kByteRowAlignment + 1] = -50;
+  using Spec = KeywordBlob::Layer;
+  const struct {
+    Spec layer;
+    Floats expected;
+  } kCases[] = {
+      {Spec{kAdd, 2}.Append(Floats{1, 2}), {2, 2.2f}},
+      {Spec{kMultiply, 2}.Append(Floats{3, 5}), {3, 1}},
+      {Spec{kSigmoid, 2}, {0.7310586f, 0.5498340f}},
+      {Spec{kAffineLogSoftmax, 2}.Append(Floats{1, 0, 0, 5, 0, std::log(3.0f)}),
+       {std::log(0.25f), std::log(0.75f)}},
+      {Spec{kByteAffine, 2}.Append(byte_rows).Append(Words{255, 0}).Append(Floats{0.01f}),
+       {1.01f, -0.1f}},
+      {Spec{kGroupedAffine, 4}.Append(Floats{2, 3, 0, 10}).Append(Words{2}), {2, 13, 0.4f, 10.6f}},
+      {Spec{kGather, 3}.Append(Words{1, 1, 0, 2, 0, 0}), {0.2f, 1, 0.2f}},
+      {Spec{kSplice, 4}.Append(Words{0, 1}), {1, 0.2f, 1, 0.2f}},
+  };
+  for (const auto& [layer, expected] : kCases) {
+    const std::vector block =
+        KeywordBlob{.network = {.inputs = 2}, .layers = {layer}}.EncodeNetwork();
+    Network network;
+    ASSERT_TRUE(network.Build(block, area_));
+    const std::span scores = network.Forward(Floats{1, 0.2f});
+    EXPECT_THAT(Floats(scores.begin(), scores.end()), Pointwise(FloatNear(1e-5), expected));
+  }
+}
+
+TEST_F(DetectorTest, SplicingAndNormalisingAreCentredOnTheirFrame) {
+  FrameSplicer splicer;
+  MeanNormaliser normaliser;
+  ASSERT_TRUE(splicer.Build({.frames = 3, .width = 1, .centred = true}, area_));
+  ASSERT_TRUE(normaliser.Build({.window_frames = 3, .leak = 1}, 1, area_));
+  std::vector<Floats> spliced;
+  Floats normalised;
+  for (const float frame : {1, 3, 8, 1}) {
+    if (Floats out(3); splicer.Splice({&frame, 1}, out)) spliced.push_back(out);
+    for (const float value : normaliser.Normalise({&frame, 1})) normalised.push_back(value);
+    normaliser.RebuildSum();
+  }
+  EXPECT_EQ(spliced, (std::vector<Floats>{{1, 1, 3}, {1, 3, 8}, {3, 8, 1}}));
+  EXPECT_THAT(normalised, Pointwise(FloatNear(1e-6), Floats{-1, -1, 4}));
+}
+
+/// The default features of the first frame, straight from their definition.
+Floats ReferenceCepstra(std::span<const int16_t> x) {
+  constexpr int kLength = 400, kBins = 257, kChannels = 26;
+  constexpr double kPi = std::numbers::pi;
+  std::vector<double> y(kLength), energies(kChannels);
+  double mean = 0;
+  for (int i = 0; i < kLength; ++i) mean += (y[i] = x[i + 1] - 0.97 * x[i]) / kLength;
+  const auto edge = [](int i) {
+    return 700 * (std::pow(1 + 7999 / 700.0, i / (kChannels + 1.0)) - 1) / 8000 * kBins;
+  };
+  for (int bin = 0; bin < kBins; ++bin) {
+    std::complex<double> sum;
+    for (int i = 0; i < kLength; ++i) {
+      sum += (y[i] - mean) * (0.54 - 0.46 * std::cos(2 * kPi * i / (kLength - 1))) *
+             std::polar(1.0, kPi * bin * i / 256);
+    }
+    for (int j = 0; j < kChannels; ++j) {
+      const double weight = std::min((bin - edge(j)) / (edge(j + 1) - edge(j)),
+                                     (edge(j + 2) - bin) / (edge(j + 2) - edge(j + 1)));
+      energies[j] += std::max(weight, 0.0) * std::sqrt(std::norm(sum) + 1);
+    }
+  }
+  Floats cepstra(13);
+  for (int r = 0; r < 13; ++r) {
+    for (int j = 0; j < kChannels; ++j) {
+      cepstra[(r + 12) % 13] += std::log(energies[j]) * std::cos(kPi / kChannels * r * (j + 0.5)) *
+                                std::sqrt(2.0 / kChannels) * (1 + 11 * std::sin(r * kPi / 22));
+    }
+  }
+  return cepstra;
+}
+
+TEST_F(DetectorTest, CepstraMatchTheirDefinition) {
+  const std::vector samples = rig::Tones(std::vector<double>{1234});
+  FrontEnd front_end;
+  ASSERT_TRUE(front_end.Build({}, 16'000, area_));
+  ASSERT_EQ(front_end.SamplesWanted(), 401);
+  const std::span features = front_end.Feed(std::span(samples).first(401));
+  EXPECT_THAT(Floats(features.begin(), features.end()),
+              Pointwise(FloatNear(0.02), ReferenceCepstra(samples)));
+  EXPECT_EQ(front_end.SamplesWanted(), 160);
+}
+
+}  // namespace
+}  // namespace keyword
