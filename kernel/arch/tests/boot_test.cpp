@@ -28,9 +28,13 @@ TEST_P(Boot, RunsWithTheLoadersPatchesAndAWorkingHeap) {
 }
 
 TEST_F(HubBoot, PatchAreaStartsWithTheStackGuardAndTheImagesOwnEntries) {
-  const auto bytes = board.bus().Bytes(image.core().Section("_mrl_patchbay").address, 25);
-  EXPECT_EQ(std::memcmp(bytes.data(), "GKTS\x08\0\0\0\xFF\x0A\0\0\0\0\0\0laCn\x01\0\0\0\x01", 25),
-            0);
+  // The sensor hub's area: 45 entries, with 261 bytes of values.
+  constexpr size_t kHubPatchbaySize = 0x26D;
+  const rig::Extent area = image.core().Section("_mrl_patchbay");
+  EXPECT_EQ(area.size, kHubPatchbaySize);
+  const auto bytes = board.bus().Bytes(area.address, 28);
+  EXPECT_EQ(
+      std::memcmp(bytes.data(), "GKTS\x08\0\0\0\xFF\x0A\0\0\0\0\0\0c2ir\x04\0\0\0\0\0\0\0", 28), 0);
   image.loader().Patch("none", 1);
   EXPECT_THAT(rig::FailureOf([&] { image.Start(); }), HasSubstr("no patch entry 'none'"));
 }

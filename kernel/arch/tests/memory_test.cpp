@@ -174,6 +174,18 @@ TEST_F(HostMapped, CookiesUseTheHostsMappingsAndAllElsePassesTheGate) {
   EXPECT_EQ(image.Crash(kAbort, 1).message(), "asked to, with 1");
 }
 
+using Heap = OneConfig<Config::kAop>;
+
+TEST_F(Heap, UseAfterFreeStopsTheRunNativeOnly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        image.Boot();
+        image.Run(kReadFreedBlock);
+      },
+      "AddressSanitizer: use-after-poison.*\n(.*\n)*.*ReadFreedBlock");
+}
+
 using TablePool = OneConfig<Config::kAop>;
 
 TEST_F(TablePool, RunningOutStops) {

@@ -106,6 +106,13 @@ uint64_t CheckAllocator() {
   return 0;
 }
 
+/// Natively the sanitizer must stop this: a freed block stays poisoned.
+uint64_t ReadFreedBlock() {
+  auto* block = static_cast<volatile uint64_t*>(Opaque(malloc(sizeof(uint64_t))));
+  free(const_cast<uint64_t*>(block));
+  return *block;
+}
+
 // Cookies.
 
 constinit uint32_t cookie_kind = kernel::mc::kDefault;
@@ -243,6 +250,8 @@ uint64_t Run(uint8_t command, uint64_t argument) {
       return CheckAllocator();
     case kHeapBlockAddress:
       return hal::AddressOf(Opaque(malloc(1))).value();
+    case kReadFreedBlock:
+      return ReadFreedBlock();
 
     case kMapDevice:
       return MRL_vm_map_device(physical, operand).value();

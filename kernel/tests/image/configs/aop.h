@@ -33,8 +33,20 @@ inline constexpr mrl_mbi_endpoint_config kEndpoints[] = {
     {25, 8, "zerith-supervisor"},
 };
 
-inline constexpr kernel::PatchTag kPatchTags[] = {kernel::Patch<uint8_t>{"nCal", 1},
-                                                  kernel::Patch<uint32_t>{"napE", 1}};
+/// The sensor hub's own settings, in its order: the kernel only carries them.
+inline constexpr kernel::PatchTag kPatchTags[] = {
+    kernel::Patch<uint32_t>{"ri2c"},    kernel::Patch<uint32_t>{"poLP"},
+    kernel::Patch<uint64_t>{"EC0p"},    kernel::Patch<uint8_t>{"nCal", 1},
+    kernel::Patch<uint32_t>{"aclH"},    kernel::Patch<uint8_t>{"dJUD"},
+    kernel::Patch<uint32_t>{"napE", 1}, kernel::Patch<uint32_t>{"bbOn"},
+    kernel::Patch<uint32_t>{"aALT"},    kernel::Patch<uint32_t>{"k2LP"},
+    kernel::Patch<uint32_t>{"k2PI"},    kernel::Patch<uint32_t>{"bFST"},
+    kernel::Patch<uint32_t>{"kIOD"},    kernel::Patch<uint32_t>{"pETr"},
+    kernel::Patch<uint32_t>{"disZ"},    kernel::Patch<uint8_t>{"pBSP"},
+    kernel::Patch<uint32_t>{"t8qw"},    kernel::Patch<uint32_t>{"si2c"},
+    kernel::Patch<uint32_t>{"ltup"},    kernel::Patch<uint32_t>{"AOPt"},
+    kernel::Patch<uint32_t>{"adbg"},
+};
 
 inline constexpr kernel::VmLayoutRow kLayout[] = {
     {kernel::VmRegion::kDevices, 0xFFFFFFFFC1000000, 0xFFFFFFFFE1000000},

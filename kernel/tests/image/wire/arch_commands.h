@@ -28,6 +28,7 @@ enum class ArchCommand : uint8_t {
   // Heap.
   kCheckAllocator,  ///< 0, or the line of the check that failed.
   kHeapBlockAddress,
+  kReadFreedBlock,
 
   // Virtual memory; the operand is the size.
   kMapDevice,  ///< (physical)
