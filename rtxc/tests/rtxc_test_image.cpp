@@ -5,28 +5,18 @@
 
 #include "rtxc/rtxc.h"
 #include "vrn/bsp/startup.h"
-#include "vrn/bsp/tests/self_test.h"
 #include "vrn/os/owned.h"
 #include "vrn/os/platform.h"
+#include "vrn/os/tests/self_test.h"
 
 namespace {
 
 using os::OwnedMutex;
 using os::OwnedSemaphore;
+using self_test::Happened;
+using self_test::Note;
 
 constexpr PRIORITY kUrgent = 45, kMain = 64, kRelaxed = 120;
-
-constinit std::array<char, 32> events{};
-
-void Note(char event) { events[std::strlen(events.data())] = event; }
-
-/// Also starts the record afresh.
-bool Happened(const char* expected) {
-  const bool same = std::strcmp(events.data(), expected) == 0;
-  if (!same) CLogger::Print("happened: %s\n", events.data());
-  events = {};
-  return same;
-}
 
 /// Lets every other ready task run.
 void Settle() { KS_delay(SELFTASK, 2); }

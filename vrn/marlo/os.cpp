@@ -122,6 +122,8 @@ Delivery Send(Mailbox mailbox, MailHeader* record) {
 
 Delivery SendAndWait(Mailbox handle, MailHeader* record, Semaphore reply, Timeout timeout) {
   auto* const mailbox = ObjectOf<OSMAILBOX>(handle);
+  // An acknowledgement that came after its sender had given up must not release this one.
+  Reset(reply);
   const MRL_status status =
       timeout < 0 ? os_mailbox_queue_sendw(mailbox, record, SemaphoreOf(reply))
                   : os_mailbox_queue_sendt(mailbox, record, ToMicros(timeout), SemaphoreOf(reply));

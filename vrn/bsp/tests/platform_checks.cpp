@@ -6,7 +6,7 @@
 #include "hal/memory.h"
 #include "rtxc/tables.h"
 #include "vrn/bsp/page_tables.h"
-#include "vrn/bsp/tests/self_test.h"
+#include "vrn/os/tests/self_test.h"
 #include "vrn/os/heap.h"
 #include "vrn/os/owned.h"
 #include "vrn/os/platform.h"

@@ -1,6 +1,8 @@
 // Checks that run inside an image on the camera board and report through its log.
 #pragma once
 
+#include <array>
+#include <cstring>
 #include <span>
 
 #include "vrn/core/CLogger.h"
@@ -19,6 +21,19 @@ struct Case {
   const char* name;
   void (*run)();
 };
+
+/// The letters that tasks note when they get somewhere, so that a case can check their order.
+inline constinit std::array<char, 32> events{};
+
+inline void Note(char event) { events[std::strlen(events.data())] = event; }
+
+/// Also starts the record afresh.
+inline bool Happened(const char* expected) {
+  const bool same = std::strcmp(events.data(), expected) == 0;
+  if (!same) CLogger::Print("happened: %s\n", events.data());
+  events = {};
+  return same;
+}
 
 inline void Run(std::span<const Case> cases) {
   for (const Case& test : cases) {
