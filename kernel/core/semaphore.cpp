@@ -33,13 +33,14 @@ void* _mrl_semaphore_value_get_waiter(uintptr_t value) {
                                  ~(MRL_SEMAPHORE_STATE_SIGNALLED | MRL_SEMAPHORE_WAITER_TYPE_NUB));
 }
 
-/// One thread's place among the waiters of one semaphore.
-struct Nub {
+/// A waiter nub: one thread's place among the waiters of one semaphore.
+struct _mrl_semaphore {
   _mrl_thread* thread;
-  Nub* chain_next;  ///< The same thread's nub on the next semaphore of its wait.
-  Nub* next;
-  Nub* previous;
+  _mrl_semaphore* chain_next;  ///< The same thread's nub on the next semaphore of its wait.
+  _mrl_semaphore* next;
+  _mrl_semaphore* previous;
 };
+using Nub = _mrl_semaphore;
 static_assert(sizeof(Nub) == 32);
 
 /// The wait object of a blocked thread, on its stack.

@@ -127,6 +127,13 @@ TEST_F(CoreScenario, EventsComeInOrderAndTheHeapIsGivenBack) {
   }
 }
 
+TEST_F(CoreScenario, AWaitThatCannotHaveItsWaiterRecordsFails) {
+  image.Boot();
+  image.Run(Exercise::kWaitWithoutMemory);
+  EXPECT_EQ(Journal(),
+            (std::vector<std::string>{"80000005 at 0, next deadline 80000010", "then 8000000f"}));
+}
+
 TEST_F(CoreScenario, MisuseStopsTheSystemWithItsReason) {
   EXPECT_THAT(CrashOf(Exercise::kLockInInterrupt).message(), MatchesRegex("ThLock:0x[0-9a-f]+"));
   EXPECT_THAT(CrashOf(Exercise::kBlockWhileMasked).message(), MatchesRegex("ThIntr:[0-9]+,1,0,1"));

@@ -42,7 +42,9 @@ void Note(const char* format, ...) {
 uint64_t Run(uint8_t command, uint64_t repeats) {
   const auto exercise = static_cast<Exercise>(command);
   static constinit mrl_once prepared;
-  if (exercise != Exercise::kEntryReturnsUnattended) _mrl_once(&prepared, Prepare);
+  const bool needs_fresh_kernel =
+      exercise == Exercise::kEntryReturnsUnattended || exercise == Exercise::kWaitWithoutMemory;
+  if (!needs_fresh_kernel) _mrl_once(&prepared, Prepare);
   _mrl_scheduler_init_quantum(0, base::Micros(0));
   _mrl_thread_set_priority(nullptr, kRunnerPriority);
   exercise_journal[journal_length = 0] = '\0';

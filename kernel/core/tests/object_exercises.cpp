@@ -4,6 +4,7 @@
 #include "kernel/core/crc8.h"
 #include "kernel/core/format.h"
 #include "kernel/core/hash.h"
+#include "kernel/core/heap.h"
 #include "kernel/core/queue.h"
 #include "kernel/core/semaphore.h"
 #include "kernel/core/tests/exercise_kit.h"
@@ -64,6 +65,45 @@ void TimedWait() {
   base::Micros deadline;
   Note("%x at %u, next deadline %x", status, clock.Milliseconds(),
        _mrl_timer_next_deadline(&deadline));
+}
+
+/// Takes every heap block that can be had, and gives them all back at the end of its scope.
+class HeapHoard {
+ public:
+  HeapHoard() {
+    for (const size_t size : {4096, 512, 64, 16}) {
+      while (void* const block = malloc(size)) {
+        *static_cast<void**>(block) = blocks_;
+        blocks_ = block;
+      }
+    }
+  }
+  ~HeapHoard() {
+    while (void* const block = blocks_) {
+      blocks_ = *static_cast<void**>(block);
+      free(block);
+    }
+  }
+  HeapHoard(const HeapHoard&) = delete;
+  HeapHoard& operator=(const HeapHoard&) = delete;
+
+ private:
+  void* blocks_ = nullptr;
+};
+
+/// A timed wait needs waiter records for the semaphore and its time-out. Without them it must
+/// fail, at once, and leave no timer call behind.
+void WaitWithoutMemory() {
+  mrl_semaphore semaphore;
+  base::Micros deadline;
+  {
+    const HeapHoard hoard;
+    const Stopwatch clock;
+    const MRL_status status = MRL_semaphore_wait_timeout(&semaphore, base::Milliseconds(3));
+    Note("%x at %u, next deadline %x", status, clock.Milliseconds(),
+         _mrl_timer_next_deadline(&deadline));
+  }
+  Note("then %x", MRL_semaphore_wait_timeout(&semaphore, base::Milliseconds(1)));
 }
 
 void MultipleWait() {
@@ -195,6 +235,7 @@ bool RunObjectExercise(Exercise exercise) {
   static constexpr std::pair<Exercise, void (*)()> kExercises[] = {
       {Exercise::kSemaphoreOrder, SemaphoreOrder},
       {Exercise::kTimedWait, TimedWait},
+      {Exercise::kWaitWithoutMemory, WaitWithoutMemory},
       {Exercise::kMultipleWait, MultipleWait},
       {Exercise::kInterruptFedQueue, InterruptFedQueue},
       {Exercise::kQueueLimits, QueueLimits},

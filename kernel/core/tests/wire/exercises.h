@@ -36,6 +36,8 @@ enum class Exercise : uint8_t {
   kKeysAndOnce,
   kUtilities,
   kAccountedWork,
+  /// Needs a freshly started image: the kernel must not have set waiter records aside yet.
+  kWaitWithoutMemory,
 
   // These stop the system.
   kLockInInterrupt,
