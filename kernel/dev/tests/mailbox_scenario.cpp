@@ -1,5 +1,6 @@
-// The hardware mailbox as the host fills it: one receive interrupt takes at most eight entries and
-// leaves the rest to the next.
+// The interrupt path from the host's side: one receive interrupt takes at most eight entries of the
+// mailbox and leaves the rest to the next, and a line that nobody serves stays masked.
+#include "kernel/tests/image/wire/device_commands.h"
 #include "kernel/tests/image/wire/endpoint_commands.h"
 #include "kernel/tests/test_board.h"
 
@@ -30,6 +31,18 @@ TEST_F(Mailbox, TenEntriesTakeTwoReceiveInterruptsAndKeepTheirOrder) {
   for (uint64_t word = 0; word < 10; word += 2) {
     EXPECT_EQ(image.Run(wire::EndpointCommand::kReceive, 0), word);
   }
+}
+
+TEST_F(Mailbox, ALineWithoutAHandlerIsTakenOnceAndLeftMasked) {
+  constexpr uint32_t kLine = 100;
+  const mrl_interrupt_id id = kernel::wire::ExternalInterrupt(kLine);
+  image.Boot();
+  ASSERT_EQ(image.Run(wire::DeviceCommand::kOrphanLine, kLine), 0u);
+  image.wrapper().SetLevel(id, true);
+  board.RunFor(1ms);
+  EXPECT_EQ(image.wrapper().TimesTaken(id), 1u);
+  EXPECT_TRUE(image.wrapper().IsMasked(id));
+  EXPECT_EQ(image.Run(wire::DeviceCommand::kGpioEvents), 0u);
 }
 
 }  // namespace

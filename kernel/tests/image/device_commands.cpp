@@ -23,6 +23,7 @@
 #include "kernel/dev/shim_fifo.h"
 #include "kernel/dev/spmi.h"
 #include "kernel/dev/uart.h"
+#include "kernel/dev/wrapper_icu.h"
 #include "kernel/tests/image/commands.h"
 
 /// What the scenario reads and writes.
@@ -273,6 +274,12 @@ uint64_t Random(uint64_t argument) {
   return status;
 }
 
+uint64_t OrphanLine(uint64_t line) {
+  const mrl_interrupt_id id = ExternalInterrupt(line);
+  MRL_TRY(MRL_dev_wrapper_icu.AttachAndEnable(id, {[](void*) {}, nullptr}));
+  return MRL_dev_wrapper_icu.Attach(id, {});
+}
+
 uint64_t RunCommand(uint8_t command, uint64_t argument) {
   switch (const auto which = static_cast<Command>(command)) {
     case Command::kI2cBlockWrite:
@@ -309,6 +316,8 @@ uint64_t RunCommand(uint8_t command, uint64_t argument) {
       return gpio_events.load(std::memory_order_relaxed);
     case Command::kRandom:
       return Random(argument);
+    case Command::kOrphanLine:
+      return OrphanLine(argument);
   }
   MRL_abort("no device command %u", command);
 }

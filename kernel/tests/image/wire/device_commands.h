@@ -30,6 +30,7 @@ enum class DeviceCommand : uint8_t {
   kGpioWatch,   ///< Reports both edges of the pin (kPin, kDebounce in microseconds).
   kGpioEvents,  ///< Answers how many events were reported.
   kRandom,      ///< Random bytes into the buffer (length).
+  kOrphanLine,  ///< Leaves an external line enabled with its handler removed (line).
 };
 
 template <>
