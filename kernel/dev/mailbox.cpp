@@ -32,7 +32,7 @@ constexpr Fifo FifoOf(const MailboxConfig& config) {
 mrl_method_table Mailbox128::methods() const {
   static MRL_METHOD_TABLE MRL_dev_mailbox128_dispatch[] = {
       kMethod<&Mailbox128::Control>,
-      kMethod<&Mailbox128::Transfer>,
+      kMethod<&Mailbox128::NoTransfer>,
       kBadMethod,
       kMethod<&Mailbox128::_mrl_mailbox128_set_callback>,
       kMethod<&Mailbox128::_mrl_mailbox128_send>,

@@ -81,6 +81,8 @@ class Mailbox128 final : public mrl_device {
   MRL_status WriteLocal(uint32_t offset, uint32_t value);
   MRL_status Flush();
   MRL_status SetDoorbell(bool on);
+  /// The driver's second slot: a mailbox moves entries, not bytes.
+  MRL_status NoTransfer() { return MRL_ST_BAD_REQUEST; }
 
   bool TryWrite(const Entry& entry);
   Entry ReadEntry() const;

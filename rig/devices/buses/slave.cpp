@@ -66,3 +66,52 @@ bool SpmiRegisterChip::Read(uint16_t address, std::span<uint8_t> data) {
 }
 
 }  // namespace rig
+
+namespace rig {
+
+uint8_t SmbusBlockChip::PacketErrorCode(std::span<const uint8_t> bytes) {
+  uint8_t code = 0;
+  for (const uint8_t byte : bytes) {
+    code ^= byte;
+    for (int bit = 0; bit < 8; ++bit) code = (code & 0x80) ? (code << 1) ^ 0x07 : code << 1;
+  }
+  return code;
+}
+
+bool SmbusBlockChip::Start(bool read) {
+  written_.push_back(static_cast<uint8_t>(address_ << 1 | (read ? 1 : 0)));
+  if (!read) return true;
+  // A read continues the write of its command: [address, command, address | 1].
+  if (written_.size() != 3) return false;
+  const std::vector<uint8_t>& data = blocks_[written_[1]];
+  reply_ = {static_cast<uint8_t>(data.size())};
+  reply_.insert(reply_.end(), data.begin(), data.end());
+  std::vector<uint8_t> covered = written_;
+  covered.insert(covered.end(), reply_.begin(), reply_.end());
+  reply_.push_back(PacketErrorCode(covered) ^ (std::exchange(spoil_next_code_, false) ? 0xFF : 0));
+  replied_ = 0;
+  return true;
+}
+
+bool SmbusBlockChip::Write(uint8_t byte) {
+  written_.push_back(byte);
+  return true;
+}
+
+uint8_t SmbusBlockChip::Read() { return replied_ < reply_.size() ? reply_[replied_++] : 0xFF; }
+
+void SmbusBlockChip::Stop() {
+  const std::vector<uint8_t> bytes = std::exchange(written_, {});
+  const bool was_read = !reply_.empty();
+  reply_.clear();
+  if (was_read || bytes.size() < 2) return;
+  // [address, command, count, data..., code]
+  const bool whole = bytes.size() >= 4 && bytes[2] + 4u == bytes.size();
+  if (!whole || PacketErrorCode(std::span(bytes).first(bytes.size() - 1)) != bytes.back()) {
+    ++refused_writes_;
+    return;
+  }
+  blocks_[bytes[1]].assign(bytes.begin() + 3, bytes.end() - 1);
+}
+
+}  // namespace rig

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <span>
+#include <vector>
 
 namespace rig {
 
@@ -89,6 +90,36 @@ class I2cRegisterChip : public I2cSlave {
   unsigned address_bytes_due_ = 0;
   uint32_t selected_ = 0;
   std::map<uint32_t, uint8_t> registers_;
+};
+
+/// An SMBus chip that speaks only in blocks, each protected by its packet error code: a write is
+/// the command, the count, the bytes and the code; a read, after the command, answers the count,
+/// the bytes and the code. A write with a wrong code or count changes nothing.
+class SmbusBlockChip : public I2cSlave {
+ public:
+  explicit SmbusBlockChip(uint8_t address) : address_(address) {}
+
+  std::vector<uint8_t>& block(uint8_t command) { return blocks_[command]; }
+  /// The next read answers a wrong code.
+  void SpoilNextCode() { spoil_next_code_ = true; }
+  unsigned refused_writes() const { return refused_writes_; }
+
+  bool Start(bool read) override;
+  bool Write(uint8_t byte) override;
+  uint8_t Read() override;
+  void Stop() override;
+
+  /// The SMBus code (CRC-8, polynomial x^8 + x^2 + x + 1) of a transaction's bytes.
+  static uint8_t PacketErrorCode(std::span<const uint8_t> bytes);
+
+ private:
+  const uint8_t address_;
+  std::map<uint8_t, std::vector<uint8_t>> blocks_;
+  std::vector<uint8_t> written_;  ///< Since the start of the transaction, addresses included.
+  std::vector<uint8_t> reply_;
+  size_t replied_ = 0;
+  bool spoil_next_code_ = false;
+  unsigned refused_writes_ = 0;
 };
 
 /// An SPMI chip whose commands work on consecutive registers. As it stands it is a plain memory.
