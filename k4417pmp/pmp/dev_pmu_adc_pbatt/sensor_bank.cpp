@@ -1,0 +1,38 @@
+#include "k4417pmp/pmp/dev_pmu_adc_pbatt/sensor_bank.h"
+
+namespace k4417pmp {
+namespace {
+
+constexpr uint32_t kWideBank = 7;
+constexpr uint64_t kWideStride = 0x4000;
+constexpr uint64_t kStride = 0x200;
+
+}  // namespace
+
+MRL_status SensorBank::Read(uint32_t bank, uint32_t channel, int32_t& value) {
+  value = kSensorNoValue;
+  if (bank == 0 || bank >= config_.bank_offsets.size() || config_.bank_offsets[bank] == 0)
+    return MRL_ST_BAD_ARGUMENT;
+  const uint64_t offset =
+      config_.bank_offsets[bank] + channel * (bank == kWideBank ? kWideStride : kStride);
+  if (!is_mapped() || !registers() || offset + 4 > register_range().size)
+    return MRL_ST_BAD_ARGUMENT;
+  const uint32_t sample = registers().read32(offset);
+  if (!sensor_sample::kValid.in(sample)) return kSensorNoSample;
+  value = static_cast<int32_t>(sensor_sample::kValue.signed_in(sample));
+  return MRL_ST_OK;
+}
+
+MRL_status SensorBank::OnControl(mrl_dev_operation operation, mrl_argument argument,
+                                 mrl_argument out) {
+  switch (operation) {
+    case MRL_DEV_INIT:
+      return MapRegisters() == MRL_ST_OK ? MRL_ST_OK : MRL_ST_NO_MEMORY;
+    case kRead:
+      return Read(argument.number() >> 16, argument.number() & 0xFFFF, *out.pointer<int32_t>());
+    default:
+      return IgnoreCommon(operation);
+  }
+}
+
+}  // namespace k4417pmp

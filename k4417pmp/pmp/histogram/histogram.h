@@ -1,0 +1,72 @@
+// Histograms of power and voltage samples that the host reads as I/O-reporting channels, one
+// entry a bucket. A compact descriptor gives the buckets and the slot; a slot holds one histogram.
+//
+// A bucket word keeps the count (or the residency, in units of 2048 ticks) in bits 0-35 and the
+// number of entries into the bucket in bits 36-63.
+#pragma once
+
+#include <cstdint>
+
+#include "base/bits.h"
+#include "base/time.h"
+#include "kernel/status.h"
+
+namespace k4417pmp {
+
+namespace histogram_descriptor {
+/// Set: a state channel that keeps residency; clear: an array channel of counts.
+inline constexpr base::Bit kResidency{0};
+inline constexpr base::Field kBucketCount{.shift = 1, .width = 6};
+inline constexpr base::Bit kBucketCountTimesTen{7};
+inline constexpr base::Field kWidth{.shift = 8, .width = 6};
+inline constexpr base::Field kWidthScale{.shift = 14, .width = 2};  ///< 1, 10, 100 or 1000
+/// Set: the base is subtracted; clear: the base is a right shift of the sample.
+inline constexpr base::Bit kBaseIsOffset{16};
+inline constexpr base::Field kBase{.shift = 17, .width = 6};
+inline constexpr base::Field kBaseScale{.shift = 23, .width = 2};
+inline constexpr base::Field kSlot{.shift = 25, .width = 7};
+}  // namespace histogram_descriptor
+
+namespace bucket_word {
+inline constexpr base::Field kCount{.shift = 0, .width = 36};
+inline constexpr base::Field kEntries{.shift = 36, .width = 28};
+}  // namespace bucket_word
+
+struct HistogramDefinition {
+  const char* group;  ///< "BAT"
+  const char* unit;   ///< "mW"
+  uint32_t descriptor;
+};
+
+/// The buckets that a descriptor describes.
+struct BucketLayout {
+  uint32_t count;
+  uint32_t width;
+  uint32_t base;  ///< Subtracted; 0 when the base is a shift.
+  uint32_t shift;
+
+  static BucketLayout Of(uint32_t descriptor);
+  uint32_t BucketOf(uint32_t value) const;
+  /// The upper bound of bucket `index`, which names its entry.
+  uint32_t UpperBound(uint32_t index) const { return base + (index + 1) * width; }
+};
+
+/// Closes a residency in `HistogramMoveResidency`.
+inline constexpr uint32_t kCloseResidency = 0xFFFFFFFF;
+
+/// Makes the slot and adds the channel, in `subgroup`. MRL_ST_BAD_ARGUMENT for a slot outside the
+/// table, MRL_ST_NO_MEMORY when the heap is short.
+MRL_status HistogramCreate(const HistogramDefinition& definition, const char* subgroup);
+/// Counts one sample. Does nothing while the slot is empty.
+void HistogramCount(const HistogramDefinition& definition, uint32_t value);
+/// Moves a residency histogram into the bucket of `value` at `time` (0: now).
+void HistogramMoveResidency(const HistogramDefinition& definition, uint32_t value,
+                            base::Ticks time = {});
+/// Empties every bucket.
+void HistogramClear(const HistogramDefinition& definition);
+/// The bucket's word; 0 for an empty slot or a bucket beyond the last.
+uint64_t HistogramBucket(const HistogramDefinition& definition, uint32_t index);
+/// The number of slots; set by the start-up from the platform, before the first histogram.
+void HistogramSetSlotCount(uint32_t count);
+
+}  // namespace k4417pmp

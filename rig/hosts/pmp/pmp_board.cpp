@@ -1,0 +1,57 @@
+#include "rig/hosts/pmp/pmp_board.h"
+
+#include "k4417pmp/wire/addresses.h"
+#include "k4417pmp/wire/power_table.h"
+#include "kernel/dev/wire/interrupt_id.h"
+#include "kernel/dev/wire/spmi.h"
+
+namespace rig {
+namespace {
+
+namespace address = k4417pmp::wire::address;
+using kernel::wire::ExternalInterrupt;
+
+constexpr uint64_t kLoadAddress = 0x1'0000'0000;
+constexpr uint32_t kQivLines = 256;
+constexpr uint32_t kQivRouting = 1u << 6;
+constexpr uint32_t kFifoSource = 0;
+/// The host's buffers and the firmware's own pages are named in 4 KiB pages.
+constexpr uint64_t kRemoteAlignment = 0x1000;
+
+CoprocessorLayout Layout() {
+  return {.image = {.name = "k4417pmp", .load_address = kLoadAddress, .ram_size = 8 * base::kMiB},
+          .wrapper_base = address::kWrapper,
+          .cpu_control_base = address::kCpuControl};
+}
+
+}  // namespace
+
+PmpBoard::PmpBoard(Board& board)
+    : coprocessor_(board, Layout()),
+      power_domains_(board, "power domains", address::kPowerDomains, address::kPowerDomainsSize,
+                     k4417pmp::wire::kPowerTable),
+      interrupt_controller_(board, "interrupt controller", address::kInterruptController, kQivLines,
+                            kQivRouting),
+      wrapper_timers_(board.bus().AddStorage("wrapper timers", address::kWrapperTimers,
+                                             address::kWrapperTimersSize)),
+      hub_publish_(board.bus().AddStorage("hub publish", address::kHubPublish, 0x1000)),
+      spmi_(board, "spmi", address::kSpmi),
+      fifo_unit_(board, "fifo unit", address::kFifoUnit),
+      report_fifo_(board, "report fifo", address::kReportFifo, fifo_unit_, kFifoSource),
+      doorbells_(board, "doorbells", address::kDoorbells, address::kDoorbellStride,
+                 coprocessor_.wrapper()),
+      pmp_(coprocessor_.host()) {
+  Wrapper& wrapper = coprocessor_.wrapper();
+  wrapper.Connect(ExternalInterrupt(0), interrupt_controller_.output());
+  wrapper.Connect(ExternalInterrupt(address::kSpmiLine), spmi_.interrupt());
+  wrapper.Connect(ExternalInterrupt(address::kFifoUnitLine), fifo_unit_.interrupt());
+  loader().Patch("McRA", kRemoteAlignment);
+}
+
+void PmpBoard::Boot() {
+  coprocessor_.Start();
+  coprocessor_.host().AwaitBoot();
+  pmp_.AwaitHello();
+}
+
+}  // namespace rig

@@ -1,0 +1,54 @@
+// The power-management processor's board: the co-processor with the SoC devices that the image
+// drives, and the host that speaks its "pmp" endpoint.
+//
+//   PmpBoard pmp(board);
+//   pmp.Boot();
+//   const uint64_t page = pmp.pmp().SetUp();
+#pragma once
+
+#include <memory>
+
+#include "rig/board/board.h"
+#include "rig/board/storage.h"
+#include "rig/devices/kernel/power_manager.h"
+#include "rig/devices/kernel/qiv.h"
+#include "rig/devices/kernel/report_fifo.h"
+#include "rig/devices/kernel/spmi_master.h"
+#include "rig/devices/pmp/doorbell_pages.h"
+#include "rig/hosts/kernel/coprocessor.h"
+#include "rig/hosts/pmp/pmp_host.h"
+
+namespace rig {
+
+class PmpBoard {
+ public:
+  explicit PmpBoard(Board& board);
+
+  Coprocessor& coprocessor() { return coprocessor_; }
+  KernelHost& host() { return coprocessor_.host(); }
+  PmpHost& pmp() { return pmp_; }
+  KernelLoader& loader() { return coprocessor_.loader(); }
+  PowerManager& power_domains() { return power_domains_; }
+  SpmiMaster& spmi() { return spmi_; }
+  ReportFifo& report_fifo() { return report_fifo_; }
+  Storage& hub_publish() { return hub_publish_; }
+  Storage& wrapper_timers() { return wrapper_timers_; }
+  DoorbellPages& doorbells() { return doorbells_; }
+
+  /// A cold boot, up to the hello on "pmp".
+  void Boot();
+
+ private:
+  Coprocessor coprocessor_;
+  PowerManager power_domains_;
+  Qiv interrupt_controller_;
+  Storage& wrapper_timers_;
+  Storage& hub_publish_;
+  SpmiMaster spmi_;
+  FifoUnit fifo_unit_;
+  ReportFifo report_fifo_;
+  DoorbellPages doorbells_;
+  PmpHost pmp_;
+};
+
+}  // namespace rig

@@ -1,0 +1,53 @@
+// The host's power-management driver as far as the "pmp" endpoint goes: it hands over the shared
+// region, reads the energy hub's page and exchanges the endpoint's words.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "k4417pmp/wire/energy_hub.h"
+#include "k4417pmp/wire/message.h"
+#include "k4417pmp/wire/shared_region.h"
+#include "rig/hosts/kernel/kernel_host.h"
+
+namespace rig {
+
+/// The periods that the host wants for its own subscriptions of ADC 0 and 1, in µs.
+struct PmpPeriods {
+  uint32_t hardware[2] = {1000, 1000};
+  uint32_t software[2] = {10000, 10000};
+};
+
+class PmpHost {
+ public:
+  explicit PmpHost(KernelHost& host) : host_(host) {}
+
+  /// The firmware's hello, once it comes.
+  uint64_t AwaitHello(Duration limit = kReplyLimit);
+  /// Fills the shared region, names it, and answers the firmware's reply.
+  uint64_t SetUp(const PmpPeriods& periods = {});
+
+  uint64_t Call(uint64_t word, Duration limit = kReplyLimit) {
+    return host_.Call(k4417pmp::wire::kEndpoint, word, limit);
+  }
+  void Send(uint64_t word) { host_.Send(k4417pmp::wire::kEndpoint, word); }
+  uint64_t Receive(Duration limit = kReplyLimit) {
+    return host_.Receive(k4417pmp::wire::kEndpoint, limit);
+  }
+  std::optional<uint64_t> TryReceive() { return host_.TryReceive(k4417pmp::wire::kEndpoint); }
+
+  const HostBuffer& region() const { return region_; }
+  /// The energy hub's page as the host reads it in firmware memory; empty before the set-up.
+  std::span<const std::byte> HubPage() const;
+  /// A node's name, and the value of a u64 field of its, in the page.
+  std::string NodeName(uint32_t node) const;
+  uint64_t NodeEnergy(uint32_t node) const;
+
+ private:
+  KernelHost& host_;
+  HostBuffer region_;
+  uint64_t hub_page_ = 0;
+};
+
+}  // namespace rig
