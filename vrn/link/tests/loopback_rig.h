@@ -11,7 +11,7 @@
 
 namespace loopback {
 
-enum class Port { kRtxc };
+enum class Port { kRtxc, kMarlo };
 
 /// One port's board with the loopback image, not yet powered.
 class Target {
