@@ -71,6 +71,6 @@ class OnEachPort : public rig::Scenario, public testing::WithParamInterface<Port
 std::string PortName(const testing::TestParamInfo<Port>& info);
 
 #define LOOPBACK_ON_EACH_PORT(Suite) \
-  INSTANTIATE_TEST_SUITE_P(, Suite, testing::Values(Port::kRtxc), PortName)
+  INSTANTIATE_TEST_SUITE_P(, Suite, testing::Values(Port::kRtxc, Port::kMarlo), PortName)
 
 }  // namespace loopback
