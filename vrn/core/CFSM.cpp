@@ -100,17 +100,22 @@ class fsm::Machine {
 
   Result RunSteps(const sCFSMElem& from, const sCFSMElem& transition, const sCFSMElem& to,
                   int repeat) {
-    const auto fail = [&](Result result, const char* what) {
-      VRN_ERROR("%s: %s FAILED (%d, %s): [%d, %s]->[%d, %s]", name_.text, what, transition.id,
+    if (from.exit != nullptr && from.exit(owner_, repeat) != 0) {
+      VRN_ERROR("%s: STATUS EXITING FAILED (%d, %s): [%d, %s]->[%d, %s]", name_.text, transition.id,
                 Text(transition.label), from.id, Text(from.label), to.id, Text(to.label));
-      return result;
-    };
-    if (from.exit != nullptr && from.exit(owner_, repeat) != 0)
-      return fail(kExitFailed, "STATUS EXITING");
-    if (transition.action != nullptr && transition.action(owner_) != 0)
-      return fail(kActionFailed, "ACTION");
-    if (to.entry != nullptr && to.entry(owner_, repeat) != 0)
-      return fail(kEntryFailed, "STATUS ENTERING");
+      return kExitFailed;
+    }
+    if (transition.action != nullptr && transition.action(owner_) != 0) {
+      VRN_ERROR("%s: ACTION FAILED (%d, %s): [%d, %s]->[%d, %s]", name_.text, transition.id,
+                Text(transition.label), from.id, Text(from.label), to.id, Text(to.label));
+      return kActionFailed;
+    }
+    if (to.entry != nullptr && to.entry(owner_, repeat) != 0) {
+      VRN_ERROR("%s: STATUS ENTERING FAILED (%d, %s): [%d, %s]->[%d, %s]", name_.text,
+                transition.id, Text(transition.label), from.id, Text(from.label), to.id,
+                Text(to.label));
+      return kEntryFailed;
+    }
     return kDone;
   }
 

@@ -17,22 +17,28 @@
 #include "vrn/core/CObject.h"
 #include "vrn/os/owned.h"
 
-/// One row: a begin row, then each state followed by its transitions, then an end row.
+/// One row: a begin row, then each state followed by its transitions, then an end row. A row is
+/// six words; a state row and a transition row give words 3 and 4 different meanings.
 struct sCFSMElem {
   enum class Kind : int { kBegin, kState, kTransition, kEnd };
   /// Both answer 0 for success. `repeat` counts consecutive transitions of the state to itself.
   using Procedure = int (*)(void* owner, int repeat);
   using Action = int (*)(void* owner);
 
-  Kind kind;
-  int id = 0;                   ///< Of the state or the event.
+  alignas(8) Kind kind;
+  alignas(8) int id = 0;        ///< Of the state or the event.
   const char* label = nullptr;  ///< Of the definition, the state or the event.
-  Procedure entry = nullptr;
-  Procedure exit = nullptr;
-  int destination = 0;
-  const char* destination_label = nullptr;
-  Action action = nullptr;
+  union {
+    Procedure entry = nullptr;   ///< Of a state.
+    alignas(8) int destination;  ///< Of a transition: a state's id.
+  };
+  union {
+    Procedure exit = nullptr;       ///< Of a state.
+    const char* destination_label;  ///< Of a transition, for messages only.
+  };
+  Action action = nullptr;  ///< Of a transition.
 };
+static_assert(sizeof(sCFSMElem) == 48 && offsetof(sCFSMElem, action) == 40);
 
 namespace fsm {
 

@@ -49,6 +49,13 @@ class CMultiFilter : public CIOObject {
   };
 
   CMultiFilter(const char* name, CObject* parent, int priority, const Layout& layout);
+  /// The layout's values in its order.
+  CMultiFilter(const char* name, CObject* parent, int priority, size_t input_channels,
+               size_t output_channels, size_t input_ports, size_t output_ports, size_t input_pins,
+               size_t output_pins, size_t pool_pins)
+      : CMultiFilter(name, parent, priority,
+                     Layout{input_channels, output_channels, input_ports, output_ports, input_pins,
+                            output_pins, pool_pins}) {}
 
   int BindInput(size_t channel, size_t port, size_t pin, CPipe* pipe);
   int BindOutput(size_t channel, size_t port, size_t pin, CPipe* pipe);

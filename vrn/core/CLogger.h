@@ -16,6 +16,16 @@ namespace vrn {
 inline constexpr int kErrorLevel = 10;
 inline constexpr int kWarningLevel = 20;
 
+/// What a line with a head says it is. The algorithm and flow filters report their errors under
+/// their own prefixes.
+namespace prefix {
+inline constexpr char kError[] = "ERR: ";
+inline constexpr char kWarning[] = "WRN: ";
+inline constexpr char kAssert[] = "ASSERT: ";
+inline constexpr char kAlgoError[] = "ALGO ERR: ";
+inline constexpr char kFlowError[] = "FLOW ERR: ";
+}  // namespace prefix
+
 /// A function like printf, through which descriptions and listings are printed.
 using Outputter = int (*)(const char* format, ...);
 }  // namespace vrn
@@ -27,16 +37,18 @@ using Outputter = int (*)(const char* format, ...);
   } while (false)
 
 /// For members of a class with DbgLevelGet(), such as every CObject.
-#define VRN_ERROR(...) VRN_LOG_AT(this->DbgLevelGet(), vrn::kErrorLevel, "ERR: ", __VA_ARGS__)
-#define VRN_WARNING(...) VRN_LOG_AT(this->DbgLevelGet(), vrn::kWarningLevel, "WRN: ", __VA_ARGS__)
+#define VRN_ERROR(...) \
+  VRN_LOG_AT(this->DbgLevelGet(), vrn::kErrorLevel, vrn::prefix::kError, __VA_ARGS__)
+#define VRN_WARNING(...) \
+  VRN_LOG_AT(this->DbgLevelGet(), vrn::kWarningLevel, vrn::prefix::kWarning, __VA_ARGS__)
 
 /// Logs the failed condition and stops the processor. Evaluated in every build.
-#define VRN_ASSERT(condition)                                                \
-  do {                                                                       \
-    if (!(condition)) [[unlikely]] {                                         \
-      CLogger::Assert("ASSERT: ", kLogSource, __LINE__, "%s\n", #condition); \
-      hal::Stop();                                                           \
-    }                                                                        \
+#define VRN_ASSERT(condition)                                                          \
+  do {                                                                                 \
+    if (!(condition)) [[unlikely]] {                                                   \
+      CLogger::Assert(vrn::prefix::kAssert, kLogSource, __LINE__, "%s\n", #condition); \
+      hal::Stop();                                                                     \
+    }                                                                                  \
   } while (false)
 
 /// Set by every CLogger::Assert, whether or not it could print.

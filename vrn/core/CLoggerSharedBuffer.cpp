@@ -45,8 +45,8 @@ CLoggerSharedBuffer::CLoggerSharedBuffer(VSNPrintFunction formatter, std::span<s
   StoreOffset(buffer_, kWriteOffset, slot_size);
   StoreOffset(buffer_, kReadOffset, slot_size);
   current_ = this;
-  outputs = {PrintSharedBuffer, PrintSharedBuffer, LineSharedBuffer, LineSharedBuffer,
-             LineSharedBuffer};
+  outputs = {PrintSharedBuffer, PrintSharedBuffer, DebugPrintSharedBuffer, ErrorPrintSharedBuffer,
+             AssertPrintSharedBuffer};
 }
 
 CLoggerSharedBuffer::~CLoggerSharedBuffer() {
@@ -58,6 +58,22 @@ int CLoggerSharedBuffer::PrintSharedBuffer(const char* format, va_list arguments
   const int length = vsnprint(current_->Slot(), current_->slot_size_, format, arguments);
   current_->Advance();
   return length;
+}
+
+int CLoggerSharedBuffer::DebugPrintSharedBuffer(const char* prefix, const char* source, size_t line,
+                                                const char* format, va_list arguments) {
+  return LineSharedBuffer(prefix, source, line, format, arguments);
+}
+
+int CLoggerSharedBuffer::ErrorPrintSharedBuffer(const char* prefix, const char* source, size_t line,
+                                                const char* format, va_list arguments) {
+  return LineSharedBuffer(prefix, source, line, format, arguments);
+}
+
+int CLoggerSharedBuffer::AssertPrintSharedBuffer(const char* prefix, const char* source,
+                                                 size_t line, const char* format,
+                                                 va_list arguments) {
+  return LineSharedBuffer(prefix, source, line, format, arguments);
 }
 
 int CLoggerSharedBuffer::LineSharedBuffer(const char* prefix, const char* source, size_t line,

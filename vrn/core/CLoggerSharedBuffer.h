@@ -19,7 +19,13 @@ class CLoggerSharedBuffer : public CLogger {
 
  private:
   static int PrintSharedBuffer(const char* format, va_list arguments);
-  /// Debug, error and assertion lines look the same in a slot.
+  // Debug, error and assertion lines look the same in a slot.
+  static int DebugPrintSharedBuffer(const char* prefix, const char* source, size_t line,
+                                    const char* format, va_list arguments);
+  static int ErrorPrintSharedBuffer(const char* prefix, const char* source, size_t line,
+                                    const char* format, va_list arguments);
+  static int AssertPrintSharedBuffer(const char* prefix, const char* source, size_t line,
+                                     const char* format, va_list arguments);
   static int LineSharedBuffer(const char* prefix, const char* source, size_t line,
                               const char* format, va_list arguments);
 

@@ -77,21 +77,36 @@ int CObject::DbgRecursiveSet(int level) {
 
 CObject* CObject::Child(int index) const { return OwnerOf(node_.Child(index)); }
 
+char* CObject::NameAppend(char* destination, const char* suffix) const {
+  std::snprintf(destination, vrn::kNameSize, "%s%s", NameGet(), suffix);
+  return destination;
+}
+
+char* CObject::NameAppend(char* destination, const char* suffix, int number) const {
+  std::snprintf(destination, vrn::kNameSize, "%s%s%02d", NameGet(), suffix, number);
+  return destination;
+}
+
+char* CObject::NameAppend(char* destination, int number, const char* suffix) const {
+  std::snprintf(destination, vrn::kNameSize, "%s%02d%s", NameGet(), number, suffix);
+  return destination;
+}
+
 vrn::Name CObject::NameAppend(const char* suffix) const {
   vrn::Name name;
-  std::snprintf(name.text, sizeof(name.text), "%s%s", NameGet(), suffix);
+  NameAppend(name.text, suffix);
   return name;
 }
 
 vrn::Name CObject::NameAppend(const char* suffix, int number) const {
   vrn::Name name;
-  std::snprintf(name.text, sizeof(name.text), "%s%s%02d", NameGet(), suffix, number);
+  NameAppend(name.text, suffix, number);
   return name;
 }
 
 vrn::Name CObject::NameAppend(int number, const char* suffix) const {
   vrn::Name name;
-  std::snprintf(name.text, sizeof(name.text), "%s%02d%s", NameGet(), number, suffix);
+  NameAppend(name.text, number, suffix);
   return name;
 }
 

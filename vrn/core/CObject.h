@@ -51,7 +51,13 @@ class CObject {
   /// 0 is the newest child; null when out of range.
   CObject* Child(int index) const;
 
-  /// The object's name with a suffix, for its children and tasks; cut to 31 characters.
+  /// The object's name with a suffix ("%s%s"), then a number ("%s%s%02d"), or a number and then the
+  /// suffix ("%s%02d%s"), for its children and tasks: written into `destination`, which has room
+  /// for kNameSize characters, cut to 31 and terminated. Each answers `destination`.
+  char* NameAppend(char* destination, const char* suffix) const;
+  char* NameAppend(char* destination, const char* suffix, int number) const;
+  char* NameAppend(char* destination, int number, const char* suffix) const;
+  /// The same forms by value.
   vrn::Name NameAppend(const char* suffix) const;
   vrn::Name NameAppend(const char* suffix, int number) const;
   vrn::Name NameAppend(int number, const char* suffix) const;

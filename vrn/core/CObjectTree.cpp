@@ -1,6 +1,8 @@
 // Linking, searching and destroying the nodes of the object tree.
 #include "vrn/core/CObjectTree.h"
 
+#include <utility>
+
 #include "vrn/core/CObject.h"
 
 constinit CObjectTree CObjectTree::base;
@@ -24,8 +26,21 @@ void CObjectTree::Initialize(LockFunction lock, LockFunction unlock, intptr_t ha
   mutexHandle = handle;
 }
 
+int vrnFirstCheck() {
+  static constinit bool checked = false;
+  return std::exchange(checked, true) ? 0 : 1;
+}
+
+void CObjectTree::ForgetEarlierRun() {
+  base.newest_child_ = nullptr;
+  base.child_count_ = 0;
+  MutexGet = MutexGive = nullptr;
+  mutexHandle = 0;
+}
+
 void CObjectTree::Link(CObject* owner, CObjectTree* parent) {
   static constinit uint32_t last_serial = 0;
+  if (vrnFirstCheck() != 0) ForgetEarlierRun();
   const Guard guard;
   owner_ = owner;
   serial_ = ++last_serial;

@@ -9,6 +9,9 @@
 
 class CObject;
 
+/// 1 at its first call in the image's life, 0 at every later one.
+int vrnFirstCheck();
+
 class CObjectTree {
  public:
   using LockFunction = void (*)(intptr_t handle);
@@ -42,6 +45,8 @@ class CObjectTree {
 
   CObjectTree* MatchInternal(Test test) const;
   void Unlink();
+  /// Drops what memory may hold of the tree from an earlier run of the image.
+  static void ForgetEarlierRun();
 
   static CObjectTree base;
   static LockFunction MutexGet;

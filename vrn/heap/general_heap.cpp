@@ -163,6 +163,7 @@ HAL_TOUCHES_POISON void Heap::Free(void* payload) {
 
   if (AbsorbNext(block->previous)) block = block->previous;
   AbsorbNext(block);
+  Publish(block->previous);
   Publish(block);
   Publish(block->next);
   rover_ = block;

@@ -41,6 +41,7 @@ void BusEndpoint::CmdIpcEndpointSet(const BusEndpointConfig& config) {
       Require(
           curState == ECDMEDIABUSMANGER_ENDPOINT_CB_STATE_IDLE,
           "ECDMEDIABUSMANGER_ENDPOINT_CB_STATE_IDLE == endPointCb[pCmd->endPointId].curState") &&
+      Require(!ringBufferCfgDone, "false == ringBufferCfgDone[pCmd->endPointId]") &&
       Require(config.readRingBufferAddr && config.readRingBufferLen != 0,
               "(0 != pCmd->readRingBufferAddr) && (0 != pCmd->readRingBufferLen)") &&
       Require(config.writeRingBufferAddr && config.writeRingBufferLen != 0,
@@ -65,13 +66,15 @@ void BusEndpoint::CmdIpcEndpointSet(const BusEndpointConfig& config) {
                                       .size = config.writeRingBufferLen,
                                       .doorbell = {doorbell, config.peer_doorbell.value},
                                       .initialize = bus_.initialize_rings});
+  ringBufferCfgDone = true;
   curState = ECDMEDIABUSMANGER_ENDPOINT_CB_STATE_RUNNING;
 }
 
 void BusEndpoint::CmdIpcEndpointUnset() {
   if (!Require(IsRunning(),
                "ECDMEDIABUSMANGER_ENDPOINT_CB_STATE_RUNNING == "
-               "endPointCb[pCmd->endPointId].curState")) {
+               "endPointCb[pCmd->endPointId].curState") ||
+      !Require(ringBufferCfgDone, "true == ringBufferCfgDone[pCmd->endPointId]")) {
     return;
   }
   for (uint32_t slot = 0; slot < BusBlocks::kSlots; ++slot) blocks_.FreeOwn(slot);
@@ -95,6 +98,7 @@ void BusEndpoint::CloseRings() {
   if (in_) in_->DiscardAllMessage();
   in_.reset();
   out_.reset();
+  ringBufferCfgDone = false;
 }
 
 std::optional<wire::BusHeader> BusEndpoint::BeginRequest(wire::BusCommand command, size_t length) {

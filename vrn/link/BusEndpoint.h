@@ -94,6 +94,8 @@ class BusEndpoint {
   const uint32_t id_;
   const os::Semaphore new_message_;
   eCDMediaBusEndPointState curState = ECDMEDIABUSMANGER_ENDPOINT_CB_STATE_IDLE;
+  /// From a set that made both rings to the unset that deletes them.
+  bool ringBufferCfgDone = false;
   /// Both exist exactly while the endpoint runs.
   std::optional<CIOPRingBuffer> in_;
   std::optional<CIOPRingBuffer> out_;

@@ -1,10 +1,13 @@
 #include "vrn/link/CIOPRingBuffer.h"
 
+#include <utility>
+
 #include "base/arithmetic.h"
 #include "hal/cpu.h"
 #include "hal/registers.h"
 #include "vrn/link/host_memory.h"
 #include "vrn/os/interrupts.h"
+#include "vrn/os/mmu.h"
 
 namespace {
 
@@ -29,16 +32,31 @@ CIOPRingBuffer::CIOPRingBuffer(const char* name, CObject* parent, const Config& 
 }
 
 CIOPRingBuffer::~CIOPRingBuffer() {
-  if (!interrupt_handle_) return;
-  CISRManager::instance->Mask(config_.interrupt);
-  CISRManager::instance->Unregister(interrupt_handle_);
+  if (interrupt_handle_) {
+    CISRManager::instance->Mask(config_.interrupt);
+    CISRManager::instance->Unregister(interrupt_handle_);
+  }
+  if (wired_size_ != 0) CMMU::instance->UnwireShared(config_.memory, wired_size_, 0, __LINE__);
+}
+
+/// Where host memory is mapped page by page, the ring's pages stay mapped while it exists.
+bool CIOPRingBuffer::Wire(size_t size) {
+  CMMU& mmu = *CMMU::instance;
+  if (!mmu.IsPageWiringEnabled() || size <= wired_size_) return true;
+  if (wired_size_ != 0)
+    mmu.UnwireShared(config_.memory, std::exchange(wired_size_, 0), 0, __LINE__);
+  if (mmu.WireShared(config_.memory, size, 0, __LINE__) != 0) return false;
+  wired_size_ = size;
+  return true;
 }
 
 void CIOPRingBuffer::Attach() {
   const bool adopts_size = config_.reader && !config_.initialize;
+  if (!Wire(adopts_size ? kHeaderSize : config_.size)) return;
   total_size_ = adopts_size ? kHeaderSize + RingAt(config_.memory, kHeaderSize).Snapshot().data_size
                             : config_.size;
-  ring_ = RingAt(config_.memory, config_.size != 0 ? config_.size : total_size_);
+  const size_t size = config_.size != 0 ? config_.size : total_size_;
+  if (Wire(size)) ring_ = RingAt(config_.memory, size);
 }
 
 void CIOPRingBuffer::ListenToInterrupt() {

@@ -69,9 +69,13 @@ class CIOPRingBuffer final : public CObject {
   void WriteDoorBellRegister() const;
   void RecordInterval();
 
+  [[nodiscard]] bool Wire(size_t size);
+
   const Config config_;
   vrn::MessageRing ring_;
   size_t total_size_ = 0;
+  /// Bytes of host memory wired for the ring, where the image maps host memory page by page.
+  size_t wired_size_ = 0;
   int interrupt_handle_ = 0;
 
   uint32_t messages_read_ = 0;

@@ -1,6 +1,7 @@
 #include "vrn/link/tests/loopback_rig.h"
 
 #include "rig/hosts/camera/camera_board.h"
+#include "rig/hosts/marlo/marlo_board.h"
 
 namespace loopback {
 namespace {
@@ -21,9 +22,30 @@ class RtxcTarget final : public Target {
   rig::CameraBoard camera_;
 };
 
+/// On the neural engine's board. Its peer's door-bell is an external line of its wrapper.
+class MarloTarget final : public Target {
+ public:
+  MarloTarget(rig::Board& board, rig::HostMemory* shared)
+      : engine_(board, vrn::wire::kNeuralEngineBoard, "loopback_marlo", {}, shared) {}
+
+  rig::VrnHost& host() override { return engine_.host(); }
+  PeerInterrupt peer_interrupt() const override { return {kPeerLine, 0xF1000204}; }
+  void ConnectPeerInterrupt(rig::Line& line) override {
+    engine_.wrapper().Connect(kernel::wire::ExternalInterrupt(kPeerLine), line);
+  }
+
+ private:
+  static constexpr int kPeerLine = 40;
+
+  void Start() override { engine_.Start(); }
+
+  rig::MarloBoard engine_;
+};
+
 }  // namespace
 
-std::unique_ptr<Target> Target::Make(Port, rig::Board& board, rig::HostMemory*) {
+std::unique_ptr<Target> Target::Make(Port port, rig::Board& board, rig::HostMemory* shared) {
+  if (port == Port::kMarlo) return std::make_unique<MarloTarget>(board, shared);
   return std::make_unique<RtxcTarget>(board);
 }
 

@@ -11,7 +11,7 @@
 
 namespace loopback {
 
-enum class Port { kRtxc };
+enum class Port { kRtxc, kMarlo };
 
 /// One port's board with the loopback image, not yet powered.
 class Target {
@@ -71,6 +71,6 @@ class OnEachPort : public rig::Scenario, public testing::WithParamInterface<Port
 std::string PortName(const testing::TestParamInfo<Port>& info);
 
 #define LOOPBACK_ON_EACH_PORT(Suite) \
-  INSTANTIATE_TEST_SUITE_P(, Suite, testing::Values(Port::kRtxc), PortName)
+  INSTANTIATE_TEST_SUITE_P(, Suite, testing::Values(Port::kRtxc, Port::kMarlo), PortName)
 
 }  // namespace loopback
