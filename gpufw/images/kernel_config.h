@@ -31,6 +31,12 @@ inline constexpr std::array<uint8_t, 16> kUuid{0x67, 0x70, 0x75, 0x66, 0x77, 0x0
 inline constexpr kernel::StaticMapping kHostMappings[] = {
     {wire::board::kHostMappedView, wire::board::kHostMemory,
      wire::board::kHostMappedView + wire::board::kHostMemorySize, kernel::map::kData},
+    {wire::board::kMappedMain, wire::board::kMainRegisters,
+     wire::board::kMappedMain + wire::board::kMainRegistersSize, kernel::map::kDevice},
+    {wire::board::kMappedPower, wire::board::kPowerRegisters,
+     wire::board::kMappedPower + wire::board::kPowerRegistersSize, kernel::map::kDevice},
+    {wire::board::kMappedUnits, wire::board::kUnitRegisters,
+     wire::board::kMappedUnits + wire::board::kUnitRegistersSize, kernel::map::kDevice},
 };
 
 constexpr kernel::ImageConfig Config(const char* version, bool guarded) {

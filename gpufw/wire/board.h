@@ -24,4 +24,10 @@ inline constexpr uint64_t kMainRegisters = 0x2'6000'0000, kMainRegistersSize = 0
 inline constexpr uint64_t kPowerRegisters = 0x2'6100'0000, kPowerRegistersSize = 0x20000;
 inline constexpr uint64_t kUnitRegisters = 0x2'6200'0000, kUnitRegistersSize = 0xD0000;
 
+/// Where the host maps the register windows for a guarded image.
+inline constexpr uint64_t kHostMappedRegisters = kHostMappedView + 0x4000'0000;
+inline constexpr uint64_t kMappedMain = kHostMappedRegisters;
+inline constexpr uint64_t kMappedPower = kHostMappedRegisters + 0x10'0000;
+inline constexpr uint64_t kMappedUnits = kHostMappedRegisters + 0x20'0000;
+
 }  // namespace gpufw::wire::board
