@@ -92,6 +92,9 @@ class GpuDriver {
   std::vector<gpufw::wire::GfxStatsEntry> ReadStatistics();
   std::vector<gpufw::wire::GfxTraceRecord> ReadTrace();
 
+  /// The page shared with the page-protection layer.
+  uint64_t handoff_address() const { return handoff_.address; }
+
   /// The counter-sample ring, which the host sets with device-control type 4.
   const HostBuffer& sample_ring() const { return sample_ring_; }
 
