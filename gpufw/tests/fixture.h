@@ -1,6 +1,7 @@
 // The fixture of the host-link scenarios: one GPU image on its board, with the host's driver.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -27,6 +28,13 @@ class GpuScenario : public rig::Scenario, public testing::WithParamInterface<std
 
   rig::GpuBoard gpu;
 };
+
+/// Upper-case hexadecimal, as the abort texts print addresses.
+inline std::string Hex(uint64_t value) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(value));
+  return text;
+}
 
 inline const auto kImages = testing::Values("gpufw_a", "gpufw_a2", "gpufw_b", "gpufw_b2");
 

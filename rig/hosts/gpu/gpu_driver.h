@@ -81,6 +81,11 @@ class GpuDriver {
 
   /// New lines of the firmware log, oldest first; advances the host's read indices.
   std::vector<LogLine> ReadLog();
+  /// The index words of log queue `queue`.
+  gpufw::wire::GfxRingIndices& log_indices(uint32_t queue) {
+    return gpu_.host().board().bus().At<gpufw::wire::GfxRingIndices>(log_indices_.address +
+                                                                     queue * 32);
+  }
   /// Waits for a line that contains `text`, after the one that the last call found.
   LogLine AwaitLog(std::string_view text, Duration limit = kReplyLimit);
   /// Notification words received so far.
@@ -91,6 +96,9 @@ class GpuDriver {
   /// The statistics records written since the last call.
   std::vector<gpufw::wire::GfxStatsEntry> ReadStatistics();
   std::vector<gpufw::wire::GfxTraceRecord> ReadTrace();
+
+  /// The bus address of the init block.
+  uint64_t init_address() const { return init_.address; }
 
   /// The page shared with the page-protection layer.
   uint64_t handoff_address() const { return handoff_.address; }
