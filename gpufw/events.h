@@ -48,6 +48,9 @@ struct orvEventRow {
                                 void (*before)(uint32_t* pending) = nullptr,
                                 void (*after)() = nullptr);
 
+/// Lets `thread` finish its pending work and park again before the caller goes on.
+void orvBoostAndWaitIdle(_mrl_thread* thread);
+
 namespace background_event {
 inline constexpr uint32_t kKick0 = 0x1, kKick1 = 0x2, kKick2 = 0x4, kAllKicks = 0x7;
 inline constexpr uint32_t kReset = 0x10;

@@ -103,7 +103,7 @@ void DrainRings(uint32_t kicked) {
     }
   }
   if (orvSampler.firmware_sampler && orvSampler.active == 0)
-    MRL_thread_boost_until_idle(orvThreads.sampler_thread);
+    orvBoostAndWaitIdle(orvThreads.sampler_thread);
   RunScheduler(rekick);
   base::WriteOnce(orvHost.control->kick_busy, 0u);
   Barrier();

@@ -44,14 +44,14 @@ bool AnyQueuedWork() {
          OrvDmHasQueuedWork(DataMaster::kCompute);
 }
 
-void BackgroundReset(uint32_t, uint32_t* pending) {
+void orvBackgroundReset(uint32_t, uint32_t* pending) {
   orvBackgroundPower = background_power::kDown;
   orvProgressTimerCancel();
   *pending = 0;
   orvThreads.background.Clear();
 }
 
-void PowerDownCheck(uint32_t, uint32_t*) {
+void orvPowerDownCheck(uint32_t, uint32_t*) {
   orvBackgroundPower = background_power::kDown;
   if (OrvWorkPending()) {
     orvThreads.background.Post(kAllKicks);
@@ -60,7 +60,7 @@ void PowerDownCheck(uint32_t, uint32_t*) {
   }
 }
 
-void Quiesce(uint32_t, uint32_t*) {
+void orvQuiesce(uint32_t, uint32_t*) {
   const uint32_t state = orvBackgroundPower;
   if ((state & background_power::kUp) != 0) {
     orvBackgroundPower = state | background_power::kQuiescing;
@@ -86,9 +86,9 @@ void ProgressCheck(uint32_t, uint32_t*);
 void Kick(uint32_t ring, uint32_t* pending) { orvKick(ring, pending); }
 
 constexpr orvEventRow kBackgroundRows[] = {
-    {kReset, BackgroundReset, 0},
-    {kPowerDownCheck, PowerDownCheck, kPowerDownCheck},
-    {kQuiesce, Quiesce, kQuiesce},
+    {kReset, orvBackgroundReset, 0},
+    {kPowerDownCheck, orvPowerDownCheck, kPowerDownCheck},
+    {kQuiesce, orvQuiesce, kQuiesce},
     {kProgressCheck, ProgressCheck, 0},
     {kKick1, Kick, 1},
     {kKick0, Kick, 0},

@@ -51,8 +51,7 @@ void MapWindow(uint32_t index) {
 
 }  // namespace
 
-void orvServiceMapRing() {
-  if (kVariant.guarded) return OrvSecureCacheFlush();
+void orvForEachMapRow(void (*serve)(const wire::GfxInitRegion& row)) {
   const wire::GfxMapRing& ring = *orvHost.map_ring;
   auto* indices = HostRecord<wire::GfxRingIndices>(ring.indices);
   const auto rows = HostBytes(ring.rows, wire::kRingEntries * sizeof(wire::GfxInitRegion));
@@ -60,10 +59,16 @@ void orvServiceMapRing() {
   uint32_t read = base::ReadOnce(indices->read) & 0xFF;
   const uint32_t count = wire::RingCount(base::ReadOnce(indices->write), read);
   for (uint32_t i = 0; i < count; ++i) {
-    ServeRow(*base::Load<wire::GfxInitRegion>(*rows, read * sizeof(wire::GfxInitRegion)));
+    serve(*base::Load<wire::GfxInitRegion>(*rows, read * sizeof(wire::GfxInitRegion)));
     read = wire::RingNext(read);
   }
+  // The host sees the index move once, after the whole batch.
   if (count != 0) base::WriteOnce(indices->read, read);
+}
+
+void orvServiceMapRing() {
+  if (kVariant.guarded) return OrvSecureCacheFlush();
+  orvForEachMapRow(ServeRow);
 }
 
 void orvMapRegisterWindows() {

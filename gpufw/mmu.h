@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "gpufw/wire/shared_layout.h"
+
 namespace gpufw {
 
 /// Start-up step 6: waits for the init word, maps what the init data names, copies the settings.
@@ -14,6 +16,8 @@ void orvMapRegion(uint64_t virtual_address, uint32_t pages, uint64_t physical, b
 /// Start-up step 13: maps the configuration's optional register windows.
 void orvMapRegisterWindows();
 
+/// Hands each waiting row of the map-request ring to `serve`, then publishes the read index.
+void orvForEachMapRow(void (*serve)(const wire::GfxInitRegion& row));
 /// Handles the map requests that wait in the ring (a guarded image flushes instead).
 void orvServiceMapRing();
 

@@ -27,7 +27,7 @@ void Halt() {
   orvRecoveryFlag = 1;
 }
 
-void RecoveryFault(uint32_t, uint32_t* pending) {
+void orvRecoveryFault(uint32_t, uint32_t* pending) {
   Halt();
   orvRecoveryStatusRead();
   gpu_trace(trace_event::kRecoveryEnter, 1);
@@ -36,7 +36,7 @@ void RecoveryFault(uint32_t, uint32_t* pending) {
   *pending = 0;
 }
 
-void RecoveryRequest(uint32_t, uint32_t*) {
+void orvRecoveryRequest(uint32_t, uint32_t*) {
   gpu_trace(trace_event::kRecoveryEnter, 2);
   const wire::GfxFaultRecord* fault = Fault();
   if (fault != nullptr && base::ReadOnce(fault->halt_request) != 0) Halt();
@@ -45,8 +45,8 @@ void RecoveryRequest(uint32_t, uint32_t*) {
 }
 
 constexpr orvEventRow kRecoveryRows[] = {
-    {recovery_event::kFault, RecoveryFault, 0},
-    {recovery_event::kRequest, RecoveryRequest, 0},
+    {recovery_event::kFault, orvRecoveryFault, 0},
+    {recovery_event::kRequest, orvRecoveryRequest, 0},
 };
 
 /// One block of the firmware sampler: the groups whose first value is non-zero.

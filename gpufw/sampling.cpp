@@ -32,7 +32,7 @@ wire::GfxCounterGroupSlot& Slot0() { return Root().counter_groups[0]; }
 void StopRun() {
   Root().sampling_enabled = 0;
   orvSampler.active = 0;
-  if (orvSampler.firmware_sampler) MRL_thread_boost_until_idle(orvThreads.sampler_thread);
+  if (orvSampler.firmware_sampler) orvBoostAndWaitIdle(orvThreads.sampler_thread);
 }
 
 void ResetRingOffsets() {

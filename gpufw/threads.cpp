@@ -17,6 +17,8 @@ void orvEventWord::Post(uint32_t bits) {
   _mrl_thread_wakeup_all(&bits_);
 }
 
+void orvBoostAndWaitIdle(_mrl_thread* thread) { MRL_thread_boost_until_idle(thread); }
+
 namespace {
 
 /// Parks until the word has bits and takes them all.

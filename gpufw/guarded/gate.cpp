@@ -31,7 +31,7 @@ class Dekker {
   dekkerlock* lock_;
 };
 
-MRL_status FlushRequest(uint32_t context) {
+MRL_status _mrl_mmu_uat_flush_request(uint32_t context) {
   ZmhHandoff* handoff = _mrl_zmh_handoff_get();
   if (context > kOwnSpace) return MRL_ST_BAD_ARGUMENT;
   Dekker lock(handoff);
@@ -50,19 +50,23 @@ MRL_status FlushRequest(uint32_t context) {
   return result;
 }
 
+/// The page-table unit's idle byte in the handoff record, under the two-party lock.
+void _mrl_mmu_uat_idle() { _mrl_mmu_shared_lock(true); }
+void _mrl_mmu_uat_wake() { _mrl_mmu_shared_lock(false); }
+
 MRL_status SwitchContext(const JkgContextArguments& arguments) {
   if (arguments.region != 0) return MRL_ST_NOT_SUPPORTED;
   return _mrl_mmu_switch_region_base_by_contextID(arguments.context);
 }
 
-void Dispatch(JkgRequest& request) {
+void _mrl_mmu_jkg_dispatcher(JkgRequest& request) {
   const auto& pages = *static_cast<const JkgPageArguments*>(request.args);
   const kernel::MmuOperations& direct = kernel::kDirectMmuOperations;
   switch (request.op) {
     case JkgRequest::kUatIdle:
-      return _mrl_mmu_shared_lock(true);
+      return _mrl_mmu_uat_idle();
     case JkgRequest::kUatWake:
-      return _mrl_mmu_shared_lock(false);
+      return _mrl_mmu_uat_wake();
     case JkgRequest::kMap:
       request.result =
           direct.map(pages.physical_page, pages.virtual_page, pages.pages, pages.attributes);
@@ -77,14 +81,15 @@ void Dispatch(JkgRequest& request) {
       request.result = SwitchContext(*static_cast<const JkgContextArguments*>(request.args));
       return;
     case JkgRequest::kFlush:
-      request.result = FlushRequest(static_cast<const JkgContextArguments*>(request.args)->context);
+      request.result = _mrl_mmu_uat_flush_request(
+          static_cast<const JkgContextArguments*>(request.args)->context);
       return;
     default:
       MRL_abort("JKG !op=%x raw=%p", request.op, request.args);
   }
 }
 
-void CheckRange(uint64_t page, uint64_t pages) {
+void _mrl_mmu_jkg_check_range(uint64_t page, uint64_t pages) {
   if (!__mmu_config.upper.Contains(page, pages))
     MRL_abort("JKG !invalid range: v=%lx, sz=%zu", static_cast<unsigned long>(page),
               static_cast<size_t>(pages));
@@ -92,12 +97,25 @@ void CheckRange(uint64_t page, uint64_t pages) {
 
 MRL_status CallPages(JkgRequest::Op op, uint64_t physical_page, uint64_t page, uint64_t pages,
                      kernel::MapFlags flags) {
-  CheckRange(page, pages);
+  _mrl_mmu_jkg_check_range(page, pages);
   JkgPageArguments arguments{
       .virtual_page = page, .physical_page = physical_page, .pages = pages, .attributes = flags};
   JkgRequest request{.op = op, .reserved = 0, .args = &arguments, .result = 0};
   _mrl_mmu_jkg_call(request);
   return static_cast<MRL_status>(request.result);
+}
+
+MRL_status _mrl_mmu_jkg_call_map(uint64_t physical_page, uint64_t page, uint64_t pages,
+                                 kernel::MapFlags flags) {
+  return CallPages(JkgRequest::kMap, physical_page, page, pages, flags);
+}
+
+MRL_status _mrl_mmu_jkg_call_update(uint64_t page, uint64_t pages, kernel::MapFlags flags) {
+  return CallPages(JkgRequest::kUpdate, 0, page, pages, flags);
+}
+
+MRL_status _mrl_mmu_jkg_call_unmap(uint64_t page, uint64_t pages) {
+  return CallPages(JkgRequest::kUnmap, 0, page, pages, 0);
 }
 
 }  // namespace
@@ -106,7 +124,7 @@ void _mrl_mmu_jkg_call(JkgRequest& request) {
   kernel::InterruptsMasked masked;
   if (inside) MRL_abort("JKG !op=%x raw=%p", request.op, request.args);
   inside = true;
-  Dispatch(request);
+  _mrl_mmu_jkg_dispatcher(request);
   inside = false;
 }
 
@@ -133,16 +151,9 @@ void _mrl_mmu_jkg_uat_idle() {
 }
 
 const kernel::MmuOperations kJkgMmuOperations{
-    .map =
-        [](uint64_t physical_page, uint64_t page, uint64_t pages, kernel::MapFlags flags) {
-          return CallPages(JkgRequest::kMap, physical_page, page, pages, flags);
-        },
-    .update =
-        [](uint64_t page, uint64_t pages, kernel::MapFlags flags) {
-          return CallPages(JkgRequest::kUpdate, 0, page, pages, flags);
-        },
-    .unmap = [](uint64_t page,
-                uint64_t pages) { return CallPages(JkgRequest::kUnmap, 0, page, pages, 0); },
+    .map = _mrl_mmu_jkg_call_map,
+    .update = _mrl_mmu_jkg_call_update,
+    .unmap = _mrl_mmu_jkg_call_unmap,
     .enable_transients = [](bool on) { kernel::kDirectMmuOperations.enable_transients(on); },
 };
 

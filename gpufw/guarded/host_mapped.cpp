@@ -79,23 +79,14 @@ void OrvAInitSequence() {
 }
 
 void OrvSecureCacheFlush() {
-  const wire::GfxMapRing& ring = *orvHost.map_ring;
-  auto* indices = HostRecord<wire::GfxRingIndices>(ring.indices);
-  const auto rows = HostBytes(ring.rows, wire::kRingEntries * sizeof(wire::GfxInitRegion));
-  if (indices == nullptr || !rows) return;
-  uint32_t read = base::ReadOnce(indices->read) & 0xFF;
-  const uint32_t count = wire::RingCount(base::ReadOnce(indices->write), read);
-  for (uint32_t i = 0; i < count; ++i) {
-    const auto row = *base::Load<wire::GfxInitRegion>(*rows, read * sizeof(wire::GfxInitRegion));
+  orvForEachMapRow([](const wire::GfxInitRegion& row) {
     const uint32_t context = row.context;
     const MRL_status result = JkgFlush(context);
     if (result == MRL_ST_BAD_ARGUMENT)
       MRL_abort("Unable to perform secure cache flush, invalid context ID:0x%X", context);
     if (result != MRL_ST_OK && result != 2)
       MRL_abort("Unable to perform secure cache flush, MRL_status:0x%X", result);
-    read = wire::RingNext(read);
-  }
-  if (count != 0) base::WriteOnce(indices->read, read);
+  });
 }
 
 }  // namespace gpufw
