@@ -88,8 +88,11 @@ TEST_P(WrongVariant, InitDataOfTheOtherVariantStops) {
                             Hex(driver().init_address()) + ")!");
 }
 
-TEST_P(WrongVariant, RegionOverTheImageStops) {
-  if (guarded()) GTEST_SKIP() << "a guarded image maps nothing itself";
+/// The images that map the host's regions themselves.
+class OwnMappings : public GpuScenario {};
+INSTANTIATE_TEST_SUITE_P(Images, OwnMappings, testing::Values("gpufw_a", "gpufw_a2"));
+
+TEST_P(OwnMappings, RegionOverTheImageStops) {
   gpu.Boot();
   const uint64_t own = (~uint64_t{0} << 39) + 0x100'0000;
   driver().AddRegion(own, driver().init_address(), 1, true);
