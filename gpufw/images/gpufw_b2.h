@@ -1,0 +1,5 @@
+#pragma once
+
+#include "gpufw/images/kernel_config.h"
+
+inline constexpr kernel::ImageConfig kKernelConfig = gpufw::image::Config("gpufw_b2", true);

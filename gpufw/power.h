@@ -1,0 +1,48 @@
+// The power and health side's face to the host link: interrupt lines, power-up, the power and
+// interrupt threads' tables and the fault handler.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "gpufw/events.h"
+
+namespace gpufw {
+
+/// Start-up step 18.
+void orvInterruptLinesSetup();
+/// Powers the GPU up; returns at once when it is up.
+void orvPowerUp();
+/// Both power-management enable flags of the configuration are set.
+bool orvPowerManagementEnabled();
+
+/// Rows 1 to 14 of "kvr_power" (row 0 is `orvPowerReset`), and the interrupt thread's rows.
+std::span<const orvEventRow> orvPowerRows();
+std::span<const orvEventRow> orvInterruptRows();
+
+/// Reads the GPU's interrupt status for the recovery thread.
+void orvRecoveryStatusRead();
+/// The fault handler.
+void OrvFaultHandle();
+/// The background thread's progress check, posted by the progress-check timer.
+void orvProgressCheck();
+
+/// The power thread's four timers; row 0 cancels them.
+void orvPowerTimersCancel();
+
+}  // namespace gpufw
+
+namespace gpufw {
+
+/// Window 0's two event counters, as the power reset last read them.
+struct PowerCounterCopies {
+  uint64_t current = 0;
+  uint64_t previous = 0;
+};
+extern constinit PowerCounterCopies orvPowerCounters;
+
+/// Row 0 of "kvr_power" (mask 0x400): re-reads the counters, cancels the timers, drops every
+/// pending power event.
+void orvPowerReset(uint32_t argument, uint32_t* pending);
+
+}  // namespace gpufw

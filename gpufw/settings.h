@@ -1,0 +1,42 @@
+// The host's settings that the firmware copies at start-up and keeps in firmware memory. Device
+// control replaces some of them later.
+#pragma once
+
+#include <cstdint>
+
+#include "base/time.h"
+#include "gpufw/wire/shared_layout.h"
+
+namespace gpufw {
+
+struct Settings {
+  /// The control record's first five words. Trace class k is on when bit k of word 0 is set.
+  uint32_t trace_enable[wire::GfxControlRecord::kTraceWords] = {};
+  /// Added to every published time stamp.
+  base::Ticks time_offset{};
+  bool fatal_poll_timeout = false;
+  bool second_fault_kind = false;
+  uint32_t wrapper_option = 0;
+  base::Ticks progress_interval{};
+  uint64_t sampling_settings = 0;
+  uint32_t counter_groups = 0;
+  uint64_t replaceable_wide = 0;
+  uint32_t replaceable_narrow = 0;
+};
+extern constinit Settings orvSettings;
+
+/// Firmware time: the kernel's timebase plus the host's offset.
+base::Ticks orvNow();
+
+/// Whether trace class `bit` (bits 8 to 12 of an event code select it) is on.
+bool TraceOn(uint32_t bit);
+
+/// Trace-flag bits that callers test.
+namespace trace_flag {
+inline constexpr uint32_t kKick = 1, kKickSkipped = 2, kCounters = 6;
+}
+
+/// Copies the settings out of the records that the init data names.
+void orvSettingsLoad(const wire::GfxConfigRecord& config, const wire::GfxControlRecord& control);
+
+}  // namespace gpufw

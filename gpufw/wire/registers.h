@@ -1,0 +1,116 @@
+// Registers of the GPU that the firmware reaches: byte offsets in the register windows that the
+// configuration record describes. Unless a namespace says otherwise they lie in the main block
+// (window row 3). Offsets that the hardware's description leaves open are this tree's own choices
+// and are marked so.
+#pragma once
+
+#include <cstdint>
+
+#include "base/bits.h"
+
+namespace gpufw::wire {
+
+/// Register window rows besides the main block.
+enum class Window : uint32_t {
+  kPower = 0,  ///< The power controller; always present.
+  kOptional2 = 2,
+  kMain = 3,
+  kOptional5 = 5,
+  kHandshake = 8,
+  kSleep = 10,
+  kUnits = 11,  ///< Per-core counter blocks and per-context flush words.
+  kOptional12 = 12,
+};
+
+namespace regs {
+
+// Counter sampling and register set-up.
+inline constexpr uint64_t kBankSelects[] = {0x100E8, 0x100E0, 0x100F0};
+inline constexpr uint64_t kSetupMasks[] = {0x10278, 0x10048, 0x1A468};
+inline constexpr uint32_t kBankSelectValue = 0x100;
+inline constexpr uint64_t kSetupMaskValue = 0x3FFF0000;
+
+inline constexpr uint64_t kCycleCounterLow = 0x10908, kCycleCounterHigh = 0x1090C;
+
+/// Identifier and tag of the job on each data master, while counters are not recorded.
+inline constexpr uint64_t kJobTag[3] = {0x108B8, 0x108B0, 0x108C0};
+inline constexpr uint64_t kSampleMarker = 0x108A8;
+inline constexpr uint64_t kSampleMarkerValue = 0xFEED000000000000;
+
+inline constexpr uint64_t kSamplingState = 0x10B00;  ///< Eight 64-bit registers.
+inline constexpr uint64_t kDrainStatus = 0x10B40;
+inline constexpr uint64_t kDrainStatusBusy = 0x00FF00FF001FFFFF;
+inline constexpr uint64_t kLatchedTime = 0x10B48;
+inline constexpr uint64_t kSamplingInterval = 0x10B58;
+inline constexpr uint64_t kTimeLatch = 0x10B60;
+inline constexpr uint64_t kDrainRequest = 0x10E00;
+inline constexpr uint64_t kDrainRequestValue = 0x40F01;
+
+inline constexpr uint64_t kGroupSelect = 0x112F8;
+inline constexpr uint64_t kSamplingControl = 0x11300;
+inline constexpr uint64_t kGroupValues = 0x11308;  ///< Eight 64-bit registers, low halves used.
+inline constexpr uint32_t kGroupValueCount = 8;
+namespace sampling_control {
+inline constexpr base::Bit kRun{0}, kHold{2}, kSetup3{3}, kSetup4{4};
+}
+
+/// The GPU's own hardware sampler.
+inline constexpr uint64_t kSamplerActive = 0x1FA00;
+inline constexpr uint64_t kSamplerBusy = 0x1FA08;
+inline constexpr uint64_t kSamplerGroupControl = 0x1FA20;
+inline constexpr uint64_t kSamplerFourth = 0x1FA28, kSamplerFifth = 0x1FA30;
+inline constexpr uint64_t kSamplerSecond = 0x1FA38;
+inline constexpr uint64_t kSamplerStart = 0x1FA40, kSamplerLast = 0x1FA48;
+inline constexpr uint64_t kSamplerThird = 0x1FA50, kSamplerThirdCopy = 0x1FA58;
+inline constexpr uint64_t kSamplerSelections = 0x1F000;  ///< 256 u32.
+
+// Handshake override.
+inline constexpr uint64_t kOverrideControl = 0x19000;
+inline constexpr uint64_t kOverrideRequest = 0x19028;
+
+// Context maintenance.
+inline constexpr uint64_t kContextCommand = 0x18030;
+inline constexpr uint64_t kContextStatus = 0x18038;
+namespace context_command {
+inline constexpr base::Field kOperation{.shift = 16, .width = 4};
+inline constexpr base::Field kSelector{.shift = 24, .width = 6};
+inline constexpr base::Field kContext{.shift = 32, .width = 32};
+inline constexpr uint32_t kBeforeMap = 0xF, kBeforeStamps = 0x7;
+}  // namespace context_command
+inline constexpr base::Bit kContextBusy{1};
+
+inline constexpr uint64_t kFaultStatus = 0x10A08;
+namespace fault_status {
+inline constexpr base::Bit kSecondKind{34}, kPageFault{35};
+}
+
+}  // namespace regs
+
+/// Window 0, the power controller.
+namespace power_regs {
+inline constexpr uint64_t kState = 0x1000;
+inline constexpr uint64_t kEventControl = 0x1401C;
+inline constexpr uint64_t kCounterA = 0x14020, kCounterB = 0x14028;
+inline constexpr uint64_t kDrainGate = 0x18128, kDrainRelease = 0x18100;
+}  // namespace power_regs
+
+/// Window 11.
+namespace unit_regs {
+/// The four counter blocks, one per core.
+inline constexpr uint64_t kCoreBlocks[] = {0xC000, 0x4C000, 0x8C000, 0xCC000};
+/// Flush words of a context: four units of 4 bytes. This tree's choice of offset.
+inline constexpr uint64_t kContextFlush = 0x100;
+constexpr uint64_t ContextFlushWord(uint32_t context, uint32_t unit) {
+  return kContextFlush + context * 16 + unit * 4;
+}
+inline constexpr uint32_t kFlushUnits = 4;
+inline constexpr uint32_t kFlushOnRelease = 1, kFlushNow = 2;
+}  // namespace unit_regs
+
+/// The co-processor wrapper, through the kernel's wrapper device.
+namespace wrapper_regs {
+inline constexpr uint64_t kOptions = 0x140020;
+inline constexpr base::Bit kOption23{23};
+}  // namespace wrapper_regs
+
+}  // namespace gpufw::wire

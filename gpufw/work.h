@@ -1,0 +1,54 @@
+// The work engine's face to the host link: what the kick handler, the background loop and start-up
+// call of the data-master submission, the work channels and the firmware queue.
+#pragma once
+
+#include <cstdint>
+
+#include "gpufw/wire/shared_layout.h"
+
+namespace gpufw {
+
+/// Data-master indices of the routine table, the fault record and the statistics.
+enum class DataMaster : uint32_t { kVertex = 0, kPixel = 1, kCompute = 2 };
+
+/// Resets the queue records and scheduler tables (start-up step 20).
+void OrvQueuesReset();
+/// Clears the arbitration's multi-context flag (start-up step 10).
+void OrvArbitrationReset();
+
+/// True while any host ring is non-empty, a halt or slot flag is set or a slot is active.
+bool OrvWorkPending();
+/// True when submission may go on: no fault state, no halt words.
+bool OrvCanSubmit();
+/// Whether the data master's state record shows queued or pending work.
+bool OrvDmHasQueuedWork(DataMaster dm);
+/// The vertex data master's pending-work words are non-zero.
+bool OrvVertexWorkOutstanding();
+
+/// Takes one work entry of ring `dm`: binds its record to the data master's channel table and
+/// hands the channel to the work-channel layer.
+void OrvChannelIngest(DataMaster dm, const wire::GfxWorkEntry& entry);
+/// One pass of the work-channel scheduler; true when it asks for another.
+bool OrvSchedulerPass();
+/// Partial-render requests waiting for the scheduler.
+bool OrvPartialRenderPending();
+void OrvPartialRenderServe();
+
+/// Device-control type 11: grows the queue's parameter buffer; the caller holds the interrupt lock.
+void OrvPBGrow(uint32_t queue, uint32_t value);
+/// Records the answer state (2 grown, 3 declined) in the vertex data master's request slot.
+void OrvPBAnswer(uint32_t state);
+/// Device-control type 12: one dependency of the firmware's outstanding count is released.
+void OrvDependencyReleased();
+
+/// Queues a firmware stop request for the data master's hardware queues in `mask`.
+void OrvStopRequest(DataMaster dm, uint32_t mask);
+
+/// The quiesce flags of each data master.
+struct StopFlags {
+  bool requested = false;
+  bool outstanding = false;
+};
+extern constinit StopFlags orvStopFlags[3];
+
+}  // namespace gpufw

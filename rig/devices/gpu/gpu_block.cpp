@@ -1,0 +1,27 @@
+#include "rig/devices/gpu/gpu_block.h"
+
+#include "gpufw/wire/board.h"
+
+namespace rig {
+
+namespace board = gpufw::wire::board;
+
+namespace {
+/// The wrapper's option register lies beyond the part of the wrapper that the kernel uses.
+constexpr uint64_t kWrapperOptions = 0x140000, kWrapperOptionsSize = 0x1000;
+}  // namespace
+
+GpuBlock::GpuBlock(Board& board)
+    : main_(board::kMainRegisters, board::kMainRegistersSize),
+      power_(board::kPowerRegistersSize),
+      units_(board::kUnitRegistersSize),
+      wrapper_options_(kWrapperOptionsSize) {
+  Bus& bus = board.bus();
+  bus.AddDevice("gpu main", board::kMainRegisters, board::kMainRegistersSize, main_);
+  bus.AddDevice("gpu power", board::kPowerRegisters, board::kPowerRegistersSize, power_);
+  bus.AddDevice("gpu units", board::kUnitRegisters, board::kUnitRegistersSize, units_);
+  bus.AddDevice("gpu wrapper options", board::kWrapperBase + kWrapperOptions, kWrapperOptionsSize,
+                wrapper_options_);
+}
+
+}  // namespace rig

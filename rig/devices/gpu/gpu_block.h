@@ -1,0 +1,54 @@
+// The GPU as the host link sees it: its register windows, which read back what was written, and
+// the wrapper's option register. The work engine and the power side give windows models of their
+// own; until then a window is plain storage with a log of the firmware's writes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "rig/board/board.h"
+#include "rig/board/storage.h"
+
+namespace rig {
+
+class GpuBlock {
+ public:
+  struct Write {
+    uint64_t window;  ///< The window's bus address.
+    uint64_t offset;
+    uint64_t value;
+  };
+
+  explicit GpuBlock(Board& board);
+
+  Storage& main() { return main_; }
+  Storage& power() { return power_; }
+  Storage& units() { return units_; }
+  Storage& wrapper_options() { return wrapper_options_; }
+
+  /// Every write of the firmware to the main window, oldest first.
+  const std::vector<Write>& main_writes() const { return main_.writes(); }
+
+ private:
+  /// Storage that remembers the writes.
+  class LoggedStorage : public Storage {
+   public:
+    LoggedStorage(uint64_t base, uint64_t size) : Storage(size), base_(base) {}
+    void Write(uint64_t offset, unsigned size, uint64_t value) override {
+      writes_.push_back({base_, offset, value});
+      Storage::Write(offset, size, value);
+    }
+    const std::vector<GpuBlock::Write>& writes() const { return writes_; }
+
+   private:
+    uint64_t base_;
+    std::vector<GpuBlock::Write> writes_;
+  };
+
+  LoggedStorage main_;
+  Storage power_;
+  Storage units_;
+  Storage wrapper_options_;
+};
+
+}  // namespace rig
