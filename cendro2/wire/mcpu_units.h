@@ -176,4 +176,19 @@ inline constexpr std::array<unsigned, 2> kMcpuServedSources{8, 12};
 /// Read once after sub-source 8 is served, relative to the status register.
 inline constexpr uint32_t kMcpuSource8Follow = 0x18;
 
+/// The kinds of microcode image, as a unit's label names them.
+enum class McpuImageKind : uint8_t { kAvc = 0, kHevc = 1, kHevcAlternate = 2 };
+
+/// The first bytes of every microcode image that this tree carries: the images are synthetic, and
+/// the label lets the board tell which one was loaded.
+struct MicrocodeLabel {
+  char magic[4];  ///< "MCOD".
+  uint8_t unit;
+  McpuImageKind kind;
+  uint8_t reserved[2];
+  uint32_t size;  ///< Of the whole image, in bytes.
+};
+static_assert(sizeof(MicrocodeLabel) == 12);
+inline constexpr char kMicrocodeMagic[4] = {'M', 'C', 'O', 'D'};
+
 }  // namespace cendro::wire
