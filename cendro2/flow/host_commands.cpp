@@ -160,7 +160,7 @@ int CFlowControllerBase::ProcessStart() {
 
 int CFlowControllerBase::ProcessInit(bool hevc) {
   const uint32_t client_id = header_.client_id;
-  std::byte* record = CurrentRecord(init::kFlowFieldsEnd);
+  std::byte* record = CurrentRecord(hevc ? init::kHevcFlowFieldsEnd : init::kAvcFlowFieldsEnd);
   const uint32_t index = queue_->GetClientIndexFromID(client_id);
   if (index == CCENDROPriorityQueue::kNoClient) {
     CLogger::Log("Error: client is not registered: client_id: %d, CCENDRO_CMD_%s_INIT!!!\n",

@@ -93,8 +93,9 @@ inline constexpr uint32_t kFirmwareRateControl = 0x2C14;  ///< u32.
 inline constexpr uint32_t kRateControlInPipe = 0x2C21;    ///< u8.
 inline constexpr uint32_t kAvcClientPriority = 14'940;    ///< i32.
 inline constexpr uint32_t kHevcClientPriority = 128'152;  ///< i32.
-/// The larger of the two records' fields, so that one bound serves both.
-inline constexpr uint32_t kFlowFieldsEnd = kHevcClientPriority + 4;
+/// Where the fields that the flow controller reads end, in each codec's record.
+inline constexpr uint32_t kAvcFlowFieldsEnd = kAvcClientPriority + 4;
+inline constexpr uint32_t kHevcFlowFieldsEnd = kHevcClientPriority + 4;
 }  // namespace init_record
 
 /// Where an ENCODE record of each codec keeps what the flow controller reads.
