@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 #include "cendro2/pipe/encoder_window.h"
 #include "cendro2/wire/encoder_registers.h"
