@@ -1,0 +1,254 @@
+#include "cendro2/flow/CCENDROCommonController.h"
+
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+
+#include "cendro2/pipe/encoder_window.h"
+#include "cendro2/wire/encoder_registers.h"
+#include "vrn/core/CLogger.h"
+
+namespace cendro {
+namespace {
+
+constexpr int kAuxiliaryPriorityDrop = 2;
+
+/// The argument of a posted command.
+struct PostedArgument {
+  void* argument;
+};
+
+long TaskId() { return static_cast<long>(os::CurrentTask()); }
+
+template <typename T>
+T Read(const std::byte* bytes, uint32_t offset) {
+  T value;
+  std::memcpy(&value, bytes + offset, sizeof value);
+  return value;
+}
+
+constexpr int32_t kEmpty = -1;
+constexpr std::array<std::array<int32_t, 16>, 5> kQpLutA{{
+    {882, 651, 471, 328, 216, 115, 35, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty,
+     kEmpty, kEmpty},
+    {802, 592, 428, 298, 196, 105, 32, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty,
+     kEmpty, kEmpty},
+    {651, 471, 328, 216, 115, 35, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty,
+     kEmpty, kEmpty},
+    {471, 328, 216, 115, 35, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty,
+     kEmpty, kEmpty},
+    {328, 216, 115, 35, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty,
+     kEmpty, kEmpty, kEmpty},
+}};
+constexpr std::array<std::array<int32_t, 8>, 5> kQpLutB{{
+    {1136, 1402, 1741, 2187, 2798, 3684, 5082, 7606},
+    {1033, 1275, 1583, 1988, 2544, 3349, 4620, 6915},
+    {1025, 1136, 1402, 1741, 2187, 2798, 3684, 5082},
+    {1025, 1025, 1136, 1402, 1741, 2187, 2798, 3684},
+    {1025, 1025, 1025, 1136, 1402, 1741, 2187, 2798},
+}};
+/// Rows 0 to 8 of each table, as indexes into the distinct rows above.
+constexpr std::array<uint8_t, 9> kRowA{0, 0, 1, 1, 2, 2, 3, 3, 4};
+constexpr std::array<uint8_t, 9> kRowB{0, 1, 1, 2, 2, 3, 3, 4, 4};
+
+}  // namespace
+
+CCENDROCommonController::CCENDROCommonController(const char* name, CObject* parent, int priority,
+                                                 size_t stack_size, bool verbose, size_t inputs,
+                                                 size_t outputs)
+    : CCENDROControllerBase(name, parent, priority, verbose, inputs, outputs),
+      registers_(EncoderRegisters()),
+      auxiliary_priority_(priority - kAuxiliaryPriorityDrop) {
+  Spawn(stack_size);
+}
+
+CCENDROCommonController::~CCENDROCommonController() {
+  EndTask();
+  delete rate_control_;
+  delete frame_type_;
+  delete mapped_memory_;
+}
+
+int CCENDROCommonController::RunOrPost(int code, void* argument, int mode) {
+  if (mode < 0) return CmdProcessor(code, sizeof(PostedArgument), 0, &argument);
+  PostedArgument posted{argument};
+  ++commands_posted_;
+  return Call(code, posted, mode);
+}
+
+void CCENDROCommonController::ChipReset() {
+  Print(" + CCENDROCommonController::ProcessChipReset\n");
+  for (const base::Bit bit :
+       {wire::block_reset::kFirst, wire::block_reset::kSecond, wire::block_reset::kThird})
+    PulseBits(registers_, wire::block_reset::kRegister, static_cast<uint32_t>(bit.mask()));
+  Print(" - CCENDROCommonController::ProcessChipReset\n");
+}
+
+int CCENDROCommonController::Reset(int mode) {
+  Print(" + CCENDROCommonController::Reset thread:%ld\n", TaskId());
+  return RunOrPost(kCmdReset, nullptr, mode);
+}
+
+int CCENDROCommonController::LRMEDone(sCmdInformation* job, int mode) {
+  return RunOrPost(kCmdLrmeDone, job, mode);
+}
+
+int CCENDROCommonController::TranscodeError(int mode) {
+  return RunOrPost(kCmdTranscodeError, nullptr, mode);
+}
+
+int CCENDROCommonController::RateControlAccumulateBits(int mode) {
+  return RunOrPost(kCmdAccumulateBits, nullptr, mode);
+}
+
+int CCENDROCommonController::Stop(int which) {
+  Print(" + CCENDROCommonController::Stop thread:%ld\n", TaskId());
+  Print(" + CCENDROCommonController::ProcessStop thread:%ld\n", TaskId());
+  if (which >= 0 && which <= 2) {
+    const uint32_t stop =
+        which == 2 ? wire::pipe_control::kStopTranscode : wire::pipe_control::kStopPipe;
+    registers_.write32(stop, registers_.read32(stop) | wire::pipe_control::kStop.mask());
+  }
+  Print(" - CCENDROCommonController::ProcessStop thread:%ld\n", TaskId());
+  Print(" - CCENDROCommonController::Stop thread:%ld\n", TaskId());
+  return 0;
+}
+
+void CCENDROCommonController::SetConfigurationValues(uint32_t first, uint32_t second) {
+  channel_options_ = {first, second};
+}
+
+int CCENDROCommonController::CmdProcessor(int kind, size_t length, size_t, void* arguments) {
+  void* argument = nullptr;
+  if (arguments != nullptr && length >= sizeof(PostedArgument))
+    argument = static_cast<PostedArgument*>(arguments)->argument;
+  Print(" + CCENDROCommonController::CmdProcessor cmd:%d\n", kind);
+  int result = 0;
+  switch (kind) {
+    case kCmdReset:
+      Print("=====reset=====\n");
+      ChipReset();
+      ProcessPipeReset();
+      ProcessTranscodeReset();
+      break;
+    case kCmdInit:
+      Print("=====init=====\n");
+      result = ProcessInit(argument);
+      break;
+    case kCmdLrmeStart:
+      Print("=====start low res=====\n");
+      ProcessLRMEStart(argument);
+      break;
+    case kCmdPipeStart:
+      Print("=====start pipe=====\n");
+      ProcessPipeStart(argument);
+      break;
+    case kCmdTranscodeStart:
+      Print("=====start transcode=====\n");
+      ProcessTranscodeStart(argument);
+      break;
+    case kCmdStop:
+      Print("=====stop=====\n");
+      registers_.write32(
+          wire::pipe_control::kStopPipe,
+          registers_.read32(wire::pipe_control::kStopPipe) | wire::pipe_control::kStop.mask());
+      break;
+    case kCmdLrmeDone:
+      Print("=====low res done=====\n");
+      ProcessLRMEDone();
+      break;
+    case kCmdPipeDone:
+      Print("=====pipe done=====\n");
+      ProcessPipeDone();
+      break;
+    case kCmdTranscodeDone:
+      Print("=====transcode done=====\n");
+      ProcessTranscodeDone(argument);
+      break;
+    case kCmdAccumulateBits:
+      Print("=====accutmulate bits=====\n");
+      ProcessRateControlAccumulateBits();
+      break;
+    case kCmdTranscodeError:
+      Print("=====transcode error=====\n");
+      CLogger::Log("get transcode error\n");
+      break;
+    default:
+      CLogger::Log("invalid encoding command\n");
+  }
+  Print(" - CCENDROCommonController::CmdProcessor\n");
+  return result;
+}
+
+void CCENDROCommonController::GetFrameType(wire::CENDRO_PICMGMT_FRAMEINFO_DATA& frame,
+                                           const std::byte* update, FrameTypeAnswer& answer) {
+  namespace rc = wire::rc_update;
+  Print(" + CCENDROCommonController::getFrameType thread:%ld\n", TaskId());
+  const uint32_t force = Read<uint32_t>(update, rc::kForceKind);
+  RCFrameInfo info{
+      .frameNumber = frame.frame_number,
+      .frameType = static_cast<FrameType>(frame.frame_type.get()),
+      .pts = frame.time_stamp,
+      .timeScale = static_cast<uint32_t>(frame.time_scale.get()),
+      .forceKind = static_cast<ForceKind>(force <= 2 ? force : 0),
+      .hierarchicalNumber = 0,
+      .forceNonRefP = Read<uint8_t>(update, rc::kSceneChange) != 0,
+      .bitrate = Read<uint32_t>(update, rc::kBitRate),
+      .ctxIndex = Read<uint32_t>(update, rc::kPassValue) == 2 ? 1u : 0u,
+      .sceneChange = Read<uint8_t>(update, rc::kIntraBlocks) != 0,
+      .restartTiming = Read<uint8_t>(update, rc::kResetRequest) != 0,
+  };
+  answer = {};
+  if (rate_control_ != nullptr) {
+    const HIERARCHICAL_MODE mode = rate_control_->getHierarchicalMode();
+    if ((mode == HIERARCHICAL_MODE(1) || mode == HIERARCHICAL_MODE(3)) &&
+        Read<uint8_t>(update, rc::kPOnly) != 0 && frame_type_ != nullptr)
+      frame_type_->SetTransitionToPOnly(true);
+    rate_control_->updatePTS(info);
+  }
+  if (frame_type_ != nullptr) {
+    frame_type_->SelectContext(info.ctxIndex);
+    if (frame.time_stamp != 0 && rate_control_ != nullptr)
+      frame_type_->UpdateFpsAndDuration(rate_control_->getFpsAndDuration().duration);
+    const FrameDecision decision = frame_type_->FrameType(info);
+    frame.frame_type = static_cast<uint32_t>(decision.type);
+    frame.hierarchical_number = info.hierarchicalNumber;
+    answer = {decision.temporal_id, decision.layer, decision.anchor};
+  }
+  if (rate_control_ != nullptr && info.restartTiming) rate_control_->Reset(info);
+  Print(" - CCENDROCommonController::getFrameType thread:%ld\n", TaskId());
+}
+
+void CCENDROCommonController::generateQpLut(uint32_t scale, std::array<int32_t, 16>& a,
+                                            std::array<uint32_t, 8>& b, uint32_t row,
+                                            uint32_t count_a, uint32_t count_b) {
+  row = std::min<uint32_t>(row, 8);
+  const auto scaled = [scale](int32_t constant) {
+    return (512u + static_cast<uint32_t>(constant) * scale) >> 10;
+  };
+  for (uint32_t i = 0; i < a.size(); ++i) {
+    const int32_t constant = kQpLutA[kRowA[row]][i];
+    a[i] = i < count_a && constant >= 0 ? static_cast<int32_t>(scaled(constant)) : -1;
+  }
+  for (uint32_t i = 0; i < b.size(); ++i) {
+    const int32_t constant = kQpLutB[kRowB[row]][i];
+    b[i] = i < count_b && constant >= 0 ? scaled(constant) : 0xFFFF;
+  }
+}
+
+uint32_t CCENDROCommonController::MBChromaStride(uint32_t chroma_format_idc,
+                                                 uint32_t separate_colour_plane_flag) {
+  if (separate_colour_plane_flag != 0) return 0;
+  switch (chroma_format_idc) {
+    case 1:
+      return 64;
+    case 2:
+      return 128;
+    case 3:
+      return 256;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace cendro

@@ -1,0 +1,78 @@
+// The codec-independent half of a client's codec controller: its task and the convention by which
+// each operation runs at once or is posted there, the encoder block's reset and stop, the
+// frame-type decision for ENCODEs that leave the type to the firmware, and helpers that both codecs
+// share.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "cendro2/dpb/CFrameType.h"
+#include "cendro2/flow/CCENDROControllerBase.h"
+#include "cendro2/flow/MappedMemory.h"
+#include "cendro2/ratecontrol/RateController.h"
+#include "hal/registers.h"
+
+namespace cendro {
+
+/// Task command codes of a codec controller.
+enum CommonCommand : int {
+  kCmdReset = 1,
+  kCmdInit = 2,
+  kCmdLrmeStart = 3,
+  kCmdPipeStart = 4,
+  kCmdTranscodeStart = 5,
+  kCmdStop = 6,
+  kCmdLrmeDone = 7,
+  kCmdPipeDone = 8,
+  kCmdTranscodeDone = 9,
+  kCmdAccumulateBits = 10,
+  kCmdTranscodeError = 11,
+};
+
+class CCENDROCommonController : public CCENDROControllerBase {
+ public:
+  CCENDROCommonController(const char* name, CObject* parent, int priority, size_t stack_size,
+                          bool verbose, size_t inputs, size_t outputs);
+  ~CCENDROCommonController() override;
+
+  int Reset(int mode) override;
+  int Stop(int which) override;
+  int LRMEDone(sCmdInformation* job, int mode) override;
+  int TranscodeError(int mode) override;
+  int RateControlAccumulateBits(int mode) override;
+  bool GetFrameDropStatus() override { return GetFrameDropStatusFlag(); }
+  bool GetDataRateLimitModeFlag() override { return IsDataRateLimitMode(); }
+  void GetFrameType(wire::CENDRO_PICMGMT_FRAMEINFO_DATA& frame,
+                    const std::byte* rate_control_update, FrameTypeAnswer& answer) override;
+  void SetConfigurationValues(uint32_t first, uint32_t second) override;
+
+  /// Per-QP thresholds: table A of 16 entries and table B of 8, from row `row` (at most 8).
+  static void generateQpLut(uint32_t scale, std::array<int32_t, 16>& a, std::array<uint32_t, 8>& b,
+                            uint32_t row, uint32_t count_a, uint32_t count_b);
+  /// Chroma samples a macroblock a component; 0 for 4:0:0, separate planes or unknown formats.
+  static uint32_t MBChromaStride(uint32_t chroma_format_idc, uint32_t separate_colour_plane_flag);
+
+ protected:
+  int CmdProcessor(int kind, size_t length, size_t reply_capacity, void* arguments) override;
+  /// Runs `code` at once for a negative mode, else posts it with `argument`.
+  int RunOrPost(int code, void* argument, int mode);
+
+  hal::Window registers() const { return registers_; }
+  uint32_t channel_option(unsigned index) const { return channel_options_[index & 1]; }
+  int auxiliary_priority() const { return auxiliary_priority_; }
+
+  RateController* rate_control_ = nullptr;
+  CFrameType* frame_type_ = nullptr;
+  MappedMemory* mapped_memory_ = nullptr;
+
+ private:
+  void ChipReset();
+
+  const hal::Window registers_;
+  const int auxiliary_priority_;
+  uint64_t commands_posted_ = 0;
+  std::array<uint32_t, 2> channel_options_{};
+};
+
+}  // namespace cendro

@@ -1,0 +1,124 @@
+#include "cendro2/pipe/static_area.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+
+namespace cendro {
+namespace {
+
+constexpr uint32_t kSelectionOfTask = 2;
+constexpr uint32_t kTaskThreshold = 2;
+constexpr uint32_t kHalvingWidth = 1920, kHalvingHeight = 1089;
+
+/// Each byte's bits spread to the even positions of 16.
+constexpr std::array<uint16_t, 256> kSpread = [] {
+  std::array<uint16_t, 256> table{};
+  for (uint32_t byte = 0; byte < 256; ++byte) {
+    for (uint32_t bit = 0; bit < 8; ++bit)
+      table[byte] = static_cast<uint16_t>(table[byte] | (byte >> bit & 1) << (2 * bit));
+  }
+  return table;
+}();
+
+uint64_t Spread(uint32_t word) {
+  uint64_t spread = 0;
+  for (uint32_t byte = 0; byte < 4; ++byte)
+    spread |= uint64_t{kSpread[word >> (8 * byte) & 0xFF]} << (16 * byte);
+  return spread;
+}
+
+uint32_t Next(uint32_t index) {
+  return index + 1 == _CavlcCbp0FlagBufQueueType::kSlots ? 0 : index + 1;
+}
+
+uint32_t RowsToCount(const StaticAreaState& state) {
+  if (state.codec == Codec::kHevc)
+    return state.picture_width > kHalvingWidth || state.picture_height >= kHalvingHeight
+               ? state.height / 2
+               : state.height;
+  return state.half_resolution ? (state.height + 1) / 2 : state.height;
+}
+
+}  // namespace
+
+void InitCbp0FlagBufQueue(_CavlcCbp0FlagBufQueueType& queue, std::span<uint32_t> storage) {
+  constexpr size_t kWords = _CavlcCbp0FlagBufQueueType::kBufferBytes / sizeof(uint32_t);
+  queue.producer = 0;
+  queue.consumer = _CavlcCbp0FlagBufQueueType::kSlots - 1;
+  for (uint32_t i = 0; i < queue.slots.size(); ++i) {
+    queue.slots[i] = {.window_start = 0,
+                      .frame_id = 0,
+                      .flags = storage.size() >= (i + 1) * kWords ? &storage[i * kWords] : nullptr};
+  }
+}
+
+Cbp0FlagBuffer* TryGetEmptyCbp0FlagBufFromQueue(_CavlcCbp0FlagBufQueueType& queue) {
+  return queue.producer == queue.consumer ? nullptr : &queue.slots[queue.producer];
+}
+
+uint32_t GetEmptyCbp0FlagBufFromQueueDone(_CavlcCbp0FlagBufQueueType& queue) {
+  if (queue.producer == queue.consumer) return 0xFFFF'FFFF;
+  std::atomic_thread_fence(std::memory_order_release);
+  queue.producer = Next(queue.producer);
+  return 0;
+}
+
+Cbp0FlagBuffer* NextFilledCbp0FlagBuf(_CavlcCbp0FlagBufQueueType& queue) {
+  const uint32_t next = Next(queue.consumer);
+  if (next == queue.producer) return nullptr;
+  std::atomic_thread_fence(std::memory_order_acquire);
+  return &queue.slots[next];
+}
+
+void Cbp0FlagBufConsumed(_CavlcCbp0FlagBufQueueType& queue) {
+  queue.consumer = Next(queue.consumer);
+}
+
+void AccumulateCbp0Cnts(StaticAreaState& state, std::span<const uint32_t> flags, uint32_t mode) {
+  const size_t words = std::min(
+      {size_t{state.words_per_row()} * RowsToCount(state), flags.size(), state.counts.size()});
+  for (size_t i = 0; i < words; ++i) {
+    const uint64_t spread = Spread(flags[i]);
+    state.counts[i] = mode == 0 ? spread : state.counts[i] + spread;
+  }
+}
+
+bool CalculateLowerMbQpFlag(StaticAreaState& state) {
+  uint32_t width = state.width, height = state.height;
+  if (state.half_resolution) {
+    width = state.codec == Codec::kHevc ? width / 2 : (width + 1) / 2;
+    height = state.codec == Codec::kHevc ? height / 2 : (height + 1) / 2;
+  }
+  const uint32_t threshold =
+      state.eStaticAreasLowQpSel == kSelectionOfTask ? kTaskThreshold : state.state_word;
+  if (threshold < 1 || threshold > 3) return false;
+  const uint32_t words = state.words_per_row();
+  const auto counter = [&](uint32_t x, uint32_t y) {
+    const size_t at = size_t{y} * words + x / 32;
+    return at < state.counts.size() ? static_cast<uint32_t>(state.counts[at] >> (2 * (x % 32)) & 3)
+                                    : 0u;
+  };
+  state.flagged = 0;
+  std::fill(state.lower_qp.begin(), state.lower_qp.end(), 0u);
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      uint32_t neighbours = 0, static_ones = 0;
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int64_t nx = int64_t{x} + dx, ny = int64_t{y} + dy;
+          if ((dx == 0 && dy == 0) || nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
+          ++neighbours;
+          static_ones += counter(static_cast<uint32_t>(nx), static_cast<uint32_t>(ny)) >= threshold;
+        }
+      }
+      if (static_ones < neighbours / 2) continue;
+      const size_t at = size_t{y} * words + x / 32;
+      if (at < state.lower_qp.size()) state.lower_qp[at] |= 1u << (x % 32);
+    }
+  }
+  for (const uint32_t word : state.lower_qp) state.flagged += std::popcount(word);
+  return true;
+}
+
+}  // namespace cendro

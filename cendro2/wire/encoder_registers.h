@@ -1,0 +1,133 @@
+// The video encoder block as the flow and the pipe drive it: its register window, the pipe
+// control, the interrupt lines and their acknowledgements, the entropy coders' reports, the PIO DMA
+// engine and the eleven micro-processor units. Offsets count from the window's base. The codec
+// controllers program many more registers of the same window.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "base/bits.h"
+
+namespace cendro::wire {
+
+/// Where the window lies on the bus (the board's choice) and how large it is.
+inline constexpr uint64_t kEncoderWindowBase = 0x2'6000'0000;
+inline constexpr uint64_t kEncoderWindowSize = 20u << 20;
+
+namespace block_reset {
+inline constexpr uint32_t kRegister = 0x1050000;
+/// Pulsed in this order by the chip reset.
+inline constexpr base::Bit kFirst{9}, kSecond{7}, kThird{8};
+}  // namespace block_reset
+
+namespace pipe_control {
+/// Bit 0 starts the pipe; the codec controllers put the context selection in the bits above it.
+inline constexpr uint32_t kControl = 0x1110120;
+inline constexpr base::Bit kStart{0};
+inline constexpr uint32_t kStopTranscode = 0x111012C;
+inline constexpr uint32_t kStopPipe = 0x1110130;
+inline constexpr base::Bit kStop{0};
+/// Interrupt enables of the pipe's done lines.
+inline constexpr uint32_t kInterruptEnable = 0x1110138;
+/// Writing a bit acknowledges that done line.
+inline constexpr uint32_t kAcknowledge = 0x111013C;
+inline constexpr uint32_t kAckLrme = 0x2, kAckPipe = 0x4, kAckTranscode = 0x8;
+inline constexpr uint32_t kAckHevcPipe = 0x20, kAckHevcTranscode = 0x40;
+}  // namespace pipe_control
+
+namespace lrme {
+inline constexpr uint32_t kSourceGo = 0x1150100;
+inline constexpr uint32_t kStart = 3;
+/// Bits 16 to 31: the last row done.
+inline constexpr uint32_t kProgress = 0x1120128;
+}  // namespace lrme
+
+namespace pipe_progress {
+inline constexpr uint32_t kProgress = 0x1120028;  ///< Bits 16 to 31: the last row done.
+inline constexpr base::Field kRow{.shift = 16, .width = 16};
+}  // namespace pipe_progress
+
+/// The H.264 entropy coder.
+namespace avc_transcoder {
+inline constexpr uint32_t kStart = 0x12EA080;
+inline constexpr uint32_t kGo = 3;
+inline constexpr uint32_t kStatus = 0x12EA08C;
+inline constexpr uint32_t kBytes = 0x12EA098;
+inline constexpr uint32_t kSlicePositions = 0x12EA0B4;  ///< One word a slice.
+inline constexpr uint32_t kSliceCount = 0x12EA0F8;
+inline constexpr uint32_t kRows = 0x12EA114;
+inline constexpr uint32_t kAcknowledgeBoth = 0x3000000;
+}  // namespace avc_transcoder
+
+/// Status bits of every entropy coder.
+namespace coder_status {
+inline constexpr base::Bit kError{24}, kPositions{25}, kSizes{26};
+}
+
+/// One of the two HEVC entropy coders; they code alternate slices.
+struct HevcCoder {
+  uint32_t start;
+  uint32_t status;
+  uint32_t write_pointer;  ///< Bytes written so far.
+
+  constexpr uint32_t positions() const { return status + 0x30; }
+  constexpr uint32_t position_count() const { return status + 0x74; }
+  constexpr uint32_t sizes() const { return status + 0x78; }
+  constexpr uint32_t size_count() const { return status + 0x278; }
+};
+inline constexpr std::array<HevcCoder, 2> kHevcCoders{{
+    {.start = 0x13F0200, .status = 0x13F0208, .write_pointer = 0x113059C},
+    {.start = 0x13F0600, .status = 0x13F0608, .write_pointer = 0x11305DC},
+}};
+inline constexpr uint32_t kHevcCoderGo = 3;
+inline constexpr uint32_t kHevcAckError = 0x1000000, kHevcAckPositions = 0x2000000,
+                          kHevcAckSizes = 0x4000000;
+
+/// Each queue of the interrupt manager holds this many; a pass that reports more loses the rest.
+inline constexpr uint32_t kMaxSlicePositions = 256;
+inline constexpr uint32_t kMaxSliceSizes = 2048;
+
+namespace pio_dma {
+inline constexpr uint32_t kInterruptStatus = 0x1060004;
+inline constexpr uint32_t kInterruptEnable = 0x1060008;
+inline constexpr uint32_t kEnableAll = 0x1F;
+inline constexpr base::Bit kDone{0};
+inline constexpr uint32_t kErrors = 0x1E;
+/// Bits 0 to 5: free command slots; bit 31: busy.
+inline constexpr uint32_t kStatus = 0x106000C;
+inline constexpr base::Field kFreeSlots{.shift = 0, .width = 6};
+inline constexpr base::Bit kBusy{31};
+inline constexpr uint32_t kDestination = 0x1060044;
+inline constexpr uint32_t kSource = 0x106004C;
+inline constexpr uint32_t kCommand = 0x1060054;
+inline constexpr base::Field kLength{.shift = 8, .width = 22};
+inline constexpr base::Bit kLast{4};
+inline constexpr uint32_t kCopy = 5, kCancel = 7;
+}  // namespace pio_dma
+
+/// The encoder's interrupt lines, as the framework's interrupt manager numbers them.
+namespace lines {
+inline constexpr int kPipeDone = 1;
+inline constexpr int kAvcTranscodeDone = 3;
+inline constexpr int kAvcTranscoder = 14;
+inline constexpr int kLrmeDone = 15;
+inline constexpr int kHevcPipeDone = 16;
+inline constexpr int kHevcTranscodeDone = 17;
+inline constexpr int kHevcCoder0 = 23;
+inline constexpr int kHevcCoder1 = 25;
+inline constexpr int kHevcThreshold0 = 26;
+inline constexpr int kHevcThreshold1 = 27;
+inline constexpr int kDecompressionError = 29;
+inline constexpr int kPioDma = 32;
+}  // namespace lines
+
+/// Clock gating of the pipe: four registers, 8 bytes apart, at an address that CONFIG gives.
+namespace clock_gating {
+inline constexpr std::array<uint32_t, 4> kGateOrder{0x10, 0x18, 0x00, 0x08};
+inline constexpr std::array<uint32_t, 4> kUngateOrder{0x00, 0x08, 0x10, 0x18};
+inline constexpr uint32_t kGated = 0x304, kUngated = 0x3FF;
+inline constexpr uint32_t kSpan = 0x20;
+}  // namespace clock_gating
+
+}  // namespace cendro::wire

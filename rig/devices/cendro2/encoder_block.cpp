@@ -1,0 +1,209 @@
+#include "rig/devices/cendro2/encoder_block.h"
+
+#include <cstring>
+
+namespace rig {
+namespace {
+
+namespace wire = cendro::wire;
+namespace control = wire::pipe_control;
+namespace coder_status = wire::coder_status;
+namespace dma = wire::pio_dma;
+
+constexpr Duration kLrmeTime = 200us;
+constexpr Duration kPipeTime = 500us;
+constexpr Duration kTranscodeTime = 300us;
+constexpr Duration kReportGap = 20us;
+/// Rows of 16 pixels of the pictures that the block pretends to code.
+constexpr uint32_t kLastRow = 5;
+
+struct AcknowledgedLine {
+  uint32_t bit;
+  int line;
+};
+constexpr AcknowledgedLine kAcknowledged[] = {
+    {control::kAckLrme, wire::lines::kLrmeDone},
+    {control::kAckPipe, wire::lines::kPipeDone},
+    {control::kAckTranscode, wire::lines::kAvcTranscodeDone},
+    {control::kAckHevcPipe, wire::lines::kHevcPipeDone},
+    {control::kAckHevcTranscode, wire::lines::kHevcTranscodeDone},
+};
+
+}  // namespace
+
+EncoderBlock::EncoderBlock(Board& board, uint64_t base)
+    : Storage(wire::kEncoderWindowSize),
+      board_(board),
+      lrme_(board,
+            [this] {
+              Poke32(wire::lrme::kProgress, wire::pipe_progress::kRow.of(kLastRow));
+              Raise(wire::lines::kLrmeDone);
+            }),
+      pipe_(board, [this] { EndPipe(); }),
+      transcode_(board, [this] { RunTranscodes(); }) {
+  board.bus().AddDevice("video encoder", base, wire::kEncoderWindowSize, *this);
+}
+
+std::optional<wire::McpuImageKind> EncoderBlock::LoadedImage(wire::McpuUnit unit) const {
+  const wire::McpuUnitLayout& layout = wire::LayoutOf(unit);
+  wire::MicrocodeLabel label;
+  std::memcpy(&label, bytes().data() + layout.instruction_window, sizeof label);
+  if (std::memcmp(label.magic, wire::kMicrocodeMagic, sizeof label.magic) != 0 ||
+      label.unit != static_cast<uint8_t>(unit))
+    return std::nullopt;
+  return label.kind;
+}
+
+uint64_t EncoderBlock::Read(uint64_t offset, unsigned size) {
+  if (offset == dma::kStatus) return dma::kFreeSlots.of(kDmaSlots);
+  return Peek(offset, size);
+}
+
+void EncoderBlock::Write(uint64_t offset, unsigned size, uint64_t value) {
+  const auto word = static_cast<uint32_t>(value);
+  switch (offset) {
+    case control::kAcknowledge:
+      return Acknowledge(word);
+    case wire::avc_transcoder::kStatus:
+      return CoderStatusWritten(wire::avc_transcoder::kStatus, word, wire::lines::kAvcTranscoder);
+    case wire::kHevcCoders[0].status:
+      return CoderStatusWritten(wire::kHevcCoders[0].status, word, wire::lines::kHevcCoder0);
+    case wire::kHevcCoders[1].status:
+      return CoderStatusWritten(wire::kHevcCoders[1].status, word, wire::lines::kHevcCoder1);
+    case dma::kInterruptStatus:
+      return DmaStatusWritten(word);
+    case dma::kCommand:
+      return DmaCommand(word);
+    default:
+      break;
+  }
+  Poke(offset, size, value);
+  if (offset == wire::block_reset::kRegister && word != 0) ++counts_.resets;
+  if (offset == wire::lrme::kSourceGo && word == wire::lrme::kStart) StartLrme();
+  if (offset == control::kControl && control::kStart.in(word)) StartPipe(word);
+  if (offset == wire::avc_transcoder::kStart && word == wire::avc_transcoder::kGo)
+    StartAvcTranscode();
+  if (offset == wire::kHevcCoders[0].start && word == wire::kHevcCoderGo) StartHevcTranscode();
+  UnitControlWritten(static_cast<uint32_t>(offset), word);
+}
+
+void EncoderBlock::Acknowledge(uint32_t bits) {
+  for (const AcknowledgedLine& entry : kAcknowledged) {
+    if ((bits & entry.bit) != 0) Lower(entry.line);
+  }
+}
+
+void EncoderBlock::StartLrme() {
+  ++counts_.lrme_runs;
+  lrme_.Start(board_.Jitter(kLrmeTime));
+}
+
+void EncoderBlock::StartPipe(uint32_t) {
+  if (pipe_running_) Fail("the encoder's pipe was started while it ran");
+  pipe_running_ = true;
+  hevc_pipe_ = hevc_units_released_;
+  ++(hevc_pipe_ ? counts_.hevc_pipe_runs : counts_.avc_pipe_runs);
+  pipe_.Start(board_.Jitter(kPipeTime));
+}
+
+void EncoderBlock::EndPipe() {
+  pipe_running_ = false;
+  Poke32(wire::pipe_progress::kProgress, wire::pipe_progress::kRow.of(kLastRow));
+  Raise(hevc_pipe_ ? wire::lines::kHevcPipeDone : wire::lines::kPipeDone);
+  if (avc_transcode_waiting_ || hevc_transcode_waiting_)
+    transcode_.Start(board_.Jitter(kTranscodeTime));
+}
+
+void EncoderBlock::StartAvcTranscode() {
+  avc_transcode_waiting_ = true;
+  if (pipe_running_) {
+    ++counts_.early_transcodes;
+  } else {
+    transcode_.Start(board_.Jitter(kTranscodeTime));
+  }
+}
+
+void EncoderBlock::StartHevcTranscode() {
+  hevc_transcode_waiting_ = true;
+  if (pipe_running_) {
+    ++counts_.early_transcodes;
+  } else {
+    transcode_.Start(board_.Jitter(kTranscodeTime));
+  }
+}
+
+void EncoderBlock::RunTranscodes() {
+  failing_ = std::exchange(fail_next_transcode_, false);
+  if (std::exchange(avc_transcode_waiting_, false)) FinishAvcTranscode();
+  if (std::exchange(hevc_transcode_waiting_, false)) FinishHevcTranscode();
+}
+
+void EncoderBlock::FinishAvcTranscode() {
+  namespace coder = wire::avc_transcoder;
+  ++counts_.avc_transcodes;
+  Poke32(coder::kBytes, kSliceBytes);
+  Poke32(coder::kRows, kLastRow + 1);
+  Poke32(coder::kSliceCount, 1);
+  Poke32(coder::kSlicePositions, 0);
+  uint32_t status = coder_status::kPositions.mask();
+  if (failing_) status |= coder_status::kError.mask();
+  Poke32(coder::kStatus, status);
+  Raise(wire::lines::kAvcTranscoder);
+  board_.After(kReportGap, [this] { Raise(wire::lines::kAvcTranscodeDone); });
+}
+
+void EncoderBlock::FinishHevcTranscode() {
+  ++counts_.hevc_transcodes;
+  // One slice, which the first coder codes.
+  const wire::HevcCoder& coder = wire::kHevcCoders[0];
+  Poke32(coder.positions(), 0);
+  Poke32(coder.position_count(), 1);
+  Poke32(coder.sizes(), kSliceBytes);
+  Poke32(coder.size_count(), 1);
+  Poke32(coder.write_pointer, kSliceBytes);
+  uint32_t status = coder_status::kPositions.mask() | coder_status::kSizes.mask();
+  if (failing_) status |= coder_status::kError.mask();
+  Poke32(coder.status, status);
+  Raise(wire::lines::kHevcCoder0);
+  board_.After(kReportGap, [this] { Raise(wire::lines::kHevcTranscodeDone); });
+}
+
+void EncoderBlock::CoderStatusWritten(uint32_t status_register, uint32_t value, int line) {
+  const uint32_t left = Peek32(status_register) & ~value;
+  Poke32(status_register, left);
+  if (left == 0) Lower(line);
+}
+
+void EncoderBlock::DmaCommand(uint32_t command) {
+  Poke32(dma::kCommand, command);
+  if ((command & 0xF) != dma::kCopy) return;
+  const auto length = static_cast<uint32_t>(dma::kLength.in(command));
+  const uint64_t from = Peek32(dma::kSource);
+  const uint64_t to = Peek32(dma::kDestination);
+  Bus& bus = board_.bus();
+  for (uint32_t i = 0; i < length; ++i) bus.Write(to + i, 1, bus.Read(from + i, 1));
+  ++counts_.dma_copies;
+  if (dma::kLast.in(command)) {
+    Poke32(dma::kInterruptStatus, Peek32(dma::kInterruptStatus) | dma::kDone.mask());
+    Raise(wire::lines::kPioDma);
+  }
+}
+
+void EncoderBlock::DmaStatusWritten(uint32_t value) {
+  const uint32_t left = Peek32(dma::kInterruptStatus) & ~value;
+  Poke32(dma::kInterruptStatus, left);
+  if (left == 0) Lower(wire::lines::kPioDma);
+}
+
+void EncoderBlock::UnitControlWritten(uint32_t offset, uint32_t value) {
+  if (value != wire::mcpu_control::kRun) return;
+  for (uint32_t unit = 0; unit < wire::kMcpuUnits; ++unit) {
+    const wire::McpuUnitLayout& layout = wire::kMcpuLayout[unit];
+    if (layout.control() != offset) continue;
+    const bool labelled = LoadedImage(static_cast<wire::McpuUnit>(unit)).has_value();
+    ++(labelled ? counts_.good_loads : counts_.bad_loads);
+    if (layout.serves_hevc() != layout.serves_avc()) hevc_units_released_ = layout.serves_hevc();
+  }
+}
+
+}  // namespace rig
