@@ -103,6 +103,7 @@ alignas(64) constinit std::array<uint32_t, 4> scm_program{
     0x100 | kSensorAddress << 1, kSensorRegister, 0x100 | kSensorAddress << 1 | 1,
     0x600 | kSensorSampleBytes};
 constexpr uint32_t kScmSamples = 64;
+constinit std::atomic<uint32_t> scm_data_events = 0, scm_error_events = 0;
 
 constinit mrl_gpio_controller gpio({
     .registers = {hal::BusAddress(kGpioBase), 0x1000},
@@ -238,6 +239,12 @@ uint64_t ScmStart(uint64_t period) {
   MRL_TRY(channel.SetBuffer(ring, kSensorSampleBytes, kScmSamples));
   const uint64_t clocks = period * scm.clock_hertz() / 1'000'000;
   MRL_TRY(channel.SetPeriod(true, static_cast<uint32_t>(clocks - 1)));
+  // Each event switches the data interrupt off, and nobody switches it on again.
+  const auto count = [](void* events) {
+    static_cast<std::atomic<uint32_t>*>(events)->fetch_add(1, std::memory_order_relaxed);
+  };
+  MRL_TRY(channel.SetCallback(mrl_scm_event::kData, {count, &scm_data_events}));
+  MRL_TRY(channel.SetCallback(mrl_scm_event::kError, {count, &scm_error_events}));
   return channel.Enable(true);
 }
 
@@ -300,6 +307,9 @@ uint64_t RunCommand(uint8_t command, uint64_t argument) {
     case Command::kUartReceive:
       StartUart();
       return UartReceive(Buffer(argument));
+    case Command::kUartReceiveTrigger:
+      StartUart();
+      return uart.Control(MRL_UART_SET_RECEIVE_TRIGGER, argument);
     case Command::kShimWrite:
       return ShimWrite(argument);
     case Command::kShimRead:
@@ -310,6 +320,9 @@ uint64_t RunCommand(uint8_t command, uint64_t argument) {
       return ScmRead();
     case Command::kScmStop:
       return _mrl_scm_channel_stop(&scm, kScmChannel);
+    case Command::kScmEvents:
+      return kScmData.of(scm_data_events.load(std::memory_order_relaxed)) |
+             kScmErrors.of(scm_error_events.load(std::memory_order_relaxed));
     case Command::kGpioWatch:
       return GpioWatch(argument);
     case Command::kGpioEvents:

@@ -22,11 +22,14 @@ enum class DeviceCommand : uint8_t {
   kUartLoopBack,  ///< Sends the buffer round the loop and reads it back (length); answers bytes.
   kUartSend,      ///< The buffer to the peer (length).
   kUartReceive,   ///< Waits for so many bytes from the peer (length); answers the bytes taken.
-  kShimWrite,     ///< The buffer into the transmit FIFO (length); answers the bytes moved.
-  kShimRead,      ///< Waits for the receive FIFO's interrupt, then reads (length); answers bytes.
-  kScmStart,      ///< Samples the sensor chip every so many microseconds (period).
-  kScmRead,       ///< Reads the samples waiting into the buffer; answers how many.
+  kUartReceiveTrigger,  ///< Sets the receive FIFO's trigger level (bytes); answers the status.
+  kShimWrite,           ///< The buffer into the transmit FIFO (length); answers the bytes moved.
+  kShimRead,  ///< Waits for the receive FIFO's interrupt, then reads (length); answers bytes.
+  kScmStart,  ///< Samples the sensor chip every so many microseconds (period).
+  kScmRead,   ///< Reads the samples waiting into the buffer; answers how many.
   kScmStop,
+  kScmEvents,   ///< Answers the channel's data callbacks (kScmData) and error callbacks
+                ///< (kScmErrors).
   kGpioWatch,   ///< Reports both edges of the pin (kPin, kDebounce in microseconds).
   kGpioEvents,  ///< Answers how many events were reported.
   kRandom,      ///< Random bytes into the buffer (length).
@@ -50,6 +53,8 @@ inline constexpr base::Field kPin{.shift = 0, .width = 8};
 inline constexpr base::Field kDebounce{.shift = 8, .width = 24};
 inline constexpr base::Field kReplyStatus{.shift = 0, .width = 32};
 inline constexpr base::Field kReplyLength{.shift = 32, .width = 8};
+inline constexpr base::Field kScmData{.shift = 0, .width = 32};
+inline constexpr base::Field kScmErrors{.shift = 32, .width = 32};
 
 // The board of the always-on domain, as the sensor hub has it.
 inline constexpr uint64_t kI2cBase = 0x2'4A85'4000;
