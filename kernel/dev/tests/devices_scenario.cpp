@@ -37,6 +37,26 @@ TEST_F(DeviceScenario, TheShimMovesBytesBothWays) {
   EXPECT_EQ(fifos.BytesHeld(Direction::kReceive), 0u);
 }
 
+TEST_F(DeviceScenario, TheReportFifoMovesWholeTransfersOnly) {
+  image.Boot();
+  const Bytes record = Pattern(7, 3);
+  Fill(record);
+  EXPECT_EQ(Ask(Command::kReportWrite, record.size()), kReplyLength.of(record.size()));
+  EXPECT_EQ(report_fifo.Take(), record);
+
+  // Fewer bytes than asked for: nothing moves.
+  const Bytes arriving = Pattern(10, 9);
+  report_fifo.Send(std::span(arriving).first(3));
+  EXPECT_EQ(Ask(Command::kReportRead, 5), kEmpty);
+  // Waiting, the reader is woken by the wrapper unit once the rest has come.
+  image.Send(Command::kReportRead, kWait.of(true) | kLength.of(arriving.size()));
+  board.RunFor(1ms);
+  EXPECT_FALSE(image.host().TryReceive(kCommandEndpoint));
+  report_fifo.Send(std::span(arriving).subspan(3));
+  EXPECT_EQ(image.host().Receive(kCommandEndpoint), kReplyLength.of(arriving.size()));
+  EXPECT_EQ(Contents(arriving.size()), arriving);
+}
+
 constexpr uint32_t kButton = 37;
 
 class Gpio : public DeviceScenario {

@@ -18,6 +18,7 @@
 #include "kernel/dev/i2c.h"
 #include "kernel/dev/power_manager.h"
 #include "kernel/dev/random.h"
+#include "kernel/dev/report_fifo.h"
 #include "kernel/dev/scm/scm.h"
 #include "kernel/dev/shim.h"
 #include "kernel/dev/shim_fifo.h"
@@ -117,6 +118,11 @@ constinit mrl_gpio_controller gpio({
 constinit std::atomic<uint32_t> gpio_events = 0;
 
 constinit mrl_random_device random;
+
+constinit mrl_fifo_unit fifo_unit({.base = hal::BusAddress(kFifoUnitBase),
+                                   .interrupt = ExternalInterrupt(kFifoUnitLine)});
+constinit mrl_report_fifo report_fifo({.base = hal::BusAddress(kReportFifoBase),
+                                       .source = kReportFifoSource});
 
 /// Initialises a device once; a failure stops the image.
 void Start(mrl_device& device, mrl_argument argument = {}) {
@@ -281,6 +287,16 @@ uint64_t Random(uint64_t argument) {
   return status;
 }
 
+uint64_t ReportTransfer(mrl_transfer_kind kind, uint64_t argument) {
+  Start(fifo_unit);
+  Start(report_fifo, &fifo_unit);
+  size_t moved = 0;
+  const MRL_status status = kWait.in(argument)
+                                ? report_fifo.TransferBlocking(kind, Buffer(argument), moved)
+                                : report_fifo.Transfer(kind, Buffer(argument), moved);
+  return WithLength(status, moved);
+}
+
 uint64_t OrphanLine(uint64_t line) {
   const mrl_interrupt_id id = ExternalInterrupt(line);
   MRL_TRY(MRL_dev_wrapper_icu.AttachAndEnable(id, {[](void*) {}, nullptr}));
@@ -331,6 +347,10 @@ uint64_t RunCommand(uint8_t command, uint64_t argument) {
       return Random(argument);
     case Command::kOrphanLine:
       return OrphanLine(argument);
+    case Command::kReportWrite:
+      return ReportTransfer(MRL_XFER_MEM_TO_DEV, argument);
+    case Command::kReportRead:
+      return ReportTransfer(MRL_XFER_DEV_TO_MEM, argument);
   }
   MRL_abort("no device command %u", command);
 }
