@@ -7,6 +7,7 @@
 #include <openssl/params.h>
 
 #include "kernel/dev/tests/fixture.h"
+#include "kernel/dev/wire/wrapper.h"
 
 namespace ktest {
 namespace {
@@ -55,6 +56,22 @@ TEST_F(DeviceScenario, TheReportFifoMovesWholeTransfersOnly) {
   report_fifo.Send(std::span(arriving).subspan(3));
   EXPECT_EQ(image.host().Receive(kCommandEndpoint), kReplyLength.of(arriving.size()));
   EXPECT_EQ(Contents(arriving.size()), arriving);
+}
+
+/// A deep sleep loses the CPU control's settings; the driver sets them again on the way out.
+TEST_F(DeviceScenario, TheCpuControlRunsAgainAfterADeepSleep) {
+  namespace cpu = kernel::wire::cpu_control;
+  const rig::Storage& registers = image.wrapper().cpu_control();
+  const auto running = [&] {
+    const uint64_t run_control = registers.Peek64(cpu::kRunControl);
+    return cpu::kSettingA.in(run_control) && !cpu::kRunGateClosed.in(run_control);
+  };
+  image.Boot();
+  EXPECT_TRUE(running());
+  image.Sleep(rig::PowerValue::kSleep);
+  EXPECT_FALSE(running());
+  image.Wake();
+  EXPECT_TRUE(running());
 }
 
 constexpr uint32_t kButton = 37;
