@@ -192,6 +192,13 @@ MRL_status mrl_uart::SetTrigger(Direction direction, uint32_t bytes, uint32_t* p
   return MRL_ST_OK;
 }
 
+/// The operations answer the level that was set before.
+MRL_status mrl_uart::ExchangeTrigger(Direction direction, uint32_t bytes) {
+  uint32_t previous;
+  MRL_TRY(SetTrigger(direction, bytes, &previous));
+  return MRL_status{previous};
+}
+
 MRL_status mrl_uart::SetDma(Direction direction, uint32_t setup) {
   namespace dma = kernel::uart_dma;
   MRL_TRY(SetTrigger(direction, dma::kTriggerBytes.in(setup)));
@@ -326,9 +333,9 @@ MRL_status mrl_uart::OnControl(mrl_dev_operation operation, mrl_argument argumen
     case MRL_UART_SET_TRANSMIT_DMA:
       return SetDma(Direction::kTransmit, argument.number());
     case MRL_UART_SET_TRANSMIT_TRIGGER:
-      return SetTrigger(Direction::kTransmit, argument.number(), out.pointer<uint32_t>());
+      return ExchangeTrigger(Direction::kTransmit, argument.number());
     case MRL_UART_SET_RECEIVE_TRIGGER:
-      return SetTrigger(Direction::kReceive, argument.number(), out.pointer<uint32_t>());
+      return ExchangeTrigger(Direction::kReceive, argument.number());
     case MRL_UART_DRAIN:
       return Drain(*argument.pointer<const base::Micros>());
     default:

@@ -31,7 +31,7 @@ enum mrl_uart_operation : mrl_dev_operation {
   MRL_UART_SET_LOOP_BACK = 29,
   MRL_UART_SET_LINE_OPTION = 30,
   MRL_UART_SET_ERROR_CALLBACK = 31,
-  MRL_UART_SET_TRANSMIT_TRIGGER = 32,  ///< (bytes, uint32_t* previous or null)
+  MRL_UART_SET_TRANSMIT_TRIGGER = 32,  ///< (bytes); answers the previous level in bytes
   MRL_UART_SET_RECEIVE_TRIGGER = 33,
   MRL_UART_SET_MODEM_CALLBACK = 34,
   MRL_UART_SET_ERROR_CODE_CALLBACK = 35,
@@ -104,6 +104,7 @@ class mrl_uart final : public mrl_device {
   MRL_status OnLineControl(mrl_dev_operation operation, mrl_argument argument, mrl_argument out);
   mrl_method_table methods() const override;
 
+  MRL_status ExchangeTrigger(Direction direction, uint32_t bytes);
   MRL_status Start();
   MRL_status Sleep();
   MRL_status Wake();

@@ -398,13 +398,10 @@ void mrl_scm_channel::FlushPendingRun(hal::BusAddress scratch) {
 
 void mrl_scm_channel::Resume() { registers_.write32(kControl, suspended_->control & ~kActionBits); }
 
-/// A lost run is not reported as data to a user who can be told better.
+/// Every user looks at its ring again; one whose run was lost hears of that first.
 void mrl_scm_channel::ReportRecovery() {
   const bool run_lost = suspended_->run_lost;
   suspended_.reset();
-  if (run_lost && on_error_) {
-    on_error_();
-  } else {
-    on_data_();
-  }
+  if (run_lost) on_error_();
+  on_data_();
 }

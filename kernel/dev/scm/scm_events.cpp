@@ -100,8 +100,9 @@ void mrl_scm_device::RecoverBus(MRL_status) {
   const uint32_t failing = LatestChannel();
   ForEachChannel([](mrl_scm_channel& each) { each.Suspend(); });
   uint64_t program = 0;
-  if (mrl_scm_channel* culprit = channel(failing); has_status && culprit != nullptr) {
-    program = culprit->NoteBusError().value();
+  if (mrl_scm_channel* culprit = channel(failing)) {
+    const hal::BusAddress failed = culprit->NoteBusError();
+    if (has_status) program = failed.value();
   }
 
   Reset(/*keep_bus=*/true);

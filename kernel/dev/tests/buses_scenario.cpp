@@ -1,12 +1,15 @@
 // The serial buses of the always-on domain, seen from the chips on them: I2C with packet error
 // codes, SPMI, the UART and the sensor control module that samples a chip by itself.
 #include "kernel/dev/tests/fixture.h"
+#include "kernel/dev/wire/uart.h"
 
 namespace ktest {
 namespace {
 
 using testing::ElementsAre;
 using testing::ElementsAreArray;
+
+namespace uart_registers = kernel::wire::uart;
 
 constexpr uint8_t kChipAddress = 0x2A;
 constexpr uint64_t kChip = kI2cAddress.of(kChipAddress);
@@ -130,6 +133,20 @@ TEST_F(DeviceScenario, UartBytesGoRoundTheLoopAndToThePeer) {
   EXPECT_EQ(Contents(answer.size()), answer);
 }
 
+TEST_F(DeviceScenario, UartRateAndTriggerLevelsReachTheRegisters) {
+  image.Boot();
+  // 24 MHz / (115,200 x 13) = 16.03: divisor 16, oversampling 16 - 3.
+  EXPECT_EQ(Ask(Command::kUartReceiveTrigger, 8), 4u);
+  EXPECT_EQ(uart.Peek32(uart_registers::kBaud), 0x3000Fu);
+  EXPECT_EQ(Ask(Command::kUartReceiveTrigger, 16), 8u);
+  for (const uint64_t refused : {0, 6, 20}) {
+    EXPECT_EQ(Ask(Command::kUartReceiveTrigger, refused), kBadArgument) << refused;
+  }
+  const uint32_t fifo_control = uart.Peek32(uart_registers::kFifoControl);
+  EXPECT_EQ(uart_registers::fifo_control::kReceiveTrigger.in(fifo_control), 3u);
+  EXPECT_EQ(Ask(Command::kUartReceiveTrigger, 4), 16u);
+}
+
 TEST_F(DeviceScenario, TheSensorControlModuleSamplesAChipAtOneKilohertz) {
   CountingSensor sensor;
   i2c.bus().Attach(kSensorAddress, sensor);
@@ -156,6 +173,25 @@ TEST_F(DeviceScenario, TheSensorControlModuleSamplesAChipAtOneKilohertz) {
     EXPECT_EQ(bytes[0], reads_before + 1 + sample);
     EXPECT_THAT(bytes.subspan(1), ElementsAre(0xA1, 0xA2, 0xA3, 0xA4, 0xA5));
   }
+}
+
+TEST_F(DeviceScenario, AfterABusErrorTheModuleTellsTheChannelAndSamplesOn) {
+  CountingSensor sensor;
+  i2c.bus().Attach(kSensorAddress, sensor);
+  image.Boot();
+  ASSERT_EQ(Ask(Command::kScmStart, 1000), kOk);
+  board.RunFor(5ms);
+  // The first sample has switched the data interrupt off.
+  EXPECT_EQ(Ask(Command::kScmEvents), kScmData.of(1));
+
+  i2c.bus().RefuseNext();
+  board.RunFor(2ms);
+  const uint64_t runs = scm.Runs(kScmChannel);
+  board.RunFor(10ms);
+  // The lost run is reported as an error, and the ring is worth another look.
+  EXPECT_EQ(Ask(Command::kScmEvents), kScmData.of(2) | kScmErrors.of(1));
+  EXPECT_NEAR(static_cast<double>(scm.Runs(kScmChannel) - runs), 10, 1);
+  EXPECT_EQ(Ask(Command::kScmStop), kOk);
 }
 
 }  // namespace

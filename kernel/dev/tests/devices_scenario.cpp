@@ -7,6 +7,7 @@
 #include <openssl/params.h>
 
 #include "kernel/dev/tests/fixture.h"
+#include "kernel/dev/wire/wrapper.h"
 
 namespace ktest {
 namespace {
@@ -35,6 +36,42 @@ TEST_F(DeviceScenario, TheShimMovesBytesBothWays) {
   ASSERT_EQ(kReplyLength.in(read), arriving.size());
   EXPECT_EQ(Contents(arriving.size()), arriving);
   EXPECT_EQ(fifos.BytesHeld(Direction::kReceive), 0u);
+}
+
+TEST_F(DeviceScenario, TheReportFifoMovesWholeTransfersOnly) {
+  image.Boot();
+  const Bytes record = Pattern(7, 3);
+  Fill(record);
+  EXPECT_EQ(Ask(Command::kReportWrite, record.size()), kReplyLength.of(record.size()));
+  EXPECT_EQ(report_fifo.Take(), record);
+
+  // Fewer bytes than asked for: nothing moves.
+  const Bytes arriving = Pattern(10, 9);
+  report_fifo.Send(std::span(arriving).first(3));
+  EXPECT_EQ(Ask(Command::kReportRead, 5), kEmpty);
+  // Waiting, the reader is woken by the wrapper unit once the rest has come.
+  image.Send(Command::kReportRead, kWait.of(true) | kLength.of(arriving.size()));
+  board.RunFor(1ms);
+  EXPECT_FALSE(image.host().TryReceive(kCommandEndpoint));
+  report_fifo.Send(std::span(arriving).subspan(3));
+  EXPECT_EQ(image.host().Receive(kCommandEndpoint), kReplyLength.of(arriving.size()));
+  EXPECT_EQ(Contents(arriving.size()), arriving);
+}
+
+/// A deep sleep loses the CPU control's settings; the driver sets them again on the way out.
+TEST_F(DeviceScenario, TheCpuControlRunsAgainAfterADeepSleep) {
+  namespace cpu = kernel::wire::cpu_control;
+  const rig::Storage& registers = image.wrapper().cpu_control();
+  const auto running = [&] {
+    const uint64_t run_control = registers.Peek64(cpu::kRunControl);
+    return cpu::kSettingA.in(run_control) && !cpu::kRunGateClosed.in(run_control);
+  };
+  image.Boot();
+  EXPECT_TRUE(running());
+  image.Sleep(rig::PowerValue::kSleep);
+  EXPECT_FALSE(running());
+  image.Wake();
+  EXPECT_TRUE(running());
 }
 
 constexpr uint32_t kButton = 37;

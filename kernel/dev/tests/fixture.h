@@ -11,6 +11,7 @@
 #include "rig/devices/kernel/gpio.h"
 #include "rig/devices/kernel/i2c_master.h"
 #include "rig/devices/kernel/power_manager.h"
+#include "rig/devices/kernel/report_fifo.h"
 #include "rig/devices/kernel/scm.h"
 #include "rig/devices/kernel/shim.h"
 #include "rig/devices/kernel/spmi_master.h"
@@ -24,7 +25,7 @@ using Command = DeviceCommand;
 using Bytes = std::vector<uint8_t>;
 
 inline constexpr uint64_t kOk = 0, kBadArgument = 0x80000001, kNotReady = 0x80000007,
-                          kNotFound = 0x8000000C, kBadChecksum = 0x80000014;
+                          kNotFound = 0x8000000C, kEmpty = 0x80000010, kBadChecksum = 0x80000014;
 
 /// A sensor whose sample register counts the reads of it, so that samples come in order.
 class CountingSensor : public rig::I2cRegisterChip {
@@ -57,6 +58,7 @@ class DeviceScenario : public rig::Scenario {
     wrapper.Connect(ExternalInterrupt(kScmType1Line), scm.type1_interrupt());
     wrapper.Connect(ExternalInterrupt(kScmDataLine), scm.data_interrupt());
     wrapper.Connect(ExternalInterrupt(kScmErrorLine), scm.error_interrupt());
+    wrapper.Connect(ExternalInterrupt(kFifoUnitLine), fifo_unit.interrupt());
     for (uint32_t group = 0; group < kernel::wire::gpio::kGroupCount; ++group) {
       wrapper.Connect(ExternalInterrupt(kGpioFirstLine + group), gpio.interrupt(group));
     }
@@ -94,6 +96,8 @@ class DeviceScenario : public rig::Scenario {
   rig::Shim::FifoPair& fifos = shim.AddFifos(kShimFifoIndex, kShimFifoBase);
   rig::Scm scm{board, "i2cm0", kScmBase, &i2c};
   rig::GpioController gpio{board, "gpio", kGpioBase};
+  rig::FifoUnit fifo_unit{board, "fifo unit", kFifoUnitBase};
+  rig::ReportFifo report_fifo{board, "report fifo", kReportFifoBase, fifo_unit, kReportFifoSource};
 };
 
 }  // namespace ktest

@@ -18,6 +18,7 @@
 #include "kernel/dev/i2c.h"
 #include "kernel/dev/power_manager.h"
 #include "kernel/dev/random.h"
+#include "kernel/dev/report_fifo.h"
 #include "kernel/dev/scm/scm.h"
 #include "kernel/dev/shim.h"
 #include "kernel/dev/shim_fifo.h"
@@ -103,6 +104,7 @@ alignas(64) constinit std::array<uint32_t, 4> scm_program{
     0x100 | kSensorAddress << 1, kSensorRegister, 0x100 | kSensorAddress << 1 | 1,
     0x600 | kSensorSampleBytes};
 constexpr uint32_t kScmSamples = 64;
+constinit std::atomic<uint32_t> scm_data_events = 0, scm_error_events = 0;
 
 constinit mrl_gpio_controller gpio({
     .registers = {hal::BusAddress(kGpioBase), 0x1000},
@@ -116,6 +118,11 @@ constinit mrl_gpio_controller gpio({
 constinit std::atomic<uint32_t> gpio_events = 0;
 
 constinit mrl_random_device random;
+
+constinit mrl_fifo_unit fifo_unit({.base = hal::BusAddress(kFifoUnitBase),
+                                   .interrupt = ExternalInterrupt(kFifoUnitLine)});
+constinit mrl_report_fifo report_fifo({.base = hal::BusAddress(kReportFifoBase),
+                                       .source = kReportFifoSource});
 
 /// Initialises a device once; a failure stops the image.
 void Start(mrl_device& device, mrl_argument argument = {}) {
@@ -238,6 +245,12 @@ uint64_t ScmStart(uint64_t period) {
   MRL_TRY(channel.SetBuffer(ring, kSensorSampleBytes, kScmSamples));
   const uint64_t clocks = period * scm.clock_hertz() / 1'000'000;
   MRL_TRY(channel.SetPeriod(true, static_cast<uint32_t>(clocks - 1)));
+  // Each event switches the data interrupt off, and nobody switches it on again.
+  const auto count = [](void* events) {
+    static_cast<std::atomic<uint32_t>*>(events)->fetch_add(1, std::memory_order_relaxed);
+  };
+  MRL_TRY(channel.SetCallback(mrl_scm_event::kData, {count, &scm_data_events}));
+  MRL_TRY(channel.SetCallback(mrl_scm_event::kError, {count, &scm_error_events}));
   return channel.Enable(true);
 }
 
@@ -274,6 +287,16 @@ uint64_t Random(uint64_t argument) {
   return status;
 }
 
+uint64_t ReportTransfer(mrl_transfer_kind kind, uint64_t argument) {
+  Start(fifo_unit);
+  Start(report_fifo, &fifo_unit);
+  size_t moved = 0;
+  const MRL_status status = kWait.in(argument)
+                                ? report_fifo.TransferBlocking(kind, Buffer(argument), moved)
+                                : report_fifo.Transfer(kind, Buffer(argument), moved);
+  return WithLength(status, moved);
+}
+
 uint64_t OrphanLine(uint64_t line) {
   const mrl_interrupt_id id = ExternalInterrupt(line);
   MRL_TRY(MRL_dev_wrapper_icu.AttachAndEnable(id, {[](void*) {}, nullptr}));
@@ -300,6 +323,9 @@ uint64_t RunCommand(uint8_t command, uint64_t argument) {
     case Command::kUartReceive:
       StartUart();
       return UartReceive(Buffer(argument));
+    case Command::kUartReceiveTrigger:
+      StartUart();
+      return uart.Control(MRL_UART_SET_RECEIVE_TRIGGER, argument);
     case Command::kShimWrite:
       return ShimWrite(argument);
     case Command::kShimRead:
@@ -310,6 +336,9 @@ uint64_t RunCommand(uint8_t command, uint64_t argument) {
       return ScmRead();
     case Command::kScmStop:
       return _mrl_scm_channel_stop(&scm, kScmChannel);
+    case Command::kScmEvents:
+      return kScmData.of(scm_data_events.load(std::memory_order_relaxed)) |
+             kScmErrors.of(scm_error_events.load(std::memory_order_relaxed));
     case Command::kGpioWatch:
       return GpioWatch(argument);
     case Command::kGpioEvents:
@@ -318,6 +347,10 @@ uint64_t RunCommand(uint8_t command, uint64_t argument) {
       return Random(argument);
     case Command::kOrphanLine:
       return OrphanLine(argument);
+    case Command::kReportWrite:
+      return ReportTransfer(MRL_XFER_MEM_TO_DEV, argument);
+    case Command::kReportRead:
+      return ReportTransfer(MRL_XFER_DEV_TO_MEM, argument);
   }
   MRL_abort("no device command %u", command);
 }

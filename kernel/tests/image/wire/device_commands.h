@@ -22,15 +22,20 @@ enum class DeviceCommand : uint8_t {
   kUartLoopBack,  ///< Sends the buffer round the loop and reads it back (length); answers bytes.
   kUartSend,      ///< The buffer to the peer (length).
   kUartReceive,   ///< Waits for so many bytes from the peer (length); answers the bytes taken.
-  kShimWrite,     ///< The buffer into the transmit FIFO (length); answers the bytes moved.
-  kShimRead,      ///< Waits for the receive FIFO's interrupt, then reads (length); answers bytes.
-  kScmStart,      ///< Samples the sensor chip every so many microseconds (period).
-  kScmRead,       ///< Reads the samples waiting into the buffer; answers how many.
+  kUartReceiveTrigger,  ///< Sets the receive FIFO's trigger level (bytes); answers the status.
+  kShimWrite,           ///< The buffer into the transmit FIFO (length); answers the bytes moved.
+  kShimRead,  ///< Waits for the receive FIFO's interrupt, then reads (length); answers bytes.
+  kScmStart,  ///< Samples the sensor chip every so many microseconds (period).
+  kScmRead,   ///< Reads the samples waiting into the buffer; answers how many.
   kScmStop,
-  kGpioWatch,   ///< Reports both edges of the pin (kPin, kDebounce in microseconds).
-  kGpioEvents,  ///< Answers how many events were reported.
-  kRandom,      ///< Random bytes into the buffer (length).
-  kOrphanLine,  ///< Leaves an external line enabled with its handler removed (line).
+  kScmEvents,    ///< Answers the channel's data callbacks (kScmData) and error callbacks
+                 ///< (kScmErrors).
+  kGpioWatch,    ///< Reports both edges of the pin (kPin, kDebounce in microseconds).
+  kGpioEvents,   ///< Answers how many events were reported.
+  kRandom,       ///< Random bytes into the buffer (length).
+  kOrphanLine,   ///< Leaves an external line enabled with its handler removed (line).
+  kReportWrite,  ///< The buffer into the report FIFO (length); answers the status and bytes.
+  kReportRead,   ///< Into the buffer (length), waiting for the bytes with kWait.
 };
 
 template <>
@@ -50,6 +55,9 @@ inline constexpr base::Field kPin{.shift = 0, .width = 8};
 inline constexpr base::Field kDebounce{.shift = 8, .width = 24};
 inline constexpr base::Field kReplyStatus{.shift = 0, .width = 32};
 inline constexpr base::Field kReplyLength{.shift = 32, .width = 8};
+inline constexpr base::Bit kWait{8};
+inline constexpr base::Field kScmData{.shift = 0, .width = 32};
+inline constexpr base::Field kScmErrors{.shift = 32, .width = 32};
 
 // The board of the always-on domain, as the sensor hub has it.
 inline constexpr uint64_t kI2cBase = 0x2'4A85'4000;
@@ -72,6 +80,12 @@ inline constexpr uint64_t kPowerManagerSize = 0x20'0000;
 /// The power domain of the I2C master and its sensor control module.
 inline constexpr uint32_t kI2cPowerKey = 11;
 inline constexpr uint64_t kI2cPowerState = 0x1000;
+
+// The report FIFO of the power-management processor, and the wrapper unit behind it.
+inline constexpr uint64_t kFifoUnitBase = 0x2'3D10'0000;
+inline constexpr uint32_t kFifoUnitLine = 50;
+inline constexpr uint64_t kReportFifoBase = 0x2'3D12'8000;
+inline constexpr uint32_t kReportFifoSource = 1;
 
 /// The chip that the sensor control module samples, and the register it reads.
 inline constexpr uint8_t kSensorAddress = 0x68;
