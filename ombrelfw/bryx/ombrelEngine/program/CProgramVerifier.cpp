@@ -5,17 +5,16 @@
 #include <array>
 
 #include "ombrelfw/wire/task_descriptor.h"
-#include "vrn/core/CLogger.h"
 
 namespace ombrel {
 namespace {
-
-constexpr char kLogSource[] = "./bryx/ombrelEngine/program/COmbrelProgramQ7";
 
 using namespace wire;
 using Bytes = CProgramVerifier::Bytes;
 
 constexpr uint64_t kMaxGenericType = 5;
+/// Device addresses in programs are 32-bit.
+constexpr uint64_t kAddressSpace = uint64_t{1} << 32;
 
 /// The offset of entry `i` of a table of `Entry` records after the section's count.
 template <typename Entry>
@@ -120,11 +119,10 @@ bool CProgramVerifier::verifyProgramSection(const Load& load, const vrn::Address
       &load.procedureSection, &load.kernelPropSection, &load.tdPropSection};
   for (const Descriptor* section : sections) {
     const bool empty = section->buffer == 0 && section->size == 0;
-    if (!empty && !window.Contains(hal::Address(section->buffer), section->size)) {
-      CLogger::Error("ERR: ", kLogSource, __LINE__,
-                     "buffer address out of boundary, load_program failed");
+    const uint64_t end = uint64_t{section->buffer} + section->size;
+    if (empty) continue;
+    if (end > kAddressSpace || !window.Contains(hal::Address(section->buffer), section->size))
       return false;
-    }
   }
   return true;
 }

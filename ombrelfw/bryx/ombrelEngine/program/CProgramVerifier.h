@@ -24,7 +24,7 @@ class CProgramVerifier {
   using Bytes = std::span<const std::byte>;
 
   /// The seven sections that the firmware reads lie wholly within `window`; an empty descriptor
-  /// (address 0, size 0) passes.
+  /// (address 0, size 0) passes. The verifiers log nothing: their callers say what was refused.
   static bool verifyProgramSection(const Load& load, const vrn::AddressRange& window);
 
   /// Everything that set-up reads and writes lies within its section: the operation, procedure and
