@@ -13,7 +13,7 @@ namespace ombrel::wire {
 
 inline constexpr uint32_t maxGenericBuffers = 512;
 inline constexpr uint32_t maxOperationPerProgram = 128;
-inline constexpr uint32_t maxProcPerProg = 128;
+inline constexpr uint32_t maxProcPerProgram = 128;
 inline constexpr uint32_t maxBarsPerOperation = 8;
 inline constexpr uint32_t maxOmbrelIpcProgCallBufNbr = 64;
 

@@ -158,7 +158,7 @@ bool CProgramVerifier::verifyOperationSection(Bytes section) {
 
 bool CProgramVerifier::verifyProcedureSection(Bytes section) {
   const auto count = SectionCount(section);
-  if (!count || *count > maxProcPerProg) return false;
+  if (!count || *count > maxProcPerProgram) return false;
   if (!TableFits<sCBryxCmdProgramProcedureProperty>(*count, section.size())) return false;
   if (!OrderedWithin<sCBryxCmdProgramProcedureProperty>(section, *count, section.size(), ExtentOf))
     return false;
