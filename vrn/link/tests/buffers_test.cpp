@@ -108,13 +108,17 @@ TEST_P(Buffers, UnusedOnesGoBackOrAreRecycled) {
   EXPECT_EQ(lender->outstanding(), 0u);
 }
 
-TEST_P(Buffers, FrameThatWaitsForNothingLeavesAtOnce) {
-  target->Run(HandOverNothing{7});
-  const auto frame = lender->Next(1ms);
-  EXPECT_EQ(frame.kind, kFilled);
-  EXPECT_EQ(frame.pin, kFramePin);
-  EXPECT_EQ(frame.buffers.size(), 2u);
-  EXPECT_EQ(base::Load<uint32_t>(frame.attached), 7u);
+TEST_P(Buffers, FrameThatWaitsForNothingLeavesAtOnceWithAtMost52Bytes) {
+  for (const uint32_t length : {0u, 4u, 52u, 53u, 64u}) {
+    const int32_t result = target->Try(HandOverNothing{length, length}).header.result;
+    EXPECT_EQ(result, length > 52 ? -1 : 0) << length;
+    const auto frame = lender->Next(1ms);
+    EXPECT_EQ(std::tuple(frame.kind, frame.pin, frame.buffers.size()),
+              std::tuple(kFilled, kFramePin, 2u));
+    std::vector<std::byte> expected(std::min(length, 52u));
+    for (size_t i = 0; i < expected.size(); ++i) expected[i] = Pattern(length, i);
+    EXPECT_EQ(frame.attached, expected) << length;
+  }
 }
 
 TEST_P(Buffers, EveryReleaseCallsBackButOnlyTheLastReturns) {

@@ -132,8 +132,11 @@ int Frames::Run(InFlight& command) {
 }
 
 int Frames::Run(HandOverNothing& command) {
+  std::array<std::byte, 64> message;
+  for (size_t i = 0; i < message.size(); ++i) message[i] = Pattern(command.number, i);
   CBuffer* const frame[] = {nullptr, nullptr};
-  return manager_.GiveAccessToHost(kFramePin, frame, vrn::BytesOf(command.number));
+  return manager_.GiveAccessToHost(
+      kFramePin, frame, std::span(message).first(std::min<size_t>(command.length, message.size())));
 }
 
 int Frames::Run(Releases& command) {

@@ -131,10 +131,12 @@ struct InFlight {
   uint32_t pool;
   uint32_t count;
 };
-/// Hands the host a frame of two null buffers, whose message is `number`.
+/// Hands the host a frame of two null buffers, whose message is `length` bytes (at most 64) of the
+/// pattern of `number`.
 struct HandOverNothing {
   static constexpr uint32_t kId = 0x16;
   uint32_t number;
+  uint32_t length;
 };
 /// Takes a metadata buffer with a release callback and retains it once, makes a proxy of it, then
 /// releases the proxy once and the buffer three times. After each of those four releases the image
