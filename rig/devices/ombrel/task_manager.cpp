@@ -42,7 +42,7 @@ TaskManager::TaskManager(Board& board, uint64_t base, std::function<uint64_t()> 
 
 void TaskManager::Stall(bool stalled) {
   stalled_ = stalled;
-  if (!stalled_ && running_td_ && !engine_.running()) engine_.Start(td_time_);
+  Schedule();
 }
 
 void TaskManager::RaiseEvent(uint32_t code) { PushEvent(EventWord(code, last_nid_, last_tid_)); }
@@ -140,8 +140,7 @@ void TaskManager::Commit(uint32_t queue_word) {
 
 std::optional<unsigned> TaskManager::SlotOf(unsigned queue, uint32_t nid) const {
   for (unsigned slot = 0; slot < 2; ++slot) {
-    const uint32_t network =
-        Peek32(tm::QueueBlock(queue) + tm::queue::kSlots[slot].network);
+    const uint32_t network = Peek32(tm::QueueBlock(queue) + tm::queue::kSlots[slot].network);
     if (tm::queue::kNetworkValid.in(network) && tm::queue::kNetworkNid.in(network) == nid)
       return slot;
   }
@@ -172,7 +171,7 @@ std::deque<TaskManager::List>* TaskManager::NextQueue() {
 }
 
 void TaskManager::Schedule() {
-  if (running_td_ || !Enabled()) return;
+  if (running_td_ || !Enabled() || stalled_) return;
   if (NextQueue() != nullptr) StartTd();
 }
 
@@ -199,11 +198,11 @@ void TaskManager::StartTd() {
   Poke32(tm::kLastCommitted, tm::last_committed::kNid.with(0u, list.nid) |
                                  tm::last_committed::kTdIndex.with(0u, td.tid));
   if (list.left == 1) PushEvent(EventWord(ev::kLastFetched, list.nid, td.tid));
-  if (!stalled_) engine_.Start(td_time_);
+  engine_.Start(td_time_);
 }
 
 void TaskManager::FinishTd() {
-  if (stalled_ || !running_queue_) return;
+  if (!running_queue_) return;
   std::deque<List>& queue_lists = lists_[*running_queue_];
   List& list = queue_lists.front();
   const Td td = *running_td_;

@@ -34,7 +34,7 @@ class TaskManager : public Storage {
 
   // Knobs for a scenario.
   void SetTdTime(Duration time) { td_time_ = time; }
-  /// A stalled engine finishes no TD until it is released.
+  /// A stalled engine starts no TD until it is released; its lists stay committed.
   void Stall(bool stalled);
   /// Puts an event of `code` for the list that runs (or ran last) into the event FIFO.
   void RaiseEvent(uint32_t code);

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ombrelfw/bryx/common/misc/SysUtil.h"
 #include "hal/memory.h"
+#include "ombrelfw/bryx/common/misc/SysUtil.h"
 #include "vrn/link/CSharedMemory.h"
 
 namespace {

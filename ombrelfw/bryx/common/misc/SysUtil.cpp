@@ -36,8 +36,8 @@ constexpr VersionRow kVersions[] = {
 uint32_t IdentityWord() {
   static hal::Window identity;
   if (!identity) {
-    identity = hal::Window(CMMU::instance->MapDevice(
-        hal::BusAddress(ombrel::wire::kEngineCoreBase), CMMU::wiringPageSize));
+    identity = hal::Window(CMMU::instance->MapDevice(hal::BusAddress(ombrel::wire::kEngineCoreBase),
+                                                     CMMU::wiringPageSize));
   }
   return identity.read32(ombrel::wire::kIdentity);
 }

@@ -17,7 +17,8 @@ constexpr uint32_t kHandleCheckMask = 0xFF00;
 
 hal::Window MapPage(uint64_t physical) {
   const uint64_t page = physical & ~uint64_t{CMMU::wiringPageSize - 1};
-  const hal::Address mapped = CMMU::instance->MapDevice(hal::BusAddress(page), CMMU::wiringPageSize);
+  const hal::Address mapped =
+      CMMU::instance->MapDevice(hal::BusAddress(page), CMMU::wiringPageSize);
   VRN_ASSERT(mapped);
   return hal::Window(mapped + (physical - page));
 }
@@ -27,7 +28,9 @@ CConfigDrv::CConfigDrv(const char* name, CObject* parent, hal::Window registers)
     : CDeviceDriver(name, parent, registers) {
   VRN_ASSERT(mutex_ != (os::Mutex)0);
   for (size_t i = 0; i < kNodes; ++i) {
-    nodes_[i] = {.handle = static_cast<uint32_t>(i + 1), .next = free_, .callback = nullptr,
+    nodes_[i] = {.handle = static_cast<uint32_t>(i + 1),
+                 .next = free_,
+                 .callback = nullptr,
                  .context = nullptr};
     free_ = &nodes_[i];
   }
@@ -108,7 +111,8 @@ void CConfigDrvQ7::Unmask(uint32_t source) {
   const SourceDescriptor& descriptor = DescriptorOf(source);
   if (enable_counts_[source] == 0) {
     IRQEnable(source, descriptor.mask);
-    if (descriptor.line != kNoLine) CISRManager::instance->Unmask(static_cast<int>(descriptor.line));
+    if (descriptor.line != kNoLine)
+      CISRManager::instance->Unmask(static_cast<int>(descriptor.line));
   }
   ++enable_counts_[source];
 }

@@ -14,9 +14,7 @@ void CheckTd(const void* pTD, size_t tdSize) {
   VRN_ASSERT(__null != pTD && tdSize >= (sizeof(wire::ombrel_TD_HEADER_t) - 4));
 }
 
-void Clean(const void* pTD, size_t length) {
-  WriteBackDataCacheRange(hal::AddressOf(pTD), length);
-}
+void Clean(const void* pTD, size_t length) { WriteBackDataCacheRange(hal::AddressOf(pTD), length); }
 }  // namespace
 
 size_t CBryxTDDrv::HeaderLength(const Header& header) {

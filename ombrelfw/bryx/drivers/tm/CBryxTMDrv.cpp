@@ -68,8 +68,12 @@ void CBryxTMDrv::waitTMIdle() const {
   while (!tmr::status::kIdle.in(registers_.read32(tmr::kStatus))) os::Sleep(1);
 }
 
-void CBryxTMDrv::DisableTQs() { registers_.clear32(tmr::kControl, tmr::control::kQueuesEnabled.mask()); }
-void CBryxTMDrv::EnableTQs() { registers_.set32(tmr::kControl, tmr::control::kQueuesEnabled.mask()); }
+void CBryxTMDrv::DisableTQs() {
+  registers_.clear32(tmr::kControl, tmr::control::kQueuesEnabled.mask());
+}
+void CBryxTMDrv::EnableTQs() {
+  registers_.set32(tmr::kControl, tmr::control::kQueuesEnabled.mask());
+}
 
 void CBryxTMDrv::AbortTQ(uint32_t queueId) {
   registers_.write32(tmr::kQueueAbort, (queueId & 7) | tmr::queue_abort::kRequest.mask());
@@ -114,7 +118,8 @@ bool CBryxTMDrv::isQueueFlushing(uint32_t queueId) const {
 }
 
 int CBryxTMDrv::RestoreQueuePriorityFromFlush(uint32_t queueId) {
-  if (CheckedPriority(queueId) == flushQueuePriority) WritePriority(queueId, queuePriority[queueId]);
+  if (CheckedPriority(queueId) == flushQueuePriority)
+    WritePriority(queueId, queuePriority[queueId]);
   return 0;
 }
 
@@ -176,10 +181,12 @@ int CBryxTMDrv::AddTDList(uint32_t addr, uint32_t tdRegionSize, uint32_t size, u
   }
 
   registers_.write32(tmr::kListAddress, addr);
-  registers_.write32(tmr::kListShape, tmr::list_shape::kHeadWordsMinusOne.with(0u, (size / 4 - 1) & 0xFF) |
-                                         tmr::list_shape::kCount.with(0u, count & 0xFFFF));
-  registers_.write32(tmr::kListQueue, tmr::list_queue::kQueue.with(0u, queueId) |
-                                         tmr::list_queue::kPriority.with(0u, queuePriority[queueId]));
+  registers_.write32(tmr::kListShape,
+                     tmr::list_shape::kHeadWordsMinusOne.with(0u, (size / 4 - 1) & 0xFF) |
+                         tmr::list_shape::kCount.with(0u, count & 0xFFFF));
+  registers_.write32(tmr::kListQueue,
+                     tmr::list_queue::kQueue.with(0u, queueId) |
+                         tmr::list_queue::kPriority.with(0u, queuePriority[queueId]));
   if (timerCall != nullptr) {
     timerCall->callback = _mrl_semaphore_signal_callback;
     timerCall->argument = vrn::marlo::SemaphoreOf(sema);
@@ -217,7 +224,8 @@ int CBryxTMDrv::ParseTD(const void* pTD, size_t tdSize, uint32_t* pOutAne, Heade
 
 CBryxNEDrv::CBryxNEDrv(const char* name, CObject* parent, hal::Window registers)
     : CDeviceDriver(name, parent, registers),
-      core_(CMMU::instance->MapDevice(hal::BusAddress(wire::kEngineCoreBase), CMMU::wiringPageSize)),
+      core_(
+          CMMU::instance->MapDevice(hal::BusAddress(wire::kEngineCoreBase), CMMU::wiringPageSize)),
       revision_(ChipRevGet()) {}
 
 int CBryxNEDrv::Reset() {
@@ -230,6 +238,7 @@ int CBryxNEDrv::isRewindMode() {
   if (revision_ == 0) return 0;
   const uint32_t config = registers_.read32(tmr::kKernelConfig);
   TraceLine(*this, "kernelCfg 0x%x KeepKernel %d UsePrevKernel %d", config,
-            tmr::kernel_config::kKeepKernel.in(config), tmr::kernel_config::kUsePrevKernel.in(config));
+            tmr::kernel_config::kKeepKernel.in(config),
+            tmr::kernel_config::kUsePrevKernel.in(config));
   return tmr::kernel_config::kKeepKernel.in(config);
 }

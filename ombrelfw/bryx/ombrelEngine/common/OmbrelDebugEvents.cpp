@@ -54,8 +54,8 @@ OmbrelDebugEvents::OmbrelDebugEvents(uint32_t nid, uint32_t tdCount, uint32_t pr
                                      ombrel::wire::StatsDataDbgEvent* statsBuffer)
     : nid_(nid), tdCount_(tdCount), printType_(printType) {
   VRN_ASSERT(printType <= NETWORK_PERF_PROFILING);
-  items_ = static_cast<_sEventInfo*>(vrn::AllocateOrStop(size_t{tdCount} * kItemsPerTd,
-                                                          sizeof(_sEventInfo)));
+  items_ = static_cast<_sEventInfo*>(
+      vrn::AllocateOrStop(size_t{tdCount} * kItemsPerTd, sizeof(_sEventInfo)));
   pTasks = static_cast<Task*>(vrn::AllocateOrStop(tdCount, sizeof(Task)));
   std::fill(std::begin(firstTids_), std::end(firstTids_), kNoTid);
   if (statsBuffer != nullptr && statsBuffer->totalSpace.get() != 0) {
@@ -168,7 +168,8 @@ void OmbrelDebugEvents::PrintTimes(bool) {
   uint64_t previousEnd = tdCount_ ? pTasks[0].tsStart : 0;
   for (uint32_t td = 0; td < tdCount_; ++td) {
     if ((pTasks[td].state & Task::kEnded) == 0) {
-      VRN_LOG_AT(vrn::kErrorLevel, vrn::kErrorLevel, "ERR: ", "Profilng incomplete for task %d", td);
+      VRN_LOG_AT(vrn::kErrorLevel, vrn::kErrorLevel, "ERR: ", "Profilng incomplete for task %d",
+                 td);
     }
     CLogger::Print("TD[%5d],%11lld,%5d\n", td, static_cast<long long>(pTasks[td].tsEnd),
                    Micros(pTasks[td].tsEnd - previousEnd));
@@ -209,15 +210,17 @@ void OmbrelDebugEvents::Print(uint32_t type) {
   switch (type) {
     case 1:
       SortItems(true);
-      return PrintItems(" TID         Event           Tick\n---------------------------------------\n",
-                        " %5d     %7s     %9lld\n");
+      return PrintItems(
+          " TID         Event           Tick\n---------------------------------------\n",
+          " %5d     %7s     %9lld\n");
     case 2: {
       SortItems(false);
-      PrintItems(" TID         Event           Tick\n--------------------------------------------\n",
-                 " %5d       %7s       %9lld\n");
+      PrintItems(
+          " TID         Event           Tick\n--------------------------------------------\n",
+          " %5d       %7s       %9lld\n");
       const uint64_t total = items_[itemCount_ - 1].timestamp - items_[0].timestamp;
-      CLogger::Print("\n******** Total time: %d ticks, %d us ********\n\n",
-                     static_cast<int>(total), Micros(total));
+      CLogger::Print("\n******** Total time: %d ticks, %d us ********\n\n", static_cast<int>(total),
+                     Micros(total));
       return;
     }
     case 3:

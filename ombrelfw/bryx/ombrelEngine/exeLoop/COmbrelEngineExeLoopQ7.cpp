@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "hal/memory.h"
-
 #include "ombrelfw/bryx/common/Debug/CTraceBuffer.h"
 #include "ombrelfw/bryx/common/misc/SysUtil.h"
 #include "ombrelfw/bryx/drivers/td/CBryxTDDrv.h"
@@ -80,8 +79,8 @@ COmbrelEngineExeLoopQ7::COmbrelEngineExeLoopQ7(const char* name, CObject* parent
   pDbgIntBuf = new CInterruptBuffer("DbgEventBuf", this, kDebugBufferDepth);
   VRN_ASSERT(pDbgIntBuf);
 
-  registers_ = hal::Window(CMMU::instance->MapDevice(
-      hal::BusAddress(ombrel::wire::kTaskManagerBase), kRegisterWindow));
+  registers_ = hal::Window(
+      CMMU::instance->MapDevice(hal::BusAddress(ombrel::wire::kTaskManagerBase), kRegisterWindow));
   intHandler_ = CISRManager::instance->Register(ombrel::exe_loop::kEventLine, EventInterrupt, this);
   VRN_ASSERT(intHandler_ && "intHandler");
   CISRManager::instance->Unmask(ombrel::exe_loop::kEventLine);

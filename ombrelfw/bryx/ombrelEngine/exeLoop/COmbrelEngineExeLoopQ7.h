@@ -12,22 +12,21 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ombrelfw/bryx/ombrelEngine/exeLoop/COmbrelEngineExeLoop.h"
-#include "ombrelfw/bryx/ombrelEngine/common/OmbrelDebugEvents.h"
 #include "hal/registers.h"
 #include "kernel/core/timer_call.h"
-#include "vrn/core/CPipe.h"
-#include "vrn/marlo/handles.h"
+#include "ombrelfw/bryx/ombrelEngine/common/OmbrelDebugEvents.h"
+#include "ombrelfw/bryx/ombrelEngine/exeLoop/COmbrelEngineExeLoop.h"
 #include "vrn/core/CInterruptBuffer.h"
+#include "vrn/core/CPipe.h"
 #include "vrn/core/heap_array.h"
+#include "vrn/marlo/handles.h"
 
 class CBryxTMDrv;
 class CBryxNEDrv;
 
 /// The loop's record of one waiting or running request.
 struct sOmbrelRequest {
-  static constexpr uint32_t kLastTDFetched = 1 << 0, kLastTDCompleted = 1 << 1,
-                            kAborting = 1 << 2;
+  static constexpr uint32_t kLastTDFetched = 1 << 0, kLastTDCompleted = 1 << 1, kAborting = 1 << 2;
 
   _sEngineRequest request;
   uint32_t userId;

@@ -20,8 +20,8 @@ void COmbrelEngineExeLoopQ7::DrainEvents(uint32_t status) {
   const auto count = tmr::event_count::kCount.as<uint32_t>(registers_.read32(tmr::kEventCount));
   VRN_ASSERT(count <= 64 && "eventCount <= 64");
   for (uint32_t i = 0; i < count; ++i) {
-    (void)pIntBuf->Put({.word0 = registers_.read32(tmr::kEventFifo), .word1 = status, .value = 0,
-                        .flag = 0});
+    (void)pIntBuf->Put(
+        {.word0 = registers_.read32(tmr::kEventFifo), .word1 = status, .value = 0, .flag = 0});
   }
 }
 
