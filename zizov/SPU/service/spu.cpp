@@ -37,7 +37,8 @@ namespace spu {
 
 Status RunCommand(SPUServiceDescriptor* service, uint32_t code, const Operand& operand, Bytes in,
                   Reply* reply, Context context) {
-  if (service == nullptr || service->object == nullptr) return SPU_FAIL(kNotFound);
+  if (service == nullptr) return SPU_FAIL(kNotFound);
+  if (service->object == nullptr) return kNotFound;  // A row whose service is not in the image.
   if (code >= opcode::kFirstInternal && context.is_external() && !opcode::CarriesPeerBytes(code))
     return SPU_FAIL(kBadArgument);
   Outcome outcome;
