@@ -4,8 +4,7 @@
 #include <map>
 #include <string>
 
-#include "rig/hosts/aop/aop_board.h"
-#include "rig/testing/scenario.h"
+#include "zizov/aopfw/tests/hub_fixture.h"
 #include "zizov/wire/endpoint.h"
 #include "zizov/wire/messages.h"
 #include "zizov/wire/opcodes.h"
@@ -19,38 +18,17 @@ using testing::ElementsAreArray;
 constexpr uint32_t kApp = 0;       // On "misc".
 constexpr uint32_t kWakeHint = 2;  // On "aggregate1".
 
-std::vector<std::byte> Bytes(std::string_view text) {
-  const auto bytes = std::as_bytes(std::span(text));
-  return {bytes.begin(), bytes.end()};
-}
-
-template <typename T>
-std::vector<std::byte> Bytes(const T& value) {
-  const auto bytes = base::BytesOf(value);
-  return {bytes.begin(), bytes.end()};
-}
-
-uint32_t U32(const std::vector<std::byte>& bytes) {
-  return base::Load<uint32_t>(bytes).value_or(~0u);
-}
-
-class HubScenario : public Scenario {
+class CoreScenario : public HubScenario {
  protected:
-  void SetUp() override { aop.Boot(); }
-
-  AopHost& hub() { return aop.hub(); }
-
   /// The hub goes on serving.
   void ExpectEcho() {
     const AopHost::Reply echo = hub().Call("misc", kApp, spu::opcode::kPing, Bytes("still here"));
     EXPECT_EQ(echo.status, spu::kOk);
     EXPECT_EQ(echo.payload, Bytes("still here"));
   }
-
-  AopBoard aop{board};
 };
 
-TEST_F(HubScenario, EveryBoundServiceAnnouncesItselfOnceWithItsRow) {
+TEST_F(CoreScenario, EveryBoundServiceAnnouncesItselfOnceWithItsRow) {
   EXPECT_EQ(hub().ready_count(), std::size(spu::wire::kHostEndpoints));
   aop.host().syslog().AwaitLine("===( VUZ IS READY )===");
   std::map<std::string, uint32_t> announced;
@@ -62,12 +40,13 @@ TEST_F(HubScenario, EveryBoundServiceAnnouncesItselfOnceWithItsRow) {
       EXPECT_TRUE(announced.emplace(payload->name, payload->index).second) << payload->name;
     }
   }
-  // Rows 0 and 1 of the table; the others' services are not in this image yet.
+  // The services of rows 0, 1 and 4; the others are not in this image yet.
   EXPECT_EQ(announced,
-            (std::map<std::string, uint32_t>{{"SPUApp", 0x10000000}, {"wakehint", 0x10000001}}));
+            (std::map<std::string, uint32_t>{
+                {"SPUApp", 0x10000000}, {"wakehint", 0x10000001}, {"profile", 0x10000004}}));
 }
 
-TEST_F(HubScenario, RequestsReachTheServiceOperations) {
+TEST_F(CoreScenario, RequestsReachTheServiceOperations) {
   const AopHost::Reply tag = hub().GetProperty("misc", kApp, spu::property::kTag);
   EXPECT_EQ(tag.status, spu::kOk);
   EXPECT_EQ(U32(tag.payload), 0u);
@@ -94,7 +73,7 @@ TEST_F(HubScenario, RequestsReachTheServiceOperations) {
   EXPECT_EQ(descriptor.payload.size(), 20u);
 }
 
-TEST_F(HubScenario, TheAppEchoesAndRoutesPowerRequests) {
+TEST_F(CoreScenario, TheAppEchoesAndRoutesPowerRequests) {
   ExpectEcho();
   struct Case {
     uint32_t value;
@@ -179,7 +158,7 @@ const Malformed kMalformed[] = {
      spu::kBadArgument},
 };
 
-class MalformedScenario : public HubScenario, public testing::WithParamInterface<Malformed> {};
+class MalformedScenario : public CoreScenario, public testing::WithParamInterface<Malformed> {};
 
 TEST_P(MalformedScenario, IsRefusedAndTheHubServesOn) {
   const Malformed& malformed = GetParam();
@@ -207,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(Peers, MalformedScenario, testing::ValuesIn(kMalformed)
                            return name;
                          });
 
-TEST_F(HubScenario, AReportKeptWhileTheHostSleepsWakesItOnceAndArrivesOnWake) {
+TEST_F(CoreScenario, AReportKeptWhileTheHostSleepsWakesItOnceAndArrivesOnWake) {
   const uint32_t seconds = 1;
   hub().TakeReports("misc");
   ASSERT_EQ(hub().Call("misc", kApp, 33, Bytes(seconds)).status, spu::kOk);
