@@ -75,7 +75,7 @@ inline constexpr kernel::ImageConfig kKernelConfig{
             .address_bits = 30,
             .table_count = 16,
             .layout = aopfw::kLayout},
-    .stacks = {.extra = 0x1800},
+    .stacks = {.initial = 0x4000, .extra = 0x1800},
     .heap = {.size = 0x40000},
     .cookies = {.count = 64},
     .endpoints = {.table = aopfw::kEndpoints},

@@ -30,14 +30,15 @@ AopPeripherals::AopPeripherals(Board& board)
                                                     board::kGpioBase[block]);
   }
   std::vector<uint64_t> bases(std::begin(board::kTunableBases), std::end(board::kTunableBases));
-  bases.insert(bases.end(),
-               {board::kAlwaysOnRegisters, board::kSpareWindow, board::kScmRegisterBlocks[0],
-                board::kScmRegisterBlocks[1], board::kCameraDoorbellPage});
+  bases.insert(bases.end(), {board::kAlwaysOnRegisters, board::kSpareWindow,
+                             board::kScmRegisterBlocks[0], board::kScmRegisterBlocks[1]});
   for (const uint64_t base : bases) {
     auto storage = std::make_unique<Storage>(board::kWindowSize);
     board.bus().AddDevice("aop registers", base, board::kWindowSize, *storage);
     windows_.push_back({base, std::move(storage)});
   }
+  board.bus().AddDevice("camera doorbells", board::kCameraDoorbellPage, board::kWindowSize,
+                        camera_doorbells_);
 }
 
 bool AopPeripherals::HostForcedAwake() const {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,23 @@
 #include "rig/devices/kernel/wake_gates.h"
 
 namespace rig {
+
+/// The camera processor's doorbell registers: it counts what the hub writes to each.
+class DoorbellPage : public Storage {
+ public:
+  DoorbellPage() : Storage(0x1000) {}
+  void Write(uint64_t offset, unsigned size, uint64_t value) override {
+    Poke(offset, size, value);
+    ++rings_[offset];
+  }
+  unsigned rings(uint64_t offset) const {
+    const auto found = rings_.find(offset);
+    return found == rings_.end() ? 0 : found->second;
+  }
+
+ private:
+  std::map<uint64_t, unsigned> rings_;
+};
 
 class AopPeripherals {
  public:
@@ -26,6 +44,7 @@ class AopPeripherals {
   bool HostForcedAwake() const;
   /// One of the plain windows, by its base.
   Storage& window(uint64_t base);
+  DoorbellPage& camera_doorbells() { return camera_doorbells_; }
   /// As a cold start finds them.
   void LosePower();
 
@@ -39,6 +58,7 @@ class AopPeripherals {
   std::array<std::unique_ptr<GpioController>, 2> gpio_;
   WakeGates wake_controls_;
   std::vector<Window> windows_;
+  DoorbellPage camera_doorbells_;
 };
 
 }  // namespace rig
