@@ -25,6 +25,10 @@ inline constexpr uint64_t kSpareWindow = 0x2'3E43'0000;
 inline constexpr uint64_t kScmRegisterBlocks[] = {0x2'4A85'4000, 0x2'4A85'8000};
 inline constexpr uint64_t kWindowSize = 0x1000;
 
+/// The three UARTs of power domains 1 to 3, and their interrupt lines.
+inline constexpr uint64_t kUartBases[] = {0x2'4A8A'0000, 0x2'4A8A'4000, 0x2'4A8A'8000};
+inline constexpr uint32_t kUartLines[] = {60, 61, 62};
+
 /// The camera processor's doorbell registers, which the camera links write.
 inline constexpr uint64_t kCameraDoorbellPage = 0x2'2B44'C000;
 

@@ -37,6 +37,10 @@ AopPeripherals::AopPeripherals(Board& board)
     board.bus().AddDevice("aop registers", base, board::kWindowSize, *storage);
     windows_.push_back({base, std::move(storage)});
   }
+  for (size_t index = 0; index < uarts_.size(); ++index) {
+    uarts_[index] = std::make_unique<Uart>(board, "aop uart " + std::to_string(index),
+                                           board::kUartBases[index]);
+  }
   board.bus().AddDevice("camera doorbells", board::kCameraDoorbellPage, board::kWindowSize,
                         camera_doorbells_);
 }

@@ -12,6 +12,7 @@
 #include "rig/board/storage.h"
 #include "rig/devices/kernel/gpio.h"
 #include "rig/devices/kernel/power_manager.h"
+#include "rig/devices/kernel/uart.h"
 #include "rig/devices/kernel/wake_gates.h"
 
 namespace rig {
@@ -45,6 +46,7 @@ class AopPeripherals {
   /// One of the plain windows, by its base.
   Storage& window(uint64_t base);
   DoorbellPage& camera_doorbells() { return camera_doorbells_; }
+  Uart& uart(size_t index) { return *uarts_.at(index); }
   /// As a cold start finds them.
   void LosePower();
 
@@ -59,6 +61,7 @@ class AopPeripherals {
   WakeGates wake_controls_;
   std::vector<Window> windows_;
   DoorbellPage camera_doorbells_;
+  std::array<std::unique_ptr<Uart>, 3> uarts_;
 };
 
 }  // namespace rig

@@ -50,6 +50,17 @@ constexpr mrl_wake_gate_config kWakeConfigs[] = {WakeConfig("aon", wake_control:
 constinit mrl_wake_gate wake_gates[] = {
     mrl_wake_gate(kWakeConfigs[0]), mrl_wake_gate(kWakeConfigs[1]), mrl_wake_gate(kWakeConfigs[2])};
 
+constinit mrl_random_device random_device{};
+
+constexpr mrl_uart_config UartConfig(uint32_t index) {
+  return {.base = hal::BusAddress(board::kUartBases[index]),
+          .interrupt = kernel::wire::ExternalInterrupt(board::kUartLines[index]),
+          .clock_selection = 13};
+}
+constexpr mrl_uart_config kUartConfigs[] = {UartConfig(0), UartConfig(1), UartConfig(2)};
+constinit mrl_uart uarts[] = {mrl_uart(kUartConfigs[0]), mrl_uart(kUartConfigs[1]),
+                              mrl_uart(kUartConfigs[2])};
+
 void Require(MRL_status status) { SPU_ASSERT_VALUE(!MRL_ST_IS_ERROR(status), status); }
 
 void SetDomains(std::initializer_list<uint32_t> keys, mrl_domain_state state) {
@@ -77,6 +88,7 @@ namespace platform {
 
 mrl_power_manager& PowerManager() { return power_manager; }
 mrl_gpio_controller& GpioBlock(uint32_t index) { return gpio_blocks[index & 1]; }
+mrl_uart& Uart(uint32_t index) { return uarts[index % std::size(uarts)]; }
 
 void StartDevices() {
   using enum mrl_domain_state;
@@ -89,6 +101,7 @@ void StartDevices() {
   SetDomains({11, 12}, kOn);
   SetDomains({49, 74}, kOn);
   SetDomains({77, 1, 2, 3}, kOn);
+  for (mrl_uart& uart : uarts) Require(MRL_dev_control(&uart, MRL_DEV_INIT));
   SetDomains({1, 2, 3}, kOff);
   for (const uint32_t key : {21, 22}) {
     Require(power_manager.SetState(key, kOff));
@@ -96,7 +109,10 @@ void StartDevices() {
   }
   SetDomains({90, 62}, kOn);
   Require(MRL_dev_control(&gpio_blocks[1], MRL_DEV_INIT));
+  Require(MRL_dev_control(&random_device, MRL_DEV_INIT));
 }
 
 }  // namespace platform
 }  // namespace spu
+
+mrl_random_device& SPU_random_device() { return spu::random_device; }
