@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "hal/memory.h"
+#include "ombrelfw/bryx/Service/PowerControlService/CPowerControlService.h"
 #include "ombrelfw/bryx/common/Debug/CTraceBuffer.h"
 #include "ombrelfw/bryx/common/framework/CRPCClient.h"
 #include "ombrelfw/bryx/common/misc/SysUtil.h"
@@ -115,6 +116,7 @@ COmbrelEngineExeLoopQ7::COmbrelEngineExeLoopQ7(const char* name, CObject* parent
   VRN_ASSERT(pPipe != 0);
   BindInput(0, pPipe);
   powered = true;
+  if (CPowerControlService::instance) CPowerControlService::instance->TurnOnDPE();
   for (ScheduleInfo& info : scheduleInfo) info = {.priority = kNoPriority, .count = 0};
 }
 
@@ -394,10 +396,17 @@ bool COmbrelEngineExeLoopQ7::Push(sOmbrelRequest* pReq, uint32_t queue, uint32_t
 
 void COmbrelEngineExeLoopQ7::powerUpOmbrel() {
   isAllIdle = 0;
-  if (!powered) powered = true;
+  CPowerControlService* const power = CPowerControlService::instance;
+  if (power == nullptr || powered) return;
+  if (power->PowerUp() != 0) {
+    powered = true;
+    power->TurnOnDPE();
+  }
 }
 
 void COmbrelEngineExeLoopQ7::powerDownOmbrel() {
   isAllIdle = 1;
-  if (powered) powered = false;
+  CPowerControlService* const power = CPowerControlService::instance;
+  if (power == nullptr || !powered) return;
+  if (power->PowerDown() != 0) powered = false;
 }
