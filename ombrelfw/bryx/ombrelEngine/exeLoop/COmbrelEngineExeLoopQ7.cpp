@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "hal/memory.h"
+#include "ombrelfw/bryx/Service/PowerControlService/CPowerControlService.h"
 #include "ombrelfw/bryx/common/Debug/CTraceBuffer.h"
+#include "ombrelfw/bryx/common/framework/CRPCClient.h"
 #include "ombrelfw/bryx/common/misc/SysUtil.h"
 #include "ombrelfw/bryx/drivers/td/CBryxTDDrv.h"
 #include "ombrelfw/bryx/drivers/tm/CBryxTMDrv.h"
@@ -114,6 +116,7 @@ COmbrelEngineExeLoopQ7::COmbrelEngineExeLoopQ7(const char* name, CObject* parent
   VRN_ASSERT(pPipe != 0);
   BindInput(0, pPipe);
   powered = true;
+  if (CPowerControlService::instance) CPowerControlService::instance->TurnOnDPE();
   for (ScheduleInfo& info : scheduleInfo) info = {.priority = kNoPriority, .count = 0};
 }
 
@@ -150,6 +153,7 @@ void COmbrelEngineExeLoopQ7::PostCommand(Command command, uint64_t argument) {
 
 int COmbrelEngineExeLoopQ7::SendHWRequest(uint32_t userId, const _sEngineRequest& request,
                                           uint32_t jobId, uint32_t priority) {
+  HostTracePoint(kHostTraceType, 2);
   sOmbrelRequest* pItem;
   {
     CScopedLock lock(poolMutex_);
@@ -166,11 +170,14 @@ int COmbrelEngineExeLoopQ7::SendHWRequest(uint32_t userId, const _sEngineRequest
             .flags = 0,
             .pDebugEvents = nullptr};
   PostCommand(kRequest, reinterpret_cast<uintptr_t>(pItem));
+  HostTracePoint(kHostTraceType, 3);
   return 0;
 }
 
 int COmbrelEngineExeLoopQ7::SendAbortRequest(uint32_t userId, uint32_t jobId) {
+  HostTracePoint(kHostTraceType, 4);
   PostCommand(kAbort, uint64_t{jobId} << 32 | userId);
+  HostTracePoint(kHostTraceType, 5);
   return 0;
 }
 
@@ -310,6 +317,7 @@ void COmbrelEngineExeLoopQ7::Intake(sOmbrelRequest* pReq) {
   VRN_ASSERT(queueId < pPriorityQueue.size() && "queueId < priorityQCount");
   TraceLine(*this, "%s [userId %d jobId %d priority %d] queueId %d", "ExeLoop Request Received",
             pReq->userId, pReq->jobId, pReq->priority, queueId);
+  HostTracePoint(kHostTraceType, 0, pReq->priority, queueId);
   VRN_ASSERT(pReq->priority < 8);
   if (isHWReady(*pReq)) {
     TraceLine(*this, "\"\33[31mExecuted the Server Request\33[39m\"");
@@ -388,10 +396,17 @@ bool COmbrelEngineExeLoopQ7::Push(sOmbrelRequest* pReq, uint32_t queue, uint32_t
 
 void COmbrelEngineExeLoopQ7::powerUpOmbrel() {
   isAllIdle = 0;
-  if (!powered) powered = true;
+  CPowerControlService* const power = CPowerControlService::instance;
+  if (power == nullptr || powered) return;
+  if (power->PowerUp() != 0) {
+    powered = true;
+    power->TurnOnDPE();
+  }
 }
 
 void COmbrelEngineExeLoopQ7::powerDownOmbrel() {
   isAllIdle = 1;
-  if (powered) powered = false;
+  CPowerControlService* const power = CPowerControlService::instance;
+  if (power == nullptr || !powered) return;
+  if (power->PowerDown() != 0) powered = false;
 }
