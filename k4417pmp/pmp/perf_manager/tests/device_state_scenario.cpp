@@ -82,7 +82,7 @@ TEST_F(DeviceState, SamplingRunsWhileEitherClusterIsOnAndStopsWithTheLast) {
 TEST_F(DeviceState, StoppingTheLastSampledDeviceDropsTheDramRequest) {
   Start();
   SetMode(1);
-  for (auto& controller : dram) controller->SetRate(8, 2.5e6 / 250e-6 / 8);
+  for (auto& controller : dram) controller->SetRate(wp::kDramReadBytes, 2.5e6 / 250e-6 / 8);
   SetCluster(2, kEfficiencyLine, 1);
   board.RunFor(2ms);
   EXPECT_EQ(Level(kDcs), 1u) << "the DRAM-bandwidth controller asks level 1";

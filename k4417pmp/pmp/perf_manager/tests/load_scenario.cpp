@@ -8,8 +8,7 @@ namespace {
 
 using wp::RequestCode;
 
-/// The DRAM controllers' read and write byte counters.
-constexpr uint64_t kReadBytes = 8, kWriteBytes = 16;
+using wp::kDramReadBytes, wp::kDramWriteBytes;
 constexpr rig::Duration kPeriod = 250us;
 constexpr uint64_t kVencOn = 0x0020800000830001;
 
@@ -25,8 +24,8 @@ class Load : public PerfScenario {
   void Traffic(double bytes) {
     const double per_second = bytes / rig::InSeconds(kPeriod) / dram.size();
     for (auto& controller : dram) {
-      controller->SetRate(kReadBytes, per_second * 3 / 5);
-      controller->SetRate(kWriteBytes, per_second * 2 / 5);
+      controller->SetRate(kDramReadBytes, per_second * 3 / 5);
+      controller->SetRate(kDramWriteBytes, per_second * 2 / 5);
     }
   }
 
@@ -97,7 +96,7 @@ TEST_F(Load, DramByteChannelsMatchTheModelsBytesAtEachLevel) {
   uint64_t total = 0;
   for (uint32_t level = 0; level < 3; ++level)
     total += ChannelBytes("RD", level) + ChannelBytes("WR", level);
-  EXPECT_EQ(total, ModelBytes(kReadBytes) + ModelBytes(kWriteBytes))
+  EXPECT_EQ(total, ModelBytes(kDramReadBytes) + ModelBytes(kDramWriteBytes))
       << "no traffic since the last sample, so every byte is counted";
 }
 
