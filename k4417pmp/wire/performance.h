@@ -42,6 +42,16 @@ inline constexpr DomainRegisters kDomainRegisters[kDomains] = {
 inline constexpr uint64_t kDebugRegister = 0x2'0017'0000;
 inline constexpr uint64_t kDebugRegisterSize = 0x1000;
 
+/// The activity counters: the devices' in one window, each DRAM controller's in one of its own.
+/// In a DRAM window, register 1 counts the bytes read and register 2 the bytes written.
+inline constexpr uint64_t kDeviceCounters = 0x2'0015'4000;
+inline constexpr uint64_t kDeviceCountersSize = 0x3000;
+inline constexpr uint64_t kDramCounters[] = {0x2'0002'0000, 0x2'0006'0000, 0x2'000A'0000,
+                                             0x2'000E'0000, 0x2'001C'4000, 0x2'0020'4000,
+                                             0x2'0024'4000, 0x2'002C'4000};
+inline constexpr uint64_t kDramCountersSize = 0x1000;
+inline constexpr uint64_t kDramReadBytes = 8, kDramWriteBytes = 16;
+
 /// Registers in the power-domain controller's window.
 namespace pd {
 /// The energy counters of the power domains, 16 bytes apart.

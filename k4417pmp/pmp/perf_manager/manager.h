@@ -295,6 +295,11 @@ class PreemptionOff {
 /// The delayed answer of a level or bounded request: only the code and the domain.
 void SendDelayedAnswer(wire::performance::RequestCode code, uint32_t domain);
 
+/// Attaches a handler to wrapper line `line` (its low ten bits) and makes the line latched, so
+/// that it is acknowledged before the handler runs; the line stays disabled.
+MRL_status AttachWrapperLine(uint32_t line, void (*handler)(void*), void* argument);
+mrl_interrupt_id WrapperLine(uint32_t line);
+
 /// The wrapper window's u32 at `offset` (the power-domain controller's window).
 uint32_t PdRead(uint64_t offset);
 void PdWrite(uint64_t offset, uint32_t value);

@@ -36,8 +36,6 @@ constexpr uint32_t kEnergyCategory = 2;
 constexpr uint32_t kDelayBuckets =
     static_cast<uint32_t>(hd::kBucketCount.of(32) | hd::kWidth.of(50) | hd::kBaseIsOffset.mask());
 
-mrl_interrupt_id WrapperLine(uint32_t line) { return (line & 0x3FF) | 0x10000; }
-
 /// "BLOCK" and a digit, or "DEVNRG" and two: eight characters read big-endian.
 uint64_t TextId(const char* text) {
   uint64_t id = 0;
@@ -330,8 +328,8 @@ void PerfManager::StartDevice(uint32_t d) {
           .argument = reinterpret_cast<void*>(uintptr_t{d})};
       state.state_source = source;
       static_cast<void>(MRL_workloop_add_event_source(&work, source));
-      static_cast<void>(MRL_interrupt_attach(
-          WrapperLine(device.state_line),
+      static_cast<void>(AttachWrapperLine(
+          device.state_line,
           [](void* packed) {
             const auto index = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(packed));
             static_cast<void>(_mrl_event_source_signal(Pm().devices[index].state_source));

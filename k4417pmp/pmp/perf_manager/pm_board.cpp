@@ -53,15 +53,19 @@ constinit PerfStateController controller({hal::BusAddress(wp::kLevelController),
                                          kDomains, &debug_register);
 
 // Counters: the device counters in one window, the DRAM controllers' in eight.
-constinit PlainCounterWindow device_counters({hal::BusAddress(0x2'0015'4000), 0x3000});
-constinit PlainCounterWindow dram0({hal::BusAddress(0x2'0002'0000), 0x1000});
-constinit PlainCounterWindow dram1({hal::BusAddress(0x2'0006'0000), 0x1000});
-constinit PlainCounterWindow dram2({hal::BusAddress(0x2'000A'0000), 0x1000});
-constinit PlainCounterWindow dram3({hal::BusAddress(0x2'000E'0000), 0x1000});
-constinit PlainCounterWindow dram4({hal::BusAddress(0x2'001C'4000), 0x1000});
-constinit PlainCounterWindow dram5({hal::BusAddress(0x2'0020'4000), 0x1000});
-constinit PlainCounterWindow dram6({hal::BusAddress(0x2'0024'4000), 0x1000});
-constinit PlainCounterWindow dram7({hal::BusAddress(0x2'002C'4000), 0x1000});
+constinit PlainCounterWindow device_counters({hal::BusAddress(wp::kDeviceCounters),
+                                              wp::kDeviceCountersSize});
+constexpr mrl_register_range DramWindow(size_t i) {
+  return {hal::BusAddress(wp::kDramCounters[i]), wp::kDramCountersSize};
+}
+constinit PlainCounterWindow dram0(DramWindow(0));
+constinit PlainCounterWindow dram1(DramWindow(1));
+constinit PlainCounterWindow dram2(DramWindow(2));
+constinit PlainCounterWindow dram3(DramWindow(3));
+constinit PlainCounterWindow dram4(DramWindow(4));
+constinit PlainCounterWindow dram5(DramWindow(5));
+constinit PlainCounterWindow dram6(DramWindow(6));
+constinit PlainCounterWindow dram7(DramWindow(7));
 
 /// Index i reads register i of its window.
 constexpr AggregatorTables Identity() {

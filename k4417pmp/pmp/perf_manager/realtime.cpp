@@ -38,8 +38,6 @@ constexpr uint32_t kLastRequestLine = 127;
 constexpr uint32_t kShortestDwellUs = 200;
 enum DoorbellKind : uint32_t { kRealTimeBandwidth = 1, kClock = 2 };
 
-mrl_interrupt_id WrapperLine(uint32_t line) { return (line & 0x3FF) | 0x10000; }
-
 uint32_t DeviceOf(uint32_t argument) { return argument & 0xFFFF; }
 uint32_t SlotOf(uint32_t argument) { return argument >> 16; }
 
@@ -54,6 +52,13 @@ uint32_t FindHostId(const PerfManager& pm, uint32_t host_id) {
 }
 
 }  // namespace
+
+mrl_interrupt_id WrapperLine(uint32_t line) { return (line & 0x3FF) | 0x10000; }
+
+MRL_status AttachWrapperLine(uint32_t line, void (*handler)(void*), void* argument) {
+  MRL_TRY(MRL_interrupt_attach(WrapperLine(line), handler, argument));
+  return MRL_dev_wrapper_icu.Configure(WrapperLine(line), MRL_INTERRUPT_AUTO_ACKNOWLEDGE);
+}
 
 uint64_t PerfManager::RequestRegister(uint32_t line) const {
   return wp::pd::kRequests + 4 * (uint64_t{request_base} + line);
@@ -120,9 +125,9 @@ uint32_t PerfManager::RegisterRealTime(uint32_t host_id, uint32_t line) {
   auto* source = static_cast<mrl_event_source*>(std::calloc(1, sizeof(mrl_event_source)));
   if (source == nullptr) return 0;
   const uint32_t argument = d | s << 16;
-  if (MRL_interrupt_attach(
-          WrapperLine(line), [](void* packed) { Pm().RealTimeIrq(Unpacked(packed)); },
-          Packed(argument)) != MRL_ST_OK) {
+  if (AttachWrapperLine(
+          line, [](void* packed) { Pm().RealTimeIrq(Unpacked(packed)); }, Packed(argument)) !=
+      MRL_ST_OK) {
     std::free(source);
     return 0;
   }
@@ -173,8 +178,8 @@ bool PerfManager::RegisterClock(uint32_t host_id, uint32_t line, uint32_t& answe
   auto* source = static_cast<mrl_event_source*>(std::calloc(1, sizeof(mrl_event_source)));
   if (source == nullptr) return false;
   state.clock_line = static_cast<uint8_t>(line);
-  static_cast<void>(MRL_interrupt_attach(
-      WrapperLine(line),
+  static_cast<void>(AttachWrapperLine(
+      line,
       [](void* packed) {
         static_cast<void>(_mrl_event_source_signal(Pm().devices[Unpacked(packed)].clock_source));
       },

@@ -213,11 +213,10 @@ void PerfManager::SetMode(PmMode next) {
 }
 
 void PerfManager::ResumeLoadHandling() {
-  mrl_interrupt_controller* lines = InterruptLines();
   for (uint32_t d = 0; d < device_count(); ++d) {
     const PmDevice& device = config->devices[d];
     PmDeviceState& state = devices[d];
-    if (device.state_line != 0 && lines != nullptr) lines->Enable(device.state_line, true);
+    if (device.state_line != 0) EnableWrapperLine(device.state_line, true);
     if (state.clock_line != 0) {
       PdWrite(RequestRegister(state.clock_line), 0);
       EnableWrapperLine(state.clock_line, true);
@@ -241,11 +240,10 @@ void PerfManager::ResumeLoadHandling() {
 }
 
 void PerfManager::StopLoadHandling() {
-  mrl_interrupt_controller* lines = InterruptLines();
   for (uint32_t d = 0; d < device_count(); ++d) {
     const PmDevice& device = config->devices[d];
     PmDeviceState& state = devices[d];
-    if (device.state_line != 0 && lines != nullptr) lines->Enable(device.state_line, false);
+    if (device.state_line != 0) EnableWrapperLine(device.state_line, false);
     if (state.clock_line != 0) {
       EnableWrapperLine(state.clock_line, false);
       if (state.dither != nullptr) MRL_timer_cancel(&state.dither->call);

@@ -40,7 +40,8 @@ uint64_t ReadCounter(mrl_device* device, uint32_t argument) {
   return value;
 }
 
-/// Counts of 32 bytes over `dt` ticks, in bytes per second / 2^20.
+/// Counts over `dt` ticks of the 24 MHz timebase, in counts per second / 2^20: 24e6 / 2^20 is
+/// 32 x 46875 / 2^16. The DRAM counters count bytes, so theirs is MiB/s.
 uint32_t Bandwidth(uint64_t counts, uint64_t dt) {
   return static_cast<uint32_t>((base::DivideOrZero(counts * 32, dt) * 46875) >> 16);
 }
@@ -255,8 +256,8 @@ base::Ticks PerfManager::SampleDram() {
     input.levels[f] = {
         .dt = static_cast<uint32_t>(now_row.time_us - was.time_us),
         .du = static_cast<uint32_t>(now_row.residency_a_us - was.residency_a_us),
-        .read = static_cast<uint32_t>((now_row.read - was.read) * 32),
-        .write = static_cast<uint32_t>((now_row.write - was.write) * 32),
+        .read = static_cast<uint32_t>(now_row.read - was.read),
+        .write = static_cast<uint32_t>(now_row.write - was.write),
         .cas = static_cast<uint32_t>(now_row.frequency_counts[0] - was.frequency_counts[0]),
         .ras = static_cast<uint32_t>(now_row.frequency_counts[1] - was.frequency_counts[1]),
         .sr_time = static_cast<uint32_t>(now_row.frequency_counts[2] - was.frequency_counts[2]),

@@ -3,17 +3,10 @@
 #include "k4417pmp/wire/addresses.h"
 
 namespace pmp_test {
-namespace {
-
-constexpr uint64_t kDramWindows[] = {0x2'0002'0000, 0x2'0006'0000, 0x2'000A'0000, 0x2'000E'0000,
-                                     0x2'001C'4000, 0x2'0020'4000, 0x2'0024'4000, 0x2'002C'4000};
-
-}  // namespace
-
 PerfScenario::PerfScenario() {
   for (size_t i = 0; i < dram.size(); ++i)
     dram[i] = std::make_unique<rig::ActivityCounters>(board, "dram counters " + std::to_string(i),
-                                                      kDramWindows[i], 0x1000);
+                                                      wp::kDramCounters[i], wp::kDramCountersSize);
   for (uint32_t d = 0; d < rig::LevelController::kDomains; ++d) levels.ForceCode(d, kFirstCode[d]);
 }
 

@@ -55,7 +55,8 @@ class PerfScenario : public rig::Scenario {
 
   rig::PmpBoard pmp{board};
   rig::LevelController levels{board, "level controller", pw::address::kInterruptController};
-  rig::ActivityCounters device_counters{board, "device counters", 0x2'0015'4000, 0x3000};
+  rig::ActivityCounters device_counters{board, "device counters", wp::kDeviceCounters,
+                                        wp::kDeviceCountersSize};
   std::array<std::unique_ptr<rig::ActivityCounters>, 8> dram;
   rig::Storage& progress{
       board.bus().AddStorage("level progress", wp::kDebugRegister, wp::kDebugRegisterSize)};

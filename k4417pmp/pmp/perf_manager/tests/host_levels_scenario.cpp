@@ -1,5 +1,5 @@
 // The host's level requests: modes, a level request answered once the level is reached, and the
-// ceiling of a bounded request.
+// ceiling of a bounded request; the levels' way down before a sleep and back after it.
 #include "k4417pmp/pmp/perf_manager/tests/fixture.h"
 
 namespace pmp_test {
@@ -54,6 +54,27 @@ TEST_F(HostLevels, HostDirectedModeAnswersAtOnceAndCountsOnlyTheBoundedSlot) {
   EXPECT_EQ(pmp.pmp().Receive(),
             wp::request::kCode.of(7u) | pw::WideWord(pw::Type::kPerformance, 0));
   EXPECT_EQ(Level(kSoc), 1u);
+}
+
+class Sleep : public PerfScenario {};
+
+TEST_F(Sleep, DomainsStepDownToTheirFloorsOneLevelAtATimeAndReturnOnWake) {
+  Start();
+  SetMode(1);
+  EXPECT_EQ(Call(0x0020410000020000), 0x0020510000000000u) << "DCS at level 2";
+  EXPECT_EQ(Call(0x0020400000010000), 0x0020500000000000u) << "SOC at level 1";
+  pmp.coprocessor().Sleep(rig::PowerValue::kRetainedSleep);
+  EXPECT_EQ(CodesOf(kDcs), (std::vector<uint32_t>{4, 5, 6, 5, 4}));
+  EXPECT_EQ(CodesOf(kSoc), (std::vector<uint32_t>{2, 3, 2}));
+  EXPECT_EQ(levels.code(kDisp), kFirstCode[kDisp]);
+
+  pmp.coprocessor().Wake();
+  AwaitLevel(kDcs, 2);
+  AwaitLevel(kSoc, 1);
+  // The mode came back: in mode 0 a level request would go unanswered.
+  Send(0x0020410000000000);
+  EXPECT_EQ(pmp.pmp().Receive(), 0x0020510000000000u);
+  AwaitLevel(kDcs, 0);
 }
 
 }  // namespace
