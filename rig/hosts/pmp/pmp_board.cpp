@@ -36,6 +36,7 @@ PmpBoard::PmpBoard(Board& board)
                                              address::kWrapperTimersSize)),
       hub_publish_(board.bus().AddStorage("hub publish", address::kHubPublish, 0x1000)),
       spmi_(board, "spmi", address::kSpmi),
+      pmu_(board, spmi_, {address::kAdcEventLines[0], address::kAdcEventLines[1]}),
       fifo_unit_(board, "fifo unit", address::kFifoUnit),
       report_fifo_(board, "report fifo", address::kReportFifo, fifo_unit_, kFifoSource),
       doorbells_(board, "doorbells", address::kDoorbells, address::kDoorbellStride,
@@ -45,13 +46,14 @@ PmpBoard::PmpBoard(Board& board)
   wrapper.Connect(ExternalInterrupt(0), interrupt_controller_.output());
   wrapper.Connect(ExternalInterrupt(address::kSpmiLine), spmi_.interrupt());
   wrapper.Connect(ExternalInterrupt(address::kFifoUnitLine), fifo_unit_.interrupt());
+  spmi_.Attach(address::kPmuSlave, pmu_);
   loader().Patch("McRA", kRemoteAlignment);
 }
 
-void PmpBoard::Boot() {
+uint64_t PmpBoard::Boot() {
   coprocessor_.Start();
   coprocessor_.host().AwaitBoot();
-  pmp_.AwaitHello();
+  return pmp_.AwaitHello();
 }
 
 }  // namespace rig

@@ -15,6 +15,7 @@
 #include "rig/devices/kernel/report_fifo.h"
 #include "rig/devices/kernel/spmi_master.h"
 #include "rig/devices/pmp/doorbell_pages.h"
+#include "rig/devices/pmp/velmo_pmu.h"
 #include "rig/hosts/kernel/coprocessor.h"
 #include "rig/hosts/pmp/pmp_host.h"
 
@@ -30,13 +31,14 @@ class PmpBoard {
   KernelLoader& loader() { return coprocessor_.loader(); }
   PowerManager& power_domains() { return power_domains_; }
   SpmiMaster& spmi() { return spmi_; }
+  VelmoPmu& pmu() { return pmu_; }
   ReportFifo& report_fifo() { return report_fifo_; }
   Storage& hub_publish() { return hub_publish_; }
   Storage& wrapper_timers() { return wrapper_timers_; }
   DoorbellPages& doorbells() { return doorbells_; }
 
-  /// A cold boot, up to the hello on "pmp".
-  void Boot();
+  /// A cold boot, up to the hello on "pmp"; answers the hello.
+  uint64_t Boot();
 
  private:
   Coprocessor coprocessor_;
@@ -45,6 +47,7 @@ class PmpBoard {
   Storage& wrapper_timers_;
   Storage& hub_publish_;
   SpmiMaster spmi_;
+  VelmoPmu pmu_;
   FifoUnit fifo_unit_;
   ReportFifo report_fifo_;
   DoorbellPages doorbells_;
