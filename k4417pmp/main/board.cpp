@@ -6,6 +6,7 @@
 #include "k4417pmp/pmp/dev_pmu_adc_pbatt/pbatt_adc.h"
 #include "k4417pmp/pmp/dev_pmu_adc_velmo/velmo_adc.h"
 #include "k4417pmp/pmp/energy_hub/energy_hub.h"
+#include "k4417pmp/pmp/sampler/sampler.h"
 #include "k4417pmp/pmp/telemetry/telemetry_config.h"
 #include "k4417pmp/wire/addresses.h"
 #include "k4417pmp/wire/power_table.h"
@@ -110,6 +111,13 @@ constexpr BatteryConfig kBattery{
     .software_period = 10000,
 };
 
+/// Row 0 holds these while it runs: "KLMNOPWXfm".
+constexpr uint8_t kSamplerDomains[] = {75, 76, 77, 78, 79, 80, 87, 88, 102, 109};
+/// Ten buckets of 10 µs, in slot 64.
+constexpr HistogramDefinition kReadLatency{
+    .group = "SAMPLER", .unit = "us", .descriptor = 0x80000A15};
+constexpr SamplerConfig kSampler{.domains = kSamplerDomains, .latency = &kReadLatency};
+
 constinit SamplerWindow sampler_window{.base = hal::BusAddress(address::kSocRegisters)};
 
 /// Synthetic: the DRAM energy multiplier, then the sampler's power domains as letters.
@@ -137,6 +145,7 @@ constinit const Platform kPlatform{
     .dram_statistics = kDramStatistics,
     .energy_hub = &kEnergyHub,
     .telemetry = &kTelemetry,
+    .sampler = &kSampler,
     .battery = &kBattery,
     .power_domains = &power_domains,
     .interrupt_controller = &interrupt_controller,

@@ -176,6 +176,7 @@ TEST_F(Telemetry, TracesEachRailWindowFromTheSumsOfItsRounds) {
   const uint64_t request = Subscribe(0, kPcpuRows);
   EXPECT_EQ(pmp.pmp().Call(request), request);
   host().trace().Drain();
+  host().trace().ForgetRecords();
   board.RunFor(105ms);
   const std::vector<rig::TraceHost::Record> records = host().trace().Drain(kPcpuCode);
   ASSERT_GE(records.size(), 9u);

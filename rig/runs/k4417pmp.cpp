@@ -54,6 +54,7 @@ void RailReading(Run& run, PmpBoard& pmp) {
   const uint64_t request = 0x0048000000007000;  // ADC 0, rows "PCPU [V]", "[T]", "[I]"
   const uint64_t answer = pmp.pmp().Call(request);
   pmp.host().trace().Drain();
+  pmp.host().trace().ForgetRecords();
   run.board().RunFor(105ms);
   const auto records = pmp.host().trace().Drain(0x86D00000);
   bool exact = records.size() >= 9;

@@ -10,6 +10,7 @@
 #include "k4417pmp/pmp/battery/battery.h"
 #include "k4417pmp/pmp/energy_hub/energy_hub.h"
 #include "k4417pmp/pmp/link/set_up.h"
+#include "k4417pmp/pmp/sampler/sampler.h"
 #include "k4417pmp/pmp/telemetry/telemetry.h"
 #include "k4417pmp/wire/message.h"
 #include "kernel/arch/power.h"
@@ -86,6 +87,9 @@ void Dispatch(uint64_t word) {
       return;
     case Type::kTelemetry:
       if (const std::optional<uint64_t> answer = pmu_telemetry_host_request(word)) Send(*answer);
+      return;
+    case Type::kSampler:
+      Send(SamplerHostRequest(word));
       return;
     case Type::kBattery:
       if (const std::optional<uint64_t> answer = BatteryHostRequest(word)) Send(*answer);

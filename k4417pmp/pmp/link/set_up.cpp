@@ -4,6 +4,7 @@
 #include "k4417pmp/main/trace.h"
 #include "k4417pmp/pmp/battery/battery.h"
 #include "k4417pmp/pmp/energy_hub/energy_hub.h"
+#include "k4417pmp/pmp/sampler/sampler.h"
 #include "k4417pmp/pmp/telemetry/telemetry.h"
 #include "k4417pmp/wire/message.h"
 #include "kernel/dev/fifo_unit.h"
@@ -64,6 +65,8 @@ void StartServices(const Platform& platform, const FeatureSwitches& switches) {
     static_cast<void>(manager.start_dram_statistics(platform.dram_statistics));
   if (switches.uses_adcs() && platform.telemetry != nullptr)
     Check(pmu_telemetry_setup(*platform.telemetry, switches.telemetry != 0), "PMU telemetry");
+  if (switches.sampler != 0)
+    Check(sampler_setup(platform.sampler, platform.sampler_window, State().spmi()), "Sampler");
   if (switches.battery != 0 && platform.battery != nullptr)
     Check(BatterySetup(*platform.battery), "Battery reporting");
   if (platform.energy_hub != nullptr) Check(EnergyHubBuildNodes(), "Energy hub");

@@ -17,6 +17,8 @@ constexpr uint32_t kQivRouting = 1u << 6;
 constexpr uint32_t kFifoSource = 0;
 /// The host's buffers and the firmware's own pages are named in 4 KiB pages.
 constexpr uint64_t kRemoteAlignment = 0x1000;
+/// The sampler's window starts here; the devices above it have models of their own.
+constexpr uint64_t kSocRegistersSize = 0x0400'0000;
 
 CoprocessorLayout Layout() {
   return {.image = {.name = "k4417pmp", .load_address = kLoadAddress, .ram_size = 8 * base::kMiB},
@@ -37,6 +39,7 @@ PmpBoard::PmpBoard(Board& board)
       hub_publish_(board.bus().AddStorage("hub publish", address::kHubPublish, 0x1000)),
       spmi_(board, "spmi", address::kSpmi),
       pmu_(board, spmi_, {address::kAdcEventLines[0], address::kAdcEventLines[1]}),
+      soc_registers_(board, "soc registers", address::kSocRegisters, kSocRegistersSize),
       fifo_unit_(board, "fifo unit", address::kFifoUnit),
       report_fifo_(board, "report fifo", address::kReportFifo, fifo_unit_, kFifoSource),
       doorbells_(board, "doorbells", address::kDoorbells, address::kDoorbellStride,

@@ -15,6 +15,7 @@
 #include "rig/devices/kernel/report_fifo.h"
 #include "rig/devices/kernel/spmi_master.h"
 #include "rig/devices/pmp/doorbell_pages.h"
+#include "rig/devices/pmp/soc_registers.h"
 #include "rig/devices/pmp/velmo_pmu.h"
 #include "rig/hosts/kernel/coprocessor.h"
 #include "rig/hosts/pmp/pmp_host.h"
@@ -32,6 +33,8 @@ class PmpBoard {
   PowerManager& power_domains() { return power_domains_; }
   SpmiMaster& spmi() { return spmi_; }
   VelmoPmu& pmu() { return pmu_; }
+  /// The start of the SoC register space that the sampler reads.
+  SocRegisters& soc_registers() { return soc_registers_; }
   ReportFifo& report_fifo() { return report_fifo_; }
   Storage& hub_publish() { return hub_publish_; }
   Storage& wrapper_timers() { return wrapper_timers_; }
@@ -48,6 +51,7 @@ class PmpBoard {
   Storage& hub_publish_;
   SpmiMaster spmi_;
   VelmoPmu pmu_;
+  SocRegisters soc_registers_;
   FifoUnit fifo_unit_;
   ReportFifo report_fifo_;
   DoorbellPages doorbells_;
