@@ -138,6 +138,35 @@ TEST_F(Telemetry, AccountsARailsEnergyInItsNodeAndRing) {
   EXPECT_FALSE(pmp.pmu().port_running(0)) << "the last node off stops the port";
 }
 
+TEST_F(Telemetry, LogsRefusedPmuWritesWithoutWaitingForTheLog) {
+  Boot();
+  // Far more lines than the log holds, all from the endpoint's own work loop.
+  pmp.spmi().RefuseNext(400);
+  const uint64_t request = Subscribe(0, kPcpuRows);
+  EXPECT_EQ(pmp.pmp().Call(request), request);
+  EXPECT_EQ(pmp.pmp().Call(pw::Word(pw::Type::kSystem, pw::SystemSubtype::kEcho)),
+            pw::Word(pw::Type::kSystem, pw::SystemSubtype::kEchoed));
+  board.RunFor(10ms);
+  EXPECT_TRUE(host().syslog().Contains(
+      "PMU:pmu_adc_write_reg:SPMI: Ignoring NAK on SPMI long write to id=0xf"));
+}
+
+TEST_F(Telemetry, LeavesTheHubAloneForRingsItCannotKeep) {
+  Boot();
+  const rig::HostBuffer ring = host().Allocate(4096);
+  const uint64_t page = pw::energy::kRingPage.of(ring.address >> 12);
+  // A ring of no records, and one on a node that does not exist.
+  const uint64_t empty =
+      pw::Word(pw::Type::kEnergy, pw::EnergySubtype::kAttach, pw::energy::kNode.of(1) | page);
+  EXPECT_EQ(pmp.pmp().Call(empty), pw::message::kSubtype.with(empty, 5u));
+  const uint64_t nowhere =
+      pw::Word(pw::Type::kEnergy, pw::EnergySubtype::kDetach, pw::energy::kNode.of(40) | page);
+  EXPECT_EQ(pmp.pmp().Call(nowhere), pw::message::kSubtype.with(nowhere, 7u));
+  board.RunFor(5ms);
+  EXPECT_FALSE(pmp.pmu().port_running(0));
+  EXPECT_THAT(std::span(ring.bytes).first(64), Each(std::byte{0}));
+}
+
 TEST_F(Telemetry, ReportsTheBatteryAtItsSoftwarePeriod) {
   Boot();
   pmp.pmu().SetBattery(3500, 3800, 0.92);

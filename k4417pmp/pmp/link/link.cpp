@@ -8,6 +8,7 @@
 #include "k4417pmp/main/param_provider.h"
 #include "k4417pmp/main/trace.h"
 #include "k4417pmp/pmp/battery/battery.h"
+#include "k4417pmp/pmp/battery/power_monitor.h"
 #include "k4417pmp/pmp/energy_hub/energy_hub.h"
 #include "k4417pmp/pmp/link/set_up.h"
 #include "k4417pmp/pmp/sampler/sampler.h"
@@ -118,6 +119,12 @@ uint64_t LinkHelloPayload(const Platform& platform, const FeatureSwitches& switc
     payload |= wire::hello::kAdcs.of(counts[0] == 0 ? 0 : counts[1] == 0 ? 1 : 2);
   }
   payload |= wire::hello::kSampler.of(switches.sampler != 0);
+  if (switches.power_monitor != 0 && platform.power_monitor != nullptr) {
+    const PowerMonitorConfig& monitor = *platform.power_monitor;
+    payload |= wire::hello::kPeakLimiter.of(monitor.peak != nullptr) |
+               wire::hello::kSustainedLimiter.of(monitor.sustained != nullptr) |
+               wire::hello::kMonitorOptions.of(monitor.options);
+  }
   return payload;
 }
 

@@ -3,6 +3,7 @@
 #include "k4417pmp/main/platform.h"
 #include "k4417pmp/main/trace.h"
 #include "k4417pmp/pmp/battery/battery.h"
+#include "k4417pmp/pmp/battery/power_monitor.h"
 #include "k4417pmp/pmp/energy_hub/energy_hub.h"
 #include "k4417pmp/pmp/sampler/sampler.h"
 #include "k4417pmp/pmp/telemetry/telemetry.h"
@@ -65,6 +66,8 @@ void StartServices(const Platform& platform, const FeatureSwitches& switches) {
     static_cast<void>(manager.start_dram_statistics(platform.dram_statistics));
   if (switches.uses_adcs() && platform.telemetry != nullptr)
     Check(pmu_telemetry_setup(*platform.telemetry, switches.telemetry != 0), "PMU telemetry");
+  if (switches.power_monitor != 0 && platform.power_monitor != nullptr)
+    Check(PowerMonitorSetup(*platform.power_monitor), "Power monitor");
   if (switches.sampler != 0)
     Check(sampler_setup(platform.sampler, platform.sampler_window, State().spmi()), "Sampler");
   if (switches.battery != 0 && platform.battery != nullptr)

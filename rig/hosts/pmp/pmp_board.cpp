@@ -20,16 +20,16 @@ constexpr uint64_t kRemoteAlignment = 0x1000;
 /// The sampler's window starts here; the devices above it have models of their own.
 constexpr uint64_t kSocRegistersSize = 0x0400'0000;
 
-CoprocessorLayout Layout() {
-  return {.image = {.name = "k4417pmp", .load_address = kLoadAddress, .ram_size = 8 * base::kMiB},
+CoprocessorLayout Layout(const std::string& image) {
+  return {.image = {.name = image, .load_address = kLoadAddress, .ram_size = 8 * base::kMiB},
           .wrapper_base = address::kWrapper,
           .cpu_control_base = address::kCpuControl};
 }
 
 }  // namespace
 
-PmpBoard::PmpBoard(Board& board)
-    : coprocessor_(board, Layout()),
+PmpBoard::PmpBoard(Board& board, const std::string& image)
+    : coprocessor_(board, Layout(image)),
       power_domains_(board, "power domains", address::kPowerDomains, address::kPowerDomainsSize,
                      k4417pmp::wire::kPowerTable),
       interrupt_controller_(board, "interrupt controller", address::kInterruptController, kQivLines,

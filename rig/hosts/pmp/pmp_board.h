@@ -24,7 +24,8 @@ namespace rig {
 
 class PmpBoard {
  public:
-  explicit PmpBoard(Board& board);
+  /// `image` names the image that the board loads.
+  explicit PmpBoard(Board& board, const std::string& image = "k4417pmp");
 
   Coprocessor& coprocessor() { return coprocessor_; }
   KernelHost& host() { return coprocessor_.host(); }
