@@ -116,7 +116,7 @@ constexpr uint8_t kSamplerDomains[] = {75, 76, 77, 78, 79, 80, 87, 88, 102, 109}
 /// Ten buckets of 10 µs, in slot 64.
 constexpr HistogramDefinition kReadLatency{
     .group = "SAMPLER", .unit = "us", .descriptor = 0x80000A15};
-constexpr SamplerConfig kSampler{.domains = kSamplerDomains, .latency = &kReadLatency};
+constexpr sampler_config kSampler{.domains = kSamplerDomains, .latency = &kReadLatency};
 
 constinit SamplerWindow sampler_window{.base = hal::BusAddress(address::kSocRegisters)};
 

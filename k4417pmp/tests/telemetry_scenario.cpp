@@ -219,4 +219,63 @@ TEST_F(Telemetry, TracesEachRailWindowFromTheSumsOfItsRounds) {
   EXPECT_NEAR(records.front().arguments[0], PcpuMilliwatts(2500, 200), 1.0);
 }
 
+TEST_F(Telemetry, StopsTheAdcForSleepAndResumesAfterIt) {
+  Boot();
+  SetPcpu(2500, 1400, 200);
+  const uint64_t enable =
+      pw::Word(pw::Type::kEnergy, pw::EnergySubtype::kEnable, pw::energy::kNodeMask.of(1 << 1));
+  EXPECT_EQ(pmp.pmp().Call(enable), pw::message::kSubtype.with(enable, 1u));
+  board.RunFor(50ms);
+  const uint64_t before = pmp.pmp().NodeEnergy(1);
+  EXPECT_GT(before, 0u);
+  pmp.coprocessor().Sleep(rig::PowerValue::kRetainedSleep);
+  EXPECT_FALSE(pmp.pmu().port_running(0));
+  const uint64_t rounds = pmp.pmu().rounds(0);
+  board.RunFor(20ms);
+  EXPECT_EQ(pmp.pmu().rounds(0), rounds) << "no conversions while asleep";
+  pmp.coprocessor().Wake();
+  EXPECT_TRUE(pmp.pmu().port_running(0));
+  EXPECT_GE(pmp.pmp().NodeEnergy(1), before) << "energy never falls";
+  board.RunFor(100ms);
+  const double joules = (pmp.pmp().NodeEnergy(1) - before) / 1e9;
+  // The first window after the wake only marks its time.
+  const double per_ms = PcpuMilliwatts(2500, 200) / 1e6;
+  EXPECT_GE(joules, 98 * per_ms);
+  EXPECT_LE(joules, 100.01 * per_ms);
+}
+
+TEST_F(Telemetry, SendsThePowerReportAndTheSameTraceThroughTheFifo) {
+  pmp.loader().Patch("TGPH", 3);
+  pmp.loader().Patch("DOCK", 1);
+  Boot();
+  SetPcpu(2500, 1400, 200);
+  EXPECT_EQ(pmp.pmp().Call(Subscribe(0, kPcpuRows)), Subscribe(0, kPcpuRows));
+  board.RunFor(35ms);
+  std::vector<uint8_t> bytes = pmp.report_fifo().Take();
+  // Per window: its trace record of 32 bytes, then its report of 88; the first report comes
+  // after the header block.
+  const auto u16 = [&bytes](size_t at) { return uint16_t(bytes[at] | bytes[at + 1] << 8); };
+  const auto u32 = [&bytes](size_t at) {
+    return uint32_t(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24);
+  };
+  ASSERT_EQ(bytes.size(), 2 * (32 + 88) + 16u) << "two windows after the first";
+  EXPECT_EQ(u32(8), kPcpuCode);
+  EXPECT_EQ(u32(16), 1864u);
+  EXPECT_EQ(u32(20), 915u);
+  EXPECT_EQ(u32(24), 2037u);
+  EXPECT_EQ(u32(28), 38197u);
+  EXPECT_EQ(u32(32), 0x656F5AFEu);
+  EXPECT_EQ(bytes[32 + 15], 0xF0);
+  EXPECT_EQ(u32(32 + 16 + 88 + 8), kPcpuCode) << "the second window's trace";
+  const size_t record = 32 + 16 + 88 + 32;
+  EXPECT_EQ(u16(record), 0xCDD1);
+  EXPECT_EQ(u16(record + 2), 0x0301);
+  EXPECT_EQ(u16(record + 4), 1) << "one round a millisecond";
+  EXPECT_EQ(u16(record + 2 * 14), 915) << "field 14: the PCPU rail's voltage";
+  EXPECT_EQ(u16(record + 2 * 13), 1864) << "field 13: its power";
+  EXPECT_EQ(u16(record + 44), 0xABD2);
+  EXPECT_GE(bytes[record + 78], 1) << "the writes that went through";
+  EXPECT_NEAR(u32(record + 80) / 65536.0, 0.010, 0.0005) << "seconds since the last record";
+}
+
 }  // namespace

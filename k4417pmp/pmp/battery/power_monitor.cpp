@@ -9,6 +9,7 @@
 #include "k4417pmp/main/param_provider.h"
 #include "k4417pmp/main/trace.h"
 #include "k4417pmp/pmp/energy_hub/energy_hub.h"
+#include "k4417pmp/pmp/telemetry/power_report.h"
 #include "k4417pmp/pmp/telemetry/telemetry.h"
 #include "k4417pmp/wire/message.h"
 #include "kernel/dev/timebase.h"
@@ -156,6 +157,7 @@ void OnSample(uint32_t elapsed, void* argument) {
   const uint32_t y = measured ? values[2] : values[PlaceOf(mask, config.second_channels)];
   const uint32_t power = measured ? values[0] : static_cast<uint32_t>(uint64_t{x} * y / 1000);
   monitor.trace.Emit(kSampleCode, {power, x, y, 0});
+  PowerReportMonitor(power);
   if (config.histogram != 0 && config.definition != nullptr) {
     HistogramCount(*config.definition, power);
   } else {
@@ -175,6 +177,7 @@ void OnSample(uint32_t elapsed, void* argument) {
     const int64_t error = int64_t{controller->filtered} - controller->target;
     monitor.trace.Emit(kControllerCodes[index],
                        {power, controller->filtered, static_cast<uint32_t>(error), output});
+    PowerReportController(index, controller->filtered, static_cast<uint32_t>(error), output);
     limit = std::max(limit, output);
   }
   if (limit != monitor.last_limit) {

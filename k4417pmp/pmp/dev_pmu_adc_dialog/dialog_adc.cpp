@@ -92,7 +92,7 @@ constexpr PmuInitEntry kInitList[] = {
     {0, 0, 0},
 };
 
-void OnPortEvent(void* client_slot) { pmu_adc_device::Notify(client_slot); }
+void dialog_adc_irq(void* client_slot) { pmu_adc_device::Notify(client_slot); }
 
 }  // namespace
 
@@ -122,7 +122,7 @@ void DialogAdc::Write8(uint16_t address, uint8_t value) const {
       MRL_XFER_MEM_TO_DEV, std::as_writable_bytes(std::span(&word, 1)), moved));
 }
 
-void DialogAdc::ReadBytes(uint16_t address, std::span<uint8_t> data) const {
+void DialogAdc::dialog_adc_read_reg(uint16_t address, std::span<uint8_t> data) const {
   if (registers_.present()) return registers_.Read(address, data);
   if (dialog_.command_fifo == nullptr) return;
   for (uint8_t& byte : data) {
@@ -142,7 +142,7 @@ void DialogAdc::ReadBytes(uint16_t address, std::span<uint8_t> data) const {
 
 uint8_t DialogAdc::Read8(uint16_t address) const {
   uint8_t value = 0;
-  ReadBytes(address, {&value, 1});
+  dialog_adc_read_reg(address, {&value, 1});
   return value;
 }
 
@@ -167,7 +167,7 @@ MRL_status DialogAdc::Init(uint32_t test_mode) {
   variant_ = config_.variant < std::size(kMaps) ? config_.variant : 1;
   if (registers_.present()) {
     if (variant_ < 1) variant_ = 1;
-    MRL_TRY(AttachLines(OnPortEvent));
+    MRL_TRY(AttachLines(dialog_adc_irq));
   } else {
     variant_ = 0;
   }
@@ -190,16 +190,16 @@ MRL_status DialogAdc::Init(uint32_t test_mode) {
 }
 
 MRL_status DialogAdc::Attach(uint32_t port, pmu_adc_client* client) {
-  SwitchOff(port);
+  dialog_adc_port_enable(port, false);
   clients_[port] = client;
   if (client != nullptr) {
-    Program(port);
-    SwitchOn(port);
+    dialog_adc_port_program(port);
+    dialog_adc_port_enable(port, true);
   }
   return MRL_ST_OK;
 }
 
-void DialogAdc::Program(uint32_t port) {
+void DialogAdc::dialog_adc_port_program(uint32_t port) {
   pmu_adc_client* client = clients_[port];
   if (client == nullptr) return;
   const DialogRegisterMap& m = kMaps[variant_];
@@ -221,7 +221,7 @@ void DialogAdc::Program(uint32_t port) {
   Write8(static_cast<uint16_t>(Base(port) + m.control), rate.code);
 }
 
-void DialogAdc::SwitchOn(uint32_t port) {
+void DialogAdc::PortOn(uint32_t port) {
   const DialogRegisterMap& m = kMaps[variant_];
   const uint8_t port_bit = static_cast<uint8_t>(1u << (2 + port));
   if (config_.lines[port] != 0 && clients_[port] != nullptr &&
@@ -236,7 +236,7 @@ void DialogAdc::SwitchOn(uint32_t port) {
     Update8(config_.auxiliary_enable, 0, auxiliary);
 }
 
-void DialogAdc::SwitchOff(uint32_t port) {
+void DialogAdc::PortOff(uint32_t port) {
   const DialogRegisterMap& m = kMaps[variant_];
   if (config_.lines[port] != 0) {
     EnableLine(port, false);
@@ -257,7 +257,7 @@ MRL_status DialogAdc::Read(uint32_t port, AdcResults& results) {
   const DialogRegisterMap& m = kMaps[variant_];
   const uint32_t count = channel_counts_[port];
   std::array<uint8_t, 4 * kAdcCodes> raw{};
-  ReadBytes(static_cast<uint16_t>(Base(port) + m.results),
+  dialog_adc_read_reg(static_cast<uint16_t>(Base(port) + m.results),
             std::span(raw).first(m.result_bytes * count));
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t value = 0;
@@ -266,7 +266,7 @@ MRL_status DialogAdc::Read(uint32_t port, AdcResults& results) {
     results[i] = value;
   }
   std::array<uint8_t, 4> round{};
-  ReadBytes(static_cast<uint16_t>(Base(port) + m.rounds), std::span(round).first(m.round_bytes));
+  dialog_adc_read_reg(static_cast<uint16_t>(Base(port) + m.rounds), std::span(round).first(m.round_bytes));
   results[kRoundCount] = uint32_t{round[0]} | uint32_t{round[1]} << 8 | uint32_t{round[2]} << 16;
   static_cast<void>(Read8(static_cast<uint16_t>(Base(port) + m.acknowledge)));
   if (client->callback != nullptr) Write8(static_cast<uint16_t>(m.interrupt_acknowledge + port), 1);
@@ -285,15 +285,15 @@ MRL_status DialogAdc::Read(uint32_t port, AdcResults& results) {
 }
 
 void DialogAdc::Sleep() {
-  SwitchOff(0);
-  SwitchOff(1);
+  dialog_adc_port_enable(0, false);
+  dialog_adc_port_enable(1, false);
 }
 
 void DialogAdc::Wake() {
   for (uint32_t port = 0; port < kAdcPorts; ++port) {
     if (clients_[port] == nullptr) continue;
-    Program(port);
-    SwitchOn(port);
+    dialog_adc_port_program(port);
+    dialog_adc_port_enable(port, true);
   }
 }
 

@@ -49,15 +49,16 @@ class DialogAdc final : public pmu_adc_device {
   uint16_t Base(uint32_t port) const;
   uint8_t AuxiliaryMaskOf(uint32_t port) const;
   void Write8(uint16_t address, uint8_t value) const;
-  void ReadBytes(uint16_t address, std::span<uint8_t> data) const;
+  void dialog_adc_read_reg(uint16_t address, std::span<uint8_t> data) const;
   uint8_t Read8(uint16_t address) const;
   void Update8(uint16_t address, uint8_t clear, uint8_t set) const {
     Write8(address, static_cast<uint8_t>((Read8(address) & ~clear) | set));
   }
   void UnlockTestMode();
-  void Program(uint32_t port);
-  void SwitchOn(uint32_t port);
-  void SwitchOff(uint32_t port);
+  void dialog_adc_port_program(uint32_t port);
+  void dialog_adc_port_enable(uint32_t port, bool on) { on ? PortOn(port) : PortOff(port); }
+  void PortOn(uint32_t port);
+  void PortOff(uint32_t port);
 
   DialogConfig dialog_;
   uint8_t variant_ = 0;

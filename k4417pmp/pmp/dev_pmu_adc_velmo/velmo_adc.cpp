@@ -56,7 +56,7 @@ constexpr base::Bit kMasterOn{0};
 constexpr base::Bit kInterruptMasked{0};
 constexpr base::Micros kStopSettle{1000};
 
-void OnPortEvent(void* client_slot) { pmu_adc_device::Notify(client_slot); }
+void velmo_adc_irq(void* client_slot) { pmu_adc_device::Notify(client_slot); }
 
 }  // namespace
 
@@ -73,22 +73,22 @@ const VelmoRegisterMap& VelmoAdc::map() const {
 }
 
 MRL_status VelmoAdc::Init(uint32_t) {
-  MRL_TRY(AttachLines(OnPortEvent));
+  MRL_TRY(AttachLines(velmo_adc_irq));
   registers_.Apply(config_.init);
   return MRL_ST_OK;
 }
 
 MRL_status VelmoAdc::Attach(uint32_t port, pmu_adc_client* client) {
-  SwitchOff(port);
+  velmo_adc_port_enable(port, false);
   clients_[port] = client;
   if (client != nullptr) {
-    Program(port);
-    SwitchOn(port);
+    velmo_adc_port_program(port);
+    velmo_adc_port_enable(port, true);
   }
   return MRL_ST_OK;
 }
 
-void VelmoAdc::Program(uint32_t port) {
+void VelmoAdc::velmo_adc_port_program(uint32_t port) {
   pmu_adc_client* client = clients_[port];
   if (client == nullptr) return;
   client->auxiliary_flags = 0;
@@ -116,7 +116,7 @@ void VelmoAdc::Program(uint32_t port) {
   }
 }
 
-void VelmoAdc::SwitchOn(uint32_t port) {
+void VelmoAdc::PortOn(uint32_t port) {
   const VelmoRegisterMap& m = map();
   const uint16_t control = m.ports[port].control;
   if (config_.lines[port] != 0 && clients_[port] != nullptr &&
@@ -134,7 +134,7 @@ void VelmoAdc::SwitchOn(uint32_t port) {
     registers_.Write8(m.auxiliary_enable, auxiliary);
 }
 
-void VelmoAdc::SwitchOff(uint32_t port) {
+void VelmoAdc::PortOff(uint32_t port) {
   const VelmoRegisterMap& m = map();
   if (AuxiliaryMaskOf(port) != 0) registers_.Write8(m.auxiliary_enable, 0);
   registers_.Update8(RateRegister(port), kRunBits.mask(), 0);
@@ -186,15 +186,15 @@ MRL_status VelmoAdc::Read(uint32_t port, AdcResults& results) {
 }
 
 void VelmoAdc::Sleep() {
-  SwitchOff(0);
-  SwitchOff(1);
+  velmo_adc_port_enable(0, false);
+  velmo_adc_port_enable(1, false);
 }
 
 void VelmoAdc::Wake() {
   for (uint32_t port = 0; port < kAdcPorts; ++port) {
     if (clients_[port] == nullptr) continue;
-    Program(port);
-    SwitchOn(port);
+    velmo_adc_port_program(port);
+    velmo_adc_port_enable(port, true);
   }
 }
 

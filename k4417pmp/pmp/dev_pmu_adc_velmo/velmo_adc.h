@@ -57,9 +57,10 @@ class VelmoAdc final : public pmu_adc_device {
   uint16_t RateRegister(uint32_t port) const {
     return map().ports[port].control + map().rate_offset;
   }
-  void Program(uint32_t port);
-  void SwitchOn(uint32_t port);
-  void SwitchOff(uint32_t port);
+  void velmo_adc_port_program(uint32_t port);
+  void velmo_adc_port_enable(uint32_t port, bool on) { on ? PortOn(port) : PortOff(port); }
+  void PortOn(uint32_t port);
+  void PortOff(uint32_t port);
 };
 
 }  // namespace k4417pmp

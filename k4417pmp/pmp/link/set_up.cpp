@@ -6,6 +6,7 @@
 #include "k4417pmp/pmp/battery/power_monitor.h"
 #include "k4417pmp/pmp/energy_hub/energy_hub.h"
 #include "k4417pmp/pmp/sampler/sampler.h"
+#include "k4417pmp/pmp/telemetry/power_report.h"
 #include "k4417pmp/pmp/telemetry/telemetry.h"
 #include "k4417pmp/wire/message.h"
 #include "kernel/dev/fifo_unit.h"
@@ -55,6 +56,7 @@ void StartReportFifo(const Platform& platform, const FeatureSwitches& switches) 
     MRL_SYSLOG(MRL_SYSLOG_ERROR, "Report FIFO failed to start\n");
     return;
   }
+  ReportFifoStarted(fifo);
   if (switches.dock != 0) TraceUseFifo(fifo);
 }
 
@@ -64,6 +66,7 @@ void StartServices(const Platform& platform, const FeatureSwitches& switches) {
     static_cast<void>(manager.start_performance_manager(*platform.performance_manager));
   if (switches.dram_statistics != 0 && manager.start_dram_statistics != nullptr)
     static_cast<void>(manager.start_dram_statistics(platform.dram_statistics));
+  if (switches.power_report != 0) Check(PowerReportCreate(switches.power_report), "Power report");
   if (switches.uses_adcs() && platform.telemetry != nullptr)
     Check(pmu_telemetry_setup(*platform.telemetry, switches.telemetry != 0), "PMU telemetry");
   if (switches.power_monitor != 0 && platform.power_monitor != nullptr)

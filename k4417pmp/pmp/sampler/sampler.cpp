@@ -33,11 +33,11 @@ constexpr uint8_t kFlagDomains[] = {75, 76};
 constexpr uint32_t kRefusedMode = 3;
 
 struct Sampler {
-  const SamplerConfig* config = nullptr;
+  const sampler_config* config = nullptr;
   SamplerWindow* window = nullptr;
   mrl_spmi_controller* spmi = nullptr;
   mrl_workloop loop{};
-  std::array<SamplerRow*, kRows> rows{};
+  std::array<sampler_row*, kRows> rows{};
   uint32_t active = 0;
   uint32_t mode = 0;
   bool measure_latency = false;
@@ -62,7 +62,7 @@ SamplerContext Context() {
           .slave = kPmuSlave};
 }
 
-bool Sample(void* argument) {
+bool sample(void* argument) {
   const auto row = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(argument));
   if (!base::Bit{row}.in(sampler.active) || sampler.rows[row] == nullptr) return false;
   const uint32_t ticks = sampler.rows[row]->Step(Context(), Emit);
@@ -73,7 +73,7 @@ bool Sample(void* argument) {
   return false;
 }
 
-void Arm(SamplerRow& row) {
+void Arm(sampler_row& row) {
   const base::Ticks period = _mrl_timebase_us_to_ticks(base::Micros(row.period));
   const kernel::InterruptsMasked masked;
   MRL_timer_call_at_ticks(&row.timer, MRL_timebase_get_ticks() + period, period);
@@ -121,16 +121,16 @@ void ReleaseDomains() {
   }
 }
 
-void FreeRow(SamplerRow* row) {
+void sampler_free_row(sampler_row* row) {
   if (row == nullptr) return;
   row->Free();
-  row->~SamplerRow();
+  row->~sampler_row();
   std::free(row);
 }
 
-MRL_status StopRow(uint32_t index) {
+MRL_status sampler_stop_row(uint32_t index) {
   if (index >= kRows) return MRL_ST_BAD_ARGUMENT;
-  SamplerRow* row = sampler.rows[index];
+  sampler_row* row = sampler.rows[index];
   if (row == nullptr || !base::Bit{index}.in(sampler.active)) return MRL_ST_OK;
   MRL_timer_cancel(&row->timer);
   {
@@ -139,14 +139,14 @@ MRL_status StopRow(uint32_t index) {
   }
   _mrl_power_hold_update(false);
   if (index == 0 && sampler.mode != 0) ReleaseDomains();
-  FreeRow(row);
+  sampler_free_row(row);
   sampler.rows[index] = nullptr;
   sampler.active &= ~(1u << index);
   return MRL_ST_OK;
 }
 
 /// The period in force, or `kFailed`.
-uint32_t StartRow(uint32_t index, uint64_t request) {
+uint32_t sampler_start_row(uint32_t index, uint64_t request) {
   const HostRegion& region = State().region();
   if (sampler.loop.thread == nullptr || sampler.window == nullptr) return sw::kFailed;
   const kernel::GateGuard gate(sampler.loop);
@@ -154,19 +154,19 @@ uint32_t StartRow(uint32_t index, uint64_t request) {
       region.Load<uint64_t>(area::kLayoutMasks + 8 * index) & base::LowBits(area::kReports);
   const auto mode = static_cast<uint32_t>(sw::kMode.in(request));
   if (layouts == 0 || mode == kRefusedMode) return sw::kFailed;
-  static_cast<void>(StopRow(index));
-  void* memory = std::calloc(1, sizeof(SamplerRow));
+  static_cast<void>(sampler_stop_row(index));
+  void* memory = std::calloc(1, sizeof(sampler_row));
   if (memory == nullptr) return sw::kFailed;
-  auto* row = new (memory) SamplerRow;
+  auto* row = new (memory) sampler_row;
   row->period = std::max(static_cast<uint32_t>(sw::kPeriod.in(request)), kShortestPeriod);
-  row->source = {.action = Sample, .argument = reinterpret_cast<void*>(uintptr_t{index})};
+  row->source = {.action = sample, .argument = reinterpret_cast<void*>(uintptr_t{index})};
   row->timer = {.callback = _mrl_timer_source_signal, .argument = &row->source};
   region.Invalidate(wire::region::kSampler, area::kSize);
   const std::span<const std::byte> bytes = region.Area(wire::region::kSampler, area::kSize);
   if (bytes.size() != area::kSize ||
       !row->Build(std::span<const std::byte, area::kSize>(bytes.data(), area::kSize), layouts) ||
       MRL_workloop_add_event_source(&sampler.loop, &row->source) != MRL_ST_OK) {
-    FreeRow(row);
+    sampler_free_row(row);
     return sw::kFailed;
   }
   sampler.rows[index] = row;
@@ -182,19 +182,19 @@ uint32_t StartRow(uint32_t index, uint64_t request) {
   return row->period;
 }
 
-void OnPowerChange(void*, PowerState from, PowerState to) {
+void sampler_power_callback(void*, PowerState from, PowerState to) {
   const bool sleeping =
       to == PowerState::kOff || to == PowerState::kSuspended || to == PowerState::kRetainedSleep;
   if (from == PowerState::kRunning && sleeping) {
     const kernel::GateGuard gate(sampler.loop);
-    for (SamplerRow* row : sampler.rows) {
+    for (sampler_row* row : sampler.rows) {
       if (row == nullptr) continue;
       MRL_timer_cancel(&row->timer);
       _mrl_power_hold_update(false);
     }
   } else if (from == PowerState::kRetainedSleep && to == PowerState::kRunning) {
     const kernel::GateGuard gate(sampler.loop);
-    for (SamplerRow* row : sampler.rows) {
+    for (sampler_row* row : sampler.rows) {
       if (row == nullptr) continue;
       _mrl_power_hold_update(true);
       row->DropBaseline();
@@ -205,7 +205,7 @@ void OnPowerChange(void*, PowerState from, PowerState to) {
 
 }  // namespace
 
-MRL_status sampler_setup(const SamplerConfig* config, SamplerWindow* window,
+MRL_status sampler_setup(const sampler_config* config, SamplerWindow* window,
                          mrl_spmi_controller* spmi) {
   if (sampler.loop.thread != nullptr) return MRL_ST_ALREADY_SET;
   if (window != nullptr && !window->mapped) {
@@ -226,16 +226,16 @@ MRL_status sampler_setup(const SamplerConfig* config, SamplerWindow* window,
   if (sampler.saved == nullptr) return MRL_ST_NO_MEMORY;
   if (config->latency != nullptr)
     static_cast<void>(HistogramCreate(*config->latency, "Read Latency"));
-  return MRL_power_register_callback(OnPowerChange, nullptr);
+  return MRL_power_register_callback(sampler_power_callback, nullptr);
 }
 
 uint64_t SamplerHostRequest(uint64_t request) {
   const auto row = static_cast<uint32_t>(sw::kRow.in(request));
   uint32_t result = 0;
   if (sw::kStart.in(request)) {
-    result = StartRow(row, request);
+    result = sampler_start_row(row, request);
   } else {
-    static_cast<void>(StopRow(row));
+    static_cast<void>(sampler_stop_row(row));
   }
   // The host reads the area again only after a clean and invalidate.
   State().region().Clean(wire::region::kSampler, area::kSize);

@@ -16,7 +16,7 @@ namespace k4417pmp {
 
 struct SamplerWindow;
 
-struct SamplerConfig {
+struct sampler_config {
   /// Power-domain ids that row 0 holds at a level while it runs.
   std::span<const uint8_t> domains;
   /// Of the read latency; null for none.
@@ -25,7 +25,7 @@ struct SamplerConfig {
 
 /// A step of the host's set-up with `SMPL` on. `spmi` is the controller that the set-up brought
 /// up, or null.
-[[nodiscard]] MRL_status sampler_setup(const SamplerConfig* config, SamplerWindow* window,
+[[nodiscard]] MRL_status sampler_setup(const sampler_config* config, SamplerWindow* window,
                                        mrl_spmi_controller* spmi);
 /// The answer to a type-5 request.
 uint64_t SamplerHostRequest(uint64_t request);

@@ -26,7 +26,7 @@ constexpr uint64_t kResidencyScale = 4'687'500;
 constexpr uint32_t kResidencyShift = 6;
 constexpr uint32_t kMostDecimalExponent = 10;
 
-SourceKind KindOf(const SamplerField& field) {
+SourceKind KindOf(const sampler_field& field) {
   return static_cast<SourceKind>(field::kKind.in(field.source));
 }
 
@@ -48,7 +48,7 @@ uint64_t PowerOfTen(uint32_t exponent) {
 }
 
 /// The bytes of a PMU source: what its shift and width cover, at most the 8 of its slot.
-uint32_t PmuBytes(const SamplerField& field) {
+uint32_t PmuBytes(const sampler_field& field) {
   const uint32_t bits =
       static_cast<uint32_t>(field::kShift.in(field.format) + field::kSourceWidth.in(field.format));
   return std::clamp<uint32_t>((bits + 7) / 8, 1, kMostPmuBytes);
@@ -56,8 +56,8 @@ uint32_t PmuBytes(const SamplerField& field) {
 
 }  // namespace
 
-void SamplerRow::Free() {
-  for (SamplerField*& fields : fields_) std::free(std::exchange(fields, nullptr));
+void sampler_row::Free() {
+  for (sampler_field*& fields : fields_) std::free(std::exchange(fields, nullptr));
   for (void* each : {static_cast<void*>(sources_), static_cast<void*>(current32_),
                      static_cast<void*>(previous32_), static_cast<void*>(current64_),
                      static_cast<void*>(previous64_)})
@@ -67,23 +67,23 @@ void SamplerRow::Free() {
   current64_ = previous64_ = nullptr;
 }
 
-bool SamplerRow::Build(std::span<const std::byte, area::kSize> bytes, uint64_t layouts) {
+bool sampler_row::Build(std::span<const std::byte, area::kSize> bytes, uint64_t layouts) {
   uint32_t per_kind[5] = {};
   bool allocated = true;
   for (uint32_t report = 0; report < kReports; ++report) {
     if (!base::Bit{report}.in(layouts)) continue;
-    SamplerField block[kFields];
+    sampler_field block[kFields];
     std::memcpy(block, bytes.data() + area::kReportSize * report, sizeof block);
     uint32_t count = 0;
     while (count < kFields && block[count].source >= field::kFirstValid) ++count;
     if (count == 0) continue;
     field_counts_[report] = static_cast<uint8_t>(count);
-    fields_[report] = static_cast<SamplerField*>(std::malloc(count * sizeof(SamplerField)));
+    fields_[report] = static_cast<sampler_field*>(std::malloc(count * sizeof(sampler_field)));
     if (fields_[report] == nullptr) {
       allocated = false;
       continue;
     }
-    std::memcpy(fields_[report], block, count * sizeof(SamplerField));
+    std::memcpy(fields_[report], block, count * sizeof(sampler_field));
     for (uint32_t i = 0; i < count; ++i) {
       const auto kind = std::to_underlying(KindOf(block[i]));
       if (kind < std::size(per_kind)) ++per_kind[kind];
@@ -121,7 +121,7 @@ bool SamplerRow::Build(std::span<const std::byte, area::kSize> bytes, uint64_t l
                                 SourceKind::kRegisterPair, SourceKind::kPmu, SourceKind::kTime}) {
     for (uint32_t report = 0; report < kReports; ++report) {
       for (uint32_t i = 0; i < field_counts_[report]; ++i) {
-        SamplerField& each = fields_[report][i];
+        sampler_field& each = fields_[report][i];
         if (KindOf(each) != kind) continue;
         const uint32_t index = static_cast<uint32_t>(field::kIndex.in(each.source));
         uint32_t entry = index;
@@ -152,7 +152,7 @@ bool SamplerRow::Build(std::span<const std::byte, area::kSize> bytes, uint64_t l
   return true;
 }
 
-void SamplerRow::ReadRegisters(const SamplerContext& context) {
+void sampler_row::ReadRegisters(const SamplerContext& context) {
   const uint32_t* source = sources_;
   for (uint32_t k = 0; k < counts_[k32]; ++k, ++source) {
     const uint64_t offset = *source;
@@ -181,7 +181,7 @@ void SamplerRow::ReadRegisters(const SamplerContext& context) {
   }
 }
 
-void SamplerRow::ReadPmu(const SamplerContext& context) {
+void sampler_row::ReadPmu(const SamplerContext& context) {
   const uint32_t* source = sources_ + counts_[k32] + counts_[k64];
   uint64_t* slot = current64_ + counts_[k64];
   for (uint32_t k = 0; k < counts_[kPmuSources]; ++k) {
@@ -203,7 +203,7 @@ void SamplerRow::ReadPmu(const SamplerContext& context) {
   }
 }
 
-uint64_t SamplerRow::ValueOf(const SamplerField& each, uint32_t dt) const {
+uint64_t sampler_row::ValueOf(const sampler_field& each, uint32_t dt) const {
   const SourceKind kind = KindOf(each);
   // Kinds 5-7 name no source: they give 0.
   if (std::to_underlying(kind) > std::to_underlying(SourceKind::kTime)) return 0;
@@ -247,10 +247,10 @@ uint64_t SamplerRow::ValueOf(const SamplerField& each, uint32_t dt) const {
   }
 }
 
-void SamplerRow::Compute(uint32_t report, uint32_t dt, std::array<uint64_t, 2>& record) const {
+void sampler_row::Compute(uint32_t report, uint32_t dt, std::array<uint64_t, 2>& record) const {
   uint32_t position = 0;
   for (uint32_t i = 0; i < field_counts_[report]; ++i) {
-    const SamplerField& each = fields_[report][i];
+    const sampler_field& each = fields_[report][i];
     const uint32_t width = static_cast<uint32_t>(field::kOutputWidth.in(each.format));
     // What lies beyond the record's 128 bits is dropped.
     if (position >= 128) break;
@@ -265,7 +265,7 @@ void SamplerRow::Compute(uint32_t report, uint32_t dt, std::array<uint64_t, 2>& 
   }
 }
 
-uint32_t SamplerRow::Step(const SamplerContext& context, SamplerEmit emit) {
+uint32_t sampler_row::Step(const SamplerContext& context, SamplerEmit emit) {
   uint64_t t0, t1;
   {
     const kernel::InterruptsMasked masked;

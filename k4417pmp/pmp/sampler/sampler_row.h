@@ -44,11 +44,11 @@ enum class SourceKind : uint8_t {
   kTime = 4
 };
 
-struct SamplerField {
+struct sampler_field {
   uint32_t source;  ///< Word 0; the row's copy holds the value slot in place of the index.
   uint32_t format;  ///< Word 1.
 };
-static_assert(sizeof(SamplerField) == 8);
+static_assert(sizeof(sampler_field) == 8);
 
 /// What a step reads from, and where its records go.
 struct SamplerContext {
@@ -61,7 +61,7 @@ struct SamplerContext {
 /// Where a record goes; the sampler's trace or FIFO.
 using SamplerEmit = void (*)(uint32_t code, const std::array<uint32_t, 4>& record);
 
-class SamplerRow {
+class sampler_row {
  public:
   static constexpr uint32_t kReports = wire::region::sampler::kReports;
   static constexpr uint32_t kFields = wire::region::sampler::kFieldsPerReport;
@@ -87,11 +87,11 @@ class SamplerRow {
   void ReadRegisters(const SamplerContext& context);
   void ReadPmu(const SamplerContext& context);
   void Compute(uint32_t report, uint32_t dt, std::array<uint64_t, 2>& record) const;
-  uint64_t ValueOf(const SamplerField& field, uint32_t dt) const;
+  uint64_t ValueOf(const sampler_field& field, uint32_t dt) const;
 
   std::array<uint8_t, kReports> field_counts_{};
   std::array<uint8_t, kCounts> counts_{};
-  std::array<SamplerField*, kReports> fields_{};
+  std::array<sampler_field*, kReports> fields_{};
   std::array<std::array<uint64_t, 2>, kReports> previous_records_{};
   uint32_t* sources_ = nullptr;
   uint32_t* current32_ = nullptr;

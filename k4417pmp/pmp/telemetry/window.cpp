@@ -6,6 +6,7 @@
 
 #include "k4417pmp/main/platform.h"
 #include "k4417pmp/pmp/energy_hub/energy_hub.h"
+#include "k4417pmp/pmp/telemetry/power_report.h"
 #include "k4417pmp/pmp/telemetry/subscriptions.h"
 #include "kernel/dev/power_manager.h"
 #include "kernel/dev/timebase.h"
@@ -154,6 +155,7 @@ void AdcSubscriptions::OnWindow() {
   }
   const uint64_t elapsed = now - last_window_us_;
   last_window_us_ = now;
+  PowerReportRoundRate(rounds, elapsed);
 
   std::array<uint32_t, kSlots> filled{};
   Group group;
@@ -171,6 +173,7 @@ void AdcSubscriptions::OnWindow() {
     const Conversion value = Convert(channel, raw, rounds, *voltages_, config_->voltages, group);
     group.power = value.energy;
     group.last_report = value.report;
+    PowerReportValue(channel, value.report);
     const uint64_t bit = uint64_t{1} << row;
     for (uint32_t slot = 0; slot < kSlots; ++slot) {
       const pmu_telemetry_client* client = clients_[slot];
@@ -185,6 +188,7 @@ void AdcSubscriptions::OnWindow() {
     if (client != nullptr && client->callback != nullptr)
       client->callback(static_cast<uint32_t>(elapsed), client->argument);
   }
+  PowerReportSend();
   if (adc_ == 0) RefreshVoltages();
 }
 
