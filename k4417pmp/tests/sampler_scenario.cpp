@@ -140,6 +140,29 @@ TEST_F(Sampler, RefusesWhatItCannotSample) {
   EXPECT_EQ(records.back().arguments[0], 0x20u << 8);
 }
 
+TEST_F(Sampler, ReadsPmuRegistersOverSpmiAndIgnoresParityErrors) {
+  Boot();
+  pmp.pmu()[0x1234] = 0x78;
+  pmp.pmu()[0x1235] = 0x56;
+  // Kind 3: the PMU register address in the index; 16 bits of it.
+  Write(0, {{.kind = 3, .index = 0x1234, .source_width = 16, .output_width = 16}});
+  Layout(0, 1);
+  EXPECT_EQ(pmp.pmp().Call(Start(0, 1000)), Start(0, 1000));
+  board.RunFor(2500us);
+  auto records = Records(0);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].arguments[0], 0x5678u);
+  pmp.pmu()[0x1235] = 0x9A;
+  pmp.spmi().SpoilNextRead();
+  board.RunFor(1ms);
+  board.RunFor(2ms);
+  EXPECT_TRUE(pmp.host().syslog().Contains(
+      "Sampler:sample:SPMI: Ignoring parity error on SPMI long read from id=0xf"));
+  records = Records(0);
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(records.back().arguments[0], 0x9A78u) << "what was read is kept";
+}
+
 TEST_F(Sampler, HoldsItsDomainsWhileRowZeroRuns) {
   Boot();
   // The floor of a domain in bits 16-19 of its state register: 4 is level 1.

@@ -90,6 +90,30 @@ TEST_F(Telemetry, PublishesItsChannelsAndRegulatorNodes) {
   EXPECT_EQ(mask, 0x3FEu) << "the rails can be switched, the battery not";
 }
 
+TEST_F(Telemetry, TakesEachRoundFromThePmusEventWhenThePeriodsAgree) {
+  pmp.Boot();
+  pmp.pmp().SetUp({.hardware = {1000, 10000}, .software = {1000, 10000}});
+  host().trace().Start();
+  SetPcpu(2500, 1400, 200);
+  pmp.pmu().SetBattery(3500, 3800, 0.92);
+  EXPECT_EQ(pmp.pmp().Call(Subscribe(0, kPcpuRows)), Subscribe(0, kPcpuRows));
+  // The battery-side ADC has no event line: its client samples by the timer all the same.
+  EXPECT_EQ(pmp.pmp().Call(Subscribe(1, 0x3F)), Subscribe(1, 0x3F));
+  host().trace().Drain();
+  host().trace().ForgetRecords();
+  board.RunFor(50ms);
+  const auto rail = host().trace().Drain(kPcpuCode);
+  EXPECT_NEAR(static_cast<double>(rail.size()), 50, 2);
+  for (const auto& record : rail) EXPECT_EQ(record.arguments[0], 1864u);
+  EXPECT_GT(pmp.pmu().events(0), 40u) << "a window a round, on the PMU's event";
+  // "VBAT_10ms [FV]" in lane 1 and "PBAT_10ms [FP]" in lane 0 of the battery's first group.
+  const auto battery = host().trace().Drain(0x86F00000);
+  ASSERT_GE(battery.size(), 3u);
+  EXPECT_EQ(battery.back().arguments[2], 60293u * 1000 / 65536) << "0.92 A as 16.16, in mA";
+  EXPECT_EQ(battery.back().arguments[0], 3500u);
+  EXPECT_EQ(battery.back().arguments[1], 3800u);
+}
+
 TEST_F(Telemetry, ClipsASubscriptionToTheAdcsChannels) {
   Boot();
   EXPECT_EQ(pmp.pmp().Call(Subscribe(1, 0xFF)), Subscribe(1, 0x3F));

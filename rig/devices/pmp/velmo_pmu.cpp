@@ -68,7 +68,10 @@ void VelmoPmu::Round(uint32_t port) {
   }
   ++each.round_count;
   ++each.total_rounds;
-  if ((SpmiRegisterChip::ReadRegister(each.mask) & 1) == 0) master_.RaiseInterrupt(lines_[port]);
+  if ((SpmiRegisterChip::ReadRegister(each.mask) & 1) == 0) {
+    ++each.events;
+    master_.RaiseInterrupt(lines_[port]);
+  }
 }
 
 uint8_t VelmoPmu::ReadRegister(uint16_t address) {

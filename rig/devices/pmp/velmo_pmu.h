@@ -29,6 +29,8 @@ class VelmoPmu : public SpmiRegisterChip {
 
   /// Rounds converted on a port since power-on.
   uint64_t rounds(uint32_t port) const { return ports_[port].total_rounds; }
+  /// Rounds after which the port's event line was raised.
+  uint64_t events(uint32_t port) const { return ports_[port].events; }
   bool port_running(uint32_t port);
   bool battery_running() { return ReadRegister(kBatteryControl) == kBatteryStart; }
   /// The interval of a port's rounds as its rate code gives it.
@@ -49,6 +51,7 @@ class VelmoPmu : public SpmiRegisterChip {
     std::array<uint32_t, 16> sums{};
     uint32_t round_count = 0;
     uint64_t total_rounds = 0;
+    uint64_t events = 0;
   };
 
   void Round(uint32_t port);
