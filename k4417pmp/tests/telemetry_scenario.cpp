@@ -243,6 +243,29 @@ TEST_F(Telemetry, TracesEachRailWindowFromTheSumsOfItsRounds) {
   EXPECT_NEAR(records.front().arguments[0], PcpuMilliwatts(2500, 200), 1.0);
 }
 
+TEST_F(Telemetry, CountsBatteryPowerIntoTheBucketsOfItsHistogram) {
+  Boot();
+  EXPECT_EQ(pmp.pmp().Call(0x0060000100002710), 0x0061000100000000u);
+  pmp.pmu().SetBattery(150, 3800, 0.04);
+  board.RunFor(100ms);
+  pmp.pmu().SetBattery(10500, 3800, 2.76);
+  board.RunFor(100ms);
+  const rig::Report report = host().reports().Refresh();
+  const rig::ReportChannel& histogram = report["BAT", "Power "];
+  ASSERT_EQ(histogram.values.size(), 50u);
+  EXPECT_EQ(histogram.values[0].name, " 200mW");
+  EXPECT_EQ(histogram.values[16].name, "3400mW");
+  EXPECT_EQ(histogram.values[49].name, "10000mW");
+  // Below the first bound, and above the last: the first and the last bucket.
+  uint64_t counted = 0;
+  for (const auto& bucket : histogram.values) counted += bucket.value;
+  EXPECT_GE(histogram.values[0].value, 8u);
+  EXPECT_NEAR(static_cast<double>(histogram.values[49].value), 10, 1);
+  EXPECT_EQ(histogram.values[0].value + histogram.values[49].value, counted);
+  EXPECT_EQ(histogram.values[49].second_value, histogram.values[49].value) << "one entry each";
+  EXPECT_EQ(histogram.id, 0x504D504849303030u) << "\"PMPHI000\"";
+}
+
 TEST_F(Telemetry, StopsTheAdcForSleepAndResumesAfterIt) {
   Boot();
   SetPcpu(2500, 1400, 200);
