@@ -78,6 +78,7 @@ class Sampler : public rig::Scenario {
 TEST_F(Sampler, TracesARateOnlyWhenItChanges) {
   Boot();
   EXPECT_EQ(hello, pw::Word(pw::Type::kSystem, pw::SystemSubtype::kHello, 0x42));
+  EXPECT_EQ(pmp.host().trace().ring_entries(), 0xFC01u) << "the sampler takes the longest ring";
   pmp.soc_registers().SetCounter(kCounter, 1'000'000);
   pmp.soc_registers().Set(kConstant, 0xABCD1234);
   Write(0, {{.kind = 1, .index = kCounter / 8, .operation = 1}});

@@ -88,6 +88,8 @@ TEST_F(Telemetry, PublishesItsChannelsAndRegulatorNodes) {
   uint64_t mask;
   std::memcpy(&mask, pmp.pmp().HubPage().data() + pw::hub::kNodeMask, 8);
   EXPECT_EQ(mask, 0x3FEu) << "the rails can be switched, the battery not";
+  host().trace().Start();
+  EXPECT_EQ(host().trace().ring_entries(), 1001u) << "TCAP and one";
 }
 
 TEST_F(Telemetry, TakesEachRoundFromThePmusEventWhenThePeriodsAgree) {
@@ -112,6 +114,12 @@ TEST_F(Telemetry, TakesEachRoundFromThePmusEventWhenThePeriodsAgree) {
   EXPECT_EQ(battery.back().arguments[2], 60293u * 1000 / 65536) << "0.92 A as 16.16, in mA";
   EXPECT_EQ(battery.back().arguments[0], 3500u);
   EXPECT_EQ(battery.back().arguments[1], 3800u);
+}
+
+TEST_F(Telemetry, KeepsTheTraceRingWithinThePlatformsLimit) {
+  pmp.loader().Patch("TCAP", 0x20000);
+  Boot();
+  EXPECT_EQ(host().trace().ring_entries(), 0xFC01u);
 }
 
 TEST_F(Telemetry, ClipsASubscriptionToTheAdcsChannels) {
