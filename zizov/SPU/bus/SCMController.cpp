@@ -30,6 +30,14 @@ constexpr uint32_t kPending = 1;
 
 uint64_t Now() { return SPU_get_current_timestamp().count(); }
 
+/// The module's report of a run that failed, which the driver hears of as a capture.
+void OnFailedCapture(void* argument) {
+  auto& target = *static_cast<SCMTarget*>(argument);
+  target.capture_pending = true;
+  target.RecordError(kScmRunFailed, SPU_get_current_timestamp().count());
+  target.completion();
+}
+
 /// The module's report of a capture, in interrupt context.
 void OnCapture(void* argument) {
   auto& target = *static_cast<SCMTarget*>(argument);
@@ -193,7 +201,7 @@ void SCMController::LogList(const SCMTarget& target, TransferList list) const {
   }
 }
 
-void SCMController::BuildProgram(SCMTarget& target, TransferList list, uint32_t captures) {
+void SCMController::buildProgram(SCMTarget& target, TransferList list, uint32_t captures) {
   SPU_ASSERT(target.format != nullptr);
   if ((target.format->debug & 1) != 0) LogList(target, list);
   const size_t alignment = kernel::scm::DmaBuffer::Alignment();
@@ -222,18 +230,23 @@ void SCMController::BuildProgram(SCMTarget& target, TransferList list, uint32_t 
   SPU_ASSERT_KERNEL(channel.SetCallback(mrl_scm_event::kData, {OnCapture, &target}));
 }
 
-void SCMController::prepareNotify(SCMTarget& target, mrl_callback<> callback, TransferList list) {
-  target.completion = callback;
-  installErrorCallback(target, callback);
-  BuildProgram(target, list, 1);
+void SCMController::prepare(SCMTarget& target, mrl_callback<> done, mrl_callback<> failed,
+                            TransferList list) {
+  installErrorCallback(target, failed);
+  target.completion = done;
+  buildProgram(target, list, 1);
   SPU_ASSERT_KERNEL(Channel(target).Enable(true));
-  enableTrigger(target, true);
+  if (target.gpio != nullptr) enableTrigger(target, true);
+}
+
+void SCMController::prepareNotify(SCMTarget& target, mrl_callback<> callback, TransferList list) {
+  prepare(target, callback, {OnFailedCapture, &target}, list);
 }
 
 void SCMController::startTriggered(SCMTarget& target, mrl_callback<> callback, TransferList list,
                                    uint32_t captures) {
   target.completion = callback;
-  BuildProgram(target, list, captures);
+  buildProgram(target, list, captures);
   target.enabled = true;
   mrl_scm_channel& channel = Channel(target);
   channel.SetOneShot(true);
@@ -244,7 +257,7 @@ void SCMController::startTriggered(SCMTarget& target, mrl_callback<> callback, T
 void SCMController::StartTimed(SCMTarget& target, mrl_callback<> callback, TransferList list,
                                uint32_t captures, base::Micros interval, bool periodic) {
   target.completion = callback;
-  BuildProgram(target, list, captures);
+  buildProgram(target, list, captures);
   target.enabled = true;
   mrl_scm_channel& channel = Channel(target);
   channel.SetOneShot(!periodic);
@@ -284,15 +297,12 @@ MRL_status SCMController::transfer(SCMTarget& target, TransferList list,
                                    std::span<std::byte> buffer) {
   if (target.format == nullptr) return MRL_ST_BAD_ARGUMENT;
   TransferWait wait;
-  target.completion = mrl_callback<>::To<&TransferWait::Succeeded>(&wait);
-  installErrorCallback(target, mrl_callback<>::To<&TransferWait::Failed>(&wait));
-  BuildProgram(target, list, 1);
+  prepare(target, mrl_callback<>::To<&TransferWait::Succeeded>(&wait),
+          mrl_callback<>::To<&TransferWait::Failed>(&wait), list);
   MRL_status started = MRL_ST_OK;
   {
     const kernel::InterruptsMasked masked;
-    mrl_scm_channel& channel = Channel(target);
-    started = channel.Enable(true);
-    if (!MRL_ST_IS_ERROR(started)) started = channel.RunOnce();
+    started = Channel(target).RunOnce();
   }
   MRL_status status = started;
   if (!MRL_ST_IS_ERROR(started) && (started & 0x10000000) == 0) {

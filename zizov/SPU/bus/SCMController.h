@@ -111,6 +111,7 @@ class SCMController {
                                     std::span<std::byte> buffer);
 
   /// Programs run by the channel's GPIO trigger, each capture reported through `callback`.
+  void prepare(SCMTarget& target, mrl_callback<> done, mrl_callback<> failed, TransferList list);
   void prepareNotify(SCMTarget& target, mrl_callback<> callback, TransferList list);
   void startTriggered(SCMTarget& target, mrl_callback<> callback, TransferList list,
                       uint32_t captures);
@@ -160,7 +161,7 @@ class SCMController {
     uint64_t argument;
   };
 
-  void BuildProgram(SCMTarget& target, TransferList list, uint32_t captures);
+  void buildProgram(SCMTarget& target, TransferList list, uint32_t captures);
   void LogList(const SCMTarget& target, TransferList list) const;
   void FreeOwnedBuffers(SCMTarget& target);
   void StartTimed(SCMTarget& target, mrl_callback<> callback, TransferList list, uint32_t captures,
