@@ -5,6 +5,7 @@
 
 #include "hal/memory.h"
 #include "ombrelfw/bryx/common/Debug/CTraceBuffer.h"
+#include "ombrelfw/bryx/common/framework/CRPCClient.h"
 #include "ombrelfw/bryx/common/misc/SysUtil.h"
 #include "ombrelfw/bryx/drivers/td/CBryxTDDrv.h"
 #include "ombrelfw/bryx/drivers/tm/CBryxTMDrv.h"
@@ -150,6 +151,7 @@ void COmbrelEngineExeLoopQ7::PostCommand(Command command, uint64_t argument) {
 
 int COmbrelEngineExeLoopQ7::SendHWRequest(uint32_t userId, const _sEngineRequest& request,
                                           uint32_t jobId, uint32_t priority) {
+  HostTracePoint(kHostTraceType, 2);
   sOmbrelRequest* pItem;
   {
     CScopedLock lock(poolMutex_);
@@ -166,11 +168,14 @@ int COmbrelEngineExeLoopQ7::SendHWRequest(uint32_t userId, const _sEngineRequest
             .flags = 0,
             .pDebugEvents = nullptr};
   PostCommand(kRequest, reinterpret_cast<uintptr_t>(pItem));
+  HostTracePoint(kHostTraceType, 3);
   return 0;
 }
 
 int COmbrelEngineExeLoopQ7::SendAbortRequest(uint32_t userId, uint32_t jobId) {
+  HostTracePoint(kHostTraceType, 4);
   PostCommand(kAbort, uint64_t{jobId} << 32 | userId);
+  HostTracePoint(kHostTraceType, 5);
   return 0;
 }
 
@@ -310,6 +315,7 @@ void COmbrelEngineExeLoopQ7::Intake(sOmbrelRequest* pReq) {
   VRN_ASSERT(queueId < pPriorityQueue.size() && "queueId < priorityQCount");
   TraceLine(*this, "%s [userId %d jobId %d priority %d] queueId %d", "ExeLoop Request Received",
             pReq->userId, pReq->jobId, pReq->priority, queueId);
+  HostTracePoint(kHostTraceType, 0, pReq->priority, queueId);
   VRN_ASSERT(pReq->priority < 8);
   if (isHWReady(*pReq)) {
     TraceLine(*this, "\"\33[31mExecuted the Server Request\33[39m\"");
