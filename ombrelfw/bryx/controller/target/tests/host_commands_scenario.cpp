@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "rig/hosts/marlo/marlo_board.h"
+#include "rig/hosts/ombrel/ombrel_board.h"
 #include "rig/hosts/ombrel/program_image.h"
 #include "rig/testing/scenario.h"
 
@@ -27,10 +27,7 @@ T As(const rig::VrnHost::Reply& reply) {
 
 class OmbrelImage : public rig::Scenario {
  protected:
-  void SetUp() override {
-    image.Boot();
-    image.host().AwaitLog("[OMBREL] CTRL READY\n");
-  }
+  void SetUp() override { ombrel.Boot(); }
 
   template <typename T>
   T Command(const T& record, uint32_t reply_length = sizeof(T)) {
@@ -48,7 +45,8 @@ class OmbrelImage : public rig::Scenario {
     return Command(placed.load);
   }
 
-  rig::MarloBoard image{board, vrn::wire::kNeuralEngineBoard, "ombrelfw"};
+  OmbrelBoard ombrel{board, "ombrelfw"};
+  rig::MarloBoard& image = ombrel.image();
 };
 
 TEST_F(OmbrelImage, BootsAndAnswersTheControllersCommands) {
