@@ -1,6 +1,7 @@
 // Calls of program P through the host's protocol, run by the engine model: one call with its two
 // program events and its output, many processes at many priorities, a process ended while its
 // calls wait on a stalled engine, and a stalled list reported as a hang.
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -51,6 +52,12 @@ class ProgramCalls : public OmbrelImage {
     image.memory().WriteBytes(buffers.input, input);
     image.memory().WriteBytes(buffers.output, std::vector<std::byte>(p::kIoSize));
     return buffers;
+  }
+
+  Status Property(uint32_t id, uint32_t value) {
+    const sCBryxCmdProperty property{
+        .header = Header(CBRYX_CMD_CH_PROPERTY_WRITE), .id = id, .value = value};
+    return Command(property).header.status;
   }
 
   Status Call(const sCBryxCmdProcedureCall& call) {
@@ -109,6 +116,103 @@ TEST_F(ProgramCalls, OneCallIsPushedThenDoneAndItsOutputIsRight) {
   EXPECT_EQ(Terminate(program, process), Status::kDone);
   EXPECT_EQ(Unload(program), Status::kDone);
   EXPECT_EQ(image.memory().blocks().size(), blocks);
+}
+
+/// Calls of three processes over priorities 2 to 7, with the host never more than 32 calls ahead
+/// of a process or of a priority, and at first slow to give records back.
+TEST_F(ProgramCalls, ManyCallsOfManyProcessesEachCompleteOnceAndInOrder) {
+  constexpr uint32_t kCalls = 1000, kProcesses = 3, kLowest = 2, kPriorities = 6;
+  constexpr uint32_t kAhead = 32, kHeldCalls = 24;
+  const uint32_t program = LoadP();
+  uint32_t processes[kProcesses];
+  for (uint32_t& process : processes) process = CreateProcess(program);
+  const Buffers buffers = Place(0x5A);
+
+  std::map<uint64_t, std::vector<Event>> seen;
+  std::map<uint32_t, std::vector<uint64_t>> done_by_process;
+  size_t read = 0;
+  std::vector<uint32_t> open_of_process(kProcesses), open_of_priority(kPriorities);
+  const auto collect = [&] {
+    const auto events = Events();
+    for (; read < events.size(); ++read) {
+      const auto& event = events[read];
+      seen[event.uuid].push_back(event.event);
+      if (event.event != Event::kDone) continue;
+      done_by_process[event.processId].push_back(event.uuid);
+      --open_of_process[event.uuid % kProcesses];
+      --open_of_priority[event.uuid / kProcesses % kPriorities];
+    }
+  };
+
+  ombrel.back_channel().Hold(true);
+  for (uint64_t n = 0; n < kCalls; ++n) {
+    const uint32_t who = n % kProcesses, level = n / kProcesses % kPriorities;
+    if (n == kHeldCalls) {
+      // Every call so far has ended, but its records still wait in the firmware.
+      board.RunFor(20ms);
+      EXPECT_TRUE(Events().empty());
+      ombrel.back_channel().Hold(false);
+    }
+    board.RunUntil(
+        [&] {
+          collect();
+          return open_of_process[who] < kAhead && open_of_priority[level] < kAhead;
+        },
+        1s, "room for a call");
+    ++open_of_process[who];
+    ++open_of_priority[level];
+    ASSERT_EQ(
+        Call(CallOfP(program, processes[who], buffers.input, buffers.output, kLowest + level, n)),
+        Status::kDone);
+  }
+  board.RunUntil(
+      [&] {
+        collect();
+        return read == 2 * kCalls;
+      },
+      5s, "every call's events");
+
+  EXPECT_EQ(seen.size(), kCalls);
+  for (const auto& [uuid, events] : seen) {
+    EXPECT_EQ(events, (std::vector<Event>{Event::kPushed, Event::kDone})) << "call " << uuid;
+  }
+  for (const uint32_t process : processes) {
+    const std::vector<uint64_t>& order = done_by_process[process];
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << "process " << process;
+  }
+  EXPECT_EQ(ombrel.task_manager().duplicate_nids(), 0u);
+  EXPECT_TRUE(OutputIsRight(buffers));
+}
+
+/// With the reset mode on, a list that the engine does not finish is reported two seconds after
+/// its push, with its program; a healthy engine is never reported.
+TEST_F(ProgramCalls, AHungListIsReportedTwoSecondsAfterItsPush) {
+  constexpr uint32_t kResetMode = 0x1202;
+  const uint32_t program = LoadP();
+  const uint32_t process = CreateProcess(program);
+  const Buffers buffers = Place(0x11);
+  ASSERT_EQ(Property(kResetMode, 1), Status::kDone);
+
+  ASSERT_EQ(Call(CallOfP(program, process, buffers.input, buffers.output, 2, 1)), Status::kDone);
+  AwaitEvents(2);
+  board.RunFor(3s);
+  EXPECT_TRUE(ombrel.back_channel().RecordsOf(CBRYX_CMD_CH_RESET_NOTIFICATION).empty());
+
+  ombrel.task_manager().Stall(true);
+  ASSERT_EQ(Call(CallOfP(program, process, buffers.input, buffers.output, 2, 2)), Status::kDone);
+  AwaitEvents(3);
+  const uint64_t pushed =
+      ombrel.back_channel().RecordsOf(CBRYX_CMD_PROGRAM_EVENT).back()->time_code;
+  board.RunUntil(
+      [&] { return !ombrel.back_channel().RecordsOf(CBRYX_CMD_CH_RESET_NOTIFICATION).empty(); }, 3s,
+      "the reset notification");
+  const auto* reset = ombrel.back_channel().RecordsOf(CBRYX_CMD_CH_RESET_NOTIFICATION).front();
+  ::ombrel::wire::ResetNotification notification{};
+  std::memcpy(&notification, reset->bytes.data(), sizeof notification);
+  ASSERT_EQ(notification.count, 1u);
+  EXPECT_EQ(notification.ids[0], program);
+  const uint64_t ticks_per_ms = rig::ombrel::Engine::kTicksPerMicrosecond * 1000;
+  EXPECT_NEAR(static_cast<double>(reset->time_code - pushed) / ticks_per_ms, 2000.0, 1.0);
 }
 
 }  // namespace
