@@ -215,4 +215,104 @@ TEST_F(ProgramCalls, AHungListIsReportedTwoSecondsAfterItsPush) {
   EXPECT_NEAR(static_cast<double>(reset->time_code - pushed) / ticks_per_ms, 2000.0, 1.0);
 }
 
+/// Events of one call, in order.
+std::vector<Event> EventsOf(const std::vector<::ombrel::wire::ProgramEvent>& events,
+                            uint64_t uuid) {
+  std::vector<Event> found;
+  for (const auto& event : events) {
+    if (event.uuid == uuid) found.push_back(event.event);
+  }
+  return found;
+}
+
+class Termination : public ProgramCalls {
+ protected:
+  static constexpr uint32_t kCalls = 5, kPriority = 2, kQueue = 5;
+
+  void SetUp() override {
+    ProgramCalls::SetUp();
+    program = LoadP();
+    buffers = Place(0x77);
+  }
+
+  void CallMany(uint32_t process) {
+    for (uint64_t n = 1; n <= kCalls; ++n) {
+      ASSERT_EQ(Call(CallOfP(program, process, buffers.input, buffers.output, kPriority, n)),
+                Status::kDone);
+    }
+  }
+
+  /// Each of the calls 1 to kCalls ended once; those from `first_aborted` on were aborted, the
+  /// others may have finished first.
+  void ExpectEachEndedOnce(uint64_t first_aborted = 1) {
+    const auto events = Events();
+    for (uint64_t n = 1; n <= kCalls; ++n) {
+      const std::vector<Event> of_call = EventsOf(events, n);
+      ASSERT_FALSE(of_call.empty()) << "call " << n;
+      const auto ends = std::count_if(of_call.begin(), of_call.end(), [](Event event) {
+        return event == Event::kAborted || event == Event::kDone;
+      });
+      EXPECT_EQ(ends, 1) << "call " << n;
+      if (n >= first_aborted) EXPECT_EQ(of_call.back(), Event::kAborted) << "call " << n;
+    }
+  }
+
+  void AwaitDone(uint64_t uuid) {
+    board.RunUntil([&] { return EventsOf(Events(), uuid).size() == 2; }, 1s, "a call's end");
+    EXPECT_EQ(EventsOf(Events(), uuid).back(), Event::kDone);
+  }
+
+  uint32_t program = 0;
+  Buffers buffers{};
+};
+
+/// A process ended while its calls wait on a stalled engine: every call is aborted once, the
+/// queue is aborted in the engine, and the host has its answer.
+TEST_F(Termination, AbortsEachCallOfTheProcessOnce) {
+  const uint32_t process = CreateProcess(program);
+  ombrel.task_manager().Stall(true);
+  CallMany(process);
+  AwaitEvents(2);  // Both slots of the queue hold a list.
+  EXPECT_EQ(Terminate(program, process), Status::kDone);
+  AwaitEvents(2 + kCalls);
+  ExpectEachEndedOnce();
+  EXPECT_GE(ombrel.task_manager().aborts(kQueue), 1u);
+}
+
+/// Another process's list in the same queue is left to finish; the queue then serves again, and
+/// the ended process's id serves again at another priority.
+TEST_F(Termination, LeavesANeighbourInTheQueueToFinishAndFreesTheProcessId) {
+  constexpr uint32_t kOtherPriority = 6;
+  constexpr uint64_t kNeighbourCall = 100, kLaterCall = 101, kReusedCall = 200;
+  const uint32_t neighbour = CreateProcess(program);
+  const uint32_t ended = CreateProcess(program);
+  ombrel.task_manager().Stall(true);
+  ASSERT_EQ(
+      Call(CallOfP(program, neighbour, buffers.input, buffers.output, kPriority, kNeighbourCall)),
+      Status::kDone);
+  CallMany(ended);
+  AwaitEvents(2);
+  // The engine comes back while the process is being ended.
+  board.After(10ms, [&] { ombrel.task_manager().Stall(false); });
+  EXPECT_EQ(Terminate(program, ended), Status::kDone);
+  AwaitEvents(3 + kCalls);
+  // The first call ran beside the neighbour's and may have finished when the engine came back.
+  ExpectEachEndedOnce(2);
+  AwaitDone(kNeighbourCall);
+  ASSERT_EQ(Call(CallOfP(program, neighbour, buffers.input, buffers.output, kPriority, kLaterCall)),
+            Status::kDone);
+  AwaitDone(kLaterCall);
+
+  // Process ids are handed out oldest first: cycle until the ended one comes back.
+  uint32_t again = CreateProcess(program);
+  while (again != ended) {
+    ASSERT_EQ(Terminate(program, again), Status::kDone);
+    again = CreateProcess(program);
+  }
+  ASSERT_EQ(
+      Call(CallOfP(program, again, buffers.input, buffers.output, kOtherPriority, kReusedCall)),
+      Status::kDone);
+  AwaitDone(kReusedCall);
+}
+
 }  // namespace
