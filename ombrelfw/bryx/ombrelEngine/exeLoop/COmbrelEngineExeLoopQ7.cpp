@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "hal/memory.h"
+#include "ombrelfw/bryx/Service/PowerControlService/CPowerControlService.h"
 #include "ombrelfw/bryx/common/Debug/CTraceBuffer.h"
 #include "ombrelfw/bryx/common/framework/CRPCClient.h"
 #include "ombrelfw/bryx/common/misc/SysUtil.h"
+#include "ombrelfw/bryx/common/misc/tunable/TunableManager.h"
 #include "ombrelfw/bryx/drivers/td/CBryxTDDrv.h"
 #include "ombrelfw/bryx/drivers/tm/CBryxTMDrv.h"
 #include "ombrelfw/bryx/ombrelEngine/exeLoop/exe_loop_settings.h"
@@ -115,6 +117,8 @@ COmbrelEngineExeLoopQ7::COmbrelEngineExeLoopQ7(const char* name, CObject* parent
   VRN_ASSERT(pPipe != 0);
   BindInput(0, pPipe);
   powered = true;
+  pTunableManager = TunableManager::Create(OmbrelVersionGet(), this);
+  if (CPowerControlService::instance) CPowerControlService::instance->TurnOnDPE();
   for (ScheduleInfo& info : scheduleInfo) info = {.priority = kNoPriority, .count = 0};
 }
 
@@ -138,6 +142,7 @@ COmbrelEngineExeLoopQ7::~COmbrelEngineExeLoopQ7() {
   CTimerPool::instance->Return(pFrameDoneTimer);
   os::ReturnSemaphore(mySyncSema);
   os::ReturnSignal();
+  delete pTunableManager;
 }
 
 // Clients.
@@ -193,6 +198,11 @@ void COmbrelEngineExeLoopQ7::Reset() {
   CISRManager::instance->Unmask(ombrel::exe_loop::kEventLine);
   CISRManager::instance->Unmask(ombrel::exe_loop::kDebugLine);
   pBryxDrv->Reset();
+  pTunableManager->Reset();
+}
+
+void COmbrelEngineExeLoopQ7::updateDSID(uint32_t dsid) {
+  if (pTunableManager) pTunableManager->DSIDSet(dsid, dsid, dsid);
 }
 
 // The task.
@@ -394,10 +404,18 @@ bool COmbrelEngineExeLoopQ7::Push(sOmbrelRequest* pReq, uint32_t queue, uint32_t
 
 void COmbrelEngineExeLoopQ7::powerUpOmbrel() {
   isAllIdle = 0;
-  if (!powered) powered = true;
+  CPowerControlService* const power = CPowerControlService::instance;
+  if (power == nullptr || powered) return;
+  if (power->PowerUp() != 0) {
+    powered = true;
+    pTunableManager->ReloadTunables();
+    power->TurnOnDPE();
+  }
 }
 
 void COmbrelEngineExeLoopQ7::powerDownOmbrel() {
   isAllIdle = 1;
-  if (powered) powered = false;
+  CPowerControlService* const power = CPowerControlService::instance;
+  if (power == nullptr || !powered) return;
+  if (power->PowerDown() != 0) powered = false;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "hal/memory.h"
+#include "ombrelfw/bryx/Service/PowerControlService/CPowerControlService.h"
 #include "ombrelfw/bryx/common/Debug/CDebugUtility.h"
 #include "ombrelfw/bryx/common/framework/CRPCClient.h"
 #include "ombrelfw/bryx/common/misc/SysUtil.h"
@@ -19,7 +20,7 @@ namespace {
 namespace wire = ombrel::wire;
 constexpr auto Print = CLogger::Print;
 
-enum class Job : uint32_t { kCalls, kAbort, kTimeout, kBackChannel, kFiles };
+enum class Job : uint32_t { kCalls, kAbort, kTimeout, kBackChannel, kFiles, kPower };
 
 constexpr uint32_t kTds = 4, kTdStride = 512, kTdSize = 64, kBytes = 4096;
 constexpr uint32_t kCalls = 6;
@@ -194,6 +195,25 @@ void Files() {
   Print("self-test passed\n");
 }
 
+/// The host gives the power manager's address, which powers the engine down; one call then powers
+/// it up and, once the engine is idle, down again. A DSID given before must survive.
+void PowerCycle(COmbrelEngineClient& client, uint32_t pmuBase) {
+  static_cast<COmbrelEngineExeLoopQ7*>(COmbrelEngineExeLoop::mInstance)->updateDSID(7);
+  Print("engine on\n");
+  os::Sleep(5);  // Lets the host look at the tunables that the loop wrote.
+  CPowerControlService::instance->SetPMUBaseAddress(pmuBase);
+  COmbrelEngineExeLoop::mInstance->powerDownOmbrel();
+  Print("domains off\n");
+  os::Sleep(5);  // Lets the host look at the engine while it is off.
+  Program* program = MakeProgram(3);
+  (void)client.Request(RequestOf(*program, 0), 0, 2);
+  AwaitEndings(1);
+  static_cast<COmbrelEngineExeLoopQ7*>(COmbrelEngineExeLoop::mInstance)->WaitAllIdle();
+  Print("output right %d, switched on %u off %u\n", OutputIsRight(*program),
+        CPowerControlService::instance->SwitchOns(), CPowerControlService::instance->SwitchOffs());
+  delete program;
+}
+
 }  // namespace
 
 void target_task() {
@@ -203,6 +223,7 @@ void target_task() {
   CEnvironment& environment = *CEnvironment::instance;
   auto* rpc = new CRPCClient("RPCDaemon", nullptr, 20, environment.ChannelManagerGet("IO_T2H"),
                              static_cast<size_t>(environment.ChannelIndexGet("IO_T2H")));
+  (void)CPowerControlService::Create(ChipIDGet(), ChipRevGet(), nullptr);
   os::Sleep(1);  // The host serves "IO_T2H" once it has seen the image boot.
   COmbrelEngineExeLoop::CreateOmbrelEngine("OmbrelEngine", nullptr, 12, nullptr);
   auto* client = new COmbrelEngineClient("this", nullptr, 512, 8, Callback);
@@ -222,6 +243,12 @@ void target_task() {
     case Job::kFiles:
       Files();
       break;
+    case Job::kPower: {
+      uint32_t pmuBase = 0;
+      CEnvironment::instance->BootArg(1, &pmuBase);
+      PowerCycle(*client, pmuBase);
+      break;
+    }
   }
   Print("engine probe done\n");
   os::Terminate(os::kThisTask);

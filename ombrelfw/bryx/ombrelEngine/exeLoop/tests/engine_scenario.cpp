@@ -23,14 +23,15 @@ using testing::Not;
 namespace wire = ombrel::wire;
 using Record = rig::ombrel::BackChannelHost::Record;
 
-enum class Job : uint32_t { kCalls, kAbort, kTimeout, kBackChannel, kFiles };
+enum class Job : uint32_t { kCalls, kAbort, kTimeout, kBackChannel, kFiles, kPower };
 constexpr char kDone[] = "engine probe done";
 constexpr uint64_t kPmuBase = 0xD000'0000;
 
 class ExecutionLoop : public rig::Scenario {
  protected:
   void Boot(Job job) {
-    image.host().settings().boot_arguments = {static_cast<uint32_t>(job)};
+    image.host().settings().boot_arguments = {static_cast<uint32_t>(job),
+                                              static_cast<uint32_t>(kPmuBase)};
     image.Boot();
     back_channel.Attach();
   }
@@ -214,3 +215,145 @@ TEST_F(ExecutionLoop, HostFilesAreReadAndWrittenBack) {
 }
 
 }  // namespace
+
+namespace {
+
+/// Where the engine keeps what its domains lose: the 84 engine words and the 242 DPE counters, as
+/// offsets into the task manager's window and the estimator's block.
+struct Retained {
+  std::vector<uint32_t> engine_words;
+  std::vector<uint32_t> counters;
+};
+
+Retained RetainedRegisters() {
+  Retained retained;
+  for (uint32_t i = 0; i < 4; ++i) retained.engine_words.push_back(0x5058 + 4 * i);
+  for (uint32_t k = 0; k < 8; ++k) {
+    for (uint32_t i = 0; i < 10; ++i) retained.engine_words.push_back(0x9054 + 0x300 * k + 4 * i);
+  }
+  const std::pair<uint32_t, uint32_t> blocks[] = {
+      {0x2F8, 2},  {0x300, 2},  {0x308, 2}, {0x310, 2}, {0x318, 16}, {0x358, 16},
+      {0x398, 16}, {0x3DC, 2},  {0x3E4, 2}, {0x3EC, 2}, {0x3F4, 2},  {0x3FC, 16},
+      {0x43C, 16}, {0x47C, 16}, {0x594, 2}, {0x59C, 2}, {0x5A4, 2},  {0x5AC, 2}};
+  for (const auto& [first, count] : blocks) {
+    for (uint32_t i = 0; i < count; ++i) retained.counters.push_back(first + 4 * i);
+  }
+  const std::pair<uint32_t, uint32_t> system_blocks[] = {
+      {0x140, 2}, {0x148, 2}, {0x150, 2}, {0x158, 2}, {0x160, 16}, {0x1A0, 16}, {0x1E0, 16},
+      {0x220, 2}, {0x228, 2}, {0x230, 2}, {0x238, 2}, {0x240, 16}, {0x280, 16}, {0x2C0, 16},
+      {0x300, 2}, {0x308, 2}, {0x310, 2}, {0x318, 2}, {0x320, 2}};
+  for (const auto& [first, count] : system_blocks) {
+    for (uint32_t i = 0; i < count; ++i) retained.counters.push_back(0x4000 + first + 4 * i);
+  }
+  return retained;
+}
+
+uint32_t Pattern(uint32_t offset) { return offset * 0x9E3779B1u | 1; }
+
+/// The tunable registers that the engine must get back after a power-up, 323 of them: the control
+/// block's 13, the engine block's 51, the estimator's 216 coefficients, its 9 LEE words and its 34
+/// mapping words.
+struct Tunable {
+  rig::Storage* block;
+  uint32_t offset;
+};
+
+std::vector<Tunable> TunableRegisters(rig::Storage& control, rig::Storage& engine,
+                                      rig::Storage& estimator) {
+  std::vector<Tunable> tunables;
+  const auto run = [&](rig::Storage& block, uint32_t first, uint32_t stride, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) tunables.push_back({&block, first + stride * i});
+  };
+  run(control, 0x0C, 4, 5);
+  run(control, 0x30, 4, 8);
+  run(engine, 0x5068, 0x70, 2);
+  run(engine, 0x50DC, 4, 1);
+  run(engine, 0x9014, 0x300, 8);
+  run(engine, 0x9098, 0x300, 8);
+  run(engine, 0xD008, 4, 2);
+  run(engine, 0x11008, 4, 2);
+  run(engine, 0x14008, 0x80, 8);
+  run(engine, 0x1400C, 0x80, 8);
+  run(engine, 0x19010, 4, 8);
+  run(engine, 0x1D0F4, 4, 1);
+  run(engine, 0x1F010, 4, 2);
+  run(engine, 0x1F074, 4, 1);
+  run(estimator, 0x0, 4, 189);
+  run(estimator, 0x4C4, 4, 3);
+  run(estimator, 0x550, 4, 16);
+  run(estimator, 0x4010, 4, 7);
+  run(estimator, 0x40F0, 4, 1);
+  run(estimator, 0x8000, 4, 9);
+  run(estimator, 0x4BC, 4, 2);
+  run(estimator, 0x4D0, 4, 32);
+  return tunables;
+}
+
+}  // namespace
+
+TEST_F(ExecutionLoop, ACallPowersTheEngineUpWithWhatItHadAndDownWhenIdle) {
+  const Retained retained = RetainedRegisters();
+  ASSERT_EQ(retained.engine_words.size(), 84u);
+  ASSERT_EQ(retained.counters.size(), 242u);
+  for (const uint32_t offset : retained.engine_words)
+    engine.task_manager().Poke32(offset, Pattern(offset));
+  for (const uint32_t offset : retained.counters)
+    engine.estimator().Poke32(offset, Pattern(offset));
+
+  rig::Storage& engine_block = engine.task_manager();
+  const std::vector<Tunable> tunables =
+      TunableRegisters(image.host_interface(), engine_block, engine.estimator());
+  ASSERT_EQ(tunables.size(), 323u);
+  engine_block.Poke32(0x5068, 0xF0);  // A tunable sets only the bits of its mask.
+
+  engine.task_manager().Stall(true);
+  Boot(Job::kPower);
+  image.host().AwaitLog("engine on", 1s);
+  std::vector<uint32_t> written;
+  for (const Tunable& tunable : tunables) written.push_back(tunable.block->Peek32(tunable.offset));
+  EXPECT_EQ(engine_block.Peek32(0x5068), 0xF1u);
+  EXPECT_EQ(engine_block.Peek32(0x50D8), 0xEEEEFEFEu);
+  EXPECT_EQ(engine_block.Peek32(0x1F014), 0x2000u);
+  EXPECT_EQ(engine.estimator().Peek32(0x0), 0x2D06u);
+  EXPECT_EQ(engine.estimator().Peek32(0x8C + 0x40), 0x42u);
+  EXPECT_EQ(engine.estimator().Peek32(0x58C), 0x80FF0000u);
+  EXPECT_EQ(engine.estimator().Peek32(0x548), 0x55D4Bu);
+  EXPECT_EQ(engine.estimator().Peek32(0x8020), 0xBFu);
+  EXPECT_EQ(image.host_interface().Peek32(0x18), 0x80u);
+  EXPECT_EQ(image.wrapper().Peek32(0x40) & 0xFF01, 0x401u);
+  // The DSID given reaches every DMA channel and the task manager; 0xD008 keeps its bit 13.
+  EXPECT_EQ(engine_block.Peek32(0xD008), 0x2107u);
+  EXPECT_EQ(engine_block.Peek32(0x1400C + 0x80 * 7), 0x107u);
+  EXPECT_EQ(engine_block.Peek32(0x1D050), 7u << 10);
+
+  image.host().AwaitLog("domains off", 1s);
+  EXPECT_EQ(engine_block.Peek32(0x50D8), 0u);
+  EXPECT_EQ(engine.estimator().Peek32(0x0), 0u);
+  for (size_t domain = 1; domain < 5; ++domain)
+    EXPECT_FALSE(engine.power_manager().on(domain)) << domain;
+  EXPECT_TRUE(engine.power_manager().on(0));
+  EXPECT_EQ(engine.estimator().Peek32(retained.counters[0]), 0u);
+
+  // While the call runs, the engine is on again with every register as it was.
+  image.host().AwaitLog("request 0 event 0", 1s);
+  EXPECT_TRUE(engine.powered());
+  size_t restored = 0;
+  for (const uint32_t offset : retained.engine_words)
+    restored += engine.task_manager().Peek32(offset) == Pattern(offset);
+  for (const uint32_t offset : retained.counters)
+    restored += engine.estimator().Peek32(offset) == Pattern(offset);
+  EXPECT_EQ(restored, 84u + 242u);
+  size_t tunables_restored = 0;
+  for (size_t i = 0; i < tunables.size(); ++i)
+    tunables_restored += tunables[i].block->Peek32(tunables[i].offset) == written[i];
+  EXPECT_EQ(tunables_restored, 323u);
+  EXPECT_EQ(engine.task_manager().Peek32(0x5054), 5u);
+  EXPECT_EQ(engine.estimator().Peek32(0x4000), 0x11u);  // The estimator is switched on.
+
+  engine.task_manager().Stall(false);
+  image.host().AwaitLog(kDone, 1s);
+  EXPECT_THAT(image.host().log().text(), HasSubstr("output right 1, switched on 4 off 8\n"));
+  EXPECT_FALSE(engine.powered());
+  for (size_t domain = 1; domain < 5; ++domain)
+    EXPECT_EQ(engine.power_manager().switches(domain), 3u) << domain;
+}
