@@ -89,17 +89,21 @@ namespace {
 /// Reads one reference file into shared memory and writes it back under "ref<pass>/".
 void TestFile(FileDesc& file, int pass) {
   CRPCClient* const client = CRPCClient::instance;
-  if (client == nullptr) {
-    VRN_LOG_AT(CDebugUtility::InstanceDbgLevel(), vrn::kErrorLevel, "ERR: ", "CRPCClient is down");
+  const int level = CDebugUtility::InstanceDbgLevel();
+  if (client == nullptr || client->FileInfo(file.name, file.nameLen, &file.size) != 0) {
+    VRN_LOG_AT(level, vrn::kErrorLevel, "ERR: ", "CRPCClient is down");
     VRN_ASSERT(false && "rc == true");
   }
-  (void)client->FileInfo(file.name, file.nameLen, &file.size);
   VRN_ASSERT(file.size == file.sizeRef && "fileDescs[i].size == fileDescs[i].sizeRef");
   const SharedBlock data(file.size, kTestTag);
   file.pData = data.data();
   VRN_ASSERT(file.pData != nullptr && "fileDescs[i].pData != nullptr");
   std::memset(file.pData, 0, file.size);
-  (void)client->FileRead(file.name, file.nameLen, file.pData, file.size, 0);
+  if (client->FileRead(file.name, file.nameLen, file.pData, file.size, 0) != 0) {
+    if (level >= vrn::kErrorLevel) CLogger::Print("CRPCClient is not up yet\n");
+    VRN_LOG_AT(level, vrn::kErrorLevel, "ERR: ", "Load %s failed", file.name);
+    VRN_ASSERT(false && "rc == 1");
+  }
   (void)CDebugUtility::instance->fileWrite(file.pData, file.size, "ref%d/%s", pass, file.name);
   file.pData = nullptr;
 }

@@ -8,6 +8,7 @@
 #include "ombrelfw/bryx/common/Debug/CTraceBuffer.h"
 #include "ombrelfw/bryx/common/framework/CRPCClient.h"
 #include "ombrelfw/bryx/common/misc/SysUtil.h"
+#include "ombrelfw/bryx/common/misc/tunable/TunableManager.h"
 #include "ombrelfw/bryx/drivers/td/CBryxTDDrv.h"
 #include "ombrelfw/bryx/drivers/tm/CBryxTMDrv.h"
 #include "ombrelfw/bryx/ombrelEngine/exeLoop/exe_loop_settings.h"
@@ -116,6 +117,7 @@ COmbrelEngineExeLoopQ7::COmbrelEngineExeLoopQ7(const char* name, CObject* parent
   VRN_ASSERT(pPipe != 0);
   BindInput(0, pPipe);
   powered = true;
+  pTunableManager = TunableManager::Create(OmbrelVersionGet(), this);
   if (CPowerControlService::instance) CPowerControlService::instance->TurnOnDPE();
   for (ScheduleInfo& info : scheduleInfo) info = {.priority = kNoPriority, .count = 0};
 }
@@ -140,6 +142,7 @@ COmbrelEngineExeLoopQ7::~COmbrelEngineExeLoopQ7() {
   CTimerPool::instance->Return(pFrameDoneTimer);
   os::ReturnSemaphore(mySyncSema);
   os::ReturnSignal();
+  delete pTunableManager;
 }
 
 // Clients.
@@ -195,6 +198,11 @@ void COmbrelEngineExeLoopQ7::Reset() {
   CISRManager::instance->Unmask(ombrel::exe_loop::kEventLine);
   CISRManager::instance->Unmask(ombrel::exe_loop::kDebugLine);
   pBryxDrv->Reset();
+  pTunableManager->Reset();
+}
+
+void COmbrelEngineExeLoopQ7::updateDSID(uint32_t dsid) {
+  if (pTunableManager) pTunableManager->DSIDSet(dsid, dsid, dsid);
 }
 
 // The task.
@@ -400,6 +408,7 @@ void COmbrelEngineExeLoopQ7::powerUpOmbrel() {
   if (power == nullptr || powered) return;
   if (power->PowerUp() != 0) {
     powered = true;
+    pTunableManager->ReloadTunables();
     power->TurnOnDPE();
   }
 }

@@ -23,6 +23,7 @@
 
 class CBryxTMDrv;
 class CBryxNEDrv;
+class TunableManager;
 
 /// The loop's record of one waiting or running request.
 struct sOmbrelRequest {
@@ -58,7 +59,10 @@ class COmbrelEngineExeLoopQ7 final : public COmbrelEngineExeLoop {
   void powerUpOmbrel() override;
   void powerDownOmbrel() override;
   void WaitAllIdle();
+  /// After a resume: the interrupt lines, the task manager and the tunables.
   void Reset();
+  /// Gives the engine's DMA channels the data-stream id `dsid`.
+  void updateDSID(uint32_t dsid);
 
   uint32_t AbortedCount() const { return abortedCount_; }
   /// Aborts by kind: 0 left to finish on a flushed queue, 1 aborted in the hardware.
@@ -140,6 +144,7 @@ class COmbrelEngineExeLoopQ7 final : public COmbrelEngineExeLoop {
   CBryxTMDrv* pBryxDrv = nullptr;
   CBryxNEDrv* pBryxNeDrv = nullptr;
   CPipe* pPipe = nullptr;
+  TunableManager* pTunableManager = nullptr;
   hal::Window registers_;
   bool powered = false;
   volatile uint32_t isAllIdle = 1;

@@ -196,8 +196,11 @@ void Files() {
 }
 
 /// The host gives the power manager's address, which powers the engine down; one call then powers
-/// it up and, once the engine is idle, down again.
+/// it up and, once the engine is idle, down again. A DSID given before must survive.
 void PowerCycle(COmbrelEngineClient& client, uint32_t pmuBase) {
+  static_cast<COmbrelEngineExeLoopQ7*>(COmbrelEngineExeLoop::mInstance)->updateDSID(7);
+  Print("engine on\n");
+  os::Sleep(5);  // Lets the host look at the tunables that the loop wrote.
   CPowerControlService::instance->SetPMUBaseAddress(pmuBase);
   COmbrelEngineExeLoop::mInstance->powerDownOmbrel();
   Print("domains off\n");

@@ -250,6 +250,45 @@ Retained RetainedRegisters() {
 
 uint32_t Pattern(uint32_t offset) { return offset * 0x9E3779B1u | 1; }
 
+/// The tunable registers that the engine must get back after a power-up, 323 of them: the control
+/// block's 13, the engine block's 51, the estimator's 216 coefficients, its 9 LEE words and its 34
+/// mapping words.
+struct Tunable {
+  rig::Storage* block;
+  uint32_t offset;
+};
+
+std::vector<Tunable> TunableRegisters(rig::Storage& control, rig::Storage& engine,
+                                      rig::Storage& estimator) {
+  std::vector<Tunable> tunables;
+  const auto run = [&](rig::Storage& block, uint32_t first, uint32_t stride, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) tunables.push_back({&block, first + stride * i});
+  };
+  run(control, 0x0C, 4, 5);
+  run(control, 0x30, 4, 8);
+  run(engine, 0x5068, 0x70, 2);
+  run(engine, 0x50DC, 4, 1);
+  run(engine, 0x9014, 0x300, 8);
+  run(engine, 0x9098, 0x300, 8);
+  run(engine, 0xD008, 4, 2);
+  run(engine, 0x11008, 4, 2);
+  run(engine, 0x14008, 0x80, 8);
+  run(engine, 0x1400C, 0x80, 8);
+  run(engine, 0x19010, 4, 8);
+  run(engine, 0x1D0F4, 4, 1);
+  run(engine, 0x1F010, 4, 2);
+  run(engine, 0x1F074, 4, 1);
+  run(estimator, 0x0, 4, 189);
+  run(estimator, 0x4C4, 4, 3);
+  run(estimator, 0x550, 4, 16);
+  run(estimator, 0x4010, 4, 7);
+  run(estimator, 0x40F0, 4, 1);
+  run(estimator, 0x8000, 4, 9);
+  run(estimator, 0x4BC, 4, 2);
+  run(estimator, 0x4D0, 4, 32);
+  return tunables;
+}
+
 }  // namespace
 
 TEST_F(ExecutionLoop, ACallPowersTheEngineUpWithWhatItHadAndDownWhenIdle) {
@@ -261,9 +300,35 @@ TEST_F(ExecutionLoop, ACallPowersTheEngineUpWithWhatItHadAndDownWhenIdle) {
   for (const uint32_t offset : retained.counters)
     engine.estimator().Poke32(offset, Pattern(offset));
 
+  rig::Storage& engine_block = engine.task_manager();
+  const std::vector<Tunable> tunables =
+      TunableRegisters(image.host_interface(), engine_block, engine.estimator());
+  ASSERT_EQ(tunables.size(), 323u);
+  engine_block.Poke32(0x5068, 0xF0);  // A tunable sets only the bits of its mask.
+
   engine.task_manager().Stall(true);
   Boot(Job::kPower);
+  image.host().AwaitLog("engine on", 1s);
+  std::vector<uint32_t> written;
+  for (const Tunable& tunable : tunables) written.push_back(tunable.block->Peek32(tunable.offset));
+  EXPECT_EQ(engine_block.Peek32(0x5068), 0xF1u);
+  EXPECT_EQ(engine_block.Peek32(0x50D8), 0xEEEEFEFEu);
+  EXPECT_EQ(engine_block.Peek32(0x1F014), 0x2000u);
+  EXPECT_EQ(engine.estimator().Peek32(0x0), 0x2D06u);
+  EXPECT_EQ(engine.estimator().Peek32(0x8C + 0x40), 0x42u);
+  EXPECT_EQ(engine.estimator().Peek32(0x58C), 0x80FF0000u);
+  EXPECT_EQ(engine.estimator().Peek32(0x548), 0x55D4Bu);
+  EXPECT_EQ(engine.estimator().Peek32(0x8020), 0xBFu);
+  EXPECT_EQ(image.host_interface().Peek32(0x18), 0x80u);
+  EXPECT_EQ(image.wrapper().Peek32(0x40) & 0xFF01, 0x401u);
+  // The DSID given reaches every DMA channel and the task manager; 0xD008 keeps its bit 13.
+  EXPECT_EQ(engine_block.Peek32(0xD008), 0x2107u);
+  EXPECT_EQ(engine_block.Peek32(0x1400C + 0x80 * 7), 0x107u);
+  EXPECT_EQ(engine_block.Peek32(0x1D050), 7u << 10);
+
   image.host().AwaitLog("domains off", 1s);
+  EXPECT_EQ(engine_block.Peek32(0x50D8), 0u);
+  EXPECT_EQ(engine.estimator().Peek32(0x0), 0u);
   for (size_t domain = 1; domain < 5; ++domain)
     EXPECT_FALSE(engine.power_manager().on(domain)) << domain;
   EXPECT_TRUE(engine.power_manager().on(0));
@@ -278,6 +343,10 @@ TEST_F(ExecutionLoop, ACallPowersTheEngineUpWithWhatItHadAndDownWhenIdle) {
   for (const uint32_t offset : retained.counters)
     restored += engine.estimator().Peek32(offset) == Pattern(offset);
   EXPECT_EQ(restored, 84u + 242u);
+  size_t tunables_restored = 0;
+  for (size_t i = 0; i < tunables.size(); ++i)
+    tunables_restored += tunables[i].block->Peek32(tunables[i].offset) == written[i];
+  EXPECT_EQ(tunables_restored, 323u);
   EXPECT_EQ(engine.task_manager().Peek32(0x5054), 5u);
   EXPECT_EQ(engine.estimator().Peek32(0x4000), 0x11u);  // The estimator is switched on.
 
