@@ -80,11 +80,12 @@ TEST_F(Telemetry, PublishesItsChannelsAndRegulatorNodes) {
   EXPECT_EQ(Region<uint32_t>(area::kTraceCodes[0] + 4 * 3), 0x86C20000u);  // "AMUX_B1"
   EXPECT_EQ(Region<uint32_t>(area::kTraceCodes[0] + 4 * 2), 0x86C50000u);  // "BRICK_ID2"
 
-  // The battery, then one node for each rail that has a current or power row.
+  // The battery, then one node for each rail that has a current or power row; the performance
+  // manager's device nodes come after them.
   std::vector<std::string> names;
-  for (uint32_t node = 0; node < 11; ++node) names.push_back(pmp.pmp().NodeName(node));
+  for (uint32_t node = 0; node < 10; ++node) names.push_back(pmp.pmp().NodeName(node));
   EXPECT_THAT(names, ElementsAre("BAT", "BUCK0", "BUCK1", "BUCK2", "BUCK3", "BUCK4", "BUCK7",
-                                 "BUCK8", "BUCK9", "BUCK11", ""));
+                                 "BUCK8", "BUCK9", "BUCK11"));
   uint64_t mask;
   std::memcpy(&mask, pmp.pmp().HubPage().data() + pw::hub::kNodeMask, 8);
   EXPECT_EQ(mask, 0x3FEu) << "the rails can be switched, the battery not";

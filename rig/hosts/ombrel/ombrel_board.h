@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <string>
 
-#include "ombrelfw/bryx/ombrelEngine/exeLoop/tests/back_channel_host.h"
 #include "rig/devices/ombrel/engine.h"
 #include "rig/hosts/marlo/marlo_board.h"
+#include "rig/hosts/ombrel/back_channel_host.h"
 
 namespace rig::ombrel {
 

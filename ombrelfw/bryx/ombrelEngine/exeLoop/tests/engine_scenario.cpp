@@ -7,10 +7,10 @@
 
 #include "base/wire.h"
 #include "kernel/dev/wire/interrupt_id.h"
-#include "ombrelfw/bryx/ombrelEngine/exeLoop/tests/back_channel_host.h"
 #include "ombrelfw/wire/back_channel.h"
 #include "rig/devices/ombrel/engine.h"
 #include "rig/hosts/marlo/marlo_board.h"
+#include "rig/hosts/ombrel/back_channel_host.h"
 #include "rig/testing/scenario.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "ombrelfw/bryx/ombrelEngine/exeLoop/tests/back_channel_host.h"
+#include "rig/hosts/ombrel/back_channel_host.h"
 
 #include <algorithm>
 #include <cstring>
