@@ -125,6 +125,7 @@ struct CENDRO_PICMGMT_PARAMS {
   uint32_t recon[4];
   uint32_t encoder_addr_dst_colo;
   PicMgmtSource source;
+  uint8_t reserved_source[12];
   /// The eleven buffers that are the same for every frame (CENDRO_VIDEO_PARAMS p_apsSrcNbrInfo on).
   uint32_t nbr_info;
   uint32_t nbr_pixels;

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 
 #include "cendro2/avc/h264_slice_setup.h"
+#include "cendro2/wire/avc_registers.h"
+#include "cendro2/wire/coded_data_header.h"
+#include "cendro2/wire/picture_management.h"
 #include "cendro2/wire/video_params.h"
 #include "vrn/os/os.h"
 
