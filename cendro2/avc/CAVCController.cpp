@@ -62,7 +62,9 @@ int CAVCController::ProcessInit(void* argument) {
   auto& record = *static_cast<InitRecord*>(argument);
   SetDefaultParameters();
   init_ = &record;
+  ready_ = false;
   record.status = static_cast<uint32_t>(InitEncodingParameters(&record));
+  ready_ = record.status == wire::kDone;
   if (!record.mcpu_direct_start) mcpu_ = record.mcpu;
   if (enc_.verbose != 0) DebugInit();
   init_ = nullptr;

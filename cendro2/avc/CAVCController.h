@@ -152,6 +152,8 @@ class CAVCController final : public CCENDROCommonController {
 
   sCommonParams enc_{};
   bool defaults_set_ = false;
+  /// The last INIT succeeded.
+  bool ready_ = false;
   InitRecord* init_ = nullptr;
   CCENDROPipeMcpuController* mcpu_ = nullptr;
   uint32_t controller_word_ = 0;

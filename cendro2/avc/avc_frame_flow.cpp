@@ -364,6 +364,12 @@ int CAVCController::ProcessPipeStart(void* argument) {
   enc_.pipe_context_id = stage.context;
   refused_[stage.context] = false;
   TakeFrameRecord(stage);
+  if (!ready_) {
+    // Without a good INIT there is nothing to encode with.
+    CLogger::Log("CAVCController: ENCODE without a good INIT\n");
+    RefuseFrame(wire::kInvalidParameters);
+    return 1;
+  }
   if (enc_.encode_row_init != 0) {
     CLogger::Log(
         "restart frame contextID %d encode_row_init %d force_context_stop %d "

@@ -10,6 +10,7 @@
 #include "rig/hosts/cendro2/avc_stream.h"
 #include "rig/hosts/cendro2/encoder_board.h"
 #include "rig/hosts/cendro2/encoder_client.h"
+#include "rig/hosts/cendro2/test_picture.h"
 #include "rig/hosts/ffmpeg/ffmpeg.h"
 #include "rig/runs/run.h"
 
@@ -23,29 +24,8 @@ constexpr uint32_t kAvcClient = 0x41, kHevcClient = 0x48;
 constexpr uint32_t kFrames = 12;
 constexpr uint32_t kIdr = 3, kP = 1, kFirmwareDecides = 5;
 
-/// A textured background with a box that moves 5 pixels a frame: the box's macroblocks change,
-/// the others do not.
 std::vector<uint8_t> MovingBox(const AvcStream& stream, uint32_t number) {
-  const uint32_t width = stream.settings().width, height = stream.settings().height;
-  std::vector<uint8_t> frame(stream.frame_size());
-  const uint32_t box_x = (5 * number) % (width - 24), box_y = (3 * number) % (height - 24);
-  for (uint32_t y = 0; y < height; ++y) {
-    for (uint32_t x = 0; x < width; ++x) {
-      const bool box = x >= box_x && x < box_x + 24 && y >= box_y && y < box_y + 24;
-      frame[y * width + x] =
-          static_cast<uint8_t>(box ? 235 - (x - box_x) * 4 : (x * 3 + y * 5) & 0xFF);
-    }
-  }
-  const size_t quarter = width * height / 4;
-  for (uint32_t y = 0; y < height / 2; ++y) {
-    for (uint32_t x = 0; x < width / 2; ++x) {
-      const bool box = 2 * x >= box_x && 2 * x < box_x + 24 && 2 * y >= box_y && 2 * y < box_y + 24;
-      frame[width * height + y * width / 2 + x] = static_cast<uint8_t>(box ? 90 : 128 + (x & 7));
-      frame[width * height + quarter + y * width / 2 + x] =
-          static_cast<uint8_t>(box ? 200 : 128 - (y & 7));
-    }
-  }
-  return frame;
+  return rig::MovingBox(stream.settings().width, stream.settings().height, number);
 }
 
 /// The client's ENCODE completions: frame order, and how many were not `status`.

@@ -35,9 +35,9 @@ AvcStream::AvcStream(HostMemory& memory, const Settings& settings)
       height_(AlignUp(settings.height, 16)) {
   header_buffer_ = memory_.Allocate(settings_.header_buffer_size);
   // A reconstruction slot: luma in macroblocks, then chroma, as the picture buffer counts them.
-  const uint32_t luma = AlignUp(width_ * height_, 512);
+  luma_plane_ = AlignUp(width_ * height_, 512);
   for (uint32_t slot = 0; slot <= settings_.references; ++slot)
-    recon_.push_back(memory_.Allocate(luma + width_ * height_ / 2));
+    recon_.push_back(memory_.Allocate(luma_plane_ + width_ * height_ / 2));
   for (unsigned i = 0; i < wire::kCodedBuffers; ++i)
     coded_.push_back(memory_.Allocate(settings_.coded_buffer_size));
   for (unsigned i = 0; i < kSources; ++i) sources_.push_back(memory_.Allocate(frame_size()));
@@ -148,7 +148,40 @@ std::vector<std::byte> AvcStream::EncodeRecord(uint32_t number, std::span<const 
   picture.rc_update.average_variance = UINT32_MAX;
   picture.frame.frame_number = number;
   picture.frame.frame_type = type;
+  if (settings_.rate_control_flag == 0) ChooseReferences(number, command);
   return record;
+}
+
+void AvcStream::ChooseReferences(uint32_t number, wire::CCENDROControllerAvcEncodeCmd& command) {
+  constexpr uint32_t kI = 2, kP = 0, kIdr = 3, kPFrame = 1, kMaxFrameNum = 16, kMaxPocLsb = 256;
+  const bool idr = settings_.idr_period == 0 || number % settings_.idr_period == 0;
+  H264_SLICE_HEADER_PARAMS& slice = command.slice;
+  wire::CENDRO_PICMGMT_PARAMS& picture = command.picture;
+  if (idr) {
+    frames_since_idr_ = 0;
+    last_idr_ = number;
+    slice.idr_pic_id = idr_pictures_++ % 2;
+  }
+  const unsigned slot = idr ? 0 : (previous_slot_ + 1) % static_cast<unsigned>(recon_.size());
+  slice.nal_ref_idc = 1;
+  slice.nal_unit_type = idr ? 5 : 1;
+  slice.IdrPicFlag = idr;
+  slice.slice_type = static_cast<cendro::SliceType>(idr ? kI : kP);
+  slice.frame_num = frames_since_idr_ % kMaxFrameNum;
+  slice.pic_order_cnt_lsb = (number - last_idr_) % kMaxPocLsb;
+  slice.num_ref_idx_active_minus1[0] = idr ? -1 : 0;
+  slice.num_ref_idx_active_minus1[1] = -1;
+  slice.slice_qp_delta = static_cast<int32_t>(settings_.qp[idr ? 0 : 1]) - 26;
+  slice.header_requested = 1;
+  picture.frame.frame_type = idr ? kIdr : kPFrame;
+  picture.recon[0] = recon_[slot];
+  picture.recon[2] = recon_[slot] + luma_plane_;
+  if (!idr) {
+    picture.references[0].luma_msb[0] = recon_[previous_slot_];
+    picture.references[0].chroma_msb[0] = recon_[previous_slot_] + luma_plane_;
+  }
+  previous_slot_ = slot;
+  ++frames_since_idr_;
 }
 
 void AvcStream::Collect(uint32_t header_address) {

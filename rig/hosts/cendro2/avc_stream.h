@@ -59,6 +59,9 @@ class AvcStream {
   static constexpr unsigned kSources = 6;
 
   void FillSyntax(cendro::wire::CENDRO_VIDEO_PARAMS& video) const;
+  /// With rate control off the host numbers each frame and chooses its buffers: an IDR every
+  /// idr_period frames, else a P frame from the frame before.
+  void ChooseReferences(uint32_t number, cendro::wire::CCENDROControllerAvcEncodeCmd& command);
 
   HostMemory& memory_;
   Settings settings_;
@@ -72,6 +75,11 @@ class AvcStream {
   unsigned next_coded_ = 0;
   std::map<uint32_t, unsigned> coded_of_frame_;
   uint32_t header_bytes_ = 0;
+  uint32_t luma_plane_ = 0;
+  uint32_t frames_since_idr_ = 0;
+  uint32_t idr_pictures_ = 0;
+  uint32_t last_idr_ = 0;
+  unsigned previous_slot_ = 0;
   std::vector<uint8_t> frames_;
 };
 
