@@ -1,6 +1,7 @@
 // H.264 clients through the host's protocol on the encoder's model, judged by ffmpeg: the
 // decoded stream must equal the source, and its headers must say what the client asked for.
 #include <algorithm>
+#include <map>
 
 #include "rig/hosts/cendro2/avc_stream.h"
 #include "rig/hosts/cendro2/encoder_board.h"
@@ -60,6 +61,43 @@ class AvcScenario : public rig::Scenario {
     return statuses;
   }
 
+  /// Sends `frames` frames, never more than the firmware holds, then a COMPLETE after the last;
+  /// collects the frames as they end. Answers the display numbers in the order they ended.
+  std::vector<uint32_t> EncodeWithReordering(uint32_t frames) {
+    std::map<uint32_t, uint32_t> number_of_plane;
+    std::vector<uint32_t> order;
+    size_t seen = client->completions().size();
+    size_t outstanding = 0;
+    const auto take = [&] {
+      for (; seen < client->completions().size(); ++seen) {
+        const EncoderClient::Completion& completion = client->completions()[seen];
+        if (completion.code != wire::kEncodeDone) continue;
+        --outstanding;
+        order.push_back(number_of_plane.at(completion.plane_number));
+        if (completion.status == wire::kDone)
+          stream->Collect(client->AreaOf(completion.plane_number));
+      }
+    };
+    for (uint32_t n = 0; n < frames; ++n) {
+      if (outstanding == kHeld) {
+        client->AwaitCompletions(client->completions().size() + 1, 2s);
+        take();
+      }
+      const std::vector<uint8_t> picture = rig::MovingBox(width(), height(), n);
+      source.insert(source.end(), picture.begin(), picture.end());
+      number_of_plane[client->Encode(kClient, wire::kCodecH264,
+                                     stream->EncodeRecord(n, picture, kFirmwareDecides))] = n;
+      ++outstanding;
+      take();
+    }
+    client->Complete(kClient, wire::kCodecH264, frames - 1);
+    while (outstanding != 0) {
+      client->AwaitCompletions(client->completions().size() + 1, 2s);
+      take();
+    }
+    return order;
+  }
+
   void ExpectExactDecode() {
     const std::vector<uint8_t> decoded =
         rig::ffmpeg::Decode(rig::ffmpeg::Codec::kH264, stream->Stream());
@@ -91,6 +129,8 @@ TEST_F(AvcScenario, FixedQpByTypeDecodesExactlyWithAnIdrEveryPeriod) {
   const std::vector<uint32_t> statuses = Encode(40);
   EXPECT_EQ(std::ranges::count(statuses, wire::kDone), 40);
   ExpectExactDecode();
+  // Skipped blocks show that the programmed references were the decoder's.
+  EXPECT_GT(image.encoder().avc_coder().counts().skipped_mbs, 40u * 30);
   const auto slices = SliceHeaders();
   ASSERT_EQ(slices.size(), 40u);
   for (size_t n = 0; n < slices.size(); ++n) {
@@ -112,6 +152,76 @@ TEST_F(AvcScenario, HostChosenReferencesWithoutRateControlDecodeExactly) {
   ASSERT_EQ(slices.size(), 20u);
   EXPECT_EQ(slices[15].fields.at("nal_unit_type"), 5);
   EXPECT_EQ(slices[16].fields.at("slice_qp_delta"), 4);
+}
+
+TEST_F(AvcScenario, BFramesEndInCodingOrderAndTheLastBecomesP) {
+  Start({.rate_control_flag = 2,
+         .qp = {22, 27, 31},
+         .idr_period = 30,
+         .b_frames = 2,
+         .references = 2});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  const std::vector<uint32_t> order = EncodeWithReordering(8);
+  EXPECT_THAT(order, ElementsAreArray({0u, 3u, 1u, 2u, 6u, 4u, 5u, 7u}));
+  EXPECT_GT(image.encoder().avc_coder().counts().skipped_mbs, 7u * 30);
+  // The decoder's frames come in display order; the source was sent in it.
+  ExpectExactDecode();
+  const auto slices = SliceHeaders();
+  ASSERT_EQ(slices.size(), 8u);
+  std::vector<int64_t> frame_nums, types;
+  for (const auto& slice : slices) {
+    frame_nums.push_back(slice.fields.at("frame_num"));
+    types.push_back(slice.fields.at("slice_type") % 5);
+  }
+  EXPECT_THAT(frame_nums, ElementsAreArray({0, 1, 2, 2, 2, 3, 3, 3}));
+  EXPECT_THAT(types, ElementsAreArray({2, 0, 1, 1, 0, 1, 1, 0}));
+  EXPECT_EQ(slices[2].fields.at("nal_ref_idc"), 0);
+}
+
+TEST_F(AvcScenario, AtHighRatesOnlyTheNonDroppableFramesAreReferences) {
+  Start({.rate_control_flag = 2, .idr_period = 240, .frame_rate = 240, .non_droppable_rate = 30});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  Encode(24);
+  ExpectExactDecode();
+  // Without the frames that nothing refers to, the stream still decodes, to every eighth frame.
+  std::vector<uint8_t> kept;
+  const std::vector<uint8_t> whole = stream->Stream();
+  for (size_t start = 0; start < whole.size();) {
+    size_t end = start + 4;
+    while (end + 4 <= whole.size() &&
+           !(whole[end] == 0 && whole[end + 1] == 0 && whole[end + 2] == 0 && whole[end + 3] == 1))
+      ++end;
+    if (end + 4 > whole.size()) end = whole.size();
+    if ((whole[start + 4] & 0x60) != 0)
+      kept.insert(kept.end(), whole.begin() + start, whole.begin() + end);
+    start = end;
+  }
+  const std::vector<uint8_t> decoded = rig::ffmpeg::Decode(rig::ffmpeg::Codec::kH264, kept);
+  const size_t frame = stream->frame_size();
+  ASSERT_EQ(decoded.size(), 3 * frame);
+  for (size_t n = 0; n < 3; ++n) {
+    EXPECT_TRUE(std::equal(decoded.begin() + n * frame, decoded.begin() + (n + 1) * frame,
+                           source.begin() + n * 8 * frame))
+        << "kept frame " << n;
+  }
+}
+
+TEST_F(AvcScenario, OutputLargerThanItsBufferFailsTheFrameAndStaysInside) {
+  constexpr uint32_t kSize = 1024;
+  constexpr std::byte kGuard{0x5A};
+  Start({.rate_control_flag = 2, .coded_buffer_size = kSize});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  // The buffers are whole pages: what lies past the programmed size must stay as it was.
+  for (unsigned i = 0; i < wire::kCodedBuffers; ++i) {
+    const auto bytes = image.memory().Bytes(stream->coded_buffer(i), rig::HostMemory::kPageSize);
+    std::fill(bytes.begin(), bytes.end(), kGuard);
+  }
+  // An intra frame is all PCM, far more than 1,024 bytes.
+  EXPECT_THAT(Encode(1), ElementsAreArray({wire::kOutputTooSmall}));
+  const auto bytes = image.memory().Bytes(stream->coded_buffer(0), rig::HostMemory::kPageSize);
+  EXPECT_TRUE(
+      std::all_of(bytes.begin() + kSize, bytes.end(), [&](std::byte b) { return b == kGuard; }));
+  EXPECT_NE(bytes[0], kGuard);
 }
 
 TEST_F(AvcScenario, HeaderBufferTooSmallFailsInitAndLaterFramesAreRefused) {

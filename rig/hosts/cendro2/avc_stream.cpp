@@ -15,12 +15,12 @@ using cendro::H264_PICTURE_HEADER_PARAMS;
 using cendro::H264_SEQUENCE_HEADER_PARAMS;
 using cendro::H264_SLICE_HEADER_PARAMS;
 
-/// Frame rate that no player may drop.
-constexpr uint32_t kNonDroppableRate = 0xCDCDCDCD;
 constexpr uint32_t kBitRate = 1'000'000;
 constexpr uint32_t kEntropyBufferSize = 64 * 1024;
 constexpr uint32_t kNeighbourBufferSize = 64 * 1024;
 constexpr uint32_t kDeblockingOff = 1;
+/// Time stamps in ticks of 90 kHz.
+constexpr uint32_t kTimeScale = 90'000;
 
 uint32_t AlignUp(uint32_t value, uint32_t alignment) {
   return (value + alignment - 1) / alignment * alignment;
@@ -102,7 +102,7 @@ std::vector<std::byte> AvcStream::VideoParameters() const {
               .ui32IdrPeriod = settings_.idr_period,
               .frame_type_setting = 0,
               .reserved = 0,
-              .ui32AverageNonDroppableFrameRate = kNonDroppableRate,
+              .ui32AverageNonDroppableFrameRate = settings_.non_droppable_rate,
               .ui32ExpectedFrameRate = settings_.frame_rate};
   video.ui32RCFlag = settings_.rate_control_flag;
   video.maxQP = 51;
@@ -148,6 +148,8 @@ std::vector<std::byte> AvcStream::EncodeRecord(uint32_t number, std::span<const 
   picture.rc_update.average_variance = UINT32_MAX;
   picture.frame.frame_number = number;
   picture.frame.frame_type = type;
+  picture.frame.time_stamp = uint64_t{number} * kTimeScale / std::max(settings_.frame_rate, 1u);
+  picture.frame.time_scale = static_cast<int32_t>(kTimeScale);
   if (settings_.rate_control_flag == 0) ChooseReferences(number, command);
   return record;
 }

@@ -27,6 +27,8 @@ class AvcStream {
     uint32_t qp[3] = {24, 28, 30};  ///< I, P, B.
     uint32_t idr_period = 30;
     uint32_t frame_rate = 30;
+    /// Frames a second that a player may not drop; 0xCDCDCDCD: all of them.
+    uint32_t non_droppable_rate = 0xCDCDCDCD;
     uint32_t b_frames = 0;
     uint32_t references = 1;
     uint32_t header_buffer_size = 1024;
@@ -52,8 +54,9 @@ class AvcStream {
   /// The parameter sets that INIT wrote, then the frames collected.
   std::vector<uint8_t> Stream() const;
 
-  /// The slice-header fields that each frame's trace must show.
+  /// The bytes of the parameter sets that INIT wrote.
   uint32_t header_bytes() const { return header_bytes_; }
+  uint32_t coded_buffer(unsigned index) const { return coded_.at(index); }
 
  private:
   static constexpr unsigned kSources = 6;
