@@ -202,7 +202,8 @@ class CAVCController final : public CCENDROCommonController {
   std::array<uint32_t, 32> slice_words_[kFrameContexts] = {};
   std::array<uint32_t, 2> output_progress_{};
   std::array<std::array<uint32_t, 8>, 4> lrme_offsets_{};
-  std::array<bool, kFrameContexts> refused_{};
+  /// The status of a frame context's refused frame; 0 when it was not refused.
+  std::array<uint32_t, kFrameContexts> refused_{};
   int16_t pipe_values_[8] = {};
   std::array<uint8_t, 256> restart_data_{};
   uint32_t saved_mv_count_ = 0;

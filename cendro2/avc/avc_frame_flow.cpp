@@ -57,8 +57,8 @@ int CAVCController::StartPipe(sCmdInformation* job, int mode) {
 
 int CAVCController::StartTranscode(sCmdInformation* job, int mode) {
   if (mode < 0) Print("=====start transcode=====\n");
-  const int result = RunOrPost(kCmdTranscodeStart, job, mode);
-  return mode < 0 ? 0 : result;
+  if (mode < 0) return ProcessTranscodeStart(job);
+  return RunOrPost(kCmdTranscodeStart, job, mode);
 }
 
 int CAVCController::PipeDone(sCmdInformation*, int mode) {
@@ -362,7 +362,7 @@ int CAVCController::ProcessPipeStart(void* argument) {
   if (drive_units) mcpu_->WriteMCPUCtrl(true, 3);
   enc_.frame_drop = false;
   enc_.pipe_context_id = stage.context;
-  refused_[stage.context] = false;
+  refused_[stage.context] = 0;
   TakeFrameRecord(stage);
   if (!ready_) {
     // Without a good INIT there is nothing to encode with.
@@ -411,18 +411,22 @@ int CAVCController::ProcessPipeStart(void* argument) {
 }
 
 void CAVCController::RefuseFrame(uint32_t status) {
-  // The frame is not coded; its stages still report, so that its ENCODE completes.
-  refused_[enc_.pipe_context_id] = true;
-  transcode_status_ = status;
-  FrameRecord& frame = enc_.frames[enc_.pipe_context_id];
-  frame.done = true;
-  if (!enc_.low_res_me_enable && enc_.large_picture_mode == 0)
-    Notify(NOTIFICATION_GET_LRME_STATS_DONE, frame.frame_number, true, wire::kDone, 0);
-  Notify(NOTIFICATION_GET_PIPE_STATS_DONE, frame.frame_number, true, status, 0);
+  // The frame is not coded. Its start answers 1, so the flow ends its stages without the block,
+  // and their reports carry the refusal to the ENCODE's completion.
+  refused_[enc_.pipe_context_id] = status;
+  enc_.frames[enc_.pipe_context_id].done = true;
 }
 
 int CAVCController::ProcessPipeDone() {
   FrameRecord& frame = enc_.frames[enc_.pipe_context_id];
+  if (refused_[enc_.pipe_context_id] != 0) {
+    // The low-resolution pass that would have run inside the pipe ends with it.
+    const bool lrme_inside = !enc_.low_res_me_enable && enc_.large_picture_mode == 0;
+    Notify(NOTIFICATION_GET_PIPE_STATS_DONE, frame.frame_number, true,
+           refused_[enc_.pipe_context_id],
+           lrme_inside ? sCCendroGetStatsDoneInternal::kLrmeInPipe : 0);
+    return 0;
+  }
   const uint32_t row =
       wire::pipe_progress::kRow.in(registers().read32(wire::pipe_progress::kProgress));
   frame.done = row + 1 == enc_.pic_height_in_mbs;
@@ -480,11 +484,7 @@ int CAVCController::ProcessTranscodeStart(void* argument) {
   const uint32_t pass = stage.picture->rc_update.pass_word;
   enc_.pass_two = pass == 2;
   enc_.pass_one = pass == 1;
-  if (refused_[stage.context]) {
-    Notify(NOTIFICATION_GET_TRANSCODE_STATS_DONE, enc_.frames[stage.context].frame_number, true,
-           transcode_status_, 0);
-    return 0;
-  }
+  if (refused_[stage.context] != 0) return 1;
   transcode_status_ = wire::kDone;
   transcode_error_ = false;
   const wire::CENDRO_PICMGMT_PARAMS& picture = *stage.picture;
@@ -521,7 +521,10 @@ int CAVCController::ProcessTranscodeDone(void* argument) {
   const auto& report = *static_cast<const sCCendroTranscodeDoneInternal*>(argument);
   const uint32_t context = enc_.transcode_context_id;
   FrameRecord& frame = enc_.frames[context];
-  if (refused_[context]) return 0;
+  if (refused_[context] != 0) {
+    Notify(NOTIFICATION_GET_TRANSCODE_STATS_DONE, frame.frame_number, true, refused_[context], 0);
+    return 0;
+  }
   const uint32_t status = registers().read32(wire::avc_transcoder::kStatus);
   // The interrupt manager may have acknowledged the error bit already; its report is latched.
   if ((status & kTranscoderErrorBit) != 0 || std::exchange(transcode_error_, false)) {

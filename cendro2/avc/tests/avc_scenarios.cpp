@@ -14,6 +14,7 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace wire = cendro::wire;
+using cendro::H264_SLICE_HEADER_PARAMS;
 using rig::AvcStream;
 using rig::EncoderClient;
 using testing::ElementsAreArray;
@@ -222,6 +223,67 @@ TEST_F(AvcScenario, OutputLargerThanItsBufferFailsTheFrameAndStaysInside) {
   EXPECT_TRUE(
       std::all_of(bytes.begin() + kSize, bytes.end(), [&](std::byte b) { return b == kGuard; }));
   EXPECT_NE(bytes[0], kGuard);
+}
+
+TEST_F(AvcScenario, SlicesByRowsDecodeExactlyFromTheSliceTable) {
+  Start({.rate_control_flag = 2, .slice_rows = 2});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  Encode(6);
+  ExpectExactDecode();
+  const auto slices = SliceHeaders();
+  ASSERT_EQ(slices.size(), 18u);
+  for (size_t i = 0; i < slices.size(); ++i)
+    EXPECT_EQ(slices[i].fields.at("first_mb_in_slice"), static_cast<int64_t>(i % 3 * 16)) << i;
+}
+
+TEST_F(AvcScenario, AFrameWhoseReferenceIsNoReconstructionCompletesAsFailed) {
+  Start({.rate_control_flag = 0, .idr_period = 100});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  EXPECT_THAT(Encode(2), ElementsAreArray({wire::kDone, wire::kDone}));
+  std::vector<uint8_t> picture = rig::MovingBox(width(), height(), 2);
+  std::vector<std::byte> record = stream->EncodeRecord(2, picture, kFirmwareDecides);
+  reinterpret_cast<wire::CCENDROControllerAvcEncodeCmd*>(record.data())
+      ->picture.references[0]
+      .luma_msb[0] = 0x1000;
+  const uint32_t plane = client->Encode(kClient, wire::kCodecH264, record);
+  client->AwaitCompletions(client->completions().size() + 1, 1s);
+  ASSERT_EQ(client->For(plane).size(), 1u);
+  EXPECT_EQ(client->For(plane)[0].status, wire::kFailed);
+}
+
+TEST_F(AvcScenario, ASliceHeaderLongerThanTheEncoderCpusTakeFailsTheFrame) {
+  Start({.rate_control_flag = 0, .idr_period = 100});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  EXPECT_THAT(Encode(1), ElementsAreArray({wire::kDone}));
+  std::vector<std::byte> record =
+      stream->EncodeRecord(1, rig::MovingBox(width(), height(), 1), kFirmwareDecides);
+  H264_SLICE_HEADER_PARAMS& slice =
+      reinterpret_cast<wire::CCENDROControllerAvcEncodeCmd*>(record.data())->slice;
+  slice.adaptive_ref_pic_marking_mode_flag = 1;
+  for (unsigned i = 0; i + 1 < cendro::kH264ListEntries; ++i)
+    slice.memory_operations[i] = {
+        .memory_management_control_operation = cendro::H264MemoryOperation::Kind::kDropShortTerm,
+        .difference_of_pic_nums_minus1 = 60'000};
+  const uint32_t plane = client->Encode(kClient, wire::kCodecH264, record);
+  client->AwaitCompletions(client->completions().size() + 1, 1s);
+  ASSERT_EQ(client->For(plane).size(), 1u);
+  EXPECT_EQ(client->For(plane)[0].status, wire::kInvalidParameters);
+}
+
+TEST_F(AvcScenario, TheCodingTablesReachTheirRegisters) {
+  Start({.rate_control_flag = 2, .rounding_mode = 2});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  Encode(1);
+  rig::Storage& registers = image.encoder();
+  // Intra rounding: entries 1 to 12 a | a, 13 and 14 a | c, with a = 682 and c = 853.
+  EXPECT_EQ(registers.Peek32(0x124A234), 682u << 16 | 682);
+  EXPECT_EQ(registers.Peek32(0x12AA5B8), 682u << 16 | 853);
+  // The flat scaling lists: 16 and 65,536 / 16, at the raster position of each index.
+  EXPECT_EQ(registers.Peek32(0x124A088 + 4 * 4), 0x10000010u);
+  // Coefficient costs of the 4x4 transform: 3, 2, 2, 1, 1, 1, then 0.
+  EXPECT_EQ(registers.Peek32(0x124A248), 3u);
+  EXPECT_EQ(registers.Peek32(0x124A248 + 4 * 5), 1u);
+  EXPECT_EQ(registers.Peek32(0x124A248 + 4 * 6), 0u);
 }
 
 TEST_F(AvcScenario, HeaderBufferTooSmallFailsInitAndLaterFramesAreRefused) {

@@ -65,6 +65,9 @@ void AvcStream::FillSyntax(wire::CENDRO_VIDEO_PARAMS& video) const {
     sps.CropParams.offsets.right = (width_ - settings_.width) / 2;
     sps.CropParams.offsets.bottom = (height_ - settings_.height) / 2;
   }
+  // The flat lists, as a decoder takes them when the stream carries none.
+  for (auto& list : sps.scaling.ScalingList4x4) std::fill(std::begin(list), std::end(list), 16);
+  for (auto& list : sps.scaling.ScalingList8x8) std::fill(std::begin(list), std::end(list), 16);
   sps.bFWCreatesHeader = 1;
   H264_PICTURE_HEADER_PARAMS& pps = video.codec.avc.PPSParams;
   pps.SizeOfStructure = sizeof pps;
@@ -97,6 +100,7 @@ std::vector<std::byte> AvcStream::VideoParameters() const {
   video.header_buffer_size = settings_.header_buffer_size;
   video.skip_coeff_cancel = 0xFFFF;
   video.mode_8x8_transform = 2;
+  video.roundingOffsetMode = settings_.rounding_mode;
   video.pps_ids[0] = 0;
   video.rc = {.bitrate = kBitRate,
               .ui32IdrPeriod = settings_.idr_period,
@@ -131,6 +135,8 @@ std::vector<std::byte> AvcStream::EncodeRecord(uint32_t number, std::span<const 
   slice.SizeOfStructure = sizeof slice;
   slice.disable_deblocking_filter_idc = kDeblockingOff;
   slice.direct_spatial_mv_pred_flag = 1;
+  for (uint32_t row = 0; settings_.slice_rows != 0 && row < height_ / 16; ++row)
+    slice.slice_map[row] = static_cast<uint8_t>(row / settings_.slice_rows);
   wire::CENDRO_PICMGMT_PARAMS& picture = command.picture;
   picture.source.encoder_addr_src_luma = source;
   picture.source.stride_source_luma = width_;

@@ -31,6 +31,9 @@ class AvcStream {
     uint32_t non_droppable_rate = 0xCDCDCDCD;
     uint32_t b_frames = 0;
     uint32_t references = 1;
+    /// MB rows a slice; 0 for one slice a picture.
+    uint32_t slice_rows = 0;
+    uint32_t rounding_mode = 0;
     uint32_t header_buffer_size = 1024;
     uint32_t coded_buffer_size = 64 * 1024;
   };
