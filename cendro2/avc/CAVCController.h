@@ -112,6 +112,7 @@ class CAVCController final : public CCENDROCommonController {
   void DecideQp(const AvcStageRecord& stage);
   void GenerateSliceHeader();
   void RefuseFrame(uint32_t status);
+  void CheckBinCount(const FrameRecord& frame);
   void CollectDataFromTranscode(const sCCendroTranscodeDoneInternal& report);
   void Notify(NotificationId id, uint32_t frame_number, bool done, uint32_t status,
               uint32_t lrme_mode);
@@ -201,6 +202,8 @@ class CAVCController final : public CCENDROCommonController {
   std::array<uint32_t, 2> chroma_controls_{};
   std::array<uint32_t, 32> slice_words_[kFrameContexts] = {};
   std::array<uint32_t, 2> output_progress_{};
+  /// The two per-MB luma-variance statistics switches of the frame.
+  std::array<bool, 2> luma_variance_switches_{};
   std::array<std::array<uint32_t, 8>, 4> lrme_offsets_{};
   /// The status of a frame context's refused frame; 0 when it was not refused.
   std::array<uint32_t, kFrameContexts> refused_{};

@@ -241,7 +241,7 @@ bool CAVCController::ManageDpb(const AvcStageRecord& stage) {
                .forceNonRefP = update.force_non_ref_p != 0,
                .isNonReference = false,
                .bitrate = update.bitrate,
-               .ctxIndex = enc_.pass_two ? 1u : 0u,
+               .ctxIndex = update.pass_word == 1 ? 1u : 0u,
                .sceneChange = update.scene_change != 0,
                .droppableHint = false,
                .intraBlockCount = 0,
@@ -305,6 +305,8 @@ void CAVCController::TakeFrameBuffers(const AvcStageRecord& stage) {
   enc_.context_height_in_mb = stage.restart->context_height_in_mb;
   enc_.frames[stage.context].force_stop = stage.restart->force_context_stop != 0;
   enc_.host_qp_lut_this_frame = picture.rc_update.host_qp_tables != 0 && enc_.host_qp_lut;
+  luma_variance_switches_ = {IsPerMbStatsLumaVarEnForCurFrame(enc_, false),
+                             IsPerMbStatsLumaVarEnForCurFrame(enc_, enc_.mcpu_options[1] != 0)};
   colocated_destination_ = picture.encoder_addr_dst_colo;
   if (enc_.frames[stage.context].frame_type == FrameType::kB) {
     const bool spatial = slice_->direct_spatial_mv_pred_flag != 0;
@@ -545,6 +547,7 @@ int CAVCController::ProcessTranscodeDone(void* argument) {
     Print("ProcessAvcTranscodeDone currMbRow %d pic_height_in_mbs %d frame_done %d\n", row,
           enc_.pic_height_in_mbs, frame.done);
   }
+  if (pps_.entropy_coding_mode_flag == 1) CheckBinCount(frame);
   CollectDataFromTranscode(report);
   if (static_cast<uint64_t>(accumulated_size_) + current_size_ + bytes_to_remove_ > output_size_) {
     CLogger::Log("bitstream size overflow, buffer size: %d, bitstream size: %d\n", output_size_,
@@ -558,6 +561,27 @@ int CAVCController::ProcessTranscodeDone(void* argument) {
   Notify(NOTIFICATION_GET_TRANSCODE_STATS_DONE, frame.frame_number, frame.done, transcode_status_,
          0);
   return 0;
+}
+
+void CAVCController::CheckBinCount(const FrameRecord& frame) {
+  // ITU-T H.264 7.4.2.10: the bins of a picture are bounded by its bytes and its macroblocks.
+  if (option_bytes_[3] == 0) bin_count_ += registers().read32(avc::transcoder::kBinCount);
+  if (!frame.done) return;
+  const uint32_t mbs = enc_.pic_width_in_mbs * enc_.pic_height_in_mbs;
+  const uint32_t raw_mb_bits =
+      MBChromaStride(enc_.chroma_format_idc, enc_.separate_colour_plane_flag) * 16 + 2048;
+  const uint64_t bytes = uint64_t{accumulated_size_} + current_size_;
+  const uint64_t limit = bytes * 32 / 3 + ((uint64_t{mbs} * raw_mb_bits) >> 5);
+  if (bin_count_ <= limit) return;
+  const auto words = static_cast<uint32_t>((bin_count_ - limit) * 3 / 96 + 1);
+  CLogger::Log(
+      "*** frame %d bin count violation %d max %d rawMbBits %d picSizeInMbs %d numBytes %d ***",
+      frame.frame_number, bin_count_, static_cast<uint32_t>(limit), raw_mb_bits, mbs,
+      static_cast<uint32_t>(bytes));
+  CLogger::Log("*** bin count violation insert %d CABAZ zero words\n", words);
+  MappedMemory mapped(frame.coded_data_header, sizeof(wire::CODED_DATA_HDR));
+  if (mapped.mapped())
+    reinterpret_cast<wire::CODED_DATA_HDR*>(mapped.bytes().data())->cabac_zero_words = words;
 }
 
 void CAVCController::CollectDataFromTranscode(const sCCendroTranscodeDoneInternal& report) {

@@ -95,9 +95,9 @@ void CAVCController::ConfigureMCPUs(const wire::CENDRO_PICMGMT_PARAMS& picture) 
   const bool p_slice = slice_->slice_type == SliceType::kP;
   const uint32_t features =
       enc_.mcpu_options[6] | (enc_.mode_table_enable ? 1u : 0u) << 1 |
-      (enc_.per_mb_luma_variance_first ? 1u : 0u) << 2 |
+      (luma_variance_switches_[0] ? 1u : 0u) << 2 |
       (enc_.mcpu_options[0] != 0 && p_slice ? 1u : 0u) << 4 |
-      (enc_.per_mb_luma_variance_second ? 1u : 0u) << 6 | enc_.mcpu_options[2] << 7 |
+      (luma_variance_switches_[1] ? 1u : 0u) << 6 | enc_.mcpu_options[2] << 7 |
       mcpu_feature_bytes_[1] << 8 | (disable_intra_mode_ != 0 ? 1u : 0u) << 9 |
       enc_.mcpu_options[3] << 10 | (cost_table_option_ != 0 ? 1u : 0u) << 12 |
       mcpu_feature_bytes_[0] << 18 |

@@ -459,7 +459,7 @@ void CAVCController::ProgramFirmwareDataChannels(const wire::CENDRO_PICMGMT_PARA
     r.write32(kIn, kRun);
   }
   r.write32(0x113071C, 0);
-  if (enc_.per_mb_luma_variance_first) {
+  if (luma_variance_switches_[0] || luma_variance_switches_[1]) {
     const uint32_t address = picture.source.stats_DMA_addr + R * W * 432;
     Print("AVC COMMON:: stats_DMA_addr:%08x\n", address);
     Print("AVC COMMON:: statsDMABufferSz:%08x\n", base::AlignUp(N * 432, 64u));
