@@ -286,6 +286,57 @@ TEST_F(AvcScenario, TheCodingTablesReachTheirRegisters) {
   EXPECT_EQ(registers.Peek32(0x124A248 + 4 * 6), 0u);
 }
 
+TEST_F(AvcScenario, TwoClientsInterleavedEachDecodeExactlyWhenTheOtherFails) {
+  constexpr uint32_t kOther = 0x42, kFrames = 12;
+  Start({.rate_control_flag = 2});
+  AvcStream other(image.memory(), {.width = 64, .height = 48, .rate_control_flag = 0});
+  client->Send(wire::CCENDRO_CMD_START, kOther, wire::kCodecH264);
+  client->Init(kOther, wire::kCodecH264, other.VideoParameters());
+  client->AwaitCompletions(4);
+  ASSERT_EQ(client->completions().back().status, wire::kDone);
+  std::vector<uint8_t> other_source;
+  std::vector<uint32_t> other_statuses;
+  for (uint32_t n = 0; n < kFrames; n += 2) {
+    const size_t before = client->completions().size();
+    std::vector<uint32_t> mine, theirs;
+    for (uint32_t k = n; k < n + 2; ++k) {
+      const std::vector<uint8_t> picture = rig::MovingBox(width(), height(), k);
+      source.insert(source.end(), picture.begin(), picture.end());
+      mine.push_back(client->Encode(kClient, wire::kCodecH264,
+                                    stream->EncodeRecord(k, picture, kFirmwareDecides)));
+      const std::vector<uint8_t> small = rig::MovingBox(64, 48, k);
+      std::vector<std::byte> record = other.EncodeRecord(k, small, kFirmwareDecides);
+      if (k == 5) {
+        // A reference that is no reconstruction buffer of the client's.
+        reinterpret_cast<wire::CCENDROControllerAvcEncodeCmd*>(record.data())
+            ->picture.references[0]
+            .luma_msb[0] = 0x1000;
+      } else {
+        other_source.insert(other_source.end(), small.begin(), small.end());
+      }
+      theirs.push_back(client->Encode(kOther, wire::kCodecH264, record));
+    }
+    client->AwaitCompletions(before + 4, 2s);
+    for (const uint32_t plane : mine) {
+      ASSERT_EQ(client->For(plane).at(0).status, wire::kDone);
+      stream->Collect(client->AreaOf(plane));
+    }
+    for (const uint32_t plane : theirs) {
+      other_statuses.push_back(client->For(plane).at(0).status);
+      if (other_statuses.back() == wire::kDone) other.Collect(client->AreaOf(plane));
+    }
+  }
+  ExpectExactDecode();
+  EXPECT_EQ(std::ranges::count(other_statuses, wire::kFailed), 1);
+  EXPECT_EQ(other_statuses[5], wire::kFailed);
+  // The other stream lacks frame 5, which frame 6 refers to: it decodes up to there exactly.
+  const std::vector<uint8_t> decoded =
+      rig::ffmpeg::Decode(rig::ffmpeg::Codec::kH264, other.Stream());
+  const size_t frame = other.frame_size();
+  ASSERT_GE(decoded.size(), 5 * frame);
+  EXPECT_TRUE(std::equal(decoded.begin(), decoded.begin() + 5 * frame, other_source.begin()));
+}
+
 TEST_F(AvcScenario, HeaderBufferTooSmallFailsInitAndLaterFramesAreRefused) {
   Start({.header_buffer_size = 8});
   EXPECT_EQ(InitStatus(), wire::kHeaderBufferTooSmall);
