@@ -7,7 +7,9 @@
 #include "ombrelfw/bryx/Service/PowerControlService/CPowerControlService.h"
 #include "ombrelfw/bryx/common/Debug/CDebugUtility.h"
 #include "ombrelfw/bryx/common/framework/CRPCClient.h"
+#include "ombrelfw/bryx/common/misc/CProfileUtility.h"
 #include "ombrelfw/bryx/common/misc/SysUtil.h"
+#include "ombrelfw/bryx/ombrelEngine/common/COmbrelHWState.h"
 #include "ombrelfw/bryx/ombrelEngine/exeLoop/COmbrelEngineExeLoopQ7.h"
 #include "ombrelfw/bryx/ombrelEngine/exeLoop/exe_loop_settings.h"
 #include "ombrelfw/wire/engine_model.h"
@@ -20,7 +22,7 @@ namespace {
 namespace wire = ombrel::wire;
 constexpr auto Print = CLogger::Print;
 
-enum class Job : uint32_t { kCalls, kAbort, kTimeout, kBackChannel, kFiles, kPower };
+enum class Job : uint32_t { kCalls, kAbort, kTimeout, kBackChannel, kFiles, kPower, kUtilities };
 
 constexpr uint32_t kTds = 4, kTdStride = 512, kTdSize = 64, kBytes = 4096;
 constexpr uint32_t kCalls = 6;
@@ -214,6 +216,25 @@ void PowerCycle(COmbrelEngineClient& client, uint32_t pmuBase) {
   delete program;
 }
 
+/// The hardware-state record's listing, and two stopwatches: one run of 2 ms, and a stop that no
+/// start preceded.
+void Utilities() {
+  COmbrelHWState hwState("hwState", nullptr, 2, 1);
+  (void)hwState.Info();
+  static const char* const kNames[] = {"run", "unstarted"};
+  CProfileUtility profile(kNames, 2);
+  profile.startNode(0);
+  os::Sleep(2);
+  profile.stopNode(0);
+  profile.stopNode(1);
+  const uint64_t now = IspTimeCodeGet();
+  const CProfileUtility::Node run = profile.node(0), unstarted = profile.node(1);
+  Print("run %llu ticks in %u stops, last node %d\n",
+        static_cast<unsigned long long>(run.accumulated), run.stops, profile.lastNode());
+  Print("unstarted %llu ticks before now in %u stops\n",
+        static_cast<unsigned long long>(now - unstarted.accumulated), unstarted.stops);
+}
+
 }  // namespace
 
 void target_task() {
@@ -242,6 +263,9 @@ void target_task() {
       break;
     case Job::kFiles:
       Files();
+      break;
+    case Job::kUtilities:
+      Utilities();
       break;
     case Job::kPower: {
       uint32_t pmuBase = 0;

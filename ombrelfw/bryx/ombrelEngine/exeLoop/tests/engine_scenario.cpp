@@ -1,6 +1,7 @@
 // The execution loop against the engine model: scheduling by priority, completions with their
 // debug events and the output of each call, a job's abort on a stalled engine, and the frame-done
 // time-out.
+#include <cstdio>
 #include <random>
 #include <set>
 #include <string>
@@ -23,7 +24,7 @@ using testing::Not;
 namespace wire = ombrel::wire;
 using Record = rig::ombrel::BackChannelHost::Record;
 
-enum class Job : uint32_t { kCalls, kAbort, kTimeout, kBackChannel, kFiles, kPower };
+enum class Job : uint32_t { kCalls, kAbort, kTimeout, kBackChannel, kFiles, kPower, kUtilities };
 constexpr char kDone[] = "engine probe done";
 constexpr uint64_t kPmuBase = 0xD000'0000;
 
@@ -357,3 +358,25 @@ TEST_F(ExecutionLoop, ACallPowersTheEngineUpWithWhatItHadAndDownWhenIdle) {
   for (size_t domain = 1; domain < 5; ++domain)
     EXPECT_EQ(engine.power_manager().switches(domain), 3u) << domain;
 }
+
+namespace {
+
+TEST_F(ExecutionLoop, HardwareStateAndStopwatchesReport) {
+  const std::string log = Run(Job::kUtilities);
+  EXPECT_THAT(log, HasSubstr("sectionState[0] = 0\nbankState[0][0] = 0\nbankState[0][1] = 0\n"));
+  // 2 ms of a 6 MHz timer, and the few ticks that the stop itself takes.
+  unsigned long long ticks = 0;
+  unsigned stops = 0;
+  int last = 0;
+  ASSERT_EQ(std::sscanf(log.c_str() + log.find("run "), "run %llu ticks in %u stops, last node %d",
+                        &ticks, &stops, &last),
+            3);
+  EXPECT_GE(ticks, 12000u);
+  EXPECT_LT(ticks, 12000u + 600u);
+  EXPECT_EQ(stops, 1u);
+  EXPECT_EQ(last, 0);
+  // A stop without a start counts from time code 0.
+  EXPECT_THAT(log, testing::ContainsRegex("unstarted [0-9]{1,3} ticks before now in 1 stops"));
+}
+
+}  // namespace
