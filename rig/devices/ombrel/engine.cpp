@@ -56,8 +56,18 @@ Engine::Engine(Board& board, Storage& host_interface, uint64_t pmu_base, uint32_
                         estimator_);
 }
 
-uint64_t Engine::TimeCode() const {
-  return static_cast<uint64_t>(board_.now().count()) * kTicksPerMicrosecond / 1000;
+namespace {
+uint64_t TicksSinceStart(const Board& board) {
+  return static_cast<uint64_t>(board.now().count()) * Engine::kTicksPerMicrosecond / 1000;
+}
+}  // namespace
+
+uint64_t Engine::TimeCode() const { return time_code_base_ + TicksSinceStart(board_); }
+
+void Engine::SetTimeCode(uint64_t code) { time_code_base_ = code - TicksSinceStart(board_); }
+
+void Engine::SetFrequencyRegister(uint32_t ticks_per_microsecond) {
+  frequency_.Poke32(wire::kTimerFrequency - kFrequencyBlock, ticks_per_microsecond);
 }
 
 bool Engine::powered() const {

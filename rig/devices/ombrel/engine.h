@@ -51,6 +51,10 @@ class Engine {
   Storage& estimator() { return estimator_; }
   /// The time code that the engine's timer shows now.
   uint64_t TimeCode() const;
+  /// The timer shows `code` now, and counts on from there.
+  void SetTimeCode(uint64_t code);
+  /// What the timer-frequency register shows, in ticks a microsecond. The timer keeps its rate.
+  void SetFrequencyRegister(uint32_t ticks_per_microsecond);
   /// Whether the domains that hold the engine's registers are all on.
   bool powered() const;
 
@@ -68,6 +72,7 @@ class Engine {
   void DomainChanged();
 
   Board& board_;
+  uint64_t time_code_base_ = 0;
   TimerBlock timer_;
   Storage frequency_;
   Storage estimator_;

@@ -26,7 +26,7 @@ hal::Window MapPage(uint64_t physical) {
 
 CConfigDrv::CConfigDrv(const char* name, CObject* parent, hal::Window registers)
     : CDeviceDriver(name, parent, registers) {
-  VRN_ASSERT(mutex_ != (os::Mutex)0);
+  VRN_ASSERT(mutex_ != (os::Mutex)0 && "mutex != (VRNMUTEX) 0");
   for (size_t i = 0; i < kNodes; ++i) {
     nodes_[i] = {.handle = static_cast<uint32_t>(i + 1),
                  .next = free_,
@@ -88,8 +88,9 @@ uint32_t CConfigDrvQ7::InterruptRegister(uint32_t source, Callback callback, voi
 
 void CConfigDrvQ7::InterruptUnregister(uint32_t handle) {
   CScopedLock lock(mutex_);
+  const size_t before = RegisteredCount();
   CConfigDrv::InterruptUnregister(handle);
-  if (RegisteredCount() == 0) IRQDisable(0, DescriptorOf(0).mask);
+  if (RegisteredCount() < before && RegisteredCount() == 0) IRQDisable(0, DescriptorOf(0).mask);
 }
 
 void CConfigDrvQ7::IRQSet(uint32_t source) {

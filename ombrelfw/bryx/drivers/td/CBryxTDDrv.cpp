@@ -40,6 +40,8 @@ int CBryxTDDrv::AssignNID(void* pTD, size_t tdSize, uint32_t nid) {
 
 int CBryxTDDrv::UpdateTDHdr(void* pTD, size_t tdSize, const Header* pInTd, int) {
   VRN_ASSERT(__null != pInTd);
+  // No header fits in a TD shorter than the short header, and its TDE bit cannot be read.
+  if (pTD == nullptr || tdSize < wire::kShortTdHeader) return 0;
   auto* pCurTd = static_cast<Header*>(pTD);
   VRN_ASSERT(wire::hdr4::kTDE.in(pCurTd->Hdr4.get()) == wire::hdr4::kTDE.in(pInTd->Hdr4.get()));
   const size_t length = HeaderLength(*pInTd);

@@ -64,7 +64,7 @@ class COmbrelEngineExeLoopQ7 final : public COmbrelEngineExeLoop {
   /// Gives the engine's DMA channels the data-stream id `dsid`.
   void updateDSID(uint32_t dsid);
 
-  uint32_t AbortedCount() const { return abortedCount_; }
+  uint32_t AbortedCount() const { return abortedCount; }
   /// Aborts by kind: 0 left to finish on a flushed queue, 1 aborted in the hardware.
   uint32_t AbortsOfKind(uint32_t kind) const { return abortsReported_[kind]; }
 
@@ -148,7 +148,7 @@ class COmbrelEngineExeLoopQ7 final : public COmbrelEngineExeLoop {
   hal::Window registers_;
   bool powered = false;
   volatile uint32_t isAllIdle = 1;
-  uint32_t abortedCount_ = 0;
+  uint32_t abortedCount = 0;
   uint32_t abortsReported_[2] = {};
 };
 

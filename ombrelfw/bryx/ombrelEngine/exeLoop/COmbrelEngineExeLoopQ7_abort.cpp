@@ -2,6 +2,7 @@
 #include "hal/cpu.h"
 #include "ombrelfw/bryx/common/Debug/CTraceBuffer.h"
 #include "ombrelfw/bryx/drivers/tm/CBryxTMDrv.h"
+#include "ombrelfw/bryx/ombrelEngine/common/COmbrelProgramInfo.h"
 #include "ombrelfw/bryx/ombrelEngine/exeLoop/COmbrelEngineExeLoopQ7.h"
 #include "ombrelfw/bryx/ombrelEngine/exeLoop/exe_loop_settings.h"
 #include "vrn/core/CFifo.h"
@@ -12,8 +13,10 @@ constexpr uint32_t kNoQueue = 8;
 constexpr uint32_t kAbortLeftToFinish = 0, kAbortInHardware = 1;
 }  // namespace
 
+/// To the program statistics, when the program manager keeps them.
 void COmbrelEngineExeLoopQ7::ReportAbort(uint32_t kind, uint32_t count) {
   abortsReported_[kind] += count == 0 ? 1 : count;
+  if (COmbrelProgramInfo::instance) COmbrelProgramInfo::instance->reportAbort(kind, count);
 }
 
 void COmbrelEngineExeLoopQ7::Abort(uint32_t userId, uint32_t jobId) {
@@ -43,7 +46,7 @@ void COmbrelEngineExeLoopQ7::FlushWaiting(uint32_t userId, uint32_t jobId) {
       RemoveScheduleInfo(*pReq);
       callback(&pReq->request, eEngineRequestAborted, nullptr);
       ReturnRecord(pReq);
-      ++abortedCount_;
+      ++abortedCount;
     }
   }
   const uint32_t queueId = JobQueueOf(userId, jobId);
@@ -53,7 +56,7 @@ void COmbrelEngineExeLoopQ7::FlushWaiting(uint32_t userId, uint32_t jobId) {
     VRN_ASSERT(pReq->jobId == jobId);
     callback(&pReq->request, eEngineRequestAborted, nullptr);
     ReturnRecord(pReq);
-    ++abortedCount_;
+    ++abortedCount;
   }
 }
 

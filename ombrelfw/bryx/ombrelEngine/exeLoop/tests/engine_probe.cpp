@@ -1,5 +1,6 @@
 // A test image of the engine side alone: it builds the execution loop, registers one client and
 // sends it requests of small TD lists, as the boot argument's job asks, and logs each callback.
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -9,9 +10,12 @@
 #include "ombrelfw/bryx/common/framework/CRPCClient.h"
 #include "ombrelfw/bryx/common/misc/CProfileUtility.h"
 #include "ombrelfw/bryx/common/misc/SysUtil.h"
+#include "ombrelfw/bryx/drivers/td/CBryxTDDrv.h"
+#include "ombrelfw/bryx/drivers/tm/CBryxTMDrv.h"
 #include "ombrelfw/bryx/ombrelEngine/common/COmbrelHWState.h"
 #include "ombrelfw/bryx/ombrelEngine/exeLoop/COmbrelEngineExeLoopQ7.h"
 #include "ombrelfw/bryx/ombrelEngine/exeLoop/exe_loop_settings.h"
+#include "ombrelfw/bryx/ombrelEngine/exeLoop/tests/engine_probe_jobs.h"
 #include "ombrelfw/wire/engine_model.h"
 #include "vrn/marlo/startup.h"
 #include "vrn/os/environment.h"
@@ -22,7 +26,7 @@ namespace {
 namespace wire = ombrel::wire;
 constexpr auto Print = CLogger::Print;
 
-enum class Job : uint32_t { kCalls, kAbort, kTimeout, kBackChannel, kFiles, kPower, kUtilities };
+using ombrel::probe::Job;
 
 constexpr uint32_t kTds = 4, kTdStride = 512, kTdSize = 64, kBytes = 4096;
 constexpr uint32_t kCalls = 6;
@@ -233,6 +237,179 @@ void Utilities() {
         static_cast<unsigned long long>(run.accumulated), run.stops, profile.lastNode());
   Print("unstarted %llu ticks before now in %u stops\n",
         static_cast<unsigned long long>(now - unstarted.accumulated), unstarted.stops);
+  Print("48 ticks are %u us\n", ClockToMicroSecondConvert(48));
+}
+
+COmbrelEngineExeLoopQ7& Loop() {
+  return *static_cast<COmbrelEngineExeLoopQ7*>(COmbrelEngineExeLoop::mInstance);
+}
+
+/// A 16 KiB block with one TD that ends 4 bytes before the block's end.
+struct EdgeBlock {
+  alignas(16384) std::byte bytes[16384];
+};
+constexpr uint32_t kEdgeOffset = 0x3F00, kEdgeSize = 0xFC;
+
+/// A TD of `size` bytes: a header with the given NID and TDE bit, then `words` of records.
+template <size_t N>
+std::array<std::byte, N> TdBytes(uint32_t nid, bool tde, std::initializer_list<uint32_t> words) {
+  std::array<std::byte, N> td{};
+  wire::ombrel_TD_HEADER_t header{};
+  header.Hdr0 = wire::hdr0::kNetID.with(0u, nid);
+  header.Hdr4 = wire::hdr4::kTDE.with(0u, tde);
+  header.Hdr7 = 0x77;
+  size_t at = std::min(N, tde ? sizeof header : wire::kShortTdHeader);
+  std::memcpy(td.data(), &header, at);
+  for (const uint32_t word : words) {
+    std::memcpy(td.data() + at, &word, sizeof word);
+    at += sizeof word;
+  }
+  return td;
+}
+
+uint32_t Record(uint32_t wordIndex, uint32_t words) {
+  return wire::td_record::kWordIndex.with(0u, wordIndex) |
+         wire::td_record::kWordsMinusOne.with(0u, words - 1);
+}
+
+/// ParseTD and UpdateTDHdr at the edges of a TD's size, and lists whose head TD the task manager
+/// takes or refuses.
+void Drivers(COmbrelEngineClient& client) {
+  auto* image = new uint32_t[wire::kRegisterWords]();
+  wire::ombrel_TD_HEADER_t header{};
+  const auto fits = TdBytes<40>(1, false, {Record(0x10, 2), 0xA1, 0xA2});
+  const auto overruns = TdBytes<40>(1, false, {Record(0x20, 3), 0xB1, 0xB2});
+  const auto extended = TdBytes<40>(1, true, {Record(0x30, 1), 0xC1});
+  const int fitsResult = CBryxTMDrv::ParseTD(fits.data(), fits.size(), image, &header, 0);
+  Print("parse fits %d [%#x %#x]", fitsResult, image[0x10], image[0x11]);
+  const int overrunsResult =
+      CBryxTMDrv::ParseTD(overruns.data(), overruns.size(), image, &header, 0);
+  Print(", overruns %d [%#x]", overrunsResult, image[0x20]);
+  const int extendedResult =
+      CBryxTMDrv::ParseTD(extended.data(), extended.size(), image, &header, 0);
+  Print(", extended %d [%#x hdr7 %#x]\n", extendedResult, image[0x30], header.Hdr7.get());
+  delete[] image;
+
+  auto shortTd = TdBytes<28>(1, true, {});
+  auto longTd = TdBytes<32>(1, true, {});
+  const auto before = shortTd;
+  wire::ombrel_TD_HEADER_t update{};
+  update.Hdr0 = wire::hdr0::kNetID.with(0u, 9u);
+  update.Hdr4 = wire::hdr4::kTDE.with(0u, true);
+  update.Hdr7 = 0x99;
+  const int shortResult = CBryxTDDrv::UpdateTDHdr(shortTd.data(), shortTd.size(), &update, 0);
+  const int longResult = CBryxTDDrv::UpdateTDHdr(longTd.data(), longTd.size(), &update, 0);
+  Print("update 28 bytes %d unchanged %d, 32 bytes %d nid %u\n", shortResult, shortTd == before,
+        longResult, CBryxTDDrv::GetNID(longTd.data(), longTd.size()));
+
+  // A list whose head TD ends 4 bytes short of a 16 KiB block runs; one above 1,024 bytes does not.
+  Program* program = MakeProgram(4);
+  auto* block = new EdgeBlock;
+  std::byte* td = block->bytes + kEdgeOffset;
+  std::memcpy(td, program->tds, kTdSize);
+  wire::ombrel_TD_HEADER_t edgeHeader{};
+  std::memcpy(&edgeHeader, td, wire::kShortTdHeader);
+  edgeHeader.Hdr5 = 0;
+  std::memcpy(td, &edgeHeader, wire::kShortTdHeader);
+  _sEngineRequest atEdge = RequestOf(*program, 0);
+  atEdge.tdAddr = AddressOf(td);
+  atEdge.tdRegionSize = kEdgeSize + 4;
+  atEdge.tdSize = kEdgeSize;
+  atEdge.tdCount = 1;
+  atEdge.bar[0] = atEdge.tdAddr;
+  (void)client.Request(atEdge, 0, 2);
+  AwaitEndings(1);
+  _sEngineRequest tooLong = RequestOf(*program, 1);
+  tooLong.tdSize = wire::kMaxListHeadTd + 4;
+  (void)client.Request(tooLong, 0, 2);
+  AwaitEndings(2);
+  delete block;
+  delete program;
+}
+
+/// What the task manager's driver refuses by stopping the system, one case a boot. The engine is
+/// stalled, so no list that the driver commits runs.
+void Refusal(uint32_t refusal) {
+  Program* program = MakeProgram(6);
+  const _sEngineRequest request = RequestOf(*program, 0);
+  const CBryxTMDrv::Bars bars = std::to_array(request.bar);
+  CBryxTMDrv& driver = *CBryxTMDrv::pInstance;
+  (void)CBryxTDDrv::AssignNID(program->tds, kTdSize, 60);
+  const auto push = [&](uint32_t addr, uint32_t size, uint32_t slot) {
+    return driver.AddTDList(addr, kTdSize, size, 1, 2, bars, slot, 0, nullptr, false);
+  };
+  Print("ready\n");
+  os::Sleep(5);  // Lets the host set the engine up for the case.
+  switch (refusal) {
+    case 0:  // The head TD would end on the next 16 KiB block.
+      (void)push(request.tdAddr + kEdgeOffset, 0x100, 0);
+      break;
+    case 1:  // Both slots of a queue with one network id.
+      Print("first push %d\n", push(request.tdAddr, kTdSize, 0));
+      (void)push(request.tdAddr, kTdSize, 1);
+      break;
+    case 2:  // A queue priority that is neither the queue's own nor the flush priority.
+      (void)driver.RaiseQueuePriorityForFlush(3);
+      break;
+    case 3: {  // A TD whose header says it has an eighth word, in 28 bytes.
+      const auto td = TdBytes<28>(1, true, {});
+      wire::ombrel_TD_HEADER_t header{};
+      auto* image = new uint32_t[wire::kRegisterWords]();
+      (void)CBryxTMDrv::ParseTD(td.data(), td.size(), image, &header, 0);
+      break;
+    }
+  }
+  Print("not refused\n");
+}
+
+/// With the abort mode for raising only, an aborted job's running request finishes on its queue.
+void FlushOnly(COmbrelEngineClient& client) {
+  setAbortMode(0);
+  Program* program = MakeProgram(7);
+  (void)client.Request(RequestOf(*program, 0), 3, 4);
+  os::Sleep(5);
+  (void)client.RequestAbort(3);
+  Print("aborted\n");
+  AwaitEndings(1);
+  Print("output right %d, aborts of kind 0 %u kind 1 %u\n", OutputIsRight(*program),
+        Loop().AbortsOfKind(0), Loop().AbortsOfKind(1));
+  delete program;
+}
+
+/// A job's request shares its queue with another job's: the first abort leaves it to finish at the
+/// flush priority; once the other job's request is done, a second abort aborts the queue.
+void AbortTwice(COmbrelEngineClient& client) {
+  Program* other = MakeProgram(8);
+  Program* aborted = MakeProgram(9);
+  (void)client.Request(RequestOf(*other, 0), 1, 4);
+  (void)client.Request(RequestOf(*aborted, 1), 2, 4);
+  os::Sleep(5);
+  (void)client.RequestAbort(2);
+  Print("first abort: kind 0 %u kind 1 %u\n", Loop().AbortsOfKind(0), Loop().AbortsOfKind(1));
+  AwaitEndings(1);
+  (void)client.RequestAbort(2);
+  AwaitEndings(2);
+  Print("second abort: kind 0 %u kind 1 %u\n", Loop().AbortsOfKind(0), Loop().AbortsOfKind(1));
+  delete other;
+  delete aborted;
+}
+
+/// Samples the 64-bit time code while the host moves it up to the carry out of its low word, again
+/// and again: no sample may be off by the carry.
+void TimeCode() {
+  constexpr uint64_t kCarry = uint64_t{1} << 32;
+  Print("sampling\n");
+  uint64_t previous = IspTimeCodeGet();
+  constexpr uint32_t kCarries = 32, kMaxSamples = 1'000'000;
+  uint32_t torn = 0, carries = 0;
+  for (uint32_t sample = 0; sample < kMaxSamples && carries < kCarries; ++sample) {
+    const uint64_t code = IspTimeCodeGet();
+    const uint64_t step = code > previous ? code - previous : previous - code;
+    if (step >= kCarry / 2) ++torn;
+    carries += (code >> 32) > (previous >> 32);
+    previous = code;
+  }
+  Print("torn samples %u, carries %u\n", torn, carries);
 }
 
 }  // namespace
@@ -266,6 +443,24 @@ void target_task() {
       break;
     case Job::kUtilities:
       Utilities();
+      break;
+    case Job::kDrivers:
+      Drivers(*client);
+      break;
+    case Job::kRefusal: {
+      uint32_t refusal = 0;
+      CEnvironment::instance->BootArg(1, &refusal);
+      Refusal(refusal);
+      break;
+    }
+    case Job::kFlushOnly:
+      FlushOnly(*client);
+      break;
+    case Job::kAbortTwice:
+      AbortTwice(*client);
+      break;
+    case Job::kTimeCode:
+      TimeCode();
       break;
     case Job::kPower: {
       uint32_t pmuBase = 0;

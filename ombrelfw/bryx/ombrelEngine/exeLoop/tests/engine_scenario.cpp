@@ -8,7 +8,9 @@
 
 #include "base/wire.h"
 #include "kernel/dev/wire/interrupt_id.h"
+#include "ombrelfw/bryx/ombrelEngine/exeLoop/tests/engine_probe_jobs.h"
 #include "ombrelfw/wire/back_channel.h"
+#include "ombrelfw/wire/task_descriptor.h"
 #include "rig/devices/ombrel/engine.h"
 #include "rig/hosts/marlo/marlo_board.h"
 #include "rig/hosts/ombrel/back_channel_host.h"
@@ -24,15 +26,14 @@ using testing::Not;
 namespace wire = ombrel::wire;
 using Record = rig::ombrel::BackChannelHost::Record;
 
-enum class Job : uint32_t { kCalls, kAbort, kTimeout, kBackChannel, kFiles, kPower, kUtilities };
+using ombrel::probe::Job;
 constexpr char kDone[] = "engine probe done";
 constexpr uint64_t kPmuBase = 0xD000'0000;
 
 class ExecutionLoop : public rig::Scenario {
  protected:
-  void Boot(Job job) {
-    image.host().settings().boot_arguments = {static_cast<uint32_t>(job),
-                                              static_cast<uint32_t>(kPmuBase)};
+  void Boot(Job job, uint32_t argument = static_cast<uint32_t>(kPmuBase)) {
+    image.host().settings().boot_arguments = {static_cast<uint32_t>(job), argument};
     image.Boot();
     back_channel.Attach();
   }
@@ -363,6 +364,7 @@ namespace {
 
 TEST_F(ExecutionLoop, HardwareStateAndStopwatchesReport) {
   const std::string log = Run(Job::kUtilities);
+  EXPECT_THAT(log, HasSubstr("48 ticks are 8 us\n"));
   EXPECT_THAT(log, HasSubstr("sectionState[0] = 0\nbankState[0][0] = 0\nbankState[0][1] = 0\n"));
   // 2 ms of a 6 MHz timer, and the few ticks that the stop itself takes.
   unsigned long long ticks = 0;
@@ -377,6 +379,133 @@ TEST_F(ExecutionLoop, HardwareStateAndStopwatchesReport) {
   EXPECT_EQ(last, 0);
   // A stop without a start counts from time code 0.
   EXPECT_THAT(log, testing::ContainsRegex("unstarted [0-9]{1,3} ticks before now in 1 stops"));
+}
+
+}  // namespace
+
+namespace {
+
+/// Ticks become microseconds by the frequency register's ticks a microsecond, truncated; a register
+/// that reads 0 gives 0.
+class TickConversion : public ExecutionLoop,
+                       public testing::WithParamInterface<std::pair<uint32_t, const char*>> {};
+
+TEST_P(TickConversion, FollowsTheFrequencyRegister) {
+  const auto& [frequency, expected] = GetParam();
+  engine.SetFrequencyRegister(frequency);
+  EXPECT_THAT(Run(Job::kUtilities), HasSubstr(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Frequencies, TickConversion,
+                         testing::Values(std::pair{24u, "48 ticks are 2 us\n"},
+                                         std::pair{25u, "48 ticks are 1 us\n"},
+                                         std::pair{0u, "48 ticks are 0 us\n"}));
+
+TEST_F(ExecutionLoop, TdsAreDecodedAndRewrittenOnlyWithinTheirSize) {
+  const std::string log = Run(Job::kDrivers);
+  EXPECT_THAT(log, HasSubstr("parse fits 1 [0xa1 0xa2], overruns 0 [0], extended 1 [0xc1 hdr7 "
+                             "0x77]\n"));
+  EXPECT_THAT(log, HasSubstr("update 28 bytes 0 unchanged 1, 32 bytes 1 nid 9\n"));
+  // The head TD that ends 4 bytes before a 16 KiB block runs; one of 1,028 bytes is refused.
+  EXPECT_THAT(log, HasSubstr("request 0 event 0 starts 0 ends 0\nrequest 0 event 1 starts 1 ends "
+                             "1\n"));
+  EXPECT_THAT(log, HasSubstr("request 1 event 2 starts 0 ends 0\n"));
+  EXPECT_THAT(log, Not(HasSubstr("request 1 event 0")));
+  EXPECT_EQ(engine.task_manager().lists_committed(), 1u);
+}
+
+uint32_t QueuePriority(rig::ombrel::TaskManager& task_manager, unsigned queue) {
+  return task_manager.Peek32(wire::tm::QueueBlock(queue) + wire::tm::queue::kPriority) & 0x3F;
+}
+
+/// What the task manager's driver refuses by stopping the system: one boot a case, on a stalled
+/// engine. The report names where the firmware stopped.
+struct RefusalCase {
+  uint32_t refusal;
+  const char* stoppedIn;
+};
+
+class DriverRefusal : public ExecutionLoop, public testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(DriverRefusal, StopsTheSystem) {
+  const RefusalCase& c = GetParam();
+  engine.task_manager().Stall(true);
+  Boot(Job::kRefusal, c.refusal);
+  image.host().AwaitLog("ready\n", 1s);
+  if (c.refusal == 2) {
+    engine.task_manager().Poke32(wire::tm::QueueBlock(3) + wire::tm::queue::kPriority, 9);
+  }
+  const std::string report = rig::FailureOf([&] { image.host().AwaitLog(kDone, 1s); });
+  EXPECT_THAT(report, HasSubstr("the firmware stopped"));
+  ASSERT_NE(report.find("#0  "), std::string::npos) << report;
+  EXPECT_THAT(report.substr(report.find("#0  "), 200), HasSubstr(c.stoppedIn)) << report;
+  const std::string log = image.host().log().text();
+  EXPECT_THAT(log, Not(HasSubstr("not refused")));
+  // The second push differs from the first, which was taken, only in its slot.
+  if (c.refusal == 1) EXPECT_THAT(log, HasSubstr("first push 0\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DriverRefusal,
+    testing::Values(
+        // The head TD at 0x3F00 of a 16 KiB block with 0x100 bytes would end on the next block.
+        RefusalCase{0, "CBryxTMDrv::AddTDList"},
+        // Both slots of one queue with the same network id.
+        RefusalCase{1, "CBryxTMDrv::AddTDList"},
+        // A queue priority of 9, neither the queue's own nor the flush priority.
+        RefusalCase{2, "CBryxTMDrv::CheckedPriority"},
+        // A header with an eighth word in a TD of 28 bytes.
+        RefusalCase{3, "CBryxTMDrv::ParseTD"}));
+
+/// Raising only: the aborted job's request finishes at the flush priority, which its completion
+/// undoes; nothing is aborted in the hardware.
+TEST_F(ExecutionLoop, ARaisedQueueFinishesItsRequestAndGetsItsPriorityBack) {
+  engine.task_manager().Stall(true);
+  Boot(Job::kFlushOnly);
+  image.host().AwaitLog("aborted\n", 1s);
+  board.RunFor(1ms);
+  EXPECT_EQ(QueuePriority(engine.task_manager(), 4), 15u);
+  engine.task_manager().Stall(false);
+  image.host().AwaitLog(kDone, 1s);
+  const std::string log = image.host().log().text();
+  EXPECT_THAT(log, HasSubstr("request 0 event 1 starts 4 ends 4\n"));
+  EXPECT_THAT(log, HasSubstr("output right 1, aborts of kind 0 0 kind 1 0\n"));
+  EXPECT_EQ(QueuePriority(engine.task_manager(), 4), 5u);
+  EXPECT_EQ(engine.task_manager().aborts(4), 0u);
+}
+
+/// A job's request beside another job's on one queue is left to finish at the flush priority; when
+/// the other one is done, the next abort aborts the queue, which also ends the first abort.
+TEST_F(ExecutionLoop, ASecondAbortOfAFlushedQueueAbortsItInTheHardware) {
+  engine.task_manager().Stall(true);
+  engine.task_manager().SetTdTime(1ms);
+  Boot(Job::kAbortTwice);
+  image.host().AwaitLog("first abort", 1s);
+  EXPECT_THAT(image.host().log().text(), HasSubstr("first abort: kind 0 1 kind 1 0\n"));
+  EXPECT_EQ(QueuePriority(engine.task_manager(), 4), 15u);
+  EXPECT_EQ(engine.task_manager().aborts(4), 0u);
+  engine.task_manager().Stall(false);
+  image.host().AwaitLog(kDone, 1s);
+  const std::string log = image.host().log().text();
+  EXPECT_THAT(log, HasSubstr("request 0 event 1 starts 4 ends 4\n"));
+  EXPECT_THAT(log, testing::ContainsRegex("request 1 event 2 starts [0-3] ends [0-3]\n"));
+  EXPECT_THAT(log, HasSubstr("second abort: kind 0 1 kind 1 1\n"));
+  EXPECT_THAT(log, Not(HasSubstr("ASSERT")));
+  EXPECT_EQ(engine.task_manager().aborts(4), 1u);
+  EXPECT_EQ(QueuePriority(engine.task_manager(), 4), 5u);
+}
+
+/// The time code's two halves are read apart: a carry between the reads must not show.
+TEST_F(ExecutionLoop, TheTimeCodeIsReadWholeAcrossACarry) {
+  engine.SetTimeCode(0xFFFF'FFF0);  // Each carry below then moves the code back a little only.
+  Boot(Job::kTimeCode);
+  image.host().AwaitLog("sampling\n", 1s);
+  for (int carry = 0; carry < 32; ++carry) {
+    engine.SetTimeCode(0xFFFF'FFF0);
+    board.RunFor(20us);
+  }
+  image.host().AwaitLog("torn samples", 1s);
+  EXPECT_THAT(image.host().log().text(), HasSubstr("torn samples 0, carries 32\n"));
 }
 
 }  // namespace
