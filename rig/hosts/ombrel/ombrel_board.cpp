@@ -1,6 +1,7 @@
 #include "rig/hosts/ombrel/ombrel_board.h"
 
 #include "kernel/dev/wire/interrupt_id.h"
+#include "ombrelfw/wire/engine_model.h"
 
 namespace rig::ombrel {
 
@@ -18,6 +19,13 @@ void OmbrelBoard::Boot() {
   image_.Boot();
   back_channel_.Attach();
   host().AwaitLog("[OMBREL] CTRL READY\n");
+}
+
+void OmbrelBoard::Resume() {
+  PowerManager& power = engine_.power_manager();
+  for (size_t domain = 0; domain < PowerManager::kDomains; ++domain)
+    power.Write(8 * domain, sizeof(uint32_t), ::ombrel::wire::kDomainOn);
+  image_.Resume();
 }
 
 }  // namespace rig::ombrel

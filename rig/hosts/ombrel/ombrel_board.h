@@ -24,6 +24,9 @@ class OmbrelBoard {
 
   /// Boots the image and waits until its controller is ready.
   void Boot();
+  /// Powers a suspended image on again, and with it the engine's domains, and waits until it is
+  /// back.
+  void Resume();
 
   MarloBoard& image() { return image_; }
   VrnHost& host() { return image_.host(); }

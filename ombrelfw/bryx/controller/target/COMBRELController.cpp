@@ -5,10 +5,13 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "ombrelfw/bryx/Service/PowerControlService/CPowerControlService.h"
 #include "ombrelfw/bryx/common/Debug/CDebugUtility.h"
 #include "ombrelfw/bryx/common/Debug/CTraceBuffer.h"
 #include "ombrelfw/bryx/common/framework/CRPCClient.h"
+#include "ombrelfw/bryx/common/misc/SysUtil.h"
 #include "ombrelfw/bryx/ombrelEngine/callManager/COmbrelCallManagerQ7.h"
+#include "ombrelfw/bryx/ombrelEngine/common/COmbrelHWState.h"
 #include "ombrelfw/bryx/ombrelEngine/exeLoop/COmbrelEngineExeLoop.h"
 #include "ombrelfw/bryx/ombrelEngine/exeLoop/COmbrelEngineExeLoopQ7.h"
 #include "ombrelfw/bryx/ombrelEngine/progManager/COmbrelProgramManagerQ7.h"
@@ -30,6 +33,7 @@ constexpr size_t kMachineRing = 32;
 constexpr int kMachineDebugLevel = 10;
 constexpr int kPoolManagerPriorityDrop = 16;
 constexpr size_t kPoolsPerStream = 20;
+constexpr uint32_t kHardwareBanks = 2, kHardwareSections = 1;
 constexpr int kEnginePriority = 12;
 constexpr uint32_t kProgramManagerDepth = 20, kProgramManagerPriority = 100;
 constexpr int kCallManagerPriority = 24;
@@ -155,12 +159,16 @@ void COMBRELController::CreateChannels() {
 void COMBRELController::CreateServices() {
   hRpc_ = new CRPCClient("RPCDaemon", this, PriorityGet(), channels_.io_t2h.manager,
                          channels_.io_t2h.index);
-  VRN_ASSERT(__null != hRpc_);                   // __null != hRpc
+  VRN_ASSERT(__null != hRpc_);  // __null != hRpc
+  pPowerControlService_ = CPowerControlService::Create(ChipIDGet(), ChipRevGet(), this);
+  VRN_ASSERT(__null != pPowerControlService_);   // __null != pPowerControlService
   VRN_ASSERT(CSignalPool::instance->Acquire());  // signalAvail == true
   rpcWaitSem_ = os::AcquireSemaphore();
   VRN_ASSERT(rpcWaitSem_ != (os::Semaphore)0);
+  pWState_ = new COmbrelHWState("hwState", this, kHardwareBanks, kHardwareSections);
+  VRN_ASSERT(__null != pWState_);  // __null != pWState
   pOmbrelExe_ =
-      COmbrelEngineExeLoop::CreateOmbrelEngine("OmbrelEngine", nullptr, kEnginePriority, nullptr);
+      COmbrelEngineExeLoop::CreateOmbrelEngine("OmbrelEngine", nullptr, kEnginePriority, pWState_);
   VRN_ASSERT(pOmbrelExe_);
   ssi::eispVrnInit();
   pProgManager_ = new COmbrelProgramManagerQ7(COmbrelProgramManagerQ7::kTag, kProgramManagerDepth,
@@ -187,6 +195,8 @@ COMBRELController::~COMBRELController() {
   ssi::eispVrnDeInit();
   delete pDMBus_;
   delete pOmbrelExe_;
+  delete pWState_;
+  delete pPowerControlService_;
   delete pTraceBuffer_;
   os::ReturnSemaphore(rpcWaitSem_);
   CSignalPool::instance->Return();
@@ -262,6 +272,8 @@ void COMBRELController::CmdQuickCallback(void* controller, int result) {
 void COMBRELController::suspendWrapper(void* controller, bool resumed) {
   if (!resumed) return;
   auto& self = *static_cast<COMBRELController*>(controller);
+  // The domains came back on with the processor: the service learns so before the loop restarts.
+  self.pPowerControlService_->Reset();
   static_cast<COmbrelEngineExeLoopQ7*>(self.pOmbrelExe_)->Reset();
 }
 

@@ -19,6 +19,8 @@ class COmbrelEngineExeLoop;
 class CRPCClient;
 class CTraceBuffer;
 class CDebugUtility;
+class CPowerControlService;
+class COmbrelHWState;
 
 namespace ombrel {
 
@@ -128,6 +130,8 @@ class COMBRELController : public CController {
   CRPCClient* hRpc_ = nullptr;
   CTraceBuffer* pTraceBuffer_ = nullptr;
   CDebugUtility* pDbg_ = nullptr;
+  CPowerControlService* pPowerControlService_ = nullptr;
+  COmbrelHWState* pWState_ = nullptr;
   COmbrelEngineExeLoop* pOmbrelExe_ = nullptr;
   COmbrelProgramManagerQ7* pProgManager_ = nullptr;
   COmbrelCallManagerQ7* pCallManager_ = nullptr;

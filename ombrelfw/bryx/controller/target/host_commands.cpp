@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ombrelfw/bryx/Service/PowerControlService/CPowerControlService.h"
 #include "ombrelfw/bryx/common/Debug/CDebugUtility.h"
 #include "ombrelfw/bryx/common/framework/CRPCClient.h"
 #include "ombrelfw/bryx/common/misc/SysUtil.h"
 #include "ombrelfw/bryx/controller/target/COMBRELController.h"
 #include "ombrelfw/bryx/ombrelEngine/callManager/COmbrelCallManagerQ7.h"
 #include "ombrelfw/bryx/ombrelEngine/exeLoop/COmbrelEngineExeLoop.h"
+#include "ombrelfw/bryx/ombrelEngine/exeLoop/COmbrelEngineExeLoopQ7.h"
 #include "ombrelfw/bryx/ombrelEngine/progManager/COmbrelProgramManagerQ7.h"
 #include "ombrelfw/wire/procedure_call.h"
 #include "vrn/link/CDMediaBusManager.h"
@@ -123,7 +125,8 @@ void COMBRELController::Dispatch(uint16_t id) {
       if (const auto* record = RecordAs<sCBryxCmdWord>()) {
         Print("[%s] CMD = %#04x [%s]\n", NameGet(), id, name);
         Print("PMU base is 0x%x\n", record->value.get());
-        Fail();  // No power-control service holds the PMU yet.
+        VRN_ASSERT(__null != pPowerControlService_);  // __null != pPC
+        pPowerControlService_->SetPMUBaseAddress(record->value.get());
         pOmbrelExe_->powerDownOmbrel();
       }
       break;
@@ -186,8 +189,9 @@ void COMBRELController::Dispatch(uint16_t id) {
       if (const auto* record = RecordAs<sCBryxCmdWord>()) {
         Print("[%s] CMD = %#04x [%s], dsid=%d\n", NameGet(), id, name, record->value.get());
         VRN_ASSERT(!isProgramLoaded_);
+        static_cast<COmbrelEngineExeLoopQ7*>(pOmbrelExe_)->updateDSID(record->value);
       }
-      break;  // The data-stream id goes to the execution loop on the engine side.
+      break;
     case CBRYX_CMD_MCACHE_SIZE_GET:
       if (auto* record = RecordAs<sCBryxCmdWord>()) {
         Print("[%s] CMD = %#04x [%s]\n", NameGet(), id, name);

@@ -111,6 +111,24 @@ bool TdHeaderFits(Bytes td, const TdPropEntry& property) {
   return !hdr4::kTDE.in(header->Hdr4) || property.len >= sizeof(ombrel_TD_HEADER_t);
 }
 
+/// Whether every register record of the TD names registers inside the register image and keeps
+/// its data words inside the TD: the engine's parser stops the firmware on the first and refuses
+/// the second, and the host's TDs must be refused before either.
+bool TdRecordsFit(Bytes td, const TdPropEntry& property) {
+  const Bytes bytes = td.subspan(property.offset, property.len);
+  const auto header = TdHeaderAt(td, property.offset);
+  size_t position = hdr4::kTDE.in(header->Hdr4) ? sizeof(ombrel_TD_HEADER_t) : kShortTdHeader;
+  while (position + sizeof(uint32_t) <= bytes.size()) {
+    const uint32_t command = *SectionRecord<Le<uint32_t>>(bytes, position);
+    const uint64_t index = td_record::kWordIndex.in(command);
+    const uint64_t words = td_record::kWordsMinusOne.in(command) + 1;
+    if (position + sizeof(uint32_t) * (1 + words) > bytes.size()) return false;
+    if (index + words > kRegisterWords) return false;
+    position += sizeof(uint32_t) * (1 + words);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool CProgramVerifier::verifyProgramSection(const Load& load, const vrn::AddressRange& window) {
@@ -179,7 +197,8 @@ bool CProgramVerifier::verifyTdSection(Bytes tdProp, Bytes td) {
   if (!count || !TableFits<TdPropEntry>(*count, tdProp.size())) return false;
   if (!OrderedWithin<TdPropEntry>(tdProp, *count, td.size(), ExtentOf)) return false;
   for (uint32_t k = 0; k < *count; ++k) {
-    if (!TdHeaderFits(td, *TdProperty(tdProp, k))) return false;
+    const TdPropEntry property = *TdProperty(tdProp, k);
+    if (!TdHeaderFits(td, property) || !TdRecordsFit(td, property)) return false;
   }
   return true;
 }

@@ -87,6 +87,12 @@ TEST_F(OmbrelImage, RefusesHostileProgramsAndStillLoadsGoodOnes) {
       {"procedure item past the section",
        [&](PlacedProgram& p) { set_u32(p.Section(p.load.procedureSection), 4, 0x8000); }},
       {"task id against the table", [&](PlacedProgram& p) { set_u32(td_entry(p, 2), 0, 7); }},
+      {"TD record past the register image",
+       [&](PlacedProgram& p) {
+         const uint32_t record = td_record::kWordIndex.with(0u, kRegisterWords - 1) |
+                                 td_record::kWordsMinusOne.with(0u, 1);
+         set_u32(p.Section(p.load.tdSection), 2 * p::kTdStride + kShortTdHeader, record);
+       }},
       {"engine mask",
        [&](PlacedProgram& p) {
          set_u32(p.Section(p.load.tdSection), 2 * p::kTdStride + 24, 0x00FF'0000);
@@ -100,8 +106,8 @@ TEST_F(OmbrelImage, RefusesHostileProgramsAndStillLoadsGoodOnes) {
   }
   const sCBryxCmdProgramLoad good = Load();
   EXPECT_EQ(good.header.status, Status::kDone);
-  // The seven refused after the window check gave their ids back, to the end of the free list.
-  EXPECT_EQ(good.mode, 7u);
+  // The eight refused after the window check gave their ids back, to the end of the free list.
+  EXPECT_EQ(good.mode, 8u);
 }
 
 TEST_F(OmbrelImage, RefusesShortAndOverlongProcedureCalls) {

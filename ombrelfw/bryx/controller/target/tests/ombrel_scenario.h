@@ -4,7 +4,9 @@
 
 #include <cstring>
 #include <functional>
+#include <vector>
 
+#include "ombrelfw/wire/back_channel.h"
 #include "rig/hosts/ombrel/ombrel_board.h"
 #include "rig/hosts/ombrel/program_image.h"
 #include "rig/testing/scenario.h"
@@ -12,6 +14,7 @@
 namespace ombrel_scenario {
 
 using namespace rig::ombrel;
+using namespace std::chrono_literals;
 
 template <typename T>
 std::span<const std::byte> Bytes(const T& record) {
@@ -47,6 +50,85 @@ class OmbrelImage : public rig::Scenario {
 
   OmbrelBoard ombrel{board, "ombrelfw"};
   rig::MarloBoard& image = ombrel.image();
+};
+
+/// Program P loaded and called through the host's commands.
+class ProgramCalls : public OmbrelImage {
+ protected:
+  struct Buffers {
+    uint32_t input, output;
+  };
+
+  uint32_t LoadP() {
+    const sCBryxCmdProgramLoad loaded = Load();
+    EXPECT_EQ(loaded.header.status, Status::kDone);
+    return loaded.mode;
+  }
+
+  uint32_t CreateProcess(uint32_t program) {
+    sCBryxCmdCreateProcess create{.header = Header(CBRYX_CMD_CREATE_PROCESS), .programId = program};
+    create = Command(create);
+    EXPECT_EQ(create.header.status, Status::kDone);
+    return create.processId;
+  }
+
+  Status Terminate(uint32_t program, uint32_t process) {
+    const sCBryxCmdTerminateProcess terminate{
+        .header = Header(CBRYX_CMD_TERMINATE_PROCESS), .programId = program, .processId = process};
+    return Command(terminate).header.status;
+  }
+
+  Status Unload(uint32_t program) {
+    return Command(sCBryxCmdWord{.header = Header(CBRYX_CMD_UNLOAD_PROGRAM), .value = program})
+        .header.status;
+  }
+
+  /// An input of `seed`'s pattern and an output that holds none of it yet.
+  Buffers Place(uint8_t seed) {
+    const Buffers buffers{image.memory().Allocate(p::kIoSize), image.memory().Allocate(p::kIoSize)};
+    std::vector<std::byte> input(p::kIoSize);
+    for (size_t i = 0; i < input.size(); ++i) input[i] = std::byte(seed + i * 13);
+    image.memory().WriteBytes(buffers.input, input);
+    image.memory().WriteBytes(buffers.output, std::vector<std::byte>(p::kIoSize));
+    return buffers;
+  }
+
+  Status Property(uint32_t id, uint32_t value) {
+    const sCBryxCmdProperty property{
+        .header = Header(CBRYX_CMD_CH_PROPERTY_WRITE), .id = id, .value = value};
+    return Command(property).header.status;
+  }
+
+  Status Call(const sCBryxCmdProcedureCall& call) {
+    const auto reply = image.host().Call("IO", Bytes(call).first(ProcedureCallSize(2)), 0);
+    return As<CommandHeader>(reply).status;
+  }
+
+  /// The program events that the host has received, in order.
+  std::vector<::ombrel::wire::ProgramEvent> Events() {
+    std::vector<::ombrel::wire::ProgramEvent> events;
+    for (const auto* record : ombrel.back_channel().RecordsOf(CBRYX_CMD_PROGRAM_EVENT)) {
+      ::ombrel::wire::ProgramEvent event{};
+      std::memcpy(&event, record->bytes.data(), sizeof event);
+      events.push_back(event);
+    }
+    return events;
+  }
+
+  void AwaitEvents(size_t count, rig::Duration timeout = 1s) {
+    board.RunUntil([&] { return Events().size() >= count; }, timeout, "program events");
+  }
+
+  /// Whether each byte of the output is the input's XOR P's weights.
+  bool OutputIsRight(const Buffers& buffers) {
+    const std::vector<std::byte> weights = ProgramP().kernel;
+    const auto input = image.memory().Bytes(buffers.input, p::kIoSize);
+    const auto output = image.memory().Bytes(buffers.output, p::kIoSize);
+    for (size_t i = 0; i < p::kIoSize; ++i) {
+      if (output[i] != (input[i] ^ weights[i])) return false;
+    }
+    return true;
+  }
 };
 
 }  // namespace ombrel_scenario
