@@ -29,7 +29,7 @@ inline constexpr uint32_t kDmaLines[] = {76, 77, 78};  ///< Data, event, error.
 inline constexpr uint64_t kSpmiBase = 0x2'4A92'0000;
 inline constexpr uint32_t kSpmiLine = 75;
 
-/// SPI chip select of the motion sensor.
-inline constexpr uint32_t kImuChipSelect = 0;
+/// SPI chip select of the motion sensor: its bus address.
+inline constexpr uint32_t kImuChipSelect = 1;
 
 }  // namespace spu::board

@@ -5,6 +5,8 @@
 #include "kernel/dev/wire/gpio.h"
 #include "kernel/dev/wire/interrupt_id.h"
 #include "zizov/wire/board.h"
+#include "zizov/wire/buses.h"
+#include "zizov/wire/imu.h"
 
 namespace rig {
 namespace {
@@ -20,9 +22,14 @@ CoprocessorLayout Layout() {
 
 }  // namespace
 
-AopBoard::AopBoard(Board& board)
-    : peripherals_(board), buses_(board), coprocessor_(board, Layout()), hub_(coprocessor_.host()) {
+AopBoard::AopBoard(Board& board, const Fitting& fitting)
+    : peripherals_(board),
+      buses_(board),
+      imu_(board, world_),
+      coprocessor_(board, Layout()),
+      hub_(coprocessor_.host()) {
   buses_.Connect(coprocessor_.wrapper());
+  if (fitting.imu) ConnectImu();
   // Each GPIO block has its groups' lines from 40 on, eight lines a block.
   for (uint32_t block = 0; block < 2; ++block) {
     for (uint32_t group = 0; group < kernel::wire::gpio::kGroupCount; ++group) {
@@ -36,6 +43,16 @@ AopBoard::AopBoard(Board& board)
   coprocessor_.loader().PatchBytes("PRNG", std::as_bytes(std::span(seed)));
   coprocessor_.loader().Patch("ECID", 0x0A0F'0000'1234'5678);
   coprocessor_.loader().Patch("NONC", board.random()());
+}
+
+/// The motion sensor's interrupt is a GPIO pin that also triggers the module's program channel.
+void AopBoard::ConnectImu() {
+  GpioController& gpio = peripherals_.gpio(spu::board::kImuInterruptBlock);
+  gpio.Connect(spu::board::kImuInterruptPin, imu_.interrupt());
+  buses_.scm(spu::board::kImuScm)
+      .ConnectTrigger(spu::board::kImuProgramChannel,
+                      gpio.peripheral_input(spu::board::kImuInterruptPin));
+  buses_.scm(spu::board::kImuScm).AttachSpi(spu::board::kImuChipSelect, imu_);
 }
 
 void AopBoard::Boot() {

@@ -7,6 +7,8 @@
 #pragma once
 
 #include "rig/devices/aop/buses.h"
+#include "rig/devices/aop/imu.h"
+#include "rig/devices/aop/motion_world.h"
 #include "rig/devices/aop/peripherals.h"
 #include "rig/hosts/aop/aop_host.h"
 #include "rig/hosts/kernel/coprocessor.h"
@@ -15,20 +17,31 @@ namespace rig {
 
 class AopBoard {
  public:
-  explicit AopBoard(Board& board);
+  struct Fitting {
+    bool imu;  ///< Without it the motion sensor's bus answers all ones.
+  };
+
+  explicit AopBoard(Board& board, const Fitting& fitting = {.imu = true});
 
   Coprocessor& coprocessor() { return coprocessor_; }
   AopPeripherals& peripherals() { return peripherals_; }
   AopBuses& buses() { return buses_; }
   KernelHost& host() { return coprocessor_.host(); }
   AopHost& hub() { return hub_; }
+  /// What the handset does; a scenario scripts it.
+  MotionWorld& world() { return world_; }
+  Imu& imu() { return imu_; }
 
   /// A cold boot, up to the end of every endpoint's handshake.
   void Boot();
 
  private:
+  void ConnectImu();
+
   AopPeripherals peripherals_;
   AopBuses buses_;
+  MotionWorld world_;
+  Imu imu_;
   Coprocessor coprocessor_;
   AopHost hub_;
 };

@@ -1,0 +1,206 @@
+#include "rig/devices/aop/imu.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <random>
+
+#include "base/bits.h"
+
+namespace rig {
+namespace {
+
+using namespace std::chrono_literals;
+
+namespace fifo_control {
+inline constexpr base::Field kWatermark{.shift = 0, .width = 6};
+inline constexpr base::Bit kEnable{6};
+}  // namespace fifo_control
+
+namespace rate {
+inline constexpr base::Field kCode{.shift = 0, .width = 4};
+inline constexpr base::Field kSelection{.shift = 4, .width = 2};
+}  // namespace rate
+
+namespace frame_flags {
+inline constexpr uint8_t kTemperature = 1 << 0, kAccel = 1 << 1, kGyro = 1 << 2;
+inline constexpr base::Field kRateTag{.shift = 4, .width = 3};
+}  // namespace frame_flags
+
+constexpr uint8_t kFrameHeader = 0x84;
+constexpr uint8_t kEmpty = 0x7F;
+constexpr uint8_t kSelectAccel = 1, kSelectBoth = 2;
+/// Sampling intervals by rate code.
+constexpr Duration kIntervals[] = {1250us, 2500us, 5000us, 10000us, 20000us};
+constexpr double kGyroRanges[] = {2000, 1000, 500, 250};  // Degrees per second, by code.
+/// A count of the gyroscope is 3997 / 65536 degrees per second at 2000.
+constexpr double kGyroCountsPerDpsAt2000 = 65536.0 / 3997;
+
+void Put16(std::span<uint8_t> out, int16_t value) {
+  out[0] = static_cast<uint8_t>(value);
+  out[1] = static_cast<uint8_t>(static_cast<uint16_t>(value) >> 8);
+}
+
+}  // namespace
+
+Imu::Imu(Board& board, const MotionWorld& world)
+    : board_(board), world_(world), sampler_(board, [this] { Sample(); }) {
+  registers_[kManufacturer] = kManufacturerCode;
+  SetIdentity(8, 0x21);
+}
+
+void Imu::SetIdentity(uint8_t device_id, uint8_t revision) {
+  registers_[kDeviceId] = device_id;
+  registers_[kRevision] = revision;
+}
+
+double Imu::CountsPerG() const {
+  const uint8_t code = registers_[kAccelRange] & 3;
+  const uint8_t id = registers_[kDeviceId];
+  const uint8_t revision = registers_[kRevision];
+  double range;
+  if (id == 8 && revision == 0x10) {
+    constexpr double kRanges[] = {26, 13, 6, 3};
+    range = kRanges[code];
+  } else if (id == 12 || revision == 0x21 || revision == 0x31) {
+    constexpr double kRanges[] = {32, 16, 8, 4};
+    range = kRanges[code];
+  } else {
+    constexpr double kRanges[] = {16, 8, 4, 2};
+    range = kRanges[code];
+  }
+  return 32768 / range;
+}
+
+double Imu::CountsPerDps() const {
+  return kGyroCountsPerDpsAt2000 * 2000 / kGyroRanges[registers_[kGyroRange] & 3];
+}
+
+std::optional<Duration> Imu::Interval() const {
+  const uint8_t word = registers_[kRate];
+  const uint32_t code = rate::kCode.in(word);
+  if (rate::kSelection.in(word) == 0 || code >= std::size(kIntervals)) return std::nullopt;
+  return kIntervals[code];
+}
+
+bool Imu::AccelSelected() const {
+  const uint32_t selection = rate::kSelection.in(registers_[kRate]);
+  return selection == kSelectAccel || selection == kSelectBoth;
+}
+
+void Imu::Select() { phase_ = Phase::kAddress; }
+
+void Imu::Deselect() {
+  phase_ = Phase::kAddress;
+  UpdateInterrupt();
+}
+
+uint8_t Imu::Exchange(uint8_t byte) {
+  switch (phase_) {
+    case Phase::kAddress:
+      address_ = byte & 0x7F;
+      phase_ = Phase::kFirstData;
+      return 0;
+    case Phase::kFirstData:
+      if (byte != 0xFF) {
+        phase_ = Phase::kWrite;
+        WriteRegister(address_++, byte);
+        return 0;
+      }
+      phase_ = Phase::kRead;
+      [[fallthrough]];
+    case Phase::kRead:
+      return address_ == kFifoData ? ReadFifo() : ReadRegister(address_++);
+    case Phase::kWrite:
+      WriteRegister(address_++, byte);
+      return 0;
+  }
+  return 0;
+}
+
+uint8_t Imu::ReadRegister(uint8_t address) { return registers_[address & 0x7F]; }
+
+void Imu::WriteRegister(uint8_t address, uint8_t value) {
+  address &= 0x7F;
+  if (address <= kRevision) return;  // Read only.
+  registers_[address] = value;
+  if (address == kFifoControl && !fifo_control::kEnable.in(value)) {
+    fifo_.clear();
+    read_offset_ = kFrameBytes;
+  }
+  if (address == kRate) Reschedule();
+  UpdateInterrupt();
+}
+
+/// A frame is taken whole as its first byte is read; an empty FIFO gives empty frames.
+uint8_t Imu::ReadFifo() {
+  if (read_offset_ >= kFrameBytes) {
+    reading_.fill(0);
+    reading_[0] = reading_[1] = kEmpty;
+    if (!fifo_.empty()) {
+      reading_ = fifo_.front();
+      fifo_.pop_front();
+    }
+    read_offset_ = 0;
+  }
+  return reading_[read_offset_++];
+}
+
+void Imu::Reschedule() {
+  const std::optional<Duration> interval = Interval();
+  if (interval == interval_) return;
+  interval_ = interval;
+  if (interval) {
+    sampler_.StartPeriodic(*interval);
+  } else {
+    sampler_.Stop();
+  }
+}
+
+void Imu::Sample() {
+  if (!fifo_control::kEnable.in(registers_[kFifoControl])) return;
+  ++frames_;
+  if (fifo_.size() >= kFifoFrames) {
+    ++overflows_;
+    return;
+  }
+  fifo_.push_back(MakeFrame());
+  UpdateInterrupt();
+}
+
+Imu::Frame Imu::MakeFrame() {
+  const MotionWorld::Truth truth = world_.At(board_.now());
+  Frame frame{};
+  frame[0] = kFrameHeader;
+  const bool gyro = rate::kSelection.in(registers_[kRate]) == kSelectBoth;
+  frame[1] = frame_flags::kTemperature | (AccelSelected() ? frame_flags::kAccel : 0) |
+             (gyro ? frame_flags::kGyro : 0) |
+             static_cast<uint8_t>(frame_flags::kRateTag.of(rate::kCode.in(registers_[kRate])));
+  Put16(std::span(frame).subspan(6, 2), Quantise(celsius_ - 25, 512, 0));
+  for (size_t axis = 0; axis < 3; ++axis) {
+    if (AccelSelected()) {
+      Put16(std::span(frame).subspan(8 + 2 * axis, 2),
+            Quantise(truth.specific_force[axis], CountsPerG(), noise_.accel_g));
+    }
+    if (gyro) {
+      Put16(std::span(frame).subspan(14 + 2 * axis, 2),
+            Quantise(truth.rate[axis] + gyro_bias_[axis], CountsPerDps(), noise_.gyro_dps));
+    }
+  }
+  return frame;
+}
+
+int16_t Imu::Quantise(double value, double counts_per_unit, double sigma) {
+  if (sigma > 0) value += std::normal_distribution<double>(0, sigma)(board_.random());
+  const double counts = std::round(value * counts_per_unit);
+  return static_cast<int16_t>(std::clamp(counts, -32768.0, 32767.0));
+}
+
+void Imu::UpdateInterrupt() {
+  const uint32_t watermark = fifo_control::kWatermark.in(registers_[kFifoControl]);
+  // The line waits for a transaction's end, so that a read in progress is not interrupted.
+  if (phase_ != Phase::kAddress) return;
+  interrupt_.Set(watermark != 0 && fifo_.size() >= watermark);
+}
+
+}  // namespace rig
