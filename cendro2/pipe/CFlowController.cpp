@@ -1,7 +1,7 @@
 #include "cendro2/pipe/CFlowController.h"
 
 #include "cendro2/avc/CAVCController.h"
-#include "cendro2/flow/CStageController.h"
+#include "cendro2/hevc/CHEVCController.h"
 #include "cendro2/pipe/CCENDROPipeMcpuController.h"
 #include "cendro2/wire/encoder_registers.h"
 #include "vrn/core/CLogger.h"
@@ -11,12 +11,11 @@ namespace cendro {
 
 CCENDROControllerBase* CFlowController::ControllerCreate(const char* name, int priority,
                                                          uint32_t codec) {
-  // The HEVC controller takes the stage controller's place in its turn.
   switch (codec) {
     case wire::kCodecH264:
       return new CAVCController(name, this, priority, verbose());
     case wire::kCodecHevc:
-      return new CStageController(name, this, priority, verbose(), codec);
+      return new CHEVCController(name, this, priority, verbose());
     default:
       return nullptr;
   }

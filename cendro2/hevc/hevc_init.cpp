@@ -1,0 +1,184 @@
+// INIT of an HEVC client: the client's records and options, the parameter sets in the host's
+// header buffer, the visible area, the default slice map and the register words of the pictures.
+#include <algorithm>
+
+#include "cendro2/bitstream/HEVC_PPS.h"
+#include "cendro2/bitstream/HEVC_RPS.h"
+#include "cendro2/bitstream/HEVC_SPS.h"
+#include "cendro2/bitstream/HEVC_VPS.h"
+#include "cendro2/bitstream/hevc_scaling_lists.h"
+#include "cendro2/hevc/CHEVCController.h"
+#include "cendro2/hevc/hevc_geometry.h"
+#include "cendro2/wire/video_params.h"
+#include "vrn/core/CLogger.h"
+
+namespace cendro {
+namespace {
+
+#define VP(field) offsetof(wire::CENDRO_VIDEO_PARAMS, field)
+
+constexpr uint32_t kDefaultWidth = 640;
+constexpr uint32_t kDefaultHeight = 480;
+constexpr uint32_t kDefaultQp = 26;
+/// The block sizes that the encoder codes with: 8..32 coding blocks, 4..32 transforms.
+constexpr uint32_t kSpsBlockSizeWord = 0x1C80;
+/// The picture sizes, in 16-pixel rows, from which the default slice map uses taller slices.
+constexpr uint32_t kTallPicture = 135, kMediumPicture = 68;
+
+}  // namespace
+
+void CHEVCController::SetDefaultParameters() {
+  if (defaults_set_) return;
+  CLogger::Print("+ CCENDROCommonController::SetDefaultParameters\n");
+  enc_ = {};
+  enc_.codec_type = wire::kCodecHevc;
+  enc_.width = kDefaultWidth;
+  enc_.height = kDefaultHeight;
+  enc_.chroma_format_idc = 1;
+  enc_.bit_depth = 8;
+  enc_.init_qp = {kDefaultQp, kDefaultQp, kDefaultQp};
+  enc_.qp = {kDefaultQp, kDefaultQp};
+  enc_.mode_8x8_transform = 2;
+  defaults_set_ = true;
+  CLogger::Print("- CHEVCController::SetDefaultParameters\n");
+}
+
+int CHEVCController::InitEncodingParameters(void* argument) {
+  CLogger::Print(" + CHEVCController::InitEncodingParameters\n");
+  init_ = static_cast<InitRecord*>(argument);
+  if (init_->video == nullptr) {
+    CLogger::Log("NULL video context!!!\n");
+    return wire::kInvalidParameters;
+  }
+  enc_.encoder_id = init_->encoder_id;
+  enc_.mcpu_enable = init_->mcpu_enable;
+  enc_.mcpu_direct_start = init_->mcpu_direct_start;
+  CopyVideoParameters();
+  if (const uint32_t status = WriteParameterSets(); status != wire::kDone) return status;
+  crop_ = CropInfoOf(records_->sps);
+  enc_.visible_width_in_mbs = crop_.mb_width;
+  enc_.visible_height_in_mbs = crop_.mb_height;
+  CLogger::Print(
+      "clipCropDebug: spsWidthHeight %d,%d spsCropRightBottom %d,%d validMBWidthHeight %d,%d "
+      "originalMBWidthHeight %d,%d\n",
+      records_->sps.pic_width_in_luma_samples, records_->sps.pic_height_in_luma_samples,
+      records_->sps.ConfWindowParams.offsets.right, records_->sps.ConfWindowParams.offsets.bottom,
+      crop_.mb_width, crop_.mb_height, records_->sps.pic_width_in_luma_samples >> 4,
+      records_->sps.pic_height_in_luma_samples >> 4);
+  PrepareRegisterImages();
+  if (default_slice_map_) BuildDefaultSliceMap();
+  CLogger::Print(" - CHEVCController::InitEncodingParameters\n");
+  return wire::kDone;
+}
+
+void CHEVCController::CopyVideoParameters() {
+  if (!records_) records_ = std::make_unique<HevcParameterRecords>();
+  std::memcpy(&records_->vps, init_->video + VP(codec.hevc.VPSparams), sizeof records_->vps);
+  std::memcpy(&records_->sps, init_->video + VP(codec.hevc.SPSparams), sizeof records_->sps);
+  std::memcpy(&records_->pps, init_->video + VP(codec.hevc.PPSParams), sizeof records_->pps);
+  std::memcpy(&records_->rps, init_->video + VP(codec.hevc.RPSparams), sizeof records_->rps);
+  const HEVC_SEQUENCE_HEADER_PARAMS& sps = records_->sps;
+  enc_.width = Video<uint32_t>(VP(ui32Width));
+  enc_.height = Video<uint32_t>(VP(ui32Height));
+  enc_.verbose = Video<uint32_t>(VP(verbose));
+  enc_.rate_control_flag = Video<uint32_t>(VP(ui32RCFlag));
+  idr_period_ = Video<uint32_t>(VP(rc.ui32IdrPeriod));
+  header_buffer_ = Video<uint32_t>(VP(header_buffer));
+  header_buffer_size_ = Video<uint32_t>(VP(header_buffer_size));
+  lrme_enabled_ = Video<uint8_t>(VP(bLrmeEnabled)) != 0;
+  second_engine_ = Video<uint8_t>(VP(second_engine)) != 0;
+  default_slice_map_ = Video<uint8_t>(VP(default_slice_map)) != 0;
+  large_all_intra_ = idr_period_ == 1 && (enc_.width > 4096 || enc_.height > 4096);
+  enc_.chroma_format_idc = sps.chroma_format_idc;
+  enc_.separate_colour_plane_flag = sps.separate_colour_plane_flag;
+  // Sixteen-pixel units of a picture coded in 32-pixel rows: always even.
+  enc_.pic_width_in_mbs = ((sps.pic_width_in_luma_samples + 31) >> 4) & ~1u;
+  enc_.pic_height_in_mbs = ((sps.pic_height_in_luma_samples + 31) >> 4) & ~1u;
+  enc_.bit_depth = sps.bit_depth_luma_minus8 != 0 ? 10 : 8;
+  max_poc_lsb_ = 1u << std::min<uint32_t>(sps.log2_max_pic_order_cnt_lsb_minus4 + 4, 16);
+  const uint32_t b_frames = Video<uint32_t>(VP(BFrames));
+  reference_sets_.Configure({.gop_m = b_frames + 1, .max_poc_lsb = max_poc_lsb_});
+  poc_msb_ = last_poc_lsb_ = current_poc_ = 0;
+}
+
+uint32_t CHEVCController::WriteParameterSets() {
+  HEVC_SEQUENCE_HEADER_PARAMS& sps = records_->sps;
+  HEVC_PICTURE_HEADER_PARAMS& pps = records_->pps;
+  const bool sps_flag = sps.bFWCreatesHeader != 0, pps_flag = pps.bFWCreatesHeader != 0;
+  if (sps_flag != pps_flag) return wire::kInvalidParameters;
+  if (sps_flag) {
+    header_bits_.restWriteBits(true);
+    if (!HEVC_VPS(records_->vps, header_bits_).video_header_parameter_set_rbsp())
+      return wire::kInvalidParameters;
+    sps.sps_video_parameter_set_id = records_->vps.vps_video_parameter_set_id;
+    const HEVC_RPS rps(records_->rps);
+    if (!HEVC_SPS(sps, header_bits_).seq_parameter_set_rbsp(rps)) return wire::kInvalidParameters;
+    const uint32_t ids = std::min<uint32_t>(Video<uint32_t>(VP(pps_count)), wire::kPpsIds);
+    pps.pps_seq_parameter_set_id = sps.sps_seq_parameter_set_id;
+    pps.pps_pic_parameter_set_id = Video<uint32_t>(VP(pps_ids));
+    pps.pps_scaling_list_data_present_flag = 0;
+    pps.header_len = 0;
+    if (!HEVC_PPS(pps, header_bits_).pic_parameter_set_rbsp()) return wire::kInvalidParameters;
+    for (uint32_t k = 1; k < ids; ++k) {
+      pps.pps_pic_parameter_set_id = Video<uint32_t>(VP(pps_ids) + 4 * k);
+      // Further PPSs carry lists only where the SPS lets them.
+      pps.pps_scaling_list_data_present_flag = sps.scaling_list_enabled_flag;
+      if (pps.pps_scaling_list_data_present_flag) GenerateScalingListDataPPS(pps.scaling);
+      // A PPS that no longer fits the record's header area fails INIT as a small buffer would.
+      if (!HEVC_PPS(pps, header_bits_).pic_parameter_set_rbsp()) return wire::kHeaderBufferTooSmall;
+      CLogger::Print("pps 2 header_len bits = %d bytes = %d pps_pic_parameter_set_id = %d\n",
+                     pps.header_len, pps.header_len / 8, pps.pps_pic_parameter_set_id);
+    }
+  }
+  return CopyHeadersToHost();
+}
+
+uint32_t CHEVCController::CopyHeadersToHost() {
+  const HevcParameterRecords& r = *records_;
+  // The host's own headers are bounded by their records' areas before they are used.
+  const uint32_t vps_bytes = std::min<uint32_t>(r.vps.header_len / 8, sizeof r.vps.header);
+  const uint32_t sps_bytes = std::min<uint32_t>(r.sps.header_len / 8, sizeof r.sps.header);
+  const uint32_t pps_bytes = std::min<uint32_t>(r.pps.header_len / 8, sizeof r.pps.header);
+  const uint32_t needed = vps_bytes + sps_bytes + pps_bytes;
+  if (header_buffer_size_ < needed) return wire::kHeaderBufferTooSmall;
+  enc_.header_bits = 8 * needed;
+  if (needed == 0) return wire::kDone;
+  MappedMemory buffer(header_buffer_, needed);
+  if (!buffer.mapped()) return wire::kInvalidParameters;
+  std::byte* out = buffer.bytes().data();
+  std::memcpy(out, r.vps.header, vps_bytes);
+  std::memcpy(out + vps_bytes, r.sps.header, sps_bytes);
+  std::memcpy(out + vps_bytes + sps_bytes, r.pps.header, pps_bytes);
+  return wire::kDone;
+}
+
+void CHEVCController::BuildDefaultSliceMap() {
+  const uint32_t rows = enc_.pic_height_in_mbs >= kTallPicture     ? 30
+                        : enc_.pic_height_in_mbs >= kMediumPicture ? 20
+                                                                   : 10;
+  enc_.context_height_in_mb = 2 * rows;
+  for (uint32_t i = 0; i < kSliceMapRows; ++i) slice_map_[i] = static_cast<uint8_t>(i / rows);
+  CLogger::Print("default slice map: context_height_in_mb %d picHeightInMb %d\n",
+                 enc_.context_height_in_mb, enc_.pic_height_in_mbs);
+}
+
+void CHEVCController::PrepareRegisterImages() {
+  const HEVC_SEQUENCE_HEADER_PARAMS& sps = records_->sps;
+  const HEVC_PICTURE_HEADER_PARAMS& pps = records_->pps;
+  sps_word_ = (sps.chroma_format_idc & 3) | uint32_t{sps.pcm_enabled_flag} << 17 |
+              uint32_t{sps.strong_intra_smoothing_enabled_flag} << 28 | kSpsBlockSizeWord;
+  const bool qp_modulation = Video<uint8_t>(VP(bEnableQPMod)) != 0;
+  const uint32_t input_control = qp_modulation ? 1 : Video<uint8_t>(VP(bEnableMBInputCtrl));
+  pps_word_ = (static_cast<uint32_t>(pps.pps_cb_qp_offset[0]) & 0x1F) |
+              (static_cast<uint32_t>(pps.pps_cr_qp_offset[0]) & 0x1F) << 8 |
+              uint32_t{pps.constrained_intra_pred_flag} << 16 |
+              (pps.transform_skip_enabled_flag & 1u) << 17 | input_control << 18 |
+              uint32_t{pps.range.chroma_qp_offset_list_enabled_flag} << 19 |
+              (pps.diff_cu_qp_delta_depth & 3) << 20 |
+              (pps.range.diff_cu_chroma_qp_offset_depth & 3) << 22 |
+              uint32_t{pps.transquant_bypass_enabled_flag} << 24 |
+              (pps.range.chroma_qp_offset_list_len_minus1 & 7) << 28 |
+              uint32_t{pps.entropy_coding_sync_enabled_flag} << 31;
+}
+
+}  // namespace cendro
