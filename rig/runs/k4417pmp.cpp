@@ -9,6 +9,7 @@
 #include "k4417pmp/wire/message.h"
 #include "k4417pmp/wire/performance.h"
 #include "rig/devices/pmp/activity_counters.h"
+#include "rig/devices/pmp/cluster_model.h"
 #include "rig/devices/pmp/level_controller.h"
 #include "rig/hosts/pmp/pmp_board.h"
 #include "rig/runs/run.h"
@@ -44,7 +45,8 @@ struct PerformanceModels {
       : levels(board, "level controller", pw::address::kInterruptController),
         devices(board, "device counters", wp::kDeviceCounters, wp::kDeviceCountersSize),
         progress(
-            board.bus().AddStorage("level progress", wp::kDebugRegister, wp::kDebugRegisterSize)) {
+            board.bus().AddStorage("level progress", wp::kDebugRegister, wp::kDebugRegisterSize)),
+        clusters(board) {
     for (size_t i = 0; i < std::size(wp::kDramCounters); ++i)
       dram.push_back(std::make_unique<ActivityCounters>(
           board, Format("dram counters %zu", i), wp::kDramCounters[i], wp::kDramCountersSize));
@@ -66,6 +68,7 @@ struct PerformanceModels {
   ActivityCounters devices;
   Storage& progress;
   std::vector<std::unique_ptr<ActivityCounters>> dram;
+  CpuClusters clusters;
 };
 
 /// Powers VENC and plays two DRAM loads: the DCS codes that the level controller took, and how

@@ -12,6 +12,7 @@
 #include "k4417pmp/wire/addresses.h"
 #include "k4417pmp/wire/performance.h"
 #include "rig/devices/pmp/activity_counters.h"
+#include "rig/devices/pmp/cluster_model.h"
 #include "rig/devices/pmp/level_controller.h"
 #include "rig/hosts/pmp/pmp_board.h"
 #include "rig/testing/scenario.h"
@@ -58,6 +59,7 @@ class PerfScenario : public rig::Scenario {
   rig::ActivityCounters device_counters{board, "device counters", wp::kDeviceCounters,
                                         wp::kDeviceCountersSize};
   std::array<std::unique_ptr<rig::ActivityCounters>, 8> dram;
+  rig::CpuClusters clusters{board};
   rig::Storage& progress{
       board.bus().AddStorage("level progress", wp::kDebugRegister, wp::kDebugRegisterSize)};
 };
