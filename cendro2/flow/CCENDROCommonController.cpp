@@ -194,7 +194,8 @@ void CCENDROCommonController::GetFrameType(wire::CENDRO_PICMGMT_FRAMEINFO_DATA& 
       .hierarchicalNumber = 0,
       .forceNonRefP = Read<uint8_t>(update, rc::kSceneChange) != 0,
       .bitrate = Read<uint32_t>(update, rc::kBitRate),
-      .ctxIndex = Read<uint32_t>(update, rc::kPassValue) == 2 ? 1u : 0u,
+      // Pass word 1 is a look-ahead pass, which rate control keeps apart.
+      .ctxIndex = Read<uint32_t>(update, rc::kPassValue) == 1 ? 1u : 0u,
       .sceneChange = Read<uint8_t>(update, rc::kIntraBlocks) != 0,
       .restartTiming = Read<uint8_t>(update, rc::kResetRequest) != 0,
   };
@@ -207,7 +208,8 @@ void CCENDROCommonController::GetFrameType(wire::CENDRO_PICMGMT_FRAMEINFO_DATA& 
     rate_control_->updatePTS(info);
   }
   if (frame_type_ != nullptr) {
-    frame_type_->SelectContext(info.ctxIndex);
+    // Pass word 2 selects the decision's second set of parameters.
+    frame_type_->SelectContext(Read<uint32_t>(update, rc::kPassValue) == 2 ? 1u : 0u);
     if (frame.time_stamp != 0 && rate_control_ != nullptr)
       frame_type_->UpdateFpsAndDuration(rate_control_->getFpsAndDuration().duration);
     const FrameDecision decision = frame_type_->FrameType(info);

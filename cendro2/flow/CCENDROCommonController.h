@@ -11,6 +11,7 @@
 #include "cendro2/flow/CCENDROControllerBase.h"
 #include "cendro2/flow/MappedMemory.h"
 #include "cendro2/ratecontrol/RateController.h"
+#include "cendro2/wire/common_params.h"
 #include "hal/registers.h"
 
 namespace cendro {
@@ -50,6 +51,11 @@ class CCENDROCommonController : public CCENDROControllerBase {
   /// Per-QP thresholds: table A of 16 entries and table B of 8, from row `row` (at most 8).
   static void generateQpLut(uint32_t scale, std::array<int32_t, 16>& a, std::array<uint32_t, 8>& b,
                             uint32_t row, uint32_t count_a, uint32_t count_b);
+  /// The blocks of the count bitmap, within the column mask, whose two-bit counter passes the
+  /// counting mode (1: not 0, 2: upper bit set, 3: both bits set); 0 for any other mode.
+  static uint32_t CalcAccumCPB0CntNMbs(const sCommonParams& parameters);
+  /// Whether the frame of the current pipe context collects per-MB luma-variance statistics.
+  static bool IsPerMbStatsLumaVarEnForCurFrame(const sCommonParams& parameters, bool force);
   /// Chroma samples a macroblock a component; 0 for 4:0:0, separate planes or unknown formats.
   static uint32_t MBChromaStride(uint32_t chroma_format_idc, uint32_t separate_colour_plane_flag);
 

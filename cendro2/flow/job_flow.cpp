@@ -254,7 +254,8 @@ int CFlowControllerBase::StartPipeEvent() {
   job->context_id = job->pipe_context_id = context_id_[kPipe];
   job->same_client = static_cast<int32_t>(index) == last_pipe_client_index_;
   last_pipe_client_index_ = static_cast<int32_t>(index);
-  (void)clients_[index].controller->StartPipe(job, -1);
+  // A frame that the controller refuses runs nothing on the block: its stage ends here.
+  if (clients_[index].controller->StartPipe(job, -1) != 0) Post(kPipe, kEventDone);
   clients_[index].pipe_stats_seen = 0;
   Print("- CFlowControllerBase::StartPipeEvent\n");
   return 0;
@@ -271,7 +272,7 @@ int CFlowControllerBase::StartTranscodeEvent() {
   }
   context_id_[kTranscode] ^= 1;
   job->context_id = context_id_[kTranscode];
-  (void)clients_[index].controller->StartTranscode(job, -1);
+  if (clients_[index].controller->StartTranscode(job, -1) != 0) Post(kTranscode, kEventDone);
   clients_[index].transcode_stats_seen = 0;
   Print("- CFlowControllerBase::StartTranscodeEvent\n");
   return 0;

@@ -1,5 +1,6 @@
 #include "cendro2/pipe/CFlowController.h"
 
+#include "cendro2/avc/CAVCController.h"
 #include "cendro2/flow/CStageController.h"
 #include "cendro2/pipe/CCENDROPipeMcpuController.h"
 #include "cendro2/wire/encoder_registers.h"
@@ -10,9 +11,10 @@ namespace cendro {
 
 CCENDROControllerBase* CFlowController::ControllerCreate(const char* name, int priority,
                                                          uint32_t codec) {
-  // The H.264 and HEVC controllers take the stage controller's place, codec by codec.
+  // The HEVC controller takes the stage controller's place in its turn.
   switch (codec) {
     case wire::kCodecH264:
+      return new CAVCController(name, this, priority, verbose());
     case wire::kCodecHevc:
       return new CStageController(name, this, priority, verbose(), codec);
     default:

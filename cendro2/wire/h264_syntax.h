@@ -187,7 +187,10 @@ struct H264_SLICE_HEADER_PARAMS {
   uint8_t ref_pic_list_modification_flag[kReferenceLists];
   H264ListModification list_modifications[kReferenceLists][kH264ListEntries];
   CENDRO_PRED_WEIGHT_TABLE weights;
-  std::byte reserved2[484];
+  std::byte reserved2[224];
+  /// For the pipe; not coded. The slice index of each MB row, used when `mbs_per_slice` is 0.
+  uint8_t slice_map[256];
+  uint32_t mbs_per_slice;
   /// The record is ready for this picture: code the header when the pipe starts.
   uint8_t header_requested;
   /// Output: the header from slice_type on, unescaped and padded with zeros, and its bits.
@@ -198,6 +201,8 @@ static_assert(sizeof(H264_SLICE_HEADER_PARAMS) == 2724);
 static_assert(offsetof(H264_SLICE_HEADER_PARAMS, reference_values) == 112);
 static_assert(offsetof(H264_SLICE_HEADER_PARAMS, list_modifications) == 476);
 static_assert(offsetof(H264_SLICE_HEADER_PARAMS, weights) == 884);
+static_assert(offsetof(H264_SLICE_HEADER_PARAMS, slice_map) == 1432);
+static_assert(offsetof(H264_SLICE_HEADER_PARAMS, mbs_per_slice) == 1688);
 static_assert(offsetof(H264_SLICE_HEADER_PARAMS, header_requested) == 1692);
 
 }  // namespace cendro

@@ -28,7 +28,8 @@ inline constexpr kernel::ImageConfig kKernelConfig{
     .patch_tags = k4417pmp::kPatchTags,
     // The shared region, the host's rings and the hub's page are named in 4 KiB pages.
     .mmu = {.page_shift = 12, .table_count = 24},
-    .heap = {.size = 0x40000},
+    // With the sampler on, the trace ring alone takes 0xFC01 records of 32 bytes.
+    .heap = {.size = 0x280000},
     .power = {.idle_latency = base::Micros(200), .light_idle = true},
     // The channels of the kernel, the battery and the energy hub, and the performance manager's
     // histograms, need more than the usual 16 KiB.

@@ -28,7 +28,7 @@ struct BatteryConfig;
 struct EnergyHubConfig;
 struct PmConfig;
 struct PowerMonitorConfig;
-struct SamplerConfig;
+struct sampler_config;
 struct pmu_telemetry_config;
 
 namespace window_address {
@@ -95,7 +95,7 @@ struct Platform {
   const PmConfig* performance_manager = nullptr;
   const PowerMonitorConfig* power_monitor = nullptr;
   const pmu_telemetry_config* telemetry = nullptr;
-  const SamplerConfig* sampler = nullptr;
+  const sampler_config* sampler = nullptr;
   const BatteryConfig* battery = nullptr;
   /// Lines of the interrupt-controller variant are routed with 1 << this.
   uint8_t routing_line = 6;

@@ -33,6 +33,8 @@ inline constexpr kernel::Patch<uint32_t> kEnergySource{"NRGS", 1};
 inline constexpr kernel::Patch<uint32_t> kSamplingMask{"SMSK", 0xFFFFFFFF};
 inline constexpr kernel::Patch<uint32_t> kCounterMask{"CMSK", 0xFFFFFFFF};
 inline constexpr kernel::Patch<uint32_t> kPerformanceNumber{"PNRB", 0};
+/// The Dialog PMU's test-mode unlock sequence, first byte lowest; the board's, with no default.
+inline constexpr kernel::Patch<uint32_t> kDialogUnlock{"DUNL", 0};
 }  // namespace setting
 
 /// For the kernel configuration: every entry that the image adds to the patch area.
@@ -55,6 +57,7 @@ inline constexpr kernel::PatchTag kPatchTags[] = {
     setting::kSamplingMask,
     setting::kCounterMask,
     setting::kPerformanceNumber,
+    setting::kDialogUnlock,
 };
 
 /// The switches in force, after the start-up's consistency rules.

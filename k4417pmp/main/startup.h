@@ -14,5 +14,7 @@ uint32_t TraceRecords(uint32_t capacity, uint32_t limit, bool sampler_on);
 
 /// Builds the kernel's run-time state on the platform and returns as thread "main".
 [[nodiscard]] MRL_status Startup(const Platform& platform);
+/// The image on `platform`, from the start-up to "PMP started"; never returns.
+[[noreturn]] void RunImage(const Platform& platform);
 
 }  // namespace k4417pmp

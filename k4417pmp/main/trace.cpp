@@ -10,12 +10,17 @@ namespace k4417pmp {
 namespace {
 
 constinit mrl_report_fifo* trace_fifo = nullptr;
+constinit mrl_report_fifo* report_fifo = nullptr;
 
 }  // namespace
 
 void TraceUseFifo(mrl_report_fifo* fifo) { trace_fifo = fifo; }
 
 mrl_report_fifo* TraceFifo() { return trace_fifo; }
+
+void ReportFifoStarted(mrl_report_fifo* fifo) { report_fifo = fifo; }
+
+mrl_report_fifo* ReportFifo() { return report_fifo; }
 
 void TraceWriter::Emit(uint32_t code, const std::array<uint32_t, 4>& words,
                        uint32_t first_fifo_code) {

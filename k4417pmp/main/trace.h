@@ -34,6 +34,9 @@ static_assert(sizeof(FifoTraceRecord) == 32);
 void TraceUseFifo(mrl_report_fifo* fifo);
 /// Null while the traces go to the ring.
 mrl_report_fifo* TraceFifo();
+/// The report FIFO once the set-up has started it, for the power reports; null before.
+void ReportFifoStarted(mrl_report_fifo* fifo);
+mrl_report_fifo* ReportFifo();
 
 class TraceWriter {
  public:

@@ -98,4 +98,37 @@ struct DebugEvent {
 };
 static_assert(sizeof(DebugEvent) == 40);
 
+/// A file operation of the host's file service (0x7000). The firmware sends the first 196 bytes;
+/// the argument area behind them, in the same buffer, is what descriptor 0 points at.
+struct FileOperation {
+  enum Operation : uint32_t { kInformation = 4, kRead = 5, kWrite = 6 };
+  static constexpr size_t kSentSize = 196;
+  static constexpr size_t kMaxName = 128;
+
+  BackChannelHeader header;
+  Le<uint32_t> one;
+  Le<Operation> operation;
+  std::byte unwritten16[48];
+  Le<uint32_t> descriptor_count;  ///< 1 for information, 2 for read and write.
+  Le<uint64_t> argument_address;  ///< Of `name`, in this buffer.
+  Le<uint32_t> argument_length;
+  Le<uint32_t> zero80;
+  Le<uint32_t> data_address;  ///< Read and write: the data buffer.
+  Le<uint32_t> zero88;
+  Le<uint32_t> data_length;
+  Le<uint32_t> zero96;
+  std::byte unwritten100[96];
+  // The argument area.
+  char name[kMaxName];  ///< Not terminated.
+  Le<uint32_t> name_length;
+  /// Information: the host writes the file's length here. Read: the offset. Write: the length.
+  Le<uint32_t> word328;
+  /// Read: the buffer's size. Write: 1 appends.
+  Le<uint32_t> word332;
+};
+static_assert(sizeof(FileOperation) == kBackChannelBuffer && offsetof(FileOperation, name) == 196 &&
+              offsetof(FileOperation, argument_address) == 68 &&
+              offsetof(FileOperation, data_length) == 92 &&
+              offsetof(FileOperation, word328) == 328);
+
 }  // namespace ombrel::wire

@@ -14,6 +14,8 @@
 
 namespace ombrel::wire {
 
+using base::Le;
+
 struct ombrel_TD_HEADER_t {
   Le<uint32_t> Hdr0;
   Le<uint32_t> Hdr1;

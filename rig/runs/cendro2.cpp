@@ -1,12 +1,17 @@
 // Boots the video encoder's image, configures an H.264 and an HEVC client, and runs their frames
 // through the three stages of the encoder block, holding every completion against what the host
-// asked for and the block's own counts. Leaves the log behind.
+// asked for and the block's own counts. The H.264 stream must decode, by ffmpeg, to its source.
+// Leaves the log, out.h264 and source.yuv (planar 4:2:0) behind.
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <span>
 
+#include "rig/hosts/cendro2/avc_stream.h"
 #include "rig/hosts/cendro2/encoder_board.h"
 #include "rig/hosts/cendro2/encoder_client.h"
+#include "rig/hosts/cendro2/test_picture.h"
+#include "rig/hosts/ffmpeg/ffmpeg.h"
 #include "rig/runs/run.h"
 
 namespace rig {
@@ -17,7 +22,11 @@ using Completion = EncoderClient::Completion;
 
 constexpr uint32_t kAvcClient = 0x41, kHevcClient = 0x48;
 constexpr uint32_t kFrames = 12;
-constexpr uint32_t kIdr = 3, kP = 1;
+constexpr uint32_t kIdr = 3, kP = 1, kFirmwareDecides = 5;
+
+std::vector<uint8_t> MovingBox(const AvcStream& stream, uint32_t number) {
+  return rig::MovingBox(stream.settings().width, stream.settings().height, number);
+}
 
 /// The client's ENCODE completions: frame order, and how many were not `status`.
 struct EncodeResult {
@@ -43,7 +52,7 @@ void Boot(Run& run, EncoderBoard& board) {
   run.Check("boot and host handshake", Format("%zu host channels", channels), channels == 7);
 }
 
-void Configure(Run& run, EncoderClient& client) {
+void Configure(Run& run, EncoderClient& client, const AvcStream& avc) {
   wire::ConfigCommand config{};
   config.mcpu_direct_start = 0;
   config.mcpu = 1;
@@ -60,7 +69,7 @@ void Configure(Run& run, EncoderClient& client) {
                 first.status == wire::kDone && second.plane_number == started &&
                 second.code == wire::kStartDone && second.status == wire::kDone);
 
-  client.Init(kAvcClient, wire::kCodecH264);
+  client.Init(kAvcClient, wire::kCodecH264, avc.VideoParameters());
   client.Init(kHevcClient, wire::kCodecHevc);
   client.AwaitCompletions(4);
   const bool both = std::all_of(
@@ -69,24 +78,34 @@ void Configure(Run& run, EncoderClient& client) {
   run.Check("INIT both codecs", both ? "two 0x0e04, done" : "wrong completions", both);
 }
 
-void EncodeBoth(Run& run, EncoderBoard& board, EncoderClient& client) {
+void EncodeBoth(Run& run, EncoderBoard& board, EncoderClient& client, AvcStream& avc,
+                std::vector<uint8_t>& source) {
   std::map<uint32_t, std::vector<uint32_t>> sent;
   const size_t before = client.completions().size();
   // At most five frames of a client are held at once: send in fours.
   for (uint32_t frame = 0; frame < kFrames; frame += 4) {
     for (uint32_t n = frame; n < frame + 4; ++n) {
-      sent[kAvcClient].push_back(client.Encode(kAvcClient, wire::kCodecH264, n, n ? kP : kIdr));
+      const std::vector<uint8_t> picture = MovingBox(avc, n);
+      source.insert(source.end(), picture.begin(), picture.end());
+      sent[kAvcClient].push_back(client.Encode(kAvcClient, wire::kCodecH264,
+                                               avc.EncodeRecord(n, picture, kFirmwareDecides)));
       sent[kHevcClient].push_back(client.Encode(kHevcClient, wire::kCodecHevc, n, n ? kP : kIdr));
     }
     client.AwaitCompletions(before + 2 * (frame + 4), 2s);
+    // Each coded buffer is taken again five frames later: collect the frames as they end.
+    for (const uint32_t plane : std::span(sent[kAvcClient]).subspan(frame, 4)) {
+      const auto completions = client.For(plane);
+      if (completions.size() == 1 && completions[0].status == wire::kDone)
+        avc.Collect(client.AreaOf(plane));
+    }
   }
-  const EncodeResult avc = EncodesOf(client, kAvcClient, wire::kDone, before);
+  const EncodeResult avc_done = EncodesOf(client, kAvcClient, wire::kDone, before);
   const EncodeResult hevc = EncodesOf(client, kHevcClient, wire::kDone, before);
-  const bool in_order = avc.planes == sent[kAvcClient] && hevc.planes == sent[kHevcClient];
+  const bool in_order = avc_done.planes == sent[kAvcClient] && hevc.planes == sent[kHevcClient];
   run.Check(Format("ENCODE %u frames each", kFrames),
-            Format("%zu + %zu completions, in order %s", avc.planes.size(), hevc.planes.size(),
+            Format("%zu + %zu completions, in order %s", avc_done.planes.size(), hevc.planes.size(),
                    in_order ? "yes" : "no"),
-            in_order && avc.others == 0 && hevc.others == 0);
+            in_order && avc_done.others == 0 && hevc.others == 0);
 
   const EncoderBlock::Counts& counts = board.encoder().counts();
   run.Check(
@@ -115,10 +134,29 @@ void CompleteRun(Run& run, EncoderClient& client) {
                 answer.frame_number == kFrames - 1 && answer.status == wire::kDone);
 }
 
-void TranscoderError(Run& run, EncoderBoard& board, EncoderClient& client) {
+void Decode(Run& run, const AvcStream& avc, const std::vector<uint8_t>& source) {
+  const std::vector<uint8_t> stream = avc.Stream();
+  std::ofstream(run.OutputPath("out.h264"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(stream.data()),
+             static_cast<std::streamsize>(stream.size()));
+  std::ofstream(run.OutputPath("source.yuv"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(source.data()),
+             static_cast<std::streamsize>(source.size()));
+  const std::vector<uint8_t> decoded = ffmpeg::Decode(ffmpeg::Codec::kH264, stream);
+  size_t differing = 0;
+  for (size_t i = 0; i < std::min(decoded.size(), source.size()); ++i)
+    differing += decoded[i] != source[i];
+  run.Check("H.264 decodes to its source",
+            Format("%zu bytes, %zu of %zu frames, %zu samples differ", stream.size(),
+                   decoded.size() / avc.frame_size(), source.size() / avc.frame_size(), differing),
+            decoded.size() == source.size() && differing == 0);
+}
+
+void TranscoderError(Run& run, EncoderBoard& board, EncoderClient& client, AvcStream& avc) {
   const size_t before = client.completions().size();
   board.encoder().FailNextTranscode();
-  const uint32_t failed = client.Encode(kAvcClient, wire::kCodecH264, kFrames, kP);
+  const uint32_t failed = client.Encode(kAvcClient, wire::kCodecH264,
+                                        avc.EncodeRecord(kFrames, MovingBox(avc, kFrames), kP));
   client.AwaitCompletions(before + 1);
   const uint32_t other = client.Encode(kHevcClient, wire::kCodecHevc, kFrames, kP);
   client.AwaitCompletions(before + 2);
@@ -129,7 +167,7 @@ void TranscoderError(Run& run, EncoderBoard& board, EncoderClient& client) {
                 second[0].status == wire::kDone);
 }
 
-void BadRequests(Run& run, EncoderClient& client) {
+void BadRequests(Run& run, EncoderClient& client, AvcStream& avc) {
   const size_t before = client.completions().size();
   const uint32_t stranger = client.Encode(99, wire::kCodecH264, 0, kIdr);
   const uint32_t wrong_codec = client.Encode(kAvcClient, wire::kCodecHevc, 0, kIdr);
@@ -137,7 +175,9 @@ void BadRequests(Run& run, EncoderClient& client) {
   // Six at once, where five can be held.
   std::vector<uint32_t> burst;
   for (uint32_t n = 0; n < 6; ++n)
-    burst.push_back(client.Encode(kAvcClient, wire::kCodecH264, kFrames + 1 + n, kP));
+    burst.push_back(
+        client.Encode(kAvcClient, wire::kCodecH264,
+                      avc.EncodeRecord(kFrames + 1 + n, MovingBox(avc, kFrames + 1 + n), kP)));
   client.AwaitCompletions(before + 8);
   const auto status_of = [&](uint32_t plane) {
     const auto found = client.For(plane);
@@ -198,11 +238,14 @@ void Job(Run& run) {
   EncoderBoard board(run.board());
   Boot(run, board);
   EncoderClient client(board.host());
-  Configure(run, client);
-  EncodeBoth(run, board, client);
+  AvcStream avc(board.memory(), {});
+  std::vector<uint8_t> source;
+  Configure(run, client, avc);
+  EncodeBoth(run, board, client, avc, source);
+  Decode(run, avc, source);
   CompleteRun(run, client);
-  TranscoderError(run, board, client);
-  BadRequests(run, client);
+  TranscoderError(run, board, client, avc);
+  BadRequests(run, client, avc);
   FlushAndStop(run, client);
   std::ofstream(run.OutputPath("log.txt")) << board.host().log().text();
 }

@@ -1,6 +1,9 @@
-// Boots the power-management image, hands it the shared region as the host's driver does, and
-// checks what it publishes against the board's models.
+// Boots the power-management image, hands it the shared region as the host's driver does, plays a
+// changing load on a rail and on the battery, and holds the energy that the firmware accounted
+// against the PMU model's truth, integrated here apart from the firmware. Then it plays DRAM
+// traffic and holds the levels that the performance manager chose against the level controller's.
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -17,24 +20,105 @@
 namespace rig {
 namespace {
 
+using namespace std::chrono_literals;
 namespace pw = k4417pmp::wire;
 
-void Boot(Run& run, PmpBoard& pmp, uint64_t& hub_page) {
-  pmp.Boot();
-  const uint64_t answer = pmp.pmp().SetUp();
-  hub_page = pw::kHubPage.in(answer);
-  const bool right = pw::SubtypeOf(answer) == uint8_t(pw::SystemSubtype::kSetUpDone) &&
-                     hub_page != 0 && pmp.hub_publish().Peek32(0) == hub_page;
-  run.Check("boot, hello and set-up",
-            Format("hub page 0x%llx, published 0x%x", static_cast<unsigned long long>(hub_page),
-                   pmp.hub_publish().Peek32(0)),
-            right);
+/// ADC codes of the "PCPU" rail's voltage, temperature and current inputs, and its hub node.
+constexpr uint8_t kPcpuVoltage = 1, kPcpuTemperature = 108, kPcpuCurrent = 79;
+constexpr uint32_t kPcpuNode = 1;
+constexpr uint32_t kBatteryNode = 0;
+
+/// The rail's true power from its codes, by the channel table's gains.
+double PcpuMilliwatts(uint32_t voltage, uint32_t current) {
+  return 366.0 * voltage * (13187.0 * current - 600000.0) / 1e9;
 }
 
-void Echo(Run& run, PmpBoard& pmp) {
-  const uint64_t answer = pmp.pmp().Call(pw::Word(pw::Type::kSystem, pw::SystemSubtype::kEcho));
-  run.Check("echo", Format("0x%016llx", static_cast<unsigned long long>(answer)),
-            answer == pw::Word(pw::Type::kSystem, pw::SystemSubtype::kEchoed));
+std::string Hex(uint64_t value) {
+  return Format("0x%016llx", static_cast<unsigned long long>(value));
+}
+
+void Boot(Run& run, PmpBoard& pmp) {
+  const uint64_t hello = pmp.Boot();
+  const uint64_t answer = pmp.pmp().SetUp();
+  const uint64_t hub_page = pw::kHubPage.in(answer);
+  run.board().RunFor(1ms);
+  const bool right = hello == pw::Word(pw::Type::kSystem, pw::SystemSubtype::kHello, 0x2) &&
+                     pw::SubtypeOf(answer) == uint8_t(pw::SystemSubtype::kSetUpDone) &&
+                     hub_page != 0 && pmp.hub_publish().Peek32(0) == hub_page &&
+                     pmp.host().syslog().Contains("PMP started");
+  run.Check("boot, hello and set-up",
+            Format("hello 0x%llx, hub page 0x%llx", static_cast<unsigned long long>(hello),
+                   static_cast<unsigned long long>(hub_page)),
+            right);
+  const uint64_t echo = pmp.pmp().Call(pw::Word(pw::Type::kSystem, pw::SystemSubtype::kEcho));
+  run.Check("echo", Hex(echo), echo == pw::Word(pw::Type::kSystem, pw::SystemSubtype::kEchoed));
+}
+
+void RailReading(Run& run, PmpBoard& pmp) {
+  pmp.pmu().SetCode(kPcpuVoltage, 2500);
+  pmp.pmu().SetCode(kPcpuTemperature, 1400);
+  pmp.pmu().SetCode(kPcpuCurrent, 200);
+  pmp.host().trace().Start();
+  const uint64_t request = 0x0048000000007000;  // ADC 0, rows "PCPU [V]", "[T]", "[I]"
+  const uint64_t answer = pmp.pmp().Call(request);
+  pmp.host().trace().Drain();
+  pmp.host().trace().ForgetRecords();
+  run.board().RunFor(105ms);
+  const auto records = pmp.host().trace().Drain(0x86D00000);
+  bool exact = records.size() >= 9;
+  for (const auto& record : records) {
+    const uint32_t* lanes = record.arguments;
+    exact = exact && lanes[0] == 1864 && lanes[1] == 915 && lanes[2] == 2037 && lanes[3] == 38197;
+  }
+  run.Check("rail subscription", Hex(answer), answer == request);
+  run.Check("rail traced every 10 ms",
+            Format("%zu records of 1864 mW, 915 mV, 2037 mA", records.size()), exact);
+  pmp.pmp().Call(request & ~pw::telemetry::kSubscribe.mask());
+}
+
+/// Steps of the rail's current, each held for two seconds.
+void RailEnergy(Run& run, PmpBoard& pmp) {
+  const HostBuffer ring = pmp.host().Allocate(256 * sizeof(pw::hub::RingEntry));
+  const uint64_t attach =
+      pw::Word(pw::Type::kEnergy, pw::EnergySubtype::kAttach,
+               pw::energy::kNode.of(kPcpuNode) | pw::energy::kRingPage.of(ring.address >> 12) |
+                   pw::energy::kRecordCount.of(256));
+  pmp.pmp().Call(attach);
+  const uint64_t start = pmp.pmp().NodeEnergy(kPcpuNode);
+  double truth = 0;
+  for (const uint16_t current : {200, 400, 120, 300, 60}) {
+    pmp.pmu().SetCode(kPcpuCurrent, current);
+    run.board().RunFor(2s);
+    truth += PcpuMilliwatts(2500, current) * 2.0 / 1000;
+  }
+  const double accounted = (pmp.pmp().NodeEnergy(kPcpuNode) - start) / 1e9;
+  run.Check("PCPU rail energy, 10 s of load",
+            Format("%.4f J accounted, %.4f J true", accounted, truth),
+            std::abs(accounted - truth) < truth * 0.002);
+  pw::hub::RingEntry entry;
+  std::memcpy(&entry, ring.bytes.data(), sizeof entry);
+  run.Check("ring of the rail's node", Format("first entry %u mW", uint32_t(entry.power)),
+            entry.power != 0);
+}
+
+/// The battery's power changes every second.
+void BatteryEnergy(Run& run, PmpBoard& pmp) {
+  const uint64_t answer = pmp.pmp().Call(0x0060000100002710);
+  run.board().RunFor(20ms);
+  const uint64_t start = pmp.pmp().NodeEnergy(kBatteryNode);
+  const uint64_t notices = pmp.pmp().battery_notices();
+  double truth = 0;
+  for (const double milliwatts : {3500.0, 1200.0, 5400.0, 800.0, 2600.0}) {
+    pmp.pmu().SetBattery(milliwatts, 3800, milliwatts / 3800);
+    run.board().RunFor(1s);
+    truth += milliwatts / 1000;
+  }
+  const double accounted = (pmp.pmp().NodeEnergy(kBatteryNode) - start) / 1e9;
+  run.Check("battery reporting", Hex(answer), answer == 0x0061000100000000);
+  run.Check("battery energy, 5 s of load",
+            Format("%.3f J accounted, %.3f J true, %llu notices", accounted, truth,
+                   static_cast<unsigned long long>(pmp.pmp().battery_notices() - notices)),
+            std::abs(accounted - truth) < truth * 0.005);
 }
 
 namespace wp = pw::performance;
@@ -110,11 +194,11 @@ void SteerByLoad(Run& run, PmpBoard& pmp, PerformanceModels& models) {
 void Job(Run& run) {
   PmpBoard pmp(run.board());
   PerformanceModels models(run.board());
-  uint64_t hub_page = 0;
-  Boot(run, pmp, hub_page);
-  Echo(run, pmp);
+  Boot(run, pmp);
+  RailReading(run, pmp);
+  RailEnergy(run, pmp);
+  BatteryEnergy(run, pmp);
   SteerByLoad(run, pmp, models);
-  run.Check("log", "\"PMP started\"", pmp.host().syslog().Contains("PMP started"));
   std::ofstream log(run.OutputPath("log.txt"));
   for (const SyslogLine& line : pmp.host().syslog().lines()) log << line.text << '\n';
 }

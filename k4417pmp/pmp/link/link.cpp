@@ -7,9 +7,12 @@
 
 #include "k4417pmp/main/param_provider.h"
 #include "k4417pmp/main/trace.h"
+#include "k4417pmp/pmp/battery/battery.h"
+#include "k4417pmp/pmp/battery/power_monitor.h"
 #include "k4417pmp/pmp/energy_hub/energy_hub.h"
 #include "k4417pmp/pmp/link/set_up.h"
-#include "k4417pmp/pmp/telemetry/telemetry_config.h"
+#include "k4417pmp/pmp/sampler/sampler.h"
+#include "k4417pmp/pmp/telemetry/telemetry.h"
 #include "k4417pmp/wire/message.h"
 #include "kernel/arch/power.h"
 #include "kernel/core/thread.h"
@@ -58,13 +61,15 @@ uint64_t SetParameter(uint64_t request) {
 
 void DispatchSystem(uint64_t word) {
   switch (static_cast<SystemSubtype>(wire::SubtypeOf(word))) {
-    case SystemSubtype::kSetUp:
-      if (const std::optional<uint64_t> answer = SetUp(word)) {
-        Send(*answer);
+    case SystemSubtype::kSetUp: {
+      const SetUpAnswer answer = SetUp(word);
+      Send(answer.word);
+      if (answer.ready) {
         set_up_done.store(true);
         _mrl_thread_wakeup_all(&set_up_done);
       }
       return;
+    }
     case SystemSubtype::kSetParameter:
       Send(SetParameter(word));
       return;
@@ -80,6 +85,15 @@ void Dispatch(uint64_t word) {
   switch (wire::TypeOf(word)) {
     case Type::kEnergy:
       Send(EnergyHubHostRequest(word));
+      return;
+    case Type::kTelemetry:
+      if (const std::optional<uint64_t> answer = pmu_telemetry_host_request(word)) Send(*answer);
+      return;
+    case Type::kSampler:
+      Send(SamplerHostRequest(word));
+      return;
+    case Type::kBattery:
+      if (const std::optional<uint64_t> answer = BatteryHostRequest(word)) Send(*answer);
       return;
     case Type::kSystem:
     case Type::kPerformance:
@@ -105,6 +119,12 @@ uint64_t LinkHelloPayload(const Platform& platform, const FeatureSwitches& switc
     payload |= wire::hello::kAdcs.of(counts[0] == 0 ? 0 : counts[1] == 0 ? 1 : 2);
   }
   payload |= wire::hello::kSampler.of(switches.sampler != 0);
+  if (switches.power_monitor != 0 && platform.power_monitor != nullptr) {
+    const PowerMonitorConfig& monitor = *platform.power_monitor;
+    payload |= wire::hello::kPeakLimiter.of(monitor.peak != nullptr) |
+               wire::hello::kSustainedLimiter.of(monitor.sustained != nullptr) |
+               wire::hello::kMonitorOptions.of(monitor.options);
+  }
   return payload;
 }
 

@@ -3,12 +3,17 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
 namespace k4417pmp {
 
-/// The answer to a set-up word; none when the region could not be registered. A second set-up is
-/// answered again and restarts nothing.
-std::optional<uint64_t> SetUp(uint64_t request);
+struct SetUpAnswer {
+  uint64_t word;
+  /// False when the region could not be registered: nothing was started, the answer names no
+  /// page, and a later set-up may try again.
+  bool ready;
+};
+
+/// A second set-up is answered again and restarts nothing.
+SetUpAnswer SetUp(uint64_t request);
 
 }  // namespace k4417pmp

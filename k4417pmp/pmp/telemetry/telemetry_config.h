@@ -58,6 +58,8 @@ struct pmu_telemetry_config {
   std::array<const pmu_channel*, 2> channels;
   VoltageSources voltages;
   std::array<mrl_device*, 2> adcs;
+  /// The ADC answers each channel in the entry of its row, not of its place in the code list.
+  std::array<bool, 2> results_by_row{};
 
   std::span<const pmu_channel> Channels(uint32_t adc) const {
     return {channels[adc], channel_counts[adc]};

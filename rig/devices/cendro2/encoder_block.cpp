@@ -16,6 +16,7 @@ constexpr Duration kTranscodeTime = 300us;
 constexpr Duration kReportGap = 20us;
 /// Rows of 16 pixels of the pictures that the block pretends to code.
 constexpr uint32_t kLastRow = 5;
+constexpr uint32_t kLowResPictureSize = 0x115010C;
 
 struct AcknowledgedLine {
   uint32_t bit;
@@ -36,11 +37,15 @@ EncoderBlock::EncoderBlock(Board& board, uint64_t base)
       board_(board),
       lrme_(board,
             [this] {
-              Poke32(wire::lrme::kProgress, wire::pipe_progress::kRow.of(kLastRow));
+              // The last row of the low-resolution picture, rounded up to four rows.
+              const uint32_t rows = Peek32(kLowResPictureSize) >> 16 & 0x1FFF;
+              const uint32_t last = rows != 0 ? ((rows + 3) & ~3u) - 1 : kLastRow;
+              Poke32(wire::lrme::kProgress, wire::pipe_progress::kRow.of(last));
               Raise(wire::lines::kLrmeDone);
             }),
       pipe_(board, [this] { EndPipe(); }),
-      transcode_(board, [this] { RunTranscodes(); }) {
+      transcode_(board, [this] { RunTranscodes(); }),
+      avc_coder_(board.bus(), *this) {
   board.bus().AddDevice("video encoder", base, wire::kEncoderWindowSize, *this);
 }
 
@@ -101,14 +106,16 @@ void EncoderBlock::StartLrme() {
 void EncoderBlock::StartPipe(uint32_t) {
   if (pipe_running_) Fail("the encoder's pipe was started while it ran");
   pipe_running_ = true;
-  hevc_pipe_ = hevc_units_released_;
-  ++(hevc_pipe_ ? counts_.hevc_pipe_runs : counts_.avc_pipe_runs);
   pipe_.Start(board_.Jitter(kPipeTime));
 }
 
 void EncoderBlock::EndPipe() {
   pipe_running_ = false;
-  Poke32(wire::pipe_progress::kProgress, wire::pipe_progress::kRow.of(kLastRow));
+  // The units are released after the start word; they have run by the time the pipe ends.
+  hevc_pipe_ = hevc_units_released_;
+  ++(hevc_pipe_ ? counts_.hevc_pipe_runs : counts_.avc_pipe_runs);
+  const uint32_t last_row = hevc_pipe_ ? kLastRow : avc_coder_.PipeEnded();
+  Poke32(wire::pipe_progress::kProgress, wire::pipe_progress::kRow.of(last_row));
   Raise(hevc_pipe_ ? wire::lines::kHevcPipeDone : wire::lines::kPipeDone);
   if (avc_transcode_waiting_ || hevc_transcode_waiting_)
     transcode_.Start(board_.Jitter(kTranscodeTime));
@@ -141,10 +148,7 @@ void EncoderBlock::RunTranscodes() {
 void EncoderBlock::FinishAvcTranscode() {
   namespace coder = wire::avc_transcoder;
   ++counts_.avc_transcodes;
-  Poke32(coder::kBytes, kSliceBytes);
-  Poke32(coder::kRows, kLastRow + 1);
-  Poke32(coder::kSliceCount, 1);
-  Poke32(coder::kSlicePositions, 0);
+  avc_coder_.Transcode();
   uint32_t status = coder_status::kPositions.mask();
   if (failing_) status |= coder_status::kError.mask();
   Poke32(coder::kStatus, status);

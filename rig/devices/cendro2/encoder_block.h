@@ -6,8 +6,8 @@
 // unit is released.
 //
 // The pipe codes in the codec of the units released last: HEVC after MD5 to SEB5, H.264 after
-// IntraEst to CAVLC and before any. Frames carry no bitstream:
-// each coder reports one slice of kSliceBytes at position 0.
+// IntraEst to CAVLC and before any. H.264 frames are coded by the AvcCoder; HEVC frames carry no
+// bitstream: each coder reports one slice of kSliceBytes at position 0.
 #pragma once
 
 #include <array>
@@ -19,6 +19,7 @@
 #include "rig/board/board.h"
 #include "rig/board/storage.h"
 #include "rig/board/timer.h"
+#include "rig/devices/cendro2/avc_coder.h"
 
 namespace rig {
 
@@ -47,6 +48,7 @@ class EncoderBlock : public Storage {
 
   Line& line(int number) { return lines_.at(static_cast<size_t>(number)); }
   const Counts& counts() const { return counts_; }
+  const AvcCoder& avc_coder() const { return avc_coder_; }
   /// The unit's instruction memory holds the image of this kind, by its label; none if no label.
   std::optional<cendro::wire::McpuImageKind> LoadedImage(cendro::wire::McpuUnit unit) const;
 
@@ -91,6 +93,7 @@ class EncoderBlock : public Storage {
   bool fail_next_transcode_ = false;
   bool failing_ = false;
   Counts counts_;
+  AvcCoder avc_coder_;
 };
 
 }  // namespace rig

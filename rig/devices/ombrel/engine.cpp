@@ -25,7 +25,9 @@ PowerManager::PowerManager(Board& board, uint64_t base,
 uint64_t PowerManager::Read(uint64_t offset, unsigned) {
   const size_t domain = offset / 8;
   if (offset % 8 != 0) return 0;
-  return on_[domain] ? wire::kDomainOn : wire::kDomainOff;
+  // The low byte shows the domain's state; the request bits above it read back as written.
+  constexpr uint32_t kRequestBits = wire::kDomainOn & ~uint32_t{0xFF};
+  return kRequestBits | (on_[domain] ? wire::kDomainStateOn : wire::kDomainStateOff);
 }
 
 void PowerManager::Write(uint64_t offset, unsigned, uint64_t value) {

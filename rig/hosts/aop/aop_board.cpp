@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "kernel/dev/wire/gpio.h"
+#include "kernel/dev/wire/interrupt_id.h"
 #include "zizov/wire/board.h"
 
 namespace rig {
@@ -19,7 +21,15 @@ CoprocessorLayout Layout() {
 }  // namespace
 
 AopBoard::AopBoard(Board& board)
-    : peripherals_(board), coprocessor_(board, Layout()), hub_(coprocessor_.host()) {
+    : peripherals_(board), buses_(board), coprocessor_(board, Layout()), hub_(coprocessor_.host()) {
+  buses_.Connect(coprocessor_.wrapper());
+  // Each GPIO block has its groups' lines from 40 on, eight lines a block.
+  for (uint32_t block = 0; block < 2; ++block) {
+    for (uint32_t group = 0; group < kernel::wire::gpio::kGroupCount; ++group) {
+      coprocessor_.wrapper().Connect(kernel::wire::ExternalInterrupt(40 + 8 * block + group),
+                                     peripherals_.gpio(block).interrupt(group));
+    }
+  }
   // What the loader gives the random-number device: a seed, the chip's identity and a nonce.
   std::array<uint64_t, 4> seed;
   for (uint64_t& word : seed) word = board.random()();

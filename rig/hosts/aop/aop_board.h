@@ -6,6 +6,7 @@
 //   aop.hub().Call("misc", 0, 0, input);
 #pragma once
 
+#include "rig/devices/aop/buses.h"
 #include "rig/devices/aop/peripherals.h"
 #include "rig/hosts/aop/aop_host.h"
 #include "rig/hosts/kernel/coprocessor.h"
@@ -18,6 +19,7 @@ class AopBoard {
 
   Coprocessor& coprocessor() { return coprocessor_; }
   AopPeripherals& peripherals() { return peripherals_; }
+  AopBuses& buses() { return buses_; }
   KernelHost& host() { return coprocessor_.host(); }
   AopHost& hub() { return hub_; }
 
@@ -26,6 +28,7 @@ class AopBoard {
 
  private:
   AopPeripherals peripherals_;
+  AopBuses buses_;
   Coprocessor coprocessor_;
   AopHost hub_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/wire.h"
+#include "cendro2/wire/video_params.h"
 
 namespace rig {
 namespace {
@@ -98,6 +99,27 @@ uint32_t EncoderClient::Init(uint32_t client_id, uint32_t codec) {
                                      : wire::init_record::kAvcFlowFieldsEnd);
   return Send(hevc ? wire::CCENDRO_CMD_HEVC_INIT : wire::CCENDRO_CMD_AVC_INIT, client_id, codec,
               record);
+}
+
+uint32_t EncoderClient::Init(uint32_t client_id, uint32_t codec,
+                             std::span<const std::byte> video_parameters) {
+  std::vector<std::byte> record(wire::kVideoParamsInInit);
+  record.insert(record.end(), video_parameters.begin(), video_parameters.end());
+  const uint16_t id =
+      codec == wire::kCodecHevc ? wire::CCENDRO_CMD_HEVC_INIT : wire::CCENDRO_CMD_AVC_INIT;
+  return Send(id, client_id, codec, record);
+}
+
+uint32_t EncoderClient::Encode(uint32_t client_id, uint32_t codec, std::vector<std::byte> record) {
+  const wire::EncodeLayout& layout = wire::EncodeLayoutOf(codec);
+  record.resize(std::max<size_t>(record.size(), layout.size));
+  const uint32_t area = PictureArea(client_id);
+  (void)base::Store(std::span(record), area, layout.picture_management_address);
+  const uint16_t id =
+      codec == wire::kCodecHevc ? wire::CCENDRO_CMD_HEVC_ENCODE : wire::CCENDRO_CMD_AVC_ENCODE;
+  const uint32_t plane_number = Send(id, client_id, codec, record);
+  area_of_plane_[plane_number] = area;
+  return plane_number;
 }
 
 uint32_t EncoderClient::PictureArea(uint32_t client_id) {

@@ -35,8 +35,15 @@ class EncoderClient {
                 std::span<const std::byte> arguments = {});
   uint32_t Config(uint32_t client_id, uint32_t codec, const cendro::wire::ConfigCommand& config);
   uint32_t Init(uint32_t client_id, uint32_t codec);
+  /// INIT with the client's video parameters, which follow the command's first 24 bytes.
+  uint32_t Init(uint32_t client_id, uint32_t codec, std::span<const std::byte> video_parameters);
   /// Frame `frame_number` of the given type; answers the plane number.
   uint32_t Encode(uint32_t client_id, uint32_t codec, uint32_t frame_number, uint32_t frame_type);
+  /// An ENCODE whose record the caller filled, but for the coded-data header, which this takes
+  /// from its areas (zeroed) and writes into the record.
+  uint32_t Encode(uint32_t client_id, uint32_t codec, std::vector<std::byte> record);
+  /// The coded-data header that an ENCODE was given.
+  uint32_t AreaOf(uint32_t plane_number) const { return area_of_plane_.at(plane_number); }
   uint32_t Complete(uint32_t client_id, uint32_t codec, uint32_t frame_number,
                     uint32_t queue_index = 0);
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "ombrelfw/wire/engine_model.h"
+
 namespace rig::ombrel {
 namespace {
 
@@ -26,24 +28,28 @@ std::vector<std::byte> GenericOfP() {
   return bytes;
 }
 
-/// Each TD writes eight registers; the toy operation is the engine model's.
+/// TD j runs the engine model's toy operation over its quarter of the buffers: one record writes
+/// the operation's offset and length. The rest of the TD is records that write 0 to word 0.
 std::vector<std::byte> TdsOfP() {
+  namespace toy = toy_operation;
+  constexpr uint32_t kQuarter = p::kIoSize / p::kTds;
   std::vector<std::byte> bytes((p::kTds - 1) * p::kTdStride + p::kTdLength);
   for (uint32_t j = 0; j < p::kTds; ++j) {
     const bool last = j + 1 == p::kTds;
     ombrel_TD_HEADER_t header{};
     header.Hdr0 = hdr0::kTaskId.with(0u, j);
     header.Hdr1 = last ? 0u : hdr1::kNextSize.with(0u, p::kTdLength / 4 - 1);
+    header.Hdr3 = hdr3::kEventEnables.with(0u, hdr3::kEdgeEvents);
     header.Hdr5 = last ? 0 : (j + 1) * p::kTdStride;
     header.Hdr6 = hdr6::kENE.with(0u, EnabledEngines(0));
     const size_t at = j * p::kTdStride;
     std::memcpy(bytes.data() + at, &header, kShortTdHeader);
-    constexpr uint32_t kWords = (p::kTdLength - kShortTdHeader) / 4 - 1;
-    const uint32_t command = td_record::kWordIndex.with(0u, 0x100 + 8 * j) |
-                             td_record::kWordsMinusOne.with(0u, kWords - 1);
+    static_assert(toy::kLengthWord == toy::kOffsetWord + 1);
+    const uint32_t command =
+        td_record::kWordIndex.with(0u, toy::kOffsetWord) | td_record::kWordsMinusOne.with(0u, 1);
     Put(bytes, at + kShortTdHeader, Le<uint32_t>(command));
-    for (uint32_t w = 0; w < kWords; ++w)
-      Put(bytes, at + kShortTdHeader + 4 + 4 * w, Le<uint32_t>(j << 8 | w));
+    Put(bytes, at + kShortTdHeader + 4, Le<uint32_t>(j * kQuarter));
+    Put(bytes, at + kShortTdHeader + 8, Le<uint32_t>(kQuarter));
   }
   return bytes;
 }

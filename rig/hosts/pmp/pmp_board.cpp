@@ -17,17 +17,19 @@ constexpr uint32_t kQivRouting = 1u << 6;
 constexpr uint32_t kFifoSource = 0;
 /// The host's buffers and the firmware's own pages are named in 4 KiB pages.
 constexpr uint64_t kRemoteAlignment = 0x1000;
+/// The sampler's window starts here; the devices above it have models of their own.
+constexpr uint64_t kSocRegistersSize = 0x0400'0000;
 
-CoprocessorLayout Layout() {
-  return {.image = {.name = "k4417pmp", .load_address = kLoadAddress, .ram_size = 8 * base::kMiB},
+CoprocessorLayout Layout(const std::string& image) {
+  return {.image = {.name = image, .load_address = kLoadAddress, .ram_size = 8 * base::kMiB},
           .wrapper_base = address::kWrapper,
           .cpu_control_base = address::kCpuControl};
 }
 
 }  // namespace
 
-PmpBoard::PmpBoard(Board& board)
-    : coprocessor_(board, Layout()),
+PmpBoard::PmpBoard(Board& board, const std::string& image)
+    : coprocessor_(board, Layout(image)),
       power_domains_(board, "power domains", address::kPowerDomains, address::kPowerDomainsSize,
                      k4417pmp::wire::kPowerTable),
       interrupt_controller_(board, "interrupt controller", address::kInterruptController, kQivLines,
@@ -36,6 +38,8 @@ PmpBoard::PmpBoard(Board& board)
                                              address::kWrapperTimersSize)),
       hub_publish_(board.bus().AddStorage("hub publish", address::kHubPublish, 0x1000)),
       spmi_(board, "spmi", address::kSpmi),
+      pmu_(board, spmi_, {address::kAdcEventLines[0], address::kAdcEventLines[1]}),
+      soc_registers_(board, "soc registers", address::kSocRegisters, kSocRegistersSize),
       fifo_unit_(board, "fifo unit", address::kFifoUnit),
       report_fifo_(board, "report fifo", address::kReportFifo, fifo_unit_, kFifoSource),
       doorbells_(board, "doorbells", address::kDoorbells, address::kDoorbellStride,
@@ -45,13 +49,14 @@ PmpBoard::PmpBoard(Board& board)
   wrapper.Connect(ExternalInterrupt(0), interrupt_controller_.output());
   wrapper.Connect(ExternalInterrupt(address::kSpmiLine), spmi_.interrupt());
   wrapper.Connect(ExternalInterrupt(address::kFifoUnitLine), fifo_unit_.interrupt());
+  spmi_.Attach(address::kPmuSlave, pmu_);
   loader().Patch("McRA", kRemoteAlignment);
 }
 
-void PmpBoard::Boot() {
+uint64_t PmpBoard::Boot() {
   coprocessor_.Start();
   coprocessor_.host().AwaitBoot();
-  pmp_.AwaitHello();
+  return pmp_.AwaitHello();
 }
 
 }  // namespace rig

@@ -15,6 +15,8 @@
 #include "rig/devices/kernel/report_fifo.h"
 #include "rig/devices/kernel/spmi_master.h"
 #include "rig/devices/pmp/doorbell_pages.h"
+#include "rig/devices/pmp/soc_registers.h"
+#include "rig/devices/pmp/velmo_pmu.h"
 #include "rig/hosts/kernel/coprocessor.h"
 #include "rig/hosts/pmp/pmp_host.h"
 
@@ -22,7 +24,8 @@ namespace rig {
 
 class PmpBoard {
  public:
-  explicit PmpBoard(Board& board);
+  /// `image` names the image that the board loads.
+  explicit PmpBoard(Board& board, const std::string& image = "k4417pmp");
 
   Coprocessor& coprocessor() { return coprocessor_; }
   KernelHost& host() { return coprocessor_.host(); }
@@ -30,13 +33,16 @@ class PmpBoard {
   KernelLoader& loader() { return coprocessor_.loader(); }
   PowerManager& power_domains() { return power_domains_; }
   SpmiMaster& spmi() { return spmi_; }
+  VelmoPmu& pmu() { return pmu_; }
+  /// The start of the SoC register space that the sampler reads.
+  SocRegisters& soc_registers() { return soc_registers_; }
   ReportFifo& report_fifo() { return report_fifo_; }
   Storage& hub_publish() { return hub_publish_; }
   Storage& wrapper_timers() { return wrapper_timers_; }
   DoorbellPages& doorbells() { return doorbells_; }
 
-  /// A cold boot, up to the hello on "pmp".
-  void Boot();
+  /// A cold boot, up to the hello on "pmp"; answers the hello.
+  uint64_t Boot();
 
  private:
   Coprocessor coprocessor_;
@@ -45,6 +51,8 @@ class PmpBoard {
   Storage& wrapper_timers_;
   Storage& hub_publish_;
   SpmiMaster spmi_;
+  VelmoPmu pmu_;
+  SocRegisters soc_registers_;
   FifoUnit fifo_unit_;
   ReportFifo report_fifo_;
   DoorbellPages doorbells_;

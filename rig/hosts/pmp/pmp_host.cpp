@@ -16,7 +16,41 @@ void Put(std::span<std::byte> bytes, uint64_t offset, T value) {
   std::memcpy(bytes.data() + offset, &value, sizeof value);
 }
 
+bool IsBatteryNotice(uint64_t word) {
+  return pw::TypeOf(word) == pw::Type::kBattery &&
+         pw::SubtypeOf(word) == static_cast<uint8_t>(pw::BatterySubtype::kSample);
+}
+
 }  // namespace
+
+PmpHost::PmpHost(KernelHost& host) : host_(host) {
+  host_.Listen(pw::kEndpoint, [this](uint64_t word) {
+    if (IsBatteryNotice(word)) {
+      ++battery_notices_;
+    } else {
+      words_.push_back(word);
+    }
+  });
+}
+
+uint64_t PmpHost::Call(uint64_t word, Duration limit) {
+  Send(word);
+  return Receive(limit);
+}
+
+uint64_t PmpHost::Receive(Duration limit) {
+  host_.board().RunUntil([this] { return !words_.empty(); }, limit, "a word on \"pmp\"");
+  const uint64_t word = words_.front();
+  words_.pop_front();
+  return word;
+}
+
+std::optional<uint64_t> PmpHost::TryReceive() {
+  if (words_.empty()) return std::nullopt;
+  const uint64_t word = words_.front();
+  words_.pop_front();
+  return word;
+}
 
 uint64_t PmpHost::AwaitHello(Duration limit) {
   const uint64_t hello = Receive(limit);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <string>
 
@@ -21,21 +22,22 @@ struct PmpPeriods {
 
 class PmpHost {
  public:
-  explicit PmpHost(KernelHost& host) : host_(host) {}
+  explicit PmpHost(KernelHost& host);
 
   /// The firmware's hello, once it comes.
   uint64_t AwaitHello(Duration limit = kReplyLimit);
   /// Fills the shared region, names it, and answers the firmware's reply.
   uint64_t SetUp(const PmpPeriods& periods = {});
 
-  uint64_t Call(uint64_t word, Duration limit = kReplyLimit) {
-    return host_.Call(k4417pmp::wire::kEndpoint, word, limit);
-  }
+  /// Sends a request and answers its reply; the battery's sample notices that come meanwhile
+  /// are counted and left out.
+  uint64_t Call(uint64_t word, Duration limit = kReplyLimit);
+  /// The battery's sample notices so far.
+  uint64_t battery_notices() const { return battery_notices_; }
   void Send(uint64_t word) { host_.Send(k4417pmp::wire::kEndpoint, word); }
-  uint64_t Receive(Duration limit = kReplyLimit) {
-    return host_.Receive(k4417pmp::wire::kEndpoint, limit);
-  }
-  std::optional<uint64_t> TryReceive() { return host_.TryReceive(k4417pmp::wire::kEndpoint); }
+  /// The next word but the battery's notices. The run fails if none comes.
+  uint64_t Receive(Duration limit = kReplyLimit);
+  std::optional<uint64_t> TryReceive();
 
   const HostBuffer& region() const { return region_; }
   /// The energy hub's page as the host reads it in firmware memory; empty before the set-up.
@@ -48,6 +50,8 @@ class PmpHost {
   KernelHost& host_;
   HostBuffer region_;
   uint64_t hub_page_ = 0;
+  uint64_t battery_notices_ = 0;
+  std::deque<uint64_t> words_;
 };
 
 }  // namespace rig

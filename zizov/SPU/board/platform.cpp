@@ -5,6 +5,7 @@
 
 #include "kernel/dev/wire/interrupt_id.h"
 #include "zizov/SPU/board/wake_controls.h"
+#include "zizov/SPU/bus/bus_devices.h"
 #include "zizov/SPU/service/log.h"
 #include "zizov/wire/board.h"
 
@@ -99,17 +100,22 @@ void StartDevices() {
   Require(MRL_dev_control(&wake_gates[2], MRL_DEV_INIT, &wake_gates[0]));
   Require(MRL_dev_control(&gpio_blocks[0], MRL_DEV_INIT));
   SetDomains({11, 12}, kOn);
+  bus::StartScmDevices();
   SetDomains({49, 74}, kOn);
+  bus::StartBusMasters();
   SetDomains({77, 1, 2, 3}, kOn);
   for (mrl_uart& uart : uarts) Require(MRL_dev_control(&uart, MRL_DEV_INIT));
   SetDomains({1, 2, 3}, kOff);
+  bus::StartDmaDevice();
   for (const uint32_t key : {21, 22}) {
     Require(power_manager.SetState(key, kOff));
     Require(power_manager.SetAuxiliaryValue(key, 0));
   }
   SetDomains({90, 62}, kOn);
   Require(MRL_dev_control(&gpio_blocks[1], MRL_DEV_INIT));
+  bus::StartSpmi();
   Require(MRL_dev_control(&random_device, MRL_DEV_INIT));
+  bus::RegisterCrashSections();
 }
 
 }  // namespace platform

@@ -11,8 +11,6 @@ SPUService* aopfw::CreateSmcControlService() { return nullptr; }
 
 SPUService* aopfw::CreateSmcService() { return nullptr; }
 
-SPUService* aopfw::CreateI2cService() { return nullptr; }
-
 SPUService* aopfw::CreateBasebandService() { return nullptr; }
 
 void aopfw::CreateSpmiEndpoints() {}

@@ -40,12 +40,13 @@ TEST_F(CoreScenario, EveryBoundServiceAnnouncesItselfOnceWithItsRow) {
       EXPECT_TRUE(announced.emplace(payload->name, payload->index).second) << payload->name;
     }
   }
-  // The services of rows 0, 1, 4 and 7 that have a host endpoint; the others are not in this image
-  // yet.
+  // The services of rows 0, 1, 4, 7 and 15 that have a host endpoint; the others are not in this
+  // image yet.
   EXPECT_EQ(announced, (std::map<std::string, uint32_t>{{"SPUApp", 0x10000000},
                                                         {"wakehint", 0x10000001},
                                                         {"profile", 0x10000004},
-                                                        {"tilvarcontrol", 0x10000007}}));
+                                                        {"tilvarcontrol", 0x10000007},
+                                                        {"i2c", 0x1000000F}}));
 }
 
 TEST_F(CoreScenario, RequestsReachTheServiceOperations) {
@@ -190,6 +191,8 @@ INSTANTIATE_TEST_SUITE_P(Peers, MalformedScenario, testing::ValuesIn(kMalformed)
 
 TEST_F(CoreScenario, AReportKeptWhileTheHostSleepsWakesItOnceAndArrivesOnWake) {
   const uint32_t seconds = 1;
+  // The announcements follow the I2C presence test.
+  board.RunFor(10ms);
   hub().TakeReports("misc");
   ASSERT_EQ(hub().Call("misc", kApp, 33, Bytes(seconds)).status, spu::kOk);
   hub().HostOff("misc");

@@ -5,10 +5,13 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "ombrelfw/bryx/common/Debug/CDebugUtility.h"
+#include "ombrelfw/bryx/common/Debug/CTraceBuffer.h"
+#include "ombrelfw/bryx/common/framework/CRPCClient.h"
 #include "ombrelfw/bryx/ombrelEngine/callManager/COmbrelCallManagerQ7.h"
 #include "ombrelfw/bryx/ombrelEngine/exeLoop/COmbrelEngineExeLoop.h"
+#include "ombrelfw/bryx/ombrelEngine/exeLoop/COmbrelEngineExeLoopQ7.h"
 #include "ombrelfw/bryx/ombrelEngine/progManager/COmbrelProgramManagerQ7.h"
-#include "ombrelfw/bryx/ombrelEngine/program/engine_side.h"
 #include "ombrelfw/bryx/ssi/src/rtxc/vrnCommon.h"
 #include "vrn/link/CBufferPoolDynamicManagerSynch.h"
 #include "vrn/link/CDMediaBusManager.h"
@@ -33,6 +36,7 @@ constexpr int kCallManagerPriority = 24;
 constexpr uint32_t kCallRecords = 120;
 constexpr size_t kBusCommandDepth = 80;
 constexpr uint32_t kNotificationKinds = 3;  // NOTIFICATION_TOT
+constexpr uint32_t kTraceItems = 1024;
 constexpr int kPausePropertyValue = 2;
 constexpr int kPauseMilliseconds = 10000;
 
@@ -67,7 +71,7 @@ namespace {
 int ChannelNothing(void*) { return 0; }
 int ChannelInvalidAction(void*) { return -1; }
 int ChannelSetupAction(void*) {
-  engine_side::TracePost2Host(0, 0, 0, 0, 0, 0);
+  HostTracePoint(0, 0, 0, 0, 0, 0);
   return 0;
 }
 }  // namespace
@@ -149,6 +153,9 @@ void COMBRELController::CreateChannels() {
 }
 
 void COMBRELController::CreateServices() {
+  hRpc_ = new CRPCClient("RPCDaemon", this, PriorityGet(), channels_.io_t2h.manager,
+                         channels_.io_t2h.index);
+  VRN_ASSERT(__null != hRpc_);                   // __null != hRpc
   VRN_ASSERT(CSignalPool::instance->Acquire());  // signalAvail == true
   rpcWaitSem_ = os::AcquireSemaphore();
   VRN_ASSERT(rpcWaitSem_ != (os::Semaphore)0);
@@ -166,18 +173,24 @@ void COMBRELController::CreateServices() {
   pDMBus_ = new CDMediaBusManager("BryxDMBusManager", nullptr, PriorityGet(), kBusCommandDepth,
                                   true, true);
   VRN_ASSERT(__null != pDMBus_);
+  pTraceBuffer_ = new CTraceBuffer("OMBRELTraceBuffer", this, kTraceItems);
+  pDbg_ = new CDebugUtility("DebugUtil", this);
+  VRN_ASSERT(__null != pDbg_);  // __null != pDbg
   dummySuccess_ = false;
   isProgramLoaded_ = 0;
 }
 
 COMBRELController::~COMBRELController() {
   delete pCallManager_;
+  delete pDbg_;
   delete pProgManager_;
   ssi::eispVrnDeInit();
   delete pDMBus_;
   delete pOmbrelExe_;
+  delete pTraceBuffer_;
   os::ReturnSemaphore(rpcWaitSem_);
   CSignalPool::instance->Return();
+  delete hRpc_;
   EndTask();
   for (uint32_t i = 0; i < streams_; ++i) {
     chDescr_[i].notificationPipe->AttachFilter(nullptr);
@@ -209,7 +222,7 @@ int COMBRELController::PowerOnEvent() {
     chDescr_[i].reserved = 0;
   }
   CLogger::Print("[%s] CTRL READY\n", NameGet());
-  engine_side::TracePost2Host(0, 0, 0, 0, 0, 0);
+  HostTracePoint(0, 0, 0, 0, 0, 0);
   return 0;
 }
 
@@ -248,8 +261,8 @@ void COMBRELController::CmdQuickCallback(void* controller, int result) {
 
 void COMBRELController::suspendWrapper(void* controller, bool resumed) {
   if (!resumed) return;
-  engine_side::PowerControlReset();
-  (void)controller;  // The execution loop resets itself on the engine side.
+  auto& self = *static_cast<COMBRELController*>(controller);
+  static_cast<COmbrelEngineExeLoopQ7*>(self.pOmbrelExe_)->Reset();
 }
 
 int COMBRELController::Print(const char* format, ...) const {
@@ -281,7 +294,7 @@ void COMBRELController::propertyWrite(uint32_t id, uint32_t value) {
       return;
     case 0x1603:
     case 0x1604:
-      engine_side::BackChannelPropertyWrite(id, value);
+      (void)hRpc_->PropertyWrite(id, value);
       return;
   }
   VRN_ERROR("Unknown property\n");

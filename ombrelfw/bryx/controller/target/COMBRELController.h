@@ -16,6 +16,9 @@
 class CDMediaBusManager;
 class CBufferPoolDynamicManagerSynch;
 class COmbrelEngineExeLoop;
+class CRPCClient;
+class CTraceBuffer;
+class CDebugUtility;
 
 namespace ombrel {
 
@@ -122,6 +125,9 @@ class COMBRELController : public CController {
   uint32_t commandsIssued_ = 0;
   hal::Address commandBlock_;
   os::Semaphore rpcWaitSem_ = 0;
+  CRPCClient* hRpc_ = nullptr;
+  CTraceBuffer* pTraceBuffer_ = nullptr;
+  CDebugUtility* pDbg_ = nullptr;
   COmbrelEngineExeLoop* pOmbrelExe_ = nullptr;
   COmbrelProgramManagerQ7* pProgManager_ = nullptr;
   COmbrelCallManagerQ7* pCallManager_ = nullptr;

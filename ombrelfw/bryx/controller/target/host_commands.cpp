@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ombrelfw/bryx/common/Debug/CDebugUtility.h"
+#include "ombrelfw/bryx/common/framework/CRPCClient.h"
+#include "ombrelfw/bryx/common/misc/SysUtil.h"
 #include "ombrelfw/bryx/controller/target/COMBRELController.h"
 #include "ombrelfw/bryx/ombrelEngine/callManager/COmbrelCallManagerQ7.h"
 #include "ombrelfw/bryx/ombrelEngine/exeLoop/COmbrelEngineExeLoop.h"
 #include "ombrelfw/bryx/ombrelEngine/progManager/COmbrelProgramManagerQ7.h"
-#include "ombrelfw/bryx/ombrelEngine/program/engine_side.h"
 #include "ombrelfw/wire/procedure_call.h"
 #include "vrn/link/CDMediaBusManager.h"
 #include "vrn/link/host_memory.h"
@@ -82,11 +84,11 @@ void COMBRELController::Dispatch(uint16_t id) {
   const char* name = CmdStringGet(id);
   switch (id) {
     case CBRYX_CMD_START:
-      engine_side::TracePost2Host(0, 1, 0, 0, 0, 0);
+      HostTracePoint(0, 1, 0, 0, 0, 0);
       Print("[%s] CMD = %#04x [%s]\n", NameGet(), id, name);
       isProgramLoaded_ = 0;
       PostEvent(kStart);
-      engine_side::TracePost2Host(0, 2, 0, 0, 0, 0);
+      HostTracePoint(0, 2, 0, 0, 0, 0);
       return;
     case CBRYX_CMD_STOP:
       Print("[%s] CMD = %#04x [%s]\n", NameGet(), id, name);
@@ -121,11 +123,7 @@ void COMBRELController::Dispatch(uint16_t id) {
       if (const auto* record = RecordAs<sCBryxCmdWord>()) {
         Print("[%s] CMD = %#04x [%s]\n", NameGet(), id, name);
         Print("PMU base is 0x%x\n", record->value.get());
-        if (engine_side::PowerControlPresent()) {
-          engine_side::SetPMUBaseAddress(record->value);
-        } else {
-          Fail();
-        }
+        Fail();  // No power-control service holds the PMU yet.
         pOmbrelExe_->powerDownOmbrel();
       }
       break;
@@ -134,10 +132,13 @@ void COMBRELController::Dispatch(uint16_t id) {
         Print("[%s] CMD = %#04x [%s]\n", NameGet(), id, name);
         Print("RPC Id is 0x%x\n", record->value.get());
       }
-      break;  // The self-test needs the back channel's debug utility.
+      // The host has its answer before the self-test's file exchanges begin.
+      Reply(current_.reply_length);
+      CDebugUtilityRPCTest();
+      return;
     case CBRYX_CMD_RPC_ENABLE:
       if (const auto* record = RecordAs<sCBryxCmdWord>()) {
-        engine_side::RpcEnableSet(record->value);
+        CRPCClient::instance->RPCEnableSet(record->value);
         Print("[%s] CMD = %#04x [%s] [0x%llx]\n", NameGet(), id, name,
               static_cast<unsigned long long>(record->value.get()));
       }
@@ -219,7 +220,7 @@ void COMBRELController::CmdConfigGet() {
   VRN_ASSERT(current_.reply_length >= sizeof(sCBryxCmdConfigGet));
   Print("[%s] CMD = %#04x [%s]\n", NameGet(), current_.id, CmdStringGet(current_.id));
   auto* record = RecordAs<sCBryxCmdConfigGet>();
-  record->timestamp_frequency = engine_side::TimeStampFrequency() * kMicrosecondsPerSecond;
+  record->timestamp_frequency = IspTimestampFrequency() * kMicrosecondsPerSecond;
   record->streams = streams_;
   Reply(sizeof(sCBryxCmdConfigGet));
 }
@@ -276,7 +277,7 @@ void COMBRELController::CmdTraceEnable() {
   const auto* record = RecordAs<sCBryxCmdTraceEnable>();
   Print("[%s] CMD = %#04x [%s] flags 0x%x \n", NameGet(), current_.id, CmdStringGet(current_.id),
         record->mask.get());
-  engine_side::BackChannelPropertyWrite(0x1602, record->mask);
+  (void)CRPCClient::instance->PropertyWrite(0x1602, record->mask);
   Reply(sizeof(sCBryxCmdTraceEnable));
 }
 
@@ -350,8 +351,8 @@ void COMBRELController::CmdEndpointSet() {
   const auto* record = RecordAs<sCBryxCmdIpcEndpoint>();
   if (record == nullptr) return Reply(current_.reply_length);
   const sCBryxCmdIpcEndpoint endpoint = *record;
-  engine_side::TracePost2Host(1, 10, endpoint.read_ring_address, endpoint.write_ring_address,
-                              endpoint.doorbell_register, endpoint.doorbell_bit);
+  HostTracePoint(1, 10, endpoint.read_ring_address, endpoint.write_ring_address,
+                 endpoint.doorbell_register, endpoint.doorbell_bit);
   Print("[%s]  CMD = %#04x [%s] : id = %d\n", NameGet(), current_.id, CmdStringGet(current_.id),
         endpoint.endpoint.get());
   const hal::Address read(endpoint.read_ring_address), write(endpoint.write_ring_address);
@@ -375,7 +376,7 @@ void COMBRELController::CmdEndpointSet() {
       .interrupt = kBusInterrupt,
       .acknowledge = {hal::Address(kBusDoorbellStatus), kBusDoorbellBit}};
   (void)pDMBus_->IpcEndpointSet(kBusEndpoint, config);
-  engine_side::TracePost2Host(1, 11, 0, 0, 0, 0);
+  HostTracePoint(1, 11, 0, 0, 0, 0);
   Reply(current_.reply_length);
 }
 
@@ -383,8 +384,8 @@ void COMBRELController::CmdEndpointUnset() {
   const auto* record = RecordAs<sCBryxCmdIpcEndpoint>();
   if (record == nullptr) return Reply(current_.reply_length);
   const sCBryxCmdIpcEndpoint endpoint = *record;
-  engine_side::TracePost2Host(1, 12, endpoint.read_ring_address, endpoint.write_ring_address,
-                              endpoint.doorbell_register, endpoint.doorbell_bit);
+  HostTracePoint(1, 12, endpoint.read_ring_address, endpoint.write_ring_address,
+                 endpoint.doorbell_register, endpoint.doorbell_bit);
   Print("[%s]  CMD = %#04x [%s] : id = %d\n", NameGet(), current_.id, CmdStringGet(current_.id),
         endpoint.endpoint.get());
   if (endpoint.endpoint >= CDMediaBusManager::maxEndpoint) {
@@ -403,7 +404,7 @@ void COMBRELController::CmdEndpointUnset() {
                            __LINE__);
     endpointWired_ = false;
   }
-  engine_side::TracePost2Host(1, 13, 0, 0, 0, 0);
+  HostTracePoint(1, 13, 0, 0, 0, 0);
   Reply(current_.reply_length);
 }
 
@@ -419,7 +420,7 @@ void COMBRELController::CmdLoadProgram() {
   auto* record = RecordAs<sCBryxCmdProgramLoad>();
   if (record == nullptr || DummySuccess()) return;
   const sCBryxCmdProgramLoad load = *record;  // The host may still write to its record.
-  engine_side::TracePost2Host(1, 0, load.mode, 0, 0, 0);
+  HostTracePoint(1, 0, load.mode, 0, 0, 0);
   Print("[%s]  CMD = %#04x [%s] : MODE = 0x%x\n", NameGet(), current_.id, CmdStringGet(current_.id),
         load.mode.get());
   Print("kernel buf = 0x%x, size=0x%x\n", load.kernelSection.buffer.get(),
@@ -428,7 +429,7 @@ void COMBRELController::CmdLoadProgram() {
   isProgramLoaded_ = 1;
   const uint32_t id = pProgManager_->AddProgram(load);
   record->mode = id;
-  engine_side::TracePost2Host(1, 1, id, 0, 0, 0);
+  HostTracePoint(1, 1, id, 0, 0, 0);
   if (id == ECBryxCmdId_Invalid) {
     Print("program Id is invalid, load_program failed\n");
     Fail();
@@ -439,18 +440,18 @@ void COMBRELController::CmdUnloadProgram() {
   const auto* record = RecordAs<sCBryxCmdWord>();
   if (record == nullptr || DummySuccess()) return;
   const uint32_t program = record->value;
-  engine_side::TracePost2Host(1, 2, program, 0, 0, 0);
+  HostTracePoint(1, 2, program, 0, 0, 0);
   Print("[%s] CMD = %#04x [%s] : ProgramId = %d\n", NameGet(), current_.id,
         CmdStringGet(current_.id), program);
   if (program != ECBryxCmdId_Invalid && pProgManager_->DeleteProgram(program) != 0) Fail();
-  engine_side::TracePost2Host(1, 3, program, 0, 0, 0);
+  HostTracePoint(1, 3, program, 0, 0, 0);
 }
 
 void COMBRELController::CmdCreateProcess() {
   auto* record = RecordAs<sCBryxCmdCreateProcess>();
   if (record == nullptr || DummySuccess()) return;
   const uint32_t program = record->programId;
-  engine_side::TracePost2Host(1, 4, program, 0, 0, 0);
+  HostTracePoint(1, 4, program, 0, 0, 0);
   Print("[%s]  CMD = %#04x [%s] : ProgramId = %d\n", NameGet(), current_.id,
         CmdStringGet(current_.id), program);
   const uint32_t process = program == ECBryxCmdId_Invalid
@@ -461,20 +462,20 @@ void COMBRELController::CmdCreateProcess() {
     Print("create_process failed\n");
     Fail();
   }
-  engine_side::TracePost2Host(1, 5, program, process, 0, 0);
+  HostTracePoint(1, 5, program, process, 0, 0);
 }
 
 void COMBRELController::CmdTerminateProcess() {
   const auto* record = RecordAs<sCBryxCmdTerminateProcess>();
   if (record == nullptr || DummySuccess()) return;
   const uint32_t program = record->programId, process = record->processId;
-  engine_side::TracePost2Host(1, 6, program, process, 0, 0);
+  HostTracePoint(1, 6, program, process, 0, 0);
   Print("[%s]  CMD = %#04x [%s] : ProgramId = %d Process = %d \n", NameGet(), current_.id,
         CmdStringGet(current_.id), program, process);
   (void)pCallManager_->flushRequest();
   if (program == ECBryxCmdId_Invalid || pProgManager_->TerminateProcess(program, process) != 0)
     Fail();
-  engine_side::TracePost2Host(1, 7, program, process, 0, 0);
+  HostTracePoint(1, 7, program, process, 0, 0);
 }
 
 void COMBRELController::CmdProcedureCall() {
@@ -489,7 +490,7 @@ void COMBRELController::CmdProcedureCall() {
   }
   std::memcpy(&call, current_.record.bytes.data(), ProcedureCallSize(buffers));
   const uint32_t low = base::Low32(call.uuid), high = base::High32(call.uuid);
-  engine_side::TracePost2Host(1, 8, call.programId, call.processId, high, low);
+  HostTracePoint(1, 8, call.programId, call.processId, high, low);
   Print("[%s]  CMD = %#04x [%s] : ProgramId = %d ProcessId = %d, Procedure = %d\n", NameGet(),
         current_.id, CmdStringGet(current_.id), call.programId.get(), call.processId.get(),
         call.procedureId.get());
@@ -504,7 +505,7 @@ void COMBRELController::CmdProcedureCall() {
   }
   const int rc = pCallManager_->SendCall(&call, nullptr, nullptr, 0);
   VRN_ASSERT(rc == 0);
-  engine_side::TracePost2Host(1, 9, call.programId, call.processId, low, 0);
+  HostTracePoint(1, 9, call.programId, call.processId, low, 0);
 }
 
 }  // namespace ombrel

@@ -4,8 +4,11 @@
 #include <cstring>
 
 #include "hal/memory.h"
+#include "ombrelfw/bryx/Service/PowerControlService/CPowerControlService.h"
 #include "ombrelfw/bryx/common/Debug/CTraceBuffer.h"
+#include "ombrelfw/bryx/common/framework/CRPCClient.h"
 #include "ombrelfw/bryx/common/misc/SysUtil.h"
+#include "ombrelfw/bryx/common/misc/tunable/TunableManager.h"
 #include "ombrelfw/bryx/drivers/td/CBryxTDDrv.h"
 #include "ombrelfw/bryx/drivers/tm/CBryxTMDrv.h"
 #include "ombrelfw/bryx/ombrelEngine/exeLoop/exe_loop_settings.h"
@@ -114,6 +117,8 @@ COmbrelEngineExeLoopQ7::COmbrelEngineExeLoopQ7(const char* name, CObject* parent
   VRN_ASSERT(pPipe != 0);
   BindInput(0, pPipe);
   powered = true;
+  pTunableManager = TunableManager::Create(OmbrelVersionGet(), this);
+  if (CPowerControlService::instance) CPowerControlService::instance->TurnOnDPE();
   for (ScheduleInfo& info : scheduleInfo) info = {.priority = kNoPriority, .count = 0};
 }
 
@@ -137,6 +142,7 @@ COmbrelEngineExeLoopQ7::~COmbrelEngineExeLoopQ7() {
   CTimerPool::instance->Return(pFrameDoneTimer);
   os::ReturnSemaphore(mySyncSema);
   os::ReturnSignal();
+  delete pTunableManager;
 }
 
 // Clients.
@@ -150,6 +156,7 @@ void COmbrelEngineExeLoopQ7::PostCommand(Command command, uint64_t argument) {
 
 int COmbrelEngineExeLoopQ7::SendHWRequest(uint32_t userId, const _sEngineRequest& request,
                                           uint32_t jobId, uint32_t priority) {
+  HostTracePoint(kHostTraceType, 2);
   sOmbrelRequest* pItem;
   {
     CScopedLock lock(poolMutex_);
@@ -166,11 +173,14 @@ int COmbrelEngineExeLoopQ7::SendHWRequest(uint32_t userId, const _sEngineRequest
             .flags = 0,
             .pDebugEvents = nullptr};
   PostCommand(kRequest, reinterpret_cast<uintptr_t>(pItem));
+  HostTracePoint(kHostTraceType, 3);
   return 0;
 }
 
 int COmbrelEngineExeLoopQ7::SendAbortRequest(uint32_t userId, uint32_t jobId) {
+  HostTracePoint(kHostTraceType, 4);
   PostCommand(kAbort, uint64_t{jobId} << 32 | userId);
+  HostTracePoint(kHostTraceType, 5);
   return 0;
 }
 
@@ -188,6 +198,11 @@ void COmbrelEngineExeLoopQ7::Reset() {
   CISRManager::instance->Unmask(ombrel::exe_loop::kEventLine);
   CISRManager::instance->Unmask(ombrel::exe_loop::kDebugLine);
   pBryxDrv->Reset();
+  pTunableManager->Reset();
+}
+
+void COmbrelEngineExeLoopQ7::updateDSID(uint32_t dsid) {
+  if (pTunableManager) pTunableManager->DSIDSet(dsid, dsid, dsid);
 }
 
 // The task.
@@ -310,6 +325,7 @@ void COmbrelEngineExeLoopQ7::Intake(sOmbrelRequest* pReq) {
   VRN_ASSERT(queueId < pPriorityQueue.size() && "queueId < priorityQCount");
   TraceLine(*this, "%s [userId %d jobId %d priority %d] queueId %d", "ExeLoop Request Received",
             pReq->userId, pReq->jobId, pReq->priority, queueId);
+  HostTracePoint(kHostTraceType, 0, pReq->priority, queueId);
   VRN_ASSERT(pReq->priority < 8);
   if (isHWReady(*pReq)) {
     TraceLine(*this, "\"\33[31mExecuted the Server Request\33[39m\"");
@@ -388,10 +404,18 @@ bool COmbrelEngineExeLoopQ7::Push(sOmbrelRequest* pReq, uint32_t queue, uint32_t
 
 void COmbrelEngineExeLoopQ7::powerUpOmbrel() {
   isAllIdle = 0;
-  if (!powered) powered = true;
+  CPowerControlService* const power = CPowerControlService::instance;
+  if (power == nullptr || powered) return;
+  if (power->PowerUp() != 0) {
+    powered = true;
+    pTunableManager->ReloadTunables();
+    power->TurnOnDPE();
+  }
 }
 
 void COmbrelEngineExeLoopQ7::powerDownOmbrel() {
   isAllIdle = 1;
-  if (powered) powered = false;
+  CPowerControlService* const power = CPowerControlService::instance;
+  if (power == nullptr || !powered) return;
+  if (power->PowerDown() != 0) powered = false;
 }

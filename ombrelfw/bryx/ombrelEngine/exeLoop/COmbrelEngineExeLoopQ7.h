@@ -23,6 +23,7 @@
 
 class CBryxTMDrv;
 class CBryxNEDrv;
+class TunableManager;
 
 /// The loop's record of one waiting or running request.
 struct sOmbrelRequest {
@@ -44,6 +45,8 @@ class COmbrelEngineExeLoopQ7 final : public COmbrelEngineExeLoop {
  public:
   static constexpr uint32_t kQueues = 8, kSlots = 2;
   static constexpr uint32_t kNoPriority = 0xFFFFFFFF;
+  /// The type of the loop's trace points for the host.
+  static constexpr uint32_t kHostTraceType = 2;
   /// The running records as a time-out hands them to the client: null for a free slot.
   using RunningList = std::array<sOmbrelRequest*, kQueues * kSlots>;
 
@@ -56,7 +59,10 @@ class COmbrelEngineExeLoopQ7 final : public COmbrelEngineExeLoop {
   void powerUpOmbrel() override;
   void powerDownOmbrel() override;
   void WaitAllIdle();
+  /// After a resume: the interrupt lines, the task manager and the tunables.
   void Reset();
+  /// Gives the engine's DMA channels the data-stream id `dsid`.
+  void updateDSID(uint32_t dsid);
 
   uint32_t AbortedCount() const { return abortedCount_; }
   /// Aborts by kind: 0 left to finish on a flushed queue, 1 aborted in the hardware.
@@ -138,6 +144,7 @@ class COmbrelEngineExeLoopQ7 final : public COmbrelEngineExeLoop {
   CBryxTMDrv* pBryxDrv = nullptr;
   CBryxNEDrv* pBryxNeDrv = nullptr;
   CPipe* pPipe = nullptr;
+  TunableManager* pTunableManager = nullptr;
   hal::Window registers_;
   bool powered = false;
   volatile uint32_t isAllIdle = 1;

@@ -1,5 +1,6 @@
 // The task manager's interrupts, and the completion of requests from their events.
 #include "ombrelfw/bryx/common/Debug/CTraceBuffer.h"
+#include "ombrelfw/bryx/common/framework/CRPCClient.h"
 #include "ombrelfw/bryx/drivers/tm/CBryxTMDrv.h"
 #include "ombrelfw/bryx/ombrelEngine/exeLoop/COmbrelEngineExeLoopQ7.h"
 #include "ombrelfw/bryx/ombrelEngine/exeLoop/exe_loop_settings.h"
@@ -60,6 +61,7 @@ int COmbrelEngineExeLoopQ7::DebugInterrupt(void* argument) {
 
 void COmbrelEngineExeLoopQ7::HandleInterrupt() {
   do {
+    HostTracePoint(kHostTraceType, 1);
     const std::optional<CInterruptBuffer::Node> node = pIntBuf->Take();
     if (!node) break;
     HandleEvent(*node);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ombrelfw/bryx/common/framework/CRPCClient.h"
+#include "ombrelfw/bryx/ombrelEngine/exeLoop/COmbrelEngineExeLoopQ7.h"
 #include "ombrelfw/bryx/ombrelEngine/program/CProgramVerifier.h"
 #include "vrn/link/CSharedMemory.h"
 #include "vrn/link/host_memory.h"
@@ -50,12 +52,12 @@ COmbrelProgramManagerQ7::COmbrelProgramManagerQ7(uint32_t tag, uint32_t depth, u
   client_ =
       new COmbrelEngineClient("this", nullptr, kClientJobs, kClientPriorities, &OmbrelCallBack);
   VRN_ASSERT(client_);
-  engine_side::TracePost2Host(2, 16, 0, 0, 0, 0);
+  HostTracePoint(2, 16, 0, 0, 0, 0);
 }
 
 COmbrelProgramManagerQ7::~COmbrelProgramManagerQ7() {
   VRN_ASSERT(instance == this);
-  engine_side::TracePost2Host(2, 17, 0, 0, 0, 0);
+  HostTracePoint(2, 17, 0, 0, 0, 0);
   for (ProgramEntry& entry : progList_) delete entry.pProgram;
   delete pIntPool_;
   delete pProcPool_;
@@ -95,7 +97,7 @@ COmbrelProgramManagerQ7::ProcessEntry* COmbrelProgramManagerQ7::GetProcInfo(uint
 
 uint32_t COmbrelProgramManagerQ7::AddProgram(const sCBryxCmdProgramLoad& load,
                                              const SectionResolver* image) {
-  engine_side::TracePost2Host(2, 22, 0, 0, 0, 0);
+  HostTracePoint(2, 22, 0, 0, 0, 0);
   // The built-in programs lie in the image's own data; every other program in the shared window.
   if (image == nullptr && !CProgramVerifier::verifyProgramSection(load, SharedWindow())) {
     CLogger::Error(vrn::prefix::kError, kLogSource, __LINE__,
@@ -116,7 +118,7 @@ uint32_t COmbrelProgramManagerQ7::AddProgram(const sCBryxCmdProgramLoad& load,
   }
   if (id == kInvalid) return kInvalid;
   ++counts_[kAdded];
-  engine_side::TracePost2Host(2, 23, id, 0, 0, 0);
+  HostTracePoint(2, 23, id, 0, 0, 0);
   return id;
 }
 
@@ -142,7 +144,7 @@ uint32_t COmbrelProgramManagerQ7::SetUpProgram(uint32_t id, const sCBryxCmdProgr
 }
 
 int COmbrelProgramManagerQ7::DeleteProgram(uint32_t programId) {
-  engine_side::TracePost2Host(2, 24, programId, 0, 0, 0);
+  HostTracePoint(2, 24, programId, 0, 0, 0);
   CScopedLock lock(mutex_);
   ProgramEntry* entry = UsedProgram(programId);
   if (entry == nullptr) return -1;
@@ -154,13 +156,13 @@ int COmbrelProgramManagerQ7::DeleteProgram(uint32_t programId) {
   (void)entry->pProgram->UnSetProgram();
   (void)pIntPool_->Return(programId);
   ++counts_[kDeleted];
-  engine_side::TracePost2Host(2, 25, programId, 0, 0, 0);
+  HostTracePoint(2, 25, programId, 0, 0, 0);
   return 0;
 }
 
 uint32_t COmbrelProgramManagerQ7::CreateProcess(uint32_t programId,
                                                 const sCBryxCmdCreateProcess* /*command*/) {
-  engine_side::TracePost2Host(2, 18, programId, 0, 0, 0);
+  HostTracePoint(2, 18, programId, 0, 0, 0);
   uint32_t processId = kInvalid;
   {
     CScopedLock lock(mutex_);
@@ -186,7 +188,7 @@ uint32_t COmbrelProgramManagerQ7::CreateProcess(uint32_t programId,
     ++entry->processes;
   }
   ++counts_[kCreated];
-  engine_side::TracePost2Host(2, 19, programId, processId, 0, 0);
+  HostTracePoint(2, 19, programId, processId, 0, 0);
   return processId;
 }
 
@@ -227,7 +229,7 @@ bool COmbrelProgramManagerQ7::CopyHeadTds(ProcessEntry& process, const COmbrelPr
 }
 
 int COmbrelProgramManagerQ7::TerminateProcess(uint32_t programId, uint32_t processId) {
-  engine_side::TracePost2Host(2, 20, programId, processId, 0, 0);
+  HostTracePoint(2, 20, programId, processId, 0, 0);
   os::Lock(mutex_);
   ProcessEntry* process =
       UsedProgram(programId) != nullptr ? GetProcInfo(processId, programId) : nullptr;
@@ -246,7 +248,7 @@ int COmbrelProgramManagerQ7::TerminateProcess(uint32_t programId, uint32_t proce
   FreeProcess(processId);
   os::Unlock(mutex_);
   ++counts_[kTerminated];
-  engine_side::TracePost2Host(2, 21, programId, processId, 0, 0);
+  HostTracePoint(2, 21, programId, processId, 0, 0);
   return 0;
 }
 
@@ -321,10 +323,15 @@ void COmbrelProgramManagerQ7::propertyWrite(uint32_t id, uint32_t value) {
       switches_ = static_cast<uint8_t>((switches_ & ~kBypass) | ((value & 1) ? kBypass : 0));
       return;
     case 0x1201:
-    case 0x1203:
-      return;  // The execution loop's modes.
+      setAbortMode(value & 0xFF);
+      return;
     case 0x1202:
+      // Reset modes above 1 have no meaning, and the loop stops on them at its next time-out.
       if (value > kMaxResetMode) break;
+      setResetMode(value & 0xFF);
+      return;
+    case 0x1203:
+      setTaskSwitchEventDisp(value & 0xFF);
       return;
   }
   if (debugLevel_ >= vrn::kErrorLevel)

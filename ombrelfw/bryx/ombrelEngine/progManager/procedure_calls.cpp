@@ -3,6 +3,8 @@
 // refused before a slot is taken or a buffer is touched.
 #include <cstring>
 
+#include "ombrelfw/bryx/common/framework/CRPCClient.h"
+#include "ombrelfw/bryx/ombrelEngine/exeLoop/COmbrelEngineExeLoopQ7.h"
 #include "ombrelfw/bryx/ombrelEngine/progManager/COmbrelProgramManagerQ7.h"
 #include "ombrelfw/bryx/ombrelEngine/program/CProgramVerifier.h"
 #include "vrn/link/host_memory.h"
@@ -17,6 +19,17 @@ using namespace wire;
 
 /// By the call's priority, 0 to 7.
 constexpr uint32_t priorityMapping[] = {7, 6, 5, 4, 3, 2, 1, 0};
+/// The programs of the requests that ran when the engine was reset, 0xFFFF for a free slot.
+std::array<uint16_t, wire::ResetNotification::kMaxIds> ResetProgramIds(const void* extra) {
+  const auto& running = *static_cast<const COmbrelEngineExeLoopQ7::RunningList*>(extra);
+  std::array<uint16_t, wire::ResetNotification::kMaxIds> ids;
+  ids.fill(0xFFFF);
+  for (size_t i = 0; i < running.size() && i < ids.size(); ++i) {
+    if (running[i] != nullptr) ids[i] = static_cast<uint16_t>(running[i]->request.client.programId);
+  }
+  return ids;
+}
+
 /// The engine events whose first TD is reported as a debug event.
 constexpr uint32_t kReportedEvents[] = {10, 11, 12};
 enum Count : uint32_t { kCalled = 4, kCompleted = 6 };
@@ -26,7 +39,7 @@ enum Count : uint32_t { kCalled = 4, kCompleted = 6 };
 }  // namespace
 
 int COmbrelProgramManagerQ7::RunProc(const sCBryxCmdProcedureCall& call, bool first, bool last) {
-  engine_side::TracePost2Host(2, 26, call.programId, call.processId, 0, 0);
+  HostTracePoint(2, 26, call.programId, call.processId, 0, 0);
   if ((switches_ & kSave) != 0) {
     if (lastSavedCall_ == nullptr) lastSavedCall_ = new sCBryxCmdProcedureCall;
     *lastSavedCall_ = call;
@@ -43,14 +56,14 @@ int COmbrelProgramManagerQ7::RunProc(const sCBryxCmdProcedureCall& call, bool fi
   // Mapped only where the completion unmaps it: a call that reports its end.
   if (last) MapStatsBuffer(call, request);
   const int result = Submit(request, call.priority);
-  engine_side::TracePost2Host(2, 27, call.programId, call.processId, 0, 0);
+  HostTracePoint(2, 27, call.programId, call.processId, 0, 0);
   return result;
 }
 
 int COmbrelProgramManagerQ7::RunProc2(const sCBryxCmdProcedureCall& call,
                                       ProcedureCallback callback, void* context,
                                       void* callParameter) {
-  engine_side::TracePost2Host(2, 28, call.programId, call.processId, 0, 0);
+  HostTracePoint(2, 28, call.programId, call.processId, 0, 0);
   _sEngineRequest request{};
   if (!RunProcInternal(call, request)) return -1;
   request.printType = printType_;
@@ -60,7 +73,7 @@ int COmbrelProgramManagerQ7::RunProc2(const sCBryxCmdProcedureCall& call,
   request.client.context = context;
   request.client.call_parameter = callParameter;
   const int result = Submit(request, call.priority);
-  engine_side::TracePost2Host(2, 29, call.programId, call.processId, 0, 0);
+  HostTracePoint(2, 29, call.programId, call.processId, 0, 0);
   return result;
 }
 
@@ -233,8 +246,9 @@ int COmbrelProgramManagerQ7::Submit(_sEngineRequest& request, uint32_t priority)
 
 /// A refused host call is reported as aborted, so that the host hears of every call it made.
 void COmbrelProgramManagerQ7::ReportRefused(const sCBryxCmdProcedureCall& call) {
-  engine_side::ProgramEvent(call.programId, call.processId, call.procedureId, call.uuid,
-                            eEngineRequestAborted);
+  if (CRPCClient::instance == nullptr) return;
+  (void)CRPCClient::instance->ProgramEvent(call.programId, call.processId, call.procedureId,
+                                           call.uuid, eEngineRequestAborted);
 }
 
 void COmbrelProgramManagerQ7::OmbrelCallBack(_sEngineRequest* request,
@@ -245,7 +259,7 @@ void COmbrelProgramManagerQ7::OmbrelCallBack(_sEngineRequest* request,
 
 void COmbrelProgramManagerQ7::Complete(_sEngineRequest& request, eEngineRequestCallBackEvent event,
                                        void* extra) {
-  engine_side::TracePost2Host(2, 30, request.client.programId, request.client.processId, event, 0);
+  HostTracePoint(2, 30, request.client.programId, request.client.processId, event, 0);
   const ProgramRequestPart& part = request.client;
   {
     CScopedLock lock(mutex_);
@@ -261,21 +275,22 @@ void COmbrelProgramManagerQ7::Complete(_sEngineRequest& request, eEngineRequestC
     if (event != eEngineRequestAborted && part.callback != nullptr)
       part.callback(part.programId, part.processId, part.procedureId, part.uuid, event,
                     part.context, part.call_parameter);
-  } else if (engine_side::BackChannelPresent()) {
+  } else if (CRPCClient::instance != nullptr) {
     ReportToHost(request, event, extra);
   } else if (part.stats_buffer && (event == eEngineRequestDone || event == eEngineRequestAborted)) {
     (void)CMMU::instance->UnwireShared(part.stats_buffer, part.stats_size, 0, __LINE__);
   }
   if (event == eEngineRequestDone) ++counts_[kCompleted];
-  engine_side::TracePost2Host(2, 31, part.programId, part.processId, event, 0);
+  HostTracePoint(2, 31, part.programId, part.processId, event, 0);
 }
 
 void COmbrelProgramManagerQ7::ReportToHost(_sEngineRequest& request,
                                            eEngineRequestCallBackEvent event, void* extra) {
   const ProgramRequestPart& part = request.client;
+  CRPCClient& rpc = *CRPCClient::instance;
   const bool reports_end = (part.flags & ProgramRequestPart::kReportEnd) != 0;
   if (event == eEngineRequestPushed && (part.flags & ProgramRequestPart::kReportStart) != 0) {
-    engine_side::ProgramEvent(part.programId, part.processId, part.procedureId, part.uuid, 0);
+    (void)rpc.ProgramEvent(part.programId, part.processId, part.procedureId, part.uuid, 0);
   } else if ((event == eEngineRequestDone || event == eEngineRequestAborted) && reports_end) {
     if (part.stats_buffer &&
         CMMU::instance->UnwireShared(part.stats_buffer, part.stats_size, 0, __LINE__) != 0 &&
@@ -285,13 +300,12 @@ void COmbrelProgramManagerQ7::ReportToHost(_sEngineRequest& request,
     }
     for (const uint32_t k : kReportedEvents) {
       if (request.eventCount[k] != 0)
-        engine_side::DbgEvent(part.programId, part.processId, part.procedureId,
-                              request.eventFirstTid[k], part.uuid, k);
+        (void)rpc.DbgEvent(part.programId, part.processId, part.procedureId,
+                           request.eventFirstTid[k], part.uuid, k);
     }
-    engine_side::ProgramEvent(part.programId, part.processId, part.procedureId, part.uuid, event);
+    (void)rpc.ProgramEvent(part.programId, part.processId, part.procedureId, part.uuid, event);
   } else if (event == eEngineRequestReset) {
-    const auto* ids = static_cast<const uint16_t*>(extra);
-    engine_side::SignalResetNotification(true, true, std::span(ids, 16));
+    rpc.signalResetNotification(true, true, ResetProgramIds(extra).data());
   }
 }
 

@@ -3,6 +3,9 @@
 #include <bit>
 #include <cstring>
 
+#include "ombrelfw/bryx/common/Debug/CDebugUtility.h"
+#include "ombrelfw/bryx/drivers/td/CBryxTDDrv.h"
+#include "ombrelfw/bryx/drivers/tm/CBryxTMDrv.h"
 #include "ombrelfw/bryx/ombrelEngine/program/CProgramVerifier.h"
 #include "vrn/link/host_memory.h"
 #include "vrn/os/mmu.h"
@@ -45,10 +48,10 @@ struct COmbrelProgramQ7::Shared {
   os::OwnedMutex mutexGlobal;
   uint32_t refCount = 0;
   CIndexPool pOmbrelRegIdxPool{kScratchImages};
-  engine_side::RegisterShadow* pOutOmbrel[kScratchImages] = {};
+  RegisterImage* pOutOmbrel[kScratchImages] = {};
 
   ~Shared() {
-    for (engine_side::RegisterShadow* image : pOutOmbrel) delete image;
+    for (RegisterImage* image : pOutOmbrel) delete image;
   }
 };
 
@@ -58,8 +61,8 @@ COmbrelProgramQ7::COmbrelProgramQ7(const char* name, CObject* parent) : CObject(
   if (shared_ == nullptr) {
     shared_ = new Shared;
     VRN_ASSERT(shared_->mutexGlobal != 0);
-    for (engine_side::RegisterShadow*& image : shared_->pOutOmbrel) {
-      image = new engine_side::RegisterShadow;
+    for (RegisterImage*& image : shared_->pOutOmbrel) {
+      image = new RegisterImage;
       VRN_ASSERT(__null != image);
     }
   }
@@ -104,7 +107,7 @@ bool COmbrelProgramQ7::SetProgram(const Load& load, bool tdCheck, const SectionR
     scratch = shared_->pOmbrelRegIdxPool.Get();
   }
   VRN_ASSERT(scratch < kScratchImages);  // ombrelPoolIdx < 2
-  engine_side::RegisterShadow& shadow = *shared_->pOutOmbrel[scratch];
+  RegisterImage& shadow = *shared_->pOutOmbrel[scratch];
   totalDbgEvent_ = 0;
   bool prepared = true;
   for (uint32_t i = 0; i < operationNbr_ && prepared; ++i) {
@@ -252,7 +255,7 @@ std::optional<TdPropEntry> COmbrelProgramQ7::tdProperty(uint32_t k) const {
   return SectionRecord<TdPropEntry>(sections_.tdProp, TdEntryOffset(k));
 }
 
-bool COmbrelProgramQ7::updateTdPropOneOperation(engine_side::RegisterShadow& shadow, uint32_t first,
+bool COmbrelProgramQ7::updateTdPropOneOperation(RegisterImage& shadow, uint32_t first,
                                                 uint32_t last, bool tdCheck) {
   const uint32_t tot = *SectionCount(sections_.tdProp);
   VRN_ASSERT(first <= tot);                 // start <= pbuf->tot
@@ -265,12 +268,12 @@ bool COmbrelProgramQ7::updateTdPropOneOperation(engine_side::RegisterShadow& sha
   return true;
 }
 
-bool COmbrelProgramQ7::PrepareTd(engine_side::RegisterShadow& shadow, uint32_t k, uint32_t first,
-                                 uint32_t last, bool tdCheck, uint32_t& tsr) {
+bool COmbrelProgramQ7::PrepareTd(RegisterImage& shadow, uint32_t k, uint32_t first, uint32_t last,
+                                 bool tdCheck, uint32_t& tsr) {
   const TdPropEntry property = *tdProperty(k);
   const std::span<std::byte> td = sections_.td.subspan(property.offset, property.len);
   ombrel_TD_HEADER_t header{};
-  if (!engine_side::ParseTD(td, shadow, header)) return false;
+  if (CBryxTMDrv::ParseTD(td.data(), td.size(), shadow.data(), &header, 0) == 0) return false;
   tsr += hdr4::kTSR.in(header.Hdr4);
   const uint32_t i = k - first;
   uint32_t hdr0 = header.Hdr0;
@@ -312,16 +315,25 @@ bool COmbrelProgramQ7::PrepareTd(engine_side::RegisterShadow& shadow, uint32_t k
   if (tdCheck) events |= hdr3::kCheckEvents;
   header.Hdr3 = hdr3::kEventEnables.with(header.Hdr3.get(), events);
   totalDbgEvent_ += std::popcount(header.Hdr3 & (hdr3::kEdgeEvents | hdr3::kCheckEvents));
-  const uint32_t active_ne = kActiveNE.in(shadow.words[kCommonCfgWord]);
+  const uint32_t active_ne = kActiveNE.in(shadow[kCommonCfgWord]);
   if (hdr6::kENE.in(header.Hdr6) != EnabledEngines(active_ne)) {
     VRN_ERROR("outTd.r.Hdr6.f.ENE == ( (1<< (1<<(pOutOmbrel->ab.Common.r.Cfg.f.ActiveNE))) - 1)");
     return false;
   }
-  return engine_side::UpdateTDHdr(td, header);
+  return CBryxTDDrv::UpdateTDHdr(td.data(), td.size(), &header, 0) == 1;
 }
 
+namespace {
+/// Copies `bytes` into a host file, when the debug utility exists.
+void Dump(const char* name, std::span<const std::byte> bytes) {
+  if (CDebugUtility::instance == nullptr) return;
+  (void)CDebugUtility::instance->fileWrite(bytes.data(), static_cast<uint32_t>(bytes.size()), "%s",
+                                           name);
+}
+}  // namespace
+
 void COmbrelProgramQ7::SaveProgram(const Load& load, const SectionResolver& resolve) {
-  (void)engine_side::FileWrite("./program/program.bin", base::BytesOf(load));
+  Dump("./program/program.bin", base::BytesOf(load));
   const ProgramSections sections = ResolveSections(load, resolve);
   const std::pair<const char*, std::span<std::byte>> files[] = {
       {"./program/generic.bin", sections.generic},
@@ -333,12 +345,12 @@ void COmbrelProgramQ7::SaveProgram(const Load& load, const SectionResolver& reso
       {"./program/tdProp.bin", sections.tdProp},
   };
   for (const auto& [name, bytes] : files) {
-    if (!bytes.empty()) (void)engine_side::FileWrite(name, bytes);
+    if (!bytes.empty()) Dump(name, bytes);
   }
 }
 
 void COmbrelProgramQ7::SaveProcedureCall(const sCBryxCmdProcedureCall& call) {
-  (void)engine_side::FileWrite("./program/cmdprocedurecall.bin", base::BytesOf(call));
+  Dump("./program/cmdprocedurecall.bin", base::BytesOf(call));
 }
 
 }  // namespace ombrel

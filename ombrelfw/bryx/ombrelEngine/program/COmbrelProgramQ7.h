@@ -14,9 +14,9 @@
 #include <optional>
 
 #include "ombrelfw/bryx/ombrelEngine/program/ProgramSections.h"
-#include "ombrelfw/bryx/ombrelEngine/program/engine_side.h"
 #include "ombrelfw/wire/procedure_call.h"
 #include "ombrelfw/wire/program.h"
+#include "ombrelfw/wire/task_descriptor.h"
 #include "vrn/core/CFifo.h"
 #include "vrn/core/CObject.h"
 
@@ -25,6 +25,8 @@ namespace ombrel {
 class COmbrelProgramQ7 : public CObject {
  public:
   using Load = wire::sCBryxCmdProgramLoad;
+  /// The engine registers that a TD writes, as the TD decoder leaves them.
+  using RegisterImage = std::array<uint32_t, wire::kRegisterWords>;
   static constexpr uint32_t kNoProgram = 0xFFFFFFFF;
   /// Debug events of a TD whose header is left as it is.
   static constexpr uint32_t kReadOnlyEventsPerTd = 14;
@@ -66,10 +68,9 @@ class COmbrelProgramQ7 : public CObject {
   void UnMapProgram();
   bool parseOperation();
   bool parseProc();
-  bool updateTdPropOneOperation(engine_side::RegisterShadow& shadow, uint32_t first, uint32_t last,
-                                bool tdCheck);
-  bool PrepareTd(engine_side::RegisterShadow& shadow, uint32_t k, uint32_t first, uint32_t last,
-                 bool tdCheck, uint32_t& tsr);
+  bool updateTdPropOneOperation(RegisterImage& shadow, uint32_t first, uint32_t last, bool tdCheck);
+  bool PrepareTd(RegisterImage& shadow, uint32_t k, uint32_t first, uint32_t last, bool tdCheck,
+                 uint32_t& tsr);
 
   static Shared* shared_;
 

@@ -1,55 +1,12 @@
 // The neural engine's image through its host's protocol: start-up, the controller's commands, and
 // programs loaded from host memory, broken ones among them.
-#include <cstring>
 #include <functional>
-#include <string>
 
-#include "rig/hosts/marlo/marlo_board.h"
-#include "rig/hosts/ombrel/program_image.h"
-#include "rig/testing/scenario.h"
+#include "ombrelfw/bryx/controller/target/tests/ombrel_scenario.h"
 
 namespace {
 
-using namespace rig::ombrel;
-using testing::HasSubstr;
-
-template <typename T>
-std::span<const std::byte> Bytes(const T& record) {
-  return std::as_bytes(std::span(&record, 1));
-}
-
-template <typename T>
-T As(const rig::VrnHost::Reply& reply) {
-  T record{};
-  std::memcpy(&record, reply.record.data(), std::min(sizeof record, reply.record.size()));
-  return record;
-}
-
-class OmbrelImage : public rig::Scenario {
- protected:
-  void SetUp() override {
-    image.Boot();
-    image.host().AwaitLog("[OMBREL] CTRL READY\n");
-  }
-
-  template <typename T>
-  T Command(const T& record, uint32_t reply_length = sizeof(T)) {
-    return As<T>(image.host().Call("IO", Bytes(record), reply_length));
-  }
-
-  static CommandHeader Header(uint16_t id) { return {.id = id}; }
-
-  /// Places a copy of P in host memory, changed by `edit`, and loads it.
-  sCBryxCmdProgramLoad Load(const std::function<void(PlacedProgram&)>& edit = {}) {
-    const uint32_t base = image.memory().Allocate(64 * 1024);
-    PlacedProgram placed = Place(ProgramP(), base);
-    if (edit) edit(placed);
-    image.memory().WriteBytes(base, placed.bytes);
-    return Command(placed.load);
-  }
-
-  rig::MarloBoard image{board, vrn::wire::kNeuralEngineBoard, "ombrelfw"};
-};
+using namespace ombrel_scenario;
 
 TEST_F(OmbrelImage, BootsAndAnswersTheControllersCommands) {
   sCBryxCmdConfigGet config{.header = Header(CBRYX_CMD_CONFIG_GET)};

@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "hal/memory.h"
+#include "ombrelfw/bryx/Service/PowerControlService/CPowerControlService.h"
+#include "ombrelfw/bryx/common/Debug/CDebugUtility.h"
+#include "ombrelfw/bryx/common/framework/CRPCClient.h"
 #include "ombrelfw/bryx/common/misc/SysUtil.h"
 #include "ombrelfw/bryx/ombrelEngine/exeLoop/COmbrelEngineExeLoopQ7.h"
 #include "ombrelfw/bryx/ombrelEngine/exeLoop/exe_loop_settings.h"
@@ -17,10 +20,11 @@ namespace {
 namespace wire = ombrel::wire;
 constexpr auto Print = CLogger::Print;
 
-enum class Job : uint32_t { kCalls, kAbort, kTimeout };
+enum class Job : uint32_t { kCalls, kAbort, kTimeout, kBackChannel, kFiles, kPower };
 
 constexpr uint32_t kTds = 4, kTdStride = 512, kTdSize = 64, kBytes = 4096;
 constexpr uint32_t kCalls = 6;
+constexpr uint32_t kHungProgram = 2;
 
 /// One program: four TDs, each XORing a quarter of the buffers.
 struct Program {
@@ -91,6 +95,10 @@ void Callback(_sEngineRequest* request, eEngineRequestCallBackEvent event, void*
     int running = 0;
     for (const sOmbrelRequest* slot : list) running += slot != nullptr;
     Print("reset with %d running\n", running);
+    uint16_t ids[16];
+    for (size_t i = 0; i < list.size(); ++i)
+      ids[i] = list[i] ? static_cast<uint16_t>(list[i]->request.client.programId) : 0xFFFF;
+    CRPCClient::instance->signalResetNotification(true, true, ids);
     ++endings;
     os::Signal(ended);
     return;
@@ -140,10 +148,69 @@ void Timeout(COmbrelEngineClient& client) {
   setResetMode(1);
   Program* program = MakeProgram(1);
   const uint64_t start = IspTimeCodeGet();
-  (void)client.Request(RequestOf(*program, 0), 0, 3);
+  _sEngineRequest request = RequestOf(*program, 0);
+  request.client.programId = kHungProgram;
+  (void)client.Request(request, 0, 3);
   AwaitEndings(1);
   const uint64_t ticks = IspTimeCodeGet() - start;
   Print("reset after %u ms\n", static_cast<unsigned>(ticks / IspTimestampFrequency() / 1000));
+  delete program;
+}
+
+/// Trace points, then more events than there are record buffers, then a reset notification.
+void BackChannel(CRPCClient& rpc) {
+  (void)rpc.PropertyWrite(0x1602, 1u << 1);
+  rpc.TracePost2Host(1, 8, 1, 2, 3, 4);
+  rpc.TracePost2Host(2, 0, 0, 0, 0, 0);  // Type 2 is masked.
+  rpc.TracePost2Host(1, 9, 5, 6, 7, 8);
+  Print("last point at %llu\n", static_cast<unsigned long long>(IspTimeCodeGet()));
+  os::Sleep(20);
+  for (uint32_t i = 0; i < 70; ++i) rpc.TracePost2Host(1, i & 0xFF, i, 0, 0, 0);
+  os::Sleep(20);
+  Print("posting events\n");
+  os::Sleep(5);
+  for (uint32_t i = 0; i < 20; ++i) (void)rpc.ProgramEvent(7, 3, 1, 0x1000 + i, i % 3);
+  (void)rpc.DbgEvent(7, 3, 1, 0x55, 0x2000, 9);
+  const os::Semaphore acknowledged = os::AcquireSemaphore();
+  (void)rpc.ProgramEvent(7, 3, 1, 0x3000, 1, acknowledged);
+  os::Wait(acknowledged);
+  os::ReturnSemaphore(acknowledged);
+  Print("events acknowledged\n");
+  const uint16_t ids[16] = {4,      0xFFFF, 9,      0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
+                            0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 1};
+  rpc.signalResetNotification(true, false, ids);
+  Print("reset acknowledged, %zu in flight\n", rpc.RecordsInFlight());
+}
+
+void Files() {
+  char name[] = "hello.txt";
+  uint32_t length = 0;
+  (void)CRPCClient::instance->FileInfo(name, sizeof name - 1, &length);
+  Print("hello.txt has %u bytes\n", length);
+  (void)new CDebugUtility("DebugUtility", nullptr);
+  const char text[] = "written by the firmware";
+  Print("write %d\n", CDebugUtility::instance->fileWrite(text, sizeof text - 1, "out/%s", "a.txt"));
+  Print("empty write %d\n", CDebugUtility::instance->fileWrite(text, 0, "out/b.txt"));
+  CDebugUtilityRPCTest();
+  Print("self-test passed\n");
+}
+
+/// The host gives the power manager's address, which powers the engine down; one call then powers
+/// it up and, once the engine is idle, down again. A DSID given before must survive.
+void PowerCycle(COmbrelEngineClient& client, uint32_t pmuBase) {
+  static_cast<COmbrelEngineExeLoopQ7*>(COmbrelEngineExeLoop::mInstance)->updateDSID(7);
+  Print("engine on\n");
+  os::Sleep(5);  // Lets the host look at the tunables that the loop wrote.
+  CPowerControlService::instance->SetPMUBaseAddress(pmuBase);
+  COmbrelEngineExeLoop::mInstance->powerDownOmbrel();
+  Print("domains off\n");
+  os::Sleep(5);  // Lets the host look at the engine while it is off.
+  Program* program = MakeProgram(3);
+  (void)client.Request(RequestOf(*program, 0), 0, 2);
+  AwaitEndings(1);
+  static_cast<COmbrelEngineExeLoopQ7*>(COmbrelEngineExeLoop::mInstance)->WaitAllIdle();
+  Print("output right %d, switched on %u off %u\n", OutputIsRight(*program),
+        CPowerControlService::instance->SwitchOns(), CPowerControlService::instance->SwitchOffs());
   delete program;
 }
 
@@ -153,6 +220,11 @@ void target_task() {
   uint32_t job = 0;
   CEnvironment::instance->BootArg(0, &job);
   ended = os::AcquireSemaphore();
+  CEnvironment& environment = *CEnvironment::instance;
+  auto* rpc = new CRPCClient("RPCDaemon", nullptr, 20, environment.ChannelManagerGet("IO_T2H"),
+                             static_cast<size_t>(environment.ChannelIndexGet("IO_T2H")));
+  (void)CPowerControlService::Create(ChipIDGet(), ChipRevGet(), nullptr);
+  os::Sleep(1);  // The host serves "IO_T2H" once it has seen the image boot.
   COmbrelEngineExeLoop::CreateOmbrelEngine("OmbrelEngine", nullptr, 12, nullptr);
   auto* client = new COmbrelEngineClient("this", nullptr, 512, 8, Callback);
   switch (static_cast<Job>(job)) {
@@ -165,6 +237,18 @@ void target_task() {
     case Job::kTimeout:
       Timeout(*client);
       break;
+    case Job::kBackChannel:
+      BackChannel(*rpc);
+      break;
+    case Job::kFiles:
+      Files();
+      break;
+    case Job::kPower: {
+      uint32_t pmuBase = 0;
+      CEnvironment::instance->BootArg(1, &pmuBase);
+      PowerCycle(*client, pmuBase);
+      break;
+    }
   }
   Print("engine probe done\n");
   os::Terminate(os::kThisTask);

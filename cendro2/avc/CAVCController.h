@@ -1,0 +1,238 @@
+// The codec controller of one H.264 client. INIT copies and checks the client's video parameters,
+// writes the parameter sets into the host's header buffer and prepares the coding tables; each
+// frame then passes through the low-resolution, pipe and transcode stages, which the flow
+// controller starts and ends through the public operations, and each finished stage is reported
+// back to it as a notification.
+//
+// The work is split by concern: this file holds the object and its INIT, avc_frame_flow.cpp the
+// stage handlers, avc_pipe.cpp the register programming, avc_mcpu.cpp the encoder CPUs' blocks and
+// statistics, avc_tables.cpp the coding tables and the slice-header images.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#include "cendro2/bitstream/WriteBits.h"
+#include "cendro2/dpb/H264VideoEncoderDPB.h"
+#include "cendro2/flow/CCENDROCommonController.h"
+#include "cendro2/wire/coded_data_header.h"
+#include "cendro2/wire/common_params.h"
+#include "cendro2/wire/picture_management.h"
+#include "cendro2/wire/video_params.h"
+
+namespace cendro {
+
+/// A register write prepared at INIT.
+struct RegisterWrite {
+  uint32_t offset;
+  uint32_t value;
+};
+
+/// The three blocks of a queued ENCODE that a stage works on, and the stage's context.
+struct AvcStageRecord {
+  H264_SLICE_HEADER_PARAMS* slice;
+  wire::CENDRO_PICMGMT_PARAMS* picture;
+  wire::CENDRO_RESTART_PARAMS* restart;
+  uint32_t context;
+};
+
+class CAVCController final : public CCENDROCommonController {
+ public:
+  static constexpr size_t kStackSize = 0x3000;
+
+  CAVCController(const char* name, CObject* parent, int priority, bool verbose);
+  ~CAVCController() override;
+
+  int Init(uint32_t codec, const sCCendroInitCmdInternalParams& parameters, int mode,
+           uint32_t& result) override;
+  int StartLRME(sCmdInformation* job, int mode) override;
+  int StartPipe(sCmdInformation* job, int mode) override;
+  int StartTranscode(sCmdInformation* job, int mode) override;
+  int PipeDone(sCmdInformation* job, int mode) override;
+  int TranscodeDone(const sCCendroTranscodeDoneInternal* report, int mode) override;
+  int TranscodeError(int mode) override;
+
+  const sCommonParams& parameters() const { return enc_; }
+
+ protected:
+  int ProcessLRMEDone() override;
+  int ProcessPipeReset() override;
+  int ProcessTranscodeReset() override;
+  int ProcessInit(void* record) override;
+  int ProcessLRMEStart(void* job) override;
+  int ProcessPipeStart(void* job) override;
+  int ProcessTranscodeStart(void* job) override;
+  int ProcessPipeDone() override;
+  int ProcessTranscodeDone(void* report) override;
+  int InitEncodingParameters(void* record) override;
+  int ProcessRateControlAccumulateBits() override;
+  bool GetFrameDropStatusFlag() override { return enc_.frame_drop; }
+  bool IsDataRateLimitMode() override;
+
+ private:
+  struct InitRecord {
+    const std::byte* video;  ///< The client's video parameters, in host memory.
+    uint32_t encoder_id;
+    bool mcpu_direct_start;
+    bool mcpu_enable;
+    CCENDROPipeMcpuController* mcpu;
+    uint32_t status;
+  };
+
+  /// A byte range of the client's video parameters, copied out once.
+  template <typename T>
+  T Video(size_t offset) const {
+    T value;
+    std::memcpy(&value, init_->video + offset, sizeof value);
+    return value;
+  }
+
+  // INIT (CAVCController.cpp, avc_init.cpp).
+  void SetDefaultParameters();
+  uint32_t CopyVideoParameters();
+  uint32_t CheckQpModulation();
+  void InitStaticArea();
+  void CopyBuffers();
+  uint32_t CreateRateControl();
+  void CreateFrameTypeAndDpbs();
+  uint32_t WriteParameterSets();
+  void PrepareTranscoderWords();
+  void InitFlatMbLowQPParams(const wire::CENDRO_FW_RC_PARAMS& rc);
+  void GetPicCropInfoFlag();
+  void DebugInit() const;
+
+  // The stages (avc_frame_flow.cpp).
+  AvcStageRecord StageRecordOf(const sCmdInformation& job) const;
+  void TakeFrameRecord(const AvcStageRecord& stage);
+  void BeginNewFrame(const AvcStageRecord& stage);
+  bool ManageDpb(const AvcStageRecord& stage);
+  bool CheckReferences(const AvcStageRecord& stage);
+  void TakeFrameBuffers(const AvcStageRecord& stage);
+  void DecideQp(const AvcStageRecord& stage);
+  void GenerateSliceHeader();
+  void RefuseFrame(uint32_t status);
+  void CheckBinCount(const FrameRecord& frame);
+  void CollectDataFromTranscode(const sCCendroTranscodeDoneInternal& report);
+  void Notify(NotificationId id, uint32_t frame_number, bool done, uint32_t status,
+              uint32_t lrme_mode);
+
+  // Register programming (avc_pipe.cpp).
+  uint32_t ContextHeight() const;
+  void setPipe(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  void setLRME(const AvcStageRecord* stage, const wire::CENDRO_PICMGMT_PARAMS& picture, int start);
+  void SetTranscode();
+  void ProgramNeighbourRings(bool restarted);
+  void ProgramModes();
+  void ProgramReferences(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  void ProgramSource(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  void ProgramFirmwareDataChannels(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  void ProgramReconstruction(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  void ProgramColocated(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  void ProgramNeighbours();
+  void ProgramEntropyBuffers();
+  void ProgramQp();
+  void ProgramSliceWords();
+  void ProgramModeWords();
+  void WriteList(const RegisterWrite* list, size_t count);
+  void StartPipeStages();
+
+  // Encoder CPUs (avc_mcpu.cpp).
+  void ConfigureMCPUs(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  void CollectDataFromCpus(bool frame_done);
+  void stitchColoData(std::span<std::byte> restart_row);
+  void DebugStats(const wire::CODED_DATA_HDR& header) const;
+
+  // Coding tables and slice-header images (avc_tables.cpp).
+  void InitCoeffCancelCostRegs();
+  void SetRoundingOffsetRegs(uint32_t mode, bool values_only);
+  void InitScalingListRegs();
+  void InitModeTables();
+  uint32_t GetSliceHeaderForFW(std::span<uint8_t> buffer, uint32_t& word);
+  uint32_t prepSlicHeaderForCavlc();
+
+  sCommonParams enc_{};
+  bool defaults_set_ = false;
+  /// The last INIT succeeded.
+  bool ready_ = false;
+  InitRecord* init_ = nullptr;
+  CCENDROPipeMcpuController* mcpu_ = nullptr;
+  uint32_t controller_word_ = 0;
+  uint32_t lookahead_depth_ = 0;
+  uint32_t idr_period_ = 0;
+  uint8_t option_bytes_[4] = {};  ///< +12 to +15 of the video parameters.
+  uint8_t disable_skip_mode_ = 0;
+  uint8_t disable_intra_mode_ = 0;
+  uint8_t disable_intra_in_intra_slices_ = 0;
+  uint8_t cost_table_option_ = 0;
+  uint8_t pix_pck_ = 0;
+  uint8_t source_option_ = 0;
+  uint8_t recon_option_ = 0;
+  uint8_t mcpu_start_option_ = 0;
+  uint8_t mcpu_feature_bytes_[3] = {};
+  std::array<uint32_t, wire::kMcpuCostWords> cost_words_{};
+  std::array<uint8_t, wire::kTuningBlockSize> tuning_block_{};
+  uint8_t data_rate_limit_ = 0;
+
+  H264_SEQUENCE_HEADER_PARAMS sps_{};
+  H264_PICTURE_HEADER_PARAMS pps_{};
+  uint32_t sps_bits_ = 0;
+  uint32_t pps_bits_ = 0;
+  WriteBits header_bits_{true};
+  WriteBits cavlc_bits_{true};
+  H264VideoEncoderDPB* dpb_pipe_ = nullptr;
+  H264VideoEncoderDPB* dpb_lowres_ = nullptr;
+  void* work_block_ = nullptr;
+
+  // Per frame.
+  H264_SLICE_HEADER_PARAMS* slice_ = nullptr;
+  std::array<H264_SLICE_HEADER_PARAMS, kFrameContexts> slice_stores_{};
+  uint32_t colocated_destination_ = 0;
+  uint32_t colocated_source_ = 0;
+  uint8_t frame_option_ = 0;
+  const wire::CENDRO_PICMGMT_PARAMS* current_picture_ = nullptr;
+  uint8_t low_res_marker_ = 0;
+  bool transcode_error_ = false;
+  sCRCStatPerFrame rc_stats_{};
+  uint32_t mode_class_ = 0;
+  uint32_t inter_flag_ = 0;
+  std::array<uint32_t, 3> recon_index_{15, 15, 15};
+  std::array<uint32_t, 2> selectors_{};
+  std::array<uint32_t, 2> luma_controls_{};
+  std::array<uint32_t, 2> chroma_controls_{};
+  std::array<uint32_t, 32> slice_words_[kFrameContexts] = {};
+  std::array<uint32_t, 2> output_progress_{};
+  /// The two per-MB luma-variance statistics switches of the frame.
+  std::array<bool, 2> luma_variance_switches_{};
+  std::array<std::array<uint32_t, 8>, 4> lrme_offsets_{};
+  /// The status of a frame context's refused frame; 0 when it was not refused.
+  std::array<uint32_t, kFrameContexts> refused_{};
+  int16_t pipe_values_[8] = {};
+  std::array<uint8_t, 256> restart_data_{};
+  uint32_t saved_mv_count_ = 0;
+
+  // The transcode of the current context.
+  uint32_t slice_counter_ = 0;
+  uint32_t last_slice_offset_ = 0;
+  uint32_t previous_size_ = 0;
+  uint32_t accumulated_size_ = 0;
+  uint32_t current_size_ = 0;
+  uint32_t bytes_to_remove_ = 0;
+  uint32_t output_address_ = 0;
+  uint32_t output_size_ = 0;
+  uint32_t bin_count_ = 0;
+  uint32_t transcode_status_ = wire::kDone;
+
+  // Tables prepared at INIT.
+  std::array<std::array<std::array<uint32_t, 25>, 18>, 3> mode_tables_{};
+  std::array<std::array<uint32_t, 2>, 52> qp_costs_{};
+  std::array<std::array<uint32_t, 3>, 2> global_modes_{};
+  std::array<std::array<uint32_t, 3>, 52> qp_enables_{};
+  std::array<RegisterWrite, 14 + 16 * 3 + 64 * 3> coeff_cancel_list_{};
+  std::array<RegisterWrite, 15> rounding_list_intra_{};
+  std::array<RegisterWrite, 15> rounding_list_inter_{};
+  std::array<RegisterWrite, 16 * 7> scaling_list_4x4_{};
+  std::array<RegisterWrite, 64 * 7> scaling_list_8x8_{};
+};
+
+}  // namespace cendro

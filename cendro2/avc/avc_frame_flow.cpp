@@ -1,0 +1,674 @@
+// The stages of an H.264 frame: the public start and done operations, their handlers on the
+// controller's task, the pipe start's per-frame decisions (picture buffer, QP, slices, reference
+// check), the bookkeeping of restart rows, the transcode's slice table, and the notifications
+// that end each stage.
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "base/arithmetic.h"
+#include "cendro2/avc/CAVCController.h"
+#include "cendro2/avc/h264_slice_setup.h"
+#include "cendro2/bitstream/h264_slice_header.h"
+#include "cendro2/pipe/CCENDROPipeMcpuController.h"
+#include "cendro2/wire/avc_registers.h"
+#include "cendro2/wire/encoder_registers.h"
+#include "vrn/core/CLogger.h"
+
+namespace cendro {
+namespace {
+
+namespace avc = wire::avc;
+using wire::CCENDROControllerAvcEncodeCmd;
+
+constexpr uint32_t kBlockReset = wire::block_reset::kRegister;
+constexpr uint32_t kResetLowRes = 1u << 3, kResetPipe = 1u << 4, kResetTranscoderA = 1u << 5,
+                   kResetTranscoderB = 1u << 10;
+constexpr uint32_t kIdleChannel = avc::channel::kIdle;
+constexpr uint32_t kEnableBoth = 0x01000001;
+constexpr uint32_t kTranscoderErrorBit = 1u << 24;
+constexpr uint32_t kOutputAlignment = 64;
+constexpr uint32_t kLowResProgress = 0x1130054;
+constexpr uint32_t kPipeOutputProgress[2] = {0x1130254, 0x1130258};
+constexpr uint32_t kMbFwDataWords = 0x12C44D8;
+constexpr uint32_t kMbFwRecord = 16;
+constexpr uint32_t kColocatedRecord = 64;
+
+void Pulse(hal::Window registers, uint32_t offset, uint32_t bits) {
+  registers.set32(offset, bits);
+  registers.clear32(offset, bits);
+}
+
+}  // namespace
+
+// Public operations.
+
+int CAVCController::StartLRME(sCmdInformation* job, int mode) {
+  if (mode < 0) Print("=====start low res=====\n");
+  const int result = RunOrPost(kCmdLrmeStart, job, mode);
+  return mode < 0 ? 0 : result;
+}
+
+int CAVCController::StartPipe(sCmdInformation* job, int mode) {
+  if (mode < 0) Print("=====start pipe=====\n");
+  if (mode < 0) return ProcessPipeStart(job);
+  return RunOrPost(kCmdPipeStart, job, mode);
+}
+
+int CAVCController::StartTranscode(sCmdInformation* job, int mode) {
+  if (mode < 0) Print("=====start transcode=====\n");
+  if (mode < 0) return ProcessTranscodeStart(job);
+  return RunOrPost(kCmdTranscodeStart, job, mode);
+}
+
+int CAVCController::PipeDone(sCmdInformation*, int mode) {
+  if (mode < 0) Print("=====pipe done=====\n");
+  const int result = RunOrPost(kCmdPipeDone, nullptr, mode);
+  return mode < 0 ? 0 : result;
+}
+
+int CAVCController::TranscodeDone(const sCCendroTranscodeDoneInternal* report, int mode) {
+  if (mode < 0) Print("=====transcode done=====\n");
+  const int result =
+      RunOrPost(kCmdTranscodeDone, const_cast<sCCendroTranscodeDoneInternal*>(report), mode);
+  return mode < 0 ? 0 : result;
+}
+
+int CAVCController::TranscodeError(int mode) {
+  transcode_error_ = true;
+  return CCENDROCommonController::TranscodeError(mode);
+}
+
+// Resets.
+
+int CAVCController::ProcessPipeReset() {
+  const hal::Window r = registers();
+  for (const uint32_t offset : {0x1120020u, 0x11200A0u, 0x1120120u}) r.write32(offset, 0x400);
+  Pulse(r, kBlockReset, kResetPipe);
+  r.write32(0x1120080, 0);
+  for (const uint32_t offset :
+       {0x1190110u, 0x1190114u, 0x1190150u, 0x1190154u, 0x1190250u, 0x119025Cu})
+    r.write32(offset, 0);
+  for (uint32_t i = 0; i < 4; ++i) {
+    r.write32(0x1190190 + 4 * i, 0);
+    r.write32(0x11901D0 + 4 * i, 0);
+    for (const uint32_t unit : {0x1110000u, 0x1190000u, 0x11E0000u})
+      r.write32(unit + 0x0C + 4 * i, 0);
+    r.write32(0x11E4118 + 4 * i, 0);
+    if (enc_.second_fetch_enable) {
+      r.write32(0x11F000C + 4 * i, 0);
+      r.write32(0x11F4118 + 4 * i, 0);
+    }
+    for (const uint32_t unit : {0x120A000u, 0x124A000u, 0x126A000u, 0x127A000u, 0x128A000u,
+                                0x129A000u, 0x12AA000u, 0x12BA000u, 0x12DA000u, 0x12EA000u})
+      r.write32(unit + 0x20 + 4 * i, 0);
+  }
+  r.write32(0x1110114, 0);
+  for (const uint32_t channel : {0x1120180u, 0x11201C0u, 0x1120200u, 0x1120240u, 0x11203C0u,
+                                 0x1120400u, 0x1120440u, 0x1120480u})
+    r.write32(channel, kIdleChannel);
+  for (uint32_t offset = 0x126A0AC; offset <= 0x126A104; offset += 4)
+    r.write32(offset, kEnableBoth);
+  if (enc_.low_res_me_enable) return 0;
+  Pulse(r, kBlockReset, kResetLowRes);
+  for (const uint32_t channel : {0x11205C0u, 0x1120600u, 0x1120640u, 0x1120680u})
+    r.write32(channel, kIdleChannel);
+  for (uint32_t k = 0; k < 8; ++k) {
+    r.write32(0x11206C0 + 0x40 * k, 0);
+    r.write32(0x1130040 + 0x40 * k, 0);
+  }
+  for (uint32_t offset = 0x1150114; offset <= 0x1150120; offset += 4) r.write32(offset, 0);
+  if (enc_.large_picture_mode == 1) {
+    if (enc_.ref_layout_option) {
+      r.write32(0x113026C, 0x102 | static_cast<uint32_t>(recon_option_) << 9);
+    } else {
+      r.write32(avc::kReconLuma, 0);
+    }
+    if (enc_.chroma_format_idc != 0) r.write32(avc::kReconChroma, 0);
+    r.write32(0x1120100, kIdleChannel);
+    r.write32(0x1130000, 0);
+    r.clear32(wire::pipe_control::kInterruptEnable, 1u << 1);
+    r.write32(0x12BA090, 0);
+  }
+  return 0;
+}
+
+int CAVCController::ProcessTranscodeReset() {
+  Pulse(registers(), kBlockReset, kResetTranscoderA);
+  Pulse(registers(), kBlockReset, kResetTranscoderB);
+  registers().write32(wire::avc_transcoder::kBytes, 0);
+  return 0;
+}
+
+// The low-resolution pass.
+
+AvcStageRecord CAVCController::StageRecordOf(const sCmdInformation& job) const {
+  auto* command = static_cast<CCENDROControllerAvcEncodeCmd*>(job.command);
+  return {.slice = &command->slice,
+          .picture = &command->picture,
+          .restart = &command->restart,
+          .context = job.context_id % kFrameContexts};
+}
+
+int CAVCController::ProcessLRMEStart(void* argument) {
+  const AvcStageRecord stage = StageRecordOf(*static_cast<sCmdInformation*>(argument));
+  if (enc_.large_picture_mode != 0 || enc_.low_res_me_enable)
+    registers().write32(wire::pipe_control::kControl, (enc_.pipe_context_id & 1) * 6 | 8);
+  if (!enc_.low_res_me_enable) return 1;
+  if (low_res_marker_ == 0) low_res_marker_ = stage.picture->rc_update.low_res_marker;
+  enc_.lrme_context_id = stage.context;
+  enc_.frames[stage.context].restarted = enc_.lrme_restart_row != 0;
+  setLRME(&stage, *stage.picture, 1);
+  return 1;
+}
+
+int CAVCController::ProcessLRMEDone() {
+  const uint32_t row = wire::pipe_progress::kRow.in(registers().read32(wire::lrme::kProgress));
+  const uint32_t last = ((enc_.pic_height_in_mbs + 3) & ~3u) - 1;
+  const bool finished = row == last;
+  if (enc_.low_res_me_enable) {
+    CLogger::Log("frame done : %d, currMbRow:%d, pic_height_in_mbs:%d\n", finished, row,
+                 enc_.pic_height_in_mbs);
+    auto& offsets = lrme_offsets_[enc_.lrme_frame_num % 4];
+    for (uint32_t k = 0; k < 8; ++k)
+      offsets[k] += registers().read32(kLowResProgress + 0x40 * k + 4 * (enc_.lrme_context_id & 3));
+    FrameRecord& frame = enc_.frames[enc_.lrme_context_id];
+    if (!finished) {
+      frame.first_row = enc_.lrme_restart_row;
+      enc_.lrme_restart_row = row + 1;
+    } else {
+      ++enc_.lrme_frame_num;
+      frame.first_row = enc_.lrme_restart_row;
+      enc_.lrme_restart_row = 0;
+    }
+  }
+  Notify(NOTIFICATION_GET_LRME_STATS_DONE, enc_.frames[enc_.lrme_context_id].frame_number, true,
+         wire::kDone, 0);
+  return 1;
+}
+
+// The pipe.
+
+void CAVCController::TakeFrameRecord(const AvcStageRecord& stage) {
+  const wire::CENDRO_PICMGMT_PARAMS& picture = *stage.picture;
+  FrameRecord& frame = enc_.frames[stage.context];
+  frame.restarted = enc_.encode_row_init != 0;
+  frame.frame_word = picture.coded_data_header;
+  frame.coded_data_header = picture.coded_data_header;
+  frame.frame_number = picture.frame.frame_number;
+  frame.frame_type = static_cast<FrameType>(picture.frame.frame_type.get());
+  frame.time_stamp = picture.frame.time_stamp;
+  frame.time_scale = static_cast<uint32_t>(picture.frame.time_scale.get());
+  frame.hierarchical_number = picture.frame.hierarchical_number;
+  enc_.frame_info[stage.context] = {.frame_type = frame.frame_type,
+                                    .poc = frame.frame_number,
+                                    .temporal_id = 0,
+                                    .hierarchical_poc = frame.hierarchical_number};
+}
+
+void CAVCController::BeginNewFrame(const AvcStageRecord& stage) {
+  rc_stats_.bitsFromCAVLC = 0;
+  rc_stats_.complexityIntra = 0;
+  rc_stats_.complexityInter = 0;
+  rc_stats_.statistic4 = 0;
+  enc_.variance_sum[enc_.lookAheadPassRcIndex != 0] = 0;
+  enc_.variance_minimum = UINT32_MAX;
+  enc_.variance_maximum = 0;
+  slice_ = stage.slice;
+  enc_.mbs_per_slice = slice_->mbs_per_slice;
+  const uint32_t mbs = enc_.pic_width_in_mbs * enc_.pic_height_in_mbs;
+  std::memcpy(enc_.slice_map.data(), slice_->slice_map, enc_.slice_map.size());
+  if (enc_.mbs_per_slice != 0) {
+    enc_.num_slices = base::DivideRoundingUp(mbs, enc_.mbs_per_slice);
+  } else {
+    const uint32_t last_row = std::min(enc_.pic_height_in_mbs, kSliceMapRows) - 1;
+    enc_.num_slices = enc_.slice_map[last_row] + 1u;
+  }
+}
+
+bool CAVCController::ManageDpb(const AvcStageRecord& stage) {
+  wire::CENDRO_PICMGMT_PARAMS& picture = *stage.picture;
+  const FrameRecord& frame = enc_.frames[stage.context];
+  const wire::CENDRO_PICMGMT_RC_UPDATE_DATA& update = picture.rc_update;
+  Print("ManageDPB\n");
+  DpbFrame dpb_frame{
+      .info = {.frameNumber = frame.frame_number,
+               .frameType = frame.frame_type,
+               .pts = frame.time_stamp,
+               .timeScale = frame.time_scale,
+               .forceKind = static_cast<ForceKind>(update.force_kind <= 2 ? update.force_kind : 0),
+               .hierarchicalNumber = frame.hierarchical_number,
+               .forceNonRefP = update.force_non_ref_p != 0,
+               .isNonReference = false,
+               .bitrate = update.bitrate,
+               .ctxIndex = update.pass_word == 1 ? 1u : 0u,
+               .sceneChange = update.scene_change != 0,
+               .droppableHint = false,
+               .intraBlockCount = 0,
+               .restartTiming = update.reset_request != 0},
+      .ui32IdrPeriod = idr_period_,
+      .timing_number = enc_.pipe_frame_num,
+      .limits = {}};
+  dpb_pipe_->SelectPass(enc_.pass_two);
+  ReferenceFrameInfoData result{};
+  ReferencePointers pointers{};
+  if (!dpb_pipe_->ManageDPBBuffer(*rate_control_, dpb_frame, result, pointers)) return false;
+  // The chosen buffers go into the frame's picture-management parameters.
+  ContextReferences& references = enc_.references[stage.context];
+  references.non_reference = result.IsThisFrameNonReference;
+  picture.recon[0] = pointers.reconstruction.luma;
+  picture.recon[1] = pointers.reconstruction.side;
+  picture.recon[2] = pointers.reconstruction.chroma;
+  picture.recon[3] = pointers.reconstruction.side_second_plane;
+  for (unsigned list = 0; list < kReferenceLists; ++list) {
+    wire::PicMgmtReferenceList& entries = picture.references[list];
+    for (unsigned i = 0; i < kReferencesPerList; ++i) {
+      const PicturePointers& p = pointers.references[list][i];
+      entries.luma_msb[i] = p.luma;
+      entries.luma_lsb[i] = p.side;
+      entries.chroma_msb[i] = p.chroma;
+      entries.chroma_lsb[i] = p.side_second_plane;
+      entries.low_res_luma[i] = p.companion;
+      references.list[list][i] = p.luma;
+      references.poc[list][i] = result.references[list][i].number;
+    }
+  }
+  picture.encoder_addr_dst_colo = pointers.colocated;
+  picture.encoder_addr_src_colo = pointers.backward_colocated;
+  return true;
+}
+
+bool CAVCController::CheckReferences(const AvcStageRecord& stage) {
+  const wire::CENDRO_PICMGMT_PARAMS& picture = *stage.picture;
+  const auto& recon = enc_.p_apsReconPictures[enc_.lookAheadPassRcIndex != 0];
+  const uint32_t wanted[3] = {picture.references[0].luma_msb[0], picture.references[1].luma_msb[0],
+                              picture.references[0].luma_msb[1]};
+  recon_index_ = {15, 15, 15};
+  bool any = false;
+  for (uint32_t i = 0; i < CENDROVIDEOENCODER_MaxDpbSize; ++i) {
+    for (unsigned w = 0; w < 3; ++w) {
+      if (wanted[w] != 0 && recon[i] == wanted[w] && recon_index_[w] == 15) recon_index_[w] = i;
+    }
+    for (unsigned list = 0; list < kReferenceLists; ++list) {
+      for (unsigned j = 0; j < kReferencesPerList; ++j)
+        any = any || (recon[i] != 0 && recon[i] == picture.references[list].luma_msb[j]);
+    }
+  }
+  const FrameType type = enc_.frames[stage.context].frame_type;
+  if (type == FrameType::kI || type == FrameType::kIdr || any) return true;
+  CLogger::Log("Reference buffers are not in recon buffers!\n");
+  return false;
+}
+
+void CAVCController::TakeFrameBuffers(const AvcStageRecord& stage) {
+  const wire::CENDRO_PICMGMT_PARAMS& picture = *stage.picture;
+  enc_.context_height_in_mb = stage.restart->context_height_in_mb;
+  enc_.frames[stage.context].force_stop = stage.restart->force_context_stop != 0;
+  enc_.host_qp_lut_this_frame = picture.rc_update.host_qp_tables != 0 && enc_.host_qp_lut;
+  luma_variance_switches_ = {IsPerMbStatsLumaVarEnForCurFrame(enc_, false),
+                             IsPerMbStatsLumaVarEnForCurFrame(enc_, enc_.mcpu_options[1] != 0)};
+  colocated_destination_ = picture.encoder_addr_dst_colo;
+  if (enc_.frames[stage.context].frame_type == FrameType::kB) {
+    const bool spatial = slice_->direct_spatial_mv_pred_flag != 0;
+    for (unsigned i = 0; i < 8; ++i) {
+      if (!spatial || i == 4) pipe_values_[i] = slice_->reference_values[i / 4][i % 4];
+    }
+  }
+}
+
+void CAVCController::DecideQp(const AvcStageRecord& stage) {
+  const unsigned slot = enc_.lookAheadPassRcIndex != 0;
+  if (enc_.rate_control_flag != CENDRO_RC_OFF) {
+    rate_control_->SelectPass(slot);
+    enc_.previous_qp[slot] = enc_.qp[slot];
+    const QpRequest request{.slice_type = slice_->slice_type,
+                            .encode_order = enc_.pipe_frame_num,
+                            .display_order = enc_.frames[stage.context].frame_number,
+                            .notBSlice = slice_->nal_ref_idc,
+                            .forceIntraQP = false,
+                            .rampBitrate = true,
+                            .changeAtIntraOnly = false,
+                            .qpHoldHint = false,
+                            .holdOnChange = false,
+                            .total_dSSD = 0};
+    enc_.qp[slot] = static_cast<uint8_t>(std::min(rate_control_->RateControl(request), 51u));
+    slice_->slice_qp_delta = enc_.qp[slot] - pps_.pic_init_qp_minus26 - 26;
+  } else {
+    enc_.qp[slot] = static_cast<uint8_t>(
+        std::clamp(pps_.pic_init_qp_minus26 + slice_->slice_qp_delta + 26, 0, 51));
+  }
+  Print("=========== Qp = %d, init qpm26 = %d, slice_qp_delta = %d, rc flag = %d \n", enc_.qp[slot],
+        pps_.pic_init_qp_minus26, slice_->slice_qp_delta, enc_.rate_control_flag);
+}
+
+void CAVCController::GenerateSliceHeader() {
+  if (slice_->header_requested == 0) return;
+  Slice writer(*slice_, cavlc_bits_);
+  const HeaderResult bits = writer.generateSliceHeaderInKF(sps_, pps_);
+  slice_->header_len = bits ? *bits : 0;
+}
+
+int CAVCController::ProcessPipeStart(void* argument) {
+  const AvcStageRecord stage = StageRecordOf(*static_cast<sCmdInformation*>(argument));
+  const uint32_t pass = stage.picture->rc_update.pass_word;
+  enc_.pass_two = pass == 2;
+  if (pass == 1) enc_.lookAheadPassRcIndex = 1;
+  Print("laDebug: lookAheadPassRcIndex %d\n", enc_.lookAheadPassRcIndex);
+  if (!enc_.low_res_me_enable) {
+    enc_.lrme_context_id = stage.context;
+    low_res_marker_ = stage.picture->rc_update.low_res_marker;
+  }
+  const bool drive_units = enc_.mcpu_enable && !enc_.mcpu_direct_start && mcpu_ != nullptr;
+  if (drive_units) mcpu_->WriteMCPUCtrl(true, 0);
+  ProcessPipeReset();
+  if (drive_units) mcpu_->WriteMCPUCtrl(true, 3);
+  enc_.frame_drop = false;
+  enc_.pipe_context_id = stage.context;
+  refused_[stage.context] = 0;
+  TakeFrameRecord(stage);
+  if (!ready_) {
+    // Without a good INIT there is nothing to encode with.
+    CLogger::Log("CAVCController: ENCODE without a good INIT\n");
+    RefuseFrame(wire::kInvalidParameters);
+    return 1;
+  }
+  if (enc_.encode_row_init != 0) {
+    CLogger::Log(
+        "restart frame contextID %d encode_row_init %d force_context_stop %d "
+        "context_height_in_mb %d picHeightInMb %d\n",
+        stage.context, enc_.encode_row_init, stage.restart->force_context_stop,
+        stage.restart->context_height_in_mb, enc_.pic_height_in_mbs);
+    GenerateSliceHeader();
+  } else {
+    BeginNewFrame(stage);
+    if (enc_.rate_control_flag != CENDRO_RC_OFF) {
+      slice_->frame_num = enc_.last_frame_num;
+      slice_->idr_pic_id = enc_.last_idr_pic_id;
+      if (!ManageDpb(stage)) {
+        RefuseFrame(wire::kFailed);
+        return 1;
+      }
+      CENDRO_H264_PrepareSliceHeader(&enc_, &sps_, &pps_, slice_, stage.context, 0);
+    }
+    if (!CheckReferences(stage)) {
+      RefuseFrame(wire::kFailed);
+      return 1;
+    }
+    TakeFrameBuffers(stage);
+    DecideQp(stage);
+    GenerateSliceHeader();
+    if (slice_->header_len > 8 * sizeof(wire::avc::CavlcBlock::header)) {
+      // The encoder CPUs take at most 64 bytes of slice header.
+      CLogger::Log("CENDRO ERROR: slice header of %d bits\n", slice_->header_len);
+      RefuseFrame(wire::kInvalidParameters);
+      return 1;
+    }
+  }
+  const SliceType type = slice_->slice_type;
+  mode_class_ = type == SliceType::kI ? 0 : type == SliceType::kB ? 2 : 1;
+  inter_flag_ = type == SliceType::kI ? 0 : 1;
+  setPipe(*stage.picture);
+  if (drive_units) mcpu_->Start(true, 0, mcpu_start_option_);
+  return 0;
+}
+
+void CAVCController::RefuseFrame(uint32_t status) {
+  // The frame is not coded. Its start answers 1, so the flow ends its stages without the block,
+  // and their reports carry the refusal to the ENCODE's completion.
+  refused_[enc_.pipe_context_id] = status;
+  enc_.frames[enc_.pipe_context_id].done = true;
+}
+
+int CAVCController::ProcessPipeDone() {
+  FrameRecord& frame = enc_.frames[enc_.pipe_context_id];
+  if (refused_[enc_.pipe_context_id] != 0) {
+    // The low-resolution pass that would have run inside the pipe ends with it.
+    const bool lrme_inside = !enc_.low_res_me_enable && enc_.large_picture_mode == 0;
+    Notify(NOTIFICATION_GET_PIPE_STATS_DONE, frame.frame_number, true,
+           refused_[enc_.pipe_context_id],
+           lrme_inside ? sCCendroGetStatsDoneInternal::kLrmeInPipe : 0);
+    return 0;
+  }
+  const uint32_t row =
+      wire::pipe_progress::kRow.in(registers().read32(wire::pipe_progress::kProgress));
+  frame.done = row + 1 == enc_.pic_height_in_mbs;
+  output_progress_ = {registers().read32(kPipeOutputProgress[0]),
+                      registers().read32(kPipeOutputProgress[1])};
+  Print("ProcessAvcPipeDone currMbRow %d pic_height_in_mbs %d frame_enc_state.frame_done %d\n", row,
+        enc_.pic_height_in_mbs, frame.done);
+  CollectDataFromCpus(frame.done);
+  const uint32_t mbs = enc_.pic_width_in_mbs * enc_.pic_height_in_mbs;
+  if (enc_.mb_fw_data_enable) {
+    const uint32_t buffer = enc_.mb_fw_data[(enc_.pipe_frame_num & 1) != 0 ? 0 : 1];
+    MappedMemory last(buffer + mbs * kMbFwRecord - kMbFwRecord, kMbFwRecord);
+    if (last.mapped()) {
+      for (uint32_t i = 0; i < 4; ++i) {
+        const uint32_t word = registers().read32(kMbFwDataWords + 4 * i);
+        std::memcpy(last.bytes().data() + 4 * i, &word, sizeof word);
+      }
+    }
+  }
+  if (enc_.wide_picture && frame.restarted) {
+    MappedMemory colocated(colocated_destination_, mbs * kColocatedRecord);
+    if (colocated.mapped()) {
+      CLogger::Log("stitch colo data encode_row_init %d\n", enc_.encode_row_init);
+      stitchColoData(colocated.bytes().subspan(enc_.pic_width_in_mbs * enc_.encode_row_init *
+                                               kColocatedRecord));
+    }
+  }
+  if (frame.done) {
+    Print("frame done!\n");
+    ++enc_.pipe_frame_num;
+    frame.first_row = enc_.encode_row_init;
+    enc_.encode_row_init = 0;
+    const unsigned slot = enc_.lookAheadPassRcIndex != 0;
+    enc_.prev_frame_sum_of_variance[slot] = enc_.variance_sum[slot];
+    enc_.previous_variance_minimum = enc_.variance_minimum;
+    enc_.previous_variance_maximum = enc_.variance_maximum;
+  } else {
+    Print("frame not done!\n");
+    frame.first_row = enc_.encode_row_init;
+    enc_.encode_row_init = row + 1;
+  }
+  if (enc_.rate_control_flag != CENDRO_RC_OFF && enc_.cavlc_in_pipe)
+    ProcessRateControlAccumulateBits();
+  const uint32_t lrme_mode = enc_.mcpu_direct_start ? 3 : enc_.large_picture_mode == 1 ? 1 : 0;
+  Notify(NOTIFICATION_GET_PIPE_STATS_DONE, frame.frame_number, frame.done, wire::kDone, lrme_mode);
+  return 0;
+}
+
+// The transcode.
+
+int CAVCController::ProcessTranscodeStart(void* argument) {
+  const AvcStageRecord stage = StageRecordOf(*static_cast<sCmdInformation*>(argument));
+  ProcessTranscodeReset();
+  enc_.transcode_context_id = stage.context;
+  const uint32_t pass = stage.picture->rc_update.pass_word;
+  enc_.pass_two = pass == 2;
+  enc_.pass_one = pass == 1;
+  if (refused_[stage.context] != 0) return 1;
+  transcode_status_ = wire::kDone;
+  transcode_error_ = false;
+  const wire::CENDRO_PICMGMT_PARAMS& picture = *stage.picture;
+  if (enc_.frames[stage.context].restarted) {
+    const uint32_t aligned = base::AlignUp(output_address_, kOutputAlignment);
+    bytes_to_remove_ = aligned - output_address_;
+    output_address_ = aligned;
+    CLogger::Log("restart transcode contextID %d bitstreamAddr 0x%08x, bytes_to_be_removed: %d\n",
+                 stage.context, output_address_, bytes_to_remove_);
+  } else {
+    slice_counter_ = 0;
+    last_slice_offset_ = 0;
+    previous_size_ = 0;
+    accumulated_size_ = 0;
+    current_size_ = 0;
+    bytes_to_remove_ = 0;
+    bin_count_ = 0;
+    rc_stats_.bitsFromTranscode = 0;
+    output_address_ = picture.output_address;
+    const uint32_t index = picture.coded_buffer < wire::kCodedBuffers ? picture.coded_buffer : 0;
+    CLogger::Log(
+        "set buffers contextID %d index %d pPicParams->sOutput.Coded 0x%08x "
+        "EncCommParams.bitstream_addr_dst[index] 0x%08x\n",
+        stage.context, index, picture.output_address, enc_.p_apsCoded[index]);
+    output_size_ = picture.explicit_size != 0 ? picture.output_size : enc_.p_apsCodedSize[index];
+    if (picture.explicit_size == 0 && picture.coded_buffer >= wire::kCodedBuffers) output_size_ = 0;
+    enc_.p_apsSrcNbrData[0] = enc_.p_apsSrcNbrData[1] = picture.nbr_data;
+  }
+  SetTranscode();
+  return 0;
+}
+
+int CAVCController::ProcessTranscodeDone(void* argument) {
+  const auto& report = *static_cast<const sCCendroTranscodeDoneInternal*>(argument);
+  const uint32_t context = enc_.transcode_context_id;
+  FrameRecord& frame = enc_.frames[context];
+  if (refused_[context] != 0) {
+    Notify(NOTIFICATION_GET_TRANSCODE_STATS_DONE, frame.frame_number, true, refused_[context], 0);
+    return 0;
+  }
+  const uint32_t status = registers().read32(wire::avc_transcoder::kStatus);
+  // The interrupt manager may have acknowledged the error bit already; its report is latched.
+  if ((status & kTranscoderErrorBit) != 0 || std::exchange(transcode_error_, false)) {
+    CLogger::Log(
+        "CAVCController::ProcessAvcTranscodeDone: Transcode Error! code 0x%08x value 0x%08x\n",
+        registers().read32(avc::transcoder::kErrorCode),
+        registers().read32(avc::transcoder::kErrorValue));
+    transcode_status_ = wire::kTranscoderError;
+  }
+  accumulated_size_ += previous_size_;
+  current_size_ = registers().read32(wire::avc_transcoder::kBytes);
+  previous_size_ = current_size_;
+  Print("CAVCController::ProcessAvcTranscodeDone:: Encoder %d frame_num %d size %d\n",
+        enc_.encoder_id, frame.frame_number, current_size_);
+  if (pps_.entropy_coding_mode_flag == 1) {
+    const uint32_t row = registers().read32(wire::avc_transcoder::kRows) & 0xFFFF;
+    frame.done = row == enc_.pic_height_in_mbs;
+    Print("ProcessAvcTranscodeDone currMbRow %d pic_height_in_mbs %d frame_done %d\n", row,
+          enc_.pic_height_in_mbs, frame.done);
+  }
+  if (pps_.entropy_coding_mode_flag == 1) CheckBinCount(frame);
+  CollectDataFromTranscode(report);
+  if (static_cast<uint64_t>(accumulated_size_) + current_size_ + bytes_to_remove_ > output_size_) {
+    CLogger::Log("bitstream size overflow, buffer size: %d, bitstream size: %d\n", output_size_,
+                 accumulated_size_ + current_size_);
+    transcode_status_ = wire::kOutputTooSmall;
+  }
+  if (enc_.cavlc_in_pipe) {
+    const bool counted = option_bytes_[2] != 0 || frame.force_stop ? frame.done : true;
+    if (counted) ++enc_.transcode_frame_num;
+  }
+  Notify(NOTIFICATION_GET_TRANSCODE_STATS_DONE, frame.frame_number, frame.done, transcode_status_,
+         0);
+  return 0;
+}
+
+void CAVCController::CheckBinCount(const FrameRecord& frame) {
+  // ITU-T H.264 7.4.2.10: the bins of a picture are bounded by its bytes and its macroblocks.
+  if (option_bytes_[3] == 0) bin_count_ += registers().read32(avc::transcoder::kBinCount);
+  if (!frame.done) return;
+  const uint32_t mbs = enc_.pic_width_in_mbs * enc_.pic_height_in_mbs;
+  const uint32_t raw_mb_bits =
+      MBChromaStride(enc_.chroma_format_idc, enc_.separate_colour_plane_flag) * 16 + 2048;
+  const uint64_t bytes = uint64_t{accumulated_size_} + current_size_;
+  const uint64_t limit = bytes * 32 / 3 + ((uint64_t{mbs} * raw_mb_bits) >> 5);
+  if (bin_count_ <= limit) return;
+  const auto words = static_cast<uint32_t>((bin_count_ - limit) * 3 / 96 + 1);
+  CLogger::Log(
+      "*** frame %d bin count violation %d max %d rawMbBits %d picSizeInMbs %d numBytes %d ***",
+      frame.frame_number, bin_count_, static_cast<uint32_t>(limit), raw_mb_bits, mbs,
+      static_cast<uint32_t>(bytes));
+  CLogger::Log("*** bin count violation insert %d CABAZ zero words\n", words);
+  MappedMemory mapped(frame.coded_data_header, sizeof(wire::CODED_DATA_HDR));
+  if (mapped.mapped())
+    reinterpret_cast<wire::CODED_DATA_HDR*>(mapped.bytes().data())->cabac_zero_words = words;
+}
+
+void CAVCController::CollectDataFromTranscode(const sCCendroTranscodeDoneInternal& report) {
+  const FrameRecord& frame = enc_.frames[enc_.transcode_context_id];
+  MappedMemory mapped(frame.coded_data_header, sizeof(wire::CODED_DATA_HDR));
+  if (!mapped.mapped()) return;
+  auto* header = reinterpret_cast<wire::CODED_DATA_HDR*>(mapped.bytes().data());
+  auto& slices = header->slices;
+  if (bytes_to_remove_ != 0 && slice_counter_ > 0) {
+    slices[slice_counter_ - 1].size += bytes_to_remove_;
+    slices[slice_counter_ - 1].bytes_removed = static_cast<uint8_t>(bytes_to_remove_);
+    bytes_to_remove_ = 0;
+  }
+  uint32_t count = report.position_count;
+  const uint32_t* positions = report.positions;
+  if (enc_.mcpu_direct_start) count = registers().read32(wire::avc_transcoder::kSliceCount);
+  count = std::min(count, wire::kMaxSlicePositions);
+  for (uint32_t i = 0; i < count && positions != nullptr; ++i) {
+    const uint32_t offset = enc_.mcpu_direct_start
+                                ? registers().read32(wire::avc_transcoder::kSlicePositions + 4 * i)
+                                : positions[i];
+    if (i > 0 && slice_counter_ > 0 && slice_counter_ <= wire::kSliceEntries) {
+      const uint32_t size = offset - last_slice_offset_;
+      slices[slice_counter_ - 1].size = size;
+      slices[slice_counter_ - 1].bytes_removed = 0;
+      output_address_ += size;
+    }
+    last_slice_offset_ = offset;
+    if (slice_counter_ < wire::kSliceEntries) ++slice_counter_;
+  }
+  if (slice_counter_ > 0) {
+    slices[slice_counter_ - 1].size = current_size_ - last_slice_offset_;
+    slices[slice_counter_ - 1].bytes_removed = 0;
+    output_address_ += current_size_ - last_slice_offset_;
+  }
+  Print("slice count is:%d\n", slice_counter_);
+  for (uint32_t i = 0; i < slice_counter_; ++i) Print("slice %d offset %d\n", i, slices[i].size);
+  if (enc_.rate_control_flag == CENDRO_RC_ON) {
+    rc_stats_.bitsFromTranscode += (header->cabac_zero_words * 3 + current_size_) * 8;
+    if (frame.frame_type == FrameType::kIdr && enc_.sps_pps_in_stream) {
+      rc_stats_.bitsFromTranscode += enc_.header_bits;
+      enc_.sps_pps_in_stream = false;
+    }
+    rc_stats_.passIndicator = enc_.pass_one;
+    rate_control_->UpdateBits(enc_.transcode_frame_num, rc_stats_, Engine::kTranscoder,
+                              enc_.pass_one);
+    Print("frame %d bitsFromTranscode %d\n", frame.frame_number, rc_stats_.bitsFromTranscode);
+  }
+  if ((enc_.verbose & CENDRO_VERBOSE_CODED_DATA_HEADER) != 0) DebugStats(*header);
+}
+
+int CAVCController::ProcessRateControlAccumulateBits() {
+  if (rate_control_ == nullptr) return 0;
+  const bool in_pipe = enc_.cavlc_in_pipe;
+  const uint32_t mode = pps_.entropy_coding_mode_flag;
+  if (mode > 1) CLogger::Log("wrong entropy_coding_mode_flag\n");
+  uint32_t index;
+  FrameType type;
+  if (in_pipe) {
+    type = enc_.frames[enc_.pipe_context_id].frame_type;
+    index = enc_.pipe_frame_num - 1;
+  } else {
+    type = enc_.frames[enc_.transcode_context_id].frame_type;
+    ++enc_.transcode_frame_num;
+    index = enc_.transcode_frame_num - 1;
+  }
+  rc_stats_.statistic7 = in_pipe ? (mode == 1 ? 2 : 0) : (mode == 1 ? 3 : 1);
+  const FrameResult result{
+      .slice_type = slice_ != nullptr ? slice_->slice_type : SliceType::kP,
+      .encode_order = index,
+      .display_order =
+          enc_.frames[in_pipe ? enc_.pipe_context_id : enc_.transcode_context_id].frame_number,
+      .statistics = rc_stats_,
+      .static_area = false};
+  (void)type;
+  rate_control_->Accumulate(result);
+  return 0;
+}
+
+void CAVCController::Notify(NotificationId id, uint32_t frame_number, bool done, uint32_t status,
+                            uint32_t lrme_mode) {
+  const sCCendroGetStatsDoneInternal statistics{.frame_number = frame_number,
+                                                .frame_done = done ? 1u : 0u,
+                                                .status = status,
+                                                .lrme_mode = lrme_mode,
+                                                .slice_number = 0};
+  (void)SendNotification(0, id, &statistics, sizeof statistics);
+}
+
+}  // namespace cendro

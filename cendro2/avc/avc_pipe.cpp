@@ -1,0 +1,950 @@
+// The register programming of one H.264 frame context: the pipe, the low-resolution pass and the
+// entropy transcoder. Every pipe start follows the pipe reset, which leaves the units with the
+// values that these routines expect (mode words 0x01000001, channels idle).
+#include <algorithm>
+
+#include "base/arithmetic.h"
+#include "cendro2/avc/CAVCController.h"
+#include "cendro2/avc/h264_slice_setup.h"
+#include "cendro2/wire/avc_registers.h"
+#include "cendro2/wire/encoder_registers.h"
+#include "vrn/core/CLogger.h"
+
+namespace cendro {
+namespace {
+
+namespace avc = wire::avc;
+namespace ch = wire::avc::channel;
+
+constexpr uint32_t kRun = ch::kRun, kIdle = ch::kIdle;
+constexpr uint32_t kSelectorUsed = 0xC0000000, kSelectorKept = 0x3FF0FFFE;
+constexpr uint32_t kInterruptEnable = wire::pipe_control::kInterruptEnable;
+
+/// The QP-to-step table, from QP 12.
+constexpr uint8_t kQuant[40] = {1,  1,  1,  1,  2,  2,  2,  2,  3,  3,  3,  4,  4,  4,
+                                5,  6,  6,  7,  8,  9,  10, 11, 13, 14, 16, 18, 20, 23,
+                                25, 29, 32, 36, 40, 45, 51, 57, 64, 72, 81, 91};
+uint32_t nQuant(uint32_t qp) { return kQuant[std::min(std::max(qp, 12u) - 12, 39u)]; }
+
+struct FixedWord {
+  uint32_t offset;
+  uint32_t value;
+};
+constexpr FixedWord kPipeChannelWords[] = {
+    {0x1120A44, 0x03A00010}, {0x1120A48, 0x02B40003}, {0x1120A84, 0x03B00010},
+    {0x1120A88, 0x02B70006}, {0x1120AC4, 0x03C00010}, {0x1120AC8, 0x02BD0008},
+    {0x1120B04, 0x03D00010}, {0x1120B08, 0x02C50003}, {0x1130384, 0x01100008},
+    {0x1130388, 0x033C0003}, {0x1130604, 0x01A80008}, {0x1130608, 0x03630006},
+    {0x1130644, 0x01B00010}, {0x1130648, 0x03690008}, {0x1130704, 0x01D00008},
+    {0x1130708, 0x03790003}, {0x1130004, 8},          {0x1130008, 0x02D00006},
+};
+constexpr uint32_t kEntropyOutputs[4] = {0x11303C0, 0x1130400, 0x1130440, 0x1130480};
+constexpr FixedWord kEntropyOutputWords[4] = {{0x01180010, 0x033F0004},
+                                              {0x01280010, 0x03430004},
+                                              {0x01380010, 0x03470004},
+                                              {0x01480010, 0x034B0004}};
+constexpr uint32_t kEntropyInputs[4] = {0x11208C0, 0x1120900, 0x1120940, 0x1120980};
+constexpr FixedWord kEntropyInputWords[4] = {{0x03400010, 0x029C0004},
+                                             {0x03500010, 0x02A00004},
+                                             {0x03600010, 0x02A40004},
+                                             {0x03700010, 0x02A80004}};
+
+uint32_t ProfileBits(uint32_t profile_idc) {
+  return profile_idc == 66 ? 0 : profile_idc == 77 ? 16 : 32;
+}
+
+uint32_t ChromaBits(uint32_t chroma_format_idc) {
+  return chroma_format_idc == 0 ? (1u << 10 | 1u << 15) : (chroma_format_idc & 3) << 10;
+}
+
+uint32_t ChromaStride(uint32_t chroma_format_idc, uint32_t width) {
+  const uint32_t columns = (width + 15) / 16;
+  switch (chroma_format_idc) {
+    case 1:
+      return columns * 128;
+    case 2:
+      return columns * 256;
+    case 3:
+      return columns * 512;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+uint32_t CAVCController::ContextHeight() const {
+  uint32_t c0 = enc_.context_height_in_mb != 0 ? enc_.context_height_in_mb : enc_.pic_height_in_mbs;
+  const uint32_t remaining = enc_.pic_height_in_mbs - enc_.encode_row_init;
+  uint32_t c = remaining - c0 < 6 ? remaining : c0;
+  c = std::max(base::AlignUp(c, 4u), 6u);
+  if (c != c0) Print("AVC COMMON:: Adjusting contextHeight new = %d old = %d\n", c, c0);
+  return c;
+}
+
+void CAVCController::WriteList(const RegisterWrite* list, size_t count) {
+  for (size_t i = 0; i < count; ++i) registers().write32(list[i].offset, list[i].value);
+}
+
+void CAVCController::setPipe(const wire::CENDRO_PICMGMT_PARAMS& picture) {
+  const hal::Window r = registers();
+  Print("+ CAVCController::SetPipe\n");
+  current_picture_ = &picture;
+  colocated_source_ = picture.encoder_addr_src_colo;
+  frame_option_ = picture.rc_update.frame_option;
+  enc_.pass_two = picture.rc_update.pass_word == 2;
+  r.write32(0x1110150, 1);
+  r.write32(0x1120008, 192);
+  r.write32(0x1120084, 0x00C00140);
+  r.write32(0x1120088, 0x00C000C0);
+  r.write32(0x1130308, 0x02F60028);
+  r.write32(0x1130304, 0x00780070);
+  for (const FixedWord& word : kPipeChannelWords) r.write32(word.offset, word.value);
+  for (uint32_t k = 0; k < 8; ++k) {
+    r.write32(0x11206C4 + 0x40 * k, 0x02C00010 + k * 0x00100000);
+    r.write32(0x11206C8 + 0x40 * k, 0x027C0004 + k * 0x00040000);
+  }
+  for (unsigned k = 0; k < 4; ++k) {
+    r.write32(kEntropyOutputs[k] + 0x04, kEntropyOutputWords[k].offset);
+    r.write32(kEntropyOutputs[k] + 0x08, kEntropyOutputWords[k].value);
+  }
+  const bool own_pass = enc_.large_picture_mode != 0 || enc_.low_res_me_enable;
+  r.write32(wire::pipe_control::kControl, (enc_.pipe_context_id & 1) * 6 | (own_pass ? 8 : 0));
+  ProgramNeighbourRings(enc_.encode_row_init != 0);
+  ProgramModes();
+  const uint32_t w = enc_.width, h = enc_.height;
+  const uint32_t low_res_size = ((w + 15) / 16 * 24 + 63) / 64 * 64 * (((h + 15) / 16 + 3) / 4);
+  for (uint32_t k = 0; k < 8; ++k) {
+    const uint32_t result = picture.low_res_results[k];
+    Print("AVC COMMON:: low_res_results_saddr[%d]:%08x\n", k, result);
+    if (result != 0) r.write32(0x11206CC + 0x40 * k, result);
+    r.write32(0x11206D0 + 0x40 * k, low_res_size);
+  }
+  r.write32(0x1110134, 0xDD3FEC);
+  ProgramReferences(picture);
+  const uint32_t row = enc_.encode_row_init;
+  const uint32_t height = ContextHeight();
+  for (const uint32_t offset : {0x1110108u, 0x1190108u, 0x11E0108u}) r.write32(offset, row & 255);
+  if (enc_.second_fetch_enable) r.write32(0x11F0108, row & 255);
+  r.write32(avc::pipe::kRestartRow, row & 0xFFF);
+  r.write32(0x11902A0, 0);
+  r.write32(0x11E010C, height & 0x1FE);
+  if (enc_.second_fetch_enable) r.write32(0x11F010C, height & 0x1FE);
+  r.write32(0x119010C, height & 0x1FE);
+  r.write32(avc::pipe::kContextHeight, height & 0x1FFE);
+  ProgramSource(picture);
+  ProgramFirmwareDataChannels(picture);
+  ProgramReconstruction(picture);
+  ProgramColocated(picture);
+  ProgramNeighbours();
+  ProgramEntropyBuffers();
+  if (enc_.ref_layout_option) {
+    r.write32(0x1120184, 0xFE);
+    r.write32(0x11201C4, 0xFE);
+  }
+  r.write32(0x113025C, 0x00480014);
+  r.write32(0x1130260, 0x005C0014);
+  r.write32(0x1130264, 0x00700004);
+  r.write32(0x1130268, 0x00740004);
+  if (enc_.chroma_format_idc != 0) {
+    r.write32(0x11203C8, 0x05A80064);
+    r.write32(0x1120408, 0x060C0050);
+    if (sps_.bit_depth_luma_minus8 != 0) {
+      r.write32(0x11204C8, 0x06D40064);
+      r.write32(0x1120508, 0x07380050);
+    }
+  }
+  ProgramQp();
+  ProgramSliceWords();
+  ProgramModeWords();
+  WriteList(scaling_list_4x4_.data(), scaling_list_4x4_.size());
+  WriteList(scaling_list_8x8_.data(), scaling_list_8x8_.size());
+  r.write32(0x128A088, enc_.mode_8x8_transform & 3);
+  Print("AVC PIPE:: AVC_RECONLCONFIG_SKIPMODE %x\n", enc_.skip_mode_luma);
+  r.write32(0x128A08C, enc_.skip_mode_luma);
+  Print("AVC PIPE:: AVC_RECONCCONFIG_SKIPMODE %x\n", enc_.skip_mode_chroma);
+  r.write32(0x12AA08C, enc_.skip_mode_chroma);
+  const auto& rounding =
+      slice_->slice_type == SliceType::kI ? rounding_list_intra_ : rounding_list_inter_;
+  for (unsigned i = 14; i >= 1; --i) r.write32(rounding[i].offset, rounding[i].value);
+  WriteList(coeff_cancel_list_.data(), coeff_cancel_list_.size());
+  if (enc_.large_picture_mode == 0) {
+    r.write32(0x12BA090, 1);
+    const uint32_t deblock = (slice_->disable_deblocking_filter_idc & 3) |
+                             (static_cast<uint32_t>(slice_->slice_alpha_c0_offset_div2) & 15)
+                                 << 16 |
+                             (static_cast<uint32_t>(slice_->slice_beta_offset_div2) & 15) << 20;
+    Print("AVC PIPE:: DeblockControl.all %x\n", deblock);
+    r.write32(0x12BA094, deblock);
+  }
+  const uint32_t first = (selectors_[0] & (1u << 31)) != 0 ? recon_index_[0] : 15;
+  const uint32_t second = (selectors_[1] & (1u << 31)) != 0
+                              ? ((selectors_[1] & 1) != 0 ? recon_index_[1] : recon_index_[2])
+                              : 15;
+  r.write32(0x12BA098, first);
+  r.write32(0x12BA0A8, first);
+  r.write32(0x12BA09C, second);
+  r.write32(0x12BA0AC, second);
+  r.write32(0x12BA0B8, 0);
+  r.write32(0x12BA0BC, 0);
+  if (!enc_.low_res_me_enable) {
+    if (enc_.large_picture_mode != 0) {
+      r.clear32(kInterruptEnable, 1u << 1);
+    } else {
+      r.set32(kInterruptEnable, 1u << 1);
+    }
+    r.set32(kInterruptEnable, 1u << 2);
+    enc_.lrme_context_id = enc_.pipe_context_id;
+    if (enc_.large_picture_mode != 0) {
+      r.write32(0x1120100, kIdle);
+      r.write32(0x1130000, (channel_option(0) & 255) << 16);
+    } else {
+      setLRME(nullptr, picture, 0);
+    }
+  } else {
+    r.set32(kInterruptEnable, 1u << 2);
+  }
+  r.write32(wire::pipe_control::kControl, (enc_.pipe_context_id & 1) * 6 | (own_pass ? 8 : 0) |
+                                              wire::pipe_control::kStart.mask());
+  r.write32(0x11902A0, 0);
+  r.write32(0x119010C,
+            enc_.context_height_in_mb != 0 ? enc_.context_height_in_mb : enc_.pic_height_in_mbs);
+  if (enc_.mcpu_direct_start && enc_.mcpu_enable) ConfigureMCPUs(picture);
+  if (!enc_.low_res_me_enable && enc_.large_picture_mode == 0) {
+    r.write32(0x111011C, 1 | (enc_.lrme_context_id & 1) * 2);
+    r.write32(wire::lrme::kSourceGo, wire::lrme::kStart);
+  }
+  StartPipeStages();
+  Print("- CAVCController::SetPipe\n");
+}
+
+void CAVCController::ProgramNeighbourRings(bool restarted) {
+  const hal::Window r = registers();
+  const uint32_t W = enc_.pic_width_in_mbs;
+  const uint32_t info_ring = W * 64, pixel_ring = std::max(W * 1024, 16384u);
+  if (!restarted) {
+    for (const uint32_t offset : {0x1120A94u, 0x1120AD4u, 0x1120A98u, 0x1120AD8u, 0x1130614u,
+                                  0x1130654u, 0x1130618u, 0x1130658u})
+      r.write32(offset, 0);
+    return;
+  }
+  const uint32_t rows = enc_.encode_row_init / 4;
+  r.write32(0x1120A94, W * 64);
+  r.write32(0x1120AD4, W * 256);
+  r.write32(0x1120A98, base::Remainder((rows - 1) * W * 64, info_ring));
+  r.write32(0x1120AD8, base::Remainder((rows - 1) * W * 256, pixel_ring));
+  r.write32(0x1130614, W * 64);
+  r.write32(0x1130654, W * 256);
+  r.write32(0x1130618, base::Remainder(rows * W * 64, info_ring));
+  r.write32(0x1130658, base::Remainder(rows * W * 256, pixel_ring));
+}
+
+void CAVCController::ProgramModes() {
+  const hal::Window r = registers();
+  const uint32_t slice_type = static_cast<uint32_t>(slice_->slice_type) & 3;
+  const uint32_t codec = enc_.codec_type & 1;
+  const uint32_t chroma = ChromaBits(enc_.chroma_format_idc);
+  const uint32_t range = enc_.search_range[0] & 7;
+  r.write32(avc::pipe::kMode, 64 | codec | (sps_.bit_depth_luma_minus8 != 0 ? 2 : 0) |
+                                  (sps_.bit_depth_chroma_minus8 != 0 ? 4 : 0) |
+                                  (enc_.wide_picture ? 1u : 0u) << 4 | slice_type << 8 | chroma |
+                                  range << 12);
+  const uint32_t W = enc_.pic_width_in_mbs, H = enc_.pic_height_in_mbs;
+  r.write32(avc::pipe::kMbSize, (W & 0x1FFF) | (H & 0x1FFF) << 16);
+  const uint32_t size =
+      ((enc_.height + 15) / 16 & 0x1FFF) << 16 | ((enc_.width + 15) / 16 & 0x1FFF);
+  r.write32(0x11E0004, size);
+  r.write32(0x11E0008, size);
+  if (enc_.second_fetch_enable) {
+    r.write32(0x11F0004, size);
+    r.write32(0x11F0008, size);
+  }
+  r.write32(0x1190000, chroma | codec | slice_type << 8 | 80 | (range != 7 ? range << 12 : 0));
+}
+
+void CAVCController::ProgramReferences(const wire::CENDRO_PICMGMT_PARAMS& picture) {
+  const hal::Window r = registers();
+  const int32_t l0 = slice_->num_ref_idx_active_minus1[0];
+  const int32_t l1 = slice_->num_ref_idx_active_minus1[1];
+  Print(
+      "AVC COMMON:: slice->num_ref_idx_l0_active_minus1 %d slice->num_ref_idx_l1_active_minus1 "
+      "%d\n",
+      l0, l1);
+  selectors_ = {};
+  luma_controls_ = {kIdle, kIdle};
+  chroma_controls_ = {kIdle, kIdle};
+  const bool sixth_range = enc_.search_range[0] == 6;
+  const uint32_t order[4] = {0, sixth_range ? 2u : 1u, sixth_range ? 1u : 2u, 3};
+  const CENDRO_PRED_WEIGHT_TABLE& weights = slice_->weights;
+  const uint32_t W = enc_.pic_width_in_mbs, H = enc_.pic_height_in_mbs;
+  const uint32_t reference_size = base::AlignUp(
+      (((W * (sps_.bit_depth_luma_minus8 + 8) * (2 * H + 1)) & 0x1FFFFFF) << 4), 512u);
+  const uint32_t header_stride = base::AlignUp(W * 32, 128u);
+  uint32_t n = 0;
+  std::array<uint32_t, 4> entry_selectors{};
+  const auto program_entry = [&](unsigned list, uint32_t index) {
+    const wire::PicMgmtReferenceList& refs = picture.references[list];
+    const uint32_t ch = order[n & 3];
+    const uint32_t value = kSelectorUsed | list | index << 16;
+    r.write32(0x120A020 + 4 * n, value);
+    r.write32(0x11E000C + 4 * n, value);
+    r.write32(0x11E4118 + 4 * n, 0);
+    if (enc_.second_fetch_enable) {
+      r.write32(0x11F000C + 4 * n, value);
+      r.write32(0x11F4118 + 4 * n, 0);
+    }
+    const int8_t weight = weights.luma_weight[list][index];
+    const int8_t offset = weights.luma_offset[list][index];
+    r.write32(0x1190270 + 12 * n, static_cast<uint8_t>(weight) |
+                                      static_cast<uint32_t>(static_cast<uint8_t>(offset)) << 16);
+    for (unsigned c = 0; c < 2; ++c)
+      r.write32(
+          0x1190274 + 12 * n + 4 * c,
+          static_cast<uint8_t>(weights.chroma_weight[list][index][c]) |
+              static_cast<uint32_t>(static_cast<uint8_t>(weights.chroma_offset[list][index][c]))
+                  << 16);
+    Print("AVC COMMON:: encoder_ref_addr_luma_msb[%d][%d] = 0x%08x lsb = 0x%08x\n", list, index,
+          refs.luma_msb[index], refs.luma_lsb[index]);
+    Print("AVC COMMON:: encoder_ref_addr_chroma_msb[%d][%d] = 0x%08x lsb = 0x%08x\n", list, index,
+          refs.chroma_msb[index], refs.chroma_lsb[index]);
+    const uint32_t luma = avc::kReferenceLuma + ch::kStride * ch;
+    if (enc_.ref_layout_option) {
+      r.write32(luma + 0x08, refs.luma_lsb[index]);
+      r.write32(luma + 0x0C, header_stride);
+      r.write32(luma + 0x10, refs.luma_msb[index]);
+      r.write32(luma + 0x14, refs.luma_msb[index] + reference_size);
+      r.write32(luma + 0x18, list == 0 ? 0x2000503 : 0x2000103);
+    } else {
+      // As the pipe reads a picture that it wrote: by macroblock rows.
+      r.write32(luma + 0x08, refs.luma_msb[index]);
+      r.write32(luma + 0x0C, W << 8);
+    }
+    r.write32(avc::kReferenceChroma + ch::kAddress + ch::kStride * n, refs.chroma_msb[index]);
+    r.write32(avc::kReferenceChroma + ch::kSize + ch::kStride * n,
+              ChromaStride(enc_.chroma_format_idc, enc_.width));
+    for (const uint32_t channel : {0x11206C0u, 0x1120700u, 0x1120740u, 0x1120780u})
+      r.write32(channel + 0x100 * n, kRun);
+    entry_selectors[n] = value;
+    ++n;
+  };
+  for (int32_t i = 0; i <= l0 && i < 4; ++i) {
+    if (n < 2) {
+      selectors_[n] =
+          (selectors_[n] & kSelectorKept) | kSelectorUsed | static_cast<uint32_t>(i) << 16;
+      luma_controls_[n] |= 1;
+      chroma_controls_[n] |= 1;
+    }
+    r.write32(0x1190254, 0xFFFFFF);
+    r.write32(0x1190110 + 4 * i, static_cast<uint16_t>(slice_->reference_values[0][i]));
+    r.write32(0x1190190 + 4 * i, 16);
+    program_entry(0, static_cast<uint32_t>(i));
+  }
+  if (n < 2) {
+    const bool with_list0 = n > 0;
+    for (int32_t j = 0; j <= l1 && j < 4 && n < 4; ++j) {
+      r.write32(0x1190150 + 4 * j, static_cast<uint16_t>(slice_->reference_values[1][j]));
+      r.write32(0x11901D0 + 4 * n, 16);
+      if (n < 2) {
+        if (with_list0) {
+          selectors_[n] = selectors_[0] | 1;
+          luma_controls_[n] = luma_controls_[0];
+          chroma_controls_[n] = chroma_controls_[0];
+        } else {
+          selectors_[n] =
+              (selectors_[n] & kSelectorKept) | kSelectorUsed | 1 | static_cast<uint32_t>(j) << 16;
+          luma_controls_[n] |= 1;
+          chroma_controls_[n] |= 1;
+        }
+      }
+      program_entry(1, static_cast<uint32_t>(j));
+    }
+  }
+  r.write32(0x1190250, static_cast<uint32_t>(l0 + 1));
+  for (uint32_t i = 0; i < n; ++i) r.write32(avc::pipe::kSelectors + 4 * i, entry_selectors[i]);
+  const uint32_t option = (channel_option(1) & 255) << 16 | 0x90000000;
+  r.write32(avc::kReferenceLuma, luma_controls_[0] | option);
+  r.write32(avc::kReferenceLuma + ch::kStride, luma_controls_[1] | option);
+  if (enc_.chroma_format_idc != 0) {
+    r.write32(avc::kReferenceChroma, chroma_controls_[0] | kIdle);
+    r.write32(avc::kReferenceChroma + ch::kStride, chroma_controls_[1] | kIdle);
+    if (sps_.bit_depth_luma_minus8 != 0) {
+      r.write32(0x11204C0, chroma_controls_[0] | kIdle);
+      r.write32(0x1120500, chroma_controls_[1] | kIdle);
+    }
+  }
+}
+
+void CAVCController::ProgramSource(const wire::CENDRO_PICMGMT_PARAMS& picture) {
+  const hal::Window r = registers();
+  const wire::PicMgmtSource& source = picture.source;
+  r.write32(avc::kSourceLumaAddress, source.encoder_addr_src_luma);
+  r.write32(0x1120040, source_option_ & 3);
+  r.write32(0x1120140, source_option_ & 3);
+  r.write32(avc::kSourceLumaStride,
+            enc_.src_layout_option ? source.luma_payload : source.stride_source_luma);
+  r.write32(avc::kSourceCrop,
+            ((source.crop_x + source.luma_x) & 0xFFFF) | (source.crop_y + source.luma_y) << 16);
+  const bool chroma = enc_.source_chroma;
+  if (chroma) {
+    r.write32(avc::kSourceChromaAddress, source.encoder_addr_src_chroma);
+    r.write32(0x11200C0, source_option_ >> 2);
+    r.write32(avc::kSourceChromaStride,
+              enc_.src_layout_option ? source.chroma_payload : source.stride_source_chroma);
+    uint32_t x = 0, y = 0;
+    switch (enc_.chroma_format_idc) {
+      case 3:
+        x = source.chroma_x + source.crop_x;
+        y = source.chroma_y + source.crop_y;
+        break;
+      case 2:
+        x = source.chroma_x + source.crop_x / 2;
+        y = source.chroma_y + source.crop_y;
+        break;
+      case 1:
+        x = source.chroma_x + source.crop_x / 2;
+        y = source.chroma_y + source.crop_y / 2;
+        break;
+      default:
+        break;
+    }
+    r.write32(0x11200A4, x | y << 16);
+  }
+  if (enc_.src_layout_option) {
+    r.write32(0x1120018, source.luma_header);
+    r.write32(0x112001C, source.luma_header_size + source.encoder_addr_src_luma);
+    r.write32(0x1120098, source.chroma_header);
+    r.write32(0x112009C, source.chroma_header_size + source.encoder_addr_src_chroma);
+    r.write32(0x1120020, 0x80000100);
+    r.write32(0x11200A0, chroma ? 0x80000500 : 0x500);
+  }
+  r.write32(avc::kSourceLuma, kRun);
+  if (chroma) r.write32(avc::kSourceChroma, kRun);
+  const uint32_t format = static_cast<uint32_t>(pix_pck_) << 16 | (enc_.pixel_format_code & 255)
+                                                                      << 8;
+  r.write32(avc::kSourceFormat, format);
+  r.write32(0x112008C, format);
+}
+
+void CAVCController::ProgramFirmwareDataChannels(const wire::CENDRO_PICMGMT_PARAMS& picture) {
+  const hal::Window r = registers();
+  const uint32_t W = enc_.pic_width_in_mbs, N = W * enc_.pic_height_in_mbs;
+  const uint32_t R = enc_.encode_row_init;
+  const bool frame_option = picture.rc_update.frame_option != 0;
+  const bool firmware_option = enc_.mcpu_options[0] != 0;
+  constexpr uint32_t kIn = 0x1120B00, kOut = 0x1130700;
+  const bool odd = (enc_.pipe_frame_num & 1) != 0;
+  if (!firmware_option && !frame_option) {
+    if (enc_.mb_fw_data_enable) {
+      const uint32_t address = enc_.mb_fw_data[odd ? 1 : 0] + R * W * 16;
+      Print("frame num = %d ", enc_.pipe_frame_num);
+      Print("mbAddrFWData:%08x, mbAddrFWData sz:%08x\n", address, base::AlignUp(N * 16, 4096u));
+      r.write32(kIn + 0x0C, address);
+      r.write32(kIn + 0x10, base::AlignUp(N * 16, 4096u));
+      r.write32(kIn + 0x14, 0);
+      r.write32(kIn + 0x18, 16);
+      r.write32(kIn, kRun);
+    } else {
+      r.write32(kIn + 0x18, 1024);
+      r.write32(kIn + 0x10, 64);
+      r.write32(kIn, 0);
+    }
+  } else {
+    const uint32_t element = frame_option ? 16 : 384;
+    const uint32_t address = picture.source.encoder_addr_fw_data + R * W * element;
+    Print("AVC COMMON:: encoder_addr_fw_data:%08x\n", address);
+    Print("AVC COMMON:: encoder_addr_fw_data sz:%08x\n", base::AlignUp(N * element, 4096u));
+    r.write32(kIn + 0x0C, address);
+    r.write32(kIn + 0x10, base::AlignUp(N * element, 4096u));
+    r.write32(kIn + 0x18, element);
+    r.write32(kIn, kRun);
+  }
+  r.write32(0x113071C, 0);
+  if (luma_variance_switches_[0] || luma_variance_switches_[1]) {
+    const uint32_t address = picture.source.stats_DMA_addr + R * W * 432;
+    Print("AVC COMMON:: stats_DMA_addr:%08x\n", address);
+    Print("AVC COMMON:: statsDMABufferSz:%08x\n", base::AlignUp(N * 432, 64u));
+    r.write32(kOut + 0x0C, address);
+    r.write32(kOut + 0x10, base::AlignUp(N * 432, 64u));
+    r.write32(kOut, kRun);
+  } else if (enc_.mb_fw_data_enable) {
+    const uint32_t address = enc_.mb_fw_data[odd ? 0 : 1] + R * W * 16;
+    Print("statsDMAAddr:%08x, statsDMABufferSz:%08x\n", address, base::AlignUp(N * 16, 4096u));
+    r.write32(kOut + 0x0C, address);
+    r.write32(kOut + 0x10, base::AlignUp(N * 16, 4096u));
+    r.write32(kOut, kRun);
+  } else {
+    r.write32(kOut + 0x10, 64);
+    r.write32(kOut, 0);
+  }
+}
+
+void CAVCController::ProgramReconstruction(const wire::CENDRO_PICMGMT_PARAMS& picture) {
+  const hal::Window r = registers();
+  Print("AVC COMMON:: encoder_addr_dst_luma_msb= 0x%08x lsb = 0x%08x\n", picture.recon[0],
+        picture.recon[1]);
+  Print("AVC COMMON:: encoder_addr_dst_chroma_msb = 0x%08x lsb = 0x%08x\n", picture.recon[2],
+        picture.recon[3]);
+  r.write32(0x1120004, 192);
+  r.write32(0x1120104, 0x020000C0);
+  r.write32(0x1120108, 0x018000C0);
+  if (enc_.large_picture_mode != 0) return;
+  const uint32_t W = enc_.pic_width_in_mbs, H = enc_.pic_height_in_mbs;
+  const uint32_t option = (channel_option(1) & 255) << 16 | kRun;
+  const bool chroma = enc_.chroma_format_idc != 0;
+  if (enc_.ref_layout_option) {
+    const uint32_t size = base::AlignUp(
+        (((W * (sps_.bit_depth_luma_minus8 + 8) * (2 * H + 1)) & 0x1FFFFFF) << 4), 512u);
+    r.write32(0x1130244, picture.recon[1]);
+    r.write32(0x1130248, base::AlignUp(W * 32, 128u));
+    r.write32(avc::kReconLuma, option);
+    r.write32(0x113024C, picture.recon[0]);
+    r.write32(0x1130250, picture.recon[0] + size);
+    if (enc_.encode_row_init != 0) {
+      r.write32(0x1130254, output_progress_[0]);
+      r.write32(0x1130258, output_progress_[1]);
+    } else {
+      uint32_t rows = enc_.height / 16 / 4 * 4;
+      const uint32_t remainder = H % 4;
+      if (remainder == 3) rows += 4;
+      if (remainder == 2) rows += 5;
+      if (remainder == 1) rows |= 3;
+      r.write32(0x1130254, 0);
+      r.write32(0x1130258, enc_.width * rows * (sps_.bit_depth_luma_minus8 + 8));
+    }
+    r.write32(0x113026C, 0x503 | static_cast<uint32_t>(recon_option_) << 9);
+    if (chroma) {
+      r.write32(0x113030C, picture.recon[2]);
+      r.write32(0x1130310, ChromaStride(enc_.chroma_format_idc, enc_.width));
+      r.write32(avc::kReconChroma, kRun);
+      r.write32(0x1130344, 0x00E80028);
+      r.write32(0x1130348, 0x031E001E);
+    }
+    return;
+  }
+  r.write32(0x1130244, picture.recon[0]);
+  r.write32(0x1130248, W << 8);
+  r.write32(avc::kReconLuma, option);
+  if (chroma) {
+    r.write32(0x113030C, picture.recon[2]);
+    r.write32(0x1130344, 0x01260028);
+    r.write32(0x1130348, 0x0488001E);
+    r.write32(0x1130310,
+              W * MBChromaStride(enc_.chroma_format_idc, enc_.separate_colour_plane_flag) * 2);
+    r.write32(avc::kReconChroma, 1);
+  }
+}
+
+void CAVCController::ProgramColocated(const wire::CENDRO_PICMGMT_PARAMS& picture) {
+  const hal::Window r = registers();
+  const uint32_t W = enc_.pic_width_in_mbs, N = W * enc_.pic_height_in_mbs;
+  const uint32_t skip = enc_.encode_row_init * W * 64;
+  const bool b_source = slice_->slice_type == SliceType::kB && picture.encoder_addr_src_colo != 0;
+  if (b_source) {
+    Print("AVC COMMON:: encoder_addr_src_colo:%08x\n", picture.encoder_addr_src_colo);
+    const uint32_t back = enc_.wide_picture && enc_.encode_row_init != 0 ? 1280 : 0;
+    r.write32(0x1120A4C, picture.encoder_addr_src_colo + skip - back);
+    r.write32(0x1120A50, N * 64 - skip + back);
+  }
+  r.write32(0x1120A40, b_source ? kRun : kIdle);
+  Print("AVC COMMON:: encoder_addr_dst_colo:%08x\n", picture.encoder_addr_dst_colo);
+  r.write32(0x1130398, 0);
+  if (picture.encoder_addr_dst_colo != 0) {
+    r.write32(0x113038C, picture.encoder_addr_dst_colo + skip);
+    r.write32(0x1130390, N * 64 - skip);
+    r.write32(0x1130380, kRun);
+  } else {
+    r.write32(0x1130390, 64);
+    r.write32(0x1130380, 0);
+  }
+}
+
+void CAVCController::ProgramNeighbours() {
+  const hal::Window r = registers();
+  const uint32_t W = enc_.pic_width_in_mbs;
+  const uint32_t info_ring = W * 64, pixel_ring = std::max(W * 1024, 16384u);
+  Print("AVC COMMON:: encoder_addr_src_nbr_info:%08x\n", enc_.p_apsSrcNbrInfo[0]);
+  Print("AVC COMMON:: encoder_addr_src_nbr_pixels:%08x\n", enc_.p_apsSrcNbrPixels[0]);
+  Print("AVC COMMON:: encoder_addr_dst_nbr_info:%08x\n", enc_.p_apsSrcNbrInfo[1]);
+  Print("AVC COMMON:: encoder_addr_dst_nbr_pixels:%08x\n", enc_.p_apsSrcNbrPixels[1]);
+  r.write32(0x1120A8C, enc_.p_apsSrcNbrInfo[0]);
+  r.write32(0x1120ACC, enc_.p_apsSrcNbrPixels[0]);
+  r.write32(0x113060C, enc_.p_apsSrcNbrInfo[1]);
+  r.write32(0x113064C, enc_.p_apsSrcNbrPixels[1]);
+  r.write32(0x1130620, 0);
+  r.write32(0x1130660, 0);
+  r.write32(0x1120A90, info_ring);
+  r.write32(0x1120AD0, pixel_ring);
+  r.write32(0x1130610, info_ring);
+  r.write32(0x1130650, pixel_ring);
+  for (const uint32_t channel : {0x1130600u, 0x1130640u, 0x1120A80u, 0x1120AC0u})
+    r.write32(channel, kRun);
+}
+
+void CAVCController::ProgramEntropyBuffers() {
+  const hal::Window r = registers();
+  const uint32_t context = enc_.pipe_context_id & 1;
+  for (unsigned k = 0; k < 4; ++k) {
+    const uint32_t channel = kEntropyOutputs[k];
+    const unsigned index = context * 4 + k;
+    r.write32(channel + 0x28, 0);
+    r.write32(channel + 0x14 + 4 * context, 0);
+    r.write32(channel + 0x1C + 4 * context, 0);
+    Print("AVC COMMON:: encoder_addr_entropy[%d][%d]:%08x\n", context, k, enc_.p_apsCavlc[index]);
+    r.write32(channel + ch::kAddress, enc_.p_apsCavlc[index]);
+    r.write32(channel + ch::kSize, enc_.p_apsCavlcSize[index]);
+    r.write32(channel, kRun);
+    r.write32(0x11208D4 + 0x40 * k + 4 * context, 0);
+  }
+}
+
+void CAVCController::ProgramQp() {
+  const hal::Window r = registers();
+  const uint32_t qp = enc_.qp[enc_.lookAheadPassRcIndex != 0];
+  const uint32_t quant = nQuant(qp) * 16;
+  Print("AVC COMMON:: QPY %d nQuant %d\n", qp, quant);
+  r.write32(0x124A1C8, qp);
+  for (uint32_t offset = 0x12DA08C; offset <= 0x12DA098; offset += 4) r.write32(offset, qp);
+  r.write32(0x128A090, qp);
+  r.write32(0x124A1CC, quant);
+  r.write32(0x128A094, quant);
+  const auto cost = [quant](uint32_t k) { return (512 + k * quant) >> 10; };
+  const uint32_t c0 = cost(cost_words_[0]);
+  const uint32_t c1 = cost(cost_words_[1]);
+  const uint32_t limits[4] = {16383, 4095, 1023, 255};
+  for (const uint32_t base : {0x1190300u, 0x1190400u}) {
+    for (uint32_t i = 0; i < 3; ++i) r.write32(base + 4 * i, c0);
+    for (uint32_t i = 0; i < 4; ++i) r.write32(base + 0x0C + 4 * i, std::min(c1, limits[i]));
+    const uint32_t fixed[5] = {64, 192, 192, 0x3FFFF, 0x100000C};
+    for (uint32_t i = 0; i < 5; ++i) r.write32(base + 0x1C + 4 * i, fixed[i]);
+    r.write32(base + 0xD0, 0x10000A);
+    r.write32(base + 0xDC, 0);
+    r.write32(base + 0xE0, 0);
+  }
+  const uint32_t fetch = ChromaBits(enc_.chroma_format_idc) | (enc_.codec_type & 1) |
+                         (enc_.bit_depth == 10 ? 81 : 80) | (enc_.search_range[0] & 7u) << 12;
+  r.write32(0x11E0000, fetch);
+  if (enc_.second_fetch_enable) r.write32(0x11F0000, fetch);
+  r.write32(0x126A09C, cost(cost_words_[4]));
+  r.write32(0x126A0A0, cost(cost_words_[3]));
+}
+
+void CAVCController::ProgramSliceWords() {
+  const hal::Window r = registers();
+  const SliceType type = slice_->slice_type;
+  const bool b_colo = type == SliceType::kB && colocated_source_ != 0;
+  r.write32(0x119025C, b_colo ? 2 : 0);
+  const uint32_t qp = enc_.qp[enc_.lookAheadPassRcIndex != 0];
+  const CENDRO_PRED_WEIGHT_TABLE& weights = slice_->weights;
+  const uint32_t header = (static_cast<uint32_t>(type) & 3) |
+                          (slice_->direct_spatial_mv_pred_flag & 1) << 2 |
+                          (static_cast<uint32_t>(slice_->num_ref_idx_active_minus1[0]) & 15) << 4 |
+                          (static_cast<uint32_t>(slice_->num_ref_idx_active_minus1[1]) & 15) << 8 |
+                          (weights.luma_log2_weight_denom & 7u) << 12 |
+                          (weights.chroma_log2_weight_denom & 7u) << 16 | (qp & 63) << 20;
+  r.write32(0x1190268, header);
+  r.write32(0x1190258, 0x40000000);
+  const uint32_t skip_direct = (type == SliceType::kP && disable_skip_mode_ == 0 ? 1u : 0u) |
+                               (type == SliceType::kB ? 2u : 0u);
+  r.write32(0x119026C, skip_direct);
+  r.write32(0x1190260, ProfileBits(sps_.profile_idc) | sps_.direct_8x8_inference_flag << 3);
+  Print("AVC COMMON:: search_range: %x\n", enc_.search_range[0]);
+  Print("AVC COMMON:: disable_skip_mode: %x\n", disable_skip_mode_);
+  Print("AVC COMMON:: disable_intra_mode: %x\n", disable_intra_mode_);
+  Print("AVC COMMON:: mode_8x8_transform: %x\n", enc_.mode_8x8_transform);
+  auto& words = slice_words_[enc_.pipe_context_id & 3];
+  words[0] = (enc_.wide_picture ? 1u : 0u) | 4 | (b_colo ? 2u : 0u);
+  r.write32(0x120A000, words[0]);
+  const uint32_t W = enc_.pic_width_in_mbs, H = enc_.pic_height_in_mbs;
+  const uint32_t size = (W & 0x1FF) | (H & 0x1FF) << 16;
+  Print("AVC PIPE:: PicSizeInMbs.all %x\n", size);
+  r.write32(0x120A004, size);
+  words[2] = (enc_.encode_row_init & 255) << 12;
+  r.write32(0x120A008, words[2]);
+  const uint32_t height = (ContextHeight() & 0x1FE) << 16;
+  Print("AVC PIPE:: ContextHeight %x\n", height);
+  r.write32(0x120A00C, height);
+  const uint32_t chroma = enc_.chroma_format_idc == 0 ? (1 | 64) : (enc_.chroma_format_idc & 3);
+  const uint32_t sps = chroma | sps_.qpprime_y_zero_transform_bypass_flag << 2 |
+                       sps_.direct_8x8_inference_flag << 3 | ProfileBits(sps_.profile_idc);
+  Print("AVC PIPE:: SPS.all %x\n", sps);
+  r.write32(0x120A010, sps);
+  uint32_t k = 0;
+  while (k < 9 && enc_.pps_ids[k] != slice_->pic_parameter_set_id) ++k;
+  enc_.pps_entry = k;
+  const uint32_t entry = std::min(k, 7u);  // The offset arrays hold eight entries.
+  const uint32_t pps = (pps_.chroma_qp_index_offset[entry] & 31) |
+                       (pps_.second_chroma_qp_index_offset[entry] & 31) << 8 |
+                       pps_.constrained_intra_pred_flag << 16 | pps_.transform_8x8_mode_flag << 17 |
+                       pps_.weighted_pred_flag << 18 | (pps_.weighted_bipred_idc & 1) << 20;
+  Print("AVC PIPE:: PPS.all %x\n", pps);
+  r.write32(0x120A014, pps);
+  Print("AVC PIPE:: SliceHeader.all %x\n", header);
+  r.write32(0x120A018, header);
+  words[6] = header;
+  Print("AVC PIPE:: SkipDirectEnable %x\n", skip_direct);
+  r.write32(0x120A01C, skip_direct);
+  words[7] = skip_direct;
+  if (enc_.mcpu_direct_start && enc_.mcpu_options[0] == 0 && frame_option_ == 0)
+    r.set32(0x1170270, 1u << 1);
+}
+
+void CAVCController::ProgramModeWords() {
+  const hal::Window r = registers();
+  const uint32_t qp = enc_.qp[enc_.lookAheadPassRcIndex != 0];
+  auto enables = qp_enables_[qp];
+  for (unsigned i = 0; i < 3; ++i)
+    enables[i] = (enables[i] & ~1u) | (global_modes_[inter_flag_][i] & 1);
+  for (unsigned i = 0; i < 3; ++i) r.write32(0x124A1D0 + 4 * i, enables[i]);
+  const auto& record = mode_tables_[mode_class_][17];
+  for (unsigned w = 2; w <= 24; ++w) {
+    if (record[w] != 0x01000001) r.write32(0x126A0AC + 4 * (w - 2), record[w]);
+  }
+  auto costs = qp_costs_[qp];
+  costs[0] = (costs[0] & ~1u) | (record[0] & 1);
+  costs[1] = (costs[1] & ~1u) | (record[1] & 1);
+  r.write32(0x126A0A4, costs[0]);
+  r.write32(0x126A0A8, costs[1]);
+}
+
+void CAVCController::StartPipeStages() {
+  const hal::Window r = registers();
+  for (const uint32_t stage : {0x127A080u, 0x129A080u, 0x12BA080u}) r.write32(stage, 3);
+  if (enc_.mcpu_enable && enc_.mcpu_direct_start) {
+    for (const uint32_t run :
+         {0x1188008u, 0x12C8008u, 0x1168008u, 0x1242008u, 0x1262008u, 0x1282008u, 0x12A2008u})
+      r.write32(run, 1);
+  } else if (enc_.mcpu_enable) {
+    ConfigureMCPUs(*current_picture_);
+  } else {
+    Print("+ CAVCController::ConfigureNoMCPUs\n");
+    Print("- CAVCController::ConfigureNoMCPUs\n");
+  }
+  if (!enc_.mcpu_enable && !enc_.mcpu_direct_start) r.write32(0x1190100, 3);
+  if (slice_->slice_type == SliceType::kI) return;
+  for (const uint32_t unit : {0x11E0104u, 0x11E4110u, 0x11E8110u}) r.write32(unit, 1);
+  if (enc_.second_fetch_enable) {
+    for (const uint32_t unit : {0x11F4110u, 0x11F0104u, 0x11F8110u}) r.write32(unit, 1);
+  }
+  for (const uint32_t unit : {0x11E0100u, 0x11E4100u, 0x11E8100u}) r.write32(unit, 3);
+  if (enc_.second_fetch_enable) {
+    for (const uint32_t unit : {0x11F0100u, 0x11F4100u, 0x11F8100u}) r.write32(unit, 3);
+  }
+}
+
+void CAVCController::setLRME(const AvcStageRecord* stage,
+                             const wire::CENDRO_PICMGMT_PARAMS& picture, int start) {
+  const hal::Window r = registers();
+  Print("+ CAVCController::setLRME\n");
+  const uint32_t context = enc_.lrme_context_id & 3;
+  const uint32_t w = enc_.width, h = enc_.height;
+  const uint32_t stride = ((w * 4 + 60) / 64 * 64 + 192) / 256 * 256;
+  const uint32_t low_res_size = ((w + 15) / 16 * 24 + 63) / 64 * 64 * (((h + 15) / 16 + 3) / 4);
+  if (enc_.low_res_me_enable) {
+    r.set32(wire::block_reset::kRegister, 1u << 3);
+    r.clear32(wire::block_reset::kRegister, 1u << 3);
+    for (const uint32_t channel : {0x11205C0u, 0x1120600u, 0x1120640u, 0x1120680u})
+      r.write32(channel, kIdle);
+    for (uint32_t offset = 0x1150114; offset <= 0x1150120; offset += 4) r.write32(offset, 0);
+    for (uint32_t k = 0; k < 8; ++k) r.write32(0x1130040 + 0x40 * k, 0);
+    if (stage != nullptr && !enc_.frames[context].restarted) {
+      slice_stores_[context] = *stage->slice;
+      slice_ = &slice_stores_[context];
+      if (enc_.rate_control_flag == CENDRO_RC_OFF) {
+        enc_.qp[enc_.lookAheadPassRcIndex != 0] = static_cast<uint8_t>(
+            std::clamp(pps_.pic_init_qp_minus26 + slice_->slice_qp_delta + 26, 0, 51));
+      } else {
+        Print(" - CAVCController::ProcessManageDPB\n");
+        CENDRO_H264_PrepareSliceHeader(&enc_, &sps_, &pps_, slice_, context, 1);
+        if (enc_.rate_control_flag == CENDRO_RC_FIXQP)
+          enc_.qp[enc_.lookAheadPassRcIndex != 0] = static_cast<uint8_t>(
+              std::clamp(pps_.pic_init_qp_minus26 + slice_->slice_qp_delta + 26, 0, 51));
+      }
+    }
+    const auto& offsets = lrme_offsets_[enc_.pipe_frame_num % 4];
+    for (uint32_t k = 0; k < 8; ++k) {
+      r.write32(0x11206D4 + 0x40 * k + 4 * context, offsets[k]);
+      r.write32(0x11206DC + 0x40 * k + 4 * context, 0);
+    }
+  } else {
+    const uint32_t pipe = enc_.pipe_context_id & 3;
+    for (uint32_t k = 0; k < 8; ++k) {
+      for (const uint32_t base : {0x11206D4u, 0x11206DCu, 0x1130054u, 0x113005Cu})
+        r.write32(base + 0x40 * k + 4 * pipe, 0);
+    }
+  }
+  uint32_t luma[2] = {kIdle, kIdle};
+  uint32_t n = 0;
+  const auto program = [&](uint32_t address) {
+    Print("AVC COMMON:: low_res_ref_addr_luma[%d][%d]:%08x\n", n, n, address);
+    r.write32(0x11205CC + 0x40 * n, address);
+    r.write32(0x11205D0 + 0x40 * n, stride);
+    for (uint32_t m = 0; m < 4; ++m) {
+      r.write32(0x1130040 + 0x100 * n + 0x40 * m, kRun);
+      r.write32(0x113006C + 0x100 * n + 0x40 * m, 0);
+    }
+    ++n;
+  };
+  for (int32_t i = 0; i <= slice_->num_ref_idx_active_minus1[0] && i < 4; ++i) {
+    if (n < 2) luma[n] |= 1;
+    program(picture.references[0].low_res_luma[i]);
+  }
+  const bool with_list0 = n > 0;
+  for (int32_t j = 0; n < 2 && j <= slice_->num_ref_idx_active_minus1[1] && j < 4; ++j) {
+    luma[n] = with_list0 ? luma[0] : (luma[n] | 1);
+    program(picture.references[1].low_res_luma[j]);
+  }
+  const uint32_t height = ContextHeight();
+  r.write32(0x111010C, height & 0x1FE);
+  r.write32(0x1150108, height & 0x1FE);
+  r.write32(0x115010C, ((h + 15) / 16 & 0x1FFF) << 16 | (((w + 31) / 16) & ~1u & 0x1FFF));
+  r.write32(0x1110008, (enc_.pic_width_in_mbs & 0x1FF) | (enc_.pic_height_in_mbs & 0x1FF) << 16);
+  for (uint32_t k = 0; k < 8; ++k) {
+    r.write32(0x1130054 + 0x40 * k + 4 * context, 0);
+    r.write32(0x113005C + 0x40 * k + 4 * context, 0);
+  }
+  r.write32(0x11205C8, 0x0240000F);
+  r.write32(0x1120608, 0x024F000F);
+  r.write32(0x1120648, 0x025E000F);
+  r.write32(0x1120688, 0x026D000F);
+  r.write32(0x1130004, 8);
+  r.write32(0x1130008, 0x02D00006);
+  for (uint32_t k = 0; k < 8; ++k) {
+    r.write32(0x1130044 + 0x40 * k, 0x00080008 + k * 0x00080000);
+    r.write32(0x1130048 + 0x40 * k, 0x02D60004 + k * 0x00040000);
+    const uint32_t result = picture.low_res_results[k];
+    Print("AVC COMMON:: low_res_results_saddr[%d]:%08x\n", k, result);
+    if (result != 0) r.write32(0x113004C + 0x40 * k, result);
+    r.write32(0x1130050 + 0x40 * k, low_res_size);
+    r.write32(0x1130064 + 0x40 * k, 0);
+  }
+  const uint32_t row = enc_.encode_row_init;
+  r.write32(0x1110108, row & 255);
+  r.write32(0x1150104, row & 255);
+  const uint32_t option = (channel_option(0) & 255) << 16 | kIdle;
+  r.write32(0x11205C0, luma[0] | option);
+  r.write32(0x1120600, luma[1] | option);
+  const int32_t l0 = slice_->num_ref_idx_active_minus1[0];
+  for (int32_t i = 0; i <= l0 && i < 4; ++i) r.write32(0x1150114 + 4 * i, kSelectorUsed);
+  if (l0 + 1 < 2 && slice_->num_ref_idx_active_minus1[1] >= 0)
+    r.write32(0x1150114 + 4 * static_cast<uint32_t>(l0 + 1), kSelectorUsed);
+  const uint32_t slice_type = static_cast<uint32_t>(slice_->slice_type) & 3;
+  r.write32(0x1110110, (enc_.codec_type & 1) | (sps_.bit_depth_luma_minus8 != 0 ? 4 : 0) |
+                           slice_type << 4 | (enc_.low_res_me_enable ? 0x1000 : 0) |
+                           (enc_.search_range[0] & 7u) << 16);
+  const wire::PicMgmtSource& source = picture.source;
+  r.write32(0x112010C, static_cast<uint32_t>(pix_pck_) << 16 | (enc_.pixel_format_code & 255) << 8);
+  r.write32(0x1120110, source.encoder_addr_src_luma);
+  r.write32(0x1120124, ((source.crop_x + source.luma_x) & 0xFFFF) | (source.crop_y + source.luma_y)
+                                                                        << 16);
+  r.write32(0x1120114, enc_.src_layout_option ? source.luma_payload : source.stride_source_luma);
+  if (enc_.src_layout_option) {
+    r.write32(0x1120118, source.luma_header);
+    r.write32(0x112011C, source.luma_header_size + source.encoder_addr_src_luma);
+    r.write32(0x1120120, (source.luma_mode & 3u) | (source.luma_enable & 1u) << 8 | kIdle);
+  }
+  if (enc_.large_picture_mode == 0) r.write32(0x1120100, kRun);
+  r.write32(0x113000C, picture.low_res_reference + stride * (row / 4));
+  r.write32(0x113001C, 0);
+  r.write32(0x1130010, stride);
+  if (enc_.large_picture_mode == 0) r.write32(0x1130000, kRun | (channel_option(0) & 255) << 16);
+  const uint32_t q = enc_.qp[enc_.lookAheadPassRcIndex != 0];
+  const uint32_t m = ((nQuant(q) * cost_words_[2]) & 0xFFFFFFF) + 512;
+  const uint32_t b = (m >> 10) & 255, b9 = (m >> 10) & 0x1FF;
+  const uint32_t motion[4] = {(m >> 2 & 0x1FF00) | b | (m >> 10 & 0x3FF) << 17,
+                              ((32768 + b * 45056) & 0x3FF000) | ((b * 64 + 512) >> 10),
+                              ((32768 + b9 * 45056) & 0x7FF000) | (((b9 << 6) + 512) >> 10),
+                              (32768 + b * 45056) | ((((m >> 4) & 0xFFC0) + 512) >> 10)};
+  const uint32_t motion_registers[4] = {0x1150134, 0x1150144, 0x1150154, 0x1150164};
+  for (unsigned i = 0; i < 4; ++i) {
+    r.write32(motion_registers[i], motion[i]);
+    r.write32(motion_registers[i] + 4, motion[i]);
+  }
+  r.write32(0x1150110, (enc_.search_range[0] & 7u) << 16 | slice_type << 4 |
+                           (enc_.bit_depth == 10 ? 1 : (enc_.codec_type & 1)) | 0x100000);
+  r.write32(0x1120104, 0x020000C0);
+  r.write32(0x1120108, 0x018000C0);
+  if (enc_.low_res_me_enable) {
+    r.set32(kInterruptEnable, 1u << 1);
+  } else {
+    enc_.lrme_context_id = enc_.pipe_context_id;
+  }
+  if (start == 1 && enc_.large_picture_mode == 0) {
+    r.write32(0x111011C, 1 | (enc_.lrme_context_id & 1) * 2);
+    r.write32(wire::lrme::kSourceGo, wire::lrme::kStart);
+  }
+  Print("- CAVCController::setLRME\n");
+}
+
+void CAVCController::SetTranscode() {
+  const hal::Window r = registers();
+  Print("+ CAVCController::SetTranscode\n");
+  const uint32_t context = enc_.transcode_context_id & 3;
+  r.write32(0x12EA108, 1);
+  r.write32(0x12EA10C, 1);
+  r.write32(avc::transcoder::kContextHeight, (ContextHeight() << 16) & 0x1FE0000);
+  r.write32(0x1120B44, 0x03E00010);
+  r.write32(0x1120B48, 0x02C80004);
+  r.write32(0x1130544, 0x01780010);
+  r.write32(0x1130548, 0x03570004);
+  r.write32(0x1130684, 0x01C00008);
+  r.write32(0x1130688, 0x03710004);
+  const auto& words = slice_words_[context];
+  for (uint32_t i = 0; i < 32; ++i) r.write32(0x12EA000 + 4 * i, words[i]);
+  const uint32_t W = enc_.pic_width_in_mbs;
+  const bool restarted = enc_.frames[context].restarted;
+  const uint32_t nbr_size = (W * 56 + 63) / 64 * 64;
+  struct NeighbourChannel {
+    uint32_t control, address, size, offset, extra;
+    uint32_t data;
+  };
+  const NeighbourChannel channels[2] = {
+      {0x1120B40, 0x1120B4C, 0x1120B50, 0x1120B54, 0x1120B58, enc_.p_apsSrcNbrData[0]},
+      {0x1130680, 0x113068C, 0x1130690, 0x1130694, 0x1130698, enc_.p_apsSrcNbrData[1]}};
+  for (const NeighbourChannel& c : channels) {
+    r.write32(c.address, c.data);
+    r.write32(c.size, nbr_size);
+    r.write32(c.extra, 0);
+    const uint32_t low = r.read32(c.offset) & 63;
+    r.write32(c.offset, restarted ? low | (W * 64) << 6 : low);
+    r.write32(c.control, kRun);
+  }
+  for (unsigned k = 0; k < 4; ++k) {
+    const uint32_t channel = kEntropyInputs[k];
+    const unsigned index = (context & 1) * 4 + k;
+    r.write32(channel + 0x04, kEntropyInputWords[k].offset);
+    r.write32(channel + 0x08, kEntropyInputWords[k].value);
+    Print("AVC:: encoder_addr_entropy[%d][%d]:%08x\n", context, k, enc_.p_apsCavlc[index]);
+    r.write32(channel + ch::kAddress, enc_.p_apsCavlc[index]);
+    r.write32(channel + ch::kSize, enc_.p_apsCavlcSize[index]);
+    r.write32(channel, kRun);
+  }
+  Print("AVC:: curr_bitstream_addr_dst:%08x\n", output_address_);
+  r.write32(0x1130564, 0);
+  r.write32(avc::kBitstream + ch::kAddress, output_address_);
+  r.write32(avc::kBitstream + ch::kSize,
+            output_size_ - std::min(output_size_, accumulated_size_ + previous_size_));
+  r.write32(avc::kBitstream, kRun);
+  Print("AVC:: enc_params->entropy_coding_mode %d\n", pps_.entropy_coding_mode_flag);
+  if (pps_.entropy_coding_mode_flag == 0) {
+    r.clear32(0x1120B40, 1);
+    r.clear32(0x1130680, 1);
+  }
+  for (unsigned k = 0; k < 4; ++k) {
+    const uint32_t progress = 0x11208DC + 0x40 * k + 4 * context;
+    r.write32(progress, r.read32(progress) & 63);
+  }
+  r.set32(kInterruptEnable, 1u << 3);
+  r.write32(avc::transcoder::kMode, (pps_.entropy_coding_mode_flag & 1) | 2);
+  r.set32(0x12EA088, 1u << 25);
+  if (!enc_.mcpu_direct_start) {
+    r.write32(0x12EA108, 1);
+    r.write32(0x12EA10C, 1);
+  }
+  r.write32(avc::pipe::kTranscodeStart, (context & 1) << 1);
+  r.set32(avc::pipe::kTranscodeStart, 1);
+  Print("AVC:: Transcode SourceGo.all %d\n", wire::avc_transcoder::kGo);
+  r.write32(wire::avc_transcoder::kStart, wire::avc_transcoder::kGo);
+  Print("- CAVCController::SetTranscode\n");
+}
+
+}  // namespace cendro

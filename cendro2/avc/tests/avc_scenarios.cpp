@@ -1,0 +1,347 @@
+// H.264 clients through the host's protocol on the encoder's model, judged by ffmpeg: the
+// decoded stream must equal the source, and its headers must say what the client asked for.
+#include <algorithm>
+#include <map>
+
+#include "rig/hosts/cendro2/avc_stream.h"
+#include "rig/hosts/cendro2/encoder_board.h"
+#include "rig/hosts/cendro2/encoder_client.h"
+#include "rig/hosts/cendro2/test_picture.h"
+#include "rig/hosts/ffmpeg/ffmpeg.h"
+#include "rig/testing/scenario.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace wire = cendro::wire;
+using cendro::H264_SLICE_HEADER_PARAMS;
+using rig::AvcStream;
+using rig::EncoderClient;
+using testing::ElementsAreArray;
+
+constexpr uint32_t kClient = 0x41;
+constexpr uint32_t kFirmwareDecides = 5;
+/// The firmware holds at most five ENCODEs of a client.
+constexpr uint32_t kHeld = 4;
+
+class AvcScenario : public rig::Scenario {
+ protected:
+  void Start(const AvcStream::Settings& settings) {
+    image.Boot();
+    client.emplace(image.host());
+    stream.emplace(image.memory(), settings);
+    wire::ConfigCommand config{};
+    config.mcpu = 1;
+    config.pipe_transcode_overlap = 1;
+    config.lrme_overlap = 1;
+    client->Config(kClient, wire::kCodecH264, config);
+    client->Init(kClient, wire::kCodecH264, stream->VideoParameters());
+    client->AwaitCompletions(2);
+  }
+  uint32_t InitStatus() const { return client->completions().at(1).status; }
+
+  /// Encodes `frames` frames in groups that the firmware can hold; answers the ENCODE statuses.
+  std::vector<uint32_t> Encode(uint32_t frames, uint32_t type = kFirmwareDecides) {
+    std::vector<uint32_t> statuses;
+    for (uint32_t first = 0; first < frames; first += kHeld) {
+      const size_t before = client->completions().size();
+      std::vector<uint32_t> planes;
+      for (uint32_t n = first; n < std::min(frames, first + kHeld); ++n) {
+        const std::vector<uint8_t> picture = rig::MovingBox(width(), height(), n);
+        source.insert(source.end(), picture.begin(), picture.end());
+        planes.push_back(
+            client->Encode(kClient, wire::kCodecH264, stream->EncodeRecord(n, picture, type)));
+      }
+      client->AwaitCompletions(before + planes.size(), 2s);
+      for (const uint32_t plane : planes) {
+        const uint32_t status = client->For(plane).at(0).status;
+        statuses.push_back(status);
+        if (status == wire::kDone) stream->Collect(client->AreaOf(plane));
+      }
+    }
+    return statuses;
+  }
+
+  /// Sends `frames` frames, never more than the firmware holds, then a COMPLETE after the last;
+  /// collects the frames as they end. Answers the display numbers in the order they ended.
+  std::vector<uint32_t> EncodeWithReordering(uint32_t frames) {
+    std::map<uint32_t, uint32_t> number_of_plane;
+    std::vector<uint32_t> order;
+    size_t seen = client->completions().size();
+    size_t outstanding = 0;
+    const auto take = [&] {
+      for (; seen < client->completions().size(); ++seen) {
+        const EncoderClient::Completion& completion = client->completions()[seen];
+        if (completion.code != wire::kEncodeDone) continue;
+        --outstanding;
+        order.push_back(number_of_plane.at(completion.plane_number));
+        if (completion.status == wire::kDone)
+          stream->Collect(client->AreaOf(completion.plane_number));
+      }
+    };
+    for (uint32_t n = 0; n < frames; ++n) {
+      if (outstanding == kHeld) {
+        client->AwaitCompletions(client->completions().size() + 1, 2s);
+        take();
+      }
+      const std::vector<uint8_t> picture = rig::MovingBox(width(), height(), n);
+      source.insert(source.end(), picture.begin(), picture.end());
+      number_of_plane[client->Encode(kClient, wire::kCodecH264,
+                                     stream->EncodeRecord(n, picture, kFirmwareDecides))] = n;
+      ++outstanding;
+      take();
+    }
+    client->Complete(kClient, wire::kCodecH264, frames - 1);
+    while (outstanding != 0) {
+      client->AwaitCompletions(client->completions().size() + 1, 2s);
+      take();
+    }
+    return order;
+  }
+
+  void ExpectExactDecode() {
+    const std::vector<uint8_t> decoded =
+        rig::ffmpeg::Decode(rig::ffmpeg::Codec::kH264, stream->Stream());
+    ASSERT_EQ(decoded.size(), source.size());
+    EXPECT_TRUE(decoded == source) << "the decoded pictures differ from the source";
+  }
+
+  std::vector<rig::ffmpeg::Header> SliceHeaders() const {
+    std::vector<rig::ffmpeg::Header> slices;
+    for (const auto& header :
+         rig::ffmpeg::TraceHeaders(rig::ffmpeg::Codec::kH264, stream->Stream()))
+      if (header.title == "Slice Header") slices.push_back(header);
+    return slices;
+  }
+
+  uint32_t width() const { return stream->settings().width; }
+  uint32_t height() const { return stream->settings().height; }
+
+  rig::EncoderBoard image{board};
+  /// The host's channels exist once the image has booted.
+  std::optional<EncoderClient> client;
+  std::optional<AvcStream> stream;
+  std::vector<uint8_t> source;
+};
+
+TEST_F(AvcScenario, FixedQpByTypeDecodesExactlyWithAnIdrEveryPeriod) {
+  Start({.rate_control_flag = 2, .qp = {22, 27, 31}, .idr_period = 30});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  const std::vector<uint32_t> statuses = Encode(40);
+  EXPECT_EQ(std::ranges::count(statuses, wire::kDone), 40);
+  ExpectExactDecode();
+  // Skipped blocks show that the programmed references were the decoder's.
+  EXPECT_GT(image.encoder().avc_coder().counts().skipped_mbs, 40u * 30);
+  const auto slices = SliceHeaders();
+  ASSERT_EQ(slices.size(), 40u);
+  for (size_t n = 0; n < slices.size(); ++n) {
+    const auto& fields = slices[n].fields;
+    const bool idr = n % 30 == 0;
+    EXPECT_EQ(fields.at("nal_unit_type"), idr ? 5 : 1) << "frame " << n;
+    EXPECT_EQ(fields.at("slice_qp_delta") + 26, idr ? 22 : 27) << "frame " << n;
+    EXPECT_EQ(fields.at("frame_num"), static_cast<int64_t>((n % 30) % 16)) << "frame " << n;
+  }
+}
+
+TEST_F(AvcScenario, HostChosenReferencesWithoutRateControlDecodeExactly) {
+  Start({.rate_control_flag = 0, .qp = {20, 30, 30}, .idr_period = 15});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  const std::vector<uint32_t> statuses = Encode(20);
+  EXPECT_EQ(std::ranges::count(statuses, wire::kDone), 20);
+  ExpectExactDecode();
+  const auto slices = SliceHeaders();
+  ASSERT_EQ(slices.size(), 20u);
+  EXPECT_EQ(slices[15].fields.at("nal_unit_type"), 5);
+  EXPECT_EQ(slices[16].fields.at("slice_qp_delta"), 4);
+}
+
+TEST_F(AvcScenario, BFramesEndInCodingOrderAndTheLastBecomesP) {
+  Start({.rate_control_flag = 2,
+         .qp = {22, 27, 31},
+         .idr_period = 30,
+         .b_frames = 2,
+         .references = 2});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  const std::vector<uint32_t> order = EncodeWithReordering(8);
+  EXPECT_THAT(order, ElementsAreArray({0u, 3u, 1u, 2u, 6u, 4u, 5u, 7u}));
+  EXPECT_GT(image.encoder().avc_coder().counts().skipped_mbs, 7u * 30);
+  // The decoder's frames come in display order; the source was sent in it.
+  ExpectExactDecode();
+  const auto slices = SliceHeaders();
+  ASSERT_EQ(slices.size(), 8u);
+  std::vector<int64_t> frame_nums, types;
+  for (const auto& slice : slices) {
+    frame_nums.push_back(slice.fields.at("frame_num"));
+    types.push_back(slice.fields.at("slice_type") % 5);
+  }
+  EXPECT_THAT(frame_nums, ElementsAreArray({0, 1, 2, 2, 2, 3, 3, 3}));
+  EXPECT_THAT(types, ElementsAreArray({2, 0, 1, 1, 0, 1, 1, 0}));
+  EXPECT_EQ(slices[2].fields.at("nal_ref_idc"), 0);
+}
+
+TEST_F(AvcScenario, AtHighRatesOnlyTheNonDroppableFramesAreReferences) {
+  Start({.rate_control_flag = 2, .idr_period = 240, .frame_rate = 240, .non_droppable_rate = 30});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  Encode(24);
+  ExpectExactDecode();
+  // Without the frames that nothing refers to, the stream still decodes, to every eighth frame.
+  std::vector<uint8_t> kept;
+  const std::vector<uint8_t> whole = stream->Stream();
+  for (size_t start = 0; start < whole.size();) {
+    size_t end = start + 4;
+    while (end + 4 <= whole.size() &&
+           !(whole[end] == 0 && whole[end + 1] == 0 && whole[end + 2] == 0 && whole[end + 3] == 1))
+      ++end;
+    if (end + 4 > whole.size()) end = whole.size();
+    if ((whole[start + 4] & 0x60) != 0)
+      kept.insert(kept.end(), whole.begin() + start, whole.begin() + end);
+    start = end;
+  }
+  const std::vector<uint8_t> decoded = rig::ffmpeg::Decode(rig::ffmpeg::Codec::kH264, kept);
+  const size_t frame = stream->frame_size();
+  ASSERT_EQ(decoded.size(), 3 * frame);
+  for (size_t n = 0; n < 3; ++n) {
+    EXPECT_TRUE(std::equal(decoded.begin() + n * frame, decoded.begin() + (n + 1) * frame,
+                           source.begin() + n * 8 * frame))
+        << "kept frame " << n;
+  }
+}
+
+TEST_F(AvcScenario, OutputLargerThanItsBufferFailsTheFrameAndStaysInside) {
+  constexpr uint32_t kSize = 1024;
+  constexpr std::byte kGuard{0x5A};
+  Start({.rate_control_flag = 2, .coded_buffer_size = kSize});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  // The buffers are whole pages: what lies past the programmed size must stay as it was.
+  for (unsigned i = 0; i < wire::kCodedBuffers; ++i) {
+    const auto bytes = image.memory().Bytes(stream->coded_buffer(i), rig::HostMemory::kPageSize);
+    std::fill(bytes.begin(), bytes.end(), kGuard);
+  }
+  // An intra frame is all PCM, far more than 1,024 bytes.
+  EXPECT_THAT(Encode(1), ElementsAreArray({wire::kOutputTooSmall}));
+  const auto bytes = image.memory().Bytes(stream->coded_buffer(0), rig::HostMemory::kPageSize);
+  EXPECT_TRUE(
+      std::all_of(bytes.begin() + kSize, bytes.end(), [&](std::byte b) { return b == kGuard; }));
+  EXPECT_NE(bytes[0], kGuard);
+}
+
+TEST_F(AvcScenario, SlicesByRowsDecodeExactlyFromTheSliceTable) {
+  Start({.rate_control_flag = 2, .slice_rows = 2});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  Encode(6);
+  ExpectExactDecode();
+  const auto slices = SliceHeaders();
+  ASSERT_EQ(slices.size(), 18u);
+  for (size_t i = 0; i < slices.size(); ++i)
+    EXPECT_EQ(slices[i].fields.at("first_mb_in_slice"), static_cast<int64_t>(i % 3 * 16)) << i;
+}
+
+TEST_F(AvcScenario, AFrameWhoseReferenceIsNoReconstructionCompletesAsFailed) {
+  Start({.rate_control_flag = 0, .idr_period = 100});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  EXPECT_THAT(Encode(2), ElementsAreArray({wire::kDone, wire::kDone}));
+  std::vector<uint8_t> picture = rig::MovingBox(width(), height(), 2);
+  std::vector<std::byte> record = stream->EncodeRecord(2, picture, kFirmwareDecides);
+  reinterpret_cast<wire::CCENDROControllerAvcEncodeCmd*>(record.data())
+      ->picture.references[0]
+      .luma_msb[0] = 0x1000;
+  const uint32_t plane = client->Encode(kClient, wire::kCodecH264, record);
+  client->AwaitCompletions(client->completions().size() + 1, 1s);
+  ASSERT_EQ(client->For(plane).size(), 1u);
+  EXPECT_EQ(client->For(plane)[0].status, wire::kFailed);
+}
+
+TEST_F(AvcScenario, ASliceHeaderLongerThanTheEncoderCpusTakeFailsTheFrame) {
+  Start({.rate_control_flag = 0, .idr_period = 100});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  EXPECT_THAT(Encode(1), ElementsAreArray({wire::kDone}));
+  std::vector<std::byte> record =
+      stream->EncodeRecord(1, rig::MovingBox(width(), height(), 1), kFirmwareDecides);
+  H264_SLICE_HEADER_PARAMS& slice =
+      reinterpret_cast<wire::CCENDROControllerAvcEncodeCmd*>(record.data())->slice;
+  slice.adaptive_ref_pic_marking_mode_flag = 1;
+  for (unsigned i = 0; i + 1 < cendro::kH264ListEntries; ++i)
+    slice.memory_operations[i] = {
+        .memory_management_control_operation = cendro::H264MemoryOperation::Kind::kDropShortTerm,
+        .difference_of_pic_nums_minus1 = 60'000};
+  const uint32_t plane = client->Encode(kClient, wire::kCodecH264, record);
+  client->AwaitCompletions(client->completions().size() + 1, 1s);
+  ASSERT_EQ(client->For(plane).size(), 1u);
+  EXPECT_EQ(client->For(plane)[0].status, wire::kInvalidParameters);
+}
+
+TEST_F(AvcScenario, TheCodingTablesReachTheirRegisters) {
+  Start({.rate_control_flag = 2, .rounding_mode = 2});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  Encode(1);
+  rig::Storage& registers = image.encoder();
+  // Intra rounding: entries 1 to 12 a | a, 13 and 14 a | c, with a = 682 and c = 853.
+  EXPECT_EQ(registers.Peek32(0x124A234), 682u << 16 | 682);
+  EXPECT_EQ(registers.Peek32(0x12AA5B8), 682u << 16 | 853);
+  // The flat scaling lists: 16 and 65,536 / 16, at the raster position of each index.
+  EXPECT_EQ(registers.Peek32(0x124A088 + 4 * 4), 0x10000010u);
+  // Coefficient costs of the 4x4 transform: 3, 2, 2, 1, 1, 1, then 0.
+  EXPECT_EQ(registers.Peek32(0x124A248), 3u);
+  EXPECT_EQ(registers.Peek32(0x124A248 + 4 * 5), 1u);
+  EXPECT_EQ(registers.Peek32(0x124A248 + 4 * 6), 0u);
+}
+
+TEST_F(AvcScenario, TwoClientsInterleavedEachDecodeExactlyWhenTheOtherFails) {
+  constexpr uint32_t kOther = 0x42, kFrames = 12;
+  Start({.rate_control_flag = 2});
+  AvcStream other(image.memory(), {.width = 64, .height = 48, .rate_control_flag = 0});
+  client->Send(wire::CCENDRO_CMD_START, kOther, wire::kCodecH264);
+  client->Init(kOther, wire::kCodecH264, other.VideoParameters());
+  client->AwaitCompletions(4);
+  ASSERT_EQ(client->completions().back().status, wire::kDone);
+  std::vector<uint8_t> other_source;
+  std::vector<uint32_t> other_statuses;
+  for (uint32_t n = 0; n < kFrames; n += 2) {
+    const size_t before = client->completions().size();
+    std::vector<uint32_t> mine, theirs;
+    for (uint32_t k = n; k < n + 2; ++k) {
+      const std::vector<uint8_t> picture = rig::MovingBox(width(), height(), k);
+      source.insert(source.end(), picture.begin(), picture.end());
+      mine.push_back(client->Encode(kClient, wire::kCodecH264,
+                                    stream->EncodeRecord(k, picture, kFirmwareDecides)));
+      const std::vector<uint8_t> small = rig::MovingBox(64, 48, k);
+      std::vector<std::byte> record = other.EncodeRecord(k, small, kFirmwareDecides);
+      if (k == 5) {
+        // A reference that is no reconstruction buffer of the client's.
+        reinterpret_cast<wire::CCENDROControllerAvcEncodeCmd*>(record.data())
+            ->picture.references[0]
+            .luma_msb[0] = 0x1000;
+      } else {
+        other_source.insert(other_source.end(), small.begin(), small.end());
+      }
+      theirs.push_back(client->Encode(kOther, wire::kCodecH264, record));
+    }
+    client->AwaitCompletions(before + 4, 2s);
+    for (const uint32_t plane : mine) {
+      ASSERT_EQ(client->For(plane).at(0).status, wire::kDone);
+      stream->Collect(client->AreaOf(plane));
+    }
+    for (const uint32_t plane : theirs) {
+      other_statuses.push_back(client->For(plane).at(0).status);
+      if (other_statuses.back() == wire::kDone) other.Collect(client->AreaOf(plane));
+    }
+  }
+  ExpectExactDecode();
+  EXPECT_EQ(std::ranges::count(other_statuses, wire::kFailed), 1);
+  EXPECT_EQ(other_statuses[5], wire::kFailed);
+  // The other stream lacks frame 5, which frame 6 refers to: it decodes up to there exactly.
+  const std::vector<uint8_t> decoded =
+      rig::ffmpeg::Decode(rig::ffmpeg::Codec::kH264, other.Stream());
+  const size_t frame = other.frame_size();
+  ASSERT_GE(decoded.size(), 5 * frame);
+  EXPECT_TRUE(std::equal(decoded.begin(), decoded.begin() + 5 * frame, other_source.begin()));
+}
+
+TEST_F(AvcScenario, HeaderBufferTooSmallFailsInitAndLaterFramesAreRefused) {
+  Start({.header_buffer_size = 8});
+  EXPECT_EQ(InitStatus(), wire::kHeaderBufferTooSmall);
+  const std::vector<uint32_t> statuses = Encode(2);
+  EXPECT_THAT(statuses, ElementsAreArray({wire::kInvalidParameters, wire::kInvalidParameters}));
+}
+
+}  // namespace

@@ -1,0 +1,318 @@
+// Calls of program P through the host's protocol, run by the engine model: one call with its two
+// program events and its output, many processes at many priorities, a process ended while its
+// calls wait on a stalled engine, and a stalled list reported as a hang.
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "ombrelfw/bryx/controller/target/tests/ombrel_scenario.h"
+#include "ombrelfw/wire/back_channel.h"
+
+namespace {
+
+using namespace ombrel_scenario;
+using namespace std::chrono_literals;
+using Event = ::ombrel::wire::ProgramEventKind;
+
+class ProgramCalls : public OmbrelImage {
+ protected:
+  struct Buffers {
+    uint32_t input, output;
+  };
+
+  uint32_t LoadP() {
+    const sCBryxCmdProgramLoad loaded = Load();
+    EXPECT_EQ(loaded.header.status, Status::kDone);
+    return loaded.mode;
+  }
+
+  uint32_t CreateProcess(uint32_t program) {
+    sCBryxCmdCreateProcess create{.header = Header(CBRYX_CMD_CREATE_PROCESS), .programId = program};
+    create = Command(create);
+    EXPECT_EQ(create.header.status, Status::kDone);
+    return create.processId;
+  }
+
+  Status Terminate(uint32_t program, uint32_t process) {
+    const sCBryxCmdTerminateProcess terminate{
+        .header = Header(CBRYX_CMD_TERMINATE_PROCESS), .programId = program, .processId = process};
+    return Command(terminate).header.status;
+  }
+
+  Status Unload(uint32_t program) {
+    return Command(sCBryxCmdWord{.header = Header(CBRYX_CMD_UNLOAD_PROGRAM), .value = program})
+        .header.status;
+  }
+
+  /// An input of `seed`'s pattern and an output that holds none of it yet.
+  Buffers Place(uint8_t seed) {
+    const Buffers buffers{image.memory().Allocate(p::kIoSize), image.memory().Allocate(p::kIoSize)};
+    std::vector<std::byte> input(p::kIoSize);
+    for (size_t i = 0; i < input.size(); ++i) input[i] = std::byte(seed + i * 13);
+    image.memory().WriteBytes(buffers.input, input);
+    image.memory().WriteBytes(buffers.output, std::vector<std::byte>(p::kIoSize));
+    return buffers;
+  }
+
+  Status Property(uint32_t id, uint32_t value) {
+    const sCBryxCmdProperty property{
+        .header = Header(CBRYX_CMD_CH_PROPERTY_WRITE), .id = id, .value = value};
+    return Command(property).header.status;
+  }
+
+  Status Call(const sCBryxCmdProcedureCall& call) {
+    const auto reply = image.host().Call("IO", Bytes(call).first(ProcedureCallSize(2)), 0);
+    return As<CommandHeader>(reply).status;
+  }
+
+  /// The program events that the host has received, in order.
+  std::vector<::ombrel::wire::ProgramEvent> Events() {
+    std::vector<::ombrel::wire::ProgramEvent> events;
+    for (const auto* record : ombrel.back_channel().RecordsOf(CBRYX_CMD_PROGRAM_EVENT)) {
+      ::ombrel::wire::ProgramEvent event{};
+      std::memcpy(&event, record->bytes.data(), sizeof event);
+      events.push_back(event);
+    }
+    return events;
+  }
+
+  void AwaitEvents(size_t count, rig::Duration timeout = 1s) {
+    board.RunUntil([&] { return Events().size() >= count; }, timeout, "program events");
+  }
+
+  /// Whether each byte of the output is the input's XOR P's weights.
+  bool OutputIsRight(const Buffers& buffers) {
+    const std::vector<std::byte> weights = ProgramP().kernel;
+    const auto input = image.memory().Bytes(buffers.input, p::kIoSize);
+    const auto output = image.memory().Bytes(buffers.output, p::kIoSize);
+    for (size_t i = 0; i < p::kIoSize; ++i) {
+      if (output[i] != (input[i] ^ weights[i])) return false;
+    }
+    return true;
+  }
+};
+
+TEST_F(ProgramCalls, OneCallIsPushedThenDoneAndItsOutputIsRight) {
+  const size_t blocks = image.memory().blocks().size();
+  const uint32_t program = LoadP();
+  const uint32_t process = CreateProcess(program);
+  const Buffers buffers = Place(0x31);
+  constexpr uint64_t kUuid = 0x1234'5678'9ABC'DEF0;
+  ASSERT_EQ(Call(CallOfP(program, process, buffers.input, buffers.output, 2, kUuid)),
+            Status::kDone);
+  AwaitEvents(2);
+  const auto events = Events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].event, Event::kPushed);
+  EXPECT_EQ(events[1].event, Event::kDone);
+  for (const auto& event : events) {
+    EXPECT_EQ(event.uuid, kUuid);
+    EXPECT_EQ(event.programId, program);
+    EXPECT_EQ(event.processId, process);
+  }
+  EXPECT_TRUE(OutputIsRight(buffers));
+  EXPECT_EQ(ombrel.task_manager().tds_run(), p::kTds);
+
+  EXPECT_EQ(Terminate(program, process), Status::kDone);
+  EXPECT_EQ(Unload(program), Status::kDone);
+  EXPECT_EQ(image.memory().blocks().size(), blocks);
+}
+
+/// Calls of three processes over priorities 2 to 7, with the host never more than 32 calls ahead
+/// of a process or of a priority, and at first slow to give records back.
+TEST_F(ProgramCalls, ManyCallsOfManyProcessesEachCompleteOnceAndInOrder) {
+  constexpr uint32_t kCalls = 1000, kProcesses = 3, kLowest = 2, kPriorities = 6;
+  constexpr uint32_t kAhead = 32, kHeldCalls = 24;
+  const uint32_t program = LoadP();
+  uint32_t processes[kProcesses];
+  for (uint32_t& process : processes) process = CreateProcess(program);
+  const Buffers buffers = Place(0x5A);
+
+  std::map<uint64_t, std::vector<Event>> seen;
+  std::map<uint32_t, std::vector<uint64_t>> done_by_process;
+  size_t read = 0;
+  std::vector<uint32_t> open_of_process(kProcesses), open_of_priority(kPriorities);
+  const auto collect = [&] {
+    const auto events = Events();
+    for (; read < events.size(); ++read) {
+      const auto& event = events[read];
+      seen[event.uuid].push_back(event.event);
+      if (event.event != Event::kDone) continue;
+      done_by_process[event.processId].push_back(event.uuid);
+      --open_of_process[event.uuid % kProcesses];
+      --open_of_priority[event.uuid / kProcesses % kPriorities];
+    }
+  };
+
+  ombrel.back_channel().Hold(true);
+  for (uint64_t n = 0; n < kCalls; ++n) {
+    const uint32_t who = n % kProcesses, level = n / kProcesses % kPriorities;
+    if (n == kHeldCalls) {
+      // Every call so far has ended, but its records still wait in the firmware.
+      board.RunFor(20ms);
+      EXPECT_TRUE(Events().empty());
+      ombrel.back_channel().Hold(false);
+    }
+    board.RunUntil(
+        [&] {
+          collect();
+          return open_of_process[who] < kAhead && open_of_priority[level] < kAhead;
+        },
+        1s, "room for a call");
+    ++open_of_process[who];
+    ++open_of_priority[level];
+    ASSERT_EQ(
+        Call(CallOfP(program, processes[who], buffers.input, buffers.output, kLowest + level, n)),
+        Status::kDone);
+  }
+  board.RunUntil(
+      [&] {
+        collect();
+        return read == 2 * kCalls;
+      },
+      5s, "every call's events");
+
+  EXPECT_EQ(seen.size(), kCalls);
+  for (const auto& [uuid, events] : seen) {
+    EXPECT_EQ(events, (std::vector<Event>{Event::kPushed, Event::kDone})) << "call " << uuid;
+  }
+  for (const uint32_t process : processes) {
+    const std::vector<uint64_t>& order = done_by_process[process];
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << "process " << process;
+  }
+  EXPECT_EQ(ombrel.task_manager().duplicate_nids(), 0u);
+  EXPECT_TRUE(OutputIsRight(buffers));
+}
+
+/// With the reset mode on, a list that the engine does not finish is reported two seconds after
+/// its push, with its program; a healthy engine is never reported.
+TEST_F(ProgramCalls, AHungListIsReportedTwoSecondsAfterItsPush) {
+  constexpr uint32_t kResetMode = 0x1202;
+  const uint32_t program = LoadP();
+  const uint32_t process = CreateProcess(program);
+  const Buffers buffers = Place(0x11);
+  ASSERT_EQ(Property(kResetMode, 1), Status::kDone);
+
+  ASSERT_EQ(Call(CallOfP(program, process, buffers.input, buffers.output, 2, 1)), Status::kDone);
+  AwaitEvents(2);
+  board.RunFor(3s);
+  EXPECT_TRUE(ombrel.back_channel().RecordsOf(CBRYX_CMD_CH_RESET_NOTIFICATION).empty());
+
+  ombrel.task_manager().Stall(true);
+  ASSERT_EQ(Call(CallOfP(program, process, buffers.input, buffers.output, 2, 2)), Status::kDone);
+  AwaitEvents(3);
+  const uint64_t pushed =
+      ombrel.back_channel().RecordsOf(CBRYX_CMD_PROGRAM_EVENT).back()->time_code;
+  board.RunUntil(
+      [&] { return !ombrel.back_channel().RecordsOf(CBRYX_CMD_CH_RESET_NOTIFICATION).empty(); }, 3s,
+      "the reset notification");
+  const auto* reset = ombrel.back_channel().RecordsOf(CBRYX_CMD_CH_RESET_NOTIFICATION).front();
+  ::ombrel::wire::ResetNotification notification{};
+  std::memcpy(&notification, reset->bytes.data(), sizeof notification);
+  ASSERT_EQ(notification.count, 1u);
+  EXPECT_EQ(notification.ids[0], program);
+  const uint64_t ticks_per_ms = rig::ombrel::Engine::kTicksPerMicrosecond * 1000;
+  EXPECT_NEAR(static_cast<double>(reset->time_code - pushed) / ticks_per_ms, 2000.0, 1.0);
+}
+
+/// Events of one call, in order.
+std::vector<Event> EventsOf(const std::vector<::ombrel::wire::ProgramEvent>& events,
+                            uint64_t uuid) {
+  std::vector<Event> found;
+  for (const auto& event : events) {
+    if (event.uuid == uuid) found.push_back(event.event);
+  }
+  return found;
+}
+
+class Termination : public ProgramCalls {
+ protected:
+  static constexpr uint32_t kCalls = 5, kPriority = 2, kQueue = 5;
+
+  void SetUp() override {
+    ProgramCalls::SetUp();
+    program = LoadP();
+    buffers = Place(0x77);
+  }
+
+  void CallMany(uint32_t process) {
+    for (uint64_t n = 1; n <= kCalls; ++n) {
+      ASSERT_EQ(Call(CallOfP(program, process, buffers.input, buffers.output, kPriority, n)),
+                Status::kDone);
+    }
+  }
+
+  /// Each of the calls 1 to kCalls ended once; those from `first_aborted` on were aborted, the
+  /// others may have finished first.
+  void ExpectEachEndedOnce(uint64_t first_aborted = 1) {
+    const auto events = Events();
+    for (uint64_t n = 1; n <= kCalls; ++n) {
+      const std::vector<Event> of_call = EventsOf(events, n);
+      ASSERT_FALSE(of_call.empty()) << "call " << n;
+      const auto ends = std::count_if(of_call.begin(), of_call.end(), [](Event event) {
+        return event == Event::kAborted || event == Event::kDone;
+      });
+      EXPECT_EQ(ends, 1) << "call " << n;
+      if (n >= first_aborted) EXPECT_EQ(of_call.back(), Event::kAborted) << "call " << n;
+    }
+  }
+
+  void AwaitDone(uint64_t uuid) {
+    board.RunUntil([&] { return EventsOf(Events(), uuid).size() == 2; }, 1s, "a call's end");
+    EXPECT_EQ(EventsOf(Events(), uuid).back(), Event::kDone);
+  }
+
+  uint32_t program = 0;
+  Buffers buffers{};
+};
+
+/// A process ended while its calls wait on a stalled engine: every call is aborted once, the
+/// queue is aborted in the engine, and the host has its answer.
+TEST_F(Termination, AbortsEachCallOfTheProcessOnce) {
+  const uint32_t process = CreateProcess(program);
+  ombrel.task_manager().Stall(true);
+  CallMany(process);
+  AwaitEvents(2);  // Both slots of the queue hold a list.
+  EXPECT_EQ(Terminate(program, process), Status::kDone);
+  AwaitEvents(2 + kCalls);
+  ExpectEachEndedOnce();
+  EXPECT_GE(ombrel.task_manager().aborts(kQueue), 1u);
+}
+
+/// Another process's list in the same queue is left to finish; the queue then serves again, and
+/// the ended process's id serves again at another priority.
+TEST_F(Termination, LeavesANeighbourInTheQueueToFinishAndFreesTheProcessId) {
+  constexpr uint32_t kOtherPriority = 6;
+  constexpr uint64_t kNeighbourCall = 100, kLaterCall = 101, kReusedCall = 200;
+  const uint32_t neighbour = CreateProcess(program);
+  const uint32_t ended = CreateProcess(program);
+  ombrel.task_manager().Stall(true);
+  ASSERT_EQ(
+      Call(CallOfP(program, neighbour, buffers.input, buffers.output, kPriority, kNeighbourCall)),
+      Status::kDone);
+  CallMany(ended);
+  AwaitEvents(2);
+  // The engine comes back while the process is being ended.
+  board.After(10ms, [&] { ombrel.task_manager().Stall(false); });
+  EXPECT_EQ(Terminate(program, ended), Status::kDone);
+  AwaitEvents(3 + kCalls);
+  // The first call ran beside the neighbour's and may have finished when the engine came back.
+  ExpectEachEndedOnce(2);
+  AwaitDone(kNeighbourCall);
+  ASSERT_EQ(Call(CallOfP(program, neighbour, buffers.input, buffers.output, kPriority, kLaterCall)),
+            Status::kDone);
+  AwaitDone(kLaterCall);
+
+  // Process ids are handed out oldest first: cycle until the ended one comes back.
+  uint32_t again = CreateProcess(program);
+  while (again != ended) {
+    ASSERT_EQ(Terminate(program, again), Status::kDone);
+    again = CreateProcess(program);
+  }
+  ASSERT_EQ(
+      Call(CallOfP(program, again, buffers.input, buffers.output, kOtherPriority, kReusedCall)),
+      Status::kDone);
+  AwaitDone(kReusedCall);
+}
+
+}  // namespace

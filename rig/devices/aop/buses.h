@@ -1,0 +1,39 @@
+// The always-on processor's buses: two I2C masters and an SPI master, each behind a sensor control
+// module, the DMA shim and the SPMI master, with the chips that hang on them.
+#pragma once
+
+#include "rig/devices/buses/slave.h"
+#include "rig/devices/kernel/i2c_master.h"
+#include "rig/devices/kernel/scm.h"
+#include "rig/devices/kernel/shim.h"
+#include "rig/devices/kernel/spmi_master.h"
+#include "rig/devices/kernel/wrapper.h"
+
+namespace rig {
+
+class AopBuses {
+ public:
+  /// The chip at this address on I2C bus 0 answers the board's presence test.
+  static constexpr uint8_t kTestChipAddress = 0x33;
+  static constexpr uint16_t kTestChipIdentity = 0x740E;
+
+  explicit AopBuses(Board& board);
+
+  /// Hands the devices' interrupt lines to the processor.
+  void Connect(Wrapper& wrapper);
+
+  I2cBus& i2c(size_t bus) { return i2c_masters_.at(bus)->bus(); }
+  Scm& scm(size_t index) { return *scms_.at(index); }
+  SpmiMaster& spmi() { return spmi_; }
+  I2cRegisterChip& test_chip() { return test_chip_; }
+
+ private:
+  std::array<std::unique_ptr<I2cMaster>, 2> i2c_masters_;
+  Storage spi_master_;
+  std::array<std::unique_ptr<Scm>, 3> scms_;
+  Shim dma_;
+  SpmiMaster spmi_;
+  I2cRegisterChip test_chip_;
+};
+
+}  // namespace rig

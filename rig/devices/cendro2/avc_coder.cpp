@@ -1,0 +1,279 @@
+#include "rig/devices/cendro2/avc_coder.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "cendro2/wire/avc_registers.h"
+#include "cendro2/wire/encoder_registers.h"
+#include "rig/board/failure.h"
+
+namespace rig {
+namespace {
+
+namespace avc = cendro::wire::avc;
+namespace ch = cendro::wire::avc::channel;
+
+constexpr uint32_t kSliceB = 1, kSliceI = 2;
+/// I_PCM in each slice type's mb_type numbering.
+constexpr uint32_t kPcmType[3] = {30, 48, 25};
+constexpr uint32_t kNv12 = 20;
+constexpr uint32_t kLumaBytes = 256, kChromaBytes = 64, kMbBytes = 384;
+
+uint8_t Reverse(uint8_t byte) {
+  uint8_t out = 0;
+  for (int i = 0; i < 8; ++i) out |= ((byte >> i) & 1) << (7 - i);
+  return out;
+}
+
+/// Most significant bit first; `Escaped` inserts the emulation-prevention bytes.
+class Bits {
+ public:
+  void Put(uint32_t value, unsigned count) {
+    for (unsigned i = count; i-- > 0;) Bit((value >> i) & 1);
+  }
+  void Ue(uint32_t value) {
+    const uint32_t code = value + 1;
+    const unsigned length = 32 - static_cast<unsigned>(__builtin_clz(code));
+    Put(0, length - 1);
+    Put(code, length);
+  }
+  void Align() {
+    while (count_ != 0) Bit(0);
+  }
+  bool aligned() const { return count_ == 0; }
+  void TrailingBits() {
+    Bit(1);
+    Align();
+  }
+  const std::vector<uint8_t>& bytes() const { return bytes_; }
+
+  static std::vector<uint8_t> Escaped(const std::vector<uint8_t>& rbsp) {
+    std::vector<uint8_t> out;
+    unsigned zeros = 0;
+    for (const uint8_t byte : rbsp) {
+      if (zeros == 2 && byte <= 3) {
+        out.push_back(3);
+        zeros = 0;
+      }
+      out.push_back(byte);
+      zeros = byte == 0 ? zeros + 1 : 0;
+    }
+    return out;
+  }
+
+ private:
+  void Bit(uint32_t bit) {
+    current_ = static_cast<uint8_t>(current_ << 1 | bit);
+    if (++count_ == 8) {
+      bytes_.push_back(current_);
+      current_ = 0;
+      count_ = 0;
+    }
+  }
+
+  std::vector<uint8_t> bytes_;
+  uint8_t current_ = 0;
+  unsigned count_ = 0;
+};
+
+}  // namespace
+
+uint8_t* AvcCoder::At(uint64_t address, uint64_t length) const {
+  const auto bytes = bus_.TryBytes(address, length);
+  if (!bytes)
+    Fail("the H.264 pipe reads or writes %#llx+%llu, which is no memory",
+         static_cast<unsigned long long>(address), static_cast<unsigned long long>(length));
+  return reinterpret_cast<uint8_t*>(bytes->data());
+}
+
+void AvcCoder::TakeBlocks() {
+  for (uint32_t i = 0; i < cavlc_.size(); i += 4) {
+    const uint32_t word = Register(avc::kCavlcBlock + i);
+    std::memcpy(cavlc_.data() + i, &word, sizeof word);
+  }
+  for (uint32_t i = 0; i < slice_map_.size(); i += 4) {
+    const uint32_t word = Register(avc::kMbInputBlock + offsetof(avc::MbInputBlock, slice_map) + i);
+    std::memcpy(slice_map_.data() + i, &word, sizeof word);
+  }
+  context_ = (Register(cendro::wire::pipe_control::kControl) >> 2) & 1;
+}
+
+uint32_t AvcCoder::PipeEnded() {
+  TakeBlocks();
+  const uint32_t size = Register(avc::pipe::kMbSize);
+  width_ = static_cast<uint32_t>(avc::pipe::kWidth.in(size));
+  const auto height = static_cast<uint32_t>(avc::pipe::kHeight.in(size));
+  const auto slice_type =
+      static_cast<uint32_t>(avc::pipe::kSliceType.in(Register(avc::pipe::kMode)));
+  const uint32_t first_row = Register(avc::pipe::kRestartRow);
+  if (width_ == 0 || height == 0 || slice_type > kSliceI) Fail("the H.264 pipe has no picture");
+  if (first_row != 0) Fail("the H.264 model codes whole pictures only");
+  const uint32_t format = static_cast<uint32_t>(avc::kPixelFormat.in(Register(avc::kSourceFormat)));
+  if (format != kNv12) Fail("the H.264 model reads pixel format 20 only, not %u", format);
+  if (avc::pipe::kChroma.in(Register(avc::pipe::kMode)) != 1)
+    Fail("the H.264 model codes 4:2:0 only");
+
+  avc::CavlcBlock block;
+  std::memcpy(&block, cavlc_.data(), sizeof block);
+  Output& output = outputs_[context_];
+  output = {};
+  const uint32_t mbs = width_ * height;
+  uint32_t start = 0;
+  while (start < mbs) {
+    uint32_t end;
+    if (block.mbs_per_slice != 0) {
+      end = std::min(mbs, start + block.mbs_per_slice);
+    } else {
+      uint32_t row = start / width_ + 1;
+      while (row < height && slice_map_[row] == slice_map_[start / width_]) ++row;
+      end = row * width_;
+    }
+    output.slice_positions.push_back(static_cast<uint32_t>(output.bytes.size()));
+    CodeSlice(start, end, slice_type, output);
+    start = end;
+  }
+  output.rows = height;
+  ++counts_.frames;
+
+  // The CAVLC unit's results over the start of its block.
+  avc::CavlcResults results{};
+  results.intra_mbs = slice_type == kSliceI ? mbs : 0;
+  for (uint32_t i = 0; i < sizeof results; i += 4) {
+    uint32_t word;
+    std::memcpy(&word, reinterpret_cast<const uint8_t*>(&results) + i, sizeof word);
+    registers_.Poke32(avc::kCavlcBlock + i, word);
+  }
+  registers_.Poke32(avc::kCavlcBlock + offsetof(avc::CavlcBlock, residual_bits),
+                    static_cast<uint32_t>(output.bytes.size() * 8));
+  return height - 1;
+}
+
+void AvcCoder::CodeSlice(uint32_t first_mb, uint32_t end_mb, uint32_t slice_type, Output& output) {
+  avc::CavlcBlock block;
+  std::memcpy(&block, cavlc_.data(), sizeof block);
+  if (block.header_bits > 8 * sizeof block.header)
+    Fail("a slice header of %u bits", block.header_bits);
+  Bits bits;
+  bits.Ue(first_mb);
+  for (uint32_t i = 0; i < block.header_bits; ++i) {
+    const uint8_t byte = Reverse(block.header[i / 8]);
+    bits.Put((byte >> (7 - i % 8)) & 1, 1);
+  }
+  uint32_t skipped = 0;
+  std::array<uint8_t, kMbBytes> source, prediction;
+  for (uint32_t mb = first_mb; mb < end_mb; ++mb) {
+    ReadSource(mb, source);
+    WriteRecon(mb, source);
+    if (slice_type != kSliceI && Predict(mb, slice_type, prediction) && prediction == source) {
+      ++skipped;
+      ++counts_.skipped_mbs;
+      continue;
+    }
+    if (slice_type != kSliceI) bits.Ue(skipped);
+    skipped = 0;
+    bits.Ue(kPcmType[slice_type]);
+    bits.Align();
+    for (const uint8_t sample : source) bits.Put(sample, 8);
+    ++counts_.pcm_mbs;
+  }
+  if (skipped != 0) bits.Ue(skipped);
+  bits.TrailingBits();
+  const uint8_t nal = Reverse(static_cast<uint8_t>(block.nal_header));
+  std::vector<uint8_t> rbsp = {nal};
+  rbsp.insert(rbsp.end(), bits.bytes().begin(), bits.bytes().end());
+  const std::vector<uint8_t> escaped = Bits::Escaped(rbsp);
+  for (const uint8_t byte : {0, 0, 0, 1}) output.bytes.push_back(byte);
+  output.bytes.insert(output.bytes.end(), escaped.begin(), escaped.end());
+}
+
+void AvcCoder::ReadSource(uint32_t mb, std::array<uint8_t, kMbBytes>& samples) const {
+  const uint32_t x = mb % width_ * 16, y = mb / width_ * 16;
+  const uint32_t luma = Register(avc::kSourceLumaAddress),
+                 luma_stride = Register(avc::kSourceLumaStride);
+  const uint32_t chroma = Register(avc::kSourceChromaAddress);
+  const uint32_t chroma_stride = Register(avc::kSourceChromaStride);
+  for (uint32_t row = 0; row < 16; ++row)
+    std::memcpy(&samples[row * 16], At(luma + uint64_t{y + row} * luma_stride + x, 16), 16);
+  for (uint32_t row = 0; row < 8; ++row) {
+    const uint8_t* line = At(chroma + uint64_t{y / 2 + row} * chroma_stride + x, 16);
+    for (uint32_t i = 0; i < 8; ++i) {
+      samples[kLumaBytes + row * 8 + i] = line[2 * i];
+      samples[kLumaBytes + kChromaBytes + row * 8 + i] = line[2 * i + 1];
+    }
+  }
+}
+
+void AvcCoder::ReadTiled(const Picture& picture, uint32_t mb,
+                         std::array<uint8_t, kMbBytes>& samples) const {
+  const uint32_t row = mb / width_, column = mb % width_;
+  std::memcpy(samples.data(),
+              At(picture.luma + uint64_t{row} * (width_ << 8) + column * kLumaBytes, kLumaBytes),
+              kLumaBytes);
+  std::memcpy(
+      samples.data() + kLumaBytes,
+      At(picture.chroma + uint64_t{row} * width_ * 2 * kChromaBytes + column * 2 * kChromaBytes,
+         2 * kChromaBytes),
+      2 * kChromaBytes);
+}
+
+void AvcCoder::WriteRecon(uint32_t mb, const std::array<uint8_t, kMbBytes>& samples) {
+  const uint32_t row = mb / width_, column = mb % width_;
+  const uint32_t luma = Register(0x1130244), luma_stride = Register(0x1130248);
+  const uint32_t chroma = Register(0x113030C), chroma_stride = Register(0x1130310);
+  if ((Register(avc::kReconLuma) & 1) == 0) Fail("the H.264 pipe writes no reconstruction");
+  if (luma_stride != width_ << 8 || chroma_stride != width_ * 2 * kChromaBytes)
+    Fail("the reconstruction's strides %#x, %#x are not those of macroblock rows", luma_stride,
+         chroma_stride);
+  std::memcpy(At(luma + uint64_t{row} * luma_stride + column * kLumaBytes, kLumaBytes),
+              samples.data(), kLumaBytes);
+  std::memcpy(
+      At(chroma + uint64_t{row} * chroma_stride + column * 2 * kChromaBytes, 2 * kChromaBytes),
+      samples.data() + kLumaBytes, 2 * kChromaBytes);
+}
+
+bool AvcCoder::ReferenceOf(unsigned list, Picture& picture) const {
+  for (uint32_t n = 0; n < 4; ++n) {
+    const uint32_t selector = Register(avc::pipe::kSelectors + 4 * n);
+    if (!avc::pipe::kSelectorUsed.in(selector) ||
+        avc::pipe::kSelectorList.in(selector) != (list == 1) ||
+        avc::pipe::kSelectorIndex.in(selector) != 0)
+      continue;
+    const uint32_t luma_channel = avc::kReferenceLuma + ch::kStride * n;
+    picture.luma = Register(luma_channel + 0x08);
+    picture.chroma = Register(avc::kReferenceChroma + ch::kStride * n + ch::kAddress);
+    return picture.luma != 0 && picture.chroma != 0;
+  }
+  return false;
+}
+
+bool AvcCoder::Predict(uint32_t mb, uint32_t slice_type,
+                       std::array<uint8_t, kMbBytes>& prediction) const {
+  Picture forward{}, backward{};
+  if (!ReferenceOf(0, forward)) return false;
+  ReadTiled(forward, mb, prediction);
+  if (slice_type != kSliceB) return true;
+  if (!ReferenceOf(1, backward)) return false;
+  std::array<uint8_t, kMbBytes> second;
+  ReadTiled(backward, mb, second);
+  for (uint32_t i = 0; i < kMbBytes; ++i)
+    prediction[i] = static_cast<uint8_t>((prediction[i] + second[i] + 1) >> 1);
+  return true;
+}
+
+void AvcCoder::Transcode() {
+  namespace coder = cendro::wire::avc_transcoder;
+  const uint32_t context = (Register(avc::pipe::kTranscodeStart) >> 1) & 1;
+  const Output& output = outputs_[context];
+  const uint32_t address = Register(avc::kBitstream + ch::kAddress);
+  const uint32_t capacity = Register(avc::kBitstream + ch::kSize);
+  const auto length = static_cast<uint32_t>(std::min<size_t>(output.bytes.size(), capacity));
+  if (length != 0) std::memcpy(At(address, length), output.bytes.data(), length);
+  registers_.Poke32(coder::kBytes, static_cast<uint32_t>(output.bytes.size()));
+  registers_.Poke32(coder::kRows, output.rows);
+  const auto count = static_cast<uint32_t>(std::min<size_t>(output.slice_positions.size(), 16));
+  registers_.Poke32(coder::kSliceCount, count);
+  for (uint32_t i = 0; i < count; ++i)
+    registers_.Poke32(coder::kSlicePositions + 4 * i, output.slice_positions[i]);
+}
+
+}  // namespace rig

@@ -1,0 +1,73 @@
+// The smallest H.264 coder that a decoder can hold the firmware to: it works only from what the
+// firmware programmed into the encoder block. When the pipe ends, each macroblock is skipped if
+// the source equals its prediction from the programmed references (mv 0; the average of both
+// lists in a B slice), else coded as I_PCM; the reconstruction goes where it was programmed to.
+// Slices are CAVLC: start code, the NAL header byte and first_mb_in_slice of the hardware, then
+// the firmware's slice header from the CAVLC unit's block, then the slice data, escaped.
+//
+// The transcoder then copies the context's slices to the programmed output buffer, never past
+// its programmed size, and reports bytes, rows and slice positions as the entropy coder does.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "rig/board/board.h"
+#include "rig/board/storage.h"
+
+namespace rig {
+
+class AvcCoder {
+ public:
+  struct Output {
+    std::vector<uint8_t> bytes;
+    std::vector<uint32_t> slice_positions;
+    uint32_t rows = 0;
+  };
+
+  struct Counts {
+    uint32_t frames = 0;
+    uint32_t pcm_mbs = 0;
+    uint32_t skipped_mbs = 0;
+  };
+
+  AvcCoder(Bus& bus, Storage& registers) : bus_(bus), registers_(registers) {}
+
+  /// The pipe ended: codes the context's rows from the blocks that the units were given. Answers
+  /// the last row done.
+  uint32_t PipeEnded();
+  /// Writes the slices of the transcoder's context to the output buffer and reports them.
+  void Transcode();
+
+  const Counts& counts() const { return counts_; }
+
+ private:
+  struct Picture {
+    uint32_t luma;
+    uint32_t chroma;
+  };
+
+  void TakeBlocks();
+  void CodeSlice(uint32_t first_mb, uint32_t end_mb, uint32_t slice_type, Output& output);
+  bool Predict(uint32_t mb, uint32_t slice_type, std::array<uint8_t, 384>& prediction) const;
+  void ReadSource(uint32_t mb, std::array<uint8_t, 384>& samples) const;
+  void ReadTiled(const Picture& picture, uint32_t mb, std::array<uint8_t, 384>& samples) const;
+  void WriteRecon(uint32_t mb, const std::array<uint8_t, 384>& samples);
+  bool ReferenceOf(unsigned list, Picture& picture) const;
+  uint8_t* At(uint64_t address, uint64_t length) const;
+  uint32_t Register(uint32_t offset) const { return registers_.Peek32(offset); }
+
+  Bus& bus_;
+  Storage& registers_;
+  /// The CAVLC unit's block and the MbInput unit's slice map, as the pipe took them.
+  std::array<uint8_t, 1264> cavlc_{};
+  std::array<uint8_t, 256> slice_map_{};
+  uint32_t context_ = 0;
+  std::array<Output, 2> outputs_{};
+  Counts counts_;
+  uint32_t width_ = 0;  ///< In macroblocks.
+};
+
+}  // namespace rig

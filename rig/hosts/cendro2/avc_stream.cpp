@@ -1,0 +1,224 @@
+#include "rig/hosts/cendro2/avc_stream.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "cendro2/wire/coded_data_header.h"
+#include "rig/board/failure.h"
+
+namespace rig {
+namespace {
+
+namespace wire = cendro::wire;
+using cendro::CENDROVIDEOENCODER_LOOKAHEAD_MAX_PASSES;
+using cendro::H264_PICTURE_HEADER_PARAMS;
+using cendro::H264_SEQUENCE_HEADER_PARAMS;
+using cendro::H264_SLICE_HEADER_PARAMS;
+
+constexpr uint32_t kBitRate = 1'000'000;
+constexpr uint32_t kEntropyBufferSize = 64 * 1024;
+constexpr uint32_t kNeighbourBufferSize = 64 * 1024;
+constexpr uint32_t kDeblockingOff = 1;
+/// Time stamps in ticks of 90 kHz.
+constexpr uint32_t kTimeScale = 90'000;
+
+uint32_t AlignUp(uint32_t value, uint32_t alignment) {
+  return (value + alignment - 1) / alignment * alignment;
+}
+
+}  // namespace
+
+AvcStream::AvcStream(HostMemory& memory, const Settings& settings)
+    : memory_(memory),
+      settings_(settings),
+      width_(AlignUp(settings.width, 16)),
+      height_(AlignUp(settings.height, 16)) {
+  header_buffer_ = memory_.Allocate(settings_.header_buffer_size);
+  // A reconstruction slot: luma in macroblocks, then chroma, as the picture buffer counts them.
+  luma_plane_ = AlignUp(width_ * height_, 512);
+  for (uint32_t slot = 0; slot <= settings_.references; ++slot)
+    recon_.push_back(memory_.Allocate(luma_plane_ + width_ * height_ / 2));
+  for (unsigned i = 0; i < wire::kCodedBuffers; ++i)
+    coded_.push_back(memory_.Allocate(settings_.coded_buffer_size));
+  for (unsigned i = 0; i < kSources; ++i) sources_.push_back(memory_.Allocate(frame_size()));
+  for (unsigned i = 0; i < 3; ++i) fixed_.push_back(memory_.Allocate(kNeighbourBufferSize));
+  for (unsigned i = 0; i < wire::kEntropyBufferWords; ++i)
+    fixed_.push_back(memory_.Allocate(kEntropyBufferSize));
+}
+
+void AvcStream::FillSyntax(wire::CENDRO_VIDEO_PARAMS& video) const {
+  H264_SEQUENCE_HEADER_PARAMS& sps = video.codec.avc.SPSparams;
+  sps.SizeOfStructure = sizeof sps;
+  sps.profile_idc = settings_.profile_idc;
+  sps.level_idc = 30;
+  sps.chroma_format_idc = 1;
+  sps.log2_max_frame_num_minus4 = 0;
+  sps.pic_order_cnt_type = 0;
+  sps.log2_max_pic_order_cnt_lsb_minus4 = 4;
+  sps.max_num_ref_frames = settings_.references;
+  sps.pic_width_in_mbs_minus1 = width_ / 16 - 1;
+  sps.pic_height_in_map_units_minus1 = height_ / 16 - 1;
+  sps.frame_mbs_only_flag = 1;
+  sps.direct_8x8_inference_flag = 1;
+  if (settings_.width != width_ || settings_.height != height_) {
+    sps.CropParams.frame_cropping_flag = 1;
+    sps.CropParams.offsets.right = (width_ - settings_.width) / 2;
+    sps.CropParams.offsets.bottom = (height_ - settings_.height) / 2;
+  }
+  // The flat lists, as a decoder takes them when the stream carries none.
+  for (auto& list : sps.scaling.ScalingList4x4) std::fill(std::begin(list), std::end(list), 16);
+  for (auto& list : sps.scaling.ScalingList8x8) std::fill(std::begin(list), std::end(list), 16);
+  sps.bFWCreatesHeader = 1;
+  H264_PICTURE_HEADER_PARAMS& pps = video.codec.avc.PPSParams;
+  pps.SizeOfStructure = sizeof pps;
+  pps.deblocking_filter_control_present_flag = 1;
+  pps.bFWCreatesHeader = 1;
+}
+
+std::vector<std::byte> AvcStream::VideoParameters() const {
+  std::vector<std::byte> bytes(wire::kAvcVideoParamsSize);
+  auto& video = *reinterpret_cast<wire::CENDRO_VIDEO_PARAMS*>(bytes.data());
+  video.ui32Width = width_;
+  video.ui32Height = height_;
+  video.BFrames = settings_.b_frames;
+  for (uint32_t slot = 0; slot < recon_.size(); ++slot) {
+    for (unsigned pass = 0; pass < CENDROVIDEOENCODER_LOOKAHEAD_MAX_PASSES; ++pass)
+      video.reference_slots[pass][slot].luma = recon_[slot];
+  }
+  for (unsigned i = 0; i < wire::kCodedBuffers; ++i) {
+    video.p_apsCoded[i] = coded_[i];
+    video.p_apsCodedSize[i] = settings_.coded_buffer_size;
+  }
+  video.p_apsSrcNbrInfo = fixed_[0];
+  video.p_apsSrcNbrPixels = fixed_[1];
+  video.p_apsSrcNbrData = fixed_[2];
+  for (unsigned i = 0; i < wire::kEntropyBufferWords; ++i) {
+    video.p_apsCavlc[i] = fixed_[3 + i];
+    video.p_apsCavlcSize[i] = kEntropyBufferSize;
+  }
+  video.header_buffer = header_buffer_;
+  video.header_buffer_size = settings_.header_buffer_size;
+  video.skip_coeff_cancel = 0xFFFF;
+  video.mode_8x8_transform = 2;
+  video.roundingOffsetMode = settings_.rounding_mode;
+  video.pps_ids[0] = 0;
+  video.rc = {.bitrate = kBitRate,
+              .ui32IdrPeriod = settings_.idr_period,
+              .frame_type_setting = 0,
+              .reserved = 0,
+              .ui32AverageNonDroppableFrameRate = settings_.non_droppable_rate,
+              .ui32ExpectedFrameRate = settings_.frame_rate};
+  video.ui32RCFlag = settings_.rate_control_flag;
+  video.maxQP = 51;
+  for (unsigned i = 0; i < 3; ++i) video.init_qp[i] = settings_.qp[i];
+  FillSyntax(video);
+  return bytes;
+}
+
+std::vector<std::byte> AvcStream::EncodeRecord(uint32_t number, std::span<const uint8_t> frame,
+                                               uint32_t type) {
+  if (frame.size() != frame_size()) Fail("a frame of %zu bytes", frame.size());
+  // The source, semi-planar: luma, then interleaved Cb and Cr.
+  const uint32_t source = sources_[next_source_++ % kSources];
+  std::vector<std::byte> nv12(frame_size());
+  const size_t luma = width_ * height_, quarter = luma / 4;
+  std::memcpy(nv12.data(), frame.data(), luma);
+  for (size_t i = 0; i < quarter; ++i) {
+    nv12[luma + 2 * i] = std::byte{frame[luma + i]};
+    nv12[luma + 2 * i + 1] = std::byte{frame[luma + quarter + i]};
+  }
+  memory_.WriteBytes(source, nv12);
+
+  std::vector<std::byte> record(sizeof(wire::CCENDROControllerAvcEncodeCmd));
+  auto& command = *reinterpret_cast<wire::CCENDROControllerAvcEncodeCmd*>(record.data());
+  H264_SLICE_HEADER_PARAMS& slice = command.slice;
+  slice.SizeOfStructure = sizeof slice;
+  slice.disable_deblocking_filter_idc = kDeblockingOff;
+  slice.direct_spatial_mv_pred_flag = 1;
+  for (uint32_t row = 0; settings_.slice_rows != 0 && row < height_ / 16; ++row)
+    slice.slice_map[row] = static_cast<uint8_t>(row / settings_.slice_rows);
+  wire::CENDRO_PICMGMT_PARAMS& picture = command.picture;
+  picture.source.encoder_addr_src_luma = source;
+  picture.source.stride_source_luma = width_;
+  picture.source.encoder_addr_src_chroma = source + static_cast<uint32_t>(luma);
+  picture.source.stride_source_chroma = width_;
+  const unsigned coded = next_coded_++ % wire::kCodedBuffers;
+  picture.coded_buffer = coded;
+  coded_of_frame_[number] = coded;
+  picture.output_address = coded_[coded];
+  picture.nbr_info = fixed_[0];
+  picture.nbr_pixels = fixed_[1];
+  picture.nbr_data = fixed_[2];
+  for (unsigned i = 0; i < wire::kEntropyBufferWords; ++i)
+    picture.encoder_addr_entropy[i] = fixed_[3 + i];
+  picture.rc_update.average_variance = UINT32_MAX;
+  picture.frame.frame_number = number;
+  picture.frame.frame_type = type;
+  picture.frame.time_stamp = uint64_t{number} * kTimeScale / std::max(settings_.frame_rate, 1u);
+  picture.frame.time_scale = static_cast<int32_t>(kTimeScale);
+  if (settings_.rate_control_flag == 0) ChooseReferences(number, command);
+  return record;
+}
+
+void AvcStream::ChooseReferences(uint32_t number, wire::CCENDROControllerAvcEncodeCmd& command) {
+  constexpr uint32_t kI = 2, kP = 0, kIdr = 3, kPFrame = 1, kMaxFrameNum = 16, kMaxPocLsb = 256;
+  const bool idr = settings_.idr_period == 0 || number % settings_.idr_period == 0;
+  H264_SLICE_HEADER_PARAMS& slice = command.slice;
+  wire::CENDRO_PICMGMT_PARAMS& picture = command.picture;
+  if (idr) {
+    frames_since_idr_ = 0;
+    last_idr_ = number;
+    slice.idr_pic_id = idr_pictures_++ % 2;
+  }
+  const unsigned slot = idr ? 0 : (previous_slot_ + 1) % static_cast<unsigned>(recon_.size());
+  slice.nal_ref_idc = 1;
+  slice.nal_unit_type = idr ? 5 : 1;
+  slice.IdrPicFlag = idr;
+  slice.slice_type = static_cast<cendro::SliceType>(idr ? kI : kP);
+  slice.frame_num = frames_since_idr_ % kMaxFrameNum;
+  slice.pic_order_cnt_lsb = (number - last_idr_) % kMaxPocLsb;
+  slice.num_ref_idx_active_minus1[0] = idr ? -1 : 0;
+  slice.num_ref_idx_active_minus1[1] = -1;
+  slice.slice_qp_delta = static_cast<int32_t>(settings_.qp[idr ? 0 : 1]) - 26;
+  slice.header_requested = 1;
+  picture.frame.frame_type = idr ? kIdr : kPFrame;
+  picture.recon[0] = recon_[slot];
+  picture.recon[2] = recon_[slot] + luma_plane_;
+  if (!idr) {
+    picture.references[0].luma_msb[0] = recon_[previous_slot_];
+    picture.references[0].chroma_msb[0] = recon_[previous_slot_] + luma_plane_;
+  }
+  previous_slot_ = slot;
+  ++frames_since_idr_;
+}
+
+void AvcStream::Collect(uint32_t header_address) {
+  const auto header = memory_.Read<wire::CODED_DATA_HDR>(header_address);
+  if (header_bytes_ == 0) header_bytes_ = header.header_bits / 8;
+  if (header.frame_type == wire::picture_management::kAborted) return;
+  // The frame's coded buffer is the one whose turn it was; the slices follow each other there.
+  uint32_t offset = 0;
+  const auto turn = coded_of_frame_.find(header.frame_number);
+  if (turn == coded_of_frame_.end()) Fail("a coded-data header for frame %u", header.frame_number);
+  const uint32_t buffer = coded_[turn->second];
+  for (const wire::CodedSliceEntry& entry : header.slices) {
+    if (entry.size == 0) break;
+    const auto bytes = memory_.Bytes(buffer + offset, entry.size);
+    const auto* first = reinterpret_cast<const uint8_t*>(bytes.data());
+    frames_.insert(frames_.end(), first + entry.bytes_removed, first + entry.size);
+    offset += entry.size;
+  }
+  for (uint32_t i = 0; i < header.cabac_zero_words; ++i) {
+    for (const uint8_t byte : {0, 0, 3}) frames_.push_back(byte);
+  }
+}
+
+std::vector<uint8_t> AvcStream::Stream() const {
+  const auto bytes = memory_.Bytes(header_buffer_, header_bytes_);
+  std::vector<uint8_t> stream(reinterpret_cast<const uint8_t*>(bytes.data()),
+                              reinterpret_cast<const uint8_t*>(bytes.data()) + bytes.size());
+  stream.insert(stream.end(), frames_.begin(), frames_.end());
+  return stream;
+}
+
+}  // namespace rig

@@ -1,0 +1,92 @@
+// The H.264 half of the host driver for one client: it lays out the client's buffers in host
+// memory, fills the video parameters with the syntax records that INIT codes, fills each
+// ENCODE's slice record and picture-management parameters, and puts the stream together from
+// what the firmware and the encoder left: the parameter sets from the header buffer, then each
+// frame's slices by its coded-data header's table, less their padding, then the CABAC zero words
+// that the header asks for.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <vector>
+
+#include "cendro2/wire/picture_management.h"
+#include "cendro2/wire/video_params.h"
+#include "rig/hosts/vrn/host_memory.h"
+
+namespace rig {
+
+class AvcStream {
+ public:
+  struct Settings {
+    uint32_t width = 128;
+    uint32_t height = 96;
+    uint32_t profile_idc = 100;
+    uint32_t rate_control_flag = 2;
+    uint32_t qp[3] = {24, 28, 30};  ///< I, P, B.
+    uint32_t idr_period = 30;
+    uint32_t frame_rate = 30;
+    /// Frames a second that a player may not drop; 0xCDCDCDCD: all of them.
+    uint32_t non_droppable_rate = 0xCDCDCDCD;
+    uint32_t b_frames = 0;
+    uint32_t references = 1;
+    /// MB rows a slice; 0 for one slice a picture.
+    uint32_t slice_rows = 0;
+    uint32_t rounding_mode = 0;
+    uint32_t header_buffer_size = 1024;
+    uint32_t coded_buffer_size = 64 * 1024;
+  };
+
+  /// The buffers are taken from `memory` at once.
+  AvcStream(HostMemory& memory, const Settings& settings);
+
+  const Settings& settings() const { return settings_; }
+  /// The frame's size in bytes as planar 4:2:0.
+  size_t frame_size() const { return width_ * height_ * 3 / 2; }
+
+  /// The video parameters of INIT.
+  std::vector<std::byte> VideoParameters() const;
+  /// An ENCODE of `frame` (planar 4:2:0, display order `number`) that leaves the type to the
+  /// firmware unless `type` is given. The source goes to the next of the source buffers.
+  std::vector<std::byte> EncodeRecord(uint32_t number, std::span<const uint8_t> frame,
+                                      uint32_t type = 5);
+
+  /// Appends the frame that the ENCODE with coded-data header `header` produced.
+  void Collect(uint32_t header);
+  /// The parameter sets that INIT wrote, then the frames collected.
+  std::vector<uint8_t> Stream() const;
+
+  /// The bytes of the parameter sets that INIT wrote.
+  uint32_t header_bytes() const { return header_bytes_; }
+  uint32_t coded_buffer(unsigned index) const { return coded_.at(index); }
+
+ private:
+  static constexpr unsigned kSources = 6;
+
+  void FillSyntax(cendro::wire::CENDRO_VIDEO_PARAMS& video) const;
+  /// With rate control off the host numbers each frame and chooses its buffers: an IDR every
+  /// idr_period frames, else a P frame from the frame before.
+  void ChooseReferences(uint32_t number, cendro::wire::CCENDROControllerAvcEncodeCmd& command);
+
+  HostMemory& memory_;
+  Settings settings_;
+  uint32_t width_, height_;
+  uint32_t header_buffer_;
+  std::vector<uint32_t> recon_;
+  std::vector<uint32_t> coded_;
+  std::vector<uint32_t> sources_;
+  std::vector<uint32_t> fixed_;
+  unsigned next_source_ = 0;
+  unsigned next_coded_ = 0;
+  std::map<uint32_t, unsigned> coded_of_frame_;
+  uint32_t header_bytes_ = 0;
+  uint32_t luma_plane_ = 0;
+  uint32_t frames_since_idr_ = 0;
+  uint32_t idr_pictures_ = 0;
+  uint32_t last_idr_ = 0;
+  unsigned previous_slot_ = 0;
+  std::vector<uint8_t> frames_;
+};
+
+}  // namespace rig

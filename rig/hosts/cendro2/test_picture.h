@@ -1,0 +1,13 @@
+// Source pictures for the encoder's scenarios, planar 4:2:0.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace rig {
+
+/// A textured background with a 24-pixel box that moves 5 pixels right and 3 down a frame: the
+/// box's macroblocks change from frame to frame, the others do not.
+std::vector<uint8_t> MovingBox(uint32_t width, uint32_t height, uint32_t number);
+
+}  // namespace rig

@@ -1,0 +1,41 @@
+// The neural engine's image on its board, as its host's driver sees it: the framework's board with
+// the image, the engine model on the engine's interrupt lines, and the host's side of the back
+// channel, which keeps every record and gives it back.
+//
+//   OmbrelBoard ombrel(board, "ombrelfw");
+//   ombrel.Boot();  // Returns once the controller is ready.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "rig/devices/ombrel/engine.h"
+#include "rig/hosts/marlo/marlo_board.h"
+#include "rig/hosts/ombrel/back_channel_host.h"
+
+namespace rig::ombrel {
+
+class OmbrelBoard {
+ public:
+  /// Where the host places the power manager's domain words.
+  static constexpr uint32_t kPmuBase = 0xD000'0000;
+
+  OmbrelBoard(Board& board, std::string image);
+
+  /// Boots the image and waits until its controller is ready.
+  void Boot();
+
+  MarloBoard& image() { return image_; }
+  VrnHost& host() { return image_.host(); }
+  HostMemory& memory() { return image_.memory(); }
+  Engine& engine() { return engine_; }
+  TaskManager& task_manager() { return engine_.task_manager(); }
+  BackChannelHost& back_channel() { return back_channel_; }
+
+ private:
+  MarloBoard image_;
+  Engine engine_;
+  BackChannelHost back_channel_;
+};
+
+}  // namespace rig::ombrel
