@@ -4,6 +4,10 @@
 
 namespace rig {
 
+namespace wp = k4417pmp::wire::performance;
+static_assert(wp::kClusterCounters[0] - wp::kClusterModels[0] == ClusterModel::kClusterCounters &&
+              wp::kClusterCounters[1] - wp::kClusterModels[1] == ClusterModel::kClusterCounters);
+
 ClusterModel::ClusterModel(Board& board, const std::string& name, uint64_t base)
     : ActivityCounters(board, name, base, kSize) {}
 
@@ -42,18 +46,14 @@ void ClusterModel::Write(uint64_t offset, unsigned size, uint64_t value) {
 }
 
 CpuClusters::CpuClusters(Board& board) {
-  namespace wp = k4417pmp::wire::performance;
   for (size_t c = 0; c < models.size(); ++c) {
     models[c] = std::make_unique<ClusterModel>(board, "cluster model " + std::to_string(c),
                                                wp::kClusterModels[c]);
     for (uint32_t k = 0; k < 16; ++k)
       models[c]->SetState(k, {.multiplier = 100, .voltage = (800 - 375) * 10 / 31});
-    counters.push_back(
-        std::make_unique<ActivityCounters>(board, "cluster counters " + std::to_string(c),
-                                           wp::kClusterCounters[c], wp::kClusterCountersSize));
   }
   for (size_t i = 0; i < std::size(wp::kCoreCounters); ++i)
-    counters.push_back(std::make_unique<ActivityCounters>(
+    core_counters.push_back(std::make_unique<ActivityCounters>(
         board, "core counters " + std::to_string(i), wp::kCoreCounters[i], wp::kCoreCountersSize));
 }
 

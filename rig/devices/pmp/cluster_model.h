@@ -1,7 +1,8 @@
 // A CPU cluster's power-model block: sixteen performance-state descriptors built from the
 // hardware's PLL and voltage codes, counter-threshold registers, the power-limit words, and the
-// cluster's activity counters (rate x virtual time, as ActivityCounters). What the firmware
-// writes is kept and read back.
+// cluster's activity counters (rate x virtual time, as ActivityCounters). The cluster counters'
+// window is a part of the block, with the limit registers inside it, so one model answers both.
+// What the firmware writes is kept and read back.
 #pragma once
 
 #include <array>
@@ -20,6 +21,8 @@ class ClusterModel : public ActivityCounters {
   static constexpr uint64_t kSize = 0x60000;
   static constexpr uint64_t kStates = 0x50000, kThresholds = 0x24000;
   static constexpr uint64_t kLimitControl = 0x28400, kLimitWords = 0x28420;
+  /// Where the cluster counters' window starts in the block.
+  static constexpr uint64_t kClusterCounters = 0x28000;
 
   /// One performance state as the PLL and the regulator are set.
   struct State {
@@ -54,13 +57,13 @@ class ClusterModel : public ActivityCounters {
   std::map<uint64_t, uint64_t> written_;  ///< 64-bit aligned words.
 };
 
-/// Both clusters of the board with their cluster and core counter windows, each state at 1.2 GHz
-/// and 800 mV until a scenario sets it.
+/// Both clusters of the board with their cores' counter windows, each state at 1.2 GHz and 800 mV
+/// until a scenario sets it.
 struct CpuClusters {
   explicit CpuClusters(Board& board);
 
   std::array<std::unique_ptr<ClusterModel>, 2> models;
-  std::vector<std::unique_ptr<ActivityCounters>> counters;
+  std::vector<std::unique_ptr<ActivityCounters>> core_counters;
 };
 
 }  // namespace rig
