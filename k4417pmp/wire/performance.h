@@ -52,6 +52,20 @@ inline constexpr uint64_t kDramCounters[] = {0x2'0002'0000, 0x2'0006'0000, 0x2'0
 inline constexpr uint64_t kDramCountersSize = 0x1000;
 inline constexpr uint64_t kDramReadBytes = 8, kDramWriteBytes = 16;
 
+/// The CPU clusters: each a power-model block, a window of cluster counters and one of counters
+/// a core. The efficiency cluster has four cores, the performance cluster two.
+inline constexpr uint64_t kClusterModels[] = {0x2'10E2'0000, 0x2'11E2'0000};
+inline constexpr uint64_t kClusterModelSize = 0x60000;
+inline constexpr uint64_t kClusterCounters[] = {0x2'10E4'8000, 0x2'11E4'8000};
+inline constexpr uint64_t kClusterCountersSize = 0x1000;
+inline constexpr uint64_t kCoreCounters[] = {0x2'1005'8000, 0x2'1015'8000, 0x2'1025'8000,
+                                             0x2'1035'8000, 0x2'1105'8000, 0x2'1115'8000};
+inline constexpr uint64_t kCoreCountersSize = 0x2000;
+inline constexpr uint32_t kClusterCores[] = {4, 2};
+/// The register of a core window that counts, and the clusters' first threshold register.
+inline constexpr uint64_t kCoreCounterOffset = 0x1000;
+inline constexpr uint32_t kFirstThresholdRegister = 4;
+
 /// Registers in the power-domain controller's window.
 namespace pd {
 /// The energy counters of the power domains, 16 bytes apart.

@@ -122,80 +122,60 @@ void BatteryEnergy(Run& run, PmpBoard& pmp) {
 
 namespace wp = pw::performance;
 
-/// The models that the performance manager drives and reads, in place before the boot.
-struct PerformanceModels {
-  explicit PerformanceModels(Board& board)
-      : levels(board, "level controller", pw::address::kInterruptController),
-        devices(board, "device counters", wp::kDeviceCounters, wp::kDeviceCountersSize),
-        progress(
-            board.bus().AddStorage("level progress", wp::kDebugRegister, wp::kDebugRegisterSize)) {
-    for (size_t i = 0; i < std::size(wp::kDramCounters); ++i)
-      dram.push_back(std::make_unique<ActivityCounters>(
-          board, Format("dram counters %zu", i), wp::kDramCounters[i], wp::kDramCountersSize));
-    for (uint32_t d = 0; d < LevelController::kDomains; ++d) levels.ForceCode(d, kFirstCode[d]);
-  }
+constexpr uint32_t kDcs = 1;
 
-  /// Bytes per sampling period of 250 us, three fifths read, spread over the controllers.
-  void Traffic(double bytes) {
-    const double per_second = bytes / 250e-6 / static_cast<double>(dram.size());
-    for (auto& controller : dram) {
-      controller->SetRate(wp::kDramReadBytes, per_second * 3 / 5);
-      controller->SetRate(wp::kDramWriteBytes, per_second * 2 / 5);
-    }
+/// Bytes per sampling period of 250 us, three fifths read, spread over the DRAM controllers.
+void Traffic(PmpBoard& pmp, double bytes) {
+  PmpBoard::DramCounters& dram = pmp.dram_counters();
+  const double per_second = bytes / 250e-6 / static_cast<double>(dram.size());
+  for (auto& controller : dram) {
+    controller->SetRate(wp::kDramReadBytes, per_second * 3 / 5);
+    controller->SetRate(wp::kDramWriteBytes, per_second * 2 / 5);
   }
-
-  static constexpr uint32_t kFirstCode[] = {2, 4, 2, 2};  ///< SOC, DCS, DISP, Cendro
-  static constexpr uint32_t kDcs = 1;
-  LevelController levels;
-  ActivityCounters devices;
-  Storage& progress;
-  std::vector<std::unique_ptr<ActivityCounters>> dram;
-};
+}
 
 /// Powers VENC and plays two DRAM loads: the DCS codes that the level controller took, and how
 /// long it ran each level.
-void SteerByLoad(Run& run, PmpBoard& pmp, PerformanceModels& models) {
+void SteerByLoad(Run& run, PmpBoard& pmp) {
+  LevelController& levels = pmp.levels();
   const bool set = pmp.pmp().Call(0x0020200000010000) == 0x0020300000010000 &&
                    pmp.pmp().Call(0x0020800000830001) == 0x0020900000830001;
   const Time start = run.board().now();
-  models.Traffic(2.5e6);
+  Traffic(pmp, 2.5e6);
   run.board().RunFor(std::chrono::milliseconds(5));
-  models.Traffic(5e6);
+  Traffic(pmp, 5e6);
   run.board().RunFor(std::chrono::milliseconds(5));
   const Time end = run.board().now();
   std::string codes;
   std::vector<uint32_t> seen;
-  for (const LevelController::Change& change : models.levels.changes(PerformanceModels::kDcs)) {
+  for (const LevelController::Change& change : levels.changes(kDcs)) {
     codes += Format("%s%u", codes.empty() ? "" : ",", change.code);
     seen.push_back(change.code);
   }
   std::string times;
   for (uint32_t level = 0; level < 3; ++level) {
-    const Duration at = models.levels.TimeAt(
-        PerformanceModels::kDcs, PerformanceModels::kFirstCode[PerformanceModels::kDcs] + level,
-        start, end);
+    const Duration at = levels.TimeAt(kDcs, PmpBoard::kFirstCode[kDcs] + level, start, end);
     times += Format("%s%.0f", level == 0 ? "" : "/", InSeconds(at) * 1e6);
   }
   // Each load moves DCS one level within two samples and a step of the controller.
-  const double at0 = InSeconds(models.levels.TimeAt(PerformanceModels::kDcs, 4, start, end));
-  const double at1 = InSeconds(models.levels.TimeAt(PerformanceModels::kDcs, 5, start, end));
+  const double at0 = InSeconds(levels.TimeAt(kDcs, 4, start, end));
+  const double at1 = InSeconds(levels.TimeAt(kDcs, 5, start, end));
   run.Check("DCS under 2.5e6, 5e6 B/250us",
             Format("codes %s, us at 0/1/2 %s", codes.c_str(), times.c_str()),
             set && seen == std::vector<uint32_t>{4, 5, 6} && at0 < 550e-6 && at1 > 4.4e-3 &&
                 at1 < 5.6e-3);
-  models.Traffic(0);
+  Traffic(pmp, 0);
 }
 
 }  // namespace
 
 void Job(Run& run) {
   PmpBoard pmp(run.board());
-  PerformanceModels models(run.board());
   Boot(run, pmp);
   RailReading(run, pmp);
   RailEnergy(run, pmp);
   BatteryEnergy(run, pmp);
-  SteerByLoad(run, pmp, models);
+  SteerByLoad(run, pmp);
   std::ofstream log(run.OutputPath("log.txt"));
   for (const SyslogLine& line : pmp.host().syslog().lines()) log << line.text << '\n';
 }

@@ -3,6 +3,7 @@
 // SYNTHETIC. The formats are the hardware's; the values that only a maker could supply (counter
 // windows and slots, host ids, interrupt lines, energy tables and coefficients, histogram
 // layouts) are stand-ins, chosen to be plausible. Replace this file to run on a real board.
+#include "k4417pmp/pmp/counters/cluster_power.h"
 #include "k4417pmp/pmp/counters/counters.h"
 #include "k4417pmp/pmp/perf_manager/pm_config.h"
 #include "k4417pmp/wire/performance.h"
@@ -51,6 +52,48 @@ constinit PlainCounterWindow debug_register({hal::BusAddress(wp::kDebugRegister)
 constinit PerfStateController controller({hal::BusAddress(wp::kLevelController),
                                           wp::kLevelControllerSize},
                                          kDomains, &debug_register);
+
+// CPU clusters: the power models, with the cluster's and each core's counters. The threshold
+// registers select what counters 1-6 of a cluster count; the first two are programmed.
+constexpr int32_t kCounterScale = 40;
+constexpr ScaledCounter ClusterCounters(size_t cluster) {
+  return {
+      {hal::BusAddress(wp::kClusterCounters[cluster]), wp::kClusterCountersSize}, 0, kCounterScale};
+}
+constexpr ScaledCounter CoreCounters(size_t core) {
+  return {{hal::BusAddress(wp::kCoreCounters[core]), wp::kCoreCountersSize},
+          wp::kCoreCounterOffset,
+          kCounterScale};
+}
+constinit ScaledCounter ecpu_counters = ClusterCounters(0);
+constinit ScaledCounter pcpu_counters = ClusterCounters(1);
+constinit ScaledCounter ecore0 = CoreCounters(0);
+constinit ScaledCounter ecore1 = CoreCounters(1);
+constinit ScaledCounter ecore2 = CoreCounters(2);
+constinit ScaledCounter ecore3 = CoreCounters(3);
+constinit ScaledCounter pcore0 = CoreCounters(4);
+constinit ScaledCounter pcore1 = CoreCounters(5);
+
+constexpr std::array<uint8_t, ClusterPowerModel::kThresholds> ThresholdRegisters() {
+  std::array<uint8_t, ClusterPowerModel::kThresholds> registers{};
+  for (uint32_t i = 0; i < registers.size(); ++i)
+    registers[i] = static_cast<uint8_t>(wp::kFirstThresholdRegister + i);
+  return registers;
+}
+constinit ClusterPowerModel ecpu_model({hal::BusAddress(wp::kClusterModels[0]),
+                                        wp::kClusterModelSize},
+                                       {.kind = 1,
+                                        .threshold_registers = ThresholdRegisters(),
+                                        .threshold_values = {0x800F, 0x860F},
+                                        .cluster_counters = &ecpu_counters,
+                                        .core_counters = {&ecore0, &ecore1, &ecore2, &ecore3}});
+constinit ClusterPowerModel pcpu_model({hal::BusAddress(wp::kClusterModels[1]),
+                                        wp::kClusterModelSize},
+                                       {.kind = 1,
+                                        .threshold_registers = ThresholdRegisters(),
+                                        .threshold_values = {0x8003, 0x8603},
+                                        .cluster_counters = &pcpu_counters,
+                                        .core_counters = {&pcore0, &pcore1}});
 
 // Counters: the device counters in one window, the DRAM controllers' in eight.
 constinit PlainCounterWindow device_counters({hal::BusAddress(wp::kDeviceCounters),
@@ -313,6 +356,7 @@ constexpr std::array<uint32_t, 60> kParameters = Parameters();
 }  // namespace
 
 constinit const PmConfig kPmBoardConfig{
+    .clusters = {&ecpu_model, &pcpu_model},
     .aggregator = &aggregator,
     .controller = &controller,
     .letters = {{{'O', 'O', 'O', 'O'}, {'P', 'O', 'P', 'P'}, {'O', 'O', 'O', 'O'}}},

@@ -1,6 +1,7 @@
 #include "rig/hosts/pmp/pmp_board.h"
 
 #include "k4417pmp/wire/addresses.h"
+#include "k4417pmp/wire/performance.h"
 #include "k4417pmp/wire/power_table.h"
 #include "kernel/dev/wire/interrupt_id.h"
 #include "kernel/dev/wire/spmi.h"
@@ -9,6 +10,7 @@ namespace rig {
 namespace {
 
 namespace address = k4417pmp::wire::address;
+namespace wp = k4417pmp::wire::performance;
 using kernel::wire::ExternalInterrupt;
 
 constexpr uint64_t kLoadAddress = 0x1'0000'0000;
@@ -44,7 +46,16 @@ PmpBoard::PmpBoard(Board& board, const std::string& image)
       report_fifo_(board, "report fifo", address::kReportFifo, fifo_unit_, kFifoSource),
       doorbells_(board, "doorbells", address::kDoorbells, address::kDoorbellStride,
                  coprocessor_.wrapper()),
+      levels_(board, "level controller", address::kInterruptController),
+      device_counters_(board, "device counters", wp::kDeviceCounters, wp::kDeviceCountersSize),
+      clusters_(board),
+      level_progress_(
+          board.bus().AddStorage("level progress", wp::kDebugRegister, wp::kDebugRegisterSize)),
       pmp_(coprocessor_.host()) {
+  for (size_t i = 0; i < dram_counters_.size(); ++i)
+    dram_counters_[i] = std::make_unique<ActivityCounters>(
+        board, "dram counters " + std::to_string(i), wp::kDramCounters[i], wp::kDramCountersSize);
+  for (uint32_t d = 0; d < LevelController::kDomains; ++d) levels_.ForceCode(d, kFirstCode[d]);
   Wrapper& wrapper = coprocessor_.wrapper();
   wrapper.Connect(ExternalInterrupt(0), interrupt_controller_.output());
   wrapper.Connect(ExternalInterrupt(address::kSpmiLine), spmi_.interrupt());

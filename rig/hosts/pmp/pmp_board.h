@@ -1,11 +1,13 @@
 // The power-management processor's board: the co-processor with the SoC devices that the image
-// drives, and the host that speaks its "pmp" endpoint.
+// drives, and the host that speaks its "pmp" endpoint. Every window that the image maps has its
+// model here, so that any scenario boots the whole image.
 //
 //   PmpBoard pmp(board);
 //   pmp.Boot();
 //   const uint64_t page = pmp.pmp().SetUp();
 #pragma once
 
+#include <array>
 #include <memory>
 
 #include "rig/board/board.h"
@@ -14,7 +16,10 @@
 #include "rig/devices/kernel/qiv.h"
 #include "rig/devices/kernel/report_fifo.h"
 #include "rig/devices/kernel/spmi_master.h"
+#include "rig/devices/pmp/activity_counters.h"
+#include "rig/devices/pmp/cluster_model.h"
 #include "rig/devices/pmp/doorbell_pages.h"
+#include "rig/devices/pmp/level_controller.h"
 #include "rig/devices/pmp/soc_registers.h"
 #include "rig/devices/pmp/velmo_pmu.h"
 #include "rig/hosts/kernel/coprocessor.h"
@@ -24,6 +29,11 @@ namespace rig {
 
 class PmpBoard {
  public:
+  /// The level codes that the boot loader leaves the domains at: SOC, DCS, DISP, Cendro.
+  static constexpr uint32_t kFirstCode[LevelController::kDomains] = {2, 4, 2, 2};
+  static constexpr size_t kDramControllers = std::size(k4417pmp::wire::performance::kDramCounters);
+  using DramCounters = std::array<std::unique_ptr<ActivityCounters>, kDramControllers>;
+
   /// `image` names the image that the board loads.
   explicit PmpBoard(Board& board, const std::string& image = "k4417pmp");
 
@@ -40,6 +50,13 @@ class PmpBoard {
   Storage& hub_publish() { return hub_publish_; }
   Storage& wrapper_timers() { return wrapper_timers_; }
   DoorbellPages& doorbells() { return doorbells_; }
+  LevelController& levels() { return levels_; }
+  ActivityCounters& device_counters() { return device_counters_; }
+  /// One window of counters a DRAM controller.
+  DramCounters& dram_counters() { return dram_counters_; }
+  CpuClusters& clusters() { return clusters_; }
+  /// The level controller driver's progress register.
+  Storage& level_progress() { return level_progress_; }
 
   /// A cold boot, up to the hello on "pmp"; answers the hello.
   uint64_t Boot();
@@ -56,6 +73,11 @@ class PmpBoard {
   FifoUnit fifo_unit_;
   ReportFifo report_fifo_;
   DoorbellPages doorbells_;
+  LevelController levels_;
+  ActivityCounters device_counters_;
+  DramCounters dram_counters_;
+  CpuClusters clusters_;
+  Storage& level_progress_;
   PmpHost pmp_;
 };
 

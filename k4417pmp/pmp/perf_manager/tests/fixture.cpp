@@ -3,13 +3,6 @@
 #include "k4417pmp/wire/addresses.h"
 
 namespace pmp_test {
-PerfScenario::PerfScenario() {
-  for (size_t i = 0; i < dram.size(); ++i)
-    dram[i] = std::make_unique<rig::ActivityCounters>(board, "dram counters " + std::to_string(i),
-                                                      wp::kDramCounters[i], wp::kDramCountersSize);
-  for (uint32_t d = 0; d < rig::LevelController::kDomains; ++d) levels.ForceCode(d, kFirstCode[d]);
-}
-
 void PerfScenario::Start() {
   pmp.Boot();
   pmp.pmp().SetUp();

@@ -1,5 +1,5 @@
-// The fixture of the performance manager's scenarios: the power-management board with the
-// performance-state controller, the activity counters and the progress register, booted and set up.
+// The fixture of the performance manager's scenarios: the power-management board, booted and set
+// up, with its performance-state controller, activity counters and CPU clusters at hand.
 #pragma once
 
 #include <array>
@@ -12,6 +12,7 @@
 #include "k4417pmp/wire/addresses.h"
 #include "k4417pmp/wire/performance.h"
 #include "rig/devices/pmp/activity_counters.h"
+#include "rig/devices/pmp/cluster_model.h"
 #include "rig/devices/pmp/level_controller.h"
 #include "rig/hosts/pmp/pmp_board.h"
 #include "rig/testing/scenario.h"
@@ -24,12 +25,10 @@ namespace wp = pw::performance;
 
 inline constexpr uint32_t kSoc = 0, kDcs = 1, kDisp = 2, kCendro = 3;
 /// The level codes of the board's domains: SOC, DISP and Cendro 2-4, DCS 4-6.
-inline constexpr uint32_t kFirstCode[] = {2, 4, 2, 2};
+inline constexpr const uint32_t (&kFirstCode)[4] = rig::PmpBoard::kFirstCode;
 
 class PerfScenario : public rig::Scenario {
  protected:
-  PerfScenario();
-
   /// Boots, sets up the region and puts every domain at level 0.
   void Start();
 
@@ -54,12 +53,9 @@ class PerfScenario : public rig::Scenario {
   std::string RegionText(uint64_t offset, size_t size);
 
   rig::PmpBoard pmp{board};
-  rig::LevelController levels{board, "level controller", pw::address::kInterruptController};
-  rig::ActivityCounters device_counters{board, "device counters", wp::kDeviceCounters,
-                                        wp::kDeviceCountersSize};
-  std::array<std::unique_ptr<rig::ActivityCounters>, 8> dram;
-  rig::Storage& progress{
-      board.bus().AddStorage("level progress", wp::kDebugRegister, wp::kDebugRegisterSize)};
+  rig::LevelController& levels = pmp.levels();
+  rig::PmpBoard::DramCounters& dram = pmp.dram_counters();
+  rig::CpuClusters& clusters = pmp.clusters();
 };
 
 }  // namespace pmp_test

@@ -1,0 +1,54 @@
+// The CPU-cluster power model: it turns the cluster's table of sixteen performance states into
+// one power coefficient a state (voltage x capacitance x frequency x cores), programs the
+// cluster's counter thresholds, and sets a power limit as a per-state byte that the hardware
+// compares against. Reads give the cluster's activity counters.
+//
+// Control operations: initialise; 5 (wake) writes the thresholds again; kCounterConfigure with
+// argument 0 and a limit L (0 disables the limit); kCounterRead with group << 16 | index.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "k4417pmp/pmp/counters/counter_devices.h"
+#include "kernel/dev/device.h"
+
+namespace k4417pmp {
+
+class ClusterPowerModel final : public mrl_device {
+ public:
+  static constexpr uint32_t kStates = 16;
+  static constexpr uint32_t kThresholds = 7;
+  static constexpr uint32_t kMostCores = 4;
+
+  struct Config {
+    uint8_t kind = 1;  ///< 1 for this SoC's clusters; 0 for the older layout.
+    std::array<uint8_t, kThresholds> threshold_registers{};
+    std::array<uint16_t, kThresholds> threshold_values{};  ///< 0 = leave the register alone.
+    ScaledCounter* cluster_counters = nullptr;
+    std::array<ScaledCounter*, kMostCores> core_counters{};
+  };
+
+  constexpr ClusterPowerModel(mrl_register_range range, const Config& config)
+      : mrl_device(range), config_(config) {}
+
+  /// Valid after initialisation.
+  float coefficient(uint32_t state) const { return coefficients_[state]; }
+  uint32_t core_count() const { return cores_; }
+
+  uint64_t Read(uint32_t group, uint32_t index) const;
+
+ private:
+  MRL_status OnControl(mrl_dev_operation operation, mrl_argument argument,
+                       mrl_argument out) override;
+  MRL_status Init();
+  void ComputeCoefficients();
+  void WriteThresholds();
+  void SetLimit(uint32_t limit);
+
+  Config config_;
+  uint32_t cores_ = 0;
+  std::array<float, kStates> coefficients_{};
+};
+
+}  // namespace k4417pmp
