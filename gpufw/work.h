@@ -52,3 +52,21 @@ struct StopFlags {
 extern constinit StopFlags orvStopFlags[3];
 
 }  // namespace gpufw
+
+namespace gpufw {
+
+/// The last control list that could not go on, for the fault handler.
+struct ListFault {
+  uint32_t count = 0;
+  uint32_t queue = 0;
+  uint32_t subqueue = 0;
+  uint32_t slot = 0;
+  uint64_t position = 0;
+  uint64_t entry = 0;
+};
+extern constinit ListFault orvListFault;
+
+/// Sets the sampler's wake flag and wakes it.
+void SamplerWake();
+
+}  // namespace gpufw
