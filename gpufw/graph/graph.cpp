@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <bit>
+#include <memory>
 #include <utility>
 
 #include "gpufw/access.h"
@@ -21,7 +22,6 @@
 
 namespace gpufw::graph {
 
-constinit Routines orvDmRoutines;
 constinit PartialRenderRequests orvPartialRenders;
 
 namespace {
@@ -475,8 +475,9 @@ void RowRelease(uint32_t index, WorkChannel& channel) {
 }  // namespace
 
 void Reset() {
-  graph = {};
-  orvPartialRenders = {};
+  // In place: the graph is far larger than a thread's stack.
+  std::construct_at(&graph);
+  std::construct_at(&orvPartialRenders);
 }
 
 void channel_ingest(WorkChannel& channel, uint32_t stamp_index, uint32_t data_master) {
@@ -582,6 +583,12 @@ void RetireInOrder(uint64_t entry, uint64_t stamp, uint32_t value) {
         "0x%x current current value at addr is 0x%x",
         reinterpret_cast<void*>(stamp), value, row->parked_value, now != nullptr ? *now : 0);
   }
+}
+
+void ContinuationTaken(DagEntry& entry) {
+  kernel::LockGuard hold(locks.graph_lock);
+  ++entry.waits;
+  entry.flags &= 0x80000000u;
 }
 
 uint32_t RowInFlight(uint64_t entry) {

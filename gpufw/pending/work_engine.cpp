@@ -1,33 +1,43 @@
-// The work engine is not in the tree yet: channels are taken from the rings but nothing is
-// scheduled, and no data master ever has work.
-#include "gpufw/access.h"
-#include "gpufw/events.h"
+// Parts of the work engine that are not in the tree yet: the arbitration between the shader
+// units keeps no bindings and programs no weights; parameter buffers are never loaded, grown or
+// checked; the stop, preemption, mark and reload commands of a control list only advance.
+#include "gpufw/arbitration/arbitration.h"
+#include "gpufw/controllist/list.h"
+#include "gpufw/parambuf/parambuf.h"
 #include "gpufw/work.h"
 
 namespace gpufw {
 
-constinit StopFlags orvStopFlags[3];
-
-void OrvQueuesReset() {}
 void OrvArbitrationReset() {}
+void OrvArbBind(uint32_t, uint64_t, uint32_t) {}
+void OrvArbUnbind(uint32_t, uint64_t, uint32_t) {}
+void OrvArbUnbindSubqueue(uint32_t, uint32_t) {}
+void OrvArbAccumulate(uint32_t, uint32_t) {}
+void OrvArbNoteSubmit(uint32_t, uint32_t, uint32_t, bool) {}
+void OrvArbReset() {}
 
-bool OrvWorkPending() { return false; }
-
-bool OrvCanSubmit() {
-  const auto* fault = HostRecord<wire::GfxFaultRecord>(orvHost.root->fault_record);
-  return !RecoveryPending() &&
-         (fault == nullptr || base::ReadOnce(fault->state) != wire::GfxFaultRecord::kHalted);
+bool OrvPBSelect(uint32_t buffer, bool, uint32_t, bool, bool) {
+  return buffer <= wire::kParamBuffers;
 }
+bool OrvPBBindForWork(uint32_t buffer, bool, uint32_t) { return buffer <= wire::kParamBuffers; }
+bool OrvResumeState(uint32_t, uint64_t, bool) { return true; }
+bool OrvPixelReload(uint64_t, bool) { return true; }
+void OrvPixelEventCount() {}
+void OrvPixelPartialDone(uint64_t) {}
+void OrvPBVertexRequest(wire::DagEntry&) {}
+void OrvPBPrepare(uint32_t, uint64_t) {}
+bool OrvPBFinished(uint64_t) { return false; }
+void OrvParameterBufferCleanup(uint64_t) {}
+uint64_t OrvPBRecord(uint32_t) { return 0; }
+uint32_t OrvPBGrowPages(uint64_t, uint32_t) { return 0; }
+uint32_t OrvPBPagesInUse(uint64_t) { return 0; }
 
-bool OrvDmHasQueuedWork(DataMaster) { return false; }
-bool OrvVertexWorkOutstanding() { return false; }
-void OrvChannelIngest(DataMaster, const wire::GfxWorkEntry&) {}
-bool OrvSchedulerPass() { return false; }
-bool OrvPartialRenderPending() { return false; }
-void OrvPartialRenderServe() {}
-void OrvPBGrow(uint32_t, uint32_t) {}
-void OrvPBAnswer(uint32_t) {}
-void OrvDependencyReleased() {}
-void OrvStopRequest(DataMaster, uint32_t) {}
+namespace controllist {
 
+Flow WorkMark(Command& command) { return command.Fetch(20) ? Flow::kNext : Flow::kFault; }
+Flow PixelReload(Command& command) { return command.Fetch(12) ? Flow::kNext : Flow::kFault; }
+Flow StopQueues(Command& command) { return command.Fetch(28) ? Flow::kNext : Flow::kFault; }
+Flow ComputePreempt(Command& command) { return command.Fetch(20) ? Flow::kNext : Flow::kFault; }
+
+}  // namespace controllist
 }  // namespace gpufw
