@@ -185,7 +185,8 @@ void Append(WorkChannel& channel, uint64_t command, uint32_t stamp_index, uint32
   if (entry == nullptr) return;
   entry->command = command | data_master | (base::ReadOnce(channel.level) & 3) << 2;
   entry->state = DagEntry::kAppended;
-  entry->links = static_cast<uint32_t>(DagEntry::kRow.of(stamp_index));
+  // The barriers before the command have counted into this word already; only the row is set.
+  entry->links = static_cast<uint32_t>(DagEntry::kRow.with(entry->links, stamp_index));
   entry->ring_index = ring_index;
   if (row.append == row.submit) {
     kernel::LockGuard hold(locks.entry_lock);
@@ -380,8 +381,10 @@ bool SubmitRow(uint32_t index, uint32_t level, uint32_t dm, uint32_t watch, uint
         return false;
       }
     }
+    // A polled barrier not yet reached holds back this row only: ending the scan here would
+    // keep a later row of the same level, which may be the producer, from ever running.
     if (DagEntry::kPolled.in(entry->links) && !barrier_check(*channel, entry->ring_index))
-      return true;
+      return false;
     entry->state = DagEntry::kSubmitted;
     last = orvDmRoutines.submit[dm](*channel, entry->command & ~uint64_t{15}, entry->attachment,
                                     *entry);
@@ -556,9 +559,10 @@ bool dag_retire_scan(uint32_t level, uint32_t dm) {
         break;
       }
     }
-    if (row.completion == row.retire) {
+    {
+      // Compared under the lock: a stamp retired meanwhile on the interrupt thread keeps the row.
       kernel::LockGuard hold(locks.retired_lock);
-      graph.retired.Clear(index);
+      if (row.completion == row.retire) graph.retired.Clear(index);
     }
     if (accepted) orvDmRoutines.retire[dm](channel, 0, 1, nullptr);
     accepted_any |= accepted;

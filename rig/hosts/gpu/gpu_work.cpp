@@ -86,7 +86,7 @@ uint64_t GpuWork::Compute(const Channel& channel, const Job& job) {
   const uint64_t completion = Take(sizeof(wire::GfxCompletionRecord));
   const uint64_t registers = Take(kRegisterBlock);
   const uint64_t resume = Take(8);
-  At<uint64_t>(registers) = job.work_us;
+  At<uint64_t>(registers) = uint64_t{job.tag} << 32 | job.work_us;
   auto& record = At<wire::GfxCompletionRecord>(completion);
   record.target = 1;
   record.progress_target = ~0u;

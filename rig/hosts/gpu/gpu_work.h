@@ -36,7 +36,8 @@ class GpuWork {
 
   struct Job {
     uint32_t value = 0;    ///< Stamp value; its low 7 bits are the entry.
-    uint32_t work_us = 1;  ///< The data master's work register.
+    uint32_t work_us = 1;  ///< The data master's work register, low half.
+    uint32_t tag = 0;      ///< Its high half, which the model logs.
     uint32_t trace = 0;
   };
 
@@ -62,6 +63,10 @@ class GpuWork {
   std::vector<gpufw::wire::GfxEvent> ReadEvents();
   /// The consumed read index that the firmware returned for the channel.
   uint32_t Consumed(const Channel& channel) const;
+  /// Ring entries that the firmware has not given back.
+  uint32_t InRing(const Channel& channel) const {
+    return (channel.write + channel.ring_size - Consumed(channel)) % channel.ring_size;
+  }
 
   uint64_t Fw(uint64_t bus_address) const { return gpu_.driver().FirmwareAddress(bus_address); }
   uint64_t state_record(uint32_t dm) const { return states_[dm]; }
