@@ -493,7 +493,9 @@ struct GfxConfigRecord {
   std::byte reserved_318[0x360 - 0x318];
   Le<uint32_t> second_fault_kind;  ///< Non-zero: fault status bit 34 counts as well as bit 35.
   Le<uint32_t> fatal_poll_timeout;
-  std::byte reserved_368[0x3D4 - 0x368];
+  std::byte reserved_368[0x370 - 0x368];
+  Le<uint32_t> arbitration;  ///< Bit 0: the firmware writes no arbitration register.
+  std::byte reserved_374[0x3D4 - 0x374];
   Le<uint64_t> sampling_settings;
   Le<uint32_t> counter_groups;
   std::byte reserved_3e0[0x598 - 0x3E0];
@@ -515,6 +517,7 @@ struct GfxConfigRecord {
 static_assert(offsetof(GfxConfigRecord, windows) == 0x1C0 &&
               offsetof(GfxConfigRecord, completion_wait) == 0x314 &&
               offsetof(GfxConfigRecord, second_fault_kind) == 0x360 &&
+              offsetof(GfxConfigRecord, arbitration) == 0x370 &&
               offsetof(GfxConfigRecord, single_subqueue) == 0x598 &&
               offsetof(GfxConfigRecord, subqueue_masks) == 0x59C &&
               offsetof(GfxConfigRecord, sampling_settings) == 0x3D4 &&
@@ -535,7 +538,9 @@ struct GfxControlRecord {
   uint32_t immediate_power_down;  ///< Set by device-control type 13.
   std::byte reserved_02c[0x0C];
   uint32_t drain_timeout;  ///< Of the counter drain; 0 for the default.
-  std::byte reserved_03c[0x2E];
+  std::byte reserved_03c[0x18];
+  uint16_t time_slice;  ///< The arbitration units' default time slice.
+  std::byte reserved_056[0x14];
   Le<uint32_t> sample_read_offset;   ///< Host; bytes.
   Le<uint32_t> sample_write_offset;  ///< Firmware; bytes.
   std::byte reserved_072[0x100 - 0x72];
@@ -560,6 +565,7 @@ struct GfxControlRecord {
 static_assert(offsetof(GfxControlRecord, ask_host) == 0x14 &&
               offsetof(GfxControlRecord, immediate_power_down) == 0x28 &&
               offsetof(GfxControlRecord, drain_timeout) == 0x38 &&
+              offsetof(GfxControlRecord, time_slice) == 0x54 &&
               offsetof(GfxControlRecord, sample_read_offset) == 0x6A &&
               offsetof(GfxControlRecord, sample_write_offset) == 0x6E &&
               offsetof(GfxControlRecord, register_writes) == 0x110 &&
