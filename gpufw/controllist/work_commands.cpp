@@ -274,9 +274,12 @@ void TrackersRelease(uint32_t data_master, uint32_t subqueue, const std::byte* e
 }
 
 void ReleaseStopped(SchedulerTable& table, uint32_t queue, uint32_t subqueue, uint64_t next) {
+  const uint32_t slot = table.slot_of[subqueue];
+  const auto* entry = slot < kSlots ? HostRecord<wire::DagEntry>(table.slots[slot].entry) : nullptr;
+  const uint32_t level = entry != nullptr ? static_cast<uint32_t>(entry->command >> 2 & 3) : 3;
   table.skip_stamp = 0;
   ReleaseSubqueue(table, queue, subqueue, next);
-  OrvArbUnbindSubqueue(queue, subqueue);
+  OrvArbUnbindSubqueue(queue, subqueue, level);
 }
 
 Flow StartVertex(Command& command) {

@@ -1,20 +1,10 @@
-// Parts of the work engine that are not in the tree yet: the arbitration between the shader
-// units keeps no bindings and programs no weights; parameter buffers are never loaded, grown or
-// checked; the stop, preemption, mark and reload commands of a control list only advance.
-#include "gpufw/arbitration/arbitration.h"
+// Parts of the work engine that are not in the tree yet: parameter buffers are never loaded,
+// grown or checked; the mark and reload commands of a control list only advance.
 #include "gpufw/controllist/list.h"
 #include "gpufw/parambuf/parambuf.h"
 #include "gpufw/work.h"
 
 namespace gpufw {
-
-void OrvArbitrationReset() {}
-void OrvArbBind(uint32_t, uint64_t, uint32_t) {}
-void OrvArbUnbind(uint32_t, uint64_t, uint32_t) {}
-void OrvArbUnbindSubqueue(uint32_t, uint32_t) {}
-void OrvArbAccumulate(uint32_t, uint32_t) {}
-void OrvArbNoteSubmit(uint32_t, uint32_t, uint32_t, bool) {}
-void OrvArbReset() {}
 
 bool OrvPBSelect(uint32_t buffer, bool, uint32_t, bool, bool) {
   return buffer <= wire::kParamBuffers;
@@ -36,8 +26,6 @@ namespace controllist {
 
 Flow WorkMark(Command& command) { return command.Fetch(20) ? Flow::kNext : Flow::kFault; }
 Flow PixelReload(Command& command) { return command.Fetch(12) ? Flow::kNext : Flow::kFault; }
-Flow StopQueues(Command& command) { return command.Fetch(28) ? Flow::kNext : Flow::kFault; }
-Flow ComputePreempt(Command& command) { return command.Fetch(20) ? Flow::kNext : Flow::kFault; }
 
 }  // namespace controllist
 }  // namespace gpufw

@@ -27,8 +27,6 @@ using wire::WorkChannel;
 
 constexpr uint32_t kTraceStoppedChannel = 27, kTraceStopRequest = 45, kTraceBufferDone = 30;
 constexpr uint32_t kChannelRecordBytes = 168;
-/// Sub-queues whose work counters each data master reads.
-constexpr uint32_t kCounterSubqueues[3] = {2, 3, 3};
 
 struct RetireBatch {
   uint64_t total = 0;
@@ -169,8 +167,7 @@ void BatchClose(uint32_t dm, WorkChannel& channel, uint32_t consumed) {
   RetireBatch& batch = orvRetire.batches[dm];
   const DmState state = DmState::Of(dm);
   if (batch.count != 0 && state) {
-    for (uint32_t subqueue = 0; subqueue < kCounterSubqueues[dm]; ++subqueue)
-      OrvArbAccumulate(kQueueOfDataMaster[dm], subqueue);
+    OrvArbUsageCollect(dm);
     const uint64_t run = batch.plain_total ? batch.total : (batch.total + 12) / 24;
     tracking::track_account(state.tracking(), dm, static_cast<uint32_t>(run), channel, batch.count);
     tracking::track_complete(state, channel, batch.count);

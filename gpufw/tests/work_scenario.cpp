@@ -60,5 +60,42 @@ TEST_P(Work, ThirtyThreeChannelsAllFinish) {
   EXPECT_EQ(model().runs().size(), 66u);
 }
 
+TEST_P(Work, OneContextKeepsTheFixedWeights) {
+  Start();
+  const rig::Storage& registers = gpu.gpu().main();
+  constexpr uint64_t kComputeQueue0 = 0x10198;
+  GpuWork::Channel& channel = work.AddChannel(2, 1, 4);
+  Queue(channel, 1, 1, 10);
+  AwaitStamp(4, 1);
+  EXPECT_EQ(registers.Peek64(kComputeQueue0) & 3, 3u) << "nothing bound any more";
+  // Now a bind lowers the level to that of its work.
+  Queue(channel, 2, 2, 100);
+  board.RunUntil([&] { return model().running() == 1; }, 1s, "the second job");
+  EXPECT_EQ(registers.Peek64(kComputeQueue0) & 3, 1u) << "the bound work's level";
+  AwaitStamp(4, 3);
+  // Bits 2-7 of the vertex, pixel and three compute unit registers.
+  const uint64_t units[] = {0x10930, 0x10938, kComputeQueue0, 0x101A0, 0x101A8};
+  std::vector<uint64_t> weights;
+  for (const uint64_t unit : units) weights.push_back(registers.Peek64(unit) >> 2 & 0x3F);
+  EXPECT_EQ(weights, (std::vector<uint64_t>{6, 17, 5, 5, 5}));
+  EXPECT_EQ(registers.Peek64(0x10190) & 1, 1u) << "applied";
+}
+
+TEST_P(Work, CounterDeltaReachesTheAccumulatorAcrossAWrap) {
+  Start();
+  GpuWork::Channel& channel = work.AddChannel(2, 0, 6);
+  const uint64_t accumulator = work.Buffer(8);
+  const uint16_t before = 0xFFF0;
+  model().SetCounter(DataMasters::kCompute, 0, before);
+  work.Push(channel,
+            work.Compute(channel, {.value = 1, .work_us = 0x20, .accumulator = accumulator}));
+  work.Kick(channel);
+  AwaitStamp(6, 1);
+  const uint16_t after = model().counter(DataMasters::kCompute, 0);
+  ASSERT_LT(after, before) << "the counter wrapped";
+  // A wrap adds 0xFFFF, not 0x10000.
+  EXPECT_EQ(board.bus().Read64(accumulator), uint64_t{after} + 0xFFFF - before);
+}
+
 }  // namespace
 }  // namespace gpufw_test

@@ -410,6 +410,17 @@ static_assert(offsetof(GfxFirmwareQueueArea, buffer) == 0x108 - 0xF8 &&
               offsetof(GfxFirmwareQueueArea, held) == 0x764 - 0xF8 &&
               sizeof(GfxFirmwareQueueArea) <= 0x7A4 - 0xF8);
 
+// ---- Arbitration --------------------------------------------------------------------------
+
+/// The work counters: a selector written to `kSelect` makes `kValue` read that 16-bit counter.
+namespace work_counters {
+inline constexpr uint64_t kSelect = 0x1EC00, kValue = 0x1EC08;
+inline constexpr base::Field kIndex{.shift = 48, .width = 2};
+inline constexpr uint64_t kVertex = 0x10960, kPixel = 0x10978;
+/// The compute queues' bases: this tree's choice, as the host's configuration names none.
+inline constexpr uint64_t kCompute[3] = {0x10990, 0x109A8, 0x109C0};
+}  // namespace work_counters
+
 // ---- Parameter buffers -----------------------------------------------------------------------
 
 inline constexpr uint32_t kParamBuffers = 127, kNoBuffer = 127;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "gpufw/wire/work_layout.h"
+
 namespace rig {
 namespace {
 
@@ -46,6 +48,10 @@ void DataMasters::Written(uint64_t offset, uint64_t value) {
     Update();
     return;
   }
+  if (offset == gpufw::wire::work_counters::kSelect) {
+    CounterSelect(value);
+    return;
+  }
   for (uint32_t e = 0; e < 3; ++e) {
     if (offset == kEvents[e].detail + kDetailAcknowledge) {
       DetailAcknowledge(e, static_cast<uint32_t>(value));
@@ -74,9 +80,24 @@ void DataMasters::Finish(Unit unit, uint32_t subqueue, Time start, uint64_t work
   registers_.Poke64(regs.end_time, board_.Counter().count());
   --running_;
   runs_.push_back({unit, subqueue, start, board_.now(), work});
+  counters_[unit][subqueue % 3] += static_cast<uint16_t>(work);
   const Event& event = kEvents[regs.event];
   registers_.Poke32(event.detail, registers_.Peek32(event.detail) | 1u << subqueue);
   Update();
+}
+
+void DataMasters::CounterSelect(uint64_t selector) {
+  namespace counters = gpufw::wire::work_counters;
+  const uint64_t base = selector & ~counters::kIndex.mask();
+  const uint32_t index = static_cast<uint32_t>(counters::kIndex.in(selector));
+  uint64_t value = 0;
+  if (base == counters::kVertex || base == counters::kPixel) {
+    value = counters_[base == counters::kVertex ? kVertex : kPixel][index % 3];
+  }
+  for (uint32_t queue = 0; queue < 3; ++queue) {
+    if (base == (counters::kCompute[queue] & ~uint64_t{7})) value = counters_[kCompute][queue];
+  }
+  registers_.Poke64(counters::kValue, value);
 }
 
 void DataMasters::Acknowledge(uint64_t bits) {

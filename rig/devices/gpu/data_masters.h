@@ -4,7 +4,8 @@
 // the sub-queue in the bit's detail register. The interrupt line is high while an enabled status
 // bit is set; acknowledging status or detail bits clears them, and a detail that still holds
 // sub-queues keeps its status bit. Each job's start and end are logged, for checks against the
-// host's graph.
+// host's graph. A finished job adds its work amount to the 16-bit work counter of its unit and
+// sub-queue, which the counter select register makes readable.
 //
 //   DataMasters masters(board, gpu.main(), line);
 //   masters.runs();  // every job that ended, in order of its end
@@ -40,11 +41,17 @@ class DataMasters {
   /// Jobs that have started and not yet ended.
   uint32_t running() const { return running_; }
 
+  uint16_t counter(Unit unit, uint32_t subqueue) const { return counters_[unit][subqueue % 3]; }
+  void SetCounter(Unit unit, uint32_t subqueue, uint16_t value) {
+    counters_[unit][subqueue % 3] = value;
+  }
+
  private:
   void Start(Unit unit);
   void Finish(Unit unit, uint32_t subqueue, Time start, uint64_t work);
   void Acknowledge(uint64_t bits);
   void DetailAcknowledge(uint32_t event, uint32_t bits);
+  void CounterSelect(uint64_t selector);
   /// Status bits follow their details; the line follows status and enable.
   void Update();
 
@@ -53,6 +60,7 @@ class DataMasters {
   Line& line_;
   std::vector<Run> runs_;
   uint32_t running_ = 0;
+  uint16_t counters_[3][3] = {};
 };
 
 }  // namespace rig

@@ -7,6 +7,7 @@ namespace {
 
 constexpr uint32_t kStartCompute = 50, kFinishCompute = 51;
 constexpr uint32_t kStartComputeSize = 332, kFinishComputeSize = 100;
+constexpr uint32_t kTimestamp = 24, kTimestampSize = 32, kBegin = 1u << 31;
 
 }  // namespace
 
@@ -26,6 +27,13 @@ void ControlList::Put64(size_t command, uint32_t offset, uint64_t value) {
 }
 
 void ControlList::Word(uint32_t word) { Begin(word, 4); }
+
+void ControlList::TimestampBegin(uint64_t accumulator) {
+  const size_t at = Begin(kTimestamp | kBegin, kTimestampSize);
+  Put64(at, 4, accumulator);
+}
+
+void ControlList::TimestampEnd() { Begin(kTimestamp, kTimestampSize); }
 
 void ControlList::StartCompute(const ComputeStart& start) {
   const size_t at = Begin(kStartCompute, kStartComputeSize);

@@ -39,6 +39,9 @@ class ControlList {
     int32_t skip = 0;
   };
 
+  /// `TIMESTAMP`: the begin form names where the unit's work counter deltas go.
+  void TimestampBegin(uint64_t accumulator);
+  void TimestampEnd();
   void StartCompute(const ComputeStart& start);
   void WaitEvent(uint32_t event) { Word(1 | event << 6); }
   void FinishCompute(const ComputeFinish& finish);

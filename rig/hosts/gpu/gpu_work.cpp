@@ -47,6 +47,8 @@ GpuWork::GpuWork(GpuBoard& gpu) : gpu_(gpu) {
   gpu_.gpu().power().Poke32(kVertexClassCount, 1);
 }
 
+uint64_t GpuWork::Buffer(uint64_t size) { return Take(size); }
+
 uint64_t GpuWork::Take(uint64_t size) {
   const uint64_t at = arena_.address + used_;
   used_ += (size + kAlign - 1) / kAlign * kAlign;
@@ -93,6 +95,7 @@ uint64_t GpuWork::Compute(const Channel& channel, const Job& job) {
 
   const uint64_t rows = Fw(states_[2] + kComputeRows);
   ControlList list;
+  if (job.accumulator != 0) list.TimestampBegin(Fw(job.accumulator));
   list.StartCompute({.registers = Fw(registers),
                      .rows = rows,
                      .context = Fw(channel.record),
@@ -105,6 +108,7 @@ uint64_t GpuWork::Compute(const Channel& channel, const Job& job) {
                       .stamp = StampAddress(channel.stamp_index),
                       .value = job.value,
                       .trace = job.trace});
+  if (job.accumulator != 0) list.TimestampEnd();
   list.End(ControlList::kClearPending);
   const uint64_t list_address = Take(list.size());
   gpu_.host().board().bus().StoreBytes(list_address, list.bytes());

@@ -39,6 +39,8 @@ class GpuWork {
     uint32_t work_us = 1;  ///< The data master's work register, low half.
     uint32_t tag = 0;      ///< Its high half, which the model logs.
     uint32_t trace = 0;
+    /// Non-zero: the list's time stamps add the unit's counter deltas to this u64 (bus address).
+    uint64_t accumulator = 0;
   };
 
   explicit GpuWork(GpuBoard& gpu);
@@ -68,6 +70,8 @@ class GpuWork {
     return (channel.write + channel.ring_size - Consumed(channel)) % channel.ring_size;
   }
 
+  /// Zeroed host memory that the firmware can reach (bus address).
+  uint64_t Buffer(uint64_t size);
   uint64_t Fw(uint64_t bus_address) const { return gpu_.driver().FirmwareAddress(bus_address); }
   uint64_t state_record(uint32_t dm) const { return states_[dm]; }
 
