@@ -54,7 +54,8 @@ void Apply();
 /// The lowest level with a bound entry in the class's counters, 3 with none.
 uint32_t LowestBoundLevel(uint32_t queue, uint32_t ordering_class);
 void FixedWeights();
-void DynamicWeights();
+/// The weights from lanes and usage, while several contexts are bound.
+void OrvArbWeights();
 uint16_t DefaultSlice();
 
 }  // namespace gpufw::arbitration

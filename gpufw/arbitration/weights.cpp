@@ -117,7 +117,7 @@ void FixedWeights() {
   Apply();
 }
 
-void DynamicWeights() {
+void OrvArbWeights() {
   uint32_t lanes[kArbUnits];
   bool any = false;
   for (uint32_t unit = 0; unit < kArbUnits; ++unit) {
@@ -197,7 +197,7 @@ void OrvArbNoteSubmit(uint32_t, uint32_t lanes, uint32_t level, bool) {
   if (lanes != 0 && arbitration::LowestLevel(lanes) >= level) return;
   if (arbitration::Disabled()) return;
   if (orvArbiter.multi_context != 0) {
-    arbitration::DynamicWeights();
+    arbitration::OrvArbWeights();
   } else {
     arbitration::FixedWeights();
   }
@@ -245,7 +245,7 @@ void OrvArbUpdate(bool no_reprogram) {
   }
   if (no_reprogram) return;
   if (orvArbiter.multi_context != 0) {
-    arbitration::DynamicWeights();
+    arbitration::OrvArbWeights();
   } else {
     arbitration::FixedWeights();
   }

@@ -370,7 +370,7 @@ Flow StartPixel(Command& command) {
   gpu.write32(kBufferLevel, BufferLevel(command.U64(108)));
   const bool reload_a = ResumeAsked(command.U64(36));
   const bool reload = reload_a || ResumeAsked(command.U64(44));
-  if (reload) (void)OrvPixelReload(command.U64(68), true);
+  if (reload) PixelReloadProgram(command.U64(68));
   if (TraceOn(0)) gpu_trace(4, command.U32(96), command.subqueue);
   auto* kicked = HostRecord<uint32_t>(command.U64(52));
   const bool by_event = (reload && command.U32(88) != 0) || (kicked != nullptr && *kicked != 0);

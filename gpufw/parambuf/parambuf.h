@@ -17,8 +17,6 @@ namespace gpufw {
 [[nodiscard]] bool OrvPBBindForWork(uint32_t buffer, bool vertex, uint32_t subqueue);
 /// `SAVE_STATE` and `RESTORE_STATE` of unit 0 (vertex) or 1 (pixel).
 [[nodiscard]] bool OrvResumeState(uint32_t unit, uint64_t record, bool save);
-/// The pixel reload program over a pixel command record.
-[[nodiscard]] bool OrvPixelReload(uint64_t command, bool reload);
 /// A pixel start that completed by event: counted in the pixel state record.
 void OrvPixelEventCount();
 /// A partial render's pixel work finished: counted in its buffer, the continuation cleared.

@@ -1,5 +1,5 @@
 // Parts of the work engine that are not in the tree yet: parameter buffers are never loaded,
-// grown or checked; the mark and reload commands of a control list only advance.
+// grown or checked; the counter-sampling mark of a control list only advances.
 #include "gpufw/controllist/list.h"
 #include "gpufw/parambuf/parambuf.h"
 #include "gpufw/work.h"
@@ -11,9 +11,7 @@ bool OrvPBSelect(uint32_t buffer, bool, uint32_t, bool, bool) {
 }
 bool OrvPBBindForWork(uint32_t buffer, bool, uint32_t) { return buffer <= wire::kParamBuffers; }
 bool OrvResumeState(uint32_t, uint64_t, bool) { return true; }
-bool OrvPixelReload(uint64_t, bool) { return true; }
 void OrvPixelEventCount() {}
-void OrvPixelPartialDone(uint64_t) {}
 void OrvPBVertexRequest(wire::DagEntry&) {}
 void OrvPBPrepare(uint32_t, uint64_t) {}
 bool OrvPBFinished(uint64_t) { return false; }
@@ -25,7 +23,6 @@ uint32_t OrvPBPagesInUse(uint64_t) { return 0; }
 namespace controllist {
 
 Flow WorkMark(Command& command) { return command.Fetch(20) ? Flow::kNext : Flow::kFault; }
-Flow PixelReload(Command& command) { return command.Fetch(12) ? Flow::kNext : Flow::kFault; }
 
 }  // namespace controllist
 }  // namespace gpufw

@@ -174,8 +174,8 @@ void OrvCompletionProcess(GfxCompletionList& list, uint32_t trace_value) {
 void OrvEventPost(const wire::GfxEvent& event) {
   const wire::GfxRingPointers pointers = orvHost.root->event_ring;
   auto* indices = HostRecord<wire::GfxRingIndices>(pointers.indices);
-  const auto entries = HostBytes(pointers.entries, wire::kRingEntries * sizeof(wire::GfxEvent));
-  if (indices == nullptr || !entries) return;
+  auto* ring = HostRecord<wire::GfxEventRing>(pointers.entries);
+  if (indices == nullptr || ring == nullptr) return;
   RingLockHold hold;
   if (!hold.taken()) {
     orvLog("Event of type %u lost: event ring busy", static_cast<uint32_t>(event.type));
@@ -187,7 +187,7 @@ void OrvEventPost(const wire::GfxEvent& event) {
     if (RecoveryPending()) return;
     hal::relax();
   }
-  (void)base::Store(*entries, event, uint64_t{write} * sizeof(wire::GfxEvent));
+  ring->entries[write] = event;
   std::atomic_thread_fence(std::memory_order_seq_cst);
   base::WriteOnce(indices->write, next);
   OrvNotifyHost();

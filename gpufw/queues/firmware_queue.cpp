@@ -89,7 +89,7 @@ void Reclaim(GfxFirmwareQueueArea& area) {
   area.used_chunks &= ~chunks;
 }
 
-bool SlotAlloc(GfxFirmwareQueueArea& area) {
+bool OrvFwQueueSlotAlloc(GfxFirmwareQueueArea& area) {
   if (TraceOn(kTraceClassQueues)) gpu_trace(kTraceAlloc, kFirmwareQueue, area.used_chunks);
   if ((area.queue.free & 0xFFFF) == 0) Reclaim(area);
   const uint32_t free = area.queue.free & 0xFFFF;
@@ -134,7 +134,7 @@ void Append(GfxFirmwareQueueArea& area, const T& value, uint32_t bytes) {
 void AppendWord(GfxFirmwareQueueArea& area, uint32_t word) { Append(area, word, 4); }
 void AppendAddress(GfxFirmwareQueueArea& area, uint64_t address) { Append(area, address, 8); }
 
-void Kick(GfxFirmwareQueueArea& area) {
+void OrvFwQueueKick(GfxFirmwareQueueArea& area) {
   const uint32_t slot = area.chosen;
   area.queue.staging = area.staging;
   area.queue.chosen = slot;
@@ -154,7 +154,7 @@ void SendAndWait(GfxFirmwareQueueArea& area) {
   area.committed = area.write;
   if (TraceOn(kTraceClassQueues)) gpu_trace(kTraceReady, kFirmwareQueue, area.used_chunks, length);
   const uint32_t slot = area.chosen;
-  Kick(area);
+  OrvFwQueueKick(area);
   const auto* fault = HostRecord<wire::GfxFaultRecord>(orvHost.root->fault_record);
   while ((orvProcessor.tables[kFirmwareQueue].pending >> slot & 1) != 0) {
     if (fault != nullptr && base::ReadOnce(fault->state) == kFatal) break;
@@ -199,7 +199,7 @@ void OrvFwQueueCommand(uint32_t dm, uint64_t owner, uint32_t mask) {
   const DmState state = DmState::Of(dm);
   if (area == nullptr || !state || Disabled(dm)) return;
   // With every chunk held the request is dropped: no chunk may be written that a batch holds.
-  if (!SlotAlloc(*area)) return;
+  if (!OrvFwQueueSlotAlloc(*area)) return;
   AppendWord(*area, kStopQueues | (dm & 0xF) << 24 | (mask & 0xF) << 28);
   AppendAddress(*area, state.rows());
   AppendAddress(*area, owner);
@@ -216,7 +216,7 @@ bool OrvFwQueueComputeCommand(uint32_t mask) {
   bool sent = false;
   for (uint32_t subqueue = 0; subqueue < kSubqueues; ++subqueue) {
     if ((mask >> subqueue & 1) == 0 || !state.SubqueueBusy(subqueue)) continue;
-    if (!SlotAlloc(*area)) break;
+    if (!OrvFwQueueSlotAlloc(*area)) break;
     AppendWord(*area, kComputePreempt | 2u << 24 | subqueue << 28);
     AppendAddress(*area, state.rows() + subqueue * state.layout().row_size);
     AppendAddress(*area, 0);

@@ -235,6 +235,13 @@ struct GfxEvent {
 };
 static_assert(sizeof(GfxEvent) == 56);
 
+/// The entries of the firmware-to-host event ring; its indices are a `GfxRingIndices`.
+struct GfxEventRing {
+  static constexpr uint32_t kEntries = 256;
+  GfxEvent entries[kEntries];
+};
+static_assert(sizeof(GfxEventRing) == 256 * 56);
+
 struct GfxStampsEvent {
   Le<uint32_t> type;
   Le<uint64_t> bits[2];
