@@ -512,7 +512,9 @@ struct GfxConfigRecord {
   Le<uint64_t> time_offset;
   /// Ticks between progress checks. This tree's choice of offset.
   Le<uint32_t> progress_interval;
-  std::byte reserved_5dc[0x800 - 0x5DC];
+  Le<uint32_t>
+      leak_check;  ///< Non-zero: pages that a finished render's buffer did not return stop.
+  std::byte reserved_5e0[0x800 - 0x5E0];
 };
 static_assert(offsetof(GfxConfigRecord, windows) == 0x1C0 &&
               offsetof(GfxConfigRecord, completion_wait) == 0x314 &&
@@ -524,7 +526,8 @@ static_assert(offsetof(GfxConfigRecord, windows) == 0x1C0 &&
               offsetof(GfxConfigRecord, counter_groups) == 0x3DC &&
               offsetof(GfxConfigRecord, replaceable_wide) == 0x5B4 &&
               offsetof(GfxConfigRecord, wrapper_option) == 0x5CC &&
-              offsetof(GfxConfigRecord, time_offset) == 0x5D0);
+              offsetof(GfxConfigRecord, time_offset) == 0x5D0 &&
+              offsetof(GfxConfigRecord, leak_check) == 0x5DC);
 
 // ---- Control record --------------------------------------------------------------------------
 
