@@ -97,5 +97,22 @@ TEST_P(Work, CounterDeltaReachesTheAccumulatorAcrossAWrap) {
   EXPECT_EQ(board.bus().Read64(accumulator), uint64_t{after} + 0xFFFF - before);
 }
 
+TEST_P(Work, EndlessListEndsThroughTheFaultPath) {
+  Start();
+  GpuWork::Channel& good = work.AddChannel(2, 0, 11);
+  GpuWork::Channel& bad = work.AddChannel(2, 0, 10);
+  Queue(good, 1, 2, 20);
+  AwaitStamp(11, 2);
+  rig::ControlList endless;
+  endless.Word(31);  // A relative jump by 0 bytes, for ever.
+  work.Push(bad, work.Compute(bad, {.value = 1, .list = &endless}));
+  work.Kick(bad);
+  driver().AwaitLog("Control list fault: no yield");
+  board.RunUntil([&] { return driver().fault().state == wire::GfxFaultRecord::kHalted; }, 1s,
+                 "the halt");
+  EXPECT_EQ(work.Stamp(10), 0u) << "the bad list completes nothing";
+  EXPECT_EQ(model().runs().size(), 2u);
+}
+
 }  // namespace
 }  // namespace gpufw_test

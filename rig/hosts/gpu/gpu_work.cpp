@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "rig/board/failure.h"
-#include "rig/hosts/gpu/control_list.h"
 
 namespace rig {
 
@@ -94,22 +93,23 @@ uint64_t GpuWork::Compute(const Channel& channel, const Job& job) {
   record.progress_target = ~0u;
 
   const uint64_t rows = Fw(states_[2] + kComputeRows);
-  ControlList list;
-  if (job.accumulator != 0) list.TimestampBegin(Fw(job.accumulator));
-  list.StartCompute({.registers = Fw(registers),
-                     .rows = rows,
-                     .context = Fw(channel.record),
-                     .resume = Fw(resume),
-                     .trace = job.trace});
-  list.WaitEvent(ControlList::kComputeDone);
-  list.FinishCompute({.rows = rows,
+  ControlList built;
+  if (job.accumulator != 0) built.TimestampBegin(Fw(job.accumulator));
+  built.StartCompute({.registers = Fw(registers),
+                      .rows = rows,
                       .context = Fw(channel.record),
                       .resume = Fw(resume),
-                      .stamp = StampAddress(channel.stamp_index),
-                      .value = job.value,
                       .trace = job.trace});
-  if (job.accumulator != 0) list.TimestampEnd();
-  list.End(ControlList::kClearPending);
+  built.WaitEvent(ControlList::kComputeDone);
+  built.FinishCompute({.rows = rows,
+                       .context = Fw(channel.record),
+                       .resume = Fw(resume),
+                       .stamp = StampAddress(channel.stamp_index),
+                       .value = job.value,
+                       .trace = job.trace});
+  if (job.accumulator != 0) built.TimestampEnd();
+  built.End(ControlList::kClearPending);
+  const ControlList& list = job.list != nullptr ? *job.list : built;
   const uint64_t list_address = Take(list.size());
   gpu_.host().board().bus().StoreBytes(list_address, list.bytes());
 

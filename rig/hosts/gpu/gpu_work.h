@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "gpufw/wire/work_layout.h"
+#include "rig/hosts/gpu/control_list.h"
 #include "rig/hosts/gpu/gpu_board.h"
 
 namespace rig {
@@ -41,6 +42,8 @@ class GpuWork {
     uint32_t trace = 0;
     /// Non-zero: the list's time stamps add the unit's counter deltas to this u64 (bus address).
     uint64_t accumulator = 0;
+    /// A list of the host's own in place of the usual one.
+    const ControlList* list = nullptr;
   };
 
   explicit GpuWork(GpuBoard& gpu);
