@@ -1,5 +1,7 @@
 // GPU work from the host's side: compute jobs submitted on "gfx_ints", run by the data-master
 // model, and answered with their stamps, a type-1 event and the notification word.
+#include <algorithm>
+
 #include "gpufw/tests/work_fixture.h"
 
 namespace gpufw_test {
@@ -112,6 +114,36 @@ TEST_P(Work, EndlessListEndsThroughTheFaultPath) {
                  "the halt");
   EXPECT_EQ(work.Stamp(10), 0u) << "the bad list completes nothing";
   EXPECT_EQ(model().runs().size(), 2u);
+}
+
+TEST_P(Work, MoreUrgentChannelStopsTheRunningOneThroughTheFirmwareQueue) {
+  Start();
+  GpuWork::Channel& slow = work.AddChannel(2, 3, 12);
+  GpuWork::Channel& urgent = work.AddChannel(2, 0, 13);
+  // The urgent channel's work is checked against the running work on each of its submissions.
+  board.bus().At<wire::WorkChannel>(urgent.record).arbitration_mask = ~0u;
+  Queue(slow, 1, 1, 400);
+  board.RunUntil([&] { return model().running() == 1; }, 1s, "the slow job");
+  const size_t writes = gpu.gpu().main_writes().size();
+  Queue(urgent, 1, 2, 10);
+  AwaitStamp(13, 2);
+  AwaitStamp(12, 1);
+  // The compute stop register, written with the slow job's sub-queue selected.
+  uint64_t select = ~0ull, stopped_subqueue = ~0ull;
+  const auto& log = gpu.gpu().main_writes();
+  for (size_t i = writes; i < log.size(); ++i) {
+    if (log[i].offset == 0x100F0) select = log[i].value;
+    if (log[i].offset == 0x10088 && log[i].value == 1) stopped_subqueue = select;
+  }
+  const auto& runs = model().runs();
+  const auto slow_run = std::ranges::min_element(runs, {}, &DataMasters::Run::start);
+  ASSERT_NE(slow_run, runs.end());
+  EXPECT_EQ(stopped_subqueue, slow_run->subqueue) << "the slow job's sub-queue was stopped";
+  const auto& area = *reinterpret_cast<const wire::GfxFirmwareQueueArea*>(
+      reinterpret_cast<const std::byte*>(&driver().root()) +
+      wire::GfxFirmwareQueueArea::kRootOffset);
+  EXPECT_EQ(area.used_chunks, wire::GfxFirmwareQueueArea::kUsedChunks) << "every chunk came back";
+  EXPECT_EQ(area.queue.active, 0u) << "and every slot of the firmware's queue";
 }
 
 }  // namespace
