@@ -146,5 +146,26 @@ TEST_P(Work, MoreUrgentChannelStopsTheRunningOneThroughTheFirmwareQueue) {
   EXPECT_EQ(area.queue.active, 0u) << "and every slot of the firmware's queue";
 }
 
+TEST_P(Work, VertexAndComputeJobsRunOnTheirDataMasters) {
+  Start();
+  GpuWork::Channel& vertex = work.AddChannel(0, 1, 14);
+  GpuWork::Channel& compute = work.AddChannel(2, 1, 15);
+  for (uint32_t value = 1; value <= 3; ++value)
+    work.Push(vertex, work.Vertex(vertex, {.value = value, .work_us = 30}));
+  work.Kick(vertex);
+  Queue(compute, 1, 3, 30);
+  AwaitStamp(14, 3);
+  AwaitStamp(15, 3);
+  uint32_t on[3] = {};
+  for (const DataMasters::Run& run : model().runs()) ++on[run.unit];
+  EXPECT_EQ(on[DataMasters::kVertex], 3u);
+  EXPECT_EQ(on[DataMasters::kCompute], 3u);
+  std::vector<uint32_t> bits = StampBits();
+  std::ranges::sort(bits);
+  bits.erase(std::unique(bits.begin(), bits.end()), bits.end());
+  EXPECT_EQ(bits, (std::vector<uint32_t>{14, 15}));
+  EXPECT_EQ(driver().RingRead(0), 1u);
+}
+
 }  // namespace
 }  // namespace gpufw_test

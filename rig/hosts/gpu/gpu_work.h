@@ -53,6 +53,8 @@ class GpuWork {
   /// A compute command with its control list and completion record; answers its firmware
   /// address.
   uint64_t Compute(const Channel& channel, const Job& job);
+  /// A vertex command without a parameter buffer, with its list and completion record.
+  uint64_t Vertex(const Channel& channel, const Job& job);
   /// A barrier: the next work command of the ring waits until `producer`'s stamp reaches `value`.
   uint64_t Barrier(const Channel& consumer, uint32_t consumer_value, uint32_t producer,
                    uint32_t value, bool poll_only);
@@ -79,6 +81,8 @@ class GpuWork {
   uint64_t state_record(uint32_t dm) const { return states_[dm]; }
 
  private:
+  /// The command record of `kind` with its stamp, completion record and list.
+  uint64_t Record(const Channel& channel, const Job& job, uint32_t kind, const ControlList& list);
   /// Zeroed bytes of the arena, aligned to 64.
   uint64_t Take(uint64_t size);
   template <typename T>
