@@ -488,13 +488,23 @@ static_assert(sizeof(GfxWindowRow) == 24);
 struct GfxConfigRecord {
   std::byte reserved_000[0x1C0];
   GfxWindowRow windows[kWindowRows];
-  std::byte reserved_2f8[0x360 - 0x2F8];
+  std::byte reserved_2f8[0x314 - 0x2F8];
+  Le<uint32_t> completion_wait;  ///< 0: every completion record counts as ready.
+  std::byte reserved_318[0x360 - 0x318];
   Le<uint32_t> second_fault_kind;  ///< Non-zero: fault status bit 34 counts as well as bit 35.
   Le<uint32_t> fatal_poll_timeout;
-  std::byte reserved_368[0x3D4 - 0x368];
+  std::byte reserved_368[0x370 - 0x368];
+  Le<uint32_t> arbitration;  ///< Bit 0: the firmware writes no arbitration register.
+  std::byte reserved_374[0x3D4 - 0x374];
   Le<uint64_t> sampling_settings;
   Le<uint32_t> counter_groups;
-  std::byte reserved_3e0[0x5B4 - 0x3E0];
+  std::byte reserved_3e0[0x598 - 0x3E0];
+  /// Bit n set: data master n (vertex, pixel, compute) runs on its first sub-queue alone.
+  Le<uint32_t> single_subqueue;
+  Le<uint32_t> subqueue_masks[3];  ///< Vertex, pixel, compute.
+  /// Bit n set: the firmware sends no stop list to data master n. This tree's choice of offset.
+  Le<uint32_t> disabled_data_masters;
+  std::byte reserved_5ac[0x5B4 - 0x5AC];
   Le<uint64_t> replaceable_wide;  ///< Replaced by device-control type 17.
   Le<uint32_t> replaceable_narrow;
   std::byte reserved_5c0[0x5CC - 0x5C0];
@@ -502,15 +512,22 @@ struct GfxConfigRecord {
   Le<uint64_t> time_offset;
   /// Ticks between progress checks. This tree's choice of offset.
   Le<uint32_t> progress_interval;
-  std::byte reserved_5dc[0x800 - 0x5DC];
+  Le<uint32_t>
+      leak_check;  ///< Non-zero: pages that a finished render's buffer did not return stop.
+  std::byte reserved_5e0[0x800 - 0x5E0];
 };
 static_assert(offsetof(GfxConfigRecord, windows) == 0x1C0 &&
+              offsetof(GfxConfigRecord, completion_wait) == 0x314 &&
               offsetof(GfxConfigRecord, second_fault_kind) == 0x360 &&
+              offsetof(GfxConfigRecord, arbitration) == 0x370 &&
+              offsetof(GfxConfigRecord, single_subqueue) == 0x598 &&
+              offsetof(GfxConfigRecord, subqueue_masks) == 0x59C &&
               offsetof(GfxConfigRecord, sampling_settings) == 0x3D4 &&
               offsetof(GfxConfigRecord, counter_groups) == 0x3DC &&
               offsetof(GfxConfigRecord, replaceable_wide) == 0x5B4 &&
               offsetof(GfxConfigRecord, wrapper_option) == 0x5CC &&
-              offsetof(GfxConfigRecord, time_offset) == 0x5D0);
+              offsetof(GfxConfigRecord, time_offset) == 0x5D0 &&
+              offsetof(GfxConfigRecord, leak_check) == 0x5DC);
 
 // ---- Control record --------------------------------------------------------------------------
 
@@ -519,11 +536,14 @@ struct GfxControlRecord {
   static constexpr uint32_t kTraceWords = 5;
 
   uint32_t trace_enable[kTraceWords];
-  std::byte reserved_014[0x14];
+  uint32_t ask_host;  ///< Non-zero: a vertex stall always asks the host for memory first.
+  std::byte reserved_018[0x10];
   uint32_t immediate_power_down;  ///< Set by device-control type 13.
   std::byte reserved_02c[0x0C];
   uint32_t drain_timeout;  ///< Of the counter drain; 0 for the default.
-  std::byte reserved_03c[0x2E];
+  std::byte reserved_03c[0x18];
+  uint16_t time_slice;  ///< The arbitration units' default time slice.
+  std::byte reserved_056[0x14];
   Le<uint32_t> sample_read_offset;   ///< Host; bytes.
   Le<uint32_t> sample_write_offset;  ///< Firmware; bytes.
   std::byte reserved_072[0x100 - 0x72];
@@ -545,8 +565,10 @@ struct GfxControlRecord {
   /// The per-group selection lists that type 10 loads. This tree's choice of offset.
   GfxSelectionList selection_lists[kCounterGroupSlots];
 };
-static_assert(offsetof(GfxControlRecord, immediate_power_down) == 0x28 &&
+static_assert(offsetof(GfxControlRecord, ask_host) == 0x14 &&
+              offsetof(GfxControlRecord, immediate_power_down) == 0x28 &&
               offsetof(GfxControlRecord, drain_timeout) == 0x38 &&
+              offsetof(GfxControlRecord, time_slice) == 0x54 &&
               offsetof(GfxControlRecord, sample_read_offset) == 0x6A &&
               offsetof(GfxControlRecord, sample_write_offset) == 0x6E &&
               offsetof(GfxControlRecord, register_writes) == 0x110 &&

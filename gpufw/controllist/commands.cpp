@@ -1,0 +1,444 @@
+// The control-list commands that program registers, move data, branch, keep time and trace. The
+// work commands are in work_commands.cpp.
+//
+// Source value 2 in a four-bit source field means an immediate operand; any other value names a
+// scratch register, of which there are four: a larger number is a bad list.
+#include "gpufw/controllist/commands.h"
+
+#include <atomic>
+
+#include "gpufw/access.h"
+#include "gpufw/arbitration/arbitration.h"
+#include "gpufw/events.h"
+#include "gpufw/parambuf/parambuf.h"
+#include "gpufw/report.h"
+#include "gpufw/settings.h"
+#include "gpufw/work.h"
+#include "hal/cpu.h"
+#include "kernel/abort.h"
+#include "kernel/arch/cache.h"
+
+namespace gpufw::controllist {
+namespace {
+
+constexpr uint32_t kImmediate = 2;
+constexpr base::Field kSource{.shift = 8, .width = 4};
+constexpr base::Field kRegister{.shift = 12, .width = 20};
+
+Flow Skip(Command&) { return Flow::kNext; }
+
+Flow Signal(Command& command) {
+  const uint32_t targets = command.word >> 26;
+  if (base::Bit{25}.in(command.word)) {
+    if (const uint32_t bits = targets & 0x9) orvThreads.interrupt.Post(bits);
+    return Flow::kNext;
+  }
+  if (const uint32_t bits = targets & 0x7) orvThreads.background.Post(bits);
+  if ((targets & 0x20) != 0) SamplerWake();
+  return Flow::kNext;
+}
+
+/// The value of a write: an immediate of `width` bytes after the word, or a scratch register.
+template <unsigned kWidth>
+Flow RegWrite(Command& command) {
+  const uint32_t source = kSource.in(command.word);
+  const uint64_t offset = kRegister.in(command.word);
+  uint64_t value = 0;
+  if (source == kImmediate) {
+    if (!command.Fetch(kWidth == 8 ? 12 : 8)) return Flow::kFault;
+    value = kWidth == 8 ? command.U64(4) : command.U32(4);
+  } else if (const uint64_t* r = Scratch(source)) {
+    value = *r;
+  } else {
+    return Flow::kFault;
+  }
+  if (!RegisterFits(offset, kWidth == 1 ? 4 : kWidth)) return Flow::kFault;
+  const Registers gpu = Gpu();
+  if constexpr (kWidth == 1) {
+    gpu.write32(offset, (gpu.read32(offset) & ~0xFFu) | (value & 0xFF));
+  } else if constexpr (kWidth == 4) {
+    gpu.write32(offset, static_cast<uint32_t>(value));
+  } else {
+    gpu.write64(offset, value);
+  }
+  return Flow::kNext;
+}
+
+Flow RegWriteTable(Command& command) {
+  if (!command.Fetch(12)) return Flow::kFault;
+  const bool wide = base::Field{.shift = 22, .width = 2}.in(command.word) == 2;
+  const uint32_t count = command.word >> 24;
+  const uint32_t row_size = wide ? 12 : 8;
+  const auto rows = HostBytes(command.U64(4), uint64_t{count} * row_size);
+  if (count == 0) return Flow::kNext;
+  if (!rows) return Flow::kFault;
+  const Registers gpu = Gpu();
+  for (uint32_t i = 0; i < count; ++i) {
+    const auto row = rows->subspan(i * row_size, row_size);
+    const uint32_t offset = *base::Load<base::Le<uint32_t>>(row);
+    if (!RegisterFits(offset, wide ? 8 : 4)) return Flow::kFault;
+    if (wide) {
+      gpu.write64(offset, *base::Load<base::Le<uint64_t>>(row, 4));
+    } else {
+      gpu.write32(offset, *base::Load<base::Le<uint32_t>>(row, 4));
+    }
+  }
+  return Flow::kNext;
+}
+
+template <unsigned kWidth>
+Flow RegRead(Command& command) {
+  const uint64_t offset = kRegister.in(command.word);
+  if (!RegisterFits(offset, kWidth == 8 ? 8 : 4)) return Flow::kFault;
+  const Registers gpu = Gpu();
+  const uint64_t value = kWidth == 8   ? gpu.read64(offset)
+                         : kWidth == 4 ? gpu.read32(offset)
+                                       : (gpu.read32(offset) & 0xFF);
+  *Scratch(base::Bit{11}.in(command.word) ? 1 : 0) = value;
+  return Flow::kNext;
+}
+
+template <bool kWide>
+Flow RegPoll(Command& command) {
+  if (!command.Fetch(kWide ? 20 : 12)) return Flow::kFault;
+  const uint64_t offset = kRegister.in(command.word);
+  if (!RegisterFits(offset, kWide ? 8 : 4)) return Flow::kFault;
+  const uint64_t mask = kWide ? command.U64(4) : command.U32(4);
+  const uint64_t value = kWide ? command.U64(12) : command.U32(8);
+  const Registers gpu = Gpu();
+  while (((kWide ? gpu.read64(offset) : gpu.read32(offset)) & mask) != value) {
+    if (RecoveryPending()) break;
+    hal::relax();
+  }
+  return Flow::kNext;
+}
+
+/// Moves to `target` if it lies within the list.
+Flow MoveTo(Command& command, uint64_t target) {
+  SchedulerSlot& slot = command.Slot();
+  if (slot.end != 0 && (target < slot.start || target >= slot.end)) return Flow::kFault;
+  slot.position = target;
+  return Flow::kMoved;
+}
+
+Flow Jump(Command& command) {
+  if (base::Bit{7}.in(command.word) && orvProcessor.state.condition == 0) return Flow::kNext;
+  return MoveTo(command, command.table.stream_origin + (command.word >> 8));
+}
+
+Flow JumpRelative(Command& command) {
+  if (base::Bit{7}.in(command.word) && orvProcessor.state.condition == 0) return Flow::kNext;
+  const auto offset = static_cast<int32_t>(command.word) >> 8;
+  return MoveTo(command, command.position + static_cast<uint64_t>(int64_t{offset}));
+}
+
+/// Stores `width` bytes at a list's memory operand.
+bool MemoryStore(uint64_t address, uint64_t value, unsigned width) {
+  const auto bytes = HostBytes(address, width);
+  if (!bytes) return false;
+  if (width == 8) return base::Store(*bytes, base::Le<uint64_t>(value));
+  return base::Store(*bytes, base::Le<uint32_t>(static_cast<uint32_t>(value)));
+}
+
+std::optional<uint64_t> MemoryLoad(uint64_t address, unsigned width) {
+  const auto bytes = HostBytes(address, width);
+  if (!bytes) return std::nullopt;
+  if (width == 8) return *base::Load<base::Le<uint64_t>>(*bytes);
+  return uint64_t{*base::Load<base::Le<uint32_t>>(*bytes)};
+}
+
+template <unsigned kWidth>
+Flow MemWrite(Command& command) {
+  const uint32_t source = command.word >> 28;
+  uint64_t value = 0;
+  if (source == kImmediate) {
+    if (!command.Fetch(12 + kWidth)) return Flow::kFault;
+    value = kWidth == 8 ? command.U64(12) : command.U32(12);
+  } else {
+    if (!command.Fetch(12)) return Flow::kFault;
+    const uint64_t* r = Scratch(source);
+    if (r == nullptr) return Flow::kFault;
+    value = *r;
+  }
+  return MemoryStore(command.U64(4), value, kWidth) ? Flow::kNext : Flow::kFault;
+}
+
+template <unsigned kWidth>
+Flow MemRead(Command& command) {
+  if (!command.Fetch(12)) return Flow::kFault;
+  const auto value = MemoryLoad(command.U64(4), kWidth);
+  if (!value) return Flow::kFault;
+  *Scratch(base::Bit{31}.in(command.word) ? 1 : 0) = *value;
+  return Flow::kNext;
+}
+
+Flow GpuVaMap(Command& command) {
+  if (!command.Fetch(12)) return Flow::kFault;
+  const uint32_t context = base::Field{.shift = 6, .width = 8}.in(command.word);
+  const uint64_t length = base::Field{.shift = 14, .width = 14}.in(command.word);
+  uint64_t* destination = Scratch(command.word >> 29);
+  if (destination == nullptr) return Flow::kFault;
+  const uint64_t address = base::Join32(command.U32(8), command.U32(4));
+  if (base::Bit{28}.in(command.word)) {
+    *destination = OrvMapGPUVA(address, context);
+    return Flow::kNext;
+  }
+  *destination = 0;
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  OrvUnmapGPUVA(address, context, length);
+  return Flow::kNext;
+}
+
+Flow MemStore(Command& command) {
+  const uint32_t source = base::Field{.shift = 24, .width = 4}.in(command.word);
+  const uint64_t* base_register = Scratch(base::Field{.shift = 28, .width = 3}.in(command.word));
+  const bool wide = base::Bit{31}.in(command.word);
+  uint64_t value = 0;
+  if (source == kImmediate) {
+    if (!command.Fetch(wide ? 16 : 12)) return Flow::kFault;
+    value = wide ? command.U64(8) : command.U32(8);
+  } else {
+    if (!command.Fetch(8)) return Flow::kFault;
+    const uint64_t* r = Scratch(source);
+    if (r == nullptr) return Flow::kFault;
+    value = *r;
+  }
+  if (base_register == nullptr) return Flow::kFault;
+  return MemoryStore(*base_register + command.U32(4), value, wide ? 8 : 4) ? Flow::kNext
+                                                                           : Flow::kFault;
+}
+
+Flow MemLoad(Command& command) {
+  if (!command.Fetch(8)) return Flow::kFault;
+  const uint64_t* base_register = Scratch(base::Field{.shift = 28, .width = 3}.in(command.word));
+  if (base_register == nullptr) return Flow::kFault;
+  const auto value =
+      MemoryLoad(*base_register + command.U32(4), base::Bit{31}.in(command.word) ? 8 : 4);
+  if (!value) return Flow::kFault;
+  *Scratch(base::Bit{27}.in(command.word) ? 1 : 0) = *value;
+  return Flow::kNext;
+}
+
+Flow SetCondition(Command& command) {
+  const uint64_t* r = Scratch(base::Field{.shift = 27, .width = 4}.in(command.word));
+  if (r == nullptr) return Flow::kFault;
+  orvProcessor.state.condition = base::Bit{31}.in(command.word) ? (*r != 0) : (*r == 0);
+  return Flow::kNext;
+}
+
+Flow Alu(Command& command) {
+  const uint32_t operation = base::Field{.shift = 19, .width = 4}.in(command.word);
+  const uint32_t second = base::Field{.shift = 27, .width = 4}.in(command.word);
+  const uint64_t* first = Scratch(base::Field{.shift = 23, .width = 4}.in(command.word));
+  uint64_t operand = 0;
+  if (second == kImmediate) {
+    if (!command.Fetch(12)) return Flow::kFault;
+    operand = command.U64(4);
+  } else if (const uint64_t* r = Scratch(second)) {
+    operand = *r;
+  } else {
+    return Flow::kFault;
+  }
+  if (first == nullptr) return Flow::kFault;
+  uint64_t& destination = *Scratch(base::Bit{31}.in(command.word) ? 1 : 0);
+  switch (operation) {
+    case 0:
+      destination = *first & operand;
+      break;
+    case 1:
+      destination = *first | operand;
+      break;
+    case 2:
+      destination = *first ^ operand;
+      break;
+    case 3:
+      destination = *first >> (operand & 63);
+      break;
+    case 4:
+      destination = *first << (operand & 63);
+      break;
+    default:
+      break;
+  }
+  return Flow::kNext;
+}
+
+Flow AddImmediate(Command& command) {
+  const uint64_t* source = Scratch(base::Field{.shift = 27, .width = 4}.in(command.word));
+  if (source == nullptr) return Flow::kFault;
+  const uint64_t value = base::Field{.shift = 11, .width = 16}.in(command.word);
+  *Scratch(base::Bit{31}.in(command.word) ? 1 : 0) = *source + value;
+  return Flow::kNext;
+}
+
+constexpr uint32_t kTimestampEvents[3] = {0x2B, 0x2A, 0x2C};
+constexpr uint64_t kStartTime[3] = {0x10850, 0x10860, 0x10870};
+constexpr uint64_t kEndTime[3] = {0x10858, 0x10868, 0x10878};
+
+void MinMaxUpdate(uint64_t record, uint64_t start, uint64_t end) {
+  const auto pointers = HostBytes(record, 16);
+  if (!pointers) return;
+  const uint64_t minimum = *base::Load<base::Le<uint64_t>>(*pointers);
+  const uint64_t maximum = *base::Load<base::Le<uint64_t>>(*pointers, 8);
+  if (const auto low = MemoryLoad(minimum, 8)) {
+    if (*low == 0 || *low > start) (void)MemoryStore(minimum, start, 8);
+  }
+  if (const auto high = MemoryLoad(maximum, 8)) {
+    if (*high < end) (void)MemoryStore(maximum, end, 8);
+  }
+}
+
+Flow Timestamp(Command& command) {
+  if (!command.Fetch(32)) return Flow::kFault;
+  const uint64_t now = orvNow().count();
+  command.table.start_time = now;
+  uint64_t& accumulator = orvProcessor.state.accumulator[command.queue][command.subqueue];
+  if (base::Bit{31}.in(command.word)) {
+    command.Slot().start_time = now;
+    OrvArbAccumulate(command.queue, command.subqueue);
+    accumulator = command.U64(4);
+    return Flow::kNext;
+  }
+  OrvArbAccumulate(command.queue, command.subqueue);
+  accumulator = 0;
+  if (command.queue >= 3) return Flow::kNext;
+  const Registers gpu = Gpu();
+  constexpr uint64_t kLow54 = (uint64_t{1} << 54) - 1;
+  const uint64_t offset = orvSettings.time_offset.count();
+  const uint64_t start = (gpu.read64(kStartTime[command.queue]) & kLow54) + offset;
+  const uint64_t end = (gpu.read64(kEndTime[command.queue]) & kLow54) + offset;
+  if (TraceOn(0))
+    gpu_trace(kTimestampEvents[command.queue], command.U32(28), command.subqueue, start, end);
+  if (const uint64_t record = command.U64(12)) MinMaxUpdate(record, start, end);
+  return Flow::kNext;
+}
+
+Flow Trace(Command& command) {
+  if (!command.Fetch(36)) return Flow::kFault;
+  const uint32_t event = command.word >> 16;
+  if (TraceOn(event >> 8 & 0x1F))
+    gpu_trace(event, 0, command.U64(4), command.U64(12), command.U64(20), command.U64(28));
+  return Flow::kNext;
+}
+
+Flow PbSelect(Command& command) {
+  const uint32_t buffer = base::Field{.shift = 17, .width = 8}.in(command.word);
+  const bool vertex = base::Bit{25}.in(command.word);
+  const uint32_t subqueue = base::Field{.shift = 26, .width = 4}.in(command.word);
+  if (subqueue >= kSubqueues || (buffer > wire::kNoBuffer)) return Flow::kFault;
+  const bool bind = base::Bit{30}.in(command.word);
+  const bool forget = base::Bit{31}.in(command.word);
+  return OrvPBSelect(buffer, vertex, subqueue, bind, forget) ? Flow::kNext : Flow::kFault;
+}
+
+Flow SaveRestore(Command& command, bool save) {
+  if (!command.Fetch(12)) return Flow::kFault;
+  const uint32_t unit = command.word >> 28;
+  if (unit > 1) return Flow::kNext;
+  return OrvResumeState(unit, command.U64(4), save) ? Flow::kNext : Flow::kFault;
+}
+Flow SaveState(Command& command) { return SaveRestore(command, true); }
+Flow RestoreState(Command& command) { return SaveRestore(command, false); }
+
+Flow Subcall(Command& command) {
+  if (!command.Fetch(12)) return Flow::kFault;
+  if (base::Bit{30}.in(command.word) && orvProcessor.state.condition == 0) return Flow::kNext;
+  command.Slot().return_position = command.position + 12;
+  return MoveTo(command, command.U64(4));
+}
+
+Flow Subreturn(Command& command) {
+  if (base::Bit{31}.in(command.word) && orvProcessor.state.condition == 0) return Flow::kNext;
+  return MoveTo(command, command.Slot().return_position);
+}
+
+Flow RegCopy(Command& command) {
+  const uint32_t count = command.word >> 7;
+  if (count > 1024 || !command.Fetch(4 + 16 * count)) return Flow::kFault;
+  const bool to_memory = base::Bit{6}.in(command.word);
+  const Registers gpu = Gpu();
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint64_t address = command.U64(4 + 16 * i);
+    const uint32_t offset = command.U32(12 + 16 * i);
+    if (!RegisterFits(offset, 8)) return Flow::kFault;
+    if (to_memory) {
+      if (!MemoryStore(address, gpu.read64(offset), 8)) return Flow::kFault;
+    } else {
+      const auto value = MemoryLoad(address, 8);
+      if (!value) return Flow::kFault;
+      gpu.write64(offset, *value);
+    }
+  }
+  return Flow::kNext;
+}
+
+}  // namespace
+
+const Handler kCommandTable[64] = {
+    Skip,
+    WaitEvent,
+    Signal,
+    RegWrite<1>,
+    RegWrite<4>,
+    RegWrite<8>,
+    RegWriteTable,
+    RegRead<1>,
+    RegRead<4>,
+    RegRead<8>,
+    RegPoll<false>,
+    RegPoll<true>,
+    Jump,
+    MemWrite<4>,
+    MemWrite<8>,
+    MemRead<4>,
+    MemRead<8>,
+    GpuVaMap,
+    MemStore,
+    MemLoad,
+    SetCondition,
+    Alu,
+    AddImmediate,
+    End,
+    Timestamp,
+    Trace,
+    PbSelect,
+    SaveState,
+    RestoreState,
+    Subcall,
+    Subreturn,
+    JumpRelative,
+    WorkMark,
+    PixelReload,
+    RegCopy,
+    StartVertex,
+    FinishVertex,
+    StartPixel,
+    FinishPixel,
+    StartPixelResume,
+    FinishPixelResume,
+    Skip,
+    Skip,
+    Skip,
+    Skip,
+    Skip,
+    Skip,
+    Skip,
+    StopQueues,
+    ComputePreempt,
+    StartCompute,
+    FinishCompute,
+    Skip,
+    Skip,
+    Skip,
+    Skip,
+    Skip,
+    Skip,
+    Skip,
+    Skip,
+    Skip,
+    Skip,
+    Skip,
+    Skip,
+};
+
+}  // namespace gpufw::controllist

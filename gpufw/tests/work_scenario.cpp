@@ -1,0 +1,171 @@
+// GPU work from the host's side: compute jobs submitted on "gfx_ints", run by the data-master
+// model, and answered with their stamps, a type-1 event and the notification word.
+#include <algorithm>
+
+#include "gpufw/tests/work_fixture.h"
+
+namespace gpufw_test {
+namespace {
+
+INSTANTIATE_TEST_SUITE_P(Images, Work, kImages);
+
+TEST_P(Work, ComputeJobGetsItsStampEventAndNotification) {
+  Start();
+  GpuWork::Channel& channel = work.AddChannel(2, 0, 5);
+  const uint64_t before = driver().notifications();
+  Queue(channel, 1, 1, 40);
+  AwaitStamp(5, 1);
+  driver().AwaitNotifications(before);
+
+  ASSERT_EQ(model().runs().size(), 1u);
+  const DataMasters::Run& run = model().runs()[0];
+  EXPECT_EQ(run.unit, DataMasters::kCompute);
+  EXPECT_EQ(run.subqueue, 0u);
+  EXPECT_EQ(run.end - run.start, 40us);
+  EXPECT_EQ(StampBits(), std::vector<uint32_t>{5});
+  EXPECT_EQ(driver().RingRead(2), 1u) << "the work ring's read index";
+  EXPECT_EQ(work.Consumed(channel), 1u) << "the channel's consumed index";
+}
+
+TEST_P(Work, StampsOfOneChannelAreWrittenInOrderPastSixteenSlots) {
+  Start();
+  GpuWork::Channel& channel = work.AddChannel(2, 1, 9);
+  // 40 jobs: each of the 16 slots must come back after its job, or submission stops.
+  std::vector<uint32_t> seen;
+  Queue(channel, 1, 40, 5);
+  board.RunUntil(
+      [&] {
+        const uint32_t now = work.Stamp(9);
+        if (seen.empty() || seen.back() != now) seen.push_back(now);
+        return now == 40;
+      },
+      2s, "the 40th stamp");
+  for (size_t i = 1; i < seen.size(); ++i) EXPECT_GT(seen[i], seen[i - 1]);
+  EXPECT_EQ(model().runs().size(), 40u);
+  EXPECT_EQ(work.Consumed(channel), 40u);
+}
+
+TEST_P(Work, ThirtyThreeChannelsAllFinish) {
+  Start();
+  std::vector<GpuWork::Channel*> channels;
+  for (uint32_t i = 0; i < 33; ++i) channels.push_back(&work.AddChannel(2, 2, 20 + i));
+  // Each channel keeps its index while its first job runs, so the 33rd must wait for one.
+  for (GpuWork::Channel* channel : channels) Queue(*channel, 1, 2, 200);
+  board.RunUntil(
+      [&] {
+        for (const GpuWork::Channel* channel : channels) {
+          if (work.Stamp(channel->stamp_index) != 2) return false;
+        }
+        return true;
+      },
+      2s, "every channel's last stamp");
+  EXPECT_EQ(model().runs().size(), 66u);
+}
+
+TEST_P(Work, OneContextKeepsTheFixedWeights) {
+  Start();
+  const rig::Storage& registers = gpu.gpu().main();
+  constexpr uint64_t kComputeQueue0 = 0x10198;
+  GpuWork::Channel& channel = work.AddChannel(2, 1, 4);
+  Queue(channel, 1, 1, 10);
+  AwaitStamp(4, 1);
+  EXPECT_EQ(registers.Peek64(kComputeQueue0) & 3, 3u) << "nothing bound any more";
+  // Now a bind lowers the level to that of its work.
+  Queue(channel, 2, 2, 100);
+  board.RunUntil([&] { return model().running() == 1; }, 1s, "the second job");
+  EXPECT_EQ(registers.Peek64(kComputeQueue0) & 3, 1u) << "the bound work's level";
+  AwaitStamp(4, 3);
+  // Bits 2-7 of the vertex, pixel and three compute unit registers.
+  const uint64_t units[] = {0x10930, 0x10938, kComputeQueue0, 0x101A0, 0x101A8};
+  std::vector<uint64_t> weights;
+  for (const uint64_t unit : units) weights.push_back(registers.Peek64(unit) >> 2 & 0x3F);
+  EXPECT_EQ(weights, (std::vector<uint64_t>{6, 17, 5, 5, 5}));
+  EXPECT_EQ(registers.Peek64(0x10190) & 1, 1u) << "applied";
+}
+
+TEST_P(Work, CounterDeltaReachesTheAccumulatorAcrossAWrap) {
+  Start();
+  GpuWork::Channel& channel = work.AddChannel(2, 0, 6);
+  const uint64_t accumulator = work.Buffer(8);
+  const uint16_t before = 0xFFF0;
+  model().SetCounter(DataMasters::kCompute, 0, before);
+  work.Push(channel,
+            work.Compute(channel, {.value = 1, .work_us = 0x20, .accumulator = accumulator}));
+  work.Kick(channel);
+  AwaitStamp(6, 1);
+  const uint16_t after = model().counter(DataMasters::kCompute, 0);
+  ASSERT_LT(after, before) << "the counter wrapped";
+  // A wrap adds 0xFFFF, not 0x10000.
+  EXPECT_EQ(board.bus().Read64(accumulator), uint64_t{after} + 0xFFFF - before);
+}
+
+TEST_P(Work, EndlessListEndsThroughTheFaultPath) {
+  Start();
+  GpuWork::Channel& good = work.AddChannel(2, 0, 11);
+  GpuWork::Channel& bad = work.AddChannel(2, 0, 10);
+  Queue(good, 1, 2, 20);
+  AwaitStamp(11, 2);
+  rig::ControlList endless;
+  endless.Word(31);  // A relative jump by 0 bytes, for ever.
+  work.Push(bad, work.Compute(bad, {.value = 1, .list = &endless}));
+  work.Kick(bad);
+  driver().AwaitLog("Control list fault: no yield");
+  board.RunUntil([&] { return driver().fault().state == wire::GfxFaultRecord::kHalted; }, 1s,
+                 "the halt");
+  EXPECT_EQ(work.Stamp(10), 0u) << "the bad list completes nothing";
+  EXPECT_EQ(model().runs().size(), 2u);
+}
+
+TEST_P(Work, MoreUrgentChannelStopsTheRunningOneThroughTheFirmwareQueue) {
+  Start();
+  GpuWork::Channel& slow = work.AddChannel(2, 3, 12);
+  GpuWork::Channel& urgent = work.AddChannel(2, 0, 13);
+  // The urgent channel's work is checked against the running work on each of its submissions.
+  board.bus().At<wire::WorkChannel>(urgent.record).arbitration_mask = ~0u;
+  Queue(slow, 1, 1, 400);
+  board.RunUntil([&] { return model().running() == 1; }, 1s, "the slow job");
+  const size_t writes = gpu.gpu().main_writes().size();
+  Queue(urgent, 1, 2, 10);
+  AwaitStamp(13, 2);
+  AwaitStamp(12, 1);
+  // The compute stop register, written with the slow job's sub-queue selected.
+  uint64_t select = ~0ull, stopped_subqueue = ~0ull;
+  const auto& log = gpu.gpu().main_writes();
+  for (size_t i = writes; i < log.size(); ++i) {
+    if (log[i].offset == 0x100F0) select = log[i].value;
+    if (log[i].offset == 0x10088 && log[i].value == 1) stopped_subqueue = select;
+  }
+  const auto& runs = model().runs();
+  const auto slow_run = std::ranges::min_element(runs, {}, &DataMasters::Run::start);
+  ASSERT_NE(slow_run, runs.end());
+  EXPECT_EQ(stopped_subqueue, slow_run->subqueue) << "the slow job's sub-queue was stopped";
+  const auto& area = *reinterpret_cast<const wire::GfxFirmwareQueueArea*>(
+      reinterpret_cast<const std::byte*>(&driver().root()) +
+      wire::GfxFirmwareQueueArea::kRootOffset);
+  EXPECT_EQ(area.used_chunks, wire::GfxFirmwareQueueArea::kUsedChunks) << "every chunk came back";
+  EXPECT_EQ(area.queue.active, 0u) << "and every slot of the firmware's queue";
+}
+
+TEST_P(Work, VertexAndComputeJobsRunOnTheirDataMasters) {
+  Start();
+  GpuWork::Channel& vertex = work.AddChannel(0, 1, 14);
+  GpuWork::Channel& compute = work.AddChannel(2, 1, 15);
+  for (uint32_t value = 1; value <= 3; ++value)
+    work.Push(vertex, work.Vertex(vertex, {.value = value, .work_us = 30}));
+  work.Kick(vertex);
+  Queue(compute, 1, 3, 30);
+  AwaitStamp(14, 3);
+  AwaitStamp(15, 3);
+  uint32_t on[3] = {};
+  for (const DataMasters::Run& run : model().runs()) ++on[run.unit];
+  EXPECT_EQ(on[DataMasters::kVertex], 3u);
+  EXPECT_EQ(on[DataMasters::kCompute], 3u);
+  std::vector<uint32_t> bits = StampBits();
+  std::ranges::sort(bits);
+  bits.erase(std::unique(bits.begin(), bits.end()), bits.end());
+  EXPECT_EQ(bits, (std::vector<uint32_t>{14, 15}));
+  EXPECT_EQ(driver().RingRead(0), 1u);
+}
+
+}  // namespace
+}  // namespace gpufw_test
