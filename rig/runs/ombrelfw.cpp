@@ -1,0 +1,150 @@
+// Boots the neural engine's image, loads program P through the host's commands, runs calls of
+// three processes at six priorities through the engine model, and holds each output against its
+// input XOR P's weights, computed here from the program as the host built it.
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "ombrelfw/wire/back_channel.h"
+#include "ombrelfw/wire/command.h"
+#include "rig/hosts/ombrel/ombrel_board.h"
+#include "rig/hosts/ombrel/program_image.h"
+#include "rig/runs/run.h"
+
+namespace rig {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace ::ombrel::wire;
+namespace p = ombrel::p;
+
+template <typename T>
+std::span<const std::byte> Bytes(const T& record) {
+  return std::as_bytes(std::span(&record, 1));
+}
+
+template <typename T>
+T As(const VrnHost::Reply& reply) {
+  T record{};
+  std::memcpy(&record, reply.record.data(), std::min(sizeof record, reply.record.size()));
+  return record;
+}
+
+class OmbrelJob {
+ public:
+  explicit OmbrelJob(Run& run) : run_(run), ombrel_(run.board(), "ombrelfw") {}
+
+  void Boot() {
+    ombrel_.Boot();
+    const auto config = Command(sCBryxCmdConfigGet{.header = {.id = CBRYX_CMD_CONFIG_GET}});
+    run_.Check(
+        "boot and configuration",
+        Format("%u ticks/s, %u streams", config.timestamp_frequency.get(), config.streams.get()),
+        config.header.status == Status::kDone && config.timestamp_frequency == 6'000'000 &&
+            config.streams == 3);
+  }
+
+  void LoadP() {
+    const uint32_t base = ombrel_.memory().Allocate(64 * 1024);
+    ombrel::PlacedProgram placed = ombrel::Place(ombrel::ProgramP(), base);
+    ombrel_.memory().WriteBytes(base, placed.bytes);
+    const auto loaded = Command(placed.load);
+    program_ = loaded.mode;
+    for (uint32_t& process : processes_) {
+      const auto created = Command(sCBryxCmdCreateProcess{
+          .header = {.id = CBRYX_CMD_CREATE_PROCESS}, .programId = program_});
+      process = created.header.status == Status::kDone ? created.processId.get() : kNone;
+    }
+    const bool created = std::ranges::none_of(processes_, [](uint32_t id) { return id == kNone; });
+    run_.Check("load P, create 3 processes", Format("program %u", program_),
+               loaded.header.status == Status::kDone && created);
+  }
+
+  /// Each process calls at every priority in turn; no process or priority is 32 calls ahead.
+  void Calls() {
+    struct Placed {
+      uint32_t input, output;
+    };
+    std::map<uint64_t, Placed> calls;
+    for (uint32_t i = 0; i < kCalls; ++i) {
+      const uint32_t process = processes_[i % kProcesses];
+      const uint32_t priority = kLowestPriority + i % kPriorities;
+      const Placed buffers{PlaceInput(static_cast<uint8_t>(i)),
+                           ombrel_.memory().Allocate(p::kIoSize)};
+      const uint64_t uuid = 0x0CA1'1000 + i;
+      calls[uuid] = buffers;
+      const sCBryxCmdProcedureCall call =
+          ombrel::CallOfP(program_, process, buffers.input, buffers.output, priority, uuid);
+      (void)ombrel_.host().Call("IO", Bytes(call).first(ProcedureCallSize(2)), 0);
+    }
+    run_.board().RunUntil([&] { return Events().size() >= 2 * kCalls; }, 2s, "program events");
+
+    std::map<uint64_t, std::vector<ProgramEventKind>> seen;
+    for (const ProgramEvent& event : Events()) seen[event.uuid].push_back(event.event);
+    const std::vector<ProgramEventKind> once = {ProgramEventKind::kPushed, ProgramEventKind::kDone};
+    const size_t completed = std::ranges::count_if(
+        seen, [&](const auto& e) { return e.second == once && calls.contains(e.first); });
+    run_.Check("3 processes x priorities 2-7",
+               Format("%zu of %u pushed, then done", completed, kCalls),
+               completed == kCalls && seen.size() == kCalls);
+    size_t right = 0;
+    for (const auto& [uuid, buffers] : calls) right += OutputIsRight(buffers.input, buffers.output);
+    run_.Check("outputs = input XOR weights", Format("%zu of %u exact", right, kCalls),
+               right == kCalls);
+  }
+
+ private:
+  static constexpr uint32_t kNone = ECBryxCmdId_Invalid;
+  static constexpr uint32_t kProcesses = 3, kLowestPriority = 2, kPriorities = 6;
+  static constexpr uint32_t kCalls = 60;
+
+  template <typename T>
+  T Command(const T& record) {
+    return As<T>(ombrel_.host().Call("IO", Bytes(record), sizeof(T)));
+  }
+
+  uint32_t PlaceInput(uint8_t seed) {
+    const uint32_t input = ombrel_.memory().Allocate(p::kIoSize);
+    std::vector<std::byte> bytes(p::kIoSize);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = std::byte(seed * 29 + i * 13);
+    ombrel_.memory().WriteBytes(input, bytes);
+    return input;
+  }
+
+  bool OutputIsRight(uint32_t input_address, uint32_t output_address) {
+    const std::vector<std::byte> weights = ombrel::ProgramP().kernel;
+    const auto input = ombrel_.memory().Bytes(input_address, p::kIoSize);
+    const auto output = ombrel_.memory().Bytes(output_address, p::kIoSize);
+    for (size_t i = 0; i < p::kIoSize; ++i) {
+      if (output[i] != (input[i] ^ weights[i])) return false;
+    }
+    return true;
+  }
+
+  std::vector<ProgramEvent> Events() {
+    std::vector<ProgramEvent> events;
+    for (const auto* record : ombrel_.back_channel().RecordsOf(CBRYX_CMD_PROGRAM_EVENT)) {
+      ProgramEvent event{};
+      std::memcpy(&event, record->bytes.data(), sizeof event);
+      events.push_back(event);
+    }
+    return events;
+  }
+
+  Run& run_;
+  ombrel::OmbrelBoard ombrel_;
+  uint32_t program_ = kNone;
+  uint32_t processes_[kProcesses] = {};
+};
+
+}  // namespace
+
+void Job(Run& run) {
+  OmbrelJob job(run);
+  job.Boot();
+  job.LoadP();
+  job.Calls();
+}
+
+}  // namespace rig
