@@ -49,6 +49,8 @@ void WaitInLowPower(PowerState state) {
 
 void WakeUp(PowerState state, bool context_was_saved) {
   AllowPowerGating(false);
+  const auto configure_gate = kImageConfig.hooks.mmu_gate_configure;
+  if (context_was_saved && configure_gate != nullptr) configure_gate();
   const auto set_minimum_power_state = kImageConfig.hooks.set_minimum_power_state;
   if (context_was_saved && set_minimum_power_state != nullptr)
     set_minimum_power_state(kMinimumStateAfterSave);
