@@ -49,22 +49,23 @@ class HandoffLock {
   return result;
 }
 
-[[gnu::section("__jkg_code")]] MRL_status SwitchContext(const JkgContextArguments& arguments) {
-  if (arguments.region != 0) return MRL_ST_NOT_SUPPORTED;
-  return _mrl_mmu_switch_region_base_by_contextID(arguments.context);
-}
-
 }  // namespace
+
+[[gnu::section("__jkg_code")]] void _mrl_mmu_uat_idle() { _mrl_mmu_uat_park(true); }
+[[gnu::section("__jkg_code")]] void _mrl_mmu_uat_wake() { _mrl_mmu_uat_park(false); }
 
 [[gnu::section("__jkg_code")]] void _mrl_mmu_jkg_dispatcher(JkgRequest& request) {
   const kernel::MmuOperations& direct = kernel::kDirectMmuOperations;
   const auto& pages = *static_cast<const JkgPageArguments*>(request.args);
   const auto& context = *static_cast<const JkgContextArguments*>(request.args);
   switch (request.op) {
-    case JkgRequest::kUatIdle:
+    case JkgRequest::kUatIdle: {
+      JkgSharedPagesWritable writable;
+      return _mrl_mmu_uat_idle();
+    }
     case JkgRequest::kUatWake: {
       JkgSharedPagesWritable writable;
-      return _mrl_mmu_uat_park(request.op == JkgRequest::kUatIdle);
+      return _mrl_mmu_uat_wake();
     }
     case JkgRequest::kMap:
       request.result =
@@ -78,7 +79,7 @@ class HandoffLock {
       return;
     case JkgRequest::kSwitchContext: {
       JkgSharedPagesWritable writable;
-      request.result = SwitchContext(context);
+      request.result = _mrl_mmu_switch_region_base_by_contextID(context.region, context.context);
       return;
     }
     case JkgRequest::kFlush: {

@@ -26,11 +26,12 @@ struct JkgRegisters {
 constinit JkgRegisters registers{};
 constinit bool inside = false;
 
-/// `__mrl_crt_mmu_jkg_stack`, the whole of the section's data.
-[[gnu::section("__jkg_data")]] alignas(16) constinit std::byte jkg_stack[0x4000]{};
+/// The whole of the section's data: its stack.
+[[gnu::section("__jkg_data")]] alignas(16) constinit std::byte __mrl_crt_mmu_jkg_stack[0x4000]{};
 
 size_t StackSize() {
-  return std::min<size_t>(_mrl_patch__mrl_crt_mmu_jkg_stack_size.Read(), sizeof jkg_stack) & ~15;
+  return std::min<size_t>(__mrl_crt_mmu_jkg_stack_size.Read(), sizeof __mrl_crt_mmu_jkg_stack) &
+         ~15;
 }
 
 MRL_status CallPages(JkgRequest::Op op, uint64_t physical_page, uint64_t page, uint64_t pages,
@@ -73,7 +74,7 @@ void _mrl_mmu_jkg_start() {
 }
 
 [[gnu::section("__jkg_code")]] void _mrl_mmu_jkg_config(void*) {
-  registers.stack_pointer = reinterpret_cast<uintptr_t>(jkg_stack) + StackSize();
+  registers.stack_pointer = reinterpret_cast<uintptr_t>(__mrl_crt_mmu_jkg_stack) + StackSize();
   registers.vector_base = kernel::arch::GuardedVectorBase();
   registers.abort_vector = kernel::arch::GuardedAbortVector();
   registers.entry = _mrl_mmu_jkg_dispatcher_entry;

@@ -49,8 +49,8 @@ struct JkgContextArguments {
 static_assert(offsetof(JkgContextArguments, context) == 4);
 
 /// Bytes of the section's stack that the loader lets it use; 0 leaves guarded execution off.
-inline constexpr kernel::Patch<uint32_t> _mrl_patch__mrl_crt_mmu_jkg_stack_size{"JkgS", 0x4000};
-inline constexpr kernel::PatchTag kJkgPatchTags[] = {_mrl_patch__mrl_crt_mmu_jkg_stack_size};
+inline constexpr kernel::Patch<uint32_t> __mrl_crt_mmu_jkg_stack_size{"JkgS", 0x4000};
+inline constexpr kernel::PatchTag kJkgPatchTags[] = {__mrl_crt_mmu_jkg_stack_size};
 
 /// The gate: enters the section, which runs the request, and returns when it has left.
 void _mmu_jkg_enter(JkgRequest& request);
@@ -65,6 +65,13 @@ void _mrl_mmu_jkg_start();
 void _mrl_mmu_jkg_config(void* unused);
 void _mrl_mmu_jkg_dispatcher_entry(void* request);
 void _mrl_mmu_jkg_dispatcher(JkgRequest& request);
+
+// The section's operations.
+/// Region 0 is the lower translation base, 1 the upper; others are refused.
+MRL_status MRL_mmu_switch_region_base(uint32_t region, hal::BusAddress root, unsigned bits);
+MRL_status _mrl_mmu_switch_region_base_by_contextID(uint32_t region, uint32_t context);
+void _mrl_mmu_uat_idle();
+void _mrl_mmu_uat_wake();
 
 /// Stops the system unless [page, page + pages) lies in the kernel's second translation region.
 void _mrl_mmu_jkg_check_range(uint64_t page, uint64_t pages);
