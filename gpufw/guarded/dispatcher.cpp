@@ -56,8 +56,8 @@ class HandoffLock {
 
 [[gnu::section("__jkg_code")]] void _mrl_mmu_jkg_dispatcher(JkgRequest& request) {
   const kernel::MmuOperations& direct = kernel::kDirectMmuOperations;
-  const auto& pages = *static_cast<const JkgPageArguments*>(request.args);
-  const auto& context = *static_cast<const JkgContextArguments*>(request.args);
+  const auto* pages = static_cast<const JkgPageArguments*>(request.args);
+  const auto* context = static_cast<const JkgContextArguments*>(request.args);
   switch (request.op) {
     case JkgRequest::kUatIdle: {
       JkgSharedPagesWritable writable;
@@ -69,22 +69,22 @@ class HandoffLock {
     }
     case JkgRequest::kMap:
       request.result =
-          direct.map(pages.physical_page, pages.virtual_page, pages.pages, pages.attributes);
+          direct.map(pages->physical_page, pages->virtual_page, pages->pages, pages->attributes);
       return;
     case JkgRequest::kUpdate:
-      request.result = direct.update(pages.virtual_page, pages.pages, pages.attributes);
+      request.result = direct.update(pages->virtual_page, pages->pages, pages->attributes);
       return;
     case JkgRequest::kUnmap:
-      request.result = direct.unmap(pages.virtual_page, pages.pages);
+      request.result = direct.unmap(pages->virtual_page, pages->pages);
       return;
     case JkgRequest::kSwitchContext: {
       JkgSharedPagesWritable writable;
-      request.result = _mrl_mmu_switch_region_base_by_contextID(context.region, context.context);
+      request.result = _mrl_mmu_switch_region_base_by_contextID(context->region, context->context);
       return;
     }
     case JkgRequest::kFlush: {
       JkgSharedPagesWritable writable;
-      request.result = _mrl_mmu_uat_flush_request(context.context);
+      request.result = _mrl_mmu_uat_flush_request(context->context);
       return;
     }
     default:

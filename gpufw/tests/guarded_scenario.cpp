@@ -59,5 +59,17 @@ TEST_P(Guarded, FlushBeyondTheContextsStopsWithoutTouchingAnEntry) {
   EXPECT_EQ(handoff().lock.wants[dekkerlock::kFirmware], 0u) << "the lock was never taken";
 }
 
+TEST_P(Guarded, SleepParksThePageTableUnitAndTheSectionServesAgainAfterWaking) {
+  Start();
+  gpu.Sleep(rig::PowerValue::kRetainedSleep);
+  EXPECT_EQ(handoff().parked, 1u);
+  gpu.Wake();
+  EXPECT_EQ(handoff().parked, 0u);
+  MarkFlush(64);
+  RequestFlush(64);
+  AwaitFlushesTaken(1);
+  EXPECT_EQ(handoff().flushes[64].state, ZmhHandoff::FlushEntry::kDone);
+}
+
 }  // namespace
 }  // namespace gpufw_test
