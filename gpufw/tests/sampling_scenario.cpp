@@ -118,5 +118,21 @@ TEST_P(Sampling, RegisterListLongerThanTheRecordIsCutToItsEntries) {
   EXPECT_EQ(driver().root().register_write_count, wire::kMaxRegWrites);
 }
 
+TEST_P(Sampling, SelectionListsAreCopiedPerGroupAndCutTo256) {
+  Start();
+  wire::GfxControlRecord& control = driver().control();
+  control.selection_lists[0].count = 1000;
+  control.selection_lists[0].selections[255] = 0xABC;
+  control.selection_lists[1].count = 2;
+  control.selection_lists[1].selections[1] = 8;
+  driver().DeviceControl(wire::ValueArguments{.type = 10});
+  driver().AwaitRingDrained(wire::kDeviceControlRing);
+  const auto& slots = driver().root().counter_groups;
+  EXPECT_EQ(slots[0].selection_count, 256u);
+  EXPECT_EQ(slots[0].selections[255], 0xABCu);
+  EXPECT_EQ(slots[1].selection_count, 2u);
+  EXPECT_EQ(slots[1].selections[1], 8u);
+}
+
 }  // namespace
 }  // namespace gpufw_test
