@@ -1,5 +1,7 @@
 // The guarded images' secure cache flushes: each map-request row asks the guarded section to flush
 // one context's range, which the host has marked in the handoff page.
+#include <algorithm>
+
 #include "gpufw/tests/fixture.h"
 #include "kernel/wire/handoff.h"
 
@@ -69,6 +71,24 @@ TEST_P(Guarded, SleepParksThePageTableUnitAndTheSectionServesAgainAfterWaking) {
   RequestFlush(64);
   AwaitFlushesTaken(1);
   EXPECT_EQ(handoff().flushes[64].state, ZmhHandoff::FlushEntry::kDone);
+}
+
+// The native port runs a request on the caller's fiber, so only the bare-metal image shows this.
+TEST_P(Guarded, RequestsRunOnTheSectionsOwnStackArm64Only) {
+  gpu.PowerOff();
+  gpu.host().Reset();
+  gpu.loader().Load();
+  const rig::Extent stack = gpu.core().Section("__jkg_data");
+  const std::span<std::byte> bytes = board.bus().Bytes(stack.address, stack.size);
+  std::ranges::fill(bytes, std::byte{0xA5});
+  gpu.Wake();
+  driver().SendInit();
+  driver().AwaitReady();  // The boot's mappings went through the gate.
+  const auto untouched = [](std::span<const std::byte> part) {
+    return std::ranges::all_of(part, [](std::byte b) { return b == std::byte{0xA5}; });
+  };
+  EXPECT_FALSE(untouched(bytes.last(256))) << "the stack grows down from the section's end";
+  EXPECT_TRUE(untouched(bytes.first(bytes.size() / 2))) << "and stays shallow";
 }
 
 }  // namespace
