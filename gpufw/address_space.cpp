@@ -22,7 +22,7 @@ namespace {
 
 MRL_status SwitchTo(uint32_t context) {
   if (kVariant.guarded) return JkgSwitchContext(0, context);
-  return _mrl_mmu_switch_region_base_by_contextID(context);
+  return ::_mrl_mmu_switch_region_base_by_contextID(context);
 }
 
 bool FaultStops() {

@@ -27,6 +27,10 @@ extern constinit Settings orvSettings;
 
 /// Firmware time: the kernel's timebase plus the host's offset.
 base::Ticks orvNow();
+/// Ticks from `then` to `now`, which may have wrapped past 2^64 - 1 as the host's offset allows.
+constexpr uint64_t orvTimeDelta(uint64_t now, uint64_t then) {
+  return now >= then ? now - then : (~uint64_t{0} - then) + now;
+}
 
 /// Whether trace class `bit` (bits 8 to 12 of an event code select it) is on.
 bool TraceOn(uint32_t bit);

@@ -74,7 +74,7 @@ bool AwaitRoom(TraceRing& ring, bool masked) {
   }
   const uint64_t start = orvNow().count();
   while (ring.Free() < needed) {
-    if (orvNow().count() - start > kWaitTicks) {
+    if (orvTimeDelta(orvNow().count(), start) > kWaitTicks) {
       trace_state.lost = 1;
       trace_state.first_lost = orvNow().count();
       return false;
@@ -112,7 +112,7 @@ void gpu_trace(uint32_t event, uint32_t argument, uint64_t a0, uint64_t a1, uint
   const uint32_t thread = ThreadCode();
   ring.Write(Record(event, thread, argument, a0, a1, a2, a3));
   if (trace_state.lost != 0) {
-    const uint64_t span = orvNow().count() - trace_state.first_lost;
+    const uint64_t span = orvTimeDelta(orvNow().count(), trace_state.first_lost);
     ring.Write(Record(trace_event::kLost, thread, 0, trace_state.lost, span, 0, 0));
     trace_state.lost = 0;
   }

@@ -19,15 +19,10 @@ struct Accounts {
 };
 constinit Accounts accounts;
 
-/// Differences wrap as the counter does.
-uint64_t Delta(uint64_t now, uint64_t then) {
-  return now >= then ? now - then : (~0ull - then) + now;
-}
-
 uint64_t Now() { return orvNow().count(); }
 
 void CloseIdle(GfxUtilisationAccount& account, uint64_t now) {
-  account.idle = account.idle + Delta(now, account.idle_since);
+  account.idle = account.idle + orvTimeDelta(now, account.idle_since);
 }
 
 uint32_t StateWord(uint32_t dm, uint32_t offset) {
@@ -41,7 +36,7 @@ uint32_t SampleUnit(GfxUtilisationAccount& account) {
     CloseIdle(account, now);
     account.idle_since = now;
   }
-  const uint64_t elapsed = Delta(now, account.window_start);
+  const uint64_t elapsed = orvTimeDelta(now, account.window_start);
   const uint64_t idle = account.idle;
   account.window_start = now;
   account.idle = 0;

@@ -62,6 +62,8 @@ struct MmuConfig {
   uint32_t preallocated_vm_nodes = 16;        ///< Enough to set up the regions without the heap.
   bool shares_contexts = false;               ///< Has the host's context table and handoff page.
   const MmuOperations* operations = nullptr;  ///< Null: the kernel writes its tables directly.
+  /// Non-null: the tables and translation registers change only while this answers true.
+  bool (*writes_permitted)() = nullptr;
 
   constexpr size_t page_size() const { return size_t{1} << page_shift; }
   /// Where the image is linked.
@@ -121,6 +123,11 @@ struct StatisticsConfig {
 struct ImageHooks {
   /// Before the zero-fill range is cleared.
   void (*early_patch)() = nullptr;
+  /// With the MMU on, before the first change of the tables; again after every state that lost
+  /// the processor's context, before the platform resumes.
+  void (*mmu_gate_configure)() = nullptr;
+  /// After the boot mappings, before the boot arguments are read.
+  void (*boot_mappings_protect)() = nullptr;
   /// Clears the zero-fill range in the kernel's place; false leaves it to the kernel after all.
   bool (*clear_zerofill)() = nullptr;
   /// Initialises the data section, before any refresh that the loader asks for.

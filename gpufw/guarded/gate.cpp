@@ -1,98 +1,37 @@
-// The gate into the guarded section and the section's dispatcher. Requests run with IRQs masked on
-// the calling thread; the section has one set of state, so requests never nest.
+// The gate into the guarded section, the section's configuration, and the kernel's wrappers that
+// build requests. A request runs with IRQs masked on the calling thread and on the section's own
+// stack; the section has one stack, so requests never nest.
 #include "gpufw/guarded/gate.h"
 
-#include <atomic>
+#include <algorithm>
 
-#include "base/wire.h"
 #include "kernel/abort.h"
-#include "kernel/arch/cache.h"
+#include "kernel/arch/guarded.h"
 #include "kernel/arch/mmu_config.h"
-#include "kernel/arch/mmu_context.h"
 #include "kernel/interrupts.h"
-#include "kernel/wire/handoff.h"
 
 namespace gpufw {
 namespace {
 
-constinit bool inside = false;
-
-/// Flush entry 64 is the firmware's own space.
-constexpr uint32_t kOwnSpace = ZmhHandoff::kContexts;
-
-class Dekker {
- public:
-  explicit Dekker(ZmhHandoff* handoff) : lock_(&handoff->lock) { dekkerlock_lock(lock_); }
-  ~Dekker() { dekkerlock_unlock(lock_); }
-  Dekker(const Dekker&) = delete;
-  Dekker& operator=(const Dekker&) = delete;
-
- private:
-  dekkerlock* lock_;
+/// The processor's guarded-mode registers. Off after a reset and after every state that loses
+/// the processor's context.
+struct JkgRegisters {
+  bool enabled;
+  kernel::arch::GuardedEntry entry;
+  uintptr_t stack_pointer;
+  uintptr_t vector_base;
+  uintptr_t abort_vector;
 };
 
-MRL_status _mrl_mmu_uat_flush_request(uint32_t context) {
-  ZmhHandoff* handoff = _mrl_zmh_handoff_get();
-  if (context > kOwnSpace) return MRL_ST_BAD_ARGUMENT;
-  Dekker lock(handoff);
-  ZmhHandoff::FlushEntry& entry = handoff->flushes[context];
-  const uint32_t state = base::ReadOnce(entry.state);
-  if (state != ZmhHandoff::FlushEntry::kRequested)
-    MRL_abort("UAT bad flush: %d %x", static_cast<int>(context), state);
-  MRL_status result = MRL_ST_OK;
-  if (context == kOwnSpace || context == base::ReadOnce(handoff->current_context)) {
-    MRL_cache_clean_invalidate(hal::Address(entry.address), entry.size);
-  } else {
-    result = static_cast<MRL_status>(2);
-  }
-  base::WriteOnce(entry.state, uint32_t{ZmhHandoff::FlushEntry::kDone});
-  std::atomic_thread_fence(std::memory_order_seq_cst);
-  return result;
-}
+constinit JkgRegisters registers{};
+constinit bool inside = false;
 
-/// The page-table unit's idle byte in the handoff record, under the two-party lock.
-void _mrl_mmu_uat_idle() { _mrl_mmu_shared_lock(true); }
-void _mrl_mmu_uat_wake() { _mrl_mmu_shared_lock(false); }
+/// The whole of the section's data: its stack.
+[[gnu::section("__jkg_data")]] alignas(16) constinit std::byte __mrl_crt_mmu_jkg_stack[0x4000]{};
 
-MRL_status SwitchContext(const JkgContextArguments& arguments) {
-  if (arguments.region != 0) return MRL_ST_NOT_SUPPORTED;
-  return _mrl_mmu_switch_region_base_by_contextID(arguments.context);
-}
-
-void _mrl_mmu_jkg_dispatcher(JkgRequest& request) {
-  const auto& pages = *static_cast<const JkgPageArguments*>(request.args);
-  const kernel::MmuOperations& direct = kernel::kDirectMmuOperations;
-  switch (request.op) {
-    case JkgRequest::kUatIdle:
-      return _mrl_mmu_uat_idle();
-    case JkgRequest::kUatWake:
-      return _mrl_mmu_uat_wake();
-    case JkgRequest::kMap:
-      request.result =
-          direct.map(pages.physical_page, pages.virtual_page, pages.pages, pages.attributes);
-      return;
-    case JkgRequest::kUpdate:
-      request.result = direct.update(pages.virtual_page, pages.pages, pages.attributes);
-      return;
-    case JkgRequest::kUnmap:
-      request.result = direct.unmap(pages.virtual_page, pages.pages);
-      return;
-    case JkgRequest::kSwitchContext:
-      request.result = SwitchContext(*static_cast<const JkgContextArguments*>(request.args));
-      return;
-    case JkgRequest::kFlush:
-      request.result = _mrl_mmu_uat_flush_request(
-          static_cast<const JkgContextArguments*>(request.args)->context);
-      return;
-    default:
-      MRL_abort("JKG !op=%x raw=%p", request.op, request.args);
-  }
-}
-
-void _mrl_mmu_jkg_check_range(uint64_t page, uint64_t pages) {
-  if (!__mmu_config.upper.Contains(page, pages))
-    MRL_abort("JKG !invalid range: v=%lx, sz=%zu", static_cast<unsigned long>(page),
-              static_cast<size_t>(pages));
+size_t StackSize() {
+  return std::min<size_t>(__mrl_crt_mmu_jkg_stack_size.Read(), sizeof __mrl_crt_mmu_jkg_stack) &
+         ~15;
 }
 
 MRL_status CallPages(JkgRequest::Op op, uint64_t physical_page, uint64_t page, uint64_t pages,
@@ -103,6 +42,52 @@ MRL_status CallPages(JkgRequest::Op op, uint64_t physical_page, uint64_t page, u
   JkgRequest request{.op = op, .reserved = 0, .args = &arguments, .result = 0};
   _mrl_mmu_jkg_call(request);
   return static_cast<MRL_status>(request.result);
+}
+
+JkgRequest PlainRequest(JkgRequest::Op op) {
+  return {.op = op, .reserved = 0, .args = nullptr, .result = 0};
+}
+
+}  // namespace
+
+void _mmu_jkg_enter(JkgRequest& request) {
+  if (!registers.enabled) MRL_abort("JKG !op=%x raw=%p", request.op, request.args);
+  if (inside) MRL_abort("JKG !op=%x raw=%p", request.op, request.args);
+  inside = true;
+  _mrl_arch_guarded_enter(registers.entry, &request, registers.stack_pointer,
+                          registers.vector_base);
+  inside = false;
+}
+
+void _mrl_mmu_jkg_call(JkgRequest& request) {
+  kernel::InterruptsMasked masked;
+  _mmu_jkg_enter(request);
+}
+
+bool _mrl_mmu_jkg_inside() { return inside; }
+
+void _mrl_mmu_jkg_start() {
+  if (StackSize() == 0) return;
+  registers = {.enabled = true, .entry = _mrl_mmu_jkg_config};
+  JkgRequest none = PlainRequest(JkgRequest::kUatWake);
+  _mrl_mmu_jkg_call(none);
+}
+
+[[gnu::section("__jkg_code")]] void _mrl_mmu_jkg_config(void*) {
+  registers.stack_pointer = reinterpret_cast<uintptr_t>(__mrl_crt_mmu_jkg_stack) + StackSize();
+  registers.vector_base = kernel::arch::GuardedVectorBase();
+  registers.abort_vector = kernel::arch::GuardedAbortVector();
+  registers.entry = _mrl_mmu_jkg_dispatcher_entry;
+}
+
+[[gnu::section("__jkg_code")]] void _mrl_mmu_jkg_dispatcher_entry(void* request) {
+  _mrl_mmu_jkg_dispatcher(*static_cast<JkgRequest*>(request));
+}
+
+void _mrl_mmu_jkg_check_range(uint64_t page, uint64_t pages) {
+  if (!__mmu_config.upper.Contains(page, pages))
+    MRL_abort("JKG !invalid range: v=%lx, sz=%zu", static_cast<unsigned long>(page),
+              static_cast<size_t>(pages));
 }
 
 MRL_status _mrl_mmu_jkg_call_map(uint64_t physical_page, uint64_t page, uint64_t pages,
@@ -117,18 +102,6 @@ MRL_status _mrl_mmu_jkg_call_update(uint64_t page, uint64_t pages, kernel::MapFl
 MRL_status _mrl_mmu_jkg_call_unmap(uint64_t page, uint64_t pages) {
   return CallPages(JkgRequest::kUnmap, 0, page, pages, 0);
 }
-
-}  // namespace
-
-void _mrl_mmu_jkg_call(JkgRequest& request) {
-  kernel::InterruptsMasked masked;
-  if (inside) MRL_abort("JKG !op=%x raw=%p", request.op, request.args);
-  inside = true;
-  _mrl_mmu_jkg_dispatcher(request);
-  inside = false;
-}
-
-bool _mrl_mmu_jkg_inside() { return inside; }
 
 MRL_status JkgSwitchContext(uint32_t region, uint32_t context) {
   JkgContextArguments arguments{.region = region, .context = context};
@@ -146,7 +119,12 @@ MRL_status JkgFlush(uint32_t context) {
 }
 
 void _mrl_mmu_jkg_uat_idle() {
-  JkgRequest request{.op = JkgRequest::kUatIdle, .reserved = 0, .args = nullptr, .result = 0};
+  JkgRequest request = PlainRequest(JkgRequest::kUatIdle);
+  _mrl_mmu_jkg_call(request);
+}
+
+void _mrl_mmu_jkg_uat_wake() {
+  JkgRequest request = PlainRequest(JkgRequest::kUatWake);
   _mrl_mmu_jkg_call(request);
 }
 
@@ -155,6 +133,7 @@ const kernel::MmuOperations kJkgMmuOperations{
     .update = _mrl_mmu_jkg_call_update,
     .unmap = _mrl_mmu_jkg_call_unmap,
     .enable_transients = [](bool on) { kernel::kDirectMmuOperations.enable_transients(on); },
+    .park = [](bool parked) { parked ? _mrl_mmu_jkg_uat_idle() : _mrl_mmu_jkg_uat_wake(); },
 };
 
 }  // namespace gpufw

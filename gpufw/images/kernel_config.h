@@ -58,6 +58,10 @@ constexpr kernel::ImageConfig Config(const char* version, bool guarded) {
   if (guarded) {
     config.mmu.static_mappings = kHostMappings;
     config.mmu.operations = &gpufw::kJkgMmuOperations;
+    config.mmu.writes_permitted = gpufw::_mrl_mmu_jkg_inside;
+    config.patch_tags = gpufw::kJkgPatchTags;
+    config.hooks.mmu_gate_configure = gpufw::_mrl_mmu_jkg_start;
+    config.hooks.boot_mappings_protect = gpufw::JkgProtectBootMappings;
     config.cookies.remote_memory = kernel::RemoteMemory::kHostMapped;
   }
   return config;

@@ -75,9 +75,12 @@ void _mrl_arm_start_bootstrap_area(uint64_t loader_argument) {
   FillWithStackPattern(arch::InterruptStack());
 
   arch::StartMmu();
+  if (kImageConfig.hooks.mmu_gate_configure != nullptr) kImageConfig.hooks.mmu_gate_configure();
   // A static mapping that failed shows as a fault at its first use, when there is a crash log.
   _mrl_vm_boot_setup();
   if (kImageConfig.mmu.shares_contexts) arch::ExportSharedContexts();
+  if (kImageConfig.hooks.boot_mappings_protect != nullptr)
+    kImageConfig.hooks.boot_mappings_protect();
 
   const hal::Address base = TextSegment().start;
   __bsp_physical_base = hal::Translate(base)->value() - base.value();

@@ -65,6 +65,7 @@ void RefuseLoaderPrivateSpace() {
 
 MRL_status WriteDescriptors(std::optional<uint64_t> physical_page, uint64_t page, uint64_t pages,
                             MapFlags flags) {
+  CheckTableWriter();
   TranslationRegion* region = RegionOf(page, pages);
   if (region == nullptr) return MRL_ST_NOT_SUPPORTED;
   const std::optional<Descriptor> attributes = _mrl_mmu_attributes(flags);
@@ -149,6 +150,11 @@ const TranslationRegion& MappingRegion() {
 
 using kernel::MapFlags;
 using kernel::arch::TableChange;
+
+void kernel::CheckTableWriter() {
+  const auto permitted = kImageConfig.mmu.writes_permitted;
+  if (permitted != nullptr && !permitted()) MRL_abort("MMU !write outside the gate");
+}
 
 constinit const kernel::MmuOperations kernel::kDirectMmuOperations{
     .map = arch::_mrl_mmu_map,

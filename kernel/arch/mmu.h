@@ -50,9 +50,14 @@ struct MmuOperations {
   MRL_status (*update)(uint64_t virtual_page, uint64_t pages, MapFlags flags);
   MRL_status (*unmap)(uint64_t virtual_page, uint64_t pages);
   void (*enable_transients)(bool on);
+  /// Marks the page-table unit parked or awake in the handoff page; null: directly.
+  void (*park)(bool parked) = nullptr;
 };
 
 /// Writes the tables itself; call with IRQs masked. A guarded gate ends in these too.
 extern const MmuOperations kDirectMmuOperations;
+
+/// Stops the system when the image's tables may change only inside a gate, and it is not inside.
+void CheckTableWriter();
 
 }  // namespace kernel

@@ -143,6 +143,7 @@ MRL_status _mrl_mmu_switch_region_base_by_contextID(uint32_t context) {
 void _mrl_mmu_set_ttbr0(hal::BusAddress root, unsigned address_bits) {
   using hal::sysreg::kTcr;
   kernel::AllInterruptsMasked masked;
+  kernel::CheckTableWriter();
   hal::SetBits<kTcr>(hal::tcr::kNoWalks0.mask());
   hal::InstructionBarrier();
   MRL_dcache_clean_invalidate_whole();
@@ -160,7 +161,14 @@ void _mrl_mmu_set_ttbr0(hal::BusAddress root, unsigned address_bits) {
 }
 
 void _mrl_mmu_shared_lock(bool parked) {
+  const kernel::MmuOperations* operations = kernel::kImageConfig.mmu.operations;
+  if (operations != nullptr && operations->park != nullptr) return operations->park(parked);
+  _mrl_mmu_uat_park(parked);
+}
+
+void _mrl_mmu_uat_park(bool parked) {
   if (__mmu_config.handoff == nullptr) return;
+  kernel::CheckTableWriter();
   HandoffLock lock(__mmu_config.handoff);
   base::WriteOnce(__mmu_config.handoff->parked, parked);
 }

@@ -27,3 +27,5 @@ void _mrl_mmu_set_ttbr0(hal::BusAddress root, unsigned address_bits);
 /// Tells the host whether this processor has stopped using the tables. Nothing without a handoff
 /// record.
 void _mrl_mmu_shared_lock(bool parked);
+/// The same, written here and now: what a gate runs.
+void _mrl_mmu_uat_park(bool parked);

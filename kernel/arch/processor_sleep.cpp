@@ -47,6 +47,11 @@ void WaitInLowPower(PowerState state) {
   _mrl_arch_power_off();
 }
 
+/// The image's gate into its table writers lost its configuration with the context.
+void ConfigureMmuGate() {
+  if (const auto configure = kImageConfig.hooks.mmu_gate_configure) configure();
+}
+
 void WakeUp(PowerState state, bool context_was_saved) {
   AllowPowerGating(false);
   const auto set_minimum_power_state = kImageConfig.hooks.set_minimum_power_state;
@@ -70,6 +75,7 @@ void Idle(PowerState state) {
     WaitInLowPower(state);
   } else {
     _mrl_arch_hibernate([state] { WaitInLowPower(state); });
+    ConfigureMmuGate();
   }
   WakeUp(state, /*context_was_saved=*/!through_hook && !config.light_idle);
 }
@@ -78,6 +84,7 @@ void PowerDown(PowerState state, bool acknowledge) {
   MRL_platform_hibernate(state);
   if (state == PowerState::kOff) Stop(state, acknowledge);
   _mrl_arch_hibernate([=] { Stop(state, acknowledge); });
+  ConfigureMmuGate();
   _mrl_mmu_shared_lock(/*parked=*/false);
   WakeUp(state, /*context_was_saved=*/true);
 }

@@ -8,11 +8,13 @@
 #include "hal/cpu.h"
 #include "kernel/arch/arm64/assembly.h"
 #include "kernel/arch/exception.h"
+#include "kernel/arch/guarded.h"
 #include "kernel/arch/image_storage.h"
 #include "kernel/arch/port.h"
 #include "kernel/interrupts.h"
 
 extern "C" const uint32_t _mrl_arch_vectors[];
+extern "C" const uint32_t __mrl_arch_jkg_vectors[], __mrl_arch_jkg_abort_vector[];
 
 namespace kernel::arch {
 
@@ -64,6 +66,14 @@ Context* _mrl_arm_synchronous(Context* context) {
   return _mrl_arm_exception(context);
 }
 
+/// From the guarded section, which runs with IRQs masked on its caller's thread. Its frame lies on
+/// the section's stack, so a supervisor call there switches no thread: the switch that it asks for
+/// happens when the caller unmasks IRQs after the gate.
+void _mrl_arm_guarded_exception(Context* context) {
+  if (ExceptionClassTaken() == kClassSupervisorCall) return;
+  static_cast<void>(_mrl_arm_exception(context));
+}
+
 Context* _mrl_arm_interrupt(Context* context) {
   return HandleInterrupt() ? HandleSupervisorCall(context) : context;
 }
@@ -109,6 +119,9 @@ void InstallVectors() {
 }
 
 void UnmaskSError() { asm volatile("msr daifclr, #4" ::: "memory"); }
+
+uintptr_t GuardedVectorBase() { return reinterpret_cast<uintptr_t>(__mrl_arch_jkg_vectors); }
+uintptr_t GuardedAbortVector() { return reinterpret_cast<uintptr_t>(__mrl_arch_jkg_abort_vector); }
 
 }  // namespace kernel::arch
 

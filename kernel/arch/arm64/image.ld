@@ -27,6 +27,18 @@ SECTIONS {
     *(.text .text.*)
   } :text
 
+  /* The guarded section's code, on pages of its own (empty in images without one). */
+  __jkg_code : {
+    __jkg_code_start = .;
+    *(__jkg_code)
+  } :text
+  __jkg_code_pad : {
+    . += SIZEOF(__jkg_code) == 0 ? 0 :
+         ALIGN(ADDR(__jkg_code) + SIZEOF(__jkg_code), _mrl_page_size) -
+         (ADDR(__jkg_code) + SIZEOF(__jkg_code));
+    __jkg_code_end = .;
+  } :text
+
   _mrl_mtab : { *(_mrl_mtab .rodata._ZTV*) } :text
   __const : { *(.rodata .rodata.* .data.rel.ro .data.rel.ro.*) } :text
   .got : { *(.got .got.plt) } :text
@@ -74,6 +86,7 @@ SECTIONS {
     _mrl_handler_stack_top = .;
   } :data
   _mrl_ext_stack (NOLOAD) : { *(_mrl_ext_stack) } :data
+  __jkg_data (NOLOAD) : { *(__jkg_data) } :data
 
   __zerofill (NOLOAD) : {
     _mrl_zerofill_start = .;

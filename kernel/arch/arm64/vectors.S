@@ -113,3 +113,71 @@ restore_frame:
   ldp x2, x3, [x0, #16]
   ldp x0, x1, [x0]
   eret
+
+// The guarded section's vectors. A synchronous exception or SError taken there saves its frame on
+// the guarded stack, below the stack pointer of the moment, and runs the kernel's handling on the
+// handler stack before it returns into the section. Its IRQs are masked: the slots only stop.
+  .section __jkg_code, "ax"
+  .balign 0x4000                        // The section's pages hold nothing else.
+function __mrl_arch_jkg_vectors
+  b guarded_exception
+  dead_slot
+  dead_slot
+  .balign 0x80
+function __mrl_arch_jkg_abort_vector
+  b guarded_exception
+
+  .balign 0x80                          // From the kernel's handlers, which the section calls.
+  check_handler_stack
+  b from_handler
+  dead_slot
+  dead_slot
+  .balign 0x80
+  check_handler_stack
+  b from_handler
+
+  .rept 8
+  dead_slot
+  .endr
+
+guarded_exception:
+  msr tpidr_el1, x0
+  mrs x0, sp_el0
+  sub x0, x0, #FRAME_STACK_SIZE
+  msr sp_el0, x0
+  stp x2, x3, [x0, #16]
+  mrs x2, tpidr_el1
+  stp x2, x1, [x0]
+  str x30, [x0, #FRAME_LR]
+  bl save_frame
+  add x1, x0, #FRAME_STACK_SIZE         // The frame shows the stack as it was interrupted.
+  str x1, [x0, #FRAME_SP]
+  mov x19, x0                           // Saved in the frame already.
+  bl _mrl_arm_guarded_exception
+  mov x0, x19
+  ldr x1, [x0, #FRAME_SP]
+  msr sp_el0, x1
+  b restore_frame
+
+// The gate: x0 the entry, x1 its argument, x2 the section's stack top, x3 its vector base.
+  .text
+function _mrl_arch_guarded_enter
+  stp x29, x30, [sp, #-32]!
+  stp x19, x20, [sp, #16]
+  mov x29, sp
+  mov x19, sp
+  mrs x20, vbar_el1
+  cbz x2, 1f
+  mov sp, x2
+1:cbz x3, 2f
+  msr vbar_el1, x3
+  isb
+2:mov x9, x0
+  mov x0, x1
+  blr x9
+  msr vbar_el1, x20
+  isb
+  mov sp, x19
+  ldp x19, x20, [sp, #16]
+  ldp x29, x30, [sp], #32
+  ret

@@ -7,6 +7,7 @@
 
 #include "hal/cpu.h"
 #include "kernel/arch/exception.h"
+#include "kernel/arch/guarded.h"
 #include "kernel/arch/native/frame.h"
 #include "kernel/arch/port.h"
 #include "kernel/interrupts.h"
@@ -104,7 +105,16 @@ void InstallVectors() {
 // This processor raises neither SErrors nor fast interrupts.
 void UnmaskSError() {}
 
+// Nor has it vectors to switch: a guarded call runs on the caller's fiber.
+uintptr_t GuardedVectorBase() { return 0; }
+uintptr_t GuardedAbortVector() { return 0; }
+
 }  // namespace kernel::arch
 
 bool MRL_arch_in_thread_context() { return !kernel::arch::in_handler; }
 bool MRL_enable_fiq(bool enable) { return std::exchange(kernel::arch::fiq_enabled, enable); }
+
+void _mrl_arch_guarded_enter(kernel::arch::GuardedEntry entry, void* argument, uintptr_t,
+                             uintptr_t) {
+  entry(argument);
+}

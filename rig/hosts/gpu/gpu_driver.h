@@ -89,6 +89,8 @@ class GpuDriver {
   }
   /// Waits for a line that contains `text`, after the one that the last call found.
   LogLine AwaitLog(std::string_view text, Duration limit = kReplyLimit);
+  /// Every line that the waits have read.
+  const std::vector<LogLine>& log() const { return log_; }
   /// Notification words received so far.
   uint64_t notifications() const { return notifications_; }
   /// Until more than `count` have come.
