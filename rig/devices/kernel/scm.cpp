@@ -140,9 +140,10 @@ void Scm::PlaySpi(std::span<const uint32_t> program, Run& run) {
   }
   for (SpiSlave* slave : selected) slave->Deselect();
 
-  const uint32_t hertz = descriptor::kBusClock.in(bus.flags) ? kBusClockHertz : base::kCounterHz;
-  run.duration =
-      Duration(1s) * (program.size() * word_bits * std::max(bus.clock_ratio, 1u)) / hertz;
+  // The descriptor gives the bit rate: the chosen clock already divided by the channel's divider.
+  const uint32_t clock = descriptor::kBusClock.in(bus.flags) ? kBusClockHertz : base::kCounterHz;
+  const uint32_t bits_per_second = bus.clock_ratio != 0 ? bus.clock_ratio : clock;
+  run.duration = Duration(1s) * (program.size() * word_bits) / bits_per_second;
 }
 
 void Scm::Finish() {

@@ -141,6 +141,8 @@ void KQSMBDevice::initTarget(size_t index, uint8_t address, uint16_t channel, ui
   target.state.pin = pin;
   target.state.format = &format_;
   target.interrupt_mode = gpio != nullptr ? kInterruptMode : 0;
+  // The pin's configuration when the trigger is armed: it hands the pin to the module.
+  target.state.gpio_configuration = target.interrupt_mode;
 }
 
 SCMTarget& KQSMBDevice::target(size_t index) const {

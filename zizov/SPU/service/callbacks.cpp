@@ -100,6 +100,17 @@ void Deliver(SPUServiceDescriptor* service, const Report& report) {
     Call(index, service, report);
 }
 
+bool DeliverTo(SPUServiceDescriptor* service, const void* owner, const Report& report) {
+  if (service == nullptr) return false;
+  ReadingChains reading;
+  for (uint16_t index = service->first_callback; index != 0; index = pool[index].next) {
+    if (pool[index].owner != owner) continue;
+    Call(index, service, report);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace spu
 
 void SPU_service_dispatch_data(SPUServiceDescriptor* service, uint16_t type, uint32_t flags,

@@ -41,6 +41,8 @@ using DataCallback = void (*)(void* refcon, SPUServiceDescriptor* service, const
 
 /// Hands a report to the service's listeners as it stands.
 void Deliver(SPUServiceDescriptor* service, const Report& report);
+/// Hands it to the first listener registered with `owner` alone; false when there is none.
+bool DeliverTo(SPUServiceDescriptor* service, const void* owner, const Report& report);
 
 /// Runs any opcode and waits for it, running the thread's current loop meanwhile.
 Status RunCommand(SPUServiceDescriptor* service, uint32_t opcode, const Operand& operand,

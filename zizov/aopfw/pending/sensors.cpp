@@ -1,13 +1,7 @@
 // Rows whose service is not in the tree yet: they fail their init.
 #include "zizov/aopfw/services.h"
 
-SPUService* aopfw::CreateAccelService() { return nullptr; }
-
-SPUService* aopfw::CreateGyroService() { return nullptr; }
-
 SPUService* aopfw::CreateSystickService() { return nullptr; }
-
-SPUService* aopfw::CreateBmi262Service() { return nullptr; }
 
 SPUService* aopfw::CreateHscdtd602aService() { return nullptr; }
 

@@ -28,7 +28,11 @@ inline uint32_t U32(const std::vector<std::byte>& bytes, size_t offset = 0) {
 
 class HubScenario : public Scenario {
  protected:
-  void SetUp() override { aop.Boot(); }
+  /// Up to the end of start-up, after every service's system-ready step.
+  void SetUp() override {
+    aop.Boot();
+    aop.host().syslog().AwaitLine("===( VUZ IS READY )===");
+  }
   AopHost& hub() { return aop.hub(); }
 
   AopBoard aop{board};

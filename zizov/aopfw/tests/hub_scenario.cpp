@@ -40,10 +40,12 @@ TEST_F(CoreScenario, EveryBoundServiceAnnouncesItselfOnceWithItsRow) {
       EXPECT_TRUE(announced.emplace(payload->name, payload->index).second) << payload->name;
     }
   }
-  // The services of rows 0, 1, 4, 7 and 15 that have a host endpoint; the others are not in this
+  // The services of rows 0 to 4, 7 and 15 that have a host endpoint; the others are not in this
   // image yet.
   EXPECT_EQ(announced, (std::map<std::string, uint32_t>{{"SPUApp", 0x10000000},
                                                         {"wakehint", 0x10000001},
+                                                        {"accel", 0x10000002},
+                                                        {"gyro", 0x10000003},
                                                         {"profile", 0x10000004},
                                                         {"tilvarcontrol", 0x10000007},
                                                         {"i2c", 0x1000000F}}));
