@@ -115,7 +115,7 @@ inline constexpr uint32_t kTimestampWords = sizeof(Timestamp) / sizeof(uint32_t)
 struct BusDescriptor {
   uint32_t flags;
   uint32_t enable = 1;
-  uint32_t clock_ratio;  ///< Periods of the chosen clock for one bit.
+  uint32_t clock_ratio;  ///< The bit rate: the chosen clock divided by the channel's divider.
   uint32_t reserved = 0;
   uint32_t first_timing;  ///< In bus clocks.
   uint32_t second_timing;
