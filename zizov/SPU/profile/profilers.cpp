@@ -40,40 +40,8 @@ class SystemProfiler final : public ProfilerOf<10> {
   SPUServiceDescriptor* named_peers_[3] = {};
 };
 
-/// Counts the wakes of each source, and may record each one.
-class WakeProfiler final : public ProfilerOf<1> {
- public:
-  WakeProfiler() : ProfilerOf(kWakeProfiler) {}
-
-  void RecordWake(uint32_t index, uint32_t data) {
-    if (index >= kWakeSources) return;
-    if (mask(0) & 1) ++counters_[index];
-    if ((mask(0) & 2) != 0) {
-      ProfileService* service = ProfileService::instance();
-      service->RecordArguments(code::kWakeRecord, {}, {index, data});
-    }
-  }
-
-  spu::Status command(spu::Bytes in, spu::Reply& reply) override {
-    struct Request {
-      uint32_t profiler;
-      uint32_t selector;
-    };
-    const std::optional<Request> request = base::Load<Request>(in);
-    if (!request || request->selector != 0) return SPU_FAIL(spu::kBadArgument);
-    const size_t count = std::min<size_t>(kWakeSources, reply.capacity() / sizeof(uint32_t));
-    reply.SetLength(
-        spu::Gather(std::array{std::as_bytes(std::span(counters_).first(count))}, reply.buffer()));
-    return spu::kOk;
-  }
-
- private:
-  uint32_t counters_[kWakeSources] = {};
-};
-
 constinit ProfilerOf<3>* serial_profiler = nullptr;
 constinit SystemProfiler* system_profiler = nullptr;
-constinit WakeProfiler* wake_profiler = nullptr;
 constinit ProfilerOf<8>* event_profiler = nullptr;
 constinit ProfilerOf<2>* spmi_profiler = nullptr;
 
@@ -93,7 +61,7 @@ ProfileService* ServiceIfWanted(const Profiler* profiler, uint32_t event, uint32
 void CreateProfilers() {
   serial_profiler = spu::MakeStatic<ProfilerOf<3>, kSerialProfiler>(kSerialProfiler);
   system_profiler = spu::MakeStatic<SystemProfiler>();
-  wake_profiler = spu::MakeStatic<WakeProfiler>();
+  CreateWakeProfiler();
   event_profiler = spu::MakeStatic<ProfilerOf<8>, kEventProfiler>(kEventProfiler);
   spmi_profiler = spu::MakeStatic<ProfilerOf<2>, kSpmiProfiler>(kSpmiProfiler);
 }
@@ -113,11 +81,6 @@ void RecordSpmiEvent(uint32_t event, uint32_t a, uint32_t b, uint32_t c, uint32_
 void RecordSpmiData(uint32_t event, uint32_t sub, Bytes data) {
   if (ProfileService* service = ServiceIfWanted(spmi_profiler, event, sub))
     service->RecordData(Code(kSpmiProfiler, event, sub, code::kDataChunk), data);
-}
-
-void RecordWake(uint32_t index, const void* endpoint) {
-  if (wake_profiler != nullptr)
-    wake_profiler->RecordWake(index, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(endpoint)));
 }
 
 }  // namespace spu::profile
