@@ -7,6 +7,7 @@
 #include "kernel/core/vm.h"
 #include "kernel/patchbay.h"
 #include "zizov/SPU/board/platform.h"
+#include "zizov/SPU/bus/bus_devices.h"
 #include "zizov/SPU/service/SPUService.h"
 #include "zizov/SPU/service/descriptor.h"
 #include "zizov/SPU/service/log.h"
@@ -63,12 +64,30 @@ class BoardTarget final : public AOPTarget {
   I2CSCMController* scmController(uint32_t index) const override {
     return index < 2 ? spu::BoardScmController(index) : nullptr;
   }
-  mrl_device* deviceForInterface(uint32_t) const override { return nullptr; }
+  mrl_device* deviceForInterface(uint32_t interface) const override {
+    switch (interface) {
+      case 0:
+      case 1:
+      case 2:
+        return &spu::bus::ScmDevice(0);
+      case 3:
+      case 5:
+        return &spu::bus::ScmDevice(1);
+      case 6:
+        return &spu::platform::Uart(2);
+      default:
+        return nullptr;
+    }
+  }
+  mrl_device* busHardwareFor(uint32_t bus) const override {
+    return bus < kScmBuses ? &spu::bus::ScmDevice(bus) : nullptr;
+  }
   KQSMBDevice* ioDevice(uint32_t index) const override {
     return index < spu::io_device::kCount ? spu::BoardRegisterDevice(index) : nullptr;
   }
 
  private:
+  static constexpr uint32_t kScmBuses = 2;  ///< "i2cm0" and "i2cm1"; the third bus has none.
   static constexpr BusKind kBusKinds[kBuses] = {BusKind::kScm, BusKind::kScm, BusKind::kController};
   std::array<uint16_t, kInterfaces> gpio_pins_{};
 };
