@@ -28,8 +28,8 @@ class CameraLinkScenario : public HubScenario {
     inbound = aop.host().Allocate(kRingSize);
   }
 
-  link::RingConfig Config() const {
-    link::RingConfig config{};
+  link::IspRingConfig Config() const {
+    link::IspRingConfig config{};
     config.link = 0;
     config.doorbell_address = 0x2'2B44'C000 + kDoorbellOffset;
     config.doorbell_value = kDoorbellValue;
@@ -71,13 +71,13 @@ class CameraLinkScenario : public HubScenario {
 };
 
 TEST_F(CameraLinkScenario, PlacementRefusesWhatItCannotUse) {
-  link::RingConfig outside = Config();
+  link::IspRingConfig outside = Config();
   outside.doorbell_address = 0x2'2B44'D000;
   EXPECT_EQ(Set(link::property::kRings, Bytes(outside)).status, spu::kBadArgument);
   std::vector<std::byte> short_config = Bytes(Config());
   short_config.pop_back();
   EXPECT_EQ(Set(link::property::kRings, short_config).status, spu::kBadArgument);
-  link::RingConfig beyond = Config();
+  link::IspRingConfig beyond = Config();
   beyond.link = 3;
   EXPECT_EQ(Set(link::property::kRings, Bytes(beyond)).status, spu::kBadArgument);
   // Streaming needs the rings.

@@ -1,5 +1,6 @@
 // The hub's core as its host sees it: bring-up, the announcements, requests to services, what a
 // malformed message gets, and the host's sleep.
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -98,6 +99,44 @@ TEST_F(CoreScenario, TheAppEchoesAndRoutesPowerRequests) {
   EXPECT_EQ(hub().Call("misc", kApp, 34, Bytes(hold)).status, spu::kBadArgument);
 }
 
+TEST_F(CoreScenario, AClientsRegionMustHoldTheControlBlockAndBothHalves) {
+  // A block of 100 bytes makes halves of 128: the region needs 64 + 2 x 128 bytes.
+  const HostBuffer region = aop.host().Allocate(4096);
+  struct Case {
+    uint64_t address;
+    uint32_t size;
+    uint32_t block;
+    uint32_t status;  ///< The app takes no clients: a usable region gets that far.
+  };
+  const Case cases[] = {
+      {region.address, 320, 100, spu::kUnsupported},
+      {region.address, 319, 100, spu::kBadArgument},
+      {region.address, 4096, 4096, spu::kBadArgument},
+      {region.address, 0, 0, spu::kBadArgument},
+      {0xFFFF'FFFF'FFFF'F000, 320, 100, spu::kBadArgument},
+  };
+  for (const Case& c : cases) {
+    const spu::wire::AttachClient request{
+        .client_id = 7, .kind = 0, .address = c.address, .size = c.size, .block_size = c.block};
+    EXPECT_EQ(hub().Call("misc", kApp, spu::opcode::kAttachClient, Bytes(request)).status, c.status)
+        << c.size << " " << c.block;
+  }
+  EXPECT_EQ(hub().Call("misc", kApp, spu::opcode::kAttachClient, std::vector<std::byte>(27)).status,
+            spu::kBadArgument);
+  EXPECT_EQ(hub().Call("misc", kApp, spu::opcode::kDetachClient, std::vector<std::byte>(7)).status,
+            spu::kBadArgument);
+  // An unknown client detaches quietly.
+  EXPECT_EQ(hub().Call("misc", kApp, spu::opcode::kDetachClient, Bytes(uint64_t{7})).status,
+            spu::kOk);
+  // A named property whose name runs past the input.
+  std::vector<std::byte> named = Bytes(uint64_t{0});
+  for (const std::byte b : Bytes(uint32_t{40})) named.push_back(b);
+  for (const std::byte b : Bytes(std::string_view("short"))) named.push_back(b);
+  EXPECT_EQ(hub().Call("aggregate1", kWakeHint, spu::opcode::kSetNamedProperty, named).status,
+            spu::kBadArgument);
+  ExpectEcho();
+}
+
 /// What a peer sends that the hub must not trust.
 struct Malformed {
   const char* what;
@@ -189,6 +228,35 @@ INSTANTIATE_TEST_SUITE_P(Peers, MalformedScenario, testing::ValuesIn(kMalformed)
                            return name;
                          });
 
+TEST_F(CoreScenario, AMessageIsReadRecordByRecord) {
+  AopHost::Endpoint& misc = hub().endpoint("misc");
+  const auto answers = [&](uint16_t argument) {
+    return std::ranges::count_if(misc.reports, [&](const AopHost::Report& report) {
+      return report.argument == argument && report.type == 0x80;
+    });
+  };
+  // A record of a class that is not this hub's is skipped; the request behind it is answered.
+  std::vector<std::byte> message = hub().Message(misc, 5, 0, 61, std::vector<std::byte>(8));
+  const std::vector<std::byte> request =
+      hub().Message(misc, 1, spu::opcode::kPing, 62, std::vector<std::byte>(4));
+  message.insert(message.end(), request.begin() + sizeof(SPUMessageHeader), request.end());
+  hub().SendMessage("misc", kApp, message);
+  // The shortest request: its 4-byte prefix and no input.
+  const std::vector<std::byte> shortest =
+      hub().Message(misc, 1, spu::opcode::kPing, 63, std::vector<std::byte>(4));
+  ASSERT_EQ(shortest.size(), 44u);
+  hub().SendMessage("misc", kApp, shortest);
+  // A key that no service of the endpoint has is dropped.
+  hub().SendMessage("misc", 9,
+                    hub().Message(misc, 1, spu::opcode::kPing, 64, std::vector<std::byte>(4)));
+  board.RunFor(2ms);
+  EXPECT_EQ(answers(61), 0);
+  EXPECT_EQ(answers(62), 1);
+  EXPECT_EQ(answers(63), 1);
+  EXPECT_EQ(answers(64), 0);
+  ExpectEcho();
+}
+
 TEST_F(CoreScenario, AReportKeptWhileTheHostSleepsWakesItOnceAndArrivesOnWake) {
   const uint32_t seconds = 1;
   // The announcements follow the I2C presence test.
@@ -206,10 +274,21 @@ TEST_F(CoreScenario, AReportKeptWhileTheHostSleepsWakesItOnceAndArrivesOnWake) {
   // While the host wakes, a reply is kept too, without another doorbell.
   hub().SendMessage("misc", kApp,
                     hub().Message(misc, 1, spu::opcode::kPing, 91, std::vector<std::byte>(6)));
+  // The force-wake counts of the twelve endpoints that keep reports: "misc" holds the only one.
+  const uint32_t force_wake_request[] = {0, 223};
+  hub().SendMessage(
+      "misc", kApp,
+      hub().Message(misc, 1, spu::opcode::kGetProperty, 92, Bytes(force_wake_request)));
   board.RunFor(10ms);
   EXPECT_EQ(misc.doorbells.size(), 1u);
 
   hub().HostOn("misc");
+  std::vector<std::byte> held(4 + 12);
+  held[4] = std::byte{1};
+  EXPECT_TRUE(std::ranges::any_of(misc.reports, [&](const AopHost::Report& report) {
+    return report.argument == 92 && report.payload == held;
+  }));
+  EXPECT_EQ(hub().GetProperty("misc", kApp, 223).payload, std::vector<std::byte>(12));
   const std::vector<AopHost::Report> reports = hub().TakeReports("misc");
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].type, 208);
