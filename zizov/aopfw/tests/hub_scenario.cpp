@@ -137,6 +137,16 @@ TEST_F(CoreScenario, AClientsRegionMustHoldTheControlBlockAndBothHalves) {
   ExpectEcho();
 }
 
+TEST_F(CoreScenario, TheClockMeasurementCountsTheCyclesOfOneMillisecond) {
+  constexpr double kRigCoreClock = 1.2e9;  // The rig's core counts 1,200 cycles a microsecond.
+  const AopHost::Reply clock = hub().Call("misc", kApp, 40);
+  ASSERT_EQ(clock.status, spu::kOk);
+  ASSERT_EQ(clock.payload.size(), 8u);
+  const double measured = static_cast<double>(*base::Load<uint64_t>(clock.payload));
+  EXPECT_NEAR(measured, kRigCoreClock, kRigCoreClock * 0.002);
+  ExpectEcho();
+}
+
 /// What a peer sends that the hub must not trust.
 struct Malformed {
   const char* what;
