@@ -2,9 +2,7 @@
 // it sleeps would keep it from sleeping.
 #include "zizov/SPU/service/log.h"
 
-#include <algorithm>
 #include <cstdarg>
-#include <cstring>
 
 #include "kernel/arch/power.h"
 #include "kernel/endpoints/syslog.h"
@@ -12,13 +10,7 @@
 namespace spu {
 
 Status LogCheck(const char* file, int line, Status status) {
-  // The text names the source without its extension: "profile_queue", "SPUService".
-  char source[48];
-  const size_t length = std::min(std::strcspn(file, "."), sizeof(source) - 1);
-  std::memcpy(source, file, length);
-  source[length] = '\0';
-  SPU_log(kLogError, file, line, "CheckMacros: %s error: %x", source,
-          static_cast<unsigned>(status));
+  SPU_log(kLogError, file, line, "CheckMacros: %s error: %x", " ", static_cast<unsigned>(status));
   return status;
 }
 
