@@ -32,13 +32,16 @@ class CoreScenario : public HubScenario {
 TEST_F(CoreScenario, EveryBoundServiceAnnouncesItselfOnceWithItsRow) {
   EXPECT_EQ(hub().ready_count(), std::size(spu::wire::kHostEndpoints));
   aop.host().syslog().AwaitLine("===( VUZ IS READY )===");
+  constexpr uint32_t kStarted = 1u << 2, kInternal = 1u << 31;
   std::map<std::string, uint32_t> announced;
+  std::map<std::string, uint32_t> flags;
   for (const spu::wire::HostEndpoint& known : spu::wire::kHostEndpoints) {
     for (const AopHost::Report& report : hub().TakeReports(known.name)) {
       ASSERT_EQ(report.type, spu::report_type::kAnnouncement);
       const auto payload = base::Load<spu::wire::Announcement>(report.payload);
       ASSERT_TRUE(payload.has_value());
       EXPECT_TRUE(announced.emplace(payload->name, payload->index).second) << payload->name;
+      flags[payload->name] = payload->flags;
     }
   }
   // The services of rows 0, 1, 4, 7 and 15 that have a host endpoint; the others are not in this
@@ -48,6 +51,11 @@ TEST_F(CoreScenario, EveryBoundServiceAnnouncesItselfOnceWithItsRow) {
                                                         {"profile", 0x10000004},
                                                         {"tilvarcontrol", 0x10000007},
                                                         {"i2c", 0x1000000F}}));
+  EXPECT_EQ(flags, (std::map<std::string, uint32_t>{{"SPUApp", kInternal | kStarted},
+                                                    {"wakehint", kStarted},
+                                                    {"profile", kInternal | kStarted},
+                                                    {"tilvarcontrol", kInternal | kStarted},
+                                                    {"i2c", kInternal | kStarted}}));
 }
 
 TEST_F(CoreScenario, RequestsReachTheServiceOperations) {
