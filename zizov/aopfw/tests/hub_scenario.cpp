@@ -82,7 +82,11 @@ TEST_F(CoreScenario, RequestsReachTheServiceOperations) {
   const AopHost::Reply descriptor =
       hub().Call("aggregate1", kWakeHint, spu::opcode::kGetReportDescriptor);
   EXPECT_EQ(descriptor.status, spu::kOk);
-  EXPECT_EQ(descriptor.payload.size(), 20u);
+  // Vendor page 0xFF00, usage 0xFF, one 8-bit input field of 0 to 255.
+  const uint8_t kWakeHintDescriptor[] = {0x06, 0x00, 0xFF, 0x0A, 0xFF, 0x00, 0xA1,
+                                         0x01, 0x15, 0x00, 0x26, 0xFF, 0x00, 0x75,
+                                         0x08, 0x95, 0x01, 0x81, 0x02, 0xC0};
+  EXPECT_EQ(descriptor.payload, Bytes(kWakeHintDescriptor));
 }
 
 TEST_F(CoreScenario, TheAppEchoesAndRoutesPowerRequests) {
