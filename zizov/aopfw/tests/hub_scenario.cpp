@@ -99,6 +99,19 @@ TEST_F(CoreScenario, TheAppEchoesAndRoutesPowerRequests) {
                         Case{3, spu::kBadArgument}, Case{0, spu::kOk}}) {
     EXPECT_EQ(hub().SetProperty("misc", kApp, 44, Bytes(c.value)).status, c.status) << c.value;
   }
+  // The CPU power-state count never goes below 0, and says where it stands.
+  struct CountCase {
+    uint32_t on;
+    const char* line;
+  };
+  for (const CountCase& c : {CountCase{0, "Seting AOP_CPU power state: 0 [count=0]"},
+                             CountCase{1, "Seting AOP_CPU power state: 1 [count=1]"},
+                             CountCase{1, "Seting AOP_CPU power state: 1 [count=2]"},
+                             CountCase{0, "Seting AOP_CPU power state: 0 [count=1]"}}) {
+    const uint32_t request[] = {1, c.on};
+    EXPECT_EQ(hub().SetProperty("misc", kApp, 221, Bytes(request)).status, spu::kOk);
+    aop.host().syslog().AwaitLine(c.line);
+  }
   const uint32_t wrong_kind[] = {2, 1};
   EXPECT_EQ(hub().SetProperty("misc", kApp, 221, Bytes(wrong_kind)).status, spu::kBadArgument);
   const AopHost::Reply version = hub().GetProperty("misc", kApp, 20);
