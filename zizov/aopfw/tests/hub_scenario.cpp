@@ -1,6 +1,7 @@
 // The hub's core as its host sees it: bring-up, the announcements, requests to services, what a
 // malformed message gets, and the host's sleep.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <string>
@@ -170,6 +171,38 @@ TEST_F(CoreScenario, TheClockMeasurementCountsTheCyclesOfOneMillisecond) {
   const double measured = static_cast<double>(*base::Load<uint64_t>(clock.payload));
   EXPECT_NEAR(measured, kRigCoreClock, kRigCoreClock * 0.002);
   ExpectEcho();
+}
+
+TEST_F(CoreScenario, InjectedLoadKeepsTheLoopBusyUntilItIsTakenAway) {
+  const auto inject = [&](uint32_t period, uint32_t busy, std::string_view name) {
+    std::vector<std::byte> input = Bytes(std::array<uint32_t, 3>{period, busy, 0});
+    for (const std::byte b : Bytes(name)) input.push_back(b);
+    return hub().Call("misc", kApp, 41, input).status;
+  };
+  // Echoes 1.7 ms apart, each at another phase of the load: how many had to wait.
+  const auto delayed_echoes = [&] {
+    int delayed = 0;
+    for (int i = 0; i < 5; ++i) {
+      board.RunFor(1700us);
+      const Time start = board.now();
+      ExpectEcho();
+      if (board.now() - start > 500us) ++delayed;
+    }
+    return delayed;
+  };
+  EXPECT_EQ(delayed_echoes(), 0);
+
+  EXPECT_EQ(inject(10000, 9900, std::string_view("nobody\0", 7)), spu::kNotFound);
+  EXPECT_EQ(inject(10000, 9900, "SPUApp"), spu::kBadArgument);  // No terminator.
+  ASSERT_EQ(inject(10000, 9900, std::string_view("SPUApp\0", 7)), spu::kOk);
+  // The load first runs a period later. Then a request waits out the busy stretch it arrives in,
+  // and the loop is busy 99 % of the time.
+  board.RunFor(10ms);
+  EXPECT_GE(delayed_echoes(), 4);
+
+  // Period 0 only takes the load away: no name is looked at.
+  ASSERT_EQ(inject(0, 0, ""), spu::kOk);
+  EXPECT_EQ(delayed_echoes(), 0);
 }
 
 /// What a peer sends that the hub must not trust.
