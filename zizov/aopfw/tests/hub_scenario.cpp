@@ -205,6 +205,51 @@ TEST_F(CoreScenario, InjectedLoadKeepsTheLoopBusyUntilItIsTakenAway) {
   EXPECT_EQ(delayed_echoes(), 0);
 }
 
+TEST_F(CoreScenario, TheAppDrivesAndReadsPinsOfTheFirstBlock) {
+  constexpr uint8_t kPin = 20;  // Free on this board.
+  GpioController& gpio = aop.peripherals().gpio(0);
+  for (const uint8_t level : {1, 0}) {
+    const uint8_t drive[] = {kPin, level};
+    const AopHost::Reply driven = hub().Call("misc", kApp, 35, Bytes(drive));
+    ASSERT_EQ(driven.status, spu::kOk);
+    ASSERT_EQ(driven.payload.size(), 16u);
+    EXPECT_LE(*base::Load<uint64_t>(driven.payload), *base::Load<uint64_t>(driven.payload, 8));
+    EXPECT_EQ(gpio.wire(kPin).level(), level != 0);
+    const AopHost::Reply read = hub().Call("misc", kApp, 36, Bytes(kPin));
+    ASSERT_EQ(read.status, spu::kOk);
+    EXPECT_EQ(read.payload, std::vector<std::byte>{std::byte{level}});
+  }
+}
+
+TEST_F(CoreScenario, TheForwarderReachesAnyServiceByItsIndex) {
+  constexpr uint32_t kProfile = 0x10000004;
+  const auto forward = [&](std::vector<uint32_t> head, std::string_view data = {}) {
+    std::vector<std::byte> input;
+    for (const uint32_t word : head) {
+      for (const std::byte b : Bytes(word)) input.push_back(b);
+    }
+    for (const std::byte b : Bytes(data)) input.push_back(b);
+    return hub().Call("misc", kApp, 39, input);
+  };
+  const AopHost::Reply tag = forward({kProfile, 0, spu::property::kTag});
+  EXPECT_EQ(tag.status, spu::kOk);
+  EXPECT_EQ(tag.payload, Bytes(uint32_t{0}));
+  const AopHost::Reply echo = forward({0x10000000, 2, spu::opcode::kPing}, "via 39");
+  EXPECT_EQ(echo.status, spu::kOk);
+  EXPECT_EQ(echo.payload, Bytes(std::string_view("via 39")));
+  struct Case {
+    std::vector<uint32_t> head;
+    uint32_t status;
+  };
+  for (const Case& c :
+       {Case{{0x10000099, 0, spu::property::kTag}, spu::kNoDevice},
+        Case{{kProfile, 3, 0}, spu::kBadArgument}, Case{{0x10000000, 1, 999, 1}, spu::kUnsupported},
+        Case{{0x10000000, 1, 999}, spu::kBadArgument},  // No value to set.
+        Case{{kProfile, 0}, spu::kBadArgument}}) {
+    EXPECT_EQ(forward(c.head).status, c.status) << c.head[0] << " " << c.head[1];
+  }
+}
+
 /// What a peer sends that the hub must not trust.
 struct Malformed {
   const char* what;
