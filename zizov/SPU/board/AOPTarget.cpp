@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "kernel/core/vm.h"
+#include "kernel/dev/wrapper_config.h"
 #include "kernel/patchbay.h"
 #include "zizov/SPU/board/platform.h"
 #include "zizov/SPU/bus/bus_devices.h"
@@ -169,7 +170,8 @@ void AOP_target_init() {
 }
 
 void AOP_target_power_hook(uint32_t mode) {
+  // The wrapper's configuration device is its power sub-device: mode 0 lets it gate the core's
+  // power, mode 2 takes that back.
   if (mode != 0 && mode != 2) MRL_abort("unsupported %#x", static_cast<unsigned>(mode));
-  // The wrapper's power sub-device is the kernel's own: it keeps it on through mode 0 and lets it
-  // go through mode 2, so nothing is left for the board to do here.
+  MRL_dev_control(&MRL_dev_obk_config, MRL_WRAPPER_SET_ENABLE, mode == 0);
 }
