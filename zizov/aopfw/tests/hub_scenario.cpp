@@ -379,7 +379,12 @@ TEST_F(CoreScenario, AReportKeptWhileTheHostSleepsWakesItOnceAndArrivesOnWake) {
   hub().HostOff("misc");
   AopHost::Endpoint& misc = hub().endpoint("misc");
   misc.doorbells.clear();
-  board.RunFor(1500ms);
+  // A reply while the host sleeps neither wakes it nor waits for it: it is lost.
+  hub().SendMessage("misc", kApp,
+                    hub().Message(misc, 1, spu::opcode::kPing, 93, std::vector<std::byte>(6)));
+  board.RunFor(10ms);
+  EXPECT_TRUE(misc.doorbells.empty());
+  board.RunFor(1490ms);
   EXPECT_THAT(misc.doorbells, ElementsAreArray({1u}));
   EXPECT_TRUE(aop.peripherals().HostForcedAwake());
   EXPECT_TRUE(hub().TakeReports("misc").empty());
@@ -410,6 +415,8 @@ TEST_F(CoreScenario, AReportKeptWhileTheHostSleepsWakesItOnceAndArrivesOnWake) {
     return report.argument == 91 && report.type == 0x80;
   }));
   EXPECT_FALSE(aop.peripherals().HostForcedAwake());
+  EXPECT_TRUE(std::ranges::none_of(
+      misc.reports, [](const AopHost::Report& report) { return report.argument == 93; }));
 }
 
 }  // namespace
