@@ -124,7 +124,7 @@ void SetPadFields(hal::Window registers) {
   }
 }
 
-void AttachExtensions() {
+void AOP_target_attach_extensions() {
   AOP_get_target().startBuses(0);
   for (const uint64_t block : spu::board::kScmRegisterBlocks) {
     const hal::Window registers = MapWindow(block);
@@ -166,7 +166,7 @@ void AOP_target_init() {
   ApplyGpioTable();
   AOP_get_target();
   SetPadFields(always_on);
-  AttachExtensions();
+  AOP_target_attach_extensions();
 }
 
 void AOP_target_power_hook(uint32_t mode) {

@@ -86,12 +86,12 @@ void ProfileService::Push(const Record& record) {
     RequestDrain();
 }
 
-void ProfileService::RecordArguments(uint32_t record_code, base::Micros time,
+void ProfileService::recordArguments(uint32_t record_code, base::Micros time,
                                      std::initializer_list<uint32_t> arguments) {
-  RecordArguments(record_code, NextSequence(), time, arguments);
+  recordArguments(record_code, NextSequence(), time, arguments);
 }
 
-void ProfileService::RecordArguments(uint32_t record_code, uint32_t sequence, base::Micros time,
+void ProfileService::recordArguments(uint32_t record_code, uint32_t sequence, base::Micros time,
                                      std::initializer_list<uint32_t> arguments) {
   SPU_ASSERT_VALUE(arguments.size() <= kMaxArguments, arguments.size());
   Record record{.code = record_code,
@@ -101,7 +101,7 @@ void ProfileService::RecordArguments(uint32_t record_code, uint32_t sequence, ba
   Push(record);
 }
 
-void ProfileService::RecordData(uint32_t record_code, spu::Bytes data) {
+void ProfileService::recordData(uint32_t record_code, spu::Bytes data) {
   const uint32_t sequence = NextSequence();
   const uint64_t time = Clock().count();
   size_t offset = 0;

@@ -19,7 +19,7 @@ class SPU_wake_profile final : public ProfilerOf<1> {
     if (mask(0) & 1) ++counters_[index];
     if ((mask(0) & 2) != 0) {
       ProfileService* service = ProfileService::instance();
-      service->RecordArguments(code::kWakeRecord, {}, {index, data});
+      service->recordArguments(code::kWakeRecord, {}, {index, data});
     }
   }
 

@@ -68,19 +68,19 @@ void CreateProfilers() {
 
 void RecordSerial(uint32_t line, uint32_t sub, uint32_t what, uint32_t a, uint32_t b, uint32_t c) {
   if (ProfileService* service = ServiceIfWanted(serial_profiler, line, sub))
-    service->RecordArguments(Code(kSerialProfiler, line, sub, code::kArguments),
+    service->recordArguments(Code(kSerialProfiler, line, sub, code::kArguments),
                              SPU_get_current_timestamp(), {what, sub, a, b, c, 0});
 }
 
 void RecordSpmiEvent(uint32_t event, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
   if (ProfileService* service = ServiceIfWanted(spmi_profiler, event, 0))
-    service->RecordArguments(Code(kSpmiProfiler, event, 0, code::kArguments), {},
+    service->recordArguments(Code(kSpmiProfiler, event, 0, code::kArguments), {},
                              {a, CurrentThreadId(), b, c, d, 0});
 }
 
 void RecordSpmiData(uint32_t event, uint32_t sub, Bytes data) {
   if (ProfileService* service = ServiceIfWanted(spmi_profiler, event, sub))
-    service->RecordData(Code(kSpmiProfiler, event, sub, code::kDataChunk), data);
+    service->recordData(Code(kSpmiProfiler, event, sub, code::kDataChunk), data);
 }
 
 }  // namespace spu::profile
@@ -92,7 +92,7 @@ void SPU_profile_event(uint32_t category, uint32_t id, base::Micros time,
   const uint32_t event = id & 0xFF, bit = (id >> 8) & 31;
   if (ProfileService* service =
           spu::profile::ServiceIfWanted(spu::profile::event_profiler, event, bit))
-    service->RecordArguments(0x0C000003 | event << 16 | (id & 0xFF00), time, arguments);
+    service->recordArguments(0x0C000003 | event << 16 | (id & 0xFF00), time, arguments);
 }
 
 void SPU_sshb_profile_event(uint32_t event, uint32_t a, uint32_t b, uint32_t c, uint32_t d,
@@ -100,7 +100,7 @@ void SPU_sshb_profile_event(uint32_t event, uint32_t a, uint32_t b, uint32_t c, 
   using namespace spu::profile;
   if (ProfileService* service = ServiceIfWanted(system_profiler, event, 0)) {
     const uint32_t sub = event == 3 ? a << 8 : 0;
-    service->RecordArguments((Code(kSystemProfiler, event, 0, code::kArguments) | sub), {},
+    service->recordArguments((Code(kSystemProfiler, event, 0, code::kArguments) | sub), {},
                              {a, CurrentThreadId(), b, c, d, e});
   }
 }
