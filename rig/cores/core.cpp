@@ -20,6 +20,12 @@ constexpr int kSpinGrowthDivisor = 32;
 /// Which of a timer's registers an encoding names.
 constexpr base::Field kTimerRegister{.shift = 0, .width = 3};
 
+/// The cycle counter of the implementation-defined registers: it counts while bit 0 of the first
+/// control register and bit 16 of the second are set. The core's clock is synthetic: 1.2 GHz.
+constexpr hal::SystemRegister kCycleControl0{3, 1, 15, 0, 0}, kCycleControl1{3, 1, 15, 1, 0};
+constexpr hal::SystemRegister kCycleCount{3, 2, 15, 0, 0};
+constexpr uint64_t kCyclesPerMicrosecond = 1200;
+
 const char* Name(Core::State state) {
   switch (state) {
     case Core::State::kOff:
@@ -124,6 +130,8 @@ uint64_t Core::ReadRegister(uint16_t encoding) {
   }
   turn_over_ = false;
   if (encoding == sysreg::kIsr.encoding()) return hal::isr::kIrqPending.of(irq_);
+  if (encoding == kCycleCount.encoding() && CyclesCount())
+    return static_cast<uint64_t>(board_.now().count()) * kCyclesPerMicrosecond / 1000;
   return KeptRegister(encoding);
 }
 
@@ -135,6 +143,11 @@ void Core::WriteRegister(uint16_t encoding, uint64_t value) {
     registers_[encoding] = value;
     turn_over_ = false;
   }
+}
+
+bool Core::CyclesCount() const {
+  return (KeptRegister(kCycleControl0.encoding()) & 1) != 0 &&
+         (KeptRegister(kCycleControl1.encoding()) & (uint64_t{1} << 16)) != 0;
 }
 
 uint64_t Core::KeptRegister(uint16_t encoding) const {

@@ -81,6 +81,7 @@ class Core : private Runner {
   std::string FormatBacktrace(std::span<const uint64_t> addresses) const;
   /// The value of a register that the rig keeps; 0 if it was never written.
   uint64_t KeptRegister(uint16_t encoding) const;
+  bool CyclesCount() const;
 
  protected:
   Core(Board& board, ImageInfo image, std::string path);

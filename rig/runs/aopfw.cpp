@@ -117,7 +117,7 @@ void CameraPing(Run& run, AopBoard& aop) {
   constexpr uint32_t kLinkControl = 1, kLine = 21, kMotionLink = 0x10000008;
   const HostBuffer outbound = aop.host().Allocate(0x4000);
   const HostBuffer inbound = aop.host().Allocate(0x4000);
-  link::RingConfig config{};
+  link::IspRingConfig config{};
   config.doorbell_address = 0x2'2B44'C040;
   config.doorbell_value = 1;
   config.outbound_address = outbound.address;

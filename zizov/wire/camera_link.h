@@ -12,7 +12,7 @@ namespace spu::camera_link {
 enum class Link : uint32_t { kMotion = 0, kControl = 1, kFaceDepth = 2 };
 
 /// property 211. Sent through "tilvarcontrol", the first word selects the link.
-struct RingConfig {
+struct IspRingConfig {
   base::Le<uint32_t> link;
   base::Le<uint32_t> reserved0;
   base::Le<uint64_t> doorbell_address;  ///< In the camera's doorbell page.
@@ -26,7 +26,7 @@ struct RingConfig {
   base::Le<uint32_t> inbound_size;
   base::Le<uint32_t> reserved3;
 };
-static_assert(sizeof(RingConfig) == 72 && offsetof(RingConfig, interrupt) == 52);
+static_assert(sizeof(IspRingConfig) == 72 && offsetof(IspRingConfig, interrupt) == 52);
 
 /// property 208 and the others that "tilvarcontrol" passes on: the link, then the value.
 struct LinkValue {

@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "kernel/core/vm.h"
+#include "kernel/dev/wrapper_config.h"
 #include "kernel/patchbay.h"
 #include "zizov/SPU/board/platform.h"
+#include "zizov/SPU/bus/bus_devices.h"
 #include "zizov/SPU/service/SPUService.h"
 #include "zizov/SPU/service/descriptor.h"
 #include "zizov/SPU/service/log.h"
@@ -63,12 +65,30 @@ class BoardTarget final : public AOPTarget {
   I2CSCMController* scmController(uint32_t index) const override {
     return index < 2 ? spu::BoardScmController(index) : nullptr;
   }
-  mrl_device* deviceForInterface(uint32_t) const override { return nullptr; }
+  mrl_device* deviceForInterface(uint32_t interface) const override {
+    switch (interface) {
+      case 0:
+      case 1:
+      case 2:
+        return &spu::bus::ScmDevice(0);
+      case 3:
+      case 5:
+        return &spu::bus::ScmDevice(1);
+      case 6:
+        return &spu::platform::Uart(2);
+      default:
+        return nullptr;
+    }
+  }
+  mrl_device* busHardwareFor(uint32_t bus) const override {
+    return bus < kScmBuses ? &spu::bus::ScmDevice(bus) : nullptr;
+  }
   KQSMBDevice* ioDevice(uint32_t index) const override {
     return index < spu::io_device::kCount ? spu::BoardRegisterDevice(index) : nullptr;
   }
 
  private:
+  static constexpr uint32_t kScmBuses = 2;  ///< "i2cm0" and "i2cm1"; the third bus has none.
   static constexpr BusKind kBusKinds[kBuses] = {BusKind::kScm, BusKind::kScm, BusKind::kController};
   std::array<uint16_t, kInterfaces> gpio_pins_{};
 };
@@ -104,7 +124,7 @@ void SetPadFields(hal::Window registers) {
   }
 }
 
-void AttachExtensions() {
+void AOP_target_attach_extensions() {
   AOP_get_target().startBuses(0);
   for (const uint64_t block : spu::board::kScmRegisterBlocks) {
     const hal::Window registers = MapWindow(block);
@@ -146,11 +166,12 @@ void AOP_target_init() {
   ApplyGpioTable();
   AOP_get_target();
   SetPadFields(always_on);
-  AttachExtensions();
+  AOP_target_attach_extensions();
 }
 
 void AOP_target_power_hook(uint32_t mode) {
+  // The wrapper's configuration device is its power sub-device: mode 0 lets it gate the core's
+  // power, mode 2 takes that back.
   if (mode != 0 && mode != 2) MRL_abort("unsupported %#x", static_cast<unsigned>(mode));
-  // The wrapper's power sub-device is the kernel's own: it keeps it on through mode 0 and lets it
-  // go through mode 2, so nothing is left for the board to do here.
+  MRL_dev_control(&MRL_dev_obk_config, MRL_WRAPPER_SET_ENABLE, mode == 0);
 }

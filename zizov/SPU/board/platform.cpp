@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "kernel/core/vm.h"
 #include "kernel/dev/wire/interrupt_id.h"
 #include "zizov/SPU/board/wake_controls.h"
 #include "zizov/SPU/bus/bus_devices.h"
@@ -111,6 +112,8 @@ void StartDevices() {
     Require(power_manager.SetState(key, kOff));
     Require(power_manager.SetAuxiliaryValue(key, 0));
   }
+  SPU_ASSERT(static_cast<bool>(
+      MRL_vm_map_device(hal::BusAddress(board::kSpareWindow), board::kWindowSize)));
   SetDomains({90, 62}, kOn);
   Require(MRL_dev_control(&gpio_blocks[1], MRL_DEV_INIT));
   bus::StartSpmi();

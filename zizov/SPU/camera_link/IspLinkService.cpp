@@ -134,7 +134,7 @@ Status IspLinkService::handleCommand(uint32_t opcode, Bytes in, Reply& reply, Co
 // Rings and streaming.
 
 Status IspLinkService::PlaceRings(Bytes data) {
-  const std::optional<link::RingConfig> config = spu::LoadExactly<link::RingConfig>(data);
+  const std::optional<link::IspRingConfig> config = spu::LoadExactly<link::IspRingConfig>(data);
   if (!config) return spu::kBadArgument;
   if (link_ == nullptr) {
     SPU_ERROR("%s: no link endpoint", link_name_);

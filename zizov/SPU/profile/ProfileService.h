@@ -28,10 +28,10 @@ class ProfileService final : public SPUService {
 
   void Register(Profiler& profiler);
   /// An argument record of up to six arguments.
-  void RecordArguments(uint32_t code, base::Micros time, std::initializer_list<uint32_t> arguments);
-  void RecordArguments(uint32_t code, uint32_t sequence, base::Micros time,
+  void recordArguments(uint32_t code, base::Micros time, std::initializer_list<uint32_t> arguments);
+  void recordArguments(uint32_t code, uint32_t sequence, base::Micros time,
                        std::initializer_list<uint32_t> arguments);
-  void RecordData(uint32_t code, spu::Bytes data);
+  void recordData(uint32_t code, spu::Bytes data);
   void Push(const Record& record);
   uint32_t NextSequence() { return ++sequence_; }
   /// Bit 7 of the flag word: a flush marker empties the ring first.

@@ -40,40 +40,8 @@ class SystemProfiler final : public ProfilerOf<10> {
   SPUServiceDescriptor* named_peers_[3] = {};
 };
 
-/// Counts the wakes of each source, and may record each one.
-class WakeProfiler final : public ProfilerOf<1> {
- public:
-  WakeProfiler() : ProfilerOf(kWakeProfiler) {}
-
-  void RecordWake(uint32_t index, uint32_t data) {
-    if (index >= kWakeSources) return;
-    if (mask(0) & 1) ++counters_[index];
-    if ((mask(0) & 2) != 0) {
-      ProfileService* service = ProfileService::instance();
-      service->RecordArguments(code::kWakeRecord, {}, {index, data});
-    }
-  }
-
-  spu::Status command(spu::Bytes in, spu::Reply& reply) override {
-    struct Request {
-      uint32_t profiler;
-      uint32_t selector;
-    };
-    const std::optional<Request> request = base::Load<Request>(in);
-    if (!request || request->selector != 0) return SPU_FAIL(spu::kBadArgument);
-    const size_t count = std::min<size_t>(kWakeSources, reply.capacity() / sizeof(uint32_t));
-    reply.SetLength(
-        spu::Gather(std::array{std::as_bytes(std::span(counters_).first(count))}, reply.buffer()));
-    return spu::kOk;
-  }
-
- private:
-  uint32_t counters_[kWakeSources] = {};
-};
-
 constinit ProfilerOf<3>* serial_profiler = nullptr;
 constinit SystemProfiler* system_profiler = nullptr;
-constinit WakeProfiler* wake_profiler = nullptr;
 constinit ProfilerOf<8>* event_profiler = nullptr;
 constinit ProfilerOf<2>* spmi_profiler = nullptr;
 
@@ -93,31 +61,26 @@ ProfileService* ServiceIfWanted(const Profiler* profiler, uint32_t event, uint32
 void CreateProfilers() {
   serial_profiler = spu::MakeStatic<ProfilerOf<3>, kSerialProfiler>(kSerialProfiler);
   system_profiler = spu::MakeStatic<SystemProfiler>();
-  wake_profiler = spu::MakeStatic<WakeProfiler>();
+  CreateWakeProfiler();
   event_profiler = spu::MakeStatic<ProfilerOf<8>, kEventProfiler>(kEventProfiler);
   spmi_profiler = spu::MakeStatic<ProfilerOf<2>, kSpmiProfiler>(kSpmiProfiler);
 }
 
 void RecordSerial(uint32_t line, uint32_t sub, uint32_t what, uint32_t a, uint32_t b, uint32_t c) {
   if (ProfileService* service = ServiceIfWanted(serial_profiler, line, sub))
-    service->RecordArguments(Code(kSerialProfiler, line, sub, code::kArguments),
+    service->recordArguments(Code(kSerialProfiler, line, sub, code::kArguments),
                              SPU_get_current_timestamp(), {what, sub, a, b, c, 0});
 }
 
 void RecordSpmiEvent(uint32_t event, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
   if (ProfileService* service = ServiceIfWanted(spmi_profiler, event, 0))
-    service->RecordArguments(Code(kSpmiProfiler, event, 0, code::kArguments), {},
+    service->recordArguments(Code(kSpmiProfiler, event, 0, code::kArguments), {},
                              {a, CurrentThreadId(), b, c, d, 0});
 }
 
 void RecordSpmiData(uint32_t event, uint32_t sub, Bytes data) {
   if (ProfileService* service = ServiceIfWanted(spmi_profiler, event, sub))
-    service->RecordData(Code(kSpmiProfiler, event, sub, code::kDataChunk), data);
-}
-
-void RecordWake(uint32_t index, const void* endpoint) {
-  if (wake_profiler != nullptr)
-    wake_profiler->RecordWake(index, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(endpoint)));
+    service->recordData(Code(kSpmiProfiler, event, sub, code::kDataChunk), data);
 }
 
 }  // namespace spu::profile
@@ -129,7 +92,7 @@ void SPU_profile_event(uint32_t category, uint32_t id, base::Micros time,
   const uint32_t event = id & 0xFF, bit = (id >> 8) & 31;
   if (ProfileService* service =
           spu::profile::ServiceIfWanted(spu::profile::event_profiler, event, bit))
-    service->RecordArguments(0x0C000003 | event << 16 | (id & 0xFF00), time, arguments);
+    service->recordArguments(0x0C000003 | event << 16 | (id & 0xFF00), time, arguments);
 }
 
 void SPU_sshb_profile_event(uint32_t event, uint32_t a, uint32_t b, uint32_t c, uint32_t d,
@@ -137,7 +100,7 @@ void SPU_sshb_profile_event(uint32_t event, uint32_t a, uint32_t b, uint32_t c, 
   using namespace spu::profile;
   if (ProfileService* service = ServiceIfWanted(system_profiler, event, 0)) {
     const uint32_t sub = event == 3 ? a << 8 : 0;
-    service->RecordArguments((Code(kSystemProfiler, event, 0, code::kArguments) | sub), {},
+    service->recordArguments((Code(kSystemProfiler, event, 0, code::kArguments) | sub), {},
                              {a, CurrentThreadId(), b, c, d, e});
   }
 }

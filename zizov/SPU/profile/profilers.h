@@ -14,5 +14,7 @@ inline constexpr uint32_t kWakeSources = 34;
 
 /// After the profile service: each registers itself with it.
 void CreateProfilers();
+/// Profiler 10, made by `CreateProfilers`.
+void CreateWakeProfiler();
 
 }  // namespace spu::profile

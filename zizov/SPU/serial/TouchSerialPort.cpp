@@ -132,8 +132,10 @@ void TouchSerialPort::OnLineState(mrl_uart_error state) {
   handler(kLineState)();
 }
 
+/// One byte always stays free: a ring filled up to its reader would look empty.
 size_t TouchSerialPort::FreeRun() const {
-  return read_ > write_ ? read_ - write_ - 1 : ring_.size() - write_;
+  if (read_ > write_) return read_ - write_ - 1;
+  return ring_.size() - write_ - (read_ == 0 ? 1 : 0);
 }
 
 void TouchSerialPort::OnReceivedData() {

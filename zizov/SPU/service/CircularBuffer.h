@@ -11,7 +11,8 @@ class CircularBuffer {
   constexpr CircularBuffer() = default;
   /// What is left over after the last whole record is not used.
   constexpr CircularBuffer(spu::MutableBytes storage, uint32_t record_size)
-      : storage_(storage.first(storage.size() - storage.size() % record_size)),
+      : storage_(record_size == 0 ? storage.first(0)
+                                  : storage.first(storage.size() - storage.size() % record_size)),
         record_size_(record_size) {}
 
   /// Empties it; `reset` also zeroes the storage.

@@ -15,7 +15,7 @@ namespace {
 
 using spu::Status;
 
-struct Registration {
+struct SPUDataCallback {
   const void* owner = nullptr;  ///< Null while the entry is free.
   spu::DataCallback callback = nullptr;
   void* refcon = nullptr;
@@ -34,7 +34,7 @@ struct CallTiming {
 constexpr size_t kPoolSize = 64;
 constexpr size_t kCopiedPayloadLimit = 232;
 
-constinit std::array<Registration, kPoolSize> pool{};
+constinit std::array<SPUDataCallback, kPoolSize> pool{};
 constinit CallTiming* timings = nullptr;  ///< Allocated at the first registration.
 constinit bool timing_on = true;
 
@@ -77,7 +77,7 @@ void StartTiming() {
 }
 
 void Call(uint16_t index, SPUServiceDescriptor* service, const spu::Report& report) {
-  const Registration& registration = pool[index];
+  const SPUDataCallback& registration = pool[index];
   if (timings == nullptr) return registration.callback(registration.refcon, service, report);
   CallTiming& timing = timings[index];
   timing.started = SPU_get_current_timestamp();
@@ -142,7 +142,7 @@ Status SPU_service_register_data_callback(SPUServiceDescriptor* service, spu::Da
   WritingChains writing;
   uint16_t* link = &service->first_callback;
   for (; *link != 0; link = &pool[*link].next) {
-    const Registration& other = pool[*link];
+    const SPUDataCallback& other = pool[*link];
     if (other.callback == callback && other.refcon == refcon && other.owner == owner)
       return spu::kOk;
   }
@@ -164,7 +164,7 @@ void SPU_service_unregister_data_callback(SPUServiceDescriptor* service, SPUEndp
   }
   WritingChains writing;
   for (uint16_t* link = &service->first_callback; *link != 0; link = &pool[*link].next) {
-    Registration& registration = pool[*link];
+    SPUDataCallback& registration = pool[*link];
     if (registration.callback == SPU_endpoint_report_callback && registration.refcon == endpoint &&
         registration.owner == owner) {
       const uint16_t next = registration.next;

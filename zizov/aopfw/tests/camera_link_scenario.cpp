@@ -28,8 +28,8 @@ class CameraLinkScenario : public HubScenario {
     inbound = aop.host().Allocate(kRingSize);
   }
 
-  link::RingConfig Config() const {
-    link::RingConfig config{};
+  link::IspRingConfig Config() const {
+    link::IspRingConfig config{};
     config.link = 0;
     config.doorbell_address = 0x2'2B44'C000 + kDoorbellOffset;
     config.doorbell_value = kDoorbellValue;
@@ -71,13 +71,13 @@ class CameraLinkScenario : public HubScenario {
 };
 
 TEST_F(CameraLinkScenario, PlacementRefusesWhatItCannotUse) {
-  link::RingConfig outside = Config();
+  link::IspRingConfig outside = Config();
   outside.doorbell_address = 0x2'2B44'D000;
   EXPECT_EQ(Set(link::property::kRings, Bytes(outside)).status, spu::kBadArgument);
   std::vector<std::byte> short_config = Bytes(Config());
   short_config.pop_back();
   EXPECT_EQ(Set(link::property::kRings, short_config).status, spu::kBadArgument);
-  link::RingConfig beyond = Config();
+  link::IspRingConfig beyond = Config();
   beyond.link = 3;
   EXPECT_EQ(Set(link::property::kRings, Bytes(beyond)).status, spu::kBadArgument);
   // Streaming needs the rings.
@@ -85,6 +85,21 @@ TEST_F(CameraLinkScenario, PlacementRefusesWhatItCannotUse) {
   EXPECT_EQ(Set(link::property::kStreaming, Bytes(on)).status, spu::kNotReady);
   // The value of property 208 is the second word: one word alone is refused.
   EXPECT_EQ(Set(link::property::kStreaming, Bytes(uint32_t{0})).status, spu::kBadArgument);
+
+  // Two empty rings are accepted and place nothing.
+  link::IspRingConfig empty = Config();
+  empty.outbound_size = empty.inbound_size = 0;
+  EXPECT_EQ(Set(link::property::kRings, Bytes(empty)).status, spu::kOk);
+  EXPECT_EQ(Set(link::property::kStreaming, Bytes(on)).status, spu::kNotReady);
+
+  // A link taken out of service, through the app's forwarder, refuses all but being put back.
+  const auto set_on_link = [&](uint32_t property, uint32_t value) {
+    const uint32_t forward[] = {kMotionLinkIndex, 1, property, value};
+    return hub().Call("misc", 0, 39, Bytes(forward)).status;
+  };
+  ASSERT_EQ(set_on_link(link::property::kDisabled, 1), spu::kOk);
+  EXPECT_EQ(Set(link::property::kRings, Bytes(Config())).status, spu::kNotReady);
+  ASSERT_EQ(set_on_link(link::property::kDisabled, 0), spu::kOk);
 
   ASSERT_EQ(Set(link::property::kRings, Bytes(Config())).status, spu::kOk);
   EXPECT_EQ(Set(link::property::kRings, Bytes(Config())).status, spu::kNotReady);

@@ -1,5 +1,7 @@
 // The hub's core as its host sees it: bring-up, the announcements, requests to services, what a
 // malformed message gets, and the host's sleep.
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <string>
@@ -31,13 +33,16 @@ class CoreScenario : public HubScenario {
 TEST_F(CoreScenario, EveryBoundServiceAnnouncesItselfOnceWithItsRow) {
   EXPECT_EQ(hub().ready_count(), std::size(spu::wire::kHostEndpoints));
   aop.host().syslog().AwaitLine("===( VUZ IS READY )===");
+  constexpr uint32_t kStarted = 1u << 2, kInternal = 1u << 31;
   std::map<std::string, uint32_t> announced;
+  std::map<std::string, uint32_t> flags;
   for (const spu::wire::HostEndpoint& known : spu::wire::kHostEndpoints) {
     for (const AopHost::Report& report : hub().TakeReports(known.name)) {
       ASSERT_EQ(report.type, spu::report_type::kAnnouncement);
       const auto payload = base::Load<spu::wire::Announcement>(report.payload);
       ASSERT_TRUE(payload.has_value());
       EXPECT_TRUE(announced.emplace(payload->name, payload->index).second) << payload->name;
+      flags[payload->name] = payload->flags;
     }
   }
   // The services of rows 0 to 4, 7 and 15 that have a host endpoint; the others are not in this
@@ -49,6 +54,11 @@ TEST_F(CoreScenario, EveryBoundServiceAnnouncesItselfOnceWithItsRow) {
                                                         {"profile", 0x10000004},
                                                         {"tilvarcontrol", 0x10000007},
                                                         {"i2c", 0x1000000F}}));
+  EXPECT_EQ(flags, (std::map<std::string, uint32_t>{{"SPUApp", kInternal | kStarted},
+                                                    {"wakehint", kStarted},
+                                                    {"profile", kInternal | kStarted},
+                                                    {"tilvarcontrol", kInternal | kStarted},
+                                                    {"i2c", kInternal | kStarted}}));
 }
 
 TEST_F(CoreScenario, RequestsReachTheServiceOperations) {
@@ -75,7 +85,11 @@ TEST_F(CoreScenario, RequestsReachTheServiceOperations) {
   const AopHost::Reply descriptor =
       hub().Call("aggregate1", kWakeHint, spu::opcode::kGetReportDescriptor);
   EXPECT_EQ(descriptor.status, spu::kOk);
-  EXPECT_EQ(descriptor.payload.size(), 20u);
+  // Vendor page 0xFF00, usage 0xFF, one 8-bit input field of 0 to 255.
+  const uint8_t kWakeHintDescriptor[] = {0x06, 0x00, 0xFF, 0x0A, 0xFF, 0x00, 0xA1,
+                                         0x01, 0x15, 0x00, 0x26, 0xFF, 0x00, 0x75,
+                                         0x08, 0x95, 0x01, 0x81, 0x02, 0xC0};
+  EXPECT_EQ(descriptor.payload, Bytes(kWakeHintDescriptor));
 }
 
 TEST_F(CoreScenario, TheAppEchoesAndRoutesPowerRequests) {
@@ -88,6 +102,19 @@ TEST_F(CoreScenario, TheAppEchoesAndRoutesPowerRequests) {
                         Case{3, spu::kBadArgument}, Case{0, spu::kOk}}) {
     EXPECT_EQ(hub().SetProperty("misc", kApp, 44, Bytes(c.value)).status, c.status) << c.value;
   }
+  // The CPU power-state count never goes below 0, and says where it stands.
+  struct CountCase {
+    uint32_t on;
+    const char* line;
+  };
+  for (const CountCase& c : {CountCase{0, "Seting AOP_CPU power state: 0 [count=0]"},
+                             CountCase{1, "Seting AOP_CPU power state: 1 [count=1]"},
+                             CountCase{1, "Seting AOP_CPU power state: 1 [count=2]"},
+                             CountCase{0, "Seting AOP_CPU power state: 0 [count=1]"}}) {
+    const uint32_t request[] = {1, c.on};
+    EXPECT_EQ(hub().SetProperty("misc", kApp, 221, Bytes(request)).status, spu::kOk);
+    aop.host().syslog().AwaitLine(c.line);
+  }
   const uint32_t wrong_kind[] = {2, 1};
   EXPECT_EQ(hub().SetProperty("misc", kApp, 221, Bytes(wrong_kind)).status, spu::kBadArgument);
   const AopHost::Reply version = hub().GetProperty("misc", kApp, 20);
@@ -98,6 +125,131 @@ TEST_F(CoreScenario, TheAppEchoesAndRoutesPowerRequests) {
   // A DRAM hold above nine seconds is refused.
   const uint32_t hold[] = {0, 10};
   EXPECT_EQ(hub().Call("misc", kApp, 34, Bytes(hold)).status, spu::kBadArgument);
+}
+
+TEST_F(CoreScenario, AClientsRegionMustHoldTheControlBlockAndBothHalves) {
+  // A block of 100 bytes makes halves of 128: the region needs 64 + 2 x 128 bytes.
+  const HostBuffer region = aop.host().Allocate(4096);
+  struct Case {
+    uint64_t address;
+    uint32_t size;
+    uint32_t block;
+    uint32_t status;  ///< The app takes no clients: a usable region gets that far.
+  };
+  const Case cases[] = {
+      {region.address, 320, 100, spu::kUnsupported},
+      {region.address, 319, 100, spu::kBadArgument},
+      {region.address, 4096, 4096, spu::kBadArgument},
+      {region.address, 0, 0, spu::kBadArgument},
+      {0xFFFF'FFFF'FFFF'F000, 320, 100, spu::kBadArgument},
+  };
+  for (const Case& c : cases) {
+    const spu::wire::AttachClient request{
+        .client_id = 7, .kind = 0, .address = c.address, .size = c.size, .block_size = c.block};
+    EXPECT_EQ(hub().Call("misc", kApp, spu::opcode::kAttachClient, Bytes(request)).status, c.status)
+        << c.size << " " << c.block;
+  }
+  EXPECT_EQ(hub().Call("misc", kApp, spu::opcode::kAttachClient, std::vector<std::byte>(27)).status,
+            spu::kBadArgument);
+  EXPECT_EQ(hub().Call("misc", kApp, spu::opcode::kDetachClient, std::vector<std::byte>(7)).status,
+            spu::kBadArgument);
+  // An unknown client detaches quietly.
+  EXPECT_EQ(hub().Call("misc", kApp, spu::opcode::kDetachClient, Bytes(uint64_t{7})).status,
+            spu::kOk);
+  // A named property whose name runs past the input.
+  std::vector<std::byte> named = Bytes(uint64_t{0});
+  for (const std::byte b : Bytes(uint32_t{40})) named.push_back(b);
+  for (const std::byte b : Bytes(std::string_view("short"))) named.push_back(b);
+  EXPECT_EQ(hub().Call("aggregate1", kWakeHint, spu::opcode::kSetNamedProperty, named).status,
+            spu::kBadArgument);
+  ExpectEcho();
+}
+
+TEST_F(CoreScenario, TheClockMeasurementCountsTheCyclesOfOneMillisecond) {
+  constexpr double kRigCoreClock = 1.2e9;  // The rig's core counts 1,200 cycles a microsecond.
+  const AopHost::Reply clock = hub().Call("misc", kApp, 40);
+  ASSERT_EQ(clock.status, spu::kOk);
+  ASSERT_EQ(clock.payload.size(), 8u);
+  const double measured = static_cast<double>(*base::Load<uint64_t>(clock.payload));
+  EXPECT_NEAR(measured, kRigCoreClock, kRigCoreClock * 0.002);
+  ExpectEcho();
+}
+
+TEST_F(CoreScenario, InjectedLoadKeepsTheLoopBusyUntilItIsTakenAway) {
+  const auto inject = [&](uint32_t period, uint32_t busy, std::string_view name) {
+    std::vector<std::byte> input = Bytes(std::array<uint32_t, 3>{period, busy, 0});
+    for (const std::byte b : Bytes(name)) input.push_back(b);
+    return hub().Call("misc", kApp, 41, input).status;
+  };
+  // Echoes 1.7 ms apart, each at another phase of the load: how many had to wait.
+  const auto delayed_echoes = [&] {
+    int delayed = 0;
+    for (int i = 0; i < 5; ++i) {
+      board.RunFor(1700us);
+      const Time start = board.now();
+      ExpectEcho();
+      if (board.now() - start > 500us) ++delayed;
+    }
+    return delayed;
+  };
+  EXPECT_EQ(delayed_echoes(), 0);
+
+  EXPECT_EQ(inject(10000, 9900, std::string_view("nobody\0", 7)), spu::kNotFound);
+  EXPECT_EQ(inject(10000, 9900, "SPUApp"), spu::kBadArgument);  // No terminator.
+  ASSERT_EQ(inject(10000, 9900, std::string_view("SPUApp\0", 7)), spu::kOk);
+  // The load first runs a period later. Then a request waits out the busy stretch it arrives in,
+  // and the loop is busy 99 % of the time.
+  board.RunFor(10ms);
+  EXPECT_GE(delayed_echoes(), 4);
+
+  // Period 0 only takes the load away: no name is looked at.
+  ASSERT_EQ(inject(0, 0, ""), spu::kOk);
+  EXPECT_EQ(delayed_echoes(), 0);
+}
+
+TEST_F(CoreScenario, TheAppDrivesAndReadsPinsOfTheFirstBlock) {
+  constexpr uint8_t kPin = 20;  // Free on this board.
+  GpioController& gpio = aop.peripherals().gpio(0);
+  for (const uint8_t level : {1, 0}) {
+    const uint8_t drive[] = {kPin, level};
+    const AopHost::Reply driven = hub().Call("misc", kApp, 35, Bytes(drive));
+    ASSERT_EQ(driven.status, spu::kOk);
+    ASSERT_EQ(driven.payload.size(), 16u);
+    EXPECT_LE(*base::Load<uint64_t>(driven.payload), *base::Load<uint64_t>(driven.payload, 8));
+    EXPECT_EQ(gpio.wire(kPin).level(), level != 0);
+    const AopHost::Reply read = hub().Call("misc", kApp, 36, Bytes(kPin));
+    ASSERT_EQ(read.status, spu::kOk);
+    EXPECT_EQ(read.payload, std::vector<std::byte>{std::byte{level}});
+  }
+}
+
+TEST_F(CoreScenario, TheForwarderReachesAnyServiceByItsIndex) {
+  constexpr uint32_t kProfile = 0x10000004;
+  const auto forward = [&](std::vector<uint32_t> head, std::string_view data = {}) {
+    std::vector<std::byte> input;
+    for (const uint32_t word : head) {
+      for (const std::byte b : Bytes(word)) input.push_back(b);
+    }
+    for (const std::byte b : Bytes(data)) input.push_back(b);
+    return hub().Call("misc", kApp, 39, input);
+  };
+  const AopHost::Reply tag = forward({kProfile, 0, spu::property::kTag});
+  EXPECT_EQ(tag.status, spu::kOk);
+  EXPECT_EQ(tag.payload, Bytes(uint32_t{0}));
+  const AopHost::Reply echo = forward({0x10000000, 2, spu::opcode::kPing}, "via 39");
+  EXPECT_EQ(echo.status, spu::kOk);
+  EXPECT_EQ(echo.payload, Bytes(std::string_view("via 39")));
+  struct Case {
+    std::vector<uint32_t> head;
+    uint32_t status;
+  };
+  for (const Case& c :
+       {Case{{0x10000099, 0, spu::property::kTag}, spu::kNoDevice},
+        Case{{kProfile, 3, 0}, spu::kBadArgument}, Case{{0x10000000, 1, 999, 1}, spu::kUnsupported},
+        Case{{0x10000000, 1, 999}, spu::kBadArgument},  // No value to set.
+        Case{{kProfile, 0}, spu::kBadArgument}}) {
+    EXPECT_EQ(forward(c.head).status, c.status) << c.head[0] << " " << c.head[1];
+  }
 }
 
 /// What a peer sends that the hub must not trust.
@@ -191,6 +343,35 @@ INSTANTIATE_TEST_SUITE_P(Peers, MalformedScenario, testing::ValuesIn(kMalformed)
                            return name;
                          });
 
+TEST_F(CoreScenario, AMessageIsReadRecordByRecord) {
+  AopHost::Endpoint& misc = hub().endpoint("misc");
+  const auto answers = [&](uint16_t argument) {
+    return std::ranges::count_if(misc.reports, [&](const AopHost::Report& report) {
+      return report.argument == argument && report.type == 0x80;
+    });
+  };
+  // A record of a class that is not this hub's is skipped; the request behind it is answered.
+  std::vector<std::byte> message = hub().Message(misc, 5, 0, 61, std::vector<std::byte>(8));
+  const std::vector<std::byte> request =
+      hub().Message(misc, 1, spu::opcode::kPing, 62, std::vector<std::byte>(4));
+  message.insert(message.end(), request.begin() + sizeof(SPUMessageHeader), request.end());
+  hub().SendMessage("misc", kApp, message);
+  // The shortest request: its 4-byte prefix and no input.
+  const std::vector<std::byte> shortest =
+      hub().Message(misc, 1, spu::opcode::kPing, 63, std::vector<std::byte>(4));
+  ASSERT_EQ(shortest.size(), 44u);
+  hub().SendMessage("misc", kApp, shortest);
+  // A key that no service of the endpoint has is dropped.
+  hub().SendMessage("misc", 9,
+                    hub().Message(misc, 1, spu::opcode::kPing, 64, std::vector<std::byte>(4)));
+  board.RunFor(2ms);
+  EXPECT_EQ(answers(61), 0);
+  EXPECT_EQ(answers(62), 1);
+  EXPECT_EQ(answers(63), 1);
+  EXPECT_EQ(answers(64), 0);
+  ExpectEcho();
+}
+
 TEST_F(CoreScenario, AReportKeptWhileTheHostSleepsWakesItOnceAndArrivesOnWake) {
   const uint32_t seconds = 1;
   // The announcements follow the I2C presence test.
@@ -200,7 +381,12 @@ TEST_F(CoreScenario, AReportKeptWhileTheHostSleepsWakesItOnceAndArrivesOnWake) {
   hub().HostOff("misc");
   AopHost::Endpoint& misc = hub().endpoint("misc");
   misc.doorbells.clear();
-  board.RunFor(1500ms);
+  // A reply while the host sleeps neither wakes it nor waits for it: it is lost.
+  hub().SendMessage("misc", kApp,
+                    hub().Message(misc, 1, spu::opcode::kPing, 93, std::vector<std::byte>(6)));
+  board.RunFor(10ms);
+  EXPECT_TRUE(misc.doorbells.empty());
+  board.RunFor(1490ms);
   EXPECT_THAT(misc.doorbells, ElementsAreArray({1u}));
   EXPECT_TRUE(aop.peripherals().HostForcedAwake());
   EXPECT_TRUE(hub().TakeReports("misc").empty());
@@ -208,10 +394,21 @@ TEST_F(CoreScenario, AReportKeptWhileTheHostSleepsWakesItOnceAndArrivesOnWake) {
   // While the host wakes, a reply is kept too, without another doorbell.
   hub().SendMessage("misc", kApp,
                     hub().Message(misc, 1, spu::opcode::kPing, 91, std::vector<std::byte>(6)));
+  // The force-wake counts of the twelve endpoints that keep reports: "misc" holds the only one.
+  const uint32_t force_wake_request[] = {0, 223};
+  hub().SendMessage(
+      "misc", kApp,
+      hub().Message(misc, 1, spu::opcode::kGetProperty, 92, Bytes(force_wake_request)));
   board.RunFor(10ms);
   EXPECT_EQ(misc.doorbells.size(), 1u);
 
   hub().HostOn("misc");
+  std::vector<std::byte> held(4 + 12);
+  held[4] = std::byte{1};
+  EXPECT_TRUE(std::ranges::any_of(misc.reports, [&](const AopHost::Report& report) {
+    return report.argument == 92 && report.payload == held;
+  }));
+  EXPECT_EQ(hub().GetProperty("misc", kApp, 223).payload, std::vector<std::byte>(12));
   const std::vector<AopHost::Report> reports = hub().TakeReports("misc");
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].type, 208);
@@ -220,6 +417,8 @@ TEST_F(CoreScenario, AReportKeptWhileTheHostSleepsWakesItOnceAndArrivesOnWake) {
     return report.argument == 91 && report.type == 0x80;
   }));
   EXPECT_FALSE(aop.peripherals().HostForcedAwake());
+  EXPECT_TRUE(std::ranges::none_of(
+      misc.reports, [](const AopHost::Report& report) { return report.argument == 93; }));
 }
 
 }  // namespace

@@ -120,6 +120,24 @@ TEST_F(ProfileScenario, TheQueueTakesRecordsAndLeavesOneSlotFree) {
       *base::Load<Record>(queue.bytes, profile::queue::kDataOffset + write - sizeof(Record));
   EXPECT_EQ(last.sequence - first.sequence, 8u);
 
+  // A range that the kernel will not register is refused, and the queue logs it.
+  profile::QueueSetting unmappable{.enable = 1, .size = 4096, .address = 0xFFFF'FFFF'FFFF'F000};
+  EXPECT_EQ(hub()
+                .SetProperty("profile", kProfileKey, profile::property::kQueue, Bytes(unmappable))
+                .status,
+            spu::kError);
+  aop.host().syslog().AwaitLine("CheckMacros:   error: e00002bc");
+  EXPECT_TRUE(std::ranges::any_of(aop.host().syslog().lines(), [](const SyslogLine& line) {
+    return line.text == "CheckMacros:   error: e00002bc" &&
+           line.origin.starts_with("profile_queue");
+  }));
+  // The queue set before went with it: markers stay in the ring.
+  const uint32_t host_read = write;
+  (void)base::Store(queue.bytes, host_read, profile::queue::kReadOffset);
+  ASSERT_EQ(Command(profile::command::kFlush).status, spu::kOk);
+  board.RunFor(5ms);
+  EXPECT_EQ(*base::Load<uint32_t>(queue.bytes, profile::queue::kWriteOffset), write);
+
   // A size that is no multiple of a record is refused.
   (void)base::Store(queue.bytes, uint32_t{100}, profile::queue::kDataSize);
   EXPECT_EQ(
