@@ -1,5 +1,5 @@
-// Where the power-management processor finds its devices, for the board that carries it. Addresses
-// that a Part does not give are this tree's own choices.
+// Where the power-management processor finds its devices, for the board that carries it. Some of
+// these addresses are this tree's own choices (synthetic); the others are the platform's.
 #pragma once
 
 #include <cstdint>

@@ -56,6 +56,8 @@ TEST_F(CoreScenario, EveryBoundServiceAnnouncesItselfOnceWithItsRow) {
                                                         {"i2c", 0x1000000F}}));
   EXPECT_EQ(flags, (std::map<std::string, uint32_t>{{"SPUApp", kInternal | kStarted},
                                                     {"wakehint", kStarted},
+                                                    {"accel", kStarted},
+                                                    {"gyro", kStarted},
                                                     {"profile", kInternal | kStarted},
                                                     {"tilvarcontrol", kInternal | kStarted},
                                                     {"i2c", kInternal | kStarted}}));
