@@ -3,6 +3,7 @@
 #include "k4417pmp/main/board.h"
 
 #include "k4417pmp/pmp/energy_hub/energy_hub.h"
+#include "k4417pmp/pmp/perf_manager/perf_manager.h"
 #include "k4417pmp/wire/addresses.h"
 #include "k4417pmp/wire/power_table.h"
 #include "kernel/dev/fifo_unit.h"
@@ -64,6 +65,8 @@ constinit const Platform kPlatform{
                     kernel::wire::report_fifo::kWindowSize},
     .dram_statistics = kDramStatistics,
     .energy_hub = &kEnergyHub,
+    .performance_manager = &kPmBoardConfig,
+    .manager = kPerformanceManagerHooks,
     .power_domains = &power_domains,
     .interrupt_controller = &interrupt_controller,
     .wrapper_timers = {&wrapper_timers, address::kWrapperTimers, address::kWrapperTimersSize},

@@ -82,6 +82,8 @@ int CBufferPoolDynamicManagerSynch::GiveAccessToHost(uint32_t pin,
   body.count = delivery.count;
   body.attached_length = static_cast<uint32_t>(attached.size());
   std::ranges::copy(attached, body.attached);
+  // No release will come for a message that waits for nothing.
+  if (delivery.HeldCount() == 0) Complete(delivery);
 
   if (whole) return 0;
   VRN_ERROR("frame on pin %u does not fit one message", pin);

@@ -59,6 +59,7 @@ CBundle::CBundle(uint32_t directory_capacity, uint32_t file_capacity, uint32_t d
   directories_ = EmptyTable<BundleDirectory>(bytes_, sizeof(BundleHeader), directory_capacity);
   files_ = EmptyTable<BundleFile>(bytes_, file_table, file_capacity);
   data_end_ = static_cast<uint32_t>(data);
+  data_limit_ = static_cast<uint32_t>(data + data_size);
 }
 
 CBundle::~CBundle() { CSharedMemory::instance->Free(address_); }
@@ -75,7 +76,7 @@ uint32_t CBundle::CreateDir(std::string_view name, uint32_t parent) {
 
 uint32_t CBundle::CreateFile(std::string_view name, uint32_t size, uint32_t directory,
                              uint32_t attribute) {
-  if (file_count_ == files_.size() || !base::Fits(data_end_, size, bytes_.size())) return kNone;
+  if (file_count_ == files_.size() || !base::Fits(data_end_, size, data_limit_)) return kNone;
   const uint32_t index = file_count_++;
   files_[index] = {.name = NameOf(name),
                    .size = size,

@@ -20,7 +20,8 @@ class CBundle : public CObject {
           std::string_view name);
   ~CBundle() override;
 
-  /// The new entry's index; kNone when the table, or for a file the data area, is full.
+  /// The new entry's index; kNone when the table is full, or for a file that does not fit in what
+  /// is left of the data size given at construction.
   uint32_t CreateDir(std::string_view name, uint32_t parent);
   uint32_t CreateFile(std::string_view name, uint32_t size, uint32_t directory, uint32_t attribute);
 
@@ -45,5 +46,6 @@ class CBundle : public CObject {
   std::span<vrn::wire::BundleFile> files_;
   uint32_t directory_count_ = 0;
   uint32_t file_count_ = 0;
-  uint32_t data_end_ = 0;  ///< Offset of the next file's data.
+  uint32_t data_end_ = 0;    ///< Offset of the next file's data.
+  uint32_t data_limit_ = 0;  ///< Where the data area ends; the rest is rounding.
 };

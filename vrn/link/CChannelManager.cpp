@@ -150,7 +150,8 @@ void CChannelManager::DoorBellCadenceSet(uint32_t microseconds) {
 
 bool CChannelManager::StartCadenceTimer(uint32_t microseconds) {
   CTimerManager* const timer = CEnvironment::instance->GeneralPurposeTimer(0);
-  if (!timer || microseconds > UINT32_MAX / kNanosPerMicro) return false;
+  // A timer that runs already serves another manager, whose pending door-bells it would strand.
+  if (!timer || timer->IsStarted() || microseconds > UINT32_MAX / kNanosPerMicro) return false;
   const uint32_t period_ns = microseconds * kNanosPerMicro;
   if (timer->Start(period_ns, CTimerManager::kIndefinite, TimerISRCallBack, this) != 0)
     return false;

@@ -14,6 +14,8 @@ SPUService* CreateLinkControlService();
 SPUService* CreateMotionLinkService();
 SPUService* CreateHalvexLinkService();
 SPUService* CreateControlLinkService();
+/// "tilvar", "isphalvex" and "ispcontrol", which the camera processor reaches.
+void CreateCameraLinkEndpoints();
 
 // Buses and sensors.
 SPUService* CreateAccelService();

@@ -18,7 +18,7 @@ inline constexpr uint32_t kGetNamedProperty = 17;          ///< u64 client id, t
 inline constexpr uint32_t kAttachClient = 25;              ///< wire::AttachClient
 inline constexpr uint32_t kDetachClient = 26;              ///< u64 client id.
 
-/// From here up opcodes carry pointers of the hub: a peer cannot send them.
+/// From here up opcodes are the hub's own: a peer cannot send them.
 inline constexpr uint32_t kFirstInternal = 256;
 
 inline constexpr uint32_t kEndpointAttached = 256;
@@ -32,6 +32,11 @@ inline constexpr uint32_t kLinkMessage = 267;  ///< The bytes of a single-servic
 inline constexpr uint32_t kInboundData = 274, kInboundReply = 275;
 inline constexpr uint32_t kAddEventSource = 277, kRemoveEventSource = 278;
 inline constexpr uint32_t kNotify = 288, kNotifyWithReply = 289;
+
+/// The internal opcodes whose input is a peer's bytes, and no pointer of the hub's.
+constexpr bool CarriesPeerBytes(uint32_t code) {
+  return code == kLinkMessage || code == kInboundData || code == kInboundReply;
+}
 
 }  // namespace spu::opcode
 

@@ -143,7 +143,9 @@ Slot VrnHost::ServeSharedMalloc(const Slot& request) {
   }
   const auto block = request.length != 0 ? memory_.CreateBlock(request.length, request.argument)
                                          : memory_.MapBlock(request.argument);
-  return block ? Slot{block->address, block->size, block->handle} : Slot{};
+  Slot answer = block ? Slot{block->address, block->size, block->handle} : Slot{};
+  if (settings_.edit_shared_memory_answer) settings_.edit_shared_memory_answer(answer);
+  return answer;
 }
 
 void VrnHost::Submit(std::string_view name, std::span<const std::byte> record, uint32_t argument,

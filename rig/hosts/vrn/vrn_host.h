@@ -42,6 +42,8 @@ class VrnHost {
     uint32_t log_slot_size = 128;
     /// Sees the start-up block last, to spoil it.
     std::function<void(vrn::wire::StartupBlock&)> edit_startup_block;
+    /// Sees each answer to an allocation or mapping request last, to spoil it.
+    std::function<void(Slot&)> edit_shared_memory_answer;
   };
 
   /// What the image first put into the scratch registers.

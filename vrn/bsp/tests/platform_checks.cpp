@@ -6,11 +6,11 @@
 #include "hal/memory.h"
 #include "rtxc/tables.h"
 #include "vrn/bsp/page_tables.h"
-#include "vrn/os/tests/self_test.h"
 #include "vrn/os/heap.h"
 #include "vrn/os/owned.h"
 #include "vrn/os/platform.h"
 #include "vrn/os/pmu.h"
+#include "vrn/os/tests/self_test.h"
 #include "vrn/rtxc/rtxc_port.h"
 
 namespace platform_test {
@@ -111,6 +111,14 @@ void TimersKeepTheirLimitsAndTheirRate() {
   SELF_CHECK(tick.CountsToMs(tick.CountGet() - counted) == 9 && tick.CountsToMs(93750) == 1000);
   os::Sleep(5);
   SELF_CHECK(digits == 123 && rtxc_timer_convert_ms_to_ticks(33) == 33);
+
+  // A period that does not divide a second is as long as asked, not 1e9 / (1e9 / period).
+  constinit static base::Ticks expired{};
+  const auto stamp = [](unsigned long, void*) { expired = hal::Counter(); };
+  const base::Ticks begun = hal::Counter();
+  SELF_CHECK(timer.Start(70'000'000, 1, stamp, nullptr) == 0);
+  os::Sleep(80);
+  SELF_CHECK(!timer.IsStarted() && base::ToMicros(expired - begun).count() / 1000 == 70);
 }
 
 void MemoryIsMappedAsTheBoardHasIt() {

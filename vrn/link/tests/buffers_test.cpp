@@ -1,5 +1,7 @@
 // The buffer exchange and door-bell coalescing. The lender itself fails a run in which a buffer
 // comes back twice, or otherwise than it was lent.
+#include <cmath>
+
 #include "rig/hosts/vrn/buffer_lender.h"
 #include "vrn/link/tests/loopback_rig.h"
 
@@ -88,10 +90,13 @@ TEST_P(Buffers, UnusedOnesGoBackOrAreRecycled) {
   LendFrames(3);
   for (const uint32_t mode : {1, 2}) {
     target->Run(Recycle{kImagePool, mode});
-    for (int i = 0; i < 10; ++i) target->Run(Drop{kImagePool});
+    // A buffer that was in no message counts as unwritten, whatever its payload.
+    for (uint32_t i = 0; i < 10; ++i) target->Run(Drop{kImagePool, i % 2 * 100});
     EXPECT_EQ(InFlightOf(kImagePool), 3u);
   }
-  target->Run(Drop{kMetadataPool});
+  board.RunFor(1ms);
+  EXPECT_EQ(lender->waiting(), 0u);
+  target->Run(Drop{kMetadataPool, 100});
   const auto unused = lender->Next();
   EXPECT_EQ(unused.kind, kUnused);
   EXPECT_THAT(unused.buffers.at(0).payloads, ElementsAre(0));
@@ -101,6 +106,33 @@ TEST_P(Buffers, UnusedOnesGoBackOrAreRecycled) {
   host.AwaitLog("pool 3 did not support recycle mode\n");
   target->Run(Power{0});
   EXPECT_EQ(lender->outstanding(), 0u);
+}
+
+TEST_P(Buffers, FrameThatWaitsForNothingLeavesAtOnceWithAtMost52Bytes) {
+  for (const uint32_t length : {0u, 4u, 52u, 53u, 64u}) {
+    const int32_t result = target->Try(HandOverNothing{length, length}).header.result;
+    EXPECT_EQ(result, length > 52 ? -1 : 0) << length;
+    const auto frame = lender->Next(1ms);
+    EXPECT_EQ(std::tuple(frame.kind, frame.pin, frame.buffers.size()),
+              std::tuple(kFilled, kFramePin, 2u));
+    std::vector<std::byte> expected(std::min(length, 52u));
+    for (size_t i = 0; i < expected.size(); ++i) expected[i] = Pattern(length, i);
+    EXPECT_EQ(frame.attached, expected) << length;
+  }
+}
+
+TEST_P(Buffers, EveryReleaseCallsBackButOnlyTheLastReturns) {
+  LendFrames(1);
+  const Releases releases = target->Run(Releases{});
+  EXPECT_THAT(releases.retain, ElementsAre(2, 1, -255, -255));
+  EXPECT_THAT(releases.callbacks, ElementsAre(1, 2, 3, 4));
+  const auto unused = lender->Next();
+  EXPECT_EQ(unused.kind, kUnused);
+  ASSERT_EQ(unused.buffers.size(), 1u);
+  EXPECT_EQ(unused.buffers[0].pool, kMetadataPool);
+  board.RunFor(1ms);
+  EXPECT_EQ(lender->waiting(), 0u);
+  EXPECT_EQ(InFlightOf(kMetadataPool), 0u);
 }
 
 TEST_P(Buffers, SlowHostHoldsFramesBackAndLosesNone) {
@@ -210,6 +242,26 @@ TEST_P(DoorBellCadence, RingsOnceAPeriodWhileSomethingIsPending) {
   for (size_t i = 1; i < rings.size(); ++i) {
     EXPECT_NEAR(rig::InSeconds(rings[i] - rings[i - 1]), 500e-6, 5e-6) << i;
   }
+}
+
+TEST_P(DoorBellCadence, TimerServesOneManagerOnly) {
+  target->Run(Cadence{500});
+  target->Run(Cadence{700, /*commands=*/1});  // The timer is taken: answers ring at once.
+  rings.clear();
+  for (int i = 0; i < 12; ++i) {
+    LendAndDrop(1);
+    EXPECT_EQ(target->Run(Increment{1}).value, 2u);
+    board.RunFor(200us);
+  }
+  board.RunFor(1ms);
+  EXPECT_EQ(lender->waiting(), 12u);
+  ASSERT_GE(rings.size(), 4u);
+  EXPECT_LE(rings.size(), 12u);
+  for (size_t i = 1; i < rings.size(); ++i) {  // Whole periods apart.
+    EXPECT_NEAR(std::remainder(rig::InSeconds(rings[i] - rings[i - 1]), 500e-6), 0, 5e-6) << i;
+  }
+  target->Run(Cadence{0, 1});
+  target->Run(Cadence{0});
 }
 
 TEST_P(DoorBellCadence, NothingIsStrandedWhenItEndsOrIsRefused) {

@@ -132,6 +132,19 @@ TEST_P(Channels, SharedMemoryIsAskedForInPagesUnderAnEncodedTag) {
   EXPECT_EQ(memory.blocks().begin()->second.size, 65536u);
 }
 
+TEST_P(Channels, GrantsOutsideHostMemoryAreRefused) {
+  target->Boot();
+  const std::string before = debug.Info("SharedMemoryManager");
+  for (const uint32_t wild : {0x4000u, 0xFFFFC000u}) {
+    host.settings().edit_shared_memory_answer = [wild](Slot& answer) { answer.address = wild; };
+    EXPECT_EQ(target->Run(Malloc{.size = 2 * rig::HostMemory::kPageSize}).address, 0u);
+    host.AwaitLog(rig::Format("the host granted %#x, 32768 bytes, which is not host memory", wild));
+  }
+  EXPECT_EQ(debug.Info("SharedMemoryManager"), before);
+  host.settings().edit_shared_memory_answer = {};
+  EXPECT_NE(target->Run(Malloc{.size = 64}).address, 0u);
+}
+
 TEST_P(Channels, TokenPassesThroughItsRegister) {
   target->Boot();
   target->Submit(PassToken{});

@@ -153,6 +153,20 @@ TEST_P(MediaBus, TablesHoldThirtyTwoBlocks) {
   for (const auto& [handle, block] : memory.blocks()) EXPECT_EQ(block.users, 1u) << handle;
 }
 
+TEST_P(MediaBus, MapsOnlyWhatLiesInHostMemory) {
+  const auto block = *memory.CreateBlock(16384, 0);
+  const rig::Slot wild[] = {{0x4000, 16384}, {block.address, 0xFFFFF000}};
+  for (const rig::Slot& spoilt : wild) {
+    host.settings().edit_shared_memory_answer = [&](rig::Slot& answer) {
+      answer.address = spoilt.address;
+      answer.length = spoilt.length;
+    };
+    EXPECT_EQ(peer.Map(block.handle, block.size), kCannotMap);
+  }
+  host.settings().edit_shared_memory_answer = {};
+  EXPECT_EQ(peer.Map(block.handle, block.size), kDone);
+}
+
 TEST_P(MediaBus, DrainsUntilHeldBuffersAreHandedBack) {
   const auto block = OfferBlock();
   SendToReport({block.handle, 0, 8});

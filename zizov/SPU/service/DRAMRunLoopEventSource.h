@@ -39,7 +39,6 @@ class DRAMRunLoopEventSource : public RunLoopEventSource {
   void* user_refcon_ = nullptr;
   std::atomic<State> state_ = State::kIdle;
   bool gate_asked_ = false;
-  bool granted_ = false;
   bool auto_release_ = true;
 };
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "hal/address.h"
+#include "hal/memory.h"
 #include "kernel/core/mc.h"
 #include "zizov/SPU/service/bytes.h"
 
@@ -36,6 +37,7 @@ class HostRegion {
   mrl_mc_handle cookie_ = mrl_mc_handle::kNone;
   MutableBytes bytes_;
   hal::BusAddress address_;
+  size_t offset_ = 0;  ///< Of the region in its cookie's pages.
   bool local_ = false;
 };
 

@@ -150,6 +150,8 @@ class SPUService {
   SPUClient* FindClient(uint64_t id) const;
   template <typename Request>
   Status OfferToExtensions(Request request);
+  template <typename Operation>
+  void CompleteReport(SPUCommand& command, Operation operation);
 
   SPUServiceDescriptor* descriptor_ = nullptr;
   SPUEndpoint* endpoint_ = nullptr;

@@ -6,6 +6,7 @@
 #include "base/fourcc.h"
 #include "base/wire.h"
 #include "vrn/core/CFSM.h"
+#include "vrn/link/CBundle.h"
 #include "vrn/link/CController.h"
 #include "vrn/link/CIPSynchro.h"
 #include "vrn/link/CSharedMemory.h"
@@ -82,7 +83,29 @@ class Controller final : public CController {
   }
 
   int Run(Cadence& command) {
-    ChannelRef::Named("BUF_T2H").manager->DoorBellCadenceSet(command.microseconds);
+    ChannelRef::Named(command.commands ? "IO" : "BUF_T2H")
+        .manager->DoorBellCadenceSet(command.microseconds);
+    return 0;
+  }
+
+  int Run(Bundle& command) {
+    bundle_.reset();
+    bundle_.emplace(command.directories, command.files, command.data_size, "loopback dump");
+    command.address = base::Low32(bundle_->AddressGet().value());
+    command.directory = bundle_->CreateDir("regs", 0);
+    for (uint32_t number = 0; number < std::size(command.file); ++number) {
+      const uint32_t size = command.file_sizes[number];
+      const uint32_t file =
+          bundle_->CreateFile(kBundleFileNames[number], size, command.directory, 7);
+      command.file[number] = file;
+      // In pieces, the last of which runs past the file's end.
+      std::array<std::byte, 96> piece;
+      for (uint32_t offset = 0; offset < size + 100; offset += piece.size()) {
+        for (size_t i = 0; i < piece.size(); ++i) piece[i] = Pattern(number, offset + i);
+        (void)bundle_->WriteFile(file, piece, offset, /*clean=*/number == 1);
+      }
+      (void)bundle_->SetTag(file, 15, 0xABCD0000 + number);
+    }
     return 0;
   }
 
@@ -123,10 +146,10 @@ class Controller final : public CController {
       return 1;
     }
     const bool served =
-        Serve<Increment, Notify, Flood, Malloc, Free, PassToken, Cadence, Power>(this,
-                                                                                 command.bytes) ||
-        Serve<Produce, ReleaseHeld, Drop, Recycle, InFlight>(frames_ ? &*frames_ : nullptr,
-                                                             command.bytes) ||
+        Serve<Increment, Notify, Flood, Malloc, Free, PassToken, Cadence, Power, Bundle>(
+            this, command.bytes) ||
+        Serve<Produce, ReleaseHeld, Drop, Recycle, InFlight, HandOverNothing, Releases>(
+            frames_ ? &*frames_ : nullptr, command.bytes) ||
         Serve<BusOpen, BusClose, BusState, BusPing, BusMalloc, BusFree, BusSend, BusReport>(
             bus_ ? &*bus_ : nullptr, command.bytes);
     if (header && !served) (void)base::Store(command.bytes, Header{header->id, kUnknownCommand});
@@ -145,6 +168,7 @@ class Controller final : public CController {
   hal::Address notification_;
   std::optional<Frames> frames_;
   std::optional<BusUser> bus_;
+  std::optional<CBundle> bundle_;
 };
 
 }  // namespace

@@ -116,6 +116,7 @@ int Frames::Run(ReleaseHeld& command) {
 int Frames::Run(Drop& command) {
   CBuffer* const buffer = (command.pool == kImagePool ? images_ : metadata_).Get(os::kNoWait);
   if (!buffer) return -1;
+  buffer->PayloadSet(command.payload);
   buffer->Release();
   return 0;
 }
@@ -127,6 +128,34 @@ int Frames::Run(Recycle& command) {
 
 int Frames::Run(InFlight& command) {
   command.count = manager_.InFlight(command.pool);
+  return 0;
+}
+
+int Frames::Run(HandOverNothing& command) {
+  std::array<std::byte, 64> message;
+  for (size_t i = 0; i < message.size(); ++i) message[i] = Pattern(command.number, i);
+  CBuffer* const frame[] = {nullptr, nullptr};
+  return manager_.GiveAccessToHost(
+      kFramePin, frame, std::span(message).first(std::min<size_t>(command.length, message.size())));
+}
+
+int Frames::Run(Releases& command) {
+  CBuffer* const buffer = metadata_.Get(os::kNoWait);
+  if (!buffer) return -1;
+  uint32_t calls = 0;
+  buffer->ReleaseCallbackSet([](void* count, CBuffer*) { ++*static_cast<uint32_t*>(count); },
+                             &calls);
+  buffer->Retain();
+  CBufferProxy proxy(nullptr, /*cached=*/false);
+  proxy.Activate();
+  proxy.SetRef(buffer);
+
+  for (size_t step = 0; step < std::size(command.retain); ++step) {
+    (step == 0 ? static_cast<CBuffer*>(&proxy) : buffer)->Release();
+    command.retain[step] = buffer->GetRetain();
+    command.callbacks[step] = calls;
+  }
+  buffer->ReleaseCallbackSet(nullptr, nullptr);
   return 0;
 }
 

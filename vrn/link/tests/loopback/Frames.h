@@ -50,6 +50,8 @@ class Frames {
   int Run(Drop& command);
   int Run(Recycle& command);
   int Run(InFlight& command);
+  int Run(HandOverNothing& command);
+  int Run(Releases& command);
 
  private:
   CBufferPoolDynamicManagerSynch manager_;

@@ -60,10 +60,25 @@ struct PassToken {
   static constexpr uint32_t kId = 0x07;
   uint32_t unused;
 };
-/// Of the door-bell of "BUF_T2H".
+/// Of the door-bell of "BUF_T2H", or with `commands` of "IO".
 struct Cadence {
   static constexpr uint32_t kId = 0x0d;
   uint32_t microseconds;
+  uint32_t commands;
+};
+inline constexpr const char* kBundleFileNames[] = {"bank0", "bank1",
+                                                   "a file whose name is longer than 32 bytes"};
+/// Lays out a bundle named "loopback dump" with a directory "regs" and three files of the given
+/// sizes and names, writes the pattern of each file's number into it, 100 bytes past its end, and
+/// sets its last tag to 0xABCD0000 + the number. The bundle lives until the next one. The image
+/// fills in the outputs.
+struct Bundle {
+  static constexpr uint32_t kId = 0x08;
+  uint32_t directories, files, data_size;
+  uint32_t file_sizes[3];
+  uint32_t address;
+  uint32_t directory;
+  uint32_t file[3];
 };
 
 // Frames: a filter fills lent buffers and posts them to a sink, which gives them to the host.
@@ -99,10 +114,12 @@ struct ReleaseHeld {
   /// First hand the held buffer over again, with this many more metadata buffers.
   uint32_t extra_buffers;
 };
-/// Takes a free buffer and releases it unused. The result is -1 when there is none.
+/// Takes a free buffer, sets the payload of its planes and releases it. The result is -1 when there
+/// is none.
 struct Drop {
   static constexpr uint32_t kId = 0x13;
   uint32_t pool;
+  uint32_t payload;
 };
 struct Recycle {
   static constexpr uint32_t kId = 0x14;
@@ -113,6 +130,21 @@ struct InFlight {
   static constexpr uint32_t kId = 0x15;
   uint32_t pool;
   uint32_t count;
+};
+/// Hands the host a frame of two null buffers, whose message is `length` bytes (at most 64) of the
+/// pattern of `number`.
+struct HandOverNothing {
+  static constexpr uint32_t kId = 0x16;
+  uint32_t number;
+  uint32_t length;
+};
+/// Takes a metadata buffer with a release callback and retains it once, makes a proxy of it, then
+/// releases the proxy once and the buffer three times. After each of those four releases the image
+/// notes the buffer's retain count and how often the callback has run.
+struct Releases {
+  static constexpr uint32_t kId = 0x17;
+  int32_t retain[4];
+  uint32_t callbacks[4];
 };
 
 // The media bus, on endpoint 0.

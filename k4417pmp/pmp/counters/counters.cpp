@@ -1,0 +1,99 @@
+#include "k4417pmp/pmp/counters/counters.h"
+
+#include "base/arithmetic.h"
+
+namespace k4417pmp {
+namespace {
+
+constexpr uint32_t kFirstGroup1 = 1, kGroup1Slots = 4;
+constexpr uint32_t kFirstGroup2 = 5, kGroup2Slots = 8;
+constexpr uint32_t kDirectIndexFrom = 4;
+
+}  // namespace
+
+MRL_status PlainCounterWindow::OnControl(mrl_dev_operation operation, mrl_argument, mrl_argument) {
+  if (operation == MRL_DEV_INIT) {
+    // A window that cannot be mapped stays empty: its reads give 0.
+    if (!is_mapped() && register_range().base) static_cast<void>(MapRegisters());
+    return MRL_ST_OK;
+  }
+  return IgnoreCommon(operation);
+}
+
+MRL_status CounterAggregator::Init() {
+  if (config_.sub_devices[0] != nullptr)
+    static_cast<void>(config_.sub_devices[0]->Control(MRL_DEV_INIT));
+  auto count = [this](uint32_t first, uint32_t slots) {
+    uint32_t n = 0;
+    while (n < slots && config_.sub_devices[first + n] != nullptr) {
+      static_cast<void>(config_.sub_devices[first + n]->Control(MRL_DEV_INIT));
+      ++n;
+    }
+    return n;
+  };
+  count1_ = count(kFirstGroup1, kGroup1Slots);
+  count2_ = count(kFirstGroup2, kGroup2Slots);
+  log1_ = count1_ > 1 ? base::FloorLog2(count1_) : 0;
+  log2_ = count2_ > 1 ? base::FloorLog2(count2_) : 0;
+  return MRL_ST_OK;
+}
+
+uint64_t CounterAggregator::Read(uint32_t group, uint32_t index) const {
+  if (index >= AggregatorTables::kIndexes) return 0;
+  switch (group) {
+    case 0: {
+      const PlainCounterWindow* base = config_.sub_devices[0];
+      if (base == nullptr || config_.group0 == nullptr) return 0;
+      return base::ShiftLeft(base->Read64(uint64_t{config_.group0->slot[index]} * 8),
+                             config_.group0->shift[index]);
+    }
+    case 1: {
+      if (count1_ == 0 || config_.group1 == nullptr) return 0;
+      const uint8_t slot = config_.group1->slot[index];
+      if (config_.direct1) {
+        const uint32_t which = (slot >> 6) % count1_;
+        return base::ShiftLeft(
+            config_.sub_devices[kFirstGroup1 + which]->Read64(uint64_t{slot & 0x3Fu} * 8), log1_);
+      }
+      uint64_t sum = 0;
+      for (uint32_t i = 0; i < count1_; ++i)
+        sum += config_.sub_devices[kFirstGroup1 + i]->Read64(uint64_t{slot & 0x3Fu} * 8);
+      return base::ShiftLeft(sum, config_.group1->shift[index]);
+    }
+    case 2: {
+      if (count2_ == 0 || config_.group2 == nullptr) return 0;
+      const uint8_t slot = config_.group2->slot[index];
+      if (config_.direct2) {
+        const uint32_t which = (slot >> 5) % count2_;
+        const uint64_t value =
+            config_.sub_devices[kFirstGroup2 + which]->Read64(uint64_t{slot & 0x1Fu} * 8);
+        return index < kDirectIndexFrom ? base::ShiftLeft(value, log2_) : value;
+      }
+      uint64_t sum = 0;
+      for (uint32_t i = 0; i < count2_; ++i)
+        sum += config_.sub_devices[kFirstGroup2 + i]->Read64(uint64_t{slot & 0x1Fu} * 8);
+      return index >= kDirectIndexFrom ? base::ShiftRight(sum, log2_) : sum;
+    }
+    default:
+      return 0;
+  }
+}
+
+MRL_status CounterAggregator::OnControl(mrl_dev_operation operation, mrl_argument argument,
+                                        mrl_argument out) {
+  switch (operation) {
+    case MRL_DEV_INIT:
+      return Init();
+    case kCounterRead: {
+      auto* value = out.pointer<uint64_t>();
+      if (value == nullptr) return MRL_ST_BAD_ARGUMENT;
+      const uint32_t word = argument.number<uint32_t>();
+      *value = Read(word >> 16, word & 0xFFFF);
+      return MRL_ST_OK;
+    }
+    default:
+      return IgnoreCommon(operation);
+  }
+}
+
+}  // namespace k4417pmp

@@ -1,0 +1,66 @@
+// Counter devices of the SoC's activity counters. Every read is control operation 10 with the
+// argument group << 16 | index and a uint64_t out; save and restore are operations 4 and 5.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "kernel/dev/device.h"
+
+namespace k4417pmp {
+
+inline constexpr mrl_dev_operation kCounterRead = 10;
+inline constexpr mrl_dev_operation kCounterConfigure = 9;
+
+/// A window of 64-bit counters that other devices read. Mapping failures leave it unmapped.
+class PlainCounterWindow final : public mrl_device {
+ public:
+  constexpr explicit PlainCounterWindow(mrl_register_range range) : mrl_device(range) {}
+  /// The 64-bit register at `offset`; 0 while unmapped.
+  uint64_t Read64(uint64_t offset) const {
+    return is_mapped() && offset + 8 <= register_range().size ? registers().read64(offset) : 0;
+  }
+
+ private:
+  MRL_status OnControl(mrl_dev_operation operation, mrl_argument argument,
+                       mrl_argument out) override;
+};
+
+/// Register slot and shift of each index, for groups 0, 1 and 2.
+struct AggregatorTables {
+  static constexpr uint32_t kIndexes = 34;
+  std::array<uint8_t, kIndexes> slot{};   ///< Group 0: register; groups 1-2: bits as below.
+  std::array<uint8_t, kIndexes> shift{};  ///< Group 0 and the summed groups.
+};
+
+/// Combines sub-device 0 (group 0), slots 1-4 (group 1) and slots 5-12 (group 2).
+class CounterAggregator final : public mrl_device {
+ public:
+  static constexpr uint32_t kSlots = 13;
+
+  struct Config {
+    std::array<PlainCounterWindow*, kSlots> sub_devices{};
+    const AggregatorTables* group0 = nullptr;
+    const AggregatorTables* group1 = nullptr;
+    const AggregatorTables* group2 = nullptr;
+    bool direct1 = false;
+    bool direct2 = false;
+  };
+
+  constexpr explicit CounterAggregator(const Config& config) : config_(config) {}
+
+  uint64_t Read(uint32_t group, uint32_t index) const;
+
+ private:
+  MRL_status OnControl(mrl_dev_operation operation, mrl_argument argument,
+                       mrl_argument out) override;
+  MRL_status Init();
+
+  Config config_;
+  uint32_t count1_ = 0;
+  uint32_t count2_ = 0;
+  uint32_t log1_ = 0;
+  uint32_t log2_ = 0;
+};
+
+}  // namespace k4417pmp

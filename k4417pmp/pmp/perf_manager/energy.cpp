@@ -1,0 +1,132 @@
+// Energy of blocks without a counter of their own: time at each SOC level, split by activity
+// counters of the power-domain controller into an active and a static part.
+#include <algorithm>
+
+#include "k4417pmp/main/platform.h"
+#include "k4417pmp/pmp/perf_manager/manager.h"
+#include "kernel/core/scheduler.h"
+#include "kernel/dev/power_manager.h"
+#include "kernel/dev/timebase.h"
+
+namespace k4417pmp {
+namespace {
+
+constexpr uint8_t kFirstCounter = 255;
+constexpr uint32_t kStateOn = 15;
+constexpr uint32_t kStateRetained = 4;
+constexpr uint64_t kCounterStride = 16;
+
+}  // namespace
+
+uint64_t PerfManager::ReadPdCounter(uint8_t index) const {
+  if (config->counter_block == 0 || index == 0) return 0;
+  const uint64_t offset =
+      config->counter_block + (index == kFirstCounter ? 0 : kCounterStride * index);
+  const mrl_device* pd = State().platform()->power_domains;
+  if (pd == nullptr || !pd->is_mapped()) return 0;
+  const hal::Window window = pd->registers();
+  uint32_t high = window.read32(offset + 4);
+  for (;;) {
+    const uint32_t low = window.read32(offset);
+    const uint32_t again = window.read32(offset + 4);
+    if (again == high) return uint64_t{high} << 32 | low;
+    high = again;
+  }
+}
+
+void PerfManager::AccountEntry(const PmEnergyEntry& entry, PmEnergyRecord& record, uint32_t level,
+                               base::Ticks now) {
+  level = std::min<uint32_t>(level, kPmLevels - 1);
+  const uint64_t t = now.count();
+  const bool known = record.last_time != 0;
+  const uint64_t elapsed = known ? t - record.last_time : 0;
+  if (known) record.time[level] += elapsed;
+  if (entry.counter_a != 0) {
+    const uint64_t a = ReadPdCounter(entry.counter_a);
+    if (known) record.residency_a[level] += std::min(a - record.last_a, elapsed);
+    record.last_a = a;
+    if (entry.counter_b != 0) {
+      const uint64_t b = ReadPdCounter(entry.counter_b);
+      if (known) record.residency_b[level] += std::min(b - record.last_b, elapsed);
+      record.last_b = b;
+    } else if (known) {
+      record.residency_b[level] += elapsed;
+    }
+  } else if (known) {
+    if (entry.table_id != 0 && record.table_register != 0) {
+      const uint32_t state = PdRead(record.table_register) & 0xF;
+      if (state == kStateOn) {
+        record.residency_b[level] += elapsed;
+      } else {
+        record.residency_a[level] += elapsed;
+        if (state == kStateRetained) record.residency_b[level] += elapsed;
+      }
+    } else {
+      record.residency_b[level] += elapsed;
+    }
+  }
+  record.last_time = t;
+}
+
+uint64_t PerfManager::RecordEnergy(const PmEnergyRecord& record) const {
+  uint64_t active = 0;
+  uint64_t fixed = 0;
+  for (uint32_t j = 0; j < kPmLevels; ++j) {
+    const uint64_t us = _mrl_timebase_ticks_to_us(base::Ticks(record.time[j])).count();
+    const uint64_t a = record.residency_a[j] / 24;
+    active += (us > a ? us - a : 0) * record.dynamic_term[j];
+    fixed += _mrl_timebase_ticks_to_us(base::Ticks(record.residency_b[j])).count() *
+             record.static_term[j];
+  }
+  return active + (fixed >> 3);
+}
+
+uint64_t PerfManager::GroupEnergy(uint32_t group, uint32_t only_entry) {
+  if (group_records == nullptr || group >= config->energy_groups.size()) return 0;
+  const kernel::GateGuard gate(work);
+  const auto entries = config->energy_groups[group].entries;
+  PmEnergyRecord* records = group_records[group];
+  uint64_t active = 0;
+  uint64_t fixed = 0;
+  {
+    const bool was_paused = MRL_scheduler_pause();
+    const base::Ticks now = MRL_timebase_get_ticks();
+    const uint32_t level = soc < domain_count() ? domain[soc].current : 0;
+    for (size_t e = 0; e < entries.size(); ++e)
+      if (only_entry == kNoIndex || e == only_entry)
+        AccountEntry(entries[e], records[e], level, now);
+    _mrl_scheduler_resume(was_paused);
+  }
+  for (size_t e = 0; e < entries.size(); ++e) {
+    if (only_entry != kNoIndex && e != only_entry) continue;
+    for (uint32_t j = 0; j < kPmLevels; ++j) {
+      const PmEnergyRecord& r = records[e];
+      const uint64_t us = _mrl_timebase_ticks_to_us(base::Ticks(r.time[j])).count();
+      const uint64_t a = r.residency_a[j] / 24;
+      active += (us > a ? us - a : 0) * r.dynamic_term[j];
+      fixed += _mrl_timebase_ticks_to_us(base::Ticks(r.residency_b[j])).count() * r.static_term[j];
+    }
+  }
+  return (active + (fixed >> 3)) / 1'000'000;
+}
+
+void PerfManager::MakeEnergyRecords(std::span<const PmEnergyEntry> entries,
+                                    PmEnergyRecord* records) {
+  const mrl_power_manager* pd = State().platform()->power_domains;
+  for (size_t e = 0; e < entries.size(); ++e) {
+    const PmEnergyEntry& entry = entries[e];
+    PmEnergyRecord& record = records[e];
+    record = {};
+    if (entry.table_id != 0 && pd != nullptr)
+      if (const mrl_power_domain* row = _mrl_dev_find_by_key(pd, entry.table_id))
+        record.table_register = row->power_state;
+    for (uint32_t j = 0; j < kPmLevels; ++j) {
+      const uint64_t v = soc < domain_count() ? LevelVoltage(soc, j) : 0;
+      record.static_term[j] = static_cast<uint32_t>(entry.static_coefficient * v * v / 722500);
+      record.dynamic_term[j] = static_cast<uint32_t>(uint64_t{entry.dynamic_coefficient} * v * v *
+                                                     entry.frequencies_mhz[j] / 1'000'000'000);
+    }
+  }
+}
+
+}  // namespace k4417pmp

@@ -1,0 +1,302 @@
+// The performance manager's state, shared by its files: the request tables with their arbitration
+// (arbitration.cpp), the host's requests and the modes (requests.cpp), load sampling and the level
+// controllers (sampling.cpp), real-time and clock requests (realtime.cpp), residency energy
+// (energy.cpp) and the start and power transitions (perf_manager.cpp).
+//
+// Invariants: every arbitration and controller write runs under the gate of "pm_rt_work"; every
+// other decision runs on "pm_work" or under its gate. Interrupt handlers only record a time or
+// signal a source. Nothing here allocates after the start.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "base/time.h"
+#include "k4417pmp/main/trace.h"
+#include "k4417pmp/pmp/perf_manager/pm_config.h"
+#include "k4417pmp/wire/performance.h"
+#include "kernel/core/event_sources.h"
+#include "kernel/core/scheduler.h"
+#include "kernel/core/workloop.h"
+#include "kernel/dev/interrupt.h"
+#include "kernel/power_state.h"
+
+namespace k4417pmp {
+
+inline constexpr uint32_t kPmMostDomains = 8;
+inline constexpr uint32_t kPmMostDevices = 32;
+inline constexpr uint32_t kNoIndex = 0xFFFFFFFF;
+inline constexpr uint8_t kNoSlot = 0xFF;
+
+enum class PmMode : uint32_t { kOff = 0, kNormal = 1, kHostDirected = 2, kHostOnly = 3 };
+
+struct PmRequestSlot {
+  uint8_t level = 0;
+  uint8_t cap = 0;
+  uint8_t driver = 0;
+  uint8_t exempt = 0;
+};
+
+struct PmDomainState {
+  std::array<PmRequestSlot, kPmDomainSlots> slots{};
+  uint8_t slot_count = 0;
+  uint8_t dram_slot = kNoSlot;
+  uint8_t rt_slot = kNoSlot;
+  std::array<uint8_t, 6> letters{};
+  uint8_t letter_count = 0;
+  uint8_t current = 0;
+  uint8_t voted = 0;
+  uint8_t drivers = 0;  ///< The last "Perf Drivers" state.
+  base::Ticks last_change{};
+  bool level_reply_pending = false;
+  bool bounded_reply_pending = false;
+  HistogramDefinition perf_drivers{};
+  std::array<HistogramDefinition, 2> residency{};  ///< Levels 1 and 2.
+};
+
+/// Accumulation of one energy entry (see energy.cpp).
+struct PmEnergyRecord {
+  uint64_t table_register = 0;  ///< State register in the power-domain window; 0 = none.
+  std::array<uint32_t, kPmLevels> static_term{};
+  std::array<uint32_t, kPmLevels> dynamic_term{};
+  std::array<uint64_t, kPmLevels> time{};  ///< Ticks at the level.
+  std::array<uint64_t, kPmLevels> residency_a{};
+  std::array<uint64_t, kPmLevels> residency_b{};
+  uint64_t last_time = 0;  ///< 0: nothing accounted yet.
+  uint64_t last_a = 0;
+  uint64_t last_b = 0;
+};
+
+struct PmSnapshot {
+  uint64_t read = 0;
+  uint64_t write = 0;
+  uint64_t third = 0;
+  uint64_t energy = 0;
+  std::array<uint64_t, 7> cluster{};  ///< Sub-devices' sum, then counters 1-6.
+};
+
+/// Fields of a device's statistics array.
+namespace stat {
+inline constexpr uint32_t kRead = 0, kWrite = 1, kThird = 2, kPower = 3, kFrequency = 5,
+                          kStallRate = 6, kStallFrequency = 7, kFillRate = 9, kFillRate2 = 10,
+                          kCount = 11;
+}
+
+struct PmDeviceStatistics {
+  base::Ticks last{};
+  uint32_t count = 0;
+  PmSnapshot current{};
+  PmSnapshot previous{};
+  std::array<uint16_t, stat::kCount> s{};
+  uint8_t miss_ratio = 0;
+  uint8_t stall_ratio = 0;
+  uint8_t fill_ratio = 0;
+  uint64_t energy_reported = 0;
+};
+
+struct PmRealTimeRecord {
+  std::array<uint16_t, 2> read{};
+  std::array<uint16_t, 2> write{};
+  base::Ticks time{};  ///< 0: none pending.
+};
+
+struct PmClockRecord {
+  uint16_t granted = 0;
+  uint16_t period = 0;
+  uint16_t high = 0;
+  uint8_t phase = 0;  ///< 0 none, 1 low, 2 high.
+  uint8_t level = 0;
+};
+
+struct PmDeviceState {
+  uint8_t power = 0;
+  bool is_parent = false;
+  uint8_t children_on = 0;
+  base::Ticks on_time{};
+  base::Ticks off_time{};
+  std::array<uint8_t, 2> rt_lines{};
+  std::array<bool, 2> rt_active{};
+  uint8_t clock_line = 0;
+  std::array<uint8_t, kPmDomains> proposals{};
+  std::array<uint8_t, kPmMostDomains> slot{};
+  PmEnergyRecord* energy = nullptr;  ///< One a row of the device's energy table.
+  PmDeviceStatistics* statistics = nullptr;
+  PmRealTimeRecord* real_time = nullptr;
+  PmClockRecord* clock = nullptr;
+  mrl_event_source* state_source = nullptr;
+  std::array<mrl_event_source*, 2> rt_sources{};
+  mrl_event_source* clock_source = nullptr;
+  mrl_timer_source* dither = nullptr;
+};
+
+/// The DRAM counters between snapshots, and the DRAM sample's rows.
+struct PmDramSampling {
+  static constexpr uint32_t kCounters = 8;
+  struct Row {
+    uint64_t time_us, residency_a_us, residency_b_us;
+    uint64_t read, write;
+    std::array<uint64_t, 6> frequency_counts;  ///< CAS, RAS, SR cycles/MHz, SR, PD cycles/MHz, PD
+    uint64_t energy;
+  };
+  base::Ticks time{};
+  uint32_t count = 0;
+  std::array<Row, kPmLevels> current{};
+  std::array<Row, kPmLevels> previous{};
+  uint32_t read_bandwidth = 0;
+  uint32_t write_bandwidth = 0;
+  uint8_t residency_ratio = 100;
+  uint16_t dcs_power = 0;
+  uint16_t ratio_c = 0;
+  uint8_t ratio_d = 100;
+  uint8_t ratio_e = 0;
+  uint16_t dram_power = 0;
+  // The accumulator: per DCS level the counts since the start, and the last raw values.
+  std::array<std::array<uint64_t, kCounters>, kPmLevels> counts{};
+  std::array<uint64_t, kCounters> raw{};
+  base::Ticks snapshot_time{};
+};
+
+class PerfManager {
+ public:
+  // perf_manager.cpp
+  MRL_status Start(const PmConfig& config, bool publish);
+  void OnPower(kernel::PowerState from, kernel::PowerState to);
+  LevelWord ReadLevels() const;
+  mrl_interrupt_controller* InterruptLines() const;
+  uint32_t LevelVoltage(uint32_t k, uint32_t level) const;
+  uint32_t ReservedLine() const;
+  void Describe();
+  uint8_t DriverIndex(PmDomainState& state, uint8_t letter);
+  bool TakesPart(uint32_t d, uint32_t k) const;
+  void AssignSlots();
+  void PublishDomainChannels();
+  void NameDriverStates(const PmDomainState& state, uint32_t slot, uint32_t states);
+  void PublishEnergyChannels();
+  void PublishDeviceChannels(uint32_t d);
+  MRL_status StartDevices();
+  MRL_status StartLoops();
+  void StartDevice(uint32_t d);
+
+  // arbitration.cpp
+  void Arbitrate(uint32_t mask);
+  /// Under the gate of "pm_rt_work".
+  void ArbitrateGated(uint32_t mask);
+  void LevelChange();
+  uint32_t DevicePower(uint32_t d, uint8_t state);
+  uint32_t DeviceSetPower(uint32_t d, uint8_t state);
+  void DeviceStateChanged(uint32_t d);
+  /// The device's request for domain k; true when its slot changed.
+  bool UpdateDeviceRequest(uint32_t d, uint32_t k);
+  void TraceSlots(uint32_t d);
+  void TraceLevels(bool low, bool high);
+
+  // requests.cpp
+  void Request(uint64_t word);
+  void SetMode(PmMode mode);
+  /// Each answers whether the answer goes at once.
+  bool LevelRequest(uint32_t k, uint32_t level);
+  bool BoundedRequest(uint32_t k, uint32_t level, uint32_t reduction);
+  void DevicePowerNotice(uint32_t host_id, uint32_t on);
+  void FloorOverride(uint32_t d, uint32_t k, uint32_t level);
+  void ResumeLoadHandling();
+  void StopLoadHandling();
+
+  // sampling.cpp
+  bool SamplingSet(uint32_t d, bool on);
+  void Sample();
+  base::Ticks SampleDram();
+  void SampleDevice(uint32_t d, base::Ticks now);
+  void DramSnapshot(base::Ticks now);
+  void ResetControllers(uint32_t k);
+
+  // realtime.cpp
+  uint32_t RegisterRealTime(uint32_t host_id, uint32_t line);
+  bool RegisterClock(uint32_t host_id, uint32_t line, uint32_t& answer);
+  void RealTimeIrq(uint32_t argument);
+  void RealTimeRequest(uint32_t argument);
+  void RealTimeAcknowledge();
+  void ClockRequest(uint32_t d);
+  void ClockDither(uint32_t d);
+  void EnableRealTimeLines();
+  void DropRealTimeRequests();
+  void TraceRealTime(uint32_t d);
+  void ApplyClock(uint32_t d);
+  /// The request register of a line, in the power-domain window.
+  uint64_t RequestRegister(uint32_t line) const;
+  void EnableWrapperLine(uint32_t line, bool on);
+  bool LineInUse(uint32_t line) const;
+  void AddDoorbell(const char* name, uint32_t kind, uint32_t line);
+
+  // energy.cpp
+  void AccountEntry(const PmEnergyEntry& entry, PmEnergyRecord& record, uint32_t level,
+                    base::Ticks now);
+  uint64_t GroupEnergy(uint32_t group, uint32_t only_entry = kNoIndex);
+  void MakeEnergyRecords(std::span<const PmEnergyEntry> entries, PmEnergyRecord* records);
+  uint64_t RecordEnergy(const PmEnergyRecord& record) const;
+  uint64_t ReadPdCounter(uint8_t index) const;
+
+  const PmConfig* config = nullptr;
+  const PerfStateController* controller_view() const { return config->controller; }
+  std::span<const PmDomain> domains() const { return config->controller->domains(); }
+  uint32_t domain_count() const;
+  uint32_t device_count() const;
+  bool active() const { return mode == PmMode::kNormal || mode == PmMode::kHostDirected; }
+
+  PmMode mode = PmMode::kOff;
+  PmMode saved_mode = PmMode::kOff;
+  uint32_t powered = 0;
+  uint32_t sampled = 0;
+  uint32_t exclusion = 0;
+  uint32_t counter_mask = 0;
+  uint32_t pending_rt = 0;
+  bool per_node_channels = false;
+  bool publishing = false;
+  std::array<PmDomainState, kPmMostDomains> domain{};
+  LevelWord requested = 0;
+  uint32_t soc = kNoIndex;
+  uint32_t dcs = kNoIndex;
+  std::array<uint32_t, kPmLevels> rt_read{};
+  std::array<uint32_t, kPmLevels> rt_write{};
+  PmEnergyRecord dram_energy{};
+  std::array<uint32_t, kPmLevels> dram_power{};
+  PmDramSampling dram{};
+  uint8_t request_base = 0;
+  uint8_t cluster_base = 0;
+  base::Ticks last_sample{};
+  PmDeviceState* devices = nullptr;
+  PmEnergyRecord** group_records = nullptr;
+  uint32_t histogram_slots = 0;
+  HistogramDefinition sampling_delay{};
+  HistogramDefinition request_delay{};
+
+  mrl_workloop work{};
+  mrl_workloop rt_work{};
+  mrl_queue_source requests{};
+  bool requests_ready = false;
+  mrl_event_source level_change{};
+  mrl_timer_source sample{};
+  TraceWriter trace{};
+};
+
+PerfManager& Pm();
+
+/// Keeps the scheduler from switching while energy is accounted and counters are read.
+class PreemptionOff {
+ public:
+  PreemptionOff() : was_paused_(MRL_scheduler_pause()) {}
+  ~PreemptionOff() { _mrl_scheduler_resume(was_paused_); }
+  PreemptionOff(const PreemptionOff&) = delete;
+  PreemptionOff& operator=(const PreemptionOff&) = delete;
+
+ private:
+  bool was_paused_;
+};
+
+/// The delayed answer of a level or bounded request: only the code and the domain.
+void SendDelayedAnswer(wire::performance::RequestCode code, uint32_t domain);
+
+/// The wrapper window's u32 at `offset` (the power-domain controller's window).
+uint32_t PdRead(uint64_t offset);
+void PdWrite(uint64_t offset, uint32_t value);
+
+}  // namespace k4417pmp

@@ -1,0 +1,346 @@
+// The performance manager's board data: domains, devices, controllers, counters and channels.
+//
+// SYNTHETIC. The formats are the hardware's; the values that only a maker could supply (counter
+// windows and slots, host ids, interrupt lines, energy tables and coefficients, histogram
+// layouts) are stand-ins, chosen to be plausible. Replace this file to run on a real board.
+#include "k4417pmp/pmp/counters/counters.h"
+#include "k4417pmp/pmp/perf_manager/pm_config.h"
+#include "k4417pmp/wire/performance.h"
+
+namespace k4417pmp {
+namespace {
+
+namespace wp = wire::performance;
+namespace hd = histogram_descriptor;
+
+// Domains: SOC, DCS, DISP, Cendro.
+constexpr PmDomain Domain(const char* name, uint32_t index, std::array<uint8_t, 3> codes,
+                          uint16_t base, uint8_t multiplier, uint8_t stride, uint8_t offset,
+                          uint8_t shift, uint16_t voltage_register, uint8_t role) {
+  const wp::DomainRegisters& r = wp::kDomainRegisters[index];
+  return {.name = name,
+          .level_count = 3,
+          .dependent = kNoDomain,
+          .required_dependent = {},
+          .sleep_floor = 0,
+          .interrupt_line = r.line,
+          .voltage_base_mv = base,
+          .codes = codes,
+          .bank = r.bank,
+          .unused_role = role,
+          .voltage_multiplier = multiplier,
+          .voltage_stride = stride,
+          .voltage_offset = offset,
+          .voltage_shift = shift,
+          .state_offset = 0,
+          .voltage_register = voltage_register,
+          .event_offset = r.event_offset,
+          .has_status = 0};
+}
+
+constexpr PmDomain kDomains[] = {
+    Domain("SOC", 0, {2, 3, 4}, 400, 5, 4, 3, 8, 0x0C, 16),
+    Domain("DCS", 1, {4, 5, 6}, 400, 2, 4, 0, 24, 0x08, 8),
+    Domain("DISP", 2, {2, 3, 4}, 500, 1, 4, 0, 0, 0x10, 8),
+    Domain("Cendro", 3, {2, 3, 4}, 500, 1, 4, 0, 0, 0x10, 8),
+};
+enum Dom : uint8_t { kSoc = 0, kDcs = 1, kDisp = 2, kCendro = 3 };
+
+constinit PlainCounterWindow debug_register({hal::BusAddress(wp::kDebugRegister),
+                                             wp::kDebugRegisterSize});
+constinit PerfStateController controller({hal::BusAddress(wp::kLevelController),
+                                          wp::kLevelControllerSize},
+                                         kDomains, &debug_register);
+
+// Counters: the device counters in one window, the DRAM controllers' in eight.
+constinit PlainCounterWindow device_counters({hal::BusAddress(0x2'0015'4000), 0x3000});
+constinit PlainCounterWindow dram0({hal::BusAddress(0x2'0002'0000), 0x1000});
+constinit PlainCounterWindow dram1({hal::BusAddress(0x2'0006'0000), 0x1000});
+constinit PlainCounterWindow dram2({hal::BusAddress(0x2'000A'0000), 0x1000});
+constinit PlainCounterWindow dram3({hal::BusAddress(0x2'000E'0000), 0x1000});
+constinit PlainCounterWindow dram4({hal::BusAddress(0x2'001C'4000), 0x1000});
+constinit PlainCounterWindow dram5({hal::BusAddress(0x2'0020'4000), 0x1000});
+constinit PlainCounterWindow dram6({hal::BusAddress(0x2'0024'4000), 0x1000});
+constinit PlainCounterWindow dram7({hal::BusAddress(0x2'002C'4000), 0x1000});
+
+/// Index i reads register i of its window.
+constexpr AggregatorTables Identity() {
+  AggregatorTables tables{};
+  for (uint32_t i = 0; i < AggregatorTables::kIndexes; ++i)
+    tables.slot[i] = static_cast<uint8_t>(i);
+  return tables;
+}
+constexpr AggregatorTables kIdentity = Identity();
+
+constinit CounterAggregator aggregator({
+    .sub_devices = {&device_counters, nullptr, nullptr, nullptr, nullptr, &dram0, &dram1, &dram2,
+                    &dram3, &dram4, &dram5, &dram6, &dram7},
+    .group0 = &kIdentity,
+    .group1 = &kIdentity,
+    .group2 = &kIdentity,
+});
+
+// Controllers, as {up-level, up-debounce, down-level, down-debounce} for levels 0, 1, 2.
+constexpr std::array<PmLevelRecord, 3> kSocBandwidth{
+    {{20600, 0, 0, 0}, {27466, 0, 19576, 2}, {0, 0, 26442, 2}}};
+constinit PmLevelController dram_controller{
+    .levels = {{{9472, 0, 0, 0}, {18912, 0, 8448, 1}, {0, 0, 17888, 1}}}};
+constinit PmLevelController gpu_read{.levels = kSocBandwidth};
+constinit PmLevelController gpu_write{.levels = kSocBandwidth};
+constinit PmLevelController ombrel_bandwidth{.levels = kSocBandwidth};
+constinit PmLevelController kre_bandwidth{.levels = {{{8, 0, 0, 0}, {8, 0, 2, 1}, {0, 0, 2, 1}}}};
+
+constinit PmFloorTable gpu_soc{.floor = {0, 0, 1, 2, 2, 2, 2, 0, 0, 0}};
+constinit PmFloorTable gpu_dcs{.floor = {0, 0, 1, 2, 2, 2, 2, 0, 0, 0}};
+constinit PmFloorTable isp_dcs{.floor = {0, 1, 0, 0, 0, 0, 0, 0, 0, 0}};
+constinit PmFloorTable cpu_soc{.floor = {}, .reset = 1};
+constinit PmFloorTable cpu_dcs{.floor = {}, .reset = 1};
+constinit PmFloorTable ombrel_soc{.floor = {}, .reset = 1};
+constinit PmFloorTable ombrel_dcs{.floor = {}, .reset = 1};
+
+constexpr PmDeviceSources kCpuSources{.floors = {&cpu_soc, &cpu_dcs}};
+constexpr PmDeviceSources kGpuSources{.floors = {&gpu_soc, &gpu_dcs},
+                                      .metrics = {{{nullptr, &gpu_read, &gpu_write}}}};
+constexpr PmDeviceSources kIspSources{.floors = {nullptr, &isp_dcs}};
+constexpr PmDeviceSources kOmbrelSources{.floors = {&ombrel_soc, &ombrel_dcs},
+                                         .metrics = {{{&ombrel_bandwidth}}}};
+constexpr PmDeviceSources kKreSources{.metrics = {{{}, {&kre_bandwidth}}}};
+
+constexpr PmCounterSelection kGpuCounters{.read_a = 1, .write_a = 2};
+constexpr PmCounterSelection kIspCounters{.read_a = 3, .write_a = 4};
+constexpr PmCounterSelection kVencCounters{.read_a = 5, .write_a = 6};
+constexpr PmCounterSelection kOmbrelCounters{.read_a = 7, .write_a = 8};
+constexpr PmCounterSelection kKreCounters{.read_a = 9, .write_a = 10, .third = 11};
+
+// Histogram layouts: buckets of 1000 MiB/s, of 100 mW, of 10 %, of 100 MHz.
+constexpr uint32_t Layout(uint32_t buckets, uint32_t width, uint32_t scale, uint32_t slot) {
+  return hd::kBucketCount.of(buckets) | hd::kWidth.of(width) | hd::kWidthScale.of(scale) |
+         hd::kBaseIsOffset.mask() | hd::kSlot.of(slot);
+}
+constexpr HistogramDefinition kDcsRead{"Bandwidth", "MB/s", Layout(32, 1, 3, 50)};
+constexpr HistogramDefinition kDcsWrite{"Bandwidth", "MB/s", Layout(32, 1, 3, 51)};
+constexpr HistogramDefinition kGpuRead{"Bandwidth", "MB/s", Layout(32, 1, 3, 52)};
+constexpr HistogramDefinition kGpuWrite{"Bandwidth", "MB/s", Layout(32, 1, 3, 53)};
+constexpr HistogramDefinition kVencRead{"Bandwidth", "MB/s", Layout(32, 1, 3, 54)};
+constexpr HistogramDefinition kVencWrite{"Bandwidth", "MB/s", Layout(32, 1, 3, 55)};
+constexpr HistogramDefinition kKreMiss{"Miss Ratio", "%", Layout(10, 1, 1, 56)};
+constexpr HistogramDefinition kIspRtRead0{"RT BW Req.", "MB/s", Layout(16, 1, 3, 57)};
+constexpr HistogramDefinition kIspRtRead1{"RT BW Req.", "MB/s", Layout(16, 1, 3, 58)};
+constexpr HistogramDefinition kIspRtWrite0{"RT BW Req.", "MB/s", Layout(16, 1, 3, 59)};
+constexpr HistogramDefinition kIspRtWrite1{"RT BW Req.", "MB/s", Layout(16, 1, 3, 60)};
+constexpr HistogramDefinition kVencClock{"Clock Req.", "MHz", Layout(8, 1, 2, 61)};
+constexpr HistogramDefinition kIspClock{"Clock Req.", "MHz", Layout(8, 1, 2, 62)};
+
+// Energy estimated from residency.
+constexpr PmEnergyEntry kDisplayEntries[] = {
+    {.name = "DISP0",
+     .table_id = 87,
+     .static_coefficient = 120,
+     .frequencies_mhz = {400, 600, 800},
+     .dynamic_coefficient = 9000},
+};
+constexpr PmEnergyEntry kVdecEntries[] = {
+    {.name = "VDEC",
+     .table_id = 102,
+     .static_coefficient = 90,
+     .frequencies_mhz = {300, 450, 600},
+     .dynamic_coefficient = 7000},
+};
+constexpr PmEnergyEntry kPcieEntries[] = {
+    {.name = "PCIE",
+     .table_id = 104,
+     .static_coefficient = 60,
+     .frequencies_mhz = {250, 250, 250},
+     .dynamic_coefficient = 3000},
+};
+constexpr PmEnergyEntry kSbrEntries[] = {
+    {.name = "SBR",
+     .table_id = 105,
+     .static_coefficient = 40,
+     .frequencies_mhz = {200, 300, 400},
+     .dynamic_coefficient = 2000},
+};
+constexpr PmEnergyGroup kDisplayEnergy{"DISP0", kDisplayEntries, 1};
+constexpr PmEnergyGroup kVdecEnergy{"VDEC", kVdecEntries, 1};
+constexpr PmEnergyGroup kPcieEnergy{"PCIE", kPcieEntries, 1};
+constexpr PmEnergyGroup kSbrEnergy{"SBR", kSbrEntries, 1};
+
+constexpr PmEnergyEntry kFabricEntries[] = {
+    {.name = "AF",
+     .table_id = 73,
+     .counter_a = 255,
+     .static_coefficient = 300,
+     .frequencies_mhz = {600, 900, 1200},
+     .dynamic_coefficient = 12000},
+    {.name = "SIO",
+     .table_id = 107,
+     .static_coefficient = 50,
+     .frequencies_mhz = {200, 300, 400},
+     .dynamic_coefficient = 1500},
+};
+constexpr PmEnergyEntry kMediaEntries[] = {
+    {.name = "AVE",
+     .table_id = 88,
+     .counter_a = 2,
+     .counter_b = 3,
+     .static_coefficient = 80,
+     .frequencies_mhz = {360, 533, 712},
+     .dynamic_coefficient = 6000},
+};
+constexpr PmEnergyEntry kIoEntries[] = {
+    {.name = "USB",
+     .table_id = 109,
+     .static_coefficient = 30,
+     .frequencies_mhz = {120, 120, 120},
+     .dynamic_coefficient = 800},
+};
+constexpr PmEnergyGroup kEnergyGroups[] = {
+    {"Fabric", kFabricEntries, 1},
+    {"Media", kMediaEntries, 1},
+    {"IO", kIoEntries, 0},
+};
+
+constexpr uint8_t kParent = pm_device_flag::kHasParent;
+constexpr uint8_t kRealTime = pm_device_flag::kRealTime;
+constexpr uint8_t kStatistics = pm_device_flag::kStatistics;
+
+constexpr PmDevice kDevices[] = {
+    {.name = "CPU",
+     .kind = PmDeviceKind::kCpuComplex,
+     .letter = 'C',
+     .host_id = 0x70,
+     .trace_index = 0,
+     .sources = &kCpuSources},
+    {.name = "ECPU",
+     .kind = PmDeviceKind::kEfficiencyCluster,
+     .flags = kParent | kStatistics,
+     .parent = 0,
+     .host_id = 0x71,
+     .trace_index = 1,
+     .energy_kind = 6,
+     .state_line = 52},
+    {.name = "PCPU",
+     .kind = PmDeviceKind::kPerformanceCluster,
+     .flags = kParent | kStatistics,
+     .parent = 0,
+     .host_id = 0x72,
+     .trace_index = 2,
+     .energy_kind = 7,
+     .state_line = 53},
+    {.name = "GPU",
+     .kind = PmDeviceKind::kGpu,
+     .flags = kStatistics,
+     .letter = 'G',
+     .host_id = 0x81,
+     .trace_index = 3,
+     .counters = &kGpuCounters,
+     .state_line = 48,
+     .channels = {.bandwidth = {&kGpuRead, &kGpuWrite}},
+     .sources = &kGpuSources},
+    {.name = "ISP",
+     .flags = kRealTime | kStatistics,
+     .clock_domain = kSoc,
+     .letter = 'I',
+     .host_id = 0x82,
+     .trace_index = 4,
+     .counters = &kIspCounters,
+     .clocks_mhz = {300, 427, 533},
+     .channels = {.real_time = {&kIspRtRead0, &kIspRtRead1, &kIspRtWrite0, &kIspRtWrite1},
+                  .clock = &kIspClock},
+     .sources = &kIspSources},
+    {.name = "DISP0",
+     .flags = kRealTime,
+     .clock_domain = kDisp,
+     .host_id = 0x84,
+     .trace_index = 5,
+     .energy_table = &kDisplayEnergy},
+    {.name = "VENC",
+     .flags = kStatistics,
+     .clock_domain = kCendro,
+     .letter = 'E',
+     .host_id = 0x83,
+     .trace_index = 6,
+     .counters = &kVencCounters,
+     .clocks_mhz = {360, 533, 712},
+     .channels = {.bandwidth = {&kVencRead, &kVencWrite}, .clock = &kVencClock}},
+    {.name = "VDEC", .host_id = 0x85, .trace_index = 7, .energy_table = &kVdecEnergy},
+    {.name = "JPEG", .host_id = 0x86, .trace_index = 8},
+    {.name = "MSR", .host_id = 0x87, .trace_index = 9},
+    {.name = "Ombrel",
+     .kind = PmDeviceKind::kNeuralEngine,
+     .flags = kStatistics,
+     .letter = 'N',
+     .host_id = 0x88,
+     .trace_index = 10,
+     .counters = &kOmbrelCounters,
+     .sources = &kOmbrelSources},
+    {.name = "PCIE", .host_id = 0x89, .trace_index = 11, .energy_table = &kPcieEnergy},
+    {.name = "SBR", .host_id = 0x8A, .trace_index = 12, .energy_table = &kSbrEnergy},
+    {.name = "KRE",
+     .flags = kStatistics,
+     .host_id = 0x8B,
+     .trace_index = 13,
+     .counters = &kKreCounters,
+     .channels = {.miss_ratio = &kKreMiss},
+     .sources = &kKreSources},
+};
+
+/// The eight level-and-word pairs of a threshold table.
+constexpr uint32_t kWordPositions[] = {0x000, 0x010, 0x100, 0x110, 0x120, 0x130, 0x220, 0x230};
+
+constexpr std::array<uint32_t, 60> Parameters() {
+  std::array<uint32_t, 60> ids{};
+  size_t n = 0;
+  ids[n++] = 0x00000000;
+  ids[n++] = 0x01000000;
+  for (uint32_t g = 0; g < 3; ++g) {
+    ids[n++] = 0x13000000 | g << 20;
+    ids[n++] = 0x14000000 | g << 20;
+  }
+  for (uint32_t w : kWordPositions) ids[n++] = 0x15000000 | w << 12;
+  for (uint32_t p = 1; p <= 6; ++p) ids[n++] = 0x23201000 | p << 16;
+  for (uint32_t p = 1; p <= 6; ++p) ids[n++] = 0x23200000 | p << 16;
+  for (uint32_t base : {0x23510000u, 0x23520000u, 0x2A500000u, 0x2D501000u})
+    for (uint32_t w : kWordPositions) ids[n++] = base | w;
+  return ids;
+}
+constexpr std::array<uint32_t, 60> kParameters = Parameters();
+
+}  // namespace
+
+constinit const PmConfig kPmBoardConfig{
+    .aggregator = &aggregator,
+    .controller = &controller,
+    .letters = {{{'O', 'O', 'O', 'O'}, {'P', 'O', 'P', 'P'}, {'O', 'O', 'O', 'O'}}},
+    .sampling_period_us = 250,
+    .dram = {.separate_traffic = 1,
+             .entry = {.name = nullptr,
+                       .table_id = 0x4D,
+                       .counter_a = 12,
+                       .counter_b = 59,
+                       .temperature_sensor = 7,
+                       .static_coefficient = 240,
+                       .frequencies_mhz = {356, 732, 1066},
+                       .dynamic_coefficient = 0},
+             .active_coefficients = {33, 81, 162},
+             .traffic_coefficients = {8064, 10443, 18560}},
+    .real_time_letter = 'R',
+    .rt_read_thresholds = {4101, 8278, 12016},
+    .rt_write_thresholds = {3128, 6265, 9117},
+    .dram_read = &kDcsRead,
+    .dram_write = &kDcsWrite,
+    .dram_letter = 'B',
+    .dram_controller = &dram_controller,
+    .devices = kDevices,
+    .default_sampling_mask = 0x1820,
+    .default_counter_mask = 0x406,
+    .cluster_statistics_device = 0,
+    .energy_groups = kEnergyGroups,
+    .parameter_class = 1,
+    .parameters = kParameters,
+    .stack_size = 2048,
+    .counter_block = 0xB4108,
+    .gpu_state = 0x68200,
+};
+
+}  // namespace k4417pmp

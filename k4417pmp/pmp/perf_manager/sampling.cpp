@@ -1,0 +1,495 @@
+// Load sampling: every sampling period the DRAM counters and each sampled device's counters become
+// rates, the rates feed the channels and the energy hub, and level controllers turn them into
+// proposals for the SOC and DCS domains. Integers only; nothing allocates.
+#include <algorithm>
+
+#include "base/arithmetic.h"
+#include "k4417pmp/pmp/dram_stats/dram_stats.h"
+#include "k4417pmp/pmp/energy_hub/energy_hub.h"
+#include "k4417pmp/pmp/perf_manager/manager.h"
+#include "kernel/arch/power.h"
+#include "kernel/core/scheduler.h"
+#include "kernel/core/thread.h"
+#include "kernel/dev/timebase.h"
+#include "kernel/interrupts.h"
+
+namespace k4417pmp {
+namespace {
+
+constexpr uint32_t kCodeSample = 0x86020002;
+constexpr uint32_t kCodeSampleDone = 0x86020003;
+constexpr uint32_t kCodeDramRates = 0x860C0000;
+constexpr uint32_t kCodeDramRatios = 0x860D0000;
+constexpr uint32_t kCodeDramController = 0x860E0000;
+constexpr uint32_t kDeviceStatistics = 0x100000;
+constexpr uint32_t kDeviceStatistics2 = 0x110000;
+/// The aggregator's counter read: argument group << 16 | index.
+constexpr mrl_dev_operation kCounterRead = 10;
+constexpr uint32_t kDramGroup = 2;
+constexpr uint32_t kDramRead = 1, kDramWrite = 2, kDramTotal = 3, kDramFirstFrequencyCount = 4;
+constexpr uint32_t kMostCounter = 33;
+constexpr uint32_t kSecondBank = 0x10000;
+/// A temperature that the sensor could not give.
+constexpr uint32_t kNoTemperature = 0x3FC0;
+constexpr uint32_t kWarm = 0x1540;
+constexpr uint32_t kTemperatureStep = 0x500;
+
+uint64_t ReadCounter(mrl_device* device, uint32_t argument) {
+  uint64_t value = 0;
+  if (device != nullptr && device->Control(kCounterRead, argument, &value) != MRL_ST_OK) return 0;
+  return value;
+}
+
+/// Counts of 32 bytes over `dt` ticks, in bytes per second / 2^20.
+uint32_t Bandwidth(uint64_t counts, uint64_t dt) {
+  return static_cast<uint32_t>((base::DivideOrZero(counts * 32, dt) * 46875) >> 16);
+}
+
+uint16_t Rate16(uint64_t value) { return static_cast<uint16_t>(std::min<uint64_t>(value, 0xFFFF)); }
+
+void ResetController(PmLevelController* controller) {
+  if (controller == nullptr) return;
+  controller->direction = PmDirection::kNone;
+  controller->countdown = 0;
+}
+
+struct LawResult {
+  uint8_t target;
+  bool fired;
+};
+
+/// One step of a controller at `level` with `metric`.
+LawResult ApplyLaw(PmLevelController& controller, uint32_t level, uint32_t metric) {
+  const PmLevelRecord& record = controller.levels[std::min<uint32_t>(level, kPmLevels - 1)];
+  uint32_t target = level;
+  auto step = [&](PmDirection direction, uint32_t debounce) {
+    if (controller.direction == direction) {
+      if (controller.countdown != 0) --controller.countdown;
+    } else {
+      controller.countdown = static_cast<uint8_t>(std::min<uint32_t>(debounce, 0xFF));
+    }
+    controller.direction = direction;
+  };
+  if (record.up_level != 0 && metric >= record.up_level) {
+    step(PmDirection::kUp, record.up_debounce);
+    target = level + 1;
+  } else if (metric < record.down_level) {
+    step(PmDirection::kDown, record.down_debounce);
+    target = level - 1;
+  } else {
+    controller.direction = PmDirection::kHold;
+  }
+  return {static_cast<uint8_t>(target), controller.countdown == 0};
+}
+
+}  // namespace
+
+void PerfManager::ResetControllers(uint32_t k) {
+  if (k == dcs) ResetController(config->dram_controller);
+  if (k >= kPmDomains) return;
+  for (uint32_t d = 0; d < device_count(); ++d) {
+    const PmDeviceSources* sources = config->devices[d].sources;
+    if (sources == nullptr) continue;
+    for (PmLevelController* c : sources->metrics[k]) ResetController(c);
+    for (PmLevelController* c : sources->stalls[k]) ResetController(c);
+  }
+}
+
+bool PerfManager::SamplingSet(uint32_t d, bool on) {
+  PmDeviceState& state = devices[d];
+  if (state.statistics == nullptr) return false;
+  const PmDevice& device = config->devices[d];
+  bool dram_cleared = false;
+  if (!on) {
+    if (device.sources != nullptr) {
+      for (uint32_t k = 0; k < kPmDomains; ++k) {
+        for (PmLevelController* c : device.sources->metrics[k]) ResetController(c);
+        for (PmLevelController* c : device.sources->stalls[k]) ResetController(c);
+      }
+    }
+    state.proposals = {};
+    const bool was_sampled = (sampled & (1u << d)) != 0;
+    sampled &= ~(1u << d);
+    if (sampled == 0 && was_sampled) {
+      MRL_timer_cancel(&sample.call);
+      dram.read_bandwidth = dram.write_bandwidth = 0;
+      dram.dcs_power = dram.dram_power = dram.ratio_c = 0;
+      dram.ratio_e = 0;
+      dram.residency_ratio = 100;
+      dram.ratio_d = 100;
+      trace.Emit(kCodeDramRates, {});
+      trace.Emit(kCodeDramRatios, {100, 0, 100, 0});
+      if (config->dram_controller != nullptr && dcs < domain_count()) {
+        ResetController(config->dram_controller);
+        PmRequestSlot& slot = domain[dcs].slots[domain[dcs].dram_slot];
+        dram_cleared = slot.level != 0;
+        slot.level = 0;
+        trace.Emit(kCodeDramController, {});
+      }
+      _mrl_power_hold_update(false);
+    }
+    return dram_cleared;
+  }
+  if (device.energy_table != nullptr && state.energy != nullptr)
+    for (size_t e = 0; e < device.energy_table->entries.size(); ++e) state.energy[e].last_time = 0;
+  state.statistics->count = 0;
+  if ((sampled & (1u << d)) != 0) return false;
+  if (sampled == 0) {
+    last_sample = {};
+    dram_energy.last_time = 0;
+    dram.snapshot_time = {};
+    dram.count = 0;
+    _mrl_power_hold_update(true);
+    const base::Ticks period = _mrl_timebase_us_to_ticks(base::Micros(config->sampling_period_us));
+    {
+      const kernel::InterruptsMasked masked;
+      MRL_timer_call_at_ticks(&sample.call, MRL_timebase_get_ticks() + period, period);
+    }
+    static_cast<void>(SampleDram());
+  }
+  SampleDevice(d, MRL_timebase_get_ticks());
+  sampled |= 1u << d;
+  return false;
+}
+
+void PerfManager::DramSnapshot(base::Ticks now) {
+  if (dcs >= domain_count()) return;
+  const uint32_t level = std::min<uint32_t>(domain[dcs].current, kPmLevels - 1);
+  std::array<uint64_t, PmDramSampling::kCounters> raw{};
+  const uint32_t group = kDramGroup << 16;
+  if (config->dram.separate_traffic != 0) {
+    raw[0] = ReadCounter(config->aggregator, group | kDramRead);
+    raw[1] = ReadCounter(config->aggregator, group | kDramWrite);
+  } else {
+    raw[0] = ReadCounter(config->aggregator, group | kDramTotal);
+  }
+  const bool has_frequency = config->dram.entry.frequencies_mhz[level] != 0;
+  if (has_frequency)
+    for (uint32_t i = 0; i < 6; ++i)
+      raw[2 + i] = ReadCounter(config->aggregator, group | (kDramFirstFrequencyCount + i));
+  if (dram.snapshot_time.count() != 0) {
+    for (uint32_t i = 0; i < PmDramSampling::kCounters; ++i) {
+      if (i >= 2 && !has_frequency) continue;
+      dram.counts[level][i] += raw[i] - dram.raw[i];
+    }
+  }
+  for (uint32_t i = 0; i < PmDramSampling::kCounters; ++i)
+    if (i < 2 || has_frequency) dram.raw[i] = raw[i];
+  dram.snapshot_time = now;
+}
+
+base::Ticks PerfManager::SampleDram() {
+  dram.previous = dram.current;
+  base::Ticks t;
+  {
+    const PreemptionOff off;
+    t = MRL_timebase_get_ticks();
+    if (dcs < domain_count()) {
+      const uint32_t level = std::min<uint32_t>(domain[dcs].current, kPmLevels - 1);
+      AccountEntry(config->dram.entry, dram_energy, level, t);
+    }
+    DramSnapshot(t);
+  }
+  for (uint32_t f = 0; f < kPmLevels; ++f) {
+    PmDramSampling::Row& row = dram.current[f];
+    row.time_us = _mrl_timebase_ticks_to_us(base::Ticks(dram_energy.time[f])).count();
+    row.residency_a_us = dram_energy.residency_a[f] / 24;
+    row.residency_b_us = dram_energy.residency_b[f] / 24;
+    row.read = dram.counts[f][0];
+    row.write = dram.counts[f][1];
+    const uint32_t mhz = config->dram.entry.frequencies_mhz[f];
+    if (mhz != 0) {
+      row.frequency_counts[0] = dram.counts[f][2];
+      row.frequency_counts[1] = dram.counts[f][3];
+      row.frequency_counts[2] = dram.counts[f][4] / mhz;
+      row.frequency_counts[3] = dram.counts[f][5];
+      row.frequency_counts[4] = dram.counts[f][6] / mhz;
+      row.frequency_counts[5] = dram.counts[f][7];
+    }
+  }
+  if (dram.count == 0) {
+    dram.time = t;
+    dram.count = 1;
+    return t;
+  }
+  const uint64_t dt = (t - dram.time).count();
+  const uint64_t dt_us = dt / 24;
+  uint32_t temperature = kNoTemperature;
+  if (config->dram.entry.temperature_sensor != 0 && config->temperatures != nullptr) {
+    int32_t value = 0;
+    if (config->temperatures->Control(kCounterRead,
+                                      uint32_t{config->dram.entry.temperature_sensor} << 16,
+                                      &value) == MRL_ST_OK)
+      temperature = static_cast<uint32_t>(value);
+  }
+  uint64_t energy_total = 0;
+  uint64_t sum_read = 0, sum_write = 0, sum_residency_a = 0;
+  std::array<uint64_t, 6> sums{};
+  for (uint32_t r = 0; r < kPmLevels; ++r) {
+    const PmDramSampling::Row& now_row = dram.current[r];
+    const PmDramSampling::Row& was = dram.previous[r];
+    if (now_row.time_us == was.time_us) continue;
+    const uint64_t d_time = now_row.time_us - was.time_us;
+    const uint64_t d_a = now_row.residency_a_us - was.residency_a_us;
+    const uint64_t d_b = now_row.residency_b_us - was.residency_b_us;
+    const uint64_t d_read = now_row.read - was.read;
+    const uint64_t d_write = now_row.write - was.write;
+    uint64_t power = dram_power[r];
+    if (temperature != kNoTemperature && temperature < kWarm)
+      power = base::ShiftRight(power, (kWarm - temperature) / kTemperatureStep);
+    const uint64_t active = d_time > d_a ? d_time - d_a : 0;
+    const uint64_t energy = d_b * power + active * config->dram.active_coefficients[r] +
+                            (((d_read + d_write) * config->dram.traffic_coefficients[r]) >> 20);
+    dram.current[r].energy = was.energy + energy;
+    energy_total += energy;
+    sum_read += d_read;
+    sum_write += d_write;
+    sum_residency_a += d_a;
+    for (uint32_t i = 0; i < 6; ++i)
+      sums[i] += now_row.frequency_counts[i] - was.frequency_counts[i];
+  }
+  DramStatsInput input{};
+  for (uint32_t f = 0; f < kPmLevels; ++f) {
+    const PmDramSampling::Row& now_row = dram.current[f];
+    const PmDramSampling::Row& was = dram.previous[f];
+    input.levels[f] = {
+        .dt = static_cast<uint32_t>(now_row.time_us - was.time_us),
+        .du = static_cast<uint32_t>(now_row.residency_a_us - was.residency_a_us),
+        .read = static_cast<uint32_t>((now_row.read - was.read) * 32),
+        .write = static_cast<uint32_t>((now_row.write - was.write) * 32),
+        .cas = static_cast<uint32_t>(now_row.frequency_counts[0] - was.frequency_counts[0]),
+        .ras = static_cast<uint32_t>(now_row.frequency_counts[1] - was.frequency_counts[1]),
+        .sr_time = static_cast<uint32_t>(now_row.frequency_counts[2] - was.frequency_counts[2]),
+        .sr_entries = static_cast<uint32_t>(now_row.frequency_counts[3] - was.frequency_counts[3]),
+        .pd_time = static_cast<uint32_t>(now_row.frequency_counts[4] - was.frequency_counts[4]),
+        .pd_entries = static_cast<uint32_t>(now_row.frequency_counts[5] - was.frequency_counts[5]),
+        .mhz = config->dram.entry.frequencies_mhz[f],
+    };
+  }
+  const uint64_t dram_energy_nj = DramStatsAccumulate(input);
+  dram.read_bandwidth = Bandwidth(sum_read, dt);
+  if (config->dram_read != nullptr) HistogramCount(*config->dram_read, dram.read_bandwidth);
+  if (config->dram.separate_traffic != 0) {
+    dram.write_bandwidth = Bandwidth(sum_write, dt);
+    if (config->dram_write != nullptr) HistogramCount(*config->dram_write, dram.write_bandwidth);
+  }
+  dram.residency_ratio = static_cast<uint8_t>(
+      std::min<uint64_t>(100, base::DivideOrZero(sum_residency_a * 100, dt_us)));
+  dram.dcs_power = Rate16(base::DivideOrZero(energy_total * 24, dt));
+  dram.ratio_c = Rate16(base::DivideOrZero(sums[1] * 100, sums[0]));
+  dram.ratio_d =
+      static_cast<uint8_t>(std::min<uint64_t>(100, base::DivideOrZero(sums[2] * 100, dt_us)));
+  dram.ratio_e =
+      static_cast<uint8_t>(std::min<uint64_t>(100, base::DivideOrZero(sums[4] * 100, dt_us)));
+  dram.dram_power = Rate16(base::DivideOrZero(dram_energy_nj * 24, dt));
+  EnergyHubAccount(NodeKind::kDcs, 0,
+                   {.time = t.count(),
+                    .total_ticks = dt,
+                    .energy = energy_total,
+                    .power = dram.dcs_power,
+                    .values = {}});
+  EnergyHubAccount(NodeKind::kDram, 0,
+                   {.time = t.count(),
+                    .total_ticks = dt,
+                    .energy = dram_energy_nj,
+                    .power = dram.dram_power,
+                    .values = {}});
+  trace.Emit(kCodeDramRates,
+             {dram.read_bandwidth, dram.write_bandwidth, dram.dcs_power, dram.dram_power});
+  trace.Emit(kCodeDramRatios, {dram.residency_ratio, dram.ratio_c, dram.ratio_d, dram.ratio_e});
+  dram.time = t;
+  ++dram.count;
+  return t;
+}
+
+void PerfManager::SampleDevice(uint32_t d, base::Ticks now) {
+  PmDeviceStatistics& stats = *devices[d].statistics;
+  const PmDevice& device = config->devices[d];
+  stats.previous = stats.current;
+  PmSnapshot& snapshot = stats.current;
+  auto read = [this](uint32_t number, bool second_bank = false) -> uint64_t {
+    if (number == 0 || number > kMostCounter) return 0;
+    return ReadCounter(config->aggregator, second_bank ? number + kSecondBank : number);
+  };
+  {
+    const PreemptionOff off;
+    if (const PmCounterSelection* c = device.counters) {
+      snapshot.read = read(c->read_a) + read(c->read_b);
+      snapshot.write = read(c->write_a) + read(c->write_b);
+      snapshot.third = read(c->third, c->third <= 9);
+      if (c->own_counter != 0 && device.object != nullptr)
+        snapshot.energy = ReadCounter(device.object, 0x20001);
+    }
+    const auto kind = static_cast<uint8_t>(device.kind);
+    if (kind >= 1 && kind <= 3) {
+      mrl_device* cluster = config->clusters[kind == 3 ? 1 : 0];
+      snapshot.cluster[0] = ReadCounter(cluster, 0);
+      const bool detailed = (counter_mask & (1u << d)) == 0;
+      for (uint32_t i = 1; i <= 6; ++i)
+        snapshot.cluster[i] = (i <= 2 || detailed) ? ReadCounter(cluster, 0x20000 + i) : 0;
+    } else if (device.kind == PmDeviceKind::kNeuralEngine) {
+      mrl_device* counters = config->neural_engine_counters;
+      snapshot.cluster[0] = ReadCounter(counters, 4) + ReadCounter(counters, 5);
+      snapshot.cluster[1] = ReadCounter(counters, 1);
+      snapshot.cluster[2] = ReadCounter(counters, 2);
+    } else if (device.energy_table != nullptr && devices[d].energy != nullptr) {
+      uint64_t energy = 0;
+      for (size_t e = 0; e < device.energy_table->entries.size(); ++e)
+        energy += RecordEnergy(devices[d].energy[e]);
+      snapshot.energy = energy;
+    }
+  }
+  if (stats.count == 0) {
+    stats.last = now;
+    ++stats.count;
+    return;
+  }
+  const uint64_t dt = (now - stats.last).count();
+  const PmSnapshot& was = stats.previous;
+  auto& s = stats.s;
+  s[stat::kRead] = Rate16(Bandwidth(snapshot.read - was.read, dt));
+  s[stat::kWrite] = Rate16(Bandwidth(snapshot.write - was.write, dt));
+  if (device.counters != nullptr && device.counters->third != 0)
+    s[stat::kThird] = Rate16(Bandwidth(snapshot.third - was.third, dt));
+  stats.miss_ratio = static_cast<uint8_t>(
+      std::min<uint64_t>(0xFF, base::DivideOrZero(uint64_t{s[stat::kThird]} * 100,
+                                                  uint32_t{s[stat::kRead]} + s[stat::kWrite])));
+  const uint64_t d_energy = snapshot.energy - was.energy;
+  if (device.counters != nullptr && device.counters->own_counter != 0)
+    s[stat::kPower] = Rate16(base::DivideOrZero(d_energy * 24, dt));
+  const auto kind = static_cast<uint8_t>(device.kind);
+  if (kind == 2 || kind == 3) {
+    const uint64_t cycles = snapshot.cluster[1] - was.cluster[1];
+    const uint64_t stall = snapshot.cluster[2] - was.cluster[2];
+    s[stat::kPower] = Rate16(base::DivideOrZero((snapshot.cluster[0] - was.cluster[0]) * 24, dt));
+    s[stat::kFrequency] = Rate16(base::DivideOrZero(cycles * 24, dt));
+    s[stat::kStallRate] = Rate16(base::DivideOrZero(stall * 24, dt));
+    stats.stall_ratio =
+        static_cast<uint8_t>(std::min<uint64_t>(0xFF, base::DivideOrZero(stall * 100, cycles)));
+    if (config->combined_cluster_counters == 0) {
+      const uint32_t source = config->cluster_statistics_device;
+      const uint32_t miss = source < device_count() && devices[source].statistics != nullptr
+                                ? devices[source].statistics->miss_ratio
+                                : 0;
+      s[stat::kStallFrequency] = Rate16(uint64_t{miss} * s[stat::kStallRate] / 100);
+      s[stat::kFillRate] =
+          Rate16(base::DivideOrZero((snapshot.cluster[3] - was.cluster[3]) * 2400, dt));
+      if ((counter_mask & (1u << d)) == 0) {
+        stats.fill_ratio = static_cast<uint8_t>(std::min<uint64_t>(
+            0xFF, base::DivideOrZero((snapshot.cluster[4] - was.cluster[4]) * 100,
+                                     snapshot.cluster[5] - was.cluster[5])));
+        s[stat::kFillRate2] =
+            Rate16(base::DivideOrZero((snapshot.cluster[6] - was.cluster[6]) * 2400, dt));
+      }
+    }
+  }
+  if (publishing) {
+    const PmDeviceChannels& ch = device.channels;
+    for (uint32_t i = 0; i < 3; ++i)
+      if (ch.bandwidth[i] != nullptr) HistogramCount(*ch.bandwidth[i], s[i]);
+    if (ch.miss_ratio != nullptr) HistogramCount(*ch.miss_ratio, stats.miss_ratio);
+    if (ch.power != nullptr) HistogramCount(*ch.power, s[stat::kPower]);
+    if (ch.stall[0] != nullptr) HistogramCount(*ch.stall[0], s[stat::kStallFrequency]);
+    if (ch.stall[1] != nullptr) HistogramCount(*ch.stall[1], stats.stall_ratio);
+    if ((counter_mask & (1u << d)) == 0) {
+      if (ch.fill[0] != nullptr) HistogramCount(*ch.fill[0], stats.fill_ratio);
+      if (ch.fill[1] != nullptr) HistogramCount(*ch.fill[1], s[stat::kFillRate]);
+      if (ch.fill[2] != nullptr) HistogramCount(*ch.fill[2], s[stat::kFillRate2]);
+    }
+  }
+  trace.Emit(0x86000000 + (uint32_t{device.trace_index} << 18) + kDeviceStatistics,
+             {devices[d].power, s[stat::kRead], s[stat::kWrite], s[stat::kPower]});
+  trace.Emit(0x86000000 + (uint32_t{device.trace_index} << 18) + kDeviceStatistics2,
+             {devices[d].power, s[stat::kThird], stats.miss_ratio, s[stat::kFrequency]});
+  if (device.energy_kind != 0)
+    EnergyHubAccount(static_cast<NodeKind>(device.energy_kind), 0,
+                     {.time = now.count(),
+                      .total_ticks = dt,
+                      .energy = d_energy,
+                      .power = s[stat::kPower],
+                      .values = {}});
+  stats.last = now;
+  ++stats.count;
+}
+
+void PerfManager::Sample() {
+  if (mode == PmMode::kOff || mode == PmMode::kHostOnly || sampled == 0) return;
+  trace.Emit(kCodeSample, {});
+  const base::Ticks t = SampleDram();
+  uint32_t changed = 0;
+  if (PmLevelController* controller = config->dram_controller;
+      controller != nullptr && dcs < domain_count()) {
+    PmDomainState& state = domain[dcs];
+    if (state.voted == state.current) {
+      const LawResult result =
+          ApplyLaw(*controller, state.current, dram.read_bandwidth + dram.write_bandwidth);
+      if (result.fired) {
+        PmRequestSlot& slot = state.slots[state.dram_slot];
+        const uint8_t level = result.target < domains()[dcs].level_count ? result.target : 0;
+        if (slot.level != level) {
+          slot.level = level;
+          changed |= 1u << dcs;
+        }
+      }
+      trace.Emit(kCodeDramController, {result.target, static_cast<uint32_t>(controller->direction),
+                                       controller->countdown, 0});
+    }
+  }
+  for (uint32_t d = 0; d < device_count(); ++d) {
+    if ((sampled & (1u << d)) == 0) continue;
+    SampleDevice(d, t);
+    const PmDeviceSources* sources = config->devices[d].sources;
+    if (sources == nullptr) continue;
+    uint32_t device_changed = 0;
+    for (const uint32_t k : {soc, dcs}) {
+      if (k >= domain_count() || k >= kPmDomains) continue;
+      const PmDomainState& state = domain[k];
+      if (state.voted != state.current) continue;
+      const auto& s = devices[d].statistics->s;
+      bool fired = false;
+      uint8_t proposal = 0;
+      for (uint32_t i = 0; i < 3; ++i) {
+        PmLevelController* controller = sources->metrics[k][i];
+        if (controller == nullptr) continue;
+        uint32_t metric = 0;
+        if (k == soc) {
+          metric = i == 0 ? uint32_t{s[0]} + s[1] : i == 1 ? s[0] : s[1];
+        } else {
+          const PmCounterSelection* c = config->devices[d].counters;
+          metric = c != nullptr && c->third != 0 ? s[2] : uint32_t{s[0]} + s[1];
+        }
+        const LawResult result = ApplyLaw(*controller, state.current, metric);
+        if (result.fired) {
+          fired = true;
+          proposal = result.target;
+        }
+      }
+      uint8_t stall_candidate = 0;
+      const auto kind = static_cast<uint8_t>(config->devices[d].kind);
+      if (PmLevelController* stall = sources->stalls[k][0];
+          stall != nullptr && (kind == 2 || kind == 3)) {
+        const LawResult result = ApplyLaw(*stall, state.current,
+                                          k == soc ? s[stat::kFillRate] : s[stat::kStallFrequency]);
+        if (result.fired) {
+          fired = true;
+          stall_candidate = result.target;
+        }
+      }
+      if (!fired) continue;
+      const uint8_t wanted = std::max(proposal, stall_candidate);
+      if (devices[d].proposals[k] == wanted) continue;
+      devices[d].proposals[k] = wanted;
+      if (UpdateDeviceRequest(d, k)) device_changed |= 1u << k;
+    }
+    if (device_changed != 0) TraceSlots(d);
+    changed |= device_changed;
+  }
+  if (changed != 0) ArbitrateGated(changed);
+  if (last_sample.count() != 0)
+    HistogramCount(sampling_delay,
+                   static_cast<uint32_t>(_mrl_timebase_ticks_to_us(t - last_sample).count()));
+  last_sample = t;
+  trace.Emit(kCodeSampleDone, {});
+}
+
+}  // namespace k4417pmp

@@ -1,0 +1,321 @@
+// The controller's life: construction of every service in order, the state machines and their
+// actions, properties and the description.
+#include "ombrelfw/bryx/controller/target/COMBRELController.h"
+
+#include <cstdarg>
+#include <cstring>
+
+#include "ombrelfw/bryx/ombrelEngine/callManager/COmbrelCallManagerQ7.h"
+#include "ombrelfw/bryx/ombrelEngine/exeLoop/COmbrelEngineExeLoop.h"
+#include "ombrelfw/bryx/ombrelEngine/progManager/COmbrelProgramManagerQ7.h"
+#include "ombrelfw/bryx/ombrelEngine/program/engine_side.h"
+#include "ombrelfw/bryx/ssi/src/rtxc/vrnCommon.h"
+#include "vrn/link/CBufferPoolDynamicManagerSynch.h"
+#include "vrn/link/CDMediaBusManager.h"
+#include "vrn/link/CSharedMemory.h"
+#include "vrn/os/environment.h"
+#include "vrn/os/pools.h"
+
+namespace ombrel {
+namespace {
+
+constexpr char kLogSource[] = "./bryx/controller/target/COMBRELController";
+
+constexpr uint32_t kCommandBlockTag = 0x43434D44;  // 'CCMD'
+constexpr int kNotificationDepth = 10;
+constexpr size_t kMachineRing = 32;
+constexpr int kMachineDebugLevel = 10;
+constexpr int kPoolManagerPriorityDrop = 16;
+constexpr size_t kPoolsPerStream = 20;
+constexpr int kEnginePriority = 12;
+constexpr uint32_t kProgramManagerDepth = 20, kProgramManagerPriority = 100;
+constexpr int kCallManagerPriority = 24;
+constexpr uint32_t kCallRecords = 120;
+constexpr size_t kBusCommandDepth = 80;
+constexpr uint32_t kNotificationKinds = 3;  // NOTIFICATION_TOT
+constexpr int kPausePropertyValue = 2;
+constexpr int kPauseMilliseconds = 10000;
+
+using Controller = COMBRELController;
+
+}  // namespace
+
+constinit const sCFSMElem COMBRELController::fsmMain[] = {
+    fsm::Begin("fsmMain"),
+    fsm::State(0, "off"),
+    fsm::On(kEventPowerOn, "power on", 1, "on", fsm::Action<&Controller::PowerOnEvent>),
+    fsm::State(1, "on"),
+    fsm::On(kReset, "reset", 1, "on", fsm::Action<&Controller::Nothing>),
+    fsm::On(kStop, "stop", 1, "on"),
+    fsm::On(kStart, "start", 3, "started", fsm::Action<&Controller::Nothing>),
+    fsm::On(kEventPowerOff, "power off", 0, "off", fsm::Action<&Controller::PowerOffEvent>),
+    fsm::State(2, "stopped"),
+    fsm::On(kReset, "reset", 1, "on", fsm::Action<&Controller::Nothing>),
+    fsm::On(kStop, "stop", 2, "stopped"),
+    fsm::On(kStart, "start", 3, "started", fsm::Action<&Controller::Nothing>),
+    fsm::On(kEventPowerOff, "power off", 0, "off", fsm::Action<&Controller::PowerOffEvent>),
+    fsm::State(3, "started"),
+    fsm::On(kStart, "start", 3, "started", fsm::Action<&Controller::Nothing>),
+    fsm::On(kStop, "stop", 3, "started", fsm::Action<&Controller::Nothing>),
+    fsm::On(kEventPowerOff, "power off", 0, "off", fsm::Action<&Controller::PowerOffEvent>),
+    fsm::End(),
+};
+
+// The channel machines' owner is a channel descriptor; only set-up and the invalid command do
+// anything, and no command of this firmware reaches them.
+namespace {
+int ChannelNothing(void*) { return 0; }
+int ChannelInvalidAction(void*) { return -1; }
+int ChannelSetupAction(void*) {
+  engine_side::TracePost2Host(0, 0, 0, 0, 0, 0);
+  return 0;
+}
+}  // namespace
+
+constinit const sCFSMElem COMBRELController::fsmChannel[] = {
+    fsm::Begin("fsmChannel"),
+    fsm::State(0, "idle"),
+    fsm::On(5, "any-state command", 0, "idle", ChannelNothing),
+    fsm::On(4, "command", 0, "idle", ChannelInvalidAction),
+    fsm::On(1, "stop", 0, "idle"),
+    fsm::On(6, "setup", 1, "set up", ChannelSetupAction),
+    fsm::State(1, "set up"),
+    fsm::On(3, "reset", 1, "set up", ChannelNothing),
+    fsm::On(5, "any-state command", 2, "configured", ChannelNothing),
+    fsm::On(4, "command", 2, "configured", ChannelNothing),
+    fsm::On(1, "stop", 1, "set up"),
+    fsm::On(0, "start", 4, "streaming", ChannelNothing),
+    fsm::On(7, "teardown", 0, "idle", ChannelNothing),
+    fsm::State(2, "configured"),
+    fsm::On(3, "reset", 1, "set up", ChannelNothing),
+    fsm::On(5, "any-state command", 2, "configured", ChannelNothing),
+    fsm::On(4, "command", 2, "configured", ChannelNothing),
+    fsm::On(1, "stop", 2, "configured"),
+    fsm::On(0, "start", 4, "streaming", ChannelNothing),
+    fsm::On(7, "teardown", 0, "idle", ChannelNothing),
+    fsm::State(3, "standby"),
+    fsm::On(1, "stop", 2, "configured", ChannelNothing),
+    fsm::On(0, "start", 4, "streaming", ChannelNothing),
+    fsm::On(5, "any-state command", 3, "standby", ChannelNothing),
+    fsm::On(4, "command", 3, "standby", ChannelNothing),
+    fsm::State(4, "streaming"),
+    fsm::On(0, "start", 4, "streaming"),
+    fsm::On(5, "any-state command", 4, "streaming", ChannelNothing),
+    fsm::On(4, "command", 4, "streaming", ChannelNothing),
+    fsm::On(2, "standby", 3, "standby", ChannelNothing),
+    fsm::On(1, "stop", 2, "configured", ChannelNothing),
+    fsm::End(),
+};
+
+COMBRELController::COMBRELController(const char* name, CObject* parent, int priority,
+                                     size_t stack_size, const Channels& channels, bool flag0,
+                                     bool flag1, uint32_t streams, bool flag2)
+    : CController(name, parent, priority, /*internal_first=*/true, channels.io),
+      flag0_(flag0),
+      flag1_(flag1),
+      flag2_(flag2),
+      channels_(channels),
+      streams_(streams) {
+  CEnvironment::instance->SuspendHookSet(&suspendWrapper, this);
+  commandBlock_ = CSharedMemory::instance->Malloc(kLargestCommand, kCommandBlockTag);
+  signalArray_ = new os::Semaphore[streams_]{};
+  VRN_ASSERT(signalArray_ != 0);
+  chDescr_ = new ChannelDescriptor[streams_]{};
+  VRN_ASSERT(chDescr_ != 0);
+  fsm_ =
+      CFSM::instance->Create(fsmMain, NameAppend("FSM"), this, 0, kMachineRing, kMachineDebugLevel);
+  VRN_ASSERT(fsm_ != 0);
+  CreateChannels();
+  Spawn(stack_size, std::span(signalArray_, streams_));
+  CreateServices();
+}
+
+void COMBRELController::CreateChannels() {
+  for (uint32_t i = 0; i < streams_; ++i) {
+    ChannelDescriptor& channel = chDescr_[i];
+    channel.fsm = CFSM::instance->Create(fsmChannel, NameAppend("FSMCh", i), &channel, 0,
+                                         kMachineRing, kMachineDebugLevel);
+    VRN_ASSERT(chDescr_[i].fsm != 0);
+    VRN_ASSERT(CSignalPool::instance->Acquire());  // signalAvail == true
+    channel.notificationSema = os::AcquireSemaphore();
+    VRN_ASSERT(chDescr_[i].notificationSema != (os::Semaphore)0);
+    channel.notificationPipe = new CPipe(NameAppend("NotifCh", i), this, kNotificationDepth);
+    VRN_ASSERT(chDescr_[i].notificationPipe != 0);
+    channel.notificationPipe->AttachSemaphore(channel.notificationSema);
+    channel.notificationPipe->AttachFilter(this);
+    channel.index = i;
+    signalArray_[i] = channel.notificationSema;
+  }
+}
+
+void COMBRELController::CreateServices() {
+  VRN_ASSERT(CSignalPool::instance->Acquire());  // signalAvail == true
+  rpcWaitSem_ = os::AcquireSemaphore();
+  VRN_ASSERT(rpcWaitSem_ != (os::Semaphore)0);
+  pOmbrelExe_ =
+      COmbrelEngineExeLoop::CreateOmbrelEngine("OmbrelEngine", nullptr, kEnginePriority, nullptr);
+  VRN_ASSERT(pOmbrelExe_);
+  ssi::eispVrnInit();
+  pProgManager_ = new COmbrelProgramManagerQ7(COmbrelProgramManagerQ7::kTag, kProgramManagerDepth,
+                                              kProgramManagerPriority);
+  VRN_ASSERT(__null != pProgManager_);
+  pProgManager_->loadProgram();
+  pCallManager_ = new COmbrelCallManagerQ7("OmbrelCallManager", this, kCallManagerPriority,
+                                           kCallRecords, pProgManager_);
+  VRN_ASSERT(__null != pCallManager_);
+  pDMBus_ = new CDMediaBusManager("BryxDMBusManager", nullptr, PriorityGet(), kBusCommandDepth,
+                                  true, true);
+  VRN_ASSERT(__null != pDMBus_);
+  dummySuccess_ = false;
+  isProgramLoaded_ = 0;
+}
+
+COMBRELController::~COMBRELController() {
+  delete pCallManager_;
+  delete pProgManager_;
+  ssi::eispVrnDeInit();
+  delete pDMBus_;
+  delete pOmbrelExe_;
+  os::ReturnSemaphore(rpcWaitSem_);
+  CSignalPool::instance->Return();
+  EndTask();
+  for (uint32_t i = 0; i < streams_; ++i) {
+    chDescr_[i].notificationPipe->AttachFilter(nullptr);
+    chDescr_[i].notificationPipe->AttachSemaphore(0);
+    delete chDescr_[i].notificationPipe;
+    CFSM::instance->Delete(chDescr_[i].fsm);
+  }
+  CFSM::instance->Delete(fsm_);
+  delete[] chDescr_;
+  delete[] signalArray_;
+  CSharedMemory::instance->Free(commandBlock_);
+}
+
+void COMBRELController::CmdInternalProcessor(uint32_t command) {
+  VRN_ASSERT(command == kPowerOn || command == kPowerOff);  // 0
+  (void)CFSM::PostCallback(fsm_, command == kPowerOn ? kEventPowerOn : kEventPowerOff);
+}
+
+int COMBRELController::PowerOnEvent() {
+  Print("[%s] POWERON (this=%p)\n", NameGet(), static_cast<void*>(this));
+  hPoolMan_ = new CBufferPoolDynamicManagerSynch(
+      NameAppend("PoolMan"), this, PriorityGet() - kPoolManagerPriorityDrop, channels_.buf_h2t,
+      channels_.buf_t2h, kPoolsPerStream * streams_, flag1_);
+  VRN_ASSERT(hPoolMan_ != 0);  // h->hPoolMan != 0
+  generationController_ = nullptr;
+  for (uint32_t i = 0; i < streams_; ++i) {
+    chDescr_[i].index = i;
+    chDescr_[i].owner = this;
+    chDescr_[i].reserved = 0;
+  }
+  CLogger::Print("[%s] CTRL READY\n", NameGet());
+  engine_side::TracePost2Host(0, 0, 0, 0, 0, 0);
+  return 0;
+}
+
+int COMBRELController::PowerOffEvent() {
+  ControllerDelete(generationController_);
+  delete hPoolMan_;
+  hPoolMan_ = nullptr;
+  return 0;
+}
+
+int COMBRELController::SignalProcessor(os::Semaphore semaphore) {
+  for (uint32_t i = 0; i < streams_; ++i) {
+    if (chDescr_[i].notificationSema != semaphore) continue;
+    vrnMsg message;
+    const int rc = chDescr_[i].notificationPipe->Pend(&message, os::kNoWait);
+    VRN_ASSERT(rc == 0);
+    VRN_ASSERT(message.word0.kind == vrn::MessageKind::kData);
+    uint32_t id = 0;
+    std::memcpy(&id, message.data, sizeof id);
+    VRN_ASSERT(id < kNotificationKinds);  // pNotificationMsg->id < NOTIFICATION_TOT
+    return 0;
+  }
+  return -1;
+}
+
+void COMBRELController::CmdQuickCallback(void* controller, int result) {
+  auto& self = *static_cast<COMBRELController*>(controller);
+  if (result == fsm::kNoTransition) {
+    self.Fail(wire::Status::kNotDone);
+  } else if (result != fsm::kDone) {
+    self.Fail(wire::Status::kFailed);
+  }
+  const int rcLocal = self.Post(self.current_.record.address, self.current_.reply_length);
+  VRN_ASSERT(rcLocal == 0);
+}
+
+void COMBRELController::suspendWrapper(void* controller, bool resumed) {
+  if (!resumed) return;
+  engine_side::PowerControlReset();
+  (void)controller;  // The execution loop resets itself on the engine side.
+}
+
+int COMBRELController::Print(const char* format, ...) const {
+  if (!printEnabled_) return 0;
+  va_list arguments;
+  va_start(arguments, format);
+  const int printed = CLogger::VPrint(format, arguments);
+  va_end(arguments);
+  return printed;
+}
+
+void COMBRELController::propertyWrite(uint32_t id, uint32_t value) {
+  switch (id) {
+    case 0x01:
+      VRN_ASSERT(pServer_);
+      return;
+    case 0xA0:
+      dummySuccess_ = value != 0;
+      return;
+    case 0xB0:
+      if (value == kPausePropertyValue) os::Sleep(kPauseMilliseconds);
+      return;
+    case 0xC0:
+      if (value != 0) {
+        pOmbrelExe_->powerUpOmbrel();
+      } else {
+        pOmbrelExe_->powerDownOmbrel();
+      }
+      return;
+    case 0x1603:
+    case 0x1604:
+      engine_side::BackChannelPropertyWrite(id, value);
+      return;
+  }
+  VRN_ERROR("Unknown property\n");
+}
+
+int COMBRELController::Info() const {
+  int printed = CController::Info();
+  printed += InfoPrint("  Streams = %d\n", static_cast<int>(streams_));
+  printed += InfoPrint("  Controller = %p\n", generationController_);
+  printed += InfoPrint("  Command log [Last issued first]:\n");
+  if (commandsIssued_ == 0) return printed + InfoPrint("    No commands issued so far.\n");
+  const uint32_t shown = commandsIssued_ < kCommandLogSize ? commandsIssued_ : kCommandLogSize;
+  for (uint32_t n = 0; n < shown; ++n) {
+    const uint32_t sequence = commandsIssued_ - 1 - n;
+    const LogEntry& entry = cmdLog_[sequence % kCommandLogSize];
+    const char* name = CmdStringGet(entry.id);
+    if (entry.channel == streams_) {
+      printed += InfoPrint("    [%08d] ->        %#08x [%s]\n", sequence, entry.id, name);
+    } else {
+      printed += InfoPrint("    [%08d] -> [CH %u] %#08x [%s]\n", sequence,
+                           static_cast<unsigned>(entry.channel), entry.id, name);
+    }
+  }
+  return printed;
+}
+
+COmbrelControllerQ7::COmbrelControllerQ7(const char* name, CObject* parent, int priority,
+                                         const Channels& channels, bool flag0, bool flag1, uint32_t,
+                                         bool flag2)
+    : COMBRELController(name, parent, priority, kStackSize, channels, flag0, flag1, kStreams,
+                        flag2) {
+  Setup();
+}
+
+COmbrelControllerQ7::~COmbrelControllerQ7() { TearDown(); }
+
+}  // namespace ombrel

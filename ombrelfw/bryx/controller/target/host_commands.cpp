@@ -1,0 +1,510 @@
+// The host's commands. Each is answered in place, in the slot it came in, with status 0 done, 1
+// failed or 2 not done. A record too short for the fields that a command reads or writes is
+// answered as failed without being read; the procedure call is copied only as far as its own
+// length and buffer count reach.
+#include <algorithm>
+#include <cstring>
+
+#include "ombrelfw/bryx/controller/target/COMBRELController.h"
+#include "ombrelfw/bryx/ombrelEngine/callManager/COmbrelCallManagerQ7.h"
+#include "ombrelfw/bryx/ombrelEngine/exeLoop/COmbrelEngineExeLoop.h"
+#include "ombrelfw/bryx/ombrelEngine/progManager/COmbrelProgramManagerQ7.h"
+#include "ombrelfw/bryx/ombrelEngine/program/engine_side.h"
+#include "ombrelfw/wire/procedure_call.h"
+#include "vrn/link/CDMediaBusManager.h"
+#include "vrn/link/host_memory.h"
+#include "vrn/os/environment.h"
+#include "vrn/os/mmu.h"
+
+namespace ombrel {
+namespace {
+
+constexpr char kLogSource[] = "./bryx/controller/target/COMBRELController";
+
+using namespace wire;
+
+constexpr uint32_t kMicrosecondsPerSecond = 1000000;
+constexpr uint32_t kMcacheSize = 0x300000;
+constexpr uint32_t kMaxProgram = 240, kMaxProcess = 496, kMaxProcPerProg = 128,
+                   kMaxCallPerProcess = 32, kMaxRequestPerPriority = 32;
+/// The firmware's own doorbell on the media bus.
+constexpr int kBusInterrupt = 104;
+constexpr uint64_t kBusDoorbellStatus = 0x2'6B40'098C;
+constexpr uint32_t kBusDoorbellBit = 0x100;
+constexpr uint32_t kBusEndpoint = 0;
+constexpr char kMessagePrefix[] = "MSG: ";
+
+void SetStatus(std::span<std::byte> record, Status status) {
+  (void)base::Store(record, Le<Status>(status), offsetof(CommandHeader, status));
+}
+
+}  // namespace
+
+int COMBRELController::CmdProcessor(const vrn::HostCommand& command, uint32_t& reply_length) {
+  current_ = {.id = 0,
+              .length = static_cast<uint32_t>(command.bytes.size()),
+              .reply_length = reply_length,
+              .record = command};
+  reply_length = 0;
+  const auto header = base::Load<CommandHeader>(command.bytes);
+  if (!header) {
+    // Nothing to read or answer in; the slot goes back all the same.
+    Reply(current_.reply_length);
+    return 0;
+  }
+  current_.id = header->id;
+  cmdLog_[commandsIssued_ % kCommandLogSize].id = current_.id;
+  ++commandsIssued_;
+  SetStatus(command.bytes, Status::kDone);
+  Dispatch(header->id);
+  return 0;
+}
+
+void COMBRELController::Reply(uint32_t length) {
+  const int rcLocal = Post(current_.record.address, length);
+  VRN_ASSERT(rcLocal == 0);
+}
+
+void COMBRELController::Fail(Status status) { SetStatus(current_.record.bytes, status); }
+
+std::byte* COMBRELController::Record(size_t size) {
+  if (current_.record.bytes.size() >= size) return current_.record.bytes.data();
+  VRN_ERROR("command %#x of %u bytes, needs %zu\n", current_.id, current_.length, size);
+  Fail();
+  return nullptr;
+}
+
+void COMBRELController::PostEvent(MainEvent event) {
+  (void)CFSM::PostCallback(fsm_, event, &CmdQuickCallback);
+}
+
+void COMBRELController::Dispatch(uint16_t id) {
+  const char* name = CmdStringGet(id);
+  switch (id) {
+    case CBRYX_CMD_START:
+      engine_side::TracePost2Host(0, 1, 0, 0, 0, 0);
+      Print("[%s] CMD = %#04x [%s]\n", NameGet(), id, name);
+      isProgramLoaded_ = 0;
+      PostEvent(kStart);
+      engine_side::TracePost2Host(0, 2, 0, 0, 0, 0);
+      return;
+    case CBRYX_CMD_STOP:
+      Print("[%s] CMD = %#04x [%s]\n", NameGet(), id, name);
+      Quiesce();
+      return PostEvent(kStop);
+    case CBRYX_CMD_RESET:
+      VRN_ASSERT(current_.length == sizeof(sCBryxCmdReset));
+      Print("[%s] CMD = %#04x [%s]\n", NameGet(), id, name);
+      return PostEvent(kReset);
+    case CBRYX_CMD_CONFIG_GET:
+      return CmdConfigGet();
+    case CBRYX_CMD_PRINT_ENABLE:
+      return CmdPrintEnable();
+    case CBRYX_CMD_BUILDINFO:
+      return CmdBuildInfo();
+    case CBRYX_CMD_TIMEPROFILE_START:
+    case CBRYX_CMD_TIMEPROFILE_STOP:
+    case CBRYX_CMD_TIMEPROFILE_SHOW:
+      VRN_ASSERT(current_.length == sizeof(CommandHeader));
+      Print("[%s] CMD = %#04x [%s]\n", NameGet(), id, name);
+      break;  // This firmware has no time profiler.
+    case CBRYX_CMD_FW_RUN_MODE:
+      if (const auto* record = RecordAs<sCBryxCmdFwRunMode>())
+        Print("[%s]  CMD = %#04x [%s] : MODE = 0x%x\n", NameGet(), id, name, record->mode.get());
+      break;
+    case CBRYX_CMD_POWER_DOWN:
+      VRN_ASSERT(current_.length == sizeof(sCBryxCmdPowerDown));
+      Print("[%s] CMD = %#04x [%s]\n", NameGet(), id, name);
+      CEnvironment::instance->Shutdown();
+      return;
+    case CBRYX_CMD_SET_BRYX_PMU_BASE:
+      if (const auto* record = RecordAs<sCBryxCmdWord>()) {
+        Print("[%s] CMD = %#04x [%s]\n", NameGet(), id, name);
+        Print("PMU base is 0x%x\n", record->value.get());
+        if (engine_side::PowerControlPresent()) {
+          engine_side::SetPMUBaseAddress(record->value);
+        } else {
+          Fail();
+        }
+        pOmbrelExe_->powerDownOmbrel();
+      }
+      break;
+    case CBRYX_CMD_SET_BRYX_RPC_CHECK_CMD:
+      if (const auto* record = RecordAs<sCBryxCmdWord>()) {
+        Print("[%s] CMD = %#04x [%s]\n", NameGet(), id, name);
+        Print("RPC Id is 0x%x\n", record->value.get());
+      }
+      break;  // The self-test needs the back channel's debug utility.
+    case CBRYX_CMD_RPC_ENABLE:
+      if (const auto* record = RecordAs<sCBryxCmdWord>()) {
+        engine_side::RpcEnableSet(record->value);
+        Print("[%s] CMD = %#04x [%s] [0x%llx]\n", NameGet(), id, name,
+              static_cast<unsigned long long>(record->value.get()));
+      }
+      break;
+    case CBRYX_CMD_PLATFORM_INFO:
+      VRN_ASSERT(current_.length == sizeof(sCBryxCmdPlatformInfo));
+      VRN_ASSERT(current_.reply_length >= sizeof(sCBryxCmdPlatformInfo));
+      if (const auto* record = RecordAs<sCBryxCmdPlatformInfo>()) {
+        Print("[%s] CMD = %#04x [%s]\n", NameGet(), id, name);
+        Print(" PlatForm ID = %#08x, rev %04x\n", record->platform_id.get(),
+              record->revision.get());
+      }
+      return Reply(sizeof(sCBryxCmdPlatformInfo));
+    case CBRYX_CMD_POWER_DEVICE_ON:
+    case CBRYX_CMD_POWER_DEVICE_OFF:
+      VRN_ASSERT(current_.length == sizeof(sCBryxCmdPowerSupplyControl));
+      VRN_ASSERT(current_.reply_length >= sizeof(sCBryxCmdPowerSupplyControl));
+      Print("[%s]  CMD = %#04x [%s] : Device Power=0x%x\n", NameGet(), id, name,
+            RecordAs<sCBryxCmdPowerSupplyControl>()->device_power.get());
+      return Reply(sizeof(sCBryxCmdPowerSupplyControl));
+    case CBRYX_CMD_IPC_ENDPOINT_SET:
+      return CmdEndpointSet();
+    case CBRYX_CMD_IPC_ENDPOINT_UNSET:
+      return CmdEndpointUnset();
+    case CBRYX_CMD_CH_PROPERTY_WRITE:
+    case CBRYX_CMD_CH_BUFFER_POOL_CONFIG_SET:
+      CmdPropertyWrite();
+      break;
+    case CBRYX_CMD_CH_PROPERTY_READ:
+      if (const auto* record = RecordAs<sCBryxCmdProperty>())
+        Print("[%s]  CMD = %#04x [%s] : property = 0x%x value = 0x%x\n", NameGet(), id, name,
+              record->id.get(), record->value.get());
+      break;
+    case CBRYX_CMD_TRACE_ENABLE:
+      return CmdTraceEnable();
+    case CBRYX_CMD_RESOURCE_INFO_GET:
+      CmdResourceInfo();
+      break;
+    case CBRYX_CMD_STATS_BUFFER_SIZE_GET:
+      CmdStatsBufferSize();
+      break;
+    case CBRYX_CMD_SUSPEND:
+      return CmdSuspend();
+    case CBRYX_CMD_DSID_SET:
+      if (const auto* record = RecordAs<sCBryxCmdWord>()) {
+        Print("[%s] CMD = %#04x [%s], dsid=%d\n", NameGet(), id, name, record->value.get());
+        VRN_ASSERT(!isProgramLoaded_);
+      }
+      break;  // The data-stream id goes to the execution loop on the engine side.
+    case CBRYX_CMD_MCACHE_SIZE_GET:
+      if (auto* record = RecordAs<sCBryxCmdWord>()) {
+        Print("[%s] CMD = %#04x [%s]\n", NameGet(), id, name);
+        record->value = kMcacheSize;
+      }
+      break;
+    case CBRYX_CMD_LOAD_PROGRAM:
+      CmdLoadProgram();
+      break;
+    case CBRYX_CMD_UNLOAD_PROGRAM:
+      CmdUnloadProgram();
+      break;
+    case CBRYX_CMD_CREATE_PROCESS:
+      CmdCreateProcess();
+      break;
+    case CBRYX_CMD_TERMINATE_PROCESS:
+      CmdTerminateProcess();
+      break;
+    case CBRYX_CMD_PROCEDURE_CALL:
+      CmdProcedureCall();
+      break;
+    default:
+      break;  // Ids without a handler come back unchanged, done.
+  }
+  Reply(current_.reply_length);
+}
+
+void COMBRELController::CmdConfigGet() {
+  VRN_ASSERT(current_.length == sizeof(sCBryxCmdConfigGet));
+  VRN_ASSERT(current_.reply_length >= sizeof(sCBryxCmdConfigGet));
+  Print("[%s] CMD = %#04x [%s]\n", NameGet(), current_.id, CmdStringGet(current_.id));
+  auto* record = RecordAs<sCBryxCmdConfigGet>();
+  record->timestamp_frequency = engine_side::TimeStampFrequency() * kMicrosecondsPerSecond;
+  record->streams = streams_;
+  Reply(sizeof(sCBryxCmdConfigGet));
+}
+
+void COMBRELController::CmdPrintEnable() {
+  VRN_ASSERT(current_.length == sizeof(sCBryxCmdPrintEnable));
+  VRN_ASSERT(current_.reply_length >= sizeof(sCBryxCmdPrintEnable));
+  auto* record = RecordAs<sCBryxCmdPrintEnable>();
+  const bool previous = printEnabled_;
+  printEnabled_ = record->enable != 0;
+  if (previous || printEnabled_)
+    CLogger::Print("[%s] CMD = %#04x [%s] %d\n", NameGet(), current_.id, CmdStringGet(current_.id),
+                   static_cast<int>(printEnabled_));
+  record->enable = previous ? 1 : 0;
+  Reply(sizeof(sCBryxCmdPrintEnable));
+}
+
+void COMBRELController::CmdBuildInfo() {
+  Print("[%s] CMD = %#04x [%s]\n", NameGet(), current_.id, CmdStringGet(current_.id));
+  if (auto* record = RecordAs<sCBryxCmdBuildInfo>()) {
+    const CEnvironment& environment = *CEnvironment::instance;
+    std::strncpy(record->platform, environment.NameGet(), sizeof record->platform);
+    record->platform[sizeof record->platform - 1] = '\0';
+    (void)environment.LinkTime(record->link_time, sizeof record->link_time);
+    (void)environment.Release(record->release, sizeof record->release);
+    (void)environment.ToolChainName(record->toolchain_name, sizeof record->toolchain_name);
+    (void)environment.ToolChainVersion(record->toolchain_version, sizeof record->toolchain_version);
+  }
+  Reply(sizeof(sCBryxCmdBuildInfo));
+}
+
+void COMBRELController::CmdPropertyWrite() {
+  const auto* record = RecordAs<sCBryxCmdProperty>();
+  if (record == nullptr) return;
+  const uint32_t property = record->id, value = record->value;
+  Print("[%s]  CMD = %#04x [%s] : property = 0x%x value = 0x%x\n", NameGet(), current_.id,
+        CmdStringGet(current_.id), property, value);
+  switch ((property >> 8) & 0xFF) {
+    case 0x00:
+    case 0x16:
+      return propertyWrite(property, value);
+    case 0x10:
+    case 0x12:
+      return pProgManager_->propertyWrite(property, value);
+    case 0x11:
+      return pCallManager_->propertyWrite(property, value);
+  }
+  VRN_ERROR("Unknown property\n");
+}
+
+void COMBRELController::CmdTraceEnable() {
+  VRN_ASSERT(current_.length == sizeof(sCBryxCmdTraceEnable));
+  VRN_ASSERT(current_.reply_length >= sizeof(sCBryxCmdTraceEnable));
+  const auto* record = RecordAs<sCBryxCmdTraceEnable>();
+  Print("[%s] CMD = %#04x [%s] flags 0x%x \n", NameGet(), current_.id, CmdStringGet(current_.id),
+        record->mask.get());
+  engine_side::BackChannelPropertyWrite(0x1602, record->mask);
+  Reply(sizeof(sCBryxCmdTraceEnable));
+}
+
+void COMBRELController::CmdResourceInfo() {
+  Print("[%s] CMD = %#04x [%s]\n", NameGet(), current_.id, CmdStringGet(current_.id));
+  auto* record = RecordAs<sCBryxCmdResourceInfo>();
+  if (record == nullptr) return;
+  record->maxProgram = kMaxProgram;
+  record->maxProcess = kMaxProcess;
+  record->maxCallPerProcess = kMaxCallPerProcess;
+  record->maxRequestPerPriority = kMaxRequestPerPriority;
+  record->maxProcPerProg = kMaxProcPerProg;
+  Print(
+      "resource_info_get: maxProgram=%d, maxProcess=%d, maxProcPerProg=%d, "
+      "maxCallPerProcess=%d, maxRequestPerPriority=%d\n",
+      kMaxProgram, kMaxProcess, kMaxProcPerProg, kMaxCallPerProcess, kMaxRequestPerPriority);
+}
+
+void COMBRELController::CmdStatsBufferSize() {
+  Print("[%s] CMD = %#04x [%s]\n", NameGet(), current_.id, CmdStringGet(current_.id));
+  uint32_t count = ECBryxCmdId_Invalid;
+  if (current_.length == sizeof(sCBryxCmdStatsBufferSize)) {
+    VRN_ASSERT(current_.reply_length >= sizeof(sCBryxCmdStatsBufferSize));
+    const auto* record = RecordAs<sCBryxCmdStatsBufferSize>();
+    if ((record->valid & sCBryxCmdStatsBufferSize::kCountValid) != 0)
+      count = static_cast<uint32_t>(record->dbg_events);
+  } else if (current_.length == sizeof(sCBryxCmdStatsBufferSizeV0)) {
+    VRN_ASSERT(current_.reply_length >= sizeof(sCBryxCmdStatsBufferSizeV0));
+  } else {
+    CLogger::Print("Invalid command size CBRYX_CMD_STATS_BUFFER_SIZE_GET %zu",
+                   size_t{current_.length});
+    VRN_ASSERT(false);
+  }
+  auto* record = RecordAs<sCBryxCmdStatsBufferSizeV0>();
+  record->size = pProgManager_->statsBufferSizeGet(record->program_id, count);
+  Print("stats_buffer_size[%d]: %d validCount %d logEvents %llu dbgEvents %llu\n",
+        record->program_id.get(), record->size.get(), count != ECBryxCmdId_Invalid, 0ull, 0ull);
+  if (record->size == 0) Fail();
+}
+
+/// Before a stop or a suspend: the camera's endpoint is down, and every call has been handed on.
+void COMBRELController::Quiesce() {
+  uint32_t state = CDMediaBusManager::kUnknownState;
+  if (pDMBus_->GetEndPointState(kBusEndpoint, state) != 0) {
+    CLogger::Error(kMessagePrefix, kLogSource, __LINE__,
+                   "pDMBus failed to get its EndPoint status");
+    VRN_ASSERT(0);
+  }
+  if (state != ECDMEDIABUSMANGER_ENDPOINT_CB_STATE_IDLE) {
+    CLogger::Error(kMessagePrefix, kLogSource, __LINE__, "Wrong DMBUS EndPoint Status");
+    VRN_ASSERT(0);
+  }
+  (void)pCallManager_->flushRequest();
+  CScopedLock lock(pProgManager_->MutexGet());
+  // The built-in programs stay loaded, and none of them belong to the host.
+  const uint32_t programs = pProgManager_->ProgramCount();
+  const uint32_t processes = pProgManager_->ProcessCount();
+  if (programs != 0) VRN_WARNING("%d programs are NOT unloaded!", programs);
+  if (processes != 0) VRN_WARNING("%d processes are NOT terminated!", processes);
+}
+
+void COMBRELController::CmdSuspend() {
+  VRN_ASSERT(current_.length == sizeof(sCBryxCmdSuspend));
+  Print("[%s] CMD = %#04x [%s]\n", NameGet(), current_.id, CmdStringGet(current_.id));
+  Quiesce();
+  CEnvironment::instance->Suspend();
+  Reply(current_.reply_length);
+}
+
+void COMBRELController::CmdEndpointSet() {
+  const auto* record = RecordAs<sCBryxCmdIpcEndpoint>();
+  if (record == nullptr) return Reply(current_.reply_length);
+  const sCBryxCmdIpcEndpoint endpoint = *record;
+  engine_side::TracePost2Host(1, 10, endpoint.read_ring_address, endpoint.write_ring_address,
+                              endpoint.doorbell_register, endpoint.doorbell_bit);
+  Print("[%s]  CMD = %#04x [%s] : id = %d\n", NameGet(), current_.id, CmdStringGet(current_.id),
+        endpoint.endpoint.get());
+  const hal::Address read(endpoint.read_ring_address), write(endpoint.write_ring_address);
+  // Rings of the host's only: anything else would let the camera's traffic land in the firmware.
+  if (!vrn::InHostWindow(read, endpoint.read_ring_length) ||
+      !vrn::InHostWindow(write, endpoint.write_ring_length)) {
+    Fail();
+    return Reply(current_.reply_length);
+  }
+  CMMU& mmu = *CMMU::instance;
+  (void)mmu.WireShared(read, endpoint.read_ring_length, 0, __LINE__);
+  (void)mmu.WireShared(write, endpoint.write_ring_length, 0, __LINE__);
+  endpointWired_ = true;
+  (void)pDMBus_->Start();
+  const vrn::BusEndpointConfig config{
+      .readRingBufferAddr = read,
+      .readRingBufferLen = endpoint.read_ring_length,
+      .writeRingBufferAddr = write,
+      .writeRingBufferLen = endpoint.write_ring_length,
+      .peer_doorbell = {hal::Address(endpoint.doorbell_register), endpoint.doorbell_bit},
+      .interrupt = kBusInterrupt,
+      .acknowledge = {hal::Address(kBusDoorbellStatus), kBusDoorbellBit}};
+  (void)pDMBus_->IpcEndpointSet(kBusEndpoint, config);
+  engine_side::TracePost2Host(1, 11, 0, 0, 0, 0);
+  Reply(current_.reply_length);
+}
+
+void COMBRELController::CmdEndpointUnset() {
+  const auto* record = RecordAs<sCBryxCmdIpcEndpoint>();
+  if (record == nullptr) return Reply(current_.reply_length);
+  const sCBryxCmdIpcEndpoint endpoint = *record;
+  engine_side::TracePost2Host(1, 12, endpoint.read_ring_address, endpoint.write_ring_address,
+                              endpoint.doorbell_register, endpoint.doorbell_bit);
+  Print("[%s]  CMD = %#04x [%s] : id = %d\n", NameGet(), current_.id, CmdStringGet(current_.id),
+        endpoint.endpoint.get());
+  if (endpoint.endpoint >= CDMediaBusManager::maxEndpoint) {
+    Fail();
+    return Reply(current_.reply_length);
+  }
+  (void)pDMBus_->IpcEndpointUnset(endpoint.endpoint);
+  (void)pDMBus_->WaitUntilEndPointState(endpoint.endpoint,
+                                        ECDMEDIABUSMANGER_ENDPOINT_CB_STATE_IDLE);
+  (void)pDMBus_->Stop();
+  if (endpointWired_) {
+    CMMU& mmu = *CMMU::instance;
+    (void)mmu.UnwireShared(hal::Address(endpoint.read_ring_address), endpoint.read_ring_length, 0,
+                           __LINE__);
+    (void)mmu.UnwireShared(hal::Address(endpoint.write_ring_address), endpoint.write_ring_length, 0,
+                           __LINE__);
+    endpointWired_ = false;
+  }
+  engine_side::TracePost2Host(1, 13, 0, 0, 0, 0);
+  Reply(current_.reply_length);
+}
+
+bool COMBRELController::DummySuccess() {
+  if (!dummySuccess_) return false;
+  Print("[%s] CMD = %#04x [%s] : Dummy return success\n", NameGet(), current_.id,
+        CmdStringGet(current_.id));
+  Fail(Status::kNotDone);
+  return true;
+}
+
+void COMBRELController::CmdLoadProgram() {
+  auto* record = RecordAs<sCBryxCmdProgramLoad>();
+  if (record == nullptr || DummySuccess()) return;
+  const sCBryxCmdProgramLoad load = *record;  // The host may still write to its record.
+  engine_side::TracePost2Host(1, 0, load.mode, 0, 0, 0);
+  Print("[%s]  CMD = %#04x [%s] : MODE = 0x%x\n", NameGet(), current_.id, CmdStringGet(current_.id),
+        load.mode.get());
+  Print("kernel buf = 0x%x, size=0x%x\n", load.kernelSection.buffer.get(),
+        load.kernelSection.size.get());
+  Print("TD buf     = 0x%x, size=0x%x\n", load.tdSection.buffer.get(), load.tdSection.size.get());
+  isProgramLoaded_ = 1;
+  const uint32_t id = pProgManager_->AddProgram(load);
+  record->mode = id;
+  engine_side::TracePost2Host(1, 1, id, 0, 0, 0);
+  if (id == ECBryxCmdId_Invalid) {
+    Print("program Id is invalid, load_program failed\n");
+    Fail();
+  }
+}
+
+void COMBRELController::CmdUnloadProgram() {
+  const auto* record = RecordAs<sCBryxCmdWord>();
+  if (record == nullptr || DummySuccess()) return;
+  const uint32_t program = record->value;
+  engine_side::TracePost2Host(1, 2, program, 0, 0, 0);
+  Print("[%s] CMD = %#04x [%s] : ProgramId = %d\n", NameGet(), current_.id,
+        CmdStringGet(current_.id), program);
+  if (program != ECBryxCmdId_Invalid && pProgManager_->DeleteProgram(program) != 0) Fail();
+  engine_side::TracePost2Host(1, 3, program, 0, 0, 0);
+}
+
+void COMBRELController::CmdCreateProcess() {
+  auto* record = RecordAs<sCBryxCmdCreateProcess>();
+  if (record == nullptr || DummySuccess()) return;
+  const uint32_t program = record->programId;
+  engine_side::TracePost2Host(1, 4, program, 0, 0, 0);
+  Print("[%s]  CMD = %#04x [%s] : ProgramId = %d\n", NameGet(), current_.id,
+        CmdStringGet(current_.id), program);
+  const uint32_t process = program == ECBryxCmdId_Invalid
+                               ? ECBryxCmdId_Invalid
+                               : pProgManager_->CreateProcess(program, record);
+  record->processId = process;
+  if (process == ECBryxCmdId_Invalid) {
+    Print("create_process failed\n");
+    Fail();
+  }
+  engine_side::TracePost2Host(1, 5, program, process, 0, 0);
+}
+
+void COMBRELController::CmdTerminateProcess() {
+  const auto* record = RecordAs<sCBryxCmdTerminateProcess>();
+  if (record == nullptr || DummySuccess()) return;
+  const uint32_t program = record->programId, process = record->processId;
+  engine_side::TracePost2Host(1, 6, program, process, 0, 0);
+  Print("[%s]  CMD = %#04x [%s] : ProgramId = %d Process = %d \n", NameGet(), current_.id,
+        CmdStringGet(current_.id), program, process);
+  (void)pCallManager_->flushRequest();
+  if (program == ECBryxCmdId_Invalid || pProgManager_->TerminateProcess(program, process) != 0)
+    Fail();
+  engine_side::TracePost2Host(1, 7, program, process, 0, 0);
+}
+
+void COMBRELController::CmdProcedureCall() {
+  if (Record(ProcedureCallSize(0)) == nullptr || DummySuccess()) return;
+  // A copy as long as the host's record and its buffer count say, the rest zero.
+  sCBryxCmdProcedureCall call{};
+  std::memcpy(&call, current_.record.bytes.data(), ProcedureCallSize(0));
+  const uint32_t buffers = call.nbfOfbuffers;
+  if (buffers > maxOmbrelIpcProgCallBufNbr || current_.length < ProcedureCallSize(buffers)) {
+    VRN_ERROR("procedure call of %u bytes with %u buffers\n", current_.length, buffers);
+    return Fail();
+  }
+  std::memcpy(&call, current_.record.bytes.data(), ProcedureCallSize(buffers));
+  const uint32_t low = base::Low32(call.uuid), high = base::High32(call.uuid);
+  engine_side::TracePost2Host(1, 8, call.programId, call.processId, high, low);
+  Print("[%s]  CMD = %#04x [%s] : ProgramId = %d ProcessId = %d, Procedure = %d\n", NameGet(),
+        current_.id, CmdStringGet(current_.id), call.programId.get(), call.processId.get(),
+        call.procedureId.get());
+  Print("\tBufs = %d Priority = %d uuid = %llx\n", buffers, call.priority.get(),
+        static_cast<unsigned long long>(call.uuid.get()));
+  for (uint32_t i = 0; i < buffers; ++i)
+    Print("buf[%ld]=0x%x, size=0x%x, type=%d\n", static_cast<long>(i), call.buffers[i].buffer.get(),
+          call.buffers[i].size.get(), call.buffers[i].type.get());
+  if (call.priority < kLowestHostPriority || call.priority > kHighestPriority) {
+    VRN_ERROR("(pCmd->priority >= 2)&&(pCmd->priority <= 7)\n");
+    return Fail();
+  }
+  const int rc = pCallManager_->SendCall(&call, nullptr, nullptr, 0);
+  VRN_ASSERT(rc == 0);
+  engine_side::TracePost2Host(1, 9, call.programId, call.processId, low, 0);
+}
+
+}  // namespace ombrel

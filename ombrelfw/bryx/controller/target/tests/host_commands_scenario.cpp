@@ -1,0 +1,168 @@
+// The neural engine's image through its host's protocol: start-up, the controller's commands, and
+// programs loaded from host memory, broken ones among them.
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "rig/hosts/marlo/marlo_board.h"
+#include "rig/hosts/ombrel/program_image.h"
+#include "rig/testing/scenario.h"
+
+namespace {
+
+using namespace rig::ombrel;
+using testing::HasSubstr;
+
+template <typename T>
+std::span<const std::byte> Bytes(const T& record) {
+  return std::as_bytes(std::span(&record, 1));
+}
+
+template <typename T>
+T As(const rig::VrnHost::Reply& reply) {
+  T record{};
+  std::memcpy(&record, reply.record.data(), std::min(sizeof record, reply.record.size()));
+  return record;
+}
+
+class OmbrelImage : public rig::Scenario {
+ protected:
+  void SetUp() override {
+    image.Boot();
+    image.host().AwaitLog("[OMBREL] CTRL READY\n");
+  }
+
+  template <typename T>
+  T Command(const T& record, uint32_t reply_length = sizeof(T)) {
+    return As<T>(image.host().Call("IO", Bytes(record), reply_length));
+  }
+
+  static CommandHeader Header(uint16_t id) { return {.id = id}; }
+
+  /// Places a copy of P in host memory, changed by `edit`, and loads it.
+  sCBryxCmdProgramLoad Load(const std::function<void(PlacedProgram&)>& edit = {}) {
+    const uint32_t base = image.memory().Allocate(64 * 1024);
+    PlacedProgram placed = Place(ProgramP(), base);
+    if (edit) edit(placed);
+    image.memory().WriteBytes(base, placed.bytes);
+    return Command(placed.load);
+  }
+
+  rig::MarloBoard image{board, vrn::wire::kNeuralEngineBoard, "ombrelfw"};
+};
+
+TEST_F(OmbrelImage, BootsAndAnswersTheControllersCommands) {
+  sCBryxCmdConfigGet config{.header = Header(CBRYX_CMD_CONFIG_GET)};
+  config = Command(config);
+  EXPECT_EQ(config.timestamp_frequency, 6'000'000u);
+  EXPECT_EQ(config.streams, 3u);
+
+  sCBryxCmdBuildInfo build{.header = Header(CBRYX_CMD_BUILDINFO)};
+  build = Command(build);
+  EXPECT_STREQ(build.platform, "Pelor");
+
+  const auto status = [&](uint16_t id) { return Command(Header(id)).status.get(); };
+  EXPECT_EQ(status(CBRYX_CMD_RESET), Status::kDone);
+  EXPECT_EQ(status(CBRYX_CMD_START), Status::kDone);
+  EXPECT_EQ(status(CBRYX_CMD_RESET), Status::kNotDone);  // No reset while started.
+  EXPECT_EQ(status(CBRYX_CMD_STOP), Status::kDone);
+
+  const sCBryxCmdWord ping{.header = {.host_word = 0x1234, .id = CBRYX_CMD_PING}, .value = 77};
+  const sCBryxCmdWord echoed = Command(ping);
+  EXPECT_EQ(std::memcmp(&echoed, &ping, sizeof ping), 0);
+
+  sCBryxCmdResourceInfo resources{.header = Header(CBRYX_CMD_RESOURCE_INFO_GET)};
+  resources = Command(resources);
+  EXPECT_EQ(resources.maxProgram, 240u);
+  EXPECT_EQ(resources.maxProcess, 496u);
+  EXPECT_EQ(resources.maxProcPerProg, 128u);
+}
+
+TEST_F(OmbrelImage, LoadsProgramPAndGivesItAProcess) {
+  const sCBryxCmdProgramLoad loaded = Load();
+  ASSERT_EQ(loaded.header.status, Status::kDone);
+  EXPECT_EQ(loaded.mode, 0u);
+
+  sCBryxCmdStatsBufferSizeV0 stats{.header = Header(CBRYX_CMD_STATS_BUFFER_SIZE_GET),
+                                   .program_id = 0};
+  stats = Command(stats);
+  EXPECT_EQ(stats.size, StatsBufferSize(p::kDebugEvents + 4 * 3));  // Edges, and checks on all.
+
+  sCBryxCmdCreateProcess create{.header = Header(CBRYX_CMD_CREATE_PROCESS), .programId = 0};
+  create = Command(create);
+  ASSERT_EQ(create.header.status, Status::kDone);
+  EXPECT_EQ(create.processId, 0u);
+
+  // A program with a live process stays; after the process is gone it is unloaded.
+  sCBryxCmdWord unload{.header = Header(CBRYX_CMD_UNLOAD_PROGRAM), .value = 0};
+  EXPECT_EQ(Command(unload).header.status, Status::kFailed);
+  const sCBryxCmdTerminateProcess terminate{
+      .header = Header(CBRYX_CMD_TERMINATE_PROCESS), .programId = 0, .processId = 0};
+  EXPECT_EQ(Command(terminate).header.status, Status::kDone);
+  EXPECT_EQ(Command(unload).header.status, Status::kDone);
+}
+
+/// Copies of P, each broken in one way that must be refused before anything of it is written.
+struct Hostile {
+  const char* name;
+  std::function<void(PlacedProgram&)> edit;
+};
+
+TEST_F(OmbrelImage, RefusesHostileProgramsAndStillLoadsGoodOnes) {
+  const auto td_prop = [](PlacedProgram& p) { return p.Section(p.load.tdPropSection); };
+  const auto td_entry = [&](PlacedProgram& p, uint32_t k) {
+    return td_prop(p).subspan(kListEntries + k * sizeof(TdPropEntry), sizeof(TdPropEntry));
+  };
+  const auto set_u32 = [](std::span<std::byte> bytes, size_t offset, uint32_t value) {
+    std::memcpy(bytes.data() + offset, &value, sizeof value);
+  };
+  const Hostile cases[] = {
+      {"section in firmware RAM", [](PlacedProgram& p) { p.load.tdSection.buffer = 0xB000'0000; }},
+      {"section past the window",
+       [](PlacedProgram& p) { p.load.kernelSection.size = 0xFFFF'FF00; }},
+      {"TD offset past the section",
+       [&](PlacedProgram& p) { set_u32(td_entry(p, 3), 4, 0x10'0000); }},
+      {"TD length past the section",
+       [&](PlacedProgram& p) { set_u32(td_entry(p, 3), 8, 0x10'0000); }},
+      {"TD count past the table", [&](PlacedProgram& p) { set_u32(td_prop(p), 0, 1000); }},
+      {"operation count past the section",
+       [&](PlacedProgram& p) { set_u32(p.Section(p.load.operationSection), 0, 128); }},
+      {"procedure item past the section",
+       [&](PlacedProgram& p) { set_u32(p.Section(p.load.procedureSection), 4, 0x8000); }},
+      {"task id against the table", [&](PlacedProgram& p) { set_u32(td_entry(p, 2), 0, 7); }},
+      {"engine mask",
+       [&](PlacedProgram& p) {
+         set_u32(p.Section(p.load.tdSection), 2 * p::kTdStride + 24, 0x00FF'0000);
+       }},
+  };
+  for (const Hostile& hostile : cases) {
+    SCOPED_TRACE(hostile.name);
+    const sCBryxCmdProgramLoad refused = Load(hostile.edit);
+    EXPECT_EQ(refused.header.status, Status::kFailed);
+    EXPECT_EQ(refused.mode, ECBryxCmdId_Invalid);
+  }
+  const sCBryxCmdProgramLoad good = Load();
+  EXPECT_EQ(good.header.status, Status::kDone);
+  // The seven refused after the window check gave their ids back, to the end of the free list.
+  EXPECT_EQ(good.mode, 7u);
+}
+
+TEST_F(OmbrelImage, RefusesShortAndOverlongProcedureCalls) {
+  ASSERT_EQ(Load().header.status, Status::kDone);
+  sCBryxCmdCreateProcess create{.header = Header(CBRYX_CMD_CREATE_PROCESS), .programId = 0};
+  ASSERT_EQ(Command(create).header.status, Status::kDone);
+
+  sCBryxCmdProcedureCall call = CallOfP(0, 0, 0x400'0000, 0x400'1000, 2, 0x55);
+  call.nbfOfbuffers = 65;
+  const auto reply = image.host().Call("IO", Bytes(call).first(ProcedureCallSize(2)), 0);
+  EXPECT_EQ(As<CommandHeader>(reply).status, Status::kFailed);
+
+  call.nbfOfbuffers = 2;
+  const auto short_reply = image.host().Call("IO", Bytes(call).first(ProcedureCallSize(1)), 0);
+  EXPECT_EQ(As<CommandHeader>(short_reply).status, Status::kFailed);
+
+  const auto good = image.host().Call("IO", Bytes(call).first(ProcedureCallSize(2)), 0);
+  EXPECT_EQ(As<CommandHeader>(good).status, Status::kDone);
+}
+
+}  // namespace

@@ -1,0 +1,353 @@
+// Programs and processes: adding, deleting, creating and terminating. Calls and their completions
+// are in procedure_calls.cpp.
+#include "ombrelfw/bryx/ombrelEngine/progManager/COmbrelProgramManagerQ7.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "ombrelfw/bryx/ombrelEngine/program/CProgramVerifier.h"
+#include "vrn/link/CSharedMemory.h"
+#include "vrn/link/host_memory.h"
+
+namespace ombrel {
+namespace {
+
+constexpr char kLogSource[] = "./bryx/ombrelEngine/progManager/COmbrelProgramManagerQ7";
+
+using namespace wire;
+
+constexpr uint32_t kTdAlignment = 1024;
+constexpr uint32_t kTdBlockTag = 0x50524F43;  // 'PROC'
+constexpr uint32_t kClientJobs = 512, kClientPriorities = 8;
+/// Statistics events.
+enum Count : uint32_t { kAdded, kDeleted, kCreated, kTerminated, kCalled, kUnused, kCompleted };
+
+constexpr uint32_t RoundUp(uint64_t value, uint32_t step) {
+  return static_cast<uint32_t>((value + step - 1) / step * step);
+}
+
+/// The shared window that host programs must lie in.
+const vrn::AddressRange& SharedWindow() { return vrn::kLinkParameters.host_window; }
+
+}  // namespace
+
+COmbrelProgramManagerQ7::COmbrelProgramManagerQ7(uint32_t tag, uint32_t depth, uint32_t priority)
+    : CWorkTask(tag, depth, priority) {
+  VRN_ASSERT(__null == instance);
+  VRN_ASSERT(mutex_ != 0);  // mutex != (VRNMUTEX)0
+  pIntPool_ = new CIndexPool(maxProg);
+  VRN_ASSERT(pIntPool_);
+  for (ProgramEntry& entry : progList_) {
+    entry.pProgram = new COmbrelProgramQ7("prog", nullptr);
+    VRN_ASSERT(__null != entry.pProgram);
+  }
+  pProcPool_ = new CIndexPool(maxProc);
+  VRN_ASSERT(pProcPool_);
+  for (ProcessEntry& process : processList_) {
+    process = {.progId = kInvalid, .state = eProcessState_Idle};
+  }
+  instance = this;
+  client_ =
+      new COmbrelEngineClient("this", nullptr, kClientJobs, kClientPriorities, &OmbrelCallBack);
+  VRN_ASSERT(client_);
+  engine_side::TracePost2Host(2, 16, 0, 0, 0, 0);
+}
+
+COmbrelProgramManagerQ7::~COmbrelProgramManagerQ7() {
+  VRN_ASSERT(instance == this);
+  engine_side::TracePost2Host(2, 17, 0, 0, 0, 0);
+  for (ProgramEntry& entry : progList_) delete entry.pProgram;
+  delete pIntPool_;
+  delete pProcPool_;
+  delete client_;
+  delete lastSavedCall_;
+  instance = nullptr;
+}
+
+COmbrelProgramManagerQ7::ProgramEntry* COmbrelProgramManagerQ7::UsedProgram(uint32_t programId) {
+  if (programId >= maxProg) {
+    CLogger::Error(vrn::prefix::kError, kLogSource, __LINE__, "progId < maxProg\n");
+    return nullptr;
+  }
+  if (!progList_[programId].used) {
+    CLogger::Error(vrn::prefix::kError, kLogSource, __LINE__, "progList[progId].used == 1\n");
+    return nullptr;
+  }
+  return &progList_[programId];
+}
+
+COmbrelProgramManagerQ7::ProcessEntry* COmbrelProgramManagerQ7::GetProcInfo(uint32_t processId,
+                                                                            uint32_t programId) {
+  if (processId >= maxProc) {
+    CLogger::Error(vrn::prefix::kError, kLogSource, __LINE__, "procId < maxProc\n");
+    return nullptr;
+  }
+  ProcessEntry& process = processList_[processId];
+  if (!process.used || process.progId != programId) {
+    CLogger::Error(vrn::prefix::kError, kLogSource, __LINE__, "processList[%d].progId %d vs. %d\n",
+                   processId, process.progId, programId);
+    CLogger::Error(vrn::prefix::kError, kLogSource, __LINE__,
+                   "Rsvd Inconsistent programId in OMBREL request.\n");
+    return nullptr;
+  }
+  return &process;
+}
+
+uint32_t COmbrelProgramManagerQ7::AddProgram(const sCBryxCmdProgramLoad& load,
+                                             const SectionResolver* image) {
+  engine_side::TracePost2Host(2, 22, 0, 0, 0, 0);
+  // The built-in programs lie in the image's own data; every other program in the shared window.
+  if (image == nullptr && !CProgramVerifier::verifyProgramSection(load, SharedWindow())) {
+    CLogger::Error(vrn::prefix::kError, kLogSource, __LINE__,
+                   "buffer address out of boundary, load_program failed\n");
+    return kInvalid;
+  }
+  uint32_t id = kInvalid;
+  {
+    CScopedLock lock(mutex_);
+    if ((switches_ & kSave) != 0 && image == nullptr) {
+      COmbrelProgramQ7::SaveProgram(load, [](const sCBryxBufferDescriptor& descriptor) {
+        return vrn::ResolveHostMemory(hal::Address(descriptor.buffer), descriptor.size);
+      });
+    }
+    const size_t taken = pIntPool_->Get();
+    if (taken == CIndexPool::invalidIndex) return kInvalid;
+    id = SetUpProgram(static_cast<uint32_t>(taken), load, image);
+  }
+  if (id == kInvalid) return kInvalid;
+  ++counts_[kAdded];
+  engine_side::TracePost2Host(2, 23, id, 0, 0, 0);
+  return id;
+}
+
+/// Under the mutex. A program that cannot be set up or fails the full check gives its id back.
+uint32_t COmbrelProgramManagerQ7::SetUpProgram(uint32_t id, const sCBryxCmdProgramLoad& load,
+                                               const SectionResolver* image) {
+  COmbrelProgramQ7& program = *progList_[id].pProgram;
+  program.enableFullEvent(printType_ != 0 && printType_ != 5);
+  program.enableTDReadOnly((switches_ & kTdReadOnly) != 0);
+  bool accepted = program.SetProgram(load, tdCheck_, image);
+  if (accepted && verify_ &&
+      !CProgramVerifier::verifyProgram(program.program(), program.sections())) {
+    (void)program.UnSetProgram();
+    accepted = false;
+  }
+  if (!accepted) {
+    CLogger::Error(vrn::prefix::kError, kLogSource, __LINE__, "program %u refused\n", id);
+    (void)pIntPool_->Return(id);
+    return kInvalid;
+  }
+  progList_[id].used = true;
+  return id;
+}
+
+int COmbrelProgramManagerQ7::DeleteProgram(uint32_t programId) {
+  engine_side::TracePost2Host(2, 24, programId, 0, 0, 0);
+  CScopedLock lock(mutex_);
+  ProgramEntry* entry = UsedProgram(programId);
+  if (entry == nullptr) return -1;
+  if (entry->processes != 0) {
+    CLogger::Error(vrn::prefix::kError, kLogSource, __LINE__, "nbr of proc=%d\n", entry->processes);
+    return -1;
+  }
+  entry->used = false;
+  (void)entry->pProgram->UnSetProgram();
+  (void)pIntPool_->Return(programId);
+  ++counts_[kDeleted];
+  engine_side::TracePost2Host(2, 25, programId, 0, 0, 0);
+  return 0;
+}
+
+uint32_t COmbrelProgramManagerQ7::CreateProcess(uint32_t programId,
+                                                const sCBryxCmdCreateProcess* /*command*/) {
+  engine_side::TracePost2Host(2, 18, programId, 0, 0, 0);
+  uint32_t processId = kInvalid;
+  {
+    CScopedLock lock(mutex_);
+    ProgramEntry* entry = UsedProgram(programId);
+    if (entry == nullptr) return kInvalid;
+    const size_t taken = pProcPool_->Get();
+    if (taken == CIndexPool::invalidIndex) {
+      CLogger::Error(vrn::prefix::kError, kLogSource, __LINE__,
+                     "Create Process failed to allocate from pool\n");
+      return kInvalid;
+    }
+    processId = static_cast<uint32_t>(taken);
+    ProcessEntry& process = processList_[processId];
+    process = {.progId = kInvalid, .state = eProcessState_Idle};
+    if (!CopyHeadTds(process, *entry->pProgram)) {
+      (void)pProcPool_->Return(processId);
+      return kInvalid;
+    }
+    process.pTdPool = new CIndexPool(maxProcTdSection);
+    process.used = true;
+    process.state = eProcessState_running;
+    process.progId = programId;
+    ++entry->processes;
+  }
+  ++counts_[kCreated];
+  engine_side::TracePost2Host(2, 19, programId, processId, 0, 0);
+  return processId;
+}
+
+/// The process's TD block: 32 slots, each with a copy of every operation's head TD.
+bool COmbrelProgramManagerQ7::CopyHeadTds(ProcessEntry& process, const COmbrelProgramQ7& program) {
+  const uint32_t operations = program.operationNbr();
+  uint32_t largest = 0;
+  for (uint32_t j = 0; j < operations; ++j) {
+    const auto head = program.tdProperty(program.operation(j).ombrel.firstTd);
+    if (head) largest = std::max<uint32_t>(largest, head->len);
+  }
+  const uint32_t copySize = RoundUp(largest, kTdAlignment);
+  VRN_ASSERT(copySize != 0);  // tdSize
+  const uint64_t size = uint64_t{operations} * copySize * maxProcTdSection + kTdAlignment;
+  const hal::Address block = CSharedMemory::instance->Malloc(size, kTdBlockTag);
+  if (!block) {
+    CLogger::Error(vrn::prefix::kError, kLogSource, __LINE__, "no TD block of %llu bytes\n",
+                   static_cast<unsigned long long>(size));
+    return false;
+  }
+  const uint64_t base = RoundUp(block.value(), kTdAlignment);
+  const auto bytes = vrn::ResolveHostMemory(hal::Address(base), size - kTdAlignment);
+  VRN_ASSERT(bytes.has_value());
+  const std::span<const std::byte> td = program.sections().td;
+  for (uint32_t s = 0; s < maxProcTdSection; ++s) {
+    for (uint32_t j = 0; j < operations; ++j) {
+      const auto head = program.tdProperty(program.operation(j).ombrel.firstTd);
+      if (!head) continue;
+      std::memcpy(bytes->data() + (uint64_t{s} * operations + j) * copySize,
+                  td.data() + head->offset, head->len);
+    }
+  }
+  WriteBackInvalidateDataCacheRange(block, size);
+  process.tdBlock = block;
+  process.tdBase = static_cast<uint32_t>(base);
+  process.tdCopySize = copySize;
+  return true;
+}
+
+int COmbrelProgramManagerQ7::TerminateProcess(uint32_t programId, uint32_t processId) {
+  engine_side::TracePost2Host(2, 20, programId, processId, 0, 0);
+  os::Lock(mutex_);
+  ProcessEntry* process =
+      UsedProgram(programId) != nullptr ? GetProcInfo(processId, programId) : nullptr;
+  if (process == nullptr || process->state != eProcessState_running) {
+    os::Unlock(mutex_);
+    return -1;
+  }
+  process->state = eProcessState_terminating;
+  constexpr int kDrainPause = 2;  // ms
+  while (process->pTdPool->InUseGet() != 0) {
+    os::Unlock(mutex_);
+    (void)client_->RequestAbort(processId);
+    os::Sleep(kDrainPause);
+    os::Lock(mutex_);
+  }
+  FreeProcess(processId);
+  os::Unlock(mutex_);
+  ++counts_[kTerminated];
+  engine_side::TracePost2Host(2, 21, programId, processId, 0, 0);
+  return 0;
+}
+
+void COmbrelProgramManagerQ7::FreeProcess(uint32_t processId) {
+  ProcessEntry& process = processList_[processId];
+  delete process.pTdPool;
+  CSharedMemory::instance->Free(process.tdBlock);
+  --progList_[process.progId].processes;
+  process = {.progId = kInvalid, .state = eProcessState_Idle};
+  (void)pProcPool_->Return(processId);
+}
+
+uint32_t COmbrelProgramManagerQ7::getProcedureCallType(uint32_t programId, uint32_t procedureId) {
+  CScopedLock lock(mutex_);
+  ProgramEntry* entry = UsedProgram(programId);
+  if (entry == nullptr) return kInvalid;
+  return entry->pProgram->getProcedureCallType(procedureId).value_or(kInvalid);
+}
+
+uint32_t COmbrelProgramManagerQ7::statsBufferSizeGet(uint32_t programId, uint32_t count) {
+  CScopedLock lock(mutex_);
+  if (programId >= maxProg) {
+    CLogger::Error(vrn::prefix::kError, kLogSource, __LINE__,
+                   "The program ID is out of range: progId=%d\n", programId);
+    return 0;
+  }
+  if (!progList_[programId].used) {
+    CLogger::Error(vrn::prefix::kError, kLogSource, __LINE__,
+                   "The program ID passed from driver is not used: progId=%d\n", programId);
+    return 0;
+  }
+  if (count == kInvalid) {
+    count = progList_[programId].pProgram->getTotalDbgEvent();
+    if (count == COmbrelProgramQ7::kNoProgram) {
+      CLogger::Error(vrn::prefix::kError, kLogSource, __LINE__, "totDbgEvent is invalid\n");
+      return 0;
+    }
+  }
+  return StatsBufferSize(count);
+}
+
+void COmbrelProgramManagerQ7::propertyWrite(uint32_t id, uint32_t value) {
+  constexpr uint32_t kMaxPrintType = 5, kMaxResetMode = 1;
+  CScopedLock lock(mutex_);
+  switch (id) {
+    case 0x10A0:
+      debugLevel_ = static_cast<int>(value);
+      return;
+    case 0x10A1:
+      // Print types above 5 have no meaning, and the loop would stop on them later.
+      if (value > kMaxPrintType) break;
+      printType_ = value;
+      return;
+    case 0x10A2:
+      return;  // The execution loop's debug-event printing.
+    case 0x10A3:
+      switches_ = static_cast<uint8_t>((switches_ & ~kSave) | ((value & 1) ? kSave : 0));
+      return;
+    case 0x10A4:
+      switches_ =
+          static_cast<uint8_t>((switches_ & ~kTdReadOnly) | ((value & 1) ? kTdReadOnly : 0));
+      return;
+    case 0x10A5:
+      return;  // The program statistics are printed by the engine side.
+    case 0x10A6:
+      verify_ = value != 0;
+      return;
+    case 0x10B0:
+      tdCheck_ = value != 0;
+      return;
+    case 0x10C0:
+      switches_ = static_cast<uint8_t>((switches_ & ~kBypass) | ((value & 1) ? kBypass : 0));
+      return;
+    case 0x1201:
+    case 0x1203:
+      return;  // The execution loop's modes.
+    case 0x1202:
+      if (value > kMaxResetMode) break;
+      return;
+  }
+  if (debugLevel_ >= vrn::kErrorLevel)
+    CLogger::Error(vrn::prefix::kError, kLogSource, __LINE__, "Unknown property\n");
+}
+
+void COmbrelProgramManagerQ7::loadProgram() {
+  const _sMessage message{};
+  (void)sendMsg(message);
+}
+
+void COmbrelProgramManagerQ7::msgHandler(const _sMessage&, uint32_t) {
+  // "Received a Load Program request" goes to the trace buffer.
+}
+
+uint32_t COmbrelProgramManagerQ7::ProgramCount() const {
+  return static_cast<uint32_t>(
+      std::count_if(progList_.begin(), progList_.end(), [](const auto& e) { return e.used; }));
+}
+
+uint32_t COmbrelProgramManagerQ7::ProcessCount() const {
+  return static_cast<uint32_t>(std::count_if(processList_.begin(), processList_.end(),
+                                             [](const auto& e) { return e.used; }));
+}
+
+}  // namespace ombrel

@@ -1,0 +1,298 @@
+// Calls of loaded programs: each becomes an engine request in one of its process's TD slots, and
+// its completion frees the slot and goes to the host or to the caller. A call that breaks a rule is
+// refused before a slot is taken or a buffer is touched.
+#include <cstring>
+
+#include "ombrelfw/bryx/ombrelEngine/progManager/COmbrelProgramManagerQ7.h"
+#include "ombrelfw/bryx/ombrelEngine/program/CProgramVerifier.h"
+#include "vrn/link/host_memory.h"
+#include "vrn/os/mmu.h"
+
+namespace ombrel {
+namespace {
+
+constexpr char kLogSource[] = "./bryx/ombrelEngine/progManager/COmbrelProgramManagerQ7";
+
+using namespace wire;
+
+/// By the call's priority, 0 to 7.
+constexpr uint32_t priorityMapping[] = {7, 6, 5, 4, 3, 2, 1, 0};
+/// The engine events whose first TD is reported as a debug event.
+constexpr uint32_t kReportedEvents[] = {10, 11, 12};
+enum Count : uint32_t { kCalled = 4, kCompleted = 6 };
+
+#define PM_ERROR(...) CLogger::Error(vrn::prefix::kError, kLogSource, __LINE__, __VA_ARGS__)
+
+}  // namespace
+
+int COmbrelProgramManagerQ7::RunProc(const sCBryxCmdProcedureCall& call, bool first, bool last) {
+  engine_side::TracePost2Host(2, 26, call.programId, call.processId, 0, 0);
+  if ((switches_ & kSave) != 0) {
+    if (lastSavedCall_ == nullptr) lastSavedCall_ = new sCBryxCmdProcedureCall;
+    *lastSavedCall_ = call;
+    ZeroOutputs(call);
+  }
+  _sEngineRequest request{};
+  if (!RunProcInternal(call, request)) {
+    if (last) ReportRefused(call);
+    return -1;
+  }
+  request.printType = printType_;
+  request.client.flags =
+      (first ? ProgramRequestPart::kReportStart : 0) | (last ? ProgramRequestPart::kReportEnd : 0);
+  // Mapped only where the completion unmaps it: a call that reports its end.
+  if (last) MapStatsBuffer(call, request);
+  const int result = Submit(request, call.priority);
+  engine_side::TracePost2Host(2, 27, call.programId, call.processId, 0, 0);
+  return result;
+}
+
+int COmbrelProgramManagerQ7::RunProc2(const sCBryxCmdProcedureCall& call,
+                                      ProcedureCallback callback, void* context,
+                                      void* callParameter) {
+  engine_side::TracePost2Host(2, 28, call.programId, call.processId, 0, 0);
+  _sEngineRequest request{};
+  if (!RunProcInternal(call, request)) return -1;
+  request.printType = printType_;
+  request.client.mode = ProgramRequestPart::kToCaller;
+  request.client.mode_value = 1;
+  request.client.callback = callback;
+  request.client.context = context;
+  request.client.call_parameter = callParameter;
+  const int result = Submit(request, call.priority);
+  engine_side::TracePost2Host(2, 29, call.programId, call.processId, 0, 0);
+  return result;
+}
+
+/// Builds the request and takes its TD slot; false, with nothing taken, for a call that breaks a
+/// rule.
+bool COmbrelProgramManagerQ7::RunProcInternal(const sCBryxCmdProcedureCall& call,
+                                              _sEngineRequest& request) {
+  CScopedLock lock(mutex_);
+  ProgramEntry* entry = UsedProgram(call.programId);
+  ProcessEntry* process = entry != nullptr ? GetProcInfo(call.processId, call.programId) : nullptr;
+  if (process == nullptr || process->state != eProcessState_running) return false;
+  const COmbrelProgramQ7& program = *entry->pProgram;
+  if (call.nbfOfbuffers > maxOmbrelIpcProgCallBufNbr) return false;
+  if (verify_ &&
+      !CProgramVerifier::verifyProcedure(program.program(), program.sections().generic, call)) {
+    PM_ERROR("verifyProcedure failed\n");
+    return false;
+  }
+  if (call.procedureId >= program.procNbr()) {
+    PM_ERROR("call->procedureId < pProg->pProgram->procNbr\n");
+    return false;
+  }
+  const uint32_t operation = program.operationIndexOf(call.procedureId);
+  if (operation >= program.operationNbr()) {
+    PM_ERROR("opId < pProg->pProgram->operationNbr\n");
+    return false;
+  }
+  const auto type = program.getProcedureCallType(call.procedureId);
+  if (!type) return false;
+  if (*type == ProcedureItem::kDirect &&
+      (operation != 0 || call.nbfOfbuffers >= ProgramRequestPart::kMaxDirect)) {
+    PM_ERROR("opId should be zero\n");
+    return false;
+  }
+  if (call.priority >= std::size(priorityMapping)) return false;
+  const sCBryxCmdProgramOperationProperty& op = program.operation(operation);
+  const auto first = program.tdProperty(op.ombrel.firstTd);
+  if (!first || !BindBars(call, program, operation, request)) return false;
+
+  const size_t slot = process->pTdPool->Get();
+  if (slot == CIndexPool::invalidIndex) {
+    PM_ERROR("No resource for new Procedure call.\n");
+    return false;
+  }
+  ++counts_[kCalled];
+  request.id = static_cast<uint32_t>(slot);
+  request.owner = this;
+  request.tdAddr =
+      process->tdBase + process->tdCopySize * (operation + program.operationNbr() * slot);
+  request.tdRegionSize = program.program().tdSection.size;
+  request.tdCount = op.ombrel.lastTd - op.ombrel.firstTd + 1;
+  request.tdSize = *type == ProcedureItem::kDirect ? process->tdCopySize : first->len.get();
+  ProgramRequestPart& part = request.client;
+  part.uuid = call.uuid;
+  part.programId = call.programId;
+  part.processId = call.processId;
+  part.procedureId = call.procedureId;
+  part.enginePriority = priorityMapping[call.priority];
+  part.completion = &OmbrelCallBack;
+  for (ProgramRequestPart::DirectBinding& binding : part.direct) binding = {~0u, ~0u};
+  if (*type == ProcedureItem::kDirect) {
+    for (uint32_t i = 0; i < call.nbfOfbuffers; ++i)
+      part.direct[i] = {call.buffers[i].bufIdx, call.buffers[i].buffer};
+  }
+  return true;
+}
+
+/// Each BAR of the operation takes the last call buffer of its index, else the TD or the kernel
+/// section. False when one stays unbound.
+bool COmbrelProgramManagerQ7::BindBars(const sCBryxCmdProcedureCall& call,
+                                       const COmbrelProgramQ7& program, uint32_t operation,
+                                       _sEngineRequest& request) {
+  const sCBryxCmdProgramOperationOMBRELProperty& op = program.operation(operation).ombrel;
+  const sCBryxCmdProgramLoad& load = program.program();
+  const uint32_t buffers = std::min<uint32_t>(call.nbfOfbuffers, maxOmbrelIpcProgCallBufNbr);
+  for (uint32_t k = 0; k < std::min<uint32_t>(op.barCount, maxBarsPerOperation); ++k) {
+    const BarBinding& binding = op.bars[k];
+    if (binding.barIndex >= _sEngineRequest::kBars) {
+      PM_ERROR("barIndex < 8\n");
+      return false;
+    }
+    bool found = false;
+    for (uint32_t i = 0; i < buffers; ++i) {
+      if (call.buffers[i].bufIdx != binding.bufIdx) continue;
+      request.bar[binding.barIndex] = call.buffers[i].buffer;
+      found = true;
+    }
+    if (!found && load.kernelSection.bufIdx == binding.bufIdx) {
+      request.bar[binding.barIndex] = load.kernelSection.buffer;
+      found = true;
+    }
+    if (!found && load.tdSection.bufIdx == binding.bufIdx) {
+      request.bar[binding.barIndex] = load.tdSection.buffer;
+      found = true;
+    }
+    if (!found) {
+      PM_ERROR("Error! The bufIdx in the operation doesn't exist\n");
+      PM_ERROR("Total OP bar=%d, curr=%d, bufIdx=%d\n", op.barCount.get(), k, binding.bufIdx.get());
+      return false;  // found == 1
+    }
+  }
+  return true;
+}
+
+/// Maps the statistics buffer and writes its header; logs and goes on when it cannot.
+void COmbrelProgramManagerQ7::MapStatsBuffer(const sCBryxCmdProcedureCall& call,
+                                             _sEngineRequest& request) {
+  const sCBryxBufferDescriptor& stats = call.statsBuffer;
+  if (!stats.valid() || stats.buffer == 0 || stats.size == 0) return;
+  const hal::Address address(stats.buffer);
+  if (stats.size < kStatsMinimum) {
+    PM_ERROR(
+        "stats buffer size is not enough: size=%d, statsData=%d, statsDescrptor=%d, "
+        "statsDataDbgEvent=%d\n",
+        stats.size.get(), 28, 8, 12);
+    return;
+  }
+  // Only host memory: the firmware's own must not be written on the host's word.
+  if (!vrn::InHostWindow(address, stats.size) ||
+      CMMU::instance->WireShared(address, stats.size, 0, __LINE__) != 0) {
+    if (debugLevel_ >= vrn::kErrorLevel)
+      PM_ERROR("[Fail] Map StatsBuffer (addr:0x%x, size:0x%x)\n", stats.buffer.get(),
+               stats.size.get());
+    return;
+  }
+  const auto bytes = vrn::ResolveHostMemory(address, stats.size);
+  if (!bytes) {
+    (void)CMMU::instance->UnwireShared(address, stats.size, 0, __LINE__);
+    return;
+  }
+  request.client.stats_buffer = address;
+  request.client.stats_size = stats.size;
+  const StatsData header{.format = StatsData::kFormat,
+                         .programId = call.programId,
+                         .processId = call.processId,
+                         .procedureId = call.procedureId,
+                         .uuid = call.uuid,
+                         .descriptors = 1};
+  const StatsDescriptor descriptor{.offset = kStatsEventArea, .size = stats.size - kStatsEventArea};
+  const StatsDataDbgEvent events{.totalSpace =
+                                     (stats.size - kStatsMinimum) / sizeof(StatsDbgEventEntry)};
+  (void)base::Store(*bytes, header);
+  (void)base::Store(*bytes, descriptor, sizeof header);
+  (void)base::Store(*bytes, events, kStatsEventArea);
+  request.pStatsBuf = base::View<StatsDataDbgEvent>(*bytes, kStatsEventArea);
+}
+
+/// With the save switch: clears each output buffer that lies in host memory.
+void COmbrelProgramManagerQ7::ZeroOutputs(const sCBryxCmdProcedureCall& call) {
+  const uint32_t buffers = std::min<uint32_t>(call.nbfOfbuffers, maxOmbrelIpcProgCallBufNbr);
+  for (uint32_t i = 0; i < buffers; ++i) {
+    const sCBryxBufferDescriptor& buffer = call.buffers[i];
+    if (buffer.type != kOutputBuffer) continue;
+    const hal::Address address(buffer.buffer);
+    if (!vrn::InHostWindow(address, buffer.size)) continue;
+    if (CMMU::instance->WireShared(address, buffer.size, 0, __LINE__) != 0) continue;
+    if (const auto bytes = vrn::ResolveHostMemory(address, buffer.size))
+      std::memset(bytes->data(), 0, bytes->size());
+    (void)CMMU::instance->UnwireShared(address, buffer.size, 0, __LINE__);
+  }
+}
+
+int COmbrelProgramManagerQ7::Submit(_sEngineRequest& request, uint32_t priority) {
+  if ((switches_ & kBypass) == 0) {
+    // There is no graph engine: requests take the bypass route all the same.
+  }
+  (void)client_->Request(request, request.client.processId, priorityMapping[priority]);
+  return 0;
+}
+
+/// A refused host call is reported as aborted, so that the host hears of every call it made.
+void COmbrelProgramManagerQ7::ReportRefused(const sCBryxCmdProcedureCall& call) {
+  engine_side::ProgramEvent(call.programId, call.processId, call.procedureId, call.uuid,
+                            eEngineRequestAborted);
+}
+
+void COmbrelProgramManagerQ7::OmbrelCallBack(_sEngineRequest* request,
+                                             eEngineRequestCallBackEvent event, void* extra) {
+  VRN_ASSERT(instance != nullptr && request != nullptr);
+  instance->Complete(*request, event, extra);
+}
+
+void COmbrelProgramManagerQ7::Complete(_sEngineRequest& request, eEngineRequestCallBackEvent event,
+                                       void* extra) {
+  engine_side::TracePost2Host(2, 30, request.client.programId, request.client.processId, event, 0);
+  const ProgramRequestPart& part = request.client;
+  {
+    CScopedLock lock(mutex_);
+    ProcessEntry* process = GetProcInfo(part.processId, part.programId);
+    VRN_ASSERT(process != nullptr && request.id < maxProcTdSection);
+    if (event == eEngineRequestDone || event == eEngineRequestAborted)
+      (void)process->pTdPool->Return(request.id);
+    if (event == eEngineRequestDone && (switches_ & kSave) != 0 && lastSavedCall_ != nullptr)
+      COmbrelProgramQ7::SaveProcedureCall(*lastSavedCall_);
+    if (event == eEngineRequestReset) VRN_ASSERT(extra != nullptr);
+  }
+  if (part.mode == ProgramRequestPart::kToCaller) {
+    if (event != eEngineRequestAborted && part.callback != nullptr)
+      part.callback(part.programId, part.processId, part.procedureId, part.uuid, event,
+                    part.context, part.call_parameter);
+  } else if (engine_side::BackChannelPresent()) {
+    ReportToHost(request, event, extra);
+  } else if (part.stats_buffer && (event == eEngineRequestDone || event == eEngineRequestAborted)) {
+    (void)CMMU::instance->UnwireShared(part.stats_buffer, part.stats_size, 0, __LINE__);
+  }
+  if (event == eEngineRequestDone) ++counts_[kCompleted];
+  engine_side::TracePost2Host(2, 31, part.programId, part.processId, event, 0);
+}
+
+void COmbrelProgramManagerQ7::ReportToHost(_sEngineRequest& request,
+                                           eEngineRequestCallBackEvent event, void* extra) {
+  const ProgramRequestPart& part = request.client;
+  const bool reports_end = (part.flags & ProgramRequestPart::kReportEnd) != 0;
+  if (event == eEngineRequestPushed && (part.flags & ProgramRequestPart::kReportStart) != 0) {
+    engine_side::ProgramEvent(part.programId, part.processId, part.procedureId, part.uuid, 0);
+  } else if ((event == eEngineRequestDone || event == eEngineRequestAborted) && reports_end) {
+    if (part.stats_buffer &&
+        CMMU::instance->UnwireShared(part.stats_buffer, part.stats_size, 0, __LINE__) != 0 &&
+        debugLevel_ >= vrn::kErrorLevel) {
+      PM_ERROR("[Fail] Unmap StatsBuffer (addr:0x%x, size:0x%x)\n",
+               static_cast<uint32_t>(part.stats_buffer.value()), part.stats_size);
+    }
+    for (const uint32_t k : kReportedEvents) {
+      if (request.eventCount[k] != 0)
+        engine_side::DbgEvent(part.programId, part.processId, part.procedureId,
+                              request.eventFirstTid[k], part.uuid, k);
+    }
+    engine_side::ProgramEvent(part.programId, part.processId, part.procedureId, part.uuid, event);
+  } else if (event == eEngineRequestReset) {
+    const auto* ids = static_cast<const uint16_t*>(extra);
+    engine_side::SignalResetNotification(true, true, std::span(ids, 16));
+  }
+}
+
+}  // namespace ombrel

@@ -1,0 +1,117 @@
+// The neural engine's task manager: eight queues of two slots, each slot a committed TD list with
+// its eight bar values. One engine runs one TD at a time, from the queue of highest priority, and
+// reports through two FIFOs: list events (1 last TD fetched, 5 list done) on the event line, and
+// per-TD debug events with time stamps, as each TD's header enables them, on the debug line.
+//
+// A TD's register writes are decoded as the hardware would; only the toy operation of
+// ombrelfw/wire/engine_model.h has an effect. Everything else in the window is plain storage, and
+// what lies below the task manager's own registers is lost when the engine's power goes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "rig/board/board.h"
+#include "rig/board/storage.h"
+#include "rig/board/timer.h"
+
+namespace rig::ombrel {
+
+class TaskManager : public Storage {
+ public:
+  static constexpr size_t kQueues = 8;
+  static constexpr size_t kEventFifoDepth = 64;
+  static constexpr size_t kDebugFifoDepth = 4096;
+
+  /// `time_code` answers the engine timer's count now.
+  TaskManager(Board& board, uint64_t base, std::function<uint64_t()> time_code);
+
+  Line& event_interrupt() { return event_line_; }
+  Line& debug_interrupt() { return debug_line_; }
+
+  // Knobs for a scenario.
+  void SetTdTime(Duration time) { td_time_ = time; }
+  /// A stalled engine starts no TD until it is released; its lists stay committed.
+  void Stall(bool stalled);
+  /// Puts an event of `code` for the list that runs (or ran last) into the event FIFO.
+  void RaiseEvent(uint32_t code);
+  /// The engine's registers lose their contents; the task manager's own keep theirs.
+  void LosePower();
+
+  // What a scenario reads.
+  uint64_t aborts(unsigned queue) const { return aborts_[queue]; }
+  uint64_t lists_committed() const { return committed_; }
+  uint64_t tds_run() const { return tds_run_; }
+  /// NIDs of the lists in commit order.
+  const std::vector<uint32_t>& committed_nids() const { return committed_nids_; }
+  /// Lists that were committed while another list in the task manager had the same NID.
+  uint64_t duplicate_nids() const { return duplicate_nids_; }
+
+  uint64_t Read(uint64_t offset, unsigned size) override;
+  void Write(uint64_t offset, unsigned size, uint64_t value) override;
+
+ private:
+  struct List {
+    unsigned queue;
+    unsigned slot;
+    uint32_t nid;
+    uint32_t address;  ///< Of the next TD to run.
+    uint32_t size;     ///< Of that TD, in bytes.
+    uint32_t left;     ///< TDs not yet run.
+    std::array<uint32_t, 8> bars;
+  };
+  struct Td {
+    uint32_t tid;
+    uint32_t event_enables;
+    uint32_t next_offset;
+    uint32_t next_size;
+  };
+
+  void Commit(uint32_t queue_word);
+  std::optional<unsigned> SlotOf(unsigned queue, uint32_t nid) const;
+  void Schedule();
+  std::deque<List>* NextQueue();
+  void StartTd();
+  void FinishTd();
+  Td Decode(const List& list);
+  void RunOperation(const List& list);
+  void Abort(unsigned queue);
+  void PushEvent(uint32_t word);
+  void PushDebugEvent(uint32_t enables, uint32_t word);
+  void UpdateLines();
+  uint32_t PendingOf(unsigned queue) const;
+  bool Enabled() const;
+
+  Board& board_;
+  const uint64_t base_;
+  std::function<uint64_t()> time_code_;
+  Timer engine_;
+  Timer abort_done_;
+  Line event_line_, debug_line_;
+  Duration td_time_ = 20us;
+  bool stalled_ = false;
+
+  std::array<std::deque<List>, kQueues> lists_;
+  /// The list whose TD the engine runs, and that TD.
+  std::optional<unsigned> running_queue_;
+  std::optional<Td> running_td_;
+  std::optional<unsigned> previous_queue_;
+  uint32_t last_nid_ = 0;
+  uint32_t last_tid_ = 0;
+  std::deque<uint32_t> events_;
+  struct DebugEvent {
+    uint32_t word;
+    uint64_t time;
+  };
+  std::deque<DebugEvent> debug_events_;
+  std::optional<DebugEvent> debug_read_;  ///< Between the reads of one debug event's words.
+
+  std::array<uint64_t, kQueues> aborts_{};
+  uint64_t committed_ = 0, tds_run_ = 0, duplicate_nids_ = 0;
+  std::vector<uint32_t> committed_nids_;
+};
+
+}  // namespace rig::ombrel

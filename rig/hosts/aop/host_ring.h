@@ -1,0 +1,37 @@
+// The host's end of one of a hub endpoint's rings: it reads what the hub writes, and writes what
+// the hub reads. The hub creates every ring; a ring that makes no sense fails the run.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace rig {
+
+class HostRing {
+ public:
+  struct Record {
+    uint32_t tag = 0;
+    uint32_t key = 0;  ///< Word 2.
+    uint32_t word3 = 0;
+    std::vector<std::byte> payload;
+  };
+
+  HostRing() = default;
+  explicit HostRing(std::span<std::byte> bytes) : bytes_(bytes) {}
+
+  explicit operator bool() const { return !bytes_.empty(); }
+  std::optional<Record> Read();
+  /// False when there is no room.
+  [[nodiscard]] bool Write(std::span<const std::byte> payload, uint32_t key, uint32_t word3 = 0);
+
+ private:
+  uint32_t Word(size_t offset) const;
+  void SetWord(size_t offset, uint32_t value);
+  std::span<std::byte> data() const;
+
+  std::span<std::byte> bytes_;
+};
+
+}  // namespace rig

@@ -1,0 +1,156 @@
+// The board target of this board, and its part of start-up.
+#include "zizov/SPU/board/AOPTarget.h"
+
+#include <array>
+#include <cstring>
+
+#include "kernel/core/vm.h"
+#include "kernel/patchbay.h"
+#include "zizov/SPU/board/platform.h"
+#include "zizov/SPU/service/SPUService.h"
+#include "zizov/SPU/service/descriptor.h"
+#include "zizov/SPU/service/log.h"
+#include "zizov/wire/board.h"
+
+namespace spu {
+// The analytics extensions of the services that report to the host's analytics.
+void AttachAnalyticsExtension(SPUService& service);
+}  // namespace spu
+
+namespace {
+
+using spu::board::kWindowSize;
+
+constexpr kernel::Patch<uint32_t> kBoardVariant{"AOPt"};
+
+constexpr size_t kInterfaces = 15;
+constexpr size_t kBuses = 3;
+
+struct PinConfiguration {
+  uint16_t pin;
+  uint32_t configuration;
+};
+/// The board's only table; other variants apply nothing more.
+constexpr PinConfiguration kGpioTable0[] = {{16, 0x807}, {14, 0x807}, {29, 0x200}};
+
+constexpr std::pair<uint32_t, uint16_t> kBoardPins[] = {{0, 29}, {1, 28},  {3, 5},  {4, 6},
+                                                        {9, 22}, {10, 35}, {11, 27}};
+
+class BoardTarget final : public AOPTarget {
+ public:
+  void init() override {
+    gpio_pins_.fill(spu::kNoPin);
+    for (const auto& [interface, pin] : kBoardPins) gpio_pins_[interface] = pin;
+  }
+  void startBuses(uint32_t) override {}  // No bus of this board has an I2CController.
+  spu::Status busForInterface(uint32_t interface, uint32_t* bus, uint32_t* scm) const override {
+    constexpr std::pair<uint32_t, uint32_t> kRoutes[] = {{4, 0}, {3, 1}, {kNoBus, 2}};
+    const bool known = interface < std::size(kRoutes);
+    if (bus != nullptr) *bus = known ? kRoutes[interface].first : kNoBus;
+    if (scm != nullptr) *scm = known ? kRoutes[interface].second : kNoBus;
+    return known ? spu::kOk : spu::kUnsupported;
+  }
+  uint16_t gpioForInterface(uint32_t interface) const override {
+    return interface < kInterfaces ? gpio_pins_[interface] : spu::kNoPin;
+  }
+  bool isScmBus(uint32_t bus) const override {
+    return bus < kBuses && kBusKinds[bus] == BusKind::kScm;
+  }
+  bool busExists(uint32_t bus) const override { return bus < kBuses; }
+  BusKind busKind(uint32_t bus) const override {
+    return bus < kBuses ? kBusKinds[bus] : BusKind::kController;
+  }
+  I2CSCMController* scmController(uint32_t index) const override {
+    return index < 2 ? spu::BoardScmController(index) : nullptr;
+  }
+  mrl_device* deviceForInterface(uint32_t) const override { return nullptr; }
+  KQSMBDevice* ioDevice(uint32_t index) const override {
+    return index < spu::io_device::kCount ? spu::BoardRegisterDevice(index) : nullptr;
+  }
+
+ private:
+  static constexpr BusKind kBusKinds[kBuses] = {BusKind::kScm, BusKind::kScm, BusKind::kController};
+  std::array<uint16_t, kInterfaces> gpio_pins_{};
+};
+
+constinit BoardTarget* target = nullptr;
+
+hal::Window MapWindow(uint64_t physical) {
+  const hal::Address mapped = MRL_vm_map_device(hal::BusAddress(physical), kWindowSize);
+  SPU_ASSERT_VALUE(static_cast<bool>(mapped), physical);
+  return hal::Window{mapped};
+}
+
+void WriteAlwaysOnRegisters(hal::Window registers) {
+  registers.write32(0x104, 0x7DC3F020);
+  registers.write32(0x108, 0xE0003C00);
+  registers.write32(0x10C, 0xFFFFFFEF);
+}
+
+void ApplyGpioTable() {
+  if (kBoardVariant.Read() != 0) return;  // Table 0 is the only one.
+  for (const PinConfiguration& entry : kGpioTable0)
+    SPU_gpio_controller(entry.pin).Configure(spu::PinNumber(entry.pin), entry.configuration);
+}
+
+/// Two bits per pad field, sixteen fields a word.
+void SetPadFields(hal::Window registers) {
+  constexpr std::pair<uint32_t, uint32_t> kFields[] = {{15, 1}, {16, 1}, {17, 2}, {18, 1}};
+  for (const auto& [field, value] : kFields) {
+    const uint32_t offset = 0x200 + 4 * (field / 16);
+    const uint32_t shift = 2 * (field % 16);
+    registers.write32(offset, registers.read32(offset) & ~(3u << shift));
+    registers.write32(offset, registers.read32(offset) | value << shift);
+  }
+}
+
+void AttachExtensions() {
+  AOP_get_target().startBuses(0);
+  for (const uint64_t block : spu::board::kScmRegisterBlocks) {
+    const hal::Window registers = MapWindow(block);
+    registers.write32(0x1C, registers.read32(0x1C) | 0x800);
+  }
+  for (SPUServiceDescriptor& row : spu::ServiceTable()) {
+    if (row.has(SPUServiceDescriptor::kFailed) || row.object == nullptr) continue;
+    if (std::strcmp(row.name, "prox") == 0 || std::strcmp(row.name, "ttw") == 0)
+      spu::AttachAnalyticsExtension(*row.object);
+  }
+}
+
+}  // namespace
+
+uint32_t AOPTarget::proxI2CBus() const {
+  uint32_t bus = 255;
+  busForInterface(spu::interface::kProximity, &bus, nullptr);
+  return bus;
+}
+
+uint32_t AOPTarget::proxScmIndex() const {
+  uint32_t scm = 255;
+  busForInterface(spu::interface::kProximity, nullptr, &scm);
+  return scm;
+}
+
+AOPTarget& AOP_get_target() {
+  if (target == nullptr) {
+    target = spu::MakeStatic<BoardTarget>();
+    target->init();
+  }
+  return *target;
+}
+
+void AOP_target_init() {
+  const hal::Window always_on = MapWindow(spu::board::kAlwaysOnRegisters);
+  WriteAlwaysOnRegisters(always_on);
+  AOP_get_target();
+  ApplyGpioTable();
+  AOP_get_target();
+  SetPadFields(always_on);
+  AttachExtensions();
+}
+
+void AOP_target_power_hook(uint32_t mode) {
+  if (mode != 0 && mode != 2) MRL_abort("unsupported %#x", static_cast<unsigned>(mode));
+  // The wrapper's power sub-device is the kernel's own: it keeps it on through mode 0 and lets it
+  // go through mode 2, so nothing is left for the board to do here.
+}

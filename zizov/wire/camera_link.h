@@ -1,0 +1,84 @@
+// What the camera processor and the hub exchange on their three links, and how the host places the
+// links' rings.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "base/wire.h"
+
+namespace spu::camera_link {
+
+enum class Link : uint32_t { kMotion = 0, kControl = 1, kFaceDepth = 2 };
+
+/// property 211. Sent through "tilvarcontrol", the first word selects the link.
+struct RingConfig {
+  base::Le<uint32_t> link;
+  base::Le<uint32_t> reserved0;
+  base::Le<uint64_t> doorbell_address;  ///< In the camera's doorbell page.
+  base::Le<uint32_t> doorbell_value;
+  base::Le<uint32_t> reserved1;
+  base::Le<uint64_t> outbound_address;  ///< Ring A: the hub writes it.
+  base::Le<uint32_t> outbound_size;
+  std::byte reserved2[16];
+  base::Le<uint32_t> interrupt;        ///< Of the camera's doorbell towards the hub; low ten bits.
+  base::Le<uint64_t> inbound_address;  ///< Ring B: the camera writes it.
+  base::Le<uint32_t> inbound_size;
+  base::Le<uint32_t> reserved3;
+};
+static_assert(sizeof(RingConfig) == 72 && offsetof(RingConfig, interrupt) == 52);
+
+/// property 208 and the others that "tilvarcontrol" passes on: the link, then the value.
+struct LinkValue {
+  base::Le<uint32_t> link;
+  base::Le<uint32_t> value;
+};
+
+/// property 83
+struct Latency {
+  base::Le<uint32_t> count;
+  base::Le<uint32_t> minimum;
+  base::Le<uint32_t> maximum;
+};
+static_assert(sizeof(Latency) == 12);
+
+/// The answer of command 27.
+struct PingRecord {
+  base::Le<uint64_t> sent;
+  base::Le<uint64_t> camera_time;
+  base::Le<uint64_t> arrived;
+  uint8_t pending;
+  uint8_t length;
+  std::byte data[63];
+  std::byte reserved[7];
+};
+static_assert(sizeof(PingRecord) == 96);
+
+/// Type 234, from what "isphalvex" is notified of.
+struct ScannerState {
+  base::Le<uint64_t> time;
+  base::Le<uint16_t> value;
+  std::byte reserved0[4];
+  uint8_t kind;
+  uint8_t detail;
+  std::byte reserved1[8];
+};
+static_assert(sizeof(ScannerState) == 24 && offsetof(ScannerState, kind) == 14);
+
+namespace type {
+inline constexpr uint16_t kPing = 0, kPingReply = 128, kMotionSample = 200, kScannerState = 234,
+                          kFaceDepthData = 231;
+inline constexpr uint16_t kI2cRead = 32, kI2cWrite = 33;
+}  // namespace type
+
+namespace property {
+inline constexpr uint32_t kStreaming = 208, kRings = 211, kMotionRate = 212, kMotionRateRead = 213,
+                          kDisabled = 53, kLatency = 83, kLastPayload = 74, kHexDump = 73;
+}
+namespace command {
+inline constexpr uint32_t kPing = 0, kPingRecord = 27;
+}
+
+inline constexpr uint64_t kDoorbellPageSize = 0x1000;
+
+}  // namespace spu::camera_link
