@@ -87,6 +87,8 @@ void GpuDriver::Lay() {
   init().root = FirmwareAddress(root_);
   init().control = FirmwareAddress(control_);
   init().map_ring = FirmwareAddress(map_ring_);
+  // An empty power-up sequence: its first entry ends it.
+  init().init_sequence = FirmwareAddress(Shared(sizeof(wire::GfxInitSequenceEntry)));
 
   wire::GfxRootRecord& record = root();
   for (wire::GfxRingPointers& ring : record.host_rings) LayRing(ring, wire::kRingEntries * 40);
