@@ -46,3 +46,18 @@ extern constinit PowerCounterCopies orvPowerCounters;
 void orvPowerReset(uint32_t argument, uint32_t* pending);
 
 }  // namespace gpufw
+
+namespace gpufw {
+
+/// Events of "kvr_power" that the power-up and the alarm line post.
+namespace power_event {
+inline constexpr uint32_t kPowerUp = 1, kThermalControllerOn = 11;
+}
+
+/// Groups of the power-up sequence that the power side calls again.
+void orvArbitrationSetup();
+void orvPowerControllerInit();
+void orvHarrowSetup();
+void orvApplyLaneOverrides();
+
+}  // namespace gpufw

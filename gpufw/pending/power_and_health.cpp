@@ -1,5 +1,5 @@
-// The power and health side is not in the tree yet: the GPU counts as powered, power management
-// is off, and faults are only recorded by the recovery thread's own rows.
+// The power-state machine and the fault handler are not in the tree yet: power management is off
+// and faults are only recorded by the recovery thread's own rows.
 #include "gpufw/events.h"
 #include "gpufw/link.h"
 #include "gpufw/power.h"
@@ -13,17 +13,12 @@ constexpr orvEventRow kPowerRows[] = {
 
 }  // namespace
 
-void orvInterruptLinesSetup() {}
-void orvPowerUp() { orvBackgroundPower = background_power::kUp; }
 bool orvPowerManagementEnabled() { return false; }
 std::span<const orvEventRow> orvPowerRows() { return kPowerRows; }
-std::span<const orvEventRow> orvInterruptRows() { return {}; }
-void orvRecoveryStatusRead() {}
 void OrvFaultHandle() {}
 void orvProgressCheck() {}
 void orvPowerTimersCancel() {}
 
-void orvInterruptThread(void*) { orvThreadLoop(orvThreads.interrupt, orvInterruptRows()); }
 void orvPowerThread(void*) { orvThreadLoop(orvThreads.power, orvPowerRows()); }
 
 }  // namespace gpufw

@@ -399,7 +399,9 @@ struct GfxRootRecord {
   std::byte reserved_7c8[0x18];
   Le<uint32_t> log_sequence[kLogQueues];
   Le<uint32_t> log_messages[kLogQueues];  ///< Also counts what was dropped.
-  std::byte reserved_810[0x1C];
+  std::byte reserved_810[0x14];
+  /// Written to the GPU at every power-up, low 40 bits.
+  Le<uint64_t> power_up_base;
   Le<uint64_t> parameter_buffers;
   std::byte reserved_834[4];
   Le<uint64_t> sample_ring;
@@ -422,6 +424,7 @@ struct GfxRootRecord {
   GfxCounterGroupSlot counter_groups[kCounterGroupSlots];
   Le<uint32_t> saved_power_words[7];
 };
+static_assert(offsetof(GfxRootRecord, power_up_base) == 0x824);
 static_assert(offsetof(GfxRootRecord, event_ring) == 0x40 && offsetof(GfxRootRecord, log) == 0x50 &&
               offsetof(GfxRootRecord, trace) == 0x60 &&
               offsetof(GfxRootRecord, statistics) == 0x70 &&
@@ -452,9 +455,51 @@ struct GfxFaultRecord {
 };
 static_assert(sizeof(GfxFaultRecord) == 0x40);
 
-/// The busy marks of the power record; the power side owns the rest of its 4,352 bytes.
+/// What the firmware keeps of one thermal sensor's programming.
+struct GfxSensorSettings {
+  static constexpr uint32_t kCalibrationWords = 21, kAlarms = 6;
+
+  uint32_t calibration_count;
+  uint32_t calibration[kCalibrationWords];
+  uint32_t mode;        ///< 2 bits.
+  uint32_t alarm_mask;  ///< Alarms 0 to 5.
+  uint32_t thresholds[kAlarms];
+};
+static_assert(sizeof(GfxSensorSettings) == 120);
+
+/// A sensor's last reading: whole degrees, accumulated reading, sample count, lowest and highest
+/// code.
+struct GfxSensorReading {
+  uint32_t temperature;
+  uint32_t accumulated;
+  uint32_t samples;
+  uint32_t lowest;
+  uint32_t highest;
+};
+static_assert(sizeof(GfxSensorReading) == 20);
+
+/// The power record: written by "kvr_power", with the host's power settings and the busy marks.
 struct GfxPowerRecord {
-  std::byte reserved_0000[0x1088];
+  /// The record holds eight sensors, whatever the sensor block has.
+  static constexpr uint32_t kSensors = 8;
+  static constexpr uint32_t kHarrowWords = 16;
+
+  std::byte reserved_0000[0x8E4];
+  uint32_t controller_sensors;  ///< Sensors of the thermal controller.
+  std::byte reserved_08e8[0xB48 - 0x8E8];
+  uint32_t soc_hot_sensors;
+  uint32_t soc_hot_threshold;  ///< Degrees Celsius.
+  uint32_t soc_hot_alarm;      ///< 0 to 7.
+  std::byte reserved_0b54[4];
+  GfxSensorReading readings[kSensors];
+  uint32_t levels[kSensors];
+  uint32_t enabled_sensors;
+  uint32_t sensor_state;  ///< From this performance state up, block word 0x0C is set.
+  GfxSensorSettings sensors[kSensors];
+  uint32_t latched_alarms[kSensors];
+  std::byte reserved_1000[4];
+  uint32_t harrow_words[kHarrowWords];  ///< Copied into the power controller at power-up.
+  std::byte reserved_1044[0x1088 - 0x1044];
   Le<uint32_t> gpu_idle;
   std::byte reserved_108c[0x18];
   Le<uint64_t> busy_since;
@@ -465,6 +510,15 @@ struct GfxPowerRecord {
   Le<uint32_t> power_management;
   std::byte reserved_10d0[0x30];
 };
+static_assert(offsetof(GfxPowerRecord, controller_sensors) == 0x8E4 &&
+              offsetof(GfxPowerRecord, soc_hot_sensors) == 0xB48 &&
+              offsetof(GfxPowerRecord, soc_hot_alarm) == 0xB50 &&
+              offsetof(GfxPowerRecord, readings) == 0xB58 &&
+              offsetof(GfxPowerRecord, levels) == 0xBF8 &&
+              offsetof(GfxPowerRecord, enabled_sensors) == 0xC18 &&
+              offsetof(GfxPowerRecord, sensors) == 0xC20 &&
+              offsetof(GfxPowerRecord, latched_alarms) == 0xFE0 &&
+              offsetof(GfxPowerRecord, harrow_words) == 0x1004);
 static_assert(sizeof(GfxPowerRecord) == 4352 && offsetof(GfxPowerRecord, busy_since) == 0x10A4 &&
               offsetof(GfxPowerRecord, idle_since) == 0x10AC &&
               offsetof(GfxPowerRecord, busy_total) == 0x10C4 &&
@@ -486,12 +540,24 @@ static_assert(sizeof(GfxWindowRow) == 24);
 
 /// The host's settings for the firmware, named by the root record.
 struct GfxConfigRecord {
-  std::byte reserved_000[0x1C0];
+  static constexpr uint32_t kBankValues = 18;
+
+  std::byte reserved_000[0x50];
+  /// Written into the two register banks at every power-up.
+  Le<uint64_t> bank_a_values[kBankValues];
+  std::byte reserved_0e0[0x110 - 0xE0];
+  Le<uint64_t> bank_b_values[kBankValues];
+  std::byte reserved_1a0[0x1C0 - 0x1A0];
   GfxWindowRow windows[kWindowRows];
-  std::byte reserved_2f8[0x360 - 0x2F8];
+  std::byte reserved_2f8[0x348 - 0x2F8];
+  Le<uint32_t> sleep_block_value;  ///< Written into the sleep block at every power-up.
+  std::byte reserved_34c[0x360 - 0x34C];
   Le<uint32_t> second_fault_kind;  ///< Non-zero: fault status bit 34 counts as well as bit 35.
   Le<uint32_t> fatal_poll_timeout;
-  std::byte reserved_368[0x3D4 - 0x368];
+  std::byte reserved_368[0x38C - 0x368];
+  /// Non-zero: the power-up selects a trace register.
+  Le<uint32_t> trace_select;
+  std::byte reserved_390[0x3D4 - 0x390];
   Le<uint64_t> sampling_settings;
   Le<uint32_t> counter_groups;
   std::byte reserved_3e0[0x5B4 - 0x3E0];
@@ -500,10 +566,22 @@ struct GfxConfigRecord {
   std::byte reserved_5c0[0x5CC - 0x5C0];
   Le<uint32_t> wrapper_option;
   Le<uint64_t> time_offset;
-  /// Ticks between progress checks. This tree's choice of offset.
+  /// Non-zero: the power-up writes register group 4 (gpufw_a and gpufw_b).
+  Le<uint32_t> register_group_option;
+  /// Ticks between progress checks. This tree's choice of offset, as are those that follow.
   Le<uint32_t> progress_interval;
-  std::byte reserved_5dc[0x800 - 0x5DC];
+  Le<uint32_t> arbitration_option;   ///< Option word c of the power-up.
+  Le<uint32_t> lane_option;          ///< Option word o: the default lanes.
+  Le<uint32_t> power_up_options[6];  ///< Options A to F of the power-up.
+  Le<uint64_t> power_controller_base;
+  std::byte reserved_608[0x800 - 0x608];
 };
+static_assert(offsetof(GfxConfigRecord, bank_a_values) == 0x50 &&
+              offsetof(GfxConfigRecord, bank_b_values) == 0x110 &&
+              offsetof(GfxConfigRecord, sleep_block_value) == 0x348 &&
+              offsetof(GfxConfigRecord, trace_select) == 0x38C &&
+              offsetof(GfxConfigRecord, register_group_option) == 0x5D8 &&
+              sizeof(GfxConfigRecord) == 0x800);
 static_assert(offsetof(GfxConfigRecord, windows) == 0x1C0 &&
               offsetof(GfxConfigRecord, second_fault_kind) == 0x360 &&
               offsetof(GfxConfigRecord, sampling_settings) == 0x3D4 &&
@@ -523,7 +601,12 @@ struct GfxControlRecord {
   uint32_t immediate_power_down;  ///< Set by device-control type 13.
   std::byte reserved_02c[0x0C];
   uint32_t drain_timeout;  ///< Of the counter drain; 0 for the default.
-  std::byte reserved_03c[0x2E];
+  std::byte reserved_03c[0x0C];
+  uint32_t custom_arbitration;  ///< Non-zero: the levels and weights below, applied once.
+  uint32_t arbitration_weights;
+  uint32_t arbitration_levels;
+  uint16_t time_slice;
+  std::byte reserved_056[0x14];
   Le<uint32_t> sample_read_offset;   ///< Host; bytes.
   Le<uint32_t> sample_write_offset;  ///< Firmware; bytes.
   std::byte reserved_072[0x100 - 0x72];
@@ -533,7 +616,13 @@ struct GfxControlRecord {
   GfxRegWrite register_writes[kMaxRegWrites];
   std::byte reserved_10f0[0x58A4 - 0x10F0];
   uint32_t power_down_veto;
-  std::byte reserved_58a8[0x5A0C - 0x58A8];
+  std::byte reserved_58a8[0x59E0 - 0x58A8];
+  /// Bit i: lane setting i (0 to 29) replaces its default at power-up and in the progress check.
+  uint32_t lane_overrides;
+  uint8_t lane_values[30];
+  std::byte reserved_5a02[2];
+  uint32_t lane_enable_b;
+  uint32_t lane_enable_a;
   uint32_t banner_printed;
   std::byte reserved_5a10[0x7A18 - 0x5A10];
   uint32_t kick_busy;
@@ -556,6 +645,13 @@ static_assert(offsetof(GfxControlRecord, immediate_power_down) == 0x28 &&
               offsetof(GfxControlRecord, firmware_ready) == 0x7A20 &&
               offsetof(GfxControlRecord, initialisation_request) == 0x7A34 &&
               offsetof(GfxControlRecord, selection_lists) == 0x7A40);
+
+static_assert(offsetof(GfxControlRecord, custom_arbitration) == 0x48 &&
+              offsetof(GfxControlRecord, time_slice) == 0x54 &&
+              offsetof(GfxControlRecord, lane_overrides) == 0x59E0 &&
+              offsetof(GfxControlRecord, lane_values) == 0x59E4 &&
+              offsetof(GfxControlRecord, lane_enable_b) == 0x5A04 &&
+              offsetof(GfxControlRecord, lane_enable_a) == 0x5A08);
 
 // ---- Guarded images --------------------------------------------------------------------------
 

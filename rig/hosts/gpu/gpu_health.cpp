@@ -1,0 +1,44 @@
+#include "rig/hosts/gpu/gpu_health.h"
+
+#include "gpufw/wire/board.h"
+#include "gpufw/wire/power_registers.h"
+
+namespace rig {
+namespace {
+
+namespace board = gpufw::wire::board;
+namespace wire = gpufw::wire;
+
+struct WindowPlace {
+  wire::Window row;
+  uint64_t offset;
+  uint64_t size;
+};
+constexpr WindowPlace kWindows[] = {
+    {wire::kSensorWindow, board::kSensorBlock, board::kSensorBlockSize},
+    {wire::kAlarmControllerWindow, board::kAlarmController, board::kSmallBlockSize},
+    {wire::kAlarmRearmWindow, board::kRearmBlock, board::kSmallBlockSize},
+};
+
+}  // namespace
+
+GpuHealth::GpuHealth(Coprocessor& gpu, GpuDriver& driver, bool host_mapped)
+    : gpu_(gpu), driver_(driver), sensors_(gpu.host().board(), gpu.wrapper()) {
+  Describe(host_mapped);
+}
+
+wire::GfxPowerRecord& GpuHealth::power() {
+  return gpu_.host().board().bus().At<wire::GfxPowerRecord>(
+      driver_.BusOf(driver_.root().power_record));
+}
+
+void GpuHealth::Describe(bool host_mapped) {
+  for (const WindowPlace& place : kWindows) {
+    wire::GfxWindowRow& row = driver_.config().windows[static_cast<uint32_t>(place.row)];
+    row.physical = board::kHealthRegisters + place.offset;
+    row.size = static_cast<uint32_t>(place.size);
+    if (host_mapped) row.virtual_address = board::kMappedHealth + place.offset;
+  }
+}
+
+}  // namespace rig
