@@ -8,7 +8,7 @@ namespace gpufw {
 constinit PowerCounterCopies orvPowerCounters;
 
 void orvPowerReset(uint32_t, uint32_t* pending) {
-  const auto* power = HostRecord<wire::GfxPowerRecord>(orvHost.root->power_record);
+  const auto* power = HostRecord<wire::GpuPowerRecord>(orvHost.root->power_record);
   if (orvPowerManagementEnabled() && power != nullptr && power->power_management != 0) {
     const Registers window = Window(wire::Window::kPower);
     window.write32(wire::power_regs::kEventControl,

@@ -23,10 +23,10 @@ constexpr uint32_t kTraceSocHotEnter = 525, kTraceSocHotExit = 526;
 }
 
 /// Latches and acknowledges the alarms of every enabled sensor; answers whether any had one.
-bool LatchAlarms(wire::GfxPowerRecord& power, uint32_t enabled) {
+bool LatchAlarms(wire::GpuPowerRecord& power, uint32_t enabled) {
   const Registers sensors = Window(wire::kSensorWindow);
   bool matched = false;
-  for (uint32_t t = 0; t < wire::GfxPowerRecord::kSensors; ++t) {
+  for (uint32_t t = 0; t < wire::GpuPowerRecord::kSensors; ++t) {
     if ((enabled >> t & 1) == 0) continue;
     const uint32_t alarms =
         sensors.read32(sensor_regs::Sensor(t, sensor_regs::kAlarmStatus)) & sensor_regs::kAlarmBits;
@@ -39,9 +39,9 @@ bool LatchAlarms(wire::GfxPowerRecord& power, uint32_t enabled) {
   return matched;
 }
 
-uint32_t LatchedOf(const wire::GfxPowerRecord& power, uint32_t sensors) {
+uint32_t LatchedOf(const wire::GpuPowerRecord& power, uint32_t sensors) {
   uint32_t latched = 0;
-  for (uint32_t t = 0; t < wire::GfxPowerRecord::kSensors; ++t) {
+  for (uint32_t t = 0; t < wire::GpuPowerRecord::kSensors; ++t) {
     if ((sensors >> t & 1) != 0) latched |= power.latched_alarms[t];
   }
   return latched;
@@ -56,7 +56,7 @@ void orvQIVInterruptHandler(void*) {
   if (wire::alarm_controller_regs::kEventNumber.in(event) !=
       wire::alarm_controller_regs::kAlarmEvent)
     Fatal("QIV unexpected interupt received!");
-  auto* power = HostRecord<wire::GfxPowerRecord>(orvHost.root->power_record);
+  auto* power = HostRecord<wire::GpuPowerRecord>(orvHost.root->power_record);
   const uint32_t enabled = power != nullptr ? thermal::SensorMask(power->enabled_sensors) : 0;
   if (enabled == 0 || !LatchAlarms(*power, enabled))
     Fatal("Received MTR Alarm interrupt from QIV but no match found in MTR hardware!");
@@ -71,7 +71,7 @@ void orvQIVInterruptHandler(void*) {
   }
   if ((LatchedOf(*power, thermal::SensorMask(power->controller_sensors)) & 1) != 0) {
     orvThreads.power.Post(power_event::Bit(power_event::kThermalControllerOn));
-    for (uint32_t t = 0; t < wire::GfxPowerRecord::kSensors; ++t) {
+    for (uint32_t t = 0; t < wire::GpuPowerRecord::kSensors; ++t) {
       if ((enabled >> t & 1) != 0) power->latched_alarms[t] = 0;
     }
     Window(wire::kAlarmRearmWindow)

@@ -223,10 +223,10 @@ void orvHarrowSetup() {
   const Registers power = Window(wire::Window::kPower);
   power.write32(pc::kHarrowEnable, 1);
   power.write32(pc::kHarrowControl, power.read32(pc::kHarrowControl) & ~0x6u);
-  const auto* record = HostRecord<wire::GfxPowerRecord>(orvHost.root->power_record);
+  const auto* record = HostRecord<wire::GpuPowerRecord>(orvHost.root->power_record);
   if (record == nullptr || record->power_management == 0 || !orvPowerManagementEnabled()) return;
   power.write32(pc::kHarrowMode, (power.read32(pc::kHarrowMode) & ~3u) | 1);
-  for (uint32_t i = 0; i < wire::GfxPowerRecord::kHarrowWords; ++i)
+  for (uint32_t i = 0; i < wire::GpuPowerRecord::kHarrowWords; ++i)
     power.write32(pc::kHarrowWords + 4 * i, record->harrow_words[i]);
 }
 

@@ -28,9 +28,9 @@ namespace {
 constexpr uint32_t kTraceSensor = 529;
 }
 
-void orvThermalSocHotStop(const wire::GfxPowerRecord& power) {
+void orvThermalSocHotStop(const wire::GpuPowerRecord& power) {
   const uint32_t enabled = thermal::SensorMask(power.enabled_sensors);
-  for (uint32_t t = 0; t < wire::GfxPowerRecord::kSensors; ++t) {
+  for (uint32_t t = 0; t < wire::GpuPowerRecord::kSensors; ++t) {
     if ((enabled >> t & 1) == 0) continue;
     const double temperature = thermal::Temperature(t);
     if (TraceOn(thermal::kTracePowerClass))

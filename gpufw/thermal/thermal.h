@@ -14,7 +14,7 @@ inline constexpr uint32_t kTracePowerClass = 2;
 
 /// The host's sensor masks name up to 32 sensors; the record keeps eight.
 constexpr uint32_t SensorMask(uint32_t mask) {
-  return mask & ((1u << wire::GfxPowerRecord::kSensors) - 1);
+  return mask & ((1u << wire::GpuPowerRecord::kSensors) - 1);
 }
 
 /// A sensor's temperature in °C: 30 while its reading is not valid.
@@ -23,6 +23,6 @@ double Temperature(uint32_t t);
 }  // namespace thermal
 
 /// Logs every enabled sensor's temperature and stops the firmware.
-[[noreturn]] void orvThermalSocHotStop(const wire::GfxPowerRecord& power);
+[[noreturn]] void orvThermalSocHotStop(const wire::GpuPowerRecord& power);
 
 }  // namespace gpufw

@@ -479,7 +479,7 @@ struct GfxSensorReading {
 static_assert(sizeof(GfxSensorReading) == 20);
 
 /// The power record: written by "kvr_power", with the host's power settings and the busy marks.
-struct GfxPowerRecord {
+struct GpuPowerRecord {
   /// The record holds eight sensors, whatever the sensor block has.
   static constexpr uint32_t kSensors = 8;
   static constexpr uint32_t kHarrowWords = 16;
@@ -510,19 +510,19 @@ struct GfxPowerRecord {
   Le<uint32_t> power_management;
   std::byte reserved_10d0[0x30];
 };
-static_assert(offsetof(GfxPowerRecord, controller_sensors) == 0x8E4 &&
-              offsetof(GfxPowerRecord, soc_hot_sensors) == 0xB48 &&
-              offsetof(GfxPowerRecord, soc_hot_alarm) == 0xB50 &&
-              offsetof(GfxPowerRecord, readings) == 0xB58 &&
-              offsetof(GfxPowerRecord, levels) == 0xBF8 &&
-              offsetof(GfxPowerRecord, enabled_sensors) == 0xC18 &&
-              offsetof(GfxPowerRecord, sensors) == 0xC20 &&
-              offsetof(GfxPowerRecord, latched_alarms) == 0xFE0 &&
-              offsetof(GfxPowerRecord, harrow_words) == 0x1004);
-static_assert(sizeof(GfxPowerRecord) == 4352 && offsetof(GfxPowerRecord, busy_since) == 0x10A4 &&
-              offsetof(GfxPowerRecord, idle_since) == 0x10AC &&
-              offsetof(GfxPowerRecord, busy_total) == 0x10C4 &&
-              offsetof(GfxPowerRecord, power_management) == 0x10CC);
+static_assert(offsetof(GpuPowerRecord, controller_sensors) == 0x8E4 &&
+              offsetof(GpuPowerRecord, soc_hot_sensors) == 0xB48 &&
+              offsetof(GpuPowerRecord, soc_hot_alarm) == 0xB50 &&
+              offsetof(GpuPowerRecord, readings) == 0xB58 &&
+              offsetof(GpuPowerRecord, levels) == 0xBF8 &&
+              offsetof(GpuPowerRecord, enabled_sensors) == 0xC18 &&
+              offsetof(GpuPowerRecord, sensors) == 0xC20 &&
+              offsetof(GpuPowerRecord, latched_alarms) == 0xFE0 &&
+              offsetof(GpuPowerRecord, harrow_words) == 0x1004);
+static_assert(sizeof(GpuPowerRecord) == 4352 && offsetof(GpuPowerRecord, busy_since) == 0x10A4 &&
+              offsetof(GpuPowerRecord, idle_since) == 0x10AC &&
+              offsetof(GpuPowerRecord, busy_total) == 0x10C4 &&
+              offsetof(GpuPowerRecord, power_management) == 0x10CC);
 
 // ---- Configuration record --------------------------------------------------------------------
 

@@ -101,7 +101,7 @@ void GpuDriver::Lay() {
   record.log = {FirmwareAddress(log_indices_), FirmwareAddress(log_entries_)};
   record.log_texts = FirmwareAddress(log_texts_);
   fault_ = Shared(sizeof(wire::GfxFaultRecord));
-  power_ = Shared(sizeof(wire::GfxPowerRecord));
+  power_ = Shared(sizeof(wire::GpuPowerRecord));
   utilisation_ = Shared(sizeof(wire::GfxUtilisationRecord));
   record.fault_record = FirmwareAddress(fault_);
   record.power_record = FirmwareAddress(power_);

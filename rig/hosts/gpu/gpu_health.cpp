@@ -27,8 +27,8 @@ GpuHealth::GpuHealth(Coprocessor& gpu, GpuDriver& driver, bool host_mapped)
   Describe(host_mapped);
 }
 
-wire::GfxPowerRecord& GpuHealth::power() {
-  return gpu_.host().board().bus().At<wire::GfxPowerRecord>(
+wire::GpuPowerRecord& GpuHealth::power() {
+  return gpu_.host().board().bus().At<wire::GpuPowerRecord>(
       driver_.BusOf(driver_.root().power_record));
 }
 

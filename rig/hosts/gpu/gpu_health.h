@@ -19,7 +19,7 @@ class GpuHealth {
 
   ThermalSensors& sensors() { return sensors_; }
   /// The host's power record.
-  gpufw::wire::GfxPowerRecord& power();
+  gpufw::wire::GpuPowerRecord& power();
 
  private:
   /// Names the windows in the configuration record, as the host's driver does.
