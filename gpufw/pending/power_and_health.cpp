@@ -1,24 +1,21 @@
-// The power-state machine and the fault handler are not in the tree yet: power management is off
-// and faults are only recorded by the recovery thread's own rows.
-#include "gpufw/events.h"
-#include "gpufw/link.h"
+// The performance controllers, the fault handler and the progress check are not in the tree yet:
+// the controllers leave their limits as the record holds them, and faults are only recorded by
+// the recovery thread's own rows.
 #include "gpufw/power.h"
+#include "gpufw/power/controllers.h"
 
 namespace gpufw {
-namespace {
 
-constexpr orvEventRow kPowerRows[] = {
-    {power_event::Bit(power_event::kReset), orvPowerReset, 0},
-};
-
-}  // namespace
-
-bool orvPowerManagementEnabled() { return false; }
-std::span<const orvEventRow> orvPowerRows() { return kPowerRows; }
 void OrvFaultHandle() {}
 void orvProgressCheck() {}
-void orvPowerTimersCancel() {}
 
-void orvPowerThread(void*) { orvThreadLoop(orvThreads.power, orvPowerRows()); }
+void orvPowerEstimate(wire::GpuPowerRecord&, uint32_t) {}
+void orvFrequencyCheck(wire::GpuPowerRecord&) {}
+void orvPowerLimitStep(wire::GpuPowerRecord&, uint32_t) {}
+void orvAveragedPowerStep(wire::GpuPowerRecord&, uint32_t) {}
+void orvUtilisationStep(wire::GpuPowerRecord&) {}
+void orvMinimumPerformance(wire::GpuPowerRecord&) {}
+void orvThermalUpdate(wire::GpuPowerRecord&) {}
+void orvIdleCatchUp(wire::GpuPowerRecord&, uint32_t) {}
 
 }  // namespace gpufw

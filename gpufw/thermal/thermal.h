@@ -1,5 +1,5 @@
-// The GPU's thermal sensor block: the SoC-hot stop now, with the sensors' programming and
-// reading for the power-state machine.
+// The GPU's thermal sensor block: programmed at every power-up, read at every sampling tick, and
+// the SoC-hot alarm that stops the firmware.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,11 @@ constexpr uint32_t SensorMask(uint32_t mask) {
 double Temperature(uint32_t t);
 
 }  // namespace thermal
+
+/// Programs the enabled sensors, the SoC-hot alarm and the thermal controller's alarm (power-up).
+void orvThermalSensorsProgram(wire::GpuPowerRecord& power);
+/// Reads every enabled sensor into the record and adds statistics record 10 (sampling tick).
+void orvThermalSensorsRead(wire::GpuPowerRecord& power);
 
 /// Logs every enabled sensor's temperature and stops the firmware.
 [[noreturn]] void orvThermalSocHotStop(const wire::GpuPowerRecord& power);

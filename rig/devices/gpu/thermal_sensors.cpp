@@ -18,10 +18,16 @@ const mrl_interrupt_id kLine = kernel::wire::ExternalInterrupt(gpufw::wire::line
 }  // namespace
 
 ThermalSensors::ThermalSensors(Board& board, Wrapper& wrapper)
-    : wrapper_(wrapper), sensor_window_(*this), controller_window_(*this), rearm_window_(*this) {
+    : wrapper_(wrapper),
+      sensor_window_(*this),
+      die_window_(*this),
+      controller_window_(*this),
+      rearm_window_(*this) {
   Bus& bus = board.bus();
   bus.AddDevice("gpu sensors", board::kHealthRegisters + board::kSensorBlock,
                 board::kSensorBlockSize, sensor_window_);
+  bus.AddDevice("gpu die temperature", board::kHealthRegisters + board::kTemperatureBlock,
+                board::kSmallBlockSize, die_window_);
   bus.AddDevice("gpu alarm controller", board::kHealthRegisters + board::kAlarmController,
                 board::kSmallBlockSize, controller_window_);
   bus.AddDevice("gpu alarm re-arm", board::kHealthRegisters + board::kRearmBlock,
@@ -110,6 +116,18 @@ void ThermalSensors::SensorWindow::Write(uint64_t offset, unsigned size, uint64_
     }
   }
   owner_.Evaluate();
+}
+
+namespace {
+uint32_t Units(double celsius) { return static_cast<uint32_t>(std::lround(celsius * 64)) & 0x7FFF; }
+}  // namespace
+
+ThermalSensors::DieWindow::DieWindow(ThermalSensors& owner)
+    : Storage(board::kSmallBlockSize), owner_(owner) {}
+
+uint64_t ThermalSensors::DieWindow::Read(uint64_t offset, unsigned size) {
+  if (offset != 0) return Storage::Read(offset, size);
+  return sensor_regs::kValid.mask() | Units(owner_.die_celsius_);
 }
 
 ThermalSensors::ControllerWindow::ControllerWindow(ThermalSensors& owner)

@@ -1,5 +1,6 @@
 // The GPU's thermal sensor block with its alarm path: eight sensors with a temperature each that
-// a scenario sets, alarms armed by the firmware's thresholds, and the interrupt controller whose
+// a scenario sets, alarms armed by the firmware's thresholds, the die temperature, and the
+// interrupt controller whose
 // alarm event drives the wrapper's line 4 until every alarm is acknowledged. A raised alarm
 // output stays quiet until the firmware re-arms it.
 //
@@ -23,6 +24,8 @@ class ThermalSensors {
   ThermalSensors(Board& board, Wrapper& wrapper);
 
   void SetTemperature(uint32_t sensor, double celsius);
+  /// The die temperature of the temperature block (window 7).
+  void SetDieTemperature(double celsius) { die_celsius_ = celsius; }
   /// The sensor stops giving valid readings.
   void SetInvalid(uint32_t sensor);
   /// Fires an alarm as if its threshold had been crossed, armed or not.
@@ -66,6 +69,14 @@ class ThermalSensors {
    private:
     ThermalSensors& owner_;
   };
+  class DieWindow : public Storage {
+   public:
+    explicit DieWindow(ThermalSensors& owner);
+    uint64_t Read(uint64_t offset, unsigned size) override;
+
+   private:
+    ThermalSensors& owner_;
+  };
   class RearmWindow : public Storage {
    public:
     explicit RearmWindow(ThermalSensors& owner);
@@ -84,7 +95,9 @@ class ThermalSensors {
   bool asserted_ = false;
   uint32_t foreign_event_ = 0;
   uint32_t rearms_ = 0;
+  double die_celsius_ = 30.0;
   SensorWindow sensor_window_;
+  DieWindow die_window_;
   ControllerWindow controller_window_;
   RearmWindow rearm_window_;
 };

@@ -18,6 +18,7 @@ constexpr WindowPlace kWindows[] = {
     {wire::kSensorWindow, board::kSensorBlock, board::kSensorBlockSize},
     {wire::kAlarmControllerWindow, board::kAlarmController, board::kSmallBlockSize},
     {wire::kAlarmRearmWindow, board::kRearmBlock, board::kSmallBlockSize},
+    {wire::kTemperatureWindow, board::kTemperatureBlock, board::kSmallBlockSize},
 };
 
 }  // namespace

@@ -1,0 +1,93 @@
+// The power-state machine against the power controller's model: the GPU is powered while it has
+// work and off once the host lets it go, and the power model programs the estimator for the
+// state in force.
+#include "gpufw/tests/fixture.h"
+
+namespace gpufw_test {
+namespace {
+
+constexpr uint64_t kDynamicWord = 0x10EC0, kLeakageWord = 0x10F70;
+
+class Power : public GpuScenario {
+ protected:
+  /// Power management on, three states, one synthetic profile. The period is long enough that
+  /// no sampling tick falls into a scenario.
+  void Configure() {
+    wire::GfxConfigRecord& config = driver().config();
+    config.power_management[0] = 1;
+    config.power_management[1] = 1;
+    config.power_gating = 1;
+    config.performance_states = 3;
+    for (uint32_t s = 0; s < 16; ++s) {
+      config.frequencies[s] = 100 * s;
+      config.core_mv[s] = 700;
+      config.rail_mv[s] = 800;
+      config.leakage_weight[s] = 1.0f;
+      config.rail_ratio[s] = 1.5f;
+    }
+    config.threshold_mv = 750;
+    wire::GpuPowerRecord& power = gpu.health().power();
+    power.period_ms = 1000;
+    power.power_management = 1;
+    power.core_leakage = 1000.0f;
+    power.rail_leakage = 1000.0f;
+    gpu.health().sensors().SetDieTemperature(60.0);
+  }
+
+  void StartPowered() {
+    Configure();
+    Start();
+    driver().Kick(0);
+    board.RunUntil([&] { return gpu.gpu().power().state() == 1; }, 10ms, "the GPU's power-up");
+    board.RunFor(1ms);
+  }
+
+  uint64_t Main(uint64_t offset) { return gpu.gpu().main().Peek64(offset); }
+};
+INSTANTIATE_TEST_SUITE_P(Images, Power, kImages);
+
+TEST_P(Power, KickPowersTheGpuUpAndPublishesTheState) {
+  StartPowered();
+  EXPECT_EQ(driver().control().current_state, 1u);
+  EXPECT_EQ(gpu.health().power().current_state, 1u);
+  EXPECT_EQ(gpu.health().power().started, 1u);
+  EXPECT_EQ(gpu.health().power().power_ups, 1u);
+  EXPECT_EQ(gpu.gpu().power().changes(), 1u);
+}
+
+TEST_P(Power, PowerModelProgramsTheEstimatorForTheState) {
+  StartPowered();
+  const uint64_t dynamic = Main(kDynamicWord);
+  EXPECT_NEAR(static_cast<double>(dynamic & 0xFFFF), 6123, 1);
+  EXPECT_NEAR(static_cast<double>(dynamic >> 16 & 0xFFFF), 4107, 1);
+  EXPECT_NEAR(static_cast<double>(dynamic >> 32), 5, 1);
+  const bool second_set = GetParam().ends_with("2");
+  const uint64_t leakage = Main(kLeakageWord);
+  EXPECT_NEAR(static_cast<double>(leakage >> 16), second_set ? 318 : 292, 1);
+  EXPECT_NEAR(static_cast<double>(leakage & 0xFFFF), second_set ? 171 : 157, 1);
+  EXPECT_EQ(gpu.health().power().temperature, 60u);
+  EXPECT_EQ(Main(0x10ED8), 0x0040201008040201u) << "the estimator's fixed set-up";
+  EXPECT_EQ(Main(0x11D88), 1u);
+}
+
+TEST_P(Power, ImmediatePowerDownTurnsTheGpuOffUntilTheNextKick) {
+  driver().control().immediate_power_down = 1;
+  StartPowered();
+  board.RunUntil([&] { return gpu.gpu().power().state() == 0; }, 10ms, "the power-down");
+  board.RunFor(1ms);
+  EXPECT_EQ(driver().control().current_state, 0u);
+  EXPECT_EQ(gpu.health().power().state, 4u) << "powered down";
+  EXPECT_EQ(gpu.health().power().gpu_idle, 1u);
+
+  // The next kick powers it up for its work, and with nothing to do it goes off again.
+  driver().Kick(0);
+  board.RunUntil([&] { return gpu.health().power().power_ups == 2; }, 10ms, "the second power-up");
+  board.RunUntil([&] { return gpu.gpu().power().changes() == 4 && gpu.gpu().power().state() == 0; },
+                 10ms, "the second power-down");
+  EXPECT_EQ(driver().control().current_state, 0u);
+  EXPECT_EQ(gpu.gpu().power().state(), 0u);
+  EXPECT_GT(gpu.gpu().power().time_in(1), 0ns);
+}
+
+}  // namespace
+}  // namespace gpufw_test
