@@ -13,6 +13,13 @@ enum class DataMaster : uint32_t { kVertex = 0, kPixel = 1, kCompute = 2 };
 
 /// Resets the queue records and scheduler tables (start-up step 20).
 void OrvQueuesReset();
+/// The power-up's share of the work engine: the graph cleared when the host asks for it, the
+/// tables reset with every active slot armed again, the completion tracking set up once.
+void OrvDmRoutinesInit();
+void OrvQueuesResetAfterPowerUp();
+void OrvTrackingRearm();
+/// Before the GPU goes down: retires what it finished and keeps the slots' progress.
+void OrvPowerDownRetire();
 /// Clears the arbitration's multi-context flag (start-up step 10).
 void OrvArbitrationReset();
 

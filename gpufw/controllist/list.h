@@ -71,6 +71,9 @@ Flow ComputePreempt(Command& command);
 Flow StartCompute(Command& command);
 Flow FinishCompute(Command& command);
 
+/// The pixel reload program over the pixel command record at `command`.
+void PixelReloadProgram(uint64_t command);
+
 /// Releases every memory-range tracker of the data master's sub-queue, and signals the
 /// completion events named by `events` (four u64) when it is given.
 void TrackersRelease(uint32_t data_master, uint32_t subqueue, const std::byte* events);

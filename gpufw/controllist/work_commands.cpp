@@ -274,9 +274,12 @@ void TrackersRelease(uint32_t data_master, uint32_t subqueue, const std::byte* e
 }
 
 void ReleaseStopped(SchedulerTable& table, uint32_t queue, uint32_t subqueue, uint64_t next) {
+  const uint32_t slot = table.slot_of[subqueue];
+  const auto* entry = slot < kSlots ? HostRecord<wire::DagEntry>(table.slots[slot].entry) : nullptr;
+  const uint32_t level = entry != nullptr ? static_cast<uint32_t>(entry->command >> 2 & 3) : 3;
   table.skip_stamp = 0;
   ReleaseSubqueue(table, queue, subqueue, next);
-  OrvArbUnbindSubqueue(queue, subqueue);
+  OrvArbUnbindSubqueue(queue, subqueue, level);
 }
 
 Flow StartVertex(Command& command) {
@@ -367,7 +370,7 @@ Flow StartPixel(Command& command) {
   gpu.write32(kBufferLevel, BufferLevel(command.U64(108)));
   const bool reload_a = ResumeAsked(command.U64(36));
   const bool reload = reload_a || ResumeAsked(command.U64(44));
-  if (reload) (void)OrvPixelReload(command.U64(68), true);
+  if (reload) PixelReloadProgram(command.U64(68));
   if (TraceOn(0)) gpu_trace(4, command.U32(96), command.subqueue);
   auto* kicked = HostRecord<uint32_t>(command.U64(52));
   const bool by_event = (reload && command.U32(88) != 0) || (kicked != nullptr && *kicked != 0);

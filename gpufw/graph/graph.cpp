@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <bit>
+#include <memory>
 #include <utility>
 
 #include "gpufw/access.h"
@@ -21,7 +22,6 @@
 
 namespace gpufw::graph {
 
-constinit Routines orvDmRoutines;
 constinit PartialRenderRequests orvPartialRenders;
 
 namespace {
@@ -34,7 +34,7 @@ constexpr base::Field kLinkRow{.shift = 0, .width = 7}, kLinkEntry{.shift = 7, .
     kLinkNext{.shift = 14, .width = 14};
 constexpr base::Bit kLinkUsed{28}, kLinkLast{29};
 
-struct Row {
+struct DagRow {
   uint32_t retire = 0;
   uint8_t append = 0, submit = 0, completion = 0;
   uint64_t entries = 0;
@@ -70,7 +70,7 @@ void ForEach(RowMask mask, Visit visit) {
 }
 
 struct Graph {
-  Row rows[wire::kDagRows] = {};
+  DagRow rows[wire::kDagRows] = {};
   uint32_t links[kLinks] = {};
   uint32_t link_bitmap[kLinkBlocks / 32] = {};
   uint32_t link_summary = 0;
@@ -90,21 +90,21 @@ constinit GraphLocks locks;
 uint32_t ReadyWatch() { return std::bit_cast<uint32_t>(graph.ready_counter); }
 uint32_t PixelWatch() { return std::bit_cast<uint32_t>(graph.pixel_ready_counter); }
 
-DagEntry* EntryOf(const Row& row, uint32_t index) {
+DagEntry* EntryOf(const DagRow& row, uint32_t index) {
   return HostRecord<DagEntry>(row.entries + (index & 127) * sizeof(DagEntry));
 }
 
-WorkChannel* ChannelOf(const Row& row) { return HostRecord<WorkChannel>(row.owner); }
+WorkChannel* ChannelOf(const DagRow& row) { return HostRecord<WorkChannel>(row.owner); }
 
 /// The row of an entry, by the address of the entry.
-Row* RowOfEntry(uint64_t entry_address) {
+DagRow* RowOfEntry(uint64_t entry_address) {
   const auto* entry = HostRecord<DagEntry>(entry_address);
   if (entry == nullptr) return nullptr;
   return &graph.rows[DagEntry::kRow.in(entry->links)];
 }
 
 void RowAdopt(uint32_t index, WorkChannel& channel, uint32_t data_master, uint32_t entry) {
-  Row& row = graph.rows[index];
+  DagRow& row = graph.rows[index];
   const uint64_t owner = hal::AddressOf(&channel).value();
   if (row.owner == owner && row.entries != 0) return;
   if (row.owner != 0) {
@@ -171,10 +171,10 @@ void MakeReady(uint32_t row) {
 
 enum class Parse { kDone, kBlocked, kRetry };
 
-void Append(WorkChannel& channel, uint64_t command, uint32_t stamp_index, uint32_t value,
-            uint32_t data_master, uint32_t ring_index) {
+void dag_append(WorkChannel& channel, uint64_t command, uint32_t stamp_index, uint32_t value,
+                uint32_t data_master, uint32_t ring_index) {
   RowAdopt(stamp_index, channel, data_master, value);
-  Row& row = graph.rows[stamp_index];
+  DagRow& row = graph.rows[stamp_index];
   const uint32_t e = value & 127;
   if (e != row.append)
     MRL_abort(
@@ -185,7 +185,8 @@ void Append(WorkChannel& channel, uint64_t command, uint32_t stamp_index, uint32
   if (entry == nullptr) return;
   entry->command = command | data_master | (base::ReadOnce(channel.level) & 3) << 2;
   entry->state = DagEntry::kAppended;
-  entry->links = static_cast<uint32_t>(DagEntry::kRow.of(stamp_index));
+  // The barriers before the command have counted into this word already; only the row is set.
+  entry->links = static_cast<uint32_t>(DagEntry::kRow.with(entry->links, stamp_index));
   entry->ring_index = ring_index;
   if (row.append == row.submit) {
     kernel::LockGuard hold(locks.entry_lock);
@@ -195,7 +196,7 @@ void Append(WorkChannel& channel, uint64_t command, uint32_t stamp_index, uint32
 }
 
 /// Links the consumer to its producer; false when the link table is full.
-bool Link(DagEntry& consumer, uint32_t consumer_row, uint32_t consumer_entry, Row& producer,
+bool Link(DagEntry& consumer, uint32_t consumer_row, uint32_t consumer_entry, DagRow& producer,
           uint32_t value) {
   DagEntry* produced = EntryOf(producer, value);
   if (produced == nullptr) return true;
@@ -223,7 +224,7 @@ Parse Barrier(WorkChannel& channel, uint32_t row_index, uint32_t data_master, ui
   const auto barrier = base::Load<wire::GfxBarrier>(*HostBytes(address, wire::kBarrierSize));
   kernel::LockGuard hold(locks.graph_lock);
   RowAdopt(row_index, channel, data_master, barrier->consumer & 127);
-  Row& row = graph.rows[row_index];
+  DagRow& row = graph.rows[row_index];
   DagEntry* consumer = EntryOf(row, barrier->consumer & 127);
   if (consumer == nullptr) return Parse::kDone;
   const auto* stamp = HostRecord<uint32_t>(barrier->stamp);
@@ -254,7 +255,7 @@ void Attach(WorkChannel& channel, uint32_t row_index, uint32_t data_master, uint
   if (!bytes) return;
   const uint32_t entry_index = static_cast<uint32_t>((*bytes)[type == 5 ? 20 : 28]) & 127;
   RowAdopt(row_index, channel, data_master, entry_index);
-  Row& row = graph.rows[row_index];
+  DagRow& row = graph.rows[row_index];
   if (DagEntry* entry = EntryOf(row, row.append)) entry->attachment = address;
 }
 
@@ -294,7 +295,7 @@ Parse channel_parse(WorkChannel& channel, uint32_t row, uint32_t data_master,
         continue;
       }
       kernel::LockGuard hold(locks.graph_lock);
-      Append(channel, address, stamp_index, value, wire::kCommandClass[type], index);
+      dag_append(channel, address, stamp_index, value, wire::kCommandClass[type], index);
     } else if (type == 4) {
       if (!CleanCommand(address, wire::kBarrierSize)) continue;
       const Parse parse = Barrier(channel, row, data_master, address, producer_row);
@@ -358,7 +359,7 @@ void ServedCheck(uint32_t row, DagEntry& entry) {
   kernel::LockGuard entry_hold(locks.entry_lock);
   const uint32_t k = DagEntry::kServedClass.in(entry.flags) & 7;
   uint32_t& served = orvPartialRenders.served[k];
-  const Row& origin = graph.rows[served >> 7 & 127];
+  const DagRow& origin = graph.rows[served >> 7 & 127];
   const DagEntry* vertex = EntryOf(origin, served & 127);
   if (vertex != nullptr && vertex->state != DagEntry::kRetired) graph.ready.Clear(row);
   served &= ~(3u << 14);
@@ -367,7 +368,7 @@ void ServedCheck(uint32_t row, DagEntry& entry) {
 /// One row's part of `dag_submit`; true when the scan must end.
 bool SubmitRow(uint32_t index, uint32_t level, uint32_t dm, uint32_t watch, uint32_t& last,
                bool& preempted) {
-  Row& row = graph.rows[index];
+  DagRow& row = graph.rows[index];
   WorkChannel* channel = ChannelOf(row);
   if (channel == nullptr) return false;
   while (row.submit != row.append) {
@@ -380,8 +381,10 @@ bool SubmitRow(uint32_t index, uint32_t level, uint32_t dm, uint32_t watch, uint
         return false;
       }
     }
+    // A polled barrier not yet reached holds back this row only: ending the scan here would
+    // keep a later row of the same level, which may be the producer, from ever running.
     if (DagEntry::kPolled.in(entry->links) && !barrier_check(*channel, entry->ring_index))
-      return true;
+      return false;
     entry->state = DagEntry::kSubmitted;
     last = orvDmRoutines.submit[dm](*channel, entry->command & ~uint64_t{15}, entry->attachment,
                                     *entry);
@@ -421,7 +424,7 @@ void Wake(DagEntry& entry) {
 }
 
 void stamp_retire(uint64_t entry_address, uint64_t stamp, uint32_t value) {
-  Row* row = RowOfEntry(entry_address);
+  DagRow* row = RowOfEntry(entry_address);
   DagEntry* entry = HostRecord<DagEntry>(entry_address);
   if (row == nullptr || entry == nullptr) return;
   const uint32_t n = static_cast<uint32_t>((entry_address - row->entries) / sizeof(DagEntry));
@@ -462,7 +465,7 @@ void FreeDependents(DagEntry& entry) {
 }
 
 void RowRelease(uint32_t index, WorkChannel& channel) {
-  Row& row = graph.rows[index];
+  DagRow& row = graph.rows[index];
   graph.by_class[row.data_master].Clear(index);
   graph.by_level[row.level].Clear(index);
   if (auto* info = HostRecord<wire::GfxChannelInfo>(channel.info))
@@ -475,8 +478,9 @@ void RowRelease(uint32_t index, WorkChannel& channel) {
 }  // namespace
 
 void Reset() {
-  graph = {};
-  orvPartialRenders = {};
+  // In place: the graph is far larger than a thread's stack.
+  std::construct_at(&graph);
+  std::construct_at(&orvPartialRenders);
 }
 
 void channel_ingest(WorkChannel& channel, uint32_t stamp_index, uint32_t data_master) {
@@ -534,7 +538,7 @@ bool dag_retire_scan(uint32_t level, uint32_t dm) {
   const RowMask candidates = graph.retired & graph.by_level[level] & graph.by_class[dm];
   ForEach(candidates, [&](uint32_t index) {
     if (preempted) return;
-    Row& row = graph.rows[index];
+    DagRow& row = graph.rows[index];
     WorkChannel* channel = ChannelOf(row);
     if (channel == nullptr) return;
     bool accepted = false;
@@ -555,9 +559,10 @@ bool dag_retire_scan(uint32_t level, uint32_t dm) {
         break;
       }
     }
-    if (row.completion == row.retire) {
+    {
+      // Compared under the lock: a stamp retired meanwhile on the interrupt thread keeps the row.
       kernel::LockGuard hold(locks.retired_lock);
-      graph.retired.Clear(index);
+      if (row.completion == row.retire) graph.retired.Clear(index);
     }
     if (accepted) orvDmRoutines.retire[dm](channel, 0, 1, nullptr);
     accepted_any |= accepted;
@@ -569,7 +574,7 @@ bool dag_retire_scan(uint32_t level, uint32_t dm) {
 
 void RetireInOrder(uint64_t entry, uint64_t stamp, uint32_t value) {
   stamp_retire(entry, stamp, value);
-  Row* row = RowOfEntry(entry);
+  DagRow* row = RowOfEntry(entry);
   if (row == nullptr || row->parked == 0) return;
   if (row->parked_value == value + 1) {
     const uint64_t parked = row->parked;
@@ -584,19 +589,25 @@ void RetireInOrder(uint64_t entry, uint64_t stamp, uint32_t value) {
   }
 }
 
+void ContinuationTaken(DagEntry& entry) {
+  kernel::LockGuard hold(locks.graph_lock);
+  ++entry.waits;
+  entry.flags &= 0x80000000u;
+}
+
 uint32_t RowInFlight(uint64_t entry) {
-  const Row* row = RowOfEntry(entry);
+  const DagRow* row = RowOfEntry(entry);
   return row != nullptr ? row->in_flight : 0;
 }
 
 void RowInFlightAdd(uint64_t entry, int step) {
-  if (Row* row = RowOfEntry(entry)) row->in_flight += static_cast<uint32_t>(step);
+  if (DagRow* row = RowOfEntry(entry)) row->in_flight += static_cast<uint32_t>(step);
 }
 
 bool BarrierWaitTake() { return std::exchange(graph.barrier_wait, 0u) != 0; }
 
 bool AnyLiveRow() {
-  for (const Row& row : graph.rows) {
+  for (const DagRow& row : graph.rows) {
     if (row.owner != 0) return true;
   }
   return false;
@@ -613,7 +624,7 @@ void PartialRenderServe() {
   for (uint32_t k = 0; k < 8; ++k) {
     uint32_t& request = orvPartialRenders.request[k];
     if ((request >> 14 & 1) == 0) continue;
-    Row& row = graph.rows[request >> 7 & 127];
+    DagRow& row = graph.rows[request >> 7 & 127];
     if (row.entries == 0) {
       if ((request >> 15 & 1) == 0) {
         request |= 1u << 15;

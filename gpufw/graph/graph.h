@@ -18,7 +18,8 @@ struct Routines {
   uint32_t (*retire[3])(wire::WorkChannel* channel, uint64_t command, uint32_t phase,
                         wire::DagEntry* entry) = {};
 };
-extern constinit Routines orvDmRoutines;
+/// Constant: the submission layer defines it.
+extern const Routines orvDmRoutines;
 
 /// Clears every row, link and mask, and the partial-render requests.
 void Reset();
@@ -31,6 +32,10 @@ bool dag_submit(uint32_t level, uint32_t dm);
 bool dag_retire_scan(uint32_t level, uint32_t dm);
 /// Retires the stamp of the entry at `entry`, or parks it; then the parked one if it follows.
 void RetireInOrder(uint64_t entry, uint64_t stamp, uint32_t value);
+
+/// A partial render's continuation was placed on a slot: the entry waits once more, and only its
+/// flag word's bit 31 stays.
+void ContinuationTaken(wire::DagEntry& entry);
 
 /// The pixel queue's count of bound slots of the entry's row.
 uint32_t RowInFlight(uint64_t entry);

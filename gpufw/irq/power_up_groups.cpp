@@ -3,12 +3,15 @@
 // contents read just before the write.
 #include "gpufw/irq/power_up_groups.h"
 
+#include <algorithm>
 #include <array>
 
 #include "gpufw/access.h"
+#include "gpufw/arbitration/arbiter.h"
+#include "gpufw/arbitration/arbitration.h"
 #include "gpufw/irq/lanes.h"
-#include "gpufw/pending/engine_calls.h"
 #include "gpufw/power.h"
+#include "gpufw/queues/queues.h"
 #include "gpufw/settings.h"
 #include "gpufw/variant.h"
 #include "gpufw/wire/power_registers.h"
@@ -136,6 +139,30 @@ void Group14Tracking() {
     orvStopFlags[static_cast<uint32_t>(DataMaster::kCompute)].requested = true;
 }
 
+/// Dynamic weights while several contexts are active, else the fixed ones.
+void ArbitrationWeights() {
+  if (arbitration::Disabled()) return;
+  if (arbitration::orvArbiter.multi_context != 0) {
+    arbitration::OrvArbWeights();
+  } else {
+    arbitration::FixedWeights();
+  }
+}
+
+/// The five time slices: the default the first time, the saved ones later.
+void ArbitrationSlices(uint16_t slice) {
+  static bool filled = false;
+  if (filled) {
+    OrvArbSlicesApply();
+    return;
+  }
+  for (uint32_t unit = 0; unit < kArbUnits; ++unit)
+    arbitration::orvArbiter.slices[unit] = {.slice = slice,
+                                            .kind = static_cast<uint8_t>(std::min(unit, 2u)),
+                                            .queue = static_cast<uint8_t>(unit < 2 ? 0 : unit - 2)};
+  filled = true;
+}
+
 }  // namespace
 
 namespace power_up {
@@ -156,7 +183,7 @@ void WriteGroups() {
   if (orvHost.control->lane_overrides != 0) orvApplyLaneOverrides();
   Group13(gpu);
   Group14Tracking();
-  if ((ArbitrationOption() & 1) == 0) OrvArbWeightsApply();
+  if ((ArbitrationOption() & 1) == 0) ArbitrationWeights();
 }
 
 }  // namespace power_up
@@ -201,7 +228,7 @@ void orvArbitrationSetup() {
       gpu.write64(kUnits[i].offset, time | kDefaults[i]);
     }
   }
-  OrvArbSlicesSet(slice);
+  ArbitrationSlices(static_cast<uint16_t>(slice));
 }
 
 void orvPowerControllerInit() {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "gpufw/wire/work_layout.h"
+
 namespace gpufw {
 
 /// `PB_SELECT`: binds buffer `buffer` to the sub-queue's side, or unloads it; false for a buffer
@@ -15,11 +17,27 @@ namespace gpufw {
 [[nodiscard]] bool OrvPBBindForWork(uint32_t buffer, bool vertex, uint32_t subqueue);
 /// `SAVE_STATE` and `RESTORE_STATE` of unit 0 (vertex) or 1 (pixel).
 [[nodiscard]] bool OrvResumeState(uint32_t unit, uint64_t record, bool save);
-/// The pixel reload program over a pixel command record.
-[[nodiscard]] bool OrvPixelReload(uint64_t command, bool reload);
 /// A pixel start that completed by event: counted in the pixel state record.
 void OrvPixelEventCount();
 /// A partial render's pixel work finished: counted in its buffer, the continuation cleared.
 void OrvPixelPartialDone(uint64_t command);
+
+/// The grow or reset request that came with vertex work as the entry's attachment; done once.
+void OrvPBVertexRequest(wire::DagEntry& entry);
+/// A vertex command's buffer: its index into the record, the descriptor written when the buffer
+/// was loaded under another index, the record entered in the buffer table.
+void OrvPBPrepare(uint32_t buffer, uint64_t record);
+/// Whether the render that used the buffer is complete.
+bool OrvPBFinished(uint64_t record);
+/// Unloads a finished buffer from its users and checks for leaked pages; 0 flushes every buffer
+/// and unbinds all users. The caller holds the interrupt lock.
+void OrvParameterBufferCleanup(uint64_t record);
+/// The record that the buffer table holds for `buffer`, 0 for none.
+uint64_t OrvPBRecord(uint32_t buffer);
+/// Appends the pages of newly produced block-ring entries; answers the pages added. The caller
+/// holds the interrupt lock.
+uint32_t OrvPBGrowPages(uint64_t record, uint32_t context);
+/// Pages of the buffer that the GPU holds, as last read back.
+uint32_t OrvPBPagesInUse(uint64_t record);
 
 }  // namespace gpufw

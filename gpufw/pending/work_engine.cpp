@@ -1,33 +1,28 @@
-// The work engine is not in the tree yet: channels are taken from the rings but nothing is
-// scheduled, and no data master ever has work.
-#include "gpufw/access.h"
-#include "gpufw/events.h"
+// Parts of the work engine that are not in the tree yet: parameter buffers are never loaded,
+// grown or checked; the counter-sampling mark of a control list only advances.
+#include "gpufw/controllist/list.h"
+#include "gpufw/parambuf/parambuf.h"
 #include "gpufw/work.h"
 
 namespace gpufw {
 
-constinit StopFlags orvStopFlags[3];
-
-void OrvQueuesReset() {}
-void OrvArbitrationReset() {}
-
-bool OrvWorkPending() { return false; }
-
-bool OrvCanSubmit() {
-  const auto* fault = HostRecord<wire::GfxFaultRecord>(orvHost.root->fault_record);
-  return !RecoveryPending() &&
-         (fault == nullptr || base::ReadOnce(fault->state) != wire::GfxFaultRecord::kHalted);
+bool OrvPBSelect(uint32_t buffer, bool, uint32_t, bool, bool) {
+  return buffer <= wire::kParamBuffers;
 }
+bool OrvPBBindForWork(uint32_t buffer, bool, uint32_t) { return buffer <= wire::kParamBuffers; }
+bool OrvResumeState(uint32_t, uint64_t, bool) { return true; }
+void OrvPixelEventCount() {}
+void OrvPBVertexRequest(wire::DagEntry&) {}
+void OrvPBPrepare(uint32_t, uint64_t) {}
+bool OrvPBFinished(uint64_t) { return false; }
+void OrvParameterBufferCleanup(uint64_t) {}
+uint64_t OrvPBRecord(uint32_t) { return 0; }
+uint32_t OrvPBGrowPages(uint64_t, uint32_t) { return 0; }
+uint32_t OrvPBPagesInUse(uint64_t) { return 0; }
 
-bool OrvDmHasQueuedWork(DataMaster) { return false; }
-bool OrvVertexWorkOutstanding() { return false; }
-void OrvChannelIngest(DataMaster, const wire::GfxWorkEntry&) {}
-bool OrvSchedulerPass() { return false; }
-bool OrvPartialRenderPending() { return false; }
-void OrvPartialRenderServe() {}
-void OrvPBGrow(uint32_t, uint32_t) {}
-void OrvPBAnswer(uint32_t) {}
-void OrvDependencyReleased() {}
-void OrvStopRequest(DataMaster, uint32_t) {}
+namespace controllist {
 
+Flow WorkMark(Command& command) { return command.Fetch(20) ? Flow::kNext : Flow::kFault; }
+
+}  // namespace controllist
 }  // namespace gpufw

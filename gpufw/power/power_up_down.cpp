@@ -20,6 +20,7 @@
 #include "gpufw/settings.h"
 #include "gpufw/thermal/thermal.h"
 #include "gpufw/wire/power_registers.h"
+#include "gpufw/work.h"
 #include "hal/cpu.h"
 #include "kernel/abort.h"
 #include "kernel/core/lock.h"
@@ -252,6 +253,8 @@ void orvPowerDown(wire::GpuPowerRecord& power, bool immediate) {
   Barrier();
   OrvStatsAdd(kStatsOnTime, {power.power_down_time - power.power_up_time});
   if (TraceOn(thermal::kTracePowerClass)) gpu_trace(kTraceStateChange, 0, power.current_state);
+  // What the GPU finished is retired before it goes off; running slots keep their progress.
+  OrvPowerDownRetire();
   orvPowerTimerCancel(PowerTimer::kTick);
   const uint32_t old = power.current_state & 0xF;
   orvPowerSetPerfState(0, PerfWait::kAfter, kPowerDownTimeoutUs);

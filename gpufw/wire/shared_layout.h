@@ -689,18 +689,28 @@ struct GfxConfigRecord {
   Le<uint64_t> bank_b_values[kBankValues];
   std::byte reserved_1a0[0x1C0 - 0x1A0];
   GfxWindowRow windows[kWindowRows];
-  std::byte reserved_2f8[0x348 - 0x2F8];
+  std::byte reserved_2f8[0x314 - 0x2F8];
+  Le<uint32_t> completion_wait;  ///< 0: every completion record counts as ready.
+  std::byte reserved_318[0x348 - 0x318];
   Le<uint32_t> sleep_block_value;  ///< Written into the sleep block at every power-up.
   std::byte reserved_34c[0x360 - 0x34C];
   Le<uint32_t> second_fault_kind;  ///< Non-zero: fault status bit 34 counts as well as bit 35.
   Le<uint32_t> fatal_poll_timeout;
-  std::byte reserved_368[0x38C - 0x368];
+  std::byte reserved_368[0x370 - 0x368];
+  Le<uint32_t> arbitration;  ///< Bit 0: the firmware writes no arbitration register.
+  std::byte reserved_374[0x38C - 0x374];
   /// Non-zero: the power-up selects a trace register.
   Le<uint32_t> trace_select;
   std::byte reserved_390[0x3D4 - 0x390];
   Le<uint64_t> sampling_settings;
   Le<uint32_t> counter_groups;
-  std::byte reserved_3e0[0x5B4 - 0x3E0];
+  std::byte reserved_3e0[0x598 - 0x3E0];
+  /// Bit n set: data master n (vertex, pixel, compute) runs on its first sub-queue alone.
+  Le<uint32_t> single_subqueue;
+  Le<uint32_t> subqueue_masks[3];  ///< Vertex, pixel, compute.
+  /// Bit n set: the firmware sends no stop list to data master n. This tree's choice of offset.
+  Le<uint32_t> disabled_data_masters;
+  std::byte reserved_5ac[0x5B4 - 0x5AC];
   Le<uint64_t> replaceable_wide;  ///< Replaced by device-control type 17.
   Le<uint32_t> replaceable_narrow;
   std::byte reserved_5c0[0x5CC - 0x5C0];
@@ -749,7 +759,11 @@ static_assert(offsetof(GfxConfigRecord, bank_a_values) == 0x50 &&
               offsetof(GfxConfigRecord, register_group_option) == 0x5D8 &&
               sizeof(GfxConfigRecord) == 0x800);
 static_assert(offsetof(GfxConfigRecord, windows) == 0x1C0 &&
+              offsetof(GfxConfigRecord, completion_wait) == 0x314 &&
               offsetof(GfxConfigRecord, second_fault_kind) == 0x360 &&
+              offsetof(GfxConfigRecord, arbitration) == 0x370 &&
+              offsetof(GfxConfigRecord, single_subqueue) == 0x598 &&
+              offsetof(GfxConfigRecord, subqueue_masks) == 0x59C &&
               offsetof(GfxConfigRecord, sampling_settings) == 0x3D4 &&
               offsetof(GfxConfigRecord, counter_groups) == 0x3DC &&
               offsetof(GfxConfigRecord, replaceable_wide) == 0x5B4 &&
@@ -763,7 +777,8 @@ struct GfxControlRecord {
   static constexpr uint32_t kTraceWords = 5;
 
   uint32_t trace_enable[kTraceWords];
-  std::byte reserved_014[0x14];
+  uint32_t ask_host;  ///< Non-zero: a vertex stall always asks the host for memory first.
+  std::byte reserved_018[0x10];
   uint32_t immediate_power_down;  ///< Set by device-control type 13.
   std::byte reserved_02c[0x0C];
   uint32_t drain_timeout;    ///< Of the counter drain; 0 for the default.
@@ -772,7 +787,7 @@ struct GfxControlRecord {
   uint32_t custom_arbitration;  ///< Non-zero: the levels and weights below, applied once.
   uint32_t arbitration_weights;
   uint32_t arbitration_levels;
-  uint16_t time_slice;
+  uint16_t time_slice;  ///< The arbitration units' default time slice.
   std::byte reserved_056[0x14];
   Le<uint32_t> sample_read_offset;   ///< Host; bytes.
   Le<uint32_t> sample_write_offset;  ///< Firmware; bytes.
@@ -811,8 +826,10 @@ struct GfxControlRecord {
   /// The per-group selection lists that type 10 loads. This tree's choice of offset.
   GfxSelectionList selection_lists[kCounterGroupSlots];
 };
-static_assert(offsetof(GfxControlRecord, immediate_power_down) == 0x28 &&
+static_assert(offsetof(GfxControlRecord, ask_host) == 0x14 &&
+              offsetof(GfxControlRecord, immediate_power_down) == 0x28 &&
               offsetof(GfxControlRecord, drain_timeout) == 0x38 &&
+              offsetof(GfxControlRecord, time_slice) == 0x54 &&
               offsetof(GfxControlRecord, sample_read_offset) == 0x6A &&
               offsetof(GfxControlRecord, sample_write_offset) == 0x6E &&
               offsetof(GfxControlRecord, register_writes) == 0x110 &&

@@ -190,12 +190,40 @@ struct GfxCompletionRecord {
   uint32_t on_list;
   Le<uint64_t> next;
   Le<uint64_t> previous_next;  ///< The address of the field that points here.
+  /// The stamp value of the command that put the record on its list; this tree's choice of
+  /// offset, as the list's order needs one.
+  Le<uint32_t> stamp_value;
 };
 static_assert(offsetof(GfxCompletionRecord, stamps) == 36 &&
               offsetof(GfxCompletionRecord, on_list) == 144 &&
-              offsetof(GfxCompletionRecord, previous_next) == 156);
+              offsetof(GfxCompletionRecord, previous_next) == 156 &&
+              offsetof(GfxCompletionRecord, stamp_value) == 164);
 /// Stamp slots that fit their 32 bytes.
 inline constexpr uint32_t kStampSlots = 4;
+
+/// A render's memory use, named by its pixel command; and the high-water record it names.
+struct GfxRenderUsage {
+  Le<uint64_t> allocated;  ///< The decoded vertex progress; its low 32 bits count.
+  Le<uint32_t> extra;
+  std::byte reserved_0c[4];
+  Le<uint64_t> raw_progress;
+  std::byte reserved_18[8];
+  Le<uint64_t> high_water;  ///< `GfxHighWater`.
+  Le<uint32_t> total;
+};
+static_assert(offsetof(GfxRenderUsage, extra) == 8 &&
+              offsetof(GfxRenderUsage, raw_progress) == 16 &&
+              offsetof(GfxRenderUsage, high_water) == 32 && offsetof(GfxRenderUsage, total) == 40);
+
+struct GfxHighWater {
+  uint32_t memory;
+  uint32_t pages;
+  uint32_t reserved_08;
+  uint32_t reserved_0c;
+  std::byte reserved_10[16];
+  uint32_t reset;  ///< Non-zero: start again from 0.
+};
+static_assert(offsetof(GfxHighWater, reset) == 32);
 
 // ---- Event ring ------------------------------------------------------------------------------
 
@@ -206,6 +234,13 @@ struct GfxEvent {
   std::byte payload[52];
 };
 static_assert(sizeof(GfxEvent) == 56);
+
+/// The entries of the firmware-to-host event ring; its indices are a `GfxRingIndices`.
+struct GfxEventRing {
+  static constexpr uint32_t kEntries = 256;
+  GfxEvent entries[kEntries];
+};
+static_assert(sizeof(GfxEventRing) == 256 * 56);
 
 struct GfxStampsEvent {
   Le<uint32_t> type;
@@ -239,7 +274,7 @@ static_assert(sizeof(GfxWorkStoppedEvent) == 56);
 struct GfxStagingBlock {
   Le<uint32_t> priority;  ///< Base priority | level << 30.
   Le<uint64_t> list;
-  Le<uint64_t> reserved_0c;
+  Le<uint64_t> resume;  ///< 0; the power-down keeps a running list's position here.
   Le<uint64_t> auxiliary;
   Le<uint32_t> auxiliary_length;
   Le<uint64_t> channel;
@@ -256,9 +291,10 @@ struct GfxSlotEntry {
   uint8_t reclaimed;
   std::byte reserved_02[2];
   GfxStagingBlock staged;
-  std::byte reserved_44[20];
+  Le<uint64_t> next;  ///< Of the in-flight list; this tree's choice of offset.
+  std::byte reserved_4c[12];
 };
-static_assert(sizeof(GfxSlotEntry) == 88);
+static_assert(sizeof(GfxSlotEntry) == 88 && offsetof(GfxSlotEntry, next) == 68);
 
 inline constexpr uint32_t kQueueSlots = 16, kNoSlot = 16;
 
@@ -347,6 +383,50 @@ struct GfxPixelRow {
   Le<uint64_t> context;
 };
 static_assert(sizeof(GfxPixelRow) == 32 && offsetof(GfxPixelRow, context) == 24);
+
+/// The firmware's own command queue in the root record, from byte 0xF8 to 0x7A4.
+struct GfxFirmwareQueueArea {
+  static constexpr uint32_t kRootOffset = 0xF8;
+  static constexpr uint32_t kBufferSize = 0x2000, kChunkSize = 512, kUsedChunks = 0xFFFF0000;
+
+  uint32_t enabled;
+  uint32_t committed;  ///< Offset in the buffer of the next batch.
+  uint32_t write;
+  uint32_t batch_ready;
+  Le<uint64_t> buffer;
+  uint32_t buffer_size;
+  uint32_t number;
+  uint32_t chosen;
+  GfxStagingBlock staging;  ///< Its `list` is the last ended batch.
+  GfxHardwareQueue queue;
+  Le<uint64_t> chunk;  ///< The current chunk; 0 for none.
+  Le<uint64_t> chunk_base;
+  uint32_t chunk_bit;
+  uint32_t used_chunks;
+  uint16_t chunk_size;
+  std::byte reserved_666[6];
+  uint32_t held[kQueueSlots];  ///< Chunks held by each slot.
+};
+static_assert(offsetof(GfxFirmwareQueueArea, buffer) == 0x108 - 0xF8 &&
+              offsetof(GfxFirmwareQueueArea, chosen) == 0x118 - 0xF8 &&
+              offsetof(GfxFirmwareQueueArea, staging) == 0x11C - 0xF8 &&
+              offsetof(GfxFirmwareQueueArea, queue) == 0x15C - 0xF8 &&
+              offsetof(GfxFirmwareQueueArea, chunk) == 0x744 - 0xF8 &&
+              offsetof(GfxFirmwareQueueArea, used_chunks) == 0x758 - 0xF8 &&
+              offsetof(GfxFirmwareQueueArea, chunk_size) == 0x75C - 0xF8 &&
+              offsetof(GfxFirmwareQueueArea, held) == 0x764 - 0xF8 &&
+              sizeof(GfxFirmwareQueueArea) <= 0x7A4 - 0xF8);
+
+// ---- Arbitration --------------------------------------------------------------------------
+
+/// The work counters: a selector written to `kSelect` makes `kValue` read that 16-bit counter.
+namespace work_counters {
+inline constexpr uint64_t kSelect = 0x1EC00, kValue = 0x1EC08;
+inline constexpr base::Field kIndex{.shift = 48, .width = 2};
+inline constexpr uint64_t kVertex = 0x10960, kPixel = 0x10978;
+/// The compute queues' bases: this tree's choice, as the host's configuration names none.
+inline constexpr uint64_t kCompute[3] = {0x10990, 0x109A8, 0x109C0};
+}  // namespace work_counters
 
 // ---- Parameter buffers -----------------------------------------------------------------------
 

@@ -1,11 +1,14 @@
 // Boots one of the four GPU images, hands it the init data, and drives its host link as the host's
 // driver does: the log, a map request, device control on a kick, a counter-sampling set-up and a
-// halt request with the wrong token. The program's name chooses the image.
+// halt request with the wrong token; then a compute job and a graph of dependent jobs. The
+// program's name chooses the image.
 #include <cstring>
+#include <random>
 
 #include "gpufw/wire/board.h"
 #include "kernel/wire/handoff.h"
 #include "rig/hosts/gpu/gpu_board.h"
+#include "rig/hosts/gpu/gpu_work.h"
 #include "rig/runs/run.h"
 
 namespace rig {
@@ -110,6 +113,101 @@ void WrongHaltToken(Run& run, GpuBoard& gpu) {
             gpu.driver().fault().state == 0);
 }
 
+/// A compute job on ring 2 and its kick: the stamp, the type-1 event with its bit, the read index.
+void ComputeJob(Run& run, GpuBoard& gpu, GpuWork& work) {
+  GpuWork::Channel& channel = work.AddChannel(2, 0, 3);
+  const uint64_t notified = gpu.driver().notifications();
+  work.Push(channel, work.Compute(channel, {.value = 1, .work_us = 40}));
+  work.Kick(channel);
+  run.board().RunUntil([&] { return work.Stamp(3) == 1; }, kReplyLimit, "the job's stamp");
+  gpu.driver().AwaitNotifications(notified);
+  uint64_t bits = 0;
+  for (const wire::GfxEvent& event : work.ReadEvents()) {
+    if (event.type == wire::GfxEvent::kStamps)
+      bits |= std::bit_cast<wire::GfxStampsEvent>(event).bits[0];
+  }
+  const auto& runs = gpu.gpu().data_masters().runs();
+  run.Check("compute job: stamp, event, read index",
+            Format("%zu run of %s, stamp bits %#llx, ring 2 read %u", runs.size(),
+                   runs.empty() ? "-" : ToString(runs.back().end - runs.back().start).c_str(),
+                   static_cast<unsigned long long>(bits), gpu.driver().RingRead(2)),
+            runs.size() == 1 && bits == 1u << 3 && gpu.driver().RingRead(2) == 1);
+}
+
+/// 400 jobs on four channels, each waiting on a recent job of another: each runs once and after
+/// the jobs it waits for, as the model logged them.
+void JobGraph(Run& run, GpuBoard& gpu, GpuWork& work) {
+  constexpr uint32_t kChannels = 4, kJobs = 400, kFirstStamp = 8;
+  std::mt19937 random(static_cast<uint32_t>(run.board().options().seed));
+  std::vector<GpuWork::Channel*> channels;
+  for (uint32_t c = 0; c < kChannels; ++c)
+    channels.push_back(&work.AddChannel(2, c, kFirstStamp + c));
+  struct Planned {
+    uint32_t channel, value, tag, producer;
+  };
+  std::vector<Planned> jobs;
+  std::vector<uint32_t> last(kChannels, 0);
+  const size_t before = gpu.gpu().data_masters().runs().size();
+  for (uint32_t j = 0; j < kJobs; ++j) {
+    const uint32_t c = random() % kChannels;
+    GpuWork::Channel& channel = *channels[c];
+    Planned planned{c, ++last[c], j, ~0u};
+    run.board().RunUntil(
+        [&] {
+          work.ReadEvents();
+          return work.InRing(channel) < 200 && planned.value - work.Stamp(kFirstStamp + c) < 100;
+        },
+        kReplyLimit, "room for a job");
+    if (j > 0) {
+      const uint32_t producer = j - 1 - random() % std::min(j, 16u);
+      if (jobs[producer].channel != c) {
+        planned.producer = producer;
+        work.Push(channel,
+                  work.Barrier(channel, planned.value, kFirstStamp + jobs[producer].channel,
+                               jobs[producer].value, random() % 2 == 0));
+      }
+    }
+    work.Push(channel, work.Compute(channel, {.value = planned.value,
+                                              .work_us = 1 + static_cast<uint32_t>(random() % 30),
+                                              .tag = 1000 + j}));
+    work.Kick(channel);
+    jobs.push_back(planned);
+  }
+  run.board().RunUntil(
+      [&] {
+        work.ReadEvents();
+        for (uint32_t c = 0; c < kChannels; ++c) {
+          if (work.Stamp(kFirstStamp + c) != last[c]) return false;
+        }
+        return true;
+      },
+      kReplyLimit, "every channel's last stamp");
+  const auto& runs = gpu.gpu().data_masters().runs();
+  std::vector<const DataMasters::Run*> run_of(kJobs, nullptr);
+  uint32_t twice = 0, early = 0;
+  for (size_t i = before; i < runs.size(); ++i) {
+    const uint32_t tag = static_cast<uint32_t>(runs[i].work >> 32) - 1000;
+    if (tag >= kJobs) continue;
+    if (run_of[tag] != nullptr) ++twice;
+    run_of[tag] = &runs[i];
+  }
+  uint32_t missing = 0;
+  for (const Planned& job : jobs) {
+    const DataMasters::Run* mine = run_of[job.tag];
+    if (mine == nullptr) {
+      ++missing;
+      continue;
+    }
+    if (job.producer != ~0u && run_of[job.producer] != nullptr &&
+        mine->start < run_of[job.producer]->end)
+      ++early;
+  }
+  run.Check("job graph on four channels",
+            Format("%u jobs: %u missing, %u twice, %u before their producer", kJobs, missing, twice,
+                   early),
+            missing == 0 && twice == 0 && early == 0);
+}
+
 /// A cold boot of the same board, then an init word of the wrong type.
 void WrongInitWord(Run& run, GpuBoard& gpu) {
   gpu.Boot();
@@ -122,10 +220,13 @@ void WrongInitWord(Run& run, GpuBoard& gpu) {
 
 void Job(Run& run) {
   GpuBoard gpu(run.board(), run.image());
+  GpuWork work(gpu);
   Boot(run, gpu);
   MapRequest(run, gpu);
   CacheClean(run, gpu);
   Sampling(run, gpu);
+  ComputeJob(run, gpu, work);
+  JobGraph(run, gpu, work);
   WrongHaltToken(run, gpu);
   WrongInitWord(run, gpu);
 }

@@ -15,7 +15,9 @@ GpuBlock::GpuBlock(Board& board)
     : main_(board::kMainRegisters, board::kMainRegistersSize),
       power_(board),
       units_(board::kUnitRegistersSize),
-      wrapper_options_(kWrapperOptionsSize) {
+      wrapper_options_(kWrapperOptionsSize),
+      data_masters_(board, main_, line_) {
+  main_.Observe(data_masters_);
   Bus& bus = board.bus();
   bus.AddDevice("gpu main", board::kMainRegisters, board::kMainRegistersSize, main_);
   bus.AddDevice("gpu power", board::kPowerRegisters, board::kPowerRegistersSize, power_);

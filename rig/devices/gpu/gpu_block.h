@@ -8,6 +8,7 @@
 
 #include "rig/board/board.h"
 #include "rig/board/storage.h"
+#include "rig/devices/gpu/data_masters.h"
 #include "rig/devices/gpu/power_controller.h"
 
 namespace rig {
@@ -30,6 +31,10 @@ class GpuBlock {
   /// Every write of the firmware to the main window, oldest first.
   const std::vector<Write>& main_writes() const { return main_.writes(); }
 
+  DataMasters& data_masters() { return data_masters_; }
+  /// The GPU's interrupt line to the co-processor.
+  Line& line() { return line_; }
+
  private:
   /// Storage that remembers the writes.
   class LoggedStorage : public Storage {
@@ -38,18 +43,23 @@ class GpuBlock {
     void Write(uint64_t offset, unsigned size, uint64_t value) override {
       writes_.push_back({base_, offset, value});
       Storage::Write(offset, size, value);
+      if (observer_ != nullptr) observer_->Written(offset, value);
     }
+    void Observe(DataMasters& observer) { observer_ = &observer; }
     const std::vector<GpuBlock::Write>& writes() const { return writes_; }
 
    private:
     uint64_t base_;
     std::vector<GpuBlock::Write> writes_;
+    DataMasters* observer_ = nullptr;
   };
 
   LoggedStorage main_;
   PowerController power_;
   Storage units_;
   Storage wrapper_options_;
+  Line line_;
+  DataMasters data_masters_;
 };
 
 }  // namespace rig

@@ -40,6 +40,7 @@ class GpuDriver {
   uint64_t FirmwareAddress(const HostBuffer& buffer) const {
     return FirmwareAddress(buffer.address);
   }
+  bool host_mapped() const { return options_.host_mapped; }
   /// The bus address of a firmware address of host memory.
   uint64_t BusOf(uint64_t firmware_address) const { return firmware_address - FirmwareAddress(0); }
 

@@ -1,0 +1,126 @@
+#include "rig/devices/gpu/data_masters.h"
+
+#include <algorithm>
+
+#include "gpufw/wire/work_layout.h"
+
+namespace rig {
+namespace {
+
+struct UnitRegisters {
+  uint64_t select;
+  uint64_t start;
+  uint64_t work;
+  uint64_t start_time;
+  uint64_t end_time;
+  uint32_t event;  ///< Index into kEvents.
+};
+
+/// Vertex, pixel, compute. Start and end times are those of the unit's hardware queue.
+constexpr UnitRegisters kUnits[3] = {
+    {0x100E8, 0x10100, 0x14C88, 0x10860, 0x10868, 0},
+    {0x100E0, 0x10040, 0x15378, 0x10850, 0x10858, 1},
+    {0x100F0, 0x10180, 0x10080, 0x10870, 0x10878, 2},
+};
+
+struct Event {
+  uint32_t bit;
+  uint64_t detail;
+};
+/// Completion of vertex, pixel and compute work.
+constexpr Event kEvents[3] = {{2, 0x10A38}, {10, 0x10A98}, {17, 0x10AC8}};
+
+constexpr uint64_t kEnable = 0x10A00, kStatus = 0x10A08, kAcknowledge = 0x10A10;
+/// Each detail register is acknowledged 8 bytes above it.
+constexpr uint64_t kDetailAcknowledge = 8;
+
+}  // namespace
+
+DataMasters::DataMasters(Board& board, Storage& registers, Line& line)
+    : board_(board), registers_(registers), line_(line) {}
+
+void DataMasters::Written(uint64_t offset, uint64_t value) {
+  if (offset == kAcknowledge) {
+    Acknowledge(value);
+    return;
+  }
+  if (offset == kEnable) {
+    Update();
+    return;
+  }
+  if (offset == gpufw::wire::work_counters::kSelect) {
+    CounterSelect(value);
+    return;
+  }
+  for (uint32_t e = 0; e < 3; ++e) {
+    if (offset == kEvents[e].detail + kDetailAcknowledge) {
+      DetailAcknowledge(e, static_cast<uint32_t>(value));
+      return;
+    }
+  }
+  for (const Unit unit : {kVertex, kPixel, kCompute}) {
+    if (offset == kUnits[unit].start && (value & 1) != 0) Start(unit);
+  }
+}
+
+void DataMasters::Start(Unit unit) {
+  const UnitRegisters& regs = kUnits[unit];
+  const uint32_t subqueue = registers_.Peek32(regs.select) & 3;
+  const uint64_t work = registers_.Peek64(regs.work);
+  const Time start = board_.now();
+  registers_.Poke64(regs.start_time, board_.Counter().count());
+  ++running_;
+  const Duration length = std::chrono::microseconds(std::max<uint64_t>(work & 0xFFFFFFFF, 1));
+  board_.After(length,
+               [this, unit, subqueue, start, work] { Finish(unit, subqueue, start, work); });
+}
+
+void DataMasters::Finish(Unit unit, uint32_t subqueue, Time start, uint64_t work) {
+  const UnitRegisters& regs = kUnits[unit];
+  registers_.Poke64(regs.end_time, board_.Counter().count());
+  --running_;
+  runs_.push_back({unit, subqueue, start, board_.now(), work});
+  counters_[unit][subqueue % 3] += static_cast<uint16_t>(work);
+  const Event& event = kEvents[regs.event];
+  registers_.Poke32(event.detail, registers_.Peek32(event.detail) | 1u << subqueue);
+  Update();
+}
+
+void DataMasters::CounterSelect(uint64_t selector) {
+  namespace counters = gpufw::wire::work_counters;
+  const uint64_t base = selector & ~counters::kIndex.mask();
+  const uint32_t index = static_cast<uint32_t>(counters::kIndex.in(selector));
+  uint64_t value = 0;
+  if (base == counters::kVertex || base == counters::kPixel) {
+    value = counters_[base == counters::kVertex ? kVertex : kPixel][index % 3];
+  }
+  for (uint32_t queue = 0; queue < 3; ++queue) {
+    if (base == (counters::kCompute[queue] & ~uint64_t{7})) value = counters_[kCompute][queue];
+  }
+  registers_.Poke64(counters::kValue, value);
+}
+
+void DataMasters::Acknowledge(uint64_t bits) {
+  registers_.Poke64(kStatus, registers_.Peek64(kStatus) & ~bits);
+  Update();
+}
+
+void DataMasters::DetailAcknowledge(uint32_t event, uint32_t bits) {
+  const uint64_t detail = kEvents[event].detail;
+  registers_.Poke32(detail, registers_.Peek32(detail) & ~bits);
+  // What the write stored in the acknowledge register is not a register of its own.
+  registers_.Poke32(detail + kDetailAcknowledge, 0);
+  Update();
+}
+
+void DataMasters::Update() {
+  uint64_t status = registers_.Peek64(kStatus);
+  for (const Event& event : kEvents) {
+    const uint64_t bit = uint64_t{1} << event.bit;
+    status = registers_.Peek32(event.detail) != 0 ? status | bit : status & ~bit;
+  }
+  registers_.Poke64(kStatus, status);
+  line_.Set((status & registers_.Peek64(kEnable)) != 0);
+}
+
+}  // namespace rig

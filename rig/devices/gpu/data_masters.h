@@ -1,0 +1,66 @@
+// The GPU's three data masters as the work engine drives them. A start register begins a job on
+// the sub-queue that the unit's queue-select register names; the job runs for the work amount in
+// the unit's first work register (µs, at least 1) and then raises its completion status bit with
+// the sub-queue in the bit's detail register. The interrupt line is high while an enabled status
+// bit is set; acknowledging status or detail bits clears them, and a detail that still holds
+// sub-queues keeps its status bit. Each job's start and end are logged, for checks against the
+// host's graph. A finished job adds its work amount to the 16-bit work counter of its unit and
+// sub-queue, which the counter select register makes readable.
+//
+//   DataMasters masters(board, gpu.main(), line);
+//   masters.runs();  // every job that ended, in order of its end
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "rig/board/board.h"
+#include "rig/board/device.h"
+#include "rig/board/storage.h"
+
+namespace rig {
+
+class DataMasters {
+ public:
+  enum Unit : uint32_t { kVertex = 0, kPixel = 1, kCompute = 2 };
+
+  struct Run {
+    Unit unit;
+    uint32_t subqueue;
+    Time start;
+    Time end;
+    uint64_t work;  ///< What the unit's work register held, which a host may use as a tag.
+  };
+
+  DataMasters(Board& board, Storage& registers, Line& line);
+
+  /// Called for every write to the main window, after it was stored.
+  void Written(uint64_t offset, uint64_t value);
+
+  const std::vector<Run>& runs() const { return runs_; }
+  /// Jobs that have started and not yet ended.
+  uint32_t running() const { return running_; }
+
+  uint16_t counter(Unit unit, uint32_t subqueue) const { return counters_[unit][subqueue % 3]; }
+  void SetCounter(Unit unit, uint32_t subqueue, uint16_t value) {
+    counters_[unit][subqueue % 3] = value;
+  }
+
+ private:
+  void Start(Unit unit);
+  void Finish(Unit unit, uint32_t subqueue, Time start, uint64_t work);
+  void Acknowledge(uint64_t bits);
+  void DetailAcknowledge(uint32_t event, uint32_t bits);
+  void CounterSelect(uint64_t selector);
+  /// Status bits follow their details; the line follows status and enable.
+  void Update();
+
+  Board& board_;
+  Storage& registers_;
+  Line& line_;
+  std::vector<Run> runs_;
+  uint32_t running_ = 0;
+  uint16_t counters_[3][3] = {};
+};
+
+}  // namespace rig

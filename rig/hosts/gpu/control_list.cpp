@@ -1,0 +1,59 @@
+#include "rig/hosts/gpu/control_list.h"
+
+#include <cstring>
+
+namespace rig {
+namespace {
+
+constexpr uint32_t kStartCompute = 50, kFinishCompute = 51;
+constexpr uint32_t kStartComputeSize = 332, kFinishComputeSize = 100;
+constexpr uint32_t kTimestamp = 24, kTimestampSize = 32, kBegin = 1u << 31;
+
+}  // namespace
+
+size_t ControlList::Begin(uint32_t word, uint32_t size) {
+  const size_t at = bytes_.size();
+  bytes_.resize(at + size);
+  Put32(at, 0, word);
+  return at;
+}
+
+void ControlList::Put32(size_t command, uint32_t offset, uint32_t value) {
+  std::memcpy(bytes_.data() + command + offset, &value, sizeof value);
+}
+
+void ControlList::Put64(size_t command, uint32_t offset, uint64_t value) {
+  std::memcpy(bytes_.data() + command + offset, &value, sizeof value);
+}
+
+void ControlList::Word(uint32_t word) { Begin(word, 4); }
+
+void ControlList::TimestampBegin(uint64_t accumulator) {
+  const size_t at = Begin(kTimestamp | kBegin, kTimestampSize);
+  Put64(at, 4, accumulator);
+}
+
+void ControlList::TimestampEnd() { Begin(kTimestamp, kTimestampSize); }
+
+void ControlList::StartCompute(const ComputeStart& start) {
+  const size_t at = Begin(kStartCompute, kStartComputeSize);
+  Put64(at, 12, start.registers);
+  Put64(at, 20, start.rows);
+  Put64(at, 28, start.context);
+  Put32(at, 48, start.trace);
+  Put64(at, 52, start.resume);
+  // No memory ranges: the count at 68 + 256 stays 0.
+}
+
+void ControlList::FinishCompute(const ComputeFinish& finish) {
+  const size_t at = Begin(kFinishCompute, kFinishComputeSize);
+  Put64(at, 4, finish.rows);
+  Put64(at, 12, finish.context);
+  Put64(at, 28, finish.resume);
+  Put32(at, 40, finish.trace);
+  Put64(at, 44, finish.stamp);
+  Put32(at, 52, finish.value);
+  Put32(at, 92, static_cast<uint32_t>(finish.skip));
+}
+
+}  // namespace rig

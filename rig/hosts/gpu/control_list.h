@@ -1,0 +1,63 @@
+// Control lists as the host's driver writes them: a command word and its operands, in order,
+// little-endian. The builder knows each command's size and where its operands go; what they mean
+// is the firmware's business.
+//
+//   ControlList list;
+//   list.StartCompute({.registers = block, .rows = rows, .context = channel, .resume = resume});
+//   list.WaitEvent(kComputeDone);
+//   list.FinishCompute({.rows = rows, .context = channel, .resume = resume, .stamp = s, .value =
+//   1}); list.End(kClearPending);
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace rig {
+
+class ControlList {
+ public:
+  static constexpr uint32_t kComputeDone = 0x20000;
+  /// `END` bits.
+  static constexpr uint32_t kClearPending = 1u << 30, kLeaveQueue = 1u << 31;
+
+  struct ComputeStart {
+    uint64_t registers = 0;  ///< Six u64 for the compute unit's register block.
+    uint64_t rows = 0;       ///< The compute state record's sub-queue rows.
+    uint64_t context = 0;    ///< The work channel.
+    uint64_t resume = 0;     ///< A u32 that is non-zero when the work resumes.
+    uint32_t trace = 0;
+  };
+  struct ComputeFinish {
+    uint64_t rows = 0;
+    uint64_t context = 0;
+    uint64_t resume = 0;
+    uint64_t stamp = 0;  ///< Where the stamp value goes when the work is done.
+    uint32_t value = 0;
+    uint32_t trace = 0;
+    /// Where the list goes on when the work stopped part-way, from this command.
+    int32_t skip = 0;
+  };
+
+  /// `TIMESTAMP`: the begin form names where the unit's work counter deltas go.
+  void TimestampBegin(uint64_t accumulator);
+  void TimestampEnd();
+  void StartCompute(const ComputeStart& start);
+  void WaitEvent(uint32_t event) { Word(1 | event << 6); }
+  void FinishCompute(const ComputeFinish& finish);
+  void End(uint32_t bits) { Word(23 | bits); }
+  void Word(uint32_t word);
+
+  std::span<const std::byte> bytes() const { return bytes_; }
+  uint32_t size() const { return static_cast<uint32_t>(bytes_.size()); }
+
+ private:
+  /// A command of `size` bytes with its word; operands are placed with `Put`.
+  size_t Begin(uint32_t word, uint32_t size);
+  void Put32(size_t command, uint32_t offset, uint32_t value);
+  void Put64(size_t command, uint32_t offset, uint64_t value);
+
+  std::vector<std::byte> bytes_;
+};
+
+}  // namespace rig

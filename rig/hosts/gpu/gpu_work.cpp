@@ -1,0 +1,184 @@
+#include "rig/hosts/gpu/gpu_work.h"
+
+#include <cstring>
+
+#include "rig/board/failure.h"
+#include "rig/hosts/gpu/control_list.h"
+
+namespace rig {
+
+namespace wire = gpufw::wire;
+
+namespace {
+
+constexpr uint64_t kAlign = 64;
+constexpr uint32_t kRegisterBlock = 6 * 8;
+/// Where the compute state record keeps its sub-queue rows.
+constexpr uint32_t kComputeRows = 0xCB8;
+/// The host's sub-queue masks: vertex on two, pixel and compute on three.
+constexpr uint32_t kSubqueueMasks[3] = {0x3, 0x7, 0x7};
+/// Bits 0-3: ordering classes of the vertex queue.
+constexpr uint64_t kVertexClassCount = 0x401C;
+
+void Put32(std::span<std::byte> bytes, uint32_t offset, uint32_t value) {
+  std::memcpy(bytes.data() + offset, &value, sizeof value);
+}
+void Put64(std::span<std::byte> bytes, uint32_t offset, uint64_t value) {
+  std::memcpy(bytes.data() + offset, &value, sizeof value);
+}
+
+}  // namespace
+
+GpuWork::GpuWork(GpuBoard& gpu) : gpu_(gpu) {
+  GpuDriver& driver = gpu_.driver();
+  arena_ = gpu_.host().Allocate(kArenaSize);
+  if (!driver.host_mapped()) {
+    driver.AddRegion(Fw(arena_.address), arena_.address,
+                     static_cast<uint16_t>(kArenaSize / wire::kMapPageSize), true);
+  }
+  for (uint32_t dm = 0; dm < 3; ++dm) {
+    states_[dm] = Take(wire::kDataMasterStateSize);
+    driver.root().data_master_states[dm] = Fw(states_[dm]);
+  }
+  stamps_ = Take(wire::kDagRows * 4);
+  driver.control().initialisation_request = 1;
+  for (uint32_t dm = 0; dm < 3; ++dm) driver.config().subqueue_masks[dm] = kSubqueueMasks[dm];
+  driver.config().completion_wait = 1;
+  gpu_.gpu().power().Poke32(kVertexClassCount, 1);
+}
+
+uint64_t GpuWork::Buffer(uint64_t size) { return Take(size); }
+
+uint64_t GpuWork::Take(uint64_t size) {
+  const uint64_t at = arena_.address + used_;
+  used_ += (size + kAlign - 1) / kAlign * kAlign;
+  if (used_ > kArenaSize) Fail("the host's work arena is full");
+  std::memset(arena_.bytes.data() + (at - arena_.address), 0, size);
+  return at;
+}
+
+GpuWork::Channel& GpuWork::AddChannel(uint32_t data_master, uint32_t level, uint32_t stamp_index,
+                                      uint32_t ring_size) {
+  Channel& channel = channels_.emplace_back();
+  channel.data_master = data_master;
+  channel.stamp_index = stamp_index;
+  channel.ring_size = ring_size;
+  channel.record = Take(sizeof(wire::WorkChannel));
+  channel.info = Take(sizeof(wire::GfxChannelInfo));
+  channel.ring = Take(uint64_t{ring_size} * 8);
+  channel.entries = Take(wire::kDagEntries * sizeof(wire::DagEntry));
+  At<wire::GfxChannelInfo>(channel.info).ring_size = ring_size;
+  auto& record = At<wire::WorkChannel>(channel.record);
+  record.info = Fw(channel.info);
+  record.ring = Fw(channel.ring);
+  record.entries = Fw(channel.entries);
+  record.level = level;
+  record.compute_queue = -1;
+  record.channel_index = 33;
+  record.allowed_mask = ~0u;
+  record.mask_selector[0] = 0;
+  record.mask_selector[1] = 0;
+  record.mask_selector[2] = -1;
+  return channel;
+}
+
+uint64_t GpuWork::Compute(const Channel& channel, const Job& job) {
+  const wire::CommandLayout& layout = wire::kCommandLayouts[3];
+  const uint64_t command = Take(layout.size);
+  const uint64_t completion = Take(sizeof(wire::GfxCompletionRecord));
+  const uint64_t registers = Take(kRegisterBlock);
+  const uint64_t resume = Take(8);
+  At<uint64_t>(registers) = uint64_t{job.tag} << 32 | job.work_us;
+  auto& record = At<wire::GfxCompletionRecord>(completion);
+  record.target = 1;
+  record.progress_target = ~0u;
+
+  const uint64_t rows = Fw(states_[2] + kComputeRows);
+  ControlList list;
+  if (job.accumulator != 0) list.TimestampBegin(Fw(job.accumulator));
+  list.StartCompute({.registers = Fw(registers),
+                     .rows = rows,
+                     .context = Fw(channel.record),
+                     .resume = Fw(resume),
+                     .trace = job.trace});
+  list.WaitEvent(ControlList::kComputeDone);
+  list.FinishCompute({.rows = rows,
+                      .context = Fw(channel.record),
+                      .resume = Fw(resume),
+                      .stamp = StampAddress(channel.stamp_index),
+                      .value = job.value,
+                      .trace = job.trace});
+  if (job.accumulator != 0) list.TimestampEnd();
+  list.End(ControlList::kClearPending);
+  const uint64_t list_address = Take(list.size());
+  gpu_.host().board().bus().StoreBytes(list_address, list.bytes());
+
+  std::span<std::byte> bytes = arena_.bytes.subspan(command - arena_.address, layout.size);
+  Put32(bytes, 0, static_cast<uint32_t>(wire::CommandType::kCompute));
+  Put64(bytes, layout.completion, Fw(completion));
+  Put32(bytes, layout.stamp_value, job.value);
+  bytes[layout.stamp_index] = static_cast<std::byte>(channel.stamp_index);
+  Put64(bytes, layout.list, Fw(list_address));
+  Put32(bytes, layout.list_length, list.size());
+  Put64(bytes, layout.stamp_entry, StampAddress(channel.stamp_index));
+  Put32(bytes, layout.stamp_entry + 16, job.value);
+  Put32(bytes, layout.stamp_entry + 20, channel.stamp_index);
+  Put32(bytes, layout.trace_value, job.trace);
+  Put32(bytes, layout.size_word, job.work_us * 24);
+  return Fw(command);
+}
+
+uint64_t GpuWork::Barrier(const Channel& consumer, uint32_t consumer_value, uint32_t producer,
+                          uint32_t value, bool poll_only) {
+  const uint64_t command = Take(wire::kBarrierSize);
+  auto& barrier = At<wire::GfxBarrier>(command);
+  barrier.type = static_cast<uint32_t>(wire::CommandType::kBarrier);
+  barrier.stamp = StampAddress(producer);
+  barrier.value = value;
+  barrier.producer = static_cast<uint8_t>(producer);
+  barrier.consumer = consumer_value & 0x7F;
+  barrier.poll_only = poll_only ? 1 : 0;
+  (void)consumer;
+  return Fw(command);
+}
+
+void GpuWork::Push(Channel& channel, uint64_t command) {
+  At<uint64_t>(channel.ring + uint64_t{channel.write} * 8) = command;
+  channel.write = (channel.write + 1) % channel.ring_size;
+}
+
+void GpuWork::Kick(const Channel& channel) {
+  wire::GfxWorkEntry entry{};
+  entry.kind = channel.data_master;
+  entry.work_record = Fw(channel.record);
+  entry.channel_value = channel.write;
+  entry.channel = static_cast<uint8_t>(channel.stamp_index);
+  gpu_.driver().PushWork(channel.data_master, entry);
+  gpu_.driver().Kick(channel.data_master);
+}
+
+uint32_t GpuWork::Stamp(uint32_t stamp_index) const {
+  return gpu_.host().board().bus().Read32(stamps_ + stamp_index * 4);
+}
+
+uint64_t GpuWork::StampAddress(uint32_t stamp_index) const { return Fw(stamps_ + stamp_index * 4); }
+
+uint32_t GpuWork::Consumed(const Channel& channel) const {
+  return At<wire::GfxChannelInfo>(channel.info).consumed;
+}
+
+std::vector<wire::GfxEvent> GpuWork::ReadEvents() {
+  GpuDriver& driver = gpu_.driver();
+  Bus& bus = gpu_.host().board().bus();
+  const wire::GfxRingPointers pointers = driver.root().event_ring;
+  auto& indices = bus.At<wire::GfxRingIndices>(driver.BusOf(pointers.indices));
+  std::vector<wire::GfxEvent> events;
+  while (indices.read != indices.write) {
+    events.push_back(bus.Load<wire::GfxEvent>(driver.BusOf(pointers.entries) +
+                                              indices.read * sizeof(wire::GfxEvent)));
+    indices.read = wire::RingNext(indices.read);
+  }
+  return events;
+}
+
+}  // namespace rig

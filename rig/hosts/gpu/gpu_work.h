@@ -1,0 +1,94 @@
+// The host's driver as far as GPU work goes: the three data-master state records, work channels
+// with their rings and entry buffers, command records with their control lists and completion
+// records, the stamps, and the event ring. Everything lives in one arena that is laid out, and
+// for an image that maps the host's regions itself named as a region, before the image starts.
+//
+//   GpuWork work(gpu);
+//   gpu.Boot(); ...
+//   GpuWork::Channel& channel = work.AddChannel(2, 0, 5);
+//   work.Push(channel, work.Compute(channel, {.value = 1, .work_us = 40}));
+//   work.Kick(channel);
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "gpufw/wire/work_layout.h"
+#include "rig/hosts/gpu/gpu_board.h"
+
+namespace rig {
+
+class GpuWork {
+ public:
+  static constexpr uint64_t kArenaSize = 8 << 20;
+
+  struct Channel {
+    uint32_t data_master = 0;
+    uint32_t stamp_index = 0;
+    uint32_t ring_size = 0;
+    uint32_t write = 0;   ///< The host's ring index.
+    uint64_t record = 0;  ///< Bus addresses.
+    uint64_t info = 0;
+    uint64_t ring = 0;
+    uint64_t entries = 0;
+  };
+
+  struct Job {
+    uint32_t value = 0;    ///< Stamp value; its low 7 bits are the entry.
+    uint32_t work_us = 1;  ///< The data master's work register, low half.
+    uint32_t tag = 0;      ///< Its high half, which the model logs.
+    uint32_t trace = 0;
+    /// Non-zero: the list's time stamps add the unit's counter deltas to this u64 (bus address).
+    uint64_t accumulator = 0;
+  };
+
+  explicit GpuWork(GpuBoard& gpu);
+
+  Channel& AddChannel(uint32_t data_master, uint32_t level, uint32_t stamp_index,
+                      uint32_t ring_size = 256);
+  /// A compute command with its control list and completion record; answers its firmware
+  /// address.
+  uint64_t Compute(const Channel& channel, const Job& job);
+  /// A barrier: the next work command of the ring waits until `producer`'s stamp reaches `value`.
+  uint64_t Barrier(const Channel& consumer, uint32_t consumer_value, uint32_t producer,
+                   uint32_t value, bool poll_only);
+  /// Appends a command record to the channel's ring.
+  void Push(Channel& channel, uint64_t command);
+  /// Tells the firmware of the channel's new write index on its data master's ring, and kicks.
+  void Kick(const Channel& channel);
+
+  /// The stamp memory of `stamp_index`, and where the firmware sees it.
+  uint32_t Stamp(uint32_t stamp_index) const;
+  uint64_t StampAddress(uint32_t stamp_index) const;
+  /// New entries of the event ring, oldest first; advances the host's read index.
+  std::vector<gpufw::wire::GfxEvent> ReadEvents();
+  /// The consumed read index that the firmware returned for the channel.
+  uint32_t Consumed(const Channel& channel) const;
+  /// Ring entries that the firmware has not given back.
+  uint32_t InRing(const Channel& channel) const {
+    return (channel.write + channel.ring_size - Consumed(channel)) % channel.ring_size;
+  }
+
+  /// Zeroed host memory that the firmware can reach (bus address).
+  uint64_t Buffer(uint64_t size);
+  uint64_t Fw(uint64_t bus_address) const { return gpu_.driver().FirmwareAddress(bus_address); }
+  uint64_t state_record(uint32_t dm) const { return states_[dm]; }
+
+ private:
+  /// Zeroed bytes of the arena, aligned to 64.
+  uint64_t Take(uint64_t size);
+  template <typename T>
+  T& At(uint64_t bus_address) const {
+    return gpu_.host().board().bus().At<T>(bus_address);
+  }
+
+  GpuBoard& gpu_;
+  HostBuffer arena_;
+  uint64_t used_ = 0;
+  uint64_t states_[3] = {};
+  uint64_t stamps_ = 0;
+  std::deque<Channel> channels_;
+};
+
+}  // namespace rig
