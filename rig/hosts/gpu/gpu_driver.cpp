@@ -142,6 +142,8 @@ void GpuDriver::SendInit() {
   gpu_.host().Listen(wire::kMessagesEndpoint, [this](uint64_t word) {
     if (word == wire::gfx_msgs::kNotification) ++notifications_;
   });
+  // The ready word of an earlier boot must not answer for this one.
+  base::WriteOnce(control().firmware_ready, 0u);
   gpu_.host().Send(wire::kMessagesEndpoint, InitWord());
 }
 
