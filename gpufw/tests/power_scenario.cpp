@@ -8,34 +8,12 @@ namespace {
 
 constexpr uint64_t kDynamicWord = 0x10EC0, kLeakageWord = 0x10F70;
 
+/// Power management on with the rig's synthetic profile: V1 700, V2 800, VT 750 mV, K 1.5, G 1,
+/// L1 = L2 = 1000, 60 °C, shift 0.
 class Power : public GpuScenario {
  protected:
-  /// Power management on, three states, one synthetic profile. The period is long enough that
-  /// no sampling tick falls into a scenario.
-  void Configure() {
-    wire::GfxConfigRecord& config = driver().config();
-    config.power_management[0] = 1;
-    config.power_management[1] = 1;
-    config.power_gating = 1;
-    config.performance_states = 3;
-    for (uint32_t s = 0; s < 16; ++s) {
-      config.frequencies[s] = 100 * s;
-      config.core_mv[s] = 700;
-      config.rail_mv[s] = 800;
-      config.leakage_weight[s] = 1.0f;
-      config.rail_ratio[s] = 1.5f;
-    }
-    config.threshold_mv = 750;
-    wire::GpuPowerRecord& power = gpu.health().power();
-    power.period_ms = 1000;
-    power.power_management = 1;
-    power.core_leakage = 1000.0f;
-    power.rail_leakage = 1000.0f;
-    gpu.health().sensors().SetDieTemperature(60.0);
-  }
-
   void StartPowered() {
-    Configure();
+    gpu.health().UseProfile();
     Start();
     driver().Kick(0);
     board.RunUntil([&] { return gpu.gpu().power().state() == 1; }, 10ms, "the GPU's power-up");

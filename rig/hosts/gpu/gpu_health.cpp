@@ -2,6 +2,7 @@
 
 #include "gpufw/wire/board.h"
 #include "gpufw/wire/power_registers.h"
+#include "rig/hosts/gpu/power_profile.h"
 
 namespace rig {
 namespace {
@@ -31,6 +32,30 @@ GpuHealth::GpuHealth(Coprocessor& gpu, GpuDriver& driver, bool host_mapped)
 wire::GpuPowerRecord& GpuHealth::power() {
   return gpu_.host().board().bus().At<wire::GpuPowerRecord>(
       driver_.BusOf(driver_.root().power_record));
+}
+
+void GpuHealth::UseProfile() {
+  namespace profile = gpu_profile;
+  wire::GfxConfigRecord& config = driver_.config();
+  config.power_management[0] = 1;
+  config.power_management[1] = 1;
+  config.power_gating = 1;
+  config.performance_states = profile::kStates;
+  for (uint32_t s = 0; s < 16; ++s) {
+    config.frequencies[s] = profile::kFrequencyMhz[s <= profile::kStates ? s : profile::kStates];
+    config.core_mv[s] = profile::kCoreMv;
+    config.rail_mv[s] = profile::kRailMv;
+    config.leakage_weight[s] = profile::kLeakageWeight;
+    config.rail_ratio[s] = profile::kRailRatio;
+  }
+  config.threshold_mv = profile::kThresholdMv;
+  wire::GpuPowerRecord& record = power();
+  record = {};
+  record.period_ms = profile::kPeriodMs;
+  record.power_management = 1;
+  record.core_leakage = profile::kCoreLeakage;
+  record.rail_leakage = profile::kRailLeakage;
+  sensors_.SetDieTemperature(profile::kDieCelsius);
 }
 
 void GpuHealth::Describe(bool host_mapped) {

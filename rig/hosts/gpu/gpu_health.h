@@ -18,6 +18,8 @@ class GpuHealth {
   GpuHealth(Coprocessor& gpu, GpuDriver& driver, bool host_mapped);
 
   ThermalSensors& sensors() { return sensors_; }
+  /// Turns power management on with the synthetic profile, before the init data goes out.
+  void UseProfile();
   /// The host's power record.
   gpufw::wire::GpuPowerRecord& power();
 
