@@ -4,6 +4,7 @@
 
 #include "gpufw/access.h"
 #include "gpufw/power/controllers.h"
+#include "gpufw/power/power_settings.h"
 #include "gpufw/report.h"
 #include "gpufw/settings.h"
 #include "gpufw/thermal/thermal.h"
@@ -57,7 +58,8 @@ void orvLimitSelect(wire::GpuPowerRecord& power) {
   power.limit_results[2] = cap.reason;
   power.limit_results[3] = cap.value;
 
-  power.limit = std::min(demand.value, cap.value);
+  // No limit reaches past the highest state: a fixed limit of the host's is cut there.
+  power.limit = std::min({demand.value, cap.value, 100 * orvPower.states});
   power.limit_results[4] = demand.value > cap.value ? cap.reason : demand.reason;
 
   power.low_state = power.limit / 100;

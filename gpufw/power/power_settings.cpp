@@ -17,7 +17,10 @@ void orvPowerSettingsLoad(const wire::GfxConfigRecord& config) {
   orvPower.enabled = config.power_management[0] != 0 && config.power_management[1] != 0;
   orvPower.gating = config.power_gating != 0;
   orvPower.states = std::clamp<uint32_t>(config.performance_states, 1, 15);
-  for (uint32_t s = 0; s < 16; ++s) orvPower.frequencies[s] = config.frequencies[s];
+  for (uint32_t s = 0; s < 16; ++s) {
+    orvPower.frequencies[s] = config.frequencies[s];
+    orvPower.power_table[s] = config.power_table[s];
+  }
   orvPower.pre_inactive = config.pre_inactive_handshake != 0;
   orvPower.drop_pre_inactive = config.drop_pre_inactive != 0;
   if (config.hold_release_us != 0) {

@@ -14,6 +14,7 @@ struct PowerSettings {
   bool gating = false;
   uint32_t states = 1;  ///< N, 1 to 15.
   uint32_t frequencies[16] = {};
+  uint32_t power_table[16] = {};
   bool pre_inactive = false;
   bool drop_pre_inactive = false;
   base::Micros hold_release{};

@@ -69,3 +69,52 @@ TEST_P(Power, ImmediatePowerDownTurnsTheGpuOffUntilTheNextKick) {
 
 }  // namespace
 }  // namespace gpufw_test
+
+namespace gpufw_test {
+namespace {
+
+/// Sampling ticks of 10 ms with every controller at 300 and the host's caps at 300: the
+/// utilisation controller's fixed limit alone chooses.
+class Ticks : public Power {
+ protected:
+  void StartTicking(uint32_t utilisation_limit) {
+    gpu.health().UseProfile();
+    wire::GpuPowerRecord& power = gpu.health().power();
+    power.period_ms = 10;
+    for (wire::GfxControllerBlock* block : {&power.host_run, &power.thermal, &power.power_limit})
+      block->limit = 300;
+    power.power_limit.fixed_limit = 300;
+    driver().control().host_cap_a = 300;
+    driver().control().host_cap_b = 300;
+    driver().control().utilisation_fixed = utilisation_limit;
+    Start();
+    driver().Kick(0);
+    board.RunUntil([&] { return gpu.gpu().power().state() != 0; }, 10ms, "the GPU's power-up");
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Images, Ticks, testing::Values("gpufw_a", "gpufw_b2"));
+
+TEST_P(Ticks, LimitBetweenStatesDithersWithinThePeriod) {
+  StartTicking(250);
+  const rig::PowerController& harrow = gpu.gpu().power();
+  // The first tick selects states 2 and 3, half a period each: low first, then high.
+  board.RunUntil([&] { return gpu.health().power().mode == 1; }, 20ms, "the first selection");
+  EXPECT_EQ(gpu.health().power().limit, 250u);
+  EXPECT_EQ(gpu.health().power().low_state, 2u);
+  EXPECT_EQ(gpu.health().power().high_state, 3u);
+  board.RunFor(1ms);
+  EXPECT_EQ(harrow.state(), 2u);
+  board.RunFor(5ms);
+  EXPECT_EQ(harrow.state(), 3u);
+}
+
+TEST_P(Ticks, WholeStateLimitHoldsOneState) {
+  StartTicking(200);
+  board.RunFor(100ms);
+  EXPECT_EQ(gpu.health().power().mode, 0u);
+  EXPECT_EQ(gpu.gpu().power().state(), 2u);
+  EXPECT_EQ(driver().control().current_state, 2u);
+}
+
+}  // namespace
+}  // namespace gpufw_test

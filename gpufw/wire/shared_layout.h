@@ -746,7 +746,8 @@ struct GfxConfigRecord {
   Le<uint32_t> timing_restore;
   /// Non-zero: the power-down's wait for the contexts also ends on a halt or a fault.
   Le<uint32_t> alternative_stop_test;
-  std::byte reserved_788[0x800 - 0x788];
+  Le<uint32_t> power_table[16];  ///< T: percent of the maximum power by state, ascending.
+  std::byte reserved_7c8[0x800 - 0x7C8];
 };
 static_assert(offsetof(GfxConfigRecord, power_management) == 0x608 &&
               offsetof(GfxConfigRecord, frequencies) == 0x618 &&
@@ -788,7 +789,9 @@ struct GfxControlRecord {
   uint32_t arbitration_weights;
   uint32_t arbitration_levels;
   uint16_t time_slice;  ///< The arbitration units' default time slice.
-  std::byte reserved_056[0x14];
+  std::byte reserved_056[0x0C];
+  Le<uint32_t> averaged_power;  ///< The averaged-power controller's filtered power.
+  std::byte reserved_066[4];
   Le<uint32_t> sample_read_offset;   ///< Host; bytes.
   Le<uint32_t> sample_write_offset;  ///< Firmware; bytes.
   std::byte reserved_072[0x100 - 0x72];
@@ -798,10 +801,35 @@ struct GfxControlRecord {
   GfxRegWrite register_writes[kMaxRegWrites];
   std::byte reserved_10f0[0x58A4 - 0x10F0];
   uint32_t power_down_veto;
-  std::byte reserved_58a8[4];
+  uint32_t averaged_budget;
   uint32_t host_cap_a;  ///< Hundredths of a state; 0 keeps the GPU off.
   uint32_t host_cap_b;
-  std::byte reserved_58b4[0x595C - 0x58B4];
+  float averaged_target_override;  ///< 0: none.
+  uint32_t averaged_fixed_limit;
+  uint32_t averaged_reload;  ///< Cleared when taken.
+  uint32_t filter_count;
+  uint32_t final_window;
+  float final_integral_gain, final_proportional_gain;
+  int32_t final_floor;
+  uint32_t smoother_window;
+  struct {
+    uint32_t limit, threshold, window;
+  } filters[5];
+  uint32_t utilisation_target;  ///< 0: the default.
+  uint32_t utilisation_fixed;
+  uint32_t minimum_input;
+  uint32_t minimum_fixed;
+  uint32_t thermal_reload;  ///< Cleared when taken.
+  uint32_t thermal_target, thermal_release;  ///< Hundredths of a degree.
+  int32_t thermal_offset;
+  float thermal_proportional_gain, thermal_integral_gain;
+  float thermal_override;
+  uint32_t thermal_fixed;
+  uint32_t power_limit_reload;  ///< Cleared when taken.
+  uint32_t power_limit_target;
+  float power_limit_proportional_gain, power_limit_integral_gain;
+  float power_limit_override;
+  uint32_t power_limit_fixed;
   uint32_t controller_coefficients[16];  ///< Loaded by power event 12.
   Le<uint64_t> estimator_coefficients[8];
   uint32_t lowest_state;  ///< The lowest performance state since the host cleared it.
@@ -844,6 +872,11 @@ static_assert(offsetof(GfxControlRecord, custom_arbitration) == 0x48 &&
               offsetof(GfxControlRecord, time_slice) == 0x54 &&
               offsetof(GfxControlRecord, estimator_shift) == 0x3C &&
               offsetof(GfxControlRecord, host_cap_a) == 0x58AC &&
+              offsetof(GfxControlRecord, filters) == 0x58D8 &&
+              offsetof(GfxControlRecord, utilisation_target) == 0x5914 &&
+              offsetof(GfxControlRecord, thermal_reload) == 0x5924 &&
+              offsetof(GfxControlRecord, power_limit_fixed) == 0x5958 &&
+              offsetof(GfxControlRecord, averaged_power) == 0x62 &&
               offsetof(GfxControlRecord, controller_coefficients) == 0x595C &&
               offsetof(GfxControlRecord, estimator_coefficients) == 0x599C &&
               offsetof(GfxControlRecord, lowest_state) == 0x59DC &&
