@@ -19,10 +19,11 @@ const mrl_interrupt_id kLine = kernel::wire::ExternalInterrupt(gpufw::wire::line
 
 ThermalSensors::ThermalSensors(Board& board, Wrapper& wrapper)
     : wrapper_(wrapper),
-      sensor_window_(*this),
-      die_window_(*this),
-      controller_window_(*this),
-      rearm_window_(*this) {
+      sensor_window_(*this, board::kSensorBlockSize, &ThermalSensors::SensorRead,
+                     &ThermalSensors::SensorWrite),
+      die_window_(*this, board::kSmallBlockSize, &ThermalSensors::DieRead, nullptr),
+      controller_window_(*this, board::kSmallBlockSize, &ThermalSensors::EventRead, nullptr),
+      rearm_window_(*this, board::kSmallBlockSize, nullptr, &ThermalSensors::RearmWrite) {
   Bus& bus = board.bus();
   bus.AddDevice("gpu sensors", board::kHealthRegisters + board::kSensorBlock,
                 board::kSensorBlockSize, sensor_window_);
@@ -72,9 +73,6 @@ void ThermalSensors::Evaluate() {
   wrapper_.SetLevel(kLine, asserted_ || foreign_event_ != 0);
 }
 
-ThermalSensors::SensorWindow::SensorWindow(ThermalSensors& owner)
-    : Storage(board::kSensorBlockSize), owner_(owner) {}
-
 namespace {
 
 /// Which sensor's `reg` lies at `offset`, if any: sensor t's registers are t x 512 above sensor
@@ -88,67 +86,66 @@ std::optional<uint32_t> SensorAt(uint64_t offset, uint64_t reg) {
 
 }  // namespace
 
-uint64_t ThermalSensors::SensorWindow::Read(uint64_t offset, unsigned size) {
-  if (const auto t = SensorAt(offset, sensor_regs::kTemperature)) {
-    const Sensor& sensor = owner_.sensors_[*t];
-    if (!sensor.valid) return 0;
-    const auto units = static_cast<uint32_t>(std::lround(sensor.celsius * 64)) & 0x7FFF;
-    return sensor_regs::kValid.mask() | units;
+uint64_t ThermalSensors::Window::Read(uint64_t offset, unsigned size) {
+  if (reader_ != nullptr) {
+    if (const std::optional<uint64_t> value = (owner_.*reader_)(offset)) return *value;
   }
-  if (const auto t = SensorAt(offset, sensor_regs::kAlarmStatus)) return owner_.sensors_[*t].status;
   return Storage::Read(offset, size);
 }
 
-void ThermalSensors::SensorWindow::Write(uint64_t offset, unsigned size, uint64_t value) {
+void ThermalSensors::Window::Write(uint64_t offset, unsigned size, uint64_t value) {
   Storage::Write(offset, size, value);
-  const auto word = static_cast<uint32_t>(value);
-  const uint32_t alarm_bits = word & sensor_regs::kAlarmBits;
-  if (const auto t = SensorAt(offset, sensor_regs::kCommand)) {
-    owner_.sensors_[*t].armed |= alarm_bits >> sensor_regs::kAlarmShift;
-  } else if (const auto t = SensorAt(offset, sensor_regs::kAlarmAcknowledge)) {
-    owner_.sensors_[*t].status &= ~alarm_bits;
-  } else if (const auto t = SensorAt(offset, sensor_regs::kAlarmStatus)) {
-    owner_.sensors_[*t].status &= ~alarm_bits;
-  } else {
-    for (uint32_t a = 0; a < kAlarms; ++a) {
-      if (const auto t = SensorAt(offset, sensor_regs::Threshold(a)))
-        owner_.sensors_[*t].thresholds[a] = word;
-    }
-  }
-  owner_.Evaluate();
+  if (writer_ != nullptr) (owner_.*writer_)(offset, value);
 }
 
 namespace {
 uint32_t Units(double celsius) { return static_cast<uint32_t>(std::lround(celsius * 64)) & 0x7FFF; }
 }  // namespace
 
-ThermalSensors::DieWindow::DieWindow(ThermalSensors& owner)
-    : Storage(board::kSmallBlockSize), owner_(owner) {}
-
-uint64_t ThermalSensors::DieWindow::Read(uint64_t offset, unsigned size) {
-  if (offset != 0) return Storage::Read(offset, size);
-  return sensor_regs::kValid.mask() | Units(owner_.die_celsius_);
+std::optional<uint64_t> ThermalSensors::SensorRead(uint64_t offset) {
+  if (const auto t = SensorAt(offset, sensor_regs::kTemperature)) {
+    const Sensor& sensor = sensors_[*t];
+    return sensor.valid ? sensor_regs::kValid.mask() | Units(sensor.celsius) : 0;
+  }
+  if (const auto t = SensorAt(offset, sensor_regs::kAlarmStatus)) return sensors_[*t].status;
+  return std::nullopt;
 }
 
-ThermalSensors::ControllerWindow::ControllerWindow(ThermalSensors& owner)
-    : Storage(board::kSmallBlockSize), owner_(owner) {}
-
-uint64_t ThermalSensors::ControllerWindow::Read(uint64_t offset, unsigned size) {
-  if (offset != controller_regs::kEvent) return Storage::Read(offset, size);
-  if (owner_.foreign_event_ != 0) return owner_.foreign_event_;
-  return owner_.asserted_ ? controller_regs::kAlarmEvent : 0;
+void ThermalSensors::SensorWrite(uint64_t offset, uint64_t value) {
+  const auto word = static_cast<uint32_t>(value);
+  const uint32_t alarm_bits = word & sensor_regs::kAlarmBits;
+  if (const auto t = SensorAt(offset, sensor_regs::kCommand)) {
+    sensors_[*t].armed |= alarm_bits >> sensor_regs::kAlarmShift;
+  } else if (const auto t = SensorAt(offset, sensor_regs::kAlarmAcknowledge)) {
+    sensors_[*t].status &= ~alarm_bits;
+  } else if (const auto t = SensorAt(offset, sensor_regs::kAlarmStatus)) {
+    sensors_[*t].status &= ~alarm_bits;
+  } else {
+    for (uint32_t a = 0; a < kAlarms; ++a) {
+      if (const auto t = SensorAt(offset, sensor_regs::Threshold(a)))
+        sensors_[*t].thresholds[a] = word;
+    }
+  }
+  Evaluate();
 }
 
-ThermalSensors::RearmWindow::RearmWindow(ThermalSensors& owner)
-    : Storage(board::kSmallBlockSize), owner_(owner) {}
+std::optional<uint64_t> ThermalSensors::DieRead(uint64_t offset) {
+  if (offset != 0) return std::nullopt;
+  return sensor_regs::kValid.mask() | Units(die_celsius_);
+}
 
-void ThermalSensors::RearmWindow::Write(uint64_t offset, unsigned size, uint64_t value) {
-  Storage::Write(offset, size, value);
+std::optional<uint64_t> ThermalSensors::EventRead(uint64_t offset) {
+  if (offset != controller_regs::kEvent) return std::nullopt;
+  if (foreign_event_ != 0) return foreign_event_;
+  return asserted_ ? controller_regs::kAlarmEvent : 0;
+}
+
+void ThermalSensors::RearmWrite(uint64_t offset, uint64_t value) {
   if (offset != gpufw::wire::rearm_regs::kAlarmOutput || value != gpufw::wire::rearm_regs::kRearm)
     return;
-  ++owner_.rearms_;
-  owner_.output_armed_ = true;
-  owner_.Evaluate();
+  ++rearms_;
+  output_armed_ = true;
+  Evaluate();
 }
 
 }  // namespace rig

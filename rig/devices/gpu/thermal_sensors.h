@@ -1,8 +1,7 @@
 // The GPU's thermal sensor block with its alarm path: eight sensors with a temperature each that
 // a scenario sets, alarms armed by the firmware's thresholds, the die temperature, and the
-// interrupt controller whose
-// alarm event drives the wrapper's line 4 until every alarm is acknowledged. A raised alarm
-// output stays quiet until the firmware re-arms it.
+// interrupt controller whose alarm event drives the wrapper's line 4 until every alarm is
+// acknowledged. A raised alarm output stays quiet until the firmware re-arms it.
 //
 //   ThermalSensors sensors(board, wrapper);
 //   sensors.SetTemperature(2, 95.0);   // an armed alarm of sensor 2 at or below 95 °C fires
@@ -10,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "rig/board/board.h"
 #include "rig/board/storage.h"
@@ -52,39 +52,27 @@ class ThermalSensors {
     uint32_t above = 0;  ///< Alarms whose threshold the temperature is at or above.
   };
 
-  class SensorWindow : public Storage {
+  /// A register window whose reads and writes the sensors' model may take.
+  class Window : public Storage {
    public:
-    explicit SensorWindow(ThermalSensors& owner);
+    using Reader = std::optional<uint64_t> (ThermalSensors::*)(uint64_t offset);
+    using Writer = void (ThermalSensors::*)(uint64_t offset, uint64_t value);
+    Window(ThermalSensors& owner, uint64_t size, Reader reader, Writer writer)
+        : Storage(size), owner_(owner), reader_(reader), writer_(writer) {}
     uint64_t Read(uint64_t offset, unsigned size) override;
     void Write(uint64_t offset, unsigned size, uint64_t value) override;
 
    private:
     ThermalSensors& owner_;
+    Reader reader_;
+    Writer writer_;
   };
-  class ControllerWindow : public Storage {
-   public:
-    explicit ControllerWindow(ThermalSensors& owner);
-    uint64_t Read(uint64_t offset, unsigned size) override;
 
-   private:
-    ThermalSensors& owner_;
-  };
-  class DieWindow : public Storage {
-   public:
-    explicit DieWindow(ThermalSensors& owner);
-    uint64_t Read(uint64_t offset, unsigned size) override;
-
-   private:
-    ThermalSensors& owner_;
-  };
-  class RearmWindow : public Storage {
-   public:
-    explicit RearmWindow(ThermalSensors& owner);
-    void Write(uint64_t offset, unsigned size, uint64_t value) override;
-
-   private:
-    ThermalSensors& owner_;
-  };
+  std::optional<uint64_t> SensorRead(uint64_t offset);
+  void SensorWrite(uint64_t offset, uint64_t value);
+  std::optional<uint64_t> EventRead(uint64_t offset);
+  std::optional<uint64_t> DieRead(uint64_t offset);
+  void RearmWrite(uint64_t offset, uint64_t value);
 
   /// Raises the alarms whose threshold the temperature has reached, and drives the line.
   void Evaluate();
@@ -96,10 +84,7 @@ class ThermalSensors {
   uint32_t foreign_event_ = 0;
   uint32_t rearms_ = 0;
   double die_celsius_ = 30.0;
-  SensorWindow sensor_window_;
-  DieWindow die_window_;
-  ControllerWindow controller_window_;
-  RearmWindow rearm_window_;
+  Window sensor_window_, die_window_, controller_window_, rearm_window_;
 };
 
 }  // namespace rig
