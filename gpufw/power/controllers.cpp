@@ -117,6 +117,10 @@ void ThermalAlarmsArm(const GpuPowerRecord& power, bool with_threshold) {
 
 }  // namespace
 
+void orvThermalStep(GfxControllerBlock& block, uint32_t steps, float input) {
+  orvControllerStep(block, steps, input, LimitMapping::kPowerTable);
+}
+
 void orvPowerEstimate(GpuPowerRecord& power, uint32_t period_ticks) {
   uint64_t value = 0;
   if (power.power_management != 0 && orvPower.enabled) {
@@ -299,7 +303,7 @@ void orvThermalUpdate(GpuPowerRecord& power) {
     power.thermal_controller_active = 1;
   }
   if (Traced()) gpu_trace(kTraceThermalIn, t, block.limit);
-  orvControllerStep(block, 1, static_cast<float>(t), LimitMapping::kPowerTable);
+  orvThermalStep(block, 1, static_cast<float>(t));
   if (Traced()) gpu_trace(kTraceThermalOut, t, block.limit);
   if (t < power.thermal_release && block.integrator == 0 && block.output == 0) {
     power.thermal_controller_active = 0;
@@ -325,7 +329,7 @@ void orvIdleCatchUp(GpuPowerRecord& power, uint32_t periods) {
     utilisation.limit = orvControllerLimit(utilisation, LimitMapping::kLinear);
   }
   if (power.thermal_controller_active != 0)
-    orvControllerStep(power.thermal, periods, kIdleThermalInput, LimitMapping::kPowerTable);
+    orvThermalStep(power.thermal, periods, kIdleThermalInput);
 }
 
 }  // namespace gpufw

@@ -15,6 +15,8 @@ void orvAveragedPowerStep(wire::GpuPowerRecord& power, uint32_t steps);
 void orvUtilisationStep(wire::GpuPowerRecord& power);
 void orvMinimumPerformance(wire::GpuPowerRecord& power);
 void orvThermalUpdate(wire::GpuPowerRecord& power);
+/// The thermal controller's step with `steps` steps of input `input` (hundredths of a degree).
+void orvThermalStep(wire::GfxControllerBlock& block, uint32_t steps, float input);
 /// The controllers over `periods` periods in which the GPU was off.
 void orvIdleCatchUp(wire::GpuPowerRecord& power, uint32_t periods);
 /// Sets the mode, the low and high states and the limit from the controllers' limits.
