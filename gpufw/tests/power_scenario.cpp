@@ -118,3 +118,55 @@ TEST_P(Ticks, WholeStateLimitHoldsOneState) {
 
 }  // namespace
 }  // namespace gpufw_test
+
+namespace gpufw_test {
+namespace {
+
+/// Sensor 0 feeds the thermal controller: target 70 °C, proportional gain 0.25, a power table of
+/// 0, 30, 60 and 100 percent.
+class Thermal : public Ticks {
+ protected:
+  void StartHot(double celsius) {
+    const uint32_t table[] = {0, 30, 60, 100};
+    for (uint32_t s = 0; s < 4; ++s) driver().config().power_table[s] = table[s];
+    wire::GpuPowerRecord& power = gpu.health().power();
+    gpu.health().sensors().SetTemperature(0, celsius);
+    StartTicking(300);
+    power.enabled_sensors = 1;
+    power.controller_sensors = 1;
+    wire::GfxControllerBlock& block = power.thermal;
+    block = {.max_steps = 4,
+             .gain = 1,
+             .minimum = 0,
+             .maximum = 1000,
+             .proportional_gain = 0.25f,
+             .floor = 0,
+             .ceiling = 300,
+             .target = 7000,
+             .limit = 300};
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Images, Thermal, testing::Values("gpufw_a", "gpufw_b2"));
+
+TEST_P(Thermal, HotSensorLimitsThePerformance) {
+  StartHot(90.0);
+  // One tick: later ones would also meet the frequency check, which needs cycle counters that
+  // the rig does not model.
+  board.RunFor(12ms);
+  const wire::GpuPowerRecord& power = gpu.health().power();
+  EXPECT_EQ(power.thermal_controller_active, 1u);
+  // Output 0.25 x (9000 - 7000) = 500 of 1000: headroom 50 %, between states 1 and 2.
+  EXPECT_EQ(power.thermal.limit, 166u);
+  EXPECT_EQ(power.limit, 166u);
+  EXPECT_EQ(power.limit_results[4], 3u) << "the thermal controller's reason";
+}
+
+TEST_P(Thermal, CoolSensorLeavesTheControllerOff) {
+  StartHot(50.0);
+  board.RunFor(12ms);
+  EXPECT_EQ(gpu.health().power().thermal_controller_active, 0u);
+  EXPECT_EQ(gpu.health().power().limit, 300u);
+}
+
+}  // namespace
+}  // namespace gpufw_test
