@@ -37,6 +37,10 @@ uint64_t OrvPBRecord(uint32_t buffer);
 /// Appends the pages of newly produced block-ring entries; answers the pages added. The caller
 /// holds the interrupt lock.
 uint32_t OrvPBGrowPages(uint64_t record, uint32_t context);
+/// Rebuilds the page list from the block ring from `start`; the caller holds the interrupt lock.
+void OrvPBReset(uint64_t record, uint32_t context, uint32_t start);
+/// The GPU writes the buffer's pointers back to its descriptor; they are copied into the record.
+void OrvPBReadBack(wire::GfxParamBuffer& buffer);
 /// Pages of the buffer that the GPU holds, as last read back.
 uint32_t OrvPBPagesInUse(uint64_t record);
 

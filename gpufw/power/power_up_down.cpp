@@ -253,8 +253,6 @@ void orvPowerDown(wire::GpuPowerRecord& power, bool immediate) {
   Barrier();
   OrvStatsAdd(kStatsOnTime, {power.power_down_time - power.power_up_time});
   if (TraceOn(thermal::kTracePowerClass)) gpu_trace(kTraceStateChange, 0, power.current_state);
-  // What the GPU finished is retired before it goes off; running slots keep their progress.
-  OrvPowerDownRetire();
   orvPowerTimerCancel(PowerTimer::kTick);
   const uint32_t old = power.current_state & 0xF;
   orvPowerSetPerfState(0, PerfWait::kAfter, kPowerDownTimeoutUs);

@@ -6,6 +6,7 @@
 #include "gpufw/access.h"
 #include "gpufw/events.h"
 #include "gpufw/graph/graph.h"
+#include "gpufw/parambuf/parambuf.h"
 #include "gpufw/queues/queues.h"
 #include "gpufw/queues/tracking.h"
 #include "gpufw/report.h"
@@ -115,5 +116,12 @@ void OrvStopRequest(DataMaster dm, uint32_t mask) {
 }
 
 void SamplerWake() { orvThreads.sampler.Post(1); }
+
+void OrvPixelEventCount() {
+  if (const DmState pixel = DmState::Of(1)) {
+    uint32_t& count = pixel.Word(wire::kPixelEventStarts);
+    base::WriteOnce(count, base::ReadOnce(count) + 1);
+  }
+}
 
 }  // namespace gpufw

@@ -1,5 +1,7 @@
 // GPU work from the host's side: compute jobs submitted on "gfx_ints", run by the data-master
 // model, and answered with their stamps, a type-1 event and the notification word.
+#include <algorithm>
+
 #include "gpufw/tests/work_fixture.h"
 
 namespace gpufw_test {
@@ -95,6 +97,74 @@ TEST_P(Work, CounterDeltaReachesTheAccumulatorAcrossAWrap) {
   ASSERT_LT(after, before) << "the counter wrapped";
   // A wrap adds 0xFFFF, not 0x10000.
   EXPECT_EQ(board.bus().Read64(accumulator), uint64_t{after} + 0xFFFF - before);
+}
+
+TEST_P(Work, EndlessListEndsThroughTheFaultPath) {
+  Start();
+  GpuWork::Channel& good = work.AddChannel(2, 0, 11);
+  GpuWork::Channel& bad = work.AddChannel(2, 0, 10);
+  Queue(good, 1, 2, 20);
+  AwaitStamp(11, 2);
+  rig::ControlList endless;
+  endless.Word(31);  // A relative jump by 0 bytes, for ever.
+  work.Push(bad, work.Compute(bad, {.value = 1, .list = &endless}));
+  work.Kick(bad);
+  driver().AwaitLog("Control list fault: no yield");
+  board.RunUntil([&] { return driver().fault().state == wire::GfxFaultRecord::kHalted; }, 1s,
+                 "the halt");
+  EXPECT_EQ(work.Stamp(10), 0u) << "the bad list completes nothing";
+  EXPECT_EQ(model().runs().size(), 2u);
+}
+
+TEST_P(Work, MoreUrgentChannelStopsTheRunningOneThroughTheFirmwareQueue) {
+  Start();
+  GpuWork::Channel& slow = work.AddChannel(2, 3, 12);
+  GpuWork::Channel& urgent = work.AddChannel(2, 0, 13);
+  // The urgent channel's work is checked against the running work on each of its submissions.
+  board.bus().At<wire::WorkChannel>(urgent.record).arbitration_mask = ~0u;
+  Queue(slow, 1, 1, 400);
+  board.RunUntil([&] { return model().running() == 1; }, 1s, "the slow job");
+  const size_t writes = gpu.gpu().main_writes().size();
+  Queue(urgent, 1, 2, 10);
+  AwaitStamp(13, 2);
+  AwaitStamp(12, 1);
+  // The compute stop register, written with the slow job's sub-queue selected.
+  uint64_t select = ~0ull, stopped_subqueue = ~0ull;
+  const auto& log = gpu.gpu().main_writes();
+  for (size_t i = writes; i < log.size(); ++i) {
+    if (log[i].offset == 0x100F0) select = log[i].value;
+    if (log[i].offset == 0x10088 && log[i].value == 1) stopped_subqueue = select;
+  }
+  const auto& runs = model().runs();
+  const auto slow_run = std::ranges::min_element(runs, {}, &DataMasters::Run::start);
+  ASSERT_NE(slow_run, runs.end());
+  EXPECT_EQ(stopped_subqueue, slow_run->subqueue) << "the slow job's sub-queue was stopped";
+  const auto& area = *reinterpret_cast<const wire::GfxFirmwareQueueArea*>(
+      reinterpret_cast<const std::byte*>(&driver().root()) +
+      wire::GfxFirmwareQueueArea::kRootOffset);
+  EXPECT_EQ(area.used_chunks, wire::GfxFirmwareQueueArea::kUsedChunks) << "every chunk came back";
+  EXPECT_EQ(area.queue.active, 0u) << "and every slot of the firmware's queue";
+}
+
+TEST_P(Work, VertexAndComputeJobsRunOnTheirDataMasters) {
+  Start();
+  GpuWork::Channel& vertex = work.AddChannel(0, 1, 14);
+  GpuWork::Channel& compute = work.AddChannel(2, 1, 15);
+  for (uint32_t value = 1; value <= 3; ++value)
+    work.Push(vertex, work.Vertex(vertex, {.value = value, .work_us = 30}));
+  work.Kick(vertex);
+  Queue(compute, 1, 3, 30);
+  AwaitStamp(14, 3);
+  AwaitStamp(15, 3);
+  uint32_t on[3] = {};
+  for (const DataMasters::Run& run : model().runs()) ++on[run.unit];
+  EXPECT_EQ(on[DataMasters::kVertex], 3u);
+  EXPECT_EQ(on[DataMasters::kCompute], 3u);
+  std::vector<uint32_t> bits = StampBits();
+  std::ranges::sort(bits);
+  bits.erase(std::unique(bits.begin(), bits.end()), bits.end());
+  EXPECT_EQ(bits, (std::vector<uint32_t>{14, 15}));
+  EXPECT_EQ(driver().RingRead(0), 1u);
 }
 
 }  // namespace

@@ -718,8 +718,9 @@ struct GfxConfigRecord {
   Le<uint64_t> time_offset;
   /// Non-zero: the power-up writes register group 4 (gpufw_a and gpufw_b).
   Le<uint32_t> register_group_option;
-  /// Ticks between progress checks. This tree's choice of offset, as are those that follow.
-  Le<uint32_t> progress_interval;
+  // This tree's choices of offset from here on.
+  Le<uint32_t>
+      leak_check;  ///< Non-zero: pages that a finished render's buffer did not return stop.
   Le<uint32_t> arbitration_option;   ///< Option word c of the power-up.
   Le<uint32_t> lane_option;          ///< Option word o: the default lanes.
   Le<uint32_t> power_up_options[6];  ///< Options A to F of the power-up.
@@ -747,7 +748,8 @@ struct GfxConfigRecord {
   /// Non-zero: the power-down's wait for the contexts also ends on a halt or a fault.
   Le<uint32_t> alternative_stop_test;
   Le<uint32_t> power_table[16];  ///< T: percent of the maximum power by state, ascending.
-  std::byte reserved_7c8[0x800 - 0x7C8];
+  Le<uint32_t> progress_interval;  ///< Ticks between progress checks.
+  std::byte reserved_7cc[0x800 - 0x7CC];
 };
 static_assert(offsetof(GfxConfigRecord, power_management) == 0x608 &&
               offsetof(GfxConfigRecord, frequencies) == 0x618 &&
@@ -769,7 +771,8 @@ static_assert(offsetof(GfxConfigRecord, windows) == 0x1C0 &&
               offsetof(GfxConfigRecord, counter_groups) == 0x3DC &&
               offsetof(GfxConfigRecord, replaceable_wide) == 0x5B4 &&
               offsetof(GfxConfigRecord, wrapper_option) == 0x5CC &&
-              offsetof(GfxConfigRecord, time_offset) == 0x5D0);
+              offsetof(GfxConfigRecord, time_offset) == 0x5D0 &&
+              offsetof(GfxConfigRecord, leak_check) == 0x5DC);
 
 // ---- Control record --------------------------------------------------------------------------
 

@@ -359,6 +359,8 @@ inline constexpr DataMasterLayout kDataMasterLayouts[3] = {
 };
 /// The tracking record's words that the submission reads as its own (same bytes).
 inline constexpr uint32_t kBasePriority = 424, kAllowedSlots = 428, kHostRequest = 432;
+/// Pixel state record: pixel starts that completed by event.
+inline constexpr uint32_t kPixelEventStarts = 36;
 /// Vertex state record: the stall words that let pixel and compute submit while quiescing.
 inline constexpr uint32_t kVertexStallWords[2] = {0xCC4, 0xCDC};
 /// The size of a state record as this tree lays it out.

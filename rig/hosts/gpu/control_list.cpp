@@ -5,7 +5,8 @@
 namespace rig {
 namespace {
 
-constexpr uint32_t kStartCompute = 50, kFinishCompute = 51;
+constexpr uint32_t kStartCompute = 50, kFinishCompute = 51, kStartVertex = 35, kFinishVertex = 36;
+constexpr uint32_t kStartVertexSize = 356, kFinishVertexSize = 116;
 constexpr uint32_t kStartComputeSize = 332, kFinishComputeSize = 100;
 constexpr uint32_t kTimestamp = 24, kTimestampSize = 32, kBegin = 1u << 31;
 
@@ -34,6 +35,28 @@ void ControlList::TimestampBegin(uint64_t accumulator) {
 }
 
 void ControlList::TimestampEnd() { Begin(kTimestamp, kTimestampSize); }
+
+void ControlList::StartVertex(const VertexStart& start) {
+  const size_t at = Begin(kStartVertex, kStartVertexSize);
+  Put64(at, 4, start.block_a);
+  Put64(at, 12, start.block_b);
+  Put64(at, 20, start.descriptor);
+  Put64(at, 28, start.rows);
+  Put64(at, 36, start.context);
+  Put32(at, 52, start.buffer);
+  Put64(at, 68, start.resume);
+}
+
+void ControlList::FinishVertex(const VertexFinish& finish) {
+  const size_t at = Begin(kFinishVertex, kFinishVertexSize);
+  Put64(at, 4, finish.result);
+  Put64(at, 12, finish.counter);
+  Put64(at, 20, finish.rows);
+  Put64(at, 28, finish.context);
+  Put64(at, 44, finish.resume);
+  Put64(at, 60, finish.stamp);
+  Put32(at, 68, finish.value);
+}
 
 void ControlList::StartCompute(const ComputeStart& start) {
   const size_t at = Begin(kStartCompute, kStartComputeSize);

@@ -17,7 +17,7 @@ namespace rig {
 
 class ControlList {
  public:
-  static constexpr uint32_t kComputeDone = 0x20000;
+  static constexpr uint32_t kComputeDone = 0x20000, kVertexDone = 0x4;
   /// `END` bits.
   static constexpr uint32_t kClearPending = 1u << 30, kLeaveQueue = 1u << 31;
 
@@ -27,6 +27,24 @@ class ControlList {
     uint64_t context = 0;    ///< The work channel.
     uint64_t resume = 0;     ///< A u32 that is non-zero when the work resumes.
     uint32_t trace = 0;
+  };
+  struct VertexStart {
+    uint64_t block_a = 0;     ///< Eleven u32 for the vertex unit; the first is its work amount.
+    uint64_t block_b = 0;     ///< Twenty-two u64.
+    uint64_t descriptor = 0;  ///< The vertex buffer descriptor, 44 bytes.
+    uint64_t rows = 0;
+    uint64_t context = 0;
+    uint64_t resume = 0;
+    uint32_t buffer = 127;  ///< Parameter-buffer index; 127 for none.
+  };
+  struct VertexFinish {
+    uint64_t result = 0;   ///< 24 bytes.
+    uint64_t counter = 0;  ///< Its u32 at 16 counts finished work.
+    uint64_t rows = 0;
+    uint64_t context = 0;
+    uint64_t resume = 0;
+    uint64_t stamp = 0;
+    uint32_t value = 0;
   };
   struct ComputeFinish {
     uint64_t rows = 0;
@@ -42,6 +60,8 @@ class ControlList {
   /// `TIMESTAMP`: the begin form names where the unit's work counter deltas go.
   void TimestampBegin(uint64_t accumulator);
   void TimestampEnd();
+  void StartVertex(const VertexStart& start);
+  void FinishVertex(const VertexFinish& finish);
   void StartCompute(const ComputeStart& start);
   void WaitEvent(uint32_t event) { Word(1 | event << 6); }
   void FinishCompute(const ComputeFinish& finish);

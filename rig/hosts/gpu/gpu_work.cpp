@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "rig/board/failure.h"
-#include "rig/hosts/gpu/control_list.h"
 
 namespace rig {
 
@@ -14,7 +13,7 @@ namespace {
 constexpr uint64_t kAlign = 64;
 constexpr uint32_t kRegisterBlock = 6 * 8;
 /// Where the compute state record keeps its sub-queue rows.
-constexpr uint32_t kComputeRows = 0xCB8;
+constexpr uint32_t kComputeRows = 0xCB8, kVertexRows = 0xCBC;
 /// The host's sub-queue masks: vertex on two, pixel and compute on three.
 constexpr uint32_t kSubqueueMasks[3] = {0x3, 0x7, 0x7};
 /// Bits 0-3: ordering classes of the vertex queue.
@@ -82,39 +81,18 @@ GpuWork::Channel& GpuWork::AddChannel(uint32_t data_master, uint32_t level, uint
   return channel;
 }
 
-uint64_t GpuWork::Compute(const Channel& channel, const Job& job) {
-  const wire::CommandLayout& layout = wire::kCommandLayouts[3];
+uint64_t GpuWork::Record(const Channel& channel, const Job& job, uint32_t kind,
+                         const ControlList& list) {
+  const wire::CommandLayout& layout = wire::kCommandLayouts[kind];
   const uint64_t command = Take(layout.size);
   const uint64_t completion = Take(sizeof(wire::GfxCompletionRecord));
-  const uint64_t registers = Take(kRegisterBlock);
-  const uint64_t resume = Take(8);
-  At<uint64_t>(registers) = uint64_t{job.tag} << 32 | job.work_us;
   auto& record = At<wire::GfxCompletionRecord>(completion);
   record.target = 1;
   record.progress_target = ~0u;
-
-  const uint64_t rows = Fw(states_[2] + kComputeRows);
-  ControlList list;
-  if (job.accumulator != 0) list.TimestampBegin(Fw(job.accumulator));
-  list.StartCompute({.registers = Fw(registers),
-                     .rows = rows,
-                     .context = Fw(channel.record),
-                     .resume = Fw(resume),
-                     .trace = job.trace});
-  list.WaitEvent(ControlList::kComputeDone);
-  list.FinishCompute({.rows = rows,
-                      .context = Fw(channel.record),
-                      .resume = Fw(resume),
-                      .stamp = StampAddress(channel.stamp_index),
-                      .value = job.value,
-                      .trace = job.trace});
-  if (job.accumulator != 0) list.TimestampEnd();
-  list.End(ControlList::kClearPending);
   const uint64_t list_address = Take(list.size());
   gpu_.host().board().bus().StoreBytes(list_address, list.bytes());
-
   std::span<std::byte> bytes = arena_.bytes.subspan(command - arena_.address, layout.size);
-  Put32(bytes, 0, static_cast<uint32_t>(wire::CommandType::kCompute));
+  Put32(bytes, 0, kind);
   Put64(bytes, layout.completion, Fw(completion));
   Put32(bytes, layout.stamp_value, job.value);
   bytes[layout.stamp_index] = static_cast<std::byte>(channel.stamp_index);
@@ -125,6 +103,63 @@ uint64_t GpuWork::Compute(const Channel& channel, const Job& job) {
   Put32(bytes, layout.stamp_entry + 20, channel.stamp_index);
   Put32(bytes, layout.trace_value, job.trace);
   Put32(bytes, layout.size_word, job.work_us * 24);
+  return command;
+}
+
+uint64_t GpuWork::Compute(const Channel& channel, const Job& job) {
+  const uint64_t registers = Take(kRegisterBlock);
+  const uint64_t resume = Take(8);
+  At<uint64_t>(registers) = uint64_t{job.tag} << 32 | job.work_us;
+  const uint64_t rows = Fw(states_[2] + kComputeRows);
+  ControlList built;
+  if (job.accumulator != 0) built.TimestampBegin(Fw(job.accumulator));
+  built.StartCompute({.registers = Fw(registers),
+                      .rows = rows,
+                      .context = Fw(channel.record),
+                      .resume = Fw(resume),
+                      .trace = job.trace});
+  built.WaitEvent(ControlList::kComputeDone);
+  built.FinishCompute({.rows = rows,
+                       .context = Fw(channel.record),
+                       .resume = Fw(resume),
+                       .stamp = StampAddress(channel.stamp_index),
+                       .value = job.value,
+                       .trace = job.trace});
+  if (job.accumulator != 0) built.TimestampEnd();
+  built.End(ControlList::kClearPending);
+  const ControlList& list = job.list != nullptr ? *job.list : built;
+  return Fw(Record(channel, job, static_cast<uint32_t>(wire::CommandType::kCompute), list));
+}
+
+uint64_t GpuWork::Vertex(const Channel& channel, const Job& job) {
+  const uint64_t block_a = Take(11 * 4);
+  const uint64_t block_b = Take(22 * 8);
+  const uint64_t descriptor = Take(44);
+  const uint64_t resume = Take(64);
+  const uint64_t result = Take(24);
+  const uint64_t counter = Take(24);
+  At<uint32_t>(block_a) = job.work_us;
+  const uint64_t rows = Fw(states_[0] + kVertexRows);
+  ControlList list;
+  list.StartVertex({.block_a = Fw(block_a),
+                    .block_b = Fw(block_b),
+                    .descriptor = Fw(descriptor),
+                    .rows = rows,
+                    .context = Fw(channel.record),
+                    .resume = Fw(resume)});
+  list.WaitEvent(ControlList::kVertexDone);
+  list.FinishVertex({.result = Fw(result),
+                     .counter = Fw(counter),
+                     .rows = rows,
+                     .context = Fw(channel.record),
+                     .resume = Fw(resume),
+                     .stamp = StampAddress(channel.stamp_index),
+                     .value = job.value});
+  list.End(ControlList::kClearPending);
+  const uint64_t command =
+      Record(channel, job, static_cast<uint32_t>(wire::CommandType::kVertex), list);
+  // No parameter buffer.
+  Put32(arena_.bytes.subspan(command - arena_.address), 0x14, wire::kNoBuffer);
   return Fw(command);
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "gpufw/wire/work_layout.h"
+#include "rig/hosts/gpu/control_list.h"
 #include "rig/hosts/gpu/gpu_board.h"
 
 namespace rig {
@@ -41,6 +42,8 @@ class GpuWork {
     uint32_t trace = 0;
     /// Non-zero: the list's time stamps add the unit's counter deltas to this u64 (bus address).
     uint64_t accumulator = 0;
+    /// A list of the host's own in place of the usual one.
+    const ControlList* list = nullptr;
   };
 
   explicit GpuWork(GpuBoard& gpu);
@@ -50,6 +53,8 @@ class GpuWork {
   /// A compute command with its control list and completion record; answers its firmware
   /// address.
   uint64_t Compute(const Channel& channel, const Job& job);
+  /// A vertex command without a parameter buffer, with its list and completion record.
+  uint64_t Vertex(const Channel& channel, const Job& job);
   /// A barrier: the next work command of the ring waits until `producer`'s stamp reaches `value`.
   uint64_t Barrier(const Channel& consumer, uint32_t consumer_value, uint32_t producer,
                    uint32_t value, bool poll_only);
@@ -76,6 +81,8 @@ class GpuWork {
   uint64_t state_record(uint32_t dm) const { return states_[dm]; }
 
  private:
+  /// The command record of `kind` with its stamp, completion record and list.
+  uint64_t Record(const Channel& channel, const Job& job, uint32_t kind, const ControlList& list);
   /// Zeroed bytes of the arena, aligned to 64.
   uint64_t Take(uint64_t size);
   template <typename T>
