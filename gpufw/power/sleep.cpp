@@ -73,7 +73,9 @@ void Wake(PowerState from) {
     }
     _mrl_power_hold_update(true);
   } else if (from == kSleep) {
+    // The power controller's set-up, with the state words that the sleep kept.
     orvHarrowSetup();
+    orvPowerControllerInit();
     if (orvHost.config->wrapper_bit_on_wake != 0)
       MRL_DEV_WRAPPER->registers().set64(wire::wrapper_regs::kOptions,
                                          wire::wrapper_regs::kOption23.mask());

@@ -170,3 +170,27 @@ TEST_P(Thermal, CoolSensorLeavesTheControllerOff) {
 
 }  // namespace
 }  // namespace gpufw_test
+
+namespace gpufw_test {
+namespace {
+
+TEST_P(Power, SleepWaitsForTheGpuOffAndKeepsThePowerControllerWords) {
+  driver().control().immediate_power_down = 1;
+  StartPowered();
+  board.RunUntil([&] { return gpu.gpu().power().state() == 0; }, 10ms, "the power-down");
+  for (uint32_t i = 0; i < 7; ++i) gpu.gpu().power().Poke32(0x14040 + 4 * i, 0x100 + i);
+  gpu.Sleep(rig::PowerValue::kRetainedSleep);
+  EXPECT_EQ(driver().control().awake, 0u);
+  for (uint32_t i = 0; i < 7; ++i) EXPECT_EQ(driver().root().saved_power_words[i], 0x100 + i);
+  // The power controller forgets them while the co-processor sleeps; the wake writes them back.
+  for (uint32_t i = 0; i < 7; ++i) gpu.gpu().power().Poke32(0x14040 + 4 * i, 0);
+  gpu.Wake();
+  board.RunUntil([&] { return driver().control().awake == 1; }, 10ms, "the wake");
+  for (uint32_t i = 0; i < 7; ++i) EXPECT_EQ(gpu.gpu().power().Peek32(0x14040 + 4 * i), 0x100 + i);
+  driver().Kick(0);
+  board.RunUntil([&] { return gpu.health().power().power_ups == 2; }, 10ms,
+                 "the next job's power-up");
+}
+
+}  // namespace
+}  // namespace gpufw_test
