@@ -128,7 +128,7 @@ void QuiesceFollowUp() {
 }
 
 void MarkGpuIdle() {
-  auto* power = HostRecord<wire::GfxPowerRecord>(orvHost.root->power_record);
+  auto* power = HostRecord<wire::GpuPowerRecord>(orvHost.root->power_record);
   if (power == nullptr || power->gpu_idle != 0) return;
   const uint64_t now = orvNow().count();
   power->idle_since = now;

@@ -29,6 +29,8 @@ void orvProgressCheck();
 
 /// The power thread's four timers; row 0 cancels them.
 void orvPowerTimersCancel();
+/// Registers the sleep and wake callbacks with the kernel's power thread.
+void orvPowerCallbacksRegister();
 
 }  // namespace gpufw
 
@@ -41,8 +43,37 @@ struct PowerCounterCopies {
 };
 extern constinit PowerCounterCopies orvPowerCounters;
 
+/// Reads both power-controller counters, as consistent pairs, into `orvPowerCounters`.
+void orvCounterSnapshot();
+
 /// Row 0 of "kvr_power" (mask 0x400): re-reads the counters, cancels the timers, drops every
 /// pending power event.
 void orvPowerReset(uint32_t argument, uint32_t* pending);
+
+}  // namespace gpufw
+
+namespace gpufw {
+
+/// Events of "kvr_power" that the power-up and the alarm line post.
+namespace power_event {
+inline constexpr uint32_t kPowerUp = 1, kThermalControllerOn = 11, kRandomState = 14;
+}
+
+/// Groups of the power-up sequence that the power side calls again.
+void orvArbitrationSetup();
+void orvPowerControllerInit();
+void orvHarrowSetup();
+void orvApplyLaneOverrides();
+
+}  // namespace gpufw
+
+namespace gpufw::wire {
+struct GpuPowerRecord;
+}
+
+namespace gpufw {
+
+/// The host's power record, or null before the init data names a mapped one.
+wire::GpuPowerRecord* orvPowerRecord();
 
 }  // namespace gpufw

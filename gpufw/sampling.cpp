@@ -197,6 +197,8 @@ void orvSamplingStop() {
   StopSlot0(true);
 }
 
+void orvSamplingPowerDown() { StopSlot0(true); }
+
 void orvSamplingGroups(bool keep_running, uint64_t descriptors, uint8_t count,
                        uint8_t group_control, uint16_t group_control_wide) {
   if (!keep_running) StopSlot0(true);

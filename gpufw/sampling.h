@@ -34,6 +34,8 @@ void orvSamplingBuffer(uint64_t ring, uint32_t ring_size, uint64_t area, uint32_
 void orvSamplingMode(uint32_t interval_us, uint8_t mode, uint8_t tracking, uint8_t options);
 void orvSamplingStart();
 void orvSamplingStop();
+/// Before the GPU goes off: the counter-sampling slot stops and keeps where it was.
+void orvSamplingPowerDown();
 void orvSamplingGroups(bool keep_running, uint64_t descriptors, uint8_t count,
                        uint8_t group_control, uint16_t group_control_wide);
 void orvSamplingSelections();

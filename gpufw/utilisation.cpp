@@ -119,7 +119,7 @@ void OrvDmMarkBusyIfWork() {
 }
 
 void OrvGpuBusyMark(bool busy, uint32_t lane) {
-  auto* power = HostRecord<wire::GfxPowerRecord>(orvHost.root->power_record);
+  auto* power = HostRecord<wire::GpuPowerRecord>(orvHost.root->power_record);
   if (power == nullptr) return;
   bool counts_busy = busy && lane != 3;
   if (!counts_busy) {

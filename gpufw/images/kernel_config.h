@@ -37,6 +37,8 @@ inline constexpr kernel::StaticMapping kHostMappings[] = {
      wire::board::kMappedPower + wire::board::kPowerRegistersSize, kernel::map::kDevice},
     {wire::board::kMappedUnits, wire::board::kUnitRegisters,
      wire::board::kMappedUnits + wire::board::kUnitRegistersSize, kernel::map::kDevice},
+    {wire::board::kMappedHealth, wire::board::kHealthRegisters,
+     wire::board::kMappedHealth + wire::board::kHealthRegistersSize, kernel::map::kDevice},
 };
 
 constexpr kernel::ImageConfig Config(const char* version, bool guarded) {

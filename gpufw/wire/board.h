@@ -24,10 +24,20 @@ inline constexpr uint64_t kMainRegisters = 0x2'6000'0000, kMainRegistersSize = 0
 inline constexpr uint64_t kPowerRegisters = 0x2'6100'0000, kPowerRegistersSize = 0x20000;
 inline constexpr uint64_t kUnitRegisters = 0x2'6200'0000, kUnitRegistersSize = 0xD0000;
 
+/// The power and health side's windows, in one region: the sensor block (row 9), the alarm
+/// interrupt controller (row 12), the alarm re-arm block (row 2), temperature (row 7), power
+/// handshake (row 8) and sleep block (row 10).
+inline constexpr uint64_t kHealthRegisters = 0x2'6300'0000, kHealthRegistersSize = 0x20000;
+inline constexpr uint64_t kSensorBlock = 0, kSensorBlockSize = 0x8000;
+inline constexpr uint64_t kAlarmController = 0x8000, kRearmBlock = 0x9000,
+                          kTemperatureBlock = 0xA000, kHandshakeBlock = 0xB000,
+                          kSleepBlock = 0xC000, kSmallBlockSize = 0x1000;
+
 /// Where the host maps the register windows for a guarded image.
 inline constexpr uint64_t kHostMappedRegisters = kHostMappedView + 0x4000'0000;
 inline constexpr uint64_t kMappedMain = kHostMappedRegisters;
 inline constexpr uint64_t kMappedPower = kHostMappedRegisters + 0x10'0000;
 inline constexpr uint64_t kMappedUnits = kHostMappedRegisters + 0x20'0000;
+inline constexpr uint64_t kMappedHealth = kHostMappedRegisters + 0x30'0000;
 
 }  // namespace gpufw::wire::board

@@ -399,7 +399,9 @@ struct GfxRootRecord {
   std::byte reserved_7c8[0x18];
   Le<uint32_t> log_sequence[kLogQueues];
   Le<uint32_t> log_messages[kLogQueues];  ///< Also counts what was dropped.
-  std::byte reserved_810[0x1C];
+  std::byte reserved_810[0x14];
+  /// Written to the GPU at every power-up, low 40 bits.
+  Le<uint64_t> power_up_base;
   Le<uint64_t> parameter_buffers;
   std::byte reserved_834[4];
   Le<uint64_t> sample_ring;
@@ -422,6 +424,7 @@ struct GfxRootRecord {
   GfxCounterGroupSlot counter_groups[kCounterGroupSlots];
   Le<uint32_t> saved_power_words[7];
 };
+static_assert(offsetof(GfxRootRecord, power_up_base) == 0x824);
 static_assert(offsetof(GfxRootRecord, event_ring) == 0x40 && offsetof(GfxRootRecord, log) == 0x50 &&
               offsetof(GfxRootRecord, trace) == 0x60 &&
               offsetof(GfxRootRecord, statistics) == 0x70 &&
@@ -452,23 +455,214 @@ struct GfxFaultRecord {
 };
 static_assert(sizeof(GfxFaultRecord) == 0x40);
 
-/// The busy marks of the power record; the power side owns the rest of its 4,352 bytes.
-struct GfxPowerRecord {
-  std::byte reserved_0000[0x1088];
+/// What the firmware keeps of one thermal sensor's programming.
+struct GfxSensorSettings {
+  static constexpr uint32_t kCalibrationWords = 21, kAlarms = 6;
+
+  uint32_t calibration_count;
+  uint32_t calibration[kCalibrationWords];
+  uint32_t mode;        ///< 2 bits.
+  uint32_t alarm_mask;  ///< Alarms 0 to 5.
+  uint32_t thresholds[kAlarms];
+};
+static_assert(sizeof(GfxSensorSettings) == 120);
+
+/// A sensor's last reading: whole degrees, accumulated reading, sample count, lowest and highest
+/// code.
+struct GfxSensorReading {
+  uint32_t temperature;
+  uint32_t accumulated;
+  uint32_t samples;
+  uint32_t lowest;
+  uint32_t highest;
+};
+static_assert(sizeof(GfxSensorReading) == 20);
+
+/// One performance controller: a filter, an integrator and the mapping of its output onto a
+/// performance limit in hundredths of a state.
+struct GfxControllerBlock {
+  int32_t max_steps;
+  uint32_t alternate_enable;
+  uint32_t alternate_threshold;
+  float alpha, alternate_alpha;
+  float gain, alternate_gain;
+  float integral_gain, alternate_integral_gain;
+  float minimum, maximum;
+  float proportional_gain, alternate_proportional_gain;
+  float output_scale;
+  int32_t floor, ceiling;
+  uint32_t base;
+  int32_t target_offset;
+  float filtered;
+  uint32_t target;
+  uint32_t last_input;
+  float error, integrator, output;
+  float override_output;  ///< 0: none.
+  uint32_t limit;
+  uint32_t fixed_limit;  ///< 0: the computed limit.
+  float in_use[4];       ///< Alpha, gain, integral and proportional gains of the last step.
+};
+static_assert(sizeof(GfxControllerBlock) == 124 && offsetof(GfxControllerBlock, target) == 76 &&
+              offsetof(GfxControllerBlock, limit) == 100);
+
+/// An averaging filter of the averaged-power controller.
+struct GfxAveragingFilter {
+  float value;
+  uint32_t limit;
+  uint32_t threshold;
+  int32_t max_steps;
+  float alpha;
+  float gain;
+  std::byte reserved_18[8];
+};
+static_assert(sizeof(GfxAveragingFilter) == 32);
+
+/// The power record: written by "kvr_power", with the host's power settings and the busy marks.
+struct GpuPowerRecord {
+  /// The record holds eight sensors, whatever the sensor block has.
+  static constexpr uint32_t kSensors = 8;
+  static constexpr uint32_t kHarrowWords = 16;
+
+  uint32_t started;
+  uint32_t period_ms;  ///< P, at least 1.
+  uint32_t sequence;   ///< Odd while the firmware updates the record.
+  uint32_t mode;       ///< 0 one state, 1 dithering, 2 duty-cycled power gating.
+  uint32_t state;      ///< `power_state`.
+  Le<float> high_fraction;
+  uint32_t off_delay;  ///< Ticks.
+  Le<uint64_t> low_part_end;
+  Le<uint64_t> last_switch;
+  uint32_t low_state;
+  uint32_t high_state;
+  uint32_t selector;       ///< 0 low, 1 high.
+  uint32_t current_state;  ///< 0: the GPU is off.
+  uint32_t limit_results[5];
+  uint32_t limit;  ///< Hundredths of a state.
+  Le<float> average_frequency;
+  uint64_t change_start;
+  uint64_t change_end;
+  uint64_t accounted;
+  uint64_t state_ticks[16];
+  std::byte reserved_0f0[0x190 - 0xF0];
+  float power_weights[16];  ///< By state: the estimate without the hardware counters.
+  std::byte reserved_1d0[0x250 - 0x1D0];
+  uint32_t residency_on;
+  uint32_t temperature;  ///< Die temperature, whole °C.
+  uint32_t estimate;     ///< Power estimate of the last period, energy per µs.
+  uint32_t residency_stamp;
+  uint32_t residency[16];
+  std::byte reserved_02a0[0x6E8 - 0x2A0];
+  GfxControllerBlock host_run;
+  std::byte reserved_0764[4];
+  GfxControllerBlock power_limit;
+  std::byte reserved_07e4[4];
+  uint32_t utilisation_default;  ///< Percent: threshold and default target.
+  GfxControllerBlock utilisation;
+  std::byte reserved_0868[8];
+  float minimum_divisor;
+  float minimum_floor, minimum_ceiling;
+  uint32_t minimum_multiplier;
+  std::byte reserved_0880[4];
+  uint32_t minimum_input;
+  std::byte reserved_0888[4];
+  uint32_t minimum_limit;
+  uint32_t minimum_fixed;
+  std::byte reserved_0894[0x8AC - 0x894];
+  uint32_t residency_slot;
+  uint32_t residency_slots[12];
+  uint32_t thermal_controller_active;
+  uint32_t controller_sensors;  ///< Sensors of the thermal controller.
+  uint32_t thermal_release;     ///< Hundredths of a degree.
+  GfxControllerBlock thermal;
+  std::byte reserved_0968[0x9F8 - 0x968];
+  uint32_t frequency_limit;
+  std::byte reserved_09fc[4];
+  uint32_t averaged_enable;
+  uint32_t filter_count;
+  uint32_t default_budget;
+  uint32_t filtered_budget;
+  uint32_t host_budget;
+  uint32_t budget_filter;  ///< The averaging filter that lowered the budget, plus 1; 0 none.
+  float smoother_value, smoother_alpha, smoother_gain;
+  int32_t smoother_max_steps;
+  GfxAveragingFilter filters[5];
+  GfxControllerBlock averaged;
+  std::byte reserved_0b44[4];
+  uint32_t soc_hot_sensors;
+  uint32_t soc_hot_threshold;  ///< Degrees Celsius.
+  uint32_t soc_hot_alarm;      ///< 0 to 7.
+  std::byte reserved_0b54[4];
+  GfxSensorReading readings[kSensors];
+  uint32_t levels[kSensors];
+  uint32_t enabled_sensors;
+  uint32_t sensor_state;  ///< From this performance state up, block word 0x0C is set.
+  GfxSensorSettings sensors[kSensors];
+  uint32_t latched_alarms[kSensors];
+  uint32_t host_flag;                   ///< Set by power event 13; reloads the coefficients.
+  uint32_t harrow_words[kHarrowWords];  ///< Copied into the power controller at power-up.
+  Le<uint64_t> coefficients[8];
+  std::byte reserved_1084[4];
   Le<uint32_t> gpu_idle;
-  std::byte reserved_108c[0x18];
+  Le<uint64_t> previous_tick;
+  Le<uint64_t> current_tick;
+  Le<uint64_t> next_tick;
   Le<uint64_t> busy_since;
   Le<uint64_t> idle_since;
-  std::byte reserved_10b4[0x10];
+  Le<uint64_t> power_up_time;
+  Le<uint64_t> power_down_time;
   Le<uint32_t> busy_total;
-  std::byte reserved_10c8[4];
+  Le<uint32_t> period_ticks;  ///< Length of the last period.
   Le<uint32_t> power_management;
-  std::byte reserved_10d0[0x30];
+  Le<uint32_t> second_coefficients;  ///< Also enables the coefficient load of event 12.
+  Le<float> core_leakage;            ///< L1.
+  Le<float> rail_leakage;            ///< L2.
+  std::byte reserved_10dc[4];
+  Le<float> energy;  ///< Accumulated, in millionths of the estimate's unit.
+  Le<uint32_t> duty_requested;
+  Le<uint64_t> duty_requested_at;
+  Le<uint32_t> power_ups;
+  Le<uint64_t> energy_total;
+  std::byte reserved_10fc[4];
 };
-static_assert(sizeof(GfxPowerRecord) == 4352 && offsetof(GfxPowerRecord, busy_since) == 0x10A4 &&
-              offsetof(GfxPowerRecord, idle_since) == 0x10AC &&
-              offsetof(GfxPowerRecord, busy_total) == 0x10C4 &&
-              offsetof(GfxPowerRecord, power_management) == 0x10CC);
+static_assert(
+    offsetof(GpuPowerRecord, controller_sensors) == 0x8E4 &&
+    offsetof(GpuPowerRecord, soc_hot_sensors) == 0xB48 &&
+    offsetof(GpuPowerRecord, soc_hot_alarm) == 0xB50 &&
+    offsetof(GpuPowerRecord, readings) == 0xB58 && offsetof(GpuPowerRecord, levels) == 0xBF8 &&
+    offsetof(GpuPowerRecord, enabled_sensors) == 0xC18 &&
+    offsetof(GpuPowerRecord, sensors) == 0xC20 &&
+    offsetof(GpuPowerRecord, latched_alarms) == 0xFE0 &&
+    offsetof(GpuPowerRecord, harrow_words) == 0x1004 &&
+    offsetof(GpuPowerRecord, current_state) == 0x38 && offsetof(GpuPowerRecord, limit) == 0x50 &&
+    offsetof(GpuPowerRecord, change_start) == 0x58 &&
+    offsetof(GpuPowerRecord, state_ticks) == 0x70 &&
+    offsetof(GpuPowerRecord, residency_on) == 0x250 &&
+    offsetof(GpuPowerRecord, temperature) == 0x254 &&
+    offsetof(GpuPowerRecord, residency) == 0x260 &&
+    offsetof(GpuPowerRecord, thermal_controller_active) == 0x8E0 &&
+    offsetof(GpuPowerRecord, budget_filter) == 0xA14 &&
+    offsetof(GpuPowerRecord, host_run) == 0x6E8 && offsetof(GpuPowerRecord, power_limit) == 0x768 &&
+    offsetof(GpuPowerRecord, utilisation) == 0x7EC &&
+    offsetof(GpuPowerRecord, minimum_divisor) == 0x870 &&
+    offsetof(GpuPowerRecord, minimum_limit) == 0x88C &&
+    offsetof(GpuPowerRecord, residency_slot) == 0x8AC &&
+    offsetof(GpuPowerRecord, thermal) == 0x8EC &&
+    offsetof(GpuPowerRecord, frequency_limit) == 0x9F8 &&
+    offsetof(GpuPowerRecord, averaged_enable) == 0xA00 &&
+    offsetof(GpuPowerRecord, filters) == 0xA28 && offsetof(GpuPowerRecord, averaged) == 0xAC8 &&
+    offsetof(GpuPowerRecord, estimate) == 0x258 &&
+    offsetof(GpuPowerRecord, coefficients) == 0x1044 &&
+    offsetof(GpuPowerRecord, second_coefficients) == 0x10D0 &&
+    offsetof(GpuPowerRecord, core_leakage) == 0x10D4 &&
+    offsetof(GpuPowerRecord, current_tick) == 0x1094 &&
+    offsetof(GpuPowerRecord, power_up_time) == 0x10B4 &&
+    offsetof(GpuPowerRecord, period_ticks) == 0x10C8 &&
+    offsetof(GpuPowerRecord, duty_requested) == 0x10E4 &&
+    offsetof(GpuPowerRecord, power_ups) == 0x10F0);
+static_assert(sizeof(GpuPowerRecord) == 4352 && offsetof(GpuPowerRecord, busy_since) == 0x10A4 &&
+              offsetof(GpuPowerRecord, idle_since) == 0x10AC &&
+              offsetof(GpuPowerRecord, busy_total) == 0x10C4 &&
+              offsetof(GpuPowerRecord, power_management) == 0x10CC);
 
 // ---- Configuration record --------------------------------------------------------------------
 
@@ -486,16 +680,28 @@ static_assert(sizeof(GfxWindowRow) == 24);
 
 /// The host's settings for the firmware, named by the root record.
 struct GfxConfigRecord {
-  std::byte reserved_000[0x1C0];
+  static constexpr uint32_t kBankValues = 18;
+
+  std::byte reserved_000[0x50];
+  /// Written into the two register banks at every power-up.
+  Le<uint64_t> bank_a_values[kBankValues];
+  std::byte reserved_0e0[0x110 - 0xE0];
+  Le<uint64_t> bank_b_values[kBankValues];
+  std::byte reserved_1a0[0x1C0 - 0x1A0];
   GfxWindowRow windows[kWindowRows];
   std::byte reserved_2f8[0x314 - 0x2F8];
   Le<uint32_t> completion_wait;  ///< 0: every completion record counts as ready.
-  std::byte reserved_318[0x360 - 0x318];
+  std::byte reserved_318[0x348 - 0x318];
+  Le<uint32_t> sleep_block_value;  ///< Written into the sleep block at every power-up.
+  std::byte reserved_34c[0x360 - 0x34C];
   Le<uint32_t> second_fault_kind;  ///< Non-zero: fault status bit 34 counts as well as bit 35.
   Le<uint32_t> fatal_poll_timeout;
   std::byte reserved_368[0x370 - 0x368];
   Le<uint32_t> arbitration;  ///< Bit 0: the firmware writes no arbitration register.
-  std::byte reserved_374[0x3D4 - 0x374];
+  std::byte reserved_374[0x38C - 0x374];
+  /// Non-zero: the power-up selects a trace register.
+  Le<uint32_t> trace_select;
+  std::byte reserved_390[0x3D4 - 0x390];
   Le<uint64_t> sampling_settings;
   Le<uint32_t> counter_groups;
   std::byte reserved_3e0[0x598 - 0x3E0];
@@ -510,12 +716,51 @@ struct GfxConfigRecord {
   std::byte reserved_5c0[0x5CC - 0x5C0];
   Le<uint32_t> wrapper_option;
   Le<uint64_t> time_offset;
-  /// Ticks between progress checks. This tree's choice of offset.
-  Le<uint32_t> progress_interval;
+  /// Non-zero: the power-up writes register group 4 (gpufw_a and gpufw_b).
+  Le<uint32_t> register_group_option;
+  // This tree's choices of offset from here on.
   Le<uint32_t>
       leak_check;  ///< Non-zero: pages that a finished render's buffer did not return stop.
-  std::byte reserved_5e0[0x800 - 0x5E0];
+  Le<uint32_t> arbitration_option;   ///< Option word c of the power-up.
+  Le<uint32_t> lane_option;          ///< Option word o: the default lanes.
+  Le<uint32_t> power_up_options[6];  ///< Options A to F of the power-up.
+  Le<uint64_t> power_controller_base;
+  // The power side's settings, from here on.
+  Le<uint32_t> power_management[2];  ///< Both non-zero: the firmware manages the GPU's power.
+  Le<uint32_t> power_gating;         ///< Non-zero: the GPU may be powered off.
+  Le<uint32_t> performance_states;   ///< N, 1 to 15; state 0 is off.
+  Le<uint32_t> frequencies[16];      ///< MHz, by performance state.
+  Le<uint32_t> core_mv[16];          ///< V1, by performance state.
+  Le<uint32_t> rail_mv[16];          ///< V2, by performance state.
+  Le<float> leakage_weight[16];      ///< G, by performance state.
+  Le<float> rail_ratio[16];          ///< K, by performance state.
+  Le<uint32_t> threshold_mv;         ///< VT: below it the second rail is modelled apart.
+  Le<uint32_t> pre_inactive_handshake;
+  Le<uint32_t> drop_pre_inactive;
+  Le<uint32_t> hold_release_us;  ///< 0: the default delay.
+  Le<uint32_t> long_hold_release;
+  Le<uint32_t> sleep_status_poll;
+  Le<uint32_t> status_before_sleep;
+  Le<uint32_t> wrapper_bit_on_wake;
+  Le<uint64_t> wake_time_offset;
+  /// Non-zero: a power-down leaves the power-down time and the running state as they were.
+  Le<uint32_t> timing_restore;
+  /// Non-zero: the power-down's wait for the contexts also ends on a halt or a fault.
+  Le<uint32_t> alternative_stop_test;
+  Le<uint32_t> power_table[16];  ///< T: percent of the maximum power by state, ascending.
+  Le<uint32_t> progress_interval;  ///< Ticks between progress checks.
+  std::byte reserved_7cc[0x800 - 0x7CC];
 };
+static_assert(offsetof(GfxConfigRecord, power_management) == 0x608 &&
+              offsetof(GfxConfigRecord, frequencies) == 0x618 &&
+              offsetof(GfxConfigRecord, threshold_mv) == 0x758 &&
+              offsetof(GfxConfigRecord, wake_time_offset) == 0x778);
+static_assert(offsetof(GfxConfigRecord, bank_a_values) == 0x50 &&
+              offsetof(GfxConfigRecord, bank_b_values) == 0x110 &&
+              offsetof(GfxConfigRecord, sleep_block_value) == 0x348 &&
+              offsetof(GfxConfigRecord, trace_select) == 0x38C &&
+              offsetof(GfxConfigRecord, register_group_option) == 0x5D8 &&
+              sizeof(GfxConfigRecord) == 0x800);
 static_assert(offsetof(GfxConfigRecord, windows) == 0x1C0 &&
               offsetof(GfxConfigRecord, completion_wait) == 0x314 &&
               offsetof(GfxConfigRecord, second_fault_kind) == 0x360 &&
@@ -540,10 +785,16 @@ struct GfxControlRecord {
   std::byte reserved_018[0x10];
   uint32_t immediate_power_down;  ///< Set by device-control type 13.
   std::byte reserved_02c[0x0C];
-  uint32_t drain_timeout;  ///< Of the counter drain; 0 for the default.
-  std::byte reserved_03c[0x18];
+  uint32_t drain_timeout;    ///< Of the counter drain; 0 for the default.
+  uint32_t estimator_shift;  ///< Power estimator's scale, 13 to 21; 0 for 15.
+  std::byte reserved_040[0x08];
+  uint32_t custom_arbitration;  ///< Non-zero: the levels and weights below, applied once.
+  uint32_t arbitration_weights;
+  uint32_t arbitration_levels;
   uint16_t time_slice;  ///< The arbitration units' default time slice.
-  std::byte reserved_056[0x14];
+  std::byte reserved_056[0x0C];
+  Le<uint32_t> averaged_power;  ///< The averaged-power controller's filtered power.
+  std::byte reserved_066[4];
   Le<uint32_t> sample_read_offset;   ///< Host; bytes.
   Le<uint32_t> sample_write_offset;  ///< Firmware; bytes.
   std::byte reserved_072[0x100 - 0x72];
@@ -553,13 +804,54 @@ struct GfxControlRecord {
   GfxRegWrite register_writes[kMaxRegWrites];
   std::byte reserved_10f0[0x58A4 - 0x10F0];
   uint32_t power_down_veto;
-  std::byte reserved_58a8[0x5A0C - 0x58A8];
+  uint32_t averaged_budget;
+  uint32_t host_cap_a;  ///< Hundredths of a state; 0 keeps the GPU off.
+  uint32_t host_cap_b;
+  float averaged_target_override;  ///< 0: none.
+  uint32_t averaged_fixed_limit;
+  uint32_t averaged_reload;  ///< Cleared when taken.
+  uint32_t filter_count;
+  uint32_t final_window;
+  float final_integral_gain, final_proportional_gain;
+  int32_t final_floor;
+  uint32_t smoother_window;
+  struct {
+    uint32_t limit, threshold, window;
+  } filters[5];
+  uint32_t utilisation_target;  ///< 0: the default.
+  uint32_t utilisation_fixed;
+  uint32_t minimum_input;
+  uint32_t minimum_fixed;
+  uint32_t thermal_reload;  ///< Cleared when taken.
+  uint32_t thermal_target, thermal_release;  ///< Hundredths of a degree.
+  int32_t thermal_offset;
+  float thermal_proportional_gain, thermal_integral_gain;
+  float thermal_override;
+  uint32_t thermal_fixed;
+  uint32_t power_limit_reload;  ///< Cleared when taken.
+  uint32_t power_limit_target;
+  float power_limit_proportional_gain, power_limit_integral_gain;
+  float power_limit_override;
+  uint32_t power_limit_fixed;
+  uint32_t controller_coefficients[16];  ///< Loaded by power event 12.
+  Le<uint64_t> estimator_coefficients[8];
+  uint32_t lowest_state;  ///< The lowest performance state since the host cleared it.
+  /// Bit i: lane setting i (0 to 29) replaces its default at power-up and in the progress check.
+  uint32_t lane_overrides;
+  uint8_t lane_values[30];
+  std::byte reserved_5a02[2];
+  uint32_t lane_enable_b;
+  uint32_t lane_enable_a;
   uint32_t banner_printed;
-  std::byte reserved_5a10[0x7A18 - 0x5A10];
+  std::byte reserved_5a10[0x7A10 - 0x5A10];
+  uint32_t immediate_request;  ///< Cleared by an immediate power-down.
+  std::byte reserved_7a14[4];
   uint32_t kick_busy;
-  uint32_t reserved_7a1c;
+  uint32_t awake;  ///< 1 after a wake, 0 before a sleep.
   uint32_t firmware_ready;
-  std::byte reserved_7a24[0x10];
+  uint32_t current_state;  ///< The GPU's performance state; 0 while it is off.
+  uint32_t sleeping;       ///< Cleared before the power controller sleeps.
+  Le<uint64_t> energy_total;
   uint32_t initialisation_request;
   std::byte reserved_7a38[8];
   /// The per-group selection lists that type 10 loads. This tree's choice of offset.
@@ -578,6 +870,24 @@ static_assert(offsetof(GfxControlRecord, ask_host) == 0x14 &&
               offsetof(GfxControlRecord, firmware_ready) == 0x7A20 &&
               offsetof(GfxControlRecord, initialisation_request) == 0x7A34 &&
               offsetof(GfxControlRecord, selection_lists) == 0x7A40);
+
+static_assert(offsetof(GfxControlRecord, custom_arbitration) == 0x48 &&
+              offsetof(GfxControlRecord, time_slice) == 0x54 &&
+              offsetof(GfxControlRecord, estimator_shift) == 0x3C &&
+              offsetof(GfxControlRecord, host_cap_a) == 0x58AC &&
+              offsetof(GfxControlRecord, filters) == 0x58D8 &&
+              offsetof(GfxControlRecord, utilisation_target) == 0x5914 &&
+              offsetof(GfxControlRecord, thermal_reload) == 0x5924 &&
+              offsetof(GfxControlRecord, power_limit_fixed) == 0x5958 &&
+              offsetof(GfxControlRecord, averaged_power) == 0x62 &&
+              offsetof(GfxControlRecord, controller_coefficients) == 0x595C &&
+              offsetof(GfxControlRecord, estimator_coefficients) == 0x599C &&
+              offsetof(GfxControlRecord, lowest_state) == 0x59DC &&
+              offsetof(GfxControlRecord, lane_overrides) == 0x59E0 &&
+              offsetof(GfxControlRecord, lane_values) == 0x59E4 &&
+              offsetof(GfxControlRecord, lane_enable_b) == 0x5A04 &&
+              offsetof(GfxControlRecord, lane_enable_a) == 0x5A08 &&
+              offsetof(GfxControlRecord, current_state) == 0x7A24);
 
 // ---- Guarded images --------------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 // driver does: the log, a map request, device control on a kick, a counter-sampling set-up and a
 // halt request with the wrong token; then a compute job and a graph of dependent jobs. The
 // program's name chooses the image.
+#include <cmath>
 #include <cstring>
 #include <random>
 
@@ -9,7 +10,7 @@
 #include "kernel/wire/handoff.h"
 #include "rig/hosts/gpu/gpu_board.h"
 #include "rig/hosts/gpu/gpu_work.h"
-
+#include "rig/hosts/gpu/power_profile.h"
 #include "rig/runs/run.h"
 
 namespace rig {
@@ -217,6 +218,78 @@ void WrongInitWord(Run& run, GpuBoard& gpu) {
   run.Check("init word of type 0xA0", message, message == "Unable to grab init data from host");
 }
 
+/// The estimator words of the synthetic profile in long double, as the closed forms give them:
+/// dynamic (core, second rail, scaled core) and leakage (second rail, core).
+struct EstimatorTruth {
+  long double core, rail, scaled, rail_leakage, core_leakage;
+};
+EstimatorTruth ExpectedEstimator(bool second_set) {
+  namespace p = gpu_profile;
+  const long double v1 = p::kCoreMv, v2 = p::kRailMv, k = p::kRailRatio, g = p::kLeakageWeight;
+  const long double t = p::kDieCelsius, d = 0.013421773L, divisor = 0.004L;
+  const long double c[2][6] = {
+      {0.0374649502L, 0.00112830231L, 0.0278944727L, 0.0251375437L, 0.00140715879L, 0.0299456175L},
+      {0.0379366316L, 0.00148175377L, 0.025037339L, 0.0331699997L, 0.00138200005L, 0.0271300003L}};
+  const long double* set = c[second_set ? 1 : 0];
+  const long double p1 = std::pow(v1 / 1000, 0.2L), p2 = std::pow(v2 / 1000, 0.2L);
+  const long double rail_leak = p::kRailLeakage * set[3] * std::exp(set[4] * v2 + set[5] * t);
+  return {.core = v1 * d * v1 * p1,
+          .rail = (k - 1) * v2 * d * v2 * p2,
+          .scaled = std::ldexp(1.0L, 15) * divisor / 1e7L * v1 * v1 * p1,
+          .rail_leakage = g * rail_leak / v2 / divisor / (k - 1),
+          .core_leakage =
+              g * p::kCoreLeakage * set[0] * std::exp(set[1] * v1 + set[2] * t) / v1 / divisor};
+}
+
+/// A cold boot with power management on: the GPU is powered for a kick, its estimator holds
+/// the power model's words, and once the host lets it go it is off until the next kick.
+void PowerJob(Run& run, GpuBoard& gpu) {
+  gpu.health().UseProfile();
+  gpu.Boot();
+  gpu.driver().SendInit();
+  gpu.driver().AwaitReady();
+  PowerController& harrow = gpu.gpu().power();
+  gpu.driver().Kick(0);
+  run.board().RunUntil([&] { return harrow.state() == 1; }, kReplyLimit, "the power-up");
+  run.board().RunFor(1ms);
+  run.Check("GPU powered up on a kick",
+            Format("state %u, published %u", harrow.state(), gpu.driver().control().current_state),
+            harrow.state() == 1 && gpu.driver().control().current_state == 1);
+
+  const EstimatorTruth truth = ExpectedEstimator(run.image().ends_with("2"));
+  const uint64_t dynamic = gpu.gpu().main().Peek64(0x10EC0);
+  const uint64_t leakage = gpu.gpu().main().Peek64(0x10F70);
+  const auto near = [](uint64_t word, long double expected) {
+    return std::fabs(static_cast<long double>(word) - std::floor(expected)) <= 1;
+  };
+  run.Check("power model against its closed form",
+            Format("dynamic %llu/%llu/%llu (%.1Lf/%.1Lf/%.1Lf), leakage %llu/%llu (%.1Lf/%.1Lf)",
+                   static_cast<unsigned long long>(dynamic & 0xFFFF),
+                   static_cast<unsigned long long>(dynamic >> 16 & 0xFFFF),
+                   static_cast<unsigned long long>(dynamic >> 32), truth.core, truth.rail,
+                   truth.scaled, static_cast<unsigned long long>(leakage >> 16),
+                   static_cast<unsigned long long>(leakage & 0xFFFF), truth.rail_leakage,
+                   truth.core_leakage),
+            near(dynamic & 0xFFFF, truth.core) && near(dynamic >> 16 & 0xFFFF, truth.rail) &&
+                near(dynamic >> 32, truth.scaled) && near(leakage >> 16, truth.rail_leakage) &&
+                near(leakage & 0xFFFF, truth.core_leakage));
+
+  wire::ValueArguments off{};
+  off.type = static_cast<uint32_t>(wire::DeviceControl::kImmediatePowerDown);
+  off.wide = 1;
+  gpu.driver().DeviceControl(off);
+  run.board().RunUntil([&] { return harrow.state() == 0; }, kReplyLimit, "the power-down");
+  const uint32_t changes = harrow.changes();
+  gpu.driver().Kick(0);
+  run.board().RunUntil([&] { return harrow.changes() >= changes + 2 && harrow.state() == 0; },
+                       kReplyLimit, "a power-up and power-down for the kick");
+  run.Check(
+      "GPU off when idle, on for a kick",
+      Format("%u power-ups, %u changes, published %u", uint32_t{gpu.health().power().power_ups},
+             harrow.changes(), gpu.driver().control().current_state),
+      gpu.health().power().power_ups >= 2 && gpu.driver().control().current_state == 0);
+}
+
 }  // namespace
 
 void Job(Run& run) {
@@ -230,6 +303,7 @@ void Job(Run& run) {
   JobGraph(run, gpu, work);
   WrongHaltToken(run, gpu);
   WrongInitWord(run, gpu);
+  PowerJob(run, gpu);
 }
 
 }  // namespace rig

@@ -13,7 +13,7 @@ constexpr uint64_t kWrapperOptions = 0x140000, kWrapperOptionsSize = 0x1000;
 
 GpuBlock::GpuBlock(Board& board)
     : main_(board::kMainRegisters, board::kMainRegistersSize),
-      power_(board::kPowerRegistersSize),
+      power_(board),
       units_(board::kUnitRegistersSize),
       wrapper_options_(kWrapperOptionsSize),
       data_masters_(board, main_, line_) {

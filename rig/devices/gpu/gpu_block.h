@@ -9,6 +9,7 @@
 #include "rig/board/board.h"
 #include "rig/board/storage.h"
 #include "rig/devices/gpu/data_masters.h"
+#include "rig/devices/gpu/power_controller.h"
 
 namespace rig {
 
@@ -23,7 +24,7 @@ class GpuBlock {
   explicit GpuBlock(Board& board);
 
   Storage& main() { return main_; }
-  Storage& power() { return power_; }
+  PowerController& power() { return power_; }
   Storage& units() { return units_; }
   Storage& wrapper_options() { return wrapper_options_; }
 
@@ -54,7 +55,7 @@ class GpuBlock {
   };
 
   LoggedStorage main_;
-  Storage power_;
+  PowerController power_;
   Storage units_;
   Storage wrapper_options_;
   Line line_;

@@ -25,7 +25,8 @@ CoprocessorLayout LayoutOf(std::string image) {
 GpuBoard::GpuBoard(Board& board, std::string image)
     : Coprocessor(board, LayoutOf(image)),
       gpu_(board),
-      driver_(*this, {.host_mapped = image.starts_with("gpufw_b")}) {
+      driver_(*this, {.host_mapped = image.starts_with("gpufw_b")}),
+      health_(*this, driver_, image.starts_with("gpufw_b")) {
   wrapper().Connect(kernel::wire::ExternalInterrupt(0), gpu_.line());
 }
 

@@ -10,6 +10,7 @@
 
 #include "rig/devices/gpu/gpu_block.h"
 #include "rig/hosts/gpu/gpu_driver.h"
+#include "rig/hosts/gpu/gpu_health.h"
 #include "rig/hosts/kernel/coprocessor.h"
 
 namespace rig {
@@ -21,10 +22,12 @@ class GpuBoard : public Coprocessor {
 
   GpuBlock& gpu() { return gpu_; }
   GpuDriver& driver() { return driver_; }
+  GpuHealth& health() { return health_; }
 
  private:
   GpuBlock gpu_;
   GpuDriver driver_;
+  GpuHealth health_;
 };
 
 }  // namespace rig

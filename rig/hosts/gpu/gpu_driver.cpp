@@ -87,6 +87,8 @@ void GpuDriver::Lay() {
   init().root = FirmwareAddress(root_);
   init().control = FirmwareAddress(control_);
   init().map_ring = FirmwareAddress(map_ring_);
+  // An empty power-up sequence: its first entry ends it.
+  init().init_sequence = FirmwareAddress(Shared(sizeof(wire::GfxInitSequenceEntry)));
 
   wire::GfxRootRecord& record = root();
   for (wire::GfxRingPointers& ring : record.host_rings) LayRing(ring, wire::kRingEntries * 40);
@@ -99,7 +101,7 @@ void GpuDriver::Lay() {
   record.log = {FirmwareAddress(log_indices_), FirmwareAddress(log_entries_)};
   record.log_texts = FirmwareAddress(log_texts_);
   fault_ = Shared(sizeof(wire::GfxFaultRecord));
-  power_ = Shared(sizeof(wire::GfxPowerRecord));
+  power_ = Shared(sizeof(wire::GpuPowerRecord));
   utilisation_ = Shared(sizeof(wire::GfxUtilisationRecord));
   record.fault_record = FirmwareAddress(fault_);
   record.power_record = FirmwareAddress(power_);
@@ -140,6 +142,8 @@ void GpuDriver::SendInit() {
   gpu_.host().Listen(wire::kMessagesEndpoint, [this](uint64_t word) {
     if (word == wire::gfx_msgs::kNotification) ++notifications_;
   });
+  // The ready word of an earlier boot must not answer for this one.
+  base::WriteOnce(control().firmware_ready, 0u);
   gpu_.host().Send(wire::kMessagesEndpoint, InitWord());
 }
 

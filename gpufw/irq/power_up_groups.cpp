@@ -1,0 +1,260 @@
+// Register groups 1 to 15 of the power-up, with the groups that the power side runs on its own:
+// arbitration, the power controller and the Harrow block. "value" in a comment is the register's
+// contents read just before the write.
+#include "gpufw/irq/power_up_groups.h"
+
+#include <algorithm>
+#include <array>
+
+#include "gpufw/access.h"
+#include "gpufw/arbitration/arbiter.h"
+#include "gpufw/arbitration/arbitration.h"
+#include "gpufw/irq/lanes.h"
+#include "gpufw/power.h"
+#include "gpufw/queues/queues.h"
+#include "gpufw/settings.h"
+#include "gpufw/variant.h"
+#include "gpufw/wire/power_registers.h"
+#include "gpufw/work.h"
+#include "kernel/core/lock.h"
+
+namespace gpufw {
+namespace {
+
+namespace regs = wire::power_up_regs;
+namespace pc = wire::power_controller_regs;
+
+constexpr uint32_t kSelect = wire::regs::kBankSelectValue;
+
+enum Option : uint32_t { kOptA, kOptB, kOptC, kOptD, kOptE, kOptF };
+
+uint32_t Opt(Option option) { return orvHost.config->power_up_options[option]; }
+uint32_t ArbitrationOption() { return orvHost.config->arbitration_option; }
+
+void Or64(const Registers& window, uint64_t offset, uint64_t bits) {
+  window.write64(offset, window.read64(offset) | bits);
+}
+void Replace64(const Registers& window, uint64_t offset, uint64_t keep, uint64_t bits) {
+  window.write64(offset, (window.read64(offset) & keep) | bits);
+}
+void Replace32(const Registers& window, uint64_t offset, uint32_t keep, uint32_t bits) {
+  window.write32(offset, (window.read32(offset) & keep) | bits);
+}
+
+void Group1FaultReports(const Registers& gpu) {
+  const uint64_t bits = regs::kFaultReport.mask() |
+                        (orvSettings.second_fault_kind ? regs::kSecondFaultReport.mask() : 0);
+  for (uint32_t bank = 0; bank < 3; ++bank) {
+    gpu.write32(regs::kBankSelect[bank], kSelect);
+    Or64(gpu, regs::kBankFaultControl[bank], bits);
+  }
+}
+
+void Group2Arbitration(const Registers& gpu) {
+  const uint32_t c = ArbitrationOption();
+  if ((c & 1) != 0) {
+    gpu.write64(regs::kArbitrationControl, 0x600);
+    return;
+  }
+  orvArbitrationSetup();
+  gpu.write64(regs::kArbitrationControl,
+              ((c & 5) != 0 ? 0x27F4 : 0xAA7F4) | ((c & 3) == 0 ? 0x200000 : 0));
+}
+
+void Group4(const Registers& gpu) {
+  if (!kVariant.group4_always && orvHost.config->register_group_option == 0) return;
+  gpu.write32(regs::kGroup4Select, kSelect);
+  Or64(gpu, regs::kGroup4Control, 0x10);
+}
+
+void Group5(const Registers& gpu) {
+  gpu.write32(regs::kBankSelect[0], kSelect);
+  if (Opt(kOptA) != 0) Replace64(gpu, regs::kOptionAControl, ~uint64_t{0x3C00}, 0x1000);
+}
+
+void Group6(const Registers& gpu) {
+  for (const auto& [offset, value] : regs::kGroup6) gpu.write64(offset, value);
+}
+
+void Group7Banks(const Registers& gpu) {
+  kernel::RecursiveLockGuard hold(orvLocks.sampling);
+  gpu.write32(regs::kBankA, kSelect);
+  gpu.write32(regs::kBankB, kSelect);
+  for (uint32_t k = 0; k < wire::GfxConfigRecord::kBankValues; ++k) {
+    gpu.write64(regs::kBankAValues + 8 * k, orvHost.config->bank_a_values[k]);
+    gpu.write64(regs::kBankBValues + 8 * k, orvHost.config->bank_b_values[k]);
+  }
+}
+
+/// Selects a register for the trace block and sets bits in the value it shows.
+void TraceSelect(const Registers& gpu, uint64_t selected, uint64_t bits) {
+  gpu.write64(regs::kTraceSelect, uint64_t{0x1000} << 32 | selected);
+  gpu.write64(regs::kTraceValue, gpu.read64(selected) | bits);
+}
+
+void Group8(const Registers& gpu) {
+  gpu.write32(regs::kGroup8Clear, 0);
+  if (orvHost.config->trace_select != 0) TraceSelect(gpu, 0x1B020, 0x70);
+  if (Opt(kOptB) != 0) Or64(gpu, regs::kBankAControl, uint64_t{1} << 42);
+  if (Opt(kOptC) != 0) TraceSelect(gpu, 0x13028, 2);
+}
+
+void Group9SleepBlock() {
+  namespace sleep = wire::sleep_regs;
+  const Registers block = Window(wire::Window::kSleep);
+  block.write32(sleep::kControl70, block.read32(sleep::kControl70) | 5);
+  block.write32(sleep::kValue60, orvHost.config->sleep_block_value);
+  Replace32(block, sleep::kTiming80, 0xC000C000, 0xEA0155);
+  Replace32(block, sleep::kTiming84, 0xC000C000, 0x1000071);
+  Replace32(block, sleep::kTiming78, 0xC0C0C0C0, 0x180A151F);
+  Replace32(block, sleep::kField2C, ~0x7F00u, 0x3C00);
+  Replace32(block, sleep::kField30, ~0x7F00u, 0);
+}
+
+void Group10(const Registers& gpu) {
+  gpu.write32(regs::kBankSelect[1], kSelect);
+  gpu.write32(regs::kGroup10Control, 0x88);
+  gpu.write64(regs::kGroup10A, 0x8860);
+  Replace64(gpu, regs::kGroup10B, ~(uint64_t{1} << 24), uint64_t{Opt(kOptD)} << 24);
+  gpu.write32(regs::kBankSelect[2], kSelect);
+  gpu.write64(regs::kGroup10C, 0x8860);
+  if (Opt(kOptE) != 0) Replace64(gpu, regs::kGroup10D, ~uint64_t{0xF0}, uint64_t{Opt(kOptE)} << 4);
+  gpu.write64(regs::kPowerUpBase, orvHost.root->power_up_base & 0xFF'FFFF'FFFF);
+  gpu.write64(regs::kGroup10F, Opt(kOptF));
+}
+
+void Group13(const Registers& gpu) {
+  for (const uint64_t select : regs::kBankSelect) gpu.write32(select, kSelect);
+  for (const uint64_t mask : wire::regs::kSetupMasks)
+    gpu.write64(mask, wire::regs::kSetupMaskValue);
+  Or64(gpu, wire::regs::kSamplingControl, 0x18);
+}
+
+/// The compute data master's state record asks for a stop once it is up again.
+void Group14Tracking() {
+  OrvTrackingRearm();
+  constexpr uint64_t kComputeStopWord = 0xFC4;
+  const auto bytes = HostBytes(orvHost.root->data_master_states[2] + kComputeStopWord, 4);
+  if (bytes && base::ReadOnce(*base::View<uint32_t>(*bytes)) != 0)
+    orvStopFlags[static_cast<uint32_t>(DataMaster::kCompute)].requested = true;
+}
+
+/// Dynamic weights while several contexts are active, else the fixed ones.
+void ArbitrationWeights() {
+  if (arbitration::Disabled()) return;
+  if (arbitration::orvArbiter.multi_context != 0) {
+    arbitration::OrvArbWeights();
+  } else {
+    arbitration::FixedWeights();
+  }
+}
+
+/// The five time slices: the default the first time, the saved ones later.
+void ArbitrationSlices(uint16_t slice) {
+  static bool filled = false;
+  if (filled) {
+    OrvArbSlicesApply();
+    return;
+  }
+  for (uint32_t unit = 0; unit < kArbUnits; ++unit)
+    arbitration::orvArbiter.slices[unit] = {.slice = slice,
+                                            .kind = static_cast<uint8_t>(std::min(unit, 2u)),
+                                            .queue = static_cast<uint8_t>(unit < 2 ? 0 : unit - 2)};
+  filled = true;
+}
+
+}  // namespace
+
+namespace power_up {
+
+void WriteGroups() {
+  const Registers gpu = Gpu();
+  Group1FaultReports(gpu);
+  Group2Arbitration(gpu);
+  Or64(gpu, regs::kComputeEnable, 1);
+  Group4(gpu);
+  Group5(gpu);
+  Group6(gpu);
+  Group7Banks(gpu);
+  Group8(gpu);
+  Group9SleepBlock();
+  Group10(gpu);
+  lanes::WriteDefaults(gpu, orvHost.config->lane_option);
+  if (orvHost.control->lane_overrides != 0) orvApplyLaneOverrides();
+  Group13(gpu);
+  Group14Tracking();
+  if ((ArbitrationOption() & 1) == 0) ArbitrationWeights();
+}
+
+}  // namespace power_up
+
+void orvArbitrationSetup() {
+  struct Unit {
+    uint64_t offset;
+    base::Field level;   ///< In the host's level word.
+    base::Field weight;  ///< In the host's weight word.
+  };
+  static constexpr Unit kUnits[] = {
+      {0x10930, {.shift = 8, .width = 2}, {.shift = 24, .width = 6}},
+      {0x10938, {.shift = 6, .width = 2}, {.shift = 18, .width = 6}},
+      {0x10198, {.shift = 0, .width = 2}, {.shift = 0, .width = 6}},
+      {0x101A0, {.shift = 2, .width = 2}, {.shift = 6, .width = 6}},
+      {0x101A8, {.shift = 4, .width = 2}, {.shift = 12, .width = 6}},
+  };
+  static constexpr uint64_t kDefaults[] = {0x1B, 0x47, 0x17, 0x17, 0x17};
+  constexpr uint32_t kApplied = 2;
+  static uint32_t custom_copy = 0;
+  static bool copied = false;
+
+  const Registers gpu = Gpu();
+  wire::GfxControlRecord& control = *orvHost.control;
+  if (!copied) {
+    custom_copy = base::ReadOnce(control.custom_arbitration);
+    copied = true;
+  }
+  const uint32_t slice = base::ReadOnce(control.time_slice);
+  if (custom_copy != 0 && custom_copy != kApplied) {
+    const uint32_t levels = control.arbitration_levels;
+    const uint32_t weights = control.arbitration_weights;
+    for (const Unit& unit : kUnits)
+      gpu.write64(unit.offset,
+                  uint64_t{slice} << 8 | unit.weight.in(weights) << 2 | unit.level.in(levels));
+    custom_copy = kApplied;
+    base::WriteOnce(control.custom_arbitration, kApplied);
+  } else {
+    for (uint32_t i = 0; i < std::size(kUnits); ++i) {
+      // The pixel unit's default has no time slice.
+      const uint64_t time = i == 1 ? 0 : uint64_t{slice} << 8;
+      gpu.write64(kUnits[i].offset, time | kDefaults[i]);
+    }
+  }
+  ArbitrationSlices(static_cast<uint16_t>(slice));
+}
+
+void orvPowerControllerInit() {
+  const Registers power = Window(wire::Window::kPower);
+  power.write32(wire::power_regs::kEventControl,
+                power.read32(wire::power_regs::kEventControl) & ~0xFFu);
+  if ((power.read32(pc::kEnable) & 1) == 0) {
+    power.write32(pc::kBase, static_cast<uint32_t>(orvHost.config->power_controller_base >> 14));
+    power.write32(pc::kDelayA, pc::kDelay);
+    power.write32(pc::kDelayB, pc::kDelay);
+    for (const uint64_t offset : pc::kCleared) power.write32(offset, 0);
+    power.write32(pc::kEnable, 1);
+  }
+  for (uint32_t i = 0; i < std::size(orvHost.root->saved_power_words); ++i)
+    power.write32(pc::kSavedWords + 4 * i, orvHost.root->saved_power_words[i]);
+}
+
+void orvHarrowSetup() {
+  const Registers power = Window(wire::Window::kPower);
+  power.write32(pc::kHarrowEnable, 1);
+  power.write32(pc::kHarrowControl, power.read32(pc::kHarrowControl) & ~0x6u);
+  const auto* record = HostRecord<wire::GpuPowerRecord>(orvHost.root->power_record);
+  if (record == nullptr || record->power_management == 0 || !orvPowerManagementEnabled()) return;
+  power.write32(pc::kHarrowMode, (power.read32(pc::kHarrowMode) & ~3u) | 1);
+  for (uint32_t i = 0; i < wire::GpuPowerRecord::kHarrowWords; ++i)
+    power.write32(pc::kHarrowWords + 4 * i, record->harrow_words[i]);
+}
+
+}  // namespace gpufw

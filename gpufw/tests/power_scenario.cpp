@@ -1,0 +1,196 @@
+// The power-state machine against the power controller's model: the GPU is powered while it has
+// work and off once the host lets it go, and the power model programs the estimator for the
+// state in force.
+#include "gpufw/tests/fixture.h"
+
+namespace gpufw_test {
+namespace {
+
+constexpr uint64_t kDynamicWord = 0x10EC0, kLeakageWord = 0x10F70;
+
+/// Power management on with the rig's synthetic profile: V1 700, V2 800, VT 750 mV, K 1.5, G 1,
+/// L1 = L2 = 1000, 60 °C, shift 0.
+class Power : public GpuScenario {
+ protected:
+  void StartPowered() {
+    gpu.health().UseProfile();
+    Start();
+    driver().Kick(0);
+    board.RunUntil([&] { return gpu.gpu().power().state() == 1; }, 10ms, "the GPU's power-up");
+    board.RunFor(1ms);
+  }
+
+  uint64_t Main(uint64_t offset) { return gpu.gpu().main().Peek64(offset); }
+};
+INSTANTIATE_TEST_SUITE_P(Images, Power, kImages);
+
+TEST_P(Power, KickPowersTheGpuUpAndPublishesTheState) {
+  StartPowered();
+  EXPECT_EQ(driver().control().current_state, 1u);
+  EXPECT_EQ(gpu.health().power().current_state, 1u);
+  EXPECT_EQ(gpu.health().power().started, 1u);
+  EXPECT_EQ(gpu.health().power().power_ups, 1u);
+  EXPECT_EQ(gpu.gpu().power().changes(), 1u);
+}
+
+TEST_P(Power, PowerModelProgramsTheEstimatorForTheState) {
+  StartPowered();
+  const uint64_t dynamic = Main(kDynamicWord);
+  EXPECT_NEAR(static_cast<double>(dynamic & 0xFFFF), 6123, 1);
+  EXPECT_NEAR(static_cast<double>(dynamic >> 16 & 0xFFFF), 4107, 1);
+  EXPECT_NEAR(static_cast<double>(dynamic >> 32), 5, 1);
+  const bool second_set = GetParam().ends_with("2");
+  const uint64_t leakage = Main(kLeakageWord);
+  EXPECT_NEAR(static_cast<double>(leakage >> 16), second_set ? 318 : 292, 1);
+  EXPECT_NEAR(static_cast<double>(leakage & 0xFFFF), second_set ? 171 : 157, 1);
+  EXPECT_EQ(gpu.health().power().temperature, 60u);
+  EXPECT_EQ(Main(0x10ED8), 0x0040201008040201u) << "the estimator's fixed set-up";
+  EXPECT_EQ(Main(0x11D88), 1u);
+}
+
+TEST_P(Power, ImmediatePowerDownTurnsTheGpuOffUntilTheNextKick) {
+  driver().control().immediate_power_down = 1;
+  StartPowered();
+  board.RunUntil([&] { return gpu.gpu().power().state() == 0; }, 10ms, "the power-down");
+  board.RunFor(1ms);
+  EXPECT_EQ(driver().control().current_state, 0u);
+  EXPECT_EQ(gpu.health().power().state, 4u) << "powered down";
+  EXPECT_EQ(gpu.health().power().gpu_idle, 1u);
+
+  // The next kick powers it up for its work, and with nothing to do it goes off again.
+  driver().Kick(0);
+  board.RunUntil([&] { return gpu.health().power().power_ups == 2; }, 10ms, "the second power-up");
+  board.RunUntil([&] { return gpu.gpu().power().changes() == 4 && gpu.gpu().power().state() == 0; },
+                 10ms, "the second power-down");
+  EXPECT_EQ(driver().control().current_state, 0u);
+  EXPECT_EQ(gpu.gpu().power().state(), 0u);
+  EXPECT_GT(gpu.gpu().power().time_in(1), 0ns);
+}
+
+}  // namespace
+}  // namespace gpufw_test
+
+namespace gpufw_test {
+namespace {
+
+/// Sampling ticks of 10 ms with every controller at 300 and the host's caps at 300: the
+/// utilisation controller's fixed limit alone chooses.
+class Ticks : public Power {
+ protected:
+  void StartTicking(uint32_t utilisation_limit) {
+    gpu.health().UseProfile();
+    wire::GpuPowerRecord& power = gpu.health().power();
+    power.period_ms = 10;
+    for (wire::GfxControllerBlock* block : {&power.host_run, &power.thermal, &power.power_limit})
+      block->limit = 300;
+    power.power_limit.fixed_limit = 300;
+    driver().control().host_cap_a = 300;
+    driver().control().host_cap_b = 300;
+    driver().control().utilisation_fixed = utilisation_limit;
+    Start();
+    driver().Kick(0);
+    board.RunUntil([&] { return gpu.gpu().power().state() != 0; }, 10ms, "the GPU's power-up");
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Images, Ticks, testing::Values("gpufw_a", "gpufw_b2"));
+
+TEST_P(Ticks, LimitBetweenStatesDithersWithinThePeriod) {
+  StartTicking(250);
+  const rig::PowerController& harrow = gpu.gpu().power();
+  // The first tick selects states 2 and 3, half a period each: low first, then high.
+  board.RunUntil([&] { return gpu.health().power().mode == 1; }, 20ms, "the first selection");
+  EXPECT_EQ(gpu.health().power().limit, 250u);
+  EXPECT_EQ(gpu.health().power().low_state, 2u);
+  EXPECT_EQ(gpu.health().power().high_state, 3u);
+  board.RunFor(1ms);
+  EXPECT_EQ(harrow.state(), 2u);
+  board.RunFor(5ms);
+  EXPECT_EQ(harrow.state(), 3u);
+}
+
+TEST_P(Ticks, WholeStateLimitHoldsOneState) {
+  StartTicking(200);
+  board.RunFor(100ms);
+  EXPECT_EQ(gpu.health().power().mode, 0u);
+  EXPECT_EQ(gpu.gpu().power().state(), 2u);
+  EXPECT_EQ(driver().control().current_state, 2u);
+}
+
+}  // namespace
+}  // namespace gpufw_test
+
+namespace gpufw_test {
+namespace {
+
+/// Sensor 0 feeds the thermal controller: target 70 °C, proportional gain 0.25, a power table of
+/// 0, 30, 60 and 100 percent.
+class Thermal : public Ticks {
+ protected:
+  void StartHot(double celsius) {
+    const uint32_t table[] = {0, 30, 60, 100};
+    for (uint32_t s = 0; s < 4; ++s) driver().config().power_table[s] = table[s];
+    wire::GpuPowerRecord& power = gpu.health().power();
+    gpu.health().sensors().SetTemperature(0, celsius);
+    StartTicking(300);
+    power.enabled_sensors = 1;
+    power.controller_sensors = 1;
+    wire::GfxControllerBlock& block = power.thermal;
+    block = {.max_steps = 4,
+             .gain = 1,
+             .minimum = 0,
+             .maximum = 1000,
+             .proportional_gain = 0.25f,
+             .floor = 0,
+             .ceiling = 300,
+             .target = 7000,
+             .limit = 300};
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Images, Thermal, testing::Values("gpufw_a", "gpufw_b2"));
+
+TEST_P(Thermal, HotSensorLimitsThePerformance) {
+  StartHot(90.0);
+  // One tick: later ones would also meet the frequency check, which needs cycle counters that
+  // the rig does not model.
+  board.RunFor(12ms);
+  const wire::GpuPowerRecord& power = gpu.health().power();
+  EXPECT_EQ(power.thermal_controller_active, 1u);
+  // Output 0.25 x (9000 - 7000) = 500 of 1000: headroom 50 %, between states 1 and 2.
+  EXPECT_EQ(power.thermal.limit, 166u);
+  EXPECT_EQ(power.limit, 166u);
+  EXPECT_EQ(power.limit_results[4], 3u) << "the thermal controller's reason";
+}
+
+TEST_P(Thermal, CoolSensorLeavesTheControllerOff) {
+  StartHot(50.0);
+  board.RunFor(12ms);
+  EXPECT_EQ(gpu.health().power().thermal_controller_active, 0u);
+  EXPECT_EQ(gpu.health().power().limit, 300u);
+}
+
+}  // namespace
+}  // namespace gpufw_test
+
+namespace gpufw_test {
+namespace {
+
+TEST_P(Power, SleepWaitsForTheGpuOffAndKeepsThePowerControllerWords) {
+  driver().control().immediate_power_down = 1;
+  StartPowered();
+  board.RunUntil([&] { return gpu.gpu().power().state() == 0; }, 10ms, "the power-down");
+  for (uint32_t i = 0; i < 7; ++i) gpu.gpu().power().Poke32(0x14040 + 4 * i, 0x100 + i);
+  gpu.Sleep(rig::PowerValue::kRetainedSleep);
+  EXPECT_EQ(driver().control().awake, 0u);
+  for (uint32_t i = 0; i < 7; ++i) EXPECT_EQ(driver().root().saved_power_words[i], 0x100 + i);
+  // The power controller forgets them while the co-processor sleeps; the wake writes them back.
+  for (uint32_t i = 0; i < 7; ++i) gpu.gpu().power().Poke32(0x14040 + 4 * i, 0);
+  gpu.Wake();
+  board.RunUntil([&] { return driver().control().awake == 1; }, 10ms, "the wake");
+  for (uint32_t i = 0; i < 7; ++i) EXPECT_EQ(gpu.gpu().power().Peek32(0x14040 + 4 * i), 0x100 + i);
+  driver().Kick(0);
+  board.RunUntil([&] { return gpu.health().power().power_ups == 2; }, 10ms,
+                 "the next job's power-up");
+}
+
+}  // namespace
+}  // namespace gpufw_test

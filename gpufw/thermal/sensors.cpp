@@ -1,0 +1,116 @@
+#include <algorithm>
+
+#include "base/arithmetic.h"
+#include "gpufw/access.h"
+#include "gpufw/power/perf_state.h"
+#include "gpufw/report.h"
+#include "gpufw/thermal/thermal.h"
+#include "gpufw/wire/power_registers.h"
+
+namespace gpufw {
+namespace {
+
+namespace sensor_regs = wire::sensor_regs;
+using wire::GpuPowerRecord;
+
+constexpr uint64_t kBlockWord0 = 0x00, kBlockWord8 = 0x08, kHighState = 0x0C;
+constexpr uint64_t kCalibrationSelect = 0x48, kCalibrationData = 0x4C;
+constexpr uint64_t kFixed30120[] = {0x1034, 0x1038, 0x103C, 0x1040};
+constexpr uint64_t kFixed110 = 0x102C, kFixed125 = 0x1030;
+constexpr uint64_t kField1100 = 0x1100, kField1104 = 0x1104, kMode = 0x1158;
+constexpr uint32_t kCalibrated = 9, kLatch = 8;
+constexpr uint32_t kAlarm0 = 0x1000000;
+constexpr uint32_t kStatsSensors = 10;
+
+/// Sets `field` of a 32-bit register to `value`.
+void SetField(const Registers& window, uint64_t offset, base::Field field, uint32_t value) {
+  window.write32(offset, field.with(window.read32(offset), value));
+}
+
+void ProgramSensor(const Registers& sensors, uint32_t t, const wire::GfxSensorSettings& settings) {
+  const auto at = [t](uint64_t offset) { return sensor_regs::Sensor(t, offset); };
+  for (const uint64_t offset : kFixed30120) sensors.write32(at(offset), 30120);
+  sensors.write32(at(kFixed110), 110);
+  sensors.write32(at(kFixed125), 125);
+  SetField(sensors, at(kField1100), {.shift = 6, .width = 4}, 1);
+  SetField(sensors, at(kField1104), {.shift = 10, .width = 5}, 19);
+  SetField(sensors, at(kMode), {.shift = 9, .width = 2}, settings.mode & 3);
+  sensors.write32(kCalibrationSelect, t << 6);
+  const uint32_t words =
+      std::min(settings.calibration_count, wire::GfxSensorSettings::kCalibrationWords);
+  for (uint32_t i = 0; i < words; ++i) sensors.write32(kCalibrationData, settings.calibration[i]);
+  sensors.write32(at(sensor_regs::kCommand), kCalibrated);
+  for (uint32_t a = 0; a < wire::GfxSensorSettings::kAlarms; ++a) {
+    if ((settings.alarm_mask >> a & 1) == 0) continue;
+    sensors.write32(at(sensor_regs::kAlarmAcknowledge), kAlarm0 << a);
+    sensors.write32(at(sensor_regs::Threshold(a)), settings.thresholds[a]);
+  }
+}
+
+template <typename F>
+void ForEachSensor(uint32_t mask, F&& f) {
+  mask = thermal::SensorMask(mask);
+  for (uint32_t t = 0; t < GpuPowerRecord::kSensors; ++t) {
+    if ((mask >> t & 1) != 0) f(t);
+  }
+}
+
+}  // namespace
+
+void orvThermalSensorsProgram(GpuPowerRecord& power) {
+  const Registers sensors = Window(wire::kSensorWindow);
+  if (thermal::SensorMask(power.enabled_sensors) != 0) {
+    sensors.write32(kHighState, 0);
+    ForEachSensor(power.enabled_sensors,
+                  [&](uint32_t t) { ProgramSensor(sensors, t, power.sensors[t]); });
+    SetField(sensors, kBlockWord0, {.shift = 0, .width = 16}, 30000);
+    SetField(sensors, kBlockWord8, {.shift = 0, .width = 16}, 99);
+    if (orvStateInForce() >= power.sensor_state) sensors.write32(kHighState, 1);
+  }
+  const uint32_t alarm = power.soc_hot_alarm & 7;
+  ForEachSensor(power.soc_hot_sensors, [&](uint32_t t) {
+    // Alarms 6 and 7 have no bit in the alarm word; their threshold is written all the same.
+    const uint32_t bit = alarm < wire::GfxSensorSettings::kAlarms ? kAlarm0 << alarm : 0;
+    sensors.write32(sensor_regs::Sensor(t, sensor_regs::kAlarmAcknowledge), bit);
+    sensors.write32(sensor_regs::Sensor(t, sensor_regs::Threshold(alarm)), power.soc_hot_threshold);
+    sensors.write32(sensor_regs::Sensor(t, sensor_regs::kCommand), bit);
+  });
+  const uint32_t limit =
+      (power.thermal.target - static_cast<uint32_t>(power.thermal.target_offset)) / 100;
+  ForEachSensor(power.controller_sensors, [&](uint32_t t) {
+    sensors.write32(sensor_regs::Sensor(t, sensor_regs::kAlarmAcknowledge), kAlarm0);
+    sensors.write32(sensor_regs::Sensor(t, sensor_regs::Threshold(0)), limit);
+    sensors.write32(sensor_regs::Sensor(t, sensor_regs::kCommand), kAlarm0);
+  });
+}
+
+void orvThermalSensorsRead(GpuPowerRecord& power) {
+  const Registers sensors = Window(wire::kSensorWindow);
+  uint32_t lowest = 0xFFFFFFFF, highest = 0;
+  uint32_t kept_accumulated = 0, kept_samples = 0, kept_quotient = 0;
+  ForEachSensor(power.enabled_sensors, [&](uint32_t t) {
+    const auto at = [t](uint64_t offset) { return sensor_regs::Sensor(t, offset); };
+    wire::GfxSensorReading& reading = power.readings[t];
+    reading.temperature = base::SaturateCast<uint32_t>(thermal::Temperature(t));
+    const uint32_t level = sensors.read32(at(sensor_regs::kLevel));
+    if (sensor_regs::kValid.in(level)) power.levels[t] = sensor_regs::kLevelValue.in(level);
+    sensors.write32(at(sensor_regs::kAlarmAcknowledge), kLatch);
+    reading.accumulated = sensors.read32(at(sensor_regs::kAccumulated));
+    reading.samples = sensors.read32(at(sensor_regs::kSamples));
+    const uint32_t codes = sensors.read32(at(sensor_regs::kCodes));
+    sensors.write32(at(sensor_regs::kCommand), kLatch);
+    reading.lowest = sensor_regs::kLowestCode.in(codes);
+    reading.highest = sensor_regs::kHighestCode.in(codes);
+    lowest = std::min(lowest, reading.lowest);
+    highest = std::max(highest, reading.highest);
+    const uint32_t quotient = base::DivideOrZero(reading.accumulated, reading.samples);
+    if (quotient > kept_quotient) {
+      kept_quotient = quotient;
+      kept_accumulated = reading.accumulated;
+      kept_samples = reading.samples;
+    }
+  });
+  OrvStatsAdd(kStatsSensors, {kept_accumulated, kept_samples, lowest, highest});
+}
+
+}  // namespace gpufw

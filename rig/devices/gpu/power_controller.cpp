@@ -1,0 +1,40 @@
+#include "rig/devices/gpu/power_controller.h"
+
+#include "gpufw/wire/board.h"
+
+namespace rig {
+namespace {
+constexpr uint64_t kPerfState = 0x1000;
+constexpr uint32_t kChanging = 0x10, kStateMask = 0xF;
+}  // namespace
+
+PowerController::PowerController(Board& board)
+    : Storage(gpufw::wire::board::kPowerRegistersSize), board_(board), since_(board.now()) {}
+
+Duration PowerController::time_in(uint32_t state) const {
+  Duration total = time_.at(state);
+  if (state == state_) total += board_.now() - since_;
+  return total;
+}
+
+void PowerController::Enter(uint32_t state) {
+  time_[state_] += board_.now() - since_;
+  since_ = board_.now();
+  state_ = state;
+}
+
+void PowerController::Write(uint64_t offset, unsigned size, uint64_t value) {
+  if (offset != kPerfState) {
+    Storage::Write(offset, size, value);
+    return;
+  }
+  const auto wanted = static_cast<uint32_t>(value) & kStateMask;
+  ++changes_;
+  Poke32(kPerfState, state_ | kChanging);
+  board_.After(kChangeTime, [this, wanted] {
+    Enter(wanted);
+    Poke32(kPerfState, wanted);
+  });
+}
+
+}  // namespace rig

@@ -1,0 +1,70 @@
+#include "rig/hosts/gpu/gpu_health.h"
+
+#include "gpufw/wire/board.h"
+#include "gpufw/wire/power_registers.h"
+#include "rig/hosts/gpu/power_profile.h"
+
+namespace rig {
+namespace {
+
+namespace board = gpufw::wire::board;
+namespace wire = gpufw::wire;
+
+struct WindowPlace {
+  wire::Window row;
+  uint64_t offset;
+  uint64_t size;
+};
+constexpr WindowPlace kWindows[] = {
+    {wire::kSensorWindow, board::kSensorBlock, board::kSensorBlockSize},
+    {wire::kAlarmControllerWindow, board::kAlarmController, board::kSmallBlockSize},
+    {wire::kAlarmRearmWindow, board::kRearmBlock, board::kSmallBlockSize},
+    {wire::kTemperatureWindow, board::kTemperatureBlock, board::kSmallBlockSize},
+};
+
+}  // namespace
+
+GpuHealth::GpuHealth(Coprocessor& gpu, GpuDriver& driver, bool host_mapped)
+    : gpu_(gpu), driver_(driver), sensors_(gpu.host().board(), gpu.wrapper()) {
+  Describe(host_mapped);
+}
+
+wire::GpuPowerRecord& GpuHealth::power() {
+  return gpu_.host().board().bus().At<wire::GpuPowerRecord>(
+      driver_.BusOf(driver_.root().power_record));
+}
+
+void GpuHealth::UseProfile() {
+  namespace profile = gpu_profile;
+  wire::GfxConfigRecord& config = driver_.config();
+  config.power_management[0] = 1;
+  config.power_management[1] = 1;
+  config.power_gating = 1;
+  config.performance_states = profile::kStates;
+  for (uint32_t s = 0; s < 16; ++s) {
+    config.frequencies[s] = profile::kFrequencyMhz[s <= profile::kStates ? s : profile::kStates];
+    config.core_mv[s] = profile::kCoreMv;
+    config.rail_mv[s] = profile::kRailMv;
+    config.leakage_weight[s] = profile::kLeakageWeight;
+    config.rail_ratio[s] = profile::kRailRatio;
+  }
+  config.threshold_mv = profile::kThresholdMv;
+  wire::GpuPowerRecord& record = power();
+  record = {};
+  record.period_ms = profile::kPeriodMs;
+  record.power_management = 1;
+  record.core_leakage = profile::kCoreLeakage;
+  record.rail_leakage = profile::kRailLeakage;
+  sensors_.SetDieTemperature(profile::kDieCelsius);
+}
+
+void GpuHealth::Describe(bool host_mapped) {
+  for (const WindowPlace& place : kWindows) {
+    wire::GfxWindowRow& row = driver_.config().windows[static_cast<uint32_t>(place.row)];
+    row.physical = board::kHealthRegisters + place.offset;
+    row.size = static_cast<uint32_t>(place.size);
+    if (host_mapped) row.virtual_address = board::kMappedHealth + place.offset;
+  }
+}
+
+}  // namespace rig

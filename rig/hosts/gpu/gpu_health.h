@@ -1,0 +1,35 @@
+// The power and health side of the GPU's board: the thermal sensor block with its alarm path,
+// and the host's view of it, the windows in the configuration record and the power record.
+//
+//   GpuHealth& health = gpu.health();
+//   health.power().enabled_sensors = 0x3;
+//   health.sensors().SetTemperature(1, 90.0);
+#pragma once
+
+#include "gpufw/wire/shared_layout.h"
+#include "rig/devices/gpu/thermal_sensors.h"
+#include "rig/hosts/gpu/gpu_driver.h"
+#include "rig/hosts/kernel/coprocessor.h"
+
+namespace rig {
+
+class GpuHealth {
+ public:
+  GpuHealth(Coprocessor& gpu, GpuDriver& driver, bool host_mapped);
+
+  ThermalSensors& sensors() { return sensors_; }
+  /// Turns power management on with the synthetic profile, before the init data goes out.
+  void UseProfile();
+  /// The host's power record.
+  gpufw::wire::GpuPowerRecord& power();
+
+ private:
+  /// Names the windows in the configuration record, as the host's driver does.
+  void Describe(bool host_mapped);
+
+  Coprocessor& gpu_;
+  GpuDriver& driver_;
+  ThermalSensors sensors_;
+};
+
+}  // namespace rig
