@@ -97,6 +97,8 @@ class CFlowControllerBase : public CController {
     uint8_t slice_report = 0;
     /// An INIT has succeeded, so that ENCODEs have parameters to run with.
     bool initialised = false;
+    /// A STOP waits in the queue; its plane number is in stop_plane_numbers_.
+    bool stop_queued = false;
     uint32_t codec = 0;
 
     bool HasPending() const { return pending_write != pending_read; }
@@ -184,7 +186,12 @@ class CFlowControllerBase : public CController {
   int StatsDone(Stage stage);
   void ProcessEncDone(sCmdInformation& job, const sCCendroGetStatsDoneInternal& statistics,
                       uint32_t context);
-  void FlushQueueForClient(uint32_t client_id);
+  /// What becomes of a client's queued STOP and CONFIG when its queue is emptied.
+  enum class QueuedControl {
+    kKeep,    ///< A FLUSH: they stay queued, in their order, behind the client's other work.
+    kFinish,  ///< The client stops: a STOP is answered, a CONFIG (answered on arrival) goes.
+  };
+  void FlushQueueForClient(uint32_t client_id, QueuedControl control = QueuedControl::kKeep);
   void EndEncode(const sCmdInformation& job, uint32_t client_index, uint32_t status);
   void AnswerFlush(sCmdInformation& job);
   void AnswerPendingComplete(uint32_t client_id, uint32_t client_index, uint32_t queue_index);

@@ -175,8 +175,11 @@ int CFlowControllerBase::ProcessInit(bool hevc) {
   const uint32_t priority_at = hevc ? init::kHevcClientPriority : init::kAvcClientPriority;
   queue_->SetClientPriority(client_id, Read<int32_t>(record, priority_at));
   const uint16_t id = hevc ? wire::CCENDRO_CMD_HEVC_INIT : wire::CCENDRO_CMD_AVC_INIT;
-  if (!queue_->Enqueue(client_id, command_counter_, id, record, {}))
+  if (!queue_->Enqueue(client_id, command_counter_, id, record, {})) {
     CLogger::Log("Error: failed to enqueue CCENDRO_CMD_%s_INIT\n", CodecName(hevc));
+    PostCompletion(client_id, wire::kInitDone, header_.plane_number, wire::kFailed);
+    return -1;
+  }
   return 0;
 }
 
@@ -269,12 +272,22 @@ int CFlowControllerBase::ProcessStop() {
     PostCompletion(client_id, wire::kStopDone, header_.plane_number, wire::kNotRegistered);
     return 1;
   }
+  ClientRecord& client = clients_[queue_->GetClientIndexFromID(client_id)];
+  if (client.stop_queued) {
+    // One STOP a client is carried out; a second has nothing left to stop.
+    CLogger::Log("Error: CCENDRO_CMD_STOP already queued for client_id: %d\n", client_id);
+    PostCompletion(client_id, wire::kStopDone, header_.plane_number, wire::kFailed);
+    return 1;
+  }
   // The STOP's own record is not kept: only its plane number matters when it runs.
   if (!queue_->Enqueue(client_id, command_counter_, wire::CCENDRO_CMD_STOP, nullptr,
-                       CCENDROPriorityQueue::FrameInfo(0, 0, 0, 0)))
+                       CCENDROPriorityQueue::FrameInfo(0, 0, 0, 0))) {
     CLogger::Log("Error: Failed to enqueue CCENDRO_CMD_STOP\n");
-  else
-    stop_plane_numbers_[queue_->GetClientIndexFromID(client_id)] = header_.plane_number;
+    PostCompletion(client_id, wire::kStopDone, header_.plane_number, wire::kFailed);
+    return 1;
+  }
+  client.stop_queued = true;
+  stop_plane_numbers_[queue_->GetClientIndexFromID(client_id)] = header_.plane_number;
   return 0;
 }
 
@@ -361,6 +374,8 @@ void CFlowControllerBase::PostSlice(uint32_t client_id, uint32_t plane_number, u
   record.head.plane_number = plane_number;
   record.head.status = status;
   record.slice_number = slice;
+  Print("Notify Driver for command completion: client: %d, command: 0x%08x, Error: 0x%08x\n",
+        client_id, wire::kSliceDone, status);
   Send(base::BytesOf(record));
 }
 

@@ -5,6 +5,7 @@
 //
 // A STOP waits until its client's jobs have left the ring, and a CONFIG, whose reset touches the
 // whole block, until the ring is empty: the hardware finishes what it was given.
+#include <array>
 #include <cstring>
 
 #include "cendro2/flow/CFlowControllerBase.h"
@@ -145,6 +146,7 @@ void CFlowControllerBase::DequeueStop(uint32_t index, uint32_t client_id) {
   sCmdInformation information{};
   if (!queue_->Dequeue(information)) return;
   const uint32_t plane_number = stop_plane_numbers_[index];
+  clients_[index].stop_queued = false;
   // The scheduler lets the client's jobs finish first, so this finds none unless one lost its
   // client on the way.
   for (uint32_t counter = ring_->tail; counter != ring_->head; ++counter) {
@@ -154,6 +156,8 @@ void CFlowControllerBase::DequeueStop(uint32_t index, uint32_t client_id) {
     PostCompletion(client_id, wire::kEncodeDone, FactsOf(job).plane_number, wire::kDone);
     if (job.flush_pending != 0) AnswerFlush(job);
   }
+  // What the host sent after the STOP would otherwise stay in a queue that nothing visits.
+  FlushQueueForClient(client_id, QueuedControl::kFinish);
   DestroyEncodeBufferPool(index);
   ControllerDelete(clients_[index].controller);
   clients_[index] = ClientRecord{};
@@ -463,25 +467,41 @@ void CFlowControllerBase::AnswerPendingComplete(uint32_t client_id, uint32_t ind
   ++client.pending_read;
 }
 
-void CFlowControllerBase::FlushQueueForClient(uint32_t client_id) {
+void CFlowControllerBase::FlushQueueForClient(uint32_t client_id, QueuedControl control) {
   const uint32_t index = queue_->GetClientIndexFromID(client_id);
+  // A FLUSH drops frames, not the host's STOP or CONFIG: those are queued again afterwards, so
+  // that each is still carried out and a STOP still answered.
+  std::array<uint16_t, 2 * CCENDROPriorityQueue::kQueueDepth> kept{};
+  size_t kept_count = 0;
   sCmdInformation information{};
   while (queue_->Flush(client_id, information)) {
     const auto* record = static_cast<const std::byte*>(information.command);
-    if (information.command_id == wire::CCENDRO_CMD_AVC_INIT ||
-        information.command_id == wire::CCENDRO_CMD_HEVC_INIT) {
+    const uint32_t id = information.command_id;
+    if (id == wire::CCENDRO_CMD_AVC_INIT || id == wire::CCENDRO_CMD_HEVC_INIT) {
       PostCompletion(client_id, wire::kInitDone,
                      Read<uint32_t>(record, offsetof(wire::CommandHeader, plane_number)),
                      wire::kDone);
-    } else if (IsEncode(information.command_id)) {
+    } else if (IsEncode(id)) {
       WriteAbortMark(information);
       PostCompletion(client_id, wire::kEncodeDone, FactsOf(information).plane_number, wire::kDone);
       ++clients_[index].completed[information.queue_index & 1];
       AnswerPendingComplete(client_id, index, information.queue_index & 1);
       ReleaseEncodeBuffer(index, static_cast<std::byte*>(information.command));
+    } else if (id == wire::CCENDRO_CMD_STOP || id == wire::CCENDRO_CMD_CONFIG) {
+      if (control == QueuedControl::kKeep) {
+        kept[kept_count++] = static_cast<uint16_t>(id);
+      } else if (id == wire::CCENDRO_CMD_STOP) {
+        clients_[index].stop_queued = false;
+        PostCompletion(client_id, wire::kStopDone, stop_plane_numbers_[index], wire::kDone);
+      }
     } else {
       CLogger::Log("FlushQueueForClient: unexpected command ID:%d\n", information.command_id);
     }
+  }
+  for (size_t i = 0; i < kept_count; ++i) {
+    const CCENDROPriorityQueue::FrameInfo none(0, 0, 0, 0);
+    // The queue was just emptied, so there is room.
+    (void)queue_->Enqueue(client_id, command_counter_, kept[i], nullptr, none);
   }
 }
 

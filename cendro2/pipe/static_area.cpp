@@ -10,6 +10,8 @@ namespace {
 constexpr uint32_t kSelectionOfTask = 2;
 constexpr uint32_t kTaskThreshold = 2;
 constexpr uint32_t kHalvingWidth = 1920, kHalvingHeight = 1089;
+/// Above this many frames a second, the samples move one frame earlier.
+constexpr uint32_t kHighFrameRate = 120;
 
 /// Each byte's bits spread to the even positions of 16.
 constexpr std::array<uint16_t, 256> kSpread = [] {
@@ -118,6 +120,82 @@ bool CalculateLowerMbQpFlag(StaticAreaState& state) {
     }
   }
   for (const uint32_t word : state.lower_qp) state.flagged += std::popcount(word);
+  return true;
+}
+
+WindowStep StaticAreaWindowStep(StaticAreaWindow& window) {
+  constexpr size_t kWords = _CavlcCbp0FlagBufQueueType::kBufferBytes / sizeof(uint32_t);
+  if (window.counter == StaticAreaWindow::kFull) {
+    window.counter = StaticAreaWindow::kComputed;
+    (void)CalculateLowerMbQpFlag(window.state);
+    window.computed_frame_id = window.window_frame_id;
+    window.flags_ready.store(1);
+    return WindowStep::kComputed;
+  }
+  const Cbp0FlagBuffer* buffer = NextFilledCbp0FlagBuf(window.queue);
+  if (buffer == nullptr) return WindowStep::kEmpty;
+  const bool starts = (buffer->window_start & 1) != 0;
+  if (!starts && window.counter == StaticAreaWindow::kComputed) {
+    // Sampled after its window was finished: it belongs to none.
+    Cbp0FlagBufConsumed(window.queue);
+    return WindowStep::kTaken;
+  }
+  if (starts) {
+    window.window_frame_id = buffer->frame_id;
+    window.counter = 0;
+    window.flags_ready.store(0);
+  }
+  if (buffer->flags != nullptr)
+    AccumulateCbp0Cnts(window.state, std::span(buffer->flags, kWords), window.counter);
+  Cbp0FlagBufConsumed(window.queue);
+  ++window.counter;
+  return window.counter == StaticAreaWindow::kFull ? StaticAreaWindowStep(window)
+                                                   : WindowStep::kTaken;
+}
+
+StaticAreaSchedule StaticAreaSampling(bool hierarchical, uint32_t gopM,
+                                      uint32_t eStaticAreasLowQpSel, uint32_t frame_rate) {
+  const bool task = eStaticAreasLowQpSel == kSelectionOfTask;
+  const bool high_rate = frame_rate > kHighFrameRate;
+  StaticAreaSchedule schedule{};
+  if (hierarchical) {
+    schedule = {.period = high_rate ? 8u : 4u, .start = 1};
+  } else if (gopM == 3) {
+    schedule = {.period = 3, .start = 0};
+  } else if (gopM == 2) {
+    schedule = {.period = 4, .start = 1};
+  } else if (gopM == 1) {
+    schedule = {.period = task ? 4u : 3u, .start = 0};
+  } else {
+    schedule = {.period = gopM, .start = 1};
+  }
+  const uint32_t early = (hierarchical || task) && high_rate ? 1 : 0;
+  // A period of 0 or 1 samples nothing later than its first frame.
+  const uint32_t span = schedule.period > early ? schedule.period - early : 0;
+  schedule.second = span / 2;
+  schedule.third = span > 0 ? span - 1 : 0;
+  if (!hierarchical) {
+    schedule.repeat = task && schedule.third + 1 == schedule.period;
+    if (schedule.repeat) schedule.third = schedule.second;
+  } else if (task && !high_rate && gopM == 1) {
+    schedule.start = 0;
+    schedule.second = 1;
+    schedule.third = 2;
+  }
+  return schedule;
+}
+
+void WriteLowerQpMap(const StaticAreaState& state, hal::Window map) {
+  const size_t words =
+      std::min(size_t{state.words_per_row()} * state.height, state.lower_qp.size());
+  for (size_t i = 0; i < words; ++i) map.write32(static_cast<uint32_t>(4 * i), state.lower_qp[i]);
+}
+
+bool CalculateLowerMbQpFlag(StaticAreaState& state, hal::Window registers) {
+  if (!CalculateLowerMbQpFlag(state)) return false;
+  if (state.eStaticAreasLowQpSel != kSelectionOfTask)
+    WriteLowerQpMap(state,
+                    registers.at(state.codec == Codec::kHevc ? kLowerQpMapHevc : kLowerQpMapAvc));
   return true;
 }
 

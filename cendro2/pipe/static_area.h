@@ -7,8 +7,11 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <span>
+
+#include "hal/registers.h"
 
 namespace cendro {
 
@@ -63,9 +66,54 @@ struct StaticAreaState {
 /// Where the MotionEst microcode reads the lower-QP map, when the task does not run.
 inline constexpr uint32_t kLowerQpMapHevc = 0x1184450, kLowerQpMapAvc = 0x1184930;
 
+/// The static-area task's state: its queue, the window being filled and the map that it gives.
+/// A window begins with a buffer that has its window-start bit and ends after three buffers.
+struct StaticAreaWindow {
+  static constexpr uint32_t kFull = 3;
+  static constexpr uint32_t kComputed = 4;
+
+  _CavlcCbp0FlagBufQueueType queue{};
+  /// Of the buffer that began the window being filled.
+  uint32_t window_frame_id = 0;
+  /// Of the window whose map was computed last.
+  uint32_t computed_frame_id = 0;
+  /// Buffers taken into the window: 0 to 3, then kComputed. No window before the first start.
+  uint32_t counter = kComputed;
+  std::atomic<uint8_t> flags_ready{0};
+  StaticAreaState state{};
+};
+
+enum class WindowStep : uint8_t {
+  kEmpty,     ///< Nothing queued.
+  kTaken,     ///< A buffer went into the window, or was dropped for lack of one.
+  kComputed,  ///< The window was full and its map is computed.
+};
+
+/// One step of the static-area task over its queue.
+WindowStep StaticAreaWindowStep(StaticAreaWindow& window);
+
+/// Which frames of each period the pipe samples for the static-area task.
+struct StaticAreaSchedule {
+  uint32_t period;
+  uint32_t start;
+  uint32_t second;
+  uint32_t third;
+  /// The second sample is taken twice.
+  bool repeat;
+};
+
+/// The schedule for a GOP of M (`gopM`), recomputed every picture.
+StaticAreaSchedule StaticAreaSampling(bool hierarchical, uint32_t gopM,
+                                      uint32_t eStaticAreasLowQpSel, uint32_t frame_rate);
+
 /// Adds (mode not 0) or assigns (mode 0) one frame's flags into the counts.
 void AccumulateCbp0Cnts(StaticAreaState& state, std::span<const uint32_t> flags, uint32_t mode);
 /// Computes the lower-QP map from the counts and answers whether a threshold applied.
 bool CalculateLowerMbQpFlag(StaticAreaState& state);
+/// The same, and outside the task's path the map also goes to where the MotionEst microcode
+/// reads it, in the encoder's register window.
+bool CalculateLowerMbQpFlag(StaticAreaState& state, hal::Window registers);
+/// Writes the map's words, row by row, from the start of `map`.
+void WriteLowerQpMap(const StaticAreaState& state, hal::Window map);
 
 }  // namespace cendro

@@ -1,5 +1,6 @@
 #include "cendro2/pipe/static_area.h"
 
+#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -99,6 +100,94 @@ TEST_F(StaticAreaTest, TheStateWordIsTheThresholdOutsideTheTask) {
   EXPECT_EQ(map_[1], 0b11u);
   state.state_word = 4;
   EXPECT_FALSE(CalculateLowerMbQpFlag(state));
+}
+
+TEST_F(StaticAreaTest, AWindowIsThreeBuffersFromItsStartAndLateOnesBelongToNone) {
+  StaticAreaWindow window;
+  window.state = Grid(3, 3);
+  std::vector<uint32_t> storage(5 * _CavlcCbp0FlagBufQueueType::kBufferBytes / 4);
+  InitCbp0FlagBufQueue(window.queue, storage);
+  const auto push = [&](bool starts, uint32_t frame, std::vector<uint32_t> rows) {
+    Cbp0FlagBuffer* buffer = TryGetEmptyCbp0FlagBufFromQueue(window.queue);
+    ASSERT_NE(buffer, nullptr);
+    buffer->window_start = starts ? 1 : 0;
+    buffer->frame_id = frame;
+    std::memcpy(buffer->flags, rows.data(), rows.size() * sizeof(uint32_t));
+    ASSERT_EQ(GetEmptyCbp0FlagBufFromQueueDone(window.queue), 0u);
+  };
+  // Before any window start, a buffer is dropped.
+  push(false, 1, {0b111, 0b111, 0b111});
+  EXPECT_EQ(StaticAreaWindowStep(window), WindowStep::kTaken);
+  EXPECT_EQ(StaticAreaWindowStep(window), WindowStep::kEmpty);
+  // The top row stays static in all three frames, the rest in one.
+  push(true, 7, {0b111, 0b111, 0b111});
+  push(false, 8, {0b111, 0, 0});
+  EXPECT_EQ(StaticAreaWindowStep(window), WindowStep::kTaken);
+  EXPECT_EQ(StaticAreaWindowStep(window), WindowStep::kTaken);
+  EXPECT_EQ(window.flags_ready.load(), 0);
+  push(false, 9, {0b111, 0, 0});
+  EXPECT_EQ(StaticAreaWindowStep(window), WindowStep::kComputed);
+  EXPECT_EQ(window.flags_ready.load(), 1);
+  EXPECT_EQ(window.computed_frame_id, 7u);
+  EXPECT_EQ(counts_[0], 0b111111u) << "counter 3 in each block of the top row";
+  // The middle row has the top row as three of its neighbours: half of five at the edges, not
+  // half of eight in the centre.
+  EXPECT_EQ(map_[1], 0b101u);
+  // A late buffer changes nothing; a new start begins the next window.
+  push(false, 10, {0, 0, 0});
+  EXPECT_EQ(StaticAreaWindowStep(window), WindowStep::kTaken);
+  EXPECT_EQ(counts_[0], 0b111111u);
+  push(true, 11, {0b001, 0, 0});
+  EXPECT_EQ(StaticAreaWindowStep(window), WindowStep::kTaken);
+  EXPECT_EQ(window.flags_ready.load(), 0);
+  EXPECT_EQ(counts_[0], 1u);
+}
+
+TEST(StaticAreaSamplingTest, PeriodAndSamplesFollowTheGopAndTheFrameRate) {
+  struct Case {
+    bool hierarchical;
+    uint32_t m, selection, rate;
+    StaticAreaSchedule expected;
+  };
+  const Case cases[] = {
+      {true, 1, 0, 30, {4, 1, 2, 3, false}},  {true, 1, 0, 240, {8, 1, 3, 6, false}},
+      {true, 1, 2, 30, {4, 0, 1, 2, false}},  {false, 3, 0, 30, {3, 0, 1, 2, false}},
+      {false, 2, 1, 30, {4, 1, 2, 3, false}}, {false, 1, 1, 30, {3, 0, 1, 2, false}},
+      {false, 1, 2, 30, {4, 0, 2, 2, true}},  {false, 1, 2, 240, {4, 0, 1, 2, false}},
+      {false, 5, 0, 30, {5, 1, 2, 4, false}},
+  };
+  for (const Case& c : cases) {
+    const StaticAreaSchedule got = StaticAreaSampling(c.hierarchical, c.m, c.selection, c.rate);
+    EXPECT_EQ(got.period, c.expected.period) << c.m << " " << c.selection << " " << c.rate;
+    EXPECT_EQ(got.start, c.expected.start) << c.m << " " << c.selection << " " << c.rate;
+    EXPECT_EQ(got.second, c.expected.second) << c.m << " " << c.selection << " " << c.rate;
+    EXPECT_EQ(got.third, c.expected.third) << c.m << " " << c.selection << " " << c.rate;
+    EXPECT_EQ(got.repeat, c.expected.repeat) << c.m << " " << c.selection << " " << c.rate;
+  }
+}
+
+TEST_F(StaticAreaTest, OutsideTheTaskTheMapGoesToTheMotionEstMemoryOfItsCodec) {
+  std::vector<std::byte> window(kLowerQpMapAvc + 64);
+  const hal::Window registers = hal::Window::Over(window);
+  const auto word = [&](uint32_t offset) {
+    uint32_t value;
+    std::memcpy(&value, window.data() + offset, sizeof value);
+    return value;
+  };
+  StaticAreaState state = Grid(2, 2);
+  counts_[0] = 0b0101;
+  state.state_word = 1;
+  state.eStaticAreasLowQpSel = 2;
+  ASSERT_TRUE(CalculateLowerMbQpFlag(state, registers));
+  EXPECT_EQ(word(kLowerQpMapAvc), 0u) << "the task's path keeps its map";
+  state.eStaticAreasLowQpSel = 1;
+  ASSERT_TRUE(CalculateLowerMbQpFlag(state, registers));
+  EXPECT_EQ(word(kLowerQpMapAvc), 0b11u);
+  EXPECT_EQ(word(kLowerQpMapAvc + 4), 0b11u);
+  EXPECT_EQ(word(kLowerQpMapHevc), 0u);
+  state.codec = Codec::kHevc;
+  ASSERT_TRUE(CalculateLowerMbQpFlag(state, registers));
+  EXPECT_EQ(word(kLowerQpMapHevc + 4), 0b11u);
 }
 
 }  // namespace
