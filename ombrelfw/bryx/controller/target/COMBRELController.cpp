@@ -15,6 +15,7 @@
 #include "ombrelfw/bryx/ombrelEngine/exeLoop/COmbrelEngineExeLoop.h"
 #include "ombrelfw/bryx/ombrelEngine/exeLoop/COmbrelEngineExeLoopQ7.h"
 #include "ombrelfw/bryx/ombrelEngine/progManager/COmbrelProgramManagerQ7.h"
+#include "ombrelfw/bryx/server/ombrelServer/COmbrelServer.h"
 #include "ombrelfw/bryx/ssi/src/rtxc/vrnCommon.h"
 #include "vrn/link/CBufferPoolDynamicManagerSynch.h"
 #include "vrn/link/CDMediaBusManager.h"
@@ -185,12 +186,15 @@ void COMBRELController::CreateServices() {
   pDbg_ = new CDebugUtility("DebugUtil", this);
   VRN_ASSERT(__null != pDbg_);  // __null != pDbg
   dummySuccess_ = false;
+  pServer_ = new COmbrelServer("OmbrelServer", this, COmbrelServer::kPriority);
+  VRN_ASSERT(__null != pServer_);  // __null != pServer
   isProgramLoaded_ = 0;
 }
 
 COMBRELController::~COMBRELController() {
   delete pCallManager_;
   delete pDbg_;
+  delete pServer_;
   delete pProgManager_;
   ssi::eispVrnDeInit();
   delete pDMBus_;
@@ -290,6 +294,7 @@ void COMBRELController::propertyWrite(uint32_t id, uint32_t value) {
   switch (id) {
     case 0x01:
       VRN_ASSERT(pServer_);
+      pServer_->ProgramInfo();
       return;
     case 0xA0:
       dummySuccess_ = value != 0;

@@ -112,6 +112,7 @@ class COMBRELController : public CController {
   void CmdStop();
   void Quiesce();
   void CmdEndpointSet();
+  hal::Address BusDoorbellStatus();
   void CmdEndpointUnset();
   void CmdLoadProgram();
   void CmdUnloadProgram();
@@ -147,6 +148,8 @@ class COMBRELController : public CController {
   uint32_t isProgramLoaded_ = 0;
   bool dummySuccess_ = false;
   bool endpointWired_ = false;
+  bool serverStarted_ = false;
+  hal::Address busDoorbellStatus_;  ///< Its access point registered and its programs set up.
 };
 
 /// The firmware's generation of the controller: three streams, no generation controller.

@@ -14,6 +14,7 @@
 #include "ombrelfw/bryx/ombrelEngine/exeLoop/COmbrelEngineExeLoop.h"
 #include "ombrelfw/bryx/ombrelEngine/exeLoop/COmbrelEngineExeLoopQ7.h"
 #include "ombrelfw/bryx/ombrelEngine/progManager/COmbrelProgramManagerQ7.h"
+#include "ombrelfw/bryx/server/ombrelServer/COmbrelServer.h"
 #include "ombrelfw/wire/procedure_call.h"
 #include "vrn/link/CDMediaBusManager.h"
 #include "vrn/link/host_memory.h"
@@ -322,6 +323,18 @@ void COMBRELController::CmdStatsBufferSize() {
   if (record->size == 0) Fail();
 }
 
+/// The status register that clears the camera's door-bell, as the firmware reaches it.
+hal::Address COMBRELController::BusDoorbellStatus() {
+  if (!busDoorbellStatus_) {
+    const uint64_t page = kBusDoorbellStatus & ~uint64_t{CMMU::wiringPageSize - 1};
+    const hal::Address mapped =
+        CMMU::instance->MapDevice(hal::BusAddress(page), CMMU::wiringPageSize);
+    VRN_ASSERT(mapped);
+    busDoorbellStatus_ = mapped + (kBusDoorbellStatus - page);
+  }
+  return busDoorbellStatus_;
+}
+
 /// Before a stop or a suspend: the camera's endpoint is down, and every call has been handed on.
 void COMBRELController::Quiesce() {
   uint32_t state = CDMediaBusManager::kUnknownState;
@@ -336,9 +349,9 @@ void COMBRELController::Quiesce() {
   }
   (void)pCallManager_->flushRequest();
   CScopedLock lock(pProgManager_->MutexGet());
-  // The built-in programs stay loaded, and none of them belong to the host.
-  const uint32_t programs = pProgManager_->ProgramCount();
-  const uint32_t processes = pProgManager_->ProcessCount();
+  // The built-in programs stay loaded: only the host's count.
+  const int programs = static_cast<int>(pProgManager_->ProgramCount() - pServer_->ProgramCount());
+  const int processes = static_cast<int>(pProgManager_->ProcessCount() - pServer_->ProcessCount());
   if (programs != 0) VRN_WARNING("%d programs are NOT unloaded!", programs);
   if (processes != 0) VRN_WARNING("%d processes are NOT terminated!", processes);
 }
@@ -378,8 +391,15 @@ void COMBRELController::CmdEndpointSet() {
       .writeRingBufferLen = endpoint.write_ring_length,
       .peer_doorbell = {hal::Address(endpoint.doorbell_register), endpoint.doorbell_bit},
       .interrupt = kBusInterrupt,
-      .acknowledge = {hal::Address(kBusDoorbellStatus), kBusDoorbellBit}};
+      .acknowledge = {BusDoorbellStatus(), kBusDoorbellBit}};
   (void)pDMBus_->IpcEndpointSet(kBusEndpoint, config);
+  VRN_ASSERT(pServer_);
+  if (!serverStarted_) {
+    pServer_->RegSapService();
+    (void)pServer_->Start();
+    pServer_->ProgramSetup();
+    serverStarted_ = true;
+  }
   HostTracePoint(1, 11, 0, 0, 0, 0);
   Reply(current_.reply_length);
 }
