@@ -747,7 +747,7 @@ struct GfxConfigRecord {
   Le<uint32_t> timing_restore;
   /// Non-zero: the power-down's wait for the contexts also ends on a halt or a fault.
   Le<uint32_t> alternative_stop_test;
-  Le<uint32_t> power_table[16];  ///< T: percent of the maximum power by state, ascending.
+  Le<uint32_t> power_table[16];    ///< T: percent of the maximum power by state, ascending.
   Le<uint32_t> progress_interval;  ///< Ticks between progress checks.
   std::byte reserved_7cc[0x800 - 0x7CC];
 };
@@ -822,7 +822,7 @@ struct GfxControlRecord {
   uint32_t utilisation_fixed;
   uint32_t minimum_input;
   uint32_t minimum_fixed;
-  uint32_t thermal_reload;  ///< Cleared when taken.
+  uint32_t thermal_reload;                   ///< Cleared when taken.
   uint32_t thermal_target, thermal_release;  ///< Hundredths of a degree.
   int32_t thermal_offset;
   float thermal_proportional_gain, thermal_integral_gain;

@@ -258,7 +258,7 @@ MRL_status DialogAdc::Read(uint32_t port, AdcResults& results) {
   const uint32_t count = channel_counts_[port];
   std::array<uint8_t, 4 * kAdcCodes> raw{};
   dialog_adc_read_reg(static_cast<uint16_t>(Base(port) + m.results),
-            std::span(raw).first(m.result_bytes * count));
+                      std::span(raw).first(m.result_bytes * count));
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t value = 0;
     for (uint32_t b = m.result_bytes; b-- > 0;) value = value << 8 | raw[m.result_bytes * i + b];
@@ -266,7 +266,8 @@ MRL_status DialogAdc::Read(uint32_t port, AdcResults& results) {
     results[i] = value;
   }
   std::array<uint8_t, 4> round{};
-  dialog_adc_read_reg(static_cast<uint16_t>(Base(port) + m.rounds), std::span(round).first(m.round_bytes));
+  dialog_adc_read_reg(static_cast<uint16_t>(Base(port) + m.rounds),
+                      std::span(round).first(m.round_bytes));
   results[kRoundCount] = uint32_t{round[0]} | uint32_t{round[1]} << 8 | uint32_t{round[2]} << 16;
   static_cast<void>(Read8(static_cast<uint16_t>(Base(port) + m.acknowledge)));
   if (client->callback != nullptr) Write8(static_cast<uint16_t>(m.interrupt_acknowledge + port), 1);
