@@ -1,7 +1,10 @@
 // Boots the sensor hub, shakes hands on each of its host endpoints, and drives what its core
-// serves: the announcements, an echo, the host's sleep with a scheduled wake, the profiler and a
-// camera link, with the rig playing the camera. Leaves the log behind.
+// serves: the announcements, an echo, the host's sleep with a scheduled wake, the profiler, a
+// camera link, with the rig playing the camera, and the motion sensor's samples of a world that
+// rests, then turns. Leaves the log behind.
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -164,6 +167,96 @@ void CameraPing(Run& run, AopBoard& aop) {
                 record.status == 0 && data == "cam!" && kept->camera_time == 777);
 }
 
+/// The samples of one stream between two takes, in g or degrees per second.
+struct AxisStream {
+  std::vector<uint64_t> times;
+  std::array<double, 3> sum{};
+
+  std::array<double, 3> Mean() const {
+    std::array<double, 3> mean = sum;
+    for (double& axis : mean) axis /= static_cast<double>(std::max<size_t>(times.size(), 1));
+    return mean;
+  }
+  /// The widest departure of the spacing from `interval`, in microseconds.
+  double WorstSpacingError(uint64_t interval) const {
+    double worst = 0;
+    for (size_t i = 1; i < times.size(); ++i) {
+      const double spacing = static_cast<double>(times[i] - times[i - 1]);
+      worst = std::max(worst, std::abs(spacing - static_cast<double>(interval)));
+    }
+    return worst;
+  }
+};
+
+AxisStream TakeAxisStream(AopBoard& aop, std::string_view endpoint, uint16_t type) {
+  constexpr size_t kFirstAxis = 6;  // Sequence and index come first.
+  AxisStream stream;
+  for (const AopHost::Report& report : aop.hub().TakeReports(endpoint)) {
+    if (report.type != type) continue;
+    stream.times.push_back(report.timestamp);
+    for (size_t axis = 0; axis < 3; ++axis) {
+      const auto fixed = base::Load<int32_t>(report.payload, kFirstAxis + 4 * axis);
+      stream.sum[axis] += fixed.value_or(0) / 65536.0;
+    }
+  }
+  return stream;
+}
+
+/// Checks one stream's mean against the truth, within `tolerance`, and its spacing.
+void CheckAxisMean(Run& run, std::string_view what, const AxisStream& stream,
+                   const std::array<double, 3>& truth, double tolerance, double scale,
+                   const char* unit) {
+  constexpr uint64_t kInterval = 10'000;   // µs
+  constexpr double kSpacingSlack = 1'250;  // One period of the chip at 800 Hz, in µs.
+  const std::array<double, 3> mean = stream.Mean();
+  bool right = stream.times.size() >= 90 && stream.WorstSpacingError(kInterval) <= kSpacingSlack;
+  for (size_t axis = 0; axis < 3; ++axis) right &= std::abs(mean[axis] - truth[axis]) <= tolerance;
+  run.Check(
+      what,
+      Format("%+.2f %+.2f %+.2f %s; truth %+.1f %+.1f %+.1f", mean[0] * scale, mean[1] * scale,
+             mean[2] * scale, unit, truth[0] * scale, truth[1] * scale, truth[2] * scale),
+      right);
+}
+
+/// The host asks accel and gyro for a sample every 10 ms while the world rests, then turns at
+/// 45 degrees per second; each mean must lie within the sensors' noise of the world's truth.
+void Sensors(Run& run, AopBoard& aop) {
+  constexpr uint32_t kAccel = 0x10000002, kGyro = 0x10000003, kInterval = 10'000;
+  constexpr uint16_t kAccelType = 194, kGyroType = 193;
+  constexpr double kForceTolerance = 0.002, kRateTolerance = 0.05;  // g, degrees per second
+  Board& board = run.board();
+  aop.world().Restart(board.now());
+  aop.world().Rest(2s).Turn({0, 0, 1}, 90, 45).Rest(1s);
+  const uint32_t accel_on =
+      aop.hub().SetProperty("accel", kAccel, 0, base::BytesOf(kInterval)).status;
+  const uint32_t gyro_on = aop.hub().SetProperty("gyro", kGyro, 0, base::BytesOf(kInterval)).status;
+  run.Check("accel and gyro at 10 ms", Format("status %#x/%#x", accel_on, gyro_on),
+            accel_on == 0 && gyro_on == 0);
+
+  // Half a second to settle, a second at rest, then a second from well inside the turn.
+  board.RunFor(500ms);
+  (void)aop.hub().TakeReports("accel");
+  (void)aop.hub().TakeReports("gyro");
+  const Time rest_from = board.now();
+  board.RunFor(1s);
+  const AxisStream accel = TakeAxisStream(aop, "accel", kAccelType);
+  const AxisStream gyro_still = TakeAxisStream(aop, "gyro", kGyroType);
+  board.RunFor(750ms);
+  (void)aop.hub().TakeReports("gyro");
+  const Time turn_from = board.now();
+  board.RunFor(1s);
+  const AxisStream gyro_turning = TakeAxisStream(aop, "gyro", kGyroType);
+
+  CheckAxisMean(run, "accel at rest, mean", accel,
+                aop.world().MeanForce(rest_from, rest_from + 1s, 1ms), kForceTolerance, 1000, "mg");
+  CheckAxisMean(run, "gyro at rest, mean", gyro_still,
+                aop.world().MeanRate(rest_from, rest_from + 1s, 1ms), kRateTolerance, 1, "deg/s");
+  CheckAxisMean(run, "gyro turning at 45 deg/s, mean", gyro_turning,
+                aop.world().MeanRate(turn_from, turn_from + 1s, 1ms), kRateTolerance, 1, "deg/s");
+  (void)aop.hub().SetProperty("accel", kAccel, 0, base::BytesOf(uint32_t{0}));
+  (void)aop.hub().SetProperty("gyro", kGyro, 0, base::BytesOf(uint32_t{0}));
+}
+
 }  // namespace
 
 void Job(Run& run) {
@@ -174,6 +267,7 @@ void Job(Run& run) {
   ScheduledWake(run, aop);
   WakeProfile(run, aop);
   CameraPing(run, aop);
+  Sensors(run, aop);
   std::ofstream log(run.OutputPath("log.txt"));
   for (const SyslogLine& line : aop.host().syslog().lines())
     log << line.origin << ": " << line.text << '\n';
