@@ -1,5 +1,6 @@
 // The power-management image's telemetry as its host sees it: the rail ADC's windows traced and
 // accounted in the energy hub, the battery reported, each against the PMU model's truth.
+#include <cmath>
 #include <cstring>
 
 #include "k4417pmp/wire/message.h"
@@ -20,6 +21,7 @@ constexpr uint32_t kPcpuCode = 0x86D00000;
 /// Rows 4-6 of the rail ADC: "PCPU [V]", "PCPU [T]", "PCPU [I]".
 constexpr uint64_t kPcpuRows = 0x70;
 constexpr uint64_t kTicksPerMs = 24'000;
+constexpr double kTicksPerUs = 24;
 
 /// The rail's power from its codes, by the channel table's gains: µV x µA.
 double PcpuMilliwatts(uint32_t voltage, uint32_t current) {
@@ -326,7 +328,18 @@ TEST_F(Telemetry, SendsThePowerReportAndTheSameTraceThroughTheFifo) {
   const size_t record = 32 + 16 + 88 + 32;
   EXPECT_EQ(u16(record), 0xCDD1);
   EXPECT_EQ(u16(record + 2), 0x0301);
-  EXPECT_EQ(u16(record + 4), 1) << "one round a millisecond";
+  // Whole rounds a millisecond over the interval that the firmware timed between the two windows:
+  // ten rounds in some 10 ms, so 1 or 0 as the SPMI reads' latencies place the windows. Each
+  // window's trace record is stamped just after the firmware read the time, so the stamps give
+  // that interval to within a few microseconds.
+  const auto stamp = [&u32](size_t at) { return u32(at) | uint64_t{u32(at + 4)} << 32; };
+  const double window_us = static_cast<double>(stamp(32 + 16 + 88) - stamp(0)) / kTicksPerUs;
+  constexpr double kRounds = 10, kStampSlackUs = 2;
+  EXPECT_NEAR(window_us, 10'000, 50);
+  EXPECT_GE(u16(record + 4), std::floor(kRounds * 1000 / (window_us + kStampSlackUs)))
+      << window_us << " us";
+  EXPECT_LE(u16(record + 4), std::floor(kRounds * 1000 / (window_us - kStampSlackUs)))
+      << window_us << " us";
   EXPECT_EQ(u16(record + 2 * 14), 915) << "field 14: the PCPU rail's voltage";
   EXPECT_EQ(u16(record + 2 * 13), 1864) << "field 13: its power";
   EXPECT_EQ(u16(record + 44), 0xABD2);

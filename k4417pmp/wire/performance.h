@@ -52,6 +52,14 @@ inline constexpr uint64_t kDramCounters[] = {0x2'0002'0000, 0x2'0006'0000, 0x2'0
 inline constexpr uint64_t kDramCountersSize = 0x1000;
 inline constexpr uint64_t kDramReadBytes = 8, kDramWriteBytes = 16;
 
+/// The energy counters of the devices' power nodes: one window a device, counter s of sub-node s
+/// at kNodeCounterStride x s.
+inline constexpr uint64_t kNodeCounters = 0x2'0018'0000;
+inline constexpr uint64_t kNodeCountersWindow = 0x100;
+inline constexpr uint64_t kNodeCounterStride = 0x10;
+enum NodeCounterDevice : uint32_t { kGpuNodes, kIspNodes, kVencNodes, kMsrNodes, kOmbrelNodes };
+inline constexpr uint64_t kNodeCountersSize = 5 * kNodeCountersWindow;
+
 /// The CPU clusters: each a power-model block, a window of cluster counters and one of counters
 /// a core. The efficiency cluster has four cores, the performance cluster two.
 inline constexpr uint64_t kClusterModels[] = {0x2'10E2'0000, 0x2'11E2'0000};

@@ -23,6 +23,8 @@ class ScaledCounter final : public mrl_device {
       : mrl_device(range), offset_(offset), scale_(scale) {}
 
   uint64_t Read() const;
+  /// The counting register in the window.
+  uint32_t offset() const { return offset_; }
 
  private:
   MRL_status OnControl(mrl_dev_operation operation, mrl_argument argument,
@@ -74,6 +76,10 @@ class ExtendedCounter : public mrl_device {
 
   /// Group 0: the counter with its base; group 1: the base alone.
   uint64_t Read(uint32_t group, uint32_t index) const;
+  /// The register of counter `index` in the window.
+  uint32_t offset(uint32_t index) const {
+    return index < layout_.count ? layout_.offsets[index] : 0;
+  }
 
  private:
   MRL_status OnControl(mrl_dev_operation operation, mrl_argument argument,
@@ -94,6 +100,30 @@ class EnergyCounter final : public ExtendedCounter {
                           KeepPolicy policy = {})
       : ExtendedCounter(range,
                         {.offsets = {offset}, .count = 1, .divisor = divisor, .policy = policy}) {}
+};
+
+/// The energy counters of a device's power nodes: counter s is the node with sub-node number s,
+/// of the hub kind that `kinds[s]` names. Group 1 (argument 0x10000 | s) reads what was kept
+/// while the device was off.
+class NodeEnergyCounters final : public ExtendedCounter {
+ public:
+  /// What the host needs to turn the counters into energy; it gets them unchanged.
+  struct Description {
+    uint32_t value = 0;
+    uint8_t first = 0;
+    uint8_t second = 0;
+  };
+  constexpr NodeEnergyCounters(mrl_register_range range, const Layout& layout,
+                               const std::array<uint8_t, kMostIndexes>& kinds,
+                               const Description& description)
+      : ExtendedCounter(range, layout), kinds_(kinds), description_(description) {}
+
+  uint8_t kind(uint32_t sub_node) const { return sub_node < kMostIndexes ? kinds_[sub_node] : 0; }
+  const Description& description() const { return description_; }
+
+ private:
+  std::array<uint8_t, kMostIndexes> kinds_;
+  Description description_;
 };
 
 /// Two counters A and B of one device, each kept across sleep with an offset of its own.

@@ -13,6 +13,7 @@
 
 #include "base/time.h"
 #include "k4417pmp/main/trace.h"
+#include "k4417pmp/pmp/energy_hub/energy_hub.h"
 #include "k4417pmp/pmp/perf_manager/pm_config.h"
 #include "k4417pmp/wire/performance.h"
 #include "kernel/core/event_sources.h"
@@ -65,6 +66,15 @@ struct PmEnergyRecord {
   uint64_t last_time = 0;  ///< 0: nothing accounted yet.
   uint64_t last_a = 0;
   uint64_t last_b = 0;
+};
+
+/// A kind that the manager registers with the energy hub; counter kinds name their counters.
+struct PmHubKind {
+  NodeKindRecord record{};
+  CounterDescription description{};
+  std::array<mrl_device*, 5> objects{};  ///< One a node, in sub-index order.
+  uint8_t sub_node = 0;                  ///< The argument of a counter read.
+  uint8_t device = 0xFF;                 ///< Whose power state the read follows; 0xFF none.
 };
 
 struct PmSnapshot {
@@ -235,6 +245,15 @@ class PerfManager {
   uint64_t RecordEnergy(const PmEnergyRecord& record) const;
   uint64_t ReadPdCounter(uint8_t index) const;
 
+  // energy_kinds.cpp
+  void RegisterComputedKind(NodeKind kind);
+  void RegisterCounterKind(NodeKind kind, uint32_t count, uint64_t offset);
+  void RegisterClusterKinds(const PmDevice& device);
+  void RegisterNodeCounterKinds(uint32_t d);
+  void RegisterDeviceKinds(uint32_t d);
+  /// A counter node's counter, under the gate of "pm_work".
+  uint64_t CounterRead(NodeKind kind, uint8_t sub_index);
+
   const PmConfig* config = nullptr;
   const PerfStateController* controller_view() const { return config->controller; }
   std::span<const PmDomain> domains() const { return config->controller->domains(); }
@@ -268,6 +287,7 @@ class PerfManager {
   uint32_t histogram_slots = 0;
   HistogramDefinition sampling_delay{};
   HistogramDefinition request_delay{};
+  std::array<PmHubKind, kNodeKinds> hub_kinds{};
 
   mrl_workloop work{};
   mrl_workloop rt_work{};

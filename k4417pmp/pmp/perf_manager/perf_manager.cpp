@@ -54,8 +54,6 @@ T* Allocate(size_t count = 1) {
   return static_cast<T*>(std::calloc(count, sizeof(T)));
 }
 
-constexpr NodeKindRecord kComputedKind{.sub_nodes = 1, .computed = 1};
-
 }  // namespace
 
 PerfManager& Pm() {
@@ -256,7 +254,7 @@ void PerfManager::PublishDeviceChannels(uint32_t d) {
 MRL_status PerfManager::StartDevices() {
   const PmConfig& c = *config;
   mrl_interrupt_controller* lines = InterruptLines();
-  for (mrl_device* cluster : c.clusters)
+  for (ClusterPowerModel* cluster : c.clusters)
     if (cluster != nullptr) static_cast<void>(cluster->Control(MRL_DEV_INIT));
   if (c.aggregator != nullptr) static_cast<void>(c.aggregator->Control(MRL_DEV_INIT));
   if (c.neural_engine_counters != nullptr)
@@ -312,9 +310,7 @@ void PerfManager::StartDevice(uint32_t d) {
   }
   if ((device.flags & pm_device_flag::kStatistics) != 0) {
     state.statistics = Allocate<PmDeviceStatistics>();
-    if (device.energy_kind != 0)
-      static_cast<void>(
-          EnergyHubRegisterKind(static_cast<NodeKind>(device.energy_kind), &kComputedKind));
+    RegisterDeviceKinds(d);
   }
   if (device.state_line != 0) {
     auto* source = Allocate<mrl_event_source>();
@@ -375,8 +371,8 @@ MRL_status PerfManager::Start(const PmConfig& c, bool publish) {
     if (c.dram_read != nullptr) static_cast<void>(HistogramCreate(*c.dram_read, "DCS RD"));
     if (c.dram_write != nullptr) static_cast<void>(HistogramCreate(*c.dram_write, "DCS WR"));
   }
-  static_cast<void>(EnergyHubRegisterKind(NodeKind::kDcs, &kComputedKind));
-  static_cast<void>(EnergyHubRegisterKind(NodeKind::kDram, &kComputedKind));
+  RegisterComputedKind(NodeKind::kDcs);
+  RegisterComputedKind(NodeKind::kDram);
   devices = Allocate<PmDeviceState>(device_count());
   if (devices == nullptr) return MRL_ST_NO_MEMORY;
   request_delay = {
@@ -418,7 +414,7 @@ void PerfManager::OnPower(kernel::PowerState from, kernel::PowerState to) {
     saved_mode = mode;
     SetMode(PmMode::kOff);
   }
-  for (mrl_device* cluster : c.clusters)
+  for (ClusterPowerModel* cluster : c.clusters)
     if (cluster != nullptr) static_cast<void>(cluster->Control(operation));
   if (c.aggregator != nullptr) static_cast<void>(c.aggregator->Control(operation));
   static_cast<void>(c.controller->Control(operation));

@@ -127,6 +127,25 @@ constinit CounterAggregator aggregator({
     .group2 = &kIdentity,
 });
 
+// The devices' own energy counters: sub-node s counts in register s of the device's window, and is
+// the hub kind that the table names. The hardware resets them while the device is off.
+constexpr NodeEnergyCounters NodeCounters(wp::NodeCounterDevice device,
+                                          std::array<uint8_t, 8> kinds) {
+  ExtendedCounter::Layout layout{.count = 3, .divisor = 1};
+  for (uint32_t s = 0; s < layout.count; ++s)
+    layout.offsets[s] = static_cast<uint32_t>(wp::kNodeCounterStride * s);
+  return {{hal::BusAddress(wp::kNodeCounters + wp::kNodeCountersWindow * device),
+           wp::kNodeCountersWindow},
+          layout,
+          kinds,
+          {.value = 1000, .first = 1, .second = 0}};
+}
+constinit NodeEnergyCounters gpu_nodes = NodeCounters(wp::kGpuNodes, {0, 12, 19});
+constinit NodeEnergyCounters isp_nodes = NodeCounters(wp::kIspNodes, {0, 14});
+constinit NodeEnergyCounters venc_nodes = NodeCounters(wp::kVencNodes, {0, 15});
+constinit NodeEnergyCounters msr_nodes = NodeCounters(wp::kMsrNodes, {0, 17});
+constinit NodeEnergyCounters ombrel_nodes = NodeCounters(wp::kOmbrelNodes, {0, 13});
+
 // Controllers, as {up-level, up-debounce, down-level, down-debounce} for levels 0, 1, 2.
 constexpr std::array<PmLevelRecord, 3> kSocBandwidth{
     {{20600, 0, 0, 0}, {27466, 0, 19576, 2}, {0, 0, 26442, 2}}};
@@ -153,10 +172,11 @@ constexpr PmDeviceSources kOmbrelSources{.floors = {&ombrel_soc, &ombrel_dcs},
                                          .metrics = {{{&ombrel_bandwidth}}}};
 constexpr PmDeviceSources kKreSources{.metrics = {{{}, {&kre_bandwidth}}}};
 
-constexpr PmCounterSelection kGpuCounters{.read_a = 1, .write_a = 2};
-constexpr PmCounterSelection kIspCounters{.read_a = 3, .write_a = 4};
-constexpr PmCounterSelection kVencCounters{.read_a = 5, .write_a = 6};
-constexpr PmCounterSelection kOmbrelCounters{.read_a = 7, .write_a = 8};
+constexpr PmCounterSelection kGpuCounters{.read_a = 1, .write_a = 2, .own_counter = 1};
+constexpr PmCounterSelection kIspCounters{.read_a = 3, .write_a = 4, .own_counter = 1};
+constexpr PmCounterSelection kVencCounters{.read_a = 5, .write_a = 6, .own_counter = 1};
+constexpr PmCounterSelection kMsrCounters{.read_a = 12, .write_a = 13, .own_counter = 1};
+constexpr PmCounterSelection kOmbrelCounters{.read_a = 7, .write_a = 8, .own_counter = 1};
 constexpr PmCounterSelection kKreCounters{.read_a = 9, .write_a = 10, .third = 11};
 
 // Histogram layouts: buckets of 1000 MiB/s, of 100 mW, of 10 %, of 100 MHz.
@@ -283,7 +303,9 @@ constexpr PmDevice kDevices[] = {
      .counters = &kGpuCounters,
      .state_line = 48,
      .channels = {.bandwidth = {&kGpuRead, &kGpuWrite}},
-     .sources = &kGpuSources},
+     .sources = &kGpuSources,
+     .object = &gpu_nodes,
+     .energy_sub_nodes = {1, 2}},
     {.name = "ISP",
      .flags = kRealTime | kStatistics,
      .clock_domain = kSoc,
@@ -294,7 +316,9 @@ constexpr PmDevice kDevices[] = {
      .clocks_mhz = {300, 427, 533},
      .channels = {.real_time = {&kIspRtRead0, &kIspRtRead1, &kIspRtWrite0, &kIspRtWrite1},
                   .clock = &kIspClock},
-     .sources = &kIspSources},
+     .sources = &kIspSources,
+     .object = &isp_nodes,
+     .energy_sub_nodes = {1}},
     {.name = "DISP0",
      .flags = kRealTime,
      .clock_domain = kDisp,
@@ -309,10 +333,18 @@ constexpr PmDevice kDevices[] = {
      .trace_index = 6,
      .counters = &kVencCounters,
      .clocks_mhz = {360, 533, 712},
-     .channels = {.bandwidth = {&kVencRead, &kVencWrite}, .clock = &kVencClock}},
+     .channels = {.bandwidth = {&kVencRead, &kVencWrite}, .clock = &kVencClock},
+     .object = &venc_nodes,
+     .energy_sub_nodes = {1}},
     {.name = "VDEC", .host_id = 0x85, .trace_index = 7, .energy_table = &kVdecEnergy},
     {.name = "JPEG", .host_id = 0x86, .trace_index = 8},
-    {.name = "MSR", .host_id = 0x87, .trace_index = 9},
+    {.name = "MSR",
+     .flags = kStatistics,
+     .host_id = 0x87,
+     .trace_index = 9,
+     .counters = &kMsrCounters,
+     .object = &msr_nodes,
+     .energy_sub_nodes = {1}},
     {.name = "Ombrel",
      .kind = PmDeviceKind::kNeuralEngine,
      .flags = kStatistics,
@@ -320,7 +352,9 @@ constexpr PmDevice kDevices[] = {
      .host_id = 0x88,
      .trace_index = 10,
      .counters = &kOmbrelCounters,
-     .sources = &kOmbrelSources},
+     .sources = &kOmbrelSources,
+     .object = &ombrel_nodes,
+     .energy_sub_nodes = {1}},
     {.name = "PCIE", .host_id = 0x89, .trace_index = 11, .energy_table = &kPcieEnergy},
     {.name = "SBR", .host_id = 0x8A, .trace_index = 12, .energy_table = &kSbrEnergy},
     {.name = "KRE",
@@ -359,6 +393,7 @@ constinit const PmConfig kPmBoardConfig{
     .clusters = {&ecpu_model, &pcpu_model},
     .aggregator = &aggregator,
     .controller = &controller,
+    .others = {&gpu_nodes, &isp_nodes, &venc_nodes, &msr_nodes, &ombrel_nodes},
     .letters = {{{'O', 'O', 'O', 'O'}, {'P', 'O', 'P', 'P'}, {'O', 'O', 'O', 'O'}}},
     .sampling_period_us = 250,
     .dram = {.separate_traffic = 1,

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <span>
 
+#include "k4417pmp/pmp/counters/cluster_power.h"
+#include "k4417pmp/pmp/counters/counter_devices.h"
 #include "k4417pmp/pmp/histogram/histogram.h"
 #include "k4417pmp/pmp/perf_state/perf_state.h"
 
@@ -128,13 +130,14 @@ struct PmDevice {
   std::array<uint16_t, kPmLevels> clocks_mhz{};
   PmDeviceChannels channels{};
   const PmDeviceSources* sources = nullptr;
-  mrl_device* object = nullptr;
+  /// Notified of power transitions; its counters are the device's counter nodes.
+  NodeEnergyCounters* object = nullptr;
   uint8_t parent_threshold = 0;
   std::array<uint8_t, 4> energy_sub_nodes{};
 };
 
 struct PmConfig {
-  std::array<mrl_device*, 2> clusters{};
+  std::array<ClusterPowerModel*, 2> clusters{};
   mrl_device* aggregator = nullptr;
   mrl_device* neural_engine_counters = nullptr;
   mrl_device* temperatures = nullptr;

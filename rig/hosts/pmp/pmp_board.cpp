@@ -21,6 +21,8 @@ constexpr uint32_t kFifoSource = 0;
 constexpr uint64_t kRemoteAlignment = 0x1000;
 /// The sampler's window starts here; the devices above it have models of their own.
 constexpr uint64_t kSocRegistersSize = 0x0400'0000;
+/// Counters 1-63 of the power-domain controller, and the first one at the block's start.
+constexpr uint64_t kDomainCountersSize = 64 * wp::pd::kCounterStride;
 
 CoprocessorLayout Layout(const std::string& image) {
   return {.image = {.name = image, .load_address = kLoadAddress, .ram_size = 8 * base::kMiB},
@@ -48,6 +50,9 @@ PmpBoard::PmpBoard(Board& board, const std::string& image)
                  coprocessor_.wrapper()),
       levels_(board, "level controller", address::kInterruptController),
       device_counters_(board, "device counters", wp::kDeviceCounters, wp::kDeviceCountersSize),
+      domain_counters_(board, "domain counters", address::kPowerDomains + wp::pd::kCounterBlock,
+                       kDomainCountersSize),
+      node_counters_(board, "node counters", wp::kNodeCounters, wp::kNodeCountersSize),
       clusters_(board),
       level_progress_(
           board.bus().AddStorage("level progress", wp::kDebugRegister, wp::kDebugRegisterSize)),

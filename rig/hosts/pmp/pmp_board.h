@@ -52,6 +52,10 @@ class PmpBoard {
   DoorbellPages& doorbells() { return doorbells_; }
   LevelController& levels() { return levels_; }
   ActivityCounters& device_counters() { return device_counters_; }
+  /// The power-domain controller's energy counters, 16 bytes apart, at its counter block.
+  ActivityCounters& domain_counters() { return domain_counters_; }
+  /// The devices' power-node energy counters, one window a device.
+  ActivityCounters& node_counters() { return node_counters_; }
   /// One window of counters a DRAM controller.
   DramCounters& dram_counters() { return dram_counters_; }
   CpuClusters& clusters() { return clusters_; }
@@ -75,6 +79,8 @@ class PmpBoard {
   DoorbellPages doorbells_;
   LevelController levels_;
   ActivityCounters device_counters_;
+  ActivityCounters domain_counters_;
+  ActivityCounters node_counters_;
   DramCounters dram_counters_;
   CpuClusters clusters_;
   Storage& level_progress_;
