@@ -1,6 +1,7 @@
 // Boots the neural engine's image, loads program P through the host's commands, runs calls of
 // three processes at six priorities through the engine model, and holds each output against its
-// input XOR P's weights, computed here from the program as the host built it.
+// input XOR P's weights, computed here from the program as the host built it; then calls a built-in
+// network as the camera does, over the media bus.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -8,6 +9,7 @@
 
 #include "ombrelfw/wire/back_channel.h"
 #include "ombrelfw/wire/command.h"
+#include "rig/hosts/ombrel/camera_peer.h"
 #include "rig/hosts/ombrel/ombrel_board.h"
 #include "rig/hosts/ombrel/program_image.h"
 #include "rig/runs/run.h"
@@ -94,6 +96,61 @@ class OmbrelJob {
                right == kCalls);
   }
 
+  /// The camera's endpoint set; network 13 described, loaded, called on a pattern and unloaded;
+  /// the endpoint unset, which returns only once every lent buffer is back.
+  void CameraCall() {
+    using enum ProgramRequest;
+    using Camera = ombrel::CameraPeer;
+    constexpr uint32_t kNetwork = 13;
+    Camera& camera = camera_;
+    bool right = camera.Endpoint(CBRYX_CMD_IPC_ENDPOINT_SET) == Status::kDone;
+    const auto shared = camera.Block(4096);
+    if (!shared) {
+      run_.Check("camera calls built-in network 13", "block not mapped", false);
+      return;
+    }
+    const Camera::Buffer block = Camera::ProgramBuffer(*shared);
+    ProgramBlock& program = camera.ProgramBlockIn(*shared);
+    std::vector<uint16_t> replies;
+    const auto ask = [&](ProgramRequest command, const std::vector<Camera::Buffer>& buffers) {
+      const auto request = Camera::RequestOf(command, kNetwork);
+      const Camera::Reply reply = camera.Ask(request, buffers);
+      replies.push_back(reply.message.command);
+      right = right && reply.buffers == Camera::Returned(buffers) &&
+              reply.length == Camera::ReplyLength(request) && reply.message.tag == request.tag;
+    };
+
+    ask(kDescription, {block});
+    right = right && program.description.version == 0x01040000;
+    program.context.programId = program.context.processId = Camera::kInvalid;
+    ask(kLoad, {block});
+    right = right && program.context.programId != Camera::kInvalid &&
+            program.context.processId != Camera::kInvalid;
+    const auto call = camera.LayOut(program.description, block);
+    size_t exact = 0, length = 0;
+    if (call && call->input_size > 0 && call->output_size > 0) {
+      std::vector<std::byte> input(call->input_size);
+      for (size_t i = 0; i < input.size(); ++i) input[i] = std::byte(i * 29 + 7);
+      ombrel_.memory().WriteBytes(call->input, input);
+      const std::vector<std::byte> expected =
+          Camera::ToyOutput(input, ombrel_.memory().Bytes(call->output, call->output_size));
+      ask(kCall, call->buffers);
+      const auto output = ombrel_.memory().Bytes(call->output, call->output_size);
+      length = output.size();
+      for (size_t i = 0; i < length; ++i) exact += output[i] == expected[i];
+    }
+    ask(kUnload, {block});
+    const bool unset = camera.Endpoint(CBRYX_CMD_IPC_ENDPOINT_UNSET) == Status::kDone;
+    right = right && unset && program.context.programId == Camera::kInvalid;
+
+    std::string shown;
+    for (const uint16_t reply : replies) shown += Format("%u ", reply);
+    const std::vector<uint16_t> wanted = {4, 5, 7, 6};
+    run_.Check("camera calls built-in network 13",
+               Format("replies %soutput %zu of %zu exact", shown.c_str(), exact, length),
+               right && replies == wanted && length > 0 && exact == length);
+  }
+
  private:
   static constexpr uint32_t kNone = ECBryxCmdId_Invalid;
   static constexpr uint32_t kProcesses = 3, kLowestPriority = 2, kPriorities = 6;
@@ -134,6 +191,7 @@ class OmbrelJob {
 
   Run& run_;
   ombrel::OmbrelBoard ombrel_;
+  ombrel::CameraPeer camera_{run_.board(), ombrel_};
   uint32_t program_ = kNone;
   uint32_t processes_[kProcesses] = {};
 };
@@ -145,6 +203,7 @@ void Job(Run& run) {
   job.Boot();
   job.LoadP();
   job.Calls();
+  job.CameraCall();
 }
 
 }  // namespace rig

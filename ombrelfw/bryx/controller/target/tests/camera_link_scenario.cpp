@@ -4,11 +4,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "kernel/dev/wire/interrupt_id.h"
 #include "ombrelfw/bryx/controller/target/tests/ombrel_scenario.h"
 #include "ombrelfw/wire/program_link.h"
-#include "rig/devices/vrn/peer_doorbell.h"
-#include "rig/hosts/vrn/media_bus_peer.h"
+#include "rig/hosts/ombrel/camera_peer.h"
 
 namespace ombrel_scenario {
 namespace {
@@ -17,14 +15,7 @@ namespace link = ::ombrel::wire;
 using Peer = rig::MediaBusPeer;
 using testing::ElementsAreArray;
 
-constexpr uint32_t kRingSize = 192 + 4096;
-/// As the host names the camera's door-bell; the image reaches it at 0xF1000100.
-constexpr uint32_t kCameraDoorbell = 0x01000100;
-/// The camera's door-bell to the image; the image acknowledges it in the wrapper.
-constexpr uint32_t kBusLine = 104;
-constexpr uint32_t kPeerBlock = 0xFF000000;
-constexpr uint32_t kInvalid = 0xFFFFFFFF;
-constexpr uint32_t kInputKind = 0, kOutputKind = 1;
+constexpr uint32_t kInvalid = CameraPeer::kInvalid;
 
 struct Network {
   uint32_t id;
@@ -43,75 +34,35 @@ class CameraLink : public OmbrelImage {
  protected:
   void SetUp() override {
     OmbrelImage::SetUp();
-    to_camera.interrupt().Connect([this](bool rung) {
-      if (!rung) return;
-      to_camera.Acknowledge(1);
-      peer.OnDoorBell();
-    });
-    EXPECT_EQ(Endpoint(CBRYX_CMD_IPC_ENDPOINT_SET), Status::kDone);
+    EXPECT_EQ(camera.Endpoint(CBRYX_CMD_IPC_ENDPOINT_SET), Status::kDone);
   }
 
-  Status Endpoint(uint16_t command) {
-    const sCBryxCmdIpcEndpoint record{.header = Header(command),
-                                      .endpoint = 0,
-                                      .read_ring_address = peer.to_image().address(),
-                                      .read_ring_length = kRingSize,
-                                      .write_ring_address = peer.from_image().address(),
-                                      .write_ring_length = kRingSize,
-                                      .doorbell_register = kCameraDoorbell,
-                                      .doorbell_bit = 1};
-    return Command(record).header.status;
-  }
-
-  /// A block of the camera's, mapped by the image.
   rig::HostMemory::Block Block(uint32_t size) {
-    const auto block = *image.memory().CreateBlock(size, 0);
-    EXPECT_EQ(peer.Map(block.handle, block.size), vrn::wire::BusStatus::kDone);
-    return block;
+    const auto block = camera.Block(size);
+    EXPECT_TRUE(block.has_value());
+    return block.value_or(rig::HostMemory::Block{});
   }
 
   static link::sOmbrelIpcProgramMsg Message(link::ProgramRequest command, uint32_t id,
                                             uint8_t procedure = 0) {
-    link::sOmbrelIpcProgramMsg message{};
-    std::ranges::fill(message.unread12, std::byte{0x5C});
-    message.command = static_cast<uint16_t>(command);
-    message.subPacketSize = sizeof message;
-    message.programId = id;
-    message.tag = 0x7A00 + id;
-    message.procedureIndex = procedure;
-    return message;
+    return CameraPeer::RequestOf(command, id, procedure);
   }
 
   /// Sends a request and waits for its reply, which must bring every buffer back.
   /// A buffer that the bus could not resolve comes back as zeros.
   link::sOmbrelIpcProgramMsg Ask(const link::sOmbrelIpcProgramMsg& message,
-                                 std::vector<Peer::Buffer> buffers, bool resolved = true) {
-    const auto payload = Bytes(message);
-    peer.Send({link::kProgramSap, buffers, {payload.begin(), payload.end()}});
-    const Peer::BufferMessage reply = peer.Next(2s);
-    for (Peer::Buffer& buffer : buffers)
-      buffer = resolved ? Peer::Buffer{buffer.handle | kPeerBlock, buffer.offset, buffer.size}
-                        : Peer::Buffer{0, 0, 0};
-    EXPECT_THAT(reply.buffers, ElementsAreArray(buffers));
-    link::sOmbrelIpcProgramMsg answer{};
-    std::memcpy(&answer, reply.payload.data(), std::min(sizeof answer, reply.payload.size()));
-    // A command that the image does not know comes back as it went.
-    const uint16_t command = message.command;
-    const size_t length =
-        command == static_cast<uint16_t>(link::ProgramRequest::kCall)  ? link::kCallReply
-        : command < static_cast<uint16_t>(link::ProgramRequest::kCall) ? link::kShortReply
-                                                                       : sizeof message;
-    EXPECT_EQ(reply.payload.size(), std::min<size_t>(length, message.subPacketSize));
-    return answer;
+                                 const std::vector<Peer::Buffer>& buffers, bool resolved = true) {
+    const CameraPeer::Reply reply = camera.Ask(message, buffers);
+    EXPECT_THAT(reply.buffers, ElementsAreArray(CameraPeer::Returned(buffers, resolved)));
+    EXPECT_EQ(reply.length, CameraPeer::ReplyLength(message));
+    return reply.message;
   }
 
   link::ProgramBlock& BlockAt(const rig::HostMemory::Block& block) {
-    return *base::View<link::ProgramBlock>(image.memory().Bytes(block.address, block.size));
+    return camera.ProgramBlockIn(block);
   }
 
-  rig::PeerDoorbell to_camera{board.bus(), "to camera", 0xF1000100, 0xF1000104};
-  Peer peer{board, image.memory(), kRingSize,
-            [this] { image.wrapper().Raise(kernel::wire::ExternalInterrupt(kBusLine)); }};
+  CameraPeer camera{board, ombrel};
 };
 
 TEST_F(CameraLink, EachNetworkIsDescribedLoadedCalledAndUnloaded) {
@@ -119,7 +70,7 @@ TEST_F(CameraLink, EachNetworkIsDescribedLoadedCalledAndUnloaded) {
   for (const Network& network : kNetworks) {
     SCOPED_TRACE(network.id);
     const auto shared = Block(4096);
-    const Peer::Buffer block{shared.handle, 0, sizeof(link::ProgramBlock)};
+    const Peer::Buffer block = CameraPeer::ProgramBuffer(shared);
     link::ProgramBlock& program = BlockAt(shared);
 
     link::sOmbrelIpcProgramMsg reply = Ask(Message(kDescription, network.id), {block});
@@ -136,35 +87,20 @@ TEST_F(CameraLink, EachNetworkIsDescribedLoadedCalledAndUnloaded) {
     EXPECT_NE(processId, kInvalid);
 
     // The call's buffers, in the order of the description, in a block of their own.
-    uint32_t total = 0;
-    for (uint32_t i = 0; i < network.buffers; ++i) total += program.description.buffers[i].size;
-    const auto data = Block((total + 0xFFFF) & ~0xFFFFu);
-    std::vector<Peer::Buffer> buffers{block};
-    uint32_t offset = 0, input = 0, output = 0, inputSize = 0, outputSize = 0;
-    for (uint32_t i = 0; i < network.buffers; ++i) {
-      const auto& descriptor = program.description.buffers[i];
-      buffers.push_back({data.handle, offset, descriptor.size});
-      if (descriptor.type == kInputKind && inputSize == 0) {
-        input = data.address + offset;
-        inputSize = descriptor.size;
-      }
-      if (descriptor.type == kOutputKind) {
-        output = data.address + offset;
-        outputSize = descriptor.size;
-      }
-      offset += descriptor.size;
-    }
-    const uint32_t copied = std::min(inputSize, outputSize);
-    ASSERT_GT(copied, 0u);
-    std::vector<std::byte> pattern(copied);
-    for (size_t i = 0; i < copied; ++i) pattern[i] = std::byte(network.id * 7 + i * 13 + 1);
-    image.memory().WriteBytes(input, pattern);
+    const auto call = camera.LayOut(program.description, block);
+    ASSERT_TRUE(call.has_value());
+    ASSERT_GT(std::min(call->input_size, call->output_size), 0u);
+    std::vector<std::byte> pattern(call->input_size);
+    for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = std::byte(network.id * 7 + i * 13 + 1);
+    image.memory().WriteBytes(call->input, pattern);
+    const auto before = image.memory().Bytes(call->output, call->output_size);
+    const std::vector<std::byte> expected = CameraPeer::ToyOutput(pattern, before);
 
-    reply = Ask(Message(kCall, network.id, network.procedure), buffers);
+    reply = Ask(Message(kCall, network.id, network.procedure), call->buffers);
     EXPECT_EQ(reply.command, 7);
     EXPECT_EQ(reply.procedureIndex, network.procedure);
-    const auto written = image.memory().Bytes(output, copied);
-    EXPECT_TRUE(std::ranges::equal(written, pattern));
+    EXPECT_TRUE(
+        std::ranges::equal(image.memory().Bytes(call->output, call->output_size), expected));
 
     EXPECT_EQ(Ask(Message(kUnload, network.id), {block}).command, 6);
     EXPECT_EQ(program.context.programId, kInvalid);
@@ -173,14 +109,14 @@ TEST_F(CameraLink, EachNetworkIsDescribedLoadedCalledAndUnloaded) {
     EXPECT_EQ(program.context.programId, programId);
     EXPECT_EQ(program.context.processId, processId);
   }
-  EXPECT_EQ(Endpoint(CBRYX_CMD_IPC_ENDPOINT_UNSET), Status::kDone);
+  EXPECT_EQ(camera.Endpoint(CBRYX_CMD_IPC_ENDPOINT_UNSET), Status::kDone);
   EXPECT_EQ(Command(Header(CBRYX_CMD_STOP)).status, Status::kDone);
 }
 
 TEST_F(CameraLink, RequestsThatCannotBeServedStillGiveTheBuffersBack) {
   using enum link::ProgramRequest;
   const auto shared = Block(8192);
-  const Peer::Buffer block{shared.handle, 0, sizeof(link::ProgramBlock)};
+  const Peer::Buffer block = CameraPeer::ProgramBuffer(shared);
   link::ProgramBlock& program = BlockAt(shared);
   ASSERT_EQ(Ask(Message(kDescription, 10), {block}).command, 4);
   const link::ProgramBlock described = program;
@@ -232,7 +168,7 @@ TEST_F(CameraLink, RequestsThatCannotBeServedStillGiveTheBuffersBack) {
     if (c.message.command != static_cast<uint16_t>(kLoad))
       EXPECT_EQ(std::memcmp(&program, &before, sizeof before), 0);
   }
-  EXPECT_EQ(Endpoint(CBRYX_CMD_IPC_ENDPOINT_UNSET), Status::kDone);
+  EXPECT_EQ(camera.Endpoint(CBRYX_CMD_IPC_ENDPOINT_UNSET), Status::kDone);
   EXPECT_EQ(Command(Header(CBRYX_CMD_STOP)).status, Status::kDone);
 }
 
