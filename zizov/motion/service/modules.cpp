@@ -1,5 +1,6 @@
 // The motion library's modules and services, built once in static storage.
 #include "zizov/SPU/service/descriptor.h"
+#include "zizov/aopfw/services.h"
 #include "zizov/motion/service/TZMotionModule.h"
 #include "zizov/motion/service/TZSPUService.h"
 
@@ -8,3 +9,5 @@ namespace tz {
 std::span<TZMotionModule* const> MotionModules() { return {}; }
 
 }  // namespace tz
+
+SPUService* aopfw::CreateMotionService() { return spu::MakeStatic<tz::TZSPUService>(); }
