@@ -272,9 +272,13 @@ void COmbrelProgramManagerQ7::Complete(_sEngineRequest& request, eEngineRequestC
     if (event == eEngineRequestReset) VRN_ASSERT(extra != nullptr);
   }
   if (part.mode == ProgramRequestPart::kToCaller) {
-    if (event != eEngineRequestAborted && part.callback != nullptr)
+    // An aborted call is reported too: the caller holds resources for it until it hears.
+    if (part.callback != nullptr)
       part.callback(part.programId, part.processId, part.procedureId, part.uuid, event,
                     part.context, part.call_parameter);
+    // The hang concerns the whole engine, whoever's call ran first: the host still resets it.
+    if (event == eEngineRequestReset && CRPCClient::instance != nullptr)
+      CRPCClient::instance->signalResetNotification(true, true, ResetProgramIds(extra).data());
   } else if (CRPCClient::instance != nullptr) {
     ReportToHost(request, event, extra);
   } else if (part.stats_buffer && (event == eEngineRequestDone || event == eEngineRequestAborted)) {
