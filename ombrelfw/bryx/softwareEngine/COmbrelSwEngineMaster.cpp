@@ -52,7 +52,7 @@ COmbrelSwEngineMaster::COmbrelSwEngineMaster(const Config& cfg) : cfg_(cfg) {
   VRN_ASSERT(!pInstance_);
   for (uint32_t i = 0; i < cfg_.numWorkers; ++i) {
     char name[32];
-    std::snprintf(name, sizeof name, "worker%u", i);
+    std::snprintf(name, sizeof name, "worker%d", static_cast<int>(i));
     pWorkers_[i] =
         new CJobTask(name, nullptr, kWorkerBasePriority + kWorkerPriorityStep * static_cast<int>(i),
                      static_cast<int>(cfg_.pipeDepth), cfg_.jobSlots, kWorkerStack);
@@ -60,7 +60,7 @@ COmbrelSwEngineMaster::COmbrelSwEngineMaster(const Config& cfg) : cfg_(cfg) {
   }
   for (uint32_t i = 0; i < kJobs; ++i) {
     char name[32];
-    std::snprintf(name, sizeof name, "job%u", i);
+    std::snprintf(name, sizeof name, "job%d", static_cast<int>(i));
     jobs_[i] = new COmbrelSwEngineJob(name, nullptr, &JobDone, this, i);
   }
   pJobPool_ = new COmbrelSwEngineJobPool(jobs_, kJobs);
