@@ -147,6 +147,8 @@ void COmbrelServer::ServeDescription(Request& request, std::span<std::byte> bloc
     if (block.size() < needed) {
       SERVER_ERROR("description of %zu bytes does not fit buffer 0 of %zu\n", needed, block.size());
     } else {
+      // The version goes only into a block that holds a whole description.
+      if (written < sizeof(description)) description.version = 0;
       std::memcpy(block.data(), &description, written);
       MRL_cache_clean_invalidate(block.data(), written);
       done = true;
