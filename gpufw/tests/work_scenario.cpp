@@ -116,6 +116,22 @@ TEST_P(Work, EndlessListEndsThroughTheFaultPath) {
   EXPECT_EQ(model().runs().size(), 2u);
 }
 
+TEST_P(Work, PolledBarrierTakenBackByTheHostStops) {
+  Start();
+  GpuWork::Channel& consumer = work.AddChannel(2, 0, 31);
+  // The producer's stamp 30 never reaches 1, so the consumer keeps polling its barrier.
+  work.Push(consumer, work.Barrier(consumer, 1, 30, 1, /*poll_only=*/true));
+  work.Push(consumer, work.Compute(consumer, {.value = 1, .work_us = 10}));
+  work.Kick(consumer);
+  board.RunFor(200us);
+  ASSERT_EQ(model().runs().size(), 0u) << "the barrier holds the work back";
+  // The barrier's slot now names a work command: the ring no longer matches the graph.
+  board.bus().Write64(consumer.ring, work.Compute(consumer, {.value = 2, .work_us = 10}));
+  const std::string message = CrashMessage();
+  EXPECT_TRUE(message.starts_with("command type is 3 channel ")) << message;
+  EXPECT_TRUE(message.ends_with(" commandIndex 1 totalBarriers 1 index 0")) << message;
+}
+
 TEST_P(Work, MoreUrgentChannelStopsTheRunningOneThroughTheFirmwareQueue) {
   Start();
   GpuWork::Channel& slow = work.AddChannel(2, 3, 12);

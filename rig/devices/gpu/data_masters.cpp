@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gpufw/wire/registers.h"
 #include "gpufw/wire/work_layout.h"
 
 namespace rig {
@@ -52,6 +53,10 @@ void DataMasters::Written(uint64_t offset, uint64_t value) {
     CounterSelect(value);
     return;
   }
+  if (offset == gpufw::wire::regs::kGroupSelect) {
+    GroupSelect(value);
+    return;
+  }
   for (uint32_t e = 0; e < 3; ++e) {
     if (offset == kEvents[e].detail + kDetailAcknowledge) {
       DetailAcknowledge(e, static_cast<uint32_t>(value));
@@ -98,6 +103,13 @@ void DataMasters::CounterSelect(uint64_t selector) {
     if (base == (counters::kCompute[queue] & ~uint64_t{7})) value = counters_[kCompute][queue];
   }
   registers_.Poke64(counters::kValue, value);
+}
+
+void DataMasters::GroupSelect(uint64_t group) {
+  namespace regs = gpufw::wire::regs;
+  const auto found = groups_.find(group);
+  for (uint32_t i = 0; i < regs::kGroupValueCount; ++i)
+    registers_.Poke64(regs::kGroupValues + 8 * i, found == groups_.end() ? 0 : found->second[i]);
 }
 
 void DataMasters::Acknowledge(uint64_t bits) {

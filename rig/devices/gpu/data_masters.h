@@ -5,13 +5,16 @@
 // bit is set; acknowledging status or detail bits clears them, and a detail that still holds
 // sub-queues keeps its status bit. Each job's start and end are logged, for checks against the
 // host's graph. A finished job adds its work amount to the 16-bit work counter of its unit and
-// sub-queue, which the counter select register makes readable.
+// sub-queue, which the counter select register makes readable. The counter groups' values are
+// set by the scenario; selecting a group makes its eight values readable.
 //
 //   DataMasters masters(board, gpu.main(), line);
 //   masters.runs();  // every job that ended, in order of its end
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "rig/board/board.h"
@@ -45,6 +48,8 @@ class DataMasters {
   void SetCounter(Unit unit, uint32_t subqueue, uint16_t value) {
     counters_[unit][subqueue % 3] = value;
   }
+  /// A group that was never set reads 0.
+  void SetGroup(uint32_t group, const std::array<uint32_t, 8>& values) { groups_[group] = values; }
 
  private:
   void Start(Unit unit);
@@ -52,6 +57,7 @@ class DataMasters {
   void Acknowledge(uint64_t bits);
   void DetailAcknowledge(uint32_t event, uint32_t bits);
   void CounterSelect(uint64_t selector);
+  void GroupSelect(uint64_t group);
   /// Status bits follow their details; the line follows status and enable.
   void Update();
 
@@ -61,6 +67,7 @@ class DataMasters {
   std::vector<Run> runs_;
   uint32_t running_ = 0;
   uint16_t counters_[3][3] = {};
+  std::map<uint64_t, std::array<uint32_t, 8>> groups_;
 };
 
 }  // namespace rig

@@ -60,6 +60,15 @@ class ControlList {
   /// `TIMESTAMP`: the begin form names where the unit's work counter deltas go.
   void TimestampBegin(uint64_t accumulator);
   void TimestampEnd();
+  struct Mark {
+    uint32_t data_master = 0;  ///< 0 vertex, 1 pixel, 2 compute.
+    uint32_t identifier = 0;
+    uint32_t tag = 0;
+    uint64_t work = 0;  ///< The work command.
+  };
+
+  /// `WORK_MARK`: the begin and end of a piece of work, for counter sampling.
+  void WorkMark(const Mark& mark, bool begin);
   void StartVertex(const VertexStart& start);
   void FinishVertex(const VertexFinish& finish);
   void StartCompute(const ComputeStart& start);

@@ -82,9 +82,9 @@ GpuWork::Channel& GpuWork::AddChannel(uint32_t data_master, uint32_t level, uint
 }
 
 uint64_t GpuWork::Record(const Channel& channel, const Job& job, uint32_t kind,
-                         const ControlList& list) {
+                         const ControlList& list, uint64_t command) {
   const wire::CommandLayout& layout = wire::kCommandLayouts[kind];
-  const uint64_t command = Take(layout.size);
+  if (command == 0) command = Take(layout.size);
   const uint64_t completion = Take(sizeof(wire::GfxCompletionRecord));
   auto& record = At<wire::GfxCompletionRecord>(completion);
   record.target = 1;
@@ -111,7 +111,12 @@ uint64_t GpuWork::Compute(const Channel& channel, const Job& job) {
   const uint64_t resume = Take(8);
   At<uint64_t>(registers) = uint64_t{job.tag} << 32 | job.work_us;
   const uint64_t rows = Fw(states_[2] + kComputeRows);
+  constexpr auto kCompute = static_cast<uint32_t>(wire::CommandType::kCompute);
+  const uint64_t command = job.marked ? Take(wire::kCommandLayouts[kCompute].size) : 0;
+  const ControlList::Mark mark{
+      .data_master = 2, .identifier = job.value, .tag = job.tag, .work = Fw(command)};
   ControlList built;
+  if (job.marked) built.WorkMark(mark, /*begin=*/true);
   if (job.accumulator != 0) built.TimestampBegin(Fw(job.accumulator));
   built.StartCompute({.registers = Fw(registers),
                       .rows = rows,
@@ -126,9 +131,10 @@ uint64_t GpuWork::Compute(const Channel& channel, const Job& job) {
                        .value = job.value,
                        .trace = job.trace});
   if (job.accumulator != 0) built.TimestampEnd();
+  if (job.marked) built.WorkMark(mark, /*begin=*/false);
   built.End(ControlList::kClearPending);
   const ControlList& list = job.list != nullptr ? *job.list : built;
-  return Fw(Record(channel, job, static_cast<uint32_t>(wire::CommandType::kCompute), list));
+  return Fw(Record(channel, job, kCompute, list, command));
 }
 
 uint64_t GpuWork::Vertex(const Channel& channel, const Job& job) {

@@ -42,6 +42,9 @@ class GpuWork {
     uint32_t trace = 0;
     /// Non-zero: the list's time stamps add the unit's counter deltas to this u64 (bus address).
     uint64_t accumulator = 0;
+    /// The work sits between a begin and an end `WORK_MARK` of the compute data master, whose
+    /// identifier is `value` and tag `tag`.
+    bool marked = false;
     /// A list of the host's own in place of the usual one.
     const ControlList* list = nullptr;
   };
@@ -82,7 +85,9 @@ class GpuWork {
 
  private:
   /// The command record of `kind` with its stamp, completion record and list.
-  uint64_t Record(const Channel& channel, const Job& job, uint32_t kind, const ControlList& list);
+  /// `command` is where the record goes, or 0 for new bytes.
+  uint64_t Record(const Channel& channel, const Job& job, uint32_t kind, const ControlList& list,
+                  uint64_t command = 0);
   /// Zeroed bytes of the arena, aligned to 64.
   uint64_t Take(uint64_t size);
   template <typename T>

@@ -16,6 +16,7 @@
 #include "ombrelfw/bryx/ombrelEngine/exeLoop/COmbrelEngineExeLoopQ7.h"
 #include "ombrelfw/bryx/ombrelEngine/progManager/COmbrelProgramManagerQ7.h"
 #include "ombrelfw/bryx/server/ombrelServer/COmbrelServer.h"
+#include "ombrelfw/bryx/softwareEngine/COmbrelSwEngineMaster.h"
 #include "ombrelfw/bryx/ssi/src/rtxc/vrnCommon.h"
 #include "vrn/link/CBufferPoolDynamicManagerSynch.h"
 #include "vrn/link/CDMediaBusManager.h"
@@ -39,6 +40,9 @@ constexpr int kEnginePriority = 12;
 constexpr uint32_t kProgramManagerDepth = 20, kProgramManagerPriority = 100;
 constexpr int kCallManagerPriority = 24;
 constexpr uint32_t kCallRecords = 120;
+/// Workers, the depth of each one's input pipe, and its job slots.
+constexpr COmbrelSwEngineMaster::Config kSoftwareEngine{
+    .numWorkers = 8, .pipeDepth = 8, .jobSlots = 8};
 constexpr size_t kBusCommandDepth = 80;
 constexpr uint32_t kNotificationKinds = 3;  // NOTIFICATION_TOT
 constexpr uint32_t kTraceItems = 1024;
@@ -179,6 +183,8 @@ void COMBRELController::CreateServices() {
   pCallManager_ = new COmbrelCallManagerQ7("OmbrelCallManager", this, kCallManagerPriority,
                                            kCallRecords, pProgManager_);
   VRN_ASSERT(__null != pCallManager_);
+  pOmbrelSwMaster_ = new COmbrelSwEngineMaster(kSoftwareEngine);
+  VRN_ASSERT(pOmbrelSwMaster_);
   pDMBus_ = new CDMediaBusManager("BryxDMBusManager", nullptr, PriorityGet(), kBusCommandDepth,
                                   true, true);
   VRN_ASSERT(__null != pDMBus_);
@@ -193,6 +199,7 @@ void COMBRELController::CreateServices() {
 
 COMBRELController::~COMBRELController() {
   delete pCallManager_;
+  delete pOmbrelSwMaster_;
   delete pDbg_;
   delete pServer_;
   delete pProgManager_;

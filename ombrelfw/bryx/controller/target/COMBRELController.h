@@ -27,6 +27,7 @@ namespace ombrel {
 class COmbrelProgramManagerQ7;
 class COmbrelCallManagerQ7;
 class COmbrelServer;
+class COmbrelSwEngineMaster;
 
 class COMBRELController : public CController {
  public:
@@ -136,6 +137,7 @@ class COMBRELController : public CController {
   COmbrelEngineExeLoop* pOmbrelExe_ = nullptr;
   COmbrelProgramManagerQ7* pProgManager_ = nullptr;
   COmbrelCallManagerQ7* pCallManager_ = nullptr;
+  COmbrelSwEngineMaster* pOmbrelSwMaster_ = nullptr;
   CDMediaBusManager* pDMBus_ = nullptr;
   COmbrelServer* pServer_ = nullptr;
   fsm::Machine* fsm_ = nullptr;

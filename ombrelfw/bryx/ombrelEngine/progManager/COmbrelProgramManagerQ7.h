@@ -109,6 +109,10 @@ class COmbrelProgramManagerQ7 : public CWorkTask {
                 uint32_t operation, _sEngineRequest& request);
   void MapStatsBuffer(const wire::sCBryxCmdProcedureCall& call, _sEngineRequest& request);
   void ZeroOutputs(const wire::sCBryxCmdProcedureCall& call);
+  void LogUnboundBar(const wire::sCBryxCmdProcedureCall& call,
+                     const wire::sCBryxCmdProgramOperationOMBRELProperty& op,
+                     const wire::sCBryxCmdProgramLoad& load, uint32_t k) const;
+  void TraceFirstOutput(const wire::sCBryxCmdProcedureCall& call) const;
   int Submit(_sEngineRequest& request, uint32_t priority);
   void Complete(_sEngineRequest& request, eEngineRequestCallBackEvent event, void* extra);
   void ReportToHost(_sEngineRequest& request, eEngineRequestCallBackEvent event, void* extra);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ombrelfw/bryx/common/Debug/CDebugUtility.h"
+#include "ombrelfw/bryx/common/Debug/CTraceBuffer.h"
 #include "ombrelfw/bryx/drivers/td/CBryxTDDrv.h"
 #include "ombrelfw/bryx/drivers/tm/CBryxTMDrv.h"
 #include "ombrelfw/bryx/ombrelEngine/program/CProgramVerifier.h"
@@ -189,6 +190,7 @@ bool COmbrelProgramQ7::parseOperation() {
     operations_[i] = *SectionRecord<sCBryxCmdProgramOperationProperty>(
         section, kListEntries + uint64_t{i} * sizeof(sCBryxCmdProgramOperationProperty));
   }
+  if (tot > 1) TraceLine(*this, "Received an program whose has more than 1 operation : %d", tot);
   operationNbr_ = tot;
   const uint32_t tds = *SectionCount(sections_.tdProp);
   if (tot == 1) {
@@ -260,17 +262,20 @@ bool COmbrelProgramQ7::updateTdPropOneOperation(RegisterImage& shadow, uint32_t 
   const uint32_t tot = *SectionCount(sections_.tdProp);
   VRN_ASSERT(first <= tot);                 // start <= pbuf->tot
   VRN_ASSERT(last < tot && last >= first);  // end < pbuf->tot && end >= start
+  TraceLine(*this, "Td Prop Section : Tot %d", tot);
   uint32_t tsr = 0;
   for (uint32_t k = first; k <= last; ++k) {
     if (!PrepareTd(shadow, k, first, last, tdCheck, tsr)) return false;
   }
-  (void)tsr;  // "NetStat numTSR %d nTd %d" goes to the trace buffer.
+  TraceLine(*this, "NetStat numTSR %d nTd %d", tsr, tot);
   return true;
 }
 
 bool COmbrelProgramQ7::PrepareTd(RegisterImage& shadow, uint32_t k, uint32_t first, uint32_t last,
                                  bool tdCheck, uint32_t& tsr) {
   const TdPropEntry property = *tdProperty(k);
+  TraceLine(*this, "TD Property[%d] : taskId %d offset 0x%x len 0x%x", k, property.taskId.get(),
+            property.offset.get(), property.len.get());
   const std::span<std::byte> td = sections_.td.subspan(property.offset, property.len);
   ombrel_TD_HEADER_t header{};
   if (CBryxTMDrv::ParseTD(td.data(), td.size(), shadow.data(), &header, 0) == 0) return false;
@@ -281,6 +286,7 @@ bool COmbrelProgramQ7::PrepareTd(RegisterImage& shadow, uint32_t k, uint32_t fir
     const TdPropEntry next = *tdProperty(k + 1);
     header.Hdr2 = hdr2::kLinked;
     hdr0 = hdr0::kLast.with(hdr0, false);
+    if (header.Hdr5 == 0) TraceLine(*this, "TD Next Pointer is NULL");
     if (header.Hdr5 != next.offset) {
       VRN_ERROR("TD Next Pointer is not consistent with TD Prop 0x%x 0x%x", header.Hdr5.get(),
                 next.offset.get());
