@@ -1,8 +1,9 @@
 // What the telemetry costs: the rail ADC's window of 16 rows every millisecond, each traced and its
-// rails accounted in the energy hub with a ring attached, while the performance manager samples
-// the devices every 250 µs. The instruction counts are the image's alone; a window's is what a
-// millisecond with the window costs above one without it. The speed is virtual time against the
-// wall clock, for the whole board.
+// rails accounted in the energy hub with a ring attached. The instruction count is the image's
+// alone, everything it runs in a span of windows (interrupts, scheduling and idle included)
+// divided by the windows in it, with nothing else at work, against a window's budget of 10,000.
+// The speed is virtual time against the wall clock, for the whole board, with the performance
+// manager sampling the devices every 250 µs beside the windows.
 #include <benchmark/benchmark.h>
 
 #include "k4417pmp/wire/energy_hub.h"
@@ -31,7 +32,7 @@ constexpr uint64_t kPowerVenc = 0x0020800000830001;
 
 class Bench {
  public:
-  explicit Bench(bool windows) {
+  explicit Bench(bool manager) {
     pmp_.Boot();
     pmp_.pmp().SetUp({.hardware = {1000, 10000}, .software = {1000, 10000}});
     pmp_.host().trace().Start();
@@ -39,9 +40,15 @@ class Bench {
     for (uint8_t code = 0; code < 128; ++code) pmp_.pmu().SetCode(code, 1500);
     // The manager takes the host's requests, and VENC is powered on: the manager samples its
     // devices from then on.
-    pmp_.pmp().Call(kManagerMode);
-    pmp_.pmp().Call(kPowerVenc);
-    if (windows) Subscribe();
+    if (manager) {
+      pmp_.pmp().Call(kManagerMode);
+      pmp_.pmp().Call(kPowerVenc);
+    } else {
+      // The manager's sampling holds the power; alone, the windows would have the co-processor
+      // sleep between them, which is the sleep's cost and not theirs.
+      pmp_.host().management().TakePowerHold();
+    }
+    Subscribe();
     board_.RunFor(5ms);
     Drain();
   }
@@ -83,7 +90,7 @@ class Bench {
 
 /// Virtual seconds a wall second, with the windows and the manager running.
 void Speed(benchmark::State& state) {
-  Bench bench(true);
+  Bench bench(/*manager=*/true);
   const rig::Time start = bench.now();
   uint64_t windows = 0;
   for (auto _ : state) windows += bench.Run();
@@ -93,21 +100,20 @@ void Speed(benchmark::State& state) {
   state.counters["windows_per_virtual_s"] = windows / virtual_seconds;
 }
 
-/// Instructions of the image in one span, per millisecond; with windows also per window.
-void Instructions(benchmark::State& state, const char* name, bool windows) {
-  Bench bench(windows);
+/// Instructions of the image in a span of windows, per window.
+void Instructions(benchmark::State& state) {
+  Bench bench(/*manager=*/false);
   for (auto _ : state) {
     uint64_t held = 0;
-    const uint64_t count = rig::CountInstructions(name, "k4417pmp", [&] { held = bench.Run(); });
-    const double milliseconds = rig::InSeconds(kSpan) * 1e3;
-    state.counters["per_ms"] = static_cast<double>(count) / milliseconds;
+    const uint64_t count =
+        rig::CountInstructions("Instructions", "k4417pmp", [&] { held = bench.Run(); });
+    if (held == 0) rig::Fail("the span held no window");
+    state.counters["per_window"] = static_cast<double>(count) / static_cast<double>(held);
     state.counters["windows"] = static_cast<double>(held);
   }
 }
 
 BENCHMARK(Speed)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Instructions, without_windows, "Instructions/without_windows", false)
-    ->Iterations(1);
-BENCHMARK_CAPTURE(Instructions, with_windows, "Instructions/with_windows", true)->Iterations(1);
+BENCHMARK(Instructions)->Iterations(1);
 
 }  // namespace
