@@ -118,18 +118,22 @@ uint64_t GpuWork::Compute(const Channel& channel, const Job& job) {
   ControlList built;
   if (job.marked) built.WorkMark(mark, /*begin=*/true);
   if (job.accumulator != 0) built.TimestampBegin(Fw(job.accumulator));
+  const size_t start = built.size();
   built.StartCompute({.registers = Fw(registers),
                       .rows = rows,
                       .context = Fw(channel.record),
                       .resume = Fw(resume),
                       .trace = job.trace});
   built.WaitEvent(ControlList::kComputeDone);
+  // Work that was stopped part-way starts again, resuming.
+  const int32_t skip = ControlList::Back(start, built.size());
   built.FinishCompute({.rows = rows,
                        .context = Fw(channel.record),
                        .resume = Fw(resume),
                        .stamp = StampAddress(channel.stamp_index),
                        .value = job.value,
-                       .trace = job.trace});
+                       .trace = job.trace,
+                       .skip = skip});
   if (job.accumulator != 0) built.TimestampEnd();
   if (job.marked) built.WorkMark(mark, /*begin=*/false);
   built.End(ControlList::kClearPending);
@@ -147,6 +151,7 @@ uint64_t GpuWork::Vertex(const Channel& channel, const Job& job) {
   At<uint32_t>(block_a) = job.work_us;
   const uint64_t rows = Fw(states_[0] + kVertexRows);
   ControlList list;
+  const size_t start = list.size();
   list.StartVertex({.block_a = Fw(block_a),
                     .block_b = Fw(block_b),
                     .descriptor = Fw(descriptor),
@@ -154,13 +159,15 @@ uint64_t GpuWork::Vertex(const Channel& channel, const Job& job) {
                     .context = Fw(channel.record),
                     .resume = Fw(resume)});
   list.WaitEvent(ControlList::kVertexDone);
+  const int32_t skip = ControlList::Back(start, list.size());
   list.FinishVertex({.result = Fw(result),
                      .counter = Fw(counter),
                      .rows = rows,
                      .context = Fw(channel.record),
                      .resume = Fw(resume),
                      .stamp = StampAddress(channel.stamp_index),
-                     .value = job.value});
+                     .value = job.value,
+                     .skip = skip});
   list.End(ControlList::kClearPending);
   const uint64_t command =
       Record(channel, job, static_cast<uint32_t>(wire::CommandType::kVertex), list);
