@@ -34,6 +34,12 @@ constexpr UnitRegisters kUnits[3] = {
 constexpr uint64_t kVertexRemaining = 0x14C38, kVertexProgress = 0x14C30;
 /// Bit 0 resumes the compute sub-queue's stopped work, and clears when it has.
 constexpr uint64_t kComputeResume = 0x10188;
+/// The vertex unit's bound buffer, and what the model reads as the pages its job takes.
+constexpr uint64_t kVertexBuffer = 0x16830, kVertexPages = 0x10130;
+/// A stall is acknowledged with 1, which falls back to 0; the job goes on after memory arrived or
+/// after a partial render.
+constexpr uint64_t kStallAcknowledge = 0x14CE0, kResumeAfterMemory = 0x14CE8,
+                   kResumeAfterRender = 0x14CD8;
 /// The answer to a probe of the vertex and pixel start registers: the sub-queue runs.
 constexpr uint64_t kProbe = 2, kRunning = 1u << 17;
 
@@ -47,8 +53,9 @@ struct Event {
   uint32_t bit;
   uint64_t detail;
 };
-/// Completion of vertex, pixel and compute work.
-constexpr Event kEvents[3] = {{2, 0x10A38}, {10, 0x10A98}, {17, 0x10AC8}};
+/// Completion of vertex, pixel and compute work, and the vertex stall for want of pages.
+constexpr Event kEvents[4] = {{2, 0x10A38}, {10, 0x10A98}, {17, 0x10AC8}, {3, 0x10A48}};
+constexpr uint32_t kStallEvent = 3;
 
 constexpr uint64_t kEnable = 0x10A00, kStatus = 0x10A08, kAcknowledge = 0x10A10;
 /// Each detail register is acknowledged 8 bytes above it.
@@ -57,7 +64,7 @@ constexpr uint64_t kDetailAcknowledge = 8;
 }  // namespace
 
 DataMasters::DataMasters(Board& board, Storage& registers, Line& line)
-    : board_(board), registers_(registers), line_(line) {}
+    : board_(board), registers_(registers), line_(line), buffers_(registers, board.bus()) {}
 
 void DataMasters::Written(uint64_t offset, uint64_t value) {
   if (offset == kAcknowledge) {
@@ -76,7 +83,16 @@ void DataMasters::Written(uint64_t offset, uint64_t value) {
     GroupSelect(value);
     return;
   }
-  for (uint32_t e = 0; e < 3; ++e) {
+  if (buffers_.Written(offset, value)) return;
+  if (offset == kStallAcknowledge && (value & 1) != 0) {
+    StallAcknowledge();
+    return;
+  }
+  if ((offset == kResumeAfterMemory || offset == kResumeAfterRender) && (value & 1) != 0) {
+    Resume();
+    return;
+  }
+  for (uint32_t e = 0; e < 4; ++e) {
     if (offset == kEvents[e].detail + kDetailAcknowledge) {
       DetailAcknowledge(e, static_cast<uint32_t>(value));
       return;
@@ -116,13 +132,65 @@ void DataMasters::Start(Unit unit, bool resume) {
   }
   job.done = std::min(job.done, job.length - 1);
   if (resume) registers_.Poke32(kComputeResume, 0);
+  if (unit == kVertex) {
+    job.buffer = registers_.Peek32(kVertexBuffer) & 0xFF;
+    job.pages = registers_.Peek32(kVertexPages);
+    // Work that starts again from its beginning takes its pages again.
+    if (job.done == 0) job.got = 0;
+  }
   state.stopped = false;
   job.running = true;
-  job.start = board_.now();
+  job.stalled = false;
   registers_.Poke64(regs.start_time, board_.Counter().count());
   ++running_;
-  job.end = board_.After(std::chrono::nanoseconds(job.length - job.done),
-                         [this, unit, subqueue] { Finish(unit, subqueue); });
+  Proceed(unit, subqueue);
+}
+
+void DataMasters::Proceed(Unit unit, uint32_t subqueue) {
+  Job& job = state_[unit][subqueue].job;
+  job.start = board_.now();
+  uint64_t until = job.length;
+  if (unit == kVertex && job.pages != 0) {
+    job.got += buffers_.Take(job.buffer, job.pages - std::min(job.got, job.pages));
+    until = job.length * std::min(job.got, job.pages) / job.pages;
+  }
+  if (until >= job.length) {
+    job.end = board_.After(std::chrono::nanoseconds(job.length - job.done),
+                           [this, unit, subqueue] { Finish(unit, subqueue); });
+    return;
+  }
+  job.until = until;
+  job.end = board_.After(std::chrono::nanoseconds(until - std::min(until, job.done)),
+                         [this, subqueue] { Stall(subqueue); });
+}
+
+uint64_t DataMasters::SliceEnd(Unit unit, uint32_t subqueue, std::vector<Run>& log, bool stopped) {
+  Job& job = state_[unit][subqueue].job;
+  const uint64_t ran = Nanos(board_.now() - job.start);
+  log.push_back({unit, subqueue, job.start, board_.now(), job.work, stopped});
+  counters_[unit][subqueue] += static_cast<uint16_t>(ran / kNanosPerMicro);
+  return ran;
+}
+
+void DataMasters::Stall(uint32_t subqueue) {
+  Job& job = state_[kVertex][subqueue].job;
+  // The slice may have been noticed a little late; the work stopped where its pages ended.
+  (void)SliceEnd(kVertex, subqueue, stalls_, false);
+  job.done = std::max(job.done, job.until);
+  job.stalled = true;
+  const Event& event = kEvents[kStallEvent];
+  registers_.Poke32(event.detail, registers_.Peek32(event.detail) | 1u << subqueue);
+  Update();
+}
+
+void DataMasters::StallAcknowledge() { registers_.Poke32(kStallAcknowledge, 0); }
+
+void DataMasters::Resume() {
+  const uint32_t subqueue = SelectedSubqueue(kVertex);
+  Job& job = state_[kVertex][subqueue].job;
+  if (!job.running || !job.stalled) return;
+  job.stalled = false;
+  Proceed(kVertex, subqueue);
 }
 
 void DataMasters::Finish(Unit unit, uint32_t subqueue) {
@@ -131,8 +199,7 @@ void DataMasters::Finish(Unit unit, uint32_t subqueue) {
   job.running = false;
   registers_.Poke64(regs.end_time, board_.Counter().count());
   --running_;
-  runs_.push_back({unit, subqueue, job.start, board_.now(), job.work});
-  counters_[unit][subqueue] += static_cast<uint16_t>((job.length - job.done) / kNanosPerMicro);
+  (void)SliceEnd(unit, subqueue, runs_, false);
   const Event& event = kEvents[regs.event];
   registers_.Poke32(event.detail, registers_.Peek32(event.detail) | 1u << subqueue);
   if (SelectedSubqueue(unit) == subqueue) Selected(unit);
@@ -145,14 +212,16 @@ void DataMasters::Stop(Unit unit) {
   SubqueueState& state = state_[unit][subqueue];
   Job& job = state.job;
   if (!job.running) return;
-  const uint64_t ran = Nanos(board_.now() - job.start);
-  if (job.done + ran >= job.length) return;  // It ends now anyway.
-  board_.Cancel(job.end);
+  uint64_t ran = 0;
+  if (!job.stalled) {
+    if (job.done + Nanos(board_.now() - job.start) >= job.length) return;  // It ends now anyway.
+    board_.Cancel(job.end);
+    ran = SliceEnd(unit, subqueue, stops_, true);
+  }
   job.running = false;
+  job.stalled = false;
   --running_;
   registers_.Poke64(regs.end_time, board_.Counter().count());
-  stops_.push_back({unit, subqueue, job.start, board_.now(), job.work, true});
-  counters_[unit][subqueue] += static_cast<uint16_t>(ran / kNanosPerMicro);
   state.stopped = true;
   state.progress = job.done + ran;
   const Event& event = kEvents[regs.event];

@@ -13,8 +13,14 @@
 // resume registers, which a vertex start reads back, and the compute unit keeps it per sub-queue
 // for its resume register. A start that lost the saved state runs the job from its beginning, so
 // its slices no longer add up to its length. Outcome and resume registers follow the sub-queue
-// that the unit's select register names. The counter groups' values are
-// set by the scenario; selecting a group makes its eight values readable.
+// that the unit's select register names.
+//
+// Vertex work takes parameter-buffer pages as it goes: the loaded index in the vertex bind
+// register names the buffer, and the second register of the vertex block says how many pages the
+// whole job takes. When the buffer has none left the job stalls where its pages end, with the
+// stall status bit and the sub-queue in its detail; it goes on after the stall was acknowledged
+// and one of the two resume registers was written, with what the buffer then holds. The counter
+// groups' values are set by the scenario; selecting a group makes its eight values readable.
 //
 //   DataMasters masters(board, gpu.main(), line);
 //   masters.runs();  // every job that ended, in order of its end
@@ -28,6 +34,7 @@
 #include "rig/board/board.h"
 #include "rig/board/device.h"
 #include "rig/board/storage.h"
+#include "rig/devices/gpu/param_buffers.h"
 
 namespace rig {
 
@@ -53,6 +60,9 @@ class DataMasters {
   const std::vector<Run>& runs() const { return runs_; }
   /// Slices that a stop ended, in order.
   const std::vector<Run>& stops() const { return stops_; }
+  /// Slices that ended for want of parameter-buffer pages, in order.
+  const std::vector<Run>& stalls() const { return stalls_; }
+  ParamBuffers& buffers() { return buffers_; }
   /// Jobs that have started and not yet ended.
   uint32_t running() const { return running_; }
 
@@ -72,6 +82,11 @@ class DataMasters {
     uint64_t length = 0;
     uint64_t done = 0;  ///< Before this slice.
     Board::EventId end{};
+    bool stalled = false;
+    uint32_t buffer = 0;  ///< Vertex work: the loaded index, the pages it takes and has.
+    uint32_t pages = 0;
+    uint32_t got = 0;
+    uint64_t until = 0;  ///< Where the pages it has end.
   };
   struct SubqueueState {
     Job job;
@@ -80,7 +95,14 @@ class DataMasters {
   };
 
   void Start(Unit unit, bool resume);
+  /// Runs the job on until its end, or for vertex work until its pages end.
+  void Proceed(Unit unit, uint32_t subqueue);
   void Finish(Unit unit, uint32_t subqueue);
+  void Stall(uint32_t subqueue);
+  void StallAcknowledge();
+  void Resume();
+  /// Ends the slice that runs now; answers its length (ns).
+  uint64_t SliceEnd(Unit unit, uint32_t subqueue, std::vector<Run>& log, bool stopped);
   void Stop(Unit unit);
   /// The outcome and resume registers of the selected sub-queue.
   void Selected(Unit unit);
@@ -99,6 +121,8 @@ class DataMasters {
   Line& line_;
   std::vector<Run> runs_;
   std::vector<Run> stops_;
+  std::vector<Run> stalls_;
+  ParamBuffers buffers_;
   uint32_t running_ = 0;
   SubqueueState state_[3][3] = {};
   uint16_t counters_[3][3] = {};
