@@ -210,6 +210,56 @@ TEST_P(Work, UrgentVertexWorkPreemptsALongJobWhichResumesWhereItStopped) {
   EXPECT_EQ(model().runs().size(), 3u);
 }
 
+TEST_P(Work, VertexWorkOutOfPagesResumesOnceThenAsksTheHost) {
+  Start();
+  GpuWork::Channel& channel = work.AddChannel(0, 1, 18);
+  // Four pages for a job that takes eight: it stalls half-way. The buffer is new to its class and
+  // its completion value is not 0, so the first stall resumes at once; the second finds nothing
+  // more and asks the host, reporting the buffer's count of earlier reports.
+  const uint64_t buffer = work.ParamBuffer(3, 4, 5);
+  board.bus().At<wire::GfxParamBuffer>(buffer).selector = 4;
+  const uint64_t command = work.Vertex(
+      channel, {.value = 1, .work_us = 100, .buffer = buffer, .pages = 8, .ask_host = true});
+  work.Push(channel, command);
+  const size_t writes = gpu.gpu().main_writes().size();
+  work.Kick(channel);
+  std::vector<wire::GfxEvent> events;
+  board.RunUntil(
+      [&] {
+        for (const wire::GfxEvent& event : work.ReadEvents()) events.push_back(event);
+        return !events.empty();
+      },
+      1s, "the request for memory");
+
+  const auto& stalls = model().stalls();
+  ASSERT_EQ(stalls.size(), 2u);
+  EXPECT_EQ(stalls[0].end - stalls[0].start, 50us) << "four of eight pages";
+  EXPECT_LT(stalls[1].end - stalls[1].start, 1us) << "nothing more came";
+  EXPECT_EQ(model().buffers().taken(), 4u);
+  EXPECT_TRUE(model().runs().empty());
+  ASSERT_EQ(events.size(), 1u);
+  ASSERT_EQ(events[0].type, wire::GfxEvent::kMemoryNeeded);
+  const auto asked = std::bit_cast<wire::GfxMemoryNeededEvent>(events[0]);
+  EXPECT_EQ(asked.buffer, 3u);
+  EXPECT_EQ(asked.reports, 4u);
+  EXPECT_EQ(asked.subqueue, stalls[0].subqueue);
+  EXPECT_EQ(board.bus().At<wire::GfxParamBuffer>(buffer).selector, 5u);
+  EXPECT_EQ(board.bus().Read32(work.HighWater(command) + 12), 1u) << "one resume after memory";
+  // Each stall was acknowledged; the one resume wrote 1 to the mode register, then went on.
+  std::vector<uint64_t> sequence;
+  const auto& log = gpu.gpu().main_writes();
+  for (size_t i = writes; i < log.size(); ++i) {
+    const uint64_t at = log[i].offset;
+    if (at == 0x14CE0 || at == 0x10090 || at == 0x14CE8 || at == 0x14CD8) sequence.push_back(at);
+  }
+  EXPECT_EQ(sequence, (std::vector<uint64_t>{0x14CE0, 0x10090, 0x14CE8, 0x14CE0}));
+  EXPECT_EQ(gpu.gpu().main().Peek32(0x10090), 1u);
+  // The class waits for the host's answer: more kicks ask nothing more.
+  work.Kick(channel);
+  board.RunFor(200us);
+  EXPECT_TRUE(work.ReadEvents().empty());
+}
+
 TEST_P(Work, VertexAndComputeJobsRunOnTheirDataMasters) {
   Start();
   GpuWork::Channel& vertex = work.AddChannel(0, 1, 14);
