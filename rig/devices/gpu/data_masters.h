@@ -5,8 +5,22 @@
 // bit is set; acknowledging status or detail bits clears them, and a detail that still holds
 // sub-queues keeps its status bit. Each job's start and end are logged, for checks against the
 // host's graph. A finished job adds its work amount to the 16-bit work counter of its unit and
-// sub-queue, which the counter select register makes readable. The counter groups' values are
-// set by the scenario; selecting a group makes its eight values readable.
+// sub-queue, which the counter select register makes readable.
+//
+// A stop register ends the selected sub-queue's job part-way: the slice is logged as stopped, the
+// completion bit is raised, and the unit's outcome register tells the finish that the work is not
+// done. What remains is kept where the hardware keeps it: the vertex unit's progress goes to its
+// resume registers, which a vertex start reads back, and the compute unit keeps it per sub-queue
+// for its resume register. A start that lost the saved state runs the job from its beginning, so
+// its slices no longer add up to its length. Outcome and resume registers follow the sub-queue
+// that the unit's select register names.
+//
+// Vertex work takes parameter-buffer pages as it goes: the loaded index in the vertex bind
+// register names the buffer, and the second register of the vertex block says how many pages the
+// whole job takes. When the buffer has none left the job stalls where its pages end, with the
+// stall status bit and the sub-queue in its detail; it goes on after the stall was acknowledged
+// and one of the two resume registers was written, with what the buffer then holds. The counter
+// groups' values are set by the scenario; selecting a group makes its eight values readable.
 //
 //   DataMasters masters(board, gpu.main(), line);
 //   masters.runs();  // every job that ended, in order of its end
@@ -20,6 +34,7 @@
 #include "rig/board/board.h"
 #include "rig/board/device.h"
 #include "rig/board/storage.h"
+#include "rig/devices/gpu/param_buffers.h"
 
 namespace rig {
 
@@ -32,7 +47,8 @@ class DataMasters {
     uint32_t subqueue;
     Time start;
     Time end;
-    uint64_t work;  ///< What the unit's work register held, which a host may use as a tag.
+    uint64_t work;         ///< What the unit's work register held, which a host may use as a tag.
+    bool stopped = false;  ///< A slice that a stop register ended.
   };
 
   DataMasters(Board& board, Storage& registers, Line& line);
@@ -40,7 +56,13 @@ class DataMasters {
   /// Called for every write to the main window, after it was stored.
   void Written(uint64_t offset, uint64_t value);
 
+  /// Jobs that completed, each with its last slice.
   const std::vector<Run>& runs() const { return runs_; }
+  /// Slices that a stop ended, in order.
+  const std::vector<Run>& stops() const { return stops_; }
+  /// Slices that ended for want of parameter-buffer pages, in order.
+  const std::vector<Run>& stalls() const { return stalls_; }
+  ParamBuffers& buffers() { return buffers_; }
   /// Jobs that have started and not yet ended.
   uint32_t running() const { return running_; }
 
@@ -52,8 +74,41 @@ class DataMasters {
   void SetGroup(uint32_t group, const std::array<uint32_t, 8>& values) { groups_[group] = values; }
 
  private:
-  void Start(Unit unit);
-  void Finish(Unit unit, uint32_t subqueue, Time start, uint64_t work);
+  /// The job of one sub-queue; amounts of work in ns.
+  struct Job {
+    bool running = false;
+    Time start{};
+    uint64_t work = 0;
+    uint64_t length = 0;
+    uint64_t done = 0;  ///< Before this slice.
+    Board::EventId end{};
+    bool stalled = false;
+    uint32_t buffer = 0;  ///< Vertex work: the loaded index, the pages it takes and has.
+    uint32_t pages = 0;
+    uint32_t got = 0;
+    uint64_t until = 0;  ///< Where the pages it has end.
+  };
+  struct SubqueueState {
+    Job job;
+    bool stopped = false;
+    uint64_t progress = 0;  ///< Of the stopped work, as the resume registers hold it.
+  };
+
+  void Start(Unit unit, bool resume);
+  /// Runs the job on until its end, or for vertex work until its pages end.
+  void Proceed(Unit unit, uint32_t subqueue);
+  void Finish(Unit unit, uint32_t subqueue);
+  void Stall(uint32_t subqueue);
+  void StallAcknowledge();
+  void Resume();
+  /// Ends the slice that runs now; answers its length (ns).
+  uint64_t SliceEnd(Unit unit, uint32_t subqueue, std::vector<Run>& log, bool stopped);
+  void Stop(Unit unit);
+  /// The outcome and resume registers of the selected sub-queue.
+  void Selected(Unit unit);
+  /// 2 to the vertex or pixel start register asks whether the selected sub-queue runs.
+  void Probe(Unit unit);
+  uint32_t SelectedSubqueue(Unit unit) const;
   void Acknowledge(uint64_t bits);
   void DetailAcknowledge(uint32_t event, uint32_t bits);
   void CounterSelect(uint64_t selector);
@@ -65,7 +120,11 @@ class DataMasters {
   Storage& registers_;
   Line& line_;
   std::vector<Run> runs_;
+  std::vector<Run> stops_;
+  std::vector<Run> stalls_;
+  ParamBuffers buffers_;
   uint32_t running_ = 0;
+  SubqueueState state_[3][3] = {};
   uint16_t counters_[3][3] = {};
   std::map<uint64_t, std::array<uint32_t, 8>> groups_;
 };

@@ -65,6 +65,7 @@ void ControlList::FinishVertex(const VertexFinish& finish) {
   Put64(at, 44, finish.resume);
   Put64(at, 60, finish.stamp);
   Put32(at, 68, finish.value);
+  Put32(at, 108, static_cast<uint32_t>(finish.skip));
 }
 
 void ControlList::StartCompute(const ComputeStart& start) {

@@ -47,6 +47,11 @@ class GpuWork {
     bool marked = false;
     /// A list of the host's own in place of the usual one.
     const ControlList* list = nullptr;
+    /// Vertex work: the parameter buffer it fills (bus address of its record, 0 for none) and
+    /// the pages the whole job takes; whether the host wants to be asked for more memory.
+    uint64_t buffer = 0;
+    uint32_t pages = 0;
+    bool ask_host = false;
   };
 
   explicit GpuWork(GpuBoard& gpu);
@@ -61,6 +66,13 @@ class GpuWork {
   /// A barrier: the next work command of the ring waits until `producer`'s stamp reaches `value`.
   uint64_t Barrier(const Channel& consumer, uint32_t consumer_value, uint32_t producer,
                    uint32_t value, bool poll_only);
+  /// A parameter buffer of `pages` pages under `index`, not yet loaded, whose completion value
+  /// is `completion`; answers its record's bus address.
+  uint64_t ParamBuffer(uint32_t index, uint32_t pages, uint32_t completion);
+  /// The usage record of the vertex command at `command` (firmware address), and its high-water
+  /// record (bus addresses).
+  uint64_t Usage(uint64_t command) const;
+  uint64_t HighWater(uint64_t command) const;
   /// Appends a command record to the channel's ring.
   void Push(Channel& channel, uint64_t command);
   /// Tells the firmware of the channel's new write index on its data master's ring, and kicks.
@@ -100,6 +112,7 @@ class GpuWork {
   uint64_t used_ = 0;
   uint64_t states_[3] = {};
   uint64_t stamps_ = 0;
+  uint64_t descriptors_ = 0;
   std::deque<Channel> channels_;
 };
 
