@@ -51,6 +51,28 @@ struct AccelerometerSample {
 };
 static_assert(sizeof(AccelerometerSample) == 20);
 
+/// One averaged gyro sample of the gyroscope event's ring.
+struct GyroSample {
+  base::Le<float> x, y, z;       ///< Degrees per second.
+  base::Le<float> temperature;   ///< °C.
+  base::Le<uint64_t> timestamp;  ///< µs.
+};
+static_assert(sizeof(GyroSample) == 24);
+
+/// One gyro sample of the device-motion gyro event's ring.
+struct RateSample {
+  base::Le<float> x, y, z;  ///< Degrees per second.
+  base::Le<uint64_t> timestamp;
+};
+static_assert(sizeof(RateSample) == 20);
+
+/// The payload of the property-data event (property 214), zero where the host sent less.
+struct PropertyData {
+  uint8_t charge_state;  ///< 2 while charging.
+  base::Le<int64_t> value;
+};
+static_assert(sizeof(PropertyData) == 9);
+
 /// The payload of the gyro-bias event.
 struct GyroBiasRecord {
   base::Le<float> bias[3];  ///< rad/s.

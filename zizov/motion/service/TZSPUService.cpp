@@ -181,7 +181,10 @@ spu::Status TZSPUService::getProperty(uint32_t key, Reply& reply, Context) {
 
 spu::Status TZSPUService::setProperty(uint32_t key, Bytes data, Context) {
   if (key == 214) {
-    Publish(Event(EventId::kPropertyData), data.data());
+    // Subscribers copy a whole record: a shorter write is padded with zeros, a longer one cut.
+    PropertyData record{};
+    std::memcpy(&record, data.data(), std::min(data.size(), sizeof(record)));
+    Publish(EventId::kPropertyData, record);
     return spu::kOk;
   }
   if (key != 212 && key != 213) return spu::kUnsupported;

@@ -36,6 +36,10 @@ spu::Status TZSPUServiceInterface::setProperty(uint32_t key, uint32_t value, con
 uint32_t TZSPUServiceInterface::property(uint32_t key, const void* client) {
   uint32_t value = 0;
   spu::Reply reply(base::WritableBytesOf(value));
+  return read(key, reply, client) == spu::kOk ? value : 0;
+}
+
+spu::Status TZSPUServiceInterface::read(uint32_t key, spu::Reply& reply, const void* client) {
   spu::Status status;
   {
     OwnerGate gate(owner_);
@@ -43,9 +47,8 @@ uint32_t TZSPUServiceInterface::property(uint32_t key, const void* client) {
   }
   if (status != spu::kOk) {
     TZ_LOG(1, "SPU_service_get_property(%x, %d, ...) = %d.", service_, key, status);
-    return 0;
   }
-  return value;
+  return status;
 }
 
 spu::Status TZSPUServiceInterface::registerCallback(spu::DataCallback callback, void* refcon,

@@ -21,6 +21,8 @@ class TZSPUServiceInterface {
   spu::Status setProperty(uint32_t key, uint32_t value, const void* client);
   /// 0 when the read fails, which is logged.
   uint32_t property(uint32_t key, const void* client);
+  /// A property of any length into `reply`; a failure is logged.
+  spu::Status read(uint32_t key, spu::Reply& reply, const void* client);
   spu::Status registerCallback(spu::DataCallback callback, void* refcon, const void* owner);
 
  private:
