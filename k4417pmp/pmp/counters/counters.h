@@ -51,6 +51,8 @@ class CounterAggregator final : public mrl_device {
   constexpr explicit CounterAggregator(const Config& config) : config_(config) {}
 
   uint64_t Read(uint32_t group, uint32_t index) const;
+  /// Group 1 has windows to sum: known after initialisation.
+  bool has_group1() const { return count1_ != 0; }
   /// `values[i]` = Read(group, indexes[i]), with each summed window visited once for all of them.
   void ReadSeveral(uint32_t group, std::span<const uint32_t> indexes,
                    std::span<uint64_t> values) const;

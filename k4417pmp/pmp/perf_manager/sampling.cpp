@@ -313,7 +313,11 @@ void PerfManager::SampleDevice(uint32_t d, base::Ticks now) {
     if (const PmCounterSelection* c = device.counters) {
       snapshot.read = read(c->read_a) + read(c->read_b);
       snapshot.write = read(c->write_a) + read(c->write_b);
-      snapshot.third = read(c->third, c->third <= 9);
+      // Numbers 1-9 have a second bank on boards whose aggregator sums group 1; elsewhere they
+      // read the first bank like every other number.
+      const bool second_bank =
+          c->third <= 9 && config->aggregator != nullptr && config->aggregator->has_group1();
+      snapshot.third = read(c->third, second_bank);
       if (c->own_counter != 0 && device.object != nullptr)
         snapshot.energy = ReadCounter(device.object, 0x20001);
     }
