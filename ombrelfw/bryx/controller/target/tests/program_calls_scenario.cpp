@@ -293,4 +293,39 @@ TEST_F(ProgramCalls, ABarNamingBothSectionsIsBoundToTheTdSection) {
   EXPECT_EQ(wrong, 0u);
 }
 
+/// Calls that name what does not exist, or that the full check refuses, are taken and then
+/// reported aborted, with nothing pushed; the process serves the next good call.
+TEST_F(ProgramCalls, CallsThatBreakARuleAreReportedAborted) {
+  const uint32_t program = LoadP();
+  const uint32_t process = CreateProcess(program);
+  const Buffers buffers = Place(0x41);
+  struct Case {
+    const char* what;
+    uint32_t program, process, procedure, output_size;
+  };
+  const Case cases[] = {
+      {"program id past the table", 999, process, 0, p::kIoSize},
+      {"program not loaded", program + 1, process, 0, p::kIoSize},
+      {"process id past the table", program, 999, 0, p::kIoSize},
+      {"procedure past the program's", program, process, 5, p::kIoSize},
+      {"output shorter than the program's", program, process, 0, 16},
+  };
+  uint64_t uuid = 0x900;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sCBryxCmdProcedureCall call =
+        CallOfP(c.program, c.process, buffers.input, buffers.output, 2, ++uuid);
+    call.procedureId = c.procedure;
+    call.buffers[1].size = c.output_size;
+    ASSERT_EQ(Call(call), Status::kDone);
+    board.RunUntil([&] { return !EventsOf(Events(), uuid).empty(); }, 1s, "the abort");
+    EXPECT_EQ(EventsOf(Events(), uuid), std::vector<Event>{Event::kAborted});
+  }
+  EXPECT_EQ(ombrel.task_manager().lists_committed(), 0u);
+  ASSERT_EQ(Call(CallOfP(program, process, buffers.input, buffers.output, 2, 1)), Status::kDone);
+  AwaitEvents(std::size(cases) + 2);
+  EXPECT_EQ(EventsOf(Events(), 1), (std::vector<Event>{Event::kPushed, Event::kDone}));
+  EXPECT_TRUE(OutputIsRight(buffers));
+}
+
 }  // namespace
