@@ -48,6 +48,9 @@ constexpr uint32_t kNotificationKinds = 3;  // NOTIFICATION_TOT
 constexpr uint32_t kTraceItems = 1024;
 constexpr int kPausePropertyValue = 2;
 constexpr int kPauseMilliseconds = 10000;
+constexpr uint32_t kMicrosecondsPerSecond = 1000000;
+/// The level of the controller's own lines in the trace buffer.
+constexpr uint32_t kPrintTraceLevel = 255;
 
 using Controller = COMBRELController;
 
@@ -74,11 +77,9 @@ constinit const sCFSMElem COMBRELController::fsmMain[] = {
     fsm::End(),
 };
 
-// The channel machines' owner is a channel descriptor; only set-up and the invalid command do
-// anything, and no command of this firmware reaches them.
+// The channel machines' owner is a channel descriptor; no command of this firmware reaches them.
 namespace {
 int ChannelNothing(void*) { return 0; }
-int ChannelInvalidAction(void*) { return -1; }
 int ChannelSetupAction(void*) {
   HostTracePoint(0, 0, 0, 0, 0, 0);
   return 0;
@@ -88,33 +89,33 @@ int ChannelSetupAction(void*) {
 constinit const sCFSMElem COMBRELController::fsmChannel[] = {
     fsm::Begin("fsmChannel"),
     fsm::State(0, "idle"),
-    fsm::On(5, "any-state command", 0, "idle", ChannelNothing),
-    fsm::On(4, "command", 0, "idle", ChannelInvalidAction),
+    fsm::On(5, "any-state command", 0, "idle", ChannelCmd),
+    fsm::On(4, "command", 0, "idle", ChannelCmdInvalid),
     fsm::On(1, "stop", 0, "idle"),
     fsm::On(6, "setup", 1, "set up", ChannelSetupAction),
     fsm::State(1, "set up"),
     fsm::On(3, "reset", 1, "set up", ChannelNothing),
-    fsm::On(5, "any-state command", 2, "configured", ChannelNothing),
-    fsm::On(4, "command", 2, "configured", ChannelNothing),
+    fsm::On(5, "any-state command", 2, "configured", ChannelCmd),
+    fsm::On(4, "command", 2, "configured", ChannelCmd),
     fsm::On(1, "stop", 1, "set up"),
     fsm::On(0, "start", 4, "streaming", ChannelNothing),
     fsm::On(7, "teardown", 0, "idle", ChannelNothing),
     fsm::State(2, "configured"),
     fsm::On(3, "reset", 1, "set up", ChannelNothing),
-    fsm::On(5, "any-state command", 2, "configured", ChannelNothing),
-    fsm::On(4, "command", 2, "configured", ChannelNothing),
+    fsm::On(5, "any-state command", 2, "configured", ChannelCmd),
+    fsm::On(4, "command", 2, "configured", ChannelCmd),
     fsm::On(1, "stop", 2, "configured"),
     fsm::On(0, "start", 4, "streaming", ChannelNothing),
     fsm::On(7, "teardown", 0, "idle", ChannelNothing),
     fsm::State(3, "standby"),
     fsm::On(1, "stop", 2, "configured", ChannelNothing),
     fsm::On(0, "start", 4, "streaming", ChannelNothing),
-    fsm::On(5, "any-state command", 3, "standby", ChannelNothing),
-    fsm::On(4, "command", 3, "standby", ChannelNothing),
+    fsm::On(5, "any-state command", 3, "standby", ChannelCmd),
+    fsm::On(4, "command", 3, "standby", ChannelCmd),
     fsm::State(4, "streaming"),
     fsm::On(0, "start", 4, "streaming"),
-    fsm::On(5, "any-state command", 4, "streaming", ChannelNothing),
-    fsm::On(4, "command", 4, "streaming", ChannelNothing),
+    fsm::On(5, "any-state command", 4, "streaming", ChannelCmd),
+    fsm::On(4, "command", 4, "streaming", ChannelCmd),
     fsm::On(2, "standby", 3, "standby", ChannelNothing),
     fsm::On(1, "stop", 2, "configured", ChannelNothing),
     fsm::End(),
@@ -216,6 +217,7 @@ COMBRELController::~COMBRELController() {
   for (uint32_t i = 0; i < streams_; ++i) {
     chDescr_[i].notificationPipe->AttachFilter(nullptr);
     chDescr_[i].notificationPipe->AttachSemaphore(0);
+    (void)os::Wait(chDescr_[i].notificationSema, os::kNoWait);
     delete chDescr_[i].notificationPipe;
     CFSM::instance->Delete(chDescr_[i].fsm);
   }
@@ -231,7 +233,7 @@ void COMBRELController::CmdInternalProcessor(uint32_t command) {
 }
 
 int COMBRELController::PowerOnEvent() {
-  Print("[%s] POWERON (this=%p)\n", NameGet(), static_cast<void*>(this));
+  CLogger::Print("[%s] POWERON (this=%p)\n", NameGet(), static_cast<void*>(this));
   hPoolMan_ = new CBufferPoolDynamicManagerSynch(
       NameAppend("PoolMan"), this, PriorityGet() - kPoolManagerPriorityDrop, channels_.buf_h2t,
       channels_.buf_t2h, kPoolsPerStream * streams_, flag1_);
@@ -269,6 +271,28 @@ int COMBRELController::SignalProcessor(os::Semaphore semaphore) {
   return -1;
 }
 
+int COMBRELController::ChannelCmd(void* descriptor) {
+  const auto& channel = *static_cast<const ChannelDescriptor*>(descriptor);
+  const COMBRELController& self = *channel.owner;
+  const uint64_t start = IspTimeCodeGet();
+  const double ticksPerSecond = double(IspTimestampFrequency()) * kMicrosecondsPerSecond;
+  const char* name = self.CmdStringGet(self.current_.id);
+  CLogger::Print("[%s: %.6f] CH = %zx CMD = %#04x [%s]\n", self.NameGet(),
+                 double(start) / ticksPerSecond, size_t{channel.index}, self.current_.id, name);
+  const double taken = double(IspTimeCodeGet() - start) / IspTimestampFrequency();
+  TraceLine(self, "[%s: %.6f (delta: %f us)] CMD = %#04x [%s] Executed.", self.NameGet(),
+            double(start) / ticksPerSecond, taken, self.current_.id, name);
+  return 0;
+}
+
+int COMBRELController::ChannelCmdInvalid(void* descriptor) {
+  const auto& channel = *static_cast<const ChannelDescriptor*>(descriptor);
+  const COMBRELController& self = *channel.owner;
+  CLogger::Print("CH = %zx NOT READY, CMD = %#04x [%s]\n", size_t{channel.index}, self.current_.id,
+                 self.CmdStringGet(self.current_.id));
+  return -1;
+}
+
 void COMBRELController::CmdQuickCallback(void* controller, int result) {
   auto& self = *static_cast<COMBRELController*>(controller);
   if (result == fsm::kNoTransition) {
@@ -292,7 +316,11 @@ int COMBRELController::Print(const char* format, ...) const {
   if (!printEnabled_) return 0;
   va_list arguments;
   va_start(arguments, format);
+  va_list copy;
+  va_copy(copy, arguments);
   const int printed = CLogger::VPrint(format, arguments);
+  if (CTraceBuffer::instance) CTraceBuffer::instance->addItemV(kPrintTraceLevel, format, copy);
+  va_end(copy);
   va_end(arguments);
   return printed;
 }

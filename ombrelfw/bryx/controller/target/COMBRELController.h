@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "ombrelfw/wire/command.h"
 #include "vrn/core/CFSM.h"
@@ -89,6 +90,10 @@ class COMBRELController : public CController {
   int PowerOffEvent();
   int Nothing() { return 0; }
   static void CmdQuickCallback(void* controller, int result);
+  /// A channel command in a state that takes it: logged with its time.
+  static int ChannelCmd(void* descriptor);
+  /// A channel command before the channel is set up: refused.
+  static int ChannelCmdInvalid(void* descriptor);
   static void suspendWrapper(void* controller, bool resumed);
 
   // host_commands.cpp
@@ -112,6 +117,7 @@ class COMBRELController : public CController {
   void CmdSuspend();
   void CmdStop();
   void Quiesce();
+  std::optional<wire::sCBryxCmdIpcEndpoint> EndpointCommand(bool unset);
   void CmdEndpointSet();
   hal::Address BusDoorbellStatus();
   void CmdEndpointUnset();

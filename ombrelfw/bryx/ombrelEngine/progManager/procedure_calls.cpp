@@ -3,10 +3,10 @@
 // refused before a slot is taken or a buffer is touched.
 #include <cstring>
 
-#include "ombrelfw/bryx/common/Debug/CTraceBuffer.h"
 #include "ombrelfw/bryx/common/framework/CRPCClient.h"
 #include "ombrelfw/bryx/ombrelEngine/exeLoop/COmbrelEngineExeLoopQ7.h"
 #include "ombrelfw/bryx/ombrelEngine/progManager/COmbrelProgramManagerQ7.h"
+#include "ombrelfw/bryx/ombrelEngine/progManager/manager_trace.h"
 #include "ombrelfw/bryx/ombrelEngine/program/CProgramVerifier.h"
 #include "vrn/link/host_memory.h"
 #include "vrn/os/mmu.h"
@@ -35,15 +35,9 @@ std::array<uint16_t, wire::ResetNotification::kMaxIds> ResetProgramIds(const voi
 constexpr uint32_t kReportedEvents[] = {10, 11, 12};
 enum Count : uint32_t { kCalled = 4, kCompleted = 6 };
 
-/// A trace line at the manager's own level word, which is not an object's.
 template <typename... Arguments>
 void Trace(int level, const char* format, Arguments... arguments) {
-  if ((level & CTraceBuffer::kTraceBit) == 0 || CTraceBuffer::instance == nullptr) return;
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Wformat-security"
-#pragma clang diagnostic ignored "-Wformat-nonliteral"
-  CTraceBuffer::instance->addItem(static_cast<uint32_t>(level), format, arguments...);
-#pragma clang diagnostic pop
+  ManagerTrace(level, format, arguments...);
 }
 
 #define PM_ERROR(...) CLogger::Error(vrn::prefix::kError, kLogSource, __LINE__, __VA_ARGS__)
@@ -68,6 +62,7 @@ int COmbrelProgramManagerQ7::RunProc(const sCBryxCmdProcedureCall& call, bool fi
   // Mapped only where the completion unmaps it: a call that reports its end.
   if (last) MapStatsBuffer(call, request);
   const int result = Submit(request, call.priority);
+  info_.printCommandInfo(CBRYX_CMD_PROCEDURE_CALL, std::as_bytes(std::span(&call, 1)));
   HostTracePoint(2, 27, call.programId, call.processId, 0, 0);
   return result;
 }
@@ -135,7 +130,7 @@ bool COmbrelProgramManagerQ7::RunProcInternal(const sCBryxCmdProcedureCall& call
     PM_ERROR("No resource for new Procedure call.\n");
     return false;
   }
-  ++counts_[kCalled];
+  info_.reportProcedure(kCalled);
   request.id = static_cast<uint32_t>(slot);
   request.owner = this;
   request.tdAddr =
@@ -339,7 +334,7 @@ void COmbrelProgramManagerQ7::Complete(_sEngineRequest& request, eEngineRequestC
   } else if (part.stats_buffer && (event == eEngineRequestDone || event == eEngineRequestAborted)) {
     (void)CMMU::instance->UnwireShared(part.stats_buffer, part.stats_size, 0, __LINE__);
   }
-  if (event == eEngineRequestDone) ++counts_[kCompleted];
+  if (event == eEngineRequestDone) info_.reportProcedure(kCompleted);
   HostTracePoint(2, 31, part.programId, part.processId, event, 0);
 }
 

@@ -220,5 +220,32 @@ TEST_F(CameraLink, ABurstOfRequestsWhileCallsWaitIsAnswered) {
   EXPECT_EQ(camera.Endpoint(CBRYX_CMD_IPC_ENDPOINT_UNSET), Status::kDone);
 }
 
+/// The host ends the process of a built-in network while the camera's call waits on a stalled
+/// engine: the call is aborted, and the camera still has its answer and its buffers back.
+TEST_F(CameraLink, ACallAbortedByTheHostIsAnsweredWithItsBuffers) {
+  using enum link::ProgramRequest;
+  const auto shared = Block(4096);
+  const Peer::Buffer block = CameraPeer::ProgramBuffer(shared);
+  ASSERT_EQ(Ask(Message(kDescription, 0), {block}).command, 4);
+  link::ProgramBlock& program = BlockAt(shared);
+  ASSERT_EQ(Ask(Message(kLoad, 0), {block}).command, 5);
+  const auto call = camera.LayOut(program.description, block);
+  ASSERT_TRUE(call.has_value());
+
+  ombrel.task_manager().Stall(true);
+  camera.Post(Message(kCall, 0), call->buffers);
+  board.RunFor(10ms);
+  EXPECT_EQ(camera.bus().waiting(), 0u);
+  const sCBryxCmdTerminateProcess terminate{.header = Header(CBRYX_CMD_TERMINATE_PROCESS),
+                                            .programId = program.context.programId,
+                                            .processId = program.context.processId};
+  EXPECT_EQ(Command(terminate).header.status, Status::kDone);
+  const CameraPeer::Reply reply = camera.Collect();
+  EXPECT_EQ(reply.message.command, 7);
+  EXPECT_THAT(reply.buffers, ElementsAreArray(CameraPeer::Returned(call->buffers)));
+  ombrel.task_manager().Stall(false);
+  EXPECT_EQ(camera.Endpoint(CBRYX_CMD_IPC_ENDPOINT_UNSET), Status::kDone);
+}
+
 }  // namespace
 }  // namespace ombrel_scenario
