@@ -9,6 +9,7 @@
 #include "ombrelfw/bryx/common/Debug/CDebugUtility.h"
 #include "ombrelfw/bryx/common/Debug/CTraceBuffer.h"
 #include "ombrelfw/bryx/common/framework/CRPCClient.h"
+#include "ombrelfw/bryx/common/misc/CTimeProfiler.h"
 #include "ombrelfw/bryx/common/misc/SysUtil.h"
 #include "ombrelfw/bryx/ombrelEngine/callManager/COmbrelCallManagerQ7.h"
 #include "ombrelfw/bryx/ombrelEngine/common/COmbrelHWState.h"
@@ -233,11 +234,13 @@ void COMBRELController::CmdInternalProcessor(uint32_t command) {
 }
 
 int COMBRELController::PowerOnEvent() {
+  CTimeProfiler::Mark("POWER_ON");
   CLogger::Print("[%s] POWERON (this=%p)\n", NameGet(), static_cast<void*>(this));
   hPoolMan_ = new CBufferPoolDynamicManagerSynch(
       NameAppend("PoolMan"), this, PriorityGet() - kPoolManagerPriorityDrop, channels_.buf_h2t,
       channels_.buf_t2h, kPoolsPerStream * streams_, flag1_);
   VRN_ASSERT(hPoolMan_ != 0);  // h->hPoolMan != 0
+  CTimeProfiler::Mark("DYNPOOL_CREATED");
   generationController_ = nullptr;
   for (uint32_t i = 0; i < streams_; ++i) {
     chDescr_[i].index = i;
@@ -245,6 +248,7 @@ int COMBRELController::PowerOnEvent() {
     chDescr_[i].reserved = 0;
   }
   CLogger::Print("[%s] CTRL READY\n", NameGet());
+  CTimeProfiler::Mark("CTRL_READY");
   HostTracePoint(0, 0, 0, 0, 0, 0);
   return 0;
 }

@@ -108,6 +108,7 @@ class COMBRELController : public CController {
     return reinterpret_cast<T*>(Record(sizeof(T)));
   }
   void CmdConfigGet();
+  void CmdTimeProfile(uint16_t id);
   void CmdPrintEnable();
   void CmdBuildInfo();
   void CmdPropertyWrite();

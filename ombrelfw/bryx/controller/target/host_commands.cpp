@@ -9,6 +9,7 @@
 #include "ombrelfw/bryx/Service/PowerControlService/CPowerControlService.h"
 #include "ombrelfw/bryx/common/Debug/CDebugUtility.h"
 #include "ombrelfw/bryx/common/framework/CRPCClient.h"
+#include "ombrelfw/bryx/common/misc/CTimeProfiler.h"
 #include "ombrelfw/bryx/common/misc/SysUtil.h"
 #include "ombrelfw/bryx/controller/target/COMBRELController.h"
 #include "ombrelfw/bryx/ombrelEngine/callManager/COmbrelCallManagerQ7.h"
@@ -84,15 +85,30 @@ void COMBRELController::PostEvent(MainEvent event) {
   (void)CFSM::PostCallback(fsm_, event, &CmdQuickCallback);
 }
 
+/// This firmware creates no profiler: without one the commands only answer.
+void COMBRELController::CmdTimeProfile(uint16_t id) {
+  CTimeProfiler* const profiler = CTimeProfiler::instance;
+  if (profiler == nullptr) return;
+  if (id == CBRYX_CMD_TIMEPROFILE_START) {
+    profiler->ProfilingBegin();
+    return;
+  }
+  profiler->ProfilingEnd();
+  if (id == CBRYX_CMD_TIMEPROFILE_SHOW) (void)profiler->Show();
+}
+
 void COMBRELController::Dispatch(uint16_t id) {
   const char* name = CmdStringGet(id);
   switch (id) {
     case CBRYX_CMD_START:
       HostTracePoint(0, 1, 0, 0, 0, 0);
+      CTimeProfiler::Mark("CBRYX_CMD_START");
       Print("[%s] CMD = %#04x [%s]\n", NameGet(), id, name);
       isProgramLoaded_ = 0;
       PostEvent(kStart);
       HostTracePoint(0, 2, 0, 0, 0, 0);
+      CTimeProfiler::Mark("START PROCESSED");
+      if (CTimeProfiler::instance) CTimeProfiler::instance->ProfilingEnd();
       return;
     case CBRYX_CMD_STOP:
       Print("[%s] CMD = %#04x [%s]\n", NameGet(), id, name);
@@ -113,7 +129,8 @@ void COMBRELController::Dispatch(uint16_t id) {
     case CBRYX_CMD_TIMEPROFILE_SHOW:
       VRN_ASSERT(current_.length == sizeof(CommandHeader));
       Print("[%s] CMD = %#04x [%s]\n", NameGet(), id, name);
-      break;  // This firmware has no time profiler.
+      CmdTimeProfile(id);
+      break;
     case CBRYX_CMD_FW_RUN_MODE:
       if (const auto* record = RecordAs<sCBryxCmdFwRunMode>())
         Print("[%s]  CMD = %#04x [%s] : MODE = 0x%x\n", NameGet(), id, name, record->mode.get());

@@ -121,9 +121,7 @@ uint32_t COmbrelProgramManagerQ7::AddProgram(const sCBryxCmdProgramLoad& load,
   {
     CScopedLock lock(mutex_);
     if ((switches_ & kSave) != 0 && image == nullptr) {
-      COmbrelProgramQ7::SaveProgram(load, [](const sCBryxBufferDescriptor& descriptor) {
-        return vrn::ResolveHostMemory(hal::Address(descriptor.buffer), descriptor.size);
-      });
+      COmbrelProgramQ7::SaveProgram(load);
     }
     const size_t taken = pIntPool_->Get();
     if (taken == CIndexPool::invalidIndex) return kInvalid;

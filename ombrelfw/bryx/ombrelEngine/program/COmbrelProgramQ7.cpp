@@ -1,5 +1,6 @@
 #include "ombrelfw/bryx/ombrelEngine/program/COmbrelProgramQ7.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -336,27 +337,42 @@ void Dump(const char* name, std::span<const std::byte> bytes) {
   (void)CDebugUtility::instance->fileWrite(bytes.data(), static_cast<uint32_t>(bytes.size()), "%s",
                                            name);
 }
+/// Dumps a range that the host named, wired for the write; nothing outside the host's memory.
+template <typename... Arguments>
+void DumpHostRange(const wire::sCBryxBufferDescriptor& range, const char* format,
+                   Arguments... arguments) {
+  if (CDebugUtility::instance == nullptr || range.buffer == 0 || range.size == 0) return;
+  const vrn::ScopedHostRecord bytes(hal::Address(range.buffer.get()), range.size);
+  if (!bytes) return;
+  (void)CDebugUtility::instance->fileWrite(
+      bytes.bytes().data(), static_cast<uint32_t>(bytes.bytes().size()), format, arguments...);
+}
 }  // namespace
 
-void COmbrelProgramQ7::SaveProgram(const Load& load, const SectionResolver& resolve) {
+void COmbrelProgramQ7::SaveProgram(const Load& load) {
   Dump("./program/program.bin", base::BytesOf(load));
-  const ProgramSections sections = ResolveSections(load, resolve);
-  const std::pair<const char*, std::span<std::byte>> files[] = {
-      {"./program/generic.bin", sections.generic},
-      {"./program/kernel.bin", sections.kernel},
-      {"./program/td.bin", sections.td},
-      {"./program/operation.bin", sections.operation},
-      {"./program/procedure.bin", sections.procedure},
-      {"./program/kernelProp.bin", sections.kernelProp},
-      {"./program/tdProp.bin", sections.tdProp},
+  const std::pair<const char*, const wire::sCBryxBufferDescriptor&> sections[] = {
+      {"./program/generic.bin", load.genericSection},
+      {"./program/kernel.bin", load.kernelSection},
+      {"./program/td.bin", load.tdSection},
+      {"./program/operation.bin", load.operationSection},
+      {"./program/procedure.bin", load.procedureSection},
+      {"./program/kernelProp.bin", load.kernelPropSection},
+      {"./program/tdProp.bin", load.tdPropSection},
+      {"./program/opDbg.bin", load.opDbgSection},
+      {"./program/procProp.bin", load.procPropSection},
   };
-  for (const auto& [name, bytes] : files) {
-    if (!bytes.empty()) Dump(name, bytes);
+  for (const auto& [name, section] : sections) {
+    if (section.size != 0) DumpHostRange(section, "%s", name);
   }
 }
 
-void COmbrelProgramQ7::SaveProcedureCall(const sCBryxCmdProcedureCall& call) {
+void COmbrelProgramQ7::SaveProcedureCall(const wire::sCBryxCmdProcedureCall& call) {
   Dump("./program/cmdprocedurecall.bin", base::BytesOf(call));
+  const uint32_t buffers = std::min<uint32_t>(call.nbfOfbuffers, wire::maxOmbrelIpcProgCallBufNbr);
+  for (uint32_t i = 0; i < buffers; ++i) {
+    DumpHostRange(call.buffers[i], "./program/iobuf%d-%d.bin", call.buffers[i].bufIdx.get(), i);
+  }
 }
 
 }  // namespace ombrel
