@@ -529,7 +529,11 @@ Flow FinishCompute(Command& command) {
                             .skip = static_cast<int32_t>(command.U32(92))};
   const auto* row = RowOf<wire::GfxSubqueueRow>(finish.rows, command.subqueue);
   const bool clear = !base::Bit{1}.in(Gpu().read32(kComputeOutcome));
-  const bool done = clear || (row != nullptr && row->state == 1);
+  // A row marked stopped ends its work only when the preempt command marked it too (its second
+  // word): that work is given up. Work that a stop of the sub-queues ended part-way is saved and
+  // resumes when its slot is bound again, as on the other data masters.
+  const bool given_up = row != nullptr && row->state == 1 && row->started == 1;
+  const bool done = clear || given_up;
   if (!done) {
     if (auto* resume = HostRecord<uint32_t>(command.U64(28))) *resume = 1;
   } else if (auto* resume = HostRecord<uint32_t>(command.U64(28))) {

@@ -153,7 +153,7 @@ std::vector<DataMasters::Run> RunsOf(const std::vector<DataMasters::Run>& runs, 
   return found;
 }
 
-TEST_P(Work, MoreUrgentChannelEndsTheRunningComputeJobThroughTheFirmwareQueue) {
+TEST_P(Work, MoreUrgentChannelStopsTheRunningComputeJobWhichResumesLater) {
   Start();
   GpuWork::Channel& slow = work.AddChannel(2, 3, 12);
   GpuWork::Channel& urgent = work.AddChannel(2, 0, 13);
@@ -171,10 +171,15 @@ TEST_P(Work, MoreUrgentChannelEndsTheRunningComputeJobThroughTheFirmwareQueue) {
   EXPECT_EQ(StoppedSubqueue(gpu.gpu(), writes, 0x100F0, 0x10088), stop.subqueue)
       << "the slow job's sub-queue was stopped";
   EXPECT_LT(stop.end - stop.start, 400us);
-  // Compute work that the firmware stopped is marked in its row and ends there: its stamp is
-  // written without the rest of the job ever running.
-  EXPECT_EQ(RunsOf(model().runs(), 400).size(), 0u);
-  EXPECT_EQ(model().runs().size(), 2u);
+  // Stopped compute work is saved, not given up: it resumes after the urgent work and its stamp
+  // comes only when all of it has run.
+  const std::vector<DataMasters::Run> ends = RunsOf(model().runs(), 400);
+  ASSERT_EQ(ends.size(), 1u) << "the slow job completes once";
+  EXPECT_EQ((stop.end - stop.start) + (ends[0].end - ends[0].start), 400us)
+      << "its slices add up to its length";
+  for (const DataMasters::Run& run : RunsOf(model().runs(), 10))
+    EXPECT_LT(run.end, ends[0].end) << "the urgent work ends first";
+  EXPECT_EQ(model().runs().size(), 3u);
   const auto& area = *reinterpret_cast<const wire::GfxFirmwareQueueArea*>(
       reinterpret_cast<const std::byte*>(&driver().root()) +
       wire::GfxFirmwareQueueArea::kRootOffset);
