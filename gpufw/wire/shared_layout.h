@@ -379,6 +379,27 @@ struct GfxRingPointers {
   uint64_t entries;
 };
 
+/// One of the sixteen memory-range trackers that the GPU's data masters share.
+struct GfxRangeTracker {
+  uint8_t kind;
+  std::byte reserved_01[3];
+  Le<uint64_t> address;
+  Le<uint32_t> size;
+  Le<uint32_t> references;
+  Le<uint32_t> owner;  ///< The high operand of the kick word of the work that took it.
+};
+static_assert(sizeof(GfxRangeTracker) == 24 && offsetof(GfxRangeTracker, references) == 16);
+
+/// A completion event of the finish commands: signalled when `count` reaches `target`.
+struct GfxCompletionEvent {
+  Le<uint32_t> target;  ///< Set by the host.
+  Le<uint32_t> count;
+  std::byte reserved_08[8];
+};
+static_assert(sizeof(GfxCompletionEvent) == 16);
+
+inline constexpr uint32_t kRangeTrackers = 16, kRangeKinds = 256, kCompletionEvents = 256;
+
 /// The root of everything the host shares, named by the init data.
 struct GfxRootRecord {
   GfxRingPointers host_rings[kHostRings];  ///< Vertex, pixel and compute work; device control.
@@ -423,6 +444,13 @@ struct GfxRootRecord {
   std::byte reserved_1844[4];
   GfxCounterGroupSlot counter_groups[kCounterGroupSlots];
   Le<uint32_t> saved_power_words[7];
+  std::byte reserved_6454[0x0C];
+  GfxRangeTracker trackers[kRangeTrackers];
+  Le<uint32_t> trackers_in_use;
+  Le<uint32_t> trackers_of[3][3];  ///< Per data master and sub-queue.
+  Le<uint16_t> trackers_of_kind[kRangeKinds];
+  std::byte reserved_6808[8];
+  GfxCompletionEvent completion_events[kCompletionEvents];
 };
 static_assert(offsetof(GfxRootRecord, power_up_base) == 0x824);
 static_assert(offsetof(GfxRootRecord, event_ring) == 0x40 && offsetof(GfxRootRecord, log) == 0x50 &&
@@ -443,7 +471,11 @@ static_assert(offsetof(GfxRootRecord, event_ring) == 0x40 && offsetof(GfxRootRec
               offsetof(GfxRootRecord, register_write_count) == 0x1830 &&
               offsetof(GfxRootRecord, work_area) == 0x1838 &&
               offsetof(GfxRootRecord, counter_groups) == 0x1848 &&
-              offsetof(GfxRootRecord, saved_power_words) == 0x6438);
+              offsetof(GfxRootRecord, saved_power_words) == 0x6438 &&
+              offsetof(GfxRootRecord, trackers) == 0x6460 &&
+              offsetof(GfxRootRecord, trackers_in_use) == 0x65E0 &&
+              offsetof(GfxRootRecord, trackers_of_kind) == 0x6608 &&
+              offsetof(GfxRootRecord, completion_events) == 0x6810);
 
 /// The state and halt words of the fault record.
 struct GfxFaultRecord {
