@@ -265,6 +265,49 @@ TEST_P(Work, VertexWorkOutOfPagesResumesOnceThenAsksTheHost) {
   EXPECT_TRUE(work.ReadEvents().empty());
 }
 
+TEST_P(Work, JobsShareOneRangeTrackerAndCountTheirCompletionEvent) {
+  Start();
+  GpuWork::Channel& first = work.AddChannel(2, 1, 30);
+  GpuWork::Channel& second = work.AddChannel(2, 1, 31);
+  // Event 70 (bit 6 of the mask's second word) is signalled at the third finish that names it.
+  constexpr uint32_t kEvent = 70;
+  driver().root().completion_events[kEvent].target = 3;
+  const rig::ControlList::Range range{.address = 0x12340000, .size = 0x8000, .kind = 2, .shift = 1};
+  const GpuWork::Job job{.work_us = 100, .ranges = {range}, .owner = 5, .events = {0, 1u << 6}};
+  auto with = [&](uint32_t value) {
+    GpuWork::Job numbered = job;
+    numbered.value = value;
+    return numbered;
+  };
+  work.Push(first, work.Compute(first, with(1)));
+  work.Push(first, work.Compute(first, with(2)));
+  work.Push(second, work.Compute(second, with(1)));
+  work.Kick(first);
+  work.Kick(second);
+  board.RunUntil([&] { return model().running() == 2; }, 1s, "both channels' first jobs");
+
+  const wire::GfxRootRecord& root = driver().root();
+  EXPECT_EQ(root.trackers_in_use.get(), 1u) << "one tracker for the same kind, range and owner";
+  EXPECT_EQ(root.trackers[0].references.get(), 2u);
+  EXPECT_EQ(root.trackers_of_kind[2].get(), 1u);
+  const rig::Storage& regs = gpu.gpu().main();
+  EXPECT_EQ(regs.Peek64(0x17040), 0x810A00246800u) << "owner 5, kind 2, from 0x12340000";
+  EXPECT_EQ(regs.Peek64(0x17048), 0x200246880u) << "to 0x12344000: the size shifted by 1";
+
+  const rig::Storage& units = gpu.gpu().units();
+  const uint64_t signal = 0x13FFC + 4 * kEvent;
+  board.RunUntil([&] { return work.Stamp(31) == 1 && work.Stamp(30) >= 1; }, 1s, "two finishes");
+  EXPECT_EQ(units.Peek32(signal), 0u) << "two of three finishes";
+  EXPECT_EQ(root.completion_events[kEvent].count.get(), 2u);
+  AwaitStamp(30, 2);
+  for (uint32_t unit = 0; unit < 4; ++unit)
+    EXPECT_EQ(units.Peek32(signal + 0x40000 * unit), 1u) << "unit " << unit;
+  EXPECT_EQ(root.completion_events[kEvent].count.get(), 0u);
+  EXPECT_EQ(root.completion_events[kEvent].target.get(), 0u);
+  EXPECT_EQ(root.trackers_in_use.get(), 0u) << "freed when the last job finished";
+  EXPECT_EQ(regs.Peek64(0x17048), 0u);
+}
+
 TEST_P(Work, VertexAndComputeJobsRunOnTheirDataMasters) {
   Start();
   GpuWork::Channel& vertex = work.AddChannel(0, 1, 14);

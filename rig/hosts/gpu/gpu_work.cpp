@@ -131,7 +131,9 @@ uint64_t GpuWork::Compute(const Channel& channel, const Job& job) {
                       .rows = rows,
                       .context = Fw(channel.record),
                       .resume = Fw(resume),
-                      .trace = job.trace});
+                      .trace = job.trace,
+                      .owner = job.owner,
+                      .ranges = job.ranges});
   built.WaitEvent(ControlList::kComputeDone);
   // Work that was stopped part-way starts again, resuming.
   const int32_t skip = ControlList::Back(start, built.size());
@@ -141,7 +143,8 @@ uint64_t GpuWork::Compute(const Channel& channel, const Job& job) {
                        .stamp = StampAddress(channel.stamp_index),
                        .value = job.value,
                        .trace = job.trace,
-                       .skip = skip});
+                       .skip = skip,
+                       .events = job.events});
   if (job.accumulator != 0) built.TimestampEnd();
   if (job.marked) built.WorkMark(mark, /*begin=*/false);
   built.End(ControlList::kClearPending);

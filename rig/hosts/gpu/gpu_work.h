@@ -52,6 +52,11 @@ class GpuWork {
     uint64_t buffer = 0;
     uint32_t pages = 0;
     bool ask_host = false;
+    /// Compute work: the memory ranges its start tracks for the owner, and the completion events
+    /// its finish counts.
+    std::vector<ControlList::Range> ranges = {};
+    uint32_t owner = 0;
+    std::array<uint64_t, 4> events = {};
   };
 
   explicit GpuWork(GpuBoard& gpu);
