@@ -78,9 +78,16 @@ inline constexpr uint32_t kMaxRegionRows = kRegionListSize / sizeof(GfxInitRegio
 struct GfxMapRing {
   uint64_t indices;  ///< Firmware address of `GfxRingIndices`: the firmware reads, the host writes.
   uint64_t rows;     ///< Firmware address of 256 `GfxInitRegion`.
-  uint64_t halt_token;  ///< Bits 0-43 of a valid halt request.
+  uint64_t halt_token;  ///< Bits 0-43 of a valid halt request; one more for each reported fault.
+  std::byte reserved_18[8];
+  uint32_t fault_reported;  ///< Set by the firmware once a fault is reported.
+  std::byte reserved_24[12];
+  uint32_t
+      fault_acknowledged;  ///< Set by the host when it has seen the fault; the firmware clears.
+  std::byte reserved_34[4];
 };
-static_assert(sizeof(GfxMapRing) == 24);
+static_assert(sizeof(GfxMapRing) == 56 && offsetof(GfxMapRing, fault_reported) == 32 &&
+              offsetof(GfxMapRing, fault_acknowledged) == 48);
 
 // ---- Host rings ------------------------------------------------------------------------------
 
@@ -447,13 +454,24 @@ static_assert(offsetof(GfxRootRecord, event_ring) == 0x40 && offsetof(GfxRootRec
 
 /// The state and halt words of the fault record.
 struct GfxFaultRecord {
-  static constexpr uint32_t kHalted = 2;
+  static constexpr uint32_t kNone = 0, kRecoverable = 1, kHalted = 2;
+  static constexpr uint32_t kNoSubqueue = 0xFFFFFFFF;
 
   uint32_t state;
   uint32_t halt_request;
-  std::byte reserved_08[0x38];
+  uint32_t halts[3];  ///< Fatal faults with a vertex, pixel or compute halt.
+  uint32_t fatal;
+  uint32_t hang_found;
+  uint32_t hang_selected;  ///< The hung ordering class's selected value.
+  uint32_t subqueue_found;
+  uint32_t subqueue;
+  uint32_t data_master_found;
+  uint32_t data_master;  ///< 0 vertex, 1 pixel, 2 compute.
+  std::byte reserved_30[0x10];
 };
-static_assert(sizeof(GfxFaultRecord) == 0x40);
+static_assert(sizeof(GfxFaultRecord) == 0x40 && offsetof(GfxFaultRecord, fatal) == 20 &&
+              offsetof(GfxFaultRecord, subqueue) == 36 &&
+              offsetof(GfxFaultRecord, data_master) == 44);
 
 /// What the firmware keeps of one thermal sensor's programming.
 struct GfxSensorSettings {
@@ -792,7 +810,9 @@ struct GfxControlRecord {
   uint32_t arbitration_weights;
   uint32_t arbitration_levels;
   uint16_t time_slice;  ///< The arbitration units' default time slice.
-  std::byte reserved_056[0x0C];
+  uint16_t time_slices[2];
+  Le<uint32_t> pipe_trace;      ///< Non-zero: the progress check traces the pipe registers.
+  Le<uint32_t> thread_reset;    ///< Non-zero: a fatal fault resets the firmware threads' work.
   Le<uint32_t> averaged_power;  ///< The averaged-power controller's filtered power.
   std::byte reserved_066[4];
   Le<uint32_t> sample_read_offset;   ///< Host; bytes.
@@ -861,6 +881,8 @@ static_assert(offsetof(GfxControlRecord, ask_host) == 0x14 &&
               offsetof(GfxControlRecord, immediate_power_down) == 0x28 &&
               offsetof(GfxControlRecord, drain_timeout) == 0x38 &&
               offsetof(GfxControlRecord, time_slice) == 0x54 &&
+              offsetof(GfxControlRecord, pipe_trace) == 0x5A &&
+              offsetof(GfxControlRecord, thread_reset) == 0x5E &&
               offsetof(GfxControlRecord, sample_read_offset) == 0x6A &&
               offsetof(GfxControlRecord, sample_write_offset) == 0x6E &&
               offsetof(GfxControlRecord, register_writes) == 0x110 &&
