@@ -31,6 +31,11 @@ struct Event {
 constexpr Event kEvents[3] = {{2, 0x10A38}, {10, 0x10A98}, {17, 0x10AC8}};
 
 constexpr uint64_t kEnable = 0x10A00, kStatus = 0x10A08, kAcknowledge = 0x10A10;
+/// The fault bits of the status, and the page fault's detail.
+constexpr uint64_t kFaultBits = uint64_t{3} << 34, kPageFaultBit = uint64_t{1} << 35;
+constexpr uint64_t kPageFaultDetail = 0x17030, kSecondKindDetail = 0x11108;
+/// Per unit, the register whose bits 8-13 show the selected sub-queue's tag.
+constexpr uint64_t kTagRegisters[3] = {0x10208, 0x10210, 0x10200};
 /// Each detail register is acknowledged 8 bytes above it.
 constexpr uint64_t kDetailAcknowledge = 8;
 
@@ -59,8 +64,29 @@ void DataMasters::Written(uint64_t offset, uint64_t value) {
     }
   }
   for (const Unit unit : {kVertex, kPixel, kCompute}) {
+    if (offset == kUnits[unit].select)
+      registers_.Poke64(kTagRegisters[unit], tags_[unit][value % 3] << 8);
     if (offset == kUnits[unit].start && (value & 1) != 0) Start(unit);
   }
+}
+
+void DataMasters::PageFault(Unit unit, uint32_t subqueue, uint32_t requestor, uint32_t tag) {
+  tags_[unit][subqueue % 3] = tag & 0x3F;
+  registers_.Poke64(kPageFaultDetail,
+                    1 | uint64_t{requestor & 0xFF} << 9 | uint64_t{tag & 0x3F} << 17);
+  registers_.Poke64(kStatus, registers_.Peek64(kStatus) | kPageFaultBit);
+  Update();
+}
+
+void DataMasters::PowerOff() {
+  ++epoch_;
+  lost_ += running_;
+  running_ = 0;
+  for (const Event& event : kEvents) registers_.Poke32(event.detail, 0);
+  registers_.Poke64(kStatus, registers_.Peek64(kStatus) & ~kFaultBits);
+  registers_.Poke64(kPageFaultDetail, 0);
+  registers_.Poke64(kSecondKindDetail, 0);
+  Update();
 }
 
 void DataMasters::Start(Unit unit) {
@@ -71,8 +97,9 @@ void DataMasters::Start(Unit unit) {
   registers_.Poke64(regs.start_time, board_.Counter().count());
   ++running_;
   const Duration length = std::chrono::microseconds(std::max<uint64_t>(work & 0xFFFFFFFF, 1));
-  board_.After(length,
-               [this, unit, subqueue, start, work] { Finish(unit, subqueue, start, work); });
+  board_.After(length, [this, unit, subqueue, start, work, epoch = epoch_] {
+    if (epoch == epoch_) Finish(unit, subqueue, start, work);
+  });
 }
 
 void DataMasters::Finish(Unit unit, uint32_t subqueue, Time start, uint64_t work) {

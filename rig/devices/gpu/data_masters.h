@@ -7,6 +7,10 @@
 // host's graph. A finished job adds its work amount to the 16-bit work counter of its unit and
 // sub-queue, which the counter select register makes readable.
 //
+// A scenario can give a sub-queue's work a tag, which the unit's tag register shows while its
+// select register names the sub-queue, and raise a page fault for it. When the GPU goes off, the
+// jobs still running are lost and the interrupt and fault status clears.
+//
 //   DataMasters masters(board, gpu.main(), line);
 //   masters.runs();  // every job that ended, in order of its end
 #pragma once
@@ -46,6 +50,13 @@ class DataMasters {
     counters_[unit][subqueue % 3] = value;
   }
 
+  /// Raises a page fault of `requestor` on the work tagged `tag`, which runs on `subqueue`.
+  void PageFault(Unit unit, uint32_t subqueue, uint32_t requestor, uint32_t tag);
+  /// The GPU went off.
+  void PowerOff();
+  /// Jobs lost to a power-off.
+  uint32_t lost() const { return lost_; }
+
  private:
   void Start(Unit unit);
   void Finish(Unit unit, uint32_t subqueue, Time start, uint64_t work);
@@ -61,6 +72,10 @@ class DataMasters {
   std::vector<Run> runs_;
   uint32_t running_ = 0;
   uint16_t counters_[3][3] = {};
+  uint32_t tags_[3][3] = {};
+  /// Counts power-offs; a job that finishes in a later one was lost.
+  uint32_t epoch_ = 0;
+  uint32_t lost_ = 0;
 };
 
 }  // namespace rig

@@ -18,6 +18,7 @@ GpuBlock::GpuBlock(Board& board)
       wrapper_options_(kWrapperOptionsSize),
       data_masters_(board, main_, line_) {
   main_.Observe(data_masters_);
+  power_.OnOff([this] { data_masters_.PowerOff(); });
   Bus& bus = board.bus();
   bus.AddDevice("gpu main", board::kMainRegisters, board::kMainRegistersSize, main_);
   bus.AddDevice("gpu power", board::kPowerRegisters, board::kPowerRegistersSize, power_);

@@ -21,6 +21,8 @@ void PowerController::Enter(uint32_t state) {
   time_[state_] += board_.now() - since_;
   since_ = board_.now();
   state_ = state;
+  entered_.push_back(state);
+  if (state == 0 && off_) off_();
 }
 
 void PowerController::Write(uint64_t offset, unsigned size, uint64_t value) {
