@@ -24,6 +24,9 @@ std::span<const orvEventRow> orvInterruptRows();
 void orvRecoveryStatusRead();
 /// The fault handler.
 void OrvFaultHandle();
+/// The recovery's power-down: performance state 0 within 1000 µs, the time of the state left
+/// credited to it.
+void orvPowerDownForRecovery();
 /// The background thread's progress check, posted by the progress-check timer.
 void orvProgressCheck();
 

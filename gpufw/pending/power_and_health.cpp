@@ -1,10 +1,8 @@
-// The fault handler and the progress check are not in the tree yet: faults are only recorded by
-// the recovery thread's own rows.
+// The progress check is not in the tree yet.
 #include "gpufw/power.h"
 
 namespace gpufw {
 
-void OrvFaultHandle() {}
 void orvProgressCheck() {}
 
 }  // namespace gpufw
