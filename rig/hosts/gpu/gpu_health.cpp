@@ -2,6 +2,7 @@
 
 #include "gpufw/wire/board.h"
 #include "gpufw/wire/power_registers.h"
+#include "gpufw/wire/work_layout.h"
 #include "rig/hosts/gpu/power_profile.h"
 
 namespace rig {
@@ -32,6 +33,21 @@ GpuHealth::GpuHealth(Coprocessor& gpu, GpuDriver& driver, bool host_mapped)
 wire::GpuPowerRecord& GpuHealth::power() {
   return gpu_.host().board().bus().At<wire::GpuPowerRecord>(
       driver_.BusOf(driver_.root().power_record));
+}
+
+wire::GfxMapRing& GpuHealth::map_ring() {
+  return gpu_.host().board().bus().At<wire::GfxMapRing>(driver_.BusOf(driver_.init().map_ring));
+}
+
+void GpuHealth::AcknowledgeFault(std::initializer_list<uint64_t> state_records) {
+  Bus& bus = gpu_.host().board().bus();
+  map_ring().fault_reported = 0;
+  driver_.fault().state = wire::GfxFaultRecord::kNone;
+  for (uint32_t dm = 0; const uint64_t record : state_records) {
+    const uint64_t tracking = record + wire::kDataMasterLayouts[dm++].tracking;
+    bus.At<wire::GfxTracking>(tracking).marker = 0;
+  }
+  map_ring().fault_acknowledged = 1;
 }
 
 void GpuHealth::UseProfile() {
