@@ -29,6 +29,7 @@ void OrvFaultHandle();
 void orvPowerDownForRecovery();
 /// The background thread's progress check, posted by the progress-check timer.
 void orvProgressCheck();
+void gpu_check_progress();
 
 /// The power thread's four timers; row 0 cancels them.
 void orvPowerTimersCancel();
@@ -64,6 +65,8 @@ inline constexpr uint32_t kPowerUp = 1, kThermalControllerOn = 11, kRandomState 
 
 /// Groups of the power-up sequence that the power side calls again.
 void orvArbitrationSetup();
+/// Programs the arbitration registers from the host's level and weight words, once asked.
+void orvArbitrationHostWeights();
 void orvPowerControllerInit();
 void orvHarrowSetup();
 void orvApplyLaneOverrides();
