@@ -34,6 +34,9 @@ constexpr uint64_t kEnable = 0x10A00, kStatus = 0x10A08, kAcknowledge = 0x10A10;
 /// The fault bits of the status, and the page fault's detail.
 constexpr uint64_t kFaultBits = uint64_t{3} << 34, kPageFaultBit = uint64_t{1} << 35;
 constexpr uint64_t kPageFaultDetail = 0x17030, kSecondKindDetail = 0x11108;
+/// The parameter-buffer read-back command: bit 0 clears once the GPU has written its pointers.
+constexpr uint64_t kReadBack = 0x16870;
+constexpr Duration kReadBackTime = std::chrono::microseconds(2);
 /// Per unit, the register whose bits 8-13 show the selected sub-queue's tag.
 constexpr uint64_t kTagRegisters[3] = {0x10208, 0x10210, 0x10200};
 /// Each detail register is acknowledged 8 bytes above it.
@@ -51,6 +54,12 @@ void DataMasters::Written(uint64_t offset, uint64_t value) {
   }
   if (offset == kEnable) {
     Update();
+    return;
+  }
+  if (offset == kReadBack && (value & 1) != 0) {
+    board_.After(kReadBackTime, [this] {
+      registers_.Poke64(kReadBack, registers_.Peek64(kReadBack) & ~uint64_t{1});
+    });
     return;
   }
   if (offset == gpufw::wire::work_counters::kSelect) {

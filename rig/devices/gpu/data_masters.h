@@ -7,7 +7,8 @@
 // host's graph. A finished job adds its work amount to the 16-bit work counter of its unit and
 // sub-queue, which the counter select register makes readable.
 //
-// A scenario can give a sub-queue's work a tag, which the unit's tag register shows while its
+// A parameter-buffer read-back command completes after a short busy time. A scenario can give a
+// sub-queue's work a tag, which the unit's tag register shows while its
 // select register names the sub-queue, and raise a page fault for it. When the GPU goes off, the
 // jobs still running are lost and the interrupt and fault status clears.
 //
