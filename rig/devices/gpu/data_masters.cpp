@@ -37,6 +37,8 @@ constexpr uint64_t kPageFaultDetail = 0x17030, kSecondKindDetail = 0x11108;
 /// The parameter-buffer read-back command: bit 0 clears once the GPU has written its pointers.
 constexpr uint64_t kReadBack = 0x16870;
 constexpr Duration kReadBackTime = std::chrono::microseconds(2);
+/// Per unit, the counter that moves while its work progresses.
+constexpr uint64_t kProgressCounters[3] = {0x10C38, 0x10C10, 0x10C60};
 /// Per unit, the register whose bits 8-13 show the selected sub-queue's tag.
 constexpr uint64_t kTagRegisters[3] = {0x10208, 0x10210, 0x10200};
 /// Each detail register is acknowledged 8 bytes above it.
@@ -91,6 +93,13 @@ void DataMasters::PowerOff() {
   ++epoch_;
   lost_ += running_;
   running_ = 0;
+  for (uint32_t unit = 0; unit < 3; ++unit) {
+    for (uint32_t subqueue = 0; subqueue < 3; ++subqueue) {
+      progress_[unit][subqueue] = Progress(static_cast<Unit>(unit), subqueue);
+      busy_[unit][subqueue] = false;
+    }
+    hung_[unit] = false;
+  }
   for (const Event& event : kEvents) registers_.Poke32(event.detail, 0);
   registers_.Poke64(kStatus, registers_.Peek64(kStatus) & ~kFaultBits);
   registers_.Poke64(kPageFaultDetail, 0);
@@ -105,9 +114,11 @@ void DataMasters::Start(Unit unit) {
   const Time start = board_.now();
   registers_.Poke64(regs.start_time, board_.Counter().count());
   ++running_;
+  busy_[unit][subqueue] = true;
+  moving_since_[unit][subqueue] = start;
   const Duration length = std::chrono::microseconds(std::max<uint64_t>(work & 0xFFFFFFFF, 1));
   board_.After(length, [this, unit, subqueue, start, work, epoch = epoch_] {
-    if (epoch == epoch_) Finish(unit, subqueue, start, work);
+    if (epoch == epoch_ && !hung_[unit]) Finish(unit, subqueue, start, work);
   });
 }
 
@@ -115,6 +126,8 @@ void DataMasters::Finish(Unit unit, uint32_t subqueue, Time start, uint64_t work
   const UnitRegisters& regs = kUnits[unit];
   registers_.Poke64(regs.end_time, board_.Counter().count());
   --running_;
+  progress_[unit][subqueue] = Progress(unit, subqueue);
+  busy_[unit][subqueue] = false;
   runs_.push_back({unit, subqueue, start, board_.now(), work});
   counters_[unit][subqueue % 3] += static_cast<uint16_t>(work);
   const Event& event = kEvents[regs.event];
@@ -122,11 +135,32 @@ void DataMasters::Finish(Unit unit, uint32_t subqueue, Time start, uint64_t work
   Update();
 }
 
+uint64_t DataMasters::Progress(Unit unit, uint32_t subqueue) const {
+  uint64_t done = progress_[unit][subqueue];
+  if (busy_[unit][subqueue] && !hung_[unit]) {
+    done += static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                      board_.now() - moving_since_[unit][subqueue])
+                                      .count());
+  }
+  return done;
+}
+
+void DataMasters::Hang(Unit unit) {
+  for (uint32_t subqueue = 0; subqueue < 3; ++subqueue) {
+    progress_[unit][subqueue] = Progress(unit, subqueue);
+    moving_since_[unit][subqueue] = board_.now();
+  }
+  hung_[unit] = true;
+}
+
 void DataMasters::CounterSelect(uint64_t selector) {
   namespace counters = gpufw::wire::work_counters;
   const uint64_t base = selector & ~counters::kIndex.mask();
   const uint32_t index = static_cast<uint32_t>(counters::kIndex.in(selector));
   uint64_t value = 0;
+  for (const Unit unit : {kVertex, kPixel, kCompute}) {
+    if (base == kProgressCounters[unit]) value = Progress(unit, index % 3);
+  }
   if (base == counters::kVertex || base == counters::kPixel) {
     value = counters_[base == counters::kVertex ? kVertex : kPixel][index % 3];
   }

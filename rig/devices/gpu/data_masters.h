@@ -10,7 +10,9 @@
 // A parameter-buffer read-back command completes after a short busy time. A scenario can give a
 // sub-queue's work a tag, which the unit's tag register shows while its
 // select register names the sub-queue, and raise a page fault for it. When the GPU goes off, the
-// jobs still running are lost and the interrupt and fault status clears.
+// jobs still running are lost and the interrupt and fault status clears. Each unit's progress
+// counter counts the µs of work its sub-queue has done; a hung unit's jobs stop moving and never
+// end.
 //
 //   DataMasters masters(board, gpu.main(), line);
 //   masters.runs();  // every job that ended, in order of its end
@@ -53,6 +55,8 @@ class DataMasters {
 
   /// Raises a page fault of `requestor` on the work tagged `tag`, which runs on `subqueue`.
   void PageFault(Unit unit, uint32_t subqueue, uint32_t requestor, uint32_t tag);
+  /// The unit's running jobs stop making progress, until the GPU goes off.
+  void Hang(Unit unit);
   /// The GPU went off.
   void PowerOff();
   /// Jobs lost to a power-off.
@@ -64,6 +68,7 @@ class DataMasters {
   void Acknowledge(uint64_t bits);
   void DetailAcknowledge(uint32_t event, uint32_t bits);
   void CounterSelect(uint64_t selector);
+  uint64_t Progress(Unit unit, uint32_t subqueue) const;
   /// Status bits follow their details; the line follows status and enable.
   void Update();
 
@@ -74,6 +79,11 @@ class DataMasters {
   uint32_t running_ = 0;
   uint16_t counters_[3][3] = {};
   uint32_t tags_[3][3] = {};
+  /// Work done by each unit's sub-queue, µs, and when its running job last moved.
+  uint64_t progress_[3][3] = {};
+  Time moving_since_[3][3] = {};
+  bool busy_[3][3] = {};
+  bool hung_[3] = {};
   /// Counts power-offs; a job that finishes in a later one was lost.
   uint32_t epoch_ = 0;
   uint32_t lost_ = 0;
