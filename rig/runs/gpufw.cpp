@@ -348,6 +348,42 @@ void HaltRequest(Run& run, GpuBoard& gpu, GpuWork& work) {
                 gpu.health().map_ring().halt_token == token + 1);
 }
 
+/// The periodic check on: a compute job whose counters freeze is found stalled, reported and
+/// recovered, and runs again to its end.
+void Hang(Run& run, GpuBoard& gpu, GpuWork& work) {
+  constexpr uint32_t kStamp = 46;
+  wire::GfxConfigRecord& config = gpu.driver().config();
+  config.check_enabled = 1;
+  config.check_period = 1;
+  config.progress_checking = 1;
+  config.progress_interval = 24'000;
+  GpuWork::Channel& channel = work.AddChannel(2, 0, kStamp);
+  DataMasters& masters = gpu.gpu().data_masters();
+  const uint32_t running = masters.running();
+  work.Push(channel, work.Compute(channel, {.value = 1, .work_us = 50'000}));
+  work.Kick(channel);
+  run.board().RunUntil([&] { return masters.running() > running; }, kReplyLimit, "the job");
+  const Time frozen = run.board().now();
+  masters.Hang(DataMasters::kCompute);
+  run.board().RunUntil([&] { return gpu.health().FaultReported(); }, kReplyLimit, "the stall");
+  const Duration found = run.board().now() - frozen;
+  const wire::GfxFaultRecord& fault = gpu.driver().fault();
+  const FaultReport report = ReadFaultReport(gpu, work);
+  const uint32_t verdict = run.board().bus().Read32(work.state_record(2) + 0xD54);
+  run.Check("stalled compute work found",
+            Format("after %s: verdict %u, state %u, hang %u on data master %u; %zu event",
+                   ToString(found).c_str(), verdict, fault.state, fault.hang_found,
+                   fault.data_master, report.events.size()),
+            verdict == 2 && fault.state == 2 && fault.hang_found == 1 && fault.data_master == 2 &&
+                report.events.size() == 1);
+  gpu.health().AcknowledgeFault({work.state_record(0), work.state_record(1), work.state_record(2)});
+  run.board().RunUntil([&] { return work.Stamp(kStamp) == 1; }, kReplyLimit, "the job's stamp");
+  run.Check("stalled work recovered",
+            Format("stamp %u, fault state %u", work.Stamp(kStamp), fault.state),
+            work.Stamp(kStamp) == 1 && fault.state == 0);
+  config.check_enabled = 0;
+}
+
 /// A cold boot of the same board, then an init word of the wrong type.
 void WrongInitWord(Run& run, GpuBoard& gpu) {
   gpu.Boot();
@@ -445,6 +481,7 @@ void Job(Run& run) {
   PageFault(run, gpu, work);
   BadLists(run, gpu, work);
   HaltRequest(run, gpu, work);
+  Hang(run, gpu, work);
 }
 
 }  // namespace rig

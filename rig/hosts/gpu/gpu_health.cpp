@@ -43,9 +43,11 @@ void GpuHealth::AcknowledgeFault(std::initializer_list<uint64_t> state_records) 
   Bus& bus = gpu_.host().board().bus();
   map_ring().fault_reported = 0;
   driver_.fault().state = wire::GfxFaultRecord::kNone;
+  driver_.fault().halt_request = 0;
   for (uint32_t dm = 0; const uint64_t record : state_records) {
-    const uint64_t tracking = record + wire::kDataMasterLayouts[dm++].tracking;
-    bus.At<wire::GfxTracking>(tracking).marker = 0;
+    const wire::DataMasterLayout& layout = wire::kDataMasterLayouts[dm++];
+    bus.At<wire::GfxTracking>(record + layout.tracking).marker = 0;
+    for (uint32_t q = 0; q < layout.halt_count; ++q) bus.Write32(record + layout.halts[q], 0);
   }
   map_ring().fault_acknowledged = 1;
 }

@@ -30,8 +30,8 @@ class GpuHealth {
   gpufw::wire::GfxMapRing& map_ring();
   /// The firmware has reported a fault and waits for the host.
   bool FaultReported() { return map_ring().fault_reported != 0; }
-  /// The host's recovery: the fault state back to none, the completion tracking of the data
-  /// masters' state records (bus addresses) to be set up anew, then the acknowledgement.
+  /// The host's recovery: the fault state and halt request back to none, the completion tracking of
+  /// the data masters' state records (bus addresses) to be set up anew, then the acknowledgement.
   void AcknowledgeFault(std::initializer_list<uint64_t> state_records);
 
  private:
