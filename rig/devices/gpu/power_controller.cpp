@@ -1,5 +1,7 @@
 #include "rig/devices/gpu/power_controller.h"
 
+#include <chrono>
+
 #include "gpufw/wire/board.h"
 
 namespace rig {
@@ -15,6 +17,13 @@ Duration PowerController::time_in(uint32_t state) const {
   Duration total = time_.at(state);
   if (state == state_) total += board_.now() - since_;
   return total;
+}
+
+uint64_t PowerController::cycles() const {
+  long double total = 0;
+  for (uint32_t state = 0; state < kStates; ++state)
+    total += std::chrono::duration<long double, std::micro>(time_in(state)).count() * mhz_[state];
+  return static_cast<uint64_t>(total);
 }
 
 void PowerController::Enter(uint32_t state) {
