@@ -25,8 +25,8 @@ constexpr WindowPlace kWindows[] = {
 
 }  // namespace
 
-GpuHealth::GpuHealth(Coprocessor& gpu, GpuDriver& driver, bool host_mapped)
-    : gpu_(gpu), driver_(driver), sensors_(gpu.host().board(), gpu.wrapper()) {
+GpuHealth::GpuHealth(Coprocessor& gpu, PowerController& harrow, GpuDriver& driver, bool host_mapped)
+    : gpu_(gpu), harrow_(harrow), driver_(driver), sensors_(gpu.host().board(), gpu.wrapper()) {
   Describe(host_mapped);
 }
 
@@ -67,6 +67,9 @@ void GpuHealth::UseProfile() {
     config.rail_ratio[s] = profile::kRailRatio;
   }
   config.threshold_mv = profile::kThresholdMv;
+  std::array<uint32_t, PowerController::kStates> clocks{};
+  for (uint32_t s = 0; s <= profile::kStates; ++s) clocks[s] = profile::kFrequencyMhz[s];
+  harrow_.SetFrequencies(clocks);
   wire::GpuPowerRecord& record = power();
   record = {};
   record.period_ms = profile::kPeriodMs;

@@ -10,6 +10,7 @@
 #include <initializer_list>
 
 #include "gpufw/wire/shared_layout.h"
+#include "rig/devices/gpu/power_controller.h"
 #include "rig/devices/gpu/thermal_sensors.h"
 #include "rig/hosts/gpu/gpu_driver.h"
 #include "rig/hosts/kernel/coprocessor.h"
@@ -18,10 +19,11 @@ namespace rig {
 
 class GpuHealth {
  public:
-  GpuHealth(Coprocessor& gpu, GpuDriver& driver, bool host_mapped);
+  GpuHealth(Coprocessor& gpu, PowerController& harrow, GpuDriver& driver, bool host_mapped);
 
   ThermalSensors& sensors() { return sensors_; }
-  /// Turns power management on with the synthetic profile, before the init data goes out.
+  /// Turns power management on with the synthetic profile, before the init data goes out; the
+  /// GPU's clocks follow the same profile.
   void UseProfile();
   /// The host's power record.
   gpufw::wire::GpuPowerRecord& power();
@@ -39,6 +41,7 @@ class GpuHealth {
   void Describe(bool host_mapped);
 
   Coprocessor& gpu_;
+  PowerController& harrow_;
   GpuDriver& driver_;
   ThermalSensors sensors_;
 };
