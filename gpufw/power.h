@@ -35,6 +35,9 @@ void gpu_check_progress();
 void orvPowerTimersCancel();
 /// Registers the sleep and wake callbacks with the kernel's power thread.
 void orvPowerCallbacksRegister();
+/// The kernel's platform hook: 2 after a context-saving sleep lets the GPU's domain go lowest
+/// again, 0 holds it above.
+void MRL_platform_set_minimum_power_state(uint32_t state);
 
 }  // namespace gpufw
 

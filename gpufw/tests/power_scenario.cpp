@@ -11,7 +11,7 @@
 namespace gpufw_test {
 namespace {
 
-constexpr uint64_t kDynamicWord = 0x10EC0, kLeakageWord = 0x10F70;
+constexpr uint64_t kDynamicWord = 0x10EC0, kLeakageWord = 0x10F70, kMinimumPower = 0x58;
 
 /// Power management on with the rig's synthetic profile: V1 700, V2 800, VT 750 mV, K 1.5, G 1,
 /// L1 = L2 = 1000, 60 °C, shift 0.
@@ -226,9 +226,12 @@ TEST_P(Power, SleepWaitsForTheGpuOffAndKeepsThePowerControllerWords) {
   for (uint32_t i = 0; i < 7; ++i) EXPECT_EQ(driver().root().saved_power_words[i], 0x100 + i);
   // The power controller forgets them while the co-processor sleeps; the wake writes them back.
   for (uint32_t i = 0; i < 7; ++i) gpu.gpu().power().Poke32(0x14040 + 4 * i, 0);
+  // The domain is held above its lowest state; the wake from a saved context lets it go.
+  gpu.gpu().power().Poke32(kMinimumPower, 1);
   gpu.Wake();
   board.RunUntil([&] { return driver().control().awake == 1; }, 10ms, "the wake");
   for (uint32_t i = 0; i < 7; ++i) EXPECT_EQ(gpu.gpu().power().Peek32(0x14040 + 4 * i), 0x100 + i);
+  EXPECT_EQ(gpu.gpu().power().Peek32(kMinimumPower) & 1, 0u);
   driver().Kick(0);
   board.RunUntil([&] { return gpu.health().power().power_ups == 2; }, 10ms,
                  "the next job's power-up");
