@@ -192,8 +192,7 @@ INSTANTIATE_TEST_SUITE_P(Images, Thermal, testing::Values("gpufw_a", "gpufw_b2")
 
 TEST_P(Thermal, HotSensorLimitsThePerformance) {
   StartHot(90.0);
-  // One tick: later ones would also meet the frequency check, which needs cycle counters that
-  // the rig does not model.
+  // One tick: the rig has no thermal plant, so the sensor would stay hot for ever.
   board.RunFor(12ms);
   const wire::GpuPowerRecord& power = gpu.health().power();
   EXPECT_EQ(power.thermal_controller_active, 1u);
