@@ -1,9 +1,16 @@
 // Counter-sample records in the host's ring: written on work events and by the sampler, each a
 // header, a time stamp, an identifier word, a slot word and one value per counter descriptor.
+// A periodic record may be preceded by an extended block of the counter groups' values.
+//
+// The descriptors come in three runs: derived values first, register reads next, raw register
+// values last; a descriptor's kind only counts within its run. Every counter that reports a
+// change keeps its previous value in the host's array, one u64 each in descriptor order.
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "gpufw/access.h"
+#include "gpufw/arbitration/arbitration.h"
 #include "gpufw/events.h"
 #include "gpufw/report.h"
 #include "gpufw/sampling.h"
@@ -16,14 +23,21 @@ namespace regs = wire::regs;
 namespace header = wire::sample_header;
 using wire::GfxCounterDescriptor;
 
-constexpr uint32_t kPeriodic = 3;
+constexpr uint32_t kPeriodic = 3, kSourceEnded = 2, kGroupSource = 3;
 constexpr uint32_t kMaxDescriptors = wire::kMaxRegWrites;
 constexpr uint32_t kTimeReads = 32;
+constexpr uint64_t kRepeatAccess = uint64_t{1} << 62;
+/// Words ahead of the values: header, time stamp, identifier, slot.
+constexpr uint32_t kHeadWords = 4;
+constexpr uint32_t kGroupWords = wire::kGroupRecordBytes / 8;
+/// The most groups whose words the header's count can hold.
+constexpr uint32_t kMaxGroups = header::kWords.max() / kGroupWords;
+/// Byte 0x847 of the root record.
+constexpr base::Bit kExtendedBlock{0}, kRecording{2};
 
 struct RecordTimes {
   uint64_t last_periodic = 0;
   uint64_t last_gpu_time = 0;
-  uint64_t previous[kMaxDescriptors] = {};  ///< Of the register descriptors' deltas.
 };
 constinit RecordTimes times;
 
@@ -50,6 +64,48 @@ struct SampleRing {
     (void)base::Store(bytes, base::Le<uint64_t>(value), uint64_t{write} * 8);
     write = (write + 1) % words;
   }
+  /// At a 32-bit position; answers the next one.
+  uint32_t PutHalf(uint32_t half, uint32_t value) {
+    (void)base::Store(bytes, base::Le<uint32_t>(value), uint64_t{half} * 4);
+    return (half + 1) % (words * 2);
+  }
+};
+
+uint64_t RecordHeader(uint32_t source, uint32_t dm, uint32_t tag, uint32_t words) {
+  return header::kSource.of(source) | header::kPresent.mask() | header::kWords.of(words) |
+         header::kDataMaster.of(dm) | header::kTag.of(tag) | header::kMagic.of(header::kMagicValue);
+}
+
+/// The host's previous values of the counters that report a change.
+class PreviousValues {
+ public:
+  explicit PreviousValues(const wire::GfxRootRecord& root, uint32_t descriptors) {
+    const uint64_t size = std::min<uint64_t>(root.work_area_size, uint64_t{descriptors} * 8);
+    if (size >= 8) bytes_ = HostBytes(root.work_area, size & ~uint64_t{7});
+  }
+
+  /// `now` minus the counter's previous value, which becomes `now`. A counter for which the
+  /// array has no room reports no change.
+  uint64_t Change(uint64_t now) {
+    const uint64_t at = uint64_t{next_++} * 8;
+    if (!bytes_ || !base::Fits(at, 8, bytes_->size())) return 0;
+    const uint64_t before = *base::Load<base::Le<uint64_t>>(*bytes_, at);
+    (void)base::Store(*bytes_, base::Le<uint64_t>(now), at);
+    return now - before;
+  }
+
+ private:
+  std::optional<std::span<std::byte>> bytes_;
+  uint32_t next_ = 0;
+};
+
+/// One record's evaluation of the descriptors.
+struct Evaluation {
+  uint32_t source;
+  uint32_t dm;
+  const void* command;
+  PreviousValues previous;
+  bool arbitrated = false;
 };
 
 uint64_t GpuTime(const GfxCounterDescriptor* last, bool* ok) {
@@ -67,18 +123,12 @@ uint64_t GpuTime(const GfxCounterDescriptor* last, bool* ok) {
   return 0;
 }
 
-uint64_t RegisterValue(uint32_t index, uint64_t access) {
+uint64_t RegisterValue(Evaluation& evaluation, uint64_t access) {
   const Registers gpu = Gpu();
   const uint64_t offset = access & 0xFFFFF;
-  const auto change = [&](uint64_t reg, uint32_t slot) {
-    const uint64_t now = gpu.read64(reg);
-    const uint64_t delta = now - times.previous[slot];
-    times.previous[slot] = now;
-    return delta;
-  };
   switch (access >> 60) {
     case 0:
-      return change(offset, index);
+      return evaluation.previous.Change(gpu.read64(offset));
     case 1:
       gpu.write32((access >> 24) & 0xFFFFF, 257);
       return gpu.read64(offset);
@@ -86,20 +136,16 @@ uint64_t RegisterValue(uint32_t index, uint64_t access) {
       uint32_t count = (access >> 24) & 0xFF;
       if (count == 0) count = 256;
       const uint64_t stride = 4 * ((access >> 32) & 0xFF);
+      // The sum of the registers' changes is the change of their sum.
       uint64_t sum = 0;
-      for (uint32_t i = 0; i < count; ++i) {
-        const uint64_t now = gpu.read64(offset + i * stride);
-        sum += now;
-      }
-      const uint64_t delta = sum - times.previous[index];
-      times.previous[index] = sum;
-      return delta;
+      for (uint32_t i = 0; i < count; ++i) sum += gpu.read64(offset + i * stride);
+      return evaluation.previous.Change(sum);
     }
     default: {
       const uint64_t select = (access >> 24) & 0xFFFFF;
       const uint32_t saved = gpu.read32(select);
       gpu.write32(select, (access >> 44) & 0xF);
-      const uint64_t delta = change(offset, index);
+      const uint64_t delta = evaluation.previous.Change(gpu.read64(offset));
       gpu.write32(select, saved);
       return delta;
     }
@@ -115,11 +161,11 @@ uint64_t RawValue(const GfxCounterDescriptor& descriptor) {
 }
 
 /// Core-block sums of window 11.
-uint64_t CoreSum(uint32_t source) {
+uint64_t CoreSum(uint32_t type) {
   const Registers units = Window(wire::Window::kUnits);
   uint64_t sum = 0;
   for (const uint64_t block : wire::unit_regs::kCoreBlocks) {
-    switch (source) {
+    switch (type) {
       case 5:
         for (uint64_t offset = 84; offset <= 1020; offset += 4) sum += units.read32(block + offset);
         break;
@@ -136,23 +182,99 @@ uint64_t CoreSum(uint32_t source) {
   return sum;
 }
 
-uint64_t DerivedValue(uint32_t source, uint32_t record_source, uint32_t dm, const void* command) {
-  if (source >= 5 && source <= 8) return CoreSum(source);
-  if (source > 1 || record_source != 2 || dm != 1 || command == nullptr) return 0;
-  const auto* words = static_cast<const std::byte*>(command);
+/// Types 2 to 4: what the vertex, pixel or compute counters counted since the last call.
+uint64_t CountedWork(Evaluation& evaluation, uint32_t type) {
+  if (!evaluation.arbitrated) {
+    OrvArbUpdate(/*no_reprogram=*/true);
+    evaluation.arbitrated = true;
+  }
+  return evaluation.previous.Change(OrvArbCounted(type - 2));
+}
+
+/// Types 0 and 1: of finished pixel work that names its sizes.
+uint64_t PixelWork(const Evaluation& evaluation, uint32_t type) {
+  if (evaluation.source != kSourceEnded || evaluation.dm != 1 || evaluation.command == nullptr)
+    return 0;
+  const auto* words = static_cast<const std::byte*>(evaluation.command);
   if (*base::Load<uint32_t>(std::span(words, 4)) != 1) return 0;
-  if (source == 1) return *base::Load<uint32_t>(std::span(words + 0x80C, 4));
+  if (type == 1) return *base::Load<uint32_t>(std::span(words + 0x80C, 4));
   const uint64_t pair = *base::Load<uint64_t>(std::span(words + 0x28, 8));
   const auto bytes = HostBytes(pair, 16);
   if (!bytes) return 0;
   return (*base::Load<uint64_t>(*bytes) + *base::Load<uint64_t>(*bytes, 8)) << 15;
 }
 
-void EventTrace(uint32_t identifier, uint32_t tag, uint32_t dm, uint32_t source, uint64_t d,
-                uint32_t write_bytes) {
+uint64_t DerivedValue(Evaluation& evaluation, uint32_t type) {
+  if (type >= 5 && type <= 8) return CoreSum(type);
+  if (type >= 2 && type <= 4) return CountedWork(evaluation, type);
+  if (type <= 1) return PixelWork(evaluation, type);
+  return 0;
+}
+
+/// The descriptors' values in their destination slots; false when all are 0. A slot beyond the
+/// descriptors drops its value.
+bool EvaluateAll(Evaluation& evaluation, std::span<const GfxCounterDescriptor> descriptors,
+                 std::span<uint64_t> values) {
+  enum Run { kDerivedRun, kRegisterRun, kRawRun } run = kDerivedRun;
+  bool any = false;
+  for (const GfxCounterDescriptor& descriptor : descriptors) {
+    const uint64_t kind = GfxCounterDescriptor::kKind.in(descriptor.control);
+    if (run == kDerivedRun && kind != GfxCounterDescriptor::kDerived) run = kRegisterRun;
+    if (run == kRegisterRun && kind != GfxCounterDescriptor::kRegister) run = kRawRun;
+    const bool placed = descriptor.slot < values.size();
+    uint64_t value;
+    if (run == kDerivedRun) {
+      value = DerivedValue(evaluation, descriptor.source);
+    } else if (run == kRegisterRun) {
+      const uint64_t access = descriptor.access;
+      if (access >= kRepeatAccess) {
+        value = placed ? values[descriptor.slot] : 0;
+      } else {
+        value = RegisterValue(evaluation, access);
+      }
+    } else {
+      value = RawValue(descriptor);
+    }
+    if (!placed) continue;
+    values[descriptor.slot] = value;
+    any |= value != 0;
+  }
+  return any;
+}
+
+/// The counter groups' values ahead of a periodic record, under a header of their own.
+void ExtendedBlock(SampleRing& ring, uint32_t groups, uint64_t now, uint32_t identifier,
+                   uint32_t tag, uint32_t slot) {
+  const Registers gpu = Gpu();
+  const uint32_t reserved = ring.write;
+  uint32_t half = (reserved + kHeadWords) % ring.words * 2;
+  uint32_t written = 0;
+  for (uint32_t group = 0; group < groups; ++group) {
+    gpu.write64(regs::kGroupSelect, group);
+    const uint32_t first = gpu.read32(regs::kGroupValues);
+    if (first == 0) continue;
+    half = ring.PutHalf(half, first);
+    for (uint32_t i = 1; i < regs::kGroupValueCount; ++i)
+      half = ring.PutHalf(half, gpu.read32(regs::kGroupValues + 8 * i));
+    ++written;
+  }
+  if (written == 0) return;
+  ring.Put(RecordHeader(kGroupSource, kPeriodic, tag, written * kGroupWords));
+  ring.Put(now);
+  ring.Put(uint64_t{identifier} << 32);
+  ring.Put(slot & 3);
+  ring.write = half / 2;
+}
+
+void CounterTrace(uint32_t identifier, uint32_t tag, uint32_t detail, uint32_t write_bytes) {
   if (!TraceOn(trace_flag::kCounters)) return;
-  gpu_trace(trace_event::kCounterSample, 0, identifier, tag,
-            (dm | source << 8 | d << 16) | (d == 0 ? 0xFFFF0000 : 0), write_bytes & ~7u);
+  gpu_trace(trace_event::kCounterSample, 0, identifier, tag, detail, write_bytes & ~7u);
+}
+
+/// A sample that wrote no record.
+void SkipTrace(uint32_t identifier, uint32_t tag, uint32_t dm, uint32_t source) {
+  CounterTrace(identifier, tag, (dm | source << 8) | 0xFFFF0000,
+               orvHost.control->sample_write_offset);
 }
 
 }  // namespace
@@ -167,16 +289,19 @@ void orvCounterSample(uint32_t source, uint32_t dm, uint32_t slot, uint32_t iden
   kernel::RecursiveLockGuard sampling(orvLocks.sampling);
   wire::GfxRootRecord& root = *orvHost.root;
   wire::GfxControlRecord& control = *orvHost.control;
-  const bool recording = (root.sampling_options & 4) != 0;
-  if (!recording && dm < 3) {
-    Gpu().write64(regs::kJobTag[dm], uint64_t{identifier} << 32 | tag);
-    if (source != 2) {
-      EventTrace(identifier, tag, dm, source, 0, control.sample_write_offset);
+  const bool periodic = dm == kPeriodic;
+  if (!kRecording.in(root.sampling_options)) {
+    if (dm < 3) Gpu().write64(regs::kJobTag[dm], uint64_t{identifier} << 32 | tag);
+    if (source != kSourceEnded) {
+      SkipTrace(identifier, tag, dm, source);
       return;
     }
   }
   const uint32_t descriptors = std::min<uint32_t>(root.unapplied_or_descriptors, kMaxDescriptors);
-  const uint32_t length = descriptors + 4;
+  const bool extended =
+      periodic && kExtendedBlock.in(root.sampling_options) && kRecording.in(root.sampling_options);
+  const uint32_t groups = extended ? std::min(orvSampler.groups, kMaxGroups) : 0;
+  const uint32_t length = descriptors + kHeadWords + (extended ? groups * kGroupWords + 4 : 0);
   SampleRing ring;
   ring.words = root.sample_ring_size / 8;
   if (ring.words == 0) return;
@@ -185,47 +310,36 @@ void orvCounterSample(uint32_t source, uint32_t dm, uint32_t slot, uint32_t iden
   ring.bytes = *bytes;
   ring.write = (control.sample_write_offset / 8) % ring.words;
   ring.read = (control.sample_read_offset / 8) % ring.words;
-  const bool periodic = dm == kPeriodic;
   if (ring.Space(root.sampling_mode) < length) {
-    if (!periodic) EventTrace(identifier, tag, dm, source, 0, control.sample_write_offset);
+    if (!periodic) SkipTrace(identifier, tag, dm, source);
     return;
   }
   const uint64_t now = orvNow().count();
-  if (periodic && now - times.last_periodic < root.sampling_interval) return;
+  if (periodic && orvTimeDelta(now, times.last_periodic) < root.sampling_interval) return;
 
-  bool ok = true;
-  const GfxCounterDescriptor* last =
-      descriptors != 0 ? &root.counter_descriptors[descriptors - 1] : nullptr;
-  const uint64_t gpu_time = GpuTime(last, &ok);
-  if (!ok) return;
-  std::array<uint64_t, kMaxDescriptors> values{};
-  bool any = false;
-  for (uint32_t k = 0; k < descriptors; ++k) {
-    const GfxCounterDescriptor& descriptor = root.counter_descriptors[k];
-    const uint64_t kind = GfxCounterDescriptor::kKind.in(descriptor.control);
-    uint64_t value;
-    if (kind == GfxCounterDescriptor::kDerived) {
-      value = DerivedValue(descriptor.source, source, dm, command);
-    } else if (kind == GfxCounterDescriptor::kRegister) {
-      const uint64_t access = descriptor.access;
-      value = access >= (1ull << 62) ? values[std::min<uint32_t>(descriptor.slot, descriptors - 1)]
-                                     : RegisterValue(k, access);
-    } else {
-      value = RawValue(descriptor);
-    }
-    values[std::min<uint32_t>(descriptor.slot, descriptors - 1)] = value;
-    any |= value != 0;
+  if (extended) {
+    ExtendedBlock(ring, groups, now, identifier, tag, slot);
+    control.sample_write_offset = ring.write * 8;
   }
-  if (!any) return;
-  ring.Put(header::kSource.of(source) | header::kPresent.mask() | header::kWords.of(descriptors) |
-           header::kDataMaster.of(dm) | header::kTag.of(tag) |
-           header::kMagic.of(header::kMagicValue));
-  ring.Put(now);
-  ring.Put(static_cast<uint32_t>(gpu_time - times.last_gpu_time) | uint64_t{identifier} << 32);
-  ring.Put(slot & 3);
-  for (uint32_t k = 0; k < descriptors; ++k) ring.Put(values[k]);
-  control.sample_write_offset = ring.write * 8;
-  if (!periodic) EventTrace(identifier, tag, dm, source, descriptors, ring.write * 8);
+  bool ok = true;
+  const std::span<const GfxCounterDescriptor> list(root.counter_descriptors, descriptors);
+  const uint64_t gpu_time = GpuTime(descriptors != 0 ? &list.back() : nullptr, &ok);
+  if (!ok) return;
+  Evaluation evaluation{.source = source,
+                        .dm = dm,
+                        .command = command,
+                        .previous = PreviousValues(root, descriptors)};
+  std::array<uint64_t, kMaxDescriptors> values{};
+  if (EvaluateAll(evaluation, list, std::span(values).first(descriptors))) {
+    ring.Put(RecordHeader(source, dm, tag, descriptors));
+    ring.Put(now);
+    ring.Put(static_cast<uint32_t>(gpu_time - times.last_gpu_time) | uint64_t{identifier} << 32);
+    ring.Put(slot & 3);
+    for (uint32_t k = 0; k < descriptors; ++k) ring.Put(values[k]);
+    control.sample_write_offset = ring.write * 8;
+    if (!periodic)
+      CounterTrace(identifier, tag, dm | source << 8 | descriptors << 16, ring.write * 8);
+  }
   times.last_periodic = now;
   times.last_gpu_time = gpu_time;
 }

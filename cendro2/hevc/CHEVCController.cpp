@@ -8,7 +8,8 @@
 namespace cendro {
 
 CHEVCController::CHEVCController(const char* name, CObject* parent, int priority, bool verbose)
-    : CCENDROCommonController(name, parent, priority, kStackSize, verbose, 0, 1) {
+    : CCENDROCommonController(name, parent, priority, kStackSize, verbose, 0, 1),
+      contexts_(std::make_unique<std::array<HevcPipeContext, 2>>()) {
   enc_.codec_type = wire::kCodecHevc;
 }
 
@@ -65,15 +66,6 @@ int CHEVCController::TranscodeError(int mode) {
   // Latched for the frame's completion, which the transcode's report ends.
   transcode_error_ = true;
   return CCENDROCommonController::TranscodeError(mode);
-}
-
-void CHEVCController::Report(Stage stage, NotificationId id, uint32_t status) {
-  const sCCendroGetStatsDoneInternal statistics{.frame_number = frame_numbers_[stage],
-                                                .frame_done = 1,
-                                                .status = status,
-                                                .lrme_mode = 0,
-                                                .slice_number = 0};
-  (void)SendNotification(0, id, &statistics, sizeof statistics);
 }
 
 }  // namespace cendro

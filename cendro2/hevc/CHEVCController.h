@@ -4,7 +4,9 @@
 // flow controller starts and ends through the public operations. At the start of the pipe stage
 // the controller follows the picture order count and chooses the picture's reference set.
 //
-// This file holds the object; hevc_init.cpp the INIT, hevc_frame.cpp the stages.
+// This file holds the object; hevc_init.cpp the INIT, hevc_frame.cpp the start of the pipe stage,
+// hevc_lrme.cpp the LRME stage, hevc_pipe.cpp the pipe's registers, hevc_pipe_done.cpp the end of
+// the pipe stage, hevc_transcode.cpp the transcode and hevc_slice_headers.cpp its slice headers.
 #pragma once
 
 #include <array>
@@ -12,14 +14,36 @@
 #include <cstring>
 #include <memory>
 
+#include "cendro2/bitstream/HEVC_RPS.h"
 #include "cendro2/bitstream/WriteBits.h"
 #include "cendro2/flow/CCENDROCommonController.h"
 #include "cendro2/hevc/HevcReferenceSets.h"
 #include "cendro2/hevc/hevc_geometry.h"
+#include "cendro2/wire/coded_data_header.h"
+#include "cendro2/wire/encoder_registers.h"
 #include "cendro2/wire/hevc_parameter_sets.h"
 #include "cendro2/wire/hevc_slice.h"
+#include "cendro2/wire/picture_management.h"
 
 namespace cendro {
+
+/// What one pipe context keeps of the picture it codes.
+struct HevcPipeContext {
+  HEVC_SLICE_HEADER_PARAMS slice;
+  wire::sSliceRpsBlock rps;
+  /// Word k mirrors register 0x1310000 + 4k.
+  std::array<uint32_t, 128> image;
+  bool restarted;
+  bool frame_done;
+  uint32_t first_row;
+  uint32_t row_limit;
+  uint32_t frame_number;
+  FrameType frame_type;
+  uint32_t coded_data_header;
+  uint32_t output_address;
+  uint32_t output_size;
+  uint32_t row_buffer;
+};
 
 /// The client's syntax records, as INIT copies them out of the host's video parameters.
 struct HevcParameterRecords {
@@ -84,16 +108,62 @@ class CHEVCController final : public CCENDROCommonController {
   // INIT (hevc_init.cpp).
   void SetDefaultParameters();
   void CopyVideoParameters();
+  void CopyBuffersAndOptions();
   uint32_t WriteParameterSets();
   uint32_t CopyHeadersToHost();
   void BuildDefaultSliceMap();
   void PrepareRegisterImages();
 
-  // The stages (hevc_frame.cpp).
+  // The start of the pipe stage (hevc_frame.cpp).
+  wire::CCENDROControllerHevcEncodeCmd& CommandOf(const sCmdInformation& job) const {
+    return *static_cast<wire::CCENDROControllerHevcEncodeCmd*>(job.command);
+  }
+  void TakePictureBuffers(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  void BeginPicture(const sCmdInformation& job, HevcPipeContext& context);
   void UpdatePoc(FrameType type, uint32_t poc_lsb);
   void ChooseReferenceSet(const sCmdInformation& job, FrameType type, uint32_t poc_lsb);
   void ProgramDmaChannels(const std::byte* picture);
-  void Report(Stage stage, NotificationId id, uint32_t status);
+  void DecideQp(const sCmdInformation& job, HevcPipeContext& context);
+  void PrepareImageWords(HevcPipeContext& context);
+  void RcrFifoPush();
+  void Notify(NotificationId id, uint32_t frame_number, bool done, uint32_t status, uint32_t word12,
+              uint32_t slice_number);
+  HevcPipeContext& context(uint32_t index) { return (*contexts_)[index & 1]; }
+  const HevcPipeContext& context(uint32_t index) const { return (*contexts_)[index & 1]; }
+
+  // The pipe's registers (hevc_pipe.cpp).
+  uint32_t PictureSizeWord(uint32_t field_mask) const;
+  uint32_t ReferenceLumaStride() const { return (enc_.width * 16 + 0x1F0) & ~511u; }
+  uint32_t ReferenceChromaSize() const;
+  void setPipe(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  void WriteFixedChannelWords();
+  void ProgramReferences(const wire::CENDRO_PICMGMT_PARAMS& picture, uint32_t l0, uint32_t l1);
+  void ProgramReference(const wire::PicMgmtReferenceList& list, unsigned entry, unsigned slot);
+  void ProgramContextHeight();
+  void ProgramSource(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  void ProgramFirmwareData(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  void ProgramReconstruction(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  void ProgramColocated(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  void ProgramNeighboursAndEntropy();
+  void ProgramParameterRegisters(bool colocated_read, uint32_t colocated_source);
+  void StartPipe();
+
+  // The LRME stage (hevc_lrme.cpp).
+  void setLRME(wire::CCENDROControllerHevcEncodeCmd& command, int start);
+
+  // The end of the pipe stage (hevc_pipe_done.cpp).
+  void CollectDataFromCpus();
+
+  // The transcode (hevc_transcode.cpp, hevc_slice_headers.cpp).
+  void SetTranscodeCommon();
+  void SetTranscode(unsigned unit);
+  void GroupSlices(sCCendroTranscodeDoneInternal& report, uint32_t rows);
+  void CollectDataFromTranscode(const sCCendroTranscodeDoneInternal& report);
+  void StitchByProcessor(const sCCendroTranscodeDoneInternal& report);
+  uint32_t RowsOfRun() const;
+  uint32_t WriteSliceHeadersHevc(const sCCendroTranscodeDoneInternal& report);
+  uint32_t WriteHeader(HEVC_SLICE_HEADER_PARAMS& slice, const HEVC_RPS& rps,
+                       wire::CODED_DATA_HDR& header, uint32_t entry, uint32_t destination);
 
   sCommonParams enc_{};
   bool defaults_set_ = false;
@@ -126,6 +196,63 @@ class CHEVCController final : public CCENDROCommonController {
 
   std::array<uint32_t, kStages> frame_numbers_{};
   bool transcode_error_ = false;
+
+  std::unique_ptr<std::array<HevcPipeContext, 2>> contexts_;
+  uint32_t qp_bit_depth_offset_ = 0;
+  bool hierarchy_variant_ = false;
+  uint32_t frame_counter_ = 0;
+  uint32_t pps_variant_ = 0;
+  bool colocated_read_ = false;
+  bool global_motion_ = false;
+  std::array<uint32_t, 4> slot_words_{};
+  std::array<uint32_t, 4> luma_shadows_{};
+  std::array<uint32_t, 4> chroma_shadows_{};
+  uint32_t l0_count_ = 0;
+  bool alternate_mode_ = false;
+  /// The status of a context's refused picture; 0 when it was not refused.
+  std::array<uint32_t, 2> refused_{};
+  uint32_t l1_count_ = 0;
+
+  // Buffers of the client, from INIT.
+  std::array<uint32_t, 4> entropy_{};  ///< Stream 0 of contexts 0 and 1, then stream 1.
+  std::array<uint32_t, 4> entropy_sizes_{};
+  std::array<uint32_t, 2> temporary_{};
+  uint32_t temporary_size_ = 0;
+  uint32_t nbr_info_ = 0;
+  uint32_t nbr_pixels_ = 0;
+  uint32_t row_buffer_ = 0;
+  uint32_t nbr_info_size_ = 0;
+  uint32_t nbr_pixel_size_ = 0;
+  uint32_t nbr_pixel_bytes_ = 512;
+  std::array<uint32_t, wire::kCodedBuffers> coded_sizes_{};
+  uint8_t me_option_ = 0;
+  uint8_t source_option_ = 0;
+  uint8_t pix_pck_ = 0;
+  uint32_t search_range_ = 0;
+  uint32_t source_chroma_format_ = 1;
+  uint32_t num_fp_cpu_cand_ = 0;
+  bool stitching_task_ = false;
+  bool compressed_source_ = false;
+  bool fw_override_ = false;
+  uint8_t reference_attribute_ = 0;
+  uint8_t low_res_attribute_ = 0;
+  std::array<bool, 2> luma_variance_switches_{};
+  bool use_cavlc_bits_ = false;
+  std::array<uint32_t, 2> compressed_restart_words_{};
+  std::array<uint32_t, 39> saved_unit_words_{};
+  uint32_t saved_slice_word_ = 0;
+
+  // The transcode of the current context.
+  uint32_t current_address_ = 0;
+  uint32_t output_size_ = 0;
+  uint32_t bytes_to_remove_ = 0;
+  uint32_t run_bytes_ = 0;
+  uint32_t earlier_bytes_ = 0;
+  uint32_t slice_count_ = 0;
+  uint32_t last_slice_offset_ = 0;
+  uint32_t transcode_rows_ = 0;
+  std::array<uint32_t, wire::kMaxSlicePositions> slice_offsets_{};
+  WriteBits slice_bits_{true};
 };
 
 }  // namespace cendro

@@ -1,6 +1,9 @@
 // The stages of an HEVC picture: the picture order count and the reference set at the start of
 // the pipe, the DMA channels' base alignment, the pipe and transcode resets, and the reports that
 // end each stage.
+#include <algorithm>
+
+#include "base/arithmetic.h"
 #include "cendro2/hevc/CHEVCController.h"
 #include "cendro2/hevc/hevc_geometry.h"
 #include "cendro2/pipe/CCENDROPipeMcpuController.h"
@@ -10,11 +13,12 @@
 namespace cendro {
 namespace {
 
-/// Where an HEVC ENCODE's blocks lie.
-constexpr size_t kSliceRecordInEncode = 24;
-constexpr size_t kPictureRecordInEncode = 20'864;
-constexpr size_t kFrameInfoInPicture = 0x8C0;
 constexpr size_t kDmaBasesInPicture = 0x8A0;
+/// The bytes of the slice record that an ENCODE's copy holds: all but the header and entry points.
+constexpr size_t kSliceRecordCopied = offsetof(HEVC_SLICE_HEADER_PARAMS, header);
+/// Bytes 980 to 1055 of the slice record: two words, 32 values and a word for the pipe.
+constexpr size_t kImageTables = 980;
+constexpr uint32_t kRcrStatus = 0x1368014, kRcrDone = 1u << 3, kRcrPolls = 100'000;
 constexpr uint32_t kEncoderControl = 0x1050000;
 constexpr uint32_t kIdleChannel = 0x80000000;
 constexpr uint32_t kChannelAlignment = 64;
@@ -39,45 +43,149 @@ SliceType SliceOf(FrameType type) {
 
 }  // namespace
 
-int CHEVCController::ProcessLRMEStart(void* argument) {
-  const auto& job = *static_cast<sCmdInformation*>(argument);
-  frame_numbers_[kLrme] =
-      Field<uint32_t>(job.command, kPictureRecordInEncode + kFrameInfoInPicture);
-  enc_.lrme_context_id = job.context_id & 1;
-  registers().write32(wire::lrme::kSourceGo, wire::lrme::kStart);
-  return 0;
-}
-
-int CHEVCController::ProcessLRMEDone() {
-  Report(kLrme, NOTIFICATION_GET_LRME_STATS_DONE, wire::kDone);
-  return 0;
-}
-
 int CHEVCController::ProcessPipeStart(void* argument) {
   const auto& job = *static_cast<sCmdInformation*>(argument);
+  wire::CCENDROControllerHevcEncodeCmd& command = CommandOf(job);
+  wire::CENDRO_PICMGMT_PARAMS& picture = command.picture;
   enc_.pipe_context_id = job.pipe_context_id & 1;
   CLogger::Print(" + CHEVCController::ProcessPipeStart thread :%ld pipe_context_id %d\n", 0L,
                  enc_.pipe_context_id);
-  const auto* picture = static_cast<const std::byte*>(job.command) + kPictureRecordInEncode;
-  frame_numbers_[kPipe] = Field<uint32_t>(picture, kFrameInfoInPicture);
-  const auto type = static_cast<FrameType>(Field<uint32_t>(picture, kFrameInfoInPicture + 4));
-  const uint32_t poc_lsb =
-      Field<uint32_t>(job.command, kSliceRecordInEncode +
-                                       offsetof(HEVC_SLICE_HEADER_PARAMS, slice_pic_order_cnt_lsb));
-  if (ready_) {
-    UpdatePoc(type, poc_lsb % max_poc_lsb_);
-    if (idr_period_ != 1) ChooseReferenceSet(job, type, poc_lsb % max_poc_lsb_);
+  const bool units_used = enc_.mcpu_enable;
+  if (units_used && (picture.frame.frame_number == 0 || picture.rc_update.reset_request != 0))
+    RcrFifoPush();
+  if (!lrme_enabled_) {
+    enc_.lrme_context_id = enc_.pipe_context_id;
+    global_motion_ = global_motion_ || picture.rc_update.low_res_marker != 0;
   }
-  ProgramDmaChannels(picture);
+  const uint32_t pass = picture.rc_update.pass_word;
+  enc_.pass_two = pass == 2;
+  if (pass == 1) enc_.lookAheadPassRcIndex = 1;
+  HevcPipeContext& current = context(enc_.pipe_context_id);
+  current.restarted = enc_.encode_row_init != 0;
+  frame_numbers_[kPipe] = picture.frame.frame_number;
+  current.frame_number = picture.frame.frame_number;
+  current.frame_type = static_cast<FrameType>(picture.frame.frame_type.get());
+  current.coded_data_header = picture.coded_data_header;
+  CLogger::Print("pPicParams->sFrameInfo.PicOrderCntVal %d\n", current_poc_);
   const bool drive_units = mcpu_ != nullptr;
   if (drive_units) mcpu_->WriteMCPUCtrl(false, 0);
   ProcessPipeReset();
   if (drive_units) mcpu_->WriteMCPUCtrl(false, 3);
-  if (drive_units) mcpu_->Start(false, 0, 0);
-  registers().write32(wire::pipe_control::kControl,
-                      enc_.pipe_context_id << 2 | wire::pipe_control::kStart.mask());
+  if (!ready_) {
+    // Without a good INIT nothing is programmed: the stage ends at once with a refusal.
+    CLogger::Log("CHEVCController: ENCODE without a good INIT\n");
+    refused_[enc_.pipe_context_id] = wire::kInvalidParameters;
+    current.frame_done = true;
+    return 1;
+  }
+  refused_[enc_.pipe_context_id] = 0;
+  if (current.restarted) {
+    CLogger::Print(
+        "restart frame contextID %d encode_row_init %d force_context_stop %d "
+        "context_height_in_mb %d picHeightInMb %d\n",
+        enc_.pipe_context_id, enc_.encode_row_init, command.context.force_context_stop,
+        enc_.context_height_in_mb, enc_.pic_height_in_mbs);
+  } else {
+    BeginPicture(job, current);
+    TakePictureBuffers(picture);
+    ProgramDmaChannels(reinterpret_cast<const std::byte*>(&picture));
+    DecideQp(job, current);
+  }
+  PrepareImageWords(current);
+  setPipe(picture);
+  if (drive_units) mcpu_->Start(false, alternate_mode_, 0);
   CLogger::Print(" - CHEVCController::ProcessPipeStart\n");
   return 0;
+}
+
+void CHEVCController::RcrFifoPush() {
+  CLogger::Print("+ CHEVCController::RcrFifoPush\n");
+  const hal::Window r = registers();
+  r.write32(0x137000C, 1);
+  r.write32(0x1370208, 2);
+  r.write32(0x13709F8, 11);
+  r.write32(0x1374304, 0);
+  r.write32(0x13743B0, 0);
+  r.write32(0x13743B4, 0xF0000000);
+  r.write32(0x1370200, 1);
+  r.write32(0x136800C, 8);
+  // Bounded: a unit that never answers must not hold the flow controller's task for good.
+  uint32_t polls = 0;
+  while ((r.read32(kRcrStatus) & kRcrDone) == 0 && ++polls < kRcrPolls) hal::relax();
+  if (polls == kRcrPolls) CLogger::Log("CHEVCController: RCR FIFO push not answered\n");
+  r.write32(kRcrStatus, 0xFFFFFFFF);
+  CLogger::Print("- CHEVCController::RcrFifoPush\n");
+}
+
+void CHEVCController::BeginPicture(const sCmdInformation& job, HevcPipeContext& current) {
+  wire::CCENDROControllerHevcEncodeCmd& command = CommandOf(job);
+  if (!lrme_enabled_) {
+    std::memcpy(&current.slice, &command.slice, kSliceRecordCopied);
+    if (default_slice_map_)
+      std::memcpy(current.slice.slice_map, slice_map_.data(), sizeof current.slice.slice_map);
+  }
+  current.slice.multi_slice = 0;
+  for (const uint8_t entry : current.slice.slice_map)
+    current.slice.multi_slice |= entry != 0 ? 1u : 0u;
+  current.rps = command.rps;
+  enc_.context_height_in_mb =
+      default_slice_map_ ? enc_.context_height_in_mb : command.context.context_height_in_mb;
+  current.row_limit = 0;
+  const uint32_t ctb_rows = enc_.pic_height_in_mbs / 2;
+  const uint32_t ctbs = ctb_rows * (enc_.pic_width_in_mbs / 2);
+  enc_.num_slices = current.slice.slice_ctbs != 0
+                        ? base::DivideRoundingUp(ctbs, current.slice.slice_ctbs)
+                        : current.slice.slice_map[std::min(ctb_rows, kSliceMapRows) - 1] + 1u;
+  HEVC_SLICE_HEADER_PARAMS& slice = current.slice;
+  if (enc_.rate_control_flag != CENDRO_RC_OFF) {
+    const uint32_t poc_lsb = slice.slice_pic_order_cnt_lsb % max_poc_lsb_;
+    UpdatePoc(current.frame_type, poc_lsb);
+    if (idr_period_ != 1) ChooseReferenceSet(job, current.frame_type, poc_lsb);
+  }
+  // The active counts never exceed the pictures that the reference set offers.
+  const uint32_t total = reference_sets_.lists().num_pic_total_curr;
+  for (int32_t& count : slice.num_ref_idx_active_minus1) {
+    if (enc_.rate_control_flag != CENDRO_RC_OFF && total != 0)
+      count = std::min<int32_t>(count, static_cast<int32_t>(total) - 1);
+  }
+  l0_count_ = slice.slice_type == SliceType::kI ? 0 : slice.num_ref_idx_active_minus1[0] + 1;
+  l1_count_ = slice.slice_type == SliceType::kB ? slice.num_ref_idx_active_minus1[1] + 1 : 0;
+}
+
+void CHEVCController::TakePictureBuffers(const wire::CENDRO_PICMGMT_PARAMS& picture) {
+  HevcPipeContext& current = context(enc_.pipe_context_id);
+  current.output_address = picture.output_address;
+  current.output_size = picture.explicit_size != 0
+                            ? picture.output_size
+                            : coded_sizes_[picture.coded_buffer % wire::kCodedBuffers];
+  current.row_buffer = picture.nbr_data;
+}
+
+void CHEVCController::DecideQp(const sCmdInformation& job, HevcPipeContext& current) {
+  HEVC_SLICE_HEADER_PARAMS& slice = current.slice;
+  const int32_t init = records_->pps.init_qp_minus26;
+  const unsigned slot = enc_.lookAheadPassRcIndex != 0;
+  const int32_t delta =
+      hierarchy_variant_ ? static_cast<int32_t>(job.ordering_a) : slice.slice_qp_delta;
+  const int32_t qp = delta + init + static_cast<int32_t>(qp_bit_depth_offset_) + 26;
+  enc_.qp[slot] = static_cast<uint8_t>(std::clamp(qp, 0, 51));
+}
+
+void CHEVCController::PrepareImageWords(HevcPipeContext& current) {
+  // Words 19 to 53 of the register image: the pipe tables of the slice record.
+  const std::byte* tables = reinterpret_cast<const std::byte*>(&current.slice);
+  uint32_t word;
+  std::memcpy(&word, tables + kImageTables, 4);
+  current.image[19] = word;
+  std::memcpy(&word, tables + kImageTables + 4, 4);
+  current.image[20] = word;
+  for (uint32_t i = 0; i < 32; ++i) {
+    uint16_t value;
+    std::memcpy(&value, tables + kImageTables + 8 + 2 * i, 2);
+    current.image[21 + i] = value;
+  }
+  std::memcpy(&word, tables + kImageTables + 72, 4);
+  current.image[53] = word;
 }
 
 void CHEVCController::UpdatePoc(FrameType type, uint32_t poc_lsb) {
@@ -181,27 +289,6 @@ int CHEVCController::ProcessTranscodeReset() {
   Pulse(r, kEncoderControl, 11);
   r.write32(0x13F0220, 0);
   r.write32(0x13F0620, 0);
-  return 0;
-}
-
-int CHEVCController::ProcessPipeDone() {
-  Report(kPipe, NOTIFICATION_GET_PIPE_STATS_DONE, wire::kDone);
-  return 0;
-}
-
-int CHEVCController::ProcessTranscodeStart(void* argument) {
-  const auto& job = *static_cast<sCmdInformation*>(argument);
-  frame_numbers_[kTranscode] =
-      Field<uint32_t>(job.command, kPictureRecordInEncode + kFrameInfoInPicture);
-  transcode_error_ = false;
-  for (const wire::HevcCoder& coder : wire::kHevcCoders)
-    registers().write32(coder.start, wire::kHevcCoderGo);
-  return 0;
-}
-
-int CHEVCController::ProcessTranscodeDone(void*) {
-  Report(kTranscode, NOTIFICATION_GET_TRANSCODE_STATS_DONE,
-         transcode_error_ ? wire::kTranscoderError : wire::kDone);
   return 0;
 }
 

@@ -2,6 +2,7 @@
 // header buffer, the visible area, the default slice map and the register words of the pictures.
 #include <algorithm>
 
+#include "base/arithmetic.h"
 #include "cendro2/bitstream/HEVC_PPS.h"
 #include "cendro2/bitstream/HEVC_RPS.h"
 #include "cendro2/bitstream/HEVC_SPS.h"
@@ -99,6 +100,51 @@ void CHEVCController::CopyVideoParameters() {
   const uint32_t b_frames = Video<uint32_t>(VP(BFrames));
   reference_sets_.Configure({.gop_m = b_frames + 1, .max_poc_lsb = max_poc_lsb_});
   poc_msb_ = last_poc_lsb_ = current_poc_ = 0;
+  CopyBuffersAndOptions();
+}
+
+void CHEVCController::CopyBuffersAndOptions() {
+  const HEVC_SEQUENCE_HEADER_PARAMS& sps = records_->sps;
+  for (uint32_t k = 0; k < wire::kCodedBuffers; ++k) {
+    enc_.p_apsCoded[k] = Video<uint32_t>(VP(p_apsCoded) + 4 * k);
+    coded_sizes_[k] = Video<uint32_t>(VP(p_apsCodedSize) + 4 * k);
+  }
+  for (uint32_t k = 0; k < 2; ++k) temporary_[k] = Video<uint32_t>(VP(tmp_bitstream_addr) + 4 * k);
+  temporary_size_ = Video<uint32_t>(VP(tmp_bitstream_size));
+  nbr_info_ = Video<uint32_t>(VP(p_apsSrcNbrInfo));
+  nbr_pixels_ = Video<uint32_t>(VP(p_apsSrcNbrPixels));
+  row_buffer_ = Video<uint32_t>(VP(p_apsSrcNbrData));
+  for (uint32_t k = 0; k < entropy_.size(); ++k) {
+    entropy_[k] = Video<uint32_t>(VP(p_apsCavlc) + 4 * k);
+    entropy_sizes_[k] = Video<uint32_t>(VP(p_apsCavlcSize) + 4 * k);
+  }
+  search_range_ = Video<uint16_t>(VP(search_range));
+  pix_pck_ = Video<uint8_t>(VP(pix_pck));
+  me_option_ = Video<uint8_t>(VP(me_option));
+  source_option_ = Video<uint8_t>(VP(source_option));
+  num_fp_cpu_cand_ = Video<uint32_t>(VP(numFPCPUCand));
+  compressed_source_ = Video<uint8_t>(VP(compressed_source)) != 0;
+  stitching_task_ = Video<uint8_t>(VP(stitching_task)) != 0;
+  fw_override_ = Video<uint8_t>(VP(bEnableFwOverride)) != 0;
+  alternate_mode_ = Video<uint8_t>(VP(bAlternateMode)) != 0;
+  use_cavlc_bits_ = Video<uint8_t>(VP(bUseCAVLCBits)) != 0;
+  for (uint32_t k = 0; k < wire::kPpsIds; ++k)
+    enc_.pps_ids[k] = Video<uint32_t>(VP(pps_ids) + 4 * k);
+  qp_bit_depth_offset_ = 6 * sps.bit_depth_luma_minus8;
+  // The source's chroma format; 4 stands for the stream's own.
+  source_chroma_format_ = Video<uint32_t>(VP(source_format)) >> 2 & 7;
+  if (source_chroma_format_ == 4) source_chroma_format_ = sps.chroma_format_idc;
+  static constexpr uint32_t kFormatCodes[4] = {20, 20, 18, 22};
+  static constexpr uint32_t kNeighbourBytes[4] = {256, 512, 512, 768};
+  if (source_chroma_format_ <= 3) {
+    enc_.pixel_format_code =
+        kFormatCodes[source_chroma_format_] + (Video<uint32_t>(VP(input_bitdepth)) != 8 ? 1 : 0);
+    nbr_pixel_bytes_ = kNeighbourBytes[source_chroma_format_];
+  }
+  const uint32_t rows = base::DivideRoundingUp(base::DivideRoundingUp(enc_.height, 32u), 2u);
+  const uint32_t r = (rows > 0 ? rows - 1 : 0) * base::DivideRoundingUp(enc_.width, 32u);
+  nbr_info_size_ = r * 0xC0;
+  nbr_pixel_size_ = r * nbr_pixel_bytes_;
 }
 
 uint32_t CHEVCController::WriteParameterSets() {

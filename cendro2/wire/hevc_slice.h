@@ -140,10 +140,18 @@ struct HEVC_SLICE_HEADER_PARAMS {
   uint32_t num_entry_point_offsets;
   uint32_t offset_len_minus1;
   uint32_t slice_segment_header_extension_length;
-  std::byte reserved0[272];
+  /// The slice layout: the slice number of each coding-tree row, 1 when any is not 0, a new
+  /// segment every `segment_rows` rows, and `slice_ctbs` blocks a slice (0: by rows).
+  uint8_t slice_map[256];
+  uint32_t multi_slice;
+  uint32_t segment_rows;
+  uint32_t slice_ctbs;
+  uint32_t reserved0;
   /// The record is ready for this picture.
   uint8_t header_prepared;
-  std::byte reserved1[1031];
+  std::byte reserved1[7];
+  /// Where the firmware copies each slice's header.
+  uint32_t header_addresses[256];
   uint32_t TemporalId;
   /// Output: the start code, the NAL unit header and the whole escaped slice segment header.
   uint8_t header[1024];
@@ -159,5 +167,11 @@ static_assert(offsetof(HEVC_SLICE_HEADER_PARAMS, wp) == 428);
 static_assert(offsetof(HEVC_SLICE_HEADER_PARAMS, five_minus_max_num_merge_cand) == 976);
 static_assert(offsetof(HEVC_SLICE_HEADER_PARAMS, slice_qp_delta) == 1056);
 static_assert(offsetof(HEVC_SLICE_HEADER_PARAMS, header_prepared) == 1368);
+static_assert(offsetof(HEVC_SLICE_HEADER_PARAMS, slice_map) == 1096);
+static_assert(offsetof(HEVC_SLICE_HEADER_PARAMS, multi_slice) == 1352);
+static_assert(offsetof(HEVC_SLICE_HEADER_PARAMS, segment_rows) == 1356);
+static_assert(offsetof(HEVC_SLICE_HEADER_PARAMS, slice_ctbs) == 1360);
+static_assert(offsetof(HEVC_SLICE_HEADER_PARAMS, header_addresses) == 1376);
+static_assert(offsetof(HEVC_SLICE_HEADER_PARAMS, TemporalId) == 2400);
 
 }  // namespace cendro

@@ -13,6 +13,7 @@
 
 #include "base/wire.h"
 #include "cendro2/wire/commands.h"
+#include "cendro2/wire/hevc_slice.h"
 #include "cendro2/wire/reference_buffers.h"
 #include "cendro2/wire/video_params.h"
 
@@ -231,5 +232,41 @@ static_assert(offsetof(CCENDROControllerAvcEncodeCmd, picture.rc_update) ==
 static_assert(offsetof(CCENDROControllerAvcEncodeCmd, picture.coded_data_header) ==
               kAvcEncode.picture_management_address);
 static_assert(offsetof(CCENDROControllerAvcEncodeCmd, picture.frame) == kAvcEncode.frame_info);
+
+/// The slice's reference picture set as an HEVC ENCODE brings it.
+struct sSliceRpsBlock {
+  uint8_t short_term_ref_pic_set_sps_flag;
+  uint8_t reserved0[3];
+  uint32_t short_term_ref_pic_set_idx;
+  /// The slice's own set, when `short_term_ref_pic_set_sps_flag` is 0.
+  HEVC_SHORT_TERM_RPS set;
+  uint8_t reserved1[820 - 8 - sizeof(HEVC_SHORT_TERM_RPS)];
+};
+static_assert(sizeof(sSliceRpsBlock) == 820 && sizeof(HEVC_SHORT_TERM_RPS) == 388);
+
+/// The context record of an HEVC ENCODE.
+struct HevcContextRecord {
+  uint32_t context_height_in_mb;  ///< In CTU rows; 0: the whole picture.
+  uint32_t force_context_stop;
+  uint32_t context_word;
+};
+
+struct CCENDROControllerHevcEncodeCmd {
+  CommandHeader header;
+  uint8_t reserved0[4];
+  HEVC_SLICE_HEADER_PARAMS slice;
+  uint8_t reserved1[4];
+  CENDRO_PICMGMT_PARAMS picture;
+  HevcContextRecord context;
+  sSliceRpsBlock rps;
+};
+static_assert(sizeof(CCENDROControllerHevcEncodeCmd) == kHevcEncode.size);
+static_assert(offsetof(CCENDROControllerHevcEncodeCmd, slice) == 24);
+static_assert(offsetof(CCENDROControllerHevcEncodeCmd, picture) == 20'864);
+static_assert(offsetof(CCENDROControllerHevcEncodeCmd, context) == 23'800);
+static_assert(offsetof(CCENDROControllerHevcEncodeCmd, rps) == 23'812);
+static_assert(offsetof(CCENDROControllerHevcEncodeCmd, picture.coded_data_header) ==
+              kHevcEncode.picture_management_address);
+static_assert(offsetof(CCENDROControllerHevcEncodeCmd, picture.frame) == kHevcEncode.frame_info);
 
 }  // namespace cendro::wire

@@ -39,6 +39,8 @@ struct Arbiter {
   uint32_t multi_context = 0;
   Counter counters[3][kCounters];
   uint32_t usage[kArbUnits][kLevels] = {};
+  /// Everything each data master's counters counted so far, for the counter samples.
+  uint64_t counted[3] = {};
   uint8_t selected[kArbUnits] = {};
   uint32_t updates = 0;
   Slice slices[kArbUnits];

@@ -23,6 +23,8 @@ void OrvArbAccumulate(uint32_t queue, uint32_t subqueue);
 void OrvArbCountersRead(uint32_t kind, uint32_t mask);
 /// Reads all counters of a unit kind and adds what they counted to the usage of its unit.
 void OrvArbUsageCollect(uint32_t kind);
+/// What the usage collection has counted of a unit kind since start-up; takes the counter lock.
+uint64_t OrvArbCounted(uint32_t kind);
 /// Every submit and retire: reprograms the weights when the lane word asks for it. `unit` is
 /// 0 vertex, 1 pixel, 2 + q compute queue q.
 void OrvArbNoteSubmit(uint32_t unit, uint32_t lanes, uint32_t level, bool retired);

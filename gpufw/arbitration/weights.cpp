@@ -191,6 +191,13 @@ void OrvArbUsageCollect(uint32_t kind) {
   // All three compute queues count for the first compute unit.
   const uint32_t unit = kind;
   orvArbiter.usage[unit][orvArbiter.selected[unit] & 3] += static_cast<uint32_t>(sum);
+  orvArbiter.counted[kind] += sum;
+}
+
+uint64_t OrvArbCounted(uint32_t kind) {
+  if (kind > 2) return 0;
+  kernel::LockGuard hold(orvLocks.counter);
+  return orvArbiter.counted[kind];
 }
 
 void OrvArbNoteSubmit(uint32_t, uint32_t lanes, uint32_t level, bool) {

@@ -56,14 +56,6 @@ struct FirmwareStatus {
 };
 constinit FirmwareStatus orvFirmwareStatus;
 
-/// The work that the last begin mark named.
-struct CurrentWork {
-  uint32_t flag = 0;
-  uint32_t first = 0;
-  uint32_t second = 0;
-};
-constinit CurrentWork orvCurrentWork;
-
 uint32_t Clamp(uint32_t value) { return std::min(value, kSizeLimit); }
 
 void SizeWrite(uint64_t work) {
@@ -134,7 +126,7 @@ Flow WorkMark(Command& command) {
     if (sampling && kSampleWork.in(flags))
       orvCounterSample(kSourceEnded, tag, command.subqueue, first, second, pointer);
     if (marks && TraceOn(6))
-      gpu_trace(kTraceEnd, orvCurrentWork.flag << 4 | tag, first, second, work);
+      gpu_trace(kTraceEnd, orvSampler.active << 4 | tag, first, second, work);
     return Flow::kNext;
   }
   if (!sampling) return Flow::kNext;
@@ -143,7 +135,10 @@ Flow WorkMark(Command& command) {
   if (kSampleWork.in(flags))
     orvCounterSample(kSourceBegan, tag, command.subqueue, first, second, pointer);
   if (marks) {
-    orvCurrentWork = {.flag = 1, .first = first, .second = second};
+    // The current work is the sampler's run: it samples while the run is active.
+    orvSampler.run_values[0] = first;
+    orvSampler.run_values[1] = second;
+    orvSampler.active = 1;
     if (TraceOn(6)) gpu_trace(kTraceBegin, tag, first, second, work);
     if (kFirmwareSampler.in(root.sampling_options)) {
       SamplerWake();

@@ -313,18 +313,27 @@ Parse channel_parse(WorkChannel& channel, uint32_t row, uint32_t data_master,
   return Parse::kDone;
 }
 
-/// Whether every polled barrier before the command has been reached.
-bool barrier_check(const WorkChannel& channel, uint32_t index) {
+/// Whether every polled barrier before the command at `index` has been reached. All barriers
+/// back to the previous command are walked, since `count` of the entry keeps only three bits of
+/// their number; a number that does not match it means the ring changed under the graph.
+bool barrier_check(const WorkChannel& channel, uint32_t index, uint32_t count) {
   const uint32_t size = RingSize(channel);
   if (size == 0) return true;
+  uint32_t barriers = 0;
   for (uint32_t i = (index + size - 1) % size, walked = 0; walked + 1 < size;
        i = (i + size - 1) % size, ++walked) {
     const uint64_t address = RingCommand(channel, i);
     const uint32_t type = CommandType(address);
     if (type == 5 || type == 6) continue;
-    if (type != 4) break;
+    if (type != 4) {
+      if ((barriers & DagEntry::kBarriers.max()) != count)
+        MRL_abort("command type is %d channel %p commandIndex %d totalBarriers %d index %d", type,
+                  static_cast<const void*>(&channel), index, count, i);
+      break;
+    }
     const auto bytes = HostBytes(address, wire::kBarrierSize);
     if (!bytes) break;
+    ++barriers;
     const auto barrier = *base::Load<wire::GfxBarrier>(*bytes);
     const auto* stamp = HostRecord<uint32_t>(barrier.stamp);
     const uint32_t now = stamp != nullptr ? base::ReadOnce(*stamp) : 0;
@@ -383,7 +392,8 @@ bool SubmitRow(uint32_t index, uint32_t level, uint32_t dm, uint32_t watch, uint
     }
     // A polled barrier not yet reached holds back this row only: ending the scan here would
     // keep a later row of the same level, which may be the producer, from ever running.
-    if (DagEntry::kPolled.in(entry->links) && !barrier_check(*channel, entry->ring_index))
+    if (DagEntry::kPolled.in(entry->links) &&
+        !barrier_check(*channel, entry->ring_index, DagEntry::kBarriers.in(entry->links)))
       return false;
     entry->state = DagEntry::kSubmitted;
     last = orvDmRoutines.submit[dm](*channel, entry->command & ~uint64_t{15}, entry->attachment,

@@ -116,7 +116,44 @@ TEST_P(Work, EndlessListEndsThroughTheFaultPath) {
   EXPECT_EQ(model().runs().size(), 2u);
 }
 
-TEST_P(Work, MoreUrgentChannelStopsTheRunningOneThroughTheFirmwareQueue) {
+TEST_P(Work, PolledBarrierTakenBackByTheHostStops) {
+  Start();
+  GpuWork::Channel& consumer = work.AddChannel(2, 0, 31);
+  // The producer's stamp 30 never reaches 1, so the consumer keeps polling its barrier.
+  work.Push(consumer, work.Barrier(consumer, 1, 30, 1, /*poll_only=*/true));
+  work.Push(consumer, work.Compute(consumer, {.value = 1, .work_us = 10}));
+  work.Kick(consumer);
+  board.RunFor(200us);
+  ASSERT_EQ(model().runs().size(), 0u) << "the barrier holds the work back";
+  // The barrier's slot now names a work command: the ring no longer matches the graph.
+  board.bus().Write64(consumer.ring, work.Compute(consumer, {.value = 2, .work_us = 10}));
+  const std::string message = CrashMessage();
+  EXPECT_TRUE(message.starts_with("command type is 3 channel ")) << message;
+  EXPECT_TRUE(message.ends_with(" commandIndex 1 totalBarriers 1 index 0")) << message;
+}
+
+/// Which sub-queue the unit's select register named when its stop register was written 1, from
+/// the main window's writes after `from`; ~0 for none.
+uint64_t StoppedSubqueue(const rig::GpuBlock& gpu, size_t from, uint64_t select, uint64_t stop) {
+  uint64_t selected = ~0ull, stopped = ~0ull;
+  const auto& log = gpu.main_writes();
+  for (size_t i = from; i < log.size(); ++i) {
+    if (log[i].offset == select) selected = log[i].value;
+    if (log[i].offset == stop && log[i].value == 1) stopped = selected;
+  }
+  return stopped;
+}
+
+/// The runs, completed or stopped, whose work register held `work_us`.
+std::vector<DataMasters::Run> RunsOf(const std::vector<DataMasters::Run>& runs, uint32_t work_us) {
+  std::vector<DataMasters::Run> found;
+  for (const DataMasters::Run& run : runs) {
+    if ((run.work & 0xFFFFFFFF) == work_us) found.push_back(run);
+  }
+  return found;
+}
+
+TEST_P(Work, MoreUrgentChannelEndsTheRunningComputeJobThroughTheFirmwareQueue) {
   Start();
   GpuWork::Channel& slow = work.AddChannel(2, 3, 12);
   GpuWork::Channel& urgent = work.AddChannel(2, 0, 13);
@@ -128,22 +165,99 @@ TEST_P(Work, MoreUrgentChannelStopsTheRunningOneThroughTheFirmwareQueue) {
   Queue(urgent, 1, 2, 10);
   AwaitStamp(13, 2);
   AwaitStamp(12, 1);
-  // The compute stop register, written with the slow job's sub-queue selected.
-  uint64_t select = ~0ull, stopped_subqueue = ~0ull;
-  const auto& log = gpu.gpu().main_writes();
-  for (size_t i = writes; i < log.size(); ++i) {
-    if (log[i].offset == 0x100F0) select = log[i].value;
-    if (log[i].offset == 0x10088 && log[i].value == 1) stopped_subqueue = select;
-  }
-  const auto& runs = model().runs();
-  const auto slow_run = std::ranges::min_element(runs, {}, &DataMasters::Run::start);
-  ASSERT_NE(slow_run, runs.end());
-  EXPECT_EQ(stopped_subqueue, slow_run->subqueue) << "the slow job's sub-queue was stopped";
+  ASSERT_EQ(model().stops().size(), 1u);
+  const DataMasters::Run& stop = model().stops()[0];
+  EXPECT_EQ(stop.unit, DataMasters::kCompute);
+  EXPECT_EQ(StoppedSubqueue(gpu.gpu(), writes, 0x100F0, 0x10088), stop.subqueue)
+      << "the slow job's sub-queue was stopped";
+  EXPECT_LT(stop.end - stop.start, 400us);
+  // Compute work that the firmware stopped is marked in its row and ends there: its stamp is
+  // written without the rest of the job ever running.
+  EXPECT_EQ(RunsOf(model().runs(), 400).size(), 0u);
+  EXPECT_EQ(model().runs().size(), 2u);
   const auto& area = *reinterpret_cast<const wire::GfxFirmwareQueueArea*>(
       reinterpret_cast<const std::byte*>(&driver().root()) +
       wire::GfxFirmwareQueueArea::kRootOffset);
   EXPECT_EQ(area.used_chunks, wire::GfxFirmwareQueueArea::kUsedChunks) << "every chunk came back";
   EXPECT_EQ(area.queue.active, 0u) << "and every slot of the firmware's queue";
+}
+
+TEST_P(Work, UrgentVertexWorkPreemptsALongJobWhichResumesWhereItStopped) {
+  Start();
+  GpuWork::Channel& slow = work.AddChannel(0, 3, 16);
+  GpuWork::Channel& urgent = work.AddChannel(0, 0, 17);
+  board.bus().At<wire::WorkChannel>(urgent.record).arbitration_mask = ~0u;
+  work.Push(slow, work.Vertex(slow, {.value = 1, .work_us = 500}));
+  work.Kick(slow);
+  board.RunUntil([&] { return model().running() == 1; }, 1s, "the long job");
+  board.RunFor(100us);
+  const size_t writes = gpu.gpu().main_writes().size();
+  for (uint32_t value = 1; value <= 2; ++value)
+    work.Push(urgent, work.Vertex(urgent, {.value = value, .work_us = 20}));
+  work.Kick(urgent);
+  AwaitStamp(16, 1);
+  AwaitStamp(17, 2);
+
+  ASSERT_EQ(model().stops().size(), 1u);
+  const DataMasters::Run& stop = model().stops()[0];
+  EXPECT_EQ(StoppedSubqueue(gpu.gpu(), writes, 0x100E8, 0x14C50), stop.subqueue);
+  const std::vector<DataMasters::Run> ends = RunsOf(model().runs(), 500);
+  ASSERT_EQ(ends.size(), 1u) << "the long job completes once";
+  EXPECT_EQ((stop.end - stop.start) + (ends[0].end - ends[0].start), 500us)
+      << "its slices add up to its length";
+  for (const DataMasters::Run& run : RunsOf(model().runs(), 20))
+    EXPECT_LT(run.end, ends[0].end) << "the urgent work ends first";
+  EXPECT_EQ(model().runs().size(), 3u);
+}
+
+TEST_P(Work, VertexWorkOutOfPagesResumesOnceThenAsksTheHost) {
+  Start();
+  GpuWork::Channel& channel = work.AddChannel(0, 1, 18);
+  // Four pages for a job that takes eight: it stalls half-way. The buffer is new to its class and
+  // its completion value is not 0, so the first stall resumes at once; the second finds nothing
+  // more and asks the host, reporting the buffer's count of earlier reports.
+  const uint64_t buffer = work.ParamBuffer(3, 4, 5);
+  board.bus().At<wire::GfxParamBuffer>(buffer).selector = 4;
+  const uint64_t command = work.Vertex(
+      channel, {.value = 1, .work_us = 100, .buffer = buffer, .pages = 8, .ask_host = true});
+  work.Push(channel, command);
+  const size_t writes = gpu.gpu().main_writes().size();
+  work.Kick(channel);
+  std::vector<wire::GfxEvent> events;
+  board.RunUntil(
+      [&] {
+        for (const wire::GfxEvent& event : work.ReadEvents()) events.push_back(event);
+        return !events.empty();
+      },
+      1s, "the request for memory");
+
+  const auto& stalls = model().stalls();
+  ASSERT_EQ(stalls.size(), 2u);
+  EXPECT_EQ(stalls[0].end - stalls[0].start, 50us) << "four of eight pages";
+  EXPECT_LT(stalls[1].end - stalls[1].start, 1us) << "nothing more came";
+  EXPECT_EQ(model().buffers().taken(), 4u);
+  EXPECT_TRUE(model().runs().empty());
+  ASSERT_EQ(events.size(), 1u);
+  ASSERT_EQ(events[0].type, wire::GfxEvent::kMemoryNeeded);
+  const auto asked = std::bit_cast<wire::GfxMemoryNeededEvent>(events[0]);
+  EXPECT_EQ(asked.buffer, 3u);
+  EXPECT_EQ(asked.reports, 4u);
+  EXPECT_EQ(asked.subqueue, stalls[0].subqueue);
+  EXPECT_EQ(board.bus().At<wire::GfxParamBuffer>(buffer).selector, 5u);
+  EXPECT_EQ(board.bus().Read32(work.HighWater(command) + 12), 1u) << "one resume after memory";
+  // Each stall was acknowledged; the one resume wrote 1 to the mode register, then went on.
+  std::vector<uint64_t> sequence;
+  const auto& log = gpu.gpu().main_writes();
+  for (size_t i = writes; i < log.size(); ++i) {
+    const uint64_t at = log[i].offset;
+    if (at == 0x14CE0 || at == 0x10090 || at == 0x14CE8 || at == 0x14CD8) sequence.push_back(at);
+  }
+  EXPECT_EQ(sequence, (std::vector<uint64_t>{0x14CE0, 0x10090, 0x14CE8, 0x14CE0}));
+  EXPECT_EQ(gpu.gpu().main().Peek32(0x10090), 1u);
+  // The class waits for the host's answer: more kicks ask nothing more.
+  work.Kick(channel);
+  board.RunFor(200us);
+  EXPECT_TRUE(work.ReadEvents().empty());
 }
 
 TEST_P(Work, VertexAndComputeJobsRunOnTheirDataMasters) {

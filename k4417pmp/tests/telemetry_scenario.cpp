@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "k4417pmp/wire/message.h"
+#include "k4417pmp/wire/performance.h"
 #include "rig/hosts/pmp/pmp_board.h"
 #include "rig/testing/scenario.h"
 
@@ -93,6 +94,61 @@ TEST_F(Telemetry, PublishesItsChannelsAndRegulatorNodes) {
   EXPECT_EQ(mask, 0x3FEu) << "the rails can be switched, the battery not";
   host().trace().Start();
   EXPECT_EQ(host().trace().ring_entries(), 1001u) << "TCAP and one";
+}
+
+TEST_F(Telemetry, ListsItsParametersAndEveryChannelAtTheSetUp) {
+  pmp.Boot();
+  setup_answer = pmp.pmp().SetUp();
+  // Nothing but the hub's page number, which the publish register repeats.
+  const uint64_t page = pw::kHubPage.in(setup_answer);
+  EXPECT_EQ(setup_answer, pw::Word(pw::Type::kSystem, pw::SystemSubtype::kSetUpDone, page));
+  EXPECT_EQ(pmp.hub_publish().Peek32(0), page);
+  board.RunUntil([this] { return host().syslog().Contains("PMP started"); }, 10ms,
+                 "\"PMP started\"");
+
+  // Provider slots of 32 bytes, then entries of 72: id, value, key.
+  const auto text = [this](uint64_t offset, size_t size) {
+    const char* bytes = reinterpret_cast<const char*>(pmp.pmp().region().bytes.data() + offset);
+    return std::string(bytes, strnlen(bytes, size));
+  };
+  EXPECT_EQ(text(0, 20), "EHUB");
+  EXPECT_THAT((std::array{Region<uint32_t>(20), Region<uint32_t>(24), Region<uint32_t>(28)}),
+              ElementsAre(2u, 1u, 0u));
+  EXPECT_EQ(text(32, 20), "PM");
+  EXPECT_THAT((std::array{Region<uint32_t>(52), Region<uint32_t>(56), Region<uint32_t>(60)}),
+              ElementsAre(0u, 60u, 1u));
+  EXPECT_EQ(text(64, 20), "") << "no third provider";
+  EXPECT_EQ(Region<uint32_t>(128), 0u);
+  EXPECT_EQ(Region<uint32_t>(132), 0x3FEu);
+  EXPECT_EQ(text(136, 64), "ehub-node-mask");
+  for (uint32_t index = 1; index <= 60; ++index)
+    EXPECT_EQ(text(136 + 72 * index, 64).substr(0, 3), "pm-") << "entry " << index;
+  EXPECT_EQ(text(136 + 72 * 61, 64), "") << "nothing after the 60 keys";
+
+  // The performance manager's domains, by name, in its area.
+  namespace description = pw::performance::description;
+  std::vector<std::string> domains;
+  for (uint32_t k = 0; k < 4; ++k) {
+    domains.push_back(text(pw::region::kPerformanceManager + description::kDomainStride * k,
+                           description::kNameSize));
+  }
+  EXPECT_THAT(domains, ElementsAre("SOC", "DCS", "DISP", "Cendro"));
+
+  // The hub adds its channels last: when its last node's channel is there, none was refused.
+  const rig::Report report = host().reports().Refresh();
+  uint32_t nodes = 0;
+  while (!pmp.pmp().NodeName(nodes).empty()) ++nodes;
+  ASSERT_GT(nodes, 10u);
+  for (uint32_t node = 0; node < nodes; ++node) {
+    const uint64_t id =
+        0x45434E5445523030u + (node / 10 << 8) + node % 10;  // "ECNTER" and two digits
+    EXPECT_EQ(report[id].subgroup, pmp.pmp().NodeName(node)) << "node " << node;
+    EXPECT_EQ(report[id].group, "Energy Counters");
+  }
+  EXPECT_EQ(report[0x504D504849303030u].group, "BAT") << "\"PMPHI000\"";
+
+  EXPECT_EQ(pmp.pmp().Call(pw::Word(pw::Type::kSystem, pw::SystemSubtype::kEcho)),
+            pw::Word(pw::Type::kSystem, pw::SystemSubtype::kEchoed));
 }
 
 TEST_F(Telemetry, TakesEachRoundFromThePmusEventWhenThePeriodsAgree) {

@@ -112,9 +112,11 @@ MRL_status mrl_spmi_controller::AwaitCompletion() {
     timed_out_ = MRL_ST_IS_ERROR(kernel::WaitFor(config_.timeout, completion_));
     events_.Enable(kCompletion, false);
   } else {
-    timed_out_ = !kernel::PollFor(config_.timeout, [this] {
-      return block().read32(kernel::wire::WordOfBit(kInterruptPending, kCompletionBit)) &
-             kernel::wire::MaskOfBit(kCompletionBit);
+    // Taken once: the spin reads one register and nothing else.
+    const hal::Window pending =
+        block().at(kernel::wire::WordOfBit(kInterruptPending, kCompletionBit));
+    timed_out_ = !kernel::PollFor(config_.timeout, [pending] {
+      return pending.read32(0) & kernel::wire::MaskOfBit(kCompletionBit);
     });
     events_.Acknowledge(kCompletion);
   }

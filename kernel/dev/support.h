@@ -27,11 +27,15 @@ void Poll(auto done) {
 
 /// Spins until `done()`; false when `limit` passes first.
 [[nodiscard]] bool PollFor(base::Micros limit, auto done) {
+  if (limit == kNoTimeLimit) {
+    Poll(done);
+    return true;
+  }
   if (done()) return true;
   const base::Micros start = MRL_timebase_get_time();
   while (true) {
     // The clock is read first, so that a long preemption is not mistaken for a time-out.
-    const bool expired = limit != kNoTimeLimit && MRL_timebase_get_time() - start > limit;
+    const bool expired = MRL_timebase_get_time() - start > limit;
     if (done()) return true;
     if (expired) return false;
     hal::relax();

@@ -1,7 +1,7 @@
 // Boots the video encoder's image, configures an H.264 and an HEVC client, and runs their frames
 // through the three stages of the encoder block, holding every completion against what the host
-// asked for and the block's own counts. The H.264 stream must decode, by ffmpeg, to its source.
-// Leaves the log, out.h264 and source.yuv (planar 4:2:0) behind.
+// asked for and the block's own counts. Both streams must decode, by ffmpeg, to their source.
+// Leaves the log, out.h264, out.hevc and source.yuv (planar 4:2:0) behind.
 #include <algorithm>
 #include <fstream>
 #include <map>
@@ -10,6 +10,7 @@
 #include "rig/hosts/cendro2/avc_stream.h"
 #include "rig/hosts/cendro2/encoder_board.h"
 #include "rig/hosts/cendro2/encoder_client.h"
+#include "rig/hosts/cendro2/hevc_stream.h"
 #include "rig/hosts/cendro2/test_picture.h"
 #include "rig/hosts/ffmpeg/ffmpeg.h"
 #include "rig/runs/run.h"
@@ -52,7 +53,7 @@ void Boot(Run& run, EncoderBoard& board) {
   run.Check("boot and host handshake", Format("%zu host channels", channels), channels == 7);
 }
 
-void Configure(Run& run, EncoderClient& client, const AvcStream& avc) {
+void Configure(Run& run, EncoderClient& client, const AvcStream& avc, const HevcStream& hevc) {
   wire::ConfigCommand config{};
   config.mcpu_direct_start = 0;
   config.mcpu = 1;
@@ -70,7 +71,7 @@ void Configure(Run& run, EncoderClient& client, const AvcStream& avc) {
                 second.code == wire::kStartDone && second.status == wire::kDone);
 
   client.Init(kAvcClient, wire::kCodecH264, avc.VideoParameters());
-  client.Init(kHevcClient, wire::kCodecHevc);
+  client.Init(kHevcClient, wire::kCodecHevc, hevc.VideoParameters());
   client.AwaitCompletions(4);
   const bool both = std::all_of(
       client.completions().begin() + 2, client.completions().end(),
@@ -79,7 +80,7 @@ void Configure(Run& run, EncoderClient& client, const AvcStream& avc) {
 }
 
 void EncodeBoth(Run& run, EncoderBoard& board, EncoderClient& client, AvcStream& avc,
-                std::vector<uint8_t>& source) {
+                HevcStream& hevc, std::vector<uint8_t>& source) {
   std::map<uint32_t, std::vector<uint32_t>> sent;
   const size_t before = client.completions().size();
   // At most five frames of a client are held at once: send in fours.
@@ -89,7 +90,8 @@ void EncodeBoth(Run& run, EncoderBoard& board, EncoderClient& client, AvcStream&
       source.insert(source.end(), picture.begin(), picture.end());
       sent[kAvcClient].push_back(client.Encode(kAvcClient, wire::kCodecH264,
                                                avc.EncodeRecord(n, picture, kFirmwareDecides)));
-      sent[kHevcClient].push_back(client.Encode(kHevcClient, wire::kCodecHevc, n, n ? kP : kIdr));
+      sent[kHevcClient].push_back(
+          client.Encode(kHevcClient, wire::kCodecHevc, hevc.EncodeRecord(n, picture)));
     }
     client.AwaitCompletions(before + 2 * (frame + 4), 2s);
     // Each coded buffer is taken again five frames later: collect the frames as they end.
@@ -98,14 +100,20 @@ void EncodeBoth(Run& run, EncoderBoard& board, EncoderClient& client, AvcStream&
       if (completions.size() == 1 && completions[0].status == wire::kDone)
         avc.Collect(client.AreaOf(plane));
     }
+    for (const uint32_t plane : std::span(sent[kHevcClient]).subspan(frame, 4)) {
+      const auto completions = client.For(plane);
+      if (completions.size() == 1 && completions[0].status == wire::kDone)
+        hevc.Collect(client.AreaOf(plane));
+    }
   }
   const EncodeResult avc_done = EncodesOf(client, kAvcClient, wire::kDone, before);
-  const EncodeResult hevc = EncodesOf(client, kHevcClient, wire::kDone, before);
-  const bool in_order = avc_done.planes == sent[kAvcClient] && hevc.planes == sent[kHevcClient];
+  const EncodeResult hevc_done = EncodesOf(client, kHevcClient, wire::kDone, before);
+  const bool in_order =
+      avc_done.planes == sent[kAvcClient] && hevc_done.planes == sent[kHevcClient];
   run.Check(Format("ENCODE %u frames each", kFrames),
-            Format("%zu + %zu completions, in order %s", avc_done.planes.size(), hevc.planes.size(),
-                   in_order ? "yes" : "no"),
-            in_order && avc_done.others == 0 && hevc.others == 0);
+            Format("%zu + %zu completions, in order %s", avc_done.planes.size(),
+                   hevc_done.planes.size(), in_order ? "yes" : "no"),
+            in_order && avc_done.others == 0 && hevc_done.others == 0);
 
   const EncoderBlock::Counts& counts = board.encoder().counts();
   run.Check(
@@ -134,31 +142,37 @@ void CompleteRun(Run& run, EncoderClient& client) {
                 answer.frame_number == kFrames - 1 && answer.status == wire::kDone);
 }
 
-void Decode(Run& run, const AvcStream& avc, const std::vector<uint8_t>& source) {
-  const std::vector<uint8_t> stream = avc.Stream();
-  std::ofstream(run.OutputPath("out.h264"), std::ios::binary)
+template <typename Stream>
+void Decode(Run& run, const Stream& coded, ffmpeg::Codec codec,
+            const std::vector<uint8_t>& source) {
+  const std::vector<uint8_t> stream = coded.Stream();
+  const bool avc = codec == ffmpeg::Codec::kH264;
+  std::ofstream(run.OutputPath(avc ? "out.h264" : "out.hevc"), std::ios::binary)
       .write(reinterpret_cast<const char*>(stream.data()),
              static_cast<std::streamsize>(stream.size()));
   std::ofstream(run.OutputPath("source.yuv"), std::ios::binary)
       .write(reinterpret_cast<const char*>(source.data()),
              static_cast<std::streamsize>(source.size()));
-  const std::vector<uint8_t> decoded = ffmpeg::Decode(ffmpeg::Codec::kH264, stream);
+  const std::vector<uint8_t> decoded = ffmpeg::Decode(codec, stream);
   size_t differing = 0;
   for (size_t i = 0; i < std::min(decoded.size(), source.size()); ++i)
     differing += decoded[i] != source[i];
-  run.Check("H.264 decodes to its source",
-            Format("%zu bytes, %zu of %zu frames, %zu samples differ", stream.size(),
-                   decoded.size() / avc.frame_size(), source.size() / avc.frame_size(), differing),
-            decoded.size() == source.size() && differing == 0);
+  run.Check(
+      avc ? "H.264 decodes to its source" : "HEVC decodes to its source",
+      Format("%zu bytes, %zu of %zu frames, %zu samples differ", stream.size(),
+             decoded.size() / coded.frame_size(), source.size() / coded.frame_size(), differing),
+      decoded.size() == source.size() && differing == 0);
 }
 
-void TranscoderError(Run& run, EncoderBoard& board, EncoderClient& client, AvcStream& avc) {
+void TranscoderError(Run& run, EncoderBoard& board, EncoderClient& client, AvcStream& avc,
+                     HevcStream& hevc) {
   const size_t before = client.completions().size();
   board.encoder().FailNextTranscode();
   const uint32_t failed = client.Encode(kAvcClient, wire::kCodecH264,
                                         avc.EncodeRecord(kFrames, MovingBox(avc, kFrames), kP));
   client.AwaitCompletions(before + 1);
-  const uint32_t other = client.Encode(kHevcClient, wire::kCodecHevc, kFrames, kP);
+  const uint32_t other = client.Encode(kHevcClient, wire::kCodecHevc,
+                                       hevc.EncodeRecord(kFrames, MovingBox(avc, kFrames)));
   client.AwaitCompletions(before + 2);
   const auto first = client.For(failed), second = client.For(other);
   run.Check("injected transcoder error",
@@ -239,12 +253,14 @@ void Job(Run& run) {
   Boot(run, board);
   EncoderClient client(board.host());
   AvcStream avc(board.memory(), {});
+  HevcStream hevc(board.memory(), {});
   std::vector<uint8_t> source;
-  Configure(run, client, avc);
-  EncodeBoth(run, board, client, avc, source);
-  Decode(run, avc, source);
+  Configure(run, client, avc, hevc);
+  EncodeBoth(run, board, client, avc, hevc, source);
+  Decode(run, avc, ffmpeg::Codec::kH264, source);
+  Decode(run, hevc, ffmpeg::Codec::kHevc, source);
   CompleteRun(run, client);
-  TranscoderError(run, board, client, avc);
+  TranscoderError(run, board, client, avc, hevc);
   BadRequests(run, client, avc);
   FlushAndStop(run, client);
   std::ofstream(run.OutputPath("log.txt")) << board.host().log().text();

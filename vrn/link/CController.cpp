@@ -96,7 +96,7 @@ void CController::CmdProcess() {
 }
 
 void CController::Process(const vrn::ChannelMessage& request) {
-  const vrn::ScopedHostRecord record(request.address, request.length);
+  vrn::ScopedHostRecord record(request.address, request.length);
   if (!record) {
     VRN_ERROR("%s: command at %#lx, %u bytes, is not in host memory", NameGet(),
               request.address.value(), request.length);
@@ -104,14 +104,21 @@ void CController::Process(const vrn::ChannelMessage& request) {
     return;
   }
   uint32_t reply_length = request.argument;
+  processing_ = &record;
   if (CmdProcessor({request.address, record.bytes()}, reply_length) == 0 && reply_length != 0) {
     Post(request.address, reply_length);
   }
+  processing_ = nullptr;
 }
 
 int CController::Post(hal::Address record, uint32_t length) {
   if (!commands_) return -1;
   vrn::CleanHostMemory(record, length);
+  // A command that answers before it has finished must not hold the record's pages meanwhile.
+  if (processing_ && processing_->address() == record) {
+    processing_->Release();
+    processing_ = nullptr;
+  }
   return IOProcessorChannelSend(*commands_, {.address = record, .length = length});
 }
 

@@ -17,6 +17,7 @@
 #include "vrn/core/heap_array.h"
 #include "vrn/link/CChannelManager.h"
 #include "vrn/link/ServiceTask.h"
+#include "vrn/link/host_memory.h"
 #include "vrn/os/owned.h"
 
 namespace vrn {
@@ -105,6 +106,9 @@ class CController : public CObject {
   os::Timeout notification_interval_ = os::kForever;
   int notification_attempts_ = 1;
   size_t abandoned_notifications_ = 0;  ///< Their late answers come before the next one's.
+
+  /// The host's record that the task is processing, until it is answered.
+  vrn::ScopedHostRecord* processing_ = nullptr;
 
   size_t commands_processed_ = 0;
   size_t signals_processed_ = 0;

@@ -1,5 +1,7 @@
 #include "vrn/link/host_memory.h"
 
+#include <utility>
+
 #include "hal/memory.h"
 #include "vrn/os/mmu.h"
 #include "vrn/os/os.h"
@@ -26,8 +28,11 @@ ScopedHostRecord::ScopedHostRecord(hal::Address address, size_t length)
   if (bytes_) InvalidateDataCacheRange(address, length);
 }
 
-ScopedHostRecord::~ScopedHostRecord() {
-  if (wired_) CMMU::instance->UnwireShared(address_, length_, 0, __LINE__);
+ScopedHostRecord::~ScopedHostRecord() { Release(); }
+
+void ScopedHostRecord::Release() {
+  bytes_.reset();
+  if (std::exchange(wired_, false)) CMMU::instance->UnwireShared(address_, length_, 0, __LINE__);
 }
 
 void CleanHostMemory(hal::Address address, size_t length) {

@@ -58,6 +58,11 @@ class [[nodiscard]] ScopedHostRecord {
   /// False unless all of the record is host memory.
   explicit operator bool() const { return bytes_.has_value(); }
   std::span<std::byte> bytes() const { return *bytes_; }
+  hal::Address address() const { return address_; }
+
+  /// Ends the scope early, when the record goes back to the host: from then on the host may reuse
+  /// its memory, so the firmware must not keep it wired.
+  void Release();
 
  private:
   const hal::Address address_;

@@ -1,5 +1,7 @@
 #include "k4417pmp/pmp/counters/counters.h"
 
+#include <algorithm>
+
 #include "base/arithmetic.h"
 
 namespace k4417pmp {
@@ -77,6 +79,42 @@ uint64_t CounterAggregator::Read(uint32_t group, uint32_t index) const {
     default:
       return 0;
   }
+}
+
+void CounterAggregator::SumGroup2(std::span<const uint32_t> indexes,
+                                  std::span<uint64_t> sums) const {
+  std::array<uint64_t, AggregatorTables::kIndexes> offsets{};
+  uint64_t end = 0;
+  for (size_t j = 0; j < indexes.size(); ++j) {
+    offsets[j] = uint64_t{config_.group2->slot[indexes[j]] & 0x1Fu} * 8;
+    end = std::max(end, offsets[j] + 8);
+  }
+  for (uint32_t i = 0; i < count2_; ++i) {
+    const PlainCounterWindow& window = *config_.sub_devices[kFirstGroup2 + i];
+    // An unmapped window, or one too short for a slot, reads 0 as in Read64.
+    if (!window.is_mapped() || end > window.register_range().size) {
+      for (size_t j = 0; j < indexes.size(); ++j) sums[j] += window.Read64(offsets[j]);
+      continue;
+    }
+    const hal::Window registers = window.registers();
+    for (size_t j = 0; j < indexes.size(); ++j) sums[j] += registers.read64(offsets[j]);
+  }
+}
+
+void CounterAggregator::ReadSeveral(uint32_t group, std::span<const uint32_t> indexes,
+                                    std::span<uint64_t> values) const {
+  const size_t n = std::min({indexes.size(), values.size(), size_t{AggregatorTables::kIndexes}});
+  const bool summed = group == 2 && !config_.direct2 && count2_ != 0 && config_.group2 != nullptr;
+  bool in_range = true;
+  for (size_t j = 0; j < n; ++j) in_range = in_range && indexes[j] < AggregatorTables::kIndexes;
+  if (!summed || !in_range) {
+    for (size_t j = 0; j < n; ++j) values[j] = Read(group, indexes[j]);
+    return;
+  }
+  std::fill_n(values.begin(), n, 0);
+  SumGroup2(indexes.first(n), values.first(n));
+  for (size_t j = 0; j < n; ++j)
+    if (indexes[j] >= kDirectIndexFrom) values[j] = base::ShiftRight(values[j], log2_);
 }
 
 MRL_status CounterAggregator::OnControl(mrl_dev_operation operation, mrl_argument argument,

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "kernel/dev/device.h"
 
@@ -50,11 +51,18 @@ class CounterAggregator final : public mrl_device {
   constexpr explicit CounterAggregator(const Config& config) : config_(config) {}
 
   uint64_t Read(uint32_t group, uint32_t index) const;
+  /// Group 1 has windows to sum: known after initialisation.
+  bool has_group1() const { return count1_ != 0; }
+  /// `values[i]` = Read(group, indexes[i]), with each summed window visited once for all of them.
+  void ReadSeveral(uint32_t group, std::span<const uint32_t> indexes,
+                   std::span<uint64_t> values) const;
 
  private:
   MRL_status OnControl(mrl_dev_operation operation, mrl_argument argument,
                        mrl_argument out) override;
   MRL_status Init();
+  /// Sums one slot of each summed window of group 2 into `sums`.
+  void SumGroup2(std::span<const uint32_t> indexes, std::span<uint64_t> sums) const;
 
   Config config_;
   uint32_t count1_ = 0;

@@ -277,9 +277,10 @@ MRL_status DialogAdc::Read(uint32_t port, AdcResults& results) {
     for (uint32_t group = 0; group < kDialogTrimGroups; ++group) {
       const DialogTrimGroup& trim = (*dialog_.trims)[group];
       if (trim.trim_register == 0 || !base::Bit{code % 64u}.in(trim.channels[code / 64])) continue;
-      results[i] =
-          static_cast<uint32_t>(static_cast<int32_t>(results[i]) +
-                                static_cast<int32_t>(results[kRoundCount]) * trims_[group]);
+      // Signed 32-bit arithmetic that wraps, as the PMU's own correction does.
+      const int64_t correction =
+          int64_t{static_cast<int32_t>(results[kRoundCount])} * trims_[group];
+      results[i] += static_cast<uint32_t>(correction);
     }
   }
   return MRL_ST_OK;

@@ -23,11 +23,30 @@ MRL_status SensorBank::Read(uint32_t bank, uint32_t channel, int32_t& value) {
   return MRL_ST_OK;
 }
 
+MRL_status SensorBank::RecordWord(uint32_t index, uint64_t& word) const {
+  const auto& banks = config_.bank_offsets;
+  const uint64_t words[] = {
+      config_.base.value(),
+      config_.size,
+      is_mapped() ? 1u : 0u,
+      uint64_t{banks[0]} | uint64_t{banks[1]} << 32,
+      uint64_t{banks[2]} | uint64_t{banks[3]} << 32,
+      uint64_t{banks[4]} | uint64_t{banks[5]} << 32,
+      uint64_t{banks[6]} | uint64_t{banks[7]} << 32,
+  };
+  if (index >= std::size(words)) return MRL_ST_BAD_ARGUMENT;
+  word = words[index];
+  return MRL_ST_OK;
+}
+
 MRL_status SensorBank::OnControl(mrl_dev_operation operation, mrl_argument argument,
                                  mrl_argument out) {
   switch (operation) {
     case MRL_DEV_INIT:
       return MapRegisters() == MRL_ST_OK ? MRL_ST_OK : MRL_ST_NO_MEMORY;
+    case kGetWord:
+      if (out.pointer<uint64_t>() == nullptr) return MRL_ST_BAD_ARGUMENT;
+      return RecordWord(argument.number(), *out.pointer<uint64_t>());
     case kRead:
       return Read(argument.number() >> 16, argument.number() & 0xFFFF, *out.pointer<int32_t>());
     default:

@@ -29,6 +29,8 @@ struct SensorBankConfig {
 
 class SensorBank final : public mrl_device {
  public:
+  /// Operation 8: argument word index, out uint64_t*.
+  static constexpr mrl_dev_operation kGetWord = 8;
   /// Operation 10: argument bank << 16 | channel, out int32_t*.
   static constexpr mrl_dev_operation kRead = 10;
 
@@ -37,6 +39,8 @@ class SensorBank final : public mrl_device {
 
   /// 0; kSensorNoSample; MRL_ST_BAD_ARGUMENT for a bank that does not exist.
   MRL_status Read(uint32_t bank, uint32_t channel, int32_t& value);
+  /// The record's fields as 64-bit words: base, size, flags, then the bank offsets two a word.
+  [[nodiscard]] MRL_status RecordWord(uint32_t index, uint64_t& word) const;
 
  private:
   /// The window must cover the banks, which lie beyond the stated size.

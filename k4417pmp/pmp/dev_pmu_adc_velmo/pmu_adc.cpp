@@ -80,6 +80,9 @@ MRL_status pmu_adc_device::OnControl(mrl_dev_operation operation, mrl_argument a
     case MRL_DEV_WAKE:
       Wake();
       return MRL_ST_OK;
+    case kGetWord:
+      if (out.pointer<uint64_t>() == nullptr) return MRL_ST_BAD_ARGUMENT;
+      return RecordWord(argument.number(), *out.pointer<uint64_t>());
     case kAttach:
       if (argument.number() >= kAdcPorts) return MRL_ST_BAD_ARGUMENT;
       return Attach(argument.number(), out.pointer<pmu_adc_client>());

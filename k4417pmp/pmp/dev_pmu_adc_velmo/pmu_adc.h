@@ -96,9 +96,11 @@ struct PmuAdcConfig {
 };
 
 /// The device record of the three drivers. Control operations: 1 init, 2 and 3 nothing, 4 sleep,
-/// 5 wake, 9 attach (port, client or null), 10 read (port, AdcResults*).
+/// 5 wake, 8 get (word index, uint64_t*), 9 attach (port, client or null), 10 read (port,
+/// AdcResults*).
 class pmu_adc_device : public mrl_device {
  public:
+  static constexpr mrl_dev_operation kGetWord = 8;
   static constexpr mrl_dev_operation kAttach = 9;
   static constexpr mrl_dev_operation kRead = 10;
 

@@ -106,7 +106,7 @@ void DramConvertPowerTable(DramPowerTable& table) {
   for (uint32_t f = 0; f < 3; ++f) {
     uint32_t* a = table.data() + kHeaderWords + kRowWords * f;
     const uint32_t b = 16 * a[2];
-    const uint64_t divisor = 16 * uint64_t{a[9]};
+    const uint32_t divisor = 16 * a[9];  // A 32-bit product, as every other but the dividends.
     auto scaled = [&](uint32_t word) {
       const uint64_t value = ((16 * uint64_t{word} - b) << 20);
       return static_cast<uint32_t>(base::DivideOrZero(value, divisor) / 1000);

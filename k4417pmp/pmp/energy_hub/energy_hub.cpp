@@ -228,12 +228,10 @@ void EnergyHub::WriteNode(uint32_t node, NodeKind kind, uint8_t sub_index) {
     page_[hub::kDescriptionD + node] = std::byte{counter.d};
     page_[hub::kDescriptionE + node] = std::byte{counter.e};
     page_[hub::kDescriptionF + node] = std::byte{counter.f};
-  } else if (record.enable != nullptr) {
+  } else if (record.computed != 0 && record.enable != nullptr) {
     parameter_mask_ |= uint64_t{1} << node;
     page_mask_ |= uint64_t{1} << node;
   }
-  char subgroup[hub::kNameSize];
-  std::memcpy(subgroup, text, sizeof subgroup);
   static_cast<void>(MRL_ioreport_add_simple_channel(
       {.id = ChannelId(node), .group = "Energy Counters", .subgroup = text}, ReadNodeEnergy,
       reinterpret_cast<void*>(uintptr_t{node})));

@@ -26,6 +26,8 @@ struct Slot {
   uint32_t count;
   uint32_t last_bucket;
   base::Ticks last_time;  ///< 0: no residency running.
+  BucketLayout layout;    ///< Decoded once from the definition's descriptor.
+  bool residency;
 };
 
 constinit uint32_t slot_count = kDefaultSlots;
@@ -146,17 +148,26 @@ MRL_status HistogramCreate(const HistogramDefinition& definition, const char* su
     std::free(buckets);
     return MRL_ST_NO_MEMORY;
   }
-  *slot = {.buckets = buckets, .count = count, .last_bucket = 0, .last_time = {}};
+  *slot = {.buckets = buckets,
+           .count = count,
+           .last_bucket = 0,
+           .last_time = {},
+           .layout = BucketLayout::Of(definition.descriptor),
+           .residency = hd::kResidency.in(definition.descriptor)};
   slots[index] = slot;
   return AddChannel(definition, subgroup, *slot);
 }
 
 void HistogramCount(const HistogramDefinition& definition, uint32_t value) {
+  const kernel::InterruptsMasked masked;
+  HistogramCount(definition, value, masked);
+}
+
+void HistogramCount(const HistogramDefinition& definition, uint32_t value,
+                    const kernel::InterruptsMasked&) {
   Slot* slot = SlotOf(definition);
   if (slot == nullptr || slot->count == 0) return;
-  const uint32_t bucket = BucketLayout::Of(definition.descriptor).BucketOf(value);
-  const kernel::InterruptsMasked masked;
-  AddCount(slot->buckets[bucket], 1, hd::kResidency.in(definition.descriptor));
+  AddCount(slot->buckets[slot->layout.BucketOf(value)], 1, slot->residency);
 }
 
 void HistogramMoveResidency(const HistogramDefinition& definition, uint32_t value,
@@ -164,7 +175,7 @@ void HistogramMoveResidency(const HistogramDefinition& definition, uint32_t valu
   Slot* slot = SlotOf(definition);
   if (slot == nullptr || slot->count == 0 || !hd::kResidency.in(definition.descriptor)) return;
   const bool closing = value == kCloseResidency;
-  const uint32_t bucket = BucketLayout::Of(definition.descriptor).BucketOf(value);
+  const uint32_t bucket = slot->layout.BucketOf(value);
   if (!closing && bucket == slot->last_bucket && slot->last_time.count() != 0) return;
   const kernel::InterruptsMasked masked;
   if (time.count() == 0 || closing) time = MRL_timebase_get_ticks();

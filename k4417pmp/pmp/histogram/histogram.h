@@ -11,6 +11,10 @@
 #include "base/time.h"
 #include "kernel/status.h"
 
+namespace kernel {
+class InterruptsMasked;
+}
+
 namespace k4417pmp {
 
 namespace histogram_descriptor {
@@ -59,6 +63,9 @@ inline constexpr uint32_t kCloseResidency = 0xFFFFFFFF;
 MRL_status HistogramCreate(const HistogramDefinition& definition, const char* subgroup);
 /// Counts one sample. Does nothing while the slot is empty.
 void HistogramCount(const HistogramDefinition& definition, uint32_t value);
+/// The same, for a caller that counts several samples under one mask.
+void HistogramCount(const HistogramDefinition& definition, uint32_t value,
+                    const kernel::InterruptsMasked& masked);
 /// Moves a residency histogram into the bucket of `value` at `time` (0: now).
 void HistogramMoveResidency(const HistogramDefinition& definition, uint32_t value,
                             base::Ticks time = {});

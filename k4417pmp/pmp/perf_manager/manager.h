@@ -216,6 +216,8 @@ class PerfManager {
   void Sample();
   base::Ticks SampleDram();
   void SampleDevice(uint32_t d, base::Ticks now);
+  /// Adds the device's statistics to its channels.
+  void PublishDevice(uint32_t d) const;
   void DramSnapshot(base::Ticks now);
   void ResetControllers(uint32_t k);
 

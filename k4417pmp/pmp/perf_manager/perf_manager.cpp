@@ -39,7 +39,11 @@ constexpr uint32_t kDelayBuckets =
 /// "BLOCK" and a digit, or "DEVNRG" and two: eight characters read big-endian.
 uint64_t TextId(const char* text) {
   uint64_t id = 0;
-  for (int i = 0; i < 8; ++i) id = id << 8 | static_cast<uint8_t>(text[i] == '\0' ? 0 : text[i]);
+  bool ended = false;
+  for (int i = 0; i < 8; ++i) {
+    ended = ended || text[i] == '\0';
+    id = id << 8 | (ended ? 0 : static_cast<uint8_t>(text[i]));
+  }
   return id;
 }
 

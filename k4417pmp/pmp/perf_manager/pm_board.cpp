@@ -172,31 +172,80 @@ constexpr PmDeviceSources kOmbrelSources{.floors = {&ombrel_soc, &ombrel_dcs},
                                          .metrics = {{{&ombrel_bandwidth}}}};
 constexpr PmDeviceSources kKreSources{.metrics = {{{}, {&kre_bandwidth}}}};
 
-constexpr PmCounterSelection kGpuCounters{.read_a = 1, .write_a = 2, .own_counter = 1};
-constexpr PmCounterSelection kIspCounters{.read_a = 3, .write_a = 4, .own_counter = 1};
-constexpr PmCounterSelection kVencCounters{.read_a = 5, .write_a = 6, .own_counter = 1};
-constexpr PmCounterSelection kMsrCounters{.read_a = 12, .write_a = 13, .own_counter = 1};
-constexpr PmCounterSelection kOmbrelCounters{.read_a = 7, .write_a = 8, .own_counter = 1};
-constexpr PmCounterSelection kKreCounters{.read_a = 9, .write_a = 10, .third = 11};
+// What each device reads of the aggregator: read a and b, write a and b, a third counter, and
+// whether the device object counts energy of its own.
+constexpr PmCounterSelection Counters(uint8_t read, uint8_t write, uint8_t third, uint8_t own) {
+  return {.read_a = read,
+          .read_b = 0,
+          .write_a = write,
+          .write_b = 0,
+          .third = third,
+          .own_counter = own};
+}
+constexpr PmCounterSelection kCpuCounters = Counters(2, 4, 2, 0);
+constexpr PmCounterSelection kClusterCounters = Counters(0, 0, 0, 1);
+constexpr PmCounterSelection kGpuCounters = Counters(7, 8, 3, 1);
+constexpr PmCounterSelection kIspCounters = Counters(9, 10, 4, 1);
+constexpr PmCounterSelection kDisplayCounters = Counters(11, 12, 5, 1);
+constexpr PmCounterSelection kVencCounters = Counters(16, 17, 6, 1);
+constexpr PmCounterSelection kVdecCounters = Counters(18, 19, 7, 1);
+constexpr PmCounterSelection kJpegCounters = Counters(20, 21, 0, 0);
+constexpr PmCounterSelection kMsrCounters = Counters(22, 23, 8, 1);
+constexpr PmCounterSelection kOmbrelCounters = Counters(24, 25, 9, 1);
+constexpr PmCounterSelection kPcieCounters = Counters(28, 29, 0, 0);
+constexpr PmCounterSelection kSbrCounters = Counters(30, 31, 0, 0);
+constexpr PmCounterSelection kKreCounters = Counters(32, 33, 0, 0);
 
-// Histogram layouts: buckets of 1000 MiB/s, of 100 mW, of 10 %, of 100 MHz.
+// Histogram layouts: buckets of 1000 MiB/s, of 100 mW, of 10 %, of 100 MHz. Slots 10-61 are the
+// board's; the manager's own channels take the top of the table.
 constexpr uint32_t Layout(uint32_t buckets, uint32_t width, uint32_t scale, uint32_t slot) {
   return hd::kBucketCount.of(buckets) | hd::kWidth.of(width) | hd::kWidthScale.of(scale) |
          hd::kBaseIsOffset.mask() | hd::kSlot.of(slot);
 }
-constexpr HistogramDefinition kDcsRead{"Bandwidth", "MB/s", Layout(32, 1, 3, 50)};
-constexpr HistogramDefinition kDcsWrite{"Bandwidth", "MB/s", Layout(32, 1, 3, 51)};
-constexpr HistogramDefinition kGpuRead{"Bandwidth", "MB/s", Layout(32, 1, 3, 52)};
-constexpr HistogramDefinition kGpuWrite{"Bandwidth", "MB/s", Layout(32, 1, 3, 53)};
-constexpr HistogramDefinition kVencRead{"Bandwidth", "MB/s", Layout(32, 1, 3, 54)};
-constexpr HistogramDefinition kVencWrite{"Bandwidth", "MB/s", Layout(32, 1, 3, 55)};
-constexpr HistogramDefinition kKreMiss{"Miss Ratio", "%", Layout(10, 1, 1, 56)};
-constexpr HistogramDefinition kIspRtRead0{"RT BW Req.", "MB/s", Layout(16, 1, 3, 57)};
-constexpr HistogramDefinition kIspRtRead1{"RT BW Req.", "MB/s", Layout(16, 1, 3, 58)};
-constexpr HistogramDefinition kIspRtWrite0{"RT BW Req.", "MB/s", Layout(16, 1, 3, 59)};
-constexpr HistogramDefinition kIspRtWrite1{"RT BW Req.", "MB/s", Layout(16, 1, 3, 60)};
-constexpr HistogramDefinition kVencClock{"Clock Req.", "MHz", Layout(8, 1, 2, 61)};
-constexpr HistogramDefinition kIspClock{"Clock Req.", "MHz", Layout(8, 1, 2, 62)};
+constexpr uint32_t kFirstSlot = 10;
+constexpr HistogramDefinition Bandwidth(uint32_t slot) {
+  return {"Bandwidth", "MB/s", Layout(32, 1, 3, kFirstSlot + slot)};
+}
+constexpr HistogramDefinition MissRatio(uint32_t slot) {
+  return {"Miss Ratio", "%", Layout(10, 1, 1, kFirstSlot + slot)};
+}
+constexpr HistogramDefinition kDcsRead = Bandwidth(0);
+constexpr HistogramDefinition kDcsWrite = Bandwidth(1);
+
+/// A device's "Bandwidth" triple (read, write, third counter) and its "Miss Ratio", from `slot` on.
+struct LoadChannels {
+  HistogramDefinition read, write, third, miss;
+};
+constexpr LoadChannels Load(uint32_t slot) {
+  return {Bandwidth(slot), Bandwidth(slot + 1), Bandwidth(slot + 2), MissRatio(slot + 3)};
+}
+constexpr LoadChannels kCpuLoad = Load(2);
+constexpr LoadChannels kGpuLoad = Load(6);
+constexpr LoadChannels kIspLoad = Load(10);
+constexpr LoadChannels kDisplayLoad = Load(14);
+constexpr LoadChannels kVencLoad = Load(18);
+constexpr LoadChannels kVdecLoad = Load(22);
+constexpr LoadChannels kJpegLoad = Load(26);  // no miss ratio
+constexpr LoadChannels kMsrLoad = Load(29);
+constexpr LoadChannels kOmbrelLoad = Load(33);
+constexpr PmDeviceChannels Channels(const LoadChannels& load, bool miss = true) {
+  return {.bandwidth = {&load.read, &load.write, &load.third},
+          .miss_ratio = miss ? &load.miss : nullptr};
+}
+
+constexpr HistogramDefinition kEcpuStall{"Stall Freq.", "MHz", Layout(8, 1, 2, kFirstSlot + 37)};
+constexpr HistogramDefinition kPcpuStall{"Stall Freq.", "MHz", Layout(8, 1, 2, kFirstSlot + 38)};
+constexpr HistogramDefinition kOmbrelStall{"Stall Freq.", "MHz", Layout(8, 1, 2, kFirstSlot + 39)};
+constexpr HistogramDefinition kOmbrelStallRatio{"Stall Ratio", "%",
+                                                Layout(10, 1, 1, kFirstSlot + 40)};
+constexpr HistogramDefinition RealTime(uint32_t slot) {
+  return {"RT BW Req.", "MB/s", Layout(16, 1, 3, kFirstSlot + slot)};
+}
+constexpr HistogramDefinition kIspRealTime[] = {RealTime(41), RealTime(42), RealTime(43),
+                                                RealTime(44)};
+constexpr HistogramDefinition kDisplayRealTime[] = {RealTime(45), RealTime(46), RealTime(47),
+                                                    RealTime(48)};
+constexpr HistogramDefinition kIspClock{"Clock Req.", "MHz", Layout(8, 1, 2, kFirstSlot + 49)};
 
 // Energy estimated from residency.
 constexpr PmEnergyEntry kDisplayEntries[] = {
@@ -274,35 +323,43 @@ constexpr uint8_t kStatistics = pm_device_flag::kStatistics;
 constexpr PmDevice kDevices[] = {
     {.name = "CPU",
      .kind = PmDeviceKind::kCpuComplex,
+     .flags = kStatistics,
      .letter = 'C',
-     .host_id = 0x70,
+     .host_id = 0,
      .trace_index = 0,
+     .counters = &kCpuCounters,
+     .channels = Channels(kCpuLoad),
      .sources = &kCpuSources},
     {.name = "ECPU",
      .kind = PmDeviceKind::kEfficiencyCluster,
      .flags = kParent | kStatistics,
      .parent = 0,
-     .host_id = 0x71,
+     .host_id = 0,
      .trace_index = 1,
      .energy_kind = 6,
-     .state_line = 52},
+     .counters = &kClusterCounters,
+     .state_line = 16,
+     .channels = {.stall = {&kEcpuStall}}},
     {.name = "PCPU",
      .kind = PmDeviceKind::kPerformanceCluster,
      .flags = kParent | kStatistics,
      .parent = 0,
-     .host_id = 0x72,
+     .host_id = 0,
      .trace_index = 2,
      .energy_kind = 7,
-     .state_line = 53},
+     .counters = &kClusterCounters,
+     .state_line = 17,
+     .channels = {.stall = {&kPcpuStall}}},
     {.name = "GPU",
      .kind = PmDeviceKind::kGpu,
      .flags = kStatistics,
      .letter = 'G',
      .host_id = 0x81,
      .trace_index = 3,
+     .energy_kind = 12,
      .counters = &kGpuCounters,
      .state_line = 48,
-     .channels = {.bandwidth = {&kGpuRead, &kGpuWrite}},
+     .channels = Channels(kGpuLoad),
      .sources = &kGpuSources,
      .object = &gpu_nodes,
      .energy_sub_nodes = {1, 2}},
@@ -314,17 +371,25 @@ constexpr PmDevice kDevices[] = {
      .trace_index = 4,
      .counters = &kIspCounters,
      .clocks_mhz = {300, 427, 533},
-     .channels = {.real_time = {&kIspRtRead0, &kIspRtRead1, &kIspRtWrite0, &kIspRtWrite1},
+     .channels = {.bandwidth = {&kIspLoad.read, &kIspLoad.write, &kIspLoad.third},
+                  .miss_ratio = &kIspLoad.miss,
+                  .real_time = {&kIspRealTime[0], &kIspRealTime[1], &kIspRealTime[2],
+                                &kIspRealTime[3]},
                   .clock = &kIspClock},
      .sources = &kIspSources,
      .object = &isp_nodes,
      .energy_sub_nodes = {1}},
     {.name = "DISP0",
-     .flags = kRealTime,
-     .clock_domain = kDisp,
-     .host_id = 0x84,
+     .flags = kRealTime | kStatistics,
+     .clock_domain = kSoc,
+     .host_id = 0x6E,
      .trace_index = 5,
-     .energy_table = &kDisplayEnergy},
+     .energy_table = &kDisplayEnergy,
+     .counters = &kDisplayCounters,
+     .channels = {.bandwidth = {&kDisplayLoad.read, &kDisplayLoad.write, &kDisplayLoad.third},
+                  .miss_ratio = &kDisplayLoad.miss,
+                  .real_time = {&kDisplayRealTime[0], &kDisplayRealTime[1], &kDisplayRealTime[2],
+                                &kDisplayRealTime[3]}}},
     {.name = "VENC",
      .flags = kStatistics,
      .clock_domain = kCendro,
@@ -333,36 +398,61 @@ constexpr PmDevice kDevices[] = {
      .trace_index = 6,
      .counters = &kVencCounters,
      .clocks_mhz = {360, 533, 712},
-     .channels = {.bandwidth = {&kVencRead, &kVencWrite}, .clock = &kVencClock},
+     .channels = Channels(kVencLoad),
      .object = &venc_nodes,
      .energy_sub_nodes = {1}},
-    {.name = "VDEC", .host_id = 0x85, .trace_index = 7, .energy_table = &kVdecEnergy},
-    {.name = "JPEG", .host_id = 0x86, .trace_index = 8},
+    {.name = "VDEC",
+     .flags = kStatistics,
+     .host_id = 0x84,
+     .trace_index = 7,
+     .energy_kind = 16,
+     .energy_table = &kVdecEnergy,
+     .counters = &kVdecCounters,
+     .channels = Channels(kVdecLoad)},
+    {.name = "JPEG",
+     .flags = kStatistics,
+     .host_id = 0x78,
+     .trace_index = 8,
+     .counters = &kJpegCounters,
+     .channels = Channels(kJpegLoad, false)},
     {.name = "MSR",
      .flags = kStatistics,
-     .host_id = 0x87,
+     .host_id = 0x79,
      .trace_index = 9,
      .counters = &kMsrCounters,
+     .channels = Channels(kMsrLoad),
      .object = &msr_nodes,
      .energy_sub_nodes = {1}},
     {.name = "Ombrel",
      .kind = PmDeviceKind::kNeuralEngine,
      .flags = kStatistics,
      .letter = 'N',
-     .host_id = 0x88,
+     .host_id = 0x85,
      .trace_index = 10,
      .counters = &kOmbrelCounters,
+     .channels = {.bandwidth = {&kOmbrelLoad.read, &kOmbrelLoad.write, &kOmbrelLoad.third},
+                  .miss_ratio = &kOmbrelLoad.miss,
+                  .stall = {&kOmbrelStall, &kOmbrelStallRatio}},
      .sources = &kOmbrelSources,
      .object = &ombrel_nodes,
      .energy_sub_nodes = {1}},
-    {.name = "PCIE", .host_id = 0x89, .trace_index = 11, .energy_table = &kPcieEnergy},
-    {.name = "SBR", .host_id = 0x8A, .trace_index = 12, .energy_table = &kSbrEnergy},
+    {.name = "PCIE",
+     .flags = kStatistics,
+     .host_id = 0x7D,
+     .trace_index = 12,
+     .energy_table = &kPcieEnergy,
+     .counters = &kPcieCounters},
+    {.name = "SBR",
+     .flags = kStatistics,
+     .host_id = 0x30,
+     .trace_index = 13,
+     .energy_table = &kSbrEnergy,
+     .counters = &kSbrCounters},
     {.name = "KRE",
      .flags = kStatistics,
-     .host_id = 0x8B,
-     .trace_index = 13,
+     .host_id = 0xF6,
+     .trace_index = 14,
      .counters = &kKreCounters,
-     .channels = {.miss_ratio = &kKreMiss},
      .sources = &kKreSources},
 };
 

@@ -10,6 +10,7 @@
 
 #include "k4417pmp/pmp/counters/cluster_power.h"
 #include "k4417pmp/pmp/counters/counter_devices.h"
+#include "k4417pmp/pmp/counters/counters.h"
 #include "k4417pmp/pmp/histogram/histogram.h"
 #include "k4417pmp/pmp/perf_state/perf_state.h"
 
@@ -138,7 +139,7 @@ struct PmDevice {
 
 struct PmConfig {
   std::array<ClusterPowerModel*, 2> clusters{};
-  mrl_device* aggregator = nullptr;
+  CounterAggregator* aggregator = nullptr;
   mrl_device* neural_engine_counters = nullptr;
   mrl_device* temperatures = nullptr;
   PerfStateController* controller = nullptr;

@@ -23,12 +23,9 @@ constexpr uint32_t kCodeDramRatios = 0x860D0000;
 constexpr uint32_t kCodeDramController = 0x860E0000;
 constexpr uint32_t kDeviceStatistics = 0x100000;
 constexpr uint32_t kDeviceStatistics2 = 0x110000;
-/// The aggregator's counter read: argument group << 16 | index.
-constexpr mrl_dev_operation kCounterRead = 10;
 constexpr uint32_t kDramGroup = 2;
 constexpr uint32_t kDramRead = 1, kDramWrite = 2, kDramTotal = 3, kDramFirstFrequencyCount = 4;
 constexpr uint32_t kMostCounter = 33;
-constexpr uint32_t kSecondBank = 0x10000;
 /// A temperature that the sensor could not give.
 constexpr uint32_t kNoTemperature = 0x3FC0;
 constexpr uint32_t kWarm = 0x1540;
@@ -156,26 +153,25 @@ bool PerfManager::SamplingSet(uint32_t d, bool on) {
 void PerfManager::DramSnapshot(base::Ticks now) {
   if (dcs >= domain_count()) return;
   const uint32_t level = std::min<uint32_t>(domain[dcs].current, kPmLevels - 1);
-  std::array<uint64_t, PmDramSampling::kCounters> raw{};
-  const uint32_t group = kDramGroup << 16;
-  if (config->dram.separate_traffic != 0) {
-    raw[0] = ReadCounter(config->aggregator, group | kDramRead);
-    raw[1] = ReadCounter(config->aggregator, group | kDramWrite);
-  } else {
-    raw[0] = ReadCounter(config->aggregator, group | kDramTotal);
-  }
+  // Traffic first, then the six frequency-dependent counts.
+  static constexpr uint32_t kSeparate[] = {kDramRead, kDramWrite, 4, 5, 6, 7, 8, 9};
+  static constexpr uint32_t kTotal[] = {kDramTotal, 4, 5, 6, 7, 8, 9};
+  static_assert(kSeparate[2] == kDramFirstFrequencyCount);
+  const bool separate = config->dram.separate_traffic != 0;
   const bool has_frequency = config->dram.entry.frequencies_mhz[level] != 0;
-  if (has_frequency)
-    for (uint32_t i = 0; i < 6; ++i)
-      raw[2 + i] = ReadCounter(config->aggregator, group | (kDramFirstFrequencyCount + i));
-  if (dram.snapshot_time.count() != 0) {
-    for (uint32_t i = 0; i < PmDramSampling::kCounters; ++i) {
-      if (i >= 2 && !has_frequency) continue;
-      dram.counts[level][i] += raw[i] - dram.raw[i];
-    }
-  }
-  for (uint32_t i = 0; i < PmDramSampling::kCounters; ++i)
-    if (i < 2 || has_frequency) dram.raw[i] = raw[i];
+  const uint32_t traffic = separate ? 2 : 1;
+  std::span<const uint32_t> indexes = separate ? std::span<const uint32_t>(kSeparate) : kTotal;
+  if (!has_frequency) indexes = indexes.first(traffic);
+  std::array<uint64_t, PmDramSampling::kCounters> read{};
+  if (config->aggregator != nullptr) config->aggregator->ReadSeveral(kDramGroup, indexes, read);
+  // raw[0] and raw[1] are the traffic, raw[2..7] the frequency-dependent counts.
+  std::array<uint64_t, PmDramSampling::kCounters> raw{};
+  for (uint32_t i = 0; i < traffic; ++i) raw[i] = read[i];
+  for (uint32_t i = traffic; i < indexes.size(); ++i) raw[2 + i - traffic] = read[i];
+  const uint32_t counted = has_frequency ? PmDramSampling::kCounters : 2;
+  if (dram.snapshot_time.count() != 0)
+    for (uint32_t i = 0; i < counted; ++i) dram.counts[level][i] += raw[i] - dram.raw[i];
+  for (uint32_t i = 0; i < counted; ++i) dram.raw[i] = raw[i];
   dram.snapshot_time = now;
 }
 
@@ -309,15 +305,19 @@ void PerfManager::SampleDevice(uint32_t d, base::Ticks now) {
   stats.previous = stats.current;
   PmSnapshot& snapshot = stats.current;
   auto read = [this](uint32_t number, bool second_bank = false) -> uint64_t {
-    if (number == 0 || number > kMostCounter) return 0;
-    return ReadCounter(config->aggregator, second_bank ? number + kSecondBank : number);
+    if (number == 0 || number > kMostCounter || config->aggregator == nullptr) return 0;
+    return config->aggregator->Read(second_bank ? 1 : 0, number);
   };
   {
     const PreemptionOff off;
     if (const PmCounterSelection* c = device.counters) {
       snapshot.read = read(c->read_a) + read(c->read_b);
       snapshot.write = read(c->write_a) + read(c->write_b);
-      snapshot.third = read(c->third, c->third <= 9);
+      // Numbers 1-9 have a second bank on boards whose aggregator sums group 1; elsewhere they
+      // read the first bank like every other number.
+      const bool second_bank =
+          c->third <= 9 && config->aggregator != nullptr && config->aggregator->has_group1();
+      snapshot.third = read(c->third, second_bank);
       if (c->own_counter != 0 && device.object != nullptr)
         snapshot.energy = ReadCounter(device.object, 0x20001);
     }
@@ -384,20 +384,7 @@ void PerfManager::SampleDevice(uint32_t d, base::Ticks now) {
       }
     }
   }
-  if (publishing) {
-    const PmDeviceChannels& ch = device.channels;
-    for (uint32_t i = 0; i < 3; ++i)
-      if (ch.bandwidth[i] != nullptr) HistogramCount(*ch.bandwidth[i], s[i]);
-    if (ch.miss_ratio != nullptr) HistogramCount(*ch.miss_ratio, stats.miss_ratio);
-    if (ch.power != nullptr) HistogramCount(*ch.power, s[stat::kPower]);
-    if (ch.stall[0] != nullptr) HistogramCount(*ch.stall[0], s[stat::kStallFrequency]);
-    if (ch.stall[1] != nullptr) HistogramCount(*ch.stall[1], stats.stall_ratio);
-    if ((counter_mask & (1u << d)) == 0) {
-      if (ch.fill[0] != nullptr) HistogramCount(*ch.fill[0], stats.fill_ratio);
-      if (ch.fill[1] != nullptr) HistogramCount(*ch.fill[1], s[stat::kFillRate]);
-      if (ch.fill[2] != nullptr) HistogramCount(*ch.fill[2], s[stat::kFillRate2]);
-    }
-  }
+  if (publishing) PublishDevice(d);
   trace.Emit(0x86000000 + (uint32_t{device.trace_index} << 18) + kDeviceStatistics,
              {devices[d].power, s[stat::kRead], s[stat::kWrite], s[stat::kPower]});
   trace.Emit(0x86000000 + (uint32_t{device.trace_index} << 18) + kDeviceStatistics2,
@@ -411,6 +398,28 @@ void PerfManager::SampleDevice(uint32_t d, base::Ticks now) {
                       .values = {}});
   stats.last = now;
   ++stats.count;
+}
+
+void PerfManager::PublishDevice(uint32_t d) const {
+  const PmDeviceStatistics& stats = *devices[d].statistics;
+  const auto& s = stats.s;
+  const PmDeviceChannels& ch = config->devices[d].channels;
+  const bool fill = (counter_mask & (1u << d)) == 0;
+  // One mask for the device's channels.
+  const kernel::InterruptsMasked masked;
+  auto count = [&masked](const HistogramDefinition* channel, uint32_t value) {
+    if (channel != nullptr) HistogramCount(*channel, value, masked);
+  };
+  for (uint32_t i = 0; i < 3; ++i) count(ch.bandwidth[i], s[i]);
+  count(ch.miss_ratio, stats.miss_ratio);
+  count(ch.power, s[stat::kPower]);
+  count(ch.stall[0], s[stat::kStallFrequency]);
+  count(ch.stall[1], stats.stall_ratio);
+  if (fill) {
+    count(ch.fill[0], stats.fill_ratio);
+    count(ch.fill[1], s[stat::kFillRate]);
+    count(ch.fill[2], s[stat::kFillRate2]);
+  }
 }
 
 void PerfManager::Sample() {

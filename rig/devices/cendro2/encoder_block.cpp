@@ -17,6 +17,8 @@ constexpr Duration kReportGap = 20us;
 /// Rows of 16 pixels of the pictures that the block pretends to code.
 constexpr uint32_t kLastRow = 5;
 constexpr uint32_t kLowResPictureSize = 0x115010C;
+constexpr uint32_t kRcrPush = 0x136800C, kRcrPushGo = 8;
+constexpr uint32_t kRcrStatus = 0x1368014, kRcrPushed = 1u << 3;
 
 struct AcknowledgedLine {
   uint32_t bit;
@@ -45,7 +47,8 @@ EncoderBlock::EncoderBlock(Board& board, uint64_t base)
             }),
       pipe_(board, [this] { EndPipe(); }),
       transcode_(board, [this] { RunTranscodes(); }),
-      avc_coder_(board.bus(), *this) {
+      avc_coder_(board.bus(), *this),
+      hevc_coder_(board.bus(), *this) {
   board.bus().AddDevice("video encoder", base, wire::kEncoderWindowSize, *this);
 }
 
@@ -79,11 +82,16 @@ void EncoderBlock::Write(uint64_t offset, unsigned size, uint64_t value) {
       return DmaStatusWritten(word);
     case dma::kCommand:
       return DmaCommand(word);
+    case kRcrStatus:
+      // Write one to clear.
+      return Poke32(kRcrStatus, Peek32(kRcrStatus) & ~word);
     default:
       break;
   }
   Poke(offset, size, value);
   if (offset == wire::block_reset::kRegister && word != 0) ++counts_.resets;
+  // The RCR unit takes a FIFO push at once and says so.
+  if (offset == kRcrPush && word == kRcrPushGo) Poke32(kRcrStatus, Peek32(kRcrStatus) | kRcrPushed);
   if (offset == wire::lrme::kSourceGo && word == wire::lrme::kStart) StartLrme();
   if (offset == control::kControl && control::kStart.in(word)) StartPipe(word);
   if (offset == wire::avc_transcoder::kStart && word == wire::avc_transcoder::kGo)
@@ -114,7 +122,7 @@ void EncoderBlock::EndPipe() {
   // The units are released after the start word; they have run by the time the pipe ends.
   hevc_pipe_ = hevc_units_released_;
   ++(hevc_pipe_ ? counts_.hevc_pipe_runs : counts_.avc_pipe_runs);
-  const uint32_t last_row = hevc_pipe_ ? kLastRow : avc_coder_.PipeEnded();
+  const uint32_t last_row = hevc_pipe_ ? hevc_coder_.PipeEnded() : avc_coder_.PipeEnded();
   Poke32(wire::pipe_progress::kProgress, wire::pipe_progress::kRow.of(last_row));
   Raise(hevc_pipe_ ? wire::lines::kHevcPipeDone : wire::lines::kPipeDone);
   if (avc_transcode_waiting_ || hevc_transcode_waiting_)
@@ -158,17 +166,13 @@ void EncoderBlock::FinishAvcTranscode() {
 
 void EncoderBlock::FinishHevcTranscode() {
   ++counts_.hevc_transcodes;
-  // One slice, which the first coder codes.
-  const wire::HevcCoder& coder = wire::kHevcCoders[0];
-  Poke32(coder.positions(), 0);
-  Poke32(coder.position_count(), 1);
-  Poke32(coder.sizes(), kSliceBytes);
-  Poke32(coder.size_count(), 1);
-  Poke32(coder.write_pointer, kSliceBytes);
-  uint32_t status = coder_status::kPositions.mask() | coder_status::kSizes.mask();
-  if (failing_) status |= coder_status::kError.mask();
-  Poke32(coder.status, status);
-  Raise(wire::lines::kHevcCoder0);
+  hevc_coder_.Transcode();
+  for (unsigned unit = 0; unit < 2; ++unit) {
+    uint32_t status = coder_status::kPositions.mask() | coder_status::kSizes.mask();
+    if (failing_ && unit == 0) status |= coder_status::kError.mask();
+    Poke32(wire::kHevcCoders[unit].status, status);
+    Raise(unit == 0 ? wire::lines::kHevcCoder0 : wire::lines::kHevcCoder1);
+  }
   board_.After(kReportGap, [this] { Raise(wire::lines::kHevcTranscodeDone); });
 }
 

@@ -6,8 +6,8 @@
 // unit is released.
 //
 // The pipe codes in the codec of the units released last: HEVC after MD5 to SEB5, H.264 after
-// IntraEst to CAVLC and before any. H.264 frames are coded by the AvcCoder; HEVC frames carry no
-// bitstream: each coder reports one slice of kSliceBytes at position 0.
+// IntraEst to CAVLC and before any. H.264 frames are coded by the AvcCoder, HEVC frames by the
+// HevcCoder.
 #pragma once
 
 #include <array>
@@ -20,13 +20,13 @@
 #include "rig/board/storage.h"
 #include "rig/board/timer.h"
 #include "rig/devices/cendro2/avc_coder.h"
+#include "rig/devices/cendro2/hevc_coder.h"
 
 namespace rig {
 
 class EncoderBlock : public Storage {
  public:
   static constexpr uint32_t kLines = 33;
-  static constexpr uint32_t kSliceBytes = 64;
   static constexpr uint32_t kDmaSlots = 16;
 
   struct Counts {
@@ -49,6 +49,7 @@ class EncoderBlock : public Storage {
   Line& line(int number) { return lines_.at(static_cast<size_t>(number)); }
   const Counts& counts() const { return counts_; }
   const AvcCoder& avc_coder() const { return avc_coder_; }
+  const HevcCoder& hevc_coder() const { return hevc_coder_; }
   /// The unit's instruction memory holds the image of this kind, by its label; none if no label.
   std::optional<cendro::wire::McpuImageKind> LoadedImage(cendro::wire::McpuUnit unit) const;
 
@@ -94,6 +95,7 @@ class EncoderBlock : public Storage {
   bool failing_ = false;
   Counts counts_;
   AvcCoder avc_coder_;
+  HevcCoder hevc_coder_;
 };
 
 }  // namespace rig

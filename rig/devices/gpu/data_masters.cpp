@@ -1,8 +1,11 @@
 #include "rig/devices/gpu/data_masters.h"
 
 #include <algorithm>
+#include <chrono>
 
+#include "gpufw/wire/registers.h"
 #include "gpufw/wire/work_layout.h"
+#include "rig/board/failure.h"
 
 namespace rig {
 namespace {
@@ -14,40 +17,62 @@ struct UnitRegisters {
   uint64_t start_time;
   uint64_t end_time;
   uint32_t event;  ///< Index into kEvents.
+  uint64_t stop;
+  uint64_t outcome;
+  uint32_t outcome_bit;
+  bool outcome_when_done;  ///< The bit tells of completion rather than of a stop.
 };
 
 /// Vertex, pixel, compute. Start and end times are those of the unit's hardware queue.
 constexpr UnitRegisters kUnits[3] = {
-    {0x100E8, 0x10100, 0x14C88, 0x10860, 0x10868, 0},
-    {0x100E0, 0x10040, 0x15378, 0x10850, 0x10858, 1},
-    {0x100F0, 0x10180, 0x10080, 0x10870, 0x10878, 2},
+    {0x100E8, 0x10100, 0x14C88, 0x10860, 0x10868, 0, 0x14C50, 0x14C60, 1, false},
+    {0x100E0, 0x10040, 0x15378, 0x10850, 0x10858, 1, 0x16020, 0x16038, 0, true},
+    {0x100F0, 0x10180, 0x10080, 0x10870, 0x10878, 2, 0x10088, 0x1A450, 1, false},
 };
+
+/// The vertex unit's resume registers: what remains of stopped work, and what was done (ns).
+constexpr uint64_t kVertexRemaining = 0x14C38, kVertexProgress = 0x14C30;
+/// Bit 0 resumes the compute sub-queue's stopped work, and clears when it has.
+constexpr uint64_t kComputeResume = 0x10188;
+/// The vertex unit's bound buffer, and what the model reads as the pages its job takes.
+constexpr uint64_t kVertexBuffer = 0x16830, kVertexPages = 0x10130;
+/// A stall is acknowledged with 1, which falls back to 0; the job goes on after memory arrived or
+/// after a partial render.
+constexpr uint64_t kStallAcknowledge = 0x14CE0, kResumeAfterMemory = 0x14CE8,
+                   kResumeAfterRender = 0x14CD8;
+/// The answer to a probe of the vertex and pixel start registers: the sub-queue runs.
+constexpr uint64_t kProbe = 2, kRunning = 1u << 17;
+
+uint64_t Nanos(Duration duration) {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(duration).count());
+}
+constexpr uint64_t kNanosPerMicro = 1000;
 
 struct Event {
   uint32_t bit;
   uint64_t detail;
 };
-/// Completion of vertex, pixel and compute work.
-constexpr Event kEvents[3] = {{2, 0x10A38}, {10, 0x10A98}, {17, 0x10AC8}};
+/// Completion of vertex, pixel and compute work, and the vertex stall for want of pages.
+constexpr Event kEvents[4] = {{2, 0x10A38}, {10, 0x10A98}, {17, 0x10AC8}, {3, 0x10A48}};
+constexpr uint32_t kStallEvent = 3;
 
 constexpr uint64_t kEnable = 0x10A00, kStatus = 0x10A08, kAcknowledge = 0x10A10;
+/// Each detail register is acknowledged 8 bytes above it.
+constexpr uint64_t kDetailAcknowledge = 8;
+
 /// The fault bits of the status, and the page fault's detail.
 constexpr uint64_t kFaultBits = uint64_t{3} << 34, kPageFaultBit = uint64_t{1} << 35;
 constexpr uint64_t kPageFaultDetail = 0x17030, kSecondKindDetail = 0x11108;
-/// The parameter-buffer read-back command: bit 0 clears once the GPU has written its pointers.
-constexpr uint64_t kReadBack = 0x16870;
-constexpr Duration kReadBackTime = std::chrono::microseconds(2);
 /// Per unit, the counter that moves while its work progresses.
 constexpr uint64_t kProgressCounters[3] = {0x10C38, 0x10C10, 0x10C60};
 /// Per unit, the register whose bits 8-13 show the selected sub-queue's tag.
 constexpr uint64_t kTagRegisters[3] = {0x10208, 0x10210, 0x10200};
-/// Each detail register is acknowledged 8 bytes above it.
-constexpr uint64_t kDetailAcknowledge = 8;
 
 }  // namespace
 
 DataMasters::DataMasters(Board& board, Storage& registers, Line& line)
-    : board_(board), registers_(registers), line_(line) {}
+    : board_(board), registers_(registers), line_(line), buffers_(registers, board.bus()) {}
 
 void DataMasters::Written(uint64_t offset, uint64_t value) {
   if (offset == kAcknowledge) {
@@ -58,26 +83,42 @@ void DataMasters::Written(uint64_t offset, uint64_t value) {
     Update();
     return;
   }
-  if (offset == kReadBack && (value & 1) != 0) {
-    board_.After(kReadBackTime, [this] {
-      registers_.Poke64(kReadBack, registers_.Peek64(kReadBack) & ~uint64_t{1});
-    });
-    return;
-  }
   if (offset == gpufw::wire::work_counters::kSelect) {
     CounterSelect(value);
     return;
   }
-  for (uint32_t e = 0; e < 3; ++e) {
+  if (offset == gpufw::wire::regs::kGroupSelect) {
+    GroupSelect(value);
+    return;
+  }
+  if (buffers_.Written(offset, value)) return;
+  if (offset == kStallAcknowledge && (value & 1) != 0) {
+    StallAcknowledge();
+    return;
+  }
+  if ((offset == kResumeAfterMemory || offset == kResumeAfterRender) && (value & 1) != 0) {
+    Resume();
+    return;
+  }
+  for (uint32_t e = 0; e < 4; ++e) {
     if (offset == kEvents[e].detail + kDetailAcknowledge) {
       DetailAcknowledge(e, static_cast<uint32_t>(value));
       return;
     }
   }
+  if (offset == kComputeResume && (value & 1) != 0) {
+    Start(kCompute, true);
+    return;
+  }
   for (const Unit unit : {kVertex, kPixel, kCompute}) {
-    if (offset == kUnits[unit].select)
-      registers_.Poke64(kTagRegisters[unit], tags_[unit][value % 3] << 8);
-    if (offset == kUnits[unit].start && (value & 1) != 0) Start(unit);
+    const UnitRegisters& regs = kUnits[unit];
+    if (offset == regs.start && (value & 1) != 0) Start(unit, false);
+    if (offset == regs.start && value == kProbe && unit != kCompute) Probe(unit);
+    if (offset == regs.stop && (value & 1) != 0) Stop(unit);
+    if (offset == regs.select) {
+      registers_.Poke64(kTagRegisters[unit], uint64_t{tags_[unit][value % 3]} << 8);
+      Selected(unit);
+    }
   }
 }
 
@@ -89,17 +130,30 @@ void DataMasters::PageFault(Unit unit, uint32_t subqueue, uint32_t requestor, ui
   Update();
 }
 
+void DataMasters::Hang(Unit unit) {
+  if (hung_[unit]) return;
+  hung_[unit] = true;
+  hung_since_[unit] = board_.now();
+  for (SubqueueState& state : state_[unit]) {
+    if (state.job.running && !state.job.stalled) board_.Cancel(state.job.end);
+  }
+}
+
 void DataMasters::PowerOff() {
-  ++epoch_;
-  lost_ += running_;
-  running_ = 0;
-  for (uint32_t unit = 0; unit < 3; ++unit) {
+  for (const Unit unit : {kVertex, kPixel, kCompute}) {
     for (uint32_t subqueue = 0; subqueue < 3; ++subqueue) {
-      progress_[unit][subqueue] = Progress(static_cast<Unit>(unit), subqueue);
-      busy_[unit][subqueue] = false;
+      SubqueueState& state = state_[unit][subqueue];
+      Job& job = state.job;
+      if (job.running) {
+        progress_[unit][subqueue] += Ran(unit, subqueue);
+        if (!job.stalled && !hung_[unit]) board_.Cancel(job.end);
+        ++lost_;
+      }
+      state = SubqueueState{};
     }
     hung_[unit] = false;
   }
+  running_ = 0;
   for (const Event& event : kEvents) registers_.Poke32(event.detail, 0);
   registers_.Poke64(kStatus, registers_.Peek64(kStatus) & ~kFaultBits);
   registers_.Poke64(kPageFaultDetail, 0);
@@ -107,50 +161,154 @@ void DataMasters::PowerOff() {
   Update();
 }
 
-void DataMasters::Start(Unit unit) {
-  const UnitRegisters& regs = kUnits[unit];
-  const uint32_t subqueue = registers_.Peek32(regs.select) & 3;
-  const uint64_t work = registers_.Peek64(regs.work);
-  const Time start = board_.now();
-  registers_.Poke64(regs.start_time, board_.Counter().count());
-  ++running_;
-  busy_[unit][subqueue] = true;
-  moving_since_[unit][subqueue] = start;
-  const Duration length = std::chrono::microseconds(std::max<uint64_t>(work & 0xFFFFFFFF, 1));
-  board_.After(length, [this, unit, subqueue, start, work, epoch = epoch_] {
-    if (epoch == epoch_ && !hung_[unit]) Finish(unit, subqueue, start, work);
-  });
+uint32_t DataMasters::SelectedSubqueue(Unit unit) const {
+  return (registers_.Peek32(kUnits[unit].select) & 3) % 3;
 }
 
-void DataMasters::Finish(Unit unit, uint32_t subqueue, Time start, uint64_t work) {
+void DataMasters::Start(Unit unit, bool resume) {
   const UnitRegisters& regs = kUnits[unit];
-  registers_.Poke64(regs.end_time, board_.Counter().count());
-  --running_;
-  progress_[unit][subqueue] = Progress(unit, subqueue);
-  busy_[unit][subqueue] = false;
-  runs_.push_back({unit, subqueue, start, board_.now(), work});
-  counters_[unit][subqueue % 3] += static_cast<uint16_t>(work);
-  const Event& event = kEvents[regs.event];
+  const uint32_t subqueue = SelectedSubqueue(unit);
+  SubqueueState& state = state_[unit][subqueue];
+  Job& job = state.job;
+  if (job.running) Fail("a data master was started on a busy sub-queue");
+  job.work = registers_.Peek64(regs.work);
+  job.length = std::max<uint64_t>(job.work & 0xFFFFFFFF, 1) * kNanosPerMicro;
+  // Where a stopped job went on from: the resume registers as the firmware restored them, or
+  // the compute unit's own state of the sub-queue.
+  if (unit == kVertex) {
+    job.done = registers_.Peek64(kVertexProgress);
+  } else {
+    job.done = resume && state.stopped ? state.progress : 0;
+  }
+  job.done = std::min(job.done, job.length - 1);
+  if (resume) registers_.Poke32(kComputeResume, 0);
+  if (unit == kVertex) {
+    job.buffer = registers_.Peek32(kVertexBuffer) & 0xFF;
+    job.pages = registers_.Peek32(kVertexPages);
+    // Work that starts again from its beginning takes its pages again.
+    if (job.done == 0) job.got = 0;
+  }
+  state.stopped = false;
+  job.running = true;
+  job.stalled = false;
+  registers_.Poke64(regs.start_time, board_.Counter().count());
+  ++running_;
+  Proceed(unit, subqueue);
+}
+
+void DataMasters::Proceed(Unit unit, uint32_t subqueue) {
+  Job& job = state_[unit][subqueue].job;
+  job.start = board_.now();
+  if (hung_[unit]) return;
+  uint64_t until = job.length;
+  if (unit == kVertex && job.pages != 0) {
+    job.got += buffers_.Take(job.buffer, job.pages - std::min(job.got, job.pages));
+    until = job.length * std::min(job.got, job.pages) / job.pages;
+  }
+  if (until >= job.length) {
+    job.end = board_.After(std::chrono::nanoseconds(job.length - job.done),
+                           [this, unit, subqueue] { Finish(unit, subqueue); });
+    return;
+  }
+  job.until = until;
+  job.end = board_.After(std::chrono::nanoseconds(until - std::min(until, job.done)),
+                         [this, subqueue] { Stall(subqueue); });
+}
+
+uint64_t DataMasters::SliceEnd(Unit unit, uint32_t subqueue, std::vector<Run>& log, bool stopped) {
+  Job& job = state_[unit][subqueue].job;
+  const uint64_t ran = Ran(unit, subqueue);
+  progress_[unit][subqueue] += ran;
+  log.push_back({unit, subqueue, job.start, board_.now(), job.work, stopped});
+  counters_[unit][subqueue] += static_cast<uint16_t>(ran / kNanosPerMicro);
+  return ran;
+}
+
+void DataMasters::Stall(uint32_t subqueue) {
+  Job& job = state_[kVertex][subqueue].job;
+  // The slice may have been noticed a little late; the work stopped where its pages ended.
+  (void)SliceEnd(kVertex, subqueue, stalls_, false);
+  job.done = std::max(job.done, job.until);
+  job.stalled = true;
+  const Event& event = kEvents[kStallEvent];
   registers_.Poke32(event.detail, registers_.Peek32(event.detail) | 1u << subqueue);
   Update();
 }
 
-uint64_t DataMasters::Progress(Unit unit, uint32_t subqueue) const {
-  uint64_t done = progress_[unit][subqueue];
-  if (busy_[unit][subqueue] && !hung_[unit]) {
-    done += static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                      board_.now() - moving_since_[unit][subqueue])
-                                      .count());
-  }
-  return done;
+void DataMasters::StallAcknowledge() { registers_.Poke32(kStallAcknowledge, 0); }
+
+void DataMasters::Resume() {
+  const uint32_t subqueue = SelectedSubqueue(kVertex);
+  Job& job = state_[kVertex][subqueue].job;
+  if (!job.running || !job.stalled) return;
+  job.stalled = false;
+  Proceed(kVertex, subqueue);
 }
 
-void DataMasters::Hang(Unit unit) {
-  for (uint32_t subqueue = 0; subqueue < 3; ++subqueue) {
-    progress_[unit][subqueue] = Progress(unit, subqueue);
-    moving_since_[unit][subqueue] = board_.now();
+void DataMasters::Finish(Unit unit, uint32_t subqueue) {
+  const UnitRegisters& regs = kUnits[unit];
+  Job& job = state_[unit][subqueue].job;
+  (void)SliceEnd(unit, subqueue, runs_, false);
+  job.running = false;
+  registers_.Poke64(regs.end_time, board_.Counter().count());
+  --running_;
+  const Event& event = kEvents[regs.event];
+  registers_.Poke32(event.detail, registers_.Peek32(event.detail) | 1u << subqueue);
+  if (SelectedSubqueue(unit) == subqueue) Selected(unit);
+  Update();
+}
+
+void DataMasters::Stop(Unit unit) {
+  const UnitRegisters& regs = kUnits[unit];
+  const uint32_t subqueue = SelectedSubqueue(unit);
+  SubqueueState& state = state_[unit][subqueue];
+  Job& job = state.job;
+  if (!job.running) return;
+  uint64_t ran = 0;
+  if (!job.stalled) {
+    if (job.done + Ran(unit, subqueue) >= job.length) return;  // It ends now anyway.
+    if (!hung_[unit]) board_.Cancel(job.end);
+    ran = SliceEnd(unit, subqueue, stops_, true);
   }
-  hung_[unit] = true;
+  job.running = false;
+  job.stalled = false;
+  --running_;
+  registers_.Poke64(regs.end_time, board_.Counter().count());
+  state.stopped = true;
+  state.progress = job.done + ran;
+  const Event& event = kEvents[regs.event];
+  registers_.Poke32(event.detail, registers_.Peek32(event.detail) | 1u << subqueue);
+  Selected(unit);
+  Update();
+}
+
+void DataMasters::Selected(Unit unit) {
+  const UnitRegisters& regs = kUnits[unit];
+  const SubqueueState& state = state_[unit][SelectedSubqueue(unit)];
+  const bool bit = regs.outcome_when_done ? !state.stopped : state.stopped;
+  const uint32_t mask = 1u << regs.outcome_bit;
+  const uint32_t outcome = registers_.Peek32(regs.outcome);
+  registers_.Poke32(regs.outcome, bit ? outcome | mask : outcome & ~mask);
+  if (unit == kVertex && state.stopped) {
+    registers_.Poke64(kVertexRemaining, state.job.length - state.progress);
+    registers_.Poke64(kVertexProgress, state.progress);
+  }
+}
+
+uint64_t DataMasters::Ran(Unit unit, uint32_t subqueue) const {
+  const Job& job = state_[unit][subqueue].job;
+  if (!job.running || job.stalled) return 0;
+  const Time until = hung_[unit] ? hung_since_[unit] : board_.now();
+  return until > job.start ? Nanos(until - job.start) : 0;
+}
+
+uint64_t DataMasters::Progress(Unit unit, uint32_t subqueue) const {
+  return (progress_[unit][subqueue] + Ran(unit, subqueue)) / kNanosPerMicro;
+}
+
+void DataMasters::Probe(Unit unit) {
+  const bool running = state_[unit][SelectedSubqueue(unit)].job.running;
+  registers_.Poke64(kUnits[unit].start, kProbe | (running ? kRunning : 0));
 }
 
 void DataMasters::CounterSelect(uint64_t selector) {
@@ -168,6 +326,13 @@ void DataMasters::CounterSelect(uint64_t selector) {
     if (base == (counters::kCompute[queue] & ~uint64_t{7})) value = counters_[kCompute][queue];
   }
   registers_.Poke64(counters::kValue, value);
+}
+
+void DataMasters::GroupSelect(uint64_t group) {
+  namespace regs = gpufw::wire::regs;
+  const auto found = groups_.find(group);
+  for (uint32_t i = 0; i < regs::kGroupValueCount; ++i)
+    registers_.Poke64(regs::kGroupValues + 8 * i, found == groups_.end() ? 0 : found->second[i]);
 }
 
 void DataMasters::Acknowledge(uint64_t bits) {

@@ -267,7 +267,8 @@ void TaskManager::PushEvent(uint32_t word) {
 
 void TaskManager::PushDebugEvent(uint32_t enables, uint32_t word) {
   if (((enables >> ev::kCode.in(word)) & 1) == 0) return;
-  if (debug_events_.size() < kDebugFifoDepth) debug_events_.push_back({word, time_code_()});
+  debug_history_.push_back({word, time_code_()});
+  if (debug_events_.size() < kDebugFifoDepth) debug_events_.push_back(debug_history_.back());
   Poke32(tm::kInterruptStatus,
          tm::interrupt_status::kDebugEvents.with(Peek32(tm::kInterruptStatus), true));
   UpdateLines();

@@ -49,6 +49,12 @@ class TaskManager : public Storage {
   const std::vector<uint32_t>& committed_nids() const { return committed_nids_; }
   /// Lists that were committed while another list in the task manager had the same NID.
   uint64_t duplicate_nids() const { return duplicate_nids_; }
+  struct DebugEvent {
+    uint32_t word;
+    uint64_t time;
+  };
+  /// Every debug event that a TD's header enabled, in the order it happened, with its time code.
+  const std::vector<DebugEvent>& debug_history() const { return debug_history_; }
 
   uint64_t Read(uint64_t offset, unsigned size) override;
   void Write(uint64_t offset, unsigned size, uint64_t value) override;
@@ -102,11 +108,8 @@ class TaskManager : public Storage {
   uint32_t last_nid_ = 0;
   uint32_t last_tid_ = 0;
   std::deque<uint32_t> events_;
-  struct DebugEvent {
-    uint32_t word;
-    uint64_t time;
-  };
   std::deque<DebugEvent> debug_events_;
+  std::vector<DebugEvent> debug_history_;
   std::optional<DebugEvent> debug_read_;  ///< Between the reads of one debug event's words.
 
   std::array<uint64_t, kQueues> aborts_{};

@@ -9,6 +9,7 @@ constexpr uint32_t kStartCompute = 50, kFinishCompute = 51, kStartVertex = 35, k
 constexpr uint32_t kStartVertexSize = 356, kFinishVertexSize = 116;
 constexpr uint32_t kStartComputeSize = 332, kFinishComputeSize = 100;
 constexpr uint32_t kTimestamp = 24, kTimestampSize = 32, kBegin = 1u << 31;
+constexpr uint32_t kWorkMark = 32, kWorkMarkSize = 20, kMarkDataMasterShift = 27;
 
 }  // namespace
 
@@ -34,6 +35,14 @@ void ControlList::TimestampBegin(uint64_t accumulator) {
   Put64(at, 4, accumulator);
 }
 
+void ControlList::WorkMark(const Mark& mark, bool begin) {
+  const uint32_t word = kWorkMark | (mark.data_master & 0xF) << kMarkDataMasterShift;
+  const size_t at = Begin(begin ? word | kBegin : word, kWorkMarkSize);
+  Put32(at, 4, mark.identifier);
+  Put32(at, 8, mark.tag);
+  Put64(at, 12, mark.work);
+}
+
 void ControlList::TimestampEnd() { Begin(kTimestamp, kTimestampSize); }
 
 void ControlList::StartVertex(const VertexStart& start) {
@@ -56,6 +65,7 @@ void ControlList::FinishVertex(const VertexFinish& finish) {
   Put64(at, 44, finish.resume);
   Put64(at, 60, finish.stamp);
   Put32(at, 68, finish.value);
+  Put32(at, 108, static_cast<uint32_t>(finish.skip));
 }
 
 void ControlList::StartCompute(const ComputeStart& start) {

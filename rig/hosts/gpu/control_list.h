@@ -45,6 +45,8 @@ class ControlList {
     uint64_t resume = 0;
     uint64_t stamp = 0;
     uint32_t value = 0;
+    /// Where the list goes on when the work stopped part-way, from this command.
+    int32_t skip = 0;
   };
   struct ComputeFinish {
     uint64_t rows = 0;
@@ -60,10 +62,21 @@ class ControlList {
   /// `TIMESTAMP`: the begin form names where the unit's work counter deltas go.
   void TimestampBegin(uint64_t accumulator);
   void TimestampEnd();
+  struct Mark {
+    uint32_t data_master = 0;  ///< 0 vertex, 1 pixel, 2 compute.
+    uint32_t identifier = 0;
+    uint32_t tag = 0;
+    uint64_t work = 0;  ///< The work command.
+  };
+
+  /// `WORK_MARK`: the begin and end of a piece of work, for counter sampling.
+  void WorkMark(const Mark& mark, bool begin);
   void StartVertex(const VertexStart& start);
   void FinishVertex(const VertexFinish& finish);
   void StartCompute(const ComputeStart& start);
   void WaitEvent(uint32_t event) { Word(1 | event << 6); }
+  /// The distance from the command at `to` back to `from`, for a finish's skip.
+  static int32_t Back(size_t from, size_t to) { return static_cast<int32_t>(from - to); }
   void FinishCompute(const ComputeFinish& finish);
   void End(uint32_t bits) { Word(23 | bits); }
   void Word(uint32_t word);

@@ -16,6 +16,11 @@ constexpr uint32_t kRegisterBlock = 6 * 8;
 constexpr uint32_t kComputeRows = 0xCB8, kVertexRows = 0xCBC;
 /// The host's sub-queue masks: vertex on two, pixel and compute on three.
 constexpr uint32_t kSubqueueMasks[3] = {0x3, 0x7, 0x7};
+/// The vertex command's parameter buffer, usage record and ask-host flag.
+constexpr uint32_t kVertexBufferIndex = 0x14, kVertexBufferRecord = 0x18, kVertexUsage = 0x20,
+                   kVertexAskHost = 0x54C;
+/// A usage record with its high-water record at 32.
+constexpr uint32_t kUsageSize = 48, kHighWaterAt = 32, kHighWaterSize = 16;
 /// Bits 0-3: ordering classes of the vertex queue.
 constexpr uint64_t kVertexClassCount = 0x401C;
 
@@ -40,6 +45,9 @@ GpuWork::GpuWork(GpuBoard& gpu) : gpu_(gpu) {
     driver.root().data_master_states[dm] = Fw(states_[dm]);
   }
   stamps_ = Take(wire::kDagRows * 4);
+  descriptors_ = Take(wire::kParamBuffers * sizeof(wire::GfxPbDescriptor));
+  driver.root().parameter_buffers = Fw(descriptors_);
+  gpu_.gpu().data_masters().buffers().SetDescriptors(descriptors_);
   driver.control().initialisation_request = 1;
   for (uint32_t dm = 0; dm < 3; ++dm) driver.config().subqueue_masks[dm] = kSubqueueMasks[dm];
   driver.config().completion_wait = 1;
@@ -82,9 +90,9 @@ GpuWork::Channel& GpuWork::AddChannel(uint32_t data_master, uint32_t level, uint
 }
 
 uint64_t GpuWork::Record(const Channel& channel, const Job& job, uint32_t kind,
-                         const ControlList& list) {
+                         const ControlList& list, uint64_t command) {
   const wire::CommandLayout& layout = wire::kCommandLayouts[kind];
-  const uint64_t command = Take(layout.size);
+  if (command == 0) command = Take(layout.size);
   const uint64_t completion = Take(sizeof(wire::GfxCompletionRecord));
   auto& record = At<wire::GfxCompletionRecord>(completion);
   record.target = 1;
@@ -111,24 +119,34 @@ uint64_t GpuWork::Compute(const Channel& channel, const Job& job) {
   const uint64_t resume = Take(8);
   At<uint64_t>(registers) = uint64_t{job.tag} << 32 | job.work_us;
   const uint64_t rows = Fw(states_[2] + kComputeRows);
+  constexpr auto kCompute = static_cast<uint32_t>(wire::CommandType::kCompute);
+  const uint64_t command = job.marked ? Take(wire::kCommandLayouts[kCompute].size) : 0;
+  const ControlList::Mark mark{
+      .data_master = 2, .identifier = job.value, .tag = job.tag, .work = Fw(command)};
   ControlList built;
+  if (job.marked) built.WorkMark(mark, /*begin=*/true);
   if (job.accumulator != 0) built.TimestampBegin(Fw(job.accumulator));
+  const size_t start = built.size();
   built.StartCompute({.registers = Fw(registers),
                       .rows = rows,
                       .context = Fw(channel.record),
                       .resume = Fw(resume),
                       .trace = job.trace});
   built.WaitEvent(ControlList::kComputeDone);
+  // Work that was stopped part-way starts again, resuming.
+  const int32_t skip = ControlList::Back(start, built.size());
   built.FinishCompute({.rows = rows,
                        .context = Fw(channel.record),
                        .resume = Fw(resume),
                        .stamp = StampAddress(channel.stamp_index),
                        .value = job.value,
-                       .trace = job.trace});
+                       .trace = job.trace,
+                       .skip = skip});
   if (job.accumulator != 0) built.TimestampEnd();
+  if (job.marked) built.WorkMark(mark, /*begin=*/false);
   built.End(ControlList::kClearPending);
   const ControlList& list = job.list != nullptr ? *job.list : built;
-  return Fw(Record(channel, job, static_cast<uint32_t>(wire::CommandType::kCompute), list));
+  return Fw(Record(channel, job, kCompute, list, command));
 }
 
 uint64_t GpuWork::Vertex(const Channel& channel, const Job& job) {
@@ -139,27 +157,42 @@ uint64_t GpuWork::Vertex(const Channel& channel, const Job& job) {
   const uint64_t result = Take(24);
   const uint64_t counter = Take(24);
   At<uint32_t>(block_a) = job.work_us;
+  At<uint32_t>(block_a + 4) = job.pages;
   const uint64_t rows = Fw(states_[0] + kVertexRows);
   ControlList list;
-  list.StartVertex({.block_a = Fw(block_a),
-                    .block_b = Fw(block_b),
-                    .descriptor = Fw(descriptor),
-                    .rows = rows,
-                    .context = Fw(channel.record),
-                    .resume = Fw(resume)});
+  const size_t start = list.size();
+  list.StartVertex(
+      {.block_a = Fw(block_a),
+       .block_b = Fw(block_b),
+       .descriptor = Fw(descriptor),
+       .rows = rows,
+       .context = Fw(channel.record),
+       .resume = Fw(resume),
+       .buffer = job.buffer != 0 ? At<wire::GfxParamBuffer>(job.buffer).index : wire::kNoBuffer});
   list.WaitEvent(ControlList::kVertexDone);
+  const int32_t skip = ControlList::Back(start, list.size());
   list.FinishVertex({.result = Fw(result),
                      .counter = Fw(counter),
                      .rows = rows,
                      .context = Fw(channel.record),
                      .resume = Fw(resume),
                      .stamp = StampAddress(channel.stamp_index),
-                     .value = job.value});
+                     .value = job.value,
+                     .skip = skip});
   list.End(ControlList::kClearPending);
   const uint64_t command =
       Record(channel, job, static_cast<uint32_t>(wire::CommandType::kVertex), list);
-  // No parameter buffer.
-  Put32(arena_.bytes.subspan(command - arena_.address), 0x14, wire::kNoBuffer);
+  std::span<std::byte> bytes = arena_.bytes.subspan(command - arena_.address);
+  if (job.buffer != 0) {
+    Put32(bytes, kVertexBufferIndex, At<wire::GfxParamBuffer>(job.buffer).index);
+    Put64(bytes, kVertexBufferRecord, Fw(job.buffer));
+  } else {
+    Put32(bytes, kVertexBufferIndex, wire::kNoBuffer);
+  }
+  const uint64_t usage = Take(kUsageSize);
+  Put64(bytes, kVertexUsage, Fw(usage));
+  At<uint64_t>(usage + kHighWaterAt) = Fw(Take(kHighWaterSize));
+  Put32(bytes, kVertexAskHost, job.ask_host ? 1 : 0);
   return Fw(command);
 }
 
@@ -175,6 +208,27 @@ uint64_t GpuWork::Barrier(const Channel& consumer, uint32_t consumer_value, uint
   barrier.poll_only = poll_only ? 1 : 0;
   (void)consumer;
   return Fw(command);
+}
+
+uint64_t GpuWork::ParamBuffer(uint32_t index, uint32_t pages, uint32_t completion) {
+  const uint64_t record = Take(sizeof(wire::GfxParamBuffer));
+  auto& buffer = At<wire::GfxParamBuffer>(record);
+  buffer.index = index;
+  buffer.loaded = wire::kNoBuffer;
+  buffer.page_list = Fw(Take(uint64_t{pages} * 4));
+  buffer.pages = pages;
+  buffer.completion = completion;
+  buffer.second = completion;
+  buffer.host_completion = Fw(Take(4));
+  return record;
+}
+
+uint64_t GpuWork::Usage(uint64_t command) const {
+  return gpu_.driver().BusOf(At<uint64_t>(gpu_.driver().BusOf(command) + kVertexUsage));
+}
+
+uint64_t GpuWork::HighWater(uint64_t command) const {
+  return gpu_.driver().BusOf(At<uint64_t>(Usage(command) + kHighWaterAt));
 }
 
 void GpuWork::Push(Channel& channel, uint64_t command) {

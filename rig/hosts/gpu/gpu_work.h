@@ -42,8 +42,16 @@ class GpuWork {
     uint32_t trace = 0;
     /// Non-zero: the list's time stamps add the unit's counter deltas to this u64 (bus address).
     uint64_t accumulator = 0;
+    /// The work sits between a begin and an end `WORK_MARK` of the compute data master, whose
+    /// identifier is `value` and tag `tag`.
+    bool marked = false;
     /// A list of the host's own in place of the usual one.
     const ControlList* list = nullptr;
+    /// Vertex work: the parameter buffer it fills (bus address of its record, 0 for none) and
+    /// the pages the whole job takes; whether the host wants to be asked for more memory.
+    uint64_t buffer = 0;
+    uint32_t pages = 0;
+    bool ask_host = false;
   };
 
   explicit GpuWork(GpuBoard& gpu);
@@ -58,6 +66,13 @@ class GpuWork {
   /// A barrier: the next work command of the ring waits until `producer`'s stamp reaches `value`.
   uint64_t Barrier(const Channel& consumer, uint32_t consumer_value, uint32_t producer,
                    uint32_t value, bool poll_only);
+  /// A parameter buffer of `pages` pages under `index`, not yet loaded, whose completion value
+  /// is `completion`; answers its record's bus address.
+  uint64_t ParamBuffer(uint32_t index, uint32_t pages, uint32_t completion);
+  /// The usage record of the vertex command at `command` (firmware address), and its high-water
+  /// record (bus addresses).
+  uint64_t Usage(uint64_t command) const;
+  uint64_t HighWater(uint64_t command) const;
   /// Appends a command record to the channel's ring.
   void Push(Channel& channel, uint64_t command);
   /// Tells the firmware of the channel's new write index on its data master's ring, and kicks.
@@ -82,7 +97,9 @@ class GpuWork {
 
  private:
   /// The command record of `kind` with its stamp, completion record and list.
-  uint64_t Record(const Channel& channel, const Job& job, uint32_t kind, const ControlList& list);
+  /// `command` is where the record goes, or 0 for new bytes.
+  uint64_t Record(const Channel& channel, const Job& job, uint32_t kind, const ControlList& list,
+                  uint64_t command = 0);
   /// Zeroed bytes of the arena, aligned to 64.
   uint64_t Take(uint64_t size);
   template <typename T>
@@ -95,6 +112,7 @@ class GpuWork {
   uint64_t used_ = 0;
   uint64_t states_[3] = {};
   uint64_t stamps_ = 0;
+  uint64_t descriptors_ = 0;
   std::deque<Channel> channels_;
 };
 

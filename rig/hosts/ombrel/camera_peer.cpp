@@ -76,8 +76,16 @@ CameraPeer::Request CameraPeer::RequestOf(link::ProgramRequest command, uint32_t
 }
 
 CameraPeer::Reply CameraPeer::Ask(const Request& message, const std::vector<Buffer>& buffers) {
+  Post(message, buffers);
+  return Collect();
+}
+
+void CameraPeer::Post(const Request& message, const std::vector<Buffer>& buffers) {
   const auto payload = std::as_bytes(std::span(&message, 1));
   peer_.Send({link::kProgramSap, buffers, {payload.begin(), payload.end()}});
+}
+
+CameraPeer::Reply CameraPeer::Collect() {
   MediaBusPeer::BufferMessage answer = peer_.Next(2s);
   Reply reply{.buffers = std::move(answer.buffers), .length = answer.payload.size()};
   std::memcpy(&reply.message, answer.payload.data(),

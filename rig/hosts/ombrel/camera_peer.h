@@ -67,6 +67,9 @@ class CameraPeer {
                            uint8_t procedure = 0);
   /// Sends a request and waits for its reply.
   Reply Ask(const Request& message, const std::vector<Buffer>& buffers);
+  /// Sends a request without waiting; `Collect` then takes the oldest reply not yet taken.
+  void Post(const Request& message, const std::vector<Buffer>& buffers);
+  Reply Collect();
   /// The buffers as the reply must bring them back: under the image's names, or as zeros when the
   /// bus could not resolve them.
   static std::vector<Buffer> Returned(std::vector<Buffer> buffers, bool resolved = true);

@@ -22,7 +22,21 @@ VrnHost::VrnHost(Board& board, HostMemory& memory, Registers registers, Settings
       memory_(memory),
       registers_(registers),
       settings_(std::move(settings)),
-      log_(board, memory, registers.name) {}
+      log_(board, memory, registers.name) {
+  board_.AddReporter([this] {
+    ReadLogLeftBehind();
+    return std::string();
+  });
+}
+
+/// An image that stops has often just logged why, and its door-bell has not yet been served: the
+/// driver still reads the lines that wait in "TERMINAL".
+void VrnHost::ReadLogLeftBehind() {
+  const auto terminal = channels_.find(wire::kTerminalChannel);
+  if (terminal == channels_.end() || std::exchange(reading_left_behind_, true)) return;
+  terminal->second.Poll();
+  reading_left_behind_ = false;
+}
 
 uint32_t VrnHost::Scratch(unsigned index) {
   return board_.bus().Read32(registers_.scratch + index * sizeof(uint32_t));

@@ -123,6 +123,7 @@ class VrnHost {
   void AnswerRequirements();
   void OpenChannels();
   Slot ServeSharedMalloc(const Slot& request);
+  void ReadLogLeftBehind();
 
   Board& board_;
   HostMemory& memory_;
@@ -135,6 +136,7 @@ class VrnHost {
   std::map<std::string, HostChannel, std::less<>> channels_;
   std::function<void(unsigned)> doorbell_watcher_;
   unsigned refusals_ = 0;
+  bool reading_left_behind_ = false;
 };
 
 }  // namespace rig

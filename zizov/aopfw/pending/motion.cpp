@@ -1,8 +1,6 @@
 // Rows whose service is not in the tree yet: they fail their init.
 #include "zizov/aopfw/services.h"
 
-SPUService* aopfw::CreateMotionService() { return nullptr; }
-
 SPUService* aopfw::CreateDeviceMotionService() { return nullptr; }
 
 SPUService* aopfw::CreateDeviceMotion6Service() { return nullptr; }

@@ -45,22 +45,24 @@ TEST_F(CoreScenario, EveryBoundServiceAnnouncesItselfOnceWithItsRow) {
       flags[payload->name] = payload->flags;
     }
   }
-  // The services of rows 0 to 4, 7 and 15 that have a host endpoint; the others are not in this
-  // image yet.
+  // The services of rows 0 to 4, 7, 15 and 23 that have a host endpoint; the others are not in
+  // this image yet.
   EXPECT_EQ(announced, (std::map<std::string, uint32_t>{{"SPUApp", 0x10000000},
                                                         {"wakehint", 0x10000001},
                                                         {"accel", 0x10000002},
                                                         {"gyro", 0x10000003},
                                                         {"profile", 0x10000004},
                                                         {"tilvarcontrol", 0x10000007},
-                                                        {"i2c", 0x1000000F}}));
+                                                        {"i2c", 0x1000000F},
+                                                        {"tza", 0x10000017}}));
   EXPECT_EQ(flags, (std::map<std::string, uint32_t>{{"SPUApp", kInternal | kStarted},
                                                     {"wakehint", kStarted},
                                                     {"accel", kStarted},
                                                     {"gyro", kStarted},
                                                     {"profile", kInternal | kStarted},
                                                     {"tilvarcontrol", kInternal | kStarted},
-                                                    {"i2c", kInternal | kStarted}}));
+                                                    {"i2c", kInternal | kStarted},
+                                                    {"tza", kStarted}}));
 }
 
 TEST_F(CoreScenario, RequestsReachTheServiceOperations) {

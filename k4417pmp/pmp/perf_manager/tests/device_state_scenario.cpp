@@ -6,7 +6,7 @@
 namespace pmp_test {
 namespace {
 
-constexpr uint32_t kGpuLine = 48, kEfficiencyLine = 52, kPerformanceLine = 53;
+constexpr uint32_t kGpuLine = 48, kEfficiencyLine = 16, kPerformanceLine = 17;
 
 class DeviceState : public PerfScenario {
  protected:

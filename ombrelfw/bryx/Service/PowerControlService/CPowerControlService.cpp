@@ -9,11 +9,16 @@ constexpr char kLogSource[] = "./bryx/Service/PowerControlService/CPowerControlS
 constexpr int kSettleMs = 1;
 }  // namespace
 
+/// The service of the chips that switch the engine's domains themselves.
+CPowerControlService* PowerControlManager(CObject* parent) {
+  return new CPowerControlServiceOmbrelQ8("PowerControl_Q8", parent);
+}
+
 CPowerControlService* CPowerControlService::Create(eChipId chip, eChipRevision revision,
                                                    CObject* parent) {
   VRN_ASSERT(instance == __null);
   if (chip == kChip12 || (chip == kChip10 && revision != kChipRevision0)) {
-    instance = new CPowerControlServiceOmbrelQ8("PowerControl_Q8", parent);
+    instance = PowerControlManager(parent);
   } else {
     instance = new CPowerControlService("dummy", nullptr, false);
   }

@@ -37,7 +37,7 @@ CPowerControlServiceOmbrelQ8::CPowerControlServiceOmbrelQ8(const char* name, COb
     : CPowerControlService(name, parent, true) {
   domainOn_.fill(true);
   mDPECounter_table = new uint32_t[dpe::kTotalCounters]();
-  VRN_ASSERT(mDPECounter_table);
+  VRN_ASSERT(mDPECounter_table && "mDPECounter_table");
   engine_ = hal::Window(CMMU::instance->MapDevice(hal::BusAddress(kEngineBlock), kEngineBlockSize));
   estimator_ =
       hal::Window(CMMU::instance->MapDevice(hal::BusAddress(dpe::kEstimatorBase), kEstimatorSize));
@@ -118,7 +118,10 @@ int CPowerControlServiceOmbrelQ8::PowerUp() {
     TraceLine(*this, "PMU address is not set");
     return 0;
   }
-  for (const ePowerDomainId domain : kEngineDomains) VRN_ASSERT(false == GetPowerStatus(domain));
+  VRN_ASSERT(false == GetPowerStatus(PowerDomain_Id_Q8_OMBREL_BASE));
+  VRN_ASSERT(false == GetPowerStatus(PowerDomain_Id_Q8_OMBREL_SET1));
+  VRN_ASSERT(false == GetPowerStatus(PowerDomain_Id_Q8_OMBREL_SET2));
+  VRN_ASSERT(false == GetPowerStatus(PowerDomain_Id_Q8_OMBREL_SET3));
   for (const ePowerDomainId domain : kEngineDomains) (void)PowerControl(domain, true);
   RestoreEngineRegisters();
   RestoreCounters();
@@ -131,7 +134,10 @@ int CPowerControlServiceOmbrelQ8::PowerDown() {
     TraceLine(*this, "PMU address is not set");
     return 0;
   }
-  for (const ePowerDomainId domain : kEngineDomains) VRN_ASSERT(true == GetPowerStatus(domain));
+  VRN_ASSERT(true == GetPowerStatus(PowerDomain_Id_Q8_OMBREL_BASE));
+  VRN_ASSERT(true == GetPowerStatus(PowerDomain_Id_Q8_OMBREL_SET1));
+  VRN_ASSERT(true == GetPowerStatus(PowerDomain_Id_Q8_OMBREL_SET2));
+  VRN_ASSERT(true == GetPowerStatus(PowerDomain_Id_Q8_OMBREL_SET3));
   SaveEngineRegisters();
   SaveCounters();
   estimator_.write32(EstimatorOffset(dpe::kDpeControl), kDpeOff);

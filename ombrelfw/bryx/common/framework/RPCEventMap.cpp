@@ -28,9 +28,9 @@ uint32_t RPCEventMap::Take(uint16_t cmdId, os::Semaphore semaphore, uint32_t* re
 RPCEventMap::Entry RPCEventMap::Release(uint32_t token, uint16_t cmdId) {
   const uint32_t index = token & 0xFFFF;
   VRN_ASSERT(index < kSize && "index < mapSize");
-  VRN_ASSERT(map_[index].index == index);
-  VRN_ASSERT(map_[index].dirty);
-  VRN_ASSERT(map_[index].cmdId == cmdId);
+  VRN_ASSERT(map_[index].index == index && "map[index].index == index");
+  VRN_ASSERT(map_[index].dirty && "map[index].dirty");
+  VRN_ASSERT(map_[index].cmdId == cmdId && "map[index].cmdId == cmdId");
   Entry& entry = map_[index];
   const Entry held = entry;
   entry = {.index = entry.index};

@@ -9,6 +9,7 @@
 #include "ombrelfw/bryx/common/Debug/CDebugUtility.h"
 #include "ombrelfw/bryx/common/Debug/CTraceBuffer.h"
 #include "ombrelfw/bryx/common/framework/CRPCClient.h"
+#include "ombrelfw/bryx/common/misc/CTimeProfiler.h"
 #include "ombrelfw/bryx/common/misc/SysUtil.h"
 #include "ombrelfw/bryx/ombrelEngine/callManager/COmbrelCallManagerQ7.h"
 #include "ombrelfw/bryx/ombrelEngine/common/COmbrelHWState.h"
@@ -16,6 +17,7 @@
 #include "ombrelfw/bryx/ombrelEngine/exeLoop/COmbrelEngineExeLoopQ7.h"
 #include "ombrelfw/bryx/ombrelEngine/progManager/COmbrelProgramManagerQ7.h"
 #include "ombrelfw/bryx/server/ombrelServer/COmbrelServer.h"
+#include "ombrelfw/bryx/softwareEngine/COmbrelSwEngineMaster.h"
 #include "ombrelfw/bryx/ssi/src/rtxc/vrnCommon.h"
 #include "vrn/link/CBufferPoolDynamicManagerSynch.h"
 #include "vrn/link/CDMediaBusManager.h"
@@ -39,11 +41,17 @@ constexpr int kEnginePriority = 12;
 constexpr uint32_t kProgramManagerDepth = 20, kProgramManagerPriority = 100;
 constexpr int kCallManagerPriority = 24;
 constexpr uint32_t kCallRecords = 120;
+/// Workers, the depth of each one's input pipe, and its job slots.
+constexpr COmbrelSwEngineMaster::Config kSoftwareEngine{
+    .numWorkers = 8, .pipeDepth = 8, .jobSlots = 8};
 constexpr size_t kBusCommandDepth = 80;
 constexpr uint32_t kNotificationKinds = 3;  // NOTIFICATION_TOT
 constexpr uint32_t kTraceItems = 1024;
 constexpr int kPausePropertyValue = 2;
 constexpr int kPauseMilliseconds = 10000;
+constexpr uint32_t kMicrosecondsPerSecond = 1000000;
+/// The level of the controller's own lines in the trace buffer.
+constexpr uint32_t kPrintTraceLevel = 255;
 
 using Controller = COMBRELController;
 
@@ -70,11 +78,9 @@ constinit const sCFSMElem COMBRELController::fsmMain[] = {
     fsm::End(),
 };
 
-// The channel machines' owner is a channel descriptor; only set-up and the invalid command do
-// anything, and no command of this firmware reaches them.
+// The channel machines' owner is a channel descriptor; no command of this firmware reaches them.
 namespace {
 int ChannelNothing(void*) { return 0; }
-int ChannelInvalidAction(void*) { return -1; }
 int ChannelSetupAction(void*) {
   HostTracePoint(0, 0, 0, 0, 0, 0);
   return 0;
@@ -84,33 +90,33 @@ int ChannelSetupAction(void*) {
 constinit const sCFSMElem COMBRELController::fsmChannel[] = {
     fsm::Begin("fsmChannel"),
     fsm::State(0, "idle"),
-    fsm::On(5, "any-state command", 0, "idle", ChannelNothing),
-    fsm::On(4, "command", 0, "idle", ChannelInvalidAction),
+    fsm::On(5, "any-state command", 0, "idle", ChannelCmd),
+    fsm::On(4, "command", 0, "idle", ChannelCmdInvalid),
     fsm::On(1, "stop", 0, "idle"),
     fsm::On(6, "setup", 1, "set up", ChannelSetupAction),
     fsm::State(1, "set up"),
     fsm::On(3, "reset", 1, "set up", ChannelNothing),
-    fsm::On(5, "any-state command", 2, "configured", ChannelNothing),
-    fsm::On(4, "command", 2, "configured", ChannelNothing),
+    fsm::On(5, "any-state command", 2, "configured", ChannelCmd),
+    fsm::On(4, "command", 2, "configured", ChannelCmd),
     fsm::On(1, "stop", 1, "set up"),
     fsm::On(0, "start", 4, "streaming", ChannelNothing),
     fsm::On(7, "teardown", 0, "idle", ChannelNothing),
     fsm::State(2, "configured"),
     fsm::On(3, "reset", 1, "set up", ChannelNothing),
-    fsm::On(5, "any-state command", 2, "configured", ChannelNothing),
-    fsm::On(4, "command", 2, "configured", ChannelNothing),
+    fsm::On(5, "any-state command", 2, "configured", ChannelCmd),
+    fsm::On(4, "command", 2, "configured", ChannelCmd),
     fsm::On(1, "stop", 2, "configured"),
     fsm::On(0, "start", 4, "streaming", ChannelNothing),
     fsm::On(7, "teardown", 0, "idle", ChannelNothing),
     fsm::State(3, "standby"),
     fsm::On(1, "stop", 2, "configured", ChannelNothing),
     fsm::On(0, "start", 4, "streaming", ChannelNothing),
-    fsm::On(5, "any-state command", 3, "standby", ChannelNothing),
-    fsm::On(4, "command", 3, "standby", ChannelNothing),
+    fsm::On(5, "any-state command", 3, "standby", ChannelCmd),
+    fsm::On(4, "command", 3, "standby", ChannelCmd),
     fsm::State(4, "streaming"),
     fsm::On(0, "start", 4, "streaming"),
-    fsm::On(5, "any-state command", 4, "streaming", ChannelNothing),
-    fsm::On(4, "command", 4, "streaming", ChannelNothing),
+    fsm::On(5, "any-state command", 4, "streaming", ChannelCmd),
+    fsm::On(4, "command", 4, "streaming", ChannelCmd),
     fsm::On(2, "standby", 3, "standby", ChannelNothing),
     fsm::On(1, "stop", 2, "configured", ChannelNothing),
     fsm::End(),
@@ -179,6 +185,8 @@ void COMBRELController::CreateServices() {
   pCallManager_ = new COmbrelCallManagerQ7("OmbrelCallManager", this, kCallManagerPriority,
                                            kCallRecords, pProgManager_);
   VRN_ASSERT(__null != pCallManager_);
+  pOmbrelSwMaster_ = new COmbrelSwEngineMaster(kSoftwareEngine);
+  VRN_ASSERT(pOmbrelSwMaster_);
   pDMBus_ = new CDMediaBusManager("BryxDMBusManager", nullptr, PriorityGet(), kBusCommandDepth,
                                   true, true);
   VRN_ASSERT(__null != pDMBus_);
@@ -193,6 +201,7 @@ void COMBRELController::CreateServices() {
 
 COMBRELController::~COMBRELController() {
   delete pCallManager_;
+  delete pOmbrelSwMaster_;
   delete pDbg_;
   delete pServer_;
   delete pProgManager_;
@@ -209,6 +218,7 @@ COMBRELController::~COMBRELController() {
   for (uint32_t i = 0; i < streams_; ++i) {
     chDescr_[i].notificationPipe->AttachFilter(nullptr);
     chDescr_[i].notificationPipe->AttachSemaphore(0);
+    (void)os::Wait(chDescr_[i].notificationSema, os::kNoWait);
     delete chDescr_[i].notificationPipe;
     CFSM::instance->Delete(chDescr_[i].fsm);
   }
@@ -224,11 +234,13 @@ void COMBRELController::CmdInternalProcessor(uint32_t command) {
 }
 
 int COMBRELController::PowerOnEvent() {
-  Print("[%s] POWERON (this=%p)\n", NameGet(), static_cast<void*>(this));
+  CTimeProfiler::Mark("POWER_ON");
+  CLogger::Print("[%s] POWERON (this=%p)\n", NameGet(), static_cast<void*>(this));
   hPoolMan_ = new CBufferPoolDynamicManagerSynch(
       NameAppend("PoolMan"), this, PriorityGet() - kPoolManagerPriorityDrop, channels_.buf_h2t,
       channels_.buf_t2h, kPoolsPerStream * streams_, flag1_);
   VRN_ASSERT(hPoolMan_ != 0);  // h->hPoolMan != 0
+  CTimeProfiler::Mark("DYNPOOL_CREATED");
   generationController_ = nullptr;
   for (uint32_t i = 0; i < streams_; ++i) {
     chDescr_[i].index = i;
@@ -236,6 +248,7 @@ int COMBRELController::PowerOnEvent() {
     chDescr_[i].reserved = 0;
   }
   CLogger::Print("[%s] CTRL READY\n", NameGet());
+  CTimeProfiler::Mark("CTRL_READY");
   HostTracePoint(0, 0, 0, 0, 0, 0);
   return 0;
 }
@@ -262,6 +275,28 @@ int COMBRELController::SignalProcessor(os::Semaphore semaphore) {
   return -1;
 }
 
+int COMBRELController::ChannelCmd(void* descriptor) {
+  const auto& channel = *static_cast<const ChannelDescriptor*>(descriptor);
+  const COMBRELController& self = *channel.owner;
+  const uint64_t start = IspTimeCodeGet();
+  const double ticksPerSecond = double(IspTimestampFrequency()) * kMicrosecondsPerSecond;
+  const char* name = self.CmdStringGet(self.current_.id);
+  CLogger::Print("[%s: %.6f] CH = %zx CMD = %#04x [%s]\n", self.NameGet(),
+                 double(start) / ticksPerSecond, size_t{channel.index}, self.current_.id, name);
+  const double taken = double(IspTimeCodeGet() - start) / IspTimestampFrequency();
+  TraceLine(self, "[%s: %.6f (delta: %f us)] CMD = %#04x [%s] Executed.", self.NameGet(),
+            double(start) / ticksPerSecond, taken, self.current_.id, name);
+  return 0;
+}
+
+int COMBRELController::ChannelCmdInvalid(void* descriptor) {
+  const auto& channel = *static_cast<const ChannelDescriptor*>(descriptor);
+  const COMBRELController& self = *channel.owner;
+  CLogger::Print("CH = %zx NOT READY, CMD = %#04x [%s]\n", size_t{channel.index}, self.current_.id,
+                 self.CmdStringGet(self.current_.id));
+  return -1;
+}
+
 void COMBRELController::CmdQuickCallback(void* controller, int result) {
   auto& self = *static_cast<COMBRELController*>(controller);
   if (result == fsm::kNoTransition) {
@@ -285,7 +320,11 @@ int COMBRELController::Print(const char* format, ...) const {
   if (!printEnabled_) return 0;
   va_list arguments;
   va_start(arguments, format);
+  va_list copy;
+  va_copy(copy, arguments);
   const int printed = CLogger::VPrint(format, arguments);
+  if (CTraceBuffer::instance) CTraceBuffer::instance->addItemV(kPrintTraceLevel, format, copy);
+  va_end(copy);
   va_end(arguments);
   return printed;
 }

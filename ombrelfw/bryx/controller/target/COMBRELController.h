@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "ombrelfw/wire/command.h"
 #include "vrn/core/CFSM.h"
@@ -27,6 +28,7 @@ namespace ombrel {
 class COmbrelProgramManagerQ7;
 class COmbrelCallManagerQ7;
 class COmbrelServer;
+class COmbrelSwEngineMaster;
 
 class COMBRELController : public CController {
  public:
@@ -88,6 +90,10 @@ class COMBRELController : public CController {
   int PowerOffEvent();
   int Nothing() { return 0; }
   static void CmdQuickCallback(void* controller, int result);
+  /// A channel command in a state that takes it: logged with its time.
+  static int ChannelCmd(void* descriptor);
+  /// A channel command before the channel is set up: refused.
+  static int ChannelCmdInvalid(void* descriptor);
   static void suspendWrapper(void* controller, bool resumed);
 
   // host_commands.cpp
@@ -102,6 +108,7 @@ class COMBRELController : public CController {
     return reinterpret_cast<T*>(Record(sizeof(T)));
   }
   void CmdConfigGet();
+  void CmdTimeProfile(uint16_t id);
   void CmdPrintEnable();
   void CmdBuildInfo();
   void CmdPropertyWrite();
@@ -111,6 +118,7 @@ class COMBRELController : public CController {
   void CmdSuspend();
   void CmdStop();
   void Quiesce();
+  std::optional<wire::sCBryxCmdIpcEndpoint> EndpointCommand(bool unset);
   void CmdEndpointSet();
   hal::Address BusDoorbellStatus();
   void CmdEndpointUnset();
@@ -136,6 +144,7 @@ class COMBRELController : public CController {
   COmbrelEngineExeLoop* pOmbrelExe_ = nullptr;
   COmbrelProgramManagerQ7* pProgManager_ = nullptr;
   COmbrelCallManagerQ7* pCallManager_ = nullptr;
+  COmbrelSwEngineMaster* pOmbrelSwMaster_ = nullptr;
   CDMediaBusManager* pDMBus_ = nullptr;
   COmbrelServer* pServer_ = nullptr;
   fsm::Machine* fsm_ = nullptr;

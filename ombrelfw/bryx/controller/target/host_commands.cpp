@@ -4,10 +4,12 @@
 // length and buffer count reach.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "ombrelfw/bryx/Service/PowerControlService/CPowerControlService.h"
 #include "ombrelfw/bryx/common/Debug/CDebugUtility.h"
 #include "ombrelfw/bryx/common/framework/CRPCClient.h"
+#include "ombrelfw/bryx/common/misc/CTimeProfiler.h"
 #include "ombrelfw/bryx/common/misc/SysUtil.h"
 #include "ombrelfw/bryx/controller/target/COMBRELController.h"
 #include "ombrelfw/bryx/ombrelEngine/callManager/COmbrelCallManagerQ7.h"
@@ -83,15 +85,30 @@ void COMBRELController::PostEvent(MainEvent event) {
   (void)CFSM::PostCallback(fsm_, event, &CmdQuickCallback);
 }
 
+/// This firmware creates no profiler: without one the commands only answer.
+void COMBRELController::CmdTimeProfile(uint16_t id) {
+  CTimeProfiler* const profiler = CTimeProfiler::instance;
+  if (profiler == nullptr) return;
+  if (id == CBRYX_CMD_TIMEPROFILE_START) {
+    profiler->ProfilingBegin();
+    return;
+  }
+  profiler->ProfilingEnd();
+  if (id == CBRYX_CMD_TIMEPROFILE_SHOW) (void)profiler->Show();
+}
+
 void COMBRELController::Dispatch(uint16_t id) {
   const char* name = CmdStringGet(id);
   switch (id) {
     case CBRYX_CMD_START:
       HostTracePoint(0, 1, 0, 0, 0, 0);
+      CTimeProfiler::Mark("CBRYX_CMD_START");
       Print("[%s] CMD = %#04x [%s]\n", NameGet(), id, name);
       isProgramLoaded_ = 0;
       PostEvent(kStart);
       HostTracePoint(0, 2, 0, 0, 0, 0);
+      CTimeProfiler::Mark("START PROCESSED");
+      if (CTimeProfiler::instance) CTimeProfiler::instance->ProfilingEnd();
       return;
     case CBRYX_CMD_STOP:
       Print("[%s] CMD = %#04x [%s]\n", NameGet(), id, name);
@@ -112,7 +129,8 @@ void COMBRELController::Dispatch(uint16_t id) {
     case CBRYX_CMD_TIMEPROFILE_SHOW:
       VRN_ASSERT(current_.length == sizeof(CommandHeader));
       Print("[%s] CMD = %#04x [%s]\n", NameGet(), id, name);
-      break;  // This firmware has no time profiler.
+      CmdTimeProfile(id);
+      break;
     case CBRYX_CMD_FW_RUN_MODE:
       if (const auto* record = RecordAs<sCBryxCmdFwRunMode>())
         Print("[%s]  CMD = %#04x [%s] : MODE = 0x%x\n", NameGet(), id, name, record->mode.get());
@@ -304,11 +322,15 @@ void COMBRELController::CmdResourceInfo() {
 void COMBRELController::CmdStatsBufferSize() {
   Print("[%s] CMD = %#04x [%s]\n", NameGet(), current_.id, CmdStringGet(current_.id));
   uint32_t count = ECBryxCmdId_Invalid;
+  bool validCount = false;
+  uint64_t logEvents = 0, dbgEvents = 0;
   if (current_.length == sizeof(sCBryxCmdStatsBufferSize)) {
     VRN_ASSERT(current_.reply_length >= sizeof(sCBryxCmdStatsBufferSize));
     const auto* record = RecordAs<sCBryxCmdStatsBufferSize>();
-    if ((record->valid & sCBryxCmdStatsBufferSize::kCountValid) != 0)
-      count = static_cast<uint32_t>(record->dbg_events);
+    logEvents = record->log_events;
+    dbgEvents = record->dbg_events;
+    validCount = (record->valid & sCBryxCmdStatsBufferSize::kCountValid) != 0;
+    if (validCount) count = static_cast<uint32_t>(dbgEvents);
   } else if (current_.length == sizeof(sCBryxCmdStatsBufferSizeV0)) {
     VRN_ASSERT(current_.reply_length >= sizeof(sCBryxCmdStatsBufferSizeV0));
   } else {
@@ -319,7 +341,8 @@ void COMBRELController::CmdStatsBufferSize() {
   auto* record = RecordAs<sCBryxCmdStatsBufferSizeV0>();
   record->size = pProgManager_->statsBufferSizeGet(record->program_id, count);
   Print("stats_buffer_size[%d]: %d validCount %d logEvents %llu dbgEvents %llu\n",
-        record->program_id.get(), record->size.get(), count != ECBryxCmdId_Invalid, 0ull, 0ull);
+        record->program_id.get(), record->size.get(), static_cast<int>(validCount),
+        static_cast<unsigned long long>(logEvents), static_cast<unsigned long long>(dbgEvents));
   if (record->size == 0) Fail();
 }
 
@@ -348,6 +371,7 @@ void COMBRELController::Quiesce() {
     VRN_ASSERT(0);
   }
   (void)pCallManager_->flushRequest();
+  static_cast<COmbrelEngineExeLoopQ7*>(pOmbrelExe_)->WaitAllIdle();
   CScopedLock lock(pProgManager_->MutexGet());
   // The built-in programs stay loaded: only the host's count.
   const int programs = static_cast<int>(pProgManager_->ProgramCount() - pServer_->ProgramCount());
@@ -364,14 +388,36 @@ void COMBRELController::CmdSuspend() {
   Reply(current_.reply_length);
 }
 
-void COMBRELController::CmdEndpointSet() {
+/// A copy of the endpoint record, traced and printed; none for a short record.
+std::optional<sCBryxCmdIpcEndpoint> COMBRELController::EndpointCommand(bool unset) {
   const auto* record = RecordAs<sCBryxCmdIpcEndpoint>();
-  if (record == nullptr) return Reply(current_.reply_length);
+  if (record == nullptr) return std::nullopt;
   const sCBryxCmdIpcEndpoint endpoint = *record;
-  HostTracePoint(1, 10, endpoint.read_ring_address, endpoint.write_ring_address,
+  HostTracePoint(1, unset ? 12 : 10, endpoint.read_ring_address, endpoint.write_ring_address,
                  endpoint.doorbell_register, endpoint.doorbell_bit);
   Print("[%s]  CMD = %#04x [%s] : id = %d\n", NameGet(), current_.id, CmdStringGet(current_.id),
         endpoint.endpoint.get());
+  const uint32_t read = endpoint.read_ring_address, write = endpoint.write_ring_address,
+                 readLength = endpoint.read_ring_length, writeLength = endpoint.write_ring_length,
+                 bit = endpoint.doorbell_bit, doorbell = endpoint.doorbell_register;
+  if (unset) {
+    Print(
+        "ReadRinbBufAddr 0x%x, writeBufAddr 0x%x, readBufLen 0x%x, writeBufLen 0x%x, DoorBellBit "
+        "0x%x, DoorBellReg 0x%x\n",
+        read, write, readLength, writeLength, bit, doorbell);
+  } else {
+    Print(
+        "readBufAddr 0x%x, writeBufAddr 0x%x, readBufLen 0x%x, writeBufLen 0x%x, DoorBellBit 0x%x, "
+        "DoorBellReg 0x%x\n",
+        read, write, readLength, writeLength, bit, doorbell);
+  }
+  return endpoint;
+}
+
+void COMBRELController::CmdEndpointSet() {
+  const auto opened = EndpointCommand(/*unset=*/false);
+  if (!opened) return Reply(current_.reply_length);
+  const sCBryxCmdIpcEndpoint& endpoint = *opened;
   const hal::Address read(endpoint.read_ring_address), write(endpoint.write_ring_address);
   // Rings of the host's only: anything else would let the camera's traffic land in the firmware.
   if (!vrn::InHostWindow(read, endpoint.read_ring_length) ||
@@ -405,13 +451,9 @@ void COMBRELController::CmdEndpointSet() {
 }
 
 void COMBRELController::CmdEndpointUnset() {
-  const auto* record = RecordAs<sCBryxCmdIpcEndpoint>();
-  if (record == nullptr) return Reply(current_.reply_length);
-  const sCBryxCmdIpcEndpoint endpoint = *record;
-  HostTracePoint(1, 12, endpoint.read_ring_address, endpoint.write_ring_address,
-                 endpoint.doorbell_register, endpoint.doorbell_bit);
-  Print("[%s]  CMD = %#04x [%s] : id = %d\n", NameGet(), current_.id, CmdStringGet(current_.id),
-        endpoint.endpoint.get());
+  const auto opened = EndpointCommand(/*unset=*/true);
+  if (!opened) return Reply(current_.reply_length);
+  const sCBryxCmdIpcEndpoint& endpoint = *opened;
   if (endpoint.endpoint >= CDMediaBusManager::maxEndpoint) {
     Fail();
     return Reply(current_.reply_length);

@@ -91,17 +91,19 @@ int CBryxTMDrv::ClearNID(uint32_t queueId, uint32_t slot, uint32_t nid) {
   VRN_ASSERT(slot == 0 || slot == 1);
   const uint32_t offset = tmr::queue::kSlots[slot].network;
   const uint32_t word = Queue(queueId).read32(offset);
-  VRN_ASSERT(tmr::queue::kNetworkNid.in(word) == nid);
+  VRN_ASSERT(tmr::queue::kNetworkNid.in(word) == nid && "regs.f.NID == nid");
   Queue(queueId).write32(offset, tmr::queue::kNetworkValid.with(word, false));
   return 1;
 }
 
 uint32_t CBryxTMDrv::CheckedPriority(uint32_t queueId) const {
-  VRN_ASSERT(registers_);
+  VRN_ASSERT(registers_ && "baseAddr");
   VRN_ASSERT(queueId < 8);
   const auto priority =
       tmr::queue::kTQPriority.as<uint32_t>(Queue(queueId).read32(tmr::queue::kPriority));
-  VRN_ASSERT(priority == queuePriority[queueId] || priority == flushQueuePriority);
+  VRN_ASSERT((priority == queuePriority[queueId] || priority == flushQueuePriority) &&
+             "tqPrty.f.TQPriority == queuePriority[queueId] || "
+             "tqPrty.f.TQPriority == flushQueuePriority");
   return priority;
 }
 
@@ -109,7 +111,8 @@ int CBryxTMDrv::RaiseQueuePriorityForFlush(uint32_t queueId) {
   if (CheckedPriority(queueId) == flushQueuePriority) return 0;
   WritePriority(queueId, flushQueuePriority);
   VRN_ASSERT(tmr::queue::kTQPriority.in(Queue(queueId).read32(tmr::queue::kPriority)) ==
-             flushQueuePriority);
+                 flushQueuePriority &&
+             "tqPrty.f.TQPriority == flushQueuePriority");
   return 0;
 }
 
@@ -138,7 +141,7 @@ void CBryxTMDrv::ProgramSlot(uint32_t queueId, uint32_t slot, uint32_t network, 
 int CBryxTMDrv::AddTDList(uint32_t addr, uint32_t tdRegionSize, uint32_t size, uint32_t count,
                           uint32_t queueId, const Bars& bar, uint32_t slot, os::Semaphore sema,
                           _mrl_timer_call* timerCall, bool singleStep) {
-  VRN_ASSERT(registers_);
+  VRN_ASSERT(registers_ && "baseAddr");
   VRN_ASSERT(queueId < 8);
   VRN_ASSERT(slot < 2);
   VRN_ASSERT(0 == (addr & 0xFF));
@@ -197,14 +200,15 @@ int CBryxTMDrv::AddTDList(uint32_t addr, uint32_t tdRegionSize, uint32_t size, u
 
 int CBryxTMDrv::ParseTD(const void* pTD, size_t tdSize, uint32_t* pOutAne, Header* pOutTd, int) {
   VRN_ASSERT(__null != pOutTd);
-  VRN_ASSERT(__null != pTD && tdSize >= (sizeof(Header) - 4));
+  VRN_ASSERT(__null != pTD && tdSize >= (sizeof(Header) - 4) &&
+             "__null != pTD && tdSize >= (sizeof(ombrel_TD_HEADER_t) - 4)");
   VRN_ASSERT(__null != pOutAne);
   const auto* bytes = static_cast<const std::byte*>(pTD);
   std::memset(static_cast<void*>(pOutTd), 0, sizeof(Header));
   std::memcpy(static_cast<void*>(pOutTd), bytes, wire::kShortTdHeader);
   size_t position = wire::kShortTdHeader;
   if (wire::hdr4::kTDE.in(pOutTd->Hdr4.get())) {
-    VRN_ASSERT(tdSize >= (sizeof(Header)));
+    VRN_ASSERT(tdSize >= (sizeof(Header)) && "tdSize >= (sizeof(ombrel_TD_HEADER_t))");
     std::memcpy(&pOutTd->Hdr7, bytes + wire::kShortTdHeader, sizeof(uint32_t));
     position = sizeof(Header);
   }

@@ -131,12 +131,11 @@ void COmbrelCallManagerQ7::RunCall(CallRecord& record) {
   } else if (repeat < 2) {
     (void)pProgManager_->RunProc(record.call, true, true);
   } else {
-    RunRepeated(record.call);
+    RunRepeated(record.call, repeat);
   }
 }
 
-void COmbrelCallManagerQ7::RunRepeated(const wire::sCBryxCmdProcedureCall& call) {
-  const uint32_t repeat = repeatCount_;
+void COmbrelCallManagerQ7::RunRepeated(const wire::sCBryxCmdProcedureCall& call, uint32_t repeat) {
   (void)pProgManager_->RunProc(call, true, false);
   for (uint32_t done = 0; done < repeat;) {
     const uint32_t batch = std::min(kBatchSize, repeat - done);
@@ -161,7 +160,9 @@ void COmbrelCallManagerQ7::myRuncProc2_Callback(uint32_t programId, uint32_t pro
                                                 void* context, void* last) {
   CLogger::Print("Got an event from the OMBRELEngine : %u %u %u %u \n", programId, processId,
                  procedureId, event);
-  if (context != nullptr && event == eEngineRequestDone && reinterpret_cast<uintptr_t>(last) == 1) {
+  // An aborted batch ends too: the repeated run waits for each batch but the first.
+  const bool ended = event == eEngineRequestDone || event == eEngineRequestAborted;
+  if (context != nullptr && ended && reinterpret_cast<uintptr_t>(last) == 1) {
     os::Signal(static_cast<COmbrelCallManagerQ7*>(context)->myDummyRepeatSema_);
     CLogger::Print("Signal one batch done : %u %u %u %u \n", programId, processId, procedureId, 1);
   }

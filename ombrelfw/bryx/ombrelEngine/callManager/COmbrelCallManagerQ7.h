@@ -55,7 +55,7 @@ class COmbrelCallManagerQ7 : public CFilter {
   void DataProcessor(size_t input, std::span<std::byte> payload) override;
   int SignalProcessor(os::Semaphore semaphore) override;
   void RunCall(CallRecord& record);
-  void RunRepeated(const wire::sCBryxCmdProcedureCall& call);
+  void RunRepeated(const wire::sCBryxCmdProcedureCall& call, uint32_t repeat);
   void Post(const PipeCommand& command);
 
   os::OwnedMutex mutex_;

@@ -51,18 +51,20 @@ ombrel::wire::StatsDbgEventEntry* EntriesOf(ombrel::wire::StatsDataDbgEvent* sta
 }  // namespace
 
 OmbrelDebugEvents::OmbrelDebugEvents(uint32_t nid, uint32_t tdCount, uint32_t printType,
-                                     ombrel::wire::StatsDataDbgEvent* statsBuffer)
+                                     ombrel::wire::StatsDataDbgEvent* statsBuffer,
+                                     uint32_t statsRoom)
     : nid_(nid), tdCount_(tdCount), printType_(printType) {
   VRN_ASSERT(printType <= NETWORK_PERF_PROFILING);
   items_ = static_cast<_sEventInfo*>(
       vrn::AllocateOrStop(size_t{tdCount} * kItemsPerTd, sizeof(_sEventInfo)));
   pTasks = static_cast<Task*>(vrn::AllocateOrStop(tdCount, sizeof(Task)));
   std::fill(std::begin(firstTids_), std::end(firstTids_), kNoTid);
-  if (statsBuffer != nullptr && statsBuffer->totalSpace.get() != 0) {
+  const uint32_t totalSpace = statsBuffer ? statsBuffer->totalSpace.get() : 0;
+  if (totalSpace != 0) {
     if (CTraceBuffer::instance)
-      CTraceBuffer::instance->addItem(0, "debug event buffer: totalSpace=%d",
-                                      statsBuffer->totalSpace.get());
+      CTraceBuffer::instance->addItem(0, "debug event buffer: totalSpace=%d", totalSpace);
     stats_ = statsBuffer;
+    statsCapacity_ = std::min(totalSpace, statsRoom);
     stats_->offered = 0;
     stats_->stored = 0;
   }
@@ -97,16 +99,16 @@ void OmbrelDebugEvents::Record(const _sEventInfo& entry) {
   VRN_ASSERT(code < OMBREL_TM_EVENT_MAX);
   if (counts_[code] == 0) firstTids_[code] = entry.tid();
   if (stats_ != nullptr) {
-    const uint32_t offered = stats_->offered.get();
-    if (offered < stats_->totalSpace.get()) {
-      EntriesOf(stats_)[offered] = {.tid = entry.tid(),
-                                    .nid = entry.nid(),
-                                    .code = code,
-                                    .time_low = static_cast<uint32_t>(entry.timestamp),
-                                    .time_high = static_cast<uint32_t>(entry.timestamp >> 32)};
-      stats_->stored = stats_->stored.get() + 1;
+    if (statsOffered_ < statsCapacity_) {
+      EntriesOf(stats_)[statsOffered_] = {
+          .tid = entry.tid(),
+          .nid = entry.nid(),
+          .code = code,
+          .time_low = static_cast<uint32_t>(entry.timestamp),
+          .time_high = static_cast<uint32_t>(entry.timestamp >> 32)};
+      stats_->stored = ++statsStored_;
     }
-    stats_->offered = offered + 1;
+    stats_->offered = ++statsOffered_;
   }
   ++counts_[code];
   if (!IsPerTd(code)) return;

@@ -33,8 +33,10 @@ class OmbrelDebugEvents {
   static constexpr uint32_t kItemsPerTd = 8;
   static constexpr size_t kStashNodes = 1024;
 
+  /// `statsRoom` is the number of entries that the statistics buffer has room for. The host can
+  /// write the buffer at any time, so its capacity is read once and bounded by that room.
   OmbrelDebugEvents(uint32_t nid, uint32_t tdCount, uint32_t printType,
-                    ombrel::wire::StatsDataDbgEvent* statsBuffer);
+                    ombrel::wire::StatsDataDbgEvent* statsBuffer, uint32_t statsRoom);
   ~OmbrelDebugEvents();
   OmbrelDebugEvents(const OmbrelDebugEvents&) = delete;
   OmbrelDebugEvents& operator=(const OmbrelDebugEvents&) = delete;
@@ -72,6 +74,9 @@ class OmbrelDebugEvents {
   const uint32_t tdCount_;
   const uint32_t printType_;
   ombrel::wire::StatsDataDbgEvent* stats_ = nullptr;
+  uint32_t statsCapacity_ = 0;
+  uint32_t statsOffered_ = 0;
+  uint32_t statsStored_ = 0;
   _sEventInfo* items_;
   uint32_t itemCount_ = 0;
   Task* pTasks;

@@ -64,7 +64,7 @@ COmbrelEngineExeLoopQ7::COmbrelEngineExeLoopQ7(const char* name, CObject* parent
       pJobQueue(limits.maxJobNbr * limits.maxClinetNbr),
       scheduleInfo(limits.maxJobNbr * limits.maxClinetNbr) {
   pReqPool = new CPool(static_cast<int>(limits.maxUserRequest), sizeof(sOmbrelRequest), 8);
-  VRN_ASSERT(pReqPool);
+  VRN_ASSERT(pReqPool && "pReqPool");
   VRN_ASSERT(poolMutex_ != (os::Mutex)0 && "poolMutex != (VRNMUTEX)0");
   for (CFifo*& fifo : pPriorityQueue) {
     fifo = new CFifo(limits.avgQueueDepth);
@@ -93,14 +93,14 @@ COmbrelEngineExeLoopQ7::COmbrelEngineExeLoopQ7(const char* name, CObject* parent
   CISRManager::instance->Unmask(ombrel::exe_loop::kDebugLine);
 
   mySyncSema = SignalledSemaphore();
-  VRN_ASSERT(mySyncSema != (os::Semaphore)0);
+  VRN_ASSERT(mySyncSema != (os::Semaphore)0 && "mySyncSema != (SEMA)0");
   isAllIdle = 1;
   myIntSema = SignalledSemaphore();
-  VRN_ASSERT(myIntSema != (os::Semaphore)0);
+  VRN_ASSERT(myIntSema != (os::Semaphore)0 && "myIntSema != (SEMA)0");
   dbgQIntSema = SignalledSemaphore();
-  VRN_ASSERT(dbgQIntSema != (os::Semaphore)0);
+  VRN_ASSERT(dbgQIntSema != (os::Semaphore)0 && "dbgQIntSema != (SEMA)0");
   myTimeoutSema = SignalledSemaphore();
-  VRN_ASSERT(myTimeoutSema != (os::Semaphore)0);
+  VRN_ASSERT(myTimeoutSema != (os::Semaphore)0 && "myTimeoutSema != (SEMA)0");
 
   const os::Semaphore waits[] = {myIntSema, dbgQIntSema, myTimeoutSema};
   Spawn(kStackSize, waits);
@@ -366,8 +366,8 @@ bool COmbrelEngineExeLoopQ7::Push(sOmbrelRequest* pReq, uint32_t queue, uint32_t
   const auto td = hal::Resolve(hal::Address(request.tdAddr), request.tdSize);
   VRN_ASSERT(td && "rc");
   VRN_ASSERT(CBryxTDDrv::AssignNID(td->data(), request.tdSize, nid) && "rc");
-  auto* debugEvents =
-      new OmbrelDebugEvents(nid, request.tdCount, request.printType, request.pStatsBuf);
+  auto* debugEvents = new OmbrelDebugEvents(nid, request.tdCount, request.printType,
+                                            request.pStatsBuf, StatsRoomOf(request));
   const auto& settings = ombrel::exe_loop::settings;
   const CBryxTMDrv::Bars bars = std::to_array(request.bar);
   const int rc = pBryxDrv->AddTDList(request.tdAddr, request.tdRegionSize, request.tdSize,
@@ -398,6 +398,14 @@ bool COmbrelEngineExeLoopQ7::Push(sOmbrelRequest* pReq, uint32_t queue, uint32_t
   running = *pReq;
   GetCBFunc(running.userId)(&running.request, eEngineRequestPushed, nullptr);
   return true;
+}
+
+/// The entries for which the client's statistics buffer has room, whatever its header says.
+uint32_t COmbrelEngineExeLoopQ7::StatsRoomOf(const _sEngineRequest& request) {
+  const uint32_t size = request.client.stats_size;
+  if (request.pStatsBuf == nullptr || size < ombrel::wire::kStatsMinimum) return 0;
+  return static_cast<uint32_t>((size - ombrel::wire::kStatsMinimum) /
+                               sizeof(ombrel::wire::StatsDbgEventEntry));
 }
 
 // Power.

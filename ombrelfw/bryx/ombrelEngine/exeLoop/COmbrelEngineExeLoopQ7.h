@@ -91,6 +91,7 @@ class COmbrelEngineExeLoopQ7 final : public COmbrelEngineExeLoop {
   bool isHWReady(const sOmbrelRequest& request) const;
   int ChooseSlot(uint32_t queue);
   bool Push(sOmbrelRequest* pReq, uint32_t queue, uint32_t slot);
+  static uint32_t StatsRoomOf(const _sEngineRequest& request);
   void ReturnRecord(sOmbrelRequest* pReq);
   uint32_t PriorityQueueOf(const sOmbrelRequest& request) const;
   uint32_t JobQueueOf(uint32_t userId, uint32_t jobId) const;
@@ -118,7 +119,8 @@ class COmbrelEngineExeLoopQ7 final : public COmbrelEngineExeLoop {
   void FlushWaiting(uint32_t userId, uint32_t jobId);
   void RaiseOnly(uint32_t userId, uint32_t jobId);
   void AbortRunning(uint32_t userId, uint32_t jobId);
-  void AbortQueue(uint32_t queue, uint32_t slotMatched, uint32_t userId, uint32_t jobId);
+  void AbortQueue(uint32_t queue, uint32_t slotMatched, uint32_t reqMatched, uint32_t userId,
+                  uint32_t jobId);
   void HandleTimeout();
 
   void ReportAbort(uint32_t kind, uint32_t count);

@@ -111,11 +111,11 @@ void COmbrelEngineExeLoopQ7::AbortRunning(uint32_t userId, uint32_t jobId) {
   } else {
     ReportAbort(kAbortInHardware, 2);
   }
-  AbortQueue(foundQueue, slotMatched, userId, jobId);
+  AbortQueue(foundQueue, slotMatched, reqMatched, userId, jobId);
 }
 
-void COmbrelEngineExeLoopQ7::AbortQueue(uint32_t queue, uint32_t slotMatched, uint32_t userId,
-                                        uint32_t jobId) {
+void COmbrelEngineExeLoopQ7::AbortQueue(uint32_t queue, uint32_t slotMatched, uint32_t reqMatched,
+                                        uint32_t userId, uint32_t jobId) {
   pBryxDrv->DisableTQs();
   pBryxDrv->waitTMIdle();
   pBryxDrv->AbortTQ(queue);
@@ -123,7 +123,7 @@ void COmbrelEngineExeLoopQ7::AbortQueue(uint32_t queue, uint32_t slotMatched, ui
   pBryxDrv->GetLastCommittedTDInfo(nid, tdIndex);
   if (nid == reqRunning[queue][slotMatched].nid && pBryxNeDrv->isRewindMode()) pBryxNeDrv->Reset();
   pBryxDrv->EnableTQs();
-  TraceLine(*this, "\"\33[31m[ABORT] queue %d reqMatched ? %d\33[39m\"", queue, slotMatched);
+  TraceLine(*this, "\"\33[31m[ABORT] queue %d reqMatched ? %d\33[39m\"", queue, reqMatched);
   // The abort put the queue back at its normal priority: no request on it is still aborting.
   for (sOmbrelRequest& running : reqRunning[queue]) running.flags &= ~sOmbrelRequest::kAborting;
   {

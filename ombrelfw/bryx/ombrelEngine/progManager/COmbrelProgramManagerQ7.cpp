@@ -7,6 +7,7 @@
 
 #include "ombrelfw/bryx/common/framework/CRPCClient.h"
 #include "ombrelfw/bryx/ombrelEngine/exeLoop/COmbrelEngineExeLoopQ7.h"
+#include "ombrelfw/bryx/ombrelEngine/progManager/manager_trace.h"
 #include "ombrelfw/bryx/ombrelEngine/program/CProgramVerifier.h"
 #include "vrn/link/CSharedMemory.h"
 #include "vrn/link/host_memory.h"
@@ -78,6 +79,18 @@ COmbrelProgramManagerQ7::ProgramEntry* COmbrelProgramManagerQ7::UsedProgram(uint
   return &progList_[programId];
 }
 
+/// The deletion print of a loaded program; nothing for an id that names none.
+void COmbrelProgramManagerQ7::PrintProgramInfo(uint32_t programId) {
+  CScopedLock lock(mutex_);
+  if (programId >= maxProg || !progList_[programId].used) return;
+  const COmbrelProgramQ7& program = *progList_[programId].pProgram;
+  const COmbrelProgramInfo::Program printed{.pCmd = &program.program(),
+                                            .pTdProp = program.sections().tdProp.data(),
+                                            .pOp = program.sections().operation.data(),
+                                            .pTdBase = program.sections().td.data()};
+  info_.printInfo(&printed, nullptr);
+}
+
 COmbrelProgramManagerQ7::ProcessEntry* COmbrelProgramManagerQ7::GetProcInfo(uint32_t processId,
                                                                             uint32_t programId) {
   if (processId >= maxProc) {
@@ -108,16 +121,14 @@ uint32_t COmbrelProgramManagerQ7::AddProgram(const sCBryxCmdProgramLoad& load,
   {
     CScopedLock lock(mutex_);
     if ((switches_ & kSave) != 0 && image == nullptr) {
-      COmbrelProgramQ7::SaveProgram(load, [](const sCBryxBufferDescriptor& descriptor) {
-        return vrn::ResolveHostMemory(hal::Address(descriptor.buffer), descriptor.size);
-      });
+      COmbrelProgramQ7::SaveProgram(load);
     }
     const size_t taken = pIntPool_->Get();
     if (taken == CIndexPool::invalidIndex) return kInvalid;
     id = SetUpProgram(static_cast<uint32_t>(taken), load, image);
   }
   if (id == kInvalid) return kInvalid;
-  ++counts_[kAdded];
+  info_.reportProcedure(kAdded);
   HostTracePoint(2, 23, id, 0, 0, 0);
   return id;
 }
@@ -145,6 +156,7 @@ uint32_t COmbrelProgramManagerQ7::SetUpProgram(uint32_t id, const sCBryxCmdProgr
 
 int COmbrelProgramManagerQ7::DeleteProgram(uint32_t programId) {
   HostTracePoint(2, 24, programId, 0, 0, 0);
+  PrintProgramInfo(programId);
   CScopedLock lock(mutex_);
   ProgramEntry* entry = UsedProgram(programId);
   if (entry == nullptr) return -1;
@@ -155,13 +167,13 @@ int COmbrelProgramManagerQ7::DeleteProgram(uint32_t programId) {
   entry->used = false;
   (void)entry->pProgram->UnSetProgram();
   (void)pIntPool_->Return(programId);
-  ++counts_[kDeleted];
+  info_.reportProcedure(kDeleted);
   HostTracePoint(2, 25, programId, 0, 0, 0);
   return 0;
 }
 
 uint32_t COmbrelProgramManagerQ7::CreateProcess(uint32_t programId,
-                                                const sCBryxCmdCreateProcess* /*command*/) {
+                                                const sCBryxCmdCreateProcess* command) {
   HostTracePoint(2, 18, programId, 0, 0, 0);
   uint32_t processId = kInvalid;
   {
@@ -187,7 +199,9 @@ uint32_t COmbrelProgramManagerQ7::CreateProcess(uint32_t programId,
     process.progId = programId;
     ++entry->processes;
   }
-  ++counts_[kCreated];
+  info_.reportProcedure(kCreated);
+  if (command != nullptr)
+    info_.printCommandInfo(CBRYX_CMD_CREATE_PROCESS, std::as_bytes(std::span(command, 1)));
   HostTracePoint(2, 19, programId, processId, 0, 0);
   return processId;
 }
@@ -247,7 +261,7 @@ int COmbrelProgramManagerQ7::TerminateProcess(uint32_t programId, uint32_t proce
   }
   FreeProcess(processId);
   os::Unlock(mutex_);
-  ++counts_[kTerminated];
+  info_.reportProcedure(kTerminated);
   HostTracePoint(2, 21, programId, processId, 0, 0);
   return 0;
 }
@@ -287,7 +301,13 @@ uint32_t COmbrelProgramManagerQ7::statsBufferSizeGet(uint32_t programId, uint32_
       return 0;
     }
   }
-  return StatsBufferSize(count);
+  const uint32_t size = StatsBufferSize(count);
+  ManagerTrace(debugLevel_, "statsBufferSizeGet(): sizeof: %d, %d, %d, %d. cnt=%d, totSize=%d",
+               static_cast<int>(sizeof(StatsData)), static_cast<int>(sizeof(StatsDescriptor)),
+               static_cast<int>(sizeof(StatsDataDbgEvent)),
+               static_cast<int>(sizeof(StatsDbgEventEntry)), count, size);
+  ManagerTrace(debugLevel_, "stats buffer size: %d", size);
+  return size;
 }
 
 void COmbrelProgramManagerQ7::propertyWrite(uint32_t id, uint32_t value) {
@@ -312,7 +332,8 @@ void COmbrelProgramManagerQ7::propertyWrite(uint32_t id, uint32_t value) {
           static_cast<uint8_t>((switches_ & ~kTdReadOnly) | ((value & 1) ? kTdReadOnly : 0));
       return;
     case 0x10A5:
-      return;  // The program statistics are printed by the engine side.
+      info_.print(value);
+      return;
     case 0x10A6:
       verify_ = value != 0;
       return;
@@ -344,7 +365,7 @@ void COmbrelProgramManagerQ7::loadProgram() {
 }
 
 void COmbrelProgramManagerQ7::msgHandler(const _sMessage&, uint32_t) {
-  // "Received a Load Program request" goes to the trace buffer.
+  ManagerTrace(debugLevel_, "Received a Load Program request");
 }
 
 uint32_t COmbrelProgramManagerQ7::ProgramCount() const {

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 
+#include "ombrelfw/bryx/ombrelEngine/common/COmbrelProgramInfo.h"
 #include "ombrelfw/bryx/ombrelEngine/exeLoop/COmbrelEngineExeLoop.h"
 #include "ombrelfw/bryx/ombrelEngine/program/COmbrelProgramQ7.h"
 #include "ombrelfw/bryx/ssi/src/rtxc/CWorkTask.h"
@@ -100,6 +101,7 @@ class COmbrelProgramManagerQ7 : public CWorkTask {
 
   ProcessEntry* GetProcInfo(uint32_t processId, uint32_t programId);
   ProgramEntry* UsedProgram(uint32_t programId);
+  void PrintProgramInfo(uint32_t programId);
   uint32_t SetUpProgram(uint32_t id, const wire::sCBryxCmdProgramLoad& load,
                         const SectionResolver* image);
   bool CopyHeadTds(ProcessEntry& process, const COmbrelProgramQ7& program);
@@ -109,6 +111,10 @@ class COmbrelProgramManagerQ7 : public CWorkTask {
                 uint32_t operation, _sEngineRequest& request);
   void MapStatsBuffer(const wire::sCBryxCmdProcedureCall& call, _sEngineRequest& request);
   void ZeroOutputs(const wire::sCBryxCmdProcedureCall& call);
+  void LogUnboundBar(const wire::sCBryxCmdProcedureCall& call,
+                     const wire::sCBryxCmdProgramOperationOMBRELProperty& op,
+                     const wire::sCBryxCmdProgramLoad& load, uint32_t k) const;
+  void TraceFirstOutput(const wire::sCBryxCmdProcedureCall& call) const;
   int Submit(_sEngineRequest& request, uint32_t priority);
   void Complete(_sEngineRequest& request, eEngineRequestCallBackEvent event, void* extra);
   void ReportToHost(_sEngineRequest& request, eEngineRequestCallBackEvent event, void* extra);
@@ -126,7 +132,7 @@ class COmbrelProgramManagerQ7 : public CWorkTask {
   bool tdCheck_ = true;
   wire::sCBryxCmdProcedureCall* lastSavedCall_ = nullptr;
   COmbrelEngineClient* client_ = nullptr;
-  uint32_t counts_[7] = {};  ///< Program events 0 to 6.
+  COmbrelProgramInfo info_;  ///< Counts of program events 0 to 6, and the debug prints.
 };
 
 }  // namespace ombrel

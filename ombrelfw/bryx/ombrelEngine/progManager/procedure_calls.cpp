@@ -6,6 +6,7 @@
 #include "ombrelfw/bryx/common/framework/CRPCClient.h"
 #include "ombrelfw/bryx/ombrelEngine/exeLoop/COmbrelEngineExeLoopQ7.h"
 #include "ombrelfw/bryx/ombrelEngine/progManager/COmbrelProgramManagerQ7.h"
+#include "ombrelfw/bryx/ombrelEngine/progManager/manager_trace.h"
 #include "ombrelfw/bryx/ombrelEngine/program/CProgramVerifier.h"
 #include "vrn/link/host_memory.h"
 #include "vrn/os/mmu.h"
@@ -34,6 +35,11 @@ std::array<uint16_t, wire::ResetNotification::kMaxIds> ResetProgramIds(const voi
 constexpr uint32_t kReportedEvents[] = {10, 11, 12};
 enum Count : uint32_t { kCalled = 4, kCompleted = 6 };
 
+template <typename... Arguments>
+void Trace(int level, const char* format, Arguments... arguments) {
+  ManagerTrace(level, format, arguments...);
+}
+
 #define PM_ERROR(...) CLogger::Error(vrn::prefix::kError, kLogSource, __LINE__, __VA_ARGS__)
 
 }  // namespace
@@ -56,6 +62,7 @@ int COmbrelProgramManagerQ7::RunProc(const sCBryxCmdProcedureCall& call, bool fi
   // Mapped only where the completion unmaps it: a call that reports its end.
   if (last) MapStatsBuffer(call, request);
   const int result = Submit(request, call.priority);
+  info_.printCommandInfo(CBRYX_CMD_PROCEDURE_CALL, std::as_bytes(std::span(&call, 1)));
   HostTracePoint(2, 27, call.programId, call.processId, 0, 0);
   return result;
 }
@@ -108,17 +115,22 @@ bool COmbrelProgramManagerQ7::RunProcInternal(const sCBryxCmdProcedureCall& call
     PM_ERROR("opId should be zero\n");
     return false;
   }
+  if ((switches_ & kBypass) != 0 && *type != ProcedureItem::kEngine) {
+    PM_ERROR("bypass mode only works for type0\n");
+    return false;
+  }
   if (call.priority >= std::size(priorityMapping)) return false;
   const sCBryxCmdProgramOperationProperty& op = program.operation(operation);
   const auto first = program.tdProperty(op.ombrel.firstTd);
   if (!first || !BindBars(call, program, operation, request)) return false;
+  TraceFirstOutput(call);
 
   const size_t slot = process->pTdPool->Get();
   if (slot == CIndexPool::invalidIndex) {
     PM_ERROR("No resource for new Procedure call.\n");
     return false;
   }
-  ++counts_[kCalled];
+  info_.reportProcedure(kCalled);
   request.id = static_cast<uint32_t>(slot);
   request.owner = this;
   request.tdAddr =
@@ -161,21 +173,57 @@ bool COmbrelProgramManagerQ7::BindBars(const sCBryxCmdProcedureCall& call,
       request.bar[binding.barIndex] = call.buffers[i].buffer;
       found = true;
     }
-    if (!found && load.kernelSection.bufIdx == binding.bufIdx) {
-      request.bar[binding.barIndex] = load.kernelSection.buffer;
-      found = true;
-    }
-    if (!found && load.tdSection.bufIdx == binding.bufIdx) {
-      request.bar[binding.barIndex] = load.tdSection.buffer;
-      found = true;
+    if (!found) {
+      // A BAR that names both sections takes the TD section.
+      const bool kernel = load.kernelSection.bufIdx == binding.bufIdx;
+      const bool td = load.tdSection.bufIdx == binding.bufIdx;
+      if (kernel) {
+        Trace(debugLevel_, "BarIndex %d is for Kernel", binding.barIndex.get());
+        request.bar[binding.barIndex] = load.kernelSection.buffer;
+      }
+      if (td) {
+        Trace(debugLevel_, "BarIndex %d is for TD", binding.barIndex.get());
+        request.bar[binding.barIndex] = load.tdSection.buffer;
+      }
+      found = kernel || td;
     }
     if (!found) {
-      PM_ERROR("Error! The bufIdx in the operation doesn't exist\n");
-      PM_ERROR("Total OP bar=%d, curr=%d, bufIdx=%d\n", op.barCount.get(), k, binding.bufIdx.get());
+      LogUnboundBar(call, op, load, k);
       return false;  // found == 1
     }
+    Trace(debugLevel_, "Bar[%d] has bufIndex %d with value 0x%x", binding.barIndex.get(),
+          binding.bufIdx.get(), request.bar[binding.barIndex]);
   }
   return true;
+}
+
+/// What the host needs to see why a BAR of the operation found no buffer.
+void COmbrelProgramManagerQ7::LogUnboundBar(const sCBryxCmdProcedureCall& call,
+                                            const sCBryxCmdProgramOperationOMBRELProperty& op,
+                                            const sCBryxCmdProgramLoad& load, uint32_t k) const {
+  const uint32_t bars = std::min<uint32_t>(op.barCount, maxBarsPerOperation);
+  const uint32_t buffers = std::min<uint32_t>(call.nbfOfbuffers, maxOmbrelIpcProgCallBufNbr);
+  PM_ERROR("Error! The bufIdx in the operation doesn't exist\n");
+  PM_ERROR("Total OP bar=%d, curr=%d, bufIdx=%d\n", op.barCount.get(), k, op.bars[k].bufIdx.get());
+  PM_ERROR("Operation buffer, total=%d:\n", bars);
+  for (uint32_t j = 0; j < bars; ++j)
+    PM_ERROR("[%d] bufIdx=%d, barIdx=%d\n", j, op.bars[j].bufIdx.get(), op.bars[j].barIndex.get());
+  PM_ERROR("Procedure Call buffer, total=%d:\n", buffers);
+  for (uint32_t i = 0; i < buffers; ++i)
+    PM_ERROR("[%d] bufIdx=%d\n", i, call.buffers[i].bufIdx.get());
+  PM_ERROR("Kernel section: bufIdx=%d\n", load.kernelSection.bufIdx.get());
+  PM_ERROR("TD section:     bufIdx=%d\n", load.tdSection.bufIdx.get());
+}
+
+void COmbrelProgramManagerQ7::TraceFirstOutput(const sCBryxCmdProcedureCall& call) const {
+  const uint32_t buffers = std::min<uint32_t>(call.nbfOfbuffers, maxOmbrelIpcProgCallBufNbr);
+  for (uint32_t i = 0; i < buffers; ++i) {
+    const sCBryxBufferDescriptor& buffer = call.buffers[i];
+    if (buffer.type != kOutputBuffer) continue;
+    Trace(debugLevel_, "Found an output here 0x%x with size %d for bufIndex %d",
+          buffer.buffer.get(), buffer.size.get(), buffer.bufIdx.get());
+    return;
+  }
 }
 
 /// Maps the statistics buffer and writes its header; logs and goes on when it cannot.
@@ -217,6 +265,8 @@ void COmbrelProgramManagerQ7::MapStatsBuffer(const sCBryxCmdProcedureCall& call,
                                      (stats.size - kStatsMinimum) / sizeof(StatsDbgEventEntry)};
   (void)base::Store(*bytes, header);
   (void)base::Store(*bytes, descriptor, sizeof header);
+  Trace(debugLevel_, "debug event buffer: offset=%d, size=%d", descriptor.offset.get(),
+        descriptor.size.get());
   (void)base::Store(*bytes, events, kStatsEventArea);
   request.pStatsBuf = base::View<StatsDataDbgEvent>(*bytes, kStatsEventArea);
 }
@@ -272,15 +322,19 @@ void COmbrelProgramManagerQ7::Complete(_sEngineRequest& request, eEngineRequestC
     if (event == eEngineRequestReset) VRN_ASSERT(extra != nullptr);
   }
   if (part.mode == ProgramRequestPart::kToCaller) {
-    if (event != eEngineRequestAborted && part.callback != nullptr)
+    // An aborted call is reported too: the caller holds resources for it until it hears.
+    if (part.callback != nullptr)
       part.callback(part.programId, part.processId, part.procedureId, part.uuid, event,
                     part.context, part.call_parameter);
+    // The hang concerns the whole engine, whoever's call ran first: the host still resets it.
+    if (event == eEngineRequestReset && CRPCClient::instance != nullptr)
+      CRPCClient::instance->signalResetNotification(true, true, ResetProgramIds(extra).data());
   } else if (CRPCClient::instance != nullptr) {
     ReportToHost(request, event, extra);
   } else if (part.stats_buffer && (event == eEngineRequestDone || event == eEngineRequestAborted)) {
     (void)CMMU::instance->UnwireShared(part.stats_buffer, part.stats_size, 0, __LINE__);
   }
-  if (event == eEngineRequestDone) ++counts_[kCompleted];
+  if (event == eEngineRequestDone) info_.reportProcedure(kCompleted);
   HostTracePoint(2, 31, part.programId, part.processId, event, 0);
 }
 

@@ -1,9 +1,11 @@
 #include "ombrelfw/bryx/ombrelEngine/program/COmbrelProgramQ7.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
 #include "ombrelfw/bryx/common/Debug/CDebugUtility.h"
+#include "ombrelfw/bryx/common/Debug/CTraceBuffer.h"
 #include "ombrelfw/bryx/drivers/td/CBryxTDDrv.h"
 #include "ombrelfw/bryx/drivers/tm/CBryxTMDrv.h"
 #include "ombrelfw/bryx/ombrelEngine/program/CProgramVerifier.h"
@@ -189,6 +191,7 @@ bool COmbrelProgramQ7::parseOperation() {
     operations_[i] = *SectionRecord<sCBryxCmdProgramOperationProperty>(
         section, kListEntries + uint64_t{i} * sizeof(sCBryxCmdProgramOperationProperty));
   }
+  if (tot > 1) TraceLine(*this, "Received an program whose has more than 1 operation : %d", tot);
   operationNbr_ = tot;
   const uint32_t tds = *SectionCount(sections_.tdProp);
   if (tot == 1) {
@@ -260,17 +263,20 @@ bool COmbrelProgramQ7::updateTdPropOneOperation(RegisterImage& shadow, uint32_t 
   const uint32_t tot = *SectionCount(sections_.tdProp);
   VRN_ASSERT(first <= tot);                 // start <= pbuf->tot
   VRN_ASSERT(last < tot && last >= first);  // end < pbuf->tot && end >= start
+  TraceLine(*this, "Td Prop Section : Tot %d", tot);
   uint32_t tsr = 0;
   for (uint32_t k = first; k <= last; ++k) {
     if (!PrepareTd(shadow, k, first, last, tdCheck, tsr)) return false;
   }
-  (void)tsr;  // "NetStat numTSR %d nTd %d" goes to the trace buffer.
+  TraceLine(*this, "NetStat numTSR %d nTd %d", tsr, tot);
   return true;
 }
 
 bool COmbrelProgramQ7::PrepareTd(RegisterImage& shadow, uint32_t k, uint32_t first, uint32_t last,
                                  bool tdCheck, uint32_t& tsr) {
   const TdPropEntry property = *tdProperty(k);
+  TraceLine(*this, "TD Property[%d] : taskId %d offset 0x%x len 0x%x", k, property.taskId.get(),
+            property.offset.get(), property.len.get());
   const std::span<std::byte> td = sections_.td.subspan(property.offset, property.len);
   ombrel_TD_HEADER_t header{};
   if (CBryxTMDrv::ParseTD(td.data(), td.size(), shadow.data(), &header, 0) == 0) return false;
@@ -281,6 +287,7 @@ bool COmbrelProgramQ7::PrepareTd(RegisterImage& shadow, uint32_t k, uint32_t fir
     const TdPropEntry next = *tdProperty(k + 1);
     header.Hdr2 = hdr2::kLinked;
     hdr0 = hdr0::kLast.with(hdr0, false);
+    if (header.Hdr5 == 0) TraceLine(*this, "TD Next Pointer is NULL");
     if (header.Hdr5 != next.offset) {
       VRN_ERROR("TD Next Pointer is not consistent with TD Prop 0x%x 0x%x", header.Hdr5.get(),
                 next.offset.get());
@@ -330,27 +337,42 @@ void Dump(const char* name, std::span<const std::byte> bytes) {
   (void)CDebugUtility::instance->fileWrite(bytes.data(), static_cast<uint32_t>(bytes.size()), "%s",
                                            name);
 }
+/// Dumps a range that the host named, wired for the write; nothing outside the host's memory.
+template <typename... Arguments>
+void DumpHostRange(const wire::sCBryxBufferDescriptor& range, const char* format,
+                   Arguments... arguments) {
+  if (CDebugUtility::instance == nullptr || range.buffer == 0 || range.size == 0) return;
+  const vrn::ScopedHostRecord bytes(hal::Address(range.buffer.get()), range.size);
+  if (!bytes) return;
+  (void)CDebugUtility::instance->fileWrite(
+      bytes.bytes().data(), static_cast<uint32_t>(bytes.bytes().size()), format, arguments...);
+}
 }  // namespace
 
-void COmbrelProgramQ7::SaveProgram(const Load& load, const SectionResolver& resolve) {
+void COmbrelProgramQ7::SaveProgram(const Load& load) {
   Dump("./program/program.bin", base::BytesOf(load));
-  const ProgramSections sections = ResolveSections(load, resolve);
-  const std::pair<const char*, std::span<std::byte>> files[] = {
-      {"./program/generic.bin", sections.generic},
-      {"./program/kernel.bin", sections.kernel},
-      {"./program/td.bin", sections.td},
-      {"./program/operation.bin", sections.operation},
-      {"./program/procedure.bin", sections.procedure},
-      {"./program/kernelProp.bin", sections.kernelProp},
-      {"./program/tdProp.bin", sections.tdProp},
+  const std::pair<const char*, const wire::sCBryxBufferDescriptor&> sections[] = {
+      {"./program/generic.bin", load.genericSection},
+      {"./program/kernel.bin", load.kernelSection},
+      {"./program/td.bin", load.tdSection},
+      {"./program/operation.bin", load.operationSection},
+      {"./program/procedure.bin", load.procedureSection},
+      {"./program/kernelProp.bin", load.kernelPropSection},
+      {"./program/tdProp.bin", load.tdPropSection},
+      {"./program/opDbg.bin", load.opDbgSection},
+      {"./program/procProp.bin", load.procPropSection},
   };
-  for (const auto& [name, bytes] : files) {
-    if (!bytes.empty()) Dump(name, bytes);
+  for (const auto& [name, section] : sections) {
+    if (section.size != 0) DumpHostRange(section, "%s", name);
   }
 }
 
-void COmbrelProgramQ7::SaveProcedureCall(const sCBryxCmdProcedureCall& call) {
+void COmbrelProgramQ7::SaveProcedureCall(const wire::sCBryxCmdProcedureCall& call) {
   Dump("./program/cmdprocedurecall.bin", base::BytesOf(call));
+  const uint32_t buffers = std::min<uint32_t>(call.nbfOfbuffers, wire::maxOmbrelIpcProgCallBufNbr);
+  for (uint32_t i = 0; i < buffers; ++i) {
+    DumpHostRange(call.buffers[i], "./program/iobuf%d-%d.bin", call.buffers[i].bufIdx.get(), i);
+  }
 }
 
 }  // namespace ombrel

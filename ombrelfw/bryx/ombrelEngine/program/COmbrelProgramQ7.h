@@ -58,7 +58,8 @@ class COmbrelProgramQ7 : public CObject {
   std::optional<wire::TdPropEntry> tdProperty(uint32_t k) const;
 
   /// Dumps the load record and each section to the host's files.
-  static void SaveProgram(const Load& load, const SectionResolver& resolve);
+  static void SaveProgram(const Load& load);
+  /// Dumps the call record and each of its buffers.
   static void SaveProcedureCall(const wire::sCBryxCmdProcedureCall& call);
 
  private:

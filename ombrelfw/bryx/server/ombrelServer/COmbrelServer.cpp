@@ -17,7 +17,11 @@ namespace {
 constexpr char kLogSource[] = "./bryx/server/ombrelServer/COmbrelServer";
 constexpr size_t kStackSize = 8192;
 constexpr int kPipeDepth = 10;
-constexpr size_t kPoolBuffers = 4;
+/// Requests waiting for the server's task: more than the calls in flight, so that a burst of
+/// requests does not make the bus's task wait, and fewer than the pipe holds.
+constexpr size_t kCommandBuffers = 8;
+constexpr size_t kCallParameters = 4;
+static_assert(kCommandBuffers < kPipeDepth);
 constexpr size_t kInputRequests = 0, kInputCompletions = 1;
 /// 64-byte aligned buffers of 256 bytes: a receive record and the longest sub-packet, or one call
 /// parameter.
@@ -37,9 +41,9 @@ COmbrelServer::COmbrelServer(const char* name, CObject* parent, int priority)
   VRN_ASSERT(signal_);
   semaphore_ = os::AcquireSemaphore();
   VRN_ASSERT(semaphore_ != 0);
-  cmdPool_ = new CBufferPoolStatic("COmbrelServerCmdPool", this, kPoolBuffers, kPoolGeometry);
+  cmdPool_ = new CBufferPoolStatic("COmbrelServerCmdPool", this, kCommandBuffers, kPoolGeometry);
   callParaPool_ =
-      new CBufferPoolStatic("COmbrelServerCallParaPool", this, kPoolBuffers, kPoolGeometry);
+      new CBufferPoolStatic("COmbrelServerCallParaPool", this, kCallParameters, kPoolGeometry);
   pipe_ = new CPipe("COmbrelServerPipe", this, kPipeDepth);
   pipeCb_ = new CPipe("COmbrelServerPipeCb", this, kPipeDepth);
   Spawn(kStackSize);

@@ -188,8 +188,9 @@ void COmbrelServer::myProcCb(uint32_t programId, uint32_t processId, uint32_t pr
   auto& server = *static_cast<COmbrelServer*>(context);
   TraceLine(server, "Events Received in Server: %d %d %d %llu 0x%x\n", programId, processId,
             procedureId, static_cast<unsigned long long>(uuid), event);
-  // Done, or caught by an engine reset: either way the camera gets its buffers back.
-  if (event != eEngineRequestDone && event != eEngineRequestReset) return;
+  // Done or aborted: either way the camera gets its buffers back. A reset is followed by the
+  // abort of every call that it caught.
+  if (event != eEngineRequestDone && event != eEngineRequestAborted) return;
   server.CompleteCall(*static_cast<CBuffer*>(callParameter));
 }
 

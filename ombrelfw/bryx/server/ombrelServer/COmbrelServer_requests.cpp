@@ -31,6 +31,8 @@ constexpr size_t maxCmdBufSize =
     sizeof(sCDMediaBusManagerRecvBufMsg) + sOmbrelIpcProgramMsg::kMaxSize;
 /// The bytes of the sub-packet that a request must hold for its fields to be read.
 constexpr size_t kShortestSubPacket = offsetof(sOmbrelIpcProgramMsg, procedureIndex) + 1;
+/// How long the bus's task waits for a command buffer before it drops a request, in ms.
+constexpr int kIntakeWaitMs = 100;
 
 /// The bytes of buffer 0, if the bus resolved it; empty otherwise.
 std::span<std::byte> BlockOf(const sCDMediaBusManagerRecvBufMsg& record) {
@@ -56,8 +58,14 @@ void COmbrelServer::ProcessSubPacket(const sCDMediaBusManagerRecvBufMsg& record,
   const size_t received = std::min(subPacket.size(), sOmbrelIpcProgramMsg::kMaxSize);
   TraceLine(*this, "sapId 0x%x with nbrOfBuf %d subPacketSize %d\n", record.sapId, record.bufNbr,
             static_cast<int>(subPacket.size()));
-  CBuffer* const command = cmdPool_->Get(os::kForever);
-  VRN_ASSERT(command != nullptr);
+  // The server's task may itself be waiting on this task, to send a reply: wait a bounded time
+  // only, or neither could go on.
+  CBuffer* const command = cmdPool_->Get(os::Milliseconds(kIntakeWaitMs));
+  if (command == nullptr) {
+    SERVER_ERROR("no command buffer: request of %zu bytes from SAP %u dropped\n", subPacket.size(),
+                 record.sapId);
+    return;
+  }
   const std::span<std::byte> bytes = command->DataGet();
   VRN_ASSERT(bytes.size() >= sizeof(record) + received);  // cmdBuf->Size() >= ...
   std::ranges::fill(bytes, std::byte{0});
@@ -65,10 +73,10 @@ void COmbrelServer::ProcessSubPacket(const sCDMediaBusManagerRecvBufMsg& record,
   std::memcpy(bytes.data() + sizeof(record), subPacket.data(), received);
   command->PayloadSet(sizeof(record) + received);
   CBuffer* const references[] = {command};
-  if (pipe_->Post(vrnMsg::Buffers(NextMessageSequence(), references), os::kForever) != 0) {
-    command->Release();
-  }
-  command->Release();  // The pipe holds it now.
+  // The pipe holds more messages than the pool has buffers, so this does not wait.
+  if (pipe_->Post(vrnMsg::Buffers(NextMessageSequence(), references), os::kForever) != 0)
+    SERVER_ERROR("request of %zu bytes not queued\n", subPacket.size());
+  command->Release();  // The pipe holds its own reference.
 }
 
 void COmbrelServer::BufferProcessor(size_t input, std::span<CBuffer*> buffers,
@@ -139,6 +147,8 @@ void COmbrelServer::ServeDescription(Request& request, std::span<std::byte> bloc
     if (block.size() < needed) {
       SERVER_ERROR("description of %zu bytes does not fit buffer 0 of %zu\n", needed, block.size());
     } else {
+      // The version goes only into a block that holds a whole description.
+      if (written < sizeof(description)) description.version = 0;
       std::memcpy(block.data(), &description, written);
       MRL_cache_clean_invalidate(block.data(), written);
       done = true;
@@ -227,8 +237,13 @@ bool COmbrelServer::ServeCall(const Request& request, std::span<std::byte> block
     }
     buffer.buffer = static_cast<uint32_t>(address);
   }
-  CBuffer* const parameter = callParaPool_->Get(os::kForever);
-  VRN_ASSERT(parameter != nullptr);
+  // The pool bounds the calls in flight. Waiting here for a completion would stop the requests
+  // that the bus hands over meanwhile.
+  CBuffer* const parameter = callParaPool_->Get(os::kNoWait);
+  if (parameter == nullptr) {
+    SERVER_ERROR("no call parameter: %zu calls in flight\n", callParaPool_->BufferTotGet());
+    return false;
+  }
   auto& call = *base::View<sOmbrelIpcProgramCallParam>(parameter->DataGet());
   call = {};
   call.bufNbr = record.bufNbr;

@@ -68,7 +68,9 @@ uint64_t OffsetOf(const CBryxTensor& tensor, const uint32_t (&position)[CBryxTen
 }  // namespace
 
 template <typename In, typename Out>
-int ArgmaxOp(const CBryxTensor& input, CBryxTensor& output, uint32_t axis, const char** refusal) {
+int ArgmaxOp(const CBryxTensor& input, CBryxTensor& output, uint32_t axis, const char** refusal,
+             PhaseTimer* timer) {
+  const TimedPhase whole(timer, kAmaxStart);
   if (axis >= CBryxTensor::kMaxDims || input.rank > CBryxTensor::kMaxDims ||
       output.rank > CBryxTensor::kMaxDims)
     return Refuse(refusal, "i < (16)");
@@ -79,12 +81,17 @@ int ArgmaxOp(const CBryxTensor& input, CBryxTensor& output, uint32_t axis, const
   for (uint32_t d = 0; d < output.rank; ++d) {
     if (output.dims[d] == 0) return 0;
   }
+  const TimedPhase walk(timer, kAmaxOutloop);
   uint32_t position[CBryxTensor::kMaxDims] = {};
   do {
     uint32_t line[CBryxTensor::kMaxDims];
     std::memcpy(line, position, sizeof line);
     line[axis] = 0;
-    const uint32_t index = ArgmaxOfLine<In>(input, OffsetOf(input, line), length, step);
+    uint32_t index = 0;
+    {
+      const TimedPhase scan(timer, kAmaxInnerloop);
+      index = ArgmaxOfLine<In>(input, OffsetOf(input, line), length, step);
+    }
     const Out result = static_cast<Out>(index);
     std::memcpy(static_cast<std::byte*>(output.data) + OffsetOf(output, position), &result,
                 sizeof result);
@@ -92,12 +99,16 @@ int ArgmaxOp(const CBryxTensor& input, CBryxTensor& output, uint32_t axis, const
   return 0;
 }
 
-template int ArgmaxOp<int8_t, uint32_t>(const CBryxTensor&, CBryxTensor&, uint32_t, const char**);
-template int ArgmaxOp<uint8_t, uint32_t>(const CBryxTensor&, CBryxTensor&, uint32_t, const char**);
-template int ArgmaxOp<uint32_t, uint32_t>(const CBryxTensor&, CBryxTensor&, uint32_t, const char**);
-template int ArgmaxOp<float, float>(const CBryxTensor&, CBryxTensor&, uint32_t, const char**);
+template int ArgmaxOp<int8_t, uint32_t>(const CBryxTensor&, CBryxTensor&, uint32_t, const char**,
+                                        PhaseTimer*);
+template int ArgmaxOp<uint8_t, uint32_t>(const CBryxTensor&, CBryxTensor&, uint32_t, const char**,
+                                         PhaseTimer*);
+template int ArgmaxOp<uint32_t, uint32_t>(const CBryxTensor&, CBryxTensor&, uint32_t, const char**,
+                                          PhaseTimer*);
+template int ArgmaxOp<float, float>(const CBryxTensor&, CBryxTensor&, uint32_t, const char**,
+                                    PhaseTimer*);
 
-int OpReduce::Compute(const ReduceRequest& req, const char** refusal) {
+int OpReduce::Compute(const ReduceRequest& req, const char** refusal, PhaseTimer* timer) {
   if (req.numTensors != 2) return Refuse(refusal, "req.numTensors == 2");
   if (req.params == nullptr || req.params->numAxes != 1)
     return Refuse(refusal, "Reduce operaation only on 1 axes");
@@ -108,13 +119,13 @@ int OpReduce::Compute(const ReduceRequest& req, const char** refusal) {
   if (input.rank != output.rank) return Refuse(refusal, "input/output dimension should be equal");
   using T = CBryxTensor;
   if (input.type == T::kInt8 && output.type == T::kUInt32)
-    return ArgmaxOp<int8_t, uint32_t>(input, output, axis, refusal);
+    return ArgmaxOp<int8_t, uint32_t>(input, output, axis, refusal, timer);
   if (input.type == T::kUInt8 && output.type == T::kUInt32)
-    return ArgmaxOp<uint8_t, uint32_t>(input, output, axis, refusal);
+    return ArgmaxOp<uint8_t, uint32_t>(input, output, axis, refusal, timer);
   if (input.type == T::kUInt32 && output.type == T::kUInt32)
-    return ArgmaxOp<uint32_t, uint32_t>(input, output, axis, refusal);
+    return ArgmaxOp<uint32_t, uint32_t>(input, output, axis, refusal, timer);
   if (input.type == T::kFloat32 && output.type == T::kFloat32)
-    return ArgmaxOp<float, float>(input, output, axis, refusal);
+    return ArgmaxOp<float, float>(input, output, axis, refusal, timer);
   return Refuse(refusal, "unsuppoorted reduce data types");
 }
 

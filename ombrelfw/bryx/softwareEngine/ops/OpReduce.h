@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "ombrelfw/bryx/softwareEngine/CBryxTensor.h"
+#include "ombrelfw/bryx/softwareEngine/ops/PhaseTimer.h"
 
 namespace swe {
 
@@ -24,13 +25,15 @@ struct ReduceRequest {
 class OpReduce {
  public:
   /// 0; -1 for a request that breaks a rule, whose text goes to `refusal` when it is given.
-  [[nodiscard]] static int Compute(const ReduceRequest& req, const char** refusal = nullptr);
+  /// `timer`, when given, hears of each phase of the kernel.
+  [[nodiscard]] static int Compute(const ReduceRequest& req, const char** refusal = nullptr,
+                                   PhaseTimer* timer = nullptr);
 };
 
 /// Writes into each element of `output` the index along `axis` of the largest element of its line
 /// of `input`. Ties keep the earliest; NaN never wins. -1 for tensors that do not fit the walk.
 template <typename In, typename Out>
 int ArgmaxOp(const CBryxTensor& input, CBryxTensor& output, uint32_t axis,
-             const char** refusal = nullptr);
+             const char** refusal = nullptr, PhaseTimer* timer = nullptr);
 
 }  // namespace swe

@@ -91,12 +91,14 @@ TEST_F(AccelGyroScenario, SamplesComeEveryTenMillisecondsAndAverageToTheTruth) {
   }
 }
 
-TEST_F(AccelGyroScenario, TheSensorStopsWithItsLastClient) {
+// The motion library is a client of its own from boot, so the IMU goes on running for it; only the
+// host's stream ends.
+TEST_F(AccelGyroScenario, TheHostsStreamStopsWithItsClientWhileTheMotionLibraryKeepsTheImu) {
   Start("accel", kAccel);
   board.RunFor(200ms);
   ASSERT_TRUE(aop.imu().Interval().has_value());
   ASSERT_EQ(hub().SetProperty("accel", kAccel, 0, Bytes(uint32_t{0})).status, spu::kOk);
-  EXPECT_FALSE(aop.imu().Interval().has_value());
+  EXPECT_TRUE(aop.imu().Interval().has_value());
   (void)hub().TakeReports("accel");
   board.RunFor(200ms);
   EXPECT_TRUE(Collect(hub(), "accel", kAccelType).times.empty());

@@ -2,6 +2,7 @@
 // asks for each network's description, loads it, calls it and unloads it, and then closes the
 // endpoint, which only comes back once every buffer it lent has been returned.
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "ombrelfw/bryx/controller/target/tests/ombrel_scenario.h"
@@ -170,6 +171,80 @@ TEST_F(CameraLink, RequestsThatCannotBeServedStillGiveTheBuffersBack) {
   }
   EXPECT_EQ(camera.Endpoint(CBRYX_CMD_IPC_ENDPOINT_UNSET), Status::kDone);
   EXPECT_EQ(Command(Header(CBRYX_CMD_STOP)).status, Status::kDone);
+}
+
+/// The camera sends more than the server holds at once while its calls wait on a stalled engine:
+/// the bus's task must never wait on the server's while the server, or a completion, waits on the
+/// bus to send a reply. Each request is answered, the calls once the engine moves, and the
+/// endpoint closes with every buffer back.
+TEST_F(CameraLink, ABurstOfRequestsWhileCallsWaitIsAnswered) {
+  using enum link::ProgramRequest;
+  const auto shared = Block(4096);
+  const Peer::Buffer block = CameraPeer::ProgramBuffer(shared);
+  ASSERT_EQ(Ask(Message(kDescription, 0), {block}).command, 4);
+  link::ProgramBlock& program = BlockAt(shared);
+  ASSERT_EQ(Ask(Message(kLoad, 0), {block}).command, 5);
+  const auto call = camera.LayOut(program.description, block);
+  ASSERT_TRUE(call.has_value());
+
+  constexpr size_t kCallsInFlight = 4, kCalls = kCallsInFlight + 1, kDescriptions = 8;
+  ombrel.task_manager().Stall(true);
+  // Paced only so far as the ring must drain to take the next.
+  for (size_t i = 0; i < kCalls + kDescriptions; ++i) {
+    if (i < kCalls) {
+      camera.Post(Message(kCall, 0), call->buffers);
+    } else {
+      camera.Post(Message(kDescription, 0), {block});
+    }
+    board.RunFor(1ms);
+  }
+  // Every request but the calls on the engine is answered while it stalls; the call beyond
+  // those that the server can hold is refused at once.
+  const size_t early = kCalls - kCallsInFlight + kDescriptions;
+  board.RunUntil([&] { return camera.bus().waiting() >= early; }, 1s, "early replies");
+  std::map<uint16_t, size_t> replies;
+  for (size_t i = 0; i < early; ++i) {
+    const CameraPeer::Reply reply = camera.Collect();
+    EXPECT_EQ(reply.length, reply.message.command == 7 ? link::kCallReply : link::kShortReply);
+    ++replies[reply.message.command];
+  }
+  EXPECT_EQ(replies[4], kDescriptions);
+  EXPECT_EQ(replies[7], kCalls - kCallsInFlight);
+
+  ombrel.task_manager().Stall(false);
+  for (size_t i = 0; i < kCallsInFlight; ++i) {
+    const CameraPeer::Reply reply = camera.Collect();
+    EXPECT_EQ(reply.message.command, 7);
+    EXPECT_THAT(reply.buffers, ElementsAreArray(CameraPeer::Returned(call->buffers)));
+  }
+  EXPECT_EQ(camera.Endpoint(CBRYX_CMD_IPC_ENDPOINT_UNSET), Status::kDone);
+}
+
+/// The host ends the process of a built-in network while the camera's call waits on a stalled
+/// engine: the call is aborted, and the camera still has its answer and its buffers back.
+TEST_F(CameraLink, ACallAbortedByTheHostIsAnsweredWithItsBuffers) {
+  using enum link::ProgramRequest;
+  const auto shared = Block(4096);
+  const Peer::Buffer block = CameraPeer::ProgramBuffer(shared);
+  ASSERT_EQ(Ask(Message(kDescription, 0), {block}).command, 4);
+  link::ProgramBlock& program = BlockAt(shared);
+  ASSERT_EQ(Ask(Message(kLoad, 0), {block}).command, 5);
+  const auto call = camera.LayOut(program.description, block);
+  ASSERT_TRUE(call.has_value());
+
+  ombrel.task_manager().Stall(true);
+  camera.Post(Message(kCall, 0), call->buffers);
+  board.RunFor(10ms);
+  EXPECT_EQ(camera.bus().waiting(), 0u);
+  const sCBryxCmdTerminateProcess terminate{.header = Header(CBRYX_CMD_TERMINATE_PROCESS),
+                                            .programId = program.context.programId,
+                                            .processId = program.context.processId};
+  EXPECT_EQ(Command(terminate).header.status, Status::kDone);
+  const CameraPeer::Reply reply = camera.Collect();
+  EXPECT_EQ(reply.message.command, 7);
+  EXPECT_THAT(reply.buffers, ElementsAreArray(CameraPeer::Returned(call->buffers)));
+  ombrel.task_manager().Stall(false);
+  EXPECT_EQ(camera.Endpoint(CBRYX_CMD_IPC_ENDPOINT_UNSET), Status::kDone);
 }
 
 }  // namespace

@@ -128,4 +128,18 @@ TEST_F(OmbrelImage, RefusesShortAndOverlongProcedureCalls) {
   EXPECT_EQ(As<CommandHeader>(good).status, Status::kDone);
 }
 
+/// Commands whose fields do not fit the host's record are answered as failed, in the record's own
+/// length.
+TEST_F(OmbrelImage, AnswersNoFieldPastAShortRecord) {
+  const uint16_t ids[] = {CBRYX_CMD_BUILDINFO,       CBRYX_CMD_RESOURCE_INFO_GET,
+                          CBRYX_CMD_MCACHE_SIZE_GET, CBRYX_CMD_LOAD_PROGRAM,
+                          CBRYX_CMD_CREATE_PROCESS,  CBRYX_CMD_CH_PROPERTY_WRITE};
+  for (const uint16_t id : ids) {
+    SCOPED_TRACE(id);
+    const auto reply = image.host().Call("IO", Bytes(Header(id)), sizeof(CommandHeader));
+    EXPECT_EQ(As<CommandHeader>(reply).status, Status::kFailed);
+    EXPECT_EQ(reply.record.size(), sizeof(CommandHeader));
+  }
+}
+
 }  // namespace

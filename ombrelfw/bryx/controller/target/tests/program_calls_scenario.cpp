@@ -237,4 +237,95 @@ TEST_F(Termination, LeavesANeighbourInTheQueueToFinishAndFreesTheProcessId) {
   AwaitDone(kReusedCall);
 }
 
+/// Each repeated run leaves its last batch's end behind, so that the next run's first batch is
+/// not waited for. A run whose calls were all aborted by the end of their process leaves it too:
+/// the next run is handed on while the engine still stalls, and its process can be ended.
+TEST_F(Termination, ARepeatedRunAfterAnAbortedOneIsNotHeldBack) {
+  constexpr uint32_t kRepeatProperty = 0x1101, kRunsOfOneBatch = 8;
+  constexpr uint64_t kAbortedRun = 300, kNextRun = 301;
+  ASSERT_EQ(Property(kRepeatProperty, kRunsOfOneBatch), Status::kDone);
+  ombrel.task_manager().Stall(true);
+  for (const uint64_t run : {kAbortedRun, kNextRun}) {
+    SCOPED_TRACE(run);
+    const uint32_t process = CreateProcess(program);
+    ASSERT_EQ(Call(CallOfP(program, process, buffers.input, buffers.output, kPriority, run)),
+              Status::kDone);
+    board.RunFor(10ms);
+    EXPECT_EQ(Terminate(program, process), Status::kDone);
+    board.RunUntil([&] { return EventsOf(Events(), run).size() == 2; }, 1s, "the abort");
+    EXPECT_EQ(EventsOf(Events(), run), (std::vector<Event>{Event::kPushed, Event::kAborted}));
+  }
+  ombrel.task_manager().Stall(false);
+  ASSERT_EQ(Property(kRepeatProperty, 1), Status::kDone);
+  const uint32_t process = CreateProcess(program);
+  ASSERT_EQ(Call(CallOfP(program, process, buffers.input, buffers.output, kPriority, 1)),
+            Status::kDone);
+  AwaitDone(1);
+}
+
+/// With the full check off, a BAR whose buffer index names both the TD and the kernel section is
+/// bound to the TD section: the operation's weights are then the TD section's bytes.
+TEST_F(ProgramCalls, ABarNamingBothSectionsIsBoundToTheTdSection) {
+  constexpr uint32_t kVerify = 0x10A6, kWeightsBar = 1;
+  ASSERT_EQ(Property(kVerify, 0), Status::kDone);
+  uint32_t td_section = 0;
+  const sCBryxCmdProgramLoad loaded = Load([&](PlacedProgram& placed) {
+    placed.load.kernelSection.bufIdx = p::kTd;
+    const auto operations = placed.Section(placed.load.operationSection);
+    sCBryxCmdProgramOperationProperty op{};
+    std::memcpy(&op, operations.data() + kListEntries, sizeof op);
+    op.ombrel.bars[kWeightsBar].bufIdx = p::kTd;
+    std::memcpy(operations.data() + kListEntries, &op, sizeof op);
+    td_section = placed.load.tdSection.buffer;
+  });
+  ASSERT_EQ(loaded.header.status, Status::kDone);
+  const uint32_t process = CreateProcess(loaded.mode);
+  const Buffers buffers = Place(0x2C);
+  ASSERT_EQ(Call(CallOfP(loaded.mode, process, buffers.input, buffers.output, 2, 7)),
+            Status::kDone);
+  AwaitEvents(2);
+  ASSERT_EQ(Events().back().event, Event::kDone);
+  const auto input = image.memory().Bytes(buffers.input, p::kIoSize);
+  const auto weights = image.memory().Bytes(td_section, p::kIoSize);
+  const auto output = image.memory().Bytes(buffers.output, p::kIoSize);
+  size_t wrong = 0;
+  for (size_t i = 0; i < p::kIoSize; ++i) wrong += output[i] != (input[i] ^ weights[i]);
+  EXPECT_EQ(wrong, 0u);
+}
+
+/// Calls that name what does not exist, or that the full check refuses, are taken and then
+/// reported aborted, with nothing pushed; the process serves the next good call.
+TEST_F(ProgramCalls, CallsThatBreakARuleAreReportedAborted) {
+  const uint32_t program = LoadP();
+  const uint32_t process = CreateProcess(program);
+  const Buffers buffers = Place(0x41);
+  struct Case {
+    const char* what;
+    uint32_t program, process, procedure, output_size;
+  };
+  const Case cases[] = {
+      {"program id past the table", 999, process, 0, p::kIoSize},
+      {"program not loaded", program + 1, process, 0, p::kIoSize},
+      {"process id past the table", program, 999, 0, p::kIoSize},
+      {"procedure past the program's", program, process, 5, p::kIoSize},
+      {"output shorter than the program's", program, process, 0, 16},
+  };
+  uint64_t uuid = 0x900;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sCBryxCmdProcedureCall call =
+        CallOfP(c.program, c.process, buffers.input, buffers.output, 2, ++uuid);
+    call.procedureId = c.procedure;
+    call.buffers[1].size = c.output_size;
+    ASSERT_EQ(Call(call), Status::kDone);
+    board.RunUntil([&] { return !EventsOf(Events(), uuid).empty(); }, 1s, "the abort");
+    EXPECT_EQ(EventsOf(Events(), uuid), std::vector<Event>{Event::kAborted});
+  }
+  EXPECT_EQ(ombrel.task_manager().lists_committed(), 0u);
+  ASSERT_EQ(Call(CallOfP(program, process, buffers.input, buffers.output, 2, 1)), Status::kDone);
+  AwaitEvents(std::size(cases) + 2);
+  EXPECT_EQ(EventsOf(Events(), 1), (std::vector<Event>{Event::kPushed, Event::kDone}));
+  EXPECT_TRUE(OutputIsRight(buffers));
+}
+
 }  // namespace

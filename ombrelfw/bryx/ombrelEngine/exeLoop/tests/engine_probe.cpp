@@ -9,6 +9,7 @@
 #include "ombrelfw/bryx/common/Debug/CDebugUtility.h"
 #include "ombrelfw/bryx/common/framework/CRPCClient.h"
 #include "ombrelfw/bryx/common/misc/CProfileUtility.h"
+#include "ombrelfw/bryx/common/misc/CTimeProfiler.h"
 #include "ombrelfw/bryx/common/misc/SysUtil.h"
 #include "ombrelfw/bryx/drivers/td/CBryxTDDrv.h"
 #include "ombrelfw/bryx/drivers/tm/CBryxTMDrv.h"
@@ -240,6 +241,28 @@ void Utilities() {
   Print("48 ticks are %u us\n", ClockToMicroSecondConvert(48));
 }
 
+/// Samples at given times in a ring of five, which keeps four: the oldest is dropped and the
+/// interval starts at the next. Then a second interval with an overlong label.
+void Profiler() {
+  using ombrel::CTimeProfiler;
+  CTimeProfiler::Mark("no profiler");
+  CTimeProfiler profiler("profiler", nullptr, 5);
+  CTimeProfiler::Mark("not running");
+  profiler.ProfilingBegin();
+  constexpr std::pair<const char*, uint32_t> kSamples[] = {
+      {"a", 0xFFFF'FFE8}, {"b", 0xFFFF'FFF4}, {"c", 0x2}, {"c2", 0x2}, {"d", 0x62}};
+  for (const auto& [label, time] : kSamples) profiler.Profiling(label, time);
+  profiler.ProfilingEnd();
+  profiler.Profiling("after the end", 0x70);
+  Print("first interval\n");
+  (void)profiler.Show();
+  profiler.ProfilingBegin();
+  profiler.Profiling("0123456789012345678901234567890123456789");
+  profiler.ProfilingEnd();
+  Print("second interval\n");
+  (void)profiler.Show();
+}
+
 COmbrelEngineExeLoopQ7& Loop() {
   return *static_cast<COmbrelEngineExeLoopQ7*>(COmbrelEngineExeLoop::mInstance);
 }
@@ -461,6 +484,9 @@ void target_task() {
       break;
     case Job::kTimeCode:
       TimeCode();
+      break;
+    case Job::kProfiler:
+      Profiler();
       break;
     case Job::kPower: {
       uint32_t pmuBase = 0;

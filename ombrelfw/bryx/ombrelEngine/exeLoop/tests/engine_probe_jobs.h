@@ -18,6 +18,7 @@ enum class Job : uint32_t {
   kFlushOnly,
   kAbortTwice,
   kTimeCode,
+  kProfiler,
 };
 
 }  // namespace ombrel::probe

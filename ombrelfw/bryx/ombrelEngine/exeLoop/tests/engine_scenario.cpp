@@ -381,6 +381,29 @@ TEST_F(ExecutionLoop, HardwareStateAndStopwatchesReport) {
   EXPECT_THAT(log, testing::ContainsRegex("unstarted [0-9]{1,3} ticks before now in 1 stops"));
 }
 
+/// A ring of five keeps four samples: "a" is dropped and the interval starts at "b". Distances are
+/// taken modulo 2^32, at 6 ticks a microsecond: c is 0x2 - 0xfffffff4 = 14 ticks (2 us) after b,
+/// c2 0 after c, d 0x62 - 0x2 = 96 (16 us) after c2 and 110 (18 us) after b; b is 12 ticks (2 us)
+/// after the dropped a, which its slot's predecessor still holds.
+TEST_F(ExecutionLoop, TheTimeProfilerShowsItsSamplesAcrossAWrap) {
+  const std::string log = Run(Job::kProfiler);
+  const std::string first = log.substr(log.find("first interval\n"));
+  EXPECT_THAT(first, testing::ContainsRegex("  Profiling: start #1 \\(0xfffffff4\\) end #0 "
+                                            "\\(0x[0-9a-f]+\\)\n"
+                                            "  b @ 0xfffffff4, diff: 0, microsecond: 0, delta: 2\n"
+                                            "  c @ 0x2, diff: 0xe, microsecond: 2, delta: 2\n"
+                                            "  c2 @ 0x2, diff: 0xe, microsecond: 2, delta: 0\n"
+                                            "  d @ 0x62, diff: 0x6e, microsecond: 18, delta: 16\n"
+                                            "second interval\n"));
+  EXPECT_THAT(log, Not(HasSubstr("not running")));
+  EXPECT_THAT(log, Not(HasSubstr("after the end")));
+  // A label is kept to 31 characters.
+  EXPECT_THAT(first,
+              testing::ContainsRegex("second interval\n  Profiling: start #0 \\(0x[0-9a-f]+\\) "
+                                     "end #1 \\(0x[0-9a-f]+\\)\n"
+                                     "  0123456789012345678901234567890 @ 0x[0-9a-f]+, "));
+}
+
 }  // namespace
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "ombrelfw/bryx/common/Debug/CTraceBuffer.h"
+#include "ombrelfw/bryx/common/misc/SysUtil.h"
 #include "ombrelfw/bryx/ssi/src/rtxc/CWorkThreadInfo.h"
 #include "vrn/core/CPipe.h"
 #include "vrn/os/pools.h"
@@ -14,6 +16,8 @@ constexpr char kSsiSource[] = "bryx/ssi/src/rtxc/CWorkTask";
 constexpr size_t kInterruptRecords = 100;
 constexpr size_t kCoreStack = 16384;
 constexpr int kPipeDepth = 10;
+/// Time-code ticks in a millisecond, at the 6 MHz that the engine's time code runs at.
+constexpr double kTicksPerMillisecond = 6000.0;
 
 }  // namespace
 
@@ -51,8 +55,10 @@ CWorkTaskCore::CWorkTaskCore(CWorkTask* work, int priority)
   VRN_ASSERT(__null != myPipe_);  // pWorkIn
   mutex_ = ssi::mutexCreate();
   VRN_ASSERT(mutex_ != ssi::mutexId_Invalid);  // mutex != (VRNMUTEX) 0
+  TraceLine(*this, "%s: Start the initialization! (%p)\n", NameGet(), static_cast<void*>(this));
   pIntBuf_ = new CEispInterruptBuffer(kInterruptRecords);
   VRN_ASSERT(__null != pIntBuf_);
+  TraceLine(*this, "%s: Created! (%p)\n", NameGet(), static_cast<void*>(this));
   VRN_ASSERT(CSignalPool::instance->Acquire());  // signalAvail == true
   semaProcDone_ = os::AcquireSemaphore();
   VRN_ASSERT(semaProcDone_ != (os::Semaphore)0);
@@ -61,6 +67,7 @@ CWorkTaskCore::CWorkTaskCore(CWorkTask* work, int priority)
   Start();
   ChannelStart(0);
   VRN_ASSERT(BindInput(0, 0, 0, myPipe_) == 0);  // myPipe != 0
+  TraceLine(*this, "%s: Created! (%p)", NameGet(), static_cast<void*>(this));
   started_ = true;
 }
 
@@ -105,6 +112,8 @@ void CWorkTaskCore::DataProcessor(size_t input, std::span<std::byte> payload) {
     _sRpcMsg reply{};
     (void)pWork_->rpcHandler(copy, reply);
   }
+  TraceLine(*this, "WorkTask Core Finished One Request @ %f ms\n",
+            double(IspTimeCodeGet()) / kTicksPerMillisecond);
 }
 
 void CWorkTaskCore::DrainQueues() {

@@ -1,0 +1,282 @@
+// The transcode of an HEVC picture: the two entropy coders read the pipe's streams and write
+// alternate coding-tree rows into their temporary buffers; at the end of the run the rows are
+// stitched in order into the client's output buffer, grouped into slices, given their headers,
+// and the run is reported to the flow controller.
+#include <algorithm>
+
+#include "cendro2/hevc/CHEVCController.h"
+#include "vrn/core/CLogger.h"
+
+namespace cendro {
+namespace {
+
+constexpr uint32_t kOn = 0x80000001;
+constexpr uint32_t kUnitStride = 0x400;
+constexpr uint32_t kRowAlignment = 64;
+
+}  // namespace
+
+int CHEVCController::ProcessTranscodeStart(void* argument) {
+  const auto& job = *static_cast<sCmdInformation*>(argument);
+  const wire::CENDRO_PICMGMT_PARAMS& picture = CommandOf(job).picture;
+  enc_.transcode_context_id = job.context_id & 1;
+  CLogger::Print(" + CHEVCController::ProcessTranscodeStart thread:%ld contextID %d\n", 0L,
+                 enc_.transcode_context_id);
+  ProcessTranscodeReset();
+  enc_.pass_two = picture.rc_update.pass_word == 2;
+  frame_numbers_[kTranscode] = picture.frame.frame_number;
+  transcode_error_ = false;
+  HevcPipeContext& current = context(enc_.transcode_context_id);
+  if (current.restarted) {
+    const uint32_t aligned = (current_address_ + kRowAlignment - 1) & ~(kRowAlignment - 1);
+    bytes_to_remove_ = aligned - current_address_;
+    current_address_ = aligned;
+    CLogger::Print("restart transcode contextID %d bitstreamAddr 0x%08x, bytes_to_be_removed: %d\n",
+                   enc_.transcode_context_id, current_address_, bytes_to_remove_);
+  } else {
+    slice_count_ = last_slice_offset_ = run_bytes_ = earlier_bytes_ = bytes_to_remove_ = 0;
+    current_address_ = current.output_address;
+    output_size_ = current.output_size;
+    CLogger::Print(
+        "set buffers contextID %d index %d pPicParams->sOutput.Coded 0x%08x "
+        "EncCommParams.bitstream_addr_dst[index] 0x%08x\n",
+        enc_.transcode_context_id, picture.coded_buffer, picture.output_address,
+        enc_.p_apsCoded[picture.coded_buffer % wire::kCodedBuffers]);
+  }
+  SetTranscodeCommon();
+  SetTranscode(0);
+  SetTranscode(1);
+  CLogger::Print(" - CHEVCController::ProcessTranscodeStart\n");
+  return 0;
+}
+
+void CHEVCController::SetTranscodeCommon() {
+  const hal::Window r = registers();
+  const HevcPipeContext& current = context(enc_.transcode_context_id);
+  const uint32_t c = enc_.transcode_context_id;
+  const uint32_t row_stride =
+      ((((records_->sps.pic_width_in_luma_samples + 31) >> 3) & ~3u) + 0x7F) & ~0x7Fu;
+  r.write32(0x1120B8C, current.row_buffer);
+  r.write32(0x1120B90, row_stride);
+  r.write32(0x1120B98, 0);
+  r.write32(0x1120B80, kOn);
+  const uint32_t restart_offset =
+      current.restarted ? ((enc_.pic_width_in_mbs / 2) * 4 + 0x7F) & ~0x7Fu : 0;
+  r.write32(0x1120B94, (r.read32(0x1120B94) & 0x3F) | restart_offset);
+  r.write32(0x11306D4, (r.read32(0x11306D4) & 0x3F) | restart_offset);
+  r.write32(0x11306D8, 0);
+  r.write32(0x11306CC, current.row_buffer);
+  r.write32(0x11306D0, row_stride);
+  r.write32(0x11306C0, kOn);
+  constexpr std::array<std::pair<uint32_t, uint32_t>, 12> kFixed{{
+      {0x11209C4, 0x3800010},
+      {0x1120A04, 0x3900010},
+      {0x11209C8, 0x2AC0004},
+      {0x1120A08, 0x2B00004},
+      {0x1120B84, 0x3F00010},
+      {0x1120B88, 0x2CC0004},
+      {0x11306C4, 0x1C80008},
+      {0x11306C8, 0x3750004},
+      {0x1130584, 0x1880010},
+      {0x1130588, 0x35B0004},
+      {0x11305C4, 0x1980010},
+      {0x11305C8, 0x35F0004},
+  }};
+  for (const auto& [offset, value] : kFixed) r.write32(offset, value);
+  for (unsigned stream = 0; stream < 2; ++stream) {
+    const uint32_t channel = stream == 0 ? 0x11209C0 : 0x1120A00;
+    Print("HEVC:: encoder_addr_entropy[%d][%d]:%08x\n", c, stream, entropy_[2 * stream + c]);
+    r.write32(channel + 0x0C, entropy_[2 * stream + c]);
+    r.write32(channel + 0x10, entropy_sizes_[2 * stream + c]);
+    r.write32(channel, kOn);
+    const uint32_t counter = channel + 0x1C + 4 * c;
+    r.write32(counter, r.read32(counter) & 0x3F);
+  }
+  r.write32(0x1110138, r.read32(0x1110138) | 0x40);
+  if (current.restarted) {
+    const uint32_t b = std::max(current.slice.segment_rows, 1u);
+    if ((current.first_row / 2) % b == 0) r.write32(0x13F0924, saved_slice_word_);
+    for (uint32_t i = 0; i < saved_unit_words_.size(); ++i)
+      r.write32(0x13F0888 + 4 * i, saved_unit_words_[i]);
+  }
+}
+
+void CHEVCController::SetTranscode(unsigned unit) {
+  const hal::Window r = registers();
+  const uint32_t u = kUnitStride * unit;
+  const HEVC_SEQUENCE_HEADER_PARAMS& sps = records_->sps;
+  const HEVC_PICTURE_HEADER_PARAMS& pps = records_->pps;
+  const HevcPipeContext& current = context(enc_.transcode_context_id);
+  const HEVC_SLICE_HEADER_PARAMS& slice = current.slice;
+  Print("+ CHEVCController::SetTranscode xc_index:%d\n", unit);
+  r.write32(0x13F0528 + u, 0);
+  r.write32(0x13F020C + u, PictureSizeWord(0x1FFF));
+  r.write32(0x13F0210 + u, (sps.chroma_format_idc & 3) |
+                               (sps.log2_min_luma_coding_block_size_minus3 & 3) << 4 |
+                               (sps.log2_diff_max_min_luma_coding_block_size & 3) << 6 |
+                               (sps.log2_min_transform_block_size_minus2 & 3) << 8 |
+                               (sps.log2_diff_max_min_transform_block_size & 3) << 10 |
+                               (sps.max_transform_hierarchy_depth_inter & 3) << 12 |
+                               (sps.max_transform_hierarchy_depth_intra & 3) << 14 |
+                               uint32_t{sps.pcm_enabled_flag} << 17 |
+                               uint32_t{sps.strong_intra_smoothing_enabled_flag} << 28);
+  r.write32(0x13F0214 + u, uint32_t{pps.constrained_intra_pred_flag} << 16 |
+                               (pps.transform_skip_enabled_flag & 1u) << 17 |
+                               uint32_t{pps.cu_qp_delta_enabled_flag} << 18 |
+                               uint32_t{pps.range.chroma_qp_offset_list_enabled_flag} << 19 |
+                               (pps.diff_cu_qp_delta_depth & 3) << 20 |
+                               (pps.range.diff_cu_chroma_qp_offset_depth & 3) << 22 |
+                               uint32_t{pps.transquant_bypass_enabled_flag} << 24 |
+                               (pps.range.chroma_qp_offset_list_len_minus1 & 7) << 28 |
+                               uint32_t{pps.entropy_coding_sync_enabled_flag} << 31);
+  r.write32(0x13F0224 + u, (static_cast<uint32_t>(slice.num_ref_idx_active_minus1[0]) & 0xF) |
+                               (static_cast<uint32_t>(slice.num_ref_idx_active_minus1[1]) & 0xF)
+                                   << 4);
+  r.write32(0x13F0228 + u, (sps.bit_depth_luma_minus8 & 0xFu) | (sps.bit_depth_chroma_minus8 & 0xFu)
+                                                                    << 4);
+  Print("HEVC:: curr_bitstream_addr_dst:%08x\n", current_address_);
+  Print("HEVC:: tmp_bitstream_addr_dst[%d]:%08x\n", unit, temporary_[unit]);
+  const uint32_t output = 0x1130580 + 0x40 * unit;
+  r.write32(output + 0x0C, temporary_[unit]);
+  r.write32(output + 0x10, output_size_ / 2);
+  r.write32(output + 0x24, 0);
+  r.write32(output, kOn);
+  r.write32(output + 0x18, (output_size_ / 52) & 0x7FFFFC0);
+  const uint32_t first = current.restarted ? current.first_row : enc_.encode_row_init;
+  r.write32(0x13F0218 + u, (first + 2 * unit) & 0xFFF);
+  const bool layout_word = slice.multi_slice == 1 || slice.segment_rows == 1;
+  if (unit == 1) {
+    const int32_t qp = std::max(0, records_->pps.init_qp_minus26 + slice.slice_qp_delta +
+                                       6 * static_cast<int32_t>(sps.bit_depth_luma_minus8) + 26);
+    const bool chroma_offsets = (context(0).image[4] >> 19 & 1) != 0;
+    const uint32_t word =
+        uint32_t{slice.slice_sao_luma_flag} << 8 | uint32_t{slice.slice_sao_chroma_flag} << 9 |
+        (static_cast<uint32_t>(slice.slice_type) & 3) << 10 |
+        uint32_t{slice.mvd_l1_zero_flag} << 12 | (static_cast<uint32_t>(qp) & 0x3F) << 13 |
+        ((5 - slice.five_minus_max_num_merge_cand) & 7) << 20 |
+        uint32_t{slice.cabac_init_flag} << 23 |
+        uint32_t{chroma_offsets && slice.cu_chroma_qp_offset_enabled_flag} << 24 |
+        uint32_t{layout_word} << 19;
+    r.write32(0x13F0924, word);
+  } else if (layout_word) {
+    r.write32(0x13F0524, r.read32(0x13F0524) | 1u << 19);
+  }
+  r.write32(0x13F0204 + u, r.read32(0x13F0204 + u) | 0x2000000);
+  r.write32(0x13F0204 + u, r.read32(0x13F0204 + u) | 0x4000000);
+  r.write32(0x13F0528 + u, 0);
+  if (unit == 1) {
+    const uint32_t word = r.read32(0x1110128);
+    r.write32(0x1110128, (word & 1) | (enc_.transcode_context_id & 1) << 1);
+    r.write32(0x1110128, r.read32(0x1110128) | 1);
+    r.write32(0x13F0200, wire::kHevcCoderGo);
+    r.write32(0x13F0600, wire::kHevcCoderGo);
+    Print("HEVC:: XC SourceGo.all %d\n", wire::kHevcCoderGo);
+  }
+  Print("- CHEVCController::SetTranscode\n");
+}
+
+uint32_t CHEVCController::RowsOfRun() const {
+  const HevcPipeContext& current = context(enc_.transcode_context_id);
+  const uint32_t ctb_rows = current.row_limit != 0 ? current.row_limit : enc_.pic_height_in_mbs / 2;
+  const uint32_t first = current.first_row / 2;
+  const uint32_t left = ctb_rows > first ? ctb_rows - first : 0;
+  const uint32_t context_rows =
+      enc_.context_height_in_mb != 0 ? enc_.context_height_in_mb : enc_.pic_height_in_mbs;
+  return std::min(left, ((context_rows + 3) >> 1) & ~1u);
+}
+
+int CHEVCController::ProcessTranscodeDone(void* argument) {
+  const auto& report = *static_cast<const sCCendroTranscodeDoneInternal*>(argument);
+  const hal::Window r = registers();
+  HevcPipeContext& current = context(enc_.transcode_context_id);
+  CLogger::Print("+ CHEVCController::ProcessTranscodeDone thread:%ld, contextID %d\n", 0L,
+                 enc_.transcode_context_id);
+  earlier_bytes_ += run_bytes_;
+  run_bytes_ = r.read32(0x13F0220) + r.read32(0x13F0620);
+  CLogger::Print("CHEVCController::ProcessHevcTranscodeDone:: Encoder %d frame_num %d size %d\n",
+                 enc_.encoder_id, enc_.transcode_frame_num, run_bytes_);
+  const uint32_t row =
+      (r.read32(0x13F0484) + r.read32(0x13F0884) - (enc_.mcpu_direct_start ? 1u : 0u)) & 0xFFFF;
+  const bool frame_done = row + current.first_row == enc_.pic_height_in_mbs;
+  CLogger::Print("ProcessHevcTranscodeDone currMbRow %d pic_height_in_mbs %d frame_done %d\n", row,
+                 enc_.pic_height_in_mbs, frame_done);
+  transcode_rows_ = RowsOfRun();
+  CollectDataFromTranscode(report);
+  const uint32_t header_bytes = WriteSliceHeadersHevc(report);
+  uint32_t status = wire::kDone;
+  if (earlier_bytes_ + run_bytes_ + bytes_to_remove_ > output_size_) {
+    CLogger::Log("bitstream size overflow, buffer size: %d, bitstream size: %d\n", output_size_,
+                 earlier_bytes_ + run_bytes_ + bytes_to_remove_);
+    status = wire::kOutputTooSmall;
+  }
+  if (transcode_error_) status = wire::kTranscoderError;
+  if (refused_[enc_.transcode_context_id] != 0) status = refused_[enc_.transcode_context_id];
+  Print("bitsFromTranscode %d frame %d header bits %d\n", 8 * run_bytes_, enc_.transcode_frame_num,
+        8 * header_bytes);
+  ++enc_.transcode_frame_num;
+  const uint32_t last_row = std::min<uint32_t>(((current.first_row + row) >> 1), kSliceMapRows);
+  const uint32_t slice_number = last_row != 0 ? current.slice.slice_map[last_row - 1] : 0;
+  Notify(NOTIFICATION_GET_TRANSCODE_STATS_DONE, current.frame_number, frame_done, status, 0,
+         slice_number);
+  CLogger::Print("- CHEVCController::ProcessTranscodeDone thread:%ld\n", 0L);
+  return 0;
+}
+
+void CHEVCController::CollectDataFromTranscode(const sCCendroTranscodeDoneInternal& report) {
+  HevcPipeContext& current = context(enc_.transcode_context_id);
+  MappedMemory mapped(current.coded_data_header, sizeof(wire::CODED_DATA_HDR));
+  if (!mapped.mapped()) return;
+  auto& header = *reinterpret_cast<wire::CODED_DATA_HDR*>(mapped.bytes().data());
+  if (bytes_to_remove_ != 0 && slice_count_ != 0) {
+    wire::CodedSliceEntry& entry = header.slices[slice_count_ - 1];
+    entry.bytes_removed = static_cast<uint8_t>(bytes_to_remove_);
+    entry.size += bytes_to_remove_;
+  }
+  bytes_to_remove_ = 0;
+  for (uint32_t i = 0; i < report.position_count; ++i) Print("slice pos %d\n", report.positions[i]);
+  for (uint32_t i = 0; i < report.size_count; ++i) Print("size %d\n", report.sizes[i]);
+  if (earlier_bytes_ + run_bytes_ <= output_size_) StitchByProcessor(report);
+  // Each position starts a slice of the table; without any the run continues the last one.
+  if (report.position_count != 0) {
+    const uint32_t first = slice_count_;
+    for (uint32_t i = 0; i < report.position_count && slice_count_ < wire::kSliceEntries; ++i) {
+      if (i > 0) {
+        const uint32_t bytes = report.positions[i] - report.positions[i - 1];
+        header.slices[slice_count_ - 1].size = bytes;
+        current_address_ += bytes;
+      }
+      ++slice_count_;
+    }
+    const uint32_t last = report.positions[report.position_count - 1];
+    header.slices[slice_count_ - 1].size = run_bytes_ - last;
+    current_address_ += run_bytes_ - last;
+    (void)first;
+  } else if (slice_count_ != 0) {
+    header.slices[slice_count_ - 1].size += run_bytes_;
+    current_address_ += run_bytes_;
+  }
+  Print("[last]: slice_count = %d, remove = %d\n", slice_count_, bytes_to_remove_);
+  Print("- CHEVCController::CollectDataFromTranscode\n");
+}
+
+void CHEVCController::StitchByProcessor(const sCCendroTranscodeDoneInternal& report) {
+  CLogger::Print("Start stitching bitstreams post XC\n");
+  MappedMemory output(current_address_, run_bytes_);
+  MappedMemory even(temporary_[0], temporary_size_);
+  MappedMemory odd(temporary_[1], temporary_size_);
+  if (!output.mapped() || !even.mapped() || !odd.mapped()) return;
+  std::array<uint32_t, 2> taken{};
+  uint32_t written = 0;
+  for (uint32_t i = 0; i < report.size_count; ++i) {
+    const unsigned unit = i % 2;
+    const uint32_t size = report.sizes[i];
+    // A row that would run past its unit's buffer or the output is not copied.
+    if (taken[unit] + size > temporary_size_ || written + size > run_bytes_) break;
+    const std::span<std::byte> from = (unit == 0 ? even : odd).bytes();
+    std::memcpy(output.bytes().data() + written, from.data() + taken[unit], size);
+    taken[unit] += size;
+    written += size;
+  }
+}
+
+}  // namespace cendro

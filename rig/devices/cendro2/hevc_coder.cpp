@@ -1,0 +1,377 @@
+#include "rig/devices/cendro2/hevc_coder.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "cendro2/wire/encoder_registers.h"
+#include "rig/board/failure.h"
+
+namespace rig {
+namespace {
+
+namespace wire = cendro::wire;
+
+constexpr uint32_t kSliceB = 1, kSliceI = 2;
+constexpr uint32_t kNv12 = 20;
+// Registers that the firmware programs and this coder reads.
+constexpr uint32_t kPictureSize = 0x1110004;
+constexpr uint32_t kContextSelect = 0x1110120;
+constexpr uint32_t kTranscodeContext = 0x1110128;
+constexpr uint32_t kSliceHeaderWord = 0x131002C;
+constexpr uint32_t kSlotWords = 0x111000C;
+constexpr uint32_t kSourceLuma = 0x1120010, kSourceLumaStride = 0x1120014;
+constexpr uint32_t kSourceChroma = 0x1120090, kSourceChromaStride = 0x1120094;
+constexpr uint32_t kSourceFormat = 0x112000C;
+constexpr uint32_t kReferenceLuma = 0x1120180, kReferenceChroma = 0x11203C0;
+constexpr uint32_t kReconLumaControl = 0x1130240, kReconLuma = 0x1130244;
+constexpr uint32_t kReconLumaStride = 0x1130248;
+constexpr uint32_t kReconChroma = 0x113030C, kReconChromaStride = 0x1130310;
+constexpr uint32_t kChannelStride = 0x40;
+constexpr uint32_t kCoderSliceWord = 0x13F0924;
+constexpr uint32_t kCoderOutput = 0x1130580;  ///< +0x40 a unit.
+constexpr uint32_t kCoderBytes = 0x13F0220, kCoderRows = 0x13F0484, kUnitStride = 0x400;
+
+// CABAC (ITU-T H.265 9.3): the LPS ranges and state transitions.
+constexpr uint8_t kRangeLps[64][4] = {
+    {128, 176, 208, 240}, {128, 167, 197, 227}, {128, 158, 187, 216}, {123, 150, 178, 205},
+    {116, 142, 169, 195}, {111, 135, 160, 185}, {105, 128, 152, 175}, {100, 122, 144, 166},
+    {95, 116, 137, 158},  {90, 110, 130, 150},  {85, 104, 123, 142},  {81, 99, 117, 135},
+    {77, 94, 111, 128},   {73, 89, 105, 122},   {69, 85, 100, 116},   {66, 80, 95, 110},
+    {62, 76, 90, 104},    {59, 72, 86, 99},     {56, 69, 81, 94},     {53, 65, 77, 89},
+    {51, 62, 73, 85},     {48, 59, 69, 80},     {46, 56, 66, 76},     {43, 53, 63, 72},
+    {41, 50, 59, 69},     {39, 48, 56, 65},     {37, 45, 54, 62},     {35, 43, 51, 59},
+    {33, 41, 48, 56},     {32, 39, 46, 53},     {30, 37, 43, 50},     {29, 35, 41, 48},
+    {27, 33, 39, 45},     {26, 31, 37, 43},     {24, 30, 35, 41},     {23, 28, 33, 39},
+    {22, 27, 32, 37},     {21, 26, 30, 35},     {20, 24, 29, 33},     {19, 23, 27, 31},
+    {18, 22, 26, 30},     {17, 21, 25, 28},     {16, 20, 23, 27},     {15, 19, 22, 25},
+    {14, 18, 21, 24},     {14, 17, 20, 23},     {13, 16, 19, 22},     {12, 15, 18, 21},
+    {12, 14, 17, 20},     {11, 14, 16, 19},     {11, 13, 15, 18},     {10, 12, 15, 17},
+    {10, 12, 14, 16},     {9, 11, 13, 15},      {9, 11, 12, 14},      {8, 10, 12, 14},
+    {8, 9, 11, 13},       {7, 9, 11, 12},       {7, 9, 10, 12},       {7, 8, 10, 11},
+    {6, 8, 9, 11},        {6, 7, 9, 10},        {6, 7, 8, 9},         {2, 2, 2, 2}};
+constexpr uint8_t kNextLps[64] = {0,  0,  1,  2,  2,  4,  4,  5,  6,  7,  8,  9,  9,  11, 11, 12,
+                                  13, 13, 15, 15, 16, 16, 18, 18, 19, 19, 21, 21, 22, 22, 23, 24,
+                                  24, 25, 26, 26, 27, 27, 28, 29, 29, 30, 30, 30, 31, 32, 32, 33,
+                                  33, 33, 34, 34, 35, 35, 35, 36, 36, 36, 37, 37, 37, 38, 38, 63};
+
+/// The contexts this coder uses, and their init values by init type (0 I, 1, 2).
+enum Context : unsigned { kSplit, kSkip0, kSkip1, kSkip2, kPredMode, kContexts };
+constexpr uint8_t kInitValues[3][kContexts] = {
+    {139, 154, 154, 154, 154}, {107, 197, 185, 201, 149}, {107, 197, 185, 201, 134}};
+
+/// One context variable: the state and the most probable symbol, packed as state << 1 | mps.
+uint8_t InitContext(uint8_t value, uint32_t qp) {
+  const int slope = (value >> 4) * 5 - 45, offset = ((value & 15) << 3) - 16;
+  const int state =
+      std::clamp(((slope * static_cast<int>(std::min(qp, 51u))) >> 4) + offset, 1, 126);
+  return state <= 63 ? static_cast<uint8_t>((63 - state) << 1)
+                     : static_cast<uint8_t>((state - 64) << 1 | 1);
+}
+
+class Cabac {
+ public:
+  explicit Cabac(std::vector<uint8_t>& contexts) : contexts_(contexts) {}
+
+  void Decision(unsigned context, unsigned bin) {
+    uint8_t& c = contexts_[context];
+    const unsigned state = c >> 1, mps = c & 1;
+    const uint32_t lps = kRangeLps[state][(range_ >> 6) & 3];
+    range_ -= lps;
+    if (bin != mps) {
+      low_ += range_;
+      range_ = lps;
+      const unsigned next_mps = state == 0 ? 1 - mps : mps;
+      c = static_cast<uint8_t>(kNextLps[state] << 1 | next_mps);
+    } else {
+      c = static_cast<uint8_t>(std::min(state + 1, 62u) << 1 | mps);
+    }
+    Renormalise();
+  }
+  void Terminate(unsigned bin) {
+    range_ -= 2;
+    if (bin != 0) {
+      low_ += range_;
+      Flush();
+    } else {
+      Renormalise();
+    }
+  }
+  /// After a flush: zero bits to the byte boundary, then raw bytes, then a fresh engine.
+  void RawBytes(const uint8_t* bytes, size_t count) {
+    while (bit_count_ != 0) Put(0);
+    out_.insert(out_.end(), bytes, bytes + count);
+    Restart();
+  }
+  std::vector<uint8_t> Finish() {
+    while (bit_count_ != 0) Put(0);
+    return std::move(out_);
+  }
+
+ private:
+  void Restart() {
+    low_ = 0;
+    range_ = 510;
+    first_bit_ = true;
+    outstanding_ = 0;
+  }
+  void Renormalise() {
+    while (range_ < 256) {
+      if (low_ < 256) {
+        PutBit(0);
+      } else if (low_ >= 512) {
+        low_ -= 512;
+        PutBit(1);
+      } else {
+        low_ -= 256;
+        ++outstanding_;
+      }
+      range_ <<= 1;
+      low_ <<= 1;
+    }
+  }
+  void Flush() {
+    range_ = 2;
+    Renormalise();
+    PutBit((low_ >> 9) & 1);
+    Put((low_ >> 8) & 1);
+    Put(1);  // The stop bit, or the alignment bit equal to one.
+  }
+  void PutBit(unsigned bit) {
+    if (first_bit_) {
+      first_bit_ = false;
+    } else {
+      Put(bit);
+    }
+    for (; outstanding_ > 0; --outstanding_) Put(1 - bit);
+  }
+  void Put(unsigned bit) {
+    current_ = static_cast<uint8_t>(current_ << 1 | bit);
+    if (++bit_count_ == 8) {
+      out_.push_back(current_);
+      current_ = 0;
+      bit_count_ = 0;
+    }
+  }
+
+  std::vector<uint8_t>& contexts_;
+  std::vector<uint8_t> out_;
+  uint32_t low_ = 0, range_ = 510;
+  bool first_bit_ = true;
+  uint32_t outstanding_ = 0;
+  uint8_t current_ = 0;
+  unsigned bit_count_ = 0;
+};
+
+std::vector<uint8_t> Escaped(const std::vector<uint8_t>& rbsp) {
+  std::vector<uint8_t> out;
+  unsigned zeros = 0;
+  for (const uint8_t byte : rbsp) {
+    if (zeros == 2 && byte <= 3) {
+      out.push_back(3);
+      zeros = 0;
+    }
+    out.push_back(byte);
+    zeros = byte == 0 ? zeros + 1 : 0;
+  }
+  return out;
+}
+
+}  // namespace
+
+uint8_t* HevcCoder::At(uint64_t address, uint64_t length) const {
+  const auto bytes = bus_.TryBytes(address, length);
+  if (!bytes)
+    Fail("the HEVC pipe reads or writes %#llx+%llu, which is no memory",
+         static_cast<unsigned long long>(address), static_cast<unsigned long long>(length));
+  return reinterpret_cast<uint8_t*>(bytes->data());
+}
+
+uint32_t HevcCoder::PipeEnded() {
+  const uint32_t size = Register(kPictureSize);
+  const uint32_t width16 = size & 0x1FFF, height16 = size >> 16 & 0x1FFF;
+  if (width16 == 0 || height16 == 0 || width16 % 2 != 0 || height16 % 2 != 0)
+    Fail("the HEVC model codes pictures of whole 32x32 blocks, not %ux%u MBs", width16, height16);
+  if ((Register(kSourceFormat) >> 8 & 0xFF) != kNv12)
+    Fail("the HEVC model reads pixel format 20 only");
+  if ((Register(kReconLumaControl) & 1) == 0) Fail("the HEVC pipe writes no reconstruction");
+  Decisions& decisions = contexts_[(Register(kContextSelect) >> 2) & 1];
+  decisions.width = width16 / 2;
+  decisions.height = height16 / 2;
+  decisions.slice_type = (Register(kSliceHeaderWord) >> 1) & 3;
+  const uint32_t blocks = decisions.width * decisions.height;
+  decisions.skipped.assign(blocks, 0);
+  decisions.samples.resize(blocks);
+  const Picture recon{.luma = Register(kReconLuma),
+                      .luma_stride = Register(kReconLumaStride),
+                      .chroma = Register(kReconChroma),
+                      .chroma_stride = Register(kReconChromaStride)};
+  Block prediction;
+  for (uint32_t i = 0; i < blocks; ++i) {
+    const uint32_t x = i % decisions.width, y = i / decisions.width;
+    Block& block = decisions.samples[i];
+    ReadSource(x, y, block);
+    WriteTiled(recon, x, y, block);
+    const bool skip = decisions.slice_type != kSliceI &&
+                      Predict(x, y, decisions.slice_type, prediction) && prediction == block;
+    decisions.skipped[i] = skip;
+    ++(skip ? counts_.skipped_blocks : counts_.pcm_blocks);
+  }
+  ++counts_.frames;
+  return height16 - 1;
+}
+
+void HevcCoder::ReadSource(uint32_t x, uint32_t y, Block& block) const {
+  const uint32_t luma = Register(kSourceLuma), luma_stride = Register(kSourceLumaStride);
+  const uint32_t chroma = Register(kSourceChroma), chroma_stride = Register(kSourceChromaStride);
+  for (uint32_t row = 0; row < kCtb; ++row)
+    std::memcpy(&block[row * kCtb],
+                At(luma + uint64_t{y * kCtb + row} * luma_stride + x * kCtb, kCtb), kCtb);
+  for (uint32_t row = 0; row < kCtb / 2; ++row) {
+    const uint8_t* line =
+        At(chroma + uint64_t{y * kCtb / 2 + row} * chroma_stride + x * kCtb, kCtb);
+    for (uint32_t i = 0; i < kCtb / 2; ++i) {
+      block[kLumaBytes + row * 16 + i] = line[2 * i];
+      block[kLumaBytes + kChromaBytes + row * 16 + i] = line[2 * i + 1];
+    }
+  }
+}
+
+// Reconstructed pictures lie in 16x16 tiles: a luma tile is 256 bytes, a chroma tile 128 bytes of
+// interleaved Cb and Cr; each row of tiles takes the channel's stride.
+void HevcCoder::ReadTiled(const Picture& picture, uint32_t x, uint32_t y, Block& block) const {
+  for (uint32_t tile = 0; tile < 4; ++tile) {
+    const uint32_t tx = 2 * x + tile % 2, ty = 2 * y + tile / 2;
+    const uint8_t* luma = At(picture.luma + uint64_t{ty} * picture.luma_stride + tx * 256, 256);
+    const uint8_t* chroma =
+        At(picture.chroma + uint64_t{ty} * picture.chroma_stride + tx * 128, 128);
+    for (uint32_t row = 0; row < 16; ++row) {
+      std::memcpy(&block[(tile / 2 * 16 + row) * kCtb + tile % 2 * 16], luma + row * 16, 16);
+      if (row >= 8) continue;
+      for (uint32_t i = 0; i < 8; ++i) {
+        const uint32_t at = (tile / 2 * 8 + row) * 16 + tile % 2 * 8 + i;
+        block[kLumaBytes + at] = chroma[row * 16 + 2 * i];
+        block[kLumaBytes + kChromaBytes + at] = chroma[row * 16 + 2 * i + 1];
+      }
+    }
+  }
+}
+
+void HevcCoder::WriteTiled(const Picture& picture, uint32_t x, uint32_t y,
+                           const Block& block) const {
+  for (uint32_t tile = 0; tile < 4; ++tile) {
+    const uint32_t tx = 2 * x + tile % 2, ty = 2 * y + tile / 2;
+    uint8_t* luma = At(picture.luma + uint64_t{ty} * picture.luma_stride + tx * 256, 256);
+    uint8_t* chroma = At(picture.chroma + uint64_t{ty} * picture.chroma_stride + tx * 128, 128);
+    for (uint32_t row = 0; row < 16; ++row) {
+      std::memcpy(luma + row * 16, &block[(tile / 2 * 16 + row) * kCtb + tile % 2 * 16], 16);
+      if (row >= 8) continue;
+      for (uint32_t i = 0; i < 8; ++i) {
+        const uint32_t at = (tile / 2 * 8 + row) * 16 + tile % 2 * 8 + i;
+        chroma[row * 16 + 2 * i] = block[kLumaBytes + at];
+        chroma[row * 16 + 2 * i + 1] = block[kLumaBytes + kChromaBytes + at];
+      }
+    }
+  }
+}
+
+bool HevcCoder::ReferenceOf(unsigned list, Picture& picture) const {
+  for (uint32_t s = 0; s < 4; ++s) {
+    const uint32_t slot = Register(kSlotWords + 4 * s);
+    if ((slot >> 31) == 0 || (slot & 1) != list || (slot >> 16 & 0xF) != 0) continue;
+    picture = {.luma = Register(kReferenceLuma + kChannelStride * s + 0x08),
+               .luma_stride = Register(kReferenceLuma + kChannelStride * s + 0x0C),
+               .chroma = Register(kReferenceChroma + kChannelStride * s + 0x0C),
+               .chroma_stride = Register(kReferenceChroma + kChannelStride * s + 0x10)};
+    return picture.luma != 0 && picture.chroma != 0;
+  }
+  return false;
+}
+
+bool HevcCoder::Predict(uint32_t x, uint32_t y, uint32_t slice_type, Block& prediction) const {
+  Picture forward{}, backward{};
+  if (!ReferenceOf(0, forward)) return false;
+  ReadTiled(forward, x, y, prediction);
+  if (slice_type != kSliceB) return true;
+  if (!ReferenceOf(1, backward)) return false;
+  Block second;
+  ReadTiled(backward, x, y, second);
+  for (uint32_t i = 0; i < kBlockBytes; ++i)
+    prediction[i] = static_cast<uint8_t>((prediction[i] + second[i] + 1) >> 1);
+  return true;
+}
+
+std::vector<uint8_t> HevcCoder::CodeRow(const Decisions& decisions, uint32_t row,
+                                        uint32_t slice_type, uint32_t qp, bool cabac_init,
+                                        std::vector<uint8_t>& wavefront) const {
+  // Init type 0 for I; P takes 1 and B 2, swapped by cabac_init_flag.
+  const unsigned init_type = slice_type == kSliceI                   ? 0
+                             : (slice_type == kSliceB) != cabac_init ? 2
+                                                                     : 1;
+  std::vector<uint8_t> contexts(kContexts);
+  if (row != 0 && decisions.width >= 2) {
+    contexts = wavefront;
+  } else {
+    for (unsigned c = 0; c < kContexts; ++c)
+      contexts[c] = InitContext(kInitValues[init_type][c], qp);
+  }
+  Cabac cabac(contexts);
+  for (uint32_t x = 0; x < decisions.width; ++x) {
+    const uint32_t i = row * decisions.width + x;
+    cabac.Decision(kSplit, 0);
+    if (slice_type != kSliceI) {
+      const unsigned left = x > 0 && decisions.skipped[i - 1];
+      const unsigned above = row > 0 && decisions.skipped[i - decisions.width];
+      cabac.Decision(kSkip0 + left + above, decisions.skipped[i]);
+    }
+    if (!decisions.skipped[i]) {
+      if (slice_type != kSliceI) cabac.Decision(kPredMode, 1);
+      cabac.Terminate(1);  // pcm_flag
+      cabac.RawBytes(decisions.samples[i].data(), kBlockBytes);
+    }
+    if (x == 1) wavefront = contexts;
+    // end_of_slice_segment_flag, then end_of_subset_one_bit at the end of a row.
+    const bool last = row + 1 == decisions.height && x + 1 == decisions.width;
+    cabac.Terminate(last ? 1 : 0);
+    if (!last && x + 1 == decisions.width) cabac.Terminate(1);
+  }
+  return Escaped(cabac.Finish());
+}
+
+void HevcCoder::Transcode() {
+  const Decisions& decisions = contexts_[(Register(kTranscodeContext) >> 1) & 1];
+  const uint32_t word = Register(kCoderSliceWord);
+  const uint32_t slice_type = word >> 10 & 3, qp = word >> 13 & 0x3F;
+  const bool cabac_init = (word >> 23 & 1) != 0;
+  if (slice_type != decisions.slice_type)
+    Fail("the HEVC transcoder codes slice type %u of a picture decided as %u", slice_type,
+         decisions.slice_type);
+  std::vector<uint8_t> wavefront;
+  std::array<uint32_t, 2> written{}, rows{};
+  std::array<std::vector<uint32_t>, 2> sizes;
+  for (uint32_t row = 0; row < decisions.height; ++row) {
+    const std::vector<uint8_t> bytes =
+        CodeRow(decisions, row, slice_type, qp, cabac_init, wavefront);
+    const unsigned unit = row % 2;
+    const uint32_t channel = kCoderOutput + kChannelStride * unit;
+    const uint32_t address = Register(channel + 0x0C), capacity = Register(channel + 0x10);
+    const auto fits = static_cast<uint32_t>(
+        std::min<size_t>(bytes.size(), capacity > written[unit] ? capacity - written[unit] : 0));
+    if (fits != 0) std::memcpy(At(address + written[unit], fits), bytes.data(), fits);
+    written[unit] += static_cast<uint32_t>(bytes.size());
+    sizes[unit].push_back(static_cast<uint32_t>(bytes.size()));
+    rows[unit] += 2;
+  }
+  for (unsigned unit = 0; unit < 2; ++unit) {
+    const wire::HevcCoder& coder = wire::kHevcCoders[unit];
+    registers_.Poke32(kCoderBytes + kUnitStride * unit, written[unit]);
+    registers_.Poke32(kCoderRows + kUnitStride * unit, rows[unit]);
+    registers_.Poke32(coder.write_pointer, written[unit]);
+    registers_.Poke32(coder.position_count(), unit == 0 ? 1 : 0);
+    registers_.Poke32(coder.positions(), 0);
+    const auto count = static_cast<uint32_t>(std::min<size_t>(sizes[unit].size(), 128));
+    registers_.Poke32(coder.size_count(), count);
+    for (uint32_t i = 0; i < count; ++i) registers_.Poke32(coder.sizes() + 4 * i, sizes[unit][i]);
+  }
+}
+
+}  // namespace rig

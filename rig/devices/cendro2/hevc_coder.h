@@ -1,0 +1,76 @@
+// The smallest HEVC coder that a decoder can hold the firmware to: it works only from what the
+// firmware programmed into the encoder block. When the pipe ends, each 32x32 coding-tree block is
+// one coding unit: skipped (merge candidate 0, which is the zero vector of reference 0 of each
+// list the slice uses) when the source equals that prediction from the programmed references,
+// else PCM of 8 bits; the reconstruction goes where it was programmed to.
+//
+// The transcoder then codes the context's blocks with CABAC, one substream a coding-tree row
+// (wavefronts: each row starts from the contexts that the row above held after its second block),
+// with the slice type, QP and cabac_init_flag of the coders' slice word. Unit 0 writes the even
+// rows, unit 1 the odd rows, each escaped, into its programmed temporary buffer; each reports its
+// row sizes and bytes, and unit 0 the picture's one slice segment at position 0.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "rig/board/board.h"
+#include "rig/board/storage.h"
+
+namespace rig {
+
+class HevcCoder {
+ public:
+  struct Counts {
+    uint32_t frames = 0;
+    uint32_t pcm_blocks = 0;
+    uint32_t skipped_blocks = 0;
+  };
+
+  HevcCoder(Bus& bus, Storage& registers) : bus_(bus), registers_(registers) {}
+
+  /// The pipe ended: decides the context's blocks. Answers the last 16-pixel row done.
+  uint32_t PipeEnded();
+  /// Codes the transcoder context's blocks into the units' buffers and reports them.
+  void Transcode();
+
+  const Counts& counts() const { return counts_; }
+
+ private:
+  static constexpr uint32_t kCtb = 32;
+  static constexpr uint32_t kLumaBytes = kCtb * kCtb, kChromaBytes = kCtb * kCtb / 4;
+  static constexpr uint32_t kBlockBytes = kLumaBytes + 2 * kChromaBytes;
+  using Block = std::array<uint8_t, kBlockBytes>;
+
+  struct Picture {
+    uint32_t luma;
+    uint32_t luma_stride;
+    uint32_t chroma;
+    uint32_t chroma_stride;
+  };
+  /// What the pipe left for the transcoder of one context.
+  struct Decisions {
+    uint32_t width = 0, height = 0;  ///< In blocks.
+    uint32_t slice_type = 2;
+    std::vector<uint8_t> skipped;
+    std::vector<Block> samples;
+  };
+
+  void ReadSource(uint32_t x, uint32_t y, Block& block) const;
+  void ReadTiled(const Picture& picture, uint32_t x, uint32_t y, Block& block) const;
+  void WriteTiled(const Picture& picture, uint32_t x, uint32_t y, const Block& block) const;
+  bool ReferenceOf(unsigned list, Picture& picture) const;
+  bool Predict(uint32_t x, uint32_t y, uint32_t slice_type, Block& prediction) const;
+  std::vector<uint8_t> CodeRow(const Decisions& decisions, uint32_t row, uint32_t slice_type,
+                               uint32_t qp, bool cabac_init, std::vector<uint8_t>& wavefront) const;
+  uint8_t* At(uint64_t address, uint64_t length) const;
+  uint32_t Register(uint32_t offset) const { return registers_.Peek32(offset); }
+
+  Bus& bus_;
+  Storage& registers_;
+  std::array<Decisions, 2> contexts_{};
+  Counts counts_;
+};
+
+}  // namespace rig

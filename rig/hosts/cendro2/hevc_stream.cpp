@@ -1,0 +1,238 @@
+#include "rig/hosts/cendro2/hevc_stream.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "cendro2/wire/coded_data_header.h"
+#include "rig/board/failure.h"
+
+namespace rig {
+namespace {
+
+namespace wire = cendro::wire;
+using cendro::HEVC_PICTURE_HEADER_PARAMS;
+using cendro::HEVC_SEQUENCE_HEADER_PARAMS;
+using cendro::HEVC_SHORT_TERM_RPS;
+using cendro::HEVC_SLICE_HEADER_PARAMS;
+using cendro::HEVC_VIDEO_HEADER_PARAMS;
+
+constexpr uint32_t kBufferSize = 256 * 1024;
+constexpr uint32_t kSliceHeaderSize = 256;
+constexpr uint32_t kNalIdr = 19, kNalTrail = 1;
+constexpr uint32_t kSliceP = 0, kSliceI = 2;
+constexpr uint32_t kFrameIdr = 3, kFrameP = 1;
+constexpr uint32_t kLevel = 90;  ///< Level 3.
+constexpr uint32_t kSourceFormat420 = 1 << 2;
+constexpr uint32_t kMaxPocLsb = 256;
+
+uint32_t AlignUp(uint32_t value, uint32_t alignment) {
+  return (value + alignment - 1) / alignment * alignment;
+}
+
+/// The set {-1}: one picture before, used by the current one.
+void OneBefore(HEVC_SHORT_TERM_RPS& set) {
+  set = {};
+  set.num_negative_pics = 1;
+  set.delta_poc_s0_minus1[0] = 0;
+  set.used_by_curr_pic_s0_flag[0] = 1;
+  set.NumNegativePics = 1;
+  set.DeltaPocS0[0] = -1;
+  set.UsedByCurrPicS0[0] = 1;
+  set.NumDeltaPocs = 1;
+}
+
+}  // namespace
+
+HevcStream::HevcStream(HostMemory& memory, const Settings& settings)
+    : memory_(memory), settings_(settings) {
+  if (settings.width % 32 != 0 || settings.height % 32 != 0)
+    Fail("the HEVC host codes pictures of whole 32x32 blocks");
+  header_buffer_ = memory_.Allocate(settings_.header_buffer_size);
+  // A reconstruction slot: luma in 16x16 tiles, a band of tiles a stride, then chroma.
+  const uint32_t bands = settings_.height / 16;
+  const uint32_t luma = AlignUp(((settings_.width * 16 + 0x1F0) & ~511u) * bands, 512);
+  for (unsigned slot = 0; slot < kSlots; ++slot)
+    recon_.push_back(memory_.Allocate(luma + ChromaPlane() * bands));
+  for (unsigned i = 0; i < wire::kCodedBuffers; ++i) {
+    coded_.push_back(memory_.Allocate(settings_.coded_buffer_size));
+    slice_headers_.push_back(memory_.Allocate(kSliceHeaderSize));
+  }
+  for (unsigned i = 0; i < kSources; ++i) sources_.push_back(memory_.Allocate(frame_size()));
+  // Neighbours (three), entropy streams (four), the coders' temporary buffers (two).
+  for (unsigned i = 0; i < 9; ++i) fixed_.push_back(memory_.Allocate(kBufferSize));
+}
+
+uint32_t HevcStream::ChromaPlane() const { return (((settings_.width + 31) >> 4) & ~1u) * 128; }
+
+void HevcStream::FillSyntax(wire::CENDRO_VIDEO_PARAMS& video) const {
+  wire::HevcSyntaxRecords& records = video.codec.hevc;
+  HEVC_VIDEO_HEADER_PARAMS& vps = records.VPSparams;
+  vps.SizeOfStructure = sizeof vps;
+  vps.vps_base_layer_internal_flag = 1;
+  vps.vps_base_layer_available_flag = 1;
+  vps.vps_temporal_id_nesting_flag = 1;
+  vps.PTL.general_profile_idc = 1;
+  vps.PTL.general_profile_compatibility_flag[1] = 1;
+  vps.PTL.general_level_idc = kLevel;
+  vps.ordering.max_dec_pic_buffering_minus1[0] = 1;
+  vps.bFWCreatesHeader = 1;
+
+  HEVC_SEQUENCE_HEADER_PARAMS& sps = records.SPSparams;
+  sps.SizeOfStructure = sizeof sps;
+  sps.sps_temporal_id_nesting_flag = 1;
+  sps.PTL = vps.PTL;
+  sps.chroma_format_idc = 1;
+  sps.pic_width_in_luma_samples = settings_.width;
+  sps.pic_height_in_luma_samples = settings_.height;
+  sps.picWidthInCtbsY = settings_.width / 32;
+  sps.picHeightInCtbsY = settings_.height / 32;
+  sps.log2_max_pic_order_cnt_lsb_minus4 = 4;
+  sps.ordering.max_dec_pic_buffering_minus1[0] = 1;
+  // Coding blocks of 8 to 32, transforms of 4 to 32, PCM of 8 bits from 8 to 32.
+  sps.log2_min_luma_coding_block_size_minus3 = 0;
+  sps.log2_diff_max_min_luma_coding_block_size = 2;
+  sps.log2_min_transform_block_size_minus2 = 0;
+  sps.log2_diff_max_min_transform_block_size = 3;
+  sps.pcm_enabled_flag = 1;
+  sps.pcm_sample_bit_depth_luma_minus1 = 7;
+  sps.pcm_sample_bit_depth_chroma_minus1 = 7;
+  sps.log2_min_pcm_luma_coding_block_size_minus3 = 0;
+  sps.log2_diff_max_min_pcm_luma_coding_block_size = 2;
+  sps.pcm_loop_filter_disabled_flag = 1;
+  sps.bFWCreatesHeader = 1;
+
+  HEVC_PICTURE_HEADER_PARAMS& pps = records.PPSParams;
+  pps.SizeOfStructure = sizeof pps;
+  pps.init_qp_minus26 = 0;
+  pps.entropy_coding_sync_enabled_flag = 1;
+  pps.deblocking_filter_control_present_flag = 1;
+  pps.pps_deblocking_filter_disabled_flag = 1;
+  pps.bFWCreatesHeader = 1;
+
+  auto& rps = records.RPSparams;
+  rps.strps.num_short_term_ref_pic_sets = 1;
+  OneBefore(rps.strps.rps[0]);
+}
+
+std::vector<std::byte> HevcStream::VideoParameters() const {
+  std::vector<std::byte> bytes(sizeof(wire::CENDRO_VIDEO_PARAMS));
+  auto& video = *reinterpret_cast<wire::CENDRO_VIDEO_PARAMS*>(bytes.data());
+  video.ui32Width = settings_.width;
+  video.ui32Height = settings_.height;
+  for (unsigned i = 0; i < wire::kCodedBuffers; ++i) {
+    video.p_apsCoded[i] = coded_[i];
+    video.p_apsCodedSize[i] = settings_.coded_buffer_size;
+  }
+  video.p_apsSrcNbrInfo = fixed_[0];
+  video.p_apsSrcNbrPixels = fixed_[1];
+  video.p_apsSrcNbrData = fixed_[2];
+  for (unsigned i = 0; i < 4; ++i) {
+    video.p_apsCavlc[i] = fixed_[3 + i];
+    video.p_apsCavlcSize[i] = kBufferSize;
+  }
+  video.tmp_bitstream_addr[0] = fixed_[7];
+  video.tmp_bitstream_addr[1] = fixed_[8];
+  video.tmp_bitstream_size = kBufferSize;
+  video.header_buffer = header_buffer_;
+  video.header_buffer_size = settings_.header_buffer_size;
+  video.input_bitdepth = 8;
+  video.source_format = kSourceFormat420;
+  video.pps_ids[0] = 0;
+  video.pps_count = 1;
+  video.rc.ui32IdrPeriod = settings_.idr_period;
+  video.ui32RCFlag = 0;
+  video.maxQP = 51;
+  FillSyntax(video);
+  return bytes;
+}
+
+std::vector<std::byte> HevcStream::EncodeRecord(uint32_t number, std::span<const uint8_t> frame) {
+  if (frame.size() != frame_size()) Fail("a frame of %zu bytes", frame.size());
+  const uint32_t width = settings_.width, height = settings_.height;
+  const uint32_t source = sources_[next_source_++ % kSources];
+  std::vector<std::byte> nv12(frame_size());
+  const size_t luma = size_t{width} * height, quarter = luma / 4;
+  std::memcpy(nv12.data(), frame.data(), luma);
+  for (size_t i = 0; i < quarter; ++i) {
+    nv12[luma + 2 * i] = std::byte{frame[luma + i]};
+    nv12[luma + 2 * i + 1] = std::byte{frame[luma + quarter + i]};
+  }
+  memory_.WriteBytes(source, nv12);
+
+  std::vector<std::byte> record(sizeof(wire::CCENDROControllerHevcEncodeCmd));
+  auto& command = *reinterpret_cast<wire::CCENDROControllerHevcEncodeCmd*>(record.data());
+  const bool idr = settings_.idr_period == 0 || number % settings_.idr_period == 0;
+  if (idr) last_idr_ = number;
+  HEVC_SLICE_HEADER_PARAMS& slice = command.slice;
+  slice.SizeOfStructure = sizeof slice;
+  slice.nal_unit_type = idr ? kNalIdr : kNalTrail;
+  slice.first_slice_segment_in_pic_flag = 1;
+  slice.slice_type = static_cast<cendro::SliceType>(idr ? kSliceI : kSliceP);
+  slice.pic_output_flag = 1;
+  slice.slice_pic_order_cnt_lsb = (number - last_idr_) % kMaxPocLsb;
+  slice.short_term_ref_pic_set_sps_flag = 1;
+  slice.num_ref_idx_active_minus1[0] = idr ? -1 : 0;
+  slice.num_ref_idx_active_minus1[1] = -1;
+  slice.five_minus_max_num_merge_cand = 4;
+  slice.slice_deblocking_filter_disabled_flag = 1;
+  slice.slice_qp_delta = static_cast<int32_t>(settings_.qp[idr ? 0 : 1]) - 26;
+  slice.segment_rows = height / 32;
+  const unsigned coded = next_coded_++ % wire::kCodedBuffers;
+  slice.header_addresses[0] = slice_headers_[coded];
+  command.rps.short_term_ref_pic_set_sps_flag = 1;
+
+  wire::CENDRO_PICMGMT_PARAMS& picture = command.picture;
+  picture.source.encoder_addr_src_luma = source;
+  picture.source.stride_source_luma = width;
+  picture.source.encoder_addr_src_chroma = source + static_cast<uint32_t>(luma);
+  picture.source.stride_source_chroma = width;
+  picture.coded_buffer = coded;
+  coded_of_frame_[number] = coded;
+  picture.output_address = coded_[coded];
+  picture.nbr_info = fixed_[0];
+  picture.nbr_pixels = fixed_[1];
+  picture.nbr_data = fixed_[2];
+  for (unsigned i = 0; i < 4; ++i) picture.encoder_addr_entropy[i] = fixed_[3 + i];
+  picture.frame.frame_number = number;
+  picture.frame.frame_type = idr ? kFrameIdr : kFrameP;
+  const uint32_t luma_plane = AlignUp(((width * 16 + 0x1F0) & ~511u) * (height / 16), 512);
+  const unsigned slot = idr ? 0 : (previous_slot_ + 1) % kSlots;
+  picture.recon[0] = recon_[slot];
+  picture.recon[2] = recon_[slot] + luma_plane;
+  if (!idr) {
+    picture.references[0].luma_msb[0] = recon_[previous_slot_];
+    picture.references[0].chroma_msb[0] = recon_[previous_slot_] + luma_plane;
+  }
+  previous_slot_ = slot;
+  return record;
+}
+
+void HevcStream::Collect(uint32_t header_address) {
+  const auto header = memory_.Read<wire::CODED_DATA_HDR>(header_address);
+  if (header_bytes_ == 0) header_bytes_ = header.header_bits / 8;
+  if (header.frame_type == wire::picture_management::kAborted) return;
+  const auto turn = coded_of_frame_.find(header.frame_number);
+  if (turn == coded_of_frame_.end()) Fail("a coded-data header for frame %u", header.frame_number);
+  const uint32_t buffer = coded_[turn->second];
+  uint32_t offset = 0;
+  for (const wire::CodedSliceEntry& entry : header.slices) {
+    if (entry.size == 0) break;
+    const auto head = memory_.Bytes(entry.header_address, entry.header_length);
+    const auto* h = reinterpret_cast<const uint8_t*>(head.data());
+    frames_.insert(frames_.end(), h, h + entry.header_length);
+    const auto bytes = memory_.Bytes(buffer + offset, entry.size);
+    const auto* first = reinterpret_cast<const uint8_t*>(bytes.data());
+    frames_.insert(frames_.end(), first + entry.bytes_removed, first + entry.size);
+    offset += entry.size;
+  }
+}
+
+std::vector<uint8_t> HevcStream::Stream() const {
+  const auto bytes = memory_.Bytes(header_buffer_, header_bytes_);
+  std::vector<uint8_t> stream(reinterpret_cast<const uint8_t*>(bytes.data()),
+                              reinterpret_cast<const uint8_t*>(bytes.data()) + bytes.size());
+  stream.insert(stream.end(), frames_.begin(), frames_.end());
+  return stream;
+}
+
+}  // namespace rig

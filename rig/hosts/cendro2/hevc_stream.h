@@ -1,0 +1,66 @@
+// The HEVC half of the host driver for one client: it lays out the client's buffers in host
+// memory, fills the video parameters with the syntax records that INIT codes, fills each
+// ENCODE's slice record, reference set and picture-management parameters, choosing an IDR every
+// IDR period and else a P picture from the one before, and puts the stream together from what the
+// firmware and the encoder left: the parameter sets from the header buffer, then for each frame
+// each slice's header from its own buffer followed by the slice's data, less its padding.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <vector>
+
+#include "cendro2/wire/picture_management.h"
+#include "cendro2/wire/video_params.h"
+#include "rig/hosts/vrn/host_memory.h"
+
+namespace rig {
+
+class HevcStream {
+ public:
+  struct Settings {
+    uint32_t width = 128;  ///< A multiple of 32.
+    uint32_t height = 96;
+    uint32_t qp[2] = {24, 28};  ///< I, P.
+    uint32_t idr_period = 30;
+    uint32_t header_buffer_size = 1024;
+    uint32_t coded_buffer_size = 64 * 1024;
+  };
+
+  HevcStream(HostMemory& memory, const Settings& settings);
+
+  const Settings& settings() const { return settings_; }
+  size_t frame_size() const { return settings_.width * settings_.height * 3 / 2; }
+  std::vector<std::byte> VideoParameters() const;
+  /// An ENCODE of `frame` (planar 4:2:0, display order `number`).
+  std::vector<std::byte> EncodeRecord(uint32_t number, std::span<const uint8_t> frame);
+  /// Appends the frame that the ENCODE with coded-data header `header` produced.
+  void Collect(uint32_t header);
+  std::vector<uint8_t> Stream() const;
+
+ private:
+  static constexpr unsigned kSources = 6;
+  static constexpr unsigned kSlots = 2;
+
+  void FillSyntax(cendro::wire::CENDRO_VIDEO_PARAMS& video) const;
+  uint32_t ChromaPlane() const;
+
+  HostMemory& memory_;
+  Settings settings_;
+  uint32_t header_buffer_ = 0;
+  std::vector<uint32_t> recon_;
+  std::vector<uint32_t> coded_;
+  std::vector<uint32_t> slice_headers_;
+  std::vector<uint32_t> sources_;
+  std::vector<uint32_t> fixed_;
+  unsigned next_source_ = 0;
+  unsigned next_coded_ = 0;
+  std::map<uint32_t, unsigned> coded_of_frame_;
+  uint32_t header_bytes_ = 0;
+  uint32_t last_idr_ = 0;
+  unsigned previous_slot_ = 0;
+  std::vector<uint8_t> frames_;
+};
+
+}  // namespace rig

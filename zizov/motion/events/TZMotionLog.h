@@ -1,0 +1,34 @@
+// The hub's side of the motion log: one ring under one kernel lock, the source that a committed
+// record wakes, and the drain into 72-byte log reports.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "base/wire.h"
+
+class RunLoopEventSource;
+
+namespace tz::log {
+
+/// Log report (code 2).
+struct LogReport {
+  uint8_t code;
+  uint8_t flags;  ///< kLast, kOverflowed.
+  base::Le<uint16_t> count;
+  base::Le<uint32_t> sequence;
+  base::Le<uint32_t> words[16];
+
+  static constexpr uint8_t kCode = 2, kLast = 1 << 0, kOverflowed = 1 << 1;
+};
+static_assert(sizeof(LogReport) == 72);
+
+/// The source that every committed record signals; null for none.
+void SetDrainSource(RunLoopEventSource* source);
+void SetThreshold(int8_t threshold);
+
+using SendReport = void (*)(void* refcon, const LogReport& report);
+/// Sends the unread words when `send_words`, else discards them. Either way the ring is read.
+void Drain(bool send_words, SendReport send, void* refcon);
+
+}  // namespace tz::log

@@ -1,0 +1,132 @@
+// The records that motion events carry and that the host's motion commands hold. Multi-byte
+// fields are little-endian and unaligned, as they travel.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "base/wire.h"
+
+namespace tz {
+
+/// Host command 6, as the service keeps it.
+struct Configure {
+  uint8_t code = 6;
+  uint8_t enable_activity = 0;
+  uint8_t enable_step_counting = 0;
+  uint8_t activity_force_code_transition = 0;
+  uint8_t step_counting_force_code_transition = 0;
+  uint8_t enable_threshold = 0;
+  uint8_t enable_on_body_detection = 0;
+  uint8_t sticky_isp = 0;
+  uint8_t host_fusion = 0;  ///< Runs camera-stabilisation fusion for the host.
+  uint8_t isp_mode = 0;
+  int8_t log_level = -1;  ///< 255 until the first Configure: log words are not sent.
+  base::Le<uint16_t> bias_interval{900};  ///< Seconds between proactive bias runs; 0xFFFF never.
+  base::Le<float> fusion_interval;        ///< Seconds; 0 for the camera link's interval.
+  base::Le<float> prediction_interval;    ///< Seconds.
+  base::Le<float> lag_offset;             ///< Degrees per second.
+  uint8_t disable_dynamic_bias = 0;
+  uint8_t elevation = 0;
+  uint8_t reserved_27 = 0;
+  uint8_t send_state = 0;
+  base::Le<uint64_t> last_reply_aop_timestamp;
+  uint8_t fall_stats_mode = 0;
+  uint8_t fall_stats_sensor_recording_active = 0;
+  uint8_t simulate_event = 0;
+  uint8_t user_study_pressure_data_collection = 0;
+  uint8_t detector_enabled = 0;
+  uint8_t reserved_42[3] = {};
+  uint8_t consume_baseband_speed_in_activity = 0;
+};
+static_assert(sizeof(Configure) == 46 && offsetof(Configure, bias_interval) == 11 &&
+              offsetof(Configure, disable_dynamic_bias) == 25 &&
+              offsetof(Configure, last_reply_aop_timestamp) == 29 &&
+              offsetof(Configure, consume_baseband_speed_in_activity) == 45);
+
+/// One accelerometer sample of the motion service's ring.
+struct AccelerometerSample {
+  base::Le<float> x, y, z;  ///< g.
+  base::Le<uint64_t> timestamp;
+};
+static_assert(sizeof(AccelerometerSample) == 20);
+
+/// One averaged gyro sample of the gyroscope event's ring.
+struct GyroSample {
+  base::Le<float> x, y, z;       ///< Degrees per second.
+  base::Le<float> temperature;   ///< °C.
+  base::Le<uint64_t> timestamp;  ///< µs.
+};
+static_assert(sizeof(GyroSample) == 24);
+
+/// One gyro sample of the device-motion gyro event's ring.
+struct RateSample {
+  base::Le<float> x, y, z;  ///< Degrees per second.
+  base::Le<uint64_t> timestamp;
+};
+static_assert(sizeof(RateSample) == 20);
+
+/// The payload of the property-data event (property 214), zero where the host sent less.
+struct PropertyData {
+  uint8_t charge_state;  ///< 2 while charging.
+  base::Le<int64_t> value;
+};
+static_assert(sizeof(PropertyData) == 9);
+
+/// The payload of the gyro-bias event.
+struct GyroBiasRecord {
+  base::Le<float> bias[3];  ///< rad/s.
+  base::Le<uint64_t> time;  ///< µs.
+  base::Le<float> variance_z;
+  base::Le<float> uncertainty;  ///< Degrees per second.
+  base::Le<float> temperature;  ///< °C.
+  uint8_t ready;
+  uint8_t converged;
+  uint8_t dynamic_estimation_disabled;
+  uint8_t worst_case;
+  uint8_t updated;
+  uint8_t reserved[3];
+  base::Le<float> gravity[3];  ///< Unit, g; 0 until known.
+};
+static_assert(sizeof(GyroBiasRecord) == 52 && offsetof(GyroBiasRecord, ready) == 32);
+
+/// The payload of the activity events.
+struct ActivityRecord {
+  std::byte head[8];
+  base::Le<uint32_t> code;  ///< Bits 0x303: stationary.
+  base::Le<uint32_t> kind;
+  std::byte body[24];
+  base::Le<uint64_t> timestamp;
+  std::byte tail[104];
+};
+static_assert(sizeof(ActivityRecord) == 152 && offsetof(ActivityRecord, timestamp) == 40);
+
+/// The payload of the motion-state event.
+struct MotionStateRecord {
+  base::Le<uint32_t> word0;
+  base::Le<uint32_t> code;
+  base::Le<uint32_t> word2;
+  base::Le<int32_t> count;
+  std::byte rest[96];
+};
+static_assert(sizeof(MotionStateRecord) == 112);
+
+/// The payload of the compass-calibration event.
+struct CalibrationRecord {
+  base::Le<float> quality;
+  std::byte fields[29];
+  uint8_t level;  ///< 0 none to 5.
+  std::byte more[63];
+  uint8_t second_flag;
+  std::byte rest[30];
+};
+static_assert(sizeof(CalibrationRecord) == 128 && offsetof(CalibrationRecord, level) == 33 &&
+              offsetof(CalibrationRecord, second_flag) == 97);
+
+/// The payload of the step summary event.
+struct StepSummaryRecord {
+  std::byte fields[72];
+};
+static_assert(sizeof(StepSummaryRecord) == 72);
+
+}  // namespace tz

@@ -1,0 +1,51 @@
+// The motion library's modules and services, built once in static storage. The list gives the
+// start order; the motion service offers every host command to each module in the same order.
+#include <array>
+
+#include "zizov/SPU/service/descriptor.h"
+#include "zizov/aopfw/services.h"
+#include "zizov/motion/modules/TZBiasModules.h"
+#include "zizov/motion/modules/TZGyroFeeds.h"
+#include "zizov/motion/modules/TZSensorFeeds.h"
+#include "zizov/motion/service/TZMotionModule.h"
+#include "zizov/motion/service/TZSPUService.h"
+
+namespace tz {
+namespace {
+
+/// Every module, built when the motion service first asks for the list.
+struct Library {
+  TZDeviceMotionGyroFeed device_motion_gyro_feed;
+  TZBiasGyroFeed bias_gyro_feed;
+  TZPressureFeed pressure_feed;
+  TZGpsSpeedRelay gps_speed_relay;
+  TZTableBiasModule table_bias_module;
+  TZActivityRelay activity_relay;
+  TZMagnetometerFeed magnetometer_feed;
+  TZLinearBiasModule linear_bias_module;
+  TZGyroBiasReport gyro_bias_report;
+
+  std::array<TZMotionModule*, 9> modules = {
+      &device_motion_gyro_feed, &bias_gyro_feed,     &pressure_feed,
+      &gps_speed_relay,         &table_bias_module,  &activity_relay,
+      &magnetometer_feed,       &linear_bias_module, &gyro_bias_report};
+};
+
+Library& TheLibrary() {
+  static Library* library = nullptr;
+  if (library == nullptr) library = spu::MakeStatic<Library>();
+  return *library;
+}
+
+}  // namespace
+
+std::span<TZMotionModule* const> MotionModules() { return TheLibrary().modules; }
+
+GyroSampleRing& BiasGyroRing() { return TheLibrary().bias_gyro_feed.ring(); }
+RateSampleRing& DeviceMotionGyroRing() { return TheLibrary().device_motion_gyro_feed.ring(); }
+MagnetometerRing& MagnetometerSampleRing() { return TheLibrary().magnetometer_feed.ring(); }
+PressureRing& PressureSampleRing() { return TheLibrary().pressure_feed.ring(); }
+
+}  // namespace tz
+
+SPUService* aopfw::CreateMotionService() { return spu::MakeStatic<tz::TZSPUService>(); }
