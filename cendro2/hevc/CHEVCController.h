@@ -16,8 +16,10 @@
 
 #include "cendro2/bitstream/HEVC_RPS.h"
 #include "cendro2/bitstream/WriteBits.h"
+#include "cendro2/dpb/H265VideoEncoderDPB.h"
 #include "cendro2/flow/CCENDROCommonController.h"
 #include "cendro2/hevc/HevcReferenceSets.h"
+#include "cendro2/hevc/HevcSliceSetup.h"
 #include "cendro2/hevc/hevc_geometry.h"
 #include "cendro2/wire/coded_data_header.h"
 #include "cendro2/wire/encoder_registers.h"
@@ -31,6 +33,8 @@ namespace cendro {
 struct HevcPipeContext {
   HEVC_SLICE_HEADER_PARAMS slice;
   wire::sSliceRpsBlock rps;
+  /// What the decoded-picture buffer chose for the picture.
+  ReferenceFrameInfoData references;
   /// Word k mirrors register 0x1310000 + 4k.
   std::array<uint32_t, 128> image;
   bool restarted;
@@ -114,14 +118,25 @@ class CHEVCController final : public CCENDROCommonController {
   void BuildDefaultSliceMap();
   void PrepareRegisterImages();
 
+  // QP decisions of INIT (hevc_rate_setup.cpp).
+  uint32_t CheckStaticAndFlatAreas();
+  void CreateRateControl();
+  uint32_t CreateFrameTypeAndDpbs();
+
   // The start of the pipe stage (hevc_frame.cpp).
   wire::CCENDROControllerHevcEncodeCmd& CommandOf(const sCmdInformation& job) const {
     return *static_cast<wire::CCENDROControllerHevcEncodeCmd*>(job.command);
   }
   void TakePictureBuffers(const wire::CENDRO_PICMGMT_PARAMS& picture);
-  void BeginPicture(const sCmdInformation& job, HevcPipeContext& context);
+  [[nodiscard]] bool BeginPicture(const sCmdInformation& job, HevcPipeContext& context);
   void UpdatePoc(FrameType type, uint32_t poc_lsb);
-  void ChooseReferenceSet(const sCmdInformation& job, FrameType type, uint32_t poc_lsb);
+
+  // The firmware's choice of references and QP (hevc_references.cpp).
+  [[nodiscard]] bool ChooseReferences(const sCmdInformation& job, HevcPipeContext& context);
+  void ChooseReferenceSet(const sCmdInformation& job, HevcPipeContext& context, uint32_t poc_lsb);
+  [[nodiscard]] bool ManageDPB(const sCmdInformation& job, HevcPipeContext& context);
+  void PrepareSliceHeader(const sCmdInformation& job, HevcPipeContext& context);
+  void RateControlledQp(HevcPipeContext& context);
   void ProgramDmaChannels(const std::byte* picture);
   void DecideQp(const sCmdInformation& job, HevcPipeContext& context);
   void PrepareImageWords(HevcPipeContext& context);
@@ -173,6 +188,9 @@ class CHEVCController final : public CCENDROCommonController {
   std::unique_ptr<HevcParameterRecords> records_;
   WriteBits header_bits_{true};
   HevcReferenceSets reference_sets_;
+  HevcSliceSetup slice_setup_;
+  /// The first list-0 reference that the picture buffer chose last.
+  uint32_t ref_poc_l0_ = 0;
   HevcCropInfo crop_{};
   uint32_t idr_period_ = 0;
   uint32_t header_buffer_ = 0;
@@ -181,6 +199,20 @@ class CHEVCController final : public CCENDROCommonController {
   bool second_engine_ = false;
   bool large_all_intra_ = false;
   bool default_slice_map_ = false;
+  bool compressed_pictures_ = false;
+
+  // Rate control and the picture buffers, from INIT.
+  std::unique_ptr<H265VideoEncoderDPB> dpb_;
+  std::unique_ptr<H265VideoEncoderDPB> lrme_dpb_;
+  HIERARCHICAL_MODE hierarchical_mode_ = HIERARCHICAL_MODE::kNone;
+  bool ultra_flat_ = false;
+  bool data_rate_limit_ = false;
+  bool use_frame_drop_ = false;
+  /// The QP range that the client allows.
+  uint32_t min_qp_ = 0;
+  uint32_t max_qp_ = 51;
+  /// What static areas take off the picture's QP.
+  int32_t lower_delta_qp_ = 0;
   std::array<uint8_t, kSliceMapRows> slice_map_{};
 
   // The picture order count.

@@ -36,11 +36,6 @@ void Pulse(hal::Window r, uint32_t offset, unsigned bit) {
   r.write32(offset, value & ~(1u << bit));
 }
 
-SliceType SliceOf(FrameType type) {
-  if (IsIntra(type)) return SliceType::kI;
-  return IsB(type) ? SliceType::kB : SliceType::kP;
-}
-
 }  // namespace
 
 int CHEVCController::ProcessPipeStart(void* argument) {
@@ -86,7 +81,12 @@ int CHEVCController::ProcessPipeStart(void* argument) {
         enc_.pipe_context_id, enc_.encode_row_init, command.context.force_context_stop,
         enc_.context_height_in_mb, enc_.pic_height_in_mbs);
   } else {
-    BeginPicture(job, current);
+    if (!BeginPicture(job, current)) {
+      // References that the buffer does not hold would encode from stale pointers.
+      refused_[enc_.pipe_context_id] = wire::kInvalidParameters;
+      current.frame_done = true;
+      return 1;
+    }
     TakePictureBuffers(picture);
     ProgramDmaChannels(reinterpret_cast<const std::byte*>(&picture));
     DecideQp(job, current);
@@ -117,7 +117,7 @@ void CHEVCController::RcrFifoPush() {
   CLogger::Print("- CHEVCController::RcrFifoPush\n");
 }
 
-void CHEVCController::BeginPicture(const sCmdInformation& job, HevcPipeContext& current) {
+bool CHEVCController::BeginPicture(const sCmdInformation& job, HevcPipeContext& current) {
   wire::CCENDROControllerHevcEncodeCmd& command = CommandOf(job);
   if (!lrme_enabled_) {
     std::memcpy(&current.slice, &command.slice, kSliceRecordCopied);
@@ -137,11 +137,7 @@ void CHEVCController::BeginPicture(const sCmdInformation& job, HevcPipeContext& 
                         ? base::DivideRoundingUp(ctbs, current.slice.slice_ctbs)
                         : current.slice.slice_map[std::min(ctb_rows, kSliceMapRows) - 1] + 1u;
   HEVC_SLICE_HEADER_PARAMS& slice = current.slice;
-  if (enc_.rate_control_flag != CENDRO_RC_OFF) {
-    const uint32_t poc_lsb = slice.slice_pic_order_cnt_lsb % max_poc_lsb_;
-    UpdatePoc(current.frame_type, poc_lsb);
-    if (idr_period_ != 1) ChooseReferenceSet(job, current.frame_type, poc_lsb);
-  }
+  if (enc_.rate_control_flag != CENDRO_RC_OFF && !ChooseReferences(job, current)) return false;
   // The active counts never exceed the pictures that the reference set offers.
   const uint32_t total = reference_sets_.lists().num_pic_total_curr;
   for (int32_t& count : slice.num_ref_idx_active_minus1) {
@@ -150,6 +146,7 @@ void CHEVCController::BeginPicture(const sCmdInformation& job, HevcPipeContext& 
   }
   l0_count_ = slice.slice_type == SliceType::kI ? 0 : slice.num_ref_idx_active_minus1[0] + 1;
   l1_count_ = slice.slice_type == SliceType::kB ? slice.num_ref_idx_active_minus1[1] + 1 : 0;
+  return true;
 }
 
 void CHEVCController::TakePictureBuffers(const wire::CENDRO_PICMGMT_PARAMS& picture) {
@@ -162,6 +159,10 @@ void CHEVCController::TakePictureBuffers(const wire::CENDRO_PICMGMT_PARAMS& pict
 }
 
 void CHEVCController::DecideQp(const sCmdInformation& job, HevcPipeContext& current) {
+  if (enc_.rate_control_flag != CENDRO_RC_OFF) {
+    RateControlledQp(current);
+    return;
+  }
   HEVC_SLICE_HEADER_PARAMS& slice = current.slice;
   const int32_t init = records_->pps.init_qp_minus26;
   const unsigned slot = enc_.lookAheadPassRcIndex != 0;
@@ -199,18 +200,6 @@ void CHEVCController::UpdatePoc(FrameType type, uint32_t poc_lsb) {
     poc_msb_ -= max_poc_lsb_;
   last_poc_lsb_ = poc_lsb;
   current_poc_ = poc_msb_ + poc_lsb;
-}
-
-void CHEVCController::ChooseReferenceSet(const sCmdInformation& job, FrameType type,
-                                         uint32_t poc_lsb) {
-  const RpsPicture picture{.poc = current_poc_,
-                           .poc_lsb = poc_lsb,
-                           .type = type,
-                           .temporal_id = job.ordering_a,
-                           .layer = job.ordering_b,
-                           .single_ref_per_pass = job.closing_frame != 0};
-  reference_sets_.SetRpsVars(picture, records_->rps);
-  reference_sets_.calc_rps(picture, SliceOf(type), records_->rps, nullptr);
 }
 
 uint32_t CHEVCController::DmaChannelOffset(uint32_t width, uint32_t height, bool odd) {

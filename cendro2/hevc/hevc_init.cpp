@@ -21,6 +21,7 @@ namespace {
 constexpr uint32_t kDefaultWidth = 640;
 constexpr uint32_t kDefaultHeight = 480;
 constexpr uint32_t kDefaultQp = 26;
+constexpr uint32_t kHardwareId = 0x1110100;
 /// The block sizes that the encoder codes with: 8..32 coding blocks, 4..32 transforms.
 constexpr uint32_t kSpsBlockSizeWord = 0x1C80;
 /// The picture sizes, in 16-pixel rows, from which the default slice map uses taller slices.
@@ -55,8 +56,12 @@ int CHEVCController::InitEncodingParameters(void* argument) {
   enc_.mcpu_enable = init_->mcpu_enable;
   enc_.mcpu_direct_start = init_->mcpu_direct_start;
   CopyVideoParameters();
-  if (const uint32_t status = WriteParameterSets(); status != wire::kDone) return status;
   crop_ = CropInfoOf(records_->sps);
+  if (const uint32_t status = CheckStaticAndFlatAreas(); status != wire::kDone) return status;
+  CreateRateControl();
+  if (const uint32_t status = CreateFrameTypeAndDpbs(); status != wire::kDone) return status;
+  enc_.hw_id = registers().read32(kHardwareId);
+  if (const uint32_t status = WriteParameterSets(); status != wire::kDone) return status;
   enc_.visible_width_in_mbs = crop_.mb_width;
   enc_.visible_height_in_mbs = crop_.mb_height;
   CLogger::Print(
@@ -84,6 +89,8 @@ void CHEVCController::CopyVideoParameters() {
   enc_.verbose = Video<uint32_t>(VP(verbose));
   enc_.rate_control_flag = Video<uint32_t>(VP(ui32RCFlag));
   idr_period_ = Video<uint32_t>(VP(rc.ui32IdrPeriod));
+  enc_.lookAheadPassRcIndex = Video<uint32_t>(VP(lookaheadDepth)) != 0;
+  for (unsigned i = 0; i < 3; ++i) enc_.init_qp[i] = Video<uint32_t>(VP(init_qp) + 4 * i);
   header_buffer_ = Video<uint32_t>(VP(header_buffer));
   header_buffer_size_ = Video<uint32_t>(VP(header_buffer_size));
   lrme_enabled_ = Video<uint8_t>(VP(bLrmeEnabled)) != 0;
@@ -124,6 +131,7 @@ void CHEVCController::CopyBuffersAndOptions() {
   source_option_ = Video<uint8_t>(VP(source_option));
   num_fp_cpu_cand_ = Video<uint32_t>(VP(numFPCPUCand));
   compressed_source_ = Video<uint8_t>(VP(compressed_source)) != 0;
+  compressed_pictures_ = Video<uint8_t>(VP(compressed_pictures)) != 0;
   stitching_task_ = Video<uint8_t>(VP(stitching_task)) != 0;
   fw_override_ = Video<uint8_t>(VP(bEnableFwOverride)) != 0;
   alternate_mode_ = Video<uint8_t>(VP(bAlternateMode)) != 0;

@@ -24,6 +24,10 @@ constexpr uint32_t kFrameIdr = 3, kFrameP = 1;
 constexpr uint32_t kLevel = 90;  ///< Level 3.
 constexpr uint32_t kSourceFormat420 = 1 << 2;
 constexpr uint32_t kMaxPocLsb = 256;
+constexpr uint32_t kFirmwareDecides = 5;
+constexpr unsigned kReferenceSets = 4;
+constexpr uint32_t kTimeScale = 90'000;
+constexpr uint32_t kBitRate = 1'000'000;
 
 uint32_t AlignUp(uint32_t value, uint32_t alignment) {
   return (value + alignment - 1) / alignment * alignment;
@@ -110,8 +114,10 @@ void HevcStream::FillSyntax(wire::CENDRO_VIDEO_PARAMS& video) const {
   pps.bFWCreatesHeader = 1;
 
   auto& rps = records.RPSparams;
-  rps.strps.num_short_term_ref_pic_sets = 1;
-  OneBefore(rps.strps.rps[0]);
+  // The firmware picks a set by the picture's distance from the anchor: with one picture between
+  // anchors, all four are {-1}.
+  rps.strps.num_short_term_ref_pic_sets = kReferenceSets;
+  for (unsigned i = 0; i < kReferenceSets; ++i) OneBefore(rps.strps.rps[i]);
 }
 
 std::vector<std::byte> HevcStream::VideoParameters() const {
@@ -139,9 +145,22 @@ std::vector<std::byte> HevcStream::VideoParameters() const {
   video.source_format = kSourceFormat420;
   video.pps_ids[0] = 0;
   video.pps_count = 1;
-  video.rc.ui32IdrPeriod = settings_.idr_period;
-  video.ui32RCFlag = 0;
+  video.rc = {.bitrate = kBitRate,
+              .ui32IdrPeriod = settings_.idr_period,
+              .frame_type_setting = 0,
+              .reserved = 0,
+              .ui32AverageNonDroppableFrameRate = 0xCDCDCDCDu,
+              .ui32ExpectedFrameRate = settings_.frame_rate};
+  video.ui32RCFlag = settings_.rate_control_flag;
   video.maxQP = 51;
+  video.init_qp[0] = settings_.qp[0];
+  video.init_qp[1] = video.init_qp[2] = settings_.qp[1];
+  video.max_num_ref_frames = kSlots - 1;
+  video.frame_type_byte = 1;  // Closed GOPs.
+  for (unsigned slot = 0; slot < kSlots; ++slot) {
+    for (unsigned pass = 0; pass < cendro::CENDROVIDEOENCODER_LOOKAHEAD_MAX_PASSES; ++pass)
+      video.reference_slots[pass][slot].luma = recon_[slot];
+  }
   FillSyntax(video);
   return bytes;
 }
@@ -161,21 +180,13 @@ std::vector<std::byte> HevcStream::EncodeRecord(uint32_t number, std::span<const
 
   std::vector<std::byte> record(sizeof(wire::CCENDROControllerHevcEncodeCmd));
   auto& command = *reinterpret_cast<wire::CCENDROControllerHevcEncodeCmd*>(record.data());
-  const bool idr = settings_.idr_period == 0 || number % settings_.idr_period == 0;
-  if (idr) last_idr_ = number;
   HEVC_SLICE_HEADER_PARAMS& slice = command.slice;
   slice.SizeOfStructure = sizeof slice;
-  slice.nal_unit_type = idr ? kNalIdr : kNalTrail;
   slice.first_slice_segment_in_pic_flag = 1;
-  slice.slice_type = static_cast<cendro::SliceType>(idr ? kSliceI : kSliceP);
   slice.pic_output_flag = 1;
-  slice.slice_pic_order_cnt_lsb = (number - last_idr_) % kMaxPocLsb;
   slice.short_term_ref_pic_set_sps_flag = 1;
-  slice.num_ref_idx_active_minus1[0] = idr ? -1 : 0;
-  slice.num_ref_idx_active_minus1[1] = -1;
   slice.five_minus_max_num_merge_cand = 4;
   slice.slice_deblocking_filter_disabled_flag = 1;
-  slice.slice_qp_delta = static_cast<int32_t>(settings_.qp[idr ? 0 : 1]) - 26;
   slice.segment_rows = height / 32;
   const unsigned coded = next_coded_++ % wire::kCodedBuffers;
   slice.header_addresses[0] = slice_headers_[coded];
@@ -194,6 +205,26 @@ std::vector<std::byte> HevcStream::EncodeRecord(uint32_t number, std::span<const
   picture.nbr_data = fixed_[2];
   for (unsigned i = 0; i < 4; ++i) picture.encoder_addr_entropy[i] = fixed_[3 + i];
   picture.frame.frame_number = number;
+  picture.frame.frame_type = kFirmwareDecides;
+  picture.frame.time_stamp = uint64_t{number} * kTimeScale / std::max(settings_.frame_rate, 1u);
+  picture.frame.time_scale = static_cast<int32_t>(kTimeScale);
+  picture.rc_update.average_variance = UINT32_MAX;
+  if (settings_.rate_control_flag == 0) ChooseReferences(number, command);
+  return record;
+}
+
+void HevcStream::ChooseReferences(uint32_t number, wire::CCENDROControllerHevcEncodeCmd& command) {
+  const uint32_t width = settings_.width, height = settings_.height;
+  const bool idr = settings_.idr_period == 0 || number % settings_.idr_period == 0;
+  if (idr) last_idr_ = number;
+  HEVC_SLICE_HEADER_PARAMS& slice = command.slice;
+  slice.nal_unit_type = idr ? kNalIdr : kNalTrail;
+  slice.slice_type = static_cast<cendro::SliceType>(idr ? kSliceI : kSliceP);
+  slice.slice_pic_order_cnt_lsb = (number - last_idr_) % kMaxPocLsb;
+  slice.num_ref_idx_active_minus1[0] = idr ? -1 : 0;
+  slice.num_ref_idx_active_minus1[1] = -1;
+  slice.slice_qp_delta = static_cast<int32_t>(settings_.qp[idr ? 0 : 1]) - 26;
+  wire::CENDRO_PICMGMT_PARAMS& picture = command.picture;
   picture.frame.frame_type = idr ? kFrameIdr : kFrameP;
   const uint32_t luma_plane = AlignUp(((width * 16 + 0x1F0) & ~511u) * (height / 16), 512);
   const unsigned slot = idr ? 0 : (previous_slot_ + 1) % kSlots;
@@ -204,7 +235,6 @@ std::vector<std::byte> HevcStream::EncodeRecord(uint32_t number, std::span<const
     picture.references[0].chroma_msb[0] = recon_[previous_slot_] + luma_plane;
   }
   previous_slot_ = slot;
-  return record;
 }
 
 void HevcStream::Collect(uint32_t header_address) {
