@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 
 #include "cendro2/bitstream/HEVC_RPS.h"
 #include "cendro2/bitstream/WriteBits.h"
@@ -39,6 +40,10 @@ struct HevcPipeContext {
   std::array<uint32_t, 128> image;
   bool restarted;
   bool frame_done;
+  /// The frame's update record asks rate control to begin anew.
+  bool reset_request;
+  /// The host switches contexts within this frame.
+  bool mid_frame_switch;
   uint32_t first_row;
   uint32_t row_limit;
   uint32_t frame_number;
@@ -87,9 +92,9 @@ class CHEVCController final : public CCENDROCommonController {
   int ProcessPipeDone() override;
   int ProcessTranscodeDone(void* report) override;
   int InitEncodingParameters(void* record) override;
-  int ProcessRateControlAccumulateBits() override { return 0; }
-  bool GetFrameDropStatusFlag() override { return false; }
-  bool IsDataRateLimitMode() override { return false; }
+  int ProcessRateControlAccumulateBits() override;
+  bool GetFrameDropStatusFlag() override { return frame_dropped_; }
+  bool IsDataRateLimitMode() override;
 
  private:
   struct InitRecord {
@@ -168,6 +173,13 @@ class CHEVCController final : public CCENDROCommonController {
 
   // The end of the pipe stage (hevc_pipe_done.cpp).
   void CollectDataFromCpus();
+  void AdaptRcr5Offset();
+  void AverageStatistics(const HevcPipeContext& context, std::span<const uint32_t> words);
+  void BookPipeStatistics(std::span<const uint32_t> words);
+
+  // Rate control's side of a coded frame (hevc_rate_setup.cpp).
+  void BookTranscodedBits(const wire::CODED_DATA_HDR& header);
+  void HandleDPBForFrameDrop();
 
   // The transcode (hevc_transcode.cpp, hevc_slice_headers.cpp).
   void SetTranscodeCommon();
@@ -175,6 +187,7 @@ class CHEVCController final : public CCENDROCommonController {
   void GroupSlices(sCCendroTranscodeDoneInternal& report, uint32_t rows);
   void CollectDataFromTranscode(const sCCendroTranscodeDoneInternal& report);
   void StitchByProcessor(const sCCendroTranscodeDoneInternal& report);
+  void CountTranscodedFrame(const HevcPipeContext& context, bool frame_done);
   uint32_t RowsOfRun() const;
   uint32_t WriteSliceHeadersHevc(const sCCendroTranscodeDoneInternal& report);
   uint32_t WriteHeader(HEVC_SLICE_HEADER_PARAMS& slice, const HEVC_RPS& rps,
@@ -213,6 +226,25 @@ class CHEVCController final : public CCENDROCommonController {
   uint32_t max_qp_ = 51;
   /// What static areas take off the picture's QP.
   int32_t lower_delta_qp_ = 0;
+
+  // Rate control's view of the coded frames.
+  static constexpr unsigned kAveragedStatistics = 5;
+  sCRCStatPerFrame rc_stats_{};
+  /// The stream's first IDR still has the parameter sets' bits to book.
+  bool first_frame_ = true;
+  bool frame_dropped_ = false;
+  /// Frames per rate-control pass: through the pipe, and through the transcode.
+  std::array<uint32_t, 2> pipe_frames_{};
+  std::array<uint32_t, 2> transcoded_frames_{};
+  std::array<uint32_t, 2> intra_count_{};
+  std::array<uint32_t, 2> flat_area_measure_{};
+  std::array<std::array<int32_t, kAveragedStatistics>, 2> averaged_statistics_{};
+  /// In sixteenths of a QP step.
+  int32_t rcr5_offset_ = -144;
+  uint32_t rcr5_kept_word_ = 0;
+  /// The pass of the frame being transcoded: 1 for a look-ahead pass.
+  unsigned transcode_pass_ = 0;
+  bool context_switch_in_frame_ = false;
   std::array<uint8_t, kSliceMapRows> slice_map_{};
 
   // The picture order count.

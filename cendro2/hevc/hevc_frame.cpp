@@ -57,6 +57,11 @@ int CHEVCController::ProcessPipeStart(void* argument) {
   if (pass == 1) enc_.lookAheadPassRcIndex = 1;
   HevcPipeContext& current = context(enc_.pipe_context_id);
   current.restarted = enc_.encode_row_init != 0;
+  current.reset_request = picture.rc_update.reset_request != 0;
+  current.mid_frame_switch = command.context.force_context_stop != 0;
+  if (!current.restarted) {
+    rc_stats_.bitsFromCAVLC = rc_stats_.complexityIntra = rc_stats_.complexityInter = 0;
+  }
   frame_numbers_[kPipe] = picture.frame.frame_number;
   current.frame_number = picture.frame.frame_number;
   current.frame_type = static_cast<FrameType>(picture.frame.frame_type.get());

@@ -22,6 +22,8 @@ constexpr uint32_t kDefaultWidth = 640;
 constexpr uint32_t kDefaultHeight = 480;
 constexpr uint32_t kDefaultQp = 26;
 constexpr uint32_t kHardwareId = 0x1110100;
+/// In sixteenths of a QP step.
+constexpr int32_t kInitialRcr5Offset = -144;
 /// The block sizes that the encoder codes with: 8..32 coding blocks, 4..32 transforms.
 constexpr uint32_t kSpsBlockSizeWord = 0x1C80;
 /// The picture sizes, in 16-pixel rows, from which the default slice map uses taller slices.
@@ -41,6 +43,7 @@ void CHEVCController::SetDefaultParameters() {
   enc_.init_qp = {kDefaultQp, kDefaultQp, kDefaultQp};
   enc_.qp = {kDefaultQp, kDefaultQp};
   enc_.mode_8x8_transform = 2;
+  rcr5_offset_ = kInitialRcr5Offset;
   defaults_set_ = true;
   CLogger::Print("- CHEVCController::SetDefaultParameters\n");
 }
@@ -136,6 +139,8 @@ void CHEVCController::CopyBuffersAndOptions() {
   fw_override_ = Video<uint8_t>(VP(bEnableFwOverride)) != 0;
   alternate_mode_ = Video<uint8_t>(VP(bAlternateMode)) != 0;
   use_cavlc_bits_ = Video<uint8_t>(VP(bUseCAVLCBits)) != 0;
+  context_switch_in_frame_ = Video<uint8_t>(VP(bEnableContextSwitchInTheMiddleOfAFrame)) != 0;
+  first_frame_ = true;
   for (uint32_t k = 0; k < wire::kPpsIds; ++k)
     enc_.pps_ids[k] = Video<uint32_t>(VP(pps_ids) + 4 * k);
   qp_bit_depth_offset_ = 6 * sps.bit_depth_luma_minus8;

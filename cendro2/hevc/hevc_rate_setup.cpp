@@ -147,4 +147,68 @@ uint32_t CHEVCController::CreateFrameTypeAndDpbs() {
   return wire::kInvalidParameters;
 }
 
+void CHEVCController::BookTranscodedBits(const wire::CODED_DATA_HDR& header) {
+  HevcPipeContext& current = context(enc_.transcode_context_id);
+  rc_stats_.bitsFromTranscode += (header.cabac_zero_words * 3 + run_bytes_) * 8;
+  if (current.frame_type == FrameType::kIdr && first_frame_) {
+    // The parameter sets go out with the first IDR: their bits, less the escapes counted in them.
+    const HevcParameterRecords& r = *records_;
+    rc_stats_.bitsFromTranscode += enc_.header_bits - (r.vps.epc + r.sps.epc + r.pps.epc);
+    first_frame_ = false;
+  }
+  rate_control_->UpdateBits(transcoded_frames_[transcode_pass_], rc_stats_, Engine::kTranscoder,
+                            transcode_pass_);
+  CLogger::Print("frame %d bitsFromTranscode %d\n", transcoded_frames_[transcode_pass_],
+                 rc_stats_.bitsFromTranscode);
+}
+
+int CHEVCController::ProcessRateControlAccumulateBits() {
+  CLogger::Print("+ CCENDROController::ProcessRateControlAccumulateBits\n");
+  if (rate_control_ == nullptr) return 0;
+  const unsigned pass = use_cavlc_bits_ ? enc_.lookAheadPassRcIndex != 0 : transcode_pass_;
+  uint32_t counter;
+  const HevcPipeContext* frame;
+  if (use_cavlc_bits_) {
+    rc_stats_.passIndicator = 0;
+    counter = pipe_frames_[pass];
+    frame = &context(enc_.pipe_context_id);
+  } else {
+    rc_stats_.passIndicator = sCRCStatPerFrame::kAfterTranscode;
+    counter = ++transcoded_frames_[pass];
+    frame = &context(enc_.transcode_context_id);
+  }
+  rate_control_->SelectPass(pass);
+  rate_control_->Accumulate({.slice_type = frame->slice.slice_type,
+                             .encode_order = counter - 1,
+                             .display_order = frame->frame_number,
+                             .statistics = rc_stats_,
+                             .static_area = enc_.eStaticAreasLowQpSel != 0});
+  if (enc_.rate_control_flag != CENDRO_RC_OFF && !use_cavlc_bits_ && use_frame_drop_)
+    HandleDPBForFrameDrop();
+  CLogger::Print("- CCENDROController::ProcessRateControlAccumulateBits\n");
+  return 0;
+}
+
+bool CHEVCController::IsDataRateLimitMode() {
+  if (enc_.rate_control_flag == CENDRO_RC_OFF || use_cavlc_bits_) return false;
+  return use_frame_drop_;
+}
+
+void CHEVCController::HandleDPBForFrameDrop() {
+  HevcPipeContext& current = context(enc_.transcode_context_id);
+  const bool drop = use_frame_drop_ && !IsIntra(current.frame_type) && rate_control_ != nullptr &&
+                    rate_control_->pass().frameDropped();
+  frame_dropped_ = drop;
+  if (drop) {
+    current.frame_type = static_cast<FrameType>(wire::picture_management::kAborted);
+    MappedMemory mapped(current.coded_data_header, sizeof(wire::CODED_DATA_HDR));
+    if (mapped.mapped())
+      reinterpret_cast<wire::CODED_DATA_HDR*>(mapped.bytes().data())->frame_type =
+          wire::picture_management::kAborted;
+  }
+  // A dropped frame leaves the buffers as they were before it; a kept one is the new state.
+  if (dpb_ != nullptr) dpb_->DPBContextBookkeeping(drop);
+  if (lrme_dpb_ != nullptr) lrme_dpb_->DPBContextBookkeeping(drop);
+}
+
 }  // namespace cendro

@@ -27,7 +27,6 @@ constexpr uint32_t kMaxPocLsb = 256;
 constexpr uint32_t kFirmwareDecides = 5;
 constexpr unsigned kReferenceSets = 4;
 constexpr uint32_t kTimeScale = 90'000;
-constexpr uint32_t kBitRate = 1'000'000;
 
 uint32_t AlignUp(uint32_t value, uint32_t alignment) {
   return (value + alignment - 1) / alignment * alignment;
@@ -145,7 +144,7 @@ std::vector<std::byte> HevcStream::VideoParameters() const {
   video.source_format = kSourceFormat420;
   video.pps_ids[0] = 0;
   video.pps_count = 1;
-  video.rc = {.bitrate = kBitRate,
+  video.rc = {.bitrate = settings_.bit_rate,
               .ui32IdrPeriod = settings_.idr_period,
               .frame_type_setting = 0,
               .reserved = 0,
@@ -155,7 +154,7 @@ std::vector<std::byte> HevcStream::VideoParameters() const {
   video.maxQP = 51;
   video.init_qp[0] = settings_.qp[0];
   video.init_qp[1] = video.init_qp[2] = settings_.qp[1];
-  video.max_num_ref_frames = kSlots - 1;
+  video.max_num_ref_frames = settings_.max_references;
   video.frame_type_byte = 1;  // Closed GOPs.
   for (unsigned slot = 0; slot < kSlots; ++slot) {
     for (unsigned pass = 0; pass < cendro::CENDROVIDEOENCODER_LOOKAHEAD_MAX_PASSES; ++pass)

@@ -28,6 +28,9 @@ class HevcStream {
     /// fixed QP by slice type.
     uint32_t rate_control_flag = 2;
     uint32_t frame_rate = 30;
+    uint32_t bit_rate = 1'000'000;
+    /// The references that INIT gives the picture buffer.
+    uint32_t max_references = 1;
     uint32_t header_buffer_size = 1024;
     uint32_t coded_buffer_size = 64 * 1024;
   };

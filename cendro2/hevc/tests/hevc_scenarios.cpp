@@ -1,0 +1,137 @@
+// HEVC clients through the host's protocol on the encoder's model, judged by ffmpeg: the decoded
+// stream must equal the source, and its headers must say what the client asked for.
+#include <algorithm>
+
+#include "rig/hosts/cendro2/encoder_board.h"
+#include "rig/hosts/cendro2/encoder_client.h"
+#include "rig/hosts/cendro2/hevc_stream.h"
+#include "rig/hosts/cendro2/test_picture.h"
+#include "rig/hosts/ffmpeg/ffmpeg.h"
+#include "rig/testing/scenario.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace wire = cendro::wire;
+using rig::EncoderClient;
+using rig::HevcStream;
+
+constexpr uint32_t kClient = 0x48;
+/// The firmware holds at most five ENCODEs of a client.
+constexpr uint32_t kHeld = 4;
+constexpr int64_t kIdrNLp = 20, kTrailR = 1;
+
+class HevcScenario : public rig::Scenario {
+ protected:
+  void Start(const HevcStream::Settings& settings) {
+    image.Boot();
+    client.emplace(image.host());
+    stream.emplace(image.memory(), settings);
+    wire::ConfigCommand config{};
+    config.mcpu = 1;
+    config.pipe_transcode_overlap = 1;
+    config.lrme_overlap = 1;
+    client->Config(kClient, wire::kCodecHevc, config);
+    client->Init(kClient, wire::kCodecHevc, stream->VideoParameters());
+    client->AwaitCompletions(2);
+  }
+  uint32_t InitStatus() const { return client->completions().at(1).status; }
+
+  /// Encodes `frames` frames in groups that the firmware can hold; answers the ENCODE statuses.
+  std::vector<uint32_t> Encode(uint32_t frames) {
+    std::vector<uint32_t> statuses;
+    for (uint32_t first = 0; first < frames; first += kHeld) {
+      const size_t before = client->completions().size();
+      std::vector<uint32_t> planes;
+      for (uint32_t n = first; n < std::min(frames, first + kHeld); ++n) {
+        const std::vector<uint8_t> picture = rig::MovingBox(width(), height(), n);
+        source.insert(source.end(), picture.begin(), picture.end());
+        planes.push_back(
+            client->Encode(kClient, wire::kCodecHevc, stream->EncodeRecord(n, picture)));
+      }
+      client->AwaitCompletions(before + planes.size(), 2s);
+      for (const uint32_t plane : planes) {
+        const uint32_t status = client->For(plane).at(0).status;
+        statuses.push_back(status);
+        if (status == wire::kDone) stream->Collect(client->AreaOf(plane));
+      }
+    }
+    return statuses;
+  }
+
+  void ExpectExactDecode() {
+    const std::vector<uint8_t> decoded =
+        rig::ffmpeg::Decode(rig::ffmpeg::Codec::kHevc, stream->Stream());
+    ASSERT_EQ(decoded.size(), source.size());
+    EXPECT_TRUE(decoded == source) << "the decoded pictures differ from the source";
+  }
+
+  std::vector<rig::ffmpeg::Header> SliceHeaders() const {
+    std::vector<rig::ffmpeg::Header> slices;
+    for (const auto& header :
+         rig::ffmpeg::TraceHeaders(rig::ffmpeg::Codec::kHevc, stream->Stream()))
+      if (header.title == "Slice Segment Header") slices.push_back(header);
+    return slices;
+  }
+
+  uint32_t width() const { return stream->settings().width; }
+  uint32_t height() const { return stream->settings().height; }
+
+  rig::EncoderBoard image{board};
+  std::optional<EncoderClient> client;
+  std::optional<HevcStream> stream;
+  std::vector<uint8_t> source;
+};
+
+TEST_F(HevcScenario, FirmwareChosenTypesDecodeExactlyWithAnIdrEveryPeriod) {
+  Start({.qp = {22, 27}, .idr_period = 30, .rate_control_flag = 2});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  const std::vector<uint32_t> statuses = Encode(40);
+  EXPECT_EQ(std::ranges::count(statuses, wire::kDone), 40);
+  ExpectExactDecode();
+  // Skipped blocks show that the references the buffer chose were the decoder's.
+  EXPECT_GT(image.encoder().hevc_coder().counts().skipped_blocks, 40u);
+  const auto slices = SliceHeaders();
+  ASSERT_EQ(slices.size(), 40u);
+  for (size_t n = 0; n < slices.size(); ++n) {
+    const auto& fields = slices[n].fields;
+    const bool idr = n % 30 == 0;
+    EXPECT_EQ(fields.at("nal_unit_type"), idr ? kIdrNLp : kTrailR) << "frame " << n;
+    EXPECT_EQ(fields.at("slice_qp_delta") + 26, idr ? 22 : 27) << "frame " << n;
+    if (!idr) EXPECT_EQ(fields.at("slice_pic_order_cnt_lsb"), static_cast<int64_t>(n % 30)) << n;
+  }
+}
+
+TEST_F(HevcScenario, HostChosenReferencesWithoutRateControlDecodeExactly) {
+  Start({.qp = {20, 30}, .idr_period = 15, .rate_control_flag = 0});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  const std::vector<uint32_t> statuses = Encode(20);
+  EXPECT_EQ(std::ranges::count(statuses, wire::kDone), 20);
+  ExpectExactDecode();
+  const auto slices = SliceHeaders();
+  ASSERT_EQ(slices.size(), 20u);
+  EXPECT_EQ(slices[16].fields.at("slice_qp_delta"), 4);
+}
+
+TEST_F(HevcScenario, RateControlRaisesTheQpOfFramesOverTheirBudget) {
+  // Blocks the model codes as PCM are far over 30 kb/s; only the QP can answer.
+  Start({.qp = {30, 30}, .idr_period = 30, .rate_control_flag = 1, .bit_rate = 30'000});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  const std::vector<uint32_t> statuses = Encode(24);
+  EXPECT_EQ(std::ranges::count(statuses, wire::kDone), 24);
+  ExpectExactDecode();
+  const auto slices = SliceHeaders();
+  ASSERT_EQ(slices.size(), 24u);
+  const int64_t first_p = slices[1].fields.at("slice_qp_delta");
+  const int64_t last_p = slices.back().fields.at("slice_qp_delta");
+  EXPECT_GT(last_p, first_p);
+  // Bits that no QP can lower leave it at the client's maximum.
+  EXPECT_EQ(last_p + 26, 51);
+}
+
+TEST_F(HevcScenario, ReferencesThatTheLevelCannotHoldFailInit) {
+  Start({.rate_control_flag = 2, .max_references = 17});
+  EXPECT_EQ(InitStatus(), wire::kInvalidParameters);
+}
+
+}  // namespace
