@@ -21,6 +21,7 @@
 #include "cendro2/flow/CCENDROCommonController.h"
 #include "cendro2/hevc/HevcReferenceSets.h"
 #include "cendro2/hevc/HevcSliceSetup.h"
+#include "cendro2/hevc/cbp0_schedule.h"
 #include "cendro2/hevc/hevc_geometry.h"
 #include "cendro2/wire/coded_data_header.h"
 #include "cendro2/wire/encoder_registers.h"
@@ -52,6 +53,14 @@ struct HevcPipeContext {
   uint32_t output_address;
   uint32_t output_size;
   uint32_t row_buffer;
+};
+
+/// A region of interest of the picture, in 16-pixel blocks, with the host's record.
+struct HevcRegion {
+  uint32_t x0, y0, width, height;
+  /// In hundredths.
+  uint32_t confidence;
+  std::array<std::byte, 64> record;
 };
 
 /// The client's syntax records, as INIT copies them out of the host's video parameters.
@@ -136,6 +145,14 @@ class CHEVCController final : public CCENDROCommonController {
   [[nodiscard]] bool BeginPicture(const sCmdInformation& job, HevcPipeContext& context);
   void UpdatePoc(FrameType type, uint32_t poc_lsb);
 
+  // The rest of a pass's set-up (hevc_pass_options.cpp).
+  void TakeRegions(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  void DecidePassKind(const sCmdInformation& job, const HevcPipeContext& context);
+  void RestartHints();
+  void SettleHints(HEVC_SLICE_HEADER_PARAMS& slice);
+  void MarkLongTermReference(const HEVC_SLICE_HEADER_PARAMS& slice);
+  void ScheduleCbp0Samples();
+
   // The firmware's choice of references and QP (hevc_references.cpp).
   [[nodiscard]] bool ChooseReferences(const sCmdInformation& job, HevcPipeContext& context);
   void ChooseReferenceSet(const sCmdInformation& job, HevcPipeContext& context, uint32_t poc_lsb);
@@ -146,6 +163,7 @@ class CHEVCController final : public CCENDROCommonController {
   void DecideQp(const sCmdInformation& job, HevcPipeContext& context);
   void PrepareImageWords(HevcPipeContext& context);
   void RcrFifoPush();
+  void ResetLargeAllIntra();
   void Notify(NotificationId id, uint32_t frame_number, bool done, uint32_t status, uint32_t word12,
               uint32_t slice_number);
   HevcPipeContext& context(uint32_t index) { return (*contexts_)[index & 1]; }
@@ -213,6 +231,7 @@ class CHEVCController final : public CCENDROCommonController {
   bool large_all_intra_ = false;
   bool default_slice_map_ = false;
   bool compressed_pictures_ = false;
+  uint8_t compressed_option_ = 0;
 
   // Rate control and the picture buffers, from INIT.
   std::unique_ptr<H265VideoEncoderDPB> dpb_;
@@ -242,6 +261,24 @@ class CHEVCController final : public CCENDROCommonController {
   /// In sixteenths of a QP step.
   int32_t rcr5_offset_ = -144;
   uint32_t rcr5_kept_word_ = 0;
+
+  // The kind of each pass.
+  std::array<HevcRegion, wire::kRegionRecords> regions_{};
+  uint32_t region_count_ = 0;
+  bool fast_p_frame_ = false;
+  bool light_reset_ = false;
+  /// 0xCDCDCDCD until the first picture.
+  uint32_t last_frame_type_ = 0xCDCDCDCD;
+  uint32_t last_source_id_ = 0;
+  /// The frame-kind hint, its value at INIT, and the hint that the LRME mode word carries.
+  int32_t kind_hint_ = -1;
+  int32_t kind_hint_initial_ = -1;
+  int32_t lrme_hint_ = -1;
+  /// In POC units; 0 for no periodic long-term reference.
+  uint32_t ltr_period_ = 0;
+  uint32_t gop_m_ = 1;
+  uint32_t expected_frame_rate_ = 0;
+  Cbp0Schedule cbp0_schedule_{};
   /// The pass of the frame being transcoded: 1 for a look-ahead pass.
   unsigned transcode_pass_ = 0;
   bool context_switch_in_frame_ = false;

@@ -66,7 +66,10 @@ int CHEVCController::ProcessPipeStart(void* argument) {
   current.frame_number = picture.frame.frame_number;
   current.frame_type = static_cast<FrameType>(picture.frame.frame_type.get());
   current.coded_data_header = picture.coded_data_header;
-  CLogger::Print("pPicParams->sFrameInfo.PicOrderCntVal %d\n", current_poc_);
+  TakeRegions(picture);
+  CLogger::Print("pPicParams->sFrameInfo.PicOrderCntVal %d\n",
+                 picture.frame.hierarchical_number.get());
+  DecidePassKind(job, current);
   const bool drive_units = mcpu_ != nullptr;
   if (drive_units) mcpu_->WriteMCPUCtrl(false, 0);
   ProcessPipeReset();
@@ -133,6 +136,7 @@ bool CHEVCController::BeginPicture(const sCmdInformation& job, HevcPipeContext& 
   for (const uint8_t entry : current.slice.slice_map)
     current.slice.multi_slice |= entry != 0 ? 1u : 0u;
   current.rps = command.rps;
+  RestartHints();
   enc_.context_height_in_mb =
       default_slice_map_ ? enc_.context_height_in_mb : command.context.context_height_in_mb;
   current.row_limit = 0;
@@ -149,6 +153,11 @@ bool CHEVCController::BeginPicture(const sCmdInformation& job, HevcPipeContext& 
     if (enc_.rate_control_flag != CENDRO_RC_OFF && total != 0)
       count = std::min<int32_t>(count, static_cast<int32_t>(total) - 1);
   }
+  if (enc_.rate_control_flag != CENDRO_RC_OFF) {
+    MarkLongTermReference(slice);
+    ScheduleCbp0Samples();
+  }
+  SettleHints(slice);
   l0_count_ = slice.slice_type == SliceType::kI ? 0 : slice.num_ref_idx_active_minus1[0] + 1;
   l1_count_ = slice.slice_type == SliceType::kB ? slice.num_ref_idx_active_minus1[1] + 1 : 0;
   return true;
@@ -239,6 +248,11 @@ int CHEVCController::ProcessPipeReset() {
   for (const uint32_t offset : {0x1120120u, 0x1120020u, 0x11200A0u}) r.write32(offset, 1024);
   r.write32(0x1050004, r.read32(0x1050004) & ~(1u << 5));
   Pulse(r, kEncoderControl, 4);
+  if (fast_p_frame_ || light_reset_) {
+    r.write32(0x1110114, 0);
+    if (!lrme_enabled_) Pulse(r, kEncoderControl, 3);
+    return 0;
+  }
   for (uint32_t offset = 0x13305D4; offset <= 0x13305E4; offset += 4) r.write32(offset, 0x100000);
   for (const uint32_t offset : {0x1190110u, 0x1190114u, 0x1190150u, 0x1190154u})
     r.write32(offset, 0);
@@ -274,7 +288,19 @@ int CHEVCController::ProcessPipeReset() {
         r.write32(channel + 0x80 * k, 0);
     }
   }
+  if (large_all_intra_) ResetLargeAllIntra();
   return 0;
+}
+
+void CHEVCController::ResetLargeAllIntra() {
+  const hal::Window r = registers();
+  if (compressed_pictures_) r.write32(0x113026C, 0x102 | uint32_t{compressed_option_} << 9);
+  r.write32(0x1130240, 0);
+  if (enc_.chroma_format_idc != 0) r.write32(0x1130300, 0);
+  r.write32(0x1130000, 0);
+  r.write32(0x1110138, r.read32(0x1110138) & ~(1u << 1));
+  r.write32(0x13B020C, 0);
+  r.write32(0x1390264, 0);
 }
 
 int CHEVCController::ProcessTranscodeReset() {

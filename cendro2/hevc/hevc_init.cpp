@@ -44,6 +44,8 @@ void CHEVCController::SetDefaultParameters() {
   enc_.qp = {kDefaultQp, kDefaultQp};
   enc_.mode_8x8_transform = 2;
   rcr5_offset_ = kInitialRcr5Offset;
+  kind_hint_ = kind_hint_initial_ = lrme_hint_ = -1;
+  last_frame_type_ = 0xCDCDCDCD;
   defaults_set_ = true;
   CLogger::Print("- CHEVCController::SetDefaultParameters\n");
 }
@@ -108,7 +110,12 @@ void CHEVCController::CopyVideoParameters() {
   enc_.bit_depth = sps.bit_depth_luma_minus8 != 0 ? 10 : 8;
   max_poc_lsb_ = 1u << std::min<uint32_t>(sps.log2_max_pic_order_cnt_lsb_minus4 + 4, 16);
   const uint32_t b_frames = Video<uint32_t>(VP(BFrames));
-  reference_sets_.Configure({.gop_m = b_frames + 1, .max_poc_lsb = max_poc_lsb_});
+  gop_m_ = b_frames + 1;
+  expected_frame_rate_ = Video<wire::CENDRO_FW_RC_PARAMS>(VP(rc)).ui32ExpectedFrameRate;
+  // The client's long-term reference word is the period, in POC units, of the long-term picture.
+  ltr_period_ = Video<uint32_t>(VP(long_term_ref));
+  reference_sets_.Configure(
+      {.gop_m = gop_m_, .max_poc_lsb = max_poc_lsb_, .ltr_period = ltr_period_});
   poc_msb_ = last_poc_lsb_ = current_poc_ = 0;
   CopyBuffersAndOptions();
 }
@@ -135,6 +142,7 @@ void CHEVCController::CopyBuffersAndOptions() {
   num_fp_cpu_cand_ = Video<uint32_t>(VP(numFPCPUCand));
   compressed_source_ = Video<uint8_t>(VP(compressed_source)) != 0;
   compressed_pictures_ = Video<uint8_t>(VP(compressed_pictures)) != 0;
+  compressed_option_ = Video<uint8_t>(VP(compressed_option));
   stitching_task_ = Video<uint8_t>(VP(stitching_task)) != 0;
   fw_override_ = Video<uint8_t>(VP(bEnableFwOverride)) != 0;
   alternate_mode_ = Video<uint8_t>(VP(bAlternateMode)) != 0;
