@@ -21,8 +21,8 @@
 #include "cendro2/flow/CCENDROCommonController.h"
 #include "cendro2/hevc/HevcReferenceSets.h"
 #include "cendro2/hevc/HevcSliceSetup.h"
-#include "cendro2/hevc/cbp0_schedule.h"
 #include "cendro2/hevc/hevc_geometry.h"
+#include "cendro2/pipe/static_area.h"
 #include "cendro2/wire/coded_data_header.h"
 #include "cendro2/wire/encoder_registers.h"
 #include "cendro2/wire/hevc_parameter_sets.h"
@@ -278,7 +278,7 @@ class CHEVCController final : public CCENDROCommonController {
   uint32_t ltr_period_ = 0;
   uint32_t gop_m_ = 1;
   uint32_t expected_frame_rate_ = 0;
-  Cbp0Schedule cbp0_schedule_{};
+  StaticAreaSchedule cbp0_schedule_{};
   /// The pass of the frame being transcoded: 1 for a look-ahead pass.
   unsigned transcode_pass_ = 0;
   bool context_switch_in_frame_ = false;

@@ -93,10 +93,8 @@ void CHEVCController::MarkLongTermReference(const HEVC_SLICE_HEADER_PARAMS& slic
 
 void CHEVCController::ScheduleCbp0Samples() {
   const uint32_t gop_m = gop_m_;
-  cbp0_schedule_ = Cbp0ScheduleOf({.hierarchical = hierarchical_mode_ != HIERARCHICAL_MODE::kNone,
-                                   .gop_m = gop_m,
-                                   .static_area_selection = enc_.eStaticAreasLowQpSel,
-                                   .frame_rate = expected_frame_rate_});
+  cbp0_schedule_ = StaticAreaSampling(hierarchical_mode_ != HIERARCHICAL_MODE::kNone, gop_m,
+                                      enc_.eStaticAreasLowQpSel, expected_frame_rate_);
   CLogger::Print("IBDebug GOP_M %d ibPeriod %d ibStartIdx %d ibSampleTwo %d ibSampleThree %d\n",
                  gop_m, cbp0_schedule_.period, cbp0_schedule_.start, cbp0_schedule_.second,
                  cbp0_schedule_.third);
