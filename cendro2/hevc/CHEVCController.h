@@ -45,6 +45,8 @@ struct HevcPipeContext {
   bool reset_request;
   /// The host switches contexts within this frame.
   bool mid_frame_switch;
+  /// Where the pipe writes the picture's co-located motion.
+  uint32_t colocated_destination;
   uint32_t first_row;
   uint32_t row_limit;
   uint32_t frame_number;
@@ -130,6 +132,7 @@ class CHEVCController final : public CCENDROCommonController {
   uint32_t WriteParameterSets();
   uint32_t CopyHeadersToHost();
   void BuildDefaultSliceMap();
+  void CreateExtraHeaderWriter();
   void PrepareRegisterImages();
 
   // QP decisions of INIT (hevc_rate_setup.cpp).
@@ -182,6 +185,8 @@ class CHEVCController final : public CCENDROCommonController {
   void ProgramFirmwareData(const wire::CENDRO_PICMGMT_PARAMS& picture);
   void ProgramReconstruction(const wire::CENDRO_PICMGMT_PARAMS& picture);
   void ProgramColocated(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  /// Bytes of a picture's co-located motion.
+  uint32_t ColocatedSize() const;
   void ProgramNeighboursAndEntropy();
   void ProgramParameterRegisters(bool colocated_read, uint32_t colocated_source);
   void StartPipe();
@@ -194,6 +199,10 @@ class CHEVCController final : public CCENDROCommonController {
   void AdaptRcr5Offset();
   void AverageStatistics(const HevcPipeContext& context, std::span<const uint32_t> words);
   void BookPipeStatistics(std::span<const uint32_t> words);
+  void stitchColoData(const HevcPipeContext& context);
+  void LowerStaticAreaQp(const HevcPipeContext& context, wire::CODED_DATA_HDR& header);
+  /// The most that static areas may take off the slice's QP under data-rate limits.
+  int32_t LowerQpCap() const;
 
   // Rate control's side of a coded frame (hevc_rate_setup.cpp).
   void BookTranscodedBits(const wire::CODED_DATA_HDR& header);
@@ -261,6 +270,13 @@ class CHEVCController final : public CCENDROCommonController {
   /// In sixteenths of a QP step.
   int32_t rcr5_offset_ = -144;
   uint32_t rcr5_kept_word_ = 0;
+
+  /// The LRME stage's results of the last four frames, by frame counter modulo 4.
+  std::array<std::array<uint32_t, 8>, 4> lrme_results_{};
+  /// The writer of the extra header, when the client asks for one, and its area.
+  static constexpr size_t kExtraHeaderBytes = 0x440;
+  std::unique_ptr<WriteBits> extra_header_bits_;
+  std::array<std::byte, kExtraHeaderBytes> extra_header_{};
 
   // The kind of each pass.
   std::array<HevcRegion, wire::kRegionRecords> regions_{};

@@ -65,6 +65,7 @@ int CHEVCController::InitEncodingParameters(void* argument) {
   if (const uint32_t status = CheckStaticAndFlatAreas(); status != wire::kDone) return status;
   CreateRateControl();
   if (const uint32_t status = CreateFrameTypeAndDpbs(); status != wire::kDone) return status;
+  CreateExtraHeaderWriter();
   enc_.hw_id = registers().read32(kHardwareId);
   if (const uint32_t status = WriteParameterSets(); status != wire::kDone) return status;
   enc_.visible_width_in_mbs = crop_.mb_width;
@@ -77,6 +78,7 @@ int CHEVCController::InitEncodingParameters(void* argument) {
       crop_.mb_width, crop_.mb_height, records_->sps.pic_width_in_luma_samples >> 4,
       records_->sps.pic_height_in_luma_samples >> 4);
   PrepareRegisterImages();
+  if (lrme_enabled_) lrme_results_ = {};
   if (default_slice_map_) BuildDefaultSliceMap();
   CLogger::Print(" - CHEVCController::InitEncodingParameters\n");
   return wire::kDone;
@@ -217,6 +219,13 @@ uint32_t CHEVCController::CopyHeadersToHost() {
   std::memcpy(out + vps_bytes, r.sps.header, sps_bytes);
   std::memcpy(out + vps_bytes + sps_bytes, r.pps.header, pps_bytes);
   return wire::kDone;
+}
+
+void CHEVCController::CreateExtraHeaderWriter() {
+  extra_header_bits_.reset();
+  if (Video<uint32_t>(VP(firmware_headers)) != 1) return;
+  extra_header_ = {};
+  extra_header_bits_ = std::make_unique<WriteBits>(true);
 }
 
 void CHEVCController::BuildDefaultSliceMap() {

@@ -1,7 +1,9 @@
 // The end of an HEVC pipe run: whether the context finished the picture or stopped at a row, what
 // the micro-processors left for the coded-data header, and the report to the flow controller.
 #include <algorithm>
+#include <iterator>
 
+#include "base/arithmetic.h"
 #include "cendro2/hevc/CHEVCController.h"
 #include "cendro2/wire/mcpu_units.h"
 #include "vrn/core/CLogger.h"
@@ -38,12 +40,14 @@ int CHEVCController::ProcessPipeDone() {
                  enc_.pic_height_in_mbs, current.frame_done);
   compressed_restart_words_ = {registers().read32(0x1130254), registers().read32(0x1130258)};
   CollectDataFromCpus();
+  if (current.restarted) stitchColoData(current);
   if (!current.frame_done) {
     CLogger::Print("frame not done!\n");
     current.first_row = enc_.encode_row_init;
     enc_.encode_row_init = current.row_limit != 0 ? next / 2 : next;
   } else {
     CLogger::Print("frame done!\n");
+    if (lrme_enabled_) lrme_results_[frame_counter_ % lrme_results_.size()] = {};
     ++frame_counter_;
     ++pipe_frames_[enc_.lookAheadPassRcIndex != 0];
     current.first_row = enc_.encode_row_init;
@@ -98,10 +102,64 @@ void CHEVCController::CollectDataFromCpus() {
   header.frame_number = current.frame_number;
   header.frame_type = static_cast<uint32_t>(current.frame_type);
   header.non_reference = current.references.IsThisFrameNonReference ? 1 : 0;
+  if (enc_.eStaticAreasLowQpSel != 0) LowerStaticAreaQp(current, header);
   AverageStatistics(current, w);
   if (enc_.rate_control_flag != CENDRO_RC_OFF) BookPipeStatistics(w);
   if (enc_.bFlatAreaLowQpEn && current.frame_done) flat_area_measure_[pass] = w[23];
   CLogger::Print("- CHEVCController::hevcCollectDataFromCpus\n");
+}
+
+void CHEVCController::stitchColoData(const HevcPipeContext& current) {
+  constexpr uint32_t kHalf = 32;
+  if (current.colocated_destination == 0) return;
+  CLogger::Print("- CHEVCController::stitchColoData\n");
+  const uint32_t size = ColocatedSize();
+  // The run that resumed at a row wrote its first 32 bytes where the earlier run's last ones lie.
+  const uint32_t p = (enc_.encode_row_init / 2) * (enc_.pic_width_in_mbs / 2) * kHalf;
+  MappedMemory mapped(current.colocated_destination, size);
+  if (mapped.mapped() && p >= kHalf && p + kHalf <= size) {
+    std::byte* at = mapped.bytes().data() + p;
+    std::swap_ranges(at - kHalf, at, at);
+  }
+  CLogger::Print("- CHEVCController::stitchColoData\n");
+}
+
+void CHEVCController::LowerStaticAreaQp(const HevcPipeContext& current,
+                                        wire::CODED_DATA_HDR& header) {
+  const hal::Window r = registers();
+  const uint32_t m = r.read32(wire::LayoutOf(wire::McpuUnit::kMotionEst).data_window + 0x58);
+  const uint32_t h = r.read32(wire::LayoutOf(wire::McpuUnit::kRcr5).data_window + 0x10);
+  const uint32_t t = enc_.static_area.low_qp_mb_count;
+  const bool intra = current.frame_type == FrameType::kI || current.frame_type == FrameType::kIdr;
+  if (m == 2) {
+    header.static_mb_count = t;
+    if (!intra) header.low_qp_mb_count = h;
+  } else if (m == 1 && base::Remainder(frame_counter_, idr_period_) >= 2 && !intra &&
+             enc_.static_area.mode_word == 2) {
+    static constexpr uint32_t kShares[] = {15, 25, 50, 75};
+    for (uint32_t i = 0; i < std::size(kShares); ++i) {
+      if (uint64_t{h} * 100 < uint64_t{t} * kShares[i]) {
+        lower_delta_qp_ += static_cast<int32_t>(std::size(kShares) - i);
+        break;
+      }
+    }
+    lower_delta_qp_ = std::clamp(lower_delta_qp_, 0, data_rate_limit_ ? LowerQpCap() : 12);
+  }
+  const unsigned pass = enc_.lookAheadPassRcIndex != 0;
+  CLogger::Print(
+      "F %d SliceType %d qp %d prevqp %d LowerDeltaQP %d totalLowQPMB %d totalLowQPMBHasCBP %d\n",
+      current.frame_number, static_cast<int>(current.slice.slice_type), enc_.qp[pass],
+      enc_.previous_qp[pass], lower_delta_qp_, t, h);
+}
+
+int32_t CHEVCController::LowerQpCap() const {
+  const HevcPipeContext& current = context(enc_.pipe_context_id);
+  const int32_t qp = 26 + records_->pps.init_qp_minus26 + current.slice.slice_qp_delta +
+                     6 * static_cast<int32_t>(records_->sps.bit_depth_luma_minus8);
+  // Six steps up to QP 27, then one fewer every four QPs; none from 48.
+  if (qp <= 27) return 6;
+  if (qp >= 48) return 0;
+  return 5 - (qp - 28) / 4;
 }
 
 void CHEVCController::AdaptRcr5Offset() {
