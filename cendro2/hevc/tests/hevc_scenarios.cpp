@@ -1,6 +1,9 @@
 // HEVC clients through the host's protocol on the encoder's model, judged by ffmpeg: the decoded
 // stream must equal the source, and its headers must say what the client asked for.
 #include <algorithm>
+#include <map>
+
+#include <gmock/gmock.h>
 
 #include "rig/hosts/cendro2/encoder_board.h"
 #include "rig/hosts/cendro2/encoder_client.h"
@@ -57,6 +60,43 @@ class HevcScenario : public rig::Scenario {
       }
     }
     return statuses;
+  }
+
+  /// Sends `frames` frames, never more than the firmware holds, then a COMPLETE after the last;
+  /// collects the frames as they end. Answers the display numbers in the order they ended.
+  std::vector<uint32_t> EncodeWithReordering(uint32_t frames) {
+    std::map<uint32_t, uint32_t> number_of_plane;
+    std::vector<uint32_t> order;
+    size_t seen = client->completions().size();
+    size_t outstanding = 0;
+    const auto take = [&] {
+      for (; seen < client->completions().size(); ++seen) {
+        const EncoderClient::Completion& completion = client->completions()[seen];
+        if (completion.code != wire::kEncodeDone) continue;
+        --outstanding;
+        order.push_back(number_of_plane.at(completion.plane_number));
+        if (completion.status == wire::kDone)
+          stream->Collect(client->AreaOf(completion.plane_number));
+      }
+    };
+    for (uint32_t n = 0; n < frames; ++n) {
+      if (outstanding == kHeld) {
+        client->AwaitCompletions(client->completions().size() + 1, 2s);
+        take();
+      }
+      const std::vector<uint8_t> picture = rig::MovingBox(width(), height(), n);
+      source.insert(source.end(), picture.begin(), picture.end());
+      number_of_plane[client->Encode(kClient, wire::kCodecHevc, stream->EncodeRecord(n, picture))] =
+          n;
+      ++outstanding;
+      take();
+    }
+    client->Complete(kClient, wire::kCodecHevc, frames - 1);
+    while (outstanding != 0) {
+      client->AwaitCompletions(client->completions().size() + 1, 2s);
+      take();
+    }
+    return order;
   }
 
   void ExpectExactDecode() {
@@ -127,6 +167,25 @@ TEST_F(HevcScenario, RateControlRaisesTheQpOfFramesOverTheirBudget) {
   EXPECT_GT(last_p, first_p);
   // Bits that no QP can lower leave it at the client's maximum.
   EXPECT_EQ(last_p + 26, 51);
+}
+
+TEST_F(HevcScenario, TwoBPicturesBetweenAnchorsDecodeExactly) {
+  Start({.qp = {22, 27},
+         .idr_period = 30,
+         .rate_control_flag = 2,
+         .max_references = 2,
+         .b_frames = 2});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  const std::vector<uint32_t> order = EncodeWithReordering(10);
+  // Each anchor before the two B pictures that precede it in display order.
+  EXPECT_THAT(order, testing::ElementsAreArray({0u, 3u, 1u, 2u, 6u, 4u, 5u, 9u, 7u, 8u}));
+  ExpectExactDecode();
+  const auto slices = SliceHeaders();
+  ASSERT_EQ(slices.size(), 10u);
+  std::vector<int64_t> types;
+  for (const auto& slice : slices) types.push_back(slice.fields.at("slice_type"));
+  // The standard's coding: 0 B, 1 P, 2 I.
+  EXPECT_THAT(types, testing::ElementsAreArray({2, 1, 0, 0, 1, 0, 0, 1, 0, 0}));
 }
 
 TEST_F(HevcScenario, ReferencesThatTheLevelCannotHoldFailInit) {

@@ -25,23 +25,31 @@ constexpr uint32_t kLevel = 90;  ///< Level 3.
 constexpr uint32_t kSourceFormat420 = 1 << 2;
 constexpr uint32_t kMaxPocLsb = 256;
 constexpr uint32_t kFirmwareDecides = 5;
-constexpr unsigned kReferenceSets = 4;
+constexpr unsigned kReferenceSets = 4, kGopOfThreeSets = 10;
 constexpr uint32_t kTimeScale = 90'000;
 
 uint32_t AlignUp(uint32_t value, uint32_t alignment) {
   return (value + alignment - 1) / alignment * alignment;
 }
 
-/// The set {-1}: one picture before, used by the current one.
-void OneBefore(HEVC_SHORT_TERM_RPS& set) {
+/// A set of one picture `before` pictures back and, unless 0, one `after` ahead, both used.
+void SetOf(HEVC_SHORT_TERM_RPS& set, int32_t before, int32_t after = 0) {
   set = {};
   set.num_negative_pics = 1;
-  set.delta_poc_s0_minus1[0] = 0;
+  set.delta_poc_s0_minus1[0] = static_cast<uint32_t>(before - 1);
   set.used_by_curr_pic_s0_flag[0] = 1;
   set.NumNegativePics = 1;
-  set.DeltaPocS0[0] = -1;
+  set.DeltaPocS0[0] = -before;
   set.UsedByCurrPicS0[0] = 1;
-  set.NumDeltaPocs = 1;
+  if (after != 0) {
+    set.num_positive_pics = 1;
+    set.delta_poc_s1_minus1[0] = static_cast<uint32_t>(after - 1);
+    set.used_by_curr_pic_s1_flag[0] = 1;
+    set.NumPositivePics = 1;
+    set.DeltaPocS1[0] = after;
+    set.UsedByCurrPicS1[0] = 1;
+  }
+  set.NumDeltaPocs = after != 0 ? 2 : 1;
 }
 
 }  // namespace
@@ -77,7 +85,8 @@ void HevcStream::FillSyntax(wire::CENDRO_VIDEO_PARAMS& video) const {
   vps.PTL.general_profile_idc = 1;
   vps.PTL.general_profile_compatibility_flag[1] = 1;
   vps.PTL.general_level_idc = kLevel;
-  vps.ordering.max_dec_pic_buffering_minus1[0] = 1;
+  vps.ordering.max_dec_pic_buffering_minus1[0] = std::max(settings_.max_references, 1u);
+  vps.ordering.max_num_reorder_pics[0] = settings_.b_frames;
   vps.bFWCreatesHeader = 1;
 
   HEVC_SEQUENCE_HEADER_PARAMS& sps = records.SPSparams;
@@ -90,7 +99,8 @@ void HevcStream::FillSyntax(wire::CENDRO_VIDEO_PARAMS& video) const {
   sps.picWidthInCtbsY = settings_.width / 32;
   sps.picHeightInCtbsY = settings_.height / 32;
   sps.log2_max_pic_order_cnt_lsb_minus4 = 4;
-  sps.ordering.max_dec_pic_buffering_minus1[0] = 1;
+  sps.ordering.max_dec_pic_buffering_minus1[0] = vps.ordering.max_dec_pic_buffering_minus1[0];
+  sps.ordering.max_num_reorder_pics[0] = vps.ordering.max_num_reorder_pics[0];
   // Coding blocks of 8 to 32, transforms of 4 to 32, PCM of 8 bits from 8 to 32.
   sps.log2_min_luma_coding_block_size_minus3 = 0;
   sps.log2_diff_max_min_luma_coding_block_size = 2;
@@ -114,9 +124,17 @@ void HevcStream::FillSyntax(wire::CENDRO_VIDEO_PARAMS& video) const {
 
   auto& rps = records.RPSparams;
   // The firmware picks a set by the picture's distance from the anchor: with one picture between
-  // anchors, all four are {-1}.
-  rps.strps.num_short_term_ref_pic_sets = kReferenceSets;
-  for (unsigned i = 0; i < kReferenceSets; ++i) OneBefore(rps.strps.rps[i]);
+  // anchors, all four are {-1}; with three, set k mod 3 = 0 is {-3}, 1 {-1, +2} and 2 {-2, +1}.
+  if (settings_.b_frames == 2) {
+    rps.strps.num_short_term_ref_pic_sets = kGopOfThreeSets;
+    for (unsigned i = 0; i < kGopOfThreeSets; ++i) {
+      const unsigned k = i % 3;
+      SetOf(rps.strps.rps[i], k == 0 ? 3 : k, k == 0 ? 0 : 3 - static_cast<int32_t>(k));
+    }
+  } else {
+    rps.strps.num_short_term_ref_pic_sets = kReferenceSets;
+    for (unsigned i = 0; i < kReferenceSets; ++i) SetOf(rps.strps.rps[i], 1);
+  }
 }
 
 std::vector<std::byte> HevcStream::VideoParameters() const {
@@ -152,6 +170,7 @@ std::vector<std::byte> HevcStream::VideoParameters() const {
               .ui32ExpectedFrameRate = settings_.frame_rate};
   video.ui32RCFlag = settings_.rate_control_flag;
   video.maxQP = 51;
+  video.BFrames = settings_.b_frames;
   video.init_qp[0] = settings_.qp[0];
   video.init_qp[1] = video.init_qp[2] = settings_.qp[1];
   video.max_num_ref_frames = settings_.max_references;

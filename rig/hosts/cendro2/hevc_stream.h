@@ -31,6 +31,8 @@ class HevcStream {
     uint32_t bit_rate = 1'000'000;
     /// The references that INIT gives the picture buffer.
     uint32_t max_references = 1;
+    /// B pictures between anchors; with 2 the SPS carries the ten sets of a GOP of three.
+    uint32_t b_frames = 0;
     uint32_t header_buffer_size = 1024;
     uint32_t coded_buffer_size = 64 * 1024;
   };
@@ -48,7 +50,7 @@ class HevcStream {
 
  private:
   static constexpr unsigned kSources = 6;
-  static constexpr unsigned kSlots = 2;
+  static constexpr unsigned kSlots = 3;
 
   void FillSyntax(cendro::wire::CENDRO_VIDEO_PARAMS& video) const;
   /// With rate control off: an IDR every IDR period, else a P picture from the one before.
