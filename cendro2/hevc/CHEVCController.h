@@ -160,6 +160,9 @@ class CHEVCController final : public CCENDROCommonController {
   [[nodiscard]] bool ChooseReferences(const sCmdInformation& job, HevcPipeContext& context);
   void ChooseReferenceSet(const sCmdInformation& job, HevcPipeContext& context, uint32_t poc_lsb);
   [[nodiscard]] bool ManageDPB(const sCmdInformation& job, HevcPipeContext& context);
+  int ManageLrmeDPB(wire::CENDRO_PICMGMT_PARAMS& picture);
+  H265ManageDPBBufferParams DpbFrameOf(const wire::CENDRO_PICMGMT_PARAMS& picture,
+                                       const HevcPipeContext& context) const;
   void PrepareSliceHeader(const sCmdInformation& job, HevcPipeContext& context);
   void RateControlledQp(HevcPipeContext& context);
   void ProgramDmaChannels(const std::byte* picture);

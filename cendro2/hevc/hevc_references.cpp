@@ -98,9 +98,8 @@ void CHEVCController::ChooseReferenceSet(const sCmdInformation& job, HevcPipeCon
   if (rps.short_term_ref_pic_set_sps_flag == 0) current.rps.set = rps.slice_strps;
 }
 
-bool CHEVCController::ManageDPB(const sCmdInformation& job, HevcPipeContext& current) {
-  CLogger::Print(" + CHEVCController::ProcessManageHevcDPB thread:%ld\n", 0L);
-  wire::CENDRO_PICMGMT_PARAMS& picture = CommandOf(job).picture;
+H265ManageDPBBufferParams CHEVCController::DpbFrameOf(const wire::CENDRO_PICMGMT_PARAMS& picture,
+                                                      const HevcPipeContext& current) const {
   const wire::CENDRO_PICMGMT_RC_UPDATE_DATA& update = picture.rc_update;
   H265ManageDPBBufferParams frame{};
   frame.info = {.frameNumber = current.frame_number,
@@ -123,11 +122,19 @@ bool CHEVCController::ManageDPB(const sCmdInformation& job, HevcPipeContext& cur
     frame.limit_requests[i] = {.bytes = Field<uint32_t>(&update, kDataRateLimitBytes + 4 * i),
                                .window = Field<uint32_t>(&update, kDataRateLimitWindows + 4 * i)};
   }
+  for (auto& list : frame.reference_pocs) list.fill(kNoPoc);
+  frame.kept_pocs.fill(kNoPoc);
+  frame.poc = kNoPoc;
+  return frame;
+}
+
+bool CHEVCController::ManageDPB(const sCmdInformation& job, HevcPipeContext& current) {
+  CLogger::Print(" + CHEVCController::ProcessManageHevcDPB thread:%ld\n", 0L);
+  wire::CENDRO_PICMGMT_PARAMS& picture = CommandOf(job).picture;
+  H265ManageDPBBufferParams frame = DpbFrameOf(picture, current);
   frame.poc = current_poc_;
   frame.temporal_id = hierarchical_mode_ != HIERARCHICAL_MODE::kNone ? job.ordering_a : 0;
   frame.layer = hierarchical_mode_ != HIERARCHICAL_MODE::kNone ? job.ordering_b : 0;
-  for (auto& list : frame.reference_pocs) list.fill(kNoPoc);
-  frame.kept_pocs.fill(kNoPoc);
   const FrameType type = current.frame_type;
   if (idr_period_ != 1 && (type == FrameType::kI || type == FrameType::kP || IsB(type))) {
     const RpsPocLists& lists = reference_sets_.lists();
@@ -139,7 +146,8 @@ bool CHEVCController::ManageDPB(const sCmdInformation& job, HevcPipeContext& cur
   dpb_->SelectPass(enc_.lookAheadPassRcIndex);
   rate_control_->SelectPass(enc_.lookAheadPassRcIndex);
   ReferenceFrameInfoData& result = current.references;
-  result = {};
+  // With a separate LRME stage its buffer has left the references' companions here already.
+  if (!lrme_enabled_) result = {};
   ReferencePointers pointers{};
   if (!dpb_->ManageDPBBuffer(*rate_control_, frame, lrme_enabled_, result, pointers)) {
     CLogger::Log("CHEVCController: no references for frame %d\n", current.frame_number);
@@ -162,6 +170,25 @@ bool CHEVCController::ManageDPB(const sCmdInformation& job, HevcPipeContext& cur
   }
   CLogger::Print(" - CHEVCController::ProcessManageDPB\n");
   return true;
+}
+
+int CHEVCController::ManageLrmeDPB(wire::CENDRO_PICMGMT_PARAMS& picture) {
+  CLogger::Print(" + CHEVCController::ManageLrmeDPB\n");
+  HevcPipeContext& lrme = context(enc_.lrme_context_id);
+  H265ManageDPBBufferParams frame = DpbFrameOf(picture, lrme);
+  frame.info.intraBlockCount = intra_count_[enc_.lookAheadPassRcIndex != 0];
+  lrme_dpb_->SelectPass(enc_.lookAheadPassRcIndex);
+  rate_control_->SelectPass(enc_.lookAheadPassRcIndex);
+  lrme.references = {};
+  ReferencePointers pointers{};
+  const auto found = lrme_dpb_->ManageLrmeDPBBuffer(*rate_control_, frame, lrme.frame_number,
+                                                    lrme.frame_type, lrme.references, pointers);
+  const bool earlier = found && found->earlier, later = found && found->later;
+  constexpr uint32_t kValid = 1u << 31;
+  slot_words_[0] = (slot_words_[0] & ~kValid) | (earlier ? kValid : 0);
+  slot_words_[1] = (slot_words_[1] & ~kValid) | (later ? kValid : 0);
+  CLogger::Print(" - CHEVCController::ManageLrmeDPB\n");
+  return 0;
 }
 
 void CHEVCController::PrepareSliceHeader(const sCmdInformation& job, HevcPipeContext& current) {

@@ -169,12 +169,15 @@ TEST_F(HevcScenario, RateControlRaisesTheQpOfFramesOverTheirBudget) {
   EXPECT_EQ(last_p + 26, 51);
 }
 
-TEST_F(HevcScenario, TwoBPicturesBetweenAnchorsDecodeExactly) {
+class HevcGopOfThree : public HevcScenario, public testing::WithParamInterface<bool> {};
+
+TEST_P(HevcGopOfThree, TwoBPicturesBetweenAnchorsDecodeExactly) {
   Start({.qp = {22, 27},
          .idr_period = 30,
          .rate_control_flag = 2,
          .max_references = 2,
-         .b_frames = 2});
+         .b_frames = 2,
+         .separate_lrme = GetParam()});
   ASSERT_EQ(InitStatus(), wire::kDone);
   const std::vector<uint32_t> order = EncodeWithReordering(10);
   // Each anchor before the two B pictures that precede it in display order.
@@ -186,6 +189,18 @@ TEST_F(HevcScenario, TwoBPicturesBetweenAnchorsDecodeExactly) {
   for (const auto& slice : slices) types.push_back(slice.fields.at("slice_type"));
   // The standard's coding: 0 B, 1 P, 2 I.
   EXPECT_THAT(types, testing::ElementsAreArray({2, 1, 0, 0, 1, 0, 0, 1, 0, 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(LowResolutionStage, HevcGopOfThree, testing::Bool(),
+                         [](const auto& info) { return info.param ? "Separate" : "InThePipe"; });
+
+TEST_F(HevcScenario, ASeparateLowResolutionStageLeavesTheDecodeExact) {
+  Start({.qp = {22, 27}, .idr_period = 30, .rate_control_flag = 2, .separate_lrme = true});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  const std::vector<uint32_t> statuses = Encode(12);
+  EXPECT_EQ(std::ranges::count(statuses, wire::kDone), 12);
+  ExpectExactDecode();
+  EXPECT_GE(image.encoder().counts().lrme_runs, 12u);
 }
 
 TEST_F(HevcScenario, ReferencesThatTheLevelCannotHoldFailInit) {

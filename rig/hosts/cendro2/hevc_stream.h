@@ -33,6 +33,8 @@ class HevcStream {
     uint32_t max_references = 1;
     /// B pictures between anchors; with 2 the SPS carries the ten sets of a GOP of three.
     uint32_t b_frames = 0;
+    /// The low-resolution motion search runs as a stage of its own.
+    bool separate_lrme = false;
     uint32_t header_buffer_size = 1024;
     uint32_t coded_buffer_size = 64 * 1024;
   };
