@@ -89,6 +89,10 @@ class CHEVCController final : public CCENDROCommonController {
   int TranscodeDone(const sCCendroTranscodeDoneInternal* report, int mode) override;
   int TranscodeError(int mode) override;
 
+  /// Which client's buffer holds the last block-SSD data, and the buffer; -1 and 0 for none.
+  static int32_t g_LastBlkSSDClientID;
+  static uint64_t g_LastBlkSSDBuffer;
+
   /// The 64-byte offset that the even (or odd) DMA channels' bases need, with its log line.
   static uint32_t DmaChannelOffset(uint32_t width, uint32_t height, bool odd);
 
@@ -117,6 +121,9 @@ class CHEVCController final : public CCENDROCommonController {
     uint32_t status;
   };
   enum Stage : uint32_t { kLrme, kPipe, kTranscode, kStages };
+
+  /// Runs or posts a stage's command between its entry and exit lines.
+  int RunStage(const char* name, const char* banner, int code, void* argument, int mode);
 
   template <typename T>
   T Video(size_t offset) const {
@@ -169,6 +176,7 @@ class CHEVCController final : public CCENDROCommonController {
   void DecideQp(const sCmdInformation& job, HevcPipeContext& context);
   void PrepareImageWords(HevcPipeContext& context);
   void RcrFifoPush();
+  void ResetPipe();
   void ResetLargeAllIntra();
   void Notify(NotificationId id, uint32_t frame_number, bool done, uint32_t status, uint32_t word12,
               uint32_t slice_number);
@@ -273,6 +281,8 @@ class CHEVCController final : public CCENDROCommonController {
   /// In sixteenths of a QP step.
   int32_t rcr5_offset_ = -144;
   uint32_t rcr5_kept_word_ = 0;
+  /// The buffer of the last block-SSD data, from the picture parameters.
+  uint64_t last_block_ssd_buffer_ = 0;
 
   /// The LRME stage's results of the last four frames, by frame counter modulo 4.
   std::array<std::array<uint32_t, 8>, 4> lrme_results_{};

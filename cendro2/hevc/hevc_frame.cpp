@@ -55,6 +55,8 @@ int CHEVCController::ProcessPipeStart(void* argument) {
   const uint32_t pass = picture.rc_update.pass_word;
   enc_.pass_two = pass == 2;
   if (pass == 1) enc_.lookAheadPassRcIndex = 1;
+  CLogger::Print("laDebug: ProcessPipeStart EncCommParams.lookAheadPassRcIndex %d\n",
+                 enc_.lookAheadPassRcIndex);
   HevcPipeContext& current = context(enc_.pipe_context_id);
   current.restarted = enc_.encode_row_init != 0;
   current.reset_request = picture.rc_update.reset_request != 0;
@@ -244,6 +246,14 @@ void CHEVCController::ProgramDmaChannels(const std::byte* picture) {
 }
 
 int CHEVCController::ProcessPipeReset() {
+  CLogger::Print(" + CCENDROCommonController::ProcessPipeReset thread:%ld codec_type %d\n", 0L,
+                 enc_.codec_type);
+  ResetPipe();
+  CLogger::Print(" - CCENDROCommonController::ProcessPipeReset\n");
+  return 0;
+}
+
+void CHEVCController::ResetPipe() {
   const hal::Window r = registers();
   for (const uint32_t offset : {0x1120120u, 0x1120020u, 0x11200A0u}) r.write32(offset, 1024);
   r.write32(0x1050004, r.read32(0x1050004) & ~(1u << 5));
@@ -251,7 +261,7 @@ int CHEVCController::ProcessPipeReset() {
   if (fast_p_frame_ || light_reset_) {
     r.write32(0x1110114, 0);
     if (!lrme_enabled_) Pulse(r, kEncoderControl, 3);
-    return 0;
+    return;
   }
   for (uint32_t offset = 0x13305D4; offset <= 0x13305E4; offset += 4) r.write32(offset, 0x100000);
   for (const uint32_t offset : {0x1190110u, 0x1190114u, 0x1190150u, 0x1190154u})
@@ -289,7 +299,6 @@ int CHEVCController::ProcessPipeReset() {
     }
   }
   if (large_all_intra_) ResetLargeAllIntra();
-  return 0;
 }
 
 void CHEVCController::ResetLargeAllIntra() {
@@ -304,11 +313,14 @@ void CHEVCController::ResetLargeAllIntra() {
 }
 
 int CHEVCController::ProcessTranscodeReset() {
+  CLogger::Print(" + CCENDROCommonController::ProcessTranscodeReset thread:%ld codec_type %d\n", 0L,
+                 enc_.codec_type);
   const hal::Window r = registers();
   Pulse(r, kEncoderControl, 6);
   Pulse(r, kEncoderControl, 11);
   r.write32(0x13F0220, 0);
   r.write32(0x13F0620, 0);
+  CLogger::Print(" - CCENDROCommonController::ProcessTranscodeReset\n");
   return 0;
 }
 

@@ -64,6 +64,11 @@ int CHEVCController::InitEncodingParameters(void* argument) {
   crop_ = CropInfoOf(records_->sps);
   if (const uint32_t status = CheckStaticAndFlatAreas(); status != wire::kDone) return status;
   CreateRateControl();
+  CLogger::Print(
+      "flatAreaDebug: enable_qp_mod %d eStaticAreasLowQpSel %d bFlatAreaLowQpEn %d "
+      "bExtremeLumaQPModEn %d\n",
+      enc_.qp_modulation_enable, enc_.eStaticAreasLowQpSel, enc_.bFlatAreaLowQpEn,
+      enc_.bExtremeLumaQPModEn);
   if (const uint32_t status = CreateFrameTypeAndDpbs(); status != wire::kDone) return status;
   CreateExtraHeaderWriter();
   enc_.hw_id = registers().read32(kHardwareId);

@@ -85,6 +85,10 @@ void CHEVCController::CollectDataFromCpus() {
   header.minimum_variance = enc_.variance_minimum;
   header.maximum_variance = enc_.variance_maximum;
   AdaptRcr5Offset();
+  if (enc_.eStaticAreasLowQpSel != 0) {
+    g_LastBlkSSDClientID = static_cast<int32_t>(enc_.encoder_id);
+    g_LastBlkSSDBuffer = last_block_ssd_buffer_;
+  }
   rcr5_kept_word_ = r.read32(wire::LayoutOf(wire::McpuUnit::kRcr5).data_window + kRcr5Kept);
   std::array<uint32_t, kSeb5Words> w{};
   for (uint32_t k = 0; k < kSeb5Words; ++k) w[k] = r.read32(seb5 + 4 * k);
