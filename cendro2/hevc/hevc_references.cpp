@@ -56,10 +56,11 @@ bool CHEVCController::ChooseReferences(const sCmdInformation& job, HevcPipeConte
   wire::CENDRO_PICMGMT_PARAMS& picture = command.picture;
   HEVC_SLICE_HEADER_PARAMS& slice = current.slice;
   const uint32_t hierarchical_poc = picture.frame.hierarchical_number;
-  if (!slice_setup_.CENDRO_HEVC_Update_POClsb_SliceType(
-          slice, current.frame_type, current.frame_number, hierarchical_poc,
-          static_cast<uint32_t>(hierarchical_mode_), max_poc_lsb_))
-    return true;  // The slice keeps its previous type, as the host gave it.
+  // A type that the update does not know is logged there; the slice keeps its previous type and
+  // the picture buffer decides whether the frame can be coded.
+  (void)slice_setup_.CENDRO_HEVC_Update_POClsb_SliceType(
+      slice, current.frame_type, current.frame_number, hierarchical_poc,
+      static_cast<uint32_t>(hierarchical_mode_), max_poc_lsb_);
   const uint32_t poc_lsb = slice.slice_pic_order_cnt_lsb % max_poc_lsb_;
   UpdatePoc(current.frame_type, poc_lsb);
   if (idr_period_ != 1) ChooseReferenceSet(job, current, poc_lsb);
