@@ -4,6 +4,7 @@
 #include <map>
 
 #include "rig/hosts/cendro2/avc_stream.h"
+#include "rig/hosts/cendro2/encode_loop.h"
 #include "rig/hosts/cendro2/encoder_board.h"
 #include "rig/hosts/cendro2/encoder_client.h"
 #include "rig/hosts/cendro2/test_picture.h"
@@ -21,8 +22,6 @@ using testing::ElementsAreArray;
 
 constexpr uint32_t kClient = 0x41;
 constexpr uint32_t kFirmwareDecides = 5;
-/// The firmware holds at most five ENCODEs of a client.
-constexpr uint32_t kHeld = 4;
 
 class AvcScenario : public rig::Scenario {
  protected:
@@ -40,63 +39,26 @@ class AvcScenario : public rig::Scenario {
   }
   uint32_t InitStatus() const { return client->completions().at(1).status; }
 
+  rig::EncodeLoop Loop(uint32_t type) {
+    return {.client = *client,
+            .client_id = kClient,
+            .codec = wire::kCodecH264,
+            .width = width(),
+            .height = height(),
+            .record =
+                [this, type](uint32_t n, std::span<const uint8_t> picture) {
+                  return stream->EncodeRecord(n, picture, type);
+                },
+            .collect = [this](uint32_t header) { stream->Collect(header); },
+            .source = source};
+  }
   /// Encodes `frames` frames in groups that the firmware can hold; answers the ENCODE statuses.
   std::vector<uint32_t> Encode(uint32_t frames, uint32_t type = kFirmwareDecides) {
-    std::vector<uint32_t> statuses;
-    for (uint32_t first = 0; first < frames; first += kHeld) {
-      const size_t before = client->completions().size();
-      std::vector<uint32_t> planes;
-      for (uint32_t n = first; n < std::min(frames, first + kHeld); ++n) {
-        const std::vector<uint8_t> picture = rig::MovingBox(width(), height(), n);
-        source.insert(source.end(), picture.begin(), picture.end());
-        planes.push_back(
-            client->Encode(kClient, wire::kCodecH264, stream->EncodeRecord(n, picture, type)));
-      }
-      client->AwaitCompletions(before + planes.size(), 2s);
-      for (const uint32_t plane : planes) {
-        const uint32_t status = client->For(plane).at(0).status;
-        statuses.push_back(status);
-        if (status == wire::kDone) stream->Collect(client->AreaOf(plane));
-      }
-    }
-    return statuses;
+    return rig::EncodeHeld(Loop(type), frames);
   }
-
-  /// Sends `frames` frames, never more than the firmware holds, then a COMPLETE after the last;
-  /// collects the frames as they end. Answers the display numbers in the order they ended.
+  /// Ends with a COMPLETE; answers the display numbers in the order the frames ended.
   std::vector<uint32_t> EncodeWithReordering(uint32_t frames) {
-    std::map<uint32_t, uint32_t> number_of_plane;
-    std::vector<uint32_t> order;
-    size_t seen = client->completions().size();
-    size_t outstanding = 0;
-    const auto take = [&] {
-      for (; seen < client->completions().size(); ++seen) {
-        const EncoderClient::Completion& completion = client->completions()[seen];
-        if (completion.code != wire::kEncodeDone) continue;
-        --outstanding;
-        order.push_back(number_of_plane.at(completion.plane_number));
-        if (completion.status == wire::kDone)
-          stream->Collect(client->AreaOf(completion.plane_number));
-      }
-    };
-    for (uint32_t n = 0; n < frames; ++n) {
-      if (outstanding == kHeld) {
-        client->AwaitCompletions(client->completions().size() + 1, 2s);
-        take();
-      }
-      const std::vector<uint8_t> picture = rig::MovingBox(width(), height(), n);
-      source.insert(source.end(), picture.begin(), picture.end());
-      number_of_plane[client->Encode(kClient, wire::kCodecH264,
-                                     stream->EncodeRecord(n, picture, kFirmwareDecides))] = n;
-      ++outstanding;
-      take();
-    }
-    client->Complete(kClient, wire::kCodecH264, frames - 1);
-    while (outstanding != 0) {
-      client->AwaitCompletions(client->completions().size() + 1, 2s);
-      take();
-    }
-    return order;
+    return rig::EncodeWithReordering(Loop(kFirmwareDecides), frames);
   }
 
   void ExpectExactDecode() {

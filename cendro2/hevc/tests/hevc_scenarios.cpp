@@ -1,10 +1,10 @@
 // HEVC clients through the host's protocol on the encoder's model, judged by ffmpeg: the decoded
 // stream must equal the source, and its headers must say what the client asked for.
 #include <algorithm>
-#include <map>
 
 #include <gmock/gmock.h>
 
+#include "rig/hosts/cendro2/encode_loop.h"
 #include "rig/hosts/cendro2/encoder_board.h"
 #include "rig/hosts/cendro2/encoder_client.h"
 #include "rig/hosts/cendro2/hevc_stream.h"
@@ -14,14 +14,11 @@
 
 namespace {
 
-using namespace std::chrono_literals;
 namespace wire = cendro::wire;
 using rig::EncoderClient;
 using rig::HevcStream;
 
 constexpr uint32_t kClient = 0x48;
-/// The firmware holds at most five ENCODEs of a client.
-constexpr uint32_t kHeld = 4;
 constexpr int64_t kIdrNLp = 20, kTrailR = 1;
 
 class HevcScenario : public rig::Scenario {
@@ -40,63 +37,22 @@ class HevcScenario : public rig::Scenario {
   }
   uint32_t InitStatus() const { return client->completions().at(1).status; }
 
-  /// Encodes `frames` frames in groups that the firmware can hold; answers the ENCODE statuses.
-  std::vector<uint32_t> Encode(uint32_t frames) {
-    std::vector<uint32_t> statuses;
-    for (uint32_t first = 0; first < frames; first += kHeld) {
-      const size_t before = client->completions().size();
-      std::vector<uint32_t> planes;
-      for (uint32_t n = first; n < std::min(frames, first + kHeld); ++n) {
-        const std::vector<uint8_t> picture = rig::MovingBox(width(), height(), n);
-        source.insert(source.end(), picture.begin(), picture.end());
-        planes.push_back(
-            client->Encode(kClient, wire::kCodecHevc, stream->EncodeRecord(n, picture)));
-      }
-      client->AwaitCompletions(before + planes.size(), 2s);
-      for (const uint32_t plane : planes) {
-        const uint32_t status = client->For(plane).at(0).status;
-        statuses.push_back(status);
-        if (status == wire::kDone) stream->Collect(client->AreaOf(plane));
-      }
-    }
-    return statuses;
+  rig::EncodeLoop Loop() {
+    return {.client = *client,
+            .client_id = kClient,
+            .codec = wire::kCodecHevc,
+            .width = width(),
+            .height = height(),
+            .record =
+                [this](uint32_t n, std::span<const uint8_t> picture) {
+                  return stream->EncodeRecord(n, picture);
+                },
+            .collect = [this](uint32_t header) { stream->Collect(header); },
+            .source = source};
   }
-
-  /// Sends `frames` frames, never more than the firmware holds, then a COMPLETE after the last;
-  /// collects the frames as they end. Answers the display numbers in the order they ended.
+  std::vector<uint32_t> Encode(uint32_t frames) { return rig::EncodeHeld(Loop(), frames); }
   std::vector<uint32_t> EncodeWithReordering(uint32_t frames) {
-    std::map<uint32_t, uint32_t> number_of_plane;
-    std::vector<uint32_t> order;
-    size_t seen = client->completions().size();
-    size_t outstanding = 0;
-    const auto take = [&] {
-      for (; seen < client->completions().size(); ++seen) {
-        const EncoderClient::Completion& completion = client->completions()[seen];
-        if (completion.code != wire::kEncodeDone) continue;
-        --outstanding;
-        order.push_back(number_of_plane.at(completion.plane_number));
-        if (completion.status == wire::kDone)
-          stream->Collect(client->AreaOf(completion.plane_number));
-      }
-    };
-    for (uint32_t n = 0; n < frames; ++n) {
-      if (outstanding == kHeld) {
-        client->AwaitCompletions(client->completions().size() + 1, 2s);
-        take();
-      }
-      const std::vector<uint8_t> picture = rig::MovingBox(width(), height(), n);
-      source.insert(source.end(), picture.begin(), picture.end());
-      number_of_plane[client->Encode(kClient, wire::kCodecHevc, stream->EncodeRecord(n, picture))] =
-          n;
-      ++outstanding;
-      take();
-    }
-    client->Complete(kClient, wire::kCodecHevc, frames - 1);
-    while (outstanding != 0) {
-      client->AwaitCompletions(client->completions().size() + 1, 2s);
-      take();
-    }
-    return order;
+    return rig::EncodeWithReordering(Loop(), frames);
   }
 
   void ExpectExactDecode() {
