@@ -7,6 +7,7 @@
 #include "rig/hosts/cendro2/encode_loop.h"
 #include "rig/hosts/cendro2/encoder_board.h"
 #include "rig/hosts/cendro2/encoder_client.h"
+#include "rig/hosts/cendro2/encoder_scenario.h"
 #include "rig/hosts/cendro2/test_picture.h"
 #include "rig/hosts/ffmpeg/ffmpeg.h"
 #include "rig/testing/scenario.h"
@@ -23,67 +24,24 @@ using testing::ElementsAreArray;
 constexpr uint32_t kClient = 0x41;
 constexpr uint32_t kFirmwareDecides = 5;
 
-class AvcScenario : public rig::Scenario {
+class AvcScenario : public rig::EncoderScenario<AvcStream> {
  protected:
-  void Start(const AvcStream::Settings& settings) {
-    image.Boot();
-    client.emplace(image.host());
-    stream.emplace(image.memory(), settings);
-    wire::ConfigCommand config{};
-    config.mcpu = 1;
-    config.pipe_transcode_overlap = 1;
-    config.lrme_overlap = 1;
-    client->Config(kClient, wire::kCodecH264, config);
-    client->Init(kClient, wire::kCodecH264, stream->VideoParameters());
-    client->AwaitCompletions(2);
-  }
-  uint32_t InitStatus() const { return client->completions().at(1).status; }
+  AvcScenario()
+      : EncoderScenario(kClient, wire::kCodecH264, rig::ffmpeg::Codec::kH264, "Slice Header") {}
 
-  rig::EncodeLoop Loop(uint32_t type) {
-    return {.client = *client,
-            .client_id = kClient,
-            .codec = wire::kCodecH264,
-            .width = width(),
-            .height = height(),
-            .record =
-                [this, type](uint32_t n, std::span<const uint8_t> picture) {
-                  return stream->EncodeRecord(n, picture, type);
-                },
-            .collect = [this](uint32_t header) { stream->Collect(header); },
-            .source = source};
+  rig::EncodeLoop AvcLoop(uint32_t type) {
+    return Loop([this, type](uint32_t n, std::span<const uint8_t> picture) {
+      return stream->EncodeRecord(n, picture, type);
+    });
   }
   /// Encodes `frames` frames in groups that the firmware can hold; answers the ENCODE statuses.
   std::vector<uint32_t> Encode(uint32_t frames, uint32_t type = kFirmwareDecides) {
-    return rig::EncodeHeld(Loop(type), frames);
+    return rig::EncodeHeld(AvcLoop(type), frames);
   }
   /// Ends with a COMPLETE; answers the display numbers in the order the frames ended.
   std::vector<uint32_t> EncodeWithReordering(uint32_t frames) {
-    return rig::EncodeWithReordering(Loop(kFirmwareDecides), frames);
+    return rig::EncodeWithReordering(AvcLoop(kFirmwareDecides), frames);
   }
-
-  void ExpectExactDecode() {
-    const std::vector<uint8_t> decoded =
-        rig::ffmpeg::Decode(rig::ffmpeg::Codec::kH264, stream->Stream());
-    ASSERT_EQ(decoded.size(), source.size());
-    EXPECT_TRUE(decoded == source) << "the decoded pictures differ from the source";
-  }
-
-  std::vector<rig::ffmpeg::Header> SliceHeaders() const {
-    std::vector<rig::ffmpeg::Header> slices;
-    for (const auto& header :
-         rig::ffmpeg::TraceHeaders(rig::ffmpeg::Codec::kH264, stream->Stream()))
-      if (header.title == "Slice Header") slices.push_back(header);
-    return slices;
-  }
-
-  uint32_t width() const { return stream->settings().width; }
-  uint32_t height() const { return stream->settings().height; }
-
-  rig::EncoderBoard image{board};
-  /// The host's channels exist once the image has booted.
-  std::optional<EncoderClient> client;
-  std::optional<AvcStream> stream;
-  std::vector<uint8_t> source;
 };
 
 TEST_F(AvcScenario, FixedQpByTypeDecodesExactlyWithAnIdrEveryPeriod) {

@@ -4,79 +4,32 @@
 
 #include <gmock/gmock.h>
 
-#include "rig/hosts/cendro2/encode_loop.h"
-#include "rig/hosts/cendro2/encoder_board.h"
-#include "rig/hosts/cendro2/encoder_client.h"
+#include "rig/hosts/cendro2/encoder_scenario.h"
 #include "rig/hosts/cendro2/hevc_stream.h"
-#include "rig/hosts/cendro2/test_picture.h"
-#include "rig/hosts/ffmpeg/ffmpeg.h"
-#include "rig/testing/scenario.h"
 
 namespace {
 
 namespace wire = cendro::wire;
-using rig::EncoderClient;
 using rig::HevcStream;
 
 constexpr uint32_t kClient = 0x48;
 constexpr int64_t kIdrNLp = 20, kTrailR = 1;
 
-class HevcScenario : public rig::Scenario {
+class HevcScenario : public rig::EncoderScenario<HevcStream> {
  protected:
-  void Start(const HevcStream::Settings& settings) {
-    image.Boot();
-    client.emplace(image.host());
-    stream.emplace(image.memory(), settings);
-    wire::ConfigCommand config{};
-    config.mcpu = 1;
-    config.pipe_transcode_overlap = 1;
-    config.lrme_overlap = 1;
-    client->Config(kClient, wire::kCodecHevc, config);
-    client->Init(kClient, wire::kCodecHevc, stream->VideoParameters());
-    client->AwaitCompletions(2);
-  }
-  uint32_t InitStatus() const { return client->completions().at(1).status; }
+  HevcScenario()
+      : EncoderScenario(kClient, wire::kCodecHevc, rig::ffmpeg::Codec::kHevc,
+                        "Slice Segment Header") {}
 
-  rig::EncodeLoop Loop() {
-    return {.client = *client,
-            .client_id = kClient,
-            .codec = wire::kCodecHevc,
-            .width = width(),
-            .height = height(),
-            .record =
-                [this](uint32_t n, std::span<const uint8_t> picture) {
-                  return stream->EncodeRecord(n, picture);
-                },
-            .collect = [this](uint32_t header) { stream->Collect(header); },
-            .source = source};
+  rig::EncodeLoop HevcLoop() {
+    return Loop([this](uint32_t n, std::span<const uint8_t> picture) {
+      return stream->EncodeRecord(n, picture);
+    });
   }
-  std::vector<uint32_t> Encode(uint32_t frames) { return rig::EncodeHeld(Loop(), frames); }
+  std::vector<uint32_t> Encode(uint32_t frames) { return rig::EncodeHeld(HevcLoop(), frames); }
   std::vector<uint32_t> EncodeWithReordering(uint32_t frames) {
-    return rig::EncodeWithReordering(Loop(), frames);
+    return rig::EncodeWithReordering(HevcLoop(), frames);
   }
-
-  void ExpectExactDecode() {
-    const std::vector<uint8_t> decoded =
-        rig::ffmpeg::Decode(rig::ffmpeg::Codec::kHevc, stream->Stream());
-    ASSERT_EQ(decoded.size(), source.size());
-    EXPECT_TRUE(decoded == source) << "the decoded pictures differ from the source";
-  }
-
-  std::vector<rig::ffmpeg::Header> SliceHeaders() const {
-    std::vector<rig::ffmpeg::Header> slices;
-    for (const auto& header :
-         rig::ffmpeg::TraceHeaders(rig::ffmpeg::Codec::kHevc, stream->Stream()))
-      if (header.title == "Slice Segment Header") slices.push_back(header);
-    return slices;
-  }
-
-  uint32_t width() const { return stream->settings().width; }
-  uint32_t height() const { return stream->settings().height; }
-
-  rig::EncoderBoard image{board};
-  std::optional<EncoderClient> client;
-  std::optional<HevcStream> stream;
-  std::vector<uint8_t> source;
 };
 
 TEST_F(HevcScenario, FirmwareChosenTypesDecodeExactlyWithAnIdrEveryPeriod) {
