@@ -5,6 +5,7 @@
 
 #include "cendro2/wire/coded_data_header.h"
 #include "rig/board/failure.h"
+#include "rig/hosts/cendro2/test_picture.h"
 
 namespace rig {
 namespace {
@@ -188,14 +189,7 @@ std::vector<std::byte> HevcStream::EncodeRecord(uint32_t number, std::span<const
   if (frame.size() != frame_size()) Fail("a frame of %zu bytes", frame.size());
   const uint32_t width = settings_.width, height = settings_.height;
   const uint32_t source = sources_[next_source_++ % kSources];
-  std::vector<std::byte> nv12(frame_size());
-  const size_t luma = size_t{width} * height, quarter = luma / 4;
-  std::memcpy(nv12.data(), frame.data(), luma);
-  for (size_t i = 0; i < quarter; ++i) {
-    nv12[luma + 2 * i] = std::byte{frame[luma + i]};
-    nv12[luma + 2 * i + 1] = std::byte{frame[luma + quarter + i]};
-  }
-  memory_.WriteBytes(source, nv12);
+  memory_.WriteBytes(source, SemiPlanar(frame, width, height));
 
   std::vector<std::byte> record(sizeof(wire::CCENDROControllerHevcEncodeCmd));
   auto& command = *reinterpret_cast<wire::CCENDROControllerHevcEncodeCmd*>(record.data());
@@ -214,7 +208,7 @@ std::vector<std::byte> HevcStream::EncodeRecord(uint32_t number, std::span<const
   wire::CENDRO_PICMGMT_PARAMS& picture = command.picture;
   picture.source.encoder_addr_src_luma = source;
   picture.source.stride_source_luma = width;
-  picture.source.encoder_addr_src_chroma = source + static_cast<uint32_t>(luma);
+  picture.source.encoder_addr_src_chroma = source + width * height;
   picture.source.stride_source_chroma = width;
   picture.coded_buffer = coded;
   coded_of_frame_[number] = coded;
