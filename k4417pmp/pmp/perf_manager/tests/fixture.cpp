@@ -24,6 +24,14 @@ void PerfScenario::AwaitLevel(uint32_t domain, uint32_t level, rig::Duration lim
   board.RunUntil([&] { return Level(domain) == level; }, limit, "the level");
 }
 
+uint64_t PerfScenario::Samples() {
+  uint64_t total = 0;
+  const rig::Report report = pmp.host().reports().Refresh();
+  for (const rig::ReportChannel::Value& bucket : report["Sampling Delay", "ALL"].values)
+    total += bucket.value & ((uint64_t{1} << 36) - 1);
+  return total;
+}
+
 uint32_t PerfScenario::Region32(uint64_t offset) {
   uint32_t value;
   std::memcpy(&value, pmp.pmp().region().bytes.data() + offset, sizeof value);

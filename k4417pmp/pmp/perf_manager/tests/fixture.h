@@ -47,6 +47,8 @@ class PerfScenario : public rig::Scenario {
   /// The codes that the domain took since the start, in order.
   std::vector<uint32_t> CodesOf(uint32_t domain) const;
   void AwaitLevel(uint32_t domain, uint32_t level, rig::Duration limit = 10ms);
+  /// The manager's samples so far, as counted in "Sampling Delay".
+  uint64_t Samples();
 
   /// A u32 and a text of the shared region.
   uint32_t Region32(uint64_t offset);
