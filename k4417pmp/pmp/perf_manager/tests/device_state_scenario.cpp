@@ -1,31 +1,19 @@
 // Device state: a device's power state, read from the power-domain window when its state line
 // rises, raises the domains through its floor table, and starts or stops the load sampling.
 #include "k4417pmp/pmp/perf_manager/tests/fixture.h"
-#include "kernel/dev/wire/interrupt_id.h"
 
 namespace pmp_test {
 namespace {
 
 using wp::RequestCode;
 
-constexpr uint32_t kGpuLine = 48, kEfficiencyLine = 16, kPerformanceLine = 17;
+constexpr uint32_t kEfficiencyLine = 16, kPerformanceLine = 17;
 constexpr uint32_t kGpuId = 0x81, kIspId = 0x82;
 /// Device indexes of the board's table.
 constexpr uint32_t kCpuDevice = 0, kGpuDevice = 3, kIspDevice = 4, kDeviceCount = 14;
 
 class DeviceState : public PerfScenario {
  protected:
-  void Write(uint64_t offset, uint32_t value) {
-    board.bus().Write32(pw::address::kPowerDomains + offset, value);
-  }
-  void Raise(uint32_t line) {
-    pmp.coprocessor().wrapper().Raise(kernel::wire::ExternalInterrupt(line));
-  }
-  void SetGpu(uint32_t state) {
-    Write(wp::pd::kGpuState, wp::pd::kGpuStateField.of(state));
-    Raise(kGpuLine);
-    board.RunFor(500us);
-  }
   void SetCluster(uint32_t kind, uint32_t line, uint32_t state) {
     Write(wp::pd::kClusterState + 4 * kind, state);
     Raise(line);

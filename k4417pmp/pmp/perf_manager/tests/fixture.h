@@ -47,6 +47,14 @@ class PerfScenario : public rig::Scenario {
   /// The codes that the domain took since the start, in order.
   std::vector<uint32_t> CodesOf(uint32_t domain) const;
   void AwaitLevel(uint32_t domain, uint32_t level, rig::Duration limit = 10ms);
+  /// A u32 of the power-domain window, and a wrapper line raised as its device would.
+  void Write(uint64_t offset, uint32_t value) {
+    board.bus().Write32(pw::address::kPowerDomains + offset, value);
+  }
+  void Raise(uint32_t line);
+  /// The GPU's power state, told by its state line.
+  void SetGpu(uint32_t state);
+
   /// The manager's samples so far, as counted in "Sampling Delay".
   uint64_t Samples();
 
