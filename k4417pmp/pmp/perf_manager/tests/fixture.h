@@ -29,6 +29,9 @@ inline constexpr const uint32_t (&kFirstCode)[4] = rig::PmpBoard::kFirstCode;
 
 class PerfScenario : public rig::Scenario {
  protected:
+  /// `image` names the image that the board loads.
+  explicit PerfScenario(const std::string& image = "k4417pmp") : pmp{board, image} {}
+
   /// Boots, sets up the region and puts every domain at level 0.
   void Start();
 
@@ -62,7 +65,7 @@ class PerfScenario : public rig::Scenario {
   uint32_t Region32(uint64_t offset);
   std::string RegionText(uint64_t offset, size_t size);
 
-  rig::PmpBoard pmp{board};
+  rig::PmpBoard pmp;
   rig::LevelController& levels = pmp.levels();
   rig::PmpBoard::DramCounters& dram = pmp.dram_counters();
   rig::CpuClusters& clusters = pmp.clusters();
