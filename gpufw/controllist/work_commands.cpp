@@ -40,6 +40,8 @@ constexpr uint64_t kPixelResumeBlockA = 0x15A00, kPixelResumeBlockB = 0x15B00;
 constexpr uint64_t kVertexStopped = 0x14C60, kPixelOutcome = 0x16038, kComputeOutcome = 0x1A450;
 constexpr uint64_t kComputeFields = 0x10918;
 constexpr uint64_t kBufferLevel = 0x16090;
+constexpr uint64_t kVertexSelect = 0x100E8, kVertexBufferIndex = 0x16830,
+                   kPixelBufferIndex = 0x16838;
 
 uint32_t LevelOf(uint64_t context) {
   const auto* channel = HostRecord<wire::WorkChannel>(context);
@@ -405,6 +407,19 @@ Flow StartPixel(Command& command) {
   return Flow::kNext;
 }
 
+/// Pixel work that used the parameter buffer loaded for a vertex sub-queue may have freed what a
+/// stalled vertex job waits for: the interrupt thread looks at the vertex stalls again.
+void ReviveVertexStallOnSharedBuffer() {
+  const Registers gpu = Gpu();
+  const uint32_t pixel = gpu.read32(kPixelBufferIndex) & 0xFF;
+  for (uint32_t subqueue = 0; subqueue < 2; ++subqueue) {
+    gpu.write32(kVertexSelect, subqueue);
+    if ((gpu.read32(kVertexBufferIndex) & 0xFF) != pixel) continue;
+    if (OrvVertexWorkOutstanding()) orvThreads.interrupt.Post(1);
+    return;
+  }
+}
+
 Flow FinishPixel(Command& command) {
   if (!command.Fetch(156)) return Flow::kFault;
   const FinishRecord finish{.unit = kPixel,
@@ -441,8 +456,12 @@ Flow FinishPixel(Command& command) {
     orvIrqPending.masks[index] &= ~command.Bit();
     if (orvIrqPending.masks[index] == 0) orvIrqPending.status &= ~uint64_t{gpu_event::kStoreDone};
     row->store_wait = 0;
-    if (TraceOn(0)) gpu_trace(6, command.U32(4), command.subqueue);
+    if (TraceOn(0)) {
+      gpu_trace(6, command.U32(4), command.subqueue);
+      gpu_trace(23, command.U32(4), command.subqueue);
+    }
   }
+  ReviveVertexStallOnSharedBuffer();
   const auto* kind = HostRecord<uint32_t>(command.U64(68));
   const bool partial = kind != nullptr && *kind == 1;
   FinishCommon(command, finish, true);
