@@ -3,6 +3,4 @@
 
 SPUService* aopfw::CreateDeviceMotionService() { return nullptr; }
 
-SPUService* aopfw::CreateDeviceMotion6Service() { return nullptr; }
-
 SPUService* aopfw::CreateDeviceMotion10Service() { return nullptr; }

@@ -6,8 +6,10 @@
 #include "zizov/aopfw/services.h"
 #include "zizov/motion/modules/TZBiasModules.h"
 #include "zizov/motion/modules/TZGyroFeeds.h"
+#include "zizov/motion/modules/TZSPUDMProvider.h"
 #include "zizov/motion/modules/TZSensorFeeds.h"
 #include "zizov/motion/service/TZMotionModule.h"
+#include "zizov/motion/service/TZSPUDMService.h"
 #include "zizov/motion/service/TZSPUService.h"
 
 namespace tz {
@@ -15,6 +17,7 @@ namespace {
 
 /// Every module, built when the motion service first asks for the list.
 struct Library {
+  TZSPUDMProvider device_motion_provider;
   TZDeviceMotionGyroFeed device_motion_gyro_feed;
   TZBiasGyroFeed bias_gyro_feed;
   TZPressureFeed pressure_feed;
@@ -25,10 +28,10 @@ struct Library {
   TZLinearBiasModule linear_bias_module;
   TZGyroBiasReport gyro_bias_report;
 
-  std::array<TZMotionModule*, 9> modules = {
-      &device_motion_gyro_feed, &bias_gyro_feed,     &pressure_feed,
-      &gps_speed_relay,         &table_bias_module,  &activity_relay,
-      &magnetometer_feed,       &linear_bias_module, &gyro_bias_report};
+  std::array<TZMotionModule*, 10> modules = {
+      &device_motion_provider, &device_motion_gyro_feed, &bias_gyro_feed, &pressure_feed,
+      &gps_speed_relay,        &table_bias_module,       &activity_relay, &magnetometer_feed,
+      &linear_bias_module,     &gyro_bias_report};
 };
 
 Library& TheLibrary() {
@@ -36,6 +39,14 @@ Library& TheLibrary() {
   if (library == nullptr) library = spu::MakeStatic<Library>();
   return *library;
 }
+
+/// A device-motion service with the attitude filter of its client.
+template <typename Filter>
+struct DeviceMotion {
+  explicit DeviceMotion(uint8_t id) : service(id, filter) {}
+  Filter filter{TheLibrary().device_motion_provider.gyroState()};
+  TZSPUDMService service;
+};
 
 }  // namespace
 
@@ -47,5 +58,9 @@ MagnetometerRing& MagnetometerSampleRing() { return TheLibrary().magnetometer_fe
 PressureRing& PressureSampleRing() { return TheLibrary().pressure_feed.ring(); }
 
 }  // namespace tz
+
+SPUService* aopfw::CreateDeviceMotion6Service() {
+  return &spu::MakeStatic<tz::DeviceMotion<tz::TZAttitudeFilter>>(uint8_t{5})->service;
+}
 
 SPUService* aopfw::CreateMotionService() { return spu::MakeStatic<tz::TZSPUService>(); }

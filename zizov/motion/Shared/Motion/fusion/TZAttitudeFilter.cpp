@@ -103,7 +103,9 @@ void TZRunningStatistic::add(float x) {
 
 void TZAttitudeFilter::reset() {
   initialised_ = false;
+  vision_bias_ = false;
   attitude_ = {};
+  reference_ = {};
   covariance_.d = kDefaultVariance;
   covariance_.u = {};
   gravity_low_pass_.init(kGravityTimeConstant, kStep);
@@ -192,6 +194,16 @@ void TZAttitudeFilter::quiescentUpdate(float q) {
   if (!initialised_) return;
   const Matrix3 identity{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
   (void)covariance_.propagate(identity, {q, q, q});
+}
+
+void TZAttitudeFilter::applyVisionBias(float degrees, bool valid) {
+  vision_bias_ = valid;
+  if (!valid) {
+    reference_ = {};
+    return;
+  }
+  const Quaternion turn = FromRotationVector({0.0f, 0.0f, degrees * kRadiansPerDegree});
+  reference_ = Normalized(Multiply(turn, reference_));
 }
 
 void TZAttitudeFilter::gravityUpdate(const Vector3& a, float r) {

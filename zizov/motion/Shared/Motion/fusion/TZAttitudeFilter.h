@@ -56,6 +56,13 @@ class TZAttitudeFilter {
   /// A rotation-free update: the attitude holds still with process noise `q` per axis.
   void quiescentUpdate(float q);
 
+  /// A vision compass bias of `degrees` turns the reference about the vertical; one without a
+  /// valid uncertainty puts the reference back to none.
+  void applyVisionBias(float degrees, bool valid);
+  bool visionBiasApplied() const { return vision_bias_; }
+  /// The attitude as the clients see it: in the reference frame that vision biases turn.
+  Quaternion referenced() const { return Multiply(reference_, quaternion()); }
+
   /// The two-vector solution: the second direction in body and reference coordinates with its
   /// variance `x`, and gravity as the gyro state measures it.
   bool initialiseState(const Vector3& body, const Vector3& reference, float x);
@@ -75,7 +82,9 @@ class TZAttitudeFilter {
   bool QuiescentAllowed() const;
 
   bool initialised_ = false;
+  bool vision_bias_ = false;
   Quaternion attitude_{};
+  Quaternion reference_{};
   TZUDFactor covariance_;
   TZGyroState* state_;
   TZVectorLowPass gravity_low_pass_;
