@@ -1,11 +1,13 @@
 // The power-state machine against the power controller's model: the GPU is powered while it has
 // work and off once the host lets it go, and the power model programs the estimator for the
 // state in force.
+#include <algorithm>
 #include <chrono>
 #include <numeric>
 #include <vector>
 
 #include "gpufw/tests/fixture.h"
+#include "rig/devices/gpu/thermal_plant.h"
 #include "rig/hosts/gpu/gpu_work.h"
 
 namespace gpufw_test {
@@ -207,6 +209,41 @@ TEST_P(Thermal, CoolSensorLeavesTheControllerOff) {
   board.RunFor(12ms);
   EXPECT_EQ(gpu.health().power().thermal_controller_active, 0u);
   EXPECT_EQ(gpu.health().power().limit, 300u);
+}
+
+/// Under full load a die that state 3 would hold at 90 °C, and state 2 at 65 °C, with a time
+/// constant of half a second. The host sets the target, 75 °C, and the gains through its control
+/// words; the controller must find the dither between states 2 and 3 that holds it there.
+TEST_P(Thermal, ControllerHoldsThePlantAtTheHostsTarget) {
+  constexpr uint32_t kTarget = 7500;
+  rig::ThermalPlant plant(board, gpu.gpu().power(), gpu.health().sensors(),
+                          {.rise = {0, 15, 35, 60}, .sensors = 0x1});
+  rig::GpuWork work(gpu);
+  StartHot(30.0);
+  gpu.health().power().thermal.target = 0;
+  wire::GfxControlRecord& control = driver().control();
+  control.thermal_target = kTarget;
+  control.thermal_proportional_gain = 0.3f;
+  control.thermal_integral_gain = 0.01f;
+  control.thermal_reload = 1;
+  rig::GpuWork::Channel& channel = work.AddChannel(2, 0, 30);
+  work.Push(channel, work.Compute(channel, {.value = 1, .work_us = 20'000'000}));
+  work.Kick(channel);
+
+  board.RunFor(4s);
+  EXPECT_EQ(control.thermal_reload, 0u) << "the request was taken";
+  double coolest = 1000, hottest = 0;
+  for (uint32_t tick = 0; tick < 100; ++tick) {
+    board.RunFor(10ms);
+    coolest = std::min(coolest, plant.celsius());
+    hottest = std::max(hottest, plant.celsius());
+    ASSERT_EQ(gpu.health().power().limit_results[4], 3u) << "the thermal controller's reason";
+  }
+  EXPECT_NEAR(coolest, kTarget / 100.0, 1.0);
+  EXPECT_NEAR(hottest, kTarget / 100.0, 1.0);
+  EXPECT_GT(gpu.gpu().power().time_in(3), 100ms) << "held by dithering, not at state 2";
+  // 75 °C is 45 above ambient: 40 % of each period at state 3 and the rest at state 2.
+  EXPECT_NEAR(gpu.health().power().thermal.limit, 240u, 5);
 }
 
 }  // namespace
