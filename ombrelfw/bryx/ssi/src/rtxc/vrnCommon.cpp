@@ -123,7 +123,8 @@ constexpr char kSsiSemaSource[] = "bryx/ssi/src/rtxc/sema";
 
 void semaInit() {
   constexpr const char* kSsiSource = kSsiSemaSource;
-  SSI_CHECK_TEXT(0 == tables.semaInited, "0 == inited");
+  // A second initialisation would forget the semaphores in use and leak the table lock.
+  if (!SSI_CHECK_TEXT(0 == tables.semaInited, "0 == inited")) return;
   tables.sema = {};
   tables.semaLock = mutexCreate();
   SSI_CHECK_TEXT(mutexId_Invalid != tables.semaLock, "mutexId_Invalid != semaLock");
