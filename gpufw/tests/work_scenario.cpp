@@ -62,6 +62,52 @@ TEST_P(Work, ThirtyThreeChannelsAllFinish) {
   EXPECT_EQ(model().runs().size(), 66u);
 }
 
+TEST_P(Work, AllRowsWaitingOnOneProducerKickedLastAllFinish) {
+  Start();
+  constexpr uint32_t kRows = 128;
+  // The producer's row has run once, so the other 127 rows link to its next entry and wait in
+  // the graph; its own next job comes last, when every channel before it has been kicked.
+  GpuWork::Channel& producer = work.AddChannel(2, 1, 0);
+  Queue(producer, 1, 1, 10);
+  AwaitStamp(0, 1);
+  std::vector<GpuWork::Channel*> consumers;
+  for (uint32_t row = 1; row < kRows; ++row) {
+    GpuWork::Channel& consumer = work.AddChannel(2, row % 4, row, 8);
+    work.Push(consumer, work.Barrier(consumer, 1, 0, 2, row % 5 == 0));
+    work.Push(consumer, work.Compute(consumer, {.value = 1, .work_us = 3, .tag = row}));
+    work.Kick(consumer);
+    consumers.push_back(&consumer);
+  }
+  board.RunFor(300us);
+  EXPECT_EQ(model().runs().size(), 1u) << "every consumer waits";
+  work.Push(producer, work.Compute(producer, {.value = 2, .work_us = 50, .tag = 1000}));
+  work.Kick(producer);
+  board.RunUntil(
+      [&] {
+        for (const GpuWork::Channel* consumer : consumers) {
+          if (work.Stamp(consumer->stamp_index) != 1 || work.Consumed(*consumer) != 2) return false;
+        }
+        return true;
+      },
+      1s, "every consumer's stamp and ring");
+
+  const auto& runs = model().runs();
+  ASSERT_EQ(runs.size(), kRows + 1);
+  const auto produced = std::ranges::find(runs, 1000u, [](const DataMasters::Run& run) {
+    return static_cast<uint32_t>(run.work >> 32);
+  });
+  ASSERT_NE(produced, runs.end());
+  std::vector<bool> ran(kRows, false);
+  for (const DataMasters::Run& run : runs) {
+    const uint32_t tag = static_cast<uint32_t>(run.work >> 32);
+    if (tag == 0 || tag >= kRows) continue;
+    EXPECT_FALSE(ran[tag]) << "row " << tag << " ran twice";
+    ran[tag] = true;
+    EXPECT_GE(run.start, produced->end) << "row " << tag << " before its producer";
+  }
+  EXPECT_EQ(std::ranges::count(ran, true), kRows - 1);
+}
+
 TEST_P(Work, OneContextKeepsTheFixedWeights) {
   Start();
   const rig::Storage& registers = gpu.gpu().main();
