@@ -12,6 +12,7 @@
 #include "cendro2/flow/MappedMemory.h"
 #include "cendro2/ratecontrol/RateController.h"
 #include "cendro2/wire/common_params.h"
+#include "cendro2/wire/picture_management.h"
 #include "hal/registers.h"
 
 namespace cendro {
@@ -58,6 +59,16 @@ class CCENDROCommonController : public CCENDROControllerBase {
   static bool IsPerMbStatsLumaVarEnForCurFrame(const sCommonParams& parameters, bool force);
   /// Chroma samples a macroblock a component; 0 for 4:0:0, separate planes or unknown formats.
   static uint32_t MBChromaStride(uint32_t chroma_format_idc, uint32_t separate_colour_plane_flag);
+
+  /// The reconstruction slots, side blocks, co-located and fixed buffers of a client's video
+  /// parameters (`video` points at the host's CENDRO_VIDEO_PARAMS).
+  static ReferenceBuffers ReferenceBuffersOf(const std::byte* video);
+  /// The rate-control settings that both codecs take from the video parameters as they are; the
+  /// codec fills in the mode, the QP offset and what its own records give.
+  static sCRCInitParams RateControlParamsOf(const std::byte* video);
+  /// Writes what a picture buffer chose into the frame's picture-management parameters.
+  static void TakeReferencePointers(const ReferencePointers& pointers,
+                                    wire::CENDRO_PICMGMT_PARAMS& picture);
 
  protected:
   int CmdProcessor(int kind, size_t length, size_t reply_capacity, void* arguments) override;

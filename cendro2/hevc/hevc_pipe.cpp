@@ -376,10 +376,8 @@ void CHEVCController::ProgramColocated(const wire::CENDRO_PICMGMT_PARAMS& pictur
   const hal::Window r = registers();
   const HEVC_SLICE_HEADER_PARAMS& slice = context(enc_.pipe_context_id).slice;
   const HEVC_SEQUENCE_HEADER_PARAMS& sps = records_->sps;
-  const uint32_t size = ((((sps.pic_width_in_luma_samples + 16) & ~31u) *
-                          ((sps.pic_height_in_luma_samples + 16) >> 5)) +
-                         32) &
-                        ~63u;
+  const uint32_t size = ColocatedSize();
+  (void)sps;
   const uint32_t offset = enc_.encode_row_init == 0
                               ? 0
                               : (enc_.encode_row_init / 2) * (enc_.pic_width_in_mbs / 2) * 32 - 64;
@@ -395,6 +393,8 @@ void CHEVCController::ProgramColocated(const wire::CENDRO_PICMGMT_PARAMS& pictur
     r.write32(0x1120A40, 0);
   }
   Print("HEVC COMMON:: encoder_addr_dst_colo:%08x\n", picture.encoder_addr_dst_colo);
+  HevcPipeContext& current = context(enc_.pipe_context_id);
+  current.colocated_destination = picture.encoder_addr_dst_colo;
   if (picture.encoder_addr_dst_colo != 0) {
     r.write32(0x113038C, picture.encoder_addr_dst_colo + offset);
     r.write32(0x1130390, size - offset);
@@ -404,6 +404,14 @@ void CHEVCController::ProgramColocated(const wire::CENDRO_PICMGMT_PARAMS& pictur
     r.write32(0x1130390, 0x40);
     r.write32(0x1130380, 0);
   }
+}
+
+uint32_t CHEVCController::ColocatedSize() const {
+  const HEVC_SEQUENCE_HEADER_PARAMS& sps = records_->sps;
+  return ((((sps.pic_width_in_luma_samples + 16) & ~31u) *
+           ((sps.pic_height_in_luma_samples + 16) >> 5)) +
+          32) &
+         ~63u;
 }
 
 void CHEVCController::ProgramNeighboursAndEntropy() {

@@ -1,12 +1,17 @@
 // The power-state machine against the power controller's model: the GPU is powered while it has
 // work and off once the host lets it go, and the power model programs the estimator for the
 // state in force.
+#include <chrono>
+#include <numeric>
+#include <vector>
+
 #include "gpufw/tests/fixture.h"
+#include "rig/hosts/gpu/gpu_work.h"
 
 namespace gpufw_test {
 namespace {
 
-constexpr uint64_t kDynamicWord = 0x10EC0, kLeakageWord = 0x10F70;
+constexpr uint64_t kDynamicWord = 0x10EC0, kLeakageWord = 0x10F70, kMinimumPower = 0x58;
 
 /// Power management on with the rig's synthetic profile: V1 700, V2 800, VT 750 mV, K 1.5, G 1,
 /// L1 = L2 = 1000, 60 °C, shift 0.
@@ -108,6 +113,43 @@ TEST_P(Ticks, LimitBetweenStatesDithersWithinThePeriod) {
   EXPECT_EQ(harrow.state(), 3u);
 }
 
+/// Under full load for 100 periods, a limit of 2.5 states splits the time between states 2 and 3
+/// in half, and the frequency that the firmware measures from the cycle and reference counters is
+/// the one the GPU's clock ran at.
+TEST_P(Ticks, DitherSharesTheTimeAndTheCountersShowTheClock) {
+  using Micro = std::chrono::duration<double, std::micro>;
+  constexpr uint32_t kFrequencyTrace = 531, kPowerClass = 1u << 2;
+  rig::GpuWork work(gpu);
+  driver().control().trace_enable[0] = kPowerClass;
+  StartTicking(250);
+  rig::GpuWork::Channel& channel = work.AddChannel(2, 0, 30);
+  work.Push(channel, work.Compute(channel, {.value = 1, .work_us = 5'000'000}));
+  work.Kick(channel);
+  board.RunFor(25ms);
+  const rig::PowerController& harrow = gpu.gpu().power();
+  const auto in2 = harrow.time_in(2), in3 = harrow.time_in(3);
+  const uint64_t cycles = harrow.cycles();
+  const rig::Time from = board.now();
+  static_cast<void>(driver().ReadTrace());
+  std::vector<uint32_t> measured;
+  for (uint32_t block = 0; block < 10; ++block) {
+    board.RunFor(100ms);
+    for (const wire::GfxTraceRecord& record : driver().ReadTrace()) {
+      if (wire::GfxTraceRecord::kEvent.in(record.event_and_thread) == kFrequencyTrace)
+        measured.push_back(record.argument);
+    }
+  }
+  const double time2 = Micro(harrow.time_in(2) - in2).count();
+  const double time3 = Micro(harrow.time_in(3) - in3).count();
+  const double share2 = 100 * time2 / (time2 + time3);
+  EXPECT_NEAR(share2, 50, 2) << "percent of the time in state 2";
+  const double clock =
+      static_cast<double>(harrow.cycles() - cycles) / Micro(board.now() - from).count();
+  ASSERT_GE(measured.size(), 90u);
+  const double mean = std::accumulate(measured.begin(), measured.end(), 0.0) / measured.size();
+  EXPECT_NEAR(mean, clock, clock / 100) << "MHz, measured against the model's";
+}
+
 TEST_P(Ticks, WholeStateLimitHoldsOneState) {
   StartTicking(200);
   board.RunFor(100ms);
@@ -150,8 +192,7 @@ INSTANTIATE_TEST_SUITE_P(Images, Thermal, testing::Values("gpufw_a", "gpufw_b2")
 
 TEST_P(Thermal, HotSensorLimitsThePerformance) {
   StartHot(90.0);
-  // One tick: later ones would also meet the frequency check, which needs cycle counters that
-  // the rig does not model.
+  // One tick: the rig has no thermal plant, so the sensor would stay hot for ever.
   board.RunFor(12ms);
   const wire::GpuPowerRecord& power = gpu.health().power();
   EXPECT_EQ(power.thermal_controller_active, 1u);
@@ -184,9 +225,12 @@ TEST_P(Power, SleepWaitsForTheGpuOffAndKeepsThePowerControllerWords) {
   for (uint32_t i = 0; i < 7; ++i) EXPECT_EQ(driver().root().saved_power_words[i], 0x100 + i);
   // The power controller forgets them while the co-processor sleeps; the wake writes them back.
   for (uint32_t i = 0; i < 7; ++i) gpu.gpu().power().Poke32(0x14040 + 4 * i, 0);
+  // The domain is held above its lowest state; the wake from a saved context lets it go.
+  gpu.gpu().power().Poke32(kMinimumPower, 1);
   gpu.Wake();
   board.RunUntil([&] { return driver().control().awake == 1; }, 10ms, "the wake");
   for (uint32_t i = 0; i < 7; ++i) EXPECT_EQ(gpu.gpu().power().Peek32(0x14040 + 4 * i), 0x100 + i);
+  EXPECT_EQ(gpu.gpu().power().Peek32(kMinimumPower) & 1, 0u);
   driver().Kick(0);
   board.RunUntil([&] { return gpu.health().power().power_ups == 2; }, 10ms,
                  "the next job's power-up");

@@ -78,9 +78,16 @@ inline constexpr uint32_t kMaxRegionRows = kRegionListSize / sizeof(GfxInitRegio
 struct GfxMapRing {
   uint64_t indices;  ///< Firmware address of `GfxRingIndices`: the firmware reads, the host writes.
   uint64_t rows;     ///< Firmware address of 256 `GfxInitRegion`.
-  uint64_t halt_token;  ///< Bits 0-43 of a valid halt request.
+  uint64_t halt_token;  ///< Bits 0-43 of a valid halt request; one more for each reported fault.
+  std::byte reserved_18[8];
+  uint32_t fault_reported;  ///< Set by the firmware once a fault is reported.
+  std::byte reserved_24[12];
+  uint32_t
+      fault_acknowledged;  ///< Set by the host when it has seen the fault; the firmware clears.
+  std::byte reserved_34[4];
 };
-static_assert(sizeof(GfxMapRing) == 24);
+static_assert(sizeof(GfxMapRing) == 56 && offsetof(GfxMapRing, fault_reported) == 32 &&
+              offsetof(GfxMapRing, fault_acknowledged) == 48);
 
 // ---- Host rings ------------------------------------------------------------------------------
 
@@ -447,13 +454,24 @@ static_assert(offsetof(GfxRootRecord, event_ring) == 0x40 && offsetof(GfxRootRec
 
 /// The state and halt words of the fault record.
 struct GfxFaultRecord {
-  static constexpr uint32_t kHalted = 2;
+  static constexpr uint32_t kNone = 0, kRecoverable = 1, kHalted = 2;
+  static constexpr uint32_t kNoSubqueue = 0xFFFFFFFF;
 
   uint32_t state;
   uint32_t halt_request;
-  std::byte reserved_08[0x38];
+  uint32_t halts[3];  ///< Fatal faults with a vertex, pixel or compute halt.
+  uint32_t fatal;
+  uint32_t hang_found;
+  uint32_t hang_selected;  ///< The hung ordering class's selected value.
+  uint32_t subqueue_found;
+  uint32_t subqueue;
+  uint32_t data_master_found;
+  uint32_t data_master;  ///< 0 vertex, 1 pixel, 2 compute.
+  std::byte reserved_30[0x10];
 };
-static_assert(sizeof(GfxFaultRecord) == 0x40);
+static_assert(sizeof(GfxFaultRecord) == 0x40 && offsetof(GfxFaultRecord, fatal) == 20 &&
+              offsetof(GfxFaultRecord, subqueue) == 36 &&
+              offsetof(GfxFaultRecord, data_master) == 44);
 
 /// What the firmware keeps of one thermal sensor's programming.
 struct GfxSensorSettings {
@@ -749,7 +767,18 @@ struct GfxConfigRecord {
   Le<uint32_t> alternative_stop_test;
   Le<uint32_t> power_table[16];    ///< T: percent of the maximum power by state, ascending.
   Le<uint32_t> progress_interval;  ///< Ticks between progress checks.
-  std::byte reserved_7cc[0x800 - 0x7CC];
+  // The periodic check's settings; a period of 0 turns its task off.
+  Le<uint32_t> check_enabled;           ///< Non-zero: the periodic check runs.
+  Le<uint32_t> check_period;            ///< Checks between the main tasks.
+  Le<uint32_t> utilisation_period;      ///< Checks between utilisation windows.
+  Le<uint32_t> progress_checking;       ///< Non-zero: hung work is looked for.
+  Le<uint32_t> time_slicing;            ///< Non-zero: channels take turns by GPU time.
+  Le<uint32_t> context_command_period;  ///< Checks between context maintenance commands.
+  Le<uint32_t> arbitration_test_mode;   ///< Bits 0 to 2 keep test modes off.
+  Le<uint32_t> weight_routing_period;
+  Le<uint32_t> random_state_period;  ///< Checks between random performance states.
+  Le<uint32_t> usc_pipes;            ///< Pipes that a pipe dump shows.
+  std::byte reserved_7f4[0x800 - 0x7F4];
 };
 static_assert(offsetof(GfxConfigRecord, power_management) == 0x608 &&
               offsetof(GfxConfigRecord, frequencies) == 0x618 &&
@@ -782,19 +811,27 @@ struct GfxControlRecord {
 
   uint32_t trace_enable[kTraceWords];
   uint32_t ask_host;  ///< Non-zero: a vertex stall always asks the host for memory first.
-  std::byte reserved_018[0x10];
+  uint32_t compute_command_period;  ///< Checks between preemptions of all compute work.
+  std::byte reserved_01c[0x08];
+  uint32_t pipe_dump;  ///< Non-zero: the next check logs the pipes' state, then clears it.
   uint32_t immediate_power_down;  ///< Set by device-control type 13.
-  std::byte reserved_02c[0x0C];
-  uint32_t drain_timeout;    ///< Of the counter drain; 0 for the default.
-  uint32_t estimator_shift;  ///< Power estimator's scale, 13 to 21; 0 for 15.
-  std::byte reserved_040[0x08];
+  /// One byte for each of the five arbitration registers: its lowest set bit / 2 names the unit
+  /// whose weights it follows, 0 none.
+  uint8_t weight_routing[5];
+  std::byte reserved_031[0x07];
+  uint32_t drain_timeout;     ///< Of the counter drain; 0 for the default.
+  uint32_t estimator_shift;   ///< Power estimator's scale, 13 to 21; 0 for 15.
+  uint32_t arbitration_test;  ///< 1: random weights every `arbitration_test_value` checks; 2: once.
+  uint32_t arbitration_test_value;
   uint32_t custom_arbitration;  ///< Non-zero: the levels and weights below, applied once.
   uint32_t arbitration_weights;
   uint32_t arbitration_levels;
   uint16_t time_slice;  ///< The arbitration units' default time slice.
-  std::byte reserved_056[0x0C];
+  uint16_t time_slices[2];
+  Le<uint32_t> pipe_trace;      ///< Non-zero: the progress check traces the pipe registers.
+  Le<uint32_t> thread_reset;    ///< Non-zero: a fatal fault resets the firmware threads' work.
   Le<uint32_t> averaged_power;  ///< The averaged-power controller's filtered power.
-  std::byte reserved_066[4];
+  Le<uint32_t> data_master_command_period;
   Le<uint32_t> sample_read_offset;   ///< Host; bytes.
   Le<uint32_t> sample_write_offset;  ///< Firmware; bytes.
   std::byte reserved_072[0x100 - 0x72];
@@ -861,6 +898,13 @@ static_assert(offsetof(GfxControlRecord, ask_host) == 0x14 &&
               offsetof(GfxControlRecord, immediate_power_down) == 0x28 &&
               offsetof(GfxControlRecord, drain_timeout) == 0x38 &&
               offsetof(GfxControlRecord, time_slice) == 0x54 &&
+              offsetof(GfxControlRecord, pipe_trace) == 0x5A &&
+              offsetof(GfxControlRecord, compute_command_period) == 0x18 &&
+              offsetof(GfxControlRecord, pipe_dump) == 0x24 &&
+              offsetof(GfxControlRecord, weight_routing) == 0x2C &&
+              offsetof(GfxControlRecord, arbitration_test) == 0x40 &&
+              offsetof(GfxControlRecord, data_master_command_period) == 0x66 &&
+              offsetof(GfxControlRecord, thread_reset) == 0x5E &&
               offsetof(GfxControlRecord, sample_read_offset) == 0x6A &&
               offsetof(GfxControlRecord, sample_write_offset) == 0x6E &&
               offsetof(GfxControlRecord, register_writes) == 0x110 &&
