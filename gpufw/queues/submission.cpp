@@ -227,8 +227,25 @@ constexpr graph::Routines graph::orvDmRoutines = {
 
 void OrvDmIdleWords(const DmState& state) { state.CheckCountersClear(); }
 
+namespace {
+
+/// The fault record, resolved once for each address that the root gives it, as the state records
+/// are: every submission and every kick asks for its state.
+const wire::GfxFaultRecord* FaultRecord() {
+  static constinit uint64_t known = 0;
+  static constinit const wire::GfxFaultRecord* record = nullptr;
+  const uint64_t address = base::ReadOnce(orvHost.root->fault_record);
+  if (address != known || record == nullptr) {
+    known = address;
+    record = HostRecord<wire::GfxFaultRecord>(address);
+  }
+  return record;
+}
+
+}  // namespace
+
 bool OrvCanSubmit() {
-  const auto* fault = HostRecord<wire::GfxFaultRecord>(orvHost.root->fault_record);
+  const auto* fault = FaultRecord();
   const uint32_t fault_state = fault != nullptr ? base::ReadOnce(fault->state) : 0;
   if (fault_state == 1) {
     bool cleared = false;
