@@ -2,9 +2,8 @@
 // with the dependency graph nearly empty and with live rows waiting in it, and one tick of the
 // power manager. The times include the rig; the instruction counts are the image's alone.
 //
-// The live rows are those of channels whose work waits on a stamp that never comes. One data
-// master tracks 32 channels, and a waiting channel holds its index, so 31 rows wait beside the
-// job's own.
+// The live rows are those of channels whose work waits on a stamp that never comes: all 128 rows
+// of the graph are in use, the producer's included.
 #include <benchmark/benchmark.h>
 
 #include "rig/bench/instructions.h"
@@ -19,7 +18,7 @@ using namespace std::chrono_literals;
 
 constexpr const char* kImage = "gpufw_a";
 /// Stamp rows: the job's channel, the producer that never runs, and the rows kept waiting on it.
-constexpr uint32_t kJobStamp = 0, kNeverStamp = 1, kFirstWaiting = 2, kRows = kFirstWaiting + 31;
+constexpr uint32_t kJobStamp = 0, kNeverStamp = 1, kFirstWaiting = 2, kRows = 128;
 
 class Bench {
  public:
