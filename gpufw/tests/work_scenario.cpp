@@ -311,6 +311,61 @@ TEST_P(Work, VertexWorkOutOfPagesResumesOnceThenAsksTheHost) {
   EXPECT_TRUE(work.ReadEvents().empty());
 }
 
+TEST_P(Work, VertexWorkOutOfPagesGrowsWithTheHostsMemoryAndFinishes) {
+  Start();
+  GpuWork::Channel& channel = work.AddChannel(0, 1, 19);
+  // A render of twelve pages on a buffer of four: the first stall resumes at once, the second
+  // asks the host, which produces two blocks of four pages and answers with a grow.
+  const uint64_t buffer = work.ParamBuffer(2, 4, 5, 12);
+  const std::vector<uint32_t> first_pages = work.PageList(buffer, 4);
+  const uint64_t command = work.Vertex(
+      channel, {.value = 1, .work_us = 120, .buffer = buffer, .pages = 12, .ask_host = true});
+  work.Push(channel, command);
+  work.Kick(channel);
+  std::vector<wire::GfxEvent> events;
+  board.RunUntil(
+      [&] {
+        for (const wire::GfxEvent& event : work.ReadEvents()) events.push_back(event);
+        return !events.empty();
+      },
+      1s, "the request for memory");
+  ASSERT_EQ(events[0].type, wire::GfxEvent::kMemoryNeeded);
+  const auto asked = std::bit_cast<wire::GfxMemoryNeededEvent>(events[0]);
+  EXPECT_EQ(model().buffers().taken(), 4u);
+
+  work.Feed(buffer, 2);
+  const size_t writes = gpu.gpu().main_writes().size();
+  driver().DeviceControl(wire::BufferGrowArguments{.type = 11,
+                                                   .request = 1,
+                                                   .value = GpuWork::kBufferContext,
+                                                   .queue = static_cast<uint8_t>(asked.subqueue)});
+  AwaitStamp(19, 1);
+
+  // The GPU held all four pages, so the list was full: the host's pages go in at the return
+  // position, one block after the other, and the four held ones come back behind them.
+  std::vector<uint32_t> expected;
+  const uint32_t fed = first_pages.back() + 1;
+  for (uint32_t p = 0; p < 2 * GpuWork::kPagesPerBlock; ++p) expected.push_back(fed + p);
+  EXPECT_EQ(work.PageList(buffer, 8), expected);
+  const auto& record = board.bus().At<wire::GfxParamBuffer>(buffer);
+  EXPECT_EQ(record.pages, 12u);
+  EXPECT_EQ(record.tail, 8u);
+  EXPECT_EQ(record.full, 0u);
+  EXPECT_EQ(record.consumer, 2u);
+  EXPECT_EQ(model().buffers().taken(), 12u);
+  ASSERT_EQ(model().runs().size(), 1u);
+  EXPECT_EQ(board.bus().Read32(work.HighWater(command) + 12), 2u) << "two resumes after memory";
+  // The grow reloaded the buffer on the GPU, then the sub-queue resumed as after memory.
+  std::vector<uint64_t> sequence;
+  const auto& log = gpu.gpu().main_writes();
+  for (size_t i = writes; i < log.size(); ++i) {
+    const uint64_t at = log[i].offset;
+    if (at == 0x16878 || at == 0x10090 || at == 0x14CE8 || at == 0x14CD8) sequence.push_back(at);
+  }
+  EXPECT_EQ(sequence, (std::vector<uint64_t>{0x16878, 0x10090, 0x14CE8}));
+  EXPECT_EQ(gpu.gpu().main().Peek32(0x10090), 1u);
+}
+
 TEST_P(Work, JobsShareOneRangeTrackerAndCountTheirCompletionEvent) {
   Start();
   GpuWork::Channel& first = work.AddChannel(2, 1, 30);
@@ -352,83 +407,28 @@ TEST_P(Work, JobsShareOneRangeTrackerAndCountTheirCompletionEvent) {
   EXPECT_EQ(root.completion_events[kEvent].target.get(), 0u);
   EXPECT_EQ(root.trackers_in_use.get(), 0u) << "freed when the last job finished";
   EXPECT_EQ(regs.Peek64(0x17048), 0u);
+}
 
-  TEST_P(Work, VertexWorkOutOfPagesGrowsWithTheHostsMemoryAndFinishes) {
-    Start();
-    GpuWork::Channel& channel = work.AddChannel(0, 1, 19);
-    // A render of twelve pages on a buffer of four: the first stall resumes at once, the second
-    // asks the host, which produces two blocks of four pages and answers with a grow.
-    const uint64_t buffer = work.ParamBuffer(2, 4, 5, 12);
-    const std::vector<uint32_t> first_pages = work.PageList(buffer, 4);
-    const uint64_t command = work.Vertex(
-        channel, {.value = 1, .work_us = 120, .buffer = buffer, .pages = 12, .ask_host = true});
-    work.Push(channel, command);
-    work.Kick(channel);
-    std::vector<wire::GfxEvent> events;
-    board.RunUntil(
-        [&] {
-          for (const wire::GfxEvent& event : work.ReadEvents()) events.push_back(event);
-          return !events.empty();
-        },
-        1s, "the request for memory");
-    ASSERT_EQ(events[0].type, wire::GfxEvent::kMemoryNeeded);
-    const auto asked = std::bit_cast<wire::GfxMemoryNeededEvent>(events[0]);
-    EXPECT_EQ(model().buffers().taken(), 4u);
-
-    work.Feed(buffer, 2);
-    const size_t writes = gpu.gpu().main_writes().size();
-    driver().DeviceControl(
-        wire::BufferGrowArguments{.type = 11,
-                                  .request = 1,
-                                  .value = GpuWork::kBufferContext,
-                                  .queue = static_cast<uint8_t>(asked.subqueue)});
-    AwaitStamp(19, 1);
-
-    // The GPU held all four pages, so the list was full: the host's pages go in at the return
-    // position, one block after the other, and the four held ones come back behind them.
-    std::vector<uint32_t> expected;
-    const uint32_t fed = first_pages.back() + 1;
-    for (uint32_t p = 0; p < 2 * GpuWork::kPagesPerBlock; ++p) expected.push_back(fed + p);
-    EXPECT_EQ(work.PageList(buffer, 8), expected);
-    const auto& record = board.bus().At<wire::GfxParamBuffer>(buffer);
-    EXPECT_EQ(record.pages, 12u);
-    EXPECT_EQ(record.tail, 8u);
-    EXPECT_EQ(record.full, 0u);
-    EXPECT_EQ(record.consumer, 2u);
-    EXPECT_EQ(model().buffers().taken(), 12u);
-    ASSERT_EQ(model().runs().size(), 1u);
-    EXPECT_EQ(board.bus().Read32(work.HighWater(command) + 12), 2u) << "two resumes after memory";
-    // The grow reloaded the buffer on the GPU, then the sub-queue resumed as after memory.
-    std::vector<uint64_t> sequence;
-    const auto& log = gpu.gpu().main_writes();
-    for (size_t i = writes; i < log.size(); ++i) {
-      const uint64_t at = log[i].offset;
-      if (at == 0x16878 || at == 0x10090 || at == 0x14CE8 || at == 0x14CD8) sequence.push_back(at);
-    }
-    EXPECT_EQ(sequence, (std::vector<uint64_t>{0x16878, 0x10090, 0x14CE8}));
-    EXPECT_EQ(gpu.gpu().main().Peek32(0x10090), 1u);
-  }
-
-  TEST_P(Work, VertexAndComputeJobsRunOnTheirDataMasters) {
-    Start();
-    GpuWork::Channel& vertex = work.AddChannel(0, 1, 14);
-    GpuWork::Channel& compute = work.AddChannel(2, 1, 15);
-    for (uint32_t value = 1; value <= 3; ++value)
-      work.Push(vertex, work.Vertex(vertex, {.value = value, .work_us = 30}));
-    work.Kick(vertex);
-    Queue(compute, 1, 3, 30);
-    AwaitStamp(14, 3);
-    AwaitStamp(15, 3);
-    uint32_t on[3] = {};
-    for (const DataMasters::Run& run : model().runs()) ++on[run.unit];
-    EXPECT_EQ(on[DataMasters::kVertex], 3u);
-    EXPECT_EQ(on[DataMasters::kCompute], 3u);
-    std::vector<uint32_t> bits = StampBits();
-    std::ranges::sort(bits);
-    bits.erase(std::unique(bits.begin(), bits.end()), bits.end());
-    EXPECT_EQ(bits, (std::vector<uint32_t>{14, 15}));
-    EXPECT_EQ(driver().RingRead(0), 1u);
-  }
+TEST_P(Work, VertexAndComputeJobsRunOnTheirDataMasters) {
+  Start();
+  GpuWork::Channel& vertex = work.AddChannel(0, 1, 14);
+  GpuWork::Channel& compute = work.AddChannel(2, 1, 15);
+  for (uint32_t value = 1; value <= 3; ++value)
+    work.Push(vertex, work.Vertex(vertex, {.value = value, .work_us = 30}));
+  work.Kick(vertex);
+  Queue(compute, 1, 3, 30);
+  AwaitStamp(14, 3);
+  AwaitStamp(15, 3);
+  uint32_t on[3] = {};
+  for (const DataMasters::Run& run : model().runs()) ++on[run.unit];
+  EXPECT_EQ(on[DataMasters::kVertex], 3u);
+  EXPECT_EQ(on[DataMasters::kCompute], 3u);
+  std::vector<uint32_t> bits = StampBits();
+  std::ranges::sort(bits);
+  bits.erase(std::unique(bits.begin(), bits.end()), bits.end());
+  EXPECT_EQ(bits, (std::vector<uint32_t>{14, 15}));
+  EXPECT_EQ(driver().RingRead(0), 1u);
+}
 
 }  // namespace
 }  // namespace gpufw_test
