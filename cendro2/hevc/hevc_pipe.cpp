@@ -353,8 +353,19 @@ void CHEVCController::ProgramParameterRegisters(bool colocated_read, uint32_t co
               uint32_t{slice.cabac_init_flag} << 8 | uint32_t{slice.collocated_from_l0_flag} << 9 |
               (slice.five_minus_max_num_merge_cand & 7) << 10 |
               uint32_t{slice.cu_chroma_qp_offset_enabled_flag} << 13;
-  for (const uint32_t k : {0u, 1u, 2u, 3u, 4u}) r.write32(0x1310000 + 4 * k, image[k]);
+  r.write32(0x1310000, image[0]);
+  Print("HEVC PIPE:: sps->pic_width_in_luma_samples %d sps->pic_height_in_luma_samples %d\n",
+        sps.pic_width_in_luma_samples, sps.pic_height_in_luma_samples);
+  r.write32(0x1310004, image[1]);
   Print("HEVC PIPE:: PicSizeInMbs.all %x\n", image[1]);
+  Print("HEVC PIPE:: sps->bit_depth_luma_minus8 %d sps->bit_depth_chroma_minus8 %d\n",
+        sps.bit_depth_luma_minus8, sps.bit_depth_chroma_minus8);
+  r.write32(0x1310008, image[2]);
+  Print("HEVC PIPE:: BitDepth.all %x\n", image[2]);
+  r.write32(0x131000C, image[3]);
+  Print("HEVC PIPE:: SPS.all %x\n", image[3]);
+  r.write32(0x1310010, image[4]);
+  Print("HEVC PIPE:: PPS.all %x\n", image[4]);
   for (uint32_t i = 0; i < 6; ++i) {
     r.write32(0x1310014 + 4 * i, (static_cast<uint32_t>(pps.range.cb_qp_offset_list[i]) & 0x1F) |
                                      (static_cast<uint32_t>(pps.range.cr_qp_offset_list[i]) & 0x1F)
