@@ -183,24 +183,55 @@ class CHEVCController final : public CCENDROCommonController {
   HevcPipeContext& context(uint32_t index) { return (*contexts_)[index & 1]; }
   const HevcPipeContext& context(uint32_t index) const { return (*contexts_)[index & 1]; }
 
-  // The pipe's registers (hevc_pipe.cpp).
+  // The pipe's registers (hevc_pipe.cpp, hevc_pipe_references.cpp, hevc_pipe_channels.cpp).
+  /// The full programming of a run, or the short one of a P frame that repeats the last one's
+  /// configuration.
+  enum class PipeRun { kFull, kFastP };
+  static constexpr uint32_t kLowResContextChannels = 8;
+  const HEVC_SEQUENCE_HEADER_PARAMS& sps() const { return records_->sps; }
   uint32_t PictureSizeWord(uint32_t field_mask) const;
   uint32_t ReferenceLumaStride() const { return (enc_.width * 16 + 0x1F0) & ~511u; }
   uint32_t ReferenceChromaSize() const;
+  uint32_t SecondChromaPlaneSize() const;
+  uint32_t LowResResultSize() const;
+  uint32_t LowResStride() const;
+  uint32_t CompressedHeaderStride() const;
+  uint32_t CompressedPayloadSize() const;
+  /// The compressed writer's second word at the top of a frame.
+  uint32_t FirstCompressedWord() const;
   void setPipe(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  void setPipe4PFrame(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  void ApplySnrMode(const wire::CENDRO_PICMGMT_PARAMS& picture);
   void WriteFixedChannelWords();
+  void SelectContexts();
+  void ProgramNeighbourRestart();
+  void ProgramGeometry();
+  void ProgramEnginePictureSize();
+  void ProgramLowResResults(PipeRun run);
   void ProgramReferences(const wire::CENDRO_PICMGMT_PARAMS& picture, uint32_t l0, uint32_t l1);
-  void ProgramReference(const wire::PicMgmtReferenceList& list, unsigned entry, unsigned slot);
-  void ProgramContextHeight();
-  void ProgramSource(const wire::CENDRO_PICMGMT_PARAMS& picture);
-  void ProgramFirmwareData(const wire::CENDRO_PICMGMT_PARAMS& picture);
-  void ProgramReconstruction(const wire::CENDRO_PICMGMT_PARAMS& picture);
-  void ProgramColocated(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  void ProgramSlot(const wire::PicMgmtReferenceList& list, bool list1, uint32_t index, unsigned s);
+  void ProgramReferenceAddresses(const wire::PicMgmtReferenceList& list, unsigned entry,
+                                 unsigned s);
+  void ProgramSearchWords();
+  void ProgramContextHeight(PipeRun run);
+  void ProgramSource(const wire::CENDRO_PICMGMT_PARAMS& picture, PipeRun run);
+  void ProgramFirmwareData(const wire::CENDRO_PICMGMT_PARAMS& picture, PipeRun run);
+  void FindPpsVariant();
+  void ProgramReconstruction(const wire::CENDRO_PICMGMT_PARAMS& picture, PipeRun run);
+  void ProgramSecondChromaPlane(const wire::CENDRO_PICMGMT_PARAMS& picture, PipeRun run);
+  void ProgramScaledLowRes(const wire::CENDRO_PICMGMT_PARAMS& picture, PipeRun run);
+  void ProgramColocated(const wire::CENDRO_PICMGMT_PARAMS& picture, PipeRun run);
   /// Bytes of a picture's co-located motion.
   uint32_t ColocatedSize() const;
-  void ProgramNeighboursAndEntropy();
+  void ProgramLowResChannelWords();
+  void ProgramNeighbours(PipeRun run);
+  void ProgramEntropy();
+  void WriteCompressedChannelWords();
+  void ProgramMotionOptions();
+  void ProgramPipeWeights();
   void ProgramParameterRegisters(bool colocated_read, uint32_t colocated_source);
-  void StartPipe();
+  void StartPipe(PipeRun run);
+  void StartUnits();
 
   // The LRME stage (hevc_lrme.cpp).
   void setLRME(wire::CCENDROControllerHevcEncodeCmd& command, int start);
@@ -338,7 +369,20 @@ class CHEVCController final : public CCENDROCommonController {
   std::array<uint32_t, 4> luma_shadows_{};
   std::array<uint32_t, 4> chroma_shadows_{};
   uint32_t l0_count_ = 0;
+  /// Slots that carried explicit weights in the last run.
+  uint32_t weighted_slots_ = 0;
   bool alternate_mode_ = false;
+  /// The QP-modulation switches that live here rather than in the common parameters, and the
+  /// client's values of all of them, which an SNR-mode intra frame may turn off and restore.
+  struct Modulation {
+    bool variance, low_variance, deringing;
+  };
+  struct SavedModulation {
+    bool qp_modulation, variance, low_variance, deringing, flat_areas, ultra_flat, extreme_luma;
+    uint32_t static_area_select;
+  };
+  Modulation modulation_{};
+  SavedModulation saved_modulation_{};
   /// The status of a context's refused picture; 0 when it was not refused.
   std::array<uint32_t, 2> refused_{};
   uint32_t l1_count_ = 0;

@@ -102,7 +102,11 @@ int CHEVCController::ProcessPipeStart(void* argument) {
     DecideQp(job, current);
   }
   PrepareImageWords(current);
-  setPipe(picture);
+  if (fast_p_frame_) {
+    setPipe4PFrame(picture);
+  } else {
+    setPipe(picture);
+  }
   if (drive_units) mcpu_->Start(false, alternate_mode_, 0);
   CLogger::Print(" - CHEVCController::ProcessPipeStart\n");
   return 0;

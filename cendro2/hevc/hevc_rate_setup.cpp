@@ -63,6 +63,17 @@ uint32_t CHEVCController::CheckStaticAndFlatAreas() {
         enc_.bFlatAreaLowQpEn, enc_.rate_control_flag, enc_.qp_modulation_enable, enc_.host_qp_lut);
     return wire::kInvalidParameters;
   }
+  modulation_ = {.variance = Video<uint8_t>(VP(variance_modulation)) != 0,
+                 .low_variance = Video<uint8_t>(VP(low_variance_modulation)) != 0,
+                 .deringing = Video<uint8_t>(VP(deringing_modulation)) != 0};
+  saved_modulation_ = {.qp_modulation = enc_.qp_modulation_enable,
+                       .variance = modulation_.variance,
+                       .low_variance = modulation_.low_variance,
+                       .deringing = modulation_.deringing,
+                       .flat_areas = enc_.bFlatAreaLowQpEn,
+                       .ultra_flat = ultra_flat_,
+                       .extreme_luma = enc_.bExtremeLumaQPModEn,
+                       .static_area_select = enc_.eStaticAreasLowQpSel};
   CLogger::Print("qpModDebug: vQPMod %d lvQPMod %d deRQPMod %d saQPMod %d faQPMod %d elQPMod %d\n",
                  Video<uint8_t>(VP(variance_modulation)),
                  Video<uint8_t>(VP(low_variance_modulation)),

@@ -112,6 +112,20 @@ TEST_F(HevcScenario, ASeparateLowResolutionStageLeavesTheDecodeExact) {
   EXPECT_GE(image.encoder().counts().lrme_runs, 12u);
 }
 
+TEST_F(HevcScenario, PFramesOnTheShortProgrammingDecodeExactly) {
+  Start({.qp = {22, 27}, .idr_period = 30, .rate_control_flag = 2, .fast_p = true});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  const std::vector<uint32_t> statuses = Encode(12);
+  EXPECT_EQ(std::ranges::count(statuses, wire::kDone), 12);
+  ExpectExactDecode();
+  // The IDR and the first P frame are programmed in full; P frames after a P may run on the
+  // configuration left in the pipe, with only their addresses, rows and QP rewritten.
+  const uint32_t carried = image.encoder().counts().carried_configurations;
+  EXPECT_GE(carried, 5u);
+  EXPECT_LE(carried, 10u);
+  EXPECT_GT(image.encoder().hevc_coder().counts().skipped_blocks, 10u);
+}
+
 TEST_F(HevcScenario, ReferencesThatTheLevelCannotHoldFailInit) {
   Start({.rate_control_flag = 2, .max_references = 17});
   EXPECT_EQ(InitStatus(), wire::kInvalidParameters);

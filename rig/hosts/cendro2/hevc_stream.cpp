@@ -222,6 +222,7 @@ std::vector<std::byte> HevcStream::EncodeRecord(uint32_t number, std::span<const
   picture.frame.time_stamp = uint64_t{number} * kTimeScale / std::max(settings_.frame_rate, 1u);
   picture.frame.time_scale = static_cast<int32_t>(kTimeScale);
   picture.rc_update.average_variance = UINT32_MAX;
+  picture.fast_p_allowed = settings_.fast_p ? 1 : 0;
   if (settings_.rate_control_flag == 0) ChooseReferences(number, command);
   return record;
 }

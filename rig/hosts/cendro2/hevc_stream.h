@@ -35,6 +35,8 @@ class HevcStream {
     uint32_t b_frames = 0;
     /// The low-resolution motion search runs as a stage of its own.
     bool separate_lrme = false;
+    /// Lets a P frame that repeats the last one's configuration take the short programming.
+    bool fast_p = false;
     uint32_t header_buffer_size = 1024;
     uint32_t coded_buffer_size = 64 * 1024;
   };
