@@ -1,8 +1,6 @@
 // Rows whose service is not in the tree yet: they fail their init.
 #include "zizov/aopfw/services.h"
 
-SPUService* aopfw::CreateHscdtd602aService() { return nullptr; }
-
 SPUService* aopfw::CreateHscdt600aService() { return nullptr; }
 
 SPUService* aopfw::CreatePressureService() { return nullptr; }

@@ -54,6 +54,7 @@ TEST_F(CoreScenario, EveryBoundServiceAnnouncesItselfOnceWithItsRow) {
                                                         {"profile", 0x10000004},
                                                         {"tilvarcontrol", 0x10000007},
                                                         {"i2c", 0x1000000F},
+                                                        {"compass", 0x10000012},
                                                         {"tza", 0x10000017}}));
   EXPECT_EQ(flags, (std::map<std::string, uint32_t>{{"SPUApp", kInternal | kStarted},
                                                     {"wakehint", kStarted},
@@ -62,6 +63,7 @@ TEST_F(CoreScenario, EveryBoundServiceAnnouncesItselfOnceWithItsRow) {
                                                     {"profile", kInternal | kStarted},
                                                     {"tilvarcontrol", kInternal | kStarted},
                                                     {"i2c", kInternal | kStarted},
+                                                    {"compass", kStarted},
                                                     {"tza", kStarted}}));
 }
 
