@@ -9,32 +9,27 @@
 namespace k4417pmp {
 namespace {
 
-constinit mrl_report_fifo* trace_fifo = nullptr;
 constinit mrl_report_fifo* report_fifo = nullptr;
 
 }  // namespace
 
-void TraceUseFifo(mrl_report_fifo* fifo) { trace_fifo = fifo; }
+void TraceUseFifo(mrl_report_fifo* fifo) { trace_detail::fifo = fifo; }
 
-mrl_report_fifo* TraceFifo() { return trace_fifo; }
+mrl_report_fifo* TraceFifo() { return trace_detail::fifo; }
 
 void ReportFifoStarted(mrl_report_fifo* fifo) { report_fifo = fifo; }
 
 mrl_report_fifo* ReportFifo() { return report_fifo; }
 
-void TraceWriter::Emit(uint32_t code, const std::array<uint32_t, 4>& words,
-                       uint32_t first_fifo_code) {
-  if (trace_fifo == nullptr || code < first_fifo_code) {
-    MRL_trace(code, words[0], words[1], words[2], words[3]);
-    return;
-  }
+void TraceWriter::EmitToFifo(uint32_t code, const std::array<uint32_t, 4>& words) {
   FifoTraceRecord record{
       .time = MRL_timebase_get_ticks().count(),
       .code = code,
       .flags = previous_write_failed_ ? FifoTraceRecord::kPreviousWriteFailed : 0,
       .words = {words[0], words[1], words[2], words[3]},
   };
-  previous_write_failed_ = trace_fifo->Write(std::as_bytes(std::span(&record, 1))) != MRL_ST_OK;
+  previous_write_failed_ =
+      trace_detail::fifo->Write(std::as_bytes(std::span(&record, 1))) != MRL_ST_OK;
 }
 
 }  // namespace k4417pmp

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/wire.h"
+#include "kernel/endpoints/trace.h"
 
 class mrl_report_fifo;
 
@@ -30,6 +31,11 @@ struct FifoTraceRecord {
 };
 static_assert(sizeof(FifoTraceRecord) == 32);
 
+namespace trace_detail {
+/// Null while the traces go to the ring. Visible here so that a ring record costs no extra call.
+inline constinit mrl_report_fifo* fifo = nullptr;
+}  // namespace trace_detail
+
 /// Where the image's traces go; set once by the start-up.
 void TraceUseFifo(mrl_report_fifo* fifo);
 /// Null while the traces go to the ring.
@@ -42,9 +48,17 @@ class TraceWriter {
  public:
   /// Into the FIFO when it is in use and `code` is not below `first_fifo_code`, else the ring.
   void Emit(uint32_t code, const std::array<uint32_t, 4>& words,
-            uint32_t first_fifo_code = trace_code::kClassBase);
+            uint32_t first_fifo_code = trace_code::kClassBase) {
+    if (trace_detail::fifo == nullptr || code < first_fifo_code) {
+      MRL_trace(code, words[0], words[1], words[2], words[3]);
+      return;
+    }
+    EmitToFifo(code, words);
+  }
 
  private:
+  void EmitToFifo(uint32_t code, const std::array<uint32_t, 4>& words);
+
   bool previous_write_failed_ = false;
 };
 
