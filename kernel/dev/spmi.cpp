@@ -1,6 +1,7 @@
 #include "kernel/dev/spmi.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "base/wire.h"
@@ -113,12 +114,17 @@ void mrl_spmi_controller::Queue(uint32_t word, Data data) {
     awaiting_interrupt_ = !config_.polling && MRL_are_interrupts_enabled();
     if (awaiting_interrupt_) events_.Enable(kCompletion, true);
   }
-  block().write32(kCommandFifo, word);
+  const hal::Window fifo = block();
+  fifo.write32(kCommandFifo, word);
   for (size_t at = 0; at < data.size(); at += sizeof(uint32_t)) {
     uint32_t packed = 0;
-    std::ranges::copy(data.subspan(at, std::min(sizeof packed, data.size() - at)),
-                      base::WritableBytesOf(packed).begin());
-    block().write32(kCommandFifo, packed);
+    // Whole words at once; only a short tail goes byte by byte.
+    if (data.size() - at >= sizeof packed) {
+      std::memcpy(&packed, data.data() + at, sizeof packed);
+    } else {
+      std::ranges::copy(data.subspan(at), base::WritableBytesOf(packed).begin());
+    }
+    fifo.write32(kCommandFifo, packed);
   }
 }
 
@@ -140,12 +146,16 @@ MRL_status mrl_spmi_controller::AwaitCompletion() {
 
 /// `reply` is empty for a command that reads nothing.
 MRL_status mrl_spmi_controller::TakeResponse(Buffer reply) {
-  const uint32_t word = block().read32(kResponseFifo);
+  const hal::Window fifo = block();
+  const uint32_t word = fifo.read32(kResponseFifo);
   if (reply.empty()) return response::kAcknowledged.in(word) ? MRL_ST_OK : MRL_ST_NOT_READY;
   for (size_t at = 0; at < reply.size(); at += sizeof(uint32_t)) {
-    const uint32_t packed = block().read32(kResponseFifo);
-    std::ranges::copy(base::BytesOf(packed).first(std::min(sizeof packed, reply.size() - at)),
-                      reply.begin() + at);
+    const uint32_t packed = fifo.read32(kResponseFifo);
+    if (reply.size() - at >= sizeof packed) {
+      std::memcpy(reply.data() + at, &packed, sizeof packed);
+    } else {
+      std::ranges::copy(base::BytesOf(packed).first(reply.size() - at), reply.begin() + at);
+    }
   }
   const uint64_t all_bytes = base::LowBits(reply.size());
   return (response::kGoodBytes.in(word)&all_bytes) == all_bytes ? MRL_ST_OK : MRL_ST_BAD_CHECKSUM;
