@@ -40,6 +40,10 @@ constexpr uint64_t kPixelResumeBlockA = 0x15A00, kPixelResumeBlockB = 0x15B00;
 constexpr uint64_t kVertexStopped = 0x14C60, kPixelOutcome = 0x16038, kComputeOutcome = 0x1A450;
 constexpr uint64_t kComputeFields = 0x10918;
 constexpr uint64_t kBufferLevel = 0x16090;
+/// Bit 0 of the mark: the pixel unit's work is part of a partial render. The kick register is
+/// written 1 wherever the mark is set or found set.
+constexpr uint64_t kPartialRenderMark = 0x168F0, kPixelEventKick = 0x16928;
+constexpr uint64_t kPixelResumeRegisters[2] = {0x16900, 0x168D0};
 constexpr uint64_t kVertexSelect = 0x100E8, kVertexBufferIndex = 0x16830,
                    kPixelBufferIndex = 0x16838;
 
@@ -392,12 +396,13 @@ Flow StartPixel(Command& command) {
   const bool by_event = (reload && command.U32(88) != 0) || (kicked != nullptr && *kicked != 0);
   if (by_event) {
     Raise(gpu_event::kPixelDone, command.subqueue);
-    if (base::Bit{0}.in(gpu.read32(0x168F0))) gpu.write32(0x16928, 1);
+    if (base::Bit{0}.in(gpu.read32(kPartialRenderMark))) gpu.write32(kPixelEventKick, 1);
     if (kicked != nullptr) *kicked = 1;
     OrvPixelEventCount();
   } else {
     gpu.write32(kStart[kPixel], 1);
   }
+  if (orvSettings.pixel_partial_render) gpu.write32(kPartialRenderMark, 0);
   if (auto* row = RowOf<wire::GfxPixelRow>(start.rows, command.subqueue)) {
     row->stopped = 0;
     row->kind = reload_a ? 3 : 1;
@@ -420,6 +425,17 @@ void ReviveVertexStallOnSharedBuffer() {
   }
 }
 
+/// Pixel work that is done but stored nothing, under the partial-render setting: the unit keeps
+/// the mark until the next pixel start, and the resume registers start afresh.
+void MarkPartialRender(const Command& command) {
+  if (TraceOn(0)) gpu_trace(47, command.U32(4), command.subqueue);
+  const Registers gpu = Gpu();
+  gpu.write32(kPartialRenderMark, 1);
+  gpu.write64(kPixelResumeRegisters[0], 0);
+  gpu.write64(kPixelResumeRegisters[1], 0);
+  gpu.write32(kPixelEventKick, 1);
+}
+
 Flow FinishPixel(Command& command) {
   if (!command.Fetch(156)) return Flow::kFault;
   const FinishRecord finish{.unit = kPixel,
@@ -438,10 +454,12 @@ Flow FinishPixel(Command& command) {
     const auto* store = HostRecord<uint32_t>(command.U64(60));
     const bool store_pending = store != nullptr && *store != 0;
     const bool done = base::Bit{0}.in(gpu.read32(kPixelOutcome));
+    const bool partial_render = orvSettings.pixel_partial_render;
     if (!store_pending && !done) {
       (void)OrvResumeState(kPixel, command.U64(100), true);
       stopped = true;
-    } else if (store_pending) {
+    } else if (store_pending || partial_render) {
+      if (!store_pending) MarkPartialRender(command);
       row->store_wait = 1;
       command.table.waiting |= command.Bit();
       command.table.wait_event[command.subqueue] = gpu_event::kStoreDone;
