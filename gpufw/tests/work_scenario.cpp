@@ -188,6 +188,18 @@ TEST_P(Work, ByteRegisterAccessesTouchOneByteAndUnalignedOnesEndTheList) {
   EXPECT_EQ(work.Stamp(12), 0u);
 }
 
+TEST_P(Work, ChannelWithAnUnknownPriorityLevelIsSkippedAndOthersRun) {
+  Start();
+  GpuWork::Channel& bad = work.AddChannel(2, 4, 13);
+  GpuWork::Channel& good = work.AddChannel(2, 3, 14);
+  Queue(bad, 1, 1, 10);
+  driver().AwaitLog("priority level 4: skipped");
+  Queue(good, 1, 1, 10);
+  AwaitStamp(14, 1);
+  EXPECT_EQ(work.Stamp(13), 0u);
+  EXPECT_EQ(model().runs().size(), 1u);
+}
+
 TEST_P(Work, PolledBarrierTakenBackByTheHostStops) {
   Start();
   GpuWork::Channel& consumer = work.AddChannel(2, 0, 31);
