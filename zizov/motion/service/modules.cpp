@@ -7,6 +7,7 @@
 #include "zizov/motion/modules/TZBiasModules.h"
 #include "zizov/motion/modules/TZGyroFeeds.h"
 #include "zizov/motion/modules/TZSPUDMProvider.h"
+#include "zizov/motion/modules/TZSPUSensorFusionOIS.h"
 #include "zizov/motion/modules/TZSensorFeeds.h"
 #include "zizov/motion/service/TZMotionModule.h"
 #include "zizov/motion/service/TZSPUDMService.h"
@@ -18,6 +19,7 @@ namespace {
 /// Every module, built when the motion service first asks for the list.
 struct Library {
   TZSPUDMProvider device_motion_provider;
+  TZSPUSensorFusionOIS ois_fusion;
   TZDeviceMotionGyroFeed device_motion_gyro_feed;
   TZBiasGyroFeed bias_gyro_feed;
   TZPressureFeed pressure_feed;
