@@ -122,7 +122,7 @@ void QuiesceFollowUp() {
   }
   if (AnyQueuedWork()) return;
   orvProgressTimerCancel();
-  OrvUtilisationSave();
+  OrvPowerDownRetire();
   orvBackgroundPower = background_power::kPowerDownRequested;
   PostPower(power_event::kPowerDownWhenIdle);
 }
@@ -143,7 +143,7 @@ void IdleCheck() {
   if (base::ReadOnce(control.immediate_power_down) != 0 &&
       base::ReadOnce(control.power_down_veto) == 0) {
     orvProgressTimerCancel();
-    OrvUtilisationSave();
+    OrvPowerDownRetire();
     orvBackgroundPower = background_power::kDown;
     PostPower(power_event::kPowerDownNow);
     return;

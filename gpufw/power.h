@@ -24,13 +24,20 @@ std::span<const orvEventRow> orvInterruptRows();
 void orvRecoveryStatusRead();
 /// The fault handler.
 void OrvFaultHandle();
+/// The recovery's power-down: performance state 0 within 1000 µs, the time of the state left
+/// credited to it.
+void orvPowerDownForRecovery();
 /// The background thread's progress check, posted by the progress-check timer.
 void orvProgressCheck();
+void gpu_check_progress();
 
 /// The power thread's four timers; row 0 cancels them.
 void orvPowerTimersCancel();
 /// Registers the sleep and wake callbacks with the kernel's power thread.
 void orvPowerCallbacksRegister();
+/// The kernel's platform hook: 2 after a context-saving sleep lets the GPU's domain go lowest
+/// again, 0 holds it above.
+void MRL_platform_set_minimum_power_state(uint32_t state);
 
 }  // namespace gpufw
 
@@ -61,6 +68,8 @@ inline constexpr uint32_t kPowerUp = 1, kThermalControllerOn = 11, kRandomState 
 
 /// Groups of the power-up sequence that the power side calls again.
 void orvArbitrationSetup();
+/// Programs the arbitration registers from the host's level and weight words, once asked.
+void orvArbitrationHostWeights();
 void orvPowerControllerInit();
 void orvHarrowSetup();
 void orvApplyLaneOverrides();

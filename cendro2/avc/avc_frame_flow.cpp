@@ -256,25 +256,13 @@ bool CAVCController::ManageDpb(const AvcStageRecord& stage) {
   // The chosen buffers go into the frame's picture-management parameters.
   ContextReferences& references = enc_.references[stage.context];
   references.non_reference = result.IsThisFrameNonReference;
-  picture.recon[0] = pointers.reconstruction.luma;
-  picture.recon[1] = pointers.reconstruction.side;
-  picture.recon[2] = pointers.reconstruction.chroma;
-  picture.recon[3] = pointers.reconstruction.side_second_plane;
+  TakeReferencePointers(pointers, picture);
   for (unsigned list = 0; list < kReferenceLists; ++list) {
-    wire::PicMgmtReferenceList& entries = picture.references[list];
     for (unsigned i = 0; i < kReferencesPerList; ++i) {
-      const PicturePointers& p = pointers.references[list][i];
-      entries.luma_msb[i] = p.luma;
-      entries.luma_lsb[i] = p.side;
-      entries.chroma_msb[i] = p.chroma;
-      entries.chroma_lsb[i] = p.side_second_plane;
-      entries.low_res_luma[i] = p.companion;
-      references.list[list][i] = p.luma;
+      references.list[list][i] = pointers.references[list][i].luma;
       references.poc[list][i] = result.references[list][i].number;
     }
   }
-  picture.encoder_addr_dst_colo = pointers.colocated;
-  picture.encoder_addr_src_colo = pointers.backward_colocated;
   return true;
 }
 

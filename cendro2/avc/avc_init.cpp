@@ -19,7 +19,6 @@ using wire::CENDRO_VIDEO_PARAMS;
 constexpr uint32_t kHardwareId = 0x1110100;
 constexpr uint32_t kLargeDimension = 4096;
 constexpr uint32_t kWidePictureMbs = 11;
-constexpr uint32_t kMaxClientQp = 51;
 /// Option bits of EnableSelStatsFlags that each set an encoder-CPU option byte.
 constexpr unsigned kOptionBits[] = {0, 1, 2, 3, 4, 5, 27};
 
@@ -224,49 +223,11 @@ uint32_t CAVCController::CreateRateControl() {
   if (enc_.rate_control_flag != CENDRO_RC_ON && enc_.rate_control_flag != CENDRO_RC_FIXQP)
     return enc_.rate_control_flag == CENDRO_RC_OFF ? wire::kDone : wire::kInvalidParameters;
   if (rate_control_ == nullptr) rate_control_ = new RateController();
-  const auto rc = Video<wire::CENDRO_FW_RC_PARAMS>(VP(rc));
-  const uint32_t min_qp = Video<uint32_t>(VP(SoftMinQP));
-  const uint32_t max_qp = Video<uint32_t>(VP(maxQP));
-  uint32_t references[3];
-  for (unsigned i = 0; i < 3; ++i) references[i] = Video<uint32_t>(VP(reference_counts) + 4 * i);
-  const sCRCInitParams parameters{
-      .hevc = false,
-      .width = enc_.width,
-      .height = enc_.height,
-      .rcMode =
-          enc_.rate_control_flag == CENDRO_RC_ON ? RateMode::kControlled : RateMode::kQpBySliceType,
-      .bitrate = rc.bitrate,
-      .frameRate = rc.ui32ExpectedFrameRate,
-      .targetFrameRate = rc.ui32AverageNonDroppableFrameRate,
-      .idrPeriod = idr_period_,
-      .qpOffset = 0,
-      .minQP = (min_qp < kMaxClientQp) ? min_qp : 0,
-      .maxQP = (max_qp >= 1 && max_qp <= kMaxClientQp) ? max_qp : kMaxClientQp,
-      .minQPMode = Video<uint32_t>(VP(minQPMode)),
-      .maxQPMode = Video<uint32_t>(VP(maxQPMode)),
-      .singleFrameBuffer = false,
-      .bUseFrameDrop = Video<uint8_t>(VP(bUseFrameDrop)) != 0,
-      .bUseCAVLCBits = enc_.cavlc_in_pipe,
-      .cavlcBitsScaleEnable = false,
-      .bAllowFrameReordering = Video<uint32_t>(VP(BFrames)) != 0,
-      .hierarchyFlag = false,
-      .numBFrames = Video<uint32_t>(VP(BFrames)),
-      .refCountP = references[0],
-      .refCountB = references[1],
-      .refCountL1 = references[2],
-      .refBFrames = 0,
-      .qpInitI = enc_.init_qp[0],
-      .qpInitP = enc_.init_qp[1],
-      .qpInitB = enc_.init_qp[2],
-      .picTemporalIdConfig = 0,
-      .picVirtualTIdConfig = 0,
-      .cqp = enc_.cqp,
-      .lookaheadDepth = lookahead_depth_,
-      .enableStaticAreasLowQP = enc_.eStaticAreasLowQpSel != 0,
-      .lookAheadPassRcIndex = static_cast<uint8_t>(enc_.lookAheadPassRcIndex),
-      .dataRateLimitEnable = references[0] + references[1] + references[2] != 0 &&
-                             Video<uint8_t>(VP(dataRateLimitEnable)) != 0,
-  };
+  sCRCInitParams parameters = RateControlParamsOf(init_->video);
+  parameters.cqp = enc_.cqp;
+  parameters.dataRateLimitEnable =
+      parameters.refCountP + parameters.refCountB + parameters.refCountL1 != 0 &&
+      parameters.dataRateLimitEnable;
   CLogger::Log("laDebug: cqp %d lookaheadDepth %d enableStaticAreasLowQP %d\n", enc_.cqp,
                lookahead_depth_, enc_.eStaticAreasLowQpSel != 0);
   rate_control_->Init(parameters);
@@ -289,23 +250,7 @@ void CAVCController::CreateFrameTypeAndDpbs() {
                        .hierarchicalMode = HIERARCHICAL_MODE::kNone});
   }
   if (enc_.rate_control_flag == CENDRO_RC_OFF) return;
-  // Only the reference fields of the record are gathered; the record itself stays in place.
-  ReferenceBuffers buffers{};
-  {
-    for (unsigned pass = 0; pass < CENDROVIDEOENCODER_LOOKAHEAD_MAX_PASSES; ++pass) {
-      for (unsigned slot = 0; slot < kDpbSlots; ++slot) {
-        std::memcpy(&buffers.slots[pass][slot],
-                    init_->video + VP(reference_slots) +
-                        (pass * kDpbSlots + slot) * sizeof(ReferenceBuffers::Slot),
-                    sizeof(ReferenceBuffers::Slot));
-        buffers.companions[pass][slot] =
-            Video<uint32_t>(VP(reference_companions) + (pass * kDpbSlots + slot) * 4);
-      }
-    }
-    std::memcpy(buffers.side_blocks, init_->video + VP(side_blocks), sizeof buffers.side_blocks);
-    std::memcpy(buffers.colocated, init_->video + VP(colocated), sizeof buffers.colocated);
-    std::memcpy(buffers.fixed, init_->video + VP(p_apsSrcNbrInfo), sizeof buffers.fixed);
-  }
+  const ReferenceBuffers buffers = ReferenceBuffersOf(init_->video);
   const DpbFormat format{.width = enc_.width,
                          .height = enc_.height,
                          .instance_id = enc_.encoder_id,

@@ -6,6 +6,7 @@
 
 #include "cendro2/pipe/encoder_window.h"
 #include "cendro2/wire/encoder_registers.h"
+#include "cendro2/wire/video_params.h"
 #include "vrn/core/CLogger.h"
 
 namespace cendro {
@@ -250,6 +251,122 @@ uint32_t CCENDROCommonController::MBChromaStride(uint32_t chroma_format_idc,
       return 256;
     default:
       return 0;
+  }
+}
+
+ReferenceBuffers CCENDROCommonController::ReferenceBuffersOf(const std::byte* video) {
+  using wire::CENDRO_VIDEO_PARAMS;
+  ReferenceBuffers buffers{};
+  std::memcpy(&buffers.slots, video + offsetof(CENDRO_VIDEO_PARAMS, reference_slots),
+              sizeof buffers.slots);
+  std::memcpy(&buffers.companions, video + offsetof(CENDRO_VIDEO_PARAMS, reference_companions),
+              sizeof buffers.companions);
+  std::memcpy(&buffers.side_blocks, video + offsetof(CENDRO_VIDEO_PARAMS, side_blocks),
+              sizeof buffers.side_blocks);
+  std::memcpy(&buffers.colocated, video + offsetof(CENDRO_VIDEO_PARAMS, colocated),
+              sizeof buffers.colocated);
+  std::memcpy(&buffers.fixed, video + offsetof(CENDRO_VIDEO_PARAMS, p_apsSrcNbrInfo),
+              sizeof buffers.fixed);
+  return buffers;
+}
+
+sCRCInitParams CCENDROCommonController::RateControlParamsOf(const std::byte* video) {
+  using wire::CENDRO_VIDEO_PARAMS;
+  constexpr uint32_t kMaxClientQp = 51;
+#define CENDRO_VP(name) \
+  Read<decltype(CENDRO_VIDEO_PARAMS::name)>(video, offsetof(CENDRO_VIDEO_PARAMS, name))
+  const wire::CENDRO_FW_RC_PARAMS rc = CENDRO_VP(rc);
+  const uint32_t min_qp = CENDRO_VP(SoftMinQP), max_qp = CENDRO_VP(maxQP);
+  const uint32_t b_frames = CENDRO_VP(BFrames), lookahead = CENDRO_VP(lookaheadDepth);
+  uint32_t references[3], init_qp[3];
+  std::memcpy(references, video + offsetof(CENDRO_VIDEO_PARAMS, reference_counts),
+              sizeof references);
+  std::memcpy(init_qp, video + offsetof(CENDRO_VIDEO_PARAMS, init_qp), sizeof init_qp);
+  const uint32_t flag = CENDRO_VP(ui32RCFlag);
+  sCRCInitParams parameters{
+      .hevc = false,
+      .width = CENDRO_VP(ui32Width),
+      .height = CENDRO_VP(ui32Height),
+      .rcMode = flag == CENDRO_RC_ON      ? RateMode::kControlled
+                : flag == CENDRO_RC_FIXQP ? RateMode::kQpBySliceType
+                                          : RateMode::kConstantQp,
+      .bitrate = rc.bitrate,
+      .frameRate = rc.ui32ExpectedFrameRate,
+      .targetFrameRate = rc.ui32AverageNonDroppableFrameRate,
+      .idrPeriod = rc.ui32IdrPeriod,
+      .qpOffset = 0,
+      .minQP = min_qp < kMaxClientQp ? min_qp : 0,
+      .maxQP = max_qp >= 1 && max_qp <= kMaxClientQp ? max_qp : kMaxClientQp,
+      .minQPMode = CENDRO_VP(minQPMode),
+      .maxQPMode = CENDRO_VP(maxQPMode),
+      .singleFrameBuffer = false,
+      .bUseFrameDrop = CENDRO_VP(bUseFrameDrop) != 0,
+      .bUseCAVLCBits = CENDRO_VP(bUseCAVLCBits) != 0,
+      .cavlcBitsScaleEnable = false,
+      .bAllowFrameReordering = b_frames != 0,
+      .hierarchyFlag = false,
+      .numBFrames = b_frames,
+      .refCountP = references[0],
+      .refCountB = references[1],
+      .refCountL1 = references[2],
+      .refBFrames = 0,
+      .qpInitI = init_qp[0],
+      .qpInitP = init_qp[1],
+      .qpInitB = init_qp[2],
+      .picTemporalIdConfig = 0,
+      .picVirtualTIdConfig = 0,
+      .cqp = init_qp[1],
+      .lookaheadDepth = lookahead,
+      .enableStaticAreasLowQP = CENDRO_VP(eStaticAreasLowQpSel) != 0,
+      .lookAheadPassRcIndex = static_cast<uint8_t>(lookahead != 0),
+      .dataRateLimitEnable = CENDRO_VP(dataRateLimitEnable) != 0,
+      .dataRateLimits = {},
+  };
+#undef CENDRO_VP
+  return parameters;
+}
+
+void CCENDROCommonController::TakeReferencePointers(const ReferencePointers& pointers,
+                                                    wire::CENDRO_PICMGMT_PARAMS& picture) {
+  picture.recon[0] = pointers.reconstruction.luma;
+  picture.recon[1] = pointers.reconstruction.side;
+  picture.recon[2] = pointers.reconstruction.chroma;
+  picture.recon[3] = pointers.reconstruction.side_second_plane;
+  for (unsigned list = 0; list < kReferenceLists; ++list) {
+    wire::PicMgmtReferenceList& entries = picture.references[list];
+    for (unsigned i = 0; i < kReferencesPerList; ++i) {
+      const PicturePointers& p = pointers.references[list][i];
+      entries.luma_msb[i] = p.luma;
+      entries.luma_lsb[i] = p.side;
+      entries.chroma_msb[i] = p.chroma;
+      entries.chroma_lsb[i] = p.side_second_plane;
+      entries.low_res_luma[i] = p.companion;
+    }
+  }
+  picture.encoder_addr_dst_colo = pointers.colocated;
+  picture.encoder_addr_src_colo = pointers.backward_colocated;
+}
+
+void CCENDROCommonController::program_async_gmv_params(const std::array<uint32_t, 4>& slot_words,
+                                                       bool second_engine) {
+  // Slot 1's words lie 4 bytes above slot 0's, its second words 0x100 and 4 bytes above.
+  constexpr uint32_t kSlotWordRegisters[] = {0x111000C, 0x117000C, 0x119000C,
+                                             0x11E000C, 0x11E400C, 0x11E800C};
+  constexpr uint32_t kSecondEngineSlotWord = 0x11F000C;
+  constexpr uint32_t kMotionWords[2][2] = {{0x11903DC, 0x11E4118}, {0x11904DC, 0x11E411C}};
+  constexpr uint32_t kSecondEngineMotionWord[2] = {0x11F4118, 0x11F411C};
+  const hal::Window r = registers();
+  for (uint32_t slot = 0; slot < 2; ++slot) {
+    if ((slot_words[slot] >> 31) == 0) continue;
+    const SlotMotion& motion = slot_motion_[slot];
+    const uint32_t word = 0xC0000000 | slot | (static_cast<uint32_t>(motion.first) & 15) << 25 |
+                          (static_cast<uint32_t>(motion.second) & 31) << 20;
+    for (const uint32_t offset : kSlotWordRegisters) r.write32(offset + 4 * slot, word);
+    if (second_engine) r.write32(kSecondEngineSlotWord + 4 * slot, word);
+    const uint32_t second =
+        (static_cast<uint32_t>(motion.third) & 0x1FF) | static_cast<uint32_t>(motion.fourth) << 11;
+    for (const uint32_t offset : kMotionWords[slot]) r.write32(offset, second);
+    if (second_engine) r.write32(kSecondEngineMotionWord[slot], second);
   }
 }
 

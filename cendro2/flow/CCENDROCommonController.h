@@ -12,6 +12,7 @@
 #include "cendro2/flow/MappedMemory.h"
 #include "cendro2/ratecontrol/RateController.h"
 #include "cendro2/wire/common_params.h"
+#include "cendro2/wire/picture_management.h"
 #include "hal/registers.h"
 
 namespace cendro {
@@ -59,18 +60,40 @@ class CCENDROCommonController : public CCENDROControllerBase {
   /// Chroma samples a macroblock a component; 0 for 4:0:0, separate planes or unknown formats.
   static uint32_t MBChromaStride(uint32_t chroma_format_idc, uint32_t separate_colour_plane_flag);
 
+  /// The reconstruction slots, side blocks, co-located and fixed buffers of a client's video
+  /// parameters (`video` points at the host's CENDRO_VIDEO_PARAMS).
+  static ReferenceBuffers ReferenceBuffersOf(const std::byte* video);
+  /// The rate-control settings that both codecs take from the video parameters as they are; the
+  /// codec fills in the mode, the QP offset and what its own records give.
+  static sCRCInitParams RateControlParamsOf(const std::byte* video);
+  /// Writes what a picture buffer chose into the frame's picture-management parameters.
+  static void TakeReferencePointers(const ReferencePointers& pointers,
+                                    wire::CENDRO_PICMGMT_PARAMS& picture);
+
  protected:
   int CmdProcessor(int kind, size_t length, size_t reply_capacity, void* arguments) override;
   /// Runs `code` at once for a negative mode, else posts it with `argument`.
   int RunOrPost(int code, void* argument, int mode);
 
   hal::Window registers() const { return registers_; }
+
+  /// The global motion of one reference slot: two vector components for the slot word and two
+  /// for the engines' second word.
+  struct SlotMotion {
+    int32_t first, second, third, fourth;
+  };
+  /// Writes the global motion of reference slots 0 and 1 to the pipe's and the engines' slot
+  /// words, for each slot whose reference-slot word is valid (bit 31).
+  void program_async_gmv_params(const std::array<uint32_t, 4>& slot_words, bool second_engine);
+
   uint32_t channel_option(unsigned index) const { return channel_options_[index & 1]; }
   int auxiliary_priority() const { return auxiliary_priority_; }
 
   RateController* rate_control_ = nullptr;
   CFrameType* frame_type_ = nullptr;
   MappedMemory* mapped_memory_ = nullptr;
+  /// What the low-resolution statistics gave as the global motion of slots 0 and 1.
+  std::array<SlotMotion, 2> slot_motion_{};
 
  private:
   void ChipReset();

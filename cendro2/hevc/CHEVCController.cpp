@@ -13,7 +13,16 @@ CHEVCController::CHEVCController(const char* name, CObject* parent, int priority
   enc_.codec_type = wire::kCodecHevc;
 }
 
-CHEVCController::~CHEVCController() = default;
+int32_t CHEVCController::g_LastBlkSSDClientID = -1;
+uint64_t CHEVCController::g_LastBlkSSDBuffer = 0;
+
+CHEVCController::~CHEVCController() {
+  // The last block-SSD data was this client's: nobody holds it any more.
+  if (g_LastBlkSSDClientID == static_cast<int32_t>(enc_.encoder_id)) {
+    g_LastBlkSSDClientID = -1;
+    g_LastBlkSSDBuffer = 0;
+  }
+}
 
 int CHEVCController::Init(uint32_t, const sCCendroInitCmdInternalParams& parameters, int mode,
                           uint32_t& result) {
@@ -46,20 +55,31 @@ int CHEVCController::ProcessInit(void* argument) {
   return 0;
 }
 
+int CHEVCController::RunStage(const char* name, const char* banner, int code, void* argument,
+                              int mode) {
+  CLogger::Print(" + CCENDROCommonController::%s thread:%ld codec_type %d\n", name, 0L,
+                 enc_.codec_type);
+  if (mode < 0) CLogger::Print("%s", banner);
+  const int result = RunOrPost(code, argument, mode);
+  CLogger::Print(" - CCENDROCommonController::%s\n", name);
+  return result;
+}
+
 int CHEVCController::StartLRME(sCmdInformation* job, int mode) {
-  return RunOrPost(kCmdLrmeStart, job, mode);
+  return RunStage("StartLRME", "=====start lrme=====\n", kCmdLrmeStart, job, mode);
 }
 int CHEVCController::StartPipe(sCmdInformation* job, int mode) {
-  return RunOrPost(kCmdPipeStart, job, mode);
+  return RunStage("StartPipe", "=====start pipe=====\n", kCmdPipeStart, job, mode);
 }
 int CHEVCController::StartTranscode(sCmdInformation* job, int mode) {
-  return RunOrPost(kCmdTranscodeStart, job, mode);
+  return RunStage("StartTranscode", "=====start transcode=====\n", kCmdTranscodeStart, job, mode);
 }
 int CHEVCController::PipeDone(sCmdInformation* job, int mode) {
-  return RunOrPost(kCmdPipeDone, job, mode);
+  return RunStage("PipeDone", "=====pipe done=====\n", kCmdPipeDone, job, mode);
 }
 int CHEVCController::TranscodeDone(const sCCendroTranscodeDoneInternal* report, int mode) {
-  return RunOrPost(kCmdTranscodeDone, const_cast<sCCendroTranscodeDoneInternal*>(report), mode);
+  return RunStage("TranscodeDone", "=====transcode done=====\n", kCmdTranscodeDone,
+                  const_cast<sCCendroTranscodeDoneInternal*>(report), mode);
 }
 
 int CHEVCController::TranscodeError(int mode) {

@@ -13,12 +13,16 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 
 #include "cendro2/bitstream/HEVC_RPS.h"
 #include "cendro2/bitstream/WriteBits.h"
+#include "cendro2/dpb/H265VideoEncoderDPB.h"
 #include "cendro2/flow/CCENDROCommonController.h"
 #include "cendro2/hevc/HevcReferenceSets.h"
+#include "cendro2/hevc/HevcSliceSetup.h"
 #include "cendro2/hevc/hevc_geometry.h"
+#include "cendro2/pipe/static_area.h"
 #include "cendro2/wire/coded_data_header.h"
 #include "cendro2/wire/encoder_registers.h"
 #include "cendro2/wire/hevc_parameter_sets.h"
@@ -31,10 +35,18 @@ namespace cendro {
 struct HevcPipeContext {
   HEVC_SLICE_HEADER_PARAMS slice;
   wire::sSliceRpsBlock rps;
+  /// What the decoded-picture buffer chose for the picture.
+  ReferenceFrameInfoData references;
   /// Word k mirrors register 0x1310000 + 4k.
   std::array<uint32_t, 128> image;
   bool restarted;
   bool frame_done;
+  /// The frame's update record asks rate control to begin anew.
+  bool reset_request;
+  /// The host switches contexts within this frame.
+  bool mid_frame_switch;
+  /// Where the pipe writes the picture's co-located motion.
+  uint32_t colocated_destination;
   uint32_t first_row;
   uint32_t row_limit;
   uint32_t frame_number;
@@ -43,6 +55,14 @@ struct HevcPipeContext {
   uint32_t output_address;
   uint32_t output_size;
   uint32_t row_buffer;
+};
+
+/// A region of interest of the picture, in 16-pixel blocks, with the host's record.
+struct HevcRegion {
+  uint32_t x0, y0, width, height;
+  /// In hundredths.
+  uint32_t confidence;
+  std::array<std::byte, 64> record;
 };
 
 /// The client's syntax records, as INIT copies them out of the host's video parameters.
@@ -69,6 +89,10 @@ class CHEVCController final : public CCENDROCommonController {
   int TranscodeDone(const sCCendroTranscodeDoneInternal* report, int mode) override;
   int TranscodeError(int mode) override;
 
+  /// Which client's buffer holds the last block-SSD data, and the buffer; -1 and 0 for none.
+  static int32_t g_LastBlkSSDClientID;
+  static uint64_t g_LastBlkSSDBuffer;
+
   /// The 64-byte offset that the even (or odd) DMA channels' bases need, with its log line.
   static uint32_t DmaChannelOffset(uint32_t width, uint32_t height, bool odd);
 
@@ -83,9 +107,9 @@ class CHEVCController final : public CCENDROCommonController {
   int ProcessPipeDone() override;
   int ProcessTranscodeDone(void* report) override;
   int InitEncodingParameters(void* record) override;
-  int ProcessRateControlAccumulateBits() override { return 0; }
-  bool GetFrameDropStatusFlag() override { return false; }
-  bool IsDataRateLimitMode() override { return false; }
+  int ProcessRateControlAccumulateBits() override;
+  bool GetFrameDropStatusFlag() override { return frame_dropped_; }
+  bool IsDataRateLimitMode() override;
 
  private:
   struct InitRecord {
@@ -97,6 +121,9 @@ class CHEVCController final : public CCENDROCommonController {
     uint32_t status;
   };
   enum Stage : uint32_t { kLrme, kPipe, kTranscode, kStages };
+
+  /// Runs or posts a stage's command between its entry and exit lines.
+  int RunStage(const char* name, const char* banner, int code, void* argument, int mode);
 
   template <typename T>
   T Video(size_t offset) const {
@@ -112,47 +139,116 @@ class CHEVCController final : public CCENDROCommonController {
   uint32_t WriteParameterSets();
   uint32_t CopyHeadersToHost();
   void BuildDefaultSliceMap();
+  void CreateExtraHeaderWriter();
   void PrepareRegisterImages();
+
+  // QP decisions of INIT (hevc_rate_setup.cpp).
+  uint32_t CheckStaticAndFlatAreas();
+  void CreateRateControl();
+  uint32_t CreateFrameTypeAndDpbs();
 
   // The start of the pipe stage (hevc_frame.cpp).
   wire::CCENDROControllerHevcEncodeCmd& CommandOf(const sCmdInformation& job) const {
     return *static_cast<wire::CCENDROControllerHevcEncodeCmd*>(job.command);
   }
   void TakePictureBuffers(const wire::CENDRO_PICMGMT_PARAMS& picture);
-  void BeginPicture(const sCmdInformation& job, HevcPipeContext& context);
+  [[nodiscard]] bool BeginPicture(const sCmdInformation& job, HevcPipeContext& context);
   void UpdatePoc(FrameType type, uint32_t poc_lsb);
-  void ChooseReferenceSet(const sCmdInformation& job, FrameType type, uint32_t poc_lsb);
+
+  // The rest of a pass's set-up (hevc_pass_options.cpp).
+  void TakeRegions(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  void DecidePassKind(const sCmdInformation& job, const HevcPipeContext& context);
+  void RestartHints();
+  void SettleHints(HEVC_SLICE_HEADER_PARAMS& slice);
+  void MarkLongTermReference(const HEVC_SLICE_HEADER_PARAMS& slice);
+  void ScheduleCbp0Samples();
+
+  // The firmware's choice of references and QP (hevc_references.cpp).
+  [[nodiscard]] bool ChooseReferences(const sCmdInformation& job, HevcPipeContext& context);
+  void ChooseReferenceSet(const sCmdInformation& job, HevcPipeContext& context, uint32_t poc_lsb);
+  [[nodiscard]] bool ManageDPB(const sCmdInformation& job, HevcPipeContext& context);
+  int ManageLrmeDPB(wire::CENDRO_PICMGMT_PARAMS& picture);
+  H265ManageDPBBufferParams DpbFrameOf(const wire::CENDRO_PICMGMT_PARAMS& picture,
+                                       const HevcPipeContext& context) const;
+  void PrepareSliceHeader(const sCmdInformation& job, HevcPipeContext& context);
+  void RateControlledQp(HevcPipeContext& context);
   void ProgramDmaChannels(const std::byte* picture);
   void DecideQp(const sCmdInformation& job, HevcPipeContext& context);
   void PrepareImageWords(HevcPipeContext& context);
   void RcrFifoPush();
+  void ResetPipe();
+  void ResetLargeAllIntra();
   void Notify(NotificationId id, uint32_t frame_number, bool done, uint32_t status, uint32_t word12,
               uint32_t slice_number);
   HevcPipeContext& context(uint32_t index) { return (*contexts_)[index & 1]; }
   const HevcPipeContext& context(uint32_t index) const { return (*contexts_)[index & 1]; }
 
-  // The pipe's registers (hevc_pipe.cpp).
+  // The pipe's registers (hevc_pipe.cpp, hevc_pipe_references.cpp, hevc_pipe_channels.cpp).
+  /// The full programming of a run, or the short one of a P frame that repeats the last one's
+  /// configuration.
+  enum class PipeRun { kFull, kFastP };
+  static constexpr uint32_t kLowResContextChannels = 8;
+  const HEVC_SEQUENCE_HEADER_PARAMS& sps() const { return records_->sps; }
   uint32_t PictureSizeWord(uint32_t field_mask) const;
   uint32_t ReferenceLumaStride() const { return (enc_.width * 16 + 0x1F0) & ~511u; }
   uint32_t ReferenceChromaSize() const;
+  uint32_t SecondChromaPlaneSize() const;
+  uint32_t LowResResultSize() const;
+  uint32_t LowResStride() const;
+  uint32_t CompressedHeaderStride() const;
+  uint32_t CompressedPayloadSize() const;
+  /// The compressed writer's second word at the top of a frame.
+  uint32_t FirstCompressedWord() const;
   void setPipe(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  void setPipe4PFrame(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  void ApplySnrMode(const wire::CENDRO_PICMGMT_PARAMS& picture);
   void WriteFixedChannelWords();
+  void SelectContexts();
+  void ProgramNeighbourRestart();
+  void ProgramGeometry();
+  void ProgramEnginePictureSize();
+  void ProgramLowResResults(PipeRun run);
   void ProgramReferences(const wire::CENDRO_PICMGMT_PARAMS& picture, uint32_t l0, uint32_t l1);
-  void ProgramReference(const wire::PicMgmtReferenceList& list, unsigned entry, unsigned slot);
-  void ProgramContextHeight();
-  void ProgramSource(const wire::CENDRO_PICMGMT_PARAMS& picture);
-  void ProgramFirmwareData(const wire::CENDRO_PICMGMT_PARAMS& picture);
-  void ProgramReconstruction(const wire::CENDRO_PICMGMT_PARAMS& picture);
-  void ProgramColocated(const wire::CENDRO_PICMGMT_PARAMS& picture);
-  void ProgramNeighboursAndEntropy();
+  void ProgramSlot(const wire::PicMgmtReferenceList& list, bool list1, uint32_t index, unsigned s);
+  void ProgramReferenceAddresses(const wire::PicMgmtReferenceList& list, unsigned entry,
+                                 unsigned s);
+  void ProgramSearchWords();
+  void ProgramContextHeight(PipeRun run);
+  void ProgramSource(const wire::CENDRO_PICMGMT_PARAMS& picture, PipeRun run);
+  void ProgramFirmwareData(const wire::CENDRO_PICMGMT_PARAMS& picture, PipeRun run);
+  void FindPpsVariant();
+  void ProgramReconstruction(const wire::CENDRO_PICMGMT_PARAMS& picture, PipeRun run);
+  void ProgramSecondChromaPlane(const wire::CENDRO_PICMGMT_PARAMS& picture, PipeRun run);
+  void ProgramScaledLowRes(const wire::CENDRO_PICMGMT_PARAMS& picture, PipeRun run);
+  void ProgramColocated(const wire::CENDRO_PICMGMT_PARAMS& picture, PipeRun run);
+  /// Bytes of a picture's co-located motion.
+  uint32_t ColocatedSize() const;
+  void ProgramLowResChannelWords();
+  void ProgramNeighbours(PipeRun run);
+  void ProgramEntropy();
+  void WriteCompressedChannelWords();
+  void ProgramMotionOptions();
+  void ProgramPipeWeights();
   void ProgramParameterRegisters(bool colocated_read, uint32_t colocated_source);
-  void StartPipe();
+  void StartPipe(PipeRun run);
+  void StartUnits();
 
   // The LRME stage (hevc_lrme.cpp).
   void setLRME(wire::CCENDROControllerHevcEncodeCmd& command, int start);
 
   // The end of the pipe stage (hevc_pipe_done.cpp).
   void CollectDataFromCpus();
+  void AdaptRcr5Offset();
+  void AverageStatistics(const HevcPipeContext& context, std::span<const uint32_t> words);
+  void BookPipeStatistics(std::span<const uint32_t> words);
+  void stitchColoData(const HevcPipeContext& context);
+  void LowerStaticAreaQp(const HevcPipeContext& context, wire::CODED_DATA_HDR& header);
+  /// The most that static areas may take off the slice's QP under data-rate limits.
+  int32_t LowerQpCap() const;
+
+  // Rate control's side of a coded frame (hevc_rate_setup.cpp).
+  void BookTranscodedBits(const wire::CODED_DATA_HDR& header);
+  void HandleDPBForFrameDrop();
 
   // The transcode (hevc_transcode.cpp, hevc_slice_headers.cpp).
   void SetTranscodeCommon();
@@ -160,6 +256,7 @@ class CHEVCController final : public CCENDROCommonController {
   void GroupSlices(sCCendroTranscodeDoneInternal& report, uint32_t rows);
   void CollectDataFromTranscode(const sCCendroTranscodeDoneInternal& report);
   void StitchByProcessor(const sCCendroTranscodeDoneInternal& report);
+  void CountTranscodedFrame(const HevcPipeContext& context, bool frame_done);
   uint32_t RowsOfRun() const;
   uint32_t WriteSliceHeadersHevc(const sCCendroTranscodeDoneInternal& report);
   uint32_t WriteHeader(HEVC_SLICE_HEADER_PARAMS& slice, const HEVC_RPS& rps,
@@ -173,6 +270,9 @@ class CHEVCController final : public CCENDROCommonController {
   std::unique_ptr<HevcParameterRecords> records_;
   WriteBits header_bits_{true};
   HevcReferenceSets reference_sets_;
+  HevcSliceSetup slice_setup_;
+  /// The first list-0 reference that the picture buffer chose last.
+  uint32_t ref_poc_l0_ = 0;
   HevcCropInfo crop_{};
   uint32_t idr_period_ = 0;
   uint32_t header_buffer_ = 0;
@@ -181,6 +281,67 @@ class CHEVCController final : public CCENDROCommonController {
   bool second_engine_ = false;
   bool large_all_intra_ = false;
   bool default_slice_map_ = false;
+  bool compressed_pictures_ = false;
+  uint8_t compressed_option_ = 0;
+
+  // Rate control and the picture buffers, from INIT.
+  std::unique_ptr<H265VideoEncoderDPB> dpb_;
+  std::unique_ptr<H265VideoEncoderDPB> lrme_dpb_;
+  HIERARCHICAL_MODE hierarchical_mode_ = HIERARCHICAL_MODE::kNone;
+  bool ultra_flat_ = false;
+  bool data_rate_limit_ = false;
+  bool use_frame_drop_ = false;
+  /// The QP range that the client allows.
+  uint32_t min_qp_ = 0;
+  uint32_t max_qp_ = 51;
+  /// What static areas take off the picture's QP.
+  int32_t lower_delta_qp_ = 0;
+
+  // Rate control's view of the coded frames.
+  static constexpr unsigned kAveragedStatistics = 5;
+  sCRCStatPerFrame rc_stats_{};
+  /// The stream's first IDR still has the parameter sets' bits to book.
+  bool first_frame_ = true;
+  bool frame_dropped_ = false;
+  /// Frames per rate-control pass: through the pipe, and through the transcode.
+  std::array<uint32_t, 2> pipe_frames_{};
+  std::array<uint32_t, 2> transcoded_frames_{};
+  std::array<uint32_t, 2> intra_count_{};
+  std::array<uint32_t, 2> flat_area_measure_{};
+  std::array<std::array<int32_t, kAveragedStatistics>, 2> averaged_statistics_{};
+  /// In sixteenths of a QP step.
+  int32_t rcr5_offset_ = -144;
+  uint32_t rcr5_kept_word_ = 0;
+  /// The buffer of the last block-SSD data, from the picture parameters.
+  uint64_t last_block_ssd_buffer_ = 0;
+
+  /// The LRME stage's results of the last four frames, by frame counter modulo 4.
+  std::array<std::array<uint32_t, 8>, 4> lrme_results_{};
+  /// The writer of the extra header, when the client asks for one, and its area.
+  static constexpr size_t kExtraHeaderBytes = 0x440;
+  std::unique_ptr<WriteBits> extra_header_bits_;
+  std::array<std::byte, kExtraHeaderBytes> extra_header_{};
+
+  // The kind of each pass.
+  std::array<HevcRegion, wire::kRegionRecords> regions_{};
+  uint32_t region_count_ = 0;
+  bool fast_p_frame_ = false;
+  bool light_reset_ = false;
+  /// 0xCDCDCDCD until the first picture.
+  uint32_t last_frame_type_ = 0xCDCDCDCD;
+  uint32_t last_source_id_ = 0;
+  /// The frame-kind hint, its value at INIT, and the hint that the LRME mode word carries.
+  int32_t kind_hint_ = -1;
+  int32_t kind_hint_initial_ = -1;
+  int32_t lrme_hint_ = -1;
+  /// In POC units; 0 for no periodic long-term reference.
+  uint32_t ltr_period_ = 0;
+  uint32_t gop_m_ = 1;
+  uint32_t expected_frame_rate_ = 0;
+  StaticAreaSchedule cbp0_schedule_{};
+  /// The pass of the frame being transcoded: 1 for a look-ahead pass.
+  unsigned transcode_pass_ = 0;
+  bool context_switch_in_frame_ = false;
   std::array<uint8_t, kSliceMapRows> slice_map_{};
 
   // The picture order count.
@@ -208,7 +369,20 @@ class CHEVCController final : public CCENDROCommonController {
   std::array<uint32_t, 4> luma_shadows_{};
   std::array<uint32_t, 4> chroma_shadows_{};
   uint32_t l0_count_ = 0;
+  /// Slots that carried explicit weights in the last run.
+  uint32_t weighted_slots_ = 0;
   bool alternate_mode_ = false;
+  /// The QP-modulation switches that live here rather than in the common parameters, and the
+  /// client's values of all of them, which an SNR-mode intra frame may turn off and restore.
+  struct Modulation {
+    bool variance, low_variance, deringing;
+  };
+  struct SavedModulation {
+    bool qp_modulation, variance, low_variance, deringing, flat_areas, ultra_flat, extreme_luma;
+    uint32_t static_area_select;
+  };
+  Modulation modulation_{};
+  SavedModulation saved_modulation_{};
   /// The status of a context's refused picture; 0 when it was not refused.
   std::array<uint32_t, 2> refused_{};
   uint32_t l1_count_ = 0;

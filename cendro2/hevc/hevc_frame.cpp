@@ -36,11 +36,6 @@ void Pulse(hal::Window r, uint32_t offset, unsigned bit) {
   r.write32(offset, value & ~(1u << bit));
 }
 
-SliceType SliceOf(FrameType type) {
-  if (IsIntra(type)) return SliceType::kI;
-  return IsB(type) ? SliceType::kB : SliceType::kP;
-}
-
 }  // namespace
 
 int CHEVCController::ProcessPipeStart(void* argument) {
@@ -60,13 +55,23 @@ int CHEVCController::ProcessPipeStart(void* argument) {
   const uint32_t pass = picture.rc_update.pass_word;
   enc_.pass_two = pass == 2;
   if (pass == 1) enc_.lookAheadPassRcIndex = 1;
+  CLogger::Print("laDebug: ProcessPipeStart EncCommParams.lookAheadPassRcIndex %d\n",
+                 enc_.lookAheadPassRcIndex);
   HevcPipeContext& current = context(enc_.pipe_context_id);
   current.restarted = enc_.encode_row_init != 0;
+  current.reset_request = picture.rc_update.reset_request != 0;
+  current.mid_frame_switch = command.context.force_context_stop != 0;
+  if (!current.restarted) {
+    rc_stats_.bitsFromCAVLC = rc_stats_.complexityIntra = rc_stats_.complexityInter = 0;
+  }
   frame_numbers_[kPipe] = picture.frame.frame_number;
   current.frame_number = picture.frame.frame_number;
   current.frame_type = static_cast<FrameType>(picture.frame.frame_type.get());
   current.coded_data_header = picture.coded_data_header;
-  CLogger::Print("pPicParams->sFrameInfo.PicOrderCntVal %d\n", current_poc_);
+  TakeRegions(picture);
+  CLogger::Print("pPicParams->sFrameInfo.PicOrderCntVal %d\n",
+                 picture.frame.hierarchical_number.get());
+  DecidePassKind(job, current);
   const bool drive_units = mcpu_ != nullptr;
   if (drive_units) mcpu_->WriteMCPUCtrl(false, 0);
   ProcessPipeReset();
@@ -86,13 +91,22 @@ int CHEVCController::ProcessPipeStart(void* argument) {
         enc_.pipe_context_id, enc_.encode_row_init, command.context.force_context_stop,
         enc_.context_height_in_mb, enc_.pic_height_in_mbs);
   } else {
-    BeginPicture(job, current);
+    if (!BeginPicture(job, current)) {
+      // References that the buffer does not hold would encode from stale pointers.
+      refused_[enc_.pipe_context_id] = wire::kInvalidParameters;
+      current.frame_done = true;
+      return 1;
+    }
     TakePictureBuffers(picture);
     ProgramDmaChannels(reinterpret_cast<const std::byte*>(&picture));
     DecideQp(job, current);
   }
   PrepareImageWords(current);
-  setPipe(picture);
+  if (fast_p_frame_) {
+    setPipe4PFrame(picture);
+  } else {
+    setPipe(picture);
+  }
   if (drive_units) mcpu_->Start(false, alternate_mode_, 0);
   CLogger::Print(" - CHEVCController::ProcessPipeStart\n");
   return 0;
@@ -117,7 +131,7 @@ void CHEVCController::RcrFifoPush() {
   CLogger::Print("- CHEVCController::RcrFifoPush\n");
 }
 
-void CHEVCController::BeginPicture(const sCmdInformation& job, HevcPipeContext& current) {
+bool CHEVCController::BeginPicture(const sCmdInformation& job, HevcPipeContext& current) {
   wire::CCENDROControllerHevcEncodeCmd& command = CommandOf(job);
   if (!lrme_enabled_) {
     std::memcpy(&current.slice, &command.slice, kSliceRecordCopied);
@@ -128,6 +142,7 @@ void CHEVCController::BeginPicture(const sCmdInformation& job, HevcPipeContext& 
   for (const uint8_t entry : current.slice.slice_map)
     current.slice.multi_slice |= entry != 0 ? 1u : 0u;
   current.rps = command.rps;
+  RestartHints();
   enc_.context_height_in_mb =
       default_slice_map_ ? enc_.context_height_in_mb : command.context.context_height_in_mb;
   current.row_limit = 0;
@@ -137,19 +152,21 @@ void CHEVCController::BeginPicture(const sCmdInformation& job, HevcPipeContext& 
                         ? base::DivideRoundingUp(ctbs, current.slice.slice_ctbs)
                         : current.slice.slice_map[std::min(ctb_rows, kSliceMapRows) - 1] + 1u;
   HEVC_SLICE_HEADER_PARAMS& slice = current.slice;
-  if (enc_.rate_control_flag != CENDRO_RC_OFF) {
-    const uint32_t poc_lsb = slice.slice_pic_order_cnt_lsb % max_poc_lsb_;
-    UpdatePoc(current.frame_type, poc_lsb);
-    if (idr_period_ != 1) ChooseReferenceSet(job, current.frame_type, poc_lsb);
-  }
+  if (enc_.rate_control_flag != CENDRO_RC_OFF && !ChooseReferences(job, current)) return false;
   // The active counts never exceed the pictures that the reference set offers.
   const uint32_t total = reference_sets_.lists().num_pic_total_curr;
   for (int32_t& count : slice.num_ref_idx_active_minus1) {
     if (enc_.rate_control_flag != CENDRO_RC_OFF && total != 0)
       count = std::min<int32_t>(count, static_cast<int32_t>(total) - 1);
   }
+  if (enc_.rate_control_flag != CENDRO_RC_OFF) {
+    MarkLongTermReference(slice);
+    ScheduleCbp0Samples();
+  }
+  SettleHints(slice);
   l0_count_ = slice.slice_type == SliceType::kI ? 0 : slice.num_ref_idx_active_minus1[0] + 1;
   l1_count_ = slice.slice_type == SliceType::kB ? slice.num_ref_idx_active_minus1[1] + 1 : 0;
+  return true;
 }
 
 void CHEVCController::TakePictureBuffers(const wire::CENDRO_PICMGMT_PARAMS& picture) {
@@ -162,6 +179,10 @@ void CHEVCController::TakePictureBuffers(const wire::CENDRO_PICMGMT_PARAMS& pict
 }
 
 void CHEVCController::DecideQp(const sCmdInformation& job, HevcPipeContext& current) {
+  if (enc_.rate_control_flag != CENDRO_RC_OFF) {
+    RateControlledQp(current);
+    return;
+  }
   HEVC_SLICE_HEADER_PARAMS& slice = current.slice;
   const int32_t init = records_->pps.init_qp_minus26;
   const unsigned slot = enc_.lookAheadPassRcIndex != 0;
@@ -201,18 +222,6 @@ void CHEVCController::UpdatePoc(FrameType type, uint32_t poc_lsb) {
   current_poc_ = poc_msb_ + poc_lsb;
 }
 
-void CHEVCController::ChooseReferenceSet(const sCmdInformation& job, FrameType type,
-                                         uint32_t poc_lsb) {
-  const RpsPicture picture{.poc = current_poc_,
-                           .poc_lsb = poc_lsb,
-                           .type = type,
-                           .temporal_id = job.ordering_a,
-                           .layer = job.ordering_b,
-                           .single_ref_per_pass = job.closing_frame != 0};
-  reference_sets_.SetRpsVars(picture, records_->rps);
-  reference_sets_.calc_rps(picture, SliceOf(type), records_->rps, nullptr);
-}
-
 uint32_t CHEVCController::DmaChannelOffset(uint32_t width, uint32_t height, bool odd) {
   const DmaChannelCase found = DmaChannelCaseOf(width, height, odd);
   if (found == DmaChannelCase::kPass) {
@@ -241,10 +250,23 @@ void CHEVCController::ProgramDmaChannels(const std::byte* picture) {
 }
 
 int CHEVCController::ProcessPipeReset() {
+  CLogger::Print(" + CCENDROCommonController::ProcessPipeReset thread:%ld codec_type %d\n", 0L,
+                 enc_.codec_type);
+  ResetPipe();
+  CLogger::Print(" - CCENDROCommonController::ProcessPipeReset\n");
+  return 0;
+}
+
+void CHEVCController::ResetPipe() {
   const hal::Window r = registers();
   for (const uint32_t offset : {0x1120120u, 0x1120020u, 0x11200A0u}) r.write32(offset, 1024);
   r.write32(0x1050004, r.read32(0x1050004) & ~(1u << 5));
   Pulse(r, kEncoderControl, 4);
+  if (fast_p_frame_ || light_reset_) {
+    r.write32(0x1110114, 0);
+    if (!lrme_enabled_) Pulse(r, kEncoderControl, 3);
+    return;
+  }
   for (uint32_t offset = 0x13305D4; offset <= 0x13305E4; offset += 4) r.write32(offset, 0x100000);
   for (const uint32_t offset : {0x1190110u, 0x1190114u, 0x1190150u, 0x1190154u})
     r.write32(offset, 0);
@@ -280,15 +302,29 @@ int CHEVCController::ProcessPipeReset() {
         r.write32(channel + 0x80 * k, 0);
     }
   }
-  return 0;
+  if (large_all_intra_) ResetLargeAllIntra();
+}
+
+void CHEVCController::ResetLargeAllIntra() {
+  const hal::Window r = registers();
+  if (compressed_pictures_) r.write32(0x113026C, 0x102 | uint32_t{compressed_option_} << 9);
+  r.write32(0x1130240, 0);
+  if (enc_.chroma_format_idc != 0) r.write32(0x1130300, 0);
+  r.write32(0x1130000, 0);
+  r.write32(0x1110138, r.read32(0x1110138) & ~(1u << 1));
+  r.write32(0x13B020C, 0);
+  r.write32(0x1390264, 0);
 }
 
 int CHEVCController::ProcessTranscodeReset() {
+  CLogger::Print(" + CCENDROCommonController::ProcessTranscodeReset thread:%ld codec_type %d\n", 0L,
+                 enc_.codec_type);
   const hal::Window r = registers();
   Pulse(r, kEncoderControl, 6);
   Pulse(r, kEncoderControl, 11);
   r.write32(0x13F0220, 0);
   r.write32(0x13F0620, 0);
+  CLogger::Print(" - CCENDROCommonController::ProcessTranscodeReset\n");
   return 0;
 }
 

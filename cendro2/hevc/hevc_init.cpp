@@ -21,6 +21,9 @@ namespace {
 constexpr uint32_t kDefaultWidth = 640;
 constexpr uint32_t kDefaultHeight = 480;
 constexpr uint32_t kDefaultQp = 26;
+constexpr uint32_t kHardwareId = 0x1110100;
+/// In sixteenths of a QP step.
+constexpr int32_t kInitialRcr5Offset = -144;
 /// The block sizes that the encoder codes with: 8..32 coding blocks, 4..32 transforms.
 constexpr uint32_t kSpsBlockSizeWord = 0x1C80;
 /// The picture sizes, in 16-pixel rows, from which the default slice map uses taller slices.
@@ -40,6 +43,9 @@ void CHEVCController::SetDefaultParameters() {
   enc_.init_qp = {kDefaultQp, kDefaultQp, kDefaultQp};
   enc_.qp = {kDefaultQp, kDefaultQp};
   enc_.mode_8x8_transform = 2;
+  rcr5_offset_ = kInitialRcr5Offset;
+  kind_hint_ = kind_hint_initial_ = lrme_hint_ = -1;
+  last_frame_type_ = 0xCDCDCDCD;
   defaults_set_ = true;
   CLogger::Print("- CHEVCController::SetDefaultParameters\n");
 }
@@ -55,8 +61,18 @@ int CHEVCController::InitEncodingParameters(void* argument) {
   enc_.mcpu_enable = init_->mcpu_enable;
   enc_.mcpu_direct_start = init_->mcpu_direct_start;
   CopyVideoParameters();
-  if (const uint32_t status = WriteParameterSets(); status != wire::kDone) return status;
   crop_ = CropInfoOf(records_->sps);
+  if (const uint32_t status = CheckStaticAndFlatAreas(); status != wire::kDone) return status;
+  CreateRateControl();
+  CLogger::Print(
+      "flatAreaDebug: enable_qp_mod %d eStaticAreasLowQpSel %d bFlatAreaLowQpEn %d "
+      "bExtremeLumaQPModEn %d\n",
+      enc_.qp_modulation_enable, enc_.eStaticAreasLowQpSel, enc_.bFlatAreaLowQpEn,
+      enc_.bExtremeLumaQPModEn);
+  if (const uint32_t status = CreateFrameTypeAndDpbs(); status != wire::kDone) return status;
+  CreateExtraHeaderWriter();
+  enc_.hw_id = registers().read32(kHardwareId);
+  if (const uint32_t status = WriteParameterSets(); status != wire::kDone) return status;
   enc_.visible_width_in_mbs = crop_.mb_width;
   enc_.visible_height_in_mbs = crop_.mb_height;
   CLogger::Print(
@@ -67,6 +83,7 @@ int CHEVCController::InitEncodingParameters(void* argument) {
       crop_.mb_width, crop_.mb_height, records_->sps.pic_width_in_luma_samples >> 4,
       records_->sps.pic_height_in_luma_samples >> 4);
   PrepareRegisterImages();
+  if (lrme_enabled_) lrme_results_ = {};
   if (default_slice_map_) BuildDefaultSliceMap();
   CLogger::Print(" - CHEVCController::InitEncodingParameters\n");
   return wire::kDone;
@@ -84,6 +101,8 @@ void CHEVCController::CopyVideoParameters() {
   enc_.verbose = Video<uint32_t>(VP(verbose));
   enc_.rate_control_flag = Video<uint32_t>(VP(ui32RCFlag));
   idr_period_ = Video<uint32_t>(VP(rc.ui32IdrPeriod));
+  enc_.lookAheadPassRcIndex = Video<uint32_t>(VP(lookaheadDepth)) != 0;
+  for (unsigned i = 0; i < 3; ++i) enc_.init_qp[i] = Video<uint32_t>(VP(init_qp) + 4 * i);
   header_buffer_ = Video<uint32_t>(VP(header_buffer));
   header_buffer_size_ = Video<uint32_t>(VP(header_buffer_size));
   lrme_enabled_ = Video<uint8_t>(VP(bLrmeEnabled)) != 0;
@@ -98,7 +117,12 @@ void CHEVCController::CopyVideoParameters() {
   enc_.bit_depth = sps.bit_depth_luma_minus8 != 0 ? 10 : 8;
   max_poc_lsb_ = 1u << std::min<uint32_t>(sps.log2_max_pic_order_cnt_lsb_minus4 + 4, 16);
   const uint32_t b_frames = Video<uint32_t>(VP(BFrames));
-  reference_sets_.Configure({.gop_m = b_frames + 1, .max_poc_lsb = max_poc_lsb_});
+  gop_m_ = b_frames + 1;
+  expected_frame_rate_ = Video<wire::CENDRO_FW_RC_PARAMS>(VP(rc)).ui32ExpectedFrameRate;
+  // The client's long-term reference word is the period, in POC units, of the long-term picture.
+  ltr_period_ = Video<uint32_t>(VP(long_term_ref));
+  reference_sets_.Configure(
+      {.gop_m = gop_m_, .max_poc_lsb = max_poc_lsb_, .ltr_period = ltr_period_});
   poc_msb_ = last_poc_lsb_ = current_poc_ = 0;
   CopyBuffersAndOptions();
 }
@@ -124,10 +148,14 @@ void CHEVCController::CopyBuffersAndOptions() {
   source_option_ = Video<uint8_t>(VP(source_option));
   num_fp_cpu_cand_ = Video<uint32_t>(VP(numFPCPUCand));
   compressed_source_ = Video<uint8_t>(VP(compressed_source)) != 0;
+  compressed_pictures_ = Video<uint8_t>(VP(compressed_pictures)) != 0;
+  compressed_option_ = Video<uint8_t>(VP(compressed_option));
   stitching_task_ = Video<uint8_t>(VP(stitching_task)) != 0;
   fw_override_ = Video<uint8_t>(VP(bEnableFwOverride)) != 0;
   alternate_mode_ = Video<uint8_t>(VP(bAlternateMode)) != 0;
   use_cavlc_bits_ = Video<uint8_t>(VP(bUseCAVLCBits)) != 0;
+  context_switch_in_frame_ = Video<uint8_t>(VP(bEnableContextSwitchInTheMiddleOfAFrame)) != 0;
+  first_frame_ = true;
   for (uint32_t k = 0; k < wire::kPpsIds; ++k)
     enc_.pps_ids[k] = Video<uint32_t>(VP(pps_ids) + 4 * k);
   qp_bit_depth_offset_ = 6 * sps.bit_depth_luma_minus8;
@@ -196,6 +224,13 @@ uint32_t CHEVCController::CopyHeadersToHost() {
   std::memcpy(out + vps_bytes, r.sps.header, sps_bytes);
   std::memcpy(out + vps_bytes + sps_bytes, r.pps.header, pps_bytes);
   return wire::kDone;
+}
+
+void CHEVCController::CreateExtraHeaderWriter() {
+  extra_header_bits_.reset();
+  if (Video<uint32_t>(VP(firmware_headers)) != 1) return;
+  extra_header_ = {};
+  extra_header_bits_ = std::make_unique<WriteBits>(true);
 }
 
 void CHEVCController::BuildDefaultSliceMap() {

@@ -32,6 +32,15 @@ void CHEVCController::setLRME(wire::CCENDROControllerHevcEncodeCmd& command, int
   HevcPipeContext& lrme = context(enc_.lrme_context_id);
   std::memcpy(&lrme.slice, &command.slice, offsetof(HEVC_SLICE_HEADER_PARAMS, header));
   lrme.rps = command.rps;
+  if (lrme_enabled_) {
+    lrme.slice.multi_slice = 0;
+    for (const uint8_t entry : lrme.slice.slice_map) lrme.slice.multi_slice |= entry != 0 ? 1u : 0u;
+    if (enc_.rate_control_flag != CENDRO_RC_OFF && lrme_dpb_ != nullptr) {
+      lrme.frame_number = command.picture.frame.frame_number;
+      lrme.frame_type = static_cast<FrameType>(command.picture.frame.frame_type.get());
+      (void)ManageLrmeDPB(command.picture);
+    }
+  }
   const uint32_t w = enc_.width, h = enc_.height;
   const uint32_t size = (((h << 12) + 0xF000) & 0x1FFF0000) | (((w + 15) >> 4) & 0x1FFF);
   r.write32(0x11E0008, size);

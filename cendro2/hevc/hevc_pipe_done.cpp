@@ -1,7 +1,9 @@
 // The end of an HEVC pipe run: whether the context finished the picture or stopped at a row, what
 // the micro-processors left for the coded-data header, and the report to the flow controller.
 #include <algorithm>
+#include <iterator>
 
+#include "base/arithmetic.h"
 #include "cendro2/hevc/CHEVCController.h"
 #include "cendro2/wire/mcpu_units.h"
 #include "vrn/core/CLogger.h"
@@ -12,6 +14,13 @@ namespace {
 constexpr uint32_t kPipeProgress = 0x1120028;
 /// SEB5's statistics words: the frame's bits and counts.
 constexpr uint32_t kSeb5Words = 30;
+/// RCR5's words: the frame's bits, the two counts that steer its offset, and a statistic.
+constexpr uint32_t kRcr5FrameBits = 0x14, kRcr5Kept = 0x20, kRcr5Statistic = 0x24,
+                   kRcr5Measured = 0x28, kRcr5Expected = 0x2C;
+/// The adaptive RCR5 offset, in sixteenths of a QP step.
+constexpr int32_t kOffsetStep = 4, kOffsetCap = 80, kOffsetFloor8Bit = -144,
+                  kOffsetFloor10Bit = -48;
+constexpr uint32_t kOffsetQpJump = 6;
 
 }  // namespace
 
@@ -31,17 +40,21 @@ int CHEVCController::ProcessPipeDone() {
                  enc_.pic_height_in_mbs, current.frame_done);
   compressed_restart_words_ = {registers().read32(0x1130254), registers().read32(0x1130258)};
   CollectDataFromCpus();
+  if (current.restarted) stitchColoData(current);
   if (!current.frame_done) {
     CLogger::Print("frame not done!\n");
     current.first_row = enc_.encode_row_init;
     enc_.encode_row_init = current.row_limit != 0 ? next / 2 : next;
   } else {
     CLogger::Print("frame done!\n");
+    if (lrme_enabled_) lrme_results_[frame_counter_ % lrme_results_.size()] = {};
     ++frame_counter_;
-    ++enc_.pipe_frame_num;
+    ++pipe_frames_[enc_.lookAheadPassRcIndex != 0];
     current.first_row = enc_.encode_row_init;
     enc_.encode_row_init = 0;
   }
+  if (enc_.rate_control_flag != CENDRO_RC_OFF && use_cavlc_bits_)
+    ProcessRateControlAccumulateBits();
   const uint32_t ctb_row = std::min<uint32_t>(next / 2, kSliceMapRows) - (next >= 2 ? 1 : 0);
   const uint32_t slice_number = current.slice.slice_map[std::min(ctb_row, kSliceMapRows - 1)];
   CLogger::Print("PipeDone: currCtuRow = %d, curr_slice_number = %d \n", ctb_row, slice_number);
@@ -65,10 +78,18 @@ void CHEVCController::CollectDataFromCpus() {
   const uint32_t seb5 = wire::LayoutOf(wire::McpuUnit::kSeb5).data_window;
   const unsigned pass = enc_.lookAheadPassRcIndex != 0;
   enc_.variance_sum[pass] += r.read32(mb_input + 0x0C);
+  CLogger::Print("VarSum %d VarMax %d VarMin %d\n", static_cast<int>(enc_.variance_sum[pass]),
+                 enc_.variance_maximum, enc_.variance_minimum);
   const uint32_t mbs = enc_.pic_width_in_mbs * enc_.pic_height_in_mbs;
   header.average_variance = mbs != 0 ? static_cast<uint32_t>(enc_.variance_sum[pass] / mbs) : 0;
   header.minimum_variance = enc_.variance_minimum;
   header.maximum_variance = enc_.variance_maximum;
+  AdaptRcr5Offset();
+  if (enc_.eStaticAreasLowQpSel != 0) {
+    g_LastBlkSSDClientID = static_cast<int32_t>(enc_.encoder_id);
+    g_LastBlkSSDBuffer = last_block_ssd_buffer_;
+  }
+  rcr5_kept_word_ = r.read32(wire::LayoutOf(wire::McpuUnit::kRcr5).data_window + kRcr5Kept);
   std::array<uint32_t, kSeb5Words> w{};
   for (uint32_t k = 0; k < kSeb5Words; ++k) w[k] = r.read32(seb5 + 4 * k);
   header.ui16_I_MbCnt += w[9];
@@ -78,11 +99,130 @@ void CHEVCController::CollectDataFromCpus() {
   header.ui32_BestIntraSumSatd += w[11];
   header.ui32_InterSumSatd += w[8];
   header.ui32_IntraSumSatd += w[7];
+  intra_count_[pass] = w[9];
   CLogger::Print("Droppable P Measure: residualBits = %d, intraCount = %d\n", w[1], w[9]);
+  header.residual_bits += w[1];
   header.header_bits = enc_.header_bits;
   header.frame_number = current.frame_number;
   header.frame_type = static_cast<uint32_t>(current.frame_type);
+  header.non_reference = current.references.IsThisFrameNonReference ? 1 : 0;
+  if (enc_.eStaticAreasLowQpSel != 0) LowerStaticAreaQp(current, header);
+  AverageStatistics(current, w);
+  if (enc_.rate_control_flag != CENDRO_RC_OFF) BookPipeStatistics(w);
+  if (enc_.bFlatAreaLowQpEn && current.frame_done) flat_area_measure_[pass] = w[23];
   CLogger::Print("- CHEVCController::hevcCollectDataFromCpus\n");
+}
+
+void CHEVCController::stitchColoData(const HevcPipeContext& current) {
+  constexpr uint32_t kHalf = 32;
+  if (current.colocated_destination == 0) return;
+  CLogger::Print("- CHEVCController::stitchColoData\n");
+  const uint32_t size = ColocatedSize();
+  // The run that resumed at a row wrote its first 32 bytes where the earlier run's last ones lie.
+  const uint32_t p = (enc_.encode_row_init / 2) * (enc_.pic_width_in_mbs / 2) * kHalf;
+  MappedMemory mapped(current.colocated_destination, size);
+  if (mapped.mapped() && p >= kHalf && p + kHalf <= size) {
+    std::byte* at = mapped.bytes().data() + p;
+    std::swap_ranges(at - kHalf, at, at);
+  }
+  CLogger::Print("- CHEVCController::stitchColoData\n");
+}
+
+void CHEVCController::LowerStaticAreaQp(const HevcPipeContext& current,
+                                        wire::CODED_DATA_HDR& header) {
+  const hal::Window r = registers();
+  const uint32_t m = r.read32(wire::LayoutOf(wire::McpuUnit::kMotionEst).data_window + 0x58);
+  const uint32_t h = r.read32(wire::LayoutOf(wire::McpuUnit::kRcr5).data_window + 0x10);
+  const uint32_t t = enc_.static_area.low_qp_mb_count;
+  const bool intra = current.frame_type == FrameType::kI || current.frame_type == FrameType::kIdr;
+  if (m == 2) {
+    header.static_mb_count = t;
+    if (!intra) header.low_qp_mb_count = h;
+  } else if (m == 1 && base::Remainder(frame_counter_, idr_period_) >= 2 && !intra &&
+             enc_.static_area.mode_word == 2) {
+    static constexpr uint32_t kShares[] = {15, 25, 50, 75};
+    for (uint32_t i = 0; i < std::size(kShares); ++i) {
+      if (uint64_t{h} * 100 < uint64_t{t} * kShares[i]) {
+        lower_delta_qp_ += static_cast<int32_t>(std::size(kShares) - i);
+        break;
+      }
+    }
+    lower_delta_qp_ = std::clamp(lower_delta_qp_, 0, data_rate_limit_ ? LowerQpCap() : 12);
+  }
+  const unsigned pass = enc_.lookAheadPassRcIndex != 0;
+  CLogger::Print(
+      "F %d SliceType %d qp %d prevqp %d LowerDeltaQP %d totalLowQPMB %d totalLowQPMBHasCBP %d\n",
+      current.frame_number, static_cast<int>(current.slice.slice_type), enc_.qp[pass],
+      enc_.previous_qp[pass], lower_delta_qp_, t, h);
+}
+
+int32_t CHEVCController::LowerQpCap() const {
+  const HevcPipeContext& current = context(enc_.pipe_context_id);
+  const int32_t qp = 26 + records_->pps.init_qp_minus26 + current.slice.slice_qp_delta +
+                     6 * static_cast<int32_t>(records_->sps.bit_depth_luma_minus8);
+  // Six steps up to QP 27, then one fewer every four QPs; none from 48.
+  if (qp <= 27) return 6;
+  if (qp >= 48) return 0;
+  return 5 - (qp - 28) / 4;
+}
+
+void CHEVCController::AdaptRcr5Offset() {
+  const uint32_t rcr5 = wire::LayoutOf(wire::McpuUnit::kRcr5).data_window;
+  const uint32_t expected = registers().read32(rcr5 + kRcr5Expected);
+  const uint32_t measured = registers().read32(rcr5 + kRcr5Measured);
+  const uint32_t blocks = enc_.pic_width_in_mbs * enc_.pic_height_in_mbs;
+  const uint64_t share = blocks != 0 ? uint64_t{expected} * 400 / blocks : 0;
+  int32_t& t = rcr5_offset_;
+  if (frame_counter_ != 0 && share <= 2) {
+    t = 0;
+  } else if (uint64_t{measured} * 100 < uint64_t{expected} * 75) {
+    t -= kOffsetStep;
+  } else if (uint64_t{measured} * 100 > uint64_t{expected} * 85) {
+    t += kOffsetStep;
+  }
+  const unsigned pass = enc_.lookAheadPassRcIndex != 0;
+  const int32_t d = int32_t{enc_.qp[pass]} - int32_t{enc_.previous_qp[pass]};
+  const int32_t cap = std::max(d >= static_cast<int32_t>(kOffsetQpJump) ? kOffsetCap : d * 16, 0);
+  const int32_t floor = enc_.bit_depth == 10 ? kOffsetFloor10Bit : kOffsetFloor8Bit;
+  t = std::min(cap, std::max(floor, t));
+}
+
+void CHEVCController::AverageStatistics(const HevcPipeContext& current,
+                                        std::span<const uint32_t> w) {
+  constexpr unsigned kFirst = 24;
+  const unsigned pass = enc_.lookAheadPassRcIndex != 0;
+  std::array<int32_t, kAveragedStatistics>& kept = averaged_statistics_[pass];
+  const bool restart = current.frame_number == 0 || current.reset_request;
+  for (unsigned i = 0; i < kAveragedStatistics; ++i) {
+    const auto value = static_cast<int32_t>(w[kFirst + i]);
+    if (restart || i == 2) {
+      kept[i] = value;
+    } else if (i < 2) {
+      // Signed halves, each rounded toward zero.
+      kept[i] = value / 2 + kept[i] / 2;
+    } else {
+      kept[i] = static_cast<int32_t>((static_cast<uint32_t>(value) >> 1) +
+                                     (static_cast<uint32_t>(kept[i]) >> 1));
+    }
+  }
+}
+
+void CHEVCController::BookPipeStatistics(std::span<const uint32_t> w) {
+  const unsigned pass = enc_.lookAheadPassRcIndex != 0;
+  const uint32_t rcr5 = wire::LayoutOf(wire::McpuUnit::kRcr5).data_window;
+  if (use_cavlc_bits_) {
+    rc_stats_.bitsFromCAVLC += w[0] + w[1];
+    rate_control_->UpdateBits(pipe_frames_[pass], rc_stats_, Engine::kEntropyCoder, pass);
+    CLogger::Print("CHEVCController:: Pipe frame_num = %d rcStatsParam.bitsFromCAVLC = %d\n",
+                   pipe_frames_[pass], rc_stats_.bitsFromCAVLC);
+  }
+  CLogger::Print("shareMemSeb5.SATDIntraCodedLumaSum=%x\n", w[7]);
+  rc_stats_.complexityIntra += w[7];
+  rc_stats_.complexityInter += w[8];
+  rc_stats_.statistic4 = w[10];
+  rc_stats_.statistic5 = w[9];
+  rc_stats_.frameBits = registers().read32(rcr5 + kRcr5FrameBits);
+  rc_stats_.statistic7 = registers().read32(rcr5 + kRcr5Statistic);
 }
 
 }  // namespace cendro

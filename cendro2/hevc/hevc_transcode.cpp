@@ -24,6 +24,7 @@ int CHEVCController::ProcessTranscodeStart(void* argument) {
                  enc_.transcode_context_id);
   ProcessTranscodeReset();
   enc_.pass_two = picture.rc_update.pass_word == 2;
+  transcode_pass_ = picture.rc_update.pass_word == 1 ? 1 : 0;
   frame_numbers_[kTranscode] = picture.frame.frame_number;
   transcode_error_ = false;
   HevcPipeContext& current = context(enc_.transcode_context_id);
@@ -35,6 +36,7 @@ int CHEVCController::ProcessTranscodeStart(void* argument) {
                    enc_.transcode_context_id, current_address_, bytes_to_remove_);
   } else {
     slice_count_ = last_slice_offset_ = run_bytes_ = earlier_bytes_ = bytes_to_remove_ = 0;
+    rc_stats_.bitsFromTranscode = 0;
     current_address_ = current.output_address;
     output_size_ = current.output_size;
     CLogger::Print(
@@ -211,9 +213,9 @@ int CHEVCController::ProcessTranscodeDone(void* argument) {
   }
   if (transcode_error_) status = wire::kTranscoderError;
   if (refused_[enc_.transcode_context_id] != 0) status = refused_[enc_.transcode_context_id];
-  Print("bitsFromTranscode %d frame %d header bits %d\n", 8 * run_bytes_, enc_.transcode_frame_num,
-        8 * header_bytes);
-  ++enc_.transcode_frame_num;
+  Print("bitsFromTranscode %d frame %d header bits %d\n", rc_stats_.bitsFromTranscode,
+        enc_.transcode_frame_num, 8 * header_bytes);
+  if (use_cavlc_bits_) CountTranscodedFrame(current, frame_done);
   const uint32_t last_row = std::min<uint32_t>(((current.first_row + row) >> 1), kSliceMapRows);
   const uint32_t slice_number = last_row != 0 ? current.slice.slice_map[last_row - 1] : 0;
   Notify(NOTIFICATION_GET_TRANSCODE_STATS_DONE, current.frame_number, frame_done, status, 0,
@@ -256,7 +258,17 @@ void CHEVCController::CollectDataFromTranscode(const sCCendroTranscodeDoneIntern
     current_address_ += run_bytes_;
   }
   Print("[last]: slice_count = %d, remove = %d\n", slice_count_, bytes_to_remove_);
+  if (enc_.rate_control_flag != CENDRO_RC_OFF) BookTranscodedBits(header);
   Print("- CHEVCController::CollectDataFromTranscode\n");
+}
+
+void CHEVCController::CountTranscodedFrame(const HevcPipeContext& current, bool frame_done) {
+  if (context_switch_in_frame_ || current.mid_frame_switch) {
+    CLogger::Print(frame_done ? "frame done!\n" : "frame not done!\n");
+    if (!frame_done) return;
+  }
+  ++enc_.transcode_frame_num;
+  ++transcoded_frames_[transcode_pass_];
 }
 
 void CHEVCController::StitchByProcessor(const sCCendroTranscodeDoneInternal& report) {

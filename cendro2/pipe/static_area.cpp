@@ -34,7 +34,7 @@ uint32_t Next(uint32_t index) {
   return index + 1 == _CavlcCbp0FlagBufQueueType::kSlots ? 0 : index + 1;
 }
 
-uint32_t RowsToCount(const StaticAreaState& state) {
+uint32_t RowsToCount(const StaticAreaGrid& state) {
   if (state.codec == Codec::kHevc)
     return state.picture_width > kHalvingWidth || state.picture_height >= kHalvingHeight
                ? state.height / 2
@@ -77,7 +77,7 @@ void Cbp0FlagBufConsumed(_CavlcCbp0FlagBufQueueType& queue) {
   queue.consumer = Next(queue.consumer);
 }
 
-void AccumulateCbp0Cnts(StaticAreaState& state, std::span<const uint32_t> flags, uint32_t mode) {
+void AccumulateCbp0Cnts(StaticAreaGrid& state, std::span<const uint32_t> flags, uint32_t mode) {
   const size_t words = std::min(
       {size_t{state.words_per_row()} * RowsToCount(state), flags.size(), state.counts.size()});
   for (size_t i = 0; i < words; ++i) {
@@ -86,7 +86,7 @@ void AccumulateCbp0Cnts(StaticAreaState& state, std::span<const uint32_t> flags,
   }
 }
 
-bool CalculateLowerMbQpFlag(StaticAreaState& state) {
+bool CalculateLowerMbQpFlag(StaticAreaGrid& state) {
   uint32_t width = state.width, height = state.height;
   if (state.half_resolution) {
     width = state.codec == Codec::kHevc ? width / 2 : (width + 1) / 2;
@@ -185,13 +185,13 @@ StaticAreaSchedule StaticAreaSampling(bool hierarchical, uint32_t gopM,
   return schedule;
 }
 
-void WriteLowerQpMap(const StaticAreaState& state, hal::Window map) {
+void WriteLowerQpMap(const StaticAreaGrid& state, hal::Window map) {
   const size_t words =
       std::min(size_t{state.words_per_row()} * state.height, state.lower_qp.size());
   for (size_t i = 0; i < words; ++i) map.write32(static_cast<uint32_t>(4 * i), state.lower_qp[i]);
 }
 
-bool CalculateLowerMbQpFlag(StaticAreaState& state, hal::Window registers) {
+bool CalculateLowerMbQpFlag(StaticAreaGrid& state, hal::Window registers) {
   if (!CalculateLowerMbQpFlag(state)) return false;
   if (state.eStaticAreasLowQpSel != kSelectionOfTask)
     WriteLowerQpMap(state,

@@ -44,7 +44,7 @@ void Cbp0FlagBufConsumed(_CavlcCbp0FlagBufQueueType& queue);
 enum class Codec : uint8_t { kH264, kHevc };
 
 /// The grid of blocks and the maps over it.
-struct StaticAreaState {
+struct StaticAreaGrid {
   uint32_t width;           ///< In blocks.
   uint32_t height;          ///< In blocks.
   uint32_t picture_width;   ///< In pixels, for HEVC's halving rule.
@@ -80,7 +80,7 @@ struct StaticAreaWindow {
   /// Buffers taken into the window: 0 to 3, then kComputed. No window before the first start.
   uint32_t counter = kComputed;
   std::atomic<uint8_t> flags_ready{0};
-  StaticAreaState state{};
+  StaticAreaGrid state{};
 };
 
 enum class WindowStep : uint8_t {
@@ -107,13 +107,13 @@ StaticAreaSchedule StaticAreaSampling(bool hierarchical, uint32_t gopM,
                                       uint32_t eStaticAreasLowQpSel, uint32_t frame_rate);
 
 /// Adds (mode not 0) or assigns (mode 0) one frame's flags into the counts.
-void AccumulateCbp0Cnts(StaticAreaState& state, std::span<const uint32_t> flags, uint32_t mode);
+void AccumulateCbp0Cnts(StaticAreaGrid& state, std::span<const uint32_t> flags, uint32_t mode);
 /// Computes the lower-QP map from the counts and answers whether a threshold applied.
-bool CalculateLowerMbQpFlag(StaticAreaState& state);
+bool CalculateLowerMbQpFlag(StaticAreaGrid& state);
 /// The same, and outside the task's path the map also goes to where the MotionEst microcode
 /// reads it, in the encoder's register window.
-bool CalculateLowerMbQpFlag(StaticAreaState& state, hal::Window registers);
+bool CalculateLowerMbQpFlag(StaticAreaGrid& state, hal::Window registers);
 /// Writes the map's words, row by row, from the start of `map`.
-void WriteLowerQpMap(const StaticAreaState& state, hal::Window map);
+void WriteLowerQpMap(const StaticAreaGrid& state, hal::Window map);
 
 }  // namespace cendro

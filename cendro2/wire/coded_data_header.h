@@ -38,7 +38,9 @@ struct CODED_DATA_HDR {
   uint32_t ui32_InterNonSkippedSumSatd;
   uint32_t ui32_InterSumSatd;
   uint32_t ui32_IntraSumSatd;
-  uint32_t reserved2[4];
+  uint32_t reserved2[3];
+  /// HEVC: the residual bits that the entropy count of the pipe gave.
+  uint32_t residual_bits;
   uint32_t ui32_QpyInter;
   uint32_t ui32_QpyIntra;
   /// Bits of the parameter sets that INIT wrote.
@@ -66,6 +68,7 @@ static_assert(sizeof(CODED_DATA_HDR) == picture_management::kSize);
 static_assert(offsetof(CODED_DATA_HDR, ui16_Skipped_MbCnt) == 12);
 static_assert(offsetof(CODED_DATA_HDR, ui32_BestInterSumSatd) == 20);
 static_assert(offsetof(CODED_DATA_HDR, ui32_IntraSumSatd) == 36);
+static_assert(offsetof(CODED_DATA_HDR, residual_bits) == 0x34);
 static_assert(offsetof(CODED_DATA_HDR, ui32_QpyInter) == 56);
 static_assert(offsetof(CODED_DATA_HDR, header_bits) == 64);
 static_assert(offsetof(CODED_DATA_HDR, cabac_zero_words) == 68);

@@ -118,7 +118,10 @@ struct CENDRO_PICMGMT_PARAMS {
   uint32_t reserved0;
   CENDRO_PICMGMT_RC_UPDATE_DATA rc_update;  ///< Also the frame information of the picture buffer.
   int32_t snr_mode;
-  uint8_t reserved2[8];
+  uint8_t reserved2a;
+  /// HEVC: the pass may not take the short pipe reset.
+  uint8_t light_reset_veto;
+  uint8_t reserved2[6];
   PicMgmtReferenceList references[kReferenceLists];
   uint32_t encoder_addr_src_colo;  ///< Co-located data of list 1's first reference.
   uint8_t reserved3[44];
@@ -202,6 +205,7 @@ static_assert(offsetof(CENDRO_PICMGMT_PARAMS, low_res_reference) == 2204);
 static_assert(offsetof(CENDRO_PICMGMT_PARAMS, low_res_results) == 0x8A0);
 static_assert(offsetof(CENDRO_PICMGMT_PARAMS, frame) == 0x8C0);
 static_assert(offsetof(CENDRO_PICMGMT_PARAMS, frame_word) == 2272);
+static_assert(offsetof(CENDRO_PICMGMT_PARAMS, light_reset_veto) == 0x71D);
 static_assert(offsetof(CENDRO_PICMGMT_PARAMS, regions) == 0x8E8);
 static_assert(offsetof(CENDRO_PICMGMT_PARAMS, region_count) == 0xB68);
 static_assert(offsetof(CENDRO_PICMGMT_PARAMS, fast_p_allowed) == 0xB70);

@@ -40,6 +40,8 @@ constexpr uint64_t kPixelResumeBlockA = 0x15A00, kPixelResumeBlockB = 0x15B00;
 constexpr uint64_t kVertexStopped = 0x14C60, kPixelOutcome = 0x16038, kComputeOutcome = 0x1A450;
 constexpr uint64_t kComputeFields = 0x10918;
 constexpr uint64_t kBufferLevel = 0x16090;
+constexpr uint64_t kVertexSelect = 0x100E8, kVertexBufferIndex = 0x16830,
+                   kPixelBufferIndex = 0x16838;
 
 uint32_t LevelOf(uint64_t context) {
   const auto* channel = HostRecord<wire::WorkChannel>(context);
@@ -92,86 +94,96 @@ void KickWord(Unit unit, uint32_t high, uint32_t low) {
   Gpu().write32(kKickWord[unit], high << 8 | (low & 0x3F));
 }
 
-/// Memory-range trackers: sixteen shared by all data masters.
-struct Tracker {
-  uint8_t kind = 0;
-  uint64_t address = 0;
-  uint32_t size = 0;
-  uint32_t references = 0;
-  uint32_t owner = 0;
-};
-struct TrackerTable {
-  Tracker trackers[16];
-  uint32_t in_use = 0;
-  uint32_t of[3][kSubqueues] = {};
-};
-constinit TrackerTable orvTrackers;
-
+/// Memory-range trackers: sixteen shared by all data masters, kept in the root record where the
+/// host can read them.
 constexpr uint64_t kTrackerStart = 0x17040, kTrackerEnd = 0x17048;
+
+struct Range {
+  uint64_t address;
+  uint32_t size;
+  uint8_t kind;
+  uint32_t shift;
+};
+
+Range RangeAt(std::span<const std::byte> list, uint32_t i) {
+  return {.address = *base::Load<base::Le<uint64_t>>(list, i * 16),
+          .size = *base::Load<base::Le<uint32_t>>(list, i * 16 + 8),
+          .kind = static_cast<uint8_t>(list[i * 16 + 12]),
+          .shift = *base::Load<base::Le<uint16_t>>(list, i * 16 + 14) & 63u};
+}
+
+/// The tracker of the same kind and owner that covers `range`, or -1; a tracker that only
+/// overlaps it ends the search.
+int TrackerCovering(const wire::GfxRootRecord& root, const Range& range, uint32_t owner) {
+  for (uint32_t used = root.trackers_of_kind[range.kind]; used != 0; used &= used - 1) {
+    const uint32_t t = static_cast<uint32_t>(std::countr_zero(used));
+    const wire::GfxRangeTracker& tracker = root.trackers[t];
+    if (tracker.owner != owner) continue;
+    const uint64_t from = tracker.address, to = from + tracker.size;
+    if (from <= range.address && range.address + range.size <= to) return static_cast<int>(t);
+    if (range.address < to && from < range.address + range.size) return -1;
+  }
+  return -1;
+}
+
+int TrackerTake(wire::GfxRootRecord& root, const Range& range, uint32_t owner) {
+  const uint32_t free = ~root.trackers_in_use & 0xFFFF;
+  if (free == 0) return -1;
+  const uint32_t t = static_cast<uint32_t>(std::countr_zero(free));
+  wire::GfxRangeTracker& tracker = root.trackers[t];
+  tracker.kind = range.kind;
+  tracker.address = range.address;
+  tracker.size = range.size;
+  tracker.references = 0;
+  tracker.owner = owner;
+  root.trackers_in_use |= uint32_t{1} << t;
+  root.trackers_of_kind[range.kind] |= static_cast<uint16_t>(1u << t);
+  const Registers gpu = Gpu();
+  gpu.write64(kTrackerEnd + 16 * t, 0);
+  gpu.write64(kTrackerStart + 16 * t, uint64_t{owner} << 33 | uint64_t{range.kind} << 39 |
+                                          range.address >> 7 | uint64_t{1} << 47);
+  gpu.write64(kTrackerEnd + 16 * t,
+              ((range.address + (uint64_t{range.size} >> range.shift)) >> 7) | uint64_t{1} << 33);
+  return static_cast<int>(t);
+}
 
 void TrackersProgram(Unit unit, uint32_t subqueue, std::span<const std::byte> list,
                      uint32_t owner) {
+  if (orvHost.root == nullptr) return;
+  wire::GfxRootRecord& root = *orvHost.root;
   const uint32_t count = std::min<uint32_t>(
       base::Load<base::Le<uint32_t>>(list, 256).value_or(base::Le<uint32_t>{}), 16);
-  const Registers gpu = Gpu();
   for (uint32_t i = 0; i < count; ++i) {
-    const uint64_t address = *base::Load<base::Le<uint64_t>>(list, i * 16);
-    const uint32_t size = *base::Load<base::Le<uint32_t>>(list, i * 16 + 8);
-    const uint8_t kind = static_cast<uint8_t>(list[i * 16 + 12]);
-    const uint32_t shift = *base::Load<base::Le<uint16_t>>(list, i * 16 + 14) & 63;
-    int found = -1;
-    for (uint32_t used = orvTrackers.in_use; used != 0; used &= used - 1) {
-      const uint32_t t = std::countr_zero(used);
-      const Tracker& tracker = orvTrackers.trackers[t];
-      if (tracker.kind != kind || tracker.owner != owner) continue;
-      const bool covers =
-          tracker.address <= address && address + size <= tracker.address + tracker.size;
-      const bool overlaps =
-          address < tracker.address + tracker.size && tracker.address < address + size;
-      if (covers) found = static_cast<int>(t);
-      if (covers || overlaps) break;
-    }
-    if (found < 0) {
-      const uint32_t free = ~orvTrackers.in_use & 0xFFFF;
-      if (free == 0) continue;  // No tracker left: the range goes untracked.
-      const uint32_t t = std::countr_zero(free);
-      orvTrackers.trackers[t] = {.kind = kind, .address = address, .size = size, .owner = owner};
-      orvTrackers.in_use |= uint32_t{1} << t;
-      gpu.write64(kTrackerEnd + 16 * t, 0);
-      gpu.write64(kTrackerStart + 16 * t,
-                  uint64_t{owner} << 33 | uint64_t{kind} << 39 | address >> 7 | uint64_t{1} << 47);
-      gpu.write64(kTrackerEnd + 16 * t,
-                  ((address + (uint64_t{size} >> shift)) >> 7) | uint64_t{1} << 33);
-      found = static_cast<int>(t);
-    }
-    ++orvTrackers.trackers[found].references;
-    orvTrackers.of[unit][subqueue] |= uint32_t{1} << found;
+    const Range range = RangeAt(list, i);
+    int t = TrackerCovering(root, range, owner);
+    if (t < 0) t = TrackerTake(root, range, owner);
+    if (t < 0) continue;  // No tracker left: the range goes untracked.
+    root.trackers[t].references += 1;
+    root.trackers_of[unit][subqueue] |= uint32_t{1} << t;
   }
 }
 
-/// The completion events of the finish commands: counted up to their target.
-struct CompletionEvent {
-  uint32_t target = 0;
-  uint32_t count = 0;
-};
-constinit CompletionEvent orvCompletionEvents[256];
-
 constexpr uint64_t kEventSignal = 0x13FFC;
 
+/// Counts each event of the finish command's 256-bit mask, highest first, and signals those that
+/// reach their target.
 void EventsSignal(const std::byte* mask) {
+  if (orvHost.root == nullptr) return;
   const Registers units = Window(wire::Window::kUnits);
   for (int word = 3; word >= 0; --word) {
     uint64_t bits = 0;
     std::memcpy(&bits, mask + word * 8, 8);
     while (bits != 0) {
-      const uint32_t bit = 63 - std::countl_zero(bits);
+      const uint32_t bit = 63 - static_cast<uint32_t>(std::countl_zero(bits));
       bits &= ~(uint64_t{1} << bit);
       const uint32_t event = static_cast<uint32_t>(word) * 64 + bit;
-      CompletionEvent& record = orvCompletionEvents[event];
-      if (++record.count != record.target) continue;
+      wire::GfxCompletionEvent& record = orvHost.root->completion_events[event];
+      record.count += 1;
+      if (record.count != record.target) continue;
       for (uint32_t unit = 0; unit < 4; ++unit)
         units.write32(kEventSignal + 4 * event + 0x40000 * unit, 1);
-      record = {};
+      record.target = 0;
+      record.count = 0;
     }
   }
 }
@@ -260,16 +272,20 @@ Flow Stopped(Command& command, const FinishRecord& finish) {
 }  // namespace
 
 void TrackersRelease(uint32_t data_master, uint32_t subqueue, const std::byte* events) {
+  if (orvHost.root == nullptr) return;
+  wire::GfxRootRecord& root = *orvHost.root;
   const Registers gpu = Gpu();
-  for (uint32_t mask = orvTrackers.of[data_master][subqueue]; mask != 0; mask &= mask - 1) {
-    const uint32_t t = std::countr_zero(mask);
-    Tracker& tracker = orvTrackers.trackers[t];
-    if (tracker.references > 0 && --tracker.references == 0) {
-      gpu.write64(kTrackerEnd + 16 * t, 0);
-      orvTrackers.in_use &= ~(uint32_t{1} << t);
-    }
+  for (uint32_t mask = root.trackers_of[data_master][subqueue]; mask != 0; mask &= mask - 1) {
+    const uint32_t t = static_cast<uint32_t>(std::countr_zero(mask));
+    wire::GfxRangeTracker& tracker = root.trackers[t];
+    if (tracker.references == 0) continue;
+    tracker.references -= 1;
+    if (tracker.references != 0) continue;
+    gpu.write64(kTrackerEnd + 16 * t, 0);
+    root.trackers_in_use &= ~(uint32_t{1} << t);
+    root.trackers_of_kind[tracker.kind] &= static_cast<uint16_t>(~(1u << t));
   }
-  orvTrackers.of[data_master][subqueue] = 0;
+  root.trackers_of[data_master][subqueue] = 0;
   if (events != nullptr) EventsSignal(events);
 }
 
@@ -391,6 +407,19 @@ Flow StartPixel(Command& command) {
   return Flow::kNext;
 }
 
+/// Pixel work that used the parameter buffer loaded for a vertex sub-queue may have freed what a
+/// stalled vertex job waits for: the interrupt thread looks at the vertex stalls again.
+void ReviveVertexStallOnSharedBuffer() {
+  const Registers gpu = Gpu();
+  const uint32_t pixel = gpu.read32(kPixelBufferIndex) & 0xFF;
+  for (uint32_t subqueue = 0; subqueue < 2; ++subqueue) {
+    gpu.write32(kVertexSelect, subqueue);
+    if ((gpu.read32(kVertexBufferIndex) & 0xFF) != pixel) continue;
+    if (OrvVertexWorkOutstanding()) orvThreads.interrupt.Post(1);
+    return;
+  }
+}
+
 Flow FinishPixel(Command& command) {
   if (!command.Fetch(156)) return Flow::kFault;
   const FinishRecord finish{.unit = kPixel,
@@ -427,8 +456,12 @@ Flow FinishPixel(Command& command) {
     orvIrqPending.masks[index] &= ~command.Bit();
     if (orvIrqPending.masks[index] == 0) orvIrqPending.status &= ~uint64_t{gpu_event::kStoreDone};
     row->store_wait = 0;
-    if (TraceOn(0)) gpu_trace(6, command.U32(4), command.subqueue);
+    if (TraceOn(0)) {
+      gpu_trace(6, command.U32(4), command.subqueue);
+      gpu_trace(23, command.U32(4), command.subqueue);
+    }
   }
+  ReviveVertexStallOnSharedBuffer();
   const auto* kind = HostRecord<uint32_t>(command.U64(68));
   const bool partial = kind != nullptr && *kind == 1;
   FinishCommon(command, finish, true);
@@ -529,7 +562,11 @@ Flow FinishCompute(Command& command) {
                             .skip = static_cast<int32_t>(command.U32(92))};
   const auto* row = RowOf<wire::GfxSubqueueRow>(finish.rows, command.subqueue);
   const bool clear = !base::Bit{1}.in(Gpu().read32(kComputeOutcome));
-  const bool done = clear || (row != nullptr && row->state == 1);
+  // A row marked stopped ends its work only when the preempt command marked it too (its second
+  // word): that work is given up. Work that a stop of the sub-queues ended part-way is saved and
+  // resumes when its slot is bound again, as on the other data masters.
+  const bool given_up = row != nullptr && row->state == 1 && row->started == 1;
+  const bool done = clear || given_up;
   if (!done) {
     if (auto* resume = HostRecord<uint32_t>(command.U64(28))) *resume = 1;
   } else if (auto* resume = HostRecord<uint32_t>(command.U64(28))) {

@@ -7,6 +7,7 @@
 
 #include "gpufw/guarded/gate.h"
 #include "gpufw/link.h"
+#include "gpufw/power.h"
 #include "gpufw/wire/board.h"
 #include "kernel/image_config.h"
 
@@ -57,6 +58,7 @@ constexpr kernel::ImageConfig Config(const char* version, bool guarded) {
       .endpoints = {.table = kEndpoints, .message_log_entries = 128},
       .platform = kPlatform,
   };
+  config.hooks.set_minimum_power_state = gpufw::MRL_platform_set_minimum_power_state;
   if (guarded) {
     config.mmu.static_mappings = kHostMappings;
     config.mmu.operations = &gpufw::kJkgMmuOperations;

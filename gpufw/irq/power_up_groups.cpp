@@ -188,44 +188,57 @@ void WriteGroups() {
 
 }  // namespace power_up
 
-void orvArbitrationSetup() {
-  struct Unit {
-    uint64_t offset;
-    base::Field level;   ///< In the host's level word.
-    base::Field weight;  ///< In the host's weight word.
-  };
-  static constexpr Unit kUnits[] = {
-      {0x10930, {.shift = 8, .width = 2}, {.shift = 24, .width = 6}},
-      {0x10938, {.shift = 6, .width = 2}, {.shift = 18, .width = 6}},
-      {0x10198, {.shift = 0, .width = 2}, {.shift = 0, .width = 6}},
-      {0x101A0, {.shift = 2, .width = 2}, {.shift = 6, .width = 6}},
-      {0x101A8, {.shift = 4, .width = 2}, {.shift = 12, .width = 6}},
-  };
-  static constexpr uint64_t kDefaults[] = {0x1B, 0x47, 0x17, 0x17, 0x17};
-  constexpr uint32_t kApplied = 2;
-  static uint32_t custom_copy = 0;
-  static bool copied = false;
+namespace {
 
+struct ArbitrationUnit {
+  uint64_t offset;
+  base::Field level;   ///< In the host's level word.
+  base::Field weight;  ///< In the host's weight word.
+};
+constexpr ArbitrationUnit kArbitrationUnits[] = {
+    {0x10930, {.shift = 8, .width = 2}, {.shift = 24, .width = 6}},
+    {0x10938, {.shift = 6, .width = 2}, {.shift = 18, .width = 6}},
+    {0x10198, {.shift = 0, .width = 2}, {.shift = 0, .width = 6}},
+    {0x101A0, {.shift = 2, .width = 2}, {.shift = 6, .width = 6}},
+    {0x101A8, {.shift = 4, .width = 2}, {.shift = 12, .width = 6}},
+};
+constexpr uint64_t kArbitrationDefaults[] = {0x1B, 0x47, 0x17, 0x17, 0x17};
+constexpr uint32_t kCustomApplied = 2;
+
+/// The firmware's copy of the host's custom-arbitration word, taken once.
+constinit uint32_t custom_copy = 0;
+constinit bool custom_copied = false;
+
+}  // namespace
+
+void orvArbitrationHostWeights() {
   const Registers gpu = Gpu();
   wire::GfxControlRecord& control = *orvHost.control;
-  if (!copied) {
+  const uint32_t slice = base::ReadOnce(control.time_slice);
+  const uint32_t levels = control.arbitration_levels;
+  const uint32_t weights = control.arbitration_weights;
+  for (const ArbitrationUnit& unit : kArbitrationUnits)
+    gpu.write64(unit.offset,
+                uint64_t{slice} << 8 | unit.weight.in(weights) << 2 | unit.level.in(levels));
+  custom_copy = kCustomApplied;
+  base::WriteOnce(control.custom_arbitration, kCustomApplied);
+}
+
+void orvArbitrationSetup() {
+  const Registers gpu = Gpu();
+  wire::GfxControlRecord& control = *orvHost.control;
+  if (!custom_copied) {
     custom_copy = base::ReadOnce(control.custom_arbitration);
-    copied = true;
+    custom_copied = true;
   }
   const uint32_t slice = base::ReadOnce(control.time_slice);
-  if (custom_copy != 0 && custom_copy != kApplied) {
-    const uint32_t levels = control.arbitration_levels;
-    const uint32_t weights = control.arbitration_weights;
-    for (const Unit& unit : kUnits)
-      gpu.write64(unit.offset,
-                  uint64_t{slice} << 8 | unit.weight.in(weights) << 2 | unit.level.in(levels));
-    custom_copy = kApplied;
-    base::WriteOnce(control.custom_arbitration, kApplied);
+  if (custom_copy != 0 && custom_copy != kCustomApplied) {
+    orvArbitrationHostWeights();
   } else {
-    for (uint32_t i = 0; i < std::size(kUnits); ++i) {
+    for (uint32_t i = 0; i < std::size(kArbitrationUnits); ++i) {
       // The pixel unit's default has no time slice.
       const uint64_t time = i == 1 ? 0 : uint64_t{slice} << 8;
-      gpu.write64(kUnits[i].offset, time | kDefaults[i]);
+      gpu.write64(kArbitrationUnits[i].offset, time | kArbitrationDefaults[i]);
     }
   }
   ArbitrationSlices(static_cast<uint16_t>(slice));

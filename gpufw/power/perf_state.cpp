@@ -143,6 +143,7 @@ void orvPowerHandshakesInit() {
 }
 
 void orvPowerSleepHandshakeReset() { (void)MRL_semaphore_try(&sleep_handshake); }
+void orvPowerSleepHandshakeSignal() { (void)MRL_semaphore_signal(&sleep_handshake); }
 void orvPowerSleepHandshakeWait() { MRL_semaphore_wait(&sleep_handshake); }
 void orvPowerWakeHandshake() { MRL_semaphore_signal(&wake_handshake); }
 

@@ -33,6 +33,8 @@ void orvPowerSleepHandshakeReset();
 void orvPowerHandshakesInit();
 /// The kernel's side of the handshakes: waits for the GPU's report, lets the power thread on.
 void orvPowerSleepHandshakeWait();
+/// Lets a sleep that waits for the GPU's report go on without one (the recovery's power-down).
+void orvPowerSleepHandshakeSignal();
 void orvPowerWakeHandshake();
 /// Adds the counters' deltas since the baselines to the current state and takes new ones.
 void orvEnergyAccumulate();

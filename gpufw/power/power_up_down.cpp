@@ -272,6 +272,15 @@ void orvPowerDown(wire::GpuPowerRecord& power, bool immediate) {
   }
 }
 
+void orvPowerDownForRecovery() {
+  wire::GpuPowerRecord* power = orvPowerRecord();
+  if (power == nullptr) return;
+  const uint32_t old = power->current_state & 0xF;
+  orvPowerSetPerfState(0, PerfWait::kAfter, kPowerDownTimeoutUs);
+  power->state_ticks[old] += power->change_start - power->accounted;
+  base::WriteOnce(orvHost.control->current_state, 0u);
+}
+
 void orvLimitApply(wire::GpuPowerRecord& power) {
   const uint64_t now = orvNow().count();
   const uint64_t period = PeriodTicks(power);

@@ -18,6 +18,7 @@
 #include "gpufw/wire/power_registers.h"
 #include "gpufw/work.h"
 #include "kernel/abort.h"
+#include "kernel/arch/hibernate.h"
 #include "kernel/arch/power.h"
 #include "kernel/dev/platform.h"
 
@@ -30,6 +31,8 @@ constexpr PowerState kSleep = PowerState::kRetainedSleep, kDeepSleep = PowerStat
 constexpr uint32_t kTraceSleep = 513, kTraceTransition = 530;
 constexpr uint32_t kStatsSleep = 12;
 constexpr uint64_t kSleepStatus = 0x90, kSleepRequest = 0x4074, kStatusBits = 0x54;
+/// Window 0: bit 0 keeps the GPU's power domain from its lowest state.
+constexpr uint64_t kMinimumPower = 0x58;
 constexpr uint32_t kSleepStatusMask = 0xFFFC, kSleepStatusAsleep = 0x204;
 constexpr uint32_t kSleepTimeoutUs = 1000;
 constexpr uint64_t kSavedWords = wire::power_controller_regs::kSavedWords;
@@ -136,6 +139,19 @@ void orvPowerStateTrace(void*, PowerState from, PowerState to) {
 }
 
 }  // namespace
+
+void MRL_platform_set_minimum_power_state(uint32_t state) {
+  const Registers window = Window(wire::Window::kPower);
+  if (state == 2) {
+    if (_mrl_arch_sleep_count() != 0)
+      window.write32(kMinimumPower, window.read32(kMinimumPower) & ~1u);
+  } else if (state == 0) {
+    window.write32(kMinimumPower, window.read32(kMinimumPower) | 1u);
+  } else {
+    return;
+  }
+  Barrier();
+}
 
 void orvPowerCallbacksRegister() {
   if (MRL_power_register_callback(orvPowerKernelCallback, nullptr) != MRL_ST_OK ||

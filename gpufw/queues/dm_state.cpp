@@ -18,16 +18,30 @@ constexpr BusyWord kBusyWords[3] = {
 /// Sub-queues that have rows: vertex has two.
 constexpr uint32_t kRowCount[3] = {2, 3, 3};
 
+/// The state records, as last resolved. Like the root record that names them, a record stays
+/// where the host put it while the root names the same address, so each address is resolved once:
+/// the submission, idle and retirement paths ask for a record many times a job.
+struct Resolved {
+  uint64_t address = 0;
+  std::span<std::byte> bytes;
+};
+constinit Resolved resolved[3];
+
 }  // namespace
 
 DmState DmState::Of(uint32_t dm) {
   DmState state;
   if (dm > 2 || orvHost.root == nullptr) return state;
   const uint64_t address = base::ReadOnce(orvHost.root->data_master_states[dm]);
-  if (const auto bytes = HostBytes(address, wire::kDataMasterStateSize)) {
+  Resolved& known = resolved[dm];
+  if (address != known.address || known.bytes.empty()) {
+    const auto bytes = HostBytes(address, wire::kDataMasterStateSize);
+    known = {.address = address, .bytes = bytes ? *bytes : std::span<std::byte>()};
+  }
+  if (!known.bytes.empty()) {
     state.dm_ = dm;
     state.address_ = address;
-    state.bytes_ = *bytes;
+    state.bytes_ = known.bytes;
   }
   return state;
 }

@@ -117,6 +117,17 @@ void Count(const DmState& state, WorkChannel& channel) {
   if (base::ReadOnce(channel.counted) != 0) record.counted += 1u;
 }
 
+/// The channel of a job about to be submitted takes a tracking index, from a channel whose work
+/// only waits in the graph when none is free.
+bool Track(const DmState& state, WorkChannel& channel, uint32_t dm) {
+  wire::GfxTracking& record = state.tracking();
+  const uint64_t address = AddressOf(&channel);
+  if (tracking::track_add(record, channel, address, dm)) return true;
+  const bool full = record.free_channels == 0 || record.free_positions == 0;
+  return full && tracking::track_reclaim(record) &&
+         tracking::track_add(record, channel, address, dm);
+}
+
 /// A partial render's pixel work goes on a slot again, without a new completion or tracking.
 uint32_t SubmitContinuation(const DmState& state, WorkChannel& channel,
                             const CommandRecord& command, DagEntry& entry) {
@@ -144,8 +155,7 @@ uint32_t Submit(uint32_t dm, WorkChannel& channel, uint64_t address, uint64_t, D
   if (!command || command->data_master() != dm) return kTaken;
   if (dm == 1 && DagEntry::kContinuation.in(entry.flags))
     return SubmitContinuation(state, channel, *command, entry);
-  // A channel without a tracking index waits for one.
-  if (!tracking::track_add(state.tracking(), channel, AddressOf(&channel), dm)) return kWait;
+  if (!Track(state, channel, dm)) return kWait;
   if (dm == 0) OrvPBPrepare(command->U32(kVertexBufferIndex), command->U64(kVertexBufferRecord));
   if (auto* record = HostRecord<wire::GfxCompletionRecord>(command->completion())) {
     if (record->on_list == 0) record->stamp_value = command->stamp_value();
@@ -217,8 +227,25 @@ constexpr graph::Routines graph::orvDmRoutines = {
 
 void OrvDmIdleWords(const DmState& state) { state.CheckCountersClear(); }
 
+namespace {
+
+/// The fault record, resolved once for each address that the root gives it, as the state records
+/// are: every submission and every kick asks for its state.
+const wire::GfxFaultRecord* FaultRecord() {
+  static constinit uint64_t known = 0;
+  static constinit const wire::GfxFaultRecord* record = nullptr;
+  const uint64_t address = base::ReadOnce(orvHost.root->fault_record);
+  if (address != known || record == nullptr) {
+    known = address;
+    record = HostRecord<wire::GfxFaultRecord>(address);
+  }
+  return record;
+}
+
+}  // namespace
+
 bool OrvCanSubmit() {
-  const auto* fault = HostRecord<wire::GfxFaultRecord>(orvHost.root->fault_record);
+  const auto* fault = FaultRecord();
   const uint32_t fault_state = fault != nullptr ? base::ReadOnce(fault->state) : 0;
   if (fault_state == 1) {
     bool cleared = false;

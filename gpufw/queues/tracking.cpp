@@ -64,6 +64,22 @@ void ChooseComputeQueue(GfxTracking& record, WorkChannel& channel) {
   base::WriteOnce(channel.compute_queue, queue);
 }
 
+/// Frees the entry at `position` and its channel's index; the channel keeps its time key.
+void Release(GfxTracking& record, uint32_t position, WorkChannel& channel) {
+  const uint32_t word = record.entries[position];
+  const uint32_t index = entry::kChannel.in(word);
+  base::WriteOnce(channel.time_key, static_cast<uint32_t>(entry::kKey.in(word)));
+  record.entries[position] = GfxTracking::kFreeEntry;
+  record.positions[index] = GfxTracking::kNoPosition;
+  record.channels[index] = 0;
+  record.free_positions |= 1u << position;
+  record.free_channels |= 1u << index;
+  record.resort = 1;
+  base::WriteOnce(channel.channel_index, kNoChannel);
+  base::WriteOnce(channel.tracked, 0u);
+  base::WriteOnce(channel.epoch, static_cast<uint32_t>(record.epoch));
+}
+
 }  // namespace
 
 void track_reset(GfxTracking& record, uint32_t dm) {
@@ -176,17 +192,21 @@ void track_complete(const DmState& state, WorkChannel& channel, uint32_t count) 
   record.entries[position] = word;
   if (held != 0 || base::ReadOnce(channel.pending_jobs) != 0 || base::ReadOnce(channel.kicked) != 0)
     return;
-  const uint32_t index = entry::kChannel.in(word);
-  base::WriteOnce(channel.time_key, entry::kKey.in(word));
-  record.entries[position] = GfxTracking::kFreeEntry;
-  record.positions[index] = GfxTracking::kNoPosition;
-  record.channels[index] = 0;
-  record.free_positions |= 1u << position;
-  record.free_channels |= 1u << index;
-  record.resort = 1;
-  base::WriteOnce(channel.channel_index, kNoChannel);
-  base::WriteOnce(channel.tracked, 0u);
-  base::WriteOnce(channel.epoch, static_cast<uint32_t>(record.epoch));
+  Release(record, static_cast<uint32_t>(position), channel);
+}
+
+bool track_reclaim(GfxTracking& record) {
+  if (record.resort != 0) track_sort(record);
+  // The last entry in the order without jobs is the channel that least needs its index.
+  for (uint32_t position = GfxTracking::kChannels; position-- != 0;) {
+    const uint32_t word = record.entries[position];
+    if (!Used(word) || entry::kJobs.in(word) != 0) continue;
+    auto* channel = HostRecord<WorkChannel>(record.channels[entry::kChannel.in(word)]);
+    if (channel == nullptr) continue;
+    Release(record, position, *channel);
+    return true;
+  }
+  return false;
 }
 
 void track_sort(GfxTracking& record) {

@@ -4,7 +4,8 @@
 //
 // Invariants: a used entry's channel index maps back to its position; a channel is tracked exactly
 // when its index is below 32; a slot is out of the not-submitted mask exactly while a tracked job
-// holds it.
+// holds it; a job is only submitted for a tracked channel, and since the hardware queue has 16
+// slots, an entry without jobs can always be reclaimed for it.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +42,11 @@ void track_account(wire::GfxTracking& record, uint32_t dm, uint32_t run_time,
                    wire::WorkChannel& channel, uint32_t count);
 /// `count` jobs of `channel` finished: their slots may be submitted again.
 void track_complete(const DmState& state, wire::WorkChannel& channel, uint32_t count);
+/// Frees the entry of a channel that has no job on the hardware queue, so that a channel whose
+/// job is ready can be tracked; false when every entry has jobs. A channel keeps its index while
+/// its work only waits in the graph, so more than 32 such channels would otherwise hold every
+/// index and stop the one channel that they all wait for.
+bool track_reclaim(wire::GfxTracking& record);
 void track_sort(wire::GfxTracking& record);
 /// The periodic decision, from the progress check.
 void track_tick(const DmState& state);

@@ -1,12 +1,19 @@
 // The power-state machine against the power controller's model: the GPU is powered while it has
 // work and off once the host lets it go, and the power model programs the estimator for the
 // state in force.
+#include <algorithm>
+#include <chrono>
+#include <numeric>
+#include <vector>
+
 #include "gpufw/tests/fixture.h"
+#include "rig/devices/gpu/thermal_plant.h"
+#include "rig/hosts/gpu/gpu_work.h"
 
 namespace gpufw_test {
 namespace {
 
-constexpr uint64_t kDynamicWord = 0x10EC0, kLeakageWord = 0x10F70;
+constexpr uint64_t kDynamicWord = 0x10EC0, kLeakageWord = 0x10F70, kMinimumPower = 0x58;
 
 /// Power management on with the rig's synthetic profile: V1 700, V2 800, VT 750 mV, K 1.5, G 1,
 /// L1 = L2 = 1000, 60 °C, shift 0.
@@ -108,6 +115,43 @@ TEST_P(Ticks, LimitBetweenStatesDithersWithinThePeriod) {
   EXPECT_EQ(harrow.state(), 3u);
 }
 
+/// Under full load for 100 periods, a limit of 2.5 states splits the time between states 2 and 3
+/// in half, and the frequency that the firmware measures from the cycle and reference counters is
+/// the one the GPU's clock ran at.
+TEST_P(Ticks, DitherSharesTheTimeAndTheCountersShowTheClock) {
+  using Micro = std::chrono::duration<double, std::micro>;
+  constexpr uint32_t kFrequencyTrace = 531, kPowerClass = 1u << 2;
+  rig::GpuWork work(gpu);
+  driver().control().trace_enable[0] = kPowerClass;
+  StartTicking(250);
+  rig::GpuWork::Channel& channel = work.AddChannel(2, 0, 30);
+  work.Push(channel, work.Compute(channel, {.value = 1, .work_us = 5'000'000}));
+  work.Kick(channel);
+  board.RunFor(25ms);
+  const rig::PowerController& harrow = gpu.gpu().power();
+  const auto in2 = harrow.time_in(2), in3 = harrow.time_in(3);
+  const uint64_t cycles = harrow.cycles();
+  const rig::Time from = board.now();
+  static_cast<void>(driver().ReadTrace());
+  std::vector<uint32_t> measured;
+  for (uint32_t block = 0; block < 10; ++block) {
+    board.RunFor(100ms);
+    for (const wire::GfxTraceRecord& record : driver().ReadTrace()) {
+      if (wire::GfxTraceRecord::kEvent.in(record.event_and_thread) == kFrequencyTrace)
+        measured.push_back(record.argument);
+    }
+  }
+  const double time2 = Micro(harrow.time_in(2) - in2).count();
+  const double time3 = Micro(harrow.time_in(3) - in3).count();
+  const double share2 = 100 * time2 / (time2 + time3);
+  EXPECT_NEAR(share2, 50, 2) << "percent of the time in state 2";
+  const double clock =
+      static_cast<double>(harrow.cycles() - cycles) / Micro(board.now() - from).count();
+  ASSERT_GE(measured.size(), 90u);
+  const double mean = std::accumulate(measured.begin(), measured.end(), 0.0) / measured.size();
+  EXPECT_NEAR(mean, clock, clock / 100) << "MHz, measured against the model's";
+}
+
 TEST_P(Ticks, WholeStateLimitHoldsOneState) {
   StartTicking(200);
   board.RunFor(100ms);
@@ -150,8 +194,7 @@ INSTANTIATE_TEST_SUITE_P(Images, Thermal, testing::Values("gpufw_a", "gpufw_b2")
 
 TEST_P(Thermal, HotSensorLimitsThePerformance) {
   StartHot(90.0);
-  // One tick: later ones would also meet the frequency check, which needs cycle counters that
-  // the rig does not model.
+  // One tick: the rig has no thermal plant, so the sensor would stay hot for ever.
   board.RunFor(12ms);
   const wire::GpuPowerRecord& power = gpu.health().power();
   EXPECT_EQ(power.thermal_controller_active, 1u);
@@ -166,6 +209,41 @@ TEST_P(Thermal, CoolSensorLeavesTheControllerOff) {
   board.RunFor(12ms);
   EXPECT_EQ(gpu.health().power().thermal_controller_active, 0u);
   EXPECT_EQ(gpu.health().power().limit, 300u);
+}
+
+/// Under full load a die that state 3 would hold at 90 °C, and state 2 at 65 °C, with a time
+/// constant of half a second. The host sets the target, 75 °C, and the gains through its control
+/// words; the controller must find the dither between states 2 and 3 that holds it there.
+TEST_P(Thermal, ControllerHoldsThePlantAtTheHostsTarget) {
+  constexpr uint32_t kTarget = 7500;
+  rig::ThermalPlant plant(board, gpu.gpu().power(), gpu.health().sensors(),
+                          {.rise = {0, 15, 35, 60}, .sensors = 0x1});
+  rig::GpuWork work(gpu);
+  StartHot(30.0);
+  gpu.health().power().thermal.target = 0;
+  wire::GfxControlRecord& control = driver().control();
+  control.thermal_target = kTarget;
+  control.thermal_proportional_gain = 0.3f;
+  control.thermal_integral_gain = 0.01f;
+  control.thermal_reload = 1;
+  rig::GpuWork::Channel& channel = work.AddChannel(2, 0, 30);
+  work.Push(channel, work.Compute(channel, {.value = 1, .work_us = 20'000'000}));
+  work.Kick(channel);
+
+  board.RunFor(4s);
+  EXPECT_EQ(control.thermal_reload, 0u) << "the request was taken";
+  double coolest = 1000, hottest = 0;
+  for (uint32_t tick = 0; tick < 100; ++tick) {
+    board.RunFor(10ms);
+    coolest = std::min(coolest, plant.celsius());
+    hottest = std::max(hottest, plant.celsius());
+    ASSERT_EQ(gpu.health().power().limit_results[4], 3u) << "the thermal controller's reason";
+  }
+  EXPECT_NEAR(coolest, kTarget / 100.0, 1.0);
+  EXPECT_NEAR(hottest, kTarget / 100.0, 1.0);
+  EXPECT_GT(gpu.gpu().power().time_in(3), 100ms) << "held by dithering, not at state 2";
+  // 75 °C is 45 above ambient: 40 % of each period at state 3 and the rest at state 2.
+  EXPECT_NEAR(gpu.health().power().thermal.limit, 240u, 5);
 }
 
 }  // namespace
@@ -184,9 +262,12 @@ TEST_P(Power, SleepWaitsForTheGpuOffAndKeepsThePowerControllerWords) {
   for (uint32_t i = 0; i < 7; ++i) EXPECT_EQ(driver().root().saved_power_words[i], 0x100 + i);
   // The power controller forgets them while the co-processor sleeps; the wake writes them back.
   for (uint32_t i = 0; i < 7; ++i) gpu.gpu().power().Poke32(0x14040 + 4 * i, 0);
+  // The domain is held above its lowest state; the wake from a saved context lets it go.
+  gpu.gpu().power().Poke32(kMinimumPower, 1);
   gpu.Wake();
   board.RunUntil([&] { return driver().control().awake == 1; }, 10ms, "the wake");
   for (uint32_t i = 0; i < 7; ++i) EXPECT_EQ(gpu.gpu().power().Peek32(0x14040 + 4 * i), 0x100 + i);
+  EXPECT_EQ(gpu.gpu().power().Peek32(kMinimumPower) & 1, 0u);
   driver().Kick(0);
   board.RunUntil([&] { return gpu.health().power().power_ups == 2; }, 10ms,
                  "the next job's power-up");

@@ -49,6 +49,8 @@ TEST_P(Trace, HaltRequestIsTracedFromTheRecoveryThread) {
   gpu.host().Send(wire::kInterruptsEndpoint, wire::gfx_ints::Halt(token));
   board.RunUntil([&] { return driver().fault().state == wire::GfxFaultRecord::kHalted; }, 1s,
                  "the halt");
+  board.RunUntil([&] { return gpu.health().FaultReported(); }, 1s, "the fault report");
+  gpu.health().AcknowledgeFault({});
   board.RunFor(1ms);
   const std::vector<wire::GfxTraceRecord> records = driver().ReadTrace();
   ASSERT_GE(records.size(), 2u);

@@ -62,6 +62,52 @@ TEST_P(Work, ThirtyThreeChannelsAllFinish) {
   EXPECT_EQ(model().runs().size(), 66u);
 }
 
+TEST_P(Work, AllRowsWaitingOnOneProducerKickedLastAllFinish) {
+  Start();
+  constexpr uint32_t kRows = 128;
+  // The producer's row has run once, so the other 127 rows link to its next entry and wait in
+  // the graph; its own next job comes last, when every channel before it has been kicked.
+  GpuWork::Channel& producer = work.AddChannel(2, 1, 0);
+  Queue(producer, 1, 1, 10);
+  AwaitStamp(0, 1);
+  std::vector<GpuWork::Channel*> consumers;
+  for (uint32_t row = 1; row < kRows; ++row) {
+    GpuWork::Channel& consumer = work.AddChannel(2, row % 4, row, 8);
+    work.Push(consumer, work.Barrier(consumer, 1, 0, 2, row % 5 == 0));
+    work.Push(consumer, work.Compute(consumer, {.value = 1, .work_us = 3, .tag = row}));
+    work.Kick(consumer);
+    consumers.push_back(&consumer);
+  }
+  board.RunFor(300us);
+  EXPECT_EQ(model().runs().size(), 1u) << "every consumer waits";
+  work.Push(producer, work.Compute(producer, {.value = 2, .work_us = 50, .tag = 1000}));
+  work.Kick(producer);
+  board.RunUntil(
+      [&] {
+        for (const GpuWork::Channel* consumer : consumers) {
+          if (work.Stamp(consumer->stamp_index) != 1 || work.Consumed(*consumer) != 2) return false;
+        }
+        return true;
+      },
+      1s, "every consumer's stamp and ring");
+
+  const auto& runs = model().runs();
+  ASSERT_EQ(runs.size(), kRows + 1);
+  const auto produced = std::ranges::find(runs, 1000u, [](const DataMasters::Run& run) {
+    return static_cast<uint32_t>(run.work >> 32);
+  });
+  ASSERT_NE(produced, runs.end());
+  std::vector<bool> ran(kRows, false);
+  for (const DataMasters::Run& run : runs) {
+    const uint32_t tag = static_cast<uint32_t>(run.work >> 32);
+    if (tag == 0 || tag >= kRows) continue;
+    EXPECT_FALSE(ran[tag]) << "row " << tag << " ran twice";
+    ran[tag] = true;
+    EXPECT_GE(run.start, produced->end) << "row " << tag << " before its producer";
+  }
+  EXPECT_EQ(std::ranges::count(ran, true), kRows - 1);
+}
+
 TEST_P(Work, OneContextKeepsTheFixedWeights) {
   Start();
   const rig::Storage& registers = gpu.gpu().main();
@@ -153,7 +199,7 @@ std::vector<DataMasters::Run> RunsOf(const std::vector<DataMasters::Run>& runs, 
   return found;
 }
 
-TEST_P(Work, MoreUrgentChannelEndsTheRunningComputeJobThroughTheFirmwareQueue) {
+TEST_P(Work, MoreUrgentChannelStopsTheRunningComputeJobWhichResumesLater) {
   Start();
   GpuWork::Channel& slow = work.AddChannel(2, 3, 12);
   GpuWork::Channel& urgent = work.AddChannel(2, 0, 13);
@@ -171,10 +217,15 @@ TEST_P(Work, MoreUrgentChannelEndsTheRunningComputeJobThroughTheFirmwareQueue) {
   EXPECT_EQ(StoppedSubqueue(gpu.gpu(), writes, 0x100F0, 0x10088), stop.subqueue)
       << "the slow job's sub-queue was stopped";
   EXPECT_LT(stop.end - stop.start, 400us);
-  // Compute work that the firmware stopped is marked in its row and ends there: its stamp is
-  // written without the rest of the job ever running.
-  EXPECT_EQ(RunsOf(model().runs(), 400).size(), 0u);
-  EXPECT_EQ(model().runs().size(), 2u);
+  // Stopped compute work is saved, not given up: it resumes after the urgent work and its stamp
+  // comes only when all of it has run.
+  const std::vector<DataMasters::Run> ends = RunsOf(model().runs(), 400);
+  ASSERT_EQ(ends.size(), 1u) << "the slow job completes once";
+  EXPECT_EQ((stop.end - stop.start) + (ends[0].end - ends[0].start), 400us)
+      << "its slices add up to its length";
+  for (const DataMasters::Run& run : RunsOf(model().runs(), 10))
+    EXPECT_LT(run.end, ends[0].end) << "the urgent work ends first";
+  EXPECT_EQ(model().runs().size(), 3u);
   const auto& area = *reinterpret_cast<const wire::GfxFirmwareQueueArea*>(
       reinterpret_cast<const std::byte*>(&driver().root()) +
       wire::GfxFirmwareQueueArea::kRootOffset);
@@ -258,6 +309,104 @@ TEST_P(Work, VertexWorkOutOfPagesResumesOnceThenAsksTheHost) {
   work.Kick(channel);
   board.RunFor(200us);
   EXPECT_TRUE(work.ReadEvents().empty());
+}
+
+TEST_P(Work, VertexWorkOutOfPagesGrowsWithTheHostsMemoryAndFinishes) {
+  Start();
+  GpuWork::Channel& channel = work.AddChannel(0, 1, 19);
+  // A render of twelve pages on a buffer of four: the first stall resumes at once, the second
+  // asks the host, which produces two blocks of four pages and answers with a grow.
+  const uint64_t buffer = work.ParamBuffer(2, 4, 5, 12);
+  const std::vector<uint32_t> first_pages = work.PageList(buffer, 4);
+  const uint64_t command = work.Vertex(
+      channel, {.value = 1, .work_us = 120, .buffer = buffer, .pages = 12, .ask_host = true});
+  work.Push(channel, command);
+  work.Kick(channel);
+  std::vector<wire::GfxEvent> events;
+  board.RunUntil(
+      [&] {
+        for (const wire::GfxEvent& event : work.ReadEvents()) events.push_back(event);
+        return !events.empty();
+      },
+      1s, "the request for memory");
+  ASSERT_EQ(events[0].type, wire::GfxEvent::kMemoryNeeded);
+  const auto asked = std::bit_cast<wire::GfxMemoryNeededEvent>(events[0]);
+  EXPECT_EQ(model().buffers().taken(), 4u);
+
+  work.Feed(buffer, 2);
+  const size_t writes = gpu.gpu().main_writes().size();
+  driver().DeviceControl(wire::BufferGrowArguments{.type = 11,
+                                                   .request = 1,
+                                                   .value = GpuWork::kBufferContext,
+                                                   .queue = static_cast<uint8_t>(asked.subqueue)});
+  AwaitStamp(19, 1);
+
+  // The GPU held all four pages, so the list was full: the host's pages go in at the return
+  // position, one block after the other, and the four held ones come back behind them.
+  std::vector<uint32_t> expected;
+  const uint32_t fed = first_pages.back() + 1;
+  for (uint32_t p = 0; p < 2 * GpuWork::kPagesPerBlock; ++p) expected.push_back(fed + p);
+  EXPECT_EQ(work.PageList(buffer, 8), expected);
+  const auto& record = board.bus().At<wire::GfxParamBuffer>(buffer);
+  EXPECT_EQ(record.pages, 12u);
+  EXPECT_EQ(record.tail, 8u);
+  EXPECT_EQ(record.full, 0u);
+  EXPECT_EQ(record.consumer, 2u);
+  EXPECT_EQ(model().buffers().taken(), 12u);
+  ASSERT_EQ(model().runs().size(), 1u);
+  EXPECT_EQ(board.bus().Read32(work.HighWater(command) + 12), 2u) << "two resumes after memory";
+  // The grow reloaded the buffer on the GPU, then the sub-queue resumed as after memory.
+  std::vector<uint64_t> sequence;
+  const auto& log = gpu.gpu().main_writes();
+  for (size_t i = writes; i < log.size(); ++i) {
+    const uint64_t at = log[i].offset;
+    if (at == 0x16878 || at == 0x10090 || at == 0x14CE8 || at == 0x14CD8) sequence.push_back(at);
+  }
+  EXPECT_EQ(sequence, (std::vector<uint64_t>{0x16878, 0x10090, 0x14CE8}));
+  EXPECT_EQ(gpu.gpu().main().Peek32(0x10090), 1u);
+}
+
+TEST_P(Work, JobsShareOneRangeTrackerAndCountTheirCompletionEvent) {
+  Start();
+  GpuWork::Channel& first = work.AddChannel(2, 1, 30);
+  GpuWork::Channel& second = work.AddChannel(2, 1, 31);
+  // Event 70 (bit 6 of the mask's second word) is signalled at the third finish that names it.
+  constexpr uint32_t kEvent = 70;
+  driver().root().completion_events[kEvent].target = 3;
+  const rig::ControlList::Range range{.address = 0x12340000, .size = 0x8000, .kind = 2, .shift = 1};
+  const GpuWork::Job job{.work_us = 100, .ranges = {range}, .owner = 5, .events = {0, 1u << 6}};
+  auto with = [&](uint32_t value) {
+    GpuWork::Job numbered = job;
+    numbered.value = value;
+    return numbered;
+  };
+  work.Push(first, work.Compute(first, with(1)));
+  work.Push(first, work.Compute(first, with(2)));
+  work.Push(second, work.Compute(second, with(1)));
+  work.Kick(first);
+  work.Kick(second);
+  board.RunUntil([&] { return model().running() == 2; }, 1s, "both channels' first jobs");
+
+  const wire::GfxRootRecord& root = driver().root();
+  EXPECT_EQ(root.trackers_in_use.get(), 1u) << "one tracker for the same kind, range and owner";
+  EXPECT_EQ(root.trackers[0].references.get(), 2u);
+  EXPECT_EQ(root.trackers_of_kind[2].get(), 1u);
+  const rig::Storage& regs = gpu.gpu().main();
+  EXPECT_EQ(regs.Peek64(0x17040), 0x810A00246800u) << "owner 5, kind 2, from 0x12340000";
+  EXPECT_EQ(regs.Peek64(0x17048), 0x200246880u) << "to 0x12344000: the size shifted by 1";
+
+  const rig::Storage& units = gpu.gpu().units();
+  const uint64_t signal = 0x13FFC + 4 * kEvent;
+  board.RunUntil([&] { return work.Stamp(31) == 1 && work.Stamp(30) >= 1; }, 1s, "two finishes");
+  EXPECT_EQ(units.Peek32(signal), 0u) << "two of three finishes";
+  EXPECT_EQ(root.completion_events[kEvent].count.get(), 2u);
+  AwaitStamp(30, 2);
+  for (uint32_t unit = 0; unit < 4; ++unit)
+    EXPECT_EQ(units.Peek32(signal + 0x40000 * unit), 1u) << "unit " << unit;
+  EXPECT_EQ(root.completion_events[kEvent].count.get(), 0u);
+  EXPECT_EQ(root.completion_events[kEvent].target.get(), 0u);
+  EXPECT_EQ(root.trackers_in_use.get(), 0u) << "freed when the last job finished";
+  EXPECT_EQ(regs.Peek64(0x17048), 0u);
 }
 
 TEST_P(Work, VertexAndComputeJobsRunOnTheirDataMasters) {

@@ -69,8 +69,9 @@ void orvThermalSensorsProgram(GpuPowerRecord& power) {
   }
   const uint32_t alarm = power.soc_hot_alarm & 7;
   ForEachSensor(power.soc_hot_sensors, [&](uint32_t t) {
-    // Alarms 6 and 7 have no bit in the alarm word; their threshold is written all the same.
-    const uint32_t bit = alarm < wire::GfxSensorSettings::kAlarms ? kAlarm0 << alarm : 0;
+    // Alarms 6 and 7 arm the two trip points whose thresholds default to 110 and 125 °C; the
+    // alarm status shows only alarms 0 to 5.
+    const uint32_t bit = kAlarm0 << alarm;
     sensors.write32(sensor_regs::Sensor(t, sensor_regs::kAlarmAcknowledge), bit);
     sensors.write32(sensor_regs::Sensor(t, sensor_regs::Threshold(alarm)), power.soc_hot_threshold);
     sensors.write32(sensor_regs::Sensor(t, sensor_regs::kCommand), bit);

@@ -22,7 +22,9 @@ inline constexpr uint64_t kFirmwareView = 0xFFFFFFB8'0000'0000;
 /// Register windows, by configuration row.
 inline constexpr uint64_t kMainRegisters = 0x2'6000'0000, kMainRegistersSize = 0x20000;
 inline constexpr uint64_t kPowerRegisters = 0x2'6100'0000, kPowerRegistersSize = 0x20000;
-inline constexpr uint64_t kUnitRegisters = 0x2'6200'0000, kUnitRegistersSize = 0xD0000;
+/// The unit window holds the completion-event words, four banks 0x40000 apart up to
+/// 0xC0000 + 0x13FFC + 4 x 255.
+inline constexpr uint64_t kUnitRegisters = 0x2'6200'0000, kUnitRegistersSize = 0xD8000;
 
 /// The power and health side's windows, in one region: the sensor block (row 9), the alarm
 /// interrupt controller (row 12), the alarm re-arm block (row 2), temperature (row 7), power

@@ -78,9 +78,16 @@ inline constexpr uint32_t kMaxRegionRows = kRegionListSize / sizeof(GfxInitRegio
 struct GfxMapRing {
   uint64_t indices;  ///< Firmware address of `GfxRingIndices`: the firmware reads, the host writes.
   uint64_t rows;     ///< Firmware address of 256 `GfxInitRegion`.
-  uint64_t halt_token;  ///< Bits 0-43 of a valid halt request.
+  uint64_t halt_token;  ///< Bits 0-43 of a valid halt request; one more for each reported fault.
+  std::byte reserved_18[8];
+  uint32_t fault_reported;  ///< Set by the firmware once a fault is reported.
+  std::byte reserved_24[12];
+  uint32_t
+      fault_acknowledged;  ///< Set by the host when it has seen the fault; the firmware clears.
+  std::byte reserved_34[4];
 };
-static_assert(sizeof(GfxMapRing) == 24);
+static_assert(sizeof(GfxMapRing) == 56 && offsetof(GfxMapRing, fault_reported) == 32 &&
+              offsetof(GfxMapRing, fault_acknowledged) == 48);
 
 // ---- Host rings ------------------------------------------------------------------------------
 
@@ -379,6 +386,27 @@ struct GfxRingPointers {
   uint64_t entries;
 };
 
+/// One of the sixteen memory-range trackers that the GPU's data masters share.
+struct GfxRangeTracker {
+  uint8_t kind;
+  std::byte reserved_01[3];
+  Le<uint64_t> address;
+  Le<uint32_t> size;
+  Le<uint32_t> references;
+  Le<uint32_t> owner;  ///< The high operand of the kick word of the work that took it.
+};
+static_assert(sizeof(GfxRangeTracker) == 24 && offsetof(GfxRangeTracker, references) == 16);
+
+/// A completion event of the finish commands: signalled when `count` reaches `target`.
+struct GfxCompletionEvent {
+  Le<uint32_t> target;  ///< Set by the host.
+  Le<uint32_t> count;
+  std::byte reserved_08[8];
+};
+static_assert(sizeof(GfxCompletionEvent) == 16);
+
+inline constexpr uint32_t kRangeTrackers = 16, kRangeKinds = 256, kCompletionEvents = 256;
+
 /// The root of everything the host shares, named by the init data.
 struct GfxRootRecord {
   GfxRingPointers host_rings[kHostRings];  ///< Vertex, pixel and compute work; device control.
@@ -423,6 +451,13 @@ struct GfxRootRecord {
   std::byte reserved_1844[4];
   GfxCounterGroupSlot counter_groups[kCounterGroupSlots];
   Le<uint32_t> saved_power_words[7];
+  std::byte reserved_6454[0x0C];
+  GfxRangeTracker trackers[kRangeTrackers];
+  Le<uint32_t> trackers_in_use;
+  Le<uint32_t> trackers_of[3][3];  ///< Per data master and sub-queue.
+  Le<uint16_t> trackers_of_kind[kRangeKinds];
+  std::byte reserved_6808[8];
+  GfxCompletionEvent completion_events[kCompletionEvents];
 };
 static_assert(offsetof(GfxRootRecord, power_up_base) == 0x824);
 static_assert(offsetof(GfxRootRecord, event_ring) == 0x40 && offsetof(GfxRootRecord, log) == 0x50 &&
@@ -443,17 +478,32 @@ static_assert(offsetof(GfxRootRecord, event_ring) == 0x40 && offsetof(GfxRootRec
               offsetof(GfxRootRecord, register_write_count) == 0x1830 &&
               offsetof(GfxRootRecord, work_area) == 0x1838 &&
               offsetof(GfxRootRecord, counter_groups) == 0x1848 &&
-              offsetof(GfxRootRecord, saved_power_words) == 0x6438);
+              offsetof(GfxRootRecord, saved_power_words) == 0x6438 &&
+              offsetof(GfxRootRecord, trackers) == 0x6460 &&
+              offsetof(GfxRootRecord, trackers_in_use) == 0x65E0 &&
+              offsetof(GfxRootRecord, trackers_of_kind) == 0x6608 &&
+              offsetof(GfxRootRecord, completion_events) == 0x6810);
 
 /// The state and halt words of the fault record.
 struct GfxFaultRecord {
-  static constexpr uint32_t kHalted = 2;
+  static constexpr uint32_t kNone = 0, kRecoverable = 1, kHalted = 2;
+  static constexpr uint32_t kNoSubqueue = 0xFFFFFFFF;
 
   uint32_t state;
   uint32_t halt_request;
-  std::byte reserved_08[0x38];
+  uint32_t halts[3];  ///< Fatal faults with a vertex, pixel or compute halt.
+  uint32_t fatal;
+  uint32_t hang_found;
+  uint32_t hang_selected;  ///< The hung ordering class's selected value.
+  uint32_t subqueue_found;
+  uint32_t subqueue;
+  uint32_t data_master_found;
+  uint32_t data_master;  ///< 0 vertex, 1 pixel, 2 compute.
+  std::byte reserved_30[0x10];
 };
-static_assert(sizeof(GfxFaultRecord) == 0x40);
+static_assert(sizeof(GfxFaultRecord) == 0x40 && offsetof(GfxFaultRecord, fatal) == 20 &&
+              offsetof(GfxFaultRecord, subqueue) == 36 &&
+              offsetof(GfxFaultRecord, data_master) == 44);
 
 /// What the firmware keeps of one thermal sensor's programming.
 struct GfxSensorSettings {
@@ -749,7 +799,18 @@ struct GfxConfigRecord {
   Le<uint32_t> alternative_stop_test;
   Le<uint32_t> power_table[16];    ///< T: percent of the maximum power by state, ascending.
   Le<uint32_t> progress_interval;  ///< Ticks between progress checks.
-  std::byte reserved_7cc[0x800 - 0x7CC];
+  // The periodic check's settings; a period of 0 turns its task off.
+  Le<uint32_t> check_enabled;           ///< Non-zero: the periodic check runs.
+  Le<uint32_t> check_period;            ///< Checks between the main tasks.
+  Le<uint32_t> utilisation_period;      ///< Checks between utilisation windows.
+  Le<uint32_t> progress_checking;       ///< Non-zero: hung work is looked for.
+  Le<uint32_t> time_slicing;            ///< Non-zero: channels take turns by GPU time.
+  Le<uint32_t> context_command_period;  ///< Checks between context maintenance commands.
+  Le<uint32_t> arbitration_test_mode;   ///< Bits 0 to 2 keep test modes off.
+  Le<uint32_t> weight_routing_period;
+  Le<uint32_t> random_state_period;  ///< Checks between random performance states.
+  Le<uint32_t> usc_pipes;            ///< Pipes that a pipe dump shows.
+  std::byte reserved_7f4[0x800 - 0x7F4];
 };
 static_assert(offsetof(GfxConfigRecord, power_management) == 0x608 &&
               offsetof(GfxConfigRecord, frequencies) == 0x618 &&
@@ -782,19 +843,27 @@ struct GfxControlRecord {
 
   uint32_t trace_enable[kTraceWords];
   uint32_t ask_host;  ///< Non-zero: a vertex stall always asks the host for memory first.
-  std::byte reserved_018[0x10];
+  uint32_t compute_command_period;  ///< Checks between preemptions of all compute work.
+  std::byte reserved_01c[0x08];
+  uint32_t pipe_dump;  ///< Non-zero: the next check logs the pipes' state, then clears it.
   uint32_t immediate_power_down;  ///< Set by device-control type 13.
-  std::byte reserved_02c[0x0C];
-  uint32_t drain_timeout;    ///< Of the counter drain; 0 for the default.
-  uint32_t estimator_shift;  ///< Power estimator's scale, 13 to 21; 0 for 15.
-  std::byte reserved_040[0x08];
+  /// One byte for each of the five arbitration registers: its lowest set bit / 2 names the unit
+  /// whose weights it follows, 0 none.
+  uint8_t weight_routing[5];
+  std::byte reserved_031[0x07];
+  uint32_t drain_timeout;     ///< Of the counter drain; 0 for the default.
+  uint32_t estimator_shift;   ///< Power estimator's scale, 13 to 21; 0 for 15.
+  uint32_t arbitration_test;  ///< 1: random weights every `arbitration_test_value` checks; 2: once.
+  uint32_t arbitration_test_value;
   uint32_t custom_arbitration;  ///< Non-zero: the levels and weights below, applied once.
   uint32_t arbitration_weights;
   uint32_t arbitration_levels;
   uint16_t time_slice;  ///< The arbitration units' default time slice.
-  std::byte reserved_056[0x0C];
+  uint16_t time_slices[2];
+  Le<uint32_t> pipe_trace;      ///< Non-zero: the progress check traces the pipe registers.
+  Le<uint32_t> thread_reset;    ///< Non-zero: a fatal fault resets the firmware threads' work.
   Le<uint32_t> averaged_power;  ///< The averaged-power controller's filtered power.
-  std::byte reserved_066[4];
+  Le<uint32_t> data_master_command_period;
   Le<uint32_t> sample_read_offset;   ///< Host; bytes.
   Le<uint32_t> sample_write_offset;  ///< Firmware; bytes.
   std::byte reserved_072[0x100 - 0x72];
@@ -861,6 +930,13 @@ static_assert(offsetof(GfxControlRecord, ask_host) == 0x14 &&
               offsetof(GfxControlRecord, immediate_power_down) == 0x28 &&
               offsetof(GfxControlRecord, drain_timeout) == 0x38 &&
               offsetof(GfxControlRecord, time_slice) == 0x54 &&
+              offsetof(GfxControlRecord, pipe_trace) == 0x5A &&
+              offsetof(GfxControlRecord, compute_command_period) == 0x18 &&
+              offsetof(GfxControlRecord, pipe_dump) == 0x24 &&
+              offsetof(GfxControlRecord, weight_routing) == 0x2C &&
+              offsetof(GfxControlRecord, arbitration_test) == 0x40 &&
+              offsetof(GfxControlRecord, data_master_command_period) == 0x66 &&
+              offsetof(GfxControlRecord, thread_reset) == 0x5E &&
               offsetof(GfxControlRecord, sample_read_offset) == 0x6A &&
               offsetof(GfxControlRecord, sample_write_offset) == 0x6E &&
               offsetof(GfxControlRecord, register_writes) == 0x110 &&

@@ -268,6 +268,27 @@ struct GfxWorkStoppedEvent {
 };
 static_assert(sizeof(GfxWorkStoppedEvent) == 56);
 
+/// A fatal fault, reported before the firmware waits for the host's acknowledgement.
+struct GfxFaultEvent {
+  static constexpr uint32_t kUnknownCommand = 0xFFFFFFFF;
+  static constexpr uint8_t kNoSlot = 16;
+
+  Le<uint32_t> type;
+  Le<uint64_t> halt_token;  ///< Before this fault's increment.
+  Le<uint32_t> command;     ///< The faulting command's identifier.
+  Le<uint64_t> zero_10;
+  Le<uint32_t> context;  ///< Of the faulting channel, 0 when unknown.
+  Le<uint32_t> zero_1c;
+  Le<uint32_t> flags;
+  /// One byte a hardware queue (vertex, pixel, compute, firmware): bit 0 enabled, bit 1
+  /// preempting, bit 2 busy, bits 3-7 the selected slot.
+  uint8_t queues[4];
+  Le<uint64_t> vertex_commands[2];
+};
+static_assert(sizeof(GfxFaultEvent) == 56 && offsetof(GfxFaultEvent, context) == 24 &&
+              offsetof(GfxFaultEvent, queues) == 36 &&
+              offsetof(GfxFaultEvent, vertex_commands) == 40);
+
 // ---- Data-master state records ---------------------------------------------------------------
 
 /// A queue slot's staged work.

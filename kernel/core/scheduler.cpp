@@ -67,7 +67,15 @@ constinit bool reschedule_deferred = false;
 
 bool IsRunnable(const _mrl_thread& thread) { return thread.state == MRL_THRSTATE_RUNNABLE; }
 
-/// The running round-robin thread's share of the processor among its equals.
+/// A runnable thread shares its priority's list with another.
+bool HasEqual(const _mrl_thread& thread) {
+  return ThreadList::Next(thread) != nullptr || ThreadList::Previous(thread) != nullptr;
+}
+
+/// The running round-robin thread's share of the processor among its equals. Its slices follow
+/// one another from the moment it starts to run, but a thread without equals has nothing to share:
+/// the timer runs only while it has some, and a thread that becomes its equal arms it for the end
+/// of the slice under way (see `_mrl_runnable_append`).
 class TimeSlice {
  public:
   void set_quantum(base::Ticks quantum) { quantum_ = quantum; }
@@ -76,29 +84,49 @@ class TimeSlice {
   void Begin(const _mrl_thread& thread) {
     if (quantum_ == base::Ticks()) return;
     if (IsRunnable(thread) && thread.mode == MRL_THRMODE_ROUND_ROBIN) {
-      MRL_timer_call_after_ticks(&call_, quantum_);
-    } else {
-      MRL_timer_cancel(&call_);
+      start_ = armv8_timebase.Now();
+      if (HasEqual(thread)) return Arm(start_ + quantum_);
     }
+    Disarm();
+  }
+
+  /// `thread`, the running one, has gained an equal.
+  void EqualArrived(const _mrl_thread& thread) {
+    if (armed_ || quantum_ == base::Ticks() || thread.mode != MRL_THRMODE_ROUND_ROBIN) return;
+    const base::Ticks now = armv8_timebase.Now();
+    const uint64_t slices = (now - start_).count() / quantum_.count() + 1;
+    Arm(start_ + base::Ticks(slices * quantum_.count()));
   }
 
  private:
   static void Expire(void*);
 
+  void Arm(base::Ticks deadline) {
+    armed_ = true;
+    MRL_timer_call_at_ticks(&call_, deadline);
+  }
+
+  void Disarm() {
+    if (!std::exchange(armed_, false)) return;
+    MRL_timer_cancel(&call_);
+  }
+
   _mrl_timer_call call_{.callback = Expire};
   base::Ticks quantum_;
+  base::Ticks start_;  ///< Of the running thread's first slice.
+  bool armed_ = false;
 };
 
 constinit TimeSlice time_slice;
 
 void TimeSlice::Expire(void*) {
+  time_slice.armed_ = false;
   _mrl_thread& current = *__mrl_current_thread;
   const bool has_successor = IsRunnable(current) && ThreadList::Next(current);
   if (has_successor && !_mrl_preemption_disabled) {
     runnable.MoveToTail(current);
     _mrl_thread_reschedule();
   } else {
-    // An equal may wake later without a switch, and must still get its turn.
     time_slice.Begin(current);
   }
 }
@@ -217,6 +245,12 @@ size_t kernel::RunnableThreadCount() { return scheduler::runnable.count(); }
 
 void _mrl_runnable_append(_mrl_thread* thread, unsigned priority) {
   scheduler::runnable.Append(*thread, priority);
+  if (!kernel::ThreadsRunning()) return;
+  const _mrl_thread& current = *__mrl_current_thread;
+  if (scheduler::IsRunnable(current) && current.effective_priority == priority &&
+      scheduler::HasEqual(current)) {
+    scheduler::time_slice.EqualArrived(current);
+  }
 }
 
 void _mrl_runnable_remove(_mrl_thread* thread, unsigned priority) {

@@ -6,7 +6,9 @@
 #include <string_view>
 
 #include "base/arithmetic.h"
+#include "base/bits.h"
 #include "hal/cpu.h"
+#include "hal/memory.h"
 #include "kernel/core/heap.h"
 #include "kernel/core/run_lists.h"
 #include "kernel/core/scheduler.h"
@@ -140,12 +142,17 @@ void kernel::FreeThread(_mrl_thread* thread) {
   delete thread;
 }
 
+uint32_t _mrl_thread_trace_id() {
+  return kernel::ThreadsRunning() ? __mrl_current_thread->trace_id : 0;
+}
+
 _mrl_thread* MRL_thread_create(const char* name, mrl_thread_entry entry, void* argument,
                                void* stack_base, size_t stack_size, unsigned priority) {
   if (!IsImagePriority(priority)) return nullptr;
   auto* const thread = new (std::nothrow) _mrl_thread{.name = name};
   if (!thread) return nullptr;
   thread->base_priority = thread->effective_priority = static_cast<uint8_t>(priority);
+  thread->trace_id = base::Low32(hal::AddressOf(thread).value());
 
   const bool is_boot_context = stack_size == 0;
   const bool built = is_boot_context

@@ -75,6 +75,10 @@ inline bool ThreadsRunning() {
 
 }  // namespace kernel
 
+/// How trace records name the running thread: the low half of its record's address in the image's
+/// own view; 0 before the first thread.
+uint32_t _mrl_thread_trace_id();
+
 /// Creates a runnable thread, or returns null. `name` is not copied. Stack base and size are
 /// multiples of 16; a null base takes the stack from the heap. A size of 0, once, turns the boot
 /// context into the first thread and starts the scheduler: `entry` is then not called.

@@ -39,6 +39,8 @@ class KeyValues {
 struct _mrl_thread {
   base::ListLink<_mrl_thread> link;  ///< In a runnable list or the waiting list.
   uint32_t index = 0;
+  /// Taken once: the trace writer may run anywhere and often. See `_mrl_thread_trace_id`.
+  uint32_t trace_id = 0;
   const void* wait_object = nullptr;
   const char* name = nullptr;
   uint8_t effective_priority = 0;

@@ -17,8 +17,23 @@ constexpr mrl_interrupt_id kCompletion = kernel::wire::ExternalInterrupt(kComple
 /// What the FIFOs hold, with the command words.
 constexpr size_t kMostBytesPerRound = 168;
 
+/// A round lasts microseconds and every look at the pending word is a bus access, so the spin for
+/// its completion looks less often as it goes on, at most once in this many relaxes.
+constexpr uint32_t kMostRelaxesPerLook = 4;
+
 constexpr uint32_t kResetPolls = 1000;
 constexpr base::Micros kResetPollInterval{50};
+
+/// As `kernel::PollFor`, looking at `done()` less often as the wait grows.
+[[nodiscard]] bool PollBackingOff(base::Micros limit, auto done) {
+  uint32_t relaxes = 1;
+  return kernel::PollFor(limit, [&] {
+    if (done()) return true;
+    for (uint32_t extra = 1; extra < relaxes; ++extra) hal::relax();
+    relaxes = std::min(2 * relaxes, kMostRelaxesPerLook);
+    return false;
+  });
+}
 
 uint32_t CommandWord(Opcode opcode, uint8_t slave, bool priority, size_t length = 1) {
   return command::kCode.of(std::to_underlying(opcode) + length - 1) | command::kSlave.of(slave) |
@@ -115,7 +130,7 @@ MRL_status mrl_spmi_controller::AwaitCompletion() {
     // Taken once: the spin reads one register and nothing else.
     const hal::Window pending =
         block().at(kernel::wire::WordOfBit(kInterruptPending, kCompletionBit));
-    timed_out_ = !kernel::PollFor(config_.timeout, [pending] {
+    timed_out_ = !PollBackingOff(config_.timeout, [pending] {
       return pending.read32(0) & kernel::wire::MaskOfBit(kCompletionBit);
     });
     events_.Acknowledge(kCompletion);

@@ -57,6 +57,8 @@ class TraceDevice final : public mrl_device {
   constexpr TraceDevice() = default;
 
   MRL_status CallForAttention();
+  /// Whether a call for attention could tell the host anything.
+  bool may_call_for_attention() const { return notifications_enabled_ && !notified_; }
 
   bool Intercept(uint64_t) { return false; }
   void Handle(uint64_t message);
@@ -263,10 +265,9 @@ void MRL_trace_set_early_buffer(std::span<mrl_trace_record> records) {
 }
 
 void MRL_trace(uint32_t code, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-  // The address that the image's own view gives is the same in every run.
-  const uint32_t thread =
-      kernel::ThreadsRunning() ? base::Low32(hal::AddressOf(__mrl_current_thread).value()) : 0;
-  if (kernel::ring.Record({.time = 0, .code = code, .thread = thread, .arguments = {a, b, c, d}})) {
+  const mrl_trace_record record{
+      .time = 0, .code = code, .thread = _mrl_thread_trace_id(), .arguments = {a, b, c, d}};
+  if (kernel::ring.Record(record) && kernel::trace_device.may_call_for_attention()) {
     kernel::trace_device.CallForAttention();
   }
 }

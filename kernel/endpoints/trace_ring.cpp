@@ -11,12 +11,13 @@
 namespace kernel {
 namespace {
 
-void Store(mrl_trace_record& slot, const mrl_trace_record& record) {
+/// The time goes last: a slot with a time is complete.
+void Store(mrl_trace_record& slot, const mrl_trace_record& record, uint64_t time) {
   slot.code = record.code;
   slot.thread = record.thread;
   std::ranges::copy(record.arguments, slot.arguments);
   std::atomic_thread_fence(std::memory_order_release);
-  base::WriteOnce(slot.time, record.time);
+  base::WriteOnce(slot.time, time);
 }
 
 }  // namespace
@@ -42,14 +43,33 @@ void TraceRing::Configure(const mrl_trace_config& config) {
   enabled_ = config.enabled;
 }
 
-bool TraceRing::Record(mrl_trace_record record) {
+inline bool TraceRing::Append(const mrl_trace_record& record) {
+  uint32_t slot = write_;
+  uint64_t time = 0;
+  do {
+    // Read in the loop, so that the times rise in the order of the slots.
+    time = MRL_timebase_get_ticks().count();
+    if (Next(slot) == read_) return true;
+  } while (!write_.compare_exchange_weak(slot, Next(slot)));
+
+  const uint32_t free_slots = FreeSlots(Next(slot));
+  if (free_slots == 1 && overflow_code_ != 0) {
+    Store(records_[slot],
+          {.time = 0, .code = overflow_code_, .thread = record.thread, .arguments = {}}, time);
+  } else {
+    Store(records_[slot], record, time);
+  }
+  return free_slots <= threshold_;
+}
+
+bool TraceRing::Record(const mrl_trace_record& record) {
   ++writers_;
   const base::ScopeExit leave([this] { --writers_; });
   if (paused_ || !Passes(record.code)) return false;
   if (!records_.empty()) return enabled_ && Append(record);
   if (!early_records_.empty()) {
-    record.time = MRL_timebase_get_ticks().count();
-    Store(early_records_[early_index_++ % early_records_.size()], record);
+    Store(early_records_[early_index_++ % early_records_.size()], record,
+          MRL_timebase_get_ticks().count());
   }
   return false;
 }
@@ -58,23 +78,6 @@ bool TraceRing::Passes(uint32_t code) const {
   if (filter_.empty()) return true;
   const unsigned bit = wire::trace::kCodeClass.in(code);
   return base::Bit{bit % 8}.in(std::to_integer<uint8_t>(filter_[bit / 8]));
-}
-
-bool TraceRing::Append(mrl_trace_record record) {
-  uint32_t slot = write_;
-  do {
-    // Read in the loop, so that the times rise in the order of the slots.
-    record.time = MRL_timebase_get_ticks().count();
-    if (Next(slot) == read_) return true;
-  } while (!write_.compare_exchange_weak(slot, Next(slot)));
-
-  const uint32_t free_slots = FreeSlots(Next(slot));
-  if (free_slots == 1 && overflow_code_ != 0) {
-    record = {
-        .time = record.time, .code = overflow_code_, .thread = record.thread, .arguments = {}};
-  }
-  Store(records_[slot], record);
-  return free_slots <= threshold_;
 }
 
 void TraceRing::SetRecords(std::span<mrl_trace_record> records) {

@@ -19,7 +19,7 @@ class TraceRing {
   void SetEarlyBuffer(std::span<mrl_trace_record> records) { early_records_ = records; }
 
   /// True when the ring now needs the host's attention.
-  bool Record(mrl_trace_record record);
+  bool Record(const mrl_trace_record& record);
 
   /// Both wait for writers that are under way, so the memory that they replace can be unmapped. An
   /// empty span removes the ring, or lets everything pass.
@@ -40,7 +40,7 @@ class TraceRing {
   class Pause;
 
   bool Passes(uint32_t code) const;
-  bool Append(mrl_trace_record record);
+  bool Append(const mrl_trace_record& record);
   uint32_t Next(uint32_t index) const { return index + 1 < entries_ ? index + 1 : 0; }
   uint32_t Distance(uint32_t from, uint32_t to) const {
     return to >= from ? to - from : to + entries_ - from;

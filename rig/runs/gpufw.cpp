@@ -210,6 +210,180 @@ void JobGraph(Run& run, GpuBoard& gpu, GpuWork& work) {
             missing == 0 && twice == 0 && early == 0);
 }
 
+/// The power states that the GPU entered from `from` on, as "1 0 1".
+std::string StatesSince(GpuBoard& gpu, size_t from) {
+  std::string text;
+  const std::vector<uint32_t>& entered = gpu.gpu().power().entered();
+  for (size_t i = from; i < entered.size(); ++i)
+    text += Format("%s%u", text.empty() ? "" : " ", entered[i]);
+  return text.empty() ? "none" : text;
+}
+
+/// The fault events and fault statistics that the firmware wrote since the last read.
+struct FaultReport {
+  std::vector<wire::GfxFaultEvent> events;
+  uint32_t statistics = 0;
+  uint32_t idle_lines = 0;  ///< The wait for idle says once per boot that it does nothing.
+};
+FaultReport ReadFaultReport(GpuBoard& gpu, GpuWork& work) {
+  FaultReport report;
+  for (const wire::GfxEvent& event : work.ReadEvents()) {
+    if (event.type == wire::GfxEvent::kFault)
+      report.events.push_back(std::bit_cast<wire::GfxFaultEvent>(event));
+  }
+  for (const wire::GfxStatsEntry& entry : gpu.driver().ReadStatistics()) {
+    if (entry.type == 7) ++report.statistics;
+  }
+  for (const GpuDriver::LogLine& line : gpu.driver().ReadLog()) {
+    if (line.text.contains("OrvHALWaitForIdle is NOT Implemented for Tz8")) ++report.idle_lines;
+  }
+  return report;
+}
+
+/// The host's recovery, once the firmware has reported the fault.
+void Recover(Run& run, GpuBoard& gpu, GpuWork& work) {
+  run.board().RunUntil([&] { return gpu.health().FaultReported(); }, kReplyLimit,
+                       "the fault report");
+  gpu.health().AcknowledgeFault({work.state_record(0), work.state_record(1), work.state_record(2)});
+}
+
+/// A page fault on a long compute job while another channel waits: the fault is reported with
+/// the job's command and context, the GPU goes off and on again, and both channels finish.
+void PageFault(Run& run, GpuBoard& gpu, GpuWork& work) {
+  constexpr uint32_t kFaulty = 40, kOther = 41, kContext = 5, kTag = 0x2A;
+  constexpr uint32_t kComputeRequestor = 6;
+  GpuDriver& driver = gpu.driver();
+  Bus& bus = run.board().bus();
+  driver.control().thread_reset = 1;
+  GpuWork::Channel& faulty = work.AddChannel(2, 0, kFaulty);
+  GpuWork::Channel& other = work.AddChannel(2, 1, kOther);
+  bus.At<wire::WorkChannel>(faulty.record).context = kContext;
+  const uint64_t job = work.Compute(faulty, {.value = 1, .work_us = 3000, .tag = 2000});
+  DataMasters& masters = gpu.gpu().data_masters();
+  const uint32_t running = masters.running();
+  work.Push(faulty, job);
+  work.Kick(faulty);
+  run.board().RunUntil([&] { return masters.running() > running; }, kReplyLimit, "the long job");
+  const uint32_t subqueue = gpu.gpu().main().Peek32(0x100F0) & 3;
+  for (uint32_t value = 1; value <= 3; ++value)
+    work.Push(other, work.Compute(other, {.value = value, .work_us = 20, .tag = 2000 + value}));
+  work.Kick(other);
+  const uint64_t token = gpu.health().map_ring().halt_token;
+  const size_t states = gpu.gpu().power().entered().size();
+  masters.PageFault(DataMasters::kCompute, subqueue, kComputeRequestor, kTag);
+  run.board().RunUntil([&] { return gpu.health().FaultReported(); }, kReplyLimit,
+                       "the fault report");
+  const FaultReport report = ReadFaultReport(gpu, work);
+  const wire::GfxFaultRecord& fault = driver.fault();
+  const wire::GfxFaultEvent event =
+      report.events.empty() ? wire::GfxFaultEvent{} : report.events[0];
+  run.Check("page fault of a compute job",
+            Format("state %u, data master %u sub-queue %u (ran on %u); %zu event: command %#x, "
+                   "context %u, token %llu (was %llu); %u statistics, %u idle line",
+                   fault.state, fault.data_master, fault.subqueue, subqueue, report.events.size(),
+                   uint32_t{event.command}, uint32_t{event.context},
+                   static_cast<unsigned long long>(event.halt_token),
+                   static_cast<unsigned long long>(token), report.statistics, report.idle_lines),
+            fault.state == 2 && fault.data_master_found == 1 && fault.data_master == 2 &&
+                fault.subqueue_found == 1 && fault.subqueue == subqueue &&
+                report.events.size() == 1 && event.command == kFaulty &&
+                event.context == kContext && event.halt_token == token && report.statistics == 1 &&
+                report.idle_lines == 1);
+  gpu.health().AcknowledgeFault({work.state_record(0), work.state_record(1), work.state_record(2)});
+  run.board().RunUntil([&] { return work.Stamp(kFaulty) == 1 && work.Stamp(kOther) == 3; },
+                       kReplyLimit, "both channels' stamps");
+  run.Check(
+      "recovery from the page fault",
+      Format("power states %s; stamps %u and %u; fault state %u, token %llu",
+             StatesSince(gpu, states).c_str(), work.Stamp(kFaulty), work.Stamp(kOther), fault.state,
+             static_cast<unsigned long long>(gpu.health().map_ring().halt_token)),
+      StatesSince(gpu, states).starts_with("0 1") && fault.state == 0 &&
+          gpu.health().map_ring().halt_token == token + 1);
+}
+
+/// A list that runs past its end and one that never yields, between good jobs of other
+/// channels: each bad list ends through the fault path, and the other channels' work completes.
+void BadLists(Run& run, GpuBoard& gpu, GpuWork& work) {
+  constexpr uint32_t kSkip = 0, kJumpRelative = 31;
+  uint32_t stamp = 42;
+  for (const uint32_t word : {kSkip, kJumpRelative}) {
+    const uint32_t bad_stamp = stamp++, good_stamp = stamp++;
+    GpuWork::Channel& bad = work.AddChannel(2, 0, bad_stamp);
+    GpuWork::Channel& good = work.AddChannel(2, 1, good_stamp);
+    ControlList list;
+    list.Word(word);
+    const uint64_t token = gpu.health().map_ring().halt_token;
+    work.Push(good, work.Compute(good, {.value = 1, .work_us = 200}));
+    work.Kick(good);
+    work.Push(bad, work.Compute(bad, {.value = 1, .work_us = 10, .list = &list}));
+    work.Kick(bad);
+    work.Push(good, work.Compute(good, {.value = 2, .work_us = 10}));
+    work.Kick(good);
+    Recover(run, gpu, work);
+    const FaultReport report = ReadFaultReport(gpu, work);
+    run.board().RunUntil([&] { return work.Stamp(good_stamp) == 2; }, kReplyLimit,
+                         "the good channel's stamps");
+    const uint32_t command = report.events.empty() ? 0 : uint32_t{report.events[0].command};
+    run.Check(Format("control list %s", word == kSkip ? "past its end" : "without end"),
+              Format("%zu fault event for command %#x, halt token +%llu, good channel's stamp %u",
+                     report.events.size(), command,
+                     static_cast<unsigned long long>(gpu.health().map_ring().halt_token - token),
+                     work.Stamp(good_stamp)),
+              report.events.size() == 1 && command == bad_stamp &&
+                  gpu.health().map_ring().halt_token == token + 1);
+  }
+}
+
+/// A halt request with the right token: the fault path runs, with no event and no statistics.
+void HaltRequest(Run& run, GpuBoard& gpu, GpuWork& work) {
+  const uint64_t token = gpu.health().map_ring().halt_token;
+  gpu.host().Send(wire::kInterruptsEndpoint, wire::gfx_ints::Halt(token));
+  Recover(run, gpu, work);
+  const FaultReport report = ReadFaultReport(gpu, work);
+  run.Check("halt request with its token",
+            Format("%zu fault events, %u statistics, token +%llu", report.events.size(),
+                   report.statistics,
+                   static_cast<unsigned long long>(gpu.health().map_ring().halt_token - token)),
+            report.events.empty() && report.statistics == 0 &&
+                gpu.health().map_ring().halt_token == token + 1);
+}
+
+/// The periodic check on: a compute job whose counters freeze is found stalled, reported and
+/// recovered, and runs again to its end.
+void Hang(Run& run, GpuBoard& gpu, GpuWork& work) {
+  constexpr uint32_t kStamp = 46;
+  wire::GfxConfigRecord& config = gpu.driver().config();
+  config.check_enabled = 1;
+  config.check_period = 1;
+  config.progress_checking = 1;
+  config.progress_interval = 24'000;
+  GpuWork::Channel& channel = work.AddChannel(2, 0, kStamp);
+  DataMasters& masters = gpu.gpu().data_masters();
+  const uint32_t running = masters.running();
+  work.Push(channel, work.Compute(channel, {.value = 1, .work_us = 50'000}));
+  work.Kick(channel);
+  run.board().RunUntil([&] { return masters.running() > running; }, kReplyLimit, "the job");
+  const Time frozen = run.board().now();
+  masters.Hang(DataMasters::kCompute);
+  run.board().RunUntil([&] { return gpu.health().FaultReported(); }, kReplyLimit, "the stall");
+  const Duration found = run.board().now() - frozen;
+  const wire::GfxFaultRecord& fault = gpu.driver().fault();
+  const FaultReport report = ReadFaultReport(gpu, work);
+  const uint32_t verdict = run.board().bus().Read32(work.state_record(2) + 0xD54);
+  run.Check("stalled compute work found",
+            Format("after %s: verdict %u, state %u, hang %u on data master %u; %zu event",
+                   ToString(found).c_str(), verdict, fault.state, fault.hang_found,
+                   fault.data_master, report.events.size()),
+            verdict == 2 && fault.state == 2 && fault.hang_found == 1 && fault.data_master == 2 &&
+                report.events.size() == 1);
+  gpu.health().AcknowledgeFault({work.state_record(0), work.state_record(1), work.state_record(2)});
+  run.board().RunUntil([&] { return work.Stamp(kStamp) == 1; }, kReplyLimit, "the job's stamp");
+  run.Check("stalled work recovered",
+            Format("stamp %u, fault state %u", work.Stamp(kStamp), fault.state),
+            work.Stamp(kStamp) == 1 && fault.state == 0);
+  config.check_enabled = 0;
+}
+
 /// A cold boot of the same board, then an init word of the wrong type.
 void WrongInitWord(Run& run, GpuBoard& gpu) {
   gpu.Boot();
@@ -304,6 +478,10 @@ void Job(Run& run) {
   WrongHaltToken(run, gpu);
   WrongInitWord(run, gpu);
   PowerJob(run, gpu);
+  PageFault(run, gpu, work);
+  BadLists(run, gpu, work);
+  HaltRequest(run, gpu, work);
+  Hang(run, gpu, work);
 }
 
 }  // namespace rig

@@ -43,12 +43,15 @@ using Outputter = int (*)(const char* format, ...);
   VRN_LOG_AT(this->DbgLevelGet(), vrn::kWarningLevel, vrn::prefix::kWarning, __VA_ARGS__)
 
 /// Logs the failed condition and stops the processor. Evaluated in every build.
-#define VRN_ASSERT(condition)                                                          \
-  do {                                                                                 \
-    if (!(condition)) [[unlikely]] {                                                   \
-      CLogger::Assert(vrn::prefix::kAssert, kLogSource, __LINE__, "%s\n", #condition); \
-      hal::Stop();                                                                     \
-    }                                                                                  \
+#define VRN_ASSERT(condition) VRN_ASSERT_TEXT(condition, #condition)
+
+/// As VRN_ASSERT, but logs `text`, a component's own wording of the condition, in its place.
+#define VRN_ASSERT_TEXT(condition, text)                                           \
+  do {                                                                             \
+    if (!(condition)) [[unlikely]] {                                               \
+      CLogger::Assert(vrn::prefix::kAssert, kLogSource, __LINE__, "%s\n", (text)); \
+      hal::Stop();                                                                 \
+    }                                                                              \
   } while (false)
 
 /// Set by every CLogger::Assert, whether or not it could print.

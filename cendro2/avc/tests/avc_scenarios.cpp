@@ -4,8 +4,10 @@
 #include <map>
 
 #include "rig/hosts/cendro2/avc_stream.h"
+#include "rig/hosts/cendro2/encode_loop.h"
 #include "rig/hosts/cendro2/encoder_board.h"
 #include "rig/hosts/cendro2/encoder_client.h"
+#include "rig/hosts/cendro2/encoder_scenario.h"
 #include "rig/hosts/cendro2/test_picture.h"
 #include "rig/hosts/ffmpeg/ffmpeg.h"
 #include "rig/testing/scenario.h"
@@ -21,107 +23,25 @@ using testing::ElementsAreArray;
 
 constexpr uint32_t kClient = 0x41;
 constexpr uint32_t kFirmwareDecides = 5;
-/// The firmware holds at most five ENCODEs of a client.
-constexpr uint32_t kHeld = 4;
 
-class AvcScenario : public rig::Scenario {
+class AvcScenario : public rig::EncoderScenario<AvcStream> {
  protected:
-  void Start(const AvcStream::Settings& settings) {
-    image.Boot();
-    client.emplace(image.host());
-    stream.emplace(image.memory(), settings);
-    wire::ConfigCommand config{};
-    config.mcpu = 1;
-    config.pipe_transcode_overlap = 1;
-    config.lrme_overlap = 1;
-    client->Config(kClient, wire::kCodecH264, config);
-    client->Init(kClient, wire::kCodecH264, stream->VideoParameters());
-    client->AwaitCompletions(2);
-  }
-  uint32_t InitStatus() const { return client->completions().at(1).status; }
+  AvcScenario()
+      : EncoderScenario(kClient, wire::kCodecH264, rig::ffmpeg::Codec::kH264, "Slice Header") {}
 
+  rig::EncodeLoop AvcLoop(uint32_t type) {
+    return Loop([this, type](uint32_t n, std::span<const uint8_t> picture) {
+      return stream->EncodeRecord(n, picture, type);
+    });
+  }
   /// Encodes `frames` frames in groups that the firmware can hold; answers the ENCODE statuses.
   std::vector<uint32_t> Encode(uint32_t frames, uint32_t type = kFirmwareDecides) {
-    std::vector<uint32_t> statuses;
-    for (uint32_t first = 0; first < frames; first += kHeld) {
-      const size_t before = client->completions().size();
-      std::vector<uint32_t> planes;
-      for (uint32_t n = first; n < std::min(frames, first + kHeld); ++n) {
-        const std::vector<uint8_t> picture = rig::MovingBox(width(), height(), n);
-        source.insert(source.end(), picture.begin(), picture.end());
-        planes.push_back(
-            client->Encode(kClient, wire::kCodecH264, stream->EncodeRecord(n, picture, type)));
-      }
-      client->AwaitCompletions(before + planes.size(), 2s);
-      for (const uint32_t plane : planes) {
-        const uint32_t status = client->For(plane).at(0).status;
-        statuses.push_back(status);
-        if (status == wire::kDone) stream->Collect(client->AreaOf(plane));
-      }
-    }
-    return statuses;
+    return rig::EncodeHeld(AvcLoop(type), frames);
   }
-
-  /// Sends `frames` frames, never more than the firmware holds, then a COMPLETE after the last;
-  /// collects the frames as they end. Answers the display numbers in the order they ended.
+  /// Ends with a COMPLETE; answers the display numbers in the order the frames ended.
   std::vector<uint32_t> EncodeWithReordering(uint32_t frames) {
-    std::map<uint32_t, uint32_t> number_of_plane;
-    std::vector<uint32_t> order;
-    size_t seen = client->completions().size();
-    size_t outstanding = 0;
-    const auto take = [&] {
-      for (; seen < client->completions().size(); ++seen) {
-        const EncoderClient::Completion& completion = client->completions()[seen];
-        if (completion.code != wire::kEncodeDone) continue;
-        --outstanding;
-        order.push_back(number_of_plane.at(completion.plane_number));
-        if (completion.status == wire::kDone)
-          stream->Collect(client->AreaOf(completion.plane_number));
-      }
-    };
-    for (uint32_t n = 0; n < frames; ++n) {
-      if (outstanding == kHeld) {
-        client->AwaitCompletions(client->completions().size() + 1, 2s);
-        take();
-      }
-      const std::vector<uint8_t> picture = rig::MovingBox(width(), height(), n);
-      source.insert(source.end(), picture.begin(), picture.end());
-      number_of_plane[client->Encode(kClient, wire::kCodecH264,
-                                     stream->EncodeRecord(n, picture, kFirmwareDecides))] = n;
-      ++outstanding;
-      take();
-    }
-    client->Complete(kClient, wire::kCodecH264, frames - 1);
-    while (outstanding != 0) {
-      client->AwaitCompletions(client->completions().size() + 1, 2s);
-      take();
-    }
-    return order;
+    return rig::EncodeWithReordering(AvcLoop(kFirmwareDecides), frames);
   }
-
-  void ExpectExactDecode() {
-    const std::vector<uint8_t> decoded =
-        rig::ffmpeg::Decode(rig::ffmpeg::Codec::kH264, stream->Stream());
-    ASSERT_EQ(decoded.size(), source.size());
-    EXPECT_TRUE(decoded == source) << "the decoded pictures differ from the source";
-  }
-
-  std::vector<rig::ffmpeg::Header> SliceHeaders() const {
-    std::vector<rig::ffmpeg::Header> slices;
-    for (const auto& header :
-         rig::ffmpeg::TraceHeaders(rig::ffmpeg::Codec::kH264, stream->Stream()))
-      if (header.title == "Slice Header") slices.push_back(header);
-    return slices;
-  }
-
-  uint32_t width() const { return stream->settings().width; }
-  uint32_t height() const { return stream->settings().height; }
-
-  rig::EncoderBoard image{board};
-  /// The host's channels exist once the image has booted.
-  std::optional<EncoderClient> client;
-  std::optional<AvcStream> stream;
-  std::vector<uint8_t> source;
 };
 
 TEST_F(AvcScenario, FixedQpByTypeDecodesExactlyWithAnIdrEveryPeriod) {

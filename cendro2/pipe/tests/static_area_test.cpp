@@ -33,7 +33,7 @@ TEST(Cbp0QueueTest, StartsEmptyWithRoomForFour) {
 /// A grid of `width` x `height` blocks with one word a row.
 class StaticAreaTest : public testing::Test {
  protected:
-  StaticAreaState Grid(uint32_t width, uint32_t height) {
+  StaticAreaGrid Grid(uint32_t width, uint32_t height) {
     counts_.assign(height, 0);
     map_.assign(height, 0);
     return {.width = width,
@@ -54,7 +54,7 @@ class StaticAreaTest : public testing::Test {
 };
 
 TEST_F(StaticAreaTest, ThreeFramesCountPerBlock) {
-  StaticAreaState state = Grid(32, 2);
+  StaticAreaGrid state = Grid(32, 2);
   const std::vector<uint32_t> first{0b111, 0}, second{0b011, 0}, third{0b001, 0};
   AccumulateCbp0Cnts(state, first, 0);
   AccumulateCbp0Cnts(state, second, 1);
@@ -67,7 +67,7 @@ TEST_F(StaticAreaTest, ThreeFramesCountPerBlock) {
 }
 
 TEST_F(StaticAreaTest, AtLeastHalfOfTheNeighboursMustBeStatic) {
-  StaticAreaState state = Grid(3, 3);
+  StaticAreaGrid state = Grid(3, 3);
   const auto set = [&](uint32_t x, uint32_t y, uint64_t counter) {
     counts_[y] |= counter << (2 * x);
   };
@@ -88,7 +88,7 @@ TEST_F(StaticAreaTest, AtLeastHalfOfTheNeighboursMustBeStatic) {
 }
 
 TEST_F(StaticAreaTest, TheStateWordIsTheThresholdOutsideTheTask) {
-  StaticAreaState state = Grid(2, 2);
+  StaticAreaGrid state = Grid(2, 2);
   counts_[0] = 0b0101;  // Both blocks of the first row have counter 1.
   state.eStaticAreasLowQpSel = 1;
   state.state_word = 2;
@@ -174,7 +174,7 @@ TEST_F(StaticAreaTest, OutsideTheTaskTheMapGoesToTheMotionEstMemoryOfItsCodec) {
     std::memcpy(&value, window.data() + offset, sizeof value);
     return value;
   };
-  StaticAreaState state = Grid(2, 2);
+  StaticAreaGrid state = Grid(2, 2);
   counts_[0] = 0b0101;
   state.state_word = 1;
   state.eStaticAreasLowQpSel = 2;

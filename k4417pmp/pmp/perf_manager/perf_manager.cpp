@@ -418,8 +418,17 @@ void PerfManager::OnPower(kernel::PowerState from, kernel::PowerState to) {
     saved_mode = mode;
     SetMode(PmMode::kOff);
   }
-  for (ClusterPowerModel* cluster : c.clusters)
-    if (cluster != nullptr) static_cast<void>(cluster->Control(operation));
+  for (ClusterPowerModel* cluster : c.clusters) {
+    if (cluster == nullptr) continue;
+    static_cast<void>(cluster->Control(operation));
+    // Waking, the cluster's counters and its cores' restore their own state too.
+    if (up && cluster->cluster_counters() != nullptr) {
+      static_cast<void>(cluster->cluster_counters()->Control(operation));
+      for (uint32_t i = 0; i < ClusterPowerModel::kMostCores; ++i)
+        if (ScaledCounter* core = cluster->core_counters(i))
+          static_cast<void>(core->Control(operation));
+    }
+  }
   if (c.aggregator != nullptr) static_cast<void>(c.aggregator->Control(operation));
   static_cast<void>(c.controller->Control(operation));
   for (mrl_device* other : c.others)

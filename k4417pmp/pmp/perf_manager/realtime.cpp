@@ -320,61 +320,61 @@ void PerfManager::ClockRequest(uint32_t d) {
   if (!active()) return;
   trace.Emit(kCodeClock, {d, 0, 0, 0});
   const PmDevice& device = config->devices[d];
+  const auto& f = device.clocks_mhz;
+  // A device without a level-0 clock has nothing to grant.
+  if (f[0] == 0) return;
   PmDeviceState& state = devices[d];
   PmClockRecord& clock = *state.clock;
-  const auto& f = device.clocks_mhz;
-  if (f[0] != 0) {
-    const uint32_t request = PdRead(RequestRegister(state.clock_line));
-    const uint32_t c = wp::clock_request::kClock.in(request);
-    const uint32_t p = wp::clock_request::kPeriod.in(request);
-    clock.phase = 0;
-    clock.level = 0;
-    MRL_timer_cancel(&state.dither->call);
-    uint32_t granted = f[0];
-    uint32_t lo = 0;
-    uint32_t hi = 0;
-    if (c <= f[0] || f[1] == 0) {
-      granted = f[0];
-    } else if (c <= f[1]) {
-      lo = 0;
-      hi = 1;
-    } else if (f[2] == 0) {
-      granted = f[1];
-      clock.level = 1;
-    } else if (c <= f[2]) {
-      lo = 1;
-      hi = 2;
+  const uint32_t request = PdRead(RequestRegister(state.clock_line));
+  const uint32_t c = wp::clock_request::kClock.in(request);
+  const uint32_t p = wp::clock_request::kPeriod.in(request);
+  clock.phase = 0;
+  clock.level = 0;
+  MRL_timer_cancel(&state.dither->call);
+  uint32_t granted = f[0];
+  uint32_t lo = 0;
+  uint32_t hi = 0;
+  if (c <= f[0] || f[1] == 0) {
+    granted = f[0];
+  } else if (c <= f[1]) {
+    lo = 0;
+    hi = 1;
+  } else if (f[2] == 0) {
+    granted = f[1];
+    clock.level = 1;
+  } else if (c <= f[2]) {
+    lo = 1;
+    hi = 2;
+  } else {
+    granted = f[2];
+    clock.level = 2;
+  }
+  if (hi != 0) {
+    const uint32_t h =
+        static_cast<uint32_t>(base::DivideOrZero(uint64_t{c - f[lo]} * p, uint32_t{f[hi]} - f[lo]));
+    if (p == 0) {
+      granted = f[hi];
+      clock.level = static_cast<uint8_t>(hi);
+    } else if (h < kShortestDwellUs) {
+      granted = f[lo];
+      clock.level = static_cast<uint8_t>(lo);
     } else {
-      granted = f[2];
-      clock.level = 2;
-    }
-    if (hi != 0) {
-      const uint32_t h = static_cast<uint32_t>(
-          base::DivideOrZero(uint64_t{c - f[lo]} * p, uint32_t{f[hi]} - f[lo]));
-      if (p == 0) {
+      clock.level = static_cast<uint8_t>(hi);
+      if (p - h < kShortestDwellUs) {
         granted = f[hi];
-        clock.level = static_cast<uint8_t>(hi);
-      } else if (h < kShortestDwellUs) {
-        granted = f[lo];
-        clock.level = static_cast<uint8_t>(lo);
       } else {
-        clock.level = static_cast<uint8_t>(hi);
-        if (p - h < kShortestDwellUs) {
-          granted = f[hi];
-        } else {
-          granted = c;
-          clock.high = static_cast<uint16_t>(h);
-          clock.phase = 2;
-          MRL_timer_call_after(&state.dither->call, base::Micros(h));
-        }
+        granted = c;
+        clock.high = static_cast<uint16_t>(h);
+        clock.phase = 2;
+        MRL_timer_call_after(&state.dither->call, base::Micros(h));
       }
     }
-    clock.granted = static_cast<uint16_t>(granted);
-    clock.period = static_cast<uint16_t>(p);
-    ApplyClock(d);
-    if (publishing && device.channels.clock != nullptr)
-      HistogramCount(*device.channels.clock, granted);
   }
+  clock.granted = static_cast<uint16_t>(granted);
+  clock.period = static_cast<uint16_t>(p);
+  ApplyClock(d);
+  if (publishing && device.channels.clock != nullptr)
+    HistogramCount(*device.channels.clock, granted);
   trace.Emit(kCodeClockDone, {d, clock.granted, clock.level, 0});
 }
 

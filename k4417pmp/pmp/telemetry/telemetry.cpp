@@ -16,7 +16,9 @@ namespace area = wire::region::telemetry;
 namespace tm = wire::telemetry;
 using kernel::PowerState;
 
-constexpr size_t kStackSize = 1024;
+/// The image started from 1,024 bytes; converting a window of 16 rows with its accounting needs
+/// more on arm64, where the stacks are real.
+constexpr size_t kStackSize = 2048;
 constexpr unsigned kPriority = 16;
 /// The hub's clients: windows every millisecond on the rails, every quarter second on the LDOs.
 constexpr uint32_t kHubPeriods[] = {1000, 250000};

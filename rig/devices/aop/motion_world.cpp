@@ -108,6 +108,12 @@ MotionWorld::Truth MotionWorld::Within(const Step& step, double t) {
 }
 
 MotionWorld::Truth MotionWorld::At(Time time) const {
+  Truth truth = Moving(time);
+  truth.magnetic_field = IntoBody(truth.attitude, kEarthField);
+  return truth;
+}
+
+MotionWorld::Truth MotionWorld::Moving(Time time) const {
   double t = Seconds(time - start_);
   if (steps_.empty()) return Within({.kind = Kind::kRest, .start = kIdentity}, 0);
   if (t < 0) return Within({.kind = Kind::kRest, .start = kIdentity}, 0);
@@ -146,6 +152,10 @@ Vector MotionWorld::MeanRate(Time from, Time to, Duration step) const {
 
 Vector MotionWorld::MeanForce(Time from, Time to, Duration step) const {
   return Mean(*this, &Truth::specific_force, from, to, step);
+}
+
+Vector MotionWorld::MeanField(Time from, Time to, Duration step) const {
+  return Mean(*this, &Truth::magnetic_field, from, to, step);
 }
 
 }  // namespace rig

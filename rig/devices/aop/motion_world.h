@@ -28,9 +28,13 @@ class MotionWorld {
     Quaternion attitude;    ///< Body to world.
     Vector rate;            ///< Angular rate in the body frame, degrees per second.
     Vector specific_force;  ///< What an ideal accelerometer reads in the body frame, in g.
+    Vector magnetic_field;  ///< The earth's field in the body frame, µT.
   };
 
   /// The script starts at `start`; before it and after its last step the body is still.
+  /// The earth's field in the world frame (x east, y north, z up), µT.
+  static constexpr Vector kEarthField{0, 22, -42};
+
   explicit MotionWorld(Time start = Time::zero()) : start_(start) {}
 
   void Restart(Time start) { start_ = start; }
@@ -45,6 +49,7 @@ class MotionWorld {
   /// The mean of the truth over [from, to), by the midpoint rule at `step`.
   Vector MeanRate(Time from, Time to, Duration step) const;
   Vector MeanForce(Time from, Time to, Duration step) const;
+  Vector MeanField(Time from, Time to, Duration step) const;
   /// When the script's last step ends.
   Time end() const;
 
@@ -62,6 +67,8 @@ class MotionWorld {
   /// The attitude that `step` ends with.
   static Quaternion EndOf(const Step& step);
   static Truth Within(const Step& step, double seconds);
+  /// The attitude, rate and force at `time`.
+  Truth Moving(Time time) const;
   MotionWorld& Append(Step step);
 
   Time start_;

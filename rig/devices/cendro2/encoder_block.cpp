@@ -17,6 +17,7 @@ constexpr Duration kReportGap = 20us;
 /// Rows of 16 pixels of the pictures that the block pretends to code.
 constexpr uint32_t kLastRow = 5;
 constexpr uint32_t kLowResPictureSize = 0x115010C;
+constexpr uint32_t kPipeConfiguration = 0x1110000;
 constexpr uint32_t kRcrPush = 0x136800C, kRcrPushGo = 8;
 constexpr uint32_t kRcrStatus = 0x1368014, kRcrPushed = 1u << 3;
 
@@ -89,6 +90,7 @@ void EncoderBlock::Write(uint64_t offset, unsigned size, uint64_t value) {
       break;
   }
   Poke(offset, size, value);
+  if (offset == kPipeConfiguration) configuration_written_ = true;
   if (offset == wire::block_reset::kRegister && word != 0) ++counts_.resets;
   // The RCR unit takes a FIFO push at once and says so.
   if (offset == kRcrPush && word == kRcrPushGo) Poke32(kRcrStatus, Peek32(kRcrStatus) | kRcrPushed);
@@ -114,6 +116,7 @@ void EncoderBlock::StartLrme() {
 void EncoderBlock::StartPipe(uint32_t) {
   if (pipe_running_) Fail("the encoder's pipe was started while it ran");
   pipe_running_ = true;
+  if (!std::exchange(configuration_written_, false)) ++counts_.carried_configurations;
   pipe_.Start(board_.Jitter(kPipeTime));
 }
 

@@ -42,6 +42,9 @@ class EncoderBlock : public Storage {
     /// Units released with the microcode of their label, and with any other.
     uint32_t good_loads = 0;
     uint32_t bad_loads = 0;
+    /// Pipe runs started without their pipe configuration written since the run before: they
+    /// run on the configuration that the last full programming left.
+    uint32_t carried_configurations = 0;
   };
 
   EncoderBlock(Board& board, uint64_t base);
@@ -87,6 +90,7 @@ class EncoderBlock : public Storage {
   Timer pipe_;
   Timer transcode_;
   bool pipe_running_ = false;
+  bool configuration_written_ = false;
   bool hevc_pipe_ = false;
   bool hevc_units_released_ = false;
   bool avc_transcode_waiting_ = false;

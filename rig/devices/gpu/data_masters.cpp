@@ -61,6 +61,14 @@ constexpr uint64_t kEnable = 0x10A00, kStatus = 0x10A08, kAcknowledge = 0x10A10;
 /// Each detail register is acknowledged 8 bytes above it.
 constexpr uint64_t kDetailAcknowledge = 8;
 
+/// The fault bits of the status, and the page fault's detail.
+constexpr uint64_t kFaultBits = uint64_t{3} << 34, kPageFaultBit = uint64_t{1} << 35;
+constexpr uint64_t kPageFaultDetail = 0x17030, kSecondKindDetail = 0x11108;
+/// Per unit, the counter that moves while its work progresses.
+constexpr uint64_t kProgressCounters[3] = {0x10C38, 0x10C10, 0x10C60};
+/// Per unit, the register whose bits 8-13 show the selected sub-queue's tag.
+constexpr uint64_t kTagRegisters[3] = {0x10208, 0x10210, 0x10200};
+
 }  // namespace
 
 DataMasters::DataMasters(Board& board, Storage& registers, Line& line)
@@ -107,8 +115,50 @@ void DataMasters::Written(uint64_t offset, uint64_t value) {
     if (offset == regs.start && (value & 1) != 0) Start(unit, false);
     if (offset == regs.start && value == kProbe && unit != kCompute) Probe(unit);
     if (offset == regs.stop && (value & 1) != 0) Stop(unit);
-    if (offset == regs.select) Selected(unit);
+    if (offset == regs.select) {
+      registers_.Poke64(kTagRegisters[unit], uint64_t{tags_[unit][value % 3]} << 8);
+      Selected(unit);
+    }
   }
+}
+
+void DataMasters::PageFault(Unit unit, uint32_t subqueue, uint32_t requestor, uint32_t tag) {
+  tags_[unit][subqueue % 3] = tag & 0x3F;
+  registers_.Poke64(kPageFaultDetail,
+                    1 | uint64_t{requestor & 0xFF} << 9 | uint64_t{tag & 0x3F} << 17);
+  registers_.Poke64(kStatus, registers_.Peek64(kStatus) | kPageFaultBit);
+  Update();
+}
+
+void DataMasters::Hang(Unit unit) {
+  if (hung_[unit]) return;
+  hung_[unit] = true;
+  hung_since_[unit] = board_.now();
+  for (SubqueueState& state : state_[unit]) {
+    if (state.job.running && !state.job.stalled) board_.Cancel(state.job.end);
+  }
+}
+
+void DataMasters::PowerOff() {
+  for (const Unit unit : {kVertex, kPixel, kCompute}) {
+    for (uint32_t subqueue = 0; subqueue < 3; ++subqueue) {
+      SubqueueState& state = state_[unit][subqueue];
+      Job& job = state.job;
+      if (job.running) {
+        progress_[unit][subqueue] += Ran(unit, subqueue);
+        if (!job.stalled && !hung_[unit]) board_.Cancel(job.end);
+        ++lost_;
+      }
+      state = SubqueueState{};
+    }
+    hung_[unit] = false;
+  }
+  running_ = 0;
+  for (const Event& event : kEvents) registers_.Poke32(event.detail, 0);
+  registers_.Poke64(kStatus, registers_.Peek64(kStatus) & ~kFaultBits);
+  registers_.Poke64(kPageFaultDetail, 0);
+  registers_.Poke64(kSecondKindDetail, 0);
+  Update();
 }
 
 uint32_t DataMasters::SelectedSubqueue(Unit unit) const {
@@ -149,6 +199,7 @@ void DataMasters::Start(Unit unit, bool resume) {
 void DataMasters::Proceed(Unit unit, uint32_t subqueue) {
   Job& job = state_[unit][subqueue].job;
   job.start = board_.now();
+  if (hung_[unit]) return;
   uint64_t until = job.length;
   if (unit == kVertex && job.pages != 0) {
     job.got += buffers_.Take(job.buffer, job.pages - std::min(job.got, job.pages));
@@ -166,7 +217,8 @@ void DataMasters::Proceed(Unit unit, uint32_t subqueue) {
 
 uint64_t DataMasters::SliceEnd(Unit unit, uint32_t subqueue, std::vector<Run>& log, bool stopped) {
   Job& job = state_[unit][subqueue].job;
-  const uint64_t ran = Nanos(board_.now() - job.start);
+  const uint64_t ran = Ran(unit, subqueue);
+  progress_[unit][subqueue] += ran;
   log.push_back({unit, subqueue, job.start, board_.now(), job.work, stopped});
   counters_[unit][subqueue] += static_cast<uint16_t>(ran / kNanosPerMicro);
   return ran;
@@ -196,10 +248,10 @@ void DataMasters::Resume() {
 void DataMasters::Finish(Unit unit, uint32_t subqueue) {
   const UnitRegisters& regs = kUnits[unit];
   Job& job = state_[unit][subqueue].job;
+  (void)SliceEnd(unit, subqueue, runs_, false);
   job.running = false;
   registers_.Poke64(regs.end_time, board_.Counter().count());
   --running_;
-  (void)SliceEnd(unit, subqueue, runs_, false);
   const Event& event = kEvents[regs.event];
   registers_.Poke32(event.detail, registers_.Peek32(event.detail) | 1u << subqueue);
   if (SelectedSubqueue(unit) == subqueue) Selected(unit);
@@ -214,8 +266,8 @@ void DataMasters::Stop(Unit unit) {
   if (!job.running) return;
   uint64_t ran = 0;
   if (!job.stalled) {
-    if (job.done + Nanos(board_.now() - job.start) >= job.length) return;  // It ends now anyway.
-    board_.Cancel(job.end);
+    if (job.done + Ran(unit, subqueue) >= job.length) return;  // It ends now anyway.
+    if (!hung_[unit]) board_.Cancel(job.end);
     ran = SliceEnd(unit, subqueue, stops_, true);
   }
   job.running = false;
@@ -243,6 +295,17 @@ void DataMasters::Selected(Unit unit) {
   }
 }
 
+uint64_t DataMasters::Ran(Unit unit, uint32_t subqueue) const {
+  const Job& job = state_[unit][subqueue].job;
+  if (!job.running || job.stalled) return 0;
+  const Time until = hung_[unit] ? hung_since_[unit] : board_.now();
+  return until > job.start ? Nanos(until - job.start) : 0;
+}
+
+uint64_t DataMasters::Progress(Unit unit, uint32_t subqueue) const {
+  return (progress_[unit][subqueue] + Ran(unit, subqueue)) / kNanosPerMicro;
+}
+
 void DataMasters::Probe(Unit unit) {
   const bool running = state_[unit][SelectedSubqueue(unit)].job.running;
   registers_.Poke64(kUnits[unit].start, kProbe | (running ? kRunning : 0));
@@ -253,6 +316,9 @@ void DataMasters::CounterSelect(uint64_t selector) {
   const uint64_t base = selector & ~counters::kIndex.mask();
   const uint32_t index = static_cast<uint32_t>(counters::kIndex.in(selector));
   uint64_t value = 0;
+  for (const Unit unit : {kVertex, kPixel, kCompute}) {
+    if (base == kProgressCounters[unit]) value = Progress(unit, index % 3);
+  }
   if (base == counters::kVertex || base == counters::kPixel) {
     value = counters_[base == counters::kVertex ? kVertex : kPixel][index % 3];
   }

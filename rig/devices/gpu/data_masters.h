@@ -22,6 +22,12 @@
 // and one of the two resume registers was written, with what the buffer then holds. The counter
 // groups' values are set by the scenario; selecting a group makes its eight values readable.
 //
+// A scenario can give a sub-queue's work a tag, which the unit's tag register shows while its
+// select register names the sub-queue, and raise a page fault for it. Each unit's progress
+// counter counts the µs of work its sub-queue has done: it stands while a job is stalled, and a
+// hung unit's jobs stop moving and never end. When the GPU goes off, every job, stopped state and
+// hang is lost, and the interrupt and fault status clears.
+//
 //   DataMasters masters(board, gpu.main(), line);
 //   masters.runs();  // every job that ended, in order of its end
 #pragma once
@@ -73,6 +79,15 @@ class DataMasters {
   /// A group that was never set reads 0.
   void SetGroup(uint32_t group, const std::array<uint32_t, 8>& values) { groups_[group] = values; }
 
+  /// Raises a page fault of `requestor` on the work tagged `tag`, which runs on `subqueue`.
+  void PageFault(Unit unit, uint32_t subqueue, uint32_t requestor, uint32_t tag);
+  /// The unit's running jobs stop making progress, until the GPU goes off.
+  void Hang(Unit unit);
+  /// The GPU went off.
+  void PowerOff();
+  /// Jobs lost to a power-off.
+  uint32_t lost() const { return lost_; }
+
  private:
   /// The job of one sub-queue; amounts of work in ns.
   struct Job {
@@ -113,6 +128,11 @@ class DataMasters {
   void DetailAcknowledge(uint32_t event, uint32_t bits);
   void CounterSelect(uint64_t selector);
   void GroupSelect(uint64_t group);
+  /// What the running slice of the sub-queue's job has done so far (ns); nothing while it is
+  /// stalled, and nothing since its unit hung.
+  uint64_t Ran(Unit unit, uint32_t subqueue) const;
+  /// Work the sub-queue has done, µs.
+  uint64_t Progress(Unit unit, uint32_t subqueue) const;
   /// Status bits follow their details; the line follows status and enable.
   void Update();
 
@@ -127,6 +147,12 @@ class DataMasters {
   SubqueueState state_[3][3] = {};
   uint16_t counters_[3][3] = {};
   std::map<uint64_t, std::array<uint32_t, 8>> groups_;
+  uint32_t tags_[3][3] = {};
+  /// Work done by each unit's sub-queue in slices that ended (ns).
+  uint64_t progress_[3][3] = {};
+  bool hung_[3] = {};
+  Time hung_since_[3] = {};
+  uint32_t lost_ = 0;
 };
 
 }  // namespace rig

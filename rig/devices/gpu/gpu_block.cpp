@@ -9,15 +9,26 @@ namespace board = gpufw::wire::board;
 namespace {
 /// The wrapper's option register lies beyond the part of the wrapper that the kernel uses.
 constexpr uint64_t kWrapperOptions = 0x140000, kWrapperOptionsSize = 0x1000;
+/// The reference counter runs at the 24 MHz of the timebase; the cycle counter at the GPU's clock.
+constexpr uint64_t kReferenceCounter = 0x10848, kCycleCounterLow = 0x10908,
+                   kCycleCounterHigh = 0x1090C;
 }  // namespace
 
+uint64_t GpuBlock::LoggedStorage::Read(uint64_t offset, unsigned size) {
+  if (offset == kReferenceCounter) return board_.Counter().count();
+  if (offset == kCycleCounterLow) return static_cast<uint32_t>(clock_.cycles());
+  if (offset == kCycleCounterHigh) return static_cast<uint32_t>(clock_.cycles() >> 32);
+  return Storage::Read(offset, size);
+}
+
 GpuBlock::GpuBlock(Board& board)
-    : main_(board::kMainRegisters, board::kMainRegistersSize),
-      power_(board),
+    : power_(board),
+      main_(board::kMainRegisters, board::kMainRegistersSize, board, power_),
       units_(board::kUnitRegistersSize),
       wrapper_options_(kWrapperOptionsSize),
       data_masters_(board, main_, line_) {
   main_.Observe(data_masters_);
+  power_.OnOff([this] { data_masters_.PowerOff(); });
   Bus& bus = board.bus();
   bus.AddDevice("gpu main", board::kMainRegisters, board::kMainRegistersSize, main_);
   bus.AddDevice("gpu power", board::kPowerRegisters, board::kPowerRegistersSize, power_);

@@ -36,10 +36,12 @@ class GpuBlock {
   Line& line() { return line_; }
 
  private:
-  /// Storage that remembers the writes.
+  /// Storage that remembers the writes. The cycle and reference counters read the clocks.
   class LoggedStorage : public Storage {
    public:
-    LoggedStorage(uint64_t base, uint64_t size) : Storage(size), base_(base) {}
+    LoggedStorage(uint64_t base, uint64_t size, Board& board, const PowerController& clock)
+        : Storage(size), base_(base), board_(board), clock_(clock) {}
+    uint64_t Read(uint64_t offset, unsigned size) override;
     void Write(uint64_t offset, unsigned size, uint64_t value) override {
       writes_.push_back({base_, offset, value});
       Storage::Write(offset, size, value);
@@ -50,12 +52,14 @@ class GpuBlock {
 
    private:
     uint64_t base_;
+    Board& board_;
+    const PowerController& clock_;
     std::vector<GpuBlock::Write> writes_;
     DataMasters* observer_ = nullptr;
   };
 
-  LoggedStorage main_;
   PowerController power_;
+  LoggedStorage main_;
   Storage units_;
   Storage wrapper_options_;
   Line line_;

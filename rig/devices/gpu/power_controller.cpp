@@ -1,5 +1,7 @@
 #include "rig/devices/gpu/power_controller.h"
 
+#include <chrono>
+
 #include "gpufw/wire/board.h"
 
 namespace rig {
@@ -17,10 +19,19 @@ Duration PowerController::time_in(uint32_t state) const {
   return total;
 }
 
+uint64_t PowerController::cycles() const {
+  long double total = 0;
+  for (uint32_t state = 0; state < kStates; ++state)
+    total += std::chrono::duration<long double, std::micro>(time_in(state)).count() * mhz_[state];
+  return static_cast<uint64_t>(total);
+}
+
 void PowerController::Enter(uint32_t state) {
   time_[state_] += board_.now() - since_;
   since_ = board_.now();
   state_ = state;
+  entered_.push_back(state);
+  if (state == 0 && off_) off_();
 }
 
 void PowerController::Write(uint64_t offset, unsigned size, uint64_t value) {

@@ -1,6 +1,8 @@
 // The GPU's power controller (register window 0) as the performance-state register shows it: a
 // request of state | 0x10 keeps bit 4 set for the change's busy time, after which bits 0 to 3
-// read the state in force. The model keeps how long the GPU spent in each state.
+// read the state in force. The model keeps how long the GPU spent in each state and the states it
+// entered, and tells the GPU's other blocks when it goes off: their work is lost. Its cycle
+// counter runs at each state's frequency, so that it reads the cycles the GPU has clocked.
 //
 //   PowerController& harrow = gpu.gpu().power();
 //   harrow.state();           // 0 while the GPU is off
@@ -9,6 +11,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "rig/board/board.h"
 #include "rig/board/storage.h"
@@ -28,6 +33,14 @@ class PowerController : public Storage {
   uint32_t changes() const { return changes_; }
   /// Virtual time spent at `state`, up to now.
   Duration time_in(uint32_t state) const;
+  /// Every state entered, in order.
+  const std::vector<uint32_t>& entered() const { return entered_; }
+  /// The clock of each performance state, MHz; the board's truth.
+  void SetFrequencies(const std::array<uint32_t, kStates>& mhz) { mhz_ = mhz; }
+  /// GPU cycles clocked so far.
+  uint64_t cycles() const;
+  /// Called whenever the GPU reaches state 0.
+  void OnOff(std::function<void()> off) { off_ = std::move(off); }
 
   void Write(uint64_t offset, unsigned size, uint64_t value) override;
 
@@ -39,6 +52,9 @@ class PowerController : public Storage {
   uint32_t changes_ = 0;
   Time since_{};
   std::array<Duration, kStates> time_{};
+  std::vector<uint32_t> entered_;
+  std::array<uint32_t, kStates> mhz_{};
+  std::function<void()> off_;
 };
 
 }  // namespace rig

@@ -26,10 +26,12 @@ AopBoard::AopBoard(Board& board, const Fitting& fitting)
     : peripherals_(board),
       buses_(board),
       imu_(board, world_),
+      magnetometer_(board, world_),
       coprocessor_(board, Layout()),
       hub_(coprocessor_.host()) {
   buses_.Connect(coprocessor_.wrapper());
   if (fitting.imu) ConnectImu();
+  ConnectMagnetometer();
   // Each GPIO block has its groups' lines from 40 on, eight lines a block.
   for (uint32_t block = 0; block < 2; ++block) {
     for (uint32_t group = 0; group < kernel::wire::gpio::kGroupCount; ++group) {
@@ -53,6 +55,15 @@ void AopBoard::ConnectImu() {
       .ConnectTrigger(spu::board::kImuProgramChannel,
                       gpio.peripheral_input(spu::board::kImuInterruptPin));
   buses_.scm(spu::board::kImuScm).AttachSpi(spu::board::kImuChipSelect, imu_);
+}
+
+/// The compass on I2C bus 0; its interrupt, GPIO 31, starts channel 6 of the bus's module.
+void AopBoard::ConnectMagnetometer() {
+  constexpr uint32_t kPin = 31, kProgramChannel = 6;
+  GpioController& gpio = peripherals_.gpio(0);
+  gpio.Connect(kPin, magnetometer_.interrupt());
+  buses_.scm(0).ConnectTrigger(kProgramChannel, gpio.peripheral_input(kPin));
+  buses_.i2c(0).Attach(Magnetometer::kAddress, magnetometer_);
 }
 
 void AopBoard::Boot() {

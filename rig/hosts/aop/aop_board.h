@@ -8,6 +8,7 @@
 
 #include "rig/devices/aop/buses.h"
 #include "rig/devices/aop/imu.h"
+#include "rig/devices/aop/magnetometer.h"
 #include "rig/devices/aop/motion_world.h"
 #include "rig/devices/aop/peripherals.h"
 #include "rig/hosts/aop/aop_host.h"
@@ -31,17 +32,20 @@ class AopBoard {
   /// What the handset does; a scenario scripts it.
   MotionWorld& world() { return world_; }
   Imu& imu() { return imu_; }
+  Magnetometer& magnetometer() { return magnetometer_; }
 
   /// A cold boot, up to the end of every endpoint's handshake.
   void Boot();
 
  private:
   void ConnectImu();
+  void ConnectMagnetometer();
 
   AopPeripherals peripherals_;
   AopBuses buses_;
   MotionWorld world_;
   Imu imu_;
+  Magnetometer magnetometer_;
   Coprocessor coprocessor_;
   AopHost hub_;
 };

@@ -5,6 +5,7 @@
 
 #include "cendro2/wire/coded_data_header.h"
 #include "rig/board/failure.h"
+#include "rig/hosts/cendro2/test_picture.h"
 
 namespace rig {
 namespace {
@@ -120,14 +121,7 @@ std::vector<std::byte> AvcStream::EncodeRecord(uint32_t number, std::span<const 
   if (frame.size() != frame_size()) Fail("a frame of %zu bytes", frame.size());
   // The source, semi-planar: luma, then interleaved Cb and Cr.
   const uint32_t source = sources_[next_source_++ % kSources];
-  std::vector<std::byte> nv12(frame_size());
-  const size_t luma = width_ * height_, quarter = luma / 4;
-  std::memcpy(nv12.data(), frame.data(), luma);
-  for (size_t i = 0; i < quarter; ++i) {
-    nv12[luma + 2 * i] = std::byte{frame[luma + i]};
-    nv12[luma + 2 * i + 1] = std::byte{frame[luma + quarter + i]};
-  }
-  memory_.WriteBytes(source, nv12);
+  memory_.WriteBytes(source, SemiPlanar(frame, width_, height_));
 
   std::vector<std::byte> record(sizeof(wire::CCENDROControllerAvcEncodeCmd));
   auto& command = *reinterpret_cast<wire::CCENDROControllerAvcEncodeCmd*>(record.data());
@@ -140,7 +134,7 @@ std::vector<std::byte> AvcStream::EncodeRecord(uint32_t number, std::span<const 
   wire::CENDRO_PICMGMT_PARAMS& picture = command.picture;
   picture.source.encoder_addr_src_luma = source;
   picture.source.stride_source_luma = width_;
-  picture.source.encoder_addr_src_chroma = source + static_cast<uint32_t>(luma);
+  picture.source.encoder_addr_src_chroma = source + width_ * height_;
   picture.source.stride_source_chroma = width_;
   const unsigned coded = next_coded_++ % wire::kCodedBuffers;
   picture.coded_buffer = coded;

@@ -5,6 +5,7 @@
 
 #include "cendro2/wire/coded_data_header.h"
 #include "rig/board/failure.h"
+#include "rig/hosts/cendro2/test_picture.h"
 
 namespace rig {
 namespace {
@@ -24,21 +25,32 @@ constexpr uint32_t kFrameIdr = 3, kFrameP = 1;
 constexpr uint32_t kLevel = 90;  ///< Level 3.
 constexpr uint32_t kSourceFormat420 = 1 << 2;
 constexpr uint32_t kMaxPocLsb = 256;
+constexpr uint32_t kFirmwareDecides = 5;
+constexpr unsigned kReferenceSets = 4, kGopOfThreeSets = 10;
+constexpr uint32_t kTimeScale = 90'000;
 
 uint32_t AlignUp(uint32_t value, uint32_t alignment) {
   return (value + alignment - 1) / alignment * alignment;
 }
 
-/// The set {-1}: one picture before, used by the current one.
-void OneBefore(HEVC_SHORT_TERM_RPS& set) {
+/// A set of one picture `before` pictures back and, unless 0, one `after` ahead, both used.
+void SetOf(HEVC_SHORT_TERM_RPS& set, int32_t before, int32_t after = 0) {
   set = {};
   set.num_negative_pics = 1;
-  set.delta_poc_s0_minus1[0] = 0;
+  set.delta_poc_s0_minus1[0] = static_cast<uint32_t>(before - 1);
   set.used_by_curr_pic_s0_flag[0] = 1;
   set.NumNegativePics = 1;
-  set.DeltaPocS0[0] = -1;
+  set.DeltaPocS0[0] = -before;
   set.UsedByCurrPicS0[0] = 1;
-  set.NumDeltaPocs = 1;
+  if (after != 0) {
+    set.num_positive_pics = 1;
+    set.delta_poc_s1_minus1[0] = static_cast<uint32_t>(after - 1);
+    set.used_by_curr_pic_s1_flag[0] = 1;
+    set.NumPositivePics = 1;
+    set.DeltaPocS1[0] = after;
+    set.UsedByCurrPicS1[0] = 1;
+  }
+  set.NumDeltaPocs = after != 0 ? 2 : 1;
 }
 
 }  // namespace
@@ -74,7 +86,8 @@ void HevcStream::FillSyntax(wire::CENDRO_VIDEO_PARAMS& video) const {
   vps.PTL.general_profile_idc = 1;
   vps.PTL.general_profile_compatibility_flag[1] = 1;
   vps.PTL.general_level_idc = kLevel;
-  vps.ordering.max_dec_pic_buffering_minus1[0] = 1;
+  vps.ordering.max_dec_pic_buffering_minus1[0] = std::max(settings_.max_references, 1u);
+  vps.ordering.max_num_reorder_pics[0] = settings_.b_frames;
   vps.bFWCreatesHeader = 1;
 
   HEVC_SEQUENCE_HEADER_PARAMS& sps = records.SPSparams;
@@ -87,7 +100,8 @@ void HevcStream::FillSyntax(wire::CENDRO_VIDEO_PARAMS& video) const {
   sps.picWidthInCtbsY = settings_.width / 32;
   sps.picHeightInCtbsY = settings_.height / 32;
   sps.log2_max_pic_order_cnt_lsb_minus4 = 4;
-  sps.ordering.max_dec_pic_buffering_minus1[0] = 1;
+  sps.ordering.max_dec_pic_buffering_minus1[0] = vps.ordering.max_dec_pic_buffering_minus1[0];
+  sps.ordering.max_num_reorder_pics[0] = vps.ordering.max_num_reorder_pics[0];
   // Coding blocks of 8 to 32, transforms of 4 to 32, PCM of 8 bits from 8 to 32.
   sps.log2_min_luma_coding_block_size_minus3 = 0;
   sps.log2_diff_max_min_luma_coding_block_size = 2;
@@ -110,8 +124,18 @@ void HevcStream::FillSyntax(wire::CENDRO_VIDEO_PARAMS& video) const {
   pps.bFWCreatesHeader = 1;
 
   auto& rps = records.RPSparams;
-  rps.strps.num_short_term_ref_pic_sets = 1;
-  OneBefore(rps.strps.rps[0]);
+  // The firmware picks a set by the picture's distance from the anchor: with one picture between
+  // anchors, all four are {-1}; with three, set k mod 3 = 0 is {-3}, 1 {-1, +2} and 2 {-2, +1}.
+  if (settings_.b_frames == 2) {
+    rps.strps.num_short_term_ref_pic_sets = kGopOfThreeSets;
+    for (unsigned i = 0; i < kGopOfThreeSets; ++i) {
+      const unsigned k = i % 3;
+      SetOf(rps.strps.rps[i], k == 0 ? 3 : k, k == 0 ? 0 : 3 - static_cast<int32_t>(k));
+    }
+  } else {
+    rps.strps.num_short_term_ref_pic_sets = kReferenceSets;
+    for (unsigned i = 0; i < kReferenceSets; ++i) SetOf(rps.strps.rps[i], 1);
+  }
 }
 
 std::vector<std::byte> HevcStream::VideoParameters() const {
@@ -139,9 +163,24 @@ std::vector<std::byte> HevcStream::VideoParameters() const {
   video.source_format = kSourceFormat420;
   video.pps_ids[0] = 0;
   video.pps_count = 1;
-  video.rc.ui32IdrPeriod = settings_.idr_period;
-  video.ui32RCFlag = 0;
+  video.rc = {.bitrate = settings_.bit_rate,
+              .ui32IdrPeriod = settings_.idr_period,
+              .frame_type_setting = 0,
+              .reserved = 0,
+              .ui32AverageNonDroppableFrameRate = 0xCDCDCDCDu,
+              .ui32ExpectedFrameRate = settings_.frame_rate};
+  video.ui32RCFlag = settings_.rate_control_flag;
   video.maxQP = 51;
+  video.BFrames = settings_.b_frames;
+  video.bLrmeEnabled = settings_.separate_lrme ? 1 : 0;
+  video.init_qp[0] = settings_.qp[0];
+  video.init_qp[1] = video.init_qp[2] = settings_.qp[1];
+  video.max_num_ref_frames = settings_.max_references;
+  video.frame_type_byte = 1;  // Closed GOPs.
+  for (unsigned slot = 0; slot < kSlots; ++slot) {
+    for (unsigned pass = 0; pass < cendro::CENDROVIDEOENCODER_LOOKAHEAD_MAX_PASSES; ++pass)
+      video.reference_slots[pass][slot].luma = recon_[slot];
+  }
   FillSyntax(video);
   return bytes;
 }
@@ -150,32 +189,17 @@ std::vector<std::byte> HevcStream::EncodeRecord(uint32_t number, std::span<const
   if (frame.size() != frame_size()) Fail("a frame of %zu bytes", frame.size());
   const uint32_t width = settings_.width, height = settings_.height;
   const uint32_t source = sources_[next_source_++ % kSources];
-  std::vector<std::byte> nv12(frame_size());
-  const size_t luma = size_t{width} * height, quarter = luma / 4;
-  std::memcpy(nv12.data(), frame.data(), luma);
-  for (size_t i = 0; i < quarter; ++i) {
-    nv12[luma + 2 * i] = std::byte{frame[luma + i]};
-    nv12[luma + 2 * i + 1] = std::byte{frame[luma + quarter + i]};
-  }
-  memory_.WriteBytes(source, nv12);
+  memory_.WriteBytes(source, SemiPlanar(frame, width, height));
 
   std::vector<std::byte> record(sizeof(wire::CCENDROControllerHevcEncodeCmd));
   auto& command = *reinterpret_cast<wire::CCENDROControllerHevcEncodeCmd*>(record.data());
-  const bool idr = settings_.idr_period == 0 || number % settings_.idr_period == 0;
-  if (idr) last_idr_ = number;
   HEVC_SLICE_HEADER_PARAMS& slice = command.slice;
   slice.SizeOfStructure = sizeof slice;
-  slice.nal_unit_type = idr ? kNalIdr : kNalTrail;
   slice.first_slice_segment_in_pic_flag = 1;
-  slice.slice_type = static_cast<cendro::SliceType>(idr ? kSliceI : kSliceP);
   slice.pic_output_flag = 1;
-  slice.slice_pic_order_cnt_lsb = (number - last_idr_) % kMaxPocLsb;
   slice.short_term_ref_pic_set_sps_flag = 1;
-  slice.num_ref_idx_active_minus1[0] = idr ? -1 : 0;
-  slice.num_ref_idx_active_minus1[1] = -1;
   slice.five_minus_max_num_merge_cand = 4;
   slice.slice_deblocking_filter_disabled_flag = 1;
-  slice.slice_qp_delta = static_cast<int32_t>(settings_.qp[idr ? 0 : 1]) - 26;
   slice.segment_rows = height / 32;
   const unsigned coded = next_coded_++ % wire::kCodedBuffers;
   slice.header_addresses[0] = slice_headers_[coded];
@@ -184,7 +208,7 @@ std::vector<std::byte> HevcStream::EncodeRecord(uint32_t number, std::span<const
   wire::CENDRO_PICMGMT_PARAMS& picture = command.picture;
   picture.source.encoder_addr_src_luma = source;
   picture.source.stride_source_luma = width;
-  picture.source.encoder_addr_src_chroma = source + static_cast<uint32_t>(luma);
+  picture.source.encoder_addr_src_chroma = source + width * height;
   picture.source.stride_source_chroma = width;
   picture.coded_buffer = coded;
   coded_of_frame_[number] = coded;
@@ -194,6 +218,27 @@ std::vector<std::byte> HevcStream::EncodeRecord(uint32_t number, std::span<const
   picture.nbr_data = fixed_[2];
   for (unsigned i = 0; i < 4; ++i) picture.encoder_addr_entropy[i] = fixed_[3 + i];
   picture.frame.frame_number = number;
+  picture.frame.frame_type = kFirmwareDecides;
+  picture.frame.time_stamp = uint64_t{number} * kTimeScale / std::max(settings_.frame_rate, 1u);
+  picture.frame.time_scale = static_cast<int32_t>(kTimeScale);
+  picture.rc_update.average_variance = UINT32_MAX;
+  picture.fast_p_allowed = settings_.fast_p ? 1 : 0;
+  if (settings_.rate_control_flag == 0) ChooseReferences(number, command);
+  return record;
+}
+
+void HevcStream::ChooseReferences(uint32_t number, wire::CCENDROControllerHevcEncodeCmd& command) {
+  const uint32_t width = settings_.width, height = settings_.height;
+  const bool idr = settings_.idr_period == 0 || number % settings_.idr_period == 0;
+  if (idr) last_idr_ = number;
+  HEVC_SLICE_HEADER_PARAMS& slice = command.slice;
+  slice.nal_unit_type = idr ? kNalIdr : kNalTrail;
+  slice.slice_type = static_cast<cendro::SliceType>(idr ? kSliceI : kSliceP);
+  slice.slice_pic_order_cnt_lsb = (number - last_idr_) % kMaxPocLsb;
+  slice.num_ref_idx_active_minus1[0] = idr ? -1 : 0;
+  slice.num_ref_idx_active_minus1[1] = -1;
+  slice.slice_qp_delta = static_cast<int32_t>(settings_.qp[idr ? 0 : 1]) - 26;
+  wire::CENDRO_PICMGMT_PARAMS& picture = command.picture;
   picture.frame.frame_type = idr ? kFrameIdr : kFrameP;
   const uint32_t luma_plane = AlignUp(((width * 16 + 0x1F0) & ~511u) * (height / 16), 512);
   const unsigned slot = idr ? 0 : (previous_slot_ + 1) % kSlots;
@@ -204,7 +249,6 @@ std::vector<std::byte> HevcStream::EncodeRecord(uint32_t number, std::span<const
     picture.references[0].chroma_msb[0] = recon_[previous_slot_] + luma_plane;
   }
   previous_slot_ = slot;
-  return record;
 }
 
 void HevcStream::Collect(uint32_t header_address) {

@@ -1,7 +1,7 @@
 // The HEVC half of the host driver for one client: it lays out the client's buffers in host
 // memory, fills the video parameters with the syntax records that INIT codes, fills each
-// ENCODE's slice record, reference set and picture-management parameters, choosing an IDR every
-// IDR period and else a P picture from the one before, and puts the stream together from what the
+// ENCODE's slice record, reference set and picture-management parameters, and puts the stream
+// together from what the
 // firmware and the encoder left: the parameter sets from the header buffer, then for each frame
 // each slice's header from its own buffer followed by the slice's data, less its padding.
 #pragma once
@@ -24,6 +24,19 @@ class HevcStream {
     uint32_t height = 96;
     uint32_t qp[2] = {24, 28};  ///< I, P.
     uint32_t idr_period = 30;
+    /// 0: the host chooses each frame's type and references; 2: the firmware does, with a
+    /// fixed QP by slice type.
+    uint32_t rate_control_flag = 2;
+    uint32_t frame_rate = 30;
+    uint32_t bit_rate = 1'000'000;
+    /// The references that INIT gives the picture buffer.
+    uint32_t max_references = 1;
+    /// B pictures between anchors; with 2 the SPS carries the ten sets of a GOP of three.
+    uint32_t b_frames = 0;
+    /// The low-resolution motion search runs as a stage of its own.
+    bool separate_lrme = false;
+    /// Lets a P frame that repeats the last one's configuration take the short programming.
+    bool fast_p = false;
     uint32_t header_buffer_size = 1024;
     uint32_t coded_buffer_size = 64 * 1024;
   };
@@ -41,9 +54,11 @@ class HevcStream {
 
  private:
   static constexpr unsigned kSources = 6;
-  static constexpr unsigned kSlots = 2;
+  static constexpr unsigned kSlots = 3;
 
   void FillSyntax(cendro::wire::CENDRO_VIDEO_PARAMS& video) const;
+  /// With rate control off: an IDR every IDR period, else a P picture from the one before.
+  void ChooseReferences(uint32_t number, cendro::wire::CCENDROControllerHevcEncodeCmd& command);
   uint32_t ChromaPlane() const;
 
   HostMemory& memory_;

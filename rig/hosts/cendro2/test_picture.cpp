@@ -1,5 +1,7 @@
 #include "rig/hosts/cendro2/test_picture.h"
 
+#include <cstring>
+
 namespace rig {
 
 std::vector<uint8_t> MovingBox(uint32_t width, uint32_t height, uint32_t number) {
@@ -25,6 +27,18 @@ std::vector<uint8_t> MovingBox(uint32_t width, uint32_t height, uint32_t number)
     }
   }
   return frame;
+}
+
+std::vector<std::byte> SemiPlanar(std::span<const uint8_t> planar, uint32_t width,
+                                  uint32_t height) {
+  const size_t luma = size_t{width} * height, quarter = luma / 4;
+  std::vector<std::byte> packed(luma + 2 * quarter);
+  std::memcpy(packed.data(), planar.data(), luma);
+  for (size_t i = 0; i < quarter; ++i) {
+    packed[luma + 2 * i] = std::byte{planar[luma + i]};
+    packed[luma + 2 * i + 1] = std::byte{planar[luma + quarter + i]};
+  }
+  return packed;
 }
 
 }  // namespace rig

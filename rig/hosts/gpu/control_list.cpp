@@ -74,8 +74,16 @@ void ControlList::StartCompute(const ComputeStart& start) {
   Put64(at, 20, start.rows);
   Put64(at, 28, start.context);
   Put32(at, 48, start.trace);
+  Put32(at, 36, start.owner);
   Put64(at, 52, start.resume);
-  // No memory ranges: the count at 68 + 256 stays 0.
+  for (size_t i = 0; i < start.ranges.size(); ++i) {
+    const Range& range = start.ranges[i];
+    const size_t entry = 68 + 16 * i;
+    Put64(at, entry, range.address);
+    Put32(at, entry + 8, range.size);
+    Put32(at, entry + 12, uint32_t{range.kind} | uint32_t{range.shift} << 16);
+  }
+  Put32(at, 68 + 256, static_cast<uint32_t>(start.ranges.size()));
 }
 
 void ControlList::FinishCompute(const ComputeFinish& finish) {
@@ -86,6 +94,7 @@ void ControlList::FinishCompute(const ComputeFinish& finish) {
   Put32(at, 40, finish.trace);
   Put64(at, 44, finish.stamp);
   Put32(at, 52, finish.value);
+  for (size_t i = 0; i < finish.events.size(); ++i) Put64(at, 60 + 8 * i, finish.events[i]);
   Put32(at, 92, static_cast<uint32_t>(finish.skip));
 }
 

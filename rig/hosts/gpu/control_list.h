@@ -9,6 +9,7 @@
 //   1}); list.End(kClearPending);
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -21,12 +22,21 @@ class ControlList {
   /// `END` bits.
   static constexpr uint32_t kClearPending = 1u << 30, kLeaveQueue = 1u << 31;
 
+  /// A memory range that the work's start asks the GPU to track.
+  struct Range {
+    uint64_t address = 0;
+    uint32_t size = 0;
+    uint8_t kind = 0;
+    uint16_t shift = 0;
+  };
   struct ComputeStart {
     uint64_t registers = 0;  ///< Six u64 for the compute unit's register block.
     uint64_t rows = 0;       ///< The compute state record's sub-queue rows.
     uint64_t context = 0;    ///< The work channel.
     uint64_t resume = 0;     ///< A u32 that is non-zero when the work resumes.
     uint32_t trace = 0;
+    uint32_t owner = 0;              ///< The kick word's high operand.
+    std::vector<Range> ranges = {};  ///< At most sixteen.
   };
   struct VertexStart {
     uint64_t block_a = 0;     ///< Eleven u32 for the vertex unit; the first is its work amount.
@@ -57,6 +67,8 @@ class ControlList {
     uint32_t trace = 0;
     /// Where the list goes on when the work stopped part-way, from this command.
     int32_t skip = 0;
+    /// The completion events that the work counts when it is done: bit n of word n / 64.
+    std::array<uint64_t, 4> events = {};
   };
 
   /// `TIMESTAMP`: the begin form names where the unit's work counter deltas go.

@@ -26,7 +26,7 @@ GpuBoard::GpuBoard(Board& board, std::string image)
     : Coprocessor(board, LayoutOf(image)),
       gpu_(board),
       driver_(*this, {.host_mapped = image.starts_with("gpufw_b")}),
-      health_(*this, driver_, image.starts_with("gpufw_b")) {
+      health_(*this, gpu_.power(), driver_, image.starts_with("gpufw_b")) {
   wrapper().Connect(kernel::wire::ExternalInterrupt(0), gpu_.line());
 }
 

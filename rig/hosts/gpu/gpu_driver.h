@@ -105,6 +105,8 @@ class GpuDriver {
 
   /// The page shared with the page-protection layer.
   uint64_t handoff_address() const { return handoff_.address; }
+  /// The table of the GPU contexts' address spaces, which the page-protection layer fills.
+  uint64_t context_table_address() const { return contexts_.address; }
 
   /// The counter-sample ring, which the host sets with device-control type 4.
   const HostBuffer& sample_ring() const { return sample_ring_; }

@@ -2,6 +2,7 @@
 
 #include "gpufw/wire/board.h"
 #include "gpufw/wire/power_registers.h"
+#include "gpufw/wire/work_layout.h"
 #include "rig/hosts/gpu/power_profile.h"
 
 namespace rig {
@@ -24,14 +25,31 @@ constexpr WindowPlace kWindows[] = {
 
 }  // namespace
 
-GpuHealth::GpuHealth(Coprocessor& gpu, GpuDriver& driver, bool host_mapped)
-    : gpu_(gpu), driver_(driver), sensors_(gpu.host().board(), gpu.wrapper()) {
+GpuHealth::GpuHealth(Coprocessor& gpu, PowerController& harrow, GpuDriver& driver, bool host_mapped)
+    : gpu_(gpu), harrow_(harrow), driver_(driver), sensors_(gpu.host().board(), gpu.wrapper()) {
   Describe(host_mapped);
 }
 
 wire::GpuPowerRecord& GpuHealth::power() {
   return gpu_.host().board().bus().At<wire::GpuPowerRecord>(
       driver_.BusOf(driver_.root().power_record));
+}
+
+wire::GfxMapRing& GpuHealth::map_ring() {
+  return gpu_.host().board().bus().At<wire::GfxMapRing>(driver_.BusOf(driver_.init().map_ring));
+}
+
+void GpuHealth::AcknowledgeFault(std::initializer_list<uint64_t> state_records) {
+  Bus& bus = gpu_.host().board().bus();
+  map_ring().fault_reported = 0;
+  driver_.fault().state = wire::GfxFaultRecord::kNone;
+  driver_.fault().halt_request = 0;
+  for (uint32_t dm = 0; const uint64_t record : state_records) {
+    const wire::DataMasterLayout& layout = wire::kDataMasterLayouts[dm++];
+    bus.At<wire::GfxTracking>(record + layout.tracking).marker = 0;
+    for (uint32_t q = 0; q < layout.halt_count; ++q) bus.Write32(record + layout.halts[q], 0);
+  }
+  map_ring().fault_acknowledged = 1;
 }
 
 void GpuHealth::UseProfile() {
@@ -49,6 +67,9 @@ void GpuHealth::UseProfile() {
     config.rail_ratio[s] = profile::kRailRatio;
   }
   config.threshold_mv = profile::kThresholdMv;
+  std::array<uint32_t, PowerController::kStates> clocks{};
+  for (uint32_t s = 0; s <= profile::kStates; ++s) clocks[s] = profile::kFrequencyMhz[s];
+  harrow_.SetFrequencies(clocks);
   wire::GpuPowerRecord& record = power();
   record = {};
   record.period_ms = profile::kPeriodMs;

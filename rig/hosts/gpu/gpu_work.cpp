@@ -1,5 +1,6 @@
 #include "rig/hosts/gpu/gpu_work.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "rig/board/failure.h"
@@ -33,7 +34,8 @@ void Put64(std::span<std::byte> bytes, uint32_t offset, uint64_t value) {
 
 }  // namespace
 
-GpuWork::GpuWork(GpuBoard& gpu) : gpu_(gpu) {
+GpuWork::GpuWork(GpuBoard& gpu)
+    : gpu_(gpu), contexts_(gpu.host(), gpu.driver().context_table_address()) {
   GpuDriver& driver = gpu_.driver();
   arena_ = gpu_.host().Allocate(kArenaSize);
   if (!driver.host_mapped()) {
@@ -131,7 +133,9 @@ uint64_t GpuWork::Compute(const Channel& channel, const Job& job) {
                       .rows = rows,
                       .context = Fw(channel.record),
                       .resume = Fw(resume),
-                      .trace = job.trace});
+                      .trace = job.trace,
+                      .owner = job.owner,
+                      .ranges = job.ranges});
   built.WaitEvent(ControlList::kComputeDone);
   // Work that was stopped part-way starts again, resuming.
   const int32_t skip = ControlList::Back(start, built.size());
@@ -141,7 +145,8 @@ uint64_t GpuWork::Compute(const Channel& channel, const Job& job) {
                        .stamp = StampAddress(channel.stamp_index),
                        .value = job.value,
                        .trace = job.trace,
-                       .skip = skip});
+                       .skip = skip,
+                       .events = job.events});
   if (job.accumulator != 0) built.TimestampEnd();
   if (job.marked) built.WorkMark(mark, /*begin=*/false);
   built.End(ControlList::kClearPending);
@@ -210,17 +215,47 @@ uint64_t GpuWork::Barrier(const Channel& consumer, uint32_t consumer_value, uint
   return Fw(command);
 }
 
-uint64_t GpuWork::ParamBuffer(uint32_t index, uint32_t pages, uint32_t completion) {
+uint64_t GpuWork::ParamBuffer(uint32_t index, uint32_t pages, uint32_t completion,
+                              uint32_t capacity) {
   const uint64_t record = Take(sizeof(wire::GfxParamBuffer));
   auto& buffer = At<wire::GfxParamBuffer>(record);
   buffer.index = index;
   buffer.loaded = wire::kNoBuffer;
-  buffer.page_list = Fw(Take(uint64_t{pages} * 4));
+  const uint64_t list_bytes = uint64_t{std::max(pages, capacity)} * 4;
+  const uint64_t list = Take(list_bytes);
+  const uint64_t list_address = kBufferSpace + (list - arena_.address);
+  contexts_.Map(kBufferContext, list_address, list, list_bytes);
+  buffer.page_list = list_address;
+  for (uint32_t p = 0; p < pages; ++p) At<uint32_t>(list + p * 4) = next_page_++;
   buffer.pages = pages;
   buffer.completion = completion;
   buffer.second = completion;
   buffer.host_completion = Fw(Take(4));
+  buffer.granule = wire::kBlockBytes;
+  buffer.ring_size = kBlockRing;
+  buffer.ring = Fw(Take(kBlockRing * 8));
+  buffer.ring_control = Fw(Take(8));
   return record;
+}
+
+void GpuWork::Feed(uint64_t record, uint32_t blocks) {
+  const auto& buffer = At<wire::GfxParamBuffer>(record);
+  const uint64_t ring = gpu_.driver().BusOf(buffer.ring);
+  auto& producer = At<uint32_t>(gpu_.driver().BusOf(buffer.ring_control) + 4);
+  for (uint32_t b = 0; b < blocks; ++b) {
+    // One granule of 128 KiB: its first page number, and nothing in the second half.
+    At<uint64_t>(ring + uint64_t{producer} * 8) = next_page_;
+    next_page_ += kPagesPerBlock;
+    producer = (producer + 1) % buffer.ring_size;
+  }
+}
+
+std::vector<uint32_t> GpuWork::PageList(uint64_t record, uint32_t count) const {
+  const auto& buffer = At<wire::GfxParamBuffer>(record);
+  const uint64_t list = arena_.address + (buffer.page_list - kBufferSpace);
+  std::vector<uint32_t> pages(count);
+  for (uint32_t p = 0; p < count; ++p) pages[p] = At<uint32_t>(list + p * 4);
+  return pages;
 }
 
 uint64_t GpuWork::Usage(uint64_t command) const {

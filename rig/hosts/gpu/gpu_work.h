@@ -17,12 +17,19 @@
 #include "gpufw/wire/work_layout.h"
 #include "rig/hosts/gpu/control_list.h"
 #include "rig/hosts/gpu/gpu_board.h"
+#include "rig/hosts/gpu/gpu_contexts.h"
 
 namespace rig {
 
 class GpuWork {
  public:
   static constexpr uint64_t kArenaSize = 8 << 20;
+  /// Parameter buffers' page lists lie in this context's space, at the arena's offset from
+  /// `kBufferSpace`.
+  static constexpr uint32_t kBufferContext = 7;
+  static constexpr uint64_t kBufferSpace = 0x10'0000'0000;
+  /// Entries of a buffer's block ring; each gives the buffer 128 KiB, four pages.
+  static constexpr uint32_t kBlockRing = 16, kPagesPerBlock = 4;
 
   struct Channel {
     uint32_t data_master = 0;
@@ -52,6 +59,11 @@ class GpuWork {
     uint64_t buffer = 0;
     uint32_t pages = 0;
     bool ask_host = false;
+    /// Compute work: the memory ranges its start tracks for the owner, and the completion events
+    /// its finish counts.
+    std::vector<ControlList::Range> ranges = {};
+    uint32_t owner = 0;
+    std::array<uint64_t, 4> events = {};
   };
 
   explicit GpuWork(GpuBoard& gpu);
@@ -67,8 +79,15 @@ class GpuWork {
   uint64_t Barrier(const Channel& consumer, uint32_t consumer_value, uint32_t producer,
                    uint32_t value, bool poll_only);
   /// A parameter buffer of `pages` pages under `index`, not yet loaded, whose completion value
-  /// is `completion`; answers its record's bus address.
-  uint64_t ParamBuffer(uint32_t index, uint32_t pages, uint32_t completion);
+  /// is `completion`, with room in its page list for `capacity` pages (at least `pages`) and an
+  /// empty block ring; answers its record's bus address.
+  uint64_t ParamBuffer(uint32_t index, uint32_t pages, uint32_t completion, uint32_t capacity = 0);
+  /// Produces `blocks` block-ring entries of fresh pages, which the firmware adds to the buffer
+  /// when it grows it.
+  void Feed(uint64_t buffer, uint32_t blocks);
+  /// The buffer's page list as it lies in memory, `count` entries.
+  std::vector<uint32_t> PageList(uint64_t buffer, uint32_t count) const;
+  GpuContexts& contexts() { return contexts_; }
   /// The usage record of the vertex command at `command` (firmware address), and its high-water
   /// record (bus addresses).
   uint64_t Usage(uint64_t command) const;
@@ -114,6 +133,9 @@ class GpuWork {
   uint64_t stamps_ = 0;
   uint64_t descriptors_ = 0;
   std::deque<Channel> channels_;
+  GpuContexts contexts_;
+  /// The next page number that the host hands out; synthetic, distinct for every page.
+  uint32_t next_page_ = 0x40000;
 };
 
 }  // namespace rig

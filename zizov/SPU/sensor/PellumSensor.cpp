@@ -219,9 +219,7 @@ void PellumSensor::setProperty64(uint32_t value) {
 
 void PellumSensor::notifySystick(uint64_t time) {
   if (systick == nullptr) return;
-  const uint64_t value = time;
-  SPU_service_command(systick, spu::opcode::kBroadcast, base::BytesOf(value), nullptr,
-                      descriptor());
+  SPU_service_broadcast(systick, spu::broadcast_code::kSensorTick, time, {}, descriptor());
 }
 
 void PellumSensor::setIdentity(uint32_t value, const char* name, const char* description,

@@ -45,8 +45,8 @@ TEST_F(CoreScenario, EveryBoundServiceAnnouncesItselfOnceWithItsRow) {
       flags[payload->name] = payload->flags;
     }
   }
-  // The services of rows 0 to 4, 7, 15 and 23 that have a host endpoint; the others are not in
-  // this image yet.
+  // The services of rows 0 to 4, 7, 15, 18, 22 and 23 that have a host endpoint; the others are not
+  // in this image yet.
   EXPECT_EQ(announced, (std::map<std::string, uint32_t>{{"SPUApp", 0x10000000},
                                                         {"wakehint", 0x10000001},
                                                         {"accel", 0x10000002},
@@ -54,6 +54,8 @@ TEST_F(CoreScenario, EveryBoundServiceAnnouncesItselfOnceWithItsRow) {
                                                         {"profile", 0x10000004},
                                                         {"tilvarcontrol", 0x10000007},
                                                         {"i2c", 0x1000000F},
+                                                        {"devmotion6", 0x10000016},
+                                                        {"compass", 0x10000012},
                                                         {"tza", 0x10000017}}));
   EXPECT_EQ(flags, (std::map<std::string, uint32_t>{{"SPUApp", kInternal | kStarted},
                                                     {"wakehint", kStarted},
@@ -62,6 +64,8 @@ TEST_F(CoreScenario, EveryBoundServiceAnnouncesItselfOnceWithItsRow) {
                                                     {"profile", kInternal | kStarted},
                                                     {"tilvarcontrol", kInternal | kStarted},
                                                     {"i2c", kInternal | kStarted},
+                                                    {"devmotion6", kStarted},
+                                                    {"compass", kStarted},
                                                     {"tza", kStarted}}));
 }
 

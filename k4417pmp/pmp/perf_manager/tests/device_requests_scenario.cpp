@@ -131,5 +131,51 @@ TEST_F(DeviceRequests, ClockBetweenTwoLevelClocksDithersTheClockDomain) {
   EXPECT_EQ(levels.TimeAt(kCendro, 3, steady, board.now()), board.now() - steady);
 }
 
+TEST_F(DeviceRequests, ClockRegistrationIgnoresLinesPastAByteAndLinesThatServeAlready) {
+  Start();
+  SetMode(1);
+  EXPECT_EQ(Call(0x0020C00000990029), 0x0020D00000000000u) << "no device has host id 0x99";
+  EXPECT_EQ(Call(0x0020C00000830029), 0x0020D00000830029u);
+  // Past 127, a line that a byte would keep as 0x80, below 32, the GPU's state line, the energy
+  // hub's doorbell line, VENC's clock line; then a second clock line for VENC.
+  for (const uint64_t request :
+       {0x0020C00000820080ull, 0x0020C00000820180ull, 0x0020C0000082001Full, 0x0020C00000820030ull,
+        0x0020C00000820040ull, 0x0020C00000820029ull, 0x0020C0000083002Aull}) {
+    Send(request);
+    board.RunFor(500us);
+    EXPECT_FALSE(pmp.pmp().TryReceive().has_value()) << std::hex << request;
+  }
+  EXPECT_EQ(Call(0x0020C0000082002B), 0x0020D0000082002Bu);
+  EXPECT_EQ(DoorbellAt(0).name, "VENC");
+  EXPECT_EQ(DoorbellAt(1).name, "ISP");
+  EXPECT_EQ(DoorbellAt(2).name, "") << "the refused lines published nothing";
+
+  // VENC's line still raises VENC's clock domain.
+  Ring(DoorbellAt(0), 712);
+  AwaitLevel(kCendro, 2);
+  EXPECT_EQ(Level(kSoc), 0u);
+}
+
+TEST_F(DeviceRequests, ClockRequestOfADeviceWithoutLevelClocksEndsAtOnce) {
+  Start();
+  SetMode(1);
+  pmp.host().trace().Start();
+  EXPECT_EQ(Call(0x0020C0000081002C), 0x0020D0000081002Cu) << "the GPU, which has no clocks";
+  EXPECT_EQ(Call(0x0020C0000083002D), 0x0020D0000083002Du) << "VENC";
+  pmp.host().trace().Drain();
+  pmp.host().trace().ForgetRecords();
+  Ring(DoorbellAt(0), 533);
+  board.RunFor(1ms);
+  EXPECT_EQ(pmp.host().trace().Drain(0x86020008).size(), 1u);
+  EXPECT_TRUE(pmp.host().trace().Drain(0x86020009).empty()) << "the request stops at its start";
+  EXPECT_EQ(Level(kSoc), 0u);
+
+  Ring(DoorbellAt(1), 533);
+  AwaitLevel(kCendro, 1);
+  board.RunFor(1ms);
+  EXPECT_EQ(pmp.host().trace().Drain(0x86020008).size(), 2u);
+  EXPECT_EQ(pmp.host().trace().Drain(0x86020009).size(), 1u) << "VENC's request runs through";
+}
+
 }  // namespace
 }  // namespace pmp_test

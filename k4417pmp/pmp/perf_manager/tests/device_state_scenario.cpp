@@ -1,38 +1,35 @@
 // Device state: a device's power state, read from the power-domain window when its state line
 // rises, raises the domains through its floor table, and starts or stops the load sampling.
 #include "k4417pmp/pmp/perf_manager/tests/fixture.h"
-#include "kernel/dev/wire/interrupt_id.h"
 
 namespace pmp_test {
 namespace {
 
-constexpr uint32_t kGpuLine = 48, kEfficiencyLine = 16, kPerformanceLine = 17;
+using wp::RequestCode;
+
+constexpr uint32_t kEfficiencyLine = 16, kPerformanceLine = 17;
+constexpr uint32_t kGpuId = 0x81, kIspId = 0x82;
+/// Device indexes of the board's table.
+constexpr uint32_t kCpuDevice = 0, kGpuDevice = 3, kIspDevice = 4, kDeviceCount = 14;
 
 class DeviceState : public PerfScenario {
  protected:
-  void Write(uint64_t offset, uint32_t value) {
-    board.bus().Write32(pw::address::kPowerDomains + offset, value);
-  }
-  void Raise(uint32_t line) {
-    pmp.coprocessor().wrapper().Raise(kernel::wire::ExternalInterrupt(line));
-  }
-  void SetGpu(uint32_t state) {
-    Write(wp::pd::kGpuState, wp::pd::kGpuStateField.of(state));
-    Raise(kGpuLine);
-    board.RunFor(500us);
-  }
   void SetCluster(uint32_t kind, uint32_t line, uint32_t state) {
     Write(wp::pd::kClusterState + 4 * kind, state);
     Raise(line);
     board.RunFor(100us);
   }
-  /// The samples counted in "Sampling Delay".
-  uint64_t Samples() {
-    uint64_t total = 0;
-    const rig::Report report = pmp.host().reports().Refresh();
-    for (const rig::ReportChannel::Value& bucket : report["Sampling Delay", "ALL"].values)
-      total += bucket.value & ((uint64_t{1} << 36) - 1);
-    return total;
+  /// Host request 15: device d's floors for domain k from state 1 on.
+  static uint64_t Override(uint32_t d, uint32_t k, uint32_t level) {
+    return Request(RequestCode::kFloorOverride, k, level, 0) | wp::request::kDevice.of(d);
+  }
+  /// Host request 14, which is never answered.
+  void Notice(uint32_t host_id, uint32_t on) {
+    Send(Request(RequestCode::kDevicePowerQuiet, 0, host_id, on));
+  }
+  void ExpectNoAnswer() {
+    board.RunFor(500us);
+    EXPECT_FALSE(pmp.pmp().TryReceive().has_value());
   }
 };
 
@@ -89,6 +86,72 @@ TEST_F(DeviceState, StoppingTheLastSampledDeviceDropsTheDramRequest) {
   SetCluster(2, kEfficiencyLine, 0);
   board.RunFor(1ms);
   EXPECT_EQ(Level(kDcs), 0u) << "its request goes with the sampling";
+}
+
+TEST_F(DeviceState, QuietPowerNoticeSwitchesADeviceAndIsNeverAnswered) {
+  Start();
+  Notice(kIspId, 1);
+  ExpectNoAnswer();
+  EXPECT_EQ(Level(kDcs), 0u) << "dropped in mode 0";
+  SetMode(1);
+  // Host id 0 names no device, though the CPU's is 0; the GPU comes on only by its state line.
+  Notice(0, 1);
+  Notice(kGpuId, 1);
+  ExpectNoAnswer();
+  board.RunFor(1ms);
+  EXPECT_EQ(Samples(), 0u) << "nothing came on";
+
+  Notice(kIspId, 1);
+  AwaitLevel(kDcs, 1);  // ISP's DCS floor at state 1
+  board.RunFor(1ms);
+  EXPECT_GT(Samples(), 0u);
+  Notice(kIspId, 0);
+  AwaitLevel(kDcs, 0);
+  ExpectNoAnswer();
+
+  // The GPU's power-off may come from the host.
+  SetGpu(2);
+  EXPECT_EQ(Level(kSoc), 1u);
+  Notice(kGpuId, 0);
+  AwaitLevel(kSoc, 0);
+  AwaitLevel(kDcs, 0);
+  ExpectNoAnswer();
+}
+
+TEST_F(DeviceState, FloorOverrideHoldsADevicesStatesAtALevelAndResetsWhereTheTableSaysSo) {
+  Start();
+  SetMode(1);
+  SetCluster(2, kEfficiencyLine, 1);  // the CPU complex comes on with its cluster
+  Send(Override(kCpuDevice, kSoc, 2));
+  AwaitLevel(kSoc, 2);
+  Send(Override(kCpuDevice, kSoc, 3));
+  AwaitLevel(kSoc, 0);  // a level at the level count is 0
+  // A device without a table for the domain, and no device: nothing.
+  Send(Override(kIspDevice, kSoc, 2));
+  Send(Override(kDeviceCount, kSoc, 2));
+  ExpectNoAnswer();
+  EXPECT_EQ(Level(kSoc), 0u);
+
+  // The GPU's DCS table: 1 from state 1 on, so state 3 no longer asks 2; its SOC table is as it
+  // was.
+  Send(Override(kGpuDevice, kDcs, 1));
+  ExpectNoAnswer();
+  SetGpu(3);
+  EXPECT_EQ(Level(kDcs), 1u);
+  EXPECT_EQ(Level(kSoc), 2u);
+  Send(Override(kCpuDevice, kDcs, 2));
+  AwaitLevel(kDcs, 2);
+
+  // Leaving the active modes clears the CPU's tables, which carry the reset flag, not the GPU's.
+  SetMode(0);
+  SetMode(1);
+  SetCluster(2, kEfficiencyLine, 1);
+  board.RunFor(500us);
+  EXPECT_EQ(Level(kDcs), 0u);
+  EXPECT_EQ(Level(kSoc), 0u);
+  SetGpu(3);
+  EXPECT_EQ(Level(kDcs), 1u);
+  EXPECT_EQ(Level(kSoc), 2u);
 }
 
 }  // namespace

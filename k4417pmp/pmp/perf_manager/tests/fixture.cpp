@@ -1,6 +1,7 @@
 #include "k4417pmp/pmp/perf_manager/tests/fixture.h"
 
 #include "k4417pmp/wire/addresses.h"
+#include "kernel/dev/wire/interrupt_id.h"
 
 namespace pmp_test {
 void PerfScenario::Start() {
@@ -22,6 +23,25 @@ std::vector<uint32_t> PerfScenario::CodesOf(uint32_t domain) const {
 
 void PerfScenario::AwaitLevel(uint32_t domain, uint32_t level, rig::Duration limit) {
   board.RunUntil([&] { return Level(domain) == level; }, limit, "the level");
+}
+
+void PerfScenario::Raise(uint32_t line) {
+  pmp.coprocessor().wrapper().Raise(kernel::wire::ExternalInterrupt(line));
+}
+
+void PerfScenario::SetGpu(uint32_t state) {
+  constexpr uint32_t kGpuLine = 48;
+  Write(wp::pd::kGpuState, wp::pd::kGpuStateField.of(state));
+  Raise(kGpuLine);
+  board.RunFor(500us);
+}
+
+uint64_t PerfScenario::Samples() {
+  uint64_t total = 0;
+  const rig::Report report = pmp.host().reports().Refresh();
+  for (const rig::ReportChannel::Value& bucket : report["Sampling Delay", "ALL"].values)
+    total += bucket.value & ((uint64_t{1} << 36) - 1);
+  return total;
 }
 
 uint32_t PerfScenario::Region32(uint64_t offset) {

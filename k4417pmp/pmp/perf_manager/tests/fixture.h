@@ -29,6 +29,9 @@ inline constexpr const uint32_t (&kFirstCode)[4] = rig::PmpBoard::kFirstCode;
 
 class PerfScenario : public rig::Scenario {
  protected:
+  /// `image` names the image that the board loads.
+  explicit PerfScenario(const std::string& image = "k4417pmp") : pmp{board, image} {}
+
   /// Boots, sets up the region and puts every domain at level 0.
   void Start();
 
@@ -47,12 +50,22 @@ class PerfScenario : public rig::Scenario {
   /// The codes that the domain took since the start, in order.
   std::vector<uint32_t> CodesOf(uint32_t domain) const;
   void AwaitLevel(uint32_t domain, uint32_t level, rig::Duration limit = 10ms);
+  /// A u32 of the power-domain window, and a wrapper line raised as its device would.
+  void Write(uint64_t offset, uint32_t value) {
+    board.bus().Write32(pw::address::kPowerDomains + offset, value);
+  }
+  void Raise(uint32_t line);
+  /// The GPU's power state, told by its state line.
+  void SetGpu(uint32_t state);
+
+  /// The manager's samples so far, as counted in "Sampling Delay".
+  uint64_t Samples();
 
   /// A u32 and a text of the shared region.
   uint32_t Region32(uint64_t offset);
   std::string RegionText(uint64_t offset, size_t size);
 
-  rig::PmpBoard pmp{board};
+  rig::PmpBoard pmp;
   rig::LevelController& levels = pmp.levels();
   rig::PmpBoard::DramCounters& dram = pmp.dram_counters();
   rig::CpuClusters& clusters = pmp.clusters();

@@ -1,6 +1,8 @@
 // Load: DRAM traffic that the model counts moves DCS through the DRAM-bandwidth controller, the
 // DRAM byte channels follow the model's bytes at each level, and the controller's thresholds are
 // parameters.
+#include <numeric>
+
 #include "k4417pmp/pmp/perf_manager/tests/fixture.h"
 
 namespace pmp_test {
@@ -113,6 +115,59 @@ TEST_F(Load, RaisingTheFirstThresholdRemovesTheFirstStep) {
   Traffic(5e6);
   board.RunFor(3ms);
   EXPECT_EQ(Level(kDcs), 2u);
+}
+
+class DeviceLoad : public PerfScenario {
+ protected:
+  /// What a sample reports of a counter counting `per_second`: counts a second over 2^20, from
+  /// one period's growth, 6000 ticks of 24 MHz.
+  static uint32_t Reported(double per_second) {
+    constexpr uint64_t kTicks = 6000;
+    const auto delta = static_cast<uint64_t>(per_second * rig::InSeconds(kPeriod));
+    return static_cast<uint32_t>(((delta * 32) / kTicks) * 46875 >> 16);
+  }
+  /// The counts of a channel's buckets.
+  static std::vector<uint64_t> Counts(const rig::ReportChannel& channel) {
+    std::vector<uint64_t> counts;
+    for (const rig::ReportChannel::Value& bucket : channel.values)
+      counts.push_back(bucket.value & ((uint64_t{1} << 36) - 1));
+    return counts;
+  }
+};
+
+TEST_F(DeviceLoad, GpuThirdCounterShowsInItsThirdBandwidthAndItsMissRatio) {
+  // The GPU's read, write and third counters of the device window, as MiB/s.
+  constexpr uint64_t kRead = 7 * 8, kWrite = 8 * 8, kThird = 3 * 8;
+  constexpr double kMiB = 1 << 20;
+  Start();
+  SetMode(1);
+  rig::ActivityCounters& counters = pmp.device_counters();
+  counters.SetRate(kRead, 3000 * kMiB);
+  counters.SetRate(kWrite, 1000 * kMiB);
+  counters.SetRate(kThird, 2500 * kMiB);
+  SetGpu(2);
+  board.RunFor(5ms);
+
+  const uint32_t read = Reported(3000 * kMiB);
+  const uint32_t write = Reported(1000 * kMiB);
+  const uint32_t third = Reported(2500 * kMiB);
+  const uint32_t miss = third * 100 / (read + write);
+  ASSERT_EQ(third / 1000, 2u) << "the value lies inside a bucket of 1000 MiB/s";
+  ASSERT_EQ(miss / 10, 6u) << "and the ratio inside one of 10 %";
+
+  const rig::Report report = pmp.host().reports().Refresh();
+  std::vector<const rig::ReportChannel*> bandwidth;
+  for (const rig::ReportChannel& channel : report.channels())
+    if (channel.group == "Bandwidth" && channel.subgroup == "GPU") bandwidth.push_back(&channel);
+  ASSERT_EQ(bandwidth.size(), 3u) << "read, write and the third counter";
+  const std::vector<uint64_t> counted = Counts(*bandwidth[2]);
+  const std::vector<uint64_t> ratios = Counts(report["Miss Ratio", "GPU"]);
+  const uint64_t samples = std::accumulate(counted.begin(), counted.end(), uint64_t{0});
+  EXPECT_NEAR(static_cast<double>(samples), 20, 2) << "one a sample";
+  // The first sample may measure part of a period.
+  EXPECT_GE(counted[third / 1000], samples - 1);
+  EXPECT_GE(ratios[miss / 10], samples - 1);
+  EXPECT_GE(Counts(*bandwidth[0])[read / 1000], samples - 1);
 }
 
 }  // namespace

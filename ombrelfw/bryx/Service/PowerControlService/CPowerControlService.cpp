@@ -29,7 +29,7 @@ CPowerControlService::CPowerControlService(const char* name, CObject* parent, bo
     : CObject(name, parent), mPowerControlServiceCreated(implemented) {
   if (!implemented) return;
   mutex_ = os::AcquireMutex();
-  VRN_ASSERT(mutex_ != (os::Mutex)0 && "mutex != (VRNMUTEX) 0");
+  VRN_ASSERT_TEXT(mutex_ != (os::Mutex)0, "mutex != (VRNMUTEX) 0");
 }
 
 CPowerControlService::~CPowerControlService() {

@@ -37,7 +37,7 @@ CPowerControlServiceOmbrelQ8::CPowerControlServiceOmbrelQ8(const char* name, COb
     : CPowerControlService(name, parent, true) {
   domainOn_.fill(true);
   mDPECounter_table = new uint32_t[dpe::kTotalCounters]();
-  VRN_ASSERT(mDPECounter_table && "mDPECounter_table");
+  VRN_ASSERT_TEXT(mDPECounter_table, "mDPECounter_table");
   engine_ = hal::Window(CMMU::instance->MapDevice(hal::BusAddress(kEngineBlock), kEngineBlockSize));
   estimator_ =
       hal::Window(CMMU::instance->MapDevice(hal::BusAddress(dpe::kEstimatorBase), kEstimatorSize));
@@ -63,7 +63,7 @@ void CPowerControlServiceOmbrelQ8::CheckDomain(ePowerDomainId powerDomain,
 }
 
 bool CPowerControlServiceOmbrelQ8::GetPowerStatus(ePowerDomainId powerDomain) {
-  VRN_ASSERT(Implemented() && "mPowerControlServiceCreated");
+  VRN_ASSERT_TEXT(Implemented(), "mPowerControlServiceCreated");
   if (PMUBase() == 0) return false;
   VRN_ASSERT(powerDomain >= PowerDomain_Id_Q8_OMBREL_START &&
              powerDomain < PowerDomain_Id_Q8_OMBREL_END);
@@ -74,7 +74,7 @@ bool CPowerControlServiceOmbrelQ8::GetPowerStatus(ePowerDomainId powerDomain) {
 }
 
 int CPowerControlServiceOmbrelQ8::PowerControl(ePowerDomainId powerDomain, bool on) {
-  VRN_ASSERT(Implemented() && "mPowerControlServiceCreated");
+  VRN_ASSERT_TEXT(Implemented(), "mPowerControlServiceCreated");
   if (PMUBase() == 0) return 0;
   VRN_ASSERT(powerDomain >= PowerDomain_Id_Q8_OMBREL_START &&
              powerDomain < PowerDomain_Id_Q8_OMBREL_END);
@@ -113,7 +113,7 @@ void CPowerControlServiceOmbrelQ8::Reset() {
 }
 
 int CPowerControlServiceOmbrelQ8::PowerUp() {
-  VRN_ASSERT(Implemented() && "mPowerControlServiceCreated");
+  VRN_ASSERT_TEXT(Implemented(), "mPowerControlServiceCreated");
   if (PMUBase() == 0) {
     TraceLine(*this, "PMU address is not set");
     return 0;
@@ -129,7 +129,7 @@ int CPowerControlServiceOmbrelQ8::PowerUp() {
 }
 
 int CPowerControlServiceOmbrelQ8::PowerDown() {
-  VRN_ASSERT(Implemented() && "mPowerControlServiceCreated");
+  VRN_ASSERT_TEXT(Implemented(), "mPowerControlServiceCreated");
   if (PMUBase() == 0) {
     TraceLine(*this, "PMU address is not set");
     return 0;

@@ -41,7 +41,7 @@ class SharedBlock {
 
 CDebugUtility::CDebugUtility(const char* name, CObject* parent) : CObject(name, parent) {
   VRN_ASSERT(__null == instance);
-  VRN_ASSERT(mutex_ != (os::Mutex)0 && "mutex != (VRNMUTEX) 0");
+  VRN_ASSERT_TEXT(mutex_ != (os::Mutex)0, "mutex != (VRNMUTEX) 0");
   instance = this;
 }
 
@@ -92,17 +92,17 @@ void TestFile(FileDesc& file, int pass) {
   const int level = CDebugUtility::InstanceDbgLevel();
   if (client == nullptr || client->FileInfo(file.name, file.nameLen, &file.size) != 0) {
     VRN_LOG_AT(level, vrn::kErrorLevel, "ERR: ", "CRPCClient is down");
-    VRN_ASSERT(false && "rc == true");
+    VRN_ASSERT_TEXT(false, "rc == true");
   }
-  VRN_ASSERT(file.size == file.sizeRef && "fileDescs[i].size == fileDescs[i].sizeRef");
+  VRN_ASSERT_TEXT(file.size == file.sizeRef, "fileDescs[i].size == fileDescs[i].sizeRef");
   const SharedBlock data(file.size, kTestTag);
   file.pData = data.data();
-  VRN_ASSERT(file.pData != nullptr && "fileDescs[i].pData != nullptr");
+  VRN_ASSERT_TEXT(file.pData != nullptr, "fileDescs[i].pData != nullptr");
   std::memset(file.pData, 0, file.size);
   if (client->FileRead(file.name, file.nameLen, file.pData, file.size, 0) != 0) {
     if (level >= vrn::kErrorLevel) CLogger::Print("CRPCClient is not up yet\n");
     VRN_LOG_AT(level, vrn::kErrorLevel, "ERR: ", "Load %s failed", file.name);
-    VRN_ASSERT(false && "rc == 1");
+    VRN_ASSERT_TEXT(false, "rc == 1");
   }
   (void)CDebugUtility::instance->fileWrite(file.pData, file.size, "ref%d/%s", pass, file.name);
   file.pData = nullptr;

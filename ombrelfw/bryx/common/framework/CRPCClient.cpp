@@ -24,7 +24,7 @@ constexpr uint32_t kShareTag = 0x4D495343;   // 'MISC'
 constexpr uint32_t kMaxFlushPeriodMs = 29;
 
 os::Semaphore SignalledSemaphore() {
-  VRN_ASSERT(CSignalPool::instance->Acquire() == true && "signalAvail == true");
+  VRN_ASSERT_TEXT(CSignalPool::instance->Acquire() == true, "signalAvail == true");
   return os::AcquireSemaphore();
 }
 
@@ -34,10 +34,10 @@ CRPCClient::CRPCClient(const char* name, CObject* parent, int priority, CChannel
                        size_t chT2H, void*)
     : CFilter(name, parent, priority, 2, 1, 0), t2hchIOMan_(t2hchIOMan), chT2H_(chT2H) {
   VRN_ASSERT(__null == instance);
-  VRN_ASSERT(mutex != (os::Mutex)0 && "mutex != (VRNMUTEX)0");
+  VRN_ASSERT_TEXT(mutex != (os::Mutex)0, "mutex != (VRNMUTEX)0");
   pCmdBuf =
       CSharedMemory::instance->Malloc(kCmdBuffers * ombrel::wire::kBackChannelBuffer, kCmdBufTag);
-  VRN_ASSERT(pCmdBuf && "pCmdBuf != __null");
+  VRN_ASSERT_TEXT(pCmdBuf, "pCmdBuf != __null");
   cmdBuffers_ = hal::ResolveAs<std::byte>(pCmdBuf);
   // A record in flight holds a slot of the ring until it is acknowledged, and the trace share may
   // hold one more: buffers beyond that would find the ring full.
@@ -46,20 +46,20 @@ CRPCClient::CRPCClient(const char* name, CObject* parent, int priority, CChannel
   for (size_t i = 0; i < usable; ++i)
     VRN_ASSERT(pCmdBufPool.Put(cmdBuffers_ + i * ombrel::wire::kBackChannelBuffer) == 0 &&
                "pCmdBufPool");
-  VRN_ASSERT(pCmdBufCachePool.AvailableGet() == kCacheElements && "pCmdBufCachePool");
+  VRN_ASSERT_TEXT(pCmdBufCachePool.AvailableGet() == kCacheElements, "pCmdBufCachePool");
   cmdSemaT2H = SignalledSemaphore();
-  VRN_ASSERT(cmdSemaT2H != (os::Semaphore)0 && "cmdSemaT2H != (SEMA)0");
+  VRN_ASSERT_TEXT(cmdSemaT2H != (os::Semaphore)0, "cmdSemaT2H != (SEMA)0");
   fileSema = os::AcquireSemaphore();
-  VRN_ASSERT(fileSema != (os::Semaphore)0 && "fileSema != (SEMA)0");
+  VRN_ASSERT_TEXT(fileSema != (os::Semaphore)0, "fileSema != (SEMA)0");
   pcSema = os::AcquireSemaphore();
-  VRN_ASSERT(pcSema != (os::Semaphore)0 && "pcSema != (SEMA)0");
+  VRN_ASSERT_TEXT(pcSema != (os::Semaphore)0, "pcSema != (SEMA)0");
   resetSema = os::AcquireSemaphore();
   VRN_ASSERT(resetSema != (os::Semaphore)0);
-  VRN_ASSERT(resetMutex != (os::Mutex)0 && "resetMutex != (VRNMUTEX)0");
+  VRN_ASSERT_TEXT(resetMutex != (os::Mutex)0, "resetMutex != (VRNMUTEX)0");
   traceFlushTimer = CTimerPool::instance->Acquire();
   VRN_ASSERT(traceFlushTimer != __null);
   traceFlushSema = SignalledSemaphore();
-  VRN_ASSERT(traceFlushSema != (os::Semaphore)0 && "traceFlushSema != (SEMA)0");
+  VRN_ASSERT_TEXT(traceFlushSema != (os::Semaphore)0, "traceFlushSema != (SEMA)0");
   traceFlushTimer->callback = _mrl_semaphore_signal_callback;
   traceFlushTimer->argument = vrn::marlo::SemaphoreOf(traceFlushSema);
   traceBufferControl = new TraceBufferControl;
@@ -73,9 +73,9 @@ CRPCClient::CRPCClient(const char* name, CObject* parent, int priority, CChannel
   Spawn(kStackSize, waits);
   Setup();
   Start();
-  VRN_ASSERT(t2hchIOMan_ != 0 && "t2hchIOMan != 0");
+  VRN_ASSERT_TEXT(t2hchIOMan_ != 0, "t2hchIOMan != 0");
   t2hHandle_ = t2hchIOMan_->RegisterByIndex(chT2H_, cmdSemaT2H);
-  VRN_ASSERT(t2hHandle_ != 0 && "chT2H != 0");
+  VRN_ASSERT_TEXT(t2hHandle_ != 0, "chT2H != 0");
   pPipe = new CPipe("CRPCClientPipe", this, kRequestPipeDepth);
   VRN_ASSERT(pPipe != 0);
   BindInput(0, pPipe);
@@ -160,7 +160,7 @@ void CRPCClient::signalResetNotification(bool start, bool end, const uint16_t* i
 
 int CRPCClient::PostFile(const FileRequest& file, os::Semaphore semaphore) {
   VRN_ASSERT(file.name);
-  VRN_ASSERT(file.nameLen <= kMaxNameLen && "nameLen <= maxNameLen");
+  VRN_ASSERT_TEXT(file.nameLen <= kMaxNameLen, "nameLen <= maxNameLen");
   Request request{.kind = kFileOperation, .word = 0, .semaphore = semaphore};
   request.file = file;
   if (semaphore != 0) {
@@ -182,7 +182,7 @@ uint32_t DeviceAddressOf(const void* data) {
 
 int CRPCClient::FileInfo(const char* name, uint32_t nameLen, uint32_t* fileLen,
                          os::Semaphore semaphore) {
-  VRN_ASSERT(fileLen && "fileLen");
+  VRN_ASSERT_TEXT(fileLen, "fileLen");
   return PostFile({.operation = ombrel::wire::FileOperation::kInformation,
                    .nameLen = nameLen,
                    .name = name,
@@ -196,7 +196,7 @@ int CRPCClient::FileInfo(const char* name, uint32_t nameLen, uint32_t* fileLen,
 
 int CRPCClient::FileRead(const char* name, uint32_t nameLen, void* buffer, uint32_t size,
                          uint32_t offset, os::Semaphore semaphore) {
-  VRN_ASSERT(buffer && "data");
+  VRN_ASSERT_TEXT(buffer, "data");
   return PostFile({.operation = ombrel::wire::FileOperation::kRead,
                    .nameLen = nameLen,
                    .name = name,
@@ -210,7 +210,7 @@ int CRPCClient::FileRead(const char* name, uint32_t nameLen, void* buffer, uint3
 
 int CRPCClient::FileWrite(const char* name, uint32_t nameLen, const void* data, uint32_t length,
                           uint32_t append, os::Semaphore semaphore) {
-  VRN_ASSERT(data && "data");
+  VRN_ASSERT_TEXT(data, "data");
   return PostFile({.operation = ombrel::wire::FileOperation::kWrite,
                    .nameLen = nameLen,
                    .name = name,

@@ -57,7 +57,7 @@ std::byte* CRPCClient::TakeRecordSpace(CacheElement*& cached) {
 }
 
 void CRPCClient::Execute(const Request& request) {
-  VRN_ASSERT(request.kind <= kFileOperation && request.kind != kTracePost && "false");
+  VRN_ASSERT_TEXT(request.kind <= kFileOperation && request.kind != kTracePost, "false");
   CacheElement* cached;
   std::byte* record = TakeRecordSpace(cached);
   std::memset(record, 0, kBackChannelBuffer);
@@ -179,7 +179,7 @@ void CRPCClient::SendRecord(std::byte* buffer, uint32_t length) {
 void CRPCClient::SendRecordAt(hal::Address address, uint32_t length, size_t extent) {
   if (t2hHandle_ == nullptr) {
     VRN_ERROR("t2hchIOMan is NULL");
-    VRN_ASSERT(0 && "rc == 0");
+    VRN_ASSERT_TEXT(0, "rc == 0");
   }
   vrn::CleanHostMemory(address, extent);
   const int rc = IOProcessorChannelSend(t2hHandle_,
@@ -225,9 +225,9 @@ void CRPCClient::Acknowledge(const vrn::ChannelMessage& answer) {
 void CRPCClient::SendCached() {
   while (!pCmdBufCacheQ.IsEmpty() && !pCmdBufPool.IsEmpty()) {
     auto* cmd = static_cast<CacheElement*>(pCmdBufCacheQ.Get());
-    VRN_ASSERT(cmd && "cmd");
+    VRN_ASSERT_TEXT(cmd, "cmd");
     auto* buf = static_cast<std::byte*>(pCmdBufPool.Get());
-    VRN_ASSERT(buf && "buf");
+    VRN_ASSERT_TEXT(buf, "buf");
     const uint32_t insize = cmd->length;
     VRN_ASSERT(insize > 0);
     std::memcpy(buf, cmd->record, kBackChannelBuffer);

@@ -13,7 +13,7 @@ RPCEventMap::RPCEventMap() {
 
 uint32_t RPCEventMap::Take(uint16_t cmdId, os::Semaphore semaphore, uint32_t* result) {
   const size_t index = free_.Get();
-  VRN_ASSERT(index != CIndexPool::invalidIndex && "element");
+  VRN_ASSERT_TEXT(index != CIndexPool::invalidIndex, "element");
   Entry& entry = map_[index];
   entry.dirty = true;
   entry.cmdId = cmdId;
@@ -27,10 +27,10 @@ uint32_t RPCEventMap::Take(uint16_t cmdId, os::Semaphore semaphore, uint32_t* re
 
 RPCEventMap::Entry RPCEventMap::Release(uint32_t token, uint16_t cmdId) {
   const uint32_t index = token & 0xFFFF;
-  VRN_ASSERT(index < kSize && "index < mapSize");
-  VRN_ASSERT(map_[index].index == index && "map[index].index == index");
-  VRN_ASSERT(map_[index].dirty && "map[index].dirty");
-  VRN_ASSERT(map_[index].cmdId == cmdId && "map[index].cmdId == cmdId");
+  VRN_ASSERT_TEXT(index < kSize, "index < mapSize");
+  VRN_ASSERT_TEXT(map_[index].index == index, "map[index].index == index");
+  VRN_ASSERT_TEXT(map_[index].dirty, "map[index].dirty");
+  VRN_ASSERT_TEXT(map_[index].cmdId == cmdId, "map[index].cmdId == cmdId");
   Entry& entry = map_[index];
   const Entry held = entry;
   entry = {.index = entry.index};

@@ -9,14 +9,14 @@ constexpr char kLogSource[] = "./bryx/common/framework/CRPCClient";
 }  // namespace
 
 TraceBufferControl::TraceBufferControl() {
-  VRN_ASSERT(traceBufferPool.AvailableGet() != 0 && "traceBufferPool != 0");
-  VRN_ASSERT(traceBufferMutex != (os::Mutex)0 && "traceBufferMutex != (VRNMUTEX)0");
+  VRN_ASSERT_TEXT(traceBufferPool.AvailableGet() != 0, "traceBufferPool != 0");
+  VRN_ASSERT_TEXT(traceBufferMutex != (os::Mutex)0, "traceBufferMutex != (VRNMUTEX)0");
 }
 
 TraceBufferControl::~TraceBufferControl() {
   while (Buffer* buffer = PopFull()) (void)traceBufferPool.Return(buffer);
   if (current_) (void)traceBufferPool.Return(current_);
-  VRN_ASSERT(fullCount_ == 0 && "size == 0");
+  VRN_ASSERT_TEXT(fullCount_ == 0, "size == 0");
 }
 
 TraceBufferControl::Buffer* TraceBufferControl::TakeFromPool() {
@@ -30,7 +30,7 @@ TraceBufferControl::Buffer* TraceBufferControl::TakeFromPool() {
 }
 
 void TraceBufferControl::PushFull(Buffer* buffer) {
-  VRN_ASSERT(fullCount_ < kBuffers && "pushCQ(traceBuffer) != -1");
+  VRN_ASSERT_TEXT(fullCount_ < kBuffers, "pushCQ(traceBuffer) != -1");
   full_[fullWrite_] = buffer;
   fullWrite_ = (fullWrite_ + 1) % kBuffers;
   ++fullCount_;

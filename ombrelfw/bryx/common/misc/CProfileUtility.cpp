@@ -10,7 +10,7 @@ constexpr char kLogSource[] = "./bryx/common/misc/CProfileUtility";
 CProfileUtility::CProfileUtility(const char* const* names, int numNodes)
     : names_(names), numNodes_(numNodes) {
   VRN_ASSERT(numNodes < kMaxNodeNum);
-  VRN_ASSERT(mutex_ != (os::Mutex)0 && "mutex_ != (RESOURCE) 0");
+  VRN_ASSERT_TEXT(mutex_ != (os::Mutex)0, "mutex_ != (RESOURCE) 0");
 }
 
 void CProfileUtility::startNode(int index) {

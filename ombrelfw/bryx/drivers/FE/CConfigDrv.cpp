@@ -26,7 +26,7 @@ hal::Window MapPage(uint64_t physical) {
 
 CConfigDrv::CConfigDrv(const char* name, CObject* parent, hal::Window registers)
     : CDeviceDriver(name, parent, registers) {
-  VRN_ASSERT(mutex_ != (os::Mutex)0 && "mutex != (VRNMUTEX) 0");
+  VRN_ASSERT_TEXT(mutex_ != (os::Mutex)0, "mutex != (VRNMUTEX) 0");
   for (size_t i = 0; i < kNodes; ++i) {
     nodes_[i] = {.handle = static_cast<uint32_t>(i + 1),
                  .next = free_,

@@ -26,7 +26,7 @@ uint32_t CBryxTDDrv::GetNID(const void* pTD, size_t tdSize) {
   CheckTd(pTD, tdSize);
   const auto* ptd = static_cast<const Header*>(pTD);
   const auto nid = wire::hdr0::kNetID.as<uint32_t>(ptd->Hdr0.get());
-  VRN_ASSERT(nid != 0 && "ptd->r.Hdr0.f.NetID");
+  VRN_ASSERT_TEXT(nid != 0, "ptd->r.Hdr0.f.NetID");
   return nid;
 }
 

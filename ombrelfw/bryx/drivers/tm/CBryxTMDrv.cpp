@@ -91,13 +91,13 @@ int CBryxTMDrv::ClearNID(uint32_t queueId, uint32_t slot, uint32_t nid) {
   VRN_ASSERT(slot == 0 || slot == 1);
   const uint32_t offset = tmr::queue::kSlots[slot].network;
   const uint32_t word = Queue(queueId).read32(offset);
-  VRN_ASSERT(tmr::queue::kNetworkNid.in(word) == nid && "regs.f.NID == nid");
+  VRN_ASSERT_TEXT(tmr::queue::kNetworkNid.in(word) == nid, "regs.f.NID == nid");
   Queue(queueId).write32(offset, tmr::queue::kNetworkValid.with(word, false));
   return 1;
 }
 
 uint32_t CBryxTMDrv::CheckedPriority(uint32_t queueId) const {
-  VRN_ASSERT(registers_ && "baseAddr");
+  VRN_ASSERT_TEXT(registers_, "baseAddr");
   VRN_ASSERT(queueId < 8);
   const auto priority =
       tmr::queue::kTQPriority.as<uint32_t>(Queue(queueId).read32(tmr::queue::kPriority));
@@ -141,7 +141,7 @@ void CBryxTMDrv::ProgramSlot(uint32_t queueId, uint32_t slot, uint32_t network, 
 int CBryxTMDrv::AddTDList(uint32_t addr, uint32_t tdRegionSize, uint32_t size, uint32_t count,
                           uint32_t queueId, const Bars& bar, uint32_t slot, os::Semaphore sema,
                           _mrl_timer_call* timerCall, bool singleStep) {
-  VRN_ASSERT(registers_ && "baseAddr");
+  VRN_ASSERT_TEXT(registers_, "baseAddr");
   VRN_ASSERT(queueId < 8);
   VRN_ASSERT(slot < 2);
   VRN_ASSERT(0 == (addr & 0xFF));
@@ -208,7 +208,7 @@ int CBryxTMDrv::ParseTD(const void* pTD, size_t tdSize, uint32_t* pOutAne, Heade
   std::memcpy(static_cast<void*>(pOutTd), bytes, wire::kShortTdHeader);
   size_t position = wire::kShortTdHeader;
   if (wire::hdr4::kTDE.in(pOutTd->Hdr4.get())) {
-    VRN_ASSERT(tdSize >= (sizeof(Header)) && "tdSize >= (sizeof(ombrel_TD_HEADER_t))");
+    VRN_ASSERT_TEXT(tdSize >= (sizeof(Header)), "tdSize >= (sizeof(ombrel_TD_HEADER_t))");
     std::memcpy(&pOutTd->Hdr7, bytes + wire::kShortTdHeader, sizeof(uint32_t));
     position = sizeof(Header);
   }

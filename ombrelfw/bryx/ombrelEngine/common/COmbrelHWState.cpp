@@ -18,7 +18,7 @@ COmbrelHWState::COmbrelHWState(const char* name, CObject* parent, uint32_t nbrOf
   bankState = new Entry[nbrOfSections * nbrOfBanks];
   VRN_ASSERT(__null != bankState);
   for (uint32_t i = 0; i < nbrOfSections * nbrOfBanks; ++i) bankState[i] = kUnknown;
-  VRN_ASSERT(mutex != (os::Mutex)0 && "mutex != (VRNMUTEX) 0");
+  VRN_ASSERT_TEXT(mutex != (os::Mutex)0, "mutex != (VRNMUTEX) 0");
 }
 
 COmbrelHWState::~COmbrelHWState() {

@@ -46,7 +46,8 @@ class OmbrelDebugEvents {
   void CheckStash();
   void Done(uint32_t printType);
   void Print(uint32_t type);
-  void Help() {}
+  /// The help of the print types; it has no text.
+  static void Help() {}
 
   uint32_t nid() const { return nid_; }
   uint32_t eventCount(uint32_t code) const { return counts_[code]; }

@@ -28,7 +28,7 @@ constexpr int kIdlePollMs = 2;
 constexpr uint64_t kRegisterWindow = 0x20000;
 
 os::Semaphore SignalledSemaphore() {
-  VRN_ASSERT(CSignalPool::instance->Acquire() == true && "signalAvail == true");
+  VRN_ASSERT_TEXT(CSignalPool::instance->Acquire() == true, "signalAvail == true");
   const os::Semaphore semaphore = os::AcquireSemaphore();
   return semaphore;
 }
@@ -64,19 +64,19 @@ COmbrelEngineExeLoopQ7::COmbrelEngineExeLoopQ7(const char* name, CObject* parent
       pJobQueue(limits.maxJobNbr * limits.maxClinetNbr),
       scheduleInfo(limits.maxJobNbr * limits.maxClinetNbr) {
   pReqPool = new CPool(static_cast<int>(limits.maxUserRequest), sizeof(sOmbrelRequest), 8);
-  VRN_ASSERT(pReqPool && "pReqPool");
-  VRN_ASSERT(poolMutex_ != (os::Mutex)0 && "poolMutex != (VRNMUTEX)0");
+  VRN_ASSERT_TEXT(pReqPool, "pReqPool");
+  VRN_ASSERT_TEXT(poolMutex_ != (os::Mutex)0, "poolMutex != (VRNMUTEX)0");
   for (CFifo*& fifo : pPriorityQueue) {
     fifo = new CFifo(limits.avgQueueDepth);
-    VRN_ASSERT(fifo && "pPriorityQueue[i]");
+    VRN_ASSERT_TEXT(fifo, "pPriorityQueue[i]");
   }
   for (CFifo*& fifo : pJobQueue) {
     fifo = new CFifo(limits.avgQueueDepth);
-    VRN_ASSERT(fifo && "pJobQueue[i] != 0");
+    VRN_ASSERT_TEXT(fifo, "pJobQueue[i] != 0");
   }
   pNidPool = new CIndexPool(kNids);
   VRN_ASSERT(pNidPool);
-  VRN_ASSERT(nidMutex_ != (os::Mutex)0 && "nidMutex != (VRNMUTEX)0");
+  VRN_ASSERT_TEXT(nidMutex_ != (os::Mutex)0, "nidMutex != (VRNMUTEX)0");
   pIntBuf = new CInterruptBuffer("EventBuf", this, kEventBufferDepth);
   VRN_ASSERT(pIntBuf);
   pDbgIntBuf = new CInterruptBuffer("DbgEventBuf", this, kDebugBufferDepth);
@@ -85,22 +85,22 @@ COmbrelEngineExeLoopQ7::COmbrelEngineExeLoopQ7(const char* name, CObject* parent
   registers_ = hal::Window(
       CMMU::instance->MapDevice(hal::BusAddress(ombrel::wire::kTaskManagerBase), kRegisterWindow));
   intHandler_ = CISRManager::instance->Register(ombrel::exe_loop::kEventLine, EventInterrupt, this);
-  VRN_ASSERT(intHandler_ && "intHandler");
+  VRN_ASSERT_TEXT(intHandler_, "intHandler");
   CISRManager::instance->Unmask(ombrel::exe_loop::kEventLine);
   dbgQintHandler_ =
       CISRManager::instance->Register(ombrel::exe_loop::kDebugLine, DebugInterrupt, this);
-  VRN_ASSERT(dbgQintHandler_ && "dbgQintHandler");
+  VRN_ASSERT_TEXT(dbgQintHandler_, "dbgQintHandler");
   CISRManager::instance->Unmask(ombrel::exe_loop::kDebugLine);
 
   mySyncSema = SignalledSemaphore();
-  VRN_ASSERT(mySyncSema != (os::Semaphore)0 && "mySyncSema != (SEMA)0");
+  VRN_ASSERT_TEXT(mySyncSema != (os::Semaphore)0, "mySyncSema != (SEMA)0");
   isAllIdle = 1;
   myIntSema = SignalledSemaphore();
-  VRN_ASSERT(myIntSema != (os::Semaphore)0 && "myIntSema != (SEMA)0");
+  VRN_ASSERT_TEXT(myIntSema != (os::Semaphore)0, "myIntSema != (SEMA)0");
   dbgQIntSema = SignalledSemaphore();
-  VRN_ASSERT(dbgQIntSema != (os::Semaphore)0 && "dbgQIntSema != (SEMA)0");
+  VRN_ASSERT_TEXT(dbgQIntSema != (os::Semaphore)0, "dbgQIntSema != (SEMA)0");
   myTimeoutSema = SignalledSemaphore();
-  VRN_ASSERT(myTimeoutSema != (os::Semaphore)0 && "myTimeoutSema != (SEMA)0");
+  VRN_ASSERT_TEXT(myTimeoutSema != (os::Semaphore)0, "myTimeoutSema != (SEMA)0");
 
   const os::Semaphore waits[] = {myIntSema, dbgQIntSema, myTimeoutSema};
   Spawn(kStackSize, waits);
@@ -322,7 +322,7 @@ void COmbrelEngineExeLoopQ7::ReturnRecord(sOmbrelRequest* pReq) {
 void COmbrelEngineExeLoopQ7::Intake(sOmbrelRequest* pReq) {
   VRN_ASSERT(pReq);
   const uint32_t queueId = PriorityQueueOf(*pReq);
-  VRN_ASSERT(queueId < pPriorityQueue.size() && "queueId < priorityQCount");
+  VRN_ASSERT_TEXT(queueId < pPriorityQueue.size(), "queueId < priorityQCount");
   TraceLine(*this, "%s [userId %d jobId %d priority %d] queueId %d", "ExeLoop Request Received",
             pReq->userId, pReq->jobId, pReq->priority, queueId);
   HostTracePoint(kHostTraceType, 0, pReq->priority, queueId);
@@ -353,19 +353,19 @@ void COmbrelEngineExeLoopQ7::Intake(sOmbrelRequest* pReq) {
 
 bool COmbrelEngineExeLoopQ7::Push(sOmbrelRequest* pReq, uint32_t queue, uint32_t slot) {
   VRN_ASSERT(pReq);
-  VRN_ASSERT(queue < 8 && "priority < 8");
+  VRN_ASSERT_TEXT(queue < 8, "priority < 8");
   VRN_ASSERT(slot < 2);
   size_t index;
   {
     CScopedLock lock(nidMutex_);
     index = pNidPool->Get();
   }
-  VRN_ASSERT(index != CIndexPool::invalidIndex && "nid != CIndexPool::invalidIndex");
+  VRN_ASSERT_TEXT(index != CIndexPool::invalidIndex, "nid != CIndexPool::invalidIndex");
   const auto nid = static_cast<uint32_t>(index + 1);
   _sEngineRequest& request = pReq->request;
   const auto td = hal::Resolve(hal::Address(request.tdAddr), request.tdSize);
-  VRN_ASSERT(td && "rc");
-  VRN_ASSERT(CBryxTDDrv::AssignNID(td->data(), request.tdSize, nid) && "rc");
+  VRN_ASSERT_TEXT(td, "rc");
+  VRN_ASSERT_TEXT(CBryxTDDrv::AssignNID(td->data(), request.tdSize, nid), "rc");
   auto* debugEvents = new OmbrelDebugEvents(nid, request.tdCount, request.printType,
                                             request.pStatsBuf, StatsRoomOf(request));
   const auto& settings = ombrel::exe_loop::settings;
@@ -387,8 +387,9 @@ bool COmbrelEngineExeLoopQ7::Push(sOmbrelRequest* pReq, uint32_t queue, uint32_t
   }
   VRN_ASSERT((pReq->flags & sOmbrelRequest::kLastTDCompleted) == 0 &&
              "pReq->isLastTDCompleted == 0");
-  VRN_ASSERT((pReq->flags & sOmbrelRequest::kLastTDFetched) == 0 && "pReq->isLastTDFetched == 0");
-  VRN_ASSERT(!pReq->isAborting() && "pReq->isAborting == 0");
+  VRN_ASSERT_TEXT((pReq->flags & sOmbrelRequest::kLastTDFetched) == 0,
+                  "pReq->isLastTDFetched == 0");
+  VRN_ASSERT_TEXT(!pReq->isAborting(), "pReq->isAborting == 0");
   pReq->flags = 0;
   pReq->nid = nid;
   pReq->pDebugEvents = debugEvents;

@@ -50,7 +50,7 @@ void COmbrelEngineExeLoopQ7::FlushWaiting(uint32_t userId, uint32_t jobId) {
     }
   }
   const uint32_t queueId = JobQueueOf(userId, jobId);
-  VRN_ASSERT(queueId < pJobQueue.size() && "queueId < jobQCount");
+  VRN_ASSERT_TEXT(queueId < pJobQueue.size(), "queueId < jobQCount");
   while (auto* pReq = static_cast<sOmbrelRequest*>(pJobQueue[queueId]->Get())) {
     VRN_ASSERT(pReq->userId == userId);
     VRN_ASSERT(pReq->jobId == jobId);
@@ -159,7 +159,7 @@ void COmbrelEngineExeLoopQ7::HandleTimeout() {
   TraceLine(*this, "Timeout Interrupt trigger");
   const uint32_t resetMode = ombrel::exe_loop::settings.resetMode;
   if (resetMode == 0) return;  // Set back to 0 after the push that armed the timer.
-  VRN_ASSERT(resetMode == 1 && "0");
+  VRN_ASSERT_TEXT(resetMode == 1, "0");
   RunningList list{};
   sOmbrelRequest* firstPendingReq = nullptr;
   for (uint32_t queue = 0; queue < kQueues; ++queue) {

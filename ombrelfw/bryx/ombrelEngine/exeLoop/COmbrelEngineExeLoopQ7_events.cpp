@@ -19,7 +19,7 @@ namespace ev = wire::event_word;
 
 void COmbrelEngineExeLoopQ7::DrainEvents(uint32_t status) {
   const auto count = tmr::event_count::kCount.as<uint32_t>(registers_.read32(tmr::kEventCount));
-  VRN_ASSERT(count <= 64 && "eventCount <= 64");
+  VRN_ASSERT_TEXT(count <= 64, "eventCount <= 64");
   for (uint32_t i = 0; i < count; ++i) {
     (void)pIntBuf->Put(
         {.word0 = registers_.read32(tmr::kEventFifo), .word1 = status, .value = 0, .flag = 0});
@@ -86,7 +86,7 @@ void COmbrelEngineExeLoopQ7::HandleEvent(const CInterruptBuffer::Node& node) {
   if (info.code() != ev::kLastFetched && info.code() != ev::kListDone) return;
   uint32_t foundIndex = 0, slot = 0;
   const bool found = FindRunning(info.nid(), foundIndex, slot);
-  VRN_ASSERT(found && "foundIndex < 8");
+  VRN_ASSERT_TEXT(found, "foundIndex < 8");
   VRN_ASSERT(slot < 2);
   if (info.code() == ev::kLastFetched) {
     reqRunning[foundIndex][slot].flags |= sOmbrelRequest::kLastTDFetched;
@@ -196,7 +196,7 @@ void COmbrelEngineExeLoopQ7::ProcessDebugEvents() {
     const _sEventInfo info{.word = node->word0, .timestamp = node->value};
     uint32_t foundIndex = 0, slot = 0;
     const bool found = FindRunning(info.nid(), foundIndex, slot);
-    VRN_ASSERT(found && "foundIndex < 8");
+    VRN_ASSERT_TEXT(found, "foundIndex < 8");
     VRN_ASSERT(slot < 2);
     const sOmbrelRequest& request = reqRunning[foundIndex][slot];
     VRN_ASSERT(reqRunning[foundIndex][slot].nid == info.nid());

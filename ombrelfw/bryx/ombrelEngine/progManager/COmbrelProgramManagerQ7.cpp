@@ -321,6 +321,7 @@ void COmbrelProgramManagerQ7::propertyWrite(uint32_t id, uint32_t value) {
       // Print types above 5 have no meaning, and the loop would stop on them later.
       if (value > kMaxPrintType) break;
       printType_ = value;
+      if (value == 0) OmbrelDebugEvents::Help();
       return;
     case 0x10A2:
       return;  // The execution loop's debug-event printing.

@@ -70,7 +70,7 @@ hal::Window TunableManager::RegistersAt(uint64_t address, uint64_t* offset) {
       return blocks_[i].window;
     }
   }
-  VRN_ASSERT(0 && "address of a loaded tunable");
+  VRN_ASSERT_TEXT(0, "address of a loaded tunable");
   return {};
 }
 

@@ -328,4 +328,59 @@ TEST_F(ProgramCalls, CallsThatBreakARuleAreReportedAborted) {
   EXPECT_TRUE(OutputIsRight(buffers));
 }
 
+/// With every TD slot of a process held by calls that wait on a stalled engine, the next call is
+/// taken and reported aborted; a call whose BAR names no buffer of the call nor a section is too,
+/// with the full check off so that only the binding can refuse it.
+TEST_F(ProgramCalls, ACallWithoutAFreeTdSlotOrWithAnUnboundBarIsReportedAborted) {
+  constexpr uint32_t kVerify = 0x10A6, kTdSlots = 32;
+  const uint32_t program = LoadP();
+  const uint32_t process = CreateProcess(program);
+  const Buffers buffers = Place(0x52);
+  ombrel.task_manager().Stall(true);
+  for (uint64_t uuid = 1; uuid <= kTdSlots; ++uuid)
+    ASSERT_EQ(Call(CallOfP(program, process, buffers.input, buffers.output, 2, uuid)),
+              Status::kDone);
+  constexpr uint64_t kNoSlot = 0x100;
+  ASSERT_EQ(Call(CallOfP(program, process, buffers.input, buffers.output, 2, kNoSlot)),
+            Status::kDone);
+  board.RunUntil([&] { return !EventsOf(Events(), kNoSlot).empty(); }, 1s, "the abort");
+  EXPECT_EQ(EventsOf(Events(), kNoSlot), std::vector<Event>{Event::kAborted});
+  ombrel.task_manager().Stall(false);
+  board.RunUntil([&] { return EventsOf(Events(), kTdSlots).size() == 2; }, 2s, "the last call");
+  for (uint64_t uuid = 1; uuid <= kTdSlots; ++uuid)
+    EXPECT_EQ(EventsOf(Events(), uuid), (std::vector<Event>{Event::kPushed, Event::kDone}));
+
+  ASSERT_EQ(Property(kVerify, 0), Status::kDone);
+  const size_t lists = ombrel.task_manager().lists_committed();
+  constexpr uint64_t kUnbound = 0x101;
+  sCBryxCmdProcedureCall unbound =
+      CallOfP(program, process, buffers.input, buffers.output, 2, kUnbound);
+  unbound.buffers[0].bufIdx = 77;  // The input BAR's index, named by no buffer.
+  ASSERT_EQ(Call(unbound), Status::kDone);
+  board.RunUntil([&] { return !EventsOf(Events(), kUnbound).empty(); }, 1s, "the abort");
+  EXPECT_EQ(EventsOf(Events(), kUnbound), std::vector<Event>{Event::kAborted});
+  EXPECT_EQ(ombrel.task_manager().lists_committed(), lists);
+}
+
+/// A print type above 5 and a reset mode above 1 are refused: the settings stay as they were, so
+/// a stalled call is not reported as a hang and a call completes without a stop.
+TEST_F(ProgramCalls, PrintTypesAndResetModesOutOfRangeAreRefused) {
+  constexpr uint32_t kPrintType = 0x10A1, kResetMode = 0x1202;
+  const uint32_t program = LoadP();
+  const uint32_t process = CreateProcess(program);
+  const Buffers buffers = Place(0x63);
+  ASSERT_EQ(Property(kPrintType, 0), Status::kDone);
+  ASSERT_EQ(Property(kPrintType, 6), Status::kDone);
+  ASSERT_EQ(Property(kResetMode, 2), Status::kDone);
+  ombrel.task_manager().Stall(true);
+  ASSERT_EQ(Call(CallOfP(program, process, buffers.input, buffers.output, 2, 1)), Status::kDone);
+  AwaitEvents(1);
+  board.RunFor(3s);
+  EXPECT_TRUE(ombrel.back_channel().RecordsOf(CBRYX_CMD_CH_RESET_NOTIFICATION).empty());
+  ombrel.task_manager().Stall(false);
+  AwaitEvents(2);
+  EXPECT_EQ(Events().back().event, Event::kDone);
+  EXPECT_TRUE(OutputIsRight(buffers));
+}
+
 }  // namespace

@@ -52,21 +52,21 @@ bool CEispInterruptBuffer::Get(_sIntInfo& record) {
 CWorkTaskCore::CWorkTaskCore(CWorkTask* work, int priority)
     : CMultiFilter("myWork", nullptr, priority, 1, 1, 1, 1, 2, 1, 1), pWork_(work) {
   myPipe_ = new CPipe("DCNPipeIn", this, kPipeDepth);
-  VRN_ASSERT(__null != myPipe_);  // pWorkIn
+  VRN_ASSERT_TEXT(__null != myPipe_, "__null != pWorkIn");
   mutex_ = ssi::mutexCreate();
-  VRN_ASSERT(mutex_ != ssi::mutexId_Invalid);  // mutex != (VRNMUTEX) 0
+  VRN_ASSERT_TEXT(mutex_ != ssi::mutexId_Invalid, "mutex != (VRNMUTEX) 0");
   TraceLine(*this, "%s: Start the initialization! (%p)\n", NameGet(), static_cast<void*>(this));
   pIntBuf_ = new CEispInterruptBuffer(kInterruptRecords);
-  VRN_ASSERT(__null != pIntBuf_);
+  VRN_ASSERT_TEXT(__null != pIntBuf_, "__null != pIntBuf");
   TraceLine(*this, "%s: Created! (%p)\n", NameGet(), static_cast<void*>(this));
-  VRN_ASSERT(CSignalPool::instance->Acquire());  // signalAvail == true
+  VRN_ASSERT_TEXT(CSignalPool::instance->Acquire(), "signalAvail == true");
   semaProcDone_ = os::AcquireSemaphore();
-  VRN_ASSERT(semaProcDone_ != (os::Semaphore)0);
+  VRN_ASSERT_TEXT(semaProcDone_ != (os::Semaphore)0, "semaProcDone != (SEMA)0");
   Spawn(kCoreStack, std::span(&semaProcDone_, 1));
   Setup();
   Start();
   ChannelStart(0);
-  VRN_ASSERT(BindInput(0, 0, 0, myPipe_) == 0);  // myPipe != 0
+  VRN_ASSERT_TEXT(BindInput(0, 0, 0, myPipe_) == 0, "myPipe != 0");
   TraceLine(*this, "%s: Created! (%p)", NameGet(), static_cast<void*>(this));
   started_ = true;
 }
@@ -101,8 +101,8 @@ void CWorkTaskCore::Stopped() {
 
 void CWorkTaskCore::DataProcessor(size_t input, std::span<std::byte> payload) {
   if (input != 0) return;
-  VRN_ASSERT(__null != payload.data());        // pRequest
-  VRN_ASSERT(payload.size() == sizeof(sReq));  // size == sizeof(sReq)
+  VRN_ASSERT_TEXT(__null != payload.data(), "__null != pRequest");
+  VRN_ASSERT_TEXT(payload.size() == sizeof(sReq), "size == sizeof(sReq)");
   sReq request;
   std::memcpy(&request, payload.data(), sizeof request);
   if (request.type == sReq::kDrain) {
@@ -134,7 +134,7 @@ void CWorkTaskCore::DrainQueues() {
 }
 
 int CWorkTaskCore::CmdProcessor(int kind, size_t, size_t, void*) {
-  VRN_ASSERT(kind == 0 || kind == 1);  // 0
+  VRN_ASSERT_TEXT(kind == 0 || kind == 1, "0");
   return 0;
 }
 
@@ -150,13 +150,12 @@ int CWorkTaskCore::SignalProcessor(os::Semaphore semaphore) {
 CWorkTask::CWorkTask(uint32_t tag, uint32_t depth, uint32_t priority)
     : tag_(tag), priority_(kPriorityBase - static_cast<int>(priority)) {
   msgQ_ = ssi::msgQCreate(kMessageWidth, depth);
-  ssi::check_abort(ssi::msgQId_Invalid != msgQ_, kSsiSource, __LINE__, "msgQId_Invalid != msgQ");
+  SSI_CHECK_TEXT(ssi::msgQId_Invalid != msgQ_, "msgQId_Invalid != msgQ");
   intQ_ = ssi::msgQCreate(kInterruptWidth, kInterruptDepth);
-  ssi::check_abort(ssi::msgQId_Invalid != intQ_, kSsiSource, __LINE__, "msgQId_Invalid != intQ");
+  SSI_CHECK_TEXT(ssi::msgQId_Invalid != intQ_, "msgQId_Invalid != intQ");
   sema_ = ssi::semaCreate(0);
   pCore_ = new CWorkTaskCore(this, priority_);
-  ssi::check_abort(pCore_ != nullptr, kSsiSource, __LINE__,
-                   "_workloop_thread != EISP_THREAD_INVALID");
+  SSI_CHECK_TEXT(pCore_ != nullptr, "_workloop_thread != EISP_THREAD_INVALID");
 }
 
 CWorkTask::~CWorkTask() {
@@ -169,7 +168,7 @@ CWorkTask::~CWorkTask() {
 
 int CWorkTask::sendMsg(const _sMessage& message, int) {
   (void)ssi::msgQSend(msgQ_, &message, kMessageWidth);
-  ssi::check_abort(NULL != pCore_, kSsiSource, __LINE__, "NULL != pCore");
+  SSI_CHECK_TEXT(NULL != pCore_, "NULL != pCore");
   pCore_->notify();
   return 1;
 }

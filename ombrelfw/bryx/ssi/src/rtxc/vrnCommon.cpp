@@ -80,7 +80,8 @@ void eispVrnInit() {
   memObjectInit();
   semaInit();
   msgQInit();
-  VRN_ASSERT(NULL != new ::ombrel::CWorkThreadInfo("MyThread", nullptr));
+  VRN_ASSERT_TEXT(NULL != new ::ombrel::CWorkThreadInfo("MyThread", nullptr),
+                  "NULL != pThreadInfo");
 }
 
 void eispVrnDeInit() {
@@ -122,10 +123,11 @@ constexpr char kSsiSemaSource[] = "bryx/ssi/src/rtxc/sema";
 
 void semaInit() {
   constexpr const char* kSsiSource = kSsiSemaSource;
-  SSI_CHECK(0 == tables.semaInited);
+  // A second initialisation would forget the semaphores in use and leak the table lock.
+  if (!SSI_CHECK_TEXT(0 == tables.semaInited, "0 == inited")) return;
   tables.sema = {};
   tables.semaLock = mutexCreate();
-  SSI_CHECK(mutexId_Invalid != tables.semaLock);
+  SSI_CHECK_TEXT(mutexId_Invalid != tables.semaLock, "mutexId_Invalid != semaLock");
   tables.semaInited = true;
 }
 
@@ -145,13 +147,14 @@ void semaDeInit() {
 
 semaId_t semaCreate(int64_t initialCount) {
   constexpr const char* kSsiSource = kSsiSemaSource;
-  if (!SSI_CHECK(1 == tables.semaInited)) return semaId_Invalid;
+  if (!SSI_CHECK_TEXT(1 == tables.semaInited, "1 == inited")) return semaId_Invalid;
   CScopedLock lock(tables.semaLock);
   for (size_t i = 0; i < MAXSEMANBR; ++i) {
     SemaEntry& entry = tables.sema[i];
     if (entry.isUsed) continue;
     entry.sema = os::AcquireSemaphore();
-    if (!SSI_CHECK((os::Semaphore)0 != entry.sema)) return semaId_Invalid;
+    if (!SSI_CHECK_TEXT((os::Semaphore)0 != entry.sema, "(SEMA)0 != sema[i].sema"))
+      return semaId_Invalid;
     entry.count = initialCount;
     entry.isUsed = true;
     return static_cast<semaId_t>(i);
@@ -161,8 +164,8 @@ semaId_t semaCreate(int64_t initialCount) {
 
 int semaGive(semaId_t id) {
   constexpr const char* kSsiSource = kSsiSemaSource;
-  SSI_CHECK(1 == tables.semaInited);
-  SSI_CHECK(static_cast<size_t>(id) < MAXSEMANBR);
+  SSI_CHECK_TEXT(1 == tables.semaInited, "1 == inited");
+  SSI_CHECK_TEXT(static_cast<size_t>(id) < MAXSEMANBR, "semaId < MAXSEMANBR");
   CheckIndex(static_cast<size_t>(id), MAXSEMANBR);
   SemaEntry& entry = tables.sema[id];
   {
@@ -175,8 +178,8 @@ int semaGive(semaId_t id) {
 
 int semaTake(semaId_t id, bool wait) {
   constexpr const char* kSsiSource = kSsiSemaSource;
-  SSI_CHECK(1 == tables.semaInited);
-  SSI_CHECK(static_cast<size_t>(id) < MAXSEMANBR);
+  SSI_CHECK_TEXT(1 == tables.semaInited, "1 == inited");
+  SSI_CHECK_TEXT(static_cast<size_t>(id) < MAXSEMANBR, "semaId < MAXSEMANBR");
   CheckIndex(static_cast<size_t>(id), MAXSEMANBR);
   SemaEntry& entry = tables.sema[id];
   for (;;) {
@@ -194,11 +197,11 @@ int semaTake(semaId_t id, bool wait) {
 
 int semaDelete(semaId_t id) {
   constexpr const char* kSsiSource = kSsiSemaSource;
-  SSI_CHECK(1 == tables.semaInited);
-  SSI_CHECK(static_cast<size_t>(id) < MAXSEMANBR);
+  SSI_CHECK_TEXT(1 == tables.semaInited, "1 == inited");
+  SSI_CHECK_TEXT(static_cast<size_t>(id) < MAXSEMANBR, "semaId < MAXSEMANBR");
   CheckIndex(static_cast<size_t>(id), MAXSEMANBR);
   SemaEntry& entry = tables.sema[id];
-  SSI_CHECK(entry.isUsed);
+  SSI_CHECK_TEXT(entry.isUsed, "sema[semaId].isUsed");
   CScopedLock lock(tables.semaLock);
   entry.isUsed = false;
   (void)os::Wait(entry.sema, os::Milliseconds(kDeleteWait));
@@ -213,10 +216,10 @@ constexpr char kSsiMsgQSource[] = "bryx/ssi/src/common/msgQ";
 
 void msgQInit() {
   constexpr const char* kSsiSource = kSsiMsgQSource;
-  if (!SSI_CHECK(false == tables.msgQInited)) return;
+  if (!SSI_CHECK_TEXT(false == tables.msgQInited, "false == inited")) return;
   tables.msgQCb = {};
   tables.msgQLock = mutexCreate();
-  SSI_CHECK(mutexId_Invalid != tables.msgQLock);
+  SSI_CHECK_TEXT(mutexId_Invalid != tables.msgQLock, "mutexId_Invalid != msgQLock");
   tables.msgQInited = true;
 }
 
@@ -240,13 +243,18 @@ msgQId_t msgQCreate(uint32_t width, uint32_t depth) {
     MsgQControl& queue = tables.msgQCb[i];
     if (queue.used) continue;
     queue.lock = mutexCreate();
-    if (!SSI_CHECK(mutexId_Invalid != queue.lock)) return msgQId_Invalid;
+    if (!SSI_CHECK_TEXT(mutexId_Invalid != queue.lock, "mutexId_Invalid!= msgQCb[i].lock"))
+      return msgQId_Invalid;
     queue.seamIdSend = semaCreate(depth);
-    if (!SSI_CHECK(semaId_Invalid != queue.seamIdSend)) return msgQId_Invalid;
+    if (!SSI_CHECK_TEXT(semaId_Invalid != queue.seamIdSend,
+                        "semaId_Invalid != msgQCb[i].seamIdSend"))
+      return msgQId_Invalid;
     queue.seamIdRecv = semaCreate(0);
-    if (!SSI_CHECK(semaId_Invalid != queue.seamIdRecv)) return msgQId_Invalid;
+    if (!SSI_CHECK_TEXT(semaId_Invalid != queue.seamIdRecv,
+                        "semaId_Invalid != msgQCb[i].seamIdRecv"))
+      return msgQId_Invalid;
     queue.pBuffer = new std::byte[size_t{width} * (depth + 1)]{};
-    if (!SSI_CHECK(NULL != queue.pBuffer)) return msgQId_Invalid;
+    if (!SSI_CHECK_TEXT(NULL != queue.pBuffer, "NULL != msgQCb[i].pBuffer")) return msgQId_Invalid;
     queue.depth = depth;
     queue.width = width;
     queue.rd = queue.wr = 0;
@@ -258,17 +266,17 @@ msgQId_t msgQCreate(uint32_t width, uint32_t depth) {
 
 int msgQSend(msgQId_t msgQ, const void* message, uint32_t msgSize) {
   constexpr const char* kSsiSource = kSsiMsgQSource;
-  SSI_CHECK(static_cast<size_t>(msgQ) < MAXMSGQNBR);
+  SSI_CHECK_TEXT(static_cast<size_t>(msgQ) < MAXMSGQNBR, "msgQ < MAXMSGQNBR");
   CheckIndex(static_cast<size_t>(msgQ), MAXMSGQNBR);
   MsgQControl& queue = tables.msgQCb[msgQ];
-  SSI_CHECK(true == queue.used);
-  if (!SSI_CHECK(msgSize <= queue.width)) return -1;
+  SSI_CHECK_TEXT(true == queue.used, "true == msgQCb[msgQ].used");
+  if (!SSI_CHECK_TEXT(msgSize <= queue.width, "msgSize <= msgQCb[msgQ].width")) return -1;
   (void)semaTake(queue.seamIdSend, true);
   {
     CScopedLock lock(queue.lock);
     const uint16_t nextWr = queue.wr == queue.depth ? 0 : queue.wr + 1;
-    SSI_CHECK(queue.depth >= queue.wr);
-    SSI_CHECK(nextWr != queue.rd);
+    SSI_CHECK_TEXT(queue.depth >= queue.wr, "msgQCb[msgQ].depth >= msgQCb[msgQ].wr");
+    SSI_CHECK_TEXT(nextWr != queue.rd, "nextWr != msgQCb[msgQ].rd");
     std::memcpy(queue.pBuffer + size_t{queue.wr} * queue.width, message, msgSize);
     queue.wr = nextWr;
   }
@@ -278,16 +286,16 @@ int msgQSend(msgQId_t msgQ, const void* message, uint32_t msgSize) {
 
 int msgQRecv(msgQId_t msgQ, void* buffer, uint32_t* pMsgSize, int) {
   constexpr const char* kSsiSource = kSsiMsgQSource;
-  SSI_CHECK(static_cast<size_t>(msgQ) < MAXMSGQNBR);
+  SSI_CHECK_TEXT(static_cast<size_t>(msgQ) < MAXMSGQNBR, "msgQ < MAXMSGQNBR");
   CheckIndex(static_cast<size_t>(msgQ), MAXMSGQNBR);
   MsgQControl& queue = tables.msgQCb[msgQ];
-  SSI_CHECK(true == queue.used);
-  if (!SSI_CHECK(*pMsgSize >= queue.width)) return -1;
+  SSI_CHECK_TEXT(true == queue.used, "true == msgQCb[msgQ].used");
+  if (!SSI_CHECK_TEXT(*pMsgSize >= queue.width, "*pMsgSize >= msgQCb[msgQ].width")) return -1;
   if (semaTake(queue.seamIdRecv, false) != 0) return -1;
   {
     CScopedLock lock(queue.lock);
-    SSI_CHECK(queue.depth >= queue.rd);
-    SSI_CHECK(queue.rd != queue.wr);
+    SSI_CHECK_TEXT(queue.depth >= queue.rd, "msgQCb[msgQ].depth >= msgQCb[msgQ].rd");
+    SSI_CHECK_TEXT(queue.rd != queue.wr, "msgQCb[msgQ].rd != msgQCb[msgQ].wr");
     std::memcpy(buffer, queue.pBuffer + size_t{queue.rd} * queue.width, queue.width);
     *pMsgSize = queue.width;
     queue.rd = queue.rd == queue.depth ? 0 : queue.rd + 1;
@@ -298,10 +306,10 @@ int msgQRecv(msgQId_t msgQ, void* buffer, uint32_t* pMsgSize, int) {
 
 int msgQDelete(msgQId_t msgQ) {
   constexpr const char* kSsiSource = kSsiMsgQSource;
-  SSI_CHECK(static_cast<size_t>(msgQ) < MAXMSGQNBR);
+  SSI_CHECK_TEXT(static_cast<size_t>(msgQ) < MAXMSGQNBR, "msgQ < MAXMSGQNBR");
   CheckIndex(static_cast<size_t>(msgQ), MAXMSGQNBR);
   MsgQControl& queue = tables.msgQCb[msgQ];
-  if (!SSI_CHECK(true == queue.used)) return -1;
+  if (!SSI_CHECK_TEXT(true == queue.used, "true == msgQCb[msgQ].used")) return -1;
   CScopedLock lock(tables.msgQLock);
   Release(queue);
   return 0;
@@ -313,7 +321,7 @@ void memObjectInit() {
   constexpr const char* kSsiSource = "bryx/ssi/src/rtxc/memObj";
   if (tables.memObjInited) return;
   tables.memObjLock = mutexCreate();
-  SSI_CHECK(mutexId_Invalid != tables.memObjLock);
+  SSI_CHECK_TEXT(mutexId_Invalid != tables.memObjLock, "mutexId_Invalid != mutex");
   tables.memObj = {};
   tables.memObjInited = true;
 }

@@ -23,8 +23,10 @@ inline constexpr size_t MAXMEMOBJNBR = 64;
 
 /// Prints "%s/%d assertion failed: %s\n" when `condition` is false, and goes on. Answers it.
 bool check_abort(bool condition, const char* path, int line, const char* text);
-#define SSI_CHECK(condition) \
-  ::ombrel::ssi::check_abort((condition), kSsiSource, __LINE__, #condition)
+#define SSI_CHECK(condition) SSI_CHECK_TEXT(condition, #condition)
+/// As SSI_CHECK, printing `text`, the layer's own wording of the condition.
+#define SSI_CHECK_TEXT(condition, text) \
+  ::ombrel::ssi::check_abort((condition), kSsiSource, __LINE__, (text))
 
 /// Creates the tables.
 void eispVrnInit();

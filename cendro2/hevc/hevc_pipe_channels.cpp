@@ -1,0 +1,284 @@
+// The pipe's picture channels for one run of an HEVC picture: the source, the firmware data and
+// statistics, the reconstruction with its compressed form and 10-bit second chroma plane, the
+// scaled low-resolution picture, the co-located motion, the neighbour data and the entropy
+// streams. The short P programming writes only what changes from frame to frame and leaves each
+// channel's control word as the last full programming left it.
+#include "base/arithmetic.h"
+#include "cendro2/hevc/CHEVCController.h"
+
+namespace cendro {
+namespace {
+
+constexpr uint32_t kOn = 0x80000001;
+/// Bytes of statistics a 32x32 block.
+constexpr uint32_t kStatisticsBytes = 0x270;
+
+uint32_t Align64(uint32_t value) { return (value + 63) & ~63u; }
+
+}  // namespace
+
+void CHEVCController::ProgramSource(const wire::CENDRO_PICMGMT_PARAMS& picture, PipeRun run) {
+  const hal::Window r = registers();
+  const bool full = run == PipeRun::kFull;
+  const wire::PicMgmtSource& source = picture.source;
+  Print("HEVC COMMON:: encoder_addr_src_luma:%08x\n", source.encoder_addr_src_luma);
+  Print("HEVC COMMON:: encoder_addr_src_chroma:%08x\n", source.encoder_addr_src_chroma);
+  Print("HEVC COMMON:: stride_source_luma:%d, stride_source_chroma:%d\n", source.stride_source_luma,
+        source.stride_source_chroma);
+  const uint32_t luma_stride = compressed_source_ ? source.luma_payload : source.stride_source_luma;
+  r.write32(0x1120010, source.encoder_addr_src_luma);
+  r.write32(0x1120014, luma_stride);
+  if (full) r.write32(0x1120000, kOn);
+  r.write32(0x1120040, source_option_ & 3);
+  r.write32(0x1120140, source_option_ & 3);
+  const uint32_t luma_position =
+      ((source.crop_x + source.luma_x) & 0xFFFF) | (source.crop_y + source.luma_y) << 16;
+  r.write32(0x1120024, luma_position);
+  if (source_chroma_format_ != 0) {
+    r.write32(0x1120090, source.encoder_addr_src_chroma);
+    r.write32(0x11200C0, source_option_ >> 2);
+    r.write32(0x1120094, compressed_source_ ? source.chroma_payload : source.stride_source_chroma);
+    if (full) r.write32(0x1120080, kOn);
+    const uint32_t format = enc_.chroma_format_idc;
+    const uint32_t x = format == 3 ? source.crop_x : source.crop_x / 2;
+    const uint32_t y = format == 1 ? source.crop_y / 2 : source.crop_y;
+    r.write32(0x11200A4, format == 0 ? 0 : (x + source.chroma_x) | (y + source.chroma_y) << 16);
+  }
+  const uint32_t large = large_all_intra_ && enc_.width > 4096 && enc_.height > 4096 ? 1 : 0;
+  if (compressed_source_) {
+    r.write32(0x1120018, source.luma_header);
+    r.write32(0x112001C, source.luma_header + source.luma_header_size);
+    r.write32(0x1120098, source.chroma_header);
+    r.write32(0x112009C, source.chroma_header + source.chroma_header_size);
+    r.write32(0x1120020,
+              (source.luma_mode & 3u) | large << 2 | (source.luma_enable & 1u) << 8 | 0x80000400);
+    r.write32(0x11200A0, uint32_t{source_chroma_format_ != 0} << 31 | large << 2 |
+                             (source.chroma_mode & 3u) | (source.chroma_enable & 1u) << 8 | 0x400);
+  }
+  const uint32_t format_word = uint32_t{pix_pck_} << 16 | (enc_.pixel_format_code & 0xFF) << 8;
+  for (const uint32_t offset : {0x112010Cu, 0x112000Cu, 0x112008Cu}) r.write32(offset, format_word);
+  if (lrme_enabled_) return;
+  r.write32(0x1120110, source.encoder_addr_src_luma);
+  r.write32(0x1120124, luma_position);
+  r.write32(0x1120114, luma_stride);
+  if (compressed_source_) {
+    r.write32(0x1120118, source.luma_header);
+    r.write32(0x112011C, source.luma_header + source.luma_header_size);
+    r.write32(0x1120120,
+              (source.luma_mode & 3u) | large << 2 | (source.luma_enable & 1u) << 8 | 0x80000000);
+  }
+  if (full && !large_all_intra_) r.write32(0x1120100, kOn);
+}
+
+void CHEVCController::ProgramFirmwareData(const wire::CENDRO_PICMGMT_PARAMS& picture, PipeRun run) {
+  const hal::Window r = registers();
+  const bool full = run == PipeRun::kFull;
+  const bool short_records = picture.rc_update.frame_option != 0;
+  const uint32_t blocks =
+      base::DivideRoundingUp(enc_.height, 32u) * base::DivideRoundingUp(enc_.width, 32u);
+  const uint32_t r2 = base::DivideRoundingUp(enc_.encode_row_init, 2u);
+  const uint32_t w2 = base::DivideRoundingUp(enc_.pic_width_in_mbs, 2u);
+  const bool restarted = context(enc_.pipe_context_id).restarted;
+  if (fw_override_ || short_records) {
+    const uint32_t record = short_records ? 0x20 : 0x180;
+    uint32_t address = picture.source.encoder_addr_fw_data;
+    if (restarted) address += r2 * record * w2;
+    r.write32(0x1120B18, record);
+    r.write32(0x1120B0C, address);
+    r.write32(0x1120B10, Align64(record * blocks));
+    if (full) r.write32(0x1120B00, kOn);
+    Print("HEVC COMMON:: encoder_addr_fw_data:%08x\n", address);
+    Print("HEVC COMMON:: encoder_addr_fw_data sz:%08x struct size %d\n", Align64(record * blocks),
+          record);
+  } else if (full) {
+    r.write32(0x1120B18, 0x400);
+    r.write32(0x1120B10, 0x40);
+    r.write32(0x1120B00, 0);
+  }
+  if (luma_variance_switches_[0] || luma_variance_switches_[1]) {
+    const uint32_t restart = restarted ? r2 * w2 * kStatisticsBytes : 0;
+    const uint32_t address = picture.source.stats_DMA_addr + restart;
+    r.write32(0x113070C, address);
+    r.write32(0x1130710, Align64(blocks * kStatisticsBytes));
+    if (full) r.write32(0x1130700, kOn);
+    Print("HEVC COMMON:: stats_DMA_addr:%08x\n", address);
+    Print("HEVC COMMON:: statsDMABufferSz:%08x\n", Align64(blocks * kStatisticsBytes));
+  } else if (full) {
+    r.write32(0x1130710, 0x40);
+    r.write32(0x1130700, 0);
+  }
+}
+
+void CHEVCController::ProgramReconstruction(const wire::CENDRO_PICMGMT_PARAMS& picture,
+                                            PipeRun run) {
+  const hal::Window r = registers();
+  const bool full = run == PipeRun::kFull;
+  Print("HEVC COMMON:: encoder_addr_dst_luma_msb= 0x%08x lsb = 0x%08x\n", picture.recon[0],
+        picture.recon[1]);
+  Print("HEVC COMMON:: encoder_addr_dst_chroma_msb = 0x%08x lsb = 0x%08x\n", picture.recon[2],
+        picture.recon[3]);
+  const uint32_t attribute = uint32_t{reference_attribute_} << 16;
+  const uint32_t option_word = uint32_t{compressed_option_} << 9;
+  if (large_all_intra_) {
+    if (!full) return;
+    if (compressed_pictures_) r.write32(0x113026C, option_word | 0x503);
+    r.write32(0x1130240, attribute);
+    if (enc_.chroma_format_idc != 0) r.write32(0x1130300, 0);
+    return;
+  }
+  if (compressed_pictures_) {
+    r.write32(0x1130244, picture.recon[1]);
+    r.write32(0x1130248, CompressedHeaderStride());
+    r.write32(0x1130240, attribute | kOn);
+    r.write32(0x113024C, picture.recon[0]);
+    r.write32(0x1130250, picture.recon[0] + CompressedPayloadSize());
+    // A resumed run continues the compressed writer where the last run of the frame left it.
+    const auto words = enc_.encode_row_init == 0 ? std::array<uint32_t, 2>{0, FirstCompressedWord()}
+                                                 : compressed_restart_words_;
+    r.write32(0x1130254, words[0]);
+    r.write32(0x1130258, words[1]);
+    r.write32(0x113026C, option_word | (full ? 0x503 : 0x103));
+  } else {
+    r.write32(0x1130244, picture.recon[0]);
+    r.write32(0x1130248, ReferenceLumaStride());
+    if (full) r.write32(0x1130240, attribute | kOn);
+  }
+  if (enc_.chroma_format_idc != 0) {
+    r.write32(0x113030C, picture.recon[2]);
+    r.write32(0x1130310, ReferenceChromaSize());
+    if (full) {
+      r.write32(0x1130300, kOn);
+      r.write32(0x1130344, 0xE80028);
+      r.write32(0x1130348, 0x31E001E);
+    }
+  }
+}
+
+uint32_t CHEVCController::FirstCompressedWord() const {
+  const uint32_t m = enc_.height / 16;
+  constexpr uint32_t kExtraRows[] = {0, 3, 5, 4};
+  const uint32_t rows = (m & ~3u) + kExtraRows[m % 4];
+  return enc_.width * rows * (sps().bit_depth_luma_minus8 + 8);
+}
+
+void CHEVCController::ProgramSecondChromaPlane(const wire::CENDRO_PICMGMT_PARAMS& picture,
+                                               PipeRun run) {
+  if (sps().bit_depth_luma_minus8 == 0 || enc_.chroma_format_idc == 0) return;
+  const hal::Window r = registers();
+  r.write32(0x113034C, picture.recon[3]);
+  r.write32(0x1130350, SecondChromaPlaneSize());
+  if (run == PipeRun::kFull) r.write32(0x1130340, kOn);
+}
+
+void CHEVCController::ProgramScaledLowRes(const wire::CENDRO_PICMGMT_PARAMS& picture, PipeRun run) {
+  if (lrme_enabled_) return;
+  const hal::Window r = registers();
+  Print("HEVC COMMON:: low_res_scaled_luma_addr :%08x\n", picture.low_res_reference);
+  const uint32_t width_in_mbs = (enc_.width + 15) / 16;
+  r.write32(0x113000C, picture.low_res_reference +
+                           (enc_.encode_row_init / 4) * ((width_in_mbs + 3) / 4) * 0x100);
+  r.write32(0x1130010, LowResStride());
+  if (run == PipeRun::kFull && !large_all_intra_) {
+    r.write32(0x1130000, uint32_t{low_res_attribute_} << 16 | kOn);
+    r.write32(0x113001C, 0);
+  }
+}
+
+void CHEVCController::ProgramColocated(const wire::CENDRO_PICMGMT_PARAMS& picture, PipeRun run) {
+  const hal::Window r = registers();
+  const bool full = run == PipeRun::kFull;
+  const HEVC_SLICE_HEADER_PARAMS& slice = context(enc_.pipe_context_id).slice;
+  const uint32_t size = ColocatedSize();
+  const uint32_t offset = enc_.encode_row_init == 0
+                              ? 0
+                              : (enc_.encode_row_init / 2) * (enc_.pic_width_in_mbs / 2) * 32 - 64;
+  Print("HEVC COMMON:: encoder_addr_src_colo:%08x\n", picture.encoder_addr_src_colo);
+  colocated_read_ = (slice.slice_type != SliceType::kI && slice.slice_temporal_mvp_enabled_flag) ||
+                    num_fp_cpu_cand_ != 0;
+  if (colocated_read_) {
+    r.write32(0x1120A4C, picture.encoder_addr_src_colo + offset);
+    r.write32(0x1120A50, size - offset);
+    if (full) {
+      r.write32(0x1120A40, kOn);
+      r.write32(0x119025C, uint32_t{picture.encoder_addr_src_colo != 0} << 1);
+    }
+  } else {
+    r.write32(0x1120A40, 0);
+  }
+  Print("HEVC COMMON:: encoder_addr_dst_colo:%08x\n", picture.encoder_addr_dst_colo);
+  context(enc_.pipe_context_id).colocated_destination = picture.encoder_addr_dst_colo;
+  if (picture.encoder_addr_dst_colo != 0) {
+    r.write32(0x113038C, picture.encoder_addr_dst_colo + offset);
+    r.write32(0x1130390, size - offset);
+    if (full) {
+      r.write32(0x1130380, kOn);
+      r.write32(0x1130398, 0);
+    }
+  } else if (full) {
+    r.write32(0x1130390, 0x40);
+    r.write32(0x1130380, 0);
+  }
+}
+
+uint32_t CHEVCController::ColocatedSize() const {
+  const HEVC_SEQUENCE_HEADER_PARAMS& sps = records_->sps;
+  return ((((sps.pic_width_in_luma_samples + 16) & ~31u) *
+           ((sps.pic_height_in_luma_samples + 16) >> 5)) +
+          32) &
+         ~63u;
+}
+
+void CHEVCController::ProgramNeighbours(PipeRun run) {
+  const hal::Window r = registers();
+  Print("HEVC COMMON:: encoder_addr_src_nbr_info:%08x\n", nbr_info_);
+  Print("HEVC COMMON:: encoder_addr_src_nbr_pixels:%08x\n", nbr_pixels_);
+  Print("HEVC COMMON:: encoder_addr_dst_nbr_info:%08x\n", nbr_info_);
+  Print("HEVC COMMON:: encoder_addr_dst_nbr_pixels:%08x\n", nbr_pixels_);
+  r.write32(0x1120A8C, nbr_info_);
+  r.write32(0x1120ACC, nbr_pixels_);
+  r.write32(0x113060C, nbr_info_);
+  r.write32(0x113064C, nbr_pixels_);
+  r.write32(0x1120A90, nbr_info_size_);
+  r.write32(0x1130610, nbr_info_size_);
+  r.write32(0x1120AD0, nbr_pixel_size_);
+  r.write32(0x1130650, nbr_pixel_size_);
+  if (run != PipeRun::kFull) return;
+  const bool on = enc_.pic_height_in_mbs >= 5;
+  r.write32(0x1120A80, on ? 0x90000001 : 0);
+  for (const uint32_t offset : {0x1120AC0u, 0x1130640u, 0x1130600u})
+    r.write32(offset, on ? kOn : 0);
+  r.write32(0x11304E8, 0);
+  r.write32(0x1130528, 0);
+}
+
+void CHEVCController::ProgramEntropy() {
+  const hal::Window r = registers();
+  const uint32_t c = enc_.pipe_context_id & 1;
+  Print("HEVC COMMON:: encoder_addr_entropy[%d][%d]:%08x\n", c, 0, entropy_[c]);
+  Print("HEVC COMMON:: encoder_addr_entropy[%d][%d]:%08x\n", c, 1, entropy_[2 + c]);
+  r.write32(0x11304CC, entropy_[c]);
+  r.write32(0x11304D0, entropy_sizes_[c]);
+  r.write32(0x113050C, entropy_[2 + c]);
+  r.write32(0x1130510, entropy_sizes_[2 + c]);
+  r.write32(0x11304C0, kOn);
+  r.write32(0x1130500, kOn);
+  for (const uint32_t offset :
+       {0x11304DCu, 0x11304D4u, 0x113051Cu, 0x1130514u, 0x11209D4u, 0x1120A14u})
+    r.write32(offset + 4 * c, 0);
+  // The per-context low-resolution result words: cleared inside the pipe, else the words the
+  // separate stage left for this frame.
+  const std::array<uint32_t, 8>& results = lrme_results_[frame_counter_ % lrme_results_.size()];
+  for (uint32_t k = 0; k < kLowResContextChannels; ++k) {
+    const uint32_t at = 0x40 * k + 4 * c;
+    r.write32(0x11206DC + at, 0);
+    if (lrme_enabled_) {
+      r.write32(0x11206D4 + at, results[k]);
+    } else {
+      r.write32(0x113005C + at, 0);
+      r.write32(0x11206D4 + at, 0);
+      r.write32(0x1130054 + at, 0);
+    }
+  }
+}
+
+}  // namespace cendro

@@ -1,0 +1,32 @@
+#include "cendro2/hevc/hevc_qp_tables.h"
+
+#include <array>
+
+namespace cendro {
+namespace {
+
+constexpr uint32_t kTableB = 0x40;
+constexpr std::array<int32_t, 16> kConstantsA = {593, 365, 237, 161, 114, 84, 50, 0,
+                                                 0,   0,   0,   0,   0,   0,  0,  0};
+constexpr std::array<int32_t, 8> kConstantsB = {1889,  3756,  8124,  16257,
+                                                16257, 16257, 16257, 16257};
+constexpr uint32_t kUnusedB = 0xFFFF;
+constexpr uint32_t kEntryMask = 0xFFFFF;
+
+uint32_t Scaled(int32_t constant, uint32_t scale) {
+  if (constant < 0) return 0;
+  return static_cast<uint32_t>((512 + uint64_t{static_cast<uint32_t>(constant)} * scale) >> 10) &
+         kEntryMask;
+}
+
+}  // namespace
+
+void generateQpLutVarForHardware(hal::Window tables, uint32_t scale, uint32_t count_a,
+                                 uint32_t count_b) {
+  for (uint32_t i = 0; i < kConstantsA.size(); ++i)
+    tables.write32(4 * i, i < count_a ? Scaled(kConstantsA[i], scale) : 0);
+  for (uint32_t i = 0; i < kConstantsB.size(); ++i)
+    tables.write32(kTableB + 4 * i, i < count_b ? Scaled(kConstantsB[i], scale) : kUnusedB);
+}
+
+}  // namespace cendro

@@ -1,0 +1,243 @@
+// The firmware's own choice of an HEVC picture's references: the slice's POC and type from the
+// decided frame type, the reference set, the decoded-picture buffer's slots, the slice record
+// that follows from them, and the rate-controlled QP.
+#include <algorithm>
+#include <cstring>
+
+#include "cendro2/hevc/CHEVCController.h"
+#include "vrn/core/CLogger.h"
+
+namespace cendro {
+namespace {
+
+/// The decoded-picture buffer's searches, as the reference sets of hierarchical streams use them.
+class DpbReferenceSource final : public RpsReferenceSource {
+ public:
+  explicit DpbReferenceSource(const H265VideoEncoderDPB& dpb) : dpb_(dpb) {}
+
+  std::optional<Found> ReferenceForP(uint32_t poc, uint32_t max_tid, uint32_t least_poc,
+                                     std::optional<uint32_t> skip) const override {
+    return Convert(dpb_.getValidRefPocForP(poc, max_tid, least_poc, skip));
+  }
+  std::optional<Found> Reference(uint32_t poc, bool after, uint32_t layer_limit, uint32_t tid_limit,
+                                 std::optional<uint32_t> skip) const override {
+    return Convert(dpb_.getValidRefPoc(poc, after, layer_limit, tid_limit, skip));
+  }
+
+ private:
+  static std::optional<Found> Convert(std::optional<H265VideoEncoderDPB::FoundReference> found) {
+    if (!found) return std::nullopt;
+    return Found{found->poc, found->temporal_id, found->layer};
+  }
+
+  const H265VideoEncoderDPB& dpb_;
+};
+
+/// Bytes 4 to 19 of the update record: two byte limits, then their windows in 0.1 ms.
+constexpr size_t kDataRateLimitBytes = 4, kDataRateLimitWindows = 12;
+
+template <typename T>
+T Field(const void* base, size_t offset) {
+  T value;
+  std::memcpy(&value, static_cast<const std::byte*>(base) + offset, sizeof value);
+  return value;
+}
+
+void ListPocs(H265ManageDPBBufferParams::PocList& out, const int32_t* pocs, uint32_t count) {
+  out.fill(kNoPoc);
+  for (uint32_t i = 0; i < std::min<uint32_t>(count, kReferencesPerList); ++i)
+    out[i] = static_cast<uint32_t>(pocs[i]);
+}
+
+}  // namespace
+
+bool CHEVCController::ChooseReferences(const sCmdInformation& job, HevcPipeContext& current) {
+  wire::CCENDROControllerHevcEncodeCmd& command = CommandOf(job);
+  wire::CENDRO_PICMGMT_PARAMS& picture = command.picture;
+  HEVC_SLICE_HEADER_PARAMS& slice = current.slice;
+  const uint32_t hierarchical_poc = picture.frame.hierarchical_number;
+  // A type that the update does not know is logged there; the slice keeps its previous type and
+  // the picture buffer decides whether the frame can be coded.
+  (void)slice_setup_.CENDRO_HEVC_Update_POClsb_SliceType(
+      slice, current.frame_type, current.frame_number, hierarchical_poc,
+      static_cast<uint32_t>(hierarchical_mode_), max_poc_lsb_);
+  const uint32_t poc_lsb = slice.slice_pic_order_cnt_lsb % max_poc_lsb_;
+  UpdatePoc(current.frame_type, poc_lsb);
+  if (idr_period_ != 1) ChooseReferenceSet(job, current, poc_lsb);
+  const uint32_t non_ref_marked = reference_sets_.non_ref_marked();
+  const uint32_t ref_poc_l0 = ref_poc_l0_;
+  if (!ManageDPB(job, current)) return false;
+  PrepareSliceHeader(job, current);
+  const bool single_ref = job.closing_frame != 0;
+  if (reference_sets_.non_ref_marked() != non_ref_marked ||
+      (ref_poc_l0_ != ref_poc_l0 && (single_ref || non_ref_marked != 0))) {
+    if (idr_period_ != 1) ChooseReferenceSet(job, current, poc_lsb);
+  }
+  return true;
+}
+
+void CHEVCController::ChooseReferenceSet(const sCmdInformation& job, HevcPipeContext& current,
+                                         uint32_t poc_lsb) {
+  const RpsPicture picture{.poc = current_poc_,
+                           .poc_lsb = poc_lsb,
+                           .type = current.frame_type,
+                           .temporal_id = job.ordering_a,
+                           .layer = job.ordering_b,
+                           .single_ref_per_pass = job.closing_frame != 0};
+  HEVC_RPS_PARAMS& rps = records_->rps;
+  reference_sets_.SetRpsVars(picture, rps);
+  const SliceType type = current.slice.slice_type;
+  if (dpb_ != nullptr) {
+    const DpbReferenceSource source(*dpb_);
+    reference_sets_.calc_rps(picture, type, rps, &source);
+  } else {
+    reference_sets_.calc_rps(picture, type, rps, nullptr);
+  }
+  // The slice header codes what was chosen here, not what the host's block said.
+  current.rps.short_term_ref_pic_set_sps_flag = rps.short_term_ref_pic_set_sps_flag;
+  current.rps.short_term_ref_pic_set_idx = rps.short_term_ref_pic_set_idx;
+  if (rps.short_term_ref_pic_set_sps_flag == 0) current.rps.set = rps.slice_strps;
+}
+
+H265ManageDPBBufferParams CHEVCController::DpbFrameOf(const wire::CENDRO_PICMGMT_PARAMS& picture,
+                                                      const HevcPipeContext& current) const {
+  const wire::CENDRO_PICMGMT_RC_UPDATE_DATA& update = picture.rc_update;
+  H265ManageDPBBufferParams frame{};
+  frame.info = {.frameNumber = current.frame_number,
+                .frameType = current.frame_type,
+                .pts = picture.frame.time_stamp,
+                .timeScale = static_cast<uint32_t>(picture.frame.time_scale.get()),
+                .forceKind = static_cast<ForceKind>(update.force_kind <= 2 ? update.force_kind : 0),
+                .hierarchicalNumber = picture.frame.hierarchical_number,
+                .forceNonRefP = update.force_non_ref_p != 0,
+                .isNonReference = false,
+                .bitrate = update.bitrate,
+                .ctxIndex = enc_.lookAheadPassRcIndex != 0 ? 1u : 0u,
+                .sceneChange = update.scene_change != 0,
+                .droppableHint = false,
+                .intraBlockCount = 0,
+                .restartTiming = update.reset_request != 0};
+  frame.ui32IdrPeriod = idr_period_;
+  frame.timing_number = frame_counter_;
+  for (unsigned i = 0; i < kDataRateLimits; ++i) {
+    frame.limit_requests[i] = {.bytes = Field<uint32_t>(&update, kDataRateLimitBytes + 4 * i),
+                               .window = Field<uint32_t>(&update, kDataRateLimitWindows + 4 * i)};
+  }
+  for (auto& list : frame.reference_pocs) list.fill(kNoPoc);
+  frame.kept_pocs.fill(kNoPoc);
+  frame.poc = kNoPoc;
+  return frame;
+}
+
+bool CHEVCController::ManageDPB(const sCmdInformation& job, HevcPipeContext& current) {
+  CLogger::Print(" + CHEVCController::ProcessManageHevcDPB thread:%ld\n", 0L);
+  wire::CENDRO_PICMGMT_PARAMS& picture = CommandOf(job).picture;
+  H265ManageDPBBufferParams frame = DpbFrameOf(picture, current);
+  frame.poc = current_poc_;
+  frame.temporal_id = hierarchical_mode_ != HIERARCHICAL_MODE::kNone ? job.ordering_a : 0;
+  frame.layer = hierarchical_mode_ != HIERARCHICAL_MODE::kNone ? job.ordering_b : 0;
+  const FrameType type = current.frame_type;
+  if (idr_period_ != 1 && (type == FrameType::kI || type == FrameType::kP || IsB(type))) {
+    const RpsPocLists& lists = reference_sets_.lists();
+    ListPocs(frame.reference_pocs[0], lists.st_curr_before.data(), lists.num_st_curr_before);
+    ListPocs(frame.kept_pocs, lists.st_foll.data(), lists.num_st_foll);
+    if (IsB(type))
+      ListPocs(frame.reference_pocs[1], lists.st_curr_after.data(), lists.num_st_curr_after);
+  }
+  dpb_->SelectPass(enc_.lookAheadPassRcIndex);
+  rate_control_->SelectPass(enc_.lookAheadPassRcIndex);
+  ReferenceFrameInfoData& result = current.references;
+  // With a separate LRME stage its buffer has left the references' companions here already.
+  if (!lrme_enabled_) result = {};
+  ReferencePointers pointers{};
+  if (!dpb_->ManageDPBBuffer(*rate_control_, frame, lrme_enabled_, result, pointers)) {
+    CLogger::Log("CHEVCController: no references for frame %d\n", current.frame_number);
+    return false;
+  }
+  TakeReferencePointers(pointers, picture);
+  reference_sets_.set_non_ref_marked(result.IsThisFrameNonReference ? 1 : 0);
+  ref_poc_l0_ = static_cast<uint32_t>(frame.first_reference_poc);
+  reference_sets_.set_ref_poc_l0(ref_poc_l0_);
+  for (unsigned list = 0; list < kReferenceLists; ++list) {
+    std::array<uint32_t, HevcSliceSetup::kIds> ids{};
+    std::array<int32_t, HevcSliceSetup::kIds> pocs{};
+    for (unsigned i = 0; i < kReferencesPerList; ++i) {
+      const ReferenceFrameInfoData::Reference& reference = result.references[list][i];
+      ids[i] = frame.reference_ordinals[list][i];
+      pocs[i] = reference.buffers.luma != 0 ? static_cast<int32_t>(reference.number) : -1;
+    }
+    slice_setup_.set_reference_ids(list, ids);
+    slice_setup_.set_reference_pocs(list, pocs);
+  }
+  CLogger::Print(" - CHEVCController::ProcessManageDPB\n");
+  return true;
+}
+
+int CHEVCController::ManageLrmeDPB(wire::CENDRO_PICMGMT_PARAMS& picture) {
+  CLogger::Print(" + CHEVCController::ManageLrmeDPB\n");
+  HevcPipeContext& lrme = context(enc_.lrme_context_id);
+  H265ManageDPBBufferParams frame = DpbFrameOf(picture, lrme);
+  frame.info.intraBlockCount = intra_count_[enc_.lookAheadPassRcIndex != 0];
+  lrme_dpb_->SelectPass(enc_.lookAheadPassRcIndex);
+  rate_control_->SelectPass(enc_.lookAheadPassRcIndex);
+  lrme.references = {};
+  ReferencePointers pointers{};
+  const auto found = lrme_dpb_->ManageLrmeDPBBuffer(*rate_control_, frame, lrme.frame_number,
+                                                    lrme.frame_type, lrme.references, pointers);
+  const bool earlier = found && found->earlier, later = found && found->later;
+  constexpr uint32_t kValid = 1u << 31;
+  slot_words_[0] = (slot_words_[0] & ~kValid) | (earlier ? kValid : 0);
+  slot_words_[1] = (slot_words_[1] & ~kValid) | (later ? kValid : 0);
+  CLogger::Print(" - CHEVCController::ManageLrmeDPB\n");
+  return 0;
+}
+
+void CHEVCController::PrepareSliceHeader(const sCmdInformation& job, HevcPipeContext& current) {
+  const FrameType type = current.frame_type;
+  const unsigned qp_source = IsIntra(type) ? 0 : IsB(type) ? 2 : 1;
+  const unsigned slot = enc_.lookAheadPassRcIndex != 0;
+  const uint8_t qp =
+      rate_control_ != nullptr ? enc_.qp[slot] : static_cast<uint8_t>(enc_.init_qp[qp_source]);
+  const SlicePerFrameFields fields{
+      .frame_type = type,
+      .temporal_id = hierarchical_mode_ != HIERARCHICAL_MODE::kNone ? job.ordering_a : 0u,
+      .qp = qp,
+      .poc = current.frame_number,
+      .non_reference = static_cast<uint8_t>(current.references.IsThisFrameNonReference)};
+  const HevcSliceSetup::Options options{
+      .hierarchical = hierarchical_mode_ != HIERARCHICAL_MODE::kNone,
+      .trailing_intra = false,
+      .leading_bound = 0};
+  (void)slice_setup_.CENDRO_HEVC_PrepareSliceHeader(
+      records_->pps, current.slice, fields, CommandOf(job).picture.frame.hierarchical_number,
+      options);
+}
+
+void CHEVCController::RateControlledQp(HevcPipeContext& current) {
+  HEVC_SLICE_HEADER_PARAMS& slice = current.slice;
+  const unsigned slot = enc_.lookAheadPassRcIndex != 0;
+  rate_control_->SelectPass(slot);
+  enc_.previous_qp[slot] = enc_.qp[slot];
+  const QpRequest request{.slice_type = slice.slice_type,
+                          .encode_order = frame_counter_,
+                          .display_order = current.frame_number,
+                          .notBSlice = slice.slice_type != SliceType::kB ? 1u : 0u,
+                          .forceIntraQP = false,
+                          .rampBitrate = true,
+                          .changeAtIntraOnly = false,
+                          .qpHoldHint = false,
+                          .holdOnChange = false,
+                          .total_dSSD = 0};
+  const uint32_t qp = rate_control_->RateControl(request);
+  const uint32_t highest = 51 + qp_bit_depth_offset_;
+  enc_.qp[slot] = static_cast<uint8_t>(std::min(qp, highest));
+  slice.slice_qp_delta = qp > highest
+                             ? 0
+                             : static_cast<int32_t>(qp) - 26 - records_->pps.init_qp_minus26 -
+                                   static_cast<int32_t>(qp_bit_depth_offset_);
+  CLogger::Print("=========== Qp = %d, init qpm26 = %d, slice_qp_delta = %d, rc flag = %d \n",
+                 enc_.qp[slot], records_->pps.init_qp_minus26, slice.slice_qp_delta,
+                 enc_.rate_control_flag);
+}
+
+}  // namespace cendro

@@ -1,0 +1,134 @@
+// HEVC clients through the host's protocol on the encoder's model, judged by ffmpeg: the decoded
+// stream must equal the source, and its headers must say what the client asked for.
+#include <algorithm>
+
+#include <gmock/gmock.h>
+
+#include "rig/hosts/cendro2/encoder_scenario.h"
+#include "rig/hosts/cendro2/hevc_stream.h"
+
+namespace {
+
+namespace wire = cendro::wire;
+using rig::HevcStream;
+
+constexpr uint32_t kClient = 0x48;
+constexpr int64_t kIdrNLp = 20, kTrailR = 1;
+
+class HevcScenario : public rig::EncoderScenario<HevcStream> {
+ protected:
+  HevcScenario()
+      : EncoderScenario(kClient, wire::kCodecHevc, rig::ffmpeg::Codec::kHevc,
+                        "Slice Segment Header") {}
+
+  rig::EncodeLoop HevcLoop() {
+    return Loop([this](uint32_t n, std::span<const uint8_t> picture) {
+      return stream->EncodeRecord(n, picture);
+    });
+  }
+  std::vector<uint32_t> Encode(uint32_t frames) { return rig::EncodeHeld(HevcLoop(), frames); }
+  std::vector<uint32_t> EncodeWithReordering(uint32_t frames) {
+    return rig::EncodeWithReordering(HevcLoop(), frames);
+  }
+};
+
+TEST_F(HevcScenario, FirmwareChosenTypesDecodeExactlyWithAnIdrEveryPeriod) {
+  Start({.qp = {22, 27}, .idr_period = 30, .rate_control_flag = 2});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  const std::vector<uint32_t> statuses = Encode(40);
+  EXPECT_EQ(std::ranges::count(statuses, wire::kDone), 40);
+  ExpectExactDecode();
+  // Skipped blocks show that the references the buffer chose were the decoder's.
+  EXPECT_GT(image.encoder().hevc_coder().counts().skipped_blocks, 40u);
+  const auto slices = SliceHeaders();
+  ASSERT_EQ(slices.size(), 40u);
+  for (size_t n = 0; n < slices.size(); ++n) {
+    const auto& fields = slices[n].fields;
+    const bool idr = n % 30 == 0;
+    EXPECT_EQ(fields.at("nal_unit_type"), idr ? kIdrNLp : kTrailR) << "frame " << n;
+    EXPECT_EQ(fields.at("slice_qp_delta") + 26, idr ? 22 : 27) << "frame " << n;
+    if (!idr) EXPECT_EQ(fields.at("slice_pic_order_cnt_lsb"), static_cast<int64_t>(n % 30)) << n;
+  }
+}
+
+TEST_F(HevcScenario, HostChosenReferencesWithoutRateControlDecodeExactly) {
+  Start({.qp = {20, 30}, .idr_period = 15, .rate_control_flag = 0});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  const std::vector<uint32_t> statuses = Encode(20);
+  EXPECT_EQ(std::ranges::count(statuses, wire::kDone), 20);
+  ExpectExactDecode();
+  const auto slices = SliceHeaders();
+  ASSERT_EQ(slices.size(), 20u);
+  EXPECT_EQ(slices[16].fields.at("slice_qp_delta"), 4);
+}
+
+TEST_F(HevcScenario, RateControlRaisesTheQpOfFramesOverTheirBudget) {
+  // Blocks the model codes as PCM are far over 30 kb/s; only the QP can answer.
+  Start({.qp = {30, 30}, .idr_period = 30, .rate_control_flag = 1, .bit_rate = 30'000});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  const std::vector<uint32_t> statuses = Encode(24);
+  EXPECT_EQ(std::ranges::count(statuses, wire::kDone), 24);
+  ExpectExactDecode();
+  const auto slices = SliceHeaders();
+  ASSERT_EQ(slices.size(), 24u);
+  const int64_t first_p = slices[1].fields.at("slice_qp_delta");
+  const int64_t last_p = slices.back().fields.at("slice_qp_delta");
+  EXPECT_GT(last_p, first_p);
+  // Bits that no QP can lower leave it at the client's maximum.
+  EXPECT_EQ(last_p + 26, 51);
+}
+
+class HevcGopOfThree : public HevcScenario, public testing::WithParamInterface<bool> {};
+
+TEST_P(HevcGopOfThree, TwoBPicturesBetweenAnchorsDecodeExactly) {
+  Start({.qp = {22, 27},
+         .idr_period = 30,
+         .rate_control_flag = 2,
+         .max_references = 2,
+         .b_frames = 2,
+         .separate_lrme = GetParam()});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  const std::vector<uint32_t> order = EncodeWithReordering(10);
+  // Each anchor before the two B pictures that precede it in display order.
+  EXPECT_THAT(order, testing::ElementsAreArray({0u, 3u, 1u, 2u, 6u, 4u, 5u, 9u, 7u, 8u}));
+  ExpectExactDecode();
+  const auto slices = SliceHeaders();
+  ASSERT_EQ(slices.size(), 10u);
+  std::vector<int64_t> types;
+  for (const auto& slice : slices) types.push_back(slice.fields.at("slice_type"));
+  // The standard's coding: 0 B, 1 P, 2 I.
+  EXPECT_THAT(types, testing::ElementsAreArray({2, 1, 0, 0, 1, 0, 0, 1, 0, 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(LowResolutionStage, HevcGopOfThree, testing::Bool(),
+                         [](const auto& info) { return info.param ? "Separate" : "InThePipe"; });
+
+TEST_F(HevcScenario, ASeparateLowResolutionStageLeavesTheDecodeExact) {
+  Start({.qp = {22, 27}, .idr_period = 30, .rate_control_flag = 2, .separate_lrme = true});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  const std::vector<uint32_t> statuses = Encode(12);
+  EXPECT_EQ(std::ranges::count(statuses, wire::kDone), 12);
+  ExpectExactDecode();
+  EXPECT_GE(image.encoder().counts().lrme_runs, 12u);
+}
+
+TEST_F(HevcScenario, PFramesOnTheShortProgrammingDecodeExactly) {
+  Start({.qp = {22, 27}, .idr_period = 30, .rate_control_flag = 2, .fast_p = true});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  const std::vector<uint32_t> statuses = Encode(12);
+  EXPECT_EQ(std::ranges::count(statuses, wire::kDone), 12);
+  ExpectExactDecode();
+  // The IDR and the first P frame are programmed in full; P frames after a P may run on the
+  // configuration left in the pipe, with only their addresses, rows and QP rewritten.
+  const uint32_t carried = image.encoder().counts().carried_configurations;
+  EXPECT_GE(carried, 5u);
+  EXPECT_LE(carried, 10u);
+  EXPECT_GT(image.encoder().hevc_coder().counts().skipped_blocks, 10u);
+}
+
+TEST_F(HevcScenario, ReferencesThatTheLevelCannotHoldFailInit) {
+  Start({.rate_control_flag = 2, .max_references = 17});
+  EXPECT_EQ(InitStatus(), wire::kInvalidParameters);
+}
+
+}  // namespace

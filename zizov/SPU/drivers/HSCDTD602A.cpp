@@ -1,0 +1,374 @@
+#include "zizov/SPU/drivers/HSCDTD602A.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/arithmetic.h"
+#include "base/wire.h"
+#include "kernel/endpoints/ioreport.h"
+#include "zizov/SPU/board/gpio.h"
+#include "zizov/SPU/service/descriptor.h"
+#include "zizov/aopfw/services.h"
+
+namespace {
+
+using spu::Status;
+using spu::bus::OpType;
+using spu::bus::TransferOp;
+
+constexpr const char* kName = "HSCDTD602A";
+constexpr uint8_t kAddress = 0x0E;
+constexpr uint16_t kDirectChannel = 7, kProgramChannel = 6, kInterruptPin = 31;
+constexpr uint32_t kCapturePackets = 8;
+
+namespace reg {
+inline constexpr uint8_t kManufacturer = 0x00, kDeviceId = 0x01, kRevision = 0x02, kSelfTest = 0x12,
+                         kSetupA = 0x14, kSetupB = 0x15, kFifoControl = 0x16, kControl = 0x17,
+                         kFifoData = 0x27, kTrims = 0x6F;
+}
+namespace fifo {
+inline constexpr uint8_t kNormal = 0x40, kReset = 0xC0, kWatermark = 0x3F;
+}
+namespace control {
+inline constexpr uint8_t kRate = 0x03, kPower = 0x0C, kModeA = 0x04, kModeB = 0x08, kInitial = 0x20;
+}
+namespace packet {
+inline constexpr uint8_t kInvalid = 0x7F, kTemperatureValid = 1 << 0, kFieldValid = 1 << 1;
+inline constexpr base::Field kRate{.shift = 4, .width = 2};
+}  // namespace packet
+
+constexpr uint8_t kManufacturerId = 0xDD, kDevice = 0x40;
+constexpr uint8_t kFineRevisions[] = {0x00, 0x08, 0x12, 0x1A, 0x42, 0x4A};
+constexpr float kFineScale = 0.075f, kCoarseScale = 0.15f;
+constexpr float kJump = 500.0f, kSpike = 2400.0f;
+
+constexpr SensorTableEntry kRates[] = {{100000, 3}, {20000, 2}, {10000, 1}, {5000, 0}};
+constexpr uint8_t kDumpList[] = {0x00, 0x01, 0x02, 0x11, 0x14, 0x15, 0x16,
+                                 0x17, 0x1D, 0x25, 0x26, 0x28, 0x2C, 0x2D};
+
+namespace key {
+inline constexpr uint32_t kCoarseScale = 216;
+}
+
+/// One FIFO packet.
+struct [[gnu::packed]] Packet {
+  uint8_t header;
+  uint8_t flags;
+  uint8_t unused[2];
+  base::Le<uint16_t> reserved_ones;    ///< 0xFFFF.
+  base::Le<uint16_t> reserved_marker;  ///< 0xAAAA.
+  base::Le<int16_t> temperature;       ///< 1/32 °C.
+  std::array<base::Le<int16_t>, 3> field;
+};
+static_assert(sizeof(Packet) == HSCDTD602A::kPacketBytes);
+
+/// The step of the ODR table for `interval`: the slowest rate at least as fast as asked.
+const SensorTableEntry& RateFor(uint32_t interval) {
+  for (const SensorTableEntry& entry : kRates) {
+    if (static_cast<uint32_t>(entry.key) <= interval) return entry;
+  }
+  return kRates[std::size(kRates) - 1];
+}
+
+}  // namespace
+
+HSCDTD602A::HSCDTD602A()
+    : device_(0, kAddress << 1, kDirectChannel, kProgramChannel, kInterruptPin) {
+  drain_.init<&HSCDTD602A::DrainCaptures>(this);
+}
+
+// Registers.
+
+Status HSCDTD602A::Write(uint8_t reg, uint8_t value) {
+  const std::byte data[] = {std::byte{value}};
+  const Status status = device_.writeRegister(reg, data);
+  if (status != spu::kOk)
+    SPU_log(spu::kLogError, kName, __LINE__, "CheckMacros: %s error: %x", kName, status);
+  return status;
+}
+
+Status HSCDTD602A::Read(uint8_t reg, uint8_t& value) {
+  std::byte data[1] = {};
+  const Status status = device_.readRegister(reg, data);
+  if (status != spu::kOk)
+    SPU_log(spu::kLogError, kName, __LINE__, "CheckMacros: %s error: %x", kName, status);
+  value = std::to_integer<uint8_t>(data[0]);
+  return status;
+}
+
+Status HSCDTD602A::readRegisters(uint16_t reg, spu::MutableBytes buffer) {
+  return device_.readRegister(reg, buffer);
+}
+
+Status HSCDTD602A::writeRegisters(uint16_t reg, Bytes data) {
+  return device_.writeRegister(reg, data);
+}
+
+std::span<const uint8_t> HSCDTD602A::registerDumpList() { return kDumpList; }
+
+// Life cycle.
+
+Status HSCDTD602A::probe(RunLoop&, uint16_t&) {
+  device_.bindTargets();
+  uint8_t manufacturer = 0;
+  Status status = Read(reg::kDeviceId, device_id_);
+  if (status == spu::kOk) status = Read(reg::kDeviceId, device_id_);
+  if (status == spu::kOk) status = Read(reg::kManufacturer, manufacturer);
+  if (status == spu::kOk) status = Read(reg::kRevision, revision_);
+  if (status != spu::kOk) {
+    SPU_INFO("%s device %sfound.", kName, "NOT ");
+    return spu::kNoDevice;
+  }
+  if (device_id_ == kDevice || manufacturer == kManufacturerId) {
+    SPU_INFO("%s device %sfound.", kName, "");
+    return spu::kOk;
+  }
+  SPU_INFO("%s::probe -- Unknown device ID 0x%x", kName, device_id_);
+  return spu::kNoDevice;
+}
+
+Status HSCDTD602A::start(RunLoop& loop) {
+  SPU_TRY(ReadTrims());
+  SPU_TRY(Write(reg::kSetupA, 0x07));
+  SPU_TRY(Write(reg::kSetupB, 0x04));
+  SPU_TRY(Write(reg::kFifoControl, (watermark_ & fifo::kWatermark) | fifo::kNormal));
+  control_ = control::kInitial;
+  if (const Status status = Write(reg::kControl, control_); status != spu::kOk) {
+    compensation_.SetScale(kCoarseScale);
+    return status;
+  }
+  coarse_scale_ = std::ranges::find(kFineRevisions, revision_) == std::end(kFineRevisions);
+  compensation_.SetScale(coarse_scale_ ? kCoarseScale : kFineScale);
+  SPU_TRY(Write(reg::kFifoControl, (watermark_ & fifo::kWatermark) | fifo::kNormal));
+  setRateTable(kRates);
+  axisMatrix() = AxisMatrix::Diagonal(1);
+  setIdentity(device_id_, "ALPS", kName, "0");
+  RegisterCounters();
+  loop.addEventSource(drain_);
+  InstallProgram();
+  return spu::kOk;
+}
+
+Status HSCDTD602A::ReadTrims() {
+  std::array<int8_t, 6> trims{};
+  SPU_CHECK(device_.readRegister(reg::kTrims, std::as_writable_bytes(std::span(trims))));
+  compensation_.SetTrims(trims);
+  return spu::kOk;
+}
+
+void HSCDTD602A::RegisterCounters() {
+  const uint64_t identity = reinterpret_cast<uintptr_t>(this);
+  const auto value = [](void* counter) { return *static_cast<uint64_t*>(counter); };
+  const std::pair<const char*, uint64_t*> channels[] = {
+      {"Mismatch_ODR_Packet_Count", &counters_.mismatched_rate},
+      {"Invalid_Packet_Count", &counters_.invalid},
+      {"Sample_Value_Jump", &counters_.jumps},
+      {"Jump_Max_AxisVal", &counters_.jump_maximum},
+      {"Sample_Spikes", &counters_.spikes},
+      {"Rsvd_Bad_Bytes", &counters_.reserved_bad}};
+  for (size_t i = 0; i < std::size(channels); ++i) {
+    (void)MRL_ioreport_add_simple_channel(
+        {.id = identity + i, .group = kName, .subgroup = channels[i].first}, value,
+        channels[i].second);
+  }
+}
+
+// The device operations.
+
+int32_t HSCDTD602A::rawToUnits(int32_t raw) {
+  return base::SaturateCast<int32_t>(static_cast<float>(raw) * compensation_.scale());
+}
+
+Status HSCDTD602A::setPower(bool on) {
+  if (on) {
+    SPU_TRY(Write(reg::kFifoControl, (watermark_ & fifo::kWatermark) | fifo::kNormal));
+    control_ = static_cast<uint8_t>((control_ & ~control::kPower) | control::kModeA);
+    return Write(reg::kControl, control_);
+  }
+  control_ &= static_cast<uint8_t>(~(control::kPower | control::kRate));
+  SPU_TRY(Write(reg::kControl, control_));
+  SPU_TRY(Write(reg::kFifoControl, fifo::kReset | watermark_));
+  SPU_TRY(Write(reg::kFifoControl, (watermark_ & fifo::kWatermark) | fifo::kNormal));
+  no_history_ = true;
+  return spu::kOk;
+}
+
+Status HSCDTD602A::setSampleInterval(uint32_t interval, uint32_t batch) {
+  const SensorTableEntry& rate = RateFor(interval);
+  const uint32_t chosen = static_cast<uint32_t>(rate.key);
+  const uint8_t mode =
+      requestedPowerMode() != 0 && requestedPowerMode() != 2 ? control::kModeB : control::kModeA;
+  const uint8_t before = control_;
+  if ((control_ & control::kPower) == control::kModeA && mode == control::kModeB) {
+    setReconfigurationDeadline(SPU_get_current_timestamp() + base::Micros{chosen * 7 / 2});
+  }
+  control_ = static_cast<uint8_t>((control_ & ~control::kPower) | mode);
+  if (control_ != before) SPU_TRY(Write(reg::kControl, control_));
+  if (chosen == currentInterval()) return SetBatchDepth(chosen, batch);
+  setCurrentInterval(chosen);
+  SPU_TRY(SetBatchDepth(chosen, batch));
+  rate_code_ = static_cast<uint8_t>(rate.value);
+  control_ = static_cast<uint8_t>((control_ & ~control::kRate) | rate_code_);
+  return Write(reg::kControl, control_);
+}
+
+Status HSCDTD602A::SetBatchDepth(uint32_t interval, uint32_t batch) {
+  uint32_t ratio = kMostWatermark;
+  if (interval != 0 && batch != 0) ratio = interval <= batch ? batch / interval : 1;
+  const uint8_t depth = static_cast<uint8_t>(std::clamp<uint32_t>(ratio, 1, kMostWatermark));
+  if (depth != watermark_) {
+    SPU_TRY(Write(reg::kFifoControl, fifo::kReset | watermark_));
+    device_.enableTrigger(1, false);
+    watermark_ = depth;
+    InstallProgram();
+    SPU_TRY(Write(reg::kFifoControl, (watermark_ & fifo::kWatermark) | fifo::kNormal));
+  }
+  setBatchInterval(watermark_ * batch_multiplier_ * currentInterval());
+  return spu::kOk;
+}
+
+Status HSCDTD602A::setTestMode(uint32_t old_mode, uint32_t new_mode, Bytes data) {
+  if (new_mode == 0 && old_mode == 1) return Write(reg::kSelfTest, 0);
+  if (new_mode == 1) {
+    SPU_REQUIRE(data.size() == 73, spu::kBadArgument);
+    return Write(reg::kSelfTest, std::to_integer<uint8_t>(data[4]) != 0 ? 3 : 1);
+  }
+  return VelmoAxisSensor::setTestMode(old_mode, new_mode, data);
+}
+
+Status HSCDTD602A::currentInterval(uint32_t& interval) {
+  const uint8_t code = control_ & control::kRate;
+  interval = 0;
+  if (code == 0) return spu::kOk;
+  if (const SensorTableEntry* entry = SPU_table_with_value(kRates, code))
+    interval = static_cast<uint32_t>(entry->key);
+  return spu::kOk;
+}
+
+Status HSCDTD602A::currentPowerMode(Reply& reply) {
+  const uint8_t mode = control_ & control::kPower;
+  return reply.Set(uint32_t{mode == control::kModeA ? 2u : mode == control::kModeB ? 1u : 0u});
+}
+
+// Properties.
+
+Status HSCDTD602A::getProperty(uint32_t key, Reply& reply, Context context) {
+  if (!locked()) {
+    if (key == key::kCoarseScale) return reply.Set(uint8_t{coarse_scale_});
+    const Status status = compensation_.Get(key, reply);
+    if (status != spu::kUnsupported) return status;
+  }
+  return Compass::getProperty(key, reply, context);
+}
+
+Status HSCDTD602A::setProperty(uint32_t key, Bytes data, Context context) {
+  if (!locked() && compensation_.Handles(key)) return compensation_.Set(key, data);
+  return Compass::setProperty(key, data, context);
+}
+
+// Captures.
+
+void HSCDTD602A::InstallProgram() {
+  program_ = {
+      TransferOp::Inline(OpType::kWriteAddress, reg::kFifoData),
+      TransferOp::Inline(OpType::kRead, 0, static_cast<uint16_t>(watermark_ * kPacketBytes))};
+  device_.stop(1);
+  device_.startTriggered(1, mrl_callback<>::To<&HSCDTD602A::OnCapture>(this), program_,
+                         std::max<uint32_t>(1, kCapturePackets / watermark_));
+}
+
+void HSCDTD602A::RestartCapture() {
+  device_.enableTrigger(1, false);
+  device_.bindTargets();
+  InstallProgram();
+}
+
+/// In interrupt context.
+void HSCDTD602A::OnCapture() { drain_.signal(); }
+
+void HSCDTD602A::DrainCaptures() {
+  std::array<std::byte, kMostWatermark * kPacketBytes> packets;
+  base::Ticks ticks{};
+  while (device_.fetchCapture(1, program_, packets, &ticks)) {
+    const base::Micros capture = SPU_ticks_to_us(ticks);
+    const base::Micros step{currentInterval()};
+    for (uint32_t k = 1; k <= watermark_; ++k) {
+      HandlePacket(std::span(packets).subspan((k - 1) * kPacketBytes, kPacketBytes),
+                   capture - step * watermark_ + step * k);
+    }
+  }
+  device_.acknowledgeCapture(1);
+}
+
+void HSCDTD602A::HandlePacket(std::span<const std::byte> bytes, base::Micros time) {
+  const Packet packet = *base::Load<Packet>(bytes);
+  if (packet.header == packet::kInvalid) {
+    ++counters_.invalid;
+    SPU_FAIL(spu::kError);
+    return;
+  }
+  const bool field_valid = (packet.flags & packet::kFieldValid) != 0;
+  std::array<float, 3> v;
+  for (size_t i = 0; i < 3; ++i) v[i] = static_cast<float>(packet.field[i]) * compensation_.scale();
+  const int32_t raw_temperature = packet.temperature;
+  if (packet::kRate.in(packet.flags) != rate_code_) {
+    ++counters_.mismatched_rate;
+    if (!field_valid) {
+      SPU_ERROR("Compass Data Packet valid but compass field invalid");
+      return;
+    }
+  } else {
+    if (packet.reserved_ones != 0xFFFF || packet.reserved_marker != 0xAAAA) {
+      ++counters_.reserved_bad;
+      SPU_FAIL(spu::kError);
+      return;
+    }
+    if (!field_valid) {
+      SPU_FAIL(spu::kError);
+      SPU_ERROR("Compass Data Packet valid but compass field invalid");
+      return;
+    }
+    if (!CheckJump(v, raw_temperature)) return;
+  }
+  const int32_t temperature =
+      (packet.flags & packet::kTemperatureValid) != 0 ? raw_temperature * 2048 : 0;
+  Vector out;
+  if (outputMode() == kRaw) {
+    for (size_t i = 0; i < 3; ++i) out[i] = int32_t{packet.field[i]} * 65536;
+  } else {
+    const auto field = compensation_.Compensate(v, hostMatrixMode() != 0,
+                                                static_cast<float>(raw_temperature) * 0.03125f);
+    for (size_t i = 0; i < 3; ++i) out[i] = base::SaturateCast<int32_t>(field[i] * 65536.0f);
+  }
+  sample(out, time, temperature);
+}
+
+bool HSCDTD602A::CheckJump(const std::array<float, 3>& v, int32_t temperature) {
+  if (!no_history_) {
+    bool jump = false;
+    bool spike = false;
+    float largest = 0;
+    for (size_t i = 0; i < 3; ++i) {
+      jump |= std::fabs(v[i] - previous_[i]) > kJump;
+      spike |= std::fabs(v[i]) >= kSpike;
+      largest = std::max(largest, std::fabs(v[i]));
+    }
+    if (jump) {
+      ++counters_.jumps;
+      counters_.jump_maximum = std::max<uint64_t>(counters_.jump_maximum,
+                                                  base::SaturateCast<uint32_t>(largest * 65536.0f));
+      if (spike) {
+        ++counters_.spikes;
+        no_history_ = true;
+        SPU_FAIL(spu::kError);
+        return false;
+      }
+    }
+  }
+  previous_ = v;
+  previous_temperature_ = temperature;
+  no_history_ = false;
+  return true;
+}
+
+SPUService* aopfw::CreateHscdtd602aService() { return spu::MakeStatic<HSCDTD602A>(); }

@@ -1,0 +1,48 @@
+// The magnetometer service. A chip driver derives from it and hands each sample, in 16.16 µT, to
+// `sample`, which takes off the host's offsets, maps the chip's axes, applies the host's soft-iron
+// matrix and the driver's own transform, and emits the axis report.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "zizov/SPU/sensor/SensorController.h"
+#include "zizov/SPU/sensor/VelmoAxisSensor.h"
+
+class Compass : public VelmoAxisSensor {
+ public:
+  using Vector = std::array<int32_t, 3>;
+  /// Row-major, 16.16.
+  using Matrix = std::array<int32_t, 9>;
+  /// How the host's matrix is applied.
+  static constexpr uint32_t kColumnMajor = 1, kRowMajor = 2;
+
+  bool matches(uint32_t usage_page, uint32_t usage) const override {
+    return usage_page == 0xFF00 && usage == 0x0A;
+  }
+  /// The host's matrix mode while one is installed, else 0.
+  uint32_t hostMatrixMode() const { return host_matrix_present_ ? host_mode_ : 0; }
+  const Vector& offsets() const { return offsets_; }
+
+ protected:
+  Compass();
+  ~Compass() = default;
+
+  void systemReady(RunLoop& loop) override;
+  Status getProperty(uint32_t key, Reply& reply, Context context) override;
+  Status setProperty(uint32_t key, Bytes data, Context context) override;
+  Status getReportDescriptor(Reply& reply) override;
+
+  /// The driver's last stage; the identity unless it overrides it.
+  virtual Vector transformSample(const Vector& value) { return value; }
+  void sample(Vector value, base::Micros time, int32_t temperature, Bytes attachment = {});
+
+ private:
+  Vector ApplyHostMatrix(const Vector& value) const;
+
+  SensorController controller_{*this};
+  Matrix host_matrix_{0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x10000};
+  bool host_matrix_present_ = false;
+  uint32_t host_mode_ = kRowMajor;
+  Vector offsets_{};
+};
