@@ -30,10 +30,10 @@ struct Library {
   TZLinearBiasModule linear_bias_module;
   TZGyroBiasReport gyro_bias_report;
 
-  std::array<TZMotionModule*, 10> modules = {
-      &device_motion_provider, &device_motion_gyro_feed, &bias_gyro_feed, &pressure_feed,
-      &gps_speed_relay,        &table_bias_module,       &activity_relay, &magnetometer_feed,
-      &linear_bias_module,     &gyro_bias_report};
+  std::array<TZMotionModule*, 11> modules = {
+      &device_motion_provider, &ois_fusion,         &device_motion_gyro_feed, &bias_gyro_feed,
+      &pressure_feed,          &gps_speed_relay,    &table_bias_module,       &activity_relay,
+      &magnetometer_feed,      &linear_bias_module, &gyro_bias_report};
 };
 
 Library& TheLibrary() {

@@ -1,5 +1,7 @@
 // Camera-stabilisation fusion as the camera sees it: the motion packets on the motion link's ring,
 // against the rigid-body world's truth, for a handset that rests and then turns.
+#include <array>
+#include <chrono>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -16,26 +18,36 @@ namespace {
 namespace link = spu::camera_link;
 
 constexpr uint32_t kLinkControl = 1;  // "tilvarcontrol" on "misc".
+constexpr uint32_t kMotion = 0x10000017;
+constexpr uint16_t kCommand = 32;
 constexpr uint32_t kRingSize = 0x4000;
 constexpr size_t kPacketOffset = 16 + sizeof(SPUReportHeader);
 constexpr double kDegreesPerRadian = 57.29577951308232;
+const MotionWorld::Vector kGyroBias = {0.5, -0.3, 0.2};  ///< Degrees per second.
+constexpr Duration kRest = 2s, kTurn = 2s;
+constexpr double kDegrees = 60, kRate = 30;
 
 struct Packet {
   uint16_t sequence;
   link::OISMotionPacket packet;
 };
 
-/// The angle of the rotation between two unit quaternions, degrees.
-double Between(const base::Le<float> (&a)[4], const base::Le<float> (&b)[4]) {
+double AngleBetween(const std::array<double, 4>& a, const std::array<double, 4>& b) {
   double dot = 0;
-  for (int i = 0; i < 4; ++i) dot += double(a[i]) * double(b[i]);
+  for (int i = 0; i < 4; ++i) dot += a[i] * b[i];
   return 2 * std::acos(std::min(1.0, std::fabs(dot))) * kDegreesPerRadian;
+}
+
+/// A packet's quaternion, x, y, z, w; the angle does not depend on the order.
+std::array<double, 4> Of(const base::Le<float> (&q)[4]) {
+  return {double(q[0]), double(q[1]), double(q[2]), double(q[3])};
 }
 
 class CameraFusionScenario : public HubScenario {
  protected:
   void SetUp() override {
     HubScenario::SetUp();
+    aop.imu().SetGyroBias(kGyroBias);
     outbound_ = aop.host().Allocate(kRingSize);
     inbound_ = aop.host().Allocate(kRingSize);
     link::IspRingConfig config{};
@@ -49,8 +61,13 @@ class CameraFusionScenario : public HubScenario {
     config.inbound_size = kRingSize;
     ASSERT_EQ(Set(link::property::kRings, Bytes(config)).status, 0u);
     ASSERT_EQ(Set(link::property::kStreaming, Bytes(link::LinkValue{0, 1})).status, 0u);
-    aop.world().Restart(board.now());
-    aop.world().Rest(2s).Turn({0, 0, 1}, 60, 30).Rest(500ms);
+    // Report 29 tells when the first bias record was made.
+    (void)hub().TakeReports("tza");
+    ASSERT_EQ(hub().Call("tza", kMotion, kCommand, std::vector{std::byte{21}, std::byte{1}}).status,
+              0u);
+    start_ = board.now();
+    aop.world().Restart(start_);
+    aop.world().Rest(kRest).Turn({0, 0, 1}, kDegrees, kRate).Rest(500ms);
     ASSERT_EQ(Set(link::property::kMotionRate, Bytes(link::LinkValue{0, 1})).status, 0u);
   }
   AopHost::Reply Set(uint32_t property, const std::vector<std::byte>& value) {
@@ -70,17 +87,36 @@ class CameraFusionScenario : public HubScenario {
       }
     }
   }
+  /// The first bias record's time, from the first report 29.
+  uint64_t FirstBiasRecord() {
+    for (const AopHost::Report& report : hub().TakeReports("tza")) {
+      if (report.type == 196 && report.payload.size() == 32 && report.payload[0] == std::byte{29})
+        return base::Load<uint64_t>(report.payload, 16).value();
+    }
+    return ~uint64_t{0};
+  }
+  MotionWorld::Truth World(uint64_t timestamp) {
+    return aop.world().At(Time(std::chrono::microseconds(timestamp)));
+  }
+  MotionWorld::Quaternion Truth(uint64_t timestamp) { return World(timestamp).attitude; }
+  uint64_t Micros(Time time) const {
+    return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(time).count());
+  }
 
+  Time start_{};
   HostBuffer outbound_, inbound_;
   std::vector<Packet> packets_;
 };
 
 TEST_F(CameraFusionScenario, PacketsFollowTheTurnEveryFiveMilliseconds) {
-  Collect(4500ms);
+  Collect(kRest + kTurn + 500ms);
   ASSERT_GT(packets_.size(), 400u);
   const link::OISMotionPacket& first = packets_.front().packet;
-  // Before the first bias record there is nothing to send.
-  EXPECT_GT(first.timestamp, 0u);
+  const uint64_t turn_start = Micros(start_ + kRest), turn_end = Micros(start_ + kRest + kTurn);
+  // Nothing is sent before the first bias record; then the packets start during the rest.
+  EXPECT_GE(first.timestamp, FirstBiasRecord());
+  EXPECT_LT(first.timestamp, turn_start);
+  size_t with_accelerometer = 0;
   for (size_t i = 1; i < packets_.size(); ++i) {
     const link::OISMotionPacket& a = packets_[i - 1].packet;
     const link::OISMotionPacket& b = packets_[i].packet;
@@ -89,18 +125,43 @@ TEST_F(CameraFusionScenario, PacketsFollowTheTurnEveryFiveMilliseconds) {
     EXPECT_EQ(b.length, 94u);
     EXPECT_EQ(b.prediction_ms, 10u);
     EXPECT_EQ(b.flags & link::OISMotionPacket::kEverySample, 0);
+    // Gravity points down; the accelerometer reads the specific force.
+    const MotionWorld::Vector force = World(b.timestamp).specific_force;
+    if ((b.flags & link::OISMotionPacket::kHasAccelerometer) != 0) {
+      ++with_accelerometer;
+      const MotionWorld::Vector sampled = World(b.accelerometer_time).specific_force;
+      for (int axis = 0; axis < 3; ++axis)
+        EXPECT_NEAR(double(b.acceleration[axis]), sampled[axis], 0.01) << i;
+    } else {
+      EXPECT_EQ(b.accelerometer_time, link::OISMotionPacket::kNoAccelerometer) << i;
+    }
+    for (int axis = 0; axis < 3; ++axis)
+      EXPECT_NEAR(double(b.gravity[axis]), -force[axis], 0.01) << i;
   }
-  // The packets start during the rest: the turn is all in them.
+  // The accelerometer runs at 100 Hz: one packet in two carries a sample.
+  EXPECT_NEAR(double(with_accelerometer), packets_.size() / 2.0, packets_.size() / 20.0);
+
+  // The attitude follows the world's from the first packet on, the turn all in it.
+  const MotionWorld::Quaternion origin = Truth(first.timestamp);
+  for (const Packet& p : packets_) {
+    const double truth = AngleBetween(origin, Truth(p.packet.timestamp));
+    EXPECT_NEAR(AngleBetween(Of(first.attitude), Of(p.packet.attitude)), truth, 0.3)
+        << p.packet.timestamp;
+  }
   const link::OISMotionPacket& last = packets_.back().packet;
-  EXPECT_NEAR(Between(first.attitude, last.attitude), 60.0, 0.3);
+  EXPECT_NEAR(AngleBetween(Of(first.attitude), Of(last.attitude)), kDegrees, 0.3);
+
+  // While it turns steadily, the prediction leads by the world's turn over 10 ms.
   size_t turning = 0;
   for (const Packet& p : packets_) {
-    const double rate = std::fabs(double(p.packet.rate[2])) * kDegreesPerRadian;
-    if (std::fabs(rate - 30.0) > 1.0) continue;
+    const uint64_t t = p.packet.timestamp;
+    if (t < turn_start + 20'000 || t + 10'000 > turn_end) continue;
     ++turning;
-    EXPECT_NEAR(Between(p.packet.attitude, p.packet.predicted), 0.30, 0.05);
+    const double lead = AngleBetween(Truth(t), Truth(t + 10'000));
+    EXPECT_NEAR(AngleBetween(Of(p.packet.attitude), Of(p.packet.predicted)), lead, 0.05) << t;
+    EXPECT_NEAR(double(p.packet.rate[2]) * kDegreesPerRadian, kRate, 0.5) << t;
   }
-  EXPECT_GT(turning, 300u);
+  EXPECT_GT(turning, 350u);
 }
 
 }  // namespace
