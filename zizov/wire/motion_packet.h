@@ -11,8 +11,10 @@ namespace spu::camera_link {
 
 struct OISMotionPacket {
   static constexpr uint8_t kLength = 94;
+  /// `mode`: the quality of the bias behind the attitude. Model bias: the bias is not estimated
+  /// on the fly but taken from the temperature model.
   static constexpr uint8_t kModeBias = 1, kModeConverged = 2, kModeUncertain = 4,
-                           kModeWorstCase = 64;
+                           kModeModelBias = 64;
   static constexpr uint8_t kHasAccelerometer = 1 << 0, kEverySample = 1 << 1;
   static constexpr uint64_t kNoAccelerometer = ~uint64_t{0};
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/arithmetic.h"
+#include "kernel/abort.h"
 #include "zizov/motion/events/TZLog.h"
 #include "zizov/motion/service/TZSPUService.h"
 #include "zizov/motion/service/TZSensorReports.h"
@@ -64,8 +65,10 @@ void TZSPUSensorFusionOIS::OnReport(void* refcon, SPUServiceDescriptor*,
   {
     kernel::LockGuard guard(self.queue_lock_);
     if (!self.running_) return;
-    self.queue_.PushOverwriting(
-        {.gyro = gyro, .timestamp = uint64_t(report.timestamp().count()), .value = reading->value});
+    self.queue_.PushOverwriting({.gyro = gyro,
+                                 .timestamp = uint64_t(report.timestamp().count()),
+                                 .arrived = uint64_t(SPU_get_current_timestamp().count()),
+                                 .value = reading->value});
   }
   self.queue_source_.signal();
 }
@@ -79,7 +82,7 @@ void TZSPUSensorFusionOIS::DrainQueue() {
       sample = *queue_.Pop();
     }
     if (sample.gyro) {
-      ProcessGyroSample(sample.timestamp, sample.value);
+      ProcessGyroSample(sample.arrived, sample.timestamp, sample.value);
     } else {
       if (accelerometer_ring_.full() && accelerometer_fed_ > 0) --accelerometer_fed_;
       accelerometer_ring_.PushOverwriting({sample.timestamp, sample.value});
@@ -88,8 +91,8 @@ void TZSPUSensorFusionOIS::DrainQueue() {
 }
 
 /// The filter's side first, for gravity; then the packet's.
-void TZSPUSensorFusionOIS::ProcessGyroSample(uint64_t timestamp, const Vector3& rate) {
-  const uint64_t arrived = SPU_get_current_timestamp().count();
+void TZSPUSensorFusionOIS::ProcessGyroSample(uint64_t arrived, uint64_t timestamp,
+                                             const Vector3& rate) {
   const Vector3 radians = kRadiansPerDegree * rate;
   FeedFilter(timestamp, radians);
   if (!bias_received_) return;
@@ -145,13 +148,20 @@ OISMotionPacket TZSPUSensorFusionOIS::BuildPacket(uint64_t timestamp) {
 uint8_t TZSPUSensorFusionOIS::Mode(float quality) const {
   if (mirror_mode_ == 2) return OISMotionPacket::kModeConverged;
   if (quality > kQualityForUncertain) return OISMotionPacket::kModeUncertain;
-  if (bias_record_.worst_case != 0) return OISMotionPacket::kModeWorstCase;
+  if (bias_record_.dynamic_estimation_disabled != 0) return OISMotionPacket::kModeModelBias;
   if (bias_record_.converged != 0) return OISMotionPacket::kModeConverged;
   return OISMotionPacket::kModeBias;
 }
 
 void TZSPUSensorFusionOIS::SendPacket(uint64_t timestamp, uint64_t arrived) {
   OISMotionPacket packet = BuildPacket(timestamp);
+  // The link's reader takes the length byte for the packet's size.
+  if (packet.length != sizeof(packet)) {
+    MRL_abort(
+        "Assertion failed: sizeof(T) == data.header.size, file Pellum/SPU/TZSPUSensorFusionOIS, "
+        "line %d:",
+        __LINE__);
+  }
   if (mirror_mode_ == 2) {
     // Timing stamps in place of the prediction and gravity.
     const auto bytes = base::WritableBytesOf(packet);

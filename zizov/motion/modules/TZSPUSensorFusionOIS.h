@@ -38,13 +38,14 @@ class TZSPUSensorFusionOIS final : public TZMotionModule {
   /// A sensor sample on its way from the main loop to "tza".
   struct Queued {
     bool gyro;
-    uint64_t timestamp;
-    Vector3 value;  ///< Degrees per second or g.
+    uint64_t timestamp;  ///< Of the sample, µs.
+    uint64_t arrived;    ///< When its report came, µs.
+    Vector3 value;       ///< Degrees per second or g.
   };
 
   static void OnReport(void* refcon, SPUServiceDescriptor*, const spu::Report& report);
   void DrainQueue();
-  void ProcessGyroSample(uint64_t timestamp, const Vector3& rate);
+  void ProcessGyroSample(uint64_t arrived, uint64_t timestamp, const Vector3& rate);
   void FeedFilter(uint64_t timestamp, const Vector3& rate);
   void SendPacket(uint64_t timestamp, uint64_t arrived);
   spu::camera_link::OISMotionPacket BuildPacket(uint64_t timestamp);

@@ -164,5 +164,88 @@ TEST_F(CameraFusionScenario, PacketsFollowTheTurnEveryFiveMilliseconds) {
   EXPECT_GT(turning, 350u);
 }
 
+/// The host's Configure: fusion for the host, mirrored to it, at the camera link's rate unless
+/// `interval` (s) says otherwise.
+struct HostFusion {
+  bool sticky = false, host = true;
+  uint8_t mirror = 1;
+  float interval = 0, lag = 0;
+};
+
+std::vector<std::byte> Configure(const HostFusion& fusion) {
+  std::vector<std::byte> configure(46);
+  configure[0] = std::byte{6};
+  configure[7] = std::byte{fusion.sticky};
+  configure[8] = std::byte{fusion.host};
+  configure[9] = std::byte{fusion.mirror};
+  (void)base::Store(std::span(configure).subspan(13), fusion.interval);
+  (void)base::Store(std::span(configure).subspan(21), fusion.lag);
+  return configure;
+}
+
+class HostFusionScenario : public HubScenario {
+ protected:
+  void SetUp() override {
+    HubScenario::SetUp();
+    aop.world().Restart(board.now());
+  }
+  void Send(const HostFusion& fusion) {
+    ASSERT_EQ(hub().Call("tza", kMotion, kCommand, Configure(fusion)).status, 0u);
+  }
+  /// The packets mirrored to the host, in report 22.
+  std::vector<link::OISMotionPacket> Mirrored() {
+    std::vector<link::OISMotionPacket> packets;
+    for (const AopHost::Report& report : hub().TakeReports("tza")) {
+      if (report.type != 196 || report.payload.empty() || report.payload[0] != std::byte{22})
+        continue;
+      EXPECT_EQ(report.payload.size(), 95u);
+      packets.push_back(*base::Load<link::OISMotionPacket>(report.payload, 1));
+    }
+    return packets;
+  }
+};
+
+TEST_F(HostFusionScenario, TheHostsConfigureSetsRateModeAndMirrorAndStickyKeepsItRunning) {
+  // Every gyro sample, with a lag offset that makes the quality value poor.
+  Send({.interval = 0.00125f, .lag = 1.0f});
+  board.RunFor(3s);
+  std::vector<link::OISMotionPacket> packets = Mirrored();
+  ASSERT_GT(packets.size(), 100u);
+  size_t with_accelerometer = 0;
+  for (size_t i = 0; i < packets.size(); ++i) {
+    const link::OISMotionPacket& p = packets[i];
+    EXPECT_EQ(p.length, 94u);
+    EXPECT_EQ(p.mode, link::OISMotionPacket::kModeUncertain) << i;
+    EXPECT_GE(double(p.quality), 1.0) << i;
+    EXPECT_EQ(p.prediction_ms, 8u) << i;
+    EXPECT_NE(p.flags & link::OISMotionPacket::kEverySample, 0) << i;
+    if (i > 0) EXPECT_NEAR(double(p.timestamp - packets[i - 1].timestamp), 1250, 50) << i;
+    if ((p.flags & link::OISMotionPacket::kHasAccelerometer) != 0) {
+      ++with_accelerometer;
+      continue;
+    }
+    EXPECT_EQ(p.accelerometer_time, link::OISMotionPacket::kNoAccelerometer) << i;
+    for (int axis = 0; axis < 3; ++axis) EXPECT_EQ(double(p.acceleration[axis]), 0.0) << i;
+  }
+  // 100 Hz of accelerometer samples among 800 Hz of packets.
+  EXPECT_NEAR(double(with_accelerometer), packets.size() / 8.0, packets.size() / 40.0);
+
+  // Sticky: the host leaving and a lower mirror mode change neither running nor mirroring; the
+  // rate falls back to the camera link's 5 ms; without the lag offset a converged bias shows.
+  Send({.sticky = true, .host = false, .mirror = 0});
+  board.RunFor(500ms);
+  (void)Mirrored();
+  board.RunFor(2s);
+  packets = Mirrored();
+  ASSERT_GT(packets.size(), 300u);
+  for (size_t i = 1; i < packets.size(); ++i) {
+    EXPECT_NEAR(double(packets[i].timestamp - packets[i - 1].timestamp), 5000, 100) << i;
+    EXPECT_EQ(packets[i].prediction_ms, 10u) << i;
+    EXPECT_EQ(packets[i].flags & link::OISMotionPacket::kEverySample, 0) << i;
+  }
+  EXPECT_LT(double(packets.back().quality), 0.6);
+  EXPECT_EQ(packets.back().mode, link::OISMotionPacket::kModeConverged);
+}
+
 }  // namespace
 }  // namespace rig
