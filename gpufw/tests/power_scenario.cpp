@@ -152,6 +152,40 @@ TEST_P(Ticks, DitherSharesTheTimeAndTheCountersShowTheClock) {
   EXPECT_NEAR(mean, clock, clock / 100) << "MHz, measured against the model's";
 }
 
+/// A host cap of 40 gates the GPU off for part of each 10 ms period: 60 % of it by the limit's
+/// share, or the host's fixed off time (control word 0x20) when it sets one.
+class Duty : public Ticks {
+ protected:
+  /// How long the first tick's deferred power-down keeps the GPU off before it is reported off.
+  rig::Duration OffPart(uint32_t off_us) {
+    wire::GfxConfigRecord& config = driver().config();
+    config.check_enabled = 1;
+    config.progress_interval = 24'000;
+    driver().control().duty_off_us = off_us;
+    StartTicking(300);
+    driver().control().host_cap_a = 40;
+    board.RunUntil([&] { return gpu.gpu().power().state() == 0; }, 20ms, "the duty power-down");
+    const rig::Time off = board.now();
+    const wire::GpuPowerRecord& power = gpu.health().power();
+    EXPECT_EQ(power.mode, 2u);
+    EXPECT_EQ(power.limit_results[4], 7u) << "the host cap's reason";
+    EXPECT_EQ(power.state, 2u) << "powering down with a delay";
+    board.RunUntil([&] { return power.state == 4; }, 20ms, "the end of the off part");
+    return board.now() - off;
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Images, Duty, testing::Values("gpufw_a", "gpufw_b2"));
+
+TEST_P(Duty, OffPartIsTheLimitsShareOfThePeriod) {
+  using Milli = std::chrono::duration<double, std::milli>;
+  EXPECT_NEAR(Milli(OffPart(0)).count(), 6, 0.2);
+}
+
+TEST_P(Duty, HostsFixedOffTimeIsTheOffPart) {
+  using Milli = std::chrono::duration<double, std::milli>;
+  EXPECT_NEAR(Milli(OffPart(2'000)).count(), 2, 0.2);
+}
+
 TEST_P(Ticks, WholeStateLimitHoldsOneState) {
   StartTicking(200);
   board.RunFor(100ms);
