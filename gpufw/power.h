@@ -15,6 +15,8 @@ void orvInterruptLinesSetup();
 void orvPowerUp();
 /// Both power-management enable flags of the configuration are set.
 bool orvPowerManagementEnabled();
+/// The host's duty-cycle off time, µs, taken by the periodic check from the control record.
+void orvPowerDutyOffSet(uint32_t off_us);
 
 /// Rows 1 to 14 of "kvr_power" (row 0 is `orvPowerReset`), and the interrupt thread's rows.
 std::span<const orvEventRow> orvPowerRows();

@@ -232,7 +232,10 @@ void orvArbitrationSetup() {
     custom_copied = true;
   }
   const uint32_t slice = base::ReadOnce(control.time_slice);
-  if (custom_copy != 0 && custom_copy != kCustomApplied) {
+  // Once taken, the host's levels and weights hold for every later power-up too: the registers
+  // lose them while the GPU is off. The word's value 2 only tells the periodic check that they
+  // are applied.
+  if (custom_copy != 0) {
     orvArbitrationHostWeights();
   } else {
     for (uint32_t i = 0; i < std::size(kArbitrationUnits); ++i) {

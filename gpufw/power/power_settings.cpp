@@ -35,6 +35,8 @@ void orvPowerSettingsLoad(const wire::GfxConfigRecord& config) {
 
 bool orvPowerManagementEnabled() { return orvPower.enabled; }
 
+void orvPowerDutyOffSet(uint32_t off_us) { orvPower.fixed_off_us = off_us; }
+
 wire::GpuPowerRecord* orvPowerRecord() {
   return orvHost.root != nullptr ? HostRecord<wire::GpuPowerRecord>(orvHost.root->power_record)
                                  : nullptr;

@@ -44,6 +44,7 @@ void SettingsCopy() {
   std::ranges::copy(control.trace_enable, orvSettings.trace_enable);
   CheckSettings& s = check.settings;
   s.compute_command_period = control.compute_command_period;
+  orvPowerDutyOffSet(control.duty_off_us);
   s.data_master_commands = control.trace_enable[kDataMasterCommands];
   s.data_master_command_period = control.data_master_command_period;
   s.toggle_period = control.trace_enable[kTogglePeriod];

@@ -97,6 +97,46 @@ TEST_P(Interrupts, OptionsShapeTheDefaultsAndOverridesReplaceLanes) {
   EXPECT_EQ(main.Peek64(0x17178), (lanes_17178 & ~(0x3FFull << 32)) | 0x20Aull << 32);
 }
 
+/// The host's own levels and weights, worked out by hand from its words: level word bits 8-9,
+/// 6-7, 0-1, 2-3, 4-5 and weight word bits 24-29, 18-23, 0-5, 6-11, 12-17 for vertex, pixel and
+/// the three compute queues; register bits 0-1 level, 2-7 weight, 8-23 the time slice.
+TEST_P(Interrupts, HostArbitrationHoldsAcrossPowerCycles) {
+  struct Unit {
+    uint64_t offset;
+    uint64_t value;
+  };
+  constexpr Unit kUnits[] = {{0x10930, 0x3016},
+                             {0x10938, 0x3025},
+                             {0x10198, 0x3007},
+                             {0x101A0, 0x3008},
+                             {0x101A8, 0x300E}};
+  health().UseProfile();
+  driver().control().immediate_power_down = 1;
+  driver().control().custom_arbitration = 1;
+  driver().control().arbitration_levels = 2u << 8 | 1u << 6 | 3u | 2u << 4;
+  driver().control().arbitration_weights = 5u << 24 | 9u << 18 | 1u | 2u << 6 | 3u << 12;
+  driver().control().time_slice = 0x30;
+  // The arbitration set-up's write of each power-up: the first from `from` on. The weights that
+  // the arbiter applies at the end of the power-up come later.
+  const auto first_write = [&](uint64_t offset, size_t from) {
+    const auto& writes = gpu.gpu().main_writes();
+    for (size_t i = from; i < writes.size(); ++i)
+      if (writes[i].offset == offset) return writes[i].value;
+    return ~uint64_t{0};
+  };
+  for (uint32_t cycle = 1; cycle <= 2; ++cycle) {
+    if (cycle == 1) Start();
+    const size_t from = gpu.gpu().main_writes().size();
+    driver().Kick(0);
+    board.RunUntil([&] { return health().power().power_ups == cycle; }, 10ms, "a power-up");
+    for (const Unit& unit : kUnits)
+      EXPECT_EQ(first_write(unit.offset, from), unit.value)
+          << std::hex << unit.offset << " cycle " << cycle;
+    EXPECT_EQ(driver().control().custom_arbitration, 2u) << "applied";
+    board.RunUntil([&] { return gpu.gpu().power().state() == 0; }, 10ms, "the power-down");
+  }
+}
+
 class GuardedPowerUp : public Interrupts {};
 INSTANTIATE_TEST_SUITE_P(Images, GuardedPowerUp, testing::Values("gpufw_b", "gpufw_b2"));
 

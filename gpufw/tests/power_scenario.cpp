@@ -152,6 +152,73 @@ TEST_P(Ticks, DitherSharesTheTimeAndTheCountersShowTheClock) {
   EXPECT_NEAR(mean, clock, clock / 100) << "MHz, measured against the model's";
 }
 
+/// A host cap of 40 gates the GPU off for part of each 10 ms period: 60 % of it by the limit's
+/// share, or the host's fixed off time (control word 0x20) when it sets one.
+class Duty : public Ticks {
+ protected:
+  /// How long the first tick's deferred power-down keeps the GPU off before it is reported off.
+  rig::Duration OffPart(uint32_t off_us) {
+    wire::GfxConfigRecord& config = driver().config();
+    config.check_enabled = 1;
+    config.progress_interval = 24'000;
+    driver().control().duty_off_us = off_us;
+    StartTicking(300);
+    driver().control().host_cap_a = 40;
+    board.RunUntil([&] { return gpu.gpu().power().state() == 0; }, 20ms, "the duty power-down");
+    const rig::Time off = board.now();
+    const wire::GpuPowerRecord& power = gpu.health().power();
+    EXPECT_EQ(power.mode, 2u);
+    EXPECT_EQ(power.limit_results[4], 7u) << "the host cap's reason";
+    EXPECT_EQ(power.state, 2u) << "powering down with a delay";
+    board.RunUntil([&] { return power.state == 4; }, 20ms, "the end of the off part");
+    return board.now() - off;
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Images, Duty, testing::Values("gpufw_a", "gpufw_b2"));
+
+TEST_P(Duty, OffPartIsTheLimitsShareOfThePeriod) {
+  using Milli = std::chrono::duration<double, std::milli>;
+  EXPECT_NEAR(Milli(OffPart(0)).count(), 6, 0.2);
+}
+
+TEST_P(Duty, HostsFixedOffTimeIsTheOffPart) {
+  using Milli = std::chrono::duration<double, std::milli>;
+  EXPECT_NEAR(Milli(OffPart(2'000)).count(), 2, 0.2);
+}
+
+/// Host words out of range: nine averaging filters (the record holds five, then the final
+/// stage), windows of 0, a residency slot index past the twelve slots and a fixed limit of 9
+/// states with three. Each is cut to what fits, and the limit to the highest state.
+TEST_P(Ticks, HostSettingsOutOfRangeAreCut) {
+  StartTicking(900);
+  wire::GpuPowerRecord& power = gpu.health().power();
+  wire::GfxControlRecord& control = driver().control();
+  for (wire::GfxControllerBlock* block : {&power.host_run, &power.thermal, &power.power_limit})
+    block->limit = 900;
+  power.host_run.fixed_limit = 900;
+  power.power_limit.fixed_limit = 900;
+  power.averaged_enable = 1;
+  power.default_budget = 1000;
+  power.averaged.ceiling = 300;
+  power.averaged.maximum = 1000;
+  power.residency_slot = 1000;
+  control.filter_count = 9;
+  control.averaged_fixed_limit = 900;
+  control.averaged_reload = 1;
+  board.RunFor(25ms);
+  EXPECT_EQ(control.averaged_reload, 0u) << "taken";
+  EXPECT_EQ(power.filter_count, 5u);
+  EXPECT_EQ(power.averaged.ceiling, 300) << "the final stage is not a sixth filter";
+  for (const wire::GfxAveragingFilter& filter : power.filters) {
+    EXPECT_EQ(filter.max_steps, 4) << "a window of 0 is one period";
+    EXPECT_EQ(filter.gain, 1.0f);
+  }
+  EXPECT_GT(power.residency_slots[11], 0u) << "the last slot takes the residency";
+  EXPECT_EQ(power.limit, 300u);
+  EXPECT_EQ(power.mode, 0u);
+  EXPECT_EQ(gpu.gpu().power().state(), 3u);
+}
+
 TEST_P(Ticks, WholeStateLimitHoldsOneState) {
   StartTicking(200);
   board.RunFor(100ms);

@@ -848,8 +848,9 @@ struct GfxControlRecord {
   uint32_t trace_enable[kTraceWords];
   uint32_t ask_host;  ///< Non-zero: a vertex stall always asks the host for memory first.
   uint32_t compute_command_period;  ///< Checks between preemptions of all compute work.
-  std::byte reserved_01c[0x08];
-  uint32_t pipe_dump;  ///< Non-zero: the next check logs the pipes' state, then clears it.
+  std::byte reserved_01c[0x04];
+  uint32_t duty_off_us;  ///< The powered-off part of a duty cycle, µs; 0 for the limit's share.
+  uint32_t pipe_dump;    ///< Non-zero: the next check logs the pipes' state, then clears it.
   uint32_t immediate_power_down;  ///< Set by device-control type 13.
   /// One byte for each of the five arbitration registers: its lowest set bit / 2 names the unit
   /// whose weights it follows, 0 none.
@@ -936,6 +937,7 @@ static_assert(offsetof(GfxControlRecord, ask_host) == 0x14 &&
               offsetof(GfxControlRecord, time_slice) == 0x54 &&
               offsetof(GfxControlRecord, pipe_trace) == 0x5A &&
               offsetof(GfxControlRecord, compute_command_period) == 0x18 &&
+              offsetof(GfxControlRecord, duty_off_us) == 0x20 &&
               offsetof(GfxControlRecord, pipe_dump) == 0x24 &&
               offsetof(GfxControlRecord, weight_routing) == 0x2C &&
               offsetof(GfxControlRecord, arbitration_test) == 0x40 &&
