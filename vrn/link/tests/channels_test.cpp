@@ -145,8 +145,11 @@ TEST_P(Channels, GrantsOutsideHostMemoryAreRefused) {
   EXPECT_NE(target->Run(Malloc{.size = 64}).address, 0u);
 }
 
-TEST_P(Channels, GrantsThatOverlapAWiredBlockInPartAreRefused) {
-  if (GetParam() != Port::kMarlo) GTEST_SKIP() << "only the neural engine wires pages";
+/// The port that wires host memory page by page, as it is granted.
+class PageWiring : public OnEachPort {};
+INSTANTIATE_TEST_SUITE_P(, PageWiring, testing::Values(Port::kMarlo), PortName);
+
+TEST_P(PageWiring, GrantsThatOverlapAWiredBlockInPartAreRefused) {
   target->Boot();
   constexpr uint32_t kPage = rig::HostMemory::kPageSize;
   const uint32_t held = target->Run(Malloc{.size = 2 * kPage}).address;
