@@ -20,6 +20,8 @@ constexpr uint32_t kSubqueueMasks[3] = {0x3, 0x7, 0x7};
 /// The vertex command's parameter buffer, usage record and ask-host flag.
 constexpr uint32_t kVertexBufferIndex = 0x14, kVertexBufferRecord = 0x18, kVertexUsage = 0x20,
                    kVertexAskHost = 0x54C;
+/// The vertex command's GPU context and the scratch range (address, byte count) in its space.
+constexpr uint32_t kVertexContext = 4, kVertexScratch = 0x454, kVertexScratchBytes = 0x45C;
 /// A usage record with its high-water record at 32.
 constexpr uint32_t kUsageSize = 48, kHighWaterAt = 32, kHighWaterSize = 16;
 /// Bits 0-3: ordering classes of the vertex queue.
@@ -198,6 +200,9 @@ uint64_t GpuWork::Vertex(const Channel& channel, const Job& job) {
   Put64(bytes, kVertexUsage, Fw(usage));
   At<uint64_t>(usage + kHighWaterAt) = Fw(Take(kHighWaterSize));
   Put32(bytes, kVertexAskHost, job.ask_host ? 1 : 0);
+  Put32(bytes, kVertexContext, job.context);
+  Put64(bytes, kVertexScratch, job.scratch);
+  Put32(bytes, kVertexScratchBytes, job.scratch_bytes);
   return Fw(command);
 }
 

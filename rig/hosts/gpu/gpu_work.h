@@ -59,6 +59,11 @@ class GpuWork {
     uint64_t buffer = 0;
     uint32_t pages = 0;
     bool ask_host = false;
+    /// Vertex work: its GPU context, and the scratch memory in that context's space that the
+    /// firmware clears when the work is lost to a reset (`scratch_bytes` 0 for none).
+    uint32_t context = 0;
+    uint64_t scratch = 0;
+    uint32_t scratch_bytes = 0;
     /// Compute work: the memory ranges its start tracks for the owner, and the completion events
     /// its finish counts.
     std::vector<ControlList::Range> ranges = {};
