@@ -6,6 +6,7 @@
 
 #include "base/arithmetic.h"
 #include "hal/cpu.h"
+#include "hal/memory.h"
 #include "vrn/link/CSharedMemoryHost.h"
 #include "vrn/link/host_memory.h"
 #include "vrn/os/mmu.h"
@@ -94,11 +95,25 @@ hal::Address CSharedMemory::Adopt(hal::Address granted, size_t size) {
     VRN_ERROR("the host granted %#lx, %zu bytes, which is not host memory", granted.value(), size);
     return {};
   }
+  hal::Address usable = granted;
+  if (simPhysicalBase) {
+    usable = granted - simPhysicalBase + CSharedMemoryHost::virtualBaseAddress;
+  } else if (!Wire(granted, size)) {
+    return {};
+  }
   ++allocations_;
   ++outstanding_;
-  if (simPhysicalBase) return granted - simPhysicalBase + CSharedMemoryHost::virtualBaseAddress;
-  CMMU::instance->WireShared(granted, size, CMMU::kTopLevel, __LINE__);
-  return granted;
+  return usable;
+}
+
+/// The manager answers 0 also when it declines a range that overlaps a wired one in part, and then
+/// maps nothing: only a range that the processor can reach is usable.
+bool CSharedMemory::Wire(hal::Address granted, size_t size) {
+  const int status = CMMU::instance->WireShared(granted, size, CMMU::kTopLevel, __LINE__);
+  if (status == 0 && hal::Resolve(granted, size)) return true;
+  VRN_ERROR("the host granted %#lx, %zu bytes, which could not be wired (sts 0x%x)",
+            granted.value(), size, status);
+  return false;
 }
 
 void CSharedMemory::Release(hal::Address block, Collect collect) {

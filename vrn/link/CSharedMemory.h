@@ -56,6 +56,7 @@ class CSharedMemory final : public CObject {
   void Release(hal::Address block, Collect collect);
   vrn::ChannelMessage Exchange(const vrn::ChannelMessage& request, Collect collect);
   hal::Address Adopt(hal::Address granted, size_t size);
+  bool Wire(hal::Address granted, size_t size);
 
   os::OwnedSemaphore answered_;
   os::OwnedMutex lock_;  ///< Held from a request until its answer has been acted on.

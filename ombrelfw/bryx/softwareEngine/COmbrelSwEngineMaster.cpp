@@ -14,7 +14,7 @@ COmbrelSwEngineJobPool::COmbrelSwEngineJobPool(COmbrelSwEngineJob* const* jobs, 
   pIndex_ = new CIndexPool(count_);
   VRN_ASSERT(__null != pIndex_);
   mutex_ = os::AcquireMutex();
-  VRN_ASSERT(mutex_ != (os::Mutex)0);  // mutex_ != (VRNMUTEX) 0
+  VRN_ASSERT_TEXT(mutex_ != (os::Mutex)0, "mutex_ != (VRNMUTEX) 0");
   pNodes_ = new COmbrelSwEngineJob*[count_];
   VRN_ASSERT(pNodes_);
   for (uint32_t i = 0; i < count_; ++i) {

@@ -145,6 +145,29 @@ TEST_P(Channels, GrantsOutsideHostMemoryAreRefused) {
   EXPECT_NE(target->Run(Malloc{.size = 64}).address, 0u);
 }
 
+/// The port that wires host memory page by page, as it is granted.
+class PageWiring : public OnEachPort {};
+INSTANTIATE_TEST_SUITE_P(, PageWiring, testing::Values(Port::kMarlo), PortName);
+
+TEST_P(PageWiring, GrantsThatOverlapAWiredBlockInPartAreRefused) {
+  target->Boot();
+  constexpr uint32_t kPage = rig::HostMemory::kPageSize;
+  const uint32_t held = target->Run(Malloc{.size = 2 * kPage}).address;
+  const std::string before = debug.Info("SharedMemoryManager");
+  // The manager declines the range quietly; its second page would stay unmapped.
+  const uint32_t overlapping = held + kPage;
+  host.settings().edit_shared_memory_answer = [overlapping](Slot& answer) {
+    answer.address = overlapping;
+  };
+  EXPECT_EQ(target->Run(Malloc{.size = 2 * kPage}).address, 0u);
+  host.AwaitLog(
+      rig::Format("the host granted %#x, 32768 bytes, which could not be wired", overlapping));
+  EXPECT_EQ(debug.Info("SharedMemoryManager"), before);
+  host.settings().edit_shared_memory_answer = {};
+  EXPECT_NE(target->Run(Malloc{.size = 64}).address, 0u);
+  target->Run(Free{held});
+}
+
 TEST_P(Channels, TokenPassesThroughItsRegister) {
   target->Boot();
   target->Submit(PassToken{});

@@ -151,7 +151,7 @@ void COMBRELController::CreateChannels() {
     channel.fsm = CFSM::instance->Create(fsmChannel, NameAppend("FSMCh", i), &channel, 0,
                                          kMachineRing, kMachineDebugLevel);
     VRN_ASSERT(chDescr_[i].fsm != 0);
-    VRN_ASSERT(CSignalPool::instance->Acquire());  // signalAvail == true
+    VRN_ASSERT_TEXT(CSignalPool::instance->Acquire(), "signalAvail == true");
     channel.notificationSema = os::AcquireSemaphore();
     VRN_ASSERT(chDescr_[i].notificationSema != (os::Semaphore)0);
     channel.notificationPipe = new CPipe(NameAppend("NotifCh", i), this, kNotificationDepth);
@@ -166,14 +166,14 @@ void COMBRELController::CreateChannels() {
 void COMBRELController::CreateServices() {
   hRpc_ = new CRPCClient("RPCDaemon", this, PriorityGet(), channels_.io_t2h.manager,
                          channels_.io_t2h.index);
-  VRN_ASSERT(__null != hRpc_);  // __null != hRpc
+  VRN_ASSERT_TEXT(__null != hRpc_, "__null != hRpc");
   pPowerControlService_ = CPowerControlService::Create(ChipIDGet(), ChipRevGet(), this);
-  VRN_ASSERT(__null != pPowerControlService_);   // __null != pPowerControlService
-  VRN_ASSERT(CSignalPool::instance->Acquire());  // signalAvail == true
+  VRN_ASSERT_TEXT(__null != pPowerControlService_, "__null != pPowerControlService");
+  VRN_ASSERT_TEXT(CSignalPool::instance->Acquire(), "signalAvail == true");
   rpcWaitSem_ = os::AcquireSemaphore();
   VRN_ASSERT(rpcWaitSem_ != (os::Semaphore)0);
   pWState_ = new COmbrelHWState("hwState", this, kHardwareBanks, kHardwareSections);
-  VRN_ASSERT(__null != pWState_);  // __null != pWState
+  VRN_ASSERT_TEXT(__null != pWState_, "__null != pWState");
   pOmbrelExe_ =
       COmbrelEngineExeLoop::CreateOmbrelEngine("OmbrelEngine", nullptr, kEnginePriority, pWState_);
   VRN_ASSERT(pOmbrelExe_);
@@ -192,10 +192,10 @@ void COMBRELController::CreateServices() {
   VRN_ASSERT(__null != pDMBus_);
   pTraceBuffer_ = new CTraceBuffer("OMBRELTraceBuffer", this, kTraceItems);
   pDbg_ = new CDebugUtility("DebugUtil", this);
-  VRN_ASSERT(__null != pDbg_);  // __null != pDbg
+  VRN_ASSERT_TEXT(__null != pDbg_, "__null != pDbg");
   dummySuccess_ = false;
   pServer_ = new COmbrelServer("OmbrelServer", this, COmbrelServer::kPriority);
-  VRN_ASSERT(__null != pServer_);  // __null != pServer
+  VRN_ASSERT_TEXT(__null != pServer_, "__null != pServer");
   isProgramLoaded_ = 0;
 }
 
@@ -229,7 +229,7 @@ COMBRELController::~COMBRELController() {
 }
 
 void COMBRELController::CmdInternalProcessor(uint32_t command) {
-  VRN_ASSERT(command == kPowerOn || command == kPowerOff);  // 0
+  VRN_ASSERT_TEXT(command == kPowerOn || command == kPowerOff, "0");
   (void)CFSM::PostCallback(fsm_, command == kPowerOn ? kEventPowerOn : kEventPowerOff);
 }
 
@@ -239,7 +239,7 @@ int COMBRELController::PowerOnEvent() {
   hPoolMan_ = new CBufferPoolDynamicManagerSynch(
       NameAppend("PoolMan"), this, PriorityGet() - kPoolManagerPriorityDrop, channels_.buf_h2t,
       channels_.buf_t2h, kPoolsPerStream * streams_, flag1_);
-  VRN_ASSERT(hPoolMan_ != 0);  // h->hPoolMan != 0
+  VRN_ASSERT_TEXT(hPoolMan_ != 0, "h->hPoolMan != 0");
   CTimeProfiler::Mark("DYNPOOL_CREATED");
   generationController_ = nullptr;
   for (uint32_t i = 0; i < streams_; ++i) {
@@ -269,7 +269,7 @@ int COMBRELController::SignalProcessor(os::Semaphore semaphore) {
     VRN_ASSERT(message.word0.kind == vrn::MessageKind::kData);
     uint32_t id = 0;
     std::memcpy(&id, message.data, sizeof id);
-    VRN_ASSERT(id < kNotificationKinds);  // pNotificationMsg->id < NOTIFICATION_TOT
+    VRN_ASSERT_TEXT(id < kNotificationKinds, "pNotificationMsg->id < NOTIFICATION_TOT");
     return 0;
   }
   return -1;

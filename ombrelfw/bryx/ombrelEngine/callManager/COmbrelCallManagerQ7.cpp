@@ -14,7 +14,7 @@ constexpr uint32_t kInterruptEntries = 256;
 constexpr int kPipeDepth = 10;
 
 os::Semaphore TakeSignalledSemaphore() {
-  VRN_ASSERT(CSignalPool::instance->Acquire());  // signalAvail == true
+  VRN_ASSERT_TEXT(CSignalPool::instance->Acquire(), "signalAvail == true");
   return os::AcquireSemaphore();
 }
 
@@ -27,7 +27,7 @@ COmbrelCallManagerQ7::COmbrelCallManagerQ7(const char* name, CObject* parent, in
       pProgManager_(programManager),
       records_(poolSize) {
   VRN_ASSERT(__null == instance);
-  VRN_ASSERT(mutex_ != 0);  // mutex != (VRNMUTEX) 0
+  VRN_ASSERT_TEXT(mutex_ != 0, "mutex != (VRNMUTEX) 0");
   VRN_ASSERT(__null != pProgManager_);
   pReqPool_ = new CIndexPool(poolSize);
   VRN_ASSERT(pReqPool_ != 0);
@@ -73,7 +73,7 @@ int COmbrelCallManagerQ7::SendCall(const wire::sCBryxCmdProcedureCall* call,
     CScopedLock lock(mutex_);
     index = pReqPool_->Get();
   }
-  VRN_ASSERT(index != CIndexPool::invalidIndex);  // __null != pItem
+  VRN_ASSERT_TEXT(index != CIndexPool::invalidIndex, "__null != pItem");
   CallRecord& record = records_[index];
   record = {};
   record.call = *call;
@@ -104,15 +104,15 @@ void COmbrelCallManagerQ7::propertyWrite(uint32_t id, uint32_t value) {
 }
 
 void COmbrelCallManagerQ7::DataProcessor(size_t, std::span<std::byte> payload) {
-  VRN_ASSERT(payload.data());                         // pCmd
-  VRN_ASSERT(payload.size() == sizeof(PipeCommand));  // size == sizeof(*pCmd)
+  VRN_ASSERT_TEXT(payload.data(), "pCmd");
+  VRN_ASSERT_TEXT(payload.size() == sizeof(PipeCommand), "size == sizeof(*pCmd)");
   const PipeCommand command = *base::Load<PipeCommand>(payload);
   if (command.command == PipeCommand::kFlush) {
     os::Signal(myFlushSyncSmea_);
     return;
   }
-  VRN_ASSERT(command.command == PipeCommand::kCall);  // 0
-  VRN_ASSERT(command.argument < records_.size());     // __null != pReq
+  VRN_ASSERT_TEXT(command.command == PipeCommand::kCall, "0");
+  VRN_ASSERT_TEXT(command.argument < records_.size(), "__null != pReq");
   RunCall(records_[command.argument]);
   CScopedLock lock(mutex_);
   VRN_ASSERT(__null != pReqPool_);

@@ -37,7 +37,7 @@ const vrn::AddressRange& SharedWindow() { return vrn::kLinkParameters.host_windo
 COmbrelProgramManagerQ7::COmbrelProgramManagerQ7(uint32_t tag, uint32_t depth, uint32_t priority)
     : CWorkTask(tag, depth, priority) {
   VRN_ASSERT(__null == instance);
-  VRN_ASSERT(mutex_ != 0);  // mutex != (VRNMUTEX)0
+  VRN_ASSERT_TEXT(mutex_ != 0, "mutex != (VRNMUTEX)0");
   pIntPool_ = new CIndexPool(maxProg);
   VRN_ASSERT(pIntPool_);
   for (ProgramEntry& entry : progList_) {
@@ -215,7 +215,7 @@ bool COmbrelProgramManagerQ7::CopyHeadTds(ProcessEntry& process, const COmbrelPr
     if (head) largest = std::max<uint32_t>(largest, head->len);
   }
   const uint32_t copySize = RoundUp(largest, kTdAlignment);
-  VRN_ASSERT(copySize != 0);  // tdSize
+  VRN_ASSERT_TEXT(copySize != 0, "tdSize");
   const uint64_t size = uint64_t{operations} * copySize * maxProcTdSection + kTdAlignment;
   const hal::Address block = CSharedMemory::instance->Malloc(size, kTdBlockTag);
   if (!block) {

@@ -108,7 +108,7 @@ bool COmbrelProgramQ7::SetProgram(const Load& load, bool tdCheck, const SectionR
     CScopedLock lock(shared_->mutexGlobal);
     scratch = shared_->pOmbrelRegIdxPool.Get();
   }
-  VRN_ASSERT(scratch < kScratchImages);  // ombrelPoolIdx < 2
+  VRN_ASSERT_TEXT(scratch < kScratchImages, "ombrelPoolIdx < 2");
   RegisterImage& shadow = *shared_->pOutOmbrel[scratch];
   totalDbgEvent_ = 0;
   bool prepared = true;
@@ -261,8 +261,8 @@ std::optional<TdPropEntry> COmbrelProgramQ7::tdProperty(uint32_t k) const {
 bool COmbrelProgramQ7::updateTdPropOneOperation(RegisterImage& shadow, uint32_t first,
                                                 uint32_t last, bool tdCheck) {
   const uint32_t tot = *SectionCount(sections_.tdProp);
-  VRN_ASSERT(first <= tot);                 // start <= pbuf->tot
-  VRN_ASSERT(last < tot && last >= first);  // end < pbuf->tot && end >= start
+  VRN_ASSERT_TEXT(first <= tot, "start <= pbuf->tot");
+  VRN_ASSERT_TEXT(last < tot && last >= first, "end < pbuf->tot && end >= start");
   TraceLine(*this, "Td Prop Section : Tot %d", tot);
   uint32_t tsr = 0;
   for (uint32_t k = first; k <= last; ++k) {

@@ -67,7 +67,8 @@ void COmbrelServer::ProcessSubPacket(const sCDMediaBusManagerRecvBufMsg& record,
     return;
   }
   const std::span<std::byte> bytes = command->DataGet();
-  VRN_ASSERT(bytes.size() >= sizeof(record) + received);  // cmdBuf->Size() >= ...
+  VRN_ASSERT_TEXT(bytes.size() >= sizeof(record) + received,
+                  "cmdBuf->Size() >= sizeof(*pMsg) + subPacketSize");
   std::ranges::fill(bytes, std::byte{0});
   std::memcpy(bytes.data(), &record, sizeof(record));
   std::memcpy(bytes.data() + sizeof(record), subPacket.data(), received);

@@ -76,12 +76,21 @@ void BoundedQueue() {
   uint8_t small[kWidth - 1];
   uint32_t size = sizeof small;
   Print("small buffer: answer %d\n", ssi::msgQRecv(queue, small, &size));
+
+  const ssi::msgQId_t deleted = ssi::msgQCreate(kWidth, kDepth);
+  (void)ssi::msgQDelete(deleted);
+  Print("send to a deleted queue: answer %d\n", ssi::msgQSend(deleted, tooLong, kWidth));
+  size = sizeof tooLong;
+  Print("receive from a deleted queue: answer %d\n", ssi::msgQRecv(deleted, tooLong, &size));
 }
 
 /// Logs every message it handles, and signals once it has handled `expected` of them.
 class Worker final : public ombrel::CWorkTask {
  public:
-  Worker() : CWorkTask(0x50726F62, 8, 100) { handled_ = os::AcquireSemaphore(); }
+  explicit Worker(const char* label = "handled message")
+      : CWorkTask(0x50726F62, 8, 100), label_(label) {
+    handled_ = os::AcquireSemaphore();
+  }
   ~Worker() override { os::ReturnSemaphore(handled_); }
   void AwaitHandled(uint32_t expected) {
     while (count_.load() < expected) os::Wait(handled_);
@@ -89,12 +98,13 @@ class Worker final : public ombrel::CWorkTask {
 
  protected:
   void msgHandler(const ombrel::_sMessage& message, uint32_t size) override {
-    Print("handled message %u size %u\n", message.id, size);
+    Print("%s %u size %u\n", label_, message.id, size);
     count_.fetch_add(1);
     os::Signal(handled_);
   }
 
  private:
+  const char* label_;
   os::Semaphore handled_ = 0;
   std::atomic<uint32_t> count_{0};
 };
@@ -111,6 +121,18 @@ void TwoSendsBeforeTheWorkerRuns() {
   (void)worker->sendMsg(message);
   worker->AwaitHandled(3);
   delete worker;
+}
+
+/// A work task takes its locks from the pool for its queues, its core and its pipe: all go back
+/// with it, also when it has handled a request.
+void WorkTaskLocks() {
+  const size_t before = CResourcePool::instance->Available();
+  auto* worker = new Worker("lock check");
+  Print("locks taken by a work task: %zu\n", before - CResourcePool::instance->Available());
+  (void)worker->sendMsg(ombrel::_sMessage{.id = 4});
+  worker->AwaitHandled(1);
+  delete worker;
+  Print("locks kept by a deleted work task: %zu\n", before - CResourcePool::instance->Available());
 }
 
 void ForeignGive() {
@@ -145,6 +167,7 @@ void target_task() {
   Print("locks taken by a second init: %zu\n",
         mutexesBeforeSecondInit - CResourcePool::instance->Available());
   BoundedQueue();
+  WorkTaskLocks();
   TwoSendsBeforeTheWorkerRuns();
   ForeignGive();
   // The bounded queue is still in use: tearing down returns its semaphores and locks.

@@ -70,6 +70,9 @@ TEST_F(WorkTaskLayer, FailedChecksPrintTheirOwnWordingAndGoOn) {
   EXPECT_THAT(
       log, ContainsRegex(CheckLine("bryx/ssi/src/common/msgQ", "*pMsgSize >= msgQCb[msgQ].width") +
                          "small buffer: answer -1\n"));
+  const std::string unused = CheckLine("bryx/ssi/src/common/msgQ", "true == msgQCb[msgQ].used");
+  EXPECT_THAT(log, ContainsRegex(unused + "send to a deleted queue: answer -1\n" + unused +
+                                 "receive from a deleted queue: answer -1\n"));
 }
 
 TEST_F(WorkTaskLayer, AWorkTaskHandlesEachMessageOnceHoweverTheSendsFall) {
@@ -94,6 +97,13 @@ TEST_F(WorkTaskLayer, TearingDownGivesBackEverySemaphoreInUse) {
   EXPECT_THAT(log,
               HasSubstr("semaphores taken by five: 5\nsemaphores taken after semaDeInit: 0\n"));
   EXPECT_THAT(log, HasSubstr("semaphores short after teardown: 0\n"));
+  EXPECT_THAT(log, HasSubstr("mutexes short after teardown: 0\n"));
+}
+
+TEST_F(WorkTaskLayer, AWorkTaskGivesBackEveryLockItTook) {
+  const std::string& log = Run();
+  EXPECT_THAT(log, HasSubstr("locks taken by a work task: 4\nlock check 4 size 144\n"
+                             "locks kept by a deleted work task: 0\n"));
 }
 
 }  // namespace

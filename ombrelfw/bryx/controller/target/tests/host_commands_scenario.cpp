@@ -35,6 +35,25 @@ TEST_F(OmbrelImage, BootsAndAnswersTheControllersCommands) {
   EXPECT_EQ(resources.maxProcPerProg, 128u);
 }
 
+TEST_F(OmbrelImage, TimeProfileCommandsAnswerAndChangeNothingWithoutAProfiler) {
+  const struct {
+    uint16_t id;
+    const char* name;
+  } commands[] = {{CBRYX_CMD_TIMEPROFILE_START, "CBRYX_CMD_TIMEPROFILE_START"},
+                  {CBRYX_CMD_TIMEPROFILE_STOP, "CBRYX_CMD_TIMEPROFILE_STOP"},
+                  {CBRYX_CMD_TIMEPROFILE_SHOW, "CBRYX_CMD_TIMEPROFILE_SHOW"}};
+  (void)Command(sCBryxCmdPrintEnable{.header = Header(CBRYX_CMD_PRINT_ENABLE), .enable = 1});
+  for (const auto& [id, name] : commands) {
+    const CommandHeader sent{.host_word = 0x5A5A, .id = id};
+    const CommandHeader answered = Command(sent);
+    EXPECT_EQ(std::memcmp(&answered, &sent, sizeof sent), 0) << name;
+    image.host().AwaitLog(rig::Format("[OMBREL] CMD = %#04x [%s]\n", id, name));
+  }
+  EXPECT_FALSE(image.host().log().Contains("Profiling:"));
+  sCBryxCmdConfigGet config{.header = Header(CBRYX_CMD_CONFIG_GET)};
+  EXPECT_EQ(Command(config).timestamp_frequency, 6'000'000u);
+}
+
 TEST_F(OmbrelImage, LoadsProgramPAndGivesItAProcess) {
   const sCBryxCmdProgramLoad loaded = Load();
   ASSERT_EQ(loaded.header.status, Status::kDone);

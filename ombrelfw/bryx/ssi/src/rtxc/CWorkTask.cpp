@@ -112,8 +112,11 @@ void CWorkTaskCore::DataProcessor(size_t input, std::span<std::byte> payload) {
     _sRpcMsg reply{};
     (void)pWork_->rpcHandler(copy, reply);
   }
-  TraceLine(*this, "WorkTask Core Finished One Request @ %f ms\n",
-            double(IspTimeCodeGet()) / kTicksPerMillisecond);
+  // The time code is read only for the trace line.
+  if (TraceEnabled(*this)) {
+    TraceLine(*this, "WorkTask Core Finished One Request @ %f ms\n",
+              double(IspTimeCodeGet()) / kTicksPerMillisecond);
+  }
 }
 
 void CWorkTaskCore::DrainQueues() {

@@ -269,7 +269,8 @@ int msgQSend(msgQId_t msgQ, const void* message, uint32_t msgSize) {
   SSI_CHECK_TEXT(static_cast<size_t>(msgQ) < MAXMSGQNBR, "msgQ < MAXMSGQNBR");
   CheckIndex(static_cast<size_t>(msgQ), MAXMSGQNBR);
   MsgQControl& queue = tables.msgQCb[msgQ];
-  SSI_CHECK_TEXT(true == queue.used, "true == msgQCb[msgQ].used");
+  // A queue that is not in use has neither semaphores nor a buffer.
+  if (!SSI_CHECK_TEXT(true == queue.used, "true == msgQCb[msgQ].used")) return -1;
   if (!SSI_CHECK_TEXT(msgSize <= queue.width, "msgSize <= msgQCb[msgQ].width")) return -1;
   (void)semaTake(queue.seamIdSend, true);
   {
@@ -289,7 +290,7 @@ int msgQRecv(msgQId_t msgQ, void* buffer, uint32_t* pMsgSize, int) {
   SSI_CHECK_TEXT(static_cast<size_t>(msgQ) < MAXMSGQNBR, "msgQ < MAXMSGQNBR");
   CheckIndex(static_cast<size_t>(msgQ), MAXMSGQNBR);
   MsgQControl& queue = tables.msgQCb[msgQ];
-  SSI_CHECK_TEXT(true == queue.used, "true == msgQCb[msgQ].used");
+  if (!SSI_CHECK_TEXT(true == queue.used, "true == msgQCb[msgQ].used")) return -1;
   if (!SSI_CHECK_TEXT(*pMsgSize >= queue.width, "*pMsgSize >= msgQCb[msgQ].width")) return -1;
   if (semaTake(queue.seamIdRecv, false) != 0) return -1;
   {
