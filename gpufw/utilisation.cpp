@@ -45,6 +45,28 @@ uint32_t SampleUnit(GfxUtilisationAccount& account) {
   return busy;
 }
 
+bool AllDataMastersIdle() {
+  return accounts.data_masters[0].idle_flag != 0 && accounts.data_masters[1].idle_flag != 0 &&
+         accounts.data_masters[2].idle_flag != 0;
+}
+
+/// The idle transition when a flag changes: the clock is read once, for the times it records.
+[[gnu::noinline]] void MarkIdleChanged(GfxUtilisationAccount& account) {
+  const uint64_t now = Now();
+  if (account.idle_flag == 0) {
+    account.idle_flag = 1;
+    account.idle_since = now;
+  }
+  const bool all_idle = AllDataMastersIdle();
+  if (all_idle == (accounts.gpu.idle_flag != 0)) return;
+  accounts.gpu.idle_flag = all_idle ? 1 : 0;
+  if (all_idle) {
+    accounts.gpu.idle_since = now;
+  } else {
+    CloseIdle(accounts.gpu, now);
+  }
+}
+
 }  // namespace
 
 void OrvUtilisationInit(uint64_t record) {
@@ -79,28 +101,18 @@ void OrvUtilisationSample() {
   OrvStatsAdd(stats_type::kUtilisation, {busy[0], busy[1], busy[2], busy[3], Now()});
 }
 
+// The idle and busy transitions run on every scheduling pass; nearly always nothing changes, and
+// the clock is read only when a flag does.
 void OrvDmMarkIdle(uint32_t dm) {
-  const uint64_t now = Now();
   GfxUtilisationAccount& account = accounts.data_masters[dm];
-  if (account.idle_flag == 0) {
-    account.idle_flag = 1;
-    account.idle_since = now;
-  }
-  const bool all_idle = accounts.data_masters[0].idle_flag != 0 &&
-                        accounts.data_masters[1].idle_flag != 0 &&
-                        accounts.data_masters[2].idle_flag != 0;
-  if (all_idle == (accounts.gpu.idle_flag != 0)) return;
-  accounts.gpu.idle_flag = all_idle ? 1 : 0;
-  if (all_idle) {
-    accounts.gpu.idle_since = now;
-  } else {
-    CloseIdle(accounts.gpu, now);
-  }
+  if (account.idle_flag != 0 && AllDataMastersIdle() == (accounts.gpu.idle_flag != 0)) return;
+  MarkIdleChanged(account);
 }
 
 void OrvDmMarkBusy(uint32_t dm) {
-  const uint64_t now = Now();
   GfxUtilisationAccount& account = accounts.data_masters[dm];
+  if (account.idle_flag == 0 && accounts.gpu.idle_flag == 0) return;
+  const uint64_t now = Now();
   if (account.idle_flag != 0) {
     account.idle_flag = 0;
     CloseIdle(account, now);
@@ -133,15 +145,15 @@ void OrvGpuBusyMark(bool busy, uint32_t lane) {
     const bool idle = (mask & 0xFF000000) != 0 && (mask & 0x00FFFFFF) == 0 && counted == 0;
     counts_busy = !idle;
   }
-  const uint64_t now = Now();
   if (counts_busy) {
     if (power->gpu_idle != 0) {
-      power->busy_since = now;
+      power->busy_since = Now();
       power->gpu_idle = 0;
     }
     return;
   }
   if (power->gpu_idle == 0) {
+    const uint64_t now = Now();
     power->idle_since = now;
     power->busy_total = static_cast<uint32_t>(power->busy_total + (now - power->busy_since));
   }

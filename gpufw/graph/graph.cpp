@@ -153,10 +153,16 @@ uint32_t LinkNext(uint32_t link) {
   return next == kLinkBelow ? link - 1 : next;
 }
 
+/// The bytes of a command record, cleaned and invalidated from the data cache before they are
+/// read; none when the record is not mapped.
+std::optional<std::span<std::byte>> CleanedCommand(uint64_t address, uint32_t size) {
+  const auto bytes = HostBytes(address, size);
+  if (bytes) MRL_cache_clean_invalidate(hal::Address(address), size);
+  return bytes;
+}
+
 bool CleanCommand(uint64_t address, uint32_t size) {
-  if (!HostBytes(address, size)) return false;
-  MRL_cache_clean_invalidate(hal::Address(address), size);
-  return true;
+  return CleanedCommand(address, size).has_value();
 }
 
 uint32_t CommandType(uint64_t address) {
@@ -285,12 +291,15 @@ Parse channel_parse(WorkChannel& channel, uint32_t row, uint32_t data_master,
   }
   for (uint32_t index = channel.read; index != write; index = (index + 1) % size) {
     const uint64_t address = RingCommand(channel, index);
-    if (!CleanCommand(address, 4)) continue;
-    const uint32_t type = CommandType(address);
+    const auto head = CleanedCommand(address, 4);
+    if (!head) continue;
+    const auto* type_word = base::View<uint32_t>(*head);
+    const uint32_t type = type_word != nullptr ? *type_word : 0xFFFFFFFF;
     if (type <= 3) {
       const wire::CommandLayout& layout = wire::kCommandLayouts[type];
-      if (!CleanCommand(address, layout.size)) continue;
-      const auto bytes = *HostBytes(address, layout.size);
+      const auto record = CleanedCommand(address, layout.size);
+      if (!record) continue;
+      const std::span<std::byte> bytes = *record;
       const uint32_t stamp_index = static_cast<uint32_t>(bytes[layout.stamp_index]);
       const uint32_t value = *base::Load<base::Le<uint32_t>>(bytes, layout.stamp_value);
       if (stamp_index >= wire::kDagRows) {
@@ -437,25 +446,26 @@ void Wake(DagEntry& entry) {
   }
 }
 
-void stamp_retire(uint64_t entry_address, uint64_t stamp, uint32_t value) {
-  DagRow* row = RowOfEntry(entry_address);
-  DagEntry* entry = HostRecord<DagEntry>(entry_address);
-  if (row == nullptr || entry == nullptr) return;
-  const uint32_t n = static_cast<uint32_t>((entry_address - row->entries) / sizeof(DagEntry));
-  if (n != row->retire) {
-    row->parked = entry_address;
-    row->parked_value = value;
+/// The row of an entry, by the row number the entry carries.
+DagRow& RowOf(const DagEntry& entry) { return graph.rows[DagEntry::kRow.in(entry.links)]; }
+
+void stamp_retire(DagEntry& entry, uint64_t entry_address, uint64_t stamp, uint32_t value) {
+  DagRow& row = RowOf(entry);
+  const uint32_t n = static_cast<uint32_t>((entry_address - row.entries) / sizeof(DagEntry));
+  if (n != row.retire) {
+    row.parked = entry_address;
+    row.parked_value = value;
     return;
   }
-  row->retire = (row->retire + 1) & 127;
+  row.retire = (row.retire + 1) & 127;
   {
     kernel::LockGuard hold(locks.retired_lock);
-    graph.retired.Set(DagEntry::kRow.in(entry->links));
+    graph.retired.Set(DagEntry::kRow.in(entry.links));
   }
   kernel::LockGuard graph_hold(locks.graph_lock);
   kernel::LockGuard entry_hold(locks.entry_lock);
-  entry->state = DagEntry::kRetired;
-  Wake(*entry);
+  entry.state = DagEntry::kRetired;
+  Wake(entry);
   if (auto* word = HostRecord<uint32_t>(stamp)) base::WriteOnce(*word, value);
 }
 
@@ -487,6 +497,64 @@ void RowRelease(uint32_t index, WorkChannel& channel) {
   std::atomic_thread_fence(std::memory_order_seq_cst);
   row.entries = 0;
   row.owner = 0;
+}
+
+void Idle(uint32_t dm, uint32_t last) {
+  if (orvDmRoutines.idle[dm] != nullptr) orvDmRoutines.idle[dm](last);
+}
+
+/// The rows of a submission scan that has candidates; true when it was preempted.
+[[gnu::noinline]] bool SubmitRows(RowMask candidates, uint32_t level, uint32_t dm) {
+  const uint32_t watch = PixelWatch();
+  uint32_t last = 0;
+  bool preempted = false;
+  bool ended = false;
+  ForEach(candidates, [&](uint32_t row) {
+    if (!ended) ended = SubmitRow(row, level, dm, watch, last, preempted);
+  });
+  if (!preempted) Idle(dm, last);
+  return preempted;
+}
+
+/// The rows of a retirement scan that has candidates; true when it was preempted.
+[[gnu::noinline]] bool RetireRows(RowMask candidates, uint32_t level, uint32_t dm) {
+  const uint32_t watch = ReadyWatch();
+  bool accepted_any = false;
+  bool preempted = false;
+  ForEach(candidates, [&](uint32_t index) {
+    if (preempted) return;
+    DagRow& row = graph.rows[index];
+    WorkChannel* channel = ChannelOf(row);
+    if (channel == nullptr) return;
+    bool accepted = false;
+    while (row.completion != row.retire) {
+      DagEntry* entry = EntryOf(row, row.completion);
+      if (entry == nullptr ||
+          orvDmRoutines.retire[dm](channel, entry->command & ~uint64_t{15}, 0, entry) == 0)
+        break;
+      {
+        kernel::LockGuard hold(locks.graph_lock);
+        FreeDependents(*entry);
+      }
+      accepted = true;
+      row.completion = static_cast<uint8_t>((row.completion + 1) & 127);
+      const uint32_t changed = ReadyWatch() ^ watch;
+      if ((changed & static_cast<uint32_t>(base::LowBits(8 * (level + 1)))) != 0) {
+        preempted = true;
+        break;
+      }
+    }
+    {
+      // Compared under the lock: a stamp retired meanwhile on the interrupt thread keeps the row.
+      kernel::LockGuard hold(locks.retired_lock);
+      if (row.completion == row.retire) graph.retired.Clear(index);
+    }
+    if (accepted) orvDmRoutines.retire[dm](channel, 0, 1, nullptr);
+    accepted_any |= accepted;
+    if (row.append == row.completion && !graph.blocked.Has(index)) RowRelease(index, *channel);
+  });
+  if (accepted_any) orvDmRoutines.retire[dm](nullptr, 0, 2, nullptr);
+  return preempted;
 }
 
 }  // namespace
@@ -532,74 +600,38 @@ void channel_ingest(WorkChannel& channel, uint32_t stamp_index, uint32_t data_ma
   --graph.awaited_count;
 }
 
+// Most scans of a pass find no candidate: they cost a few masks, and an empty submission scan
+// still ends with the data master's idle call.
 bool dag_submit(uint32_t level, uint32_t dm) {
-  const uint32_t watch = PixelWatch();
-  uint32_t last = 0;
-  bool preempted = false;
-  bool ended = false;
   const RowMask candidates = graph.ready & graph.by_level[level] & graph.by_class[dm];
-  ForEach(candidates, [&](uint32_t row) {
-    if (!ended) ended = SubmitRow(row, level, dm, watch, last, preempted);
-  });
-  if (!preempted && orvDmRoutines.idle[dm] != nullptr) orvDmRoutines.idle[dm](last);
-  return preempted;
+  if (candidates.Empty()) {
+    Idle(dm, 0);
+    return false;
+  }
+  return SubmitRows(candidates, level, dm);
 }
 
 bool dag_retire_scan(uint32_t level, uint32_t dm) {
-  const uint32_t watch = ReadyWatch();
-  bool accepted_any = false;
-  bool preempted = false;
   const RowMask candidates = graph.retired & graph.by_level[level] & graph.by_class[dm];
-  ForEach(candidates, [&](uint32_t index) {
-    if (preempted) return;
-    DagRow& row = graph.rows[index];
-    WorkChannel* channel = ChannelOf(row);
-    if (channel == nullptr) return;
-    bool accepted = false;
-    while (row.completion != row.retire) {
-      DagEntry* entry = EntryOf(row, row.completion);
-      if (entry == nullptr ||
-          orvDmRoutines.retire[dm](channel, entry->command & ~uint64_t{15}, 0, entry) == 0)
-        break;
-      {
-        kernel::LockGuard hold(locks.graph_lock);
-        FreeDependents(*entry);
-      }
-      accepted = true;
-      row.completion = static_cast<uint8_t>((row.completion + 1) & 127);
-      const uint32_t changed = ReadyWatch() ^ watch;
-      if ((changed & static_cast<uint32_t>(base::LowBits(8 * (level + 1)))) != 0) {
-        preempted = true;
-        break;
-      }
-    }
-    {
-      // Compared under the lock: a stamp retired meanwhile on the interrupt thread keeps the row.
-      kernel::LockGuard hold(locks.retired_lock);
-      if (row.completion == row.retire) graph.retired.Clear(index);
-    }
-    if (accepted) orvDmRoutines.retire[dm](channel, 0, 1, nullptr);
-    accepted_any |= accepted;
-    if (row.append == row.completion && !graph.blocked.Has(index)) RowRelease(index, *channel);
-  });
-  if (accepted_any) orvDmRoutines.retire[dm](nullptr, 0, 2, nullptr);
-  return preempted;
+  return !candidates.Empty() && RetireRows(candidates, level, dm);
 }
 
-void RetireInOrder(uint64_t entry, uint64_t stamp, uint32_t value) {
-  stamp_retire(entry, stamp, value);
-  DagRow* row = RowOfEntry(entry);
-  if (row == nullptr || row->parked == 0) return;
-  if (row->parked_value == value + 1) {
-    const uint64_t parked = row->parked;
-    row->parked = 0;
-    stamp_retire(parked, stamp, value + 1);
-  } else if (row->parked_value != value) {
+void RetireInOrder(uint64_t entry_address, uint64_t stamp, uint32_t value) {
+  DagEntry* entry = HostRecord<DagEntry>(entry_address);
+  if (entry == nullptr) return;
+  stamp_retire(*entry, entry_address, stamp, value);
+  DagRow& row = RowOf(*entry);
+  if (row.parked == 0) return;
+  if (row.parked_value == value + 1) {
+    const uint64_t parked = std::exchange(row.parked, 0);
+    if (DagEntry* next = HostRecord<DagEntry>(parked))
+      stamp_retire(*next, parked, stamp, value + 1);
+  } else if (row.parked_value != value) {
     const auto* now = HostRecord<uint32_t>(stamp);
     MRL_abort(
         "Noncontig stamp value retire: stampAddress %p input Stamp Value 0x%x ROB Stamp Value "
         "0x%x current current value at addr is 0x%x",
-        reinterpret_cast<void*>(stamp), value, row->parked_value, now != nullptr ? *now : 0);
+        reinterpret_cast<void*>(stamp), value, row.parked_value, now != nullptr ? *now : 0);
   }
 }
 
