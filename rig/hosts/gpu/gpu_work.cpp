@@ -14,12 +14,14 @@ namespace {
 constexpr uint64_t kAlign = 64;
 constexpr uint32_t kRegisterBlock = 6 * 8;
 /// Where the compute state record keeps its sub-queue rows.
-constexpr uint32_t kComputeRows = 0xCB8, kVertexRows = 0xCBC;
+constexpr uint32_t kComputeRows = 0xCB8, kVertexRows = 0xCBC, kPixelRows = 0xCC0;
 /// The host's sub-queue masks: vertex on two, pixel and compute on three.
 constexpr uint32_t kSubqueueMasks[3] = {0x3, 0x7, 0x7};
 /// The vertex command's parameter buffer, usage record and ask-host flag.
 constexpr uint32_t kVertexBufferIndex = 0x14, kVertexBufferRecord = 0x18, kVertexUsage = 0x20,
                    kVertexAskHost = 0x54C;
+/// The vertex command's note of its render's pixel work: stamp index (u32), stamp value (u16).
+constexpr uint32_t kVertexPixelStampIndex = 0x47C, kVertexPixelStampValue = 0x480;
 /// A usage record with its high-water record at 32.
 constexpr uint32_t kUsageSize = 48, kHighWaterAt = 32, kHighWaterSize = 16;
 /// Bits 0-3: ordering classes of the vertex queue.
@@ -50,6 +52,9 @@ GpuWork::GpuWork(GpuBoard& gpu)
   descriptors_ = Take(wire::kParamBuffers * sizeof(wire::GfxPbDescriptor));
   driver.root().parameter_buffers = Fw(descriptors_);
   gpu_.gpu().data_masters().buffers().SetDescriptors(descriptors_);
+  gpu_.gpu().data_masters().buffers().SetSpace(driver.context_table_address(), kBufferContext);
+  // A finished render's buffer must have every page back.
+  driver.config().leak_check = 1;
   driver.control().initialisation_request = 1;
   for (uint32_t dm = 0; dm < 3; ++dm) driver.config().subqueue_masks[dm] = kSubqueueMasks[dm];
   driver.config().completion_wait = 1;
@@ -58,7 +63,8 @@ GpuWork::GpuWork(GpuBoard& gpu)
 
 uint64_t GpuWork::Buffer(uint64_t size) { return Take(size); }
 
-uint64_t GpuWork::Take(uint64_t size) {
+uint64_t GpuWork::Take(uint64_t size, uint64_t align) {
+  used_ = (used_ + align - 1) / align * align;
   const uint64_t at = arena_.address + used_;
   used_ += (size + kAlign - 1) / kAlign * kAlign;
   if (used_ > kArenaSize) Fail("the host's work arena is full");
@@ -198,6 +204,57 @@ uint64_t GpuWork::Vertex(const Channel& channel, const Job& job) {
   Put64(bytes, kVertexUsage, Fw(usage));
   At<uint64_t>(usage + kHighWaterAt) = Fw(Take(kHighWaterSize));
   Put32(bytes, kVertexAskHost, job.ask_host ? 1 : 0);
+  Put32(bytes, kVertexPixelStampIndex, job.pixel_stamp_index);
+  Put32(bytes, kVertexPixelStampValue, job.pixel_value & 0xFFFF);
+  return Fw(command);
+}
+
+uint64_t GpuWork::Pixel(const Channel& channel, const Job& job) {
+  constexpr auto kPixel = static_cast<uint32_t>(wire::CommandType::kPixel);
+  const uint64_t command = Take(wire::kCommandLayouts[kPixel].size);
+  const uint64_t block_a = Take(16 * 4);
+  const uint64_t block_b = Take(42 * 8);
+  const uint64_t descriptor = Take(32);
+  const uint64_t resume = Take(64);
+  const uint64_t counter = Take(8);
+  const uint64_t store = Take(4);
+  const uint64_t kicked = Take(4);
+  const uint64_t level = Take(24);
+  At<uint32_t>(block_a) = job.work_us;
+  At<uint32_t>(block_a + 4) = job.tag;
+  const uint64_t rows = Fw(states_[1] + kPixelRows);
+  const uint32_t buffer =
+      job.buffer != 0 ? At<wire::GfxParamBuffer>(job.buffer).index : wire::kNoBuffer;
+  ControlList list;
+  const size_t start = list.size();
+  list.StartPixel({.block_a = Fw(block_a),
+                   .block_b = Fw(block_b),
+                   .descriptor = Fw(descriptor),
+                   .rows = rows,
+                   .kicked = Fw(kicked),
+                   .context = Fw(channel.record),
+                   .command = Fw(command),
+                   .buffer = buffer,
+                   .trace = job.trace,
+                   .resume = Fw(resume),
+                   .level = Fw(level)});
+  list.WaitEvent(ControlList::kPixelDone);
+  // The submission of a partial render marks the command's continuation word, which tells the
+  // finish that the work was a partial render's.
+  list.FinishPixel({.trace = job.trace,
+                    .stamp = StampAddress(channel.stamp_index),
+                    .value = job.value,
+                    .counter = Fw(counter),
+                    .rows = rows,
+                    .store = Fw(store),
+                    .kind = Fw(command + wire::pixel_command::kContinuation),
+                    .context = Fw(channel.record),
+                    .command = Fw(command),
+                    .resume = Fw(resume),
+                    .skip = ControlList::Back(start, list.size())});
+  list.End(ControlList::kClearPending);
+  (void)Record(channel, job, kPixel, list, command);
+  if (job.buffer != 0) At<uint64_t>(command + wire::pixel_command::kParamBuffer) = Fw(job.buffer);
   return Fw(command);
 }
 
@@ -222,7 +279,8 @@ uint64_t GpuWork::ParamBuffer(uint32_t index, uint32_t pages, uint32_t completio
   buffer.index = index;
   buffer.loaded = wire::kNoBuffer;
   const uint64_t list_bytes = uint64_t{std::max(pages, capacity)} * 4;
-  const uint64_t list = Take(list_bytes);
+  // The descriptor keeps the list's address from bit 7.
+  const uint64_t list = Take(list_bytes, 128);
   const uint64_t list_address = kBufferSpace + (list - arena_.address);
   contexts_.Map(kBufferContext, list_address, list, list_bytes);
   buffer.page_list = list_address;

@@ -59,6 +59,10 @@ class GpuWork {
     uint64_t buffer = 0;
     uint32_t pages = 0;
     bool ask_host = false;
+    /// Vertex work: the stamp index and value of the render's pixel work, which a partial render
+    /// runs ahead of its turn. Pixel work reads the pages of `buffer`.
+    uint32_t pixel_stamp_index = 0;
+    uint32_t pixel_value = 0;
     /// Compute work: the memory ranges its start tracks for the owner, and the completion events
     /// its finish counts.
     std::vector<ControlList::Range> ranges = {};
@@ -75,6 +79,9 @@ class GpuWork {
   uint64_t Compute(const Channel& channel, const Job& job);
   /// A vertex command without a parameter buffer, with its list and completion record.
   uint64_t Vertex(const Channel& channel, const Job& job);
+  /// A pixel command with its list and completion record; with a buffer, the render's pixel
+  /// work that returns the buffer's pages.
+  uint64_t Pixel(const Channel& channel, const Job& job);
   /// A barrier: the next work command of the ring waits until `producer`'s stamp reaches `value`.
   uint64_t Barrier(const Channel& consumer, uint32_t consumer_value, uint32_t producer,
                    uint32_t value, bool poll_only);
@@ -119,8 +126,8 @@ class GpuWork {
   /// `command` is where the record goes, or 0 for new bytes.
   uint64_t Record(const Channel& channel, const Job& job, uint32_t kind, const ControlList& list,
                   uint64_t command = 0);
-  /// Zeroed bytes of the arena, aligned to 64.
-  uint64_t Take(uint64_t size);
+  /// Zeroed bytes of the arena, aligned to 64 or to `align`.
+  uint64_t Take(uint64_t size, uint64_t align = 64);
   template <typename T>
   T& At(uint64_t bus_address) const {
     return gpu_.host().board().bus().At<T>(bus_address);
