@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gpufw/tests/work_fixture.h"
+#include "rig/board/failure.h"
 
 namespace gpufw_test {
 namespace {
@@ -28,6 +29,50 @@ class Render : public Work {
     return runs;
   }
 
+  /// One render on a buffer of four pages that its vertex work fills, and its last: the pixel
+  /// work returns the pages and the firmware cleans the buffer up. Answers the buffer.
+  uint64_t RenderOnFullBuffer() {
+    const uint64_t buffer = work.ParamBuffer(kBuffer, 4, 5);
+    work.LastRender(buffer);
+    QueuePixel({.value = 1, .work_us = 20, .buffer = buffer}, 1);
+    work.Push(vertex,
+              work.Vertex(vertex, {.value = 1, .work_us = 40, .buffer = buffer, .pages = 4}));
+    work.Kick(vertex);
+    return buffer;
+  }
+
+  /// Vertex work that takes eight pages of a buffer of four stalls twice and asks the host.
+  uint32_t AskForMemory(uint64_t buffer) {
+    work.Push(vertex, work.Vertex(vertex, {.value = 1,
+                                           .work_us = 80,
+                                           .buffer = buffer,
+                                           .pages = 8,
+                                           .ask_host = true,
+                                           .pixel_stamp_index = kPixelStamp,
+                                           .pixel_value = 1}));
+    work.Kick(vertex);
+    std::vector<wire::GfxEvent> events;
+    const auto asking = [](const wire::GfxEvent& event) {
+      return event.type == wire::GfxEvent::kMemoryNeeded;
+    };
+    board.RunUntil(
+        [&] {
+          for (const wire::GfxEvent& event : work.ReadEvents()) events.push_back(event);
+          return std::ranges::any_of(events, asking);
+        },
+        1s, "the request for memory");
+    return std::bit_cast<wire::GfxMemoryNeededEvent>(*std::ranges::find_if(events, asking))
+        .subqueue;
+  }
+
+  void Answer(uint32_t subqueue, bool grow) {
+    driver().DeviceControl(wire::BufferGrowArguments{.type = 11,
+                                                     .request = grow ? 1u : 0u,
+                                                     .value = GpuWork::kBufferContext,
+                                                     .queue = static_cast<uint8_t>(subqueue)});
+  }
+
+  static constexpr uint32_t kBuffer = 4;
   GpuWork::Channel& vertex;
   GpuWork::Channel& pixel;
 };
@@ -58,6 +103,66 @@ TEST_P(Render, PixelWorkRunsOnceAfterItsVertexWorkWithItsStamp) {
   EXPECT_EQ(bits, (std::vector<uint32_t>{kVertexStamp, kPixelStamp}));
   EXPECT_EQ(work.Consumed(pixel), 2u);
   EXPECT_TRUE(model().stops().empty());
+}
+
+TEST_P(Render, PixelWorkGivesBackEveryPageAndTheBufferIsCleanedUpSilently) {
+  Start();
+  const uint64_t buffer = RenderOnFullBuffer();
+  const std::vector<uint32_t> pages = work.PageList(buffer, 4);
+  AwaitStamp(kPixelStamp, 1);
+  // The leak check is on: a render that returned everything goes on to the next work.
+  GpuWork::Channel& compute = work.AddChannel(2, 1, 42);
+  Queue(compute, 1, 1, 10);
+  AwaitStamp(42, 1);
+
+  EXPECT_EQ(model().buffers().taken(), 4u);
+  EXPECT_EQ(model().buffers().returned(), 4u);
+  EXPECT_TRUE(model().buffers().held(kBuffer).empty());
+  EXPECT_EQ(work.PageList(buffer, 4), pages) << "each page back where it came from";
+  const auto& record = board.bus().At<wire::GfxParamBuffer>(buffer);
+  EXPECT_EQ(record.loaded, wire::kNoBuffer) << "unloaded by the cleanup";
+  EXPECT_EQ(record.head, record.tail);
+  EXPECT_EQ(record.full, 0u);
+}
+
+TEST_P(Render, PagesThatTheGpuLostStopTheFirmwareAtTheEndOfTheRender) {
+  Start();
+  model().buffers().Lose(1);
+  (void)RenderOnFullBuffer();
+  EXPECT_EQ(CrashMessage(),
+            "OrvParameterBufferCleanup: !!! Fatal Error: Parameter buffer pages leaked!");
+}
+
+TEST_P(Render, PagesThatTheGpuLostAreNotCheckedWithTheLeakCheckOff) {
+  driver().config().leak_check = 0;
+  Start();
+  model().buffers().Lose(1);
+  const uint64_t buffer = RenderOnFullBuffer();
+  AwaitStamp(kPixelStamp, 1);
+  GpuWork::Channel& compute = work.AddChannel(2, 1, 42);
+  Queue(compute, 1, 1, 10);
+  AwaitStamp(42, 1);
+  const auto& record = board.bus().At<wire::GfxParamBuffer>(buffer);
+  EXPECT_NE(record.head, record.tail);
+}
+
+TEST_P(Render, APageThatTheHostHandsOutWhileTheGpuHoldsItFailsTheRun) {
+  Start();
+  const uint64_t buffer = work.ParamBuffer(kBuffer, 4, 5, 8);
+  const std::vector<uint32_t> held = work.PageList(buffer, 4);
+  const uint32_t subqueue = AskForMemory(buffer);
+  EXPECT_EQ(model().buffers().held(kBuffer), held);
+  work.Feed(buffer, 1, held[0]);
+  Answer(subqueue, /*grow=*/true);
+  std::string failure;
+  try {
+    board.RunFor(1ms);
+  } catch (const rig::Failure& caught) {
+    failure = caught.what();
+  }
+  EXPECT_NE(failure.find("took page 0x" + Hex(held[0]) + " at 0 while it held it"),
+            std::string::npos)
+      << failure;
 }
 
 }  // namespace

@@ -296,16 +296,23 @@ uint64_t GpuWork::ParamBuffer(uint32_t index, uint32_t pages, uint32_t completio
   return record;
 }
 
-void GpuWork::Feed(uint64_t record, uint32_t blocks) {
+void GpuWork::Feed(uint64_t record, uint32_t blocks, uint32_t first) {
   const auto& buffer = At<wire::GfxParamBuffer>(record);
   const uint64_t ring = gpu_.driver().BusOf(buffer.ring);
   auto& producer = At<uint32_t>(gpu_.driver().BusOf(buffer.ring_control) + 4);
+  uint32_t page = first != 0 ? first : next_page_;
   for (uint32_t b = 0; b < blocks; ++b) {
     // One granule of 128 KiB: its first page number, and nothing in the second half.
-    At<uint64_t>(ring + uint64_t{producer} * 8) = next_page_;
-    next_page_ += kPagesPerBlock;
+    At<uint64_t>(ring + uint64_t{producer} * 8) = page;
+    page += kPagesPerBlock;
     producer = (producer + 1) % buffer.ring_size;
   }
+  if (first == 0) next_page_ = page;
+}
+
+void GpuWork::LastRender(uint64_t record) {
+  const auto& buffer = At<wire::GfxParamBuffer>(record);
+  At<uint32_t>(gpu_.driver().BusOf(buffer.host_completion)) = buffer.completion;
 }
 
 std::vector<uint32_t> GpuWork::PageList(uint64_t record, uint32_t count) const {

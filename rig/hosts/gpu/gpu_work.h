@@ -89,9 +89,12 @@ class GpuWork {
   /// is `completion`, with room in its page list for `capacity` pages (at least `pages`) and an
   /// empty block ring; answers its record's bus address.
   uint64_t ParamBuffer(uint32_t index, uint32_t pages, uint32_t completion, uint32_t capacity = 0);
-  /// Produces `blocks` block-ring entries of fresh pages, which the firmware adds to the buffer
-  /// when it grows it.
-  void Feed(uint64_t buffer, uint32_t blocks);
+  /// Produces `blocks` block-ring entries of fresh pages, or of the pages from `first` on, which
+  /// the firmware adds to the buffer when it grows it.
+  void Feed(uint64_t buffer, uint32_t blocks, uint32_t first = 0);
+  /// The host's completion value of the buffer becomes the buffer's own: the render that retires
+  /// next is its last, and the firmware cleans the buffer up.
+  void LastRender(uint64_t buffer);
   /// The buffer's page list as it lies in memory, `count` entries.
   std::vector<uint32_t> PageList(uint64_t buffer, uint32_t count) const;
   GpuContexts& contexts() { return contexts_; }
