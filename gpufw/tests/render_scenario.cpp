@@ -165,5 +165,76 @@ TEST_P(Render, APageThatTheHostHandsOutWhileTheGpuHoldsItFailsTheRun) {
       << failure;
 }
 
+TEST_P(Render, DeclinedMemoryIsFreedByPartialRendersAndTheRenderEndsWithOnePixelStamp) {
+  Start();
+  // The vertex work takes three times what its buffer holds, and the host has nothing to give:
+  // each time it is asked, the render's pixel work runs ahead on what the vertex work wrote so
+  // far, gives its pages back, and the vertex work goes on after the partial render.
+  const uint64_t buffer = work.ParamBuffer(kBuffer, 4, 5);
+  work.LastRender(buffer);
+  QueuePixel({.value = 1, .work_us = 20, .tag = 9, .buffer = buffer}, 1);
+  const size_t writes = gpu.gpu().main_writes().size();
+  const uint64_t command = work.Vertex(vertex, {.value = 1,
+                                                .work_us = 120,
+                                                .tag = 8,
+                                                .buffer = buffer,
+                                                .pages = 12,
+                                                .ask_host = true,
+                                                .pixel_stamp_index = kPixelStamp,
+                                                .pixel_value = 1});
+  work.Push(vertex, command);
+  work.Kick(vertex);
+  uint32_t asked = 0;
+  std::vector<wire::GfxEvent> events;
+  board.RunUntil(
+      [&] {
+        for (const wire::GfxEvent& event : work.ReadEvents()) {
+          events.push_back(event);
+          if (event.type != wire::GfxEvent::kMemoryNeeded) continue;
+          ++asked;
+          Answer(std::bit_cast<wire::GfxMemoryNeededEvent>(event).subqueue, /*grow=*/false);
+        }
+        return work.Stamp(kPixelStamp) == 1;
+      },
+      1s, "the pixel stamp");
+
+  EXPECT_EQ(asked, 2u);
+  const auto vertex_runs = RunsOf(DataMasters::kVertex);
+  const auto pixel_runs = RunsOf(DataMasters::kPixel);
+  ASSERT_EQ(vertex_runs.size(), 1u);
+  ASSERT_EQ(pixel_runs.size(), 3u) << "two partial renders and the render's own pixel work";
+  EXPECT_LT(pixel_runs[1].end, vertex_runs[0].end);
+  EXPECT_GE(pixel_runs[2].start, vertex_runs[0].end);
+  EXPECT_EQ(work.Stamp(kVertexStamp), 1u);
+  uint32_t pixel_stamps = 0;
+  for (const wire::GfxEvent& event : events) {
+    if (event.type != wire::GfxEvent::kStamps) continue;
+    const auto stamps = std::bit_cast<wire::GfxStampsEvent>(event);
+    pixel_stamps += stamps.bits[kPixelStamp / 64] >> (kPixelStamp % 64) & 1;
+  }
+  EXPECT_EQ(pixel_stamps, 1u) << "partial renders write no stamp";
+
+  const auto& record = board.bus().At<wire::GfxParamBuffer>(buffer);
+  EXPECT_EQ(record.partials_requested, 2u);
+  EXPECT_EQ(record.partials_done, 2u);
+  EXPECT_EQ(record.partial_resumes, 2u);
+  EXPECT_EQ(board.bus().Read32(work.HighWater(command) + 8), 2u) << "resumes after a render";
+  EXPECT_EQ(board.bus().Read32(work.HighWater(command) + 12), 1u) << "the first stall's resume";
+  std::vector<uint64_t> modes;
+  const auto& log = gpu.gpu().main_writes();
+  for (size_t i = writes; i < log.size(); ++i) {
+    if (log[i].offset == 0x10090) modes.push_back(log[i].value);
+  }
+  EXPECT_EQ(modes, (std::vector<uint64_t>{1, 2, 2}));
+
+  // Every page came back, so the cleanup's leak check let the firmware go on.
+  GpuWork::Channel& compute = work.AddChannel(2, 1, 42);
+  Queue(compute, 1, 1, 10);
+  AwaitStamp(42, 1);
+  EXPECT_EQ(model().buffers().taken(), 12u);
+  EXPECT_EQ(model().buffers().returned(), 12u);
+  EXPECT_EQ(record.loaded, wire::kNoBuffer);
+}
+
 }  // namespace
 }  // namespace gpufw_test
