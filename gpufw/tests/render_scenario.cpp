@@ -4,6 +4,7 @@
 
 #include "gpufw/tests/work_fixture.h"
 #include "rig/board/failure.h"
+#include "rig/hosts/gpu/gpu_health.h"
 
 namespace gpufw_test {
 namespace {
@@ -234,6 +235,38 @@ TEST_P(Render, DeclinedMemoryIsFreedByPartialRendersAndTheRenderEndsWithOnePixel
   EXPECT_EQ(model().buffers().taken(), 12u);
   EXPECT_EQ(model().buffers().returned(), 12u);
   EXPECT_EQ(record.loaded, wire::kNoBuffer);
+}
+
+TEST_P(Render, PixelWorkWhoseCountersStandStillIsFoundStalledWithinTwentyOneChecks) {
+  wire::GfxConfigRecord& config = driver().config();
+  config.check_enabled = 1;
+  config.check_period = 1;
+  config.progress_checking = 1;
+  config.progress_interval = 24'000;  // One check a millisecond, each a main check.
+  Start();
+  work.Push(pixel, work.Pixel(pixel, {.value = 1, .work_us = 50'000}));
+  work.Kick(pixel);
+  board.RunUntil([&] { return model().running() != 0; }, 1s, "the pixel work's start");
+  // Work that moves is never taken for stalled; once its counters stand still it is found at
+  // the class's next sample but one, ten checks apart.
+  board.RunFor(5ms);
+  EXPECT_FALSE(gpu.health().FaultReported());
+  const rig::Time hung = board.now();
+  model().Hang(DataMasters::kPixel);
+  board.RunUntil([&] { return gpu.health().FaultReported(); }, 1s, "the stall");
+
+  EXPECT_LE(board.now() - hung, 21ms);
+  const uint64_t record = work.state_record(1);
+  const wire::DataMasterLayout& layout = wire::kDataMasterLayouts[1];
+  std::vector<uint32_t> verdicts;
+  for (uint32_t c = 0; c < layout.halt_count; ++c)
+    verdicts.push_back(board.bus().Read32(record + layout.halts[c]));
+  EXPECT_EQ(std::ranges::count(verdicts, 2u), 1) << "the class of the pixel work";
+  EXPECT_EQ(std::ranges::count(verdicts, 0u), 1) << "the idle class";
+  EXPECT_EQ(driver().fault().state, wire::GfxFaultRecord::kHalted);
+  EXPECT_EQ(driver().fault().hang_found, 1u);
+  EXPECT_EQ(driver().fault().data_master, 1u);
+  EXPECT_EQ(work.Stamp(kPixelStamp), 0u);
 }
 
 }  // namespace
