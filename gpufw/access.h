@@ -51,8 +51,12 @@ class Registers {
   explicit Registers(const WindowRow& row) : window_(row.base), size_(row.size) {}
 
   bool present() const { return static_cast<bool>(window_) && size_ != 0; }
+  uint8_t read8(uint64_t offset) const { return Fits(offset, 1) ? window_.read8(offset) : 0; }
   uint32_t read32(uint64_t offset) const { return Fits(offset, 4) ? window_.read32(offset) : 0; }
   uint64_t read64(uint64_t offset) const { return Fits(offset, 8) ? window_.read64(offset) : 0; }
+  void write8(uint64_t offset, uint8_t value) const {
+    if (Fits(offset, 1)) window_.write8(offset, value);
+  }
   void write32(uint64_t offset, uint32_t value) const {
     if (Fits(offset, 4)) window_.write32(offset, value);
   }

@@ -23,6 +23,7 @@ void orvSettingsLoad(const wire::GfxConfigRecord& config, const wire::GfxControl
   orvSettings.counter_groups = config.counter_groups;
   orvSettings.replaceable_wide = config.replaceable_wide;
   orvSettings.replaceable_narrow = config.replaceable_narrow;
+  orvSettings.pixel_partial_render = config.pixel_partial_render != 0;
 }
 
 }  // namespace gpufw

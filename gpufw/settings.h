@@ -22,6 +22,8 @@ struct Settings {
   uint32_t counter_groups = 0;
   uint64_t replaceable_wide = 0;
   uint32_t replaceable_narrow = 0;
+  /// Pixel work is finished as a partial render: see the pixel start and finish commands.
+  bool pixel_partial_render = false;
 };
 extern constinit Settings orvSettings;
 

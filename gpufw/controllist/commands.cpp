@@ -52,10 +52,10 @@ Flow RegWrite(Command& command) {
   } else {
     return Flow::kFault;
   }
-  if (!RegisterFits(offset, kWidth == 1 ? 4 : kWidth)) return Flow::kFault;
+  if (!RegisterFits(offset, kWidth)) return Flow::kFault;
   const Registers gpu = Gpu();
   if constexpr (kWidth == 1) {
-    gpu.write32(offset, (gpu.read32(offset) & ~0xFFu) | (value & 0xFF));
+    gpu.write8(offset, static_cast<uint8_t>(value));
   } else if constexpr (kWidth == 4) {
     gpu.write32(offset, static_cast<uint32_t>(value));
   } else {
@@ -89,11 +89,11 @@ Flow RegWriteTable(Command& command) {
 template <unsigned kWidth>
 Flow RegRead(Command& command) {
   const uint64_t offset = kRegister.in(command.word);
-  if (!RegisterFits(offset, kWidth == 8 ? 8 : 4)) return Flow::kFault;
+  if (!RegisterFits(offset, kWidth)) return Flow::kFault;
   const Registers gpu = Gpu();
   const uint64_t value = kWidth == 8   ? gpu.read64(offset)
                          : kWidth == 4 ? gpu.read32(offset)
-                                       : (gpu.read32(offset) & 0xFF);
+                                       : gpu.read8(offset);
   *Scratch(base::Bit{11}.in(command.word) ? 1 : 0) = value;
   return Flow::kNext;
 }

@@ -45,7 +45,7 @@ struct Command {
 
 /// A scratch register by number, or none for a number of 4 or more.
 uint64_t* Scratch(uint32_t number);
-/// A register offset that lies in the main window.
+/// A register offset that lies in the main window, aligned to the access's width.
 bool RegisterFits(uint64_t offset, uint32_t width);
 
 /// Steps 3 to 6 of `END`: the sub-queue goes back to free and the slot continues at `next`.

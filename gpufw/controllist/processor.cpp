@@ -210,7 +210,7 @@ uint64_t* Scratch(uint32_t number) { return number < 4 ? &orvProcessor.state.r[n
 
 bool RegisterFits(uint64_t offset, uint32_t width) {
   const WindowRow& row = orvWindows.rows[wire::kMainWindow];
-  return base::Fits(offset, width, row.size);
+  return offset % width == 0 && base::Fits(offset, width, row.size);
 }
 
 void ReleaseSubqueue(SchedulerTable& table, uint32_t queue, uint32_t subqueue, uint64_t next) {

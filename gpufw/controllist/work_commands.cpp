@@ -4,6 +4,7 @@
 // event, either completes the work (its stamp goes to the `END` that follows) or, when the unit
 // stopped part-way, saves the resume state and releases the sub-queue until the slot is bound
 // again.
+#include <array>
 #include <atomic>
 #include <bit>
 
@@ -32,14 +33,28 @@ constexpr uint64_t kVertexBlockB[22] = {0x10140, 0x14820, 0x14C98, 0x14CA0, 0x10
                                         0x11850, 0x10150, 0x14D98, 0x14DA0, 0x14DA8, 0x14DB0,
                                         0x14DB8, 0x10060, 0x11860, 0x11868};
 constexpr uint64_t kComputeBlock[6] = {0x10080, 0x1A420, 0x118D0, 0x10070, 0x118E0, 0x118E8};
-/// The pixel unit's register file: block A starts with the reload pair; the rest is this tree's
-/// fixed choice, one register per block position.
-constexpr uint64_t kPixelBlockA = 0x15378, kPixelBlockB = 0x15800;
-constexpr uint64_t kPixelResumeBlockA = 0x15A00, kPixelResumeBlockB = 0x15B00;
+/// The pixel unit's register file, one register per block position, for both pixel start
+/// commands: block A starts with the pair that the pixel reload also writes; the rest is this
+/// tree's fixed choice.
+template <size_t kCount>
+constexpr std::array<uint64_t, kCount> RegisterRun(std::array<uint64_t, 2> head, uint64_t first,
+                                                   uint64_t step) {
+  std::array<uint64_t, kCount> run{};
+  for (size_t i = 0; i < kCount; ++i) run[i] = i < head.size() ? head[i] : first + (i - 2) * step;
+  return run;
+}
+constexpr auto kPixelBlockA = RegisterRun<16>({0x15378, 0x15380}, 0x15400, 4);
+constexpr auto kPixelBlockB = RegisterRun<42>({0x15800, 0x15808}, 0x15810, 8);
+static_assert(kPixelBlockA[2] == 0x15400 && kPixelBlockA[15] == 0x15434 &&
+              kPixelBlockB[41] == 0x15948);
 
 constexpr uint64_t kVertexStopped = 0x14C60, kPixelOutcome = 0x16038, kComputeOutcome = 0x1A450;
 constexpr uint64_t kComputeFields = 0x10918;
 constexpr uint64_t kBufferLevel = 0x16090;
+/// Bit 0 of the mark: the pixel unit's work is part of a partial render. The kick register is
+/// written 1 wherever the mark is set or found set.
+constexpr uint64_t kPartialRenderMark = 0x168F0, kPixelEventKick = 0x16928;
+constexpr uint64_t kPixelResumeRegisters[2] = {0x16900, 0x168D0};
 constexpr uint64_t kVertexSelect = 0x100E8, kVertexBufferIndex = 0x16830,
                    kPixelBufferIndex = 0x16838;
 
@@ -77,12 +92,6 @@ bool CopyBlock(uint64_t address, const uint64_t* registers, uint32_t count, unsi
     }
   }
   return true;
-}
-
-bool CopyRun(uint64_t address, uint64_t first, uint32_t count, unsigned width) {
-  uint64_t registers[42];
-  for (uint32_t i = 0; i < count; ++i) registers[i] = first + i * width;
-  return CopyBlock(address, registers, count, width);
 }
 
 template <typename Row>
@@ -196,11 +205,15 @@ struct StartRecord {
   std::span<const std::byte> ranges;
 };
 
-/// Steps 1 to 3 and 6 of every start.
+/// The first steps of every start: the in-flight count, the context's binding and the kick word.
 void StartCommon(Command& command, Unit unit, const StartRecord& start, bool bind) {
   InFlightStep(unit, command.subqueue, LevelOf(start.context), 1);
   if (bind) OrvArbBind(command.queue, start.context, command.subqueue);
   KickWord(unit, start.kick_high, start.kick_low);
+}
+
+/// Once the unit's registers are written: the work's memory ranges, owned by its kick word.
+void StartTrackers(const Command& command, Unit unit, const StartRecord& start) {
   TrackersProgram(unit, command.subqueue, start.ranges, start.kick_high);
 }
 
@@ -314,6 +327,7 @@ Flow StartVertex(Command& command) {
     return Flow::kFault;
   const auto descriptor = HostBytes(command.U64(20), 44);
   if (!descriptor) return Flow::kFault;
+  StartTrackers(command, kVertex, start);
   const Registers gpu = Gpu();
   if (ResumeAsked(start.resume)) {
     if (!OrvResumeState(kVertex, start.resume, false)) return Flow::kFault;
@@ -372,15 +386,16 @@ Flow StartPixel(Command& command) {
                           .ranges = command.bytes.subspan(132)};
   StartCommon(command, kPixel, start, true);
   if (!OrvPBBindForWork(command.U32(84), false, command.subqueue)) return Flow::kFault;
-  if (!CopyRun(command.U64(4), kPixelBlockA, 16, 4) ||
-      !CopyRun(command.U64(12), kPixelBlockB, 42, 8))
+  if (!CopyBlock(command.U64(4), kPixelBlockA.data(), 16, 4) ||
+      !CopyBlock(command.U64(12), kPixelBlockB.data(), 42, 8))
     return Flow::kFault;
+  const auto descriptor = HostBytes(command.U64(20), 32);
+  if (!descriptor) return Flow::kFault;
   const Registers gpu = Gpu();
-  if (const auto descriptor = HostBytes(command.U64(20), 32)) {
-    gpu.write64(0x168C0, *base::Load<base::Le<uint64_t>>(*descriptor, 24) & ~uint64_t{0x7F});
-    gpu.write64(0x16898, *base::Load<base::Le<uint64_t>>(*descriptor, 16));
-    gpu.write32(0x16890, 1);
-  }
+  gpu.write64(0x168C0, *base::Load<base::Le<uint64_t>>(*descriptor, 24) & ~uint64_t{0x7F});
+  gpu.write64(0x16898, *base::Load<base::Le<uint64_t>>(*descriptor, 16));
+  gpu.write32(0x16890, 1);
+  StartTrackers(command, kPixel, start);
   if (ResumeAsked(start.resume) && !OrvResumeState(kPixel, start.resume, false))
     return Flow::kFault;
   gpu.write32(kBufferLevel, BufferLevel(command.U64(108)));
@@ -392,12 +407,13 @@ Flow StartPixel(Command& command) {
   const bool by_event = (reload && command.U32(88) != 0) || (kicked != nullptr && *kicked != 0);
   if (by_event) {
     Raise(gpu_event::kPixelDone, command.subqueue);
-    if (base::Bit{0}.in(gpu.read32(0x168F0))) gpu.write32(0x16928, 1);
+    if (base::Bit{0}.in(gpu.read32(kPartialRenderMark))) gpu.write32(kPixelEventKick, 1);
     if (kicked != nullptr) *kicked = 1;
     OrvPixelEventCount();
   } else {
     gpu.write32(kStart[kPixel], 1);
   }
+  if (orvSettings.pixel_partial_render) gpu.write32(kPartialRenderMark, 0);
   if (auto* row = RowOf<wire::GfxPixelRow>(start.rows, command.subqueue)) {
     row->stopped = 0;
     row->kind = reload_a ? 3 : 1;
@@ -420,6 +436,17 @@ void ReviveVertexStallOnSharedBuffer() {
   }
 }
 
+/// Pixel work that is done but stored nothing, under the partial-render setting: the unit keeps
+/// the mark until the next pixel start, and the resume registers start afresh.
+void MarkPartialRender(const Command& command) {
+  if (TraceOn(0)) gpu_trace(47, command.U32(4), command.subqueue);
+  const Registers gpu = Gpu();
+  gpu.write32(kPartialRenderMark, 1);
+  gpu.write64(kPixelResumeRegisters[0], 0);
+  gpu.write64(kPixelResumeRegisters[1], 0);
+  gpu.write32(kPixelEventKick, 1);
+}
+
 Flow FinishPixel(Command& command) {
   if (!command.Fetch(156)) return Flow::kFault;
   const FinishRecord finish{.unit = kPixel,
@@ -438,10 +465,12 @@ Flow FinishPixel(Command& command) {
     const auto* store = HostRecord<uint32_t>(command.U64(60));
     const bool store_pending = store != nullptr && *store != 0;
     const bool done = base::Bit{0}.in(gpu.read32(kPixelOutcome));
+    const bool partial_render = orvSettings.pixel_partial_render;
     if (!store_pending && !done) {
       (void)OrvResumeState(kPixel, command.U64(100), true);
       stopped = true;
-    } else if (store_pending) {
+    } else if (store_pending || partial_render) {
+      if (!store_pending) MarkPartialRender(command);
       row->store_wait = 1;
       command.table.waiting |= command.Bit();
       command.table.wait_event[command.subqueue] = gpu_event::kStoreDone;
@@ -466,6 +495,7 @@ Flow FinishPixel(Command& command) {
   const bool partial = kind != nullptr && *kind == 1;
   FinishCommon(command, finish, true);
   if (stopped) return Stopped(command, finish);
+  if (auto* counter = HostRecord<uint32_t>(command.U64(36))) ++*counter;
   if (partial) {
     OrvPixelPartialDone(command.U64(84));
     command.table.skip_stamp = 1;
@@ -473,7 +503,6 @@ Flow FinishPixel(Command& command) {
     command.table.waiting &= ~command.Bit();
     return Flow::kNext;
   }
-  if (auto* counter = HostRecord<uint32_t>(command.U64(36))) ++*counter;
   return Completed(command, finish, true);
 }
 
@@ -487,9 +516,10 @@ Flow StartPixelResume(Command& command) {
                           .ranges = command.bytes.subspan(92)};
   StartCommon(command, kPixel, start, false);
   orvProcessor.state.bound[1][command.subqueue] = wire::kNoBuffer;
-  if (!CopyRun(command.U64(4), kPixelResumeBlockA, 15, 4) ||
-      !CopyRun(command.U64(12), kPixelResumeBlockB, 34, 8))
+  if (!CopyBlock(command.U64(4), kPixelBlockA.data(), 15, 4) ||
+      !CopyBlock(command.U64(12), kPixelBlockB.data(), 34, 8))
     return Flow::kFault;
+  StartTrackers(command, kPixel, start);
   if (ResumeAsked(start.resume) && !OrvResumeState(kPixel, start.resume, false))
     return Flow::kFault;
   const Registers gpu = Gpu();
@@ -498,6 +528,7 @@ Flow StartPixelResume(Command& command) {
   const bool by_event = command.U32(52) != 0;
   if (by_event) {
     Raise(gpu_event::kPixelDone, command.subqueue);
+    if (base::Bit{0}.in(gpu.read32(kPartialRenderMark))) gpu.write32(kPixelEventKick, 1);
   } else {
     gpu.write32(kStart[kPixel], 1);
   }
@@ -535,6 +566,7 @@ Flow StartCompute(Command& command) {
                           .ranges = command.bytes.subspan(68)};
   StartCommon(command, kCompute, start, true);
   if (!CopyBlock(command.U64(12), kComputeBlock, 6, 8)) return Flow::kFault;
+  StartTrackers(command, kCompute, start);
   const bool resume = ResumeAsked(start.resume);
   if (TraceOn(0)) {
     if (resume) gpu_trace(22, command.U32(60), command.subqueue);

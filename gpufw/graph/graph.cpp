@@ -279,6 +279,10 @@ Parse channel_parse(WorkChannel& channel, uint32_t row, uint32_t data_master,
            size, channel.read, write);
     return Parse::kDone;
   }
+  if (const uint32_t level = base::ReadOnce(channel.level); level > 3) {
+    orvLog("DAG: channel %p priority level %u: skipped", static_cast<void*>(&channel), level);
+    return Parse::kDone;
+  }
   for (uint32_t index = channel.read; index != write; index = (index + 1) % size) {
     const uint64_t address = RingCommand(channel, index);
     if (!CleanCommand(address, 4)) continue;

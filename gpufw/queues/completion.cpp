@@ -16,6 +16,7 @@
 #include "hal/cpu.h"
 #include "hal/memory.h"
 #include "kernel/arch/cache.h"
+#include "kernel/core/thread.h"
 
 namespace gpufw {
 namespace {
@@ -28,6 +29,13 @@ constexpr uint32_t kTraceInsert = 0x109, kTraceLinked = 0x10C, kTraceDone = 267,
 constexpr uint32_t kTraceStamp[3] = {10, 12, 14};
 constexpr uint32_t kContextStampsWritten = 0x7;
 constexpr uint32_t kFatal = 2;
+
+/// A writer that finds the ring full gives up once recovery has begun, so that it cannot hold
+/// the ring lock against the fault handler. The fault handler's own event is the one the host must
+/// see before it acknowledges the fault: it waits until the host has read.
+bool FullRingWaitEnds() {
+  return RecoveryPending() && __mrl_current_thread != orvThreads.recovery_thread;
+}
 
 uint64_t AddressOf(const void* record) { return hal::AddressOf(record).value(); }
 uint64_t NextFieldOf(uint64_t record) { return record + offsetof(GfxCompletionRecord, next); }
@@ -184,7 +192,7 @@ void OrvEventPost(const wire::GfxEvent& event) {
   const uint32_t write = base::ReadOnce(indices->write) & 0xFF;
   const uint32_t next = wire::RingNext(write);
   while (base::ReadOnce(indices->read) == next) {
-    if (RecoveryPending()) return;
+    if (FullRingWaitEnds()) return;
     hal::relax();
   }
   ring->entries[write] = event;

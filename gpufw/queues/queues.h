@@ -47,7 +47,8 @@ void dm_event_handler(uint32_t kind, uint32_t queue_flag);
 void OrvCompletionListInsert(wire::GfxCompletionList& list, uint64_t record);
 /// Writes the stamps of every ready record from the list's head.
 void OrvCompletionProcess(wire::GfxCompletionList& list, uint32_t trace_value);
-/// Appends one entry to the event ring and notifies the host; waits while the ring is full.
+/// Appends one entry to the event ring and notifies the host; waits while the ring is full, and on
+/// any thread but "recovery" ends that wait when recovery begins.
 void OrvEventPost(const wire::GfxEvent& event);
 
 // ---- The firmware's queue --------------------------------------------------------------------

@@ -40,16 +40,25 @@ bool Running(const DmState& state, uint32_t q) {
          base::ReadOnce(state.Word(words.stopped)) == 0;
 }
 
-/// The command that is current on sub-queue `q`, or 0.
-uint64_t CurrentJob(const DmState& state, uint32_t q) {
+/// What sub-queue `q` runs: its channel, when it has an active one, and the command now current
+/// there (0 for none).
+struct Current {
+  wire::WorkChannel* channel = nullptr;
+  uint64_t job = 0;
+};
+Current CurrentOf(const DmState& state, uint32_t q) {
   const uint32_t slot = state.table().slot_of[q];
-  if (slot >= kSlots) return 0;
+  if (slot >= kSlots) return {};
   const wire::GfxStagingBlock& staged = state.queue().slots[slot].staged;
-  const auto* channel = HostRecord<wire::WorkChannel>(staged.channel);
-  return channel != nullptr ? ChannelCommand(*channel, staged.ring_index) : 0;
+  auto* channel = HostRecord<wire::WorkChannel>(staged.channel);
+  if (channel == nullptr || base::ReadOnce(channel->stopped) != 0) return {};
+  const auto* info = HostRecord<wire::GfxChannelInfo>(channel->info);
+  if (info == nullptr || base::ReadOnce(info->ring_size) == 0) return {};
+  return {.channel = channel, .job = ChannelCommand(*channel, staged.ring_index)};
 }
 
-void PreemptionReport(uint64_t job) {
+void PreemptionReport(wire::WorkChannel& channel, uint64_t job) {
+  base::WriteOnce(channel.preemptions, base::ReadOnce(channel.preemptions) + 1);
   ++watch.preemptions;
   wire::GfxWorkStoppedEvent event{};
   event.type = wire::GfxEvent::kWorkStopped;
@@ -71,18 +80,18 @@ void ComputeWatchdog() {
       count = 0;
       continue;
     }
-    const uint64_t job = CurrentJob(state, q);
-    if (job == 0) continue;
+    const Current current = CurrentOf(state, q);
+    if (current.channel == nullptr) continue;
     ++count;
-    if (job != watch.seen[q]) {
-      watch.seen[q] = job;
-      count = 1;
+    if (current.job == 0 || current.job != watch.seen[q]) {
+      watch.seen[q] = current.job;
+      count = current.job != 0 ? 1 : 0;
       continue;
     }
     if (count < kChecksBeforePreemption) continue;
     count = 0;
     if (!OrvFwQueueComputeCommand(1u << q)) continue;
-    PreemptionReport(job);
+    PreemptionReport(*current.channel, current.job);
     watch.seen[q] = 0;
   }
 }

@@ -77,10 +77,12 @@ void VertexScratchClear(uint64_t (&collected)[2]) {
   if (!vertex || !vertex.AnySubqueueBusy()) return;
   uint64_t commands[kSubqueues] = {};
   const uint32_t listed = OrvQueueRunningJobs(vertex.queue(), nullptr, commands, nullptr);
+  uint32_t cleared = 0;
   for (uint32_t i = 0; i < listed; ++i) {
     const std::optional<CommandRecord> command = CommandRecord::At(commands[i]);
     if (!command || command->kind() != 0) continue;
-    if (i < 2) collected[i] = commands[i];
+    if (cleared < 2) collected[cleared] = commands[i];
+    ++cleared;
     const uint32_t context = command->U32(vertex_scratch::kContext);
     const uint64_t scratch = command->U64(vertex_scratch::kAddress);
     const uint32_t length = command->U32(vertex_scratch::kLength);

@@ -1,7 +1,11 @@
 // The fault path seen from the host: which data master and sub-queue a page fault is charged to,
-// by its requestor's class and its work's tag, and two stalled compute classes that the periodic
-// check reports together.
+// by its requestor's class and its work's tag; two stalled compute classes that the periodic
+// check reports together; stalled vertex work taken through the whole recovery; and a fault report
+// that waits for room in the event ring.
+#include <cstring>
+
 #include "gpufw/tests/work_fixture.h"
+#include "rig/hosts/gpu/gpu_driver.h"
 #include "rig/hosts/gpu/gpu_health.h"
 
 namespace gpufw_test {
@@ -9,6 +13,23 @@ namespace {
 
 class Fault : public Work {
  protected:
+  /// The periodic check every millisecond, with the progress check on.
+  void EveryMillisecond() {
+    wire::GfxConfigRecord& config = driver().config();
+    config.check_enabled = 1;
+    config.check_period = 1;
+    config.progress_checking = 1;
+    config.progress_interval = 24'000;
+  }
+  /// The fault events among the host's new events.
+  std::vector<wire::GfxFaultEvent> FaultEvents() {
+    std::vector<wire::GfxFaultEvent> faults;
+    for (const wire::GfxEvent& event : work.ReadEvents()) {
+      if (event.type == wire::GfxEvent::kFault)
+        faults.push_back(std::bit_cast<wire::GfxFaultEvent>(event));
+    }
+    return faults;
+  }
   rig::GpuHealth& health() { return gpu.health(); }
   /// A long compute job on its own channel; answers the sub-queue it started on.
   uint32_t LongJob(uint32_t stamp_index) {
@@ -92,6 +113,97 @@ TEST_P(Fault, TwoStalledComputeClassesAreFatal) {
   EXPECT_EQ(driver().fault().state, wire::GfxFaultRecord::kHalted);
   EXPECT_EQ(driver().fault().hang_found, 1u);
   EXPECT_EQ(driver().fault().data_master, 2u);
+}
+
+/// Vertex work of a real context stalls: the check finds it within 21 checks, the fault is fatal
+/// and reported with the work's command and context, its scratch memory is cleared, and after the
+/// host's acknowledgement the GPU runs work again.
+TEST_P(Fault, StalledVertexWorkIsReportedClearedAndRecovered) {
+  constexpr uint32_t kContext = 9, kScratchBytes = 0x300, kStamp = 23;
+  constexpr uint64_t kScratch = 0x20'0000'0000;
+  EveryMillisecond();
+  Start();
+  driver().control().thread_reset = 1;
+  const uint64_t scratch = work.Buffer(rig::GpuContexts::kPage);
+  for (uint64_t at = 0; at < rig::GpuContexts::kPage; at += 4)
+    board.bus().Write32(scratch + at, 0xA5A5A5A5);
+  work.contexts().Map(kContext, kScratch, scratch, rig::GpuContexts::kPage);
+  GpuWork::Channel& channel = work.AddChannel(0, 1, kStamp);
+  board.bus().At<wire::WorkChannel>(channel.record).context = kContext;
+  const uint64_t command = work.Vertex(channel, {.value = 1,
+                                                 .work_us = 50'000,
+                                                 .context = kContext,
+                                                 .scratch = kScratch,
+                                                 .scratch_bytes = kScratchBytes});
+  work.Push(channel, command);
+  work.Kick(channel);
+  board.RunUntil([&] { return model().running() == 1; }, 1s, "the vertex job's start");
+  (void)work.ReadEvents();
+  (void)driver().ReadStatistics();
+  const uint64_t token = health().map_ring().halt_token;
+  const rig::Time hung = board.now();
+  model().Hang(DataMasters::kVertex);
+  board.RunUntil([&] { return health().FaultReported(); }, 1s, "the stall's report");
+
+  EXPECT_LE(board.now() - hung, 21ms) << "a verdict within 21 checks";
+  EXPECT_EQ(board.bus().Read32(work.state_record(0) + wire::kDataMasterLayouts[0].halts[0]), 2u);
+  const wire::GfxFaultRecord& fault = driver().fault();
+  EXPECT_EQ(fault.state, wire::GfxFaultRecord::kHalted);
+  EXPECT_EQ(fault.hang_found, 1u);
+  EXPECT_EQ(fault.data_master, 0u);
+  EXPECT_EQ(health().map_ring().halt_token, token + 1);
+  const std::vector<wire::GfxFaultEvent> faults = FaultEvents();
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_EQ(faults[0].halt_token, token) << "the token before the fault's increment";
+  EXPECT_EQ(faults[0].command, kStamp) << "the command's stamp index";
+  EXPECT_EQ(faults[0].context, kContext);
+  EXPECT_EQ(faults[0].vertex_commands[0], command);
+  EXPECT_EQ(faults[0].vertex_commands[1], 0u);
+  bool counted = false;
+  for (const wire::GfxStatsEntry& entry : driver().ReadStatistics()) {
+    uint32_t context = 0;
+    // Type 7 holds (0, the channel's context) at bytes 20 and 24 of the entry.
+    std::memcpy(&context, entry.values + 20, sizeof context);
+    counted |= entry.type == 7 && context == kContext;
+  }
+  EXPECT_TRUE(counted) << "a statistics record of type 7 with the channel's context";
+  for (uint64_t at = 0; at < kScratchBytes; at += 4)
+    ASSERT_EQ(board.bus().Read32(scratch + at), 0u) << at;
+  EXPECT_EQ(board.bus().Read32(scratch + kScratchBytes), 0xA5A5A5A5u) << "and nothing past it";
+
+  health().AcknowledgeFault({work.state_record(0), work.state_record(1), work.state_record(2)});
+  GpuWork::Channel& after = work.AddChannel(2, 0, 24);
+  Queue(after, 1, 1, 20);
+  AwaitStamp(24, 1);
+  board.RunUntil([&] { return work.Stamp(kStamp) == 1; }, 1s, "the stopped vertex work, again");
+  EXPECT_EQ(driver().fault().state, wire::GfxFaultRecord::kNone);
+}
+
+/// The host has not read the event ring, which is full: the fault report waits for room rather
+/// than being lost, and the handshake follows it.
+TEST_P(Fault, FaultEventWaitsForRoomInTheEventRing) {
+  constexpr uint32_t kTag = 0x15;
+  Start();
+  driver().control().thread_reset = 1;
+  const uint32_t subqueue = LongJob(25);
+  (void)work.ReadEvents();
+  auto& indices =
+      board.bus().At<wire::GfxRingIndices>(driver().BusOf(driver().root().event_ring.indices));
+  // The ring is full: the host's read index is one ahead of the firmware's write index.
+  indices.read = wire::RingNext(indices.write);
+  const uint64_t token = health().map_ring().halt_token;
+  model().PageFault(DataMasters::kCompute, subqueue, 6, kTag);
+  board.RunFor(5ms);
+  EXPECT_FALSE(health().FaultReported()) << "the report waits for the host";
+  EXPECT_EQ(health().map_ring().halt_token, token);
+  (void)work.ReadEvents();
+  board.RunUntil([&] { return health().FaultReported(); }, 1s, "the fault report");
+  const std::vector<wire::GfxFaultEvent> faults = FaultEvents();
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_EQ(faults[0].halt_token, token);
+  EXPECT_EQ(faults[0].command, 25u);
+  health().AcknowledgeFault({work.state_record(0), work.state_record(1), work.state_record(2)});
+  AwaitStamp(25, 1);
 }
 
 }  // namespace

@@ -162,6 +162,44 @@ TEST_P(Work, EndlessListEndsThroughTheFaultPath) {
   EXPECT_EQ(model().runs().size(), 2u);
 }
 
+TEST_P(Work, ByteRegisterAccessesTouchOneByteAndUnalignedOnesEndTheList) {
+  Start();
+  constexpr uint32_t kScratch = 0x1F100;
+  gpu.gpu().main().Poke32(kScratch, 0x11223344);
+  constexpr uint32_t kImmediate = 2 << 8;
+  rig::ControlList list;
+  list.Word(3 | kImmediate | kScratch << 12);  // REG_WRITE8 of an immediate.
+  list.Word(0xA5B6);
+  list.Word(7 | (kScratch + 1) << 12);               // REG_READ8 into r0.
+  list.Word(4 | (kScratch + 8) << 12);               // REG_WRITE32 of r0.
+  list.Word(4 | kImmediate | (kScratch + 2) << 12);  // REG_WRITE32 off its alignment.
+  list.Word(0x55);
+  GpuWork::Channel& channel = work.AddChannel(2, 0, 12);
+  work.Push(channel, work.Compute(channel, {.value = 1, .list = &list}));
+  work.Kick(channel);
+  driver().AwaitLog("Control list fault: bad command");
+  // Only the low byte is written, and the unaligned write to bytes 2 to 5 never lands.
+  EXPECT_EQ(gpu.gpu().main().Peek32(kScratch), 0x112233B6u);
+  EXPECT_EQ(gpu.gpu().main().Peek32(kScratch + 8), 0x33u) << "a byte read is zero-extended";
+  const auto& log = gpu.gpu().main_writes();
+  const auto write = std::ranges::find(log, uint64_t{kScratch}, &rig::GpuBlock::Write::offset);
+  ASSERT_NE(write, log.end());
+  EXPECT_EQ(write->value, 0xB6u) << "a byte store, not a read-modify-write of the word";
+  EXPECT_EQ(work.Stamp(12), 0u);
+}
+
+TEST_P(Work, ChannelWithAnUnknownPriorityLevelIsSkippedAndOthersRun) {
+  Start();
+  GpuWork::Channel& bad = work.AddChannel(2, 4, 13);
+  GpuWork::Channel& good = work.AddChannel(2, 3, 14);
+  Queue(bad, 1, 1, 10);
+  driver().AwaitLog("priority level 4: skipped");
+  Queue(good, 1, 1, 10);
+  AwaitStamp(14, 1);
+  EXPECT_EQ(work.Stamp(13), 0u);
+  EXPECT_EQ(model().runs().size(), 1u);
+}
+
 TEST_P(Work, PolledBarrierTakenBackByTheHostStops) {
   Start();
   GpuWork::Channel& consumer = work.AddChannel(2, 0, 31);

@@ -810,7 +810,10 @@ struct GfxConfigRecord {
   Le<uint32_t> weight_routing_period;
   Le<uint32_t> random_state_period;  ///< Checks between random performance states.
   Le<uint32_t> usc_pipes;            ///< Pipes that a pipe dump shows.
-  std::byte reserved_7f4[0x800 - 0x7F4];
+  std::byte reserved_7f4[0x7FC - 0x7F4];
+  /// Non-zero: a pixel finish whose work is done but stored nothing marks a partial render in
+  /// the pixel unit and waits for its store event; the next pixel start clears the mark.
+  Le<uint32_t> pixel_partial_render;
 };
 static_assert(offsetof(GfxConfigRecord, power_management) == 0x608 &&
               offsetof(GfxConfigRecord, frequencies) == 0x618 &&
@@ -833,7 +836,8 @@ static_assert(offsetof(GfxConfigRecord, windows) == 0x1C0 &&
               offsetof(GfxConfigRecord, replaceable_wide) == 0x5B4 &&
               offsetof(GfxConfigRecord, wrapper_option) == 0x5CC &&
               offsetof(GfxConfigRecord, time_offset) == 0x5D0 &&
-              offsetof(GfxConfigRecord, leak_check) == 0x5DC);
+              offsetof(GfxConfigRecord, leak_check) == 0x5DC &&
+              offsetof(GfxConfigRecord, pixel_partial_render) == 0x7FC);
 
 // ---- Control record --------------------------------------------------------------------------
 

@@ -58,14 +58,14 @@ struct WorkChannel {
   uint32_t context;       ///< GPU context identifier.
   std::byte reserved_48[0x0C];
   uint32_t tracked;
-  // This tree's choices of offset: `completions` to `allowed_mask`, `stopped`, `submitted` and
-  // from `wait_class` on.
+  // This tree's choices of offset: `completions` to `allowed_mask`, `stopped` and from
+  // `wait_class` on.
   GfxCompletionList completions;
   uint32_t arbitration_mask;
   uint32_t allowed_mask;  ///< The shared allowed-sub-queue mask word of its slots.
   uint32_t kicked;
   uint32_t stopped;
-  uint32_t submitted;
+  uint32_t preemptions;  ///< Times the compute watchdog stopped this channel's work.
   uint32_t previous_average;
   uint32_t average;
   uint32_t channel_index;  ///< 33: none.
@@ -77,12 +77,14 @@ struct WorkChannel {
   uint32_t wait_class;
   /// Class, index into the table's four mask words, explicit sub-queue bit or -1.
   int32_t mask_selector[3];
-  uint32_t reserved_b4[3];
+  uint32_t submitted;  ///< Jobs placed on a hardware queue.
+  uint32_t reserved_b8[2];
 };
 static_assert(offsetof(WorkChannel, entries) == 24 && offsetof(WorkChannel, read) == 32 &&
               offsetof(WorkChannel, level) == 40 && offsetof(WorkChannel, counted) == 60 &&
               offsetof(WorkChannel, compute_queue) == 64 && offsetof(WorkChannel, context) == 68 &&
               offsetof(WorkChannel, tracked) == 84 && offsetof(WorkChannel, kicked) == 120 &&
+              offsetof(WorkChannel, preemptions) == 0x80 &&
               offsetof(WorkChannel, previous_average) == 132 &&
               offsetof(WorkChannel, channel_index) == 140 && offsetof(WorkChannel, flag) == 156 &&
               offsetof(WorkChannel, accumulated) == 160 && sizeof(WorkChannel) == 192);

@@ -22,6 +22,8 @@ constexpr uint32_t kVertexBufferIndex = 0x14, kVertexBufferRecord = 0x18, kVerte
                    kVertexAskHost = 0x54C;
 /// The vertex command's note of its render's pixel work: stamp index (u32), stamp value (u16).
 constexpr uint32_t kVertexPixelStampIndex = 0x47C, kVertexPixelStampValue = 0x480;
+/// The vertex command's GPU context and the scratch range (address, byte count) in its space.
+constexpr uint32_t kVertexContext = 4, kVertexScratch = 0x454, kVertexScratchBytes = 0x45C;
 /// A usage record with its high-water record at 32.
 constexpr uint32_t kUsageSize = 48, kHighWaterAt = 32, kHighWaterSize = 16;
 /// Bits 0-3: ordering classes of the vertex queue.
@@ -206,6 +208,9 @@ uint64_t GpuWork::Vertex(const Channel& channel, const Job& job) {
   Put32(bytes, kVertexAskHost, job.ask_host ? 1 : 0);
   Put32(bytes, kVertexPixelStampIndex, job.pixel_stamp_index);
   Put32(bytes, kVertexPixelStampValue, job.pixel_value & 0xFFFF);
+  Put32(bytes, kVertexContext, job.context);
+  Put64(bytes, kVertexScratch, job.scratch);
+  Put32(bytes, kVertexScratchBytes, job.scratch_bytes);
   return Fw(command);
 }
 

@@ -63,6 +63,11 @@ class GpuWork {
     /// runs ahead of its turn. Pixel work reads the pages of `buffer`.
     uint32_t pixel_stamp_index = 0;
     uint32_t pixel_value = 0;
+    /// Vertex work: its GPU context, and the scratch memory in that context's space that the
+    /// firmware clears when the work is lost to a reset (`scratch_bytes` 0 for none).
+    uint32_t context = 0;
+    uint64_t scratch = 0;
+    uint32_t scratch_bytes = 0;
     /// Compute work: the memory ranges its start tracks for the owner, and the completion events
     /// its finish counts.
     std::vector<ControlList::Range> ranges = {};

@@ -44,6 +44,13 @@ static_assert(sizeof(Configure) == 46 && offsetof(Configure, bias_interval) == 1
               offsetof(Configure, last_reply_aop_timestamp) == 29 &&
               offsetof(Configure, consume_baseband_speed_in_activity) == 45);
 
+/// The payload of the service-property event: properties 212 and 213 of the motion service.
+struct ServiceProperties {
+  uint8_t enabled;
+  base::Le<uint32_t> interval;  ///< µs.
+};
+static_assert(sizeof(ServiceProperties) == 5);
+
 /// One accelerometer sample of the motion service's ring.
 struct AccelerometerSample {
   base::Le<float> x, y, z;  ///< g.

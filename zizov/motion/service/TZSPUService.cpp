@@ -76,11 +76,6 @@ struct BasebandMessage {
 };
 static_assert(sizeof(BasebandMessage) == 12);
 
-struct ServiceProperties {
-  uint8_t enabled;
-  base::Le<uint32_t> interval;
-};
-
 constexpr char kBuildTag[] = "aopfw-motion";
 
 /// The motion state of a classifier code.

@@ -51,6 +51,11 @@ spu::Status TZSPUServiceInterface::read(uint32_t key, spu::Reply& reply, const v
   return status;
 }
 
+spu::Status TZSPUServiceInterface::notify(spu::Bytes data, const void* client) {
+  OwnerGate gate(owner_);
+  return SPU_service_notify(service_, data, client);
+}
+
 spu::Status TZSPUServiceInterface::registerCallback(spu::DataCallback callback, void* refcon,
                                                     const void* owner) {
   OwnerGate gate(owner_);

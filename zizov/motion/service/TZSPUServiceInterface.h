@@ -23,6 +23,7 @@ class TZSPUServiceInterface {
   uint32_t property(uint32_t key, const void* client);
   /// A property of any length into `reply`; a failure is logged.
   spu::Status read(uint32_t key, spu::Reply& reply, const void* client);
+  spu::Status notify(spu::Bytes data, const void* client);
   spu::Status registerCallback(spu::DataCallback callback, void* refcon, const void* owner);
 
  private:

@@ -7,6 +7,7 @@
 #include "zizov/motion/modules/TZBiasModules.h"
 #include "zizov/motion/modules/TZGyroFeeds.h"
 #include "zizov/motion/modules/TZSPUDMProvider.h"
+#include "zizov/motion/modules/TZSPUSensorFusionOIS.h"
 #include "zizov/motion/modules/TZSensorFeeds.h"
 #include "zizov/motion/service/TZMotionModule.h"
 #include "zizov/motion/service/TZSPUDMService.h"
@@ -18,6 +19,7 @@ namespace {
 /// Every module, built when the motion service first asks for the list.
 struct Library {
   TZSPUDMProvider device_motion_provider;
+  TZSPUSensorFusionOIS ois_fusion;
   TZDeviceMotionGyroFeed device_motion_gyro_feed;
   TZBiasGyroFeed bias_gyro_feed;
   TZPressureFeed pressure_feed;
@@ -28,10 +30,10 @@ struct Library {
   TZLinearBiasModule linear_bias_module;
   TZGyroBiasReport gyro_bias_report;
 
-  std::array<TZMotionModule*, 10> modules = {
-      &device_motion_provider, &device_motion_gyro_feed, &bias_gyro_feed, &pressure_feed,
-      &gps_speed_relay,        &table_bias_module,       &activity_relay, &magnetometer_feed,
-      &linear_bias_module,     &gyro_bias_report};
+  std::array<TZMotionModule*, 11> modules = {
+      &device_motion_provider, &ois_fusion,         &device_motion_gyro_feed, &bias_gyro_feed,
+      &pressure_feed,          &gps_speed_relay,    &table_bias_module,       &activity_relay,
+      &magnetometer_feed,      &linear_bias_module, &gyro_bias_report};
 };
 
 Library& TheLibrary() {
