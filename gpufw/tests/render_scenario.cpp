@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Images, Render, kImages);
 TEST_P(Render, PixelWorkRunsOnceAfterItsVertexWorkWithItsStamp) {
   Start();
   // The pixel work is kicked first: only its barrier holds it back.
-  QueuePixel({.value = 1, .work_us = 30, .tag = 7}, 1);
+  QueuePixel({.value = 1, .work_us = 30}, 1);
   board.RunFor(100us);
   EXPECT_TRUE(model().runs().empty());
   work.Push(vertex, work.Vertex(vertex, {.value = 1, .work_us = 40}));
@@ -96,7 +96,6 @@ TEST_P(Render, PixelWorkRunsOnceAfterItsVertexWorkWithItsStamp) {
   ASSERT_EQ(pixel_runs.size(), 1u);
   EXPECT_GE(pixel_runs[0].start, vertex_runs[0].end);
   EXPECT_EQ(pixel_runs[0].end - pixel_runs[0].start, 30us);
-  EXPECT_EQ(pixel_runs[0].work >> 32, 7u) << "the pixel unit's first two block values";
   EXPECT_EQ(work.Stamp(kVertexStamp), 1u);
   std::vector<uint32_t> bits = StampBits();
   std::ranges::sort(bits);
@@ -173,7 +172,7 @@ TEST_P(Render, DeclinedMemoryIsFreedByPartialRendersAndTheRenderEndsWithOnePixel
   // far, gives its pages back, and the vertex work goes on after the partial render.
   const uint64_t buffer = work.ParamBuffer(kBuffer, 4, 5);
   work.LastRender(buffer);
-  QueuePixel({.value = 1, .work_us = 20, .tag = 9, .buffer = buffer}, 1);
+  QueuePixel({.value = 1, .work_us = 20, .buffer = buffer}, 1);
   const size_t writes = gpu.gpu().main_writes().size();
   const uint64_t command = work.Vertex(vertex, {.value = 1,
                                                 .work_us = 120,

@@ -226,7 +226,6 @@ uint64_t GpuWork::Pixel(const Channel& channel, const Job& job) {
   const uint64_t kicked = Take(4);
   const uint64_t level = Take(24);
   At<uint32_t>(block_a) = job.work_us;
-  At<uint32_t>(block_a + 4) = job.tag;
   const uint64_t rows = Fw(states_[1] + kPixelRows);
   const uint32_t buffer =
       job.buffer != 0 ? At<wire::GfxParamBuffer>(job.buffer).index : wire::kNoBuffer;
