@@ -411,8 +411,14 @@ bool SubmitRow(uint32_t index, uint32_t level, uint32_t dm, uint32_t watch, uint
     entry->state = DagEntry::kSubmitted;
     last = orvDmRoutines.submit[dm](*channel, entry->command & ~uint64_t{15}, entry->attachment,
                                     *entry);
-    if (last == 2) ServedCheck(index, *entry);
-    if (last != 1 && last != 2) {
+    if (last == 2) {
+      // A partial render ran the entry ahead of its turn: it stays at the submit position,
+      // waiting again, so that a later partial render or its own turn submits it once more.
+      entry->state = DagEntry::kAppended;
+      ServedCheck(index, *entry);
+      return false;
+    }
+    if (last != 1) {
       entry->state = DagEntry::kAppended;
       return true;
     }

@@ -36,6 +36,8 @@ constexpr uint64_t kVertexRemaining = 0x14C38, kVertexProgress = 0x14C30;
 constexpr uint64_t kComputeResume = 0x10188;
 /// The vertex unit's bound buffer, and what the model reads as the pages its job takes.
 constexpr uint64_t kVertexBuffer = 0x16830, kVertexPages = 0x10130;
+/// The pixel unit's bound buffer, whose pages its work gives back when it is done.
+constexpr uint64_t kPixelBuffer = 0x16838;
 /// A stall is acknowledged with 1, which falls back to 0; the job goes on after memory arrived or
 /// after a partial render.
 constexpr uint64_t kStallAcknowledge = 0x14CE0, kResumeAfterMemory = 0x14CE8,
@@ -188,6 +190,7 @@ void DataMasters::Start(Unit unit, bool resume) {
     // Work that starts again from its beginning takes its pages again.
     if (job.done == 0) job.got = 0;
   }
+  if (unit == kPixel) job.buffer = registers_.Peek32(kPixelBuffer) & 0xFF;
   state.stopped = false;
   job.running = true;
   job.stalled = false;
@@ -249,6 +252,7 @@ void DataMasters::Finish(Unit unit, uint32_t subqueue) {
   const UnitRegisters& regs = kUnits[unit];
   Job& job = state_[unit][subqueue].job;
   (void)SliceEnd(unit, subqueue, runs_, false);
+  if (unit == kPixel) (void)buffers_.Return(job.buffer);
   job.running = false;
   registers_.Poke64(regs.end_time, board_.Counter().count());
   --running_;

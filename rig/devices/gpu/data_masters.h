@@ -19,7 +19,9 @@
 // register names the buffer, and the second register of the vertex block says how many pages the
 // whole job takes. When the buffer has none left the job stalls where its pages end, with the
 // stall status bit and the sub-queue in its detail; it goes on after the stall was acknowledged
-// and one of the two resume registers was written, with what the buffer then holds. The counter
+// and one of the two resume registers was written, with what the buffer then holds.
+// Pixel work that completes gives back every page taken from the buffer that the pixel bind
+// register names. The counter
 // groups' values are set by the scenario; selecting a group makes its eight values readable.
 //
 // A scenario can give a sub-queue's work a tag, which the unit's tag register shows while its
@@ -98,7 +100,7 @@ class DataMasters {
     uint64_t done = 0;  ///< Before this slice.
     Board::EventId end{};
     bool stalled = false;
-    uint32_t buffer = 0;  ///< Vertex work: the loaded index, the pages it takes and has.
+    uint32_t buffer = 0;  ///< The loaded index; vertex work: the pages it takes and has.
     uint32_t pages = 0;
     uint32_t got = 0;
     uint64_t until = 0;  ///< Where the pages it has end.

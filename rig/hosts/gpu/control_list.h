@@ -18,7 +18,7 @@ namespace rig {
 
 class ControlList {
  public:
-  static constexpr uint32_t kComputeDone = 0x20000, kVertexDone = 0x4;
+  static constexpr uint32_t kComputeDone = 0x20000, kVertexDone = 0x4, kPixelDone = 0x400;
   /// `END` bits.
   static constexpr uint32_t kClearPending = 1u << 30, kLeaveQueue = 1u << 31;
 
@@ -58,6 +58,37 @@ class ControlList {
     /// Where the list goes on when the work stopped part-way, from this command.
     int32_t skip = 0;
   };
+  struct PixelStart {
+    uint64_t block_a = 0;     ///< Sixteen u32 for the pixel unit; the first is its work amount.
+    uint64_t block_b = 0;     ///< Forty-two u64.
+    uint64_t descriptor = 0;  ///< The pixel buffer descriptor, 32 bytes.
+    uint64_t rows = 0;        ///< The pixel state record's 32-byte sub-queue rows.
+    uint64_t reload_a = 0;    ///< u32 records; non-zero asks for a reload.
+    uint64_t reload_b = 0;
+    uint64_t kicked = 0;  ///< A u32 that is non-zero once the work was kicked.
+    uint64_t context = 0;
+    uint64_t command = 0;  ///< The pixel command record, for the reload program.
+    uint32_t owner = 0;    ///< The kick word's high operand.
+    uint32_t buffer = 127;
+    uint32_t trace = 0;
+    uint64_t resume = 0;
+    uint64_t level = 0;  ///< The buffer-level record, 24 bytes.
+    std::vector<Range> ranges = {};
+  };
+  struct PixelFinish {
+    uint32_t trace = 0;
+    uint64_t stamp = 0;
+    uint32_t value = 0;
+    uint64_t counter = 0;  ///< Its first u32 counts finished work.
+    uint64_t rows = 0;
+    uint64_t store = 0;  ///< A u32 that is non-zero while a store is pending.
+    uint64_t kind = 0;   ///< A u32: 1 when the work is a partial render's.
+    uint64_t context = 0;
+    uint64_t command = 0;  ///< The pixel command record.
+    uint64_t resume = 0;
+    std::array<uint64_t, 4> events = {};
+    int32_t skip = 0;
+  };
   struct ComputeFinish {
     uint64_t rows = 0;
     uint64_t context = 0;
@@ -85,6 +116,8 @@ class ControlList {
   void WorkMark(const Mark& mark, bool begin);
   void StartVertex(const VertexStart& start);
   void FinishVertex(const VertexFinish& finish);
+  void StartPixel(const PixelStart& start);
+  void FinishPixel(const PixelFinish& finish);
   void StartCompute(const ComputeStart& start);
   void WaitEvent(uint32_t event) { Word(1 | event << 6); }
   /// The distance from the command at `to` back to `from`, for a finish's skip.
@@ -101,6 +134,9 @@ class ControlList {
   size_t Begin(uint32_t word, uint32_t size);
   void Put32(size_t command, uint32_t offset, uint32_t value);
   void Put64(size_t command, uint32_t offset, uint64_t value);
+  /// The inline memory-range list: entries, then their count 256 bytes on.
+  void PutRanges(size_t command, uint32_t offset, const std::vector<Range>& ranges);
+  void PutEvents(size_t command, uint32_t offset, const std::array<uint64_t, 4>& events);
 
   std::vector<std::byte> bytes_;
 };

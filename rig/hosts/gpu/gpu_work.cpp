@@ -14,12 +14,14 @@ namespace {
 constexpr uint64_t kAlign = 64;
 constexpr uint32_t kRegisterBlock = 6 * 8;
 /// Where the compute state record keeps its sub-queue rows.
-constexpr uint32_t kComputeRows = 0xCB8, kVertexRows = 0xCBC;
+constexpr uint32_t kComputeRows = 0xCB8, kVertexRows = 0xCBC, kPixelRows = 0xCC0;
 /// The host's sub-queue masks: vertex on two, pixel and compute on three.
 constexpr uint32_t kSubqueueMasks[3] = {0x3, 0x7, 0x7};
 /// The vertex command's parameter buffer, usage record and ask-host flag.
 constexpr uint32_t kVertexBufferIndex = 0x14, kVertexBufferRecord = 0x18, kVertexUsage = 0x20,
                    kVertexAskHost = 0x54C;
+/// The vertex command's note of its render's pixel work: stamp index (u32), stamp value (u16).
+constexpr uint32_t kVertexPixelStampIndex = 0x47C, kVertexPixelStampValue = 0x480;
 /// The vertex command's GPU context and the scratch range (address, byte count) in its space.
 constexpr uint32_t kVertexContext = 4, kVertexScratch = 0x454, kVertexScratchBytes = 0x45C;
 /// A usage record with its high-water record at 32.
@@ -52,6 +54,9 @@ GpuWork::GpuWork(GpuBoard& gpu)
   descriptors_ = Take(wire::kParamBuffers * sizeof(wire::GfxPbDescriptor));
   driver.root().parameter_buffers = Fw(descriptors_);
   gpu_.gpu().data_masters().buffers().SetDescriptors(descriptors_);
+  gpu_.gpu().data_masters().buffers().SetSpace(driver.context_table_address(), kBufferContext);
+  // A finished render's buffer must have every page back.
+  driver.config().leak_check = 1;
   driver.control().initialisation_request = 1;
   for (uint32_t dm = 0; dm < 3; ++dm) driver.config().subqueue_masks[dm] = kSubqueueMasks[dm];
   driver.config().completion_wait = 1;
@@ -60,7 +65,8 @@ GpuWork::GpuWork(GpuBoard& gpu)
 
 uint64_t GpuWork::Buffer(uint64_t size) { return Take(size); }
 
-uint64_t GpuWork::Take(uint64_t size) {
+uint64_t GpuWork::Take(uint64_t size, uint64_t align) {
+  used_ = (used_ + align - 1) / align * align;
   const uint64_t at = arena_.address + used_;
   used_ += (size + kAlign - 1) / kAlign * kAlign;
   if (used_ > kArenaSize) Fail("the host's work arena is full");
@@ -200,9 +206,59 @@ uint64_t GpuWork::Vertex(const Channel& channel, const Job& job) {
   Put64(bytes, kVertexUsage, Fw(usage));
   At<uint64_t>(usage + kHighWaterAt) = Fw(Take(kHighWaterSize));
   Put32(bytes, kVertexAskHost, job.ask_host ? 1 : 0);
+  Put32(bytes, kVertexPixelStampIndex, job.pixel_stamp_index);
+  Put32(bytes, kVertexPixelStampValue, job.pixel_value & 0xFFFF);
   Put32(bytes, kVertexContext, job.context);
   Put64(bytes, kVertexScratch, job.scratch);
   Put32(bytes, kVertexScratchBytes, job.scratch_bytes);
+  return Fw(command);
+}
+
+uint64_t GpuWork::Pixel(const Channel& channel, const Job& job) {
+  constexpr auto kPixel = static_cast<uint32_t>(wire::CommandType::kPixel);
+  const uint64_t command = Take(wire::kCommandLayouts[kPixel].size);
+  const uint64_t block_a = Take(16 * 4);
+  const uint64_t block_b = Take(42 * 8);
+  const uint64_t descriptor = Take(32);
+  const uint64_t resume = Take(64);
+  const uint64_t counter = Take(8);
+  const uint64_t store = Take(4);
+  const uint64_t kicked = Take(4);
+  const uint64_t level = Take(24);
+  At<uint32_t>(block_a) = job.work_us;
+  const uint64_t rows = Fw(states_[1] + kPixelRows);
+  const uint32_t buffer =
+      job.buffer != 0 ? At<wire::GfxParamBuffer>(job.buffer).index : wire::kNoBuffer;
+  ControlList list;
+  const size_t start = list.size();
+  list.StartPixel({.block_a = Fw(block_a),
+                   .block_b = Fw(block_b),
+                   .descriptor = Fw(descriptor),
+                   .rows = rows,
+                   .kicked = Fw(kicked),
+                   .context = Fw(channel.record),
+                   .command = Fw(command),
+                   .buffer = buffer,
+                   .trace = job.trace,
+                   .resume = Fw(resume),
+                   .level = Fw(level)});
+  list.WaitEvent(ControlList::kPixelDone);
+  // The submission of a partial render marks the command's continuation word, which tells the
+  // finish that the work was a partial render's.
+  list.FinishPixel({.trace = job.trace,
+                    .stamp = StampAddress(channel.stamp_index),
+                    .value = job.value,
+                    .counter = Fw(counter),
+                    .rows = rows,
+                    .store = Fw(store),
+                    .kind = Fw(command + wire::pixel_command::kContinuation),
+                    .context = Fw(channel.record),
+                    .command = Fw(command),
+                    .resume = Fw(resume),
+                    .skip = ControlList::Back(start, list.size())});
+  list.End(ControlList::kClearPending);
+  (void)Record(channel, job, kPixel, list, command);
+  if (job.buffer != 0) At<uint64_t>(command + wire::pixel_command::kParamBuffer) = Fw(job.buffer);
   return Fw(command);
 }
 
@@ -227,7 +283,8 @@ uint64_t GpuWork::ParamBuffer(uint32_t index, uint32_t pages, uint32_t completio
   buffer.index = index;
   buffer.loaded = wire::kNoBuffer;
   const uint64_t list_bytes = uint64_t{std::max(pages, capacity)} * 4;
-  const uint64_t list = Take(list_bytes);
+  // The descriptor keeps the list's address from bit 7.
+  const uint64_t list = Take(list_bytes, 128);
   const uint64_t list_address = kBufferSpace + (list - arena_.address);
   contexts_.Map(kBufferContext, list_address, list, list_bytes);
   buffer.page_list = list_address;
@@ -243,16 +300,23 @@ uint64_t GpuWork::ParamBuffer(uint32_t index, uint32_t pages, uint32_t completio
   return record;
 }
 
-void GpuWork::Feed(uint64_t record, uint32_t blocks) {
+void GpuWork::Feed(uint64_t record, uint32_t blocks, uint32_t first) {
   const auto& buffer = At<wire::GfxParamBuffer>(record);
   const uint64_t ring = gpu_.driver().BusOf(buffer.ring);
   auto& producer = At<uint32_t>(gpu_.driver().BusOf(buffer.ring_control) + 4);
+  uint32_t page = first != 0 ? first : next_page_;
   for (uint32_t b = 0; b < blocks; ++b) {
     // One granule of 128 KiB: its first page number, and nothing in the second half.
-    At<uint64_t>(ring + uint64_t{producer} * 8) = next_page_;
-    next_page_ += kPagesPerBlock;
+    At<uint64_t>(ring + uint64_t{producer} * 8) = page;
+    page += kPagesPerBlock;
     producer = (producer + 1) % buffer.ring_size;
   }
+  if (first == 0) next_page_ = page;
+}
+
+void GpuWork::LastRender(uint64_t record) {
+  const auto& buffer = At<wire::GfxParamBuffer>(record);
+  At<uint32_t>(gpu_.driver().BusOf(buffer.host_completion)) = buffer.completion;
 }
 
 std::vector<uint32_t> GpuWork::PageList(uint64_t record, uint32_t count) const {

@@ -59,6 +59,10 @@ class GpuWork {
     uint64_t buffer = 0;
     uint32_t pages = 0;
     bool ask_host = false;
+    /// Vertex work: the stamp index and value of the render's pixel work, which a partial render
+    /// runs ahead of its turn. Pixel work reads the pages of `buffer`.
+    uint32_t pixel_stamp_index = 0;
+    uint32_t pixel_value = 0;
     /// Vertex work: its GPU context, and the scratch memory in that context's space that the
     /// firmware clears when the work is lost to a reset (`scratch_bytes` 0 for none).
     uint32_t context = 0;
@@ -80,6 +84,9 @@ class GpuWork {
   uint64_t Compute(const Channel& channel, const Job& job);
   /// A vertex command without a parameter buffer, with its list and completion record.
   uint64_t Vertex(const Channel& channel, const Job& job);
+  /// A pixel command with its list and completion record; with a buffer, the render's pixel
+  /// work that returns the buffer's pages.
+  uint64_t Pixel(const Channel& channel, const Job& job);
   /// A barrier: the next work command of the ring waits until `producer`'s stamp reaches `value`.
   uint64_t Barrier(const Channel& consumer, uint32_t consumer_value, uint32_t producer,
                    uint32_t value, bool poll_only);
@@ -87,9 +94,12 @@ class GpuWork {
   /// is `completion`, with room in its page list for `capacity` pages (at least `pages`) and an
   /// empty block ring; answers its record's bus address.
   uint64_t ParamBuffer(uint32_t index, uint32_t pages, uint32_t completion, uint32_t capacity = 0);
-  /// Produces `blocks` block-ring entries of fresh pages, which the firmware adds to the buffer
-  /// when it grows it.
-  void Feed(uint64_t buffer, uint32_t blocks);
+  /// Produces `blocks` block-ring entries of fresh pages, or of the pages from `first` on, which
+  /// the firmware adds to the buffer when it grows it.
+  void Feed(uint64_t buffer, uint32_t blocks, uint32_t first = 0);
+  /// The host's completion value of the buffer becomes the buffer's own: the render that retires
+  /// next is its last, and the firmware cleans the buffer up.
+  void LastRender(uint64_t buffer);
   /// The buffer's page list as it lies in memory, `count` entries.
   std::vector<uint32_t> PageList(uint64_t buffer, uint32_t count) const;
   GpuContexts& contexts() { return contexts_; }
@@ -124,8 +134,8 @@ class GpuWork {
   /// `command` is where the record goes, or 0 for new bytes.
   uint64_t Record(const Channel& channel, const Job& job, uint32_t kind, const ControlList& list,
                   uint64_t command = 0);
-  /// Zeroed bytes of the arena, aligned to 64.
-  uint64_t Take(uint64_t size);
+  /// Zeroed bytes of the arena, aligned to 64 or to `align`.
+  uint64_t Take(uint64_t size, uint64_t align = 64);
   template <typename T>
   T& At(uint64_t bus_address) const {
     return gpu_.host().board().bus().At<T>(bus_address);
