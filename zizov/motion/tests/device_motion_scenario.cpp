@@ -1,5 +1,6 @@
 // Device motion as the host sees it: "devmotion6"'s reports and fast path against the rigid-body
 // world's truth, for a handset that rests and then turns about its screen's normal.
+#include <array>
 #include <cmath>
 #include <map>
 
@@ -177,6 +178,44 @@ TEST_F(DeviceMotionScenario, TheFastPathCarriesEverySampleAt200Hz) {
       0u);
 }
 
+TEST_F(DeviceMotionScenario, SixteenFastPathClientsStayDenseAsOneLeaves) {
+  const auto attach = [&](uint64_t id, const HostBuffer& buffer) {
+    spu::wire::AttachClient request{};
+    request.client_id = id;
+    request.kind = spu::wire::AttachClient::kWithPingPongBuffer;
+    request.address = buffer.address;
+    request.size = 4096;
+    request.block_size = 52;
+    return hub().Call("devmotion6", kDeviceMotion6, spu::opcode::kAttachClient, Bytes(request));
+  };
+  const auto detach = [&](uint64_t id) {
+    return hub().Call("devmotion6", kDeviceMotion6, spu::opcode::kDetachClient, Bytes(id));
+  };
+  const auto count = [&] {
+    const std::vector<std::byte> text = hub().GetProperty("devmotion6", kDeviceMotion6, 57).payload;
+    return text.size() == 21 ? std::string(reinterpret_cast<const char*>(&text[17]), 3) : "";
+  };
+  std::vector<HostBuffer> buffers;
+  for (uint64_t id = 1; id <= 17; ++id) buffers.push_back(aop.host().Allocate(4096));
+  for (uint64_t id = 1; id <= 16; ++id) ASSERT_EQ(attach(id, buffers[id - 1]).status, 0u) << id;
+  EXPECT_EQ(attach(17, buffers[16]).status, 0xE00002D5u);
+  EXPECT_EQ(count(), "-16");
+  EXPECT_EQ(detach(3).status, 0u);
+  EXPECT_EQ(count(), "-15");
+  EXPECT_EQ(U32(hub().GetProperty("devmotion6", kDeviceMotion6, 81).payload), 128u);
+
+  ASSERT_EQ(SetInterval(10'000).status, 0u);
+  board.RunFor(1s);
+  for (uint64_t id = 1; id <= 16; ++id) {
+    const uint32_t offset = base::Load<uint32_t>(buffers[id - 1].bytes).value();
+    if (id == 3) {
+      EXPECT_EQ(offset, 0u) << "a detached client gets nothing";
+    } else {
+      EXPECT_NE(offset, 0u) << "client " << id << " lost its samples";
+    }
+  }
+}
+
 TEST_F(DeviceMotionScenario, AClientBackWithinTenSecondsKeepsItsFilter) {
   const auto first_valid = [&] {
     const std::map<uint64_t, Sample> samples = Samples();
@@ -196,6 +235,27 @@ TEST_F(DeviceMotionScenario, AClientBackWithinTenSecondsKeepsItsFilter) {
   ASSERT_EQ(SetInterval(10'000).status, 0u);
   board.RunFor(100ms);
   EXPECT_FALSE(first_valid()) << "a fresh filter starts uninitialised";
+}
+
+TEST_F(DeviceMotionScenario, OnlyANewBiasCorrectionSettingStartsAFreshFilter) {
+  const auto configure = [&](uint8_t always_on, uint8_t correction) {
+    const std::array<std::byte, 3> command{std::byte{2}, std::byte{always_on},
+                                           std::byte{correction}};
+    return hub().Call("devmotion6", kDeviceMotion6, kCommand, command).status;
+  };
+  const auto first_valid = [&] {
+    const std::map<uint64_t, Sample> samples = Samples();
+    return !samples.empty() && (samples.begin()->second.status & kFilterValid) != 0;
+  };
+  ASSERT_EQ(SetInterval(10'000).status, 0u);
+  board.RunFor(2s);
+  (void)Samples();
+  ASSERT_EQ(configure(1, 0), 0u);
+  board.RunFor(100ms);
+  EXPECT_TRUE(first_valid()) << "always-on alone keeps the filter";
+  ASSERT_EQ(configure(1, 1), 0u);
+  board.RunFor(100ms);
+  EXPECT_FALSE(first_valid()) << "the correction setting starts afresh";
 }
 
 TEST_F(DeviceMotionScenario, IntervalsAreDecimatedFromTheGyroRate) {
