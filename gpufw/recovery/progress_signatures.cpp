@@ -65,7 +65,9 @@ constexpr Counters kCounters[3] = {
 struct Signatures {
   /// By data master and ordering class: vertex 7 words, pixel 9, compute 2.
   uint64_t words[3][3][9] = {};
-  uint32_t power_ups[3] = {};
+  /// The power record's count seen last; it starts at a count the record does not hold, so the
+  /// first sample after start-up also starts from all ones.
+  uint32_t power_ups[3] = {~0u, ~0u, ~0u};
 };
 constinit Signatures signatures;
 
