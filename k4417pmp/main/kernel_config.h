@@ -35,6 +35,8 @@ inline constexpr kernel::ImageConfig kKernelConfig{
     // histograms, need more than the usual 16 KiB.
     .endpoints = {.table = k4417pmp::kEndpoints,
                   .message_log_entries = 16,
+                  // The PMU drivers' lines end in the register address and run past 80 bytes.
+                  .syslog = {.text_size = 128},
                   .report_buffer_size = 64 * 1024},
     .platform = {.wrapper = {hal::BusAddress(k4417pmp::wire::address::kWrapper), 0x64000},
                  .cpu_control = hal::BusAddress(k4417pmp::wire::address::kCpuControl)},

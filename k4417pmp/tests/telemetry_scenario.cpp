@@ -2,6 +2,7 @@
 // accounted in the energy hub, the battery reported, each against the PMU model's truth.
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "k4417pmp/wire/message.h"
 #include "k4417pmp/wire/performance.h"
@@ -240,6 +241,30 @@ TEST_F(Telemetry, LogsRefusedPmuWritesWithoutWaitingForTheLog) {
   board.RunFor(10ms);
   EXPECT_TRUE(host().syslog().Contains(
       "PMU:pmu_adc_write_reg:SPMI: Ignoring NAK on SPMI long write to id=0xf"));
+}
+
+// A full list's results end where the port's sequence word begins; each is still read on its own,
+// so a parity error names the register block it spoiled.
+TEST_F(Telemetry, LogsAParityErrorWithTheAddressOfTheBlockItSpoiled) {
+  constexpr uint64_t kFirstSixteenRows = 0xFFFF;
+  constexpr std::string_view kParity =
+      "PMU:pmu_adc_read_reg:SPMI: Ignoring parity error on SPMI long read from id=0xf address=";
+  const auto logged = [this, kParity](std::string_view address) {
+    return host().syslog().Contains(std::string(kParity) + std::string(address) + "\n");
+  };
+  Boot();
+  const uint64_t request = Subscribe(0, kFirstSixteenRows);
+  EXPECT_EQ(pmp.pmp().Call(request), request);
+  board.RunFor(10ms);
+
+  pmp.spmi().SpoilReadAt(0x81FC);
+  board.RunFor(20ms);
+  EXPECT_TRUE(logged("0x81fc")) << "the sequence word";
+  EXPECT_FALSE(logged("0x81bc"));
+
+  pmp.spmi().SpoilReadAt(0x81BC);
+  board.RunFor(20ms);
+  EXPECT_TRUE(logged("0x81bc")) << "the results";
 }
 
 TEST_F(Telemetry, LeavesTheHubAloneForRingsItCannotKeep) {

@@ -153,13 +153,9 @@ MRL_status VelmoAdc::Read(uint32_t port, AdcResults& results) {
   const uint8_t auxiliary = AuxiliaryMaskOf(port);
   std::array<uint8_t, 4 * (kAdcCodes + 8)> raw{};
   const uint32_t channels = channel_counts_[port];
-  const uint32_t result_bytes = 4 * channels;
-  // A full list's results end where the sequence word begins: without auxiliary results between
-  // them, one transfer fetches both, a single round on the bus and sums of one moment.
-  const bool with_rounds =
-      auxiliary == 0 && m.ports[port].results + result_bytes == m.ports[port].rounds;
-  registers_.Read(m.ports[port].results,
-                  std::span(raw).first(result_bytes + (with_rounds ? m.round_bytes : 0)));
+  // The results and the sequence word are two reads even where a full list makes them adjacent:
+  // each ends its own sequence on the bus, and a parity error names the block it spoiled.
+  registers_.Read(m.ports[port].results, std::span(raw).first(4 * channels));
   uint32_t measurements = 0;
   for (const unsigned bit : base::SetBits(auxiliary)) {
     const uint16_t slot = static_cast<uint16_t>(m.auxiliary_results + 8 * bit);
@@ -177,13 +173,7 @@ MRL_status VelmoAdc::Read(uint32_t port, AdcResults& results) {
     const uint32_t index = is_auxiliary ? next_auxiliary++ : next_channel++;
     if (index < channels + measurements) results[i] = word(index);
   }
-  if (with_rounds) {
-    uint32_t rounds = 0;
-    for (uint32_t i = m.round_bytes; i-- > 0;) rounds = rounds << 8 | raw[result_bytes + i];
-    results[kRoundCount] = rounds;
-  } else {
-    results[kRoundCount] = registers_.ReadLe(m.ports[port].rounds, m.round_bytes);
-  }
+  results[kRoundCount] = registers_.ReadLe(m.ports[port].rounds, m.round_bytes);
   registers_.Write8(m.ports[port].control + m.second_start_offset, 1);
   if (auxiliary != 0) {
     if (m.auxiliary_acknowledge != 0) registers_.Write8(m.auxiliary_acknowledge, 0xFF);

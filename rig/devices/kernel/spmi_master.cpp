@@ -128,6 +128,10 @@ void SpmiMaster::Respond(const Command& played, bool acknowledged) {
   const size_t length = played.data.size();
   uint64_t good_bytes = played.reads && acknowledged ? base::LowBits(length) : 0;
   if (played.reads && std::exchange(spoil_next_read_, false)) good_bytes &= ~uint64_t{1};
+  if (played.reads && spoiled_address_ == command::kAddress.in(played.word)) {
+    spoiled_address_.reset();
+    good_bytes &= ~uint64_t{1};
+  }
   responses_.push_back(response::kLengthLessOne.of(std::max<size_t>(length, 1) - 1) |
                        response::kAcknowledged.of(acknowledged) |
                        response::kGoodBytes.of(good_bytes));

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -30,6 +31,8 @@ class SpmiMaster : public Storage {
   void RefuseNext(unsigned count = 1) { refusals_ = count; }
   /// Gives the first byte of the next read a parity error.
   void SpoilNextRead() { spoil_next_read_ = true; }
+  /// Gives the first byte of the next extended read command at `address` a parity error.
+  void SpoilReadAt(uint16_t address) { spoiled_address_ = address; }
   /// Another master keeps the bus for this long before the next sequence.
   void DelayNext(Duration delay) { extra_delay_ = delay; }
   /// Forgets the enables and all that is queued.
@@ -66,6 +69,7 @@ class SpmiMaster : public Storage {
   std::vector<uint32_t> last_sequence_;
   unsigned refusals_ = 0;
   bool spoil_next_read_ = false;
+  std::optional<uint16_t> spoiled_address_;
   Duration extra_delay_{};
   Timer sequence_timer_;
 };
