@@ -115,6 +115,26 @@ TEST_P(Fault, TwoStalledComputeClassesAreFatal) {
   EXPECT_EQ(driver().fault().data_master, 2u);
 }
 
+/// With power management off no power-up is ever counted, yet a class's first sample still starts
+/// from all-ones signatures: a job whose counters read 0 when it is first sampled, more than a
+/// millisecond after its list started, counts as progressing and is not taken for stalled.
+TEST_P(Fault, FirstSampleCountsAsProgressWithoutPowerManagement) {
+  wire::GfxConfigRecord& config = driver().config();
+  ASSERT_TRUE(config.power_management[0] == 0 || config.power_management[1] == 0);
+  config.check_enabled = 1;
+  config.check_period = 5;  // A main check every fifth millisecond.
+  config.progress_checking = 1;
+  config.progress_interval = 24'000;
+  Start();
+  model().Hang(DataMasters::kCompute);  // The job's counters stay at 0.
+  const uint32_t subqueue = LongJob(26);
+  board.RunFor(12ms);
+  EXPECT_FALSE(health().FaultReported());
+  EXPECT_EQ(gpu.health().power().power_ups, 0u);
+  EXPECT_EQ(board.bus().Read32(work.state_record(2) + wire::kDataMasterLayouts[2].halts[subqueue]),
+            0u);
+}
+
 /// Vertex work of a real context stalls: the check finds it within 21 checks, the fault is fatal
 /// and reported with the work's command and context, its scratch memory is cleared, and after the
 /// host's acknowledgement the GPU runs work again.
