@@ -4,8 +4,9 @@
 //
 // Host input is checked where the graph would otherwise loop or write out of bounds: a stamp index
 // of 128 or more, a ring of size 0 or a write index past it is logged and skipped; a full link
-// table stops parsing at the barrier, which is parsed again on the next kick; every barrier before
-// a work command is polled, however many there are.
+// table stops parsing at the barrier, which is parsed again once the retirement scan has freed
+// links (or on the next kick); every barrier before a work command is polled, however many there
+// are.
 #include "gpufw/graph/graph.h"
 
 #include <atomic>
@@ -76,6 +77,10 @@ struct Graph {
   uint32_t link_summary = 0;
   RowMask ready, retired, by_class[3], by_level[4], blocked, awaited;
   uint32_t blocked_count = 0, awaited_count = 0;
+  /// Rows whose ingestion stopped at a barrier for want of a free link, and whether a link has
+  /// been freed since they were last parsed.
+  RowMask starved;
+  bool links_freed = false;
   uint8_t ready_counter[4] = {}, pixel_ready_counter[4] = {};
   uint32_t barrier_wait = 0;
 };
@@ -146,6 +151,7 @@ void LinkFree(uint32_t link) {
   const uint32_t block = link / 6;
   graph.link_bitmap[block / 32] &= ~(uint32_t{1} << (block % 32));
   graph.link_summary &= ~(uint32_t{1} << (block / 32));
+  graph.links_freed = true;
 }
 
 uint32_t LinkNext(uint32_t link) {
@@ -414,14 +420,11 @@ bool SubmitRow(uint32_t index, uint32_t level, uint32_t dm, uint32_t watch, uint
     if (last == 2) {
       // A partial render ran the entry ahead of its turn: it stays at the submit position,
       // waiting again, so that a later partial render or its own turn submits it once more.
-      entry->state = DagEntry::kAppended;
       ServedCheck(index, *entry);
       return false;
     }
-    if (last != 1) {
-      entry->state = DagEntry::kAppended;
-      return true;
-    }
+    // Refused: the entry keeps its submitted state and is offered again on the next pass.
+    if (last != 1) return true;
     row.submit = static_cast<uint8_t>((row.submit + 1) & 127);
     if (Preempted(level, dm, watch)) {
       preempted = true;
@@ -557,7 +560,8 @@ void Idle(uint32_t dm, uint32_t last) {
     }
     if (accepted) orvDmRoutines.retire[dm](channel, 0, 1, nullptr);
     accepted_any |= accepted;
-    if (row.append == row.completion && !graph.blocked.Has(index)) RowRelease(index, *channel);
+    if (row.append == row.completion && !graph.blocked.Has(index) && !graph.starved.Has(index))
+      RowRelease(index, *channel);
   });
   if (accepted_any) orvDmRoutines.retire[dm](nullptr, 0, 2, nullptr);
   return preempted;
@@ -579,6 +583,11 @@ void channel_ingest(WorkChannel& channel, uint32_t stamp_index, uint32_t data_ma
   if (graph.blocked.Has(stamp_index)) return;
   uint32_t producer = 0;
   const Parse parse = channel_parse(channel, stamp_index, data_master, &producer);
+  if (parse == Parse::kRetry) {
+    graph.starved.Set(stamp_index);
+    return;
+  }
+  graph.starved.Clear(stamp_index);
   if (parse == Parse::kBlocked) {
     graph.blocked.Set(stamp_index);
     ++graph.blocked_count;
@@ -588,7 +597,7 @@ void channel_ingest(WorkChannel& channel, uint32_t stamp_index, uint32_t data_ma
     }
     return;
   }
-  if (parse != Parse::kDone || !graph.awaited.Has(stamp_index)) return;
+  if (!graph.awaited.Has(stamp_index)) return;
   ForEach(graph.blocked, [&](uint32_t row) {
     WorkChannel* owner = ChannelOf(graph.rows[row]);
     if (owner == nullptr) return;
@@ -597,7 +606,12 @@ void channel_ingest(WorkChannel& channel, uint32_t stamp_index, uint32_t data_ma
     if (result == Parse::kDone) {
       graph.blocked.Clear(row);
       --graph.blocked_count;
-    } else if (result == Parse::kBlocked && !graph.awaited.Has(again)) {
+    } else if (result == Parse::kRetry) {
+      // It got past the barrier it waited at; what it lacks now is a free link.
+      graph.blocked.Clear(row);
+      --graph.blocked_count;
+      graph.starved.Set(row);
+    } else if (!graph.awaited.Has(again)) {
       graph.awaited.Set(again);
       ++graph.awaited_count;
     }
@@ -654,6 +668,19 @@ uint32_t RowInFlight(uint64_t entry) {
 
 void RowInFlightAdd(uint64_t entry, int step) {
   if (DagRow* row = RowOfEntry(entry)) row->in_flight += static_cast<uint32_t>(step);
+}
+
+bool IngestStarved() {
+  if (!graph.links_freed || graph.starved.Empty()) return false;
+  graph.links_freed = false;
+  ForEach(graph.starved, [](uint32_t row) {
+    if (WorkChannel* owner = ChannelOf(graph.rows[row])) {
+      channel_ingest(*owner, row, graph.rows[row].data_master);
+    } else {
+      graph.starved.Clear(row);
+    }
+  });
+  return true;
 }
 
 bool BarrierWaitTake() { return std::exchange(graph.barrier_wait, 0u) != 0; }

@@ -41,6 +41,9 @@ void ContinuationTaken(wire::DagEntry& entry);
 uint32_t RowInFlight(uint64_t entry);
 void RowInFlightAdd(uint64_t entry, int step);
 
+/// Parses again the channels that stopped for want of a free link, once links have been freed;
+/// true when it did, so that the kick handling runs another pass.
+bool IngestStarved();
 /// A polled barrier was not reached in the last pass: the kick handling polls it again.
 bool BarrierWaitTake();
 /// Any row holds work that is not yet handed back.

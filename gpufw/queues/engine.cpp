@@ -60,6 +60,7 @@ bool OrvSchedulerPass() {
       if (graph::dag_retire_scan(level, dm)) return true;
     }
   }
+  if (graph::IngestStarved()) return true;
   if (graph::BarrierWaitTake()) {
     // A polled barrier is polled again on the next kick; the host must get to run meanwhile.
     hal::relax();

@@ -216,6 +216,63 @@ TEST_P(Work, PolledBarrierTakenBackByTheHostStops) {
   EXPECT_TRUE(message.ends_with(" commandIndex 1 totalBarriers 1 index 0")) << message;
 }
 
+TEST_P(Work, StampValueThatSkipsOneStops) {
+  Start();
+  GpuWork::Channel& channel = work.AddChannel(2, 0, 6);
+  work.Push(channel, work.Compute(channel, {.value = 1, .work_us = 10}));
+  work.Push(channel, work.Compute(channel, {.value = 3, .work_us = 10}));
+  work.Kick(channel);
+  const std::string message = CrashMessage();
+  EXPECT_TRUE(
+      message.starts_with("DAG: Non Sequential Stamp Updates seen entryIdx 0x3 roots.dag "
+                          "0x2 stampIdx 0x6 stampValue 0x3 channel "))
+      << message;
+  EXPECT_TRUE(message.ends_with(" channelRingCommandIndex 0x1")) << message;
+}
+
+TEST_P(Work, BarriersBeyondTheLinkTableWaitForFreedLinksAndTheWorkRunsOnce) {
+  Start();
+  constexpr uint32_t kLinks = 6144, kBarriers = kLinks + 2;
+  // Every barrier links the one work command to the producer's running job, so one kick brings
+  // more links than the table holds; the consumer is never kicked again.
+  GpuWork::Channel& producer = work.AddChannel(2, 0, 1);
+  Queue(producer, 1, 1, 20000);
+  GpuWork::Channel& consumer = work.AddChannel(2, 0, 2, kBarriers + 2);
+  const uint64_t barrier = work.Barrier(consumer, 1, 1, 1, /*poll_only=*/false);
+  for (uint32_t i = 0; i < kBarriers; ++i) work.Push(consumer, barrier);
+  work.Push(consumer, work.Compute(consumer, {.value = 1, .work_us = 10, .tag = 2}));
+  work.Kick(consumer);
+  board.RunFor(2ms);
+  const uint32_t read = board.bus().Read32(consumer.record + offsetof(wire::WorkChannel, read));
+  EXPECT_EQ(read, kLinks) << "parsing stops at the first barrier without a link";
+  ASSERT_EQ(work.Stamp(1), 0u) << "the producer still runs";
+
+  AwaitStamp(2, 1);
+  const auto& runs = model().runs();
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[1].work >> 32, 2u);
+  EXPECT_GE(runs[1].start, runs[0].end) << "the work waited for its producer";
+  board.RunUntil([&] { return work.Consumed(consumer) == kBarriers + 1; }, 100ms,
+                 "the consumer's ring back");
+}
+
+TEST_P(Work, WorkThatFindsNoFreeSlotIsLeftSubmittedAndOfferedAgain) {
+  Start();
+  GpuWork::Channel& channel = work.AddChannel(2, 0, 3);
+  Queue(channel, 1, 20, 100);
+  board.RunFor(50us);
+  const auto state = [&](uint32_t value) {
+    return board.bus().Read32(channel.entries + value * sizeof(wire::DagEntry) +
+                              offsetof(wire::DagEntry, state));
+  };
+  // The sixteen slots take values 1 to 16; the 17th is handed over and refused, which ends the
+  // scan, so the 18th was never handed over.
+  for (uint32_t value = 1; value <= 17; ++value) EXPECT_EQ(state(value), 2u) << value;
+  for (uint32_t value = 18; value <= 20; ++value) EXPECT_EQ(state(value), 0u) << value;
+  AwaitStamp(3, 20);
+  EXPECT_EQ(model().runs().size(), 20u);
+}
+
 /// Which sub-queue the unit's select register named when its stop register was written 1, from
 /// the main window's writes after `from`; ~0 for none.
 uint64_t StoppedSubqueue(const rig::GpuBlock& gpu, size_t from, uint64_t select, uint64_t stop) {
