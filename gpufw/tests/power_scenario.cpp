@@ -186,6 +186,38 @@ TEST_P(Duty, HostsFixedOffTimeIsTheOffPart) {
   EXPECT_NEAR(Milli(OffPart(2'000)).count(), 2, 0.2);
 }
 
+/// Under full load the cap still gates the GPU: the stop requests preempt the resident compute
+/// job, the GPU is off for 60 % of each period, and the job resumes at every power-up.
+TEST_P(Duty, CapGatesTheGpuUnderLoad) {
+  rig::GpuWork work(gpu);
+  driver().config().check_enabled = 1;
+  driver().config().progress_interval = 24'000;
+  StartTicking(300);
+  rig::GpuWork::Channel& channel = work.AddChannel(2, 0, 30);
+  work.Push(channel, work.Compute(channel, {.value = 1, .work_us = 5'000'000}));
+  work.Kick(channel);
+  driver().control().host_cap_a = 40;
+  board.RunFor(50ms);
+  const rig::PowerController& harrow = gpu.gpu().power();
+  const rig::Duration off = harrow.time_in(0);
+  const rig::Time from = board.now();
+  board.RunFor(1s);
+  using Milli = std::chrono::duration<double, std::milli>;
+  const double on = 100 * (1 - Milli(harrow.time_in(0) - off) / Milli(board.now() - from));
+  EXPECT_NEAR(on, 40, 5) << "percent of the time powered";
+  // Each period's stop ends one slice of the job, and the next power-up resumes it.
+  double ran = 0;
+  uint32_t slices = 0;
+  for (const rig::DataMasters::Run& run : gpu.gpu().data_masters().stops()) {
+    if (run.end <= from || run.unit != rig::DataMasters::kCompute) continue;
+    ran += Milli(run.end - std::max(run.start, from)).count();
+    ++slices;
+  }
+  EXPECT_GE(slices, 95u);
+  EXPECT_NEAR(ran / 10, on, 5) << "percent of the time the job ran";
+  EXPECT_EQ(work.Stamp(30), 0u) << "the job is not done yet";
+}
+
 /// Host words out of range: nine averaging filters (the record holds five, then the final
 /// stage), windows of 0, a residency slot index past the twelve slots and a fixed limit of 9
 /// states with three. Each is cut to what fits, and the limit to the highest state.
