@@ -160,7 +160,7 @@ class Duty : public Ticks {
   rig::Duration OffPart(uint32_t off_us) {
     wire::GfxConfigRecord& config = driver().config();
     config.check_enabled = 1;
-    config.progress_interval = 24'000;
+    config.progress_interval = 1'000;
     driver().control().duty_off_us = off_us;
     StartTicking(300);
     driver().control().host_cap_a = 40;
@@ -191,7 +191,7 @@ TEST_P(Duty, HostsFixedOffTimeIsTheOffPart) {
 TEST_P(Duty, CapGatesTheGpuUnderLoad) {
   rig::GpuWork work(gpu);
   driver().config().check_enabled = 1;
-  driver().config().progress_interval = 24'000;
+  driver().config().progress_interval = 1'000;
   StartTicking(300);
   rig::GpuWork::Channel& channel = work.AddChannel(2, 0, 30);
   work.Push(channel, work.Compute(channel, {.value = 1, .work_us = 5'000'000}));
