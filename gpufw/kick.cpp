@@ -23,11 +23,21 @@ constexpr uint32_t kRingLimits[wire::kWorkRings] = {10, 10, 2};
 
 void Barrier() { std::atomic_thread_fence(std::memory_order_seq_cst); }
 
+/// A ring's indices are read at every kick; its entries are reached only when it holds some.
 struct HostRing {
   wire::GfxRingIndices* indices = nullptr;
+  uint64_t entries_address = 0;
   std::span<std::byte> entries;
 
-  explicit operator bool() const { return indices != nullptr && !entries.empty(); }
+  explicit operator bool() const { return indices != nullptr; }
+  /// Whether entries wait up to `until` and can be reached.
+  bool Holds(uint32_t until) {
+    if (read() == until) return false;
+    if (entries.empty()) {
+      if (const auto bytes = HostBytes(entries_address, wire::kRingEntries * 40)) entries = *bytes;
+    }
+    return !entries.empty();
+  }
   uint32_t read() const { return base::ReadOnce(indices->read) & 0xFF; }
   uint32_t write() const { return base::ReadOnce(indices->write) & 0xFF; }
   void Advance() { base::WriteOnce(indices->read, wire::RingNext(read())); }
@@ -40,8 +50,7 @@ HostRing RingOf(uint32_t ring) {
   const wire::GfxRingPointers& pointers = orvHost.root->host_rings[ring];
   HostRing host_ring;
   host_ring.indices = HostRecord<wire::GfxRingIndices>(pointers.indices);
-  if (const auto bytes = HostBytes(pointers.entries, wire::kRingEntries * 40))
-    host_ring.entries = *bytes;
+  host_ring.entries_address = pointers.entries;
   return host_ring;
 }
 
@@ -54,7 +63,7 @@ bool MayRun(uint32_t ring) {
 }
 
 void DrainDeviceControl(HostRing& ring, uint32_t until) {
-  while (ring.read() != until) {
+  while (ring.Holds(until)) {
     std::byte entry[40];
     std::ranges::copy(ring.Entry(ring.read()), entry);
     orvDeviceControl(entry);
@@ -65,7 +74,7 @@ void DrainDeviceControl(HostRing& ring, uint32_t until) {
 /// Takes up to the ring's limit; answers whether the limit was reached.
 bool DrainWork(uint32_t dm, HostRing& ring, uint32_t until) {
   uint32_t taken = 0;
-  while (ring.read() != until && taken < kRingLimits[dm]) {
+  while (taken < kRingLimits[dm] && ring.Holds(until)) {
     const auto entry = *base::Load<wire::GfxWorkEntry>(ring.Entry(ring.read()));
     if (entry.kind == dm) {
       if (entry.clean != 0 && HostBytes(entry.work_record, wire::kWorkRecordHead))

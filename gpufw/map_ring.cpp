@@ -54,16 +54,19 @@ void MapWindow(uint32_t index) {
 void orvForEachMapRow(void (*serve)(const wire::GfxInitRegion& row)) {
   const wire::GfxMapRing& ring = *orvHost.map_ring;
   auto* indices = HostRecord<wire::GfxRingIndices>(ring.indices);
-  const auto rows = HostBytes(ring.rows, wire::kRingEntries * sizeof(wire::GfxInitRegion));
-  if (indices == nullptr || !rows) return;
+  if (indices == nullptr) return;
   uint32_t read = base::ReadOnce(indices->read) & 0xFF;
   const uint32_t count = wire::RingCount(base::ReadOnce(indices->write), read);
+  // Served at every wake of the background thread, and nearly always empty.
+  if (count == 0) return;
+  const auto rows = HostBytes(ring.rows, wire::kRingEntries * sizeof(wire::GfxInitRegion));
+  if (!rows) return;
   for (uint32_t i = 0; i < count; ++i) {
     serve(*base::Load<wire::GfxInitRegion>(*rows, read * sizeof(wire::GfxInitRegion)));
     read = wire::RingNext(read);
   }
   // The host sees the index move once, after the whole batch.
-  if (count != 0) base::WriteOnce(indices->read, read);
+  base::WriteOnce(indices->read, read);
 }
 
 void orvServiceMapRing() {

@@ -18,7 +18,7 @@ void orvSettingsLoad(const wire::GfxConfigRecord& config, const wire::GfxControl
   orvSettings.fatal_poll_timeout = config.fatal_poll_timeout != 0;
   orvSettings.second_fault_kind = config.second_fault_kind != 0;
   orvSettings.wrapper_option = config.wrapper_option;
-  orvSettings.progress_interval = base::Ticks(config.progress_interval);
+  orvSettings.progress_interval = base::Micros(config.progress_interval);
   orvSettings.sampling_settings = config.sampling_settings;
   orvSettings.counter_groups = config.counter_groups;
   orvSettings.replaceable_wide = config.replaceable_wide;

@@ -17,7 +17,7 @@ struct Settings {
   bool fatal_poll_timeout = false;
   bool second_fault_kind = false;
   uint32_t wrapper_option = 0;
-  base::Ticks progress_interval{};
+  base::Micros progress_interval{};
   uint64_t sampling_settings = 0;
   uint32_t counter_groups = 0;
   uint64_t replaceable_wide = 0;

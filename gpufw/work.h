@@ -27,8 +27,13 @@ void OrvArbitrationReset();
 bool OrvWorkPending();
 /// True when submission may go on: no fault state, no halt words.
 bool OrvCanSubmit();
-/// Whether the data master's state record shows queued or pending work.
+/// Whether the data master's state record shows work bound to one of its sub-queues.
 bool OrvDmHasQueuedWork(DataMaster dm);
+/// While the background side readies the GPU for a power-down no new work reaches data master
+/// `dm`, neither by submission nor by binding a pending slot: vertex work stops, the others go on
+/// only while vertex work that they must finish is stalled. A stopped list that could be bound
+/// again at once would keep its data master busy for ever.
+bool OrvPowerSequencingHolds(uint32_t dm);
 /// The vertex data master's pending-work words are non-zero.
 bool OrvVertexWorkOutstanding();
 

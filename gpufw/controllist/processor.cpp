@@ -83,6 +83,7 @@ uint32_t BlockedSlots(const SchedulerTable& table) {
 
 /// Step 3: binds the best eligible slot to the lowest free sub-queue it may use.
 int BindSlot(SchedulerTable& table, uint32_t queue) {
+  if (queue != kFirmwareQueue && OrvPowerSequencingHolds(table.data_master)) return -1;
   const uint32_t free = table.all() & ~table.busy;
   const uint32_t eligible = table.pending & ~table.active & ~BlockedSlots(table);
   int best = -1;

@@ -72,9 +72,8 @@ void StartSampling() {
 
 void ArmProgressCheck() {
   kernel::InterruptsMasked masked;
-  // The period is kept in µs, so a setting in ticks loses its remainder. A period of 0 would
-  // fire for ever: no check runs then.
-  const base::Micros period = base::ToMicros(orvSettings.progress_interval);
+  // A period of 0 would fire for ever: no check runs then.
+  const base::Micros period = orvSettings.progress_interval;
   if (period.count() == 0) return;
   orvProgressTimer.armed = true;
   MRL_timer_call_every(&orvProgressTimer.call, period);

@@ -93,7 +93,9 @@ bool OrvWorkPending() {
 
 bool OrvDmHasQueuedWork(DataMaster dm) {
   const DmState state = DmState::Of(static_cast<uint32_t>(dm));
-  return state && (state.tracking().jobs != 0 || state.queue().active != 0);
+  // Work stopped for a power-down stays in its slot and resumes after the power-up: only what
+  // the GPU holds on a sub-queue keeps it up.
+  return state && state.AnySubqueueBusy();
 }
 
 bool OrvVertexWorkOutstanding() {

@@ -86,6 +86,8 @@ void Reset() {
   // In place: the tables are larger than a thread's stack should hold.
   std::construct_at(&orvProcessor);
   orvRecoveryFlag = 0;
+  // A power-down's stop requests end with it: the next quiesce asks each data master again.
+  for (StopFlags& flags : orvStopFlags) flags = {};
   OrvArbReset();
   for (uint32_t number = 0; number < kHardwareQueues; ++number) {
     SchedulerTable& table = orvProcessor.tables[number];

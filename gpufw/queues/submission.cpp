@@ -38,9 +38,9 @@ enum Result : uint32_t { kWait = 0, kTaken = 1, kDeferred = 2 };
 
 uint64_t AddressOf(const void* record) { return hal::AddressOf(record).value(); }
 
-/// Step 1: while the background side quiesces, vertex work stops; the others go on only while
-/// vertex work that they must finish is stalled.
-bool PowerSequencing(uint32_t dm) {
+}  // namespace
+
+bool OrvPowerSequencingHolds(uint32_t dm) {
   const uint32_t power = orvBackgroundPower;
   if ((power & (background_power::kQuiescing | background_power::kPowerDownRequested)) == 0)
     return false;
@@ -52,6 +52,8 @@ bool PowerSequencing(uint32_t dm) {
   }
   return true;
 }
+
+namespace {
 
 /// Step 6: the list's bytes reach memory before the GPU reads them; its first records are
 /// fetched ahead.
@@ -149,7 +151,7 @@ uint32_t SubmitContinuation(const DmState& state, WorkChannel& channel,
 
 uint32_t Submit(uint32_t dm, WorkChannel& channel, uint64_t address, uint64_t, DagEntry& entry) {
   const DmState state = DmState::Of(dm);
-  if (!state || PowerSequencing(dm) || !OrvCanSubmit()) return kWait;
+  if (!state || OrvPowerSequencingHolds(dm) || !OrvCanSubmit()) return kWait;
   if (dm == 0) OrvPBVertexRequest(entry);
   const std::optional<CommandRecord> command = CommandRecord::At(address);
   if (!command || command->data_master() != dm) return kTaken;

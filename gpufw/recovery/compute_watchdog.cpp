@@ -1,6 +1,8 @@
-// The compute watchdog: a compute job that is still the current one of its sub-queue after ten
-// checks is preempted, so that compute work that never leaves the hardware cannot hold it. The
-// three sub-queues share one check count.
+// The compute watchdog: a compute job that was told to stop and is still the current one of its
+// sub-queue after ten checks is preempted, so that compute work that never leaves the hardware
+// cannot hold it. The three sub-queues share one check count; a sub-queue with work that is not
+// waiting for its stop clears it, one without work leaves it alone, so that a single stuck job is
+// preempted at its tenth check.
 #include <bit>
 
 #include "gpufw/access.h"
@@ -20,7 +22,8 @@ constexpr uint32_t kChecksBeforePreemption = 10;
 constexpr uint32_t kStoppedSubtype = 2;
 constexpr uint32_t kTracePreempted = 25, kTraceEventClass = 0;
 
-/// The three state words of each sub-queue, which read 1, 1, 0 while its job runs.
+/// The three state words of each sub-queue, which read 1, 1, 0 while its job runs after a stop
+/// of the sub-queues marked its row, until a preemption marks the third.
 struct StateWords {
   uint32_t running, bound, stopped;
 };
@@ -38,6 +41,10 @@ bool Running(const DmState& state, uint32_t q) {
   return base::ReadOnce(state.Word(words.running)) == 1 &&
          base::ReadOnce(state.Word(words.bound)) == 1 &&
          base::ReadOnce(state.Word(words.stopped)) == 0;
+}
+
+bool Bound(const DmState& state, uint32_t q) {
+  return base::ReadOnce(state.Word(kStateWords[q].bound)) != 0;
 }
 
 /// What sub-queue `q` runs: its channel, when it has an active one, and the command now current
@@ -77,7 +84,7 @@ void ComputeWatchdog() {
   uint32_t& count = state.Word(kSharedCount);
   for (uint32_t q = 0; q < kSubqueues; ++q) {
     if (!Running(state, q)) {
-      count = 0;
+      if (Bound(state, q)) count = 0;
       continue;
     }
     const Current current = CurrentOf(state, q);

@@ -1,7 +1,8 @@
 // The fault path seen from the host: which data master and sub-queue a page fault is charged to,
 // by its requestor's class and its work's tag; two stalled compute classes that the periodic
-// check reports together; stalled vertex work taken through the whole recovery; and a fault report
-// that waits for room in the event ring.
+// check reports together; stalled vertex work taken through the whole recovery; compute work that
+// ignores its stop, preempted by the watchdog; the checks' interval; and a fault report that waits
+// for room in the event ring.
 #include <cstring>
 
 #include "gpufw/tests/work_fixture.h"
@@ -19,7 +20,7 @@ class Fault : public Work {
     config.check_enabled = 1;
     config.check_period = 1;
     config.progress_checking = 1;
-    config.progress_interval = 24'000;
+    config.progress_interval = 1'000;
   }
   /// The fault events among the host's new events.
   std::vector<wire::GfxFaultEvent> FaultEvents() {
@@ -100,7 +101,7 @@ TEST_P(Fault, TwoStalledComputeClassesAreFatal) {
   config.check_enabled = 1;
   config.check_period = 1;
   config.progress_checking = 1;
-  config.progress_interval = 24'000;
+  config.progress_interval = 1'000;
   Start();
   const uint32_t first = LongJob(21);
   const uint32_t second = LongJob(22);
@@ -124,7 +125,7 @@ TEST_P(Fault, FirstSampleCountsAsProgressWithoutPowerManagement) {
   config.check_enabled = 1;
   config.check_period = 5;  // A main check every fifth millisecond.
   config.progress_checking = 1;
-  config.progress_interval = 24'000;
+  config.progress_interval = 1'000;
   Start();
   model().Hang(DataMasters::kCompute);  // The job's counters stay at 0.
   const uint32_t subqueue = LongJob(26);
@@ -133,6 +134,76 @@ TEST_P(Fault, FirstSampleCountsAsProgressWithoutPowerManagement) {
   EXPECT_EQ(gpu.health().power().power_ups, 0u);
   EXPECT_EQ(board.bus().Read32(work.state_record(2) + wire::kDataMasterLayouts[2].halts[subqueue]),
             0u);
+}
+
+/// Compute work that yields only to a forced stop keeps running when the more urgent channel's
+/// work stops it: its row then reads stopped, bound and not yet preempted (1, 1, 0). The watchdog
+/// counts it at every main check and preempts it at the tenth, nine to ten milliseconds after the
+/// stop: the channel's preemption count (byte 0x80) becomes 1, the host gets a type-8 event of
+/// subtype 2 naming the job with its halves swapped, and the preempted work is given up: its stamp
+/// comes though it ran less than its length, and it never runs again. Only sub-queue 2 is in use,
+/// so that the urgent work waits for it.
+TEST_P(Fault, ComputeJobThatIgnoresItsStopIsPreemptedAtTheTenthCheck) {
+  constexpr uint32_t kStoppedRow = 0xCE8, kPreemptedRow = 0xCEC;
+  EveryMillisecond();
+  driver().config().subqueue_masks[2] = 0x4;
+  model().ComputeStopsForcedOnly(true);
+  Start();
+  GpuWork::Channel& slow = work.AddChannel(2, 3, 12);
+  GpuWork::Channel& urgent = work.AddChannel(2, 0, 13);
+  board.bus().At<wire::WorkChannel>(urgent.record).arbitration_mask = ~0u;
+  const uint64_t job = work.Compute(slow, {.value = 1, .work_us = 50'000});
+  work.Push(slow, job);
+  work.Kick(slow);
+  board.RunUntil([&] { return model().running() == 1; }, 1s, "the slow job");
+  const uint64_t record = work.state_record(2);
+  Queue(urgent, 1, 2, 10);
+  board.RunUntil([&] { return board.bus().Read32(record + kStoppedRow) == 1; }, 1s, "the stop");
+  const rig::Time stopped = board.now();
+  static_cast<void>(work.ReadEvents());
+  board.RunFor(8ms);
+  EXPECT_EQ(model().running(), 1u) << "the stop is not taken";
+  EXPECT_EQ(board.bus().Read32(record + kPreemptedRow), 0u);
+  const uint64_t notifications = driver().notifications();
+  AwaitStamp(12, 1);
+  using Milli = std::chrono::duration<double, std::milli>;
+  EXPECT_NEAR(Milli(board.now() - stopped).count(), 9.5, 0.6) << "ten checks, a millisecond apart";
+  EXPECT_EQ(board.bus().At<wire::WorkChannel>(slow.record).preemptions, 1u);
+  driver().AwaitNotifications(notifications);
+  std::vector<wire::GfxWorkStoppedEvent> stops;
+  for (const wire::GfxEvent& event : work.ReadEvents()) {
+    if (event.type == wire::GfxEvent::kWorkStopped)
+      stops.push_back(std::bit_cast<wire::GfxWorkStoppedEvent>(event));
+  }
+  ASSERT_EQ(stops.size(), 1u);
+  EXPECT_EQ(stops[0].subtype, 2u);
+  EXPECT_EQ(stops[0].tag, job >> 32 | job << 32);
+  AwaitStamp(13, 2);
+  board.RunFor(60ms);
+  ASSERT_EQ(model().stops().size(), 1u);
+  EXPECT_LT(model().stops()[0].end - model().stops()[0].start, 50ms) << "given up part-way";
+  EXPECT_EQ(model().runs().size(), 2u) << "only the urgent jobs ran to their end";
+}
+
+/// The host gives the checks' interval in µs: 2,500 µs apart, each traced as it begins, is 60,000
+/// ticks.
+TEST_P(Fault, ChecksComeAtTheHostsIntervalInMicroseconds) {
+  constexpr uint32_t kCheckBegins = 261, kBackgroundClass = 1;
+  EveryMillisecond();
+  driver().config().progress_interval = 2'500;
+  driver().control().trace_enable[0] = kBackgroundClass;
+  Start();
+  static_cast<void>(LongJob(27));  // The checks run while the GPU is up.
+  static_cast<void>(driver().ReadTrace());
+  board.RunFor(20ms);
+  std::vector<uint64_t> begins;
+  for (const wire::GfxTraceRecord& record : driver().ReadTrace()) {
+    if (wire::GfxTraceRecord::kEvent.in(record.event_and_thread) == kCheckBegins)
+      begins.push_back(record.time);
+  }
+  ASSERT_GE(begins.size(), 7u);
+  for (size_t i = 1; i < begins.size(); ++i)
+    EXPECT_NEAR(static_cast<double>(begins[i] - begins[i - 1]), 60'000, 240) << i;
 }
 
 /// Vertex work of a real context stalls: the check finds it within 21 checks, the fault is fatal

@@ -160,7 +160,7 @@ class Duty : public Ticks {
   rig::Duration OffPart(uint32_t off_us) {
     wire::GfxConfigRecord& config = driver().config();
     config.check_enabled = 1;
-    config.progress_interval = 24'000;
+    config.progress_interval = 1'000;
     driver().control().duty_off_us = off_us;
     StartTicking(300);
     driver().control().host_cap_a = 40;
@@ -173,6 +173,7 @@ class Duty : public Ticks {
     board.RunUntil([&] { return power.state == 4; }, 20ms, "the end of the off part");
     return board.now() - off;
   }
+  double OnUnderLoad(uint32_t jobs, uint32_t work_us, rig::Duration window);
 };
 INSTANTIATE_TEST_SUITE_P(Images, Duty, testing::Values("gpufw_a", "gpufw_b2"));
 
@@ -184,6 +185,49 @@ TEST_P(Duty, OffPartIsTheLimitsShareOfThePeriod) {
 TEST_P(Duty, HostsFixedOffTimeIsTheOffPart) {
   using Milli = std::chrono::duration<double, std::milli>;
   EXPECT_NEAR(Milli(OffPart(2'000)).count(), 2, 0.2);
+}
+
+/// Under full load the cap still gates the GPU: the stop requests preempt the resident compute
+/// work, the GPU is off for 60 % of each period, and the work resumes at every power-up. Answers
+/// the percent of `window` that the GPU was powered, and checks that the work ran all that time.
+double Duty::OnUnderLoad(uint32_t jobs, uint32_t work_us, rig::Duration window) {
+  using Milli = std::chrono::duration<double, std::milli>;
+  rig::GpuWork work(gpu);
+  driver().config().check_enabled = 1;
+  driver().config().progress_interval = 1'000;
+  StartTicking(300);
+  rig::GpuWork::Channel& channel = work.AddChannel(2, 0, 30);
+  for (uint32_t job = 1; job <= jobs; ++job)
+    work.Push(channel, work.Compute(channel, {.value = job, .work_us = work_us}));
+  work.Kick(channel);
+  driver().control().host_cap_a = 40;
+  board.RunFor(50ms);
+  const rig::PowerController& harrow = gpu.gpu().power();
+  const rig::Duration off = harrow.time_in(0);
+  const rig::Time from = board.now();
+  board.RunFor(window);
+  const double on = 100 * (1 - Milli(harrow.time_in(0) - off) / Milli(board.now() - from));
+  // The compute unit ran, in whole jobs and in slices that a stop ended, while the GPU was up.
+  double ran = 0;
+  const rig::DataMasters& model = gpu.gpu().data_masters();
+  for (const auto* log : {&model.runs(), &model.stops()}) {
+    for (const rig::DataMasters::Run& run : *log) {
+      if (run.end <= from || run.unit != rig::DataMasters::kCompute) continue;
+      ran += Milli(run.end - std::max(run.start, from)).count();
+    }
+  }
+  EXPECT_NEAR(100 * ran / Milli(window).count(), on, 5) << "percent of the time the work ran";
+  EXPECT_LT(work.Stamp(30), jobs) << "the work is not done yet";
+  return on;
+}
+
+TEST_P(Duty, CapGatesTheGpuUnderALongJob) {
+  EXPECT_NEAR(OnUnderLoad(1, 5'000'000, 1s), 40, 5) << "percent of the time powered";
+  EXPECT_GE(gpu.gpu().data_masters().stops().size(), 95u) << "one stop a period";
+}
+
+TEST_P(Duty, CapGatesTheGpuUnderShortJobs) {
+  EXPECT_NEAR(OnUnderLoad(100, 2'000, 400ms), 40, 5) << "percent of the time powered";
 }
 
 /// Host words out of range: nine averaging filters (the record holds five, then the final

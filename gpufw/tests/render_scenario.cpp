@@ -241,7 +241,7 @@ TEST_P(Render, PixelWorkWhoseCountersStandStillIsFoundStalledWithinTwentyOneChec
   config.check_enabled = 1;
   config.check_period = 1;
   config.progress_checking = 1;
-  config.progress_interval = 24'000;  // One check a millisecond, each a main check.
+  config.progress_interval = 1'000;  // One check a millisecond, each a main check.
   Start();
   work.Push(pixel, work.Pixel(pixel, {.value = 1, .work_us = 50'000}));
   work.Kick(pixel);

@@ -798,7 +798,7 @@ struct GfxConfigRecord {
   /// Non-zero: the power-down's wait for the contexts also ends on a halt or a fault.
   Le<uint32_t> alternative_stop_test;
   Le<uint32_t> power_table[16];    ///< T: percent of the maximum power by state, ascending.
-  Le<uint32_t> progress_interval;  ///< Ticks between progress checks.
+  Le<uint32_t> progress_interval;  ///< µs between progress checks.
   // The periodic check's settings; a period of 0 turns its task off.
   Le<uint32_t> check_enabled;           ///< Non-zero: the periodic check runs.
   Le<uint32_t> check_period;            ///< Checks between the main tasks.

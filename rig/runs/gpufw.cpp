@@ -356,7 +356,7 @@ void Hang(Run& run, GpuBoard& gpu, GpuWork& work) {
   config.check_enabled = 1;
   config.check_period = 1;
   config.progress_checking = 1;
-  config.progress_interval = 24'000;
+  config.progress_interval = 1'000;
   GpuWork::Channel& channel = work.AddChannel(2, 0, kStamp);
   DataMasters& masters = gpu.gpu().data_masters();
   const uint32_t running = masters.running();

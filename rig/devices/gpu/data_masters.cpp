@@ -1,6 +1,7 @@
 #include "rig/devices/gpu/data_masters.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 
 #include "gpufw/wire/registers.h"
@@ -34,6 +35,9 @@ constexpr UnitRegisters kUnits[3] = {
 constexpr uint64_t kVertexRemaining = 0x14C38, kVertexProgress = 0x14C30;
 /// Bit 0 resumes the compute sub-queue's stopped work, and clears when it has.
 constexpr uint64_t kComputeResume = 0x10188;
+/// Two bits a compute sub-queue q, from bit 14 + 2q: 3 forces a stop through.
+constexpr uint64_t kComputeModes = 0x10918;
+constexpr uint32_t kForced = 3;
 /// The vertex unit's bound buffer, and what the model reads as the pages its job takes.
 constexpr uint64_t kVertexBuffer = 0x16830, kVertexPages = 0x10130;
 /// The pixel unit's bound buffer, whose pages its work gives back when it is done.
@@ -112,11 +116,19 @@ void DataMasters::Written(uint64_t offset, uint64_t value) {
     Start(kCompute, true);
     return;
   }
+  if (offset == kComputeModes) {
+    ComputeModes();
+    return;
+  }
+  if (offset == kUnits[kCompute].stop && (value & 1) != 0) {
+    ComputeStop(SelectedSubqueue(kCompute));
+    return;
+  }
   for (const Unit unit : {kVertex, kPixel, kCompute}) {
     const UnitRegisters& regs = kUnits[unit];
     if (offset == regs.start && (value & 1) != 0) Start(unit, false);
     if (offset == regs.start && value == kProbe && unit != kCompute) Probe(unit);
-    if (offset == regs.stop && (value & 1) != 0) Stop(unit);
+    if (offset == regs.stop && (value & 1) != 0) Stop(unit, SelectedSubqueue(unit));
     if (offset == regs.select) {
       registers_.Poke64(kTagRegisters[unit], uint64_t{tags_[unit][value % 3]} << 8);
       Selected(unit);
@@ -142,6 +154,7 @@ void DataMasters::Hang(Unit unit) {
 }
 
 void DataMasters::PowerOff() {
+  stops_waiting_ = 0;
   for (const Unit unit : {kVertex, kPixel, kCompute}) {
     for (uint32_t subqueue = 0; subqueue < 3; ++subqueue) {
       SubqueueState& state = state_[unit][subqueue];
@@ -253,6 +266,7 @@ void DataMasters::Finish(Unit unit, uint32_t subqueue) {
   Job& job = state_[unit][subqueue].job;
   (void)SliceEnd(unit, subqueue, runs_, false);
   if (unit == kPixel) (void)buffers_.Return(job.buffer);
+  if (unit == kCompute) stops_waiting_ &= ~(1u << subqueue);
   job.running = false;
   registers_.Poke64(regs.end_time, board_.Counter().count());
   --running_;
@@ -262,9 +276,26 @@ void DataMasters::Finish(Unit unit, uint32_t subqueue) {
   Update();
 }
 
-void DataMasters::Stop(Unit unit) {
+void DataMasters::ComputeStop(uint32_t subqueue) {
+  const uint64_t field = registers_.Peek64(kComputeModes) >> (14 + 2 * subqueue) & 3;
+  if (forced_only_ && field != kForced && state_[kCompute][subqueue].job.running) {
+    stops_waiting_ |= 1u << subqueue;
+    return;
+  }
+  Stop(kCompute, subqueue);
+}
+
+void DataMasters::ComputeModes() {
+  for (uint32_t rest = stops_waiting_; rest != 0; rest &= rest - 1) {
+    const auto subqueue = static_cast<uint32_t>(std::countr_zero(rest));
+    if ((registers_.Peek64(kComputeModes) >> (14 + 2 * subqueue) & 3) != kForced) continue;
+    stops_waiting_ &= ~(1u << subqueue);
+    Stop(kCompute, subqueue);
+  }
+}
+
+void DataMasters::Stop(Unit unit, uint32_t subqueue) {
   const UnitRegisters& regs = kUnits[unit];
-  const uint32_t subqueue = SelectedSubqueue(unit);
   SubqueueState& state = state_[unit][subqueue];
   Job& job = state.job;
   if (!job.running) return;
@@ -282,7 +313,7 @@ void DataMasters::Stop(Unit unit) {
   state.progress = job.done + ran;
   const Event& event = kEvents[regs.event];
   registers_.Poke32(event.detail, registers_.Peek32(event.detail) | 1u << subqueue);
-  Selected(unit);
+  if (SelectedSubqueue(unit) == subqueue) Selected(unit);
   Update();
 }
 

@@ -85,6 +85,9 @@ class DataMasters {
   void PageFault(Unit unit, uint32_t subqueue, uint32_t requestor, uint32_t tag);
   /// The unit's running jobs stop making progress, until the GPU goes off.
   void Hang(Unit unit);
+  /// Compute work that yields only to a forced stop: a stop of its sub-queue waits until the
+  /// sub-queue's field of the compute mode register reads 3.
+  void ComputeStopsForcedOnly(bool on) { forced_only_ = on; }
   /// The GPU went off.
   void PowerOff();
   /// Jobs lost to a power-off.
@@ -120,7 +123,11 @@ class DataMasters {
   void Resume();
   /// Ends the slice that runs now; answers its length (ns).
   uint64_t SliceEnd(Unit unit, uint32_t subqueue, std::vector<Run>& log, bool stopped);
-  void Stop(Unit unit);
+  void Stop(Unit unit, uint32_t subqueue);
+  /// A compute stop asked of `subqueue`: at once, or once it is forced.
+  void ComputeStop(uint32_t subqueue);
+  /// The compute mode register was written: stops that waited for it may go ahead.
+  void ComputeModes();
   /// The outcome and resume registers of the selected sub-queue.
   void Selected(Unit unit);
   /// 2 to the vertex or pixel start register asks whether the selected sub-queue runs.
@@ -155,6 +162,8 @@ class DataMasters {
   bool hung_[3] = {};
   Time hung_since_[3] = {};
   uint32_t lost_ = 0;
+  bool forced_only_ = false;
+  uint32_t stops_waiting_ = 0;  ///< Compute sub-queues whose stop waits to be forced.
 };
 
 }  // namespace rig
