@@ -43,15 +43,15 @@ void TraceRing::Configure(const mrl_trace_config& config) {
   enabled_ = config.enabled;
 }
 
-bool TraceRing::Append(uint32_t code, const Arguments& arguments) {
-  uint32_t slot = write_;
+bool TraceRing::Append(uint32_t slot, uint32_t code, const Arguments& arguments) {
   uint64_t time = 0;
-  do {
-    // A full ring drops the event, which needs no time. The time is read in the loop, so that the
-    // times rise in the order of the slots.
-    if (Next(slot) == read_) return true;
+  while (true) {
+    // Read between the look at the ring and the claim, so that the times rise in the order of the
+    // slots. A full ring drops the event.
     time = MRL_timebase_get_ticks().count();
-  } while (!write_.compare_exchange_weak(slot, Next(slot)));
+    if (write_.compare_exchange_weak(slot, Next(slot))) break;
+    if (Next(slot) == read_) return true;
+  }
   const uint32_t free_slots = FreeSlots(Next(slot));
   if (free_slots == 1 && overflow_code_ != 0) {
     Store(records_[slot], overflow_code_, {}, time);

@@ -28,7 +28,9 @@ class TraceRing {
     bool attention = false;
     if (!paused_ && Passes(code)) {
       if (!records_.empty()) {
-        attention = enabled_ && Append(code, arguments);
+        // A full ring, which stays full while no host reads it, drops the event here.
+        const uint32_t slot = write_;
+        attention = enabled_ && (Next(slot) == read_ || Append(slot, code, arguments));
       } else if (!early_records_.empty()) {
         StoreEarly(code, arguments);
       }
@@ -60,7 +62,9 @@ class TraceRing {
     const unsigned bit = wire::trace::kCodeClass.in(code);
     return ((std::to_integer<unsigned>(filter_[bit / 8]) >> (bit % 8)) & 1) != 0;
   }
-  bool Append(uint32_t code, const Arguments& arguments);
+  /// Claims `slot`, or the next one that is free, and writes the record there. The caller has
+  /// seen `slot` free; true when the ring then needs attention, or it was full.
+  bool Append(uint32_t slot, uint32_t code, const Arguments& arguments);
   void StoreEarly(uint32_t code, const Arguments& arguments);
   uint32_t Next(uint32_t index) const { return index + 1 < entries_ ? index + 1 : 0; }
   uint32_t Distance(uint32_t from, uint32_t to) const {
