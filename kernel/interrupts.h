@@ -1,10 +1,31 @@
 // Interrupt masking. Masked sections nest through the returned flag, and their time is accounted.
 #pragma once
 
+#include "hal/cpu.h"
+
+/// For the interrupt mask calls: both act only on the outermost section, whose argument is true.
+void _mrl_tracekit_interrupt_timing_start(bool were_enabled);
+void _mrl_tracekit_interrupt_timing_stop(bool unmasking);
+
+namespace kernel::detail {
+/// Set while the statistics account a context's time, masked time included; kept by the tracekit.
+/// Inline so that a mask costs no call while nothing is accounted.
+inline constinit bool masked_time_accounted = false;
+}  // namespace kernel::detail
+
 /// Masks IRQs; true when they were unmasked before.
-[[nodiscard]] bool MRL_disable_interrupts();
+[[nodiscard]] inline bool MRL_disable_interrupts() {
+  const bool were_enabled = hal::DisableInterrupts();
+  if (kernel::detail::masked_time_accounted) [[unlikely]]
+    _mrl_tracekit_interrupt_timing_start(were_enabled);
+  return were_enabled;
+}
 /// Unmasks IRQs when `were_enabled`, the answer of the matching `MRL_disable_interrupts`.
-void MRL_restore_interrupts(bool were_enabled);
+inline void MRL_restore_interrupts(bool were_enabled) {
+  if (kernel::detail::masked_time_accounted) [[unlikely]]
+    _mrl_tracekit_interrupt_timing_stop(were_enabled);
+  hal::RestoreInterrupts(were_enabled);
+}
 /// As `MRL_disable_interrupts`: fast interrupts stay as they are.
 [[nodiscard]] inline bool MRL_disable_all_interrupts() { return MRL_disable_interrupts(); }
 inline void MRL_enable_interrupts() { MRL_restore_interrupts(true); }

@@ -71,6 +71,7 @@ void SwitchTimedContext(mrl_trace_context context, base::Ticks now, bool fresh, 
 
   timed_context = context;
   timed_record = &RecordOf(context);
+  kernel::detail::masked_time_accounted = true;
   Open(timed_record->run, now, fresh);
   if (masked) {
     Open(timed_record->masked, now, true);

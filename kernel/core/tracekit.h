@@ -43,9 +43,7 @@ static_assert(sizeof(mrl_trace_record) == 64);
 /// says that the new context begins with interrupts masked. Does nothing before the first thread.
 mrl_trace_context _mrl_tracekit_transition(mrl_trace_context context, bool fresh, bool masked);
 
-/// For the interrupt mask calls: both act only on the outermost section, whose argument is true.
-void _mrl_tracekit_interrupt_timing_start(bool were_enabled);
-void _mrl_tracekit_interrupt_timing_stop(bool unmasking);
+// The interrupt mask calls' two hooks are declared with them, in kernel/interrupts.h.
 
 /// Appends the interrupt's number to the trace list, if the image records vectors.
 void _mrl_tracekit_add_trace_vector_event(uint32_t vector);

@@ -265,9 +265,7 @@ void MRL_trace_set_early_buffer(std::span<mrl_trace_record> records) {
 }
 
 void MRL_trace(uint32_t code, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-  const mrl_trace_record record{
-      .time = 0, .code = code, .thread = _mrl_thread_trace_id(), .arguments = {a, b, c, d}};
-  if (kernel::ring.Record(record) && kernel::trace_device.may_call_for_attention()) {
+  if (kernel::ring.Record(code, {a, b, c, d}) && kernel::trace_device.may_call_for_attention()) {
     kernel::trace_device.CallForAttention();
   }
 }

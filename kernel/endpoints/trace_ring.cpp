@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "base/scope_exit.h"
 #include "base/wire.h"
 #include "kernel/core/thread.h"
 #include "kernel/dev/timebase.h"
@@ -12,10 +11,11 @@ namespace kernel {
 namespace {
 
 /// The time goes last: a slot with a time is complete.
-void Store(mrl_trace_record& slot, const mrl_trace_record& record, uint64_t time) {
-  slot.code = record.code;
-  slot.thread = record.thread;
-  std::ranges::copy(record.arguments, slot.arguments);
+void Store(mrl_trace_record& slot, uint32_t code, const TraceRing::Arguments& arguments,
+           uint64_t time) {
+  slot.code = code;
+  slot.thread = _mrl_thread_trace_id();
+  std::ranges::copy(arguments, slot.arguments);
   std::atomic_thread_fence(std::memory_order_release);
   base::WriteOnce(slot.time, time);
 }
@@ -43,41 +43,27 @@ void TraceRing::Configure(const mrl_trace_config& config) {
   enabled_ = config.enabled;
 }
 
-inline bool TraceRing::Append(const mrl_trace_record& record) {
-  uint32_t slot = write_;
+bool TraceRing::Append(uint32_t slot, uint32_t code, const Arguments& arguments) {
   uint64_t time = 0;
-  do {
-    // Read in the loop, so that the times rise in the order of the slots.
+  while (true) {
+    // Read between the look at the ring and the claim, so that the times rise in the order of the
+    // slots. A full ring drops the event.
     time = MRL_timebase_get_ticks().count();
+    if (write_.compare_exchange_weak(slot, Next(slot))) break;
     if (Next(slot) == read_) return true;
-  } while (!write_.compare_exchange_weak(slot, Next(slot)));
-
+  }
   const uint32_t free_slots = FreeSlots(Next(slot));
   if (free_slots == 1 && overflow_code_ != 0) {
-    Store(records_[slot],
-          {.time = 0, .code = overflow_code_, .thread = record.thread, .arguments = {}}, time);
+    Store(records_[slot], overflow_code_, {}, time);
   } else {
-    Store(records_[slot], record, time);
+    Store(records_[slot], code, arguments, time);
   }
   return free_slots <= threshold_;
 }
 
-bool TraceRing::Record(const mrl_trace_record& record) {
-  ++writers_;
-  const base::ScopeExit leave([this] { --writers_; });
-  if (paused_ || !Passes(record.code)) return false;
-  if (!records_.empty()) return enabled_ && Append(record);
-  if (!early_records_.empty()) {
-    Store(early_records_[early_index_++ % early_records_.size()], record,
-          MRL_timebase_get_ticks().count());
-  }
-  return false;
-}
-
-bool TraceRing::Passes(uint32_t code) const {
-  if (filter_.empty()) return true;
-  const unsigned bit = wire::trace::kCodeClass.in(code);
-  return base::Bit{bit % 8}.in(std::to_integer<uint8_t>(filter_[bit / 8]));
+void TraceRing::StoreEarly(uint32_t code, const Arguments& arguments) {
+  Store(early_records_[early_index_++ % early_records_.size()], code, arguments,
+        MRL_timebase_get_ticks().count());
 }
 
 void TraceRing::SetRecords(std::span<mrl_trace_record> records) {

@@ -4,6 +4,7 @@
 // is for the endpoint work loop alone.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -18,8 +19,25 @@ class TraceRing {
   void Configure(const mrl_trace_config& config);
   void SetEarlyBuffer(std::span<mrl_trace_record> records) { early_records_ = records; }
 
-  /// True when the ring now needs the host's attention.
-  bool Record(const mrl_trace_record& record);
+  using Arguments = std::array<uint32_t, 4>;
+
+  /// True when the ring now needs the host's attention. Inline: every trace event passes here, and
+  /// most of them leave at a filter or a full ring.
+  bool Record(uint32_t code, const Arguments& arguments) {
+    ++writers_;
+    bool attention = false;
+    if (!paused_ && Passes(code)) {
+      if (!records_.empty()) {
+        // A full ring, which stays full while no host reads it, drops the event here.
+        const uint32_t slot = write_;
+        attention = enabled_ && (Next(slot) == read_ || Append(slot, code, arguments));
+      } else if (!early_records_.empty()) {
+        StoreEarly(code, arguments);
+      }
+    }
+    --writers_;
+    return attention;
+  }
 
   /// Both wait for writers that are under way, so the memory that they replace can be unmapped. An
   /// empty span removes the ring, or lets everything pass.
@@ -39,8 +57,15 @@ class TraceRing {
  private:
   class Pause;
 
-  bool Passes(uint32_t code) const;
-  bool Append(const mrl_trace_record& record);
+  bool Passes(uint32_t code) const {
+    if (filter_.empty()) return true;
+    const unsigned bit = wire::trace::kCodeClass.in(code);
+    return ((std::to_integer<unsigned>(filter_[bit / 8]) >> (bit % 8)) & 1) != 0;
+  }
+  /// Claims `slot`, or the next one that is free, and writes the record there. The caller has
+  /// seen `slot` free; true when the ring then needs attention, or it was full.
+  bool Append(uint32_t slot, uint32_t code, const Arguments& arguments);
+  void StoreEarly(uint32_t code, const Arguments& arguments);
   uint32_t Next(uint32_t index) const { return index + 1 < entries_ ? index + 1 : 0; }
   uint32_t Distance(uint32_t from, uint32_t to) const {
     return to >= from ? to - from : to + entries_ - from;

@@ -40,15 +40,9 @@ MRL_status CounterAggregator::Init() {
   return MRL_ST_OK;
 }
 
-uint64_t CounterAggregator::Read(uint32_t group, uint32_t index) const {
+uint64_t CounterAggregator::ReadSummed(uint32_t group, uint32_t index) const {
   if (index >= AggregatorTables::kIndexes) return 0;
   switch (group) {
-    case 0: {
-      const PlainCounterWindow* base = config_.sub_devices[0];
-      if (base == nullptr || config_.group0 == nullptr) return 0;
-      return base::ShiftLeft(base->Read64(uint64_t{config_.group0->slot[index]} * 8),
-                             config_.group0->shift[index]);
-    }
     case 1: {
       if (count1_ == 0 || config_.group1 == nullptr) return 0;
       const uint8_t slot = config_.group1->slot[index];

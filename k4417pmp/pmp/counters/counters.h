@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "base/arithmetic.h"
 #include "kernel/dev/device.h"
 
 namespace k4417pmp {
@@ -50,7 +51,10 @@ class CounterAggregator final : public mrl_device {
 
   constexpr explicit CounterAggregator(const Config& config) : config_(config) {}
 
-  uint64_t Read(uint32_t group, uint32_t index) const;
+  /// Group 0 is read on every device sample: inline, apart from the summed groups.
+  uint64_t Read(uint32_t group, uint32_t index) const {
+    return group == 0 ? ReadGroup0(index) : ReadSummed(group, index);
+  }
   /// Group 1 has windows to sum: known after initialisation.
   bool has_group1() const { return count1_ != 0; }
   /// `values[i]` = Read(group, indexes[i]), with each summed window visited once for all of them.
@@ -61,6 +65,14 @@ class CounterAggregator final : public mrl_device {
   MRL_status OnControl(mrl_dev_operation operation, mrl_argument argument,
                        mrl_argument out) override;
   MRL_status Init();
+  uint64_t ReadGroup0(uint32_t index) const {
+    const PlainCounterWindow* base = config_.sub_devices[0];
+    if (index >= AggregatorTables::kIndexes || base == nullptr || config_.group0 == nullptr)
+      return 0;
+    return base::ShiftLeft(base->Read64(uint64_t{config_.group0->slot[index]} * 8),
+                           config_.group0->shift[index]);
+  }
+  uint64_t ReadSummed(uint32_t group, uint32_t index) const;
   /// Sums one slot of each summed window of group 2 into `sums`.
   void SumGroup2(std::span<const uint32_t> indexes, std::span<uint64_t> sums) const;
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
@@ -106,6 +107,9 @@ class EnergyHub {
   uint64_t parameter_mask_ = 0;
   uint64_t page_mask_ = 0;
   mrl_lock lock_;
+  /// Rings on all nodes; changed under the lock, so that a sample of a hub without rings, the
+  /// usual case, need not take it.
+  std::atomic<uint32_t> attached_rings_ = 0;
   mrl_event_source mask_source_{};
 };
 
@@ -355,7 +359,7 @@ void EnergyHub::Account(NodeKind kind, uint8_t sub_index, const PowerSample& sam
   }
   *energy += sample.energy;
   MRL_cache_clean(hal::AddressOf(energy), 8);
-  {
+  if (attached_rings_.load(std::memory_order_acquire) != 0) {
     const kernel::LockGuard guard(lock_);
     for (Ring* ring : nodes_[node].rings) {
       if (ring == nullptr) continue;
@@ -423,6 +427,7 @@ uint64_t EnergyHub::Attach(uint64_t request) {
   {
     const kernel::LockGuard guard(lock_);
     *free_slot = ring;
+    attached_rings_.fetch_add(1, std::memory_order_release);
   }
   RaiseCount(node);
   return answer;
@@ -439,6 +444,7 @@ uint64_t EnergyHub::Detach(uint64_t request) {
     for (Ring*& slot : nodes_[node].rings) {
       if (slot == nullptr || slot->page != page) continue;
       ring = std::exchange(slot, nullptr);
+      attached_rings_.fetch_sub(1, std::memory_order_release);
       break;
     }
   }

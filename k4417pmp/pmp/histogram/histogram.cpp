@@ -17,27 +17,14 @@ namespace hd = histogram_descriptor;
 
 constexpr uint32_t kScales[] = {1, 10, 100, 1000};
 constexpr uint32_t kMostSlots = 128;
-constexpr uint32_t kDefaultSlots = 46;
 /// Residency is kept in units of this many ticks.
 constexpr uint64_t kResidencyUnit = 2048;
 
-struct Slot {
-  uint64_t* buckets;
-  uint32_t count;
-  uint32_t last_bucket;
-  base::Ticks last_time;  ///< 0: no residency running.
-  BucketLayout layout;    ///< Decoded once from the definition's descriptor.
-  bool residency;
-};
-
-constinit uint32_t slot_count = kDefaultSlots;
-constinit Slot** slots = nullptr;
-
-Slot* SlotOf(const HistogramDefinition& definition) {
-  const uint32_t index = hd::kSlot.in(definition.descriptor);
-  if (slots == nullptr || index >= slot_count) return nullptr;
-  return slots[index];
-}
+using histogram_detail::AddCount;
+using histogram_detail::Slot;
+using histogram_detail::slot_count;
+using histogram_detail::SlotOf;
+using histogram_detail::slots;
 
 /// "PMPHI" and the slot as three digits, the first character in the top byte.
 uint64_t ChannelId(uint32_t slot) {
@@ -46,12 +33,6 @@ uint64_t ChannelId(uint32_t slot) {
   uint64_t id = 0;
   for (int i = 0; i < 8; ++i) id = id << 8 | static_cast<uint8_t>(text[i]);
   return id;
-}
-
-void AddCount(uint64_t& word, uint64_t count, bool entry) {
-  const uint64_t counted = bucket_word::kCount.in(word + count);
-  const uint64_t entries = bucket_word::kEntries.in(word) + (entry ? 1 : 0);
-  word = bucket_word::kCount.of(counted) | bucket_word::kEntries.of(entries);
 }
 
 /// Adds the time since the last move to the bucket being resided in. Interrupts are masked.
@@ -121,12 +102,6 @@ BucketLayout BucketLayout::Of(uint32_t descriptor) {
   return layout;
 }
 
-uint32_t BucketLayout::BucketOf(uint32_t value) const {
-  value >>= shift;
-  if (value < base || width == 0 || count == 0) return 0;
-  return std::min((value - base) / width, count - 1);
-}
-
 void HistogramSetSlotCount(uint32_t count) {
   if (slots == nullptr) slot_count = count;
 }
@@ -161,13 +136,6 @@ MRL_status HistogramCreate(const HistogramDefinition& definition, const char* su
 void HistogramCount(const HistogramDefinition& definition, uint32_t value) {
   const kernel::InterruptsMasked masked;
   HistogramCount(definition, value, masked);
-}
-
-void HistogramCount(const HistogramDefinition& definition, uint32_t value,
-                    const kernel::InterruptsMasked&) {
-  Slot* slot = SlotOf(definition);
-  if (slot == nullptr || slot->count == 0) return;
-  AddCount(slot->buckets[slot->layout.BucketOf(value)], 1, slot->residency);
 }
 
 void HistogramMoveResidency(const HistogramDefinition& definition, uint32_t value,

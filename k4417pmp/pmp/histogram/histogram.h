@@ -5,6 +5,7 @@
 // number of entries into the bucket in bits 36-63.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "base/bits.h"
@@ -50,7 +51,11 @@ struct BucketLayout {
   uint32_t shift;
 
   static BucketLayout Of(uint32_t descriptor);
-  uint32_t BucketOf(uint32_t value) const;
+  uint32_t BucketOf(uint32_t value) const {
+    value >>= shift;
+    if (value < base || width == 0 || count == 0) return 0;
+    return std::min((value - base) / width, count - 1);
+  }
   /// The upper bound of bucket `index`, which names its entry.
   uint32_t UpperBound(uint32_t index) const { return base + (index + 1) * width; }
 };
@@ -61,11 +66,48 @@ inline constexpr uint32_t kCloseResidency = 0xFFFFFFFF;
 /// Makes the slot and adds the channel, in `subgroup`. MRL_ST_BAD_ARGUMENT for a slot outside the
 /// table, MRL_ST_NO_MEMORY when the heap is short.
 MRL_status HistogramCreate(const HistogramDefinition& definition, const char* subgroup);
+namespace histogram_detail {
+
+/// One histogram. Visible here so that counting a sample, which every sampling period does for
+/// dozens of channels, costs no call.
+struct Slot {
+  uint64_t* buckets;
+  uint32_t count;
+  uint32_t last_bucket;
+  base::Ticks last_time;  ///< 0: no residency running.
+  BucketLayout layout;    ///< Decoded once from the definition's descriptor.
+  bool residency;
+};
+
+/// Slots until the start-up sets the platform's number.
+inline constexpr uint32_t kDefaultSlots = 46;
+inline constinit uint32_t slot_count = kDefaultSlots;
+inline constinit Slot** slots = nullptr;
+
+inline Slot* SlotOf(const HistogramDefinition& definition) {
+  const uint32_t index = histogram_descriptor::kSlot.in(definition.descriptor);
+  if (slots == nullptr || index >= slot_count) return nullptr;
+  return slots[index];
+}
+
+/// Adds `count` to a bucket's count, and one to its entries when `entry`.
+inline void AddCount(uint64_t& word, uint64_t count, bool entry) {
+  const uint64_t counted = bucket_word::kCount.in(word + count);
+  const uint64_t entries = bucket_word::kEntries.in(word) + (entry ? 1 : 0);
+  word = bucket_word::kCount.of(counted) | bucket_word::kEntries.of(entries);
+}
+
+}  // namespace histogram_detail
+
 /// Counts one sample. Does nothing while the slot is empty.
 void HistogramCount(const HistogramDefinition& definition, uint32_t value);
 /// The same, for a caller that counts several samples under one mask.
-void HistogramCount(const HistogramDefinition& definition, uint32_t value,
-                    const kernel::InterruptsMasked& masked);
+inline void HistogramCount(const HistogramDefinition& definition, uint32_t value,
+                           const kernel::InterruptsMasked&) {
+  histogram_detail::Slot* slot = histogram_detail::SlotOf(definition);
+  if (slot == nullptr || slot->count == 0) return;
+  histogram_detail::AddCount(slot->buckets[slot->layout.BucketOf(value)], 1, slot->residency);
+}
 /// Moves a residency histogram into the bucket of `value` at `time` (0: now).
 void HistogramMoveResidency(const HistogramDefinition& definition, uint32_t value,
                             base::Ticks time = {});

@@ -30,14 +30,6 @@ uint32_t DeviceCode(uint32_t n, uint32_t record) { return 0x86000000 + (n << 18)
 
 }  // namespace
 
-uint32_t PerfManager::domain_count() const {
-  return std::min<uint32_t>(static_cast<uint32_t>(domains().size()), kPmMostDomains);
-}
-
-uint32_t PerfManager::device_count() const {
-  return std::min<uint32_t>(static_cast<uint32_t>(config->devices.size()), kPmMostDevices);
-}
-
 void PerfManager::TraceLevels(bool low, bool high) {
   auto pack = [this](uint32_t k) -> uint32_t {
     return k < domain_count() ? uint32_t{domain[k].current} | uint32_t{domain[k].voted} << 8 : 0;

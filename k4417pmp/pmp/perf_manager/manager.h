@@ -8,6 +8,7 @@
 // signal a source. Nothing here allocates after the start.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -259,8 +260,12 @@ class PerfManager {
   const PmConfig* config = nullptr;
   const PerfStateController* controller_view() const { return config->controller; }
   std::span<const PmDomain> domains() const { return config->controller->domains(); }
-  uint32_t domain_count() const;
-  uint32_t device_count() const;
+  uint32_t domain_count() const {
+    return std::min<uint32_t>(static_cast<uint32_t>(domains().size()), kPmMostDomains);
+  }
+  uint32_t device_count() const {
+    return std::min<uint32_t>(static_cast<uint32_t>(config->devices.size()), kPmMostDevices);
+  }
   bool active() const { return mode == PmMode::kNormal || mode == PmMode::kHostDirected; }
 
   PmMode mode = PmMode::kOff;
