@@ -56,6 +56,9 @@ Status VelmoAOPAudioNode::init(AudioGraphProvider* provider, RunLoop* runLoop) {
   AUDIO_EXPECT(VelmoAOPAudioNodeBase::init(provider, runLoop));
   if (clientInfo_.managers() == nullptr) clientInfo_.setManagers(&provider->clientManagers());
   AUDIO_REQUIRE(AudioNodeStates::kError == state(), kNotPermitted);
+  // The set-up may have linked more devices since construction.
+  setValue(ap::kDeviceDownstreamDeviceCount, downstream_ != nullptr ? downstream_->count() : 0);
+  setValue(ap::kDeviceUpstreamDeviceCount, upstream_ != nullptr ? upstream_->count() : 0);
   setStates(state::kInit);
   return kOk;
 }
