@@ -40,37 +40,18 @@ Status VelmoAOPAudioController::probe(RunLoop&, uint16_t& score) {
 Status VelmoAOPAudioController::init(RunLoop& loop) {
   SPU_TRY(SPUService::init(loop));
   debugWord_ = kDebugWord.Read();
-  AUDIO_EXPECT(Platform::init(mNodes, mClientManagers));
+  AUDIO_EXPECT(Platform::init(mNodes, mClientManagers));  // Fills both lists.
   mWorkLoop = Platform::workLoop();
   AUDIO_REQUIRE_PTR(mWorkLoop, kInternal);
   table_.setValue(cp::kNodeCount, mNodes.count());
   table_.setValue(cp::kClientManagerCount, mClientManagers.count());
-  if ((debugWord_ & kZombieMode) != 0) {
-    (void)mNodes.forEach([](VelmoAOPAudioNodeBase& node) {
-      if (const Status s = node.setProperty32(100, state::kZombie); s != kOk)
-        AUDIO_LOG("Cntl() node '%c%c%c%c' failed in _nodeZombify, status 0x%x",
-                  AUDIO_FCC(node.getIdentifier()), s);
-      return kOk;
-    });
-  }
-  (void)mNodes.forEach([this](VelmoAOPAudioNodeBase& node) {
-    if (node.getState() == state::kZombie) return kOk;
-    if (const Status s = node.init(this, mWorkLoop); s != kOk)
-      AUDIO_LOG("Cntl() node '%c%c%c%c' failed to init, status 0x%x",
-                AUDIO_FCC(node.getIdentifier()), s);
-    return kOk;
-  });
+  if ((debugWord_ & kZombieMode) != 0) Walk(&VelmoAOPAudioController::_nodeZombify);
+  Walk(&VelmoAOPAudioController::_nodeInit);
   return kOk;
 }
 
 Status VelmoAOPAudioController::start(RunLoop&) {
-  (void)mNodes.forEach([](VelmoAOPAudioNodeBase& node) {
-    if (node.getState() == state::kZombie) return kOk;
-    if (const Status s = node.start(); s != kOk)
-      AUDIO_LOG("Cntl() node '%c%c%c%c' failed to start, status: 0x%x",
-                AUDIO_FCC(node.getIdentifier()), s);
-    return kOk;
-  });
+  Walk(&VelmoAOPAudioController::_nodeStart);
   return kOk;
 }
 
@@ -81,13 +62,7 @@ void VelmoAOPAudioController::systemReady(RunLoop&) {
       (void)chain.systemReadyAction();
     return kOk;
   });
-  (void)mNodes.forEach([this](VelmoAOPAudioNodeBase& node) {
-    if (node.getState() == state::kZombie) return kOk;
-    if (const Status s = node.ready(mWorkLoop); s != kOk)
-      AUDIO_LOG("Cntl() node '%c%c%c%c' failed to ready, status: 0x%x",
-                AUDIO_FCC(node.getIdentifier()), s);
-    return kOk;
-  });
+  Walk(&VelmoAOPAudioController::_nodeReady);
   AUDIO_LOG("aop-audio v14.5 (built %s %s, debug 0x%x) ready!!", "Apr  3 2020", "03:52:24",
             debugWord_);
   if ((debugWord_ & kZombieMode) != 0)
@@ -96,15 +71,66 @@ void VelmoAOPAudioController::systemReady(RunLoop&) {
 
 void VelmoAOPAudioController::endpointNotification(SPUEndpoint& endpoint, spu::EndpointEvent kind,
                                                    uint32_t value) {
-  const auto type = static_cast<uint32_t>(kind);
-  (void)mNodes.forEach([&](VelmoAOPAudioNodeBase& node) {
-    if (node.getState() == state::kZombie) return kOk;
-    if (const Status s = node.notificationCallback(&endpoint, type, value, 0); s != kOk)
-      AUDIO_LOG("Cntl() node '%c%c%c%c' failed in notificationCallback, status 0x%x",
-                AUDIO_FCC(node.getIdentifier()), s);
-    return kOk;
-  });
+  const NotificationArguments arguments{&endpoint, static_cast<uint32_t>(kind), value, 0};
+  notification_ = &arguments;
+  Walk(&VelmoAOPAudioController::_nodeNotificationCallback);
+  notification_ = nullptr;
   SPUService::endpointNotification(endpoint, kind, value);
+}
+
+void VelmoAOPAudioController::Walk(
+    Status (VelmoAOPAudioController::*step)(VelmoAOPAudioNodeBase&)) {
+  (void)mNodes.forEach([this, step](VelmoAOPAudioNodeBase& node) { return (this->*step)(node); });
+}
+
+// Each walk's step skips zombies, only logs a failure and answers 0, so that every node is visited.
+
+Status VelmoAOPAudioController::_nodeZombify(VelmoAOPAudioNodeBase& node) {
+  if (const Status s = node.setProperty32(100, state::kZombie); s != kOk)
+    AUDIO_LOG("Cntl() node '%c%c%c%c' failed in _nodeZombify, status 0x%x",
+              AUDIO_FCC(node.getIdentifier()), s);
+  return kOk;
+}
+
+Status VelmoAOPAudioController::_nodeInit(VelmoAOPAudioNodeBase& node) {
+  if (node.getState() == state::kZombie) return kOk;
+  if (const Status s = node.init(this, mWorkLoop); s != kOk)
+    AUDIO_LOG("Cntl() node '%c%c%c%c' failed to init, status 0x%x", AUDIO_FCC(node.getIdentifier()),
+              s);
+  return kOk;
+}
+
+Status VelmoAOPAudioController::_nodeStart(VelmoAOPAudioNodeBase& node) {
+  if (node.getState() == state::kZombie) return kOk;
+  if (const Status s = node.start(); s != kOk)
+    AUDIO_LOG("Cntl() node '%c%c%c%c' failed to start, status: 0x%x",
+              AUDIO_FCC(node.getIdentifier()), s);
+  return kOk;
+}
+
+Status VelmoAOPAudioController::_nodeReady(VelmoAOPAudioNodeBase& node) {
+  if (node.getState() == state::kZombie) return kOk;
+  if (const Status s = node.ready(mWorkLoop); s != kOk)
+    AUDIO_LOG("Cntl() node '%c%c%c%c' failed to ready, status: 0x%x",
+              AUDIO_FCC(node.getIdentifier()), s);
+  return kOk;
+}
+
+Status VelmoAOPAudioController::_nodeNotificationCallback(VelmoAOPAudioNodeBase& node) {
+  if (node.getState() == state::kZombie || notification_ == nullptr) return kOk;
+  const NotificationArguments& n = *notification_;
+  if (const Status s = node.notificationCallback(n.endpoint, n.type, n.first, n.second); s != kOk)
+    AUDIO_LOG("Cntl() node '%c%c%c%c' failed in notificationCallback, status 0x%x",
+              AUDIO_FCC(node.getIdentifier()), s);
+  return kOk;
+}
+
+Status VelmoAOPAudioController::_nodeWakeHint(VelmoAOPAudioNodeBase& node) {
+  if (node.getState() == state::kZombie) return kOk;
+  if (const Status s = node.wakeHint(); s != kOk)
+    AUDIO_LOG("Cntl() node '%c%c%c%c' failed in WakeHint, status 0x%x",
+              AUDIO_FCC(node.getIdentifier()), s);
+  return kOk;
 }
 
 Status VelmoAOPAudioController::getProperty(uint32_t key, Reply& reply, Context context) {
@@ -267,7 +293,7 @@ Status VelmoAOPAudioController::writeRegister(FourCC nodeId, size_t addressSize,
   return status;
 }
 
-Status VelmoAOPAudioController::ClientPowerRequest(Bytes in, Context context) {
+Status VelmoAOPAudioController::_processCommandClientPowerRequest(Bytes in, Context context) {
   using Request = spu::audio::ClientPowerRequest;
   AUDIO_REFUSE(sizeof(Request) > in.size(), kBadArgument);
   Request request;
@@ -278,7 +304,8 @@ Status VelmoAOPAudioController::ClientPowerRequest(Bytes in, Context context) {
   return setDeviceProperty(request.target, 202, &request, in.size());
 }
 
-Status VelmoAOPAudioController::ClientPlayHapticRequest(Bytes in, Context /*context*/) {
+Status VelmoAOPAudioController::_processCommandClientPlayHapticRequest(Bytes in,
+                                                                       Context /*context*/) {
   AUDIO_REFUSE(sizeof(spu::audio::ClientPlayHapticRequest) > in.size(), kBadArgument);
   spu::audio::ClientPlayHapticRequest request;
   std::memcpy(&request, in.data(), sizeof request);
@@ -301,13 +328,7 @@ void VelmoAOPAudioController::sWakeHint(void* refcon, SPUServiceDescriptor*, con
 
 void VelmoAOPAudioController::WalkWakeHint() {
   RecordProfileEvent(32, Code("cntl"));
-  (void)mNodes.forEach([](VelmoAOPAudioNodeBase& node) {
-    if (node.getState() == state::kZombie) return kOk;
-    if (const Status s = node.wakeHint(); s != kOk)
-      AUDIO_LOG("Cntl() node '%c%c%c%c' failed in WakeHint, status 0x%x",
-                AUDIO_FCC(node.getIdentifier()), s);
-    return kOk;
-  });
+  Walk(&VelmoAOPAudioController::_nodeWakeHint);
   RecordProfileEvent(33, Code("cntl"));
   AUDIO_LOG("Cntl::_wakeHint() handled");
 }

@@ -57,14 +57,28 @@ class VelmoAOPAudioController final : public SPUService, public AudioGraphProvid
   /// A device-property write as a peer asks it: no property that holds code may be written.
   Status SetDevicePropertyFor(Context context, FourCC nodeId, uint32_t property, const void* data,
                               size_t size);
-  Status ClientPowerRequest(Bytes in, Context context);
-  Status ClientPlayHapticRequest(Bytes in, Context context);
+  Status _processCommandClientPowerRequest(Bytes in, Context context);
+  Status _processCommandClientPlayHapticRequest(Bytes in, Context context);
+  struct NotificationArguments {
+    SPUEndpoint* endpoint;
+    uint32_t type;
+    uint32_t first;
+    uint32_t second;
+  };
+  void Walk(Status (VelmoAOPAudioController::*step)(VelmoAOPAudioNodeBase&));
+  Status _nodeZombify(VelmoAOPAudioNodeBase& node);
+  Status _nodeInit(VelmoAOPAudioNodeBase& node);
+  Status _nodeStart(VelmoAOPAudioNodeBase& node);
+  Status _nodeReady(VelmoAOPAudioNodeBase& node);
+  Status _nodeNotificationCallback(VelmoAOPAudioNodeBase& node);
+  Status _nodeWakeHint(VelmoAOPAudioNodeBase& node);
   static void sWakeHint(void* refcon, SPUServiceDescriptor* service, const spu::Report& report);
   void WalkWakeHint();
 
   RunLoop* mWorkLoop = nullptr;
   FixedNodeVector<VelmoAOPAudioNodeBase, 32> mNodes;
   FixedNodeVector<VelmoAOPAudioNodeBase, 8> mClientManagers;
+  const NotificationArguments* notification_ = nullptr;  ///< During the notification walk.
   bool wakeHintRegistered_ = false;
   uint32_t debugWord_ = 0;
   StaticPropertyTable<16> table_;

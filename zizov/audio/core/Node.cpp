@@ -156,27 +156,28 @@ Status VelmoAOPAudioNode::_setProperty(uint32_t id, const void* data, size_t siz
       return kOk;
     }
     case ap::kDownstreamFormatProperty:
-      return SetFormat(downstreamFormat_, data, size);
+      return SetFormat(id, downstreamFormat_, data, size);
     case ap::kUpstreamFormatProperty:
-      return SetFormat(upstreamFormat_, data, size);
+      return SetFormat(id, upstreamFormat_, data, size);
     default:
       AUDIO_EXPECT(VelmoAOPAudioNodeBase::_setProperty(id, data, size) == kOk ? kOk : kBadArgument);
       return kOk;
   }
 }
 
-Status VelmoAOPAudioNode::SetFormat(StreamDescription& target, const void* data, size_t size) {
-  // Every frame count of the data path is divided by the frame size; the packers take frames of
-  // at most 16 bytes.
-  AUDIO_REQUIRE(size == sizeof(StreamDescription), kBadArgument);
-  StreamDescription wanted;
-  std::memcpy(&wanted, data, sizeof wanted);
+Status VelmoAOPAudioNode::SetFormat(uint32_t id, StreamDescription& target, const void* data,
+                                    size_t size) {
+  // Every frame count of the data path is divided by the frame size, and the packers take frames
+  // of at most 16 bytes: check the description that the write would leave.
+  StreamDescription wanted = target;
+  std::memcpy(&wanted, data, size < sizeof wanted ? size : sizeof wanted);
   AUDIO_REQUIRE(wanted.channelCount != 0 && wanted.mBytesPerChannel != 0 &&
                     wanted.channelCount <= kMaxFrameBytes &&
                     wanted.mBytesPerChannel <= kMaxFrameBytes &&
                     wanted.frameSize() <= kMaxFrameBytes,
                 kBadArgument);
-  target = wanted;
+  // The descriptor takes the write, and shrinks to it.
+  AUDIO_EXPECT(VelmoAOPAudioNodeBase::_setProperty(id, data, size) == kOk ? kOk : kBadArgument);
   return kOk;
 }
 

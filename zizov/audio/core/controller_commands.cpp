@@ -18,25 +18,24 @@ class ControllerCommands {
                      spu::Context context)
       : c_(controller), payload_(payload), reply_(reply), context_(context) {}
 
-  Status Run(uint32_t code) {
+  Status _processSPUCommand(uint32_t code) {
     switch (code) {
       case sc::kPing:
-        reply_.SetLength(0);
-        return kOk;
+        return _commandPing();
       case sc::kGetDeviceId:
-        return GetDeviceId();
+        return _commandGetDeviceId();
       case sc::kDeviceAttach:
-        return Attach();
+        return _commandDeviceAttach();
       case sc::kDeviceDetach:
-        return Detach();
+        return _commandDeviceDetach();
       case sc::kDeviceGetProperty:
-        return GetProperty();
+        return _commandDeviceGetProperty();
       case sc::kDeviceSetProperty:
-        return SetProperty();
+        return _commandDeviceSetProperty();
       case sc::kRegisterAccess:
-        return RegisterAccess();
+        return _commandRegisterAccess();
       default:
-        return Debug();
+        return _commandDebug();
     }
   }
 
@@ -47,7 +46,12 @@ class ControllerCommands {
     return word;
   }
 
-  Status GetDeviceId() {
+  Status _commandPing() {
+    reply_.SetLength(0);
+    return kOk;
+  }
+
+  Status _commandGetDeviceId() {
     AUDIO_REQUIRE(payload_.size() >= 4, kBadArgument);
     AUDIO_REQUIRE(reply_.capacity() >= 4, kBadArgument);
     const uint32_t ordinal = Word(0);
@@ -60,7 +64,7 @@ class ControllerCommands {
     return reply_.Set(id);
   }
 
-  Status Attach() {
+  Status _commandDeviceAttach() {
     AUDIO_REQUIRE(payload_.size() >= 8, kBadArgument);
     const FourCC nodeId = Word(0);
     const Status status = [&]() -> Status {
@@ -73,7 +77,7 @@ class ControllerCommands {
     return status;
   }
 
-  Status Detach() {
+  Status _commandDeviceDetach() {
     AUDIO_REQUIRE(payload_.size() >= 8, kBadArgument);
     const FourCC nodeId = Word(0);
     const Status status = [&]() -> Status {
@@ -85,7 +89,7 @@ class ControllerCommands {
     return status;
   }
 
-  Status GetProperty() {
+  Status _commandDeviceGetProperty() {
     AUDIO_REQUIRE(payload_.size() >= 12, kBadArgument);
     const spu::MutableBytes out = reply_.buffer();
     AUDIO_REQUIRE(out.size() >= 4, kBadArgument);
@@ -98,7 +102,7 @@ class ControllerCommands {
     return kOk;
   }
 
-  Status SetProperty() {
+  Status _commandDeviceSetProperty() {
     AUDIO_REQUIRE(payload_.size() >= 12, kBadArgument);
     const uint32_t size = Word(8);
     // The data must have come with the packet.
@@ -106,7 +110,7 @@ class ControllerCommands {
     return c_.SetDevicePropertyFor(context_, Word(0), Word(4), payload_.data() + 12, size);
   }
 
-  Status RegisterAccess() {
+  Status _commandRegisterAccess() {
     using Record = spu::audio::RegisterAccess;
     AUDIO_REQUIRE(payload_.size() >= sizeof(Record), kBadArgument);
     Record record;
@@ -130,7 +134,7 @@ class ControllerCommands {
     return kOk;
   }
 
-  Status Debug() {
+  Status _commandDebug() {
     AUDIO_REFUSE(4 > payload_.size(), kBadArgument);  // "!(1 > inArgc)"
     return AUDIO_FAIL(kBadArgument);                  // No debug operation exists.
   }
@@ -156,7 +160,7 @@ Status VelmoAOPAudioController::handleCommand(uint32_t opcode, Bytes in, Reply& 
       }
       AUDIO_REQUIRE(packet.size >= sizeof packet && packet.size <= in.size(), kBadArgument);
       const Bytes payload = in.subspan(sizeof packet, packet.size - sizeof packet);
-      return ControllerCommands(*this, payload, reply, context).Run(code);
+      return ControllerCommands(*this, payload, reply, context)._processSPUCommand(code);
     }
     case command::kSignalPollet: {
       AUDIO_REQUIRE(!in.empty(), kBadArgument);
@@ -169,9 +173,9 @@ Status VelmoAOPAudioController::handleCommand(uint32_t opcode, Bytes in, Reply& 
     case 0x24:
       return kUnsupported;
     case command::kClientPowerRequest:
-      return ClientPowerRequest(in, context);
+      return _processCommandClientPowerRequest(in, context);
     case command::kClientPlayHapticRequest:
-      return ClientPlayHapticRequest(in, context);
+      return _processCommandClientPlayHapticRequest(in, context);
     default:
       AUDIO_LOG("unknown command code: 0x%x\n", opcode);
       return SPUService::handleCommand(opcode, in, reply, context);

@@ -102,6 +102,20 @@ TEST_F(AudioScenario, NoPeerMayNameCodeToCall) {
   EXPECT_EQ(audio.GetNode32(Code("lpai"), 200), Code("pwrd"));
 }
 
+TEST_F(AudioScenario, OnlyANodeThatSupportsItListensForTheWakeHint) {
+  const uint32_t in0 = Code("in0 ");
+  const uint32_t zero = 0, one = 1;
+  ASSERT_EQ(audio.SetNode(in0, 202, &zero, 4), 0u);
+  EXPECT_EQ(audio.SetNode(in0, 203, &one, 4), spu::kUnsupported);
+  EXPECT_EQ(audio.GetNode32(in0, 203), 0u);
+  ASSERT_EQ(audio.SetNode(in0, 202, &one, 4), 0u);
+  const uint32_t two_words[] = {1, 1};
+  EXPECT_EQ(audio.SetNode(in0, 203, two_words, 8), kBadArgument);
+  EXPECT_EQ(audio.SetNode(in0, 203, &one, 4), 0u);
+  EXPECT_EQ(audio.SetNode(in0, 203, &one, 4), 0u);  // Registered once; a second write is no news.
+  EXPECT_EQ(audio.GetNode32(in0, 203), 1u);
+}
+
 TEST_F(AudioScenario, FirmwareAssetRegistersCoverItsDataOnly) {
   const uint32_t tkfw = Code("tkfw");
   std::vector<uint32_t> image(32);
