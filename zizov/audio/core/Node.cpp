@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "hal/memory.h"
-#include "zizov/SPU/service/spu.h"
 
 namespace audio {
 
@@ -273,13 +272,6 @@ Status VelmoAOPAudioNode::writeOutputFrames(const void* buffer, uint32_t frames,
     return kOk;
   }
   return _writeOutputFrames(buffer, frames, timeStamp, sampleTime, end);
-}
-
-void VelmoAOPAudioNode::advanceSampleTime(uint32_t frames, base::Micros* outTimeStamp,
-                                          uint64_t* outSampleCounter) {
-  sampleCounter_ += frames;
-  if (outSampleCounter != nullptr) *outSampleCounter = sampleCounter_;
-  if (outTimeStamp != nullptr) *outTimeStamp = SPU_get_current_timestamp();
 }
 
 Status VelmoAOPAudioNode::maskWriteWord(uint32_t* image, uint32_t index, uint32_t mask,

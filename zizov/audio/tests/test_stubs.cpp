@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "hal/memory.h"
+#include "kernel/core/lock.h"
 #include "zizov/SPU/profile/profile.h"
 #include "zizov/SPU/service/log.h"
 
@@ -16,3 +18,10 @@ void SPU_assert_failed_message(const char* file, int line, const char* text) {
   std::abort();
 }
 void SPU_sshb_profile_event(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {}
+
+// One thread: every lock is free.
+int _mrl_recursive_lock(mrl_recursive_lock*) { return 0; }
+void _mrl_recursive_unlock(mrl_recursive_lock*) {}
+MRL_status MRL_lock_lock(mrl_lock*) { return MRL_ST_OK; }
+MRL_status MRL_lock_unlock(mrl_lock*) { return MRL_ST_OK; }
+std::optional<hal::BusAddress> hal::BusAddressOf(const void*) { return std::nullopt; }
