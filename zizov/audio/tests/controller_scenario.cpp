@@ -225,5 +225,26 @@ TEST_F(AudioScenario, ChainsStepTheirNodesOneStateAtATime) {
   EXPECT_EQ(audio.PowerRequest(Code("none"), Code("idle")), spu::kNoDevice);
 }
 
+/// The loader's debug word asks for zombie mode: every node is left alone, the service answers.
+class ZombieScenario : public AudioScenario {
+ protected:
+  void SetUp() override {
+    aop.coprocessor().loader().Patch("adbg", 0x80000000);
+    AudioScenario::SetUp();
+  }
+};
+
+TEST_F(ZombieScenario, EveryNodeIsLeftAloneAndTheServiceAnswers) {
+  EXPECT_EQ(audio.Sub(sc::kPing, {}).status, 0u);
+  EXPECT_EQ(audio.GetNode32(Code("in0 "), 100), Code("zomb"));
+  const uint32_t one = 1;
+  EXPECT_EQ(audio.SetNode(Code("in0 "), 111, &one, 4), spu::kOffline);
+  // A chain's state is its own property 200: the chain still takes requests, which its
+  // zombie nodes refuse.
+  EXPECT_NE(audio.PowerRequest(Code("lpai"), Code("runn")), 0u);
+  EXPECT_EQ(audio.GetNode32(Code("lpai"), 200), Code("idle"));
+  EXPECT_EQ(audio.GetNode32(Code("mic0"), 100), Code("zomb"));
+}
+
 }  // namespace
 }  // namespace rig
