@@ -5,30 +5,17 @@
 #include <benchmark/benchmark.h>
 
 #include "zizov/audio/io/Sinks.h"
+#include "zizov/audio/tests/test_provider.h"
 
 namespace audio {
 namespace {
-
-class NoProvider final : public AudioGraphProvider {
- public:
-  NodeList& nodes() override { return nodes_; }
-  NodeList& clientManagers() override { return managers_; }
-  Status registerForWakeHint() override { return kOk; }
-  SPUServiceDescriptor* serviceDescriptor() override { return nullptr; }
-  SPUEndpoint* hostEndpoint() override { return nullptr; }
-
- private:
-  FixedNodeVector<VelmoAOPAudioNodeBase, 1> nodes_;
-  FixedNodeVector<VelmoAOPAudioNodeBase, 1> managers_;
-};
 
 constexpr StreamDescription kFormat{
     .formatCode = kFormatPcmLinear, .sampleRate = 16000, .channelCount = 4, .mBytesPerChannel = 2};
 constexpr uint32_t kFrames = 320;
 
-void Running(VelmoAOPAudioNode& node, NoProvider& provider) {
-  static int loop;
-  (void)node.init(&provider, reinterpret_cast<RunLoop*>(&loop));
+void Running(VelmoAOPAudioNode& node, TestProvider& provider) {
+  (void)node.init(&provider, FakeLoop());
   (void)node.start();
   (void)node.setProperty(audio_property::kUpstreamFormatProperty, &kFormat, sizeof kFormat);
   (void)node.setProperty32(audio_property::kPreWarmed, 1);
@@ -41,7 +28,7 @@ void Consume(void* refcon, const void* packet, uint32_t length, base::Micros, ui
 }
 
 void BM_InputBlockThroughTheSinks(benchmark::State& state) {
-  NoProvider provider;
+  TestProvider provider;
   FixedNodeVector<VelmoAOPAudioNode, 1> upstream;
   StaticPropertyTable<30> callback_table, meter_table;
   std::vector<std::byte> ring(4 * 3620), history_storage(65536);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "zizov/audio/core/Chain.h"
+#include "zizov/audio/tests/test_provider.h"
 
 namespace audio {
 namespace {
@@ -65,23 +66,6 @@ TEST(PropertyTable, GrowsByHeapBlocksUpToItsCap) {
                           VelmoAOPAudioPropertyTable::kMaxHeapBlocks);
   EXPECT_EQ(table.descriptorCount(), 2u + id - 100);
   EXPECT_EQ(table.value(id), 0u);  // Still answered, not kept.
-}
-
-class TestProvider final : public AudioGraphProvider {
- public:
-  NodeList& nodes() override { return nodes_; }
-  NodeList& clientManagers() override { return managers_; }
-  Status registerForWakeHint() override { return kOk; }
-  SPUServiceDescriptor* serviceDescriptor() override { return nullptr; }
-  SPUEndpoint* hostEndpoint() override { return nullptr; }
-
-  FixedNodeVector<VelmoAOPAudioNodeBase, 8> nodes_;
-  FixedNodeVector<VelmoAOPAudioNodeBase, 8> managers_;
-};
-
-RunLoop* FakeLoop() {
-  static int loop;
-  return reinterpret_cast<RunLoop*>(&loop);
 }
 
 /// Comes first, so that the table is there when the node is built on it.

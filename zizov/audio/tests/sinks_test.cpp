@@ -7,28 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include "zizov/audio/tests/test_provider.h"
+
 namespace audio {
 namespace {
-
-class NoProvider final : public AudioGraphProvider {
- public:
-  NodeList& nodes() override { return nodes_; }
-  NodeList& clientManagers() override { return managers_; }
-  Status registerForWakeHint() override { return kOk; }
-  SPUServiceDescriptor* serviceDescriptor() override { return nullptr; }
-  SPUEndpoint* hostEndpoint() override { return nullptr; }
-
- private:
-  FixedNodeVector<VelmoAOPAudioNodeBase, 1> nodes_;
-  FixedNodeVector<VelmoAOPAudioNodeBase, 1> managers_;
-};
 
 constexpr StreamDescription kFourChannels{
     .formatCode = kFormatPcmLinear, .sampleRate = 16000, .channelCount = 4, .mBytesPerChannel = 2};
 
-void StartRunning(VelmoAOPAudioNode& node, NoProvider& provider) {
-  static int loop;
-  ASSERT_EQ(node.init(&provider, reinterpret_cast<RunLoop*>(&loop)), kOk);
+void StartRunning(VelmoAOPAudioNode& node, TestProvider& provider) {
+  ASSERT_EQ(node.init(&provider, FakeLoop()), kOk);
   ASSERT_EQ(node.start(), kOk);
   ASSERT_EQ(node.setProperty(audio_property::kUpstreamFormatProperty, &kFourChannels, 16), kOk);
   ASSERT_EQ(node.setProperty32(audio_property::kPreWarmed, 1), kOk);
@@ -55,7 +43,7 @@ class DataCallbackTest : public testing::Test {
   std::vector<std::byte> ring = std::vector<std::byte>(4 * 3620);
   DataPacker packer{8, 2, 4, 2};
   VelmoAOPDataCallback node{Code("kesl"), table, upstream, ring.data(), 4 * 3620, 3620, &packer};
-  NoProvider provider;
+  TestProvider provider;
   std::vector<int16_t> frames = std::vector<int16_t>(320 * 4);
 
   DataCallbackTest() {
@@ -99,7 +87,7 @@ TEST(RmsMeter, MixesEachBlockByItsShareOfTheAveragingLength) {
   StaticPropertyTable<30> table;
   FixedNodeVector<VelmoAOPAudioNode, 1> upstream;
   VelmoAOPAudioRMSDevice meter(Code("rms "), table, upstream);
-  NoProvider provider;
+  TestProvider provider;
   StartRunning(meter, provider);
   std::vector<int16_t> block(320 * 4);
   for (size_t f = 0; f < 320; ++f) {
