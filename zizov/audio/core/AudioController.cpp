@@ -18,7 +18,6 @@ constexpr kernel::Patch<uint32_t> kDebugWord{"adbg"};
 constexpr uint32_t kZombieMode = 1u << 31;
 constexpr uint16_t kProbeScore = 100;
 constexpr FourCC kDataCallbackNode = Code("kesl");
-constexpr size_t kKestilInfoBytes = 32;
 constexpr uint32_t kDataCallbackProperty = 202;
 }  // namespace
 
@@ -151,7 +150,7 @@ Status VelmoAOPAudioController::GetControllerProperty(uint32_t id, void* out, si
     case cp::kClientManagers:
       return mClientManagers.toSelector32Vec(out, *inoutSize);
     case cp::kKestilInfoProperty:
-      AUDIO_REQUIRE(*inoutSize == kKestilInfoBytes, kBadArgument);
+      AUDIO_REQUIRE(*inoutSize == sizeof(KestilInfo), kBadArgument);
       *inoutSize = 0;
       return kOk;
     case cp::kDataCallback:

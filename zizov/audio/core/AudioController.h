@@ -20,6 +20,12 @@ inline constexpr uint32_t kIdentifier = 100, kNodeCount = 101, kClientManagerCou
                           kReserved110 = 110;
 }
 
+/// Property 109: a record of the co-processor's that this system does not fill; it is read only.
+struct KestilInfo {
+  uint8_t reserved[32];
+};
+static_assert(sizeof(KestilInfo) == 32);
+
 class VelmoAOPAudioController final : public SPUService, public AudioGraphProvider {
  public:
   VelmoAOPAudioController();
