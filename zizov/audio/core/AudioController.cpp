@@ -300,7 +300,7 @@ Status VelmoAOPAudioController::_processCommandClientPowerRequest(Bytes in, Cont
   // A peer's request may name no function to call back.
   if (context.is_external()) request.completion = 0;
   // Any size but the record's own is refused by the chain, which reads no further than the copy.
-  return setDeviceProperty(request.target, 202, &request, in.size());
+  return SetDevicePropertyFor(context, request.target, 202, &request, in.size());
 }
 
 Status VelmoAOPAudioController::_processCommandClientPlayHapticRequest(Bytes in,

@@ -97,6 +97,8 @@ TEST_F(AudioScenario, NoPeerMayNameCodeToCall) {
   EXPECT_EQ(hub().SetProperty("aop-audio", kAudioKey, 106, Bytes(callback)).status,
             spu::kNotPrivileged);
   EXPECT_EQ(audio.SetNode(Code("kesl"), 202, callback, 16), spu::kNotPrivileged);
+  // Nor through a power request aimed at the data callback's client property.
+  EXPECT_EQ(audio.PowerRequest(Code("kesl"), Code("runn")), spu::kNotPrivileged);
   // A completion in the host's power request is never called.
   EXPECT_EQ(audio.PowerRequest(Code("lpai"), Code("pwrd"), 0x4141414141414141), 0u);
   EXPECT_EQ(audio.GetNode32(Code("lpai"), 200), Code("pwrd"));
