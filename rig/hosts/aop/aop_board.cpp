@@ -11,8 +11,8 @@
 namespace rig {
 namespace {
 
-CoprocessorLayout Layout() {
-  return {.image = {.name = "aopfw",
+CoprocessorLayout Layout(const char* image) {
+  return {.image = {.name = image,
                     .load_address = 0x2'0000'0000,
                     .ram_size = 8 * base::kMiB,
                     .virtual_base = kernel::wire::kImageOffset},
@@ -22,12 +22,14 @@ CoprocessorLayout Layout() {
 
 }  // namespace
 
+AopBoard::AopBoard(Board& board) : AopBoard(board, Fitting{.imu = true}) {}
+
 AopBoard::AopBoard(Board& board, const Fitting& fitting)
     : peripherals_(board),
       buses_(board),
       imu_(board, world_),
       magnetometer_(board, world_),
-      coprocessor_(board, Layout()),
+      coprocessor_(board, Layout(fitting.image)),
       hub_(coprocessor_.host()) {
   buses_.Connect(coprocessor_.wrapper());
   if (fitting.imu) ConnectImu();

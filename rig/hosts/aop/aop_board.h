@@ -19,10 +19,12 @@ namespace rig {
 class AopBoard {
  public:
   struct Fitting {
-    bool imu;  ///< Without it the motion sensor's bus answers all ones.
+    bool imu;                     ///< Without it the motion sensor's bus answers all ones.
+    const char* image = "aopfw";  ///< A variant of the image that a test builds.
   };
 
-  explicit AopBoard(Board& board, const Fitting& fitting = {.imu = true});
+  explicit AopBoard(Board& board);
+  AopBoard(Board& board, const Fitting& fitting);
 
   Coprocessor& coprocessor() { return coprocessor_; }
   AopPeripherals& peripherals() { return peripherals_; }

@@ -100,6 +100,7 @@ void AopHost::Place(Endpoint& endpoint, uint64_t word) {
   switch (mailbox::kType.as<MailboxType>(word)) {
     case MailboxType::kBatchPlaced:
       endpoint.batch_size = size;
+      endpoint.batch = HostRing(bytes);
       break;
     case MailboxType::kInboundPlaced:
       endpoint.inbound = HostRing(bytes);
@@ -216,6 +217,19 @@ void AopHost::HostOn(std::string_view name) {
   host_.board().RunUntil([&] { return target.host_on_acks > acks; }, kReplyLimit,
                          "the hub's acknowledgement of the host's wake");
   Drain(target);
+}
+
+std::vector<AopHost::Report> AopHost::TakeBatch(std::string_view name) {
+  Endpoint& target = endpoint(name);
+  std::deque<Report> earlier;
+  earlier.swap(target.reports);
+  if (target.batch) {
+    while (const std::optional<HostRing::Record> record = target.batch.Read())
+      Parse(target, *record);
+  }
+  std::vector<Report> taken(target.reports.begin(), target.reports.end());
+  target.reports.swap(earlier);
+  return taken;
 }
 
 std::vector<AopHost::Report> AopHost::TakeReports(std::string_view name) {

@@ -44,6 +44,7 @@ class AopHost {
     HostRing outbound;  ///< The hub writes it.
     HostRing inbound;   ///< The host writes it.
     uint64_t batch_size = 0;
+    HostRing batch;  ///< The hub writes it, for the host to read when it likes.
     std::deque<Report> reports;
     std::vector<uint64_t> doorbells;  ///< Their reasons, in order.
     unsigned host_on_acks = 0;
@@ -79,6 +80,8 @@ class AopHost {
 
   /// The reports received so far that are not replies, oldest first; they are forgotten.
   std::vector<Report> TakeReports(std::string_view endpoint);
+  /// The reports in the endpoint's batch ring, oldest first; they are taken out of it.
+  std::vector<Report> TakeBatch(std::string_view endpoint);
   /// Waits for a report of that type.
   Report AwaitReport(std::string_view endpoint, uint16_t type, Duration limit = kReplyLimit);
 

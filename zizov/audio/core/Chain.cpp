@@ -103,8 +103,11 @@ Status VelmoAOPAudioChain::_processStateChangeRequest(const ClientPowerRequest* 
 
 Status VelmoAOPAudioChain::StepToward(FourCC target) {
   while (value(cp::kState) != target) {
-    const FourCC next = NextStateToward(value(cp::kState), target);
+    const FourCC before = value(cp::kState);
+    const FourCC next = NextStateToward(before, target);
     SPU_TRY(_processSingleStepStateChange(next));
+    // A step that a node finishes later leaves the chain where it was, one request ahead.
+    if (value(cp::kState) == before) break;
   }
   return kOk;
 }

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "hal/memory.h"
-#include "zizov/SPU/service/spu.h"
 
 namespace audio {
 
@@ -56,6 +55,9 @@ Status VelmoAOPAudioNode::init(AudioGraphProvider* provider, RunLoop* runLoop) {
   AUDIO_EXPECT(VelmoAOPAudioNodeBase::init(provider, runLoop));
   if (clientInfo_.managers() == nullptr) clientInfo_.setManagers(&provider->clientManagers());
   AUDIO_REQUIRE(AudioNodeStates::kError == state(), kNotPermitted);
+  // The set-up may have linked more devices since construction.
+  setValue(ap::kDeviceDownstreamDeviceCount, downstream_ != nullptr ? downstream_->count() : 0);
+  setValue(ap::kDeviceUpstreamDeviceCount, upstream_ != nullptr ? upstream_->count() : 0);
   setStates(state::kInit);
   return kOk;
 }
@@ -153,27 +155,28 @@ Status VelmoAOPAudioNode::_setProperty(uint32_t id, const void* data, size_t siz
       return kOk;
     }
     case ap::kDownstreamFormatProperty:
-      return SetFormat(downstreamFormat_, data, size);
+      return SetFormat(id, downstreamFormat_, data, size);
     case ap::kUpstreamFormatProperty:
-      return SetFormat(upstreamFormat_, data, size);
+      return SetFormat(id, upstreamFormat_, data, size);
     default:
       AUDIO_EXPECT(VelmoAOPAudioNodeBase::_setProperty(id, data, size) == kOk ? kOk : kBadArgument);
       return kOk;
   }
 }
 
-Status VelmoAOPAudioNode::SetFormat(StreamDescription& target, const void* data, size_t size) {
-  // Every frame count of the data path is divided by the frame size; the packers take frames of
-  // at most 16 bytes.
-  AUDIO_REQUIRE(size == sizeof(StreamDescription), kBadArgument);
-  StreamDescription wanted;
-  std::memcpy(&wanted, data, sizeof wanted);
+Status VelmoAOPAudioNode::SetFormat(uint32_t id, StreamDescription& target, const void* data,
+                                    size_t size) {
+  // Every frame count of the data path is divided by the frame size, and the packers take frames
+  // of at most 16 bytes: check the description that the write would leave.
+  StreamDescription wanted = target;
+  std::memcpy(&wanted, data, size < sizeof wanted ? size : sizeof wanted);
   AUDIO_REQUIRE(wanted.channelCount != 0 && wanted.mBytesPerChannel != 0 &&
                     wanted.channelCount <= kMaxFrameBytes &&
                     wanted.mBytesPerChannel <= kMaxFrameBytes &&
                     wanted.frameSize() <= kMaxFrameBytes,
                 kBadArgument);
-  target = wanted;
+  // The descriptor takes the write, and shrinks to it.
+  AUDIO_EXPECT(VelmoAOPAudioNodeBase::_setProperty(id, data, size) == kOk ? kOk : kBadArgument);
   return kOk;
 }
 
@@ -269,13 +272,6 @@ Status VelmoAOPAudioNode::writeOutputFrames(const void* buffer, uint32_t frames,
     return kOk;
   }
   return _writeOutputFrames(buffer, frames, timeStamp, sampleTime, end);
-}
-
-void VelmoAOPAudioNode::advanceSampleTime(uint32_t frames, base::Micros* outTimeStamp,
-                                          uint64_t* outSampleCounter) {
-  sampleCounter_ += frames;
-  if (outSampleCounter != nullptr) *outSampleCounter = sampleCounter_;
-  if (outTimeStamp != nullptr) *outTimeStamp = SPU_get_current_timestamp();
 }
 
 Status VelmoAOPAudioNode::maskWriteWord(uint32_t* image, uint32_t index, uint32_t mask,

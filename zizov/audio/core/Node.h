@@ -164,9 +164,10 @@ class VelmoAOPAudioNode : public VelmoAOPAudioNodeBase {
     return kOk;
   }
   void Reset();
-  Status SetFormat(StreamDescription& target, const void* data, size_t size);
+  Status SetFormat(uint32_t id, StreamDescription& target, const void* data, size_t size);
   Status ReadDeviceAddresses(const AudioNodeList* list, void* out, size_t* inoutSize);
   Status ReadClientStates(void* out, size_t* inoutSize);
+  bool PowerRequestAllowed(const char* direction);
   Status TransitionFromIdle(FourCC target);
   Status TransitionFromPowered(FourCC target);
   Status TransitionFromRunning(FourCC target);

@@ -73,10 +73,19 @@ class NodeVector {
 };
 
 /// A list with its storage.
+namespace detail {
 template <typename Node, size_t kCapacity>
-class FixedNodeVector : private std::array<Node*, kCapacity>, public NodeVector<Node> {
+struct NodeStorage {
+  std::array<Node*, kCapacity> slots{};
+};
+}  // namespace detail
+
+template <typename Node, size_t kCapacity>
+class FixedNodeVector : private detail::NodeStorage<Node, kCapacity>, public NodeVector<Node> {
+  using Storage = detail::NodeStorage<Node, kCapacity>;
+
  public:
-  FixedNodeVector() : std::array<Node*, kCapacity>{}, NodeVector<Node>(std::span<Node*>(*this)) {}
+  FixedNodeVector() : NodeVector<Node>(std::span<Node*>(Storage::slots)) {}
 };
 
 }  // namespace audio

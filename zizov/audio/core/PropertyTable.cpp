@@ -18,6 +18,10 @@ VelmoAOPAudioPropertyTable::VelmoAOPAudioPropertyTable(std::span<PropertyDescrip
       block_(descriptors.data()),
       entries_(entries) {}
 
+VelmoAOPAudioPropertyTable::~VelmoAOPAudioPropertyTable() {
+  for (uint32_t i = 0; i < heap_blocks_; ++i) delete[] heap_[i];
+}
+
 NotificationEntry* VelmoAOPAudioPropertyTable::allocateNotificationEntry() {
   return entries_ != nullptr ? entries_->allocate() : nullptr;
 }
@@ -62,7 +66,7 @@ bool VelmoAOPAudioPropertyTable::TakeHeapBlock() {
   AUDIO_LOG("Allocating %d PropertyDescriptor", static_cast<int>(kBlockDescriptors));
   auto* block = new (std::nothrow) PropertyDescriptor[kBlockDescriptors]{};
   if (block == nullptr) return false;
-  ++heap_blocks_;
+  heap_[heap_blocks_++] = block;
   block_ = block;
   free_ = kBlockDescriptors;
   return true;

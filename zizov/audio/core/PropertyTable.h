@@ -72,7 +72,8 @@ class VelmoAOPAudioPropertyTable {
   VelmoAOPAudioPropertyTable(std::span<PropertyDescriptor> descriptors,
                              std::span<PropertyDescriptor*> buckets,
                              NotificationEntryAllocator* entries);
-  virtual ~VelmoAOPAudioPropertyTable() = default;
+  /// Blocks taken from the heap stay until then.
+  virtual ~VelmoAOPAudioPropertyTable();
   VelmoAOPAudioPropertyTable(const VelmoAOPAudioPropertyTable&) = delete;
   VelmoAOPAudioPropertyTable& operator=(const VelmoAOPAudioPropertyTable&) = delete;
 
@@ -113,6 +114,7 @@ class VelmoAOPAudioPropertyTable {
   mrl_recursive_lock lock_;
   NotificationEntryAllocator* entries_;
   uint32_t heap_blocks_ = 0;
+  PropertyDescriptor* heap_[kMaxHeapBlocks]{};
 };
 
 namespace detail {

@@ -180,27 +180,18 @@ Status VelmoAOPAudioNode::_stopIO(bool* outPending) {
   return kOk;
 }
 
-bool VelmoAOPAudioNode::_powerEnableRequest() {
-  const FourCC s = state();
-  if (s == state::kRunning) {
-    AUDIO_LOG(
-        "Power enable request on node '%c%c%c%c' ignored (io running), state <%c%c%c%c>, iorun "
-        "%d",
-        AUDIO_FCC(getIdentifier()), AUDIO_FCC(s), isIORunning() ? 1 : 0);
-    return false;
-  }
-  if (s == state::kPowered) return isPreWarmed();
-  if (s == state::kIdle) return !isPreWarmed();
-  return false;
-}
+bool VelmoAOPAudioNode::_powerEnableRequest() { return PowerRequestAllowed("enable"); }
 
-bool VelmoAOPAudioNode::_powerDisableRequest() {
+bool VelmoAOPAudioNode::_powerDisableRequest() { return PowerRequestAllowed("disable"); }
+
+bool VelmoAOPAudioNode::PowerRequestAllowed(const char* direction) {
+  // Either way a request in flight must not be contradicted: a power-up while "idle", a
+  // power-down while "pwrd".
   const FourCC s = state();
   if (s == state::kRunning) {
     AUDIO_LOG(
-        "Power disable request on node '%c%c%c%c' ignored (io running), state <%c%c%c%c>, iorun "
-        "%d",
-        AUDIO_FCC(getIdentifier()), AUDIO_FCC(s), isIORunning() ? 1 : 0);
+        "Power %s request on node '%c%c%c%c' ignored (io running), state <%c%c%c%c>, iorun %d",
+        direction, AUDIO_FCC(getIdentifier()), AUDIO_FCC(s), isIORunning() ? 1 : 0);
     return false;
   }
   if (s == state::kPowered) return isPreWarmed();
