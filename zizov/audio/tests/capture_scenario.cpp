@@ -82,12 +82,14 @@ TEST_F(AudioScenario, TheMeterFollowsTheMeanSquareOfEachChannel) {
   EXPECT_NEAR(mean_square, expected, 0.02 * expected);
 }
 
-TEST_F(AudioScenario, TheHostsWakeBringsTheLastSecondsOfChannelOne) {
+TEST_F(AudioScenario, TheHostsWakeBringsTheLastTwoSecondsOfChannelOne) {
   ASSERT_EQ(audio.PowerRequest(kLpai, Code("runn")), 0u);
   board.RunFor(3s);
   hub().TakeReports("aop-audio");
   const uint64_t frames = audio.GetNode32(Code("in0 "), 109) / signal::kFrameBytes;
+  // The host sleeps for 3 s while the input runs on, then wakes.
   hub().HostOff("aop-audio");
+  board.RunFor(3s);
   hub().HostOn("aop-audio");
   std::optional<AopHost::Report> history;
   // The history goes to the batch ring, the endpoint's region for the host to read later.
@@ -103,7 +105,7 @@ TEST_F(AudioScenario, TheHostsWakeBringsTheLastSecondsOfChannelOne) {
   // history ends with that block: the last 32,768 samples of channel 1, oldest first.
   const std::vector<std::byte> bytes(history->payload.begin() + 20, history->payload.end());
   const uint64_t newest = head.position.get() / signal::kFrameBytes;
-  EXPECT_GE(newest + 320, frames);
+  EXPECT_GE(newest + 320, frames + 3 * signal::kRate);
   const uint64_t last = newest + 320;
   for (uint64_t i = 0; i < 32768; ++i)
     ASSERT_EQ(SampleAt(bytes, i), signal::Sample(last - 32768 + i, 0)) << i;
