@@ -56,7 +56,8 @@ TEST_F(CoreScenario, EveryBoundServiceAnnouncesItselfOnceWithItsRow) {
                                                         {"i2c", 0x1000000F},
                                                         {"devmotion6", 0x10000016},
                                                         {"compass", 0x10000012},
-                                                        {"tza", 0x10000017}}));
+                                                        {"tza", 0x10000017},
+                                                        {"zerith", 0x10000015}}));
   EXPECT_EQ(flags, (std::map<std::string, uint32_t>{{"SPUApp", kInternal | kStarted},
                                                     {"wakehint", kStarted},
                                                     {"accel", kStarted},
@@ -66,7 +67,8 @@ TEST_F(CoreScenario, EveryBoundServiceAnnouncesItselfOnceWithItsRow) {
                                                     {"i2c", kInternal | kStarted},
                                                     {"devmotion6", kStarted},
                                                     {"compass", kStarted},
-                                                    {"tza", kStarted}}));
+                                                    {"tza", kStarted},
+                                                    {"zerith", kInternal | kStarted}}));
 }
 
 TEST_F(CoreScenario, RequestsReachTheServiceOperations) {
