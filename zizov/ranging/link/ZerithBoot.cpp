@@ -108,7 +108,7 @@ void ZerithService::HandleEvent(EventKind kind, uint32_t status) {
   if (row.send != 0) segments_.startSegment(segments_table_[row.send - 1]);
   state_ = row.next;
   if (debug_log_) SPU_INFO("[%s]zerith current state: %d", "_fsmEnterState", state_);
-  EnterState(state_);
+  EnterState(state_, status);
 }
 
 bool ZerithService::Transition(EventKind kind, uint32_t status) const {
@@ -125,15 +125,12 @@ void ZerithService::ReportNonce(uint32_t status) {
   nonce_reported_ = true;
 }
 
-void ZerithService::EnterState(uint32_t state) {
+void ZerithService::EnterState(uint32_t state, uint32_t status) {
   state_ = state;
   switch (state) {
-    case 2: {
-      uint32_t status = 0;
-      if (ReadRegister(wire::reg::kStatus, status) != spu::kOk || !st::kReceived.in(status))
-        ReportBootStage(1);
+    case 2:
+      if (!st::kReceived.in(status)) ReportBootStage(1);
       break;
-    }
     case 3:
       WriteBootControl(wire::boot::kFirstSegment, segments_table_[0].boot_argument);
       break;

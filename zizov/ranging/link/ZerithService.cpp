@@ -128,7 +128,7 @@ spu::Status ZerithService::handleCommand(uint32_t opcode, Bytes in, Reply& reply
     case wire::command::kQueueRouted:
       return QueueFromHost(opcode, in);
     case wire::command::kAlreadyRunning:
-      EnterState(12);
+      EnterState(12, 0);
       return spu::kOk;
     case wire::command::kBootRequest:
       return BootRequest();

@@ -66,7 +66,8 @@ class ZerithService final : public SPUService {
   // The power-up state machine (ZerithBoot.cpp).
   void HandleEvent(EventKind kind, uint32_t status);
   bool Transition(EventKind kind, uint32_t status) const;
-  void EnterState(uint32_t state);
+  /// `status` is the one that the event brought.
+  void EnterState(uint32_t state, uint32_t status);
   void LeaveState(uint32_t state);
   void OnHostWake();
   void OnInternalTransition();

@@ -157,6 +157,9 @@ TEST_F(ChipBootScenario, CommandsAreRefusedByTheirFaultsAndTheFifoHoldsThree) {
   EXPECT_EQ(Queue(6, {}).status, spu::kNotPermitted);
   EXPECT_EQ(Queue(0, std::vector<std::byte>(49)).status, spu::kNoSpace);
   EXPECT_EQ(Command(wire::command::kQueue, Payload({0, 0, 0, 4, 1})).status, spu::kUnderrun);
+  EXPECT_EQ(Command(wire::command::kQueueRouted, Payload({0, 3, 0, 0, 0})).status,
+            spu::kUnsupported)
+      << "route 3";
   for (int i = 0; i < 3; ++i) EXPECT_EQ(Queue(0, Payload({1})).status, spu::kOk);
   EXPECT_EQ(Queue(0, Payload({1})).status, spu::kNoSpace) << "three wait, the one in flight too";
 }
@@ -251,6 +254,69 @@ TEST_F(ChipBootScenario, AResetOfTheChipStartsTheBootAgain) {
   EXPECT_EQ(BootStage(hub().AwaitReport(kEndpoint, wire::report::kBootStage)), 2u);
   EXPECT_EQ(BootStage(hub().AwaitReport(kEndpoint, wire::report::kBootStage, 2s)), 3u);
   EXPECT_EQ(chip().segments(), images_);
+}
+
+/// Command 40 names the response's route; the monitor mask shows both directions of an index.
+TEST_F(ChipBootScenario, ARoutedCommandsResponseGoesWhereTheCommandSaid) {
+  chip().PowerUp();
+  Boot();
+  chip().set_handler(
+      [](uint8_t, std::span<const std::byte>) { return std::optional(Payload({7})); });
+  (void)hub().TakeReports(kEndpoint);
+  ASSERT_EQ(
+      hub().SetProperty(kEndpoint, key_, wire::property::kMonitorMask, Payload({0x04, 0})).status,
+      spu::kOk);
+  // Index 2, route 2: inside the hub, where index 2 has no client.
+  ASSERT_EQ(Command(wire::command::kQueueRouted, Payload({2, 2, 0, 0, 1, 0xAA})).status, spu::kOk);
+  const AopHost::Report sent = hub().AwaitReport(kEndpoint, wire::report::kLinkMonitor);
+  EXPECT_EQ(std::to_integer<uint8_t>(sent.payload[0]), 1) << "transmitted";
+  EXPECT_EQ(std::to_integer<uint8_t>(sent.payload[2]), 17) << "the packet's length";
+  const AopHost::Report received = hub().AwaitReport(kEndpoint, wire::report::kLinkMonitor);
+  EXPECT_EQ(std::to_integer<uint8_t>(received.payload[0]), 0);
+  board.RunFor(10ms);
+  for (const AopHost::Report& report : hub().TakeReports(kEndpoint))
+    EXPECT_NE(report.type, wire::report::kResponse) << "not for the host";
+
+  // The route table sends index 2's responses to the host once a command names no route.
+  ASSERT_EQ(hub().SetProperty(kEndpoint, key_, wire::property::kRoutes, Payload({2, 1})).status,
+            spu::kOk);
+  EXPECT_EQ(hub().GetProperty(kEndpoint, key_, wire::property::kRoutes).payload,
+            Payload({1, 0, 1, 2, 1, 1}));
+  ASSERT_EQ(Queue(2, Payload({0xBB})).status, spu::kOk);
+  EXPECT_EQ(hub().AwaitReport(kEndpoint, wire::report::kResponse).payload, Payload({2, 1, 7}));
+}
+
+/// A log that reaches the staging buffer's threshold goes to the ring without being asked.
+TEST_F(ChipBootScenario, AFullEnoughLogIsFlushedByItself) {
+  chip().PowerUp();
+  Boot();
+  const HostBuffer ring = aop.host().Allocate(16 * 1024);
+  vrn::wire::RingHeader header{};
+  header.data_size = static_cast<uint32_t>(ring.bytes.size() - sizeof(header));
+  header.format = vrn::wire::RingFormat::kCurrent;
+  std::memcpy(ring.bytes.data(), &header, sizeof(header));
+  const wire::LogRing set_up{.address = ring.address, .size = ring.bytes.size()};
+  ASSERT_EQ(Command(wire::command::kLogRing, Bytes(set_up)).status, spu::kOk);
+  ASSERT_EQ(hub().SetProperty(kEndpoint, key_, wire::property::kLogSwitch, Payload({1})).status,
+            spu::kOk);
+  // 27 packets of 112 bytes and one of 47 stage 3,071 bytes; 10 more pass the threshold.
+  std::vector<std::byte> sent;
+  const auto log = [&](size_t length) {
+    std::vector<std::byte> line(length);
+    for (size_t i = 0; i < length; ++i) line[i] = std::byte{static_cast<uint8_t>(sent.size() + i)};
+    chip().SendEvent(1, line);
+    sent.insert(sent.end(), line.begin(), line.end());
+    board.RunFor(2ms);
+  };
+  for (int i = 0; i < 27; ++i) log(112);
+  log(47);
+  HostRing reader(ring.bytes);
+  EXPECT_FALSE(reader.Read().has_value()) << "3,071 bytes wait";
+  log(10);
+  board.RunFor(20ms);
+  const std::optional<HostRing::Record> record = reader.Read();
+  ASSERT_TRUE(record.has_value());
+  EXPECT_EQ(record->payload, sent);
 }
 
 /// The loader's patch entry keeps the service out: the endpoint has nobody behind it.
