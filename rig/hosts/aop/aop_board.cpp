@@ -7,6 +7,7 @@
 #include "zizov/wire/board.h"
 #include "zizov/wire/buses.h"
 #include "zizov/wire/imu.h"
+#include "zizov/wire/spmi_links.h"
 #include "zizov/wire/zerith.h"
 
 namespace rig {
@@ -29,12 +30,16 @@ AopBoard::AopBoard(Board& board, const Fitting& fitting)
       imu_(board, world_),
       magnetometer_(board, world_),
       ranging_chip_(board),
+      modem_(board, buses_.spmi()),
+      bluetooth_(board, buses_.spmi()),
       coprocessor_(board, Layout()),
       hub_(coprocessor_.host()) {
   buses_.Connect(coprocessor_.wrapper());
   if (fitting.imu) ConnectImu();
   ConnectMagnetometer();
   ConnectRangingChip();
+  buses_.spmi().Attach(spu::wire::spmi_link::kBasebandSlave, modem_);
+  buses_.spmi().Attach(spu::wire::spmi_link::kBluetoothSlave, bluetooth_);
   // Each GPIO block has its groups' lines from 40 on, eight lines a block.
   for (uint32_t block = 0; block < 2; ++block) {
     for (uint32_t group = 0; group < kernel::wire::gpio::kGroupCount; ++group) {

@@ -1,0 +1,114 @@
+// The hub's SPMI links as their peers see them: the host's raw requests to the modem and the
+// modem's replies, the windows of a long message, the modem's echo requests and bad messages, and
+// the Bluetooth radio's messages.
+#include "zizov/aopfw/tests/hub_fixture.h"
+#include "zizov/wire/spmi_links.h"
+#include "zizov/wire/status.h"
+
+namespace rig {
+namespace {
+
+namespace wire = spu::wire::spmi_link;
+using testing::ElementsAre;
+
+constexpr uint32_t kBaseband = 3;  // On "misc".
+constexpr uint16_t kRequest = 0, kReadReply = 33;
+
+std::vector<std::byte> Raw(const std::vector<uint8_t>& values) {
+  std::vector<std::byte> bytes;
+  for (const uint8_t value : values) bytes.push_back(std::byte{value});
+  return bytes;
+}
+
+class SpmiLinkScenario : public HubScenario {
+ protected:
+  /// The loader says that the modem is there.
+  void SetUp() override {
+    aop.coprocessor().loader().Patch("bbOn", 1);
+    HubScenario::SetUp();
+  }
+  BasebandModem& modem() { return aop.modem(); }
+  AopHost::Reply Call(uint16_t opcode, const std::vector<uint8_t>& input = {}) {
+    return hub().Call("misc", kBaseband, opcode, Raw(input));
+  }
+  void AwaitReceived(size_t count) {
+    board.RunUntil([&] { return modem().received().size() >= count; }, 100ms, "the modem");
+  }
+};
+
+TEST_F(SpmiLinkScenario, AHostRequestReachesTheModemAndItsReplyIsReadOnce) {
+  modem().set_handler([](const BasebandModem::Message& request) {
+    std::vector<uint8_t> reply(request.payload.rbegin(), request.payload.rend());
+    return std::optional(reply);
+  });
+  EXPECT_EQ(Call(kReadReply).status, spu::kNotReady) << "nothing has come yet";
+  ASSERT_EQ(Call(kRequest, {1, 2, 3}).status, spu::kOk);
+  AwaitReceived(1);
+  const BasebandModem::Message& request = modem().received()[0];
+  EXPECT_EQ(request.type, wire::baseband_type::kRequest);
+  EXPECT_EQ(request.sequence, 1);
+  EXPECT_THAT(request.payload, ElementsAre(1, 2, 3));
+  EXPECT_EQ(modem().bad_messages(), 0u) << "header, length and CRC as the modem checks them";
+  board.RunFor(5ms);
+  EXPECT_THAT(modem().register_zero(),
+              ElementsAre(wire::kLinkActive, wire::kWindowFull, wire::kLinkIdle));
+
+  const AopHost::Reply reply = Call(kReadReply);
+  EXPECT_EQ(reply.status, spu::kOk);
+  EXPECT_EQ(reply.payload, Raw({3, 2, 1}));
+  EXPECT_EQ(Call(kReadReply).status, spu::kNotReady) << "read once";
+  EXPECT_EQ(Call(kRequest, std::vector<uint8_t>(243)).status, spu::kBadArgument);
+}
+
+TEST_F(SpmiLinkScenario, ALongMessageGoesOutInWindowsOfSixtyFourBytes) {
+  // 140 bytes of payload make a message of 150.
+  ASSERT_EQ(Call(kRequest, std::vector<uint8_t>(140, 0x5A)).status, spu::kOk);
+  AwaitReceived(1);
+  EXPECT_THAT(modem().window_sizes(), ElementsAre(64, 64, 22));
+  EXPECT_EQ(modem().received()[0].payload, std::vector<uint8_t>(140, 0x5A));
+  ASSERT_EQ(Call(kRequest, {9}).status, spu::kOk);
+  AwaitReceived(2);
+  EXPECT_EQ(modem().received()[1].sequence, 2);
+}
+
+TEST_F(SpmiLinkScenario, TheModemsEchoRequestsAreAnsweredWithTheirBytesInverted) {
+  modem().Send(wire::baseband_type::kRequest, {1, 2});
+  AwaitReceived(1);
+  EXPECT_EQ(modem().received()[0].type, wire::baseband_type::kReply);
+  EXPECT_THAT(modem().received()[0].payload, ElementsAre(0, 0, 0, 0, 0xFE, 0xFD));
+
+  // A message split over two windows, then two in one window.
+  modem().Send(wire::baseband_type::kRequest, std::vector<uint8_t>(80, 0x0F), 0, false, 48);
+  AwaitReceived(2);
+  EXPECT_EQ(modem().received()[1].payload.size(), 84u);
+}
+
+TEST_F(SpmiLinkScenario, ABadMessageFromTheModemIsDroppedAndTheNextIsTaken) {
+  modem().Send(wire::baseband_type::kRequest, {7}, 0, /*spoil_crc=*/true);
+  board.RunFor(20ms);
+  EXPECT_TRUE(modem().received().empty()) << "no answer to a message with a bad CRC";
+  // A length field below the header and CRC is no message either.
+  modem().SendRaw({'P', 'E', 'L', 0, 8, 0, 0, 1});
+  board.RunFor(20ms);
+  EXPECT_TRUE(modem().received().empty());
+
+  modem().Send(wire::baseband_type::kRequest, {7});
+  AwaitReceived(1);
+  EXPECT_THAT(modem().received()[0].payload, ElementsAre(0, 0, 0, 0, 0xF8));
+}
+
+TEST_F(SpmiLinkScenario, TheRadiosMessagesAreTakenUpToSixtyBytes) {
+  BluetoothRadio& radio = aop.bluetooth();
+  radio.Send(1, std::vector<uint8_t>(60, 3));
+  board.RunUntil([&] { return radio.taken() == 1; }, 50ms, "the radio's message");
+  // 61 bytes make a message of 64: refused, never acknowledged.
+  radio.SendWithLength(61, std::vector<uint8_t>(61, 4));
+  board.RunFor(30ms);
+  EXPECT_EQ(radio.taken(), 1u);
+  board.RunFor(30ms);
+  radio.Send(2, {5});
+  board.RunUntil([&] { return radio.taken() == 2; }, 50ms, "the next message");
+}
+
+}  // namespace
+}  // namespace rig
