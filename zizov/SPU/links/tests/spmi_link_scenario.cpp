@@ -63,12 +63,22 @@ TEST_F(SpmiLinkScenario, AHostRequestReachesTheModemAndItsReplyIsReadOnce) {
 TEST_F(SpmiLinkScenario, ALongMessageGoesOutInWindowsOfSixtyFourBytes) {
   // 140 bytes of payload make a message of 150.
   ASSERT_EQ(Call(kRequest, std::vector<uint8_t>(140, 0x5A)).status, spu::kOk);
-  AwaitReceived(1);
-  EXPECT_THAT(modem().window_sizes(), ElementsAre(64, 64, 22));
-  EXPECT_EQ(modem().received()[0].payload, std::vector<uint8_t>(140, 0x5A));
+  // Sent while the first is still on its way: it waits in the endpoint's store.
   ASSERT_EQ(Call(kRequest, {9}).status, spu::kOk);
   AwaitReceived(2);
+  EXPECT_THAT(modem().window_sizes(), ElementsAre(64, 64, 22, 11));
+  EXPECT_EQ(modem().received()[0].payload, std::vector<uint8_t>(140, 0x5A));
   EXPECT_EQ(modem().received()[1].sequence, 2);
+  EXPECT_THAT(modem().received()[1].payload, ElementsAre(9));
+}
+
+/// The modem does not acknowledge while it is busy; the hub logs that and carries on.
+TEST_F(SpmiLinkScenario, AMissingAcknowledgementIsIgnored) {
+  aop.buses().spmi().RefuseNext(1);
+  ASSERT_EQ(Call(kRequest, {4}).status, spu::kOk);
+  AwaitReceived(1);
+  EXPECT_THAT(modem().received()[0].payload, ElementsAre(4));
+  aop.host().syslog().AwaitLine("ignoring NAK on reg 0 write to ID 0xd");
 }
 
 TEST_F(SpmiLinkScenario, TheModemsEchoRequestsAreAnsweredWithTheirBytesInverted) {
