@@ -25,6 +25,9 @@ class SpmiDevice {
   uint8_t slave() const { return slave_; }
 
  private:
+  spu::Status WindowResult(MRL_status status, MRL_status nak, const char* operation, bool is_long,
+                           uint16_t address) const;
+
   mrl_spmi_controller& controller_;
   const uint8_t slave_;
 };

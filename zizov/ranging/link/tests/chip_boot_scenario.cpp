@@ -87,6 +87,18 @@ class ChipBootScenario : public HubScenario {
     return Command(wire::command::kQueue, input);
   }
 
+  /// A ring in host memory whose header the host has written, handed to the service.
+  HostBuffer PlaceLogRing() {
+    const HostBuffer ring = aop.host().Allocate(16 * 1024);
+    vrn::wire::RingHeader header{};
+    header.data_size = static_cast<uint32_t>(ring.bytes.size() - sizeof(header));
+    header.format = vrn::wire::RingFormat::kCurrent;
+    std::memcpy(ring.bytes.data(), &header, sizeof(header));
+    const wire::LogRing set_up{.address = ring.address, .size = ring.bytes.size()};
+    EXPECT_EQ(Command(wire::command::kLogRing, Bytes(set_up)).status, spu::kOk);
+    return ring;
+  }
+
   std::vector<std::vector<std::byte>> images_;
   uint32_t key_ = 0;
 };
@@ -198,13 +210,7 @@ TEST_F(ChipBootScenario, AnUnsolicitedResponseLeavesTheFifoAlone) {
 TEST_F(ChipBootScenario, TheChipLogReachesTheHostRingInOrder) {
   chip().PowerUp();
   Boot();
-  const HostBuffer ring = aop.host().Allocate(16 * 1024);
-  vrn::wire::RingHeader header{};
-  header.data_size = static_cast<uint32_t>(ring.bytes.size() - sizeof(header));
-  header.format = vrn::wire::RingFormat::kCurrent;
-  std::memcpy(ring.bytes.data(), &header, sizeof(header));
-  const wire::LogRing set_up{.address = ring.address, .size = ring.bytes.size()};
-  ASSERT_EQ(Command(wire::command::kLogRing, Bytes(set_up)).status, spu::kOk);
+  const HostBuffer ring = PlaceLogRing();
   EXPECT_EQ(Command(wire::command::kLogRing, Payload({1, 2})).status, spu::kBadArgument);
   const wire::LogRing all_ones{.address = ring.address, .size = ~uint64_t{0}};
   EXPECT_EQ(Command(wire::command::kLogRing, Bytes(all_ones)).status, spu::kBadArgument);
@@ -290,13 +296,7 @@ TEST_F(ChipBootScenario, ARoutedCommandsResponseGoesWhereTheCommandSaid) {
 TEST_F(ChipBootScenario, AFullEnoughLogIsFlushedByItself) {
   chip().PowerUp();
   Boot();
-  const HostBuffer ring = aop.host().Allocate(16 * 1024);
-  vrn::wire::RingHeader header{};
-  header.data_size = static_cast<uint32_t>(ring.bytes.size() - sizeof(header));
-  header.format = vrn::wire::RingFormat::kCurrent;
-  std::memcpy(ring.bytes.data(), &header, sizeof(header));
-  const wire::LogRing set_up{.address = ring.address, .size = ring.bytes.size()};
-  ASSERT_EQ(Command(wire::command::kLogRing, Bytes(set_up)).status, spu::kOk);
+  const HostBuffer ring = PlaceLogRing();
   ASSERT_EQ(hub().SetProperty(kEndpoint, key_, wire::property::kLogSwitch, Payload({1})).status,
             spu::kOk);
   // 27 packets of 112 bytes and one of 47 stage 3,071 bytes; 10 more pass the threshold.
