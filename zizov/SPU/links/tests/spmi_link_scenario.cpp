@@ -93,6 +93,33 @@ TEST_F(SpmiLinkScenario, TheModemsEchoRequestsAreAnsweredWithTheirBytesInverted)
   EXPECT_EQ(modem().received()[1].payload.size(), 84u);
 }
 
+/// The modem configures the motion service's link, and then hears of its motion state.
+TEST_F(SpmiLinkScenario, TheModemAndTheMotionServiceTalkThroughTheHub) {
+  constexpr uint32_t kMotion = 0x10000017;  // "tza" on its endpoint.
+  constexpr uint16_t kMotionCommand = 32;
+  modem().Send(wire::baseband_type::kServiceRequest, {'@', 3, 0});
+  AwaitReceived(1);
+  const BasebandModem::Message& answer = modem().received()[0];
+  EXPECT_EQ(answer.type, wire::baseband_type::kServiceReply);
+  EXPECT_THAT(answer.payload, ElementsAre(0, 0, 0, 0, '@')) << "status 0, then '@'";
+
+  // The host overrides the motion state with 2: the coexistence pins and an "A" message say so.
+  ASSERT_EQ(hub().Call("tza", kMotion, kMotionCommand, Raw({2, 1, 2})).status, spu::kOk);
+  board.RunUntil(
+      [&] {
+        for (const BasebandModem::Message& message : modem().received()) {
+          if (message.type == wire::baseband_type::kEvent && message.payload.size() == 12 &&
+              message.payload[10] == 'A' && message.payload[11] == 2)
+            return true;
+        }
+        return false;
+      },
+      100ms, "the motion state's message");
+  EXPECT_FALSE(aop.peripherals().gpio(0).wire(25).level());
+  EXPECT_TRUE(aop.peripherals().gpio(0).wire(26).level());
+  EXPECT_EQ(modem().bad_messages(), 0u);
+}
+
 TEST_F(SpmiLinkScenario, ABadMessageFromTheModemIsDroppedAndTheNextIsTaken) {
   modem().Send(wire::baseband_type::kRequest, {7}, 0, /*spoil_crc=*/true);
   board.RunFor(20ms);
