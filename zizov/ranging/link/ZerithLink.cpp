@@ -101,6 +101,8 @@ void ZerithService::ReceivePackets() {
   static constexpr spu::bus::TransferOp kRead[] = {
       spu::bus::TransferOp::Inline(spu::bus::OpType::kWrite, 0, sizeof(wire::AccessHeader)),
       spu::bus::TransferOp::Inline(spu::bus::OpType::kRead, 0, wire::kMostPacketBytes)};
+  // A completion that was on its way when the chip reset finds the channel stopped.
+  if (state_ != 12) return;
   bool reset_seen = false;
   for (;;) {
     Frame frame{};

@@ -260,6 +260,14 @@ TEST_F(ChipBootScenario, AResetOfTheChipStartsTheBootAgain) {
   EXPECT_EQ(BootStage(hub().AwaitReport(kEndpoint, wire::report::kBootStage)), 2u);
   EXPECT_EQ(BootStage(hub().AwaitReport(kEndpoint, wire::report::kBootStage, 2s)), 3u);
   EXPECT_EQ(chip().segments(), images_);
+  // The frame that showed the reset was a link error; after it, the link runs again from
+  // sequence 0 on both sides.
+  (void)hub().TakeReports(kEndpoint);
+  ASSERT_EQ(Queue(4, Payload({6})).status, spu::kOk);
+  EXPECT_EQ(hub().AwaitReport(kEndpoint, wire::report::kResponse).payload, Payload({4, 0}));
+  EXPECT_TRUE(std::ranges::none_of(hub().TakeReports(kEndpoint), [](const AopHost::Report& r) {
+    return r.type == wire::report::kLinkError;
+  })) << "no sequence gap after the reset";
 }
 
 /// Command 40 names the response's route; the monitor mask shows both directions of an index.
