@@ -7,6 +7,8 @@
 #include "zizov/wire/board.h"
 #include "zizov/wire/buses.h"
 #include "zizov/wire/imu.h"
+#include "zizov/wire/spmi_links.h"
+#include "zizov/wire/zerith.h"
 
 namespace rig {
 namespace {
@@ -29,11 +31,17 @@ AopBoard::AopBoard(Board& board, const Fitting& fitting)
       buses_(board),
       imu_(board, world_),
       magnetometer_(board, world_),
+      ranging_chip_(board),
+      modem_(board, buses_.spmi()),
+      bluetooth_(board, buses_.spmi()),
       coprocessor_(board, Layout(fitting.image)),
       hub_(coprocessor_.host()) {
   buses_.Connect(coprocessor_.wrapper());
   if (fitting.imu) ConnectImu();
   ConnectMagnetometer();
+  ConnectRangingChip();
+  buses_.spmi().Attach(spu::wire::spmi_link::kBasebandSlave, modem_);
+  buses_.spmi().Attach(spu::wire::spmi_link::kBluetoothSlave, bluetooth_);
   // Each GPIO block has its groups' lines from 40 on, eight lines a block.
   for (uint32_t block = 0; block < 2; ++block) {
     for (uint32_t group = 0; group < kernel::wire::gpio::kGroupCount; ++group) {
@@ -66,6 +74,18 @@ void AopBoard::ConnectMagnetometer() {
   gpio.Connect(kPin, magnetometer_.interrupt());
   buses_.scm(0).ConnectTrigger(kProgramChannel, gpio.peripheral_input(kPin));
   buses_.i2c(0).Attach(Magnetometer::kAddress, magnetometer_);
+}
+
+/// The ranging chip shares the motion sensor's SPI module; its interrupt also triggers the receive
+/// channel, and it listens to the sync pin's level.
+void AopBoard::ConnectRangingChip() {
+  namespace zerith = spu::board::zerith;
+  GpioController& gpio = peripherals_.gpio(0);
+  gpio.Connect(zerith::kInterruptPin, ranging_chip_.interrupt());
+  buses_.scm(spu::board::kImuScm)
+      .ConnectTrigger(zerith::kReceiveChannel, gpio.peripheral_input(zerith::kInterruptPin));
+  buses_.scm(spu::board::kImuScm).AttachSpi(zerith::kChipSelect, ranging_chip_);
+  gpio.wire(zerith::kSyncPin).Connect([this](bool level) { ranging_chip_.OnSync(level); });
 }
 
 void AopBoard::Boot() {

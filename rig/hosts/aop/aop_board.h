@@ -11,6 +11,8 @@
 #include "rig/devices/aop/magnetometer.h"
 #include "rig/devices/aop/motion_world.h"
 #include "rig/devices/aop/peripherals.h"
+#include "rig/devices/aop/ranging_chip.h"
+#include "rig/devices/aop/spmi_peers.h"
 #include "rig/hosts/aop/aop_host.h"
 #include "rig/hosts/kernel/coprocessor.h"
 
@@ -35,6 +37,9 @@ class AopBoard {
   MotionWorld& world() { return world_; }
   Imu& imu() { return imu_; }
   Magnetometer& magnetometer() { return magnetometer_; }
+  RangingChip& ranging_chip() { return ranging_chip_; }
+  BasebandModem& modem() { return modem_; }
+  BluetoothRadio& bluetooth() { return bluetooth_; }
 
   /// A cold boot, up to the end of every endpoint's handshake.
   void Boot();
@@ -42,12 +47,16 @@ class AopBoard {
  private:
   void ConnectImu();
   void ConnectMagnetometer();
+  void ConnectRangingChip();
 
   AopPeripherals peripherals_;
   AopBuses buses_;
   MotionWorld world_;
   Imu imu_;
   Magnetometer magnetometer_;
+  RangingChip ranging_chip_;
+  BasebandModem modem_;
+  BluetoothRadio bluetooth_;
   Coprocessor coprocessor_;
   AopHost hub_;
 };

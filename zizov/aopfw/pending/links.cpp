@@ -10,7 +10,3 @@ SPUService* aopfw::CreateCevarnService() { return nullptr; }
 SPUService* aopfw::CreateSmcControlService() { return nullptr; }
 
 SPUService* aopfw::CreateSmcService() { return nullptr; }
-
-SPUService* aopfw::CreateBasebandService() { return nullptr; }
-
-void aopfw::CreateSpmiEndpoints() {}

@@ -1,6 +1,4 @@
 // Rows whose service is not in the tree yet: they fail their init.
 #include "zizov/aopfw/services.h"
 
-SPUService* aopfw::CreateZerithService() { return nullptr; }
-
 SPUService* aopfw::CreateZerithSupervisorService() { return nullptr; }

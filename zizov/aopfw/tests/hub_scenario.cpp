@@ -57,7 +57,8 @@ TEST_F(CoreScenario, EveryBoundServiceAnnouncesItselfOnceWithItsRow) {
                                                         {"devmotion6", 0x10000016},
                                                         {"compass", 0x10000012},
                                                         {"tza", 0x10000017},
-                                                        {"aop-audio", 0x1000001D}}));
+                                                        {"aop-audio", 0x1000001D},
+                                                        {"zerith", 0x10000015}}));
   EXPECT_EQ(flags, (std::map<std::string, uint32_t>{{"SPUApp", kInternal | kStarted},
                                                     {"wakehint", kStarted},
                                                     {"accel", kStarted},
@@ -68,7 +69,8 @@ TEST_F(CoreScenario, EveryBoundServiceAnnouncesItselfOnceWithItsRow) {
                                                     {"devmotion6", kStarted},
                                                     {"compass", kStarted},
                                                     {"tza", kStarted},
-                                                    {"aop-audio", kInternal | kStarted}}));
+                                                    {"aop-audio", kInternal | kStarted},
+                                                    {"zerith", kInternal | kStarted}}));
 }
 
 TEST_F(CoreScenario, RequestsReachTheServiceOperations) {

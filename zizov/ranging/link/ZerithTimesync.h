@@ -1,0 +1,49 @@
+// Relates the chip's clock to the hub's: on request a pulse goes down the sync wire, its end is
+// stamped with the always-on timebase, and the chip's own time of that pulse, from its next packet
+// on the time-sync index, completes the pair that report 228 publishes.
+#pragma once
+
+#include <cstdint>
+
+#include "zizov/SPU/serial/PulseMeasurement.h"
+#include "zizov/SPU/service/spu.h"
+#include "zizov/wire/zerith.h"
+
+namespace zerith {
+
+class ZerithService;
+
+/// Drives the sync line and stamps each edge in microseconds of the always-on timebase.
+class SyncPulse final : public PulseMeasurement {
+ public:
+  constexpr explicit SyncPulse(uint16_t pin) : pin_(pin) {}
+
+ private:
+  uint64_t driveLine(bool level) override;
+
+  const uint16_t pin_;
+};
+
+class ZerithTimesync final : public SPUServiceExtension {
+ public:
+  using Status = spu::Status;
+  static constexpr uint8_t kClientIndex = 3;
+  static constexpr base::Micros kPulseLength{15'000};
+
+  explicit ZerithTimesync(ZerithService& owner) : owner_(owner) {}
+
+  Status init(RunLoop& loop) override;
+  Status handleCommand(uint32_t opcode, spu::Bytes in, spu::Reply& reply,
+                       spu::Context context) override;
+  Status getProperty(uint32_t key, spu::Reply& reply, spu::Context context) override;
+
+ private:
+  static void OnReport(void* refcon, SPUServiceDescriptor* service, const spu::Report& report);
+  void TakePair(const spu::Report& report);
+
+  ZerithService& owner_;
+  SyncPulse pulse_{spu::board::zerith::kSyncPin};
+  spu::wire::zerith::TimeSyncPair last_{};
+};
+
+}  // namespace zerith
