@@ -4,9 +4,12 @@
 
 #include "kernel/dev/wire/gpio.h"
 #include "kernel/dev/wire/interrupt_id.h"
+#include "rig/board/failure.h"
 #include "zizov/wire/board.h"
 #include "zizov/wire/buses.h"
 #include "zizov/wire/imu.h"
+#include "zizov/wire/smc.h"
+#include "zizov/wire/status.h"
 
 namespace rig {
 namespace {
@@ -28,7 +31,8 @@ AopBoard::AopBoard(Board& board, const Fitting& fitting)
       imu_(board, world_),
       magnetometer_(board, world_),
       coprocessor_(board, Layout()),
-      hub_(coprocessor_.host()) {
+      hub_(coprocessor_.host()),
+      smc_(board, coprocessor_.wrapper()) {
   buses_.Connect(coprocessor_.wrapper());
   if (fitting.imu) ConnectImu();
   ConnectMagnetometer();
@@ -71,6 +75,34 @@ void AopBoard::Boot() {
   hub_.Reset();
   coprocessor_.Boot();
   hub_.AwaitEndpoints();
+}
+
+}  // namespace rig
+
+namespace rig {
+
+void AopBoard::ConnectSmc() {
+  constexpr uint32_t kSmcControl = 4;  // On "misc".
+  constexpr uint32_t kSmcService = 0x1000000E;
+  constexpr uint32_t kRingSize = 0x1000;
+  const HostBuffer transmit = host().Allocate(kRingSize);
+  const HostBuffer receive = host().Allocate(kRingSize);
+  spu::smc::LinkRecord record{};
+  record.doorbell_address = spu::smc::kDoorbellPage;
+  record.doorbell_value = 1;
+  record.transmit_address = transmit.address;
+  record.transmit_size = kRingSize;
+  record.interrupt = SmcPeer::kInterruptLine;
+  record.receive_address = receive.address;
+  record.receive_size = kRingSize;
+  const auto bytes = base::BytesOf(record);
+  if (hub_.SetProperty("misc", kSmcControl, spu::smc::property::kLink, bytes).status != spu::kOk)
+    Fail("the hub refused the smc endpoint's placement");
+  smc_.Place(transmit.address, kRingSize, receive.address, kRingSize, kSmcService);
+  const std::byte on[] = {std::byte{1}};
+  if (hub_.SetProperty("misc", kSmcControl, spu::smc::property::kStart, on).status != spu::kOk)
+    Fail("the hub did not start the smc endpoint");
+  smc_.AnnounceReady();
 }
 
 }  // namespace rig

@@ -12,6 +12,7 @@
 #include "rig/devices/aop/motion_world.h"
 #include "rig/devices/aop/peripherals.h"
 #include "rig/hosts/aop/aop_host.h"
+#include "rig/hosts/aop/smc_peer.h"
 #include "rig/hosts/kernel/coprocessor.h"
 
 namespace rig {
@@ -33,9 +34,14 @@ class AopBoard {
   MotionWorld& world() { return world_; }
   Imu& imu() { return imu_; }
   Magnetometer& magnetometer() { return magnetometer_; }
+  /// The system management controller, at the far end of the "smc" endpoint.
+  SmcPeer& smc() { return smc_; }
 
   /// A cold boot, up to the end of every endpoint's handshake.
   void Boot();
+  /// What the host's driver does for the "smc" endpoint: place it in the host's memory, start it
+  /// and power it; then the controller says that its end is ready.
+  void ConnectSmc();
 
  private:
   void ConnectImu();
@@ -48,6 +54,7 @@ class AopBoard {
   Magnetometer magnetometer_;
   Coprocessor coprocessor_;
   AopHost hub_;
+  SmcPeer smc_;
 };
 
 }  // namespace rig

@@ -7,10 +7,6 @@ SPUService* aopfw::CreateBrindoService() { return nullptr; }
 
 SPUService* aopfw::CreateCevarnService() { return nullptr; }
 
-SPUService* aopfw::CreateSmcControlService() { return nullptr; }
-
-SPUService* aopfw::CreateSmcService() { return nullptr; }
-
 SPUService* aopfw::CreateBasebandService() { return nullptr; }
 
 void aopfw::CreateSpmiEndpoints() {}

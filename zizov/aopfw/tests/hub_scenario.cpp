@@ -45,14 +45,15 @@ TEST_F(CoreScenario, EveryBoundServiceAnnouncesItselfOnceWithItsRow) {
       flags[payload->name] = payload->flags;
     }
   }
-  // The services of rows 0 to 4, 7, 15, 18, 22 and 23 that have a host endpoint; the others are not
-  // in this image yet.
+  // The services of rows 0 to 4, 7, 13, 15, 18, 22 and 23 that have a host endpoint; the others are
+  // not in this image yet.
   EXPECT_EQ(announced, (std::map<std::string, uint32_t>{{"SPUApp", 0x10000000},
                                                         {"wakehint", 0x10000001},
                                                         {"accel", 0x10000002},
                                                         {"gyro", 0x10000003},
                                                         {"profile", 0x10000004},
                                                         {"tilvarcontrol", 0x10000007},
+                                                        {"smc-control", 0x1000000D},
                                                         {"i2c", 0x1000000F},
                                                         {"devmotion6", 0x10000016},
                                                         {"compass", 0x10000012},
@@ -63,6 +64,7 @@ TEST_F(CoreScenario, EveryBoundServiceAnnouncesItselfOnceWithItsRow) {
                                                     {"gyro", kStarted},
                                                     {"profile", kInternal | kStarted},
                                                     {"tilvarcontrol", kInternal | kStarted},
+                                                    {"smc-control", kInternal | kStarted},
                                                     {"i2c", kInternal | kStarted},
                                                     {"devmotion6", kStarted},
                                                     {"compass", kStarted},
