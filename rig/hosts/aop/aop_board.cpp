@@ -5,6 +5,7 @@
 #include "kernel/dev/wire/gpio.h"
 #include "kernel/dev/wire/interrupt_id.h"
 #include "rig/board/failure.h"
+#include "zizov/wire/barometer.h"
 #include "zizov/wire/board.h"
 #include "zizov/wire/buses.h"
 #include "zizov/wire/imu.h"
@@ -30,12 +31,14 @@ AopBoard::AopBoard(Board& board, const Fitting& fitting)
       buses_(board),
       imu_(board, world_),
       magnetometer_(board, world_),
+      barometer_(board),
       coprocessor_(board, Layout()),
       hub_(coprocessor_.host()),
       smc_(board, coprocessor_.wrapper()) {
   buses_.Connect(coprocessor_.wrapper());
   if (fitting.imu) ConnectImu();
   ConnectMagnetometer();
+  ConnectBarometer();
   // Each GPIO block has its groups' lines from 40 on, eight lines a block.
   for (uint32_t block = 0; block < 2; ++block) {
     for (uint32_t group = 0; group < kernel::wire::gpio::kGroupCount; ++group) {
@@ -68,6 +71,16 @@ void AopBoard::ConnectMagnetometer() {
   gpio.Connect(kPin, magnetometer_.interrupt());
   buses_.scm(0).ConnectTrigger(kProgramChannel, gpio.peripheral_input(kPin));
   buses_.i2c(0).Attach(Magnetometer::kAddress, magnetometer_);
+}
+
+/// The barometer on I2C bus 1; its interrupt starts the read program's channel.
+void AopBoard::ConnectBarometer() {
+  namespace baro = spu::barometer;
+  GpioController& gpio = peripherals_.gpio(0);
+  gpio.Connect(baro::kInterruptPin, barometer_.interrupt());
+  buses_.scm(baro::kScm)
+      .ConnectTrigger(baro::kReadChannel, gpio.peripheral_input(baro::kInterruptPin));
+  buses_.i2c(baro::kScm).Attach(baro::kAddress, barometer_);
 }
 
 void AopBoard::Boot() {

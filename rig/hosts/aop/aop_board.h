@@ -6,6 +6,7 @@
 //   aop.hub().Call("misc", 0, 0, input);
 #pragma once
 
+#include "rig/devices/aop/barometer.h"
 #include "rig/devices/aop/buses.h"
 #include "rig/devices/aop/imu.h"
 #include "rig/devices/aop/magnetometer.h"
@@ -34,6 +35,7 @@ class AopBoard {
   MotionWorld& world() { return world_; }
   Imu& imu() { return imu_; }
   Magnetometer& magnetometer() { return magnetometer_; }
+  Barometer& barometer() { return barometer_; }
   /// The system management controller, at the far end of the "smc" endpoint.
   SmcPeer& smc() { return smc_; }
 
@@ -46,12 +48,14 @@ class AopBoard {
  private:
   void ConnectImu();
   void ConnectMagnetometer();
+  void ConnectBarometer();
 
   AopPeripherals peripherals_;
   AopBuses buses_;
   MotionWorld world_;
   Imu imu_;
   Magnetometer magnetometer_;
+  Barometer barometer_;
   Coprocessor coprocessor_;
   AopHost hub_;
   SmcPeer smc_;

@@ -2,5 +2,3 @@
 #include "zizov/aopfw/services.h"
 
 SPUService* aopfw::CreateHscdt600aService() { return nullptr; }
-
-SPUService* aopfw::CreatePressureService() { return nullptr; }

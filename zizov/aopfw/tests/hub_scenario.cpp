@@ -45,8 +45,8 @@ TEST_F(CoreScenario, EveryBoundServiceAnnouncesItselfOnceWithItsRow) {
       flags[payload->name] = payload->flags;
     }
   }
-  // The services of rows 0 to 4, 7, 13, 15, 18, 22 and 23 that have a host endpoint; the others are
-  // not in this image yet.
+  // The services of rows 0 to 4, 7, 13, 15, 18, 20, 22 and 23 that have a host endpoint; the others
+  // are not in this image yet.
   EXPECT_EQ(announced, (std::map<std::string, uint32_t>{{"SPUApp", 0x10000000},
                                                         {"wakehint", 0x10000001},
                                                         {"accel", 0x10000002},
@@ -57,6 +57,7 @@ TEST_F(CoreScenario, EveryBoundServiceAnnouncesItselfOnceWithItsRow) {
                                                         {"i2c", 0x1000000F},
                                                         {"devmotion6", 0x10000016},
                                                         {"compass", 0x10000012},
+                                                        {"pressure", 0x10000014},
                                                         {"tza", 0x10000017}}));
   EXPECT_EQ(flags, (std::map<std::string, uint32_t>{{"SPUApp", kInternal | kStarted},
                                                     {"wakehint", kStarted},
@@ -68,6 +69,7 @@ TEST_F(CoreScenario, EveryBoundServiceAnnouncesItselfOnceWithItsRow) {
                                                     {"i2c", kInternal | kStarted},
                                                     {"devmotion6", kStarted},
                                                     {"compass", kStarted},
+                                                    {"pressure", kStarted},
                                                     {"tza", kStarted}}));
 }
 
