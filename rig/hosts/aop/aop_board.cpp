@@ -32,6 +32,7 @@ AopBoard::AopBoard(Board& board, const Fitting& fitting)
       imu_(board, world_),
       magnetometer_(board, world_),
       barometer_(board),
+      second_magnetometer_(board, world_),
       coprocessor_(board, Layout()),
       hub_(coprocessor_.host()),
       smc_(board, coprocessor_.wrapper()) {
@@ -71,6 +72,16 @@ void AopBoard::ConnectMagnetometer() {
   gpio.Connect(kPin, magnetometer_.interrupt());
   buses_.scm(0).ConnectTrigger(kProgramChannel, gpio.peripheral_input(kPin));
   buses_.i2c(0).Attach(Magnetometer::kAddress, magnetometer_);
+}
+
+/// It shares the first one's interrupt, GPIO 31, which then starts channel 6 of bus 1's module.
+void AopBoard::FitSecondMagnetometer() {
+  constexpr uint32_t kPin = 31, kProgramChannel = 6, kBus = 1;
+  buses_.i2c(0).Detach(Magnetometer::kAddress);
+  GpioController& gpio = peripherals_.gpio(0);
+  gpio.Connect(kPin, second_magnetometer_.interrupt());
+  buses_.scm(kBus).ConnectTrigger(kProgramChannel, gpio.peripheral_input(kPin));
+  buses_.i2c(kBus).Attach(SecondMagnetometer::kAddress, second_magnetometer_);
 }
 
 /// The barometer on I2C bus 1; its interrupt starts the read program's channel.

@@ -12,6 +12,7 @@
 #include "rig/devices/aop/magnetometer.h"
 #include "rig/devices/aop/motion_world.h"
 #include "rig/devices/aop/peripherals.h"
+#include "rig/devices/aop/second_magnetometer.h"
 #include "rig/hosts/aop/aop_host.h"
 #include "rig/hosts/aop/smc_peer.h"
 #include "rig/hosts/kernel/coprocessor.h"
@@ -36,6 +37,9 @@ class AopBoard {
   Imu& imu() { return imu_; }
   Magnetometer& magnetometer() { return magnetometer_; }
   Barometer& barometer() { return barometer_; }
+  SecondMagnetometer& second_magnetometer() { return second_magnetometer_; }
+  /// Before the boot: the other magnetometer, on bus 1, in the first one's place.
+  void FitSecondMagnetometer();
   /// The system management controller, at the far end of the "smc" endpoint.
   SmcPeer& smc() { return smc_; }
 
@@ -56,6 +60,7 @@ class AopBoard {
   Imu imu_;
   Magnetometer magnetometer_;
   Barometer barometer_;
+  SecondMagnetometer second_magnetometer_;
   Coprocessor coprocessor_;
   AopHost hub_;
   SmcPeer smc_;
