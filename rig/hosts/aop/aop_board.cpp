@@ -40,6 +40,9 @@ AopBoard::AopBoard(Board& board, const Fitting& fitting)
   if (fitting.imu) ConnectImu();
   ConnectMagnetometer();
   ConnectBarometer();
+  // No folio cover (its hall sensors read low at a magnet), and both face-depth modules plugged.
+  for (const uint32_t pin : {32, 33}) peripherals_.gpio(0).Drive(pin, true);
+  for (const uint32_t pin : {15, 22}) peripherals_.gpio(0).Drive(pin, false);
   // Each GPIO block has its groups' lines from 40 on, eight lines a block.
   for (uint32_t block = 0; block < 2; ++block) {
     for (uint32_t group = 0; group < kernel::wire::gpio::kGroupCount; ++group) {

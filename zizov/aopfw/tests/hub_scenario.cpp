@@ -45,14 +45,17 @@ TEST_F(CoreScenario, EveryBoundServiceAnnouncesItselfOnceWithItsRow) {
       flags[payload->name] = payload->flags;
     }
   }
-  // The services of rows 0 to 4, 7, 13, 15, 18, 20, 22 and 23 that have a host endpoint; the others
-  // are not in this image yet.
+  // The services of rows 0 to 4, 6, 7, 11 to 13, 15, 18, 20, 22 and 23 that have a host endpoint;
+  // the others are not in this image yet.
   EXPECT_EQ(announced, (std::map<std::string, uint32_t>{{"SPUApp", 0x10000000},
                                                         {"wakehint", 0x10000001},
                                                         {"accel", 0x10000002},
                                                         {"gyro", 0x10000003},
                                                         {"profile", 0x10000004},
+                                                        {"aop-folio-cover", 0x10000006},
                                                         {"tilvarcontrol", 0x10000007},
+                                                        {"brindo", 0x1000000B},
+                                                        {"cevarn", 0x1000000C},
                                                         {"smc-control", 0x1000000D},
                                                         {"i2c", 0x1000000F},
                                                         {"devmotion6", 0x10000016},
@@ -64,7 +67,10 @@ TEST_F(CoreScenario, EveryBoundServiceAnnouncesItselfOnceWithItsRow) {
                                                     {"accel", kStarted},
                                                     {"gyro", kStarted},
                                                     {"profile", kInternal | kStarted},
+                                                    {"aop-folio-cover", kStarted},
                                                     {"tilvarcontrol", kInternal | kStarted},
+                                                    {"brindo", kInternal | kStarted},
+                                                    {"cevarn", kInternal | kStarted},
                                                     {"smc-control", kInternal | kStarted},
                                                     {"i2c", kInternal | kStarted},
                                                     {"devmotion6", kStarted},
