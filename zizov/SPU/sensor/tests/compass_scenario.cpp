@@ -41,6 +41,23 @@ TEST_F(CompassScenario, SamplesComeEveryTenMillisecondsAndAverageToTheField) {
     EXPECT_NEAR(sum[axis] / static_cast<double>(times.size()), truth[axis], 0.2) << axis;
 }
 
+TEST_F(CompassScenario, TheOutputModeAndTheLockAsTheHostSetsThem) {
+  const auto set = [&](uint32_t property, uint32_t value) {
+    return hub().SetProperty("compass", kCompass, property, Bytes(value)).status;
+  };
+  // Any non-zero value makes the output raw, which reads back as 1.
+  ASSERT_EQ(set(13, 5), spu::kOk);
+  EXPECT_EQ(U32(hub().GetProperty("compass", kCompass, 13).payload), 1u);
+  ASSERT_EQ(set(13, 0), spu::kOk);
+  EXPECT_EQ(U32(hub().GetProperty("compass", kCompass, 13).payload), 0u);
+  // Locked, only the lock answers.
+  ASSERT_EQ(set(53, 1), spu::kOk);
+  EXPECT_EQ(set(0, kInterval), spu::kNotReady);
+  EXPECT_EQ(hub().GetProperty("compass", kCompass, 215).status, spu::kNotReady);
+  ASSERT_EQ(set(53, 0), spu::kOk);
+  EXPECT_EQ(set(0, kInterval), spu::kOk);
+}
+
 /// The other magnetometer, on bus 1, in the first one's place: the second "compass" row serves.
 class SecondCompassScenario : public HubScenario {
  protected:
