@@ -102,6 +102,7 @@ void AopBoard::Boot() {
   hub_.Reset();
   coprocessor_.Boot();
   hub_.AwaitEndpoints();
+  if (connect_smc_) ConnectSmc();
 }
 
 }  // namespace rig

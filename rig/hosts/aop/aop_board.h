@@ -2,7 +2,7 @@
 // endpoints.
 //
 //   AopBoard aop(board);
-//   aop.Boot();  // Up to the last endpoint's handshake.
+//   aop.Boot();  // Up to the last endpoint's handshake, and the "smc" link placed.
 //   aop.hub().Call("misc", 0, 0, input);
 #pragma once
 
@@ -43,11 +43,14 @@ class AopBoard {
   /// The system management controller, at the far end of the "smc" endpoint.
   SmcPeer& smc() { return smc_; }
 
-  /// A cold boot, up to the end of every endpoint's handshake.
+  /// A cold boot, up to the end of every endpoint's handshake; then, unless left unplaced, the
+  /// "smc" endpoint is connected, as the host's driver does at every boot.
   void Boot();
   /// What the host's driver does for the "smc" endpoint: place it in the host's memory, start it
   /// and power it; then the controller says that its end is ready.
   void ConnectSmc();
+  /// Before the boot: the scenario places the "smc" endpoint itself, or not at all.
+  void LeaveSmcUnplaced() { connect_smc_ = false; }
 
  private:
   void ConnectImu();
@@ -64,6 +67,7 @@ class AopBoard {
   Coprocessor coprocessor_;
   AopHost hub_;
   SmcPeer smc_;
+  bool connect_smc_ = true;
 };
 
 }  // namespace rig

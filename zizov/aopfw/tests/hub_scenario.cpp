@@ -38,7 +38,12 @@ TEST_F(CoreScenario, EveryBoundServiceAnnouncesItselfOnceWithItsRow) {
   std::map<std::string, uint32_t> flags;
   for (const spu::wire::HostEndpoint& known : spu::wire::kHostEndpoints) {
     for (const AopHost::Report& report : hub().TakeReports(known.name)) {
-      ASSERT_EQ(report.type, spu::report_type::kAnnouncement);
+      if (std::string_view(known.name) == "aggregate2" && report.key == 2 && report.type == 196) {
+        // The folio cover reads its sensors once at system ready: no cover attached.
+        EXPECT_EQ(report.payload, (std::vector<std::byte>{std::byte{1}, std::byte{0}}));
+        continue;
+      }
+      ASSERT_EQ(report.type, spu::report_type::kAnnouncement) << known.name << " " << report.key;
       const auto payload = base::Load<spu::wire::Announcement>(report.payload);
       ASSERT_TRUE(payload.has_value());
       EXPECT_TRUE(announced.emplace(payload->name, payload->index).second) << payload->name;

@@ -24,6 +24,7 @@ constexpr uint32_t kDoorbellOffset = 0x20, kDoorbellValue = 0x77;
 class SmcScenario : public HubScenario {
  protected:
   void SetUp() override {
+    aop.LeaveSmcUnplaced();
     HubScenario::SetUp();
     transmit = aop.host().Allocate(kRingSize);
     receive = aop.host().Allocate(kRingSize);
