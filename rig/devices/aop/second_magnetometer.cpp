@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "rig/devices/aop/magnetometer.h"
+
 namespace rig {
 namespace {
 
@@ -46,14 +48,9 @@ void SecondMagnetometer::Reprogram() {
   sampler_.StartPeriodic(*interval);
 }
 
-/// The chip sees the field through its coupling M = [[1, b0, b1], [b2, 1, b3], [b4, b5, 1]].
 void SecondMagnetometer::Sample() {
-  const MotionWorld::Vector field = world_.At(board_.now()).magnetic_field;
-  std::array<double, 6> b;
-  for (size_t i = 0; i < 6; ++i) b[i] = kTrims[i] * 0.0005;
-  const std::array<double, 3> coupled = {field[0] + b[0] * field[1] + b[1] * field[2],
-                                         b[2] * field[0] + field[1] + b[3] * field[2],
-                                         b[4] * field[0] + b[5] * field[1] + field[2]};
+  const std::array<double, 3> coupled =
+      CoupledField(world_.At(board_.now()).magnetic_field, kTrims);
   std::array<int16_t, 4> words{};
   for (size_t axis = 0; axis < 3; ++axis) {
     double value = coupled[axis];

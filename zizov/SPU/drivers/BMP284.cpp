@@ -9,6 +9,7 @@
 #include "kernel/patchbay.h"
 #include "zizov/SPU/board/AOPTarget.h"
 #include "zizov/SPU/board/gpio.h"
+#include "zizov/SPU/drivers/register_access.h"
 #include "zizov/aopfw/services.h"
 
 namespace {
@@ -71,34 +72,19 @@ BMP284::BMP284(TimingMode timing)
 // Registers.
 
 Status BMP284::Write(uint8_t reg, uint8_t value) {
-  const std::byte data[] = {std::byte{value}};
-  const Status status = device_.writeRegister(reg, data);
-  if (status != spu::kOk)
-    SPU_log(spu::kLogError, kLogName, __LINE__, "CheckMacros: %s error: %x", kLogName, status);
-  return status;
+  return spu::drivers::WriteRegister8(device_, kLogName, reg, value);
 }
 
 Status BMP284::Read(uint8_t reg, uint8_t& value) {
-  std::byte data[1] = {};
-  const Status status = device_.readRegister(reg, data);
-  if (status != spu::kOk)
-    SPU_log(spu::kLogError, kLogName, __LINE__, "CheckMacros: %s error: %x", kLogName, status);
-  value = std::to_integer<uint8_t>(data[0]);
-  return status;
+  return spu::drivers::ReadRegister8(device_, kLogName, reg, value);
 }
 
 Status BMP284::readRegisters(uint16_t reg, spu::MutableBytes buffer) {
-  const Status status = device_.readRegister(reg, buffer);
-  if (status != spu::kOk)
-    SPU_log(spu::kLogError, kLogName, __LINE__, "CheckMacros: %s error: %x", kLogName, status);
-  return status;
+  return spu::drivers::Logged(device_.readRegister(reg, buffer), kLogName);
 }
 
 Status BMP284::writeRegisters(uint16_t reg, Bytes data) {
-  const Status status = device_.writeRegister(reg, data);
-  if (status != spu::kOk)
-    SPU_log(spu::kLogError, kLogName, __LINE__, "CheckMacros: %s error: %x", kLogName, status);
-  return status;
+  return spu::drivers::Logged(device_.writeRegister(reg, data), kLogName);
 }
 
 std::span<const uint8_t> BMP284::registerDumpList() { return kDumpList; }

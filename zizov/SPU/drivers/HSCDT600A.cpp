@@ -6,6 +6,7 @@
 #include "base/arithmetic.h"
 #include "base/wire.h"
 #include "zizov/SPU/board/gpio.h"
+#include "zizov/SPU/drivers/register_access.h"
 #include "zizov/aopfw/services.h"
 
 namespace {
@@ -75,20 +76,11 @@ HSCDT600A::HSCDT600A()
 // Registers.
 
 Status HSCDT600A::writeRegister8(uint8_t reg, uint8_t value) {
-  const std::byte data[] = {std::byte{value}};
-  const Status status = device_.writeRegister(reg, data);
-  if (status != spu::kOk)
-    SPU_log(spu::kLogError, kName, __LINE__, "CheckMacros: %s error: %x", kName, status);
-  return status;
+  return spu::drivers::WriteRegister8(device_, kName, reg, value);
 }
 
 Status HSCDT600A::readRegister8(uint8_t reg, uint8_t& value) {
-  std::byte data[1] = {};
-  const Status status = device_.readRegister(reg, data);
-  if (status != spu::kOk)
-    SPU_log(spu::kLogError, kName, __LINE__, "CheckMacros: %s error: %x", kName, status);
-  value = std::to_integer<uint8_t>(data[0]);
-  return status;
+  return spu::drivers::ReadRegister8(device_, kName, reg, value);
 }
 
 Status HSCDT600A::readRegisters(uint16_t reg, spu::MutableBytes buffer) {
