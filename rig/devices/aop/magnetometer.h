@@ -4,9 +4,9 @@
 #pragma once
 
 #include <array>
-#include <span>
 #include <deque>
 #include <random>
+#include <span>
 
 #include "rig/board/board.h"
 #include "rig/board/device.h"
