@@ -59,14 +59,18 @@ void Magnetometer::Reprogram() {
   sampler_.StartPeriodic(*interval);
 }
 
-/// The chip sees the field through its coupling M = [[1, b0, b1], [b2, 1, b3], [b4, b5, 1]].
-void Magnetometer::Sample() {
-  const MotionWorld::Vector field = world_.At(board_.now()).magnetic_field;
+std::array<double, 3> CoupledField(const MotionWorld::Vector& field,
+                                   std::span<const int8_t, 6> trims) {
   std::array<double, 6> b;
-  for (size_t i = 0; i < 6; ++i) b[i] = kTrims[i] * 0.0005;
-  const std::array<double, 3> coupled = {field[0] + b[0] * field[1] + b[1] * field[2],
-                                         b[2] * field[0] + field[1] + b[3] * field[2],
-                                         b[4] * field[0] + b[5] * field[1] + field[2]};
+  for (size_t i = 0; i < 6; ++i) b[i] = trims[i] * 0.0005;
+  return {field[0] + b[0] * field[1] + b[1] * field[2],
+          b[2] * field[0] + field[1] + b[3] * field[2],
+          b[4] * field[0] + b[5] * field[1] + field[2]};
+}
+
+void Magnetometer::Sample() {
+  const std::array<double, 3> coupled =
+      CoupledField(world_.At(board_.now()).magnetic_field, kTrims);
   const uint8_t code = (*this)[kControl] & 3;
   std::array<uint8_t, kPacketBytes> packet{
       0x01, static_cast<uint8_t>(0x03 | code << 4), 0, 0, 0xFF, 0xFF, 0xAA, 0xAA};

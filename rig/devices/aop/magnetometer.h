@@ -6,6 +6,7 @@
 #include <array>
 #include <deque>
 #include <random>
+#include <span>
 
 #include "rig/board/board.h"
 #include "rig/board/device.h"
@@ -14,6 +15,11 @@
 #include "rig/devices/buses/slave.h"
 
 namespace rig {
+
+/// What a magnetometer with these cross-axis trims (each worth 0.0005) reads of `field`: it sees it
+/// through its coupling M = [[1, b0, b1], [b2, 1, b3], [b4, b5, 1]].
+std::array<double, 3> CoupledField(const MotionWorld::Vector& field,
+                                   std::span<const int8_t, 6> trims);
 
 class Magnetometer : public I2cRegisterChip {
  public:

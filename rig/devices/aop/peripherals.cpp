@@ -30,8 +30,9 @@ AopPeripherals::AopPeripherals(Board& board)
                                                     board::kGpioBase[block]);
   }
   std::vector<uint64_t> bases(std::begin(board::kTunableBases), std::end(board::kTunableBases));
-  bases.insert(bases.end(), {board::kAlwaysOnRegisters, board::kSpareWindow,
-                             board::kScmRegisterBlocks[0], board::kScmRegisterBlocks[1]});
+  // The page at kSpareWindow is the system management controller's doorbells: its peer answers.
+  bases.insert(bases.end(), {board::kAlwaysOnRegisters, board::kScmRegisterBlocks[0],
+                             board::kScmRegisterBlocks[1]});
   for (const uint64_t base : bases) {
     auto storage = std::make_unique<Storage>(board::kWindowSize);
     board.bus().AddDevice("aop registers", base, board::kWindowSize, *storage);

@@ -4,11 +4,15 @@
 
 #include "kernel/dev/wire/gpio.h"
 #include "kernel/dev/wire/interrupt_id.h"
+#include "rig/board/failure.h"
+#include "zizov/wire/barometer.h"
 #include "zizov/wire/board.h"
 #include "zizov/wire/buses.h"
 #include "zizov/wire/imu.h"
 #include "zizov/wire/spmi_links.h"
 #include "zizov/wire/zerith.h"
+#include "zizov/wire/smc.h"
+#include "zizov/wire/status.h"
 
 namespace rig {
 namespace {
@@ -34,14 +38,21 @@ AopBoard::AopBoard(Board& board, const Fitting& fitting)
       ranging_chip_(board),
       modem_(board, buses_.spmi()),
       bluetooth_(board, buses_.spmi()),
+      barometer_(board),
+      second_magnetometer_(board, world_),
       coprocessor_(board, Layout(fitting.image)),
-      hub_(coprocessor_.host()) {
+      hub_(coprocessor_.host()),
+      smc_(board, coprocessor_.wrapper()) {
   buses_.Connect(coprocessor_.wrapper());
   if (fitting.imu) ConnectImu();
   ConnectMagnetometer();
+  ConnectBarometer();
   ConnectRangingChip();
   buses_.spmi().Attach(spu::wire::spmi_link::kBasebandSlave, modem_);
   buses_.spmi().Attach(spu::wire::spmi_link::kBluetoothSlave, bluetooth_);
+  // No folio cover (its hall sensors read low at a magnet), and both face-depth modules plugged.
+  for (const uint32_t pin : {32, 33}) peripherals_.gpio(0).Drive(pin, true);
+  for (const uint32_t pin : {15, 22}) peripherals_.gpio(0).Drive(pin, false);
   // Each GPIO block has its groups' lines from 40 on, eight lines a block.
   for (uint32_t block = 0; block < 2; ++block) {
     for (uint32_t group = 0; group < kernel::wire::gpio::kGroupCount; ++group) {
@@ -88,11 +99,60 @@ void AopBoard::ConnectRangingChip() {
   gpio.wire(zerith::kSyncPin).Connect([this](bool level) { ranging_chip_.OnSync(level); });
 }
 
+/// It shares the first one's interrupt, GPIO 31, which then starts channel 6 of bus 1's module.
+void AopBoard::FitSecondMagnetometer() {
+  constexpr uint32_t kPin = 31, kProgramChannel = 6, kBus = 1;
+  buses_.i2c(0).Detach(Magnetometer::kAddress);
+  GpioController& gpio = peripherals_.gpio(0);
+  gpio.Connect(kPin, second_magnetometer_.interrupt());
+  buses_.scm(kBus).ConnectTrigger(kProgramChannel, gpio.peripheral_input(kPin));
+  buses_.i2c(kBus).Attach(SecondMagnetometer::kAddress, second_magnetometer_);
+}
+
+/// The barometer on I2C bus 1; its interrupt starts the read program's channel.
+void AopBoard::ConnectBarometer() {
+  namespace baro = spu::barometer;
+  GpioController& gpio = peripherals_.gpio(0);
+  gpio.Connect(baro::kInterruptPin, barometer_.interrupt());
+  buses_.scm(baro::kScm)
+      .ConnectTrigger(baro::kReadChannel, gpio.peripheral_input(baro::kInterruptPin));
+  buses_.i2c(baro::kScm).Attach(baro::kAddress, barometer_);
+}
+
 void AopBoard::Boot() {
   peripherals_.LosePower();
   hub_.Reset();
   coprocessor_.Boot();
   hub_.AwaitEndpoints();
+  if (connect_smc_) ConnectSmc();
+}
+
+}  // namespace rig
+
+namespace rig {
+
+void AopBoard::ConnectSmc() {
+  constexpr uint32_t kSmcControl = 4;  // On "misc".
+  constexpr uint32_t kSmcService = 0x1000000E;
+  constexpr uint32_t kRingSize = 0x1000;
+  const HostBuffer transmit = host().Allocate(kRingSize);
+  const HostBuffer receive = host().Allocate(kRingSize);
+  spu::smc::LinkRecord record{};
+  record.doorbell_address = spu::smc::kDoorbellPage;
+  record.doorbell_value = 1;
+  record.transmit_address = transmit.address;
+  record.transmit_size = kRingSize;
+  record.interrupt = SmcPeer::kInterruptLine;
+  record.receive_address = receive.address;
+  record.receive_size = kRingSize;
+  const auto bytes = base::BytesOf(record);
+  if (hub_.SetProperty("misc", kSmcControl, spu::smc::property::kLink, bytes).status != spu::kOk)
+    Fail("the hub refused the smc endpoint's placement");
+  smc_.Place(transmit.address, kRingSize, receive.address, kRingSize, kSmcService);
+  const std::byte on[] = {std::byte{1}};
+  if (hub_.SetProperty("misc", kSmcControl, spu::smc::property::kStart, on).status != spu::kOk)
+    Fail("the hub did not start the smc endpoint");
+  smc_.AnnounceReady();
 }
 
 }  // namespace rig

@@ -2,10 +2,11 @@
 // endpoints.
 //
 //   AopBoard aop(board);
-//   aop.Boot();  // Up to the last endpoint's handshake.
+//   aop.Boot();  // Up to the last endpoint's handshake, and the "smc" link placed.
 //   aop.hub().Call("misc", 0, 0, input);
 #pragma once
 
+#include "rig/devices/aop/barometer.h"
 #include "rig/devices/aop/buses.h"
 #include "rig/devices/aop/imu.h"
 #include "rig/devices/aop/magnetometer.h"
@@ -13,7 +14,9 @@
 #include "rig/devices/aop/peripherals.h"
 #include "rig/devices/aop/ranging_chip.h"
 #include "rig/devices/aop/spmi_peers.h"
+#include "rig/devices/aop/second_magnetometer.h"
 #include "rig/hosts/aop/aop_host.h"
+#include "rig/hosts/aop/smc_peer.h"
 #include "rig/hosts/kernel/coprocessor.h"
 
 namespace rig {
@@ -40,14 +43,27 @@ class AopBoard {
   RangingChip& ranging_chip() { return ranging_chip_; }
   BasebandModem& modem() { return modem_; }
   BluetoothRadio& bluetooth() { return bluetooth_; }
+  Barometer& barometer() { return barometer_; }
+  SecondMagnetometer& second_magnetometer() { return second_magnetometer_; }
+  /// Before the boot: the other magnetometer, on bus 1, in the first one's place.
+  void FitSecondMagnetometer();
+  /// The system management controller, at the far end of the "smc" endpoint.
+  SmcPeer& smc() { return smc_; }
 
-  /// A cold boot, up to the end of every endpoint's handshake.
+  /// A cold boot, up to the end of every endpoint's handshake; then, unless left unplaced, the
+  /// "smc" endpoint is connected, as the host's driver does at every boot.
   void Boot();
+  /// What the host's driver does for the "smc" endpoint: place it in the host's memory, start it
+  /// and power it; then the controller says that its end is ready.
+  void ConnectSmc();
+  /// Before the boot: the scenario places the "smc" endpoint itself, or not at all.
+  void LeaveSmcUnplaced() { connect_smc_ = false; }
 
  private:
   void ConnectImu();
   void ConnectMagnetometer();
   void ConnectRangingChip();
+  void ConnectBarometer();
 
   AopPeripherals peripherals_;
   AopBuses buses_;
@@ -57,8 +73,12 @@ class AopBoard {
   RangingChip ranging_chip_;
   BasebandModem modem_;
   BluetoothRadio bluetooth_;
+  Barometer barometer_;
+  SecondMagnetometer second_magnetometer_;
   Coprocessor coprocessor_;
   AopHost hub_;
+  SmcPeer smc_;
+  bool connect_smc_ = true;
 };
 
 }  // namespace rig

@@ -498,8 +498,10 @@ void BMI262::printStatus(Sensor, spu::Reply& stream) {
 
 namespace {
 namespace key {
-inline constexpr uint32_t kTrims = 25, kClientTest = 240;
+inline constexpr uint32_t kTrims = 25, kAccelRequest = 218, kClientTest = 240;
 }
+/// The client under which key 218 asks the accelerometer for an interval.
+constexpr uintptr_t kAccelRequestClient = 0x10000000;
 /// Bytes of a trim record of each kind.
 constexpr size_t kTrimLengths[] = {0, 8, 12, 16, 16};
 }  // namespace
@@ -517,6 +519,12 @@ Status BMI262::driverSetProperty(uint32_t key, spu::Bytes data, spu::Context) {
       return SetTrims(data);
     case key::kClientTest:
       return ClientTest(data);
+    case key::kAccelRequest: {
+      const std::optional<uint32_t> interval = base::Load<uint32_t>(data);
+      if (!interval) return SPU_FAIL(spu::kBadArgument);
+      return SPU_service_set_property(ServiceOf(kAccel).descriptor(), 0, base::BytesOf(*interval),
+                                      reinterpret_cast<const void*>(kAccelRequestClient));
+    }
     default:
       return spu::kUnsupported;
   }

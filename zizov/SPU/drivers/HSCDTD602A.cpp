@@ -7,6 +7,7 @@
 #include "base/wire.h"
 #include "kernel/endpoints/ioreport.h"
 #include "zizov/SPU/board/gpio.h"
+#include "zizov/SPU/drivers/register_access.h"
 #include "zizov/SPU/service/descriptor.h"
 #include "zizov/aopfw/services.h"
 
@@ -80,20 +81,11 @@ HSCDTD602A::HSCDTD602A()
 // Registers.
 
 Status HSCDTD602A::Write(uint8_t reg, uint8_t value) {
-  const std::byte data[] = {std::byte{value}};
-  const Status status = device_.writeRegister(reg, data);
-  if (status != spu::kOk)
-    SPU_log(spu::kLogError, kName, __LINE__, "CheckMacros: %s error: %x", kName, status);
-  return status;
+  return spu::drivers::WriteRegister8(device_, kName, reg, value);
 }
 
 Status HSCDTD602A::Read(uint8_t reg, uint8_t& value) {
-  std::byte data[1] = {};
-  const Status status = device_.readRegister(reg, data);
-  if (status != spu::kOk)
-    SPU_log(spu::kLogError, kName, __LINE__, "CheckMacros: %s error: %x", kName, status);
-  value = std::to_integer<uint8_t>(data[0]);
-  return status;
+  return spu::drivers::ReadRegister8(device_, kName, reg, value);
 }
 
 Status HSCDTD602A::readRegisters(uint16_t reg, spu::MutableBytes buffer) {

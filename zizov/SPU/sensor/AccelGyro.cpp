@@ -163,6 +163,9 @@ Status Accel::detachClient(SPUClient& client) {
 
 Status Accel::getProperty(uint32_t key, Reply& reply, Context context) {
   if (locked() || !hasDriver()) return AccelGyroSensor::getProperty(key, reply, context);
+  // The driver's keys come first: its trims shadow the tuning pair under key 25.
+  if (const Status status = driver().driverGetProperty(key, reply); status != spu::kUnsupported)
+    return status;
   switch (key) {
     case key::kFilter:
       return reply.Set(driver().filter());
@@ -187,6 +190,9 @@ Status Accel::getProperty(uint32_t key, Reply& reply, Context context) {
 
 Status Accel::setProperty(uint32_t key, Bytes data, Context context) {
   if (locked() || !hasDriver()) return AccelGyroSensor::setProperty(key, data, context);
+  if (const Status status = driver().driverSetProperty(key, data, context);
+      status != spu::kUnsupported)
+    return status;
   const std::optional<uint32_t> word = base::Load<uint32_t>(data);
   switch (key) {
     case key::kFilter:
@@ -258,6 +264,8 @@ void Gyro::setActivity(uint32_t bit, bool on) {
 
 Status Gyro::getProperty(uint32_t key, Reply& reply, Context context) {
   if (locked() || !hasDriver()) return AccelGyroSensor::getProperty(key, reply, context);
+  if (const Status status = driver().driverGetProperty(key, reply); status != spu::kUnsupported)
+    return status;
   switch (key) {
     case key::kFilters:
       return ListValues(driver().ranges(AccelGyroDriver::kGyro), reply, 58);
@@ -270,6 +278,9 @@ Status Gyro::getProperty(uint32_t key, Reply& reply, Context context) {
 
 Status Gyro::setProperty(uint32_t key, Bytes data, Context context) {
   if (locked() || !hasDriver()) return AccelGyroSensor::setProperty(key, data, context);
+  if (const Status status = driver().driverSetProperty(key, data, context);
+      status != spu::kUnsupported)
+    return status;
   const std::optional<uint32_t> word = base::Load<uint32_t>(data);
   switch (key) {
     case key::kFilter:

@@ -38,39 +38,54 @@ TEST_F(CoreScenario, EveryBoundServiceAnnouncesItselfOnceWithItsRow) {
   std::map<std::string, uint32_t> flags;
   for (const spu::wire::HostEndpoint& known : spu::wire::kHostEndpoints) {
     for (const AopHost::Report& report : hub().TakeReports(known.name)) {
-      ASSERT_EQ(report.type, spu::report_type::kAnnouncement);
+      if (std::string_view(known.name) == "aggregate2" && report.key == 2 && report.type == 196) {
+        // The folio cover reads its sensors once at system ready: no cover attached.
+        EXPECT_EQ(report.payload, (std::vector<std::byte>{std::byte{1}, std::byte{0}}));
+        continue;
+      }
+      ASSERT_EQ(report.type, spu::report_type::kAnnouncement) << known.name << " " << report.key;
       const auto payload = base::Load<spu::wire::Announcement>(report.payload);
       ASSERT_TRUE(payload.has_value());
       EXPECT_TRUE(announced.emplace(payload->name, payload->index).second) << payload->name;
       flags[payload->name] = payload->flags;
     }
   }
-  // The services of rows 0 to 4, 7, 15, 18, 22 and 23 that have a host endpoint; the others are not
-  // in this image yet.
+  // The services of rows 0 to 4, 6, 7, 11 to 13, 15, 18, 20, 22 and 23 that have a host endpoint;
+  // the others are not in this image yet.
   EXPECT_EQ(announced, (std::map<std::string, uint32_t>{{"SPUApp", 0x10000000},
                                                         {"wakehint", 0x10000001},
                                                         {"accel", 0x10000002},
                                                         {"gyro", 0x10000003},
                                                         {"profile", 0x10000004},
+                                                        {"aop-folio-cover", 0x10000006},
                                                         {"tilvarcontrol", 0x10000007},
+                                                        {"brindo", 0x1000000B},
+                                                        {"cevarn", 0x1000000C},
+                                                        {"smc-control", 0x1000000D},
                                                         {"i2c", 0x1000000F},
                                                         {"devmotion6", 0x10000016},
                                                         {"compass", 0x10000012},
                                                         {"tza", 0x10000017},
                                                         {"aop-audio", 0x1000001D},
-                                                        {"zerith", 0x10000015}}));
+                                                        {"zerith", 0x10000015},
+                                                        {"pressure", 0x10000014}}));
   EXPECT_EQ(flags, (std::map<std::string, uint32_t>{{"SPUApp", kInternal | kStarted},
                                                     {"wakehint", kStarted},
                                                     {"accel", kStarted},
                                                     {"gyro", kStarted},
                                                     {"profile", kInternal | kStarted},
+                                                    {"aop-folio-cover", kStarted},
                                                     {"tilvarcontrol", kInternal | kStarted},
+                                                    {"brindo", kInternal | kStarted},
+                                                    {"cevarn", kInternal | kStarted},
+                                                    {"smc-control", kInternal | kStarted},
                                                     {"i2c", kInternal | kStarted},
                                                     {"devmotion6", kStarted},
                                                     {"compass", kStarted},
                                                     {"tza", kStarted},
                                                     {"aop-audio", kInternal | kStarted},
-                                                    {"zerith", kInternal | kStarted}}));
+                                                    {"zerith", kInternal | kStarted},
+                                                    {"pressure", kStarted}}));
 }
 
 TEST_F(CoreScenario, RequestsReachTheServiceOperations) {

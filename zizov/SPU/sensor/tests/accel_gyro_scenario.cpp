@@ -109,6 +109,57 @@ class AbsentImuScenario : public Scenario {
   AopBoard aop{board, {.imu = false}};
 };
 
+TEST_F(AccelGyroScenario, KeyTwoEightteenAsksForAnAccelIntervalUnderItsOwnClient) {
+  ASSERT_EQ(hub().SetProperty("accel", kAccel, 218, Bytes(uint32_t{20'000})).status, spu::kOk);
+  // The client list (command 57), one entry at a time: its name, then its interval.
+  bool found = false;
+  for (uint32_t index = 0; !found; ++index) {
+    const AopHost::Reply entry = hub().Call("accel", kAccel, 57, Bytes(index));
+    if (entry.status != spu::kOk) break;
+    ASSERT_GE(entry.payload.size(), 16u);
+    const std::string name(reinterpret_cast<const char*>(entry.payload.data()));
+    if (name != "0x10000000") continue;
+    found = true;
+    EXPECT_EQ(U32(entry.payload, 12), 20'000u);
+  }
+  EXPECT_TRUE(found);
+  EXPECT_EQ(hub().SetProperty("accel", kAccel, 218, Bytes(uint16_t{1})).status, spu::kBadArgument);
+}
+
+TEST_F(AccelGyroScenario, EveryAccelRangeReadsTheSameForce) {
+  aop.world().Restart(board.now());
+  aop.world().Rest(10s);
+  Start("accel", kAccel);
+  for (const uint32_t range : {4u, 16u, 8u}) {
+    ASSERT_EQ(hub().SetProperty("accel", kAccel, 6, Bytes(range)).status, spu::kOk);
+    EXPECT_EQ(U32(hub().GetProperty("accel", kAccel, 6).payload), range);
+    board.RunFor(100ms);
+    (void)hub().TakeReports("accel");
+    const Time from = board.now();
+    board.RunFor(1s);
+    const Stream accel = Collect(hub(), "accel", kAccelType);
+    const auto force = aop.world().MeanForce(from, from + 1s, 1ms);
+    ASSERT_GE(accel.times.size(), 90u);
+    for (size_t axis = 0; axis < 3; ++axis)
+      EXPECT_NEAR(Mean(accel)[axis], force[axis], 0.002) << range << " g, axis " << axis;
+  }
+}
+
+TEST_F(AccelGyroScenario, TrimsOutsideTheirWindowAreRefused) {
+  // {kind 2, u, w}: u × w must lie in 800,100 to 1,200,000; key 25 reads u × w / 100.
+  const auto trims = [&](uint32_t u, uint32_t w) {
+    const uint32_t record[] = {2, u, w};
+    return hub().SetProperty("accel", kAccel, 25, Bytes(record)).status;
+  };
+  EXPECT_EQ(trims(13000, 100), spu::kBadArgument);  // 1,300,000
+  EXPECT_EQ(trims(8000, 100), spu::kBadArgument);   // 800,000
+  ASSERT_EQ(trims(11000, 100), spu::kOk);
+  EXPECT_EQ(U32(hub().GetProperty("accel", kAccel, 25).payload), 11000u);
+  // A kind not higher than the stored one is ignored.
+  ASSERT_EQ(trims(9000, 100), spu::kOk);
+  EXPECT_EQ(U32(hub().GetProperty("accel", kAccel, 25).payload), 11000u);
+}
+
 TEST_F(AbsentImuScenario, AccelAndGyroAreNotListed) {
   aop.Boot();
   aop.host().syslog().AwaitLine("===( VUZ IS READY )===");

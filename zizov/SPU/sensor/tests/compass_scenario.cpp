@@ -41,5 +41,105 @@ TEST_F(CompassScenario, SamplesComeEveryTenMillisecondsAndAverageToTheField) {
     EXPECT_NEAR(sum[axis] / static_cast<double>(times.size()), truth[axis], 0.2) << axis;
 }
 
+TEST_F(CompassScenario, TheOutputModeAndTheLockAsTheHostSetsThem) {
+  const auto set = [&](uint32_t property, uint32_t value) {
+    return hub().SetProperty("compass", kCompass, property, Bytes(value)).status;
+  };
+  // Any non-zero value makes the output raw, which reads back as 1.
+  ASSERT_EQ(set(13, 5), spu::kOk);
+  EXPECT_EQ(U32(hub().GetProperty("compass", kCompass, 13).payload), 1u);
+  ASSERT_EQ(set(13, 0), spu::kOk);
+  EXPECT_EQ(U32(hub().GetProperty("compass", kCompass, 13).payload), 0u);
+  // Locked, only the lock answers.
+  ASSERT_EQ(set(53, 1), spu::kOk);
+  EXPECT_EQ(set(0, kInterval), spu::kNotReady);
+  EXPECT_EQ(hub().GetProperty("compass", kCompass, 215).status, spu::kNotReady);
+  ASSERT_EQ(set(53, 0), spu::kOk);
+  EXPECT_EQ(set(0, kInterval), spu::kOk);
+}
+
+/// The other magnetometer, on bus 1, in the first one's place: the second "compass" row serves.
+class SecondCompassScenario : public HubScenario {
+ protected:
+  static constexpr uint32_t kSecondCompass = 0x10000013;
+
+  void SetUp() override {
+    aop.FitSecondMagnetometer();
+    HubScenario::SetUp();
+  }
+  AopHost::Reply Set(uint32_t property, const std::vector<std::byte>& value) {
+    return hub().SetProperty("compass", kSecondCompass, property, value);
+  }
+  /// The mean field of a second of reports, and the last temperature.
+  std::array<double, 4> Mean() {
+    (void)hub().TakeReports("compass");
+    board.RunFor(1s);
+    std::array<double, 4> mean{};
+    size_t count = 0;
+    for (const AopHost::Report& report : hub().TakeReports("compass")) {
+      if (report.type != kCompassType) continue;
+      ++count;
+      for (size_t axis = 0; axis < 3; ++axis)
+        mean[axis] += static_cast<int32_t>(U32(report.payload, 6 + 4 * axis)) / 65536.0;
+      mean[3] = static_cast<int32_t>(U32(report.payload, 18)) / 65536.0;
+    }
+    EXPECT_GE(count, 90u);
+    for (size_t axis = 0; axis < 3; ++axis) mean[axis] /= static_cast<double>(count);
+    return mean;
+  }
+};
+
+TEST_F(SecondCompassScenario, SamplesComeEveryTenMillisecondsAndAverageToTheField) {
+  aop.world().Restart(board.now());
+  aop.world().Rest(5s);
+  ASSERT_EQ(Set(0, Bytes(kInterval)).status, spu::kOk);
+  board.RunFor(200ms);
+  (void)hub().TakeReports("compass");
+  const Time from = board.now();
+  board.RunFor(1s);
+  std::vector<uint64_t> times;
+  std::array<double, 3> sum{};
+  for (const AopHost::Report& report : hub().TakeReports("compass")) {
+    if (report.type != kCompassType) continue;
+    EXPECT_EQ(report.key, kSecondCompass);
+    times.push_back(report.timestamp);
+    for (size_t axis = 0; axis < 3; ++axis)
+      sum[axis] += static_cast<int32_t>(U32(report.payload, 6 + 4 * axis)) / 65536.0;
+    // 25 °C, 400 sixteenths, in 16.16.
+    EXPECT_EQ(U32(report.payload, 18), 25u * 65536);
+  }
+  ASSERT_GE(times.size(), 90u);
+  for (size_t i = 1; i < times.size(); ++i)
+    EXPECT_NEAR(static_cast<double>(times[i] - times[i - 1]), kInterval, 1250) << i;
+  const auto truth = aop.world().MeanField(from, from + 1s, 1ms);
+  for (size_t axis = 0; axis < 3; ++axis)
+    EXPECT_NEAR(sum[axis] / static_cast<double>(times.size()), truth[axis], 0.2) << axis;
+  // This part has no coarse scale.
+  EXPECT_EQ(hub().GetProperty("compass", kSecondCompass, 216).payload, Bytes(uint8_t{0}));
+}
+
+TEST_F(SecondCompassScenario, VersionOneTakesOffTheOffsetOfTheCurrentsBucket) {
+  aop.world().Restart(board.now());
+  aop.world().Rest(30s);
+  aop.second_magnetometer().set_noise(0);
+  ASSERT_EQ(Set(0, Bytes(kInterval)).status, spu::kOk);
+  ASSERT_EQ(Set(212, Bytes(uint8_t{1})).status, spu::kOk);
+  const std::array<double, 4> plain = Mean();
+  struct Case {
+    uint32_t current;
+    std::array<double, 3> offset;  // µT
+  };
+  for (const Case& c : {Case{600, {1.3, 0.4, 2.1}}, Case{1000, {1.8, 0.6, 3.0}},
+                        Case{6000, {0, 0, 0}}, Case{299, {0, 0, 0}}, Case{300, {0.8, 0.3, 1.4}}}) {
+    ASSERT_EQ(Set(213, Bytes(c.current)).status, spu::kOk);
+    const AopHost::Reply current = hub().GetProperty("compass", kSecondCompass, 213);
+    EXPECT_EQ(current.payload, Bytes(uint64_t{c.current}));
+    const std::array<double, 4> mean = Mean();
+    // The trims' inverse turns the offset a little: well within 0.05 µT.
+    for (size_t axis = 0; axis < 3; ++axis)
+      EXPECT_NEAR(plain[axis] - mean[axis], c.offset[axis], 0.05) << c.current << " " << axis;
+  }
+}
+
 }  // namespace
 }  // namespace rig

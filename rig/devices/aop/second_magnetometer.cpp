@@ -1,0 +1,68 @@
+#include "rig/devices/aop/second_magnetometer.h"
+
+#include <cmath>
+
+#include "rig/devices/aop/magnetometer.h"
+
+namespace rig {
+namespace {
+
+constexpr uint32_t kSample = 0x04, kControl = 0x13, kTrimRegister = 0x1A;
+constexpr size_t kSampleBytes = 8;
+constexpr uint8_t kPowerMask = 0x03, kPowerOn = 0x02;
+/// By bits 2-3 of the control register.
+constexpr int64_t kMicrosByCode[] = {100000, 20000, 10000, 5000};
+
+}  // namespace
+
+SecondMagnetometer::SecondMagnetometer(Board& board, const MotionWorld& world)
+    : board_(board), world_(world), sampler_(board, [this] { Sample(); }) {
+  (*this)[0x00] = kDeviceId;
+  for (size_t i = 0; i < kTrims.size(); ++i)
+    (*this)[kTrimRegister + i] = static_cast<uint8_t>(kTrims[i]);
+}
+
+std::optional<Duration> SecondMagnetometer::Interval() const {
+  const uint8_t control = const_cast<SecondMagnetometer&>(*this)[kControl];
+  if ((control & kPowerMask) != kPowerOn) return std::nullopt;
+  return std::chrono::microseconds(kMicrosByCode[control >> 2 & 3]);
+}
+
+uint8_t SecondMagnetometer::ReadRegister(uint32_t address) {
+  if (address >= kSample && address < kSample + kSampleBytes) interrupt_.Set(false);
+  return I2cRegisterChip::ReadRegister(address);
+}
+
+void SecondMagnetometer::WriteRegister(uint32_t address, uint8_t value) {
+  I2cRegisterChip::WriteRegister(address, value);
+  if (address == kControl) Reprogram();
+}
+
+void SecondMagnetometer::Reprogram() {
+  const std::optional<Duration> interval = Interval();
+  if (!interval) {
+    sampler_.Stop();
+    interrupt_.Set(false);
+    return;
+  }
+  sampler_.StartPeriodic(*interval);
+}
+
+void SecondMagnetometer::Sample() {
+  const std::array<double, 3> coupled =
+      CoupledField(world_.At(board_.now()).magnetic_field, kTrims);
+  std::array<int16_t, 4> words{};
+  for (size_t axis = 0; axis < 3; ++axis) {
+    double value = coupled[axis];
+    if (noise_ > 0) value += std::normal_distribution<double>(0, noise_)(board_.random());
+    words[axis] = static_cast<int16_t>(std::lround(value / kScale));
+  }
+  words[3] = static_cast<int16_t>(std::lround(temperature_ * 16));  // 1/16 °C.
+  for (size_t i = 0; i < words.size(); ++i) {
+    (*this)[kSample + 2 * i] = static_cast<uint8_t>(words[i]);
+    (*this)[kSample + 2 * i + 1] = static_cast<uint8_t>(words[i] >> 8);
+  }
+  interrupt_.Set(true);
+}
+
+}  // namespace rig
