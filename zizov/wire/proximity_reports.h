@@ -129,4 +129,122 @@ struct StateReport {
 };
 static_assert(sizeof(StateReport) == 48 && offsetof(StateReport, flags) == 40);
 
+/// Event 0xA1: the scan's raw and derived values.
+struct RatesReport {
+  EventHeader header;
+  base::Le<float> distance;
+  base::Le<float> raw_distance;  ///< D0 plus the offset.
+  std::array<base::Le<float>, 4> v;
+  base::Le<float> total;
+  std::array<uint8_t, 2> spad_bytes;  ///< Second, then first.
+  uint8_t spad_selection;
+  uint8_t threshold_code;
+  base::Le<uint32_t> repetitions;
+  base::Le<uint16_t> weight;
+  base::Le<uint16_t> oscillator;               ///< Multiplier x 100.
+  std::array<base::Le<uint32_t>, 6> counters;  ///< c0, c3, c1, c4, c2, c5
+  uint8_t pulse_code;
+  uint8_t trim_code;
+  uint8_t ambient;
+  std::byte reserved0[1];
+  base::Le<float> corrected_signal;
+  base::Le<float> third_rate;  ///< 1,000 q3
+  base::Le<float> missed;
+  std::array<std::byte, 35> coexistence;
+  uint8_t subscribers;
+};
+static_assert(sizeof(RatesReport) == 132 && offsetof(RatesReport, spad_bytes) == 44 &&
+              offsetof(RatesReport, counters) == 56 && offsetof(RatesReport, coexistence) == 96);
+
+/// A weighted mean of baseline samples, as event 0xA2 shows it.
+struct CandidateFields {
+  base::Le<float> mean;
+  base::Le<float> noise;
+  base::Le<float> weighted_sum;
+  base::Le<float> weights;
+  base::Le<uint32_t> count;
+};
+static_assert(sizeof(CandidateFields) == 20);
+
+/// Event 0xA2: the detection record.
+struct DetectionReport {
+  EventHeader header;
+  base::Le<float> noise;
+  base::Le<float> baseline;
+  base::Le<float> baseline_noise;
+  base::Le<float> threshold;
+  base::Le<float> value;
+  base::Le<float> presence_threshold;
+  base::Le<float> estimate;
+  base::Le<float> near_limit;
+  base::Le<float> far_limit;
+  base::Le<float> spads;
+  base::Le<uint32_t> restart_counter;
+  CandidateFields first;
+  CandidateFields second;
+  base::Le<float> missed;
+  base::Le<float> countdown;
+  base::Le<float> window;
+  base::Le<uint32_t> flags;
+  base::Le<float> corrected_rate;
+  base::Le<float> minimum;
+  base::Le<float> pocket;
+  base::Le<float> detection_reference;
+  base::Le<float> pulse_width;  ///< ns
+  base::Le<float> gain;
+};
+static_assert(sizeof(DetectionReport) == 140 && offsetof(DetectionReport, first) == 60 &&
+              offsetof(DetectionReport, missed) == 100 && offsetof(DetectionReport, gain) == 136);
+
+/// Event 0xA3: the pile-up correction.
+struct PileupReport {
+  EventHeader header;
+  std::array<base::Le<float>, 2> v;
+  base::Le<float> total_per_spad;
+  base::Le<float> corrected_signal;
+  base::Le<float> corrected_second;
+  base::Le<float> corrected_total;
+  base::Le<float> missed;
+  base::Le<float> corrected_rate;
+  uint8_t spad_byte;
+};
+static_assert(sizeof(PileupReport) == 49);
+
+/// Event 0xA4: the adaptive SPAD selection.
+struct SelectionReport {
+  EventHeader header;
+  uint8_t one;
+  uint8_t mask;
+  uint8_t step;
+  uint8_t recompute;
+  base::Le<float> upper;
+  base::Le<float> lower;
+  base::Le<float> expected;
+  base::Le<float> factor;
+  uint8_t unchanged;
+};
+static_assert(sizeof(SelectionReport) == 37);
+
+/// Report 0x61.
+struct CoexistenceSnapshot {
+  uint8_t session_on;
+  uint8_t session_type;
+  uint8_t window_open;
+  base::Le<uint64_t> session_on_time;
+  base::Le<uint64_t> session_off_time;
+  base::Le<uint64_t> window_open_time;
+  base::Le<uint64_t> window_close_time;
+};
+static_assert(sizeof(CoexistenceSnapshot) == 35);
+
+/// Report 0x60: the stand-in for the camera's projector.
+struct CoexistenceTest {
+  uint8_t id;
+  uint8_t enable;
+  uint8_t session_type;
+  uint8_t rate;  ///< Hz
+  uint8_t open;  ///< %
+};
+static_assert(sizeof(CoexistenceTest) == 5);
+
 }  // namespace spu::proximity

@@ -7,6 +7,7 @@
 #include "zizov/wire/board.h"
 #include "zizov/wire/buses.h"
 #include "zizov/wire/imu.h"
+#include "zizov/wire/proximity.h"
 
 namespace rig {
 namespace {
@@ -27,11 +28,13 @@ AopBoard::AopBoard(Board& board, const Fitting& fitting)
       buses_(board),
       imu_(board, world_),
       magnetometer_(board, world_),
+      proximity_(board),
       coprocessor_(board, Layout()),
       hub_(coprocessor_.host()) {
   buses_.Connect(coprocessor_.wrapper());
   if (fitting.imu) ConnectImu();
   ConnectMagnetometer();
+  ConnectProximity();
   // Each GPIO block has its groups' lines from 40 on, eight lines a block.
   for (uint32_t block = 0; block < 2; ++block) {
     for (uint32_t group = 0; group < kernel::wire::gpio::kGroupCount; ++group) {
@@ -64,6 +67,18 @@ void AopBoard::ConnectMagnetometer() {
   gpio.Connect(kPin, magnetometer_.interrupt());
   buses_.scm(0).ConnectTrigger(kProgramChannel, gpio.peripheral_input(kPin));
   buses_.i2c(0).Attach(Magnetometer::kAddress, magnetometer_);
+}
+
+/// The proximity sensor on I2C bus 1. Its pin signals a result to the module's program channel,
+/// and carries the gate pulse of the oscillator trim the other way.
+void AopBoard::ConnectProximity() {
+  namespace prox = spu::proximity::board;
+  GpioController& gpio = peripherals_.gpio(0);
+  gpio.Connect(prox::kInterruptPin, proximity_.interrupt());
+  proximity_.ListenToPin(gpio.wire(prox::kInterruptPin));
+  buses_.scm(prox::kScm)
+      .ConnectTrigger(prox::kProgramChannel, gpio.peripheral_input(prox::kInterruptPin));
+  buses_.i2c(prox::kScm).Attach(prox::kAddress >> 1, proximity_);
 }
 
 void AopBoard::Boot() {

@@ -11,6 +11,7 @@
 #include "rig/devices/aop/magnetometer.h"
 #include "rig/devices/aop/motion_world.h"
 #include "rig/devices/aop/peripherals.h"
+#include "rig/devices/aop/proximity_sensor.h"
 #include "rig/hosts/aop/aop_host.h"
 #include "rig/hosts/kernel/coprocessor.h"
 
@@ -33,6 +34,7 @@ class AopBoard {
   MotionWorld& world() { return world_; }
   Imu& imu() { return imu_; }
   Magnetometer& magnetometer() { return magnetometer_; }
+  ProximitySensor& proximity() { return proximity_; }
 
   /// A cold boot, up to the end of every endpoint's handshake.
   void Boot();
@@ -40,12 +42,14 @@ class AopBoard {
  private:
   void ConnectImu();
   void ConnectMagnetometer();
+  void ConnectProximity();
 
   AopPeripherals peripherals_;
   AopBuses buses_;
   MotionWorld world_;
   Imu imu_;
   Magnetometer magnetometer_;
+  ProximitySensor proximity_;
   Coprocessor coprocessor_;
   AopHost hub_;
 };
