@@ -7,6 +7,7 @@
 #include "zizov/wire/board.h"
 #include "zizov/wire/buses.h"
 #include "zizov/wire/imu.h"
+#include "zizov/wire/light.h"
 #include "zizov/wire/proximity.h"
 
 namespace rig {
@@ -29,12 +30,14 @@ AopBoard::AopBoard(Board& board, const Fitting& fitting)
       imu_(board, world_),
       magnetometer_(board, world_),
       proximity_(board),
+      light_(board),
       coprocessor_(board, Layout()),
       hub_(coprocessor_.host()) {
   buses_.Connect(coprocessor_.wrapper());
   if (fitting.imu) ConnectImu();
   ConnectMagnetometer();
   ConnectProximity();
+  ConnectLight();
   // Each GPIO block has its groups' lines from 40 on, eight lines a block.
   for (uint32_t block = 0; block < 2; ++block) {
     for (uint32_t group = 0; group < kernel::wire::gpio::kGroupCount; ++group) {
@@ -79,6 +82,16 @@ void AopBoard::ConnectProximity() {
   buses_.scm(prox::kScm)
       .ConnectTrigger(prox::kProgramChannel, gpio.peripheral_input(prox::kInterruptPin));
   buses_.i2c(prox::kScm).Attach(prox::kAddress >> 1, proximity_);
+}
+
+/// The light sensor on I2C bus 0; the end of each integration starts the module's program.
+void AopBoard::ConnectLight() {
+  namespace als = spu::light::board;
+  GpioController& gpio = peripherals_.gpio(0);
+  gpio.Connect(als::kInterruptPin, light_.interrupt());
+  buses_.scm(als::kScm).ConnectTrigger(als::kProgramChannel,
+                                       gpio.peripheral_input(als::kInterruptPin));
+  buses_.i2c(als::kScm).Attach(als::kAddress >> 1, light_);
 }
 
 void AopBoard::Boot() {

@@ -8,6 +8,7 @@
 
 #include "rig/devices/aop/buses.h"
 #include "rig/devices/aop/imu.h"
+#include "rig/devices/aop/light_sensor.h"
 #include "rig/devices/aop/magnetometer.h"
 #include "rig/devices/aop/motion_world.h"
 #include "rig/devices/aop/peripherals.h"
@@ -35,6 +36,7 @@ class AopBoard {
   Imu& imu() { return imu_; }
   Magnetometer& magnetometer() { return magnetometer_; }
   ProximitySensor& proximity() { return proximity_; }
+  LightSensor& light() { return light_; }
 
   /// A cold boot, up to the end of every endpoint's handshake.
   void Boot();
@@ -43,6 +45,7 @@ class AopBoard {
   void ConnectImu();
   void ConnectMagnetometer();
   void ConnectProximity();
+  void ConnectLight();
 
   AopPeripherals peripherals_;
   AopBuses buses_;
@@ -50,6 +53,7 @@ class AopBoard {
   Imu imu_;
   Magnetometer magnetometer_;
   ProximitySensor proximity_;
+  LightSensor light_;
   Coprocessor coprocessor_;
   AopHost hub_;
 };

@@ -45,8 +45,8 @@ TEST_F(CoreScenario, EveryBoundServiceAnnouncesItselfOnceWithItsRow) {
       flags[payload->name] = payload->flags;
     }
   }
-  // The services of rows 0 to 4, 7, 15, 18, 22, 23 and 30 that have a host endpoint; the others are
-  // not in this image yet.
+  // The services of rows 0 to 4, 7, 15, 18, 22, 23, 30 and 31 that have a host endpoint; the others
+  // are not in this image yet.
   EXPECT_EQ(announced, (std::map<std::string, uint32_t>{{"SPUApp", 0x10000000},
                                                         {"wakehint", 0x10000001},
                                                         {"accel", 0x10000002},
@@ -57,7 +57,8 @@ TEST_F(CoreScenario, EveryBoundServiceAnnouncesItselfOnceWithItsRow) {
                                                         {"devmotion6", 0x10000016},
                                                         {"compass", 0x10000012},
                                                         {"tza", 0x10000017},
-                                                        {"prox", 0x1000001E}}));
+                                                        {"prox", 0x1000001E},
+                                                        {"als", 0x1000001F}}));
   EXPECT_EQ(flags, (std::map<std::string, uint32_t>{{"SPUApp", kInternal | kStarted},
                                                     {"wakehint", kStarted},
                                                     {"accel", kStarted},
@@ -68,7 +69,8 @@ TEST_F(CoreScenario, EveryBoundServiceAnnouncesItselfOnceWithItsRow) {
                                                     {"devmotion6", kStarted},
                                                     {"compass", kStarted},
                                                     {"tza", kStarted},
-                                                    {"prox", kStarted}}));
+                                                    {"prox", kStarted},
+                                                    {"als", kStarted}}));
 }
 
 TEST_F(CoreScenario, RequestsReachTheServiceOperations) {
