@@ -9,6 +9,7 @@
 #include "zizov/wire/imu.h"
 #include "zizov/wire/light.h"
 #include "zizov/wire/proximity.h"
+#include "zizov/wire/touch.h"
 
 namespace rig {
 namespace {
@@ -31,6 +32,7 @@ AopBoard::AopBoard(Board& board, const Fitting& fitting)
       magnetometer_(board, world_),
       proximity_(board),
       light_(board),
+      touch_(board, peripherals_.uart(spu::touch::board::kUart)),
       coprocessor_(board, Layout()),
       hub_(coprocessor_.host()) {
   buses_.Connect(coprocessor_.wrapper());
@@ -38,6 +40,7 @@ AopBoard::AopBoard(Board& board, const Fitting& fitting)
   ConnectMagnetometer();
   ConnectProximity();
   ConnectLight();
+  ConnectTouch();
   // Each GPIO block has its groups' lines from 40 on, eight lines a block.
   for (uint32_t block = 0; block < 2; ++block) {
     for (uint32_t group = 0; group < kernel::wire::gpio::kGroupCount; ++group) {
@@ -92,6 +95,16 @@ void AopBoard::ConnectLight() {
   buses_.scm(als::kScm).ConnectTrigger(als::kProgramChannel,
                                        gpio.peripheral_input(als::kInterruptPin));
   buses_.i2c(als::kScm).Attach(als::kAddress >> 1, light_);
+}
+
+/// The touch controller's wake lines; its serial line is the UART's far end.
+void AopBoard::ConnectTouch() {
+  namespace board = spu::touch::board;
+  peripherals_.gpio(0).Connect(board::kTransmitWakePin, touch_.transmit_wake());
+  peripherals_.gpio(0).Connect(board::kReceiveWakePin, touch_.receive_wake());
+  coprocessor_.wrapper().Connect(
+      kernel::wire::ExternalInterrupt(spu::board::kUartLines[board::kUart]),
+      peripherals_.uart(board::kUart).interrupt());
 }
 
 void AopBoard::Boot() {

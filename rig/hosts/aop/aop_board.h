@@ -13,6 +13,7 @@
 #include "rig/devices/aop/motion_world.h"
 #include "rig/devices/aop/peripherals.h"
 #include "rig/devices/aop/proximity_sensor.h"
+#include "rig/devices/aop/touch_controller.h"
 #include "rig/hosts/aop/aop_host.h"
 #include "rig/hosts/kernel/coprocessor.h"
 
@@ -37,6 +38,7 @@ class AopBoard {
   Magnetometer& magnetometer() { return magnetometer_; }
   ProximitySensor& proximity() { return proximity_; }
   LightSensor& light() { return light_; }
+  TouchController& touch() { return touch_; }
 
   /// A cold boot, up to the end of every endpoint's handshake.
   void Boot();
@@ -46,6 +48,7 @@ class AopBoard {
   void ConnectMagnetometer();
   void ConnectProximity();
   void ConnectLight();
+  void ConnectTouch();
 
   AopPeripherals peripherals_;
   AopBuses buses_;
@@ -54,6 +57,7 @@ class AopBoard {
   Magnetometer magnetometer_;
   ProximitySensor proximity_;
   LightSensor light_;
+  TouchController touch_;
   Coprocessor coprocessor_;
   AopHost hub_;
 };

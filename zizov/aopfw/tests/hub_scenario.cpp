@@ -45,7 +45,7 @@ TEST_F(CoreScenario, EveryBoundServiceAnnouncesItselfOnceWithItsRow) {
       flags[payload->name] = payload->flags;
     }
   }
-  // The services of rows 0 to 4, 7, 15, 18, 22, 23, 30 and 31 that have a host endpoint; the others
+  // The services of rows 0 to 4, 7, 15, 18, 22, 23 and 30 to 32 that have a host endpoint; the others
   // are not in this image yet.
   EXPECT_EQ(announced, (std::map<std::string, uint32_t>{{"SPUApp", 0x10000000},
                                                         {"wakehint", 0x10000001},
@@ -58,7 +58,8 @@ TEST_F(CoreScenario, EveryBoundServiceAnnouncesItselfOnceWithItsRow) {
                                                         {"compass", 0x10000012},
                                                         {"tza", 0x10000017},
                                                         {"prox", 0x1000001E},
-                                                        {"als", 0x1000001F}}));
+                                                        {"als", 0x1000001F},
+                                                        {"ttw", 0x10000020}}));
   EXPECT_EQ(flags, (std::map<std::string, uint32_t>{{"SPUApp", kInternal | kStarted},
                                                     {"wakehint", kStarted},
                                                     {"accel", kStarted},
@@ -70,7 +71,8 @@ TEST_F(CoreScenario, EveryBoundServiceAnnouncesItselfOnceWithItsRow) {
                                                     {"compass", kStarted},
                                                     {"tza", kStarted},
                                                     {"prox", kStarted},
-                                                    {"als", kStarted}}));
+                                                    {"als", kStarted},
+                                                    {"ttw", kStarted}}));
 }
 
 TEST_F(CoreScenario, RequestsReachTheServiceOperations) {
