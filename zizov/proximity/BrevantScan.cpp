@@ -47,7 +47,8 @@ void BrevantService::StartScan() {
     if (Scanning(modes_.current)) {
       scan_start_ = SPU_get_current_timestamp();
       ++scans_;
-      SPU_LOG(kLogDetail, "Brevant scan %u start = %llu", scans_, Us(scan_start_));
+      SPU_LOG(config_.verbose != 0 ? spu::kLogInfo : kLogDetail, "Brevant scan %u start = %llu",
+              scans_, Us(scan_start_));
       status = sensor_.StartMeasurement(spad_byte_);
       started = true;
       if (status == spu::kOk) phase_ = Phase::kMeasuring;
@@ -77,8 +78,8 @@ void BrevantService::OnScanFinished(void* self, bool success, base::Micros finis
 void BrevantService::FinishScan(bool success, base::Micros finish) {
   phase_ = Phase::kFinishing;
   scan_finish_ = finish;
-  SPU_LOG(kLogDetail, "Brevant scan %lu finish = %llu", static_cast<unsigned long>(scans_),
-          Us(finish));
+  SPU_LOG(config_.verbose != 0 ? spu::kLogInfo : kLogDetail, "Brevant scan %lu finish = %llu",
+          static_cast<unsigned long>(scans_), Us(finish));
   if (coexistence_.session_on() && coexistence_.Overlapped(scan_start_, scan_finish_)) {
     SPU_INFO("Current scan @(%llu) overlapped with Halvex, discarding!", Us(scan_start_));
     Schedule();

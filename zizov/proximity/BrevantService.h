@@ -132,7 +132,6 @@ class BrevantService final : public SPUService {
   base::Micros mode3_entered_{};
   bool host_restart_pending_ = false;
   float host_restart_value_ = 0;
-  bool verbose_ = false;
   bool custom_map_ = false;
   bool host_restart_counted_ = false;
   unsigned clients_state_ = 0;  ///< State subscribers at the last scan.  ///< The SPAD map of

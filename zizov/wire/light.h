@@ -77,7 +77,7 @@ static_assert(sizeof(Event) == 75 && offsetof(Event, lux) == 37 && offsetof(Even
 namespace board {
 inline constexpr uint32_t kScm = 0;
 inline constexpr uint8_t kAddress = 0x52;
-inline constexpr uint16_t kDirectChannel = 2, kProgramChannel = 3;
+inline constexpr uint16_t kDirectChannel = 4, kProgramChannel = 5;
 inline constexpr uint16_t kInterruptPin = 29;
 }  // namespace board
 

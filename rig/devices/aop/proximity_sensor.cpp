@@ -25,8 +25,9 @@ constexpr double kWeight = 0.1333;
 /// Per group: SPADs of the weighted kind, then plain ones.
 constexpr std::array<std::pair<uint8_t, uint8_t>, 8> kGroups{
     {{0, 4}, {0, 4}, {0, 4}, {0, 4}, {0, 4}, {8, 0}, {8, 0}, {8, 0}}};
-/// Six-bit values of the module's serial, from the 36-character alphabet.
-constexpr uint8_t kSerial[17] = {15, 32, 33, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 10, 11, 12, 13};
+/// Six-bit values of the module's serial: the alphabet has 36 characters, the second value is
+/// beyond it.
+constexpr uint8_t kSerial[17] = {15, 50, 33, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 10, 11, 12, 13};
 
 }  // namespace
 

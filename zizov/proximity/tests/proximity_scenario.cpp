@@ -49,7 +49,29 @@ TEST_F(ProximityScenario, StartsFromTheSensorMemory) {
   ASSERT_EQ(serial.status, spu::kOk);
   EXPECT_EQ(
       std::string(reinterpret_cast<const char*>(serial.payload.data()), serial.payload.size()),
-      "FYZ1234567890ABCD");
+      "FZZ1234567890ABCD");  // 50 is past the alphabet: its last character.
+  // The threshold calibration found the module's own step: base 12 + 5.
+  EXPECT_EQ(aop.proximity()[102], 17);
+}
+
+TEST_F(ProximityScenario, OscillatorTrimBringsTheClockToItsTarget) {
+  aop.proximity().set_oscillator_error(0.02);
+  ASSERT_EQ(Write({report::kMode, 3}), spu::kOk);
+  board.RunFor(11s);                   // The trim runs every 10 s while scanning.
+  constexpr double kTarget = 13.09e6;  // The multiplier of calibration index 3, in Hz.
+  EXPECT_NEAR(aop.proximity().OscillatorHz(), kTarget, kTarget * 0.0052 * 0.75);
+  EXPECT_GT(aop.proximity()[52], 64);  // Raised: the clock ran fast.
+}
+
+TEST_F(ProximityScenario, SubscriptionsNeedTheirWholeRecordAndAKnownService) {
+  std::vector<std::byte> nine(9);
+  EXPECT_EQ(hub().Call(kEndpoint, kKey, 32, nine).status, spu::kBadArgument);
+  std::vector<std::byte> unknown(10);
+  unknown[1] = std::byte{0x40};  // No row of the service table lies there.
+  unknown[9] = std::byte{1};
+  EXPECT_EQ(hub().Call(kEndpoint, kKey, 32, unknown).status, spu::kBadArgument);
+  unknown[0] = std::byte{2};  // Kinds from 2 on are taken and ignored.
+  EXPECT_EQ(hub().Call(kEndpoint, kKey, 32, unknown).status, spu::kOk);
 }
 
 TEST_F(ProximityScenario, TargetNearsAndLeaves) {
