@@ -2,8 +2,13 @@
 // sensor's memory, feature reports, scanning in the host's mode, and a target nearing and leaving.
 #include <cstring>
 
+#include "kernel/dev/wire/interrupt_id.h"
+#include "rig/hosts/aop/host_ring.h"
 #include "zizov/aopfw/tests/hub_fixture.h"
+#include "zizov/wire/camera_link.h"
+#include "zizov/wire/messages.h"
 #include "zizov/wire/opcodes.h"
+#include "zizov/wire/proximity.h"
 #include "zizov/wire/proximity_reports.h"
 #include "zizov/wire/status.h"
 
@@ -196,6 +201,61 @@ TEST_F(ProximityScenario, ScansKeepToTheProjectorsWindows) {
   // A rate of 0 would give windows of no length.
   EXPECT_EQ(Write({report::kCoexistenceTest, 1, 0, 0, 60}), spu::kError);
   EXPECT_EQ(Write({report::kCoexistenceTest, 1, 0, 30, 100}), spu::kError);
+}
+
+// The camera's projector announces its sessions on the face-depth link, as the camera writes them
+// into the link's inbound ring.
+TEST_F(ProximityScenario, TheCamerasProjectorSessionsReachTheScanner) {
+  namespace link = spu::camera_link;
+  constexpr uint32_t kRingSize = 0x4000, kInterruptLine = 22, kFaceDepthIndex = 0x10000009;
+  const HostBuffer outbound = aop.host().Allocate(kRingSize);
+  const HostBuffer inbound = aop.host().Allocate(kRingSize);
+  link::IspRingConfig config{};
+  config.link = static_cast<uint32_t>(link::Link::kFaceDepth);
+  config.doorbell_address = 0x2'2B44'C000 + 0x80;
+  config.doorbell_value = 1;
+  config.outbound_address = outbound.address;
+  config.outbound_size = kRingSize;
+  config.interrupt = kInterruptLine;
+  config.inbound_address = inbound.address;
+  config.inbound_size = kRingSize;
+  ASSERT_EQ(hub().SetProperty("misc", 1, link::property::kRings, Bytes(config)).status, spu::kOk);
+  const link::LinkValue on{static_cast<uint32_t>(link::Link::kFaceDepth), 1};
+  ASSERT_EQ(hub().SetProperty("misc", 1, link::property::kStreaming, Bytes(on)).status, spu::kOk);
+
+  // The snapshot is taken at each scan's start.
+  ASSERT_EQ(Write({report::kMode, 3}), spu::kOk);
+  HostRing ring(inbound.bytes);
+  const auto announce = [&](uint8_t event, uint32_t length) {
+    spu::proximity::HalvexPacket packet{};
+    packet.time = std::chrono::duration_cast<std::chrono::microseconds>(board.now()).count();
+    packet.session_type = 1;
+    packet.event = event;
+    packet.length = length;
+    std::vector<std::byte> message(16 + sizeof(SPUReportHeader));
+    message[0] = std::byte{SPUMessageHeader::kFormat};
+    SPUReportHeader header;
+    header.length = sizeof(packet);
+    header.flags = 0;
+    header.type = spu::proximity::HalvexPacket::kReportType;
+    std::memcpy(message.data() + 16, &header, sizeof header);
+    for (const std::byte b : Bytes(packet)) message.push_back(b);
+    ASSERT_TRUE(ring.Write(message, kFaceDepthIndex));
+    aop.coprocessor().wrapper().Raise(kernel::wire::ExternalInterrupt(kInterruptLine));
+    board.RunFor(30ms);
+  };
+  auto snapshot = [&] {
+    return base::Load<spu::proximity::CoexistenceSnapshot>(
+               Read(report::kCoexistenceSnapshot).payload, 1)
+        .value_or(spu::proximity::CoexistenceSnapshot{});
+  };
+  announce(spu::proximity::HalvexPacket::kSessionOn, 33'333);
+  EXPECT_EQ(snapshot().session_on, 1);
+  EXPECT_EQ(snapshot().session_type, 1);
+  announce(spu::proximity::HalvexPacket::kWindowOpen, 20'000);
+  EXPECT_EQ(snapshot().window_open, 1);
+  announce(spu::proximity::HalvexPacket::kSessionOff, 0);
+  EXPECT_EQ(snapshot().session_on, 0);
 }
 
 }  // namespace
