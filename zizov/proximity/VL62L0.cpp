@@ -2,6 +2,7 @@
 #include "zizov/proximity/VL62L0.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "kernel/core/thread.h"
 #include "zizov/SPU/board/gpio.h"
@@ -310,7 +311,9 @@ Status VL62L0::StartMeasurement(uint8_t spad_byte) {
   spad_byte_ = spad_byte;
   EnableDataReady(true);
   const std::byte start[] = {std::byte{spad_byte}, std::byte{kGo}};
-  return WriteBytes(reg::kSpads, start);
+  const Status status = WriteBytes(reg::kSpads, start);
+  measuring_ = status == spu::kOk;
+  return status;
 }
 
 void VL62L0::EnableDataReady(bool on) { device_.enableTrigger(1, on); }
@@ -324,6 +327,8 @@ void VL62L0::HandleDataReady() {
   const bool captured = device_.fetchCapture(1, program_, capture, &ticks);
   device_.acknowledgeCapture(1);
   EnableDataReady(false);
+  // A signal with no measurement under way (a refused start's) has no result to deliver.
+  if (!std::exchange(measuring_, false)) return;
   const base::Micros finish = captured ? SPU_ticks_to_us(ticks) : SPU_get_current_timestamp();
   bool good = captured;
   if (!captured) {

@@ -132,6 +132,7 @@ class VL62L0 {
   uint16_t last_level_ = 0;
   uint16_t gain_word_ = 0;
   bool standby_ = false;
+  bool measuring_ = false;  ///< A measurement was started and its result not yet taken.
 };
 
 }  // namespace proximity

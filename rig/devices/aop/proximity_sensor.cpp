@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace rig {
 namespace {
@@ -90,7 +91,16 @@ bool ProximitySensor::Start(bool read) {
     --refusals_;
     return false;
   }
+  register_byte_due_ = !read;
   return I2cRegisterChip::Start(read);
+}
+
+bool ProximitySensor::Write(uint8_t byte) {
+  if (std::exchange(register_byte_due_, false) && byte == refused_register_) {
+    refused_register_ = -1;
+    return false;
+  }
+  return I2cRegisterChip::Write(byte);
 }
 
 uint8_t ProximitySensor::ReadRegister(uint32_t address) {

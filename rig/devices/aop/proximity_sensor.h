@@ -53,7 +53,11 @@ class ProximitySensor : public I2cRegisterChip {
   /// The next `count` transfers are refused.
   void RefuseNext(unsigned count) { refusals_ = count; }
 
+  /// The next write that selects `reg` is refused at its register byte.
+  void RefuseWriteTo(uint8_t reg) { refused_register_ = reg; }
+
   bool Start(bool read) override;
+  bool Write(uint8_t byte) override;
 
  private:
   uint8_t ReadRegister(uint32_t address) override;
@@ -89,6 +93,8 @@ class ProximitySensor : public I2cRegisterChip {
   Time started_{};
   std::vector<std::pair<Time, Time>> times_;
   unsigned refusals_ = 0;
+  int refused_register_ = -1;
+  bool register_byte_due_ = false;
 };
 
 }  // namespace rig

@@ -258,5 +258,22 @@ TEST_F(ProximityScenario, TheCamerasProjectorSessionsReachTheScanner) {
   EXPECT_EQ(snapshot().session_on, 0);
 }
 
+// A scan whose start the sensor refuses is tried again a period later, not only at the next mode
+// change; the refusal counts as a bus failure.
+TEST_F(ProximityScenario, AFailedScanStartIsTriedAgain) {
+  ASSERT_EQ(Write({report::kMode, 3}), spu::kOk);
+  board.RunFor(100ms);
+  const AopHost::Reply before = Read(report::kErrorCounters);
+  aop.proximity().RefuseWriteTo(112);  // The start: {SPAD byte, 22} to 112 and 113.
+  board.RunFor(20ms);
+  const unsigned measured = aop.proximity().measurements();
+  board.RunFor(200ms);
+  EXPECT_GE(aop.proximity().measurements(), measured + 8);
+  const AopHost::Reply after = Read(report::kErrorCounters);
+  ASSERT_EQ(after.payload.size(), 9u);
+  EXPECT_EQ(base::Load<uint16_t>(after.payload, 3).value_or(0),
+            base::Load<uint16_t>(before.payload, 3).value_or(0) + 1);
+}
+
 }  // namespace
 }  // namespace rig
