@@ -13,6 +13,9 @@
 #include "zizov/wire/zerith.h"
 #include "zizov/wire/smc.h"
 #include "zizov/wire/status.h"
+#include "zizov/wire/light.h"
+#include "zizov/wire/proximity.h"
+#include "zizov/wire/touch.h"
 
 namespace rig {
 namespace {
@@ -40,6 +43,9 @@ AopBoard::AopBoard(Board& board, const Fitting& fitting)
       bluetooth_(board, buses_.spmi()),
       barometer_(board),
       second_magnetometer_(board, world_),
+      proximity_(board),
+      light_(board),
+      touch_(board, peripherals_.uart(spu::touch::board::kUart)),
       coprocessor_(board, Layout(fitting.image)),
       hub_(coprocessor_.host()),
       smc_(board, coprocessor_.wrapper()) {
@@ -48,6 +54,9 @@ AopBoard::AopBoard(Board& board, const Fitting& fitting)
   ConnectMagnetometer();
   ConnectBarometer();
   ConnectRangingChip();
+  ConnectProximity();
+  ConnectLight();
+  ConnectTouch();
   buses_.spmi().Attach(spu::wire::spmi_link::kBasebandSlave, modem_);
   buses_.spmi().Attach(spu::wire::spmi_link::kBluetoothSlave, bluetooth_);
   // No folio cover (its hall sensors read low at a magnet), and both face-depth modules plugged.
@@ -117,6 +126,38 @@ void AopBoard::ConnectBarometer() {
   buses_.scm(baro::kScm)
       .ConnectTrigger(baro::kReadChannel, gpio.peripheral_input(baro::kInterruptPin));
   buses_.i2c(baro::kScm).Attach(baro::kAddress, barometer_);
+}
+
+/// The proximity sensor on I2C bus 1. Its pin signals a result to the module's program channel,
+/// and carries the gate pulse of the oscillator trim the other way.
+void AopBoard::ConnectProximity() {
+  namespace prox = spu::proximity::board;
+  GpioController& gpio = peripherals_.gpio(0);
+  gpio.Connect(prox::kInterruptPin, proximity_.interrupt());
+  proximity_.ListenToPin(gpio.wire(prox::kInterruptPin));
+  buses_.scm(prox::kScm)
+      .ConnectTrigger(prox::kProgramChannel, gpio.peripheral_input(prox::kInterruptPin));
+  buses_.i2c(prox::kScm).Attach(prox::kAddress >> 1, proximity_);
+}
+
+/// The light sensor on I2C bus 0; the end of each integration starts the module's program.
+void AopBoard::ConnectLight() {
+  namespace als = spu::light::board;
+  GpioController& gpio = peripherals_.gpio(0);
+  gpio.Connect(als::kInterruptPin, light_.interrupt());
+  buses_.scm(als::kScm).ConnectTrigger(als::kProgramChannel,
+                                       gpio.peripheral_input(als::kInterruptPin));
+  buses_.i2c(als::kScm).Attach(als::kAddress >> 1, light_);
+}
+
+/// The touch controller's wake lines; its serial line is the UART's far end.
+void AopBoard::ConnectTouch() {
+  namespace board = spu::touch::board;
+  peripherals_.gpio(0).Connect(board::kTransmitWakePin, touch_.transmit_wake());
+  peripherals_.gpio(0).Connect(board::kReceiveWakePin, touch_.receive_wake());
+  coprocessor_.wrapper().Connect(
+      kernel::wire::ExternalInterrupt(spu::board::kUartLines[board::kUart]),
+      peripherals_.uart(board::kUart).interrupt());
 }
 
 void AopBoard::Boot() {

@@ -9,12 +9,15 @@
 #include "rig/devices/aop/barometer.h"
 #include "rig/devices/aop/buses.h"
 #include "rig/devices/aop/imu.h"
+#include "rig/devices/aop/light_sensor.h"
 #include "rig/devices/aop/magnetometer.h"
 #include "rig/devices/aop/motion_world.h"
 #include "rig/devices/aop/peripherals.h"
 #include "rig/devices/aop/ranging_chip.h"
 #include "rig/devices/aop/spmi_peers.h"
 #include "rig/devices/aop/second_magnetometer.h"
+#include "rig/devices/aop/proximity_sensor.h"
+#include "rig/devices/aop/touch_controller.h"
 #include "rig/hosts/aop/aop_host.h"
 #include "rig/hosts/aop/smc_peer.h"
 #include "rig/hosts/kernel/coprocessor.h"
@@ -49,6 +52,9 @@ class AopBoard {
   void FitSecondMagnetometer();
   /// The system management controller, at the far end of the "smc" endpoint.
   SmcPeer& smc() { return smc_; }
+  ProximitySensor& proximity() { return proximity_; }
+  LightSensor& light() { return light_; }
+  TouchController& touch() { return touch_; }
 
   /// A cold boot, up to the end of every endpoint's handshake; then, unless left unplaced, the
   /// "smc" endpoint is connected, as the host's driver does at every boot.
@@ -64,6 +70,9 @@ class AopBoard {
   void ConnectMagnetometer();
   void ConnectRangingChip();
   void ConnectBarometer();
+  void ConnectProximity();
+  void ConnectLight();
+  void ConnectTouch();
 
   AopPeripherals peripherals_;
   AopBuses buses_;
@@ -75,6 +84,9 @@ class AopBoard {
   BluetoothRadio bluetooth_;
   Barometer barometer_;
   SecondMagnetometer second_magnetometer_;
+  ProximitySensor proximity_;
+  LightSensor light_;
+  TouchController touch_;
   Coprocessor coprocessor_;
   AopHost hub_;
   SmcPeer smc_;

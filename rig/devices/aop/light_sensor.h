@@ -1,0 +1,45 @@
+// The five-channel ambient-light sensor on I2C bus 0. While enabled it integrates for the time of
+// its integration code, then leaves the counts (light x channel response x gain x time) in its
+// result block and pulses its interrupt; a count that would pass 24 bits saturates.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "rig/board/board.h"
+#include "rig/board/device.h"
+#include "rig/board/timer.h"
+#include "rig/devices/buses/slave.h"
+
+namespace rig {
+
+class LightSensor : public I2cRegisterChip {
+ public:
+  static constexpr uint8_t kAddress = 0x29;  ///< 7 bits
+  /// Counts a lux, a step of 2,780 µs, at gain 1.
+  static constexpr std::array<double, 5> kResponse{0.3, 0.5, 0.4, 0.2, 0.1};
+  static constexpr double kStep = 2780;  ///< µs
+  static constexpr uint32_t kFullScale = 0xFFFFFF;
+  static constexpr uint32_t kChipId = 0x00C7'2401;
+
+  explicit LightSensor(Board& board);
+
+  Line& interrupt() { return interrupt_; }
+  void set_lux(double lux) { lux_ = lux; }
+  unsigned integrations() const { return integrations_; }
+  bool enabled() { return ((*this)[kEnable] & 1) != 0; }
+
+ private:
+  static constexpr uint32_t kGain = 0x33, kIntegration = 0x34, kEnable = 0x38, kResult = 0x40,
+                            kIdentity = 0xE0;
+  void WriteRegister(uint32_t address, uint8_t value) override;
+  void Integrate();
+  void Finish();
+
+  Line interrupt_;
+  Timer integration_;
+  double lux_ = 0;
+  unsigned integrations_ = 0;
+};
+
+}  // namespace rig

@@ -1,0 +1,138 @@
+// The driver of the VL62L0 time-of-flight proximity sensor: register access through the board's
+// SCM-driven bus, probe and start-up from the sensor's calibration memory, standby and wake, the
+// measurement configuration and start, the data-ready program that fetches each result, and the
+// threshold and oscillator calibrations. All of it runs on the "prox" run loop but the register
+// window of report 0xB2.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "base/time.h"
+#include "kernel/core/lock.h"
+#include "zizov/SPU/bus/KQSMBDevice.h"
+#include "zizov/SPU/bus/TransferOp.h"
+#include "zizov/SPU/serial/PulseMeasurement.h"
+#include "zizov/SPU/service/RunLoop.h"
+#include "zizov/proximity/VL62L0Memory.h"
+
+namespace proximity {
+
+inline constexpr spu::Status kDeviceError = static_cast<spu::Status>(0xE00002E9);
+inline constexpr spu::Status kWriteLocked = static_cast<spu::Status>(0xE00002C4);
+inline constexpr spu::Status kNotWritable = static_cast<spu::Status>(0xE00002CF);
+
+/// Counted under the service's statistics lock.
+struct SensorCounters {
+  uint16_t bad_condition;
+  uint16_t bus_failure;
+  uint16_t trim_failure;
+  uint16_t threshold_failure;
+};
+
+/// The last result.
+struct SensorResult {
+  std::array<uint32_t, 6> counter;
+  uint32_t repetitions;  ///< N: the first 24-bit count plus one.
+  uint32_t second_count;
+  uint8_t status;
+  std::array<uint8_t, 2> spad_bytes;  ///< As register 166 gave them.
+  float effective_spads;
+};
+
+class VL62L0 {
+ public:
+  using Status = spu::Status;
+  /// (success, finish time in µs)
+  using Completion = void (*)(void* context, bool success, base::Micros finish);
+  static constexpr uint8_t kAllSpads = 255;
+
+  VL62L0();
+
+  /// Builds the data-ready path on `loop`; the counters stay the caller's.
+  void Setup(RunLoop& loop, mrl_lock& statistics, SensorCounters& counters, Completion completion,
+             void* context);
+  [[nodiscard]] Status Probe();
+  /// Everything after the probe: reset, calibration memory, self-check, SPAD groups, configuration.
+  [[nodiscard]] Status StartUp();
+  [[nodiscard]] Status ConfigureMeasurement();
+  [[nodiscard]] Status EnterStandby();
+  [[nodiscard]] Status LeaveStandby();
+
+  // The scheduler's register updates.
+  [[nodiscard]] Status WriteSpadMap(bool custom);
+  [[nodiscard]] Status WritePulse(uint8_t setting);
+  [[nodiscard]] Status WriteIndex(uint8_t index);
+  [[nodiscard]] Status WriteGainWord(uint16_t word);
+  /// 0 selects the index's default pair.
+  [[nodiscard]] Status WriteLevel(uint16_t pair);
+
+  [[nodiscard]] Status StartMeasurement(uint8_t spad_byte);
+  void EnableDataReady(bool on);
+  [[nodiscard]] Status CalibrateThreshold();
+  [[nodiscard]] Status TrimOscillator();
+  [[nodiscard]] Status ReadSerial() { return memory_.ReadSerial(*this); }
+
+  /// Report 0xB2's window. A write that covers a reserved register is refused.
+  [[nodiscard]] Status ReadWindow(uint8_t first, std::span<std::byte> out);
+  [[nodiscard]] Status WriteWindow(uint8_t first, std::span<const std::byte> data);
+
+  // Raw access, for the memory reader.
+  [[nodiscard]] Status Write(uint8_t reg, uint8_t value);
+  [[nodiscard]] Status WriteBytes(uint8_t reg, std::span<const std::byte> data);
+  [[nodiscard]] Status Read(uint8_t reg, std::span<std::byte> out);
+
+  const SensorMemory& memory() const { return memory_; }
+  SensorMemory& memory() { return memory_; }
+  const SensorResult& result() const { return result_; }
+  uint8_t index() const { return index_; }
+  float scale() const { return memory_.scale(index_); }
+  uint8_t pulse_setting() const { return pulse_setting_; }
+  uint8_t pulse_code() const { return pulse_setting_ == 1 ? 10 : 56; }
+  uint8_t threshold_code() const { return threshold_code_; }
+  uint8_t trim_code() const { return trim_code_; }
+  uint16_t last_level() const { return last_level_; }
+  uint8_t spad_byte() const { return spad_byte_; }
+  bool standby() const { return standby_; }
+  float oscillator_ratio() const { return memory_.residual(index_); }
+
+ private:
+  void OnCapture();
+  void HandleDataReady();
+  void CountFailure(uint16_t SensorCounters::* counter);
+  [[nodiscard]] Status Checked(uint8_t reg, uint8_t value);
+  [[nodiscard]] Status CheckedRead(uint8_t reg, std::span<std::byte> out);
+  void Reset();
+  [[nodiscard]] Status PowerUpOscillator();
+  void PowerDownOscillator();
+  void SetupWrites();
+  [[nodiscard]] Status WriteReferences();
+  [[nodiscard]] Status SelfCheck();
+  [[nodiscard]] Status MeasureThreshold(uint8_t code, uint32_t& count);
+  void InstallProgram();
+  void Retrim(uint32_t ticks, uint32_t cycles);
+
+  KQSMBScmDevice device_;
+  RunLoopEventSource data_ready_;
+  /// The gate of the oscillator trim, on the sensor's own pin.
+  GpioPulseMeasurement pulse_;
+  std::array<spu::bus::TransferOp, 4> program_{};
+  SensorMemory memory_;
+  mrl_lock* statistics_ = nullptr;
+  SensorCounters* counters_ = nullptr;
+  Completion completion_ = nullptr;
+  void* context_ = nullptr;
+  SensorResult result_{};
+  uint8_t index_ = 3;
+  uint8_t trim_code_ = 0;
+  uint8_t spad_byte_ = kAllSpads;
+  uint8_t threshold_code_ = 0;
+  uint8_t pulse_setting_ = 8;
+  uint16_t last_level_ = 0;
+  uint16_t gain_word_ = 0;
+  bool standby_ = false;
+  bool measuring_ = false;  ///< A measurement was started and its result not yet taken.
+};
+
+}  // namespace proximity

@@ -1,0 +1,121 @@
+// The touch wake service through the host's endpoint 21, with the touch controller model at the
+// far end of the serial line: state frames with their acknowledgement and retries, the proximity
+// bit from the proximity service, taps, and frames that do not check.
+#include <algorithm>
+
+#include "zizov/aopfw/tests/hub_fixture.h"
+#include "zizov/wire/opcodes.h"
+#include "zizov/wire/proximity_reports.h"
+#include "zizov/wire/status.h"
+#include "zizov/wire/touch.h"
+
+namespace rig {
+namespace {
+
+namespace property = spu::touch::property;
+constexpr uint32_t kTouchKey = 0x10000020;  // Row 32.
+constexpr uint32_t kProxKey = 0x1000001E;
+
+class TouchScenario : public HubScenario {
+ protected:
+  uint32_t SetTouch(uint32_t key, std::vector<uint8_t> value) {
+    return hub().SetProperty("ttw", kTouchKey, key, std::as_bytes(std::span(value))).status;
+  }
+  uint32_t WriteProx(std::vector<uint8_t> bytes) {
+    return hub()
+        .Call("prox", kProxKey, spu::opcode::kSetReport, std::as_bytes(std::span(bytes)))
+        .status;
+  }
+  size_t Count(uint8_t byte) {
+    const auto& bytes = aop.touch().received();
+    return static_cast<size_t>(std::ranges::count(bytes, byte));
+  }
+  /// Touch reports with this id.
+  std::vector<std::vector<std::byte>> Touches(uint8_t id) {
+    std::vector<std::vector<std::byte>> found;
+    for (const AopHost::Report& r : hub().TakeReports("ttw")) {
+      if (!r.payload.empty() && r.payload[0] == std::byte{id}) found.push_back(r.payload);
+    }
+    return found;
+  }
+};
+
+TEST_F(TouchScenario, ProximityReachesTheControllerAndTapsReachTheHost) {
+  ASSERT_EQ(SetTouch(property::kAutomaticSend, {1}), spu::kOk);
+  board.RunFor(50ms);
+  EXPECT_EQ(aop.touch().received(), std::vector<uint8_t>{0x40});  // Sent once: acknowledged.
+  ASSERT_EQ(WriteProx({spu::proximity::report::kMode, 3}), spu::kOk);
+  board.RunFor(1s);
+  aop.proximity().set_target(30, 3000);
+  board.RunFor(5 * 16'667us);
+  const auto near = hub().TakeReports("prox");
+  ASSERT_FALSE(near.empty());
+  const auto state = base::Load<spu::proximity::StateReport>(near.back().payload);
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state->state.get(), 1);
+  EXPECT_NEAR(state->distance.get(), 30, 2);
+  board.RunFor(20ms);
+  EXPECT_EQ(Count(0x46), 1u);
+  aop.proximity().set_target(std::nullopt);
+  board.RunFor(500ms);
+  EXPECT_EQ(Count(0x45), 1u);
+  EXPECT_EQ(aop.touch().received().back(), 0x45);
+
+  hub().TakeReports("ttw");
+  aop.touch().Tap(10'000, 20'000);
+  board.RunFor(20ms);
+  EXPECT_EQ(aop.touch().received().back(), spu::touch::frame::kAcknowledge);
+  const auto taps = Touches(spu::touch::report::kTap);
+  ASSERT_EQ(taps.size(), 2u);
+  // State 1 then 0, x as sent, y counted from the other edge: 0x8000 - 20,000.
+  EXPECT_EQ(taps[0], (std::vector<std::byte>{std::byte{0x90}, std::byte{1}, std::byte{0x10},
+                                             std::byte{0x27}, std::byte{0xE0}, std::byte{0x31}}));
+  EXPECT_EQ(taps[1][1], std::byte{0});
+}
+
+TEST_F(TouchScenario, AnUnacknowledgedFrameIsSentThreeTimes) {
+  aop.touch().DropNext(3);
+  ASSERT_EQ(SetTouch(property::kAutomaticSend, {1}), spu::kOk);
+  board.RunFor(100ms);
+  EXPECT_EQ(Count(0x40), 3u);
+  // The next change is acknowledged at once.
+  ASSERT_EQ(SetTouch(property::kOrientation, {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}),
+            spu::kOk);
+  board.RunFor(100ms);
+  EXPECT_EQ(Count(spu::touch::frame::WithParity(0x40 | 0x08 | 0x20)), 1u);
+  const auto orientation = Touches(spu::touch::report::kOrientation);
+  ASSERT_EQ(orientation.size(), 1u);
+  EXPECT_EQ(orientation[0][1], std::byte{1});
+}
+
+TEST_F(TouchScenario, FramesThatDoNotCheckAreDropped) {
+  struct Case {
+    std::vector<uint8_t> bytes;
+    size_t taps;
+  } cases[] = {
+      {{0x83, 0x10, 0x27, 0x20, 0x4E, 0x00}, 0},  // The sum is not 0.
+      {{0x82, 0x10, 0x27, 0x20, 0x4E, 0xD9}, 0},  // Even parity.
+      {{0x83, 0x10, 0x27, 0x20, 0x4E, 0xD8}, 2},  // A tap at (10,000, 20,000).
+  };
+  for (const Case& c : cases) {
+    hub().TakeReports("ttw");
+    aop.touch().SendFrame(c.bytes);
+    board.RunFor(20ms);
+    EXPECT_EQ(Touches(spu::touch::report::kTap).size(), c.taps) << int(c.bytes.back());
+  }
+}
+
+TEST_F(TouchScenario, PropertiesCheckTheirLengths) {
+  EXPECT_EQ(SetTouch(property::kSecondTouch, {1, 0}), spu::kBadArgument);
+  EXPECT_EQ(SetTouch(property::kOrientation, {1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}),
+            spu::kUnsupported);
+  ASSERT_EQ(SetTouch(property::kStatusEvent, {0}), spu::kOk);
+  board.RunFor(1ms);
+  EXPECT_EQ(Touches(spu::touch::report::kStatus).size(), 1u);
+  const AopHost::Reply descriptor = hub().Call("ttw", kTouchKey, spu::opcode::kGetReportDescriptor);
+  ASSERT_EQ(descriptor.status, spu::kOk);
+  EXPECT_EQ(descriptor.payload.size(), 174u);
+}
+
+}  // namespace
+}  // namespace rig
