@@ -18,9 +18,10 @@ using spu::bus::TransferOp;
 constexpr const char* kName = "HSCDTD601A";
 constexpr uint32_t kScm = 1;
 constexpr uint8_t kAddress = 0x0F;
-/// Register access on channel 5, which leaves channel 7 of the module to the pressure sensor's
-/// conversion program; the program that the interrupt starts on channel 6.
-constexpr uint16_t kDirectChannel = 5, kProgramChannel = 6, kInterruptPin = 31;
+/// Register access on channel 3, which leaves channels 4 and 5 of the module to the proximity
+/// sensor and 7 to the pressure sensor's conversion program; the program that the interrupt starts
+/// on channel 6.
+constexpr uint16_t kDirectChannel = 3, kProgramChannel = 6, kInterruptPin = 31;
 constexpr uint32_t kCaptures = 8;
 
 namespace reg {
