@@ -88,6 +88,7 @@ class CHEVCController final : public CCENDROCommonController {
   int PipeDone(sCmdInformation* job, int mode) override;
   int TranscodeDone(const sCCendroTranscodeDoneInternal* report, int mode) override;
   int TranscodeError(int mode) override;
+  void SetStitchingPtrAndSemas(sStitchingTaskArgs* record, _sStitchingFlagsType* flags) override;
 
   /// Which client's buffer holds the last block-SSD data, and the buffer; -1 and 0 for none.
   static int32_t g_LastBlkSSDClientID;
@@ -255,7 +256,14 @@ class CHEVCController final : public CCENDROCommonController {
   void SetTranscode(unsigned unit);
   void GroupSlices(sCCendroTranscodeDoneInternal& report, uint32_t rows);
   void CollectDataFromTranscode(const sCCendroTranscodeDoneInternal& report);
-  void StitchByProcessor(const sCCendroTranscodeDoneInternal& report);
+  bool StitchingTaskInUse() const;
+  void StartStitchingTask();
+  /// Brings the run's rows into the output unless the stitching task already has.
+  void StitchRun(const sCCendroTranscodeDoneInternal& report);
+  /// How many of the run's rows, in order, fit both their temporary buffer and the output.
+  uint32_t RowsThatFit(const sCCendroTranscodeDoneInternal& report) const;
+  void StitchByDma(const sCCendroTranscodeDoneInternal& report, uint32_t rows, uint32_t free_slots);
+  void StitchByProcessor(const sCCendroTranscodeDoneInternal& report, uint32_t rows);
   void CountTranscodedFrame(const HevcPipeContext& context, bool frame_done);
   uint32_t RowsOfRun() const;
   uint32_t WriteSliceHeadersHevc(const sCCendroTranscodeDoneInternal& report);
@@ -406,6 +414,10 @@ class CHEVCController final : public CCENDROCommonController {
   uint32_t source_chroma_format_ = 1;
   uint32_t num_fp_cpu_cand_ = 0;
   bool stitching_task_ = false;
+  /// Cleared for good once register-started units ran.
+  bool pio_stitching_ = true;
+  sStitchingTaskArgs* stitching_ = nullptr;
+  _sStitchingFlagsType* stitching_flags_ = nullptr;
   bool compressed_source_ = false;
   bool fw_override_ = false;
   uint8_t reference_attribute_ = 0;

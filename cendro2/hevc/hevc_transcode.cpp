@@ -45,9 +45,11 @@ int CHEVCController::ProcessTranscodeStart(void* argument) {
         enc_.transcode_context_id, picture.coded_buffer, picture.output_address,
         enc_.p_apsCoded[picture.coded_buffer % wire::kCodedBuffers]);
   }
+  if (stitching_flags_ != nullptr) stitching_flags_->Clear();
   SetTranscodeCommon();
   SetTranscode(0);
   SetTranscode(1);
+  StartStitchingTask();
   CLogger::Print(" - CHEVCController::ProcessTranscodeStart\n");
   return 0;
 }
@@ -237,7 +239,7 @@ void CHEVCController::CollectDataFromTranscode(const sCCendroTranscodeDoneIntern
   bytes_to_remove_ = 0;
   for (uint32_t i = 0; i < report.position_count; ++i) Print("slice pos %d\n", report.positions[i]);
   for (uint32_t i = 0; i < report.size_count; ++i) Print("size %d\n", report.sizes[i]);
-  if (earlier_bytes_ + run_bytes_ <= output_size_) StitchByProcessor(report);
+  StitchRun(report);
   // Each position starts a slice of the table; without any the run continues the last one.
   if (report.position_count != 0) {
     const uint32_t first = slice_count_;
@@ -269,26 +271,6 @@ void CHEVCController::CountTranscodedFrame(const HevcPipeContext& current, bool 
   }
   ++enc_.transcode_frame_num;
   ++transcoded_frames_[transcode_pass_];
-}
-
-void CHEVCController::StitchByProcessor(const sCCendroTranscodeDoneInternal& report) {
-  CLogger::Print("Start stitching bitstreams post XC\n");
-  MappedMemory output(current_address_, run_bytes_);
-  MappedMemory even(temporary_[0], temporary_size_);
-  MappedMemory odd(temporary_[1], temporary_size_);
-  if (!output.mapped() || !even.mapped() || !odd.mapped()) return;
-  std::array<uint32_t, 2> taken{};
-  uint32_t written = 0;
-  for (uint32_t i = 0; i < report.size_count; ++i) {
-    const unsigned unit = i % 2;
-    const uint32_t size = report.sizes[i];
-    // A row that would run past its unit's buffer or the output is not copied.
-    if (taken[unit] + size > temporary_size_ || written + size > run_bytes_) break;
-    const std::span<std::byte> from = (unit == 0 ? even : odd).bytes();
-    std::memcpy(output.bytes().data() + written, from.data() + taken[unit], size);
-    taken[unit] += size;
-    written += size;
-  }
 }
 
 }  // namespace cendro

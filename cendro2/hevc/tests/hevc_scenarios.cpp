@@ -126,6 +126,38 @@ TEST_F(HevcScenario, PFramesOnTheShortProgrammingDecodeExactly) {
   EXPECT_GT(image.encoder().hevc_coder().counts().skipped_blocks, 10u);
 }
 
+enum class Stitching { kByTask, kByDma, kByProcessor };
+
+std::string JoinerName(const testing::TestParamInfo<Stitching>& info) {
+  constexpr std::array<const char*, 3> kNames = {"Task", "Dma", "Processor"};
+  return kNames[static_cast<size_t>(info.param)];
+}
+
+class HevcStitching : public HevcScenario, public testing::WithParamInterface<Stitching> {};
+
+// The coders' rows reach the output whoever joins them: the task while the transcode runs, the
+// PIO DMA after it, or the processor after a DMA error cancelled the task's run.
+TEST_P(HevcStitching, EveryWayOfJoiningTheCodersRowsDecodesExactly) {
+  Start({.qp = {22, 27},
+         .idr_period = 30,
+         .rate_control_flag = 2,
+         .stitching_task = GetParam() != Stitching::kByDma});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  if (GetParam() == Stitching::kByProcessor) image.encoder().FailNextDma();
+  const std::vector<uint32_t> statuses = Encode(6);
+  EXPECT_EQ(std::ranges::count(statuses, wire::kDone), 6);
+  ExpectExactDecode();
+  // Three coding-tree rows a frame, one copy each; the failed copy cancels its frame's others.
+  const auto& counts = image.encoder().counts();
+  EXPECT_EQ(counts.dma_copies, GetParam() == Stitching::kByProcessor ? 5u * 3u : 6u * 3u);
+  EXPECT_EQ(counts.dma_errors, GetParam() == Stitching::kByProcessor ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Joiner, HevcStitching,
+                         testing::Values(Stitching::kByTask, Stitching::kByDma,
+                                         Stitching::kByProcessor),
+                         JoinerName);
+
 TEST_F(HevcScenario, ReferencesThatTheLevelCannotHoldFailInit) {
   Start({.rate_control_flag = 2, .max_references = 17});
   EXPECT_EQ(InitStatus(), wire::kInvalidParameters);

@@ -173,6 +173,7 @@ std::vector<std::byte> HevcStream::VideoParameters() const {
   video.maxQP = 51;
   video.BFrames = settings_.b_frames;
   video.bLrmeEnabled = settings_.separate_lrme ? 1 : 0;
+  video.stitching_task = settings_.stitching_task ? 1 : 0;
   video.init_qp[0] = settings_.qp[0];
   video.init_qp[1] = video.init_qp[2] = settings_.qp[1];
   video.max_num_ref_frames = settings_.max_references;

@@ -37,6 +37,8 @@ class HevcStream {
     bool separate_lrme = false;
     /// Lets a P frame that repeats the last one's configuration take the short programming.
     bool fast_p = false;
+    /// The stitching task joins the coders' rows while the transcode runs.
+    bool stitching_task = false;
     uint32_t header_buffer_size = 1024;
     uint32_t coded_buffer_size = 64 * 1024;
   };
