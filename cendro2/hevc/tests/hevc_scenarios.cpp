@@ -14,6 +14,8 @@ using rig::HevcStream;
 
 constexpr uint32_t kClient = 0x48;
 constexpr int64_t kIdrNLp = 20, kTrailR = 1;
+/// The ENCODE frame type that leaves the choice to the firmware.
+constexpr uint32_t kFirmwareChosen = 5;
 
 class HevcScenario : public rig::EncoderScenario<HevcStream> {
  protected:
@@ -157,6 +159,55 @@ INSTANTIATE_TEST_SUITE_P(Joiner, HevcStitching,
                          testing::Values(Stitching::kByTask, Stitching::kByDma,
                                          Stitching::kByProcessor),
                          JoinerName);
+
+class HevcSmallOutput : public HevcScenario, public testing::WithParamInterface<bool> {};
+
+// An intra picture of the model is some 18 kB; a P picture codes only the blocks that moved.
+TEST_P(HevcSmallOutput, AFrameLargerThanItsBufferFailsAndNothingIsWrittenPastIt) {
+  Start({.qp = {22, 27},
+         .idr_period = 30,
+         .rate_control_flag = 2,
+         .stitching_task = GetParam(),
+         .coded_buffer_size = 4096});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  const std::vector<uint32_t> statuses = Encode(4);
+  ASSERT_EQ(statuses.size(), 4u);
+  EXPECT_EQ(statuses[0], wire::kOutputTooSmall);
+  EXPECT_THAT(statuses, testing::Each(testing::AnyOf(wire::kOutputTooSmall, wire::kDone)));
+  EXPECT_THAT(statuses, testing::Contains(wire::kDone));
+  EXPECT_TRUE(stream->GuardsIntact());
+}
+
+INSTANTIATE_TEST_SUITE_P(StitchingTask, HevcSmallOutput, testing::Bool(),
+                         [](const auto& info) { return info.param ? "On" : "Off"; });
+
+TEST_F(HevcScenario, ParameterSetsLargerThanTheHeaderBufferFailInit) {
+  Start({.rate_control_flag = 2, .header_buffer_size = 32});
+  EXPECT_EQ(InitStatus(), wire::kHeaderBufferTooSmall);
+}
+
+TEST_F(HevcScenario, ACoderErrorFailsItsFrameAlone) {
+  Start({.qp = {22, 27}, .idr_period = 30, .rate_control_flag = 2});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  const std::vector<uint32_t> first = Encode(1);
+  image.encoder().FailNextTranscode();
+  const std::vector<uint32_t> rest = Encode(3);
+  EXPECT_THAT(first, testing::ElementsAre(wire::kDone));
+  EXPECT_THAT(rest, testing::ElementsAre(wire::kTranscoderError, wire::kDone, wire::kDone));
+}
+
+TEST_F(HevcScenario, AnEncodeForAnUnknownClientIsRefusedAndTheStreamGoesOn) {
+  Start({.qp = {22, 27}, .idr_period = 30, .rate_control_flag = 2});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  const size_t before = client->completions().size();
+  const uint32_t plane = client->Encode(kClient + 1, wire::kCodecHevc, 0, kFirmwareChosen);
+  client->AwaitCompletions(before + 1);
+  ASSERT_EQ(client->For(plane).size(), 1u);
+  EXPECT_EQ(client->For(plane)[0].status, wire::kNotRegistered);
+  const std::vector<uint32_t> statuses = Encode(4);
+  EXPECT_EQ(std::ranges::count(statuses, wire::kDone), 4);
+  ExpectExactDecode();
+}
 
 TEST_F(HevcScenario, ReferencesThatTheLevelCannotHoldFailInit) {
   Start({.rate_control_flag = 2, .max_references = 17});

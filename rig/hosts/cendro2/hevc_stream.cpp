@@ -19,6 +19,9 @@ using cendro::HEVC_VIDEO_HEADER_PARAMS;
 
 constexpr uint32_t kBufferSize = 256 * 1024;
 constexpr uint32_t kSliceHeaderSize = 256;
+/// Bytes after each coded buffer, which nothing may write.
+constexpr uint32_t kGuardBytes = 256;
+constexpr std::byte kGuard{0xA5};
 constexpr uint32_t kNalIdr = 19, kNalTrail = 1;
 constexpr uint32_t kSliceP = 0, kSliceI = 2;
 constexpr uint32_t kFrameIdr = 3, kFrameP = 1;
@@ -66,7 +69,8 @@ HevcStream::HevcStream(HostMemory& memory, const Settings& settings)
   for (unsigned slot = 0; slot < kSlots; ++slot)
     recon_.push_back(memory_.Allocate(luma + ChromaPlane() * bands));
   for (unsigned i = 0; i < wire::kCodedBuffers; ++i) {
-    coded_.push_back(memory_.Allocate(settings_.coded_buffer_size));
+    coded_.push_back(memory_.Allocate(settings_.coded_buffer_size + kGuardBytes));
+    std::ranges::fill(GuardOf(i), kGuard);
     slice_headers_.push_back(memory_.Allocate(kSliceHeaderSize));
   }
   for (unsigned i = 0; i < kSources; ++i) sources_.push_back(memory_.Allocate(frame_size()));
@@ -270,6 +274,16 @@ void HevcStream::Collect(uint32_t header_address) {
     frames_.insert(frames_.end(), first + entry.bytes_removed, first + entry.size);
     offset += entry.size;
   }
+}
+
+std::span<std::byte> HevcStream::GuardOf(unsigned buffer) const {
+  return memory_.Bytes(coded_.at(buffer) + settings_.coded_buffer_size, kGuardBytes);
+}
+
+bool HevcStream::GuardsIntact() const {
+  for (unsigned i = 0; i < coded_.size(); ++i)
+    if (std::ranges::any_of(GuardOf(i), [](std::byte b) { return b != kGuard; })) return false;
+  return true;
 }
 
 std::vector<uint8_t> HevcStream::Stream() const {

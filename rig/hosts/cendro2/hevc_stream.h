@@ -53,6 +53,8 @@ class HevcStream {
   /// Appends the frame that the ENCODE with coded-data header `header` produced.
   void Collect(uint32_t header);
   std::vector<uint8_t> Stream() const;
+  /// Nothing was written past the end of any coded buffer.
+  bool GuardsIntact() const;
 
  private:
   static constexpr unsigned kSources = 6;
@@ -62,6 +64,7 @@ class HevcStream {
   /// With rate control off: an IDR every IDR period, else a P picture from the one before.
   void ChooseReferences(uint32_t number, cendro::wire::CCENDROControllerHevcEncodeCmd& command);
   uint32_t ChromaPlane() const;
+  std::span<std::byte> GuardOf(unsigned buffer) const;
 
   HostMemory& memory_;
   Settings settings_;
