@@ -209,6 +209,42 @@ TEST_F(HevcScenario, AnEncodeForAnUnknownClientIsRefusedAndTheStreamGoesOn) {
   ExpectExactDecode();
 }
 
+TEST_F(HevcScenario, FramesNamingEitherOfTwoPictureParameterSetsDecodeExactly) {
+  Start({.qp = {22, 27}, .idr_period = 30, .rate_control_flag = 2, .pps_ids = 2});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  const std::vector<uint32_t> statuses = Encode(6);
+  EXPECT_EQ(std::ranges::count(statuses, wire::kDone), 6);
+  ExpectExactDecode();
+  std::vector<int64_t> pps_ids;
+  for (const auto& header : rig::ffmpeg::TraceHeaders(rig::ffmpeg::Codec::kHevc, stream->Stream()))
+    if (header.title == "Picture Parameter Set")
+      pps_ids.push_back(header.fields.at("pps_pic_parameter_set_id"));
+  EXPECT_THAT(pps_ids, testing::ElementsAre(0, 1));
+  std::vector<int64_t> named;
+  for (const auto& slice : SliceHeaders())
+    named.push_back(slice.fields.at("slice_pic_parameter_set_id"));
+  EXPECT_THAT(named, testing::ElementsAre(0, 1, 0, 1, 0, 1));
+}
+
+// 1080 rows are coded as 1088 and cut back by the SPS conformance window.
+TEST_F(HevcScenario, AFullHighDefinitionFrameIsCroppedToItsVisibleRows) {
+  Start({.width = 1920,
+         .height = 1080,
+         .qp = {22, 27},
+         .idr_period = 30,
+         .rate_control_flag = 2,
+         .coded_buffer_size = 4 * 1024 * 1024});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  EXPECT_THAT(Encode(1), testing::ElementsAre(wire::kDone));
+  ExpectExactDecode();
+  for (const auto& header :
+       rig::ffmpeg::TraceHeaders(rig::ffmpeg::Codec::kHevc, stream->Stream())) {
+    if (header.title != "Sequence Parameter Set") continue;
+    EXPECT_EQ(header.fields.at("pic_height_in_luma_samples"), 1088);
+    EXPECT_EQ(header.fields.at("conf_win_bottom_offset"), 4);
+  }
+}
+
 TEST_F(HevcScenario, ReferencesThatTheLevelCannotHoldFailInit) {
   Start({.rate_control_flag = 2, .max_references = 17});
   EXPECT_EQ(InitStatus(), wire::kInvalidParameters);

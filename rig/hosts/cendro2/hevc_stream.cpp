@@ -59,12 +59,12 @@ void SetOf(HEVC_SHORT_TERM_RPS& set, int32_t before, int32_t after = 0) {
 }  // namespace
 
 HevcStream::HevcStream(HostMemory& memory, const Settings& settings)
-    : memory_(memory), settings_(settings) {
-  if (settings.width % 32 != 0 || settings.height % 32 != 0)
-    Fail("the HEVC host codes pictures of whole 32x32 blocks");
+    : memory_(memory), settings_(settings), coded_height_((settings.height + 31) / 32 * 32) {
+  if (settings.width % 32 != 0 || settings.height % 8 != 0)
+    Fail("the HEVC host codes pictures of whole 32-pixel columns and 8-pixel rows");
   header_buffer_ = memory_.Allocate(settings_.header_buffer_size);
   // A reconstruction slot: luma in 16x16 tiles, a band of tiles a stride, then chroma.
-  const uint32_t bands = settings_.height / 16;
+  const uint32_t bands = coded_height_ / 16;
   const uint32_t luma = AlignUp(((settings_.width * 16 + 0x1F0) & ~511u) * bands, 512);
   for (unsigned slot = 0; slot < kSlots; ++slot)
     recon_.push_back(memory_.Allocate(luma + ChromaPlane() * bands));
@@ -73,9 +73,31 @@ HevcStream::HevcStream(HostMemory& memory, const Settings& settings)
     std::ranges::fill(GuardOf(i), kGuard);
     slice_headers_.push_back(memory_.Allocate(kSliceHeaderSize));
   }
-  for (unsigned i = 0; i < kSources; ++i) sources_.push_back(memory_.Allocate(frame_size()));
+  for (unsigned i = 0; i < kSources; ++i)
+    sources_.push_back(memory_.Allocate(settings_.width * coded_height_ * 3 / 2));
   // Neighbours (three), entropy streams (four), the coders' temporary buffers (two).
-  for (unsigned i = 0; i < 9; ++i) fixed_.push_back(memory_.Allocate(kBufferSize));
+  for (unsigned i = 0; i < 9; ++i) fixed_.push_back(memory_.Allocate(FixedSize()));
+}
+
+std::vector<uint8_t> HevcStream::Padded(std::span<const uint8_t> frame) const {
+  const uint32_t width = settings_.width, height = settings_.height;
+  std::vector<uint8_t> padded;
+  padded.reserve(size_t{width} * coded_height_ * 3 / 2);
+  // Each plane's last row repeats down to the coded height.
+  const auto plane = [&](std::span<const uint8_t> rows, uint32_t w, uint32_t h, uint32_t coded) {
+    padded.insert(padded.end(), rows.begin(), rows.end());
+    for (uint32_t y = h; y < coded; ++y) padded.insert(padded.end(), rows.end() - w, rows.end());
+  };
+  const size_t luma = size_t{width} * height, chroma = luma / 4;
+  plane(frame.first(luma), width, height, coded_height_);
+  plane(frame.subspan(luma, chroma), width / 2, height / 2, coded_height_ / 2);
+  plane(frame.subspan(luma + chroma, chroma), width / 2, height / 2, coded_height_ / 2);
+  return padded;
+}
+
+uint32_t HevcStream::FixedSize() const {
+  // Room for a picture coded in PCM, twice over.
+  return std::max(kBufferSize, 2 * settings_.width * coded_height_);
 }
 
 uint32_t HevcStream::ChromaPlane() const { return (((settings_.width + 31) >> 4) & ~1u) * 128; }
@@ -100,9 +122,12 @@ void HevcStream::FillSyntax(wire::CENDRO_VIDEO_PARAMS& video) const {
   sps.PTL = vps.PTL;
   sps.chroma_format_idc = 1;
   sps.pic_width_in_luma_samples = settings_.width;
-  sps.pic_height_in_luma_samples = settings_.height;
+  sps.pic_height_in_luma_samples = coded_height_;
+  // Rows below the visible picture are cut off by the window, in chroma rows.
+  sps.ConfWindowParams.conformance_window_flag = coded_height_ != settings_.height;
+  sps.ConfWindowParams.offsets.bottom = (coded_height_ - settings_.height) / 2;
   sps.picWidthInCtbsY = settings_.width / 32;
-  sps.picHeightInCtbsY = settings_.height / 32;
+  sps.picHeightInCtbsY = coded_height_ / 32;
   sps.log2_max_pic_order_cnt_lsb_minus4 = 4;
   sps.ordering.max_dec_pic_buffering_minus1[0] = vps.ordering.max_dec_pic_buffering_minus1[0];
   sps.ordering.max_num_reorder_pics[0] = vps.ordering.max_num_reorder_pics[0];
@@ -156,17 +181,17 @@ std::vector<std::byte> HevcStream::VideoParameters() const {
   video.p_apsSrcNbrData = fixed_[2];
   for (unsigned i = 0; i < 4; ++i) {
     video.p_apsCavlc[i] = fixed_[3 + i];
-    video.p_apsCavlcSize[i] = kBufferSize;
+    video.p_apsCavlcSize[i] = FixedSize();
   }
   video.tmp_bitstream_addr[0] = fixed_[7];
   video.tmp_bitstream_addr[1] = fixed_[8];
-  video.tmp_bitstream_size = kBufferSize;
+  video.tmp_bitstream_size = FixedSize();
   video.header_buffer = header_buffer_;
   video.header_buffer_size = settings_.header_buffer_size;
   video.input_bitdepth = 8;
   video.source_format = kSourceFormat420;
-  video.pps_ids[0] = 0;
-  video.pps_count = 1;
+  for (uint32_t k = 0; k < settings_.pps_ids; ++k) video.pps_ids[k] = k;
+  video.pps_count = settings_.pps_ids;
   video.rc = {.bitrate = settings_.bit_rate,
               .ui32IdrPeriod = settings_.idr_period,
               .frame_type_setting = 0,
@@ -192,9 +217,9 @@ std::vector<std::byte> HevcStream::VideoParameters() const {
 
 std::vector<std::byte> HevcStream::EncodeRecord(uint32_t number, std::span<const uint8_t> frame) {
   if (frame.size() != frame_size()) Fail("a frame of %zu bytes", frame.size());
-  const uint32_t width = settings_.width, height = settings_.height;
+  const uint32_t width = settings_.width, height = coded_height_;
   const uint32_t source = sources_[next_source_++ % kSources];
-  memory_.WriteBytes(source, SemiPlanar(frame, width, height));
+  memory_.WriteBytes(source, SemiPlanar(Padded(frame), width, height));
 
   std::vector<std::byte> record(sizeof(wire::CCENDROControllerHevcEncodeCmd));
   auto& command = *reinterpret_cast<wire::CCENDROControllerHevcEncodeCmd*>(record.data());
@@ -206,6 +231,7 @@ std::vector<std::byte> HevcStream::EncodeRecord(uint32_t number, std::span<const
   slice.five_minus_max_num_merge_cand = 4;
   slice.slice_deblocking_filter_disabled_flag = 1;
   slice.segment_rows = height / 32;
+  slice.slice_pic_parameter_set_id = number % std::max(settings_.pps_ids, 1u);
   const unsigned coded = next_coded_++ % wire::kCodedBuffers;
   slice.header_addresses[0] = slice_headers_[coded];
   command.rps.short_term_ref_pic_set_sps_flag = 1;
@@ -233,7 +259,7 @@ std::vector<std::byte> HevcStream::EncodeRecord(uint32_t number, std::span<const
 }
 
 void HevcStream::ChooseReferences(uint32_t number, wire::CCENDROControllerHevcEncodeCmd& command) {
-  const uint32_t width = settings_.width, height = settings_.height;
+  const uint32_t width = settings_.width, height = coded_height_;
   const bool idr = settings_.idr_period == 0 || number % settings_.idr_period == 0;
   if (idr) last_idr_ = number;
   HEVC_SLICE_HEADER_PARAMS& slice = command.slice;

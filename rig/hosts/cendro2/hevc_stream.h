@@ -21,6 +21,7 @@ class HevcStream {
  public:
   struct Settings {
     uint32_t width = 128;  ///< A multiple of 32.
+    /// A multiple of 8; the coded picture is a multiple of 32 high, cropped by the SPS window.
     uint32_t height = 96;
     uint32_t qp[2] = {24, 28};  ///< I, P.
     uint32_t idr_period = 30;
@@ -39,6 +40,8 @@ class HevcStream {
     bool fast_p = false;
     /// The stitching task joins the coders' rows while the transcode runs.
     bool stitching_task = false;
+    /// INIT writes PPSs with ids 0 to this less one; frame n names PPS n modulo the count.
+    uint32_t pps_ids = 1;
     uint32_t header_buffer_size = 1024;
     uint32_t coded_buffer_size = 64 * 1024;
   };
@@ -64,10 +67,15 @@ class HevcStream {
   /// With rate control off: an IDR every IDR period, else a P picture from the one before.
   void ChooseReferences(uint32_t number, cendro::wire::CCENDROControllerHevcEncodeCmd& command);
   uint32_t ChromaPlane() const;
+  /// Of each neighbour, entropy-stream and temporary buffer.
+  uint32_t FixedSize() const;
   std::span<std::byte> GuardOf(unsigned buffer) const;
+  /// The visible frame grown to the coded height.
+  std::vector<uint8_t> Padded(std::span<const uint8_t> frame) const;
 
   HostMemory& memory_;
   Settings settings_;
+  const uint32_t coded_height_;
   uint32_t header_buffer_ = 0;
   std::vector<uint32_t> recon_;
   std::vector<uint32_t> coded_;
