@@ -311,6 +311,8 @@ class CHEVCController final : public CCENDROCommonController {
   /// The stream's first IDR still has the parameter sets' bits to book.
   bool first_frame_ = true;
   bool frame_dropped_ = false;
+  /// The last frame was dropped: the next one must not take an SPS set that names it.
+  bool follows_drop_ = false;
   /// Frames per rate-control pass: through the pipe, and through the transcode.
   std::array<uint32_t, 2> pipe_frames_{};
   std::array<uint32_t, 2> transcoded_frames_{};

@@ -245,6 +245,44 @@ TEST_F(HevcScenario, AFullHighDefinitionFrameIsCroppedToItsVisibleRows) {
   }
 }
 
+// The model codes each moved block in PCM, over 25 kB a second: the limit drops P frames.
+TEST_F(HevcScenario, ADataRateLimitDropsFramesAndTheKeptOnesDecodeExactly) {
+  Start({.qp = {30, 30},
+         .idr_period = 30,
+         .rate_control_flag = 1,
+         .bit_rate = 400'000,
+         .limit_bytes = 25'000,
+         .limit_window = 10'000});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  const std::vector<uint32_t> statuses = Encode(24);
+  EXPECT_EQ(std::ranges::count(statuses, wire::kDone), 24);
+  std::vector<uint32_t> dropped = stream->dropped();
+  std::ranges::sort(dropped);
+  EXPECT_FALSE(dropped.empty());
+  uint32_t run = 0, longest = 0;
+  for (size_t i = 0; i < dropped.size(); ++i) {
+    run = i > 0 && dropped[i] == dropped[i - 1] + 1 ? run + 1 : 1;
+    longest = std::max(longest, run);
+  }
+  EXPECT_LE(longest, 5u);
+  // A picture after a drop codes its own one-reference set: the SPS's would name the dropped one.
+  for (const auto& slice : SliceHeaders()) {
+    if (!slice.fields.contains("slice_pic_order_cnt_lsb")) continue;  // An IDR.
+    const auto poc = static_cast<uint32_t>(slice.fields.at("slice_pic_order_cnt_lsb"));
+    if (poc != 0 && std::ranges::binary_search(dropped, poc - 1))
+      EXPECT_EQ(slice.fields.at("short_term_ref_pic_set_sps_flag"), 0) << "POC " << poc;
+  }
+  // The decoder shows the kept frames only.
+  const size_t frame = source.size() / 24;
+  std::vector<uint8_t> kept;
+  for (uint32_t n = 0; n < 24; ++n) {
+    if (std::ranges::binary_search(dropped, n)) continue;
+    kept.insert(kept.end(), source.begin() + n * frame, source.begin() + (n + 1) * frame);
+  }
+  source = kept;
+  ExpectExactDecode();
+}
+
 TEST_F(HevcScenario, ReferencesThatTheLevelCannotHoldFailInit) {
   Start({.rate_control_flag = 2, .max_references = 17});
   EXPECT_EQ(InitStatus(), wire::kInvalidParameters);

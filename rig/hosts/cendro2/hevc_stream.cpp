@@ -203,6 +203,8 @@ std::vector<std::byte> HevcStream::VideoParameters() const {
   video.BFrames = settings_.b_frames;
   video.bLrmeEnabled = settings_.separate_lrme ? 1 : 0;
   video.stitching_task = settings_.stitching_task ? 1 : 0;
+  video.dataRateLimitEnable = settings_.limit_bytes != 0 ? 1 : 0;
+  video.bUseFrameDrop = settings_.limit_bytes != 0 ? 1 : 0;
   video.init_qp[0] = settings_.qp[0];
   video.init_qp[1] = video.init_qp[2] = settings_.qp[1];
   video.max_num_ref_frames = settings_.max_references;
@@ -253,6 +255,9 @@ std::vector<std::byte> HevcStream::EncodeRecord(uint32_t number, std::span<const
   picture.frame.time_stamp = uint64_t{number} * kTimeScale / std::max(settings_.frame_rate, 1u);
   picture.frame.time_scale = static_cast<int32_t>(kTimeScale);
   picture.rc_update.average_variance = UINT32_MAX;
+  // Two limits after the rate word: their sizes in bytes, then their windows.
+  const std::array<uint32_t, 4> limits = {settings_.limit_bytes, 0, settings_.limit_window, 0};
+  std::memcpy(reinterpret_cast<std::byte*>(&picture.rc_update) + 4, limits.data(), sizeof limits);
   picture.fast_p_allowed = settings_.fast_p ? 1 : 0;
   if (settings_.rate_control_flag == 0) ChooseReferences(number, command);
   return record;
@@ -285,7 +290,10 @@ void HevcStream::ChooseReferences(uint32_t number, wire::CCENDROControllerHevcEn
 void HevcStream::Collect(uint32_t header_address) {
   const auto header = memory_.Read<wire::CODED_DATA_HDR>(header_address);
   if (header_bytes_ == 0) header_bytes_ = header.header_bits / 8;
-  if (header.frame_type == wire::picture_management::kAborted) return;
+  if (header.frame_type == wire::picture_management::kAborted) {
+    dropped_.push_back(header.frame_number);
+    return;
+  }
   const auto turn = coded_of_frame_.find(header.frame_number);
   if (turn == coded_of_frame_.end()) Fail("a coded-data header for frame %u", header.frame_number);
   const uint32_t buffer = coded_[turn->second];

@@ -42,6 +42,10 @@ class HevcStream {
     bool stitching_task = false;
     /// INIT writes PPSs with ids 0 to this less one; frame n names PPS n modulo the count.
     uint32_t pps_ids = 1;
+    /// A data-rate limit of `limit_bytes` in any `limit_window` (0.1 ms units), with frame
+    /// drops; none when 0.
+    uint32_t limit_bytes = 0;
+    uint32_t limit_window = 0;
     uint32_t header_buffer_size = 1024;
     uint32_t coded_buffer_size = 64 * 1024;
   };
@@ -56,6 +60,8 @@ class HevcStream {
   /// Appends the frame that the ENCODE with coded-data header `header` produced.
   void Collect(uint32_t header);
   std::vector<uint8_t> Stream() const;
+  /// Display numbers of the frames that the firmware dropped, in the order they ended.
+  const std::vector<uint32_t>& dropped() const { return dropped_; }
   /// Nothing was written past the end of any coded buffer.
   bool GuardsIntact() const;
 
@@ -89,6 +95,7 @@ class HevcStream {
   uint32_t last_idr_ = 0;
   unsigned previous_slot_ = 0;
   std::vector<uint8_t> frames_;
+  std::vector<uint32_t> dropped_;
 };
 
 }  // namespace rig
