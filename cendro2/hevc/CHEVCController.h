@@ -22,6 +22,7 @@
 #include "cendro2/hevc/HevcReferenceSets.h"
 #include "cendro2/hevc/HevcSliceSetup.h"
 #include "cendro2/hevc/hevc_geometry.h"
+#include "cendro2/hevc/hevc_slice_layout.h"
 #include "cendro2/pipe/static_area.h"
 #include "cendro2/wire/coded_data_header.h"
 #include "cendro2/wire/encoder_registers.h"
@@ -266,7 +267,11 @@ class CHEVCController final : public CCENDROCommonController {
   void StitchByProcessor(const sCCendroTranscodeDoneInternal& report, uint32_t rows);
   void CountTranscodedFrame(const HevcPipeContext& context, bool frame_done);
   uint32_t RowsOfRun() const;
+  SliceLayout LayoutOf(const HEVC_SLICE_HEADER_PARAMS& slice) const;
+  /// The report with each slice's start offset worked out from the grouping of its rows.
+  sCCendroTranscodeDoneInternal WithSliceOffsets(const sCCendroTranscodeDoneInternal& report);
   uint32_t WriteSliceHeadersHevc(const sCCendroTranscodeDoneInternal& report);
+  /// Answers the header's length in bits with its start code; 0 when it could not be written.
   uint32_t WriteHeader(HEVC_SLICE_HEADER_PARAMS& slice, const HEVC_RPS& rps,
                        wire::CODED_DATA_HDR& header, uint32_t entry, uint32_t destination);
 
@@ -313,6 +318,8 @@ class CHEVCController final : public CCENDROCommonController {
   bool frame_dropped_ = false;
   /// The last frame was dropped: the next one must not take an SPS set that names it.
   bool follows_drop_ = false;
+  /// Coding-tree rows per byte of the slice map.
+  uint32_t slice_map_step_ = 1;
   /// Frames per rate-control pass: through the pipe, and through the transcode.
   std::array<uint32_t, 2> pipe_frames_{};
   std::array<uint32_t, 2> transcoded_frames_{};

@@ -109,6 +109,7 @@ void CHEVCController::CopyVideoParameters() {
   second_engine_ = Video<uint8_t>(VP(second_engine)) != 0;
   default_slice_map_ = Video<uint8_t>(VP(default_slice_map)) != 0;
   large_all_intra_ = idr_period_ == 1 && (enc_.width > 4096 || enc_.height > 4096);
+  slice_map_step_ = large_all_intra_ && enc_.height > 8192 ? 2 : 1;
   enc_.chroma_format_idc = sps.chroma_format_idc;
   enc_.separate_colour_plane_flag = sps.separate_colour_plane_flag;
   // Sixteen-pixel units of a picture coded in 32-pixel rows: always even.

@@ -179,6 +179,34 @@ void CHEVCController::SetTranscode(unsigned unit) {
   Print("- CHEVCController::SetTranscode\n");
 }
 
+SliceLayout CHEVCController::LayoutOf(const HEVC_SLICE_HEADER_PARAMS& slice) const {
+  return {.map = slice.slice_map,
+          .map_step = slice_map_step_,
+          .multi_slice = slice.multi_slice,
+          .segment_rows = slice.segment_rows};
+}
+
+sCCendroTranscodeDoneInternal CHEVCController::WithSliceOffsets(
+    const sCCendroTranscodeDoneInternal& report) {
+  const SliceLayout layout = LayoutOf(context(enc_.transcode_context_id).slice);
+  const uint32_t count = std::min<uint32_t>(report.position_count, slice_offsets_.size());
+  std::copy_n(report.positions, count, slice_offsets_.begin());
+  const uint32_t n = transcode_rows_;
+  uint32_t running = 0;
+  uint32_t group = 0;
+  for (uint32_t r = 0; r < n; ++group) {
+    const uint32_t length = SegmentLength(layout, r, group, n);
+    for (uint32_t i = r; i < r + length && i < report.size_count; ++i) running += report.sizes[i];
+    r += length;
+    // The next slice starts where this group's bytes end.
+    if (r < n && group + 1 < count) slice_offsets_[group + 1] = running;
+  }
+  sCCendroTranscodeDoneInternal grouped = report;
+  grouped.position_count = count;
+  grouped.positions = slice_offsets_.data();
+  return grouped;
+}
+
 uint32_t CHEVCController::RowsOfRun() const {
   const HevcPipeContext& current = context(enc_.transcode_context_id);
   const uint32_t ctb_rows = current.row_limit != 0 ? current.row_limit : enc_.pic_height_in_mbs / 2;
@@ -205,8 +233,9 @@ int CHEVCController::ProcessTranscodeDone(void* argument) {
   CLogger::Print("ProcessHevcTranscodeDone currMbRow %d pic_height_in_mbs %d frame_done %d\n", row,
                  enc_.pic_height_in_mbs, frame_done);
   transcode_rows_ = RowsOfRun();
-  CollectDataFromTranscode(report);
-  const uint32_t header_bytes = WriteSliceHeadersHevc(report);
+  const sCCendroTranscodeDoneInternal grouped = WithSliceOffsets(report);
+  CollectDataFromTranscode(grouped);
+  const uint32_t header_bytes = WriteSliceHeadersHevc(grouped);
   uint32_t status = wire::kDone;
   if (earlier_bytes_ + run_bytes_ + bytes_to_remove_ > output_size_) {
     CLogger::Log("bitstream size overflow, buffer size: %d, bitstream size: %d\n", output_size_,

@@ -232,7 +232,8 @@ std::vector<std::byte> HevcStream::EncodeRecord(uint32_t number, std::span<const
   slice.short_term_ref_pic_set_sps_flag = 1;
   slice.five_minus_max_num_merge_cand = 4;
   slice.slice_deblocking_filter_disabled_flag = 1;
-  slice.segment_rows = height / 32;
+  slice.segment_rows = settings_.segment_rows != 0 ? settings_.segment_rows : height / 32;
+  slice.slice_ctbs = settings_.slice_ctbs;
   slice.slice_pic_parameter_set_id = number % std::max(settings_.pps_ids, 1u);
   const unsigned coded = next_coded_++ % wire::kCodedBuffers;
   slice.header_addresses[0] = slice_headers_[coded];

@@ -42,6 +42,10 @@ class HevcStream {
     bool stitching_task = false;
     /// INIT writes PPSs with ids 0 to this less one; frame n names PPS n modulo the count.
     uint32_t pps_ids = 1;
+    /// Coding-tree rows per slice segment; 0 for the whole picture.
+    uint32_t segment_rows = 0;
+    /// Coding-tree blocks per slice when slices have a fixed size; 0 for slices by rows.
+    uint32_t slice_ctbs = 0;
     /// A data-rate limit of `limit_bytes` in any `limit_window` (0.1 ms units), with frame
     /// drops; none when 0.
     uint32_t limit_bytes = 0;
