@@ -267,6 +267,20 @@ class CHEVCController final : public CCENDROCommonController {
   void StitchByProcessor(const sCCendroTranscodeDoneInternal& report, uint32_t rows);
   void CountTranscodedFrame(const HevcPipeContext& context, bool frame_done);
   uint32_t RowsOfRun() const;
+  // The separate LRME pass.
+  void ResetLrmeChannels();
+  void PrepareLrmeLargeAllIntra();
+  void TakeLrmeSlice(wire::CCENDROControllerHevcEncodeCmd& command);
+  void TakeLrmeContext(const wire::CCENDROControllerHevcEncodeCmd& command);
+  void ProgramLrmeResults();
+  void ProgramLrmeSlot(const wire::CENDRO_PICMGMT_PARAMS& picture, unsigned list, uint32_t entry,
+                       unsigned slot);
+  void ProgramLrmeReferences(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  void ProgramLrmeRows();
+  void ProgramLrmeWeights();
+  void ProgramLrmeSource(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  void ProgramLrmeScaledPicture(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  void ProgramLrmeSearch();
   SliceLayout LayoutOf(const HEVC_SLICE_HEADER_PARAMS& slice) const;
   /// The report with each slice's start offset worked out from the grouping of its rows.
   sCCendroTranscodeDoneInternal WithSliceOffsets(const sCCendroTranscodeDoneInternal& report);
@@ -320,6 +334,11 @@ class CHEVCController final : public CCENDROCommonController {
   bool follows_drop_ = false;
   /// Coding-tree rows per byte of the slice map.
   uint32_t slice_map_step_ = 1;
+  /// The LRME's lambda scale, 1,024 for one, and the two option values of its mode word and
+  /// source; nothing in the host's records sets them.
+  uint32_t lrme_lambda_scale_ = 1024;
+  uint32_t lrme_mode_option_ = 0;
+  uint32_t lrme_source_option_ = 0;
   /// Frames per rate-control pass: through the pipe, and through the transcode.
   std::array<uint32_t, 2> pipe_frames_{};
   std::array<uint32_t, 2> transcoded_frames_{};
