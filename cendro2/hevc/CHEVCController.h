@@ -281,6 +281,9 @@ class CHEVCController final : public CCENDROCommonController {
   void ProgramLrmeSource(const wire::CENDRO_PICMGMT_PARAMS& picture);
   void ProgramLrmeScaledPicture(const wire::CENDRO_PICMGMT_PARAMS& picture);
   void ProgramLrmeSearch();
+  /// Adds the pass's result words into its frame's slot; the slot moves on once a pass completes.
+  void AccumulateLrmeResults(bool complete, uint32_t row);
+  void processLowResMeStats(uint32_t width, uint32_t height);
   SliceLayout LayoutOf(const HEVC_SLICE_HEADER_PARAMS& slice) const;
   /// The report with each slice's start offset worked out from the grouping of its rows.
   sCCendroTranscodeDoneInternal WithSliceOffsets(const sCCendroTranscodeDoneInternal& report);
@@ -353,6 +356,10 @@ class CHEVCController final : public CCENDROCommonController {
 
   /// The LRME stage's results of the last four frames, by frame counter modulo 4.
   std::array<std::array<uint32_t, 8>, 4> lrme_results_{};
+  uint32_t lrme_slot_ = 0;
+  /// The last pass's statistics block and, with global motion, the words that follow it.
+  std::array<uint32_t, 256> lrme_statistics_{};
+  std::array<uint32_t, 8> lrme_global_motion_{};
   /// The writer of the extra header, when the client asks for one, and its area.
   static constexpr size_t kExtraHeaderBytes = 0x440;
   std::unique_ptr<WriteBits> extra_header_bits_;

@@ -83,7 +83,10 @@ int CHEVCController::InitEncodingParameters(void* argument) {
       crop_.mb_width, crop_.mb_height, records_->sps.pic_width_in_luma_samples >> 4,
       records_->sps.pic_height_in_luma_samples >> 4);
   PrepareRegisterImages();
-  if (lrme_enabled_) lrme_results_ = {};
+  if (lrme_enabled_) {
+    lrme_results_ = {};
+    lrme_slot_ = 0;
+  }
   if (default_slice_map_) BuildDefaultSliceMap();
   CLogger::Print(" - CHEVCController::InitEncodingParameters\n");
   return wire::kDone;

@@ -11,6 +11,9 @@ namespace {
 
 /// Where the picture parameters hold the pass's eight DMA channel bases.
 constexpr size_t kLrmeDmaBases = 0x8A0;
+/// The LRME's statistics block, then its global-motion words; the first word's sum in 20 bits.
+constexpr uint32_t kLrmeStatistics = 0x115019C;
+constexpr uint32_t kLrmeSumMask = 0xFFFFF;
 
 }  // namespace
 
@@ -135,7 +138,10 @@ int CHEVCController::ProcessLRMEDone() {
   const uint32_t row = registers().read32(0x1120128) >> 16;
   const uint32_t last = ((enc_.pic_height_in_mbs + 3) & ~3u) - 1;
   const bool complete = row == last;
-  if (lrme_enabled_) enc_.lrme_restart_row = complete ? 0 : row + 1;
+  if (lrme_enabled_) {
+    AccumulateLrmeResults(complete, row);
+    processLowResMeStats(enc_.width, enc_.height);
+  }
   const uint32_t ctb_row = complete ? enc_.pic_height_in_mbs / 2 - 1 : row / 2;
   const uint32_t slice_number =
       context(enc_.lrme_context_id).slice.slice_map[std::min(ctb_row, kSliceMapRows - 1)];
@@ -143,6 +149,35 @@ int CHEVCController::ProcessLRMEDone() {
   Notify(NOTIFICATION_GET_LRME_STATS_DONE, frame_numbers_[kLrme], complete, wire::kDone, 0,
          slice_number);
   return 1;
+}
+
+void CHEVCController::AccumulateLrmeResults(bool complete, uint32_t row) {
+  const hal::Window r = registers();
+  std::array<uint32_t, 8>& results = lrme_results_[lrme_slot_];
+  for (uint32_t k = 0; k < results.size(); ++k)
+    results[k] += r.read32(0x1130054 + 4 * enc_.lrme_context_id + 64 * k);
+  // A pass stopped early goes on from the next row into the same slot.
+  if (complete) {
+    lrme_slot_ = (lrme_slot_ + 1) % lrme_results_.size();
+    enc_.lrme_restart_row = 0;
+  } else {
+    enc_.lrme_restart_row = row + 1;
+  }
+}
+
+void CHEVCController::processLowResMeStats(uint32_t width, uint32_t height) {
+  const hal::Window r = registers();
+  for (uint32_t k = 0; k < lrme_statistics_.size(); ++k)
+    lrme_statistics_[k] = r.read32(kLrmeStatistics + 4 * k);
+  // The first word's sum runs over the quarter-resolution picture padded to 16: take the padding
+  // out.
+  const uint32_t w = width / 4, h = height / 4;
+  const uint32_t padding = ((h + 15) & ~15u) * ((w + 15) & ~15u) - h * w;
+  const uint32_t sum = lrme_statistics_[0] & kLrmeSumMask;
+  if (sum >= padding) lrme_statistics_[0] = (lrme_statistics_[0] & ~kLrmeSumMask) | (sum - padding);
+  if (!global_motion_) return;
+  for (uint32_t k = 0; k < lrme_global_motion_.size(); ++k)
+    lrme_global_motion_[k] = r.read32(kLrmeStatistics + 4 * (lrme_statistics_.size() + k));
 }
 
 void CHEVCController::Notify(NotificationId id, uint32_t frame_number, bool done, uint32_t status,
