@@ -234,6 +234,8 @@ class CHEVCController final : public CCENDROCommonController {
   void ProgramParameterRegisters(bool colocated_read, uint32_t colocated_source);
   void StartPipe(PipeRun run);
   void StartUnits();
+  /// Sets the stages up to run without the micro-processors.
+  int ConfigureNoMCPUs();
 
   // The LRME stage (hevc_lrme.cpp).
   void setLRME(wire::CCENDROControllerHevcEncodeCmd& command, int start);
