@@ -22,6 +22,7 @@
 #include "cendro2/hevc/HevcReferenceSets.h"
 #include "cendro2/hevc/HevcSliceSetup.h"
 #include "cendro2/hevc/hevc_geometry.h"
+#include "cendro2/hevc/hevc_slice_layout.h"
 #include "cendro2/pipe/static_area.h"
 #include "cendro2/wire/coded_data_header.h"
 #include "cendro2/wire/encoder_registers.h"
@@ -88,6 +89,7 @@ class CHEVCController final : public CCENDROCommonController {
   int PipeDone(sCmdInformation* job, int mode) override;
   int TranscodeDone(const sCCendroTranscodeDoneInternal* report, int mode) override;
   int TranscodeError(int mode) override;
+  void SetStitchingPtrAndSemas(sStitchingTaskArgs* record, _sStitchingFlagsType* flags) override;
 
   /// Which client's buffer holds the last block-SSD data, and the buffer; -1 and 0 for none.
   static int32_t g_LastBlkSSDClientID;
@@ -232,6 +234,8 @@ class CHEVCController final : public CCENDROCommonController {
   void ProgramParameterRegisters(bool colocated_read, uint32_t colocated_source);
   void StartPipe(PipeRun run);
   void StartUnits();
+  /// Sets the stages up to run without the micro-processors.
+  int ConfigureNoMCPUs();
 
   // The LRME stage (hevc_lrme.cpp).
   void setLRME(wire::CCENDROControllerHevcEncodeCmd& command, int start);
@@ -255,10 +259,38 @@ class CHEVCController final : public CCENDROCommonController {
   void SetTranscode(unsigned unit);
   void GroupSlices(sCCendroTranscodeDoneInternal& report, uint32_t rows);
   void CollectDataFromTranscode(const sCCendroTranscodeDoneInternal& report);
-  void StitchByProcessor(const sCCendroTranscodeDoneInternal& report);
+  bool StitchingTaskInUse() const;
+  void StartStitchingTask();
+  /// Brings the run's rows into the output unless the stitching task already has.
+  void StitchRun(const sCCendroTranscodeDoneInternal& report);
+  /// How many of the run's rows, in order, fit both their temporary buffer and the output.
+  uint32_t RowsThatFit(const sCCendroTranscodeDoneInternal& report) const;
+  void StitchByDma(const sCCendroTranscodeDoneInternal& report, uint32_t rows, uint32_t free_slots);
+  void StitchByProcessor(const sCCendroTranscodeDoneInternal& report, uint32_t rows);
   void CountTranscodedFrame(const HevcPipeContext& context, bool frame_done);
   uint32_t RowsOfRun() const;
+  // The separate LRME pass.
+  void ResetLrmeChannels();
+  void PrepareLrmeLargeAllIntra();
+  void TakeLrmeSlice(wire::CCENDROControllerHevcEncodeCmd& command);
+  void TakeLrmeContext(const wire::CCENDROControllerHevcEncodeCmd& command);
+  void ProgramLrmeResults();
+  void ProgramLrmeSlot(const wire::CENDRO_PICMGMT_PARAMS& picture, unsigned list, uint32_t entry,
+                       unsigned slot);
+  void ProgramLrmeReferences(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  void ProgramLrmeRows();
+  void ProgramLrmeWeights();
+  void ProgramLrmeSource(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  void ProgramLrmeScaledPicture(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  void ProgramLrmeSearch();
+  /// Adds the pass's result words into its frame's slot; the slot moves on once a pass completes.
+  void AccumulateLrmeResults(bool complete, uint32_t row);
+  void processLowResMeStats(uint32_t width, uint32_t height);
+  SliceLayout LayoutOf(const HEVC_SLICE_HEADER_PARAMS& slice) const;
+  /// The report with each slice's start offset worked out from the grouping of its rows.
+  sCCendroTranscodeDoneInternal WithSliceOffsets(const sCCendroTranscodeDoneInternal& report);
   uint32_t WriteSliceHeadersHevc(const sCCendroTranscodeDoneInternal& report);
+  /// Answers the header's length in bits with its start code; 0 when it could not be written.
   uint32_t WriteHeader(HEVC_SLICE_HEADER_PARAMS& slice, const HEVC_RPS& rps,
                        wire::CODED_DATA_HDR& header, uint32_t entry, uint32_t destination);
 
@@ -303,6 +335,15 @@ class CHEVCController final : public CCENDROCommonController {
   /// The stream's first IDR still has the parameter sets' bits to book.
   bool first_frame_ = true;
   bool frame_dropped_ = false;
+  /// The last frame was dropped: the next one must not take an SPS set that names it.
+  bool follows_drop_ = false;
+  /// Coding-tree rows per byte of the slice map.
+  uint32_t slice_map_step_ = 1;
+  /// The LRME's lambda scale, 1,024 for one, and the two option values of its mode word and
+  /// source; nothing in the host's records sets them.
+  uint32_t lrme_lambda_scale_ = 1024;
+  uint32_t lrme_mode_option_ = 0;
+  uint32_t lrme_source_option_ = 0;
   /// Frames per rate-control pass: through the pipe, and through the transcode.
   std::array<uint32_t, 2> pipe_frames_{};
   std::array<uint32_t, 2> transcoded_frames_{};
@@ -317,6 +358,10 @@ class CHEVCController final : public CCENDROCommonController {
 
   /// The LRME stage's results of the last four frames, by frame counter modulo 4.
   std::array<std::array<uint32_t, 8>, 4> lrme_results_{};
+  uint32_t lrme_slot_ = 0;
+  /// The last pass's statistics block and, with global motion, the words that follow it.
+  std::array<uint32_t, 256> lrme_statistics_{};
+  std::array<uint32_t, 8> lrme_global_motion_{};
   /// The writer of the extra header, when the client asks for one, and its area.
   static constexpr size_t kExtraHeaderBytes = 0x440;
   std::unique_ptr<WriteBits> extra_header_bits_;
@@ -406,6 +451,10 @@ class CHEVCController final : public CCENDROCommonController {
   uint32_t source_chroma_format_ = 1;
   uint32_t num_fp_cpu_cand_ = 0;
   bool stitching_task_ = false;
+  /// Cleared for good once register-started units ran.
+  bool pio_stitching_ = true;
+  sStitchingTaskArgs* stitching_ = nullptr;
+  _sStitchingFlagsType* stitching_flags_ = nullptr;
   bool compressed_source_ = false;
   bool fw_override_ = false;
   uint8_t reference_attribute_ = 0;

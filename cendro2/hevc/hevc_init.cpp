@@ -83,7 +83,10 @@ int CHEVCController::InitEncodingParameters(void* argument) {
       crop_.mb_width, crop_.mb_height, records_->sps.pic_width_in_luma_samples >> 4,
       records_->sps.pic_height_in_luma_samples >> 4);
   PrepareRegisterImages();
-  if (lrme_enabled_) lrme_results_ = {};
+  if (lrme_enabled_) {
+    lrme_results_ = {};
+    lrme_slot_ = 0;
+  }
   if (default_slice_map_) BuildDefaultSliceMap();
   CLogger::Print(" - CHEVCController::InitEncodingParameters\n");
   return wire::kDone;
@@ -109,6 +112,7 @@ void CHEVCController::CopyVideoParameters() {
   second_engine_ = Video<uint8_t>(VP(second_engine)) != 0;
   default_slice_map_ = Video<uint8_t>(VP(default_slice_map)) != 0;
   large_all_intra_ = idr_period_ == 1 && (enc_.width > 4096 || enc_.height > 4096);
+  slice_map_step_ = large_all_intra_ && enc_.height > 8192 ? 2 : 1;
   enc_.chroma_format_idc = sps.chroma_format_idc;
   enc_.separate_colour_plane_flag = sps.separate_colour_plane_flag;
   // Sixteen-pixel units of a picture coded in 32-pixel rows: always even.

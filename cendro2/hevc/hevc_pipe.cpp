@@ -11,6 +11,9 @@
 namespace cendro {
 namespace {
 
+/// The control word that holds a micro-processor while the stages run without it.
+constexpr uint32_t kUnitsHeld = 14;
+
 struct FixedWord {
   uint32_t offset;
   uint32_t value;
@@ -413,14 +416,42 @@ void CHEVCController::StartPipe(PipeRun run) {
 
 void CHEVCController::StartUnits() {
   const hal::Window r = registers();
-  // The units' configuration joins here once it is part of the pass; until then a client that
+  // The units' own configuration joins here once it is part of the pass; until then a client that
   // uses the units has them started by their run words or by the unit controller.
   if (enc_.mcpu_enable && enc_.mcpu_direct_start) {
     for (const uint32_t offset :
          {0x1188008u, 0x1168008u, 0x1328008u, 0x1368008u, 0x1388008u, 0x13C8008u})
       r.write32(offset, 1);
   }
+  if (!enc_.mcpu_enable) ConfigureNoMCPUs();
   if (!enc_.mcpu_enable && !enc_.mcpu_direct_start) r.write32(0x1190100, 3);
+}
+
+int CHEVCController::ConfigureNoMCPUs() {
+  const hal::Window r = registers();
+  Print("+ CHEVCController::ConfigureNoMCPUs\n");
+  r.write32(0x117010C, r.read32(0x117010C) | 2);
+  r.write32(0x1170108, r.read32(0x1170108) | 2);
+  r.write32(0x1170110, 0);
+  // Every unit of the set held, SEB5 named twice as the order has it.
+  for (const uint32_t control :
+       {0x13C8008u, 0x1168008u, 0x1328008u, 0x1368008u, 0x1388008u, 0x13C8008u, 0x1188008u})
+    r.write32(control, kUnitsHeld);
+  if (enc_.mcpu_direct_start) {
+    r.write32(0x1190100, 3);
+    if (context(enc_.pipe_context_id).slice.slice_type != SliceType::kI) {
+      r.write32(0x1150100, 3);
+      r.write32(0x11E4100, 3);
+      r.write32(0x11E8100, 3);
+      if (second_engine_) {
+        r.write32(0x11F4100, 3);
+        r.write32(0x11F8100, 3);
+      }
+    }
+  }
+  for (const uint32_t stage : {0x1170100u, 0x1330200u, 0x1370200u, 0x1390200u, 0x13D0200u})
+    r.write32(stage, 3);
+  return Print("- CHEVCController::ConfigureNoMCPUs\n");
 }
 
 }  // namespace cendro

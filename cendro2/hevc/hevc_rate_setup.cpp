@@ -211,6 +211,9 @@ void CHEVCController::HandleDPBForFrameDrop() {
                     rate_control_->pass().frameDropped();
   frame_dropped_ = drop;
   if (drop) {
+    // The SPS sets would name the dropped picture: the next one codes its own one-reference set.
+    follows_drop_ = true;
+    reference_sets_.set_non_ref_marked(1);
     current.frame_type = static_cast<FrameType>(wire::picture_management::kAborted);
     MappedMemory mapped(current.coded_data_header, sizeof(wire::CODED_DATA_HDR));
     if (mapped.mapped())

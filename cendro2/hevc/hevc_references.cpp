@@ -73,6 +73,9 @@ bool CHEVCController::ChooseReferences(const sCmdInformation& job, HevcPipeConte
       (ref_poc_l0_ != ref_poc_l0 && (single_ref || non_ref_marked != 0))) {
     if (idr_period_ != 1) ChooseReferenceSet(job, current, poc_lsb);
   }
+  // Only the picture after a drop needs its own set for that reason.
+  if (std::exchange(follows_drop_, false) && !current.references.IsThisFrameNonReference)
+    reference_sets_.set_non_ref_marked(0);
   return true;
 }
 
@@ -155,7 +158,7 @@ bool CHEVCController::ManageDPB(const sCmdInformation& job, HevcPipeContext& cur
     return false;
   }
   TakeReferencePointers(pointers, picture);
-  reference_sets_.set_non_ref_marked(result.IsThisFrameNonReference ? 1 : 0);
+  reference_sets_.set_non_ref_marked(result.IsThisFrameNonReference || follows_drop_ ? 1 : 0);
   ref_poc_l0_ = static_cast<uint32_t>(frame.first_reference_poc);
   reference_sets_.set_ref_poc_l0(ref_poc_l0_);
   for (unsigned list = 0; list < kReferenceLists; ++list) {

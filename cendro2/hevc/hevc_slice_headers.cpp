@@ -14,6 +14,12 @@ namespace {
 
 uint32_t BitLength(uint32_t value) { return value == 0 ? 0 : 32 - std::countl_zero(value); }
 
+/// What a header of `bits` adds to the run's header length: its start code does not count.
+constexpr uint32_t kStartCodeBits = 32;
+uint32_t HeaderBytesPastStartCode(uint32_t bits) {
+  return bits > kStartCodeBits ? (bits - kStartCodeBits) / 8 : 0;
+}
+
 }  // namespace
 
 uint32_t CHEVCController::WriteHeader(HEVC_SLICE_HEADER_PARAMS& slice, const HEVC_RPS& rps,
@@ -33,7 +39,7 @@ uint32_t CHEVCController::WriteHeader(HEVC_SLICE_HEADER_PARAMS& slice, const HEV
   if (out.mapped())
     std::memcpy(out.bytes().data(), slice.header, std::min<size_t>(bytes, sizeof slice.header));
   CLogger::Print("copy slice header %d to 0x%08x size %d\n", entry, destination, bytes);
-  return bytes;
+  return *bits;
 }
 
 uint32_t CHEVCController::WriteSliceHeadersHevc(const sCCendroTranscodeDoneInternal& report) {
@@ -58,16 +64,11 @@ uint32_t CHEVCController::WriteSliceHeadersHevc(const sCCendroTranscodeDoneInter
   uint32_t total = 0;
   if (slice.slice_ctbs == 0) {
     if (n == 0) return 0;
+    const SliceLayout layout = LayoutOf(slice);
     const uint32_t b = std::max(slice.segment_rows, 1u);
     uint32_t k = slice_count_ >= report.position_count ? slice_count_ - report.position_count : 0;
     for (uint32_t r = 0; r < n;) {
-      uint32_t length = n;
-      if (std::min(slice.multi_slice, b) < n) {
-        length = 1;
-        while (r + length < n && (r + length) % b != 0 &&
-               slice.slice_map[std::min(r + length, kSliceMapRows - 1)] != k + 1)
-          ++length;
-      }
+      const uint32_t length = SegmentLength(layout, r, k, n);
       uint32_t largest = 0;
       slice.num_entry_point_offsets = length - 1;
       for (uint32_t i = 0; i + 1 < length; ++i) {
@@ -81,10 +82,14 @@ uint32_t CHEVCController::WriteSliceHeadersHevc(const sCCendroTranscodeDoneInter
       const uint32_t address = (r + current.first_row / 2) * width;
       slice.first_slice_segment_in_pic_flag = address == 0;
       slice.slice_segment_address = address;
-      const uint32_t map_row = std::min(address / width, kSliceMapRows - 1);
+      const uint32_t map_row = address / width;
       slice.dependent_slice_segment_flag =
-          address != 0 && slice.slice_map[map_row] == slice.slice_map[map_row - 1];
-      total += WriteHeader(slice, sets, header, k, slice.header_addresses[k % 256]);
+          address != 0 && SliceOfRow(layout, map_row) == SliceOfRow(layout, map_row - 1);
+      const uint32_t bits = WriteHeader(slice, sets, header, k, slice.header_addresses[k % 256]);
+      // Under a data-rate limit the headers count with the slice data.
+      if (enc_.rate_control_flag != CENDRO_RC_OFF && data_rate_limit_)
+        rc_stats_.bitsFromTranscode += bits & ~7u;
+      total += HeaderBytesPastStartCode(bits);
       if (r % b == 0) {
         for (uint32_t i = 0; i < saved_unit_words_.size(); ++i)
           saved_unit_words_[i] = registers().read32(0x13F0888 + 4 * i);
@@ -120,7 +125,8 @@ uint32_t CHEVCController::WriteSliceHeadersHevc(const sCCendroTranscodeDoneInter
       slice.slice_segment_address = start;
       slice.first_slice_segment_in_pic_flag = start == 0;
       slice.dependent_slice_segment_flag = 0;
-      total += WriteHeader(slice, sets, header, j, slice.header_addresses[j % 256]);
+      total += HeaderBytesPastStartCode(
+          WriteHeader(slice, sets, header, j, slice.header_addresses[j % 256]));
     }
   }
   CLogger::Print("- CHEVCController::WriteSliceHeadersHevc\n");

@@ -45,9 +45,11 @@ int CHEVCController::ProcessTranscodeStart(void* argument) {
         enc_.transcode_context_id, picture.coded_buffer, picture.output_address,
         enc_.p_apsCoded[picture.coded_buffer % wire::kCodedBuffers]);
   }
+  if (stitching_flags_ != nullptr) stitching_flags_->Clear();
   SetTranscodeCommon();
   SetTranscode(0);
   SetTranscode(1);
+  StartStitchingTask();
   CLogger::Print(" - CHEVCController::ProcessTranscodeStart\n");
   return 0;
 }
@@ -177,6 +179,34 @@ void CHEVCController::SetTranscode(unsigned unit) {
   Print("- CHEVCController::SetTranscode\n");
 }
 
+SliceLayout CHEVCController::LayoutOf(const HEVC_SLICE_HEADER_PARAMS& slice) const {
+  return {.map = slice.slice_map,
+          .map_step = slice_map_step_,
+          .multi_slice = slice.multi_slice,
+          .segment_rows = slice.segment_rows};
+}
+
+sCCendroTranscodeDoneInternal CHEVCController::WithSliceOffsets(
+    const sCCendroTranscodeDoneInternal& report) {
+  const SliceLayout layout = LayoutOf(context(enc_.transcode_context_id).slice);
+  const uint32_t count = std::min<uint32_t>(report.position_count, slice_offsets_.size());
+  std::copy_n(report.positions, count, slice_offsets_.begin());
+  const uint32_t n = transcode_rows_;
+  uint32_t running = 0;
+  uint32_t group = 0;
+  for (uint32_t r = 0; r < n; ++group) {
+    const uint32_t length = SegmentLength(layout, r, group, n);
+    for (uint32_t i = r; i < r + length && i < report.size_count; ++i) running += report.sizes[i];
+    r += length;
+    // The next slice starts where this group's bytes end.
+    if (r < n && group + 1 < count) slice_offsets_[group + 1] = running;
+  }
+  sCCendroTranscodeDoneInternal grouped = report;
+  grouped.position_count = count;
+  grouped.positions = slice_offsets_.data();
+  return grouped;
+}
+
 uint32_t CHEVCController::RowsOfRun() const {
   const HevcPipeContext& current = context(enc_.transcode_context_id);
   const uint32_t ctb_rows = current.row_limit != 0 ? current.row_limit : enc_.pic_height_in_mbs / 2;
@@ -203,8 +233,9 @@ int CHEVCController::ProcessTranscodeDone(void* argument) {
   CLogger::Print("ProcessHevcTranscodeDone currMbRow %d pic_height_in_mbs %d frame_done %d\n", row,
                  enc_.pic_height_in_mbs, frame_done);
   transcode_rows_ = RowsOfRun();
-  CollectDataFromTranscode(report);
-  const uint32_t header_bytes = WriteSliceHeadersHevc(report);
+  const sCCendroTranscodeDoneInternal grouped = WithSliceOffsets(report);
+  CollectDataFromTranscode(grouped);
+  const uint32_t header_bytes = WriteSliceHeadersHevc(grouped);
   uint32_t status = wire::kDone;
   if (earlier_bytes_ + run_bytes_ + bytes_to_remove_ > output_size_) {
     CLogger::Log("bitstream size overflow, buffer size: %d, bitstream size: %d\n", output_size_,
@@ -237,7 +268,7 @@ void CHEVCController::CollectDataFromTranscode(const sCCendroTranscodeDoneIntern
   bytes_to_remove_ = 0;
   for (uint32_t i = 0; i < report.position_count; ++i) Print("slice pos %d\n", report.positions[i]);
   for (uint32_t i = 0; i < report.size_count; ++i) Print("size %d\n", report.sizes[i]);
-  if (earlier_bytes_ + run_bytes_ <= output_size_) StitchByProcessor(report);
+  StitchRun(report);
   // Each position starts a slice of the table; without any the run continues the last one.
   if (report.position_count != 0) {
     const uint32_t first = slice_count_;
@@ -269,26 +300,6 @@ void CHEVCController::CountTranscodedFrame(const HevcPipeContext& current, bool 
   }
   ++enc_.transcode_frame_num;
   ++transcoded_frames_[transcode_pass_];
-}
-
-void CHEVCController::StitchByProcessor(const sCCendroTranscodeDoneInternal& report) {
-  CLogger::Print("Start stitching bitstreams post XC\n");
-  MappedMemory output(current_address_, run_bytes_);
-  MappedMemory even(temporary_[0], temporary_size_);
-  MappedMemory odd(temporary_[1], temporary_size_);
-  if (!output.mapped() || !even.mapped() || !odd.mapped()) return;
-  std::array<uint32_t, 2> taken{};
-  uint32_t written = 0;
-  for (uint32_t i = 0; i < report.size_count; ++i) {
-    const unsigned unit = i % 2;
-    const uint32_t size = report.sizes[i];
-    // A row that would run past its unit's buffer or the output is not copied.
-    if (taken[unit] + size > temporary_size_ || written + size > run_bytes_) break;
-    const std::span<std::byte> from = (unit == 0 ? even : odd).bytes();
-    std::memcpy(output.bytes().data() + written, from.data() + taken[unit], size);
-    taken[unit] += size;
-    written += size;
-  }
 }
 
 }  // namespace cendro

@@ -26,23 +26,25 @@ struct CoderProgress {
 
 class Stitcher {
  public:
-  Stitcher(sStitchingTaskArgs& arguments, uint64_t stream, uint32_t slices)
+  explicit Stitcher(const sStitchingTaskArgs& arguments)
       : registers_(EncoderRegisters()),
         flags_(*arguments.flags),
-        stream_(stream),
-        slices_(slices),
+        stream_(arguments.stream_address),
+        stream_room_(arguments.stream_size),
+        coder_size_(arguments.coder_size),
+        slices_(arguments.slice_count),
         coders_{{{.first = 0, .address = arguments.coder_address[0]},
                  {.first = 1, .address = arguments.coder_address[1]}}} {}
 
   /// Answers whether the run was cancelled.
   bool Run() {
-    while (!Failed() && issued_ < slices_) {
+    while (!Failed() && !overrun_ && issued_ < slices_) {
       if (!IssueWhileSlotsAreFree()) hal::relax();
     }
-    if (!Failed()) {
+    if (!Failed() && !overrun_) {
       while (flags_.bDmaError.load() == 0 && flags_.bDmaDone.load() == 0) hal::relax();
     }
-    if (!Failed()) return false;
+    if (!Failed() && !overrun_) return false;
     CancelPIODMA();
     return true;
   }
@@ -53,7 +55,7 @@ class Stitcher {
   /// Answers whether anything was issued.
   bool IssueWhileSlotsAreFree() {
     bool issued = false;
-    while (issued_ < slices_ && !Failed() &&
+    while (issued_ < slices_ && !Failed() && !overrun_ &&
            dma::kFreeSlots.in(registers_.read32(dma::kStatus)) != 0) {
       CoderProgress& coder = coders_[issued_ % 2];
       if (coder.sizes_read == coder.sizes_known && !LearnSizes(issued_ % 2)) break;
@@ -82,12 +84,17 @@ class Stitcher {
     CoderProgress& coder = coders_[index];
     const wire::HevcCoder& registers = wire::kHevcCoders[index];
     const uint32_t size = registers_.read32(registers.sizes() + 4 * coder.sizes_read++);
+    if (size > stream_room_ || coder.bytes_needed + size > coder_size_) {
+      overrun_ = true;
+      return;
+    }
     coder.bytes_needed += size;
     while (registers_.read32(registers.write_pointer) < coder.bytes_needed &&
            flags_.bTranscodeDone.load() == 0) {
     }
     SetPIODMA(stream_, coder.address, size, issued_ + 1 == slices_);
     stream_ += size;
+    stream_room_ -= size;
     coder.address += size;
     ++issued_;
   }
@@ -95,7 +102,10 @@ class Stitcher {
   const hal::Window registers_;
   _sStitchingFlagsType& flags_;
   uint64_t stream_;
+  uint32_t stream_room_;
+  const uint32_t coder_size_;
   const uint32_t slices_;
+  bool overrun_ = false;
   uint32_t issued_ = 0;
   std::array<CoderProgress, 2> coders_;
 };
@@ -126,7 +136,7 @@ void stitchingTask() {
     os::Wait(arguments.start);
     if (!CTaskPool::instance->runUntil()) break;
     os::Lock(arguments.lock);
-    Stitcher stitcher(arguments, arguments.stream_address, arguments.slice_count);
+    Stitcher stitcher(arguments);
     os::Unlock(arguments.lock);
     const bool cancelled = stitcher.Run();
     os::Lock(arguments.lock);

@@ -18,8 +18,12 @@ struct sStitchingTaskArgs {
   uint64_t coder_address[2];
   uint32_t slice_count;
   uint8_t cancelled;  ///< The last run's result: the DMA was cancelled.
-  os::Mutex lock;     ///< Over the addresses, the slice count and the result.
+  os::Mutex lock;     ///< Over the addresses, sizes, the slice count and the result.
   _sStitchingFlagsType* flags;
+  /// Room at the stream address and in each coder's buffer: a run that would pass either stops
+  /// there, cancelled.
+  uint32_t stream_size;
+  uint32_t coder_size;
 };
 
 /// Enables the engine's done and error interrupts.

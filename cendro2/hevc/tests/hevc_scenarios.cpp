@@ -14,6 +14,8 @@ using rig::HevcStream;
 
 constexpr uint32_t kClient = 0x48;
 constexpr int64_t kIdrNLp = 20, kTrailR = 1;
+/// The ENCODE frame type that leaves the choice to the firmware.
+constexpr uint32_t kFirmwareChosen = 5;
 
 class HevcScenario : public rig::EncoderScenario<HevcStream> {
  protected:
@@ -124,6 +126,161 @@ TEST_F(HevcScenario, PFramesOnTheShortProgrammingDecodeExactly) {
   EXPECT_GE(carried, 5u);
   EXPECT_LE(carried, 10u);
   EXPECT_GT(image.encoder().hevc_coder().counts().skipped_blocks, 10u);
+}
+
+enum class Stitching { kByTask, kByDma, kByProcessor };
+
+std::string JoinerName(const testing::TestParamInfo<Stitching>& info) {
+  constexpr std::array<const char*, 3> kNames = {"Task", "Dma", "Processor"};
+  return kNames[static_cast<size_t>(info.param)];
+}
+
+class HevcStitching : public HevcScenario, public testing::WithParamInterface<Stitching> {};
+
+// The coders' rows reach the output whoever joins them: the task while the transcode runs, the
+// PIO DMA after it, or the processor after a DMA error cancelled the task's run.
+TEST_P(HevcStitching, EveryWayOfJoiningTheCodersRowsDecodesExactly) {
+  Start({.qp = {22, 27},
+         .idr_period = 30,
+         .rate_control_flag = 2,
+         .stitching_task = GetParam() != Stitching::kByDma});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  if (GetParam() == Stitching::kByProcessor) image.encoder().FailNextDma();
+  const std::vector<uint32_t> statuses = Encode(6);
+  EXPECT_EQ(std::ranges::count(statuses, wire::kDone), 6);
+  ExpectExactDecode();
+  // Three coding-tree rows a frame, one copy each; the failed copy cancels its frame's others.
+  const auto& counts = image.encoder().counts();
+  EXPECT_EQ(counts.dma_copies, GetParam() == Stitching::kByProcessor ? 5u * 3u : 6u * 3u);
+  EXPECT_EQ(counts.dma_errors, GetParam() == Stitching::kByProcessor ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Joiner, HevcStitching,
+                         testing::Values(Stitching::kByTask, Stitching::kByDma,
+                                         Stitching::kByProcessor),
+                         JoinerName);
+
+class HevcSmallOutput : public HevcScenario, public testing::WithParamInterface<bool> {};
+
+// An intra picture of the model is some 18 kB; a P picture codes only the blocks that moved.
+TEST_P(HevcSmallOutput, AFrameLargerThanItsBufferFailsAndNothingIsWrittenPastIt) {
+  Start({.qp = {22, 27},
+         .idr_period = 30,
+         .rate_control_flag = 2,
+         .stitching_task = GetParam(),
+         .coded_buffer_size = 4096});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  const std::vector<uint32_t> statuses = Encode(4);
+  ASSERT_EQ(statuses.size(), 4u);
+  EXPECT_EQ(statuses[0], wire::kOutputTooSmall);
+  EXPECT_THAT(statuses, testing::Each(testing::AnyOf(wire::kOutputTooSmall, wire::kDone)));
+  EXPECT_THAT(statuses, testing::Contains(wire::kDone));
+  EXPECT_TRUE(stream->GuardsIntact());
+}
+
+INSTANTIATE_TEST_SUITE_P(StitchingTask, HevcSmallOutput, testing::Bool(),
+                         [](const auto& info) { return info.param ? "On" : "Off"; });
+
+TEST_F(HevcScenario, ParameterSetsLargerThanTheHeaderBufferFailInit) {
+  Start({.rate_control_flag = 2, .header_buffer_size = 32});
+  EXPECT_EQ(InitStatus(), wire::kHeaderBufferTooSmall);
+}
+
+TEST_F(HevcScenario, ACoderErrorFailsItsFrameAlone) {
+  Start({.qp = {22, 27}, .idr_period = 30, .rate_control_flag = 2});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  const std::vector<uint32_t> first = Encode(1);
+  image.encoder().FailNextTranscode();
+  const std::vector<uint32_t> rest = Encode(3);
+  EXPECT_THAT(first, testing::ElementsAre(wire::kDone));
+  EXPECT_THAT(rest, testing::ElementsAre(wire::kTranscoderError, wire::kDone, wire::kDone));
+}
+
+TEST_F(HevcScenario, AnEncodeForAnUnknownClientIsRefusedAndTheStreamGoesOn) {
+  Start({.qp = {22, 27}, .idr_period = 30, .rate_control_flag = 2});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  const size_t before = client->completions().size();
+  const uint32_t plane = client->Encode(kClient + 1, wire::kCodecHevc, 0, kFirmwareChosen);
+  client->AwaitCompletions(before + 1);
+  ASSERT_EQ(client->For(plane).size(), 1u);
+  EXPECT_EQ(client->For(plane)[0].status, wire::kNotRegistered);
+  const std::vector<uint32_t> statuses = Encode(4);
+  EXPECT_EQ(std::ranges::count(statuses, wire::kDone), 4);
+  ExpectExactDecode();
+}
+
+TEST_F(HevcScenario, FramesNamingEitherOfTwoPictureParameterSetsDecodeExactly) {
+  Start({.qp = {22, 27}, .idr_period = 30, .rate_control_flag = 2, .pps_ids = 2});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  const std::vector<uint32_t> statuses = Encode(6);
+  EXPECT_EQ(std::ranges::count(statuses, wire::kDone), 6);
+  ExpectExactDecode();
+  std::vector<int64_t> pps_ids;
+  for (const auto& header : rig::ffmpeg::TraceHeaders(rig::ffmpeg::Codec::kHevc, stream->Stream()))
+    if (header.title == "Picture Parameter Set")
+      pps_ids.push_back(header.fields.at("pps_pic_parameter_set_id"));
+  EXPECT_THAT(pps_ids, testing::ElementsAre(0, 1));
+  std::vector<int64_t> named;
+  for (const auto& slice : SliceHeaders())
+    named.push_back(slice.fields.at("slice_pic_parameter_set_id"));
+  EXPECT_THAT(named, testing::ElementsAre(0, 1, 0, 1, 0, 1));
+}
+
+// 1080 rows are coded as 1088 and cut back by the SPS conformance window.
+TEST_F(HevcScenario, AFullHighDefinitionFrameIsCroppedToItsVisibleRows) {
+  Start({.width = 1920,
+         .height = 1080,
+         .qp = {22, 27},
+         .idr_period = 30,
+         .rate_control_flag = 2,
+         .coded_buffer_size = 4 * 1024 * 1024});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  EXPECT_THAT(Encode(1), testing::ElementsAre(wire::kDone));
+  ExpectExactDecode();
+  for (const auto& header :
+       rig::ffmpeg::TraceHeaders(rig::ffmpeg::Codec::kHevc, stream->Stream())) {
+    if (header.title != "Sequence Parameter Set") continue;
+    EXPECT_EQ(header.fields.at("pic_height_in_luma_samples"), 1088);
+    EXPECT_EQ(header.fields.at("conf_win_bottom_offset"), 4);
+  }
+}
+
+// The model codes each moved block in PCM, over 25 kB a second: the limit drops P frames.
+TEST_F(HevcScenario, ADataRateLimitDropsFramesAndTheKeptOnesDecodeExactly) {
+  Start({.qp = {30, 30},
+         .idr_period = 30,
+         .rate_control_flag = 1,
+         .bit_rate = 400'000,
+         .limit_bytes = 25'000,
+         .limit_window = 10'000});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  const std::vector<uint32_t> statuses = Encode(24);
+  EXPECT_EQ(std::ranges::count(statuses, wire::kDone), 24);
+  std::vector<uint32_t> dropped = stream->dropped();
+  std::ranges::sort(dropped);
+  EXPECT_FALSE(dropped.empty());
+  uint32_t run = 0, longest = 0;
+  for (size_t i = 0; i < dropped.size(); ++i) {
+    run = i > 0 && dropped[i] == dropped[i - 1] + 1 ? run + 1 : 1;
+    longest = std::max(longest, run);
+  }
+  EXPECT_LE(longest, 5u);
+  // A picture after a drop codes its own one-reference set: the SPS's would name the dropped one.
+  for (const auto& slice : SliceHeaders()) {
+    if (!slice.fields.contains("slice_pic_order_cnt_lsb")) continue;  // An IDR.
+    const auto poc = static_cast<uint32_t>(slice.fields.at("slice_pic_order_cnt_lsb"));
+    if (poc != 0 && std::ranges::binary_search(dropped, poc - 1))
+      EXPECT_EQ(slice.fields.at("short_term_ref_pic_set_sps_flag"), 0) << "POC " << poc;
+  }
+  // The decoder shows the kept frames only.
+  const size_t frame = source.size() / 24;
+  std::vector<uint8_t> kept;
+  for (uint32_t n = 0; n < 24; ++n) {
+    if (std::ranges::binary_search(dropped, n)) continue;
+    kept.insert(kept.end(), source.begin() + n * frame, source.begin() + (n + 1) * frame);
+  }
+  source = kept;
+  ExpectExactDecode();
 }
 
 TEST_F(HevcScenario, ReferencesThatTheLevelCannotHoldFailInit) {

@@ -9,6 +9,8 @@ namespace wire = cendro::wire;
 namespace control = wire::pipe_control;
 namespace coder_status = wire::coder_status;
 namespace dma = wire::pio_dma;
+/// One of the engine's error bits (dma::kErrors).
+constexpr uint32_t kDmaBusError = 1u << 1;
 
 constexpr Duration kLrmeTime = 200us;
 constexpr Duration kPipeTime = 500us;
@@ -143,6 +145,7 @@ void EncoderBlock::StartAvcTranscode() {
 
 void EncoderBlock::StartHevcTranscode() {
   hevc_transcode_waiting_ = true;
+  hevc_coder_.TranscodeStarted();
   if (pipe_running_) {
     ++counts_.early_transcodes;
   } else {
@@ -188,6 +191,12 @@ void EncoderBlock::CoderStatusWritten(uint32_t status_register, uint32_t value, 
 void EncoderBlock::DmaCommand(uint32_t command) {
   Poke32(dma::kCommand, command);
   if ((command & 0xF) != dma::kCopy) return;
+  if (std::exchange(fail_next_dma_, false)) {
+    ++counts_.dma_errors;
+    Poke32(dma::kInterruptStatus, Peek32(dma::kInterruptStatus) | kDmaBusError);
+    Raise(wire::lines::kPioDma);
+    return;
+  }
   const auto length = static_cast<uint32_t>(dma::kLength.in(command));
   const uint64_t from = Peek32(dma::kSource);
   const uint64_t to = Peek32(dma::kDestination);

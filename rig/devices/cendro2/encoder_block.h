@@ -38,6 +38,7 @@ class EncoderBlock : public Storage {
     /// Transcoder starts that came while the pipe still ran.
     uint32_t early_transcodes = 0;
     uint32_t dma_copies = 0;
+    uint32_t dma_errors = 0;
     uint32_t resets = 0;
     /// Units released with the microcode of their label, and with any other.
     uint32_t good_loads = 0;
@@ -58,6 +59,8 @@ class EncoderBlock : public Storage {
 
   /// The next transcode reports an error alongside its slices.
   void FailNextTranscode() { fail_next_transcode_ = true; }
+  /// The PIO DMA engine reports a bus error for the next copy, which it leaves undone.
+  void FailNextDma() { fail_next_dma_ = true; }
 
   uint64_t Read(uint64_t offset, unsigned size) override;
   void Write(uint64_t offset, unsigned size, uint64_t value) override;
@@ -96,6 +99,7 @@ class EncoderBlock : public Storage {
   bool avc_transcode_waiting_ = false;
   bool hevc_transcode_waiting_ = false;
   bool fail_next_transcode_ = false;
+  bool fail_next_dma_ = false;
   bool failing_ = false;
   Counts counts_;
   AvcCoder avc_coder_;

@@ -337,6 +337,14 @@ std::vector<uint8_t> HevcCoder::CodeRow(const Decisions& decisions, uint32_t row
   return Escaped(cabac.Finish());
 }
 
+void HevcCoder::TranscodeStarted() {
+  for (const wire::HevcCoder& coder : wire::kHevcCoders) {
+    registers_.Poke32(coder.write_pointer, 0);
+    registers_.Poke32(coder.position_count(), 0);
+    registers_.Poke32(coder.size_count(), 0);
+  }
+}
+
 void HevcCoder::Transcode() {
   const Decisions& decisions = contexts_[(Register(kTranscodeContext) >> 1) & 1];
   const uint32_t word = Register(kCoderSliceWord);

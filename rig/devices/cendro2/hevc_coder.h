@@ -33,6 +33,8 @@ class HevcCoder {
   /// The pipe ended: decides the context's blocks. Answers the last 16-pixel row done.
   uint32_t PipeEnded();
   /// Codes the transcoder context's blocks into the units' buffers and reports them.
+  /// A started run has delivered nothing yet: no sizes, positions or bytes written.
+  void TranscodeStarted();
   void Transcode();
 
   const Counts& counts() const { return counts_; }

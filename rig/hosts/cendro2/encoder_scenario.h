@@ -27,10 +27,6 @@ class EncoderScenario : public Scenario {
     image.Boot();
     client.emplace(image.host());
     stream.emplace(image.memory(), settings);
-    cendro::wire::ConfigCommand config{};
-    config.mcpu = 1;
-    config.pipe_transcode_overlap = 1;
-    config.lrme_overlap = 1;
     client->Config(client_id_, codec_, config);
     client->Init(client_id_, codec_, stream->VideoParameters());
     client->AwaitCompletions(2);
@@ -66,6 +62,8 @@ class EncoderScenario : public Scenario {
   uint32_t width() const { return stream->settings().width; }
   uint32_t height() const { return stream->settings().height; }
 
+  /// What CONFIG sends; a test may change it before Start.
+  cendro::wire::ConfigCommand config{.mcpu = 1, .pipe_transcode_overlap = 1, .lrme_overlap = 1};
   EncoderBoard image{board};
   /// The host's channels exist once the image has booted.
   std::optional<EncoderClient> client;

@@ -19,6 +19,9 @@ using cendro::HEVC_VIDEO_HEADER_PARAMS;
 
 constexpr uint32_t kBufferSize = 256 * 1024;
 constexpr uint32_t kSliceHeaderSize = 256;
+/// Bytes after each coded buffer, which nothing may write.
+constexpr uint32_t kGuardBytes = 256;
+constexpr std::byte kGuard{0xA5};
 constexpr uint32_t kNalIdr = 19, kNalTrail = 1;
 constexpr uint32_t kSliceP = 0, kSliceI = 2;
 constexpr uint32_t kFrameIdr = 3, kFrameP = 1;
@@ -56,22 +59,45 @@ void SetOf(HEVC_SHORT_TERM_RPS& set, int32_t before, int32_t after = 0) {
 }  // namespace
 
 HevcStream::HevcStream(HostMemory& memory, const Settings& settings)
-    : memory_(memory), settings_(settings) {
-  if (settings.width % 32 != 0 || settings.height % 32 != 0)
-    Fail("the HEVC host codes pictures of whole 32x32 blocks");
+    : memory_(memory), settings_(settings), coded_height_((settings.height + 31) / 32 * 32) {
+  if (settings.width % 32 != 0 || settings.height % 8 != 0)
+    Fail("the HEVC host codes pictures of whole 32-pixel columns and 8-pixel rows");
   header_buffer_ = memory_.Allocate(settings_.header_buffer_size);
   // A reconstruction slot: luma in 16x16 tiles, a band of tiles a stride, then chroma.
-  const uint32_t bands = settings_.height / 16;
+  const uint32_t bands = coded_height_ / 16;
   const uint32_t luma = AlignUp(((settings_.width * 16 + 0x1F0) & ~511u) * bands, 512);
   for (unsigned slot = 0; slot < kSlots; ++slot)
     recon_.push_back(memory_.Allocate(luma + ChromaPlane() * bands));
   for (unsigned i = 0; i < wire::kCodedBuffers; ++i) {
-    coded_.push_back(memory_.Allocate(settings_.coded_buffer_size));
+    coded_.push_back(memory_.Allocate(settings_.coded_buffer_size + kGuardBytes));
+    std::ranges::fill(GuardOf(i), kGuard);
     slice_headers_.push_back(memory_.Allocate(kSliceHeaderSize));
   }
-  for (unsigned i = 0; i < kSources; ++i) sources_.push_back(memory_.Allocate(frame_size()));
+  for (unsigned i = 0; i < kSources; ++i)
+    sources_.push_back(memory_.Allocate(settings_.width * coded_height_ * 3 / 2));
   // Neighbours (three), entropy streams (four), the coders' temporary buffers (two).
-  for (unsigned i = 0; i < 9; ++i) fixed_.push_back(memory_.Allocate(kBufferSize));
+  for (unsigned i = 0; i < 9; ++i) fixed_.push_back(memory_.Allocate(FixedSize()));
+}
+
+std::vector<uint8_t> HevcStream::Padded(std::span<const uint8_t> frame) const {
+  const uint32_t width = settings_.width, height = settings_.height;
+  std::vector<uint8_t> padded;
+  padded.reserve(size_t{width} * coded_height_ * 3 / 2);
+  // Each plane's last row repeats down to the coded height.
+  const auto plane = [&](std::span<const uint8_t> rows, uint32_t w, uint32_t h, uint32_t coded) {
+    padded.insert(padded.end(), rows.begin(), rows.end());
+    for (uint32_t y = h; y < coded; ++y) padded.insert(padded.end(), rows.end() - w, rows.end());
+  };
+  const size_t luma = size_t{width} * height, chroma = luma / 4;
+  plane(frame.first(luma), width, height, coded_height_);
+  plane(frame.subspan(luma, chroma), width / 2, height / 2, coded_height_ / 2);
+  plane(frame.subspan(luma + chroma, chroma), width / 2, height / 2, coded_height_ / 2);
+  return padded;
+}
+
+uint32_t HevcStream::FixedSize() const {
+  // Room for a picture coded in PCM, twice over.
+  return std::max(kBufferSize, 2 * settings_.width * coded_height_);
 }
 
 uint32_t HevcStream::ChromaPlane() const { return (((settings_.width + 31) >> 4) & ~1u) * 128; }
@@ -96,9 +122,12 @@ void HevcStream::FillSyntax(wire::CENDRO_VIDEO_PARAMS& video) const {
   sps.PTL = vps.PTL;
   sps.chroma_format_idc = 1;
   sps.pic_width_in_luma_samples = settings_.width;
-  sps.pic_height_in_luma_samples = settings_.height;
+  sps.pic_height_in_luma_samples = coded_height_;
+  // Rows below the visible picture are cut off by the window, in chroma rows.
+  sps.ConfWindowParams.conformance_window_flag = coded_height_ != settings_.height;
+  sps.ConfWindowParams.offsets.bottom = (coded_height_ - settings_.height) / 2;
   sps.picWidthInCtbsY = settings_.width / 32;
-  sps.picHeightInCtbsY = settings_.height / 32;
+  sps.picHeightInCtbsY = coded_height_ / 32;
   sps.log2_max_pic_order_cnt_lsb_minus4 = 4;
   sps.ordering.max_dec_pic_buffering_minus1[0] = vps.ordering.max_dec_pic_buffering_minus1[0];
   sps.ordering.max_num_reorder_pics[0] = vps.ordering.max_num_reorder_pics[0];
@@ -152,17 +181,17 @@ std::vector<std::byte> HevcStream::VideoParameters() const {
   video.p_apsSrcNbrData = fixed_[2];
   for (unsigned i = 0; i < 4; ++i) {
     video.p_apsCavlc[i] = fixed_[3 + i];
-    video.p_apsCavlcSize[i] = kBufferSize;
+    video.p_apsCavlcSize[i] = FixedSize();
   }
   video.tmp_bitstream_addr[0] = fixed_[7];
   video.tmp_bitstream_addr[1] = fixed_[8];
-  video.tmp_bitstream_size = kBufferSize;
+  video.tmp_bitstream_size = FixedSize();
   video.header_buffer = header_buffer_;
   video.header_buffer_size = settings_.header_buffer_size;
   video.input_bitdepth = 8;
   video.source_format = kSourceFormat420;
-  video.pps_ids[0] = 0;
-  video.pps_count = 1;
+  for (uint32_t k = 0; k < settings_.pps_ids; ++k) video.pps_ids[k] = k;
+  video.pps_count = settings_.pps_ids;
   video.rc = {.bitrate = settings_.bit_rate,
               .ui32IdrPeriod = settings_.idr_period,
               .frame_type_setting = 0,
@@ -173,6 +202,9 @@ std::vector<std::byte> HevcStream::VideoParameters() const {
   video.maxQP = 51;
   video.BFrames = settings_.b_frames;
   video.bLrmeEnabled = settings_.separate_lrme ? 1 : 0;
+  video.stitching_task = settings_.stitching_task ? 1 : 0;
+  video.dataRateLimitEnable = settings_.limit_bytes != 0 ? 1 : 0;
+  video.bUseFrameDrop = settings_.limit_bytes != 0 ? 1 : 0;
   video.init_qp[0] = settings_.qp[0];
   video.init_qp[1] = video.init_qp[2] = settings_.qp[1];
   video.max_num_ref_frames = settings_.max_references;
@@ -187,9 +219,9 @@ std::vector<std::byte> HevcStream::VideoParameters() const {
 
 std::vector<std::byte> HevcStream::EncodeRecord(uint32_t number, std::span<const uint8_t> frame) {
   if (frame.size() != frame_size()) Fail("a frame of %zu bytes", frame.size());
-  const uint32_t width = settings_.width, height = settings_.height;
+  const uint32_t width = settings_.width, height = coded_height_;
   const uint32_t source = sources_[next_source_++ % kSources];
-  memory_.WriteBytes(source, SemiPlanar(frame, width, height));
+  memory_.WriteBytes(source, SemiPlanar(Padded(frame), width, height));
 
   std::vector<std::byte> record(sizeof(wire::CCENDROControllerHevcEncodeCmd));
   auto& command = *reinterpret_cast<wire::CCENDROControllerHevcEncodeCmd*>(record.data());
@@ -200,7 +232,9 @@ std::vector<std::byte> HevcStream::EncodeRecord(uint32_t number, std::span<const
   slice.short_term_ref_pic_set_sps_flag = 1;
   slice.five_minus_max_num_merge_cand = 4;
   slice.slice_deblocking_filter_disabled_flag = 1;
-  slice.segment_rows = height / 32;
+  slice.segment_rows = settings_.segment_rows != 0 ? settings_.segment_rows : height / 32;
+  slice.slice_ctbs = settings_.slice_ctbs;
+  slice.slice_pic_parameter_set_id = number % std::max(settings_.pps_ids, 1u);
   const unsigned coded = next_coded_++ % wire::kCodedBuffers;
   slice.header_addresses[0] = slice_headers_[coded];
   command.rps.short_term_ref_pic_set_sps_flag = 1;
@@ -222,13 +256,16 @@ std::vector<std::byte> HevcStream::EncodeRecord(uint32_t number, std::span<const
   picture.frame.time_stamp = uint64_t{number} * kTimeScale / std::max(settings_.frame_rate, 1u);
   picture.frame.time_scale = static_cast<int32_t>(kTimeScale);
   picture.rc_update.average_variance = UINT32_MAX;
+  // Two limits after the rate word: their sizes in bytes, then their windows.
+  const std::array<uint32_t, 4> limits = {settings_.limit_bytes, 0, settings_.limit_window, 0};
+  std::memcpy(reinterpret_cast<std::byte*>(&picture.rc_update) + 4, limits.data(), sizeof limits);
   picture.fast_p_allowed = settings_.fast_p ? 1 : 0;
   if (settings_.rate_control_flag == 0) ChooseReferences(number, command);
   return record;
 }
 
 void HevcStream::ChooseReferences(uint32_t number, wire::CCENDROControllerHevcEncodeCmd& command) {
-  const uint32_t width = settings_.width, height = settings_.height;
+  const uint32_t width = settings_.width, height = coded_height_;
   const bool idr = settings_.idr_period == 0 || number % settings_.idr_period == 0;
   if (idr) last_idr_ = number;
   HEVC_SLICE_HEADER_PARAMS& slice = command.slice;
@@ -254,7 +291,10 @@ void HevcStream::ChooseReferences(uint32_t number, wire::CCENDROControllerHevcEn
 void HevcStream::Collect(uint32_t header_address) {
   const auto header = memory_.Read<wire::CODED_DATA_HDR>(header_address);
   if (header_bytes_ == 0) header_bytes_ = header.header_bits / 8;
-  if (header.frame_type == wire::picture_management::kAborted) return;
+  if (header.frame_type == wire::picture_management::kAborted) {
+    dropped_.push_back(header.frame_number);
+    return;
+  }
   const auto turn = coded_of_frame_.find(header.frame_number);
   if (turn == coded_of_frame_.end()) Fail("a coded-data header for frame %u", header.frame_number);
   const uint32_t buffer = coded_[turn->second];
@@ -269,6 +309,16 @@ void HevcStream::Collect(uint32_t header_address) {
     frames_.insert(frames_.end(), first + entry.bytes_removed, first + entry.size);
     offset += entry.size;
   }
+}
+
+std::span<std::byte> HevcStream::GuardOf(unsigned buffer) const {
+  return memory_.Bytes(coded_.at(buffer) + settings_.coded_buffer_size, kGuardBytes);
+}
+
+bool HevcStream::GuardsIntact() const {
+  for (unsigned i = 0; i < coded_.size(); ++i)
+    if (std::ranges::any_of(GuardOf(i), [](std::byte b) { return b != kGuard; })) return false;
+  return true;
 }
 
 std::vector<uint8_t> HevcStream::Stream() const {

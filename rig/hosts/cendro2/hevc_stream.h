@@ -21,6 +21,7 @@ class HevcStream {
  public:
   struct Settings {
     uint32_t width = 128;  ///< A multiple of 32.
+    /// A multiple of 8; the coded picture is a multiple of 32 high, cropped by the SPS window.
     uint32_t height = 96;
     uint32_t qp[2] = {24, 28};  ///< I, P.
     uint32_t idr_period = 30;
@@ -37,6 +38,18 @@ class HevcStream {
     bool separate_lrme = false;
     /// Lets a P frame that repeats the last one's configuration take the short programming.
     bool fast_p = false;
+    /// The stitching task joins the coders' rows while the transcode runs.
+    bool stitching_task = false;
+    /// INIT writes PPSs with ids 0 to this less one; frame n names PPS n modulo the count.
+    uint32_t pps_ids = 1;
+    /// Coding-tree rows per slice segment; 0 for the whole picture.
+    uint32_t segment_rows = 0;
+    /// Coding-tree blocks per slice when slices have a fixed size; 0 for slices by rows.
+    uint32_t slice_ctbs = 0;
+    /// A data-rate limit of `limit_bytes` in any `limit_window` (0.1 ms units), with frame
+    /// drops; none when 0.
+    uint32_t limit_bytes = 0;
+    uint32_t limit_window = 0;
     uint32_t header_buffer_size = 1024;
     uint32_t coded_buffer_size = 64 * 1024;
   };
@@ -51,6 +64,10 @@ class HevcStream {
   /// Appends the frame that the ENCODE with coded-data header `header` produced.
   void Collect(uint32_t header);
   std::vector<uint8_t> Stream() const;
+  /// Display numbers of the frames that the firmware dropped, in the order they ended.
+  const std::vector<uint32_t>& dropped() const { return dropped_; }
+  /// Nothing was written past the end of any coded buffer.
+  bool GuardsIntact() const;
 
  private:
   static constexpr unsigned kSources = 6;
@@ -60,9 +77,15 @@ class HevcStream {
   /// With rate control off: an IDR every IDR period, else a P picture from the one before.
   void ChooseReferences(uint32_t number, cendro::wire::CCENDROControllerHevcEncodeCmd& command);
   uint32_t ChromaPlane() const;
+  /// Of each neighbour, entropy-stream and temporary buffer.
+  uint32_t FixedSize() const;
+  std::span<std::byte> GuardOf(unsigned buffer) const;
+  /// The visible frame grown to the coded height.
+  std::vector<uint8_t> Padded(std::span<const uint8_t> frame) const;
 
   HostMemory& memory_;
   Settings settings_;
+  const uint32_t coded_height_;
   uint32_t header_buffer_ = 0;
   std::vector<uint32_t> recon_;
   std::vector<uint32_t> coded_;
@@ -76,6 +99,7 @@ class HevcStream {
   uint32_t last_idr_ = 0;
   unsigned previous_slot_ = 0;
   std::vector<uint8_t> frames_;
+  std::vector<uint32_t> dropped_;
 };
 
 }  // namespace rig

@@ -1,0 +1,23 @@
+#include "cendro2/hevc/hevc_slice_layout.h"
+
+#include <algorithm>
+
+namespace cendro {
+
+uint8_t SliceOfRow(const SliceLayout& layout, uint32_t row) {
+  if (layout.map.empty()) return 0;
+  const uint32_t index = layout.map_step == 2 ? (row >> 1) & 0x7F : row;
+  return layout.map[std::min<size_t>(index, layout.map.size() - 1)];
+}
+
+uint32_t SegmentLength(const SliceLayout& layout, uint32_t row, uint32_t segment, uint32_t rows) {
+  const uint32_t b = std::max(layout.segment_rows, 1u);
+  if (std::min(layout.multi_slice, b) >= rows) return rows;
+  uint32_t length = 1;
+  while (row + length < rows && (row + length) % b != 0 &&
+         SliceOfRow(layout, row + length) != segment + 1)
+    ++length;
+  return length;
+}
+
+}  // namespace cendro
