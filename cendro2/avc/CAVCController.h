@@ -69,6 +69,7 @@ class CAVCController final : public CCENDROCommonController {
   int ProcessRateControlAccumulateBits() override;
   bool GetFrameDropStatusFlag() override { return enc_.frame_drop; }
   bool IsDataRateLimitMode() override;
+  void AbandonFrame() override;
 
  private:
   struct InitRecord {
@@ -106,7 +107,8 @@ class CAVCController final : public CCENDROCommonController {
   AvcStageRecord StageRecordOf(const sCmdInformation& job) const;
   void TakeFrameRecord(const AvcStageRecord& stage);
   void BeginNewFrame(const AvcStageRecord& stage);
-  bool ManageDpb(const AvcStageRecord& stage);
+  /// Runs `dpb`, the pipe's or the low-resolution pass's, for the stage's frame.
+  bool ManageDpb(const AvcStageRecord& stage, H264VideoEncoderDPB& dpb, uint32_t timing_number);
   bool CheckReferences(const AvcStageRecord& stage);
   void TakeFrameBuffers(const AvcStageRecord& stage);
   void DecideQp(const AvcStageRecord& stage);

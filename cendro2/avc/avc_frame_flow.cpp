@@ -162,6 +162,11 @@ int CAVCController::ProcessLRMEStart(void* argument) {
   return 1;
 }
 
+void CAVCController::AbandonFrame() {
+  enc_.encode_row_init = 0;
+  enc_.lrme_restart_row = 0;
+}
+
 int CAVCController::ProcessLRMEDone() {
   const uint32_t row = wire::pipe_progress::kRow.in(registers().read32(wire::lrme::kProgress));
   const uint32_t last = ((enc_.pic_height_in_mbs + 3) & ~3u) - 1;
@@ -226,7 +231,8 @@ void CAVCController::BeginNewFrame(const AvcStageRecord& stage) {
   }
 }
 
-bool CAVCController::ManageDpb(const AvcStageRecord& stage) {
+bool CAVCController::ManageDpb(const AvcStageRecord& stage, H264VideoEncoderDPB& dpb,
+                               uint32_t timing_number) {
   wire::CENDRO_PICMGMT_PARAMS& picture = *stage.picture;
   const FrameRecord& frame = enc_.frames[stage.context];
   const wire::CENDRO_PICMGMT_RC_UPDATE_DATA& update = picture.rc_update;
@@ -247,12 +253,12 @@ bool CAVCController::ManageDpb(const AvcStageRecord& stage) {
                .intraBlockCount = 0,
                .restartTiming = update.reset_request != 0},
       .ui32IdrPeriod = idr_period_,
-      .timing_number = enc_.pipe_frame_num,
+      .timing_number = timing_number,
       .limits = {}};
-  dpb_pipe_->SelectPass(enc_.pass_two);
+  dpb.SelectPass(enc_.pass_two);
   ReferenceFrameInfoData result{};
   ReferencePointers pointers{};
-  if (!dpb_pipe_->ManageDPBBuffer(*rate_control_, dpb_frame, result, pointers)) return false;
+  if (!dpb.ManageDPBBuffer(*rate_control_, dpb_frame, result, pointers)) return false;
   // The chosen buffers go into the frame's picture-management parameters.
   ContextReferences& references = enc_.references[stage.context];
   references.non_reference = result.IsThisFrameNonReference;
@@ -372,7 +378,7 @@ int CAVCController::ProcessPipeStart(void* argument) {
     if (enc_.rate_control_flag != CENDRO_RC_OFF) {
       slice_->frame_num = enc_.last_frame_num;
       slice_->idr_pic_id = enc_.last_idr_pic_id;
-      if (!ManageDpb(stage)) {
+      if (!ManageDpb(stage, *dpb_pipe_, enc_.pipe_frame_num)) {
         RefuseFrame(wire::kFailed);
         return 1;
       }

@@ -753,6 +753,11 @@ void CAVCController::setLRME(const AvcStageRecord* stage,
         enc_.qp[enc_.lookAheadPassRcIndex != 0] = static_cast<uint8_t>(
             std::clamp(pps_.pic_init_qp_minus26 + slice_->slice_qp_delta + 26, 0, 51));
       } else {
+        // The frame's type and reference flag must be this frame's before its header is prepared.
+        TakeFrameRecord(*stage);
+        if (!ManageDpb(*stage, *dpb_lowres_, enc_.lrme_frame_num))
+          CLogger::Log("low-resolution DPB failed for frame %d\n",
+                       enc_.frames[context].frame_number);
         Print(" - CAVCController::ProcessManageDPB\n");
         CENDRO_H264_PrepareSliceHeader(&enc_, &sps_, &pps_, slice_, context, 1);
         if (enc_.rate_control_flag == CENDRO_RC_FIXQP)

@@ -64,6 +64,9 @@ class CCENDROControllerBase : public CCENDROFilterBase {
   /// Decides the type of a frame in display order and writes it into `frame`.
   virtual void GetFrameType(wire::CENDRO_PICMGMT_FRAMEINFO_DATA& frame,
                             const std::byte* rate_control_update, FrameTypeAnswer& answer) = 0;
+  /// Forgets the rows already coded of a frame that a FLUSH ends part-way, so that the next
+  /// frame starts at its first row.
+  virtual void AbandonFrame() {}
   /// The two channel option values of CONFIG.
   virtual void SetConfigurationValues(uint32_t /*first*/, uint32_t /*second*/) {}
 

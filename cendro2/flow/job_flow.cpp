@@ -404,8 +404,13 @@ void CFlowControllerBase::ProcessEncDone(sCmdInformation& job,
     RetireOldestJob();
   } else if (!statistics.done()) {
     if (job.flush_pending != 0) {
+      // Every stage has passed over the frame's rest: the FLUSH ends it here, or nothing would.
+      clients_[index].controller->AbandonFrame();
+      EndEncode(job, index, wire::kDone);
       FlushQueueForClient(job.client_id);
       AnswerFlush(job);
+      ReleaseEncodeBuffer(index, static_cast<std::byte*>(job.command));
+      RetireOldestJob();
     } else if (clients_[index].slice_report != 0 && job.codec == wire::kCodecHevc) {
       const EncodeFacts facts = FactsOf(job);
       Print(

@@ -75,18 +75,19 @@ TEST_F(AvcScenario, HostChosenReferencesWithoutRateControlDecodeExactly) {
   EXPECT_EQ(slices[16].fields.at("slice_qp_delta"), 4);
 }
 
-TEST_F(AvcScenario, BFramesEndInCodingOrderAndTheLastBecomesP) {
+class AvcBFrames : public AvcScenario, public testing::WithParamInterface<bool> {};
+
+TEST_P(AvcBFrames, EndInCodingOrderAndTheLastBecomesP) {
   Start({.rate_control_flag = 2,
          .qp = {22, 27, 31},
          .idr_period = 30,
          .b_frames = 2,
-         .references = 2});
+         .references = 2,
+         .separate_lrme = GetParam()});
   ASSERT_EQ(InitStatus(), wire::kDone);
   const std::vector<uint32_t> order = EncodeWithReordering(8);
   EXPECT_THAT(order, ElementsAreArray({0u, 3u, 1u, 2u, 6u, 4u, 5u, 7u}));
   EXPECT_GT(image.encoder().avc_coder().counts().skipped_mbs, 7u * 30);
-  // The decoder's frames come in display order; the source was sent in it.
-  ExpectExactDecode();
   const auto slices = SliceHeaders();
   ASSERT_EQ(slices.size(), 8u);
   std::vector<int64_t> frame_nums, types;
@@ -97,7 +98,11 @@ TEST_F(AvcScenario, BFramesEndInCodingOrderAndTheLastBecomesP) {
   EXPECT_THAT(frame_nums, ElementsAreArray({0, 1, 2, 2, 2, 3, 3, 3}));
   EXPECT_THAT(types, ElementsAreArray({2, 0, 1, 1, 0, 1, 1, 0}));
   EXPECT_EQ(slices[2].fields.at("nal_ref_idc"), 0);
+  // The decoder's frames come in display order; the source was sent in it.
+  ExpectExactDecode();
 }
+INSTANTIATE_TEST_SUITE_P(LowResolutionSearch, AvcBFrames, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Separate" : "InThePipe"; });
 
 TEST_F(AvcScenario, AtHighRatesOnlyTheNonDroppableFramesAreReferences) {
   Start({.rate_control_flag = 2, .idr_period = 240, .frame_rate = 240, .non_droppable_rate = 30});

@@ -25,10 +25,10 @@ constexpr uint32_t kHeld = 5;
 
 class FlowScenario : public rig::Scenario {
  protected:
-  void Start() {
+  void Start(const AvcStream::Settings& settings = {}) {
     image.Boot();
     client.emplace(image.host());
-    stream.emplace(image.memory(), AvcStream::Settings{});
+    stream.emplace(image.memory(), settings);
     wire::ConfigCommand config{};
     config.mcpu = 1;
     config.pipe_transcode_overlap = 1;
@@ -41,7 +41,8 @@ class FlowScenario : public rig::Scenario {
 
   /// Sends frame `n` of the moving picture without waiting; answers its plane number.
   uint32_t SendFrame(uint32_t n) {
-    const std::vector<uint8_t> picture = rig::MovingBox(128, 96, n);
+    const std::vector<uint8_t> picture =
+        rig::MovingBox(stream->settings().width, stream->settings().height, n);
     return client->Encode(kClient, wire::kCodecH264,
                           stream->EncodeRecord(n, picture, kFirmwareDecides));
   }
@@ -100,6 +101,24 @@ TEST_F(FlowScenario, FlushWithFramesInFlightAnswersEveryFrameOnceAndThenItself) 
   const auto answers = Settled(later);
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0].status, wire::kDone);
+}
+
+TEST_F(FlowScenario, FlushOfAFrameCodedInPartsEndsItOnce) {
+  // 14 MB rows, coded four at a time: three pipe runs a frame.
+  Start({.height = 224, .context_rows = 4});
+  const uint32_t first = SendFrame(0);
+  const uint32_t flush = client->Send(wire::CCENDRO_CMD_FLUSH, kClient, wire::kCodecH264);
+  const auto flushes = Settled(flush);
+  ASSERT_EQ(flushes.size(), 1u);
+  EXPECT_EQ(flushes[0].code, wire::kFlushDone);
+  const auto answers = client->For(first);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].code, wire::kEncodeDone);
+  EXPECT_LT(PositionOf(first), PositionOf(flush));
+  EXPECT_EQ(client->AbortMark(first).second, pm::kAborted);
+  const uint32_t runs = image.encoder().counts().avc_pipe_runs;
+  EXPECT_GE(runs, 1u);
+  EXPECT_LT(runs, 3u);
 }
 
 TEST_F(FlowScenario, FlushKeepsAQueuedStopWhichStillEndsTheClient) {

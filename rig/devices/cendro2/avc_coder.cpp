@@ -98,6 +98,11 @@ void AvcCoder::TakeBlocks() {
   context_ = (Register(cendro::wire::pipe_control::kControl) >> 2) & 1;
 }
 
+void AvcCoder::PipeStarted() {
+  first_row_ = Register(avc::pipe::kRestartRow);
+  context_rows_ = Register(avc::pipe::kContextHeight);
+}
+
 uint32_t AvcCoder::PipeEnded() {
   TakeBlocks();
   const uint32_t size = Register(avc::pipe::kMbSize);
@@ -105,9 +110,12 @@ uint32_t AvcCoder::PipeEnded() {
   const auto height = static_cast<uint32_t>(avc::pipe::kHeight.in(size));
   const auto slice_type =
       static_cast<uint32_t>(avc::pipe::kSliceType.in(Register(avc::pipe::kMode)));
-  const uint32_t first_row = Register(avc::pipe::kRestartRow);
+  // A context codes the rows from its start row on, at most its height of them.
+  const uint32_t first_row = first_row_, context_rows = context_rows_;
   if (width_ == 0 || height == 0 || slice_type > kSliceI) Fail("the H.264 pipe has no picture");
-  if (first_row != 0) Fail("the H.264 model codes whole pictures only");
+  if (first_row >= height || context_rows == 0)
+    Fail("the H.264 pipe starts at row %u of %u with %u rows", first_row, height, context_rows);
+  const uint32_t end_row = std::min(height, first_row + context_rows);
   const uint32_t format = static_cast<uint32_t>(avc::kPixelFormat.in(Register(avc::kSourceFormat)));
   if (format != kNv12) Fail("the H.264 model reads pixel format 20 only, not %u", format);
   if (avc::pipe::kChroma.in(Register(avc::pipe::kMode)) != 1)
@@ -117,27 +125,27 @@ uint32_t AvcCoder::PipeEnded() {
   std::memcpy(&block, cavlc_.data(), sizeof block);
   Output& output = outputs_[context_];
   output = {};
-  const uint32_t mbs = width_ * height;
-  uint32_t start = 0;
+  const uint32_t mbs = width_ * end_row;
+  uint32_t start = width_ * first_row;
   while (start < mbs) {
     uint32_t end;
     if (block.mbs_per_slice != 0) {
       end = std::min(mbs, start + block.mbs_per_slice);
     } else {
       uint32_t row = start / width_ + 1;
-      while (row < height && slice_map_[row] == slice_map_[start / width_]) ++row;
+      while (row < end_row && slice_map_[row] == slice_map_[start / width_]) ++row;
       end = row * width_;
     }
     output.slice_positions.push_back(static_cast<uint32_t>(output.bytes.size()));
     CodeSlice(start, end, slice_type, output);
     start = end;
   }
-  output.rows = height;
-  ++counts_.frames;
+  output.rows = end_row;
+  if (end_row == height) ++counts_.frames;
 
   // The CAVLC unit's results over the start of its block.
   avc::CavlcResults results{};
-  results.intra_mbs = slice_type == kSliceI ? mbs : 0;
+  results.intra_mbs = slice_type == kSliceI ? mbs - width_ * first_row : 0;
   for (uint32_t i = 0; i < sizeof results; i += 4) {
     uint32_t word;
     std::memcpy(&word, reinterpret_cast<const uint8_t*>(&results) + i, sizeof word);
@@ -145,7 +153,7 @@ uint32_t AvcCoder::PipeEnded() {
   }
   registers_.Poke32(avc::kCavlcBlock + offsetof(avc::CavlcBlock, residual_bits),
                     static_cast<uint32_t>(output.bytes.size() * 8));
-  return height - 1;
+  return end_row - 1;
 }
 
 void AvcCoder::CodeSlice(uint32_t first_mb, uint32_t end_mb, uint32_t slice_type, Output& output) {

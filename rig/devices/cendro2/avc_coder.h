@@ -37,6 +37,8 @@ class AvcCoder {
 
   /// The pipe ended: codes the context's rows from the blocks that the units were given. Answers
   /// the last row done.
+  /// The pipe latches where its context starts and how many rows it codes.
+  void PipeStarted();
   uint32_t PipeEnded();
   /// Writes the slices of the transcoder's context to the output buffer and reports them.
   void Transcode();
@@ -68,6 +70,7 @@ class AvcCoder {
   std::array<Output, 2> outputs_{};
   Counts counts_;
   uint32_t width_ = 0;  ///< In macroblocks.
+  uint32_t first_row_ = 0, context_rows_ = 0;
 };
 
 }  // namespace rig

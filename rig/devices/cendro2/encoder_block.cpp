@@ -119,6 +119,7 @@ void EncoderBlock::StartPipe(uint32_t) {
   if (pipe_running_) Fail("the encoder's pipe was started while it ran");
   pipe_running_ = true;
   if (!std::exchange(configuration_written_, false)) ++counts_.carried_configurations;
+  avc_coder_.PipeStarted();
   pipe_.Start(board_.Jitter(kPipeTime));
 }
 

@@ -82,6 +82,7 @@ std::vector<std::byte> AvcStream::VideoParameters() const {
   video.ui32Width = width_;
   video.ui32Height = height_;
   video.BFrames = settings_.b_frames;
+  video.bLrmeEnabled = settings_.separate_lrme ? 1 : 0;
   for (uint32_t slot = 0; slot < recon_.size(); ++slot) {
     for (unsigned pass = 0; pass < CENDROVIDEOENCODER_LOOKAHEAD_MAX_PASSES; ++pass)
       video.reference_slots[pass][slot].luma = recon_[slot];
@@ -150,6 +151,7 @@ std::vector<std::byte> AvcStream::EncodeRecord(uint32_t number, std::span<const 
   picture.frame.frame_type = type;
   picture.frame.time_stamp = uint64_t{number} * kTimeScale / std::max(settings_.frame_rate, 1u);
   picture.frame.time_scale = static_cast<int32_t>(kTimeScale);
+  command.restart.context_height_in_mb = settings_.context_rows;
   if (settings_.rate_control_flag == 0) ChooseReferences(number, command);
   return record;
 }
@@ -199,7 +201,10 @@ void AvcStream::Collect(uint32_t header_address) {
     if (entry.size == 0) break;
     const auto bytes = memory_.Bytes(buffer + offset, entry.size);
     const auto* first = reinterpret_cast<const uint8_t*>(bytes.data());
-    frames_.insert(frames_.end(), first + entry.bytes_removed, first + entry.size);
+    // A restart's padding ends the entry written before it.
+    if (entry.bytes_removed > entry.size)
+      Fail("a slice of %u bytes less %u", entry.size, entry.bytes_removed);
+    frames_.insert(frames_.end(), first, first + entry.size - entry.bytes_removed);
     offset += entry.size;
   }
   for (uint32_t i = 0; i < header.cabac_zero_words; ++i) {

@@ -31,6 +31,10 @@ class AvcStream {
     uint32_t non_droppable_rate = 0xCDCDCDCD;
     uint32_t b_frames = 0;
     uint32_t references = 1;
+    /// The low-resolution search as a stage of its own, ahead of the pipe.
+    bool separate_lrme = false;
+    /// MB rows the pipe codes a context before the frame restarts; 0 for the whole picture.
+    uint32_t context_rows = 0;
     /// MB rows a slice; 0 for one slice a picture.
     uint32_t slice_rows = 0;
     uint32_t rounding_mode = 0;
