@@ -9,13 +9,13 @@
 #include "zizov/wire/board.h"
 #include "zizov/wire/buses.h"
 #include "zizov/wire/imu.h"
-#include "zizov/wire/spmi_links.h"
-#include "zizov/wire/zerith.h"
-#include "zizov/wire/smc.h"
-#include "zizov/wire/status.h"
 #include "zizov/wire/light.h"
 #include "zizov/wire/proximity.h"
+#include "zizov/wire/smc.h"
+#include "zizov/wire/spmi_links.h"
+#include "zizov/wire/status.h"
 #include "zizov/wire/touch.h"
+#include "zizov/wire/zerith.h"
 
 namespace rig {
 namespace {
