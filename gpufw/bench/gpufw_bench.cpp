@@ -4,6 +4,10 @@
 //
 // The live rows are those of channels whose work waits on a stamp that never comes: all 128 rows
 // of the graph are in use, the producer's included.
+//
+// The power tick is measured with the GPU at its top state. The host's caps and the controllers'
+// limits are lifted there: left at 0 they gate the GPU off, and a period would then be a duty
+// cycle's power-down and power-up, with the job stopped and bound again, rather than one tick.
 #include <benchmark/benchmark.h>
 
 #include "rig/bench/instructions.h"
@@ -19,11 +23,30 @@ using namespace std::chrono_literals;
 constexpr const char* kImage = "gpufw_a";
 /// Stamp rows: the job's channel, the producer that never runs, and the rows kept waiting on it.
 constexpr uint32_t kJobStamp = 0, kNeverStamp = 1, kFirstWaiting = 2, kRows = 128;
+/// The profile's top performance state, in hundredths of a state.
+constexpr uint32_t kTopLimit = 100 * rig::gpu_profile::kStates;
+
+/// The host lets the GPU run at its top state: both caps and every controller's limit there, and
+/// the utilisation controller's demand fixed at it. The controllers still take their steps.
+void LiftLimits(rig::GpuBoard& gpu) {
+  gpufw::wire::GpuPowerRecord& power = gpu.health().power();
+  for (gpufw::wire::GfxControllerBlock* block :
+       {&power.host_run, &power.thermal, &power.power_limit})
+    block->limit = kTopLimit;
+  power.power_limit.fixed_limit = kTopLimit;
+  gpufw::wire::GfxControlRecord& control = gpu.driver().control();
+  control.host_cap_a = kTopLimit;
+  control.host_cap_b = kTopLimit;
+  control.utilisation_fixed = kTopLimit;
+}
 
 class Bench {
  public:
   explicit Bench(bool power_managed) {
-    if (power_managed) gpu_.health().UseProfile();
+    if (power_managed) {
+      gpu_.health().UseProfile();
+      LiftLimits(gpu_);
+    }
     gpu_.Boot();
     gpu_.driver().SendInit();
     gpu_.driver().AwaitReady();
@@ -55,10 +78,15 @@ class Bench {
     work_.Kick(*channel_);
     board_.RunFor(2ms);
   }
+  /// One period, in which the GPU stays up: a power cycle in it would be counted as the tick.
   void Tick() {
-    const uint64_t before = gpu_.health().power().current_tick;
+    const gpufw::wire::GpuPowerRecord& power = gpu_.health().power();
+    const uint64_t before = power.current_tick;
+    const uint32_t power_ups = power.power_ups;
     board_.RunFor(std::chrono::milliseconds(rig::gpu_profile::kPeriodMs));
-    if (gpu_.health().power().current_tick == before) rig::Fail("no power tick in a period");
+    if (power.current_tick == before) rig::Fail("no power tick in a period");
+    if (power.power_ups != power_ups || power.current_state == 0)
+      rig::Fail("the GPU went down in a period of full load");
   }
 
   rig::Time now() const { return board_.now(); }
