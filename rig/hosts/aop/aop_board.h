@@ -6,6 +6,7 @@
 //   aop.hub().Call("misc", 0, 0, input);
 #pragma once
 
+#include "rig/devices/aop/audio_soc.h"
 #include "rig/devices/aop/buses.h"
 #include "rig/devices/aop/imu.h"
 #include "rig/devices/aop/magnetometer.h"
@@ -29,6 +30,7 @@ class AopBoard {
   Coprocessor& coprocessor() { return coprocessor_; }
   AopPeripherals& peripherals() { return peripherals_; }
   AopBuses& buses() { return buses_; }
+  AudioSoc& audio_soc() { return audio_soc_; }
   KernelHost& host() { return coprocessor_.host(); }
   AopHost& hub() { return hub_; }
   /// What the handset does; a scenario scripts it.
@@ -41,10 +43,12 @@ class AopBoard {
 
  private:
   void ConnectImu();
+  void ConnectAudio();
   void ConnectMagnetometer();
 
   AopPeripherals peripherals_;
   AopBuses buses_;
+  AudioSoc audio_soc_;
   MotionWorld world_;
   Imu imu_;
   Magnetometer magnetometer_;
