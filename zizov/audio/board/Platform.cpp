@@ -4,9 +4,9 @@
 #include "zizov/audio/core/Platform.h"
 
 #include "zizov/SPU/service/spu.h"
+#include "zizov/audio/board/LPAudioInput.h"
 #include "zizov/audio/board/devices.h"
 #include "zizov/audio/core/Assets.h"
-#include "zizov/audio/core/Chain.h"
 #include "zizov/audio/io/EventIO.h"
 #include "zizov/audio/io/Sinks.h"
 #include "zizov/audio/soc/MCANodes.h"
@@ -42,6 +42,12 @@ constexpr uint32_t kCodecClockTree = 0, kHapticsClockTree = 1;
 /// Data trees: the four microphones on MCA 0's receiver A.
 constexpr MCADataTreeConfig kDataTrees[] = {{.slotCount = kInputChannels}};
 constexpr uint32_t kMicDataTree = 0;
+
+/// All four microphones, the third for the voice trigger and the first for the history.
+constexpr AOPChannelControl kInitialChannelControl{.availableChannels = 0x0F,
+                                                   .requestedChannels = 0x0F,
+                                                   .voiceTriggerChannels = 4,
+                                                   .historyChannels = 1};
 
 constexpr ShimChannelConfig kMicChannelConfig{.mode = 0, .channelSelector = 0};
 constexpr DMAFIFOConfig kMicFifoConfig{.mode = 0, .level = 8};
@@ -117,10 +123,20 @@ Status AddInputPath(NodeList& nodes, NodeList& clientManagers, VelmoAOPAudioMCAB
   SPU_TRY(to_sinks.add(io0));
   AudioNodeList& up = List<5, 3>({&mic, io0, mbx0, kesl, rms});
   AudioNodeList& down = List<5, 4>({io0, &mic, mbx0, kesl, rms});
-  auto* sInputController =
-      spu::MakeStatic<VelmoAOPAudioSequenceChain>(Code("lpai"), Table<15, 16>(), up, &down);
+  const LPAudioInput::Path path{.micInput = &mic,
+                                .io = io0,
+                                .mailbox = mbx0,
+                                .callback = kesl,
+                                .rms = rms,
+                                .historyPacker = history_packer,
+                                .voiceTriggerPacker = trigger_packer};
+  auto* sInputController = spu::MakeStatic<LPAudioInput>(Table<15, 15>(), up, &down, path,
+                                                         kInputFormat, kInitialChannelControl);
+  io0->setChain(sInputController);
+  io0->setForwardsChannelControl(true);
 
   SPU_TRY(SetFormat(mic, ap::kDownstreamFormatProperty));
+  SPU_TRY(SetFormat(*io0, ap::kDownstreamFormatProperty));
   for (VelmoAOPAudioNode* node :
        {static_cast<VelmoAOPAudioNode*>(io0), static_cast<VelmoAOPAudioNode*>(mbx0),
         static_cast<VelmoAOPAudioNode*>(kesl), static_cast<VelmoAOPAudioNode*>(rms)})

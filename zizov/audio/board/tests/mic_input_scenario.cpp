@@ -2,6 +2,8 @@
 // and switches its receiver on, and the host gets the model's samples back
 // bit for bit; going idle switches every part off again.
 #include <algorithm>
+#include <array>
+#include <utility>
 
 #include "zizov/audio/tests/audio_host.h"
 #include "zizov/audio/tests/test_signal.h"
@@ -76,6 +78,17 @@ TEST_F(MicInputScenario, TheHostGetsTheMicrophonesSamples) {
   EXPECT_GE(audio.GetNode32(Code("mca0"), 109), joined.size());
 }
 
+TEST_F(MicInputScenario, TheMeterFollowsTheMicrophones) {
+  ASSERT_EQ(audio.PowerRequest(kLpai, Code("runn")), 0u);
+  board.RunFor(5s);
+  const AopHost::Reply state = audio.GetNode(Code("rms "), 206);
+  ASSERT_EQ(state.payload.size(), 16u);
+  float mean_square;
+  std::memcpy(&mean_square, state.payload.data(), sizeof mean_square);
+  // Channel 0's sine of amplitude 1000, as A² / 2 scaled by the meter's 25 dB over full scale.
+  EXPECT_NEAR(mean_square, 0.1473, 0.02 * 0.1473);
+}
+
 TEST_F(MicInputScenario, IdleSwitchesTheMicrophonesOff) {
   ASSERT_EQ(audio.PowerRequest(kLpai, Code("runn")), 0u);
   board.RunFor(200ms);
@@ -112,6 +125,55 @@ TEST_F(MicInputScenario, AFifoThatDoesNotDrainKeepsTheReceiverOff) {
     return line.find("mShimFIFODriver->getLevel() == 0") != std::string::npos;
   });
   EXPECT_TRUE(logged);
+}
+
+}  // namespace
+}  // namespace rig
+
+namespace rig {
+namespace {
+
+struct ChannelCase {
+  const char* what;
+  std::array<uint32_t, 4> control;  ///< Available, requested, voice trigger, history.
+  uint32_t status;
+  std::array<uint32_t, 4> applied;
+  uint32_t channels;
+};
+
+TEST_F(MicInputScenario, TheChannelControlReachesEveryNodeOfThePath) {
+  constexpr std::array<uint32_t, 4> kInitial{0x0F, 0x0F, 4, 1};
+  constexpr uint32_t kBad = 0xE00002C2;
+  const ChannelCase cases[] = {
+      {"two voice-trigger channels", {0x0F, 0x0F, 6, 1}, kBad, kInitial, 4},
+      {"no channel enabled", {0x0F, 0x00, 4, 1}, kBad, kInitial, 4},
+      {"more channels than the meter keeps", {0x1F, 0x1F, 4, 1}, kBad, kInitial, 4},
+      {"the first two channels", {0x0F, 0x03, 4, 1}, 0, {0x0F, 0x03, 4, 1}, 2},
+      {"the same again", {0x0F, 0x03, 4, 1}, 0, {0x0F, 0x03, 4, 1}, 2},
+      {"voice trigger outside the available", {0x03, 0x03, 4, 0}, 0, {0x03, 0x03, 1, 1}, 2},
+      {"back to four", {0x0F, 0x0F, 4, 1}, 0, kInitial, 4},
+  };
+  for (const ChannelCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(audio.SetNode(Code("in0 "), 201, c.control.data(), 16), c.status);
+    const AopHost::Reply applied = audio.GetNode(kLpai, 301);
+    ASSERT_EQ(applied.payload.size(), 16u);
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(U32(applied.payload, 4 * i), c.applied[i]) << i;
+    for (const auto& [node, property] : {std::pair{Code("mca0"), 106u},
+                                         {Code("in0 "), 107u},
+                                         {Code("in0 "), 106u},
+                                         {Code("mbx0"), 107u},
+                                         {Code("kesl"), 107u},
+                                         {Code("rms "), 107u},
+                                         {kLpai, 302u}}) {
+      const AopHost::Reply format = audio.GetNode(node, property);
+      ASSERT_EQ(format.payload.size(), 16u);
+      EXPECT_EQ(U32(format.payload, 8), c.channels) << property;
+      EXPECT_EQ(U32(format.payload, 4), 16000u);
+    }
+  }
+  // Too short a record for the chain itself.
+  EXPECT_EQ(audio.SetNode(kLpai, 301, kInitial.data(), 12), kBad);
 }
 
 }  // namespace
