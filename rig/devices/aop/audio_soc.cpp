@@ -92,6 +92,7 @@ AudioSoc::AudioSoc(Board& board)
   mic_fifo_ = &mic_dma_.AddFifos(0, soc::kMicDmaFifoBase);
   board.bus().AddDevice("audio mic fifo", soc::kMicFifoBase, soc::kMicFifoSize, hardware_fifo_);
   timer_.StartPeriodic(kTick);
+  ad5860_[2] = 0xA8;  // Normal operation; the upper bits are the chip's own.
 }
 
 void AudioSoc::Play(std::vector<int16_t> samples) {

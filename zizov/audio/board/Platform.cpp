@@ -3,9 +3,11 @@
 // driven by the chain "lpai"). Every object is static and made once, at the controller's init.
 #include "zizov/audio/core/Platform.h"
 
+#include "zizov/SPU/board/AOPTarget.h"
 #include "zizov/SPU/service/spu.h"
 #include "zizov/audio/board/LPAudioInput.h"
 #include "zizov/audio/board/devices.h"
+#include "zizov/audio/codec/AD5860.h"
 #include "zizov/audio/core/Assets.h"
 #include "zizov/audio/io/EventIO.h"
 #include "zizov/audio/io/Sinks.h"
@@ -169,8 +171,11 @@ Status Platform::init(NodeList& nodes, NodeList& clientManagers) {
   auto* sPCMAssetManager = spu::MakeStatic<VelmoAOPAudioPCMAssetManager>(
       *spu::MakeStatic<StaticPropertyTable<11>>(spu::MakeStatic<NotificationEntryPool<4>>()),
       PcmResourceIndex);
+  auto* sActuatorHall = spu::MakeStatic<AD5860Device>(Code("sknt"), Code("hall"), Table<4>(),
+                                                      spu::io_device::kHaptics);
   for (VelmoAOPAudioNodeBase* node : std::initializer_list<VelmoAOPAudioNodeBase*>{
-           sShim, sTrelkFirmwareAsset, sCarvishMCLKMCA, sHapticsMCLKMCA, sPCMAssetManager})
+           sShim, sTrelkFirmwareAsset, sCarvishMCLKMCA, sHapticsMCLKMCA, sPCMAssetManager,
+           sActuatorHall})
     AUDIO_PANIC_IF(nodes.add(node) != kOk);
 
   AUDIO_PANIC_IF(!(0 == (reinterpret_cast<uint64_t>(sAudioBuffer) & 0x3)));

@@ -5,6 +5,8 @@
 #include "kernel/dev/shim_fifo.h"
 #include "zizov/audio/core/check.h"
 
+class KQSMBDevice;
+
 namespace audio::board {
 
 mrl_register_window& Mca(uint32_t index);
@@ -12,6 +14,9 @@ mrl_register_window& MicFifoRegisters();
 mrl_shim_fifo& MicChannel();
 /// The shim between the co-processor's ports and memory; its node initialises it.
 mrl_shim& AudioShim();
+
+/// The register device of an audio chip by the target's index, or null.
+KQSMBDevice* RegisterDevice(uint32_t index);
 
 /// Maps the audio register blocks and initialises the audio power manager and the microphones'
 /// DMA shim; stops at the first failure.
