@@ -49,6 +49,12 @@ class mrl_shim_fifo final : public mrl_device {
   MRL_status Transfer(mrl_transfer_kind kind, std::span<std::byte> buffer, size_t& moved) override;
   /// Bytes to read, or room to write.
   uint32_t Level() const;
+  /// The routing that the next init or wake programs.
+  void SetRouting(uint32_t mode, uint32_t channel_selector) {
+    config_.mode = mode;
+    config_.channel_selector = channel_selector;
+  }
+  uint32_t size() const { return config_.size; }
   /// Disables the FIFO for a moment, which empties it.
   MRL_status SetWatermark(uint32_t bytes);
   /// Empties the FIFO while its owner resets the peripheral. It needs an owner callback.

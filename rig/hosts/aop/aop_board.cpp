@@ -6,6 +6,7 @@
 #include "kernel/dev/wire/interrupt_id.h"
 #include "rig/board/failure.h"
 #include "zizov/wire/barometer.h"
+#include "zizov/wire/audio_soc.h"
 #include "zizov/wire/board.h"
 #include "zizov/wire/buses.h"
 #include "zizov/wire/imu.h"
@@ -36,6 +37,7 @@ AopBoard::AopBoard(Board& board) : AopBoard(board, Fitting{.imu = true}) {}
 AopBoard::AopBoard(Board& board, const Fitting& fitting)
     : peripherals_(board),
       buses_(board),
+      audio_soc_(board),
       imu_(board, world_),
       magnetometer_(board, world_),
       ranging_chip_(board),
@@ -50,6 +52,7 @@ AopBoard::AopBoard(Board& board, const Fitting& fitting)
       hub_(coprocessor_.host()),
       smc_(board, coprocessor_.wrapper()) {
   buses_.Connect(coprocessor_.wrapper());
+  ConnectAudio();
   if (fitting.imu) ConnectImu();
   ConnectMagnetometer();
   ConnectBarometer();
@@ -75,6 +78,24 @@ AopBoard::AopBoard(Board& board, const Fitting& fitting)
   coprocessor_.loader().PatchBytes("PRNG", std::as_bytes(std::span(seed)));
   coprocessor_.loader().Patch("ECID", 0x0A0F'0000'1234'5678);
   coprocessor_.loader().Patch("NONC", board.random()());
+}
+
+void AopBoard::ConnectAudio() {
+  namespace soc = spu::audio_soc;
+  buses_.i2c(1).Attach(AudioSoc::kAd5860Address, audio_soc_.ad5860());
+  Wrapper& wrapper = coprocessor_.wrapper();
+  wrapper.Connect(kernel::wire::ExternalInterrupt(soc::kShimLines[0]),
+                  audio_soc_.shim().data_interrupt());
+  wrapper.Connect(kernel::wire::ExternalInterrupt(soc::kShimLines[1]),
+                  audio_soc_.shim().event_interrupt());
+  wrapper.Connect(kernel::wire::ExternalInterrupt(soc::kShimLines[2]),
+                  audio_soc_.shim().error_interrupt());
+  wrapper.Connect(kernel::wire::ExternalInterrupt(soc::kMicDmaLines[0]),
+                  audio_soc_.mic_dma().data_interrupt());
+  wrapper.Connect(kernel::wire::ExternalInterrupt(soc::kMicDmaLines[1]),
+                  audio_soc_.mic_dma().event_interrupt());
+  wrapper.Connect(kernel::wire::ExternalInterrupt(soc::kMicDmaLines[2]),
+                  audio_soc_.mic_dma().error_interrupt());
 }
 
 /// The motion sensor's interrupt is a GPIO pin that also triggers the module's program channel.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "rig/devices/aop/barometer.h"
+#include "rig/devices/aop/audio_soc.h"
 #include "rig/devices/aop/buses.h"
 #include "rig/devices/aop/imu.h"
 #include "rig/devices/aop/light_sensor.h"
@@ -37,6 +38,7 @@ class AopBoard {
   Coprocessor& coprocessor() { return coprocessor_; }
   AopPeripherals& peripherals() { return peripherals_; }
   AopBuses& buses() { return buses_; }
+  AudioSoc& audio_soc() { return audio_soc_; }
   KernelHost& host() { return coprocessor_.host(); }
   AopHost& hub() { return hub_; }
   /// What the handset does; a scenario scripts it.
@@ -67,6 +69,7 @@ class AopBoard {
 
  private:
   void ConnectImu();
+  void ConnectAudio();
   void ConnectMagnetometer();
   void ConnectRangingChip();
   void ConnectBarometer();
@@ -76,6 +79,7 @@ class AopBoard {
 
   AopPeripherals peripherals_;
   AopBuses buses_;
+  AudioSoc audio_soc_;
   MotionWorld world_;
   Imu imu_;
   Magnetometer magnetometer_;

@@ -110,6 +110,8 @@ class VelmoAOPAudioNode : public VelmoAOPAudioNodeBase {
   /// The client manager's view of this node; the set-up may name the list before init.
   VelmoAOPAudioClientInfo& clientInfo() { return clientInfo_; }
   void setForwardsChannelControl(bool forwards) { forwardsChannelControl_ = forwards ? 1 : 0; }
+  /// For a node made before its chain.
+  void setChain(VelmoAOPAudioChain* chain) { chain_ = chain; }
 
  protected:
   Status _setProperty(uint32_t id, const void* data, size_t size) override;

@@ -1,0 +1,78 @@
+#include "zizov/audio/board/devices.h"
+
+#include <array>
+
+#include "kernel/dev/wire/interrupt_id.h"
+#include "zizov/audio/soc/AudioPMGR.h"
+#include "zizov/audio/soc/ClockGen.h"
+#include "zizov/wire/audio_soc.h"
+
+namespace audio::board {
+namespace {
+
+namespace soc = spu::audio_soc;
+using kernel::wire::ExternalInterrupt;
+
+constinit mrl_register_window mca_blocks[] = {
+    mrl_register_window({hal::BusAddress(soc::kMcaBase[0]), soc::kMcaSize}),
+    mrl_register_window({hal::BusAddress(soc::kMcaBase[1]), soc::kMcaSize})};
+constinit mrl_register_window mic_fifo_registers{
+    {hal::BusAddress(soc::kMicFifoBase), soc::kMicFifoSize}};
+
+constinit std::array<uint32_t, 1> shim_transmit_pool{0x1000}, shim_receive_pool{0x1000};
+constinit mrl_shim audio_shim({
+    .registers = {hal::BusAddress(soc::kShimBase), soc::kShimSize},
+    .number = 2,
+    .fifo_count = 3,
+    .data_interrupt = ExternalInterrupt(soc::kShimLines[0]),
+    .event_interrupt = ExternalInterrupt(soc::kShimLines[1]),
+    .error_interrupt = ExternalInterrupt(soc::kShimLines[2]),
+    .transmit_pools = shim_transmit_pool,
+    .receive_pools = shim_receive_pool,
+});
+
+constinit std::array<uint32_t, 1> mic_transmit_pool{0}, mic_receive_pool{soc::kMicFifoBytes};
+constinit mrl_shim mic_dma({
+    .registers = {hal::BusAddress(soc::kMicDmaBase), soc::kMicDmaSize},
+    .number = 1,
+    .fifo_count = 1,
+    .data_interrupt = ExternalInterrupt(soc::kMicDmaLines[0]),
+    .event_interrupt = ExternalInterrupt(soc::kMicDmaLines[1]),
+    .error_interrupt = ExternalInterrupt(soc::kMicDmaLines[2]),
+    .transmit_pools = mic_transmit_pool,
+    .receive_pools = mic_receive_pool,
+});
+constinit mrl_shim_fifo mic_channel({.base = hal::BusAddress(soc::kMicDmaFifoBase),
+                                     .shim = &mic_dma,
+                                     .direction = mrl_shim_direction::kReceive,
+                                     .index = 0,
+                                     .size = soc::kMicFifoBytes});
+
+/// Logs a failed kernel call with its text and ends the set-up with its status.
+#define MRL_EXPECT(call)                                                                 \
+  do {                                                                                   \
+    if (const MRL_status mrl_status_ = (call); MRL_ST_IS_ERROR(mrl_status_)) {           \
+      AUDIO_LOG("MRL exp \"%s\" fail, %s(), ln %d, stat %#x", #call, __func__, __LINE__, \
+                static_cast<unsigned>(mrl_status_));                                     \
+      return static_cast<Status>(mrl_status_);                                           \
+    }                                                                                    \
+  } while (false)
+
+}  // namespace
+
+mrl_register_window& Mca(uint32_t index) { return mca_blocks[index & 1]; }
+mrl_register_window& MicFifoRegisters() { return mic_fifo_registers; }
+mrl_shim_fifo& MicChannel() { return mic_channel; }
+mrl_shim& AudioShim() { return audio_shim; }
+
+Status device_init() {
+  MRL_EXPECT(MRL_dev_map_registers(&AudioClockGenWindow()));
+  MRL_EXPECT(MRL_dev_map_registers(&mca_blocks[0]));
+  MRL_EXPECT(MRL_dev_map_registers(&mca_blocks[1]));
+  MRL_EXPECT(MRL_dev_map_registers(&mic_fifo_registers));
+  MRL_EXPECT(MRL_dev_control(&mic_dma, MRL_DEV_INIT, 0, 0));
+  MRL_EXPECT(MRL_dev_control(&AudioPowerManager(), MRL_DEV_INIT, 0, 0));
+  return kOk;
+}
+
+}  // namespace audio::board

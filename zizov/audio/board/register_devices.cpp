@@ -1,0 +1,27 @@
+// The audio chips' register devices on the board's I2C buses, made at first use: the AD5860 on
+// "i2cm1" at 0x08 (8-bit address), on a direct channel of that bus's module.
+#include "zizov/SPU/board/AOPTarget.h"
+#include "zizov/SPU/bus/KQSMBDevice.h"
+#include "zizov/SPU/service/spu.h"
+#include "zizov/audio/board/devices.h"
+
+namespace audio::board {
+namespace {
+
+constexpr uint32_t kI2cm1 = 1;
+constexpr uint8_t kHapticsAddress = 0x08;
+constexpr uint16_t kHapticsChannel = 5;
+
+}  // namespace
+
+KQSMBDevice* RegisterDevice(uint32_t index) {
+  switch (index) {
+    case spu::io_device::kHaptics:
+      return spu::MakeStatic<KQSMBScmDevice>(kI2cm1, kHapticsAddress, kHapticsChannel,
+                                             KQSMBScmDevice::kNoChannel, spu::kNoPin);
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace audio::board
