@@ -6,8 +6,8 @@
 //   aop.hub().Call("misc", 0, 0, input);
 #pragma once
 
-#include "rig/devices/aop/barometer.h"
 #include "rig/devices/aop/audio_soc.h"
+#include "rig/devices/aop/barometer.h"
 #include "rig/devices/aop/buses.h"
 #include "rig/devices/aop/imu.h"
 #include "rig/devices/aop/light_sensor.h"
