@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "zizov/SPU/board/AOPTarget.h"
 #include "zizov/SPU/service/descriptor.h"
 #include "zizov/SPU/service/log.h"
 #include "zizov/SPU/service/spu.h"
@@ -47,9 +48,9 @@ uint32_t Be24(std::span<const std::byte> b) {
 }  // namespace
 
 CT724::CT724()
-    : ALSAOPDriver(*spu::MakeStatic<KQSMBScmDevice>(board::kScm, board::kAddress,
-                                                    board::kDirectChannel, board::kProgramChannel,
-                                                    board::kInterruptPin)) {}
+    : ALSAOPDriver(*spu::MakeStatic<KQSMBScmDevice, spu::io_device::kLight>(
+          board::kScm, board::kAddress, board::kDirectChannel, board::kProgramChannel,
+          board::kInterruptPin)) {}
 
 uint8_t CT724::IntegrationCode(uint32_t interval) {
   if (interval >= kLongestCoded) return 1;

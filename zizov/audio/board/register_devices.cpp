@@ -10,15 +10,17 @@ namespace {
 
 constexpr uint32_t kI2cm1 = 1;
 constexpr uint8_t kHapticsAddress = 0x08;
-constexpr uint16_t kHapticsChannel = 5;
+/// Channel 1 of the module: the pressure sensor, the second compass and the proximity sensor hold
+/// the others.
+constexpr uint16_t kHapticsChannel = 1;
 
 }  // namespace
 
 KQSMBDevice* RegisterDevice(uint32_t index) {
   switch (index) {
     case spu::io_device::kHaptics:
-      return spu::MakeStatic<KQSMBScmDevice>(kI2cm1, kHapticsAddress, kHapticsChannel,
-                                             KQSMBScmDevice::kNoChannel, spu::kNoPin);
+      return spu::MakeStatic<KQSMBScmDevice, spu::io_device::kHaptics>(
+          kI2cm1, kHapticsAddress, kHapticsChannel, KQSMBScmDevice::kNoChannel, spu::kNoPin);
     default:
       return nullptr;
   }
