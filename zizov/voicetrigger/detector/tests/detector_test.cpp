@@ -73,6 +73,14 @@ TEST_F(DetectorTest, RefusesBlobsThatWouldReachOutsideThemselves) {
       [](auto& blob) { blob.AddLayer(kGroupedAffine, 4).Append(Words(30, 0)); },
       [](auto& blob) { blob.AddLayer(kSplice, 8).Append(Words{0, UINT32_MAX}); },
       [](auto& blob) { blob.AddLayer(kSplice, 4000).Append(Words{0, 0}); },
+      [](auto& blob) {  // Two vectors of 500 between layers: more than the stack may give.
+        blob.AddLayer(kAffine, 500).Append(Floats(4 * 500 + 500));
+      },
+      [](auto& blob) {  // Fits between the layers, but not with the 8-bit layer's 400 bytes.
+        blob.AddLayer(kAffine, 400).Append(Floats(4 * 400 + 400));
+        blob.AddLayer(kByteAffine, 4).Append(std::vector<int8_t>(4 * 400 + 4 * 4 + 4));
+      },
+      [](auto& blob) { blob.parameters.secondary_state = 5; },
   };
   for (const auto& fault : kFaults) {
     KeywordBlob blob = rig::ToneKeywordBlob();
@@ -106,15 +114,17 @@ TEST_F(DetectorTest, LayersComputeTheirDefinitions) {
         KeywordBlob{.network = {.inputs = 2}, .layers = {layer}}.EncodeNetwork();
     Network network;
     ASSERT_TRUE(network.Build(block, area_));
-    const std::span scores = network.Forward(Floats{1, 0.2f});
-    EXPECT_THAT(Floats(scores.begin(), scores.end()), Pointwise(FloatNear(1e-5), expected));
+    Floats scores(layer.outputs);
+    network.Forward(Floats{1, 0.2f}, scores);
+    EXPECT_THAT(scores, Pointwise(FloatNear(1e-5), expected));
   }
 }
 
 TEST_F(DetectorTest, SplicingAndNormalisingAreCentredOnTheirFrame) {
   FrameSplicer splicer;
   MeanNormaliser normaliser;
-  ASSERT_TRUE(splicer.Build({.frames = 3, .width = 1, .centred = true}, area_));
+  ASSERT_TRUE(
+      splicer.Build({.frames = 3, .input_width = 1, .latency = FrameSplicer::kCentred}, area_));
   ASSERT_TRUE(normaliser.Build({.window_frames = 3, .leak = 1}, 1, area_));
   std::vector<Floats> spliced;
   Floats normalised;
