@@ -45,8 +45,8 @@ TEST_F(CoreScenario, EveryBoundServiceAnnouncesItselfOnceWithItsRow) {
       flags[payload->name] = payload->flags;
     }
   }
-  // The services of rows 0 to 4, 7, 15, 18, 22 and 23 that have a host endpoint; the others are not
-  // in this image yet.
+  // The services of rows 0 to 4, 7, 15, 18, 22, 23 and 28 that have a host endpoint; the others are
+  // not in this image yet.
   EXPECT_EQ(announced, (std::map<std::string, uint32_t>{{"SPUApp", 0x10000000},
                                                         {"wakehint", 0x10000001},
                                                         {"accel", 0x10000002},
@@ -56,7 +56,8 @@ TEST_F(CoreScenario, EveryBoundServiceAnnouncesItselfOnceWithItsRow) {
                                                         {"i2c", 0x1000000F},
                                                         {"devmotion6", 0x10000016},
                                                         {"compass", 0x10000012},
-                                                        {"tza", 0x10000017}}));
+                                                        {"tza", 0x10000017},
+                                                        {"aop-voicetrigger", 0x1000001C}}));
   EXPECT_EQ(flags, (std::map<std::string, uint32_t>{{"SPUApp", kInternal | kStarted},
                                                     {"wakehint", kStarted},
                                                     {"accel", kStarted},
@@ -66,7 +67,8 @@ TEST_F(CoreScenario, EveryBoundServiceAnnouncesItselfOnceWithItsRow) {
                                                     {"i2c", kInternal | kStarted},
                                                     {"devmotion6", kStarted},
                                                     {"compass", kStarted},
-                                                    {"tza", kStarted}}));
+                                                    {"tza", kStarted},
+                                                    {"aop-voicetrigger", kInternal | kStarted}}));
 }
 
 TEST_F(CoreScenario, RequestsReachTheServiceOperations) {
