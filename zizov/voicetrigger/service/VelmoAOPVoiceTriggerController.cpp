@@ -39,19 +39,20 @@ void VelmoAOPVoiceTriggerController::init() { SetState(state::kInit); }
 
 Status VelmoAOPVoiceTriggerController::start(SendTrigger inSendTriggerFunc, void* context) {
   VT_REQUIRE_POINTER(inSendTriggerFunc, spu::kBadArgument);
-  const std::span configBuffer = ConfigBuffer();
-  property(kPropertyConfigBufferSize) = configBuffer.size();
-  VT_REQUIRE_POINTER(configBuffer.data(), spu::kNoResources);
+  const std::span buffer = ConfigBuffer();
+  std::byte* const configBuffer = buffer.data();
+  property(kPropertyConfigBufferSize) = buffer.size();
+  VT_REQUIRE_POINTER(configBuffer, spu::kNoResources);
   VT_REQUIRE(!(0 == mProperties[kPropertyConfigBufferSize]), spu::kNoResources);
 
-  config_buffer_ = configBuffer;
+  config_buffer_ = buffer;
   // The host may fill the buffer itself before an empty configure, so it gets the bus address.
-  const std::optional address = hal::BusAddressOf(configBuffer.data());
+  const std::optional address = hal::BusAddressOf(configBuffer);
   property(kPropertyConfigBufferAddress) = address ? static_cast<uint32_t>(address->value()) : 0;
   mSendTrigger = inSendTriggerFunc;
   send_context_ = context;
   VelmoAOPVoiceTriggerEngine& engine = VelmoAOPVoiceTriggerEngine::Get();
-  engine.SetConfigurationBuffer(configBuffer);
+  engine.SetConfigurationBuffer(buffer);
 
   VelmoAOPVoiceTriggerMRLQueue& queue = VelmoAOPVoiceTriggerMRLQueue::Get();
   queue.setCallback(_processMsg, this);
@@ -72,7 +73,8 @@ void VelmoAOPVoiceTriggerController::systemReady(RunLoop* inRunLoop) {
 
   if (inRunLoop == nullptr) {
     VT_FAIL(kNullPointer, "inRunLoop", spu::kBadArgument);
-    VT_FAIL(kExpression, "mTestHarness.init(runLoop)", spu::kBadArgument);
+    SPU_log(spu::kLogError, kLogSource, __LINE__, "expression \"%s\" FAILED, %s(), line %d",
+            "mTestHarness.init(runLoop)", __func__, __LINE__);
   } else {
     mTestHarness.mRunLoop = inRunLoop;
     mTestHarness.timer.init<&VelmoAOPVoiceTriggerController::triggerTimerEntry>(this);
@@ -438,7 +440,7 @@ Status VelmoAOPVoiceTriggerController::_sendEarlyTriggerEvent(uint64_t timestamp
                                                               uint64_t trigger_length) {
   if (mSendTrigger == nullptr) return spu::kNoResources;
   property(kPropertyEarlyTriggers) += 1;
-  LogEvent(__LINE__, "VT early e: #%d st %lld, ts %lld, cur %lld, \u0394 %lld",
+  LogEvent(__LINE__, "VT early e: #%d st %lld, ts %lld, cur %lld, Δ %lld",
            mProperties[kPropertyEarlyTriggers], sample_time, timestamp);
   SPU_log(spu::kLogInfo, kLogSource, __LINE__, "VT early: bytes: %u, since last: %u, dropped: %u ",
           mProperties[kPropertyBytesProcessed], mProperties[kPropertyBytesSinceEarlyTrigger],
@@ -464,7 +466,7 @@ Status VelmoAOPVoiceTriggerController::_sendTriggerEventV2(uint64_t timestamp, u
                                                            uint64_t trigger_length) {
   if (mSendTrigger == nullptr) return spu::kNoResources;
   property(kPropertyFinalTriggers) += 1;
-  LogEvent(__LINE__, "VT 'Vesko' e: #%d st %lld, ts %lld, cur ts %lld, \u0394 %lld",
+  LogEvent(__LINE__, "VT 'Vesko' e: #%d st %lld, ts %lld, cur ts %lld, Δ %lld",
            mProperties[kPropertyFinalTriggers], sample_time, timestamp);
   SPU_TRY(SendEvent(kTriggerFinalV2, report_type::kFinalTriggerV2, kPropertyFinalTriggers,
                     timestamp, sample_time, trigger_length));
@@ -474,7 +476,7 @@ Status VelmoAOPVoiceTriggerController::_sendTriggerEventV2(uint64_t timestamp, u
 
 Status VelmoAOPVoiceTriggerController::_sendTimeoutEvent(uint64_t timestamp, uint64_t sample_time,
                                                          uint64_t trigger_length) {
-  LogEvent(__LINE__, "VT timeout e: #%d st %lld, ts %lld, cur %lld, \u0394 %lld",
+  LogEvent(__LINE__, "VT timeout e: #%d st %lld, ts %lld, cur %lld, Δ %lld",
            mProperties[kPropertyTimeouts], sample_time, timestamp);
   SPU_TRY(_invokeTimeoutCB(timestamp, sample_time, trigger_length));
   auto_shut_off_.stop();

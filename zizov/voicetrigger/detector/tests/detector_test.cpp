@@ -137,6 +137,50 @@ TEST_F(DetectorTest, SplicingAndNormalisingAreCentredOnTheirFrame) {
   EXPECT_THAT(normalised, Pointwise(FloatNear(1e-6), Floats{-1, -1, 4}));
 }
 
+TEST_F(DetectorTest, SplicerShapesFollowTheirDefinition) {
+  using Shape = FrameSplicer::Shape;
+  const struct {
+    Shape shape;
+    std::vector<Floats> expected;
+  } kCases[] = {
+      // Two frames, one left out between them and the newest left out: frames n - 3 and n - 1.
+      {{.frames = 2, .input_width = 1, .stride = 1, .offset = 1},
+       {{1, 1}, {1, 1}, {1, 2}, {1, 3}, {2, 4}}},
+      // One frame of history and one ahead, so the first output comes with the second frame.
+      {{.frames = 3, .input_width = 1, .latency = 1}, {{1, 1, 2}, {1, 2, 3}, {2, 3, 4}, {3, 4, 5}}},
+      {{.frames = 1, .input_width = 1, .latency = 0}, {{1}, {2}, {3}, {4}, {5}}},
+  };
+  for (const auto& [shape, expected] : kCases) {
+    FrameSplicer splicer;
+    ASSERT_TRUE(splicer.Build(shape, area_));
+    std::vector<Floats> spliced;
+    for (const float frame : {1, 2, 3, 4, 5}) {
+      if (Floats out(splicer.output_size()); splicer.Splice({&frame, 1}, out))
+        spliced.push_back(out);
+    }
+    EXPECT_EQ(spliced, expected);
+  }
+
+  // Only the second element of each frame; a reset starts the history again.
+  FrameSplicer splicer;
+  ASSERT_TRUE(splicer.Build({.frames = 2, .input_width = 2, .first = 1}, area_));
+  Floats out(2);
+  EXPECT_TRUE(splicer.Splice(Floats{10, 1}, out));
+  EXPECT_EQ(out, (Floats{1, 1}));
+  EXPECT_TRUE(splicer.Splice(Floats{20, 2}, out));
+  EXPECT_EQ(out, (Floats{1, 2}));
+  splicer.Reset();
+  EXPECT_TRUE(splicer.Splice(Floats{30, 3}, out));
+  EXPECT_EQ(out, (Floats{3, 3}));
+  EXPECT_FALSE(splicer.Build({.frames = 2, .input_width = 1, .latency = 2}, area_));
+  EXPECT_FALSE(splicer.Build({.frames = 2, .input_width = 2, .first = 2}, area_));
+
+  MeanNormaliser alone;
+  ASSERT_TRUE(alone.Build({.window_frames = 1, .leak = 1}, 2, area_));
+  const std::span own_mean_removed = alone.Normalise(Floats{3, -7});
+  EXPECT_THAT(Floats(own_mean_removed.begin(), own_mean_removed.end()), testing::Each(0.0f));
+}
+
 /// The default features of the first frame, straight from their definition.
 Floats ReferenceCepstra(std::span<const int16_t> x) {
   constexpr int kLength = 400, kBins = 257, kChannels = 26;
