@@ -7,6 +7,7 @@
 
 #include "base/fourcc.h"
 #include "base/wire.h"
+#include "zizov/wire/keyword_blob.h"
 
 namespace voicetrigger::wire {
 
@@ -60,7 +61,7 @@ inline constexpr uint16_t kFinalTrigger = 197, kFinalTriggerV2 = 198, kEarlyTrig
 }
 
 /// The bytes of the configuration buffer, blob and work area together.
-inline constexpr uint32_t kConfigBufferSize = 40'960;
+inline constexpr uint32_t kConfigBufferSize = keyword::kMaxBlobSize;
 
 /// The detector after its last packet. Samples count from the last restart of the counter.
 struct DetectionState {
