@@ -1,5 +1,6 @@
 #include "zizov/voicetrigger/detector/Detector.h"
 
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <functional>
@@ -179,6 +180,36 @@ TEST_F(DetectorTest, SplicerShapesFollowTheirDefinition) {
   ASSERT_TRUE(alone.Build({.window_frames = 1, .leak = 1}, 2, area_));
   const std::span own_mean_removed = alone.Normalise(Floats{3, -7});
   EXPECT_THAT(Floats(own_mean_removed.begin(), own_mean_removed.end()), testing::Each(0.0f));
+}
+
+/// A keyword of one state lasting 2 frames (unit 0) against a filler that lasts 1 s at 100 frames a
+/// second (unit 1): after the first step the exit path scores, by hand,
+/// ln(1/100) + o0 + ln(1/2) - (o1 + ln(99/100) + ln(1/100)) = o0 - o1 + ln(1/2) - ln(99/100).
+TEST_F(DetectorTest, TheDecoderScoresThePathThatLeavesTheKeyword) {
+  const Words models = {
+      2, 1, 0, std::bit_cast<uint32_t>(2.0f), 1, 1, std::bit_cast<uint32_t>(1.0f)};
+  const auto block = std::as_bytes(std::span(models));
+  const float kFirstStep = 2 - 0 + std::log(0.5f) - std::log(0.99f);
+  const struct {
+    uint32_t frame_skip;
+    int32_t filler;
+    float expected;
+  } kCases[] = {{0, 1, kFirstStep}, {2, 1, 3 * kFirstStep}, {0, -1, kFirstStep - 2}};
+  for (const auto& [skip, filler, expected] : kCases) {
+    Decoder decoder;
+    const Parameters parameters{
+        .filler_model = filler, .filler_dwell_seconds = 1, .frame_skip = skip};
+    ASSERT_TRUE(decoder.Build(block, parameters, 100, 2, area_));
+    decoder.Reset();
+    const uint32_t index = decoder.frame_index();
+    ASSERT_TRUE(decoder.TakesFrame());
+    decoder.Step(Floats{2, 0});
+    EXPECT_NEAR(decoder.finished().score, expected, 1e-5) << skip << " " << filler;
+    EXPECT_EQ(decoder.finished().start, 0u);
+    EXPECT_EQ(decoder.frame_index(), index + skip + 1);
+    for (uint32_t skipped = 0; skipped < skip; ++skipped) EXPECT_FALSE(decoder.TakesFrame());
+    EXPECT_TRUE(decoder.TakesFrame());
+  }
 }
 
 /// The default features of the first frame, straight from their definition.
