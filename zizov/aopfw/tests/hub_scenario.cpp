@@ -45,8 +45,8 @@ TEST_F(CoreScenario, EveryBoundServiceAnnouncesItselfOnceWithItsRow) {
       flags[payload->name] = payload->flags;
     }
   }
-  // The services of rows 0 to 4, 7, 15, 18, 22 and 23 that have a host endpoint; the others are not
-  // in this image yet.
+  // The services of rows 0 to 4, 7, 15, 18, 22, 23 and 28 that have a host endpoint; the others are
+  // not in this image yet.
   EXPECT_EQ(announced, (std::map<std::string, uint32_t>{{"SPUApp", 0x10000000},
                                                         {"wakehint", 0x10000001},
                                                         {"accel", 0x10000002},
@@ -57,6 +57,7 @@ TEST_F(CoreScenario, EveryBoundServiceAnnouncesItselfOnceWithItsRow) {
                                                         {"devmotion6", 0x10000016},
                                                         {"compass", 0x10000012},
                                                         {"tza", 0x10000017},
+                                                        {"aop-voicetrigger", 0x1000001C},
                                                         {"aop-audio", 0x1000001D}}));
   EXPECT_EQ(flags, (std::map<std::string, uint32_t>{{"SPUApp", kInternal | kStarted},
                                                     {"wakehint", kStarted},
@@ -68,6 +69,7 @@ TEST_F(CoreScenario, EveryBoundServiceAnnouncesItselfOnceWithItsRow) {
                                                     {"devmotion6", kStarted},
                                                     {"compass", kStarted},
                                                     {"tza", kStarted},
+                                                    {"aop-voicetrigger", kInternal | kStarted},
                                                     {"aop-audio", kInternal | kStarted}}));
 }
 
