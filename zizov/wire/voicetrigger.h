@@ -7,6 +7,7 @@
 
 #include "base/fourcc.h"
 #include "base/wire.h"
+#include "zizov/wire/audio.h"
 #include "zizov/wire/keyword_blob.h"
 
 namespace voicetrigger::wire {
@@ -88,21 +89,8 @@ struct VoiceTriggerEvent {
 };
 static_assert(sizeof(VoiceTriggerEvent) == 156 && offsetof(VoiceTriggerEvent, state) == 28);
 
-/// The header of an audio packet from the audio graph's voice-trigger node; 16-bit samples follow.
-struct AudioPacketHeader {
-  static constexpr uint32_t kSource = base::FourCc("kesl");
-  static constexpr uint32_t kAudioData = 1, kResetAndRestart = 4;
-
-  base::Le<uint32_t> source;
-  base::Le<uint32_t> type;
-  base::Le<uint32_t> sequence;
-  base::Le<uint32_t> flags;
-  base::Le<uint64_t> timestamp;
-  base::Le<uint32_t> payload_check;
-  /// Of the whole packet, this header included.
-  base::Le<uint32_t> total_length;
-  base::Le<uint32_t> unused;
-};
-static_assert(sizeof(AudioPacketHeader) == 36 && offsetof(AudioPacketHeader, total_length) == 28);
+/// The audio graph's voice-trigger node, which sends the packets (spu::audio::AudioPacketHeader,
+/// then 16-bit samples) that the service listens to.
+inline constexpr uint32_t kPacketSource = base::FourCc("kesl");
 
 }  // namespace voicetrigger::wire

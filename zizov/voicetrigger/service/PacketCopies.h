@@ -16,7 +16,7 @@ namespace voicetrigger {
 class PacketCopies {
  public:
   /// The header and 60 ms of samples.
-  static constexpr size_t kCapacity = sizeof(wire::AudioPacketHeader) + 1'920;
+  static constexpr size_t kCapacity = sizeof(spu::audio::AudioPacketHeader) + 1'920;
 
   /// A copy of `packet`, or empty when it is too long or every slot is taken.
   std::span<const std::byte> Copy(std::span<const std::byte> packet);

@@ -14,6 +14,7 @@ using namespace wire;
 using spu::Bytes;
 using spu::Reply;
 using spu::Status;
+using spu::audio::AudioPacketHeader;
 
 constexpr const char* kLogSource = "VelmoAOPVoiceTriggerController";
 constexpr char kVersion[] = "VelmoAOPVoiceTriggerController v11.2 built: " __DATE__ __TIME__;
@@ -27,7 +28,7 @@ std::span<std::byte> ConfigBuffer() {
 }  // namespace
 
 VelmoAOPVoiceTriggerController::VelmoAOPVoiceTriggerController() {
-  property(kPropertySourceCode) = AudioPacketHeader::kSource;
+  property(kPropertySourceCode) = kPacketSource;
   property(kPropertyState) = state::kNull;
   property(kPropertyBytesPerSample) = 2;
   property(kPropertyChannels) = 1;
@@ -309,13 +310,13 @@ Status VelmoAOPVoiceTriggerController::ProcessItem(const VoiceTriggerQueueItem& 
   const std::optional header = base::Load<AudioPacketHeader>(packet);
   VT_REQUIRE(header.has_value(), spu::kBadArgument);
   switch (header->type) {
-    case AudioPacketHeader::kResetAndRestart:
+    case spu::audio::kPacketResetAndRestart:
       if (state() != state::kRunning) return spu::kOk;
       SPU_TRY(_reset());
       return _start();
-    case AudioPacketHeader::kAudioData: {
+    case spu::audio::kPacketAudio: {
       if (state() != state::kRunning) return spu::kOk;
-      const uint32_t length = header->total_length;
+      const uint32_t length = header->length;
       VT_REQUIRE(!(length == sizeof(AudioPacketHeader)), spu::kBadArgument);
       VT_REQUIRE(length > sizeof(AudioPacketHeader) && length <= packet.size(), spu::kBadArgument);
       processed = true;

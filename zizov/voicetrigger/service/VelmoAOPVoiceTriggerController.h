@@ -64,7 +64,7 @@ class VelmoAOPVoiceTriggerController {
   // Packets and events, on the queue's thread unless the timers call them.
   static void _processMsg(void* controller, const VoiceTriggerQueueItem& item);
   Status ProcessItem(const VoiceTriggerQueueItem& item, bool& processed, uint32_t& payload);
-  Status _process(const wire::AudioPacketHeader& header, std::span<const std::byte> payload,
+  Status _process(const spu::audio::AudioPacketHeader& header, std::span<const std::byte> payload,
                   uint64_t timestamp, uint64_t sample_time);
   Status _handleEvents(int32_t kind, uint64_t timestamp, uint64_t sample_time,
                        uint64_t trigger_length);

@@ -5,9 +5,9 @@
 
 #include "zizov/SPU/service/spu.h"
 #include "zizov/aopfw/services.h"
+#include "zizov/audio/core/DataClient.h"
 #include "zizov/voicetrigger/engine/check_log.h"
 #include "zizov/voicetrigger/service/VelmoAOPVoiceTriggerController.h"
-#include "zizov/voicetrigger/service/VoiceTriggerDataCallback.h"
 
 namespace voicetrigger {
 namespace {
@@ -30,8 +30,8 @@ class VelmoAOPVoiceTriggerSPUService final : public SPUService {
   Status setProperty(uint32_t key, Bytes data, Context context) override;
   Status handleCommand(uint32_t opcode, Bytes in, Reply& reply, Context context) override;
 
-  static Status DataCallback(void* refcon, const std::byte* packet, size_t size, uint64_t timestamp,
-                             uint64_t sample_time);
+  static Status DataCallback(void* refcon, const void* packet, uint32_t size,
+                             base::Micros timestamp, uint64_t sample_time);
   static Status _sSendTrigger(void* service, uint16_t type, std::span<const std::byte> payload,
                               uint16_t sequence);
 
@@ -63,12 +63,13 @@ void VelmoAOPVoiceTriggerSPUService::systemReady(RunLoop& loop) {
     SPU_INFO("failed to find %s service", kAudioServiceName);
     return;
   }
-  const DataCallbackRegistration registration{.callback = DataCallback, .refcon = this};
-  (void)SPU_service_set_property(audio_service_, kAudioDataCallbackProperty,
+  const audio::AudioClientCallback registration{.callback = DataCallback, .refcon = this};
+  (void)SPU_service_set_property(audio_service_, audio::controller_property::kDataCallback,
                                  base::BytesOf(registration));
-  std::array<std::byte, sizeof(KestilInfo::element_type) * KestilInfo::extent> format{};
+  std::array<std::byte, sizeof(audio::KestilInfo)> format{};
   spu::Reply reply(format);
-  if (SPU_service_get_property(audio_service_, kKestilInfoProperty, reply) == spu::kOk &&
+  if (SPU_service_get_property(audio_service_, audio::controller_property::kKestilInfoProperty,
+                               reply) == spu::kOk &&
       reply.length() == format.size())
     (void)mController.setAudioFormat(format);
   mController.systemReady(&loop);
@@ -93,13 +94,14 @@ SPUService::Status VelmoAOPVoiceTriggerSPUService::handleCommand(uint32_t opcode
                                      : status;
 }
 
-SPUService::Status VelmoAOPVoiceTriggerSPUService::DataCallback(void* refcon,
-                                                                const std::byte* packet,
-                                                                size_t size, uint64_t timestamp,
+SPUService::Status VelmoAOPVoiceTriggerSPUService::DataCallback(void* refcon, const void* packet,
+                                                                uint32_t size,
+                                                                base::Micros timestamp,
                                                                 uint64_t sample_time) {
   if (refcon == nullptr) return spu::kOk;
   auto& service = *static_cast<VelmoAOPVoiceTriggerSPUService*>(refcon);
-  return service.mController.enqueueAudio(packet, size, timestamp, sample_time);
+  return service.mController.enqueueAudio(static_cast<const std::byte*>(packet), size,
+                                          static_cast<uint64_t>(timestamp.count()), sample_time);
 }
 
 SPUService::Status VelmoAOPVoiceTriggerSPUService::_sSendTrigger(void* context, uint16_t type,

@@ -1,5 +1,5 @@
-// "aop-voicetrigger" as the host sees it in an image without the audio service: it starts, answers
-// its properties and plain commands, and refuses configuration while it has no audio to listen to.
+// "aop-voicetrigger" as the host sees it: it starts, links itself to the audio service, answers its
+// properties and plain commands, and follows the host's configure, start and reset.
 #include <cstring>
 #include <string>
 
@@ -31,12 +31,12 @@ class VoiceTriggerScenario : public HubScenario {
   }
 };
 
-TEST_F(VoiceTriggerScenario, StartsWithItsFixedPropertiesAndWaitsForTheAudioService) {
+TEST_F(VoiceTriggerScenario, StartsReadyWithItsFixedPropertiesOnceTheAudioServiceIsUp) {
   const struct {
     uint32_t key, value;
   } kStarting[] = {
       {vt::kPropertySourceCode, base::FourCc("kesl")},
-      {vt::kPropertyState, vt::state::kInit},
+      {vt::kPropertyState, vt::state::kReady},
       {vt::kPropertyConfigBufferSize, 40'960},
       {vt::kPropertyBytesPerSample, 2},
       {vt::kPropertyChannels, 1},
@@ -50,17 +50,41 @@ TEST_F(VoiceTriggerScenario, StartsWithItsFixedPropertiesAndWaitsForTheAudioServ
   };
   for (const auto& [key, value] : kStarting) EXPECT_EQ(Value(key), value) << key;
   EXPECT_NE(Value(vt::kPropertyConfigBufferAddress), 0u);
-  EXPECT_TRUE(aop.host().syslog().Contains("failed to find aop-audio service"));
+  EXPECT_TRUE(aop.host().syslog().Contains("VoiceTrig ready!! <"));
+  EXPECT_FALSE(aop.host().syslog().Contains("failed to find aop-audio service"));
+}
 
-  // Without audio the controller never becomes ready, so the host cannot configure it.
+TEST_F(VoiceTriggerScenario, FollowsConfigureStartAndResetThroughItsStates) {
   const std::vector blob = KeywordBlob(ToneKeywordBlob()).Encode();
+  // Not configured yet; a reset only clears the statistics.
+  EXPECT_EQ(Command(vt::opcode::kStart).status, spu::kNotReady);
+  EXPECT_EQ(Command(vt::opcode::kReset).status, spu::kOk);
+  EXPECT_EQ(Value(vt::kPropertyState), vt::state::kReady);
+  // A blob cut short is refused by the detector, and the state stands.
   EXPECT_EQ(
       Command(vt::opcode::kConfigure, std::vector<std::byte>(blob.begin(), blob.begin() + 200))
           .status,
-      spu::kOffline);
-  EXPECT_EQ(Command(vt::opcode::kStart).status, spu::kOffline);
-  EXPECT_EQ(Command(vt::opcode::kReset).status, spu::kOffline);
-  EXPECT_EQ(Value(vt::kPropertyState), vt::state::kInit);
+      spu::kNoResources);
+  EXPECT_EQ(Value(vt::kPropertyState), vt::state::kReady);
+
+  const AopHost::Reply configured = Command(vt::opcode::kConfigure, blob);
+  EXPECT_EQ(configured.status, spu::kOk);
+  EXPECT_TRUE(configured.payload.empty());
+  EXPECT_EQ(Value(vt::kPropertyState), vt::state::kConfigured);
+  // The blob already stands in the buffer: an empty body configures from it again.
+  EXPECT_EQ(Command(vt::opcode::kConfigure).status, spu::kOk);
+
+  EXPECT_EQ(Command(vt::opcode::kStart).status, spu::kOk);
+  EXPECT_EQ(Command(vt::opcode::kStart).status, spu::kOk);
+  EXPECT_EQ(Value(vt::kPropertyState), vt::state::kRunning);
+  EXPECT_EQ(Command(vt::opcode::kConfigure, blob).status, spu::kBusy);
+  aop.host().syslog().AwaitLine("VTCntl::_configure() busy");
+
+  EXPECT_EQ(Command(vt::opcode::kReset).status, spu::kOk);
+  EXPECT_EQ(Value(vt::kPropertyState), vt::state::kConfigured);
+  for (uint32_t key : {vt::kPropertyPacketsProcessed, vt::kPropertyBytesProcessed,
+                       vt::kPropertyPendingBytes, vt::kPropertyFinalTriggers})
+    EXPECT_EQ(Value(key), 0u) << key;
 }
 
 TEST_F(VoiceTriggerScenario, AnswersItsPlainCommandsAndRefusesEveryWrite) {
@@ -75,9 +99,22 @@ TEST_F(VoiceTriggerScenario, AnswersItsPlainCommandsAndRefusesEveryWrite) {
   EXPECT_TRUE(text.starts_with("VelmoAOPVoiceTriggerController v11.2 built: ")) << text;
   EXPECT_EQ(text.back(), '\0');
 
-  // The test harness needs the run loop that system-ready would have given it.
-  EXPECT_EQ(Command(vt::opcode::kTestHarness, {std::byte{0}, std::byte{1}}).status,
-            spu::kInternalError);
+  // The test harness sends a final trigger of sample time 0 when its time is up.
+  const AopHost::Reply armed = Command(vt::opcode::kTestHarness, {std::byte{0}, std::byte{1}});
+  EXPECT_EQ(armed.status, spu::kOk);
+  EXPECT_EQ(armed.payload, Bytes(uint32_t{1}));
+  const AopHost::Report trigger = hub().AwaitReport(kEndpoint, vt::report_type::kFinalTrigger, 2s);
+  EXPECT_EQ(trigger.argument, 1u);
+  ASSERT_EQ(trigger.payload.size(), sizeof(vt::VoiceTriggerEvent));
+  const auto event = base::Load<vt::VoiceTriggerEvent>(trigger.payload).value();
+  EXPECT_EQ(event.sample_count, 0u);
+  EXPECT_EQ(event.trigger_length, 0u);
+  EXPECT_EQ(event.state_size, sizeof(vt::DetectionState));
+  EXPECT_EQ(Value(vt::kPropertyFinalTriggers), 1u);
+  // Disarming what is not armed.
+  const AopHost::Reply disarmed = Command(vt::opcode::kTestHarness, {std::byte{0}, std::byte{0}});
+  EXPECT_EQ(disarmed.status, spu::kOk);
+  EXPECT_EQ(disarmed.payload, Bytes(uint32_t{0}));
   EXPECT_EQ(Command(vt::opcode::kTestHarness).status, spu::kBadArgument);
   EXPECT_EQ(Command(vt::opcode::kTestHarness, {std::byte{3}, std::byte{1}}).status,
             spu::kBadArgument);
@@ -91,7 +128,7 @@ TEST_F(VoiceTriggerScenario, AnswersItsPlainCommandsAndRefusesEveryWrite) {
   for (const auto& [key, status] : kWrites) {
     EXPECT_EQ(hub().SetProperty(kEndpoint, kKey, key, Bytes(uint32_t{5})).status, status) << key;
   }
-  EXPECT_EQ(Value(vt::kPropertyFinalTriggers), 0u);
+  EXPECT_EQ(Value(vt::kPropertyFinalTriggers), 1u);
   EXPECT_NE(Get(vt::kPropertyCount).status, spu::kOk) << "past the table: the service base's";
 }
 
