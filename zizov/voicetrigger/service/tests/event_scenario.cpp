@@ -82,6 +82,7 @@ TEST_F(EventScenario, EachEventBecomesItsReportAndTheTimerFollowsThem) {
   EXPECT_EQ(Value(vt::kPropertyFinalTriggers), 2u);
   EXPECT_EQ(Value(vt::kPropertyTimeouts), 2u);
   EXPECT_EQ(Value(vt::kPropertyDroppedPackets), 0u);
+  EXPECT_EQ(Value(vt::kPropertyLastScore), 0u) << "packets that were not the microphone's";
   // Bytes since the last early trigger: those of the packets after the 41st.
   const uint32_t packets = Value(vt::kPropertyPacketsProcessed);
   ASSERT_GT(packets, 55u);

@@ -1,7 +1,8 @@
 // The keyword engine of a test image in which every event of the voice trigger can happen: the
 // host's blob is a script of 32-bit event kinds, one for each packet that the engine processes
 // (0 after its end), and the auto shut-off time is kAutoShutOff. The real engine can give only the
-// final trigger.
+// final trigger. Its score is the number of packets whose samples were not those of the test
+// microphone's third channel at the packet's sample time.
 #include "zizov/voicetrigger/service/tests/scripted_engine.h"
 
 #include <algorithm>
@@ -9,11 +10,15 @@
 #include <cstring>
 
 #include "base/wire.h"
+#include "zizov/audio/tests/test_signal.h"
 #include "zizov/voicetrigger/engine/VelmoAOPVoiceTriggerEngine.h"
 #include "zizov/wire/voicetrigger.h"
 
 namespace voicetrigger {
 namespace {
+
+/// The channel that the test board's graph hands to the voice trigger.
+constexpr uint32_t kTriggerChannel = 2;
 
 class ScriptedEngine final : public VelmoAOPVoiceTriggerEngine {
  public:
@@ -35,11 +40,18 @@ class ScriptedEngine final : public VelmoAOPVoiceTriggerEngine {
     packets_ = 0;
     return spu::kOk;
   }
-  Status Process(const int16_t*, int64_t count, uint64_t&, uint64_t&, uint64_t& trigger_length,
-                 int32_t& kind, uint32_t& score) override {
+  Status Process(const int16_t* samples, int64_t count, uint64_t&, uint64_t& sample_time,
+                 uint64_t& trigger_length, int32_t& kind, uint32_t& score) override {
     kind = packets_ < steps_ ? script_[packets_] : kTriggerNone;
+    ++packets_;
     trigger_length = static_cast<uint64_t>(count);
-    score = ++packets_;
+    for (int64_t i = 0; i < count; ++i) {
+      if (samples[i] != audio::test_signal::Sample(sample_time + i, kTriggerChannel)) {
+        ++altered_;
+        break;
+      }
+    }
+    score = altered_;
     return spu::kOk;
   }
   Status GetEvent(int32_t, uint64_t timestamp, uint64_t sample_count, uint64_t trigger_length,
@@ -60,6 +72,7 @@ class ScriptedEngine final : public VelmoAOPVoiceTriggerEngine {
   std::array<int32_t, scripted_engine::kMostSteps> script_{};
   size_t steps_ = 0;
   uint32_t packets_ = 0;
+  uint32_t altered_ = 0;
   wire::VoiceTriggerEvent event_{};
 };
 
