@@ -54,9 +54,9 @@ class TestMicrophone final : public VelmoAOPAudioNode {
                                                       : test_signal::Sample(delivered_ + f, c);
       }
     }
-    *outSampleTime = delivered_;
-    *outTimeStamp = SPU_get_current_timestamp();
     delivered_ += frames;
+    // As the input devices do: the running frame count and the time at the end of the block.
+    advanceSampleTime(frames, outTimeStamp, outSampleTime);
     return kOk;
   }
 

@@ -84,11 +84,11 @@ TEST_F(KeywordScenario, TheKeywordOnTheTriggerMicrophoneGivesOneReportAtItsThird
   ASSERT_EQ(report.payload.size(), sizeof(vt::VoiceTriggerEvent));
   const auto event = base::Load<vt::VoiceTriggerEvent>(report.payload).value();
   // The microphone's frame count runs from the start of the chain, as the packets' sample times
-  // and the detector's count do. The event's sample count is the detecting packet's first sample
-  // moved back by the trigger's length, which runs to that packet's end.
+  // (at each packet's end) and the detector's own count do. Moved back by the trigger's length,
+  // the detecting packet's sample time is the detection's start: no sample was lost on the way.
   const auto state = base::Load<vt::DetectionState>(std::span(event.state)).value();
-  EXPECT_NEAR(double(state.start_sample), kOnset, 480);
   EXPECT_EQ(event.trigger_length, state.samples - state.start_sample);
+  EXPECT_EQ(event.sample_count, state.start_sample);
   EXPECT_NEAR(double(event.sample_count), kOnset, 480);
   EXPECT_NEAR(double(event.timestamp), played.start_us + kOnset * 1'000 / kFramesPerMs, 30'000);
   EXPECT_EQ(Value(vt::kPropertyFinalTriggers), 1u);

@@ -45,8 +45,10 @@ class ScriptedEngine final : public VelmoAOPVoiceTriggerEngine {
     kind = packets_ < steps_ ? script_[packets_] : kTriggerNone;
     ++packets_;
     trigger_length = static_cast<uint64_t>(count);
+    // The sample time counts the packet's samples too.
+    const uint64_t first = sample_time - static_cast<uint64_t>(count);
     for (int64_t i = 0; i < count; ++i) {
-      if (samples[i] != audio::test_signal::Sample(sample_time + i, kTriggerChannel)) {
+      if (samples[i] != audio::test_signal::Sample(first + i, kTriggerChannel)) {
         ++altered_;
         break;
       }
