@@ -6,6 +6,7 @@
 
 #include "zizov/audio/tests/audio_host.h"
 #include "zizov/voicetrigger/service/tests/scripted_engine.h"
+#include "zizov/voicetrigger/service/tests/voicetrigger_host.h"
 #include "zizov/wire/status.h"
 #include "zizov/wire/voicetrigger.h"
 
@@ -15,25 +16,19 @@ namespace {
 namespace vt = voicetrigger::wire;
 namespace type = vt::report_type;
 
-constexpr std::string_view kEndpoint = "aop-voicetrigger";
-constexpr uint32_t kKey = 0x1000001C;
+constexpr std::string_view kEndpoint = VoiceTriggerHost::kEndpoint;
 /// The input path's block: 20 ms of 16-bit samples at 16 kHz.
 constexpr uint32_t kBlockBytes = 20 * 16 * 2;
 constexpr int32_t kEarly = 1, kFinal = 2, kFinalV2 = 3, kTimeout = -1, kUnknown = 7;
 
-class EventScenario : public Scenario {
+class EventScenario : public AudioScenario {
  protected:
-  void SetUp() override {
-    aop.Boot();
-    aop.host().syslog().AwaitLine("===( VUZ IS READY )===");
-  }
-  AopHost& hub() { return aop.hub(); }
+  EventScenario() : AudioScenario("aopfw_vt_events") {}
+
   AopHost::Reply Command(uint32_t opcode, const std::vector<std::byte>& input = {}) {
-    return hub().Call(kEndpoint, kKey, static_cast<uint16_t>(opcode), input);
+    return trigger.Command(opcode, input);
   }
-  uint32_t Value(uint32_t property) {
-    return U32(hub().GetProperty(kEndpoint, kKey, property).payload);
-  }
+  uint32_t Value(uint32_t property) { return trigger.Value(property); }
   /// The kinds that the engine gives for its packets, from the first.
   void Configure(std::initializer_list<std::pair<size_t, int32_t>> steps) {
     std::array<int32_t, 64> script{};
@@ -42,8 +37,7 @@ class EventScenario : public Scenario {
     ASSERT_EQ(Command(vt::opcode::kStart).status, spu::kOk);
   }
 
-  AopBoard aop{board, {.imu = true, .image = "aopfw_vt_events"}};
-  AudioHost audio{aop.hub()};
+  VoiceTriggerHost trigger{aop.hub()};
 };
 
 TEST_F(EventScenario, EachEventBecomesItsReportAndTheTimerFollowsThem) {

@@ -8,6 +8,7 @@
 #include "rig/hosts/keyword/keyword_blob.h"
 #include "zizov/audio/tests/audio_host.h"
 #include "zizov/audio/tests/test_signal.h"
+#include "zizov/voicetrigger/service/tests/voicetrigger_host.h"
 #include "zizov/wire/status.h"
 #include "zizov/wire/voicetrigger.h"
 
@@ -17,8 +18,7 @@ namespace {
 namespace vt = voicetrigger::wire;
 using audio::test_signal::ToneScript;
 
-constexpr std::string_view kEndpoint = "aop-voicetrigger";
-constexpr uint32_t kKey = 0x1000001C;
+constexpr std::string_view kEndpoint = VoiceTriggerHost::kEndpoint;
 constexpr uint32_t kMicrophone = Code("mic0"), kLpai = Code("lpai");
 /// The channel that the graph's voice-trigger packer keeps, and the first microphone's.
 constexpr uint32_t kTriggerChannel = 2, kFirstChannel = 0;
@@ -41,11 +41,9 @@ class KeywordScenario : public AudioScenario {
   }
 
   AopHost::Reply Command(uint32_t opcode, const std::vector<std::byte>& input = {}) {
-    return hub().Call(kEndpoint, kKey, static_cast<uint16_t>(opcode), input);
+    return trigger.Command(opcode, input);
   }
-  uint32_t Value(uint32_t property) {
-    return U32(hub().GetProperty(kEndpoint, kKey, property).payload);
-  }
+  uint32_t Value(uint32_t property) { return trigger.Value(property); }
 
   /// Runs the input path for the tones and a second after them, then stops it again.
   Played Play(std::array<uint32_t, 3> tones, uint32_t channel = kTriggerChannel) {
@@ -68,6 +66,8 @@ class KeywordScenario : public AudioScenario {
     EXPECT_EQ(audio.PowerRequest(kLpai, Code("pwrd")), 0u);
     return played;
   }
+
+  VoiceTriggerHost trigger{aop.hub()};
 };
 
 TEST_F(KeywordScenario, TheKeywordOnTheTriggerMicrophoneGivesOneReportAtItsThirdTone) {

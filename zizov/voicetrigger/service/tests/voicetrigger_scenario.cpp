@@ -6,6 +6,7 @@
 #include "base/fourcc.h"
 #include "rig/hosts/keyword/keyword_blob.h"
 #include "zizov/aopfw/tests/hub_fixture.h"
+#include "zizov/voicetrigger/service/tests/voicetrigger_host.h"
 #include "zizov/wire/status.h"
 #include "zizov/wire/voicetrigger.h"
 
@@ -14,21 +15,17 @@ namespace {
 
 namespace vt = voicetrigger::wire;
 
-constexpr std::string_view kEndpoint = "aop-voicetrigger";
-constexpr uint32_t kKey = 0x1000001C;  // Its row's index.
+constexpr std::string_view kEndpoint = VoiceTriggerHost::kEndpoint;
+constexpr uint32_t kKey = VoiceTriggerHost::kKey;
 
 class VoiceTriggerScenario : public HubScenario {
  protected:
-  AopHost::Reply Command(uint32_t opcode, std::vector<std::byte> input = {}) {
-    return hub().Call(kEndpoint, kKey, static_cast<uint16_t>(opcode), input);
+  AopHost::Reply Command(uint32_t opcode, const std::vector<std::byte>& input = {}) {
+    return trigger.Command(opcode, input);
   }
-  AopHost::Reply Get(uint32_t property) { return hub().GetProperty(kEndpoint, kKey, property); }
-  uint32_t Value(uint32_t property) {
-    const AopHost::Reply reply = Get(property);
-    EXPECT_EQ(reply.status, spu::kOk) << property;
-    EXPECT_EQ(reply.payload.size(), 4u) << property;
-    return U32(reply.payload);
-  }
+  uint32_t Value(uint32_t property) { return trigger.Value(property); }
+
+  VoiceTriggerHost trigger{aop.hub()};
 };
 
 TEST_F(VoiceTriggerScenario, StartsReadyWithItsFixedPropertiesOnceTheAudioServiceIsUp) {
@@ -103,10 +100,10 @@ TEST_F(VoiceTriggerScenario, AnswersItsPlainCommandsAndRefusesEveryWrite) {
   const AopHost::Reply armed = Command(vt::opcode::kTestHarness, {std::byte{0}, std::byte{1}});
   EXPECT_EQ(armed.status, spu::kOk);
   EXPECT_EQ(armed.payload, Bytes(uint32_t{1}));
-  const AopHost::Report trigger = hub().AwaitReport(kEndpoint, vt::report_type::kFinalTrigger, 2s);
-  EXPECT_EQ(trigger.argument, 1u);
-  ASSERT_EQ(trigger.payload.size(), sizeof(vt::VoiceTriggerEvent));
-  const auto event = base::Load<vt::VoiceTriggerEvent>(trigger.payload).value();
+  const AopHost::Report report = hub().AwaitReport(kEndpoint, vt::report_type::kFinalTrigger, 2s);
+  EXPECT_EQ(report.argument, 1u);
+  ASSERT_EQ(report.payload.size(), sizeof(vt::VoiceTriggerEvent));
+  const auto event = base::Load<vt::VoiceTriggerEvent>(report.payload).value();
   EXPECT_EQ(event.sample_count, 0u);
   EXPECT_EQ(event.trigger_length, 0u);
   EXPECT_EQ(event.state_size, sizeof(vt::DetectionState));
@@ -129,7 +126,8 @@ TEST_F(VoiceTriggerScenario, AnswersItsPlainCommandsAndRefusesEveryWrite) {
     EXPECT_EQ(hub().SetProperty(kEndpoint, kKey, key, Bytes(uint32_t{5})).status, status) << key;
   }
   EXPECT_EQ(Value(vt::kPropertyFinalTriggers), 1u);
-  EXPECT_NE(Get(vt::kPropertyCount).status, spu::kOk) << "past the table: the service base's";
+  EXPECT_NE(trigger.Get(vt::kPropertyCount).status, spu::kOk)
+      << "past the table: the service base's";
 }
 
 }  // namespace
