@@ -137,7 +137,7 @@ float vf_sum(Input in) {
   return Reduce(in.size(), [=](float sum, size_t i) { return sum + in[i]; });
 }
 
-float vf_mean(Input in) { return vf_sum(in) / in.size(); }
+float vf_mean(Input in) { return in.empty() ? 0 : vf_sum(in) / in.size(); }
 
 float vf_dot(Input a, Input b) {
   return Reduce(a.size(), [=](float sum, size_t i) { return std::fma(a[i], b[i], sum); });

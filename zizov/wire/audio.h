@@ -67,6 +67,8 @@ struct ClientPlayHapticRequest {
 static_assert(sizeof(ClientPlayHapticRequest) == 48);
 
 inline constexpr uint32_t kPacketAudio = 1, kPacketWake = 2;
+/// Asks the voice trigger to restart its detector from a clean state.
+inline constexpr uint32_t kPacketResetAndRestart = 4;
 
 /// Heads every block of audio that leaves the graph.
 struct AudioPacketHeader {

@@ -75,7 +75,8 @@ struct FrontEndBlock {
   uint8_t keep_c0_first = 0;
   /// Their product is added to every mel energy.
   float log_offset[2] = {0, 1};
-  /// No derivative features are computed: this must be 0.
+  /// Widens the output three times, but no derivative features are computed and the output stays
+  /// 0. Blobs have 0 here.
   uint8_t derivatives = 0;
   uint32_t derivative_windows[2] = {2, 2};
 };

@@ -16,7 +16,9 @@ enum Status : uint32_t {
   /// In a chain of handlers also: not handled here, try the next.
   kUnsupported = 0xE00002C7,
   kCannotMap = 0xE00002C9,  ///< Host memory could not be registered.
+  kInternalError = 0xE00002C9,
   kIoError = 0xE00002CA,
+  kNotWritable = 0xE00002CF,
   kBusy = 0xE00002D5,
   kTimeout = 0xE00002D6,
   kOffline = 0xE00002D7,

@@ -50,20 +50,29 @@ TEST_F(CoreScenario, EveryBoundServiceAnnouncesItselfOnceWithItsRow) {
       flags[payload->name] = payload->flags;
     }
   }
-  // The services of rows 0 to 4, 6, 7, 11 to 13, 15, 18, 20, 22 and 23 that have a host endpoint;
-  // the others are not in this image yet.
-  // The services of rows 0 to 4, 7, 15, 18, 22, 23 and 30 to 32 that have a host endpoint; the
-  // others are not in this image yet}));
-  EXPECT_EQ(
-      announced,
-      (std::map<std::string, uint32_t>{
-          {"SPUApp", 0x10000000},        {"wakehint", 0x10000001}, {"accel", 0x10000002},
-          {"gyro", 0x10000003},          {"profile", 0x10000004},  {"aop-folio-cover", 0x10000006},
-          {"tilvarcontrol", 0x10000007}, {"brindo", 0x1000000B},   {"cevarn", 0x1000000C},
-          {"smc-control", 0x1000000D},   {"i2c", 0x1000000F},      {"devmotion6", 0x10000016},
-          {"compass", 0x10000012},       {"tza", 0x10000017},      {"aop-audio", 0x1000001D},
-          {"zerith", 0x10000015},        {"pressure", 0x10000014}, {"prox", 0x1000001E},
-          {"als", 0x1000001F},           {"ttw", 0x10000020}}));
+  // The services that have a host endpoint; rows whose service is not in this image yet fail their
+  // init and are not announced.
+  EXPECT_EQ(announced, (std::map<std::string, uint32_t>{{"SPUApp", 0x10000000},
+                                                        {"wakehint", 0x10000001},
+                                                        {"accel", 0x10000002},
+                                                        {"gyro", 0x10000003},
+                                                        {"profile", 0x10000004},
+                                                        {"aop-folio-cover", 0x10000006},
+                                                        {"tilvarcontrol", 0x10000007},
+                                                        {"brindo", 0x1000000B},
+                                                        {"cevarn", 0x1000000C},
+                                                        {"smc-control", 0x1000000D},
+                                                        {"i2c", 0x1000000F},
+                                                        {"compass", 0x10000012},
+                                                        {"pressure", 0x10000014},
+                                                        {"zerith", 0x10000015},
+                                                        {"devmotion6", 0x10000016},
+                                                        {"tza", 0x10000017},
+                                                        {"aop-voicetrigger", 0x1000001C},
+                                                        {"aop-audio", 0x1000001D},
+                                                        {"prox", 0x1000001E},
+                                                        {"als", 0x1000001F},
+                                                        {"ttw", 0x10000020}}));
   EXPECT_EQ(flags, (std::map<std::string, uint32_t>{{"SPUApp", kInternal | kStarted},
                                                     {"wakehint", kStarted},
                                                     {"accel", kStarted},
@@ -83,7 +92,8 @@ TEST_F(CoreScenario, EveryBoundServiceAnnouncesItselfOnceWithItsRow) {
                                                     {"pressure", kStarted},
                                                     {"prox", kStarted},
                                                     {"als", kStarted},
-                                                    {"ttw", kStarted}}));
+                                                    {"ttw", kStarted},
+                                                    {"aop-voicetrigger", kInternal | kStarted}}));
 }
 
 TEST_F(CoreScenario, RequestsReachTheServiceOperations) {

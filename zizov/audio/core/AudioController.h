@@ -9,22 +9,16 @@
 #pragma once
 
 #include "zizov/SPU/service/spu.h"
+#include "zizov/audio/core/DataClient.h"
 #include "zizov/audio/core/NodeBase.h"
 
 namespace audio {
 
 namespace controller_property {
 inline constexpr uint32_t kIdentifier = 100, kNodeCount = 101, kClientManagerCount = 102,
-                          kVersion = 103, kBuild = 104, kDeviceName = 105, kDataCallback = 106,
-                          kReserved107 = 107, kClientManagers = 108, kKestilInfoProperty = 109,
-                          kReserved110 = 110;
+                          kVersion = 103, kBuild = 104, kDeviceName = 105, kReserved107 = 107,
+                          kClientManagers = 108, kReserved110 = 110;
 }
-
-/// Property 109: a record of the co-processor's that this system does not fill; it is read only.
-struct KestilInfo {
-  uint8_t reserved[32];
-};
-static_assert(sizeof(KestilInfo) == 32);
 
 class VelmoAOPAudioController final : public SPUService, public AudioGraphProvider {
  public:

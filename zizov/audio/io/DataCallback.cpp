@@ -72,7 +72,7 @@ Status VelmoAOPDataCallback::_writeOutputFrames(const void* frames, uint32_t n,
   const AudioPacketHeader* outPacket =
       BuildAudioPacket(outBuffer, slotBytes_, getIdentifier(), 0, timeStamp, produced);
   AUDIO_REQUIRE_PTR(outPacket, kInternal);
-  client_.callback(client_.refcon, outBuffer, outPacket->length, timeStamp, sampleTime);
+  (void)client_.callback(client_.refcon, outBuffer, outPacket->length, timeStamp, sampleTime);
   setValue(ap::kBytesOut, value(ap::kBytesOut) + produced);
   if (++nextSlot_ >= value(cp::kSlotCount)) nextSlot_ = 0;
   return kOk;

@@ -5,6 +5,7 @@
 // keeps a running mean square of each channel.
 #pragma once
 
+#include "zizov/audio/core/DataClient.h"
 #include "zizov/audio/core/Node.h"
 #include "zizov/audio/io/DataPacker.h"
 #include "zizov/audio/io/LocalCircularBuffer.h"
@@ -52,15 +53,6 @@ class VelmoAOPAudioMailbox : public VelmoAOPAudioNode {
 namespace callback_property {
 inline constexpr uint32_t kRingBytes = 200, kSlotCount = 201, kClientCallback = 202;
 }
-
-/// How the data callback hands a packet to its client.
-using AudioDataCallback = void (*)(void* refcon, const void* packet, uint32_t length,
-                                   base::Micros timeStamp, uint64_t sampleTime);
-struct AudioClientCallback {
-  AudioDataCallback callback;
-  void* refcon;
-};
-static_assert(sizeof(AudioClientCallback) == 16);
 
 class VelmoAOPDataCallback : public VelmoAOPAudioNode {
  public:

@@ -84,13 +84,16 @@ class AudioHost {
 /// The hub booted with the test board's audio graph.
 class AudioScenario : public Scenario {
  protected:
+  /// Another image with the test board's audio graph may be named.
+  explicit AudioScenario(const char* image = "aopfw_audio_rig")
+      : aop{board, {.imu = true, .image = image}} {}
   void SetUp() override {
     aop.Boot();
     aop.host().syslog().AwaitLine("===( VUZ IS READY )===");
   }
   AopHost& hub() { return aop.hub(); }
 
-  AopBoard aop{board, {.imu = true, .image = "aopfw_audio_rig"}};
+  AopBoard aop;
   AudioHost audio{aop.hub()};
 };
 

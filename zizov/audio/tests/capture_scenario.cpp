@@ -50,7 +50,8 @@ TEST_F(AudioScenario, LiveBlocksJoinIntoTheInput) {
     EXPECT_EQ(block.packet.sequence.get(), sequence++);
     EXPECT_EQ(block.packet.length.get(), block.payload.size() + 36);
     EXPECT_EQ(block.head.length.get(), block.packet.length.get() + 20);
-    EXPECT_EQ(block.head.position.get(), joined.size());
+    // The input's running count at the end of the block.
+    EXPECT_EQ(block.head.position.get(), joined.size() + block.payload.size());
     uint32_t checksum = 0;
     for (size_t i = 0; i + 4 <= block.payload.size(); i += 4) checksum ^= U32(block.payload, i);
     EXPECT_EQ(block.packet.checksum.get(), checksum);
@@ -101,12 +102,12 @@ TEST_F(AudioScenario, TheHostsWakeBringsTheLastTwoSecondsOfChannelOne) {
   std::memcpy(&head, history->payload.data(), sizeof head);
   ASSERT_EQ(history->payload.size(), 20u + 65536);
   EXPECT_EQ(head.length.get(), 20u + 65536);
-  // The newest block starts at the position given; each tick of 20 ms moves 320 frames. The
-  // history ends with that block: the last 32,768 samples of channel 1, oldest first.
+  // The newest block ends at the position given. The history ends with that block: the last
+  // 32,768 samples of channel 1, oldest first.
   const std::vector<std::byte> bytes(history->payload.begin() + 20, history->payload.end());
   const uint64_t newest = head.position.get() / signal::kFrameBytes;
-  EXPECT_GE(newest + 320, frames + 3 * signal::kRate);
-  const uint64_t last = newest + 320;
+  EXPECT_GE(newest, frames + 3 * signal::kRate);
+  const uint64_t last = newest;
   for (uint64_t i = 0; i < 32768; ++i)
     ASSERT_EQ(SampleAt(bytes, i), signal::Sample(last - 32768 + i, 0)) << i;
 }

@@ -1,5 +1,8 @@
 // The test board's audio graph: a software microphone ("mic0") with the input path's event I/O
 // node and sinks behind it, driven by the chain "lpai"; and the asset holders.
+#include <algorithm>
+#include <iterator>
+
 #include "zizov/SPU/service/spu.h"
 #include "zizov/audio/core/Assets.h"
 #include "zizov/audio/core/Chain.h"
@@ -17,7 +20,12 @@ namespace ap = audio_property;
 class TestMicrophone final : public VelmoAOPAudioNode {
  public:
   explicit TestMicrophone(VelmoAOPAudioPropertyTable& table)
-      : VelmoAOPAudioNode(Code("mic0"), Code("tsrc"), table, false) {}
+      : VelmoAOPAudioNode(Code("mic0"), Code("tsrc"), table, false) {
+    table.bindData(test_signal::kToneScriptProperty, &script_, sizeof script_,
+                   PropertyAccess::kReadWrite);
+    table.bindData(test_signal::kStartTimeProperty, &start_, sizeof start_,
+                   PropertyAccess::kReadOnly);
+  }
 
  protected:
   Status _performStateChange(uint32_t type, bool* outPending) override {
@@ -40,12 +48,15 @@ class TestMicrophone final : public VelmoAOPAudioNode {
                           uint64_t* outSampleTime) override {
     auto* samples = static_cast<int16_t*>(buffer);
     for (uint32_t f = 0; f < frames; ++f) {
-      for (uint32_t c = 0; c < test_signal::kChannels; ++c)
-        samples[f * test_signal::kChannels + c] = test_signal::Sample(delivered_ + f, c);
+      for (uint32_t c = 0; c < test_signal::kChannels; ++c) {
+        samples[f * test_signal::kChannels + c] = c == script_.channel
+                                                      ? ScriptedSample(delivered_ + f)
+                                                      : test_signal::Sample(delivered_ + f, c);
+      }
     }
-    *outSampleTime = delivered_;
-    *outTimeStamp = SPU_get_current_timestamp();
     delivered_ += frames;
+    // As the input devices do: the running frame count and the time at the end of the block.
+    advanceSampleTime(frames, outTimeStamp, outSampleTime);
     return kOk;
   }
 
@@ -53,8 +64,40 @@ class TestMicrophone final : public VelmoAOPAudioNode {
   void Start() {
     start_ = SPU_get_current_timestamp();
     delivered_ = 0;
+    noise_state_ = kNoiseSeed;
   }
 
+  int16_t ScriptedSample(uint64_t frame) {
+    double value = Noise() * script_.noise_sigma;
+    const uint64_t tone = frame >= script_.onset && script_.tone_frames != 0
+                              ? (frame - script_.onset) / script_.tone_frames
+                              : std::size(script_.frequency);
+    if (tone < std::size(script_.frequency)) {
+      // The phase in whole steps of 1/16000 of a turn, so that it is exact on both ports.
+      const uint64_t step = script_.frequency[tone] * (frame - script_.onset) % test_signal::kRate;
+      constexpr double kPi = 3.14159265358979323846;
+      const double phase = 2 * kPi * static_cast<double>(step) / test_signal::kRate;
+      value += script_.amplitude * test_signal::Sine(phase > kPi ? phase - 2 * kPi : phase);
+    }
+    value = std::clamp(value, -32768.0, 32767.0);
+    return static_cast<int16_t>(value >= 0 ? value + 0.5 : value - 0.5);
+  }
+
+  /// Of unit variance: the sum of twelve uniform values less 6, from a 64-bit xorshift.
+  double Noise() {
+    double sum = 0;
+    for (int i = 0; i < 12; ++i) {
+      noise_state_ ^= noise_state_ << 13;
+      noise_state_ ^= noise_state_ >> 7;
+      noise_state_ ^= noise_state_ << 17;
+      sum += static_cast<double>(noise_state_ >> 11) * 0x1p-53;
+    }
+    return sum - 6;
+  }
+
+  static constexpr uint64_t kNoiseSeed = 0x9E3779B97F4A7C15;
+  test_signal::ToneScript script_{};
+  uint64_t noise_state_ = kNoiseSeed;
   base::Micros start_{};
   uint64_t delivered_ = 0;
 };

@@ -30,10 +30,11 @@ struct Received {
   std::vector<std::byte> payload;
 };
 
-void Receive(void* refcon, const void* packet, uint32_t length, base::Micros, uint64_t) {
+spu::Status Receive(void* refcon, const void* packet, uint32_t length, base::Micros, uint64_t) {
   const auto* bytes = static_cast<const std::byte*>(packet);
   static_cast<std::vector<Received>*>(refcon)->push_back(
       {packet, length, std::vector<std::byte>(bytes + 36, bytes + length)});
+  return spu::kOk;
 }
 
 class DataCallbackTest : public testing::Test {

@@ -1,6 +1,6 @@
 // The signal of the test microphone, which the scenarios recompute on their side: four 16-bit
 // channels at 16 kHz. Channel 0 is a sine of amplitude 1000 at 400 Hz; the others are ramps that
-// tell every sample apart.
+// tell every sample apart. A scenario may give one channel a sequence of tones instead.
 #pragma once
 
 #include <cstdint>
@@ -31,5 +31,20 @@ constexpr int16_t Sample(uint64_t frame, uint32_t channel) {
   const double value = kAmplitude * Sine(x);
   return static_cast<int16_t>(value >= 0 ? value + 0.5 : value - 0.5);
 }
+
+/// The microphone's property 200, written while it is idle: from the start of the chain, `channel`
+/// plays noise, and from `onset` (a frame) the tones one after the other, each for `tone_frames`.
+/// A frequency of 0 leaves only the noise. Property 201 (8 bytes) is the µs time of frame 0.
+struct ToneScript {
+  static constexpr uint32_t kNoChannel = ~0u;
+  uint32_t channel = kNoChannel;
+  uint32_t onset = 0;
+  uint32_t tone_frames = 0;
+  uint32_t amplitude = 0;
+  uint32_t noise_sigma = 0;
+  uint32_t frequency[3] = {};  ///< Hz.
+};
+static_assert(sizeof(ToneScript) == 32);
+inline constexpr uint32_t kToneScriptProperty = 200, kStartTimeProperty = 201;
 
 }  // namespace audio::test_signal

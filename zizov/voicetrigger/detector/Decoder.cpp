@@ -27,11 +27,12 @@ Decoder::State Decoder::StateLasting(float frames, uint32_t unit) {
 bool Decoder::Build(std::span<const std::byte> models, const Parameters& parameters,
                     float frames_per_second, uint32_t units, WorkArea& area) {
   frame_skip_ = parameters.frame_skip;
+  secondary_state_ = parameters.secondary_state;
   filler_has_unit_ = parameters.filler_model >= 0;
   const std::span phrase = ModelAt(models, parameters.keyword_model);
   const std::span filler = ModelAt(models, parameters.filler_model);
   if (phrase.empty() || (filler_has_unit_ && filler.empty()) ||
-      !area.Take(states_, phrase.size() + 1))
+      secondary_state_ > phrase.size() + 1 || !area.Take(states_, phrase.size() + 1))
     return false;
 
   states_[0] = StateLasting(frames_per_second * parameters.filler_dwell_seconds,
@@ -44,7 +45,7 @@ bool Decoder::Build(std::span<const std::byte> models, const Parameters& paramet
 void Decoder::Reset() {
   for (State& state : states_) state.path = kNoPath;
   states_[0].path = {};
-  finished_ = kNoPath;
+  finished_ = secondary_ = kNoPath;
   frames_to_skip_ = 0;
 }
 
@@ -59,7 +60,8 @@ bool Decoder::TakesFrame() {
 }
 
 float Decoder::FillerScore(std::span<const float> scores) const {
-  return filler_has_unit_ ? scores[states_[0].unit] : std::ranges::max(scores);
+  if (filler_has_unit_) return scores[states_[0].unit];
+  return scores.empty() ? 0 : std::ranges::max(scores);
 }
 
 void Decoder::Step(std::span<const float> scores) {
@@ -75,10 +77,17 @@ void Decoder::Step(std::span<const float> scores) {
   filler.path = {FillerScore(scores) + (filler.path.score + filler.log_stay), ++frame_index_};
 
   const State& last = states_.back();
+  const Path exit{last.path.score + last.log_advance, last.path.start};
   const float entry_score = filler.path.score + filler.log_advance;
-  finished_ = {(last.path.score + last.log_advance - entry_score) * (frame_skip_ + 1.0f),
-               last.path.start};
   for (State& state : states_) state.path.score -= entry_score;
+  const Path normalised_exit{exit.score - entry_score, exit.start};
+  const float skip_weight = frame_skip_ + 1.0f;
+  finished_ = {normalised_exit.score * skip_weight, normalised_exit.start};
+  if (secondary_state_ != 0) {
+    const Path& path =
+        secondary_state_ < states_.size() ? states_[secondary_state_].path : normalised_exit;
+    secondary_ = {path.score * skip_weight, path.start};
+  }
 }
 
 }  // namespace keyword

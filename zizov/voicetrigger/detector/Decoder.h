@@ -31,6 +31,8 @@ class Decoder {
 
   /// The best path that has just finished the keyword.
   const Path& finished() const { return finished_; }
+  /// The path through the parameters' secondary state; it decides nothing.
+  const Path& secondary() const { return secondary_; }
   uint32_t frame_index() const { return frame_index_; }
 
  private:
@@ -48,8 +50,11 @@ class Decoder {
   std::span<State> states_;
   bool filler_has_unit_ = false;
   uint32_t frame_skip_ = 0;
+  /// 0 for none; the count of states for the exit.
+  uint32_t secondary_state_ = 0;
 
   Path finished_{};
+  Path secondary_{};
   uint32_t frames_to_skip_ = 0;
   uint32_t frame_index_ = 0;
 };

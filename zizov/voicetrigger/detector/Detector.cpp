@@ -42,7 +42,9 @@ bool Detector::Build(std::span<std::byte> buffer) {
 
   const float frames_per_second =
       static_cast<float>(parameters_.sample_rate) / front_end_.frame_shift();
-  if (!decoder_.Build(block(header->models), parameters_, frames_per_second,
+  frame_shift_ = base::SaturateCast<uint32_t>(parameters_.sample_rate / frames_per_second + 0.5f);
+  if (!area.Take(scores_, network_.header().outputs) ||
+      !decoder_.Build(block(header->models), parameters_, frames_per_second,
                       network_.header().outputs, area))
     return false;
   refractory_frames_ =
@@ -58,7 +60,10 @@ bool Detector::BuildSplicer(WorkArea& area) {
 
   const uint32_t width = network.context_elements != 0 ? network.context_elements : features;
   return width <= features && uint64_t{network.context_frames} * width == network.inputs &&
-         splicer_.Build({.frames = network.context_frames, .width = width, .centred = true},
+         splicer_.Build({.frames = network.context_frames,
+                         .input_width = features,
+                         .end = width,
+                         .latency = FrameSplicer::kCentred},
                         area) &&
          area.Take(spliced_, network.inputs);
 }
@@ -95,7 +100,7 @@ Detector::Result Detector::nde_process(std::span<const int16_t> samples) {
     }
   }
 
-  const uint32_t shift = front_end_.frame_shift();
+  const uint32_t shift = frame_shift_;
   const State state{.samples = samples_,
                     .start_sample = (best_.end_frame - best_.frames) * shift,
                     .end_sample = best_.end_frame * shift,
@@ -107,8 +112,10 @@ void Detector::TakeFrame(std::span<const float> features) {
   if (parameters_.normalise) features = normaliser_.Normalise(features);
   if (features.empty()) return;
   const bool ready = spliced_.empty() || splicer_.Splice(features, spliced_);
-  if (ready && decoder_.TakesFrame())
-    decoder_.Step(network_.Forward(spliced_.empty() ? features : spliced_));
+  if (ready && decoder_.TakesFrame()) {
+    network_.Forward(spliced_.empty() ? features : spliced_, scores_);
+    decoder_.Step(scores_);
+  }
   ++frames_;
   TrackBest();
 }

@@ -59,6 +59,8 @@ class Detector {
 
   Parameters parameters_{};
   int32_t refractory_frames_ = 0;
+  /// In samples: the front end's, rounded back from the frames per second.
+  uint32_t frame_shift_ = 0;
 
   FrontEnd front_end_;
   MeanNormaliser normaliser_;
@@ -66,6 +68,7 @@ class Detector {
   /// Empty if the network takes single frames.
   std::span<float> spliced_;
   Network network_;
+  std::span<float> scores_;
   Decoder decoder_;
 
   uint32_t samples_ = 0;

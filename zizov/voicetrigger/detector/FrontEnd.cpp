@@ -25,15 +25,20 @@ bool FrontEnd::Build(const FrontEndBlock& block, uint32_t sample_rate, WorkArea&
   block_ = block;
   shift_ = InSamples(block.frame_shift, sample_rate);
   const size_t length = InSamples(block.window_length, sample_rate);
-  const uint64_t features =
+  const uint64_t coefficients =
       block.filter_bank ? block.channels : uint64_t{block.cepstra} + (block.with_c0 != 0);
   if (shift_ == 0 || length <= kFftSize / 2 || length > kFftSize) return false;
-  if (features == 0 || block.channels == 0 || block.derivatives) return false;
+  if (coefficients == 0 || block.channels == 0) return false;
 
-  return area.Take(samples_, length + 1) && area.Take(frame_, kFftSize + 1) &&
-         area.Take(transform_, kFftSize) && area.Take(energies_, block.channels) &&
-         area.Take(features_, features) && BuildWindow(length, area) &&
-         filters_.Build(block, sample_rate, area) && (block.filter_bank || BuildCepstra(area));
+  if (!area.Take(samples_, length + 1) || !area.Take(frame_, kFftSize + 1) ||
+      !area.Take(transform_, kFftSize) || !area.Take(energies_, block.channels) ||
+      !area.Take(coefficients_, coefficients))
+    return false;
+  // With derivatives switched on the output is three times as wide and never written.
+  features_ = coefficients_;
+  if (block.derivatives && !area.Take(features_, 3 * coefficients)) return false;
+  return BuildWindow(length, area) && filters_.Build(block, sample_rate, area) &&
+         (block.filter_bank || BuildCepstra(area));
 }
 
 bool FrontEnd::BuildWindow(size_t length, WorkArea& area) {
@@ -46,13 +51,13 @@ bool FrontEnd::BuildWindow(size_t length, WorkArea& area) {
 
 bool FrontEnd::BuildCepstra(WorkArea& area) {
   const size_t channels = energies_.size();
-  if (!area.Take(cosines_, features_.size() * channels) || !area.Take(lifter_, features_.size()))
-    return false;
+  const size_t rows = coefficients_.size();
+  if (!area.Take(cosines_, rows * channels) || !area.Take(lifter_, rows)) return false;
 
   const float step = kPi / channels;
   const float gain = std::sqrt(2.0 / channels);
   const double lifter = block_.lifter;
-  for (size_t row = 0; row < features_.size(); ++row) {
+  for (size_t row = 0; row < rows; ++row) {
     for (size_t column = 0; column < channels; ++column) {
       cosines_[row * channels + column] = gain * std::cos(double{step} * row * (column + 0.5));
     }
@@ -103,15 +108,16 @@ void FrontEnd::ComputeFeatures(std::span<const float, kSpectrumBins> spectrum) {
   dsp::vf_add_scalar(energies_, block_.log_offset[0] * block_.log_offset[1], energies_);
   dsp::vf_log(energies_, energies_);
 
+  if (block_.derivatives) return;
   if (block_.filter_bank) {
-    std::ranges::copy(energies_, features_.begin());
+    std::ranges::copy(energies_, coefficients_.begin());
   } else {
-    std::ranges::fill(features_, 0);
-    dsp::sgemv_rowmajor(cosines_, energies_, features_);
-    dsp::vf_mul(features_, lifter_, features_);
+    std::ranges::fill(coefficients_, 0);
+    dsp::sgemv_rowmajor(cosines_, energies_, coefficients_);
+    dsp::vf_mul(coefficients_, lifter_, coefficients_);
   }
   if (block_.with_c0 && !block_.keep_c0_first)
-    std::ranges::rotate(features_, features_.begin() + 1);
+    std::ranges::rotate(coefficients_, coefficients_.begin() + 1);
 }
 
 void FrontEnd::Advance() {

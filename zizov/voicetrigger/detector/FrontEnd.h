@@ -43,6 +43,9 @@ class FrontEnd {
   std::span<float> frame_;
   std::span<float> transform_;
   std::span<float> energies_;
+  /// Log mel energies or cepstra.
+  std::span<float> coefficients_;
+  /// The output: the coefficients themselves, unless derivatives are asked for.
   std::span<float> features_;
 };
 

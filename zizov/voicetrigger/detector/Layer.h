@@ -11,33 +11,40 @@
 
 namespace keyword {
 
-/// The most inputs or outputs that a layer may have.
-inline constexpr size_t kMaxLayerWidth = 704;
-
 class Layer {
  public:
   [[nodiscard]] bool Build(const LayerEntry& entry, uint32_t inputs, BlobReader data,
                            WorkArea& area);
   void Reset();
 
+  uint32_t inputs() const { return inputs_; }
   uint32_t outputs() const { return outputs_; }
-  /// `in` and `out` have the layer's sizes, and do not overlap.
-  void Forward(std::span<const float> in, std::span<float> out);
+  /// The bytes of stack that Forward takes for its own vectors.
+  size_t scratch_bytes() const;
+
+  /// `in` and `out` have the layer's sizes and do not overlap; `scratch` holds scratch_bytes(),
+  /// 4-byte aligned.
+  void Forward(std::span<const float> in, std::span<float> out, std::span<std::byte> scratch);
 
  private:
-  bool BuildAffine(uint32_t inputs, uint32_t groups, BlobReader& data);
-  void BuildByteAffine(uint32_t inputs, BlobReader& data);
-  bool BuildElementWise(uint32_t inputs, uint32_t values_each, BlobReader& data);
-  bool BuildSplice(uint32_t inputs, BlobReader& data, WorkArea& area);
-  bool BuildGather(uint32_t inputs, BlobReader& data, WorkArea& area);
+  bool BuildAffine(uint32_t groups, BlobReader& data);
+  bool BuildByteAffine(BlobReader& data);
+  bool BuildElementWise(uint32_t values_each, BlobReader& data);
+  bool BuildSplice(BlobReader& data, WorkArea& area);
+  bool BuildGather(BlobReader& data, WorkArea& area);
 
-  void Transform(std::span<const float> in, std::span<float> out);
+  bool IsByteAffine() const;
+  bool EndsInLogSoftmax() const;
+  void Transform(std::span<const float> in, std::span<float> out, std::span<std::byte> scratch);
   void Affine(std::span<const float> in, std::span<float> out) const;
-  void ByteAffine(std::span<const float> in, std::span<float> out) const;
+  void ByteAffine(std::span<const float> in, std::span<float> out,
+                  std::span<std::byte> scratch) const;
   void Gather(std::span<const float> in, std::span<float> out) const;
 
   LayerKind kind_{};
+  uint32_t inputs_ = 0;
   uint32_t outputs_ = 0;
+  uint32_t groups_ = 1;
   float byte_scale_ = 0;
   std::span<const float> weights_;
   std::span<const float> biases_;

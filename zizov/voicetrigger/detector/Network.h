@@ -1,13 +1,20 @@
 // The keyword network: a chain of layers from a (spliced) feature vector to a log score for each
 // acoustic unit.
+//
+// Between layers the values pass through two vectors of the widest layer's size on the caller's
+// stack, which the "voicetrigger" thread keeps small; a blob whose network would need more stack
+// than kStackScratchBytes is refused.
 #pragma once
 
-#include <array>
+#include <cstddef>
 #include <span>
 
 #include "zizov/voicetrigger/detector/Layer.h"
 
 namespace keyword {
+
+/// What Forward may take from the stack: the two vectors between layers and a layer's own.
+inline constexpr size_t kStackScratchBytes = 3'584;
 
 class Network {
  public:
@@ -16,14 +23,16 @@ class Network {
 
   const NetworkHeader& header() const { return header_; }
 
-  /// The scores are good until the next call.
-  std::span<const float> Forward(std::span<const float> input);
+  /// `in` holds the network's inputs, `out` its outputs.
+  void Forward(std::span<const float> in, std::span<float> out);
 
  private:
+  bool FitsTheStack() const;
+
   NetworkHeader header_{};
   std::span<Layer> layers_;
-  /// The layers write into these in turn.
-  std::array<std::array<float, kMaxLayerWidth>, 2> scratch_{};
+  /// The widest of the input and of every layer's output.
+  size_t scratch_width_ = 0;
 };
 
 }  // namespace keyword

@@ -1,5 +1,6 @@
 #include "zizov/voicetrigger/detector/Detector.h"
 
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <functional>
@@ -73,6 +74,14 @@ TEST_F(DetectorTest, RefusesBlobsThatWouldReachOutsideThemselves) {
       [](auto& blob) { blob.AddLayer(kGroupedAffine, 4).Append(Words(30, 0)); },
       [](auto& blob) { blob.AddLayer(kSplice, 8).Append(Words{0, UINT32_MAX}); },
       [](auto& blob) { blob.AddLayer(kSplice, 4000).Append(Words{0, 0}); },
+      [](auto& blob) {  // Two vectors of 500 between layers: more than the stack may give.
+        blob.AddLayer(kAffine, 500).Append(Floats(4 * 500 + 500));
+      },
+      [](auto& blob) {  // Fits between the layers, but not with the 8-bit layer's 400 bytes.
+        blob.AddLayer(kAffine, 400).Append(Floats(4 * 400 + 400));
+        blob.AddLayer(kByteAffine, 4).Append(std::vector<int8_t>(4 * 400 + 4 * 4 + 4));
+      },
+      [](auto& blob) { blob.parameters.secondary_state = 5; },
   };
   for (const auto& fault : kFaults) {
     KeywordBlob blob = rig::ToneKeywordBlob();
@@ -106,15 +115,17 @@ TEST_F(DetectorTest, LayersComputeTheirDefinitions) {
         KeywordBlob{.network = {.inputs = 2}, .layers = {layer}}.EncodeNetwork();
     Network network;
     ASSERT_TRUE(network.Build(block, area_));
-    const std::span scores = network.Forward(Floats{1, 0.2f});
-    EXPECT_THAT(Floats(scores.begin(), scores.end()), Pointwise(FloatNear(1e-5), expected));
+    Floats scores(layer.outputs);
+    network.Forward(Floats{1, 0.2f}, scores);
+    EXPECT_THAT(scores, Pointwise(FloatNear(1e-5), expected));
   }
 }
 
 TEST_F(DetectorTest, SplicingAndNormalisingAreCentredOnTheirFrame) {
   FrameSplicer splicer;
   MeanNormaliser normaliser;
-  ASSERT_TRUE(splicer.Build({.frames = 3, .width = 1, .centred = true}, area_));
+  ASSERT_TRUE(
+      splicer.Build({.frames = 3, .input_width = 1, .latency = FrameSplicer::kCentred}, area_));
   ASSERT_TRUE(normaliser.Build({.window_frames = 3, .leak = 1}, 1, area_));
   std::vector<Floats> spliced;
   Floats normalised;
@@ -125,6 +136,80 @@ TEST_F(DetectorTest, SplicingAndNormalisingAreCentredOnTheirFrame) {
   }
   EXPECT_EQ(spliced, (std::vector<Floats>{{1, 1, 3}, {1, 3, 8}, {3, 8, 1}}));
   EXPECT_THAT(normalised, Pointwise(FloatNear(1e-6), Floats{-1, -1, 4}));
+}
+
+TEST_F(DetectorTest, SplicerShapesFollowTheirDefinition) {
+  using Shape = FrameSplicer::Shape;
+  const struct {
+    Shape shape;
+    std::vector<Floats> expected;
+  } kCases[] = {
+      // Two frames, one left out between them and the newest left out: frames n - 3 and n - 1.
+      {{.frames = 2, .input_width = 1, .stride = 1, .offset = 1},
+       {{1, 1}, {1, 1}, {1, 2}, {1, 3}, {2, 4}}},
+      // One frame of history and one ahead, so the first output comes with the second frame.
+      {{.frames = 3, .input_width = 1, .latency = 1}, {{1, 1, 2}, {1, 2, 3}, {2, 3, 4}, {3, 4, 5}}},
+      {{.frames = 1, .input_width = 1, .latency = 0}, {{1}, {2}, {3}, {4}, {5}}},
+  };
+  for (const auto& [shape, expected] : kCases) {
+    FrameSplicer splicer;
+    ASSERT_TRUE(splicer.Build(shape, area_));
+    std::vector<Floats> spliced;
+    for (const float frame : {1, 2, 3, 4, 5}) {
+      if (Floats out(splicer.output_size()); splicer.Splice({&frame, 1}, out))
+        spliced.push_back(out);
+    }
+    EXPECT_EQ(spliced, expected);
+  }
+
+  // Only the second element of each frame; a reset starts the history again.
+  FrameSplicer splicer;
+  ASSERT_TRUE(splicer.Build({.frames = 2, .input_width = 2, .first = 1}, area_));
+  Floats out(2);
+  EXPECT_TRUE(splicer.Splice(Floats{10, 1}, out));
+  EXPECT_EQ(out, (Floats{1, 1}));
+  EXPECT_TRUE(splicer.Splice(Floats{20, 2}, out));
+  EXPECT_EQ(out, (Floats{1, 2}));
+  splicer.Reset();
+  EXPECT_TRUE(splicer.Splice(Floats{30, 3}, out));
+  EXPECT_EQ(out, (Floats{3, 3}));
+  EXPECT_FALSE(splicer.Build({.frames = 2, .input_width = 1, .latency = 2}, area_));
+  EXPECT_FALSE(splicer.Build({.frames = 2, .input_width = 2, .first = 2}, area_));
+
+  MeanNormaliser alone;
+  ASSERT_TRUE(alone.Build({.window_frames = 1, .leak = 1}, 2, area_));
+  const std::span own_mean_removed = alone.Normalise(Floats{3, -7});
+  EXPECT_THAT(Floats(own_mean_removed.begin(), own_mean_removed.end()), testing::Each(0.0f));
+}
+
+/// A keyword of one state lasting 2 frames (unit 0) against a filler that lasts 1 s at 100 frames a
+/// second (unit 1): after the first step the exit path scores, by hand,
+/// ln(1/100) + o0 + ln(1/2) - (o1 + ln(99/100) + ln(1/100)) = o0 - o1 + ln(1/2) - ln(99/100).
+TEST_F(DetectorTest, TheDecoderScoresThePathThatLeavesTheKeyword) {
+  const Words models = {
+      2, 1, 0, std::bit_cast<uint32_t>(2.0f), 1, 1, std::bit_cast<uint32_t>(1.0f)};
+  const auto block = std::as_bytes(std::span(models));
+  const float kFirstStep = 2 - 0 + std::log(0.5f) - std::log(0.99f);
+  const struct {
+    uint32_t frame_skip;
+    int32_t filler;
+    float expected;
+  } kCases[] = {{0, 1, kFirstStep}, {2, 1, 3 * kFirstStep}, {0, -1, kFirstStep - 2}};
+  for (const auto& [skip, filler, expected] : kCases) {
+    Decoder decoder;
+    const Parameters parameters{
+        .filler_model = filler, .filler_dwell_seconds = 1, .frame_skip = skip};
+    ASSERT_TRUE(decoder.Build(block, parameters, 100, 2, area_));
+    decoder.Reset();
+    const uint32_t index = decoder.frame_index();
+    ASSERT_TRUE(decoder.TakesFrame());
+    decoder.Step(Floats{2, 0});
+    EXPECT_NEAR(decoder.finished().score, expected, 1e-5) << skip << " " << filler;
+    EXPECT_EQ(decoder.finished().start, 0u);
+    EXPECT_EQ(decoder.frame_index(), index + skip + 1);
+    for (uint32_t skipped = 0; skipped < skip; ++skipped) EXPECT_FALSE(decoder.TakesFrame());
+    EXPECT_TRUE(decoder.TakesFrame());
+  }
 }
 
 /// The default features of the first frame, straight from their definition.
