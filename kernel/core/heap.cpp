@@ -16,6 +16,12 @@
 
 constinit MRLHeap* gMemoryAllocator = nullptr;
 
+extern "C" {
+/// Blocks handed out since start, for a debugger or the board to read: paths that must not
+/// allocate are checked by its standing still.
+[[gnu::used]] constinit uint64_t _mrl_heap_allocations = 0;
+}
+
 namespace kernel::heap {
 
 constinit mrl_lock lock;
@@ -74,6 +80,12 @@ class LockedHeap {
     if (gMemoryAllocator == nullptr) _mrl_malloc_init();
   }
   MRLHeap* operator->() const { return &kernel_heap; }
+  /// A block, counted.
+  void* Take(size_t size) const {
+    void* data = kernel_heap.allocateBlock(size);
+    if (data != nullptr) ++_mrl_heap_allocations;
+    return data;
+  }
 
  private:
   LockGuard guard_{lock};
@@ -86,7 +98,7 @@ HAL_TOUCHES_POISON void* UnderlyingBlock(void* data) {
 
 }  // namespace
 
-void* Allocate(size_t size) { return LockedHeap()->allocateBlock(size); }
+void* Allocate(size_t size) { return LockedHeap().Take(size); }
 
 void* AllocateZeroed(size_t count, size_t size) {
   size_t total;
@@ -115,7 +127,7 @@ void* Reallocate(void* data, size_t size) {
   LockedHeap heap;
   if (heap->ResizeInPlace(data, size)) return data;
 
-  void* moved = heap->allocateBlock(size);
+  void* moved = heap.Take(size);
   if (moved == nullptr) return nullptr;
   const size_t kept = std::min(size, MRLHeap::UsableSize(data));
   hal::Unpoison(data, kept);
