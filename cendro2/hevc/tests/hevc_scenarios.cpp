@@ -180,6 +180,35 @@ TEST_F(HevcScenario, TheUnitsStagesTakeTheClientsParametersAndThePassQp) {
   EXPECT_EQ(word(0x1390260), 0x22u);
 }
 
+// Scaling-list mode 9 gives both stages the further parameter sets' matrices; each word is the
+// entry with 65536 / entry in bits 16 to 29 (84 | 780 << 16 for the last 4x4 intra entry).
+TEST_F(HevcScenario, ThePicturesScalingListModeChoosesTheStagesMatrices) {
+  Start({.qp = {24, 28}});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  rig::EncodeLoop loop = Loop([this](uint32_t n, std::span<const uint8_t> picture) {
+    std::vector<std::byte> record = stream->EncodeRecord(n, picture);
+    auto& command = *reinterpret_cast<wire::CCENDROControllerHevcEncodeCmd*>(record.data());
+    command.picture.scaling_list_mode = 9;
+    command.picture.rc_update.md_option = 3;
+    return record;
+  });
+  const std::vector<uint32_t> statuses = rig::EncodeHeld(loop, 2);
+  EXPECT_EQ(std::ranges::count(statuses, wire::kDone), 2);
+  ExpectExactDecode();
+  auto word = [this](uint32_t offset) {
+    return static_cast<uint32_t>(image.encoder().Read(offset, 4));
+  };
+  EXPECT_EQ(word(0x13305E8 + 4 * 15), 0x030C0054u);  // Mode decision 4x4 intra: 84.
+  EXPECT_EQ(word(0x1330628 + 4 * 15), 60u | 1092u << 16);
+  EXPECT_EQ(word(0x1330768 + 4 * 63), 114u | 574u << 16);
+  EXPECT_EQ(word(0x1330868), 0x10000010u);
+  EXPECT_EQ(word(0x1370564 + 4 * 63), 149u | 439u << 16);  // Reconstruction 8x8 slot 0.
+  EXPECT_EQ(word(0x1370864 + 4 * 63), 114u | 574u << 16);  // Slot 3, inter.
+  EXPECT_EQ(word(0x1370524 + 4 * 15), 60u | 1092u << 16);  // 4x4 slot 3, inter.
+  // Option word 3 of an ordinary picture kind: bit 0 to bit 2, above 1 to bit 3.
+  EXPECT_EQ(word(0x133093C), 0xCu);
+}
+
 enum class Stitching { kByTask, kByDma, kByProcessor };
 
 std::string JoinerName(const testing::TestParamInfo<Stitching>& info) {
