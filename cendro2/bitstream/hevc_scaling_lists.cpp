@@ -93,6 +93,10 @@ void write_scaling_list_data(WriteBits& bits, const Lists& lists) {
   }
 }
 
+const uint8_t* FirmwareScalingMatrix(unsigned size, bool inter) {
+  return MatrixFor(size == 0 ? 0 : 1, inter ? kFirstInterMatrix : 0);
+}
+
 void GenerateScalingListDataPPS(Lists& lists) {
   for (unsigned size = 0; size < Lists::kSizes; ++size) {
     std::ranges::fill(lists.scaling_list_pred_mode_flag[size], true);

@@ -11,4 +11,7 @@ void write_scaling_list_data(WriteBits& bits, const HevcScalingListData& lists);
 /// Fills in the matrices that every picture parameter set after the first carries.
 void GenerateScalingListDataPPS(HevcScalingListData& lists);
 
+/// The firmware's own 4x4 (`size` 0) or 8x8 matrix of one prediction kind, row by row.
+const uint8_t* FirmwareScalingMatrix(unsigned size, bool inter);
+
 }  // namespace cendro

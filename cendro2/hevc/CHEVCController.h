@@ -237,6 +237,37 @@ class CHEVCController final : public CCENDROCommonController {
   /// Sets the stages up to run without the micro-processors.
   int ConfigureNoMCPUs();
 
+  // The micro-processors' firmware parameters (hevc_fw_params.cpp).
+  /// The client's settings that the four stages take, from INIT.
+  struct FwParamSettings {
+    std::array<uint32_t, 3> motion_lambdas;  ///< Full-pel, sub-pel and low-resolution weights.
+    uint32_t rounding_mode;
+    uint32_t sao_enable, sao_luma_offset, sao_chroma_offset, sao_offset_config;
+    std::array<uint32_t, 15> sao_override;  ///< A bit mask, then 14 values.
+    uint32_t visible_offx, visible_offy, visible_width, visible_height;
+    uint32_t input_bit_depth;
+    uint8_t client_option;  ///< Bits 21 to 26 of the motion search's pass word.
+    bool lambda_modulation, disable_intra, no_bipred;
+  };
+  void CopyFwParamSettings();
+  /// The pass's QP and whether the visible window differs from the coded picture.
+  uint32_t FwParamQp() const;
+  bool VisibleWindowDiffers() const;
+  /// Each returns its exit print.
+  int SetMdFwParams(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  int SetMeFwParams(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  int SetRcrFwParams(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  int SetBefFwParams();
+  void SetSaoRDDOffsetParams();
+  void WriteDecisionLambdas(uint32_t qp);
+  void WriteDecisionRounding(bool intra);
+  void WriteDecisionPictureKind(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  void WriteDecisionModeGroups();
+  void WriteDecisionTail(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  void WriteMotionSearchGroups(uint32_t picture_kind);
+  /// Steps 22 of the full and the short programming.
+  void ProgramFirmwareParameters(const wire::CENDRO_PICMGMT_PARAMS& picture, PipeRun run);
+
   // The LRME stage (hevc_lrme.cpp).
   void setLRME(wire::CCENDROControllerHevcEncodeCmd& command, int start);
 
@@ -463,6 +494,10 @@ class CHEVCController final : public CCENDROCommonController {
   bool use_cavlc_bits_ = false;
   std::array<uint32_t, 2> compressed_restart_words_{};
   std::array<uint32_t, 39> saved_unit_words_{};
+  FwParamSettings fw_settings_{};
+  /// Written by mode decision's parameters and read by the reconstruction's of the same picture.
+  uint16_t rounding_offset1_ = 0;
+  uint16_t rounding_offset2_ = 0;
   uint32_t saved_slice_word_ = 0;
 
   // The transcode of the current context.

@@ -160,6 +160,7 @@ void CHEVCController::CopyBuffersAndOptions() {
   use_cavlc_bits_ = Video<uint8_t>(VP(bUseCAVLCBits)) != 0;
   context_switch_in_frame_ = Video<uint8_t>(VP(bEnableContextSwitchInTheMiddleOfAFrame)) != 0;
   first_frame_ = true;
+  CopyFwParamSettings();
   for (uint32_t k = 0; k < wire::kPpsIds; ++k)
     enc_.pps_ids[k] = Video<uint32_t>(VP(pps_ids) + 4 * k);
   qp_bit_depth_offset_ = 6 * sps.bit_depth_luma_minus8;
@@ -264,6 +265,28 @@ void CHEVCController::PrepareRegisterImages() {
               uint32_t{pps.transquant_bypass_enabled_flag} << 24 |
               (pps.range.chroma_qp_offset_list_len_minus1 & 7) << 28 |
               uint32_t{pps.entropy_coding_sync_enabled_flag} << 31;
+}
+
+void CHEVCController::CopyFwParamSettings() {
+  FwParamSettings& f = fw_settings_;
+  for (uint32_t k = 0; k < f.motion_lambdas.size(); ++k)
+    f.motion_lambdas[k] = Video<uint32_t>(VP(cost_words) + 4 * k);
+  f.rounding_mode = Video<uint32_t>(VP(roundingOffsetMode)) & 0xFFFF;
+  f.sao_enable = Video<uint32_t>(VP(sao_enb_config));
+  f.sao_luma_offset = Video<uint32_t>(VP(sao_rdd_off_offset_luma));
+  f.sao_chroma_offset = Video<uint32_t>(VP(sao_rdd_off_offset_chroma));
+  f.sao_offset_config = Video<uint32_t>(VP(sao_eo_bo_offset_config));
+  for (uint32_t k = 0; k < f.sao_override.size(); ++k)
+    f.sao_override[k] = Video<uint32_t>(VP(sao_override) + 4 * k);
+  f.visible_offx = Video<uint32_t>(VP(visible_offx));
+  f.visible_offy = Video<uint32_t>(VP(visible_offy));
+  f.visible_width = Video<uint32_t>(VP(visible_width));
+  f.visible_height = Video<uint32_t>(VP(visible_height));
+  f.input_bit_depth = Video<uint32_t>(VP(input_bitdepth));
+  f.client_option = Video<uint8_t>(VP(kept_byte));
+  f.lambda_modulation = Video<uint8_t>(VP(bEnableLamdaMod)) != 0;
+  f.disable_intra = Video<uint8_t>(VP(disable_intra_mode)) != 0;
+  f.no_bipred = Video<uint8_t>(VP(no_bipred)) != 0;
 }
 
 }  // namespace cendro

@@ -89,7 +89,7 @@ void CHEVCController::setPipe(const wire::CENDRO_PICMGMT_PARAMS& picture) {
   ProgramSource(picture, PipeRun::kFull);
   ProgramFirmwareData(picture, PipeRun::kFull);
   FindPpsVariant();
-  // The micro-processors' firmware parameters follow here once they are part of the pass.
+  ProgramFirmwareParameters(picture, PipeRun::kFull);
   ProgramReconstruction(picture, PipeRun::kFull);
   for (const FixedWord& word : kFixedWriteWords) r.write32(word.offset, word.value);
   ProgramSecondChromaPlane(picture, PipeRun::kFull);
@@ -124,6 +124,7 @@ void CHEVCController::setPipe4PFrame(const wire::CENDRO_PICMGMT_PARAMS& picture)
   ProgramContextHeight(PipeRun::kFastP);
   ProgramSource(picture, PipeRun::kFastP);
   ProgramFirmwareData(picture, PipeRun::kFastP);
+  ProgramFirmwareParameters(picture, PipeRun::kFastP);
   ProgramReconstruction(picture, PipeRun::kFastP);
   ProgramSecondChromaPlane(picture, PipeRun::kFastP);
   ProgramScaledLowRes(picture, PipeRun::kFastP);

@@ -146,7 +146,8 @@ struct HEVC_SLICE_HEADER_PARAMS {
   uint32_t multi_slice;
   uint32_t segment_rows;
   uint32_t slice_ctbs;
-  uint32_t reserved0;
+  /// The row (0 to 2) of mode decision's lambda table.
+  uint32_t lambda_row;
   /// The record is ready for this picture.
   uint8_t header_prepared;
   std::byte reserved1[7];

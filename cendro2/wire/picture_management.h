@@ -52,7 +52,9 @@ struct CENDRO_PICMGMT_RC_UPDATE_DATA {
   uint8_t reset_request;  ///< Rate control restarts its timing at this frame.
   uint8_t reserved4[2];
   uint32_t source_id;
-  uint8_t reserved5[8];
+  /// HEVC: the mode-decision option word (bit 0 and values above 1 steer its mode masks).
+  uint32_t md_option;
+  uint8_t reserved5[4];
   /// H.264: an encoder-CPU option of this frame; HEVC: short firmware-data records.
   uint8_t frame_option;
   uint8_t reserved6[3];
@@ -118,7 +120,8 @@ struct CENDRO_PICMGMT_PARAMS {
   uint32_t reserved0;
   CENDRO_PICMGMT_RC_UPDATE_DATA rc_update;  ///< Also the frame information of the picture buffer.
   int32_t snr_mode;
-  uint8_t reserved2a;
+  /// HEVC: the quantisation matrices of the micro-processors (0 flat, 1, 2, 8 and 9).
+  uint8_t scaling_list_mode;
   /// HEVC: the pass may not take the short pipe reset.
   uint8_t light_reset_veto;
   uint8_t reserved2[6];
@@ -167,7 +170,9 @@ static_assert(offsetof(CENDRO_PICMGMT_PARAMS, rc_update.static_mode) == 1760);
 static_assert(offsetof(CENDRO_PICMGMT_PARAMS, rc_update.static_input_b) == 1784);
 static_assert(offsetof(CENDRO_PICMGMT_PARAMS, rc_update.reset_request) == 0x6FD);
 static_assert(offsetof(CENDRO_PICMGMT_PARAMS, rc_update.source_id) == 0x700);
+static_assert(offsetof(CENDRO_PICMGMT_PARAMS, rc_update.md_option) == 0x704);
 static_assert(offsetof(CENDRO_PICMGMT_PARAMS, rc_update.frame_option) == 1804);
+static_assert(offsetof(CENDRO_PICMGMT_PARAMS, scaling_list_mode) == 0x71C);
 static_assert(offsetof(CENDRO_PICMGMT_PARAMS, rc_update.pass_word) == 1808);
 static_assert(offsetof(CENDRO_PICMGMT_PARAMS, rc_update.low_res_marker) == 1812);
 static_assert(offsetof(CENDRO_PICMGMT_PARAMS, rc_update.snr_switch) == 0x716);

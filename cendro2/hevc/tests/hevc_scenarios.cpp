@@ -128,6 +128,87 @@ TEST_F(HevcScenario, PFramesOnTheShortProgrammingDecodeExactly) {
   EXPECT_GT(image.encoder().hevc_coder().counts().skipped_blocks, 10u);
 }
 
+// The stages' parameter words after a P frame at QP 28, each worked by hand from its rule:
+// lambda 2^(16/6) rounds to 6, mode decision's row 0 is 16 x 0.57 x 2^(16/3) = 367.7 with the
+// root 76.7, the reconstruction's 16 x round(sqrt(0.66 x 2^(16/3))) = 80.
+TEST_F(HevcScenario, TheUnitsStagesTakeTheClientsParametersAndThePassQp) {
+  Start({.qp = {24, 28}, .adjust = [](wire::CENDRO_VIDEO_PARAMS& video) {
+           video.cost_words[0] = 1024;  // Full-pel weight of the motion search.
+           video.cost_words[1] = 4096;  // Sub-pel weight.
+           video.roundingOffsetMode = 0xABCD0002;
+           video.sao_eo_bo_offset_config = 0xFFFFFFFF;
+           video.sao_override[0] = 0x3001;
+           video.sao_override[1] = 0x7F123456;
+           video.sao_override[13] = 0x11;
+           video.sao_override[14] = 0x22;
+           video.sao_override[2] = 0x99;  // Not in the mask.
+         }});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  const std::vector<uint32_t> statuses = Encode(3);
+  EXPECT_EQ(std::ranges::count(statuses, wire::kDone), 3);
+  ExpectExactDecode();
+  auto word = [this](uint32_t offset) {
+    return static_cast<uint32_t>(image.encoder().Read(offset, 4));
+  };
+  EXPECT_EQ(word(0x1330898), 28u);
+  EXPECT_EQ(word(0x13308AC), 0x1C1C1C1Cu);
+  EXPECT_EQ(word(0x1330218), 367u);
+  EXPECT_EQ(word(0x13302D0), 367u);
+  EXPECT_EQ(word(0x13302BC), 76u);
+  EXPECT_EQ(word(0x1390214), 367u);
+  EXPECT_EQ(word(0x137020C), 80u);
+  // Rounding mode 2 in the low half of the client's word: 682 and 342 in both halves.
+  EXPECT_EQ(word(0x1330878), 0x02AA02AAu);
+  EXPECT_EQ(word(0x1330894), 0x01560156u);
+  EXPECT_EQ(word(0x13709A0), 0x01560156u);
+  // Flat matrices, and a P slice's mode words with the SPS's PCM in bit 24.
+  EXPECT_EQ(word(0x13305E8), 0x10000010u);
+  EXPECT_EQ(word(0x1370864), 0x10000010u);
+  EXPECT_EQ(word(0x1330550), 0x11FFFFFu);
+  EXPECT_EQ(word(0x1330548), 0x11FFFFFu);
+  EXPECT_EQ(word(0x13305B8), 0x1FFFFFFu);
+  // Motion search: (16 x 6 x 1024 + 512) >> 10 = 96; the sub-pel 384 is cut to 10 and 8 bits.
+  EXPECT_EQ(word(0x1190600), 96u);
+  EXPECT_EQ(word(0x1190314), 384u);
+  EXPECT_EQ(word(0x1190318), 255u);
+  EXPECT_EQ(word(0x11E0000), 0x451u);  // 8-bit 4:2:0 HEVC, P slice.
+  // Default SAO offsets for 8-bit output; the override mask replaces words 0, 12 and 13 only.
+  EXPECT_EQ(word(0x1390210), 0x03070307u);
+  EXPECT_EQ(word(0x139022C), 0x123456u);
+  EXPECT_EQ(word(0x1390230), 0u);
+  EXPECT_EQ(word(0x139025C), 0x11u);
+  EXPECT_EQ(word(0x1390260), 0x22u);
+}
+
+// Scaling-list mode 9 gives both stages the further parameter sets' matrices; each word is the
+// entry with 65536 / entry in bits 16 to 29 (84 | 780 << 16 for the last 4x4 intra entry).
+TEST_F(HevcScenario, ThePicturesScalingListModeChoosesTheStagesMatrices) {
+  Start({.qp = {24, 28}});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  rig::EncodeLoop loop = Loop([this](uint32_t n, std::span<const uint8_t> picture) {
+    std::vector<std::byte> record = stream->EncodeRecord(n, picture);
+    auto& command = *reinterpret_cast<wire::CCENDROControllerHevcEncodeCmd*>(record.data());
+    command.picture.scaling_list_mode = 9;
+    command.picture.rc_update.md_option = 3;
+    return record;
+  });
+  const std::vector<uint32_t> statuses = rig::EncodeHeld(loop, 2);
+  EXPECT_EQ(std::ranges::count(statuses, wire::kDone), 2);
+  ExpectExactDecode();
+  auto word = [this](uint32_t offset) {
+    return static_cast<uint32_t>(image.encoder().Read(offset, 4));
+  };
+  EXPECT_EQ(word(0x13305E8 + 4 * 15), 0x030C0054u);  // Mode decision 4x4 intra: 84.
+  EXPECT_EQ(word(0x1330628 + 4 * 15), 60u | 1092u << 16);
+  EXPECT_EQ(word(0x1330768 + 4 * 63), 114u | 574u << 16);
+  EXPECT_EQ(word(0x1330868), 0x10000010u);
+  EXPECT_EQ(word(0x1370564 + 4 * 63), 149u | 439u << 16);  // Reconstruction 8x8 slot 0.
+  EXPECT_EQ(word(0x1370864 + 4 * 63), 114u | 574u << 16);  // Slot 3, inter.
+  EXPECT_EQ(word(0x1370524 + 4 * 15), 60u | 1092u << 16);  // 4x4 slot 3, inter.
+  // Option word 3 of an ordinary picture kind: bit 0 to bit 2, above 1 to bit 3.
+  EXPECT_EQ(word(0x133093C), 0xCu);
+}
+
 enum class Stitching { kByTask, kByDma, kByProcessor };
 
 std::string JoinerName(const testing::TestParamInfo<Stitching>& info) {

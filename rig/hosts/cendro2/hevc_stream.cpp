@@ -214,6 +214,7 @@ std::vector<std::byte> HevcStream::VideoParameters() const {
       video.reference_slots[pass][slot].luma = recon_[slot];
   }
   FillSyntax(video);
+  if (settings_.adjust) settings_.adjust(video);
   return bytes;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <span>
 #include <vector>
@@ -52,6 +53,8 @@ class HevcStream {
     uint32_t limit_window = 0;
     uint32_t header_buffer_size = 1024;
     uint32_t coded_buffer_size = 64 * 1024;
+    /// Changes the client's video parameters last, for options that nothing above covers.
+    std::function<void(cendro::wire::CENDRO_VIDEO_PARAMS&)> adjust;
   };
 
   HevcStream(HostMemory& memory, const Settings& settings);
