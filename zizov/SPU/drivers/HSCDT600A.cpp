@@ -235,7 +235,7 @@ void HSCDT600A::HandleSample(std::span<const std::byte> bytes, base::Micros time
   } else {
     CompassCompensation::Field v;
     for (size_t i = 0; i < 3; ++i) v[i] = static_cast<float>(reading.field[i]) * kScale;
-    const auto field = compensation_.Compensate(v, hostMatrixMode() != 0, 0);
+    const auto field = compensation_.Compensate(v, hostMatrixInForce(), 0);
     for (size_t i = 0; i < 3; ++i)
       out[i] = base::SaturateCast<int32_t>(std::trunc(field[i] * 65536.0f));
   }

@@ -328,7 +328,7 @@ void HSCDTD602A::HandlePacket(std::span<const std::byte> bytes, base::Micros tim
   if (outputMode() == kRaw) {
     for (size_t i = 0; i < 3; ++i) out[i] = int32_t{packet.field[i]} * 65536;
   } else {
-    const auto field = compensation_.Compensate(v, hostMatrixMode() != 0,
+    const auto field = compensation_.Compensate(v, hostMatrixInForce(),
                                                 static_cast<float>(raw_temperature) * 0.03125f);
     for (size_t i = 0; i < 3; ++i) out[i] = base::SaturateCast<int32_t>(field[i] * 65536.0f);
   }

@@ -20,8 +20,11 @@ class Compass : public VelmoAxisSensor {
   bool matches(uint32_t usage_page, uint32_t usage) const override {
     return usage_page == 0xFF00 && usage == 0x0A;
   }
-  /// The host's matrix mode while one is installed, else 0.
-  uint32_t hostMatrixMode() const { return host_matrix_present_ ? host_mode_ : 0; }
+  /// The host has installed a matrix that the sample path applies (mode 1 or 2): it stands in for
+  /// the driver's own cross-axis correction. A matrix of another mode is passed over.
+  bool hostMatrixInForce() const {
+    return host_matrix_present_ && (host_mode_ == kColumnMajor || host_mode_ == kRowMajor);
+  }
   const Vector& offsets() const { return offsets_; }
 
  protected:

@@ -141,5 +141,39 @@ TEST_F(SecondCompassScenario, VersionOneTakesOffTheOffsetOfTheCurrentsBucket) {
   }
 }
 
+TEST_F(SecondCompassScenario, TheTrimsInverseGivesWayOnlyToAHostMatrixOfAKnownMode) {
+  aop.world().Restart(board.now());
+  aop.world().Rest(10s);
+  aop.second_magnetometer().set_noise(0);
+  ASSERT_EQ(Set(0, Bytes(kInterval)).status, spu::kOk);
+  board.RunFor(200ms);
+  // The chip's coupling M = [[1, b0, b1], [b2, 1, b3], [b4, b5, 1]], each trim worth 0.0005.
+  const auto& b = SecondMagnetometer::kTrims;
+  const auto coupled = [&](const std::array<double, 3>& f) {
+    return std::array<double, 3>{f[0] + 0.0005 * (b[0] * f[1] + b[1] * f[2]),
+                                 f[1] + 0.0005 * (b[2] * f[0] + b[3] * f[2]),
+                                 f[2] + 0.0005 * (b[4] * f[0] + b[5] * f[1])};
+  };
+  struct Case {
+    uint32_t mode;
+    bool applied;  ///< The host's matrix takes the place of the trims' inverse.
+  };
+  for (const Case& c : {Case{2, true}, Case{1, true}, Case{3, false}, Case{0, false}}) {
+    // The identity, in 16.16.
+    std::vector<std::byte> record = Bytes(c.mode);
+    for (size_t i = 0; i < 9; ++i)
+      for (const std::byte x : Bytes(i % 4 == 0 ? 0x10000u : 0u)) record.push_back(x);
+    ASSERT_EQ(Set(29, record).status, spu::kOk);
+    const Time from = board.now();
+    const std::array<double, 4> mean = Mean();
+    const auto truth = aop.world().MeanField(from, from + 1s, 1ms);
+    const std::array<double, 3> expected =
+        c.applied ? coupled({truth[0], truth[1], truth[2]})
+                  : std::array<double, 3>{truth[0], truth[1], truth[2]};
+    for (size_t axis = 0; axis < 3; ++axis)
+      EXPECT_NEAR(mean[axis], expected[axis], 0.1) << c.mode << " " << axis;
+  }
+}
+
 }  // namespace
 }  // namespace rig
