@@ -175,5 +175,39 @@ TEST_F(SecondCompassScenario, TheTrimsInverseGivesWayOnlyToAHostMatrixOfAKnownMo
   }
 }
 
+TEST_F(SecondCompassScenario, TheFixedPointMatrixMapsTheWholeInputAndCanBeLocked) {
+  aop.world().Restart(board.now());
+  aop.world().Rest(10s);
+  aop.second_magnetometer().set_noise(0);
+  ASSERT_EQ(Set(0, Bytes(kInterval)).status, spu::kOk);
+  board.RunFor(200ms);
+  const auto matrix = [](const std::array<int32_t, 9>& m) {
+    std::vector<std::byte> record = Bytes(uint32_t{0});
+    for (const int32_t x : m)
+      for (const std::byte b : Bytes(x)) record.push_back(b);
+    return record;
+  };
+  // x and y trade places, z is halved: every row takes the sample as it came.
+  ASSERT_EQ(Set(221, matrix({0, 0x10000, 0, 0x10000, 0, 0, 0, 0, 0x8000})).status, spu::kOk);
+  ASSERT_EQ(Set(219, Bytes(uint8_t{1})).status, spu::kOk);
+  Time from = board.now();
+  std::array<double, 4> mean = Mean();
+  auto truth = aop.world().MeanField(from, from + 1s, 1ms);
+  const std::array<double, 3> mapped = {truth[1], truth[0], truth[2] / 2};
+  for (size_t axis = 0; axis < 3; ++axis) EXPECT_NEAR(mean[axis], mapped[axis], 0.1) << axis;
+
+  // Locked, the matrix keys refuse; unlocked, switching the matrix off restores the identity.
+  ASSERT_EQ(Set(223, Bytes(uint8_t{1})).status, spu::kOk);
+  EXPECT_EQ(Set(221, matrix({0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x10000})).status, spu::kBusy);
+  EXPECT_EQ(Set(219, Bytes(uint8_t{0})).status, spu::kBusy);
+  ASSERT_EQ(Set(223, Bytes(uint8_t{0})).status, spu::kOk);
+  ASSERT_EQ(Set(219, Bytes(uint8_t{0})).status, spu::kOk);
+  ASSERT_EQ(Set(219, Bytes(uint8_t{1})).status, spu::kOk);
+  from = board.now();
+  mean = Mean();
+  truth = aop.world().MeanField(from, from + 1s, 1ms);
+  for (size_t axis = 0; axis < 3; ++axis) EXPECT_NEAR(mean[axis], truth[axis], 0.1) << axis;
+}
+
 }  // namespace
 }  // namespace rig
