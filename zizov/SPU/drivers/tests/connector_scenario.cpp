@@ -145,6 +145,18 @@ TEST_F(ConnectorScenario, DetachingWhileClosedReportsOpenThenDetached) {
   EXPECT_EQ(Reports(kCover, kEventType), (std::vector<Report>{Two(0x80, 0), Two(1, 0)}));
 }
 
+TEST_F(ConnectorScenario, WithConfirmationsDisabledTheLidOverTheSensorIsNeverConfirmed) {
+  ASSERT_EQ(hub().SetProperty("aggregate2", kCover, 217, Bytes(uint8_t{1})).status, spu::kOk);
+  (void)Reports(kCover, kEventType);
+  Magnet(kAttachPin, true);
+  Magnet(kCoverPin, true);
+  LidOverTheSensor(true);
+  board.RunFor(5s);  // No subscription: no presence is heard, and no time-out runs.
+  EXPECT_EQ(Reports(kCover, kEventType), (std::vector<Report>{Two(1, 1)}));
+  EXPECT_EQ(Byte(kCover, 212), 0);
+  EXPECT_EQ(Byte(kCover, 214), 0);
+}
+
 TEST_F(ConnectorScenario, TheSimulatedQueueHoldsNineAndPropertiesRefuseWhatTheyLack) {
   for (int i = 0; i < 9; ++i) ASSERT_EQ(Simulate(kTimeout, 0, 10'000'000).status, spu::kOk) << i;
   EXPECT_EQ(Simulate(kTimeout, 0).status, spu::kNoMemory);
