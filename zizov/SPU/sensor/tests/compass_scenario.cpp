@@ -70,6 +70,21 @@ class SecondCompassScenario : public HubScenario {
   AopHost::Reply Set(uint32_t property, const std::vector<std::byte>& value) {
     return hub().SetProperty("compass", kSecondCompass, property, value);
   }
+  /// The handset at rest for `span`, a noiseless chip, and samples every interval.
+  void HoldStill(Duration span) {
+    aop.world().Restart(board.now());
+    aop.world().Rest(span);
+    aop.second_magnetometer().set_noise(0);
+    ASSERT_EQ(Set(0, Bytes(kInterval)).status, spu::kOk);
+  }
+  /// A word, then a 3 x 3 matrix in 16.16, row-major: keys 29 and 221.
+  static std::vector<std::byte> MatrixRecord(uint32_t word, const std::array<int32_t, 9>& m) {
+    std::vector<std::byte> record = Bytes(word);
+    for (const int32_t x : m)
+      for (const std::byte b : Bytes(x)) record.push_back(b);
+    return record;
+  }
+  static constexpr std::array<int32_t, 9> kIdentity = {0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x10000};
   /// The mean field of a second of reports, and the last temperature.
   std::array<double, 4> Mean() {
     (void)hub().TakeReports("compass");
@@ -119,10 +134,7 @@ TEST_F(SecondCompassScenario, SamplesComeEveryTenMillisecondsAndAverageToTheFiel
 }
 
 TEST_F(SecondCompassScenario, VersionOneTakesOffTheOffsetOfTheCurrentsBucket) {
-  aop.world().Restart(board.now());
-  aop.world().Rest(30s);
-  aop.second_magnetometer().set_noise(0);
-  ASSERT_EQ(Set(0, Bytes(kInterval)).status, spu::kOk);
+  HoldStill(30s);
   ASSERT_EQ(Set(212, Bytes(uint8_t{1})).status, spu::kOk);
   const std::array<double, 4> plain = Mean();
   struct Case {
@@ -142,10 +154,7 @@ TEST_F(SecondCompassScenario, VersionOneTakesOffTheOffsetOfTheCurrentsBucket) {
 }
 
 TEST_F(SecondCompassScenario, TheTrimsInverseGivesWayOnlyToAHostMatrixOfAKnownMode) {
-  aop.world().Restart(board.now());
-  aop.world().Rest(10s);
-  aop.second_magnetometer().set_noise(0);
-  ASSERT_EQ(Set(0, Bytes(kInterval)).status, spu::kOk);
+  HoldStill(10s);
   board.RunFor(200ms);
   // The chip's coupling M = [[1, b0, b1], [b2, 1, b3], [b4, b5, 1]], each trim worth 0.0005.
   const auto& b = SecondMagnetometer::kTrims;
@@ -159,11 +168,7 @@ TEST_F(SecondCompassScenario, TheTrimsInverseGivesWayOnlyToAHostMatrixOfAKnownMo
     bool applied;  ///< The host's matrix takes the place of the trims' inverse.
   };
   for (const Case& c : {Case{2, true}, Case{1, true}, Case{3, false}, Case{0, false}}) {
-    // The identity, in 16.16.
-    std::vector<std::byte> record = Bytes(c.mode);
-    for (size_t i = 0; i < 9; ++i)
-      for (const std::byte x : Bytes(i % 4 == 0 ? 0x10000u : 0u)) record.push_back(x);
-    ASSERT_EQ(Set(29, record).status, spu::kOk);
+    ASSERT_EQ(Set(29, MatrixRecord(c.mode, kIdentity)).status, spu::kOk);
     const Time from = board.now();
     const std::array<double, 4> mean = Mean();
     const auto truth = aop.world().MeanField(from, from + 1s, 1ms);
@@ -176,19 +181,11 @@ TEST_F(SecondCompassScenario, TheTrimsInverseGivesWayOnlyToAHostMatrixOfAKnownMo
 }
 
 TEST_F(SecondCompassScenario, TheFixedPointMatrixMapsTheWholeInputAndCanBeLocked) {
-  aop.world().Restart(board.now());
-  aop.world().Rest(10s);
-  aop.second_magnetometer().set_noise(0);
-  ASSERT_EQ(Set(0, Bytes(kInterval)).status, spu::kOk);
+  HoldStill(10s);
   board.RunFor(200ms);
-  const auto matrix = [](const std::array<int32_t, 9>& m) {
-    std::vector<std::byte> record = Bytes(uint32_t{0});
-    for (const int32_t x : m)
-      for (const std::byte b : Bytes(x)) record.push_back(b);
-    return record;
-  };
   // x and y trade places, z is halved: every row takes the sample as it came.
-  ASSERT_EQ(Set(221, matrix({0, 0x10000, 0, 0x10000, 0, 0, 0, 0, 0x8000})).status, spu::kOk);
+  ASSERT_EQ(Set(221, MatrixRecord(0, {0, 0x10000, 0, 0x10000, 0, 0, 0, 0, 0x8000})).status,
+            spu::kOk);
   ASSERT_EQ(Set(219, Bytes(uint8_t{1})).status, spu::kOk);
   Time from = board.now();
   std::array<double, 4> mean = Mean();
@@ -198,7 +195,7 @@ TEST_F(SecondCompassScenario, TheFixedPointMatrixMapsTheWholeInputAndCanBeLocked
 
   // Locked, the matrix keys refuse; unlocked, switching the matrix off restores the identity.
   ASSERT_EQ(Set(223, Bytes(uint8_t{1})).status, spu::kOk);
-  EXPECT_EQ(Set(221, matrix({0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x10000})).status, spu::kBusy);
+  EXPECT_EQ(Set(221, MatrixRecord(0, kIdentity)).status, spu::kBusy);
   EXPECT_EQ(Set(219, Bytes(uint8_t{0})).status, spu::kBusy);
   ASSERT_EQ(Set(223, Bytes(uint8_t{0})).status, spu::kOk);
   ASSERT_EQ(Set(219, Bytes(uint8_t{0})).status, spu::kOk);
