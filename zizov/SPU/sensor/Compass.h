@@ -8,6 +8,7 @@
 
 #include "zizov/SPU/sensor/SensorController.h"
 #include "zizov/SPU/sensor/VelmoAxisSensor.h"
+#include "zizov/wire/compass.h"
 
 class Compass : public VelmoAxisSensor {
  public:
@@ -26,6 +27,9 @@ class Compass : public VelmoAxisSensor {
     return host_matrix_present_ && (host_mode_ == kColumnMajor || host_mode_ == kRowMajor);
   }
   const Vector& offsets() const { return offsets_; }
+  /// Fills the compass's part of a raw record: the host matrix's mode, the offsets and the replies
+  /// of keys 24, 26 and 29 (zeros while the service is locked).
+  void DescribeTo(spu::compass::RawRecord& record);
 
  protected:
   Compass();

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "zizov/aopfw/tests/hub_fixture.h"
+#include "zizov/wire/compass.h"
 #include "zizov/wire/status.h"
 
 namespace rig {
@@ -204,6 +205,64 @@ TEST_F(SecondCompassScenario, TheFixedPointMatrixMapsTheWholeInputAndCanBeLocked
   mean = Mean();
   truth = aop.world().MeanField(from, from + 1s, 1ms);
   for (size_t axis = 0; axis < 3; ++axis) EXPECT_NEAR(mean[axis], truth[axis], 0.1) << axis;
+}
+
+TEST_F(SecondCompassScenario, RawAttachmentsCarryTheReadingAndItsTerms) {
+  HoldStill(10s);
+  ASSERT_EQ(Set(212, Bytes(uint8_t{1})).status, spu::kOk);
+  const std::array<int32_t, 9> host = {0, 0x10000, 0, 0x10000, 0, 0, 0, 0, 0x10000};
+  ASSERT_EQ(Set(29, MatrixRecord(2, host)).status, spu::kOk);
+  const std::array<int32_t, 3> offsets = {0x10000, -0x20000, 0x8000};  // µT in 16.16
+  ASSERT_EQ(Set(215, Bytes(offsets)).status, spu::kOk);
+  board.RunFor(200ms);
+  const auto plain = hub().TakeReports("compass");
+  ASSERT_FALSE(plain.empty());
+  const size_t sample_length = plain.back().payload.size();
+  ASSERT_EQ(Set(88, Bytes(uint8_t{1})).status, spu::kOk);
+  board.RunFor(10ms);
+  (void)hub().TakeReports("compass");
+  const Time from = board.now();
+  board.RunFor(100ms);
+  const auto reports = hub().TakeReports("compass");
+  ASSERT_GE(reports.size(), 9u);
+  const auto truth = aop.world().MeanField(from, from + 100ms, 1ms);
+
+  // The chip's reading: the field through its coupling M, each trim worth 0.0005.
+  const auto& b = SecondMagnetometer::kTrims;
+  const std::array<double, 9> m = {1, 0.0005 * b[0], 0.0005 * b[1], 0.0005 * b[2],
+                                   1, 0.0005 * b[3], 0.0005 * b[4], 0.0005 * b[5],
+                                   1};
+  for (const AopHost::Report& report : reports) {
+    ASSERT_EQ(report.payload.size(), sample_length + sizeof(spu::compass::RawRecord));
+    const auto record =
+        *base::Load<spu::compass::RawRecord>(std::span(report.payload).subspan(sample_length));
+    EXPECT_EQ(record.kind.get(), 2u);
+    EXPECT_EQ(record.size.get(), 181u);
+    for (size_t row = 0; row < 3; ++row) {
+      const double read =
+          m[3 * row] * truth[0] + m[3 * row + 1] * truth[1] + m[3 * row + 2] * truth[2];
+      EXPECT_NEAR(record.scaled[row].get(), read, 0.08) << row;
+    }
+    EXPECT_EQ(record.version, 1);
+    EXPECT_EQ(record.host_mode.get(), 2u);
+    for (size_t axis = 0; axis < 3; ++axis)
+      EXPECT_EQ(record.offsets[axis].get(), offsets[axis] / 65536.0f) << axis;
+    // What the driver keeps is the coupling's inverse.
+    for (size_t row = 0; row < 3; ++row) {
+      for (size_t column = 0; column < 3; ++column) {
+        double product = 0;
+        for (size_t k = 0; k < 3; ++k)
+          product += record.inverse[3 * row + k].get() * m[3 * k + column];
+        EXPECT_NEAR(product, row == column ? 1 : 0, 1e-6);
+      }
+    }
+    EXPECT_EQ(record.orientation[0], std::byte{1});
+    EXPECT_EQ(record.orientation[4], std::byte{1});
+    EXPECT_EQ(record.orientation[1], std::byte{0});
+    const std::vector<std::byte> matrix = MatrixRecord(2, host);
+    EXPECT_TRUE(
+        std::equal(record.host_matrix.begin(), record.host_matrix.end(), matrix.begin() + 4));
+  }
 }
 
 }  // namespace
