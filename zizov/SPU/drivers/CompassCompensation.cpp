@@ -1,5 +1,7 @@
 #include "zizov/SPU/drivers/CompassCompensation.h"
 
+#include <algorithm>
+
 #include "base/arithmetic.h"
 #include "base/wire.h"
 #include "zizov/SPU/service/log.h"
@@ -84,6 +86,27 @@ CompassCompensation::Vector CompassCompensation::Transform(const Vector& in) con
                Product(fixed_matrix_[3 * row + 2], v[2]);
   }
   return out;
+}
+
+spu::compass::RawRecord CompassCompensation::RawRecord(const Field& scaled,
+                                                       Compass& compass) const {
+  spu::compass::RawRecord record{};
+  record.kind = spu::compass::RawRecord::kKind;
+  record.size = sizeof(record);
+  const auto put = [](std::span<const float> from, std::span<spu::compass::RawRecord::Float> to) {
+    std::copy(from.begin(), from.end(), to.begin());
+  };
+  put(scaled, record.scaled);
+  record.version = version_;
+  put(charger_, record.charger);
+  record.current = current_;
+  record.second_mode = second_mode_;
+  put(set_a_, record.set_a);
+  put(set_b_, record.set_b);
+  record.scalar = scalar_;
+  put(inverse_, record.inverse);
+  compass.DescribeTo(record);
+  return record;
 }
 
 bool CompassCompensation::Handles(uint32_t key) const {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "zizov/SPU/sensor/Compass.h"
 #include "zizov/SPU/service/bytes.h"
 #include "zizov/wire/status.h"
 
@@ -29,6 +30,9 @@ class CompassCompensation {
   bool Handles(uint32_t key) const;
   Status Get(uint32_t key, spu::Reply& reply) const;
   Status Set(uint32_t key, spu::Bytes data);
+
+  /// The raw record of a reading of `scaled` µT: these terms, then the compass's.
+  spu::compass::RawRecord RawRecord(const Field& scaled, Compass& compass) const;
 
   /// The second part has no temperature terms.
   void set_temperature_terms(bool on) { temperature_terms_ = on; }

@@ -229,17 +229,19 @@ void HSCDT600A::drainCaptures() {
 void HSCDT600A::HandleSample(std::span<const std::byte> bytes, base::Micros time) {
   const Sample reading = *base::Load<Sample>(bytes);
   const int32_t temperature = int32_t{reading.temperature} * kTemperatureUnit;
+  CompassCompensation::Field v;
+  for (size_t i = 0; i < 3; ++i) v[i] = static_cast<float>(reading.field[i]) * kScale;
   Vector out;
   if (outputMode() == kRaw) {
     for (size_t i = 0; i < 3; ++i) out[i] = int32_t{reading.field[i]} * 65536;
   } else {
-    CompassCompensation::Field v;
-    for (size_t i = 0; i < 3; ++i) v[i] = static_cast<float>(reading.field[i]) * kScale;
-    const auto field = compensation_.Compensate(v, hostMatrixMode() != 0, 0);
+    const auto field = compensation_.Compensate(v, hostMatrixInForce(), 0);
     for (size_t i = 0; i < 3; ++i)
       out[i] = base::SaturateCast<int32_t>(std::trunc(field[i] * 65536.0f));
   }
-  sample(out, time, temperature);
+  if (!rawAttachments()) return sample(out, time, temperature);
+  const spu::compass::RawRecord record = compensation_.RawRecord(v, *this);
+  sample(out, time, temperature, base::BytesOf(record));
 }
 
 SPUService* aopfw::CreateHscdt600aService() { return spu::MakeStatic<HSCDT600A>(); }

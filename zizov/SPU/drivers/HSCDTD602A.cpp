@@ -328,11 +328,13 @@ void HSCDTD602A::HandlePacket(std::span<const std::byte> bytes, base::Micros tim
   if (outputMode() == kRaw) {
     for (size_t i = 0; i < 3; ++i) out[i] = int32_t{packet.field[i]} * 65536;
   } else {
-    const auto field = compensation_.Compensate(v, hostMatrixMode() != 0,
+    const auto field = compensation_.Compensate(v, hostMatrixInForce(),
                                                 static_cast<float>(raw_temperature) * 0.03125f);
     for (size_t i = 0; i < 3; ++i) out[i] = base::SaturateCast<int32_t>(field[i] * 65536.0f);
   }
-  sample(out, time, temperature);
+  if (!rawAttachments()) return sample(out, time, temperature);
+  const spu::compass::RawRecord record = compensation_.RawRecord(v, *this);
+  sample(out, time, temperature, base::BytesOf(record));
 }
 
 bool HSCDTD602A::CheckJump(const std::array<float, 3>& v, int32_t temperature) {

@@ -1,5 +1,7 @@
 #include "zizov/SPU/sensor/Compass.h"
 
+#include <cmath>
+
 #include "base/wire.h"
 #include "zizov/SPU/sensor/SensorStatistics.h"
 
@@ -9,7 +11,9 @@ using spu::Status;
 
 namespace key {
 inline constexpr uint32_t kOrientation = 24, kHostMatrix = 29, kLockExempt = 53, kOffsets = 215;
-}
+/// The axis sensor's key: the axis matrix's input offsets.
+inline constexpr uint32_t kInputOffsets = 26;
+}  // namespace key
 
 constexpr uint8_t kDescriptor[] = {0x06, 0x00, 0xFF, 0x0A, 0x0A, 0x00, 0xA1, 0x01, 0x15, 0x00,
                                    0x26, 0xFF, 0x00, 0x75, 0x08, 0x95, 0x16, 0x81, 0x02, 0xC0};
@@ -88,6 +92,19 @@ void Compass::sample(Vector value, base::Micros time, int32_t temperature, Bytes
   value = axisMatrix().Apply(value);
   if (outputMode() == kCalibrated && host_matrix_present_) value = ApplyHostMatrix(value);
   emitAxisSample(kCompassType, time, temperature, transformSample(value), 0, attachment);
+}
+
+void Compass::DescribeTo(spu::compass::RawRecord& record) {
+  record.host_mode = host_mode_;
+  for (size_t i = 0; i < 3; ++i)
+    record.offsets[i] = std::ldexp(static_cast<float>(offsets_[i]), -16);
+  const auto reply_of = [&](uint32_t key, std::span<std::byte> out) {
+    Reply reply(out);
+    (void)Compass::getProperty(key, reply, Context{});
+  };
+  reply_of(key::kOrientation, record.orientation);
+  reply_of(key::kInputOffsets, record.input_offsets);
+  reply_of(key::kHostMatrix, record.host_matrix);
 }
 
 Compass::Vector Compass::ApplyHostMatrix(const Vector& value) const {

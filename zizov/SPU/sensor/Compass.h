@@ -8,6 +8,7 @@
 
 #include "zizov/SPU/sensor/SensorController.h"
 #include "zizov/SPU/sensor/VelmoAxisSensor.h"
+#include "zizov/wire/compass.h"
 
 class Compass : public VelmoAxisSensor {
  public:
@@ -20,9 +21,15 @@ class Compass : public VelmoAxisSensor {
   bool matches(uint32_t usage_page, uint32_t usage) const override {
     return usage_page == 0xFF00 && usage == 0x0A;
   }
-  /// The host's matrix mode while one is installed, else 0.
-  uint32_t hostMatrixMode() const { return host_matrix_present_ ? host_mode_ : 0; }
+  /// The host has installed a matrix that the sample path applies (mode 1 or 2): it stands in for
+  /// the driver's own cross-axis correction. A matrix of another mode is passed over.
+  bool hostMatrixInForce() const {
+    return host_matrix_present_ && (host_mode_ == kColumnMajor || host_mode_ == kRowMajor);
+  }
   const Vector& offsets() const { return offsets_; }
+  /// Fills the compass's part of a raw record: the host matrix's mode, the offsets and the replies
+  /// of keys 24, 26 and 29 (zeros while the service is locked).
+  void DescribeTo(spu::compass::RawRecord& record);
 
  protected:
   Compass();

@@ -1,6 +1,9 @@
 // The folio cover and the face-depth connectors through the host's "aggregate2" endpoint: the
-// cover's hall sensors and simulated proximity confirmations drive its states and its attach and
-// cover reports; a connector line that goes high is an unplug event.
+// cover's hall sensors, the proximity service's confirmations (the lid lying over the sensor
+// model) and simulated events drive its states and its attach and cover reports; a connector line
+// that goes high is an unplug event.
+#include <optional>
+
 #include "zizov/aopfw/tests/hub_fixture.h"
 #include "zizov/wire/messages.h"
 #include "zizov/wire/status.h"
@@ -49,13 +52,24 @@ class ConnectorScenario : public HubScenario {
     EXPECT_EQ(reply.status, spu::kOk);
     return reply.payload.empty() ? 0xFF : std::to_integer<uint8_t>(reply.payload[0]);
   }
-  /// Attached, lid closed, confirmed: state Closed.
+  /// The lid over the proximity sensor, a few mm off with a strong return, or lifted away.
+  void LidOverTheSensor(bool over) {
+    aop.proximity().set_target(over ? std::optional<double>{4} : std::nullopt, 5000);
+    board.RunFor(100ms);
+  }
+  /// Attached, then the lid's magnet is sensed while the open lid is still away from the proximity
+  /// sensor; it comes to lie over the sensor, which confirms it: state Closed.
   void CloseTheLid() {
     Magnet(kAttachPin, true);
+    ASSERT_EQ(Reports(kCover, kEventType), (std::vector<Report>{Two(1, 1)}));
+    CloseTheAttachedLid();
+  }
+  void CloseTheAttachedLid() {
     Magnet(kCoverPin, true);
-    ASSERT_EQ(Simulate(kBrevant, 1).status, spu::kOk);
-    board.RunFor(5ms);
-    ASSERT_EQ(Reports(kCover, kEventType), (std::vector<Report>{Two(1, 1), Two(0x80, 1)}));
+    board.RunFor(50ms);  // Nothing near yet: no confirmation.
+    ASSERT_TRUE(Reports(kCover, kEventType).empty());
+    LidOverTheSensor(true);
+    ASSERT_EQ(Reports(kCover, kEventType), (std::vector<Report>{Two(0x80, 1)}));
   }
 
   std::vector<AopHost::Report> taken;
@@ -95,26 +109,31 @@ TEST_F(ConnectorScenario, WithoutConfirmationTheLidGoesBackToOpenSilently) {
 TEST_F(ConnectorScenario, ALidSensorDropWhileClosedIsUnknownUntilPresenceDecides) {
   (void)Reports(kCover, kEventType);
   CloseTheLid();
+  // The lid's magnet is lost while the lid still lies over the sensor: closed and unknown, and the
+  // presence that the proximity service confirms does not end it.
   Magnet(kCoverPin, false);
+  board.RunFor(100ms);
   EXPECT_EQ(Reports(kCover, kEventType), (std::vector<Report>{Two(0x80, 3)}));
   EXPECT_EQ(Byte(kCover, 208), 3);
-  ASSERT_EQ(Simulate(kBrevant, 0).status, spu::kOk);
-  board.RunFor(5ms);
+  EXPECT_EQ(Byte(kCover, 212), 1);
+  // The lid is lifted: absence decides, open.
+  LidOverTheSensor(false);
   EXPECT_EQ(Reports(kCover, kEventType), (std::vector<Report>{Two(0x80, 0)}));
+  EXPECT_EQ(Byte(kCover, 212), 0);
 
-  // Again, and this time the time-out decides: Closed (Unknown), then the lid returns and a
-  // second time-out confirms it closed.
-  Magnet(kCoverPin, true);
-  ASSERT_EQ(Simulate(kBrevant, 1).status, spu::kOk);
-  board.RunFor(5ms);
-  EXPECT_EQ(Reports(kCover, kEventType), (std::vector<Report>{Two(0x80, 1)}));
+  // Again, and this time the time-outs decide: the magnet is lost over a closed lid and the
+  // time-out leaves it Closed (Unknown), silently; the magnet returns and a second time-out
+  // confirms it closed.
+  CloseTheAttachedLid();
   Magnet(kCoverPin, false);
-  (void)Reports(kCover, kEventType);
-  ASSERT_EQ(Simulate(kTimeout, 0).status, spu::kOk);
-  board.RunFor(5ms);
-  Magnet(kCoverPin, true);
-  EXPECT_TRUE(Reports(kCover, kEventType).empty());
+  EXPECT_EQ(Reports(kCover, kEventType), (std::vector<Report>{Two(0x80, 3)}));
   board.RunFor(3100ms);
+  EXPECT_TRUE(Reports(kCover, kEventType).empty());
+  EXPECT_EQ(Byte(kCover, 214), 0);
+  Magnet(kCoverPin, true);
+  board.RunFor(2900ms);
+  EXPECT_TRUE(Reports(kCover, kEventType).empty());
+  board.RunFor(200ms);
   EXPECT_EQ(Reports(kCover, kEventType), (std::vector<Report>{Two(0x80, 1)}));
   EXPECT_EQ(Byte(kCover, 214), 1);
 }
@@ -124,6 +143,18 @@ TEST_F(ConnectorScenario, DetachingWhileClosedReportsOpenThenDetached) {
   CloseTheLid();
   Magnet(kAttachPin, false);
   EXPECT_EQ(Reports(kCover, kEventType), (std::vector<Report>{Two(0x80, 0), Two(1, 0)}));
+}
+
+TEST_F(ConnectorScenario, WithConfirmationsDisabledTheLidOverTheSensorIsNeverConfirmed) {
+  ASSERT_EQ(hub().SetProperty("aggregate2", kCover, 217, Bytes(uint8_t{1})).status, spu::kOk);
+  (void)Reports(kCover, kEventType);
+  Magnet(kAttachPin, true);
+  Magnet(kCoverPin, true);
+  LidOverTheSensor(true);
+  board.RunFor(5s);  // No subscription: no presence is heard, and no time-out runs.
+  EXPECT_EQ(Reports(kCover, kEventType), (std::vector<Report>{Two(1, 1)}));
+  EXPECT_EQ(Byte(kCover, 212), 0);
+  EXPECT_EQ(Byte(kCover, 214), 0);
 }
 
 TEST_F(ConnectorScenario, TheSimulatedQueueHoldsNineAndPropertiesRefuseWhatTheyLack) {
