@@ -319,7 +319,7 @@ spu::Status ZerithScheduler::firmwareResponse(spu::Bytes message) {
       return spu::kOk;
     }
     case TaskState::kRunning: {
-      task.start_time = SPU_get_current_timestamp().count();
+      task.start_time = clock_();
       {
         const ScopedLock held(lock_);
         MoveTo(task, next);

@@ -89,8 +89,13 @@ class ZerithScheduler {
   static constexpr size_t kTasks = 36;
   static constexpr int8_t kNoList = -1;
 
-  ZerithScheduler(ZerithServiceHandle& handle, ZerithServiceHandle::Delegate& notifications)
-      : handle_(handle), notifications_(notifications) {}
+  /// The always-on time in µs.
+  using Clock = uint64_t (*)();
+  static uint64_t HubTime() { return SPU_get_current_timestamp().count(); }
+
+  ZerithScheduler(ZerithServiceHandle& handle, ZerithServiceHandle::Delegate& notifications,
+                  Clock clock = HubTime)
+      : handle_(handle), notifications_(notifications), clock_(clock) {}
 
   ZerithTask* initTask(const spu::wire::zerith_supervisor::ServiceRequest& request,
                        ZerithTaskOwner& owner);
@@ -123,6 +128,7 @@ class ZerithScheduler {
 
   ZerithServiceHandle& handle_;
   ZerithServiceHandle::Delegate& notifications_;
+  const Clock clock_;
   mrl_lock lock_;
   std::array<ZerithTask, kTasks> tasks_{};
   std::array<bool, kTasks> allocated_{};
