@@ -65,13 +65,14 @@ void ZerithSupervisor::HandleEvent(spu::Bytes message) {
 }
 
 ZerithJob* ZerithSupervisor::JobOfSession(uint16_t session, const char* name) {
+  // The frame-complete events write their name against the bar.
+  const bool frame = name[0] == 'M' || name[0] == 'S';
   const ZerithTask* task = scheduler_.task(session);
   if (task == nullptr) {
-    SPU_ERROR("%s| ses_id unknown: %d", name, session);
+    SPU_ERROR(frame ? "%s|ses_id unknown: %d" : "%s| ses_id unknown: %d", name, session);
     return nullptr;
   }
   ZerithJob* job = JobOf(task->ticket);
-  const bool frame = name[0] == 'M' || name[0] == 'S';
   if (job == nullptr && frame) SPU_ERROR("%s|No job matches ticket id: %d", name, task->ticket);
   if (job == nullptr && !frame) SPU_ERROR("No job matches ticket id: %d", task->ticket);
   return job;

@@ -143,3 +143,53 @@ TEST_F(AdvertisementScenario, AnAllowListOfTwentyFiveIsRefused) {
 
 }  // namespace
 }  // namespace rig
+
+namespace rig {
+namespace {
+
+TEST_F(AdvertisementScenario, ABluetoothTimedP2PStartFollowsTheConnectionEvent) {
+  Prepare();
+  ASSERT_EQ(Command(sv::command::kNewServiceRequest,
+                    Bytes(Request(kTicket, sv::job_type::kP2P, 0, 17, 16)))
+                .status,
+            spu::kOk);
+  sv::Trigger trigger = Trigger(kTicket, 30'000);
+  trigger.wait_for_bluetooth = 1;
+  trigger.event_counter_period = 0;  // the processor's division by 0 gives 0
+  ASSERT_EQ(Command(sv::command::kTriggerStart, Bytes(trigger)).status, spu::kOk);
+  RunCheckingIn(50ms);
+  EXPECT_TRUE(sessions.starts().empty()) << "waits for the connection event";
+
+  const auto [clock, offset] = bluetooth.Clock(board.now());
+  const double stamped = clock * 312.5 + offset;
+  bluetooth.SendTiming(100);
+  const Event start = AwaitEvent(sv::event_kind::kBluetoothStart);
+  EXPECT_EQ(U32(start.payload, 4), 1u);
+  EXPECT_EQ(U16(start.payload, 8), kTicket);
+  EXPECT_EQ(U16(start.payload, 10), 100u);
+  RunCheckingIn(50ms);
+  ASSERT_EQ(sessions.starts().size(), 1u);
+  const Time wanted = TrueTimeOfBluetooth(stamped + 30'000 - trigger.uncertainty / 2.0);
+  EXPECT_NEAR(MicrosBetween(sessions.starts()[0].true_start, wanted), 0, 4);
+
+  // A counter beyond 16 bits is refused with {9, 14, ticket, EC}.
+  ASSERT_EQ(Command(sv::command::kCancelServiceRequest, Bytes(base::Le<uint16_t>(kTicket))).status,
+            spu::kOk);
+  ASSERT_EQ(Command(sv::command::kNewServiceRequest,
+                    Bytes(Request(kTicket, sv::job_type::kP2P, 0, 17, 16)))
+                .status,
+            spu::kOk);
+  trigger.delay_us = 65'535'000;
+  trigger.event_counter_period = 1;
+  ASSERT_EQ(Command(sv::command::kTriggerStart, Bytes(trigger)).status, spu::kOk);
+  (void)TakeEvents();
+  bluetooth.SendTiming(1);
+  const Event refused = AwaitEvent(sv::event_kind::kNotification);
+  EXPECT_EQ(refused.payload.size(), sv::kEventBytes);
+  EXPECT_EQ(U16(refused.payload, 4), 9u);
+  EXPECT_EQ(U16(refused.payload, 6), 14u);
+  EXPECT_EQ(U64(refused.payload, 16), 65'536u);
+}
+
+}  // namespace
+}  // namespace rig
