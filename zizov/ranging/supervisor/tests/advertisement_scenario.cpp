@@ -193,3 +193,46 @@ TEST_F(AdvertisementScenario, ABluetoothTimedP2PStartFollowsTheConnectionEvent) 
 
 }  // namespace
 }  // namespace rig
+
+namespace rig {
+namespace {
+
+TEST_F(AdvertisementScenario, BeaconJobsStartOnceFromTheirElement) {
+  Prepare();
+  AllowPeer();
+  const std::vector<uint8_t> beacon{6, 0xFF, 0xFF, 0xFF, 2, 1, 0x00};
+  ASSERT_EQ(Command(sv::command::kNewServiceRequest,
+                    Bytes(Request(kTicket, sv::job_type::kBeacon,
+                                  sv::trigger_event::kBeaconInitiator, 19, 19)))
+                .status,
+            spu::kOk);
+  bluetooth.SendAdvertisement(false, kPeer, PointToShareData(), 37);
+  RunCheckingIn(50ms);
+  EXPECT_TRUE(sessions.starts().empty()) << "a point-to-share element is not a beacon's";
+  bluetooth.SendAdvertisement(false, kPeer, beacon, 37);
+  RunCheckingIn(50ms);
+  bluetooth.SendAdvertisement(false, kPeer, beacon, 37);
+  RunCheckingIn(50ms);
+  ASSERT_EQ(sessions.starts().size(), 1u) << "a running initiator ignores the second";
+  EXPECT_EQ(sessions.starts()[0].chip_start, 0u);
+
+  (void)TakeEvents();
+  ASSERT_EQ(Command(sv::command::kNewServiceRequest,
+                    Bytes(Request(kTicket + 1, sv::job_type::kBeacon,
+                                  sv::trigger_event::kBeaconResponder, 19, 19)))
+                .status,
+            spu::kOk);
+  const Event created = AwaitEvent(sv::event_kind::kJobStatus);
+  EXPECT_EQ(std::to_integer<uint8_t>(created.payload[6]), sv::job_status::kCreated);
+  EXPECT_EQ(U32(created.payload, 7), 5u);
+  const auto [clock, offset] = bluetooth.Clock(board.now());
+  const double advertised = clock * 312.5 + offset;
+  bluetooth.SendAdvertisement(true, kPeer, beacon, 39);
+  RunCheckingIn(50ms);
+  ASSERT_EQ(sessions.starts().size(), 2u);
+  const Time wanted = TrueTimeOfBluetooth(advertised - 200 - 400 + 18'500);
+  EXPECT_NEAR(MicrosBetween(sessions.starts()[1].true_start, wanted), 0, 4);
+}
+
+}  // namespace
+}  // namespace rig
