@@ -52,8 +52,8 @@ TEST_F(CoreScenario, EveryBoundServiceAnnouncesItselfOnceWithItsRow) {
   }
   // The services of rows 0 to 4, 6, 7, 11 to 13, 15, 18, 20, 22 and 23 that have a host endpoint;
   // the others are not in this image yet.
-  // The services of rows 0 to 4, 7, 15, 18, 22, 23 and 30 to 32 that have a host endpoint; the
-  // others are not in this image yet}));
+  // The services of rows 0 to 4, 7, 15, 18, 22, 23 and 30 to 32 that have a host endpoint; the others
+  // are not in this image yet}));
   EXPECT_EQ(announced, (std::map<std::string, uint32_t>{{"SPUApp", 0x10000000},
                                                         {"wakehint", 0x10000001},
                                                         {"accel", 0x10000002},
