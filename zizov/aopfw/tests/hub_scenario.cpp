@@ -72,7 +72,8 @@ TEST_F(CoreScenario, EveryBoundServiceAnnouncesItselfOnceWithItsRow) {
                                                         {"aop-audio", 0x1000001D},
                                                         {"prox", 0x1000001E},
                                                         {"als", 0x1000001F},
-                                                        {"ttw", 0x10000020}}));
+                                                        {"ttw", 0x10000020},
+                                                        {"zerith-supervisor", 0x10000021}}));
   EXPECT_EQ(flags, (std::map<std::string, uint32_t>{{"SPUApp", kInternal | kStarted},
                                                     {"wakehint", kStarted},
                                                     {"accel", kStarted},
@@ -93,7 +94,8 @@ TEST_F(CoreScenario, EveryBoundServiceAnnouncesItselfOnceWithItsRow) {
                                                     {"prox", kStarted},
                                                     {"als", kStarted},
                                                     {"ttw", kStarted},
-                                                    {"aop-voicetrigger", kInternal | kStarted}}));
+                                                    {"aop-voicetrigger", kInternal | kStarted},
+                                                    {"zerith-supervisor", kStarted}}));
 }
 
 TEST_F(CoreScenario, RequestsReachTheServiceOperations) {

@@ -1,4 +1,0 @@
-// Rows whose service is not in the tree yet: they fail their init.
-#include "zizov/aopfw/services.h"
-
-SPUService* aopfw::CreateZerithSupervisorService() { return nullptr; }

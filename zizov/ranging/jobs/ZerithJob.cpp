@@ -1,0 +1,73 @@
+// The job base: its reports, notifications and the chip-sleep vote.
+#include "zizov/ranging/jobs/ZerithJob.h"
+
+#include <array>
+#include <cstring>
+
+namespace zerith {
+
+namespace sv = spu::wire::zerith_supervisor;
+
+ZerithJob::ZerithJob(const ServiceRequest& request, ZerithJobSupport& support,
+                     ZerithScheduler& scheduler)
+    : request_(request), support_(support), scheduler_(scheduler) {
+  SPU_INFO("AOPZerithJob Init");
+  support_.jobCreated();
+}
+
+ZerithJob::~ZerithJob() {
+  SPU_INFO("AOPZerithJob destructor");
+  support_.jobDestroyed();
+}
+
+ZerithJob::Response ZerithJob::ResponseOf(MessageRecord record) {
+  const auto head = *base::Load<sv::ChipMessageHead>(record, sv::kMessageRecordHead);
+  return {.opcode = static_cast<uint16_t>(head.header & 0x3FF),
+          .error = head.status,
+          .session = head.session};
+}
+
+ZerithJob::SessionEnd ZerithJob::SessionEndOf(MessageRecord record) {
+  const auto event = *base::Load<sv::SessionEndedEvent>(record, sv::kMessageRecordHead);
+  return {.session = event.head.session, .code = event.end_code};
+}
+
+spu::Status ZerithJob::chipResponse(MessageRecord record) {
+  const Response response = ResponseOf(record);
+  if (response.error == 0) return spu::kOk;
+  SPU_ERROR("Rsp; Ticket: %d,Ses:%d,OID:%d,Err:%d", ticket(), response.session, response.opcode,
+            response.error);
+  return spu::kError;
+}
+
+void ZerithJob::SendJobStatus(uint8_t status, uint32_t reason) {
+  std::array<std::byte, sv::kEventBytes> payload{};
+  (void)base::Store(std::span(payload), sv::JobStatus{.kind = sv::event_kind::kJobStatus,
+                                                      .ticket = ticket(),
+                                                      .status = status,
+                                                      .reason = reason,
+                                                      .value = ~uint64_t{0}});
+  support_.sendReport(payload, SPU_get_current_timestamp());
+}
+
+void ZerithJob::ReportRangeResult(RangeResultRecord& record) {
+  record.ticket = ticket();
+  std::array<std::byte, sv::kEventBytes> payload{};
+  (void)base::Store(std::span(payload), base::Le<uint32_t>(sv::event_kind::kRangeResult));
+  (void)base::Store(std::span(payload), record, sizeof(uint32_t));
+  support_.sendReport(payload, base::Micros(record.time));
+}
+
+void ZerithJob::Notify(uint16_t code, uint16_t detail, uint64_t value1, uint64_t value2) {
+  support_.sendNotification({.code = code, .detail = detail, .value1 = value1, .value2 = value2});
+}
+
+void ZerithJob::SetBaseAddress(ZerithTask& task, uint64_t address) { task.setPeerAddress(address); }
+
+void ZerithJob::DropTask(ZerithTask& task) {
+  if (scheduler_.invalidateTask(task) != spu::kOk)
+    SPU_ERROR("Failed to invalidate task: %d", task.id);
+  scheduler_.releaseTask(task);
+}
+
+}  // namespace zerith
