@@ -45,7 +45,7 @@ Status VelmoAOPAudioPCMAssetManager::lockWriteAccess(uint32_t type, bool lock) {
 
 Status VelmoAOPAudioPCMAssetManager::_setProperty(uint32_t id, const void* data, size_t size) {
   AUDIO_REQUIRE_PTR(data, kBadArgument);
-  AUDIO_REFUSE(id == pp::kAssetCount, kUnsupported);
+  AUDIO_REFUSE_AS(id == pp::kAssetCount, "!(true)", kUnsupported);
   if (id != pp::kAssetLoad) return VelmoAOPAudioNodeBase::_setProperty(id, data, size);
   AUDIO_REQUIRE(size >= sizeof(PcmAssetLoad), kBadArgument);
   PcmAssetLoad head;
@@ -54,7 +54,7 @@ Status VelmoAOPAudioPCMAssetManager::_setProperty(uint32_t id, const void* data,
   const auto* payload = static_cast<const std::byte*>(data) + sizeof head;
   uint32_t sum = 0;
   for (uint64_t i = 0; i < head.length; ++i) sum ^= static_cast<uint8_t>(payload[i]);
-  AUDIO_REQUIRE(sum == head.checksum, kBadArgument);
+  AUDIO_REFUSE_AS(sum != head.checksum, "!(true)", kBadArgument);
   // A load that fails is refused, so that the amplifiers do not hear of it.
   AUDIO_EXPECT(_updateResourceWithData(static_cast<size_t>(head.length), payload));
   return kOk;
@@ -97,11 +97,14 @@ Status VelmoAOPAudioPCMAssetManager::MoveAsset(VelmoAOPAudioPCMResource& targetA
   const sPCMAssetMemoryManager::Block newMemoryDescription =
       memory_.allocate(static_cast<uint32_t>(size));
   AUDIO_REQUIRE_PTR(newMemoryDescription.mMemoryAddress, kNoMemory);
-  AUDIO_REFUSE(newMemoryDescription.mMemorySize < size, kNoMemory);
+  AUDIO_REFUSE_AS(newMemoryDescription.mMemorySize < size,
+                  "!(newMemoryDescription.mMemorySize < resource.getBufferSize())", kNoMemory);
   auto* old = static_cast<std::byte*>(targetAsset.memory());
   const auto oldSize = static_cast<uint32_t>(targetAsset.getMemoryAllocationSize());
-  AUDIO_EXPECT(
-      targetAsset.relocate(newMemoryDescription.mMemorySize, newMemoryDescription.mMemoryAddress));
+  AUDIO_EXPECT_AS(
+      targetAsset.relocate(newMemoryDescription.mMemorySize, newMemoryDescription.mMemoryAddress),
+      "targetAsset->relocate(newMemoryDescription.mMemorySize, "
+      "newMemoryDescription.mMemoryAddress)");
   if (old != nullptr) (void)memory_.free(old, oldSize);
   PublishMemory();
   return kOk;
@@ -119,22 +122,25 @@ Status VelmoAOPAudioFirmwareAsset::_setProperty(uint32_t id, const void* data, s
   AUDIO_REQUIRE_PTR(data, kBadArgument);
   AUDIO_REFUSE(id >= fp::kAllocatedSize && id <= 204, kNotWritable);
   if (id != fp::kFirmware) return kOk;  // Any other id is taken and ignored.
-  AUDIO_REFUSE(size > mFirmwareResource.getMemoryAllocationSize(), kOverrun);
-  AUDIO_EXPECT(mFirmwareResource.updateWithResource(size, data));
+  AUDIO_REFUSE_AS(size > mFirmwareResource.getMemoryAllocationSize(),
+                  "!(inPropertyDataSize > mFirmwareResource.getMemoryAllocationSize())", kOverrun);
+  AUDIO_EXPECT_AS(mFirmwareResource.updateWithResource(size, data),
+                  "mFirmwareResource.updateWithResource(inPropertyDataSize, inPropertyData)");
   setValue(fp::kDataSize, static_cast<uint32_t>(mFirmwareResource.getBufferSize()));
   setValue(fp::kChecksum, mFirmwareResource.checksum());
   return kOk;
 }
 
 Status VelmoAOPAudioFirmwareAsset::CheckWindow(const void* address, size_t addressSize,
-                                               const void* buffer, size_t size, uint32_t& start) {
+                                               const void* buffer, size_t inDataSize,
+                                               uint32_t& start) {
   AUDIO_REQUIRE_PTR(address, kBadArgument);
   AUDIO_REQUIRE_PTR(buffer, kBadArgument);
   AUDIO_REQUIRE(addressSize == sizeof(uint32_t), kBadArgument);
-  AUDIO_REQUIRE(size % 4 == 0, kBadArgument);
+  AUDIO_REQUIRE(inDataSize % 4 == 0, kBadArgument);
   std::memcpy(&start, address, sizeof start);
   const uint64_t startAddress = start;
-  AUDIO_REFUSE((startAddress + size) > mFirmwareResource.getBufferSize(), kBadArgument);
+  AUDIO_REFUSE((startAddress + inDataSize) > mFirmwareResource.getBufferSize(), kBadArgument);
   return kOk;
 }
 

@@ -19,6 +19,8 @@ constexpr uint32_t kZombieMode = 1u << 31;
 constexpr uint16_t kProbeScore = 100;
 constexpr FourCC kDataCallbackNode = Code("kesl");
 constexpr uint32_t kDataCallbackProperty = 202;
+/// A chain's channel-control record, property 201 of its nodes.
+constexpr size_t kChannelControlSize = 16;
 }  // namespace
 
 VelmoAOPAudioController::VelmoAOPAudioController() {
@@ -150,7 +152,8 @@ Status VelmoAOPAudioController::GetControllerProperty(uint32_t id, void* out, si
     case cp::kClientManagers:
       return mClientManagers.toSelector32Vec(out, *inoutSize);
     case cp::kKestilInfoProperty:
-      AUDIO_REQUIRE(*inoutSize == sizeof(KestilInfo), kBadArgument);
+      AUDIO_REQUIRE_AS(*inoutSize == sizeof(KestilInfo), "*propertySize == sizeof(KestilInfo)",
+                       kBadArgument);
       *inoutSize = 0;
       return kOk;
     case cp::kDataCallback:
@@ -193,7 +196,8 @@ Status VelmoAOPAudioController::SetControllerProperty(uint32_t property, const v
     case cp::kReserved110:
       return kUnsupported;
     case cp::kKestilInfoProperty:
-      AUDIO_REFUSE((property == cp::kKestilInfoProperty), kNotWritable);
+      AUDIO_REFUSE_AS((property == cp::kKestilInfoProperty),
+                      "!((property == ControllerProperties::kKestilInfoProperty))", kNotWritable);
       return kNotWritable;
     default: {
       AUDIO_REQUIRE_PTR(data, kBadArgument);
@@ -216,7 +220,8 @@ Status VelmoAOPAudioController::getDeviceProperty(FourCC nodeId, uint32_t proper
     VelmoAOPAudioNodeBase* node = mNodes.findByIdentifier(nodeId);
     AUDIO_REQUIRE_PTR(node, kNoDevice);
     if (property == 201 && node->hasChain() && node->getChain() != nullptr) {
-      AUDIO_REFUSE(16 > *inoutSize, kBadArgument);  // sizeof(AOPChannelControl)
+      AUDIO_REFUSE_AS(kChannelControlSize > *inoutSize,
+                      "!(sizeof(AOPChannelControl) > *outPropertySize)", kBadArgument);
       return node->getChain()->getChannelControl(out);
     }
     size_t n = *inoutSize;
@@ -241,7 +246,7 @@ Status VelmoAOPAudioController::setDeviceProperty(FourCC nodeId, uint32_t proper
     if (property == 201 && node->hasChain()) {
       VelmoAOPAudioChain* chain = node->getChain();
       AUDIO_REQUIRE_PTR(chain, kInternal);
-      AUDIO_REFUSE(16 > size, kBadArgument);
+      AUDIO_REFUSE(kChannelControlSize > size, kBadArgument);
       return chain->setChannelControl(data);
     }
     return node->setProperty(property, data, size);
@@ -294,18 +299,22 @@ Status VelmoAOPAudioController::writeRegister(FourCC nodeId, size_t addressSize,
 
 Status VelmoAOPAudioController::_processCommandClientPowerRequest(Bytes in, Context context) {
   using Request = spu::audio::ClientPowerRequest;
-  AUDIO_REFUSE(sizeof(Request) > in.size(), kBadArgument);
+  AUDIO_REFUSE_AS(sizeof(Request) > in.size(), "!(sizeof(ClientPowerRequest) > inBufferSize)",
+                  kBadArgument);
   Request request;
   std::memcpy(&request, in.data(), sizeof request);
   // A peer's request may name no function to call back.
   if (context.is_external()) request.completion = 0;
-  // Any size but the record's own is refused by the chain, which reads no further than the copy.
-  return SetDevicePropertyFor(context, request.target, 202, &request, in.size());
+  // A chain refuses any size but the record's own; a longer request goes on as it came, so that no
+  // reader runs past the copy.
+  const void* data = in.size() == sizeof request ? static_cast<const void*>(&request) : in.data();
+  return SetDevicePropertyFor(context, request.target, 202, data, in.size());
 }
 
 Status VelmoAOPAudioController::_processCommandClientPlayHapticRequest(Bytes in,
                                                                        Context /*context*/) {
-  AUDIO_REFUSE(sizeof(spu::audio::ClientPlayHapticRequest) > in.size(), kBadArgument);
+  AUDIO_REFUSE_AS(sizeof(spu::audio::ClientPlayHapticRequest) > in.size(),
+                  "!(sizeof(ClientPlayHapticRequest) > inBufferSize)", kBadArgument);
   spu::audio::ClientPlayHapticRequest request;
   std::memcpy(&request, in.data(), sizeof request);
   return setDeviceProperty(request.target, 300, in.data(), in.size());

@@ -43,7 +43,7 @@ Status VelmoAOPAudioChain::getProperty(uint32_t id, void* out, size_t* inoutSize
   AUDIO_REQUIRE_PTR(out, kBadArgument);
   AUDIO_REQUIRE_PTR(inoutSize, kBadArgument);
   const size_t sz = *inoutSize;
-  AUDIO_EXPECT(nodes_.toSelector32Vec(out, sz));
+  AUDIO_EXPECT_AS(nodes_.toSelector32Vec(out, sz), "mNodes.toSelector32Vec(outPropertyData, sz)");
   return kOk;
 }
 
@@ -114,7 +114,8 @@ Status VelmoAOPAudioChain::StepToward(FourCC target) {
 
 Status VelmoAOPAudioChain::_processSingleStepStateChange(FourCC reqSt) {
   const FourCC curSt = value(cp::kState);
-  AUDIO_REQUIRE(std::abs(StateOrdinal(curSt) - StateOrdinal(reqSt)) <= 1, kNotPermitted);
+  AUDIO_REQUIRE_AS(std::abs(StateOrdinal(curSt) - StateOrdinal(reqSt)) <= 1,
+                   "abs(curSt.ord() - reqSt.ord()) <= 1", kNotPermitted);
   SPU_TRY(_checkIfReadyForStateChange(reqSt));
   setValue(cp::kRequestedState, reqSt);
   bool pending = false;
@@ -128,21 +129,22 @@ Status VelmoAOPAudioChain::_checkIfReadyForStateChange(FourCC s) {
 }
 
 Status VelmoAOPAudioChain::RequestFromNodes(const AudioNodeList& list, FourCC inNewState,
-                                            bool* outPending) {
+                                            bool* outPending, const char* failure) {
   const FourCC id = getIdentifier();
   *outPending = false;
   return list.forEach([&](VelmoAOPAudioNode& an) {
     bool fPending = false;
     if (const Status s = an.requestStateChange(id, inNewState, &fPending); s != kOk)
-      return ExpFailed(__FILE_NAME__, __LINE__, "_performStateChange",
-                       "an->requestStateChange(getIdentifier(), inNewState, fPending)", s);
+      return ExpFailed(__FILE_NAME__, __LINE__, "_performStateChange", failure, s);
     *outPending = *outPending || fPending;
     return kOk;
   });
 }
 
 Status VelmoAOPAudioChain::_performStateChange(FourCC inNewState, bool* outPending) {
-  SPU_TRY(RequestFromNodes(nodes_, inNewState, outPending));
+  SPU_TRY(RequestFromNodes(nodes_, inNewState, outPending,
+                           "an->requestStateChange(mPropertyTable[NodeProperties::kIdentifier]"
+                           ".value, inNewState, fPending)"));
   if (!*outPending) AUDIO_EXPECT(_performStateChangeComplete(inNewState));
   return kOk;
 }
@@ -180,7 +182,10 @@ Status VelmoAOPAudioChain::_powerEnable(bool enable, bool* outPending) {
   *outPending = false;
   return nodes_.forEach([&](VelmoAOPAudioNode& an) {
     bool pending = false;
-    AUDIO_EXPECT(enable ? an.powerEnable(&pending) : an.powerDisable(&pending));
+    if (enable)
+      AUDIO_EXPECT_AS(an.powerEnable(&pending), "an->powerEnable(pending)");
+    else
+      AUDIO_EXPECT_AS(an.powerDisable(&pending), "an->powerDisable(pending)");
     *outPending = *outPending || pending;
     return kOk;
   });
@@ -190,7 +195,10 @@ Status VelmoAOPAudioChain::_ioEnable(bool enable, bool* outPending) {
   *outPending = false;
   return nodes_.forEach([&](VelmoAOPAudioNode& an) {
     bool pending = false;
-    AUDIO_EXPECT(enable ? an.startIO(&pending) : an.stopIO(&pending));
+    if (enable)
+      AUDIO_EXPECT_AS(an.startIO(&pending), "an->startIO(pending)");
+    else
+      AUDIO_EXPECT_AS(an.stopIO(&pending), "an->stopIO(pending)");
     *outPending = *outPending || pending;
     return kOk;
   });
@@ -240,7 +248,8 @@ Status VelmoAOPAudioSequenceChain::init(AudioGraphProvider* provider, RunLoop* r
   if (sequenceCount_ != 0) AUDIO_REQUIRE_PTR(mStateSequences, kBadArgument);
   for (uint32_t i = 0; i < sequenceCount_; ++i) {
     AUDIO_REQUIRE_PTR(mStateSequences[i].sequence, kBadArgument);
-    AUDIO_REQUIRE(checkIfInNodeSet(*mStateSequences[i].sequence), kNoDevice);
+    AUDIO_REQUIRE_AS(checkIfInNodeSet(*mStateSequences[i].sequence),
+                     "checkIfInNodeSet(mStateSequences[i].sequence)", kNoDevice);
   }
   if (mDefaultDownChangeSequence != nullptr)
     AUDIO_REQUIRE(checkIfInNodeSet(*mDefaultDownChangeSequence), kNoDevice);
@@ -271,20 +280,24 @@ const AudioNodeList* VelmoAOPAudioSequenceChain::SequenceFor(uint32_t changeType
 
 Status VelmoAOPAudioSequenceChain::_performStateChange(FourCC inNewState, bool* outPending) {
   uint32_t cur = 0;
-  AUDIO_REQUIRE(getProperty32(cp::kState, &cur) == kOk, kError);
+  AUDIO_REQUIRE_AS(getProperty32(cp::kState, &cur) == kOk,
+                   "_getStateChangeType(inNewState, currStateChangeTy)", kError);
   uint32_t currStateChangeTy = 0;
   if (StateOrdinal(inNewState) != StateOrdinal(cur)) {
     currStateChangeTy = ChangeTypeFor(inNewState, StateOrdinal(cur) < StateOrdinal(inNewState));
     if (currStateChangeTy == 0) return AUDIO_FAIL(kInternal);
   }
-  AUDIO_REQUIRE(getProperty32(cp::kState, &cur) == kOk, kError);
+  AUDIO_REQUIRE_AS(getProperty32(cp::kState, &cur) == kOk, "_isSteppingUp(inNewState, isDirUp)",
+                   kError);
   const bool isDirUp = StateOrdinal(cur) < StateOrdinal(inNewState);
   const AudioNodeList* list = SequenceFor(currStateChangeTy, isDirUp);
   if (list == nullptr) {
-    AUDIO_EXPECT(VelmoAOPAudioChain::_performStateChange(inNewState, outPending));
+    AUDIO_EXPECT_AS(VelmoAOPAudioChain::_performStateChange(inNewState, outPending),
+                    "super::_performStateChange(inNewState, outPending)");
     return kOk;
   }
-  SPU_TRY(RequestFromNodes(*list, inNewState, outPending));
+  SPU_TRY(RequestFromNodes(*list, inNewState, outPending,
+                           "an->requestStateChange(getIdentifier(), inNewState, fPending)"));
   if (!*outPending) return _performStateChangeComplete(inNewState);
   return kOk;
 }

@@ -63,7 +63,9 @@ class VelmoAOPAudioChain : public VelmoAOPAudioNodeBase {
   virtual Status _forceReset();
 
   /// Asks each node of `list` for `state`; the OR of their pending flags.
-  Status RequestFromNodes(const AudioNodeList& list, FourCC state, bool* outPending);
+  /// Asks each node of `list` for `state`; `failure` names a refusal in the log.
+  Status RequestFromNodes(const AudioNodeList& list, FourCC state, bool* outPending,
+                          const char* failure);
   AudioNodeList& nodeSet() { return nodes_; }
 
  private:

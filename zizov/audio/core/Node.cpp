@@ -54,7 +54,9 @@ void VelmoAOPAudioNode::Reset() {
 Status VelmoAOPAudioNode::init(AudioGraphProvider* provider, RunLoop* runLoop) {
   AUDIO_EXPECT(VelmoAOPAudioNodeBase::init(provider, runLoop));
   if (clientInfo_.managers() == nullptr) clientInfo_.setManagers(&provider->clientManagers());
-  AUDIO_REQUIRE(AudioNodeStates::kError == state(), kNotPermitted);
+  AUDIO_REQUIRE_AS(AudioNodeStates::kError == state(),
+                   "AudioNodeStates::kError == mPropertyTable[AudioNodeProperties::kState].value",
+                   kNotPermitted);
   // The set-up may have linked more devices since construction.
   setValue(ap::kDeviceDownstreamDeviceCount, downstream_ != nullptr ? downstream_->count() : 0);
   setValue(ap::kDeviceUpstreamDeviceCount, upstream_ != nullptr ? upstream_->count() : 0);
@@ -102,7 +104,8 @@ Status VelmoAOPAudioNode::ReadClientStates(void* out, size_t* inoutSize) {
   AUDIO_REQUIRE_PTR(out, kBadArgument);
   AUDIO_REQUIRE_PTR(inoutSize, kBadArgument);
   const uint32_t count = clientInfo_.managers() != nullptr ? clientInfo_.managers()->count() : 0;
-  AUDIO_REQUIRE(sizeof(uint32_t) * (count + 1) < *inoutSize, kNoSpace);
+  AUDIO_REQUIRE_AS(sizeof(uint32_t) * (count + 1) < *inoutSize,
+                   "sizeof(uint32_t) * (count+1) < inoutDataSize", kNoSpace);
   auto* bytes = static_cast<std::byte*>(out);
   std::memcpy(bytes, &count, sizeof count);
   for (uint32_t i = 0; i < count; ++i) {
@@ -148,7 +151,7 @@ Status VelmoAOPAudioNode::_setProperty(uint32_t id, const void* data, size_t siz
       setValue(ap::kIORunning, v);
       return kOk;
     case ap::kEnabled: {
-      AUDIO_REQUIRE(sizeof(bool) <= size, kBadArgument);
+      AUDIO_REQUIRE_AS(sizeof(bool) <= size, "sizeof(bool) <= inPropertySize", kBadArgument);
       const uint8_t flag = *static_cast<const uint8_t*>(data);
       SPU_TRY(_enable(flag));
       setValue(ap::kEnabled, flag);
@@ -195,7 +198,8 @@ Status VelmoAOPAudioNode::registerClientManager(FourCC id) {
   AUDIO_REQUIRE_PTR(mClientVector, kInternal);
   VelmoAOPAudioClientInfo::Slot* slot = nullptr;
   uint32_t ord = 0;
-  AUDIO_EXPECT(mClientVector->findOrdByIdentifier(id, ord));
+  AUDIO_EXPECT_AS(mClientVector->findOrdByIdentifier(id, ord),
+                  "mClientVector->findOrdByIdentifier(inId, ord)");
   AUDIO_EXPECT(clientInfo_.slotOf(id, slot));
   slot->registered = 1;
   return kOk;

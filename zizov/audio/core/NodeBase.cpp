@@ -13,11 +13,11 @@ VelmoAOPAudioNodeBase::VelmoAOPAudioNodeBase(FourCC identifier, FourCC nodeClass
   table_.setValue(node_property::kAttachedClient, kDetached);
 }
 
-Status VelmoAOPAudioNodeBase::init(AudioGraphProvider* provider, RunLoop* runLoop) {
-  AUDIO_REQUIRE_PTR(provider, kBadArgument);
-  AUDIO_REQUIRE_PTR(runLoop, kBadArgument);
-  provider_ = provider;
-  run_loop_ = runLoop;
+Status VelmoAOPAudioNodeBase::init(AudioGraphProvider* inProvider, RunLoop* inRunLoop) {
+  AUDIO_REQUIRE_PTR(inProvider, kBadArgument);
+  AUDIO_REQUIRE_PTR(inRunLoop, kBadArgument);
+  provider_ = inProvider;
+  run_loop_ = inRunLoop;
   return kOk;
 }
 
@@ -85,9 +85,10 @@ Status VelmoAOPAudioNodeBase::setProperty32(uint32_t id, uint32_t value) {
 Status VelmoAOPAudioNodeBase::_setProperty(uint32_t id, const void* data, size_t size) {
   AUDIO_REQUIRE_PTR(data, kBadArgument);
   AUDIO_REQUIRE(size >= sizeof(uint32_t), kBadArgument);
+  // A table that can keep no more ids refuses the write as the table refuses any other.
   PropertyDescriptor* d = table_.findOrCreate(id);
-  AUDIO_REQUIRE_PTR(d, kNoResources);
-  if (VelmoAOPAudioPropertyTable::SetPropertyData(*d, data, size) != TableResult::kSuccess) {
+  if (d == nullptr ||
+      VelmoAOPAudioPropertyTable::SetPropertyData(*d, data, size) != TableResult::kSuccess) {
     const FourCC self = getIdentifier();
     AUDIO_LOG("Node<%c%c%c%c>::_setProperty(%d, %p, %zu) status 0x%x", AUDIO_FCC(self),
               static_cast<int>(id), data, size, kBadArgument);

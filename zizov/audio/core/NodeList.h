@@ -57,7 +57,8 @@ class NodeVector {
 
   /// The count, then each node's identifier. The size is not updated.
   [[nodiscard]] Status toSelector32Vec(void* out, size_t size) const {
-    AUDIO_REQUIRE(sizeof(uint32_t) * (count_ + 1) < size, kNoSpace);
+    AUDIO_REQUIRE_AS(sizeof(uint32_t) * (count_ + 1) < size,
+                     "sizeof(uint32_t) * (count+1) < inoutDataSize", kNoSpace);
     auto* words = static_cast<std::byte*>(out);
     std::memcpy(words, &count_, sizeof count_);
     for (uint32_t i = 0; i < count_; ++i) {

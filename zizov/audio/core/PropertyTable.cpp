@@ -128,14 +128,14 @@ TableResult VelmoAOPAudioPropertyTable::SetPropertyData(PropertyDescriptor& d, c
   return TableResult::kSuccess;
 }
 
-void VelmoAOPAudioPropertyTable::bindData(uint32_t id, void* data, size_t size,
+void VelmoAOPAudioPropertyTable::bindData(uint32_t id, void* data, size_t dataSize,
                                           PropertyAccess access) {
-  AUDIO_PANIC_IF(size > std::numeric_limits<uint16_t>::max());
+  AUDIO_PANIC_IF(dataSize > std::numeric_limits<uint16_t>::max());
   PropertyDescriptor* d = findOrCreate(id);
   AUDIO_PANIC_IF(d == nullptr);
   d->kind = PropertyKind::kDataType;
   d->access = access;
-  d->size = static_cast<uint16_t>(size);
+  d->size = static_cast<uint16_t>(dataSize);
   d->value = reinterpret_cast<uintptr_t>(data);
 }
 

@@ -63,9 +63,12 @@ Status VelmoAOPAudioPCMResource::updateWithResource(size_t inResourceDataSize,
     ResourceHeader header;
     std::memcpy(&header, inResourceData, sizeof header);
     const Status result = VelmoAOPAudioResource::updateWithResource(&header);
-    AUDIO_REQUIRE(result == 0, result);
+    AUDIO_REQUIRE_AS(result == 0, "result == 0 ", result);
     if (header.version != 2) return kOk;
-    AUDIO_REQUIRE(sizeof(PcmResourceRecord) <= inResourceDataSize, kBadArgument);
+    AUDIO_REQUIRE_AS(
+        sizeof(PcmResourceRecord) <= inResourceDataSize,
+        "sizeof(VelmoAOPAudioResource_t<VelmoAOPAudioPCMResourceV2_t>) <= inResourceDataSize",
+        kBadArgument);
     PcmResourceRecord record;
     std::memcpy(&record, inResourceData, sizeof record);
     // The payload that the record announces must have come with it.

@@ -74,6 +74,22 @@ void RecordProfileEvent(uint32_t code, uint32_t a, uint32_t b = 0, uint32_t c = 
       return ::audio::ExpFailed(__FILE_NAME__, __LINE__, __func__, #call, audio_status_); \
   } while (false)
 
+/// As AUDIO_REQUIRE, AUDIO_REFUSE and AUDIO_EXPECT, but the log names the check with `text`: the
+/// wording that the graph's log lines have always carried, where the code's own spelling differs.
+#define AUDIO_REQUIRE_AS(condition, text, status)                                                  \
+  do {                                                                                             \
+    if (!(condition)) return ::audio::CondFailed(__FILE_NAME__, __LINE__, __func__, text, status); \
+  } while (false)
+#define AUDIO_REFUSE_AS(refusal, text, status)                                               \
+  do {                                                                                       \
+    if (refusal) return ::audio::ExpFailed(__FILE_NAME__, __LINE__, __func__, text, status); \
+  } while (false)
+#define AUDIO_EXPECT_AS(call, text)                                                      \
+  do {                                                                                   \
+    if (const ::audio::Status audio_status_ = (call); audio_status_ != ::audio::kOk)     \
+      return ::audio::ExpFailed(__FILE_NAME__, __LINE__, __func__, text, audio_status_); \
+  } while (false)
+
 /// Logs a failure that has no expression of its own; its value is `status`.
 #define AUDIO_FAIL(status) ::audio::Failed(__FILE_NAME__, __LINE__, __func__, status)
 

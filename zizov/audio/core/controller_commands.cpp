@@ -135,8 +135,8 @@ class ControllerCommands {
   }
 
   Status _commandDebug() {
-    AUDIO_REFUSE(4 > payload_.size(), kBadArgument);  // "!(1 > inArgc)"
-    return AUDIO_FAIL(kBadArgument);                  // No debug operation exists.
+    AUDIO_REFUSE_AS(4 > payload_.size(), "!(1 > inArgc)", kBadArgument);
+    return AUDIO_FAIL(kBadArgument);  // No debug operation exists.
   }
 
   VelmoAOPAudioController& c_;
@@ -150,7 +150,8 @@ Status VelmoAOPAudioController::handleCommand(uint32_t opcode, Bytes in, Reply& 
   namespace command = spu::audio::command;
   switch (opcode) {
     case command::kSubPacket: {
-      AUDIO_REFUSE(sizeof(struct SubPacket) > in.size(), kBadArgument);
+      AUDIO_REFUSE_AS(sizeof(struct SubPacket) > in.size(),
+                      "!(sizeof(struct SubPacket) > inBufferSize)", kBadArgument);
       SubPacket packet;
       std::memcpy(&packet, in.data(), sizeof packet);
       const uint32_t code = packet.code;

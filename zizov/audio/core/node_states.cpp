@@ -40,18 +40,20 @@ Status VelmoAOPAudioNode::_checkIfReadyForStateChange(FourCC clientId, FourCC re
     AUDIO_REQUIRE(IsRequestableState(req), kBadArgument);
     VelmoAOPAudioClientInfo::Slot* ci = nullptr;
     SPU_TRY(clientInfo_.slotOf(clientId, ci));
-    AUDIO_REQUIRE(ci->registered != 0, kInternal);
+    AUDIO_REQUIRE_AS(ci->registered != 0, "ci.mRegistered", kInternal);
     clientState = ci->requested;
     const int clientCur = StateOrdinal(clientState);
     const int clientReq = StateOrdinal(req);
-    AUDIO_REQUIRE(std::abs(clientCur - clientReq) <= 1, kNotPermitted);
+    AUDIO_REQUIRE_AS(std::abs(clientCur - clientReq) <= 1,
+                     "abs(clientCurState.ord() - clientReqState.ord()) <= 1", kNotPermitted);
     if (outUp != nullptr) *outUp = clientCur < clientReq;
     const int cur = StateOrdinal(state());
     const int curReq = StateOrdinal(requestedState());
     if (cur == curReq) {
-      AUDIO_REQUIRE(clientReq <= cur + 1, kNotPermitted);
+      AUDIO_REQUIRE_AS(clientReq <= cur + 1, "clientReqState.ord() <= curState.ord() + 1",
+                       kNotPermitted);
     } else {
-      AUDIO_REQUIRE(clientReq <= curReq, kBusy);
+      AUDIO_REQUIRE_AS(clientReq <= curReq, "clientReqState.ord() <= curReqState.ord()", kBusy);
     }
     return kOk;
   }();
@@ -64,7 +66,8 @@ Status VelmoAOPAudioNode::_requestStateChange(FourCC clientId, FourCC newState, 
   const FourCC cur = state();
   VelmoAOPAudioClientInfo::Slot* slot = nullptr;
   if (StateOrdinal(newState) < 0) {
-    (void)AUDIO_FAIL(kBadArgument);  // "inStateOrd.valid()"
+    (void)::audio::CondFailed(__FILE_NAME__, __LINE__, __func__, "inStateOrd.valid()",
+                              kBadArgument);
   } else if (clientInfo_.slotOf(clientId, slot) == kOk) {
     slot->requested = newState;
   }
@@ -76,7 +79,10 @@ Status VelmoAOPAudioNode::_requestStateChange(FourCC clientId, FourCC newState, 
     if (s.registered != 0 && StateOrdinal(s.requested) > StateOrdinal(newSt)) newSt = s.requested;
   }
   const bool pendingChange = requestedState() != cur;
-  AUDIO_REQUIRE(false == pendingChange || requestedState() == newSt, kError);
+  AUDIO_REQUIRE_AS(false == pendingChange || requestedState() == newSt,
+                   "false == _stateChangePending() || "
+                   "mPropertyTable[AudioNodeProperties::kRequestedState].value == newSt",
+                   kError);
   if (newSt == requestedState()) return kOk;
   setValue(ap::kRequestedState, newSt);
   const uint32_t type = ChangeTypeFor(newSt, StateOrdinal(cur) < StateOrdinal(newState));
@@ -87,8 +93,9 @@ Status VelmoAOPAudioNode::_requestStateChange(FourCC clientId, FourCC newState, 
 Status VelmoAOPAudioNode::_performStateChange(uint32_t type, bool* outPending) {
   *outPending = false;
   const FourCC targetNodeState = ChangeTarget(type);
-  AUDIO_REQUIRE(!(targetNodeState == state::kUndefined || targetNodeState == state::kError),
-                kInternal);
+  AUDIO_REQUIRE_AS(!(targetNodeState == state::kUndefined || targetNodeState == state::kError),
+                   "!(targetNodeState == kStateUndefined || targetNodeState == kStateError)",
+                   kInternal);
   setValue(ap::kState, targetNodeState);
   return kOk;
 }

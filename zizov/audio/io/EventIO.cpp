@@ -17,8 +17,11 @@ uint32_t wake_sequence = 0;
 
 Status VelmoAOPAudioIOHandler::_setProperty(uint32_t id, const void* data, size_t size) {
   if (id == iop::kWakeHintListening) {
-    AUDIO_REFUSE(sizeof(uint32_t) != size, kBadArgument);
-    AUDIO_REQUIRE(value(iop::kSupportsListeningOnGestureProp) != 0, kUnsupported);
+    AUDIO_REFUSE_AS(sizeof(uint32_t) != size, "!(sizeof(uint32_t) != inPropertyDataSize)",
+                    kBadArgument);
+    AUDIO_REQUIRE_AS(value(iop::kSupportsListeningOnGestureProp) != 0,
+                     "mPropertyTable[IOHandlerProperties::kSupportsListeningOnGestureProp].value",
+                     kUnsupported);
     uint32_t listen;
     std::memcpy(&listen, data, sizeof listen);
     if (listen == 1) AUDIO_EXPECT(getProvider()->registerForWakeHint());
@@ -75,16 +78,16 @@ VelmoAOPAudioEventIO::VelmoAOPAudioEventIO(FourCC identifier, VelmoAOPAudioPrope
       mAudioBufferSizeBytes(bufferBytes),
       maxReadsPerEvent_(maxReadsPerEvent) {}
 
-Status VelmoAOPAudioEventIO::init(AudioGraphProvider* provider, RunLoop* runLoop) {
-  AUDIO_REQUIRE_PTR(runLoop, kNoResources);
+Status VelmoAOPAudioEventIO::init(AudioGraphProvider* provider, RunLoop* inRunLoop) {
+  AUDIO_REQUIRE_PTR(inRunLoop, kNoResources);
   AUDIO_REQUIRE(value(ap::kDeviceUpstreamDeviceCount) == 1, kUnsupported);
   AUDIO_REQUIRE_PTR(mAudioBuffer, kNoResources);
   AUDIO_REFUSE(0 == mAudioBufferSizeBytes, kNoResources);
   RunLoopEventSource* source = eventSource();
   AUDIO_REQUIRE_PTR(source, kNoResources);
-  runLoop->addEventSource(*source);
+  inRunLoop->addEventSource(*source);
   setValue(node_property::kAttachable, 1);
-  return VelmoAOPAudioIOHandler::init(provider, runLoop);
+  return VelmoAOPAudioIOHandler::init(provider, inRunLoop);
 }
 
 Status VelmoAOPAudioEventIO::ready(RunLoop* /*workLoop*/) {
@@ -93,7 +96,8 @@ Status VelmoAOPAudioEventIO::ready(RunLoop* /*workLoop*/) {
 }
 
 Status VelmoAOPAudioEventIO::_setProperty(uint32_t id, const void* data, size_t size) {
-  AUDIO_EXPECT(VelmoAOPAudioIOHandler::_setProperty(id, data, size));
+  AUDIO_EXPECT_AS(VelmoAOPAudioIOHandler::_setProperty(id, data, size),
+                  "super::_setProperty(inProperty, inPropertyData, inPropertySize)");
   if (id == ap::kPreWarmed || id == ap::kIORunning) {
     SPU_TRY(_propagateUpstream(id, data, size));
     SPU_TRY(_propagateDownstream(id, data, size));

@@ -68,6 +68,11 @@ TEST_F(AudioScenario, NodePropertiesReadAndWriteAsTheirDescriptorsSay) {
   EXPECT_EQ(audio.GetNode32(mbx0, 1), Code("mbox"));
   // An id never set reads as 0, and so does one read after the table is full.
   for (uint32_t id = 1000; id < 1100; ++id) ASSERT_EQ(audio.GetNode32(mbx0, id), 0u);
+  // A chain's full table refuses a new id as any write it cannot take.
+  const uint32_t lpai = Code("lpai");
+  for (uint32_t id = 1000; id < 1100; ++id) ASSERT_EQ(audio.GetNode32(lpai, id), 0u);
+  const uint32_t one = 1;
+  EXPECT_EQ(audio.SetNode(lpai, 2000, &one, 4), kBadArgument);
   const AopHost::Reply format = audio.GetNode(mbx0, 107);
   ASSERT_EQ(format.payload.size(), 16u);
   EXPECT_EQ(U32(format.payload), Code("PCML"));
@@ -221,6 +226,11 @@ TEST_F(AudioScenario, ChainsStepTheirNodesOneStateAtATime) {
   std::vector<std::byte> short_request(40);
   EXPECT_EQ(audio.Command(spu::audio::command::kClientPowerRequest, short_request).status,
             kBadArgument);
+  std::vector<std::byte> long_request = Words({lpai, 0, 0, 0, 0, Code("idle")});
+  long_request.resize(49);
+  EXPECT_EQ(audio.Command(spu::audio::command::kClientPowerRequest, long_request).status,
+            kBadArgument);
+  EXPECT_EQ(audio.GetNode32(lpai, 200), Code("runn"));
   EXPECT_NE(audio.PowerRequest(lpai, Code("zzzz")), 0u);
   ASSERT_EQ(audio.PowerRequest(lpai, Code("idle")), 0u);
   EXPECT_EQ(audio.GetNode32(Code("in0 "), 100), Code("idle"));
