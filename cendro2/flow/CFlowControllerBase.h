@@ -184,6 +184,7 @@ class CFlowControllerBase : public CController {
   int GetPipeStatsDoneEvent();
   int GetTranscodeStatsDoneEvent();
   int StatsDone(Stage stage);
+  void KeepLrmeOnRestartedFrame(uint32_t pipe_cursor);
   void ProcessEncDone(sCmdInformation& job, const sCCendroGetStatsDoneInternal& statistics,
                       uint32_t context);
   /// What becomes of a client's queued STOP and CONFIG when its queue is emptied.

@@ -381,6 +381,7 @@ int CFlowControllerBase::StatsDone(Stage stage) {
       ++ring_->cursor[stage];
     } else {
       CLogger::Log("%s", kNotDone[stage]);
+      if (stage == kPipe) KeepLrmeOnRestartedFrame(cursor);
     }
   }
   const Stage watched = stage == kPipe ? kTranscode : kPipe;
@@ -392,6 +393,14 @@ int CFlowControllerBase::StatsDone(Stage stage) {
                       : client.transcode_stats_seen) = 1;
   }
   return 0;
+}
+
+// Each pipe run pairs with a start of the low-resolution pass. A pass that has moved on to the
+// next frame while the pipe codes this one again would leave that frame's pipe run without one,
+// and the last frame in flight would never start: the idle pass comes back to the restarted frame.
+void CFlowControllerBase::KeepLrmeOnRestartedFrame(uint32_t pipe_cursor) {
+  if (StateOf(kLrme) != kIdle || ring_->starts[kLrme] != ring_->starts[kPipe]) return;
+  ring_->cursor[kLrme] = pipe_cursor;
 }
 
 // The end of a job.

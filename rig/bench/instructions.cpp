@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -49,27 +50,35 @@ void ProfileCopy(std::string_view benchmark, const std::string& profile) {
 }
 
 /// A profile lists "position cost" lines under "ob=" headings. The line after "calls=" is the cost
-/// of a callee, which is also listed under its own object.
-uint64_t OwnCostOf(const std::string& profile, const std::string& module) {
+/// of a callee, which is also listed under its own object; a "cfn=" line names that callee.
+ImageCost CostOf(const std::string& profile, const std::string& module, std::string_view callee) {
   std::ifstream lines(profile);
-  uint64_t total = 0;
-  bool in_module = false;
+  ImageCost cost;
+  bool in_module = false, counted = false;
   for (std::string line; std::getline(lines, line);) {
     if (line.starts_with("ob=")) {
       in_module = line.ends_with(module);
+    } else if (line.starts_with("cfn=")) {
+      counted = !callee.empty() && line.contains(callee);
     } else if (line.starts_with("calls=")) {
+      if (std::exchange(counted, false)) cost.calls += std::stoull(line.substr(6));
       std::getline(lines, line);
     } else if (in_module && line.find_first_of("0123456789+-*") == 0 && line.contains(' ')) {
-      total += std::stoull(line.substr(line.find(' ')));
+      cost.instructions += std::stoull(line.substr(line.find(' ')));
     }
   }
-  return total;
+  return cost;
 }
 
 }  // namespace
 
 uint64_t CountInstructions(std::string_view benchmark, std::string_view image,
                            base::FunctionRef<void()> work) {
+  return MeasureImage(benchmark, image, {}, work).instructions;
+}
+
+ImageCost MeasureImage(std::string_view benchmark, std::string_view image, std::string_view callee,
+                       base::FunctionRef<void()> work) {
   if (RUNNING_ON_VALGRIND) {
     CALLGRIND_START_INSTRUMENTATION;
     work();
@@ -81,9 +90,10 @@ uint64_t CountInstructions(std::string_view benchmark, std::string_view image,
       std::filesystem::temp_directory_path() / Format("rig-callgrind.%d", getpid());
   const base::ScopeExit remove([&] { std::filesystem::remove(profile); });
   ProfileCopy(benchmark, profile);
-  const uint64_t count = OwnCostOf(profile, "/" + std::string(image) + ".so");
-  if (count == 0) Fail("callgrind saw no instructions of %s", std::string(image).c_str());
-  return count;
+  const ImageCost cost = CostOf(profile, "/" + std::string(image) + ".so", callee);
+  if (cost.instructions == 0)
+    Fail("callgrind saw no instructions of %s", std::string(image).c_str());
+  return cost;
 }
 
 }  // namespace rig

@@ -17,4 +17,14 @@ namespace rig {
 uint64_t CountInstructions(std::string_view benchmark, std::string_view image,
                            base::FunctionRef<void()> work);
 
+/// What `work` cost the module of `image`: its own instructions, and the calls that it made to
+/// the functions whose names contain `callee` (a heap's allocator, say).
+struct ImageCost {
+  uint64_t instructions = 0;
+  uint64_t calls = 0;
+};
+/// As CountInstructions, with the calls to `callee` counted too.
+ImageCost MeasureImage(std::string_view benchmark, std::string_view image, std::string_view callee,
+                       base::FunctionRef<void()> work);
+
 }  // namespace rig

@@ -270,3 +270,33 @@ TEST_F(AvcScenario, HeaderBufferTooSmallFailsInitAndLaterFramesAreRefused) {
 }
 
 }  // namespace
+
+class AvcRestarts : public AvcScenario, public testing::WithParamInterface<bool> {};
+
+TEST_P(AvcRestarts, ARestartInsideASliceStartsOneAndItsPaddingIsDropped) {
+  // 14 MB rows of 8 MBs in slices of 5 rows; contexts of 4 rows, which the pipe raises to its
+  // least of 6, so the frame restarts at row 6 inside the second slice and finishes in one more.
+  Start({.height = 224,
+         .rate_control_flag = 2,
+         .separate_lrme = GetParam(),
+         .context_rows = 4,
+         .slice_rows = 5});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  // Bytes that no slice wrote: a pad left in the stream breaks the decode.
+  for (unsigned i = 0; i < wire::kCodedBuffers; ++i) {
+    const auto bytes = image.memory().Bytes(stream->coded_buffer(i), 64 * 1024);
+    std::ranges::fill(bytes, std::byte{0x5A});
+  }
+  const std::vector<uint32_t> statuses = Encode(4);
+  EXPECT_EQ(std::ranges::count(statuses, wire::kDone), 4);
+  EXPECT_EQ(image.encoder().counts().avc_pipe_runs, 8u);
+  ExpectExactDecode();
+  const auto slices = SliceHeaders();
+  ASSERT_EQ(slices.size(), 16u);
+  constexpr int64_t kFirstMbs[] = {0, 40, 48, 80};
+  for (size_t i = 0; i < slices.size(); ++i)
+    EXPECT_EQ(slices[i].fields.at("first_mb_in_slice"), kFirstMbs[i % 4]) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(LowResolutionSearch, AvcRestarts, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Separate" : "InThePipe"; });

@@ -51,7 +51,7 @@ void AvcStream::FillSyntax(wire::CENDRO_VIDEO_PARAMS& video) const {
   H264_SEQUENCE_HEADER_PARAMS& sps = video.codec.avc.SPSparams;
   sps.SizeOfStructure = sizeof sps;
   sps.profile_idc = settings_.profile_idc;
-  sps.level_idc = 30;
+  sps.level_idc = settings_.level_idc;
   sps.chroma_format_idc = 1;
   sps.log2_max_frame_num_minus4 = 0;
   sps.pic_order_cnt_type = 0;

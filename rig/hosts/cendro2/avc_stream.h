@@ -23,6 +23,8 @@ class AvcStream {
     uint32_t width = 128;
     uint32_t height = 96;
     uint32_t profile_idc = 100;
+    /// 30 holds pictures up to 1,620 macroblocks; 40 up to 8,192.
+    uint32_t level_idc = 30;
     uint32_t rate_control_flag = 2;
     uint32_t qp[3] = {24, 28, 30};  ///< I, P, B.
     uint32_t idr_period = 30;

@@ -4,8 +4,8 @@
 
 namespace rig {
 
-EncoderBoard::EncoderBoard(Board& board, std::string image)
-    : marlo_(board, vrn::wire::kVideoEncoderBoard, std::move(image)),
+EncoderBoard::EncoderBoard(Board& board, std::string image, HostMemory* host_memory)
+    : marlo_(board, vrn::wire::kVideoEncoderBoard, std::move(image), {}, host_memory),
       encoder_(board, cendro::wire::kEncoderWindowBase) {
   namespace lines = cendro::wire::lines;
   for (const int line :

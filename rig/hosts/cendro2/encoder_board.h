@@ -8,7 +8,9 @@ namespace rig {
 
 class EncoderBoard {
  public:
-  explicit EncoderBoard(Board& board, std::string image = "cendro2");
+  /// Adds host memory to the board, unless it is given memory of its own within the image's window.
+  explicit EncoderBoard(Board& board, std::string image = "cendro2",
+                        HostMemory* host_memory = nullptr);
 
   void Boot() { marlo_.Boot(); }
   MarloBoard& marlo() { return marlo_; }
