@@ -50,30 +50,20 @@ TEST_F(CoreScenario, EveryBoundServiceAnnouncesItselfOnceWithItsRow) {
       flags[payload->name] = payload->flags;
     }
   }
-  // The services of rows 0 to 4, 6, 7, 11 to 13, 15, 18, 20, 22 and 23 that have a host endpoint;
-  // the others are not in this image yet.
-  // The services of rows 0 to 4, 7, 15, 18, 22, 23 and 30 to 32 that have a host endpoint; the others
-  // are not in this image yet}));
-  EXPECT_EQ(announced, (std::map<std::string, uint32_t>{{"SPUApp", 0x10000000},
-                                                        {"wakehint", 0x10000001},
-                                                        {"accel", 0x10000002},
-                                                        {"gyro", 0x10000003},
-                                                        {"profile", 0x10000004},
-                                                        {"aop-folio-cover", 0x10000006},
-                                                        {"tilvarcontrol", 0x10000007},
-                                                        {"brindo", 0x1000000B},
-                                                        {"cevarn", 0x1000000C},
-                                                        {"smc-control", 0x1000000D},
-                                                        {"i2c", 0x1000000F},
-                                                        {"devmotion6", 0x10000016},
-                                                        {"compass", 0x10000012},
-                                                        {"tza", 0x10000017},
-                                                        {"aop-audio", 0x1000001D},
-                                                        {"zerith", 0x10000015},
-                                                        {"pressure", 0x10000014},
-                                                        {"prox", 0x1000001E},
-                                                        {"als", 0x1000001F},
-                                                        {"ttw", 0x10000020}}));
+  // The services of rows 0 to 4, 6, 7, 11 to 13, 15, 18, 20 to 23, 26, 27 and 29 to 32 that have
+  // a host endpoint; the others are not in this image yet.
+  EXPECT_EQ(announced, (std::map<std::string, uint32_t>{
+                           {"SPUApp", 0x10000000},        {"wakehint", 0x10000001},
+                           {"accel", 0x10000002},         {"gyro", 0x10000003},
+                           {"profile", 0x10000004},       {"aop-folio-cover", 0x10000006},
+                           {"tilvarcontrol", 0x10000007}, {"brindo", 0x1000000B},
+                           {"cevarn", 0x1000000C},        {"smc-control", 0x1000000D},
+                           {"i2c", 0x1000000F},           {"devmotion6", 0x10000016},
+                           {"devmotion", 0x1000001A},     {"devmotion10", 0x1000001B},
+                           {"compass", 0x10000012},       {"tza", 0x10000017},
+                           {"aop-audio", 0x1000001D},     {"zerith", 0x10000015},
+                           {"pressure", 0x10000014},      {"prox", 0x1000001E},
+                           {"als", 0x1000001F},           {"ttw", 0x10000020}}));
   EXPECT_EQ(flags, (std::map<std::string, uint32_t>{{"SPUApp", kInternal | kStarted},
                                                     {"wakehint", kStarted},
                                                     {"accel", kStarted},
@@ -86,6 +76,8 @@ TEST_F(CoreScenario, EveryBoundServiceAnnouncesItselfOnceWithItsRow) {
                                                     {"smc-control", kInternal | kStarted},
                                                     {"i2c", kInternal | kStarted},
                                                     {"devmotion6", kStarted},
+                                                    {"devmotion", kStarted},
+                                                    {"devmotion10", kStarted},
                                                     {"compass", kStarted},
                                                     {"tza", kStarted},
                                                     {"aop-audio", kInternal | kStarted},

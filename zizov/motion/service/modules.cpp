@@ -67,4 +67,12 @@ SPUService* aopfw::CreateDeviceMotion6Service() {
   return &spu::MakeStatic<tz::DeviceMotion<tz::TZAttitudeFilter>>(uint8_t{5})->service;
 }
 
+SPUService* aopfw::CreateDeviceMotionService() {
+  return &spu::MakeStatic<tz::DeviceMotion<tz::TZAttitudeFilterCourse>>(uint8_t{4})->service;
+}
+
+SPUService* aopfw::CreateDeviceMotion10Service() {
+  return &spu::MakeStatic<tz::DeviceMotion<tz::TZAttitudeFilterCourse>, 1>(uint8_t{8})->service;
+}
+
 SPUService* aopfw::CreateMotionService() { return spu::MakeStatic<tz::TZSPUService>(); }
