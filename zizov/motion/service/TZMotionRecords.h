@@ -137,7 +137,8 @@ struct CalibrationRecord {
   base::Le<float> value;
   uint8_t state;
   uint8_t level;  ///< 0 none to 5.
-  std::byte words[10];
+  std::byte gap[2];
+  std::byte words[8];
   base::Le<float> value2;
   base::Le<float> matrix[9];  ///< Row by row; the axis scales on the diagonal.
   base::Le<float> linear[3];
