@@ -69,8 +69,9 @@ std::array<double, 3> CoupledField(const MotionWorld::Vector& field,
 }
 
 void Magnetometer::Sample() {
-  const std::array<double, 3> coupled =
-      CoupledField(world_.At(board_.now()).magnetic_field, kTrims);
+  MotionWorld::Vector field = world_.At(board_.now()).magnetic_field;
+  for (size_t axis = 0; axis < 3; ++axis) field[axis] += hard_iron_[axis];
+  const std::array<double, 3> coupled = CoupledField(field, kTrims);
   const uint8_t code = (*this)[kControl] & 3;
   std::array<uint8_t, kPacketBytes> packet{
       0x01, static_cast<uint8_t>(0x03 | code << 4), 0, 0, 0xFF, 0xFF, 0xAA, 0xAA};

@@ -34,6 +34,8 @@ class Magnetometer : public I2cRegisterChip {
   /// The sampling interval while it samples.
   std::optional<Duration> Interval() const;
   void set_noise(double microtesla) { noise_ = microtesla; }
+  /// A field of the handset's own, µT in the body frame, added to the earth's.
+  void set_hard_iron(const MotionWorld::Vector& microtesla) { hard_iron_ = microtesla; }
 
  private:
   uint8_t ReadRegister(uint32_t address) override;
@@ -49,6 +51,7 @@ class Magnetometer : public I2cRegisterChip {
   Timer sampler_;
   std::deque<uint8_t> fifo_;
   double noise_ = 0.05;
+  MotionWorld::Vector hard_iron_{};
 };
 
 }  // namespace rig

@@ -9,11 +9,15 @@
 
 #include <cstdint>
 
+#include "zizov/motion/Shared/Motion/fusion/TZDisturbanceDetector.h"
 #include "zizov/motion/Shared/Motion/fusion/TZGyroState.h"
+#include "zizov/motion/Shared/Motion/math/TZLowPassFilter.h"
 #include "zizov/motion/events/TZEvent.h"
+#include "zizov/motion/modules/TZSensorFeeds.h"
 #include "zizov/motion/service/TZMotionModule.h"
 #include "zizov/motion/service/TZMotionRecords.h"
 #include "zizov/motion/service/TZSPUDMClient.h"
+#include "zizov/motion/service/TZSPUServiceInterface.h"
 
 namespace tz {
 
@@ -24,6 +28,19 @@ struct VisionCompassBias {
   base::Le<double> uncertainty;  ///< Degrees; negative for none.
 };
 static_assert(sizeof(VisionCompassBias) == 17);
+
+/// The payload of the GPS-speed event: command 5.
+struct GpsSpeedRecord {
+  uint8_t code;
+  uint8_t type;  ///< 1: a location fix.
+  std::byte reserved[2];
+  base::Le<int32_t> speed;              ///< 2^-24 m/s.
+  base::Le<int32_t> speed_uncertainty;  ///< 2^-24 m/s.
+  base::Le<float> course;               ///< Degrees.
+  base::Le<float> course_uncertainty;   ///< Degrees.
+  base::Le<float> age;                  ///< Seconds.
+};
+static_assert(sizeof(GpsSpeedRecord) == 24 && offsetof(GpsSpeedRecord, course) == 12);
 
 /// Applies a vision compass bias to the clients that asked for the correction.
 class TZSPUDMContainer {
@@ -44,6 +61,13 @@ class TZSPUDMProvider final : public TZMotionModule {
   static constexpr float kGyroLimit = 27.92f;             ///< rad/s.
   static constexpr float kGyroOffQuiescentNoise = 5e-9f;  ///< (rad/s)^2.
   static constexpr float kStillQuiescentNoise = 1e-4f;    ///< (rad/s)^2.
+  static constexpr float kFieldLimit = 2400.0f;           ///< µT, 4800 in the wide range.
+  static constexpr uint32_t kWideRangeProperty = 216;
+  static constexpr float kFieldTimeConstant = 0.007957747f, kFieldStep = 0.01f;  ///< s.
+  static constexpr float kTrustedQuality = 0.6f;
+  static constexpr uint8_t kFullCalibration = 5;
+  static constexpr uint8_t kCourseClientMode = 2;
+  static constexpr float kLargestHeadingAccuracy = 180.0f;  ///< Degrees.
 
   void start(RunLoop& loop, TZSPUService& service) override;
   /// After any client changed.
@@ -68,6 +92,14 @@ class TZSPUDMProvider final : public TZMotionModule {
   void TakeGyro(const RateSample& sample);
   void SendSample(TZSPUDMClient& client, uint64_t time);
   void SendSixAxis(TZSPUDMClient& client, uint64_t time);
+  void SendMagnetic(TZSPUDMClient& client, uint64_t time);
+  void OnMagnetometer();
+  void TakeField(const MagnetometerSample& sample);
+  Vector3 Calibrated(const Vector3& raw) const;
+  bool Undisturbed() const;
+  void FieldUpdates();
+  void OnGpsSpeed();
+  void OnRawActivity();
   void OnGyroBias();
   void OnCompassCalibration();
   void OnVisionCompassBias();
@@ -86,6 +118,10 @@ class TZSPUDMProvider final : public TZMotionModule {
   CalibrationRecord calibration_{};
   uint8_t calibration_flag_ = 0;
   TZGyroState gyro_state_;
+  bool wide_range_ = false;  ///< The magnetometer reports up to 4800 µT.
+  TZVectorLowPass field_low_pass_;
+  TZDisturbanceDetector detector_;
+  GpsSpeedRecord fix_{};
 
   TZEventSignal accelerometer_event_{EventId::kAccelerometer};
   TZEventSignal gyro_event_{EventId::kDeviceMotionGyro};
@@ -93,6 +129,9 @@ class TZSPUDMProvider final : public TZMotionModule {
   TZEventValue<CalibrationRecord> calibration_event_{EventId::kCompassCalibration};
   TZEventValue<VisionCompassBias> vision_bias_event_{EventId::kVisionCompassBias};
   TZEventValue<uint16_t> input_event_{EventId::kVehicleState};
+  TZEventSignal magnetometer_event_{EventId::kMagnetometer};
+  TZEventValue<GpsSpeedRecord> gps_event_{EventId::kGpsSpeed};
+  TZEventValue<ActivityRecord> activity_event_{EventId::kRawActivity};
 };
 
 }  // namespace tz

@@ -101,12 +101,20 @@ static_assert(sizeof(GyroBiasRecord) == 52 && offsetof(GyroBiasRecord, ready) ==
 struct ActivityRecord {
   std::byte head[8];
   base::Le<uint32_t> code;  ///< Bits 0x303: stationary.
-  base::Le<uint32_t> kind;
-  std::byte body[24];
+  base::Le<uint32_t> kind;  ///< The classifier's output kind.
+  base::Le<uint32_t> vehicle_evidence;
+  base::Le<int32_t> vehicle_confidence;
+  std::byte body[4];
+  uint8_t vehicle;  ///< Non-zero: in a vehicle.
+  std::byte body_tail[11];
   base::Le<uint64_t> timestamp;
-  std::byte tail[104];
+  std::byte tail[40];
+  base::Le<uint64_t> context;  ///< Non-zero: the gyro state's context flag.
+  std::byte rest[56];
 };
-static_assert(sizeof(ActivityRecord) == 152 && offsetof(ActivityRecord, timestamp) == 40);
+static_assert(sizeof(ActivityRecord) == 152 && offsetof(ActivityRecord, vehicle_evidence) == 16 &&
+              offsetof(ActivityRecord, vehicle) == 28 &&
+              offsetof(ActivityRecord, timestamp) == 40 && offsetof(ActivityRecord, context) == 88);
 
 /// The payload of the motion-state event.
 struct MotionStateRecord {
@@ -118,17 +126,33 @@ struct MotionStateRecord {
 };
 static_assert(sizeof(MotionStateRecord) == 112);
 
-/// The payload of the compass-calibration event.
+/// The payload of the compass-calibration event. The calibrated field, in units of the expected
+/// field magnitude, is matrix x raw + linear; an axis's hard-iron offset is -linear / its diagonal.
 struct CalibrationRecord {
   base::Le<float> quality;
-  std::byte fields[29];
+  std::byte reserved[4];
+  base::Le<float> values[2];
+  base::Le<float> fit[2];  ///< Report 24 takes the first at level 2, else the second.
+  std::byte unnamed[4];
+  base::Le<float> value;
+  uint8_t state;
   uint8_t level;  ///< 0 none to 5.
-  std::byte more[63];
+  std::byte gap[2];
+  std::byte words[8];
+  base::Le<float> value2;
+  base::Le<float> matrix[9];  ///< Row by row; the axis scales on the diagonal.
+  base::Le<float> linear[3];
+  uint8_t first_flag;
   uint8_t second_flag;
-  std::byte rest[30];
+  uint8_t third_flag;
+  std::byte rest[13];
+  std::byte tail[16];
 };
 static_assert(sizeof(CalibrationRecord) == 128 && offsetof(CalibrationRecord, level) == 33 &&
-              offsetof(CalibrationRecord, second_flag) == 97);
+              offsetof(CalibrationRecord, matrix) == 48 &&
+              offsetof(CalibrationRecord, linear) == 84 &&
+              offsetof(CalibrationRecord, second_flag) == 97 &&
+              offsetof(CalibrationRecord, tail) == 112);
 
 /// The payload of the step summary event.
 struct StepSummaryRecord {

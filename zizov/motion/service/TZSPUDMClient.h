@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "zizov/motion/Shared/Motion/fusion/TZAttitudeFilter.h"
+#include "zizov/motion/Shared/Motion/fusion/TZAttitudeFilterCourse.h"
 
 namespace tz {
 
@@ -42,6 +42,7 @@ struct TZSPUDMClient {
   uint16_t status = 0;    ///< Of the next sample.
   float vision_bias = 0;  ///< Degrees, the last one received.
   TZAttitudeFilter* filter = nullptr;
+  TZAttitudeFilterCourse* course = nullptr;  ///< The same filter, for course-capable clients.
   TZSPUDMClient* next = nullptr;
 };
 

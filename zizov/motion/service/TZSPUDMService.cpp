@@ -52,6 +52,11 @@ TZSPUDMService::TZSPUDMService(uint8_t id, TZAttitudeFilter& filter) : id_(id) {
   grace_.init<&TZSPUDMService::OnGraceExpired>(this);
 }
 
+TZSPUDMService::TZSPUDMService(uint8_t id, TZAttitudeFilterCourse& filter)
+    : TZSPUDMService(id, static_cast<TZAttitudeFilter&>(filter)) {
+  client_.course = &filter;
+}
+
 void TZSPUDMService::attachTo(RunLoop& loop) {
   loop_ = &loop;
   loop.addEventSource(reconfigure_);

@@ -60,6 +60,8 @@ class TZSPUDMService final : public SPUService {
 
   /// 4 "devmotion", 5 "devmotion6" or 8 "devmotion10"; `filter` is the client's own.
   TZSPUDMService(uint8_t id, TZAttitudeFilter& filter);
+  /// A course-capable service: 4 "devmotion" or 8 "devmotion10".
+  TZSPUDMService(uint8_t id, TZAttitudeFilterCourse& filter);
 
   /// On "tza", for each sample the provider builds for this service.
   void sendSample(spu::Bytes payload, base::Micros timestamp);

@@ -48,6 +48,50 @@ struct ShortReport {
   uint8_t value[7] = {};
 };
 
+/// Report 24: a compass calibration as the host reads it.
+struct CompassCalibrationReport {
+  uint8_t code = 24;
+  uint8_t level;
+  uint8_t first_flag;
+  uint8_t state;
+  uint8_t third_flag;
+  base::Le<float> offset[3];  ///< µT, the hard-iron offset of each axis.
+  base::Le<float> scale[3];   ///< The matrix's diagonal.
+  std::byte words[8];
+  base::Le<float> value2;
+  base::Le<float> quality;
+  base::Le<float> value1;
+  base::Le<float> fit;
+  base::Le<float> value0;
+  base::Le<float> value;
+  std::byte tail[16];
+};
+static_assert(sizeof(CompassCalibrationReport) == 77 &&
+              offsetof(CompassCalibrationReport, offset) == 5 &&
+              offsetof(CompassCalibrationReport, words) == 29 &&
+              offsetof(CompassCalibrationReport, tail) == 61);
+
+CompassCalibrationReport CompassReportOf(const CalibrationRecord& record) {
+  CompassCalibrationReport report{.level = record.level,
+                                  .first_flag = record.first_flag,
+                                  .state = record.state,
+                                  .third_flag = record.third_flag,
+                                  .value2 = record.value2,
+                                  .quality = record.quality,
+                                  .value1 = record.values[1],
+                                  .fit = record.level == 2 ? record.fit[0] : record.fit[1],
+                                  .value0 = record.values[0],
+                                  .value = record.value};
+  for (size_t i = 0; i < 3; ++i) {
+    const float scale = record.matrix[4 * i];
+    report.scale[i] = scale;
+    report.offset[i] = scale != 0.0f ? -record.linear[i] / scale : 0.0f;
+  }
+  std::memcpy(report.words, record.words, sizeof(report.words));
+  std::memcpy(report.tail, record.tail, sizeof(report.tail));
+  return report;
+}
+
 struct StateEchoReport {
   uint8_t code = 21;
   std::byte bytes[39];
@@ -525,11 +569,7 @@ void TZSPUService::OnOnBodyState() {
 }
 
 void TZSPUService::OnCompassCalibration() {
-  const CalibrationRecord record = compass_calibration_.latest();
-  std::array<std::byte, 77> report{};
-  report[0] = std::byte{24};
-  std::memcpy(report.data() + 1, &record, report.size() - 1);
-  sendReport(report);
+  sendReport(CompassReportOf(compass_calibration_.latest()));
 }
 
 // Accelerometer.

@@ -9,6 +9,7 @@
 #include "zizov/motion/modules/TZSPUDMProvider.h"
 #include "zizov/motion/modules/TZSPUSensorFusionOIS.h"
 #include "zizov/motion/modules/TZSensorFeeds.h"
+#include "zizov/motion/modules/TZSensorRecorder.h"
 #include "zizov/motion/service/TZMotionModule.h"
 #include "zizov/motion/service/TZSPUDMService.h"
 #include "zizov/motion/service/TZSPUService.h"
@@ -29,11 +30,12 @@ struct Library {
   TZMagnetometerFeed magnetometer_feed;
   TZLinearBiasModule linear_bias_module;
   TZGyroBiasReport gyro_bias_report;
+  TZSensorRecorder sensor_recorder;
 
-  std::array<TZMotionModule*, 11> modules = {
+  std::array<TZMotionModule*, 12> modules = {
       &device_motion_provider, &ois_fusion,         &device_motion_gyro_feed, &bias_gyro_feed,
       &pressure_feed,          &gps_speed_relay,    &table_bias_module,       &activity_relay,
-      &magnetometer_feed,      &linear_bias_module, &gyro_bias_report};
+      &magnetometer_feed,      &linear_bias_module, &gyro_bias_report,        &sensor_recorder};
 };
 
 Library& TheLibrary() {
@@ -63,6 +65,14 @@ PressureRing& PressureSampleRing() { return TheLibrary().pressure_feed.ring(); }
 
 SPUService* aopfw::CreateDeviceMotion6Service() {
   return &spu::MakeStatic<tz::DeviceMotion<tz::TZAttitudeFilter>>(uint8_t{5})->service;
+}
+
+SPUService* aopfw::CreateDeviceMotionService() {
+  return &spu::MakeStatic<tz::DeviceMotion<tz::TZAttitudeFilterCourse>>(uint8_t{4})->service;
+}
+
+SPUService* aopfw::CreateDeviceMotion10Service() {
+  return &spu::MakeStatic<tz::DeviceMotion<tz::TZAttitudeFilterCourse>, 1>(uint8_t{8})->service;
 }
 
 SPUService* aopfw::CreateMotionService() { return spu::MakeStatic<tz::TZSPUService>(); }

@@ -308,3 +308,17 @@ bool TZAttitudeFilter::initialiseState(const Vector3& body, const Vector3& refer
 }
 
 }  // namespace tz
+
+namespace tz {
+
+float TZAttitudeFilter::headingVariance() const {
+  const Vector3 down = Normalized(gravity());
+  const Matrix3 p = covariance_.covariance();
+  float variance = 0.0f;
+  for (size_t i = 0; i < 3; ++i) {
+    for (size_t j = 0; j < 3; ++j) variance += down[i] * p[i][j] * down[j];
+  }
+  return variance;
+}
+
+}  // namespace tz

@@ -48,6 +48,9 @@ class TZAttitudeFilter {
   /// The attitude's gravity direction in body coordinates (down), g.
   Vector3 gravity() const;
   const TZUDFactor& covariance() const { return covariance_; }
+  /// The variance of the attitude about the vertical, rad^2.
+  float headingVariance() const;
+  TZGyroState& state() const { return *state_; }
 
   /// rad/s at µs, before the gyro state takes the sample.
   void gyroStep(const Vector3& rate, uint64_t time);
@@ -72,9 +75,10 @@ class TZAttitudeFilter {
   void gravityUpdate(const Vector3& a, float r);
   /// Applies a body-frame correction rotation.
   void correct(const Vector3& theta);
-  TZGyroState& state() const { return *state_; }
   void setAttitude(const Quaternion& q) { attitude_ = q; }
   TZUDFactor& mutableCovariance() { return covariance_; }
+  const Quaternion& reference() const { return reference_; }
+  void setReference(const Quaternion& q) { reference_ = q; }
 
  private:
   void RefreshDifferences();

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/ring.h"
+#include "zizov/motion/Shared/Motion/fusion/TZFieldState.h"
 #include "zizov/motion/Shared/Motion/math/TZQuaternion.h"
 
 namespace tz {
@@ -76,6 +77,10 @@ class TZGyroState {
   Vector3 averageAccelerometer() const;
   float largestAccelerometerVariance() const;
 
+  /// The magnetometer's part; the gyro state's reset leaves it alone.
+  TZFieldState& field() { return field_; }
+  const TZFieldState& field() const { return field_; }
+
  private:
   bool enabled_ = false;
   Vector3 rate_{};
@@ -89,6 +94,7 @@ class TZGyroState {
   uint64_t history_time_ = 0;
   float stillness_ = 1.0f;
   base::Ring<Vector3, kAccelerometerSamples> accelerometer_;
+  TZFieldState field_;
 };
 
 template <size_t kWindow>
