@@ -19,6 +19,7 @@ constexpr uint32_t kVerbose = 6;
 spu::Status ALSAOPDriver::init(RunLoop& loop) {
   device_.bindTargets();
   SPU_TRY(SPUService::init(loop));
+  residency_.reset();
   return spu::kOk;
 }
 
@@ -30,7 +31,8 @@ void ALSAOPDriver::systemReady(RunLoop&) {
   if (hint == nullptr ||
       SPU_service_register_data_callback(hint, &ALSAOPDriver::OnWakeHint, this, this) != spu::kOk)
     SPU_ERROR("no wake hints");
-  residency_.setUp(kResidencyId, "als", "VUZ Sensors", kPowerStates);
+  if (!residency_.setUp(kResidencyId, "als", "VUZ Sensors", kPowerStates))
+    SPU_ERROR("Couldn't register ioreporters");
 }
 
 void ALSAOPDriver::OnWakeHint(void* self, SPUServiceDescriptor*, const spu::Report&) {

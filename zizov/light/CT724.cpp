@@ -419,7 +419,10 @@ bool CT724::dataReady() {
 }
 
 void CT724::HandleSample(const Sample& sample, base::Micros time) {
+  // Whatever the sample gives, its event carries the offsets last read.
+  spu::light::Event event{};
   if (zero_offsets_on_) {
+    for (size_t i = 0; i < kChannels; ++i) event.zero_offset[i] = zero_offset_values_[i];
     zero_offset_.cancel();
     zero_offset_.arm(kZeroOffsetDelay);
   }
@@ -439,18 +442,17 @@ void CT724::HandleSample(const Sample& sample, base::Micros time) {
       return;
     }
     SPU_INFO("CT724::we can't change gain anymore, reporting maximum lux");
-    SendMaximum(sample, time);
+    SendMaximum(event, sample, time);
     return;
   }
   if ((sample.status & status::kValid) == 0) {
     // Not converted: an empty header, and the raw values where those are reported.
-    spu::light::Event event{};
     const bool raw = raw_values_ != 0 || !calibrated_;
     for (size_t i = 0; i < kChannels; ++i) event.channel[i] = raw ? sample.raw[i] : 0;
     SendEvent(event);
     return;
   }
-  Convert(sample, time);
+  Convert(event, sample, time);
   if (automatic_gain_) {
     if (gain_changed_) {
       remembered_ = sample.raw;
@@ -460,7 +462,7 @@ void CT724::HandleSample(const Sample& sample, base::Micros time) {
   }
 }
 
-void CT724::Convert(const Sample& sample, base::Micros time) {
+void CT724::Convert(spu::light::Event& event, const Sample& sample, base::Micros time) {
   SPU_INFO("CT724::INT raw %x %x %x %x %x Status: %x, t=%x,%x", sample.raw[0], sample.raw[1],
            sample.raw[2], sample.raw[3], sample.raw[4], sample.status, sample.timer >> 8,
            sample.timer & 0xFF);
@@ -473,7 +475,6 @@ void CT724::Convert(const Sample& sample, base::Micros time) {
     if (offsets_on_) value += offset_[i];
     normalised[i] = std::max(value * factor, 0.0f);
   }
-  spu::light::Event event{};
   event.id = spu::light::Event::kId;
   event.sequence = ++sequence_;
   event.time = time.count();
@@ -499,14 +500,10 @@ void CT724::Convert(const Sample& sample, base::Micros time) {
   event.gain = static_cast<uint16_t>(1u << gain_index_);
   event.integration = integrationTime();
   event.temperature = Temperature(sample.timer, static_cast<float>(temperature_offset_) / 1024);
-  if (zero_offsets_on_) {
-    for (size_t i = 0; i < kChannels; ++i) event.zero_offset[i] = zero_offset_values_[i];
-  }
   SendEvent(event);
 }
 
-void CT724::SendMaximum(const Sample& sample, base::Micros time) {
-  spu::light::Event event{};
+void CT724::SendMaximum(spu::light::Event& event, const Sample& sample, base::Micros time) {
   event.id = spu::light::Event::kId;
   event.sequence = ++sequence_;
   event.time = time.count();

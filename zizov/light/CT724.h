@@ -56,8 +56,9 @@ class CT724 final : public ALSAOPDriver {
   void UpdateThresholds();
   float Temperature(uint16_t timer, float offset) const;
   void SendEvent(const spu::light::Event& event);
-  void SendMaximum(const Sample& sample, base::Micros time);
-  void Convert(const Sample& sample, base::Micros time);
+  /// Each fills in the rest of `event`, which holds the zero offsets where they are reported.
+  void SendMaximum(spu::light::Event& event, const Sample& sample, base::Micros time);
+  void Convert(spu::light::Event& event, const Sample& sample, base::Micros time);
   void ReadZeroOffsets();
   void ReEnable();
 

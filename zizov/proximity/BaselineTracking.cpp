@@ -96,37 +96,8 @@ void PresenceDetection::RunRestart(const ScanSettings& settings) {
     ++r.restart_counter;
   } else if (settings.ece) {
     ++r.restart_counter;
-  } else if (r.signal > r.first.mean + 4 * (r.first.noise + r.noise)) {
-    r.baseline = r.first.mean;
-    r.baseline_noise = r.first.noise;
-    r.presence_threshold = kSettledThreshold;
-    restart_jumped_ = true;
-    scan_flags_ |= flag::kJumpFirst;
-  } else if (r.second.noise < r.first.noise &&
-             r.signal > r.second.mean + 4 * (r.noise + r.second.noise)) {
-    r.baseline = r.second.mean;
-    r.baseline_noise = r.second.noise;
-    r.presence_threshold = kSettledThreshold;
-    restart_jumped_ = true;
-    scan_flags_ |= flag::kJumpSecond;
-  } else if (r.low_ratio) {
-    Candidate* fed = &r.first;
-    if (r.trigger_memory && r.freeze) {
-      fed = &r.second;
-      const float noise = r.noise / (1 - r.correction.missed);
-      float weight = 1 / (noise * noise);
-      if (r.second_signal > 8000) weight /= 4;
-      Feed(r.second, r.correction.signal, weight);
-    } else {
-      Feed(r.first, r.signal, 1 / (r.noise * r.noise));
-    }
-    r.baseline = fed->mean;
-    r.baseline_noise = fed->noise;
-    if (fed->noise > 1) ++r.restart_counter;
-  } else {
-    r.baseline = r.signal;
-    r.baseline_noise = r.noise;
-    r.presence_threshold = kSettledThreshold;
+  } else if (!JumpToCandidate()) {
+    TakeBaselineSample();
   }
   // Whatever counted, nothing of the old countdown or ring survives a restart.
   r.countdown_running = r.value_condition = r.distance_condition = false;
@@ -135,6 +106,50 @@ void PresenceDetection::RunRestart(const ScanSettings& settings) {
   r.far_limit = 90;
   ClearSlots();
   r.window = 3;
+}
+
+/// A signal well above a candidate means a target came during the restart: the baseline takes the
+/// candidate. Both are tried, so the quieter second candidate wins where both qualify.
+bool PresenceDetection::JumpToCandidate() {
+  Record& r = record_;
+  bool jumped = false;
+  auto jump = [&](const Candidate& to, uint32_t bit) {
+    r.baseline = to.mean;
+    r.baseline_noise = to.noise;
+    r.presence_threshold = kSettledThreshold;
+    scan_flags_ |= bit;
+    jumped = true;
+  };
+  if (r.signal > r.first.mean + 4 * (r.first.noise + r.noise)) jump(r.first, flag::kJumpFirst);
+  if (r.second.noise < r.first.noise && r.signal > r.second.mean + 4 * (r.noise + r.second.noise))
+    jump(r.second, flag::kJumpSecond);
+  restart_jumped_ |= jumped;
+  return jumped;
+}
+
+/// Without a jump: with a low ratio the sample joins a candidate, which the baseline follows;
+/// otherwise the baseline is the sample.
+void PresenceDetection::TakeBaselineSample() {
+  Record& r = record_;
+  if (!r.low_ratio) {
+    r.baseline = r.signal;
+    r.baseline_noise = r.noise;
+    r.presence_threshold = kSettledThreshold;
+    return;
+  }
+  Candidate* fed = &r.first;
+  if (r.trigger_memory && r.freeze) {
+    fed = &r.second;
+    const float noise = r.noise / (1 - r.correction.missed);
+    float weight = 1 / (noise * noise);
+    if (r.second_signal > 8000) weight /= 4;
+    Feed(r.second, r.correction.signal, weight);
+  } else {
+    Feed(r.first, r.signal, 1 / (r.noise * r.noise));
+  }
+  r.baseline = fed->mean;
+  r.baseline_noise = fed->noise;
+  if (fed->noise > 1) ++r.restart_counter;
 }
 
 void PresenceDetection::FinishRestart() {

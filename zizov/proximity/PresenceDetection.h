@@ -175,6 +175,8 @@ class PresenceDetection {
   void BeginRestart();
   void TrackBaseline(const ScanSettings& settings);
   void RunRestart(const ScanSettings& settings);
+  bool JumpToCandidate();
+  void TakeBaselineSample();
   void FinishRestart();
   void Drift();
   void ClearSlots();

@@ -20,6 +20,13 @@ LightSensor::LightSensor(Board& board) : integration_(board, [this] { Finish(); 
   (*this)[0xA3] = kTemperatureOffset & 0xFF;
 }
 
+void LightSensor::set_zero_offset(size_t channel, int16_t offset) {
+  const auto magnitude = static_cast<uint32_t>(offset < 0 ? -offset : offset) & 0x7FF;
+  const uint32_t pair = magnitude | (offset < 0 ? 0x800u : 0u);
+  (*this)[kZeroOffsets + 2 * channel] = pair & 0xFF;
+  (*this)[kZeroOffsets + 2 * channel + 1] = pair >> 8;
+}
+
 void LightSensor::WriteRegister(uint32_t address, uint8_t value) {
   const bool was_on = enabled();
   I2cRegisterChip::WriteRegister(address, value);

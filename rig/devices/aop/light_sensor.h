@@ -26,12 +26,15 @@ class LightSensor : public I2cRegisterChip {
 
   Line& interrupt() { return interrupt_; }
   void set_lux(double lux) { lux_ = lux; }
+  /// Counts of a channel's zero offset, as its register pair holds it: low byte first, the
+  /// magnitude in 11 bits and the sign in bit 11.
+  void set_zero_offset(size_t channel, int16_t offset);
   unsigned integrations() const { return integrations_; }
   bool enabled() { return ((*this)[kEnable] & 1) != 0; }
 
  private:
   static constexpr uint32_t kGain = 0x33, kIntegration = 0x34, kEnable = 0x38, kResult = 0x40,
-                            kIdentity = 0xE0;
+                            kZeroOffsets = 0x60, kIdentity = 0xE0;
   void WriteRegister(uint32_t address, uint8_t value) override;
   void Integrate();
   void Finish();

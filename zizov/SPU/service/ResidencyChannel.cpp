@@ -40,19 +40,19 @@ bool ResidencyChannel::Register(uint64_t id, const char* name, const char* group
   reset();
   const mrl_ioreport_descriptor descriptor{
       .id = id, .group = group, .subgroup = name, .value_count = static_cast<uint32_t>(count)};
-  MRL_ioreport_add_state_channel(
-      descriptor,
-      [](void* channel, uint32_t state, uint64_t* entries) {
-        return static_cast<ResidencyChannel*>(channel)->Report(state, *entries);
-      },
-      this);
-  return true;
+  return MRL_ioreport_add_state_channel(
+             descriptor,
+             [](void* channel, uint32_t state, uint64_t* entries) {
+               return static_cast<ResidencyChannel*>(channel)->Report(state, *entries);
+             },
+             this) == MRL_ST_OK;
 }
 
-void ResidencyChannel::setUp(uint64_t id, const char* name, const char* group,
+bool ResidencyChannel::setUp(uint64_t id, const char* name, const char* group,
                              std::span<const char* const> states) {
-  if (!Register(id, name, group, states.size(), 0)) return;
+  if (!Register(id, name, group, states.size(), 0)) return false;
   _mrl_ioreport_set_values_from_start(id, states);
+  return true;
 }
 
 void ResidencyChannel::setUpByValue(uint64_t id, const char* name, const char* group,

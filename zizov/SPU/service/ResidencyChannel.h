@@ -13,8 +13,9 @@ class ResidencyChannel {
   static constexpr const char* kOffOn[] = {"OFF", "ON"};
   static constexpr const char* kPowerModes[] = {"OFF", "LNM", "LPM"};
 
-  /// Starts in state 0. Both calls block until the host has seen the channel.
-  void setUp(uint64_t id, const char* name, const char* group, std::span<const char* const> states);
+  /// Starts in state 0. Both calls block until the host has seen the channel. Answers whether the
+  /// channel could be registered.
+  bool setUp(uint64_t id, const char* name, const char* group, std::span<const char* const> states);
   /// One state for each threshold (in decreasing order), then "off", in which it starts.
   void setUpByValue(uint64_t id, const char* name, const char* group,
                     std::span<const uint32_t> thresholds);

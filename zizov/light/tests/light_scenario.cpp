@@ -116,5 +116,23 @@ TEST_F(LightScenario, DarknessKeepsTheDefaultColour) {
   EXPECT_EQ(events.back().colour.get(), 6504.0f);
 }
 
+TEST_F(LightScenario, EveryEventCarriesTheZeroOffsets) {
+  constexpr int16_t kOffsets[] = {5, -3, 0, 700, -2047};
+  for (size_t i = 0; i < 5; ++i) aop.light().set_zero_offset(i, kOffsets[i]);
+  ASSERT_EQ(Set(property::kCalibration, Bytes(Calibration())), spu::kOk);
+  ASSERT_EQ(Set(property::kZeroOffsets, Bytes(uint8_t{1})), spu::kOk);
+  aop.light().set_lux(10);
+  ASSERT_EQ(Set(property::kReportInterval, Bytes(kInterval)), spu::kOk);
+  const auto converted = Events(2s);
+  aop.light().set_lux(2e6);
+  const auto saturated = Events(8s);
+  ASSERT_FALSE(converted.empty());
+  ASSERT_FALSE(saturated.empty());
+  ASSERT_EQ(saturated.back().lux.get(), 150'000.0f);
+  for (const spu::light::Event& e : {converted.back(), saturated.back()}) {
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(e.zero_offset[i].get(), kOffsets[i]) << i;
+  }
+}
+
 }  // namespace
 }  // namespace rig

@@ -269,5 +269,28 @@ TEST(Detection, CountdownExpiresOnlyInActiveModes) {
   }
 }
 
+// During a restart with a low ratio the first candidate takes one quiet scan (S 50, A 110:
+// σ² = (6 A + S) / 12, σ = 7.69) and, with the freeze on and σ ≥ 8 (A 130: σ = 8.32), the second
+// takes two pile-up-corrected scans (T / s = 180, z = 0.0394 x 180 / 965.6, noise 8.38 / √2
+// = 5.92). A strong scan then clears both jump tests; the second, quieter candidate is the one
+// kept.
+TEST(Detection, RestartJumpsToTheQuieterCandidate) {
+  PresenceDetection detection;
+  ScanSettings settings = Settings(2);
+  base::Micros t = Scan(detection, Counts(50, 110, 9), settings, base::Micros(1'000'000), 1);
+  settings.freeze = true;
+  t = Scan(detection, Counts(50, 130, 9), settings, t, 2);
+  ASSERT_EQ(detection.record().second.count, 2u);
+  Scan(detection, Counts(1000, 130, 9), settings, t, 1);
+
+  const float missed = 0.0394f * 180 / 965.6f;
+  EXPECT_NEAR(detection.record().baseline, 50 / (1 - missed), 0.01);
+  EXPECT_NE(detection.record().flags & flag::kJumpFirst, 0u);
+  EXPECT_NE(detection.record().flags & flag::kJumpSecond, 0u);
+  const DetectionEvents events = detection.TakeEvents();
+  EXPECT_TRUE(events.samples[3].due) << "key 31: the second candidate's samples, with a jump";
+  EXPECT_EQ(events.samples[3].value, 3);
+}
+
 }  // namespace
 }  // namespace proximity

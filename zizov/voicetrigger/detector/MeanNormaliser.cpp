@@ -37,7 +37,9 @@ std::span<const float> MeanNormaliser::Normalise(std::span<const float> frame) {
     return {};
   }
 
-  dsp::vf_scale_sum2(Slot(next_ + window_ / 2), 1, sum_, -1.0f / summed_, output_);
+  const std::span centre = Slot(next_ + window_ / 2);
+  const auto count = static_cast<float>(summed_);
+  for (size_t i = 0; i < output_.size(); ++i) output_[i] = centre[i] - sum_[i] / count;
   if (summed_ == window_) {
     if (leak_ < 1) AddToSum(output_, (1 - leak_) * summed_);
     AddToSum(Slot(next_), -1);

@@ -135,7 +135,8 @@ TEST_F(DetectorTest, SplicingAndNormalisingAreCentredOnTheirFrame) {
     normaliser.RebuildSum();
   }
   EXPECT_EQ(spliced, (std::vector<Floats>{{1, 1, 3}, {1, 3, 8}, {3, 8, 1}}));
-  EXPECT_THAT(normalised, Pointwise(FloatNear(1e-6), Floats{-1, -1, 4}));
+  // The mean is a division: 12 x (1/3), 4.0000001, would miss -1 and 4 in the last place.
+  EXPECT_EQ(normalised, (Floats{-1, -1, 4}));
 }
 
 TEST_F(DetectorTest, SplicerShapesFollowTheirDefinition) {
