@@ -132,10 +132,9 @@ class BrevantService final : public SPUService {
   base::Micros mode3_entered_{};
   bool host_restart_pending_ = false;
   float host_restart_value_ = 0;
-  bool custom_map_ = false;
+  bool custom_map_ = false;  ///< The SPAD map of report 0x47 rather than the memory's.
   bool host_restart_counted_ = false;
-  unsigned clients_state_ = 0;  ///< State subscribers at the last scan.  ///< The SPAD map of
-                                ///< report 0x47 rather than the memory's.
+  unsigned clients_state_ = 0;  ///< State subscribers at the last scan.
   std::array<std::byte, sizeof(CalibrationBlock)> calibration_{};
   DerivedCalibration derived_ = DefaultDerivedCalibration();
   float gain_factor_ = 1;

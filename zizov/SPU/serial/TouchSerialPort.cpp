@@ -157,7 +157,8 @@ void TouchSerialPort::OnReceivedData() {
     if (moved == 0) return;
     write_ = static_cast<uint32_t>((write_ + moved) % ring_.size());
     handler(kReceivedData)();
-    if (moved == space) return;
+    // A run that ends at the ring's end leaves the rest of a frame in the UART, and its interrupt
+    // does not come again for bytes that are already there: go round for them.
   }
 }
 

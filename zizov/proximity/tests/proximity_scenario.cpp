@@ -203,6 +203,31 @@ TEST_F(ProximityScenario, ScansKeepToTheProjectorsWindows) {
   EXPECT_EQ(Write({report::kCoexistenceTest, 1, 0, 30, 100}), spu::kError);
 }
 
+// A session of an unknown type is not taken; a second session with the same period is ignored,
+// and one with another period starts again.
+TEST_F(ProximityScenario, ProjectorSessionsAreTakenOnceAndNeedAKnownType) {
+  auto snapshot = [&] {
+    return base::Load<spu::proximity::CoexistenceSnapshot>(
+               Read(report::kCoexistenceSnapshot).payload, 1)
+        .value_or(spu::proximity::CoexistenceSnapshot{});
+  };
+  ASSERT_EQ(Write({report::kMode, 3}), spu::kOk);
+  ASSERT_EQ(Write({report::kCoexistenceTest, 1, 2, 30, 60}), spu::kOk);
+  board.RunFor(50ms);
+  EXPECT_EQ(snapshot().session_on, 0);
+  ASSERT_EQ(Write({report::kCoexistenceTest, 1, 1, 30, 60}), spu::kOk);
+  board.RunFor(50ms);
+  const auto first = snapshot();
+  EXPECT_EQ(first.session_on, 1);
+  EXPECT_EQ(first.session_type, 1);
+  ASSERT_EQ(Write({report::kCoexistenceTest, 1, 1, 30, 60}), spu::kOk);
+  board.RunFor(50ms);
+  EXPECT_EQ(snapshot().session_on_time.get(), first.session_on_time.get());
+  ASSERT_EQ(Write({report::kCoexistenceTest, 1, 1, 20, 60}), spu::kOk);
+  board.RunFor(50ms);
+  EXPECT_GT(snapshot().session_on_time.get(), first.session_on_time.get());
+}
+
 // The camera's projector announces its sessions on the face-depth link, as the camera writes them
 // into the link's inbound ring.
 TEST_F(ProximityScenario, TheCamerasProjectorSessionsReachTheScanner) {
@@ -256,6 +281,62 @@ TEST_F(ProximityScenario, TheCamerasProjectorSessionsReachTheScanner) {
   EXPECT_EQ(snapshot().window_open, 1);
   announce(spu::proximity::HalvexPacket::kSessionOff, 0);
   EXPECT_EQ(snapshot().session_on, 0);
+}
+
+// Each host mode scans at its own period, start to start; mode 1 keeps the sensor awake but idle.
+TEST_F(ProximityScenario, EachModeScansAtItsPeriod) {
+  struct Case {
+    uint8_t mode;
+    int64_t period_us;  // 0: no scanning
+  } cases[] = {{2, 50'000}, {3, 16'667}, {6, 333'333}, {7, 16'667}, {15, 16'667}, {1, 0}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(Write({report::kMode, c.mode}), spu::kOk);
+    board.RunFor(400ms);  // Past the first scans of the new mode.
+    const size_t before = aop.proximity().measurement_times().size();
+    board.RunFor(2s);
+    const auto& times = aop.proximity().measurement_times();
+    if (c.period_us == 0) {
+      EXPECT_EQ(times.size(), before) << int(c.mode);
+      EXPECT_FALSE(aop.proximity().standby());
+      continue;
+    }
+    ASSERT_GE(times.size(), before + 3) << int(c.mode);
+    for (size_t i = before + 1; i < times.size(); ++i) {
+      const auto gap = std::chrono::duration_cast<std::chrono::microseconds>(times[i].first -
+                                                                             times[i - 1].first);
+      EXPECT_NEAR(gap.count(), c.period_us, 200) << int(c.mode) << " scan " << i;
+    }
+  }
+}
+
+// The service's own modes: a target seen in mode 3 moves it to the triggered mode 4, which scans
+// every 13,333 µs, and losing the target returns it to mode 3. Every state report names its mode
+// and takes the next sequence number.
+TEST_F(ProximityScenario, ATargetTriggersModeFourAndItsLossReturnsToThree) {
+  ASSERT_EQ(Write({report::kEveryScan, 1}), spu::kOk);
+  ASSERT_EQ(Write({report::kMode, 3}), spu::kOk);
+  const auto empty = States(1s);
+  ASSERT_FALSE(empty.empty());
+  EXPECT_EQ(empty.back().mode, 3);
+  for (size_t i = 1; i < empty.size(); ++i)
+    EXPECT_EQ(uint8_t(empty[i].header.sequence), uint8_t(empty[i - 1].header.sequence + 1)) << i;
+  EXPECT_EQ(empty.back().header.status.get() & 0xFF, 3u);  // The status word's current mode.
+  aop.proximity().set_target(30, 3000);
+  const size_t before = aop.proximity().measurement_times().size();
+  const auto near = States(300ms);
+  ASSERT_FALSE(near.empty());
+  EXPECT_EQ(near.back().mode, 4);
+  EXPECT_EQ(near.back().state.get(), 1);  // Mode 4's class.
+  const auto& times = aop.proximity().measurement_times();
+  ASSERT_GE(times.size(), before + 4);
+  const auto gap = std::chrono::duration_cast<std::chrono::microseconds>(
+      times[times.size() - 1].first - times[times.size() - 2].first);
+  EXPECT_NEAR(gap.count(), 13'333, 200);
+  aop.proximity().set_target(std::nullopt);
+  const auto gone = States(1s);
+  ASSERT_FALSE(gone.empty());
+  EXPECT_EQ(gone.back().mode, 3);
+  EXPECT_EQ(gone.back().state.get(), 0);
 }
 
 // A scan whose start the sensor refuses is tried again a period later, not only at the next mode
