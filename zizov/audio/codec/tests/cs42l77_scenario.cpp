@@ -52,6 +52,19 @@ TEST_F(Cs42l77Scenario, PoweringMovesTheReferenceToTheExternalInputAndBack) {
   EXPECT_EQ(codec().writes(Cs42l77::kBlockEnable), 2u);
 }
 
+TEST_F(Cs42l77Scenario, RefusedTransfersAreRetriedAndAMissingCodecFailsThePowerUp) {
+  // Each register read or write is tried five times.
+  aop.buses().i2c(0).RefuseNext(4);
+  ASSERT_EQ(audio.PowerRequest(kAcmm, Code("pwrd")), 0u);
+  EXPECT_EQ(codec().word(Cs42l77::kClockSelect) & 0x31u, 0u);
+  ASSERT_EQ(audio.PowerRequest(kAcmm, Code("idle")), 0u);
+  EXPECT_EQ(codec().word(Cs42l77::kClockSelect), Cs42l77::kSelectRco);
+
+  aop.buses().i2c(0).Detach(Cs42l77::kAddress);
+  EXPECT_NE(audio.PowerRequest(kAcmm, Code("pwrd")), 0u);
+  EXPECT_NE(audio.GetNode32(kCmck, 100), Code("pwrd"));
+}
+
 TEST_F(Cs42l77Scenario, RegisterAccessUsesWholeBigEndianWords) {
   const AopHost::Reply id = Access(Cs42l77::kDeviceIdRegister, false, {0});
   ASSERT_EQ(id.status, 0u);
