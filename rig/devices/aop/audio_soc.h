@@ -13,6 +13,7 @@
 #include "rig/board/board.h"
 #include "rig/board/storage.h"
 #include "rig/board/timer.h"
+#include "rig/devices/aop/codec.h"
 #include "rig/devices/buses/slave.h"
 #include "rig/devices/kernel/power_manager.h"
 #include "rig/devices/kernel/shim.h"
@@ -86,6 +87,8 @@ class AudioSoc {
   /// The haptics' AD5860, for "i2cm1" at 7-bit 0x04; register 2 holds its power mode in bits 0-1.
   static constexpr uint8_t kAd5860Address = 0x04;
   I2cRegisterChip& ad5860() { return ad5860_; }
+  /// The codec, for "i2cm0".
+  Cs42l77& codec() { return codec_; }
 
   /// Interleaved 4-channel samples, played from the start each time the receiver is switched on,
   /// and again from the start when they run out.
@@ -107,6 +110,7 @@ class AudioSoc {
   Shim::FifoPair* mic_fifo_;
   DmaFifoRegisters hardware_fifo_;
   I2cRegisterChip ad5860_;
+  Cs42l77 codec_;
   Timer timer_;
   std::vector<int16_t> samples_;
   size_t position_ = 0;  ///< In frames.

@@ -83,6 +83,7 @@ AopBoard::AopBoard(Board& board, const Fitting& fitting)
 void AopBoard::ConnectAudio() {
   namespace soc = spu::audio_soc;
   buses_.i2c(1).Attach(AudioSoc::kAd5860Address, audio_soc_.ad5860());
+  buses_.i2c(0).Attach(Cs42l77::kAddress, audio_soc_.codec());
   Wrapper& wrapper = coprocessor_.wrapper();
   wrapper.Connect(kernel::wire::ExternalInterrupt(soc::kShimLines[0]),
                   audio_soc_.shim().data_interrupt());

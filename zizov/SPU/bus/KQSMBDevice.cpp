@@ -211,10 +211,11 @@ void KQSMBDevice::setBuffers(size_t index, std::span<uint32_t> program,
 // On the board's SCM-driven buses.
 
 KQSMBScmDevice::KQSMBScmDevice(uint32_t scm, uint8_t address, uint16_t direct_channel,
-                               uint16_t program_channel, uint16_t pin)
+                               uint16_t program_channel, uint16_t pin,
+                               const SMBConfiguration& configuration)
     : KQSMBDevice(*AOP_get_target().scmController(scm),
                   std::span(targets_storage_).first(program_channel == kNoChannel ? 1 : 2),
-                  SMBConfiguration{}),
+                  configuration),
       has_program_(program_channel != kNoChannel) {
   initTarget(0, address >> 1, direct_channel);
   if (has_program_) {

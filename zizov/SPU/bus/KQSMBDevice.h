@@ -101,7 +101,7 @@ class KQSMBScmDevice : public KQSMBDevice {
 
   /// `scm` is 0 or 1; `address` has eight bits.
   KQSMBScmDevice(uint32_t scm, uint8_t address, uint16_t direct_channel, uint16_t program_channel,
-                 uint16_t pin);
+                 uint16_t pin, const SMBConfiguration& configuration = {});
 
   /// Configures both targets and arms the second.
   void bindTargets();

@@ -8,7 +8,9 @@
 #include "zizov/audio/board/LPAudioInput.h"
 #include "zizov/audio/board/devices.h"
 #include "zizov/audio/codec/AD5860.h"
+#include "zizov/audio/codec/CS42L77Nodes.h"
 #include "zizov/audio/core/Assets.h"
+#include "zizov/audio/core/Chain.h"
 #include "zizov/audio/io/EventIO.h"
 #include "zizov/audio/io/Sinks.h"
 #include "zizov/audio/soc/MCANodes.h"
@@ -53,6 +55,23 @@ constexpr AOPChannelControl kInitialChannelControl{.availableChannels = 0x0F,
 
 constexpr ShimChannelConfig kMicChannelConfig{.mode = 0, .channelSelector = 0};
 constexpr DMAFIFOConfig kMicFifoConfig{.mode = 0, .level = 8};
+
+/// The codec's bus: 32-bit registers four addresses apart, eight words a write, sent most
+/// significant byte first.
+constexpr CS42L77BusDataTransferConfig kCodecTransferConfig{
+    .addressStep = 4, .maxWordsPerWrite = 8, .byteSwap = 1, .unused = {}};
+/// The codec's ASP 2 clocks the speaker path at 48 kHz, driving its bus clock.
+constexpr uint32_t kCodecASPBus = 2;
+constexpr CS42L77ASPBusClockConfig kCodecASPClock{.sampleRate = 48'000,
+                                                  .mSRDivideN = 1,
+                                                  .mSRDivideM = 250,
+                                                  .carried = 0,
+                                                  .busClock = 1,
+                                                  .config2LowBit = 0,
+                                                  .dataControl = 0,
+                                                  .dataWordCode = 3};
+/// Both clock nodes act from "pwrd" up; below it the codec runs on its RCO.
+constexpr FourCC kCodecClockRequiredState = state::kPowered;
 
 RunLoop* audio_loop = nullptr;
 alignas(4) std::byte sAudioBuffer[kAudioBufferBytes];
@@ -173,10 +192,26 @@ Status Platform::init(NodeList& nodes, NodeList& clientManagers) {
       PcmResourceIndex);
   auto* sActuatorHall = spu::MakeStatic<AD5860Device>(Code("sknt"), Code("hall"), Table<4>(),
                                                       spu::io_device::kHaptics);
+  auto* sCodecBus = spu::MakeStatic<CS42L77Bus>(
+      spu::MakeStatic<SpuIODevicePeripheralBus>(spu::io_device::kCodec));
+  auto* sCodec = spu::MakeStatic<CS42L77>(Code("codc"), Table<5>(), *sCodecBus);
+  AUDIO_EXPECT(sCodec->setConfig(&kCodecTransferConfig, sizeof kCodecTransferConfig));
+  auto* sCarvishMclkIntNode = spu::MakeStatic<CS42L77MclkIntNode>(Code("cmck"), Table<6>(), *sCodec,
+                                                                  CS42L77RefClockSource::kExternal2,
+                                                                  kCodecClockRequiredState);
+  auto* sCarvishASP2Clock = spu::MakeStatic<CS42L77ASPClockNode>(
+      Code("asp2"), Table<7>(), *sCodec, kCodecASPBus, kCodecASPClock, kCodecClockRequiredState);
   for (VelmoAOPAudioNodeBase* node : std::initializer_list<VelmoAOPAudioNodeBase*>{
            sShim, sTrelkFirmwareAsset, sCarvishMCLKMCA, sHapticsMCLKMCA, sPCMAssetManager,
-           sActuatorHall})
+           sActuatorHall, sCodec, sCarvishMclkIntNode, sCarvishASP2Clock})
     AUDIO_PANIC_IF(nodes.add(node) != kOk);
+  // The codec's master clock alone: its MCA clock, then the codec's reference.
+  AudioNodeList& codecClockNodes = List<2, 5>({sCarvishMCLKMCA, sCarvishMclkIntNode});
+  AudioNodeList& codecClockDown = List<2, 6>({sCarvishMclkIntNode, sCarvishMCLKMCA});
+  auto* sAPCodecMclkIntManager = spu::MakeStatic<VelmoAOPAudioSequenceChain>(
+      Code("acmm"), Table<8, 15>(), codecClockNodes, &codecClockDown);
+  AUDIO_PANIC_IF(nodes.add(sAPCodecMclkIntManager) != kOk);
+  AUDIO_PANIC_IF(clientManagers.add(sAPCodecMclkIntManager) != kOk);
 
   AUDIO_PANIC_IF(!(0 == (reinterpret_cast<uint64_t>(sAudioBuffer) & 0x3)));
   SPU_TRY(AddInputPath(nodes, clientManagers, driver));

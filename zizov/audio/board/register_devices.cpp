@@ -1,5 +1,6 @@
-// The audio chips' register devices on the board's I2C buses, made at first use: the AD5860 on
-// "i2cm1" at 0x08 (8-bit address), on a direct channel of that bus's module.
+// The audio chips' register devices on the board's I2C buses, made at first use, each on a direct
+// channel of its bus's module: the AD5860 on "i2cm1" at 0x08 and the codec on "i2cm0" at 0x4A
+// (8-bit addresses). The codec's registers have 32-bit addresses: its driver orders their bytes.
 #include "zizov/SPU/board/AOPTarget.h"
 #include "zizov/SPU/bus/KQSMBDevice.h"
 #include "zizov/SPU/service/spu.h"
@@ -14,6 +15,12 @@ constexpr uint8_t kHapticsAddress = 0x08;
 /// the others.
 constexpr uint16_t kHapticsChannel = 1;
 
+constexpr uint32_t kI2cm0 = 0;
+constexpr uint8_t kCodecAddress = 0x4A;
+/// The light sensor and the first compass hold channels 4 to 7 of the module.
+constexpr uint16_t kCodecChannel = 0;
+constexpr spu::bus::SMBConfiguration kCodecBus{.address_bytes = 4, .data_bytes = 4};
+
 }  // namespace
 
 KQSMBDevice* RegisterDevice(uint32_t index) {
@@ -21,6 +28,9 @@ KQSMBDevice* RegisterDevice(uint32_t index) {
     case spu::io_device::kHaptics:
       return spu::MakeStatic<KQSMBScmDevice, spu::io_device::kHaptics>(
           kI2cm1, kHapticsAddress, kHapticsChannel, KQSMBScmDevice::kNoChannel, spu::kNoPin);
+    case spu::io_device::kCodec:
+      return spu::MakeStatic<KQSMBScmDevice, spu::io_device::kCodec>(
+          kI2cm0, kCodecAddress, kCodecChannel, KQSMBScmDevice::kNoChannel, spu::kNoPin, kCodecBus);
     default:
       return nullptr;
   }
