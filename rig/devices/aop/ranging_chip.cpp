@@ -281,6 +281,7 @@ void RangingChip::OnSync(bool level) {
   }
   if (!sync_fell_ || board_.now() - *sync_fell_ < kShortestSync || !running_) return;
   sync_fell_.reset();
+  if (sync_silent_) return;
   std::array<std::byte, 16> payload{};
   const base::Le<uint64_t> chip_time(ChipTime(board_.now()));
   std::memcpy(payload.data() + 8, &chip_time, sizeof(chip_time));

@@ -57,6 +57,8 @@ class RangingChip : public SpiSlave {
   void set_handler(CommandHandler handler) { handler_ = std::move(handler); }
   /// Parts per million by which the chip's clock runs fast.
   void set_drift_ppm(double ppm) { drift_ppm_ = ppm; }
+  /// Leaves sync pulses unanswered, as a chip whose sync input is stuck would.
+  void set_sync_silent(bool silent) { sync_silent_ = silent; }
   /// The chip's clock at `time`, in its own ticks.
   uint64_t ChipTime(Time time) const;
 
@@ -111,6 +113,7 @@ class RangingChip : public SpiSlave {
   uint32_t test_mode_ = 0;
   double drift_ppm_ = 0;
   std::optional<Time> sync_fell_;
+  bool sync_silent_ = false;
 };
 
 /// The link's CRC: x^16 + x^15 + x^2 + 1, least significant bit first, from 0, bit by bit.

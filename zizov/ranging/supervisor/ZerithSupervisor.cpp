@@ -253,7 +253,10 @@ spu::Status ZerithSupervisor::getProperty(uint32_t key, Reply& reply, Context co
       return Answer(base::Le<uint16_t>(spmi_settings_),
                     "SPMISettings: propertyDataSize too small.");
     case sv::property::kRoute:
-      if (reply.capacity() < 1) return spu::kBadArgument;
+      if (reply.capacity() < 1) {
+        SPU_ERROR("UWBCommsRoute: propertyDataSize too small.");
+        return spu::kBadArgument;
+      }
       return GetRoute(reply);
     case sv::property::kMacAddress:
       SPU_INFO("Getting prop Z1MacAddress: 0x%llx", static_cast<unsigned long long>(chip_mac_));
