@@ -64,12 +64,15 @@ Status VelmoAOPAudioPMGR::enable(uint32_t key, bool enable) {
 
 Status VelmoAOPAudioPMGR::enablePS(bool enable) {
   const auto state = static_cast<mrl_domain_state>(enable ? mDeviceOnState : mDeviceOffState);
-  AUDIO_EXPECT(KernelStatus(MRL_pmgr_set_ps(mRegHandle, deviceHandle_, state)));
+  AUDIO_EXPECT_AS(KernelStatus(MRL_pmgr_set_ps(mRegHandle, deviceHandle_, state)),
+                  "MRL_pmgr_set_ps(mRegHandle, (MRL_pmgr_device)deviceHandle, (inEnable) ? "
+                  "mDeviceOnState : mDeviceOffState)");
   return kOk;
 }
 
 Status VelmoAOPAudioPMGR::reset(bool assert) {
-  AUDIO_EXPECT(KernelStatus(MRL_pmgr_reset(mRegHandle, deviceHandle_, assert)));
+  AUDIO_EXPECT_AS(KernelStatus(MRL_pmgr_reset(mRegHandle, deviceHandle_, assert)),
+                  "MRL_pmgr_reset(mRegHandle, (MRL_pmgr_device)deviceHandle, reset)");
   return kOk;
 }
 

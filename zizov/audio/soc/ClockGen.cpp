@@ -62,7 +62,7 @@ Status PMGRClkGenSource::getSourceFrequency(uint32_t source, uint64_t* outHz) {
   }
   AUDIO_REQUIRE(sourceFound, kBadArgument);
   uint64_t& freq = *outHz;
-  AUDIO_EXPECT(sources[i].getFrequency(&freq));
+  AUDIO_EXPECT_AS(sources[i].getFrequency(&freq), "instances[i]->getFrequency(freq)");
   return kOk;
 }
 

@@ -144,7 +144,6 @@ class VelmoAOPAudioMCABase {
   std::span<const MCAClockTreeConfig> clockTrees_;
   uint32_t numClockTrees;
   /// Which of the format word's transmit bits the data trees asked for, by MCA.
-  std::array<uint32_t, kMaxMCAs> txSerDesBits_{}, coprocessorSerDesBits_{};
 };
 
 class VelmoAOPAudioMCA : public VelmoAOPAudioMCABase {

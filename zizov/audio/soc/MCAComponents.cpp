@@ -119,7 +119,10 @@ Status VelmoAOPAudioMCAI2S::configure(const void* config) {
     format = i2s_word::kFormat12.with(format, (i2s->formatBits & 1) != 0);
     format = i2s_word::kFormat13.with(format, (i2s->formatBits & 2) != 0);
   }
+  format |= i2s->serdesBits;
   regs().write32(mca::kI2sFormat, format);
+  if (i2s->coprocessorSerDesBits != 0)
+    regs().set32(mca::kI2sCoprocessor, i2s->coprocessorSerDesBits & i2s_word::kCoprocessorMask);
   mConfigured = true;
   return kOk;
 }
@@ -127,14 +130,6 @@ Status VelmoAOPAudioMCAI2S::configure(const void* config) {
 Status VelmoAOPAudioMCAI2S::enable(bool enable) {
   mEnabled = enable;
   return kOk;
-}
-
-void VelmoAOPAudioMCAI2S::addSerDes(uint32_t bit, bool coprocessor) {
-  if (coprocessor) {
-    regs().set32(mca::kI2sCoprocessor, (1u << bit) & i2s_word::kCoprocessorMask);
-  } else {
-    regs().set32(mca::kI2sFormat, 1u << bit);
-  }
 }
 
 Status VelmoAOPAudioMCASerDes::configure(const void* config) {

@@ -64,6 +64,10 @@ struct I2SConfig {
   bool flag2;
   bool flag3;
   uint8_t formatBits;
+  /// Transmit serialisers this formatter feeds: bit (MCA x 2 + side B) of the format word, or of
+  /// the co-processor word for a co-processor serialiser. Data trees add them; nothing clears them.
+  uint32_t serdesBits;
+  uint32_t coprocessorSerDesBits;
 };
 
 class VelmoAOPAudioMCAI2S final : public VelmoAOPAudioSoCComponent {
@@ -72,7 +76,6 @@ class VelmoAOPAudioMCAI2S final : public VelmoAOPAudioSoCComponent {
   Status configure(const void* config) override;
   Status enable(bool enable) override;
   /// Marks one transmit serialiser in the format word, or the co-processor's word.
-  void addSerDes(uint32_t bit, bool coprocessor);
 };
 
 /// The serialiser's words as the data tree gives them.
