@@ -112,6 +112,12 @@ TEST_F(ChipBootScenario, TheChipBootsWithItsThreeSegmentsAndAnswersCommands) {
   std::vector<std::byte> odd = PlaceFirmware();
   odd[offsetof(wire::FirmwareSegment, element_bytes)] = std::byte{6};
   EXPECT_EQ(Command(wire::command::kDownload, odd).status, spu::kBadArgument);
+  // So is one that lies outside the host's memory, or runs off its end.
+  for (const uint64_t address : {uint64_t{0x7FF0'0000'0000}, ~uint64_t{0} - 0xFF}) {
+    std::vector<std::byte> nowhere = PlaceFirmware();
+    std::memcpy(nowhere.data() + sizeof(wire::FirmwareSegment), &address, sizeof(address));
+    EXPECT_EQ(Command(wire::command::kDownload, nowhere).status, spu::kBadArgument) << address;
+  }
   EXPECT_EQ(Command(wire::command::kDownload, std::vector<std::byte>(71)).status,
             spu::kBadArgument);
   ASSERT_EQ(Command(wire::command::kDownload, PlaceFirmware()).status, spu::kOk);
