@@ -29,7 +29,7 @@ constexpr uint32_t kTraceDoorbell = 23;
 }  // namespace
 
 BasebandSpmiTransport::BasebandSpmiTransport()
-    : SpmiTransport(0, "BB", kBaseband, SpmiDevice(spu::bus::Spmi(), wire::kBasebandSlave),
+    : SpmiTransport(0, "BB", kBaseband, SpmiDevice(spu::bus::Spmi(), wire::kBasebandSlave, 0),
                     assembler_) {}
 
 spu::Status BasebandSpmiTransport::linkActive() {
@@ -68,7 +68,7 @@ SpmiTransport::Transmit BasebandSpmiTransport::transmit() {
     tx_sent_ += chunk;
     tx_window_offset_ = static_cast<uint8_t>(tx_window_offset_ + chunk);
   } while (tx_window_offset_ < wire::kWindowBytes && tx_sent_ < tx_total_);
-  spu::profile::RecordSpmiEvent(kTraceDoorbell, 0, tx_window_offset_, tx_total_ - tx_sent_);
+  spu::profile::RecordSpmiEvent(kTraceDoorbell, index(), tx_window_offset_, tx_total_ - tx_sent_);
   setTxState(kTxWaiting);
   if (const spu::Status status = device().reg0Write(config().tx_doorbell_value);
       status != spu::kOk) {

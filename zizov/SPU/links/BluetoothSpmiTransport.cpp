@@ -23,7 +23,7 @@ constexpr SpmiTransportConfig kBluetooth{.rx_interrupt = wire::kBluetoothReceive
 }  // namespace
 
 BluetoothSpmiTransport::BluetoothSpmiTransport()
-    : SpmiTransport(1, "BT", kBluetooth, SpmiDevice(spu::bus::Spmi(), wire::kBluetoothSlave),
+    : SpmiTransport(1, "BT", kBluetooth, SpmiDevice(spu::bus::Spmi(), wire::kBluetoothSlave, 1),
                     assembler_) {}
 
 bool BluetoothSpmiTransport::receive(Receive& status) {

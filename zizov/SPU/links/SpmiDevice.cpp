@@ -3,11 +3,17 @@
 #include <algorithm>
 
 #include "zizov/SPU/bus/KQSMBDevice.h"
+#include "zizov/SPU/profile/profile.h"
 #include "zizov/SPU/service/log.h"
 
 namespace {
 
 constexpr uint16_t kFirstLongAddress = 256;
+
+namespace trace {
+inline constexpr uint32_t kRegisterZeroWrite = 14, kRegisterRead = 15, kRegisterWrite = 16,
+                          kBytesRead = 1, kBytesWritten = 2;
+}
 
 }  // namespace
 
@@ -24,6 +30,7 @@ spu::Status SpmiDevice::attachInterrupt(uint8_t index, mrl_interrupt_handler han
 
 spu::Status SpmiDevice::reg0Write(uint8_t value) {
   const MRL_status status = controller_.RegisterZeroWrite(slave_, value & 0x7F);
+  spu::profile::RecordSpmiEvent(trace::kRegisterZeroWrite, trace_tag_, status, value);
   if (status == MRL_ST_NOT_READY) {
     SPU_ERROR("SPU SPMI:%s: ignoring NAK on reg 0 write to ID 0x%x\n", "reg0Write", slave_);
     return spu::kOk;
@@ -50,6 +57,8 @@ spu::Status SpmiDevice::regRead(uint16_t address, spu::MutableBytes buffer) {
   const MRL_status status = is_long ? controller_.ExtendedReadLong(slave_, address, buffer)
                                     : controller_.ExtendedRead(slave_, address, buffer);
   if (status == MRL_ST_BAD_CHECKSUM) std::ranges::fill(buffer, std::byte{0});
+  spu::profile::RecordSpmiEvent(trace::kRegisterRead, trace_tag_, status, address);
+  spu::profile::RecordSpmiData(trace::kBytesRead, trace_tag_, buffer);
   return WindowResult(status, MRL_ST_BAD_CHECKSUM, "regRead", is_long, address);
 }
 
@@ -57,5 +66,8 @@ spu::Status SpmiDevice::regWrite(uint16_t address, spu::Bytes data) {
   const bool is_long = address >= kFirstLongAddress;
   const MRL_status status = is_long ? controller_.ExtendedWriteLong(slave_, address, data)
                                     : controller_.ExtendedWrite(slave_, address, data);
+  spu::profile::RecordSpmiEvent(trace::kRegisterWrite, trace_tag_, status, address,
+                                static_cast<uint32_t>(data.size()));
+  spu::profile::RecordSpmiData(trace::kBytesWritten, trace_tag_, data);
   return WindowResult(status, MRL_ST_NOT_READY, "regWrite", is_long, address);
 }

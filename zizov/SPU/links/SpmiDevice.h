@@ -12,8 +12,9 @@
 
 class SpmiDevice {
  public:
-  constexpr SpmiDevice(mrl_spmi_controller& controller, uint8_t slave)
-      : controller_(controller), slave_(slave) {}
+  /// `trace_tag` opens each of its trace records: the index of the transport that owns it.
+  constexpr SpmiDevice(mrl_spmi_controller& controller, uint8_t slave, uint32_t trace_tag)
+      : controller_(controller), slave_(slave), trace_tag_(trace_tag) {}
 
   /// Attaches, then enables, the slave's interrupt `index`.
   spu::Status attachInterrupt(uint8_t index, mrl_interrupt_handler handler);
@@ -30,4 +31,5 @@ class SpmiDevice {
 
   mrl_spmi_controller& controller_;
   const uint8_t slave_;
+  const uint32_t trace_tag_;
 };

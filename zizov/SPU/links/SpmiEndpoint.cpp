@@ -25,15 +25,16 @@ void SpmiEndpoint::start(RunLoop& loop) {
 
 bool SpmiEndpoint::enqueueReport(spu::Pieces pieces, spu::Routing routing) {
   const kernel::LockGuard held(lock_);
-  spu::profile::RecordSpmiEvent(trace::kSendStart, key());
+  spu::profile::RecordSpmiEvent(trace::kSendStart, transport_.index());
   const spu::Status status = Send(pieces, routing);
-  spu::profile::RecordSpmiEvent(trace::kSendEnd, key(), status);
+  spu::profile::RecordSpmiEvent(trace::kSendEnd, transport_.index(), status);
   return status == spu::kOk;
 }
 
 spu::Status SpmiEndpoint::Send(spu::Pieces pieces, spu::Routing routing) {
   if (state() != State::kOn) {
-    spu::profile::RecordSpmiEvent(trace::kLinkActive, key(), static_cast<uint32_t>(state()));
+    spu::profile::RecordSpmiEvent(trace::kLinkActive, transport_.index(),
+                                  static_cast<uint32_t>(state()));
     if (const spu::Status status = transport_.linkActive(); status != spu::kOk) {
       SPU_ERROR("%s: link active failed %#x", name(), status);
       return spu::kOffline;
@@ -59,15 +60,17 @@ spu::Status SpmiEndpoint::Send(spu::Pieces pieces, spu::Routing routing) {
 }
 
 void SpmiEndpoint::packetReceived(spu::Bytes message) {
-  spu::profile::RecordSpmiEvent(trace::kReceived, key(), static_cast<uint32_t>(message.size()));
-  spu::profile::RecordSpmiData(trace::kReceivedData, key(), message);
+  spu::profile::RecordSpmiEvent(trace::kReceived, transport_.index(),
+                                static_cast<uint32_t>(message.size()));
+  spu::profile::RecordSpmiData(trace::kReceivedData, transport_.index(), message);
   adapter().receive(key(), message, 0);
 }
 
 void SpmiEndpoint::sendComplete() {
-  spu::profile::RecordSpmiEvent(trace::kSendComplete, key());
+  spu::profile::RecordSpmiEvent(trace::kSendComplete, transport_.index());
   if (store() != nullptr && store()->replay(this, 1) != 0) return;
   setState(State::kOff);
-  spu::profile::RecordSpmiEvent(trace::kLinkIdle, key(), static_cast<uint32_t>(state()));
+  spu::profile::RecordSpmiEvent(trace::kLinkIdle, transport_.index(),
+                                static_cast<uint32_t>(state()));
   (void)transport_.linkIdle();
 }

@@ -60,6 +60,8 @@ class SpmiTransport {
 
   const Counters& counters() const { return counters_; }
   const char* name() const { return name_; }
+  /// 0 for the baseband, 1 for Bluetooth; it opens the link's trace records.
+  uint32_t index() const { return index_; }
 
  protected:
   enum class Transmit : uint32_t { kDone = 0, kError = 1, kAgain = 2, kWaiting = 3 };

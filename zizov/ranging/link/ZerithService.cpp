@@ -262,8 +262,11 @@ spu::Status ZerithService::GetChipProperty(uint32_t key, Reply& reply) {
       return reply.Set(static_cast<uint8_t>(info::kPackage.in(word)));
     case wire::property::kRevision:
       return reply.Set(static_cast<uint8_t>(info::kRevision.in(word)));
-    default:
+    case wire::property::kVariant:
       return reply.Set(base::Le<uint16_t>(static_cast<uint16_t>(info::kVariant.in(word))));
+    default:
+      // 212 lies in the chip's range but names no register.
+      return spu::kUnsupported;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "zizov/ranging/link/ZerithSpuScm.h"
 
+#include "zizov/SPU/service/HostRegion.h"
 #include "zizov/SPU/service/log.h"
 
 namespace zerith {
@@ -26,7 +27,18 @@ mrl_scm_channel_config ZerithSpuScm::ChannelTemplate(uint32_t channel) {
 bool ZerithSpuScm::CanSend(const spu::wire::zerith::FirmwareSegment& segment) {
   const uint32_t words = segment.element_bytes / sizeof(uint32_t);
   return segment.address != 0 && segment.element_bytes % sizeof(uint32_t) == 0 && words != 0 &&
-         words <= kernel::wire::scm::channel::kProgramWords.max();
+         words <= kernel::wire::scm::channel::kProgramWords.max() && InHostMemory(segment);
+}
+
+/// The channel fetches the segment by itself, and a fetch from no memory would stop the
+/// processor: the whole segment must be memory that the host can hand over.
+bool ZerithSpuScm::InHostMemory(const spu::wire::zerith::FirmwareSegment& segment) {
+  const uint64_t bytes = uint64_t{segment.element_bytes} * segment.elements;
+  if (bytes == 0) return true;
+  spu::HostRegion probe;
+  const bool mapped = probe.Map(hal::BusAddress(segment.address), bytes) == spu::kOk;
+  probe.Unmap(/*written=*/false);
+  return mapped;
 }
 
 void ZerithSpuScm::startSegment(const spu::wire::zerith::FirmwareSegment& segment) {

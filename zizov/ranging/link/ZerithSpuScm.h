@@ -20,7 +20,7 @@ class ZerithSpuScm {
   constexpr ZerithSpuScm(mrl_scm_device& scm, uint32_t channel) : scm_(scm), channel_(channel) {}
 
   /// Whether the channel can send the segment: whole words, no more of them an element than a
-  /// program holds, and an address.
+  /// program holds, and host memory under all of it.
   static bool CanSend(const spu::wire::zerith::FirmwareSegment& segment);
   /// Starts the segment's first chunk. Elements must be whole words; a zero-length segment sends
   /// nothing.
@@ -34,6 +34,7 @@ class ZerithSpuScm {
   void initCompletion();
 
  private:
+  static bool InHostMemory(const spu::wire::zerith::FirmwareSegment& segment);
   void NextChunk();
   void OnChunkInterrupt();
   void ChunkDone();

@@ -134,6 +134,23 @@ TEST_F(SpmiLinkScenario, ABadMessageFromTheModemIsDroppedAndTheNextIsTaken) {
   EXPECT_THAT(modem().received()[0].payload, ElementsAre(0, 0, 0, 0, 0xF8));
 }
 
+/// A message whose rest does not come within the receive time-out of 100 ms is dropped; before
+/// it, the next window's bytes still belong to it.
+TEST_F(SpmiLinkScenario, AMessageCutShortIsDroppedAfterTheReceiveTimeout) {
+  // The header announces 20 bytes; only its 8 come.
+  const std::vector<uint8_t> header_only = {'P', 'E', 'L', 0, 20, 0, 0, 1};
+  modem().SendRaw(header_only);
+  board.RunFor(50ms);
+  modem().Send(wire::baseband_type::kRequest, {7});
+  board.RunFor(30ms);
+  EXPECT_TRUE(modem().received().empty()) << "within 100 ms the bytes continue the cut message";
+
+  board.RunFor(50ms);  // Past the time-out: the next message starts afresh.
+  modem().Send(wire::baseband_type::kRequest, {7});
+  AwaitReceived(1);
+  EXPECT_THAT(modem().received()[0].payload, ElementsAre(0, 0, 0, 0, 0xF8));
+}
+
 TEST_F(SpmiLinkScenario, TheRadiosMessagesAreTakenUpToSixtyBytes) {
   BluetoothRadio& radio = aop.bluetooth();
   radio.Send(1, std::vector<uint8_t>(60, 3));

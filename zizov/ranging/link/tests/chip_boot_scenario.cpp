@@ -112,6 +112,12 @@ TEST_F(ChipBootScenario, TheChipBootsWithItsThreeSegmentsAndAnswersCommands) {
   std::vector<std::byte> odd = PlaceFirmware();
   odd[offsetof(wire::FirmwareSegment, element_bytes)] = std::byte{6};
   EXPECT_EQ(Command(wire::command::kDownload, odd).status, spu::kBadArgument);
+  // So is one that lies outside the host's memory, or runs off its end.
+  for (const uint64_t address : {uint64_t{0x7FF0'0000'0000}, ~uint64_t{0} - 0xFF}) {
+    std::vector<std::byte> nowhere = PlaceFirmware();
+    std::memcpy(nowhere.data() + sizeof(wire::FirmwareSegment), &address, sizeof(address));
+    EXPECT_EQ(Command(wire::command::kDownload, nowhere).status, spu::kBadArgument) << address;
+  }
   EXPECT_EQ(Command(wire::command::kDownload, std::vector<std::byte>(71)).status,
             spu::kBadArgument);
   ASSERT_EQ(Command(wire::command::kDownload, PlaceFirmware()).status, spu::kOk);
@@ -138,6 +144,39 @@ TEST_F(ChipBootScenario, TheChipBootsWithItsThreeSegmentsAndAnswersCommands) {
             Payload({0x02, 0x01}));
 }
 
+/// The chip's keys wait for a chip that is up; a key of its range that names no register, or a
+/// key nobody sets, is refused.
+TEST_F(ChipBootScenario, ChipPropertiesNeedTheChipAndNameARegister) {
+  EXPECT_EQ(hub().GetProperty(kEndpoint, key_, wire::property::kPackage).status, spu::kNotReady)
+      << "boot state 0";
+  chip().PowerUp();
+  EXPECT_EQ(BootStage(hub().AwaitReport(kEndpoint, wire::report::kBootStage)), 1u);
+  ASSERT_EQ(Command(wire::command::kDownload, PlaceFirmware()).status, spu::kOk);
+  EXPECT_EQ(BootStage(hub().AwaitReport(kEndpoint, wire::report::kBootStage)), 2u);
+  EXPECT_EQ(BootStage(hub().AwaitReport(kEndpoint, wire::report::kBootStage, 2s)), 3u);
+  struct Case {
+    uint32_t key;
+    spu::Status status;
+    std::vector<std::byte> payload;
+  };
+  // Register 2 reads 0x2A00'0315: variant 0x2A, secure bit 9 set, fused bit 10 clear.
+  const Case cases[] = {{212, spu::kUnsupported, {}},
+                        {wire::property::kVariant, spu::kOk, Payload({0x2A, 0})},
+                        {wire::property::kSecure, spu::kOk, Payload({1})},
+                        {wire::property::kFused, spu::kOk, Payload({0})},
+                        {wire::property::kVersionHigh, spu::kOk, Payload({0x03, 0})},
+                        {225, spu::kUnsupported, {}}};
+  for (const Case& c : cases) {
+    const AopHost::Reply reply = hub().GetProperty(kEndpoint, key_, c.key);
+    EXPECT_EQ(reply.status, c.status) << c.key;
+    if (c.status == spu::kOk) EXPECT_EQ(reply.payload, c.payload) << c.key;
+  }
+  EXPECT_EQ(hub().SetProperty(kEndpoint, key_, 212, Payload({1})).status, spu::kNotFound);
+  EXPECT_EQ(
+      hub().SetProperty(kEndpoint, key_, wire::property::kTestMode, Payload({2, 0, 0, 0})).status,
+      spu::kBadArgument);
+}
+
 TEST_F(ChipBootScenario, ABadPacketIsReportedAndDroppedAndTheLinkGoesOn) {
   chip().PowerUp();
   Boot();
@@ -159,6 +198,79 @@ TEST_F(ChipBootScenario, ABadPacketIsReportedAndDroppedAndTheLinkGoesOn) {
   chip().SendEvent(2, Payload({4, 5}));
   const AopHost::Report event = hub().AwaitReport(kEndpoint, wire::report::kEvent);
   EXPECT_EQ(event.payload, Payload({2, 2, 4, 5}));
+}
+
+/// A frame of 16 bytes and a payload of 4, with the fields given and a good CRC over `length`.
+RangingChip::Packet RawFrame(uint8_t index, uint8_t type, uint8_t length, uint8_t response) {
+  RangingChip::Packet frame(sizeof(wire::PacketHeader) + 4, std::byte{0x33});
+  const wire::PacketHeader header{.magic = wire::kMagic,
+                                  .index = index,
+                                  .type = type,
+                                  .length = length,
+                                  .sequence = 0,
+                                  .crc = 0,
+                                  .response = response,
+                                  .answered = 0,
+                                  .reserved = {}};
+  std::memcpy(frame.data(), &header, sizeof(header));
+  const uint16_t crc = RangingCrc(std::span(frame).first(std::min<size_t>(length, frame.size())));
+  frame[offsetof(wire::PacketHeader, crc)] = std::byte{static_cast<uint8_t>(crc)};
+  frame[offsetof(wire::PacketHeader, crc) + 1] = std::byte{static_cast<uint8_t>(crc >> 8)};
+  return frame;
+}
+
+/// Each check of a received frame has its code in report 232, and the frame goes nowhere else.
+TEST_F(ChipBootScenario, EachBadFrameIsReportedByItsCode) {
+  chip().PowerUp();
+  Boot();
+  struct Case {
+    const char* what;
+    RangingChip::Packet frame;
+    uint8_t code;
+  };
+  const Case cases[] = {
+      {"length above 128", RawFrame(2, 3, 129, 0), 3},
+      {"length below 16", RawFrame(2, 3, 12, 0), 10},
+      {"a command from the chip", RawFrame(2, 1, 20, 0), 7},
+      {"index 7", RawFrame(7, 3, 20, 0), 8},
+      {"an event flagged as a response", RawFrame(2, 3, 20, 1), 4},
+  };
+  for (const Case& c : cases) {
+    (void)hub().TakeReports(kEndpoint);
+    chip().SendRaw(c.frame);
+    const AopHost::Report error = hub().AwaitReport(kEndpoint, wire::report::kLinkError);
+    EXPECT_EQ(std::to_integer<uint8_t>(error.payload[0]), c.code) << c.what;
+    EXPECT_EQ(base::Load<base::Le<uint64_t>>(error.payload, 2)->get(), 0u) << c.what;
+    board.RunFor(5ms);
+    for (const AopHost::Report& report : hub().TakeReports(kEndpoint))
+      EXPECT_NE(report.type, wire::report::kEvent) << c.what;
+  }
+  // The flag error moved the expected sequence on by one: the chip's next packet, its first,
+  // shows a gap, with the expected value 1, and is still delivered.
+  chip().SendEvent(2, Payload({8}));
+  const AopHost::Report gap = hub().AwaitReport(kEndpoint, wire::report::kLinkError);
+  EXPECT_EQ(std::to_integer<uint8_t>(gap.payload[0]), 1);
+  EXPECT_EQ(base::Load<base::Le<uint64_t>>(gap.payload, 2)->get(), 1u);
+  EXPECT_EQ(hub().AwaitReport(kEndpoint, wire::report::kEvent).payload, Payload({2, 1, 8}));
+}
+
+/// A response whose command names no usable route goes by the route table: index 1's is 0, so
+/// neither the host nor a client hears of it.
+TEST_F(ChipBootScenario, AResponseWithoutARouteFollowsTheRouteTable) {
+  chip().PowerUp();
+  Boot();
+  chip().set_handler(
+      [](uint8_t, std::span<const std::byte>) { return std::optional(Payload({5})); });
+  (void)hub().TakeReports(kEndpoint);
+  ASSERT_EQ(Queue(1, Payload({1})).status, spu::kOk);
+  aop.host().syslog().AwaitLine("failed setting route override(0) for resp");
+  board.RunFor(5ms);
+  for (const AopHost::Report& report : hub().TakeReports(kEndpoint))
+    EXPECT_NE(report.type, wire::report::kResponse);
+  // The response took its command out: the next one goes at once.
+  ASSERT_EQ(Queue(2, Payload({2})).status, spu::kOk);
+  EXPECT_EQ(hub().AwaitReport(kEndpoint, wire::report::kResponse, 100ms).payload,
+            Payload({2, 1, 5}));
 }
 
 TEST_F(ChipBootScenario, CommandsAreRefusedByTheirFaultsAndTheFifoHoldsThree) {
