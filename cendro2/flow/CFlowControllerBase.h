@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "cendro2/flow/CCENDROControllerBase.h"
 #include "cendro2/flow/CCENDROPriorityQueue.h"
@@ -184,7 +185,8 @@ class CFlowControllerBase : public CController {
   int GetPipeStatsDoneEvent();
   int GetTranscodeStatsDoneEvent();
   int StatsDone(Stage stage);
-  void KeepLrmeOnRestartedFrame(uint32_t pipe_cursor);
+  void RewindLrmeForRestartedFrame(uint32_t pipe_cursor);
+  void ApplyLrmeRewind();
   void ProcessEncDone(sCmdInformation& job, const sCCendroGetStatsDoneInternal& statistics,
                       uint32_t context);
   /// What becomes of a client's queued STOP and CONFIG when its queue is emptied.
@@ -267,6 +269,9 @@ class CFlowControllerBase : public CController {
              kMaxClients>
       encode_buffers_{};
   int32_t last_pipe_client_index_ = -1;
+  /// The frame that the low-resolution pass must run next, once idle, because the pipe codes a
+  /// frame again; none when the pass may go on.
+  std::optional<uint32_t> lrme_rewind_;
 
   std::array<uint32_t, wire::kMaxSlicePositions> slice_positions_{};
   std::array<uint32_t, wire::kMaxSliceSizes> slice_sizes_{};

@@ -381,9 +381,10 @@ int CFlowControllerBase::StatsDone(Stage stage) {
       ++ring_->cursor[stage];
     } else {
       CLogger::Log("%s", kNotDone[stage]);
-      if (stage == kPipe) KeepLrmeOnRestartedFrame(cursor);
+      if (stage == kPipe) RewindLrmeForRestartedFrame(cursor);
     }
   }
+  if (stage == kLrme) ApplyLrmeRewind();
   const Stage watched = stage == kPipe ? kTranscode : kPipe;
   if (StateOf(watched) == kIdle) SetPipeClockGating(clock_gating_address_, true);
   if (!gone) {
@@ -395,12 +396,29 @@ int CFlowControllerBase::StatsDone(Stage stage) {
   return 0;
 }
 
-// Each pipe run pairs with a start of the low-resolution pass. A pass that has moved on to the
-// next frame while the pipe codes this one again would leave that frame's pipe run without one,
-// and the last frame in flight would never start: the idle pass comes back to the restarted frame.
-void CFlowControllerBase::KeepLrmeOnRestartedFrame(uint32_t pipe_cursor) {
-  if (StateOf(kLrme) != kIdle || ring_->starts[kLrme] != ring_->starts[kPipe]) return;
-  ring_->cursor[kLrme] = pipe_cursor;
+// Each pipe run pairs with one start of the low-resolution pass, in the same context: the pipe
+// starts only on a start that it has not used, and the pass's start sets the context up for its
+// frame. When the pipe must code a frame again, the pass may already have moved past it, and the
+// last frames in flight would never start. Once idle, the pass comes back to the repeated frame;
+// a start that it already made for the next frame, overlapping the pipe, is taken back, or the
+// repeated part would run in that frame's context. The pass only ever goes back, so one that
+// repeats a frame in parts of its own is left alone.
+void CFlowControllerBase::RewindLrmeForRestartedFrame(uint32_t pipe_cursor) {
+  lrme_rewind_ = pipe_cursor;
+  if (StateOf(kLrme) == kIdle) ApplyLrmeRewind();
+}
+
+void CFlowControllerBase::ApplyLrmeRewind() {
+  if (!lrme_rewind_) return;
+  const uint32_t frame = *lrme_rewind_;
+  lrme_rewind_.reset();
+  if (static_cast<int32_t>(ring_->cursor[kLrme] - frame) <= 0) return;
+  if (ring_->starts[kLrme] != ring_->starts[kPipe]) {
+    stats_done_[context_id_[kLrme] & 1][kLrme] = 0;
+    context_id_[kLrme] ^= 1;
+    --ring_->starts[kLrme];
+  }
+  ring_->cursor[kLrme] = frame;
 }
 
 // The end of a job.

@@ -89,6 +89,7 @@ class CHEVCController final : public CCENDROCommonController {
   int PipeDone(sCmdInformation* job, int mode) override;
   int TranscodeDone(const sCCendroTranscodeDoneInternal* report, int mode) override;
   int TranscodeError(int mode) override;
+  void AbandonFrame() override { enc_.encode_row_init = 0; }
   void SetStitchingPtrAndSemas(sStitchingTaskArgs* record, _sStitchingFlagsType* flags) override;
 
   /// Which client's buffer holds the last block-SSD data, and the buffer; -1 and 0 for none.

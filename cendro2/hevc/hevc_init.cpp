@@ -147,6 +147,7 @@ void CHEVCController::CopyBuffersAndOptions() {
     entropy_sizes_[k] = Video<uint32_t>(VP(p_apsCavlcSize) + 4 * k);
   }
   search_range_ = Video<uint16_t>(VP(search_range));
+  enc_.skip_mode = Video<uint16_t>(VP(skip_mode));
   pix_pck_ = Video<uint8_t>(VP(pix_pck));
   me_option_ = Video<uint8_t>(VP(me_option));
   source_option_ = Video<uint8_t>(VP(source_option));

@@ -300,3 +300,24 @@ TEST_P(AvcRestarts, ARestartInsideASliceStartsOneAndItsPaddingIsDropped) {
 
 INSTANTIATE_TEST_SUITE_P(LowResolutionSearch, AvcRestarts, testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Separate" : "InThePipe"; });
+
+// A separate low-resolution pass that overlaps the pipe (rate control on the coder's bits keeps
+// the overlap on) has started the next frame when the pipe restarts this one: the pass takes
+// that start back and runs the restarted frame first, so every frame finishes, each part in its
+// own frame's context.
+TEST_F(AvcScenario, AnOverlappingLowResolutionPassComesBackToARestartedFrame) {
+  image.Boot();
+  client.emplace(image.host());
+  stream.emplace(image.memory(),
+                 AvcStream::Settings{.height = 224, .separate_lrme = true, .context_rows = 4});
+  client->Config(kClient, wire::kCodecH264, config);
+  std::vector<std::byte> video = stream->VideoParameters();
+  reinterpret_cast<wire::CENDRO_VIDEO_PARAMS*>(video.data())->bUseCAVLCBits = 1;
+  client->Init(kClient, wire::kCodecH264, video);
+  client->AwaitCompletions(2);
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  const std::vector<uint32_t> statuses = Encode(4);
+  EXPECT_EQ(std::ranges::count(statuses, wire::kDone), 4);
+  EXPECT_EQ(image.encoder().counts().avc_pipe_runs, 8u);
+  ExpectExactDecode();
+}

@@ -209,6 +209,176 @@ TEST_F(HevcScenario, ThePicturesScalingListModeChoosesTheStagesMatrices) {
   EXPECT_EQ(word(0x133093C), 0xCu);
 }
 
+// The picture-kind byte of the record steers mode decision's masks and the motion search's
+// windows. Each row is a P frame's words from the stages' tables: merge candidates 5 - 4 = 1 in
+// every 3-bit field, the SPS's PCM in bit 24, the option word 3 (bit 0 set, above 1).
+struct PictureKindWords {
+  uint8_t kind;
+  uint32_t modes, masks[4], short_masks[4], enables, merge, merge_b, kinds, options, search,
+      search_window;
+};
+
+class HevcPictureKinds : public HevcScenario,
+                         public testing::WithParamInterface<PictureKindWords> {};
+
+TEST_P(HevcPictureKinds, SelectTheDecisionMasksAndTheSearchWindows) {
+  const PictureKindWords& expected = GetParam();
+  // Three full-pel candidates, in the search word of the ordinary kinds.
+  Start({.rate_control_flag = 0,
+         .adjust = [](wire::CENDRO_VIDEO_PARAMS& video) { video.numFPCPUCand = 0x23; }});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  rig::EncodeLoop loop = Loop([this](uint32_t n, std::span<const uint8_t> picture) {
+    std::vector<std::byte> record = stream->EncodeRecord(n, picture);
+    auto& command = *reinterpret_cast<wire::CCENDROControllerHevcEncodeCmd*>(record.data());
+    command.picture.rc_update.scene_change = GetParam().kind;
+    command.picture.rc_update.md_option = 3;
+    return record;
+  });
+  const std::vector<uint32_t> statuses = rig::EncodeHeld(loop, 2);
+  EXPECT_EQ(std::ranges::count(statuses, wire::kDone), 2);
+  ExpectExactDecode();
+  auto word = [this](uint32_t offset) {
+    return static_cast<uint32_t>(image.encoder().Read(offset, 4));
+  };
+  EXPECT_EQ(word(0x1330550), expected.kind == 2 || expected.kind == 3 ? 0x11F0000u : 0x11FFFFFu);
+  EXPECT_EQ(word(0x13305D0), expected.modes);
+  for (uint32_t g = 0; g < 4; ++g) {
+    EXPECT_EQ(word(0x1330504 + 4 * g), expected.masks[g]) << g;
+    EXPECT_EQ(word(0x1330514 + 4 * g), expected.short_masks[g]) << g;
+  }
+  EXPECT_EQ(word(0x1330548), expected.enables);
+  EXPECT_EQ(word(0x133054C), expected.enables);
+  EXPECT_EQ(word(0x13308B0), expected.merge);
+  EXPECT_EQ(word(0x13308B4), expected.merge_b);
+  EXPECT_EQ(word(0x13305B8), expected.kinds);
+  EXPECT_EQ(word(0x133093C), expected.options);
+  for (uint32_t group = 0x119031C; group <= 0x119061C; group += 0x100) {
+    EXPECT_EQ(word(group + 0x10), expected.search) << std::hex << group;
+    EXPECT_EQ(word(group + 0xB4), expected.search_window) << std::hex << group;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, HevcPictureKinds,
+                         testing::Values(PictureKindWords{0,
+                                                          0x1F,
+                                                          {~0u, ~0u, ~0u, ~0u},
+                                                          {7, 7, 7, 7},
+                                                          0x11FFFFF,
+                                                          0x11111111,
+                                                          0x01111111,
+                                                          0x1FFFFFF,
+                                                          0xC,
+                                                          0x331126,
+                                                          0x340005},
+                                         PictureKindWords{1,
+                                                          0x1F,
+                                                          {~0u, ~0u, ~0u, ~0u},
+                                                          {7, 7, 7, 7},
+                                                          0x11FFFFF,
+                                                          0x11111111,
+                                                          0x01111111,
+                                                          0xFCFE7F,
+                                                          0xC,
+                                                          0x331126,
+                                                          0x340005},
+                                         PictureKindWords{2,
+                                                          3,
+                                                          {~0u, ~0u, 0, 0},
+                                                          {7, 7, 0, 0},
+                                                          0x11F0000,
+                                                          0x22200000,
+                                                          0x02222222,
+                                                          0xFC7E3F,
+                                                          0x8,
+                                                          0x114,
+                                                          0x310004},
+                                         PictureKindWords{3,
+                                                          7,
+                                                          {~0u, ~0u, 0x55555557, 0},
+                                                          {7, 7, 5, 0},
+                                                          0x11FFFFF,
+                                                          0,
+                                                          0x02222210,
+                                                          0x7F,
+                                                          0x13,
+                                                          0x12,
+                                                          0x310003}),
+                         [](const auto& info) { return "Kind" + std::to_string(info.param.kind); });
+
+// The client's skip mode 2 and intra switch on a P frame, with the alternate weights: the mode
+// groups lose their masks, the merge word keeps one field, and both weight tables take their
+// alternate rows (one active reference: 0x80 in the fifth word).
+TEST_F(HevcScenario, TheClientsSkipIntraAndAlternateOptionsRewriteTheDecisionWords) {
+  Start({.rate_control_flag = 0, .adjust = [](wire::CENDRO_VIDEO_PARAMS& video) {
+           video.skip_mode = 2;
+           video.disable_intra_mode = 1;
+           video.bAlternateMode = 1;
+         }});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  const std::vector<uint32_t> statuses = Encode(2);
+  EXPECT_EQ(std::ranges::count(statuses, wire::kDone), 2);
+  ExpectExactDecode();
+  auto word = [this](uint32_t offset) {
+    return static_cast<uint32_t>(image.encoder().Read(offset, 4));
+  };
+  EXPECT_EQ(word(0x1330550), 0x1FFFFFu);
+  EXPECT_EQ(word(0x1330548), 0u);
+  EXPECT_EQ(word(0x133054C), 0u);
+  EXPECT_EQ(word(0x13308B0), 0x20000u);
+  for (uint32_t g = 0; g < 4; ++g) {
+    EXPECT_EQ(word(0x1330504 + 4 * g), 0u) << g;
+    EXPECT_EQ(word(0x1330514 + 4 * g), 0u) << g;
+  }
+  constexpr uint32_t kAlternate[19] = {0x40, 0xC0, 0xC0, 0x40, 0x80, 0x80, 0x80, 0x80, 0x40, 0x40,
+                                       0x40, 0x40, 0x80, 0x80, 0x40, 0x40, 0xC0, 0xC0, 1};
+  for (uint32_t k = 0; k < 19; ++k) EXPECT_EQ(word(0x13308B8 + 4 * k), kAlternate[k]) << k;
+  EXPECT_EQ(word(0x1330920), 0x40u);
+  EXPECT_EQ(word(0x1330928), 0x40u);
+  EXPECT_EQ(word(0x133092C), 0x80u);
+  EXPECT_EQ(word(0x1330934), 0x40u);
+}
+
+// A P frame on the short programming refreshes only the words that follow the picture: its kind
+// 2 reaches the mode-enable word, while the sequence part (kind masks, matrices of its scaling-list
+// mode 9, search windows) stays as the P frame before left it. A visible window smaller than the
+// picture makes mode decision alone rewrite its sequence part.
+class HevcShortProgramming : public HevcScenario, public testing::WithParamInterface<bool> {};
+
+TEST_P(HevcShortProgramming, KeepsTheSequenceWordsUnlessTheVisibleWindowDiffers) {
+  const bool window = GetParam();
+  Start({.fast_p = true, .adjust = [window](wire::CENDRO_VIDEO_PARAMS& video) {
+           if (window) video.visible_width = 96;
+         }});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  rig::EncodeLoop loop = Loop([this](uint32_t n, std::span<const uint8_t> picture) {
+    std::vector<std::byte> record = stream->EncodeRecord(n, picture);
+    auto& command = *reinterpret_cast<wire::CCENDROControllerHevcEncodeCmd*>(record.data());
+    command.picture.fast_p_allowed = n == 2 ? 1 : 0;
+    if (n == 2) {
+      command.picture.scaling_list_mode = 9;
+      command.picture.rc_update.scene_change = 2;
+    }
+    return record;
+  });
+  const std::vector<uint32_t> statuses = rig::EncodeHeld(loop, 3);
+  EXPECT_EQ(std::ranges::count(statuses, wire::kDone), 3);
+  ExpectExactDecode();
+  ASSERT_EQ(image.encoder().counts().carried_configurations, 1u);
+  auto word = [this](uint32_t offset) {
+    return static_cast<uint32_t>(image.encoder().Read(offset, 4));
+  };
+  EXPECT_EQ(word(0x1330898), 28u);
+  EXPECT_EQ(word(0x1330550), 0x11F0000u);
+  EXPECT_EQ(word(0x13305D0), window ? 3u : 0x1Fu);
+  EXPECT_EQ(word(0x13305E8 + 4 * 15), window ? 0x030C0054u : 0x10000010u);
+  // Reconstruction and the motion search have no such exception.
+  EXPECT_EQ(word(0x1370564 + 4 * 63), 0x10000010u);
+  EXPECT_EQ(word(0x11903D0), 0x340005u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, HevcShortProgramming, testing::Bool(),
+                         [](const auto& info) { return info.param ? "Smaller" : "Whole"; });
+
 enum class Stitching { kByTask, kByDma, kByProcessor };
 
 std::string JoinerName(const testing::TestParamInfo<Stitching>& info) {
