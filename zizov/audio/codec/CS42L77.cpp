@@ -179,9 +179,11 @@ Status CS42L77::_write32Reg(uint32_t inAddress, uint32_t inData, uint32_t inRetr
 
 Status CS42L77::_maskWrite32Reg(uint32_t inAddress, uint32_t inMask, uint32_t inValue) {
   uint32_t dataRead = 0;
-  AUDIO_EXPECT(_read32Reg(inAddress, &dataRead, kRetries));
+  AUDIO_EXPECT_AS(_read32Reg(inAddress, &dataRead, kRetries),
+                  "_read32Reg(inAddress, dataRead, inRetryCount)");
   const uint32_t dataToWrite = (inValue & inMask) | (dataRead & ~inMask);
-  AUDIO_EXPECT(_write32Reg(inAddress, dataToWrite, kRetries));
+  AUDIO_EXPECT_AS(_write32Reg(inAddress, dataToWrite, kRetries),
+                  "_write32Reg(inAddress, dataToWrite, inVerifyWrite, inRetryCount)");
   return kOk;
 }
 
@@ -283,8 +285,11 @@ Status CS42L77::selectRefClockSource(CS42L77RefClockSource source) {
 
 Status CS42L77::_enableRCO(bool inEnableRCO) {
   if ((rco_enabled_ != 0) == inEnableRCO) return kOk;
-  AUDIO_EXPECT(_maskWrite32Reg(reg::kGlobalBlockEn1, CS42L77_GLOBAL_BLOCK_EN1_RCO_EN_Mask,
-                               inEnableRCO ? CS42L77_GLOBAL_BLOCK_EN1_RCO_EN_Mask : 0));
+  AUDIO_EXPECT_AS(_maskWrite32Reg(reg::kGlobalBlockEn1, CS42L77_GLOBAL_BLOCK_EN1_RCO_EN_Mask,
+                                  inEnableRCO ? CS42L77_GLOBAL_BLOCK_EN1_RCO_EN_Mask : 0),
+                  "_maskWrite32Reg(CS42L77_GLOBAL_BLOCK_EN1, CS42L77_GLOBAL_BLOCK_EN1_RCO_EN_Mask, "
+                  "inEnableRCO ? CS42L77_GLOBAL_BLOCK_EN1_RCO_EN_ENABLED : "
+                  "CS42L77_GLOBAL_BLOCK_EN1_RCO_EN_DISABLED)");
   AUDIO_EXPECT(_waitForRCOReady());
   rco_enabled_ = inEnableRCO ? 1 : 0;
   return kOk;
@@ -294,7 +299,8 @@ Status CS42L77::_waitForRCOReady() {
   for (uint32_t read = 0; read < kRcoReadyReads; ++read) {
     if (read != 0) SleepMicros(kRcoReadyPollMicros);
     uint32_t codecIntRegisterValue = 0;
-    AUDIO_EXPECT(_read32Reg(reg::kCodecInt, &codecIntRegisterValue));
+    AUDIO_EXPECT_AS(_read32Reg(reg::kCodecInt, &codecIntRegisterValue),
+                    "_read32Reg(CS42L77_INTC_CODEC_INT, codecIntRegisterValue)");
     if ((codecIntRegisterValue & kRcoNotReady) == 0) return kOk;
   }
   return AUDIO_FAIL(kNotReady);
@@ -311,7 +317,8 @@ void CS42L77::keepRCOOn() {
 
 Status CS42L77::_ping() {
   uint32_t deviceID = 0;
-  AUDIO_EXPECT(_read32Reg(reg::kChipDevId, &deviceID));
+  AUDIO_EXPECT_AS(_read32Reg(reg::kChipDevId, &deviceID),
+                  "_read32Reg(CS42L77_CHIP_DEVID, deviceID)");
   // All of the identity's bits must be there; others may be set too.
   const Status ret = (deviceID & kDeviceId) == kDeviceId ? kOk : kNotReady;
   AUDIO_EXPECT(ret);
@@ -338,7 +345,7 @@ void CS42L77::_determineCurrentClockSource() {
 Status CS42L77::enableI2CPort(bool inEnable) {
   AUDIO_EXPECT(_ping());
   _determineCurrentClockSource();
-  AUDIO_EXPECT(bus_.setDeviceReady(inEnable));
+  AUDIO_EXPECT_AS(bus_.setDeviceReady(inEnable), "_setDeviceReady(inEnable)");
   return kOk;
 }
 

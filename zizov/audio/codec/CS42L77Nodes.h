@@ -5,8 +5,18 @@
 #pragma once
 
 #include "zizov/audio/codec/CS42L77.h"
+#include "zizov/audio/core/states.h"
 
 namespace audio {
+
+namespace cs42l77_clock {
+inline constexpr FourCC kNodeClass = Code("audn");
+
+/// The change leads to a state at or above the node's clock-required state.
+inline bool ClockRequired(uint32_t type, FourCC clockRequiredState) {
+  return StateOrdinal(ChangeTarget(type)) >= StateOrdinal(clockRequiredState);
+}
+}  // namespace cs42l77_clock
 
 class CS42L77ASPClockNode final : public VelmoAOPAudioNode {
  public:

@@ -60,7 +60,7 @@ Status PeripheralBus::transfer(uint32_t flags, const void* address, size_t addre
 
 Status SpuIODevicePeripheralBus::init() {
   kernel::LockGuard guard(lock());
-  AUDIO_EXPECT(PeripheralBus::init());
+  AUDIO_EXPECT_AS(PeripheralBus::init(), "super::init()");
   AOPTarget& target = AOP_get_target();
   mIODevice = target.ioDevice(ioDeviceNumber_);
   AUDIO_REQUIRE_PTR(mIODevice, kNoDevice);
@@ -79,24 +79,26 @@ Status SpuIODevicePeripheralBus::transfer(uint32_t flags, const void* address, s
   return PeripheralBus::transfer(flags, address, addressSize, data, length);
 }
 
-Status SpuIODevicePeripheralBus::_writeMultipleRegisters(const void* address, size_t addressSize,
-                                                         const void* data, size_t length) {
+Status SpuIODevicePeripheralBus::_writeMultipleRegisters(const void* inAddressBuffer,
+                                                         size_t addressSize,
+                                                         const void* ioDataBuffer, size_t length) {
   AUDIO_REQUIRE_PTR(_getIODevice(), kNoDevice);
-  AUDIO_REQUIRE_PTR(address, kBadArgument);
-  AUDIO_REQUIRE_PTR(data, kBadArgument);
+  AUDIO_REQUIRE_PTR(inAddressBuffer, kBadArgument);
+  AUDIO_REQUIRE_PTR(ioDataBuffer, kBadArgument);
   uint32_t reg = 0;
-  if (!ReadAddress(address, addressSize, &reg)) return AUDIO_FAIL(kUnsupported);
-  return mIODevice->writeRegister(reg, {static_cast<const std::byte*>(data), length});
+  if (!ReadAddress(inAddressBuffer, addressSize, &reg)) return AUDIO_FAIL(kUnsupported);
+  return mIODevice->writeRegister(reg, {static_cast<const std::byte*>(ioDataBuffer), length});
 }
 
-Status SpuIODevicePeripheralBus::_readMultipleRegisters(const void* address, size_t addressSize,
-                                                        void* data, size_t length) {
+Status SpuIODevicePeripheralBus::_readMultipleRegisters(const void* inAddressBuffer,
+                                                        size_t addressSize, void* ioDataBuffer,
+                                                        size_t length) {
   AUDIO_REQUIRE_PTR(_getIODevice(), kNoDevice);
-  AUDIO_REQUIRE_PTR(address, kBadArgument);
-  AUDIO_REQUIRE_PTR(data, kBadArgument);
+  AUDIO_REQUIRE_PTR(inAddressBuffer, kBadArgument);
+  AUDIO_REQUIRE_PTR(ioDataBuffer, kBadArgument);
   uint32_t reg = 0;
-  if (!ReadAddress(address, addressSize, &reg)) return AUDIO_FAIL(kUnsupported);
-  return mIODevice->readRegister(reg, {static_cast<std::byte*>(data), length});
+  if (!ReadAddress(inAddressBuffer, addressSize, &reg)) return AUDIO_FAIL(kUnsupported);
+  return mIODevice->readRegister(reg, {static_cast<std::byte*>(ioDataBuffer), length});
 }
 
 }  // namespace audio
