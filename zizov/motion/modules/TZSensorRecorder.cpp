@@ -19,7 +19,7 @@ constexpr float kPressureOffset = 90.0f;  ///< kPa.
 int32_t Counts(float value, float scale) { return base::SaturateCast<int32_t>(value * scale); }
 
 /// The decimation that brings a sensor's rate down to the one asked for.
-uint8_t Decimation(int32_t rate, int32_t sensor_rate) {
+uint8_t Decimation(uint32_t rate, uint32_t sensor_rate) {
   if (rate > sensor_rate) return 1;
   return static_cast<uint8_t>(sensor_rate / rate);
 }
@@ -44,7 +44,7 @@ void TZSensorRecorder::command(spu::Bytes bytes) {
   SetPressure(command.pressure);
 }
 
-void TZSensorRecorder::SetAccelerometer(int32_t rate) {
+void TZSensorRecorder::SetAccelerometer(uint32_t rate) {
   if (rate >= 2) {
     accelerometer_event_.cursor = service_->accelerometerRing().newest(EventId::kAccelerometer);
     accelerometer_event_.arm();
@@ -53,10 +53,10 @@ void TZSensorRecorder::SetAccelerometer(int32_t rate) {
     accelerometer_event_.disarm();
     accelerometer_.setDecimation(0);
   }
-  TZ_LOG(1, "Accel Buffer sampling,%d", rate);
+  TZ_LOG(1, "Accel Buffer sampling,%d", static_cast<int>(rate));
 }
 
-void TZSensorRecorder::SetGyro(int32_t rate) {
+void TZSensorRecorder::SetGyro(uint32_t rate) {
   if (rate >= 2) {
     gyro_event_.cursor = DeviceMotionGyroRing().newest(EventId::kDeviceMotionGyro);
     gyro_event_.arm();
@@ -68,10 +68,10 @@ void TZSensorRecorder::SetGyro(int32_t rate) {
     bias_event_.disarm();
     gyro_.setDecimation(0);
   }
-  TZ_LOG(1, "Gyro Buffer sampling,%d", rate);
+  TZ_LOG(1, "Gyro Buffer sampling,%d", static_cast<int>(rate));
 }
 
-void TZSensorRecorder::SetPressure(int32_t rate) {
+void TZSensorRecorder::SetPressure(uint32_t rate) {
   if (rate >= 2) {
     pressure_event_.cursor = PressureSampleRing().newest(EventId::kPressure);
     pressure_event_.arm();
@@ -80,7 +80,7 @@ void TZSensorRecorder::SetPressure(int32_t rate) {
     pressure_event_.disarm();
     pressure_.setDecimation(0);
   }
-  TZ_LOG(1, "Pressure Buffer sampling,%d", rate);
+  TZ_LOG(1, "Pressure Buffer sampling,%d", static_cast<int>(rate));
 }
 
 void TZSensorRecorder::TakeBias() {

@@ -18,7 +18,7 @@ namespace tz {
 /// Command 18: the rate of each stream, Hz.
 struct RecorderCommand {
   uint8_t code;
-  base::Le<int32_t> accelerometer, gyro, pressure;
+  base::Le<uint32_t> accelerometer, gyro, pressure;
 };
 static_assert(sizeof(RecorderCommand) == 13);
 
@@ -57,15 +57,15 @@ class TZSensorRecorder final : public TZMotionModule {
  public:
   enum Stream : uint8_t { kAccelerometer = 0, kGyro = 1, kPressure = 2 };
   static constexpr uint8_t kCommand = 18, kReport = 25;
-  static constexpr int32_t kAccelerometerHz = 100, kGyroHz = 200;
+  static constexpr uint32_t kAccelerometerHz = 100, kGyroHz = 200;
 
   void start(RunLoop& loop, TZSPUService& service) override;
   void command(spu::Bytes command) override;
 
  private:
-  void SetAccelerometer(int32_t rate);
-  void SetGyro(int32_t rate);
-  void SetPressure(int32_t rate);
+  void SetAccelerometer(uint32_t rate);
+  void SetGyro(uint32_t rate);
+  void SetPressure(uint32_t rate);
   void TakeBias();
   void OnAccelerometer();
   void OnGyro();

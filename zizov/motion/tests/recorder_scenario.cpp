@@ -223,5 +223,31 @@ TEST_F(RecorderScenario, BlocksDecodeToTheSensorStreams) {
   EXPECT_GT(checked, 300u);
 }
 
+/// The mean spacing of a stream's time stamps between `from` and `to`, µs; 0 with fewer than two.
+double MeanSpacing(const std::map<uint64_t, Sample>& stream, Time from, Time to) {
+  const auto at = [](uint64_t time) { return Time(std::chrono::microseconds(time)); };
+  std::vector<uint64_t> times;
+  for (const auto& [time, sample] : stream) {
+    if (at(time) > from && at(time) < to) times.push_back(time);
+  }
+  if (times.size() < 2) return 0.0;
+  return double(times.back() - times.front()) / double(times.size() - 1);
+}
+
+TEST_F(RecorderScenario, RatesDecimateAndLeaveOtherStreamsOff) {
+  // 25 Hz of a 100 Hz accelerometer is every fourth sample; the other streams stay off.
+  ASSERT_EQ(Record(25, 0, 0).status, spu::kOk);
+  board.RunFor(16s);
+  const Time change = board.now();
+  // A rate is unsigned: the largest one records every sample; 1 leaves gyro and pressure off.
+  ASSERT_EQ(Record(-1, 1, 1).status, spu::kOk);
+  board.RunFor(8s);
+  const Recording recording = Decode(hub().TakeReports("tza"));
+  EXPECT_GE(recording.blocks[0], 2u);
+  EXPECT_EQ(recording.blocks[1] + recording.blocks[2], 0u);
+  EXPECT_NEAR(MeanSpacing(recording.streams[0], Time{}, change), 40'000, 200);
+  EXPECT_NEAR(MeanSpacing(recording.streams[0], change + 100ms, board.now()), 10'000, 100);
+}
+
 }  // namespace
 }  // namespace rig

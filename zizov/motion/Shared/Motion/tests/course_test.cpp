@@ -161,6 +161,65 @@ TEST_F(CourseFilter, CourseModeNeedsAGoodFixWhileMountedAndEndsWithoutFixes) {
   EXPECT_TRUE(course_mode::Exits(filter, state.field(), walking, time, false));
 }
 
+TEST_F(CourseFilter, MountingEndsCourseModeAfterNinetySecondsOrAtAGoodCalibration) {
+  const TZActivityFacts car{
+      .kind = 2, .vehicle_evidence = 1, .vehicle_confidence = 1, .vehicle = 1};
+  const TZActivityFacts parked{.kind = 2};
+  course_mode::TrackMounting(state.field(), car, time);
+  EXPECT_TRUE(state.field().mounted());
+  filter.setCourse(0.5f, 0.1f, time);
+  const uint64_t left = time + 1'000'000;
+  course_mode::TrackMounting(state.field(), parked, left);
+  EXPECT_FALSE(state.field().mounted());
+  EXPECT_EQ(state.field().mountedTime(), time);
+  struct Case {
+    uint64_t now;
+    uint8_t level;
+    float quality;
+    bool changed;
+    bool exits;
+  };
+  const Case cases[] = {
+      {time + 90'000'000, 5, 0.99f, false, false},  // Exactly 90 s is not yet before now.
+      {time + 90'000'001, 5, 0.99f, false, true},
+      {left, 5, 0.95f, true, true},   // A good calibration change ends it at once.
+      {left, 5, 0.94f, true, false},  // Not good enough.
+      {left, 4, 0.99f, true, false},
+      {left, 5, 0.99f, false, false},
+  };
+  for (const Case& c : cases) {
+    state.field().setCalibration(c.level, c.quality);
+    EXPECT_EQ(course_mode::Exits(filter, state.field(), parked, c.now, c.changed), c.exits)
+        << c.now - time << " µs, level " << int(c.level) << ", quality " << c.quality;
+  }
+  // Still in the vehicle by its flags, neither a timeout nor a calibration ends it.
+  state.field().setCalibration(5, 0.99f);
+  const TZActivityFacts seated{.kind = 1, .vehicle_evidence = 1, .vehicle = 1};
+  EXPECT_FALSE(course_mode::Exits(filter, state.field(), seated, time + 100'000'000, true));
+}
+
+TEST_F(CourseFilter, AStoppedVehicleHoldsTheFilterHeadingAsTheCourse) {
+  EstablishCourse(30);
+  // Stopped: no turn, 0.2 m/s known to 0.5 m/s. The hold takes the filter's own heading.
+  EXPECT_EQ(course_mode::TakeFix(filter, {0.2f, 0.5f, 90.0f, 5.0f}, time),
+            course_mode::CourseBit::kClear);
+  EXPECT_TRUE(filter.holding());
+  EXPECT_NEAR(filter.course(), 30 * kPi / 180, 0.002);
+  // A held course corrects even when no fix is fresh.
+  for (int i = 0; i < 400; ++i) Gyro({0, 0, 0});
+  EXPECT_TRUE(filter.magnetometerStep());
+  EXPECT_NEAR(Heading(), 30, 0.1);
+  // While the stop lasts only the fix time moves; moving again ends the hold.
+  EXPECT_EQ(course_mode::TakeFix(filter, {0.1f, 0.5f, 90.0f, 5.0f}, time),
+            course_mode::CourseBit::kClear);
+  EXPECT_EQ(filter.lastCourseTime(), time);
+  EXPECT_NEAR(filter.course(), 30 * kPi / 180, 0.002);
+  EXPECT_EQ(course_mode::TakeFix(filter, {10.0f, 1.0f, 32.0f, 5.0f}, time),
+            course_mode::CourseBit::kSet);
+  EXPECT_FALSE(filter.holding());
+  EXPECT_NEAR(filter.course(), 32 * kPi / 180, 1e-5);
+}
+
 TEST(DisturbanceDetector, AQuietFieldIsUndisturbedAndAStepIsNot) {
   TZDisturbanceDetector detector;
   uint64_t time = 1'000'000;
