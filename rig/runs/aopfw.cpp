@@ -54,6 +54,13 @@ void Boot(Run& run, AopBoard& aop) {
 /// The services' keys, by endpoint, as their announcements gave them.
 using Keys = std::map<std::string, uint32_t, std::less<>>;
 
+/// The key that `endpoint`'s service announced; an unknown one, which its calls then fail with,
+/// when it announced none.
+uint32_t KeyOf(const Keys& keys, std::string_view endpoint) {
+  const auto found = keys.find(endpoint);
+  return found == keys.end() ? ~0u : found->second;
+}
+
 Keys Announcements(Run& run, AopBoard& aop) {
   std::set<std::string> names;
   Keys keys;
@@ -285,7 +292,7 @@ void HandNears(Run& run, AopBoard& aop, const Keys& keys) {
   constexpr std::string_view kEndpoint = "prox";
   constexpr double kHand = 30, kSignal = 3000, kSlack = 2;  // mm, counts, mm
   constexpr int16_t kNothing = 300;
-  const uint32_t key = keys.find(kEndpoint)->second;
+  const uint32_t key = KeyOf(keys, kEndpoint);
   const auto States = [&](Duration span) {
     run.board().RunFor(span);
     std::vector<prox::StateReport> states;
@@ -345,7 +352,7 @@ void LightSteps(Run& run, AopBoard& aop, const Keys& keys) {
   namespace light = spu::light;
   constexpr std::string_view kEndpoint = "als";
   constexpr uint32_t kInterval = 278'000;  // µs
-  const uint32_t key = keys.find(kEndpoint)->second;
+  const uint32_t key = KeyOf(keys, kEndpoint);
   const auto Lux = [&](Duration settle, Duration span) {
     run.board().RunFor(settle);
     (void)aop.hub().TakeReports(kEndpoint);
@@ -392,7 +399,7 @@ void Keyword(Run& run, AopBoard& aop, const Keys& keys) {
   constexpr size_t kLeadIn = 2, kTail = 8;  // Tones of noise before and after the keyword.
   constexpr uint64_t kFramesPerMs = 16;
   constexpr double kSlack = 480;  // Frames: one block of the detector's features.
-  const uint32_t trigger_key = keys.find(kTrigger)->second, audio_key = keys.find(kAudio)->second;
+  const uint32_t trigger_key = KeyOf(keys, kTrigger), audio_key = KeyOf(keys, kAudio);
 
   std::vector<double> frequencies(kLeadIn, 0);
   frequencies.insert(frequencies.end(), std::begin(kKeywordTones), std::end(kKeywordTones));
@@ -486,7 +493,7 @@ void Ranging(Run& run, AopBoard& aop, RangingSessions& sessions, const Keys& key
   constexpr double kTimeSlack = 4;           // µs
   Board& board = run.board();
   AopHost& hub = aop.hub();
-  const uint32_t chip_key = keys.find(kChip)->second, key = keys.find(kSupervisor)->second;
+  const uint32_t chip_key = KeyOf(keys, kChip), key = KeyOf(keys, kSupervisor);
   sessions.set_time_of_flight_ps(kTimeOfFlight);
   aop.ranging_chip().set_drift_ppm(50);  // The chip's clock runs fast: the hub converts.
   BootRangingChip(run, aop, chip_key);
