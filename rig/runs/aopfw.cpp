@@ -1,23 +1,37 @@
 // Boots the sensor hub, shakes hands on each of its host endpoints, and drives what its core
 // serves: the announcements, an echo, the host's sleep with a scheduled wake, the profiler, a
-// camera link, with the rig playing the camera, and the motion sensor's samples of a world that
-// rests, then turns. Leaves the log behind.
+// camera link, with the rig playing the camera, the motion sensor's samples of a world that
+// rests, then turns, a hand nearing the proximity sensor, steps of light, the synthetic keyword on
+// the trigger microphone while the host sleeps, and a peer-to-peer ranging session. Leaves the log
+// behind.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <random>
 #include <set>
 
+#include "base/fourcc.h"
 #include "kernel/dev/wire/interrupt_id.h"
+#include "rig/devices/aop/ranging_sessions.h"
 #include "rig/hosts/aop/aop_board.h"
 #include "rig/hosts/aop/host_ring.h"
+#include "rig/hosts/keyword/keyword_blob.h"
 #include "rig/runs/run.h"
+#include "zizov/wire/audio.h"
 #include "zizov/wire/camera_link.h"
 #include "zizov/wire/endpoint.h"
+#include "zizov/wire/light.h"
 #include "zizov/wire/messages.h"
 #include "zizov/wire/opcodes.h"
 #include "zizov/wire/profile.h"
+#include "zizov/wire/proximity.h"
+#include "zizov/wire/proximity_reports.h"
+#include "zizov/wire/voicetrigger.h"
+#include "zizov/wire/zerith.h"
+#include "zizov/wire/zerith_supervisor.h"
 
 namespace rig {
 namespace {
@@ -37,16 +51,30 @@ void Boot(Run& run, AopBoard& aop) {
             ready == 20);
 }
 
-void Announcements(Run& run, AopBoard& aop) {
+/// The services' keys, by endpoint, as their announcements gave them.
+using Keys = std::map<std::string, uint32_t, std::less<>>;
+
+/// The key that `endpoint`'s service announced; an unknown one, which its calls then fail with,
+/// when it announced none.
+uint32_t KeyOf(const Keys& keys, std::string_view endpoint) {
+  const auto found = keys.find(endpoint);
+  return found == keys.end() ? ~0u : found->second;
+}
+
+Keys Announcements(Run& run, AopBoard& aop) {
   std::set<std::string> names;
+  Keys keys;
   for (const spu::wire::HostEndpoint& known : spu::wire::kHostEndpoints) {
     for (const AopHost::Report& report : aop.hub().TakeReports(known.name)) {
-      if (report.type == spu::report_type::kAnnouncement) names.insert(Name(report));
+      if (report.type != spu::report_type::kAnnouncement) continue;
+      names.insert(Name(report));
+      keys.emplace(known.name, report.key);
     }
   }
   std::string listed;
   for (const std::string& name : names) listed += (listed.empty() ? "" : " ") + name;
   run.Check("announcements of bound services", listed, names.count("wakehint") == 1);
+  return keys;
 }
 
 void Echo(Run& run, AopBoard& aop) {
@@ -257,17 +285,295 @@ void Sensors(Run& run, AopBoard& aop) {
   (void)aop.hub().SetProperty("gyro", kGyro, 0, base::BytesOf(uint32_t{0}));
 }
 
+/// The proximity service scans in the host's mode while a hand comes to 30 mm and goes again; each
+/// state report must give the model's target, and 300 mm once nothing is there.
+void HandNears(Run& run, AopBoard& aop, const Keys& keys) {
+  namespace prox = spu::proximity;
+  constexpr std::string_view kEndpoint = "prox";
+  constexpr double kHand = 30, kSignal = 3000, kSlack = 2;  // mm, counts, mm
+  constexpr int16_t kNothing = 300;
+  const uint32_t key = KeyOf(keys, kEndpoint);
+  const auto States = [&](Duration span) {
+    run.board().RunFor(span);
+    std::vector<prox::StateReport> states;
+    for (const AopHost::Report& r : aop.hub().TakeReports(kEndpoint)) {
+      if (r.type != spu::report_type::kEvent || r.payload.empty() ||
+          r.payload[0] != std::byte{prox::event::kState})
+        continue;
+      if (auto state = base::Load<prox::StateReport>(r.payload)) states.push_back(*state);
+    }
+    return states;
+  };
+  const std::byte scan[] = {std::byte{prox::report::kMode}, std::byte{3}};
+  const uint32_t scanning = aop.hub().Call(kEndpoint, key, spu::opcode::kSetReport, scan).status;
+  const bool quiet = States(1s).empty();
+  aop.proximity().set_target(kHand, kSignal);
+  const auto near = States(200ms);
+  aop.proximity().set_target(std::nullopt);
+  const auto gone = States(500ms);
+  const int near_state = near.empty() ? -1 : near.back().state.get();
+  const int near_mm = near.empty() ? -1 : near.back().distance.get();
+  const int gone_state = gone.empty() ? -1 : gone.back().state.get();
+  const int gone_mm = gone.empty() ? -1 : gone.back().distance.get();
+  run.Check("hand nears the proximity sensor",
+            Format("state %d at %d mm; truth %.0f mm", near_state, near_mm, kHand),
+            scanning == 0 && quiet && near_state == 1 && std::abs(near_mm - kHand) <= kSlack);
+  run.Check("hand leaves the proximity sensor",
+            Format("state %d at %d mm; truth nothing there", gone_state, gone_mm),
+            gone_state == 0 && gone_mm == kNothing);
+  const std::byte idle[] = {std::byte{prox::report::kMode}, std::byte{1}};
+  (void)aop.hub().Call(kEndpoint, key, spu::opcode::kSetReport, idle);
+}
+
+/// The host's calibration for the light sensor: lux from channel 1 alone, its response and the
+/// integration of 250 ms in steps of 2,780 µs undone, each gain step doubling.
+spu::light::Calibration LightCalibration() {
+  spu::light::Calibration c{};
+  c.lux_factor = 16384;
+  c.reference_ms = 250;
+  c.fast_ms = 100;
+  c.wake_ms = 500;
+  c.slow_gain = 8;
+  c.medium_gain = 6;
+  c.fast_gain = 4;
+  c.channels = 5;
+  const double steps = c.reference_ms * 1000 / 2780;
+  c.lux[1] = static_cast<float>(1 / (LightSensor::kResponse[1] * 256 * steps));
+  for (size_t i = 0; i < 5; ++i) {
+    c.colour[i] = 1000.0f * static_cast<float>(i + 1);
+    for (auto& step : c.channel[i].step) step = 2 * 16384;
+  }
+  return c;
+}
+
+/// The light goes from 10 to 50,000 lux: once the gain has settled, the events give the model's
+/// light within 1 %.
+void LightSteps(Run& run, AopBoard& aop, const Keys& keys) {
+  namespace light = spu::light;
+  constexpr std::string_view kEndpoint = "als";
+  constexpr uint32_t kInterval = 278'000;  // µs
+  const uint32_t key = KeyOf(keys, kEndpoint);
+  const auto Lux = [&](Duration settle, Duration span) {
+    run.board().RunFor(settle);
+    (void)aop.hub().TakeReports(kEndpoint);
+    run.board().RunFor(span);
+    std::vector<float> lux;
+    for (const AopHost::Report& r : aop.hub().TakeReports(kEndpoint)) {
+      if (r.payload.size() != sizeof(light::Event)) continue;
+      if (auto event = base::Load<light::Event>(r.payload)) lux.push_back(event->lux.get());
+    }
+    return lux;
+  };
+  const auto Row = [&](std::string_view what, const std::vector<float>& lux, double truth) {
+    const auto [low, high] = std::ranges::minmax(lux.empty() ? std::vector<float>{-1} : lux);
+    run.Check(what,
+              Format("%zu events, %.1f to %.1f lux; truth %.1f lux", lux.size(), low, high, truth),
+              lux.size() >= 5 && std::abs(low - truth) <= truth * 0.01 &&
+                  std::abs(high - truth) <= truth * 0.01);
+  };
+  const uint32_t calibrated = aop.hub()
+                                  .SetProperty(kEndpoint, key, light::property::kCalibration,
+                                               base::BytesOf(LightCalibration()))
+                                  .status;
+  aop.light().set_lux(10);
+  const uint32_t started =
+      aop.hub()
+          .SetProperty(kEndpoint, key, light::property::kReportInterval, base::BytesOf(kInterval))
+          .status;
+  run.Check("light: calibration and interval", Format("status %#x/%#x", calibrated, started),
+            calibrated == 0 && started == 0);
+  Row("light at 10 lux", Lux(1s, 2s), 10);
+  aop.light().set_lux(50'000);
+  Row("light steps to 50,000 lux", Lux(6s, 3s), 50'000);
+  (void)aop.hub().SetProperty(kEndpoint, key, light::property::kReportInterval,
+                              base::BytesOf(uint32_t{0}));
+}
+
+/// The synthetic keyword on the trigger microphone (the third of four) of the board's microphone
+/// model, while the host sleeps: the detector's report must ring the host's doorbell, reach it
+/// marked as its wake once it is on, and place the keyword where the microphone played it.
+void Keyword(Run& run, AopBoard& aop, const Keys& keys) {
+  namespace vt = voicetrigger::wire;
+  constexpr std::string_view kTrigger = "aop-voicetrigger", kAudio = "aop-audio";
+  constexpr uint32_t kChannels = 4, kTriggerChannel = 2, kLpai = base::FourCc("lpai");
+  constexpr size_t kLeadIn = 2, kTail = 8;  // Tones of noise before and after the keyword.
+  constexpr uint64_t kFramesPerMs = 16;
+  constexpr double kSlack = 480;  // Frames: one block of the detector's features.
+  const uint32_t trigger_key = KeyOf(keys, kTrigger), audio_key = KeyOf(keys, kAudio);
+
+  std::vector<double> frequencies(kLeadIn, 0);
+  frequencies.insert(frequencies.end(), std::begin(kKeywordTones), std::end(kKeywordTones));
+  frequencies.insert(frequencies.end(), kTail, 0);
+  const std::vector<int16_t> mono = Tones(frequencies);
+  std::vector<int16_t> samples(mono.size() * kChannels, 0);
+  for (size_t frame = 0; frame < mono.size(); ++frame)
+    samples[frame * kChannels + kTriggerChannel] = mono[frame];
+  aop.audio_soc().Play(std::move(samples));
+  const uint64_t onset = kLeadIn * kSamplesPerTone;
+
+  AopHost& hub = aop.hub();
+  const uint32_t configured = hub.Call(kTrigger, trigger_key, vt::opcode::kConfigure,
+                                       KeywordBlob(ToneKeywordBlob()).Encode())
+                                  .status;
+  const uint32_t started = hub.Call(kTrigger, trigger_key, vt::opcode::kStart, {}).status;
+  const auto Power = [&](uint32_t state) {
+    spu::audio::ClientPowerRequest request{};
+    request.target = kLpai;
+    request.client = 1;
+    request.state = state;
+    return hub
+        .Call(kAudio, audio_key, spu::audio::command::kClientPowerRequest, base::BytesOf(request))
+        .status;
+  };
+  (void)hub.TakeReports(kTrigger);
+  hub.HostOff(kTrigger);
+  AopHost::Endpoint& endpoint = hub.endpoint(kTrigger);
+  const size_t doorbells = endpoint.doorbells.size();
+  const uint32_t running = Power(base::FourCc("runn"));
+  const uint64_t keyword_frames = (std::size(kKeywordTones) + kLeadIn) * kSamplesPerTone;
+  run.board().RunFor(std::chrono::milliseconds(keyword_frames / kFramesPerMs + 1'000));
+  const size_t rung = endpoint.doorbells.size() - doorbells;
+  (void)Power(base::FourCc("pwrd"));
+  hub.HostOn(kTrigger);
+  run.board().RunFor(10ms);
+  const std::vector<AopHost::Report> reports = hub.TakeReports(kTrigger);
+  run.Check("voice trigger: blob, start, microphones on",
+            Format("status %#x/%#x/%#x", configured, started, running),
+            configured == 0 && started == 0 && running == 0);
+  const AopHost::Report* report = reports.size() == 1 ? &reports[0] : nullptr;
+  const auto event = report ? base::Load<vt::VoiceTriggerEvent>(report->payload) : std::nullopt;
+  const uint64_t from = event ? event->sample_count.get() : 0;
+  run.Check(
+      "keyword while the host sleeps",
+      Format("%zu report(s), type %u, doorbell %zu, woke host %s, from frame %llu; truth %llu",
+             reports.size(), report ? report->type : 0u, rung,
+             report && report->flags & 0x80 ? "yes" : "no", static_cast<unsigned long long>(from),
+             static_cast<unsigned long long>(onset)),
+      report && report->type == vt::report_type::kFinalTrigger && rung == 1 &&
+          report->flags & 0x80 && std::abs(double(from) - double(onset)) <= kSlack);
+}
+
+/// The ranging chip from power-up to running, on the host's download of three segments.
+void BootRangingChip(Run& run, AopBoard& aop, uint32_t chip_key) {
+  namespace zw = spu::wire::zerith;
+  constexpr std::string_view kChip = "zerith";
+  AopHost& hub = aop.hub();
+  aop.ranging_chip().PowerUp();
+  const uint32_t stage =
+      base::Load<uint32_t>(hub.AwaitReport(kChip, zw::report::kBootStage).payload).value_or(0);
+  std::mt19937 random(11);
+  std::vector<std::byte> records;
+  for (const uint32_t bytes : {1024u, 512u, 256u}) {
+    const HostBuffer buffer = aop.host().Allocate(bytes);
+    for (std::byte& byte : buffer.bytes) byte = std::byte{static_cast<uint8_t>(random())};
+    const zw::FirmwareSegment segment{.address = buffer.address,
+                                      .element_bytes = 4,
+                                      .elements = bytes / 4,
+                                      .boot_argument = bytes / 4,
+                                      .reserved = 0};
+    const auto raw = base::BytesOf(segment);
+    records.insert(records.end(), raw.begin(), raw.end());
+  }
+  const uint32_t downloaded = hub.Call(kChip, chip_key, zw::command::kDownload, records).status;
+  const bool runs = run.board().TryRunUntil([&] { return aop.ranging_chip().running(); }, 3s);
+  (void)hub.TakeReports(kChip);
+  run.Check("ranging chip: boot stage, download",
+            Format("stage %u, status %#x, running %s", stage, downloaded, runs ? "yes" : "no"),
+            stage == 1 && downloaded == 0 && runs);
+}
+
+/// The ranging chip downloaded and running, a peer-to-peer job on the supervisor with a time of
+/// flight of 2 m from the chip model, its results against the model's measurements: the same time
+/// of flight, at the always-on time of each measurement within a few µs.
+void Ranging(Run& run, AopBoard& aop, RangingSessions& sessions, const Keys& keys) {
+  namespace sv = spu::wire::zerith_supervisor;
+  constexpr std::string_view kChip = "zerith", kSupervisor = "zerith-supervisor";
+  constexpr uint16_t kTicket = 0x51, kP2PStart = 16;
+  constexpr uint32_t kTimeOfFlight = 6'672;  // ps: 2 m
+  constexpr double kTimeSlack = 4;           // µs
+  Board& board = run.board();
+  AopHost& hub = aop.hub();
+  const uint32_t chip_key = KeyOf(keys, kChip), key = KeyOf(keys, kSupervisor);
+  sessions.set_time_of_flight_ps(kTimeOfFlight);
+  aop.ranging_chip().set_drift_ppm(50);  // The chip's clock runs fast: the hub converts.
+  BootRangingChip(run, aop, chip_key);
+
+  std::vector<std::pair<uint32_t, std::vector<std::byte>>> events;
+  const auto Take = [&] {
+    for (AopHost::Report& report : hub.TakeReports(kSupervisor))
+      if (report.type == spu::report_type::kEvent)
+        events.emplace_back(base::Load<uint32_t>(report.payload).value_or(0),
+                            std::move(report.payload));
+  };
+  const auto Command = [&](uint16_t opcode, std::span<const std::byte> input) {
+    return hub.Call(kSupervisor, key, opcode, input).status;
+  };
+  const auto RunCheckingIn = [&](Duration span) {  // The host checks in every 4 s.
+    const Time end = board.now() + span;
+    Time last = board.now();
+    (void)Command(sv::command::kCheckIn, {});
+    while (board.now() < end) {
+      if (board.now() - last >= 4s) (void)Command(sv::command::kCheckIn, {}), last = board.now();
+      board.RunFor(std::min<Duration>(end - board.now(), 100ms));
+    }
+  };
+  const uint32_t routed =
+      hub.SetProperty(kSupervisor, key, sv::property::kRoute, base::BytesOf(uint8_t{1})).status;
+  const uint32_t reset = Command(sv::command::kResetJobs, {});
+  RunCheckingIn(2500ms);  // Two time-sync pairs.
+
+  sv::ServiceRequest request{};
+  request.ticket = kTicket;
+  request.mac_mode = 17;
+  request.job_type = sv::job_type::kP2P;
+  const base::Le<uint16_t> header(sv::ChipHeader(sv::kClassCommand, kP2PStart));
+  std::memcpy(request.parameters + 16, &header, sizeof(header));
+  const uint32_t asked = Command(sv::command::kNewServiceRequest, base::BytesOf(request));
+  const sv::Trigger trigger{
+      .ticket = kTicket, .delay_us = 100'000, .uncertainty = 50, .time_base = sv::kTimeBaseChip};
+  const uint32_t triggered = Command(sv::command::kTriggerStart, base::BytesOf(trigger));
+  RunCheckingIn(1100ms);
+  Take();
+  run.Check("ranging: route, job reset, P2P request and trigger",
+            Format("status %#x/%#x/%#x/%#x", routed, reset, asked, triggered),
+            routed == 0 && reset == 0 && asked == 0 && triggered == 0);
+
+  size_t results = 0, matching = 0;
+  double worst_us = 0;
+  uint32_t flight = 0;
+  for (const auto& [kind, payload] : events) {
+    if (kind != sv::event_kind::kRangeResult) continue;
+    const auto result = base::Load<sv::RangeResultRecord>(payload, 4);
+    if (!result || results >= sessions.measurements().size()) break;
+    const RangingSessions::Measurement& truth = sessions.measurements()[results++];
+    const Time time = std::chrono::microseconds(result->time.get());
+    const double off = std::chrono::duration<double, std::micro>(time - truth.time).count();
+    worst_us = std::max(worst_us, std::abs(off));
+    flight = result->message.time_of_flight_ps.get();
+    matching += result->ticket.get() == kTicket && flight == truth.time_of_flight_ps;
+  }
+  run.Check("ranging: P2P results",
+            Format("%zu results, time of flight %u ps, times within %.1f us; truth %u ps", results,
+                   flight, worst_us, kTimeOfFlight),
+            results >= 3 && matching == results && worst_us <= kTimeSlack);
+}
+
 }  // namespace
 
 void Job(Run& run) {
   AopBoard aop(run.board());
+  RangingSessions sessions(run.board(), aop.ranging_chip());
   Boot(run, aop);
-  Announcements(run, aop);
+  const Keys keys = Announcements(run, aop);
   Echo(run, aop);
   ScheduledWake(run, aop);
   WakeProfile(run, aop);
   CameraPing(run, aop);
   Sensors(run, aop);
+  HandNears(run, aop, keys);
+  LightSteps(run, aop, keys);
+  Keyword(run, aop, keys);
+  Ranging(run, aop, sessions, keys);
   std::ofstream log(run.OutputPath("log.txt"));
   for (const SyslogLine& line : aop.host().syslog().lines())
     log << line.origin << ": " << line.text << '\n';
