@@ -126,33 +126,40 @@ struct MotionStateRecord {
 };
 static_assert(sizeof(MotionStateRecord) == 112);
 
-/// The payload of the compass-calibration event. The calibrated field, in units of the expected
+/// The payload of the compass-calibration event. The calibrated field, in units of the fitted
 /// field magnitude, is matrix x raw + linear; an axis's hard-iron offset is -linear / its diagonal.
+/// Quality words are 0 to 1; residuals and offsets are in µT unless marked relative.
 struct CalibrationRecord {
   base::Le<float> quality;
-  std::byte reserved[4];
-  base::Le<float> values[2];
-  base::Le<float> fit[2];  ///< Report 24 takes the first at level 2, else the second.
-  std::byte unnamed[4];
-  base::Le<float> value;
-  uint8_t state;
-  uint8_t level;  ///< 0 none to 5.
+  base::Le<float> fit_quality;
+  base::Le<float> radius_error;  ///< Relative to the expected magnitude; -1 without one.
+  base::Le<float> rms_residual;  ///< µT; FLT_MAX when not fitted.
+  base::Le<float> coverage;      ///< The fraction of a full turn that the samples span.
+  base::Le<float> spread;        ///< 1 - the mean resultant length of the sample directions.
+  base::Le<float> weight;        ///< The samples that the calibration stands for.
+  base::Le<float> residual;      ///< Mean squared relative residual; FLT_MAX when not fitted.
+  uint8_t valid;                 ///< 1 for a fitted or seeded calibration.
+  uint8_t level;                 ///< 0 none; 2 and 5 the quality's mode; 4 provisional.
   std::byte gap[2];
-  std::byte words[8];
-  base::Le<float> value2;
-  base::Le<float> matrix[9];  ///< Row by row; the axis scales on the diagonal.
+  base::Le<float> direction[3];  ///< The mean calibrated field direction, unit.
+  base::Le<float> matrix[9];     ///< Row by row; the axis scales on the diagonal.
   base::Le<float> linear[3];
-  uint8_t first_flag;
-  uint8_t second_flag;
-  uint8_t third_flag;
-  std::byte rest[13];
-  std::byte tail[16];
+  uint8_t first_flag;   ///< Seeded by the host.
+  uint8_t second_flag;  ///< Checked against a field magnitude that the host gave.
+  uint8_t third_flag;   ///< The magnetometer reports its high range.
+  std::byte reserved[5];
+  base::Le<uint64_t> time;  ///< µs: when the calibration was fitted or taken.
+  uint8_t confidence;       ///< 1 when enough candidates agree with it.
+  std::byte reserved2[3];
+  base::Le<float> temperature_bounds[2];  ///< °C since the last publication: lowest, highest.
+  base::Le<uint32_t> samples;             ///< Field samples since the last publication.
 };
-static_assert(sizeof(CalibrationRecord) == 128 && offsetof(CalibrationRecord, level) == 33 &&
-              offsetof(CalibrationRecord, matrix) == 48 &&
-              offsetof(CalibrationRecord, linear) == 84 &&
-              offsetof(CalibrationRecord, second_flag) == 97 &&
-              offsetof(CalibrationRecord, tail) == 112);
+static_assert(
+    sizeof(CalibrationRecord) == 128 && offsetof(CalibrationRecord, rms_residual) == 12 &&
+    offsetof(CalibrationRecord, residual) == 28 && offsetof(CalibrationRecord, level) == 33 &&
+    offsetof(CalibrationRecord, direction) == 36 && offsetof(CalibrationRecord, matrix) == 48 &&
+    offsetof(CalibrationRecord, linear) == 84 && offsetof(CalibrationRecord, second_flag) == 97 &&
+    offsetof(CalibrationRecord, time) == 104 && offsetof(CalibrationRecord, confidence) == 112);
 
 /// The payload of the step summary event.
 struct StepSummaryRecord {

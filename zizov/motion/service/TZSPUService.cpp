@@ -74,21 +74,21 @@ static_assert(sizeof(CompassCalibrationReport) == 77 &&
 CompassCalibrationReport CompassReportOf(const CalibrationRecord& record) {
   CompassCalibrationReport report{.level = record.level,
                                   .first_flag = record.first_flag,
-                                  .state = record.state,
+                                  .state = record.valid,
                                   .third_flag = record.third_flag,
-                                  .value2 = record.value2,
+                                  .value2 = record.direction[2],
                                   .quality = record.quality,
-                                  .value1 = record.values[1],
-                                  .fit = record.level == 2 ? record.fit[0] : record.fit[1],
-                                  .value0 = record.values[0],
-                                  .value = record.value};
+                                  .value1 = record.rms_residual,
+                                  .fit = record.level == 2 ? record.coverage : record.spread,
+                                  .value0 = record.radius_error,
+                                  .value = record.residual};
   for (size_t i = 0; i < 3; ++i) {
     const float scale = record.matrix[4 * i];
     report.scale[i] = scale;
     report.offset[i] = scale != 0.0f ? -record.linear[i] / scale : 0.0f;
   }
-  std::memcpy(report.words, record.words, sizeof(report.words));
-  std::memcpy(report.tail, record.tail, sizeof(report.tail));
+  std::memcpy(report.words, &record.direction, sizeof(report.words));
+  std::memcpy(report.tail, &record.confidence, sizeof(report.tail));
   return report;
 }
 
