@@ -4,6 +4,7 @@
 
 #include "zizov/SPU/service/descriptor.h"
 #include "zizov/aopfw/services.h"
+#include "zizov/motion/classifier/features/TZOnBodyModule.h"
 #include "zizov/motion/modules/TZBiasModules.h"
 #include "zizov/motion/modules/TZCompassCalibration.h"
 #include "zizov/motion/modules/TZGyroFeeds.h"
@@ -33,12 +34,13 @@ struct Library {
   TZGyroBiasReport gyro_bias_report;
   TZSensorRecorder sensor_recorder;
   TZCompassCalibration compass_calibration;
+  TZOnBodyModule on_body_module;
 
-  std::array<TZMotionModule*, 13> modules = {
+  std::array<TZMotionModule*, 14> modules = {
       &device_motion_provider, &ois_fusion,         &device_motion_gyro_feed, &bias_gyro_feed,
       &pressure_feed,          &gps_speed_relay,    &table_bias_module,       &activity_relay,
       &magnetometer_feed,      &linear_bias_module, &gyro_bias_report,        &sensor_recorder,
-      &compass_calibration};
+      &compass_calibration,    &on_body_module};
 };
 
 Library& TheLibrary() {
