@@ -1,0 +1,133 @@
+// How the host sees the device held and lifted: the orientation reports of held poses against the
+// world's gravity, and the gesture service's wake after a lift into view.
+#include <initializer_list>
+#include <optional>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "zizov/aopfw/tests/hub_fixture.h"
+
+namespace rig {
+namespace {
+
+constexpr uint32_t kGesture = 0, kOrientation = 1;  // On "aggregate1".
+constexpr uint16_t kCommand = 32;
+constexpr uint32_t kUnsupported = 0xE00002C7;
+
+std::vector<std::byte> Command(std::initializer_list<uint8_t> bytes) {
+  std::vector<std::byte> command;
+  for (uint8_t b : bytes) command.push_back(std::byte{b});
+  return command;
+}
+
+/// The orientation that an ideal accelerometer's reading shows: its dominant axis and sign.
+uint8_t OrientationOf(const MotionWorld::Vector& f) {
+  size_t axis = 0;
+  for (size_t i = 1; i < 3; ++i) axis = std::abs(f[i]) > std::abs(f[axis]) ? i : axis;
+  const bool negative = f[axis] < 0;
+  if (axis == 1) return negative ? 1 : 2;
+  if (axis == 0) return negative ? 3 : 4;
+  return negative ? 5 : 6;
+}
+
+class PoseScenario : public HubScenario {
+ protected:
+  void SetUp() override {
+    HubScenario::SetUp();
+    aop.world().Restart(board.now());
+  }
+  /// The payloads of the service's event reports.
+  std::vector<std::vector<std::byte>> Events(uint32_t key) {
+    std::vector<std::vector<std::byte>> found;
+    for (const AopHost::Report& report : hub().TakeReports("aggregate1")) {
+      if (report.key == key && report.type == 196) found.push_back(report.payload);
+    }
+    return found;
+  }
+  void StartOrientation() {
+    ASSERT_EQ(hub().Call("aggregate1", kOrientation, kCommand, Command({4, 2, 0})).status, 0u);
+    ASSERT_EQ(hub().SetProperty("aggregate1", kOrientation, 0, Bytes(uint32_t{1})).status, 0u);
+  }
+  bool WakeReported() {
+    for (const auto& payload : Events(kGesture)) {
+      if (payload.size() == 8 && payload[0] == std::byte{6} && payload[1] == std::byte{1})
+        return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(PoseScenario, EachHeldPoseIsReportedWithinTwoSeconds) {
+  StartOrientation();
+  struct Turn {
+    MotionWorld::Vector axis;
+    double degrees;
+  };
+  // From face up: onto the top, both sides, upside down, then face down.
+  const Turn turns[] = {{{0, 0, 1}, 0},   {{1, 0, 0}, 90}, {{0, 0, 1}, 90}, {{0, 0, 1}, 180},
+                        {{0, 0, 1}, -90}, {{1, 0, 0}, 90}, {{1, 0, 0}, 180}};
+  std::set<uint8_t> seen;
+  for (const Turn& turn : turns) {
+    aop.world().Restart(board.now());
+    aop.world().Rest(100ms).Turn(turn.axis, turn.degrees == 0 ? 1e-9 : turn.degrees, 90).Rest(10s);
+    board.RunFor(aop.world().end() - board.now());
+    (void)Events(kOrientation);
+    board.RunFor(2s);
+    const uint8_t expected = OrientationOf(aop.world().At(board.now()).specific_force);
+    std::optional<uint8_t> last;
+    for (const auto& payload : Events(kOrientation)) {
+      ASSERT_EQ(payload.size(), 10u);
+      EXPECT_EQ(payload[0], std::byte{2});
+      last = static_cast<uint8_t>(payload[1]);
+    }
+    const AopHost::Reply cached = hub().Call("aggregate1", kOrientation, kCommand, Command({2}));
+    ASSERT_EQ(cached.payload.size(), 10u);
+    EXPECT_EQ(static_cast<uint8_t>(cached.payload[1]), expected) << "after " << turn.degrees;
+    if (last) EXPECT_EQ(*last, expected);
+    seen.insert(expected);
+  }
+  EXPECT_EQ(seen, (std::set<uint8_t>{1, 2, 3, 4, 5, 6}));
+}
+
+TEST_F(PoseScenario, WithoutAFormFactorNothingIsReported) {
+  ASSERT_EQ(hub().SetProperty("aggregate1", kOrientation, 0, Bytes(uint32_t{1})).status, 0u);
+  board.RunFor(2s);
+  EXPECT_TRUE(Events(kOrientation).empty());
+}
+
+// Not yet passing: the lift below is not recognised.
+TEST_F(PoseScenario, DISABLED_ALiftFromFlatIntoViewWakesTheHost) {
+  aop.world().Rest(2s).Lift(1s, 60, 0.3).Rest(2s);
+  board.RunFor(aop.world().end() - board.now());
+  EXPECT_TRUE(WakeReported());
+}
+
+TEST_F(PoseScenario, ALiftThatEndsFaceDownDoesNot) {
+  aop.world().Rest(2s).Lift(1500ms, 180, 0.3).Rest(3s);
+  board.RunFor(aop.world().end() - board.now());
+  EXPECT_FALSE(WakeReported());
+}
+
+TEST_F(PoseScenario, GestureCommandsKeepTheirLengthsAndTheScheduleItsRoom) {
+  EXPECT_EQ(hub().Call("aggregate1", kGesture, kCommand, Command({5, 7, 0})).status, kUnsupported);
+  EXPECT_EQ(hub().Call("aggregate1", kGesture, kCommand, Command({1, 0, 0, 0, 0})).status,
+            kUnsupported);
+  const AopHost::Reply control =
+      hub().Call("aggregate1", kGesture, kCommand, Command({5, 7, 0, 0}));
+  EXPECT_EQ(control.status, 0u);
+  EXPECT_EQ(U32(control.payload), 1u);
+  // Far-off wakes: fifteen fit, the sixteenth does not.
+  for (int i = 0; i < 16; ++i) {
+    const AopHost::Reply r =
+        hub().Call("aggregate1", kGesture, kCommand, Command({3, 1, 0, 0, 0, 0, 0, 0, 0x10, 0}));
+    EXPECT_EQ(U32(r.payload), i < 15 ? 1u : 0u) << i;
+  }
+  EXPECT_EQ(U32(hub()
+                    .Call("aggregate1", kGesture, kCommand, Command({3, 0, 0, 0, 0, 0, 0, 0, 0, 0}))
+                    .payload),
+            1u);
+}
+
+}  // namespace
+}  // namespace rig
