@@ -349,24 +349,25 @@ void CCENDROCommonController::TakeReferencePointers(const ReferencePointers& poi
 
 void CCENDROCommonController::program_async_gmv_params(const std::array<uint32_t, 4>& slot_words,
                                                        bool second_engine) {
-  // Slot 1's words lie 4 bytes above slot 0's, its second words 0x100 and 4 bytes above.
+  // List 1's words lie 4 bytes above list 0's, its second words 0x100 and 4 bytes above.
   constexpr uint32_t kSlotWordRegisters[] = {0x111000C, 0x117000C, 0x119000C,
                                              0x11E000C, 0x11E400C, 0x11E800C};
   constexpr uint32_t kSecondEngineSlotWord = 0x11F000C;
   constexpr uint32_t kMotionWords[2][2] = {{0x11903DC, 0x11E4118}, {0x11904DC, 0x11E411C}};
   constexpr uint32_t kSecondEngineMotionWord[2] = {0x11F4118, 0x11F411C};
   const hal::Window r = registers();
-  for (uint32_t slot = 0; slot < 2; ++slot) {
-    if ((slot_words[slot] >> 31) == 0) continue;
-    const SlotMotion& motion = slot_motion_[slot];
-    const uint32_t word = 0xC0000000 | slot | (static_cast<uint32_t>(motion.first) & 15) << 25 |
-                          (static_cast<uint32_t>(motion.second) & 31) << 20;
-    for (const uint32_t offset : kSlotWordRegisters) r.write32(offset + 4 * slot, word);
-    if (second_engine) r.write32(kSecondEngineSlotWord + 4 * slot, word);
-    const uint32_t second =
-        (static_cast<uint32_t>(motion.third) & 0x1FF) | static_cast<uint32_t>(motion.fourth) << 11;
-    for (const uint32_t offset : kMotionWords[slot]) r.write32(offset, second);
-    if (second_engine) r.write32(kSecondEngineMotionWord[slot], second);
+  for (uint32_t list = 0; list < kReferenceLists; ++list) {
+    if ((slot_words[list] >> 31) == 0) continue;
+    const _globalMotionDetector_t& motion = weights_.global_motion(list);
+    const uint32_t coarse = 0xC0000000 + list +
+                            ((static_cast<uint32_t>(motion.coarse_y) & 0xF) << 25) +
+                            ((static_cast<uint32_t>(motion.coarse_x) & 0x1F) << 20);
+    for (const uint32_t offset : kSlotWordRegisters) r.write32(offset + 4 * list, coarse);
+    if (second_engine) r.write32(kSecondEngineSlotWord + 4 * list, coarse);
+    const uint32_t fine = (static_cast<uint32_t>(motion.fine_x) & 0x1FF) +
+                          ((static_cast<uint32_t>(motion.fine_y) & 0xFF) << 11);
+    for (const uint32_t offset : kMotionWords[list]) r.write32(offset, fine);
+    if (second_engine) r.write32(kSecondEngineMotionWord[list], fine);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "cendro2/dpb/CFrameType.h"
 #include "cendro2/flow/CCENDROControllerBase.h"
 #include "cendro2/flow/MappedMemory.h"
+#include "cendro2/flow/WeightEstimator.h"
 #include "cendro2/ratecontrol/RateController.h"
 #include "cendro2/wire/common_params.h"
 #include "cendro2/wire/picture_management.h"
@@ -77,13 +78,8 @@ class CCENDROCommonController : public CCENDROControllerBase {
 
   hal::Window registers() const { return registers_; }
 
-  /// The global motion of one reference slot: two vector components for the slot word and two
-  /// for the engines' second word.
-  struct SlotMotion {
-    int32_t first, second, third, fourth;
-  };
-  /// Writes the global motion of reference slots 0 and 1 to the pipe's and the engines' slot
-  /// words, for each slot whose reference-slot word is valid (bit 31).
+  /// Writes the global motion of reference lists 0 and 1 to the pipe's and the engines' slot
+  /// words, for each list whose reference-slot word is valid (bit 31).
   void program_async_gmv_params(const std::array<uint32_t, 4>& slot_words, bool second_engine);
 
   uint32_t channel_option(unsigned index) const { return channel_options_[index & 1]; }
@@ -92,8 +88,8 @@ class CCENDROCommonController : public CCENDROControllerBase {
   RateController* rate_control_ = nullptr;
   CFrameType* frame_type_ = nullptr;
   MappedMemory* mapped_memory_ = nullptr;
-  /// What the low-resolution statistics gave as the global motion of slots 0 and 1.
-  std::array<SlotMotion, 2> slot_motion_{};
+  /// Global motion and weights from the low-resolution pass's statistics.
+  WeightEstimator weights_;
 
  private:
   void ChipReset();

@@ -174,6 +174,9 @@ class CHEVCController final : public CCENDROCommonController {
   H265ManageDPBBufferParams DpbFrameOf(const wire::CENDRO_PICMGMT_PARAMS& picture,
                                        const HevcPipeContext& context) const;
   void PrepareSliceHeader(const sCmdInformation& job, HevcPipeContext& context);
+  /// The same for a context whose stage keeps the slice set-up `setup`.
+  void PrepareSliceHeader(HevcSliceSetup& setup, uint32_t temporal_id, uint32_t hierarchical_number,
+                          HevcPipeContext& context);
   void RateControlledQp(HevcPipeContext& context);
   void ProgramDmaChannels(const std::byte* picture);
   void DecideQp(const sCmdInformation& job, HevcPipeContext& context);
@@ -220,6 +223,10 @@ class CHEVCController final : public CCENDROCommonController {
   void ProgramSource(const wire::CENDRO_PICMGMT_PARAMS& picture, PipeRun run);
   void ProgramFirmwareData(const wire::CENDRO_PICMGMT_PARAMS& picture, PipeRun run);
   void FindPpsVariant();
+  /// Where PPS id `id` stands in the table of INIT; one past the table when absent.
+  uint32_t PpsVariantOf(uint32_t id) const;
+  /// Word 4 of a context's register image for the PPS at `variant`.
+  uint32_t PpsImageWord(uint32_t variant) const;
   void ProgramReconstruction(const wire::CENDRO_PICMGMT_PARAMS& picture, PipeRun run);
   void ProgramSecondChromaPlane(const wire::CENDRO_PICMGMT_PARAMS& picture, PipeRun run);
   void ProgramScaledLowRes(const wire::CENDRO_PICMGMT_PARAMS& picture, PipeRun run);
@@ -317,6 +324,12 @@ class CHEVCController final : public CCENDROCommonController {
   void ProgramLrmeSearch();
   /// Adds the pass's result words into its frame's slot; the slot moves on once a pass completes.
   void AccumulateLrmeResults(bool complete, uint32_t row);
+  void PrepareLrmeRegisterImages(uint32_t pps_id);
+  void EstimateGlobalMotion();
+  void EstimateWeights();
+  /// The LRME context's slice codes explicit weights.
+  bool SliceIsWeighted(const HEVC_SLICE_HEADER_PARAMS& slice) const;
+  void ProgramLrmeDoneWeights();
   void processLowResMeStats(uint32_t width, uint32_t height);
   SliceLayout LayoutOf(const HEVC_SLICE_HEADER_PARAMS& slice) const;
   /// The report with each slice's start offset worked out from the grouping of its rows.
@@ -335,6 +348,9 @@ class CHEVCController final : public CCENDROCommonController {
   WriteBits header_bits_{true};
   HevcReferenceSets reference_sets_;
   HevcSliceSetup slice_setup_;
+  /// The LRME stage runs ahead of the pipe: it prepares its slices on a set-up of its own.
+  HevcSliceSetup lrme_slice_setup_;
+  uint32_t lrme_temporal_id_ = 0;
   /// The first list-0 reference that the picture buffer chose last.
   uint32_t ref_poc_l0_ = 0;
   HevcCropInfo crop_{};
@@ -391,9 +407,6 @@ class CHEVCController final : public CCENDROCommonController {
   /// The LRME stage's results of the last four frames, by frame counter modulo 4.
   std::array<std::array<uint32_t, 8>, 4> lrme_results_{};
   uint32_t lrme_slot_ = 0;
-  /// The last pass's statistics block and, with global motion, the words that follow it.
-  std::array<uint32_t, 256> lrme_statistics_{};
-  std::array<uint32_t, 8> lrme_global_motion_{};
   /// The writer of the extra header, when the client asks for one, and its area.
   static constexpr size_t kExtraHeaderBytes = 0x440;
   std::unique_ptr<WriteBits> extra_header_bits_;
@@ -442,6 +455,11 @@ class CHEVCController final : public CCENDROCommonController {
   uint32_t pps_variant_ = 0;
   bool colocated_read_ = false;
   bool global_motion_ = false;
+  /// The pipe keeps and programs the slots' global motion: a separate LRME with search range 7.
+  bool global_motion_mode_ = false;
+  /// Weights come from the LRME's histograms, with exact offsets also at 10 bits.
+  bool adaptive_weights_ = false;
+  bool exact_offsets_ = false;
   std::array<uint32_t, 4> slot_words_{};
   std::array<uint32_t, 4> luma_shadows_{};
   std::array<uint32_t, 4> chroma_shadows_{};

@@ -147,6 +147,10 @@ void CHEVCController::CopyBuffersAndOptions() {
     entropy_sizes_[k] = Video<uint32_t>(VP(p_apsCavlcSize) + 4 * k);
   }
   search_range_ = Video<uint16_t>(VP(search_range));
+  global_motion_mode_ = lrme_enabled_ && search_range_ == 7;
+  const uint8_t adaptive = Video<uint8_t>(VP(adaptive_weighted_prediction));
+  adaptive_weights_ = (adaptive & 1) != 0;
+  exact_offsets_ = (adaptive & 2) != 0;
   enc_.skip_mode = Video<uint16_t>(VP(skip_mode));
   pix_pck_ = Video<uint8_t>(VP(pix_pck));
   me_option_ = Video<uint8_t>(VP(me_option));

@@ -2,6 +2,7 @@
 // or inside the pipe run, and its report to the flow controller.
 #include <algorithm>
 
+#include "base/arithmetic.h"
 #include "cendro2/hevc/CHEVCController.h"
 #include "cendro2/hevc/hevc_lrme_words.h"
 #include "vrn/core/CLogger.h"
@@ -11,9 +12,12 @@ namespace {
 
 /// Where the picture parameters hold the pass's eight DMA channel bases.
 constexpr size_t kLrmeDmaBases = 0x8A0;
-/// The LRME's statistics block, then its global-motion words; the first word's sum in 20 bits.
-constexpr uint32_t kLrmeStatistics = 0x115019C;
-constexpr uint32_t kLrmeSumMask = 0xFFFFF;
+namespace lrme = wire::lrme;
+constexpr uint32_t kWeightRegisters = 0x13100D8;
+constexpr uint32_t kEngineInverseWeights = 0x11903D4, kEngineSlotStride = 0x100;
+constexpr uint32_t kSecondInverseWeights = 0x1330208;
+/// The numerator of an inverse weight's reciprocal.
+constexpr int32_t kReciprocalScale = 0x40000;
 
 }  // namespace
 
@@ -29,6 +33,7 @@ int CHEVCController::ProcessLRMEStart(void* argument) {
   if (lrme_enabled_) {
     if (!global_motion_) global_motion_ = command.picture.rc_update.low_res_marker != 0;
     enc_.lrme_context_id = job.context_id & 1;
+    lrme_temporal_id_ = job.ordering_a;
     setLRME(command, 1);
   }
   CLogger::Print(" - CCENDROController::ProcessLRMEStart\n");
@@ -46,6 +51,7 @@ void CHEVCController::setLRME(wire::CCENDROControllerHevcEncodeCmd& command, int
   ResetLrmeChannels();
   if (large_all_intra_) PrepareLrmeLargeAllIntra();
   const uint32_t w = enc_.width, h = enc_.height;
+  PrepareLrmeRegisterImages(command.slice.slice_pic_parameter_set_id);
   r.write32(0x1110008, (((h << 12) + 0xF000) & 0x1FF0000) | (((w + 15) >> 4) & 0x1FF));
   TakeLrmeSlice(command);
   TakeLrmeContext(command);
@@ -101,6 +107,16 @@ void CHEVCController::TakeLrmeSlice(wire::CCENDROControllerHevcEncodeCmd& comman
     lrme.frame_number = command.picture.frame.frame_number;
     lrme.frame_type = static_cast<FrameType>(command.picture.frame.frame_type.get());
     (void)ManageLrmeDPB(command.picture);
+    PrepareSliceHeader(lrme_slice_setup_, lrme_temporal_id_,
+                       command.picture.frame.hierarchical_number, lrme);
+  }
+}
+
+void CHEVCController::PrepareLrmeRegisterImages(uint32_t pps_id) {
+  const uint32_t pps_word = PpsImageWord(PpsVariantOf(pps_id));
+  for (HevcPipeContext& each : *contexts_) {
+    each.image[3] = sps_word_;
+    each.image[4] = pps_word;
   }
 }
 
@@ -116,9 +132,18 @@ void CHEVCController::TakeLrmeContext(const wire::CCENDROControllerHevcEncodeCmd
   enc_.qp[enc_.lookAheadPassRcIndex != 0] = static_cast<uint8_t>(std::clamp(qp, 0, 63));
 }
 
+bool CHEVCController::SliceIsWeighted(const HEVC_SLICE_HEADER_PARAMS& slice) const {
+  const HEVC_PICTURE_HEADER_PARAMS& pps = records_->pps;
+  return (slice.slice_type == SliceType::kP && pps.weighted_pred_flag != 0) ||
+         (slice.slice_type == SliceType::kB && pps.weighted_bipred_flag != 0);
+}
+
 void CHEVCController::ProgramLrmeWeights() {
-  const HEVC_SLICE_HEADER_PARAMS& slice = context(enc_.lrme_context_id).slice;
-  const CENDRO_PRED_WEIGHT_TABLE& table = slice.wp;
+  HEVC_SLICE_HEADER_PARAMS& slice = context(enc_.lrme_context_id).slice;
+  CENDRO_PRED_WEIGHT_TABLE& table = slice.wp;
+  if (SliceIsWeighted(slice) && adaptive_weights_)
+    WeightEstimator::initWeights(&table, slice.num_ref_idx_active_minus1[0],
+                                 slice.num_ref_idx_active_minus1[1]);
   const hal::Window r = registers();
   weighted_slots_ = 0;
   for (uint32_t s = 0; s < 4; ++s) {
@@ -141,7 +166,15 @@ int CHEVCController::ProcessLRMEDone() {
   if (lrme_enabled_) {
     AccumulateLrmeResults(complete, row);
     processLowResMeStats(enc_.width, enc_.height);
+    weights_.derive_async_wp_params(frame_numbers_[kLrme], enc_.bit_depth);
+    HEVC_SLICE_HEADER_PARAMS& slice = context(enc_.lrme_context_id).slice;
+    if (slice.slice_type != SliceType::kI) {
+      if (global_motion_) EstimateGlobalMotion();
+      if (adaptive_weights_ && SliceIsWeighted(slice)) EstimateWeights();
+      WeightEstimator::finalizeWeightsSEs(&slice, 0);
+    }
   }
+  ProgramLrmeDoneWeights();
   const uint32_t ctb_row = complete ? enc_.pic_height_in_mbs / 2 - 1 : row / 2;
   const uint32_t slice_number =
       context(enc_.lrme_context_id).slice.slice_map[std::min(ctb_row, kSliceMapRows - 1)];
@@ -167,17 +200,81 @@ void CHEVCController::AccumulateLrmeResults(bool complete, uint32_t row) {
 
 void CHEVCController::processLowResMeStats(uint32_t width, uint32_t height) {
   const hal::Window r = registers();
-  for (uint32_t k = 0; k < lrme_statistics_.size(); ++k)
-    lrme_statistics_[k] = r.read32(kLrmeStatistics + 4 * k);
+  std::array<uint32_t, lrme::kHistogramBins>& statistics = weights_.source_histogram();
+  for (uint32_t k = 0; k < statistics.size(); ++k)
+    statistics[k] = r.read32(lrme::kStatistics + 4 * k);
   // The first word's sum runs over the quarter-resolution picture padded to 16: take the padding
   // out.
   const uint32_t w = width / 4, h = height / 4;
   const uint32_t padding = ((h + 15) & ~15u) * ((w + 15) & ~15u) - h * w;
-  const uint32_t sum = lrme_statistics_[0] & kLrmeSumMask;
-  if (sum >= padding) lrme_statistics_[0] = (lrme_statistics_[0] & ~kLrmeSumMask) | (sum - padding);
+  const auto sum = static_cast<uint32_t>(lrme::kBinCount.in(statistics[0]));
+  if (sum >= padding)
+    statistics[0] =
+        (statistics[0] & ~static_cast<uint32_t>(lrme::kBinCount.mask())) | (sum - padding);
   if (!global_motion_) return;
-  for (uint32_t k = 0; k < lrme_global_motion_.size(); ++k)
-    lrme_global_motion_[k] = r.read32(kLrmeStatistics + 4 * (lrme_statistics_.size() + k));
+  for (unsigned list = 0; list < kReferenceLists; ++list) {
+    auto* words = reinterpret_cast<uint32_t*>(&weights_.motion_words()[list]);
+    const uint32_t at = lrme::kMotionWords + list * sizeof(lrme::LrmeMotionWords);
+    for (uint32_t k = 0; k < sizeof(lrme::LrmeMotionWords) / 4; ++k)
+      words[k] = r.read32(at + 4 * k);
+  }
+}
+
+void CHEVCController::EstimateGlobalMotion() {
+  for (unsigned list = 0; list < kReferenceLists; ++list) {
+    if ((slot_words_[list] >> 31) == 0) continue;
+    _globalMotionDetector_t& record = weights_.global_motion(list);
+    record.width = (enc_.width + 15) & ~15u;
+    record.height = (enc_.height + 15) & ~15u;
+    record.search_level = static_cast<int32_t>(search_range_);
+    weights_.load_parameters(&record, static_cast<int>(list));
+    WeightEstimator::get_global_mv_params(&record);
+  }
+}
+
+// Pictures keep their histograms by display number; the picture buffer of the stage names the
+// references, so without firmware rate control the weights stay at their defaults.
+void CHEVCController::EstimateWeights() {
+  HevcPipeContext& lrme = context(enc_.lrme_context_id);
+  if (enc_.rate_control_flag == CENDRO_RC_OFF || lrme_dpb_ == nullptr) return;
+  WeightEstimator::ReferenceSlots slots{};
+  for (unsigned list = 0; list < kReferenceLists; ++list)
+    for (unsigned i = 0; i < kMaxWeightedReferences && i < kReferencesPerList; ++i)
+      slots[list][i] = lrme.references.references[list][i].number;
+  HEVC_SLICE_HEADER_PARAMS& slice = lrme.slice;
+  weights_.computeWeights(enc_.bit_depth, exact_offsets_, slots, frame_numbers_[kLrme], &slice.wp,
+                          slice.num_ref_idx_active_minus1[0], slice.num_ref_idx_active_minus1[1],
+                          slice.slice_type);
+}
+
+void CHEVCController::ProgramLrmeDoneWeights() {
+  const hal::Window r = registers();
+  const HEVC_PICTURE_HEADER_PARAMS& pps = records_->pps;
+  const CENDRO_PRED_WEIGHT_TABLE& table = context(enc_.lrme_context_id).slice.wp;
+  const uint32_t denominator = table.luma_log2_weight_denom;
+  r.write32(0x1310034, uint32_t{pps.weighted_pred_flag} | uint32_t{pps.weighted_bipred_flag} << 1 |
+                           (denominator & 7) << 8 |
+                           (static_cast<uint32_t>(table.delta_chroma_log2_weight_denom) & 15)
+                               << 12);
+  for (uint32_t s = 0; s < 4; ++s) {
+    const uint32_t word = slot_words_[s];
+    if ((word >> 31) == 0) continue;
+    const unsigned list = word & 1, index = word >> 16 & 0xF;
+    const int32_t w = table.luma_weight[list][index], o = table.luma_offset[list][index];
+    const uint32_t at = kWeightRegisters + 12 * s;
+    r.write32(at, (static_cast<uint32_t>(o) & 0x3FF) << 16 | (static_cast<uint32_t>(w) & 0xFF));
+    for (unsigned c = 0; c < kChromaComponents; ++c) {
+      const auto weight = static_cast<uint8_t>(table.chroma_weight[list][index][c]);
+      const auto offset = static_cast<uint32_t>(table.chroma_offset[list][index][c]);
+      r.write32(at + 4 + 4 * c, (offset & 0x3FF) << 16 | weight);
+    }
+    const int32_t inverse = InverseLumaWeight(w, denominator);
+    r.write32(
+        kEngineInverseWeights + kEngineSlotStride * s,
+        ((static_cast<uint32_t>(-o) << 16) & 0xFF0000) | (static_cast<uint32_t>(inverse) & 0x3FFF));
+    r.write32(kSecondInverseWeights + 4 * s,
+              static_cast<uint32_t>(base::DivideOrZero(kReciprocalScale, inverse)));
+  }
 }
 
 void CHEVCController::Notify(NotificationId id, uint32_t frame_number, bool done, uint32_t status,

@@ -74,7 +74,7 @@ void CHEVCController::setPipe(const wire::CENDRO_PICMGMT_PARAMS& picture) {
       "HEVC COMMON:: slice->num_ref_idx_l0_active_minus1 %d slice->num_ref_idx_l1_active_minus1 "
       "%d\n",
       slice.num_ref_idx_active_minus1[0], slice.num_ref_idx_active_minus1[1]);
-  for (uint32_t& word : slot_words_) word = global_motion_ ? word & 0x1FF00000 : 0;
+  for (uint32_t& word : slot_words_) word = global_motion_mode_ ? word & 0x1FF00000 : 0;
   luma_shadows_.fill(0x80000000);
   chroma_shadows_.fill(0x80000000);
   ProgramEnginePictureSize();
@@ -260,15 +260,13 @@ void CHEVCController::ProgramSearchWords() {
 
 void CHEVCController::FindPpsVariant() {
   if (alternate_mode_) return;
-  // Where the slice's PPS id stands in the table of INIT; one past the table when absent.
-  const uint32_t id = context(enc_.pipe_context_id).slice.slice_pic_parameter_set_id;
-  pps_variant_ = wire::kPpsIds;
-  for (uint32_t i = 0; i < wire::kPpsIds; ++i) {
-    if (enc_.pps_ids[i] == id) {
-      pps_variant_ = i;
-      return;
-    }
-  }
+  pps_variant_ = PpsVariantOf(context(enc_.pipe_context_id).slice.slice_pic_parameter_set_id);
+}
+
+uint32_t CHEVCController::PpsVariantOf(uint32_t id) const {
+  for (uint32_t i = 0; i < wire::kPpsIds; ++i)
+    if (enc_.pps_ids[i] == id) return i;
+  return wire::kPpsIds;
 }
 
 void CHEVCController::ProgramLowResChannelWords() {
@@ -297,7 +295,7 @@ void CHEVCController::ProgramMotionOptions() {
   const hal::Window r = registers();
   if (lrme_enabled_) {
     r.write32(0x119026C, 0);
-    if (global_motion_) program_async_gmv_params(slot_words_, second_engine_);
+    if (global_motion_mode_) program_async_gmv_params(slot_words_, second_engine_);
     return;
   }
   for (const FixedWord& word : kLowResReadWords) r.write32(word.offset, word.value);
@@ -329,6 +327,18 @@ void CHEVCController::ProgramContextHeight(PipeRun run) {
   r.write32(0x1110118, h3 & 0x1FFE);
 }
 
+uint32_t CHEVCController::PpsImageWord(uint32_t variant) const {
+  // An entry that the host left unwritten counts as 0.
+  const auto offset_of = [&](const int32_t* entries) {
+    if (variant >= wire::kPpsIds - 1) return 0u;
+    const int32_t value = entries[variant];
+    return value == static_cast<int32_t>(0xCDCDCDCD) ? 0u : static_cast<uint32_t>(value) & 0x1F;
+  };
+  const HEVC_PICTURE_HEADER_PARAMS& pps = records_->pps;
+  return (pps_word_ & ~0x1F1Fu) | offset_of(pps.pps_cb_qp_offset) |
+         offset_of(pps.pps_cr_qp_offset) << 8;
+}
+
 void CHEVCController::ProgramParameterRegisters(bool colocated_read, uint32_t colocated_source) {
   const hal::Window r = registers();
   const HEVC_SEQUENCE_HEADER_PARAMS& sps = records_->sps;
@@ -340,14 +350,8 @@ void CHEVCController::ProgramParameterRegisters(bool colocated_read, uint32_t co
   image[1] = PictureSizeWord(0x1FFF);
   image[2] = (sps.bit_depth_luma_minus8 & 0xFu) | (sps.bit_depth_chroma_minus8 & 0xFu) << 4;
   image[3] = sps_word_;
-  const auto offset_of = [&](const int32_t* entries) {
-    if (pps_variant_ >= wire::kPpsIds - 1) return 0u;
-    const int32_t value = entries[pps_variant_];
-    return value == static_cast<int32_t>(0xCDCDCDCD) ? 0u : static_cast<uint32_t>(value) & 0x1F;
-  };
+  image[4] = PpsImageWord(pps_variant_);
   const HEVC_PICTURE_HEADER_PARAMS& pps = records_->pps;
-  image[4] = (pps_word_ & ~0x1F1Fu) | offset_of(pps.pps_cb_qp_offset) |
-             offset_of(pps.pps_cr_qp_offset) << 8;
   image[11] = uint32_t{slice.dependent_slice_segment_flag} |
               (static_cast<uint32_t>(slice.slice_type) & 3) << 1 |
               uint32_t{slice.slice_temporal_mvp_enabled_flag} << 3 |

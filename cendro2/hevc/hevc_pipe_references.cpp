@@ -105,9 +105,9 @@ void CHEVCController::ProgramSlot(const wire::PicMgmtReferenceList& list, bool l
   // own slot, list 1 that of slot 1.
   uint32_t with_motion = v;
   if (lrme_enabled_) {
-    const SlotMotion& motion = slot_motion_[list1 ? 1 : std::min(s, 1u)];
-    with_motion |= (static_cast<uint32_t>(motion.second) & 0x1F) << 20 |
-                   (static_cast<uint32_t>(motion.first) & 0xF) << 25;
+    const _globalMotionDetector_t& motion = weights_.global_motion(list1 ? 1 : std::min(s, 1u));
+    with_motion |= (static_cast<uint32_t>(motion.coarse_x) & 0x1F) << 20 |
+                   (static_cast<uint32_t>(motion.coarse_y) & 0xF) << 25;
     r.write32(list1 ? 0x1330040 : 0x133003C + 4 * s, with_motion);
   }
   r.write32(0x131003C + 4 * s, with_motion);

@@ -196,6 +196,12 @@ int CHEVCController::ManageLrmeDPB(wire::CENDRO_PICMGMT_PARAMS& picture) {
 }
 
 void CHEVCController::PrepareSliceHeader(const sCmdInformation& job, HevcPipeContext& current) {
+  PrepareSliceHeader(slice_setup_, job.ordering_a, CommandOf(job).picture.frame.hierarchical_number,
+                     current);
+}
+
+void CHEVCController::PrepareSliceHeader(HevcSliceSetup& setup, uint32_t temporal_id,
+                                         uint32_t hierarchical_number, HevcPipeContext& current) {
   const FrameType type = current.frame_type;
   const unsigned qp_source = IsIntra(type) ? 0 : IsB(type) ? 2 : 1;
   const unsigned slot = enc_.lookAheadPassRcIndex != 0;
@@ -203,7 +209,7 @@ void CHEVCController::PrepareSliceHeader(const sCmdInformation& job, HevcPipeCon
       rate_control_ != nullptr ? enc_.qp[slot] : static_cast<uint8_t>(enc_.init_qp[qp_source]);
   const SlicePerFrameFields fields{
       .frame_type = type,
-      .temporal_id = hierarchical_mode_ != HIERARCHICAL_MODE::kNone ? job.ordering_a : 0u,
+      .temporal_id = hierarchical_mode_ != HIERARCHICAL_MODE::kNone ? temporal_id : 0u,
       .qp = qp,
       .poc = current.frame_number,
       .non_reference = static_cast<uint8_t>(current.references.IsThisFrameNonReference)};
@@ -211,9 +217,8 @@ void CHEVCController::PrepareSliceHeader(const sCmdInformation& job, HevcPipeCon
       .hierarchical = hierarchical_mode_ != HIERARCHICAL_MODE::kNone,
       .trailing_intra = false,
       .leading_bound = 0};
-  (void)slice_setup_.CENDRO_HEVC_PrepareSliceHeader(
-      records_->pps, current.slice, fields, CommandOf(job).picture.frame.hierarchical_number,
-      options);
+  (void)setup.CENDRO_HEVC_PrepareSliceHeader(records_->pps, current.slice, fields,
+                                             hierarchical_number, options);
 }
 
 void CHEVCController::RateControlledQp(HevcPipeContext& current) {

@@ -41,6 +41,28 @@ inline constexpr uint32_t kSourceGo = 0x1150100;
 inline constexpr uint32_t kStart = 3;
 /// Bits 16 to 31: the last row done.
 inline constexpr uint32_t kProgress = 0x1120128;
+/// What a pass leaves: a luma histogram of the quarter-resolution source, padded with zero
+/// samples to multiples of 16, with 20-bit counts; then, per reference list, the motion words.
+inline constexpr uint32_t kStatistics = 0x115019C;
+inline constexpr uint32_t kHistogramBins = 256;
+inline constexpr base::Field kBinCount{.shift = 0, .width = 20};
+inline constexpr uint32_t kMotionWords = kStatistics + 4 * kHistogramBins;
+inline constexpr unsigned kMotionCandidates = 8;
+/// The motion that a pass found against one reference list, in quarter-resolution samples.
+struct LrmeMotionWords {
+  uint32_t sum_x;  ///< Signed, 21 bits: over the picture's 32x32 blocks.
+  uint32_t sum_y;  ///< Signed, 20 bits.
+  uint32_t count;  ///< 14 bits.
+  /// The most frequent vectors, the first the most frequent.
+  uint32_t candidates[kMotionCandidates];
+};
+static_assert(sizeof(LrmeMotionWords) == 44);
+inline constexpr base::Field kSumX{.shift = 0, .width = 21}, kSumY{.shift = 0, .width = 20};
+inline constexpr base::Field kCount{.shift = 0, .width = 14};
+/// Fields of a candidate word: signed motion, and the blocks that moved so.
+inline constexpr base::Field kCandidateX{.shift = 0, .width = 7},
+    kCandidateY{.shift = 8, .width = 6};
+inline constexpr base::Field kCandidateBlocks{.shift = 16, .width = 14};
 }  // namespace lrme
 
 namespace pipe_progress {

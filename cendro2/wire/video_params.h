@@ -102,7 +102,9 @@ struct CENDRO_VIDEO_PARAMS {
   uint8_t bDisableIntra4x4;
   uint8_t bDisableIntra8x8;
   uint8_t bDisableIntra16x16;
-  uint8_t reserved2;
+  /// HEVC: bit 0 estimates explicit weights from the low-resolution pass; bit 1 keeps exact
+  /// offsets at 10 bits.
+  uint8_t adaptive_weighted_prediction;
   uint16_t search_range;
   uint8_t disable_skip_mode;
   uint8_t disable_intra_mode;

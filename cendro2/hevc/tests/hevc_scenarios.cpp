@@ -114,6 +114,53 @@ TEST_F(HevcScenario, ASeparateLowResolutionStageLeavesTheDecodeExact) {
   EXPECT_GE(image.encoder().counts().lrme_runs, 12u);
 }
 
+// A fade of a two-level picture: a 64x32 box on a background, with grey chroma. Each frame halves
+// the contrast of the one before and adds an offset, so a weight of 1/2 (32 in 64ths) and the
+// offset predict it exactly from its reference, and the histograms of the low-resolution pass
+// give just that: their deviations halve and the means move by the offset.
+struct FadeLevel {
+  int box, background, offset;
+};
+constexpr FadeLevel kFade[] = {{232, 104, 0}, {180, 116, 64}, {132, 100, 42},
+                               {100, 84, 34}, {80, 72, 30},   {60, 56, 20}};
+
+std::vector<uint8_t> FadePicture(uint32_t width, uint32_t height, const FadeLevel& level) {
+  std::vector<uint8_t> picture(width * height * 3 / 2, 128);
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x) {
+      const bool box = x >= 32 && x < 96 && y >= 32 && y < 64;
+      picture[y * width + x] = static_cast<uint8_t>(box ? level.box : level.background);
+    }
+  return picture;
+}
+
+TEST_F(HevcScenario, AFadeCodesTheWeightsOfItsHistogramsAndEveryBlockIsPredicted) {
+  Start({.qp = {22, 27},
+         .idr_period = 30,
+         .rate_control_flag = 2,
+         .separate_lrme = true,
+         .weighted_prediction = true,
+         .luma_log2_weight_denom = 6});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  rig::EncodeLoop loop = HevcLoop();
+  loop.picture = [this](uint32_t n) { return FadePicture(width(), height(), kFade[n]); };
+  const std::vector<uint32_t> statuses = rig::EncodeHeld(loop, std::size(kFade));
+  EXPECT_EQ(std::ranges::count(statuses, wire::kDone), std::ssize(kFade));
+  ExpectExactDecode();
+  // Twelve blocks a frame: the IDR's are PCM, every P frame's follow from the weighted reference.
+  EXPECT_EQ(image.encoder().hevc_coder().counts().skipped_blocks, 12u * (std::size(kFade) - 1));
+  const auto slices = SliceHeaders();
+  ASSERT_EQ(slices.size(), std::size(kFade));
+  for (size_t n = 1; n < slices.size(); ++n) {
+    const auto& fields = slices[n].fields;
+    EXPECT_EQ(fields.at("luma_log2_weight_denom"), 6) << "frame " << n;
+    EXPECT_EQ(fields.at("luma_weight_l0_flag[0]"), 1) << "frame " << n;
+    EXPECT_EQ(fields.at("chroma_weight_l0_flag[0]"), 0) << "frame " << n;
+    EXPECT_EQ(fields.at("delta_luma_weight_l0[0]"), 32 - 64) << "frame " << n;
+    EXPECT_EQ(fields.at("luma_offset_l0[0]"), kFade[n].offset) << "frame " << n;
+  }
+}
+
 TEST_F(HevcScenario, PFramesOnTheShortProgrammingDecodeExactly) {
   Start({.qp = {22, 27}, .idr_period = 30, .rate_control_flag = 2, .fast_p = true});
   ASSERT_EQ(InitStatus(), wire::kDone);

@@ -19,6 +19,7 @@ constexpr Duration kReportGap = 20us;
 /// Rows of 16 pixels of the pictures that the block pretends to code.
 constexpr uint32_t kLastRow = 5;
 constexpr uint32_t kLowResPictureSize = 0x115010C;
+constexpr uint32_t kLrmeSourceLuma = 0x1120110, kLrmeSourceStride = 0x1120114;
 constexpr uint32_t kPipeConfiguration = 0x1110000;
 constexpr uint32_t kRcrPush = 0x136800C, kRcrPushGo = 8;
 constexpr uint32_t kRcrStatus = 0x1368014, kRcrPushed = 1u << 3;
@@ -45,6 +46,7 @@ EncoderBlock::EncoderBlock(Board& board, uint64_t base)
               // The last row of the low-resolution picture, rounded up to four rows.
               const uint32_t rows = Peek32(kLowResPictureSize) >> 16 & 0x1FFF;
               const uint32_t last = rows != 0 ? ((rows + 3) & ~3u) - 1 : kLastRow;
+              ReportLrmeStatistics();
               Poke32(wire::lrme::kProgress, wire::pipe_progress::kRow.of(last));
               Raise(wire::lines::kLrmeDone);
             }),
@@ -120,6 +122,7 @@ void EncoderBlock::StartPipe(uint32_t) {
   pipe_running_ = true;
   if (!std::exchange(configuration_written_, false)) ++counts_.carried_configurations;
   avc_coder_.PipeStarted();
+  hevc_coder_.PipeStarted();
   pipe_.Start(board_.Jitter(kPipeTime));
 }
 
@@ -224,6 +227,43 @@ void EncoderBlock::UnitControlWritten(uint32_t offset, uint32_t value) {
     const bool labelled = LoadedImage(static_cast<wire::McpuUnit>(unit)).has_value();
     ++(labelled ? counts_.good_loads : counts_.bad_loads);
     if (layout.serves_hevc() != layout.serves_avc()) hevc_units_released_ = layout.serves_hevc();
+  }
+}
+
+// The pass's statistics: a histogram of the source's luma at quarter resolution (the mean of each
+// 4x4 block), padded with zero samples to multiples of 16, and the motion against each list. The
+// model searches no motion: every 32x32 block reports the zero vector.
+void EncoderBlock::ReportLrmeStatistics() {
+  const uint32_t size = Peek32(kLowResPictureSize);
+  const uint32_t width = (size & 0x1FFF) * 16, height = (size >> 16 & 0x1FFF) * 16;
+  const uint32_t luma = Peek32(kLrmeSourceLuma), stride = Peek32(kLrmeSourceStride);
+  // A pass inside the pipe reads the pipe's source and reports nothing here.
+  if (luma == 0 || width == 0 || height == 0) return;
+  std::array<uint32_t, wire::lrme::kHistogramBins> bins{};
+  const uint32_t w4 = width / 4, h4 = height / 4;
+  for (uint32_t y = 0; y < h4; ++y) {
+    for (uint32_t x = 0; x < w4; ++x) {
+      uint32_t sum = 0;
+      for (uint32_t row = 0; row < 4; ++row) {
+        const auto bytes = board_.bus().TryBytes(luma + uint64_t{4 * y + row} * stride + 4 * x, 4);
+        if (!bytes) Fail("the LRME reads its source from %#x, which is no memory", luma);
+        for (const std::byte b : *bytes) sum += static_cast<uint8_t>(b);
+      }
+      ++bins[(sum + 8) / 16];
+    }
+  }
+  bins[0] += ((w4 + 15) & ~15u) * ((h4 + 15) & ~15u) - w4 * h4;
+  for (uint32_t k = 0; k < bins.size(); ++k)
+    Poke32(wire::lrme::kStatistics + 4 * k,
+           static_cast<uint32_t>(wire::lrme::kBinCount.of(bins[k])));
+  const uint32_t blocks = (width >> 5) * (height >> 5);
+  wire::lrme::LrmeMotionWords motion{};
+  motion.count = static_cast<uint32_t>(wire::lrme::kCount.of(blocks));
+  motion.candidates[0] = static_cast<uint32_t>(wire::lrme::kCandidateBlocks.of(blocks));
+  for (unsigned list = 0; list < 2; ++list) {
+    const uint32_t at = wire::lrme::kMotionWords + list * sizeof motion;
+    const auto* words = reinterpret_cast<const uint32_t*>(&motion);
+    for (uint32_t k = 0; k < sizeof motion / 4; ++k) Poke32(at + 4 * k, words[k]);
   }
 }
 

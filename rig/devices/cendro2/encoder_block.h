@@ -75,6 +75,7 @@ class EncoderBlock : public Storage {
   void Lower(int line) { lines_[line].Set(false); }
   void Acknowledge(uint32_t bits);
   void StartLrme();
+  void ReportLrmeStatistics();
   void StartPipe(uint32_t control);
   void EndPipe();
   void StartAvcTranscode();

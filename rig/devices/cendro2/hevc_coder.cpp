@@ -19,6 +19,7 @@ constexpr uint32_t kContextSelect = 0x1110120;
 constexpr uint32_t kTranscodeContext = 0x1110128;
 constexpr uint32_t kSliceHeaderWord = 0x131002C;
 constexpr uint32_t kSlotWords = 0x111000C;
+constexpr uint32_t kWeighting = 0x1310034, kSlotWeights = 0x13100D8;
 constexpr uint32_t kSourceLuma = 0x1120010, kSourceLumaStride = 0x1120014;
 constexpr uint32_t kSourceChroma = 0x1120090, kSourceChromaStride = 0x1120094;
 constexpr uint32_t kSourceFormat = 0x112000C;
@@ -274,29 +275,76 @@ void HevcCoder::WriteTiled(const Picture& picture, uint32_t x, uint32_t y,
   }
 }
 
-bool HevcCoder::ReferenceOf(unsigned list, Picture& picture) const {
+void HevcCoder::PipeStarted() {
+  weighting_ = Register(kWeighting);
+  for (uint32_t s = 0; s < slot_weights_.size(); ++s)
+    for (uint32_t k = 0; k < 3; ++k) slot_weights_[s][k] = Register(kSlotWeights + 12 * s + 4 * k);
+}
+
+bool HevcCoder::ReferenceOf(unsigned list, Picture& picture, unsigned& slot) const {
   for (uint32_t s = 0; s < 4; ++s) {
-    const uint32_t slot = Register(kSlotWords + 4 * s);
-    if ((slot >> 31) == 0 || (slot & 1) != list || (slot >> 16 & 0xF) != 0) continue;
+    const uint32_t word = Register(kSlotWords + 4 * s);
+    if ((word >> 31) == 0 || (word & 1) != list || (word >> 16 & 0xF) != 0) continue;
     picture = {.luma = Register(kReferenceLuma + kChannelStride * s + 0x08),
                .luma_stride = Register(kReferenceLuma + kChannelStride * s + 0x0C),
                .chroma = Register(kReferenceChroma + kChannelStride * s + 0x0C),
                .chroma_stride = Register(kReferenceChroma + kChannelStride * s + 0x10)};
+    slot = s;
     return picture.luma != 0 && picture.chroma != 0;
   }
   return false;
 }
 
+// Word 0 of a slot: luma weight in bits 0 to 7, offset in bits 16 to 25; words 1 and 2 the same
+// for Cb and Cr. The weighting word: the two flags, the luma denominator in bits 8 to 10 and the
+// chroma one's difference in bits 12 to 15.
+HevcCoder::Weights HevcCoder::WeightsOf(unsigned slot) const {
+  const auto signed_field = [](uint32_t word, unsigned shift, unsigned width) {
+    const uint32_t value = word >> shift & ((1u << width) - 1);
+    return static_cast<int32_t>(value << (32 - width)) >> (32 - width);
+  };
+  const auto luma_log2 = static_cast<int32_t>(weighting_ >> 8 & 7);
+  const int32_t chroma_log2 = luma_log2 + signed_field(weighting_, 12, 4);
+  Weights weights{};
+  for (unsigned k = 0; k < 3; ++k) {
+    const uint32_t word = slot_weights_[slot][k];
+    weights.weight[k] = signed_field(word, 0, 8);
+    weights.offset[k] = signed_field(word, 16, 10);
+    weights.log2_denominator[k] = static_cast<uint32_t>(k == 0 ? luma_log2 : chroma_log2);
+  }
+  return weights;
+}
+
+// Weighted sample prediction of 8-bit samples at full-sample positions (ITU-T H.265 8.5.3.3.4.3):
+// the 14-bit intermediate is the sample shifted left by 6.
 bool HevcCoder::Predict(uint32_t x, uint32_t y, uint32_t slice_type, Block& prediction) const {
   Picture forward{}, backward{};
-  if (!ReferenceOf(0, forward)) return false;
+  unsigned forward_slot = 0, backward_slot = 0;
+  if (!ReferenceOf(0, forward, forward_slot)) return false;
   ReadTiled(forward, x, y, prediction);
-  if (slice_type != kSliceB) return true;
-  if (!ReferenceOf(1, backward)) return false;
-  Block second;
-  ReadTiled(backward, x, y, second);
-  for (uint32_t i = 0; i < kBlockBytes; ++i)
-    prediction[i] = static_cast<uint8_t>((prediction[i] + second[i] + 1) >> 1);
+  const bool bi = slice_type == kSliceB;
+  Block second{};
+  if (bi) {
+    if (!ReferenceOf(1, backward, backward_slot)) return false;
+    ReadTiled(backward, x, y, second);
+  }
+  const bool weighted = (weighting_ >> (bi ? 1 : 0) & 1) != 0;
+  const Weights w0 = WeightsOf(forward_slot), w1 = WeightsOf(backward_slot);
+  for (uint32_t i = 0; i < kBlockBytes; ++i) {
+    const unsigned k = i < kLumaBytes ? 0 : i < kLumaBytes + kChromaBytes ? 1 : 2;
+    const int32_t p0 = prediction[i] << 6, p1 = second[i] << 6;
+    int32_t value;
+    if (!weighted) {
+      value = bi ? (p0 + p1 + 64) >> 7 : prediction[i];
+    } else {
+      const uint32_t log2wd = w0.log2_denominator[k] + 6;
+      value = bi ? (p0 * w0.weight[k] + p1 * w1.weight[k] +
+                    ((w0.offset[k] + w1.offset[k] + 1) << log2wd)) >>
+                       (log2wd + 1)
+                 : ((p0 * w0.weight[k] + (1 << (log2wd - 1))) >> log2wd) + w0.offset[k];
+    }
+    prediction[i] = static_cast<uint8_t>(std::clamp(value, 0, 255));
+  }
   return true;
 }
 

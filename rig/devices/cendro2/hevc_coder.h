@@ -2,7 +2,8 @@
 // firmware programmed into the encoder block. When the pipe ends, each 32x32 coding-tree block is
 // one coding unit: skipped (merge candidate 0, which is the zero vector of reference 0 of each
 // list the slice uses) when the source equals that prediction from the programmed references,
-// else PCM of 8 bits; the reconstruction goes where it was programmed to.
+// else PCM of 8 bits; with explicit weights the prediction is weighted as a decoder weights it; the
+// reconstruction goes where it was programmed to.
 //
 // The transcoder then codes the context's blocks with CABAC, one substream a coding-tree row
 // (wavefronts: each row starts from the contexts that the row above held after its second block),
@@ -30,6 +31,8 @@ class HevcCoder {
 
   HevcCoder(Bus& bus, Storage& registers) : bus_(bus), registers_(registers) {}
 
+  /// The pipe started: takes the explicit weights of its reference slots.
+  void PipeStarted();
   /// The pipe ended: decides the context's blocks. Answers the last 16-pixel row done.
   uint32_t PipeEnded();
   /// Codes the transcoder context's blocks into the units' buffers and reports them.
@@ -62,7 +65,13 @@ class HevcCoder {
   void ReadSource(uint32_t x, uint32_t y, Block& block) const;
   void ReadTiled(const Picture& picture, uint32_t x, uint32_t y, Block& block) const;
   void WriteTiled(const Picture& picture, uint32_t x, uint32_t y, const Block& block) const;
-  bool ReferenceOf(unsigned list, Picture& picture) const;
+  /// The weights of one reference for luma, Cb and Cr.
+  struct Weights {
+    std::array<int32_t, 3> weight, offset;
+    std::array<uint32_t, 3> log2_denominator;
+  };
+  bool ReferenceOf(unsigned list, Picture& picture, unsigned& slot) const;
+  Weights WeightsOf(unsigned slot) const;
   bool Predict(uint32_t x, uint32_t y, uint32_t slice_type, Block& prediction) const;
   std::vector<uint8_t> CodeRow(const Decisions& decisions, uint32_t row, uint32_t slice_type,
                                uint32_t qp, bool cabac_init, std::vector<uint8_t>& wavefront) const;
@@ -72,6 +81,9 @@ class HevcCoder {
   Bus& bus_;
   Storage& registers_;
   std::array<Decisions, 2> contexts_{};
+  /// The weighted-prediction word and each slot's luma, Cb and Cr weight words.
+  uint32_t weighting_ = 0;
+  std::array<std::array<uint32_t, 3>, 4> slot_weights_{};
   Counts counts_;
 };
 

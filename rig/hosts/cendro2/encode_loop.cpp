@@ -15,7 +15,8 @@ using namespace std::chrono_literals;
 constexpr uint32_t kHeld = 4;
 
 uint32_t Send(const EncodeLoop& loop, uint32_t n) {
-  const std::vector<uint8_t> picture = MovingBox(loop.width, loop.height, n);
+  const std::vector<uint8_t> picture =
+      loop.picture ? loop.picture(n) : MovingBox(loop.width, loop.height, n);
   loop.source.insert(loop.source.end(), picture.begin(), picture.end());
   return loop.client.Encode(loop.client_id, loop.codec, loop.record(n, picture));
 }

@@ -23,6 +23,8 @@ struct EncodeLoop {
   std::function<void(uint32_t header)> collect;
   /// Every picture sent, in display order.
   std::vector<uint8_t>& source;
+  /// The planar 4:2:0 picture of display frame `n`; the moving box when not given.
+  std::function<std::vector<uint8_t>(uint32_t n)> picture = {};
 };
 
 /// Encodes frames 0 to `frames` - 1; answers the ENCODE statuses in frame order.

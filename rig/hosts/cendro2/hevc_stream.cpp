@@ -148,6 +148,7 @@ void HevcStream::FillSyntax(wire::CENDRO_VIDEO_PARAMS& video) const {
   pps.SizeOfStructure = sizeof pps;
   pps.init_qp_minus26 = 0;
   pps.entropy_coding_sync_enabled_flag = 1;
+  pps.weighted_pred_flag = settings_.weighted_prediction ? 1 : 0;
   pps.deblocking_filter_control_present_flag = 1;
   pps.pps_deblocking_filter_disabled_flag = 1;
   pps.bFWCreatesHeader = 1;
@@ -202,6 +203,7 @@ std::vector<std::byte> HevcStream::VideoParameters() const {
   video.maxQP = 51;
   video.BFrames = settings_.b_frames;
   video.bLrmeEnabled = settings_.separate_lrme ? 1 : 0;
+  video.adaptive_weighted_prediction = settings_.weighted_prediction ? 1 : 0;
   video.stitching_task = settings_.stitching_task ? 1 : 0;
   video.dataRateLimitEnable = settings_.limit_bytes != 0 ? 1 : 0;
   video.bUseFrameDrop = settings_.limit_bytes != 0 ? 1 : 0;
@@ -232,6 +234,8 @@ std::vector<std::byte> HevcStream::EncodeRecord(uint32_t number, std::span<const
   slice.pic_output_flag = 1;
   slice.short_term_ref_pic_set_sps_flag = 1;
   slice.five_minus_max_num_merge_cand = 4;
+  slice.wp.luma_log2_weight_denom = settings_.luma_log2_weight_denom;
+  slice.wp.chroma_log2_weight_denom = settings_.luma_log2_weight_denom;
   slice.slice_deblocking_filter_disabled_flag = 1;
   slice.segment_rows = settings_.segment_rows != 0 ? settings_.segment_rows : height / 32;
   slice.slice_ctbs = settings_.slice_ctbs;

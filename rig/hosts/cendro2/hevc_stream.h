@@ -37,6 +37,10 @@ class HevcStream {
     uint32_t b_frames = 0;
     /// The low-resolution motion search runs as a stage of its own.
     bool separate_lrme = false;
+    /// P slices carry explicit weights, which the firmware estimates from the low-resolution
+    /// pass, with this luma denominator (2 to the power).
+    bool weighted_prediction = false;
+    uint8_t luma_log2_weight_denom = 6;
     /// Lets a P frame that repeats the last one's configuration take the short programming.
     bool fast_p = false;
     /// The stitching task joins the coders' rows while the transcode runs.
