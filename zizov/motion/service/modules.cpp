@@ -4,6 +4,10 @@
 
 #include "zizov/SPU/service/descriptor.h"
 #include "zizov/aopfw/services.h"
+#include "zizov/motion/classifier/TZMotionAlarms.h"
+#include "zizov/motion/classifier/TZMotionClassifierPellum2.h"
+#include "zizov/motion/classifier/TZStandInWindow.h"
+#include "zizov/motion/elevation/TZStepCounter.h"
 #include "zizov/motion/modules/TZBiasModules.h"
 #include "zizov/motion/modules/TZGyroFeeds.h"
 #include "zizov/motion/modules/TZSPUDMProvider.h"
@@ -31,11 +35,26 @@ struct Library {
   TZLinearBiasModule linear_bias_module;
   TZGyroBiasReport gyro_bias_report;
   TZSensorRecorder sensor_recorder;
+  TZStandInWindow classifier_window;
+  TZMotionClassifierPellum2 classifier{classifier_window, ShippedClassModel()};
+  TZMotionAlarms alarms;
+  TZStepCounter step_counter;
 
-  std::array<TZMotionModule*, 12> modules = {
-      &device_motion_provider, &ois_fusion,         &device_motion_gyro_feed, &bias_gyro_feed,
-      &pressure_feed,          &gps_speed_relay,    &table_bias_module,       &activity_relay,
-      &magnetometer_feed,      &linear_bias_module, &gyro_bias_report,        &sensor_recorder};
+  std::array<TZMotionModule*, 15> modules = {&device_motion_provider,
+                                             &ois_fusion,
+                                             &device_motion_gyro_feed,
+                                             &bias_gyro_feed,
+                                             &pressure_feed,
+                                             &gps_speed_relay,
+                                             &table_bias_module,
+                                             &activity_relay,
+                                             &magnetometer_feed,
+                                             &linear_bias_module,
+                                             &gyro_bias_report,
+                                             &sensor_recorder,
+                                             &classifier,
+                                             &alarms,
+                                             &step_counter};
 };
 
 Library& TheLibrary() {
@@ -55,6 +74,7 @@ struct DeviceMotion {
 }  // namespace
 
 std::span<TZMotionModule* const> MotionModules() { return TheLibrary().modules; }
+TZMotionAlarms& MotionAlarms() { return TheLibrary().alarms; }
 
 GyroSampleRing& BiasGyroRing() { return TheLibrary().bias_gyro_feed.ring(); }
 RateSampleRing& DeviceMotionGyroRing() { return TheLibrary().device_motion_gyro_feed.ring(); }
