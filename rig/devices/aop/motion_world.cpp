@@ -77,6 +77,16 @@ MotionWorld& MotionWorld::Lift(Duration span, double degrees, double metres) {
                  .metres = metres});
 }
 
+MotionWorld& MotionWorld::Bounce(Duration span, double hertz, double g) {
+  return Append({.kind = Kind::kBounce,
+                 .seconds = Seconds(span),
+                 .axis = {0, 0, 1},
+                 .degrees = 0,
+                 .metres = 0,
+                 .hertz = hertz,
+                 .peak = g});
+}
+
 Quaternion MotionWorld::EndOf(const Step& step) {
   return Multiply(step.start, AboutAxis(step.axis, step.degrees));
 }
@@ -99,6 +109,9 @@ MotionWorld::Truth MotionWorld::Within(const Step& step, double t) {
       lift = step.metres * profile.second / kStandardGravity;
       break;
     }
+    case Kind::kBounce:
+      lift = step.peak * std::sin(2 * std::numbers::pi * step.hertz * t);
+      break;
   }
   Truth truth;
   truth.attitude = Multiply(step.start, AboutAxis(step.axis, angle));

@@ -45,6 +45,10 @@ class MotionWorld {
   /// both along a half cosine, so that the motion starts and ends at rest.
   MotionWorld& Lift(Duration span, double degrees, double metres);
 
+  /// Bounced up and down at `hertz`, `g` at the peaks of its acceleration, attitude held: a
+  /// walker's gait at about 2 Hz, a shake at a few hertz and a g or more.
+  MotionWorld& Bounce(Duration span, double hertz, double g);
+
   Truth At(Time time) const;
   /// The mean of the truth over [from, to), by the midpoint rule at `step`.
   Vector MeanRate(Time from, Time to, Duration step) const;
@@ -54,13 +58,15 @@ class MotionWorld {
   Time end() const;
 
  private:
-  enum class Kind { kRest, kTurn, kLift };
+  enum class Kind { kRest, kTurn, kLift, kBounce };
   struct Step {
     Kind kind;
     double seconds;
     Vector axis;  ///< Unit, body frame.
     double degrees;
     double metres;
+    double hertz = 0;
+    double peak = 0;   ///< g.
     Quaternion start;  ///< The attitude as the step begins.
   };
 

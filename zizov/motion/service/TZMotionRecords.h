@@ -97,34 +97,58 @@ struct GyroBiasRecord {
 };
 static_assert(sizeof(GyroBiasRecord) == 52 && offsetof(GyroBiasRecord, ready) == 32);
 
-/// The payload of the activity events.
+/// The payload of the activity events: the classifier's record of a window.
 struct ActivityRecord {
-  std::byte head[8];
-  base::Le<uint32_t> code;  ///< Bits 0x303: stationary.
-  base::Le<uint32_t> kind;  ///< The classifier's output kind.
-  base::Le<uint32_t> vehicle_evidence;
-  base::Le<int32_t> vehicle_confidence;
+  base::Le<uint64_t> time;               ///< µs, of the newest accelerometer sample.
+  base::Le<uint32_t> code;               ///< Bits 0x303: stationary.
+  base::Le<uint32_t> kind;               ///< The classifier's output kind.
+  base::Le<uint32_t> vehicle_evidence;   ///< The motion-level machine's steady-tilt flag.
+  base::Le<int32_t> vehicle_confidence;  ///< The steady tilt's grade, 0 to 2.
   std::byte body[4];
-  uint8_t vehicle;  ///< Non-zero: in a vehicle.
-  std::byte body_tail[11];
+  uint8_t vehicle;  ///< Non-zero: in a vehicle (the second activity machine).
+  uint8_t moving;
+  uint8_t state_flags;
+  std::byte body_tail[9];
   base::Le<uint64_t> timestamp;
-  std::byte tail[40];
+  base::Le<uint32_t> other_code;  ///< The first activity machine's vehicle code.
+  uint8_t first_vehicle;          ///< The first activity machine's vehicle flag.
+  std::byte gap_53[3];
+  base::Le<uint32_t> other_kind;
+  uint8_t context_flags;
+  std::byte gap_61[3];
+  base::Le<uint32_t> vehicle_sub_kind;
+  base::Le<float> sums[2];  ///< The driving-arm and driving-stowed running sums.
+  std::byte tail[12];
   base::Le<uint64_t> context;  ///< Non-zero: the gyro state's context flag.
-  std::byte rest[56];
+  std::byte gap_96[8];
+  base::Le<uint32_t> override_value;  ///< Host command 34's value while it is enabled.
+  std::byte rest[44];
 };
 static_assert(sizeof(ActivityRecord) == 152 && offsetof(ActivityRecord, vehicle_evidence) == 16 &&
-              offsetof(ActivityRecord, vehicle) == 28 &&
-              offsetof(ActivityRecord, timestamp) == 40 && offsetof(ActivityRecord, context) == 88);
+              offsetof(ActivityRecord, vehicle) == 28 && offsetof(ActivityRecord, moving) == 29 &&
+              offsetof(ActivityRecord, timestamp) == 40 &&
+              offsetof(ActivityRecord, other_code) == 48 &&
+              offsetof(ActivityRecord, first_vehicle) == 52 &&
+              offsetof(ActivityRecord, other_kind) == 56 &&
+              offsetof(ActivityRecord, context_flags) == 60 &&
+              offsetof(ActivityRecord, vehicle_sub_kind) == 64 &&
+              offsetof(ActivityRecord, sums) == 68 && offsetof(ActivityRecord, context) == 88 &&
+              offsetof(ActivityRecord, override_value) == 104);
 
-/// The payload of the motion-state event.
+/// The payload of the motion-state event, published after every classifier window.
 struct MotionStateRecord {
-  base::Le<uint32_t> word0;
-  base::Le<uint32_t> code;
-  base::Le<uint32_t> word2;
-  base::Le<int32_t> count;
-  std::byte rest[96];
+  base::Le<uint32_t> kind;
+  base::Le<uint32_t> code;  ///< The selected class code.
+  uint8_t moving;
+  uint8_t steady_tilt;  ///< The motion-level machine's steady-tilt flag.
+  uint8_t vehicle;      ///< The second activity machine's vehicle flag.
+  uint8_t reserved;
+  base::Le<int32_t> count;       ///< Consecutive windows with this code; 0 before the first.
+  base::Le<uint64_t> timestamp;  ///< µs, of the newest accelerometer sample.
+  std::byte rest[88];
 };
-static_assert(sizeof(MotionStateRecord) == 112);
+static_assert(sizeof(MotionStateRecord) == 112 && offsetof(MotionStateRecord, count) == 12 &&
+              offsetof(MotionStateRecord, timestamp) == 16);
 
 /// The payload of the compass-calibration event. The calibrated field, in units of the fitted
 /// field magnitude, is matrix x raw + linear; an axis's hard-iron offset is -linear / its diagonal.
@@ -166,5 +190,36 @@ struct StepSummaryRecord {
   std::byte fields[72];
 };
 static_assert(sizeof(StepSummaryRecord) == 72);
+
+/// The payload of the step-count event: the pedometer's record.
+struct StepCountRecord {
+  base::Le<uint32_t> count;    ///< Steps since start.
+  base::Le<uint16_t> cadence;  ///< Steps per minute over the last window.
+  std::byte reserved_6[2];
+  base::Le<uint64_t> time;  ///< µs, of the summary's window.
+  base::Le<uint32_t> window_steps;
+  base::Le<uint16_t> reserved_20;
+  std::byte reserved_22[10];
+  base::Le<uint64_t> first_step;  ///< µs; 0 before the first step.
+  std::byte reserved_40[16];
+  base::Le<uint32_t> reserved_56;
+  std::byte reserved_60[4];
+  base::Le<uint32_t> reserved_64;
+  std::byte reserved_68[4];
+};
+static_assert(sizeof(StepCountRecord) == 72 && offsetof(StepCountRecord, time) == 8 &&
+              offsetof(StepCountRecord, first_step) == 32 &&
+              offsetof(StepCountRecord, reserved_64) == 64);
+
+/// The payload of the step-extras event, kept by the motion service for the step-count report.
+struct StepExtras {
+  std::byte block[16];
+  uint8_t byte;
+  base::Le<uint16_t> first;
+  base::Le<uint16_t> second;
+  base::Le<float> value;
+  base::Le<uint32_t> word;
+};
+static_assert(sizeof(StepExtras) == 29);
 
 }  // namespace tz

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "zizov/SPU/board/gpio.h"
+#include "zizov/motion/classifier/TZMotionAlarms.h"
 #include "zizov/motion/events/TZLog.h"
 #include "zizov/motion/service/TZMotionModule.h"
 #include "zizov/motion/service/TZSensorReports.h"
@@ -178,6 +179,8 @@ void TZSPUService::systemReady(RunLoop& loop) {
   queue_source_.init<&TZSPUService::ExecuteCommands>(this);
   loop_->addEventSource(queue_source_);
   activity_.subscribeOn<&TZSPUService::OnActivity>(loop, this);
+  step_count_.subscribeOn<&TZSPUService::OnStepCount>(loop, this);
+  step_extras_event_.subscribeOn<&TZSPUService::OnStepExtras>(loop, this);
   motion_state_code_.subscribeOn<&TZSPUService::OnMotionStateCode>(loop, this);
   log_drain_.init<&TZSPUService::DrainLog>(this);
   log::SetDrainSource(&log_drain_);
@@ -415,6 +418,8 @@ void TZSPUService::RunConfigure(const Configure& c) {
   }
   activity_.set(c.enable_activity != 0);
   motion_state_code_.set(c.enable_step_counting != 0);
+  step_count_.set(c.enable_step_counting != 0);
+  step_extras_event_.set(c.enable_step_counting != 0);
   on_body_state_.set(c.enable_on_body_detection != 0);
   if (c.enable_activity && !configuration_.enable_activity) reported_ &= ~1;
   if (c.enable_step_counting && !configuration_.enable_step_counting) reported_ &= ~2;
@@ -430,7 +435,8 @@ void TZSPUService::SendState() {
   StateReport state;
   std::copy_n(kBuildTag, sizeof(kBuildTag) - 1, state.build);
   sendReport(state);
-  if (reported_ & 1) OnActivity();
+  if (reported_ & 1) SendActivity(last_activity_);
+  if (reported_ & 2) SendStepCount(last_step_count_);
   if (reported_ & 2)
     sendReport(ShortReport{.code = 28,
                            .value = {uint8_t(last_motion_code_), uint8_t(last_motion_code_ >> 8)}});
@@ -469,8 +475,9 @@ void TZSPUService::RunAlarm(spu::Bytes command) {
   const uint32_t trigger = *base::Load<base::Le<uint32_t>>(command, 4);
   const uint64_t duration = *base::Load<base::Le<uint64_t>>(command, 8);
   TZ_LOG(1, "SetAlarm clear=%d, trigger=%d, duration=%llu", clear, trigger, duration);
-  if (trigger > 21) TZ_LOG(1, "Invalid trigger: %d", trigger);
-  // The alarm table belongs to the motion alarms, which are not part of this image yet.
+  TZMotionAlarms& alarms = MotionAlarms();
+  const bool known = clear != 0 ? alarms.clear(trigger) : alarms.arm(trigger, duration);
+  if (!known) TZ_LOG(1, "Invalid trigger: %d", trigger);
 }
 
 void TZSPUService::SendMotionState(bool forced) {
@@ -531,6 +538,7 @@ void TZSPUService::OnActivity() {
   const ActivityRecord record = activity_.latest();
   last_activity_ = record;
   reported_ |= 1;
+  SendActivity(record);
   const bool stationary = (record.code & 0x303) != 0;
   if (stationary == stationary_) return;
   const uint64_t now = SPU_get_current_timestamp().count();
@@ -549,6 +557,64 @@ void TZSPUService::OnMotionStateCode() {
   if ((code & 0xFF) == (last_motion_code_ & 0xFF)) return;
   last_motion_code_ = code;
   sendReport(ShortReport{.code = 28, .value = {uint8_t(code), uint8_t(code >> 8)}});
+}
+
+void TZSPUService::SendActivity(const ActivityRecord& record) {
+  const auto* r = reinterpret_cast<const std::byte*>(&record);
+  std::array<std::byte, 103> report{};
+  const auto copy = [&](size_t to, size_t from, size_t width) {
+    std::copy_n(r + from, width, report.begin() + to);
+  };
+  report[0] = std::byte{3};
+  constexpr std::array<std::array<uint8_t, 3>, 21> kFields = {{
+      {1, 12, 1},   {2, 16, 1},    {3, 20, 1},   {4, 8, 4},    {8, 24, 1},  {9, 28, 2},
+      {11, 32, 1},  {24, 40, 8},   {32, 48, 4},  {36, 56, 1},  {37, 60, 1}, {38, 140, 1},
+      {39, 144, 1}, {40, 112, 16}, {56, 128, 8}, {64, 136, 4}, {68, 68, 8}, {76, 76, 4},
+      {80, 88, 16}, {96, 80, 4},   {100, 64, 1},
+  }};
+  for (const auto& [to, from, width] : kFields) copy(to, from, width);
+  copy(101, 104, 1);
+  copy(102, 108, 1);
+  (void)base::Store(std::span(report), base::Le<uint32_t>(activity_sequence_++), 12);
+  (void)base::Store(std::span(report), base::Le<uint64_t>(SPU_get_current_timestamp().count()), 16);
+  sendReport(report);
+}
+
+void TZSPUService::OnStepCount() {
+  last_step_count_ = step_count_.latest();
+  reported_ |= 2;
+  SendStepCount(last_step_count_);
+}
+
+void TZSPUService::OnStepExtras() { step_extras_ = step_extras_event_.latest(); }
+
+void TZSPUService::SendStepCount(const StepCountRecord& record) {
+  const auto* r = reinterpret_cast<const std::byte*>(&record);
+  std::array<std::byte, 65> report{};
+  const auto copy = [&](size_t to, size_t from, size_t width) {
+    std::copy_n(r + from, width, report.begin() + to);
+  };
+  report[0] = std::byte{4};
+  copy(1, 4, 2);
+  copy(4, 0, 4);
+  std::copy_n(step_extras_.block, 16, report.begin() + 8);
+  (void)base::Store(std::span(report), base::Le<uint32_t>(step_sequence_++), 24);
+  copy(28, 8, 8);
+  const uint32_t at16 = *base::Load<base::Le<uint32_t>>(base::BytesOf(record), 16);
+  report[36] = std::byte{static_cast<uint8_t>(at16 < 256 ? at16 : 0)};
+  copy(37, 20, 2);
+  copy(40, 56, 4);
+  const uint64_t at32 = *base::Load<base::Le<uint64_t>>(base::BytesOf(record), 32);
+  const uint64_t now = SPU_get_current_timestamp().count();
+  (void)base::Store(std::span(report), base::Le<uint32_t>(at32 == 0 ? 0 : uint32_t(now - at32)),
+                    44);
+  report[48] = std::byte{step_extras_.byte};
+  (void)base::Store(std::span(report), step_extras_.first, 49);
+  (void)base::Store(std::span(report), step_extras_.second, 51);
+  (void)base::Store(std::span(report), step_extras_.value, 53);
+  (void)base::Store(std::span(report), step_extras_.word, 57);
+  copy(61, 64, 4);
+  sendReport(report);
 }
 
 void TZSPUService::OnMotionState() {

@@ -70,6 +70,10 @@ class TZSPUService final : public SPUService {
   void DrainLog();
   void OnActivity();
   void OnMotionStateCode();
+  void OnStepCount();
+  void OnStepExtras();
+  void SendActivity(const ActivityRecord& record);
+  void SendStepCount(const StepCountRecord& record);
   void OnMotionState();
   void OnSystemNotification();
   void OnOnBodyState();
@@ -111,6 +115,11 @@ class TZSPUService final : public SPUService {
 
   TZEventValue<ActivityRecord> activity_{EventId::kActivity};
   TZEventValue<uint16_t> motion_state_code_{EventId::kMotionStateCode};
+  TZEventValue<StepCountRecord> step_count_{EventId::kStepCount};
+  TZEventValue<StepExtras> step_extras_event_{EventId::kStepExtras};
+  StepCountRecord last_step_count_{};
+  StepExtras step_extras_{.second = 0x7FFF, .value = -1.0f};
+  uint32_t activity_sequence_ = 0, step_sequence_ = 0;
   TZEventValue<MotionStateRecord> motion_state_event_{EventId::kMotionState};
   TZEventValue<std::array<uint32_t, 3>> system_notification_{EventId::kSystemNotification};
   TZEventValue<CalibrationRecord> compass_calibration_{EventId::kCompassCalibration};

@@ -4,7 +4,11 @@
 
 #include "zizov/SPU/service/descriptor.h"
 #include "zizov/aopfw/services.h"
+#include "zizov/motion/classifier/TZMotionAlarms.h"
+#include "zizov/motion/classifier/TZMotionClassifierPellum2.h"
+#include "zizov/motion/classifier/TZStandInWindow.h"
 #include "zizov/motion/classifier/features/TZOnBodyModule.h"
+#include "zizov/motion/elevation/TZStepCounter.h"
 #include "zizov/motion/modules/TZBiasModules.h"
 #include "zizov/motion/modules/TZCompassCalibration.h"
 #include "zizov/motion/modules/TZGyroFeeds.h"
@@ -35,12 +39,28 @@ struct Library {
   TZSensorRecorder sensor_recorder;
   TZCompassCalibration compass_calibration;
   TZOnBodyModule on_body_module;
+  TZStandInWindow classifier_window;
+  TZMotionClassifierPellum2 classifier{classifier_window, ShippedClassModel()};
+  TZMotionAlarms alarms;
+  TZStepCounter step_counter;
 
-  std::array<TZMotionModule*, 14> modules = {
-      &device_motion_provider, &ois_fusion,         &device_motion_gyro_feed, &bias_gyro_feed,
-      &pressure_feed,          &gps_speed_relay,    &table_bias_module,       &activity_relay,
-      &magnetometer_feed,      &linear_bias_module, &gyro_bias_report,        &sensor_recorder,
-      &compass_calibration,    &on_body_module};
+  std::array<TZMotionModule*, 17> modules = {&device_motion_provider,
+                                             &ois_fusion,
+                                             &device_motion_gyro_feed,
+                                             &bias_gyro_feed,
+                                             &pressure_feed,
+                                             &gps_speed_relay,
+                                             &table_bias_module,
+                                             &activity_relay,
+                                             &magnetometer_feed,
+                                             &linear_bias_module,
+                                             &gyro_bias_report,
+                                             &sensor_recorder,
+                                             &compass_calibration,
+                                             &on_body_module,
+                                             &classifier,
+                                             &alarms,
+                                             &step_counter};
 };
 
 Library& TheLibrary() {
@@ -60,6 +80,7 @@ struct DeviceMotion {
 }  // namespace
 
 std::span<TZMotionModule* const> MotionModules() { return TheLibrary().modules; }
+TZMotionAlarms& MotionAlarms() { return TheLibrary().alarms; }
 
 GyroSampleRing& BiasGyroRing() { return TheLibrary().bias_gyro_feed.ring(); }
 RateSampleRing& DeviceMotionGyroRing() { return TheLibrary().device_motion_gyro_feed.ring(); }

@@ -1,0 +1,115 @@
+// The class model's decision and the activity machine's smoothing, on small made-up models.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "zizov/motion/classifier/TZActivityStateMachine.h"
+#include "zizov/motion/classifier/TZClassModel.h"
+
+namespace tz {
+namespace {
+
+/// A model whose class k scores a unit Gaussian about feature 0 = centres[k], weights as given.
+TZClassModelData Model(const std::array<float, kClassCount>& centres) {
+  TZClassModelData m{};
+  m.codes = {0x20080, 0x30000, 0x50080, 0x71000, 0x81000, 0x40, 0x10, 0x20, 0xC};
+  m.projection[0][0] = 1;
+  for (size_t k = 0; k < kClassCount; ++k) {
+    m.classes[k].mean[0] = centres[k];
+    m.classes[k].inverse_covariance[0][0] = 1;
+    m.classes[k].weight = 1;
+    m.default_prior[k] = 1.f / kClassCount;
+  }
+  return m;
+}
+
+TZFeatureVector At(float x) {
+  TZFeatureVector f{};
+  f[0] = x;
+  return f;
+}
+
+TEST(ClassModel, TheLikelihoodIsTheGaussianOfTheProjectedFeatures) {
+  const TZClassModelData data = Model({0, 100, 100, 100, 100, 100, 100, 100, 100});
+  const TZClassModel model(data);
+  // exp(-(y - mean)^2 / 2) for a unit inverse covariance.
+  EXPECT_NEAR(model.likelihoods(At(1))[0], std::exp(-0.5), 1e-6);
+  EXPECT_NEAR(model.likelihoods(At(2))[0], std::exp(-2.0), 1e-6);
+}
+
+TEST(ClassModel, DecisionsFollowThresholdsAndTheVehiclePairRule) {
+  struct Case {
+    const char* name;
+    std::array<float, kClassCount> centres;
+    uint32_t code;
+  };
+  // Classes 3 and 4 (two vehicle codes) share the centre 0: 0.5 each, not above the threshold,
+  // but a vehicle pair summing to more than 0.75 is taken. A walker (0x10) beside a vehicle
+  // likewise. Two on-foot classes beside each other are not a vehicle pair.
+  const Case cases[] = {
+      {"clear winner", {100, 100, 100, 100, 100, 100, 0, 100, 100}, 0x10},
+      {"two vehicles", {100, 100, 100, 0, 0, 100, 100, 100, 100}, 0x71000},
+      {"walker and vehicle", {100, 100, 100, 100, 0.3f, 1.5f, 0, 100, 100}, 0x10},
+      {"walker and runner", {100, 100, 100, 100, 100, 0, 0, 100, 100}, 0},
+      {"nobody close", {100, 100, 100, 100, 100, 100, 100, 100, 100}, 0},
+  };
+  for (const Case& c : cases) {
+    const TZClassModelData data = Model(c.centres);
+    TZClassModel model(data);
+    EXPECT_EQ(model.classify(At(0), 1'000'000), c.code) << c.name;
+  }
+}
+
+TEST(ClassModel, AWindowWithoutADecisionRestoresTheDefaultPrior) {
+  const TZClassModelData data = Model({100, 100, 100, 100, 100, 100, 0, 100, 100});
+  TZClassModel model(data);
+  ASSERT_EQ(model.classify(At(0), 1'000'000), 0x10u);
+  EXPECT_GT(model.prior()[6], 0.99f);
+  EXPECT_EQ(model.classify(At(50), 3'560'000), 0u);
+  EXPECT_TRUE(model.degenerate());
+  EXPECT_EQ(model.prior(), data.default_prior);
+}
+
+TEST(ClassModel, APriorLeftAloneDecaysTowardTheDefault) {
+  const TZClassModelData data = Model({100, 100, 100, 100, 100, 100, 0, 0.5f, 100});
+  TZClassModel model(data);
+  ASSERT_EQ(model.classify(At(0), 1'000'000), 0x10u);
+  const float held = model.prior()[7];
+  // 12.8 s plus 128 s: the prior keeps exp(-1) of itself.
+  (void)model.classify(At(0.25f), 1'000'000 + 12'800'000 + 128'000'000);
+  const float expected = float(std::exp(-1.0)) * held + (1 - float(std::exp(-1.0))) / 9;
+  const float l6 = model.likelihoods(At(0.25f))[6], l7 = model.likelihoods(At(0.25f))[7];
+  const float p6 = float(std::exp(-1.0)) * (1 - held) + (1 - float(std::exp(-1.0))) / 9;
+  EXPECT_NEAR(model.posterior()[7], expected * l7 / (expected * l7 + p6 * l6), 2e-3);
+}
+
+TEST(ActivityStateMachine, AWalkerStaysWalkingForTwentyStaticWindows) {
+  TZActivityStateMachine machine;
+  machine.start(20, 117);
+  machine.post(1);  // Unknown.
+  machine.post(2);  // Walking.
+  ASSERT_EQ(machine.state(), 2);
+  for (int window = 1; window <= 20; ++window) {
+    machine.post(4);
+    ASSERT_EQ(machine.state(), 2) << window;
+  }
+  machine.post(4);
+  EXPECT_EQ(machine.state(), 1);
+  EXPECT_EQ(machine.output().code, 0x4u);
+}
+
+TEST(ActivityStateMachine, OnlyEventsWithARowMoveIt) {
+  TZActivityStateMachine machine;
+  machine.start(20, 117);
+  EXPECT_EQ(machine.state(), 0);
+  machine.post(9);  // A vehicle event that state 0 has no row for.
+  EXPECT_EQ(machine.state(), 0);
+  EXPECT_EQ(machine.output().code, 0x2u);
+  machine.post(7);
+  EXPECT_EQ(machine.state(), 6);
+  EXPECT_TRUE(machine.output().vehicle);
+  EXPECT_EQ(machine.output().vehicle_sub_kind, 2u);
+}
+
+}  // namespace
+}  // namespace tz

@@ -1,0 +1,108 @@
+// The activity classifier as the host sees it: activity reports (3), the alarm report (5) and the
+// step-count report (4) of a handset that rests, is shaken, or is carried by a walker.
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include "zizov/aopfw/tests/hub_fixture.h"
+
+namespace rig {
+namespace {
+
+constexpr uint32_t kMotion = 0x10000017;
+constexpr uint16_t kCommand = 32;
+constexpr uint32_t kStatic = 0x303;
+
+std::vector<std::byte> Configure(bool steps) {
+  std::vector<std::byte> c(46);
+  c[0] = std::byte{6};
+  c[1] = std::byte{1};               // enableActivity
+  c[2] = std::byte{uint8_t(steps)};  // enableStepCounting
+  c[10] = std::byte{1};              // LogLevel
+  return c;
+}
+
+std::vector<std::byte> Alarm(uint32_t trigger, uint64_t duration) {
+  std::vector<std::byte> c(16);
+  c[0] = std::byte{3};
+  (void)base::Store(std::span(c), trigger, 4);
+  (void)base::Store(std::span(c), duration, 8);
+  return c;
+}
+
+struct Seen {
+  uint64_t time;  ///< Of the report header, µs.
+  std::vector<std::byte> payload;
+};
+
+std::vector<Seen> OfCode(const std::vector<AopHost::Report>& reports, uint8_t code, size_t size) {
+  std::vector<Seen> found;
+  for (const AopHost::Report& r : reports) {
+    if (r.type == 196 && r.payload.size() == size && r.payload[0] == std::byte{code}) {
+      found.push_back({r.timestamp, r.payload});
+    }
+  }
+  return found;
+}
+
+class ActivityScenario : public HubScenario {
+ protected:
+  void Start(bool steps) {
+    start_ = board.now();
+    aop.world().Restart(start_);
+    (void)hub().TakeReports("tza");
+    ASSERT_EQ(hub().Call("tza", kMotion, kCommand, Configure(steps)).status, 0u);
+    ASSERT_EQ(hub().Call("tza", kMotion, kCommand, Alarm(0, 10'000'000)).status, 0u);
+  }
+  uint64_t Since(const Seen& s) const {
+    return s.time - static_cast<uint64_t>(
+                        std::chrono::duration_cast<std::chrono::microseconds>(start_).count());
+  }
+  Time start_;
+};
+
+TEST_F(ActivityScenario, AtRestTheHandsetTurnsStillAndTheStillAlarmFiresOnce) {
+  Start(false);
+  board.RunFor(60s);
+  const std::vector<AopHost::Report> reports = hub().TakeReports("tza");
+  const std::vector<Seen> activity = OfCode(reports, 3, 103);
+  ASSERT_FALSE(activity.empty());
+  std::optional<uint64_t> still_at;
+  for (const Seen& s : activity) {
+    if (U32(s.payload, 4) == 1 && !still_at) still_at = Since(s);
+  }
+  ASSERT_TRUE(still_at) << "last code " << U32(activity.back().payload, 4);
+  EXPECT_LT(*still_at, 60'000'000u);
+  const std::vector<Seen> alarms = OfCode(reports, 5, 16);
+  ASSERT_EQ(alarms.size(), 1u);
+  EXPECT_EQ(U32(alarms[0].payload, 4), 0u);
+  EXPECT_EQ(alarms[0].payload[1], std::byte{1});  // The host is awake.
+  EXPECT_GE(base::Load<uint64_t>(alarms[0].payload, 8).value(), 10'000'000u);
+  EXPECT_FALSE(OfCode(reports, 2, 72).empty()) << "log reports at LogLevel 1";
+}
+
+TEST_F(ActivityScenario, ShakingClearsTheStationaryBitsWithinTenSeconds) {
+  Start(false);
+  aop.world().Rest(30s).Bounce(15s, 6, 1.5);
+  board.RunFor(30s);
+  const std::vector<Seen> before = OfCode(hub().TakeReports("tza"), 3, 103);
+  ASSERT_FALSE(before.empty());
+  ASSERT_NE(U32(before.back().payload, 4) & kStatic, 0u);
+  board.RunFor(10s);
+  const std::vector<Seen> during = OfCode(hub().TakeReports("tza"), 3, 103);
+  ASSERT_FALSE(during.empty());
+  EXPECT_EQ(U32(during.back().payload, 4) & kStatic, 0u)
+      << "code " << U32(during.back().payload, 4);
+}
+
+TEST_F(ActivityScenario, AWalkersGaitAtTwoHertzCountsAStepACycle) {
+  Start(true);
+  aop.world().Rest(10s).Bounce(60s, 2, 0.3).Rest(10s);
+  board.RunFor(85s);
+  const std::vector<Seen> counts = OfCode(hub().TakeReports("tza"), 4, 65);
+  ASSERT_FALSE(counts.empty());
+  EXPECT_NEAR(double(U32(counts.back().payload, 4)), 120.0, 12.0);
+}
+
+}  // namespace
+}  // namespace rig
