@@ -17,6 +17,9 @@ constexpr uint32_t kMotion = 0x10000017, kDeviceMotion = 0x1000001A;
 constexpr uint16_t kCommand = 32;
 constexpr double kPi = 3.14159265358979323846;
 const MotionWorld::Vector kHardIron = {20, -15, 30};  ///< µT.
+/// µT: the magnitude of the world's field, which the calibration scales to one.
+const double kEarthMagnitude = std::hypot(MotionWorld::kEarthField[0], MotionWorld::kEarthField[1],
+                                          MotionWorld::kEarthField[2]);
 
 std::vector<std::byte> Command(std::initializer_list<uint8_t> bytes,
                                std::initializer_list<float> values = {}) {
@@ -30,6 +33,7 @@ std::vector<std::byte> Command(std::initializer_list<uint8_t> bytes,
 }
 
 struct CompassReport {
+  uint64_t timestamp;  ///< µs.
   uint8_t level, valid;
   MotionWorld::Vector offset, scale;
   float quality;
@@ -42,7 +46,8 @@ std::vector<CompassReport> CompassReports(const std::vector<AopHost::Report>& re
     const auto& p = report.payload;
     if (report.type != 196 || p.size() != 77 || p[0] != std::byte{24}) continue;
     auto f = [&](size_t offset) { return double(base::Load<float>(p, offset).value()); };
-    found.push_back({.level = uint8_t(p[1]),
+    found.push_back({.timestamp = report.timestamp,
+                     .level = uint8_t(p[1]),
                      .valid = uint8_t(p[3]),
                      .offset = {f(5), f(9), f(13)},
                      .scale = {f(17), f(21), f(25)},
@@ -103,7 +108,7 @@ TEST_F(CompassCalibrationScenario, ATumbleFindsTheHardIronAndGivesTheHeading) {
   for (size_t axis = 0; axis < 3; ++axis) {
     EXPECT_NEAR(last.offset[axis], kHardIron[axis], 1.0) << axis;
     // Scales that bring the earth's field to a radius of one.
-    EXPECT_NEAR(1 / last.scale[axis], std::hypot(22.0, 42.0), 1.0) << axis;
+    EXPECT_NEAR(1 / last.scale[axis], kEarthMagnitude, 1.0) << axis;
   }
   EXPECT_GT(last.quality, 0.9f);
   EXPECT_LT(last.radius_error, 0.2f);
@@ -143,6 +148,40 @@ TEST_F(CompassCalibrationScenario, ASeedIsPublishedAndAResetReturnsToNone) {
   EXPECT_EQ(reports[0].level, 0);
   EXPECT_EQ(reports[0].valid, 0);
   EXPECT_EQ(reports[0].offset, (MotionWorld::Vector{0, 0, 0}));
+}
+
+TEST_F(CompassCalibrationScenario, TheHostsFieldMagnitudeJudgesTheFollowingFits) {
+  // The world's field is 47.4 µT: against 45 its radius is off by 5 %, against the default 48 by
+  // only 1 %.
+  Send(Command({17, 0, 0, 0}, {45.0f}));
+  Tumble(90);
+  board.RunFor(aop.world().end() - board.now());
+  const std::vector<CompassReport> reports = CompassReports(hub().TakeReports("tza"));
+  ASSERT_FALSE(reports.empty());
+  const CompassReport& last = reports.back();
+  EXPECT_EQ(last.level, 5);
+  EXPECT_NEAR(last.radius_error, std::fabs(kEarthMagnitude - 45.0) / 45.0, 0.01);
+  EXPECT_GT(last.quality, 0.9f);
+}
+
+TEST_F(CompassCalibrationScenario, AResetDropsASeedAndTheNextSamplesStartAgain) {
+  Send(Command({37}, {0.02f, 0.02f, 0.02f, 5.0f, -6.0f, 7.0f, 0.5f}));
+  board.RunFor(100ms);
+  Send(Command({20}));
+  const Time reset = board.now();
+  Tumble(90);
+  board.RunFor(aop.world().end() - board.now());
+  const std::vector<CompassReport> reports = CompassReports(hub().TakeReports("tza"));
+  // The seed, the default record of the reset, then a fitted calibration: provisional first, and
+  // none within the five seconds after the reset.
+  ASSERT_GE(reports.size(), 4u);
+  EXPECT_EQ(reports[0].valid, 1);
+  EXPECT_EQ(reports[1].level, 0);
+  EXPECT_EQ(reports[2].level, 4);
+  EXPECT_GE(Time{std::chrono::microseconds(reports[2].timestamp)}, reset + 5s);
+  const CompassReport& last = reports.back();
+  EXPECT_EQ(last.level, 5);
+  for (size_t axis = 0; axis < 3; ++axis) EXPECT_NEAR(last.offset[axis], kHardIron[axis], 1.0);
 }
 
 }  // namespace

@@ -84,7 +84,11 @@ CalibrationRecord M::WithQuality(const CalibrationRecord& record, uint8_t mode) 
   return copy;
 }
 
-float M::CurrentResidual() const { return ResidualOf(published_, sampler_.stored()); }
+/// The current calibration is the history's selection, which may differ from what was last
+/// published: a provisional record is published before any candidate is accepted.
+float M::CurrentResidual() const { return ResidualOf(history_.selection(), sampler_.stored()); }
+
+float M::CurrentQuality() const { return history_.selection().quality; }
 
 void M::Publish(const CalibrationRecord& record, bool seed) {
   published_ = record;
@@ -135,7 +139,7 @@ bool M::OfferBetter(TZStateMachine& m, const void* a) {
   if (self.BothSeeded() || offer.direction) return false;
   const CalibrationRecord record = self.WithQuality(*offer.record, kQualityWithMagnitude);
   if (record.fit_quality >= kBetter) return true;
-  return record.fit_quality > self.quality_ && record.radius_error < kLargestRadiusError &&
+  return record.fit_quality > self.CurrentQuality() && record.radius_error < kLargestRadiusError &&
          record.fit_quality >= kLeastFit;
 }
 
@@ -162,7 +166,7 @@ bool M::LongUndecided(TZStateMachine& m, const void* a) {
 bool M::PoorUndecided(TZStateMachine& m, const void* a) {
   const M& self = Of(m);
   const auto& offer = *static_cast<const Offer*>(a);
-  return !offer.direction && self.quality_ < kPoor &&
+  return !offer.direction && self.CurrentQuality() < kPoor &&
          offer.time > self.last_restart_ + kPoorSinceRestart &&
          offer.time > self.accepted_ + kSinceAcceptance;
 }
@@ -233,7 +237,7 @@ int M::AcceptOffer(TZStateMachine& m, const void* a) {
   const auto& offer = *static_cast<const Offer*>(a);
   self.sampler_.setSelection(TZFieldSampler::kLooseSpacing, TZFieldSampler::kLooseCrowding);
   if (self.TakeIntoHistory(offer)) return 0;
-  if (self.quality_ < kPoor) return 0;
+  if (self.CurrentQuality() < kPoor) return 0;
   self.Publish(self.history_.selection());
   return 0;
 }

@@ -59,6 +59,7 @@ class TZCompassCalibrationMachine {
   float magnitude() const { return magnitude_; }
   uint8_t state() const { return machine_.state(); }
   const CalibrationRecord& published() const { return published_; }
+  /// The quality of what was last published; the current quality is the selection's.
   float quality() const { return quality_; }
   bool seeded() const { return seed_taken_ != 0 && seed_current_ != 0; }
   /// No fit is offered before this time.
@@ -107,6 +108,7 @@ class TZCompassCalibrationMachine {
 
   CalibrationRecord WithQuality(const CalibrationRecord& record, uint8_t mode) const;
   float CurrentResidual() const;
+  float CurrentQuality() const;
   bool BothSeeded() const { return seeded(); }
   void Publish(const CalibrationRecord& record, bool seed = false);
   bool TakeIntoHistory(const Offer& offer);

@@ -214,14 +214,38 @@ TEST_F(CompassDecision, AFirstFitIsProvisionalAndASecondIsAccepted) {
 }
 
 TEST_F(CompassDecision, ACalibrationAcceptedLongAgoNoLongerFits) {
-  // A fit too poor to be better or good enough: only a fitting current calibration accepts it.
+  // A fit too poor to be better: back in the provisional state after a vehicle, only a current
+  // calibration that still fits accepts it, and one accepted an hour ago never does.
   const CalibrationRecord poor = Fitted(5.0f, 1.0f, 0.1f, 1e-3f, 48.0f);
-  for (const uint64_t time : {10'000'000ull, 3'601'000'000ull}) {
+  for (const uint64_t time : {10'000'000ull, 3'603'000'000ull}) {
     M machine(sampler);
     machine.offer(Candidate(20.0f, 0.99f), 1'000'000, false);
+    machine.offer(Candidate(20.0f, 0.99f), 2'000'000, false);
+    machine.vehicleChanged(true);
+    ASSERT_EQ(machine.state(), M::kProvisional);
     machine.offer(poor, time, false);
     EXPECT_EQ(machine.state(), time < 3'600'000'000ull ? M::kAccepted : M::kProvisional) << time;
   }
+}
+
+TEST_F(CompassDecision, AProvisionalCalibrationIsNotTheCurrentOne) {
+  // Against an expected field of 30 µT the candidates' radius of 48 is too far off for the
+  // history. The provisional record is no accepted calibration: it neither confirms the next
+  // offer nor gives way to the empty selection, so it stays published.
+  machine.setMagnitude(30.0f);
+  machine.offer(Candidate(20.0f, 0.99f), 1'000'000, false);
+  ASSERT_EQ(machine.state(), M::kProvisional);
+  machine.offer(Candidate(20.0f, 0.99f), 2'000'000, false);
+  EXPECT_EQ(machine.state(), M::kProvisional);
+  EXPECT_EQ(machine.history().size(), 0u);
+  EXPECT_EQ(owner.count, 2);
+  EXPECT_EQ(owner.last.level, 4);
+  EXPECT_NEAR(BiasOf(owner.last)[0], 20.0f, 1e-4);
+  // At the expected magnitude the same offer is better than the empty selection: accepted.
+  machine.setMagnitude(48.0f);
+  machine.offer(Candidate(20.0f, 0.99f), 3'000'000, false);
+  EXPECT_EQ(machine.state(), M::kAccepted);
+  EXPECT_EQ(owner.last.level, 5);
 }
 
 TEST_F(CompassDecision, ASeedIsTakenOnlyAtTheStart) {
