@@ -4,6 +4,8 @@
 
 #include <gmock/gmock.h>
 
+#include "cendro2/wire/hevc_mcpu_images.h"
+#include "cendro2/wire/mcpu_units.h"
 #include "rig/hosts/cendro2/encoder_scenario.h"
 #include "rig/hosts/cendro2/hevc_stream.h"
 
@@ -475,6 +477,36 @@ TEST_F(HevcScenario, FramesNamingEitherOfTwoPictureParameterSetsDecodeExactly) {
   for (const auto& slice : SliceHeaders())
     named.push_back(slice.fields.at("slice_pic_parameter_set_id"));
   EXPECT_THAT(named, testing::ElementsAre(0, 1, 0, 1, 0, 1));
+}
+
+// Three slices of two coding-tree rows, each row a slice segment of its own: the firmware tells
+// SEB5 where the slices begin, the coders cut the picture there, and every segment's header
+// follows its bytes.
+TEST_F(HevcScenario, ThreeSlicesOfDependentSegmentsDecodeExactly) {
+  Start({.height = 192,
+         .qp = {22, 27},
+         .idr_period = 30,
+         .rate_control_flag = 2,
+         .slice_rows = 2,
+         .segment_rows = 1});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  const std::vector<uint32_t> statuses = Encode(8);
+  EXPECT_EQ(std::ranges::count(statuses, wire::kDone), 8);
+  ExpectExactDecode();
+  const auto slices = SliceHeaders();
+  ASSERT_EQ(slices.size(), 8u * 6u);
+  for (size_t k = 0; k < slices.size(); ++k) {
+    const auto& fields = slices[k].fields;
+    const int64_t row = static_cast<int64_t>(k % 6);
+    EXPECT_EQ(fields.at("first_slice_segment_in_pic_flag"), row == 0 ? 1 : 0) << k;
+    if (row == 0) continue;
+    EXPECT_EQ(fields.at("slice_segment_address"), row * 4) << k;
+    EXPECT_EQ(fields.at("dependent_slice_segment_flag"), row % 2) << k;
+  }
+  // What the firmware gave SEB5 for the last frame: three slices, two rows each.
+  const uint32_t seb5 = wire::LayoutOf(wire::McpuUnit::kSeb5).data_window;
+  EXPECT_EQ(image.encoder().Peek32(seb5 + offsetof(wire::HevcSeb5Image, slice_count)), 3u);
+  EXPECT_EQ(image.encoder().Peek32(seb5 + offsetof(wire::HevcSeb5Image, slice_map)), 0x01010000u);
 }
 
 // 1080 rows are coded as 1088 and cut back by the SPS conformance window.

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "cendro2/wire/encoder_registers.h"
+#include "cendro2/wire/hevc_mcpu_images.h"
+#include "cendro2/wire/mcpu_units.h"
 #include "rig/board/failure.h"
 
 namespace rig {
@@ -198,6 +200,7 @@ uint32_t HevcCoder::PipeEnded() {
   decisions.width = width16 / 2;
   decisions.height = height16 / 2;
   decisions.slice_type = (Register(kSliceHeaderWord) >> 1) & 3;
+  TakeSliceLayout(decisions);
   const uint32_t blocks = decisions.width * decisions.height;
   decisions.skipped.assign(blocks, 0);
   decisions.samples.resize(blocks);
@@ -218,6 +221,31 @@ uint32_t HevcCoder::PipeEnded() {
   }
   ++counts_.frames;
   return height16 - 1;
+}
+
+void HevcCoder::TakeSliceLayout(Decisions& decisions) const {
+  const uint32_t seb5 = wire::LayoutOf(wire::McpuUnit::kSeb5).data_window;
+  const auto word = [&](size_t offset) { return Register(seb5 + static_cast<uint32_t>(offset)); };
+  const uint32_t count = word(offsetof(wire::HevcSeb5Image, slice_count));
+  const uint32_t segment_rows = word(offsetof(wire::HevcSeb5Image, segment_rows));
+  const uint32_t slice_ctbs = word(offsetof(wire::HevcSeb5Image, slice_ctbs));
+  decisions.slice_of_row.assign(decisions.height, 0);
+  decisions.segment_starts.assign(decisions.height, 0);
+  if (slice_ctbs != 0 && slice_ctbs % decisions.width != 0)
+    Fail("the HEVC model cuts slices at whole rows, not every %u blocks", slice_ctbs);
+  for (uint32_t row = 0; row < decisions.height; ++row) {
+    uint8_t slice = 0;
+    if (slice_ctbs != 0) {
+      slice = static_cast<uint8_t>(row * decisions.width / slice_ctbs);
+    } else if (count > 1) {
+      const uint32_t at = offsetof(wire::HevcSeb5Image, slice_map) + std::min(row, 255u);
+      slice = static_cast<uint8_t>(word(at & ~3u) >> 8 * (at & 3));
+    }
+    decisions.slice_of_row[row] = slice;
+    const bool new_slice = row == 0 || slice != decisions.slice_of_row[row - 1];
+    const bool new_segment = slice_ctbs == 0 && segment_rows != 0 && row % segment_rows == 0;
+    decisions.segment_starts[row] = new_slice || new_segment;
+  }
 }
 
 void HevcCoder::ReadSource(uint32_t x, uint32_t y, Block& block) const {
@@ -307,8 +335,12 @@ std::vector<uint8_t> HevcCoder::CodeRow(const Decisions& decisions, uint32_t row
   const unsigned init_type = slice_type == kSliceI                   ? 0
                              : (slice_type == kSliceB) != cabac_init ? 2
                                                                      : 1;
+  // The first row of the row's slice: nothing above it belongs to the slice.
+  uint32_t slice_top = row;
+  while (slice_top > 0 && decisions.slice_of_row[slice_top - 1] == decisions.slice_of_row[row])
+    --slice_top;
   std::vector<uint8_t> contexts(kContexts);
-  if (row != 0 && decisions.width >= 2) {
+  if (row != slice_top && decisions.width >= 2) {
     contexts = wavefront;
   } else {
     for (unsigned c = 0; c < kContexts; ++c)
@@ -320,7 +352,7 @@ std::vector<uint8_t> HevcCoder::CodeRow(const Decisions& decisions, uint32_t row
     cabac.Decision(kSplit, 0);
     if (slice_type != kSliceI) {
       const unsigned left = x > 0 && decisions.skipped[i - 1];
-      const unsigned above = row > 0 && decisions.skipped[i - decisions.width];
+      const unsigned above = row > slice_top && decisions.skipped[i - decisions.width];
       cabac.Decision(kSkip0 + left + above, decisions.skipped[i]);
     }
     if (!decisions.skipped[i]) {
@@ -330,7 +362,8 @@ std::vector<uint8_t> HevcCoder::CodeRow(const Decisions& decisions, uint32_t row
     }
     if (x == 1) wavefront = contexts;
     // end_of_slice_segment_flag, then end_of_subset_one_bit at the end of a row.
-    const bool last = row + 1 == decisions.height && x + 1 == decisions.width;
+    const bool segment_ends = row + 1 == decisions.height || decisions.segment_starts[row + 1] != 0;
+    const bool last = segment_ends && x + 1 == decisions.width;
     cabac.Terminate(last ? 1 : 0);
     if (!last && x + 1 == decisions.width) cabac.Terminate(1);
   }
@@ -355,11 +388,15 @@ void HevcCoder::Transcode() {
          decisions.slice_type);
   std::vector<uint8_t> wavefront;
   std::array<uint32_t, 2> written{}, rows{};
-  std::array<std::vector<uint32_t>, 2> sizes;
+  std::array<std::vector<uint32_t>, 2> sizes, positions;
+  uint32_t run_bytes = 0;
   for (uint32_t row = 0; row < decisions.height; ++row) {
     const std::vector<uint8_t> bytes =
         CodeRow(decisions, row, slice_type, qp, cabac_init, wavefront);
     const unsigned unit = row % 2;
+    // A segment's position is where its bytes begin once the rows are joined in order.
+    if (decisions.segment_starts[row] != 0) positions[unit].push_back(run_bytes);
+    run_bytes += static_cast<uint32_t>(bytes.size());
     const uint32_t channel = kCoderOutput + kChannelStride * unit;
     const uint32_t address = Register(channel + 0x0C), capacity = Register(channel + 0x10);
     const auto fits = static_cast<uint32_t>(
@@ -374,8 +411,10 @@ void HevcCoder::Transcode() {
     registers_.Poke32(kCoderBytes + kUnitStride * unit, written[unit]);
     registers_.Poke32(kCoderRows + kUnitStride * unit, rows[unit]);
     registers_.Poke32(coder.write_pointer, written[unit]);
-    registers_.Poke32(coder.position_count(), unit == 0 ? 1 : 0);
-    registers_.Poke32(coder.positions(), 0);
+    const auto starts = static_cast<uint32_t>(std::min<size_t>(positions[unit].size(), 16));
+    registers_.Poke32(coder.position_count(), starts);
+    for (uint32_t i = 0; i < starts; ++i)
+      registers_.Poke32(coder.positions() + 4 * i, positions[unit][i]);
     const auto count = static_cast<uint32_t>(std::min<size_t>(sizes[unit].size(), 128));
     registers_.Poke32(coder.size_count(), count);
     for (uint32_t i = 0; i < count; ++i) registers_.Poke32(coder.sizes() + 4 * i, sizes[unit][i]);
