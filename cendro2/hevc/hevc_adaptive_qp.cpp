@@ -5,6 +5,7 @@
 // variance, de-ringing and two further block counts, in that order), the flat-area measure and
 // the intra count.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -19,14 +20,16 @@ namespace cendro {
 namespace {
 
 /// Flat-area QP (TF) and QP limit (TL), indexed by QP - qpOffset + 12.
-constexpr uint8_t kFlatAreaQp[64] = {
-    0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  1,  2,  3,  4,  5,  6,  7,  8,  9,
-    10, 11, 12, 13, 14, 14, 15, 15, 16, 16, 17, 17, 18, 18, 19, 19, 20, 20, 21, 21, 21, 21,
-    22, 22, 22, 22, 22, 23, 23, 23, 23, 23, 24, 24, 24, 24, 24, 25, 25, 25, 25, 25};
-constexpr uint8_t kQpLimit[64] = {0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  1,  2,  3,
-                                  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 15, 16, 17, 18,
-                                  18, 19, 20, 21, 21, 22, 22, 23, 24, 24, 25, 25, 26, 26, 26, 27,
-                                  27, 27, 28, 28, 28, 29, 29, 29, 29, 29, 30, 30, 30, 30, 30, 30};
+constexpr auto kFlatAreaQp = std::to_array<uint8_t>(
+    {0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  1,  2,  3,  4,  5,  6,  7,  8,  9,
+     10, 11, 12, 13, 14, 14, 15, 15, 16, 16, 17, 17, 18, 18, 19, 19, 20, 20, 21, 21, 21, 21,
+     22, 22, 22, 22, 22, 23, 23, 23, 23, 23, 24, 24, 24, 24, 24, 25, 25, 25, 25, 25});
+static_assert(kFlatAreaQp.size() == 64 && kFlatAreaQp[26] == 14 && kFlatAreaQp[39] == 20);
+constexpr auto kQpLimit = std::to_array<uint8_t>(
+    {0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  1,  2,  3,  4,  5,  6,  7,  8,  9,
+     10, 11, 12, 13, 14, 15, 15, 16, 17, 18, 18, 19, 20, 21, 21, 22, 22, 23, 24, 24, 25, 25,
+     26, 26, 26, 27, 27, 27, 28, 28, 28, 29, 29, 29, 29, 29, 30, 30, 30, 30, 30, 30});
+static_assert(kQpLimit.size() == 64 && kQpLimit[27] == 15 && kQpLimit[52] == 28);
 /// De-ringing (TD) by unpredictability and de-ringing share.
 constexpr uint8_t kDeringing[8][8] = {{2, 2, 2, 2, 2, 2, 2, 2}, {2, 2, 2, 2, 2, 2, 2, 2},
                                       {2, 2, 2, 2, 2, 2, 3, 3}, {2, 2, 2, 2, 2, 3, 4, 5},
@@ -39,7 +42,7 @@ constexpr uint32_t LowVarianceMode(uint32_t i, uint32_t j) {
 static_assert(LowVarianceMode(7, 7) == 1 && LowVarianceMode(3, 4) == 8);
 
 constexpr uint32_t kQpTableBias = 12;
-uint32_t FromTable(const uint8_t (&table)[64], uint32_t qp, uint32_t offset) {
+uint32_t FromTable(const std::array<uint8_t, 64>& table, uint32_t qp, uint32_t offset) {
   const int64_t index = int64_t{qp} - offset + kQpTableBias;
   return offset + table[std::clamp<int64_t>(index, 0, 63)];
 }

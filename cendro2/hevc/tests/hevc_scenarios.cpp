@@ -182,6 +182,84 @@ TEST_F(HevcScenario, TheUnitsStagesTakeTheClientsParametersAndThePassQp) {
   EXPECT_EQ(word(0x1390260), 0x22u);
 }
 
+// What MbInput and MotionEst hold after the last frame with QP modulation on, each worked by hand:
+// a first frame takes the average variance 1,000, four entries of the first look-up and six of
+// the second; the next one takes (0 + 1,000 + 1) / 2 = 500 (the model reports no variance), seven
+// and eight. An entry is (step x variance + 512) >> 10 with the steps 593, 365, 237, 161, 114, 84,
+// 50 and 1889, 3756, 8124, 16257.
+struct UnitWordsCase {
+  const char* name;
+  uint32_t frames, qp, strength, variance;
+  std::vector<int32_t> first;
+  std::vector<uint32_t> second;
+  uint32_t zero_variance_qp, qp_limit;
+};
+
+class HevcUnitWords : public HevcScenario, public testing::WithParamInterface<UnitWordsCase> {};
+
+TEST_P(HevcUnitWords, FollowTheFramesQpAndVariance) {
+  const UnitWordsCase& c = GetParam();
+  Start({.qp = {c.qp, c.qp},
+         .adjust = [](wire::CENDRO_VIDEO_PARAMS& video) { video.bEnableQPMod = 1; }});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  EXPECT_EQ(std::ranges::count(Encode(c.frames), wire::kDone), c.frames);
+  ExpectExactDecode();
+  auto word = [this](uint32_t offset) { return image.encoder().Peek32(offset); };
+  const uint32_t mb_input = wire::LayoutOf(wire::McpuUnit::kMbInput).data_window;
+  const uint32_t motion = wire::LayoutOf(wire::McpuUnit::kMotionEst).data_window;
+  EXPECT_EQ(word(mb_input + offsetof(wire::HevcMbInputImage, qp)), c.qp);
+  EXPECT_EQ(word(mb_input + offsetof(wire::HevcMbInputImage, qp_strength)), c.strength);
+  EXPECT_EQ(word(mb_input + offsetof(wire::HevcMbInputImage, average_variance)), c.variance);
+  for (uint32_t i = 0; i < 16; ++i) {
+    const int32_t expected = i < c.first.size() ? c.first[i] : -1;
+    EXPECT_EQ(static_cast<int32_t>(word(mb_input + 0x10 + 4 * i)), expected) << "entry " << i;
+  }
+  for (uint32_t i = 0; i < 8; ++i) {
+    const uint32_t expected = i < c.second.size() ? c.second[i] : 65535;
+    EXPECT_EQ(word(mb_input + 0x50 + 4 * i), expected) << "second entry " << i;
+  }
+  const auto k = static_cast<int32_t>(c.first.size());
+  EXPECT_EQ(static_cast<int32_t>(word(mb_input + 0x9C)), k - 1);
+  EXPECT_EQ(word(motion + offsetof(wire::HevcMotionEstImage, flat_mb_min_qp)), c.zero_variance_qp);
+  EXPECT_EQ(word(motion + offsetof(wire::HevcMotionEstImage, qp_limit)), c.qp_limit);
+  EXPECT_EQ(word(0x117011C), 0x8000u | c.qp << 16);
+  EXPECT_EQ(word(0x117013C), c.variance);
+  EXPECT_EQ(word(wire::LayoutOf(wire::McpuUnit::kSeb5).data_window +
+                 offsetof(wire::HevcSeb5Image, slice_count)),
+            1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, HevcUnitWords,
+    testing::Values(UnitWordsCase{"FirstAtQp18",
+                                  1,
+                                  18,
+                                  15,
+                                  1000,
+                                  {579, 356, 231, 157},
+                                  {1845, 3668, 7934, 15876, 15876, 15876},
+                                  14,
+                                  17},
+                    UnitWordsCase{"SecondAtQp30",
+                                  2,
+                                  30,
+                                  5,
+                                  500,
+                                  {290, 178, 116, 79, 56, 41, 24},
+                                  {922, 1834, 3967, 7938, 7938, 7938, 7938, 7938},
+                                  23,
+                                  25},
+                    UnitWordsCase{"SecondAtQp40",
+                                  2,
+                                  40,
+                                  0,
+                                  500,
+                                  {290, 178, 116, 79, 56, 41, 24},
+                                  {922, 1834, 3967, 7938, 7938, 7938, 7938, 7938},
+                                  33,
+                                  28}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Scaling-list mode 9 gives both stages the further parameter sets' matrices; each word is the
 // entry with 65536 / entry in bits 16 to 29 (84 | 780 << 16 for the last 4x4 intra entry).
 TEST_F(HevcScenario, ThePicturesScalingListModeChoosesTheStagesMatrices) {

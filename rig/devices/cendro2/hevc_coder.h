@@ -60,6 +60,10 @@ class HevcCoder {
   struct Decisions {
     uint32_t width = 0, height = 0;  ///< In blocks.
     uint32_t slice_type = 2;
+    /// The coding-tree rows of the last run: from the first, up to the end.
+    uint32_t first_row = 0, end_row = 0;
+    /// The contexts that the row above held after its second block.
+    std::vector<uint8_t> wavefront;
     /// The slice of each coding-tree row, and whether a slice segment begins at the row.
     std::vector<uint8_t> slice_of_row;
     std::vector<uint8_t> segment_starts;
