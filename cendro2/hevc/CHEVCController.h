@@ -259,6 +259,8 @@ class CHEVCController final : public CCENDROCommonController {
   uint32_t McpuFeatures(const wire::CENDRO_PICMGMT_PARAMS& picture) const;
   uint32_t McpuFeatures2(const wire::CENDRO_PICMGMT_PARAMS& picture) const;
   void EnableStagesForUnits(McpuImages& images);
+  /// MbInput's stage registers and the images of MbInput, MotionEst, MD5 and RCR5.
+  void WriteModulationUnits(const wire::CENDRO_PICMGMT_PARAMS& picture, McpuImages& images);
   void ChooseStaticAreaMode(const wire::CENDRO_PICMGMT_PARAMS& picture, McpuImages& images);
   void SendStaticAreaMap(McpuImages& images);
   void ModulateVariance(const wire::CENDRO_PICMGMT_PARAMS& picture, McpuImages& images);

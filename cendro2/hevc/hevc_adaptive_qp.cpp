@@ -379,7 +379,8 @@ void CHEVCController::FillMotionEstImage(const wire::CENDRO_PICMGMT_PARAMS& pict
     const int32_t level = static_cast<int32_t>(rate_control_->pass().limiter().drlLevel());
     offset = offset * (7 - level) / 7;
   }
-  me.rcr5_offset = offset;
+  // The flat-area words stay 0 without the flat-area switch.
+  if (enc_.bFlatAreaLowQpEn) me.rcr5_offset = offset;
   me.qp_limit = FromTable(kQpLimit, qp, qp_bit_depth_offset_);
   me.qp = qp;
   if (current.frame_type == FrameType::kI || current.frame_type == FrameType::kIdr)

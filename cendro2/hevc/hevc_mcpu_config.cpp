@@ -93,16 +93,30 @@ int CHEVCController::ConfigureMCPUs(const wire::CENDRO_PICMGMT_PARAMS& picture) 
   images.mb_input.qp = qp;
   images.mb_input.qp_strength = qp < 16 ? qp : qp <= 20 ? 15 : qp <= 34 ? 35 - qp : 0;
   images.mb_input.diff_cu_qp_delta_depth = records_->pps.diff_cu_qp_delta_depth;
+  images.mb_input.features = McpuFeatures(picture);
+  images.mb_input.features2 = McpuFeatures2(picture);
+  // Without QP modulation the units keep last frame's words but for BEF5's and SEB5's.
   if (enc_.qp_modulation_enable) {
     if (!current.restarted) ChooseStaticAreaMode(picture, images);
     ModulateVariance(picture, images);
     DecideFlatAreas(images);
     DecideDeringingAndLowVariance(images);
+    WriteModulationUnits(picture, images);
   }
+  const hal::Window r = registers();
+  images.bef5 = {.features = images.mb_input.features, .features2 = images.mb_input.features2};
+  WriteWords(r, DataWindow(McpuUnit::kBef5), &images.bef5, sizeof images.bef5);
+  FillSeb5Image(images);
+  ++mcpu_pass_[pass].frames;
+  return Print("- CHEVCController::ConfigureMCPUs\n");
+}
+
+void CHEVCController::WriteModulationUnits(const wire::CENDRO_PICMGMT_PARAMS& picture,
+                                           McpuImages& images) {
+  const HevcPipeContext& current = context(enc_.pipe_context_id);
+  const uint32_t qp = enc_.qp[enc_.lookAheadPassRcIndex != 0];
   ProgramMbInputStage();
   const hal::Window r = registers();
-  images.mb_input.features = McpuFeatures(picture);
-  images.mb_input.features2 = McpuFeatures2(picture);
   images.mb_input.qp_offset = qp_bit_depth_offset_;
   images.mb_input.height_in_8 = crop_.height_in_8;
   images.mb_input.width_in_8 = crop_.width_in_8;
@@ -161,11 +175,6 @@ int CHEVCController::ConfigureMCPUs(const wire::CENDRO_PICMGMT_PARAMS& picture) 
   WriteWords(r, DataWindow(McpuUnit::kMd5), &images.md5, sizeof images.md5);
   WriteWords(r, DataWindow(McpuUnit::kRcr5), &images.rcr5, sizeof images.rcr5);
   SwapBlockSsdArea();
-  images.bef5 = {.features = images.mb_input.features, .features2 = images.mb_input.features2};
-  WriteWords(r, DataWindow(McpuUnit::kBef5), &images.bef5, sizeof images.bef5);
-  FillSeb5Image(images);
-  ++mcpu_pass_[pass].frames;
-  return Print("- CHEVCController::ConfigureMCPUs\n");
 }
 
 void CHEVCController::EnableStagesForUnits(McpuImages& images) {
