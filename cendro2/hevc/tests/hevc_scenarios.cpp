@@ -587,6 +587,19 @@ TEST_F(HevcScenario, ThreeSlicesOfDependentSegmentsDecodeExactly) {
   EXPECT_EQ(image.encoder().Peek32(seb5 + offsetof(wire::HevcSeb5Image, slice_map)), 0x01010000u);
 }
 
+// A configuration without the micro-processors: the stages run on their own and the pictures
+// still decode exactly.
+TEST_F(HevcScenario, WithoutTheMicroProcessorsTheStagesCodeAlone) {
+  config.mcpu = 0;
+  Start({.qp = {22, 27}, .idr_period = 30, .rate_control_flag = 2});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  const std::vector<uint32_t> statuses = Encode(4);
+  EXPECT_EQ(std::ranges::count(statuses, wire::kDone), 4);
+  EXPECT_EQ(image.encoder().counts().hevc_pipe_runs, 4u);
+  EXPECT_EQ(image.encoder().counts().good_loads, 0u);
+  ExpectExactDecode();
+}
+
 // 1080 rows are coded as 1088 and cut back by the SPS conformance window.
 TEST_F(HevcScenario, AFullHighDefinitionFrameIsCroppedToItsVisibleRows) {
   Start({.width = 1920,
