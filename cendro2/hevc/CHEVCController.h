@@ -26,6 +26,7 @@
 #include "cendro2/pipe/static_area.h"
 #include "cendro2/wire/coded_data_header.h"
 #include "cendro2/wire/encoder_registers.h"
+#include "cendro2/wire/hevc_mcpu_images.h"
 #include "cendro2/wire/hevc_parameter_sets.h"
 #include "cendro2/wire/hevc_slice.h"
 #include "cendro2/wire/picture_management.h"
@@ -274,6 +275,9 @@ class CHEVCController final : public CCENDROCommonController {
   void FillSeb5Image(McpuImages& images);
   bool FirstMcpuFrame(const wire::CENDRO_PICMGMT_PARAMS& picture) const;
   StaticAreaGrid StaticGrid();
+  /// Rows of the static-area map that its words hold.
+  uint32_t StaticRows() const;
+  void PackBorderRows(wire::HevcMotionEstImage& image) const;
   uint32_t LowVarianceBlocks() const;
 
   // The micro-processors' firmware parameters (hevc_fw_params.cpp).

@@ -150,24 +150,28 @@ void CHEVCController::ChooseStaticAreaMode(const wire::CENDRO_PICMGMT_PARAMS& pi
   previous_idr_ = current.frame_type == FrameType::kIdr;
 }
 
+uint32_t CHEVCController::StaticRows() const {
+  const StaticAreaState& area = enc_.static_area;
+  const uint32_t height =
+      area.half_resolution ? (enc_.pic_height_in_mbs + 1) / 2 : enc_.pic_height_in_mbs;
+  return std::min<uint32_t>(height, area.map.size() / std::max(area.words_per_row[0], 1u));
+}
+
 StaticAreaGrid CHEVCController::StaticGrid() {
   StaticAreaState& area = enc_.static_area;
   const uint32_t width =
       area.half_resolution ? (enc_.pic_width_in_mbs + 1) / 2 : enc_.pic_width_in_mbs;
-  const uint32_t height =
-      area.half_resolution ? (enc_.pic_height_in_mbs + 1) / 2 : enc_.pic_height_in_mbs;
-  return {
-      .width = width,
-      .height = std::min<uint32_t>(height, area.map.size() / std::max(area.words_per_row[0], 1u)),
-      .picture_width = enc_.width,
-      .picture_height = enc_.height,
-      .half_resolution = area.half_resolution,
-      .codec = Codec::kHevc,
-      .eStaticAreasLowQpSel = enc_.eStaticAreasLowQpSel,
-      .state_word = area.mode_word,
-      .counts = area.counts,
-      .lower_qp = area.map,
-      .flagged = 0};
+  return {.width = width,
+          .height = StaticRows(),
+          .picture_width = enc_.width,
+          .picture_height = enc_.height,
+          .half_resolution = area.half_resolution,
+          .codec = Codec::kHevc,
+          .eStaticAreasLowQpSel = enc_.eStaticAreasLowQpSel,
+          .state_word = area.mode_word,
+          .counts = area.counts,
+          .lower_qp = area.map,
+          .flagged = 0};
 }
 
 void CHEVCController::SendStaticAreaMap(McpuImages& images) {
@@ -400,10 +404,25 @@ void CHEVCController::FillMotionEstImage(const wire::CENDRO_PICMGMT_PARAMS& pict
   me.border_qp = std::min(state.static_border_qp_base + 5, qp);
   me.small_picture = me.width_in_8 < 481 && me.height_in_8 < 273 ? 1 : 0;
   me.static_flag_words_per_row = enc_.static_area.words_per_row[0];
+  if (me.ib_send_mode != 0) PackBorderRows(me);
   me.static_border_delta_qp = static_border_delta_qp_;
   Print("StaticBorderDebug: F %d StaticBorderDeltaQP %d prevLowerDeltaQP %d mini_gop_qp_scale %d\n",
         current.frame_number, static_border_delta_qp_, previous_lower_delta_qp_, 0);
   previous_lower_delta_qp_ = lower_delta_qp_;
+}
+
+// The map's first and last rows, one bit a map word that flags any block.
+void CHEVCController::PackBorderRows(wire::HevcMotionEstImage& me) const {
+  const StaticAreaState& area = enc_.static_area;
+  const uint32_t words = std::min(area.words_per_row[0], 32u);
+  const uint32_t rows = std::max(StaticRows(), 1u);
+  for (unsigned side = 0; side < 2; ++side) {
+    const size_t first = size_t{side == 0 ? 0 : rows - 1} * area.words_per_row[0];
+    uint32_t mask = 0;
+    for (uint32_t i = 0; i < words && first + i < area.map.size(); ++i)
+      mask |= (area.map[first + i] != 0 ? 1u : 0u) << i;
+    me.controller_words[side] = mask;
+  }
 }
 
 void CHEVCController::CopyRegions(McpuImages& images) {

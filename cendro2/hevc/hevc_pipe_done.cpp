@@ -203,10 +203,12 @@ void CHEVCController::CollectCbp0Flags(const HevcPipeContext& current,
       CLogger::Print("IBDebug: ACCUMULATE RESET\n");
       AccumulateCbp0Cnts(grid, std::span(words.data(), n), 0);
       area.count_reset = false;
+      accumulated_cbp0_frames_ = 0;
     } else {
       CLogger::Print("IBDebug: ACCUMULATE NORMAL\n");
       AccumulateCbp0Cnts(grid, std::span(words.data(), n), 1);
     }
+    ++accumulated_cbp0_frames_;
     if (enc_.eStaticAreasLowQpSel == 3) header.cbp0_count = CalcAccumCPB0CntNMbs(enc_);
   }
   ++cbp0_window_counter_;

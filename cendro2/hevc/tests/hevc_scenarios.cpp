@@ -260,6 +260,23 @@ INSTANTIATE_TEST_SUITE_P(
                                   28}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// At 22,118 bits a second for 128 x 96 pixels at 30 frames a second, 0.06 bits a pixel, rate
+// control streams (its mode 3), and the variance look-up takes one entry from the first frame on.
+TEST_F(HevcScenario, AStreamingRateNarrowsTheVarianceLookUp) {
+  Start({.qp = {30, 30},
+         .rate_control_flag = 1,
+         .bit_rate = 22'118,
+         .adjust = [](wire::CENDRO_VIDEO_PARAMS& video) { video.bEnableQPMod = 1; }});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  EXPECT_EQ(std::ranges::count(Encode(1), wire::kDone), 1);
+  ExpectExactDecode();
+  const uint32_t mb_input = wire::LayoutOf(wire::McpuUnit::kMbInput).data_window;
+  EXPECT_EQ(image.encoder().Peek32(mb_input + 0x10), 579u);  // (593 x 1,000 + 512) >> 10.
+  EXPECT_EQ(image.encoder().Peek32(mb_input + 0x14), 0xFFFFFFFFu);
+  EXPECT_EQ(
+      image.encoder().Peek32(mb_input + offsetof(wire::HevcMbInputImage, last_positive_entry)), 0u);
+}
+
 // Scaling-list mode 9 gives both stages the further parameter sets' matrices; each word is the
 // entry with 65536 / entry in bits 16 to 29 (84 | 780 << 16 for the last 4x4 intra entry).
 TEST_F(HevcScenario, ThePicturesScalingListModeChoosesTheStagesMatrices) {
