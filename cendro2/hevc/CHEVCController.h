@@ -546,6 +546,8 @@ class CHEVCController final : public CCENDROCommonController {
   uint32_t saved_slice_word_ = 0;
 
   // The micro-processors' configuration.
+  /// The images of the frame being configured; made at INIT, so no frame needs a large stack.
+  std::unique_ptr<McpuImages> mcpu_images_;
   std::array<McpuPassState, 2> mcpu_pass_{};
   /// Seven statistics switches from bits 0 to 5 and 27 of EnableSelStatsFlags.
   std::array<bool, 7> statistics_switches_{};

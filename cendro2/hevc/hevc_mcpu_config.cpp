@@ -64,6 +64,7 @@ void CHEVCController::CopyMcpuSettings() {
   previous_idr_ = false;
   mcpu_mode_word_ = 1;
   cbp0_window_counter_ = 0;
+  if (!mcpu_images_) mcpu_images_ = std::make_unique<McpuImages>();
   // The ring's buffers exist only for clients with static areas, and live as long as the client.
   if (!cbp0_storage_ && Video<uint32_t>(VP(eStaticAreasLowQpSel)) != 0)
     cbp0_storage_ = std::make_unique<std::array<uint32_t, kCbp0Storage>>();
@@ -82,7 +83,8 @@ int CHEVCController::ConfigureMCPUs(const wire::CENDRO_PICMGMT_PARAMS& picture) 
     Print("insert a new slice @ %d for restart\n", enc_.encode_row_init);
     ++enc_.num_slices;
   }
-  McpuImages images{};
+  McpuImages& images = *mcpu_images_;
+  images = {};
   EnableStagesForUnits(images);
   const unsigned pass = enc_.lookAheadPassRcIndex != 0;
   const uint32_t qp = enc_.qp[pass];

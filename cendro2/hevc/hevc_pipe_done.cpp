@@ -191,22 +191,23 @@ void CHEVCController::CollectCbp0Flags(const HevcPipeContext& current,
       area.count_reset = false;
       (void)GetEmptyCbp0FlagBufFromQueueDone(cbp0_queue_);
     }
-  } else if (sampled) {
+  } else if (sampled && cbp0_storage_) {
     CLogger::Print(
         "F %d process cbp0Cnt, bCbp0CntBufReset = %d IsThisFrameMarkedAsNonReferenceReturned = "
         "%d\n",
         current.frame_number, area.count_reset, non_reference);
-    std::array<uint32_t, kCbp0FlagWords> words{};
+    // The ring's first buffer serves as the scratch copy: it is idle on this path.
+    const std::span<uint32_t> words(cbp0_storage_->data(), n);
     for (uint32_t i = 0; i < n; ++i) words[i] = r.read32(flags + 4 * i);
     StaticAreaGrid grid = StaticGrid();
     if (area.count_reset) {
       CLogger::Print("IBDebug: ACCUMULATE RESET\n");
-      AccumulateCbp0Cnts(grid, std::span(words.data(), n), 0);
+      AccumulateCbp0Cnts(grid, words, 0);
       area.count_reset = false;
       accumulated_cbp0_frames_ = 0;
     } else {
       CLogger::Print("IBDebug: ACCUMULATE NORMAL\n");
-      AccumulateCbp0Cnts(grid, std::span(words.data(), n), 1);
+      AccumulateCbp0Cnts(grid, words, 1);
     }
     ++accumulated_cbp0_frames_;
     if (enc_.eStaticAreasLowQpSel == 3) header.cbp0_count = CalcAccumCPB0CntNMbs(enc_);

@@ -277,6 +277,29 @@ TEST_F(HevcScenario, AStreamingRateNarrowsTheVarianceLookUp) {
       image.encoder().Peek32(mb_input + offsetof(wire::HevcMbInputImage, last_positive_entry)), 0u);
 }
 
+// Each static-area selection runs the units' low-QP controls and the CBP0 collection over a
+// stream; the pictures decode as without them.
+class HevcStaticAreas : public HevcScenario, public testing::WithParamInterface<uint32_t> {};
+
+TEST_P(HevcStaticAreas, LeaveTheDecodeExact) {
+  const uint32_t select = GetParam();
+  Start({.qp = {26, 28}, .adjust = [select](wire::CENDRO_VIDEO_PARAMS& video) {
+           video.bEnableQPMod = 1;
+           video.eStaticAreasLowQpSel = select;
+         }});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  EXPECT_EQ(std::ranges::count(Encode(8), wire::kDone), 8);
+  ExpectExactDecode();
+  const uint32_t motion = wire::LayoutOf(wire::McpuUnit::kMotionEst).data_window;
+  EXPECT_LE(image.encoder().Peek32(motion + offsetof(wire::HevcMotionEstImage, ib_send_mode)), 2u);
+  // Four 16-pixel columns of 128 pixels fit one flag word a row.
+  EXPECT_EQ(image.encoder().Peek32(motion +
+                                   offsetof(wire::HevcMotionEstImage, static_flag_words_per_row)),
+            1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Selection, HevcStaticAreas, testing::Values(1u, 2u, 3u));
+
 // Scaling-list mode 9 gives both stages the further parameter sets' matrices; each word is the
 // entry with 65536 / entry in bits 16 to 29 (84 | 780 << 16 for the last 4x4 intra entry).
 TEST_F(HevcScenario, ThePicturesScalingListModeChoosesTheStagesMatrices) {
