@@ -45,6 +45,13 @@ constexpr int32_t kColourRange[3][3][6] = {
      {0, -1024, -1024, 8192, 1023, 1023},
      {0, -1024, 1023, 8192, 1023, 1023}}};
 
+/// The word at the frame option byte: the byte and the three that follow it.
+uint32_t FrameOptionWord(const wire::CENDRO_PICMGMT_PARAMS& picture) {
+  uint32_t word;
+  std::memcpy(&word, &picture.rc_update.frame_option, sizeof word);
+  return word;
+}
+
 uint32_t Masked(int32_t value, uint32_t mask) {
   return static_cast<uint32_t>(static_cast<uint16_t>(value)) & mask;
 }
@@ -195,10 +202,7 @@ uint32_t CHEVCController::McpuFeatures(const wire::CENDRO_PICMGMT_PARAMS& pictur
   uint32_t scene_word;
   std::memcpy(&scene_word, &picture.rc_update.scene_change, sizeof scene_word);
   const uint32_t source = picture.rc_update.source_id;
-  const uint32_t option_word = uint32_t{picture.rc_update.frame_option} |
-                               uint32_t{picture.rc_update.reserved6[0]} << 8 |
-                               uint32_t{picture.rc_update.reserved6[1]} << 16 |
-                               uint32_t{picture.rc_update.reserved6[2]} << 24;
+  const uint32_t option_word = FrameOptionWord(picture);
   const auto bit = [](bool on, unsigned position) { return uint32_t{on} << position; };
   return bit(fw_settings_.lambda_modulation, 0) | bit(luma_variance_switches_[0], 2) |
          bit(VisibleWindowDiffers(), 3) |
@@ -216,10 +220,11 @@ uint32_t CHEVCController::McpuFeatures2(const wire::CENDRO_PICMGMT_PARAMS& pictu
   const bool qp_mod = enc_.qp_modulation_enable;
   const bool static_areas = qp_mod && enc_.eStaticAreasLowQpSel != 0;
   const bool frame_option = picture.rc_update.frame_option != 0;
+  const bool no_option_word = FrameOptionWord(picture) == 0;
   return bit(qp_mod, 0) | bit(qp_modulation_chroma_, 1) | bit(fw_override_, 2) |
          bit(frame_option, 3) | bit(static_areas, 6) | bit(static_areas, 14) |
          bit(enc_.bFlatAreaLowQpEn, 7) | bit(enc_.bExtremeLumaQPModEn, 8) |
-         bit(modulation_.variance, 9) | bit(modulation_.deringing && !frame_option, 10) |
+         bit(modulation_.variance, 9) | bit(modulation_.deringing && no_option_word, 10) |
          bit(alternate_mode_, 11) | bit(ultra_flat_, 13) |
          bit(!luma_variance_switches_[0] && enc_.bit_depth != 10 &&
                  (source_option_ != 0 || !crop_.active),
