@@ -1,5 +1,6 @@
 #include "cendro2/hevc/CHEVCController.h"
 
+#include "cendro2/hevc/hevc_mcpu_frame.h"
 #include "cendro2/pipe/CCENDROPipeMcpuController.h"
 #include "cendro2/wire/encoder_registers.h"
 #include "cendro2/wire/video_params.h"

@@ -26,6 +26,7 @@
 #include "cendro2/pipe/static_area.h"
 #include "cendro2/wire/coded_data_header.h"
 #include "cendro2/wire/encoder_registers.h"
+#include "cendro2/wire/hevc_mcpu_images.h"
 #include "cendro2/wire/hevc_parameter_sets.h"
 #include "cendro2/wire/hevc_slice.h"
 #include "cendro2/wire/picture_management.h"
@@ -240,10 +241,51 @@ class CHEVCController final : public CCENDROCommonController {
   void ProgramMotionOptions();
   void ProgramPipeWeights();
   void ProgramParameterRegisters(bool colocated_read, uint32_t colocated_source);
-  void StartPipe(PipeRun run);
-  void StartUnits();
+  void StartPipe(const wire::CENDRO_PICMGMT_PARAMS& picture, PipeRun run);
+  void StartUnits(const wire::CENDRO_PICMGMT_PARAMS& picture);
   /// Sets the stages up to run without the micro-processors.
   int ConfigureNoMCPUs();
+
+  // The micro-processors' per-frame configuration (hevc_mcpu_config.cpp, hevc_adaptive_qp.cpp).
+  /// What one frame's configuration builds before it is written to the units.
+  struct McpuImages;
+  /// The adaptive-quantisation state that a rate-control pass carries from frame to frame.
+  struct McpuPassState {
+    uint32_t average_variance = 0;
+    uint32_t flat_mb_min_qp = 0;
+    uint32_t unpredictability = 100;
+    float deringing = 0;
+    uint32_t previous_slice_type = 2;
+    uint32_t initial_flat_qp = 0;
+    uint32_t static_border_qp_base = 0;
+    uint32_t frames = 0;  ///< Configured so far; 0 before the first.
+  };
+  /// Sets the units up for the frame; returns its exit print.
+  int ConfigureMCPUs(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  void CopyMcpuSettings();
+  /// The feature words F and G of the frame.
+  uint32_t McpuFeatures(const wire::CENDRO_PICMGMT_PARAMS& picture) const;
+  uint32_t McpuFeatures2(const wire::CENDRO_PICMGMT_PARAMS& picture) const;
+  void EnableStagesForUnits(McpuImages& images);
+  /// MbInput's stage registers and the images of MbInput, MotionEst, MD5 and RCR5.
+  void WriteModulationUnits(const wire::CENDRO_PICMGMT_PARAMS& picture, McpuImages& images);
+  void ChooseStaticAreaMode(const wire::CENDRO_PICMGMT_PARAMS& picture, McpuImages& images);
+  void SendStaticAreaMap(McpuImages& images);
+  void ModulateVariance(const wire::CENDRO_PICMGMT_PARAMS& picture, McpuImages& images);
+  void DecideFlatAreas(McpuImages& images);
+  void DecideDeringingAndLowVariance(McpuImages& images);
+  void ProgramMbInputStage();
+  void FillMotionEstImage(const wire::CENDRO_PICMGMT_PARAMS& picture, McpuImages& images);
+  void CopyRegions(McpuImages& images);
+  void WriteStaticBorder(const McpuImages& images);
+  void SwapBlockSsdArea();
+  void FillSeb5Image(McpuImages& images);
+  bool FirstMcpuFrame(const wire::CENDRO_PICMGMT_PARAMS& picture) const;
+  StaticAreaGrid StaticGrid();
+  /// Rows of the static-area map that its words hold.
+  uint32_t StaticRows() const;
+  void PackBorderRows(wire::HevcMotionEstImage& image) const;
+  uint32_t LowVarianceBlocks() const;
 
   // The micro-processors' firmware parameters (hevc_fw_params.cpp).
   /// The client's settings that the four stages take, from INIT.
@@ -286,6 +328,8 @@ class CHEVCController final : public CCENDROCommonController {
   void BookPipeStatistics(std::span<const uint32_t> words);
   void stitchColoData(const HevcPipeContext& context);
   void LowerStaticAreaQp(const HevcPipeContext& context, wire::CODED_DATA_HDR& header);
+  /// The frame's CBP0 flags, on the frames that the static-area window samples.
+  void CollectCbp0Flags(const HevcPipeContext& context, wire::CODED_DATA_HDR& header);
   /// The most that static areas may take off the slice's QP under data-rate limits.
   int32_t LowerQpCap() const;
 
@@ -518,6 +562,40 @@ class CHEVCController final : public CCENDROCommonController {
   uint16_t rounding_offset1_ = 0;
   uint16_t rounding_offset2_ = 0;
   uint32_t saved_slice_word_ = 0;
+
+  // The micro-processors' configuration.
+  /// The images of the frame being configured; made at INIT, so no frame needs a large stack.
+  std::unique_ptr<McpuImages> mcpu_images_;
+  std::array<McpuPassState, 2> mcpu_pass_{};
+  /// Seven statistics switches from bits 0 to 5 and 27 of EnableSelStatsFlags.
+  std::array<bool, 7> statistics_switches_{};
+  bool skip_threshold_ = false;
+  bool qp_modulation_chroma_ = false;
+  uint32_t md5_init_word_ = 0;
+  /// The client's source format word: bits 5 and 6 select the colour range.
+  uint32_t source_format_word_ = 0;
+  /// The controller's mode word; the units' feature bit 11 says it is not 1.
+  uint32_t mcpu_mode_word_ = 1;
+  /// The static-area state of the frames between maps: IB mode, the frames counted without
+  /// coded coefficients and whether the last frame was an IDR.
+  uint32_t ib_mode_ = 0;
+  uint32_t accumulated_cbp0_frames_ = 0;
+  bool previous_idr_ = false;
+  int32_t previous_lower_delta_qp_ = 0;
+  int32_t static_border_delta_qp_ = 0;
+  /// The low-variance and de-ringing modes of the frame.
+  uint32_t low_variance_mode_ = 0;
+  uint32_t deringing_mode_ = 0;
+  /// The frame is the first of its pass, or rate control restarts at it.
+  bool flat_first_frame_ = true;
+  /// Frames seen by the static-area window, and the ring of CBP0 flag buffers with its storage.
+  static constexpr uint32_t kCbp0FlagWords = _CavlcCbp0FlagBufQueueType::kBufferBytes / 4;
+  uint32_t cbp0_window_counter_ = 0;
+  _CavlcCbp0FlagBufQueueType cbp0_queue_{};
+  std::unique_ptr<std::array<uint32_t, _CavlcCbp0FlagBufQueueType::kSlots * kCbp0FlagWords>>
+      cbp0_storage_;
+  /// This client's block-distortion area while another's is in RCR5's memory.
+  std::unique_ptr<std::array<std::byte, 3264>> block_ssd_;
 
   // The transcode of the current context.
   uint32_t current_address_ = 0;

@@ -166,6 +166,7 @@ void CHEVCController::CopyBuffersAndOptions() {
   context_switch_in_frame_ = Video<uint8_t>(VP(bEnableContextSwitchInTheMiddleOfAFrame)) != 0;
   first_frame_ = true;
   CopyFwParamSettings();
+  CopyMcpuSettings();
   for (uint32_t k = 0; k < wire::kPpsIds; ++k)
     enc_.pps_ids[k] = Video<uint32_t>(VP(pps_ids) + 4 * k);
   qp_bit_depth_offset_ = 6 * sps.bit_depth_luma_minus8;

@@ -107,7 +107,7 @@ void CHEVCController::setPipe(const wire::CENDRO_PICMGMT_PARAMS& picture) {
   if (enc_.mcpu_direct_start && !fw_override_ && picture.rc_update.frame_option == 0)
     r.write32(0x1170270, r.read32(0x1170270) | 2);
   ProgramParameterRegisters(colocated_read_, picture.encoder_addr_src_colo);
-  StartPipe(PipeRun::kFull);
+  StartPipe(picture, PipeRun::kFull);
   Print("- CHEVCController::SetPipe\n");
 }
 
@@ -132,7 +132,7 @@ void CHEVCController::setPipe4PFrame(const wire::CENDRO_PICMGMT_PARAMS& picture)
   ProgramNeighbours(PipeRun::kFastP);
   ProgramEntropy();
   r.write32(0x1310038, enc_.qp[enc_.lookAheadPassRcIndex != 0] & 0x3Fu);
-  StartPipe(PipeRun::kFastP);
+  StartPipe(picture, PipeRun::kFastP);
   Print("- CHEVCController::setPipe4PFrame\n");
 }
 
@@ -388,7 +388,7 @@ void CHEVCController::ProgramParameterRegisters(bool colocated_read, uint32_t co
   for (uint32_t k = 19; k <= 53; ++k) r.write32(0x1310000 + 4 * k, image[k]);
 }
 
-void CHEVCController::StartPipe(PipeRun run) {
+void CHEVCController::StartPipe(const wire::CENDRO_PICMGMT_PARAMS& picture, PipeRun run) {
   const hal::Window r = registers();
   const HEVC_SLICE_HEADER_PARAMS& slice = context(enc_.pipe_context_id).slice;
   const bool inside = !lrme_enabled_, full = run == PipeRun::kFull;
@@ -402,7 +402,7 @@ void CHEVCController::StartPipe(PipeRun run) {
   r.write32(0x1350200, 3);
   const uint32_t b = large_all_intra_ ? 8 : uint32_t{lrme_enabled_} << 3;
   r.write32(0x1110120, (enc_.pipe_context_id & 1) << 2 | (enc_.lrme_context_id & 1) << 1 | b | 1);
-  StartUnits();
+  StartUnits(picture);
   if (slice.slice_type != SliceType::kI) {
     if (full) {
       for (const uint32_t offset : {0x11E0104u, 0x11E4110u, 0x11E8110u}) r.write32(offset, 1);
@@ -419,17 +419,19 @@ void CHEVCController::StartPipe(PipeRun run) {
   }
 }
 
-void CHEVCController::StartUnits() {
+void CHEVCController::StartUnits(const wire::CENDRO_PICMGMT_PARAMS& picture) {
   const hal::Window r = registers();
-  // The units' own configuration joins here once it is part of the pass; until then a client that
-  // uses the units has them started by their run words or by the unit controller.
-  if (enc_.mcpu_enable && enc_.mcpu_direct_start) {
-    for (const uint32_t offset :
-         {0x1188008u, 0x1168008u, 0x1328008u, 0x1368008u, 0x1388008u, 0x13C8008u})
-      r.write32(offset, 1);
+  if (enc_.mcpu_enable) {
+    ConfigureMCPUs(picture);
+    if (enc_.mcpu_direct_start) {
+      for (const uint32_t offset :
+           {0x1188008u, 0x1168008u, 0x1328008u, 0x1368008u, 0x1388008u, 0x13C8008u})
+        r.write32(offset, 1);
+    }
+    return;
   }
-  if (!enc_.mcpu_enable) ConfigureNoMCPUs();
-  if (!enc_.mcpu_enable && !enc_.mcpu_direct_start) r.write32(0x1190100, 3);
+  ConfigureNoMCPUs();
+  if (!enc_.mcpu_direct_start) r.write32(0x1190100, 3);
 }
 
 int CHEVCController::ConfigureNoMCPUs() {

@@ -2,6 +2,7 @@
 // the micro-processors left for the coded-data header, and the report to the flow controller.
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "base/arithmetic.h"
 #include "cendro2/hevc/CHEVCController.h"
@@ -17,6 +18,8 @@ constexpr uint32_t kSeb5Words = 30;
 /// RCR5's words: the frame's bits, the two counts that steer its offset, and a statistic.
 constexpr uint32_t kRcr5FrameBits = 0x14, kRcr5Kept = 0x20, kRcr5Statistic = 0x24,
                    kRcr5Measured = 0x28, kRcr5Expected = 0x2C;
+/// RCR5's CBP0 flags of the frame, one bit a macroblock.
+constexpr uint32_t kRcr5Cbp0Flags = 0xD00;
 /// The adaptive RCR5 offset, in sixteenths of a QP step.
 constexpr int32_t kOffsetStep = 4, kOffsetCap = 80, kOffsetFloor8Bit = -144,
                   kOffsetFloor10Bit = -48;
@@ -52,6 +55,11 @@ int CHEVCController::ProcessPipeDone() {
     ++pipe_frames_[enc_.lookAheadPassRcIndex != 0];
     current.first_row = enc_.encode_row_init;
     enc_.encode_row_init = 0;
+    // The finished frame's sum becomes the previous frame's; the next frame counts afresh.
+    const unsigned pass = enc_.lookAheadPassRcIndex != 0;
+    enc_.prev_frame_sum_of_variance[pass] = std::exchange(enc_.variance_sum[pass], 0);
+    enc_.previous_variance_minimum = enc_.variance_minimum;
+    enc_.previous_variance_maximum = enc_.variance_maximum;
   }
   if (enc_.rate_control_flag != CENDRO_RC_OFF && use_cavlc_bits_)
     ProcessRateControlAccumulateBits();
@@ -142,7 +150,7 @@ void CHEVCController::LowerStaticAreaQp(const HevcPipeContext& current,
              enc_.static_area.mode_word == 2) {
     static constexpr uint32_t kShares[] = {15, 25, 50, 75};
     for (uint32_t i = 0; i < std::size(kShares); ++i) {
-      if (uint64_t{h} * 100 < uint64_t{t} * kShares[i]) {
+      if (uint64_t{h} < uint64_t{t} * kShares[i] / 100) {
         lower_delta_qp_ += static_cast<int32_t>(std::size(kShares) - i);
         break;
       }
@@ -154,6 +162,57 @@ void CHEVCController::LowerStaticAreaQp(const HevcPipeContext& current,
       "F %d SliceType %d qp %d prevqp %d LowerDeltaQP %d totalLowQPMB %d totalLowQPMBHasCBP %d\n",
       current.frame_number, static_cast<int>(current.slice.slice_type), enc_.qp[pass],
       enc_.previous_qp[pass], lower_delta_qp_, t, h);
+  CollectCbp0Flags(current, header);
+}
+
+void CHEVCController::CollectCbp0Flags(const HevcPipeContext& current,
+                                       wire::CODED_DATA_HDR& header) {
+  StaticAreaState& area = enc_.static_area;
+  const bool halved = enc_.width > 1920 || enc_.height > 1088;
+  const uint32_t rows = halved ? enc_.pic_height_in_mbs / 2 : enc_.pic_height_in_mbs;
+  const uint32_t n = std::min<uint32_t>(rows * area.words_per_row[2], kCbp0FlagWords);
+  const StaticAreaSchedule& window = cbp0_schedule_;
+  const uint32_t position = base::Remainder(cbp0_window_counter_, window.period);
+  const bool sampled =
+      position == window.start || position == window.second || position == window.third;
+  const uint32_t flags = wire::LayoutOf(wire::McpuUnit::kRcr5).data_window + kRcr5Cbp0Flags;
+  const hal::Window r = registers();
+  const uint8_t non_reference = current.references.IsThisFrameNonReference ? 1 : 0;
+  if (sampled && enc_.eStaticAreasLowQpSel == 2) {
+    CLogger::Print(
+        "IBDebug F %d process cbp0Cnt, IsThisFrameMarkedAsNonReferenceReturned = %d "
+        "EncCommParams.bCbp0CntBufReset %d\n",
+        current.frame_number, non_reference, area.count_reset);
+    Cbp0FlagBuffer* buffer = cbp0_storage_ ? TryGetEmptyCbp0FlagBufFromQueue(cbp0_queue_) : nullptr;
+    if (buffer != nullptr) {
+      for (uint32_t i = 0; i < n; ++i) buffer->flags[i] = r.read32(flags + 4 * i);
+      buffer->window_start = area.count_reset ? 1 : 0;
+      buffer->frame_id = current.frame_number;
+      area.count_reset = false;
+      (void)GetEmptyCbp0FlagBufFromQueueDone(cbp0_queue_);
+    }
+  } else if (sampled && cbp0_storage_) {
+    CLogger::Print(
+        "F %d process cbp0Cnt, bCbp0CntBufReset = %d IsThisFrameMarkedAsNonReferenceReturned = "
+        "%d\n",
+        current.frame_number, area.count_reset, non_reference);
+    // The ring's first buffer serves as the scratch copy: it is idle on this path.
+    const std::span<uint32_t> words(cbp0_storage_->data(), n);
+    for (uint32_t i = 0; i < n; ++i) words[i] = r.read32(flags + 4 * i);
+    StaticAreaGrid grid = StaticGrid();
+    if (area.count_reset) {
+      CLogger::Print("IBDebug: ACCUMULATE RESET\n");
+      AccumulateCbp0Cnts(grid, words, 0);
+      area.count_reset = false;
+      accumulated_cbp0_frames_ = 0;
+    } else {
+      CLogger::Print("IBDebug: ACCUMULATE NORMAL\n");
+      AccumulateCbp0Cnts(grid, words, 1);
+    }
+    ++accumulated_cbp0_frames_;
+    if (enc_.eStaticAreasLowQpSel == 3) header.cbp0_count = CalcAccumCPB0CntNMbs(enc_);
+  }
+  ++cbp0_window_counter_;
 }
 
 int32_t CHEVCController::LowerQpCap() const {

@@ -6,17 +6,29 @@ namespace cendro {
 namespace {
 
 constexpr uint32_t kTableB = 0x40;
-constexpr std::array<int32_t, 16> kConstantsA = {593, 365, 237, 161, 114, 84, 50, 0,
-                                                 0,   0,   0,   0,   0,   0,  0,  0};
-constexpr std::array<int32_t, 8> kConstantsB = {1889,  3756,  8124,  16257,
-                                                16257, 16257, 16257, 16257};
+constexpr std::array<int32_t, 16> kConstantsA = {kQpLutStepsA[0],
+                                                 kQpLutStepsA[1],
+                                                 kQpLutStepsA[2],
+                                                 kQpLutStepsA[3],
+                                                 kQpLutStepsA[4],
+                                                 kQpLutStepsA[5],
+                                                 kQpLutStepsA[6],
+                                                 0,
+                                                 0,
+                                                 0,
+                                                 0,
+                                                 0,
+                                                 0,
+                                                 0,
+                                                 0,
+                                                 0};
+constexpr auto kConstantsB = kQpLutStepsB;
 constexpr uint32_t kUnusedB = 0xFFFF;
 constexpr uint32_t kEntryMask = 0xFFFFF;
 
-uint32_t Scaled(int32_t constant, uint32_t scale) {
+uint32_t Scaled(int64_t constant, uint32_t scale) {
   if (constant < 0) return 0;
-  return static_cast<uint32_t>((512 + uint64_t{static_cast<uint32_t>(constant)} * scale) >> 10) &
-         kEntryMask;
+  return static_cast<uint32_t>((512 + static_cast<uint64_t>(constant) * scale) >> 10) & kEntryMask;
 }
 
 }  // namespace

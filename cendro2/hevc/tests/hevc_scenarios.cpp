@@ -4,6 +4,8 @@
 
 #include <gmock/gmock.h>
 
+#include "cendro2/wire/hevc_mcpu_images.h"
+#include "cendro2/wire/mcpu_units.h"
 #include "rig/hosts/cendro2/encoder_scenario.h"
 #include "rig/hosts/cendro2/hevc_stream.h"
 
@@ -226,6 +228,124 @@ TEST_F(HevcScenario, TheUnitsStagesTakeTheClientsParametersAndThePassQp) {
   EXPECT_EQ(word(0x139025C), 0x11u);
   EXPECT_EQ(word(0x1390260), 0x22u);
 }
+
+// What MbInput and MotionEst hold after the last frame with QP modulation on, each worked by hand:
+// a first frame takes the average variance 1,000, four entries of the first look-up and six of
+// the second; the next one takes (0 + 1,000 + 1) / 2 = 500 (the model reports no variance), seven
+// and eight. An entry is (step x variance + 512) >> 10 with the steps 593, 365, 237, 161, 114, 84,
+// 50 and 1889, 3756, 8124, 16257.
+struct UnitWordsCase {
+  const char* name;
+  uint32_t frames, qp, strength, variance;
+  std::vector<int32_t> first;
+  std::vector<uint32_t> second;
+  uint32_t zero_variance_qp, qp_limit;
+};
+
+class HevcUnitWords : public HevcScenario, public testing::WithParamInterface<UnitWordsCase> {};
+
+TEST_P(HevcUnitWords, FollowTheFramesQpAndVariance) {
+  const UnitWordsCase& c = GetParam();
+  Start({.qp = {c.qp, c.qp},
+         .adjust = [](wire::CENDRO_VIDEO_PARAMS& video) { video.bEnableQPMod = 1; }});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  EXPECT_EQ(std::ranges::count(Encode(c.frames), wire::kDone), c.frames);
+  ExpectExactDecode();
+  auto word = [this](uint32_t offset) { return image.encoder().Peek32(offset); };
+  const uint32_t mb_input = wire::LayoutOf(wire::McpuUnit::kMbInput).data_window;
+  const uint32_t motion = wire::LayoutOf(wire::McpuUnit::kMotionEst).data_window;
+  EXPECT_EQ(word(mb_input + offsetof(wire::HevcMbInputImage, qp)), c.qp);
+  EXPECT_EQ(word(mb_input + offsetof(wire::HevcMbInputImage, qp_strength)), c.strength);
+  EXPECT_EQ(word(mb_input + offsetof(wire::HevcMbInputImage, average_variance)), c.variance);
+  for (uint32_t i = 0; i < 16; ++i) {
+    const int32_t expected = i < c.first.size() ? c.first[i] : -1;
+    EXPECT_EQ(static_cast<int32_t>(word(mb_input + 0x10 + 4 * i)), expected) << "entry " << i;
+  }
+  for (uint32_t i = 0; i < 8; ++i) {
+    const uint32_t expected = i < c.second.size() ? c.second[i] : 65535;
+    EXPECT_EQ(word(mb_input + 0x50 + 4 * i), expected) << "second entry " << i;
+  }
+  const auto k = static_cast<int32_t>(c.first.size());
+  EXPECT_EQ(static_cast<int32_t>(word(mb_input + 0x9C)), k - 1);
+  EXPECT_EQ(word(motion + offsetof(wire::HevcMotionEstImage, flat_mb_min_qp)), c.zero_variance_qp);
+  EXPECT_EQ(word(motion + offsetof(wire::HevcMotionEstImage, qp_limit)), c.qp_limit);
+  EXPECT_EQ(word(0x117011C), 0x8000u | c.qp << 16);
+  EXPECT_EQ(word(0x117013C), c.variance);
+  EXPECT_EQ(word(wire::LayoutOf(wire::McpuUnit::kSeb5).data_window +
+                 offsetof(wire::HevcSeb5Image, slice_count)),
+            1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, HevcUnitWords,
+    testing::Values(UnitWordsCase{"FirstAtQp18",
+                                  1,
+                                  18,
+                                  15,
+                                  1000,
+                                  {579, 356, 231, 157},
+                                  {1845, 3668, 7934, 15876, 15876, 15876},
+                                  14,
+                                  17},
+                    UnitWordsCase{"SecondAtQp30",
+                                  2,
+                                  30,
+                                  5,
+                                  500,
+                                  {290, 178, 116, 79, 56, 41, 24},
+                                  {922, 1834, 3967, 7938, 7938, 7938, 7938, 7938},
+                                  23,
+                                  25},
+                    UnitWordsCase{"SecondAtQp40",
+                                  2,
+                                  40,
+                                  0,
+                                  500,
+                                  {290, 178, 116, 79, 56, 41, 24},
+                                  {922, 1834, 3967, 7938, 7938, 7938, 7938, 7938},
+                                  33,
+                                  28}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// At 22,118 bits a second for 128 x 96 pixels at 30 frames a second, 0.06 bits a pixel, rate
+// control streams (its mode 3), and the variance look-up takes one entry from the first frame on.
+TEST_F(HevcScenario, AStreamingRateNarrowsTheVarianceLookUp) {
+  Start({.qp = {30, 30},
+         .rate_control_flag = 1,
+         .bit_rate = 22'118,
+         .adjust = [](wire::CENDRO_VIDEO_PARAMS& video) { video.bEnableQPMod = 1; }});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  EXPECT_EQ(std::ranges::count(Encode(1), wire::kDone), 1);
+  ExpectExactDecode();
+  const uint32_t mb_input = wire::LayoutOf(wire::McpuUnit::kMbInput).data_window;
+  EXPECT_EQ(image.encoder().Peek32(mb_input + 0x10), 579u);  // (593 x 1,000 + 512) >> 10.
+  EXPECT_EQ(image.encoder().Peek32(mb_input + 0x14), 0xFFFFFFFFu);
+  EXPECT_EQ(
+      image.encoder().Peek32(mb_input + offsetof(wire::HevcMbInputImage, last_positive_entry)), 0u);
+}
+
+// Each static-area selection runs the units' low-QP controls and the CBP0 collection over a
+// stream; the pictures decode as without them.
+class HevcStaticAreas : public HevcScenario, public testing::WithParamInterface<uint32_t> {};
+
+TEST_P(HevcStaticAreas, LeaveTheDecodeExact) {
+  const uint32_t select = GetParam();
+  Start({.qp = {26, 28}, .adjust = [select](wire::CENDRO_VIDEO_PARAMS& video) {
+           video.bEnableQPMod = 1;
+           video.eStaticAreasLowQpSel = select;
+         }});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  EXPECT_EQ(std::ranges::count(Encode(8), wire::kDone), 8);
+  ExpectExactDecode();
+  const uint32_t motion = wire::LayoutOf(wire::McpuUnit::kMotionEst).data_window;
+  EXPECT_LE(image.encoder().Peek32(motion + offsetof(wire::HevcMotionEstImage, ib_send_mode)), 2u);
+  // Four 16-pixel columns of 128 pixels fit one flag word a row.
+  EXPECT_EQ(image.encoder().Peek32(motion +
+                                   offsetof(wire::HevcMotionEstImage, static_flag_words_per_row)),
+            1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Selection, HevcStaticAreas, testing::Values(1u, 2u, 3u));
 
 // Scaling-list mode 9 gives both stages the further parameter sets' matrices; each word is the
 // entry with 65536 / entry in bits 16 to 29 (84 | 780 << 16 for the last 4x4 intra entry).
@@ -522,6 +642,49 @@ TEST_F(HevcScenario, FramesNamingEitherOfTwoPictureParameterSetsDecodeExactly) {
   for (const auto& slice : SliceHeaders())
     named.push_back(slice.fields.at("slice_pic_parameter_set_id"));
   EXPECT_THAT(named, testing::ElementsAre(0, 1, 0, 1, 0, 1));
+}
+
+// Three slices of two coding-tree rows, each row a slice segment of its own: the firmware tells
+// SEB5 where the slices begin, the coders cut the picture there, and every segment's header
+// follows its bytes.
+TEST_F(HevcScenario, ThreeSlicesOfDependentSegmentsDecodeExactly) {
+  Start({.height = 192,
+         .qp = {22, 27},
+         .idr_period = 30,
+         .rate_control_flag = 2,
+         .slice_rows = 2,
+         .segment_rows = 1});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  const std::vector<uint32_t> statuses = Encode(8);
+  EXPECT_EQ(std::ranges::count(statuses, wire::kDone), 8);
+  ExpectExactDecode();
+  const auto slices = SliceHeaders();
+  ASSERT_EQ(slices.size(), 8u * 6u);
+  for (size_t k = 0; k < slices.size(); ++k) {
+    const auto& fields = slices[k].fields;
+    const int64_t row = static_cast<int64_t>(k % 6);
+    EXPECT_EQ(fields.at("first_slice_segment_in_pic_flag"), row == 0 ? 1 : 0) << k;
+    if (row == 0) continue;
+    EXPECT_EQ(fields.at("slice_segment_address"), row * 4) << k;
+    EXPECT_EQ(fields.at("dependent_slice_segment_flag"), row % 2) << k;
+  }
+  // What the firmware gave SEB5 for the last frame: three slices, two rows each.
+  const uint32_t seb5 = wire::LayoutOf(wire::McpuUnit::kSeb5).data_window;
+  EXPECT_EQ(image.encoder().Peek32(seb5 + offsetof(wire::HevcSeb5Image, slice_count)), 3u);
+  EXPECT_EQ(image.encoder().Peek32(seb5 + offsetof(wire::HevcSeb5Image, slice_map)), 0x01010000u);
+}
+
+// A configuration without the micro-processors: the stages run on their own and the pictures
+// still decode exactly.
+TEST_F(HevcScenario, WithoutTheMicroProcessorsTheStagesCodeAlone) {
+  config.mcpu = 0;
+  Start({.qp = {22, 27}, .idr_period = 30, .rate_control_flag = 2});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  const std::vector<uint32_t> statuses = Encode(4);
+  EXPECT_EQ(std::ranges::count(statuses, wire::kDone), 4);
+  EXPECT_EQ(image.encoder().counts().hevc_pipe_runs, 4u);
+  EXPECT_EQ(image.encoder().counts().good_loads, 0u);
+  ExpectExactDecode();
 }
 
 // 1080 rows are coded as 1088 and cut back by the SPS conformance window.

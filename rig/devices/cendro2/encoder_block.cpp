@@ -1,6 +1,7 @@
 #include "rig/devices/cendro2/encoder_block.h"
 
 #include <cstring>
+#include <utility>
 
 namespace rig {
 namespace {
@@ -21,6 +22,8 @@ constexpr uint32_t kLastRow = 5;
 constexpr uint32_t kLowResPictureSize = 0x115010C;
 constexpr uint32_t kLrmeSourceLuma = 0x1120110, kLrmeSourceStride = 0x1120114;
 constexpr uint32_t kPipeConfiguration = 0x1110000;
+/// The HEVC stage's start word, which only HEVC pipe runs write.
+constexpr uint32_t kHevcStage = 0x1350200, kHevcStageGo = 3;
 constexpr uint32_t kRcrPush = 0x136800C, kRcrPushGo = 8;
 constexpr uint32_t kRcrStatus = 0x1368014, kRcrPushed = 1u << 3;
 
@@ -99,6 +102,7 @@ void EncoderBlock::Write(uint64_t offset, unsigned size, uint64_t value) {
   // The RCR unit takes a FIFO push at once and says so.
   if (offset == kRcrPush && word == kRcrPushGo) Poke32(kRcrStatus, Peek32(kRcrStatus) | kRcrPushed);
   if (offset == wire::lrme::kSourceGo && word == wire::lrme::kStart) StartLrme();
+  if (offset == kHevcStage && word == kHevcStageGo) hevc_stage_started_ = true;
   if (offset == control::kControl && control::kStart.in(word)) StartPipe(word);
   if (offset == wire::avc_transcoder::kStart && word == wire::avc_transcoder::kGo)
     StartAvcTranscode();
@@ -129,7 +133,7 @@ void EncoderBlock::StartPipe(uint32_t) {
 void EncoderBlock::EndPipe() {
   pipe_running_ = false;
   // The units are released after the start word; they have run by the time the pipe ends.
-  hevc_pipe_ = hevc_units_released_;
+  hevc_pipe_ = std::exchange(hevc_stage_started_, false);
   ++(hevc_pipe_ ? counts_.hevc_pipe_runs : counts_.avc_pipe_runs);
   const uint32_t last_row = hevc_pipe_ ? hevc_coder_.PipeEnded() : avc_coder_.PipeEnded();
   Poke32(wire::pipe_progress::kProgress, wire::pipe_progress::kRow.of(last_row));
@@ -226,7 +230,6 @@ void EncoderBlock::UnitControlWritten(uint32_t offset, uint32_t value) {
     if (layout.control() != offset) continue;
     const bool labelled = LoadedImage(static_cast<wire::McpuUnit>(unit)).has_value();
     ++(labelled ? counts_.good_loads : counts_.bad_loads);
-    if (layout.serves_hevc() != layout.serves_avc()) hevc_units_released_ = layout.serves_hevc();
   }
 }
 

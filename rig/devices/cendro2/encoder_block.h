@@ -5,9 +5,9 @@
 // copies on the bus as its commands arrive. A unit's microcode is checked by its label whenever the
 // unit is released.
 //
-// The pipe codes in the codec of the units released last: HEVC after MD5 to SEB5, H.264 after
-// IntraEst to CAVLC and before any. H.264 frames are coded by the AvcCoder, HEVC frames by the
-// HevcCoder.
+// The pipe codes HEVC when the firmware started its HEVC stage (0x1350200) for the run, with the
+// micro-processors or without them, and H.264 otherwise. H.264 frames are coded by the AvcCoder,
+// HEVC frames by the HevcCoder.
 #pragma once
 
 #include <array>
@@ -96,7 +96,7 @@ class EncoderBlock : public Storage {
   bool pipe_running_ = false;
   bool configuration_written_ = false;
   bool hevc_pipe_ = false;
-  bool hevc_units_released_ = false;
+  bool hevc_stage_started_ = false;
   bool avc_transcode_waiting_ = false;
   bool hevc_transcode_waiting_ = false;
   bool fail_next_transcode_ = false;

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "cendro2/wire/encoder_registers.h"
+#include "cendro2/wire/hevc_mcpu_images.h"
+#include "cendro2/wire/mcpu_units.h"
 #include "rig/board/failure.h"
 
 namespace rig {
@@ -16,6 +18,7 @@ constexpr uint32_t kNv12 = 20;
 // Registers that the firmware programs and this coder reads.
 constexpr uint32_t kPictureSize = 0x1110004;
 constexpr uint32_t kContextSelect = 0x1110120;
+constexpr uint32_t kStartRow = 0x1110114, kContextHeight = 0x1110118;  ///< 16-pixel rows.
 constexpr uint32_t kTranscodeContext = 0x1110128;
 constexpr uint32_t kSliceHeaderWord = 0x131002C;
 constexpr uint32_t kSlotWords = 0x111000C;
@@ -196,18 +199,33 @@ uint32_t HevcCoder::PipeEnded() {
     Fail("the HEVC model reads pixel format 20 only");
   if ((Register(kReconLumaControl) & 1) == 0) Fail("the HEVC pipe writes no reconstruction");
   Decisions& decisions = contexts_[(Register(kContextSelect) >> 2) & 1];
+  // A context codes the 16-pixel rows from its start row on, at most its height of them; a run
+  // that does not start at the top continues the picture that the context holds.
+  const uint32_t start16 = Register(kStartRow) & 0xFFF, rows16 = Register(kContextHeight);
+  if (start16 % 2 != 0 || start16 >= height16)
+    Fail("the HEVC pipe starts at 16-pixel row %u of %u", start16, height16);
+  if (start16 != 0 && (decisions.width != width16 / 2 || decisions.height != height16 / 2))
+    Fail("the HEVC pipe continues at row %u a picture that context %u did not begin", start16,
+         (Register(kContextSelect) >> 2) & 1);
+  const uint32_t end16 = rows16 != 0 ? std::min(height16, start16 + rows16) : height16;
   decisions.width = width16 / 2;
   decisions.height = height16 / 2;
+  decisions.first_row = start16 / 2;
+  decisions.end_row = (end16 + 1) / 2;
   decisions.slice_type = (Register(kSliceHeaderWord) >> 1) & 3;
+  TakeSliceLayout(decisions);
   const uint32_t blocks = decisions.width * decisions.height;
-  decisions.skipped.assign(blocks, 0);
-  decisions.samples.resize(blocks);
+  if (start16 == 0) {
+    decisions.skipped.assign(blocks, 0);
+    decisions.samples.resize(blocks);
+  }
   const Picture recon{.luma = Register(kReconLuma),
                       .luma_stride = Register(kReconLumaStride),
                       .chroma = Register(kReconChroma),
                       .chroma_stride = Register(kReconChromaStride)};
   Block prediction;
-  for (uint32_t i = 0; i < blocks; ++i) {
+  for (uint32_t i = decisions.first_row * decisions.width; i < decisions.end_row * decisions.width;
+       ++i) {
     const uint32_t x = i % decisions.width, y = i / decisions.width;
     Block& block = decisions.samples[i];
     ReadSource(x, y, block);
@@ -217,8 +235,34 @@ uint32_t HevcCoder::PipeEnded() {
     decisions.skipped[i] = skip;
     ++(skip ? counts_.skipped_blocks : counts_.pcm_blocks);
   }
-  ++counts_.frames;
-  return height16 - 1;
+  if (decisions.end_row == decisions.height) ++counts_.frames;
+  return end16 - 1;
+}
+
+void HevcCoder::TakeSliceLayout(Decisions& decisions) const {
+  const uint32_t seb5 = wire::LayoutOf(wire::McpuUnit::kSeb5).data_window;
+  const auto word = [&](size_t offset) { return Register(seb5 + static_cast<uint32_t>(offset)); };
+  const uint32_t count = word(offsetof(wire::HevcSeb5Image, slice_count));
+  const uint32_t segment_rows = word(offsetof(wire::HevcSeb5Image, segment_rows));
+  const uint32_t slice_ctbs = word(offsetof(wire::HevcSeb5Image, slice_ctbs));
+  decisions.slice_of_row.assign(decisions.height, 0);
+  decisions.segment_starts.assign(decisions.height, 0);
+  if (slice_ctbs != 0 && slice_ctbs % decisions.width != 0)
+    Fail("the HEVC model cuts slices at whole rows, not every %u blocks", slice_ctbs);
+  for (uint32_t row = 0; row < decisions.height; ++row) {
+    uint8_t slice = 0;
+    if (slice_ctbs != 0) {
+      slice = static_cast<uint8_t>(row * decisions.width / slice_ctbs);
+    } else if (count > 1) {
+      const uint32_t at = offsetof(wire::HevcSeb5Image, slice_map) + std::min(row, 255u);
+      slice = static_cast<uint8_t>(word(at & ~3u) >> 8 * (at & 3));
+    }
+    decisions.slice_of_row[row] = slice;
+    const bool new_slice = row == 0 || slice != decisions.slice_of_row[row - 1];
+    const bool new_segment = slice_ctbs == 0 && segment_rows != 0 && row % segment_rows == 0;
+    // A restarted run begins a segment of its own.
+    decisions.segment_starts[row] = new_slice || new_segment || row == decisions.first_row;
+  }
 }
 
 void HevcCoder::ReadSource(uint32_t x, uint32_t y, Block& block) const {
@@ -355,8 +399,12 @@ std::vector<uint8_t> HevcCoder::CodeRow(const Decisions& decisions, uint32_t row
   const unsigned init_type = slice_type == kSliceI                   ? 0
                              : (slice_type == kSliceB) != cabac_init ? 2
                                                                      : 1;
+  // The first row of the row's slice: nothing above it belongs to the slice.
+  uint32_t slice_top = row;
+  while (slice_top > 0 && decisions.slice_of_row[slice_top - 1] == decisions.slice_of_row[row])
+    --slice_top;
   std::vector<uint8_t> contexts(kContexts);
-  if (row != 0 && decisions.width >= 2) {
+  if (row != slice_top && decisions.width >= 2) {
     contexts = wavefront;
   } else {
     for (unsigned c = 0; c < kContexts; ++c)
@@ -368,7 +416,7 @@ std::vector<uint8_t> HevcCoder::CodeRow(const Decisions& decisions, uint32_t row
     cabac.Decision(kSplit, 0);
     if (slice_type != kSliceI) {
       const unsigned left = x > 0 && decisions.skipped[i - 1];
-      const unsigned above = row > 0 && decisions.skipped[i - decisions.width];
+      const unsigned above = row > slice_top && decisions.skipped[i - decisions.width];
       cabac.Decision(kSkip0 + left + above, decisions.skipped[i]);
     }
     if (!decisions.skipped[i]) {
@@ -378,7 +426,9 @@ std::vector<uint8_t> HevcCoder::CodeRow(const Decisions& decisions, uint32_t row
     }
     if (x == 1) wavefront = contexts;
     // end_of_slice_segment_flag, then end_of_subset_one_bit at the end of a row.
-    const bool last = row + 1 == decisions.height && x + 1 == decisions.width;
+    const bool segment_ends =
+        row + 1 == decisions.end_row || decisions.segment_starts[row + 1] != 0;
+    const bool last = segment_ends && x + 1 == decisions.width;
     cabac.Terminate(last ? 1 : 0);
     if (!last && x + 1 == decisions.width) cabac.Terminate(1);
   }
@@ -394,20 +444,23 @@ void HevcCoder::TranscodeStarted() {
 }
 
 void HevcCoder::Transcode() {
-  const Decisions& decisions = contexts_[(Register(kTranscodeContext) >> 1) & 1];
+  Decisions& decisions = contexts_[(Register(kTranscodeContext) >> 1) & 1];
   const uint32_t word = Register(kCoderSliceWord);
   const uint32_t slice_type = word >> 10 & 3, qp = word >> 13 & 0x3F;
   const bool cabac_init = (word >> 23 & 1) != 0;
   if (slice_type != decisions.slice_type)
     Fail("the HEVC transcoder codes slice type %u of a picture decided as %u", slice_type,
          decisions.slice_type);
-  std::vector<uint8_t> wavefront;
   std::array<uint32_t, 2> written{}, rows{};
-  std::array<std::vector<uint32_t>, 2> sizes;
-  for (uint32_t row = 0; row < decisions.height; ++row) {
+  std::array<std::vector<uint32_t>, 2> sizes, positions;
+  uint32_t run_bytes = 0;
+  for (uint32_t row = decisions.first_row; row < decisions.end_row; ++row) {
     const std::vector<uint8_t> bytes =
-        CodeRow(decisions, row, slice_type, qp, cabac_init, wavefront);
-    const unsigned unit = row % 2;
+        CodeRow(decisions, row, slice_type, qp, cabac_init, decisions.wavefront);
+    const unsigned unit = (row - decisions.first_row) % 2;
+    // A segment's position is where its bytes begin once the rows are joined in order.
+    if (decisions.segment_starts[row] != 0) positions[unit].push_back(run_bytes);
+    run_bytes += static_cast<uint32_t>(bytes.size());
     const uint32_t channel = kCoderOutput + kChannelStride * unit;
     const uint32_t address = Register(channel + 0x0C), capacity = Register(channel + 0x10);
     const auto fits = static_cast<uint32_t>(
@@ -422,8 +475,10 @@ void HevcCoder::Transcode() {
     registers_.Poke32(kCoderBytes + kUnitStride * unit, written[unit]);
     registers_.Poke32(kCoderRows + kUnitStride * unit, rows[unit]);
     registers_.Poke32(coder.write_pointer, written[unit]);
-    registers_.Poke32(coder.position_count(), unit == 0 ? 1 : 0);
-    registers_.Poke32(coder.positions(), 0);
+    const auto starts = static_cast<uint32_t>(std::min<size_t>(positions[unit].size(), 16));
+    registers_.Poke32(coder.position_count(), starts);
+    for (uint32_t i = 0; i < starts; ++i)
+      registers_.Poke32(coder.positions() + 4 * i, positions[unit][i]);
     const auto count = static_cast<uint32_t>(std::min<size_t>(sizes[unit].size(), 128));
     registers_.Poke32(coder.size_count(), count);
     for (uint32_t i = 0; i < count; ++i) registers_.Poke32(coder.sizes() + 4 * i, sizes[unit][i]);

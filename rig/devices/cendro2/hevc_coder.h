@@ -9,7 +9,12 @@
 // (wavefronts: each row starts from the contexts that the row above held after its second block),
 // with the slice type, QP and cabac_init_flag of the coders' slice word. Unit 0 writes the even
 // rows, unit 1 the odd rows, each escaped, into its programmed temporary buffer; each reports its
-// row sizes and bytes, and unit 0 the picture's one slice segment at position 0.
+// row sizes and bytes, and the positions of the slice segments that begin in its rows.
+//
+// Slices and slice segments begin where SEB5's parameters say: a slice where the row map that the
+// firmware gave the unit changes its number, a segment every `segment_rows` rows of the picture
+// besides. A slice starts its contexts afresh and sees no block of another slice; a dependent
+// segment takes them from the row above, as any row does.
 #pragma once
 
 #include <array>
@@ -58,10 +63,19 @@ class HevcCoder {
   struct Decisions {
     uint32_t width = 0, height = 0;  ///< In blocks.
     uint32_t slice_type = 2;
+    /// The coding-tree rows of the last run: from the first, up to the end.
+    uint32_t first_row = 0, end_row = 0;
+    /// The contexts that the row above held after its second block.
+    std::vector<uint8_t> wavefront;
+    /// The slice of each coding-tree row, and whether a slice segment begins at the row.
+    std::vector<uint8_t> slice_of_row;
+    std::vector<uint8_t> segment_starts;
     std::vector<uint8_t> skipped;
     std::vector<Block> samples;
   };
 
+  /// Takes SEB5's slice layout for the context's rows.
+  void TakeSliceLayout(Decisions& decisions) const;
   void ReadSource(uint32_t x, uint32_t y, Block& block) const;
   void ReadTiled(const Picture& picture, uint32_t x, uint32_t y, Block& block) const;
   void WriteTiled(const Picture& picture, uint32_t x, uint32_t y, const Block& block) const;

@@ -18,7 +18,8 @@ using cendro::HEVC_SLICE_HEADER_PARAMS;
 using cendro::HEVC_VIDEO_HEADER_PARAMS;
 
 constexpr uint32_t kBufferSize = 256 * 1024;
-constexpr uint32_t kSliceHeaderSize = 256;
+/// The headers of a frame's slice segments, each in an area of its own.
+constexpr uint32_t kSegmentHeaders = 16, kSegmentHeaderSize = 256;
 /// Bytes after each coded buffer, which nothing may write.
 constexpr uint32_t kGuardBytes = 256;
 constexpr std::byte kGuard{0xA5};
@@ -71,7 +72,7 @@ HevcStream::HevcStream(HostMemory& memory, const Settings& settings)
   for (unsigned i = 0; i < wire::kCodedBuffers; ++i) {
     coded_.push_back(memory_.Allocate(settings_.coded_buffer_size + kGuardBytes));
     std::ranges::fill(GuardOf(i), kGuard);
-    slice_headers_.push_back(memory_.Allocate(kSliceHeaderSize));
+    slice_headers_.push_back(memory_.Allocate(kSegmentHeaders * kSegmentHeaderSize));
   }
   for (unsigned i = 0; i < kSources; ++i)
     sources_.push_back(memory_.Allocate(settings_.width * coded_height_ * 3 / 2));
@@ -149,6 +150,7 @@ void HevcStream::FillSyntax(wire::CENDRO_VIDEO_PARAMS& video) const {
   pps.init_qp_minus26 = 0;
   pps.entropy_coding_sync_enabled_flag = 1;
   pps.weighted_pred_flag = settings_.weighted_prediction ? 1 : 0;
+  pps.dependent_slice_segments_enabled_flag = settings_.segment_rows != 0 ? 1 : 0;
   pps.deblocking_filter_control_present_flag = 1;
   pps.pps_deblocking_filter_disabled_flag = 1;
   pps.bFWCreatesHeader = 1;
@@ -241,7 +243,11 @@ std::vector<std::byte> HevcStream::EncodeRecord(uint32_t number, std::span<const
   slice.slice_ctbs = settings_.slice_ctbs;
   slice.slice_pic_parameter_set_id = number % std::max(settings_.pps_ids, 1u);
   const unsigned coded = next_coded_++ % wire::kCodedBuffers;
-  slice.header_addresses[0] = slice_headers_[coded];
+  // Each slice segment's header gets a part of the coded buffer's header area.
+  for (uint32_t k = 0; k < kSegmentHeaders; ++k)
+    slice.header_addresses[k] = slice_headers_[coded] + k * kSegmentHeaderSize;
+  for (uint32_t row = 0; settings_.slice_rows != 0 && row < height / 32; ++row)
+    slice.slice_map[row] = static_cast<uint8_t>(row / settings_.slice_rows);
   command.rps.short_term_ref_pic_set_sps_flag = 1;
 
   wire::CENDRO_PICMGMT_PARAMS& picture = command.picture;

@@ -47,6 +47,8 @@ class HevcStream {
     bool stitching_task = false;
     /// INIT writes PPSs with ids 0 to this less one; frame n names PPS n modulo the count.
     uint32_t pps_ids = 1;
+    /// Coding-tree rows per slice; 0 for one slice.
+    uint32_t slice_rows = 0;
     /// Coding-tree rows per slice segment; 0 for the whole picture.
     uint32_t segment_rows = 0;
     /// Coding-tree blocks per slice when slices have a fixed size; 0 for slices by rows.
