@@ -21,7 +21,7 @@ uint32_t FromArray(const void* source, uint32_t index) {
 }  // namespace
 
 Status AmpRegisterIO::readMultiple(uint32_t address, uint32_t* out, uint32_t words) {
-  AUDIO_REQUIRE_PTR(device_, kNoDevice);
+  AUDIO_REQUIRE_AS(device_ != nullptr, "_getIODevice()", kNoDevice);
   AUDIO_REQUIRE_AS(out != nullptr, "outBuffer", kBadArgument);
   AUDIO_REFUSE_AS(words == 0, "!(inNumberOfWords == 0)", kBadArgument);
   Status status = kOk;
@@ -59,7 +59,7 @@ Status AmpRegisterIO::writeMultiple(uint32_t address, const uint32_t* words, uin
 
 Status AmpRegisterIO::writeEach(uint32_t address, const void* source, WordAt wordAt, uint32_t count,
                                 bool verify) {
-  AUDIO_REQUIRE_PTR(device_, kNoDevice);
+  AUDIO_REQUIRE_AS(device_ != nullptr, "_getIODevice()", kNoDevice);
   AUDIO_REQUIRE_AS(source != nullptr, "inBuffer", kBadArgument);
   AUDIO_REFUSE_AS(count == 0, "!(inNumberOfWords == 0)", kBadArgument);
   uint32_t failures = 0;

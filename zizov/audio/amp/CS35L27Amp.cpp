@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "zizov/SPU/board/AOPTarget.h"
+#include "zizov/SPU/bus/KQSMBDevice.h"
 #include "zizov/wire/speaker_amp.h"
 
 namespace audio {
@@ -57,6 +58,7 @@ Status CS35L27Amp::start() {
   SPU_TRY(VelmoAOPAudioAmpBase::start());
   KQSMBDevice* const mIODevice = AOP_get_target().ioDevice(busNumber_);
   AUDIO_REQUIRE_AS(mIODevice != nullptr, "mIODevice", kNoDevice);
+  mIODevice->configureTarget(0);
   registers().setDevice(mIODevice);
   return kOk;
 }
@@ -104,9 +106,8 @@ Status CS35L27Amp::_setProperty(uint32_t id, const void* data, size_t size) {
       return kOk;
     case amp::kPadDriveStrength:
       if (deviceIsReady())
-        AUDIO_EXPECT_AS(registers().maskWrite32(chip::kSdoutPadControl, chip::kPadDriveMask,
-                                                value(amp::kPadDriveStrength)),
-                        "_maskWrite32Reg(CS35L27_SDOUT_PAD_CONTROL, kDriveStrengthMask, value)");
+        SPU_TRY(
+            maskWrite(chip::kSdoutPadControl, chip::kPadDriveMask, value(amp::kPadDriveStrength)));
       return kOk;
     case amp::kAmpGainPcm:
     case amp::kAmpVolPcm:
@@ -117,9 +118,8 @@ Status CS35L27Amp::_setProperty(uint32_t id, const void* data, size_t size) {
       if (mCurrentFW != 0xFFFFFFFF) AUDIO_EXPECT(_configPACFirmware());
       return kOk;
     case amp::kBoostCurrentLimit:
-      AUDIO_EXPECT_AS(registers().maskWrite32(chip::kBoostCurrentLimit, chip::kCurrentLimitMask,
-                                              value(amp::kBoostCurrentLimit)),
-                      "_maskWrite32Reg(CS35L27_BOOST_CURRENT_LIMIT, BST_IVP_LIM, value)");
+      SPU_TRY(maskWrite(chip::kBoostCurrentLimit, chip::kCurrentLimitMask,
+                        value(amp::kBoostCurrentLimit)));
       mPendingPowerBlockEnables |= chip::block::kCurrentLimit;
       return kOk;
     default:
@@ -130,10 +130,7 @@ Status CS35L27Amp::_setProperty(uint32_t id, const void* data, size_t size) {
 Status CS35L27Amp::_setPlayCount(const void* data, size_t size) {
   AUDIO_REQUIRE(size >= sizeof(uint32_t), kBadArgument);
   const uint32_t count = U32Of(data);
-  if (count > 0)
-    AUDIO_EXPECT_AS(
-        registers().maskWrite32(chip::kMpbCount, chip::kMpbCountField.mask(), count - 1),
-        "_maskWrite32Reg(CS35L27_MPB_COUNT, MPB_COUNT, count - 1)");
+  if (count > 0) SPU_TRY(maskWrite(chip::kMpbCount, chip::kMpbCountField.mask(), count - 1));
   return _triggerMemoryPlayback();
 }
 
@@ -179,9 +176,37 @@ Status CS35L27Amp::_setAmpStateInternal(uint16_t state) {
   return kOk;
 }
 
+Status CS35L27Amp::read(uint32_t address, uint32_t* out) {
+  const Status status = registers().read32(address, out);
+  if (status != kOk)
+    AUDIO_LOG("%s::_read32Reg(0x%x) failed [errorCode: 0x%x]", getName(), address, status);
+  return status;
+}
+
+Status CS35L27Amp::write(uint32_t address, uint32_t value, bool verify) {
+  return writeWords(address, &value, 1, verify);
+}
+
+Status CS35L27Amp::maskWrite(uint32_t address, uint32_t mask, uint32_t value, bool verify) {
+  const Status status = registers().maskWrite32(address, mask, value, verify);
+  if (status != kOk)
+    AUDIO_LOG("%s::_maskWrite32Reg(0x%x, 0x%x, 0x%x) failed [errorCode: 0x%x]", getName(), address,
+              mask, value, status);
+  return status;
+}
+
+Status CS35L27Amp::writeWords(uint32_t address, const uint32_t* words, uint32_t count,
+                              bool verify) {
+  const Status status = registers().writeMultiple(address, words, count, verify);
+  if (status != kOk)
+    AUDIO_LOG("%s::_writeMultipleRegisters(0x%x, %u) failed [errorCode: 0x%x]", getName(), address,
+              count, status);
+  return status;
+}
+
 Status CS35L27Amp::_enableDevice(bool globalEnable) {
-  SPU_TRY(registers().maskWrite32(chip::kGlobalEnable, chip::kEnableBit.mask(),
-                                  chip::kEnableBit.of(globalEnable)));
+  SPU_TRY(
+      maskWrite(chip::kGlobalEnable, chip::kEnableBit.mask(), chip::kEnableBit.of(globalEnable)));
   deviceEnabled_ = globalEnable ? 1 : 0;
   return kOk;
 }

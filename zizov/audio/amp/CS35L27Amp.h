@@ -88,6 +88,12 @@ class CS35L27Amp : public VelmoAOPAudioAmpBase {
   Status _enableGPIMemoryPlayback();
   uint32_t mpbStartWord() const { return mMpbStartWord; }
 
+  // Register access of the driver's own steps: a failure is logged with the register.
+  Status read(uint32_t address, uint32_t* out);
+  Status write(uint32_t address, uint32_t value, bool verify = true);
+  Status maskWrite(uint32_t address, uint32_t mask, uint32_t value, bool verify = true);
+  Status writeWords(uint32_t address, const uint32_t* words, uint32_t count, bool verify);
+
  private:
   // Bring-up (CS35L27Configure.cpp).
   Status _ping();

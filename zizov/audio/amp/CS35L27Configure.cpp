@@ -51,8 +51,8 @@ Status CS35L27Amp::enableHardware() {
 
 Status CS35L27Amp::_ping() {
   uint32_t deviceIDRead = 0;
-  AUDIO_EXPECT_AS(registers().read32(chip::kDeviceIdRegister, &deviceIDRead),
-                  "_read32Reg(CS35L27_DEVICE_ID, &deviceIDRead)");
+  // A chip that does not answer is no chip.
+  if (read(chip::kDeviceIdRegister, &deviceIDRead) != kOk) return AUDIO_FAIL(kNoDevice);
   if (deviceIDRead != chip::kDeviceId) {
     AUDIO_LOG("%s::%s() deviceID mismatch. deviceIDRead(0x%x) != expectedDeviceID(0x%x)", getName(),
               __func__, deviceIDRead, chip::kDeviceId);
@@ -77,40 +77,32 @@ Status CS35L27Amp::_configureAmp() {
 
 Status CS35L27Amp::_applyPowerUpWorkArounds() {
   uint32_t revision = 0;
-  AUDIO_EXPECT_AS(registers().read32(chip::kRevisionId, &revision),
-                  "_read32Reg(CS35L27_REVISION_ID, &revisionID)");
+  SPU_TRY(read(chip::kRevisionId, &revision));
   if (revision == chip::kEarlySiliconRevision) {
     AUDIO_EXPECT(_applyEarlySiliconWorkArounds());
   } else {
     AUDIO_EXPECT(_calibrateAndLoadFirmware());
   }
   if (getIdentifier() == Code("btm "))
-    AUDIO_EXPECT_AS(
-        registers().maskWrite32(chip::kOtpTrimOptions, chip::kStandbyHighImpedance.mask(),
-                                chip::kStandbyHighImpedance.mask()),
-        "_maskWrite32Reg(CS35L27_OTP_TRIM_OPTIONS, AMP_STBY_HIZ, AMP_STBY_HIZ)");
+    SPU_TRY(maskWrite(chip::kOtpTrimOptions, chip::kStandbyHighImpedance.mask(),
+                      chip::kStandbyHighImpedance.mask()));
   return kOk;
 }
 
 Status CS35L27Amp::_applyEarlySiliconWorkArounds() {
   uint32_t softwareID = 0;
-  AUDIO_EXPECT_AS(registers().read32(chip::kSoftwareId, &softwareID),
-                  "_read32Reg(CS35L27_SOFTWARE_ID, &softwareID)");
+  SPU_TRY(read(chip::kSoftwareId, &softwareID));
   AUDIO_EXPECT(_writeTestModeCode(chip::kTestModeEntry));
-  for (const auto& write : kEarlySiliconWrites)
-    AUDIO_EXPECT_AS(registers().write32(write.address, write.value),
-                    "_write32Reg(workAround.address, workAround.value)");
+  for (const auto& workAround : kEarlySiliconWrites)
+    SPU_TRY(write(workAround.address, workAround.value));
   if (chip::kOtpRevision.in(softwareID) >= kEco6FromOtp)
-    AUDIO_EXPECT_AS(registers().write32(chip::kEco6Workaround, kEco6Value),
-                    "_write32Reg(CS35L27_ECO6_WORKAROUND, kEco6Value)");
+    SPU_TRY(write(chip::kEco6Workaround, kEco6Value));
   AUDIO_EXPECT(_writeTestModeCode(chip::kTestModeExit));
   return kOk;
 }
 
 Status CS35L27Amp::_writeTestModeCode(const uint8_t (&code)[2]) {
-  for (const uint8_t byte : code)
-    AUDIO_EXPECT_AS(registers().write32(chip::kTestMode, byte, false),
-                    "_write32Reg(CS35L27_TEST_MODE, code, false)");
+  for (const uint8_t byte : code) SPU_TRY(write(chip::kTestMode, byte, false));
   return kOk;
 }
 
@@ -130,8 +122,7 @@ Status CS35L27Amp::_enablePowerBlock(uint32_t bits, bool enable) {
 
 Status CS35L27Amp::_applyPowerBlockEnables(uint32_t enables) {
   if (enables == lastBlockEnables_) return kOk;
-  AUDIO_EXPECT_AS(registers().write32(chip::kGlobalBlockEnables, enables),
-                  "_write32Reg(CS35L27_GLOBAL_BLOCK_ENABLES, inPowerBlockEnables)");
+  SPU_TRY(write(chip::kGlobalBlockEnables, enables));
   lastBlockEnables_ = enables;
   return kOk;
 }
@@ -139,9 +130,7 @@ Status CS35L27Amp::_applyPowerBlockEnables(uint32_t enables) {
 Status CS35L27Amp::_configureBoostConverter() {
   AUDIO_EXPECT(_configureClassG());
   AUDIO_EXPECT(_enablePowerBlock(chip::block::kClassG, true));
-  AUDIO_EXPECT_AS(
-      registers().maskWrite32(chip::kVbstRatioControl, chip::kVbstRatioMask, kVbstRatio),
-      "_maskWrite32Reg(CS35L27_VBST_RATIO_CTL, kVbstRatioMask, kVbstRatio)");
+  SPU_TRY(maskWrite(chip::kVbstRatioControl, chip::kVbstRatioMask, kVbstRatio));
   if (vpbrConfig_ != nullptr) AUDIO_EXPECT(_configureVPBrownOutPrevention());
   return kOk;
 }
@@ -151,12 +140,8 @@ Status CS35L27Amp::_configureClassG() {
   AUDIO_REQUIRE_PTR(ampClassGConfig, kNoDevice);
   const uint32_t config = ampClassGConfig->b << 8 | ampClassGConfig->a << 12 |
                           ampClassGConfig->c << 4 | ampClassGConfig->d;
-  AUDIO_EXPECT_AS(registers().maskWrite32(chip::kClassGConfig, chip::kClassGMask, config),
-                  "_maskWrite32Reg(CS35L27_CLASSG_CONFIG, kClassGConfigMask, classGConfig)");
-  AUDIO_EXPECT_AS(
-      registers().maskWrite32(chip::kClassGHeadroomConfig, chip::kClassGHeadroomMask,
-                              kClassGHeadroom),
-      "_maskWrite32Reg(CS35L27_CLASSG_HDRM_CONFIG, kClassGHeadroomMask, kClassGHeadroom)");
+  SPU_TRY(maskWrite(chip::kClassGConfig, chip::kClassGMask, config));
+  SPU_TRY(maskWrite(chip::kClassGHeadroomConfig, chip::kClassGHeadroomMask, kClassGHeadroom));
   mPendingPowerBlockEnables |= kClassGPending;
   return kOk;
 }
@@ -166,17 +151,14 @@ Status CS35L27Amp::_configureVPBrownOutPrevention() {
   const uint32_t first = uint32_t{c.thresholdHigh} << 16 | c.threshold;
   const uint8_t* b = c.fields;  // Bytes 7 to 12 of the record.
   const uint32_t second = b[0] | b[1] << 4 | b[2] << 8 | b[4] << 12 | b[5] << 20 | b[3] << 24;
-  AUDIO_EXPECT_AS(registers().maskWrite32(chip::kBrownOutConfig1, chip::kBrownOutMask1, first),
-                  "_maskWrite32Reg(CS35L27_VPBR_CONFIG, kVpbrConfigMask, vpbrConfig)");
-  AUDIO_EXPECT_AS(registers().maskWrite32(chip::kBrownOutConfig2, chip::kBrownOutMask2, second),
-                  "_maskWrite32Reg(CS35L27_VPBR_ATTACK_CONFIG, kVpbrAttackMask, vpbrAttack)");
+  SPU_TRY(maskWrite(chip::kBrownOutConfig1, chip::kBrownOutMask1, first));
+  SPU_TRY(maskWrite(chip::kBrownOutConfig2, chip::kBrownOutMask2, second));
   return kOk;
 }
 
 Status CS35L27Amp::_configureNoiseGateControls() {
-  AUDIO_EXPECT_AS(registers().maskWrite32(chip::kNoiseGateConfig, chip::kNoiseGateAmpSelect.mask(),
-                                          chip::kNoiseGateAmpSelect.mask()),
-                  "_maskWrite32Reg(CS35L27_NG_CONFIG, NG_AMP_EN, NG_AMP_EN)");
+  SPU_TRY(maskWrite(chip::kNoiseGateConfig, chip::kNoiseGateAmpSelect.mask(),
+                    chip::kNoiseGateAmpSelect.mask()));
   return kOk;
 }
 
@@ -188,19 +170,15 @@ Status CS35L27Amp::_configureMDSyncControls() {
   for (const auto& [configBit, registerBit] : kMDSyncBits) {
     if ((sync & configBit) != 0) enables |= registerBit;
   }
-  AUDIO_EXPECT_AS(registers().maskWrite32(chip::kSyncTxRxEnables, enables, enables),
-                  "_maskWrite32Reg(CS35L27_SYNC_TX_RX_ENABLES, syncEnables, syncEnables)");
-  AUDIO_EXPECT_AS(registers().maskWrite32(chip::kTempWarnVolumeSelect, 1,
-                                          ampConfiguration->tempWarnVolumeSelect != 0 ? 1 : 0),
-                  "_maskWrite32Reg(CS35L27_VPBR_TEMP_WARN_AMP_ERROR_VOL_SEL, 1, volSel)");
+  SPU_TRY(maskWrite(chip::kSyncTxRxEnables, enables, enables));
+  SPU_TRY(maskWrite(chip::kTempWarnVolumeSelect, 1,
+                    ampConfiguration->tempWarnVolumeSelect != 0 ? 1 : 0));
   AUDIO_EXPECT(_enablePowerBlock(chip::block::kMultiDeviceSync, (sync & 1) != 0));
   return kOk;
 }
 
 Status CS35L27Amp::_updateSampleRate() {
-  AUDIO_EXPECT_AS(
-      registers().maskWrite32(chip::kGlobalSampleRate, chip::kSampleRateMask, kSampleRateCode),
-      "_maskWrite32Reg(CS35L27_GLOBAL_SAMPLE_RATE, GLOBAL_FS, kSampleRateCode)");
+  SPU_TRY(maskWrite(chip::kGlobalSampleRate, chip::kSampleRateMask, kSampleRateCode));
   return kOk;
 }
 
@@ -208,37 +186,25 @@ Status CS35L27Amp::_configurePcmAndPdmControls() {
   const CS35L27AmpConfig* ampConfiguration = mAmpConfig;
   AUDIO_REQUIRE_PTR(ampConfiguration, kNoDevice);
   const CS35L27AmpConfig& c = *ampConfiguration;
-  AUDIO_EXPECT_AS(registers().maskWrite32(chip::kAmpPdmPcmConfig, chip::kPdmMode.mask(),
-                                          c.mDefaultAudioInputSource & 1),
-                  "_maskWrite32Reg(CS35L27_AMP_PDM_PCM_CFG, PDM_MODE, inputSource)");
-  AUDIO_EXPECT_AS(registers().maskWrite32(chip::kAmpPcmControl, chip::kAmpControlMask,
-                                          AmpControlWord(c.pcmControl, value(amp::kAmpVolPcm))),
-                  "_maskWrite32Reg(CS35L27_AMP_PCM_CONTROL, kAmpControlMask, pcmControl)");
-  AUDIO_EXPECT_AS(registers().maskWrite32(chip::kAmpPdmControl, chip::kAmpControlMask,
-                                          AmpControlWord(c.pdmControl, c.pdmVolume)),
-                  "_maskWrite32Reg(CS35L27_AMP_PDM_CONTROL, kAmpControlMask, pdmControl)");
+  SPU_TRY(maskWrite(chip::kAmpPdmPcmConfig, chip::kPdmMode.mask(), c.mDefaultAudioInputSource & 1));
+  SPU_TRY(maskWrite(chip::kAmpPcmControl, chip::kAmpControlMask,
+                    AmpControlWord(c.pcmControl, value(amp::kAmpVolPcm))));
+  SPU_TRY(maskWrite(chip::kAmpPdmControl, chip::kAmpControlMask,
+                    AmpControlWord(c.pdmControl, c.pdmVolume)));
   const uint32_t gain = (value(amp::kAmpGainPcm) << 8 & 0xFFFF) | c.dreGain;
-  AUDIO_EXPECT_AS(registers().maskWrite32(chip::kAmpGain, chip::kAmpGainMask, gain),
-                  "_maskWrite32Reg(CS35L27_AMP_GAIN, kAmpGainMask, ampGain)");
+  SPU_TRY(maskWrite(chip::kAmpGain, chip::kAmpGainMask, gain));
   return kOk;
 }
 
 Status CS35L27Amp::_configureASPBus() {
   AUDIO_REQUIRE_PTR(mAmpConfig, kNoDevice);
-  AUDIO_EXPECT_AS(registers().maskWrite32(chip::kAmpPdmPcmConfig, chip::kPdmMode.mask(), 0),
-                  "_maskWrite32Reg(CS35L27_AMP_PDM_PCM_CFG, PDM_MODE, PCM)");
-  AUDIO_EXPECT_AS(
-      registers().maskWrite32(chip::kAspClockControl, chip::kAspClockMask, chip::kAspClockValue),
-      "_maskWrite32Reg(CS35L27_ASP_CLK_CTRL, kAspClockMask, kAspClockValue)");
+  SPU_TRY(maskWrite(chip::kAmpPdmPcmConfig, chip::kPdmMode.mask(), 0));
+  SPU_TRY(maskWrite(chip::kAspClockControl, chip::kAspClockMask, chip::kAspClockValue));
   AUDIO_EXPECT(_configureASPChannelWidths());
   AUDIO_EXPECT(_selectSpeakerInputSource(chip::kSourceAspRx1));
   AUDIO_EXPECT(_enableAmpInputMonitoring(true));
-  AUDIO_EXPECT_AS(registers().maskWrite32(chip::kSdoutPadControl, chip::kPadDriveMask,
-                                          value(amp::kPadDriveStrength)),
-                  "_maskWrite32Reg(CS35L27_SDOUT_PAD_CONTROL, kDriveStrengthMask, value)");
-  AUDIO_EXPECT_AS(
-      registers().maskWrite32(chip::kAspSdoutControl, chip::kSdoutMask, chip::kSdoutHighImpedance),
-      "_maskWrite32Reg(CS35L27_ASP_SDOUT_CTRL, kSdoutMask, kSdoutHighImpedance)");
+  SPU_TRY(maskWrite(chip::kSdoutPadControl, chip::kPadDriveMask, value(amp::kPadDriveStrength)));
+  SPU_TRY(maskWrite(chip::kAspSdoutControl, chip::kSdoutMask, chip::kSdoutHighImpedance));
   return kOk;
 }
 
@@ -252,17 +218,14 @@ Status CS35L27Amp::_configureASPChannelWidths() {
     AUDIO_EXPECT_AS(
         helper::updateASPChannelWidthRegValue(true, k, mAmpConfig->rxSlotWidth, rxMask, rxValue),
         "CS35L27Helper::updateASPChannelWidthRegValue(true, i, rxWidth, mask, value)");
-  AUDIO_EXPECT_AS(registers().maskWrite32(chip::kAspTxChannelWidth, txMask, txValue),
-                  "_maskWrite32Reg(CS35L27_ASP_TX_CH_WIDTH, mask, value)");
-  AUDIO_EXPECT_AS(registers().maskWrite32(chip::kAspRxChannelWidth, rxMask, rxValue),
-                  "_maskWrite32Reg(CS35L27_ASP_RX_CH_WIDTH, mask, value)");
+  SPU_TRY(maskWrite(chip::kAspTxChannelWidth, txMask, txValue));
+  SPU_TRY(maskWrite(chip::kAspRxChannelWidth, rxMask, rxValue));
   return kOk;
 }
 
 Status CS35L27Amp::_selectSpeakerInputSource(uint32_t source) {
   AUDIO_EXPECT(_enableSpeakerInputSource(source, true));
-  AUDIO_EXPECT_AS(registers().maskWrite32(chip::kAmpPcmRxSelect, chip::kSourceMask, source),
-                  "_maskWrite32Reg(CS35L27_AMP_PCM_RX_SEL, kSourceMask, inSource)");
+  SPU_TRY(maskWrite(chip::kAmpPcmRxSelect, chip::kSourceMask, source));
   const uint32_t previous = mSpeakerInputSource;
   mSpeakerInputSource = source;
   AUDIO_EXPECT(_enableSpeakerInputSource(previous, false));
@@ -278,14 +241,12 @@ Status CS35L27Amp::_enableSpeakerInputSource(uint32_t source, bool enable) {
     uint32_t address = 0, mask = 0, value = 0;
     AUDIO_EXPECT(helper::updateASPChannelLocationRegValue(
         true, channel, mAmpConfig->mRxChannelLocation[channel], address, mask, value));
-    AUDIO_EXPECT_AS(registers().maskWrite32(address, mask, value),
-                    "_maskWrite32Reg(regAddress, regMask, regValue)");
+    SPU_TRY(maskWrite(address, mask, value));
   }
   // The bit is both mask and value: a source that is left stays enabled.
   uint32_t mask = 0, value = 0;
   helper::updateASPChannelEnableRegValue(true, channel, enable, mask, value);
-  AUDIO_EXPECT_AS(registers().maskWrite32(chip::kAspChannelEnables, mask, mask),
-                  "_maskWrite32Reg(CS35L27_ASP_CHANNEL_ENABLES, regMask, regMask)");
+  SPU_TRY(maskWrite(chip::kAspChannelEnables, mask, mask));
   return kOk;
 }
 
@@ -295,33 +256,27 @@ Status CS35L27Amp::_enableAmpInputMonitoring(bool enable) {
     const CS35L27AmpConfig::TxChannel& tx = mAmpConfig->mTxChannelConfig[k];
     const uint32_t source = enable ? tx.mTxChannelSource : 0;
     if (source != 0) {
-      AUDIO_EXPECT_AS(
-          registers().maskWrite32(chip::kAspTxChannelSelect0 + 4 * k, chip::kSourceMask, source),
-          "_maskWrite32Reg(CS35L27_ASP_TX_CH_SEL(i), kSourceMask, txSource)");
+      SPU_TRY(maskWrite(chip::kAspTxChannelSelect0 + 4 * k, chip::kSourceMask, source));
       uint32_t address = 0, mask = 0, value = 0;
       AUDIO_EXPECT(helper::updateASPChannelLocationRegValue(false, k, tx.mTxChannelLocation,
                                                             address, mask, value));
-      AUDIO_EXPECT_AS(registers().maskWrite32(address, mask, value),
-                      "_maskWrite32Reg(regAddress, regMask, regValue)");
+      SPU_TRY(maskWrite(address, mask, value));
       for (const auto& [blockSource, block] : kSourceBlocks) {
         if (source == blockSource) mPendingPowerBlockEnables |= block;
       }
     }
     uint32_t mask = 0, value = 0;
     helper::updateASPChannelEnableRegValue(false, k, source != 0, mask, value);
-    AUDIO_EXPECT_AS(registers().maskWrite32(chip::kAspChannelEnables, mask, value),
-                    "_maskWrite32Reg(CS35L27_ASP_CHANNEL_ENABLES, regMask, regValue)");
+    SPU_TRY(maskWrite(chip::kAspChannelEnables, mask, value));
   }
   return kOk;
 }
 
 Status CS35L27Amp::_configureInputRefClock() {
-  AUDIO_EXPECT_AS(registers().maskWrite32(chip::kRefClockPllConfig, chip::kRefClockMask,
-                                          chip::kRefClockMclk12MHzOpenLoop),
-                  "_maskWrite32Reg(CS35L27_REFCLK_PLL_CONFIG, kRefClockMask, MCLK_12MHZ)");
+  SPU_TRY(
+      maskWrite(chip::kRefClockPllConfig, chip::kRefClockMask, chip::kRefClockMclk12MHzOpenLoop));
   // Closed loop.
-  AUDIO_EXPECT_AS(registers().maskWrite32(chip::kRefClockPllConfig, chip::kPllOpenLoop.mask(), 0),
-                  "_enableClosedLoopPLL(true)");
+  SPU_TRY(maskWrite(chip::kRefClockPllConfig, chip::kPllOpenLoop.mask(), 0));
   return kOk;
 }
 

@@ -208,8 +208,7 @@ Status CS35L27Lumet11::LoadStep(uint32_t state, bool& advanced) {
       if (advanced && size % 4 != 0) {
         uint32_t last = 0;
         std::memcpy(&last, bulk_.source + bulk_.total, size % 4);
-        AUDIO_EXPECT_AS(registers().write32(bulk_.start + bulk_.total, last),
-                        "_write32Reg(mpbWrite.startAddress + mpbWrite.bytesDone, lastWord)");
+        SPU_TRY(write(bulk_.start + bulk_.total, last));
       }
       return kOk;
     case kPrepareSilence: {
@@ -242,9 +241,7 @@ Status CS35L27Lumet11::BulkWriteStep() {
     uint32_t buffer[kBulkStepBytes / 4];
     const std::byte* from = bulk_.sourceRepeats ? bulk_.source : bulk_.source + bulk_.done;
     std::memcpy(buffer, from, 4 * words);
-    AUDIO_EXPECT_AS(registers().writeMultiple(bulk_.start + bulk_.stride * (bulk_.done / 4), buffer,
-                                              words, true),
-                    "_writeMultipleRegisters(mpbWrite.startAddress, mpbWrite.source, words, true)");
+    SPU_TRY(writeWords(bulk_.start + bulk_.stride * (bulk_.done / 4), buffer, words, true));
   }
   bulk_.done += taken;
   bulk_.finished = bulk_.done >= bulk_.total;

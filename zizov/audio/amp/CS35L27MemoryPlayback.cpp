@@ -68,8 +68,7 @@ Status CS35L27Amp::_calibrateAndLoadFirmware() {
   AUDIO_EXPECT_AS(_loadPACFirmware(firmware.data(), static_cast<uint32_t>(firmware.size())),
                   "_loadPACFirmware(fwSections, fwSectionCount)");
   AUDIO_EXPECT(_configPACFirmware());
-  AUDIO_EXPECT_AS(registers().read32(chip::kPacRevision, &mCurrentFW),
-                  "_read32Reg(CS35L27_PAC_REV, &mCurrentFW)");
+  SPU_TRY(read(chip::kPacRevision, &mCurrentFW));
   if (calibration != kOk) return calibration;
   AUDIO_EXPECT(_enablePAC(true));
   return kOk;
@@ -82,8 +81,7 @@ Status CS35L27Amp::_calibrateIMON() {
   AUDIO_EXPECT(_enablePAC(true, false));
   SleepMillis(kCalibrationMillis);
   uint32_t status = 0;
-  AUDIO_EXPECT_AS(registers().read32(chip::kVpbrPacInt6, &status),
-                  "_read32Reg(CS35L27_VPBR_PAC_INT_REGISTER_6, &calibrationStatus)");
+  SPU_TRY(read(chip::kVpbrPacInt6, &status));
   const bool calibrationComplete = chip::kCalibrationComplete.in(status);
   const bool calibrationFailed = chip::kCalibrationFailed.in(status);
   AUDIO_REQUIRE(calibrationComplete, kError);
@@ -115,35 +113,26 @@ Status CS35L27Amp::_loadPACFirmware(const PACFirmwareSection* inFirmwareSections
 
 Status CS35L27Amp::_enablePAC(bool enable, bool reset) {
   const uint32_t enabled = chip::kPacEnable.of(enable);
-  AUDIO_EXPECT_AS(registers().maskWrite32(chip::kPacControl1, kPacControlBits, enabled, false),
-                  "_maskWrite32Reg(CS35L27_PAC_CTRL_1, PAC_EN | PAC_RESET, enable, false)");
+  SPU_TRY(maskWrite(chip::kPacControl1, kPacControlBits, enabled, false));
   if (reset)
-    AUDIO_EXPECT_AS(
-        registers().maskWrite32(chip::kPacControl1, kPacControlBits,
-                                enabled | chip::kPacReset.mask(), false),
-        "_maskWrite32Reg(CS35L27_PAC_CTRL_1, PAC_EN | PAC_RESET, enable | reset, false)");
-  AUDIO_EXPECT_AS(registers().maskWrite32(chip::kPacControl3, chip::kPacStall.mask(),
-                                          chip::kPacStall.of(!enable)),
-                  "_maskWrite32Reg(CS35L27_PAC_CTRL_3, PAC_STALL, !enable)");
+    SPU_TRY(
+        maskWrite(chip::kPacControl1, kPacControlBits, enabled | chip::kPacReset.mask(), false));
+  SPU_TRY(maskWrite(chip::kPacControl3, chip::kPacStall.mask(), chip::kPacStall.of(!enable)));
   return kOk;
 }
 
 Status CS35L27Amp::_configPACFirmware() {
   if (thresholdWritten_ == 0) return kOk;
-  AUDIO_EXPECT_AS(registers().maskWrite32(chip::kVpbrPacUpdateEnable, 1, 0),
-                  "_maskWrite32Reg(CS35L27_VPBR_PAC_UPDT_EN, 1, 0)");
-  AUDIO_EXPECT_AS(registers().write32(chip::kVpbrPacThreshold, value(amp::kVpbrPacThld)),
-                  "_write32Reg(CS35L27_VPBR_PAC_THLD, kVpbrPacThld)");
-  AUDIO_EXPECT_AS(registers().maskWrite32(chip::kVpbrPacUpdateEnable, 1, 1),
-                  "_maskWrite32Reg(CS35L27_VPBR_PAC_UPDT_EN, 1, 1)");
+  SPU_TRY(maskWrite(chip::kVpbrPacUpdateEnable, 1, 0));
+  SPU_TRY(write(chip::kVpbrPacThreshold, value(amp::kVpbrPacThld)));
+  SPU_TRY(maskWrite(chip::kVpbrPacUpdateEnable, 1, 1));
   return kOk;
 }
 
 Status CS35L27Amp::_triggerMemoryPlayback() {
   AUDIO_REQUIRE_AS(mMemoryPlaybackEnabled != 0, "mMemoryPlaybackEnabled", kUnsupported);
-  AUDIO_EXPECT_AS(registers().maskWrite32(chip::kMpbTriggerControl2, chip::kTrigger.mask(),
-                                          chip::kTrigger.mask(), false),
-                  "_maskWrite32Reg(CS35L27_GLOBAL_MPB_TRIG_CTRL2, MPB_TRIG, MPB_TRIG, false)");
+  SPU_TRY(
+      maskWrite(chip::kMpbTriggerControl2, chip::kTrigger.mask(), chip::kTrigger.mask(), false));
   return kOk;
 }
 
@@ -167,20 +156,19 @@ Status CS35L27Amp::_configureGPIMemoryPlayback(const VelmoAOPAudioPCMResource* i
                      "(mpNumberOfTotalSamples * (inPCMResource->getBitDepth() / "
                      "kVelmoAOPAudioBitDepth_8))",
                      kBadArgument);
+    // The clip's last word holds its last 1 to 3 bytes whole: it must lie inside the memory too.
+    const uint64_t writtenBytes =
+        (inPCMResource->getBufferSize() + 3) / 4 * 4 + fields.postSilence * bytesPerSample;
+    AUDIO_REQUIRE(availableSharedMemorySize * kRegisterSizeInBytes >= writtenBytes, kBadArgument);
     const uint32_t location = chip::kSharedMemory + kRegisterSizeInBytes * mMpbStartWord;
-    AUDIO_EXPECT_AS(
-        registers().maskWrite32(chip::kMpbCount, chip::kMpbCountField.mask(), fields.loopCount),
-        "_maskWrite32Reg(CS35L27_MPB_COUNT, MPB_COUNT, loopCount)");
-    AUDIO_EXPECT_AS(registers().maskWrite32(chip::kMpbSampleRate, chip::kMpbRateCode.mask(),
-                                            RateCode(fields.sampleRate)),
-                    "_maskWrite32Reg(CS35L27_MPB_SAMPLE_RATE, MPB_RATE, rateCode)");
+    SPU_TRY(maskWrite(chip::kMpbCount, chip::kMpbCountField.mask(), fields.loopCount));
+    SPU_TRY(
+        maskWrite(chip::kMpbSampleRate, chip::kMpbRateCode.mask(), RateCode(fields.sampleRate)));
     const uint32_t sampleData =
         static_cast<uint32_t>(chip::kMpbWidthCode.of(WidthCode(fields.sampleDepth)) |
                               chip::kMpbSamplesLessOne.of(mpNumberOfTotalSamples - 1));
-    AUDIO_EXPECT_AS(registers().maskWrite32(chip::kMpbSampleData, kSampleDataMask, sampleData),
-                    "_maskWrite32Reg(CS35L27_MPB_SAMPLE_DATA, MPB_WIDTH | MPB_SAMPLES, data)");
-    AUDIO_EXPECT_AS(registers().maskWrite32(chip::kMpbSampleLocation, 0xFFFFFFFF, location),
-                    "_maskWrite32Reg(CS35L27_MPB_SAMPLE_LOC, MPB_LOC, location)");
+    SPU_TRY(maskWrite(chip::kMpbSampleData, kSampleDataMask, sampleData));
+    SPU_TRY(maskWrite(chip::kMpbSampleLocation, 0xFFFFFFFF, location));
     setValue(amp::kPlaybackDataSize,
              static_cast<uint32_t>(mpNumberOfTotalSamples * bytesPerSample));
     if (configureOnly) return kOk;
@@ -203,15 +191,14 @@ Status CS35L27Amp::_writeClip(const VelmoAOPAudioPCMResource& resource, uint32_t
     uint32_t words[kSilenceRunWords];
     const uint32_t n = std::min(wholeWords - done, kSilenceRunWords);
     std::memcpy(words, data + kRegisterSizeInBytes * done, kRegisterSizeInBytes * n);
-    AUDIO_EXPECT_AS(registers().writeMultiple(at, words, n, true),
-                    "_writeMultipleRegisters(startAddress, pcmBuffer, numberOfWords, true)");
+    SPU_TRY(writeWords(at, words, n, true));
     at += kRegisterSizeInBytes * n;
     done += n;
   }
   if (remainder != 0) {
     uint32_t last = 0;
     std::memcpy(&last, data + kRegisterSizeInBytes * wholeWords, remainder);
-    AUDIO_EXPECT_AS(registers().write32(at, last), "_write32Reg(startAddress, lastWord)");
+    SPU_TRY(write(at, last));
     at += kRegisterSizeInBytes;
   }
   const uint64_t postSilence = resource.fields().postSilence;
@@ -229,17 +216,14 @@ Status CS35L27Amp::_writeClip(const VelmoAOPAudioPCMResource& resource, uint32_t
 
 Status CS35L27Amp::_enableGPIMemoryPlayback() {
   if (mMemoryPlaybackEnabled != 0) return kOk;
-  AUDIO_EXPECT_AS(registers().maskWrite32(chip::kMpbTriggerControl1, chip::kGpiTriggerEnable.mask(),
-                                          chip::kGpiTriggerEnable.mask()),
-                  "_maskWrite32Reg(CS35L27_GLOBAL_MPB_TRIG_CTRL1, GPI_TRIG_EN, GPI_TRIG_EN)");
-  AUDIO_EXPECT_AS(registers().maskWrite32(chip::kGpiStandbyConfig, chip::kStandbyGpiEnable.mask(),
-                                          chip::kStandbyGpiEnable.mask()),
-                  "_maskWrite32Reg(CS35L27_GLOBAL_GPI_STANDBY_CFG, STBY_GPI_EN, STBY_GPI_EN)");
+  SPU_TRY(maskWrite(chip::kMpbTriggerControl1, chip::kGpiTriggerEnable.mask(),
+                    chip::kGpiTriggerEnable.mask()));
+  SPU_TRY(maskWrite(chip::kGpiStandbyConfig, chip::kStandbyGpiEnable.mask(),
+                    chip::kStandbyGpiEnable.mask()));
   AUDIO_EXPECT_AS(_enablePowerBlock(chip::block::kMemoryPlayback, true),
                   "_enablePowerBlock(PowerBlock::MemorPlayback, true)");
-  AUDIO_EXPECT_AS(registers().maskWrite32(chip::kGlobalOverrides, chip::kPlaybackOverride.mask(),
-                                          chip::kPlaybackOverride.mask()),
-                  "_maskWrite32Reg(CS35L27_GLOBAL_OVERRIDES, MPB_OVERRIDE, MPB_OVERRIDE)");
+  SPU_TRY(maskWrite(chip::kGlobalOverrides, chip::kPlaybackOverride.mask(),
+                    chip::kPlaybackOverride.mask()));
   mMemoryPlaybackEnabled = 1;
   return kOk;
 }
