@@ -280,5 +280,43 @@ TEST_F(SpeakerScenario, AClipTooLargeForTheMemoryIsRefusedBeforeAnyRegisterIsWri
   EXPECT_TRUE(btm().playbacks().empty());
 }
 
+TEST_F(SpeakerScenario, EarlySiliconTakesTheWorkaroundsInsteadOfTheFirmware) {
+  SpeakerAmp& arc = aop.actuator_amp();
+  arc.set_word(chip::kRevisionId, chip::kEarlySiliconRevision);
+  Start();
+  AwaitReady(kArc);
+  EXPECT_EQ(arc.word(chip::kWorkaround38A4), 0x8000u);
+  EXPECT_EQ(arc.word(chip::kWorkaround38CC), 0x09625896u);
+  EXPECT_EQ(arc.word(chip::kWorkaround3874), 0x00025683u);
+  EXPECT_EQ(arc.word(chip::kWorkaround38EC), 0x490276A9u);
+  EXPECT_EQ(arc.word(chip::kWorkaround38F0), 0x00034000u);
+  // The OTP revision is 3: the ECO6 workaround too.
+  EXPECT_EQ(arc.word(chip::kEco6Workaround), 0x4A1201C8u);
+  EXPECT_EQ(arc.writes(chip::kTestMode), 4u);  // Entry and exit, two bytes each.
+  EXPECT_EQ(arc.memory_word(0), 0u);
+  EXPECT_EQ(audio.GetNode32(kArc, 204), 0u);
+  EXPECT_EQ(arc.word(chip::kPacControl1), 0u);
+}
+
+TEST_F(SpeakerScenario, AFailedCalibrationStillLoadsTheProgramAndIsRetried) {
+  btm().set_calibration_status(chip::kCalibrationComplete.mask() | chip::kCalibrationFailed.mask());
+  Start();
+  for (int i = 0;
+       i < 100 && Logged("amp_btm ::_calibrateAndLoadFirmware() failed to do calibration") == 0;
+       ++i)
+    board.RunFor(20ms);
+  EXPECT_EQ(Logged("failed to do calibration after 1 retries"), 1u);
+  EXPECT_EQ(Logged("!(calibrationFailed)"), 1u);
+  EXPECT_EQ(audio.GetNode32(kBtm, 200), 0u);
+  // The program was loaded all the same; the PAC is left off.
+  EXPECT_EQ(btm().memory_word(0), ProgramWord(0xB1, 0, 0x03000001));
+  EXPECT_EQ(btm().word(chip::kPacControl1), 0x1u);
+
+  btm().set_calibration_status(chip::kCalibrationComplete.mask());
+  AwaitReady(kBtm);
+  aop.host().syslog().AwaitLine("_handleHarwareInitTimeout() miscHardwareInit succeeded after");
+  EXPECT_EQ(btm().word(chip::kPacControl1), 0x5u);
+}
+
 }  // namespace
 }  // namespace rig
