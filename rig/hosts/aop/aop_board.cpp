@@ -84,6 +84,8 @@ void AopBoard::ConnectAudio() {
   namespace soc = spu::audio_soc;
   buses_.i2c(1).Attach(AudioSoc::kAd5860Address, audio_soc_.ad5860());
   buses_.i2c(0).Attach(Cs42l77::kAddress, audio_soc_.codec());
+  buses_.i2c(1).Attach(kBottomAmpAddress, bottom_amp_);
+  buses_.i2c(1).Attach(kActuatorAmpAddress, actuator_amp_);
   Wrapper& wrapper = coprocessor_.wrapper();
   wrapper.Connect(kernel::wire::ExternalInterrupt(soc::kShimLines[0]),
                   audio_soc_.shim().data_interrupt());

@@ -17,6 +17,7 @@
 #include "rig/devices/aop/proximity_sensor.h"
 #include "rig/devices/aop/ranging_chip.h"
 #include "rig/devices/aop/second_magnetometer.h"
+#include "rig/devices/aop/speaker_amp.h"
 #include "rig/devices/aop/spmi_peers.h"
 #include "rig/devices/aop/touch_controller.h"
 #include "rig/hosts/aop/aop_host.h"
@@ -57,6 +58,10 @@ class AopBoard {
   ProximitySensor& proximity() { return proximity_; }
   LightSensor& light() { return light_; }
   TouchController& touch() { return touch_; }
+  /// The speaker amplifiers on "i2cm1": "btm " at 0x40 and "arc " at 0x42 (8-bit addresses).
+  SpeakerAmp& bottom_amp() { return bottom_amp_; }
+  SpeakerAmp& actuator_amp() { return actuator_amp_; }
+  static constexpr uint8_t kBottomAmpAddress = 0x20, kActuatorAmpAddress = 0x21;
 
   /// A cold boot, up to the end of every endpoint's handshake; then, unless left unplaced, the
   /// "smc" endpoint is connected, as the host's driver does at every boot.
@@ -91,6 +96,8 @@ class AopBoard {
   ProximitySensor proximity_;
   LightSensor light_;
   TouchController touch_;
+  SpeakerAmp bottom_amp_;
+  SpeakerAmp actuator_amp_;
   Coprocessor coprocessor_;
   AopHost hub_;
   SmcPeer smc_;

@@ -296,6 +296,7 @@ void SCMController::setTriggerEdge(SCMTarget& target, bool active_high) {
 MRL_status SCMController::transfer(SCMTarget& target, TransferList list,
                                    std::span<std::byte> buffer) {
   if (target.format == nullptr) return MRL_ST_BAD_ARGUMENT;
+  const kernel::LockGuard channel_guard(transfer_locks_[target.channel % transfer_locks_.size()]);
   TransferWait wait;
   prepare(target, mrl_callback<>::To<&TransferWait::Succeeded>(&wait),
           mrl_callback<>::To<&TransferWait::Failed>(&wait), list);

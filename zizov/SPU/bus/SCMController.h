@@ -13,6 +13,7 @@
 #include <span>
 
 #include "base/time.h"
+#include "kernel/core/lock.h"
 #include "kernel/dev/gpio.h"
 #include "kernel/dev/scm/scm.h"
 #include "zizov/SPU/bus/TransferOp.h"
@@ -177,6 +178,9 @@ class SCMController {
   std::atomic<uint32_t> events_ = 0;
   std::array<Event, 10> recent_events_{};
   uint32_t fetches_ = 0;
+  /// Devices on different threads may share a channel: one synchronous transfer at a time runs
+  /// on each.
+  std::array<mrl_lock, 8> transfer_locks_{};
 };
 
 class SPISCMController final : public SCMController {

@@ -6,6 +6,7 @@
 #include "zizov/SPU/board/AOPTarget.h"
 #include "zizov/SPU/service/spu.h"
 #include "zizov/audio/board/LPAudioInput.h"
+#include "zizov/audio/board/SpeakerAmps.h"
 #include "zizov/audio/board/devices.h"
 #include "zizov/audio/codec/AD5860.h"
 #include "zizov/audio/codec/CS42L77Nodes.h"
@@ -201,9 +202,10 @@ Status Platform::init(NodeList& nodes, NodeList& clientManagers) {
                                                                   kCodecClockRequiredState);
   auto* sCarvishASP2Clock = spu::MakeStatic<CS42L77ASPClockNode>(
       Code("asp2"), Table<7>(), *sCodec, kCodecASPBus, kCodecASPClock, kCodecClockRequiredState);
+  const board::SpeakerAmps amps = board::MakeSpeakerAmps(*sPCMAssetManager);
   for (VelmoAOPAudioNodeBase* node : std::initializer_list<VelmoAOPAudioNodeBase*>{
-           sShim, sTrelkFirmwareAsset, sCarvishMCLKMCA, sHapticsMCLKMCA, sPCMAssetManager,
-           sActuatorHall, sCodec, sCarvishMclkIntNode, sCarvishASP2Clock})
+           sShim, sTrelkFirmwareAsset, sCarvishMCLKMCA, sHapticsMCLKMCA, sPCMAssetManager, amps.btm,
+           amps.arc, sActuatorHall, sCodec, sCarvishMclkIntNode, sCarvishASP2Clock})
     AUDIO_PANIC_IF(nodes.add(node) != kOk);
   // The codec's master clock alone: its MCA clock, then the codec's reference.
   AudioNodeList& codecClockNodes = List<2, 5>({sCarvishMCLKMCA, sCarvishMclkIntNode});
@@ -212,6 +214,19 @@ Status Platform::init(NodeList& nodes, NodeList& clientManagers) {
       Code("acmm"), Table<8, 15>(), codecClockNodes, &codecClockDown);
   AUDIO_PANIC_IF(nodes.add(sAPCodecMclkIntManager) != kOk);
   AUDIO_PANIC_IF(clientManagers.add(sAPCodecMclkIntManager) != kOk);
+  // The bottom speaker: the codec's clocks and its serial port, the haptics master clock, then the
+  // amplifier; the clips of both amplifiers come from the PCM asset manager.
+  AudioNodeList& speakerNodes = List<5, 20>(
+      {sCarvishMCLKMCA, sCarvishMclkIntNode, sCarvishASP2Clock, sHapticsMCLKMCA, amps.btm});
+  AudioNodeList& speakerDown = List<5, 21>(
+      {amps.btm, sHapticsMCLKMCA, sCarvishASP2Clock, sCarvishMclkIntNode, sCarvishMCLKMCA});
+  auto* sBtmSpeakerMgr = spu::MakeStatic<VelmoAOPAudioSequenceChain, 22>(
+      Code("apac"), Table<20, 15>(), speakerNodes, &speakerDown);
+  AUDIO_PANIC_IF(nodes.add(sBtmSpeakerMgr) != kOk);
+  AUDIO_PANIC_IF(clientManagers.add(sBtmSpeakerMgr) != kOk);
+  for (VelmoAOPAudioNode* amp : {amps.arc, amps.btm})
+    (void)sPCMAssetManager->registerPropertyChangeNotificationFor(amp->getIdentifier(),
+                                                                  pcm_property::kAssetLoad);
 
   AUDIO_PANIC_IF(!(0 == (reinterpret_cast<uint64_t>(sAudioBuffer) & 0x3)));
   SPU_TRY(AddInputPath(nodes, clientManagers, driver));

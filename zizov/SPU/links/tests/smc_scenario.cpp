@@ -68,6 +68,12 @@ class SmcScenario : public HubScenario {
     return writes;
   }
 
+  /// The actuator amplifier queues its handshake at system-ready, a key write at a time: lets it
+  /// finish once the link is up, and answers the writes sent so far.
+  size_t SettleAmplifierHandshake() {
+    board.RunFor(50ms);
+    return SentWrites().size();
+  }
   HostBuffer transmit;
   HostBuffer receive;
 };
@@ -98,6 +104,7 @@ TEST_F(SmcScenario, RemoteGpiosWriteTheirKeysOnceTheControllerIsReady) {
   ASSERT_EQ(SetGpio(0, 0x101).status, spu::kOk);
   ASSERT_EQ(SetGpio(1, 0).status, spu::kOk);
   ASSERT_EQ(SetGpio(1, 1).status, spu::kOk);
+  ASSERT_EQ(SetGpio(0, 1).status, spu::kOk);
   // A value of 2 and selector 3 are refused before anything is queued.
   ASSERT_EQ(SetGpio(0, 2).status, spu::kOk);
   ASSERT_EQ(SetGpio(3, 1).status, spu::kOk);
@@ -105,9 +112,14 @@ TEST_F(SmcScenario, RemoteGpiosWriteTheirKeysOnceTheControllerIsReady) {
   EXPECT_TRUE(aop.smc().requests().empty());
 
   Ready();
-  // 'gP06' = 0x67503036, 'gP05' = 0x67503035; a fourth request found the queue full.
-  EXPECT_EQ(SentWrites(),
-            (Writes{{0x67503036, 0x3000003}, {0x67503035, 0x3000000}, {0x67503035, 0x3000001}}));
+  // 'gP06' = 0x67503036, 'gP05' = 0x67503035. The actuator amplifier's first write was queued at
+  // system-ready, so the fourth request here found the queue full.
+  const Writes sent = SentWrites();
+  ASSERT_GE(sent.size(), 4u);
+  EXPECT_EQ(Writes(sent.begin(), sent.begin() + 4), (Writes{{0x67503036, 0x3000001},
+                                                            {0x67503036, 0x3000003},
+                                                            {0x67503035, 0x3000000},
+                                                            {0x67503035, 0x3000001}}));
   EXPECT_EQ(aop.smc().KeyValue32(0x67503035), 0x3000001u);
   EXPECT_EQ(aop.peripherals().camera_doorbells().rings(kDoorbellOffset), 0u);
   EXPECT_EQ(aop.smc().Peek32(kDoorbellOffset), kDoorbellValue);
@@ -120,7 +132,7 @@ TEST_F(SmcScenario, RemoteGpiosWriteTheirKeysOnceTheControllerIsReady) {
 
 TEST_F(SmcScenario, TheLocalStandInForTheThirdLineIsDrivenDirectly) {
   aop.ConnectSmc();
-  board.RunFor(2ms);
+  const size_t amplifier = SettleAmplifierHandshake();
   GpioController& gpio = aop.peripherals().gpio(0);
   ASSERT_EQ(SetGpio(2, 1).status, spu::kOk);
   EXPECT_TRUE(gpio.wire(22).level());
@@ -129,22 +141,24 @@ TEST_F(SmcScenario, TheLocalStandInForTheThirdLineIsDrivenDirectly) {
   ASSERT_EQ(SetGpio(2, 0x101).status, spu::kOk);
   EXPECT_TRUE(gpio.wire(22).level());
   board.RunFor(10ms);
-  EXPECT_TRUE(SentWrites().empty());
+  EXPECT_EQ(SentWrites().size(), amplifier);
   ASSERT_EQ(SetGpio(1, 1).status, spu::kOk);
   board.RunFor(2ms);
-  EXPECT_EQ(SentWrites(), (Writes{{0x67503035, 0x3000001}}));
+  ASSERT_EQ(SentWrites().size(), amplifier + 1);
+  EXPECT_EQ(SentWrites().back(), (std::pair<uint32_t, uint32_t>{0x67503035, 0x3000001}));
 }
 
 TEST_F(SmcScenario, ASilentControllerTimesOutEachRequestAndTheQueueMovesOn) {
   Connect();
   Ready();
+  const size_t amplifier = SettleAmplifierHandshake();
   aop.smc().set_silent(true);
   ASSERT_EQ(SetGpio(0, 1).status, spu::kOk);
   ASSERT_EQ(SetGpio(1, 1).status, spu::kOk);
   board.RunFor(400ms);
-  EXPECT_EQ(SentWrites().size(), 1u);
+  EXPECT_EQ(SentWrites().size(), amplifier + 1);
   board.RunFor(200ms);  // The first has timed out at 500 ms.
-  EXPECT_EQ(SentWrites().size(), 2u);
+  EXPECT_EQ(SentWrites().size(), amplifier + 2);
   board.RunFor(600ms);
   // A failed write goes on to the next as well.
   aop.smc().set_silent(false);
@@ -152,8 +166,9 @@ TEST_F(SmcScenario, ASilentControllerTimesOutEachRequestAndTheQueueMovesOn) {
   ASSERT_EQ(SetGpio(0, 0).status, spu::kOk);
   ASSERT_EQ(SetGpio(1, 0).status, spu::kOk);
   board.RunFor(5ms);
-  EXPECT_EQ(SentWrites().size(), 4u);
-  EXPECT_FALSE(aop.smc().KeyValue32(0x67503036).has_value());
+  EXPECT_EQ(SentWrites().size(), amplifier + 4);
+  // The key keeps the amplifier's value: the failed writes changed nothing.
+  EXPECT_EQ(aop.smc().KeyValue32(0x67503036), 0x3000003u);
 }
 
 TEST_F(SmcScenario, WithoutTheControllerReadyInTwentySecondsTheHubStops) {
@@ -233,21 +248,23 @@ TEST_F(SmcScenario, TheBuiltInBuffersCarryTheLink) {
   ASSERT_EQ(Set(smc::property::kStart, Bytes(uint8_t{1})).status, spu::kOk);
   EXPECT_EQ(hub().GetProperty("misc", kSmcControl, smc::property::kLink).status, spu::kError);
   Ready();
+  const size_t amplifier = SettleAmplifierHandshake();
   ASSERT_EQ(SetGpio(0, 1).status, spu::kOk);
   board.RunFor(2ms);
-  EXPECT_EQ(SentWrites(), (Writes{{0x67503036, 0x3000001}}));
+  ASSERT_EQ(SentWrites().size(), amplifier + 1);
+  EXPECT_EQ(SentWrites().back(), (std::pair<uint32_t, uint32_t>{0x67503036, 0x3000001}));
 }
 
 TEST_F(SmcScenario, TheControllerCannotQueueARequestThatHoldsACallback) {
   aop.ConnectSmc();
-  board.RunFor(2ms);
+  const size_t amplifier = SettleAmplifierHandshake();
   // A record whose completion would point anywhere, and one of the hub's own opcodes.
   std::vector<std::byte> record(40, std::byte{0x41});
   aop.smc().SendRequest(kQueueRequest, record);
   aop.smc().SendRequest(275, record);
   board.RunFor(2ms);
   EXPECT_EQ(aop.smc().hub_replies(), (std::vector<uint32_t>{spu::kBadArgument, spu::kBadArgument}));
-  EXPECT_TRUE(SentWrites().empty());
+  EXPECT_EQ(SentWrites().size(), amplifier);
 }
 
 }  // namespace

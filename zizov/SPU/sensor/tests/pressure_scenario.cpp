@@ -31,6 +31,10 @@ class PressureScenario : public HubScenario, public testing::WithParamInterface<
   void SetUp() override {
     aop.barometer().set_format(GetParam());
     HubScenario::SetUp();
+    // The speaker amplifiers' set-up shares the barometer's bus for its first second.
+    board.RunUntil(
+        [this] { return aop.bottom_amp().configured() && aop.actuator_amp().configured(); }, 5s,
+        "the speaker amplifiers' set-up");
   }
   AopHost::Reply Set(uint32_t property, const std::vector<std::byte>& value) {
     return hub().SetProperty("pressure", kPressure, property, value);

@@ -30,6 +30,10 @@ class MicInputScenario : public Scenario {
     aop.audio_soc().Play(std::move(samples));
     aop.Boot();
     aop.host().syslog().AwaitLine("===( VUZ IS READY )===");
+    // The speaker amplifiers' set-up holds the audio loop for a while after the boot.
+    board.RunUntil(
+        [this] { return aop.bottom_amp().configured() && aop.actuator_amp().configured(); }, 5s,
+        "the speaker amplifiers' set-up");
   }
 
   /// The payloads of the live blocks, joined.
