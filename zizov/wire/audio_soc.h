@@ -10,8 +10,9 @@
 
 namespace spu::audio_soc {
 
+/// The audio blocks lie above the co-processor's 16 MiB window (trelk.h).
 /// The audio power manager: one power-state register a domain, at 0x10 times its row.
-inline constexpr uint64_t kPowerManagerBase = 0x2'4B00'0000, kPowerManagerSize = 0x1000;
+inline constexpr uint64_t kPowerManagerBase = 0x2'4C00'0000, kPowerManagerSize = 0x1000;
 /// Domains by key: 1 and 2 the MCA blocks, 3 the co-processor, 6 the audio shim, 7 their parent.
 inline constexpr uint32_t kDomainKeys[] = {1, 2, 3, 6, 7};
 constexpr kernel::wire::pmgr::Domain DomainRow(uint32_t index) {
@@ -22,7 +23,7 @@ constexpr kernel::wire::pmgr::Domain DomainRow(uint32_t index) {
 }
 
 /// The clock-generator block. A generator's key is its register's offset in the block.
-inline constexpr uint64_t kClockGenBase = 0x2'4B10'0000, kClockGenSize = 0x41000;
+inline constexpr uint64_t kClockGenBase = 0x2'4C10'0000, kClockGenSize = 0x41000;
 inline constexpr uint64_t kClockGenPage = 0x40000, kClockGenPageSize = 0x1000;
 inline constexpr uint32_t kCoprocessorClock = 0x40004, kMclk0Clock = 0x40008, kMclk1Clock = 0x4000C,
                           kShimClock = 0x4002C;
@@ -35,7 +36,7 @@ inline constexpr base::Field kSource{.shift = 24, .width = 4};
 inline constexpr uint64_t kXi0Hz = 24'000'000, kPllfHz = 288'000'000, kPllaHz = 48'000'000;
 
 /// The two serial-port blocks.
-inline constexpr uint64_t kMcaBase[] = {0x2'4B20'0000, 0x2'4B20'4000};
+inline constexpr uint64_t kMcaBase[] = {0x2'4C20'0000, 0x2'4C20'4000};
 inline constexpr uint64_t kMcaSize = 0x1000;
 namespace mca {
 inline constexpr uint32_t kClockGen = 0x000, kSyncGen = 0x100, kI2s = 0x600;
@@ -58,16 +59,16 @@ inline constexpr base::Field kSyncSelect{.shift = 16, .width = 3};
 }  // namespace mca
 
 /// The audio DMA shim between the co-processor's ports and memory.
-inline constexpr uint64_t kShimBase = 0x2'4B30'0000, kShimSize = 0x3000;
+inline constexpr uint64_t kShimBase = 0x2'4C30'0000, kShimSize = 0x3000;
 inline constexpr uint32_t kShimLines[] = {80, 81, 82};  ///< Data, event, error.
 /// The DMA shim of MCA 0's receivers: its FIFO 0 takes the microphones.
-inline constexpr uint64_t kMicDmaBase = 0x2'4B34'0000, kMicDmaSize = 0x3000;
-inline constexpr uint64_t kMicDmaFifoBase = 0x2'4B35'0000;
+inline constexpr uint64_t kMicDmaBase = 0x2'4C34'0000, kMicDmaSize = 0x3000;
+inline constexpr uint64_t kMicDmaFifoBase = 0x2'4C35'0000;
 inline constexpr uint32_t kMicDmaLines[] = {83, 84, 85};  ///< Data, event, error.
 /// Room for 3,584 bytes, the largest read of the input path, and slack.
 inline constexpr uint32_t kMicFifoBytes = 8192;
 /// The hardware FIFO in front of the microphone channel: control, fill level and pop words.
-inline constexpr uint64_t kMicFifoBase = 0x2'4B32'0000, kMicFifoSize = 0x1000;
+inline constexpr uint64_t kMicFifoBase = 0x2'4C32'0000, kMicFifoSize = 0x1000;
 namespace dma_fifo {
 inline constexpr uint32_t kControl = 0x00, kFill = 0x08, kPop = 0x10;
 }

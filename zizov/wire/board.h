@@ -29,6 +29,10 @@ inline constexpr uint64_t kWindowSize = 0x1000;
 inline constexpr uint64_t kUartBases[] = {0x2'4A8A'0000, 0x2'4A8A'4000, 0x2'4A8A'8000};
 inline constexpr uint32_t kUartLines[] = {60, 61, 62};
 
+/// Each GPIO block's group interrupts, eight lines a block; lines 40 to 55 are the audio
+/// co-processor's.
+constexpr uint32_t GpioGroupLine(uint32_t block, uint32_t group) { return 86 + 8 * block + group; }
+
 /// The camera processor's doorbell registers, which the camera links write.
 inline constexpr uint64_t kCameraDoorbellPage = 0x2'2B44'C000;
 

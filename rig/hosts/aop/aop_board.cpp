@@ -16,6 +16,7 @@
 #include "zizov/wire/spmi_links.h"
 #include "zizov/wire/status.h"
 #include "zizov/wire/touch.h"
+#include "zizov/wire/trelk.h"
 #include "zizov/wire/zerith.h"
 
 namespace rig {
@@ -38,6 +39,7 @@ AopBoard::AopBoard(Board& board, const Fitting& fitting)
     : peripherals_(board),
       buses_(board),
       audio_soc_(board),
+      trelk_(board),
       imu_(board, world_),
       magnetometer_(board, world_),
       ranging_chip_(board),
@@ -65,11 +67,12 @@ AopBoard::AopBoard(Board& board, const Fitting& fitting)
   // No folio cover (its hall sensors read low at a magnet), and both face-depth modules plugged.
   for (const uint32_t pin : {32, 33}) peripherals_.gpio(0).Drive(pin, true);
   for (const uint32_t pin : {15, 22}) peripherals_.gpio(0).Drive(pin, false);
-  // Each GPIO block has its groups' lines from 40 on, eight lines a block.
+  // Each GPIO block has its groups' lines, eight lines a block.
   for (uint32_t block = 0; block < 2; ++block) {
     for (uint32_t group = 0; group < kernel::wire::gpio::kGroupCount; ++group) {
-      coprocessor_.wrapper().Connect(kernel::wire::ExternalInterrupt(40 + 8 * block + group),
-                                     peripherals_.gpio(block).interrupt(group));
+      coprocessor_.wrapper().Connect(
+          kernel::wire::ExternalInterrupt(spu::board::GpioGroupLine(block, group)),
+          peripherals_.gpio(block).interrupt(group));
     }
   }
   // What the loader gives the random-number device: a seed, the chip's identity and a nonce.
@@ -99,6 +102,8 @@ void AopBoard::ConnectAudio() {
                   audio_soc_.mic_dma().event_interrupt());
   wrapper.Connect(kernel::wire::ExternalInterrupt(soc::kMicDmaLines[2]),
                   audio_soc_.mic_dma().error_interrupt());
+  wrapper.Connect(kernel::wire::ExternalInterrupt(spu::trelk::kParkingLine),
+                  trelk_.window().parking_interrupt());
 }
 
 /// The motion sensor's interrupt is a GPIO pin that also triggers the module's program channel.

@@ -20,6 +20,7 @@
 #include "rig/devices/aop/speaker_amp.h"
 #include "rig/devices/aop/spmi_peers.h"
 #include "rig/devices/aop/touch_controller.h"
+#include "rig/devices/aop/trelk.h"
 #include "rig/hosts/aop/aop_host.h"
 #include "rig/hosts/aop/smc_peer.h"
 #include "rig/hosts/kernel/coprocessor.h"
@@ -40,6 +41,8 @@ class AopBoard {
   AopPeripherals& peripherals() { return peripherals_; }
   AopBuses& buses() { return buses_; }
   AudioSoc& audio_soc() { return audio_soc_; }
+  /// The haptics' audio co-processor.
+  Trelk& trelk() { return trelk_; }
   KernelHost& host() { return coprocessor_.host(); }
   AopHost& hub() { return hub_; }
   /// What the handset does; a scenario scripts it.
@@ -85,6 +88,7 @@ class AopBoard {
   AopPeripherals peripherals_;
   AopBuses buses_;
   AudioSoc audio_soc_;
+  Trelk trelk_;
   MotionWorld world_;
   Imu imu_;
   Magnetometer magnetometer_;

@@ -28,7 +28,8 @@ constexpr mrl_gpio_config GpioConfig(uint32_t block) {
   mrl_gpio_config config{
       .registers = {hal::BusAddress(board::kGpioBase[block]), kernel::wire::gpio::kWindowSize}};
   for (uint32_t group = 0; group < config.group_interrupts.size(); ++group)
-    config.group_interrupts[group] = kernel::wire::ExternalInterrupt(40 + 8 * block + group);
+    config.group_interrupts[group] =
+        kernel::wire::ExternalInterrupt(board::GpioGroupLine(block, group));
   return config;
 }
 constexpr mrl_gpio_config kGpioConfigs[] = {GpioConfig(0), GpioConfig(1)};

@@ -3,11 +3,15 @@
 // driven by the chain "lpai"). Every object is static and made once, at the controller's init.
 #include "zizov/audio/core/Platform.h"
 
+#include <cstdlib>
+
+#include "kernel/dev/wire/interrupt_id.h"
 #include "zizov/SPU/board/AOPTarget.h"
 #include "zizov/SPU/service/spu.h"
 #include "zizov/audio/board/LPAudioInput.h"
 #include "zizov/audio/board/SpeakerAmps.h"
 #include "zizov/audio/board/devices.h"
+#include "zizov/audio/board/trelk_firmware.h"
 #include "zizov/audio/codec/AD5860.h"
 #include "zizov/audio/codec/CS42L77Nodes.h"
 #include "zizov/audio/core/Assets.h"
@@ -16,7 +20,11 @@
 #include "zizov/audio/io/Sinks.h"
 #include "zizov/audio/soc/MCANodes.h"
 #include "zizov/audio/soc/ShimDevice.h"
+#include "zizov/audio/trelk/TrelkDevice.h"
+#include "zizov/audio/trelk/TrelkParkingDevice.h"
+#include "zizov/audio/trelk/TrelkThreads.h"
 #include "zizov/wire/audio_soc.h"
+#include "zizov/wire/trelk.h"
 
 namespace audio {
 namespace {
@@ -172,6 +180,149 @@ Status AddInputPath(NodeList& nodes, NodeList& clientManagers, VelmoAOPAudioMCAB
   return kOk;
 }
 
+/// The co-processor's memories per core, in words: {-, C and D, B, A, -}.
+constexpr TrelkCoreMemory kTrelkCores[] = {{0x20, 0x80, 0x80, 0, 1},
+                                           {0x20, 0x1800, 0xC00, 0x1000, 3}};
+/// The co-processor node's identifier and class.
+constexpr FourCC kTrelkId = Code("trlk");
+/// Trelk-W misc: the frame generator's set-up and two mux entries, this board's choice.
+constexpr uint32_t kFrameGenMuxNum[] = {0, 1};
+constexpr uint32_t kFrameGenMuxVal[] = {1, 2};
+constexpr TrelkWMiscConfig kTrelkWMiscConfig{.frameGenConfig = 0x10,
+                                             .frameGenTiming16 = 0x100,
+                                             .frameGenTiming8 = 0x10,
+                                             .numFrameGenMuxWrites = 2,
+                                             .FrameGenMuxNum = kFrameGenMuxNum,
+                                             .FrameGenMuxVal = kFrameGenMuxVal};
+constexpr TrelkFrameParameters kTrelkFrame{.a = 0x40, .b = 0x20, .c = 2, .d = 0x10};
+constexpr TrelkManagerDeviceK4417::ReleaseWrite kTrelkRelease{
+    .enabled = true, .index = 24, .value = 0};
+constexpr uint32_t kTrelkFifoInterrupt = kernel::wire::ExternalInterrupt(spu::trelk::kFifoLine);
+constexpr DMAFIFOConfig kDataFifoConfig{.mode = 2, .level = 0};
+constexpr TrelkFIFOConfig kHapticsTrelkFifo{.depth = 1}, kDebugTrelkFifo{.depth = 8};
+constexpr TrelkParkingDevice::Config kParking{
+    .port = spu::trelk::kParkingPort,
+    .statusIndex = spu::trelk::kParkingStatusPort,
+    .timeOut = base::Micros(77'000),
+    .interrupt = kernel::wire::ExternalInterrupt(spu::trelk::kParkingLine)};
+
+/// The data threads' DMA FIFOs, made once: haptics on side 1, its debug copy on side 0. Their
+/// windows are known once the set-up has mapped them.
+VelmoAOPAudioDMAComponentFIFOK4417* MakeDataFifo(uint32_t index) {
+  if (index == 0)
+    return spu::MakeStatic<VelmoAOPAudioDMAComponentFIFOK4417, 1>(hal::Window{}, true, 2);
+  return spu::MakeStatic<VelmoAOPAudioDMAComponentFIFOK4417, 2>(hal::Window{}, false, 0);
+}
+
+/// The nodes that the haptics' chains share with other uses.
+struct HapticsShared {
+  VelmoAOPAudioNode* shim;
+  VelmoAOPAudioFirmwareAsset* firmware;
+  VelmoAOPAudioNode* codecMclkMca;
+  VelmoAOPAudioNode* hapticsMclkMca;
+  VelmoAOPAudioNode* codecMclk;
+  VelmoAOPAudioNode* codecAsp2;
+  VelmoAOPAudioNode* hall;
+};
+
+struct HapticsGraph {
+  VelmoAOPAudioNodeBase* edtConfig;
+  TrelkManagerDeviceK4417* trelk;
+  MCALumet12Device* mca;
+  TrelkThreadDevice* controller;
+  TrelkDataThreadDevice* dataThread;
+  TrelkDataThreadDevice* debugDataThread;
+  TrelkParkingDevice* parking;
+  VelmoAOPAudioDMAComponentFIFOK4417* dataFifo;
+  VelmoAOPAudioDMAComponentFIFOK4417* debugDataFifo;
+  VelmoAOPAudioSequenceChain* transport;
+  VelmoAOPAudioSequenceChain* control;
+  VelmoAOPAudioSequenceChain* debugTransport;
+  VelmoAOPAudioSequenceChain* debugControl;
+  VelmoAOPAudioSequenceChain* parkingClient;
+};
+
+template <size_t kCapacity, int kInstance>
+VelmoAOPAudioSequenceChain* Chain(FourCC id, std::initializer_list<VelmoAOPAudioNode*> up) {
+  AudioNodeList& nodes = List<kCapacity, kInstance>(up);
+  auto* down = spu::MakeStatic<FixedNodeVector<VelmoAOPAudioNode, kCapacity>, kInstance + 1>();
+  for (size_t i = up.size(); i > 0; --i) AUDIO_PANIC_IF(down->add(up.begin()[i - 1]) != kOk);
+  return spu::MakeStatic<VelmoAOPAudioSequenceChain, kInstance>(id, Table<kInstance, 15>(), nodes,
+                                                                down);
+}
+
+TrelkDataThreadDevice* DataThread(FourCC id, int table, uint32_t port, uint32_t fifo, uint8_t side,
+                                  const TrelkFIFOConfig& trelkFifo, uint32_t index,
+                                  VelmoAOPAudioDMAComponentFIFOK4417* dmaFifo) {
+  auto& misc = board::TrelkWMisc();
+  const TrelkDataThreadDevice::Fifos fifos{
+      .fifoConfig = &kDataFifoConfig,
+      .fifoDriver = dmaFifo,
+      .trelkFifoConfig = &trelkFifo,
+      .trelkFifoDriver = index == 0 ? spu::MakeStatic<VelmoAOPAudioTrelkFIFOComponent, 0>(
+                                          &misc, side, fifo, kTrelkFifoInterrupt)
+                                    : spu::MakeStatic<VelmoAOPAudioTrelkFIFOComponent, 1>(
+                                          &misc, side, fifo, kTrelkFifoInterrupt)};
+  VelmoAOPAudioPropertyTable& t = table == 0 ? Table<40>() : Table<41>();
+  return index == 0 ? spu::MakeStatic<TrelkDataThreadDevice, 0>(id, t, &board::TrelkWindow(), port,
+                                                                fifo, side, fifos)
+                    : spu::MakeStatic<TrelkDataThreadDevice, 1>(id, t, &board::TrelkWindow(), port,
+                                                                fifo, side, fifos);
+}
+
+/// Rows 0, 2, 4, 7 and 15 to 21 and 24 of the graph.
+HapticsGraph MakeHaptics(VelmoAOPAudioMCABase& driver, const HapticsShared& s) {
+  HapticsGraph g{};
+  g.edtConfig =
+      spu::MakeStatic<VelmoAOPAudioNodeBase>(Code("edtC"), Code("edt "), Table<42>(), false);
+  auto* misc = spu::MakeStatic<VelmoAOPAudioTrelkWMiscComponent>(&board::TrelkWMisc(), kTrelkFrame);
+  g.trelk = spu::MakeStatic<TrelkManagerDeviceK4417>(kTrelkId, Table<43>(), s.firmware,
+                                                     &board::TrelkWindow(), kTrelkCores,
+                                                     &kTrelkWMiscConfig, misc, kTrelkRelease);
+  g.mca =
+      spu::MakeStatic<MCALumet12Device>(Code("mca1"), Table<44>(), &driver, kHapticsClockTree,
+                                        std::span<const uint32_t>{}, std::span<const uint32_t>{});
+  g.controller =
+      spu::MakeStatic<TrelkThreadDevice>(Code("hptc"), Table<45>(), &board::TrelkWindow(), 92);
+  g.dataFifo = MakeDataFifo(0);
+  g.debugDataFifo = MakeDataFifo(1);
+  g.dataThread = DataThread(Code("hpdt"), 0, 91, 2, 1, kHapticsTrelkFifo, 0, g.dataFifo);
+  g.debugDataThread = DataThread(Code("hddt"), 1, 89, 0, 0, kDebugTrelkFifo, 1, g.debugDataFifo);
+  // The actuator's amplifier joins "prkC" and "aphc" after the hall sensor.
+  g.parkingClient =
+      Chain<10, 50>(Code("prkC"), {s.hapticsMclkMca, s.codecMclkMca, s.codecMclk, s.codecAsp2,
+                                   s.hall, g.controller, g.trelk, s.shim, g.mca});
+  g.parking = spu::MakeStatic<TrelkParkingDevice>(Code("prkN"), Table<46>(), &board::TrelkWindow(),
+                                                  g.parkingClient, kParking);
+  g.transport = Chain<8, 52>(Code("aph "), {g.dataThread, s.hapticsMclkMca, s.codecMclkMca,
+                                            s.codecMclk, s.codecAsp2, g.trelk, s.shim, g.mca});
+  g.debugTransport =
+      Chain<9, 54>(Code("aphd"), {g.debugDataThread, s.hapticsMclkMca, s.codecMclkMca, s.codecMclk,
+                                  s.codecAsp2, g.trelk, s.shim, g.mca});
+  g.control =
+      Chain<11, 56>(Code("aphc"), {s.hapticsMclkMca, s.codecMclkMca, s.codecMclk, s.codecAsp2,
+                                   s.hall, g.controller, g.trelk, s.shim, g.mca, g.parking});
+  g.debugControl = Chain<6, 58>(
+      Code("ahdc"), {s.hapticsMclkMca, s.codecMclkMca, s.codecMclk, g.trelk, s.shim, g.mca});
+  return g;
+}
+
+/// The image goes into the asset's own storage; it is made on the heap and freed once stored.
+Status StoreTrelkFirmware(VelmoAOPAudioFirmwareAsset& sTrelkFirmwareAsset) {
+  auto* image = static_cast<std::byte*>(std::malloc(board::kTrelkFirmwareBytes));
+  AUDIO_REQUIRE_PTR(image, kNoMemory);
+  board::WriteTrelkFirmware(
+      std::span<std::byte, board::kTrelkFirmwareBytes>(image, board::kTrelkFirmwareBytes));
+  const Status status = sTrelkFirmwareAsset.setProperty(firmware_property::kFirmware, image,
+                                                        board::kTrelkFirmwareBytes);
+  std::free(image);
+  AUDIO_REFUSE_AS(status != kOk,
+                  "sTrelkFirmwareAsset.setProperty(FirmwareAssetProperties::kFirmware, "
+                  "Z7v_SunmirFWm9_SunmirFWm9_mrlbin, Z7v_SunmirFWm9_SunmirFWm9_mrlbin_len)",
+                  status);
+  return kOk;
+}
+
 }  // namespace
 
 Status Platform::init(NodeList& nodes, NodeList& clientManagers) {
@@ -202,37 +353,77 @@ Status Platform::init(NodeList& nodes, NodeList& clientManagers) {
                                                                   kCodecClockRequiredState);
   auto* sCarvishASP2Clock = spu::MakeStatic<CS42L77ASPClockNode>(
       Code("asp2"), Table<7>(), *sCodec, kCodecASPBus, kCodecASPClock, kCodecClockRequiredState);
-  const board::SpeakerAmps amps = board::MakeSpeakerAmps(*sPCMAssetManager);
-  for (VelmoAOPAudioNodeBase* node : std::initializer_list<VelmoAOPAudioNodeBase*>{
-           sShim, sTrelkFirmwareAsset, sCarvishMCLKMCA, sHapticsMCLKMCA, sPCMAssetManager, amps.btm,
-           amps.arc, sActuatorHall, sCodec, sCarvishMclkIntNode, sCarvishASP2Clock})
-    AUDIO_PANIC_IF(nodes.add(node) != kOk);
   // The codec's master clock alone: its MCA clock, then the codec's reference.
   AudioNodeList& codecClockNodes = List<2, 5>({sCarvishMCLKMCA, sCarvishMclkIntNode});
   AudioNodeList& codecClockDown = List<2, 6>({sCarvishMclkIntNode, sCarvishMCLKMCA});
   auto* sAPCodecMclkIntManager = spu::MakeStatic<VelmoAOPAudioSequenceChain>(
       Code("acmm"), Table<8, 15>(), codecClockNodes, &codecClockDown);
-  AUDIO_PANIC_IF(nodes.add(sAPCodecMclkIntManager) != kOk);
-  AUDIO_PANIC_IF(clientManagers.add(sAPCodecMclkIntManager) != kOk);
   // The bottom speaker: the codec's clocks and its serial port, the haptics master clock, then the
   // amplifier; the clips of both amplifiers come from the PCM asset manager.
+  const board::SpeakerAmps amps = board::MakeSpeakerAmps(*sPCMAssetManager);
   AudioNodeList& speakerNodes = List<5, 20>(
       {sCarvishMCLKMCA, sCarvishMclkIntNode, sCarvishASP2Clock, sHapticsMCLKMCA, amps.btm});
   AudioNodeList& speakerDown = List<5, 21>(
       {amps.btm, sHapticsMCLKMCA, sCarvishASP2Clock, sCarvishMclkIntNode, sCarvishMCLKMCA});
   auto* sBtmSpeakerMgr = spu::MakeStatic<VelmoAOPAudioSequenceChain, 22>(
       Code("apac"), Table<20, 15>(), speakerNodes, &speakerDown);
-  AUDIO_PANIC_IF(nodes.add(sBtmSpeakerMgr) != kOk);
-  AUDIO_PANIC_IF(clientManagers.add(sBtmSpeakerMgr) != kOk);
+
+  // The haptics: the co-processor, its threads and parking, and the chains that drive them.
+  const HapticsShared shared{.shim = sShim,
+                             .firmware = sTrelkFirmwareAsset,
+                             .codecMclkMca = sCarvishMCLKMCA,
+                             .hapticsMclkMca = sHapticsMCLKMCA,
+                             .codecMclk = sCarvishMclkIntNode,
+                             .codecAsp2 = sCarvishASP2Clock,
+                             .hall = sActuatorHall};
+  const HapticsGraph haptics = MakeHaptics(driver, shared);
+
+  for (VelmoAOPAudioNodeBase* node :
+       std::initializer_list<VelmoAOPAudioNodeBase*>{haptics.edtConfig,
+                                                     sShim,
+                                                     haptics.trelk,
+                                                     sTrelkFirmwareAsset,
+                                                     haptics.mca,
+                                                     sCarvishMCLKMCA,
+                                                     sHapticsMCLKMCA,
+                                                     haptics.controller,
+                                                     sPCMAssetManager,
+                                                     amps.btm,
+                                                     amps.arc,
+                                                     sActuatorHall,
+                                                     sCodec,
+                                                     sCarvishMclkIntNode,
+                                                     sCarvishASP2Clock,
+                                                     haptics.dataThread,
+                                                     haptics.debugDataThread,
+                                                     haptics.parking,
+                                                     haptics.transport,
+                                                     haptics.control,
+                                                     haptics.debugTransport,
+                                                     haptics.debugControl,
+                                                     sBtmSpeakerMgr,
+                                                     sAPCodecMclkIntManager,
+                                                     haptics.parkingClient})
+    AUDIO_PANIC_IF(nodes.add(node) != kOk);
+  for (VelmoAOPAudioNodeBase* manager : std::initializer_list<VelmoAOPAudioNodeBase*>{
+           sAPCodecMclkIntManager, sBtmSpeakerMgr, haptics.transport, haptics.control,
+           haptics.debugTransport, haptics.debugControl, haptics.parkingClient})
+    AUDIO_PANIC_IF(clientManagers.add(manager) != kOk);
   for (VelmoAOPAudioNode* amp : {amps.arc, amps.btm})
     (void)sPCMAssetManager->registerPropertyChangeNotificationFor(amp->getIdentifier(),
                                                                   pcm_property::kAssetLoad);
 
   AUDIO_PANIC_IF(!(0 == (reinterpret_cast<uint64_t>(sAudioBuffer) & 0x3)));
   SPU_TRY(AddInputPath(nodes, clientManagers, driver));
+  SPU_TRY(StoreTrelkFirmware(*sTrelkFirmwareAsset));
   AUDIO_EXPECT(sPCMAssetManager->setAssetMemory(sAudioAssetMemoryBuffer, kAssetMemoryBytes));
   if (board::device_init() != kOk) return AUDIO_FAIL(kInternal);
   MicFifo().setRegisters(board::MicFifoRegisters().registers());
+  for (VelmoAOPAudioDMAComponentFIFOK4417* fifo : {haptics.dataFifo, haptics.debugDataFifo}) {
+    const uint32_t i = fifo == haptics.dataFifo ? 0 : 1;
+    fifo->setRegisters(board::TrelkDataFifo(i).registers());
+    fifo->setCoprocessorWindow(board::TrelkWindow().registers());
+  }
   return kOk;
 }
 

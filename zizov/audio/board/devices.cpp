@@ -6,6 +6,7 @@
 #include "zizov/audio/soc/AudioPMGR.h"
 #include "zizov/audio/soc/ClockGen.h"
 #include "zizov/wire/audio_soc.h"
+#include "zizov/wire/trelk.h"
 
 namespace audio::board {
 namespace {
@@ -16,6 +17,14 @@ using kernel::wire::ExternalInterrupt;
 constinit mrl_register_window mca_blocks[] = {
     mrl_register_window({hal::BusAddress(soc::kMcaBase[0]), soc::kMcaSize}),
     mrl_register_window({hal::BusAddress(soc::kMcaBase[1]), soc::kMcaSize})};
+constinit mrl_register_window trelk_window{
+    {hal::BusAddress(spu::trelk::kWindowBase), spu::trelk::kWindowSize}};
+constinit mrl_register_window trelk_w_misc{
+    {hal::BusAddress(spu::trelk::kMiscBase), spu::trelk::kMiscSize}};
+constinit mrl_register_window trelk_data_fifos[] = {
+    mrl_register_window({hal::BusAddress(spu::trelk::kDataFifoBase[0]), spu::trelk::kDataFifoSize}),
+    mrl_register_window(
+        {hal::BusAddress(spu::trelk::kDataFifoBase[1]), spu::trelk::kDataFifoSize})};
 constinit mrl_register_window mic_fifo_registers{
     {hal::BusAddress(soc::kMicFifoBase), soc::kMicFifoSize}};
 
@@ -64,12 +73,19 @@ mrl_register_window& Mca(uint32_t index) { return mca_blocks[index & 1]; }
 mrl_register_window& MicFifoRegisters() { return mic_fifo_registers; }
 mrl_shim_fifo& MicChannel() { return mic_channel; }
 mrl_shim& AudioShim() { return audio_shim; }
+mrl_register_window& TrelkWindow() { return trelk_window; }
+mrl_register_window& TrelkWMisc() { return trelk_w_misc; }
+mrl_register_window& TrelkDataFifo(uint32_t index) { return trelk_data_fifos[index & 1]; }
 
 Status device_init() {
   MRL_EXPECT(MRL_dev_map_registers(&AudioClockGenWindow()));
+  MRL_EXPECT(MRL_dev_map_registers(&trelk_window));
+  MRL_EXPECT(MRL_dev_map_registers(&trelk_w_misc));
   MRL_EXPECT(MRL_dev_map_registers(&mca_blocks[0]));
   MRL_EXPECT(MRL_dev_map_registers(&mca_blocks[1]));
   MRL_EXPECT(MRL_dev_map_registers(&mic_fifo_registers));
+  MRL_EXPECT(MRL_dev_map_registers(&trelk_data_fifos[0]));
+  MRL_EXPECT(MRL_dev_map_registers(&trelk_data_fifos[1]));
   MRL_EXPECT(MRL_dev_control(&mic_dma, MRL_DEV_INIT, 0, 0));
   MRL_EXPECT(MRL_dev_control(&AudioPowerManager(), MRL_DEV_INIT, 0, 0));
   return kOk;

@@ -12,6 +12,10 @@ namespace audio::board {
 mrl_register_window& Mca(uint32_t index);
 mrl_register_window& MicFifoRegisters();
 mrl_shim_fifo& MicChannel();
+/// The co-processor's 16 MiB window, its Trelk-W misc block and its data threads' DMA FIFOs.
+mrl_register_window& TrelkWindow();
+mrl_register_window& TrelkWMisc();
+mrl_register_window& TrelkDataFifo(uint32_t index);
 /// The shim between the co-processor's ports and memory; its node initialises it.
 mrl_shim& AudioShim();
 

@@ -30,6 +30,13 @@ Status Failed(const char* file, int line, const char* function, Status status) {
   return status;
 }
 
+Status KernelFailed(const char* file, int line, const char* function, const char* text,
+                    uint32_t kernelStatus, Status status) {
+  SPU_log(kLogLevel, file, line, "MRL exp \"%s\" fail, %s(), ln %d, stat %#x", text, function, line,
+          kernelStatus);
+  return status;
+}
+
 void RecordProfileEvent(uint32_t code, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
   SPU_sshb_profile_event(code, a, b, c, d);
 }

@@ -21,6 +21,7 @@ inline constexpr Status kWriteLocked = static_cast<Status>(0xE00002C4);
 inline constexpr Status kUnsupported = spu::kUnsupported;
 inline constexpr Status kInternal = static_cast<Status>(0xE00002C9);
 inline constexpr Status kNotWritable = static_cast<Status>(0xE00002CF);
+inline constexpr Status kBadData = static_cast<Status>(0xE00002D1);
 inline constexpr Status kBusy = spu::kBusy;
 inline constexpr Status kOffline = spu::kOffline;
 inline constexpr Status kNotReady = spu::kNotReady;
@@ -38,6 +39,9 @@ Status CondFailed(const char* file, int line, const char* function, const char* 
 Status ExpFailed(const char* file, int line, const char* function, const char* text, Status status);
 Status PtrFailed(const char* file, int line, const char* function, const char* text, Status status);
 Status Failed(const char* file, int line, const char* function, Status status);
+/// A failed kernel call, in the kernel form; answers `status`, the caller's own for it.
+Status KernelFailed(const char* file, int line, const char* function, const char* text,
+                    uint32_t kernelStatus, Status status);
 
 /// A profiling event of the audio category (5), for the profiler with index 7 when it exists.
 void RecordProfileEvent(uint32_t code, uint32_t a, uint32_t b = 0, uint32_t c = 0, uint32_t d = 0);
@@ -88,6 +92,14 @@ void RecordProfileEvent(uint32_t code, uint32_t a, uint32_t b = 0, uint32_t c = 
   do {                                                                                   \
     if (const ::audio::Status audio_status_ = (call); audio_status_ != ::audio::kOk)     \
       return ::audio::ExpFailed(__FILE_NAME__, __LINE__, __func__, text, audio_status_); \
+  } while (false)
+
+/// Unless the kernel call succeeds, logs it in the kernel form and returns `status`.
+#define AUDIO_MRL_EXPECT_AS(call, text, status)                                                \
+  do {                                                                                         \
+    if (const MRL_status audio_mrl_status_ = (call); MRL_ST_IS_ERROR(audio_mrl_status_))       \
+      return ::audio::KernelFailed(__FILE_NAME__, __LINE__, __func__, text, audio_mrl_status_, \
+                                   status);                                                    \
   } while (false)
 
 /// Logs a failure that has no expression of its own; its value is `status`.
