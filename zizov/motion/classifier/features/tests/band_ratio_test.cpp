@@ -50,10 +50,10 @@ TZBandRatioResult Classify(TZBandRatioExtractor& extractor, const Window& w) {
 }
 
 // Bins count as bin / 64: 64 in a bin is one unit of energy.
-const TZSpectrum kLow = Spectrum({{3, 64}});                 // t = 1, w = 100.
-const TZSpectrum kAboveBands = Spectrum({{60, 64}});         // t = 1, w = A = B = 0.
-const TZSpectrum kLoudLow = Spectrum({{3, 64}, {8, 64}});    // t = 2: second set.
-const TZSpectrum kLatching = Spectrum({{3, 96}, {8, 96}});   // t = 3: latches the next window.
+const TZSpectrum kLow = Spectrum({{3, 64}});                // t = 1, w = 100.
+const TZSpectrum kAboveBands = Spectrum({{60, 64}});        // t = 1, w = A = B = 0.
+const TZSpectrum kLoudLow = Spectrum({{3, 64}, {8, 64}});   // t = 2: second set.
+const TZSpectrum kLatching = Spectrum({{3, 96}, {8, 96}});  // t = 3: latches the next window.
 
 TEST(BandRatio, ProbabilitiesFollowTheBandsOfEachSet) {
   // First set: w and B (bins 3 and 20) share t = 1 equally; C = x / y of the low band = 3.
@@ -62,9 +62,8 @@ TEST(BandRatio, ProbabilitiesFollowTheBandsOfEachSet) {
   model.sets[0].multi[0] = {0.1f, 0.01f, 0, 0};
   model.sets[1].binary = {-1, 0.02f, 0.01f, 0.25f};
   TZBandRatioExtractor extractor(model);
-  const Window first{.sum = Spectrum({{3, 32}, {20, 32}}),
-                     .x = Spectrum({{3, 24}}),
-                     .y = Spectrum({{3, 8}})};
+  const Window first{
+      .sum = Spectrum({{3, 32}, {20, 32}}), .x = Spectrum({{3, 24}}), .y = Spectrum({{3, 8}})};
   TZBandRatioResult r = Classify(extractor, first);
   EXPECT_NEAR(r.binary, 1 / (1 + std::exp(-3.0)), 1e-6);  // 0.5 + 1.0 + 1.5.
   const double o0 = std::exp(0.6), o1 = 1;
@@ -98,8 +97,10 @@ TEST(BandRatio, ClassFollowsTheDecisionOrder) {
       {"second set, device lying", Model(-5, -3, -3), {.sum = kLoudLow, .gz = -1}, 0},
       {"second set, y axis weak", Model(-5, -3, -3), {.sum = kLoudLow, .gy = 0.7f}, 0},
       {"second set, upright", Model(-5, -3, -3), {.sum = kLoudLow, .gy = -0.95f, .gz = 0.3f}, 3},
-      {"second set, upright but tilted", Model(-5, -3, -3),
-       {.sum = kLoudLow, .gx = 0.5f, .gy = 0.9f, .gz = 0.4f}, 0},
+      {"second set, upright but tilted",
+       Model(-5, -3, -3),
+       {.sum = kLoudLow, .gx = 0.5f, .gy = 0.9f, .gz = 0.4f},
+       0},
   };
   for (const Case& c : cases) {
     TZBandRatioExtractor extractor(c.model);
