@@ -180,6 +180,31 @@ TEST(WindowFeatures, SumsThePreviousSpectrumOnlyWhileItIsRecent) {
         << step.time_us;
 }
 
+TEST(WindowFeatures, RatesHighPeaksAgainstTheirBandOrItsNeighbours) {
+  // A falling base with no maxima of its own; a long raised band at bins 40-47 peaking at 44 and
+  // a short one at 80-82 peaking at 81: the only two peaks.
+  TZSpectrum s;
+  for (size_t k = 0; k < kSpectrumBins; ++k) s[k] = 1 - 0.001f * static_cast<float>(k);
+  const float long_band[] = {30, 40, 50, 60, 100, 55, 45, 35};
+  const float short_band[] = {40, 50, 45};
+  std::copy(std::begin(long_band), std::end(long_band), s.begin() + 40);
+  std::copy(std::begin(short_band), std::end(short_band), s.begin() + 80);
+  TZWindowFeatureExtractor e;
+  const auto& out = Compute100(e, s, 1'000'000);  // The first: the spectrum doubled.
+  auto level = [&](size_t first, size_t end) {
+    double sum = 0;
+    for (size_t k = first; k < end; ++k) sum += 2.0 * s[k];
+    return sum / static_cast<double>(end - first);
+  };
+  EXPECT_FLOAT_EQ(out[f::kHighPeakSum], 200 + 100);
+  // The long band's peak against the band's own level stays under 0.6 and is not counted.
+  ASSERT_LT((200 - level(40, 47)) / 200, 0.6);
+  // The short band's against the gap before it (bins 48 to 80) and the first four bins of the
+  // gap after it.
+  const double reference = (level(83, 87) + level(48, 80)) / 2;
+  EXPECT_NEAR(out[f::kHighProminence], (100 - reference) / 100, 1e-5);
+}
+
 TEST(WindowFeatures, FlatSpectrumHasNoBands) {
   TZWindowFeatureExtractor e;
   TZSpectrum flat;

@@ -6,6 +6,7 @@
 
 #include "traces.h"
 #include "zizov/motion/classifier/features/TZPeakFinder.h"
+#include "zizov/motion/classifier/features/TZSpectralPeakExtractor.h"
 #include "zizov/motion/classifier/features/TZSpectrum.h"
 
 namespace tz {
@@ -95,6 +96,38 @@ TEST(PeakFinder, WalksNoFlankPastTheLastBin) {
   const TZPeakSet peaks = FindPeaks(s, 50, {0.5f, 25, 0.1f, 0});
   ASSERT_EQ(peaks.count, 1u);
   EXPECT_NEAR(peaks.peaks[0].prominence, (9 - (2 + 8) / 2.0) / 9, 1e-6);
+}
+
+TEST(SpectralPeaks, EachRateKeepsItsOwnSetsAndFloors) {
+  // A peak of 0.2 at bin 20 clears the axis floor 0.08 by 0.6 of its value, above the least
+  // prominence 0.42, but the summed spectrum's floor 0.12 by only 0.4. Bin 124 lies above 12 Hz.
+  const TZSpectrum peak = Spectrum({{20, 0.2f}, {124, 5}});
+  const TZSpectrum base = Spectrum({});
+  TZSpectralPeakExtractor e;
+  using P = TZSpectralPeakExtractor;
+  for (uint32_t rate : {25u, 50u}) {
+    TZSampleBuffer buffer;
+    buffer.rate_hz = rate;
+    e.compute(buffer, {peak, base, base, peak});
+  }
+  for (auto [rate, hz] : {std::pair{P::k25Hz, 25.0f}, {P::k50Hz, 50.0f}}) {
+    const TZPeakSet& x = e.peaks(rate, P::kX);
+    ASSERT_EQ(x.count, 1u) << hz;
+    EXPECT_FLOAT_EQ(x.peaks[0].frequency, 20 * hz / 256);
+    EXPECT_NEAR(x.peaks[0].prominence, 0.6, 1e-6);
+    EXPECT_EQ(e.peaks(rate, P::kY).count, 0u);
+    EXPECT_EQ(e.peaks(rate, P::kSum).count, 0u);
+  }
+  EXPECT_EQ(e.peaks(P::k100Hz, P::kX).count, 0u);
+
+  // The 50 Hz band amplitudes: a quarter of the root powers of bins 2 to 15 and 16 to 45.
+  TZSpectrum squares;
+  for (size_t k = 0; k < kSpectrumBins; ++k) squares[k] = static_cast<float>(k * k);
+  TZSampleBuffer buffer;
+  buffer.rate_hz = 50;
+  e.compute(buffer, {base, base, base, squares});
+  EXPECT_FLOAT_EQ(e.lowBandAmplitude(), 0.25f * (2 + 15) * 14 / 2);
+  EXPECT_FLOAT_EQ(e.highBandAmplitude(), 0.25f * (16 + 45) * 30 / 2);
 }
 
 }  // namespace
