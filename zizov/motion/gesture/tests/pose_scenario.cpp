@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "zizov/aopfw/tests/hub_fixture.h"
+#include "zizov/wire/profile.h"
 
 namespace rig {
 namespace {
@@ -14,6 +15,11 @@ namespace {
 constexpr uint32_t kGesture = 0, kOrientation = 1;  // On "aggregate1".
 constexpr uint16_t kCommand = 32;
 constexpr uint32_t kUnsupported = 0xE00002C7;
+constexpr uint32_t kProfileKey = 0x10000004;  // Its row's index, on its own endpoint.
+// The gesture service's records on the event profiler: the detector's notifications
+// {event, mode, start pose, end pose} and aborts {reason, start pose, end pose}.
+constexpr uint32_t kEventProfiler = 12, kProfileNotify = 3, kProfileAbort = 4;
+using News = std::vector<std::array<uint32_t, 5>>;
 
 std::vector<std::byte> Command(std::initializer_list<uint8_t> bytes) {
   std::vector<std::byte> command;
@@ -48,6 +54,35 @@ class PoseScenario : public HubScenario {
   void StartOrientation() {
     ASSERT_EQ(hub().Call("aggregate1", kOrientation, kCommand, Command({4, 2, 0})).status, 0u);
     ASSERT_EQ(hub().SetProperty("aggregate1", kOrientation, 0, Bytes(uint32_t{1})).status, 0u);
+  }
+  /// Has the profile service keep the detector's notifications and aborts.
+  void WatchDetector() {
+    for (uint32_t event : {kProfileNotify, kProfileAbort}) {
+      const spu::profile::ConfigureRecord watch{
+          .profiler = kEventProfiler, .event = event, .operation = 0, .mask = 1u << 7};
+      ASSERT_EQ(hub()
+                    .Call("profile", kProfileKey, spu::profile::command::kConfigure, Bytes(watch))
+                    .status,
+                0u);
+    }
+  }
+  /// What the detector told its owner since the last call, in order: the event (kProfileNotify
+  /// or kProfileAbort) and the first four words of its body.
+  News DetectorNews() {
+    const AopHost::Reply reply =
+        hub().GetProperty("profile", kProfileKey, spu::profile::property::kRecords);
+    std::vector<spu::profile::Record> records(reply.payload.size() / sizeof(spu::profile::Record));
+    if (!records.empty())
+      std::memcpy(records.data(), reply.payload.data(), records.size() * sizeof(records[0]));
+    News news;
+    for (const auto& record : records) {
+      const uint32_t event = static_cast<uint32_t>(spu::profile::code::kEvent.in(record.code));
+      if (spu::profile::code::kProfiler.in(record.code) != kEventProfiler ||
+          (event != kProfileNotify && event != kProfileAbort))
+        continue;
+      news.push_back({event, record.body[0], record.body[1], record.body[2], record.body[3]});
+    }
+    return news;
   }
   bool WakeReported() {
     for (const auto& payload : Events(kGesture)) {
@@ -96,17 +131,71 @@ TEST_F(PoseScenario, WithoutAFormFactorNothingIsReported) {
   EXPECT_TRUE(Events(kOrientation).empty());
 }
 
-// Not yet passing: the lift below is not recognised.
-TEST_F(PoseScenario, DISABLED_ALiftFromFlatIntoViewWakesTheHost) {
+// The lift starts slowly: a tenth of its turn takes a quarter of its time.
+TEST_F(PoseScenario, ALiftFromFlatIntoViewWakesTheHost) {
+  WatchDetector();
   aop.world().Rest(2s).Lift(1s, 60, 0.3).Rest(2s);
   board.RunFor(aop.world().end() - board.now());
+  // Notifications {event, mode, start pose, end pose}: gyro-assisted, from flat to upright.
+  EXPECT_EQ(DetectorNews(), (News{{kProfileNotify, 4, 2, 2, 2}, {kProfileNotify, 1, 2, 2, 1}}));
   EXPECT_TRUE(WakeReported());
 }
 
+// The detector starts on the lift and refuses its end, not a quiet pipeline.
 TEST_F(PoseScenario, ALiftThatEndsFaceDownDoesNot) {
+  WatchDetector();
   aop.world().Rest(2s).Lift(1500ms, 180, 0.3).Rest(3s);
   board.RunFor(aop.world().end() - board.now());
+  // The abort {reason 3, an invalid view pose; start pose, end pose}, then notification 7.
+  EXPECT_EQ(DetectorNews(), (News{{kProfileNotify, 4, 2, 2, 2},
+                                  {kProfileAbort, 3, 2, 0, 0},
+                                  {kProfileNotify, 7, 2, 2, 0}}));
   EXPECT_FALSE(WakeReported());
+}
+
+// A lift needs 35 degrees of turn; the edge case of the flat start turned by 40 degrees.
+TEST_F(PoseScenario, ALiftIsJudgedByHowFarItTurned) {
+  struct Case {
+    Duration span;
+    double degrees;
+    News news;
+    bool wakes;
+  };
+  const Case cases[] = {
+      // Aborted for too little rotation {reason 1; start pose, end pose}.
+      {700ms,
+       30,
+       {{kProfileNotify, 4, 2, 2, 2}, {kProfileAbort, 1, 2, 1, 0}, {kProfileNotify, 7, 2, 2, 1}},
+       false},
+      {600ms, 40, {{kProfileNotify, 4, 2, 2, 2}, {kProfileNotify, 1, 2, 2, 1}}, true},
+  };
+  WatchDetector();
+  aop.world().Rest(2s);
+  for (const Case& c : cases) {
+    aop.world().Lift(c.span, c.degrees, 0.2).Rest(2s);
+    board.RunFor(aop.world().end() - board.now());
+    EXPECT_EQ(DetectorNews(), c.news) << c.degrees;
+    EXPECT_EQ(WakeReported(), c.wakes) << c.degrees;
+    // Put down again, for the next case.
+    aop.world().Lift(c.span, -c.degrees, -0.2).Rest(2s);
+    board.RunFor(aop.world().end() - board.now());
+    (void)DetectorNews();
+    (void)Events(kGesture);
+  }
+}
+
+// Once released by putting the device down, the next lift wakes the host again.
+TEST_F(PoseScenario, ALiftAfterTheDeviceWasPutDownWakesAgain) {
+  WatchDetector();
+  aop.world().Rest(2s).Lift(1s, 60, 0.3).Rest(1s).Lift(1s, -60, -0.3).Rest(1s);
+  board.RunFor(aop.world().end() - board.now());
+  const News lift{{kProfileNotify, 4, 2, 2, 2}, {kProfileNotify, 1, 2, 2, 1}};
+  EXPECT_EQ(DetectorNews(), lift);
+  EXPECT_TRUE(WakeReported());
+  aop.world().Lift(1s, 60, 0.3).Rest(2s);
+  board.RunFor(aop.world().end() - board.now());
+  EXPECT_EQ(DetectorNews(), lift);
+  EXPECT_TRUE(WakeReported());
 }
 
 TEST_F(PoseScenario, GestureCommandsKeepTheirLengthsAndTheScheduleItsRoom) {

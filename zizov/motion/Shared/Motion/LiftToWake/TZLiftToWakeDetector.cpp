@@ -22,16 +22,15 @@ namespace {
 
 constexpr uint64_t kSettle = 100'000;
 constexpr uint64_t kEarliestDecision = 500'000;
-constexpr size_t kLag = 10;                  ///< Samples, 100 ms at 100 Hz.
-constexpr float kMovingAngle = 2.0f;         ///< Degrees over kLag samples.
-constexpr float kMovingVariance = 2e-4f;     ///< g², summed over the axes.
-constexpr float kMovingMagnitude = 0.05f;    ///< g away from 1.
-constexpr float kRestVariance = 1e-4f;       ///< g², summed, before a start.
-constexpr float kRestMagnitude = 0.1f;       ///< g away from 1, before a start.
-constexpr float kStartAngle = 8.0f;          ///< Degrees away from the resting direction.
-constexpr float kGyroStartRotation = 10.0f;  ///< Degrees over the last kLag gyro samples.
-constexpr uint64_t kGyroRecent = 100'000;    ///< A gyro sample this recent assists.
-constexpr size_t kBufferZone = 2;            ///< Gyro samples of 20 ms.
+constexpr size_t kLag = 10;                ///< Samples, 100 ms at 100 Hz.
+constexpr float kMovingAngle = 2.0f;       ///< Degrees over kLag samples.
+constexpr float kMovingVariance = 2e-4f;   ///< g², summed over the axes.
+constexpr float kMovingMagnitude = 0.05f;  ///< g away from 1.
+constexpr float kRestVariance = 1e-4f;     ///< g², summed, before a start.
+constexpr float kRestMagnitude = 0.1f;     ///< g away from 1, before a start.
+constexpr float kStartAngle = 8.0f;        ///< Degrees away from the resting direction.
+constexpr uint64_t kGyroRecent = 100'000;  ///< A gyro sample this recent assists.
+constexpr size_t kBufferZone = 2;          ///< Gyro samples of 20 ms.
 constexpr float kReleaseDistance = 0.5f, kLateReleaseDistance = 0.2f;
 constexpr uint64_t kReleaseTime = 250'000, kLateReleaseTime = 2'000'000;
 constexpr float kFlatToUprightPitch = 40.0f;  ///< Degrees of pitch change.
@@ -141,6 +140,7 @@ void D::gyro(const Vector3& rate, uint64_t time) {
     integrated_ += Norm(corrected) * seconds * kDegreesPerRadian;
   }
   gyro_.PushOverwriting(corrected);
+  gyro_times_.PushOverwriting(time);
   ++gyro_count_;
   last_gyro_ = time;
 }
@@ -167,6 +167,7 @@ void D::reset() {
   accelerometer_.Clear();
   accelerometer_times_.Clear();
   gyro_.Clear();
+  gyro_times_.Clear();
   integrated_ = 0.0f;
   first_filter_.reset();
   second_filter_.reset();
@@ -245,6 +246,17 @@ float D::rotation() const {
   return gyroAssisted() ? std::max(seen, integrated_ - rotation_at_start_) : seen;
 }
 
+/// Degrees turned, by the gyro ring, since `time`.
+float D::turnedSince(uint64_t time) const {
+  float turned = 0.0f;
+  for (size_t i = 1; i < gyro_.size(); ++i) {
+    if (gyro_times_[i] <= time) continue;
+    const float seconds = static_cast<float>(gyro_times_[i] - gyro_times_[i - 1]) * 1e-6f;
+    turned += Norm(gyro_[i]) * seconds * kDegreesPerRadian;
+  }
+  return turned;
+}
+
 /// The mean change of z from one sample to the next, over the ring from `from` on.
 float D::verticalChange(size_t from) const {
   float sum = 0.0f;
@@ -269,10 +281,8 @@ bool D::StartCondition(M& m, const void*) {
   if (v[0] + v[1] + v[2] > kRestVariance || std::fabs(magnitude - 1.0f) > kRestMagnitude)
     return false;
   if (d.gyroAssisted()) {
-    float turned = 0.0f;
-    for (size_t i = d.gyro_.size() > kLag ? d.gyro_.size() - kLag : 0; i < d.gyro_.size(); ++i)
-      turned += Norm(d.gyro_[i]) * 0.02f * kDegreesPerRadian;
-    if (turned < kGyroStartRotation) return false;
+    // The same span as the accelerometer's: everything after the resting samples.
+    if (d.turnedSince(d.accelerometer_times_[kEndSamples - 1]) < kStartAngle) return false;
   } else if (AngleBetween(resting, d.end_.mean) < kStartAngle) {
     return false;
   }
@@ -530,6 +540,7 @@ int D::End(M& m, const void*) {
   d.accelerometer_.Clear();
   d.accelerometer_times_.Clear();
   d.gyro_.Clear();
+  d.gyro_times_.Clear();
   d.ClearRecords();
   return 0;
 }

@@ -115,6 +115,7 @@ class TZLiftToWakeDetector {
   bool settled() const;
   bool steady() const;
   float rotation() const;
+  float turnedSince(uint64_t time) const;
   float verticalChange(size_t from) const;
   float weight(bool evidence_of_pose_one) const;
   bool PoseSpecific() const;
@@ -133,6 +134,7 @@ class TZLiftToWakeDetector {
   base::Ring<Vector3, kRingSamples> accelerometer_;
   base::Ring<uint64_t, kRingSamples> accelerometer_times_;
   base::Ring<Vector3, kRingSamples> gyro_;
+  base::Ring<uint64_t, kRingSamples> gyro_times_;
   float integrated_ = 0.0f;  ///< Degrees turned since the rings were last reset.
   float rotation_at_start_ = 0.0f;
   size_t gyro_at_start_ = 0;
