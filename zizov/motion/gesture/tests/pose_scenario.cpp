@@ -96,6 +96,30 @@ TEST_F(PoseScenario, WithoutAFormFactorNothingIsReported) {
   EXPECT_TRUE(Events(kOrientation).empty());
 }
 
+TEST_F(PoseScenario, TheHostWakingGetsTheCurrentOrientationAgain) {
+  StartOrientation();
+  board.RunFor(3s);
+  const std::vector<std::vector<std::byte>> reported = Events(kOrientation);
+  ASSERT_FALSE(reported.empty());
+  EXPECT_EQ(static_cast<uint8_t>(reported.back()[1]), 6u);  // The world starts face up.
+  hub().HostOff("aggregate1");
+  board.RunFor(500ms);
+  hub().HostOn("aggregate1");
+  board.RunFor(500ms);
+  // Nothing moved, so the only report is the one re-sent on waking, and it is the cached one.
+  const std::vector<std::vector<std::byte>> resent = Events(kOrientation);
+  ASSERT_EQ(resent.size(), 1u);
+  EXPECT_EQ(resent[0], reported.back());
+  // Still enabled after the wake: a turn onto the side is reported.
+  aop.world().Restart(board.now());
+  aop.world().Turn({0, 1, 0}, 90, 90).Rest(3s);
+  board.RunFor(aop.world().end() - board.now());
+  const std::vector<std::vector<std::byte>> turned = Events(kOrientation);
+  ASSERT_FALSE(turned.empty());
+  EXPECT_EQ(static_cast<uint8_t>(turned.back()[1]),
+            OrientationOf(aop.world().At(board.now()).specific_force));
+}
+
 // Not yet passing: the lift below is not recognised.
 TEST_F(PoseScenario, DISABLED_ALiftFromFlatIntoViewWakesTheHost) {
   aop.world().Rest(2s).Lift(1s, 60, 0.3).Rest(2s);
@@ -127,6 +151,30 @@ TEST_F(PoseScenario, GestureCommandsKeepTheirLengthsAndTheScheduleItsRoom) {
                     .Call("aggregate1", kGesture, kCommand, Command({3, 0, 0, 0, 0, 0, 0, 0, 0, 0}))
                     .payload),
             1u);
+}
+
+TEST_F(PoseScenario, AnActionScheduledTwiceIsAppliedOnce) {
+  (void)Events(kGesture);
+  for (int i = 0; i < 2; ++i) {
+    const AopHost::Reply r =
+        hub().Call("aggregate1", kGesture, kCommand, Command({3, 5, 0, 0, 0, 0, 0, 0, 0, 0}));
+    ASSERT_EQ(U32(r.payload), 1u);
+  }
+  board.RunFor(500ms);
+  const std::vector<std::vector<std::byte>> reports = Events(kGesture);
+  ASSERT_EQ(reports.size(), 1u);
+  const std::vector<std::byte> expected = Command({6, 5, 0, 0, 0, 1, 0, 0});
+  EXPECT_EQ(reports[0], expected);
+}
+
+TEST_F(PoseScenario, AnActionDueAtTheEndOfTimeWaits) {
+  (void)Events(kGesture);
+  const AopHost::Reply r =
+      hub().Call("aggregate1", kGesture, kCommand,
+                 Command({3, 5, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+  ASSERT_EQ(U32(r.payload), 1u);
+  board.RunFor(500ms);
+  EXPECT_TRUE(Events(kGesture).empty());
 }
 
 }  // namespace
