@@ -177,5 +177,37 @@ TEST_F(PoseScenario, AnActionDueAtTheEndOfTimeWaits) {
   EXPECT_TRUE(Events(kGesture).empty());
 }
 
+TEST_F(PoseScenario, AWakeIsRunWhileTheCoverIsOpenAndNotWhileItIsClosed) {
+  constexpr uint32_t kCover = 2, kClosedNow = 214;  // The folio cover on "aggregate2".
+  const auto schedule = [&](uint8_t action) {
+    const AopHost::Reply r =
+        hub().Call("aggregate1", kGesture, kCommand, Command({3, action, 0, 0, 0, 0, 0, 0, 0, 0}));
+    ASSERT_EQ(U32(r.payload), 1u);
+    board.RunFor(200ms);
+  };
+  const auto actions = [&] {
+    std::vector<uint8_t> found;
+    for (const auto& payload : Events(kGesture)) found.push_back(static_cast<uint8_t>(payload[1]));
+    return found;
+  };
+  (void)Events(kGesture);
+  schedule(1);
+  EXPECT_EQ(actions(), std::vector<uint8_t>{1});
+  // Attached and closed: both hall sensors see their magnets, the lid lies over the proximity
+  // sensor.
+  for (const uint32_t pin : {32u, 33u}) {
+    aop.peripherals().gpio(0).Drive(pin, false);
+    board.RunFor(50ms);
+  }
+  aop.proximity().set_target(4.0, 5000);
+  board.RunFor(200ms);
+  const AopHost::Reply closed = hub().GetProperty("aggregate2", kCover, kClosedNow);
+  ASSERT_EQ(closed.payload.size(), 1u);
+  ASSERT_EQ(closed.payload[0], std::byte{1});
+  schedule(5);
+  schedule(1);
+  EXPECT_EQ(actions(), std::vector<uint8_t>{5});
+}
+
 }  // namespace
 }  // namespace rig
