@@ -1,5 +1,6 @@
 // How the host sees the device held and lifted: the orientation reports of held poses against the
 // world's gravity, and the gesture service's wake after a lift into view.
+#include <cmath>
 #include <initializer_list>
 #include <optional>
 #include <set>
@@ -88,6 +89,20 @@ TEST_F(PoseScenario, EachHeldPoseIsReportedWithinTwoSeconds) {
     seen.insert(expected);
   }
   EXPECT_EQ(seen, (std::set<uint8_t>{1, 2, 3, 4, 5, 6}));
+}
+
+TEST_F(PoseScenario, AFirstWindowWithNoDominantAxisReportsNone) {
+  // Tipped onto a corner: gravity splits evenly over the three axes.
+  const double half = std::sqrt(0.5);
+  aop.world().Turn({half, -half, 0}, 54.7356, 90).Rest(5s);
+  board.RunFor(aop.world().end() - board.now());
+  const MotionWorld::Vector f = aop.world().At(board.now()).specific_force;
+  for (size_t axis = 0; axis < 3; ++axis) ASSERT_NEAR(std::abs(f[axis]), 0.577, 0.01) << axis;
+  StartOrientation();
+  board.RunFor(2s);
+  const std::vector<std::vector<std::byte>> reported = Events(kOrientation);
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0][1], std::byte{0});
 }
 
 TEST_F(PoseScenario, WithoutAFormFactorNothingIsReported) {
