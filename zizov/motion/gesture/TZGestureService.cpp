@@ -1,5 +1,6 @@
 #include "zizov/motion/gesture/TZGestureService.h"
 
+#include <cstdint>
 #include <optional>
 
 #include "zizov/SPU/profile/profile.h"
@@ -117,7 +118,9 @@ uint32_t TZGestureService::Schedule(uint8_t action, uint64_t delay) {
   const uint64_t base = head_ == tail_
                             ? SPU_get_current_timestamp().count()
                             : schedule_[(tail_ + kScheduleSlots - 1) % kScheduleSlots].due;
-  schedule_[tail_] = {.action = action, .due = base + delay};
+  // A delay past the end of time stays there rather than wrapping into the past.
+  const uint64_t due = delay > UINT64_MAX - base ? UINT64_MAX : base + delay;
+  schedule_[tail_] = {.action = action, .due = due};
   tail_ = next;
   return 1;
 }

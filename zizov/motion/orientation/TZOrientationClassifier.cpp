@@ -97,7 +97,10 @@ uint8_t TZOrientationClassifier::decide(const OrientationWindow& window,
   const bool compact = config.form_factor < 2;
   bool landscape = false;
   if (!t.ignore_axes && ay > ax) {
-    if (ay > t.level && ay - ax > t.margin) return m[1] < 0 ? kUprightYNegative : kUprightYPositive;
+    if (ay > t.level && ay - ax > t.margin) {
+      consecutive_ = 0;  // An upright reading on y breaks a run of landscape windows.
+      return m[1] < 0 ? kUprightYNegative : kUprightYPositive;
+    }
   } else if (!t.ignore_axes) {
     landscape = ax - t.level > 0 && ax - ay > t.margin &&
                 (!compact || ax - t.level > kCompactLandscapeExcess);

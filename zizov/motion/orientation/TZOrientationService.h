@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "base/wire.h"
@@ -32,13 +33,14 @@ struct OrientationReport {
 };
 static_assert(sizeof(OrientationReport) == 10);
 
-/// What "ttw" is told.
+/// What "ttw" is told, in the order that it reads them (and that the log line names them).
 struct TouchWakeSummary {
+  uint8_t gross = 0;     ///< 2 while the activity record's bit 0 is set.
   uint8_t face = 0;      ///< 5 or 6, else 0.
   uint8_t vertical = 0;  ///< 1 to 4, else 0.
-  uint8_t gross = 0;     ///< 2 while the activity record's bit 0 is set.
 };
-static_assert(sizeof(TouchWakeSummary) == 3);
+static_assert(sizeof(TouchWakeSummary) == 3 && offsetof(TouchWakeSummary, gross) == 0 &&
+              offsetof(TouchWakeSummary, face) == 1 && offsetof(TouchWakeSummary, vertical) == 2);
 
 class TZOrientationService final : public SPUService {
  public:

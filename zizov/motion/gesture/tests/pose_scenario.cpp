@@ -1,5 +1,6 @@
 // How the host sees the device held and lifted: the orientation reports of held poses against the
 // world's gravity, and the gesture service's wake after a lift into view.
+#include <cmath>
 #include <initializer_list>
 #include <optional>
 #include <set>
@@ -125,10 +126,48 @@ TEST_F(PoseScenario, EachHeldPoseIsReportedWithinTwoSeconds) {
   EXPECT_EQ(seen, (std::set<uint8_t>{1, 2, 3, 4, 5, 6}));
 }
 
+TEST_F(PoseScenario, AFirstWindowWithNoDominantAxisReportsNone) {
+  // Tipped onto a corner: gravity splits evenly over the three axes.
+  const double half = std::sqrt(0.5);
+  aop.world().Turn({half, -half, 0}, 54.7356, 90).Rest(5s);
+  board.RunFor(aop.world().end() - board.now());
+  const MotionWorld::Vector f = aop.world().At(board.now()).specific_force;
+  for (size_t axis = 0; axis < 3; ++axis) ASSERT_NEAR(std::abs(f[axis]), 0.577, 0.01) << axis;
+  StartOrientation();
+  board.RunFor(2s);
+  const std::vector<std::vector<std::byte>> reported = Events(kOrientation);
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0][1], std::byte{0});
+}
+
 TEST_F(PoseScenario, WithoutAFormFactorNothingIsReported) {
   ASSERT_EQ(hub().SetProperty("aggregate1", kOrientation, 0, Bytes(uint32_t{1})).status, 0u);
   board.RunFor(2s);
   EXPECT_TRUE(Events(kOrientation).empty());
+}
+
+TEST_F(PoseScenario, TheHostWakingGetsTheCurrentOrientationAgain) {
+  StartOrientation();
+  board.RunFor(3s);
+  const std::vector<std::vector<std::byte>> reported = Events(kOrientation);
+  ASSERT_FALSE(reported.empty());
+  EXPECT_EQ(static_cast<uint8_t>(reported.back()[1]), 6u);  // The world starts face up.
+  hub().HostOff("aggregate1");
+  board.RunFor(500ms);
+  hub().HostOn("aggregate1");
+  board.RunFor(500ms);
+  // Nothing moved, so the only report is the one re-sent on waking, and it is the cached one.
+  const std::vector<std::vector<std::byte>> resent = Events(kOrientation);
+  ASSERT_EQ(resent.size(), 1u);
+  EXPECT_EQ(resent[0], reported.back());
+  // Still enabled after the wake: a turn onto the side is reported.
+  aop.world().Restart(board.now());
+  aop.world().Turn({0, 1, 0}, 90, 90).Rest(3s);
+  board.RunFor(aop.world().end() - board.now());
+  const std::vector<std::vector<std::byte>> turned = Events(kOrientation);
+  ASSERT_FALSE(turned.empty());
+  EXPECT_EQ(static_cast<uint8_t>(turned.back()[1]),
+            OrientationOf(aop.world().At(board.now()).specific_force));
 }
 
 // The lift starts slowly: a tenth of its turn takes a quarter of its time.
@@ -216,6 +255,62 @@ TEST_F(PoseScenario, GestureCommandsKeepTheirLengthsAndTheScheduleItsRoom) {
                     .Call("aggregate1", kGesture, kCommand, Command({3, 0, 0, 0, 0, 0, 0, 0, 0, 0}))
                     .payload),
             1u);
+}
+
+TEST_F(PoseScenario, AnActionScheduledTwiceIsAppliedOnce) {
+  (void)Events(kGesture);
+  for (int i = 0; i < 2; ++i) {
+    const AopHost::Reply r =
+        hub().Call("aggregate1", kGesture, kCommand, Command({3, 5, 0, 0, 0, 0, 0, 0, 0, 0}));
+    ASSERT_EQ(U32(r.payload), 1u);
+  }
+  board.RunFor(500ms);
+  const std::vector<std::vector<std::byte>> reports = Events(kGesture);
+  ASSERT_EQ(reports.size(), 1u);
+  const std::vector<std::byte> expected = Command({6, 5, 0, 0, 0, 1, 0, 0});
+  EXPECT_EQ(reports[0], expected);
+}
+
+TEST_F(PoseScenario, AnActionDueAtTheEndOfTimeWaits) {
+  (void)Events(kGesture);
+  const AopHost::Reply r =
+      hub().Call("aggregate1", kGesture, kCommand,
+                 Command({3, 5, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+  ASSERT_EQ(U32(r.payload), 1u);
+  board.RunFor(500ms);
+  EXPECT_TRUE(Events(kGesture).empty());
+}
+
+TEST_F(PoseScenario, AWakeIsRunWhileTheCoverIsOpenAndNotWhileItIsClosed) {
+  constexpr uint32_t kCover = 2, kClosedNow = 214;  // The folio cover on "aggregate2".
+  const auto schedule = [&](uint8_t action) {
+    const AopHost::Reply r =
+        hub().Call("aggregate1", kGesture, kCommand, Command({3, action, 0, 0, 0, 0, 0, 0, 0, 0}));
+    ASSERT_EQ(U32(r.payload), 1u);
+    board.RunFor(200ms);
+  };
+  const auto actions = [&] {
+    std::vector<uint8_t> found;
+    for (const auto& payload : Events(kGesture)) found.push_back(static_cast<uint8_t>(payload[1]));
+    return found;
+  };
+  (void)Events(kGesture);
+  schedule(1);
+  EXPECT_EQ(actions(), std::vector<uint8_t>{1});
+  // Attached and closed: both hall sensors see their magnets, the lid lies over the proximity
+  // sensor.
+  for (const uint32_t pin : {32u, 33u}) {
+    aop.peripherals().gpio(0).Drive(pin, false);
+    board.RunFor(50ms);
+  }
+  aop.proximity().set_target(4.0, 5000);
+  board.RunFor(200ms);
+  const AopHost::Reply closed = hub().GetProperty("aggregate2", kCover, kClosedNow);
+  ASSERT_EQ(closed.payload.size(), 1u);
+  ASSERT_EQ(closed.payload[0], std::byte{1});
+  schedule(5);
+  schedule(1);
+  EXPECT_EQ(actions(), std::vector<uint8_t>{5});
 }
 
 }  // namespace
