@@ -147,6 +147,36 @@ TEST(Weights, StartAtTheDenominatorsForTheListsInUse) {
   EXPECT_EQ(table.luma_weight[1][0], 9);  // list 1 is not in use
 }
 
+// Flat pictures at 100 and 90 as references of one at 110: each entry takes the offset of its own
+// reference, and list 1 only in a B slice.
+TEST(Weights, EachEntryFollowsItsOwnReferenceAndListOneOnlyInBSlices) {
+  WeightEstimator estimator;
+  const auto keep = [&](unsigned slot, unsigned bin) {
+    estimator.source_histogram().fill(0);
+    estimator.source_histogram()[bin] = 80;
+    estimator.derive_async_wp_params(slot, 8);
+  };
+  keep(1, 100);
+  keep(2, 90);
+  keep(4, 110);
+  WeightEstimator::ReferenceSlots slots{};
+  slots[0] = {1, 2};
+  slots[1] = {2};
+  for (const SliceType type : {SliceType::kP, SliceType::kB}) {
+    CENDRO_PRED_WEIGHT_TABLE table{};
+    table.luma_log2_weight_denom = 6;
+    WeightEstimator::initWeights(&table, 1, 0);
+    estimator.computeWeights(8, false, slots, 4, &table, 1, 0, type);
+    EXPECT_EQ(table.luma_offset[0][0], 10);
+    EXPECT_EQ(table.luma_offset[0][1], 20);
+    EXPECT_EQ(table.luma_weight_flag[0][1], 1);
+    const bool b = type == SliceType::kB;
+    EXPECT_EQ(table.luma_offset[1][0], b ? 20 : 0);
+    EXPECT_EQ(table.luma_weight_flag[1][0], b ? 1 : 0);
+    EXPECT_EQ(table.luma_weight[1][0], 64);
+  }
+}
+
 // Chroma weight 48 at denominator 2^5: (128 x 48) >> 5 = 192. An offset of 10 codes 74 and
 // decodes to 10; one of 600 codes at most 511, which decodes to 447 and is held at 127.
 TEST(Weights, FinalSyntaxCodesDeltasAndTheOffsetsADecoderDerives) {

@@ -163,6 +163,32 @@ TEST_F(HevcScenario, AFadeCodesTheWeightsOfItsHistogramsAndEveryBlockIsPredicted
   }
 }
 
+// Every 32x32 block of the 128x96 picture moves by (8, -4) quarter-resolution samples, which is
+// also the mean motion: the 2 blocks that the mean leaves inside (12 - 2 x 3 - 1 x 4) are few,
+// and all 12 back the vector. At search level 7 the coarse vector is ((-4 + 2) >> 2, (8 + 2) >> 2)
+// = (-1, 2) and the fine one (8 x -4, 8 x 8) lies within [-101, 70] x [-146, 210].
+TEST_F(HevcScenario, GlobalMotionOfTheLowResolutionPassReachesTheMotionUnits) {
+  Start({.qp = {22, 27},
+         .separate_lrme = true,
+         .global_motion = true,
+         .adjust = [](wire::CENDRO_VIDEO_PARAMS& video) { video.search_range = 7; }});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  image.encoder().MoveEveryBlock(8, -4);
+  const std::vector<uint32_t> statuses = Encode(4);
+  EXPECT_EQ(std::ranges::count(statuses, wire::kDone), 4);
+  ExpectExactDecode();
+  // List 0's slot word: bits 31 and 30, the coarse vertical -1 in 4 bits from 25, the coarse
+  // horizontal 2 in 5 bits from 20. Its motion word: horizontal 64 in 9 bits, vertical -32 in
+  // 8 bits from 11.
+  constexpr uint32_t kSlotWord = 0xC0000000 | 0xFu << 25 | 2u << 20;
+  constexpr uint32_t kMotionWord = 64 | 0xE0u << 11;
+  for (const uint32_t offset :
+       {0x11E000Cu, 0x11E400Cu, 0x11E800Cu, 0x111000Cu, 0x119000Cu, 0x117000Cu})
+    EXPECT_EQ(image.encoder().Read(offset, 4), kSlotWord) << std::hex << offset;
+  for (const uint32_t offset : {0x11903DCu, 0x11E4118u})
+    EXPECT_EQ(image.encoder().Read(offset, 4), kMotionWord) << std::hex << offset;
+}
+
 TEST_F(HevcScenario, PFramesOnTheShortProgrammingDecodeExactly) {
   Start({.qp = {22, 27}, .idr_period = 30, .rate_control_flag = 2, .fast_p = true});
   ASSERT_EQ(InitStatus(), wire::kDone);

@@ -235,7 +235,8 @@ void EncoderBlock::UnitControlWritten(uint32_t offset, uint32_t value) {
 
 // The pass's statistics: a histogram of the source's luma at quarter resolution (the mean of each
 // 4x4 block), padded with zero samples to multiples of 16, and the motion against each list. The
-// model searches no motion: every 32x32 block reports the zero vector.
+// model searches no motion: every 32x32 block reports the vector it was given, zero unless a
+// scenario moves them.
 void EncoderBlock::ReportLrmeStatistics() {
   const uint32_t size = Peek32(kLowResPictureSize);
   const uint32_t width = (size & 0x1FFF) * 16, height = (size >> 16 & 0x1FFF) * 16;
@@ -261,8 +262,14 @@ void EncoderBlock::ReportLrmeStatistics() {
            static_cast<uint32_t>(wire::lrme::kBinCount.of(bins[k])));
   const uint32_t blocks = (width >> 5) * (height >> 5);
   wire::lrme::LrmeMotionWords motion{};
+  const auto [x, y] = block_motion_;
+  const auto moved = static_cast<int32_t>(blocks);
+  motion.sum_x = static_cast<uint32_t>(wire::lrme::kSumX.of(x * moved));
+  motion.sum_y = static_cast<uint32_t>(wire::lrme::kSumY.of(y * moved));
   motion.count = static_cast<uint32_t>(wire::lrme::kCount.of(blocks));
-  motion.candidates[0] = static_cast<uint32_t>(wire::lrme::kCandidateBlocks.of(blocks));
+  motion.candidates[0] =
+      static_cast<uint32_t>(wire::lrme::kCandidateX.of(x) | wire::lrme::kCandidateY.of(y) |
+                            wire::lrme::kCandidateBlocks.of(blocks));
   for (unsigned list = 0; list < 2; ++list) {
     const uint32_t at = wire::lrme::kMotionWords + list * sizeof motion;
     const auto* words = reinterpret_cast<const uint32_t*>(&motion);

@@ -61,6 +61,9 @@ class EncoderBlock : public Storage {
   void FailNextTranscode() { fail_next_transcode_ = true; }
   /// The PIO DMA engine reports a bus error for the next copy, which it leaves undone.
   void FailNextDma() { fail_next_dma_ = true; }
+  /// From the next pass on, every 32x32 block reports the vector (x, y), in quarter-resolution
+  /// samples, against both lists.
+  void MoveEveryBlock(int32_t x, int32_t y) { block_motion_ = {x, y}; }
 
   uint64_t Read(uint64_t offset, unsigned size) override;
   void Write(uint64_t offset, unsigned size, uint64_t value) override;
@@ -94,6 +97,7 @@ class EncoderBlock : public Storage {
   Timer pipe_;
   Timer transcode_;
   bool pipe_running_ = false;
+  std::array<int32_t, 2> block_motion_{};
   bool configuration_written_ = false;
   bool hevc_pipe_ = false;
   bool hevc_stage_started_ = false;

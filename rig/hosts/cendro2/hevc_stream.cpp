@@ -267,6 +267,7 @@ std::vector<std::byte> HevcStream::EncodeRecord(uint32_t number, std::span<const
   picture.frame.time_stamp = uint64_t{number} * kTimeScale / std::max(settings_.frame_rate, 1u);
   picture.frame.time_scale = static_cast<int32_t>(kTimeScale);
   picture.rc_update.average_variance = UINT32_MAX;
+  picture.rc_update.low_res_marker = settings_.global_motion ? 1 : 0;
   // Two limits after the rate word: their sizes in bytes, then their windows.
   const std::array<uint32_t, 4> limits = {settings_.limit_bytes, 0, settings_.limit_window, 0};
   std::memcpy(reinterpret_cast<std::byte*>(&picture.rc_update) + 4, limits.data(), sizeof limits);
