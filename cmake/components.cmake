@@ -78,7 +78,8 @@ function(_fw_arm64_image name script)
   add_executable(${name} ${ARGN})
   set_target_properties(${name} PROPERTIES
     SUFFIX .elf RUNTIME_OUTPUT_DIRECTORY ${FW_IMAGE_DIR} LINK_DEPENDS ${script})
-  target_link_options(${name} PRIVATE LINKER:-T,${script})
+  # Identical functions whose address nothing takes are kept once.
+  target_link_options(${name} PRIVATE LINKER:-T,${script} LINKER:--icf=safe)
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND llvm-objcopy-19 -O binary ${name}.elf ${name}.bin
     COMMAND llvm-size-19 ${name}.elf

@@ -56,7 +56,10 @@ struct MmuConfig {
   TtbrSelection selection = TtbrSelection::kLower;
   uint32_t address_bits = 32;  ///< Of the kernel's own space; at most 40.
   uint32_t table_count = 8;    ///< Tables of `_mrl_page_tables`.
-  bool heap_tables = false;    ///< Take further tables from the heap when those are used up.
+  /// How much from its base the boot tables of `_mrl_boot` map: the image, and one window page
+  /// after it. The link fails for an image that outgrows it.
+  uint64_t boot_map_size = uint64_t{16} << 20;
+  bool heap_tables = false;  ///< Take further tables from the heap when those are used up.
   std::span<const VmLayoutRow> layout = {};  ///< Empty: shared out evenly above the image.
   std::span<const StaticMapping> static_mappings = {};
   uint32_t preallocated_vm_nodes = 16;        ///< Enough to set up the regions without the heap.
@@ -149,6 +152,9 @@ struct ImageConfig {
   std::array<uint8_t, 16> uuid = {};
   bool identification_header = false;
   bool expects_boot_arguments = false;
+  /// The link fails when the image, from its text's base to its data's end, outgrows the run-time
+  /// size that it tells the loader.
+  bool within_runtime_size = false;
   std::span<const PatchTag> patch_tags = {};  ///< The image's own, beside the kernel's.
 
   MmuConfig mmu = {};

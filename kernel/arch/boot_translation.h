@@ -9,14 +9,10 @@
 #include <span>
 
 #include "base/arithmetic.h"
-#include "base/units.h"
 #include "kernel/arch/translation_region.h"
 #include "kernel/image_config.h"
 
 namespace kernel::arch {
-
-/// The boot tables cover this much from the image's base: the image, and one window page after it.
-inline constexpr uint64_t kBootMapSize = 16 * base::kMiB;
 
 inline constexpr Descriptor kBootTextAttributes = 0x0000000000000483;
 inline constexpr Descriptor kBootDataAttributes = 0x0060000000000403;
@@ -43,7 +39,7 @@ constexpr size_t BootTableCount(const MmuConfig& mmu) {
   size_t count = 1;
   for (unsigned shift = TopLevelShift(mmu.page_shift, space.address_bits); shift > mmu.page_shift;
        shift -= bits_per_level) {
-    count += base::DivideRoundingUp(kBootMapSize, uint64_t{1} << shift);
+    count += base::DivideRoundingUp(mmu.boot_map_size, uint64_t{1} << shift);
   }
   return count;
 }

@@ -42,11 +42,24 @@ void FillWithPattern(std::span<std::byte> stack) {
   }
 }
 
-/// The initial stack is in use, so only its very bottom gets the pattern.
+/// Room for the frames of the fill itself, below that of its caller.
+constexpr uintptr_t kFillFrames = 512;
+
+/// The part of a stack in use that lies below the caller's frame, or all of a stack that the
+/// caller does not run on.
+std::span<std::byte> BelowCurrentFrames(std::span<std::byte> stack) {
+  const auto frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  const auto begin = reinterpret_cast<uintptr_t>(stack.data());
+  if (frame < begin || frame - begin >= stack.size()) return stack;
+  const uintptr_t free = base::AlignDown(frame - begin, kStackAlignment);
+  return stack.first(free > kFillFrames ? free - kFillFrames : 0);
+}
+
+/// The initial stack is in use: the pattern goes only below the frames of the boot code.
 bool AdoptBootContext(_mrl_thread& thread) {
   if (kernel::ThreadsRunning()) return false;
   thread.stack = kernel::arch::InitialStack();
-  FillWithPattern(thread.stack.first(kStackAlignment));
+  FillWithPattern(BelowCurrentFrames(thread.stack));
   thread.context = kernel::arch::AdoptBootContext(thread.name);
   return thread.context != nullptr;
 }

@@ -119,6 +119,10 @@ void Board::AddReporter(std::function<std::string()> reporter) {
   reporters_.push_back(std::move(reporter));
 }
 
+void Board::RunEndChecks() {
+  for (const auto& [owner, check] : end_checks_) check();
+}
+
 void Board::FailWithReport(std::string_view reason) {
   std::string report(reason);
   report += Format("\nat %s of virtual time, seed %lu\n", ToString(now_).c_str(), options_.seed);

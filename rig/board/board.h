@@ -103,6 +103,14 @@ class Board {
   /// What `reporter` answers is added to the report of any failure.
   void AddReporter(std::function<std::string()> reporter);
 
+  /// `check` runs when a scenario has ended well, and fails the run if what it checks does not
+  /// hold. It is `owner`'s, which drops it before it goes.
+  void AtEnd(const void* owner, std::function<void()> check) {
+    end_checks_[owner] = std::move(check);
+  }
+  void DropEndCheck(const void* owner) { end_checks_.erase(owner); }
+  void RunEndChecks();
+
   // For cores.
 
   void Attach(Runner& runner) { runners_.push_back(&runner); }
@@ -136,6 +144,7 @@ class Board {
 
   std::vector<std::string> log_;
   std::vector<std::function<std::string()>> reporters_;
+  std::map<const void*, std::function<void()>> end_checks_;
 };
 
 }  // namespace rig

@@ -21,6 +21,9 @@ std::string FailureOf(base::FunctionRef<void()> action);
 class Scenario : public testing::Test {
  protected:
   bool emulated() const { return board.options().core_kind == CoreKind::kEmulated; }
+  void TearDown() override {
+    if (!HasFailure()) board.RunEndChecks();
+  }
 
   Board board{ScenarioOptions()};
 };

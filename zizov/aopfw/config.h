@@ -2,6 +2,7 @@
 // endpoints of the host's drivers.
 #pragma once
 
+#include "base/units.h"
 #include "kernel/image_config.h"
 #include "zizov/wire/board.h"
 
@@ -69,14 +70,16 @@ inline constexpr kernel::ImageConfig kKernelConfig{
     .client_version = "aopfw",
     .uuid = aopfw::kUuid,
     .identification_header = true,
+    .within_runtime_size = true,
     .patch_tags = aopfw::kPatchTags,
     .mmu = {.page_shift = 12,
             .selection = kernel::TtbrSelection::kBoth,
             .address_bits = 30,
-            .table_count = 16,
+            .table_count = 5,
+            .boot_map_size = 2 * base::kMiB,
             .layout = aopfw::kLayout},
-    .stacks = {.initial = 0x4000, .extra = 0x1800},
-    .heap = {.size = 0x40000},
+    .stacks = {.initial = 0x2000, .extra = 0x1800},
+    .heap = {.size = 0x2C000},
     .cookies = {.count = 64},
     .endpoints = {.table = aopfw::kEndpoints},
     .statistics = {.time_channels = true},

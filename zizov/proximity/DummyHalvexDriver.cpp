@@ -8,7 +8,8 @@ namespace proximity {
 namespace {
 
 constexpr uint8_t kMostOpenShare = 99;
-constexpr size_t kStack = 1024;
+/// A timer callback that logs needs 1,584 bytes; this leaves a quarter unused.
+constexpr size_t kStack = 2112;
 constexpr unsigned kPriority = 14;
 constexpr uint8_t kClosingType = 255;
 

@@ -107,3 +107,5 @@ _mrl_data_offset = ABSOLUTE(_mrl_data_start) - ABSOLUTE(_mrl_text_start);
 
 ASSERT(_mrl_data_end - _mrl_text_start + _mrl_page_size <= _mrl_boot_map_size,
        "the image is larger than its boot tables can map")
+ASSERT(_mrl_runtime_size_limit == 0 || _mrl_data_end - _mrl_text_start <= _mrl_runtime_size_limit,
+       "the image is larger than the run-time size that its patch area gives the loader")

@@ -7,8 +7,8 @@
 #include <bit>
 #include <string_view>
 
-#include "kernel/arch/boot_translation.h"
 #include KERNEL_CONFIG_HEADER
+#include "kernel/patchbay.h"
 
 namespace {
 
@@ -21,13 +21,19 @@ consteval auto ClientVersionText() {
   return text;
 }
 
+/// 0 leaves the run-time size unchecked.
+constexpr uint64_t kRuntimeSizeLimit =
+    kKernelConfig.within_runtime_size ? _mrl_patch__mrl_runtime_size.default_value : 0;
+
 // Never called: only a function can hand constants to the assembler.
 [[gnu::used]] void Emit() {
   asm(R"(
-    .globl _mrl_virtual_base, _mrl_page_size, _mrl_boot_map_size, _mrl_image_header
+    .globl _mrl_virtual_base, _mrl_page_size, _mrl_boot_map_size, _mrl_runtime_size_limit
+    .globl _mrl_image_header
     .set _mrl_virtual_base, %c[base]
     .set _mrl_page_size, %c[page_size]
     .set _mrl_boot_map_size, %c[map_size]
+    .set _mrl_runtime_size_limit, %c[runtime_size]
 
     .pushsection .start.header, "a"
   _mrl_image_header:
@@ -48,7 +54,8 @@ consteval auto ClientVersionText() {
   )"
       :
       : [base] "i"(static_cast<int64_t>(kKernelConfig.mmu.virtual_base())),
-        [page_size] "i"(kKernelConfig.mmu.page_size()), [map_size] "i"(kernel::arch::kBootMapSize),
+        [page_size] "i"(kKernelConfig.mmu.page_size()),
+        [map_size] "i"(kKernelConfig.mmu.boot_map_size), [runtime_size] "i"(kRuntimeSizeLimit),
         [present] "i"(int{kKernelConfig.identification_header}),
         [version] "i"(mrl_image_header::kVersion), [uuid0] "i"(kUuidWords[0]),
         [uuid1] "i"(kUuidWords[1]));

@@ -27,7 +27,7 @@ size_t OffsetOf(const void* pointer) {
 
 /// A module may outgrow the boot tables. That does no harm: the rig maps all of it in any case.
 arch::PlacedSegment Place(Segment segment) {
-  const uint64_t limit = arch::kBootMapSize - kImageConfig.mmu.page_size();
+  const uint64_t limit = kImageConfig.mmu.boot_map_size - kImageConfig.mmu.page_size();
   const uint64_t offset = std::min(segment.start - TextSegment().start, limit);
   return {.address = TextSegment().start.value() + offset,
           .physical = hal::BusAddressOf(__ehdr_start)->value() + offset,

@@ -62,6 +62,9 @@ AopBoard::AopBoard(Board& board, const Fitting& fitting)
   ConnectProximity();
   ConnectLight();
   ConnectTouch();
+  board.AtEnd(this, [this] {
+    if (Serving()) CheckStackSpare();
+  });
   buses_.spmi().Attach(spu::wire::spmi_link::kBasebandSlave, modem_);
   buses_.spmi().Attach(spu::wire::spmi_link::kBluetoothSlave, bluetooth_);
   // No folio cover (its hall sensors read low at a magnet), and both face-depth modules plugged.
@@ -187,6 +190,26 @@ void AopBoard::ConnectTouch() {
   coprocessor_.wrapper().Connect(
       kernel::wire::ExternalInterrupt(spu::board::kUartLines[board::kUart]),
       peripherals_.uart(board::kUart).interrupt());
+}
+
+AopBoard::~AopBoard() { coprocessor_.core().board().DropEndCheck(this); }
+
+bool AopBoard::Serving() {
+  const Core::State state = coprocessor_.core().state();
+  const bool up = state == Core::State::kRunning || state == Core::State::kWaiting;
+  return up && host().management().is_running();
+}
+
+void AopBoard::CheckStackSpare() {
+  constexpr uint64_t kSpareShare = 4;
+  const MemoryUse use = coprocessor_.MeasureMemoryUse(kTableSize);
+  std::string crowded;
+  for (const MemoryUse::Stack& stack : use.stacks) {
+    if (stack.used > stack.size - stack.size / kSpareShare) {
+      crowded += Format(" %s %lu of %lu;", stack.owner.c_str(), stack.used, stack.size);
+    }
+  }
+  if (!crowded.empty()) Fail("stacks with less than a quarter unused:%s", crowded.c_str());
 }
 
 void AopBoard::Boot() {

@@ -36,6 +36,7 @@ class AopBoard {
 
   explicit AopBoard(Board& board);
   AopBoard(Board& board, const Fitting& fitting);
+  ~AopBoard();
 
   Coprocessor& coprocessor() { return coprocessor_; }
   AopPeripherals& peripherals() { return peripherals_; }
@@ -74,6 +75,14 @@ class AopBoard {
   void ConnectSmc();
   /// Before the boot: the scenario places the "smc" endpoint itself, or not at all.
   void LeaveSmcUnplaced() { connect_smc_ = false; }
+
+  /// The image is up and the host's driver has it running.
+  bool Serving();
+  /// Fails the run unless every thread, and the handlers, have a quarter of their stack unused.
+  /// Each scenario ends with it while the image serves.
+  void CheckStackSpare();
+  /// Of the image's translation tables.
+  static constexpr uint64_t kTableSize = 4096;
 
  private:
   void ConnectImu();

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "base/units.h"
 #include "kernel/wire/image_header.h"
@@ -33,6 +35,25 @@ struct CoprocessorLayout {
   KernelHost::Memory host_memory{.base = 0x8'0000'0000, .size = 64 * base::kMiB};
 };
 
+/// How much of its fixed memory a running image has needed so far.
+struct MemoryUse {
+  struct Stack {
+    std::string owner;  ///< A thread, or the handlers.
+    uint64_t used;
+    uint64_t size;
+  };
+  /// As the kernel's statistics give them.
+  std::vector<Stack> stacks;
+  /// From the top of `_mrl_heap` down to the lowest byte that was ever written: blocks are cut
+  /// from the top of the free space, so this is the smallest heap under which the run would fit.
+  uint64_t heap_reach;
+  uint64_t heap_size;
+  /// Tables of `_mrl_boot` and `_mrl_page_tables` that hold an entry, and how many there are.
+  /// The figures of memory are an emulated core's alone.
+  uint64_t boot_tables_used, boot_tables;
+  uint64_t page_tables_used, page_tables;
+};
+
 class Coprocessor {
  public:
   Coprocessor(Board& board, const CoprocessorLayout& layout);
@@ -54,6 +75,10 @@ class Coprocessor {
   void PowerOff();
   /// Restarts the image with its memory kept, up to the end of the new handshake.
   void Wake();
+
+  /// Of the image as it runs: asks for fresh statistics, and looks into its memory. Its
+  /// translation tables are `table_size` bytes each.
+  MemoryUse MeasureMemoryUse(uint64_t table_size);
 
  private:
   std::unique_ptr<Core> core_;

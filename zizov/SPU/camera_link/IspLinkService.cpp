@@ -29,7 +29,8 @@ constinit mrl_once halvex_once{};
 constinit RunLoop* halvex_loop = nullptr;
 
 void CreateHalvexLoop() {
-  constexpr size_t kStackSize = 4096;
+  // A projector session that reaches the scanner takes 3,104 bytes; this leaves a quarter unused.
+  constexpr size_t kStackSize = 4144;
   constexpr unsigned kPriority = 20;
   halvex_loop = RunLoop::create("halvex", nullptr, kStackSize, kPriority);
 }
