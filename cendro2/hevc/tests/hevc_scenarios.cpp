@@ -8,6 +8,7 @@
 #include "cendro2/wire/mcpu_units.h"
 #include "rig/hosts/cendro2/encoder_scenario.h"
 #include "rig/hosts/cendro2/hevc_stream.h"
+#include "rig/hosts/cendro2/test_picture.h"
 
 namespace {
 
@@ -346,6 +347,55 @@ TEST_P(HevcStaticAreas, LeaveTheDecodeExact) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Selection, HevcStaticAreas, testing::Values(1u, 2u, 3u));
+
+// Two clients with static areas take turns: RCR5 holds one block-distortion area, so each
+// client's frame must find there what the unit left after that client's previous frame, not the
+// other client's data and not a fresh area.
+TEST_F(HevcScenario, ClientsTakingTurnsFindTheirOwnBlockDistortionData) {
+  const auto static_areas = [](wire::CENDRO_VIDEO_PARAMS& video) {
+    video.bEnableQPMod = 1;
+    video.eStaticAreasLowQpSel = 1;
+  };
+  Start({.qp = {26, 28}, .adjust = static_areas});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  constexpr uint32_t kOther = kClient + 1;
+  HevcStream other(image.memory(), {.width = 64, .height = 64, .adjust = static_areas});
+  client->Send(wire::CCENDRO_CMD_START, kOther, wire::kCodecHevc);
+  client->Init(kOther, wire::kCodecHevc, other.VideoParameters());
+  client->AwaitCompletions(4);
+  ASSERT_EQ(client->completions().back().status, wire::kDone);
+
+  const uint32_t area = wire::LayoutOf(wire::McpuUnit::kRcr5).data_window + wire::kHevcBlockSsdArea;
+  const uint32_t last = area + wire::kHevcBlockSsdBytes - 4;
+  const auto frame = [this](uint32_t id, HevcStream& hevc, uint32_t n) {
+    const std::vector<uint8_t> picture =
+        rig::MovingBox(hevc.settings().width, hevc.settings().height, n);
+    const size_t before = client->completions().size();
+    const uint32_t plane = client->Encode(id, wire::kCodecHevc, hevc.EncodeRecord(n, picture));
+    client->AwaitCompletions(before + 1);
+    return client->For(plane).at(0).status;
+  };
+  // What the unit leaves in the area after each client's frame.
+  const auto leave = [&](uint32_t word) {
+    image.encoder().Poke32(area, word);
+    image.encoder().Poke32(last, ~word);
+  };
+  ASSERT_EQ(frame(kClient, *stream, 0), wire::kDone);
+  leave(0x11110000);
+  ASSERT_EQ(frame(kOther, other, 0), wire::kDone);
+  EXPECT_EQ(image.encoder().Peek32(area), 0u) << "a new client starts from a zeroed area";
+  leave(0x22220000);
+  for (uint32_t n = 1; n < 3; ++n) {
+    ASSERT_EQ(frame(kClient, *stream, n), wire::kDone);
+    EXPECT_EQ(image.encoder().Peek32(area), 0x11110000u + n - 1) << "frame " << n;
+    EXPECT_EQ(image.encoder().Peek32(last), ~(0x11110000u + n - 1)) << "frame " << n;
+    leave(0x11110000 + n);
+    ASSERT_EQ(frame(kOther, other, n), wire::kDone);
+    EXPECT_EQ(image.encoder().Peek32(area), 0x22220000u + n - 1) << "frame " << n;
+    EXPECT_EQ(image.encoder().Peek32(last), ~(0x22220000u + n - 1)) << "frame " << n;
+    leave(0x22220000 + n);
+  }
+}
 
 // Scaling-list mode 9 gives both stages the further parameter sets' matrices; each word is the
 // entry with 65536 / entry in bits 16 to 29 (84 | 780 << 16 for the last 4x4 intra entry).
