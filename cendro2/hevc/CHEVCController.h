@@ -158,6 +158,7 @@ class CHEVCController final : public CCENDROCommonController {
   }
   void TakePictureBuffers(const wire::CENDRO_PICMGMT_PARAMS& picture);
   [[nodiscard]] bool BeginPicture(const sCmdInformation& job, HevcPipeContext& context);
+  void ResumePicture(const wire::CCENDROControllerHevcEncodeCmd& command, HevcPipeContext& context);
   void UpdatePoc(FrameType type, uint32_t poc_lsb);
 
   // The rest of a pass's set-up (hevc_pass_options.cpp).

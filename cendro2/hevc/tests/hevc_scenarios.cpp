@@ -724,6 +724,35 @@ TEST_F(HevcScenario, ThreeSlicesOfDependentSegmentsDecodeExactly) {
   EXPECT_EQ(image.encoder().Peek32(seb5 + offsetof(wire::HevcSeb5Image, slice_map)), 0x01010000u);
 }
 
+// 16 macroblock rows in slices of three coding-tree rows, a segment a row; contexts of 8 rows, so
+// each frame stops at coding-tree row 4, inside the second slice, and the pipe resumes it in the
+// other context. The resumed run continues the slice with a dependent segment, from the
+// picture's own references and buffers, and the padding that realigns its output is dropped.
+TEST_F(HevcScenario, AFrameResumedInTheOtherContextContinuesItsSliceAndDecodesExactly) {
+  Start({.height = 256,
+         .qp = {22, 27},
+         .idr_period = 30,
+         .rate_control_flag = 2,
+         .slice_rows = 3,
+         .segment_rows = 1,
+         .context_rows = 8});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  const std::vector<uint32_t> statuses = Encode(4);
+  EXPECT_EQ(std::ranges::count(statuses, wire::kDone), 4);
+  EXPECT_EQ(image.encoder().counts().hevc_pipe_runs, 8u);
+  ExpectExactDecode();
+  const auto slices = SliceHeaders();
+  ASSERT_EQ(slices.size(), 4u * 8u);
+  for (size_t k = 0; k < slices.size(); ++k) {
+    const auto& fields = slices[k].fields;
+    const int64_t row = static_cast<int64_t>(k % 8);
+    EXPECT_EQ(fields.at("first_slice_segment_in_pic_flag"), row == 0 ? 1 : 0) << k;
+    if (row == 0) continue;
+    EXPECT_EQ(fields.at("slice_segment_address"), row * 4) << k;
+    EXPECT_EQ(fields.at("dependent_slice_segment_flag"), row % 3 != 0 ? 1 : 0) << k;
+  }
+}
+
 // A configuration without the micro-processors: the stages run on their own and the pictures
 // still decode exactly.
 TEST_F(HevcScenario, WithoutTheMicroProcessorsTheStagesCodeAlone) {
