@@ -15,13 +15,13 @@ CHEVCController::CHEVCController(const char* name, CObject* parent, int priority
 }
 
 int32_t CHEVCController::g_LastBlkSSDClientID = -1;
-uint64_t CHEVCController::g_LastBlkSSDBuffer = 0;
+std::byte* CHEVCController::g_LastBlkSSDBuffer = nullptr;
 
 CHEVCController::~CHEVCController() {
   // The last block-SSD data was this client's: nobody holds it any more.
   if (g_LastBlkSSDClientID == static_cast<int32_t>(enc_.encoder_id)) {
     g_LastBlkSSDClientID = -1;
-    g_LastBlkSSDBuffer = 0;
+    g_LastBlkSSDBuffer = nullptr;
   }
 }
 

@@ -93,9 +93,10 @@ class CHEVCController final : public CCENDROCommonController {
   void AbandonFrame() override { enc_.encode_row_init = 0; }
   void SetStitchingPtrAndSemas(sStitchingTaskArgs* record, _sStitchingFlagsType* flags) override;
 
-  /// Which client's buffer holds the last block-SSD data, and the buffer; -1 and 0 for none.
+  /// Which client's data was last in RCR5's block-distortion area, and that client's own buffer,
+  /// which receives the area when another client takes it over; -1 and null for none.
   static int32_t g_LastBlkSSDClientID;
-  static uint64_t g_LastBlkSSDBuffer;
+  static std::byte* g_LastBlkSSDBuffer;
 
   /// The 64-byte offset that the even (or odd) DMA channels' bases need, with its log line.
   static uint32_t DmaChannelOffset(uint32_t width, uint32_t height, bool odd);
@@ -157,6 +158,7 @@ class CHEVCController final : public CCENDROCommonController {
   }
   void TakePictureBuffers(const wire::CENDRO_PICMGMT_PARAMS& picture);
   [[nodiscard]] bool BeginPicture(const sCmdInformation& job, HevcPipeContext& context);
+  void ResumePicture(const wire::CCENDROControllerHevcEncodeCmd& command, HevcPipeContext& context);
   void UpdatePoc(FrameType type, uint32_t poc_lsb);
 
   // The rest of a pass's set-up (hevc_pass_options.cpp).
@@ -445,8 +447,6 @@ class CHEVCController final : public CCENDROCommonController {
   /// In sixteenths of a QP step.
   int32_t rcr5_offset_ = -144;
   uint32_t rcr5_kept_word_ = 0;
-  /// The buffer of the last block-SSD data, from the picture parameters.
-  uint64_t last_block_ssd_buffer_ = 0;
 
   /// The LRME stage's results of the last four frames, by frame counter modulo 4.
   std::array<std::array<uint32_t, 8>, 4> lrme_results_{};

@@ -90,6 +90,7 @@ int CHEVCController::ProcessPipeStart(void* argument) {
         "context_height_in_mb %d picHeightInMb %d\n",
         enc_.pipe_context_id, enc_.encode_row_init, command.context.force_context_stop,
         enc_.context_height_in_mb, enc_.pic_height_in_mbs);
+    ResumePicture(command, current);
   } else {
     if (!BeginPicture(job, current)) {
       // References that the buffer does not hold would encode from stale pointers.
@@ -326,6 +327,33 @@ int CHEVCController::ProcessTranscodeReset() {
   r.write32(0x13F0620, 0);
   CLogger::Print(" - CCENDROCommonController::ProcessTranscodeReset\n");
   return 0;
+}
+
+// Every pipe start runs in the other context, so a frame resumed at its restart row finds the
+// picture's earlier pass in the other context: its references, buffers, register image, QP and
+// the slice record with the types and references decided for the picture come from there (the
+// command's copy of the record has none of them). A restart that is neither on a context nor on
+// a segment bound begins a slice of its own at the restart row.
+void CHEVCController::ResumePicture(const wire::CCENDROControllerHevcEncodeCmd& command,
+                                    HevcPipeContext& current) {
+  const HevcPipeContext& earlier = context(enc_.pipe_context_id ^ 1);
+  const HevcPipeContext resumed = current;
+  current = earlier;
+  current.restarted = resumed.restarted;
+  current.reset_request = resumed.reset_request;
+  current.mid_frame_switch = resumed.mid_frame_switch;
+  current.frame_done = false;
+  const bool on_bound = base::Remainder(enc_.encode_row_init, enc_.context_height_in_mb) == 0 ||
+                        command.slice.segment_rows != 0;
+  if (!on_bound) {
+    const uint32_t first_ctu_row = enc_.encode_row_init / 2;  // 32-pixel coding-tree rows.
+    for (uint32_t row = first_ctu_row; row < sizeof current.slice.slice_map; ++row)
+      current.slice.slice_map[row] = static_cast<uint8_t>(enc_.num_slices);
+    ++enc_.num_slices;
+  }
+  current.slice.multi_slice = 0;
+  for (const uint8_t entry : current.slice.slice_map)
+    current.slice.multi_slice |= entry != 0 ? 1u : 0u;
 }
 
 }  // namespace cendro

@@ -265,13 +265,11 @@ void CHEVCController::SwapBlockSsdArea() {
     return;
   const hal::Window r = registers();
   const uint32_t area = DataWindow(McpuUnit::kRcr5) + wire::kHevcBlockSsdArea;
-  if (g_LastBlkSSDClientID >= 0 && g_LastBlkSSDBuffer != 0) {
-    MappedMemory saved(g_LastBlkSSDBuffer, wire::kHevcBlockSsdBytes);
-    if (saved.mapped()) {
-      for (uint32_t i = 0; i < wire::kHevcBlockSsdBytes; i += 4) {
-        const uint32_t word = r.read32(area + i);
-        std::memcpy(saved.bytes().data() + i, &word, sizeof word);
-      }
+  // The outgoing client's area goes back into that client's own buffer.
+  if (g_LastBlkSSDClientID >= 0 && g_LastBlkSSDBuffer != nullptr) {
+    for (uint32_t i = 0; i < wire::kHevcBlockSsdBytes; i += 4) {
+      const uint32_t word = r.read32(area + i);
+      std::memcpy(g_LastBlkSSDBuffer + i, &word, sizeof word);
     }
   }
   // Allocated once, on the client's first frame with static areas.

@@ -95,7 +95,7 @@ void CHEVCController::CollectDataFromCpus() {
   AdaptRcr5Offset();
   if (enc_.eStaticAreasLowQpSel != 0) {
     g_LastBlkSSDClientID = static_cast<int32_t>(enc_.encoder_id);
-    g_LastBlkSSDBuffer = last_block_ssd_buffer_;
+    g_LastBlkSSDBuffer = block_ssd_ ? block_ssd_->data() : nullptr;
   }
   rcr5_kept_word_ = r.read32(wire::LayoutOf(wire::McpuUnit::kRcr5).data_window + kRcr5Kept);
   std::array<uint32_t, kSeb5Words> w{};

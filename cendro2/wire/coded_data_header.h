@@ -17,7 +17,7 @@ inline constexpr unsigned kSliceEntries = 256;
 struct CodedSliceEntry {
   uint32_t size;  ///< Bytes of the slice in the coded buffer.
   uint8_t reserved0[520];
-  uint8_t bytes_removed;  ///< Padding from a restart that the size counts (H.264: at its end).
+  uint8_t bytes_removed;  ///< Padding from a restart at the entry's end, which the size counts.
   uint8_t reserved1[3];
   /// HEVC: where the firmware wrote the slice's header, and its bytes.
   uint32_t header_address;

@@ -8,6 +8,7 @@
 #include "cendro2/wire/mcpu_units.h"
 #include "rig/hosts/cendro2/encoder_scenario.h"
 #include "rig/hosts/cendro2/hevc_stream.h"
+#include "rig/hosts/cendro2/test_picture.h"
 
 namespace {
 
@@ -373,6 +374,55 @@ TEST_P(HevcStaticAreas, LeaveTheDecodeExact) {
 
 INSTANTIATE_TEST_SUITE_P(Selection, HevcStaticAreas, testing::Values(1u, 2u, 3u));
 
+// Two clients with static areas take turns: RCR5 holds one block-distortion area, so each
+// client's frame must find there what the unit left after that client's previous frame, not the
+// other client's data and not a fresh area.
+TEST_F(HevcScenario, ClientsTakingTurnsFindTheirOwnBlockDistortionData) {
+  const auto static_areas = [](wire::CENDRO_VIDEO_PARAMS& video) {
+    video.bEnableQPMod = 1;
+    video.eStaticAreasLowQpSel = 1;
+  };
+  Start({.qp = {26, 28}, .adjust = static_areas});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  constexpr uint32_t kOther = kClient + 1;
+  HevcStream other(image.memory(), {.width = 64, .height = 64, .adjust = static_areas});
+  client->Send(wire::CCENDRO_CMD_START, kOther, wire::kCodecHevc);
+  client->Init(kOther, wire::kCodecHevc, other.VideoParameters());
+  client->AwaitCompletions(4);
+  ASSERT_EQ(client->completions().back().status, wire::kDone);
+
+  const uint32_t area = wire::LayoutOf(wire::McpuUnit::kRcr5).data_window + wire::kHevcBlockSsdArea;
+  const uint32_t last = area + wire::kHevcBlockSsdBytes - 4;
+  const auto frame = [this](uint32_t id, HevcStream& hevc, uint32_t n) {
+    const std::vector<uint8_t> picture =
+        rig::MovingBox(hevc.settings().width, hevc.settings().height, n);
+    const size_t before = client->completions().size();
+    const uint32_t plane = client->Encode(id, wire::kCodecHevc, hevc.EncodeRecord(n, picture));
+    client->AwaitCompletions(before + 1);
+    return client->For(plane).at(0).status;
+  };
+  // What the unit leaves in the area after each client's frame.
+  const auto leave = [&](uint32_t word) {
+    image.encoder().Poke32(area, word);
+    image.encoder().Poke32(last, ~word);
+  };
+  ASSERT_EQ(frame(kClient, *stream, 0), wire::kDone);
+  leave(0x11110000);
+  ASSERT_EQ(frame(kOther, other, 0), wire::kDone);
+  EXPECT_EQ(image.encoder().Peek32(area), 0u) << "a new client starts from a zeroed area";
+  leave(0x22220000);
+  for (uint32_t n = 1; n < 3; ++n) {
+    ASSERT_EQ(frame(kClient, *stream, n), wire::kDone);
+    EXPECT_EQ(image.encoder().Peek32(area), 0x11110000u + n - 1) << "frame " << n;
+    EXPECT_EQ(image.encoder().Peek32(last), ~(0x11110000u + n - 1)) << "frame " << n;
+    leave(0x11110000 + n);
+    ASSERT_EQ(frame(kOther, other, n), wire::kDone);
+    EXPECT_EQ(image.encoder().Peek32(area), 0x22220000u + n - 1) << "frame " << n;
+    EXPECT_EQ(image.encoder().Peek32(last), ~(0x22220000u + n - 1)) << "frame " << n;
+    leave(0x22220000 + n);
+  }
+}
+
 // Scaling-list mode 9 gives both stages the further parameter sets' matrices; each word is the
 // entry with 65536 / entry in bits 16 to 29 (84 | 780 << 16 for the last 4x4 intra entry).
 TEST_F(HevcScenario, ThePicturesScalingListModeChoosesTheStagesMatrices) {
@@ -698,6 +748,35 @@ TEST_F(HevcScenario, ThreeSlicesOfDependentSegmentsDecodeExactly) {
   const uint32_t seb5 = wire::LayoutOf(wire::McpuUnit::kSeb5).data_window;
   EXPECT_EQ(image.encoder().Peek32(seb5 + offsetof(wire::HevcSeb5Image, slice_count)), 3u);
   EXPECT_EQ(image.encoder().Peek32(seb5 + offsetof(wire::HevcSeb5Image, slice_map)), 0x01010000u);
+}
+
+// 16 macroblock rows in slices of three coding-tree rows, a segment a row; contexts of 8 rows, so
+// each frame stops at coding-tree row 4, inside the second slice, and the pipe resumes it in the
+// other context. The resumed run continues the slice with a dependent segment, from the
+// picture's own references and buffers, and the padding that realigns its output is dropped.
+TEST_F(HevcScenario, AFrameResumedInTheOtherContextContinuesItsSliceAndDecodesExactly) {
+  Start({.height = 256,
+         .qp = {22, 27},
+         .idr_period = 30,
+         .rate_control_flag = 2,
+         .slice_rows = 3,
+         .segment_rows = 1,
+         .context_rows = 8});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  const std::vector<uint32_t> statuses = Encode(4);
+  EXPECT_EQ(std::ranges::count(statuses, wire::kDone), 4);
+  EXPECT_EQ(image.encoder().counts().hevc_pipe_runs, 8u);
+  ExpectExactDecode();
+  const auto slices = SliceHeaders();
+  ASSERT_EQ(slices.size(), 4u * 8u);
+  for (size_t k = 0; k < slices.size(); ++k) {
+    const auto& fields = slices[k].fields;
+    const int64_t row = static_cast<int64_t>(k % 8);
+    EXPECT_EQ(fields.at("first_slice_segment_in_pic_flag"), row == 0 ? 1 : 0) << k;
+    if (row == 0) continue;
+    EXPECT_EQ(fields.at("slice_segment_address"), row * 4) << k;
+    EXPECT_EQ(fields.at("dependent_slice_segment_flag"), row % 3 != 0 ? 1 : 0) << k;
+  }
 }
 
 // A configuration without the micro-processors: the stages run on their own and the pictures

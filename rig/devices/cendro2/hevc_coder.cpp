@@ -198,15 +198,25 @@ uint32_t HevcCoder::PipeEnded() {
   if ((Register(kSourceFormat) >> 8 & 0xFF) != kNv12)
     Fail("the HEVC model reads pixel format 20 only");
   if ((Register(kReconLumaControl) & 1) == 0) Fail("the HEVC pipe writes no reconstruction");
-  Decisions& decisions = contexts_[(Register(kContextSelect) >> 2) & 1];
+  const uint32_t select = (Register(kContextSelect) >> 2) & 1;
+  Decisions& decisions = contexts_[select];
   // A context codes the 16-pixel rows from its start row on, at most its height of them; a run
-  // that does not start at the top continues the picture that the context holds.
+  // that does not start at the top continues the picture whose rows above it a run has just
+  // coded, in this context or in the other, whose blocks it then reads as its neighbours.
   const uint32_t start16 = Register(kStartRow) & 0xFFF, rows16 = Register(kContextHeight);
   if (start16 % 2 != 0 || start16 >= height16)
     Fail("the HEVC pipe starts at 16-pixel row %u of %u", start16, height16);
-  if (start16 != 0 && (decisions.width != width16 / 2 || decisions.height != height16 / 2))
-    Fail("the HEVC pipe continues at row %u a picture that context %u did not begin", start16,
-         (Register(kContextSelect) >> 2) & 1);
+  const auto ended_here = [&](const Decisions& d) {
+    return d.width == width16 / 2 && d.height == height16 / 2 && d.end_row == start16 / 2;
+  };
+  if (start16 != 0 && !ended_here(decisions)) {
+    const Decisions& other = contexts_[select ^ 1];
+    if (!ended_here(other))
+      Fail("the HEVC pipe continues at row %u a picture that no context coded up to it", start16);
+    decisions.samples = other.samples;
+    decisions.skipped = other.skipped;
+    decisions.wavefront = other.wavefront;
+  }
   const uint32_t end16 = rows16 != 0 ? std::min(height16, start16 + rows16) : height16;
   decisions.width = width16 / 2;
   decisions.height = height16 / 2;

@@ -272,6 +272,7 @@ std::vector<std::byte> HevcStream::EncodeRecord(uint32_t number, std::span<const
   const std::array<uint32_t, 4> limits = {settings_.limit_bytes, 0, settings_.limit_window, 0};
   std::memcpy(reinterpret_cast<std::byte*>(&picture.rc_update) + 4, limits.data(), sizeof limits);
   picture.fast_p_allowed = settings_.fast_p ? 1 : 0;
+  command.context.context_height_in_mb = settings_.context_rows;
   if (settings_.rate_control_flag == 0) ChooseReferences(number, command);
   return record;
 }
@@ -318,7 +319,8 @@ void HevcStream::Collect(uint32_t header_address) {
     frames_.insert(frames_.end(), h, h + entry.header_length);
     const auto bytes = memory_.Bytes(buffer + offset, entry.size);
     const auto* first = reinterpret_cast<const uint8_t*>(bytes.data());
-    frames_.insert(frames_.end(), first + entry.bytes_removed, first + entry.size);
+    // A restart realigns the output after the entry's data: the size counts that padding.
+    frames_.insert(frames_.end(), first, first + entry.size - entry.bytes_removed);
     offset += entry.size;
   }
 }

@@ -53,6 +53,9 @@ class HevcStream {
     uint32_t slice_rows = 0;
     /// Coding-tree rows per slice segment; 0 for the whole picture.
     uint32_t segment_rows = 0;
+    /// Macroblock rows the pipe codes in one run before it stops and the frame restarts;
+    /// 0 for the whole picture.
+    uint32_t context_rows = 0;
     /// Coding-tree blocks per slice when slices have a fixed size; 0 for slices by rows.
     uint32_t slice_ctbs = 0;
     /// A data-rate limit of `limit_bytes` in any `limit_window` (0.1 ms units), with frame
