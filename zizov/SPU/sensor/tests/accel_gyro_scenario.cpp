@@ -134,6 +134,35 @@ TEST_F(AccelGyroScenario, TheCommonPropertiesOfASensor) {
   for (size_t i = 0; i < 5; ++i) EXPECT_EQ(U32(rates.payload, 4 * i), hertz[i]) << i;
 }
 
+TEST_F(AccelGyroScenario, TheHostReadsTheChipsRegisters) {
+  struct Read {
+    base::Le<uint16_t> reg;
+    uint8_t count;
+  } __attribute__((packed));
+  const AopHost::Reply identity = hub().Call("accel", kAccel, 2, Bytes(Read{.reg = 0, .count = 3}));
+  ASSERT_EQ(identity.status, spu::kOk);
+  const std::vector<std::byte> expected = {std::byte{Imu::kManufacturerCode}, std::byte{8},
+                                           std::byte{0x21}};
+  EXPECT_EQ(identity.payload, expected);
+  EXPECT_EQ(hub().Call("accel", kAccel, 2, Bytes(Read{.reg = 0, .count = 129})).status,
+            spu::kBadArgument);
+
+  // The dump: a count, then {register, value} of each listed register.
+  const AopHost::Reply dump = hub().GetProperty("accel", kAccel, 56);
+  ASSERT_EQ(dump.status, spu::kOk);
+  const uint8_t listed[] = {0x00, 0x01, 0x15, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x2D, 0x16};
+  ASSERT_EQ(dump.payload.size(), 4 + 4 * std::size(listed));
+  EXPECT_EQ(U32(dump.payload), std::size(listed));
+  for (size_t i = 0; i < std::size(listed); ++i) {
+    const auto entry = base::Load<base::Le<uint16_t>>(dump.payload, 4 + 4 * i).value_or(0xFFFF);
+    EXPECT_EQ(entry, listed[i]) << i;
+    // The FIFO's data register gives whatever byte comes next.
+    if (listed[i] == 0x2D) continue;
+    const auto value = base::Load<base::Le<uint16_t>>(dump.payload, 6 + 4 * i).value_or(0xFFFF);
+    EXPECT_EQ(value, aop.imu().Register(listed[i])) << "register " << int{listed[i]};
+  }
+}
+
 TEST_F(AccelGyroScenario, ALockedSensorStopsAndRefusesAllButItsUnlocking) {
   Start("accel", kAccel);
   ASSERT_EQ(hub().SetProperty("accel", kAccel, 53, Bytes(uint32_t{1})).status, spu::kOk);
