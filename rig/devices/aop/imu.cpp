@@ -171,11 +171,12 @@ void Imu::Sample() {
 Imu::Frame Imu::MakeFrame() {
   const MotionWorld::Truth truth = world_.At(board_.now());
   Frame frame{};
-  frame[0] = kFrameHeader;
+  frame[0] = mark_invalid_ ? kEmpty : kFrameHeader;
   const bool gyro = rate::kSelection.in(registers_[kRate]) == kSelectBoth;
-  frame[1] = frame_flags::kTemperature | (AccelSelected() ? frame_flags::kAccel : 0) |
-             (gyro ? frame_flags::kGyro : 0) |
+  frame[1] = (mark_invalid_ ? 0 : frame_flags::kTemperature) |
+             (AccelSelected() ? frame_flags::kAccel : 0) | (gyro ? frame_flags::kGyro : 0) |
              static_cast<uint8_t>(frame_flags::kRateTag.of(rate::kCode.in(registers_[kRate])));
+  mark_invalid_ = false;
   Put16(std::span(frame).subspan(6, 2), Quantise(celsius_ - 25, 512, 0));
   for (size_t axis = 0; axis < 3; ++axis) {
     if (AccelSelected()) {

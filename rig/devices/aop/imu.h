@@ -51,6 +51,11 @@ class Imu : public SpiSlave {
   /// High while the FIFO holds at least its watermark.
   Line& interrupt() { return interrupt_; }
   void SetIdentity(uint8_t device_id, uint8_t revision);
+  void SetManufacturer(uint8_t code) { registers_[kManufacturer] = code; }
+  /// The next frame comes with the invalid-frame header and without its temperature.
+  void MarkNextFrameInvalid() { mark_invalid_ = true; }
+  /// A register as the chip holds it.
+  uint8_t Register(uint8_t address) const { return registers_[address & 0x7F]; }
   void SetNoise(const Noise& noise) { noise_ = noise; }
   /// A constant offset of the gyroscope, degrees per second in the body frame.
   void SetGyroBias(const MotionWorld::Vector& bias) { gyro_bias_ = bias; }
@@ -97,6 +102,7 @@ class Imu : public SpiSlave {
   Noise noise_{};
   MotionWorld::Vector gyro_bias_{};
   double celsius_ = 30;
+  bool mark_invalid_ = false;
   uint64_t frames_ = 0;
   uint64_t overflows_ = 0;
 };

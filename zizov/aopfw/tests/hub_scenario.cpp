@@ -417,6 +417,32 @@ TEST_F(CoreScenario, AMessageIsReadRecordByRecord) {
   ExpectEcho();
 }
 
+TEST_F(CoreScenario, AScheduledWakeRingsOnItsSecondAndTellsTheHostWhy) {
+  const uint32_t seconds = 2;
+  board.RunFor(10ms);
+  hub().TakeReports("misc");
+  AopHost::Endpoint& misc = hub().endpoint("misc");
+  ASSERT_EQ(hub().Call("misc", kApp, 33, Bytes(seconds)).status, spu::kOk);
+  const Time armed = board.now();
+  hub().HostOff("misc");
+  misc.doorbells.clear();
+  board.RunFor(armed + 1990ms - board.now());
+  EXPECT_TRUE(misc.doorbells.empty());
+  EXPECT_FALSE(aop.peripherals().HostForcedAwake());
+  board.RunFor(20ms);
+  EXPECT_THAT(misc.doorbells, ElementsAreArray({1u}));
+  EXPECT_TRUE(aop.peripherals().HostForcedAwake());
+
+  hub().HostOn("misc");
+  const std::vector<AopHost::Report> reports = hub().TakeReports("misc");
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].type, 208);
+  std::vector<std::byte> text = Bytes(std::string_view("scheduled wake", 15));
+  text.insert(text.begin(), std::byte{0});
+  EXPECT_EQ(reports[0].payload, text);
+  EXPECT_FALSE(aop.peripherals().HostForcedAwake());
+}
+
 TEST_F(CoreScenario, AReportKeptWhileTheHostSleepsWakesItOnceAndArrivesOnWake) {
   const uint32_t seconds = 1;
   // The announcements follow the I2C presence test.

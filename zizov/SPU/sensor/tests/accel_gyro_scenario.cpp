@@ -1,7 +1,10 @@
 // The accelerometer and gyroscope as the host sees them: samples that the chip model takes of the
 // rigid-body world come through the SPI module, the driver and the services, and their means
 // match the world's truth.
+#include <algorithm>
 #include <array>
+
+#include <gmock/gmock.h>
 
 #include "zizov/aopfw/tests/hub_fixture.h"
 #include "zizov/wire/endpoint.h"
@@ -16,6 +19,8 @@ using namespace std::chrono_literals;
 constexpr uint32_t kAccel = 0x10000002, kGyro = 0x10000003;
 constexpr uint16_t kAccelType = 194, kGyroType = 193;
 constexpr uint32_t kInterval = 10'000;  // µs
+/// A second test mode before the first has ended.
+constexpr uint32_t kOtherTestMode = 0xE00002C5;
 
 struct Stream {
   std::vector<uint64_t> times;
@@ -104,6 +109,183 @@ TEST_F(AccelGyroScenario, TheHostsStreamStopsWithItsClientWhileTheMotionLibraryK
   EXPECT_TRUE(Collect(hub(), "accel", kAccelType).times.empty());
 }
 
+/// The intervals of the host's client records in the sensor's client list (command 57).
+std::vector<uint32_t> ClientIntervals(AopHost& hub, std::string_view endpoint, uint32_t key) {
+  std::vector<uint32_t> intervals;
+  for (uint32_t index = 0;; ++index) {
+    const AopHost::Reply entry = hub.Call(endpoint, key, 57, Bytes(index));
+    if (entry.status != spu::kOk || entry.payload.size() < 31) break;
+    if (entry.payload[28] == std::byte{1}) intervals.push_back(U32(entry.payload, 12));
+  }
+  return intervals;
+}
+
+TEST_F(AccelGyroScenario, TheCommonPropertiesOfASensor) {
+  // Any non-zero output mode is raw.
+  ASSERT_EQ(hub().SetProperty("accel", kAccel, 13, Bytes(uint32_t{5})).status, spu::kOk);
+  EXPECT_EQ(U32(hub().GetProperty("accel", kAccel, 13).payload), 1u);
+  ASSERT_EQ(hub().SetProperty("accel", kAccel, 13, Bytes(uint32_t{0})).status, spu::kOk);
+  EXPECT_EQ(U32(hub().GetProperty("accel", kAccel, 13).payload), 0u);
+  // The chip's rates in Hz, slowest first.
+  const AopHost::Reply rates = hub().GetProperty("accel", kAccel, 33);
+  ASSERT_EQ(rates.status, spu::kOk);
+  ASSERT_EQ(rates.payload.size(), 20u);
+  const uint32_t hertz[] = {50, 100, 200, 400, 800};
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(U32(rates.payload, 4 * i), hertz[i]) << i;
+}
+
+TEST_F(AccelGyroScenario, TheHostReadsTheChipsRegisters) {
+  struct Read {
+    base::Le<uint16_t> reg;
+    uint8_t count;
+  } __attribute__((packed));
+  const AopHost::Reply identity = hub().Call("accel", kAccel, 2, Bytes(Read{.reg = 0, .count = 3}));
+  ASSERT_EQ(identity.status, spu::kOk);
+  const std::vector<std::byte> expected = {std::byte{Imu::kManufacturerCode}, std::byte{8},
+                                           std::byte{0x21}};
+  EXPECT_EQ(identity.payload, expected);
+  EXPECT_EQ(hub().Call("accel", kAccel, 2, Bytes(Read{.reg = 0, .count = 129})).status,
+            spu::kBadArgument);
+
+  // The dump: a count, then {register, value} of each listed register.
+  const AopHost::Reply dump = hub().GetProperty("accel", kAccel, 56);
+  ASSERT_EQ(dump.status, spu::kOk);
+  const uint8_t listed[] = {0x00, 0x01, 0x15, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x2D, 0x16};
+  ASSERT_EQ(dump.payload.size(), 4 + 4 * std::size(listed));
+  EXPECT_EQ(U32(dump.payload), std::size(listed));
+  for (size_t i = 0; i < std::size(listed); ++i) {
+    const auto entry = base::Load<base::Le<uint16_t>>(dump.payload, 4 + 4 * i).value_or(0xFFFF);
+    EXPECT_EQ(entry, listed[i]) << i;
+    // The FIFO's data register gives whatever byte comes next.
+    if (listed[i] == 0x2D) continue;
+    const auto value = base::Load<base::Le<uint16_t>>(dump.payload, 6 + 4 * i).value_or(0xFFFF);
+    EXPECT_EQ(value, aop.imu().Register(listed[i])) << "register " << int{listed[i]};
+  }
+}
+
+TEST_F(AccelGyroScenario, ALockedSensorStopsAndRefusesAllButItsUnlocking) {
+  Start("accel", kAccel);
+  ASSERT_EQ(hub().SetProperty("accel", kAccel, 53, Bytes(uint32_t{1})).status, spu::kOk);
+  board.RunFor(20ms);
+  (void)hub().TakeReports("accel");
+  EXPECT_EQ(hub().SetProperty("accel", kAccel, 0, Bytes(kInterval)).status, spu::kNotReady);
+  EXPECT_EQ(hub().SetProperty("accel", kAccel, 13, Bytes(uint32_t{1})).status, spu::kNotReady);
+  board.RunFor(100ms);
+  EXPECT_TRUE(Collect(hub(), "accel", kAccelType).times.empty());
+  // Unlocking takes the clients' requests up again.
+  ASSERT_EQ(hub().SetProperty("accel", kAccel, 53, Bytes(uint32_t{0})).status, spu::kOk);
+  board.RunFor(100ms);
+  EXPECT_GE(Collect(hub(), "accel", kAccelType).times.size(), 8u);
+}
+
+TEST_F(AccelGyroScenario, TestModesPassThroughNoneAndTheActiveTestHasItsOwnClient) {
+  const uint32_t active = 4, signal = 8, none = 0;
+  const auto clients_at = [&](uint32_t interval) {
+    return std::ranges::count(ClientIntervals(hub(), "accel", kAccel), interval);
+  };
+  const auto before = clients_at(10'000);
+  ASSERT_EQ(hub().SetProperty("accel", kAccel, 80, Bytes(active)).status, spu::kOk);
+  EXPECT_EQ(U32(hub().GetProperty("accel", kAccel, 80).payload), active);
+  // Without an interval in its data the active test asks for 10 ms.
+  EXPECT_EQ(clients_at(10'000), before + 1);
+  EXPECT_EQ(hub().SetProperty("accel", kAccel, 80, Bytes(signal)).status, kOtherTestMode);
+  EXPECT_EQ(U32(hub().GetProperty("accel", kAccel, 80).payload), active);
+  ASSERT_EQ(hub().SetProperty("accel", kAccel, 80, Bytes(none)).status, spu::kOk);
+  EXPECT_EQ(clients_at(10'000), before);
+  ASSERT_EQ(hub().SetProperty("accel", kAccel, 80, Bytes(signal)).status, spu::kOk);
+  ASSERT_EQ(hub().SetProperty("accel", kAccel, 80, Bytes(none)).status, spu::kOk);
+}
+
+// The chip runs at 1250 us for the motion library, whatever the host asks.
+TEST_F(AccelGyroScenario, ADecimatedClientGetsItsIntervalAndAnotherGetsEverySample) {
+  const uint32_t slow = 20'000;
+  ASSERT_EQ(hub().SetProperty("accel", kAccel, 0, Bytes(slow)).status, spu::kOk);
+  board.RunFor(50ms);
+  (void)hub().TakeReports("accel");
+  board.RunFor(1s);
+  const Stream decimated = Collect(hub(), "accel", kAccelType);
+  ASSERT_GE(decimated.times.size(), 48u);
+  for (size_t i = 1; i < decimated.times.size(); ++i) {
+    EXPECT_NEAR(static_cast<double>(decimated.times[i] - decimated.times[i - 1]), slow, 1250) << i;
+  }
+  // Delivery mode 0: every sample that an active client is due for.
+  ASSERT_EQ(hub().SetProperty("accel", kAccel, 50, Bytes(uint32_t{0})).status, spu::kOk);
+  board.RunFor(50ms);
+  (void)hub().TakeReports("accel");
+  board.RunFor(100ms);
+  const Stream every = Collect(hub(), "accel", kAccelType);
+  EXPECT_NEAR(static_cast<double>(every.times.size()), 80, 2);
+}
+
+TEST_F(AccelGyroScenario, AFrameMarkedInvalidStillGivesItsSamples) {
+  for (const auto& [endpoint, key] : {std::pair{"accel", kAccel}, std::pair{"gyro", kGyro}}) {
+    Start(endpoint, key);
+    ASSERT_EQ(hub().SetProperty(endpoint, key, 50, Bytes(uint32_t{0})).status, spu::kOk);
+  }
+  board.RunFor(50ms);
+  (void)hub().TakeReports("accel");
+  (void)hub().TakeReports("gyro");
+  board.RunFor(20ms);
+  aop.imu().MarkNextFrameInvalid();
+  board.RunFor(20ms);
+  for (const auto& [endpoint, type] :
+       {std::pair{"accel", kAccelType}, std::pair{"gyro", kGyroType}}) {
+    const Stream stream = Collect(hub(), endpoint, type);
+    ASSERT_GE(stream.times.size(), 30u) << endpoint;
+    for (size_t i = 1; i < stream.times.size(); ++i)
+      EXPECT_LT(stream.times[i] - stream.times[i - 1], 1500u) << endpoint << " sample " << i;
+  }
+}
+
+/// A chip of the given identity, brought up before each test asks anything of it.
+class ImuIdentityScenario : public Scenario {
+ protected:
+  void Boot(uint8_t device_id, uint8_t revision, uint8_t manufacturer = Imu::kManufacturerCode) {
+    aop.imu().SetIdentity(device_id, revision);
+    aop.imu().SetManufacturer(manufacturer);
+    aop.Boot();
+    aop.host().syslog().AwaitLine("===( VUZ IS READY )===");
+  }
+  AopBoard aop{board};
+};
+
+struct RangeCase {
+  uint8_t device_id;
+  uint8_t revision;
+  const char* part;
+  /// Requested range in g, and the code of register 0x19 for it.
+  std::vector<std::pair<uint32_t, uint8_t>> codes;
+};
+
+class ImuRangeScenario : public ImuIdentityScenario,
+                         public testing::WithParamInterface<RangeCase> {};
+
+TEST_P(ImuRangeScenario, TheRangeTableFollowsTheChip) {
+  const RangeCase& chip = GetParam();
+  Boot(chip.device_id, chip.revision);
+  const AopHost::Reply description = aop.hub().GetProperty("accel", kAccel, 16);
+  ASSERT_EQ(description.status, spu::kOk);
+  EXPECT_STREQ(reinterpret_cast<const char*>(description.payload.data()), chip.part);
+  EXPECT_EQ(U32(aop.hub().GetProperty("accel", kAccel, 17).payload), chip.device_id);
+  for (const auto& [range, code] : chip.codes) {
+    ASSERT_EQ(aop.hub().SetProperty("accel", kAccel, 6, Bytes(range)).status, spu::kOk);
+    EXPECT_EQ(aop.imu().Register(0x19) & 3, code) << range << " g";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, ImuRangeScenario,
+                         testing::Values(RangeCase{8, 0x10, "BMI262", {{4, 2}, {26, 0}, {1, 3}}},
+                                         RangeCase{8, 0x21, "BMI262", {{4, 3}, {9, 1}, {64, 0}}},
+                                         RangeCase{8, 0x05, "BMI262", {{4, 2}, {3, 2}, {16, 0}}},
+                                         RangeCase{12, 0x01, "BMI282", {{8, 2}, {20, 0}}}));
+
+TEST_F(ImuIdentityScenario, AnotherMakersChipIsNotTaken) {
+  Boot(8, 0x21, Imu::kManufacturerCode + 1);
+  for (const std::string_view endpoint : {"accel", "gyro"}) {
+    EXPECT_TRUE(aop.hub().TakeReports(endpoint).empty()) << endpoint << " announced itself";
+  }
+}
+
 class AbsentImuScenario : public Scenario {
  protected:
   AopBoard aop{board, {.imu = false}};
@@ -166,6 +348,22 @@ TEST_F(AbsentImuScenario, AccelAndGyroAreNotListed) {
   for (const std::string_view endpoint : {"accel", "gyro"}) {
     EXPECT_TRUE(aop.hub().TakeReports(endpoint).empty()) << endpoint << " announced itself";
   }
+}
+
+TEST_F(AbsentImuScenario, TheMotionServiceNeverBecomesReadyAndRefusesEveryCommand) {
+  constexpr uint32_t kMotion = 0x10000017;
+  constexpr uint16_t kMotionCommand = 32;
+  aop.Boot();
+  aop.host().syslog().AwaitLine("===( VUZ IS READY )===");
+  (void)aop.hub().TakeReports("tza");
+  const std::vector<std::byte> ping = {std::byte{1}, std::byte{4}, {}, {}, {}};
+  std::vector<std::byte> configure(46);
+  configure[0] = std::byte{6};
+  for (const auto& command : {ping, configure}) {
+    EXPECT_EQ(aop.hub().Call("tza", kMotion, kMotionCommand, command).status, spu::kUnsupported);
+  }
+  board.RunFor(100ms);
+  EXPECT_TRUE(aop.hub().TakeReports("tza").empty());
 }
 
 }  // namespace
