@@ -42,7 +42,8 @@ if(FW_SANITIZE)
 elseif(FW_NATIVE)
   add_compile_options(-O2 -gdwarf-4)  # Valgrind reads no later format.
 else()
-  add_compile_options(-Os -g)
+  # The images must fit their run-time size: the sensor hub's is a hard limit.
+  add_compile_options(-Oz -g)
 endif()
 
 if(FW_FUZZ)
