@@ -6,7 +6,7 @@
 #include "zizov/aopfw/services.h"
 #include "zizov/motion/classifier/TZMotionAlarms.h"
 #include "zizov/motion/classifier/TZMotionClassifierPellum2.h"
-#include "zizov/motion/classifier/TZStandInWindow.h"
+#include "zizov/motion/classifier/TZPreprocessedWindow.h"
 #include "zizov/motion/classifier/features/TZOnBodyModule.h"
 #include "zizov/motion/elevation/TZStepCounter.h"
 #include "zizov/motion/modules/TZBiasModules.h"
@@ -39,7 +39,7 @@ struct Library {
   TZSensorRecorder sensor_recorder;
   TZCompassCalibration compass_calibration;
   TZOnBodyModule on_body_module;
-  TZStandInWindow classifier_window;
+  TZPreprocessedWindow classifier_window;
   TZMotionClassifierPellum2 classifier{classifier_window, ShippedClassModel()};
   TZMotionAlarms alarms;
   TZStepCounter step_counter;

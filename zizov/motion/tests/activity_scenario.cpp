@@ -13,11 +13,12 @@ constexpr uint32_t kMotion = 0x10000017;
 constexpr uint16_t kCommand = 32;
 constexpr uint32_t kStatic = 0x303;
 
-std::vector<std::byte> Configure(bool steps) {
+std::vector<std::byte> Configure(bool steps, uint8_t activity_type = 0) {
   std::vector<std::byte> c(46);
   c[0] = std::byte{6};
   c[1] = std::byte{1};               // enableActivity
   c[2] = std::byte{uint8_t(steps)};  // enableStepCounting
+  c[4] = std::byte{activity_type};   // The cadence analyser's activity type.
   c[10] = std::byte{1};              // LogLevel
   return c;
 }
@@ -47,11 +48,11 @@ std::vector<Seen> OfCode(const std::vector<AopHost::Report>& reports, uint8_t co
 
 class ActivityScenario : public HubScenario {
  protected:
-  void Start(bool steps) {
+  void Start(bool steps, uint8_t activity_type = 0) {
     start_ = board.now();
     aop.world().Restart(start_);
     (void)hub().TakeReports("tza");
-    ASSERT_EQ(hub().Call("tza", kMotion, kCommand, Configure(steps)).status, 0u);
+    ASSERT_EQ(hub().Call("tza", kMotion, kCommand, Configure(steps, activity_type)).status, 0u);
     ASSERT_EQ(hub().Call("tza", kMotion, kCommand, Alarm(0, 10'000'000)).status, 0u);
   }
   uint64_t Since(const Seen& s) const {
@@ -102,6 +103,26 @@ TEST_F(ActivityScenario, AWalkersGaitAtTwoHertzCountsAStepACycle) {
   const std::vector<Seen> counts = OfCode(hub().TakeReports("tza"), 4, 65);
   ASSERT_FALSE(counts.empty());
   EXPECT_NEAR(double(U32(counts.back().payload, 4)), 120.0, 12.0);
+}
+
+// Activity type 17 gives the cadence analyser its short window: the cadence machine waits for a
+// gait (state 1), counts it (state 3) and waits again once the walker stands still.
+TEST_F(ActivityScenario, TheMotionStateCodeFollowsTheCadenceOfAShortWindow) {
+  Start(true, 17);
+  aop.world().Rest(10s).Bounce(30s, 2, 0.3).Rest(30s);
+  board.RunFor(75s);
+  std::vector<std::pair<uint8_t, uint8_t>> codes;  // State, reason.
+  for (const Seen& s : OfCode(hub().TakeReports("tza"), 28, 8)) {
+    codes.emplace_back(uint8_t(s.payload[1]), uint8_t(s.payload[2]));
+  }
+  ASSERT_GE(codes.size(), 3u);
+  EXPECT_EQ(codes[0], std::make_pair(uint8_t{1}, uint8_t{0}));  // Switched to the short window.
+  EXPECT_EQ(codes[1], std::make_pair(uint8_t{3}, uint8_t{6}));  // Steps with low-band power.
+  EXPECT_EQ(codes.back().first, 1) << "waits again at rest";
+  // At rest the machine leaves counting through a pause (reason 12, then stillness 4) or at once
+  // for a quiet low band (10).
+  const uint8_t last = codes.back().second;
+  EXPECT_TRUE(last == 4 || last == 5 || last == 10) << int(last);
 }
 
 }  // namespace
