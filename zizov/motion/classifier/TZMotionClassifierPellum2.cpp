@@ -50,10 +50,13 @@ void TZMotionClassifierPellum2::start(RunLoop& loop, TZSPUService& service) {
   classifier_input_.subscribeOn<&TZMotionClassifierPellum2::OnClassifierInput>(loop, this);
   activity_demand_.watchOn<&TZMotionClassifierPellum2::OnDemand>(loop, this);
   steps_demand_.watchOn<&TZMotionClassifierPellum2::OnDemand>(loop, this);
+  summary_demand_.watchOn<&TZMotionClassifierPellum2::OnDemand>(loop, this);
 }
 
 void TZMotionClassifierPellum2::OnDemand() {
-  const bool demanded = activity_demand_.demandCount() + steps_demand_.demandCount() > 0;
+  const bool demanded =
+      activity_demand_.demandCount() + steps_demand_.demandCount() + summary_demand_.demandCount() >
+      0;
   if (demanded == demanded_) return;
   demanded_ = demanded;
   if (demanded) {

@@ -67,6 +67,7 @@ class TZMotionClassifierPellum2 final : public TZMotionModule {
   TZEventSignal accelerometer_{EventId::kAccelerometer};
   TZEventDemandWatcher activity_demand_{EventId::kActivity};
   TZEventDemandWatcher steps_demand_{EventId::kMotionStateCode};
+  TZEventDemandWatcher summary_demand_{EventId::kStepSummary};
   TZEventValue<std::array<std::byte, 5>> baseband_speed_{EventId::kBasebandSpeed};
   TZEventValue<std::array<std::byte, 16>> classifier_input_{EventId::kClassifierInput};
   bool demanded_ = false;

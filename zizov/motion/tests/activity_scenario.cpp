@@ -1,5 +1,6 @@
 // The activity classifier as the host sees it: activity reports (3), the alarm report (5) and the
 // step-count report (4) of a handset that rests, is shaken, or is carried by a walker.
+#include <cmath>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -13,13 +14,14 @@ constexpr uint32_t kMotion = 0x10000017;
 constexpr uint16_t kCommand = 32;
 constexpr uint32_t kStatic = 0x303;
 
-std::vector<std::byte> Configure(bool steps, uint8_t activity_type = 0) {
+std::vector<std::byte> Configure(bool steps, uint8_t activity_type = 0, bool elevation = false) {
   std::vector<std::byte> c(46);
   c[0] = std::byte{6};
   c[1] = std::byte{1};               // enableActivity
   c[2] = std::byte{uint8_t(steps)};  // enableStepCounting
   c[4] = std::byte{activity_type};   // The cadence analyser's activity type.
   c[10] = std::byte{1};              // LogLevel
+  c[26] = std::byte{uint8_t(elevation)};
   return c;
 }
 
@@ -123,6 +125,45 @@ TEST_F(ActivityScenario, TheMotionStateCodeFollowsTheCadenceOfAShortWindow) {
   // for a quiet low band (10).
   const uint8_t last = codes.back().second;
   EXPECT_TRUE(last == 4 || last == 5 || last == 10) << int(last);
+}
+
+/// The standard atmosphere's pressure at `metres`, Pa.
+double PressureAt(double metres) { return 101325 * std::pow(1 - metres / 44330.77, 1 / 0.190263); }
+
+// A walker climbs three floors of 3.4 m up the stairs; the barometer follows the height.
+TEST_F(ActivityScenario, ClimbingThreeFloorsReachesTheHostAsThreeFloorsUp) {
+  start_ = board.now();
+  aop.world().Restart(start_);
+  (void)hub().TakeReports("tza");
+  ASSERT_EQ(hub().Call("tza", kMotion, kCommand, Configure(true, 0, true)).status, 0u);
+  // The walker's class is set by the host: the class model is a stand-in.
+  std::vector<std::byte> walking(6);
+  walking[0] = std::byte{19};
+  walking[1] = std::byte{1};
+  (void)base::Store(std::span(walking), uint32_t{0x10}, 2);
+  ASSERT_EQ(hub().Call("tza", kMotion, kCommand, walking).status, 0u);
+  ASSERT_EQ(hub().Call("tza", kMotion, kCommand, Alarm(20, 0)).status, 0u);
+  ASSERT_EQ(hub().Call("tza", kMotion, kCommand, Alarm(21, 0)).status, 0u);
+  constexpr double kRest = 20, kRate = 0.17, kHeight = 3 * 3.4, kEnd = 60;
+  const double climb = kHeight / kRate;
+  aop.world()
+      .Rest(std::chrono::seconds(int(kRest)))
+      .Bounce(std::chrono::milliseconds(int(climb * 1000)), 2, 0.3);
+  for (double t = 0; t < kRest + climb + kEnd; t += 0.1) {
+    const double h = std::clamp(t - kRest, 0.0, climb) * kRate;
+    aop.barometer().set_pressure(PressureAt(h));
+    board.RunFor(100ms);
+  }
+  const std::vector<AopHost::Report> reports = hub().TakeReports("tza");
+  const std::vector<Seen> elevation = OfCode(reports, 23, 21);
+  ASSERT_FALSE(elevation.empty());
+  const Seen& last = elevation.back();
+  EXPECT_EQ(U32(last.payload, 8), 3u) << "floors up";
+  EXPECT_EQ(U32(last.payload, 12), 0u) << "floors down";
+  EXPECT_GT(U32(last.payload, 4), 0u) << "ascended cm";
+  std::vector<uint32_t> floor_alarms;
+  for (const Seen& a : OfCode(reports, 5, 16)) floor_alarms.push_back(U32(a.payload, 4));
+  EXPECT_EQ(floor_alarms, (std::vector<uint32_t>{20, 21})) << "each fires once";
 }
 
 }  // namespace
