@@ -1,10 +1,12 @@
 // The activity classifier as the host sees it: activity reports (3), the alarm report (5) and the
 // step-count report (4) of a handset that rests, is shaken, or is carried by a walker.
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
 #include <gtest/gtest.h>
 
+#include "rig/hosts/aop/motion_log.h"
 #include "zizov/aopfw/tests/hub_fixture.h"
 
 namespace rig {
@@ -82,6 +84,13 @@ TEST_F(ActivityScenario, AtRestTheHandsetTurnsStillAndTheStillAlarmFiresOnce) {
   EXPECT_EQ(alarms[0].payload[1], std::byte{1});  // The host is awake.
   EXPECT_GE(base::Load<uint64_t>(alarms[0].payload, 8).value(), 10'000'000u);
   EXPECT_FALSE(OfCode(reports, 2, 72).empty()) << "log reports at LogLevel 1";
+  const std::vector<std::string> lines = DecodeMotionLog(aop.coprocessor().core().file(), reports);
+  const auto logged = [&](std::string_view line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  EXPECT_TRUE(logged("Motion classification at 128 samples at 50hz"));
+  EXPECT_TRUE(logged("SetAlarm clear=0, trigger=0, duration=10000000"))
+      << (lines.empty() ? "no lines" : lines.front());
 }
 
 TEST_F(ActivityScenario, ShakingClearsTheStationaryBitsWithinTenSeconds) {
