@@ -163,8 +163,9 @@ TEST(FlightDetector, ATimeThatDoesNotAdvanceClearsBothBuffers) {
   const TZStepSummary same{.time = 1'000'000, .count = 4};
   EXPECT_FALSE(d.add(10, 2'000'000, same, 0));
   EXPECT_TRUE(d.stepHistory().empty());
-  EXPECT_FALSE(d.add(10, 500'000, TZStepSummary{.time = 3'000'000}, 0) &&
-               d.stepHistory().size() != 1);
+  // Cleared, the buffers take any time again.
+  EXPECT_TRUE(d.add(10, 500'000, TZStepSummary{.time = 3'000'000}, 0));
+  EXPECT_EQ(d.stepHistory().size(), 1u);
 }
 
 TEST(ClimbTracker, ClimbsWithStepsCountAndLevelWalkingDoesNot) {
