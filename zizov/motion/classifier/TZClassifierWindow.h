@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "zizov/motion/classifier/TZCadenceStateMachine.h"
 #include "zizov/motion/service/TZMotionRecords.h"
 
 namespace tz {
@@ -21,15 +22,21 @@ struct TZWindowFacts {
   std::array<float, 3> recent_mean{};  ///< Aligned axes, last 16 samples.
   std::array<float, 3> recent_variance{};
   std::array<float, 3> ring_variance{};  ///< Aligned axes, whole buffer.
-  std::array<float, 3> raw_mean{};       ///< Unaligned axes, last 16 samples.
   float tilt_mean = 0;                   ///< Of the tilt ring.
   float tilt_variance = 0;
   float slow_tilt = 0;  ///< The slow tilt average.
   int32_t steps = 0;    ///< Steps that the cadence analyser counted in the window.
+  float low_band_power = 0;
+  /// The cadence analyser's windows (one, or two of 64 samples), each an event of the cadence
+  /// state machine.
+  std::array<TZCadenceEvent, 2> cadence{};
+  size_t cadence_count = 0;
 };
 
 class TZClassifierWindow {
  public:
+  /// At module start, once the other modules have registered their extractors.
+  virtual void start() = 0;
   /// One accelerometer sample at about 100 Hz; runs the decimation and statistics.
   virtual void add(const AccelerometerSample& sample) = 0;
   /// 50 Hz samples taken since start.
@@ -41,6 +48,10 @@ class TZClassifierWindow {
   virtual void realign() = 0;
   virtual void clearAlignment() = 0;
   virtual void setSlowTilt(float radians) = 0;
+  /// The cadence analyser's activity type and the classifier's mode flag.
+  [[nodiscard]] virtual TZCadenceSetting setActivityType(uint32_t type, bool mode) = 0;
+  /// A non-zero override replaces the activity type of later settings.
+  virtual void setSessionOverride(int32_t type) = 0;
 
  protected:
   ~TZClassifierWindow() = default;

@@ -43,16 +43,20 @@ void TZMotionClassifierPellum2::start(RunLoop& loop, TZSPUService& service) {
   first_.start(kWindowLimit, kEpochLimit);
   second_.start(kWindowLimit, kEpochLimit);
   level_.start();
+  window_.start();
   accelerometer_.subscribeOn<&TZMotionClassifierPellum2::OnAccelerometer>(loop, this);
   baseband_speed_.subscribeOn<&TZMotionClassifierPellum2::OnBasebandSpeed>(loop, this);
   baseband_speed_.listen();
   classifier_input_.subscribeOn<&TZMotionClassifierPellum2::OnClassifierInput>(loop, this);
   activity_demand_.watchOn<&TZMotionClassifierPellum2::OnDemand>(loop, this);
   steps_demand_.watchOn<&TZMotionClassifierPellum2::OnDemand>(loop, this);
+  summary_demand_.watchOn<&TZMotionClassifierPellum2::OnDemand>(loop, this);
 }
 
 void TZMotionClassifierPellum2::OnDemand() {
-  const bool demanded = activity_demand_.demandCount() + steps_demand_.demandCount() > 0;
+  const bool demanded =
+      activity_demand_.demandCount() + steps_demand_.demandCount() + summary_demand_.demandCount() >
+      0;
   if (demanded == demanded_) return;
   demanded_ = demanded;
   if (demanded) {
@@ -116,15 +120,16 @@ void TZMotionClassifierPellum2::ProcessWindow() {
     return;
   }
   window_.compute(interval_);
+  RunCadence();
   Publish(EventId::kOnBodyModel, window_.facts());
   TZ_LOG(1, "Motion classification at 128 samples at 50hz");
   UpdateContext(now);
   const bool speed_over =
       gps_.time != 0 && !After(now, gps_.time, kRecentSpeed) && gps_.mps > kSpeedOver;
   level_.step(window_, speed_over, forced_motion_);
-  const uint32_t decided = Classify(now);
+  (void)Classify(now);
   level_.trackTilt(window_, second_.vehicle(), now);
-  PublishWindow(decided, now);
+  PublishWindow(now);
   last_window_time_ = now;
 }
 
@@ -257,6 +262,11 @@ TZActivityInput TZMotionClassifierPellum2::InputOf(uint64_t now) const {
   return in;
 }
 
+void TZMotionClassifierPellum2::RunCadence() {
+  const TZWindowFacts& f = window_.facts();
+  for (size_t i = 0; i < f.cadence_count; ++i) cadence_.post(f.cadence[i]);
+}
+
 // Output.
 
 ActivityRecord TZMotionClassifierPellum2::BuildRecord() const {
@@ -295,7 +305,7 @@ ActivityRecord TZMotionClassifierPellum2::BuildRecord() const {
   return record;
 }
 
-void TZMotionClassifierPellum2::PublishWindow(uint32_t decided, uint64_t now) {
+void TZMotionClassifierPellum2::PublishWindow(uint64_t now) {
   const ActivityRecord record = BuildRecord();
   if (simulated_ || !published_ || std::memcmp(&record.code, &last_record_.code, 144) != 0) {
     Publish(EventId::kRawActivity, record);
@@ -320,8 +330,7 @@ void TZMotionClassifierPellum2::PublishWindow(uint32_t decided, uint64_t now) {
                         .end_time = step_time_,
                         .interval_count = static_cast<uint32_t>(window_.facts().steps)};
   Publish(EventId::kStepSummary, summary);
-  const uint16_t motion_code = static_cast<uint16_t>(level_.state() | (decided != 0) << 8);
-  Publish(EventId::kMotionStateCode, motion_code);
+  Publish(EventId::kMotionStateCode, cadence_.code());
 }
 
 // Commands.
@@ -350,6 +359,7 @@ void TZMotionClassifierPellum2::command(spu::Bytes c) {
     case 6:
       feature_option_ = u8(4);
       consume_speed_ = u8(45) != 0;
+      cadence_.apply(window_.setActivityType(feature_option_, consume_speed_));
       break;
     case 9:
       TZ_LOG(1, "Bluetooth connected=%d disconnected=%d", u8(1), u8(2));
@@ -357,6 +367,7 @@ void TZMotionClassifierPellum2::command(spu::Bytes c) {
       break;
     case 15:
       session_override_ = *base::Load<base::Le<int32_t>>(c, 1);
+      window_.setSessionOverride(session_override_);
       TZ_LOG(1, "ActivitySessionOverride,%d", session_override_);
       break;
     case 16:

@@ -53,7 +53,8 @@ class TZMotionClassifierPellum2 final : public TZMotionModule {
   void UpdateContext(uint64_t now);
   TZActivityInput InputOf(uint64_t now) const;
   ActivityRecord BuildRecord() const;
-  void PublishWindow(uint32_t decided, uint64_t now);
+  void RunCadence();
+  void PublishWindow(uint64_t now);
 
   TZSPUService* service_ = nullptr;
   TZClassifierWindow& window_;
@@ -61,10 +62,12 @@ class TZMotionClassifierPellum2 final : public TZMotionModule {
   std::optional<size_t> semi_stationary_, driving_arm_, driving_stowed_;
   TZMotionLevelMachine level_;
   TZActivityStateMachine first_, second_;
+  TZCadenceStateMachine cadence_;
 
   TZEventSignal accelerometer_{EventId::kAccelerometer};
   TZEventDemandWatcher activity_demand_{EventId::kActivity};
   TZEventDemandWatcher steps_demand_{EventId::kMotionStateCode};
+  TZEventDemandWatcher summary_demand_{EventId::kStepSummary};
   TZEventValue<std::array<std::byte, 5>> baseband_speed_{EventId::kBasebandSpeed};
   TZEventValue<std::array<std::byte, 16>> classifier_input_{EventId::kClassifierInput};
   bool demanded_ = false;

@@ -6,22 +6,14 @@
 #include <span>
 
 #include "base/wire.h"
+#include "zizov/wire/motion_log.h"
 
 class RunLoopEventSource;
 
 namespace tz::log {
 
 /// Log report (code 2).
-struct LogReport {
-  uint8_t code;
-  uint8_t flags;  ///< kLast, kOverflowed.
-  base::Le<uint16_t> count;
-  base::Le<uint32_t> sequence;
-  base::Le<uint32_t> words[16];
-
-  static constexpr uint8_t kCode = 2, kLast = 1 << 0, kOverflowed = 1 << 1;
-};
-static_assert(sizeof(LogReport) == 72);
+using LogReport = spu::motion_log::LogReport;
 
 /// The source that every committed record signals; null for none.
 void SetDrainSource(RunLoopEventSource* source);

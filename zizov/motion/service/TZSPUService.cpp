@@ -181,6 +181,7 @@ void TZSPUService::systemReady(RunLoop& loop) {
   activity_.subscribeOn<&TZSPUService::OnActivity>(loop, this);
   step_count_.subscribeOn<&TZSPUService::OnStepCount>(loop, this);
   step_extras_event_.subscribeOn<&TZSPUService::OnStepExtras>(loop, this);
+  elevation_.subscribeOn<&TZSPUService::OnElevation>(loop, this);
   motion_state_code_.subscribeOn<&TZSPUService::OnMotionStateCode>(loop, this);
   log_drain_.init<&TZSPUService::DrainLog>(this);
   log::SetDrainSource(&log_drain_);
@@ -420,6 +421,7 @@ void TZSPUService::RunConfigure(const Configure& c) {
   motion_state_code_.set(c.enable_step_counting != 0);
   step_count_.set(c.enable_step_counting != 0);
   step_extras_event_.set(c.enable_step_counting != 0);
+  elevation_.set(c.elevation != 0);
   on_body_state_.set(c.enable_on_body_detection != 0);
   if (c.enable_activity && !configuration_.enable_activity) reported_ &= ~1;
   if (c.enable_step_counting && !configuration_.enable_step_counting) reported_ &= ~2;

@@ -10,6 +10,7 @@
 #include "base/ring.h"
 #include "kernel/core/lock.h"
 #include "zizov/SPU/service/spu.h"
+#include "zizov/motion/elevation/TZElevationRecords.h"
 #include "zizov/motion/events/TZEvent.h"
 #include "zizov/motion/events/TZMotionLog.h"
 #include "zizov/motion/service/TZMotionRecords.h"
@@ -72,6 +73,9 @@ class TZSPUService final : public SPUService {
   void OnMotionStateCode();
   void OnStepCount();
   void OnStepExtras();
+  /// The elevation summary is wanted while the host enables elevation; the elevation module
+  /// reports to the host itself.
+  void OnElevation() {}
   void SendActivity(const ActivityRecord& record);
   void SendStepCount(const StepCountRecord& record);
   void OnMotionState();
@@ -117,6 +121,7 @@ class TZSPUService final : public SPUService {
   TZEventValue<uint16_t> motion_state_code_{EventId::kMotionStateCode};
   TZEventValue<StepCountRecord> step_count_{EventId::kStepCount};
   TZEventValue<StepExtras> step_extras_event_{EventId::kStepExtras};
+  TZEventValue<TZElevationSummary> elevation_{EventId::kElevation};
   StepCountRecord last_step_count_{};
   StepExtras step_extras_{.second = 0x7FFF, .value = -1.0f};
   uint32_t activity_sequence_ = 0, step_sequence_ = 0;

@@ -6,8 +6,9 @@
 #include "zizov/aopfw/services.h"
 #include "zizov/motion/classifier/TZMotionAlarms.h"
 #include "zizov/motion/classifier/TZMotionClassifierPellum2.h"
-#include "zizov/motion/classifier/TZStandInWindow.h"
+#include "zizov/motion/classifier/TZPreprocessedWindow.h"
 #include "zizov/motion/classifier/features/TZOnBodyModule.h"
+#include "zizov/motion/elevation/TZElevationModule.h"
 #include "zizov/motion/elevation/TZStepCounter.h"
 #include "zizov/motion/modules/TZBiasModules.h"
 #include "zizov/motion/modules/TZCompassCalibration.h"
@@ -39,12 +40,13 @@ struct Library {
   TZSensorRecorder sensor_recorder;
   TZCompassCalibration compass_calibration;
   TZOnBodyModule on_body_module;
-  TZStandInWindow classifier_window;
+  TZPreprocessedWindow classifier_window;
   TZMotionClassifierPellum2 classifier{classifier_window, ShippedClassModel()};
   TZMotionAlarms alarms;
   TZStepCounter step_counter;
+  TZElevationModule elevation;
 
-  std::array<TZMotionModule*, 17> modules = {&device_motion_provider,
+  std::array<TZMotionModule*, 18> modules = {&device_motion_provider,
                                              &ois_fusion,
                                              &device_motion_gyro_feed,
                                              &bias_gyro_feed,
@@ -60,7 +62,8 @@ struct Library {
                                              &on_body_module,
                                              &classifier,
                                              &alarms,
-                                             &step_counter};
+                                             &step_counter,
+                                             &elevation};
 };
 
 Library& TheLibrary() {

@@ -1,9 +1,12 @@
 // The activity classifier as the host sees it: activity reports (3), the alarm report (5) and the
 // step-count report (4) of a handset that rests, is shaken, or is carried by a walker.
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include <gtest/gtest.h>
 
+#include "rig/hosts/aop/motion_log.h"
 #include "zizov/aopfw/tests/hub_fixture.h"
 
 namespace rig {
@@ -13,12 +16,14 @@ constexpr uint32_t kMotion = 0x10000017;
 constexpr uint16_t kCommand = 32;
 constexpr uint32_t kStatic = 0x303;
 
-std::vector<std::byte> Configure(bool steps) {
+std::vector<std::byte> Configure(bool steps, uint8_t activity_type = 0, bool elevation = false) {
   std::vector<std::byte> c(46);
   c[0] = std::byte{6};
   c[1] = std::byte{1};               // enableActivity
   c[2] = std::byte{uint8_t(steps)};  // enableStepCounting
+  c[4] = std::byte{activity_type};   // The cadence analyser's activity type.
   c[10] = std::byte{1};              // LogLevel
+  c[26] = std::byte{uint8_t(elevation)};
   return c;
 }
 
@@ -47,11 +52,11 @@ std::vector<Seen> OfCode(const std::vector<AopHost::Report>& reports, uint8_t co
 
 class ActivityScenario : public HubScenario {
  protected:
-  void Start(bool steps) {
+  void Start(bool steps, uint8_t activity_type = 0) {
     start_ = board.now();
     aop.world().Restart(start_);
     (void)hub().TakeReports("tza");
-    ASSERT_EQ(hub().Call("tza", kMotion, kCommand, Configure(steps)).status, 0u);
+    ASSERT_EQ(hub().Call("tza", kMotion, kCommand, Configure(steps, activity_type)).status, 0u);
     ASSERT_EQ(hub().Call("tza", kMotion, kCommand, Alarm(0, 10'000'000)).status, 0u);
   }
   uint64_t Since(const Seen& s) const {
@@ -79,6 +84,13 @@ TEST_F(ActivityScenario, AtRestTheHandsetTurnsStillAndTheStillAlarmFiresOnce) {
   EXPECT_EQ(alarms[0].payload[1], std::byte{1});  // The host is awake.
   EXPECT_GE(base::Load<uint64_t>(alarms[0].payload, 8).value(), 10'000'000u);
   EXPECT_FALSE(OfCode(reports, 2, 72).empty()) << "log reports at LogLevel 1";
+  const std::vector<std::string> lines = DecodeMotionLog(aop.coprocessor().core().file(), reports);
+  const auto logged = [&](std::string_view line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  EXPECT_TRUE(logged("Motion classification at 128 samples at 50hz"));
+  EXPECT_TRUE(logged("SetAlarm clear=0, trigger=0, duration=10000000"))
+      << (lines.empty() ? "no lines" : lines.front());
 }
 
 TEST_F(ActivityScenario, ShakingClearsTheStationaryBitsWithinTenSeconds) {
@@ -102,6 +114,65 @@ TEST_F(ActivityScenario, AWalkersGaitAtTwoHertzCountsAStepACycle) {
   const std::vector<Seen> counts = OfCode(hub().TakeReports("tza"), 4, 65);
   ASSERT_FALSE(counts.empty());
   EXPECT_NEAR(double(U32(counts.back().payload, 4)), 120.0, 12.0);
+}
+
+// Activity type 17 gives the cadence analyser its short window: the cadence machine waits for a
+// gait (state 1), counts it (state 3) and waits again once the walker stands still.
+TEST_F(ActivityScenario, TheMotionStateCodeFollowsTheCadenceOfAShortWindow) {
+  Start(true, 17);
+  aop.world().Rest(10s).Bounce(30s, 2, 0.3).Rest(30s);
+  board.RunFor(75s);
+  std::vector<std::pair<uint8_t, uint8_t>> codes;  // State, reason.
+  for (const Seen& s : OfCode(hub().TakeReports("tza"), 28, 8)) {
+    codes.emplace_back(uint8_t(s.payload[1]), uint8_t(s.payload[2]));
+  }
+  ASSERT_GE(codes.size(), 3u);
+  EXPECT_EQ(codes[0], std::make_pair(uint8_t{1}, uint8_t{0}));  // Switched to the short window.
+  EXPECT_EQ(codes[1], std::make_pair(uint8_t{3}, uint8_t{6}));  // Steps with low-band power.
+  EXPECT_EQ(codes.back().first, 1) << "waits again at rest";
+  // At rest the machine leaves counting through a pause (reason 12, then stillness 4) or at once
+  // for a quiet low band (10).
+  const uint8_t last = codes.back().second;
+  EXPECT_TRUE(last == 4 || last == 5 || last == 10) << int(last);
+}
+
+/// The standard atmosphere's pressure at `metres`, Pa.
+double PressureAt(double metres) { return 101325 * std::pow(1 - metres / 44330.77, 1 / 0.190263); }
+
+// A walker climbs three floors of 3.4 m up the stairs; the barometer follows the height.
+TEST_F(ActivityScenario, ClimbingThreeFloorsReachesTheHostAsThreeFloorsUp) {
+  start_ = board.now();
+  aop.world().Restart(start_);
+  (void)hub().TakeReports("tza");
+  ASSERT_EQ(hub().Call("tza", kMotion, kCommand, Configure(true, 0, true)).status, 0u);
+  // The walker's class is set by the host: the class model is a stand-in.
+  std::vector<std::byte> walking(6);
+  walking[0] = std::byte{19};
+  walking[1] = std::byte{1};
+  (void)base::Store(std::span(walking), uint32_t{0x10}, 2);
+  ASSERT_EQ(hub().Call("tza", kMotion, kCommand, walking).status, 0u);
+  ASSERT_EQ(hub().Call("tza", kMotion, kCommand, Alarm(20, 0)).status, 0u);
+  ASSERT_EQ(hub().Call("tza", kMotion, kCommand, Alarm(21, 0)).status, 0u);
+  constexpr double kRest = 20, kRate = 0.17, kHeight = 3 * 3.4, kEnd = 60;
+  const double climb = kHeight / kRate;
+  aop.world()
+      .Rest(std::chrono::seconds(int(kRest)))
+      .Bounce(std::chrono::milliseconds(int(climb * 1000)), 2, 0.3);
+  for (double t = 0; t < kRest + climb + kEnd; t += 0.1) {
+    const double h = std::clamp(t - kRest, 0.0, climb) * kRate;
+    aop.barometer().set_pressure(PressureAt(h));
+    board.RunFor(100ms);
+  }
+  const std::vector<AopHost::Report> reports = hub().TakeReports("tza");
+  const std::vector<Seen> elevation = OfCode(reports, 23, 21);
+  ASSERT_FALSE(elevation.empty());
+  const Seen& last = elevation.back();
+  EXPECT_EQ(U32(last.payload, 8), 3u) << "floors up";
+  EXPECT_EQ(U32(last.payload, 12), 0u) << "floors down";
+  EXPECT_GT(U32(last.payload, 4), 0u) << "ascended cm";
+  std::vector<uint32_t> floor_alarms;
+  for (const Seen& a : OfCode(reports, 5, 16)) floor_alarms.push_back(U32(a.payload, 4));
+  EXPECT_EQ(floor_alarms, (std::vector<uint32_t>{20, 21})) << "each fires once";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "zizov/motion/classifier/TZActivityStateMachine.h"
+#include "zizov/motion/classifier/TZCadenceStateMachine.h"
 #include "zizov/motion/classifier/TZClassModel.h"
 
 namespace tz {
@@ -109,6 +110,87 @@ TEST(ActivityStateMachine, OnlyEventsWithARowMoveIt) {
   EXPECT_EQ(machine.state(), 6);
   EXPECT_TRUE(machine.output().vehicle);
   EXPECT_EQ(machine.output().vehicle_sub_kind, 2u);
+}
+
+/// Drives a new cadence machine into `state` (1 waiting, 2 paused, 3 counting).
+void DriveTo(TZCadenceStateMachine& m, uint8_t state) {
+  m.post(TZCadenceStateMachine::kToShortWindow);
+  if (state >= 2) m.post(TZCadenceEvent{.steps = 2, .low_band = 3});
+  if (state == 2) m.post(TZCadenceEvent{.steps = 0, .low_band = 3});
+}
+
+TEST(CadenceStateMachine, EachWindowMovesItByTheFirstRowWhoseGuardHolds) {
+  struct Case {
+    uint8_t from;
+    TZCadenceEvent window;
+    uint8_t to, reason;
+  };
+  const Case cases[] = {
+      {1, {.steps = 2, .low_band = 3}, 3, 6},
+      {1, {.steps = 2, .low_band = 2.25f}, 1, 0},  // Too little low-band power.
+      {1, {.steps = 2, .low_band = 3, .still = 1}, 1, 0},
+      {1, {.steps = 0, .candidates = 2, .low_band = 325}, 3, 7},
+      {1, {.steps = 0, .candidates = 2, .low_band = 300}, 1, 0},
+      {3, {.steps = 5, .low_band = 3, .still = 1}, 1, 5},  // Stillness first.
+      {3, {.steps = 0, .low_band = 1}, 1, 10},
+      {3, {.steps = 0, .low_band = 3}, 2, 12},
+      {3, {.steps = 3, .low_band = 3}, 3, 6},  // No row: unchanged.
+      {2, {.steps = 0, .low_band = 3, .still = 1}, 1, 4},
+      {2, {.steps = 1, .low_band = 0}, 3, 8},
+      {2, {.steps = 0, .low_band = 1}, 1, 9},
+      {2, {.steps = 0, .low_band = 3}, 2, 12},
+  };
+  for (const Case& c : cases) {
+    TZCadenceStateMachine m;
+    DriveTo(m, c.from);
+    ASSERT_EQ(m.state(), c.from);
+    m.post(c.window);
+    EXPECT_EQ(m.state(), c.to) << int(c.from) << " steps " << c.window.steps;
+    EXPECT_EQ(m.reason(), c.reason) << int(c.from) << " steps " << c.window.steps;
+    EXPECT_EQ(m.code(), c.to | c.reason << 8);
+  }
+}
+
+TEST(CadenceStateMachine, TheLongWindowReturnsEveryStateToIdleWithItsOwnReason) {
+  for (uint8_t from : {1, 2, 3}) {
+    TZCadenceStateMachine m;
+    DriveTo(m, from);
+    m.post(TZCadenceStateMachine::kToLongWindow);
+    EXPECT_EQ(m.state(), 0);
+    EXPECT_EQ(m.reason(), from);
+  }
+}
+
+TEST(CadenceStateMachine, IdleIgnoresWindowsUntilTheShortWindowStarts) {
+  TZCadenceStateMachine m;
+  m.post(TZCadenceEvent{.steps = 4, .low_band = 500});
+  m.post(TZCadenceStateMachine::kToLongWindow);
+  EXPECT_EQ(m.state(), 0);
+  m.apply({.applied = true, .event = TZCadenceStateMachine::kToShortWindow});
+  EXPECT_EQ(m.state(), 1);
+  m.post(TZCadenceEvent{.steps = 4, .low_band = 500});
+  EXPECT_EQ(m.state(), 3);
+  m.apply({.applied = true});  // A restart without a change of window.
+  EXPECT_EQ(m.state(), 0);
+  EXPECT_EQ(m.quietWindows(), 0u);
+}
+
+TEST(CadenceStateMachine, APauseEndsAfterSixWindowsWithoutSteps) {
+  TZCadenceStateMachine m;
+  DriveTo(m, 2);  // Entered on its first quiet window.
+  for (int window = 2; window <= 5; ++window) {
+    m.post(TZCadenceEvent{.steps = 0, .low_band = 3});
+    ASSERT_EQ(m.state(), 2) << window;
+  }
+  m.post(TZCadenceEvent{.steps = 0, .low_band = 3});
+  EXPECT_EQ(m.state(), 1);
+  EXPECT_EQ(m.reason(), 11);
+  // A window with steps clears the count.
+  TZCadenceStateMachine other;
+  DriveTo(other, 2);
+  EXPECT_EQ(other.quietWindows(), 1u);
+  other.post(TZCadenceEvent{.steps = 1, .low_band = 3});
+  EXPECT_EQ(other.quietWindows(), 0u);
 }
 
 }  // namespace
