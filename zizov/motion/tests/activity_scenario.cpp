@@ -95,6 +95,29 @@ TEST_F(ActivityScenario, ShakingClearsTheStationaryBitsWithinTenSeconds) {
       << "code " << U32(during.back().payload, 4);
 }
 
+TEST_F(ActivityScenario, ARadioConnectionAtRestReadsAsAStandingVehicle) {
+  Start(false);
+  board.RunFor(30s);
+  ASSERT_EQ(hub().Call("tza", kMotion, kCommand, Alarm(4, 5'000'000)).status, 0u);
+  const std::vector<std::byte> connected = {std::byte{9}, std::byte{1}, std::byte{0}};
+  ASSERT_EQ(hub().Call("tza", kMotion, kCommand, connected).status, 0u);
+  (void)hub().TakeReports("tza");
+  board.RunFor(15s);
+  const std::vector<AopHost::Report> reports = hub().TakeReports("tza");
+  const std::vector<Seen> activity = OfCode(reports, 3, 103);
+  ASSERT_FALSE(activity.empty());
+  const std::vector<std::byte>& last = activity.back().payload;
+  // Still at motion level 1 or 2, with the second machine in its confirmed-vehicle state.
+  const uint32_t code = U32(last, 4);
+  EXPECT_TRUE(code == 0x100 || code == 0x200) << "code " << code;
+  EXPECT_EQ(last[1], std::byte{3}) << "output kind";
+  EXPECT_EQ(last[9], std::byte{1}) << "vehicle flag";
+  const std::vector<Seen> alarms = OfCode(reports, 5, 16);
+  ASSERT_EQ(alarms.size(), 1u);
+  EXPECT_EQ(U32(alarms[0].payload, 4), 4u);
+  EXPECT_GE(base::Load<uint64_t>(alarms[0].payload, 8).value(), 5'000'000u);
+}
+
 TEST_F(ActivityScenario, AWalkersGaitAtTwoHertzCountsAStepACycle) {
   Start(true);
   aop.world().Rest(10s).Bounce(60s, 2, 0.3).Rest(10s);
