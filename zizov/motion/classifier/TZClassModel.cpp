@@ -71,6 +71,11 @@ uint32_t TZClassModel::classify(const TZFeatureVector& features, uint64_t now) {
 
 void TZClassModel::restoreDefault() { prior_ = data_.default_prior; }
 
+void TZClassModel::resetPosterior() {
+  posterior_ = data_.default_prior;
+  restoreDefault();
+}
+
 void TZClassModel::Decay(uint64_t now) {
   if (updated_ == 0 || now <= updated_ + kPriorHold) return;
   const double age = static_cast<double>(now - updated_ - kPriorHold);

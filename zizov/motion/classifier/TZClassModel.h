@@ -46,8 +46,11 @@ class TZClassModel {
   /// One window: decays the prior, weighs it, decides, and sets the next prior. The class code,
   /// 0 for no decision.
   uint32_t classify(const TZFeatureVector& features, uint64_t now);
-  /// Back to the default prior (a static window).
+  /// Back to the default prior (a window without a decision).
   void restoreDefault();
+  /// A static window, which the model does not weigh: the posteriors, and with them the next
+  /// prior, go back to the default.
+  void resetPosterior();
 
   const TZClassScores& posterior() const { return posterior_; }
   const TZClassScores& prior() const { return prior_; }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "zizov/motion/classifier/TZAlarmConditions.h"
 #include "zizov/motion/events/TZEvent.h"
 #include "zizov/motion/service/TZMotionModule.h"
 #include "zizov/motion/service/TZMotionRecords.h"
@@ -15,8 +16,8 @@ namespace tz {
 
 class TZMotionAlarms final : public TZMotionModule {
  public:
-  static constexpr uint32_t kTriggers = 22;
-  static constexpr uint64_t kNever = ~uint64_t{0};
+  static constexpr uint32_t kTriggers = TZAlarmConditions::kTriggers;
+  static constexpr uint64_t kNever = TZAlarmConditions::kNever;
   /// Fired by the elevation module's floor segments.
   static constexpr uint32_t kFloorStart = 20, kFloorEnd = 21;
 
@@ -31,10 +32,6 @@ class TZMotionAlarms final : public TZMotionModule {
   bool floorFlag(uint32_t trigger) const { return floor_flags_[trigger - kFloorStart]; }
 
  private:
-  struct Episode {
-    bool active = false;
-    uint64_t start = kNever, end = kNever;
-  };
   struct AlarmReport {
     uint8_t code = 5;
     uint8_t awake;
@@ -45,17 +42,13 @@ class TZMotionAlarms final : public TZMotionModule {
   static_assert(sizeof(AlarmReport) == 16);
 
   void OnMotionState();
-  static void Track(Episode& episode, bool holds, uint64_t t);
-  /// An episode of `kind` longer than `longest` ended at most 60 s before on-foot began.
-  bool FollowedByFoot(const Episode& before, uint64_t longer_than) const;
   void Fire(uint32_t trigger, uint64_t held);
 
   TZSPUService* service_ = nullptr;
   TZEventValue<MotionStateRecord> state_{EventId::kMotionState};
-  std::array<uint64_t, kTriggers> since_{};
+  TZAlarmConditions conditions_;
   std::array<std::atomic<uint64_t>, kTriggers> duration_{};
   std::array<bool, 2> floor_flags_{};
-  Episode vehicle_, on_foot_, still_;
 };
 
 /// The image's alarm module.

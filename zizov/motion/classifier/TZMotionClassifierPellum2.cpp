@@ -148,11 +148,11 @@ uint32_t TZMotionClassifierPellum2::Classify(uint64_t now) {
                          f.recent_variance[1] < kStaticVariance;
   uint32_t code = 2;
   if (is_static) {
-    model_.restoreDefault();
+    model_.resetPosterior();
   } else {
     code = model_.classify(f.features, now);
   }
-  if (!skip_accumulators_) Accumulate(is_static);
+  if (!context_.accumulatorsRest()) Accumulate(is_static);
   const uint8_t event = is_static ? 4 : EventOfCode(code, now);
   first_.countWindow();
   second_.countWindow();
@@ -230,22 +230,11 @@ void TZMotionClassifierPellum2::PostVehicleEvents(uint64_t now) {
 }
 
 void TZMotionClassifierPellum2::UpdateContext(uint64_t now) {
-  const uint8_t bluetooth = context_ & kBluetooth;
-  uint8_t c = bluetooth;
-  if (Has(first_.output().code, class_code::kVehicle)) c |= kFirstVehicle;
-  if (speed_source_time_ != 0 && !After(now, speed_source_time_, 5 * kSecond) &&
-      speed_source_ == 16) {
-    c |= kSpeedSource;
-  }
-  if (step_time_ != 0 && !After(now, step_time_, 45 * kSecond) && steps_ > 7) c |= kStepsRecent;
-  const bool old_steps = step_time_ == 0 || After(now, step_time_, 10 * kSecond);
-  if (speed_source_time_ != 0 && !After(now, speed_source_time_, kRecentSpeed) &&
-      speed_source_ >= 7 && old_steps) {
-    c |= kSpeedRecent;
-  }
-  skip_accumulators_ =
-      (context_ & (kFirstVehicle | kSpeedRecent)) == (kFirstVehicle | kSpeedRecent);
-  context_ = c;
+  context_.update(now, {.first_code = first_.output().code,
+                        .speed_source = speed_source_,
+                        .speed_source_time = speed_source_time_,
+                        .step_time = step_time_,
+                        .steps = steps_});
 }
 
 TZActivityInput TZMotionClassifierPellum2::InputOf(uint64_t now) const {
@@ -255,8 +244,7 @@ TZActivityInput TZMotionClassifierPellum2::InputOf(uint64_t now) const {
   in.now = now;
   in.speed_time = speed_source_time_;
   in.gps_time = gps_.time;
-  in.flags = {uint8_t((context_ & kBluetooth) != 0), uint8_t((context_ & kSpeedRecent) != 0),
-              uint8_t((context_ & kStepsRecent) != 0), uint8_t((context_ & kSpeedSource) != 0)};
+  in.flags = context_.machineFlags();
   in.on_foot_time = static_cast<float>(static_cast<double>(on_foot_time_) * 1e-6);
   in.previous_code = previous_code_;
   return in;
@@ -288,7 +276,7 @@ ActivityRecord TZMotionClassifierPellum2::BuildRecord() const {
   }
   selected.vehicle = second.vehicle;
   selected.first_vehicle = first.vehicle;
-  selected.context = context_;
+  selected.context = context_.flags();
   selected.steady_tilt = level.steady_tilt;
   selected.grade = level.grade;
   selected.timestamp = level.timestamp;
@@ -363,7 +351,7 @@ void TZMotionClassifierPellum2::command(spu::Bytes c) {
       break;
     case 9:
       TZ_LOG(1, "Bluetooth connected=%d disconnected=%d", u8(1), u8(2));
-      context_ = u8(1) ? context_ | kBluetooth : context_ & ~kBluetooth;
+      context_.setBluetooth(u8(1) != 0);
       break;
     case 15:
       session_override_ = *base::Load<base::Le<int32_t>>(c, 1);

@@ -10,6 +10,7 @@
 #include "base/ring.h"
 #include "zizov/motion/classifier/TZActivityStateMachine.h"
 #include "zizov/motion/classifier/TZClassModel.h"
+#include "zizov/motion/classifier/TZClassifierContext.h"
 #include "zizov/motion/classifier/TZMotionLevelMachine.h"
 #include "zizov/motion/events/TZEvent.h"
 #include "zizov/motion/service/TZMotionModule.h"
@@ -19,10 +20,6 @@ namespace tz {
 
 class TZMotionClassifierPellum2 final : public TZMotionModule {
  public:
-  /// Context flag bits.
-  static constexpr uint8_t kFirstVehicle = 1 << 0, kSpeedRecent = 1 << 1, kStepsRecent = 1 << 3,
-                           kSpeedSource = 1 << 2, kBluetooth = 1 << 4;
-
   /// `window`: the preprocessing and features of each window.
   TZMotionClassifierPellum2(TZClassifierWindow& window, const TZClassModelData& model);
 
@@ -81,11 +78,10 @@ class TZMotionClassifierPellum2 final : public TZMotionModule {
 
   // Vehicle accumulators: the newest 24 likelihoods.
   base::Ring<std::array<float, 3>, 24> likelihoods_;
-  bool skip_accumulators_ = false;
   uint32_t kind2_windows_ = 0;
 
   // Context.
-  uint8_t context_ = 0;
+  TZClassifierContext context_;
   uint32_t speed_source_ = 0;
   uint64_t speed_source_time_ = 0;
   Speed gps_;

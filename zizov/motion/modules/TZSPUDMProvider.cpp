@@ -325,8 +325,8 @@ void TZSPUDMProvider::OnRawActivity() {
   const ActivityRecord record = activity_event_.latest();
   const TZActivityFacts facts{.code = record.code,
                               .kind = record.kind,
-                              .vehicle_evidence = record.vehicle_evidence,
-                              .vehicle_confidence = record.vehicle_confidence,
+                              .steady_tilt = record.steady_tilt,
+                              .tilt_grade = record.tilt_grade,
                               .vehicle = record.vehicle,
                               .context = record.context};
   const uint64_t now = gyro_state_.lastTime();

@@ -99,11 +99,11 @@ static_assert(sizeof(GyroBiasRecord) == 52 && offsetof(GyroBiasRecord, ready) ==
 
 /// The payload of the activity events: the classifier's record of a window.
 struct ActivityRecord {
-  base::Le<uint64_t> time;               ///< µs, of the newest accelerometer sample.
-  base::Le<uint32_t> code;               ///< Bits 0x303: stationary.
-  base::Le<uint32_t> kind;               ///< The classifier's output kind.
-  base::Le<uint32_t> vehicle_evidence;   ///< The motion-level machine's steady-tilt flag.
-  base::Le<int32_t> vehicle_confidence;  ///< The steady tilt's grade, 0 to 2.
+  base::Le<uint64_t> time;         ///< µs, of the newest accelerometer sample.
+  base::Le<uint32_t> code;         ///< Bits 0x303: stationary.
+  base::Le<uint32_t> kind;         ///< The classifier's output kind.
+  base::Le<uint32_t> steady_tilt;  ///< The motion-level machine's steady-tilt flag.
+  base::Le<int32_t> tilt_grade;    ///< The steady tilt's grade, 0 to 2.
   std::byte body[4];
   uint8_t vehicle;  ///< Non-zero: in a vehicle (the second activity machine).
   uint8_t moving;
@@ -124,7 +124,7 @@ struct ActivityRecord {
   base::Le<uint32_t> override_value;  ///< Host command 34's value while it is enabled.
   std::byte rest[44];
 };
-static_assert(sizeof(ActivityRecord) == 152 && offsetof(ActivityRecord, vehicle_evidence) == 16 &&
+static_assert(sizeof(ActivityRecord) == 152 && offsetof(ActivityRecord, steady_tilt) == 16 &&
               offsetof(ActivityRecord, vehicle) == 28 && offsetof(ActivityRecord, moving) == 29 &&
               offsetof(ActivityRecord, timestamp) == 40 &&
               offsetof(ActivityRecord, other_code) == 48 &&

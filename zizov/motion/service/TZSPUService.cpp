@@ -186,6 +186,9 @@ void TZSPUService::systemReady(RunLoop& loop) {
   log_drain_.init<&TZSPUService::DrainLog>(this);
   log::SetDrainSource(&log_drain_);
   loop.addEventSource(log_drain_);
+  if (const spu::Status status = ListenToBasebandSpeed(); status != spu::kOk) {
+    TZ_LOG(1, "Baseband service registration failed: 0x%08x", status);
+  }
   motion_state_event_.subscribeOn<&TZSPUService::OnMotionState>(*loop_, this);
   motion_state_event_.arm();
   SendBasebandMessage('B', 0);
@@ -641,6 +644,27 @@ void TZSPUService::OnCompassCalibration() {
 }
 
 // Accelerometer.
+
+spu::Status TZSPUService::ListenToBasebandSpeed() {
+  SPUServiceDescriptor* baseband = SPU_service_find_by_name("baseband");
+  if (baseband == nullptr) return spu::kNotFound;
+  return SPU_service_register_data_callback(baseband, OnBasebandSpeed, this, this);
+}
+
+void TZSPUService::OnBasebandSpeed(void* refcon, SPUServiceDescriptor*, const spu::Report& report) {
+  auto& self = *static_cast<TZSPUService*>(refcon);
+  const spu::Bytes packet = report.payload;
+  if (packet.size() != kSpeedPacketBytes || packet[0] != std::byte{'A'}) {
+    TZ_LOG(1, "Invalid speed packet!");
+    return;
+  }
+  std::array<std::byte, kSpeedPacketBytes> speed;
+  std::copy(packet.begin(), packet.end(), speed.begin());
+  Publish(EventId::kBasebandSpeed, speed);
+  std::array<std::byte, 8> accepted{std::byte{'!'}};
+  std::copy(packet.begin() + 1, packet.end(), accepted.begin() + 1);
+  self.sendReport(accepted);
+}
 
 void TZSPUService::OnAccelerometerReport(void* refcon, SPUServiceDescriptor*,
                                          const spu::Report& report) {

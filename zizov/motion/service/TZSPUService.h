@@ -84,6 +84,10 @@ class TZSPUService final : public SPUService {
   void OnCompassCalibration();
   void OnAccelerometerDemand();
   static void OnAccelerometerReport(void* refcon, SPUServiceDescriptor*, const spu::Report& report);
+  /// The baseband's speed packets: {"A", speed-source word and three bytes}.
+  static constexpr size_t kSpeedPacketBytes = 5;
+  [[nodiscard]] spu::Status ListenToBasebandSpeed();
+  static void OnBasebandSpeed(void* refcon, SPUServiceDescriptor*, const spu::Report& report);
   static void SendLogReport(void* refcon, const log::LogReport& report);
 
   // Host state, under the service lock.

@@ -8,6 +8,7 @@
 
 #include "rig/hosts/aop/motion_log.h"
 #include "zizov/aopfw/tests/hub_fixture.h"
+#include "zizov/wire/spmi_links.h"
 
 namespace rig {
 namespace {
@@ -105,6 +106,73 @@ TEST_F(ActivityScenario, ShakingClearsTheStationaryBitsWithinTenSeconds) {
   ASSERT_FALSE(during.empty());
   EXPECT_EQ(U32(during.back().payload, 4) & kStatic, 0u)
       << "code " << U32(during.back().payload, 4);
+}
+
+TEST_F(ActivityScenario, ARadioConnectionAtRestReadsAsAStandingVehicle) {
+  Start(false);
+  board.RunFor(30s);
+  ASSERT_EQ(hub().Call("tza", kMotion, kCommand, Alarm(4, 5'000'000)).status, 0u);
+  const std::vector<std::byte> connected = {std::byte{9}, std::byte{1}, std::byte{0}};
+  ASSERT_EQ(hub().Call("tza", kMotion, kCommand, connected).status, 0u);
+  (void)hub().TakeReports("tza");
+  board.RunFor(15s);
+  const std::vector<AopHost::Report> reports = hub().TakeReports("tza");
+  const std::vector<Seen> activity = OfCode(reports, 3, 103);
+  ASSERT_FALSE(activity.empty());
+  const std::vector<std::byte>& last = activity.back().payload;
+  // Still at motion level 1 or 2, with the second machine in its confirmed-vehicle state.
+  const uint32_t code = U32(last, 4);
+  EXPECT_TRUE(code == 0x100 || code == 0x200) << "code " << code;
+  EXPECT_EQ(last[1], std::byte{3}) << "output kind";
+  EXPECT_EQ(last[9], std::byte{1}) << "vehicle flag";
+  const std::vector<Seen> alarms = OfCode(reports, 5, 16);
+  ASSERT_EQ(alarms.size(), 1u);
+  EXPECT_EQ(U32(alarms[0].payload, 4), 4u);
+  EXPECT_GE(base::Load<uint64_t>(alarms[0].payload, 8).value(), 5'000'000u);
+}
+
+/// With a modem on the board, whose speed reports reach the classifier.
+class BasebandActivityScenario : public ActivityScenario {
+ protected:
+  void SetUp() override {
+    aop.coprocessor().loader().Patch("bbOn", 1);
+    ActivityScenario::SetUp();
+  }
+};
+
+TEST_F(BasebandActivityScenario, FreshSpeedReportsWithoutStepsReadAsAVehicle) {
+  Start(false);
+  board.RunFor(20s);
+  (void)hub().TakeReports("tza");
+  // Speed source 7, once a second: recent at every window while no steps are counted.
+  for (int i = 0; i < 10; ++i) {
+    aop.modem().Send(spu::wire::spmi_link::baseband_type::kEvent, {'A', 7, 0, 0, 0});
+    board.RunFor(1s);
+  }
+  aop.modem().Send(spu::wire::spmi_link::baseband_type::kEvent, {'B', 7, 0, 0, 0});
+  board.RunFor(1s);
+  const std::vector<AopHost::Report> reports = hub().TakeReports("tza");
+  const std::vector<Seen> accepted = OfCode(reports, '!', 8);
+  ASSERT_EQ(accepted.size(), 10u) << "one answer a packet; the one without \"A\" is dropped";
+  EXPECT_EQ(accepted[0].payload,
+            (std::vector<std::byte>{std::byte{'!'}, std::byte{7}, {}, {}, {}, {}, {}, {}}));
+  const std::vector<Seen> activity = OfCode(reports, 3, 103);
+  ASSERT_FALSE(activity.empty());
+  // While a report is at most 1.5 s old: context bit 1, and the second machine in a vehicle
+  // state (the speed flag's event 7 mounts it), shown as a standing vehicle.
+  const uint64_t stale = accepted.back().time + 1'500'000;
+  size_t fresh = 0;
+  for (const Seen& s : activity) {
+    if (s.time >= stale) continue;
+    ++fresh;
+    EXPECT_EQ(uint8_t(s.payload[37]), 0x02) << Since(s);
+    const uint32_t code = U32(s.payload, 4);
+    EXPECT_TRUE(code == 0x100 || code == 0x200) << "code " << code;
+    EXPECT_EQ(s.payload[9], std::byte{1}) << "vehicle flag";
+  }
+  EXPECT_GE(fresh, 3u);
+  ASSERT_GE(activity.back().time, stale);
+  EXPECT_EQ(uint8_t(activity.back().payload[37]), 0) << "the last report has gone stale";
 }
 
 TEST_F(ActivityScenario, AWalkersGaitAtTwoHertzCountsAStepACycle) {

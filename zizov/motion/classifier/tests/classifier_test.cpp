@@ -6,6 +6,7 @@
 #include "zizov/motion/classifier/TZActivityStateMachine.h"
 #include "zizov/motion/classifier/TZCadenceStateMachine.h"
 #include "zizov/motion/classifier/TZClassModel.h"
+#include "zizov/motion/classifier/TZClassifierContext.h"
 
 namespace tz {
 namespace {
@@ -82,6 +83,78 @@ TEST(ClassModel, APriorLeftAloneDecaysTowardTheDefault) {
   const float l6 = model.likelihoods(At(0.25f))[6], l7 = model.likelihoods(At(0.25f))[7];
   const float p6 = float(std::exp(-1.0)) * (1 - held) + (1 - float(std::exp(-1.0))) / 9;
   EXPECT_NEAR(model.posterior()[7], expected * l7 / (expected * l7 + p6 * l6), 2e-3);
+}
+
+TEST(ClassModel, AStaticWindowResetsThePosteriorsToTheDefault) {
+  const TZClassModelData data = Model({100, 100, 100, 100, 100, 100, 0, 100, 100});
+  TZClassModel model(data);
+  ASSERT_EQ(model.classify(At(0), 1'000'000), 0x10u);
+  model.resetPosterior();
+  EXPECT_EQ(model.posterior(), data.default_prior);
+  EXPECT_EQ(model.prior(), data.default_prior);
+}
+
+TEST(ClassifierContext, TheMachinesFlagsComeFromBitsFourOneThreeAndTwo) {
+  using C = TZClassifierContext;
+  constexpr uint64_t kNow = 100'000'000;
+  struct Case {
+    const char* name;
+    bool bluetooth;
+    C::Heard heard;
+    uint8_t flags;
+    std::array<uint8_t, 4> machine;
+  };
+  const Case cases[] = {
+      {"nothing heard", false, {}, 0, {0, 0, 0, 0}},
+      {"radio connected", true, {}, C::kBluetooth, {1, 0, 0, 0}},
+      {"fast speed report, no steps",
+       false,
+       {.speed_source = 7, .speed_source_time = kNow - 1'000'000},
+       C::kSpeedRecent,
+       {0, 1, 0, 0}},
+      {"stale speed report",
+       false,
+       {.speed_source = 7, .speed_source_time = kNow - 2'000'000},
+       0,
+       {0, 0, 0, 0}},
+      {"eight steps 40 s ago",
+       false,
+       {.step_time = kNow - 40'000'000, .steps = 8},
+       C::kStepsRecent,
+       {0, 0, 1, 0}},
+      {"speed source 16, steps just now",
+       false,
+       {.speed_source = 16, .speed_source_time = kNow - 4'000'000, .step_time = kNow, .steps = 3},
+       C::kSpeedSource,
+       {0, 0, 0, 1}},
+      {"first machine in a vehicle", false, {.first_code = 0x1000}, C::kFirstVehicle, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    C context;
+    context.setBluetooth(c.bluetooth);
+    context.update(kNow, c.heard);
+    EXPECT_EQ(context.flags(), c.flags) << c.name;
+    EXPECT_EQ(context.machineFlags(), c.machine) << c.name;
+  }
+}
+
+TEST(ClassifierContext, AccumulatorsRestAfterAWindowWithTheFirstTwoMachineFlags) {
+  constexpr uint64_t kNow = 100'000'000;
+  const TZClassifierContext::Heard fast{.speed_source = 7, .speed_source_time = kNow};
+  // Bit 0 (a vehicle code of the first machine) is not a machine flag: it does not rest them.
+  TZClassifierContext vehicle;
+  vehicle.update(kNow, {.first_code = 0x1000, .speed_source = 7, .speed_source_time = kNow});
+  vehicle.update(kNow + 2'560'000, {});
+  EXPECT_FALSE(vehicle.accumulatorsRest());
+
+  TZClassifierContext radio;
+  radio.setBluetooth(true);
+  radio.update(kNow, fast);
+  EXPECT_FALSE(radio.accumulatorsRest()) << "the window before had no flags";
+  radio.update(kNow + 1'000'000, {});
+  EXPECT_TRUE(radio.accumulatorsRest());
+  radio.update(kNow + 2'000'000, {});
+  EXPECT_FALSE(radio.accumulatorsRest()) << "the window before heard no speed";
 }
 
 TEST(ActivityStateMachine, AWalkerStaysWalkingForTwentyStaticWindows) {

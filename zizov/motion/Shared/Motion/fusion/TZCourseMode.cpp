@@ -9,8 +9,8 @@ namespace tz::course_mode {
 namespace {
 
 bool Mounted(const TZActivityFacts& record) {
-  return record.vehicle != 0 && record.kind >= 2 && record.vehicle_evidence != 0 &&
-         record.vehicle_confidence >= 1;
+  return record.vehicle != 0 && record.kind >= 2 && record.steady_tilt != 0 &&
+         record.tilt_grade >= 1;
 }
 
 /// A stop of the vehicle holds the filter's own heading as the course.
@@ -46,7 +46,7 @@ bool Exits(const TZAttitudeFilterCourse& filter, const TZFieldState& field,
   const bool ped = !field.mounted() && (record.code & kWalkingClasses) != 0 && record.kind > 1;
   const bool vto = field.mountedTime() + kMountedTimeout < now;
   const bool left_vehicle =
-      !field.mounted() && (record.vehicle == 0 || record.vehicle_evidence == 0) && (vto || cal);
+      !field.mounted() && (record.vehicle == 0 || record.steady_tilt == 0) && (vto || cal);
   const bool cto = filter.lastCourseTime() + kFixTimeout < now;
   if (!ped && !left_vehicle && !cto) return false;
   TZ_LOG(1, "CourseCorrection, exit course mode : ped %d vto %d cto %d state %d cal %d",

@@ -13,10 +13,10 @@ namespace tz {
 
 /// What the course decisions read of a raw activity record.
 struct TZActivityFacts {
-  uint32_t code;  ///< The class code.
-  uint32_t kind;  ///< The output kind.
-  uint32_t vehicle_evidence;
-  int32_t vehicle_confidence;
+  uint32_t code;         ///< The class code.
+  uint32_t kind;         ///< The output kind.
+  uint32_t steady_tilt;  ///< The motion-level machine's steady-tilt flag.
+  int32_t tilt_grade;    ///< The steady tilt's grade, 0 to 2.
   uint8_t vehicle;
   uint64_t context;
 };

@@ -145,12 +145,8 @@ TEST_F(CourseFilter, CourseModeNeedsAGoodFixWhileMountedAndEndsWithoutFixes) {
   EXPECT_EQ(course_mode::TakeFix(filter, {10.0f, 1.0f, 40.0f, 5.0f}, time),
             course_mode::CourseBit::kSet);
   // Mounted and with fixes the mode holds; 1,200 s without a fix end it.
-  const TZActivityFacts car{.code = 0,
-                            .kind = 2,
-                            .vehicle_evidence = 1,
-                            .vehicle_confidence = 1,
-                            .vehicle = 1,
-                            .context = 0};
+  const TZActivityFacts car{
+      .code = 0, .kind = 2, .steady_tilt = 1, .tilt_grade = 1, .vehicle = 1, .context = 0};
   course_mode::TrackMounting(state.field(), car, time);
   EXPECT_FALSE(course_mode::Exits(filter, state.field(), car, time + 1'000'000'000, false));
   EXPECT_TRUE(course_mode::Exits(filter, state.field(), car, time + 1'200'000'001, false));
@@ -162,8 +158,7 @@ TEST_F(CourseFilter, CourseModeNeedsAGoodFixWhileMountedAndEndsWithoutFixes) {
 }
 
 TEST_F(CourseFilter, MountingEndsCourseModeAfterNinetySecondsOrAtAGoodCalibration) {
-  const TZActivityFacts car{
-      .kind = 2, .vehicle_evidence = 1, .vehicle_confidence = 1, .vehicle = 1};
+  const TZActivityFacts car{.kind = 2, .steady_tilt = 1, .tilt_grade = 1, .vehicle = 1};
   const TZActivityFacts parked{.kind = 2};
   course_mode::TrackMounting(state.field(), car, time);
   EXPECT_TRUE(state.field().mounted());
@@ -194,7 +189,7 @@ TEST_F(CourseFilter, MountingEndsCourseModeAfterNinetySecondsOrAtAGoodCalibratio
   }
   // Still in the vehicle by its flags, neither a timeout nor a calibration ends it.
   state.field().setCalibration(5, 0.99f);
-  const TZActivityFacts seated{.kind = 1, .vehicle_evidence = 1, .vehicle = 1};
+  const TZActivityFacts seated{.kind = 1, .steady_tilt = 1, .vehicle = 1};
   EXPECT_FALSE(course_mode::Exits(filter, state.field(), seated, time + 100'000'000, true));
 }
 
