@@ -144,6 +144,7 @@ TEST_F(TrelkScenario, RegisterAccessEndsAtTheWindow) {
   EXPECT_EQ(Access(kTrelk, tw::kWindowSize - 7, 8).status, kBadArgument);
   EXPECT_EQ(Access(kTrelk, ~uint64_t{0} - 3, 8).status, kBadArgument);
   EXPECT_EQ(Access(kTrelk, 0, 6).status, kBadArgument);
+  aop.host().syslog().AwaitLine("cond \"(inDataSize % kRegisterSize) == 0\" fail");
 }
 
 TEST_F(TrelkScenario, IdleParksTheCoprocessor) {
@@ -238,7 +239,7 @@ ImageSpec Spec(size_t memory, uint32_t presetBytes = 8) {
   return spec;
 }
 
-/// A failed power-up leaves its chain and its nodes busy, so a case ends with its first failure.
+/// A failed power-up leaves its chain busy, so a case ends with its first failure on a chain.
 class TrelkImageScenario : public TrelkScenario {
  protected:
   uint32_t Load(const ImageSpec& spec, uint32_t chain = Code("aph ")) {
@@ -295,6 +296,16 @@ TEST_P(TrelkRefusedImage, FailsWritingNothingAndTheHubGoesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TrelkRefusedImage, testing::Range<size_t>(0, 6));
+
+TEST_F(TrelkImageScenario, AFailedLoadIsTriedAgainByTheNextChange) {
+  EXPECT_NE(Load(Refused(5)), 0u);
+  const std::vector<std::byte> image = Spec(1).Build();
+  ASSERT_EQ(audio.SetNode(kFirmware, 200, image.data(), static_cast<uint32_t>(image.size())), 0u);
+  // "aph " stays busy; another chain that needs the co-processor powers and loads it.
+  EXPECT_EQ(audio.PowerRequest(Code("aph "), Code("pwrd")), 0xE00002D5u);
+  ASSERT_EQ(audio.PowerRequest(Code("ahdc"), Code("pwrd")), 0u);
+  EXPECT_EQ(Read(kTrelk, 0x20'0000, 16), std::vector<std::byte>(16, std::byte{2}));
+}
 
 TEST_F(TrelkImageScenario, PresetsOfANewSizeNeedTheirBuffersFreed) {
   EXPECT_EQ(Load(Spec(1, 8)), 0u);
