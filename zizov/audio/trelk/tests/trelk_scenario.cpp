@@ -183,6 +183,39 @@ TEST_F(TrelkScenario, ASilentCoprocessorTimesOut) {
   EXPECT_NEAR(static_cast<double>(end - start), 77'000, 500);
 }
 
+TEST_F(TrelkScenario, APowerUpDuringParkingCancelsIt) {
+  aop.trelk().window().SetParkingDelay(std::nullopt);
+  ConfigureHall();
+  ASSERT_EQ(audio.PowerRequest(Code("aphc"), Code("pwrd")), 0u);
+  ASSERT_EQ(audio.PowerRequest(Code("aphc"), Code("idle")), 0u);
+  board.RunFor(10ms);
+  ASSERT_EQ(Status(kParking), Code("actv"));
+  ASSERT_EQ(audio.PowerRequest(Code("aphc"), Code("pwrd")), 0u);
+  EXPECT_EQ(Status(kParking), Code("cncl"));
+  const AopHost::Reply statistics = audio.GetNode(kParking, 201);
+  ASSERT_EQ(statistics.payload.size(), 40u);
+  EXPECT_EQ(Word(statistics.payload, 0), 1u);
+  EXPECT_EQ(Word(statistics.payload, 8), Code("cncl"));
+  // The time-out that was armed is gone with the parking.
+  board.RunFor(100ms);
+  EXPECT_EQ(Status(kParking), Code("cncl"));
+  EXPECT_EQ(aop.trelk().window().Peek32(tw::PortWord(tw::kParkingPort)), 0u);
+}
+
+/// Each data thread sets its side's watermark, depth - 1, and enable bit in its FIFO's control.
+TEST_F(TrelkScenario, TheDataThreadsSetTheirFifoWatermarks) {
+  const struct {
+    uint32_t chain, fifo, shift, watermark;
+  } cases[] = {{Code("aph "), 2, 16, 0}, {Code("aphd"), 0, 0, 7}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(audio.PowerRequest(c.chain, Code("pwrd")), 0u);
+    const uint32_t control = aop.trelk().misc().Peek32(tw::misc::kFifoControl + 4 * c.fifo);
+    EXPECT_EQ((control >> c.shift) & 0x7F, 0x40 | c.watermark) << c.fifo;
+    ASSERT_EQ(audio.PowerRequest(c.chain, Code("idle")), 0u);
+    EXPECT_EQ(aop.trelk().misc().Peek32(tw::misc::kFifoControl + 4 * c.fifo) >> c.shift & 0x7F, 0u);
+  }
+}
+
 TEST_F(TrelkScenario, CyclingTheTransportsLeaksNothing) {
   const auto cycle = [&] {
     for (const uint32_t chain : {Code("aph "), Code("aphd")}) {
