@@ -84,10 +84,14 @@ Status VelmoAOPAudioNode::_requestStateChange(FourCC clientId, FourCC newState, 
                    "mPropertyTable[AudioNodeProperties::kRequestedState].value == newSt",
                    kError);
   if (newSt == requestedState()) return kOk;
-  setValue(ap::kRequestedState, newSt);
   const uint32_t type = ChangeTypeFor(newSt, StateOrdinal(cur) < StateOrdinal(newState));
   AUDIO_REQUIRE(type != 0, kInternal);
-  return _performStateChange(type, outPending);
+  setValue(ap::kRequestedState, newSt);
+  const Status status = _performStateChange(type, outPending);
+  // A change that failed is not under way: the next request for it runs it again, rather than
+  // finding it pending and answering success with the hardware not there.
+  if (status != kOk) setValue(ap::kRequestedState, state());
+  return status;
 }
 
 Status VelmoAOPAudioNode::_performStateChange(uint32_t type, bool* outPending) {

@@ -49,7 +49,7 @@ class TrelkDevice : public VelmoAOPAudioNode {
   hal::Window trelkWindow() const { return window_->registers(); }
 
  private:
-  Status CheckAccess(const void* address, size_t addressSize, const void* data, size_t size,
+  Status CheckAccess(const void* address, size_t inAddressSize, const void* data, size_t inDataSize,
                      uint64_t& start);
   Status SwitchTrelk(uint32_t type, bool enable);
 

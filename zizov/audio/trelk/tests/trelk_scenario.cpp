@@ -144,6 +144,7 @@ TEST_F(TrelkScenario, RegisterAccessEndsAtTheWindow) {
   EXPECT_EQ(Access(kTrelk, tw::kWindowSize - 7, 8).status, kBadArgument);
   EXPECT_EQ(Access(kTrelk, ~uint64_t{0} - 3, 8).status, kBadArgument);
   EXPECT_EQ(Access(kTrelk, 0, 6).status, kBadArgument);
+  aop.host().syslog().AwaitLine("cond \"(inDataSize % kRegisterSize) == 0\" fail");
 }
 
 TEST_F(TrelkScenario, IdleParksTheCoprocessor) {
@@ -180,6 +181,39 @@ TEST_F(TrelkScenario, ASilentCoprocessorTimesOut) {
   std::memcpy(&start, statistics.payload.data() + 16, 8);
   std::memcpy(&end, statistics.payload.data() + 24, 8);
   EXPECT_NEAR(static_cast<double>(end - start), 77'000, 500);
+}
+
+TEST_F(TrelkScenario, APowerUpDuringParkingCancelsIt) {
+  aop.trelk().window().SetParkingDelay(std::nullopt);
+  ConfigureHall();
+  ASSERT_EQ(audio.PowerRequest(Code("aphc"), Code("pwrd")), 0u);
+  ASSERT_EQ(audio.PowerRequest(Code("aphc"), Code("idle")), 0u);
+  board.RunFor(10ms);
+  ASSERT_EQ(Status(kParking), Code("actv"));
+  ASSERT_EQ(audio.PowerRequest(Code("aphc"), Code("pwrd")), 0u);
+  EXPECT_EQ(Status(kParking), Code("cncl"));
+  const AopHost::Reply statistics = audio.GetNode(kParking, 201);
+  ASSERT_EQ(statistics.payload.size(), 40u);
+  EXPECT_EQ(Word(statistics.payload, 0), 1u);
+  EXPECT_EQ(Word(statistics.payload, 8), Code("cncl"));
+  // The time-out that was armed is gone with the parking.
+  board.RunFor(100ms);
+  EXPECT_EQ(Status(kParking), Code("cncl"));
+  EXPECT_EQ(aop.trelk().window().Peek32(tw::PortWord(tw::kParkingPort)), 0u);
+}
+
+/// Each data thread sets its side's watermark, depth - 1, and enable bit in its FIFO's control.
+TEST_F(TrelkScenario, TheDataThreadsSetTheirFifoWatermarks) {
+  const struct {
+    uint32_t chain, fifo, shift, watermark;
+  } cases[] = {{Code("aph "), 2, 16, 0}, {Code("aphd"), 0, 0, 7}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(audio.PowerRequest(c.chain, Code("pwrd")), 0u);
+    const uint32_t control = aop.trelk().misc().Peek32(tw::misc::kFifoControl + 4 * c.fifo);
+    EXPECT_EQ((control >> c.shift) & 0x7F, 0x40 | c.watermark) << c.fifo;
+    ASSERT_EQ(audio.PowerRequest(c.chain, Code("idle")), 0u);
+    EXPECT_EQ(aop.trelk().misc().Peek32(tw::misc::kFifoControl + 4 * c.fifo) >> c.shift & 0x7F, 0u);
+  }
 }
 
 TEST_F(TrelkScenario, CyclingTheTransportsLeaksNothing) {
@@ -238,7 +272,7 @@ ImageSpec Spec(size_t memory, uint32_t presetBytes = 8) {
   return spec;
 }
 
-/// A failed power-up leaves its chain and its nodes busy, so a case ends with its first failure.
+/// A failed power-up leaves its chain busy, so a case ends with its first failure on a chain.
 class TrelkImageScenario : public TrelkScenario {
  protected:
   uint32_t Load(const ImageSpec& spec, uint32_t chain = Code("aph ")) {
@@ -295,6 +329,16 @@ TEST_P(TrelkRefusedImage, FailsWritingNothingAndTheHubGoesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TrelkRefusedImage, testing::Range<size_t>(0, 6));
+
+TEST_F(TrelkImageScenario, AFailedLoadIsTriedAgainByTheNextChange) {
+  EXPECT_NE(Load(Refused(5)), 0u);
+  const std::vector<std::byte> image = Spec(1).Build();
+  ASSERT_EQ(audio.SetNode(kFirmware, 200, image.data(), static_cast<uint32_t>(image.size())), 0u);
+  // "aph " stays busy; another chain that needs the co-processor powers and loads it.
+  EXPECT_EQ(audio.PowerRequest(Code("aph "), Code("pwrd")), 0xE00002D5u);
+  ASSERT_EQ(audio.PowerRequest(Code("ahdc"), Code("pwrd")), 0u);
+  EXPECT_EQ(Read(kTrelk, 0x20'0000, 16), std::vector<std::byte>(16, std::byte{2}));
+}
 
 TEST_F(TrelkImageScenario, PresetsOfANewSizeNeedTheirBuffersFreed) {
   EXPECT_EQ(Load(Spec(1, 8)), 0u);
