@@ -216,6 +216,32 @@ TEST_F(SpeakerScenario, AClipLiesBehindTheProgramAndPlaysThroughTheChain) {
     EXPECT_FALSE(aop.audio_soc().power_manager().IsOn(domain)) << domain;
 }
 
+TEST_F(SpeakerScenario, TheActuatorAmplifierFollowsTheHapticsControlChains) {
+  Start();
+  AwaitReady(kArc);
+  const uint32_t one = 1;
+  ASSERT_EQ(audio.SetNode(Code("sknt"), 200, &one, sizeof one), 0u);
+  SpeakerAmp& arc = aop.actuator_amp();
+  // Up through "pw0 ", "pw1 " and "pwrd": only the last enables "arc ".
+  const unsigned enables = arc.writes(chip::kGlobalEnable);
+  ASSERT_EQ(audio.PowerRequest(Code("aphc"), Code("pwrd")), 0u);
+  EXPECT_TRUE(arc.enabled());
+  EXPECT_EQ(audio.GetNode32(kArc, 100), Code("pwrd"));
+  EXPECT_EQ(arc.writes(chip::kGlobalEnable), enables + 1);
+  // Down: "pw1 " turns it off; the other steps have no row or leave it off.
+  ASSERT_EQ(audio.PowerRequest(Code("aphc"), Code("idle")), 0u);
+  board.RunFor(100ms);  // The chain goes down once the co-processor has parked.
+  EXPECT_FALSE(arc.enabled());
+  EXPECT_EQ(arc.writes(chip::kGlobalEnable), enables + 2);
+  EXPECT_FALSE(btm().enabled());
+
+  ASSERT_EQ(audio.PowerRequest(Code("prkC"), Code("pwrd")), 0u);
+  EXPECT_TRUE(arc.enabled());
+  ASSERT_EQ(audio.PowerRequest(Code("prkC"), Code("idle")), 0u);
+  board.RunFor(100ms);
+  EXPECT_FALSE(arc.enabled());
+}
+
 TEST_F(SpeakerScenario, RefusedTransfersAreRetriedAndCounted) {
   Start();
   AwaitReady(kBtm);
