@@ -322,6 +322,26 @@ TEST_F(SpeakerScenario, TheRegisterDumpIsGivenOnlyToABufferLargerThanIt) {
   EXPECT_EQ(words, 129u);
 }
 
+TEST_F(SpeakerScenario, AGpioThatKeepsFailingIsRequestedSevenTimesThenTheBringUpGivesUp) {
+  aop.smc().set_result(1);
+  Start();
+  const auto requested = [&] {
+    return std::ranges::count_if(aop.smc().requests(), [](const SmcPeer::Request& request) {
+      return request.write && request.key == Code("gP06");
+    });
+  };
+  for (int i = 0; i < 40 && audio.GetNode32(kArc, 206) != Code("Err "); ++i) board.RunFor(50ms);
+  EXPECT_EQ(audio.GetNode32(kArc, 206), Code("Err "));
+  EXPECT_EQ(requested(), 7);
+  // The log's line holds the start of the text.
+  EXPECT_EQ(Logged("amp_arc ::notifyRemoteGPIOCallback(remoteGPIO=0, State=0x1) failed. Aborting"),
+            1u);
+  board.RunFor(1s);
+  EXPECT_EQ(requested(), 7);
+  EXPECT_EQ(audio.GetNode32(kArc, 200), 0u);
+  EXPECT_EQ(Set32(kArc, 211, 4), kNotReady);
+}
+
 TEST_F(SpeakerScenario, AChipThatNeverAnswersIsTriedSevenTimesAndStaysNotReady) {
   aop.actuator_amp().RefuseNext(1'000'000);
   Start();
