@@ -170,6 +170,34 @@ AopHost::Reply AopHost::Call(std::string_view name, uint32_t key, uint16_t opcod
   std::vector<std::byte> payload(sizeof(uint32_t));
   Append(payload, input);
   SendMessage(name, key, Message(target, 1, opcode, sequence, payload));
+  return AwaitReply(target, opcode, sequence, limit);
+}
+
+AopHost::Reply AopHost::CallShared(std::string_view name, uint32_t key, uint16_t opcode,
+                                   std::span<const std::byte> input, uint32_t reply_size,
+                                   Duration limit) {
+  Endpoint& target = endpoint(name);
+  const uint16_t sequence = ++target.sequence;
+  const HostBuffer in = host_.Allocate(std::max<size_t>(input.size(), 1));
+  const HostBuffer out = host_.Allocate(std::max<uint32_t>(reply_size, 1));
+  std::ranges::copy(input, in.bytes.begin());
+  spu::wire::SharedMemoryRequest request{};
+  request.output_address = out.address;
+  request.input_address = in.address;
+  request.output_size = reply_size;
+  request.input_size = static_cast<uint32_t>(input.size());
+  SendMessage(name, key, Message(target, 3, opcode, sequence, BytesOf(request)));
+  Reply reply = AwaitReply(target, opcode, sequence, limit);
+  const std::optional<spu::wire::SharedMemoryReply> shared =
+      base::Load<spu::wire::SharedMemoryReply>(reply.payload);
+  if (!shared) Fail("a shared-memory reply of the hub is cut short");
+  const uint32_t length = std::min<uint32_t>(shared->length, reply_size);
+  reply.payload.assign(out.bytes.begin(), out.bytes.begin() + length);
+  return reply;
+}
+
+AopHost::Reply AopHost::AwaitReply(Endpoint& target, uint16_t opcode, uint16_t sequence,
+                                   Duration limit) {
   const auto is_reply = [&](const Report& report) {
     return report.report_class == 2 && report.argument == sequence &&
            report.type == (opcode | spu::report_type::kReplyBit);

@@ -65,6 +65,11 @@ class AopHost {
   /// A request of class 1 to the service with `key`, and its reply.
   Reply Call(std::string_view endpoint, uint32_t key, uint16_t opcode,
              std::span<const std::byte> input = {}, Duration limit = kReplyLimit);
+  /// A request whose input and reply lie in host memory, for replies of more than 228 bytes; the
+  /// reply's payload is what the hub wrote there.
+  Reply CallShared(std::string_view endpoint, uint32_t key, uint16_t opcode,
+                   std::span<const std::byte> input, uint32_t reply_size,
+                   Duration limit = kReplyLimit);
   Reply SetProperty(std::string_view endpoint, uint32_t key, uint32_t property,
                     std::span<const std::byte> value);
   Reply GetProperty(std::string_view endpoint, uint32_t key, uint32_t property);
@@ -90,6 +95,7 @@ class AopHost {
   void Allocate(Endpoint& endpoint, uint64_t word);
   void Place(Endpoint& endpoint, uint64_t word);
   void Drain(Endpoint& endpoint);
+  Reply AwaitReply(Endpoint& endpoint, uint16_t opcode, uint16_t sequence, Duration limit);
   void Parse(Endpoint& endpoint, const HostRing::Record& record);
 
   KernelHost& host_;

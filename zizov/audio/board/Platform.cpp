@@ -223,6 +223,7 @@ struct HapticsShared {
   VelmoAOPAudioNode* codecMclk;
   VelmoAOPAudioNode* codecAsp2;
   VelmoAOPAudioNode* hall;
+  VelmoAOPAudioNode* actuatorAmp;
 };
 
 struct HapticsGraph {
@@ -290,8 +291,8 @@ HapticsGraph MakeHaptics(VelmoAOPAudioMCABase& driver, const HapticsShared& s) {
   g.debugDataThread = DataThread(Code("hddt"), 1, 89, 0, 0, kDebugTrelkFifo, 1, g.debugDataFifo);
   // The actuator's amplifier joins "prkC" and "aphc" after the hall sensor.
   g.parkingClient =
-      Chain<10, 50>(Code("prkC"), {s.hapticsMclkMca, s.codecMclkMca, s.codecMclk, s.codecAsp2,
-                                   s.hall, g.controller, g.trelk, s.shim, g.mca});
+      Chain<11, 50>(Code("prkC"), {s.hapticsMclkMca, s.codecMclkMca, s.codecMclk, s.codecAsp2,
+                                   s.hall, s.actuatorAmp, g.controller, g.trelk, s.shim, g.mca});
   g.parking = spu::MakeStatic<TrelkParkingDevice>(Code("prkN"), Table<46>(), &board::TrelkWindow(),
                                                   g.parkingClient, kParking);
   g.transport = Chain<8, 52>(Code("aph "), {g.dataThread, s.hapticsMclkMca, s.codecMclkMca,
@@ -299,9 +300,9 @@ HapticsGraph MakeHaptics(VelmoAOPAudioMCABase& driver, const HapticsShared& s) {
   g.debugTransport =
       Chain<9, 54>(Code("aphd"), {g.debugDataThread, s.hapticsMclkMca, s.codecMclkMca, s.codecMclk,
                                   s.codecAsp2, g.trelk, s.shim, g.mca});
-  g.control =
-      Chain<11, 56>(Code("aphc"), {s.hapticsMclkMca, s.codecMclkMca, s.codecMclk, s.codecAsp2,
-                                   s.hall, g.controller, g.trelk, s.shim, g.mca, g.parking});
+  g.control = Chain<12, 56>(Code("aphc"),
+                            {s.hapticsMclkMca, s.codecMclkMca, s.codecMclk, s.codecAsp2, s.hall,
+                             s.actuatorAmp, g.controller, g.trelk, s.shim, g.mca, g.parking});
   g.debugControl = Chain<6, 58>(
       Code("ahdc"), {s.hapticsMclkMca, s.codecMclkMca, s.codecMclk, g.trelk, s.shim, g.mca});
   return g;
@@ -375,7 +376,8 @@ Status Platform::init(NodeList& nodes, NodeList& clientManagers) {
                              .hapticsMclkMca = sHapticsMCLKMCA,
                              .codecMclk = sCarvishMclkIntNode,
                              .codecAsp2 = sCarvishASP2Clock,
-                             .hall = sActuatorHall};
+                             .hall = sActuatorHall,
+                             .actuatorAmp = amps.arc};
   const HapticsGraph haptics = MakeHaptics(driver, shared);
 
   for (VelmoAOPAudioNodeBase* node :

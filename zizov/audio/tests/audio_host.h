@@ -35,13 +35,13 @@ class AudioHost {
   /// A sub-packet whose size field counts `payload`, or says `size` when given.
   AopHost::Reply Sub(uint32_t code, const std::vector<std::byte>& payload,
                      std::optional<uint32_t> size = {}) {
-    spu::audio::SubPacket head{};
-    head.code = code;
-    head.size = size.value_or(static_cast<uint32_t>(sizeof head + payload.size()));
-    std::vector<std::byte> in;
-    Append(in, &head, sizeof head);
-    in.insert(in.end(), payload.begin(), payload.end());
-    return Command(spu::audio::command::kSubPacket, in);
+    return Command(spu::audio::command::kSubPacket, SubPacket(code, payload, size));
+  }
+  /// As Sub, with the reply in host memory: for replies of more than 228 bytes.
+  AopHost::Reply SubShared(uint32_t code, const std::vector<std::byte>& payload,
+                           uint32_t reply_size) {
+    return hub_.CallShared("aop-audio", kAudioKey, spu::audio::command::kSubPacket,
+                           SubPacket(code, payload, {}), reply_size);
   }
   AopHost::Reply GetNode(uint32_t node, uint32_t property) {
     std::vector<std::byte> payload;
@@ -78,6 +78,18 @@ class AudioHost {
   }
 
  private:
+  /// A sub-packet whose size field counts `payload`, or says `size` when given.
+  static std::vector<std::byte> SubPacket(uint32_t code, const std::vector<std::byte>& payload,
+                                          std::optional<uint32_t> size) {
+    spu::audio::SubPacket head{};
+    head.code = code;
+    head.size = size.value_or(static_cast<uint32_t>(sizeof head + payload.size()));
+    std::vector<std::byte> in;
+    Append(in, &head, sizeof head);
+    in.insert(in.end(), payload.begin(), payload.end());
+    return in;
+  }
+
   AopHost& hub_;
 };
 

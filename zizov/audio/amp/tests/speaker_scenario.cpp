@@ -216,6 +216,32 @@ TEST_F(SpeakerScenario, AClipLiesBehindTheProgramAndPlaysThroughTheChain) {
     EXPECT_FALSE(aop.audio_soc().power_manager().IsOn(domain)) << domain;
 }
 
+TEST_F(SpeakerScenario, TheActuatorAmplifierFollowsTheHapticsControlChains) {
+  Start();
+  AwaitReady(kArc);
+  const uint32_t one = 1;
+  ASSERT_EQ(audio.SetNode(Code("sknt"), 200, &one, sizeof one), 0u);
+  SpeakerAmp& arc = aop.actuator_amp();
+  // Up through "pw0 ", "pw1 " and "pwrd": only the last enables "arc ".
+  const unsigned enables = arc.writes(chip::kGlobalEnable);
+  ASSERT_EQ(audio.PowerRequest(Code("aphc"), Code("pwrd")), 0u);
+  EXPECT_TRUE(arc.enabled());
+  EXPECT_EQ(audio.GetNode32(kArc, 100), Code("pwrd"));
+  EXPECT_EQ(arc.writes(chip::kGlobalEnable), enables + 1);
+  // Down: "pw1 " turns it off; the other steps have no row or leave it off.
+  ASSERT_EQ(audio.PowerRequest(Code("aphc"), Code("idle")), 0u);
+  board.RunFor(100ms);  // The chain goes down once the co-processor has parked.
+  EXPECT_FALSE(arc.enabled());
+  EXPECT_EQ(arc.writes(chip::kGlobalEnable), enables + 2);
+  EXPECT_FALSE(btm().enabled());
+
+  ASSERT_EQ(audio.PowerRequest(Code("prkC"), Code("pwrd")), 0u);
+  EXPECT_TRUE(arc.enabled());
+  ASSERT_EQ(audio.PowerRequest(Code("prkC"), Code("idle")), 0u);
+  board.RunFor(100ms);
+  EXPECT_FALSE(arc.enabled());
+}
+
 TEST_F(SpeakerScenario, RefusedTransfersAreRetriedAndCounted) {
   Start();
   AwaitReady(kBtm);
@@ -248,6 +274,72 @@ TEST_F(SpeakerScenario, RefusedTransfersAreRetriedAndCounted) {
   stats = Statistics(kBtm);
   EXPECT_EQ(stats[4] - before[4], 16u);
   EXPECT_EQ(btm().playbacks().size(), 2u);
+}
+
+TEST_F(SpeakerScenario, TheRegisterDumpIsGivenOnlyToABufferLargerThanIt) {
+  Start();
+  AwaitReady(kBtm);
+  // 43 ranges of 129 words in all: 43 x 8 + 129 x 4 + 7 bytes.
+  constexpr uint32_t kDumpBytes = 867;
+  const auto dump = [&](uint32_t size) {
+    std::vector<std::byte> payload;
+    for (uint32_t word : {kBtm, 210u, size}) AppendWord(payload, word);
+    return audio.SubShared(spu::audio::sub_command::kDeviceGetProperty, payload, 4 + size);
+  };
+  const auto word_at = [](const std::vector<std::byte>& bytes, size_t at) {
+    uint32_t word;
+    std::memcpy(&word, bytes.data() + at, sizeof word);
+    return word;
+  };
+  // A buffer of the dump's size gets nothing of it.
+  const AopHost::Reply exact = dump(kDumpBytes);
+  ASSERT_EQ(exact.status, 0u);
+  ASSERT_EQ(exact.payload.size(), 4 + kDumpBytes);
+  for (size_t i = 4; i < exact.payload.size(); ++i) ASSERT_EQ(exact.payload[i], std::byte{0}) << i;
+
+  const AopHost::Reply reply = dump(kDumpBytes + 1);
+  ASSERT_EQ(reply.status, 0u);
+  ASSERT_EQ(reply.payload.size(), 4 + kDumpBytes);
+  EXPECT_EQ(word_at(reply.payload, 0), kDumpBytes);
+  const std::vector<std::byte> bytes(reply.payload.begin() + 4, reply.payload.end());
+  EXPECT_EQ(bytes[0], std::byte{4});
+  EXPECT_EQ(bytes[1], std::byte{4});
+  EXPECT_EQ(bytes[2], std::byte{4});
+  EXPECT_EQ(word_at(bytes, 3), kDumpBytes - 7);
+  // Each range is its address, its word count and the chip's words, from the identity on.
+  EXPECT_EQ(word_at(bytes, 7), chip::kDeviceIdRegister);
+  EXPECT_EQ(word_at(bytes, 15), chip::kDeviceId);
+  size_t ranges = 0, words = 0;
+  for (size_t at = 7; at < bytes.size(); ++ranges) {
+    const uint32_t address = word_at(bytes, at), count = word_at(bytes, at + 4);
+    ASSERT_LE(at + 8 + 4 * count, bytes.size()) << std::hex << address;
+    for (uint32_t k = 0; k < count; ++k)
+      EXPECT_EQ(word_at(bytes, at + 8 + 4 * k), btm().word(address + 4 * k)) << std::hex << address;
+    words += count;
+    at += 8 + 4 * count;
+  }
+  EXPECT_EQ(ranges, 43u);
+  EXPECT_EQ(words, 129u);
+}
+
+TEST_F(SpeakerScenario, AGpioThatKeepsFailingIsRequestedSevenTimesThenTheBringUpGivesUp) {
+  aop.smc().set_result(1);
+  Start();
+  const auto requested = [&] {
+    return std::ranges::count_if(aop.smc().requests(), [](const SmcPeer::Request& request) {
+      return request.write && request.key == Code("gP06");
+    });
+  };
+  for (int i = 0; i < 40 && audio.GetNode32(kArc, 206) != Code("Err "); ++i) board.RunFor(50ms);
+  EXPECT_EQ(audio.GetNode32(kArc, 206), Code("Err "));
+  EXPECT_EQ(requested(), 7);
+  // The log's line holds the start of the text.
+  EXPECT_EQ(Logged("amp_arc ::notifyRemoteGPIOCallback(remoteGPIO=0, State=0x1) failed. Aborting"),
+            1u);
+  board.RunFor(1s);
+  EXPECT_EQ(requested(), 7);
+  EXPECT_EQ(audio.GetNode32(kArc, 200), 0u);
+  EXPECT_EQ(Set32(kArc, 211, 4), kNotReady);
 }
 
 TEST_F(SpeakerScenario, AChipThatNeverAnswersIsTriedSevenTimesAndStaysNotReady) {

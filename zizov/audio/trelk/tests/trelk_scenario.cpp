@@ -81,7 +81,17 @@ class TrelkScenario : public Scenario {
     return segments;
   }
 
+  /// The amplifiers' bring-up at boot: the actuator's is in the control chains, and both use the
+  /// heap while they come up.
+  void AwaitAmplifiers() {
+    for (const uint32_t amp : {Code("arc "), Code("btm ")}) {
+      for (int i = 0; i < 100 && audio.GetNode32(amp, 200) == 0; ++i) board.RunFor(10ms);
+      ASSERT_EQ(audio.GetNode32(amp, 200), 1u);
+    }
+  }
+
   void ConfigureHall() {
+    AwaitAmplifiers();
     const uint32_t one = 1;
     ASSERT_EQ(audio.SetNode(Code("sknt"), 200, &one, sizeof one), 0u);
   }
@@ -223,6 +233,7 @@ TEST_F(TrelkScenario, CyclingTheTransportsLeaksNothing) {
       ASSERT_EQ(audio.PowerRequest(chain, Code("idle")), 0u);
     }
   };
+  AwaitAmplifiers();
   cycle();
   const uint64_t free_heap = aop.host().reports().Refresh()["Free heap"].value();
   for (int i = 0; i < 99; ++i) cycle();
