@@ -32,10 +32,6 @@ class TrelkScenario : public Scenario {
   void SetUp() override {
     aop.Boot();
     aop.host().syslog().AwaitLine("===( VUZ IS READY )===");
-    // The speaker amplifiers' set-up holds the audio loop for a while after the boot.
-    board.RunUntil(
-        [this] { return aop.bottom_amp().configured() && aop.actuator_amp().configured(); }, 5s,
-        "the speaker amplifiers' set-up");
   }
 
   AopHost::Reply Access(uint32_t node, uint64_t address, uint32_t size, bool write = false,
