@@ -304,7 +304,7 @@ sCRCInitParams CCENDROCommonController::RateControlParamsOf(const std::byte* vid
       .bUseCAVLCBits = CENDRO_VP(bUseCAVLCBits) != 0,
       .cavlcBitsScaleEnable = false,
       .bAllowFrameReordering = b_frames != 0,
-      .hierarchyFlag = false,
+      .hierarchyFlag = CENDRO_VP(hierarchy_c) != 0,
       .numBFrames = b_frames,
       .refCountP = references[0],
       .refCountB = references[1],

@@ -256,7 +256,7 @@ void HevcReferenceSets::HierarchicalPast(const RpsPicture& picture, HEVC_SHORT_T
   uint32_t k = 0;
   for (int attempts = p ? 2 : 1; attempts > 0 && k < kDerivedEntries; --attempts) {
     std::optional<uint32_t> skip;
-    if (k > 0) skip = picture.poc - set.delta_poc_s0_minus1[0] - 1;
+    if (k > 0) skip = set.delta_poc_s0_minus1[0];
     const auto hit = source.ReferenceForP(picture.poc, limit, last_cra_poc_, skip);
     if (!hit) continue;
     set.delta_poc_s0_minus1[k] = k == 0
@@ -289,9 +289,9 @@ void HevcReferenceSets::HierarchicalB(const RpsPicture& picture, HEVC_SHORT_TERM
     negatives = 1;
   }
   if (!r0 || !(r0->temporal_id == 0 && r0->layer < 2)) {
-    const auto r1 = source.Reference(
-        poc, false, r0 ? r0->layer : layer_limit, r0 || t == 0 ? 1 : t,
-        r0 ? std::optional<uint32_t>(poc - set.delta_poc_s0_minus1[0] - 1) : std::nullopt);
+    const auto r1 =
+        source.Reference(poc, false, r0 ? r0->layer : layer_limit, r0 || t == 0 ? 1 : t,
+                         r0 ? std::optional<uint32_t>(set.delta_poc_s0_minus1[0]) : std::nullopt);
     if (r1 && r0) {
       set.delta_poc_s0_minus1[1] = poc - r1->poc - set.delta_poc_s0_minus1[0] - 2;
       set.used_by_curr_pic_s0_flag[1] = 0;
@@ -311,9 +311,9 @@ void HevcReferenceSets::HierarchicalB(const RpsPicture& picture, HEVC_SHORT_TERM
     positives = 1;
   }
   if (!f0 || f0->layer >= 2) {
-    const auto f1 = source.Reference(
-        poc, true, f0 ? f0->layer : layer_limit, 3,
-        f0 ? std::optional<uint32_t>(poc + set.delta_poc_s1_minus1[0] + 1) : std::nullopt);
+    const auto f1 =
+        source.Reference(poc, true, f0 ? f0->layer : layer_limit, 3,
+                         f0 ? std::optional<uint32_t>(set.delta_poc_s1_minus1[0]) : std::nullopt);
     if (f1 && f0) {
       set.delta_poc_s1_minus1[1] = f1->poc - poc - set.delta_poc_s1_minus1[0] - 2;
       set.used_by_curr_pic_s1_flag[1] = 0;

@@ -26,10 +26,11 @@ class RpsReferenceSource {
     uint16_t layer;
   };
   /// The most recent I, P or IDR reference before `poc` with a temporal id at most `max_tid` and
-  /// a POC of at least `least_poc`, other than `skip`.
+  /// a POC of at least `least_poc`, other than the one `skip` + 1 before `poc`.
   virtual std::optional<Found> ReferenceForP(uint32_t poc, uint32_t max_tid, uint32_t least_poc,
                                              std::optional<uint32_t> skip) const = 0;
-  /// The most recent reference before (or after) `poc` below both limits, other than `skip`.
+  /// The most recent reference before (or after) `poc` below both limits, other than the one
+  /// `skip` + 1 away: `skip` is the delta of the reference chosen first.
   virtual std::optional<Found> Reference(uint32_t poc, bool after, uint32_t layer_limit,
                                          uint32_t tid_limit,
                                          std::optional<uint32_t> skip) const = 0;
@@ -91,6 +92,8 @@ class HevcReferenceSets {
   void set_non_ref_marked(uint32_t value) { non_ref_marked_ = value; }
   uint32_t non_ref_marked() const { return non_ref_marked_; }
   void set_ref_poc_l0(uint32_t poc) { ref_poc_l0_ = poc; }
+  /// The rate control settles the mode after the sets are configured.
+  void set_hierarchical_mode(uint32_t mode) { settings_.hierarchical_mode = mode; }
   void set_ltr_poc_lsb(uint32_t lsb) { ltr_poc_lsb_ = lsb; }
   /// The set of the SPS that a picture at distance `d` from the anchor selects; `current` where
   /// the spacing has no rule.

@@ -114,6 +114,7 @@ void CHEVCController::CreateRateControl() {
 uint32_t CHEVCController::CreateFrameTypeAndDpbs() {
   hierarchical_mode_ =
       rate_control_ != nullptr ? rate_control_->getHierarchicalMode() : HIERARCHICAL_MODE::kNone;
+  reference_sets_.set_hierarchical_mode(static_cast<uint32_t>(hierarchical_mode_));
   const auto rc = Video<wire::CENDRO_FW_RC_PARAMS>(VP(rc));
   const uint16_t levels = Video<uint16_t>(VP(hierarchy_a));
   const uint8_t hierarchy_byte = Video<uint8_t>(VP(hierarchy_c));

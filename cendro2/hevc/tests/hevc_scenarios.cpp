@@ -855,3 +855,29 @@ TEST_F(HevcScenario, ReferencesThatTheLevelCannotHoldFailInit) {
 }
 
 }  // namespace
+
+// Three B pictures between anchors, the middle one a reference: each anchor, then the reference B,
+// then the two B pictures that lean on it.
+TEST_F(HevcScenario, AHierarchyOfReferenceBPicturesDecodesExactly) {
+  Start({.qp = {22, 27},
+         .idr_period = 30,
+         .rate_control_flag = 2,
+         .max_references = 3,
+         .b_frames = 3,
+         .adjust = [](wire::CENDRO_VIDEO_PARAMS& video) {
+           video.hierarchy_a = 2;
+           video.hierarchy_c = 1;
+         }});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  const std::vector<uint32_t> order = EncodeWithReordering(9);
+  EXPECT_THAT(order, testing::ElementsAreArray({0u, 4u, 2u, 1u, 3u, 8u, 6u, 5u, 7u}));
+  ExpectExactDecode();
+  std::vector<int64_t> types, temporal_ids;
+  for (const auto& slice : SliceHeaders()) {
+    types.push_back(slice.fields.at("slice_type"));
+    temporal_ids.push_back(slice.fields.at("nuh_temporal_id_plus1") - 1);
+  }
+  EXPECT_THAT(types, testing::ElementsAreArray({2, 1, 0, 0, 0, 1, 0, 0, 0}));
+  // Two levels: the anchors at 0, the reference B at 1, the others at 2.
+  EXPECT_THAT(temporal_ids, testing::ElementsAreArray({0, 0, 1, 2, 2, 0, 1, 2, 2}));
+}

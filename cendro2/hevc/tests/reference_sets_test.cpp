@@ -24,7 +24,8 @@ class FakeBuffer final : public RpsReferenceSource {
     for (const Entry& e : entries) {
       const bool anchor =
           e.type == FrameType::kI || e.type == FrameType::kP || e.type == FrameType::kIdr;
-      if (anchor && e.poc < poc && e.tid <= max_tid && e.poc >= least_poc && skip != e.poc)
+      if (anchor && e.poc < poc && e.tid <= max_tid && e.poc >= least_poc &&
+          skip != poc - e.poc - 1)
         return Found{e.poc, e.tid, e.layer};
     }
     return std::nullopt;
@@ -33,7 +34,7 @@ class FakeBuffer final : public RpsReferenceSource {
                                  std::optional<uint32_t> skip) const override {
     for (const Entry& e : entries) {
       if ((after ? e.poc > poc : e.poc < poc) && e.layer < layer_limit && e.tid < tid_limit &&
-          skip != e.poc)
+          skip != (after ? e.poc - poc : poc - e.poc) - 1)
         return Found{e.poc, e.tid, e.layer};
     }
     return std::nullopt;

@@ -85,7 +85,7 @@ class HevcStream {
 
  private:
   static constexpr unsigned kSources = 6;
-  static constexpr unsigned kSlots = 3;
+  static constexpr unsigned kSlots = 4;
 
   void FillSyntax(cendro::wire::CENDRO_VIDEO_PARAMS& video) const;
   /// With rate control off: an IDR every IDR period, else a P picture from the one before.
