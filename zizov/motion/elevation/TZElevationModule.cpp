@@ -107,7 +107,10 @@ TZElevationSummary TZElevationModule::Summary() const {
   s.direction = climb_.state();
   if (calibrated_ && !stopped_ && latest_) {
     const double metres = std::round(static_cast<double>(s.elevation) + altitude_reference_);
-    s.altitude = static_cast<uint16_t>(std::clamp(metres, -32767.0, 32766.0));
+    // Signed metres in the u16 field; 0x7FFF stays the invalid mark.
+    const int16_t signed_metres =
+        std::clamp<int16_t>(base::SaturateCast<int16_t>(metres), -32767, 32766);
+    s.altitude = static_cast<uint16_t>(signed_metres);
   }
   const auto& history = flights_.stepHistory();
   if (!history.empty() && history.back().rate > 0) {

@@ -221,6 +221,12 @@ TEST_F(ActivityScenario, ClimbingThreeFloorsReachesTheHostAsThreeFloorsUp) {
   ASSERT_EQ(hub().Call("tza", kMotion, kCommand, walking).status, 0u);
   ASSERT_EQ(hub().Call("tza", kMotion, kCommand, Alarm(20, 0)).status, 0u);
   ASSERT_EQ(hub().Call("tza", kMotion, kCommand, Alarm(21, 0)).status, 0u);
+  // A reference below sea level: the reported altitude is negative.
+  constexpr int32_t kReference = -100;
+  std::vector<std::byte> reference(5);
+  reference[0] = std::byte{15};
+  (void)base::Store(std::span(reference), kReference, 1);
+  ASSERT_EQ(hub().Call("tza", kMotion, kCommand, reference).status, 0u);
   constexpr double kRest = 20, kRate = 0.17, kHeight = 3 * 3.4, kEnd = 60;
   const double climb = kHeight / kRate;
   aop.world()
@@ -238,6 +244,9 @@ TEST_F(ActivityScenario, ClimbingThreeFloorsReachesTheHostAsThreeFloorsUp) {
   EXPECT_EQ(U32(last.payload, 8), 3u) << "floors up";
   EXPECT_EQ(U32(last.payload, 12), 0u) << "floors down";
   EXPECT_GT(U32(last.payload, 4), 0u) << "ascended cm";
+  const auto altitude = static_cast<int16_t>(base::Load<uint16_t>(last.payload, 2).value_or(0));
+  EXPECT_GE(altitude, kReference - 1);
+  EXPECT_LE(altitude, kReference + 11) << "the top of the stairs lies 10.2 m up";
   std::vector<uint32_t> floor_alarms;
   for (const Seen& a : OfCode(reports, 5, 16)) floor_alarms.push_back(U32(a.payload, 4));
   EXPECT_EQ(floor_alarms, (std::vector<uint32_t>{20, 21})) << "each fires once";
