@@ -23,6 +23,15 @@ bool CCENDROCommonDPB::ProvideReferenceFrames(uint32_t num_ref_frame,
     return false;
   }
 
+  // The pipe reads and writes each slot it is given; a slot the host left at 0 would be read at
+  // address 0.
+  for (uint32_t slot = 0; slot <= num_ref_frame; ++slot) {
+    if (buffers.slots[lookAheadPassIndex][slot].luma != 0) continue;
+    log_("H264 DPB ERROR: reference slot %d of pass %d has no luma address. fail.\n", slot,
+         lookAheadPassIndex);
+    return false;
+  }
+
   PassContext& target = contexts_[lookAheadPassIndex];
   target.pictures.Provide(num_ref_frame, buffers, lookAheadPassIndex);
   target.fixed = std::to_array(buffers.fixed);

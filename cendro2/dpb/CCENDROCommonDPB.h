@@ -67,7 +67,7 @@ class CCENDROCommonDPB {
   CCENDROCommonDPB& operator=(const CCENDROCommonDPB&) = delete;
 
   /// Takes the slots of one pass, and empties its list. False, with nothing changed, if the level
-  /// allows fewer references or there is no such pass.
+  /// allows fewer references, there is no such pass or a slot it would use has no address.
   [[nodiscard]] bool ProvideReferenceFrames(uint32_t num_ref_frame, const ReferenceBuffers& buffers,
                                             uint32_t lookAheadPassIndex);
 

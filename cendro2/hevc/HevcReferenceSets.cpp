@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "vrn/core/CLogger.h"
+
 namespace cendro {
 namespace {
 
@@ -119,6 +121,7 @@ void HevcReferenceSets::FillLongTerm(uint32_t poc, const HEVC_SPS_LONG_TERM_RPS&
 
 void HevcReferenceSets::calc_rps(const RpsPicture& picture, SliceType slice, HEVC_RPS_PARAMS& rps,
                                  const RpsReferenceSource* source) {
+  CLogger::Print("+ CHEVCController::calc_rps\n");
   const uint32_t own = rps.strps.num_short_term_ref_pic_sets % (kMaxSpsShortTermSets + 1);
   HEVC_SHORT_TERM_RPS& slice_set = rps.strps.rps[own];
   const bool inter = slice != SliceType::kI;
@@ -147,6 +150,7 @@ void HevcReferenceSets::calc_rps(const RpsPicture& picture, SliceType slice, HEV
       rps.short_term_ref_pic_set_sps_flag ? rps.strps.rps[index] : slice_set;
   rps.slice_strps = slice_set;
   DeriveLists(picture, working, rps.slice_ltrps);
+  CLogger::Print("- CHEVCController::calc_rps\n");
 }
 
 void HevcReferenceSets::DeriveLists(const RpsPicture& picture, const HEVC_SHORT_TERM_RPS& set,
@@ -234,6 +238,7 @@ void HevcReferenceSets::program_sh_rps_for_ltref(uint32_t poc, HEVC_SPS_SHORT_TE
 void HevcReferenceSets::program_sh_rps_hierarchical(const RpsPicture& picture,
                                                     HEVC_SHORT_TERM_RPS& set,
                                                     const RpsReferenceSource* source) {
+  CLogger::Print("+ CHEVCController::program_sh_rps_hierarchical \n");
   Clear(set);
   if (picture.type == FrameType::kIdr) {
     last_cra_poc_ = picture.poc;
@@ -244,6 +249,7 @@ void HevcReferenceSets::program_sh_rps_hierarchical(const RpsPicture& picture,
       HierarchicalB(picture, set, *source);
   }
   Derive(set);
+  CLogger::Print("- CHEVCController::program_sh_rps_hierarchical \n");
 }
 
 void HevcReferenceSets::HierarchicalPast(const RpsPicture& picture, HEVC_SHORT_TERM_RPS& set,
@@ -271,7 +277,10 @@ void HevcReferenceSets::HierarchicalPast(const RpsPicture& picture, HEVC_SHORT_T
   }
   set.num_negative_pics = k;
   set.num_positive_pics = 0;
-  if (picture.type == FrameType::kI) last_cra_poc_ = picture.poc;
+  if (picture.type == FrameType::kI) {
+    last_cra_poc_ = picture.poc;
+    CLogger::Print("Update last CRA POC %d\n", picture.poc);
+  }
 }
 
 void HevcReferenceSets::HierarchicalB(const RpsPicture& picture, HEVC_SHORT_TERM_RPS& set,

@@ -854,6 +854,14 @@ TEST_F(HevcScenario, ReferencesThatTheLevelCannotHoldFailInit) {
   EXPECT_EQ(InitStatus(), wire::kInvalidParameters);
 }
 
+// The slot that would take the reconstruction of a two-reference client has no address.
+TEST_F(HevcScenario, AReferenceSlotWithoutAnAddressFailsInit) {
+  Start({.rate_control_flag = 2,
+         .max_references = 2,
+         .adjust = [](wire::CENDRO_VIDEO_PARAMS& video) { video.reference_slots[0][2].luma = 0; }});
+  EXPECT_EQ(InitStatus(), wire::kInvalidParameters);
+}
+
 }  // namespace
 
 // Three B pictures between anchors, the middle one a reference: each anchor, then the reference B,
