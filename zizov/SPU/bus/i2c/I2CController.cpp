@@ -1,0 +1,441 @@
+#include "zizov/SPU/bus/i2c/I2CController.h"
+
+#include <bit>
+#include <cstring>
+
+#include "hal/cpu.h"
+#include "kernel/abort.h"
+#include "kernel/arch/power.h"
+#include "kernel/dev/interrupt.h"
+#include "kernel/dev/power_manager.h"
+#include "kernel/dev/wire/i2c.h"
+#include "kernel/endpoints/ioreport.h"
+#include "zizov/SPU/board/platform.h"
+#include "zizov/SPU/service/log.h"
+#include "zizov/SPU/service/spu.h"
+
+namespace {
+
+namespace reg = kernel::wire::i2c;
+namespace command = reg::command;
+using spu::Status;
+
+/// Bit 27: the master sent a stop (also after an error).
+constexpr uint32_t kEnded = reg::status::kEnded.mask();
+constexpr uint32_t kBusy = reg::status::kBusy.mask();
+constexpr uint32_t kNotAcknowledged = reg::status::kNotAcknowledged.mask();
+constexpr uint32_t kJammedBits = reg::status::kJammed.mask();
+constexpr uint32_t kErrorBits = 0x07A00040;
+/// What a run of several stops waits for besides errors: the command FIFO at its threshold, or
+/// the read FIFO at its threshold in read-count mode.
+constexpr uint32_t kCommandsAtThreshold = reg::status::kCommandsAtThreshold.mask();
+constexpr uint32_t kReceivedToThreshold = reg::status::kReceivedToThreshold.mask();
+constexpr uint32_t kRunInterruptMask = 0x00A00040;
+constexpr uint32_t kControlStart = 0x700;
+constexpr uint32_t kControlFifoReset = reg::control::kFlushFifos.mask();
+constexpr uint32_t kTimingReadCount = reg::thresholds::kReceived.mask();
+constexpr uint32_t kTimingCommands = reg::thresholds::kCommands.mask();
+constexpr base::Micros kRunTimeout{10'000};
+
+constexpr uint32_t kWorkerStack = 2048;
+constexpr unsigned kWorkerPriority = 21;
+constexpr uint64_t kTrafficChannel = 0x4932'4354'0000'0000;  // "I2CT", then the controller.
+constexpr uint64_t kPowerChannel = 0x4932'4350'0000'0000;    // "I2CP".
+constexpr const char* kCounterNames[] = {"transCnt", "success", "errorCnt", "bytesCnt", "intrCnt",
+                                         "eAbort",   "eNoDev",  "eJammed",  "eTimeout", "eOther"};
+
+constinit mrl_once worker_once{};
+constinit RunLoop* worker = nullptr;
+constinit I2CController* registered = nullptr;
+constinit uint32_t started = 0;
+
+void CreateWorker() {
+  worker = RunLoop::create("i2c_worker", nullptr, kWorkerStack, kWorkerPriority);
+  SPU_ASSERT(worker != nullptr);
+}
+
+bool ReadsBytes(uint32_t word) { return command::kRead.in(word); }
+uint32_t CountOf(uint32_t word) { return command::kByte.in(word); }
+
+}  // namespace
+
+I2CController* I2CController::registeredFor(const mrl_device* hardware) {
+  for (I2CController* controller = registered; controller != nullptr;
+       controller = controller->next_)
+    if (controller->hardware() == hardware) return controller;
+  return nullptr;
+}
+
+void I2CController::start(uint32_t flags) {
+  fatalOnTimeout_ = flags & 1;
+  _mrl_once(&worker_once, CreateWorker);
+  for (mrl_semaphore& semaphore : done_) SPU_ASSERT_KERNEL(MRL_semaphore_init(&semaphore));
+  SPU_ASSERT_KERNEL(MRL_lock_init(&lock_));
+  SPU_ASSERT_KERNEL(hardware_.registers.MapRegisters());
+  SPU_ASSERT_KERNEL(MRL_interrupt_attach(hardware_.interrupt, OnInterrupt, this));
+  scheduleWork_.init<&I2CController::Schedule>(this);
+  completionWork_.init<&I2CController::OnCompletion>(this);
+  timeout_.init<&I2CController::OnTimeout>(this);
+  worker->addEventSource(scheduleWork_);
+  worker->addEventSource(completionWork_);
+  worker->addEventSource(timeout_);
+
+  interruptMask_ = kRunInterruptMask;
+  SetDomain(true);
+  registers().write32(reg::kControl, hardware_.base_control | kControlStart);
+  registers().write32(reg::kStatus, registers().read32(reg::kStatus));
+  registers().write32(reg::kInterruptMask, kEnded);
+  baseTiming_ = registers().read32(reg::kTiming);
+  SetDomain(false);
+  RegisterChannels();
+
+  next_ = nullptr;
+  I2CController** tail = &registered;
+  while (*tail != nullptr) tail = &(*tail)->next_;
+  *tail = this;
+  ++started;
+}
+
+void I2CController::RegisterChannels() {
+  counters_.fill(0);
+  const uint64_t id = kTrafficChannel + started;
+  const MRL_status traffic = MRL_ioreport_add_array_channel(
+      {.id = id, .group = "I2CController", .subgroup = "I2C traffic", .value_count = kCounters},
+      ReadCounter, this);
+  if (traffic == MRL_ST_OK)
+    (void)_mrl_ioreport_set_values_from_start(id, kCounterNames);
+  else
+    SPU_ERROR("i2c: no traffic channel: %x", static_cast<unsigned>(traffic));
+  if (!power_.setUp(kPowerChannel + started, "I2C Power", "I2CController",
+                    ResidencyChannel::kOffOn))
+    SPU_ERROR("i2c: no power channel");
+  power_.reset();
+}
+
+uint64_t I2CController::ReadCounter(void* controller, uint32_t index) {
+  auto* self = static_cast<I2CController*>(controller);
+  return index < kCounters ? self->counters_[index] : 0;
+}
+
+// --- Power: the domain has a reference count; a run also holds the processor awake.
+
+void I2CController::SetDomain(bool on) {
+  if (on ? domainReferences_++ != 0 : --domainReferences_ != 0) return;
+  const mrl_domain_state state = on ? mrl_domain_state::kOn : mrl_domain_state::kOff;
+  SPU_ASSERT_KERNEL(spu::platform::PowerManager().SetState(hardware_.power_domain, state));
+}
+
+void I2CController::PowerOn() {
+  if (powered_) return;
+  powered_ = 1;
+  _mrl_power_hold_update(true);
+  power_.setState(1);
+  SetDomain(true);
+}
+
+void I2CController::PowerOff() {
+  if (!powered_) return;
+  powered_ = 0;
+  _mrl_power_hold_update(false);
+  power_.setState(0);
+  SetDomain(false);
+}
+
+// --- Slots
+
+Status I2CController::reserveSlot(uint32_t& slot) {
+  const kernel::LockGuard guard(lock_);
+  if (slot == kAnySlot) {
+    if (freeMask_ == 0) return i2c_status::kNoFreeSlot;
+    slot = 31 - std::countl_zero(freeMask_);
+  } else if (slot >= kSlots) {
+    return i2c_status::kNoFreeSlot;
+  } else if ((freeMask_ & 1u << slot) == 0) {
+    return spu::kInternalError;
+  }
+  freeMask_ &= ~(1u << slot);
+  slots_[slot] = Slot{};
+  slots_[slot].state = SlotState::kReserved;
+  return spu::kOk;
+}
+
+void I2CController::freeSlot(uint32_t slot) {
+  const kernel::LockGuard guard(lock_);
+  Slot& entry = slots_[slot];
+  if (entry.state != SlotState::kReserved && entry.state != SlotState::kCancelled) return;
+  entry.state = SlotState::kFree;
+  freeMask_ |= 1u << slot;
+}
+
+// --- Transactions
+
+Status I2CController::ValidateList(I2CCommandList list, size_t read_length) {
+  size_t reads = 0;
+  for (uint64_t i = 0; i < list.count; ++i) {
+    const uint32_t word = list.words[i];
+    const bool starts = command::kStart.in(word);
+    if ((word & 0xFF000000) != 0) return spu::kBadArgument;
+    if (i == 0 && !starts) return spu::kBadArgument;
+    if (i > 0 && command::kStop.in(list.words[i - 1]) && !starts) return spu::kBadArgument;
+    if (ReadsBytes(word)) reads += CountOf(word);
+  }
+  if (list.count > 0 && !command::kStop.in(list.words[list.count - 1])) return spu::kBadArgument;
+  return reads > read_length ? spu::kBadArgument : spu::kOk;
+}
+
+Status I2CController::execute(uint32_t slot, I2CCommandList list, std::span<uint8_t> read) {
+  if (read.size() > kMaxRead) return spu::kBadArgument;
+  const bool own_slot = slot == kAnySlot;
+  if (own_slot) SPU_ASSERT_VALUE(reserveSlot(slot) == spu::kOk, freeMask_);
+  Status status = ValidateList(list, read.size());
+  if (status == spu::kOk) status = Queue(slot, list, read);
+  if (status == spu::kOk) {
+    SPU_ASSERT_KERNEL(MRL_semaphore_wait(&done_[slot]));
+    status = Collect(slot, read);
+  }
+  if (own_slot) freeSlot(slot);
+  return status;
+}
+
+Status I2CController::Queue(uint32_t index, const I2CCommandList& list, std::span<uint8_t> read) {
+  {
+    const kernel::LockGuard guard(lock_);
+    Slot& slot = slots_[index];
+    if (slot.state != SlotState::kReserved) return spu::kError;
+    slot.list = &list;
+    slot.readBuffer = read.data();
+    slot.readLength = static_cast<uint8_t>(read.size());
+    slot.continuing = 0;
+    PlanRun(index, 0, 0);
+  }
+  Schedule();
+  return spu::kOk;
+}
+
+Status I2CController::Collect(uint32_t index, std::span<uint8_t> read) {
+  const kernel::LockGuard guard(lock_);
+  const Slot& slot = slots_[index];
+  if (slot.status != spu::kOk || read.empty()) return slot.status;
+  if (slot.state == SlotState::kRunning) return spu::kBusy;
+  // The bytes went into the caller's buffer as each run ended.
+  size_t total = 0;
+  for (uint64_t i = 0; i < slot.list->count; ++i)
+    if (ReadsBytes(slot.list->words[i])) total += CountOf(slot.list->words[i]);
+  return read.size() < total ? spu::kNoSpace : spu::kOk;
+}
+
+void I2CController::PlanRun(uint32_t index, uint32_t first_word, uint32_t read_offset) {
+  Slot& slot = slots_[index];
+  slot.runFirst = static_cast<uint8_t>(first_word);
+  slot.runNext = slot.runWords = slot.runReadBytes = slot.runBusBytes = slot.runStops = 0;
+  for (uint64_t i = first_word; i < slot.list->count; ++i) {
+    const uint32_t word = slot.list->words[i];
+    if ((word & 0xFF000000) != 0) continue;
+    if (ReadsBytes(word)) slot.runReadBytes += CountOf(word);
+    slot.runBusBytes += ReadsBytes(word) ? CountOf(word) : 1;
+    if (!command::kStop.in(word)) continue;
+    ++slot.runStops;
+    slot.runNext = i + 1 < slot.list->count ? static_cast<uint8_t>(i + 1) : 0;
+    slot.runWords = static_cast<uint8_t>(i + 1 - first_word);
+    slot.readCountMode = ReadsBytes(word);
+  }
+  slot.readOffset = static_cast<uint8_t>(read_offset);
+  slot.state = SlotState::kReady;
+  readyMask_ |= 1u << index;
+  workPending_ = 1;
+}
+
+// --- Scheduling, on a client's thread after queuing or on "i2c_worker"
+
+void I2CController::Schedule() {
+  const kernel::LockGuard guard(lock_);
+  if (busy_) return;
+  workPending_ = 0;
+  timeout_.cancel();
+  while (true) {
+    if (readyMask_ == 0) return PowerOff();
+    const uint32_t index = std::countr_zero(readyMask_);
+    Slot& slot = slots_[index];
+    readyMask_ &= ~(1u << index);
+    busy_ = 1;
+    currentSlot_ = index;
+    slot.state = SlotState::kRunning;
+    if (!slot.cancel && slot.list->count != 0) return StartRun(index, slot);
+    slot.status = slot.cancel && slot.list->count != 0 ? i2c_status::kAborted : spu::kOk;
+    slot.cancel = 0;
+    FinishSlot(index, SPU_get_current_timestamp());
+    busy_ = 0;
+  }
+}
+
+void I2CController::StartRun(uint32_t index, Slot& slot) {
+  (void)MRL_semaphore_try(&done_[index]);  // A stale signal of an earlier transaction.
+  runStart_ = SPU_get_current_timestamp();
+  PowerOn();
+  {
+    const hal::InterruptGuard masked;
+    registers().write32(reg::kStatus, kEnded);
+    for (uint32_t i = 0; i < slot.runWords; ++i)
+      registers().write32(reg::kCommandFifo, slot.list->words[slot.runFirst + i]);
+  }
+  ArmInterrupt(slot);
+  slot.timedOut = 0;
+  timeout_.arm(kRunTimeout);
+  if (readyMask_ != 0) workPending_ = 1;
+}
+
+void I2CController::ArmInterrupt(const Slot& slot) {
+  if (slot.runStops == 1) {
+    registers().write32(reg::kInterruptMask, kEnded);
+  } else if (slot.readCountMode) {
+    registers().write32(reg::kTiming, (baseTiming_ & ~kTimingReadCount) |
+                                          reg::thresholds::kReceived.of(slot.runReadBytes));
+    registers().write32(reg::kInterruptMask, interruptMask_ | kReceivedToThreshold);
+    registers().write32(reg::kStatus, kReceivedToThreshold | kCommandsAtThreshold);
+  } else {
+    registers().write32(reg::kTiming, baseTiming_ & ~kTimingCommands);
+    registers().write32(reg::kInterruptMask, interruptMask_ | kCommandsAtThreshold);
+    registers().write32(reg::kStatus, kReceivedToThreshold | kCommandsAtThreshold);
+  }
+  MRL_interrupt_enable(hardware_.interrupt);
+}
+
+void I2CController::FinishSlot(uint32_t index, base::Micros end) {
+  Slot& slot = slots_[index];
+  slot.continuing = 0;
+  slot.completionTime = end;
+  lastCompletion_ = end;
+  slot.state = slot.cancel ? SlotState::kCancelled : SlotState::kReserved;
+  slot.cancel = 0;
+  (void)MRL_semaphore_signal(&done_[index]);
+  ++counters_[kTransactions];
+  if (slot.status == spu::kOk) {
+    ++counters_[kSuccess];
+  } else {
+    if (slot.status == i2c_status::kAborted) ++counters_[kAborts];
+    ++counters_[kErrors];
+  }
+}
+
+// --- Interrupt context
+
+void I2CController::OnInterrupt(void* controller) {
+  static_cast<I2CController*>(controller)->HandleInterrupt();
+}
+
+bool I2CController::RunComplete(const Slot& slot, uint32_t fifo) const {
+  const uint32_t commands_left = reg::counts::kCommandsLeft.in(fifo);
+  const uint32_t received = reg::counts::kReceived.in(fifo);
+  if (commands_left == 0 && received == slot.runReadBytes) return true;
+  if (slot.runStops <= 1 || commands_left != 0) return false;
+  return !slot.readCountMode || received >= slot.runReadBytes;
+}
+
+void I2CController::HandleInterrupt() {
+  if (!busy_) SPU_ERROR("i2c: interrupt with no run");
+  ++counters_[kInterrupts];
+  Slot& slot = slots_[currentSlot_];
+  SPU_ASSERT_VALUE(slot.state == SlotState::kRunning, currentSlot_);
+  const uint32_t status = registers().read32(reg::kStatus);
+  if ((status & kErrorBits) == 0) registers().write32(reg::kStatus, status);
+  const uint32_t fifo = registers().read32(reg::kCounts);
+  const bool complete = RunComplete(slot, fifo);
+  slot.savedInterruptStatus = status;
+  slot.savedFifoStatus = fifo;
+  if ((status & kErrorBits) != 0 || (complete && (status & kBusy) == 0)) {
+    registers().write32(reg::kInterruptMask, 0);
+    MRL_interrupt_disable(hardware_.interrupt);
+    runEnd_ = SPU_get_current_timestamp();
+    completionWork_.signal();
+  } else if (complete) {
+    registers().write32(reg::kInterruptMask, kEnded);
+    MRL_interrupt_enable(hardware_.interrupt);
+  } else {
+    timeout_.arm(kRunTimeout);
+  }
+}
+
+// --- On "i2c_worker"
+
+void I2CController::OnTimeout() {
+  if (!busy_) {
+    workPending_ = 1;
+    return Schedule();
+  }
+  const kernel::LockGuard guard(lock_);
+  if (!busy_) return;  // The run ended meanwhile.
+  MRL_interrupt_disable(hardware_.interrupt);
+  Slot& slot = slots_[currentSlot_];
+  slot.timedOut = 1;
+  slot.savedInterruptStatus = registers().read32(reg::kStatus);
+  registers().write32(reg::kStatus, slot.savedInterruptStatus);
+  slot.savedFifoStatus = registers().read32(reg::kCounts);
+  runEnd_ = SPU_get_current_timestamp();
+  completionWork_.signal();
+}
+
+Status I2CController::StatusOfRun(Slot& slot) {
+  const uint32_t status = slot.savedInterruptStatus;
+  const uint32_t fifo = slot.savedFifoStatus;
+  Status result = spu::kOk;
+  if ((status & kNotAcknowledged) != 0) {
+    result = spu::kNoDevice;
+    ++counters_[kNoDevice];
+  } else if ((status & kJammedBits) != 0) {
+    result = spu::kIoError;
+    ++counters_[kJammed];
+  } else if ((status & kErrorBits) != 0) {
+    result = i2c_status::kControllerError;
+    ++counters_[kOther];
+  } else if (reg::counts::kCommandsLeft.in(fifo) != 0 ||
+             reg::counts::kReceived.in(fifo) != slot.runReadBytes) {
+    result = spu::kInternalError;
+  }
+  if (result != spu::kOk) {
+    registers().write32(reg::kControl, registers().read32(reg::kControl) | kControlFifoReset);
+    registers().write32(reg::kStatus, registers().read32(reg::kStatus));
+  }
+  return result;
+}
+
+void I2CController::OnCompletion() {
+  bool schedule = false;
+  {
+    const kernel::LockGuard guard(lock_);
+    CompleteRun();
+    busy_ = 0;
+    schedule = workPending_ != 0;
+    if (!schedule && readyMask_ == 0) PowerOff();
+  }
+  if (schedule) Schedule();
+}
+
+void I2CController::CompleteRun() {
+  timeout_.cancel();
+  Slot& slot = slots_[currentSlot_];
+  SPU_ASSERT_VALUE(slot.state == SlotState::kRunning, currentSlot_);
+  slot.status = StatusOfRun(slot);
+  if (slot.timedOut && slot.status == spu::kOk) {
+    ++counters_[kTimeouts];
+    if (fatalOnTimeout_) MRL_abort("unexpected i2c timeout");
+  }
+  if (slot.status == spu::kOk) {
+    counters_[kBytes] += slot.runBusBytes;
+    PopReadBytes(slot);
+  }
+  // A failed run ends its transaction: the runs after it would hide the failure.
+  if (slot.runNext == 0 || slot.cancel || slot.status != spu::kOk) {
+    FinishSlot(currentSlot_, runEnd_);
+  } else {
+    slot.continuing = 1;
+    PlanRun(currentSlot_, slot.runNext, slot.readOffset + slot.runReadBytes);
+  }
+}
+
+void I2CController::PopReadBytes(Slot& slot) {
+  for (uint32_t i = 0; i < slot.runReadBytes; ++i) {
+    const uint32_t byte = registers().read32(reg::kReceiveFifo);
+    if (slot.readOffset + i < slot.readLength)
+      slot.readBuffer[slot.readOffset + i] = static_cast<uint8_t>(byte);
+  }
+}
