@@ -91,6 +91,24 @@ TEST_F(I2cControllerScenario, AMissingAcknowledgeIsTriedOnceMoreWithRetry) {
   EXPECT_EQ(Read(kRetry, kChip, 0, 1).status, spu::kNoDevice) << "two attempts in all";
   EXPECT_EQ(Read(0, 0x60, 0, 1).status, spu::kNoDevice) << "nobody at that address";
   EXPECT_EQ(Read(0, kChip, 0, 1).status, spu::kOk);
+
+  const ReportChannel traffic = aop.host().reports().Refresh()["I2C traffic"];
+  EXPECT_EQ(traffic["eNoDev"].value, 5u) << "one a refused attempt";
+  EXPECT_EQ(traffic["transCnt"].value, 7u);
+  EXPECT_EQ(traffic["success"].value, 2u);
+  EXPECT_EQ(traffic["errorCnt"].value, 5u);
+  // Each read: address, register, address, one byte.
+  EXPECT_EQ(traffic["bytesCnt"].value, 2u * 4);
+}
+
+TEST_F(I2cControllerScenario, TheMasterIsPoweredOnlyWhileTransactionsRun) {
+  chip[0] = 1;
+  ASSERT_EQ(Read(0, kChip, 0, 1).status, spu::kOk);
+  const ReportChannel power = aop.host().reports().Refresh()["I2C Power"];
+  EXPECT_EQ(power["ON"].second_value, 1u) << "entered once";
+  EXPECT_GT(power["ON"].value, 0u);
+  EXPECT_EQ(aop.host().reports().Refresh()["I2C traffic"]["intrCnt"].value, 1u)
+      << "the whole transaction ended on one interrupt";
 }
 
 TEST_F(I2cControllerScenario, ControllerErrorsMapToTheirStatusesAndTheBusServesOn) {
