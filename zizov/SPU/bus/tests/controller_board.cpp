@@ -1,5 +1,7 @@
 // The hub's board with an I2C master on bus 2, driven by an I2CController that the target starts
-// with its buses.
+// with its buses. Which kind of bus 2 the board lists is the image's choice.
+#include "zizov/SPU/bus/tests/controller_board.h"
+
 #include "kernel/dev/wire/i2c.h"
 #include "kernel/dev/wire/interrupt_id.h"
 #include "zizov/SPU/board/AOPTarget.h"
@@ -21,16 +23,14 @@ constinit I2CMasterHardware master{
     .interrupt = kernel::wire::ExternalInterrupt(board::kControllerMasterLine),
     .base_control = kBaseControl};
 
-I2CController& Controller() {
+}  // namespace
+
+I2CMasterHardware& BoardMaster() { return master; }
+
+I2CController& BoardMasterController() {
   static I2CController* controller = nullptr;
   if (controller == nullptr) controller = spu::MakeStatic<I2CController>(master);
   return *controller;
 }
 
-}  // namespace
-
-spu::ControllerBus spu::BoardControllerBus() {
-  return {.kind = 1, .controller = &Controller(), .hardware = nullptr};
-}
-
-void spu::StartBoardController(uint32_t flags) { Controller().start(flags); }
+void spu::StartBoardController(uint32_t flags) { BoardMasterController().start(flags); }

@@ -32,6 +32,9 @@ std::vector<uint8_t> Values(const std::vector<std::byte>& bytes) {
 
 class I2cControllerScenario : public Scenario {
  protected:
+  explicit I2cControllerScenario(const char* image = "aopfw_i2cm_controller")
+      : aop(board, {.imu = true, .image = image}) {}
+
   void SetUp() override {
     aop.buses().i2c(kBus).Attach(kChip, chip);
     aop.buses().i2c(kBus).Attach(kWideChip, wide_chip);
@@ -50,7 +53,7 @@ class I2cControllerScenario : public Scenario {
   }
   I2cMaster& master() { return aop.buses().i2c_master(kBus); }
 
-  AopBoard aop{board, {.imu = true, .image = "aopfw_i2cm"}};
+  AopBoard aop;
   I2cRegisterChip chip;
   I2cRegisterChip wide_chip{2};
 };
@@ -139,6 +142,20 @@ TEST_F(I2cControllerScenario, ARunThatDoesNotEndIsStoppedAfterTenMilliseconds) {
   master().HoldClock(false);
   chip[0] = 0x11;
   EXPECT_THAT(Values(Read(0, kChip, 0, 1).payload), ElementsAre(0x11));
+}
+
+/// Bus 2 names only its master's record: the device finds the controller started on it.
+class I2cMasterRecordScenario : public I2cControllerScenario {
+ protected:
+  I2cMasterRecordScenario() : I2cControllerScenario("aopfw_i2cm_master_record") {}
+};
+
+TEST_F(I2cMasterRecordScenario, RegistersAreReachedThroughTheControllerOfTheRecord) {
+  ASSERT_EQ(Write(0, kChip, 8, {4, 5}), spu::kOk);
+  EXPECT_THAT((std::vector<uint8_t>{chip[8], chip[9]}), ElementsAre(4, 5));
+  EXPECT_THAT(Values(Read(0, kChip, 8, 2).payload), ElementsAre(4, 5));
+  aop.buses().i2c(kBus).RefuseNext();
+  EXPECT_EQ(Read(0, kChip, 8, 2).status, spu::kNoDevice);
 }
 
 }  // namespace
