@@ -251,7 +251,7 @@ void I2CController::Schedule() {
   const kernel::LockGuard guard(lock_);
   if (busy_) return;
   workPending_ = 0;
-  timeout_.cancel();
+  StopTimeout();
   while (true) {
     if (readyMask_ == 0) return PowerOff();
     const uint32_t index = std::countr_zero(readyMask_);
@@ -357,13 +357,21 @@ void I2CController::HandleInterrupt() {
 
 // --- On "i2c_worker"
 
+void I2CController::StopTimeout() {
+  timeout_.cancel();
+  timeout_.clearPending();  // An expiry not yet handled belongs to the run that has ended.
+}
+
 void I2CController::OnTimeout() {
-  if (!busy_) {
+  {
+    const kernel::LockGuard guard(lock_);
+    if (busy_) return EndTimedOutRun();
     workPending_ = 1;
-    return Schedule();
   }
-  const kernel::LockGuard guard(lock_);
-  if (!busy_) return;  // The run ended meanwhile.
+  Schedule();
+}
+
+void I2CController::EndTimedOutRun() {
   MRL_interrupt_disable(hardware_.interrupt);
   Slot& slot = slots_[currentSlot_];
   slot.timedOut = 1;
@@ -411,7 +419,7 @@ void I2CController::OnCompletion() {
 }
 
 void I2CController::CompleteRun() {
-  timeout_.cancel();
+  StopTimeout();
   Slot& slot = slots_[currentSlot_];
   SPU_ASSERT_VALUE(slot.state == SlotState::kRunning, currentSlot_);
   slot.status = StatusOfRun(slot);

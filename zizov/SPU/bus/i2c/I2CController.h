@@ -120,7 +120,9 @@ class I2CController {
   static void OnInterrupt(void* controller);
   void HandleInterrupt();
   bool RunComplete(const Slot& slot, uint32_t fifo) const;
+  void StopTimeout();
   void OnTimeout();
+  void EndTimedOutRun();
   void OnCompletion();
   void CompleteRun();
   void PopReadBytes(Slot& slot);
