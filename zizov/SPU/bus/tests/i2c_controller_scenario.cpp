@@ -14,7 +14,7 @@ using testing::ElementsAre;
 constexpr uint32_t kI2c = 2;  // On "misc".
 constexpr uint8_t kBus = 2;
 constexpr uint8_t kChip = 0x50, kWideChip = 0x51;
-constexpr uint32_t kWide = 1u << 0, kLowByteFirst = 1u << 1, kRetry = 1u << 8;
+constexpr uint32_t kWide = 1u << 0, kLowByteFirst = 1u << 1, kRetry = 1u << 8, kFatal = 1u << 9;
 
 std::vector<std::byte> Request(uint32_t flags, uint8_t address, uint16_t reg, uint8_t length,
                                std::vector<uint8_t> data = {}) {
@@ -112,6 +112,20 @@ TEST_F(I2cControllerScenario, TheMasterIsPoweredOnlyWhileTransactionsRun) {
   EXPECT_GT(power["ON"].value, 0u);
   EXPECT_EQ(aop.host().reports().Refresh()["I2C traffic"]["intrCnt"].value, 1u)
       << "the whole transaction ended on one interrupt";
+}
+
+TEST_F(I2cControllerScenario, ADeviceMarkedFatalStopsTheHubWhenBothAttemptsFail) {
+  chip[0] = 3;
+  EXPECT_EQ(Read(kRetry | kFatal, kChip, 0, 1).status, spu::kOk);
+  aop.buses().i2c(kBus).RefuseNext(2);
+  std::vector<std::byte> payload(sizeof(uint32_t));
+  const std::vector<std::byte> request = Request(kRetry | kFatal, kChip, 0, 1);
+  payload.insert(payload.end(), request.begin(), request.end());
+  AopHost::Endpoint& misc = aop.hub().endpoint("misc");
+  aop.hub().SendMessage("misc", kI2c,
+                        aop.hub().Message(misc, 1, I2CServiceRequest::kRead, 1, payload));
+  EXPECT_THAT(aop.host().crash_log().AwaitCrash(1s).message(),
+              testing::HasSubstr("I2C slave error"));
 }
 
 TEST_F(I2cControllerScenario, ControllerErrorsMapToTheirStatusesAndTheBusServesOn) {
