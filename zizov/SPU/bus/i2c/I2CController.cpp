@@ -67,25 +67,25 @@ I2CController* I2CController::registeredFor(const mrl_device* hardware) {
 }
 
 void I2CController::start(uint32_t flags) {
-  fatalOnTimeout_ = flags & 1;
+  fatal_on_timeout_ = flags & 1;
   _mrl_once(&worker_once, CreateWorker);
   for (mrl_semaphore& semaphore : done_) SPU_ASSERT_KERNEL(MRL_semaphore_init(&semaphore));
   SPU_ASSERT_KERNEL(MRL_lock_init(&lock_));
   SPU_ASSERT_KERNEL(hardware_.registers.MapRegisters());
   SPU_ASSERT_KERNEL(MRL_interrupt_attach(hardware_.interrupt, OnInterrupt, this));
-  scheduleWork_.init<&I2CController::Schedule>(this);
-  completionWork_.init<&I2CController::OnCompletion>(this);
+  schedule_work_.init<&I2CController::Schedule>(this);
+  completion_work_.init<&I2CController::OnCompletion>(this);
   timeout_.init<&I2CController::OnTimeout>(this);
-  worker->addEventSource(scheduleWork_);
-  worker->addEventSource(completionWork_);
+  worker->addEventSource(schedule_work_);
+  worker->addEventSource(completion_work_);
   worker->addEventSource(timeout_);
 
-  interruptMask_ = kRunInterruptMask;
+  interrupt_mask_ = kRunInterruptMask;
   SetDomain(true);
   registers().write32(reg::kControl, hardware_.base_control | kControlStart);
   registers().write32(reg::kStatus, registers().read32(reg::kStatus));
   registers().write32(reg::kInterruptMask, kEnded);
-  baseTiming_ = registers().read32(reg::kTiming);
+  base_timing_ = registers().read32(reg::kTiming);
   SetDomain(false);
   RegisterChannels();
 
@@ -120,7 +120,7 @@ uint64_t I2CController::ReadCounter(void* controller, uint32_t index) {
 // --- Power: the domain has a reference count; a run also holds the processor awake.
 
 void I2CController::SetDomain(bool on) {
-  if (on ? domainReferences_++ != 0 : --domainReferences_ != 0) return;
+  if (on ? domain_references_++ != 0 : --domain_references_ != 0) return;
   const mrl_domain_state state = on ? mrl_domain_state::kOn : mrl_domain_state::kOff;
   SPU_ASSERT_KERNEL(spu::platform::PowerManager().SetState(hardware_.power_domain, state));
 }
@@ -146,14 +146,14 @@ void I2CController::PowerOff() {
 Status I2CController::reserveSlot(uint32_t& slot) {
   const kernel::LockGuard guard(lock_);
   if (slot == kAnySlot) {
-    if (freeMask_ == 0) return i2c_status::kNoFreeSlot;
-    slot = 31 - std::countl_zero(freeMask_);
+    if (free_mask_ == 0) return i2c_status::kNoFreeSlot;
+    slot = 31 - std::countl_zero(free_mask_);
   } else if (slot >= kSlots) {
     return i2c_status::kNoFreeSlot;
-  } else if ((freeMask_ & 1u << slot) == 0) {
+  } else if ((free_mask_ & 1u << slot) == 0) {
     return spu::kInternalError;
   }
-  freeMask_ &= ~(1u << slot);
+  free_mask_ &= ~(1u << slot);
   slots_[slot] = Slot{};
   slots_[slot].state = SlotState::kReserved;
   return spu::kOk;
@@ -164,7 +164,7 @@ void I2CController::freeSlot(uint32_t slot) {
   Slot& entry = slots_[slot];
   if (entry.state != SlotState::kReserved && entry.state != SlotState::kCancelled) return;
   entry.state = SlotState::kFree;
-  freeMask_ |= 1u << slot;
+  free_mask_ |= 1u << slot;
 }
 
 // --- Transactions
@@ -186,7 +186,7 @@ Status I2CController::ValidateList(I2CCommandList list, size_t read_length) {
 Status I2CController::execute(uint32_t slot, I2CCommandList list, std::span<uint8_t> read) {
   if (read.size() > kMaxRead) return spu::kBadArgument;
   const bool own_slot = slot == kAnySlot;
-  if (own_slot) SPU_ASSERT_VALUE(reserveSlot(slot) == spu::kOk, freeMask_);
+  if (own_slot) SPU_ASSERT_VALUE(reserveSlot(slot) == spu::kOk, free_mask_);
   Status status = ValidateList(list, read.size());
   if (status == spu::kOk) status = Queue(slot, list, read);
   if (status == spu::kOk) {
@@ -203,8 +203,8 @@ Status I2CController::Queue(uint32_t index, const I2CCommandList& list, std::spa
     Slot& slot = slots_[index];
     if (slot.state != SlotState::kReserved) return spu::kError;
     slot.list = &list;
-    slot.readBuffer = read.data();
-    slot.readLength = static_cast<uint8_t>(read.size());
+    slot.read_buffer = read.data();
+    slot.read_length = static_cast<uint8_t>(read.size());
     slot.continuing = 0;
     PlanRun(index, 0, 0);
   }
@@ -226,23 +226,23 @@ Status I2CController::Collect(uint32_t index, std::span<uint8_t> read) {
 
 void I2CController::PlanRun(uint32_t index, uint32_t first_word, uint32_t read_offset) {
   Slot& slot = slots_[index];
-  slot.runFirst = static_cast<uint8_t>(first_word);
-  slot.runNext = slot.runWords = slot.runReadBytes = slot.runBusBytes = slot.runStops = 0;
+  slot.run_first = static_cast<uint8_t>(first_word);
+  slot.run_next = slot.run_words = slot.run_read_bytes = slot.run_bus_bytes = slot.run_stops = 0;
   for (uint64_t i = first_word; i < slot.list->count; ++i) {
     const uint32_t word = slot.list->words[i];
     if ((word & 0xFF000000) != 0) continue;
-    if (ReadsBytes(word)) slot.runReadBytes += CountOf(word);
-    slot.runBusBytes += ReadsBytes(word) ? CountOf(word) : 1;
+    if (ReadsBytes(word)) slot.run_read_bytes += CountOf(word);
+    slot.run_bus_bytes += ReadsBytes(word) ? CountOf(word) : 1;
     if (!command::kStop.in(word)) continue;
-    ++slot.runStops;
-    slot.runNext = i + 1 < slot.list->count ? static_cast<uint8_t>(i + 1) : 0;
-    slot.runWords = static_cast<uint8_t>(i + 1 - first_word);
-    slot.readCountMode = ReadsBytes(word);
+    ++slot.run_stops;
+    slot.run_next = i + 1 < slot.list->count ? static_cast<uint8_t>(i + 1) : 0;
+    slot.run_words = static_cast<uint8_t>(i + 1 - first_word);
+    slot.read_count_mode = ReadsBytes(word);
   }
-  slot.readOffset = static_cast<uint8_t>(read_offset);
+  slot.read_offset = static_cast<uint8_t>(read_offset);
   slot.state = SlotState::kReady;
-  readyMask_ |= 1u << index;
-  workPending_ = 1;
+  ready_mask_ |= 1u << index;
+  work_pending_ = 1;
 }
 
 // --- Scheduling, on a client's thread after queuing or on "i2c_worker"
@@ -250,15 +250,15 @@ void I2CController::PlanRun(uint32_t index, uint32_t first_word, uint32_t read_o
 void I2CController::Schedule() {
   const kernel::LockGuard guard(lock_);
   if (busy_) return;
-  workPending_ = 0;
+  work_pending_ = 0;
   StopTimeout();
   while (true) {
-    if (readyMask_ == 0) return PowerOff();
-    const uint32_t index = std::countr_zero(readyMask_);
+    if (ready_mask_ == 0) return PowerOff();
+    const uint32_t index = std::countr_zero(ready_mask_);
     Slot& slot = slots_[index];
-    readyMask_ &= ~(1u << index);
+    ready_mask_ &= ~(1u << index);
     busy_ = 1;
-    currentSlot_ = index;
+    current_slot_ = index;
     slot.state = SlotState::kRunning;
     if (!slot.cancel && slot.list->count != 0) return StartRun(index, slot);
     slot.status = slot.cancel && slot.list->count != 0 ? i2c_status::kAborted : spu::kOk;
@@ -270,31 +270,31 @@ void I2CController::Schedule() {
 
 void I2CController::StartRun(uint32_t index, Slot& slot) {
   (void)MRL_semaphore_try(&done_[index]);  // A stale signal of an earlier transaction.
-  runStart_ = SPU_get_current_timestamp();
+  run_start_ = SPU_get_current_timestamp();
   PowerOn();
   {
     const hal::InterruptGuard masked;
     registers().write32(reg::kStatus, kEnded);
-    for (uint32_t i = 0; i < slot.runWords; ++i)
-      registers().write32(reg::kCommandFifo, slot.list->words[slot.runFirst + i]);
+    for (uint32_t i = 0; i < slot.run_words; ++i)
+      registers().write32(reg::kCommandFifo, slot.list->words[slot.run_first + i]);
   }
   ArmInterrupt(slot);
-  slot.timedOut = 0;
+  slot.timed_out = 0;
   timeout_.arm(kRunTimeout);
-  if (readyMask_ != 0) workPending_ = 1;
+  if (ready_mask_ != 0) work_pending_ = 1;
 }
 
 void I2CController::ArmInterrupt(const Slot& slot) {
-  if (slot.runStops == 1) {
+  if (slot.run_stops == 1) {
     registers().write32(reg::kInterruptMask, kEnded);
-  } else if (slot.readCountMode) {
-    registers().write32(reg::kTiming, (baseTiming_ & ~kTimingReadCount) |
-                                          reg::thresholds::kReceived.of(slot.runReadBytes));
-    registers().write32(reg::kInterruptMask, interruptMask_ | kReceivedToThreshold);
+  } else if (slot.read_count_mode) {
+    registers().write32(reg::kTiming, (base_timing_ & ~kTimingReadCount) |
+                                          reg::thresholds::kReceived.of(slot.run_read_bytes));
+    registers().write32(reg::kInterruptMask, interrupt_mask_ | kReceivedToThreshold);
     registers().write32(reg::kStatus, kReceivedToThreshold | kCommandsAtThreshold);
   } else {
-    registers().write32(reg::kTiming, baseTiming_ & ~kTimingCommands);
-    registers().write32(reg::kInterruptMask, interruptMask_ | kCommandsAtThreshold);
+    registers().write32(reg::kTiming, base_timing_ & ~kTimingCommands);
+    registers().write32(reg::kInterruptMask, interrupt_mask_ | kCommandsAtThreshold);
     registers().write32(reg::kStatus, kReceivedToThreshold | kCommandsAtThreshold);
   }
   MRL_interrupt_enable(hardware_.interrupt);
@@ -303,8 +303,8 @@ void I2CController::ArmInterrupt(const Slot& slot) {
 void I2CController::FinishSlot(uint32_t index, base::Micros end) {
   Slot& slot = slots_[index];
   slot.continuing = 0;
-  slot.completionTime = end;
-  lastCompletion_ = end;
+  slot.completion_time = end;
+  last_completion_ = end;
   slot.state = slot.cancel ? SlotState::kCancelled : SlotState::kReserved;
   slot.cancel = 0;
   (void)MRL_semaphore_signal(&done_[index]);
@@ -326,27 +326,27 @@ void I2CController::OnInterrupt(void* controller) {
 bool I2CController::RunComplete(const Slot& slot, uint32_t fifo) const {
   const uint32_t commands_left = reg::counts::kCommandsLeft.in(fifo);
   const uint32_t received = reg::counts::kReceived.in(fifo);
-  if (commands_left == 0 && received == slot.runReadBytes) return true;
-  if (slot.runStops <= 1 || commands_left != 0) return false;
-  return !slot.readCountMode || received >= slot.runReadBytes;
+  if (commands_left == 0 && received == slot.run_read_bytes) return true;
+  if (slot.run_stops <= 1 || commands_left != 0) return false;
+  return !slot.read_count_mode || received >= slot.run_read_bytes;
 }
 
 void I2CController::HandleInterrupt() {
   if (!busy_) SPU_ERROR("i2c: interrupt with no run");
   ++counters_[kInterrupts];
-  Slot& slot = slots_[currentSlot_];
-  SPU_ASSERT_VALUE(slot.state == SlotState::kRunning, currentSlot_);
+  Slot& slot = slots_[current_slot_];
+  SPU_ASSERT_VALUE(slot.state == SlotState::kRunning, current_slot_);
   const uint32_t status = registers().read32(reg::kStatus);
   if ((status & kErrorBits) == 0) registers().write32(reg::kStatus, status);
   const uint32_t fifo = registers().read32(reg::kCounts);
   const bool complete = RunComplete(slot, fifo);
-  slot.savedInterruptStatus = status;
-  slot.savedFifoStatus = fifo;
+  slot.saved_interrupt_status = status;
+  slot.saved_fifo_status = fifo;
   if ((status & kErrorBits) != 0 || (complete && (status & kBusy) == 0)) {
     registers().write32(reg::kInterruptMask, 0);
     MRL_interrupt_disable(hardware_.interrupt);
-    runEnd_ = SPU_get_current_timestamp();
-    completionWork_.signal();
+    run_end_ = SPU_get_current_timestamp();
+    completion_work_.signal();
   } else if (complete) {
     registers().write32(reg::kInterruptMask, kEnded);
     MRL_interrupt_enable(hardware_.interrupt);
@@ -366,25 +366,25 @@ void I2CController::OnTimeout() {
   {
     const kernel::LockGuard guard(lock_);
     if (busy_) return EndTimedOutRun();
-    workPending_ = 1;
+    work_pending_ = 1;
   }
   Schedule();
 }
 
 void I2CController::EndTimedOutRun() {
   MRL_interrupt_disable(hardware_.interrupt);
-  Slot& slot = slots_[currentSlot_];
-  slot.timedOut = 1;
-  slot.savedInterruptStatus = registers().read32(reg::kStatus);
-  registers().write32(reg::kStatus, slot.savedInterruptStatus);
-  slot.savedFifoStatus = registers().read32(reg::kCounts);
-  runEnd_ = SPU_get_current_timestamp();
-  completionWork_.signal();
+  Slot& slot = slots_[current_slot_];
+  slot.timed_out = 1;
+  slot.saved_interrupt_status = registers().read32(reg::kStatus);
+  registers().write32(reg::kStatus, slot.saved_interrupt_status);
+  slot.saved_fifo_status = registers().read32(reg::kCounts);
+  run_end_ = SPU_get_current_timestamp();
+  completion_work_.signal();
 }
 
 Status I2CController::StatusOfRun(Slot& slot) {
-  const uint32_t status = slot.savedInterruptStatus;
-  const uint32_t fifo = slot.savedFifoStatus;
+  const uint32_t status = slot.saved_interrupt_status;
+  const uint32_t fifo = slot.saved_fifo_status;
   Status result = spu::kOk;
   if ((status & kNotAcknowledged) != 0) {
     result = spu::kNoDevice;
@@ -396,7 +396,7 @@ Status I2CController::StatusOfRun(Slot& slot) {
     result = i2c_status::kControllerError;
     ++counters_[kOther];
   } else if (reg::counts::kCommandsLeft.in(fifo) != 0 ||
-             reg::counts::kReceived.in(fifo) != slot.runReadBytes) {
+             reg::counts::kReceived.in(fifo) != slot.run_read_bytes) {
     result = spu::kInternalError;
   }
   if (result != spu::kOk) {
@@ -412,38 +412,38 @@ void I2CController::OnCompletion() {
     const kernel::LockGuard guard(lock_);
     CompleteRun();
     busy_ = 0;
-    schedule = workPending_ != 0;
-    if (!schedule && readyMask_ == 0) PowerOff();
+    schedule = work_pending_ != 0;
+    if (!schedule && ready_mask_ == 0) PowerOff();
   }
   if (schedule) Schedule();
 }
 
 void I2CController::CompleteRun() {
   StopTimeout();
-  Slot& slot = slots_[currentSlot_];
-  SPU_ASSERT_VALUE(slot.state == SlotState::kRunning, currentSlot_);
+  Slot& slot = slots_[current_slot_];
+  SPU_ASSERT_VALUE(slot.state == SlotState::kRunning, current_slot_);
   slot.status = StatusOfRun(slot);
-  if (slot.timedOut && slot.status == spu::kOk) {
+  if (slot.timed_out && slot.status == spu::kOk) {
     ++counters_[kTimeouts];
-    if (fatalOnTimeout_) MRL_abort("unexpected i2c timeout");
+    if (fatal_on_timeout_) MRL_abort("unexpected i2c timeout");
   }
   if (slot.status == spu::kOk) {
-    counters_[kBytes] += slot.runBusBytes;
+    counters_[kBytes] += slot.run_bus_bytes;
     PopReadBytes(slot);
   }
   // A failed run ends its transaction: the runs after it would hide the failure.
-  if (slot.runNext == 0 || slot.cancel || slot.status != spu::kOk) {
-    FinishSlot(currentSlot_, runEnd_);
+  if (slot.run_next == 0 || slot.cancel || slot.status != spu::kOk) {
+    FinishSlot(current_slot_, run_end_);
   } else {
     slot.continuing = 1;
-    PlanRun(currentSlot_, slot.runNext, slot.readOffset + slot.runReadBytes);
+    PlanRun(current_slot_, slot.run_next, slot.read_offset + slot.run_read_bytes);
   }
 }
 
 void I2CController::PopReadBytes(Slot& slot) {
-  for (uint32_t i = 0; i < slot.runReadBytes; ++i) {
+  for (uint32_t i = 0; i < slot.run_read_bytes; ++i) {
     const uint32_t byte = registers().read32(reg::kReceiveFifo);
-    if (slot.readOffset + i < slot.readLength)
-      slot.readBuffer[slot.readOffset + i] = static_cast<uint8_t>(byte);
+    if (slot.read_offset + i < slot.read_length)
+      slot.read_buffer[slot.read_offset + i] = static_cast<uint8_t>(byte);
   }
 }

@@ -72,22 +72,22 @@ class I2CController {
     const I2CCommandList* list;
     SlotState state;
     uint8_t cancel;
-    uint8_t timedOut;
+    uint8_t timed_out;
     uint8_t continuing;
-    uint8_t readCountMode;
-    base::Micros completionTime;
-    uint8_t* readBuffer;
-    uint8_t readLength;
-    uint8_t runFirst;
-    uint8_t runNext;
-    uint8_t runWords;
-    uint8_t readOffset;
-    uint8_t runReadBytes;
-    uint8_t runBusBytes;
-    uint8_t runStops;
+    uint8_t read_count_mode;
+    base::Micros completion_time;
+    uint8_t* read_buffer;
+    uint8_t read_length;
+    uint8_t run_first;
+    uint8_t run_next;
+    uint8_t run_words;
+    uint8_t read_offset;
+    uint8_t run_read_bytes;
+    uint8_t run_bus_bytes;
+    uint8_t run_stops;
     spu::Status status;
-    uint32_t savedInterruptStatus;
-    uint32_t savedFifoStatus;
+    uint32_t saved_interrupt_status;
+    uint32_t saved_fifo_status;
   };
 
   /// Counters of "I2C traffic", in the channel's order.
@@ -132,27 +132,27 @@ class I2CController {
 
   hal::Window registers() const { return hardware_.registers.registers(); }
 
-  uint32_t freeMask_ = (1u << kSlots) - 1;
+  uint32_t free_mask_ = (1u << kSlots) - 1;
   std::array<Slot, kSlots> slots_{};
   std::array<mrl_semaphore, kSlots> done_{};
   mrl_lock lock_{};
   uint8_t busy_ = 0;
   uint8_t powered_ = 0;
-  uint8_t workPending_ = 0;
-  uint32_t currentSlot_ = 0;
-  uint32_t readyMask_ = 0;
+  uint8_t work_pending_ = 0;
+  uint32_t current_slot_ = 0;
+  uint32_t ready_mask_ = 0;
   I2CMasterHardware& hardware_;
-  RunLoopEventSource scheduleWork_;
-  RunLoopEventSource completionWork_;
-  base::Micros runEnd_{};
+  RunLoopEventSource schedule_work_;
+  RunLoopEventSource completion_work_;
+  base::Micros run_end_{};
   TimeoutEventSource timeout_;
-  base::Micros lastCompletion_{};
-  base::Micros runStart_{};
-  uint8_t fatalOnTimeout_ = 0;
-  uint32_t baseTiming_ = 0;
-  uint32_t interruptMask_ = 0;
+  base::Micros last_completion_{};
+  base::Micros run_start_{};
+  uint8_t fatal_on_timeout_ = 0;
+  uint32_t base_timing_ = 0;
+  uint32_t interrupt_mask_ = 0;
   std::array<uint32_t, kCounters> counters_{};
   ResidencyChannel power_;
-  uint32_t domainReferences_ = 0;
+  uint32_t domain_references_ = 0;
   I2CController* next_ = nullptr;
 };

@@ -35,10 +35,10 @@ i2cdevice::i2cdevice(I2CController* controller, uint32_t slot, uint8_t address7,
     : controller_(controller),
       slot_(slot),
       address_(static_cast<uint16_t>(address7 << 1)),
-      wideRegister_((flags & i2c_device_flags::kWideRegister) != 0),
-      littleEndianRegister_((flags & i2c_device_flags::kLittleEndianRegister) != 0),
+      wide_register_((flags & i2c_device_flags::kWideRegister) != 0),
+      little_endian_register_((flags & i2c_device_flags::kLittleEndianRegister) != 0),
       retry_((flags & i2c_device_flags::kRetry) != 0),
-      fatalOnError_((flags & i2c_device_flags::kFatalOnError) != 0),
+      fatal_on_error_((flags & i2c_device_flags::kFatalOnError) != 0),
       hardware_(nullptr) {
   SPU_ASSERT_KERNEL(MRL_lock_init(&lock_));
 }
@@ -53,9 +53,9 @@ Status i2cdevice::WithRetry(Call call) {
   const kernel::LockGuard guard(lock_);
   Status status = call();
   if (status != spu::kOk && retry_) status = call();
-  if (status != spu::kOk && fatalOnError_) MRL_abort("I2C slave error");
-  ++statistics_.registerTransfers;
-  if (status != spu::kOk) ++statistics_.registerErrors;
+  if (status != spu::kOk && fatal_on_error_) MRL_abort("I2C slave error");
+  ++statistics_.register_transfers;
+  if (status != spu::kOk) ++statistics_.register_errors;
   return status;
 }
 
@@ -63,8 +63,8 @@ template <typename Call>
 Status i2cdevice::Once(Call call) {
   const kernel::LockGuard guard(lock_);
   const Status status = call();
-  ++statistics_.rawTransfers;
-  if (status != spu::kOk) ++statistics_.rawErrors;
+  ++statistics_.raw_transfers;
+  if (status != spu::kOk) ++statistics_.raw_errors;
   return status;
 }
 
@@ -110,14 +110,14 @@ Status I2CBus::readRegister(i2cdevice& device, uint16_t reg, std::span<uint8_t> 
   if (buffer.size() > kMaxTransfer) return spu::kBadArgument;
   std::array<uint8_t, 2> address{};
   const size_t length =
-      RegisterBytes(reg, device.wideRegister_, device.littleEndianRegister_, address.data());
+      RegisterBytes(reg, device.wide_register_, device.little_endian_register_, address.data());
   return transfer(device, std::span(address).first(length), buffer);
 }
 
 Status I2CBus::writeRegister(i2cdevice& device, uint16_t reg, std::span<const uint8_t> data) {
   std::array<uint8_t, kMaxTransfer> bytes{};
   const size_t length =
-      RegisterBytes(reg, device.wideRegister_, device.littleEndianRegister_, bytes.data());
+      RegisterBytes(reg, device.wide_register_, device.little_endian_register_, bytes.data());
   if (length + data.size() > kMaxTransfer) return spu::kBadArgument;
   std::memcpy(bytes.data() + length, data.data(), data.size());
   return transfer(device, std::span(bytes).first(length + data.size()), {});

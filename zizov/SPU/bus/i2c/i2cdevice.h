@@ -16,11 +16,11 @@ inline constexpr uint32_t kWideRegister = 1u << 0, kLittleEndianRegister = 1u <<
 }
 
 struct I2CDeviceStatistics {
-  uint32_t registerTransfers;
-  uint32_t registerErrors;
+  uint32_t register_transfers;
+  uint32_t register_errors;
   uint32_t reserved[2];
-  uint32_t rawTransfers;
-  uint32_t rawErrors;
+  uint32_t raw_transfers;
+  uint32_t raw_errors;
 };
 static_assert(sizeof(I2CDeviceStatistics) == 24);
 
@@ -50,10 +50,10 @@ class i2cdevice {
   I2CController* controller_;
   uint32_t slot_;
   uint16_t address_;  ///< Eight bits: the seven-bit address shifted left.
-  uint8_t wideRegister_;
-  uint8_t littleEndianRegister_;
+  uint8_t wide_register_;
+  uint8_t little_endian_register_;
   uint8_t retry_;
-  uint8_t fatalOnError_;
+  uint8_t fatal_on_error_;
   mrl_lock lock_{};
   I2CDeviceStatistics statistics_{};
   const mrl_device* hardware_;
