@@ -16,7 +16,7 @@
 #include "zizov/SPU/service/RunLoop.h"
 #include "zizov/SPU/service/log.h"
 #include "zizov/SPU/service/startup.h"
-#include "zizov/aopfw/config.h"
+#include "zizov/aopfw/image_config.h"
 #include "zizov/aopfw/platform.h"
 
 namespace aopfw {

@@ -19,6 +19,10 @@ constexpr uint32_t ScmLine(uint32_t module, uint32_t which) {
 /// The two I2C masters behind the first two modules, and the SPI master behind the third.
 inline constexpr uint64_t kI2cMasterBases[] = {0x2'4A91'0000, 0x2'4A91'4000};
 inline constexpr uint32_t kI2cMasterLines[] = {73, 74};
+/// A third I2C master, on the boards whose bus 2 has one.
+inline constexpr uint64_t kControllerMasterBase = 0x2'4A91'C000;
+inline constexpr uint32_t kControllerMasterLine = 79;
+inline constexpr uint32_t kControllerMasterDomain = 90;
 inline constexpr uint64_t kSpiMasterBase = 0x2'4A91'8000;
 inline constexpr uint64_t kSpiMasterSize = 0x1000;
 

@@ -15,10 +15,11 @@ AopBuses::AopBuses(Board& board)
     : spi_master_(board::kSpiMasterSize),
       dma_(board, "aop dma", board::kDmaBase, board::kDmaSize),
       spmi_(board, "aop spmi", board::kSpmiBase) {
-  for (size_t index = 0; index < i2c_masters_.size(); ++index) {
+  for (size_t index = 0; index < 2; ++index) {
     i2c_masters_[index] = std::make_unique<I2cMaster>(board, index == 0 ? "aop i2c0" : "aop i2c1",
                                                       board::kI2cMasterBases[index]);
   }
+  i2c_masters_[2] = std::make_unique<I2cMaster>(board, "aop i2c2", board::kControllerMasterBase);
   board.bus().AddDevice("aop spi0 master", board::kSpiMasterBase, board::kSpiMasterSize,
                         spi_master_);
   for (size_t index = 0; index < scms_.size(); ++index) {
@@ -37,9 +38,10 @@ void AopBuses::Connect(Wrapper& wrapper) {
     wrapper.Connect(ExternalInterrupt(board::ScmLine(index, 1)), scms_[index]->data_interrupt());
     wrapper.Connect(ExternalInterrupt(board::ScmLine(index, 2)), scms_[index]->error_interrupt());
   }
-  for (uint32_t index = 0; index < i2c_masters_.size(); ++index)
+  for (uint32_t index = 0; index < 2; ++index)
     wrapper.Connect(ExternalInterrupt(board::kI2cMasterLines[index]),
                     i2c_masters_[index]->interrupt());
+  wrapper.Connect(ExternalInterrupt(board::kControllerMasterLine), i2c_masters_[2]->interrupt());
   wrapper.Connect(ExternalInterrupt(board::kDmaLines[0]), dma_.data_interrupt());
   wrapper.Connect(ExternalInterrupt(board::kDmaLines[1]), dma_.event_interrupt());
   wrapper.Connect(ExternalInterrupt(board::kDmaLines[2]), dma_.error_interrupt());

@@ -1,5 +1,6 @@
 // The always-on processor's buses: two I2C masters and an SPI master, each behind a sensor control
-// module, the DMA shim and the SPMI master, with the chips that hang on them.
+// module, a third I2C master that software drives directly, the DMA shim and the SPMI master, with
+// the chips that hang on them.
 #pragma once
 
 #include "rig/devices/buses/slave.h"
@@ -22,13 +23,15 @@ class AopBuses {
   /// Hands the devices' interrupt lines to the processor.
   void Connect(Wrapper& wrapper);
 
+  /// Buses 0 and 1 are behind the modules; bus 2 is the third master's.
   I2cBus& i2c(size_t bus) { return i2c_masters_.at(bus)->bus(); }
+  I2cMaster& i2c_master(size_t bus) { return *i2c_masters_.at(bus); }
   Scm& scm(size_t index) { return *scms_.at(index); }
   SpmiMaster& spmi() { return spmi_; }
   I2cRegisterChip& test_chip() { return test_chip_; }
 
  private:
-  std::array<std::unique_ptr<I2cMaster>, 2> i2c_masters_;
+  std::array<std::unique_ptr<I2cMaster>, 3> i2c_masters_;
   Storage spi_master_;
   std::array<std::unique_ptr<Scm>, 3> scms_;
   Shim dma_;

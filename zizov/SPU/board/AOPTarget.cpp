@@ -44,7 +44,7 @@ class BoardTarget final : public AOPTarget {
     gpio_pins_.fill(spu::kNoPin);
     for (const auto& [interface, pin] : kBoardPins) gpio_pins_[interface] = pin;
   }
-  void startBuses(uint32_t) override {}  // No bus of this board has an I2CController.
+  void startBuses(uint32_t flags) override { spu::StartBoardController(flags); }
   spu::Status busForInterface(uint32_t interface, uint32_t* bus, uint32_t* scm) const override {
     constexpr std::pair<uint32_t, uint32_t> kRoutes[] = {{4, 0}, {3, 1}, {kNoBus, 2}};
     const bool known = interface < std::size(kRoutes);
@@ -60,7 +60,11 @@ class BoardTarget final : public AOPTarget {
   }
   bool busExists(uint32_t bus) const override { return bus < kBuses; }
   BusKind busKind(uint32_t bus) const override {
+    if (bus == kControllerBus) return static_cast<BusKind>(spu::BoardControllerBus().kind);
     return bus < kBuses ? kBusKinds[bus] : BusKind::kController;
+  }
+  I2CController* busControllerFor(uint32_t bus) const override {
+    return bus == kControllerBus ? spu::BoardControllerBus().controller : nullptr;
   }
   I2CSCMController* scmController(uint32_t index) const override {
     return index < 2 ? spu::BoardScmController(index) : nullptr;
@@ -81,6 +85,7 @@ class BoardTarget final : public AOPTarget {
     }
   }
   mrl_device* busHardwareFor(uint32_t bus) const override {
+    if (bus == kControllerBus) return spu::BoardControllerBus().hardware;
     return bus < kScmBuses ? &spu::bus::ScmDevice(bus) : nullptr;
   }
   KQSMBDevice* ioDevice(uint32_t index) const override {
@@ -88,7 +93,8 @@ class BoardTarget final : public AOPTarget {
   }
 
  private:
-  static constexpr uint32_t kScmBuses = 2;  ///< "i2cm0" and "i2cm1"; the third bus has none.
+  static constexpr uint32_t kScmBuses = 2;  ///< "i2cm0" and "i2cm1".
+  static constexpr uint32_t kControllerBus = 2;
   static constexpr BusKind kBusKinds[kBuses] = {BusKind::kScm, BusKind::kScm, BusKind::kController};
   std::array<uint16_t, kInterfaces> gpio_pins_{};
 };

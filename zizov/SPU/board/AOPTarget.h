@@ -30,12 +30,23 @@ I2CSCMController* BoardScmController(uint32_t index);
 /// Null where the board has none.
 KQSMBDevice* BoardRegisterDevice(uint32_t index);
 
+/// Bus 2, the one bus that no SCM drives: kind 1 names its I2CController, kind 2 the hardware
+/// record of its master, whose controller is looked up when first used.
+struct ControllerBus {
+  uint32_t kind;
+  I2CController* controller;
+  mrl_device* hardware;
+};
+ControllerBus BoardControllerBus();
+/// Starts the controller of bus 2 where the board has one.
+void StartBoardController(uint32_t flags);
+
 }  // namespace spu
 
 /// The base answers that nothing is there.
 class AOPTarget {
  public:
-  enum class BusKind : uint32_t { kScm = 0, kController = 1 };
+  enum class BusKind : uint32_t { kScm = 0, kController = 1, kHardware = 2 };
   static constexpr uint32_t kNoBus = 0xFFFFFFFF;
 
   virtual void init() {}

@@ -6,6 +6,7 @@
 #include "kernel/patchbay.h"
 #include "zizov/SPU/board/AOPTarget.h"
 #include "zizov/SPU/bus/KQSMBDevice.h"
+#include "zizov/SPU/bus/i2c/device_request.h"
 #include "zizov/SPU/service/spu.h"
 #include "zizov/aopfw/services.h"
 #include "zizov/wire/i2c_service.h"
@@ -88,12 +89,20 @@ bool I2CService::Permitted(const I2CServiceRequest& request) const {
 
 Status I2CService::Perform(const I2CServiceRequest& request, std::span<std::byte> data, bool read) {
   const AOPTarget& target = AOP_get_target();
-  if (target.busKind(request.bus) == AOPTarget::BusKind::kScm)
-    return PerformOnScm(request, data, read);
-  // No bus of this board that is not SCM-driven has a controller.
-  if (target.busControllerFor(request.bus) == nullptr) {
-    SPU_ERROR("i2c: no controller for bus %u", request.bus);
-    return spu::kError;
+  switch (target.busKind(request.bus)) {
+    case AOPTarget::BusKind::kScm:
+      return PerformOnScm(request, data, read);
+    case AOPTarget::BusKind::kController: {
+      I2CController* controller = target.busControllerFor(request.bus);
+      if (controller == nullptr) {
+        SPU_ERROR("i2c: no controller for bus %u", request.bus);
+        return spu::kError;
+      }
+      return spu::PerformOnI2CDevice(controller, nullptr, request, data, read);
+    }
+    case AOPTarget::BusKind::kHardware:
+      return spu::PerformOnI2CDevice(nullptr, target.busHardwareFor(request.bus), request, data,
+                                     read);
   }
   return spu::kUnsupported;
 }

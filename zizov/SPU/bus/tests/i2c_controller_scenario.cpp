@@ -1,0 +1,176 @@
+// The "i2c" service on a board whose bus 2 has an I2C master with an I2CController: the host's
+// register reads and writes reach the chips through the master's command FIFO, and each failure of
+// the bus comes back as its own status while the bus serves on.
+#include "zizov/aopfw/tests/hub_fixture.h"
+#include "zizov/wire/i2c_service.h"
+#include "zizov/wire/status.h"
+
+namespace rig {
+namespace {
+
+using spu::wire::I2CServiceRequest;
+using testing::ElementsAre;
+
+constexpr uint32_t kI2c = 2;  // On "misc".
+constexpr uint8_t kBus = 2;
+constexpr uint8_t kChip = 0x50, kWideChip = 0x51;
+constexpr uint32_t kWide = 1u << 0, kLowByteFirst = 1u << 1, kRetry = 1u << 8, kFatal = 1u << 9;
+
+std::vector<std::byte> Request(uint32_t flags, uint8_t address, uint16_t reg, uint8_t length,
+                               std::vector<uint8_t> data = {}) {
+  std::vector<std::byte> bytes = Bytes(I2CServiceRequest{
+      .flags = flags, .bus = kBus, .address = address, .reg = reg, .length = length});
+  for (const uint8_t byte : data) bytes.push_back(std::byte{byte});
+  return bytes;
+}
+
+std::vector<uint8_t> Values(const std::vector<std::byte>& bytes) {
+  std::vector<uint8_t> values;
+  for (const std::byte byte : bytes) values.push_back(std::to_integer<uint8_t>(byte));
+  return values;
+}
+
+class I2cControllerScenario : public Scenario {
+ protected:
+  explicit I2cControllerScenario(const char* image = "aopfw_i2cm_controller")
+      : aop(board, {.imu = true, .image = image}) {}
+
+  void SetUp() override {
+    aop.buses().i2c(kBus).Attach(kChip, chip);
+    aop.buses().i2c(kBus).Attach(kWideChip, wide_chip);
+    aop.Boot();
+    aop.host().syslog().AwaitLine("===( VUZ IS READY )===");
+  }
+  AopHost::Reply Read(uint32_t flags, uint8_t address, uint16_t reg, uint8_t length) {
+    return aop.hub().Call("misc", kI2c, I2CServiceRequest::kRead,
+                          Request(flags, address, reg, length));
+  }
+  uint32_t Write(uint32_t flags, uint8_t address, uint16_t reg, std::vector<uint8_t> data) {
+    const auto length = static_cast<uint8_t>(data.size());
+    return aop.hub()
+        .Call("misc", kI2c, I2CServiceRequest::kWrite, Request(flags, address, reg, length, data))
+        .status;
+  }
+  I2cMaster& master() { return aop.buses().i2c_master(kBus); }
+
+  AopBoard aop;
+  I2cRegisterChip chip;
+  I2cRegisterChip wide_chip{2};
+};
+
+TEST_F(I2cControllerScenario, RegistersAreReadAndWrittenThroughTheController) {
+  ASSERT_EQ(Write(0, kChip, 4, {1, 2, 3}), spu::kOk);
+  EXPECT_THAT((std::vector<uint8_t>{chip[4], chip[5], chip[6]}), ElementsAre(1, 2, 3));
+  chip[0x20] = 0xA5;
+  chip[0x21] = 0x5A;
+  const AopHost::Reply reply = Read(0, kChip, 0x20, 2);
+  EXPECT_EQ(reply.status, spu::kOk);
+  EXPECT_THAT(Values(reply.payload), ElementsAre(0xA5, 0x5A));
+}
+
+TEST_F(I2cControllerScenario, SixteenBitRegistersGoHighByteFirstUnlessTheFlagsSayOtherwise) {
+  ASSERT_EQ(Write(kWide, kWideChip, 0x1234, {7}), spu::kOk);
+  EXPECT_EQ(wide_chip[0x1234], 7);
+  ASSERT_EQ(Write(kWide | kLowByteFirst, kWideChip, 0x1234, {9}), spu::kOk);
+  EXPECT_EQ(wide_chip[0x3412], 9) << "0x34 went first";
+  EXPECT_THAT(Values(Read(kWide, kWideChip, 0x1234, 1).payload), ElementsAre(7));
+}
+
+TEST_F(I2cControllerScenario, LengthsBeyondTheBusAreRefused) {
+  EXPECT_EQ(Read(0, kChip, 0, 129).status, spu::kBadArgument) << "over the service's 128";
+  EXPECT_EQ(Read(0, kChip, 0, 100).status, spu::kBadArgument) << "over the bus's 64";
+  EXPECT_EQ(Write(0, kChip, 0, std::vector<uint8_t>(64, 1)), spu::kBadArgument);
+  EXPECT_EQ(chip[0], 0) << "nothing reached the chip";
+  EXPECT_EQ(Write(0, kChip, 0, std::vector<uint8_t>(63, 1)), spu::kOk) << "with the register, 64";
+  EXPECT_EQ(chip[62], 1);
+}
+
+TEST_F(I2cControllerScenario, AMissingAcknowledgeIsTriedOnceMoreWithRetry) {
+  aop.buses().i2c(kBus).RefuseNext();
+  EXPECT_EQ(Read(0, kChip, 0, 1).status, spu::kNoDevice);
+  aop.buses().i2c(kBus).RefuseNext();
+  EXPECT_EQ(Read(kRetry, kChip, 0, 1).status, spu::kOk) << "the second attempt";
+  aop.buses().i2c(kBus).RefuseNext(2);
+  EXPECT_EQ(Read(kRetry, kChip, 0, 1).status, spu::kNoDevice) << "two attempts in all";
+  EXPECT_EQ(Read(0, 0x60, 0, 1).status, spu::kNoDevice) << "nobody at that address";
+  EXPECT_EQ(Read(0, kChip, 0, 1).status, spu::kOk);
+
+  const ReportChannel traffic = aop.host().reports().Refresh()["I2C traffic"];
+  EXPECT_EQ(traffic["eNoDev"].value, 5u) << "one a refused attempt";
+  EXPECT_EQ(traffic["transCnt"].value, 7u);
+  EXPECT_EQ(traffic["success"].value, 2u);
+  EXPECT_EQ(traffic["errorCnt"].value, 5u);
+  // Each read: address, register, address, one byte.
+  EXPECT_EQ(traffic["bytesCnt"].value, 2u * 4);
+}
+
+TEST_F(I2cControllerScenario, TheMasterIsPoweredOnlyWhileTransactionsRun) {
+  chip[0] = 1;
+  ASSERT_EQ(Read(0, kChip, 0, 1).status, spu::kOk);
+  const ReportChannel power = aop.host().reports().Refresh()["I2C Power"];
+  EXPECT_EQ(power["ON"].second_value, 1u) << "entered once";
+  EXPECT_GT(power["ON"].value, 0u);
+  EXPECT_EQ(aop.host().reports().Refresh()["I2C traffic"]["intrCnt"].value, 1u)
+      << "the whole transaction ended on one interrupt";
+}
+
+TEST_F(I2cControllerScenario, ADeviceMarkedFatalStopsTheHubWhenBothAttemptsFail) {
+  chip[0] = 3;
+  EXPECT_EQ(Read(kRetry | kFatal, kChip, 0, 1).status, spu::kOk);
+  aop.buses().i2c(kBus).RefuseNext(2);
+  std::vector<std::byte> payload(sizeof(uint32_t));
+  const std::vector<std::byte> request = Request(kRetry | kFatal, kChip, 0, 1);
+  payload.insert(payload.end(), request.begin(), request.end());
+  AopHost::Endpoint& misc = aop.hub().endpoint("misc");
+  aop.hub().SendMessage("misc", kI2c,
+                        aop.hub().Message(misc, 1, I2CServiceRequest::kRead, 1, payload));
+  EXPECT_THAT(aop.host().crash_log().AwaitCrash(1s).message(),
+              testing::HasSubstr("I2C slave error"));
+}
+
+TEST_F(I2cControllerScenario, ControllerErrorsMapToTheirStatusesAndTheBusServesOn) {
+  struct Case {
+    const char* what;
+    uint32_t bits;
+    uint32_t status;
+  };
+  const Case cases[] = {
+      {"a jammed bus", 1u << 24, 0xE00002CA},
+      {"a clock time-out", 1u << 6, 0xE00002E9},
+      {"a transfer time-out", 1u << 23, 0xE00002E9},
+  };
+  for (const Case& c : cases) {
+    master().RaiseError(c.bits);
+    EXPECT_EQ(Read(0, kChip, 0, 1).status, c.status) << c.what;
+    chip[0] = 0x42;
+    EXPECT_THAT(Values(Read(0, kChip, 0, 1).payload), ElementsAre(0x42)) << "after " << c.what;
+  }
+}
+
+TEST_F(I2cControllerScenario, ARunThatDoesNotEndIsStoppedAfterTenMilliseconds) {
+  master().HoldClock(true);
+  const auto before = board.now();
+  EXPECT_EQ(Read(0, kChip, 0, 2).status, spu::kInternalError) << "the FIFOs were not done";
+  EXPECT_GE(board.now() - before, 10ms);
+  EXPECT_LT(board.now() - before, 20ms);
+  master().HoldClock(false);
+  chip[0] = 0x11;
+  EXPECT_THAT(Values(Read(0, kChip, 0, 1).payload), ElementsAre(0x11));
+}
+
+/// Bus 2 names only its master's record: the device finds the controller started on it.
+class I2cMasterRecordScenario : public I2cControllerScenario {
+ protected:
+  I2cMasterRecordScenario() : I2cControllerScenario("aopfw_i2cm_master_record") {}
+};
+
+TEST_F(I2cMasterRecordScenario, RegistersAreReachedThroughTheControllerOfTheRecord) {
+  ASSERT_EQ(Write(0, kChip, 8, {4, 5}), spu::kOk);
+  EXPECT_THAT((std::vector<uint8_t>{chip[8], chip[9]}), ElementsAre(4, 5));
+  EXPECT_THAT(Values(Read(0, kChip, 8, 2).payload), ElementsAre(4, 5));
+  aop.buses().i2c(kBus).RefuseNext();
+  EXPECT_EQ(Read(0, kChip, 8, 2).status, spu::kNoDevice);
+}
+
+}  // namespace
+}  // namespace rig
