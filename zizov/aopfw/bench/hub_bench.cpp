@@ -21,6 +21,7 @@
 #include "rig/bench/instructions.h"
 #include "rig/board/failure.h"
 #include "rig/hosts/aop/aop_board.h"
+#include "rig/hosts/aop/camera_rings.h"
 #include "rig/hosts/aop/host_ring.h"
 #include "rig/hosts/keyword/keyword_blob.h"
 #include "zizov/wire/audio.h"
@@ -44,7 +45,7 @@ constexpr uint32_t kMicrophones = 4, kTriggerMicrophone = 2;
 constexpr uint16_t kCommand = 32;
 constexpr uint32_t kLinkControl = 1;  ///< The camera link's control on "misc".
 constexpr uint32_t kMotion = 0x10000017;
-constexpr uint64_t kCameraRing = 0x4000;
+constexpr uint32_t kCameraRing = 0x4000;
 constexpr Duration kCameraPoll = 50ms;
 constexpr double kMotionTarget = 50, kAudioTarget = 30;  ///< Times real time.
 constexpr Duration kSpan = 1s;  ///< Virtual time of one benchmark iteration.
@@ -145,16 +146,9 @@ class Hub {
     camera_out_ = aop_.host().Allocate(kCameraRing);
     camera_in_ = aop_.host().Allocate(kCameraRing);
     camera_ring_.emplace(camera_out_.bytes);
-    link::IspRingConfig config{};
-    config.link = 0;
-    config.doorbell_address = 0x2'2B44'C000 + 0x40;
-    config.doorbell_value = 0x5A;
-    config.outbound_address = camera_out_.address;
-    config.outbound_size = kCameraRing;
-    config.interrupt = 21;
-    config.inbound_address = camera_in_.address;
-    config.inbound_size = kCameraRing;
-    Expect("camera rings", SetLink(link::property::kRings, base::BytesOf(config)));
+    Expect("camera rings",
+           SetLink(link::property::kRings,
+                   base::BytesOf(CameraRings(camera_out_, camera_in_, kCameraRing))));
     Expect("camera streaming",
            SetLink(link::property::kStreaming, base::BytesOf(link::LinkValue{0, 1})));
     const std::byte fast_bias[] = {std::byte{21}, std::byte{1}};
