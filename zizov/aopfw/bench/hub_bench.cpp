@@ -42,9 +42,9 @@ constexpr uint64_t kClientBuffer = 16 * 1024;
 constexpr uint32_t kFastPathSample = 52;  ///< Bytes of one device-motion sample.
 constexpr double kTurnRate = 45;          ///< deg/s
 constexpr uint32_t kMicrophones = 4, kTriggerMicrophone = 2;
-constexpr uint16_t kCommand = 32;
-constexpr uint32_t kLinkControl = 1;  ///< The camera link's control on "misc".
-constexpr uint32_t kMotion = 0x10000017;
+constexpr uint16_t kCommand = 32;         ///< The motion service's command opcode on "tza".
+constexpr uint32_t kLinkControl = 1;      ///< The camera link's control on "misc".
+constexpr uint32_t kMotion = 0x10000017;  ///< The motion service's key.
 constexpr uint32_t kCameraRing = 0x4000;
 constexpr Duration kCameraPoll = 50ms;
 constexpr double kMotionTarget = 50, kAudioTarget = 30;  ///< Times real time.
