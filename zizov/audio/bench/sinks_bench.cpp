@@ -22,9 +22,10 @@ void Running(VelmoAOPAudioNode& node, TestProvider& provider) {
   (void)node.setProperty32(audio_property::kIORunning, 1);
 }
 
-void Consume(void* refcon, const void* packet, uint32_t length, base::Micros, uint64_t) {
+spu::Status Consume(void* refcon, const void* packet, uint32_t length, base::Micros, uint64_t) {
   *static_cast<uint32_t*>(refcon) +=
       length + static_cast<uint32_t>(static_cast<const uint8_t*>(packet)[40]);
+  return spu::kOk;
 }
 
 void BM_InputBlockThroughTheSinks(benchmark::State& state) {

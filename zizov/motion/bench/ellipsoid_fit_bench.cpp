@@ -1,5 +1,7 @@
 // The ellipsoid fit on a full sample ring: 2,048 field samples from a sphere about a hard-iron
-// offset, with the noise of the magnetometer, fitted from the sphere about their centre.
+// offset, with the noise of the magnetometer, fitted from the sphere about their centre. The fit
+// may take up to 100 iterations on "tza", the fusion's thread: the time of one iteration, and of
+// a hundred, bound how long it holds that thread.
 #include <cmath>
 #include <random>
 #include <vector>
@@ -35,6 +37,12 @@ void BM_EllipsoidFit(benchmark::State& state) {
     iterations = fit ? fit->iterations : 0;
   }
   state.counters["iterations"] = static_cast<double>(iterations);
+  if (iterations == 0) return state.SkipWithError("the fit failed");
+  // The fit's iterations a second, inverted: seconds for one of them, and for a hundred.
+  const auto seconds_each = benchmark::Counter::Flags(
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["s_per_fit_iteration"] = benchmark::Counter(double(iterations), seconds_each);
+  state.counters["s_for_100_iterations"] = benchmark::Counter(iterations / 100.0, seconds_each);
 }
 BENCHMARK(BM_EllipsoidFit)->Unit(benchmark::kMicrosecond);
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "rig/hosts/aop/camera_rings.h"
 #include "rig/hosts/aop/host_ring.h"
 #include "zizov/aopfw/tests/hub_fixture.h"
 #include "zizov/wire/camera_link.h"
@@ -50,16 +51,8 @@ class CameraFusionScenario : public HubScenario {
     aop.imu().SetGyroBias(kGyroBias);
     outbound_ = aop.host().Allocate(kRingSize);
     inbound_ = aop.host().Allocate(kRingSize);
-    link::IspRingConfig config{};
-    config.link = 0;
-    config.doorbell_address = 0x2'2B44'C000 + 0x40;
-    config.doorbell_value = 0x5A;
-    config.outbound_address = outbound_.address;
-    config.outbound_size = kRingSize;
-    config.interrupt = 21;
-    config.inbound_address = inbound_.address;
-    config.inbound_size = kRingSize;
-    ASSERT_EQ(Set(link::property::kRings, Bytes(config)).status, 0u);
+    ASSERT_EQ(
+        Set(link::property::kRings, Bytes(CameraRings(outbound_, inbound_, kRingSize))).status, 0u);
     ASSERT_EQ(Set(link::property::kStreaming, Bytes(link::LinkValue{0, 1})).status, 0u);
     // Report 29 tells when the first bias record was made.
     (void)hub().TakeReports("tza");
