@@ -308,15 +308,13 @@ HapticsGraph MakeHaptics(VelmoAOPAudioMCABase& driver, const HapticsShared& s) {
   return g;
 }
 
-/// The image goes into the asset's own storage; it is made on the heap and freed once stored.
+/// The image is built straight into the asset's own storage, which the store then takes as it
+/// stands: the heap never holds a copy of it.
 Status StoreTrelkFirmware(VelmoAOPAudioFirmwareAsset& sTrelkFirmwareAsset) {
-  auto* image = static_cast<std::byte*>(std::malloc(board::kTrelkFirmwareBytes));
-  AUDIO_REQUIRE_PTR(image, kNoMemory);
-  board::WriteTrelkFirmware(
-      std::span<std::byte, board::kTrelkFirmwareBytes>(image, board::kTrelkFirmwareBytes));
-  const Status status = sTrelkFirmwareAsset.setProperty(firmware_property::kFirmware, image,
-                                                        board::kTrelkFirmwareBytes);
-  std::free(image);
+  const std::span image = sTrelkFirmwareAsset.storage().first<board::kTrelkFirmwareBytes>();
+  board::WriteTrelkFirmware(image);
+  const Status status =
+      sTrelkFirmwareAsset.setProperty(firmware_property::kFirmware, image.data(), image.size());
   AUDIO_REFUSE_AS(status != kOk,
                   "sTrelkFirmwareAsset.setProperty(FirmwareAssetProperties::kFirmware, "
                   "Z7v_SunmirFWm9_SunmirFWm9_mrlbin, Z7v_SunmirFWm9_SunmirFWm9_mrlbin_len)",
