@@ -89,7 +89,9 @@ std::byte packet_ring[kSlotBytes * kSlots];
 std::byte history_storage[kHistoryElementBytes * kHistoryElements];
 std::byte sAudioAssetMemoryBuffer[kAssetMemoryBytes];
 
-template <int kInstance, size_t kDescriptors = 30>
+/// A node's table, with room for every property that its set-up and the audio path give it and
+/// two more: only ids that a host invents take blocks from the heap.
+template <int kInstance, size_t kDescriptors>
 VelmoAOPAudioPropertyTable& Table() {
   return *spu::MakeStatic<StaticPropertyTable<kDescriptors>, kInstance>(
       spu::MakeStatic<NotificationEntryPool<4>, kInstance>());
@@ -127,7 +129,7 @@ MCAInputDevice& MicInput(VelmoAOPAudioMCABase& driver) {
                                   .shimChannelConfig = &kMicChannelConfig,
                                   .shimFifo = fifo,
                                   .shimFifoConfig = &kMicFifoConfig};
-  return *spu::MakeStatic<MCAInputDevice>(Code("mca0"), Table<10, 24>(), &driver, kMicClockTree,
+  return *spu::MakeStatic<MCAInputDevice>(Code("mca0"), Table<10, 20>(), &driver, kMicClockTree,
                                           kMicDataTree, path, kBytesPerChannel, kInputChannels);
 }
 
@@ -141,15 +143,16 @@ Status AddInputPath(NodeList& nodes, NodeList& clientManagers, VelmoAOPAudioMCAB
   AudioNodeList& to_sinks = List<1, 0>({});
   AudioNodeList& from_mic = List<1, 1>({&mic});
   auto* mbx0 =
-      spu::MakeStatic<VelmoAOPAudioMailbox>(Code("mbx0"), Table<11>(), to_sinks, live_record,
+      spu::MakeStatic<VelmoAOPAudioMailbox>(Code("mbx0"), Table<11, 20>(), to_sinks, live_record,
                                             kRecordBytes, kAudioBufferBytes, Code("in0 "), history);
   auto* kesl =
-      spu::MakeStatic<VelmoAOPDataCallback>(Code("kesl"), Table<12>(), to_sinks, packet_ring,
+      spu::MakeStatic<VelmoAOPDataCallback>(Code("kesl"), Table<12, 21>(), to_sinks, packet_ring,
                                             sizeof packet_ring, kSlotBytes, trigger_packer);
-  auto* rms = spu::MakeStatic<VelmoAOPAudioRMSDevice>(Code("rms "), Table<13>(), to_sinks);
+  auto* rms = spu::MakeStatic<VelmoAOPAudioRMSDevice>(Code("rms "), Table<13, 23>(), to_sinks);
   AudioNodeList& sinks = List<3, 2>({kesl, rms, mbx0});
-  auto* io0 = spu::MakeStatic<VelmoAOPAudioTimerEventIO>(
-      Code("in0 "), Table<14>(), sinks, from_mic, sAudioBuffer, kAudioBufferBytes, 1, kPeriodMs);
+  auto* io0 =
+      spu::MakeStatic<VelmoAOPAudioTimerEventIO>(Code("in0 "), Table<14, 19>(), sinks, from_mic,
+                                                 sAudioBuffer, kAudioBufferBytes, 1, kPeriodMs);
   SPU_TRY(to_sinks.add(io0));
   AudioNodeList& up = List<5, 3>({&mic, io0, mbx0, kesl, rms});
   AudioNodeList& down = List<5, 4>({io0, &mic, mbx0, kesl, rms});
@@ -248,7 +251,7 @@ VelmoAOPAudioSequenceChain* Chain(FourCC id, std::initializer_list<VelmoAOPAudio
   AudioNodeList& nodes = List<kCapacity, kInstance>(up);
   auto* down = spu::MakeStatic<FixedNodeVector<VelmoAOPAudioNode, kCapacity>, kInstance + 1>();
   for (size_t i = up.size(); i > 0; --i) AUDIO_PANIC_IF(down->add(up.begin()[i - 1]) != kOk);
-  return spu::MakeStatic<VelmoAOPAudioSequenceChain, kInstance>(id, Table<kInstance, 15>(), nodes,
+  return spu::MakeStatic<VelmoAOPAudioSequenceChain, kInstance>(id, Table<kInstance, 9>(), nodes,
                                                                 down);
 }
 
@@ -264,7 +267,7 @@ TrelkDataThreadDevice* DataThread(FourCC id, int table, uint32_t port, uint32_t 
                                           &misc, side, fifo, kTrelkFifoInterrupt)
                                     : spu::MakeStatic<VelmoAOPAudioTrelkFIFOComponent, 1>(
                                           &misc, side, fifo, kTrelkFifoInterrupt)};
-  VelmoAOPAudioPropertyTable& t = table == 0 ? Table<40>() : Table<41>();
+  VelmoAOPAudioPropertyTable& t = table == 0 ? Table<40, 18>() : Table<41, 18>();
   return index == 0 ? spu::MakeStatic<TrelkDataThreadDevice, 0>(id, t, &board::TrelkWindow(), port,
                                                                 fifo, side, fifos)
                     : spu::MakeStatic<TrelkDataThreadDevice, 1>(id, t, &board::TrelkWindow(), port,
@@ -275,16 +278,16 @@ TrelkDataThreadDevice* DataThread(FourCC id, int table, uint32_t port, uint32_t 
 HapticsGraph MakeHaptics(VelmoAOPAudioMCABase& driver, const HapticsShared& s) {
   HapticsGraph g{};
   g.edtConfig =
-      spu::MakeStatic<VelmoAOPAudioNodeBase>(Code("edtC"), Code("edt "), Table<42>(), false);
+      spu::MakeStatic<VelmoAOPAudioNodeBase>(Code("edtC"), Code("edt "), Table<42, 7>(), false);
   auto* misc = spu::MakeStatic<VelmoAOPAudioTrelkWMiscComponent>(&board::TrelkWMisc(), kTrelkFrame);
-  g.trelk = spu::MakeStatic<TrelkManagerDeviceK4417>(kTrelkId, Table<43>(), s.firmware,
+  g.trelk = spu::MakeStatic<TrelkManagerDeviceK4417>(kTrelkId, Table<43, 24>(), s.firmware,
                                                      &board::TrelkWindow(), kTrelkCores,
                                                      &kTrelkWMiscConfig, misc, kTrelkRelease);
   g.mca =
-      spu::MakeStatic<MCALumet12Device>(Code("mca1"), Table<44>(), &driver, kHapticsClockTree,
+      spu::MakeStatic<MCALumet12Device>(Code("mca1"), Table<44, 20>(), &driver, kHapticsClockTree,
                                         std::span<const uint32_t>{}, std::span<const uint32_t>{});
   g.controller =
-      spu::MakeStatic<TrelkThreadDevice>(Code("hptc"), Table<45>(), &board::TrelkWindow(), 92);
+      spu::MakeStatic<TrelkThreadDevice>(Code("hptc"), Table<45, 18>(), &board::TrelkWindow(), 92);
   g.dataFifo = MakeDataFifo(0);
   g.debugDataFifo = MakeDataFifo(1);
   g.dataThread = DataThread(Code("hpdt"), 0, 91, 2, 1, kHapticsTrelkFifo, 0, g.dataFifo);
@@ -293,8 +296,8 @@ HapticsGraph MakeHaptics(VelmoAOPAudioMCABase& driver, const HapticsShared& s) {
   g.parkingClient =
       Chain<11, 50>(Code("prkC"), {s.hapticsMclkMca, s.codecMclkMca, s.codecMclk, s.codecAsp2,
                                    s.hall, s.actuatorAmp, g.controller, g.trelk, s.shim, g.mca});
-  g.parking = spu::MakeStatic<TrelkParkingDevice>(Code("prkN"), Table<46>(), &board::TrelkWindow(),
-                                                  g.parkingClient, kParking);
+  g.parking = spu::MakeStatic<TrelkParkingDevice>(Code("prkN"), Table<46, 19>(),
+                                                  &board::TrelkWindow(), g.parkingClient, kParking);
   g.transport = Chain<8, 52>(Code("aph "), {g.dataThread, s.hapticsMclkMca, s.codecMclkMca,
                                             s.codecMclk, s.codecAsp2, g.trelk, s.shim, g.mca});
   g.debugTransport =
@@ -308,15 +311,13 @@ HapticsGraph MakeHaptics(VelmoAOPAudioMCABase& driver, const HapticsShared& s) {
   return g;
 }
 
-/// The image goes into the asset's own storage; it is made on the heap and freed once stored.
+/// The image is built straight into the asset's own storage, which the store then takes as it
+/// stands: the heap never holds a copy of it.
 Status StoreTrelkFirmware(VelmoAOPAudioFirmwareAsset& sTrelkFirmwareAsset) {
-  auto* image = static_cast<std::byte*>(std::malloc(board::kTrelkFirmwareBytes));
-  AUDIO_REQUIRE_PTR(image, kNoMemory);
-  board::WriteTrelkFirmware(
-      std::span<std::byte, board::kTrelkFirmwareBytes>(image, board::kTrelkFirmwareBytes));
-  const Status status = sTrelkFirmwareAsset.setProperty(firmware_property::kFirmware, image,
-                                                        board::kTrelkFirmwareBytes);
-  std::free(image);
+  const std::span image = sTrelkFirmwareAsset.storage().first<board::kTrelkFirmwareBytes>();
+  board::WriteTrelkFirmware(image);
+  const Status status =
+      sTrelkFirmwareAsset.setProperty(firmware_property::kFirmware, image.data(), image.size());
   AUDIO_REFUSE_AS(status != kOk,
                   "sTrelkFirmwareAsset.setProperty(FirmwareAssetProperties::kFirmware, "
                   "Z7v_SunmirFWm9_SunmirFWm9_mrlbin, Z7v_SunmirFWm9_SunmirFWm9_mrlbin_len)",
@@ -333,32 +334,33 @@ Status Platform::init(NodeList& nodes, NodeList& clientManagers) {
 
   static constinit const std::byte kNoConfig{};
   auto* shimDriver = spu::MakeStatic<VelmoAOPAudioDMAComponentShim>(&board::AudioShim());
-  auto* sShim = spu::MakeStatic<ShimDevice>(Code("shim"), Table<1>(), shimDriver, &kNoConfig);
+  auto* sShim = spu::MakeStatic<ShimDevice>(Code("shim"), Table<1, 18>(), shimDriver, &kNoConfig);
   auto* sTrelkFirmwareAsset =
-      spu::MakeStatic<VelmoAOPAudioFirmwareAsset>(*spu::MakeStatic<StaticPropertyTable<7>>());
-  auto* sCarvishMCLKMCA =
-      spu::MakeStatic<MCALumet12MCLKDevice, 0>(Code("mck0"), Table<2>(), &driver, kCodecClockTree);
-  auto* sHapticsMCLKMCA = spu::MakeStatic<MCALumet12MCLKDevice, 1>(Code("mck1"), Table<3>(),
+      spu::MakeStatic<VelmoAOPAudioFirmwareAsset>(*spu::MakeStatic<StaticPropertyTable<11>, 1>());
+  auto* sCarvishMCLKMCA = spu::MakeStatic<MCALumet12MCLKDevice, 0>(Code("mck0"), Table<2, 20>(),
+                                                                   &driver, kCodecClockTree);
+  auto* sHapticsMCLKMCA = spu::MakeStatic<MCALumet12MCLKDevice, 1>(Code("mck1"), Table<3, 20>(),
                                                                    &driver, kHapticsClockTree);
   auto* sPCMAssetManager = spu::MakeStatic<VelmoAOPAudioPCMAssetManager>(
       *spu::MakeStatic<StaticPropertyTable<11>>(spu::MakeStatic<NotificationEntryPool<4>>()),
       PcmResourceIndex);
-  auto* sActuatorHall = spu::MakeStatic<AD5860Device>(Code("sknt"), Code("hall"), Table<4>(),
+  auto* sActuatorHall = spu::MakeStatic<AD5860Device>(Code("sknt"), Code("hall"), Table<4, 19>(),
                                                       spu::io_device::kHaptics);
   auto* sCodecBus = spu::MakeStatic<CS42L77Bus>(
       spu::MakeStatic<SpuIODevicePeripheralBus>(spu::io_device::kCodec));
-  auto* sCodec = spu::MakeStatic<CS42L77>(Code("codc"), Table<5>(), *sCodecBus);
+  auto* sCodec = spu::MakeStatic<CS42L77>(Code("codc"), Table<5, 20>(), *sCodecBus);
   AUDIO_EXPECT(sCodec->setConfig(&kCodecTransferConfig, sizeof kCodecTransferConfig));
-  auto* sCarvishMclkIntNode = spu::MakeStatic<CS42L77MclkIntNode>(Code("cmck"), Table<6>(), *sCodec,
-                                                                  CS42L77RefClockSource::kExternal2,
-                                                                  kCodecClockRequiredState);
-  auto* sCarvishASP2Clock = spu::MakeStatic<CS42L77ASPClockNode>(
-      Code("asp2"), Table<7>(), *sCodec, kCodecASPBus, kCodecASPClock, kCodecClockRequiredState);
+  auto* sCarvishMclkIntNode = spu::MakeStatic<CS42L77MclkIntNode>(
+      Code("cmck"), Table<6, 18>(), *sCodec, CS42L77RefClockSource::kExternal2,
+      kCodecClockRequiredState);
+  auto* sCarvishASP2Clock =
+      spu::MakeStatic<CS42L77ASPClockNode>(Code("asp2"), Table<7, 18>(), *sCodec, kCodecASPBus,
+                                           kCodecASPClock, kCodecClockRequiredState);
   // The codec's master clock alone: its MCA clock, then the codec's reference.
   AudioNodeList& codecClockNodes = List<2, 5>({sCarvishMCLKMCA, sCarvishMclkIntNode});
   AudioNodeList& codecClockDown = List<2, 6>({sCarvishMclkIntNode, sCarvishMCLKMCA});
   auto* sAPCodecMclkIntManager = spu::MakeStatic<VelmoAOPAudioSequenceChain>(
-      Code("acmm"), Table<8, 15>(), codecClockNodes, &codecClockDown);
+      Code("acmm"), Table<8, 9>(), codecClockNodes, &codecClockDown);
   // The bottom speaker: the codec's clocks and its serial port, the haptics master clock, then the
   // amplifier; the clips of both amplifiers come from the PCM asset manager.
   const board::SpeakerAmps amps = board::MakeSpeakerAmps(*sPCMAssetManager);
@@ -367,7 +369,7 @@ Status Platform::init(NodeList& nodes, NodeList& clientManagers) {
   AudioNodeList& speakerDown = List<5, 21>(
       {amps.btm, sHapticsMCLKMCA, sCarvishASP2Clock, sCarvishMclkIntNode, sCarvishMCLKMCA});
   auto* sBtmSpeakerMgr = spu::MakeStatic<VelmoAOPAudioSequenceChain, 22>(
-      Code("apac"), Table<20, 15>(), speakerNodes, &speakerDown);
+      Code("apac"), Table<20, 9>(), speakerNodes, &speakerDown);
 
   // The haptics: the co-processor, its threads and parking, and the chains that drive them.
   const HapticsShared shared{.shim = sShim,

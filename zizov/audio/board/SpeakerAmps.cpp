@@ -62,9 +62,10 @@ constexpr Row kBtmStateMap[] = {{change::kUpToPreWarm0, 1},   {change::kUpToPreW
                                 {change::kUpToPowered, 3},    {change::kDownToPreWarm1, 2},
                                 {change::kDownToPreWarm0, 1}, {change::kDownToIdle, 0}};
 
-template <int kInstance>
+/// An amplifier's table: what its set-up and playback give it, and two more.
+template <int kInstance, size_t kDescriptors>
 VelmoAOPAudioPropertyTable& AmpTable() {
-  return *spu::MakeStatic<StaticPropertyTable<32>, kInstance>(
+  return *spu::MakeStatic<StaticPropertyTable<kDescriptors>, kInstance>(
       spu::MakeStatic<NotificationEntryPool<2>, kInstance>());
 }
 
@@ -85,8 +86,8 @@ SpeakerAmps MakeSpeakerAmps(VelmoAOPAudioPCMAssetManager& pcmAssets) {
                                         .stateMap = kArcStateMap,
                                         .aspBusNumber = spu::io_device::kFirstAmplifier,
                                         .memoryPlaybackResourceId = 0};
-  return {.btm = spu::MakeStatic<CS35L27Lumet12Device, 0>(btm, AmpTable<0>(), pcmAssets),
-          .arc = spu::MakeStatic<CS35L27Lumet12Device, 1>(arc, AmpTable<1>(), pcmAssets)};
+  return {.btm = spu::MakeStatic<CS35L27Lumet12Device, 0>(btm, AmpTable<0, 28>(), pcmAssets),
+          .arc = spu::MakeStatic<CS35L27Lumet12Device, 1>(arc, AmpTable<1, 27>(), pcmAssets)};
 }
 
 }  // namespace audio::board

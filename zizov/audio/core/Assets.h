@@ -60,6 +60,9 @@ class VelmoAOPAudioFirmwareAsset : public VelmoAOPAudioNodeBase {
 
   const void* getFirmwareData() const { return mFirmwareResource.memory(); }
   uint64_t getFirmwareSize() const { return mFirmwareResource.getBufferSize(); }
+  /// Where the board may build an image before storing it: property 200 with this memory as its
+  /// data takes the image without a copy, so no second image-sized buffer is ever needed.
+  std::span<std::byte, kStorageBytes> storage() { return storage_; }
 
  protected:
   Status _setProperty(uint32_t id, const void* data, size_t size) override;

@@ -214,6 +214,8 @@ TEST_F(SpeakerScenario, AClipLiesBehindTheProgramAndPlaysThroughTheChain) {
   EXPECT_TRUE(aop.audio_soc().codec().word(Cs42l77::kClockSelect) & Cs42l77::kSelectRco);
   for (const uint32_t domain : spu::audio_soc::kDomainKeys)
     EXPECT_FALSE(aop.audio_soc().power_manager().IsOn(domain)) << domain;
+  // Bring-up and playback fit in the nodes' own property tables: no block came from the heap.
+  EXPECT_FALSE(aop.host().syslog().Contains("Allocating"));
 }
 
 TEST_F(SpeakerScenario, TheActuatorAmplifierFollowsTheHapticsControlChains) {

@@ -137,6 +137,8 @@ TEST_F(TrelkScenario, PoweringTheHapticsLoadsTheImage) {
   EXPECT_EQ(trelk.Peek32(tw::PortWord(92)), 1u);
   EXPECT_EQ(aop.trelk().misc().Peek32(tw::misc::kMux), 1u);
   EXPECT_EQ(aop.trelk().misc().Peek32(tw::misc::kMux + 8), tw::misc::kMuxUnassigned);
+  // The set-up and the haptics path fit in the nodes' own property tables.
+  EXPECT_FALSE(aop.host().syslog().Contains("Allocating"));
 }
 
 TEST_F(TrelkScenario, RegisterAccessEndsAtTheWindow) {
