@@ -66,7 +66,8 @@ inline void UnmaskInterrupts() {
 }
 
 inline void WaitForInterrupt() { processor->WaitForInterrupt(); }
-inline void Relax() { processor->Relax(); }
+inline void Relax(uint32_t times) { processor->Relax(times); }
+inline void Relax() { Relax(1); }
 
 // The whole board is one thread of the rig, so only the compiler needs holding back.
 inline void MemoryBarrier() { std::atomic_signal_fence(std::memory_order_seq_cst); }
