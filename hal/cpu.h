@@ -44,6 +44,8 @@ inline void WaitForInterrupt() { port::WaitForInterrupt(); }
 
 /// Belongs in every loop that spins on plain memory or on the counter: it lets the other side run.
 inline void relax() { port::Relax(); }
+/// As `times` calls of relax(), for a spin that looks less often than it relaxes.
+inline void relax(uint32_t times) { port::Relax(times); }
 
 /// Masks interrupts and stops for good: the end of every fatal path.
 [[noreturn]] void Stop();

@@ -5,7 +5,7 @@
 //   AddressOfShadow(pointer)                         what Load and Store take for plain RAM
 //   ReadSystemRegister<r>(), WriteSystemRegister<r>(value)
 //   InterruptsEnabled(), MaskInterrupts(), UnmaskInterrupts()
-//   WaitForInterrupt(), Relax()
+//   WaitForInterrupt(), Relax(), Relax(times)
 //   MemoryBarrier(), DataBarrier(), InstructionBarrier()
 #pragma once
 

@@ -72,6 +72,9 @@ inline void UnmaskInterrupts() { asm volatile("msr daifclr, #2" ::: "memory"); }
 
 inline void WaitForInterrupt() { asm volatile("wfi" ::: "memory"); }
 inline void Relax() { asm volatile("yield" ::: "memory"); }
+inline void Relax(uint32_t times) {
+  for (; times > 0; --times) Relax();
+}
 
 inline void MemoryBarrier() { asm volatile("dmb sy" ::: "memory"); }
 inline void DataBarrier() { asm volatile("dsb sy" ::: "memory"); }

@@ -13,24 +13,34 @@ namespace hal::port {
 inline constinit native::Processor* processor = nullptr;
 inline constinit native::InterruptState* interrupts = nullptr;
 
-/// A shadow's address is its pointer under a tag that no translation regime accepts.
-inline constexpr uint64_t kShadowTag = uint64_t{0x5A} << 56;
+/// A shadow's address is its pointer with bit 62 set and bit 63 clear, which no translation regime
+/// accepts: the rig's pointers lie below 2^47 and an image's upper half has bit 63 set. As a signed
+/// number, a shadow's address is then at least the tag, and a single bit clears it again: every
+/// access through a window tests and strips it, so both are one instruction.
+inline constexpr uint64_t kShadowTag = uint64_t{1} << 62;
 
 inline uint64_t AddressOfShadow(void* pointer) {
   return reinterpret_cast<uintptr_t>(pointer) | kShadowTag;
 }
-constexpr bool IsShadow(uint64_t address) { return address >> 56 == kShadowTag >> 56; }
+constexpr bool IsShadow(uint64_t address) {
+  return static_cast<int64_t>(address) >= static_cast<int64_t>(kShadowTag);
+}
+
+template <typename Word>
+Word* ShadowOf(uint64_t address) {
+  return reinterpret_cast<Word*>(address & ~kShadowTag);
+}
 
 template <typename Word>
 Word Load(uint64_t address) {
-  if (IsShadow(address)) return *reinterpret_cast<Word*>(address ^ kShadowTag);
+  if (IsShadow(address)) return *ShadowOf<Word>(address);
   return static_cast<Word>(processor->Load(address, sizeof(Word)));
 }
 
 template <typename Word>
 void Store(uint64_t address, Word value) {
   if (IsShadow(address)) {
-    *reinterpret_cast<Word*>(address ^ kShadowTag) = value;
+    *ShadowOf<Word>(address) = value;
   } else {
     processor->Store(address, sizeof(Word), value);
   }
@@ -49,13 +59,15 @@ void WriteSystemRegister(uint64_t value) {
 inline bool InterruptsEnabled() { return !interrupts->masked; }
 inline void MaskInterrupts() { interrupts->masked = true; }
 inline void UnmaskInterrupts() {
-  interrupts->masked = false;
-  if (interrupts->pending) [[unlikely]]
+  native::InterruptState& state = *interrupts;
+  state.masked = false;
+  if (state.pending) [[unlikely]]
     processor->TakeInterrupts();
 }
 
 inline void WaitForInterrupt() { processor->WaitForInterrupt(); }
-inline void Relax() { processor->Relax(); }
+inline void Relax(uint32_t times) { processor->Relax(times); }
+inline void Relax() { Relax(1); }
 
 // The whole board is one thread of the rig, so only the compiler needs holding back.
 inline void MemoryBarrier() { std::atomic_signal_fence(std::memory_order_seq_cst); }

@@ -37,7 +37,9 @@ class Processor {
   virtual uint64_t ReadSystemRegister(uint16_t encoding) = 0;
   virtual void WriteSystemRegister(uint16_t encoding, uint64_t value) = 0;
   virtual void WaitForInterrupt() = 0;
-  virtual void Relax() = 0;
+  /// `times` relaxes in a row, each one a point where interrupts arrive: the pause of a spin in
+  /// one call.
+  virtual void Relax(uint32_t times) = 0;
   [[noreturn]] virtual void Stop() = 0;
 
   virtual std::optional<std::span<std::byte>> Resolve(uint64_t address, uint64_t length,

@@ -28,11 +28,9 @@ constexpr base::Micros kResetPollInterval{50};
 /// As `kernel::PollFor`, looking at `done()` less often as the wait grows.
 [[nodiscard]] bool PollBackingOff(base::Micros limit, auto done) {
   uint32_t relaxes = 1;
-  return kernel::PollFor(limit, [&] {
-    if (done()) return true;
-    for (uint32_t extra = 1; extra < relaxes; ++extra) hal::relax();
+  return kernel::PollFor(limit, done, [&] {
+    hal::relax(relaxes);
     relaxes = std::min(2 * relaxes, kMostRelaxesPerLook);
-    return false;
   });
 }
 

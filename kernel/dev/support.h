@@ -20,15 +20,18 @@ namespace kernel {
 /// A driver's time-out of zero waits without limit.
 inline constexpr base::Micros kNoTimeLimit{0};
 
-/// Spins until `done()`.
+/// Spins until `done()`, calling `pause()` between two looks.
+void Poll(auto done, auto pause) {
+  while (!done()) pause();
+}
 void Poll(auto done) {
-  while (!done()) hal::relax();
+  Poll(done, [] { hal::relax(); });
 }
 
-/// Spins until `done()`; false when `limit` passes first.
-[[nodiscard]] bool PollFor(base::Micros limit, auto done) {
+/// Spins until `done()`, calling `pause()` between two looks; false when `limit` passes first.
+[[nodiscard]] bool PollFor(base::Micros limit, auto done, auto pause) {
   if (limit == kNoTimeLimit) {
-    Poll(done);
+    Poll(done, pause);
     return true;
   }
   if (done()) return true;
@@ -38,8 +41,11 @@ void Poll(auto done) {
     const bool expired = MRL_timebase_get_time() - start > limit;
     if (done()) return true;
     if (expired) return false;
-    hal::relax();
+    pause();
   }
+}
+[[nodiscard]] bool PollFor(base::Micros limit, auto done) {
+  return PollFor(limit, done, [] { hal::relax(); });
 }
 
 [[nodiscard]] inline MRL_status WaitFor(base::Micros limit, mrl_semaphore& semaphore) {

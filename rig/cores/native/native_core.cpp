@@ -128,8 +128,8 @@ void NativeCore::WaitForInterrupt() {
   Perform([this] { Wait(); });
 }
 
-void NativeCore::Relax() {
-  Perform([this] { Spin(); });
+void NativeCore::Relax(uint32_t times) {
+  for (; times > 0; --times) Perform([this] { Spin(); });
 }
 
 void NativeCore::Stop() {

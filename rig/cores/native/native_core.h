@@ -43,7 +43,7 @@ class NativeCore final : public Core, private hal::native::Processor {
   uint64_t ReadSystemRegister(uint16_t encoding) override;
   void WriteSystemRegister(uint16_t encoding, uint64_t value) override;
   void WaitForInterrupt() override;
-  void Relax() override;
+  void Relax(uint32_t times) override;
   [[noreturn]] void Stop() override;
   std::optional<std::span<std::byte>> Resolve(uint64_t address, uint64_t length,
                                               bool for_writing) override;
