@@ -149,18 +149,24 @@ void I2CController::freeSlot(uint32_t slot) {
 
 // --- Transactions
 
-Status I2CController::ValidateList(I2CCommandList list, size_t read_length) {
+/// Bytes that the whole list reads.
+size_t I2CController::ReadCount(I2CCommandList list) {
   size_t reads = 0;
+  for (uint64_t i = 0; i < list.count; ++i)
+    if (ReadsBytes(list.words[i])) reads += CountOf(list.words[i]);
+  return reads;
+}
+
+Status I2CController::ValidateList(I2CCommandList list, size_t read_length) {
   for (uint64_t i = 0; i < list.count; ++i) {
     const uint32_t word = list.words[i];
     const bool starts = command::kStart.in(word);
     if ((word & 0xFF000000) != 0) return spu::kBadArgument;
     if (i == 0 && !starts) return spu::kBadArgument;
     if (i > 0 && command::kStop.in(list.words[i - 1]) && !starts) return spu::kBadArgument;
-    if (ReadsBytes(word)) reads += CountOf(word);
   }
   if (list.count > 0 && !command::kStop.in(list.words[list.count - 1])) return spu::kBadArgument;
-  return reads > read_length ? spu::kBadArgument : spu::kOk;
+  return ReadCount(list) > read_length ? spu::kBadArgument : spu::kOk;
 }
 
 Status I2CController::execute(uint32_t slot, I2CCommandList list, std::span<uint8_t> read) {
@@ -184,7 +190,7 @@ Status I2CController::Queue(uint32_t index, const I2CCommandList& list, std::spa
     if (slot.state != SlotState::kReserved) return spu::kError;
     slot.list = &list;
     slot.read_buffer = read.data();
-    slot.read_length = static_cast<uint8_t>(read.size());
+    slot.read_length = static_cast<uint8_t>(ReadCount(list));
     slot.continuing = 0;
     PlanRun(index, 0, 0);
   }
@@ -198,10 +204,7 @@ Status I2CController::Collect(uint32_t index, std::span<uint8_t> read) {
   if (slot.status != spu::kOk || read.empty()) return slot.status;
   if (slot.state == SlotState::kRunning) return spu::kBusy;
   // The bytes went into the caller's buffer as each run ended.
-  size_t total = 0;
-  for (uint64_t i = 0; i < slot.list->count; ++i)
-    if (ReadsBytes(slot.list->words[i])) total += CountOf(slot.list->words[i]);
-  return read.size() < total ? spu::kNoSpace : spu::kOk;
+  return read.size() < slot.read_length ? spu::kNoSpace : spu::kOk;
 }
 
 void I2CController::PlanRun(uint32_t index, uint32_t first_word, uint32_t read_offset) {

@@ -77,7 +77,7 @@ class I2CController {
     uint8_t read_count_mode;
     base::Micros completion_time;
     uint8_t* read_buffer;
-    uint8_t read_length;
+    uint8_t read_length;  ///< Bytes the whole transaction reads, at most the buffer's size.
     uint8_t run_first;
     uint8_t run_next;
     uint8_t run_words;
@@ -105,6 +105,7 @@ class I2CController {
     kCounters
   };
 
+  static size_t ReadCount(I2CCommandList list);
   static spu::Status ValidateList(I2CCommandList list, size_t read_length);
   spu::Status Queue(uint32_t slot, const I2CCommandList& list, std::span<uint8_t> read);
   spu::Status Collect(uint32_t slot, std::span<uint8_t> read);

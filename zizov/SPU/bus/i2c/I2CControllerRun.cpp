@@ -95,8 +95,9 @@ bool I2CController::RunComplete(const Slot& slot, uint32_t fifo) const {
   const uint32_t commands_left = reg::counts::kCommandsLeft.in(fifo);
   const uint32_t received = reg::counts::kReceived.in(fifo);
   if (commands_left == 0 && received == slot.run_read_bytes) return true;
-  if (slot.run_stops <= 1 || commands_left != 0) return false;
-  return !slot.read_count_mode || received >= slot.run_read_bytes;
+  if (slot.run_stops <= 1) return false;
+  // In read-count mode the read FIFO's threshold, not the command FIFO, marks the end.
+  return slot.read_count_mode ? received >= slot.run_read_bytes : commands_left == 0;
 }
 
 void I2CController::HandleInterrupt() {

@@ -153,6 +153,9 @@ TEST_F(I2cControllerScenario, ARunThatDoesNotEndIsStoppedAfterTenMilliseconds) {
   EXPECT_EQ(Read(0, kChip, 0, 2).status, spu::kInternalError) << "the FIFOs were not done";
   EXPECT_GE(board.now() - before, 10ms);
   EXPECT_LT(board.now() - before, 20ms);
+  const ReportChannel traffic = aop.host().reports().Refresh()["I2C traffic"];
+  EXPECT_EQ(traffic["eTimeout"].value, 0u) << "counted only when the FIFOs show the run done";
+  EXPECT_EQ(traffic["errorCnt"].value, 1u);
   master().HoldClock(false);
   chip[0] = 0x11;
   EXPECT_THAT(Values(Read(0, kChip, 0, 1).payload), ElementsAre(0x11));
