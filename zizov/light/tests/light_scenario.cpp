@@ -1,6 +1,8 @@
 // The ambient-light service through the host's endpoint 17, with the light sensor model: the
-// host's calibration, the interval, the gain control across light steps, and saturation.
+// host's calibration, the interval, the gain control across light steps, saturation, the identity
+// record, and the start from a wake hint (sent when the folio cover reports its lid open).
 #include <cmath>
+#include <cstring>
 
 #include "zizov/aopfw/tests/hub_fixture.h"
 #include "zizov/wire/light.h"
@@ -132,6 +134,76 @@ TEST_F(LightScenario, EveryEventCarriesTheZeroOffsets) {
   for (const spu::light::Event& e : {converted.back(), saturated.back()}) {
     for (size_t i = 0; i < 5; ++i) EXPECT_EQ(e.zero_offset[i].get(), kOffsets[i]) << i;
   }
+}
+
+/// The folio cover on "aggregate2" sends a wake hint when it reports the lid open: with its hall
+/// sensor followed directly (property 216), the lid's magnet comes and goes.
+class LightWakeScenario : public LightScenario {
+ protected:
+  static constexpr uint32_t kCover = 2, kFollowHallSensor = 216, kCoverPin = 33;
+  void OpenTheCover() {
+    ASSERT_EQ(hub().SetProperty("aggregate2", kCover, kFollowHallSensor, Bytes(uint8_t{1})).status,
+              spu::kOk);
+    for (const bool magnet : {true, false}) {
+      aop.peripherals().gpio(0).Drive(kCoverPin, !magnet);
+      board.RunFor(5ms);
+    }
+  }
+  uint8_t HostMode() {
+    const AopHost::Reply reply = hub().GetProperty(kEndpoint, kKey, property::kHostMode);
+    EXPECT_EQ(reply.payload.size(), 1u);
+    return reply.payload.empty() ? 0xFF : std::to_integer<uint8_t>(reply.payload[0]);
+  }
+};
+
+TEST_F(LightWakeScenario, AWakeHintStartsTheIdleCalibratedSensor) {
+  ASSERT_EQ(Set(property::kCalibration, Bytes(Calibration())), spu::kOk);
+  aop.light().set_lux(100);
+  EXPECT_TRUE(Events(1s).empty());
+  OpenTheCover();
+  // The calibration's 500 ms is not below its 100 ms fast threshold, so half of that is used:
+  // 50 ms, fast mode, integration code 221 = 35 steps of 2,780 us.
+  const auto events = Events(1s);
+  ASSERT_GE(events.size(), 5u);
+  EXPECT_EQ(events.back().integration.get(), 35u * 2780);
+  EXPECT_EQ(HostMode(), 1);
+  // The first event ends the wake-hint mode: the host's own interval is taken again, and 0 stops.
+  ASSERT_EQ(Set(property::kReportInterval, Bytes(kInterval)), spu::kOk);
+  EXPECT_EQ(Events(1s).back().integration.get(), 100u * 2780);
+  ASSERT_EQ(Set(property::kReportInterval, Bytes(uint32_t{0})), spu::kOk);
+  (void)Events(1s);
+  EXPECT_TRUE(Events(1s).empty());
+}
+
+TEST_F(LightWakeScenario, AWakeHintLeavesARunningOrUncalibratedSensorAlone) {
+  aop.light().set_lux(100);
+  const unsigned before = aop.light().integrations();
+  OpenTheCover();
+  board.RunFor(1s);
+  EXPECT_EQ(aop.light().integrations(), before);  // Uncalibrated: not enabled.
+  EXPECT_EQ(HostMode(), 0);
+
+  ASSERT_EQ(Set(property::kCalibration, Bytes(Calibration())), spu::kOk);
+  ASSERT_EQ(Set(property::kReportInterval, Bytes(kInterval)), spu::kOk);
+  (void)Events(1s);
+  OpenTheCover();
+  const auto events = Events(2s);
+  ASSERT_GE(events.size(), 5u);
+  EXPECT_EQ(events.back().integration.get(), 100u * 2780);
+  EXPECT_EQ(HostMode(), 3);
+}
+
+TEST_F(LightScenario, IdentityNamesTheChipAndTheService) {
+  const AopHost::Reply reply = hub().GetProperty(kEndpoint, kKey, 69);
+  ASSERT_EQ(reply.status, spu::kOk);
+  ASSERT_EQ(reply.payload.size(), 32u);
+  std::vector<std::byte> expected(32);
+  // The chip identifier as the chip holds it at its identity register, most significant first.
+  for (size_t i = 0; i < 4; ++i)
+    expected[i] = static_cast<std::byte>(LightSensor::kChipId >> (24 - 8 * i));
+  std::memcpy(expected.data() + 4, "CT724", 5);
+  std::memcpy(expected.data() + 24, "als", 3);
+  EXPECT_EQ(reply.payload, expected);
 }
 
 }  // namespace
