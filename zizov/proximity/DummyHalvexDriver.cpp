@@ -8,8 +8,8 @@ namespace proximity {
 namespace {
 
 constexpr uint8_t kMostOpenShare = 99;
-/// A timer callback that logs needs 1,584 bytes; this leaves a quarter unused.
-constexpr size_t kStack = 2112;
+/// A timer callback that logs needs up to 1,632 bytes; this leaves a quarter unused.
+constexpr size_t kStack = 2176;
 constexpr unsigned kPriority = 14;
 constexpr uint8_t kClosingType = 255;
 
