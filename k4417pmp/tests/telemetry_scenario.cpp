@@ -15,7 +15,6 @@ using namespace std::chrono_literals;
 namespace pw = k4417pmp::wire;
 using testing::Each;
 using testing::ElementsAre;
-using testing::HasSubstr;
 
 /// ADC codes of the "PCPU" rail's voltage, temperature and current inputs.
 constexpr uint8_t kPcpuVoltage = 1, kPcpuTemperature = 108, kPcpuCurrent = 79;
