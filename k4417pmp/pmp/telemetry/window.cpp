@@ -174,6 +174,7 @@ void AdcSubscriptions::OnWindow() {
   const bool by_row = config_->results_by_row[adc_];
   const std::array<uint8_t, kAdcCodes> codes = sequence_->codes;
   const uint8_t* const row_of = row_of_;
+  const uint32_t* const trace_code_of = trace_code_of_.data();
   const VoltageTable& volts = *voltages_;
   const VoltageSources& sources = config_->voltages;
   const uint64_t hub_mask = hub_client_.channel_mask;
@@ -182,7 +183,7 @@ void AdcSubscriptions::OnWindow() {
   for (uint32_t place = 0; place < kAdcCodes && codes[place] != kEndOfCodes; ++place) {
     const uint8_t row = row_of[place];
     const pmu_channel& channel = table[row];
-    const uint32_t code = TraceCodeOf(channel);
+    const uint32_t code = trace_code_of[place];
     if (place > 0 && code != group.code) {
       Emit(group, now, elapsed);
       group = Group{};
