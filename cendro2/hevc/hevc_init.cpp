@@ -83,6 +83,7 @@ int CHEVCController::InitEncodingParameters(void* argument) {
       crop_.mb_width, crop_.mb_height, records_->sps.pic_width_in_luma_samples >> 4,
       records_->sps.pic_height_in_luma_samples >> 4);
   PrepareRegisterImages();
+  StartStaticAreaTask();
   if (lrme_enabled_) {
     lrme_results_ = {};
     lrme_slot_ = 0;

@@ -374,6 +374,29 @@ TEST_P(HevcStaticAreas, LeaveTheDecodeExact) {
 
 INSTANTIATE_TEST_SUITE_P(Selection, HevcStaticAreas, testing::Values(1u, 2u, 3u));
 
+// Selection 2 hands the CBP0 flags of sampled frames to the static-area task. With one P picture
+// between anchors and 30 frames a second, the period is 4 frames and frames 0 and 2 (the second
+// sample standing for the third) make a window, so the map of frame 3 is the task's. The pipe
+// reports the left four of the eight 16-pixel columns static in both frames: a block is flagged
+// when at least half its neighbours counted 2 or more, which takes in column 4 on the top and
+// bottom rows (2 of 5) but not inside (3 of 8).
+TEST_F(HevcScenario, TheStaticAreaTasksMapOfAFullWindowReachesTheMotionUnit) {
+  Start({.qp = {26, 28}, .adjust = [](wire::CENDRO_VIDEO_PARAMS& video) {
+           video.bEnableQPMod = 1;
+           video.eStaticAreasLowQpSel = 2;
+         }});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  constexpr uint32_t kRows = 6;
+  const uint32_t flags = wire::LayoutOf(wire::McpuUnit::kRcr5).data_window + 0xD00;
+  for (uint32_t row = 0; row < kRows; ++row) image.encoder().Poke32(flags + 4 * row, 0x0F);
+  EXPECT_EQ(std::ranges::count(Encode(4), wire::kDone), 4);
+  ExpectExactDecode();
+  const uint32_t map = wire::LayoutOf(wire::McpuUnit::kMotionEst).data_window + 0x450;
+  std::vector<uint32_t> words;
+  for (uint32_t row = 0; row < kRows; ++row) words.push_back(image.encoder().Peek32(map + 4 * row));
+  EXPECT_THAT(words, testing::ElementsAre(0x1F, 0x0F, 0x0F, 0x0F, 0x0F, 0x1F));
+}
+
 // Two clients with static areas take turns: RCR5 holds one block-distortion area, so each
 // client's frame must find there what the unit left after that client's previous frame, not the
 // other client's data and not a fresh area.
