@@ -802,6 +802,41 @@ TEST_F(HevcScenario, AFrameResumedInTheOtherContextContinuesItsSliceAndDecodesEx
   }
 }
 
+// One slice in contexts of 10 of the 16 macroblock rows, and a slice record that leaves its
+// segment height at 0: a segment every row. The pipe's run is rounded up to 12 rows, so the frame
+// stops at coding-tree row 6, which is neither a context's bound nor one that the record's segment
+// word sets. The resumed run begins a slice of its own there: an independent segment at block 24
+// of 4 a row with the picture's type and QP, and row 7 depends on it.
+TEST_F(HevcScenario, ARestartOffEveryBoundBeginsASliceOfItsOwnAndDecodesExactly) {
+  Start({.height = 256,
+         .qp = {22, 27},
+         .idr_period = 30,
+         .rate_control_flag = 2,
+         .unset_segment_rows = true,
+         .context_rows = 10});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  const std::vector<uint32_t> statuses = Encode(4);
+  EXPECT_EQ(std::ranges::count(statuses, wire::kDone), 4);
+  EXPECT_EQ(image.encoder().counts().hevc_pipe_runs, 8u);
+  ExpectExactDecode();
+  const auto slices = SliceHeaders();
+  ASSERT_EQ(slices.size(), 4u * 8u);
+  for (size_t k = 0; k < slices.size(); ++k) {
+    const auto& fields = slices[k].fields;
+    const int64_t row = static_cast<int64_t>(k % 8);
+    EXPECT_EQ(fields.at("first_slice_segment_in_pic_flag"), row == 0 ? 1 : 0) << k;
+    if (row == 0) continue;
+    EXPECT_EQ(fields.at("slice_segment_address"), row * 4) << k;
+    EXPECT_EQ(fields.at("dependent_slice_segment_flag"), row == 6 ? 0 : 1) << k;
+    if (row != 6) continue;
+    const auto& first = slices[k - 6].fields;
+    EXPECT_EQ(fields.at("slice_type"), first.at("slice_type")) << k;
+    EXPECT_EQ(fields.at("slice_qp_delta"), first.at("slice_qp_delta")) << k;
+  }
+  EXPECT_EQ(slices[0].fields.at("slice_qp_delta") + 26, 22);
+  EXPECT_EQ(slices[8].fields.at("slice_qp_delta") + 26, 27);
+}
+
 // A configuration without the micro-processors: the stages run on their own and the pictures
 // still decode exactly.
 TEST_F(HevcScenario, WithoutTheMicroProcessorsTheStagesCodeAlone) {
