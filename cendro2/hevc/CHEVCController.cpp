@@ -59,6 +59,7 @@ int CHEVCController::ProcessInit(void* argument) {
   record.status = static_cast<uint32_t>(InitEncodingParameters(&record));
   ready_ = record.status == wire::kDone;
   mcpu_ = record.mcpu_enable && !record.mcpu_direct_start ? record.mcpu : nullptr;
+  if (enc_.verbose != 0) DebugInit();
   init_ = nullptr;
   return 0;
 }

@@ -43,6 +43,8 @@ struct HevcPipeContext {
   /// Word k mirrors register 0x1310000 + 4k.
   std::array<uint32_t, 128> image;
   bool restarted;
+  /// The LRME pass of the context resumes a picture at the LRME restart row.
+  bool lrme_restarted;
   bool frame_done;
   /// The frame's update record asks rate control to begin anew.
   bool reset_request;
@@ -147,6 +149,11 @@ class CHEVCController final : public CCENDROCommonController {
   void BuildDefaultSliceMap();
   void CreateExtraHeaderWriter();
   void PrepareRegisterImages();
+
+  // The verbose dumps (hevc_debug.cpp).
+  void DebugInit();
+  void DebugEncode(const HEVC_SLICE_HEADER_PARAMS& slice);
+  void DumpInitParameters() const;
 
   // QP decisions of INIT (hevc_rate_setup.cpp).
   uint32_t CheckStaticAndFlatAreas();
@@ -365,6 +372,8 @@ class CHEVCController final : public CCENDROCommonController {
   uint32_t RowsOfRun() const;
   // The separate LRME pass.
   void ResetLrmeChannels();
+  /// The neighbour buffers' sizes: INIT's, and again those of the LRME pass's two result areas.
+  void SizeNeighbourBuffers();
   void PrepareLrmeLargeAllIntra();
   void TakeLrmeSlice(wire::CCENDROControllerHevcEncodeCmd& command);
   void TakeLrmeContext(const wire::CCENDROControllerHevcEncodeCmd& command);

@@ -48,6 +48,7 @@ int CHEVCController::ProcessPipeStart(void* argument) {
   const bool units_used = enc_.mcpu_enable;
   if (units_used && (picture.frame.frame_number == 0 || picture.rc_update.reset_request != 0))
     RcrFifoPush();
+  if (enc_.verbose != 0) DebugEncode(command.slice);
   if (!lrme_enabled_) {
     enc_.lrme_context_id = enc_.pipe_context_id;
     global_motion_ = global_motion_ || picture.rc_update.low_res_marker != 0;

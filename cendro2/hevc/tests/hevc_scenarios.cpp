@@ -1,6 +1,8 @@
 // HEVC clients through the host's protocol on the encoder's model, judged by ffmpeg: the decoded
 // stream must equal the source, and its headers must say what the client asked for.
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 
@@ -9,6 +11,7 @@
 #include "rig/hosts/cendro2/encoder_scenario.h"
 #include "rig/hosts/cendro2/hevc_stream.h"
 #include "rig/hosts/cendro2/test_picture.h"
+#include "rig/hosts/vrn/host_log.h"
 
 namespace {
 
@@ -836,6 +839,56 @@ TEST_F(HevcScenario, ARestartOffEveryBoundBeginsASliceOfItsOwnAndDecodesExactly)
   EXPECT_EQ(slices[0].fields.at("slice_qp_delta") + 26, 22);
   EXPECT_EQ(slices[8].fields.at("slice_qp_delta") + 26, 27);
 }
+
+// The verbose mask chooses the dumps: INIT's parameters and the parameter sets at INIT, their
+// reference sets, and each ENCODE's slice record; each field is a line of the host's log.
+struct VerboseDumps {
+  uint32_t mask;
+  std::vector<std::string> present, absent;
+};
+
+class HevcVerboseDumps : public HevcScenario, public testing::WithParamInterface<VerboseDumps> {};
+
+TEST_P(HevcVerboseDumps, PrintTheChosenRecordsFieldByField) {
+  const VerboseDumps& dumps = GetParam();
+  Start({.adjust = [&dumps](wire::CENDRO_VIDEO_PARAMS& video) { video.verbose = dumps.mask; }});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  EXPECT_EQ(std::ranges::count(Encode(2), wire::kDone), 2);
+  ExpectExactDecode();
+  const rig::HostLog& log = image.host().log();
+  for (const std::string& line : dumps.present) EXPECT_TRUE(log.Contains(line)) << line;
+  for (const std::string& line : dumps.absent) EXPECT_FALSE(log.Contains(line)) << line;
+}
+
+const std::string kInitDump = "----CENDRO_VERBOSE_INIT_PARAMS----\n";
+const std::string kSetsDump = "----CENDRO_VERBOSE_SPS_PPS----\n";
+const std::string kSliceDump = "----CENDRO_VERBOSE_SLICE----\n";
+const std::string kRpsDump = "----CENDRO_VERBOSE_RPS----\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Mask, HevcVerboseDumps,
+    testing::Values(
+        // INIT's parameters and the parameter sets: 128x96, one reference, 30 frames a second.
+        VerboseDumps{
+            .mask = 0x12,
+            .present = {kInitDump, "ui32Width: 128\n", "ui32Height: 96\n", "ui32IdrPeriod: 30\n",
+                        "ui32ExpectedFrameRate: 30\n", "verbose: 18\n", kSetsDump,
+                        "SPSparams.pic_width_in_luma_samples 128\n",
+                        "SPSparams.VUI.vui_parameters_present_flag 0\n",
+                        "PPSParams.entropy_coding_sync_enabled_flag 1\n"},
+            .absent = {kSliceDump, kRpsDump}},
+        // The SPS's four sets of one picture back, none long-term, and the host's slice record.
+        VerboseDumps{.mask = 0x204,
+                     .present = {kRpsDump, "RPSparams.strps.num_short_term_ref_pic_sets  4\n",
+                                 "RPSparams.strps.rps[3].num_negative_pics  1\n",
+                                 "RPSparams.strps.rps[3].delta_poc_s0_minus1[0]  0 used 1\n",
+                                 "RPSparams.num_long_term_ref_pics_sps  0\n", kSliceDump,
+                                 "SHParams.five_minus_max_num_merge_cand 4\n",
+                                 "SHParams.slice_deblocking_filter_disabled_flag 1\n"},
+                     .absent = {kInitDump, kSetsDump}}),
+    [](const auto& info) {
+      return info.param.mask == 0x12 ? "InitAndSets" : "ReferenceSetsAndSlices";
+    });
 
 // A configuration without the micro-processors: the stages run on their own and the pictures
 // still decode exactly.
