@@ -1,6 +1,7 @@
 // HEVC clients through the host's protocol on the encoder's model, judged by ffmpeg: the decoded
 // stream must equal the source, and its headers must say what the client asked for.
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,21 @@ class HevcScenario : public rig::EncoderScenario<HevcStream> {
   std::vector<uint32_t> Encode(uint32_t frames) { return rig::EncodeHeld(HevcLoop(), frames); }
   std::vector<uint32_t> EncodeWithReordering(uint32_t frames) {
     return rig::EncodeWithReordering(HevcLoop(), frames);
+  }
+  /// Each of `frames` pictures of 4 blocks a row has one slice segment a coding-tree row, and the
+  /// segment of `row` depends on the one before exactly when `dependent(row)`.
+  void ExpectRowSegments(size_t frames, int64_t rows,
+                         const std::function<bool(int64_t)>& dependent) {
+    const auto slices = SliceHeaders();
+    ASSERT_EQ(slices.size(), frames * static_cast<size_t>(rows));
+    for (size_t k = 0; k < slices.size(); ++k) {
+      const auto& fields = slices[k].fields;
+      const int64_t row = static_cast<int64_t>(k) % rows;
+      EXPECT_EQ(fields.at("first_slice_segment_in_pic_flag"), row == 0 ? 1 : 0) << k;
+      if (row == 0) continue;
+      EXPECT_EQ(fields.at("slice_segment_address"), row * 4) << k;
+      EXPECT_EQ(fields.at("dependent_slice_segment_flag"), dependent(row) ? 1 : 0) << k;
+    }
   }
 };
 
@@ -760,16 +776,7 @@ TEST_F(HevcScenario, ThreeSlicesOfDependentSegmentsDecodeExactly) {
   const std::vector<uint32_t> statuses = Encode(8);
   EXPECT_EQ(std::ranges::count(statuses, wire::kDone), 8);
   ExpectExactDecode();
-  const auto slices = SliceHeaders();
-  ASSERT_EQ(slices.size(), 8u * 6u);
-  for (size_t k = 0; k < slices.size(); ++k) {
-    const auto& fields = slices[k].fields;
-    const int64_t row = static_cast<int64_t>(k % 6);
-    EXPECT_EQ(fields.at("first_slice_segment_in_pic_flag"), row == 0 ? 1 : 0) << k;
-    if (row == 0) continue;
-    EXPECT_EQ(fields.at("slice_segment_address"), row * 4) << k;
-    EXPECT_EQ(fields.at("dependent_slice_segment_flag"), row % 2) << k;
-  }
+  ExpectRowSegments(8, 6, [](int64_t row) { return row % 2 != 0; });
   // What the firmware gave SEB5 for the last frame: three slices, two rows each.
   const uint32_t seb5 = wire::LayoutOf(wire::McpuUnit::kSeb5).data_window;
   EXPECT_EQ(image.encoder().Peek32(seb5 + offsetof(wire::HevcSeb5Image, slice_count)), 3u);
@@ -793,16 +800,7 @@ TEST_F(HevcScenario, AFrameResumedInTheOtherContextContinuesItsSliceAndDecodesEx
   EXPECT_EQ(std::ranges::count(statuses, wire::kDone), 4);
   EXPECT_EQ(image.encoder().counts().hevc_pipe_runs, 8u);
   ExpectExactDecode();
-  const auto slices = SliceHeaders();
-  ASSERT_EQ(slices.size(), 4u * 8u);
-  for (size_t k = 0; k < slices.size(); ++k) {
-    const auto& fields = slices[k].fields;
-    const int64_t row = static_cast<int64_t>(k % 8);
-    EXPECT_EQ(fields.at("first_slice_segment_in_pic_flag"), row == 0 ? 1 : 0) << k;
-    if (row == 0) continue;
-    EXPECT_EQ(fields.at("slice_segment_address"), row * 4) << k;
-    EXPECT_EQ(fields.at("dependent_slice_segment_flag"), row % 3 != 0 ? 1 : 0) << k;
-  }
+  ExpectRowSegments(4, 8, [](int64_t row) { return row % 3 != 0; });
 }
 
 // One slice in contexts of 10 of the 16 macroblock rows, and a slice record that leaves its
@@ -822,22 +820,15 @@ TEST_F(HevcScenario, ARestartOffEveryBoundBeginsASliceOfItsOwnAndDecodesExactly)
   EXPECT_EQ(std::ranges::count(statuses, wire::kDone), 4);
   EXPECT_EQ(image.encoder().counts().hevc_pipe_runs, 8u);
   ExpectExactDecode();
+  ExpectRowSegments(4, 8, [](int64_t row) { return row != 6; });
   const auto slices = SliceHeaders();
-  ASSERT_EQ(slices.size(), 4u * 8u);
-  for (size_t k = 0; k < slices.size(); ++k) {
-    const auto& fields = slices[k].fields;
-    const int64_t row = static_cast<int64_t>(k % 8);
-    EXPECT_EQ(fields.at("first_slice_segment_in_pic_flag"), row == 0 ? 1 : 0) << k;
-    if (row == 0) continue;
-    EXPECT_EQ(fields.at("slice_segment_address"), row * 4) << k;
-    EXPECT_EQ(fields.at("dependent_slice_segment_flag"), row == 6 ? 0 : 1) << k;
-    if (row != 6) continue;
+  for (size_t k = 6; k < slices.size(); k += 8) {
     const auto& first = slices[k - 6].fields;
-    EXPECT_EQ(fields.at("slice_type"), first.at("slice_type")) << k;
-    EXPECT_EQ(fields.at("slice_qp_delta"), first.at("slice_qp_delta")) << k;
+    EXPECT_EQ(slices[k].fields.at("slice_type"), first.at("slice_type")) << k;
+    EXPECT_EQ(slices[k].fields.at("slice_qp_delta"), first.at("slice_qp_delta")) << k;
   }
-  EXPECT_EQ(slices[0].fields.at("slice_qp_delta") + 26, 22);
-  EXPECT_EQ(slices[8].fields.at("slice_qp_delta") + 26, 27);
+  EXPECT_EQ(slices.at(0).fields.at("slice_qp_delta") + 26, 22);
+  EXPECT_EQ(slices.at(8).fields.at("slice_qp_delta") + 26, 27);
 }
 
 // The verbose mask chooses the dumps: INIT's parameters and the parameter sets at INIT, their
