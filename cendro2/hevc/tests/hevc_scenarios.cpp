@@ -881,6 +881,28 @@ INSTANTIATE_TEST_SUITE_P(
       return info.param.mask == 0x12 ? "InitAndSets" : "ReferenceSetsAndSlices";
     });
 
+// The same restart with the host's whole-picture segments, whose parameter set allows no dependent
+// segment: the resumed run cannot go on in the frame's slice, so it begins a slice of its own.
+TEST_F(HevcScenario, ARestartWithoutDependentSegmentsBeginsASliceOfItsOwnAndDecodesExactly) {
+  Start({.height = 256,
+         .qp = {22, 27},
+         .idr_period = 30,
+         .rate_control_flag = 2,
+         .context_rows = 10});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  EXPECT_EQ(std::ranges::count(Encode(4), wire::kDone), 4);
+  EXPECT_EQ(image.encoder().counts().hevc_pipe_runs, 8u);
+  ExpectExactDecode();
+  const auto slices = SliceHeaders();
+  ASSERT_EQ(slices.size(), 4u * 2u);
+  for (size_t k = 1; k < slices.size(); k += 2) {
+    EXPECT_EQ(slices[k].fields.at("first_slice_segment_in_pic_flag"), 0) << k;
+    EXPECT_EQ(slices[k].fields.at("slice_segment_address"), 24) << k;
+    EXPECT_EQ(slices[k].fields.at("slice_qp_delta"), slices[k - 1].fields.at("slice_qp_delta"))
+        << k;
+  }
+}
+
 // A configuration without the micro-processors: the stages run on their own and the pictures
 // still decode exactly.
 TEST_F(HevcScenario, WithoutTheMicroProcessorsTheStagesCodeAlone) {
