@@ -414,6 +414,16 @@ TEST_F(HevcScenario, TheStaticAreaTasksMapOfAFullWindowReachesTheMotionUnit) {
   std::vector<uint32_t> words;
   for (uint32_t row = 0; row < kRows; ++row) words.push_back(image.encoder().Peek32(map + 4 * row));
   EXPECT_THAT(words, testing::ElementsAre(0x1F, 0x0F, 0x0F, 0x0F, 0x0F, 0x1F));
+  // STOP ends the task with its controller, and the client's next INIT starts another.
+  const size_t before = client->completions().size();
+  const uint32_t stop = client->Send(wire::CCENDRO_CMD_STOP, kClient, wire::kCodecHevc);
+  client->AwaitCompletions(before + 1);
+  ASSERT_EQ(client->For(stop).size(), 1u);
+  EXPECT_EQ(client->For(stop)[0].status, wire::kDone);
+  client->Send(wire::CCENDRO_CMD_START, kClient, wire::kCodecHevc);
+  client->Init(kClient, wire::kCodecHevc, stream->VideoParameters());
+  client->AwaitCompletions(before + 3);
+  ASSERT_EQ(client->completions().back().status, wire::kDone);
 }
 
 // Two clients with static areas take turns: RCR5 holds one block-distortion area, so each
