@@ -14,8 +14,6 @@
 namespace light {
 namespace {
 
-using spu::bus::OpType;
-using spu::bus::TransferOp;
 namespace property = spu::light::property;
 namespace board = spu::light::board;
 
@@ -50,7 +48,9 @@ uint32_t Be24(std::span<const std::byte> b) {
 CT724::CT724()
     : ALSAOPDriver(*spu::MakeStatic<KQSMBScmDevice, spu::io_device::kLight>(
           board::kScm, board::kAddress, board::kDirectChannel, board::kProgramChannel,
-          board::kInterruptPin)) {}
+          board::kInterruptPin)) {
+  device_.attachSequences(sequences_);
+}
 
 uint8_t CT724::IntegrationCode(uint32_t interval) {
   if (interval >= kLongestCoded) return 1;
@@ -221,17 +221,14 @@ void CT724::enableSensor(bool on) {
   if (sync_) value |= enable::kSync;
   if (enable_option_) value |= enable::kOption;
   // Integration, gain and enable in one transaction: 0x34, 0x33, 0x38.
-  const std::array<TransferOp, 6> list{TransferOp::Inline(OpType::kWriteAddress, reg::kIntegration),
-                                       TransferOp::Inline(OpType::kWrite, integration_code_, 1),
-                                       TransferOp::Inline(OpType::kWriteAddress, reg::kGain),
-                                       TransferOp::Inline(OpType::kWrite, gain_code_, 1),
-                                       TransferOp::Inline(OpType::kWriteAddress, reg::kEnable),
-                                       TransferOp::Inline(OpType::kWrite, value, 1)};
-  (void)device_.transfer(list, {});
+  (void)device_.appendRegisterWrite(reg::kIntegration, std::array{std::byte{integration_code_}});
+  (void)device_.appendRegisterWrite(reg::kGain, std::array{std::byte{gain_code_}});
+  (void)device_.appendRegisterWrite(reg::kEnable, std::array{std::byte{value}});
+  (void)device_.runWriteSequence();
   SPU_INFO("enable sensor: _enableReg=0x%x _integTimeReg=0x%x, _analogGainReg=0x%x", value,
            integration_code_, gain_code_);
   enabled_ = true;
-  device_.enableTrigger(1, true);
+  device_.enableSequence();
 }
 
 void CT724::ReEnable() {
@@ -381,11 +378,10 @@ void CT724::wake() {
 // Results.
 
 void CT724::InstallProgram() {
-  program_ = {TransferOp::Inline(OpType::kReadAddress, reg::kResult),
-              TransferOp::Inline(OpType::kRead, 0, kResultBytes)};
   device_.stop(1);
-  device_.startTriggered(1, mrl_callback<>::To<&CT724::OnCapture>(this), program_, 2);
-  device_.enableTrigger(1, false);
+  (void)device_.appendRegisterRead(reg::kResult, kResultBytes);
+  device_.commitSequence(mrl_callback<>::To<&CT724::OnCapture>(this));
+  device_.disableSequence();
 }
 
 /// In interrupt context.
@@ -402,7 +398,7 @@ bool CT724::dataReady() {
   std::array<std::byte, kResultBytes> bytes{};
   base::Ticks ticks{};
   bool any = false;
-  while (device_.fetchCapture(1, program_, bytes, &ticks)) {
+  while (device_.readSequenceResult(bytes, &ticks)) {
     any = true;
     Sample sample{};
     sample.timer = static_cast<uint16_t>(std::to_integer<uint16_t>(bytes[0]) << 8 |
@@ -414,7 +410,7 @@ bool CT724::dataReady() {
     }
     HandleSample(sample, SPU_ticks_to_us(ticks));
   }
-  device_.acknowledgeCapture(1);
+  device_.triggerSequence();
   return any;
 }
 

@@ -69,7 +69,7 @@ class CT724 final : public ALSAOPDriver {
   bool OscillationRefused(const Sample& sample, size_t channel);
   uint8_t ModeGain() const;
 
-  std::array<spu::bus::TransferOp, 2> program_{};
+  KQSMBScmDevice::Sequences sequences_;
   RunLoopEventSource data_ready_;
   TimeoutEventSource post_saturation_;
   TimeoutEventSource zero_offset_;

@@ -16,8 +16,6 @@ namespace proximity {
 using spu::Status;
 namespace {
 
-using spu::bus::OpType;
-using spu::bus::TransferOp;
 namespace board = spu::proximity::board;
 
 constexpr size_t kResultBytes = 30;
@@ -35,7 +33,9 @@ uint32_t BigEndian(std::span<const std::byte> bytes) {
 VL62L0::VL62L0()
     : device_(board::kScm, board::kAddress, board::kDirectChannel, board::kProgramChannel,
               board::kInterruptPin),
-      pulse_(board::kInterruptPin) {}
+      pulse_(board::kInterruptPin) {
+  device_.attachSequences(sequences_);
+}
 
 void VL62L0::Setup(RunLoop& loop, mrl_lock& statistics, SensorCounters& counters,
                    Completion completion, void* context) {
@@ -298,13 +298,11 @@ Status VL62L0::WriteLevel(uint16_t pair) {
 // Measurements.
 
 void VL62L0::InstallProgram() {
-  program_ = {TransferOp::Inline(OpType::kReadAddress, reg::kStatus),
-              TransferOp::Inline(OpType::kRead, 0, 1),
-              TransferOp::Inline(OpType::kReadAddress, reg::kResult),
-              TransferOp::Inline(OpType::kRead, 0, kResultBytes)};
   device_.stop(1);
-  device_.startTriggered(1, mrl_callback<>::To<&VL62L0::OnCapture>(this), program_, 2);
-  device_.enableTrigger(1, false);
+  (void)device_.appendRegisterRead(reg::kStatus, 1);
+  (void)device_.appendRegisterRead(reg::kResult, kResultBytes);
+  device_.commitSequence(mrl_callback<>::To<&VL62L0::OnCapture>(this));
+  device_.disableSequence();
 }
 
 Status VL62L0::StartMeasurement(uint8_t spad_byte) {
@@ -316,7 +314,11 @@ Status VL62L0::StartMeasurement(uint8_t spad_byte) {
   return status;
 }
 
-void VL62L0::EnableDataReady(bool on) { device_.enableTrigger(1, on); }
+void VL62L0::EnableDataReady(bool on) {
+  if (!on) return device_.disableSequence();
+  device_.enableSequence();
+  device_.triggerSequence();
+}
 
 /// In interrupt context.
 void VL62L0::OnCapture() { data_ready_.signal(); }
@@ -324,8 +326,8 @@ void VL62L0::OnCapture() { data_ready_.signal(); }
 void VL62L0::HandleDataReady() {
   std::array<std::byte, kCaptureBytes> capture{};
   base::Ticks ticks{};
-  const bool captured = device_.fetchCapture(1, program_, capture, &ticks);
-  device_.acknowledgeCapture(1);
+  const bool captured = device_.readSequenceResult(capture, &ticks);
+  device_.triggerSequence();
   EnableDataReady(false);
   // A signal with no measurement under way (a refused start's) has no result to deliver.
   if (!std::exchange(measuring_, false)) return;

@@ -114,10 +114,10 @@ class VL62L0 {
   void Retrim(uint32_t ticks, uint32_t cycles);
 
   KQSMBScmDevice device_;
+  KQSMBScmDevice::Sequences sequences_;
   RunLoopEventSource data_ready_;
   /// The gate of the oscillator trim, on the sensor's own pin.
   GpioPulseMeasurement pulse_;
-  std::array<spu::bus::TransferOp, 4> program_{};
   SensorMemory memory_;
   mrl_lock* statistics_ = nullptr;
   SensorCounters* counters_ = nullptr;

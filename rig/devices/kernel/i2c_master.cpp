@@ -88,7 +88,12 @@ void I2cMaster::Update() {
   if (!commands_.empty() && !halted_ && !clock_held_ && !word_timer_.running()) {
     word_timer_.Start(TimeOf(commands_.front()));
   }
-  interrupt_.Set((Status() & Peek32(kInterruptMask)) != 0);
+  interrupt_.Set(!interrupt_cut_ && (Status() & Peek32(kInterruptMask)) != 0);
+}
+
+void I2cMaster::CutInterrupt(bool cut) {
+  interrupt_cut_ = cut;
+  Update();
 }
 
 uint32_t I2cMaster::Status() const {

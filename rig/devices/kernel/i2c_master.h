@@ -32,6 +32,8 @@ class I2cMaster : public Storage {
   void HoldClock(bool held);
   /// Ends the transfer with these error bits of the status register.
   void RaiseError(uint32_t status_bits);
+  /// The interrupt wire is cut: the master works on, and the processor never hears of it.
+  void CutInterrupt(bool cut);
 
   /// For the sensor control module in front: plays a program at once, up to a missing acknowledge.
   Outcome Play(std::span<const uint32_t> words);
@@ -54,6 +56,7 @@ class I2cMaster : public Storage {
   uint32_t events_ = 0;
   bool halted_ = false;
   bool clock_held_ = false;
+  bool interrupt_cut_ = false;
   Timer word_timer_;
 };
 

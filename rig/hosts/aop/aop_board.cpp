@@ -22,11 +22,12 @@
 namespace rig {
 namespace {
 
-CoprocessorLayout Layout(const char* image) {
-  return {.image = {.name = image,
+CoprocessorLayout Layout(const AopBoard::Fitting& fitting) {
+  return {.image = {.name = fitting.image,
                     .load_address = 0x2'0000'0000,
                     .ram_size = 8 * base::kMiB,
-                    .virtual_base = kernel::wire::kImageOffset},
+                    .virtual_base = kernel::wire::kImageOffset,
+                    .aidr = fitting.aidr},
           .wrapper_base = spu::board::kWrapperBase,
           .cpu_control_base = spu::board::kCpuControlBase};
 }
@@ -50,7 +51,7 @@ AopBoard::AopBoard(Board& board, const Fitting& fitting)
       proximity_(board),
       light_(board),
       touch_(board, peripherals_.uart(spu::touch::board::kUart)),
-      coprocessor_(board, Layout(fitting.image)),
+      coprocessor_(board, Layout(fitting)),
       hub_(coprocessor_.host()),
       smc_(board, coprocessor_.wrapper()) {
   buses_.Connect(coprocessor_.wrapper());

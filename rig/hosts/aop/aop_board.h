@@ -32,6 +32,7 @@ class AopBoard {
   struct Fitting {
     bool imu;                     ///< Without it the motion sensor's bus answers all ones.
     const char* image = "aopfw";  ///< A variant of the image that a test builds.
+    uint64_t aidr = 0;            ///< What the processor's auxiliary identification reads.
   };
 
   explicit AopBoard(Board& board);

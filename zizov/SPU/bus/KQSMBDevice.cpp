@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "zizov/SPU/board/AOPTarget.h"
 #include "zizov/SPU/board/gpio.h"
@@ -228,4 +229,55 @@ void KQSMBScmDevice::bindTargets() {
   if (!has_program_) return;
   configureTarget(1);
   armTrigger(1);
+}
+
+// The read program.
+
+Status KQSMBScmDevice::appendRegisterRead(uint32_t reg, uint16_t length) {
+  if (sequences_ == nullptr || sequences_->reads_built + 2 > sequences_->reads.size())
+    return kNoMemory;
+  sequences_->reads[sequences_->reads_built++] = TransferOp::Inline(OpType::kReadAddress, reg);
+  sequences_->reads[sequences_->reads_built++] = TransferOp::Inline(OpType::kRead, 0, length);
+  return kOk;
+}
+
+void KQSMBScmDevice::commitSequence(mrl_callback<> completion) {
+  SPU_ASSERT(has_program_ && sequences_ != nullptr);
+  sequences_->program = TransferList(sequences_->reads.data(), sequences_->reads_built);
+  sequences_->reads_built = 0;
+  // Two captures: the driver reads one while the module writes the next.
+  startTriggered(1, completion, sequences_->program, 2);
+}
+
+bool KQSMBScmDevice::readSequenceResult(std::span<std::byte> buffer, base::Ticks* time) {
+  if (sequences_ == nullptr) return false;
+  return fetchCapture(1, sequences_->program,
+                      buffer.first(std::min(buffer.size(), kMostSequenceBytes)), time);
+}
+
+// The write sequence.
+
+Status KQSMBScmDevice::appendRegisterWrite(uint32_t reg, std::span<const std::byte> data) {
+  if (data.size() > sizeof(uint64_t)) return kBadArgument;
+  if (sequences_ == nullptr || sequences_->writes_built + 2 > sequences_->writes.size())
+    return kNoMemory;
+  uint64_t value = 0;
+  std::memcpy(&value, data.data(), data.size());
+  sequences_->writes[sequences_->writes_built++] = TransferOp::Inline(OpType::kWriteAddress, reg);
+  sequences_->writes[sequences_->writes_built++] =
+      TransferOp::Inline(OpType::kWrite, value, static_cast<uint16_t>(data.size()));
+  return kOk;
+}
+
+Status KQSMBScmDevice::runWriteSequence(std::span<std::byte> reply) {
+  if (sequences_ == nullptr) return kNoMemory;
+  size_t count = std::exchange(sequences_->writes_built, 0);
+  if (!reply.empty()) {
+    if (count == sequences_->writes.size()) return kNoMemory;
+    sequences_->writes[count++] =
+        TransferOp::Inline(OpType::kRead, 0, static_cast<uint16_t>(reply.size()));
+  }
+  if (count == 0) return kOk;
+  sequences_->write_descriptor = TransferList(sequences_->writes.data(), count);
+  return transfer(sequences_->write_descriptor, reply);
 }

@@ -95,9 +95,26 @@ class KQSMBDevice {
 
 /// A register device on one of the board's SCM-driven I2C buses, with an optional second channel
 /// that runs a register-read program by itself on the chip's interrupt.
+///
+/// The read program is built by appending register reads and then committed: from then on the
+/// module runs it on each interrupt and keeps two captures. Register writes appended to the write
+/// sequence go out together, in one transaction on the first channel. The lists live in storage
+/// that the driver which builds them attaches; a device without it builds none.
 class KQSMBScmDevice : public KQSMBDevice {
  public:
   static constexpr uint16_t kNoChannel = 255;
+  /// What a capture of the read program gives back at most.
+  static constexpr size_t kMostSequenceBytes = 256;
+
+  /// Eight register reads or writes a list.
+  struct Sequences {
+    std::array<spu::bus::TransferOp, 16> writes{};
+    std::array<spu::bus::TransferOp, 16> reads{};
+    size_t writes_built = 0;
+    size_t reads_built = 0;
+    TransferList program{};           ///< What the module runs.
+    TransferList write_descriptor{};  ///< The writes being run.
+  };
 
   /// `scm` is 0 or 1; `address` has eight bits.
   KQSMBScmDevice(uint32_t scm, uint8_t address, uint16_t direct_channel, uint16_t program_channel,
@@ -105,8 +122,31 @@ class KQSMBScmDevice : public KQSMBDevice {
 
   /// Configures both targets and arms the second.
   void bindTargets();
+  void attachSequences(Sequences& sequences) { sequences_ = &sequences; }
+
+  // The read program on the second channel.
+  /// 0xE00002BD when the program is full, or without storage.
+  [[nodiscard]] Status appendRegisterRead(uint32_t reg, uint16_t length);
+  /// Installs what was appended, with `completion` called in interrupt context on each capture;
+  /// the next append starts a new program.
+  void commitSequence(mrl_callback<> completion);
+  void enableSequence() { enableTrigger(1, true); }
+  void disableSequence() { enableTrigger(1, false); }
+  /// Acknowledges the last capture and starts the program again.
+  void triggerSequence() { acknowledgeCapture(1); }
+  /// The oldest capture, at most `kMostSequenceBytes` of it, and its time in counter ticks.
+  [[nodiscard]] bool readSequenceResult(std::span<std::byte> buffer, base::Ticks* time = nullptr);
+
+  // The write sequence on the first channel.
+  /// At most eight bytes of `data` a write; 0xE00002BD when the sequence is full, or without
+  /// storage.
+  [[nodiscard]] Status appendRegisterWrite(uint32_t reg, std::span<const std::byte> data);
+  /// Runs the queued writes, then a read into `reply` when it is not empty, in one transaction,
+  /// and empties the sequence.
+  [[nodiscard]] Status runWriteSequence(std::span<std::byte> reply = {});
 
  private:
   std::array<Target, 2> targets_storage_{};
   bool has_program_;
+  Sequences* sequences_ = nullptr;
 };

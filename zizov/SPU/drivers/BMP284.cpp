@@ -387,5 +387,3 @@ std::optional<baro::Reading> BMP284::Compensate(uint32_t raw_pressure, uint32_t 
   last_fine_ = format.fine();
   return reading;
 }
-
-SPUService* aopfw::CreatePressureService() { return spu::MakeStatic<BMP284>(); }

@@ -23,8 +23,16 @@ constexpr kernel::Patch<uint32_t> kDisabled{"disZ"};
 constexpr uint16_t kInterruptPinId = board::kInterruptPin;
 
 /// The direct channel sends bytes one by one, so a packet goes out at its exact length.
-constexpr mrl_scm_channel_config kDirectChannel{
-    .chip_select_count = 1, .bus_mode = 0, .clock_source = 0, .clock_divider = 2, .word_bits = 8};
+constexpr mrl_scm_channel_config kDirectChannel = [] {
+  mrl_scm_channel_config config{.channel = board::kDirectChannel,
+                                .chip_select_count = 1,
+                                .bus_mode = 0,
+                                .clock_source = 0,
+                                .clock_divider = 2,
+                                .word_bits = 8};
+  config.chip_selects[0].index = board::kChipSelect;
+  return config;
+}();
 
 /// Command 35's input: index, time-out, length, payload.
 struct QueueRequest {
@@ -38,11 +46,11 @@ constexpr size_t kRoutedHeaderBytes = offsetof(wire::CommandRecord, payload);
 }  // namespace
 
 ZerithService::ZerithService()
-    : link_(spu::bus::MotionSpiController(), targets_, {.mode = 1, .address_bytes = 1}),
+    : direct_(spu::bus::ScmDevice(spu::board::kImuScm)),
+      link_(spu::bus::MotionSpiController(), targets_, {.mode = 1, .address_bytes = 1}),
       segments_(spu::bus::ScmDevice(spu::board::kImuScm), board::kSegmentChannel),
       fifo_(fifo_storage_, sizeof(CommandRecord)),
       timesync_(*this) {
-  link_.initTarget(0, 1, board::kDirectChannel, board::kChipSelect);
   link_.initTarget(1, 1, board::kReceiveChannel, board::kChipSelect,
                    &SPU_gpio_controller(kInterruptPinId), spu::PinNumber(kInterruptPinId));
   addExtension(timesync_);
@@ -70,7 +78,7 @@ spu::Status ZerithService::init(RunLoop& loop) {
     return spu::kNoResources;
   }
   loop_ = &loop;
-  link_.configureTarget(0, &kDirectChannel);
+  SPU_ASSERT(direct_.attach(direct_client_, kDirectChannel));
   AddEventSources(loop);
   fifo_.clear();
   return SPUService::init(loop);
@@ -309,18 +317,18 @@ spu::Status ZerithService::setProperty(uint32_t key, Bytes data, Context) {
 spu::Status ZerithService::RegisterTransfer(uint16_t reg, uint8_t access, spu::Bytes data,
                                             spu::MutableBytes out) {
   std::array<std::byte, 256> transmit{};
+  std::array<std::byte, 256> received{};
   const wire::AccessHeader header{.zero = 0, .reg = reg, .access = access};
   std::memcpy(transmit.data(), &header, sizeof(header));
-  SPU_ASSERT(sizeof(header) + data.size() <= transmit.size());
+  const size_t length = sizeof(header) + (out.empty() ? data.size() : out.size());
+  SPU_ASSERT(length <= transmit.size());
   std::ranges::copy(data, transmit.begin() + sizeof(header));
-  const TransferOp write =
-      TransferOp::Pointer(OpType::kWrite, transmit.data(), sizeof(header) + data.size());
-  const TransferOp read_list[] = {
-      TransferOp::Pointer(OpType::kWrite, transmit.data(), sizeof(header)),
-      TransferOp::Inline(OpType::kRead, 0, static_cast<uint16_t>(out.size()))};
-  const spu::bus::TransferList list =
-      out.empty() ? spu::bus::TransferList(&write, 1) : spu::bus::TransferList(read_list);
-  return link_.transfer(list, out) == spu::kOk ? spu::kOk : spu::kError;
+  // A read clocks the header and then as many bytes as it wants; they come back last.
+  const spu::MutableBytes reply = out.empty() ? spu::MutableBytes() : std::span(received);
+  const MRL_status status = direct_.transfer(direct_client_, transmit, reply, length);
+  if (MRL_ST_IS_ERROR(status)) return spu::kError;
+  std::ranges::copy(std::span(received).subspan(sizeof(header), out.size()), out.begin());
+  return spu::kOk;
 }
 
 spu::Status ZerithService::ReadRegister(uint16_t reg, uint32_t& value) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "zizov/SPU/bus/KQSMBDevice.h"
+#include "zizov/SPU/bus/SpuScm.h"
 #include "zizov/SPU/service/CircularBuffer.h"
 #include "zizov/SPU/service/GpioRunLoopEventSource.h"
 #include "zizov/SPU/service/spu.h"
@@ -99,6 +100,8 @@ class ZerithService final : public SPUService {
   // The log buffer's flush, on DRAM access (ZerithLogDRAMBuffer.cpp).
   void FlushLog();
 
+  spu::bus::SpuScm direct_;
+  spu::bus::SpuScm::Client direct_client_;
   KQSMBDevice::Target targets_[2];
   KQSMBDevice link_;
   ZerithSpuScm segments_;

@@ -5,3 +5,5 @@
 spu::ControllerBus spu::BoardControllerBus() {
   return {.kind = 1, .controller = &BoardMasterController(), .hardware = nullptr};
 }
+
+void spu::StartBoardController(uint32_t flags) { BoardMasterController().start(flags); }

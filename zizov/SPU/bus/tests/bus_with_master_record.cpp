@@ -5,3 +5,5 @@
 spu::ControllerBus spu::BoardControllerBus() {
   return {.kind = 2, .controller = nullptr, .hardware = &BoardMaster().registers};
 }
+
+void spu::StartBoardController(uint32_t flags) { BoardMasterController().start(flags); }

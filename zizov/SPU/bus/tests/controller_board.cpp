@@ -1,5 +1,6 @@
 // The hub's board with an I2C master on bus 2, driven by an I2CController that the target starts
-// with its buses. Which kind of bus 2 the board lists is the image's choice.
+// with its buses. Which kind of bus 2 the board lists, and the controller's start flags, are the
+// image's choice.
 #include "zizov/SPU/bus/tests/controller_board.h"
 
 #include "kernel/dev/wire/i2c.h"
@@ -32,5 +33,3 @@ I2CController& BoardMasterController() {
   if (controller == nullptr) controller = spu::MakeStatic<I2CController>(master);
   return *controller;
 }
-
-void spu::StartBoardController(uint32_t flags) { BoardMasterController().start(flags); }

@@ -161,6 +161,49 @@ TEST_F(I2cControllerScenario, ARunThatDoesNotEndIsStoppedAfterTenMilliseconds) {
   EXPECT_THAT(Values(Read(0, kChip, 0, 1).payload), ElementsAre(0x11));
 }
 
+/// The master finishes the run but its interrupt never comes: the 10 ms time-out finds the FIFOs
+/// done, takes the bytes and counts the time-out.
+TEST_F(I2cControllerScenario, ARunWhoseInterruptNeverComesEndsAtItsTimeOut) {
+  chip[0] = 0x5A;
+  master().CutInterrupt(true);
+  const auto before = board.now();
+  const AopHost::Reply reply = Read(0, kChip, 0, 1);
+  EXPECT_GE(board.now() - before, 10ms);
+  EXPECT_EQ(reply.status, spu::kOk);
+  EXPECT_THAT(Values(reply.payload), ElementsAre(0x5A));
+  const ReportChannel traffic = aop.host().reports().Refresh()["I2C traffic"];
+  EXPECT_EQ(traffic["eTimeout"].value, 1u);
+  EXPECT_EQ(traffic["success"].value, 1u);
+  master().CutInterrupt(false);
+  chip[0] = 0x5B;
+  EXPECT_THAT(Values(Read(0, kChip, 0, 1).payload), ElementsAre(0x5B));
+}
+
+/// The controller is started with the flag that makes such a time-out fatal.
+class I2cFatalTimeoutScenario : public I2cControllerScenario {
+ protected:
+  I2cFatalTimeoutScenario() : I2cControllerScenario("aopfw_i2cm_fatal_timeout") {}
+};
+
+TEST_F(I2cFatalTimeoutScenario, OnlyATimeOutOfAFinishedRunStopsTheHub) {
+  chip[0] = 7;
+  EXPECT_THAT(Values(Read(0, kChip, 0, 1).payload), ElementsAre(7));
+  master().HoldClock(true);
+  EXPECT_EQ(Read(0, kChip, 0, 1).status, spu::kInternalError) << "a run not done is no time-out";
+  master().HoldClock(false);
+  EXPECT_THAT(Values(Read(0, kChip, 0, 1).payload), ElementsAre(7));
+
+  master().CutInterrupt(true);
+  std::vector<std::byte> payload(sizeof(uint32_t));
+  const std::vector<std::byte> request = Request(0, kChip, 0, 1);
+  payload.insert(payload.end(), request.begin(), request.end());
+  AopHost::Endpoint& misc = aop.hub().endpoint("misc");
+  aop.hub().SendMessage("misc", kI2c,
+                        aop.hub().Message(misc, 1, I2CServiceRequest::kRead, 1, payload));
+  EXPECT_THAT(aop.host().crash_log().AwaitCrash(1s).message(),
+              testing::HasSubstr("unexpected i2c timeout"));
+}
+
 /// Bus 2 names only its master's record: the device finds the controller started on it.
 class I2cMasterRecordScenario : public I2cControllerScenario {
  protected:

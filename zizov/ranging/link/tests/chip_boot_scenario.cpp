@@ -6,6 +6,7 @@
 #include "rig/devices/aop/ranging_chip.h"
 #include "vrn/wire/ring.h"
 #include "zizov/aopfw/tests/hub_fixture.h"
+#include "zizov/wire/imu.h"
 #include "zizov/wire/messages.h"
 #include "zizov/wire/status.h"
 #include "zizov/wire/zerith.h"
@@ -175,6 +176,19 @@ TEST_F(ChipBootScenario, ChipPropertiesNeedTheChipAndNameARegister) {
   EXPECT_EQ(
       hub().SetProperty(kEndpoint, key_, wire::property::kTestMode, Payload({2, 0, 0, 0})).status,
       spu::kBadArgument);
+}
+
+/// The link's module halts and never runs the transfer: the wait ends after 80 ms and the read
+/// fails, and the channel, which never started, is stopped cleanly.
+TEST_F(ChipBootScenario, ATransferThatNeverRunsFailsAfterEightyMilliseconds) {
+  chip().PowerUp();
+  EXPECT_EQ(BootStage(hub().AwaitReport(kEndpoint, wire::report::kBootStage)), 1u);
+  aop.buses().scm(spu::board::kImuScm).RaiseError(1);
+  board.RunFor(1ms);
+  const auto before = board.now();
+  EXPECT_EQ(hub().GetProperty(kEndpoint, key_, wire::property::kPackage).status, spu::kError);
+  EXPECT_GE(board.now() - before, 80ms);
+  EXPECT_LT(board.now() - before, 90ms);
 }
 
 TEST_F(ChipBootScenario, ABadPacketIsReportedAndDroppedAndTheLinkGoesOn) {
@@ -453,6 +467,27 @@ TEST_F(DisabledChipScenario, ThePatchEntryKeepsTheServiceFromStarting) {
   chip().PowerUp();
   board.RunFor(50ms);
   EXPECT_TRUE(hub().TakeReports(kEndpoint).empty());
+}
+
+/// On a processor whose auxiliary identification has its top bit set, the link is never driven:
+/// each transfer is logged and answers zeros, so the powered chip's status reads as boot state 0.
+class UndrivenLinkScenario : public Scenario {
+ protected:
+  AopBoard aop{board, {.imu = true, .aidr = 0x8000'0000}};
+};
+
+TEST_F(UndrivenLinkScenario, TransfersAreLoggedAndNothingReachesTheChip) {
+  aop.Boot();
+  aop.host().syslog().AwaitLine("===( VUZ IS READY )===");
+  const std::vector<AopHost::Report> reports = aop.hub().TakeReports(kEndpoint);
+  ASSERT_EQ(reports.size(), 1u);
+  aop.ranging_chip().PowerUp();
+  board.RunFor(10ms);
+  EXPECT_EQ(aop.hub().GetProperty(kEndpoint, reports[0].key, wire::property::kPackage).status,
+            spu::kNotReady)
+      << "the status was never read";
+  EXPECT_TRUE(aop.host().syslog().Contains("SpuScm: 8 bytes not transferred"));
+  EXPECT_EQ(aop.ranging_chip().strays(), 0u);
 }
 
 }  // namespace
