@@ -255,6 +255,43 @@ TEST_F(ActivityScenario, TheMotionStateCodeFollowsTheCadenceOfAShortWindow) {
 /// The standard atmosphere's pressure at `metres`, Pa.
 double PressureAt(double metres) { return 101325 * std::pow(1 - metres / 44330.77, 1 / 0.190263); }
 
+// The step-count report carries the elevation module's newest smoothed pressure (bytes 8 to 23,
+// 48 to 60). A handset left still for a minute stops the barometer and the altitude turns
+// invalid; motion starts both again.
+TEST_F(ActivityScenario, AMinuteStillStopsThePressureAndInvalidatesTheAltitude) {
+  start_ = board.now();
+  aop.world().Restart(start_);
+  aop.world().Rest(100s).Bounce(10s, 2, 0.3);
+  (void)hub().TakeReports("tza");
+  ASSERT_EQ(hub().Call("tza", kMotion, kCommand, Configure(true, 0, true)).status, 0u);
+  board.RunFor(40s);
+  std::vector<Seen> counts = OfCode(hub().TakeReports("tza"), 4, 65);
+  ASSERT_FALSE(counts.empty());
+  const std::vector<std::byte>& moving = counts.back().payload;
+  // The board's 101,325 Pa at 25 °C: sea level.
+  EXPECT_NEAR(F32(moving, 8), 101325, 2) << "Pa";
+  EXPECT_NEAR(F32(moving, 12), 0, 0.2) << "m";
+  EXPECT_EQ(moving[48], std::byte{1}) << "the window's average";
+  EXPECT_EQ(base::Load<uint16_t>(moving, 49).value(), 128u) << "samples at 25 Hz";
+  EXPECT_EQ(base::Load<uint16_t>(moving, 51).value(), 0u) << "altitude, m";
+  EXPECT_GE(F32(moving, 53), 0) << "noise, Pa";
+  EXPECT_NEAR(double(U32(moving, 57)), 250, 1) << "tenths of °C";
+  // Still (code 1) from about 28 s: the barometer stops a minute later.
+  board.RunFor(55s);
+  const uint64_t conversions = aop.barometer().conversions();
+  board.RunFor(5s);
+  EXPECT_EQ(aop.barometer().conversions(), conversions) << "the barometer has stopped";
+  counts = OfCode(hub().TakeReports("tza"), 4, 65);
+  ASSERT_FALSE(counts.empty());
+  EXPECT_EQ(base::Load<uint16_t>(counts.back().payload, 51).value(), 0x7FFFu);
+  // Shaken from 100 s on: the barometer runs and the altitude is valid again.
+  board.RunFor(10s);
+  EXPECT_GT(aop.barometer().conversions(), conversions + 100);
+  counts = OfCode(hub().TakeReports("tza"), 4, 65);
+  ASSERT_FALSE(counts.empty());
+  EXPECT_EQ(base::Load<uint16_t>(counts.back().payload, 51).value(), 0u);
+}
+
 // A walker climbs three floors of 3.4 m up the stairs; the barometer follows the height.
 TEST_F(ActivityScenario, ClimbingThreeFloorsReachesTheHostAsThreeFloorsUp) {
   start_ = board.now();
