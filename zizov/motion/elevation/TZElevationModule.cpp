@@ -52,13 +52,17 @@ void TZElevationModule::UpdatePressure() {
 }
 
 void TZElevationModule::OnPressure() {
-  PressureSampleRing().read(EventId::kPressure, pressure_.cursor, [this](const PressureSample& s) {
+  bool smoothed = false;
+  PressureSampleRing().read(EventId::kPressure, pressure_.cursor, [&](const PressureSample& s) {
     latest_ = smoother_.add(s.pressure, s.temperature, s.timestamp);
-    PublishSmoothed();
+    smoothed = true;
   });
+  // Outside the pressure event's lock; subscribers keep only the newest value.
+  if (smoothed) PublishSmoothed();
 }
 
-// Each smoothed value goes to the step-extras subscribers, which carry it in the step report.
+// The newest smoothed value goes to the step-extras subscribers, which carry it in the step
+// report.
 void TZElevationModule::PublishSmoothed() const {
   if (!latest_) return;
   const StepExtras extras{.pressure = latest_->pascal,
