@@ -241,7 +241,9 @@ class CHEVCController final : public CCENDROCommonController {
   void ProgramEntropy();
   void WriteCompressedChannelWords();
   void ProgramMotionOptions();
-  void ProgramPipeWeights();
+  /// The pipe's weighted prediction by its reference slots; the low-resolution engine's words
+  /// too when that search runs inside the pipe.
+  void ProgramPipeWeights(bool low_resolution_engine);
   void ProgramParameterRegisters(bool colocated_read, uint32_t colocated_source);
   void StartPipe(const wire::CENDRO_PICMGMT_PARAMS& picture, PipeRun run);
   void StartUnits(const wire::CENDRO_PICMGMT_PARAMS& picture);
