@@ -933,3 +933,92 @@ TEST_F(HevcScenario, AHierarchyOfReferenceBPicturesDecodesExactly) {
   // Two levels: the anchors at 0, the reference B at 1, the others at 2.
   EXPECT_THAT(temporal_ids, testing::ElementsAreArray({0, 0, 1, 2, 2, 0, 1, 2, 2}));
 }
+
+// Hierarchies of reference B pictures in cycles of eight, three B pictures between anchors. A
+// picture's temporal id is row[levels][k] of 0 0 0 0 0 0 0 0 / 0 1 0 1 0 1 0 1 / 0 2 1 2 0 2 1 2
+// / 0 3 2 3 1 3 2 3 at its position k in the cycle. With an IDR due every six frames, frame 5 is
+// a P in front of it (at position 0), and the IDR opens the next cycle.
+struct Hierarchy {
+  const char* name;
+  bool separate_lrme;
+  uint32_t idr_period;
+  uint16_t levels;
+  /// The target frame rate: none, or the frame rate itself.
+  uint32_t non_droppable_rate;
+  std::vector<uint32_t> order;
+  /// In coding order.
+  std::vector<int64_t> slice_types, temporal_ids;
+};
+
+class HevcHierarchies : public HevcScenario, public testing::WithParamInterface<Hierarchy> {};
+
+TEST_P(HevcHierarchies, CodeEachPictureAtItsLevelAndDecodeExactly) {
+  const Hierarchy& h = GetParam();
+  Start({.qp = {22, 27},
+         .idr_period = h.idr_period,
+         .rate_control_flag = 2,
+         .max_references = 3,
+         .b_frames = 3,
+         .separate_lrme = h.separate_lrme,
+         .adjust = [&h](wire::CENDRO_VIDEO_PARAMS& video) {
+           video.hierarchy_a = h.levels;
+           video.hierarchy_c = 1;
+           video.rc.ui32AverageNonDroppableFrameRate = h.non_droppable_rate;
+         }});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  EXPECT_THAT(EncodeWithReordering(static_cast<uint32_t>(h.order.size())),
+              testing::ElementsAreArray(h.order));
+  ExpectExactDecode();
+  std::vector<int64_t> types, temporal_ids;
+  for (const auto& slice : SliceHeaders()) {
+    types.push_back(slice.fields.at("slice_type"));
+    temporal_ids.push_back(slice.fields.at("nuh_temporal_id_plus1") - 1);
+  }
+  EXPECT_THAT(types, testing::ElementsAreArray(h.slice_types));
+  EXPECT_THAT(temporal_ids, testing::ElementsAreArray(h.temporal_ids));
+}
+
+constexpr uint32_t kNoTarget = 0xCDCDCDCD;
+INSTANTIATE_TEST_SUITE_P(
+    Gop, HevcHierarchies,
+    testing::Values(Hierarchy{"SeparateLowResolutionPass",
+                              true,
+                              30,
+                              2,
+                              kNoTarget,
+                              {0, 4, 2, 1, 3, 8, 6, 5, 7},
+                              {2, 1, 0, 0, 0, 1, 0, 0, 0},
+                              {0, 0, 1, 2, 2, 0, 1, 2, 2}},
+                    Hierarchy{"TargetRateEqualToTheFrameRate",
+                              false,
+                              30,
+                              2,
+                              30,
+                              {0, 4, 2, 1, 3, 8, 6, 5, 7},
+                              {2, 1, 0, 0, 0, 1, 0, 0, 0},
+                              {0, 0, 1, 2, 2, 0, 1, 2, 2}},
+                    Hierarchy{"OneLevel",
+                              false,
+                              30,
+                              1,
+                              kNoTarget,
+                              {0, 4, 2, 1, 3, 8, 6, 5, 7},
+                              {2, 1, 0, 0, 0, 1, 0, 0, 0},
+                              {0, 0, 0, 1, 1, 0, 0, 1, 1}},
+                    Hierarchy{"ThreeLevels",
+                              false,
+                              30,
+                              3,
+                              kNoTarget,
+                              {0, 4, 2, 1, 3, 8, 6, 5, 7, 12, 10, 9, 11, 16, 14, 13, 15},
+                              {2, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0},
+                              {0, 1, 2, 3, 3, 0, 2, 3, 3, 1, 2, 3, 3, 0, 2, 3, 3}},
+                    Hierarchy{"AnIdrInsideACycle",
+                              true,
+                              6,
+                              2,
+                              kNoTarget,
+                              {0, 4, 2, 1, 3, 5, 6, 10, 8, 7, 9, 11, 12},
+                              {2, 1, 0, 0, 0, 1, 2, 1, 0, 0, 0, 1, 2},
+                              {0, 0, 1, 2, 2, 0, 0, 0, 1, 2, 2, 0, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
