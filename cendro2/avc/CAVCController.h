@@ -253,7 +253,6 @@ class CAVCController final : public CCENDROCommonController {
   std::array<uint8_t, 256> restart_data_{};
   uint32_t saved_mv_count_ = 0;
   McpuBlocks mcpu_blocks_{};
-  uint64_t second_variance_sum_ = 0;
   /// The frame's static-area QP decrease.
   int32_t lower_delta_qp_ = 0;
   /// Frames counted into the CBP0 counts since the last map, and the count at which a map is made.

@@ -304,7 +304,6 @@ void CAVCController::CollectMbInput(wire::CODED_DATA_HDR& header, bool frame_don
   }
   const uint32_t variance_sum = word(avc::kMbInputVarianceSum);
   enc_.variance_sum[slot] += variance_sum;
-  second_variance_sum_ += variance_sum;
   enc_.variance_minimum = std::min(enc_.variance_minimum, word(avc::kMbInputVarianceMin));
   enc_.variance_maximum = std::max(enc_.variance_maximum, word(avc::kMbInputVarianceMax));
   Print("VarSum %d VarMax %d VarMin %d\n", static_cast<int>(enc_.variance_sum[slot]),
