@@ -270,10 +270,12 @@ void CAVCController::CollectDataFromCpus(bool frame_done) {
     Print("Saved MV Count is %d\n", saved_mv_count_);
   }
   CollectReconChroma(*header);
-  avc::CavlcBlock cavlc;
+  // The results are read over the blocks that this context was given: the next context builds
+  // its own afresh, and the controller's task stack stays small.
+  avc::CavlcBlock& cavlc = mcpu_blocks_.cavlc;
   ReadBlock(r, avc::kCavlcBlock, cavlc);
   CollectCavlc(cavlc, *header);
-  avc::MotionEstBlock motion_est;
+  avc::MotionEstBlock& motion_est = mcpu_blocks_.motion_est;
   ReadBlock(r, avc::kMotionEstFeatures + 4, motion_est);
   if (enc_.eStaticAreasLowQpSel != 0) CollectStaticAreas(motion_est, *header, frame_done);
   const bool sps_pps_bits = CollectCavlcBits(cavlc);
@@ -315,7 +317,7 @@ void CAVCController::CollectMbInput(wire::CODED_DATA_HDR& header, bool frame_don
 }
 
 void CAVCController::CollectReconChroma(wire::CODED_DATA_HDR& header) {
-  avc::ReconChromaBlock block;
+  avc::ReconChromaBlock& block = mcpu_blocks_.recon_chroma;
   ReadBlock(registers(), avc::kReconChromaFeatures + 4, block);
   rc_stats_.statistic4 = block.statistic;
   if (enc_.mcpu_options[2] != 0)
