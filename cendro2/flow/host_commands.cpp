@@ -14,7 +14,6 @@ namespace cendro {
 namespace {
 
 namespace init = wire::init_record;
-using wire::CompletionStatus;
 
 constexpr uint32_t kHistorySlots = 16, kHistorySlotSize = 16;
 

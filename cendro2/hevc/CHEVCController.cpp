@@ -5,6 +5,7 @@
 #include "cendro2/wire/encoder_registers.h"
 #include "cendro2/wire/video_params.h"
 #include "vrn/core/CLogger.h"
+#include "vrn/os/pools.h"
 
 namespace cendro {
 
@@ -18,6 +19,12 @@ int32_t CHEVCController::g_LastBlkSSDClientID = -1;
 std::byte* CHEVCController::g_LastBlkSSDBuffer = nullptr;
 
 CHEVCController::~CHEVCController() {
+  // The static-area task works on this controller's state: it ends first.
+  if (static_task_) {
+    if (static_task_->task != 0) CTaskPool::instance->Terminate(static_task_->task);
+    for (const os::Semaphore semaphore : {static_task_->wait, static_task_->done})
+      if (semaphore != 0) os::ReturnSemaphore(semaphore);
+  }
   // The last block-SSD data was this client's: nobody holds it any more.
   if (g_LastBlkSSDClientID == static_cast<int32_t>(enc_.encoder_id)) {
     g_LastBlkSSDClientID = -1;
@@ -52,6 +59,7 @@ int CHEVCController::ProcessInit(void* argument) {
   record.status = static_cast<uint32_t>(InitEncodingParameters(&record));
   ready_ = record.status == wire::kDone;
   mcpu_ = record.mcpu_enable && !record.mcpu_direct_start ? record.mcpu : nullptr;
+  if (enc_.verbose != 0) DebugInit();
   init_ = nullptr;
   return 0;
 }

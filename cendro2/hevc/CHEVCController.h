@@ -24,6 +24,7 @@
 #include "cendro2/hevc/hevc_geometry.h"
 #include "cendro2/hevc/hevc_slice_layout.h"
 #include "cendro2/pipe/static_area.h"
+#include "cendro2/pipe/static_area_task.h"
 #include "cendro2/wire/coded_data_header.h"
 #include "cendro2/wire/encoder_registers.h"
 #include "cendro2/wire/hevc_mcpu_images.h"
@@ -42,6 +43,8 @@ struct HevcPipeContext {
   /// Word k mirrors register 0x1310000 + 4k.
   std::array<uint32_t, 128> image;
   bool restarted;
+  /// The LRME pass of the context resumes a picture at the LRME restart row.
+  bool lrme_restarted;
   bool frame_done;
   /// The frame's update record asks rate control to begin anew.
   bool reset_request;
@@ -147,8 +150,15 @@ class CHEVCController final : public CCENDROCommonController {
   void CreateExtraHeaderWriter();
   void PrepareRegisterImages();
 
+  // The verbose dumps (hevc_debug.cpp).
+  void DebugInit();
+  void DebugEncode(const HEVC_SLICE_HEADER_PARAMS& slice);
+  void DumpInitParameters() const;
+
   // QP decisions of INIT (hevc_rate_setup.cpp).
   uint32_t CheckStaticAndFlatAreas();
+  /// The static-area state words, and for the task's selection the task with its queue.
+  void StartStaticAreaTask();
   void CreateRateControl();
   uint32_t CreateFrameTypeAndDpbs();
 
@@ -274,6 +284,10 @@ class CHEVCController final : public CCENDROCommonController {
   /// MbInput's stage registers and the images of MbInput, MotionEst, MD5 and RCR5.
   void WriteModulationUnits(const wire::CENDRO_PICMGMT_PARAMS& picture, McpuImages& images);
   void ChooseStaticAreaMode(const wire::CENDRO_PICMGMT_PARAMS& picture, McpuImages& images);
+  /// Takes the map of the static-area task's last full window into the controller's map, waiting
+  /// for the task to finish it; false when no full window was handed to the task since the last
+  /// window began.
+  bool TakeStaticAreaTaskMap();
   void SendStaticAreaMap(McpuImages& images);
   void ModulateVariance(const wire::CENDRO_PICMGMT_PARAMS& picture, McpuImages& images);
   void DecideFlatAreas(McpuImages& images);
@@ -334,6 +348,8 @@ class CHEVCController final : public CCENDROCommonController {
   void LowerStaticAreaQp(const HevcPipeContext& context, wire::CODED_DATA_HDR& header);
   /// The frame's CBP0 flags, on the frames that the static-area window samples.
   void CollectCbp0Flags(const HevcPipeContext& context, wire::CODED_DATA_HDR& header);
+  /// Hands the frame's `count` flag words to the static-area task, when its ring has room.
+  void QueueCbp0Flags(const HevcPipeContext& context, uint32_t count);
   /// The most that static areas may take off the slice's QP under data-rate limits.
   int32_t LowerQpCap() const;
 
@@ -358,6 +374,8 @@ class CHEVCController final : public CCENDROCommonController {
   uint32_t RowsOfRun() const;
   // The separate LRME pass.
   void ResetLrmeChannels();
+  /// The neighbour buffers' sizes: INIT's, and again those of the LRME pass's two result areas.
+  void SizeNeighbourBuffers();
   void PrepareLrmeLargeAllIntra();
   void TakeLrmeSlice(wire::CCENDROControllerHevcEncodeCmd& command);
   void TakeLrmeContext(const wire::CCENDROControllerHevcEncodeCmd& command);
@@ -593,7 +611,19 @@ class CHEVCController final : public CCENDROCommonController {
   /// Frames seen by the static-area window, and the ring of CBP0 flag buffers with its storage.
   static constexpr uint32_t kCbp0FlagWords = _CavlcCbp0FlagBufQueueType::kBufferBytes / 4;
   uint32_t cbp0_window_counter_ = 0;
-  _CavlcCbp0FlagBufQueueType cbp0_queue_{};
+  /// The static-area task of a client on the task's path: the window that it fills from its ring,
+  /// the map of its last full window, and how many buffers of the window being filled were handed
+  /// to it. The counts it adds up are those of the common parameters.
+  struct StaticAreaTask {
+    StaticAreaWindow window;
+    std::array<uint32_t, kStaticMapWords> map{};
+    uint32_t handed = 0;
+    os::Semaphore wait = 0;
+    os::Semaphore done = 0;
+    sStaticAreaQpTaskArgs arguments{};
+    os::Task task = 0;
+  };
+  std::unique_ptr<StaticAreaTask> static_task_;
   std::unique_ptr<std::array<uint32_t, _CavlcCbp0FlagBufQueueType::kSlots * kCbp0FlagWords>>
       cbp0_storage_;
   /// This client's block-distortion area while another's is in RCR5's memory.

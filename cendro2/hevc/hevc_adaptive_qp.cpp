@@ -124,10 +124,12 @@ void CHEVCController::ChooseStaticAreaMode(const wire::CENDRO_PICMGMT_PARAMS& pi
       if (reference)
         lower_delta_qp_ = std::max(
             static_cast<int32_t>(qp) - static_cast<int32_t>(previous_qp) + lower_delta_qp_, 0);
-      // The static-area task's window lives with the task; with no window completed the map is
-      // computed here.
-      StaticAreaGrid grid = StaticGrid();
-      (void)CalculateLowerMbQpFlag(grid, registers());
+      // With no full window handed to the static-area task, the map is computed here from the
+      // counts so far.
+      if (select != 2 || !TakeStaticAreaTaskMap()) {
+        StaticAreaGrid grid = StaticGrid();
+        if (CalculateLowerMbQpFlag(grid, registers())) area.low_qp_mb_count = grid.flagged;
+      }
       SendStaticAreaMap(images);
       Print(
           "F %d qp %d prevqp %d LowerDeltaQP %d totalLowQPMB %d meMem.LowerDeltaQP %d "

@@ -48,6 +48,7 @@ int CHEVCController::ProcessPipeStart(void* argument) {
   const bool units_used = enc_.mcpu_enable;
   if (units_used && (picture.frame.frame_number == 0 || picture.rc_update.reset_request != 0))
     RcrFifoPush();
+  if (enc_.verbose != 0) DebugEncode(command.slice);
   if (!lrme_enabled_) {
     enc_.lrme_context_id = enc_.pipe_context_id;
     global_motion_ = global_motion_ || picture.rc_update.low_res_marker != 0;
@@ -333,7 +334,8 @@ int CHEVCController::ProcessTranscodeReset() {
 // picture's earlier pass in the other context: its references, buffers, register image, QP and
 // the slice record with the types and references decided for the picture come from there (the
 // command's copy of the record has none of them). A restart that is neither on a context nor on
-// a segment bound begins a slice of its own at the restart row.
+// a segment bound begins a slice of its own at the restart row, and so does one inside a slice
+// when the picture may have no dependent segments.
 void CHEVCController::ResumePicture(const wire::CCENDROControllerHevcEncodeCmd& command,
                                     HevcPipeContext& current) {
   const HevcPipeContext& earlier = context(enc_.pipe_context_id ^ 1);
@@ -343,10 +345,16 @@ void CHEVCController::ResumePicture(const wire::CCENDROControllerHevcEncodeCmd& 
   current.reset_request = resumed.reset_request;
   current.mid_frame_switch = resumed.mid_frame_switch;
   current.frame_done = false;
+  const uint32_t first_ctu_row = enc_.encode_row_init / 2;  // 32-pixel coding-tree rows.
   const bool on_bound = base::Remainder(enc_.encode_row_init, enc_.context_height_in_mb) == 0 ||
                         command.slice.segment_rows != 0;
-  if (!on_bound) {
-    const uint32_t first_ctu_row = enc_.encode_row_init / 2;  // 32-pixel coding-tree rows.
+  // Inside a slice the resumed run goes on in a dependent segment, which a parameter set without
+  // them cannot code: there the run begins a slice of its own as well.
+  const uint8_t* map = current.slice.slice_map;
+  const bool slice_starts = first_ctu_row > 0 && first_ctu_row < sizeof current.slice.slice_map &&
+                            map[first_ctu_row] != map[first_ctu_row - 1];
+  const bool continues = records_->pps.dependent_slice_segments_enabled_flag != 0 || slice_starts;
+  if (!on_bound || !continues) {
     for (uint32_t row = first_ctu_row; row < sizeof current.slice.slice_map; ++row)
       current.slice.slice_map[row] = static_cast<uint8_t>(enc_.num_slices);
     ++enc_.num_slices;

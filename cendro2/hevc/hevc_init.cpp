@@ -83,6 +83,7 @@ int CHEVCController::InitEncodingParameters(void* argument) {
       crop_.mb_width, crop_.mb_height, records_->sps.pic_width_in_luma_samples >> 4,
       records_->sps.pic_height_in_luma_samples >> 4);
   PrepareRegisterImages();
+  StartStaticAreaTask();
   if (lrme_enabled_) {
     lrme_results_ = {};
     lrme_slot_ = 0;
@@ -180,10 +181,16 @@ void CHEVCController::CopyBuffersAndOptions() {
         kFormatCodes[source_chroma_format_] + (Video<uint32_t>(VP(input_bitdepth)) != 8 ? 1 : 0);
     nbr_pixel_bytes_ = kNeighbourBytes[source_chroma_format_];
   }
-  const uint32_t rows = base::DivideRoundingUp(base::DivideRoundingUp(enc_.height, 32u), 2u);
-  const uint32_t r = (rows > 0 ? rows - 1 : 0) * base::DivideRoundingUp(enc_.width, 32u);
-  nbr_info_size_ = r * 0xC0;
-  nbr_pixel_size_ = r * nbr_pixel_bytes_;
+  SizeNeighbourBuffers();
+}
+
+void CHEVCController::SizeNeighbourBuffers() {
+  // One entry per 32-pixel column of every second coding-tree row but the last: 192 bytes of
+  // neighbour information and the neighbour pixels of the source's chroma format.
+  const uint32_t rows = ((enc_.height + 31) / 32 + 1) / 2;
+  const uint32_t entries = (rows > 0 ? rows - 1 : 0) * ((enc_.width + 31) / 32);
+  nbr_info_size_ = entries * 192;
+  nbr_pixel_size_ = entries * nbr_pixel_bytes_;
 }
 
 uint32_t CHEVCController::WriteParameterSets() {

@@ -33,6 +33,7 @@ int CHEVCController::ProcessLRMEStart(void* argument) {
   if (lrme_enabled_) {
     if (!global_motion_) global_motion_ = command.picture.rc_update.low_res_marker != 0;
     enc_.lrme_context_id = job.context_id & 1;
+    context(enc_.lrme_context_id).lrme_restarted = enc_.lrme_restart_row != 0;
     lrme_temporal_id_ = job.ordering_a;
     setLRME(command, 1);
   }
@@ -51,6 +52,7 @@ void CHEVCController::setLRME(wire::CCENDROControllerHevcEncodeCmd& command, int
   ResetLrmeChannels();
   if (large_all_intra_) PrepareLrmeLargeAllIntra();
   const uint32_t w = enc_.width, h = enc_.height;
+  SizeNeighbourBuffers();
   PrepareLrmeRegisterImages(command.slice.slice_pic_parameter_set_id);
   r.write32(0x1110008, (((h << 12) + 0xF000) & 0x1FF0000) | (((w + 15) >> 4) & 0x1FF));
   TakeLrmeSlice(command);
@@ -124,6 +126,7 @@ void CHEVCController::TakeLrmeContext(const wire::CCENDROControllerHevcEncodeCmd
   const auto* picture = reinterpret_cast<const std::byte*>(&command.picture);
   for (uint32_t k = 0; k < dma_bases_.size(); ++k)
     std::memcpy(&dma_bases_[k], picture + kLrmeDmaBases + 4 * k, sizeof dma_bases_[k]);
+  context(enc_.lrme_context_id).mid_frame_switch = command.context.force_context_stop != 0;
   if (!default_slice_map_) enc_.context_height_in_mb = command.context.context_height_in_mb;
   Print("setLRME EncCommParams.context_height_in_mb = %d \n", enc_.context_height_in_mb);
   const HEVC_SLICE_HEADER_PARAMS& slice = context(enc_.lrme_context_id).slice;

@@ -75,7 +75,6 @@ void CHEVCController::CopyMcpuSettings() {
   // The ring's buffers exist only for clients with static areas, and live as long as the client.
   if (!cbp0_storage_ && Video<uint32_t>(VP(eStaticAreasLowQpSel)) != 0)
     cbp0_storage_ = std::make_unique<std::array<uint32_t, kCbp0Storage>>();
-  if (cbp0_storage_) InitCbp0FlagBufQueue(cbp0_queue_, *cbp0_storage_);
 }
 
 bool CHEVCController::FirstMcpuFrame(const wire::CENDRO_PICMGMT_PARAMS& picture) const {

@@ -178,19 +178,16 @@ void CHEVCController::CollectCbp0Flags(const HevcPipeContext& current,
   const uint32_t flags = wire::LayoutOf(wire::McpuUnit::kRcr5).data_window + kRcr5Cbp0Flags;
   const hal::Window r = registers();
   const uint8_t non_reference = current.references.IsThisFrameNonReference ? 1 : 0;
+  if (sampled && position == window.start) area.count_reset = true;  // A window begins.
   if (sampled && enc_.eStaticAreasLowQpSel == 2) {
     CLogger::Print(
         "IBDebug F %d process cbp0Cnt, IsThisFrameMarkedAsNonReferenceReturned = %d "
         "EncCommParams.bCbp0CntBufReset %d\n",
         current.frame_number, non_reference, area.count_reset);
-    Cbp0FlagBuffer* buffer = cbp0_storage_ ? TryGetEmptyCbp0FlagBufFromQueue(cbp0_queue_) : nullptr;
-    if (buffer != nullptr) {
-      for (uint32_t i = 0; i < n; ++i) buffer->flags[i] = r.read32(flags + 4 * i);
-      buffer->window_start = area.count_reset ? 1 : 0;
-      buffer->frame_id = current.frame_number;
-      area.count_reset = false;
-      (void)GetEmptyCbp0FlagBufFromQueueDone(cbp0_queue_);
-    }
+    QueueCbp0Flags(current, n);
+    // A repeated second sample stands for the third as well: the window still holds three.
+    if (window.repeat && position == window.second && position != window.start)
+      QueueCbp0Flags(current, n);
   } else if (sampled && cbp0_storage_) {
     CLogger::Print(
         "F %d process cbp0Cnt, bCbp0CntBufReset = %d IsThisFrameMarkedAsNonReferenceReturned = "
@@ -213,6 +210,24 @@ void CHEVCController::CollectCbp0Flags(const HevcPipeContext& current,
     if (enc_.eStaticAreasLowQpSel == 3) header.cbp0_count = CalcAccumCPB0CntNMbs(enc_);
   }
   ++cbp0_window_counter_;
+}
+
+void CHEVCController::QueueCbp0Flags(const HevcPipeContext& current, uint32_t count) {
+  StaticAreaState& area = enc_.static_area;
+  if (!static_task_ || static_task_->task == 0) return;
+  StaticAreaTask& task = *static_task_;
+  Cbp0FlagBuffer* buffer = TryGetEmptyCbp0FlagBufFromQueue(task.window.queue);
+  // A full ring skips the frame; a window that was to begin here begins with the next buffer.
+  if (buffer == nullptr || buffer->flags == nullptr) return;
+  const hal::Window r = registers();
+  const uint32_t flags = wire::LayoutOf(wire::McpuUnit::kRcr5).data_window + kRcr5Cbp0Flags;
+  for (uint32_t i = 0; i < count; ++i) buffer->flags[i] = r.read32(flags + 4 * i);
+  buffer->window_start = area.count_reset ? 1 : 0;
+  buffer->frame_id = current.frame_number;
+  task.handed = area.count_reset ? 1 : task.handed + (task.handed != 0 ? 1 : 0);
+  area.count_reset = false;
+  (void)GetEmptyCbp0FlagBufFromQueueDone(task.window.queue);
+  os::Signal(task.wait);
 }
 
 int32_t CHEVCController::LowerQpCap() const {

@@ -1,8 +1,10 @@
 // The power-management image's telemetry as its host sees it: the rail ADC's windows traced and
 // accounted in the energy hub, the battery reported, each against the PMU model's truth.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "k4417pmp/wire/message.h"
 #include "k4417pmp/wire/performance.h"
@@ -15,7 +17,6 @@ using namespace std::chrono_literals;
 namespace pw = k4417pmp::wire;
 using testing::Each;
 using testing::ElementsAre;
-using testing::HasSubstr;
 
 /// ADC codes of the "PCPU" rail's voltage, temperature and current inputs.
 constexpr uint8_t kPcpuVoltage = 1, kPcpuTemperature = 108, kPcpuCurrent = 79;
@@ -228,6 +229,34 @@ TEST_F(Telemetry, AccountsARailsEnergyInItsNodeAndRing) {
   EXPECT_LT(pw::energy::kLastIndex.in(answer), kRecords);
   board.RunFor(10ms);
   EXPECT_FALSE(pmp.pmu().port_running(0)) << "the last node off stops the port";
+}
+
+TEST_F(Telemetry, KeepsFillingARingWhenAnotherOnItsNodeIsDetached) {
+  Boot();
+  SetPcpu(2500, 1400, 200);
+  constexpr uint32_t kNode = 1;
+  constexpr uint32_t kRecords = 64;
+  const rig::HostBuffer first = host().Allocate(kRecords * sizeof(pw::hub::RingEntry));
+  const rig::HostBuffer second = host().Allocate(kRecords * sizeof(pw::hub::RingEntry));
+  const auto ring_word = [](pw::EnergySubtype subtype, const rig::HostBuffer& ring) {
+    return pw::Word(pw::Type::kEnergy, subtype,
+                    pw::energy::kNode.of(kNode) | pw::energy::kRingPage.of(ring.address >> 12) |
+                        pw::energy::kRecordCount.of(kRecords));
+  };
+  pmp.pmp().Call(ring_word(pw::EnergySubtype::kAttach, first));
+  pmp.pmp().Call(ring_word(pw::EnergySubtype::kAttach, second));
+  board.RunFor(10ms);
+  pmp.pmp().Call(ring_word(pw::EnergySubtype::kDetach, first));
+  const std::vector<std::byte> first_then(first.bytes.begin(), first.bytes.end());
+  const std::vector<std::byte> second_then(second.bytes.begin(), second.bytes.end());
+  board.RunFor(10ms);
+  EXPECT_TRUE(std::ranges::equal(first.bytes, first_then)) << "the detached ring";
+  EXPECT_FALSE(std::ranges::equal(second.bytes, second_then)) << "the ring still attached";
+
+  pmp.pmp().Call(ring_word(pw::EnergySubtype::kDetach, second));
+  const std::vector<std::byte> second_detached(second.bytes.begin(), second.bytes.end());
+  board.RunFor(10ms);
+  EXPECT_TRUE(std::ranges::equal(second.bytes, second_detached));
 }
 
 TEST_F(Telemetry, LogsRefusedPmuWritesWithoutWaitingForTheLog) {

@@ -44,6 +44,10 @@ CacheInfo::Level ReadLevel(unsigned level, bool instruction) {
 void MaintainRange(CacheOperation operation, hal::Address address, size_t length) {
   if (__arm_cache_info.has_data_cache) hal::MaintainDataCache(operation, address, length);
 }
+/// The same for the image's own memory: the processor layer finds its address only if it needs it.
+void MaintainRange(CacheOperation operation, const void* data, size_t length) {
+  if (__arm_cache_info.has_data_cache) hal::MaintainDataCache(operation, data, length);
+}
 
 bool ReachesWholeCache(size_t length) { return length >= __arm_cache_info.whole_cache_threshold; }
 
@@ -100,13 +104,15 @@ void _mrl_cache_sync_instructions(hal::Address address, size_t length) {
 }
 
 void MRL_cache_clean(const void* data, size_t length) {
-  MRL_cache_clean(hal::AddressOf(data), length);
+  if (ReachesWholeCache(length)) return _mrl_dcache_clean_whole();
+  MaintainRange(CacheOperation::kClean, data, length);
 }
 void MRL_cache_clean_invalidate(const void* data, size_t length) {
-  MRL_cache_clean_invalidate(hal::AddressOf(data), length);
+  if (ReachesWholeCache(length)) return MRL_dcache_clean_invalidate_whole();
+  MaintainRange(CacheOperation::kCleanInvalidate, data, length);
 }
 void MRL_dcache_invalidate(const void* data, size_t length) {
-  MRL_dcache_invalidate(hal::AddressOf(data), length);
+  MaintainRange(CacheOperation::kInvalidate, data, length);
 }
 
 void dcache_op_poc(WholeCacheOperation operation) {

@@ -19,7 +19,6 @@ using namespace std::chrono_literals;
 namespace wire = cendro::wire;
 using cendro::H264_SLICE_HEADER_PARAMS;
 using rig::AvcStream;
-using rig::EncoderClient;
 using testing::ElementsAreArray;
 
 constexpr uint32_t kClient = 0x41;

@@ -1,6 +1,9 @@
 // HEVC clients through the host's protocol on the encoder's model, judged by ffmpeg: the decoded
 // stream must equal the source, and its headers must say what the client asked for.
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 
@@ -9,6 +12,7 @@
 #include "rig/hosts/cendro2/encoder_scenario.h"
 #include "rig/hosts/cendro2/hevc_stream.h"
 #include "rig/hosts/cendro2/test_picture.h"
+#include "rig/hosts/vrn/host_log.h"
 
 namespace {
 
@@ -34,6 +38,21 @@ class HevcScenario : public rig::EncoderScenario<HevcStream> {
   std::vector<uint32_t> Encode(uint32_t frames) { return rig::EncodeHeld(HevcLoop(), frames); }
   std::vector<uint32_t> EncodeWithReordering(uint32_t frames) {
     return rig::EncodeWithReordering(HevcLoop(), frames);
+  }
+  /// Each of `frames` pictures of 4 blocks a row has one slice segment a coding-tree row, and the
+  /// segment of `row` depends on the one before exactly when `dependent(row)`.
+  void ExpectRowSegments(size_t frames, int64_t rows,
+                         const std::function<bool(int64_t)>& dependent) {
+    const auto slices = SliceHeaders();
+    ASSERT_EQ(slices.size(), frames * static_cast<size_t>(rows));
+    for (size_t k = 0; k < slices.size(); ++k) {
+      const auto& fields = slices[k].fields;
+      const int64_t row = static_cast<int64_t>(k) % rows;
+      EXPECT_EQ(fields.at("first_slice_segment_in_pic_flag"), row == 0 ? 1 : 0) << k;
+      if (row == 0) continue;
+      EXPECT_EQ(fields.at("slice_segment_address"), row * 4) << k;
+      EXPECT_EQ(fields.at("dependent_slice_segment_flag"), dependent(row) ? 1 : 0) << k;
+    }
   }
 };
 
@@ -418,6 +437,39 @@ TEST_P(HevcStaticAreas, LeaveTheDecodeExact) {
 
 INSTANTIATE_TEST_SUITE_P(Selection, HevcStaticAreas, testing::Values(1u, 2u, 3u));
 
+// Selection 2 hands the CBP0 flags of sampled frames to the static-area task. With one P picture
+// between anchors and 30 frames a second, the period is 4 frames and frames 0 and 2 (the second
+// sample standing for the third) make a window, so the map of frame 3 is the task's. The pipe
+// reports the left four of the eight 16-pixel columns static in both frames: a block is flagged
+// when at least half its neighbours counted 2 or more, which takes in column 4 on the top and
+// bottom rows (2 of 5) but not inside (3 of 8).
+TEST_F(HevcScenario, TheStaticAreaTasksMapOfAFullWindowReachesTheMotionUnit) {
+  Start({.qp = {26, 28}, .adjust = [](wire::CENDRO_VIDEO_PARAMS& video) {
+           video.bEnableQPMod = 1;
+           video.eStaticAreasLowQpSel = 2;
+         }});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  constexpr uint32_t kRows = 6;
+  const uint32_t flags = wire::LayoutOf(wire::McpuUnit::kRcr5).data_window + 0xD00;
+  for (uint32_t row = 0; row < kRows; ++row) image.encoder().Poke32(flags + 4 * row, 0x0F);
+  EXPECT_EQ(std::ranges::count(Encode(4), wire::kDone), 4);
+  ExpectExactDecode();
+  const uint32_t map = wire::LayoutOf(wire::McpuUnit::kMotionEst).data_window + 0x450;
+  std::vector<uint32_t> words;
+  for (uint32_t row = 0; row < kRows; ++row) words.push_back(image.encoder().Peek32(map + 4 * row));
+  EXPECT_THAT(words, testing::ElementsAre(0x1F, 0x0F, 0x0F, 0x0F, 0x0F, 0x1F));
+  // STOP ends the task with its controller, and the client's next INIT starts another.
+  const size_t before = client->completions().size();
+  const uint32_t stop = client->Send(wire::CCENDRO_CMD_STOP, kClient, wire::kCodecHevc);
+  client->AwaitCompletions(before + 1);
+  ASSERT_EQ(client->For(stop).size(), 1u);
+  EXPECT_EQ(client->For(stop)[0].status, wire::kDone);
+  client->Send(wire::CCENDRO_CMD_START, kClient, wire::kCodecHevc);
+  client->Init(kClient, wire::kCodecHevc, stream->VideoParameters());
+  client->AwaitCompletions(before + 3);
+  ASSERT_EQ(client->completions().back().status, wire::kDone);
+}
+
 // Two clients with static areas take turns: RCR5 holds one block-distortion area, so each
 // client's frame must find there what the unit left after that client's previous frame, not the
 // other client's data and not a fresh area.
@@ -778,16 +830,7 @@ TEST_F(HevcScenario, ThreeSlicesOfDependentSegmentsDecodeExactly) {
   const std::vector<uint32_t> statuses = Encode(8);
   EXPECT_EQ(std::ranges::count(statuses, wire::kDone), 8);
   ExpectExactDecode();
-  const auto slices = SliceHeaders();
-  ASSERT_EQ(slices.size(), 8u * 6u);
-  for (size_t k = 0; k < slices.size(); ++k) {
-    const auto& fields = slices[k].fields;
-    const int64_t row = static_cast<int64_t>(k % 6);
-    EXPECT_EQ(fields.at("first_slice_segment_in_pic_flag"), row == 0 ? 1 : 0) << k;
-    if (row == 0) continue;
-    EXPECT_EQ(fields.at("slice_segment_address"), row * 4) << k;
-    EXPECT_EQ(fields.at("dependent_slice_segment_flag"), row % 2) << k;
-  }
+  ExpectRowSegments(8, 6, [](int64_t row) { return row % 2 != 0; });
   // What the firmware gave SEB5 for the last frame: three slices, two rows each.
   const uint32_t seb5 = wire::LayoutOf(wire::McpuUnit::kSeb5).data_window;
   EXPECT_EQ(image.encoder().Peek32(seb5 + offsetof(wire::HevcSeb5Image, slice_count)), 3u);
@@ -811,15 +854,106 @@ TEST_F(HevcScenario, AFrameResumedInTheOtherContextContinuesItsSliceAndDecodesEx
   EXPECT_EQ(std::ranges::count(statuses, wire::kDone), 4);
   EXPECT_EQ(image.encoder().counts().hevc_pipe_runs, 8u);
   ExpectExactDecode();
+  ExpectRowSegments(4, 8, [](int64_t row) { return row % 3 != 0; });
+}
+
+// One slice in contexts of 10 of the 16 macroblock rows, and a slice record that leaves its
+// segment height at 0: a segment every row. The pipe's run is rounded up to 12 rows, so the frame
+// stops at coding-tree row 6, which is neither a context's bound nor one that the record's segment
+// word sets. The resumed run begins a slice of its own there: an independent segment at block 24
+// of 4 a row with the picture's type and QP, and row 7 depends on it.
+TEST_F(HevcScenario, ARestartOffEveryBoundBeginsASliceOfItsOwnAndDecodesExactly) {
+  Start({.height = 256,
+         .qp = {22, 27},
+         .idr_period = 30,
+         .rate_control_flag = 2,
+         .unset_segment_rows = true,
+         .context_rows = 10});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  const std::vector<uint32_t> statuses = Encode(4);
+  EXPECT_EQ(std::ranges::count(statuses, wire::kDone), 4);
+  EXPECT_EQ(image.encoder().counts().hevc_pipe_runs, 8u);
+  ExpectExactDecode();
+  ExpectRowSegments(4, 8, [](int64_t row) { return row != 6; });
   const auto slices = SliceHeaders();
-  ASSERT_EQ(slices.size(), 4u * 8u);
-  for (size_t k = 0; k < slices.size(); ++k) {
-    const auto& fields = slices[k].fields;
-    const int64_t row = static_cast<int64_t>(k % 8);
-    EXPECT_EQ(fields.at("first_slice_segment_in_pic_flag"), row == 0 ? 1 : 0) << k;
-    if (row == 0) continue;
-    EXPECT_EQ(fields.at("slice_segment_address"), row * 4) << k;
-    EXPECT_EQ(fields.at("dependent_slice_segment_flag"), row % 3 != 0 ? 1 : 0) << k;
+  for (size_t k = 6; k < slices.size(); k += 8) {
+    const auto& first = slices[k - 6].fields;
+    EXPECT_EQ(slices[k].fields.at("slice_type"), first.at("slice_type")) << k;
+    EXPECT_EQ(slices[k].fields.at("slice_qp_delta"), first.at("slice_qp_delta")) << k;
+  }
+  EXPECT_EQ(slices.at(0).fields.at("slice_qp_delta") + 26, 22);
+  EXPECT_EQ(slices.at(8).fields.at("slice_qp_delta") + 26, 27);
+}
+
+// The verbose mask chooses the dumps: INIT's parameters and the parameter sets at INIT, their
+// reference sets, and each ENCODE's slice record; each field is a line of the host's log.
+struct VerboseDumps {
+  uint32_t mask;
+  std::vector<std::string> present, absent;
+};
+
+class HevcVerboseDumps : public HevcScenario, public testing::WithParamInterface<VerboseDumps> {};
+
+TEST_P(HevcVerboseDumps, PrintTheChosenRecordsFieldByField) {
+  const VerboseDumps& dumps = GetParam();
+  Start({.adjust = [&dumps](wire::CENDRO_VIDEO_PARAMS& video) { video.verbose = dumps.mask; }});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  EXPECT_EQ(std::ranges::count(Encode(2), wire::kDone), 2);
+  ExpectExactDecode();
+  const rig::HostLog& log = image.host().log();
+  for (const std::string& line : dumps.present) EXPECT_TRUE(log.Contains(line)) << line;
+  for (const std::string& line : dumps.absent) EXPECT_FALSE(log.Contains(line)) << line;
+}
+
+const std::string kInitDump = "----CENDRO_VERBOSE_INIT_PARAMS----\n";
+const std::string kSetsDump = "----CENDRO_VERBOSE_SPS_PPS----\n";
+const std::string kSliceDump = "----CENDRO_VERBOSE_SLICE----\n";
+const std::string kRpsDump = "----CENDRO_VERBOSE_RPS----\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Mask, HevcVerboseDumps,
+    testing::Values(
+        // INIT's parameters and the parameter sets: 128x96, one reference, 30 frames a second.
+        VerboseDumps{
+            .mask = 0x12,
+            .present = {kInitDump, "ui32Width: 128\n", "ui32Height: 96\n", "ui32IdrPeriod: 30\n",
+                        "ui32ExpectedFrameRate: 30\n", "verbose: 18\n", kSetsDump,
+                        "SPSparams.pic_width_in_luma_samples 128\n",
+                        "SPSparams.VUI.vui_parameters_present_flag 0\n",
+                        "PPSParams.entropy_coding_sync_enabled_flag 1\n"},
+            .absent = {kSliceDump, kRpsDump}},
+        // The SPS's four sets of one picture back, none long-term, and the host's slice record.
+        VerboseDumps{.mask = 0x204,
+                     .present = {kRpsDump, "RPSparams.strps.num_short_term_ref_pic_sets  4\n",
+                                 "RPSparams.strps.rps[3].num_negative_pics  1\n",
+                                 "RPSparams.strps.rps[3].delta_poc_s0_minus1[0]  0 used 1\n",
+                                 "RPSparams.num_long_term_ref_pics_sps  0\n", kSliceDump,
+                                 "SHParams.five_minus_max_num_merge_cand 4\n",
+                                 "SHParams.slice_deblocking_filter_disabled_flag 1\n"},
+                     .absent = {kInitDump, kSetsDump}}),
+    [](const auto& info) {
+      return info.param.mask == 0x12 ? "InitAndSets" : "ReferenceSetsAndSlices";
+    });
+
+// The same restart with the host's whole-picture segments, whose parameter set allows no dependent
+// segment: the resumed run cannot go on in the frame's slice, so it begins a slice of its own.
+TEST_F(HevcScenario, ARestartWithoutDependentSegmentsBeginsASliceOfItsOwnAndDecodesExactly) {
+  Start({.height = 256,
+         .qp = {22, 27},
+         .idr_period = 30,
+         .rate_control_flag = 2,
+         .context_rows = 10});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  EXPECT_EQ(std::ranges::count(Encode(4), wire::kDone), 4);
+  EXPECT_EQ(image.encoder().counts().hevc_pipe_runs, 8u);
+  ExpectExactDecode();
+  const auto slices = SliceHeaders();
+  ASSERT_EQ(slices.size(), 4u * 2u);
+  for (size_t k = 1; k < slices.size(); k += 2) {
+    EXPECT_EQ(slices[k].fields.at("first_slice_segment_in_pic_flag"), 0) << k;
+    EXPECT_EQ(slices[k].fields.at("slice_segment_address"), 24) << k;
+    EXPECT_EQ(slices[k].fields.at("slice_qp_delta"), slices[k - 1].fields.at("slice_qp_delta"))
+        << k;
   }
 }
 

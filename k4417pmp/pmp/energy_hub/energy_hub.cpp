@@ -48,6 +48,9 @@ struct Ring {
   mrl_mc_handle cookie;
 };
 
+/// Each node has a bit in a 64-bit mask of nodes with rings.
+static_assert(hub::kMostNodes <= 64);
+
 struct Node {
   NodeKind kind;
   uint8_t sub_index;
@@ -107,9 +110,9 @@ class EnergyHub {
   uint64_t parameter_mask_ = 0;
   uint64_t page_mask_ = 0;
   mrl_lock lock_;
-  /// Rings on all nodes; changed under the lock, so that a sample of a hub without rings, the
-  /// usual case, need not take it.
-  std::atomic<uint32_t> attached_rings_ = 0;
+  /// Bit n: node n has a ring. Changed under the lock, so that a sample of a node without rings,
+  /// the usual case, need not take it.
+  std::atomic<uint64_t> ringed_nodes_ = 0;
   mrl_event_source mask_source_{};
 };
 
@@ -358,8 +361,8 @@ void EnergyHub::Account(NodeKind kind, uint8_t sub_index, const PowerSample& sam
               static_cast<unsigned long long>(*energy));
   }
   *energy += sample.energy;
-  MRL_cache_clean(hal::AddressOf(energy), 8);
-  if (attached_rings_.load(std::memory_order_acquire) != 0) {
+  MRL_cache_clean(energy, 8);
+  if ((ringed_nodes_.load(std::memory_order_acquire) & (uint64_t{1} << node)) != 0) {
     const kernel::LockGuard guard(lock_);
     for (Ring* ring : nodes_[node].rings) {
       if (ring == nullptr) continue;
@@ -427,7 +430,7 @@ uint64_t EnergyHub::Attach(uint64_t request) {
   {
     const kernel::LockGuard guard(lock_);
     *free_slot = ring;
-    attached_rings_.fetch_add(1, std::memory_order_release);
+    ringed_nodes_.fetch_or(uint64_t{1} << node, std::memory_order_release);
   }
   RaiseCount(node);
   return answer;
@@ -444,9 +447,11 @@ uint64_t EnergyHub::Detach(uint64_t request) {
     for (Ring*& slot : nodes_[node].rings) {
       if (slot == nullptr || slot->page != page) continue;
       ring = std::exchange(slot, nullptr);
-      attached_rings_.fetch_sub(1, std::memory_order_release);
       break;
     }
+    if (std::ranges::find_if(nodes_[node].rings, [](const Ring* r) { return r != nullptr; }) ==
+        nodes_[node].rings.end())
+      ringed_nodes_.fetch_and(~(uint64_t{1} << node), std::memory_order_release);
   }
   if (ring == nullptr) return answer;
   static_cast<void>(MRL_mc_release(ring->cookie, true));

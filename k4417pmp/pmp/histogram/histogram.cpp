@@ -123,12 +123,17 @@ MRL_status HistogramCreate(const HistogramDefinition& definition, const char* su
     std::free(buckets);
     return MRL_ST_NO_MEMORY;
   }
+  const BucketLayout layout = BucketLayout::Of(definition.descriptor);
+  const bool residency = hd::kResidency.in(definition.descriptor);
   *slot = {.buckets = buckets,
            .count = count,
            .last_bucket = 0,
            .last_time = {},
-           .layout = BucketLayout::Of(definition.descriptor),
-           .residency = hd::kResidency.in(definition.descriptor)};
+           .layout = layout,
+           .residency = residency,
+           .divisor = layout.width != 0 ? layout.width : 1,
+           .top = layout.width != 0 && count != 0 ? count - 1 : 0,
+           .entry_step = residency ? bucket_word::kEntries.of(1) : 0};
   slots[index] = slot;
   return AddChannel(definition, subgroup, *slot);
 }

@@ -77,6 +77,16 @@ struct Slot {
   base::Ticks last_time;  ///< 0: no residency running.
   BucketLayout layout;    ///< Decoded once from the definition's descriptor.
   bool residency;
+  /// The layout's bucketing for a sample, with its cases settled once: every value above the
+  /// base divided by `divisor`, capped at `top` (a width of 0 puts everything in bucket 0).
+  uint32_t divisor;
+  uint32_t top;
+  uint64_t entry_step;  ///< What a counted sample adds to the bucket's entries field.
+
+  uint32_t SampleBucket(uint32_t value) const {
+    value >>= layout.shift;
+    return value < layout.base ? 0 : std::min((value - layout.base) / divisor, top);
+  }
 };
 
 /// Slots until the start-up sets the platform's number.
@@ -99,14 +109,28 @@ inline void AddCount(uint64_t& word, uint64_t count, bool entry) {
 
 }  // namespace histogram_detail
 
+/// A histogram found once, for a caller that counts into it every sampling period: it costs no
+/// lookup of the slot then. Slots are never freed, so a handle stays valid; null for none.
+using HistogramHandle = histogram_detail::Slot*;
+/// The histogram of `definition`'s slot; null while the slot is empty.
+inline HistogramHandle HistogramFind(const HistogramDefinition& definition) {
+  return histogram_detail::SlotOf(definition);
+}
+
 /// Counts one sample. Does nothing while the slot is empty.
 void HistogramCount(const HistogramDefinition& definition, uint32_t value);
-/// The same, for a caller that counts several samples under one mask.
-inline void HistogramCount(const HistogramDefinition& definition, uint32_t value,
-                           const kernel::InterruptsMasked&) {
-  histogram_detail::Slot* slot = histogram_detail::SlotOf(definition);
+/// The same, for a caller that counts several samples under one mask, into a found histogram.
+inline void HistogramCount(HistogramHandle slot, uint32_t value, const kernel::InterruptsMasked&) {
   if (slot == nullptr || slot->count == 0) return;
-  histogram_detail::AddCount(slot->buckets[slot->layout.BucketOf(value)], 1, slot->residency);
+  uint64_t& word = slot->buckets[slot->SampleBucket(value)];
+  // The count wraps within its 36 bits; the entries field is the top of the word and wraps with it.
+  word =
+      bucket_word::kCount.of(word + 1) | ((word & ~bucket_word::kCount.mask()) + slot->entry_step);
+}
+/// The same, by definition.
+inline void HistogramCount(const HistogramDefinition& definition, uint32_t value,
+                           const kernel::InterruptsMasked& masked) {
+  HistogramCount(HistogramFind(definition), value, masked);
 }
 /// Moves a residency histogram into the bucket of `value` at `time` (0: now).
 void HistogramMoveResidency(const HistogramDefinition& definition, uint32_t value,

@@ -15,6 +15,7 @@
 #include "base/time.h"
 #include "k4417pmp/main/trace.h"
 #include "k4417pmp/pmp/energy_hub/energy_hub.h"
+#include "k4417pmp/pmp/histogram/histogram.h"
 #include "k4417pmp/pmp/perf_manager/pm_config.h"
 #include "k4417pmp/wire/performance.h"
 #include "kernel/core/event_sources.h"
@@ -93,6 +94,16 @@ inline constexpr uint32_t kRead = 0, kWrite = 1, kThird = 2, kPower = 3, kFreque
                           kCount = 11;
 }
 
+/// A device's load channels of `PmDeviceChannels`, found once when they are published, so that a
+/// sample counts into them without looking up their slots; null for a channel that has none.
+struct PmLoadHistograms {
+  std::array<HistogramHandle, 3> bandwidth{};
+  HistogramHandle miss_ratio = nullptr;
+  HistogramHandle power = nullptr;
+  std::array<HistogramHandle, 2> stall{};
+  std::array<HistogramHandle, 3> fill{};
+};
+
 struct PmDeviceStatistics {
   base::Ticks last{};
   uint32_t count = 0;
@@ -103,6 +114,7 @@ struct PmDeviceStatistics {
   uint8_t stall_ratio = 0;
   uint8_t fill_ratio = 0;
   uint64_t energy_reported = 0;
+  PmLoadHistograms histograms{};
 };
 
 struct PmRealTimeRecord {
@@ -184,6 +196,7 @@ class PerfManager {
   void NameDriverStates(const PmDomainState& state, uint32_t slot, uint32_t states);
   void PublishEnergyChannels();
   void PublishDeviceChannels(uint32_t d);
+  static void FindLoadHistograms(const PmDeviceChannels& channels, PmLoadHistograms& found);
   MRL_status StartDevices();
   MRL_status StartLoops();
   void StartDevice(uint32_t d);

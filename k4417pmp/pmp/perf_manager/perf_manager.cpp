@@ -253,6 +253,18 @@ void PerfManager::PublishDeviceChannels(uint32_t d) {
   publish(ch.power);
   for (const HistogramDefinition* definition : ch.stall) publish(definition);
   for (const HistogramDefinition* definition : ch.fill) publish(definition);
+  if (PmDeviceStatistics* stats = devices[d].statistics) FindLoadHistograms(ch, stats->histograms);
+}
+
+void PerfManager::FindLoadHistograms(const PmDeviceChannels& ch, PmLoadHistograms& found) {
+  auto find = [](const HistogramDefinition* definition) {
+    return definition != nullptr ? HistogramFind(*definition) : nullptr;
+  };
+  for (uint32_t i = 0; i < 3; ++i) found.bandwidth[i] = find(ch.bandwidth[i]);
+  found.miss_ratio = find(ch.miss_ratio);
+  found.power = find(ch.power);
+  for (uint32_t i = 0; i < 2; ++i) found.stall[i] = find(ch.stall[i]);
+  for (uint32_t i = 0; i < 3; ++i) found.fill[i] = find(ch.fill[i]);
 }
 
 MRL_status PerfManager::StartDevices() {

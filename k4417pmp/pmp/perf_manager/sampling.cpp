@@ -26,6 +26,8 @@ constexpr uint32_t kDeviceStatistics2 = 0x110000;
 constexpr uint32_t kDramGroup = 2;
 constexpr uint32_t kDramRead = 1, kDramWrite = 2, kDramTotal = 3, kDramFirstFrequencyCount = 4;
 constexpr uint32_t kMostCounter = 33;
+/// The group of a cluster device's counters 0x20001-0x20006.
+constexpr uint32_t kClusterCounters = 2;
 /// A temperature that the sensor could not give.
 constexpr uint32_t kNoTemperature = 0x3FC0;
 constexpr uint32_t kWarm = 0x1540;
@@ -323,11 +325,15 @@ void PerfManager::SampleDevice(uint32_t d, base::Ticks now) {
     }
     const auto kind = static_cast<uint8_t>(device.kind);
     if (kind >= 1 && kind <= 3) {
-      mrl_device* cluster = config->clusters[kind == 3 ? 1 : 0];
-      snapshot.cluster[0] = ReadCounter(cluster, 0);
+      // Read directly rather than through the device's control operation, which answers the same.
+      const ClusterPowerModel* cluster = config->clusters[kind == 3 ? 1 : 0];
+      auto read_cluster = [cluster](uint32_t group, uint32_t index) -> uint64_t {
+        return cluster != nullptr ? cluster->Read(group, index) : 0;
+      };
+      snapshot.cluster[0] = read_cluster(0, 0);
       const bool detailed = (counter_mask & (1u << d)) == 0;
       for (uint32_t i = 1; i <= 6; ++i)
-        snapshot.cluster[i] = (i <= 2 || detailed) ? ReadCounter(cluster, 0x20000 + i) : 0;
+        snapshot.cluster[i] = (i <= 2 || detailed) ? read_cluster(kClusterCounters, i) : 0;
     } else if (device.kind == PmDeviceKind::kNeuralEngine) {
       mrl_device* counters = config->neural_engine_counters;
       snapshot.cluster[0] = ReadCounter(counters, 4) + ReadCounter(counters, 5);
@@ -403,12 +409,12 @@ void PerfManager::SampleDevice(uint32_t d, base::Ticks now) {
 void PerfManager::PublishDevice(uint32_t d) const {
   const PmDeviceStatistics& stats = *devices[d].statistics;
   const auto& s = stats.s;
-  const PmDeviceChannels& ch = config->devices[d].channels;
+  const PmLoadHistograms& ch = stats.histograms;
   const bool fill = (counter_mask & (1u << d)) == 0;
   // One mask for the device's channels.
   const kernel::InterruptsMasked masked;
-  auto count = [&masked](const HistogramDefinition* channel, uint32_t value) {
-    if (channel != nullptr) HistogramCount(*channel, value, masked);
+  auto count = [&masked](HistogramHandle channel, uint32_t value) {
+    HistogramCount(channel, value, masked);
   };
   for (uint32_t i = 0; i < 3; ++i) count(ch.bandwidth[i], s[i]);
   count(ch.miss_ratio, stats.miss_ratio);

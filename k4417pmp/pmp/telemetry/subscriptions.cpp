@@ -87,6 +87,7 @@ void AdcSubscriptions::Rebuild() {
     if (places == kAdcCodes) break;
     const pmu_channel& channel = channels()[row];
     sequence.codes[places] = channel.adc_code;
+    trace_code_of_[places] = TraceCodeOf(channel);
     row_of_[places++] = static_cast<uint8_t>(row);
     if (channel.type == ChannelType::kPowerAuxiliary) type7 |= uint32_t{1} << channel.identifier;
   }

@@ -76,6 +76,8 @@ class AdcSubscriptions {
   uint32_t hardware_period_ = UINT32_MAX;
   pmu_adc_client* sequence_ = nullptr;
   uint8_t* row_of_ = nullptr;  ///< For each place of the code list, the row it samples.
+  /// For each place of the code list, the trace code of its row: a window groups rows by it.
+  std::array<uint32_t, kAdcCodes> trace_code_of_{};
   mrl_event_source* source_ = nullptr;
   VoltageTable* voltages_ = nullptr;
   bool running_ = false;

@@ -157,31 +157,50 @@ void AdcSubscriptions::OnWindow() {
   last_window_us_ = now;
   PowerReportRoundRate(rounds, elapsed);
 
-  std::array<uint32_t, kSlots> filled{};
+  // What the rows need, taken once: the clients' value arrays are written through, so the
+  // compiler could not keep any of it in registers otherwise.
+  struct Receiver {
+    uint64_t mask;
+    uint32_t* values;
+  };
+  std::array<Receiver, kSlots> receivers{};
+  uint32_t receiver_count = 0;
+  for (const pmu_telemetry_client* client : clients_) {
+    if (client != nullptr && client->callback != nullptr)
+      receivers[receiver_count++] = {client->channel_mask,
+                                     static_cast<uint32_t*>(client->argument)};
+  }
+  const std::span<const pmu_channel> table = channels();
+  const bool by_row = config_->results_by_row[adc_];
+  const std::array<uint8_t, kAdcCodes> codes = sequence_->codes;
+  const uint8_t* const row_of = row_of_;
+  const uint32_t* const trace_code_of = trace_code_of_.data();
+  const VoltageTable& volts = *voltages_;
+  const VoltageSources& sources = config_->voltages;
+  const uint64_t hub_mask = hub_client_.channel_mask;
+
   Group group;
-  for (uint32_t place = 0; place < kAdcCodes && sequence_->codes[place] != kEndOfCodes; ++place) {
-    const uint8_t row = row_of_[place];
-    const pmu_channel& channel = channels()[row];
-    const uint32_t code = TraceCodeOf(channel);
+  for (uint32_t place = 0; place < kAdcCodes && codes[place] != kEndOfCodes; ++place) {
+    const uint8_t row = row_of[place];
+    const pmu_channel& channel = table[row];
+    const uint32_t code = trace_code_of[place];
     if (place > 0 && code != group.code) {
       Emit(group, now, elapsed);
       group = Group{};
     }
     group.code = code;
     group.identifier = channel.identifier;
-    const uint32_t raw = results[config_->results_by_row[adc_] ? row : place];
-    const Conversion value = Convert(channel, raw, rounds, *voltages_, config_->voltages, group);
+    const uint32_t raw = results[by_row ? row : place];
+    const Conversion value = Convert(channel, raw, rounds, volts, sources, group);
     group.power = value.energy;
     group.last_report = value.report;
     PowerReportValue(channel, value.report);
     const uint64_t bit = uint64_t{1} << row;
-    for (uint32_t slot = 0; slot < kSlots; ++slot) {
-      const pmu_telemetry_client* client = clients_[slot];
-      if (client == nullptr || client->callback == nullptr || (client->channel_mask & bit) == 0)
-        continue;
-      static_cast<uint32_t*>(client->argument)[filled[slot]++] = value.client;
+    for (uint32_t r = 0; r < receiver_count; ++r) {
+      Receiver& receiver = receivers[r];
+      if ((receiver.mask & bit) != 0) *receiver.values++ = value.client;
     }
-    if ((hub_client_.channel_mask & bit) != 0) group.accounted = true;
+    if ((hub_mask & bit) != 0) group.accounted = true;
   }
   Emit(group, now, elapsed);
   for (const pmu_telemetry_client* client : clients_) {

@@ -12,7 +12,7 @@ namespace ombrel {
 COmbrelSwEngineJobPool::COmbrelSwEngineJobPool(COmbrelSwEngineJob* const* jobs, uint32_t count)
     : count_(count) {
   pIndex_ = new CIndexPool(count_);
-  VRN_ASSERT(__null != pIndex_);
+  VRN_ASSERT_TEXT(nullptr != pIndex_, "__null != pIndex_");
   mutex_ = os::AcquireMutex();
   VRN_ASSERT_TEXT(mutex_ != (os::Mutex)0, "mutex_ != (VRNMUTEX) 0");
   pNodes_ = new COmbrelSwEngineJob*[count_];
@@ -64,7 +64,7 @@ COmbrelSwEngineMaster::COmbrelSwEngineMaster(const Config& cfg) : cfg_(cfg) {
     jobs_[i] = new COmbrelSwEngineJob(name, nullptr, &JobDone, this, i);
   }
   pJobPool_ = new COmbrelSwEngineJobPool(jobs_, kJobs);
-  VRN_ASSERT(__null != pJobPool_);
+  VRN_ASSERT_TEXT(nullptr != pJobPool_, "__null != pJobPool_");
   pProfiler_ = new CProfileUtility(sSweProfileNodeDesc::names, swe::kArgmaxPhases);
   phases_ = new ProfilerPhases(*pProfiler_);
   pInstance_ = this;

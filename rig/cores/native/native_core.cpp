@@ -84,10 +84,14 @@ void NativeCore::TakeInterrupts() {
 }
 
 /// Lets the image deal with an access that does not translate. False if it is to be skipped.
-bool NativeCore::TakeFaults(uint64_t address, bool for_writing) {
+bool NativeCore::TakeFaults(uint64_t address, bool for_writing,
+                            std::optional<SoftwareMmu::Translation>& allowed) {
   while (fault_vector_) {
     const auto translation = Look(address);
-    if (translation && (translation->writable || !for_writing)) break;
+    if (translation && (translation->writable || !for_writing)) {
+      allowed = translation;
+      break;
+    }
     const bool masked = std::exchange(interrupts_.masked, true);
     const bool again = fault_vector_(address, for_writing);
     interrupts_.masked = masked;
@@ -100,14 +104,16 @@ bool NativeCore::TakeFaults(uint64_t address, bool for_writing) {
 
 uint64_t NativeCore::Load(uint64_t address, unsigned size) {
   uint64_t value = 0;
-  if (!TakeFaults(address, false)) return value;
-  Perform([&] { value = ReadBus(BusAddressForAccess(address, false), size); });
+  std::optional<SoftwareMmu::Translation> allowed;
+  if (!TakeFaults(address, false, allowed)) return value;
+  Perform([&] { value = ReadBus(BusAddressForAccess(address, false, allowed), size); });
   return value;
 }
 
 void NativeCore::Store(uint64_t address, unsigned size, uint64_t value) {
-  if (!TakeFaults(address, true)) return;
-  Perform([&] { WriteBus(BusAddressForAccess(address, true), size, value); });
+  std::optional<SoftwareMmu::Translation> allowed;
+  if (!TakeFaults(address, true, allowed)) return;
+  Perform([&] { WriteBus(BusAddressForAccess(address, true, allowed), size, value); });
 }
 
 uint64_t NativeCore::ReadSystemRegister(uint16_t encoding) {
@@ -154,7 +160,9 @@ std::optional<SoftwareMmu::Translation> NativeCore::Look(uint64_t address) {
                                   .writable = true};
 }
 
-uint64_t NativeCore::BusAddressForAccess(uint64_t address, bool for_writing) {
+uint64_t NativeCore::BusAddressForAccess(uint64_t address, bool for_writing,
+                                         const std::optional<SoftwareMmu::Translation>& allowed) {
+  if (allowed) return allowed->bus_address;
   const auto translation = Look(address);
   if (!translation || (for_writing && !translation->writable)) {
     Fail("the address %#lx is not mapped for %s", address, for_writing ? "writing" : "reading");

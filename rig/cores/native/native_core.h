@@ -66,8 +66,13 @@ class NativeCore final : public Core, private hal::native::Processor {
   void ConfigureMmu();
   std::optional<SoftwareMmu::Translation> Look(uint64_t address);
   void NoteResolved(uint64_t distance);
-  bool TakeFaults(uint64_t address, bool for_writing);
-  uint64_t BusAddressForAccess(uint64_t address, bool for_writing);
+  /// Lets the image's fault handler make `address` accessible; false when it gave the access up.
+  /// `allowed` is then the translation that allows it, when one was looked up.
+  bool TakeFaults(uint64_t address, bool for_writing,
+                  std::optional<SoftwareMmu::Translation>& allowed);
+  /// `allowed` spares a second walk for an address whose translation was just looked up.
+  uint64_t BusAddressForAccess(uint64_t address, bool for_writing,
+                               const std::optional<SoftwareMmu::Translation>& allowed);
   std::vector<uint64_t> CallSites(const Fiber& fiber, bool running) const;
 
   std::optional<Module> module_;

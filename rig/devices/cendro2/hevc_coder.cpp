@@ -253,7 +253,10 @@ void HevcCoder::TakeSliceLayout(Decisions& decisions) const {
   const uint32_t seb5 = wire::LayoutOf(wire::McpuUnit::kSeb5).data_window;
   const auto word = [&](size_t offset) { return Register(seb5 + static_cast<uint32_t>(offset)); };
   const uint32_t count = word(offsetof(wire::HevcSeb5Image, slice_count));
-  const uint32_t segment_rows = word(offsetof(wire::HevcSeb5Image, segment_rows));
+  // A layout that was given its slices counts a segment height of 0 as one row, as the firmware's
+  // own layout reads it; units that were never configured leave one segment a slice.
+  const uint32_t given = word(offsetof(wire::HevcSeb5Image, segment_rows));
+  const uint32_t segment_rows = count == 0 ? 0 : std::max(given, uint32_t{1});
   const uint32_t slice_ctbs = word(offsetof(wire::HevcSeb5Image, slice_ctbs));
   decisions.slice_of_row.assign(decisions.height, 0);
   decisions.segment_starts.assign(decisions.height, 0);

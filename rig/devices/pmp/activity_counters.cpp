@@ -11,7 +11,10 @@ ActivityCounters::ActivityCounters(Board& board, const std::string& name, uint64
 }
 
 ActivityCounters::Counter& ActivityCounters::Bring(uint64_t offset) {
-  Counter& counter = counters_[offset];
+  return BringUpToDate(counters_[offset]);
+}
+
+ActivityCounters::Counter& ActivityCounters::BringUpToDate(Counter& counter) {
   counter.count += counter.rate * InSeconds(board_.now() - counter.since);
   counter.since = board_.now();
   return counter;
@@ -31,7 +34,10 @@ uint64_t ActivityCounters::Value(uint64_t offset) {
 
 uint64_t ActivityCounters::Read(uint64_t offset, unsigned size) {
   const uint64_t base = offset & ~uint64_t{7};
-  const uint64_t value = counters_.contains(base) ? Value(base) : 0;
+  const auto found = counters_.find(base);
+  const uint64_t value = found != counters_.end()
+                             ? static_cast<uint64_t>(std::floor(BringUpToDate(found->second).count))
+                             : 0;
   const unsigned shift = static_cast<unsigned>(offset - base) * 8;
   const uint64_t part = value >> shift;
   return size == 8 ? part : part & ((uint64_t{1} << (8 * size)) - 1);

@@ -30,6 +30,7 @@ class ActivityCounters : public Device {
     Time since{};
   };
   Counter& Bring(uint64_t offset);
+  Counter& BringUpToDate(Counter& counter);
 
   Board& board_;
   std::map<uint64_t, Counter> counters_;

@@ -151,7 +151,8 @@ void HevcStream::FillSyntax(wire::CENDRO_VIDEO_PARAMS& video) const {
   pps.entropy_coding_sync_enabled_flag = 1;
   pps.weighted_pred_flag = settings_.weighted_prediction ? 1 : 0;
   pps.weighted_bipred_flag = settings_.weighted_bipred ? 1 : 0;
-  pps.dependent_slice_segments_enabled_flag = settings_.segment_rows != 0 ? 1 : 0;
+  pps.dependent_slice_segments_enabled_flag =
+      settings_.segment_rows != 0 || settings_.unset_segment_rows ? 1 : 0;
   pps.deblocking_filter_control_present_flag = 1;
   pps.pps_deblocking_filter_disabled_flag = 1;
   pps.bFWCreatesHeader = 1;
@@ -240,7 +241,9 @@ std::vector<std::byte> HevcStream::EncodeRecord(uint32_t number, std::span<const
   slice.wp.luma_log2_weight_denom = settings_.luma_log2_weight_denom;
   slice.wp.chroma_log2_weight_denom = settings_.luma_log2_weight_denom;
   slice.slice_deblocking_filter_disabled_flag = 1;
-  slice.segment_rows = settings_.segment_rows != 0 ? settings_.segment_rows : height / 32;
+  slice.segment_rows = settings_.unset_segment_rows  ? 0
+                       : settings_.segment_rows != 0 ? settings_.segment_rows
+                                                     : height / 32;
   slice.slice_ctbs = settings_.slice_ctbs;
   slice.slice_pic_parameter_set_id = number % std::max(settings_.pps_ids, 1u);
   const unsigned coded = next_coded_++ % wire::kCodedBuffers;

@@ -55,6 +55,9 @@ class HevcStream {
     uint32_t slice_rows = 0;
     /// Coding-tree rows per slice segment; 0 for the whole picture.
     uint32_t segment_rows = 0;
+    /// Leaves the slice record's segment height at 0, which the firmware reads as a segment
+    /// every row, instead of giving it `segment_rows` or the picture's height.
+    bool unset_segment_rows = false;
     /// Macroblock rows the pipe codes in one run before it stops and the frame restarts;
     /// 0 for the whole picture.
     uint32_t context_rows = 0;

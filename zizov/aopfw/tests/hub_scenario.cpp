@@ -437,8 +437,10 @@ TEST_F(CoreScenario, AScheduledWakeRingsOnItsSecondAndTellsTheHostWhy) {
   const std::vector<AopHost::Report> reports = hub().TakeReports("misc");
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].type, 208);
-  std::vector<std::byte> text = Bytes(std::string_view("scheduled wake", 15));
+  // A zero byte, then the text with its terminator.
+  std::vector<std::byte> text = Bytes(std::string_view("scheduled wake"));
   text.insert(text.begin(), std::byte{0});
+  text.push_back(std::byte{0});
   EXPECT_EQ(reports[0].payload, text);
   EXPECT_FALSE(aop.peripherals().HostForcedAwake());
 }

@@ -85,8 +85,8 @@ Status VelmoAOPAudioTrelkFIFOComponent::registerIntCallBack(
     return kOk;
   }
   AUDIO_REQUIRE_PTR(callBackConfig, kBadArgument);
-  AUDIO_REFUSE(callBackConfig->context == 0, kBadArgument);
-  AUDIO_REFUSE(callBackConfig->callBackFunc == 0, kBadArgument);
+  AUDIO_REFUSE(callBackConfig->context == nullptr, kBadArgument);
+  AUDIO_REFUSE(callBackConfig->callBackFunc == nullptr, kBadArgument);
   callback_ = *callBackConfig;
   return kOk;
 }

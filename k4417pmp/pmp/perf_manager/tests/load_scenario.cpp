@@ -8,8 +8,6 @@
 namespace pmp_test {
 namespace {
 
-using wp::RequestCode;
-
 using wp::kDramReadBytes, wp::kDramWriteBytes;
 constexpr rig::Duration kPeriod = 250us;
 constexpr uint64_t kVencOn = 0x0020800000830001;

@@ -14,7 +14,7 @@ constexpr uint32_t kTag = 0x54425546;  // 'TBUF'
 
 CTraceBuffer::CTraceBuffer(const char* name, CObject* parent, uint32_t items)
     : CObject(name, parent), size_(items) {
-  VRN_ASSERT(__null == instance);
+  VRN_ASSERT_TEXT(nullptr == instance, "__null == instance");
   VRN_ASSERT_TEXT(mutex_ != (os::Mutex)0, "mutex != (VRNMUTEX) 0");
   instance = this;
   if (CSharedMemory::instance) block_ = CSharedMemory::instance->Malloc(items * sizeof(Item), kTag);

@@ -134,12 +134,12 @@ COMBRELController::COMBRELController(const char* name, CObject* parent, int prio
   CEnvironment::instance->SuspendHookSet(&suspendWrapper, this);
   commandBlock_ = CSharedMemory::instance->Malloc(kLargestCommand, kCommandBlockTag);
   signalArray_ = new os::Semaphore[streams_]{};
-  VRN_ASSERT(signalArray_ != 0);
+  VRN_ASSERT(signalArray_ != nullptr);
   chDescr_ = new ChannelDescriptor[streams_]{};
-  VRN_ASSERT(chDescr_ != 0);
+  VRN_ASSERT(chDescr_ != nullptr);
   fsm_ =
       CFSM::instance->Create(fsmMain, NameAppend("FSM"), this, 0, kMachineRing, kMachineDebugLevel);
-  VRN_ASSERT(fsm_ != 0);
+  VRN_ASSERT(fsm_ != nullptr);
   CreateChannels();
   Spawn(stack_size, std::span(signalArray_, streams_));
   CreateServices();
@@ -150,12 +150,12 @@ void COMBRELController::CreateChannels() {
     ChannelDescriptor& channel = chDescr_[i];
     channel.fsm = CFSM::instance->Create(fsmChannel, NameAppend("FSMCh", i), &channel, 0,
                                          kMachineRing, kMachineDebugLevel);
-    VRN_ASSERT(chDescr_[i].fsm != 0);
+    VRN_ASSERT(chDescr_[i].fsm != nullptr);
     VRN_ASSERT_TEXT(CSignalPool::instance->Acquire(), "signalAvail == true");
     channel.notificationSema = os::AcquireSemaphore();
     VRN_ASSERT(chDescr_[i].notificationSema != (os::Semaphore)0);
     channel.notificationPipe = new CPipe(NameAppend("NotifCh", i), this, kNotificationDepth);
-    VRN_ASSERT(chDescr_[i].notificationPipe != 0);
+    VRN_ASSERT(chDescr_[i].notificationPipe != nullptr);
     channel.notificationPipe->AttachSemaphore(channel.notificationSema);
     channel.notificationPipe->AttachFilter(this);
     channel.index = i;
@@ -166,36 +166,36 @@ void COMBRELController::CreateChannels() {
 void COMBRELController::CreateServices() {
   hRpc_ = new CRPCClient("RPCDaemon", this, PriorityGet(), channels_.io_t2h.manager,
                          channels_.io_t2h.index);
-  VRN_ASSERT_TEXT(__null != hRpc_, "__null != hRpc");
+  VRN_ASSERT_TEXT(nullptr != hRpc_, "__null != hRpc");
   pPowerControlService_ = CPowerControlService::Create(ChipIDGet(), ChipRevGet(), this);
-  VRN_ASSERT_TEXT(__null != pPowerControlService_, "__null != pPowerControlService");
+  VRN_ASSERT_TEXT(nullptr != pPowerControlService_, "__null != pPowerControlService");
   VRN_ASSERT_TEXT(CSignalPool::instance->Acquire(), "signalAvail == true");
   rpcWaitSem_ = os::AcquireSemaphore();
   VRN_ASSERT(rpcWaitSem_ != (os::Semaphore)0);
   pWState_ = new COmbrelHWState("hwState", this, kHardwareBanks, kHardwareSections);
-  VRN_ASSERT_TEXT(__null != pWState_, "__null != pWState");
+  VRN_ASSERT_TEXT(nullptr != pWState_, "__null != pWState");
   pOmbrelExe_ =
       COmbrelEngineExeLoop::CreateOmbrelEngine("OmbrelEngine", nullptr, kEnginePriority, pWState_);
   VRN_ASSERT(pOmbrelExe_);
   ssi::eispVrnInit();
   pProgManager_ = new COmbrelProgramManagerQ7(COmbrelProgramManagerQ7::kTag, kProgramManagerDepth,
                                               kProgramManagerPriority);
-  VRN_ASSERT(__null != pProgManager_);
+  VRN_ASSERT_TEXT(nullptr != pProgManager_, "__null != pProgManager_");
   pProgManager_->loadProgram();
   pCallManager_ = new COmbrelCallManagerQ7("OmbrelCallManager", this, kCallManagerPriority,
                                            kCallRecords, pProgManager_);
-  VRN_ASSERT(__null != pCallManager_);
+  VRN_ASSERT_TEXT(nullptr != pCallManager_, "__null != pCallManager_");
   pOmbrelSwMaster_ = new COmbrelSwEngineMaster(kSoftwareEngine);
   VRN_ASSERT(pOmbrelSwMaster_);
   pDMBus_ = new CDMediaBusManager("BryxDMBusManager", nullptr, PriorityGet(), kBusCommandDepth,
                                   true, true);
-  VRN_ASSERT(__null != pDMBus_);
+  VRN_ASSERT_TEXT(nullptr != pDMBus_, "__null != pDMBus_");
   pTraceBuffer_ = new CTraceBuffer("OMBRELTraceBuffer", this, kTraceItems);
   pDbg_ = new CDebugUtility("DebugUtil", this);
-  VRN_ASSERT_TEXT(__null != pDbg_, "__null != pDbg");
+  VRN_ASSERT_TEXT(nullptr != pDbg_, "__null != pDbg");
   dummySuccess_ = false;
   pServer_ = new COmbrelServer("OmbrelServer", this, COmbrelServer::kPriority);
-  VRN_ASSERT_TEXT(__null != pServer_, "__null != pServer");
+  VRN_ASSERT_TEXT(nullptr != pServer_, "__null != pServer");
   isProgramLoaded_ = 0;
 }
 
@@ -239,7 +239,7 @@ int COMBRELController::PowerOnEvent() {
   hPoolMan_ = new CBufferPoolDynamicManagerSynch(
       NameAppend("PoolMan"), this, PriorityGet() - kPoolManagerPriorityDrop, channels_.buf_h2t,
       channels_.buf_t2h, kPoolsPerStream * streams_, flag1_);
-  VRN_ASSERT_TEXT(hPoolMan_ != 0, "h->hPoolMan != 0");
+  VRN_ASSERT_TEXT(hPoolMan_ != nullptr, "h->hPoolMan != 0");
   CTimeProfiler::Mark("DYNPOOL_CREATED");
   generationController_ = nullptr;
   for (uint32_t i = 0; i < streams_; ++i) {

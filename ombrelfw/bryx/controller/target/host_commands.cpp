@@ -144,7 +144,7 @@ void COMBRELController::Dispatch(uint16_t id) {
       if (const auto* record = RecordAs<sCBryxCmdWord>()) {
         Print("[%s] CMD = %#04x [%s]\n", NameGet(), id, name);
         Print("PMU base is 0x%x\n", record->value.get());
-        VRN_ASSERT_TEXT(__null != pPowerControlService_, "__null != pPC");
+        VRN_ASSERT_TEXT(nullptr != pPowerControlService_, "__null != pPC");
         pPowerControlService_->SetPMUBaseAddress(record->value.get());
         pOmbrelExe_->powerDownOmbrel();
       }

@@ -25,13 +25,13 @@ constexpr base::Micros kFrameDoneTime{2'000'000};
 
 CBryxTMDrv::CBryxTMDrv(const char* name, CObject* parent, hal::Window registers)
     : CDeviceDriver(name, parent, registers) {
-  VRN_ASSERT(pInstance == __null);
+  VRN_ASSERT_TEXT(pInstance == nullptr, "pInstance == __null");
   pInstance = this;
   Reset();
 }
 
 CBryxTMDrv::~CBryxTMDrv() {
-  VRN_ASSERT(__null != pInstance);
+  VRN_ASSERT_TEXT(nullptr != pInstance, "__null != pInstance");
   pInstance = nullptr;
 }
 
@@ -199,10 +199,10 @@ int CBryxTMDrv::AddTDList(uint32_t addr, uint32_t tdRegionSize, uint32_t size, u
 }
 
 int CBryxTMDrv::ParseTD(const void* pTD, size_t tdSize, uint32_t* pOutAne, Header* pOutTd, int) {
-  VRN_ASSERT(__null != pOutTd);
-  VRN_ASSERT(__null != pTD && tdSize >= (sizeof(Header) - 4) &&
-             "__null != pTD && tdSize >= (sizeof(ombrel_TD_HEADER_t) - 4)");
-  VRN_ASSERT(__null != pOutAne);
+  VRN_ASSERT_TEXT(nullptr != pOutTd, "__null != pOutTd");
+  VRN_ASSERT_TEXT(nullptr != pTD && tdSize >= (sizeof(Header) - 4),
+                  "__null != pTD && tdSize >= (sizeof(ombrel_TD_HEADER_t) - 4)");
+  VRN_ASSERT_TEXT(nullptr != pOutAne, "__null != pOutAne");
   const auto* bytes = static_cast<const std::byte*>(pTD);
   std::memset(static_cast<void*>(pOutTd), 0, sizeof(Header));
   std::memcpy(static_cast<void*>(pOutTd), bytes, wire::kShortTdHeader);

@@ -26,13 +26,13 @@ COmbrelCallManagerQ7::COmbrelCallManagerQ7(const char* name, CObject* parent, in
     : CFilter(name, parent, priority, /*inputs=*/1, /*outputs=*/0, /*pools=*/0),
       pProgManager_(programManager),
       records_(poolSize) {
-  VRN_ASSERT(__null == instance);
+  VRN_ASSERT_TEXT(nullptr == instance, "__null == instance");
   VRN_ASSERT_TEXT(mutex_ != 0, "mutex != (VRNMUTEX) 0");
-  VRN_ASSERT(__null != pProgManager_);
+  VRN_ASSERT_TEXT(nullptr != pProgManager_, "__null != pProgManager_");
   pReqPool_ = new CIndexPool(poolSize);
-  VRN_ASSERT(pReqPool_ != 0);
+  VRN_ASSERT(pReqPool_ != nullptr);
   pIntBuf_ = new CInterruptBuffer("CallManagerIntBuf", this, kInterruptEntries);
-  VRN_ASSERT(__null != pIntBuf_);
+  VRN_ASSERT_TEXT(nullptr != pIntBuf_, "__null != pIntBuf_");
   myIntSema_ = TakeSignalledSemaphore();
   VRN_ASSERT(myIntSema_ != (os::Semaphore)0);
   Spawn(kStackSize, std::span(&myIntSema_, 1));
@@ -43,7 +43,7 @@ COmbrelCallManagerQ7::COmbrelCallManagerQ7(const char* name, CObject* parent, in
   Setup();
   Start();
   pPipe_ = new CPipe("COmbrelCallManagerQ7Pipe", this, kPipeDepth);
-  VRN_ASSERT(pPipe_ != 0);
+  VRN_ASSERT(pPipe_ != nullptr);
   (void)BindInput(0, pPipe_);
   repeatCount_ = 1;
   firstBatch_ = true;
@@ -67,7 +67,7 @@ COmbrelCallManagerQ7::~COmbrelCallManagerQ7() {
 
 int COmbrelCallManagerQ7::SendCall(const wire::sCBryxCmdProcedureCall* call,
                                    ProcedureCallback callback, void* context, uint64_t argument) {
-  VRN_ASSERT(__null != call);
+  VRN_ASSERT_TEXT(nullptr != call, "__null != call");
   size_t index = CIndexPool::invalidIndex;
   {
     CScopedLock lock(mutex_);
@@ -115,7 +115,7 @@ void COmbrelCallManagerQ7::DataProcessor(size_t, std::span<std::byte> payload) {
   VRN_ASSERT_TEXT(command.argument < records_.size(), "__null != pReq");
   RunCall(records_[command.argument]);
   CScopedLock lock(mutex_);
-  VRN_ASSERT(__null != pReqPool_);
+  VRN_ASSERT_TEXT(nullptr != pReqPool_, "__null != pReqPool_");
   (void)pReqPool_->Return(command.argument);
 }
 
