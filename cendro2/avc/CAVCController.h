@@ -12,11 +12,13 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "cendro2/bitstream/WriteBits.h"
 #include "cendro2/dpb/H264VideoEncoderDPB.h"
 #include "cendro2/flow/CCENDROCommonController.h"
 #include "cendro2/pipe/static_area.h"
+#include "cendro2/pipe/static_area_task.h"
 #include "cendro2/wire/avc_registers.h"
 #include "cendro2/wire/coded_data_header.h"
 #include "cendro2/wire/common_params.h"
@@ -179,6 +181,11 @@ class CAVCController final : public CCENDROCommonController {
   void CollectStaticAreas(const wire::avc::MotionEstBlock& me, wire::CODED_DATA_HDR& header,
                           bool frame_done);
   void CountCbp0Flags(wire::CODED_DATA_HDR& header);
+  void StartStaticAreaTask();
+  /// Hands the frame's CBP0 flags to the static-area task.
+  void HandCbp0FlagsToTask();
+  /// Waits for the task's map of the last window and takes it; false when it has none.
+  bool TakeTaskMap();
   void CollectFlatAreas(const wire::avc::CavlcBlock& cavlc, bool sps_pps_bits);
 
   static void GrowFlatAreas(FlatAreaState& flat, unsigned slot, uint32_t N, int32_t decrease);
@@ -258,6 +265,20 @@ class CAVCController final : public CCENDROCommonController {
   /// Frames counted into the CBP0 counts since the last map, and the count at which a map is made.
   uint32_t pipe_done_frames_ = 0;
   uint32_t lower_qp_frame_ = 0;
+  /// With static-area selection 2: the task that makes the maps from the flags handed to it, its
+  /// window and ring, and how many buffers of the window being filled it was given.
+  struct StaticAreaTask {
+    static constexpr uint32_t kWords = _CavlcCbp0FlagBufQueueType::kBufferBytes / 4;
+    StaticAreaWindow window;
+    std::array<uint32_t, kStaticMapWords> map{};
+    std::array<uint32_t, _CavlcCbp0FlagBufQueueType::kSlots * kWords> storage{};
+    uint32_t handed = 0;
+    os::Semaphore wait = 0;
+    os::Semaphore done = 0;
+    sStaticAreaQpTaskArgs arguments{};
+    os::Task task = 0;
+  };
+  std::unique_ptr<StaticAreaTask> static_task_;
 
   // The transcode of the current context.
   uint32_t slice_counter_ = 0;

@@ -16,6 +16,7 @@
 #include "cendro2/avc/adaptive_qp_rules.h"
 #include "cendro2/pipe/static_area.h"
 #include "vrn/core/CLogger.h"
+#include "vrn/os/pools.h"
 
 namespace cendro {
 namespace {
@@ -116,8 +117,11 @@ void CAVCController::ModulateStaticAreas(const wire::CENDRO_PICMGMT_PARAMS& pict
     me.map_valid = 1;
     area.count_reset = true;
   }
-  // Selection 2 takes its map from the static-area task, which this client does not run.
-  if (too_static) lower_delta_qp_ = 0;
+  if (select == 2 && TakeTaskMap()) {
+    WriteLowerQpMap(StaticGrid(), registers().at(avc::kLowerQpMap));
+    area.answers = area.requests;
+  }
+  if (uint64_t{area.static_mb_count} * 2 > N) lower_delta_qp_ = 0;
   CLogger::Log(
       "F %d qp %d prevqp %d LowerDeltaQP %d totalLowQPMB %d meMem.LowerDeltaQP %d "
       "IsThisFrameMarkedAsNonReference=%d\n",
@@ -252,6 +256,7 @@ void CAVCController::CollectStaticAreas(const avc::MotionEstBlock& me, wire::COD
   // The flags cover the whole picture once its last context is done.
   if (frame_done && (select == 1 || (select == 3 && area.mode_word != kStaticModeWordDone)))
     CountCbp0Flags(header);
+  if (frame_done && select == 2) HandCbp0FlagsToTask();
   if (frame_done) {
     area.distance_counter = intra ? 1
                                   : static_cast<uint32_t>(base::Remainder(
@@ -352,6 +357,67 @@ void CAVCController::GrowFlatAreas(FlatAreaState& flat, unsigned slot, uint32_t 
   }
   if (2 * ssd < base) flat.FlatAreasDeltaQP -= 1;
   flat.FlatAreasDeltaQP = std::max(flat.FlatAreasDeltaQP - decrease, 0);
+}
+
+void CAVCController::StartStaticAreaTask() {
+  if (!static_task_) {
+    static_task_ = std::make_unique<StaticAreaTask>();
+    static_task_->wait = os::AcquireSemaphore();
+    static_task_->done = os::AcquireSemaphore();
+  }
+  StaticAreaTask& task = *static_task_;
+  // A later INIT starts the ring and the window afresh; the task waits for its next buffer.
+  InitCbp0FlagBufQueue(task.window.queue, task.storage);
+  task.window.counter = StaticAreaWindow::kComputed;
+  task.window.flags_ready.store(0);
+  task.handed = 0;
+  task.map.fill(0);
+  task.window.state = StaticGrid();
+  task.window.state.lower_qp = task.map;
+  pipe_done_frames_ = 0;
+  if (task.task != 0) return;
+  if (task.wait == 0 || task.done == 0) {
+    CLogger::Log("CAVCController: no semaphores for the static-area task\n");
+    return;
+  }
+  task.arguments = {.wait = &task.wait, .done = &task.done, .window = &task.window};
+  task.task = SpawnStaticAreaQpTask(priority(), &task.arguments);
+}
+
+void CAVCController::HandCbp0FlagsToTask() {
+  if (!static_task_ || static_task_->task == 0) return;
+  StaticAreaTask& task = *static_task_;
+  StaticAreaState& area = enc_.static_area;
+  const FrameRecord& frame = enc_.frames[enc_.pipe_context_id];
+  // With the frame-distance state only the last frame of a period is sampled.
+  const bool period_end = !area.active || area.period_counter + 1 >= area.ratio;
+  area.period_counter = period_end ? 0 : area.period_counter + 1;
+  if (!period_end) return;
+  CLogger::Log("F %d process cbp0Cnt, IsThisFrameMarkedAsNonReferenceReturned = %d\n",
+               frame.frame_number, enc_.references[enc_.pipe_context_id].non_reference);
+  Cbp0FlagBuffer* const buffer = TryGetEmptyCbp0FlagBufFromQueue(task.window.queue);
+  if (buffer == nullptr || buffer->flags == nullptr) return;
+  const uint32_t words = std::min(StaticMapWords(), StaticAreaTask::kWords);
+  for (uint32_t i = 0; i < words; ++i)
+    buffer->flags[i] = registers().read32(avc::kCbp0Flags + 4 * i);
+  // The first frame of the three that make a map opens the task's window.
+  const bool starts = pipe_done_frames_ == 0;
+  buffer->window_start = starts ? 1 : 0;
+  buffer->frame_id = frame.frame_number;
+  task.handed = starts ? 1 : task.handed + 1;
+  ++area.requests;
+  (void)GetEmptyCbp0FlagBufFromQueueDone(task.window.queue);
+  os::Signal(task.wait);
+}
+
+bool CAVCController::TakeTaskMap() {
+  if (!static_task_ || static_task_->handed < StaticAreaWindow::kFull) return false;
+  StaticAreaTask& task = *static_task_;
+  while (task.window.flags_ready.load(std::memory_order_acquire) == 0) os::Wait(task.done);
+  StaticAreaState& area = enc_.static_area;
+  std::ranges::copy(task.map, area.map.begin());
+  area.static_mb_count = task.window.state.flagged;
+  return true;
 }
 
 }  // namespace cendro

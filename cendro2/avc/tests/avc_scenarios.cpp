@@ -276,13 +276,17 @@ std::vector<uint8_t> LeftColumnsStatic(uint32_t width, uint32_t height, uint32_t
 // Static areas through the host: each skipped MB is flagged by the ReconChroma unit, three
 // frames of flags make a map (a block is static when skipped in two of them, and lowered when at
 // least half of its neighbours are static), and each frame with a new map lowers it by the
-// static-area step, which grows by 4 a map while few lowered MBs still have coefficients.
-TEST_F(AvcScenario, StaticAreasGetALowerQpThatGrowsWithEveryMap) {
+// static-area step, which grows by 4 a map while few lowered MBs still have coefficients. With
+// selection 2 the static-area task makes the maps from the flags handed to it, with the same
+// result.
+class AvcStaticAreas : public AvcScenario, public testing::WithParamInterface<uint32_t> {};
+
+TEST_P(AvcStaticAreas, GetALowerQpThatGrowsWithEveryMap) {
   Start({.rate_control_flag = 2,
          .qp = {22, 27, 31},
          .idr_period = 100,
          .qp_modulation = true,
-         .static_areas = 1});
+         .static_areas = GetParam()});
   ASSERT_EQ(InitStatus(), wire::kDone);
   namespace avc = wire::avc;
   rig::Storage& units = image.encoder();
@@ -319,6 +323,9 @@ TEST_F(AvcScenario, StaticAreasGetALowerQpThatGrowsWithEveryMap) {
       units.Peek32(avc::kMotionEstFeatures + 4 + offsetof(avc::MotionEstBlock, low_qp_mb_count)),
       2u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Selection, AvcStaticAreas, testing::Values(1u, 2u),
+                         [](const auto& info) { return info.param == 1 ? "Own" : "Task"; });
 
 TEST_F(AvcScenario, HeaderBufferTooSmallFailsInitAndLaterFramesAreRefused) {
   Start({.header_buffer_size = 8});
