@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "vrn/core/CLogger.h"
-#include "vrn/os/pools.h"
 
 namespace cendro {
 namespace {
@@ -34,11 +33,7 @@ CAVCController::CAVCController(const char* name, CObject* parent, int priority, 
 
 CAVCController::~CAVCController() {
   // The static-area task works on this controller's state: it ends first.
-  if (static_task_) {
-    if (static_task_->task != 0) CTaskPool::instance->Terminate(static_task_->task);
-    for (const os::Semaphore semaphore : {static_task_->wait, static_task_->done})
-      if (semaphore != 0) os::ReturnSemaphore(semaphore);
-  }
+  static_task_.reset();
   delete dpb_pipe_;
   dpb_pipe_ = nullptr;
   delete dpb_lowres_;

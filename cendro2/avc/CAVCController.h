@@ -265,20 +265,12 @@ class CAVCController final : public CCENDROCommonController {
   /// Frames counted into the CBP0 counts since the last map, and the count at which a map is made.
   uint32_t pipe_done_frames_ = 0;
   uint32_t lower_qp_frame_ = 0;
-  /// With static-area selection 2: the task that makes the maps from the flags handed to it, its
-  /// window and ring, and how many buffers of the window being filled it was given.
-  struct StaticAreaTask {
-    static constexpr uint32_t kWords = _CavlcCbp0FlagBufQueueType::kBufferBytes / 4;
-    StaticAreaWindow window;
-    std::array<uint32_t, kStaticMapWords> map{};
-    std::array<uint32_t, _CavlcCbp0FlagBufQueueType::kSlots * kWords> storage{};
-    uint32_t handed = 0;
-    os::Semaphore wait = 0;
-    os::Semaphore done = 0;
-    sStaticAreaQpTaskArgs arguments{};
-    os::Task task = 0;
-  };
-  std::unique_ptr<StaticAreaTask> static_task_;
+  /// With static-area selection 2: the task that makes the maps from the flags handed to it, and
+  /// the storage of its ring.
+  std::unique_ptr<StaticAreaTaskClient> static_task_;
+  std::unique_ptr<std::array<uint32_t, _CavlcCbp0FlagBufQueueType::kSlots *
+                                           _CavlcCbp0FlagBufQueueType::kBufferBytes / 4>>
+      cbp0_storage_;
 
   // The transcode of the current context.
   uint32_t slice_counter_ = 0;

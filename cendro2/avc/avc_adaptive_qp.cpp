@@ -16,7 +16,6 @@
 #include "cendro2/avc/adaptive_qp_rules.h"
 #include "cendro2/pipe/static_area.h"
 #include "vrn/core/CLogger.h"
-#include "vrn/os/pools.h"
 
 namespace cendro {
 namespace {
@@ -360,33 +359,14 @@ void CAVCController::GrowFlatAreas(FlatAreaState& flat, unsigned slot, uint32_t 
 }
 
 void CAVCController::StartStaticAreaTask() {
-  if (!static_task_) {
-    static_task_ = std::make_unique<StaticAreaTask>();
-    static_task_->wait = os::AcquireSemaphore();
-    static_task_->done = os::AcquireSemaphore();
-  }
-  StaticAreaTask& task = *static_task_;
-  // A later INIT starts the ring and the window afresh; the task waits for its next buffer.
-  InitCbp0FlagBufQueue(task.window.queue, task.storage);
-  task.window.counter = StaticAreaWindow::kComputed;
-  task.window.flags_ready.store(0);
-  task.handed = 0;
-  task.map.fill(0);
-  task.window.state = StaticGrid();
-  task.window.state.lower_qp = task.map;
+  if (!static_task_) static_task_ = std::make_unique<StaticAreaTaskClient>();
+  if (!cbp0_storage_) cbp0_storage_ = std::make_unique<decltype(cbp0_storage_)::element_type>();
   pipe_done_frames_ = 0;
-  if (task.task != 0) return;
-  if (task.wait == 0 || task.done == 0) {
-    CLogger::Log("CAVCController: no semaphores for the static-area task\n");
-    return;
-  }
-  task.arguments = {.wait = &task.wait, .done = &task.done, .window = &task.window};
-  task.task = SpawnStaticAreaQpTask(priority(), &task.arguments);
+  static_task_->Start(priority(), StaticGrid(), *cbp0_storage_);
 }
 
 void CAVCController::HandCbp0FlagsToTask() {
-  if (!static_task_ || static_task_->task == 0) return;
-  StaticAreaTask& task = *static_task_;
+  if (!static_task_) return;
   StaticAreaState& area = enc_.static_area;
   const FrameRecord& frame = enc_.frames[enc_.pipe_context_id];
   // With the frame-distance state only the last frame of a period is sampled.
@@ -395,29 +375,20 @@ void CAVCController::HandCbp0FlagsToTask() {
   if (!period_end) return;
   CLogger::Log("F %d process cbp0Cnt, IsThisFrameMarkedAsNonReferenceReturned = %d\n",
                frame.frame_number, enc_.references[enc_.pipe_context_id].non_reference);
-  Cbp0FlagBuffer* const buffer = TryGetEmptyCbp0FlagBufFromQueue(task.window.queue);
-  if (buffer == nullptr || buffer->flags == nullptr) return;
-  const uint32_t words = std::min(StaticMapWords(), StaticAreaTask::kWords);
+  Cbp0FlagBuffer* const buffer = static_task_->NextBuffer();
+  if (buffer == nullptr) return;
+  const uint32_t words =
+      std::min<uint32_t>(StaticMapWords(), _CavlcCbp0FlagBufQueueType::kBufferBytes / 4);
   for (uint32_t i = 0; i < words; ++i)
     buffer->flags[i] = registers().read32(avc::kCbp0Flags + 4 * i);
-  // The first frame of the three that make a map opens the task's window.
-  const bool starts = pipe_done_frames_ == 0;
-  buffer->window_start = starts ? 1 : 0;
-  buffer->frame_id = frame.frame_number;
-  task.handed = starts ? 1 : task.handed + 1;
   ++area.requests;
-  (void)GetEmptyCbp0FlagBufFromQueueDone(task.window.queue);
-  os::Signal(task.wait);
+  // The first frame of the three that make a map opens the task's window.
+  static_task_->Hand(*buffer, pipe_done_frames_ == 0, frame.frame_number);
 }
 
 bool CAVCController::TakeTaskMap() {
-  if (!static_task_ || static_task_->handed < StaticAreaWindow::kFull) return false;
-  StaticAreaTask& task = *static_task_;
-  while (task.window.flags_ready.load(std::memory_order_acquire) == 0) os::Wait(task.done);
   StaticAreaState& area = enc_.static_area;
-  std::ranges::copy(task.map, area.map.begin());
-  area.static_mb_count = task.window.state.flagged;
-  return true;
+  return static_task_ && static_task_->TakeMap(area.map, area.static_mb_count);
 }
 
 }  // namespace cendro
