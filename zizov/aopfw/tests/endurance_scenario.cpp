@@ -170,8 +170,6 @@ class NearTheWraps : public HostSleeps {
     EXPECT_EQ(reports[0].type, kScheduledWakeReport);
   }
 
-  AopBoard aop{board};
-
  private:
   uint16_t next_argument_ = 0;
 };
