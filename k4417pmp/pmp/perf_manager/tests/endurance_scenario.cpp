@@ -107,11 +107,15 @@ class NearTheWraps : public Endurance {
 TEST_F(NearTheWraps, DISABLED_AnHourOfLevelsAndEnergyKeepsTimeAnswersAndMemoryNativeOnly) {
   constexpr int kMinutes = 60;
   constexpr double kJoulesAMinute = PcpuMilliwatts() * 60 / 1000;
+  // While a CPU cluster is on, the manager samples every 250 us.
+  constexpr uint32_t kEfficiencyCluster = 2, kEfficiencyLine = 16;
+  constexpr double kSamplesAMinute = 60e6 / 250;
   ASSERT_LT(board.Counter(), base::ToTicks(base::Micros(uint64_t{1} << 32)));
   StartLoaded();
+  Write(wp::pd::kClusterState + 4 * kEfficiencyCluster, 1);
+  Raise(kEfficiencyLine);
   board.RunFor(100ms);
   const uint64_t free_heap = FreeHeap();
-  std::optional<uint64_t> first_samples;
   for (int minute = 0; minute < kMinutes; ++minute) {
     SCOPED_TRACE("minute " + std::to_string(minute));
     const rig::Time end = board.now() + 60s;
@@ -123,10 +127,7 @@ TEST_F(NearTheWraps, DISABLED_AnHourOfLevelsAndEnergyKeepsTimeAnswersAndMemoryNa
     board.RunFor(end - board.now());
     const double joules = static_cast<double>(Energy() - energy) / 1e9;
     ASSERT_NEAR(joules, kJoulesAMinute, kJoulesAMinute / 1000);
-    const uint64_t samples_a_minute = Samples() - samples;
-    if (!first_samples) first_samples = samples_a_minute;
-    ASSERT_NEAR(static_cast<double>(samples_a_minute), static_cast<double>(*first_samples),
-                *first_samples / 100.0 + 1);
+    ASSERT_NEAR(static_cast<double>(Samples() - samples), kSamplesAMinute, 2);
   }
   EXPECT_GT(base::ToMicros(board.Counter()).count(), uint64_t{1} << 32);
   EXPECT_EQ(FreeHeap(), free_heap);
