@@ -1,6 +1,6 @@
 // The image over a hundred sleeps and wakes with its levels and its energy accounting in use, and
 // over an hour that crosses the points where 32-bit counts of the system counter's ticks and of
-// microseconds wrap. The hour takes over a minute of real time natively, so CI leaves it out: run
+// microseconds wrap. The hour takes minutes of real time natively, so CI leaves it out: run
 // it with --gtest_also_run_disabled_tests.
 #include <cmath>
 #include <string>
