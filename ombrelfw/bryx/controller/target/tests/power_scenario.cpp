@@ -1,6 +1,7 @@
 // The engine's power through the host's protocol: once the host names the power manager, the
 // engine's domains go off while it is idle, and a call brings them back with every register the
-// engine had; a suspended image signals the host, and after its wake serves calls again.
+// engine had; a suspended image signals the host, and after its wake serves calls again, a
+// hundred times over.
 #include <optional>
 #include <string>
 #include <vector>
@@ -186,10 +187,6 @@ TEST_F(Power, ASuspendedImageSignalsAndServesCallsAfterItsWake) {
   CallOnce(0xABCD);
   board.RunUntil([&] { return DomainsOff(); }, 100ms, "the engine's domains to go off");
 }
-
-}  // namespace
-
-namespace {
 
 TEST_F(Power, AHundredSuspendsAndWakesLoseDoubleAndKeepNothingNativeOnly) {
   constexpr int kCycles = 100;
