@@ -140,6 +140,18 @@ function(fw_scenario name)
   endif()
 endfunction()
 
+# Runs the tests of scenario program `name` that match FILTER under each of SEEDS too, natively. A
+# seed that once showed a race keeps showing that it stays mended.
+function(fw_scenario_seeds name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "FILTER" "SEEDS")
+  if(FW_NATIVE)
+    foreach(seed IN LISTS arg_SEEDS)
+      add_test(NAME ${name}.seed${seed}.native
+               COMMAND ${name} --seed=${seed} --gtest_filter=${arg_FILTER})
+    endforeach()
+  endif()
+endfunction()
+
 # A Google Benchmark program, named *_bench. `./dev bench` runs them all from the release build.
 function(fw_benchmark name)
   if(FW_NATIVE)

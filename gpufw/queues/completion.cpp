@@ -95,6 +95,12 @@ struct StampBits {
   bool any = false;
 };
 
+/// The end of a control list writes the same stamp as it retires the work, and may have written a
+/// later value by now: a stamp only moves forward, as the host reads it.
+void WriteAhead(uint32_t& stamp, uint32_t value) {
+  if (static_cast<int32_t>(value - base::ReadOnce(stamp)) > 0) base::WriteOnce(stamp, value);
+}
+
 /// Step 4 of the processing: every stamp linked into the record is written.
 void StampsWrite(GfxCompletionRecord& record, StampBits& bits) {
   {
@@ -121,7 +127,7 @@ void StampsWrite(GfxCompletionRecord& record, StampBits& bits) {
         orvLog("Stamp bit %u out of range", bit);
       }
       if (fatal) continue;
-      if (auto* stamp = HostRecord<uint32_t>(entry.address)) base::WriteOnce(*stamp, entry.value);
+      if (auto* stamp = HostRecord<uint32_t>(entry.address)) WriteAhead(*stamp, entry.value);
       if (TraceOn(0)) gpu_trace(kTraceStamp[dm], 0, entry.address, entry.information, entry.value);
     }
     stamps.mask = 0;

@@ -1,6 +1,9 @@
 // Once the firmware is ready it takes nothing more from the kernel heap: the board reads the heap's
 // count of blocks handed out, while a stream of compute, vertex and pixel work, power ticks with a
-// duty cycle's power-downs and power-ups, a fault's recovery and a sleep with its wake go by.
+// duty cycle's power-downs and power-ups, a fault's recovery and a sleep with its wake go by; and
+// over a hundred sleeps and wakes with work before each.
+#include <string>
+
 #include "gpufw/tests/work_fixture.h"
 #include "rig/hosts/gpu/gpu_health.h"
 
@@ -87,6 +90,34 @@ TEST_P(Allocation, NothingIsAllocatedAfterStartUp) {
   board.RunUntil([&] { return driver().control().awake == 1; }, 10ms, "the wake");
   Stream(40, 2);
 
+  EXPECT_EQ(HeapAllocations(), ready);
+}
+
+TEST_P(Allocation, AHundredSleepsAfterWorkLoseDoubleAndTakeNothingNativeOnly) {
+  constexpr uint32_t kCycles = 100, kJobs = 3, kStamp = 50;
+  StartManaged();
+  // The GPU goes off as soon as each cycle's work is done.
+  driver().control().immediate_power_down = 1;
+  const uint64_t ready = HeapAllocations();
+  // Its ring of 256 commands wraps on the way.
+  GpuWork::Channel& compute = work.AddChannel(2, 0, kStamp);
+  rig::PowerController& harrow = gpu.gpu().power();
+  for (uint32_t cycle = 0; cycle < kCycles; ++cycle) {
+    SCOPED_TRACE("cycle " + std::to_string(cycle));
+    const size_t runs = model().runs().size();
+    Queue(compute, cycle * kJobs + 1, kJobs, 100);
+    AwaitStamp(kStamp, (cycle + 1) * kJobs);
+    board.RunFor(1ms);
+    ASSERT_EQ(model().runs().size(), runs + kJobs) << "each job runs once";
+    // The host takes the events, or the firmware waits for room to post the next.
+    (void)work.ReadEvents();
+    board.RunUntil([&] { return harrow.state() == 0; }, 20ms, "the power-down");
+    gpu.Sleep(rig::PowerValue::kRetainedSleep);
+    ASSERT_EQ(driver().control().awake, 0u);
+    gpu.Wake();
+    board.RunUntil([&] { return driver().control().awake == 1; }, 10ms, "the wake");
+  }
+  EXPECT_EQ(model().lost(), 0u);
   EXPECT_EQ(HeapAllocations(), ready);
 }
 

@@ -39,7 +39,11 @@ class Fault : public Work {
     work.Push(channel, work.Compute(channel, {.value = 1, .work_us = 50'000}));
     work.Kick(channel);
     board.RunUntil([&] { return model().running() > running; }, 1s, "the job's start");
-    return gpu.gpu().main().Peek32(0x100F0) & 3;
+    const uint32_t subqueue = gpu.gpu().main().Peek32(0x100F0) & 3;
+    // Work faults only once it has run a little: the firmware fills the sub-queue's row after it
+    // starts the unit, and a fault in between would find no work there.
+    board.RunFor(50us);
+    return subqueue;
   }
 };
 

@@ -1,5 +1,7 @@
 // The camera image from power-on to its end, as the host sees it.
 #include <numeric>
+#include <string>
+#include <string_view>
 
 #include "rig/hosts/camera/camera_board.h"
 #include "rig/hosts/camera/camera_client.h"
@@ -112,6 +114,38 @@ TEST_F(Lifecycle, ResumesAgainAndAgainThenDumpsOnRequest) {
   EXPECT_THAT(area.subspan(0x120), Each(std::byte{}));
   board.RunFor(1ms);
   EXPECT_EQ(camera.core().state(), rig::Core::State::kStopped);
+}
+
+TEST_F(Lifecycle, AHundredSuspendsAndResumesLoseDoubleAndKeepNothingNativeOnly) {
+  constexpr int kCycles = 100, kCallsACycle = 4;
+  constexpr std::string_view kResumed = "------- Resumed -------\n";
+  // What the heap holds, without its high-water marks.
+  const auto heap = [&] {
+    const std::string text = debug.Text(rig::DebugClient::Command::kHeapStatistics);
+    std::string held;
+    for (const std::string_view line : {"allocated memory:", "allocated blocks:"}) {
+      const size_t at = text.find(line);
+      if (at != std::string::npos) held += text.substr(at, text.find('\n', at) - at + 1);
+    }
+    return held;
+  };
+  Boot();
+  const std::string held = heap();
+  ASSERT_THAT(held, HasSubstr("allocated blocks:"));
+  for (int cycle = 0; cycle < kCycles; ++cycle) {
+    SCOPED_TRACE("cycle " + std::to_string(cycle));
+    for (int call = 0; call < kCallsACycle; ++call) ASSERT_EQ(ChannelCount(), 6);
+    SuspendAndPowerOff();
+    host.log().Clear();
+    board.RunFor(10ms);
+    camera.Resume();
+    host.AwaitLog(kResumed);
+    ASSERT_EQ(ChannelCount(), 6);
+    board.RunFor(1ms);
+    const std::string& text = log();
+    EXPECT_EQ(text.find(kResumed), text.rfind(kResumed)) << "resumed once";
+  }
+  EXPECT_EQ(heap(), held);
 }
 
 TEST_F(Lifecycle, BootsColdAfterAReload) {

@@ -20,6 +20,11 @@ std::string FailureOf(base::FunctionRef<void()> action);
 
 class Scenario : public testing::Test {
  protected:
+  Scenario() = default;
+  /// For a board that differs from the command line's in what `options` set, such as the
+  /// counter's start.
+  explicit Scenario(const Options& options) : board(options) {}
+
   bool emulated() const { return board.options().core_kind == CoreKind::kEmulated; }
   void TearDown() override {
     if (!HasFailure()) board.RunEndChecks();

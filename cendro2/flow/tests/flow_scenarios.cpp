@@ -256,12 +256,13 @@ TEST_F(FlowScenario, AnInjectedCoderErrorFailsOnlyItsFrame) {
 TEST_F(FlowScenario, IdsWithoutAHandlerAreReturnedUnansweredAndHoldNothingUp) {
   Start();
   const size_t before = client->completions().size();
-  const size_t acknowledged = client->acknowledged();
   for (const uint16_t id : {uint16_t{0}, uint16_t{wire::CCENDRO_CMD_NONE}, uint16_t{12}})
     client->Send(id, kClient, wire::kCodecH264);
   const uint32_t start = client->Send(wire::CCENDRO_CMD_START, kOther, wire::kCodecH264);
   board.RunFor(100ms);
-  EXPECT_EQ(client->acknowledged(), acknowledged + 4);
+  // The set-up's last record may come back after its completion, so the records are counted as
+  // those still out, not from a count taken after the set-up.
+  EXPECT_EQ(client->unacknowledged(), 0u);
   ASSERT_EQ(client->completions().size(), before + 1);
   EXPECT_EQ(client->completions().back().plane_number, start);
   EXPECT_EQ(client->completions().back().status, wire::kDone);

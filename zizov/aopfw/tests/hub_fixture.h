@@ -28,6 +28,9 @@ inline uint32_t U32(const std::vector<std::byte>& bytes, size_t offset = 0) {
 
 class HubScenario : public Scenario {
  protected:
+  HubScenario() = default;
+  explicit HubScenario(const Options& options) : Scenario(options) {}
+
   /// Up to the end of start-up, after every service's system-ready step.
   void SetUp() override {
     aop.Boot();

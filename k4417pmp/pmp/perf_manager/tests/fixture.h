@@ -29,8 +29,10 @@ inline constexpr const uint32_t (&kFirstCode)[4] = rig::PmpBoard::kFirstCode;
 
 class PerfScenario : public rig::Scenario {
  protected:
-  /// `image` names the image that the board loads.
-  explicit PerfScenario(const std::string& image = "k4417pmp") : pmp{board, image} {}
+  /// `image` names the image that the board loads; `options` are the board's.
+  explicit PerfScenario(const std::string& image = "k4417pmp",
+                        const rig::Options& options = rig::ScenarioOptions())
+      : Scenario(options), pmp{board, image} {}
 
   /// Boots, sets up the region and puts every domain at level 0.
   void Start();

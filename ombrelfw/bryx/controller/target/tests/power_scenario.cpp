@@ -1,11 +1,14 @@
 // The engine's power through the host's protocol: once the host names the power manager, the
 // engine's domains go off while it is idle, and a call brings them back with every register the
-// engine had; a suspended image signals the host, and after its wake serves calls again.
+// engine had; a suspended image signals the host, and after its wake serves calls again, a
+// hundred times over.
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "ombrelfw/bryx/controller/target/tests/ombrel_scenario.h"
 #include "ombrelfw/wire/engine_model.h"
+#include "rig/hosts/vrn/debug_client.h"
 
 namespace {
 
@@ -183,6 +186,34 @@ TEST_F(Power, ASuspendedImageSignalsAndServesCallsAfterItsWake) {
   EXPECT_TRUE(DomainsOff());  // Taken off again by the wake.
   CallOnce(0xABCD);
   board.RunUntil([&] { return DomainsOff(); }, 100ms, "the engine's domains to go off");
+}
+
+TEST_F(Power, AHundredSuspendsAndWakesLoseDoubleAndKeepNothingNativeOnly) {
+  constexpr int kCycles = 100;
+  ASSERT_EQ(SetPmuBase(), Status::kDone);
+  rig::DebugClient debug(image.host());
+  const auto heap = [&] { return debug.Text(rig::DebugClient::Command::kHeapStatistics); };
+  CallOnce(0x100);
+  const std::string ready = heap();
+  ASSERT_THAT(ready, testing::HasSubstr("Heap allocated space : "));
+  for (int cycle = 0; cycle < kCycles; ++cycle) {
+    SCOPED_TRACE("cycle " + std::to_string(cycle));
+    int replies = 0;
+    std::optional<Status> suspended;
+    image.host().Submit("IO", Bytes(Header(CBRYX_CMD_SUSPEND)), sizeof(CommandHeader),
+                        [&](const rig::VrnHost::Reply& reply) {
+                          ++replies;
+                          suspended = As<CommandHeader>(reply).status;
+                        });
+    image.PowerOffWhenStopped();
+    ombrel.Resume();
+    board.RunUntil([&] { return suspended.has_value(); }, 1s, "the suspend's reply");
+    ASSERT_EQ(*suspended, Status::kDone);
+    CallOnce(0x200 + cycle);
+    ASSERT_EQ(replies, 1);
+    board.RunUntil([&] { return DomainsOff(); }, 100ms, "the engine's domains to go off");
+  }
+  EXPECT_EQ(heap(), ready);
 }
 
 }  // namespace
