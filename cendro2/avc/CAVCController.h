@@ -12,10 +12,14 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "cendro2/bitstream/WriteBits.h"
 #include "cendro2/dpb/H264VideoEncoderDPB.h"
 #include "cendro2/flow/CCENDROCommonController.h"
+#include "cendro2/pipe/static_area.h"
+#include "cendro2/pipe/static_area_task.h"
+#include "cendro2/wire/avc_registers.h"
 #include "cendro2/wire/coded_data_header.h"
 #include "cendro2/wire/common_params.h"
 #include "cendro2/wire/picture_management.h"
@@ -139,9 +143,52 @@ class CAVCController final : public CCENDROCommonController {
   void WriteList(const RegisterWrite* list, size_t count);
   void StartPipeStages();
 
+  /// The parameter blocks of the seven units, built afresh for each pipe context.
+  struct McpuBlocks {
+    wire::avc::MbInputBlock mb_input;
+    wire::avc::MotionEstBlock motion_est;
+    wire::avc::IntraEstBlock intra_est;
+    wire::avc::ModeDecisionBlock mode_decision;
+    wire::avc::ReconLumaBlock recon_luma;
+    wire::avc::ReconChromaBlock recon_chroma;
+    wire::avc::CavlcBlock cavlc;
+  };
+
   // Encoder CPUs (avc_mcpu.cpp).
   void ConfigureMCPUs(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  uint32_t FeatureWord() const;
+  uint32_t SecondFeatureWord(const wire::CENDRO_PICMGMT_PARAMS& picture) const;
+  void PrepareSliceBlocks(wire::avc::CavlcBlock& cavlc, wire::avc::MbInputBlock& mb_input);
+  void FilterAverageVariance(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  void FillUnitBlocks(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  void WriteUnitBlocks(uint32_t features, uint32_t second);
   void CollectDataFromCpus(bool frame_done);
+  void CollectMbInput(wire::CODED_DATA_HDR& header, bool frame_done);
+  void CollectReconChroma(wire::CODED_DATA_HDR& header);
+  void CollectCavlc(const wire::avc::CavlcBlock& cavlc, wire::CODED_DATA_HDR& header);
+  /// Books the frame's CAVLC bits; answers whether they included the parameter sets.
+  bool CollectCavlcBits(const wire::avc::CavlcBlock& cavlc);
+
+  // Adaptive QP (avc_adaptive_qp.cpp).
+  StaticAreaGrid StaticGrid();
+  uint32_t StaticMapWords() const;
+  void ModulateStaticAreas(const wire::CENDRO_PICMGMT_PARAMS& picture,
+                           wire::avc::MotionEstBlock& me);
+  void ModulateHostStaticAreas(const wire::CENDRO_PICMGMT_PARAMS& picture,
+                               wire::avc::MotionEstBlock& me);
+  void FillQpTables(const wire::CENDRO_PICMGMT_PARAMS& picture, wire::avc::QpModulationData& data);
+  void FillFlatAreas(wire::avc::QpModulationData& data);
+  void CollectStaticAreas(const wire::avc::MotionEstBlock& me, wire::CODED_DATA_HDR& header,
+                          bool frame_done);
+  void CountCbp0Flags(wire::CODED_DATA_HDR& header);
+  void StartStaticAreaTask();
+  /// Hands the frame's CBP0 flags to the static-area task.
+  void HandCbp0FlagsToTask();
+  /// Waits for the task's map of the last window and takes it; false when it has none.
+  bool TakeTaskMap();
+  void CollectFlatAreas(const wire::avc::CavlcBlock& cavlc, bool sps_pps_bits);
+
+  static void GrowFlatAreas(FlatAreaState& flat, unsigned slot, uint32_t N, int32_t decrease);
   void stitchColoData(std::span<std::byte> restart_row);
   void DebugStats(const wire::CODED_DATA_HDR& header) const;
 
@@ -212,6 +259,18 @@ class CAVCController final : public CCENDROCommonController {
   int16_t pipe_values_[8] = {};
   std::array<uint8_t, 256> restart_data_{};
   uint32_t saved_mv_count_ = 0;
+  McpuBlocks mcpu_blocks_{};
+  /// The frame's static-area QP decrease.
+  int32_t lower_delta_qp_ = 0;
+  /// Frames counted into the CBP0 counts since the last map, and the count at which a map is made.
+  uint32_t pipe_done_frames_ = 0;
+  uint32_t lower_qp_frame_ = 0;
+  /// With static-area selection 2: the task that makes the maps from the flags handed to it, and
+  /// the storage of its ring.
+  std::unique_ptr<StaticAreaTaskClient> static_task_;
+  std::unique_ptr<std::array<uint32_t, _CavlcCbp0FlagBufQueueType::kSlots *
+                                           _CavlcCbp0FlagBufQueueType::kBufferBytes / 4>>
+      cbp0_storage_;
 
   // The transcode of the current context.
   uint32_t slice_counter_ = 0;

@@ -65,8 +65,8 @@ int CAVCController::InitEncodingParameters(void* argument) {
   if (enc_.eStaticAreasLowQpSel != 0) {
     enc_.static_area.mode_word = 2;
     enc_.static_area.accumulator = 0;
-    // The static-area task belongs to the static-area package; without it the map is made here.
     enc_.static_area.stage_word = enc_.eStaticAreasLowQpSel == 2 ? 4 : 3;
+    if (enc_.eStaticAreasLowQpSel == 2) StartStaticAreaTask();
   }
   InitModeTables();
   return wire::kDone;

@@ -6,6 +6,7 @@
 
 #include "base/arithmetic.h"
 #include "cendro2/avc/CAVCController.h"
+#include "cendro2/pipe/static_area.h"
 #include "cendro2/wire/avc_registers.h"
 #include "vrn/core/CLogger.h"
 
@@ -14,34 +15,69 @@ namespace {
 
 namespace avc = wire::avc;
 
-/// A unit's feature word, and its block after it.
-struct UnitBlock {
-  uint32_t features;
-  uint32_t size;
-};
-constexpr UnitBlock kMotionEst{0x1184000, 2348};
-constexpr UnitBlock kIntraEst{0x1241000, 1892};
-constexpr UnitBlock kModeDecision{0x1261000, 2476};
-constexpr UnitBlock kReconLuma{0x1281000, 632};
-constexpr UnitBlock kReconChroma{0x12A1000, 1608};
 constexpr uint32_t kUnitEnables[] = {0x117027C, 0x11902B4, 0x124A394, 0x126A114, 0x127A098,
                                      0x128A498, 0x129A0D4, 0x12AA724, 0x12BA0CC, 0x12DA10C};
-constexpr uint32_t kIntraEstRestart = 0x1241668;
-constexpr uint32_t kModeDecisionMvCount = 0x1261008;
-constexpr uint32_t kMbInputResults = 624;
-constexpr uint32_t kTuningHead = 208;
 constexpr uint32_t kColocatedRecord = 64;
+constexpr uint32_t kModeDecisionValue = 3, kModeDecisionConstant = 0x4126A0A4;
+constexpr uint32_t kCostTableWords = 1032;
+
+/// The constant table of MbInput with firmware data: rows of 16 bytes, each multiple of 8 from 0
+/// to 248 eight times. Rows 0 and 1 are the unit's own; the later pairs are theirs rotated, as the
+/// synthetic microcode takes them.
+constexpr std::array<uint8_t, avc::kMbInputConstants> kMbInputConstantTable = [] {
+  constexpr uint8_t kFirst[2][16] = {
+      {0, 216, 104, 176, 208, 8, 184, 96, 120, 160, 16, 200, 168, 112, 192, 24},
+      {240, 40, 152, 64, 32, 248, 72, 144, 136, 80, 224, 56, 88, 128, 48, 232}};
+  std::array<uint8_t, avc::kMbInputConstants> table{};
+  for (uint32_t row = 0; row < 16; ++row) {
+    for (uint32_t i = 0; i < 16; ++i) table[row * 16 + i] = kFirst[row % 2][(i + row / 2) % 16];
+  }
+  return table;
+}();
+
+template <typename Block>
+void WriteBlock(hal::Window r, uint32_t address, const Block& block) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&block);
+  for (size_t i = 0; i + 4 <= sizeof block; i += 4) {
+    uint32_t word;
+    std::memcpy(&word, bytes + i, sizeof word);
+    r.write32(static_cast<uint32_t>(address + i), word);
+  }
+}
+
+template <typename Block>
+void ReadBlock(hal::Window r, uint32_t address, Block& block, size_t size = sizeof(Block)) {
+  auto* bytes = reinterpret_cast<uint8_t*>(&block);
+  for (size_t i = 0; i + 4 <= size; i += 4) {
+    const uint32_t word = r.read32(static_cast<uint32_t>(address + i));
+    std::memcpy(bytes + i, &word, sizeof word);
+  }
+}
 
 }  // namespace
 
-void CAVCController::ConfigureMCPUs(const wire::CENDRO_PICMGMT_PARAMS& picture) {
-  const hal::Window r = registers();
-  Print("+ CAVCController::ConfigureMCPUs\n");
-  if (!enc_.mcpu_direct_start) {
-    for (const uint32_t enable : kUnitEnables) r.write32(enable, 1);
-  }
-  avc::CavlcBlock cavlc{};
-  avc::MbInputBlock mb_input{};
+uint32_t CAVCController::FeatureWord() const {
+  const bool p_slice = slice_->slice_type == SliceType::kP;
+  return enc_.mcpu_options[6] | (enc_.mode_table_enable ? 1u : 0u) << 1 |
+         (luma_variance_switches_[0] ? 1u : 0u) << 2 |
+         (enc_.mcpu_options[0] != 0 && p_slice ? 1u : 0u) << 4 |
+         (luma_variance_switches_[1] ? 1u : 0u) << 6 | enc_.mcpu_options[2] << 7 |
+         mcpu_feature_bytes_[1] << 8 | (disable_intra_mode_ != 0 ? 1u : 0u) << 9 |
+         enc_.mcpu_options[3] << 10 | (cost_table_option_ != 0 ? 1u : 0u) << 12 |
+         mcpu_feature_bytes_[0] << 18 |
+         (enc_.chroma_format_idc == 0 && pps_.entropy_coding_mode_flag == 1 ? 1u : 0u) << 20;
+}
+
+uint32_t CAVCController::SecondFeatureWord(const wire::CENDRO_PICMGMT_PARAMS& picture) const {
+  return (enc_.qp_modulation_enable ? 1u : 0u) | (option_bytes_[0] != 0 ? 1u : 0u) << 2 |
+         (picture.rc_update.frame_option != 0 ? 1u : 0u) << 4 |
+         (enc_.mb_fw_data_enable ? 1u : 0u) << 5 |
+         (enc_.eStaticAreasLowQpSel != 0 && enc_.qp_modulation_enable ? 1u : 0u) << 6 |
+         (enc_.bFlatAreaLowQpEn ? 1u : 0u) << 7 | (enc_.bExtremeLumaQPModEn ? 1u : 0u) << 8 |
+         (mcpu_feature_bytes_[2] != 0 ? 1u : 0u) << 9;
+}
+
+void CAVCController::PrepareSliceBlocks(avc::CavlcBlock& cavlc, avc::MbInputBlock& mb_input) {
   if (enc_.firmware_cavlc_headers) {
     cavlc.header_records = prepSlicHeaderForCavlc();
     std::memcpy(cavlc.records, enc_.cavlc_headers.data(),
@@ -57,15 +93,14 @@ void CAVCController::ConfigureMCPUs(const wire::CENDRO_PICMGMT_PARAMS& picture) 
     ++enc_.num_slices;
   }
   if (enc_.num_slices >= 2) std::memcpy(mb_input.slice_map, enc_.slice_map.data(), 256);
-  const uint32_t qp = enc_.qp[enc_.lookAheadPassRcIndex != 0];
-  mb_input.qp = qp;
   mb_input.num_slices = enc_.num_slices;
   mb_input.mbs_per_slice = enc_.mbs_per_slice;
   mb_input.visible_width_in_mbs = enc_.visible_width_in_mbs;
   cavlc.mbs_per_slice = enc_.mbs_per_slice;
+}
 
-  // The average variance that the QP lookup scales by.
-  const uint32_t N = enc_.pic_width_in_mbs * H;
+void CAVCController::FilterAverageVariance(const wire::CENDRO_PICMGMT_PARAMS& picture) {
+  const uint32_t N = enc_.pic_width_in_mbs * enc_.pic_height_in_mbs;
   const unsigned slot = enc_.lookAheadPassRcIndex != 0;
   const FrameRecord& frame = enc_.frames[enc_.pipe_context_id];
   if (picture.rc_update.average_variance == UINT32_MAX) {
@@ -84,73 +119,138 @@ void CAVCController::ConfigureMCPUs(const wire::CENDRO_PICMGMT_PARAMS& picture) 
     Print("prev_frame_sum_of_variance %d avgVar %d from driver\n",
           static_cast<int>(enc_.prev_frame_sum_of_variance[slot]), enc_.avg_var_filtered);
   }
+}
 
-  const uint8_t* tuning = picture.rc_update.per_frame_tuning != 0 ? picture.rc_update.tuning_block
-                                                                  : tuning_block_.data();
+void CAVCController::ConfigureMCPUs(const wire::CENDRO_PICMGMT_PARAMS& picture) {
+  const hal::Window r = registers();
+  Print("+ CAVCController::ConfigureMCPUs\n");
+  if (!enc_.mcpu_direct_start) {
+    for (const uint32_t enable : kUnitEnables) r.write32(enable, 1);
+  }
+  // Every block starts cleared; what a frame does not fill stays 0.
+  McpuBlocks& b = mcpu_blocks_;
+  b = {};
+  PrepareSliceBlocks(b.cavlc, b.mb_input);
+  if (enc_.mb_fw_data_enable) {
+    std::memcpy(b.mb_input.fw_data_parameters, picture.rc_update.mb_fw_data_parameters,
+                sizeof b.mb_input.fw_data_parameters);
+    std::memcpy(b.mb_input.fw_data_extra, picture.rc_update.mb_fw_data_extra,
+                sizeof b.mb_input.fw_data_extra);
+    std::memcpy(b.mb_input.constants, kMbInputConstantTable.data(), kMbInputConstantTable.size());
+  }
+  const uint32_t qp = enc_.qp[enc_.lookAheadPassRcIndex != 0];
+  b.mb_input.qp = qp;
+  ModulateStaticAreas(picture, b.motion_est);
+  FilterAverageVariance(picture);
+  FillQpTables(picture, b.mb_input.qp_modulation);
+  FillFlatAreas(b.mb_input.qp_modulation);
+  FillUnitBlocks(picture);
+
   r.write32(0x1170110, 15);
   r.set32(0x117010C, 1u << 1);
   if (cost_table_option_ != 0) r.write32(0x117011C, 4);
   r.write32(0x1170124, 0);
+  WriteUnitBlocks(FeatureWord(), SecondFeatureWord(picture));
+  Print("- CAVCController::ConfigureMCPUs\n");
+}
 
-  const bool p_slice = slice_->slice_type == SliceType::kP;
-  const uint32_t features =
-      enc_.mcpu_options[6] | (enc_.mode_table_enable ? 1u : 0u) << 1 |
-      (luma_variance_switches_[0] ? 1u : 0u) << 2 |
-      (enc_.mcpu_options[0] != 0 && p_slice ? 1u : 0u) << 4 |
-      (luma_variance_switches_[1] ? 1u : 0u) << 6 | enc_.mcpu_options[2] << 7 |
-      mcpu_feature_bytes_[1] << 8 | (disable_intra_mode_ != 0 ? 1u : 0u) << 9 |
-      enc_.mcpu_options[3] << 10 | (cost_table_option_ != 0 ? 1u : 0u) << 12 |
-      mcpu_feature_bytes_[0] << 18 |
-      (enc_.chroma_format_idc == 0 && pps_.entropy_coding_mode_flag == 1 ? 1u : 0u) << 20;
-  const uint32_t second =
-      (enc_.qp_modulation_enable ? 1u : 0u) | (option_bytes_[0] != 0 ? 1u : 0u) << 2 |
-      (picture.rc_update.frame_option != 0 ? 1u : 0u) << 4 |
-      (enc_.mb_fw_data_enable ? 1u : 0u) << 5 |
-      (enc_.eStaticAreasLowQpSel != 0 && enc_.qp_modulation_enable ? 1u : 0u) << 6 |
-      (enc_.bFlatAreaLowQpEn ? 1u : 0u) << 7 | (enc_.bExtremeLumaQPModEn ? 1u : 0u) << 8 |
-      (mcpu_feature_bytes_[2] != 0 ? 1u : 0u) << 9;
-  mb_input.second_features = second;
-  mb_input.hw_id = enc_.hw_id;
-  cavlc.features = features;
-  cavlc.second_features = second;
-  cavlc.hw_id = enc_.hw_id;
+void CAVCController::FillUnitBlocks(const wire::CENDRO_PICMGMT_PARAMS& picture) {
+  McpuBlocks& b = mcpu_blocks_;
+  const uint32_t qp = b.mb_input.qp;
+  const bool restarted = enc_.frames[enc_.pipe_context_id].restarted;
+  const uint8_t* tuning = picture.rc_update.per_frame_tuning != 0 ? picture.rc_update.tuning_block
+                                                                  : tuning_block_.data();
+  const avc::StaticMapGeometry map{.words_per_row = enc_.static_area.words_per_row[0],
+                                   .half_resolution = enc_.static_area.half_resolution ? 1u : 0u};
+  b.mb_input.qp_modulation.map = map;
+
+  avc::MotionEstBlock& me = b.motion_est;
+  me.qp = qp;
+  std::memcpy(me.tuning, tuning + avc::kTuningHead, sizeof me.tuning);
+  if (restarted) std::memcpy(me.restart, restart_data_.data(), sizeof me.restart);
+  me.crop_info_flag = enc_.crop_info_flag;
+  me.crop_partial_mask = enc_.crop_partial_mask;
+  me.visible_width_in_mbs = enc_.visible_width_in_mbs;
+  me.visible_height_in_mbs = enc_.visible_height_in_mbs;
+  me.map = map;
+
+  avc::IntraEstBlock& intra = b.intra_est;
+  std::memcpy(intra.tuning, tuning, sizeof intra.tuning);
+  if (restarted) std::memcpy(intra.restart, restart_data_.data(), sizeof intra.restart);
+  intra.crop_info_flag = enc_.crop_info_flag;
+  intra.crop_partial_mask = enc_.crop_partial_mask;
+  intra.visible_width_in_mbs = enc_.visible_width_in_mbs;
+  intra.visible_height_in_mbs = enc_.visible_height_in_mbs;
+
+  avc::ModeDecisionBlock& md = b.mode_decision;
+  std::memcpy(md.tuning, tuning, sizeof md.tuning);
+  if (enc_.mode_table_enable) {
+    static_assert(sizeof mode_tables_[0] == avc::kModeTableBytes);
+    std::memcpy(md.mode_table, mode_tables_[mode_class_].data(), sizeof md.mode_table);
+  }
+  md.controller_value = kModeDecisionValue;
+  md.cost_offset = cost_words_[5] & 0xFFF;
+  md.constant = kModeDecisionConstant;
+  md.num_ref_idx_l0_active_minus1 = static_cast<uint32_t>(slice_->num_ref_idx_active_minus1[0]);
+
+  std::memcpy(b.recon_luma.tuning, tuning, sizeof b.recon_luma.tuning);
+
+  avc::ReconChromaBlock& rc = b.recon_chroma;
+  rc.qp = qp;
+  rc.mbs_per_slice = enc_.mbs_per_slice;
+  rc.first_word = 0;
+  rc.second_word = 0xFFFF'FFFF;
+  rc.last_row = enc_.pic_height_in_mbs - 1;
+  rc.last_column = enc_.pic_width_in_mbs - 1;
+  rc.map = map;
+}
+
+void CAVCController::WriteUnitBlocks(uint32_t features, uint32_t second) {
+  const hal::Window r = registers();
+  McpuBlocks& b = mcpu_blocks_;
+  b.mb_input.second_features = second;
+  b.mb_input.hw_id = enc_.hw_id;
+  b.cavlc.features = features;
+  b.cavlc.second_features = second;
+  b.cavlc.hw_id = enc_.hw_id;
+  const auto head = [&](auto& block) {
+    block.second_features = second;
+    block.hw_id = enc_.hw_id;
+  };
+  head(b.motion_est);
+  head(b.intra_est);
+  head(b.mode_decision);
+  head(b.recon_luma);
+  head(b.recon_chroma);
 
   r.write32(avc::kMbInputFeatures, features);
-  const auto write_block = [&](uint32_t address, const void* block, size_t size) {
-    const auto* bytes = static_cast<const uint8_t*>(block);
-    for (size_t i = 0; i + 4 <= size; i += 4) {
-      uint32_t word;
-      std::memcpy(&word, bytes + i, sizeof word);
-      r.write32(address + i, word);
-    }
-  };
-  write_block(avc::kMbInputBlock, &mb_input, sizeof mb_input);
+  const size_t mb_input_size =
+      enc_.mb_fw_data_enable ? sizeof b.mb_input : size_t{avc::kMbInputBlockSize};
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&b.mb_input);
+  for (size_t i = 0; i + 4 <= mb_input_size; i += 4) {
+    uint32_t word;
+    std::memcpy(&word, bytes + i, sizeof word);
+    r.write32(static_cast<uint32_t>(avc::kMbInputBlock + i), word);
+  }
   if (cost_table_option_ != 0) {
     CLogger::Log("    ======== features = 0x%08x ", features);
     CLogger::Log(
         "    qpmod data offset = 0x%08x, feature offset = 0x%08x, validmb width = 0x%08x, mbi "
         "stats size = %d ",
         344, 0, 592, 184);
-    for (uint32_t i = 0; i < 1032; i += 4) r.write32(0x1161BF8 + i, 0);
+    for (uint32_t i = 0; i < kCostTableWords; i += 4) r.write32(0x1161BF8 + i, 0);
   }
-  // The other units: second feature word, hw_id, QP, then the tuning data that each takes.
-  for (const UnitBlock& unit : {kMotionEst, kIntraEst, kModeDecision, kReconLuma, kReconChroma}) {
-    r.write32(unit.features, features);
-    r.write32(unit.features + 4, second);
-    r.write32(unit.features + 8, enc_.hw_id);
-    r.write32(unit.features + 12, qp);
-  }
-  write_block(kIntraEst.features + 16, tuning, kTuningHead);
-  write_block(kModeDecision.features + 16, tuning, kTuningHead);
-  write_block(kReconLuma.features + 16, tuning, kTuningHead);
-  write_block(kMotionEst.features + 16, tuning + kTuningHead, wire::kTuningBlockSize - kTuningHead);
-  if (frame.restarted) {
-    write_block(kIntraEst.features + 16 + kTuningHead, restart_data_.data(), restart_data_.size());
-    write_block(kMotionEst.features + 16 + wire::kTuningBlockSize, restart_data_.data(),
-                restart_data_.size());
-  }
-  write_block(avc::kCavlcBlock, &cavlc, sizeof cavlc);
-  Print("- CAVCController::ConfigureMCPUs\n");
+  r.write32(avc::kMotionEstFeatures, features);
+  WriteBlock(r, avc::kMotionEstFeatures + 4, b.motion_est);
+  r.write32(avc::kIntraEstFeatures, features);
+  WriteBlock(r, avc::kIntraEstFeatures + 4, b.intra_est);
+  r.write32(avc::kModeDecisionFeatures, features);
+  WriteBlock(r, avc::kModeDecisionFeatures + 4, b.mode_decision);
+  r.write32(avc::kReconLumaFeatures, features);
+  WriteBlock(r, avc::kReconLumaFeatures + 4, b.recon_luma);
+  r.write32(avc::kReconChromaFeatures, features);
+  WriteBlock(r, avc::kReconChromaFeatures + 4, b.recon_chroma);
+  WriteBlock(r, avc::kCavlcBlock, b.cavlc);
 }
 
 void CAVCController::CollectDataFromCpus(bool frame_done) {
@@ -164,57 +264,107 @@ void CAVCController::CollectDataFromCpus(bool frame_done) {
       static_cast<unsigned long>(sizeof(wire::CODED_DATA_HDR)));
   if (!mapped.mapped()) return;
   auto* header = reinterpret_cast<wire::CODED_DATA_HDR*>(mapped.bytes().data());
-  const uint32_t N = enc_.pic_width_in_mbs * enc_.pic_height_in_mbs;
-  const unsigned slot = enc_.lookAheadPassRcIndex != 0;
-
-  // MbInput: the variance.
-  const uint32_t variance_sum = r.read32(avc::kMbInputFeatures + kMbInputResults - 12);
-  const uint32_t variance_max = r.read32(avc::kMbInputFeatures + kMbInputResults - 8);
-  const uint32_t variance_min = r.read32(avc::kMbInputFeatures + kMbInputResults - 4);
-  if (!frame_done) {
-    for (uint32_t i = 0; i < restart_data_.size(); i += 4) {
-      const uint32_t word = r.read32(kIntraEstRestart + i);
-      std::memcpy(restart_data_.data() + i, &word, sizeof word);
-    }
-  }
-  enc_.variance_sum[slot] += variance_sum;
-  enc_.variance_minimum = std::min(enc_.variance_minimum, variance_min);
-  enc_.variance_maximum = std::max(enc_.variance_maximum, variance_max);
-  Print("VarSum %d VarMax %d VarMin %d\n", static_cast<int>(enc_.variance_sum[slot]),
-        enc_.variance_maximum, enc_.variance_minimum);
-  header->average_variance =
-      static_cast<uint32_t>(base::DivideOrZero(enc_.variance_sum[slot], uint64_t{N}));
-  header->minimum_variance = enc_.variance_minimum;
-  header->maximum_variance = enc_.variance_maximum;
+  CollectMbInput(*header, frame_done);
   if (enc_.mode_table_enable) {
-    saved_mv_count_ = r.read32(kModeDecisionMvCount);
+    saved_mv_count_ = r.read32(avc::kModeDecisionMvCount);
     Print("Saved MV Count is %d\n", saved_mv_count_);
   }
+  CollectReconChroma(*header);
+  // The results are read over the blocks that this context was given: the next context builds
+  // its own afresh, and the controller's task stack stays small.
+  avc::CavlcBlock& cavlc = mcpu_blocks_.cavlc;
+  ReadBlock(r, avc::kCavlcBlock, cavlc);
+  CollectCavlc(cavlc, *header);
+  avc::MotionEstBlock& motion_est = mcpu_blocks_.motion_est;
+  ReadBlock(r, avc::kMotionEstFeatures + 4, motion_est);
+  if (enc_.eStaticAreasLowQpSel != 0) CollectStaticAreas(motion_est, *header, frame_done);
+  const bool sps_pps_bits = CollectCavlcBits(cavlc);
+  if (enc_.bFlatAreaLowQpEn && frame_done) CollectFlatAreas(cavlc, sps_pps_bits);
+  if ((enc_.verbose & CENDRO_VERBOSE_CODED_DATA_HEADER) != 0) DebugStats(*header);
+}
 
-  // CAVLC: the MB counts, SATD and QP sums, and the residual bits.
+void CAVCController::CollectMbInput(wire::CODED_DATA_HDR& header, bool frame_done) {
+  const hal::Window r = registers();
+  const uint32_t N = enc_.pic_width_in_mbs * enc_.pic_height_in_mbs;
+  const unsigned slot = enc_.lookAheadPassRcIndex != 0;
+  std::array<uint8_t, avc::kMbInputResultBytes> results;
+  ReadBlock(r, avc::kMbInputFeatures, results);
+  const auto word = [&](uint32_t address) {
+    uint32_t value;
+    std::memcpy(&value, results.data() + (address - avc::kMbInputFeatures), sizeof value);
+    return value;
+  };
+  if (enc_.mb_fw_data_enable)
+    std::memcpy(header.mb_input_fw_data,
+                results.data() + (avc::kMbInputFwData - avc::kMbInputFeatures),
+                sizeof header.mb_input_fw_data);
+  if (!frame_done) {
+    for (uint32_t i = 0; i < restart_data_.size(); i += 4) {
+      const uint32_t value = r.read32(avc::kIntraEstRestart + i);
+      std::memcpy(restart_data_.data() + i, &value, sizeof value);
+    }
+  }
+  const uint32_t variance_sum = word(avc::kMbInputVarianceSum);
+  enc_.variance_sum[slot] += variance_sum;
+  enc_.variance_minimum = std::min(enc_.variance_minimum, word(avc::kMbInputVarianceMin));
+  enc_.variance_maximum = std::max(enc_.variance_maximum, word(avc::kMbInputVarianceMax));
+  Print("VarSum %d VarMax %d VarMin %d\n", static_cast<int>(enc_.variance_sum[slot]),
+        enc_.variance_maximum, enc_.variance_minimum);
+  header.average_variance =
+      static_cast<uint32_t>(base::DivideOrZero(enc_.variance_sum[slot], uint64_t{N}));
+  header.minimum_variance = enc_.variance_minimum;
+  header.maximum_variance = enc_.variance_maximum;
+}
+
+void CAVCController::CollectReconChroma(wire::CODED_DATA_HDR& header) {
+  avc::ReconChromaBlock& block = mcpu_blocks_.recon_chroma;
+  ReadBlock(registers(), avc::kReconChromaFeatures + 4, block);
+  rc_stats_.statistic4 = block.statistic;
+  if (enc_.mcpu_options[2] != 0)
+    std::memcpy(header.adaptive_qp_options, block.option_words, sizeof block.option_words);
+  if (enc_.mcpu_options[0] != 0) {
+    for (size_t i = 0; i < std::size(block.counters); ++i)
+      header.unit_statistics[i] += block.counters[i];
+  }
+  if (enc_.mcpu_options[3] != 0)
+    std::memcpy(header.adaptive_qp_words, block.extra_words, sizeof block.extra_words);
+}
+
+void CAVCController::CollectCavlc(const avc::CavlcBlock& cavlc, wire::CODED_DATA_HDR& header) {
+  const FrameRecord& frame = enc_.frames[enc_.pipe_context_id];
   uint32_t words[16];
-  for (uint32_t i = 0; i < 16; ++i) words[i] = r.read32(avc::kCavlcBlock + 4 * i);
-  auto* counts = reinterpret_cast<uint32_t*>(header);
+  std::memcpy(words, &cavlc, sizeof words);
+  auto* counts = reinterpret_cast<uint32_t*>(&header);
   for (uint32_t i = 0; i < 16; ++i) counts[i] += words[i];
-  header->header_bits = enc_.header_bits;
-  header->frame_number = frame.frame_number;
-  header->frame_type = static_cast<uint32_t>(frame.frame_type);
-  header->non_reference = enc_.references[enc_.pipe_context_id].non_reference;
-  const uint32_t residual_bits =
-      r.read32(avc::kCavlcBlock + offsetof(avc::CavlcBlock, residual_bits));
+  header.header_bits = enc_.header_bits;
+  header.frame_number = frame.frame_number;
+  header.frame_type = static_cast<uint32_t>(frame.frame_type);
+  header.non_reference = enc_.references[enc_.pipe_context_id].non_reference;
+  if (enc_.mb_fw_data_enable)
+    std::memcpy(header.cavlc_fw_data, cavlc.fw_data, sizeof header.cavlc_fw_data);
+}
 
+bool CAVCController::CollectCavlcBits(const avc::CavlcBlock& cavlc) {
+  const FrameRecord& frame = enc_.frames[enc_.pipe_context_id];
+  bool sps_pps_bits = false;
   if (enc_.rate_control_flag != CENDRO_RC_OFF && enc_.cavlc_in_pipe) {
-    uint32_t bits = residual_bits;
+    uint32_t bits = cavlc.slice_header_bits + cavlc.residual_bits;
     if (enc_.sps_pps_in_stream && frame.frame_type == FrameType::kIdr) {
       bits += enc_.header_bits;
       enc_.sps_pps_in_stream = false;
+      sps_pps_bits = true;
     }
     rc_stats_.bitsFromCAVLC += bits;
+    const unsigned slot = enc_.lookAheadPassRcIndex != 0;
     rate_control_->UpdateBits(enc_.pipe_frame_num, rc_stats_, Engine::kEntropyCoder, slot);
     Print("CAVCController:: Pipe frame_num = %d rcStatsParam.bitsFromCAVLC = %d\n",
           enc_.pipe_frame_num, rc_stats_.bitsFromCAVLC);
   }
-  if ((enc_.verbose & CENDRO_VERBOSE_CODED_DATA_HEADER) != 0) DebugStats(*header);
+  if (enc_.rate_control_flag != CENDRO_RC_OFF) {
+    rc_stats_.complexityIntra += cavlc.complexity_intra;
+    rc_stats_.complexityInter += cavlc.complexity_inter;
+  }
+  return sps_pps_bits;
 }
 
 void CAVCController::stitchColoData(std::span<std::byte> restart_row) {

@@ -1,7 +1,8 @@
 // What the encoder image itself spends on a P frame at 1080p, H.264 or HEVC, with rate control on
 // and the coders' rows joined by DMA: for one client, and for many at once, whose cost a frame
-// must be the same. The instruction counts are the image's alone (the model and the host are not
-// in them); the allocations are the calls the image makes to its heap's allocator meanwhile.
+// must be the same; and on the IDR frame that opens a stream. The instruction counts are the
+// image's alone (the model and the host are not in them); the allocations are the calls the image
+// makes to its heap's allocator meanwhile.
 #include <memory>
 #include <variant>
 
@@ -33,19 +34,21 @@ struct Size {
 };
 constexpr Size k1080p{1920, 1080}, k720p{1280, 720};
 constexpr uint32_t kFirstId = 0x70;
-/// Frames each client codes before the measured one: the IDR and the first P frames.
+/// Frames each client codes before a measured P frame: the IDR and the first P frames.
 constexpr uint32_t kWarmFrames = 3;
 
 class Bench {
  public:
-  Bench(uint32_t codec, unsigned clients, Size size) : codec_(codec), size_(size) {
+  /// The clients have coded `warm_frames` frames when the measured one comes.
+  Bench(uint32_t codec, unsigned clients, Size size, uint32_t warm_frames)
+      : codec_(codec), size_(size) {
     image_.Boot();
     client_.emplace(image_.host());
     for (unsigned i = 0; i < clients; ++i) Join(kFirstId + i, i == 0);
     // The H.264 host takes whole macroblock rows and crops them in the parameter set.
     const uint32_t height = codec == wire::kCodecH264 ? size.coded_height() : size.height;
     pictures_ = {rig::MovingBox(size.width, height, 0), rig::MovingBox(size.width, height, 1)};
-    for (uint32_t n = 0; n < kWarmFrames; ++n) Round();
+    for (uint32_t n = 0; n < warm_frames; ++n) Round();
   }
 
   /// One frame of every client, from their ENCODEs to the last completion.
@@ -128,10 +131,12 @@ class Bench {
   uint32_t frame_ = 0;
 };
 
-/// Arguments: the codec, the number of clients and the picture height (1080 or 720).
+/// Arguments: the codec, the number of clients, the picture height (1080 or 720), and 1 to measure
+/// the first frame, an IDR, in place of a P frame.
 void Frame(benchmark::State& state, const char* name) {
+  const bool idr = state.range(3) != 0;
   Bench bench(static_cast<uint32_t>(state.range(0)), static_cast<unsigned>(state.range(1)),
-              state.range(2) == 720 ? k720p : k1080p);
+              state.range(2) == 720 ? k720p : k1080p, idr ? 0 : kWarmFrames);
   for (auto _ : state) {
     const rig::ImageCost cost = rig::MeasureImage(name, kImage, kAllocator, [&] { bench.Round(); });
     state.counters["instructions_per_frame"] =
@@ -142,11 +147,13 @@ void Frame(benchmark::State& state, const char* name) {
 
 // Twelve HEVC clients at 1080p need more host memory than the image's window holds (some 80 MB
 // each): eight show the same, and twelve at 720p against one at 720p.
-BENCHMARK_CAPTURE(Frame, h264, "Frame/h264/0/1/1080")->Args({0, 1, 1080})->Iterations(1);
-BENCHMARK_CAPTURE(Frame, h264, "Frame/h264/0/12/1080")->Args({0, 12, 1080})->Iterations(1);
-BENCHMARK_CAPTURE(Frame, hevc, "Frame/hevc/1/1/1080")->Args({1, 1, 1080})->Iterations(1);
-BENCHMARK_CAPTURE(Frame, hevc, "Frame/hevc/1/8/1080")->Args({1, 8, 1080})->Iterations(1);
-BENCHMARK_CAPTURE(Frame, hevc, "Frame/hevc/1/1/720")->Args({1, 1, 720})->Iterations(1);
-BENCHMARK_CAPTURE(Frame, hevc, "Frame/hevc/1/12/720")->Args({1, 12, 720})->Iterations(1);
+BENCHMARK_CAPTURE(Frame, h264, "Frame/h264/0/1/1080/0")->Args({0, 1, 1080, 0})->Iterations(1);
+BENCHMARK_CAPTURE(Frame, h264, "Frame/h264/0/12/1080/0")->Args({0, 12, 1080, 0})->Iterations(1);
+BENCHMARK_CAPTURE(Frame, h264, "Frame/h264/0/1/1080/1")->Args({0, 1, 1080, 1})->Iterations(1);
+BENCHMARK_CAPTURE(Frame, hevc, "Frame/hevc/1/1/1080/0")->Args({1, 1, 1080, 0})->Iterations(1);
+BENCHMARK_CAPTURE(Frame, hevc, "Frame/hevc/1/8/1080/0")->Args({1, 8, 1080, 0})->Iterations(1);
+BENCHMARK_CAPTURE(Frame, hevc, "Frame/hevc/1/1/1080/1")->Args({1, 1, 1080, 1})->Iterations(1);
+BENCHMARK_CAPTURE(Frame, hevc, "Frame/hevc/1/1/720/0")->Args({1, 1, 720, 0})->Iterations(1);
+BENCHMARK_CAPTURE(Frame, hevc, "Frame/hevc/1/12/720/0")->Args({1, 12, 720, 0})->Iterations(1);
 
 }  // namespace

@@ -21,11 +21,7 @@ std::byte* CHEVCController::g_LastBlkSSDBuffer = nullptr;
 
 CHEVCController::~CHEVCController() {
   // The static-area task works on this controller's state: it ends first.
-  if (static_task_) {
-    if (static_task_->task != 0) CTaskPool::instance->Terminate(static_task_->task);
-    for (const os::Semaphore semaphore : {static_task_->wait, static_task_->done})
-      if (semaphore != 0) os::ReturnSemaphore(semaphore);
-  }
+  static_task_.reset();
   // The last block-SSD data was this client's: nobody holds it any more.
   if (g_LastBlkSSDClientID == static_cast<int32_t>(enc_.encoder_id)) {
     g_LastBlkSSDClientID = -1;

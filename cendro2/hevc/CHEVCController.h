@@ -251,7 +251,9 @@ class CHEVCController final : public CCENDROCommonController {
   void ProgramEntropy();
   void WriteCompressedChannelWords();
   void ProgramMotionOptions();
-  void ProgramPipeWeights();
+  /// The pipe's weighted prediction by its reference slots; the low-resolution engine's words
+  /// too when that search runs inside the pipe.
+  void ProgramPipeWeights(bool low_resolution_engine);
   void ProgramParameterRegisters(bool colocated_read, uint32_t colocated_source);
   void StartPipe(const wire::CENDRO_PICMGMT_PARAMS& picture, PipeRun run);
   void StartUnits(const wire::CENDRO_PICMGMT_PARAMS& picture);
@@ -609,19 +611,8 @@ class CHEVCController final : public CCENDROCommonController {
   /// Frames seen by the static-area window, and the ring of CBP0 flag buffers with its storage.
   static constexpr uint32_t kCbp0FlagWords = _CavlcCbp0FlagBufQueueType::kBufferBytes / 4;
   uint32_t cbp0_window_counter_ = 0;
-  /// The static-area task of a client on the task's path: the window that it fills from its ring,
-  /// the map of its last full window, and how many buffers of the window being filled were handed
-  /// to it. The counts it adds up are those of the common parameters.
-  struct StaticAreaTask {
-    StaticAreaWindow window;
-    std::array<uint32_t, kStaticMapWords> map{};
-    uint32_t handed = 0;
-    os::Semaphore wait = 0;
-    os::Semaphore done = 0;
-    sStaticAreaQpTaskArgs arguments{};
-    os::Task task = 0;
-  };
-  std::unique_ptr<StaticAreaTask> static_task_;
+  /// The static-area task of a client on the task's path.
+  std::unique_ptr<StaticAreaTaskClient> static_task_;
   std::unique_ptr<std::array<uint32_t, _CavlcCbp0FlagBufQueueType::kSlots * kCbp0FlagWords>>
       cbp0_storage_;
   /// This client's block-distortion area while another's is in RCR5's memory.

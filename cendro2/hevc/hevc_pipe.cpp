@@ -296,11 +296,14 @@ void CHEVCController::ProgramMotionOptions() {
   if (lrme_enabled_) {
     r.write32(0x119026C, 0);
     if (global_motion_mode_) program_async_gmv_params(slot_words_, second_engine_);
+    // The pass's set-up wrote the weights by its own slots, which for a B picture put list 0 in
+    // slot 1 too, and may have done so for a later picture: the pipe takes them by its slots.
+    ProgramPipeWeights(false);
     return;
   }
   for (const FixedWord& word : kLowResReadWords) r.write32(word.offset, word.value);
   r.write32(0x119026C, 0);
-  ProgramPipeWeights();
+  ProgramPipeWeights(true);
 }
 
 void CHEVCController::ProgramContextHeight(PipeRun run) {

@@ -214,20 +214,15 @@ void CHEVCController::CollectCbp0Flags(const HevcPipeContext& current,
 
 void CHEVCController::QueueCbp0Flags(const HevcPipeContext& current, uint32_t count) {
   StaticAreaState& area = enc_.static_area;
-  if (!static_task_ || static_task_->task == 0) return;
-  StaticAreaTask& task = *static_task_;
-  Cbp0FlagBuffer* buffer = TryGetEmptyCbp0FlagBufFromQueue(task.window.queue);
+  if (!static_task_) return;
+  Cbp0FlagBuffer* buffer = static_task_->NextBuffer();
   // A full ring skips the frame; a window that was to begin here begins with the next buffer.
-  if (buffer == nullptr || buffer->flags == nullptr) return;
+  if (buffer == nullptr) return;
   const hal::Window r = registers();
   const uint32_t flags = wire::LayoutOf(wire::McpuUnit::kRcr5).data_window + kRcr5Cbp0Flags;
   for (uint32_t i = 0; i < count; ++i) buffer->flags[i] = r.read32(flags + 4 * i);
-  buffer->window_start = area.count_reset ? 1 : 0;
-  buffer->frame_id = current.frame_number;
-  task.handed = area.count_reset ? 1 : task.handed + (task.handed != 0 ? 1 : 0);
+  static_task_->Hand(*buffer, area.count_reset, current.frame_number);
   area.count_reset = false;
-  (void)GetEmptyCbp0FlagBufFromQueueDone(task.window.queue);
-  os::Signal(task.wait);
 }
 
 int32_t CHEVCController::LowerQpCap() const {

@@ -171,7 +171,7 @@ void CHEVCController::ProgramReferenceAddresses(const wire::PicMgmtReferenceList
   }
 }
 
-void CHEVCController::ProgramPipeWeights() {
+void CHEVCController::ProgramPipeWeights(bool low_resolution_engine) {
   const hal::Window r = registers();
   const HEVC_PICTURE_HEADER_PARAMS& pps = records_->pps;
   const CENDRO_PRED_WEIGHT_TABLE& table = context(enc_.pipe_context_id).slice.wp;
@@ -200,7 +200,7 @@ void CHEVCController::ProgramPipeWeights() {
     const int32_t inverse = g == 0 ? 0 : kReciprocalNumerator / g;
     const uint32_t scale =
         (static_cast<uint32_t>(-o) & 0xFF) << 16 | (static_cast<uint32_t>(g) & 0x3FFF);
-    r.write32(0x1150124 + 4 * s, scale);
+    if (low_resolution_engine) r.write32(0x1150124 + 4 * s, scale);
     r.write32(0x11903D4 + 0x100 * s, scale);
     r.write32(0x1330208 + 4 * s, static_cast<uint32_t>(inverse));
   }

@@ -158,7 +158,9 @@ bool CHEVCController::ManageDPB(const sCmdInformation& job, HevcPipeContext& cur
     return false;
   }
   TakeReferencePointers(pointers, picture);
-  reference_sets_.set_non_ref_marked(result.IsThisFrameNonReference || follows_drop_ ? 1 : 0);
+  // The rate control's own marking, not the frame's kind: a B picture that nothing refers to
+  // still codes its set of references.
+  reference_sets_.set_non_ref_marked(frame.droppable || follows_drop_ ? 1 : 0);
   ref_poc_l0_ = static_cast<uint32_t>(frame.first_reference_poc);
   reference_sets_.set_ref_poc_l0(ref_poc_l0_);
   for (unsigned list = 0; list < kReferenceLists; ++list) {

@@ -8,7 +8,6 @@
 
 #include "cendro2/hevc/CHEVCController.h"
 #include "vrn/core/CLogger.h"
-#include "vrn/os/pools.h"
 
 namespace cendro {
 namespace {
@@ -27,37 +26,17 @@ void CHEVCController::StartStaticAreaTask() {
   area.mode_word = kStateWord;
   area.stage_word = select == kTaskSelection ? kTaskStage : kOwnStage;
   if (select != kTaskSelection || !cbp0_storage_) return;
-  if (!static_task_) {
-    static_task_ = std::make_unique<StaticAreaTask>();
-    static_task_->wait = os::AcquireSemaphore();
-    static_task_->done = os::AcquireSemaphore();
-  }
-  StaticAreaTask& task = *static_task_;
-  // A later INIT starts the ring and the window afresh; the task waits for its next buffer.
-  InitCbp0FlagBufQueue(task.window.queue, *cbp0_storage_);
-  task.window.counter = StaticAreaWindow::kComputed;
-  task.window.flags_ready.store(0);
-  task.handed = 0;
-  task.map.fill(0);
-  task.window.state = StaticGrid();
-  task.window.state.lower_qp = task.map;
-  if (task.task != 0) return;
-  if (task.wait == 0 || task.done == 0) {
-    CLogger::Log("CHEVCController: no semaphores for the static-area task\n");
-    return;
-  }
-  task.arguments = {.wait = &task.wait, .done = &task.done, .window = &task.window};
-  task.task = SpawnStaticAreaQpTask(priority(), &task.arguments);
+  if (!static_task_) static_task_ = std::make_unique<StaticAreaTaskClient>();
+  static_task_->Start(priority(), StaticGrid(), *cbp0_storage_);
 }
 
 bool CHEVCController::TakeStaticAreaTaskMap() {
-  if (!static_task_ || static_task_->handed < StaticAreaWindow::kFull) return false;
-  StaticAreaTask& task = *static_task_;
-  Print("IBDebug REFERENCE_LOWERDELTAQP SEND DOWN IB MAP\n");
-  while (task.window.flags_ready.load(std::memory_order_acquire) == 0) os::Wait(task.done);
+  if (!static_task_) return false;
   StaticAreaState& area = enc_.static_area;
-  std::ranges::copy(task.map, area.map.begin());
-  area.low_qp_mb_count = task.window.state.flagged;
+  uint32_t flagged = 0;
+  if (!static_task_->TakeMap(area.map, flagged)) return false;
+  Print("IBDebug REFERENCE_LOWERDELTAQP SEND DOWN IB MAP\n");
+  area.low_qp_mb_count = flagged;
   return true;
 }
 

@@ -1,5 +1,8 @@
 #include "cendro2/pipe/static_area_task.h"
 
+#include <algorithm>
+
+#include "vrn/core/CLogger.h"
 #include "vrn/os/pools.h"
 
 namespace cendro {
@@ -32,6 +35,56 @@ void staticAreaQpTask() {
     }
   }
   os::Terminate(os::kThisTask);
+}
+
+StaticAreaTaskClient::StaticAreaTaskClient()
+    : wait_(os::AcquireSemaphore()), done_(os::AcquireSemaphore()) {}
+
+StaticAreaTaskClient::~StaticAreaTaskClient() {
+  if (task_ != 0) CTaskPool::instance->Terminate(task_);
+  for (const os::Semaphore semaphore : {wait_, done_})
+    if (semaphore != 0) os::ReturnSemaphore(semaphore);
+}
+
+void StaticAreaTaskClient::Start(int controller_priority, const StaticAreaGrid& grid,
+                                 std::span<uint32_t> storage) {
+  InitCbp0FlagBufQueue(window_.queue, storage);
+  window_.counter = StaticAreaWindow::kComputed;
+  window_.flags_ready.store(0);
+  handed_ = 0;
+  map_.fill(0);
+  window_.state = grid;
+  window_.state.lower_qp = map_;
+  if (task_ != 0) return;
+  if (wait_ == 0 || done_ == 0) {
+    CLogger::Log("no semaphores for the static-area task\n");
+    return;
+  }
+  arguments_ = {.wait = &wait_, .done = &done_, .window = &window_};
+  task_ = SpawnStaticAreaQpTask(controller_priority, &arguments_);
+}
+
+Cbp0FlagBuffer* StaticAreaTaskClient::NextBuffer() {
+  if (task_ == 0) return nullptr;
+  Cbp0FlagBuffer* const buffer = TryGetEmptyCbp0FlagBufFromQueue(window_.queue);
+  return buffer != nullptr && buffer->flags != nullptr ? buffer : nullptr;
+}
+
+void StaticAreaTaskClient::Hand(Cbp0FlagBuffer& buffer, bool window_start, uint32_t frame_id) {
+  buffer.window_start = window_start ? 1 : 0;
+  buffer.frame_id = frame_id;
+  // Buffers before the first window start belong to no window.
+  handed_ = window_start ? 1 : handed_ + (handed_ != 0 ? 1 : 0);
+  (void)GetEmptyCbp0FlagBufFromQueueDone(window_.queue);
+  os::Signal(wait_);
+}
+
+bool StaticAreaTaskClient::TakeMap(std::span<uint32_t> map, uint32_t& flagged) {
+  if (handed_ < StaticAreaWindow::kFull) return false;
+  while (window_.flags_ready.load(std::memory_order_acquire) == 0) os::Wait(done_);
+  std::copy_n(map_.begin(), std::min(map.size(), map_.size()), map.begin());
+  flagged = window_.state.flagged;
+  return true;
 }
 
 }  // namespace cendro

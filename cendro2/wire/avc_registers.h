@@ -71,14 +71,24 @@ inline constexpr uint32_t kCavlcBlock = 0x12C4000;
 inline constexpr uint32_t kCavlcBlockSize = 1264;
 
 /// The CAVLC unit's block. The unit reads it when the pipe starts; when the pipe ends it has put
-/// its results over the first 64 bytes.
+/// its results over the first 64 bytes and into the result words.
 struct CavlcBlock {
   /// The slice header from slice_type on, bits reversed in each byte, and its length in bits.
   uint32_t nal_header;  ///< The NAL header byte, bits reversed.
   uint32_t header_bits;
   uint8_t header[64];
   uint32_t residual_bits;  ///< Result: the bits of the slice data.
-  uint8_t reserved0[36];
+  // Results of the frame's context.
+  uint32_t slice_header_bits;  ///< Start codes, NAL bytes and slice headers.
+  uint32_t complexity_intra;
+  uint32_t complexity_inter;
+  /// Flat areas: the largest luma distortion of a flat block, the bits and the number of the
+  /// flat blocks, and the sum of every block's QP.
+  uint32_t flat_max_ssd;
+  uint32_t flat_mb_bits;
+  uint32_t flat_mb_count;
+  uint32_t sum_mb_qps;
+  uint8_t fw_data[8];  ///< The blocks' firmware data, with `mb_fw_data_enable`.
   uint32_t features;
   uint32_t second_features;
   uint32_t hw_id;
@@ -102,7 +112,36 @@ struct CavlcResults {
 };
 static_assert(sizeof(CavlcResults) == 64);
 
-/// The MbInput unit's block.
+/// The geometry of the static-area maps: 32-MB words a map row, and whether a map entry covers
+/// 2x2 MBs.
+struct StaticMapGeometry {
+  uint32_t words_per_row;
+  uint32_t half_resolution;
+};
+
+/// Adaptive QP of a frame, in the MbInput block: per-MB QP offsets by luma variance (table A, -1
+/// past its last entry; table B, 0xFFFF past its last), the static areas' lower delta QP and
+/// map mode, and the flat areas' values.
+struct QpModulationData {
+  int32_t table_a[16];
+  uint32_t table_b[8];
+  int32_t LowerDeltaQP;
+  uint32_t mode;
+  StaticMapGeometry map;
+  uint32_t avg_var_filtered;
+  int32_t FlatAreasDeltaQP;
+  uint32_t flat_qp_floor;
+  uint32_t flat_step_differs;  ///< j - 1 > 0 and QP - floor is not j - 1.
+  int32_t flat_threshold;      ///< Table A's entry j - 1, and that less 3.
+  int32_t flat_threshold_low;
+  int32_t flat_qp_offset;  ///< QP - (j - 1 + floor).
+  uint32_t luma_qp_cap;    ///< With extreme-luma modulation.
+};
+static_assert(sizeof(QpModulationData) == 144);
+
+inline constexpr uint32_t kMbInputBlockSize = 620, kMbInputConstants = 256;
+
+/// The MbInput unit's block, with its constant table when the blocks carry firmware data.
 struct MbInputBlock {
   uint32_t second_features;
   uint32_t hw_id;
@@ -111,8 +150,124 @@ struct MbInputBlock {
   uint32_t mbs_per_slice;
   uint32_t visible_width_in_mbs;
   uint8_t slice_map[256];  ///< Slice index of each MB row.
-  uint8_t reserved[620 - 24 - 256];
+  QpModulationData qp_modulation;
+  uint8_t fw_data_parameters[16];
+  uint8_t fw_data_extra[4];
+  uint8_t reserved[kMbInputBlockSize - 444];
+  uint8_t constants[kMbInputConstants];
 };
-static_assert(sizeof(MbInputBlock) == 620);
+static_assert(offsetof(MbInputBlock, reserved) == 444 &&
+              sizeof(MbInputBlock) == kMbInputBlockSize + kMbInputConstants);
+
+/// The MbInput unit's results, from its feature word on: the blocks' firmware data and the
+/// frame's luma variance.
+inline constexpr uint32_t kMbInputResultBytes = 624;
+inline constexpr uint32_t kMbInputFwData = kMbInputFeatures + 596;
+inline constexpr uint32_t kMbInputVarianceSum = kMbInputFeatures + 612;
+inline constexpr uint32_t kMbInputVarianceMax = kMbInputFeatures + 616;
+inline constexpr uint32_t kMbInputVarianceMin = kMbInputFeatures + 620;
+
+/// The MotionEst unit's block, after its feature word.
+inline constexpr uint32_t kMotionEstFeatures = 0x1184000;
+inline constexpr uint32_t kMotionEstBlockSize = 2348;
+struct MotionEstBlock {
+  uint32_t second_features;
+  uint32_t hw_id;
+  uint32_t qp;
+  uint8_t tuning[1252];  ///< The tuning block past its first 208 bytes.
+  uint8_t restart[256];  ///< The IntraEst data of a restarted context's earlier run.
+  uint32_t crop_info_flag;
+  uint32_t crop_partial_mask;
+  uint32_t visible_width_in_mbs;
+  uint32_t visible_height_in_mbs;
+  StaticMapGeometry map;
+  /// 1: the MBs of the lower-QP map (at kLowerQpMap) get LowerDeltaQP less; 2: the same with a
+  /// map that the host gave.
+  uint32_t map_mode;
+  uint32_t map_valid;
+  uint32_t map_option;
+  /// Results: the MBs that the map lowered, and how many of them still had coefficients.
+  uint32_t static_mb_count;
+  uint32_t low_qp_mb_count;
+  uint8_t reserved[kMotionEstBlockSize - 1564];
+};
+static_assert(offsetof(MotionEstBlock, reserved) == 1564 &&
+              sizeof(MotionEstBlock) == kMotionEstBlockSize);
+/// The lower-QP map: one bit an MB, 32 MBs a word, rows of whole words.
+inline constexpr uint32_t kLowerQpMap = kMotionEstFeatures + 4 + kMotionEstBlockSize;
+static_assert(kLowerQpMap == 0x1184930);
+
+inline constexpr uint32_t kTuningHead = 208;
+
+/// The IntraEst unit's block, after its feature word.
+inline constexpr uint32_t kIntraEstFeatures = 0x1241000;
+struct IntraEstBlock {
+  uint32_t second_features;
+  uint32_t hw_id;
+  uint8_t tuning[kTuningHead];
+  uint8_t restart[256];
+  uint32_t crop_info_flag;
+  uint32_t crop_partial_mask;
+  uint32_t visible_width_in_mbs;
+  uint32_t visible_height_in_mbs;
+  uint8_t reserved[1892 - 488];
+};
+static_assert(sizeof(IntraEstBlock) == 1892);
+/// Where the IntraEst unit leaves what a restarted context needs of the earlier run.
+inline constexpr uint32_t kIntraEstRestart = 0x1241668;
+
+/// The ModeDecision unit's block, after its feature word.
+inline constexpr uint32_t kModeDecisionFeatures = 0x1261000;
+inline constexpr uint32_t kModeTableBytes = 1800;
+struct ModeDecisionBlock {
+  uint32_t second_features;
+  uint32_t hw_id;
+  uint8_t tuning[kTuningHead];
+  uint8_t mode_table[kModeTableBytes];  ///< With `mode_table_enable`: the slice class's modes.
+  uint32_t controller_value;            ///< 3.
+  uint32_t cost_offset;                 ///< k5.
+  uint32_t constant;                    ///< 0x4126A0A4.
+  uint32_t num_ref_idx_l0_active_minus1;
+  uint8_t reserved[2476 - 2032];
+};
+static_assert(sizeof(ModeDecisionBlock) == 2476);
+/// The motion vectors that the unit saved, a result.
+inline constexpr uint32_t kModeDecisionMvCount = 0x1261008;
+
+/// The ReconLuma unit's block, after its feature word.
+inline constexpr uint32_t kReconLumaFeatures = 0x1281000;
+struct ReconLumaBlock {
+  uint32_t second_features;
+  uint32_t hw_id;
+  uint8_t tuning[kTuningHead];
+  uint8_t reserved[632 - 216];
+};
+static_assert(sizeof(ReconLumaBlock) == 632);
+
+/// The ReconChroma unit's block, after its feature word.
+inline constexpr uint32_t kReconChromaFeatures = 0x12A1000;
+struct ReconChromaBlock {
+  uint32_t second_features;
+  uint32_t hw_id;
+  uint32_t qp;
+  uint32_t mbs_per_slice;
+  uint32_t first_word;   ///< 0.
+  uint32_t second_word;  ///< All ones.
+  uint32_t last_row;     ///< pic_height_in_mbs - 1.
+  uint32_t last_column;  ///< pic_width_in_mbs - 1.
+  StaticMapGeometry map;
+  // Results.
+  uint32_t statistic;  ///< For rate control.
+  uint32_t option_words[2];
+  uint32_t counters[22];  ///< Added into the coded-data header's unit statistics.
+  uint32_t extra_words[4];
+  uint8_t reserved[168 - 156];
+};
+static_assert(sizeof(ReconChromaBlock) == 168 && offsetof(ReconChromaBlock, statistic) == 40);
+inline constexpr uint32_t kReconChromaResultBytes = 172;
+/// The CBP0 flags of the frame: bit set for an MB coded without coefficients, 32 MBs a word, map
+/// rows of whole words.
+inline constexpr uint32_t kCbp0Flags = kReconChromaFeatures + kReconChromaResultBytes;
+static_assert(kCbp0Flags == 0x12A10AC);
 
 }  // namespace cendro::wire::avc

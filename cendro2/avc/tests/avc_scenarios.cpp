@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "cendro2/wire/avc_registers.h"
 #include "rig/hosts/cendro2/avc_stream.h"
 #include "rig/hosts/cendro2/encode_loop.h"
 #include "rig/hosts/cendro2/encoder_board.h"
@@ -260,6 +261,71 @@ TEST_F(AvcScenario, TwoClientsInterleavedEachDecodeExactlyWhenTheOtherFails) {
   ASSERT_GE(decoded.size(), 5 * frame);
   EXPECT_TRUE(std::equal(decoded.begin(), decoded.begin() + 5 * frame, other_source.begin()));
 }
+
+/// The three left MB columns never change; the rest of the picture changes every frame.
+std::vector<uint8_t> LeftColumnsStatic(uint32_t width, uint32_t height, uint32_t n) {
+  constexpr uint32_t kStaticWidth = 48;
+  std::vector<uint8_t> frame(width * height * 3 / 2, 128);
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x)
+      frame[y * width + x] = static_cast<uint8_t>(x * 3 + y * 5 + (x < kStaticWidth ? 0 : 7 * n));
+  }
+  return frame;
+}
+
+// Static areas through the host: each skipped MB is flagged by the ReconChroma unit, three
+// frames of flags make a map (a block is static when skipped in two of them, and lowered when at
+// least half of its neighbours are static), and each frame with a new map lowers it by the
+// static-area step, which grows by 4 a map while few lowered MBs still have coefficients. With
+// selection 2 the static-area task makes the maps from the flags handed to it, with the same
+// result.
+class AvcStaticAreas : public AvcScenario, public testing::WithParamInterface<uint32_t> {};
+
+TEST_P(AvcStaticAreas, GetALowerQpThatGrowsWithEveryMap) {
+  Start({.rate_control_flag = 2,
+         .qp = {22, 27, 31},
+         .idr_period = 100,
+         .qp_modulation = true,
+         .static_areas = GetParam()});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  namespace avc = wire::avc;
+  rig::Storage& units = image.encoder();
+  const uint32_t lower_delta_qp = avc::kMbInputBlock + offsetof(avc::MbInputBlock, qp_modulation) +
+                                  offsetof(avc::QpModulationData, LowerDeltaQP);
+  const uint32_t map_mode = avc::kMotionEstFeatures + 4 + offsetof(avc::MotionEstBlock, map_mode);
+  std::vector<int32_t> lowered;
+  std::vector<uint32_t> modes;
+  for (uint32_t n = 0; n < 13; ++n) {
+    const std::vector<uint8_t> picture = LeftColumnsStatic(width(), height(), n);
+    source.insert(source.end(), picture.begin(), picture.end());
+    const uint32_t plane = client->Encode(kClient, wire::kCodecH264,
+                                          stream->EncodeRecord(n, picture, kFirmwareDecides));
+    client->AwaitCompletions(client->completions().size() + 1, 1s);
+    ASSERT_EQ(client->For(plane).at(0).status, wire::kDone) << "frame " << n;
+    stream->Collect(client->AreaOf(plane));
+    lowered.push_back(static_cast<int32_t>(units.Peek32(lower_delta_qp)));
+    modes.push_back(units.Peek32(map_mode));
+  }
+  ExpectExactDecode();
+  // Maps at frames 3, 6, 9 and 12, from the flags of the three frames before each. Frame 0's
+  // empty map has the QP change from the default 26 to 22.
+  EXPECT_THAT(modes, ElementsAreArray({1u, 0u, 0u, 1u, 0u, 0u, 1u, 0u, 0u, 1u, 0u, 0u, 1u}));
+  EXPECT_THAT(lowered, ElementsAreArray({-4, 0, 0, 0, 0, 0, 4, 0, 0, 8, 0, 0, 12}));
+  // Columns 0 to 2, and column 3 in the top and bottom rows, whose neighbours are half static.
+  constexpr uint32_t kMap[6] = {0xF, 0x7, 0x7, 0x7, 0x7, 0xF};
+  for (uint32_t row = 0; row < 6; ++row)
+    EXPECT_EQ(units.Peek32(avc::kLowerQpMap + 4 * row), kMap[row]) << "row " << row;
+  // The map lowered 20 MBs, of which the two in column 3 had coefficients.
+  EXPECT_EQ(
+      units.Peek32(avc::kMotionEstFeatures + 4 + offsetof(avc::MotionEstBlock, static_mb_count)),
+      20u);
+  EXPECT_EQ(
+      units.Peek32(avc::kMotionEstFeatures + 4 + offsetof(avc::MotionEstBlock, low_qp_mb_count)),
+      2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Selection, AvcStaticAreas, testing::Values(1u, 2u),
+                         [](const auto& info) { return info.param == 1 ? "Own" : "Task"; });
 
 TEST_F(AvcScenario, HeaderBufferTooSmallFailsInitAndLaterFramesAreRefused) {
   Start({.header_buffer_size = 8});

@@ -183,6 +183,50 @@ TEST_F(HevcScenario, AFadeCodesTheWeightsOfItsHistogramsAndEveryBlockIsPredicted
   }
 }
 
+// The same fade coded with two B pictures between anchors, whose two lists are weighted each
+// from its own reference: both B pictures have half the contrast of frame 0 and that of frame 3,
+// so list 0 gets the weight 32/64 and list 1 the default 64 with the difference of the means.
+// Both predict exactly, and so does their average as a decoder rounds it: for frame 1's box,
+// (232 x 64 x 32 + 170 x 64 x 64 + (64 + 10 + 1) x 2^12) >> 13 = 180.
+TEST_F(HevcScenario, BPicturesOfAFadeCodeTheWeightsOfBothLists) {
+  constexpr FadeLevel kLevels[] = {{232, 104, 0}, {180, 116, 0}, {175, 111, 0}, {170, 106, 0}};
+  Start({.qp = {22, 27},
+         .idr_period = 30,
+         .rate_control_flag = 2,
+         .max_references = 2,
+         .b_frames = 2,
+         .separate_lrme = true,
+         .weighted_prediction = true,
+         .luma_log2_weight_denom = 6,
+         .weighted_bipred = true});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  rig::EncodeLoop loop = HevcLoop();
+  loop.picture = [&](uint32_t n) { return FadePicture(width(), height(), kLevels[n]); };
+  EXPECT_THAT(rig::EncodeWithReordering(loop, 4), testing::ElementsAreArray({0u, 3u, 1u, 2u}));
+  ExpectExactDecode();
+  EXPECT_EQ(image.encoder().hevc_coder().counts().skipped_blocks, 12u * 3);
+  const auto slices = SliceHeaders();
+  ASSERT_EQ(slices.size(), 4u);
+  // In decoding order: frame 3 (P from frame 0), then the B frames 1 and 2.
+  struct Expected {
+    int64_t slice_type, offset_l0, offset_l1;
+  };
+  constexpr Expected kExpected[] = {{1, 54, 0}, {0, 64, 10}, {0, 59, 5}};
+  for (size_t k = 0; k < std::size(kExpected); ++k) {
+    const auto& fields = slices[k + 1].fields;
+    EXPECT_EQ(fields.at("slice_type"), kExpected[k].slice_type) << "slice " << k + 1;
+    EXPECT_EQ(fields.at("luma_log2_weight_denom"), 6) << "slice " << k + 1;
+    EXPECT_EQ(fields.at("luma_weight_l0_flag[0]"), 1) << "slice " << k + 1;
+    EXPECT_EQ(fields.at("delta_luma_weight_l0[0]"), 32 - 64) << "slice " << k + 1;
+    EXPECT_EQ(fields.at("luma_offset_l0[0]"), kExpected[k].offset_l0) << "slice " << k + 1;
+    if (kExpected[k].slice_type != 0) continue;
+    EXPECT_EQ(fields.at("luma_weight_l1_flag[0]"), 1) << "slice " << k + 1;
+    EXPECT_EQ(fields.at("delta_luma_weight_l1[0]"), 0) << "slice " << k + 1;
+    EXPECT_EQ(fields.at("luma_offset_l1[0]"), kExpected[k].offset_l1) << "slice " << k + 1;
+    EXPECT_EQ(fields.at("chroma_weight_l1_flag[0]"), 0) << "slice " << k + 1;
+  }
+}
+
 // Every 32x32 block of the 128x96 picture moves by (8, -4) quarter-resolution samples, which is
 // also the mean motion: the 2 blocks that the mean leaves inside (12 - 2 x 3 - 1 x 4) are few,
 // and all 12 back the vector. At search level 7 the coarse vector is ((-4 + 2) >> 2, (8 + 2) >> 2)
@@ -1038,3 +1082,92 @@ TEST_F(HevcScenario, AHierarchyOfReferenceBPicturesDecodesExactly) {
   // Two levels: the anchors at 0, the reference B at 1, the others at 2.
   EXPECT_THAT(temporal_ids, testing::ElementsAreArray({0, 0, 1, 2, 2, 0, 1, 2, 2}));
 }
+
+// Hierarchies of reference B pictures in cycles of eight, three B pictures between anchors. A
+// picture's temporal id is row[levels][k] of 0 0 0 0 0 0 0 0 / 0 1 0 1 0 1 0 1 / 0 2 1 2 0 2 1 2
+// / 0 3 2 3 1 3 2 3 at its position k in the cycle. With an IDR due every six frames, frame 5 is
+// a P in front of it (at position 0), and the IDR opens the next cycle.
+struct Hierarchy {
+  const char* name;
+  bool separate_lrme;
+  uint32_t idr_period;
+  uint16_t levels;
+  /// The target frame rate: none, or the frame rate itself.
+  uint32_t non_droppable_rate;
+  std::vector<uint32_t> order;
+  /// In coding order.
+  std::vector<int64_t> slice_types, temporal_ids;
+};
+
+class HevcHierarchies : public HevcScenario, public testing::WithParamInterface<Hierarchy> {};
+
+TEST_P(HevcHierarchies, CodeEachPictureAtItsLevelAndDecodeExactly) {
+  const Hierarchy& h = GetParam();
+  Start({.qp = {22, 27},
+         .idr_period = h.idr_period,
+         .rate_control_flag = 2,
+         .max_references = 3,
+         .b_frames = 3,
+         .separate_lrme = h.separate_lrme,
+         .adjust = [&h](wire::CENDRO_VIDEO_PARAMS& video) {
+           video.hierarchy_a = h.levels;
+           video.hierarchy_c = 1;
+           video.rc.ui32AverageNonDroppableFrameRate = h.non_droppable_rate;
+         }});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  EXPECT_THAT(EncodeWithReordering(static_cast<uint32_t>(h.order.size())),
+              testing::ElementsAreArray(h.order));
+  ExpectExactDecode();
+  std::vector<int64_t> types, temporal_ids;
+  for (const auto& slice : SliceHeaders()) {
+    types.push_back(slice.fields.at("slice_type"));
+    temporal_ids.push_back(slice.fields.at("nuh_temporal_id_plus1") - 1);
+  }
+  EXPECT_THAT(types, testing::ElementsAreArray(h.slice_types));
+  EXPECT_THAT(temporal_ids, testing::ElementsAreArray(h.temporal_ids));
+}
+
+constexpr uint32_t kNoTarget = 0xCDCDCDCD;
+INSTANTIATE_TEST_SUITE_P(
+    Gop, HevcHierarchies,
+    testing::Values(Hierarchy{"SeparateLowResolutionPass",
+                              true,
+                              30,
+                              2,
+                              kNoTarget,
+                              {0, 4, 2, 1, 3, 8, 6, 5, 7},
+                              {2, 1, 0, 0, 0, 1, 0, 0, 0},
+                              {0, 0, 1, 2, 2, 0, 1, 2, 2}},
+                    Hierarchy{"TargetRateEqualToTheFrameRate",
+                              false,
+                              30,
+                              2,
+                              30,
+                              {0, 4, 2, 1, 3, 8, 6, 5, 7},
+                              {2, 1, 0, 0, 0, 1, 0, 0, 0},
+                              {0, 0, 1, 2, 2, 0, 1, 2, 2}},
+                    Hierarchy{"OneLevel",
+                              false,
+                              30,
+                              1,
+                              kNoTarget,
+                              {0, 4, 2, 1, 3, 8, 6, 5, 7},
+                              {2, 1, 0, 0, 0, 1, 0, 0, 0},
+                              {0, 0, 0, 1, 1, 0, 0, 1, 1}},
+                    Hierarchy{"ThreeLevels",
+                              false,
+                              30,
+                              3,
+                              kNoTarget,
+                              {0, 4, 2, 1, 3, 8, 6, 5, 7, 12, 10, 9, 11, 16, 14, 13, 15},
+                              {2, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0},
+                              {0, 1, 2, 3, 3, 0, 2, 3, 3, 1, 2, 3, 3, 0, 2, 3, 3}},
+                    Hierarchy{"AnIdrInsideACycle",
+                              true,
+                              6,
+                              2,
+                              kNoTarget,
+                              {0, 4, 2, 1, 3, 5, 6, 10, 8, 7, 9, 11, 12},
+                              {2, 1, 0, 0, 0, 1, 2, 1, 0, 0, 0, 1, 2},
+                              {0, 0, 1, 2, 2, 0, 0, 0, 1, 2, 2, 0, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -41,6 +41,7 @@ class Bits {
     while (count_ != 0) Bit(0);
   }
   bool aligned() const { return count_ == 0; }
+  unsigned pending() const { return count_; }
   void TrailingBits() {
     Bit(1);
     Align();
@@ -125,6 +126,8 @@ uint32_t AvcCoder::PipeEnded() {
   std::memcpy(&block, cavlc_.data(), sizeof block);
   Output& output = outputs_[context_];
   output = {};
+  header_bits_ = 0;
+  skipped_.resize(width_ * height);
   const uint32_t mbs = width_ * end_row;
   uint32_t start = width_ * first_row;
   while (start < mbs) {
@@ -142,6 +145,7 @@ uint32_t AvcCoder::PipeEnded() {
   }
   output.rows = end_row;
   if (end_row == height) ++counts_.frames;
+  ReportStaticAreas(first_row, end_row);
 
   // The CAVLC unit's results over the start of its block.
   avc::CavlcResults results{};
@@ -151,9 +155,46 @@ uint32_t AvcCoder::PipeEnded() {
     std::memcpy(&word, reinterpret_cast<const uint8_t*>(&results) + i, sizeof word);
     registers_.Poke32(avc::kCavlcBlock + i, word);
   }
+  const auto bits = static_cast<uint32_t>(output.bytes.size() * 8);
   registers_.Poke32(avc::kCavlcBlock + offsetof(avc::CavlcBlock, residual_bits),
-                    static_cast<uint32_t>(output.bytes.size() * 8));
+                    bits - header_bits_);
+  registers_.Poke32(avc::kCavlcBlock + offsetof(avc::CavlcBlock, slice_header_bits), header_bits_);
   return end_row - 1;
+}
+
+void AvcCoder::ReportStaticAreas(uint32_t first_row, uint32_t end_row) {
+  const uint32_t words =
+      Register(avc::kReconChromaFeatures + 4 + offsetof(avc::ReconChromaBlock, map));
+  const uint32_t half =
+      Register(avc::kReconChromaFeatures + 4 + offsetof(avc::ReconChromaBlock, map) + 4);
+  if (words == 0) return;
+  if (half != 0) Fail("the H.264 model flags static areas MB by MB only");
+  if (words * 32 < width_) Fail("%u flag words a row hold no row of %u MBs", words, width_);
+  // ReconChroma: a CBP0 flag for each MB without coefficients, that is each skipped one.
+  for (uint32_t row = first_row; row < end_row; ++row) {
+    for (uint32_t w = 0; w < words; ++w) {
+      uint32_t flags = 0;
+      for (uint32_t bit = 0; bit < 32 && w * 32 + bit < width_; ++bit)
+        flags |= (skipped_[row * width_ + w * 32 + bit] ? 1u : 0u) << bit;
+      registers_.Poke32(avc::kCbp0Flags + 4 * (row * words + w), flags);
+    }
+  }
+  // MotionEst: the MBs that the lower-QP map lowered, and those of them with coefficients.
+  const uint32_t me = avc::kMotionEstFeatures + 4;
+  const uint32_t mode = Register(me + offsetof(avc::MotionEstBlock, map_mode));
+  uint32_t lowered = 0, coded = 0;
+  if (mode != 0) {
+    for (uint32_t row = first_row; row < end_row; ++row) {
+      for (uint32_t x = 0; x < width_; ++x) {
+        const uint32_t word = Register(avc::kLowerQpMap + 4 * (row * words + x / 32));
+        if ((word >> (x % 32) & 1) == 0) continue;
+        ++lowered;
+        coded += skipped_[row * width_ + x] ? 0 : 1;
+      }
+    }
+  }
+  registers_.Poke32(me + offsetof(avc::MotionEstBlock, static_mb_count), lowered);
+  registers_.Poke32(me + offsetof(avc::MotionEstBlock, low_qp_mb_count), coded);
 }
 
 void AvcCoder::CodeSlice(uint32_t first_mb, uint32_t end_mb, uint32_t slice_type, Output& output) {
@@ -167,12 +208,16 @@ void AvcCoder::CodeSlice(uint32_t first_mb, uint32_t end_mb, uint32_t slice_type
     const uint8_t byte = Reverse(block.header[i / 8]);
     bits.Put((byte >> (7 - i % 8)) & 1, 1);
   }
+  // The start code, the NAL byte and the header so far.
+  header_bits_ += 40 + static_cast<uint32_t>(bits.bytes().size() * 8) + bits.pending();
   uint32_t skipped = 0;
   std::array<uint8_t, kMbBytes> source, prediction;
   for (uint32_t mb = first_mb; mb < end_mb; ++mb) {
     ReadSource(mb, source);
     WriteRecon(mb, source);
+    skipped_[mb] = false;
     if (slice_type != kSliceI && Predict(mb, slice_type, prediction) && prediction == source) {
+      skipped_[mb] = true;
       ++skipped;
       ++counts_.skipped_mbs;
       continue;

@@ -2,8 +2,10 @@
 // firmware programmed into the encoder block. When the pipe ends, each macroblock is skipped if
 // the source equals its prediction from the programmed references (mv 0; the average of both
 // lists in a B slice), else coded as I_PCM; the reconstruction goes where it was programmed to.
-// Slices are CAVLC: start code, the NAL header byte and first_mb_in_slice of the hardware, then
-// the firmware's slice header from the CAVLC unit's block, then the slice data, escaped.
+// Static areas: ReconChroma flags each skipped MB (no coefficients), and MotionEst counts the MBs
+// of the programmed lower-QP map and how many of them were coded. Slices are CAVLC: start code, the
+// NAL header byte and first_mb_in_slice of the hardware, then the firmware's slice header from the
+// CAVLC unit's block, then the slice data, escaped.
 //
 // The transcoder then copies the context's slices to the programmed output buffer, never past
 // its programmed size, and reports bytes, rows and slice positions as the entropy coder does.
@@ -52,6 +54,8 @@ class AvcCoder {
   };
 
   void TakeBlocks();
+  /// The CBP0 flags of the rows coded, and what the lower-QP map lowered.
+  void ReportStaticAreas(uint32_t first_row, uint32_t end_row);
   void CodeSlice(uint32_t first_mb, uint32_t end_mb, uint32_t slice_type, Output& output);
   bool Predict(uint32_t mb, uint32_t slice_type, std::array<uint8_t, 384>& prediction) const;
   void ReadSource(uint32_t mb, std::array<uint8_t, 384>& samples) const;
@@ -71,6 +75,10 @@ class AvcCoder {
   Counts counts_;
   uint32_t width_ = 0;  ///< In macroblocks.
   uint32_t first_row_ = 0, context_rows_ = 0;
+  /// Of the context's slices: the bits ahead of their slice data.
+  uint32_t header_bits_ = 0;
+  /// Whether each MB of the picture was skipped when it was last coded.
+  std::vector<bool> skipped_;
 };
 
 }  // namespace rig

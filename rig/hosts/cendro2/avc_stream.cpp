@@ -103,6 +103,8 @@ std::vector<std::byte> AvcStream::VideoParameters() const {
   video.skip_coeff_cancel = 0xFFFF;
   video.mode_8x8_transform = 2;
   video.roundingOffsetMode = settings_.rounding_mode;
+  video.bEnableQPMod = settings_.qp_modulation ? 1 : 0;
+  video.eStaticAreasLowQpSel = settings_.static_areas;
   video.pps_ids[0] = 0;
   video.rc = {.bitrate = kBitRate,
               .ui32IdrPeriod = settings_.idr_period,

@@ -40,6 +40,9 @@ class AvcStream {
     /// MB rows a slice; 0 for one slice a picture.
     uint32_t slice_rows = 0;
     uint32_t rounding_mode = 0;
+    /// Per-MB QP modulation, and its static-area selection (0 off).
+    bool qp_modulation = false;
+    uint32_t static_areas = 0;
     uint32_t header_buffer_size = 1024;
     uint32_t coded_buffer_size = 64 * 1024;
   };

@@ -150,6 +150,7 @@ void HevcStream::FillSyntax(wire::CENDRO_VIDEO_PARAMS& video) const {
   pps.init_qp_minus26 = 0;
   pps.entropy_coding_sync_enabled_flag = 1;
   pps.weighted_pred_flag = settings_.weighted_prediction ? 1 : 0;
+  pps.weighted_bipred_flag = settings_.weighted_bipred ? 1 : 0;
   pps.dependent_slice_segments_enabled_flag =
       settings_.segment_rows != 0 || settings_.unset_segment_rows ? 1 : 0;
   pps.deblocking_filter_control_present_flag = 1;

@@ -41,6 +41,8 @@ class HevcStream {
     /// pass, with this luma denominator (2 to the power).
     bool weighted_prediction = false;
     uint8_t luma_log2_weight_denom = 6;
+    /// B slices carry explicit weights too, one set for each list.
+    bool weighted_bipred = false;
     /// Each picture asks the firmware for the global motion of its references.
     bool global_motion = false;
     /// Lets a P frame that repeats the last one's configuration take the short programming.

@@ -27,6 +27,8 @@ struct TZWindowFacts {
   float slow_tilt = 0;  ///< The slow tilt average.
   int32_t steps = 0;    ///< Steps that the cadence analyser counted in the window.
   float low_band_power = 0;
+  float cadence_hz = 0;   ///< The cadence analyser's estimate.
+  float vertical_hz = 0;  ///< The vertical signal's dominant frequency.
   /// The cadence analyser's windows (one, or two of 64 samples), each an event of the cadence
   /// state machine.
   std::array<TZCadenceEvent, 2> cadence{};

@@ -121,6 +121,8 @@ void TZMotionClassifierPellum2::ProcessWindow() {
   }
   window_.compute(interval_);
   RunCadence();
+  const TZWindowFacts& f = window_.facts();
+  (void)period_.feed(static_cast<float>(f.steps), f.cadence_hz, f.vertical_hz);
   Publish(EventId::kOnBodyModel, window_.facts());
   TZ_LOG(1, "Motion classification at 128 samples at 50hz");
   UpdateContext(now);
@@ -140,9 +142,6 @@ uint32_t TZMotionClassifierPellum2::Classify(uint64_t now) {
     if (first_step_time_ == 0) first_step_time_ = now;
     step_time_ = now;
   }
-  const TZActivityInput input = InputOf(now);
-  first_.setInput(input);
-  second_.setInput(input);
   const bool is_static = f.aligned && std::abs(f.recent_mean[0]) < kLevelMean &&
                          std::abs(f.recent_mean[2]) < kLevelMean &&
                          f.recent_variance[1] < kStaticVariance;
@@ -152,7 +151,12 @@ uint32_t TZMotionClassifierPellum2::Classify(uint64_t now) {
   } else {
     code = model_.classify(f.features, now);
   }
+  // The accumulators read the output kind that the machines' actions left in the previous
+  // window's input, so the window's own input is handed over only after them.
   if (!context_.accumulatorsRest()) Accumulate(is_static);
+  const TZActivityInput input = InputOf(now);
+  first_.setInput(input);
+  second_.setInput(input);
   const uint8_t event = is_static ? 4 : EventOfCode(code, now);
   first_.countWindow();
   second_.countWindow();
@@ -192,7 +196,7 @@ void TZMotionClassifierPellum2::Accumulate(bool is_static) {
     return;
   }
   float added[3];
-  if (is_static && !second_.vehicle()) {
+  if (is_static && !first_.vehicle() && !second_.vehicle()) {
     const bool kind2 = second_.input().kind == 2;
     for (int i = 0; i < 3; ++i) {
       added[i] = kind2 || likelihoods_.empty() ? 0 : -likelihoods_[likelihoods_.size() - 1][i];
@@ -277,6 +281,7 @@ ActivityRecord TZMotionClassifierPellum2::BuildRecord() const {
   selected.vehicle = second.vehicle;
   selected.first_vehicle = first.vehicle;
   selected.context = context_.flags();
+  selected.flags = period_.locked() ? kPeriodLocked : 0;
   selected.steady_tilt = level.steady_tilt;
   selected.grade = level.grade;
   selected.timestamp = level.timestamp;

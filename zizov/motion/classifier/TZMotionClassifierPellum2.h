@@ -12,6 +12,7 @@
 #include "zizov/motion/classifier/TZClassModel.h"
 #include "zizov/motion/classifier/TZClassifierContext.h"
 #include "zizov/motion/classifier/TZMotionLevelMachine.h"
+#include "zizov/motion/classifier/TZPeriodTracker.h"
 #include "zizov/motion/events/TZEvent.h"
 #include "zizov/motion/service/TZMotionModule.h"
 #include "zizov/motion/service/TZMotionRecords.h"
@@ -30,6 +31,8 @@ class TZMotionClassifierPellum2 final : public TZMotionModule {
   void intake(const AccelerometerSample& sample);
   const TZActivityStateMachine& machine(int i) const { return i == 0 ? first_ : second_; }
   const TZMotionLevelMachine& motionLevel() const { return level_; }
+  /// Bits of the selected output's flag byte.
+  static constexpr uint8_t kPeriodLocked = 1 << 0;
 
  private:
   struct Speed {
@@ -60,6 +63,7 @@ class TZMotionClassifierPellum2 final : public TZMotionModule {
   TZMotionLevelMachine level_;
   TZActivityStateMachine first_, second_;
   TZCadenceStateMachine cadence_;
+  TZPeriodTracker period_;
 
   TZEventSignal accelerometer_{EventId::kAccelerometer};
   TZEventDemandWatcher activity_demand_{EventId::kActivity};

@@ -19,6 +19,8 @@ void TZPreprocessedWindow::compute(uint32_t) {
   const TZFeatureWindow window = features_.runWindow();
   facts_.features = window.features;
   facts_.low_band_power = window.low_band_power;
+  facts_.cadence_hz = features_.cadence().cadence();
+  facts_.vertical_hz = features_.cadence().vertical().frequency;
   facts_.steps = 0;
   facts_.cadence_count = window.cadence.count;
   for (size_t i = 0; i < window.cadence.count; ++i) {

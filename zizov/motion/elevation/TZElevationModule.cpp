@@ -52,9 +52,38 @@ void TZElevationModule::UpdatePressure() {
 }
 
 void TZElevationModule::OnPressure() {
-  PressureSampleRing().read(EventId::kPressure, pressure_.cursor, [this](const PressureSample& s) {
+  bool smoothed = false;
+  PressureSampleRing().read(EventId::kPressure, pressure_.cursor, [&](const PressureSample& s) {
     latest_ = smoother_.add(s.pressure, s.temperature, s.timestamp);
+    smoothed = true;
   });
+  // Outside the pressure event's lock; subscribers keep only the newest value.
+  if (smoothed) PublishSmoothed();
+}
+
+// The newest smoothed value goes to the step-extras subscribers, which carry it in the step
+// report.
+void TZElevationModule::PublishSmoothed() const {
+  if (!latest_) return;
+  const StepExtras extras{.pressure = latest_->pascal,
+                          .elevation = latest_->elevation,
+                          .time = latest_->time,
+                          .windowed = static_cast<uint8_t>(latest_->windowed),
+                          .window = static_cast<uint16_t>(smoother_.window()),
+                          .altitude = Altitude(),
+                          .noise = latest_->noise,
+                          .temperature_tenths = latest_->temperature_tenths,
+                          .reserved = {}};
+  Publish(EventId::kStepExtras, extras);
+}
+
+// Signed metres in the u16 field; 0x7FFF stays the invalid mark.
+uint16_t TZElevationModule::Altitude() const {
+  if (!calibrated_ || stopped_ || !latest_) return 0x7FFF;
+  const double metres = std::round(static_cast<double>(latest_->elevation) + altitude_reference_);
+  const int16_t signed_metres =
+      std::clamp<int16_t>(base::SaturateCast<int16_t>(metres), -32767, 32766);
+  return static_cast<uint16_t>(signed_metres);
 }
 
 void TZElevationModule::OnActivity() {
@@ -67,6 +96,7 @@ void TZElevationModule::OnActivity() {
     if (!stopped_ && time - still_since_ > kStillStop) {
       stopped_ = true;
       TZ_LOG(1, "Elevation: still, pressure stopped");
+      PublishSmoothed();  // The altitude is no longer valid.
     }
   } else {
     still_since_ = 0;
@@ -105,13 +135,7 @@ TZElevationSummary TZElevationModule::Summary() const {
   s.floors_down = flights_.segment().floors(TZFloorSegment::kDown);
   s.elevation = latest_ ? latest_->elevation : 0;
   s.direction = climb_.state();
-  if (calibrated_ && !stopped_ && latest_) {
-    const double metres = std::round(static_cast<double>(s.elevation) + altitude_reference_);
-    // Signed metres in the u16 field; 0x7FFF stays the invalid mark.
-    const int16_t signed_metres =
-        std::clamp<int16_t>(base::SaturateCast<int16_t>(metres), -32767, 32766);
-    s.altitude = static_cast<uint16_t>(signed_metres);
-  }
+  s.altitude = Altitude();
   const auto& history = flights_.stepHistory();
   if (!history.empty() && history.back().rate > 0) {
     float sum = 0;

@@ -37,6 +37,8 @@ class TZElevationModule final : public TZMotionModule {
   void OnActivity();
   void OnSummary();
   void UpdatePressure();
+  void PublishSmoothed() const;
+  uint16_t Altitude() const;
   uint32_t Flags(uint32_t code);
   TZElevationSummary Summary() const;
   void Report(uint64_t now);

@@ -116,7 +116,8 @@ std::optional<TZSmoothedPressure> TZPressureSmoother::Window(uint64_t time) cons
   const uint64_t first = history_[offset_].time, last = history_.back().time;
   return TZSmoothedPressure{.pascal = static_cast<float>(sum / weights),
                             .time = first + (last - first) / 2,
-                            .noise = Spread()};
+                            .noise = Spread(),
+                            .windowed = true};
 }
 
 float TZPressureSmoother::Spread() const {

@@ -48,6 +48,7 @@ struct TZSmoothedPressure {
   uint64_t time = 0;    ///< µs: the window's centre, or the sample's for the low-pass.
   float noise = 0;      ///< Pa, largest minus smallest of the last 142; -1 when stale.
   int32_t temperature_tenths = 0;
+  bool windowed = false;  ///< The window's average, not the low-pass.
 };
 
 class TZPressureSmoother {

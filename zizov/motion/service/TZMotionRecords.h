@@ -211,15 +211,21 @@ static_assert(sizeof(StepCountRecord) == 72 && offsetof(StepCountRecord, time) =
               offsetof(StepCountRecord, first_step) == 32 &&
               offsetof(StepCountRecord, reserved_64) == 64);
 
-/// The payload of the step-extras event, kept by the motion service for the step-count report.
+/// The payload of the step-extras event: the elevation module's newest smoothed pressure, which
+/// the motion service keeps for the step-count report.
 struct StepExtras {
-  std::byte block[16];
-  uint8_t byte;
-  base::Le<uint16_t> first;
-  base::Le<uint16_t> second;
-  base::Le<float> value;
-  base::Le<uint32_t> word;
+  // The block that the report carries whole.
+  base::Le<float> pressure;     ///< Pa, smoothed and temperature-corrected.
+  base::Le<float> elevation;    ///< m above the standard sea-level pressure.
+  base::Le<uint64_t> time;      ///< µs: the smoothing window's centre, or the sample's.
+  uint8_t windowed;             ///< 1: the window's average; 0: the low-pass.
+  base::Le<uint16_t> window;    ///< Samples in the smoothing window; 0 while the rate is unknown.
+  base::Le<uint16_t> altitude;  ///< m, signed; 0x7FFF when invalid.
+  base::Le<float> noise;        ///< Pa, the spread; -1 when stale.
+  base::Le<int32_t> temperature_tenths;  ///< °C x 10.
+  std::byte reserved[3];
 };
-static_assert(sizeof(StepExtras) == 29);
+static_assert(sizeof(StepExtras) == 32 && offsetof(StepExtras, windowed) == 16 &&
+              offsetof(StepExtras, noise) == 21);
 
 }  // namespace tz

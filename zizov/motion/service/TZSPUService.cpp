@@ -602,7 +602,7 @@ void TZSPUService::SendStepCount(const StepCountRecord& record) {
   report[0] = std::byte{4};
   copy(1, 4, 2);
   copy(4, 0, 4);
-  std::copy_n(step_extras_.block, 16, report.begin() + 8);
+  std::copy_n(base::BytesOf(step_extras_).begin(), 16, report.begin() + 8);
   (void)base::Store(std::span(report), base::Le<uint32_t>(step_sequence_++), 24);
   copy(28, 8, 8);
   const uint32_t at16 = *base::Load<base::Le<uint32_t>>(base::BytesOf(record), 16);
@@ -613,11 +613,11 @@ void TZSPUService::SendStepCount(const StepCountRecord& record) {
   const uint64_t now = SPU_get_current_timestamp().count();
   (void)base::Store(std::span(report), base::Le<uint32_t>(at32 == 0 ? 0 : uint32_t(now - at32)),
                     44);
-  report[48] = std::byte{step_extras_.byte};
-  (void)base::Store(std::span(report), step_extras_.first, 49);
-  (void)base::Store(std::span(report), step_extras_.second, 51);
-  (void)base::Store(std::span(report), step_extras_.value, 53);
-  (void)base::Store(std::span(report), step_extras_.word, 57);
+  report[48] = std::byte{step_extras_.windowed};
+  (void)base::Store(std::span(report), step_extras_.window, 49);
+  (void)base::Store(std::span(report), step_extras_.altitude, 51);
+  (void)base::Store(std::span(report), step_extras_.noise, 53);
+  (void)base::Store(std::span(report), step_extras_.temperature_tenths, 57);
   copy(61, 64, 4);
   sendReport(report);
 }

@@ -127,7 +127,7 @@ class TZSPUService final : public SPUService {
   TZEventValue<StepExtras> step_extras_event_{EventId::kStepExtras};
   TZEventValue<TZElevationSummary> elevation_{EventId::kElevation};
   StepCountRecord last_step_count_{};
-  StepExtras step_extras_{.second = 0x7FFF, .value = -1.0f};
+  StepExtras step_extras_{.altitude = 0x7FFF, .noise = -1.0f};
   uint32_t activity_sequence_ = 0, step_sequence_ = 0;
   TZEventValue<MotionStateRecord> motion_state_event_{EventId::kMotionState};
   TZEventValue<std::array<uint32_t, 3>> system_notification_{EventId::kSystemNotification};

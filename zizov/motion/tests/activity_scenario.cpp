@@ -175,6 +175,54 @@ TEST_F(BasebandActivityScenario, FreshSpeedReportsWithoutStepsReadAsAVehicle) {
   EXPECT_EQ(uint8_t(activity.back().payload[37]), 0) << "the last report has gone stale";
 }
 
+float F32(const std::vector<std::byte>& bytes, size_t offset) {
+  return base::Load<float>(bytes, offset).value_or(-1);
+}
+
+// The vehicle accumulators' sums, which report 3 carries at 68 and 72. A radio connection puts
+// the second activity machine in its confirmed-vehicle state, where each window adds its
+// likelihoods (small but not 0 for a handset resting tilted). With the radio gone and a fresh
+// speed report, a window ends the drive (state 1, output kind 1); the next is static out of a
+// vehicle state and adds the newest values negated: its sums are those from before the last.
+TEST_F(BasebandActivityScenario, AStaticWindowAfterTheDriveEndsTakesBackTheLastLikelihoods) {
+  Start(false);
+  // Windows end 5.13 s after the start and every 2.56 s on.
+  aop.world().Rest(1s).Turn({1, 0, 0}, 17, 90);
+  board.RunFor(12s);
+  const std::vector<std::byte> connected = {std::byte{9}, std::byte{1}, std::byte{0}};
+  ASSERT_EQ(hub().Call("tza", kMotion, kCommand, connected).status, 0u);
+  board.RunFor(14s);
+  aop.modem().Send(spu::wire::spmi_link::baseband_type::kEvent, {'A', 1, 0, 0, 0});
+  const std::vector<std::byte> disconnected = {std::byte{9}, std::byte{0}, std::byte{1}};
+  ASSERT_EQ(hub().Call("tza", kMotion, kCommand, disconnected).status, 0u);
+  board.RunFor(10s);
+  const std::vector<Seen> activity = OfCode(hub().TakeReports("tza"), 3, 103);
+  const auto sums = [&](size_t i) {
+    return std::make_pair(F32(activity[i].payload, 68), F32(activity[i].payload, 72));
+  };
+  // The window that ends the drive: the vehicle flag (byte 9) falls.
+  size_t end = 0;
+  for (size_t i = 1; i < activity.size() && end == 0; ++i) {
+    if (activity[i - 1].payload[9] == std::byte{1} && activity[i].payload[9] == std::byte{0}) {
+      end = i;
+    }
+  }
+  ASSERT_GT(end, 0u) << "the drive never ended";
+  ASSERT_LT(end + 1, activity.size());
+  EXPECT_NEAR(Since(activity[end]) / 1e6, 28.17, 0.05);
+  const auto [before_a, before_s] = sums(end - 1);
+  const auto [last_a, last_s] = sums(end);
+  const auto [after_a, after_s] = sums(end + 1);
+  ASSERT_GT(last_a - before_a, 0.f) << "the last window adds a driving-arm likelihood";
+  ASSERT_GT(last_s - before_s, 0.f) << "and a driving-stowed one";
+  // s + l - l: the sums before the last window, to the rounding of one addition and one
+  // subtraction.
+  EXPECT_NEAR(after_a, before_a, 2e-7f * last_a);
+  EXPECT_NEAR(after_s, before_s, 2e-7f * last_s);
+  EXPECT_EQ(U32(activity[end + 1].payload, 4) & kStatic, U32(activity[end + 1].payload, 4))
+      << "a static window";
+}
+
 TEST_F(ActivityScenario, AWalkersGaitAtTwoHertzCountsAStepACycle) {
   Start(true);
   aop.world().Rest(10s).Bounce(60s, 2, 0.3).Rest(10s);
@@ -206,6 +254,43 @@ TEST_F(ActivityScenario, TheMotionStateCodeFollowsTheCadenceOfAShortWindow) {
 
 /// The standard atmosphere's pressure at `metres`, Pa.
 double PressureAt(double metres) { return 101325 * std::pow(1 - metres / 44330.77, 1 / 0.190263); }
+
+// The step-count report carries the elevation module's newest smoothed pressure (bytes 8 to 23,
+// 48 to 60). A handset left still for a minute stops the barometer and the altitude turns
+// invalid; motion starts both again.
+TEST_F(ActivityScenario, AMinuteStillStopsThePressureAndInvalidatesTheAltitude) {
+  start_ = board.now();
+  aop.world().Restart(start_);
+  aop.world().Rest(100s).Bounce(10s, 2, 0.3);
+  (void)hub().TakeReports("tza");
+  ASSERT_EQ(hub().Call("tza", kMotion, kCommand, Configure(true, 0, true)).status, 0u);
+  board.RunFor(40s);
+  std::vector<Seen> counts = OfCode(hub().TakeReports("tza"), 4, 65);
+  ASSERT_FALSE(counts.empty());
+  const std::vector<std::byte>& moving = counts.back().payload;
+  // The board's 101,325 Pa at 25 °C: sea level.
+  EXPECT_NEAR(F32(moving, 8), 101325, 2) << "Pa";
+  EXPECT_NEAR(F32(moving, 12), 0, 0.2) << "m";
+  EXPECT_EQ(moving[48], std::byte{1}) << "the window's average";
+  EXPECT_EQ(base::Load<uint16_t>(moving, 49).value(), 128u) << "samples at 25 Hz";
+  EXPECT_EQ(base::Load<uint16_t>(moving, 51).value(), 0u) << "altitude, m";
+  EXPECT_GE(F32(moving, 53), 0) << "noise, Pa";
+  EXPECT_NEAR(double(U32(moving, 57)), 250, 1) << "tenths of °C";
+  // Still (code 1) from about 28 s: the barometer stops a minute later.
+  board.RunFor(55s);
+  const uint64_t conversions = aop.barometer().conversions();
+  board.RunFor(5s);
+  EXPECT_EQ(aop.barometer().conversions(), conversions) << "the barometer has stopped";
+  counts = OfCode(hub().TakeReports("tza"), 4, 65);
+  ASSERT_FALSE(counts.empty());
+  EXPECT_EQ(base::Load<uint16_t>(counts.back().payload, 51).value(), 0x7FFFu);
+  // Shaken from 100 s on: the barometer runs and the altitude is valid again.
+  board.RunFor(10s);
+  EXPECT_GT(aop.barometer().conversions(), conversions + 100);
+  counts = OfCode(hub().TakeReports("tza"), 4, 65);
+  ASSERT_FALSE(counts.empty());
+  EXPECT_EQ(base::Load<uint16_t>(counts.back().payload, 51).value(), 0u);
+}
 
 // A walker climbs three floors of 3.4 m up the stairs; the barometer follows the height.
 TEST_F(ActivityScenario, ClimbingThreeFloorsReachesTheHostAsThreeFloorsUp) {
