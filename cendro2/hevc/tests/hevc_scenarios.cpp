@@ -992,7 +992,7 @@ TEST_F(HevcScenario, AFullHighDefinitionFrameIsCroppedToItsVisibleRows) {
 class HevcFrameDrops : public HevcScenario, public testing::WithParamInterface<uint32_t> {};
 
 // The model codes each moved block in PCM, over 25 kB a second: the limit drops P frames. The
-// parameter is log2 of MaxPicOrderCntLsb: with 16 the order counts wrap twice before frame 24 and
+// parameter is log2 of MaxPicOrderCntLsb: with 16 the order counts wrap at frame 16, and
 // the pictures after drops past frame 16 name their reference across a wrap.
 TEST_P(HevcFrameDrops, ADataRateLimitDropsFramesAndTheKeptOnesDecodeExactly) {
   const uint32_t lsb_bits = GetParam();
