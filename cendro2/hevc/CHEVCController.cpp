@@ -2,6 +2,7 @@
 
 #include "cendro2/hevc/hevc_mcpu_frame.h"
 #include "cendro2/pipe/CCENDROPipeMcpuController.h"
+#include "cendro2/pipe/stitching.h"
 #include "cendro2/wire/encoder_registers.h"
 #include "cendro2/wire/video_params.h"
 #include "vrn/core/CLogger.h"
@@ -56,6 +57,8 @@ int CHEVCController::ProcessInit(void* argument) {
   ready_ = record.status == wire::kDone;
   mcpu_ = record.mcpu_enable && !record.mcpu_direct_start ? record.mcpu : nullptr;
   if (enc_.verbose != 0) DebugInit();
+  // The stitching of this client's rows by the PIO DMA waits for the engine's interrupts.
+  InitPIODMA();
   init_ = nullptr;
   return 0;
 }

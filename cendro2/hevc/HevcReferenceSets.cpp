@@ -137,7 +137,9 @@ void HevcReferenceSets::calc_rps(const RpsPicture& picture, SliceType slice, HEV
     Clear(slice_set);
     slice_set.num_negative_pics = 1;
     slice_set.used_by_curr_pic_s0_flag[0] = 1;
-    slice_set.delta_poc_s0_minus1[0] = picture.poc_lsb - ref_poc_l0_ - 1;
+    // The picture buffer names the reference by its full order count: so is the distance taken,
+    // or it would turn negative once the slice's LSB wraps.
+    slice_set.delta_poc_s0_minus1[0] = picture.poc - ref_poc_l0_ - 1;
     Derive(slice_set);
     built = true;
   }

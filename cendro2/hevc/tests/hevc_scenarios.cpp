@@ -989,14 +989,22 @@ TEST_F(HevcScenario, AFullHighDefinitionFrameIsCroppedToItsVisibleRows) {
   }
 }
 
-// The model codes each moved block in PCM, over 25 kB a second: the limit drops P frames.
-TEST_F(HevcScenario, ADataRateLimitDropsFramesAndTheKeptOnesDecodeExactly) {
+class HevcFrameDrops : public HevcScenario, public testing::WithParamInterface<uint32_t> {};
+
+// The model codes each moved block in PCM, over 25 kB a second: the limit drops P frames. The
+// parameter is log2 of MaxPicOrderCntLsb: with 16 the order counts wrap at frame 16, and
+// the pictures after drops past frame 16 name their reference across a wrap.
+TEST_P(HevcFrameDrops, ADataRateLimitDropsFramesAndTheKeptOnesDecodeExactly) {
+  const uint32_t lsb_bits = GetParam();
   Start({.qp = {30, 30},
          .idr_period = 30,
          .rate_control_flag = 1,
          .bit_rate = 400'000,
          .limit_bytes = 25'000,
-         .limit_window = 10'000});
+         .limit_window = 10'000,
+         .adjust = [lsb_bits](wire::CENDRO_VIDEO_PARAMS& video) {
+           video.codec.hevc.SPSparams.log2_max_pic_order_cnt_lsb_minus4 = lsb_bits - 4;
+         }});
   ASSERT_EQ(InitStatus(), wire::kDone);
   const std::vector<uint32_t> statuses = Encode(24);
   EXPECT_EQ(std::ranges::count(statuses, wire::kDone), 24);
@@ -1010,12 +1018,17 @@ TEST_F(HevcScenario, ADataRateLimitDropsFramesAndTheKeptOnesDecodeExactly) {
   }
   EXPECT_LE(longest, 5u);
   // A picture after a drop codes its own one-reference set: the SPS's would name the dropped one.
+  // Frames come in display order, so each picture's count follows from the last one's.
+  uint32_t poc = 0;
   for (const auto& slice : SliceHeaders()) {
     if (!slice.fields.contains("slice_pic_order_cnt_lsb")) continue;  // An IDR.
-    const auto poc = static_cast<uint32_t>(slice.fields.at("slice_pic_order_cnt_lsb"));
-    if (poc != 0 && std::ranges::binary_search(dropped, poc - 1))
+    const auto lsb = static_cast<uint32_t>(slice.fields.at("slice_pic_order_cnt_lsb"));
+    const uint32_t wrap = 1u << lsb_bits;
+    poc = (poc & ~(wrap - 1)) + lsb + (lsb <= poc % wrap ? wrap : 0);
+    if (std::ranges::binary_search(dropped, poc - 1))
       EXPECT_EQ(slice.fields.at("short_term_ref_pic_set_sps_flag"), 0) << "POC " << poc;
   }
+  if (lsb_bits == 4) EXPECT_TRUE(std::ranges::any_of(dropped, [](uint32_t n) { return n > 16; }));
   // The decoder shows the kept frames only.
   const size_t frame = source.size() / 24;
   std::vector<uint8_t> kept;
@@ -1026,6 +1039,8 @@ TEST_F(HevcScenario, ADataRateLimitDropsFramesAndTheKeptOnesDecodeExactly) {
   source = kept;
   ExpectExactDecode();
 }
+
+INSTANTIATE_TEST_SUITE_P(OrderCountBits, HevcFrameDrops, testing::Values(8u, 4u));
 
 TEST_F(HevcScenario, ReferencesThatTheLevelCannotHoldFailInit) {
   Start({.rate_control_flag = 2, .max_references = 17});

@@ -201,8 +201,7 @@ void EncoderBlock::DmaCommand(uint32_t command) {
   if ((command & 0xF) != dma::kCopy) return;
   if (std::exchange(fail_next_dma_, false)) {
     ++counts_.dma_errors;
-    Poke32(dma::kInterruptStatus, Peek32(dma::kInterruptStatus) | kDmaBusError);
-    Raise(wire::lines::kPioDma);
+    DmaStatusRaised(kDmaBusError);
     return;
   }
   const auto length = static_cast<uint32_t>(dma::kLength.in(command));
@@ -211,16 +210,20 @@ void EncoderBlock::DmaCommand(uint32_t command) {
   Bus& bus = board_.bus();
   for (uint32_t i = 0; i < length; ++i) bus.Write(to + i, 1, bus.Read(from + i, 1));
   ++counts_.dma_copies;
-  if (dma::kLast.in(command)) {
-    Poke32(dma::kInterruptStatus, Peek32(dma::kInterruptStatus) | dma::kDone.mask());
-    Raise(wire::lines::kPioDma);
-  }
+  if (dma::kLast.in(command)) DmaStatusRaised(dma::kDone.mask());
+}
+
+// The engine's status bits latch whatever its enable word says; only the enabled ones reach the
+// interrupt line.
+void EncoderBlock::DmaStatusRaised(uint32_t bits) {
+  Poke32(dma::kInterruptStatus, Peek32(dma::kInterruptStatus) | bits);
+  if ((bits & Peek32(dma::kInterruptEnable)) != 0) Raise(wire::lines::kPioDma);
 }
 
 void EncoderBlock::DmaStatusWritten(uint32_t value) {
   const uint32_t left = Peek32(dma::kInterruptStatus) & ~value;
   Poke32(dma::kInterruptStatus, left);
-  if (left == 0) Lower(wire::lines::kPioDma);
+  if ((left & Peek32(dma::kInterruptEnable)) == 0) Lower(wire::lines::kPioDma);
 }
 
 void EncoderBlock::UnitControlWritten(uint32_t offset, uint32_t value) {
