@@ -60,6 +60,7 @@ int CHEVCController::ProcessInit(void* argument) {
   ready_ = record.status == wire::kDone;
   mcpu_ = record.mcpu_enable && !record.mcpu_direct_start ? record.mcpu : nullptr;
   if (enc_.verbose != 0) DebugInit();
+  InitPIODMA();
   init_ = nullptr;
   return 0;
 }

@@ -89,6 +89,7 @@ class EncoderBlock : public Storage {
   void CoderStatusWritten(uint32_t status_register, uint32_t value, int line);
   void DmaCommand(uint32_t command);
   void DmaStatusWritten(uint32_t value);
+  void UpdateDmaLine();
   void UnitControlWritten(uint32_t offset, uint32_t value);
 
   Board& board_;
