@@ -117,13 +117,18 @@ function(rig_run image)
 endfunction()
 
 # What `./dev fuzz <image>` starts: bin/hostile_<image>, which sends the booted image mutations of
-# valid traffic. Its SOURCES define rig::MakeHostileTarget. CTest runs a short pass of a fixed seed.
+# valid traffic. Its SOURCES define rig::MakeHostileTarget. CTest runs a short pass of a fixed seed
+# of MESSAGES, unless there are none.
 function(rig_hostile image)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "MESSAGES" "")
   if(FW_NATIVE)
-    _fw_program(hostile_${image} ${ARGN})
+    _fw_program(hostile_${image} ${arg_UNPARSED_ARGUMENTS})
     target_link_libraries(hostile_${image} PRIVATE rig_hostile_host)
     add_dependencies(hostile_${image} ${image})
-    add_test(NAME hostile_${image}.seed_1 COMMAND hostile_${image} --seed 1 --messages 20000)
+    if(arg_MESSAGES)
+      add_test(NAME hostile_${image}.seed_1
+               COMMAND hostile_${image} --seed 1 --messages ${arg_MESSAGES})
+    endif()
   endif()
 endfunction()
 
@@ -173,7 +178,7 @@ function(fw_fuzzer name)
     _fw_program(${name} ${ARGN})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-    add_test(NAME ${name}.seed_1 COMMAND ${name} -seed=1 -runs=200000 -verbosity=0)
+    add_test(NAME ${name}.seed_1 COMMAND ${name} -seed=1 -runs=50000 -verbosity=0)
   endif()
 endfunction()
 

@@ -22,6 +22,8 @@ namespace link = spu::wire::spmi_link;
 
 /// Services on "misc": the application, link control, the baseband and the SMC's control.
 constexpr uint32_t kMiscKeys[] = {0, 1, 3, 4};
+/// Host memory for the buffers of shared-memory requests, and what their addresses may reach.
+constexpr uint64_t kArenaSize = 1 << 20;
 /// The largest buffer of most shared-memory requests.
 constexpr uint32_t kMostSharedSize = 0x10000;
 /// The largest message that the host writes.
@@ -91,8 +93,14 @@ class AopTarget final : public HostileTarget {
       }
     }
     for (const uint32_t key : kMiscKeys) keys_["misc"].push_back(key);
-    shared_in_ = aop_.host().Allocate(4096);
-    shared_out_ = aop_.host().Allocate(4096);
+    // Last of the host's buffers, so that only free host memory lies above it.
+    arena_ = aop_.host().Allocate(kArenaSize);
+    shared_in_ = {arena_.address + kArenaSize / 4, arena_.bytes.subspan(kArenaSize / 4, 4096)};
+    shared_out_ = {arena_.address + kArenaSize / 2, arena_.bytes.subspan(kArenaSize / 2, 4096)};
+    for (const Bus::Region& region : board_.bus().regions()) {
+      if (region.ram != nullptr && region.Holds(arena_.address, kArenaSize))
+        host_memory_base_ = region.base;
+    }
   }
 
   std::vector<Way> Ways() override {
@@ -120,12 +128,14 @@ class AopTarget final : public HostileTarget {
   }
 
   /// A ring that makes no sense stops the hub, with the file and line of the check; a buffer of a
-  /// shared-memory request that the kernel cannot map stops it too; and the application's
-  /// diagnostic commands stop it on the host's request.
+  /// shared-memory request that the kernel cannot map stops it too; the application's diagnostic
+  /// commands stop it on the host's request; and so does a full queue of mailbox words, which
+  /// this host's pace fills while a diagnostic command holds the main loop for a second.
   std::optional<std::string> PrescribedStop(std::string_view failure,
                                             std::string_view way) override {
     static constexpr std::string_view kStops[] = {
-        "\"ringbuffer abort at iop_ringbuffer.h:", "\"scheduled panic\"", "\"user panic: "};
+        "\"ringbuffer abort at iop_ringbuffer.h:", "\"scheduled panic\"",
+        "\"user panic: ", "\"MBI queue overflow:"};
     std::optional<std::string> stop = Quoted(failure, kStops);
     static constexpr std::string_view kMappingStops[] = {"\"MMU out of tables: "};
     if (!stop && way == kSharedRequest) stop = Quoted(failure, kMappingStops);
@@ -200,6 +210,8 @@ class AopTarget final : public HostileTarget {
       default:
         shared.output_size = static_cast<uint32_t>(m.MutateLength(shared.output_size));
     }
+    shared.input_address = Confine(shared.input_address);
+    shared.output_address = Confine(shared.output_address);
     // A size of megabytes takes translation tables that the hub may not have, which stops it:
     // now and then only, so that most requests reach the services.
     if (!m.OneIn(64)) {
@@ -216,6 +228,13 @@ class AopTarget final : public HostileTarget {
       std::ranges::copy(std::span(changed).first(std::min(changed.size(), input.size())),
                         input.begin());
     });
+  }
+
+  /// A host address below the arena, where the endpoints' rings lie, moves into the arena: a
+  /// host that points the hub at its own rings spoils them by its own doing.
+  uint64_t Confine(uint64_t address) const {
+    if (address < host_memory_base_ || address >= arena_.address) return address;
+    return arena_.address + (address - host_memory_base_) % kArenaSize;
   }
 
   /// The host's write index, or the ring's size, rewritten; then the host rings, and afterwards
@@ -311,6 +330,8 @@ class AopTarget final : public HostileTarget {
   AopBoard aop_;
   std::vector<std::string> endpoints_;  ///< "misc" first.
   std::map<std::string, std::vector<uint32_t>> keys_;
+  HostBuffer arena_;
+  uint64_t host_memory_base_ = 0;
   HostBuffer shared_in_;
   HostBuffer shared_out_;
 };

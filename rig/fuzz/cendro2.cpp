@@ -1,0 +1,168 @@
+// The video encoder's ways in: the command records that the host sends by reference on "IO", the
+// slots that name them (address, length, argument), and records that the host rewrites while the
+// firmware holds them.
+#include <array>
+#include <cstring>
+
+#include "cendro2/wire/commands.h"
+#include "rig/fuzz/hostile_host.h"
+#include "rig/hosts/cendro2/encoder_board.h"
+#include "rig/hosts/cendro2/encoder_client.h"
+#include "vrn/wire/channel.h"
+
+namespace rig {
+namespace {
+
+namespace wire = cendro::wire;
+
+constexpr uint32_t kClients[] = {0x41, 0x48, 0, 0xFFFFFFFF};
+/// Records that the host keeps for the firmware, used in turn: more than the ring holds.
+constexpr size_t kRecords = 32;
+/// Mutations fall into the first bytes of a record, where most of its fields are.
+constexpr size_t kMutatedHead = 96;
+
+struct Command {
+  uint16_t id;
+  uint32_t codec;
+  uint32_t size;
+};
+
+/// The commands of the run and the scenarios, with the sizes that the host's driver gives them.
+const std::array kCommands = {
+    Command{wire::CCENDRO_CMD_CONFIG, wire::kCodecH264, sizeof(wire::ConfigCommand)},
+    Command{wire::CCENDRO_CMD_START, wire::kCodecHevc, sizeof(wire::CommandHeader)},
+    Command{wire::CCENDRO_CMD_NONE, wire::kCodecH264, sizeof(wire::CommandHeader)},
+    Command{wire::CCENDRO_CMD_AVC_INIT, wire::kCodecH264, wire::init_record::kAvcFlowFieldsEnd},
+    Command{wire::CCENDRO_CMD_AVC_ENCODE, wire::kCodecH264,
+            wire::EncodeLayoutOf(wire::kCodecH264).size},
+    Command{wire::CCENDRO_CMD_HEVC_ENCODE, wire::kCodecHevc,
+            wire::EncodeLayoutOf(wire::kCodecHevc).size},
+    Command{wire::CCENDRO_CMD_FLUSH, wire::kCodecH264, sizeof(wire::FlushCommand)},
+    Command{wire::CCENDRO_CMD_COMPLETE, wire::kCodecHevc, sizeof(wire::CompleteCommand)},
+    Command{wire::CCENDRO_CMD_STOP, wire::kCodecH264, sizeof(wire::CommandHeader)},
+};
+
+class EncoderTarget final : public HostileTarget {
+ public:
+  explicit EncoderTarget(Board& board) : board_(board), encoder_(board) {}
+
+  void Boot() override {
+    encoder_.Boot();
+    client_ = std::make_unique<EncoderClient>(encoder_.host());
+    uint32_t largest = 0;
+    for (const Command& command : kCommands) largest = std::max(largest, command.size);
+    for (uint32_t& record : records_) record = encoder_.memory().Allocate(largest);
+    picture_area_ = encoder_.memory().Allocate(wire::picture_management::kSize);
+  }
+
+  std::vector<Way> Ways() override {
+    return {
+        {"command record", 10, [this](Mutator& m) { SendCommand(m, true, false); }},
+        {"command slot", 3, [this](Mutator& m) { SendCommand(m, false, true); }},
+        {"record rewritten", 3, [this](Mutator& m) { SendCommand(m, true, false, true); }},
+        {"command as it stands", 1, [this](Mutator& m) { SendCommand(m, false, false); }},
+    };
+  }
+
+  void Settle() override {
+    board_.RunFor(board_.Jitter(200us));
+    HostChannel& io = encoder_.host().channel("IO");
+    (void)board_.TryRunUntil([&] { return io.idle(); }, 20ms);
+  }
+
+  void CheckMainJob() override {
+    HostChannel& io = encoder_.host().channel("IO");
+    board_.RunUntil([&] { return io.idle(); }, 5s, "the commands on \"IO\" to be answered");
+    wire::ConfigCommand config{};
+    config.mcpu = 1;
+    const size_t before = client_->completions().size();
+    const uint32_t plane = client_->Config(kClients[0], wire::kCodecH264, config);
+    board_.RunUntil(
+        [&] {
+          for (size_t i = before; i < client_->completions().size(); ++i) {
+            const EncoderClient::Completion& completion = client_->completions()[i];
+            if (completion.plane_number == plane) return true;
+          }
+          return false;
+        },
+        5s, "the completion of a CONFIG");
+    // Mutated CONFIGs may have come first, which a second one may be refused after: any status
+    // will do, but the completion must be a CONFIG's.
+    for (const EncoderClient::Completion& completion : client_->For(plane)) {
+      if (completion.code != wire::kConfigDone)
+        Fail("a CONFIG completed with %#x, status %#x", completion.code, completion.status);
+    }
+  }
+
+ private:
+  void SendCommand(Mutator& m, bool mutate_record, bool mutate_slot, bool rewrite = false) {
+    const Command& command = m.Pick(std::span<const Command>(kCommands));
+    std::vector<std::byte> record(command.size);
+    wire::CommandHeader header{};
+    header.id = command.id;
+    header.status = 0xFFFF;
+    header.client_id = m.Pick(std::span<const uint32_t>(kClients));
+    header.codec = command.codec;
+    header.plane_number = ++plane_;
+    (void)base::Store(std::span(record), header);
+    if (command.id == wire::CCENDRO_CMD_AVC_ENCODE || command.id == wire::CCENDRO_CMD_HEVC_ENCODE)
+      (void)base::Store(std::span(record), picture_area_,
+                        wire::EncodeLayoutOf(command.codec).picture_management_address);
+    if (mutate_record) MutateHead(m, record);
+
+    const uint32_t address = records_[next_++ % kRecords];
+    encoder_.memory().WriteBytes(address, record);
+    Slot slot{address, static_cast<uint32_t>(record.size()), static_cast<uint32_t>(record.size())};
+    if (mutate_slot) {
+      switch (m.Below(3)) {
+        case 0:
+          // The two low bits of a slot's address are the ownership flags, which the host's
+          // channel sets; a host that spoils them stalls its own ring.
+          slot.address = static_cast<uint32_t>(m.MutateAddress(address, record.size())) &
+                         ~vrn::wire::slot_flags::kAll;
+          break;
+        case 1:
+          slot.length = static_cast<uint32_t>(m.MutateLength(slot.length));
+          break;
+        default:
+          // An argument of 0 asks for no answer, so that the slot stays the firmware's: a host
+          // that sends it loses the slot, and its ring stalls by its own doing.
+          slot.argument =
+              std::max<uint32_t>(1, static_cast<uint32_t>(m.MutateLength(slot.argument)));
+      }
+    }
+    encoder_.host().channel("IO").Send(slot);
+    if (rewrite) {
+      // The host changes the record while the firmware may be reading it.
+      std::vector<std::byte> changed = record;
+      MutateHead(m, changed);
+      board_.After(board_.Jitter(30us),
+                   [this, address, changed] { encoder_.memory().WriteBytes(address, changed); });
+    }
+  }
+
+  static void MutateHead(Mutator& m, std::vector<std::byte>& record) {
+    const size_t head = std::min(record.size(), kMutatedHead);
+    std::vector<std::byte> bytes(record.begin(), record.begin() + static_cast<ptrdiff_t>(head));
+    m.MutateBytes(bytes, head);
+    bytes.resize(head);
+    std::ranges::copy(bytes, record.begin());
+    if (m.OneIn(8)) record.resize(m.Below(record.size() + 1));
+  }
+
+  Board& board_;
+  EncoderBoard encoder_;
+  std::unique_ptr<EncoderClient> client_;
+  std::array<uint32_t, kRecords> records_{};
+  uint32_t picture_area_ = 0;
+  uint32_t plane_ = 5000;
+  size_t next_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<HostileTarget> MakeHostileTarget(Board& board) {
+  return std::make_unique<EncoderTarget>(board);
+}
+
+}  // namespace rig
