@@ -99,7 +99,7 @@ class AopTarget final : public HostileTarget {
     shared_out_ = {arena_.address + kArenaSize / 2, arena_.bytes.subspan(kArenaSize / 2, 4096)};
     for (const Bus::Region& region : board_.bus().regions()) {
       if (region.ram != nullptr && region.Holds(arena_.address, kArenaSize))
-        host_memory_base_ = region.base;
+        host_memory_ = {region.base, region.size};
     }
   }
 
@@ -230,11 +230,13 @@ class AopTarget final : public HostileTarget {
     });
   }
 
-  /// A host address below the arena, where the endpoints' rings lie, moves into the arena: a
+  /// A host address outside the arena, where the endpoints' rings lie, moves into the arena: a
   /// host that points the hub at its own rings spoils them by its own doing.
   uint64_t Confine(uint64_t address) const {
-    if (address < host_memory_base_ || address >= arena_.address) return address;
-    return arena_.address + (address - host_memory_base_) % kArenaSize;
+    const bool host_memory =
+        address >= host_memory_.base && address - host_memory_.base < host_memory_.size;
+    if (!host_memory || address - arena_.address < kArenaSize) return address;
+    return arena_.address + (address - host_memory_.base) % kArenaSize;
   }
 
   /// The host's write index, or the ring's size, rewritten; then the host rings, and afterwards
@@ -331,7 +333,10 @@ class AopTarget final : public HostileTarget {
   std::vector<std::string> endpoints_;  ///< "misc" first.
   std::map<std::string, std::vector<uint32_t>> keys_;
   HostBuffer arena_;
-  uint64_t host_memory_base_ = 0;
+  struct {
+    uint64_t base = 0;
+    uint64_t size = 0;
+  } host_memory_;
   HostBuffer shared_in_;
   HostBuffer shared_out_;
 };
