@@ -3,23 +3,21 @@
 // firmware holds them.
 #include <array>
 #include <cstring>
+#include <optional>
 
 #include "cendro2/wire/commands.h"
+#include "rig/fuzz/command_sender.h"
 #include "rig/fuzz/hostile_host.h"
 #include "rig/hosts/cendro2/encoder_board.h"
 #include "rig/hosts/cendro2/encoder_client.h"
-#include "vrn/wire/channel.h"
 
 namespace rig {
 namespace {
 
 namespace wire = cendro::wire;
+using Bend = CommandSender::Bend;
 
 constexpr uint32_t kClients[] = {0x41, 0x48, 0, 0xFFFFFFFF};
-/// Records that the host keeps for the firmware, used in turn: more than the ring holds.
-constexpr size_t kRecords = 32;
-/// Mutations fall into the first bytes of a record, where most of its fields are.
-constexpr size_t kMutatedHead = 96;
 
 struct Command {
   uint16_t id;
@@ -51,16 +49,18 @@ class EncoderTarget final : public HostileTarget {
     client_ = std::make_unique<EncoderClient>(encoder_.host());
     uint32_t largest = 0;
     for (const Command& command : kCommands) largest = std::max(largest, command.size);
-    for (uint32_t& record : records_) record = encoder_.memory().Allocate(largest);
+    // A slot's argument is the reply's length: 0 asks for no answer, and the slot stays the
+    // firmware's.
+    sender_.emplace(encoder_.host(), largest, /*zero_argument=*/false);
     picture_area_ = encoder_.memory().Allocate(wire::picture_management::kSize);
   }
 
   std::vector<Way> Ways() override {
     return {
-        {"command record", 10, [this](Mutator& m) { SendCommand(m, true, false); }},
-        {"command slot", 3, [this](Mutator& m) { SendCommand(m, false, true); }},
-        {"record rewritten", 3, [this](Mutator& m) { SendCommand(m, true, false, true); }},
-        {"command as it stands", 1, [this](Mutator& m) { SendCommand(m, false, false); }},
+        {"command record", 10, [this](Mutator& m) { SendCommand(m, Bend::kRecord); }},
+        {"command slot", 3, [this](Mutator& m) { SendCommand(m, Bend::kSlot); }},
+        {"record rewritten", 3, [this](Mutator& m) { SendCommand(m, Bend::kRewrite); }},
+        {"command as it stands", 1, [this](Mutator& m) { SendCommand(m, Bend::kNothing); }},
     };
   }
 
@@ -95,7 +95,7 @@ class EncoderTarget final : public HostileTarget {
   }
 
  private:
-  void SendCommand(Mutator& m, bool mutate_record, bool mutate_slot, bool rewrite = false) {
+  void SendCommand(Mutator& m, CommandSender::Bend bend) {
     const Command& command = m.Pick(std::span<const Command>(kCommands));
     std::vector<std::byte> record(command.size);
     wire::CommandHeader header{};
@@ -108,55 +108,15 @@ class EncoderTarget final : public HostileTarget {
     if (command.id == wire::CCENDRO_CMD_AVC_ENCODE || command.id == wire::CCENDRO_CMD_HEVC_ENCODE)
       (void)base::Store(std::span(record), picture_area_,
                         wire::EncodeLayoutOf(command.codec).picture_management_address);
-    if (mutate_record) MutateHead(m, record);
-
-    const uint32_t address = records_[next_++ % kRecords];
-    encoder_.memory().WriteBytes(address, record);
-    Slot slot{address, static_cast<uint32_t>(record.size()), static_cast<uint32_t>(record.size())};
-    if (mutate_slot) {
-      switch (m.Below(3)) {
-        case 0:
-          // The two low bits of a slot's address are the ownership flags, which the host's
-          // channel sets; a host that spoils them stalls its own ring.
-          slot.address = static_cast<uint32_t>(m.MutateAddress(address, record.size())) &
-                         ~vrn::wire::slot_flags::kAll;
-          break;
-        case 1:
-          slot.length = static_cast<uint32_t>(m.MutateLength(slot.length));
-          break;
-        default:
-          // An argument of 0 asks for no answer, so that the slot stays the firmware's: a host
-          // that sends it loses the slot, and its ring stalls by its own doing.
-          slot.argument =
-              std::max<uint32_t>(1, static_cast<uint32_t>(m.MutateLength(slot.argument)));
-      }
-    }
-    encoder_.host().channel("IO").Send(slot);
-    if (rewrite) {
-      // The host changes the record while the firmware may be reading it.
-      std::vector<std::byte> changed = record;
-      MutateHead(m, changed);
-      board_.After(board_.Jitter(30us),
-                   [this, address, changed] { encoder_.memory().WriteBytes(address, changed); });
-    }
-  }
-
-  static void MutateHead(Mutator& m, std::vector<std::byte>& record) {
-    const size_t head = std::min(record.size(), kMutatedHead);
-    std::vector<std::byte> bytes(record.begin(), record.begin() + static_cast<ptrdiff_t>(head));
-    m.MutateBytes(bytes, head);
-    bytes.resize(head);
-    std::ranges::copy(bytes, record.begin());
-    if (m.OneIn(8)) record.resize(m.Below(record.size() + 1));
+    sender_->Send(m, std::move(record), bend);
   }
 
   Board& board_;
   EncoderBoard encoder_;
   std::unique_ptr<EncoderClient> client_;
-  std::array<uint32_t, kRecords> records_{};
+  std::optional<CommandSender> sender_;
   uint32_t picture_area_ = 0;
   uint32_t plane_ = 5000;
-  size_t next_ = 0;
 };
 
 }  // namespace

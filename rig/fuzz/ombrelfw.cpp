@@ -1,26 +1,24 @@
 // The neural engine's ways in: the command records that the host sends by reference on "IO" (the
 // configuration, a program's load, processes, and calls with their buffers), the slots that name
 // them, records rewritten while the firmware holds them, and the program in host memory.
-#include <array>
 #include <cstring>
+#include <optional>
 
 #include "ombrelfw/wire/command.h"
+#include "rig/fuzz/command_sender.h"
 #include "rig/fuzz/hostile_host.h"
 #include "rig/hosts/ombrel/camera_peer.h"
 #include "rig/hosts/ombrel/ombrel_board.h"
 #include "rig/hosts/ombrel/program_image.h"
-#include "vrn/wire/channel.h"
 
 namespace rig {
 namespace {
 
 using namespace ::ombrel::wire;
 namespace p = ombrel::p;
+using Bend = CommandSender::Bend;
 
-/// Records that the host keeps for the firmware, used in turn: more than the ring holds.
-constexpr size_t kRecords = 32;
-constexpr size_t kRecordSize = 4096;
-constexpr size_t kMutatedHead = 128;
+constexpr uint32_t kRecordSize = 4096;
 
 template <typename T>
 std::vector<std::byte> Record(const T& record, size_t size = sizeof(T)) {
@@ -47,7 +45,8 @@ class EngineTarget final : public HostileTarget {
     }
     input_ = ombrel_.memory().Allocate(p::kIoSize);
     output_ = ombrel_.memory().Allocate(p::kIoSize);
-    for (uint32_t& record : records_) record = ombrel_.memory().Allocate(kRecordSize);
+    // Calls go with an argument of 0, and are answered all the same.
+    sender_.emplace(ombrel_.host(), kRecordSize, /*zero_argument=*/true);
     valid_ = {
         Record(sCBryxCmdConfigGet{.header = {.id = CBRYX_CMD_CONFIG_GET}}),
         Record(placed_.load),
@@ -62,10 +61,10 @@ class EngineTarget final : public HostileTarget {
 
   std::vector<Way> Ways() override {
     return {
-        {"command record", 10, [this](Mutator& m) { SendCommand(m, true, false); }},
-        {"command slot", 3, [this](Mutator& m) { SendCommand(m, false, true); }},
-        {"record rewritten", 3, [this](Mutator& m) { SendCommand(m, true, false, true); }},
-        {"command as it stands", 1, [this](Mutator& m) { SendCommand(m, false, false); }},
+        {"command record", 10, [this](Mutator& m) { SendCommand(m, Bend::kRecord); }},
+        {"command slot", 3, [this](Mutator& m) { SendCommand(m, Bend::kSlot); }},
+        {"record rewritten", 3, [this](Mutator& m) { SendCommand(m, Bend::kRewrite); }},
+        {"command as it stands", 1, [this](Mutator& m) { SendCommand(m, Bend::kNothing); }},
         {"program rewritten", 1, [this](Mutator& m) { RewriteProgram(m); }},
     };
   }
@@ -103,33 +102,8 @@ class EngineTarget final : public HostileTarget {
     return answer;
   }
 
-  void SendCommand(Mutator& m, bool mutate_record, bool mutate_slot, bool rewrite = false) {
-    std::vector<std::byte> record = m.Pick(std::span<const std::vector<std::byte>>(valid_));
-    if (mutate_record) MutateHead(m, record);
-    const uint32_t address = records_[next_++ % kRecords];
-    ombrel_.memory().WriteBytes(address, record);
-    Slot slot{address, static_cast<uint32_t>(record.size()), static_cast<uint32_t>(record.size())};
-    if (mutate_slot) {
-      switch (m.Below(3)) {
-        case 0:
-          // The low bits are the slot's ownership flags, which the host's channel sets.
-          slot.address = static_cast<uint32_t>(m.MutateAddress(address, record.size())) &
-                         ~vrn::wire::slot_flags::kAll;
-          break;
-        case 1:
-          slot.length = static_cast<uint32_t>(m.MutateLength(slot.length));
-          break;
-        default:
-          slot.argument = static_cast<uint32_t>(m.MutateLength(slot.argument));
-      }
-    }
-    ombrel_.host().channel("IO").Send(slot);
-    if (rewrite) {
-      std::vector<std::byte> changed = record;
-      MutateHead(m, changed);
-      board_.After(board_.Jitter(30us),
-                   [this, address, changed] { ombrel_.memory().WriteBytes(address, changed); });
-    }
+  void SendCommand(Mutator& m, CommandSender::Bend bend) {
+    sender_->Send(m, m.Pick(std::span<const std::vector<std::byte>>(valid_)), bend);
   }
 
   /// A byte of the placed program changed, then loaded again.
@@ -138,20 +112,7 @@ class EngineTarget final : public HostileTarget {
     m.MutateBytes(bytes, placed_.bytes.size());
     bytes.resize(placed_.bytes.size());
     ombrel_.memory().WriteBytes(program_base_, bytes);
-    const std::vector<std::byte> load = Record(placed_.load);
-    const uint32_t address = records_[next_++ % kRecords];
-    ombrel_.memory().WriteBytes(address, load);
-    ombrel_.host().channel("IO").Send(
-        {address, static_cast<uint32_t>(load.size()), static_cast<uint32_t>(load.size())});
-  }
-
-  static void MutateHead(Mutator& m, std::vector<std::byte>& record) {
-    const size_t head = std::min(record.size(), kMutatedHead);
-    std::vector<std::byte> bytes(record.begin(), record.begin() + static_cast<ptrdiff_t>(head));
-    m.MutateBytes(bytes, head);
-    bytes.resize(head);
-    std::ranges::copy(bytes, record.begin());
-    if (m.OneIn(8)) record.resize(m.Below(record.size() + 1));
+    sender_->Send(m, Record(placed_.load), CommandSender::Bend::kNothing);
   }
 
   Board& board_;
@@ -164,9 +125,8 @@ class EngineTarget final : public HostileTarget {
   uint32_t processes_[3] = {};
   uint32_t input_ = 0;
   uint32_t output_ = 0;
-  std::array<uint32_t, kRecords> records_{};
+  std::optional<CommandSender> sender_;
   std::vector<std::vector<std::byte>> valid_;
-  size_t next_ = 0;
 };
 
 }  // namespace
