@@ -70,6 +70,11 @@ class EncoderTarget final : public HostileTarget {
     (void)board_.TryRunUntil([&] { return io.idle(); }, 20ms);
   }
 
+  /// A POWER_DOWN, which mutations reach, stops the processor until its power goes.
+  std::optional<std::string> PrescribedStop(std::string_view failure, std::string_view) override {
+    return PowerDownStop(failure);
+  }
+
   void CheckMainJob() override {
     HostChannel& io = encoder_.host().channel("IO");
     board_.RunUntil([&] { return io.idle(); }, 5s, "the commands on \"IO\" to be answered");

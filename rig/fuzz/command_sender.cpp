@@ -57,4 +57,10 @@ void CommandSender::MutateHead(Mutator& m, std::vector<std::byte>& record) {
   if (m.OneIn(8)) record.resize(m.Below(record.size() + 1));
 }
 
+std::optional<std::string> PowerDownStop(std::string_view failure) {
+  if (failure.find("CPlatformEnvironment::Shutdown()") == std::string_view::npos)
+    return std::nullopt;
+  return "powered down at the host's command";
+}
+
 }  // namespace rig

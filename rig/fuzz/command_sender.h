@@ -6,6 +6,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "rig/board/board.h"
@@ -38,5 +41,9 @@ class CommandSender {
   std::array<uint32_t, kRecords> records_{};
   size_t next_ = 0;
 };
+
+/// A framework image that the host told to power down stops its processor and waits for the power
+/// to go: a run that then waits for it has met that stop.
+std::optional<std::string> PowerDownStop(std::string_view failure);
 
 }  // namespace rig
