@@ -320,8 +320,8 @@ class AopTarget final : public HostileTarget {
     m.MutateBytes(payload, link::kBluetoothBufferBytes + 8);
     std::vector<uint8_t> raw = Raw(payload);
     if (m.OneIn(3)) {
-      aop_.bluetooth().SendWithLength(static_cast<uint8_t>(m.MutateLength(raw.size())),
-                                      std::move(raw));
+      const auto length = static_cast<uint8_t>(m.MutateLength(raw.size()));
+      aop_.bluetooth().SendWithLength(length, std::move(raw));
     } else {
       aop_.bluetooth().Send(static_cast<uint8_t>(m.Below(4)), std::move(raw),
                             static_cast<uint8_t>(m.Below(4)));
