@@ -58,9 +58,11 @@ void CommandSender::MutateHead(Mutator& m, std::vector<std::byte>& record) {
 }
 
 std::optional<std::string> PowerDownStop(std::string_view failure) {
-  if (failure.find("CPlatformEnvironment::Shutdown()") == std::string_view::npos)
-    return std::nullopt;
-  return "powered down at the host's command";
+  if (failure.find("CPlatformEnvironment::Shutdown()") != std::string_view::npos)
+    return "powered down at the host's command";
+  if (failure.find("CPlatformEnvironment::Suspend()") != std::string_view::npos)
+    return "suspended at the host's command";
+  return std::nullopt;
 }
 
 }  // namespace rig

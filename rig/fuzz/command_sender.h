@@ -42,8 +42,8 @@ class CommandSender {
   size_t next_ = 0;
 };
 
-/// A framework image that the host told to power down stops its processor and waits for the power
-/// to go: a run that then waits for it has met that stop.
+/// A framework image that the host told to power down or to suspend stops its processor and waits
+/// for the power to go, or for a resume: a run that then waits for it has met that stop.
 std::optional<std::string> PowerDownStop(std::string_view failure);
 
 }  // namespace rig

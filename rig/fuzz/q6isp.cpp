@@ -50,7 +50,7 @@ class CameraTarget final : public HostileTarget {
     (void)board.TryRunUntil([&] { return io.idle(); }, 20ms);
   }
 
-  /// A POWER_DOWN, which mutations reach, stops the processor until its power goes.
+  /// A POWER_DOWN or a SUSPEND, which mutations reach, stops the processor until its power goes.
   std::optional<std::string> PrescribedStop(std::string_view failure, std::string_view) override {
     return PowerDownStop(failure);
   }
