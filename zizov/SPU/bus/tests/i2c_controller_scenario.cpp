@@ -290,7 +290,7 @@ TEST_F(I2cClientScenario, MalformedListsAreRefusedBeforeTheBus) {
       aop.hub().Call("misc", kI2c, I2CServiceRequest::kRead,
                      Bytes(I2CServiceRequest{
                          .flags = 0, .bus = kBus, .address = kChip, .reg = 0x10, .length = 1}));
-  EXPECT_EQ(reply.status, spu::kOk) << "the refused lists gave their slots back";
+  EXPECT_EQ(reply.status, spu::kOk) << "the controller serves on";
   EXPECT_EQ(chip.wire(), "Sw 10 Sr <3c P");
 }
 
