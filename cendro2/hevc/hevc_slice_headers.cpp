@@ -63,7 +63,7 @@ uint32_t CHEVCController::WriteSliceHeadersHevc(const sCCendroTranscodeDoneInter
   const uint32_t n = transcode_rows_;
   uint32_t total = 0;
   if (slice.slice_ctbs == 0) {
-    if (n == 0) return 0;
+    // A run of no rows writes no header and ends as every run does.
     const SliceLayout layout = LayoutOf(slice);
     const uint32_t b = std::max(slice.segment_rows, 1u);
     uint32_t k = slice_count_ >= report.position_count ? slice_count_ - report.position_count : 0;
