@@ -141,6 +141,7 @@ void CAVCController::ConfigureMCPUs(const wire::CENDRO_PICMGMT_PARAMS& picture) 
   const uint32_t qp = enc_.qp[enc_.lookAheadPassRcIndex != 0];
   b.mb_input.qp = qp;
   ModulateStaticAreas(picture, b.motion_est);
+  b.mb_input.qp_modulation.mode = b.motion_est.map_mode;
   FilterAverageVariance(picture);
   FillQpTables(picture, b.mb_input.qp_modulation);
   FillFlatAreas(b.mb_input.qp_modulation);

@@ -293,8 +293,10 @@ TEST_P(AvcStaticAreas, GetALowerQpThatGrowsWithEveryMap) {
   const uint32_t lower_delta_qp = avc::kMbInputBlock + offsetof(avc::MbInputBlock, qp_modulation) +
                                   offsetof(avc::QpModulationData, LowerDeltaQP);
   const uint32_t map_mode = avc::kMotionEstFeatures + 4 + offsetof(avc::MotionEstBlock, map_mode);
+  const uint32_t mb_input_mode = avc::kMbInputBlock + offsetof(avc::MbInputBlock, qp_modulation) +
+                                 offsetof(avc::QpModulationData, mode);
   std::vector<int32_t> lowered;
-  std::vector<uint32_t> modes;
+  std::vector<uint32_t> modes, mb_input_modes;
   for (uint32_t n = 0; n < 13; ++n) {
     const std::vector<uint8_t> picture = LeftColumnsStatic(width(), height(), n);
     source.insert(source.end(), picture.begin(), picture.end());
@@ -305,11 +307,13 @@ TEST_P(AvcStaticAreas, GetALowerQpThatGrowsWithEveryMap) {
     stream->Collect(client->AreaOf(plane));
     lowered.push_back(static_cast<int32_t>(units.Peek32(lower_delta_qp)));
     modes.push_back(units.Peek32(map_mode));
+    mb_input_modes.push_back(units.Peek32(mb_input_mode));
   }
   ExpectExactDecode();
   // Maps at frames 3, 6, 9 and 12, from the flags of the three frames before each. Frame 0's
   // empty map has the QP change from the default 26 to 22.
   EXPECT_THAT(modes, ElementsAreArray({1u, 0u, 0u, 1u, 0u, 0u, 1u, 0u, 0u, 1u, 0u, 0u, 1u}));
+  EXPECT_EQ(mb_input_modes, modes) << "MbInput takes the map mode with LowerDeltaQP";
   EXPECT_THAT(lowered, ElementsAreArray({-4, 0, 0, 0, 0, 0, 4, 0, 0, 8, 0, 0, 12}));
   // Columns 0 to 2, and column 3 in the top and bottom rows, whose neighbours are half static.
   constexpr uint32_t kMap[6] = {0xF, 0x7, 0x7, 0x7, 0x7, 0xF};
