@@ -63,6 +63,12 @@ TEST_F(AvcScenario, FixedQpByTypeDecodesExactlyWithAnIdrEveryPeriod) {
   }
 }
 
+// The flag knows off, on and fixed QP by slice type; any other value has no rate control to run.
+TEST_F(AvcScenario, AnUnknownRateControlFlagFailsInit) {
+  Start({.rate_control_flag = 3});
+  EXPECT_EQ(InitStatus(), wire::kInvalidParameters);
+}
+
 TEST_F(AvcScenario, HostChosenReferencesWithoutRateControlDecodeExactly) {
   Start({.rate_control_flag = 0, .qp = {20, 30, 30}, .idr_period = 15});
   ASSERT_EQ(InitStatus(), wire::kDone);

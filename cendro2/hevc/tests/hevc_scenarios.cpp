@@ -1098,6 +1098,12 @@ TEST_F(HevcScenario, ReferencesThatTheLevelCannotHoldFailInit) {
   EXPECT_EQ(InitStatus(), wire::kInvalidParameters);
 }
 
+// The flag knows off, on and fixed QP by slice type; any other value has no rate control to run.
+TEST_F(HevcScenario, AnUnknownRateControlFlagFailsInit) {
+  Start({.rate_control_flag = 3});
+  EXPECT_EQ(InitStatus(), wire::kInvalidParameters);
+}
+
 // The slot that would take the reconstruction of a two-reference client has no address.
 TEST_F(HevcScenario, AReferenceSlotWithoutAnAddressFailsInit) {
   Start({.rate_control_flag = 2,
