@@ -18,6 +18,7 @@
 #include "ombrelfw/bryx/ombrelEngine/progManager/COmbrelProgramManagerQ7.h"
 #include "ombrelfw/bryx/server/ombrelServer/COmbrelServer.h"
 #include "ombrelfw/wire/procedure_call.h"
+#include "ombrelfw/wire/property.h"
 #include "vrn/link/CDMediaBusManager.h"
 #include "vrn/link/host_memory.h"
 #include "vrn/os/environment.h"
@@ -302,18 +303,18 @@ void COMBRELController::CmdBuildInfo() {
 void COMBRELController::CmdPropertyWrite() {
   const auto* record = RecordAs<sCBryxCmdProperty>();
   if (record == nullptr) return;
-  const uint32_t property = record->id, value = record->value;
+  const uint32_t id = record->id, value = record->value;
   Print("[%s]  CMD = %#04x [%s] : property = 0x%x value = 0x%x\n", NameGet(), current_.id,
-        CmdStringGet(current_.id), property, value);
-  switch ((property >> 8) & 0xFF) {
-    case 0x00:
-    case 0x16:
-      return propertyWrite(property, value);
-    case 0x10:
-    case 0x12:
-      return pProgManager_->propertyWrite(property, value);
-    case 0x11:
-      return pCallManager_->propertyWrite(property, value);
+        CmdStringGet(current_.id), id, value);
+  switch (property::kOwner.in(id)) {
+    case property::kControllerOwner:
+    case property::kBackChannelOwner:
+      return propertyWrite(id, value);
+    case property::kProgramOwner:
+    case property::kProgramLoopOwner:
+      return pProgManager_->propertyWrite(id, value);
+    case property::kCallOwner:
+      return pCallManager_->propertyWrite(id, value);
   }
   VRN_ERROR("Unknown property\n");
 }
@@ -324,7 +325,7 @@ void COMBRELController::CmdTraceEnable() {
   const auto* record = RecordAs<sCBryxCmdTraceEnable>();
   Print("[%s] CMD = %#04x [%s] flags 0x%x \n", NameGet(), current_.id, CmdStringGet(current_.id),
         record->mask.get());
-  (void)CRPCClient::instance->PropertyWrite(0x1602, record->mask);
+  (void)CRPCClient::instance->PropertyWrite(property::kTraceMask, record->mask);
   Reply(sizeof(sCBryxCmdTraceEnable));
 }
 
