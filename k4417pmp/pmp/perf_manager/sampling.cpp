@@ -21,8 +21,6 @@ constexpr uint32_t kCodeSampleDone = 0x86020003;
 constexpr uint32_t kCodeDramRates = 0x860C0000;
 constexpr uint32_t kCodeDramRatios = 0x860D0000;
 constexpr uint32_t kCodeDramController = 0x860E0000;
-constexpr uint32_t kDeviceStatistics = 0x100000;
-constexpr uint32_t kDeviceStatistics2 = 0x110000;
 constexpr uint32_t kDramGroup = 2;
 constexpr uint32_t kDramRead = 1, kDramWrite = 2, kDramTotal = 3, kDramFirstFrequencyCount = 4;
 constexpr uint32_t kMostCounter = 33;
@@ -460,9 +458,9 @@ void PerfManager::TraceDevice(uint32_t d, base::Ticks now, uint64_t dt, uint64_t
   const PmDevice& device = config->devices[d];
   const PmDeviceStatistics& stats = *devices[d].statistics;
   const auto& s = stats.s;
-  trace.Emit(0x86000000 + (uint32_t{device.trace_index} << 18) + kDeviceStatistics,
+  trace.Emit(trace_code::DeviceCode(device.trace_index, trace_code::kDeviceStatistics),
              {devices[d].power, s[stat::kRead], s[stat::kWrite], s[stat::kPower]});
-  trace.Emit(0x86000000 + (uint32_t{device.trace_index} << 18) + kDeviceStatistics2,
+  trace.Emit(trace_code::DeviceCode(device.trace_index, trace_code::kDeviceStatistics2),
              {devices[d].power, s[stat::kThird], stats.miss_ratio, s[stat::kFrequency]});
   if (device.energy_kind != 0)
     EnergyHubAccount(static_cast<NodeKind>(device.energy_kind), 0,
