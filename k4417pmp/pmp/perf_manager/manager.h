@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "base/time.h"
 #include "k4417pmp/main/trace.h"
@@ -230,6 +231,9 @@ class PerfManager {
   // sampling.cpp
   bool SamplingSet(uint32_t d, bool on);
   void Sample();
+  uint32_t DramProposal();
+  uint32_t DeviceProposals(uint32_t d);
+  std::optional<uint8_t> ProposalFor(uint32_t d, uint32_t k);
   base::Ticks SampleDram();
   struct DramTotals;
   base::Ticks DramAccount();

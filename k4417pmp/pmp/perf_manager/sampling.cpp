@@ -2,6 +2,7 @@
 // rates, the rates feed the channels and the energy hub, and level controllers turn them into
 // proposals for the SOC and DCS domains. Integers only; nothing allocates.
 #include <algorithm>
+#include <optional>
 
 #include "base/arithmetic.h"
 #include "k4417pmp/pmp/dram_stats/dram_stats.h"
@@ -497,73 +498,11 @@ void PerfManager::Sample() {
   if (mode == PmMode::kOff || mode == PmMode::kHostOnly || sampled == 0) return;
   trace.Emit(kCodeSample, {});
   const base::Ticks t = SampleDram();
-  uint32_t changed = 0;
-  if (PmLevelController* controller = config->dram_controller;
-      controller != nullptr && dcs < domain_count()) {
-    PmDomainState& state = domain[dcs];
-    if (state.voted == state.current) {
-      const LawResult result =
-          ApplyLaw(*controller, state.current, dram.read_bandwidth + dram.write_bandwidth);
-      if (result.fired) {
-        PmRequestSlot& slot = state.slots[state.dram_slot];
-        const uint8_t level = result.target < domains()[dcs].level_count ? result.target : 0;
-        if (slot.level != level) {
-          slot.level = level;
-          changed |= 1u << dcs;
-        }
-      }
-      trace.Emit(kCodeDramController, {result.target, static_cast<uint32_t>(controller->direction),
-                                       controller->countdown, 0});
-    }
-  }
+  uint32_t changed = DramProposal();
   for (uint32_t d = 0; d < device_count(); ++d) {
     if ((sampled & (1u << d)) == 0) continue;
     SampleDevice(d, t);
-    const PmDeviceSources* sources = config->devices[d].sources;
-    if (sources == nullptr) continue;
-    uint32_t device_changed = 0;
-    for (const uint32_t k : {soc, dcs}) {
-      if (k >= domain_count() || k >= kPmDomains) continue;
-      const PmDomainState& state = domain[k];
-      if (state.voted != state.current) continue;
-      const auto& s = devices[d].statistics->s;
-      bool fired = false;
-      uint8_t proposal = 0;
-      for (uint32_t i = 0; i < 3; ++i) {
-        PmLevelController* controller = sources->metrics[k][i];
-        if (controller == nullptr) continue;
-        uint32_t metric = 0;
-        if (k == soc) {
-          metric = i == 0 ? uint32_t{s[0]} + s[1] : i == 1 ? s[0] : s[1];
-        } else {
-          const PmCounterSelection* c = config->devices[d].counters;
-          metric = c != nullptr && c->third != 0 ? s[2] : uint32_t{s[0]} + s[1];
-        }
-        const LawResult result = ApplyLaw(*controller, state.current, metric);
-        if (result.fired) {
-          fired = true;
-          proposal = result.target;
-        }
-      }
-      uint8_t stall_candidate = 0;
-      const auto kind = static_cast<uint8_t>(config->devices[d].kind);
-      if (PmLevelController* stall = sources->stalls[k][0];
-          stall != nullptr && (kind == 2 || kind == 3)) {
-        const LawResult result = ApplyLaw(*stall, state.current,
-                                          k == soc ? s[stat::kFillRate] : s[stat::kStallFrequency]);
-        if (result.fired) {
-          fired = true;
-          stall_candidate = result.target;
-        }
-      }
-      if (!fired) continue;
-      const uint8_t wanted = std::max(proposal, stall_candidate);
-      if (devices[d].proposals[k] == wanted) continue;
-      devices[d].proposals[k] = wanted;
-      if (UpdateDeviceRequest(d, k)) device_changed |= 1u << k;
-    }
-    if (device_changed != 0) TraceSlots(d);
-    changed |= device_changed;
+    changed |= DeviceProposals(d);
   }
   if (changed != 0) ArbitrateGated(changed);
   if (last_sample.count() != 0)
@@ -571,6 +510,84 @@ void PerfManager::Sample() {
                    static_cast<uint32_t>(_mrl_timebase_ticks_to_us(t - last_sample).count()));
   last_sample = t;
   trace.Emit(kCodeSampleDone, {});
+}
+
+/// The DRAM controller's step on the DRAM's bandwidth, once the DCS domain is where it voted. The
+/// domains whose request changed.
+uint32_t PerfManager::DramProposal() {
+  PmLevelController* controller = config->dram_controller;
+  if (controller == nullptr || dcs >= domain_count()) return 0;
+  PmDomainState& state = domain[dcs];
+  if (state.voted != state.current) return 0;
+  uint32_t changed = 0;
+  const LawResult result =
+      ApplyLaw(*controller, state.current, dram.read_bandwidth + dram.write_bandwidth);
+  if (result.fired) {
+    PmRequestSlot& slot = state.slots[state.dram_slot];
+    const uint8_t level = result.target < domains()[dcs].level_count ? result.target : 0;
+    if (slot.level != level) {
+      slot.level = level;
+      changed |= 1u << dcs;
+    }
+  }
+  trace.Emit(kCodeDramController, {result.target, static_cast<uint32_t>(controller->direction),
+                                   controller->countdown, 0});
+  return changed;
+}
+
+/// The device's new proposals for the SOC and DCS domains, each once that domain is where it
+/// voted. The domains whose request changed.
+uint32_t PerfManager::DeviceProposals(uint32_t d) {
+  if (config->devices[d].sources == nullptr) return 0;
+  uint32_t changed = 0;
+  for (const uint32_t k : {soc, dcs}) {
+    if (k >= domain_count() || k >= kPmDomains) continue;
+    if (domain[k].voted != domain[k].current) continue;
+    const std::optional<uint8_t> wanted = ProposalFor(d, k);
+    if (!wanted || devices[d].proposals[k] == *wanted) continue;
+    devices[d].proposals[k] = *wanted;
+    if (UpdateDeviceRequest(d, k)) changed |= 1u << k;
+  }
+  if (changed != 0) TraceSlots(d);
+  return changed;
+}
+
+/// The higher of what the device's metric controllers and, for a CPU cluster, its stall controller
+/// want of domain `k`; none when no controller fired.
+std::optional<uint8_t> PerfManager::ProposalFor(uint32_t d, uint32_t k) {
+  const PmDeviceSources& sources = *config->devices[d].sources;
+  const uint32_t current = domain[k].current;
+  const auto& s = devices[d].statistics->s;
+  bool fired = false;
+  uint8_t proposal = 0;
+  for (uint32_t i = 0; i < 3; ++i) {
+    PmLevelController* controller = sources.metrics[k][i];
+    if (controller == nullptr) continue;
+    uint32_t metric = 0;
+    if (k == soc) {
+      metric = i == 0 ? uint32_t{s[0]} + s[1] : i == 1 ? s[0] : s[1];
+    } else {
+      const PmCounterSelection* c = config->devices[d].counters;
+      metric = c != nullptr && c->third != 0 ? s[2] : uint32_t{s[0]} + s[1];
+    }
+    const LawResult result = ApplyLaw(*controller, current, metric);
+    if (result.fired) {
+      fired = true;
+      proposal = result.target;
+    }
+  }
+  uint8_t stall_candidate = 0;
+  if (PmLevelController* stall = sources.stalls[k][0];
+      stall != nullptr && IsCpuCluster(config->devices[d].kind)) {
+    const LawResult result =
+        ApplyLaw(*stall, current, k == soc ? s[stat::kFillRate] : s[stat::kStallFrequency]);
+    if (result.fired) {
+      fired = true;
+      stall_candidate = result.target;
+    }
+  }
+  if (!fired) return std::nullopt;
+  return std::max(proposal, stall_candidate);
 }
 
 }  // namespace k4417pmp
