@@ -8,12 +8,15 @@
 #include "kernel/core/semaphore.h"
 #include "kernel/core/timer_call.h"
 #include "ombrelfw/bryx/common/Debug/CTraceBuffer.h"
+#include "ombrelfw/wire/property.h"
 #include "vrn/link/CChannelManager.h"
 #include "vrn/link/CSharedMemory.h"
 #include "vrn/link/IOProcessorChannel.h"
 #include "vrn/os/pools.h"
 
 namespace {
+
+namespace property = ombrel::wire::property;
 
 constexpr char kLogSource[] = "./bryx/common/framework/CRPCClient";
 
@@ -224,21 +227,21 @@ int CRPCClient::FileWrite(const char* name, uint32_t nameLen, const void* data, 
 
 int CRPCClient::PropertyWrite(uint32_t id, uint32_t value) {
   switch (id) {
-    case 0x1601: {
+    case property::kPowerControl: {
       const uint32_t norm = value != 0 ? 1 : 0;
       PostRequest({.kind = kPowerControl, .word = norm, .semaphore = pcSema}, os::kForever);
       os::Wait(pcSema);
       powerControlNorm_ = static_cast<int32_t>(norm);
       return 0;
     }
-    case 0x1602:
+    case property::kTraceMask:
       traceMask_ = value;
       return 0;
-    case 0x1603:
+    case property::kFlushPeriod:
       TraceLine(*this, "OMBREL_PROPERTY_PRCDAEMON_KTRACE_FLUSH_TIME %d", value);
       if (value <= kMaxFlushPeriodMs) flushPeriod_ = value;
       return 0;
-    case 0x1604:
+    case property::kUnreadByte:
       if (value == 1) unreadByte_ = 0xFF;
       if (value == 0) unreadByte_ = 0;
       return 0;

@@ -19,6 +19,7 @@
 #include "ombrelfw/bryx/server/ombrelServer/COmbrelServer.h"
 #include "ombrelfw/bryx/softwareEngine/COmbrelSwEngineMaster.h"
 #include "ombrelfw/bryx/ssi/src/rtxc/vrnCommon.h"
+#include "ombrelfw/wire/property.h"
 #include "vrn/link/CBufferPoolDynamicManagerSynch.h"
 #include "vrn/link/CDMediaBusManager.h"
 #include "vrn/link/CSharedMemory.h"
@@ -27,6 +28,8 @@
 
 namespace ombrel {
 namespace {
+
+namespace property = wire::property;
 
 constexpr char kLogSource[] = "./bryx/controller/target/COMBRELController";
 
@@ -331,25 +334,25 @@ int COMBRELController::Print(const char* format, ...) const {
 
 void COMBRELController::propertyWrite(uint32_t id, uint32_t value) {
   switch (id) {
-    case 0x01:
+    case property::kProgramInfo:
       VRN_ASSERT(pServer_);
       pServer_->ProgramInfo();
       return;
-    case 0xA0:
+    case property::kDummySuccess:
       dummySuccess_ = value != 0;
       return;
-    case 0xB0:
+    case property::kPause:
       if (value == kPausePropertyValue) os::Sleep(kPauseMilliseconds);
       return;
-    case 0xC0:
+    case property::kEnginePower:
       if (value != 0) {
         pOmbrelExe_->powerUpOmbrel();
       } else {
         pOmbrelExe_->powerDownOmbrel();
       }
       return;
-    case 0x1603:
-    case 0x1604:
+    case property::kFlushPeriod:
+    case property::kUnreadByte:
       (void)hRpc_->PropertyWrite(id, value);
       return;
   }
