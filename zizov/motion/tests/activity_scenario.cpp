@@ -213,8 +213,11 @@ TEST_F(BasebandActivityScenario, AStaticWindowAfterTheDriveEndsTakesBackTheLastL
   const auto [before_a, before_s] = sums(end - 1);
   const auto [last_a, last_s] = sums(end);
   const auto [after_a, after_s] = sums(end + 1);
-  ASSERT_GT(last_a - before_a, 0.f) << "the last window adds a driving-arm likelihood";
-  ASSERT_GT(last_s - before_s, 0.f) << "and a driving-stowed one";
+  // The last window's likelihoods can lie below the sums' rounding (about 1e-26 and 1e-36 after a
+  // drive), so that adding them leaves a sum as it was: the sample times that a seed moves decide.
+  // They may add, never take away.
+  ASSERT_GE(last_a - before_a, 0.f) << "the last window adds a driving-arm likelihood, if any";
+  ASSERT_GE(last_s - before_s, 0.f) << "and a driving-stowed one, if any";
   // s + l - l: the sums before the last window, to the rounding of one addition and one
   // subtraction.
   EXPECT_NEAR(after_a, before_a, 2e-7f * last_a);
