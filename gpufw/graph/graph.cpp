@@ -685,13 +685,6 @@ bool IngestStarved() {
 
 bool BarrierWaitTake() { return std::exchange(graph.barrier_wait, 0u) != 0; }
 
-bool AnyLiveRow() {
-  for (const DagRow& row : graph.rows) {
-    if (row.owner != 0) return true;
-  }
-  return false;
-}
-
 bool PartialRenderPending() {
   for (const uint32_t request : orvPartialRenders.request) {
     if ((request >> 14 & 1) != 0) return true;

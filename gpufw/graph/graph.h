@@ -46,8 +46,6 @@ void RowInFlightAdd(uint64_t entry, int step);
 bool IngestStarved();
 /// A polled barrier was not reached in the last pass: the kick handling polls it again.
 bool BarrierWaitTake();
-/// Any row holds work that is not yet handed back.
-bool AnyLiveRow();
 
 /// Partial-render requests (vertex side writes, kick handling serves).
 struct PartialRenderRequests {

@@ -67,8 +67,6 @@ void PollHarrow(uint32_t expected, uint32_t mask, uint32_t timeout_us) {
 
 }  // namespace
 
-uint32_t orvCurrentFrequency() { return current_frequency; }
-
 uint32_t orvStateInForce() {
   const uint32_t state = Window(wire::Window::kPower).read32(kPerfState) & 0xF;
   current_frequency = orvPower.frequencies[state];

@@ -39,8 +39,6 @@ void orvPowerWakeHandshake();
 /// Adds the counters' deltas since the baselines to the current state and takes new ones.
 void orvEnergyAccumulate();
 
-/// The frequency of the state in force, MHz.
-uint32_t orvCurrentFrequency();
 /// Reads the state in force from the power controller and takes its frequency; answers it.
 uint32_t orvStateInForce();
 

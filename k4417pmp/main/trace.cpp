@@ -15,8 +15,6 @@ constinit mrl_report_fifo* report_fifo = nullptr;
 
 void TraceUseFifo(mrl_report_fifo* fifo) { trace_detail::fifo = fifo; }
 
-mrl_report_fifo* TraceFifo() { return trace_detail::fifo; }
-
 void ReportFifoStarted(mrl_report_fifo* fifo) { report_fifo = fifo; }
 
 mrl_report_fifo* ReportFifo() { return report_fifo; }

@@ -38,8 +38,6 @@ inline constinit mrl_report_fifo* fifo = nullptr;
 
 /// Where the image's traces go; set once by the start-up.
 void TraceUseFifo(mrl_report_fifo* fifo);
-/// Null while the traces go to the ring.
-mrl_report_fifo* TraceFifo();
 /// The report FIFO once the set-up has started it, for the power reports; null before.
 void ReportFifoStarted(mrl_report_fifo* fifo);
 mrl_report_fifo* ReportFifo();

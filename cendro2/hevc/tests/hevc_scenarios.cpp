@@ -728,7 +728,8 @@ std::string JoinerName(const testing::TestParamInfo<Stitching>& info) {
 class HevcStitching : public HevcScenario, public testing::WithParamInterface<Stitching> {};
 
 // The coders' rows reach the output whoever joins them: the task while the transcode runs, the
-// PIO DMA after it, or the processor after a DMA error cancelled the task's run.
+// PIO DMA after it, or the processor after a DMA error cancelled the task's run. The DMA engine
+// reports only the interrupts that INIT enabled.
 TEST_P(HevcStitching, EveryWayOfJoiningTheCodersRowsDecodesExactly) {
   Start({.qp = {22, 27},
          .idr_period = 30,

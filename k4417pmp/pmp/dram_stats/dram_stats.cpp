@@ -173,6 +173,4 @@ uint64_t DramStatsAccumulate(const DramStatsInput& input) {
   return added;
 }
 
-const std::array<DramStatsRow, 3>* DramStatsRows() { return rows; }
-
 }  // namespace k4417pmp

@@ -42,7 +42,5 @@ uint64_t DramStatsAccumulate(const DramStatsInput& input);
 struct DramStatsRow {
   uint64_t read, write, cas, ras, sr, sr_entries, pd, pd_entries, ac, ac_entries, energy;
 };
-/// Null while the statistics are off.
-const std::array<DramStatsRow, 3>* DramStatsRows();
 
 }  // namespace k4417pmp

@@ -165,11 +165,4 @@ void HistogramClear(const HistogramDefinition& definition) {
   std::fill_n(slot->buckets, slot->count, 0);
 }
 
-uint64_t HistogramBucket(const HistogramDefinition& definition, uint32_t index) {
-  const Slot* slot = SlotOf(definition);
-  if (slot == nullptr || index >= slot->count) return 0;
-  const kernel::InterruptsMasked masked;
-  return slot->buckets[index];
-}
-
 }  // namespace k4417pmp

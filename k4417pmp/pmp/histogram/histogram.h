@@ -137,8 +137,6 @@ void HistogramMoveResidency(const HistogramDefinition& definition, uint32_t valu
                             base::Ticks time = {});
 /// Empties every bucket.
 void HistogramClear(const HistogramDefinition& definition);
-/// The bucket's word; 0 for an empty slot or a bucket beyond the last.
-uint64_t HistogramBucket(const HistogramDefinition& definition, uint32_t index);
 /// The number of slots; set by the start-up from the platform, before the first histogram.
 void HistogramSetSlotCount(uint32_t count);
 

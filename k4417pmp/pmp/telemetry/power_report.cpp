@@ -66,8 +66,6 @@ MRL_status PowerReportCreate(uint32_t kind) {
   return MRL_ST_OK;
 }
 
-bool PowerReportExists() { return report.record != nullptr; }
-
 void PowerReportRoundRate(uint32_t rounds, uint64_t elapsed_us) {
   Put<uint16_t>(kRoundRate,
                 elapsed_us == 0 ? 0 : static_cast<uint16_t>(uint64_t{rounds} * 1000 / elapsed_us));

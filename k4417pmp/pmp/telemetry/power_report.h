@@ -12,7 +12,6 @@ namespace k4417pmp {
 
 /// Made at the host's set-up; `kind` is 3 or 4.
 [[nodiscard]] MRL_status PowerReportCreate(uint32_t kind);
-bool PowerReportExists();
 
 /// A window's round rate: rounds per millisecond.
 void PowerReportRoundRate(uint32_t rounds, uint64_t elapsed_us);

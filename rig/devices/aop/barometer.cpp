@@ -12,7 +12,11 @@ namespace {
 namespace baro = spu::barometer;
 namespace reg = baro::reg;
 
-// Synthetic trims, one set a format: plausible for the family, not from any real part.
+/// The selector registers' values of each format.
+constexpr uint8_t kFormatA = 0xC3, kFormatAB = 0x00, kFormatB = 0x40, kFormatBB = 0x01;
+
+// Synthetic trims, one set a format: plausible for the family, not from any real part. Format A's
+// last two bytes are the selector registers themselves, so they hold the selectors' values.
 constexpr baro::TrimsA kTrimsA = {.t1 = 27504,
                                   .t2 = 26435,
                                   .t3 = -1000,
@@ -25,8 +29,8 @@ constexpr baro::TrimsA kTrimsA = {.t1 = 27504,
                                   .p7 = 15500,
                                   .p8 = -14600,
                                   .p9 = 6000,
-                                  .p10 = 3,
-                                  .unused = 0};
+                                  .p10 = static_cast<int8_t>(kFormatA),
+                                  .unused = kFormatAB};
 constexpr baro::TrimsB kTrimsB = {.t1 = 27000,
                                   .t2 = 19000,
                                   .t3 = -7,
@@ -42,8 +46,6 @@ constexpr baro::TrimsB kTrimsB = {.t1 = 27000,
                                   .p10 = 2,
                                   .p11 = -60,
                                   .unused = 0};
-/// The selector registers' values of each format.
-constexpr uint8_t kFormatA = 0xC3, kFormatAB = 0x00, kFormatB = 0x40, kFormatBB = 0x01;
 
 /// Oversampling 0 skips the measurement; else 2^(setting - 1) passes of 2 ms.
 double PassesMs(uint32_t setting) {

@@ -90,6 +90,9 @@ void EncoderBlock::Write(uint64_t offset, unsigned size, uint64_t value) {
       return DmaStatusWritten(word);
     case dma::kCommand:
       return DmaCommand(word);
+    case dma::kInterruptEnable:
+      Poke32(dma::kInterruptEnable, word);
+      return UpdateDmaLine();
     case kRcrStatus:
       // Write one to clear.
       return Poke32(kRcrStatus, Peek32(kRcrStatus) & ~word);
@@ -201,8 +204,8 @@ void EncoderBlock::DmaCommand(uint32_t command) {
   if ((command & 0xF) != dma::kCopy) return;
   if (std::exchange(fail_next_dma_, false)) {
     ++counts_.dma_errors;
-    DmaStatusRaised(kDmaBusError);
-    return;
+    Poke32(dma::kInterruptStatus, Peek32(dma::kInterruptStatus) | kDmaBusError);
+    return UpdateDmaLine();
   }
   const auto length = static_cast<uint32_t>(dma::kLength.in(command));
   const uint64_t from = Peek32(dma::kSource);
@@ -210,20 +213,23 @@ void EncoderBlock::DmaCommand(uint32_t command) {
   Bus& bus = board_.bus();
   for (uint32_t i = 0; i < length; ++i) bus.Write(to + i, 1, bus.Read(from + i, 1));
   ++counts_.dma_copies;
-  if (dma::kLast.in(command)) DmaStatusRaised(dma::kDone.mask());
-}
-
-// The engine's status bits latch whatever its enable word says; only the enabled ones reach the
-// interrupt line.
-void EncoderBlock::DmaStatusRaised(uint32_t bits) {
-  Poke32(dma::kInterruptStatus, Peek32(dma::kInterruptStatus) | bits);
-  if ((bits & Peek32(dma::kInterruptEnable)) != 0) Raise(wire::lines::kPioDma);
+  if (dma::kLast.in(command)) {
+    Poke32(dma::kInterruptStatus, Peek32(dma::kInterruptStatus) | dma::kDone.mask());
+    UpdateDmaLine();
+  }
 }
 
 void EncoderBlock::DmaStatusWritten(uint32_t value) {
-  const uint32_t left = Peek32(dma::kInterruptStatus) & ~value;
-  Poke32(dma::kInterruptStatus, left);
-  if ((left & Peek32(dma::kInterruptEnable)) == 0) Lower(wire::lines::kPioDma);
+  Poke32(dma::kInterruptStatus, Peek32(dma::kInterruptStatus) & ~value);
+  UpdateDmaLine();
+}
+
+// The engine's line is up while a status bit that its enable register lets through is set.
+void EncoderBlock::UpdateDmaLine() {
+  if ((Peek32(dma::kInterruptStatus) & Peek32(dma::kInterruptEnable)) != 0)
+    Raise(wire::lines::kPioDma);
+  else
+    Lower(wire::lines::kPioDma);
 }
 
 void EncoderBlock::UnitControlWritten(uint32_t offset, uint32_t value) {

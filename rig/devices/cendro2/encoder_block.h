@@ -88,8 +88,8 @@ class EncoderBlock : public Storage {
   void FinishHevcTranscode();
   void CoderStatusWritten(uint32_t status_register, uint32_t value, int line);
   void DmaCommand(uint32_t command);
-  void DmaStatusRaised(uint32_t bits);
   void DmaStatusWritten(uint32_t value);
+  void UpdateDmaLine();
   void UnitControlWritten(uint32_t offset, uint32_t value);
 
   Board& board_;

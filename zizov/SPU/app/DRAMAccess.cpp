@@ -57,9 +57,6 @@ void DropReference() {
   if (--references == 0) Map(false);
 }
 
-uint32_t References() { return references; }
-bool SegmentMapped() { return mapped; }
-
 void HostPowerHook(void*, kernel::PowerState, kernel::PowerState to) {
   const bool up = to == kernel::PowerState::kRunning;
   if (up == host_up) return;

@@ -9,8 +9,6 @@ namespace spu::dram {
 void TakeReference();
 /// Dropping one that nobody holds stops the processor.
 void DropReference();
-uint32_t References();
-bool SegmentMapped();
 
 /// The kernel's host power-state handler.
 void HostPowerHook(void* argument, kernel::PowerState from, kernel::PowerState to);

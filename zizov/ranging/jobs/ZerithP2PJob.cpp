@@ -67,8 +67,6 @@ spu::Status ZerithP2PJob::start(const Trigger& trigger) {
   return spu::kOk;
 }
 
-bool ZerithP2PJob::hasPendingBluetoothTrigger() const { return stored_trigger_.has_value(); }
-
 bool ZerithP2PJob::bluetoothTiming(spu::Bytes packet) {
   if (!stored_trigger_ || task_ == nullptr || task_->state != TaskState::kWaitingTrigger)
     return false;

@@ -19,7 +19,6 @@ class ZerithP2PJob final : public ZerithJob {
   /// The task that the supervisor made for the job.
   void adoptTask(ZerithTask& task) { task_ = &task; }
   [[nodiscard]] spu::Status start(const Trigger& trigger);
-  bool hasPendingBluetoothTrigger() const;
   /// SPMI message 3 from its Bluetooth time on; true when the job took it.
   bool bluetoothTiming(spu::Bytes packet);
 

@@ -75,8 +75,6 @@ OmbrelDebugEvents::~OmbrelDebugEvents() {
   vrn::Deallocate(pTasks);
 }
 
-size_t OmbrelDebugEvents::StashedCount() { return stashed; }
-
 uint32_t OmbrelDebugEvents::AddEntry(const _sEventInfo& entry) {
   if (entry.nid() != nid_) {
     if (stashPool == nullptr) stashPool = new CPool(kStashNodes, sizeof(StashNode), 8);

@@ -52,8 +52,6 @@ class OmbrelDebugEvents {
   uint32_t nid() const { return nid_; }
   uint32_t eventCount(uint32_t code) const { return counts_[code]; }
   uint32_t firstTid(uint32_t code) const { return firstTids_[code]; }
-  /// Stashed events of all records.
-  static size_t StashedCount();
 
  private:
   struct Task {

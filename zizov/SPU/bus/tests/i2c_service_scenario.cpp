@@ -90,5 +90,36 @@ TEST_F(I2cServiceScenario, BusFailuresComeBackMappedAndTheBusServesOn) {
   EXPECT_THAT(Values(Read(0, kChip, 0, 2).payload), ElementsAre(0x0E, 0x74));
 }
 
+/// The loader's 'ri2c' setting, on a board whose chip at the presence test's address reads
+/// 0x740F: the test fails, so only the setting's low byte can open the SCM-driven buses.
+struct OpenAllBuses {
+  const char* name;
+  uint32_t setting;
+  uint32_t status;  ///< Of a read at the presence test's address and at another.
+};
+
+class I2cServiceSettingScenario : public I2cServiceScenario,
+                                  public testing::WithParamInterface<OpenAllBuses> {
+ protected:
+  void SetUp() override {
+    chip()[0] = 0x0F;
+    aop.buses().i2c(0).Attach(0x34, other);
+    aop.coprocessor().loader().Patch("ri2c", GetParam().setting);
+    I2cServiceScenario::SetUp();
+  }
+  I2cRegisterChip other;
+};
+
+TEST_P(I2cServiceSettingScenario, OnlyTheSettingsLowByteOpensTheBuses) {
+  EXPECT_EQ(Read(0, kChip, 0, 2).status, GetParam().status);
+  EXPECT_EQ(Read(0, 0x34, 0, 1).status, GetParam().status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, I2cServiceSettingScenario,
+                         testing::Values(OpenAllBuses{"Unset", 0, spu::kNoDevice},
+                                         OpenAllBuses{"LowByte", 1, spu::kOk},
+                                         OpenAllBuses{"HigherBytesOnly", 0x100, spu::kNoDevice}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace rig

@@ -1,6 +1,8 @@
 // The pressure sensor through the host's "pressure" endpoint: forced conversions every interval,
 // both trim formats compensated to the pressure and temperature that the chip was given, the
-// host's offset, raw output, a spurious interrupt, and the parts that the probe refuses.
+// host's offset, raw output, a spurious interrupt, the parts that the probe refuses, and the
+// loader's settings for the fastest rates and the pin variant.
+#include "kernel/dev/wire/scm.h"
 #include "zizov/aopfw/tests/hub_fixture.h"
 #include "zizov/wire/barometer.h"
 #include "zizov/wire/messages.h"
@@ -62,6 +64,9 @@ TEST_P(PressureScenario, ConversionsComeEveryIntervalAndReadAsThePressureGiven) 
   aop.barometer().set_temperature(25);
   ASSERT_EQ(Set(0, Bytes(kInterval)).status, spu::kOk);
   EXPECT_EQ(U32(hub().GetProperty("pressure", kPressure, 87).payload), 3u);
+  // A board without the loader's settings: the slower oversampling, an interrupt a sample.
+  EXPECT_EQ(aop.barometer()[spu::barometer::reg::kMeasure] & 0xFC, 0x4C);
+  EXPECT_EQ(aop.barometer()[spu::barometer::reg::kInterruptControl], 0x07);
   board.RunFor(200ms);
   const std::vector<Sample> samples = Run(1s);
   ASSERT_GE(samples.size(), 24u);
@@ -97,6 +102,16 @@ TEST_P(PressureScenario, TheHostsOffsetIsTakenOff) {
   // Whole pascal first, then 16.16 kPa: 101325 Pa and 101225 Pa.
   EXPECT_EQ(before, 6640435);  // 101325 × 65536 / 1000, truncated.
   EXPECT_EQ(after, 6633881);   // 101225 × 65536 / 1000, truncated.
+  // Kinds 9 and 10 take the offset too, and then are passed on: nobody else takes them.
+  const int32_t more = 200 * 256;
+  record[0] = std::byte{9};
+  std::memcpy(record.data() + 12, &more, sizeof more);
+  EXPECT_EQ(Set(11, record).status, spu::kUnsupported);
+  EXPECT_EQ(Run(100ms).back().pressure, 6627328);  // 101125 × 65536 / 1000.
+  record[0] = std::byte{10};
+  std::memset(record.data() + 12, 0, sizeof more);
+  EXPECT_EQ(Set(11, record).status, spu::kUnsupported);
+  EXPECT_EQ(Run(100ms).back().pressure, 6640435);
   EXPECT_EQ(Set(11, Bytes(uint16_t{8})).status, spu::kBadArgument);
   EXPECT_EQ(Set(11, std::vector<std::byte>(8, std::byte{0})).status, spu::kUnsupported);
 }
@@ -146,6 +161,7 @@ INSTANTIATE_TEST_SUITE_P(BothTrimFormats, PressureScenario,
 struct Refused {
   const char* name;
   uint8_t chip_id, revision, format, format_b;
+  uint32_t pin_variant = 0;  ///< The loader's setting that names the variant.
 };
 
 class RefusedPressureScenario : public HubScenario, public testing::WithParamInterface<Refused> {
@@ -155,6 +171,7 @@ class RefusedPressureScenario : public HubScenario, public testing::WithParamInt
     aop.barometer().set_identity(part.chip_id, part.revision);
     aop.barometer()[spu::barometer::reg::kFormat] = part.format;
     aop.barometer()[spu::barometer::reg::kFormatB] = part.format_b;
+    aop.coprocessor().loader().Patch("k2PI", part.pin_variant);
     HubScenario::SetUp();
   }
 };
@@ -167,8 +184,91 @@ TEST_P(RefusedPressureScenario, LeavesNoPressureService) {
 INSTANTIATE_TEST_SUITE_P(Parts, RefusedPressureScenario,
                          testing::Values(Refused{"OtherRevision", 0xE4, 0x29, 0xC3, 0},
                                          Refused{"OtherChip", 0xE5, 0x28, 0xC3, 0},
-                                         Refused{"UnknownTrimFormat", 0xE4, 0x28, 0xC2, 2}),
+                                         Refused{"UnknownTrimFormat", 0xE4, 0x28, 0xC2, 2},
+                                         // Format A, but neither variant bit of 0xA3.
+                                         Refused{"PinVariantWithoutItsBits", 0xE4, 0x28, 0x03, 0,
+                                                 1}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+/// A board whose loader fills the barometer's settings before the boot.
+class PressureSettingsScenario : public HubScenario {
+ protected:
+  struct Settings {
+    uint32_t fast = 0, pin_variant = 0, one_capture = 0;
+  };
+  explicit PressureSettingsScenario(Settings settings) : settings_(settings) {}
+
+  void SetUp() override {
+    aop.coprocessor().loader().Patch("bFST", settings_.fast);
+    aop.coprocessor().loader().Patch("k2PI", settings_.pin_variant);
+    aop.coprocessor().loader().Patch("kIOD", settings_.one_capture);
+    HubScenario::SetUp();
+    board.RunUntil(
+        [this] { return aop.bottom_amp().configured() && aop.actuator_amp().configured(); }, 5s,
+        "the speaker amplifiers' set-up");
+  }
+  /// The report times of the samples that come in `span`; each reads as the chip's pressure.
+  std::vector<uint64_t> SampleTimes(Duration span) {
+    (void)hub().TakeReports("pressure");
+    board.RunFor(span);
+    std::vector<uint64_t> times;
+    for (const AopHost::Report& report : hub().TakeReports("pressure")) {
+      if (report.type != kPressureType) continue;
+      EXPECT_NEAR(static_cast<int32_t>(U32(report.payload, 2)), kStandardAtmosphere, kTwoPascal);
+      times.push_back(report.timestamp);
+    }
+    return times;
+  }
+  static void ExpectSpacing(const std::vector<uint64_t>& times, double spacing_us) {
+    for (size_t i = 1; i < times.size(); ++i)
+      EXPECT_NEAR(static_cast<double>(times[i] - times[i - 1]), spacing_us, 100) << i;
+  }
+
+ private:
+  Settings settings_;
+};
+
+class FastBoardScenario : public PressureSettingsScenario {
+ protected:
+  FastBoardScenario() : PressureSettingsScenario({.fast = 1}) {}
+};
+
+TEST_F(FastBoardScenario, TheFastestRatesComeFromThePeriodOfTheTriggerProgram) {
+  namespace scm = kernel::wire::scm;
+  // The lighter oversampling: 1 + 2 + 2 + 0.5 ms a conversion.
+  EXPECT_EQ(aop.barometer()[spu::barometer::reg::kMeasure] & 0xFC, 0x24);
+  struct Rate {
+    uint32_t interval;         // µs
+    uint32_t period_less_one;  // Module clocks at 24 MHz: 24 × interval - 1.
+  };
+  for (const Rate rate : {Rate{10'000, 239'999}, Rate{8'333, 199'991}}) {
+    ASSERT_EQ(hub().SetProperty("pressure", kPressure, 0, Bytes(rate.interval)).status, spu::kOk);
+    board.RunFor(100ms);
+    const std::vector<uint64_t> times = SampleTimes(500ms);
+    EXPECT_NEAR(static_cast<double>(times.size()), 500'000.0 / rate.interval, 1) << rate.interval;
+    ExpectSpacing(times, rate.interval);
+    const auto period = static_cast<uint32_t>(
+        aop.buses()
+            .scm(spu::barometer::kScm)
+            .Read(scm::ChannelBlock(spu::barometer::kTriggerChannel) + scm::channel::kPeriod, 4));
+    EXPECT_TRUE(scm::channel::kPeriodEnable.in(period));
+    EXPECT_EQ(scm::channel::kPeriodLessOne.in(period), rate.period_less_one) << rate.interval;
+  }
+}
+
+class PinVariantBoardScenario : public PressureSettingsScenario {
+ protected:
+  PinVariantBoardScenario() : PressureSettingsScenario({.pin_variant = 1, .one_capture = 1}) {}
+};
+
+TEST_F(PinVariantBoardScenario, TheVariantsInterruptSettingStillGivesEverySample) {
+  EXPECT_EQ(aop.barometer()[spu::barometer::reg::kInterruptControl], 0x01);
+  ASSERT_EQ(hub().SetProperty("pressure", kPressure, 0, Bytes(kInterval)).status, spu::kOk);
+  board.RunFor(200ms);
+  const std::vector<uint64_t> times = SampleTimes(1s);
+  EXPECT_GE(times.size(), 24u);
+  ExpectSpacing(times, kInterval);
+}
 
 }  // namespace
 }  // namespace rig

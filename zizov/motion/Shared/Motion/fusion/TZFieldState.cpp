@@ -4,13 +4,6 @@
 
 namespace tz {
 
-void TZFieldState::clearSamples() {
-  calibrated_.Clear();
-  raw_ = {};
-  disturbance_ = 1.0f;
-  undisturbed_ = true;
-}
-
 void TZFieldState::push(const Vector3& raw, const Vector3& calibrated) {
   raw_ = raw;
   calibrated_.PushOverwriting(calibrated);

@@ -14,8 +14,6 @@ class TZFieldState {
  public:
   static constexpr size_t kSamples = 16;
 
-  /// Forgets the samples; calibration and mounting stay.
-  void clearSamples();
   /// A low-passed field: `raw` in µT and `calibrated` in units of the expected magnitude.
   void push(const Vector3& raw, const Vector3& calibrated);
   bool empty() const { return calibrated_.empty(); }

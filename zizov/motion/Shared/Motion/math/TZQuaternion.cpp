@@ -34,15 +34,6 @@ Quaternion Normalized(const Quaternion& q) {
   return {q.x * inverse, q.y * inverse, q.z * inverse, q.w * inverse};
 }
 
-void RotationMatrix(const Quaternion& q, float (&m)[3][3]) {
-  const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
-  const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
-  const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
-  m[0][0] = 1 - 2 * (yy + zz), m[0][1] = 2 * (xy - wz), m[0][2] = 2 * (xz + wy);
-  m[1][0] = 2 * (xy + wz), m[1][1] = 1 - 2 * (xx + zz), m[1][2] = 2 * (yz - wx);
-  m[2][0] = 2 * (xz - wy), m[2][1] = 2 * (yz + wx), m[2][2] = 1 - 2 * (xx + yy);
-}
-
 Quaternion Between(const Vector3& from, const Vector3& to) {
   const float c = Dot(from, to);
   Vector3 axis = Cross(from, to);

@@ -22,8 +22,6 @@ Vector3 Rotate(const Quaternion& q, const Vector3& v);
 Quaternion FromRotationVector(const Vector3& theta);
 /// Always to unit length; a zero quaternion becomes the identity.
 Quaternion Normalized(const Quaternion& q);
-/// The rotation matrix of q, row-major: body to reference.
-void RotationMatrix(const Quaternion& q, float (&m)[3][3]);
 /// The rotation that takes unit vector `from` onto unit vector `to`, the shortest way.
 Quaternion Between(const Vector3& from, const Vector3& to);
 
