@@ -116,6 +116,22 @@ function(rig_run image)
   endif()
 endfunction()
 
+# What `./dev fuzz <image>` starts: bin/hostile_<image>, which sends the booted image mutations of
+# valid traffic. Its SOURCES define rig::MakeHostileTarget. CTest runs a short pass of a fixed seed
+# of MESSAGES, unless there are none.
+function(rig_hostile image)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "MESSAGES" "")
+  if(FW_NATIVE)
+    _fw_program(hostile_${image} ${arg_UNPARSED_ARGUMENTS})
+    target_link_libraries(hostile_${image} PRIVATE rig_hostile_host)
+    add_dependencies(hostile_${image} ${image})
+    if(arg_MESSAGES)
+      add_test(NAME hostile_${image}.seed_1
+               COMMAND hostile_${image} --seed 1 --messages ${arg_MESSAGES})
+    endif()
+  endif()
+endfunction()
+
 # Unit tests of code that needs no processor: they link it directly.
 function(fw_test name)
   if(FW_NATIVE)
@@ -162,12 +178,19 @@ function(fw_benchmark name)
   endif()
 endfunction()
 
-# A libFuzzer target, named *_fuzz. `./dev fuzz` runs them.
+# A libFuzzer target, named *_fuzz. `./dev fuzz` runs them from the fuzz build, where all that
+# they reach is instrumented. The sanitized build has them too, guided by their own code alone,
+# for CTest's short pass of a fixed seed.
 function(fw_fuzzer name)
   if(FW_FUZZ)
     _fw_program(${name} ${ARGN})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     add_dependencies(fuzzers ${name})
+  elseif(FW_SANITIZE)
+    _fw_program(${name} ${ARGN})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    add_test(NAME ${name}.seed_1 COMMAND ${name} -seed=1 -runs=50000 -verbosity=0)
   endif()
 endfunction()
 

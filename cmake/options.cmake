@@ -42,8 +42,11 @@ if(FW_SANITIZE)
 elseif(FW_NATIVE)
   add_compile_options(-O2 -gdwarf-4)  # Valgrind reads no later format.
 else()
-  # The images must fit their run-time size: the sensor hub's is a hard limit.
-  add_compile_options(-Oz -g)
+  # The images must fit their run-time size: the sensor hub's is a hard limit. Optimising each
+  # image whole at link takes about 15 % off its code. The link generates the code, so it too must
+  # fuse no floating-point steps.
+  add_compile_options(-Oz -g $<$<COMPILE_LANGUAGE:C,CXX>:-flto>)
+  add_link_options(-flto -Oz LINKER:-mllvm,-fp-contract=off)
 endif()
 
 if(FW_FUZZ)

@@ -192,6 +192,18 @@ TEST_F(Telemetry, ClipsASubscriptionToTheAdcsChannels) {
   EXPECT_FALSE(pmp.pmu().battery_running());
 }
 
+/// A failed subscribe leaves the host's client in its slot with the rows that it asked for; the
+/// next rebuild, here for the battery's client, merges only the rows that the table has.
+TEST_F(Telemetry, ARebuildAfterAFailedSubscribeStaysInTheTable) {
+  Boot();
+  EXPECT_EQ(pmp.pmp().Call(Subscribe(1, 0x3F)), Subscribe(1, 0x3F));
+  EXPECT_EQ(pmp.pmp().Call(Subscribe(1, 0x40)), Subscribe(1, 0));
+  EXPECT_EQ(pmp.pmp().Call(0x0060000100002710), 0x0061000100000000u);
+  EXPECT_EQ(pmp.pmp().Call(0x0060000000000004), 0x0061000000000000u);
+  EXPECT_EQ(pmp.pmp().Call(pw::Word(pw::Type::kSystem, pw::SystemSubtype::kEcho)),
+            pw::Word(pw::Type::kSystem, pw::SystemSubtype::kEchoed));
+}
+
 TEST_F(Telemetry, AccountsARailsEnergyInItsNodeAndRing) {
   Boot();
   SetPcpu(2500, 1400, 200);

@@ -7,6 +7,7 @@
 #include "hal/memory.h"
 #include "kernel/abort.h"
 #include "kernel/arch/boot_translation.h"
+#include "kernel/arch/descriptor.h"
 #include "kernel/arch/image_storage.h"
 #include "kernel/arch/mmu_config.h"
 #include "kernel/arch/power_section.h"
@@ -165,6 +166,13 @@ constinit const kernel::MmuOperations kernel::kDirectMmuOperations{
 
 MRL_status MRL_mmu_map(uint64_t physical_page, uint64_t virtual_page, uint64_t pages,
                        MapFlags flags) {
+  // A descriptor holds the physical address's bits below 48: a page above would map another.
+  const unsigned physical_bits =
+      kernel::arch::descriptor::kAddress.shift + kernel::arch::descriptor::kAddress.width;
+  const uint64_t physical_pages = uint64_t{1}
+                                  << (physical_bits - kernel::kImageConfig.mmu.page_shift);
+  if (physical_page >= physical_pages || pages > physical_pages - physical_page)
+    return MRL_ST_BAD_ARGUMENT;
   return TableChange()->map(physical_page, virtual_page, pages, flags);
 }
 

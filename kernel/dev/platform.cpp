@@ -15,7 +15,8 @@
 #include "kernel/image_config.h"
 
 constinit kernel::Platform MRL_dev_platform;
-constinit kernel::HaltCode _mrl_platform_halt_code = kernel::HaltCode::kNone;
+// Read only from outside, after the halt: kept with its stores, though the image never reads it.
+[[gnu::used]] constinit kernel::HaltCode _mrl_platform_halt_code = kernel::HaltCode::kNone;
 
 namespace kernel {
 namespace {

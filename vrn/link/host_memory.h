@@ -35,6 +35,10 @@ extern const LinkParameters kLinkParameters;
 /// Whether the whole range is host memory, in its plain or its cached view.
 [[nodiscard]] bool InHostWindow(hal::Address address, uint64_t length);
 
+/// The host memory that the host gave this processor for its own use, its extra heap: no record
+/// that the host sends by reference may lie in it. Set once, at start-up.
+void SetOwnHostMemory(AddressRange range);
+
 /// The bytes at `address`, if all of them are host memory and mapped.
 [[nodiscard]] std::optional<std::span<std::byte>> ResolveHostMemory(hal::Address address,
                                                                     uint64_t length);
@@ -55,7 +59,7 @@ class [[nodiscard]] ScopedHostRecord {
   ScopedHostRecord& operator=(const ScopedHostRecord&) = delete;
   ~ScopedHostRecord();
 
-  /// False unless all of the record is host memory.
+  /// False unless all of the record is host memory, and none of it the processor's own.
   explicit operator bool() const { return bytes_.has_value(); }
   std::span<std::byte> bytes() const { return *bytes_; }
   hal::Address address() const { return address_; }

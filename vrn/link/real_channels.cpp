@@ -74,6 +74,7 @@ vrn::HostConfiguration RealChannelCreateTarget(CObject* parent,
   const auto table_region =
       Adopt(block.table_address, std::max(table_size, block.table_region_size));
   const auto extra_heap = Adopt(block.extra_heap_base, block.extra_heap_size);
+  vrn::SetOwnHostMemory(extra_heap);
 
   const hal::Address table = ChannelTableCreate(table_region.base);
   VRN_ASSERT(table);

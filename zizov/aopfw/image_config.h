@@ -72,6 +72,7 @@ inline constexpr kernel::ImageConfig kImageConfig{
     .client_version = "aopfw",
     .uuid = aopfw::kUuid,
     .identification_header = true,
+    .within_runtime_size = true,
     .patch_tags = aopfw::kPatchTags,
     .mmu = {.page_shift = 12,
             .selection = kernel::TtbrSelection::kBoth,

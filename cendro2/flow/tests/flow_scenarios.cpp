@@ -253,6 +253,24 @@ TEST_F(FlowScenario, AnInjectedCoderErrorFailsOnlyItsFrame) {
   EXPECT_EQ(client->For(next)[0].status, wire::kDone);
 }
 
+/// The host gave the image its extra heap: a command record that the host names in it is not
+/// taken, but its slot comes back empty, and the channel goes on.
+TEST_F(FlowScenario, ARecordInTheImagesOwnHeapIsReturnedUntaken) {
+  Start();
+  const vrn::wire::StartupBlock& block = image.host().startup_block();
+  ASSERT_GE(block.extra_heap_size, 0x1000u);
+  const uint32_t address = block.extra_heap_base + block.extra_heap_size - 0x1000;
+  std::optional<rig::Slot> answer;
+  image.host().channel("IO").Send({address, 20, 20}, [&](const rig::Slot& slot) { answer = slot; });
+  board.RunUntil([&] { return answer.has_value(); }, 100ms, "the slot back");
+  EXPECT_EQ(answer->address, address);
+  EXPECT_EQ(answer->length, 0u);
+  image.host().AwaitLog("is not in host memory");
+  const uint32_t start = client->Send(wire::CCENDRO_CMD_START, kOther, wire::kCodecH264);
+  client->AwaitCompletions(client->completions().size() + 1);
+  EXPECT_EQ(client->For(start).at(0).status, wire::kDone);
+}
+
 TEST_F(FlowScenario, IdsWithoutAHandlerAreReturnedUnansweredAndHoldNothingUp) {
   Start();
   const size_t before = client->completions().size();

@@ -67,12 +67,15 @@ MRL_status AdcSubscriptions::Unsubscribe(pmu_telemetry_client* client) {
 }
 
 void AdcSubscriptions::Rebuild() {
+  // A client's mask may have been rewritten since its subscribe clipped it (a failed subscribe
+  // leaves the table as it was): only the rows that the table has are merged.
+  const uint64_t rows = base::LowBits(channels().size());
   uint64_t mask = 0;
   uint32_t hardware = UINT32_MAX;
   uint32_t software = UINT32_MAX;
   for (const pmu_telemetry_client* client : clients_) {
     if (client == nullptr) continue;
-    mask |= client->channel_mask;
+    mask |= client->channel_mask & rows;
     hardware = std::min(hardware, client->hardware_period);
     software = std::min(software, client->software_period);
   }

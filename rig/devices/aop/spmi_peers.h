@@ -38,6 +38,8 @@ class BasebandModem : public SpmiSlave {
             size_t window = 64);
   /// Offers bytes as they stand, in one window.
   void SendRaw(std::vector<uint8_t> bytes);
+  /// Nothing is waiting for the hub to read.
+  bool idle() const { return outbox_.empty() && offered_.empty(); }
   /// Withholds the ready interrupt after the next window.
   void StallNextWindow() { stall_next_ = true; }
 

@@ -22,6 +22,8 @@ class HostRing {
   explicit HostRing(std::span<std::byte> bytes) : bytes_(bytes) {}
 
   explicit operator bool() const { return !bytes_.empty(); }
+  /// The ring as it lies in host memory, header first.
+  std::span<std::byte> bytes() const { return bytes_; }
   std::optional<Record> Read();
   /// False when there is no room.
   [[nodiscard]] bool Write(std::span<const std::byte> payload, uint32_t key, uint32_t word3 = 0);

@@ -64,7 +64,8 @@ void ClearZeroInitialisedData() {
 
 void BSP_init() { ArmSetVectorBase(hal::AddressOf(bsp_vectors).value()); }
 
-size_t backtrace(std::span<uint64_t> table) {
+// Never inlined: the frames that it skips include its own.
+[[gnu::noinline]] size_t backtrace(std::span<uint64_t> table) {
   // Only these may step from the fault's stack down to the task's; the others must climb.
   constexpr int kSkippedFrames = 3;
   const auto* frame = static_cast<const bsp::FrameRecord*>(__builtin_frame_address(0));

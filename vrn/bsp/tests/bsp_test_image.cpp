@@ -132,7 +132,8 @@ void RunJob() {
 
 }  // namespace
 
-void target_task() {
+// A frame of its own, so that the fault's backtrace names it.
+[[gnu::noinline]] void target_task() {
   RunJob();
   CTaskPool::instance->Terminate(0);
 }

@@ -358,6 +358,16 @@ const Malformed kMalformed[] = {
        return Request(hub, 0, Bytes(request), 3);
      },
      spu::kBadArgument},
+    // Above the addresses that the hub's tables hold: the reply must not land, with the high bit
+    // dropped, in the host's own rings of "misc".
+    {"a shared-memory reply above the physical addresses",
+     [](AopHost& hub) {
+       spu::wire::SharedMemoryRequest request{};
+       request.output_address = (uint64_t{1} << 61) | hub.endpoint("misc").allocation.address;
+       request.output_size = 256;
+       return Request(hub, 0, Bytes(request), 3);
+     },
+     spu::kBadArgument},
 };
 
 class MalformedScenario : public CoreScenario, public testing::WithParamInterface<Malformed> {};

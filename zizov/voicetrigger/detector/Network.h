@@ -23,8 +23,9 @@ class Network {
 
   const NetworkHeader& header() const { return header_; }
 
-  /// `in` holds the network's inputs, `out` its outputs.
-  void Forward(std::span<const float> in, std::span<float> out);
+  /// `in` holds the network's inputs, `out` its outputs. Never inlined: its scratch would join the
+  /// caller's frame and lie under the caller's other calls too.
+  [[gnu::noinline]] void Forward(std::span<const float> in, std::span<float> out);
 
  private:
   bool FitsTheStack() const;

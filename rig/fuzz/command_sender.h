@@ -1,0 +1,49 @@
+// A framework image's command channel, as a hostile host uses it: each command record lies in one
+// of a few host buffers, used in turn, and goes by reference on "IO"; its bytes, its slot, or both
+// are bent, or the record is rewritten while the firmware may be reading it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rig/board/board.h"
+#include "rig/fuzz/mutator.h"
+#include "rig/hosts/vrn/vrn_host.h"
+
+namespace rig {
+
+class CommandSender {
+ public:
+  enum class Bend { kNothing, kRecord, kSlot, kRewrite };
+
+  /// `record_size`: the largest record. `zero_argument`: whether a slot's argument of 0 still gets
+  /// its slot back; where it asks for no answer, the slot would stay the firmware's.
+  CommandSender(VrnHost& host, uint32_t record_size, bool zero_argument);
+
+  void Send(Mutator& m, std::vector<std::byte> record, Bend bend);
+  /// Mutations fall into the first bytes of a record, where most of its fields are; now and then
+  /// it is cut short.
+  static void MutateHead(Mutator& m, std::vector<std::byte>& record);
+
+ private:
+  /// More than the ring holds.
+  static constexpr size_t kRecords = 32;
+
+  Slot BentSlot(Mutator& m, Slot slot) const;
+
+  VrnHost& host_;
+  bool zero_argument_;
+  std::array<uint32_t, kRecords> records_{};
+  size_t next_ = 0;
+};
+
+/// A framework image that the host told to power down or to suspend stops its processor and waits
+/// for the power to go, or for a resume: a run that then waits for it has met that stop.
+std::optional<std::string> PowerDownStop(std::string_view failure);
+
+}  // namespace rig

@@ -1,0 +1,175 @@
+#include "rig/fuzz/hostile_host.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
+#include <CLI/CLI.hpp>
+#include <sanitizer/common_interface_defs.h>
+
+namespace rig {
+namespace {
+
+/// Where the run is, for the report of a failure that ends the process.
+struct Position {
+  std::string image;
+  uint64_t seed = 0;
+  uint64_t message = 0;
+  std::string way = "boot";
+};
+Position position;
+
+void PrintPosition() {
+  std::fprintf(stderr, "%s: finding at seed %llu, message %llu (%s); it replays with --seed %llu\n",
+               position.image.c_str(), static_cast<unsigned long long>(position.seed),
+               static_cast<unsigned long long>(position.message), position.way.c_str(),
+               static_cast<unsigned long long>(position.seed));
+}
+
+/// An assertion of the standard library aborts without the sanitizer's report.
+void OnAbort(int signal) {
+  __sanitizer_print_stack_trace();
+  PrintPosition();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+struct Limits {
+  uint64_t messages = 1'000'000;
+  double seconds = 0;  ///< Of real time; 0 for no limit.
+  uint64_t check_every = 4096;
+};
+
+struct Tally {
+  uint64_t sent = 0;
+  std::map<std::string, uint64_t> ways;
+  std::map<std::string, uint64_t> stops;
+};
+
+const Way& PickWay(Mutator& mutator, const std::vector<Way>& ways, unsigned total_weight) {
+  uint64_t pick = mutator.Below(total_weight);
+  for (const Way& way : ways) {
+    if (pick < way.weight) return way;
+    pick -= way.weight;
+  }
+  return ways.back();
+}
+
+class Shaker {
+ public:
+  Shaker(const Options& options, const Limits& limits)
+      : options_(options), limits_(limits), mutator_(options.seed) {}
+
+  /// Sends the messages, booting the image afresh after each prescribed stop. Throws a Failure
+  /// at a finding.
+  void Run() {
+    for (uint64_t boot = 0; !Done(); ++boot) {
+      Options options = options_;
+      options.seed = options_.seed + boot;
+      board_ = std::make_unique<Board>(options);
+      std::unique_ptr<HostileTarget> target = MakeHostileTarget(*board_);
+      position.way = "boot";
+      target->Boot();
+      try {
+        Shake(*target);
+        position.way = "main job";
+        target->CheckMainJob();
+        return;
+      } catch (const Failure& failure) {
+        const std::optional<std::string> stop =
+            target->PrescribedStop(failure.what(), position.way);
+        if (!stop) throw;
+        ++tally_.stops[*stop + ", after a " + position.way];
+        ++tally_.sent;
+      }
+    }
+  }
+
+  const Tally& tally() const { return tally_; }
+
+ private:
+  /// The clock is read every 256 messages only.
+  bool Done() const {
+    if (tally_.sent >= limits_.messages) return true;
+    return limits_.seconds > 0 && tally_.sent % 256 == 0 &&
+           std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count() >
+               limits_.seconds;
+  }
+
+  void Shake(HostileTarget& target) {
+    const std::vector<Way> ways = target.Ways();
+    unsigned total_weight = 0;
+    for (const Way& way : ways) total_weight += way.weight;
+    for (; !Done(); ++tally_.sent) {
+      const Way& way = PickWay(mutator_, ways, total_weight);
+      position.message = tally_.sent;
+      position.way = way.name;
+      ++tally_.ways[way.name];
+      way.send(mutator_);
+      target.Settle();
+      if ((tally_.sent + 1) % limits_.check_every == 0) {
+        position.way = "main job";
+        target.CheckMainJob();
+      }
+    }
+  }
+
+  Options options_;
+  Limits limits_;
+  Mutator mutator_;
+  std::unique_ptr<Board> board_;
+  Tally tally_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+}  // namespace
+}  // namespace rig
+
+int main(int argc, char** argv) {
+  using namespace rig;
+  // The program is bin/hostile_<image>.
+  const std::string program = std::filesystem::path(argv[0]).filename();
+  position.image = program.substr(program.find('_') + 1);
+
+  Options options;
+  Limits limits;
+  CLI::App app("Sends " + position.image + " mutations of valid traffic on each of its ways in");
+  app.add_option("--seed", options.seed, "Chooses every mutation and latency");
+  app.add_option("--messages", limits.messages, "How many mutated messages to send");
+  app.add_option("--seconds", limits.seconds, "Stop sending after this much real time");
+  app.add_option("--check-every", limits.check_every, "Messages between checks of the main job");
+  app.add_flag("--log", options.echo_log, "Show the firmware's log");
+  CLI11_PARSE(app, argc, argv);
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  position.seed = options.seed;
+  __sanitizer_set_death_callback(PrintPosition);
+  std::signal(SIGABRT, OnAbort);
+
+  const auto start = std::chrono::steady_clock::now();
+  Shaker shaker(options, limits);
+  const Tally& tally = shaker.tally();
+  const auto print_stops = [&] {
+    for (const auto& [stop, count] : tally.stops)
+      std::printf("  stopped as prescribed, %llu times: %s\n",
+                  static_cast<unsigned long long>(count), stop.c_str());
+  };
+  try {
+    shaker.Run();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    print_stops();
+    PrintPosition();
+    return EXIT_FAILURE;
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("%s: %llu messages from seed %llu in %.1f s, main job done after\n",
+              position.image.c_str(), static_cast<unsigned long long>(tally.sent),
+              static_cast<unsigned long long>(options.seed), seconds);
+  for (const auto& [way, count] : tally.ways)
+    std::printf("  %-24s %llu\n", way.c_str(), static_cast<unsigned long long>(count));
+  print_stops();
+  return EXIT_SUCCESS;
+}
