@@ -448,8 +448,8 @@ int CAVCController::ProcessPipeDone() {
     MappedMemory colocated(colocated_destination_, mbs * kColocatedRecord);
     if (colocated.mapped()) {
       CLogger::Log("stitch colo data encode_row_init %d\n", enc_.encode_row_init);
-      stitchColoData(colocated.bytes().subspan(enc_.pic_width_in_mbs * enc_.encode_row_init *
-                                               kColocatedRecord));
+      stitchColoData(colocated.bytes(),
+                     size_t{enc_.pic_width_in_mbs} * enc_.encode_row_init * kColocatedRecord);
     }
   }
   if (frame.done) {
