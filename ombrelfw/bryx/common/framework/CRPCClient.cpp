@@ -80,10 +80,10 @@ CRPCClient::CRPCClient(const char* name, CObject* parent, int priority, CChannel
   t2hHandle_ = t2hchIOMan_->RegisterByIndex(chT2H_, cmdSemaT2H);
   VRN_ASSERT_TEXT(t2hHandle_ != nullptr, "chT2H != 0");
   pPipe = new CPipe("CRPCClientPipe", this, kRequestPipeDepth);
-  VRN_ASSERT(pPipe != nullptr);
+  VRN_ASSERT_TEXT(pPipe != nullptr, "pPipe != 0");
   BindInput(0, pPipe);
   pPipeForNotification = new CPipe("CRPCClientPipe", this, kNotificationPipeDepth);
-  VRN_ASSERT(pPipeForNotification != nullptr);
+  VRN_ASSERT_TEXT(pPipeForNotification != nullptr, "pPipeForNotification != 0");
   BindInput(1, pPipeForNotification);
   powerControlNorm_ = -1;
   instance = this;
