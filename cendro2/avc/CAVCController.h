@@ -146,6 +146,7 @@ class CAVCController final : public CCENDROCommonController {
   /// The parameter blocks of the seven units, built afresh for each pipe context.
   struct McpuBlocks {
     wire::avc::MbInputBlock mb_input;
+    wire::avc::MbInputCostBlock mb_input_cost;
     wire::avc::MotionEstBlock motion_est;
     wire::avc::IntraEstBlock intra_est;
     wire::avc::ModeDecisionBlock mode_decision;
@@ -189,7 +190,8 @@ class CAVCController final : public CCENDROCommonController {
   void CollectFlatAreas(const wire::avc::CavlcBlock& cavlc, bool sps_pps_bits);
 
   static void GrowFlatAreas(FlatAreaState& flat, unsigned slot, uint32_t N, int32_t decrease);
-  void stitchColoData(std::span<std::byte> restart_row);
+  /// `restart` is the byte offset of the restart row in the co-located buffer.
+  void stitchColoData(std::span<std::byte> colocated, size_t restart);
   void DebugStats(const wire::CODED_DATA_HDR& header) const;
 
   // Coding tables and slice-header images (avc_tables.cpp).
@@ -218,7 +220,9 @@ class CAVCController final : public CCENDROCommonController {
   uint8_t source_option_ = 0;
   uint8_t recon_option_ = 0;
   uint8_t mcpu_start_option_ = 0;
-  uint8_t mcpu_feature_bytes_[3] = {};
+  /// +11013, +11014, +11266 and +11267 of the video parameters: feature bits 18, 8 and 0, and
+  /// bit 9 of the second word.
+  uint8_t mcpu_feature_bytes_[4] = {};
   std::array<uint32_t, wire::kMcpuCostWords> cost_words_{};
   std::array<uint8_t, wire::kTuningBlockSize> tuning_block_{};
   uint8_t data_rate_limit_ = 0;

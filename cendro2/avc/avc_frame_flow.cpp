@@ -187,8 +187,10 @@ int CAVCController::ProcessLRMEDone() {
       enc_.lrme_restart_row = 0;
     }
   }
-  Notify(NOTIFICATION_GET_LRME_STATS_DONE, enc_.frames[enc_.lrme_context_id].frame_number, true,
-         wire::kDone, 0);
+  // A pass that stopped early is not done: the flow runs the frame's pass again from the row
+  // after it.
+  Notify(NOTIFICATION_GET_LRME_STATS_DONE, enc_.frames[enc_.lrme_context_id].frame_number,
+         !enc_.low_res_me_enable || finished, wire::kDone, 0);
   return 1;
 }
 
@@ -446,8 +448,8 @@ int CAVCController::ProcessPipeDone() {
     MappedMemory colocated(colocated_destination_, mbs * kColocatedRecord);
     if (colocated.mapped()) {
       CLogger::Log("stitch colo data encode_row_init %d\n", enc_.encode_row_init);
-      stitchColoData(colocated.bytes().subspan(enc_.pic_width_in_mbs * enc_.encode_row_init *
-                                               kColocatedRecord));
+      stitchColoData(colocated.bytes(),
+                     size_t{enc_.pic_width_in_mbs} * enc_.encode_row_init * kColocatedRecord);
     }
   }
   if (frame.done) {

@@ -102,6 +102,7 @@ uint32_t CAVCController::CopyVideoParameters() {
   mcpu_feature_bytes_[0] = Video<uint8_t>(VP(mcpu_feature_bit18));
   mcpu_feature_bytes_[1] = Video<uint8_t>(VP(bSkipThrdEn));
   mcpu_feature_bytes_[2] = Video<uint8_t>(VP(bEnableLamdaMod));
+  mcpu_feature_bytes_[3] = Video<uint8_t>(VP(variance_modulation));
   pix_pck_ = Video<uint8_t>(VP(pix_pck));
   enc_.low_res_me_enable = Video<uint8_t>(VP(bLrmeEnabled)) != 0;
   enc_.second_fetch_enable = Video<uint8_t>(VP(second_engine)) != 0;

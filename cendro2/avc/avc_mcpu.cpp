@@ -19,7 +19,6 @@ constexpr uint32_t kUnitEnables[] = {0x117027C, 0x11902B4, 0x124A394, 0x126A114,
                                      0x128A498, 0x129A0D4, 0x12AA724, 0x12BA0CC, 0x12DA10C};
 constexpr uint32_t kColocatedRecord = 64;
 constexpr uint32_t kModeDecisionValue = 3, kModeDecisionConstant = 0x4126A0A4;
-constexpr uint32_t kCostTableWords = 1032;
 
 /// The constant table of MbInput with firmware data: rows of 16 bytes, each multiple of 8 from 0
 /// to 248 eight times. Rows 0 and 1 are the unit's own; the later pairs are theirs rotated, as the
@@ -58,27 +57,28 @@ void ReadBlock(hal::Window r, uint32_t address, Block& block, size_t size = size
 
 uint32_t CAVCController::FeatureWord() const {
   const bool p_slice = slice_->slice_type == SliceType::kP;
-  return enc_.mcpu_options[6] | (enc_.mode_table_enable ? 1u : 0u) << 1 |
-         (luma_variance_switches_[0] ? 1u : 0u) << 2 |
-         (enc_.mcpu_options[0] != 0 && p_slice ? 1u : 0u) << 4 |
-         (luma_variance_switches_[1] ? 1u : 0u) << 6 | enc_.mcpu_options[2] << 7 |
-         mcpu_feature_bytes_[1] << 8 | (disable_intra_mode_ != 0 ? 1u : 0u) << 9 |
-         enc_.mcpu_options[3] << 10 | (cost_table_option_ != 0 ? 1u : 0u) << 12 |
-         mcpu_feature_bytes_[0] << 18 |
-         (enc_.chroma_format_idc == 0 && pps_.entropy_coding_mode_flag == 1 ? 1u : 0u) << 20;
+  const auto bit = [](bool on, unsigned position) { return (on ? 1u : 0u) << position; };
+  return bit(mcpu_feature_bytes_[2] != 0, 0) | bit(enc_.mode_table_enable, 1) |
+         bit(luma_variance_switches_[0], 2) | bit(enc_.mcpu_options[0] != 0 && p_slice, 4) |
+         bit(luma_variance_switches_[1], 6) | bit(enc_.mcpu_options[2] != 0, 7) |
+         bit(mcpu_feature_bytes_[1] != 0, 8) | bit(disable_intra_mode_ != 0, 9) |
+         bit(enc_.mcpu_options[3] != 0, 10) | bit(cost_table_option_ != 0, 12) |
+         bit(mcpu_feature_bytes_[0] != 0, 18) |
+         bit(enc_.chroma_format_idc == 0 && pps_.entropy_coding_mode_flag == 1, 20);
 }
 
 uint32_t CAVCController::SecondFeatureWord(const wire::CENDRO_PICMGMT_PARAMS& picture) const {
-  return (enc_.qp_modulation_enable ? 1u : 0u) | (option_bytes_[0] != 0 ? 1u : 0u) << 2 |
-         (picture.rc_update.frame_option != 0 ? 1u : 0u) << 4 |
-         (enc_.mb_fw_data_enable ? 1u : 0u) << 5 |
-         (enc_.eStaticAreasLowQpSel != 0 && enc_.qp_modulation_enable ? 1u : 0u) << 6 |
-         (enc_.bFlatAreaLowQpEn ? 1u : 0u) << 7 | (enc_.bExtremeLumaQPModEn ? 1u : 0u) << 8 |
-         (mcpu_feature_bytes_[2] != 0 ? 1u : 0u) << 9;
+  const auto bit = [](bool on, unsigned position) { return (on ? 1u : 0u) << position; };
+  return bit(enc_.qp_modulation_enable, 0) | bit(option_bytes_[0] != 0, 2) |
+         bit(picture.rc_update.frame_option != 0, 4) | bit(enc_.mb_fw_data_enable, 5) |
+         bit(enc_.eStaticAreasLowQpSel != 0 && enc_.qp_modulation_enable, 6) |
+         bit(enc_.bFlatAreaLowQpEn, 7) | bit(enc_.bExtremeLumaQPModEn, 8) |
+         bit(mcpu_feature_bytes_[3] != 0, 9);
 }
 
 void CAVCController::PrepareSliceBlocks(avc::CavlcBlock& cavlc, avc::MbInputBlock& mb_input) {
   if (enc_.firmware_cavlc_headers) {
+    cavlc.firmware_headers = 1;
     cavlc.header_records = prepSlicHeaderForCavlc();
     std::memcpy(cavlc.records, enc_.cavlc_headers.data(),
                 cavlc.header_records * sizeof(CavlcSliceHeaderRecord));
@@ -141,6 +141,7 @@ void CAVCController::ConfigureMCPUs(const wire::CENDRO_PICMGMT_PARAMS& picture) 
   const uint32_t qp = enc_.qp[enc_.lookAheadPassRcIndex != 0];
   b.mb_input.qp = qp;
   ModulateStaticAreas(picture, b.motion_est);
+  b.mb_input.qp_modulation.mode = b.motion_est.map_mode;
   FilterAverageVariance(picture);
   FillQpTables(picture, b.mb_input.qp_modulation);
   FillFlatAreas(b.mb_input.qp_modulation);
@@ -237,8 +238,14 @@ void CAVCController::WriteUnitBlocks(uint32_t features, uint32_t second) {
     CLogger::Log(
         "    qpmod data offset = 0x%08x, feature offset = 0x%08x, validmb width = 0x%08x, mbi "
         "stats size = %d ",
-        344, 0, 592, 184);
-    for (uint32_t i = 0; i < kCostTableWords; i += 4) r.write32(0x1161BF8 + i, 0);
+        static_cast<int>(offsetof(avc::MbInputCostBlock, qp_modulation)),
+        static_cast<int>(offsetof(avc::MbInputCostBlock, features)),
+        static_cast<int>(offsetof(avc::MbInputCostBlock, visible_width_in_mbs)), 184);
+    avc::MbInputCostBlock& cost = b.mb_input_cost;
+    cost.features = features;
+    cost.qp_modulation = b.mb_input.qp_modulation;
+    cost.visible_width_in_mbs = b.mb_input.visible_width_in_mbs;
+    WriteBlock(r, avc::kMbInputCostBlock, cost);
   }
   r.write32(avc::kMotionEstFeatures, features);
   WriteBlock(r, avc::kMotionEstFeatures + 4, b.motion_est);
@@ -367,14 +374,16 @@ bool CAVCController::CollectCavlcBits(const avc::CavlcBlock& cavlc) {
   return sps_pps_bits;
 }
 
-void CAVCController::stitchColoData(std::span<std::byte> restart_row) {
+void CAVCController::stitchColoData(std::span<std::byte> colocated, size_t restart) {
   Print("+ CAVCController::stitchColoDataAvc\n");
   constexpr uint32_t kRecords = 24, kBefore = 12;
   constexpr uint8_t kFrom[kRecords] = {12, 0,  1, 2, 13, 3,  4,  5,  14, 15, 6,  7,
                                        16, 17, 8, 9, 18, 19, 20, 10, 21, 22, 23, 11};
-  // `restart_row` begins at the restart row; the records before it lie in front of the span.
-  std::byte* const first = restart_row.data() - kBefore * kColocatedRecord;
-  if (restart_row.size() < (kRecords - kBefore) * kColocatedRecord) return;
+  // The 24 records around the restart row must all lie in the buffer.
+  if (restart < kBefore * kColocatedRecord || restart > colocated.size() ||
+      colocated.size() - restart < (kRecords - kBefore) * kColocatedRecord)
+    return;
+  std::byte* const first = colocated.data() + restart - kBefore * kColocatedRecord;
   std::array<std::byte, kRecords * kColocatedRecord> copy;
   std::memcpy(copy.data(), first, copy.size());
   for (uint32_t d = 0; d < kRecords; ++d)

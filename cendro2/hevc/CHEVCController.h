@@ -229,7 +229,8 @@ class CHEVCController final : public CCENDROCommonController {
   void ProgramLowResResults(PipeRun run);
   void ProgramReferences(const wire::CENDRO_PICMGMT_PARAMS& picture, uint32_t l0, uint32_t l1);
   void ProgramSlot(const wire::PicMgmtReferenceList& list, bool list1, uint32_t index, unsigned s);
-  void ProgramReferenceAddresses(const wire::PicMgmtReferenceList& list, unsigned entry,
+  /// A list-0 entry's luma words go to slot 1 as well when the search range doubles slot 0.
+  void ProgramReferenceAddresses(const wire::PicMgmtReferenceList& list, bool list1, unsigned entry,
                                  unsigned s);
   void ProgramSearchWords();
   void ProgramContextHeight(PipeRun run);

@@ -21,7 +21,20 @@ enum Nal : uint32_t {
 };
 constexpr int32_t kUnsetPoc = -256;
 constexpr uint8_t kNoId = 0xFF;
-constexpr uint32_t kHighestType = 11;
+
+/// The frame types that code a picture: I, P, B, IDR and B used as a reference.
+bool IsCodedType(FrameType type) {
+  switch (type) {
+    case FrameType::kI:
+    case FrameType::kP:
+    case FrameType::kB:
+    case FrameType::kIdr:
+    case FrameType::kReferenceB:
+      return true;
+    default:
+      return false;
+  }
+}
 
 int32_t Clip3(int32_t low, int32_t high, int32_t value) { return std::clamp(value, low, high); }
 
@@ -46,8 +59,7 @@ bool HevcSliceSetup::CENDRO_HEVC_Update_POClsb_SliceType(HEVC_SLICE_HEADER_PARAM
                                                          uint32_t hierarchical_poc,
                                                          uint32_t hierarchical_mode,
                                                          uint32_t max_pic_order_cnt_lsb) const {
-  const auto code = static_cast<uint32_t>(type);
-  if (code > kHighestType) {
+  if (!IsCodedType(type)) {
     CLogger::Log("CENDRO ERROR: CENDRO_HEVC_Update_POClsb_SliceType frametype not recognized\n");
     return false;
   }
@@ -66,13 +78,9 @@ bool HevcSliceSetup::CENDRO_HEVC_Update_POClsb_SliceType(HEVC_SLICE_HEADER_PARAM
     case FrameType::kP:
       slice.slice_type = SliceType::kP;
       return true;
-    case FrameType::kB:
-    case FrameType::kReferenceB:
+    default:  // B, and B used as a reference.
       slice.slice_type = SliceType::kB;
       return true;
-    default:
-      CLogger::Log("CENDRO ERROR: CENDRO_HEVC_Update_POClsb_SliceType frametype not recognized\n");
-      return false;
   }
 }
 

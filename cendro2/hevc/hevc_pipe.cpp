@@ -119,7 +119,7 @@ void CHEVCController::setPipe4PFrame(const wire::CENDRO_PICMGMT_PARAMS& picture)
   ProgramNeighbourRestart();
   ProgramLowResResults(PipeRun::kFastP);
   for (uint32_t i = 0; i < std::min(l0_count_, 4u); ++i)
-    ProgramReferenceAddresses(picture.references[0], i, i);
+    ProgramReferenceAddresses(picture.references[0], false, i, i);
   ProgramSearchWords();
   ProgramContextHeight(PipeRun::kFastP);
   ProgramSource(picture, PipeRun::kFastP);

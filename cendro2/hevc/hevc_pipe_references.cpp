@@ -123,7 +123,7 @@ void CHEVCController::ProgramSlot(const wire::PicMgmtReferenceList& list, bool l
   if (!lrme_enabled_)
     r.write32(kLowResReference + kChannelStride * s,
               luma_shadows_[s] | uint32_t{low_res_attribute_} << 16);
-  ProgramReferenceAddresses(list, index, s);
+  ProgramReferenceAddresses(list, list1, index, s);
   r.write32(0x11206C0 + 0x80 * s, kOn);
   r.write32(0x1120700 + 0x80 * s, kOn);
   if (!lrme_enabled_) {
@@ -132,7 +132,7 @@ void CHEVCController::ProgramSlot(const wire::PicMgmtReferenceList& list, bool l
   }
 }
 
-void CHEVCController::ProgramReferenceAddresses(const wire::PicMgmtReferenceList& list,
+void CHEVCController::ProgramReferenceAddresses(const wire::PicMgmtReferenceList& list, bool list1,
                                                 unsigned entry, unsigned s) {
   const hal::Window r = registers();
   Print("HEVC COMMON:: encoder_ref_addr_luma_msb[%d][%d] = 0x%08x lsb = 0x%08x\n", s, entry,
@@ -152,7 +152,7 @@ void CHEVCController::ProgramReferenceAddresses(const wire::PicMgmtReferenceList
     }
   };
   luma_words(kReferenceLuma + kChannelStride * s);
-  if (DuplicatesFirstSlot(search_range_)) luma_words(kReferenceLuma + kChannelStride);
+  if (!list1 && DuplicatesFirstSlot(search_range_)) luma_words(kReferenceLuma + kChannelStride);
   if (enc_.chroma_format_idc != 0) {
     const uint32_t chroma = kReferenceChroma + kChannelStride * s;
     r.write32(chroma + 0x0C, list.chroma_msb[entry]);

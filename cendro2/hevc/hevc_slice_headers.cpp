@@ -63,7 +63,7 @@ uint32_t CHEVCController::WriteSliceHeadersHevc(const sCCendroTranscodeDoneInter
   const uint32_t n = transcode_rows_;
   uint32_t total = 0;
   if (slice.slice_ctbs == 0) {
-    if (n == 0) return 0;
+    // A run of no rows writes no header and ends as every run does.
     const SliceLayout layout = LayoutOf(slice);
     const uint32_t b = std::max(slice.segment_rows, 1u);
     uint32_t k = slice_count_ >= report.position_count ? slice_count_ - report.position_count : 0;
@@ -85,6 +85,14 @@ uint32_t CHEVCController::WriteSliceHeadersHevc(const sCCendroTranscodeDoneInter
       const uint32_t map_row = address / width;
       slice.dependent_slice_segment_flag =
           address != 0 && SliceOfRow(layout, map_row) == SliceOfRow(layout, map_row - 1);
+      // A parameter set without dependent segments would make it a slice of its own, whose
+      // decoder starts its contexts afresh where the coders went on: the frame cannot be coded.
+      if (slice.dependent_slice_segment_flag &&
+          records_->pps.dependent_slice_segments_enabled_flag == 0) {
+        CLogger::Log("CHEVCController: segment at %d inside a slice without dependent segments\n",
+                     address);
+        refused_[enc_.transcode_context_id] = wire::kInvalidParameters;
+      }
       const uint32_t bits = WriteHeader(slice, sets, header, k, slice.header_addresses[k % 256]);
       // Under a data-rate limit the headers count with the slice data.
       if (enc_.rate_control_flag != CENDRO_RC_OFF && data_rate_limit_)
@@ -122,6 +130,8 @@ uint32_t CHEVCController::WriteSliceHeadersHevc(const sCCendroTranscodeDoneInter
       slice.offset_len_minus1 = largest;
       CLogger::Print("Pos: %d, numEntryPointOffsets: %d offset_len_minus1 %d\n", start,
                      slice.num_entry_point_offsets, largest);
+      for (uint32_t i = 0; i < slice.num_entry_point_offsets; ++i)
+        CLogger::Print("\t%d : %d\n", i, slice.entry_point_offsets[i]);
       slice.slice_segment_address = start;
       slice.first_slice_segment_in_pic_flag = start == 0;
       slice.dependent_slice_segment_flag = 0;

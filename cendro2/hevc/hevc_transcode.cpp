@@ -13,6 +13,8 @@ namespace {
 constexpr uint32_t kOn = 0x80000001;
 constexpr uint32_t kUnitStride = 0x400;
 constexpr uint32_t kRowAlignment = 64;
+/// The verbose-mask bit that a coder's set-up prints by, whatever the controller's own switch.
+constexpr uint32_t kVerboseTranscoders = 1u << 5;
 
 }  // namespace
 
@@ -112,9 +114,11 @@ void CHEVCController::SetTranscode(unsigned unit) {
   const HEVC_PICTURE_HEADER_PARAMS& pps = records_->pps;
   const HevcPipeContext& current = context(enc_.transcode_context_id);
   const HEVC_SLICE_HEADER_PARAMS& slice = current.slice;
+  const PrintSwitchScope prints(*this, (enc_.verbose & kVerboseTranscoders) != 0);
   Print("+ CHEVCController::SetTranscode xc_index:%d\n", unit);
   r.write32(0x13F0528 + u, 0);
   r.write32(0x13F020C + u, PictureSizeWord(0x1FFF));
+  Print("HEVC_XCCONFIG0_PICSIZE + %x: %x\n", u, PictureSizeWord(0x1FFF));
   r.write32(0x13F0210 + u, (sps.chroma_format_idc & 3) |
                                (sps.log2_min_luma_coding_block_size_minus3 & 3) << 4 |
                                (sps.log2_diff_max_min_luma_coding_block_size & 3) << 6 |
@@ -266,12 +270,13 @@ void CHEVCController::CollectDataFromTranscode(const sCCendroTranscodeDoneIntern
     entry.size += bytes_to_remove_;
   }
   bytes_to_remove_ = 0;
+  Print("slice count %d\n", report.position_count);
   for (uint32_t i = 0; i < report.position_count; ++i) Print("slice pos %d\n", report.positions[i]);
+  Print("size count %d\n", report.size_count);
   for (uint32_t i = 0; i < report.size_count; ++i) Print("size %d\n", report.sizes[i]);
   StitchRun(report);
   // Each position starts a slice of the table; without any the run continues the last one.
   if (report.position_count != 0) {
-    const uint32_t first = slice_count_;
     for (uint32_t i = 0; i < report.position_count && slice_count_ < wire::kSliceEntries; ++i) {
       if (i > 0) {
         const uint32_t bytes = report.positions[i] - report.positions[i - 1];
@@ -283,12 +288,14 @@ void CHEVCController::CollectDataFromTranscode(const sCCendroTranscodeDoneIntern
     const uint32_t last = report.positions[report.position_count - 1];
     header.slices[slice_count_ - 1].size = run_bytes_ - last;
     current_address_ += run_bytes_ - last;
-    (void)first;
   } else if (slice_count_ != 0) {
     header.slices[slice_count_ - 1].size += run_bytes_;
     current_address_ += run_bytes_;
   }
   Print("[last]: slice_count = %d, remove = %d\n", slice_count_, bytes_to_remove_);
+  Print("slice count is:%d\n", slice_count_);
+  for (uint32_t i = 0; i < slice_count_; ++i)
+    Print("slice %d offset %d\n", i, header.slices[i].size);
   if (enc_.rate_control_flag != CENDRO_RC_OFF) BookTranscodedBits(header);
   Print("- CHEVCController::CollectDataFromTranscode\n");
 }

@@ -22,12 +22,27 @@ class CCENDROFilterBase : public CFilter {
   [[gnu::format(printf, 2, 3)]] int Print(const char* format, ...) const;
   bool verbose() const { return verbose_; }
 
+  /// Holds the print switch at `on` for its scope and gives back the one before.
+  class PrintSwitchScope {
+   public:
+    PrintSwitchScope(CCENDROFilterBase& owner, bool on) : owner_(owner), saved_(owner.verbose_) {
+      owner_.verbose_ = on;
+    }
+    ~PrintSwitchScope() { owner_.verbose_ = saved_; }
+    PrintSwitchScope(const PrintSwitchScope&) = delete;
+    PrintSwitchScope& operator=(const PrintSwitchScope&) = delete;
+
+   private:
+    CCENDROFilterBase& owner_;
+    const bool saved_;
+  };
+
   /// Posts {type, payload} on output `pipe` without waiting. A longer payload is cut to
   /// kMaxPayload. Answers the post's result.
   int SendNotification(size_t pipe, uint32_t type, const void* payload, size_t length);
 
  private:
-  const bool verbose_;
+  bool verbose_;
 };
 
 }  // namespace cendro

@@ -95,7 +95,9 @@ struct CavlcBlock {
   uint32_t mbs_per_slice;  ///< 0: the MbInput block's slice map holds the slices.
   uint32_t header_records;
   uint8_t records[16][68];
-  uint8_t reserved1[1264 - 132 - 16 * 68];
+  /// The client's firmware-header option (1) with the records above.
+  uint32_t firmware_headers;
+  uint8_t reserved1[1264 - 136 - 16 * 68];
 };
 static_assert(sizeof(CavlcBlock) == kCavlcBlockSize && offsetof(CavlcBlock, features) == 112 &&
               offsetof(CavlcBlock, second_features) == 116);
@@ -158,6 +160,20 @@ struct MbInputBlock {
 };
 static_assert(offsetof(MbInputBlock, reserved) == 444 &&
               sizeof(MbInputBlock) == kMbInputBlockSize + kMbInputConstants);
+
+/// With the cost-table option MbInput takes this block too, cleared but for the fields below.
+inline constexpr uint32_t kMbInputCostBlock = 0x1161BF8;
+struct MbInputCostBlock {
+  uint32_t features;
+  uint8_t reserved0[340];
+  QpModulationData qp_modulation;
+  uint8_t reserved1[592 - 488];
+  uint32_t visible_width_in_mbs;
+  uint8_t reserved2[1032 - 596];
+};
+static_assert(sizeof(MbInputCostBlock) == 1032 &&
+              offsetof(MbInputCostBlock, qp_modulation) == 344 &&
+              offsetof(MbInputCostBlock, visible_width_in_mbs) == 592);
 
 /// The MbInput unit's results, from its feature word on: the blocks' firmware data and the
 /// frame's luma variance.

@@ -93,7 +93,7 @@ TEST_P(Allocation, NothingIsAllocatedAfterStartUp) {
   EXPECT_EQ(HeapAllocations(), ready);
 }
 
-TEST_P(Allocation, AHundredSleepsAfterWorkLoseDoubleAndTakeNothingNativeOnly) {
+TEST_P(Allocation, AHundredSleepsAfterWorkLoseDoubleAndTakeNothing) {
   constexpr uint32_t kCycles = 100, kJobs = 3, kStamp = 50;
   StartManaged();
   // The GPU goes off as soon as each cycle's work is done.

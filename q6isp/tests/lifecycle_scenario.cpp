@@ -116,7 +116,7 @@ TEST_F(Lifecycle, ResumesAgainAndAgainThenDumpsOnRequest) {
   EXPECT_EQ(camera.core().state(), rig::Core::State::kStopped);
 }
 
-TEST_F(Lifecycle, AHundredSuspendsAndResumesLoseDoubleAndKeepNothingNativeOnly) {
+TEST_F(Lifecycle, AHundredSuspendsAndResumesLoseDoubleAndKeepNothing) {
   constexpr int kCycles = 100, kCallsACycle = 4;
   constexpr std::string_view kResumed = "------- Resumed -------\n";
   // What the heap holds, without its high-water marks.

@@ -38,6 +38,20 @@ class AvcScenario : public rig::EncoderScenario<AvcStream> {
   std::vector<uint32_t> Encode(uint32_t frames, uint32_t type = kFirmwareDecides) {
     return rig::EncodeHeld(AvcLoop(type), frames);
   }
+  /// For pictures of 14 rows in contexts of 4, which the firmware raises to 6: a frame's pass
+  /// stops at row 5, short of the picture's end at 15 (14 rounded up to 16, less one), and
+  /// resumes at restart row 6 for the 8 rows left (8 - 4 is below 6), which end the picture. The
+  /// first frame's pass comes before any pipe start has given the context height, so it takes
+  /// the whole picture (14 rows, rounded up to 16) and runs again from the pipe's restart row 6.
+  void ExpectLowResolutionPassesInTwoParts(uint32_t frames) {
+    using Pass = rig::EncoderBlock::LrmePass;
+    std::vector<Pass> expected = {{.first_row = 0, .rows = 16, .last_row = 15}};
+    for (uint32_t n = 0; n < frames; ++n) {
+      if (n != 0) expected.push_back({.first_row = 0, .rows = 6, .last_row = 5});
+      expected.push_back({.first_row = 6, .rows = 8, .last_row = 15});
+    }
+    EXPECT_THAT(image.encoder().lrme_passes(), ElementsAreArray(expected));
+  }
   /// Ends with a COMPLETE; answers the display numbers in the order the frames ended.
   std::vector<uint32_t> EncodeWithReordering(uint32_t frames) {
     return rig::EncodeWithReordering(AvcLoop(kFirmwareDecides), frames);
@@ -61,6 +75,12 @@ TEST_F(AvcScenario, FixedQpByTypeDecodesExactlyWithAnIdrEveryPeriod) {
     EXPECT_EQ(fields.at("slice_qp_delta") + 26, idr ? 22 : 27) << "frame " << n;
     EXPECT_EQ(fields.at("frame_num"), static_cast<int64_t>((n % 30) % 16)) << "frame " << n;
   }
+}
+
+// The flag knows off, on and fixed QP by slice type; any other value has no rate control to run.
+TEST_F(AvcScenario, AnUnknownRateControlFlagFailsInit) {
+  Start({.rate_control_flag = 3});
+  EXPECT_EQ(InitStatus(), wire::kInvalidParameters);
 }
 
 TEST_F(AvcScenario, HostChosenReferencesWithoutRateControlDecodeExactly) {
@@ -293,8 +313,10 @@ TEST_P(AvcStaticAreas, GetALowerQpThatGrowsWithEveryMap) {
   const uint32_t lower_delta_qp = avc::kMbInputBlock + offsetof(avc::MbInputBlock, qp_modulation) +
                                   offsetof(avc::QpModulationData, LowerDeltaQP);
   const uint32_t map_mode = avc::kMotionEstFeatures + 4 + offsetof(avc::MotionEstBlock, map_mode);
+  const uint32_t mb_input_mode = avc::kMbInputBlock + offsetof(avc::MbInputBlock, qp_modulation) +
+                                 offsetof(avc::QpModulationData, mode);
   std::vector<int32_t> lowered;
-  std::vector<uint32_t> modes;
+  std::vector<uint32_t> modes, mb_input_modes;
   for (uint32_t n = 0; n < 13; ++n) {
     const std::vector<uint8_t> picture = LeftColumnsStatic(width(), height(), n);
     source.insert(source.end(), picture.begin(), picture.end());
@@ -305,11 +327,13 @@ TEST_P(AvcStaticAreas, GetALowerQpThatGrowsWithEveryMap) {
     stream->Collect(client->AreaOf(plane));
     lowered.push_back(static_cast<int32_t>(units.Peek32(lower_delta_qp)));
     modes.push_back(units.Peek32(map_mode));
+    mb_input_modes.push_back(units.Peek32(mb_input_mode));
   }
   ExpectExactDecode();
   // Maps at frames 3, 6, 9 and 12, from the flags of the three frames before each. Frame 0's
   // empty map has the QP change from the default 26 to 22.
   EXPECT_THAT(modes, ElementsAreArray({1u, 0u, 0u, 1u, 0u, 0u, 1u, 0u, 0u, 1u, 0u, 0u, 1u}));
+  EXPECT_EQ(mb_input_modes, modes) << "MbInput takes the map mode with LowerDeltaQP";
   EXPECT_THAT(lowered, ElementsAreArray({-4, 0, 0, 0, 0, 0, 4, 0, 0, 8, 0, 0, 12}));
   // Columns 0 to 2, and column 3 in the top and bottom rows, whose neighbours are half static.
   constexpr uint32_t kMap[6] = {0xF, 0x7, 0x7, 0x7, 0x7, 0xF};
@@ -326,6 +350,96 @@ TEST_P(AvcStaticAreas, GetALowerQpThatGrowsWithEveryMap) {
 
 INSTANTIATE_TEST_SUITE_P(Selection, AvcStaticAreas, testing::Values(1u, 2u),
                          [](const auto& info) { return info.param == 1 ? "Own" : "Task"; });
+
+/// Reads a slice-header record of the encoder CPUs, whose bytes carry their bits reversed.
+class ReversedBits {
+ public:
+  ReversedBits(rig::Storage& storage, uint32_t address) : storage_(storage), address_(address) {}
+  uint32_t Read(unsigned count) {
+    uint32_t value = 0;
+    for (unsigned i = 0; i < count; ++i, ++position_) {
+      const uint32_t word = storage_.Peek32(address_ + position_ / 32 * 4);
+      const uint32_t byte = word >> (position_ % 32 / 8 * 8) & 0xFF;
+      value = value << 1 | (byte >> (position_ % 8) & 1);
+    }
+    return value;
+  }
+  uint32_t ReadExpGolomb() {
+    unsigned zeros = 0;
+    while (Read(1) == 0) ++zeros;
+    return (1u << zeros) - 1 + Read(zeros);
+  }
+
+ private:
+  rig::Storage& storage_;
+  uint32_t address_;
+  uint32_t position_ = 0;
+};
+
+// The client's option bytes reach the encoder CPUs as single feature bits: +11266 is bit 0 of
+// the feature word and +11267 bit 9 of the second; +11013 and +11014 (bits 18 and 8) count as
+// set whatever their value. The cost-table option hands MbInput its second block, and firmware
+// slice headers give CAVLC one record a slice: the NAL byte, first_mb_in_slice, the header.
+class AvcOptionBytes : public AvcScenario, public testing::WithParamInterface<bool> {};
+
+TEST_P(AvcOptionBytes, ReachTheEncoderCpusAsTheirOwnFeatureBits) {
+  const bool second_byte = GetParam();
+  image.Boot();
+  client.emplace(image.host());
+  stream.emplace(image.memory(), AvcStream::Settings{.rate_control_flag = 2, .slice_rows = 2});
+  client->Config(kClient, wire::kCodecH264, config);
+  std::vector<std::byte> video = stream->VideoParameters();
+  auto& parameters = *reinterpret_cast<wire::CENDRO_VIDEO_PARAMS*>(video.data());
+  parameters.bEnableLamdaMod = second_byte ? 0 : 1;
+  parameters.variance_modulation = second_byte ? 1 : 0;
+  parameters.mcpu_feature_bit18 = 2;
+  parameters.bSkipThrdEn = 2;
+  parameters.bAlternateMode = 1;
+  parameters.firmware_headers = 1;
+  client->Init(kClient, wire::kCodecH264, video);
+  client->AwaitCompletions(2);
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  Encode(2);
+  ExpectExactDecode();
+
+  namespace avc = wire::avc;
+  rig::Storage& units = image.encoder();
+  const uint32_t features = units.Peek32(avc::kMbInputFeatures);
+  const uint32_t second = units.Peek32(avc::kMbInputBlock);
+  constexpr uint32_t kChecked = 1u << 0 | 1u << 8 | 1u << 9 | 1u << 12 | 1u << 18 | 1u << 19;
+  EXPECT_EQ(features & kChecked, (second_byte ? 0u : 1u) | 1u << 8 | 1u << 12 | 1u << 18);
+  EXPECT_EQ(second & 1u << 9, second_byte ? 1u << 9 : 0u);
+
+  EXPECT_EQ(units.Peek32(avc::kMbInputCostBlock), features);
+  EXPECT_EQ(
+      units.Peek32(avc::kMbInputCostBlock + offsetof(avc::MbInputCostBlock, visible_width_in_mbs)),
+      128u / 16);
+  const uint32_t modulation = avc::kMbInputBlock + offsetof(avc::MbInputBlock, qp_modulation);
+  for (uint32_t i = 0; i < sizeof(avc::QpModulationData); i += 4)
+    EXPECT_EQ(
+        units.Peek32(avc::kMbInputCostBlock + offsetof(avc::MbInputCostBlock, qp_modulation) + i),
+        units.Peek32(modulation + i))
+        << "QP modulation byte " << i;
+
+  // The last frame is a reference P: nal_ref_idc 1, type 1. Slices start at rows 0, 2 and 4, MBs
+  // 0, 16 and 32.
+  EXPECT_EQ(units.Peek32(avc::kCavlcBlock + offsetof(avc::CavlcBlock, header_records)), 3u);
+  EXPECT_EQ(units.Peek32(avc::kCavlcBlock + offsetof(avc::CavlcBlock, firmware_headers)), 1u);
+  constexpr uint32_t kFirstMbs[3] = {0, 16, 32};
+  const auto slices = SliceHeaders();
+  ASSERT_EQ(slices.size(), 6u);
+  for (uint32_t k = 0; k < 3; ++k) {
+    const uint32_t record = avc::kCavlcBlock + offsetof(avc::CavlcBlock, records) + 68 * k;
+    ReversedBits bits(units, record + 4);
+    EXPECT_EQ(bits.Read(8), 0x21u) << "record " << k;
+    EXPECT_EQ(bits.ReadExpGolomb(), kFirstMbs[k]) << "record " << k;
+    // Then the header as the stream carries it.
+    EXPECT_EQ(bits.ReadExpGolomb(), slices[3 + k].fields.at("slice_type")) << "record " << k;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Byte, AvcOptionBytes, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Second" : "First"; });
 
 TEST_F(AvcScenario, HeaderBufferTooSmallFailsInitAndLaterFramesAreRefused) {
   Start({.header_buffer_size = 8});
@@ -356,6 +470,7 @@ TEST_P(AvcRestarts, ARestartInsideASliceStartsOneAndItsPaddingIsDropped) {
   EXPECT_EQ(std::ranges::count(statuses, wire::kDone), 4);
   EXPECT_EQ(image.encoder().counts().avc_pipe_runs, 8u);
   ExpectExactDecode();
+  if (GetParam()) ExpectLowResolutionPassesInTwoParts(4);
   const auto slices = SliceHeaders();
   ASSERT_EQ(slices.size(), 16u);
   constexpr int64_t kFirstMbs[] = {0, 40, 48, 80};

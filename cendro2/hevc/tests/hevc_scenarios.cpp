@@ -838,15 +838,57 @@ TEST_F(HevcScenario, ThreeSlicesOfDependentSegmentsDecodeExactly) {
   EXPECT_EQ(image.encoder().Peek32(seb5 + offsetof(wire::HevcSeb5Image, slice_map)), 0x01010000u);
 }
 
+// A segment a coding-tree row while the picture parameter set allows no dependent segments: a
+// segment that begins inside a slice cannot be coded, so such frames are refused; where every
+// segment begins a slice of its own (a slice a row) the frames are coded as plain slices at
+// blocks 0, 4 and 8 of 4 a row.
+class HevcSegmentsWithoutDependentOnes : public HevcScenario,
+                                         public testing::WithParamInterface<uint32_t> {};
+
+TEST_P(HevcSegmentsWithoutDependentOnes, AreRefusedInsideASliceAndCodedAsSlicesElsewhere) {
+  const uint32_t slice_rows = GetParam();
+  Start({.qp = {22, 27},
+         .idr_period = 30,
+         .rate_control_flag = 2,
+         .slice_rows = slice_rows,
+         .segment_rows = 1,
+         .adjust = [](wire::CENDRO_VIDEO_PARAMS& video) {
+           video.codec.hevc.PPSParams.dependent_slice_segments_enabled_flag = 0;
+         }});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  if (slice_rows == 0) {
+    EXPECT_THAT(Encode(3), testing::Each(wire::kInvalidParameters));
+    return;
+  }
+  EXPECT_THAT(Encode(3), testing::Each(wire::kDone));
+  ExpectExactDecode();
+  const auto slices = SliceHeaders();
+  ASSERT_EQ(slices.size(), 3u * 3u);
+  for (size_t k = 0; k < slices.size(); ++k) {
+    const auto& fields = slices[k].fields;
+    EXPECT_EQ(fields.at("first_slice_segment_in_pic_flag"), k % 3 == 0 ? 1 : 0) << k;
+    if (k % 3 != 0)
+      EXPECT_EQ(fields.at("slice_segment_address"), static_cast<int64_t>(k % 3) * 4) << k;
+    EXPECT_EQ(fields.count("dependent_slice_segment_flag"), 0u) << k;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(SliceRows, HevcSegmentsWithoutDependentOnes, testing::Values(0u, 1u),
+                         [](const testing::TestParamInfo<uint32_t>& info) {
+                           return info.param == 0 ? "OneSlice" : "ASliceARow";
+                         });
+
 // 16 macroblock rows in slices of three coding-tree rows, a segment a row; contexts of 8 rows, so
 // each frame stops at coding-tree row 4, inside the second slice, and the pipe resumes it in the
 // other context. The resumed run continues the slice with a dependent segment, from the
 // picture's own references and buffers, and the padding that realigns its output is dropped.
+// The separate low-resolution pass stops and resumes with the pipe.
 TEST_F(HevcScenario, AFrameResumedInTheOtherContextContinuesItsSliceAndDecodesExactly) {
   Start({.height = 256,
          .qp = {22, 27},
          .idr_period = 30,
          .rate_control_flag = 2,
+         .separate_lrme = true,
          .slice_rows = 3,
          .segment_rows = 1,
          .context_rows = 8});
@@ -856,6 +898,16 @@ TEST_F(HevcScenario, AFrameResumedInTheOtherContextContinuesItsSliceAndDecodesEx
   EXPECT_EQ(image.encoder().counts().hevc_pipe_runs, 8u);
   ExpectExactDecode();
   ExpectRowSegments(4, 8, [](int64_t row) { return row % 3 != 0; });
+  // The separate low-resolution pass stops with each context too: rows 0 to 7 of 16, short of
+  // the picture's last row 15 (16 rounded up to four rows, less one), then from restart row 8
+  // (the row after 7) for its 8 rows, to the end.
+  using Pass = rig::EncoderBlock::LrmePass;
+  std::vector<Pass> passes;
+  for (int frame = 0; frame < 4; ++frame) {
+    passes.push_back({.first_row = 0, .rows = 8, .last_row = 7});
+    passes.push_back({.first_row = 8, .rows = 8, .last_row = 15});
+  }
+  EXPECT_THAT(image.encoder().lrme_passes(), testing::ElementsAreArray(passes));
 }
 
 // One slice in contexts of 10 of the 16 macroblock rows, and a slice record that leaves its
@@ -922,7 +974,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "SPSparams.pic_width_in_luma_samples 128\n",
                         "SPSparams.VUI.vui_parameters_present_flag 0\n",
                         "PPSParams.entropy_coding_sync_enabled_flag 1\n"},
-            .absent = {kSliceDump, kRpsDump}},
+            .absent = {kSliceDump, kRpsDump, "HEVC_XCCONFIG0_PICSIZE"}},
         // The SPS's four sets of one picture back, none long-term, and the host's slice record.
         VerboseDumps{.mask = 0x204,
                      .present = {kRpsDump, "RPSparams.strps.num_short_term_ref_pic_sets  4\n",
@@ -931,9 +983,19 @@ INSTANTIATE_TEST_SUITE_P(
                                  "RPSparams.num_long_term_ref_pics_sps  0\n", kSliceDump,
                                  "SHParams.five_minus_max_num_merge_cand 4\n",
                                  "SHParams.slice_deblocking_filter_disabled_flag 1\n"},
-                     .absent = {kInitDump, kSetsDump}}),
+                     .absent = {kInitDump, kSetsDump}},
+        // Bit 5 alone: the coders' set-up prints by it, each coder's picture size word of 8x6
+        // sixteen-pixel blocks at its own offset, while the rest of the transcode stays quiet.
+        VerboseDumps{
+            .mask = 0x20,
+            .present = {"+ CHEVCController::SetTranscode xc_index:0\n",
+                        "HEVC_XCCONFIG0_PICSIZE + 0: 60008\n",
+                        "HEVC_XCCONFIG0_PICSIZE + 400: 60008\n", "HEVC:: XC SourceGo.all 3\n"},
+            .absent = {kInitDump, kSliceDump, "HEVC:: encoder_addr_entropy"}}),
     [](const auto& info) {
-      return info.param.mask == 0x12 ? "InitAndSets" : "ReferenceSetsAndSlices";
+      return info.param.mask == 0x12   ? "InitAndSets"
+             : info.param.mask == 0x20 ? "TranscoderSetUp"
+                                       : "ReferenceSetsAndSlices";
     });
 
 // The same restart with the host's whole-picture segments, whose parameter set allows no dependent
@@ -1045,6 +1107,12 @@ INSTANTIATE_TEST_SUITE_P(OrderCountBits, HevcFrameDrops, testing::Values(8u, 4u)
 
 TEST_F(HevcScenario, ReferencesThatTheLevelCannotHoldFailInit) {
   Start({.rate_control_flag = 2, .max_references = 17});
+  EXPECT_EQ(InitStatus(), wire::kInvalidParameters);
+}
+
+// The flag knows off, on and fixed QP by slice type; any other value has no rate control to run.
+TEST_F(HevcScenario, AnUnknownRateControlFlagFailsInit) {
+  Start({.rate_control_flag = 3});
   EXPECT_EQ(InitStatus(), wire::kInvalidParameters);
 }
 

@@ -130,10 +130,13 @@ TEST(HevcSliceSetup, PocLsbAndSliceTypeFromTheFrameType) {
   EXPECT_TRUE(f.setup.CENDRO_HEVC_Update_POClsb_SliceType(slice, FrameType::kB, 7, 0, 0, 16));
   EXPECT_EQ(slice.slice_pic_order_cnt_lsb, 7u);
   EXPECT_EQ(slice.slice_type, SliceType::kB);
-  // An unknown type leaves the slice type as it was.
-  EXPECT_FALSE(
-      f.setup.CENDRO_HEVC_Update_POClsb_SliceType(slice, static_cast<FrameType>(4), 8, 0, 0, 16));
-  EXPECT_EQ(slice.slice_type, SliceType::kB);
+  // A type that codes no picture (4 dropped, 5, 8, 12) leaves the slice record as it was.
+  for (const uint32_t code : {4u, 5u, 8u, 12u}) {
+    EXPECT_FALSE(f.setup.CENDRO_HEVC_Update_POClsb_SliceType(slice, static_cast<FrameType>(code), 8,
+                                                             0, 0, 16));
+    EXPECT_EQ(slice.slice_pic_order_cnt_lsb, 7u) << code;
+    EXPECT_EQ(slice.slice_type, SliceType::kB) << code;
+  }
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ class HostSleeps : public HubScenario {
   uint64_t FreeHeap() { return aop.host().reports().Refresh()["Free heap"].value(); }
 };
 
-TEST_F(HostSleeps, AHundredScheduledWakesUnderLoadLoseDoubleAndKeepNothingNativeOnly) {
+TEST_F(HostSleeps, AHundredScheduledWakesUnderLoadLoseDoubleAndKeepNothing) {
   // Each message rings the doorbell, and the endpoint's queue holds eight words: a burst with the
   // wake's request stays below that.
   constexpr int kCycles = 100, kBurst = 4;

@@ -27,13 +27,27 @@ void TZClassifierContext::update(uint64_t now, const Heard& h) {
   if (Within(now, h.speed_source_time, 5 * kSecond) && h.speed_source == kSpeedSourceHint) {
     c |= kSpeedSource;
   }
-  if (Within(now, h.step_time, 45 * kSecond) && h.steps > kStepsLow) c |= kStepsRecent;
+  // More than seven steps since some moment of the last 45 s.
+  if (StepsWithin(now, 45 * kSecond, h.steps) > kStepsLow) c |= kStepsRecent;
+  // The window's count is that of the previous window's end.
+  step_marks_.PushOverwriting({previous_window_, h.steps});
+  previous_window_ = now;
   const bool old_steps = !Within(now, h.step_time, 10 * kSecond);
   if (Within(now, h.speed_source_time, kRecentSpeed) && h.speed_source >= kSpeedKindLow &&
       old_steps) {
     c |= kSpeedRecent;
   }
   flags_ = c;
+}
+
+// The steps counted after the newest window at least `span` before `now`; all of them while no
+// window is that old.
+int32_t TZClassifierContext::StepsWithin(uint64_t now, uint64_t span, int32_t steps) const {
+  int32_t before = 0;
+  for (size_t i = 0; i < step_marks_.size() && step_marks_[i].time + span <= now; ++i) {
+    before = step_marks_[i].steps;
+  }
+  return steps - before;
 }
 
 std::array<uint8_t, 4> TZClassifierContext::machineFlags() const {

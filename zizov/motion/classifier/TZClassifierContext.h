@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "base/ring.h"
+
 namespace tz {
 
 class TZClassifierContext {
@@ -20,7 +22,7 @@ class TZClassifierContext {
     uint32_t speed_source = 0;
     uint64_t speed_source_time = 0;  ///< The last baseband speed report.
     uint64_t step_time = 0;          ///< The last window with steps.
-    int32_t steps = 0;               ///< Steps since start.
+    int32_t steps = 0;               ///< Steps since start, before this window's.
   };
 
   void setBluetooth(bool connected);
@@ -34,8 +36,20 @@ class TZClassifierContext {
   bool accumulatorsRest() const { return rest_; }
 
  private:
+  /// A step count and the window end (µs) it holds for, kept long enough to look 45 s back.
+  struct StepMark {
+    uint64_t time;
+    int32_t steps;
+  };
+  /// Windows come at least 2.56 s apart, so the oldest of a full ring is over 45 s old.
+  static constexpr size_t kStepMarks = 19;
+
+  int32_t StepsWithin(uint64_t now, uint64_t span, int32_t steps) const;
+
   uint8_t flags_ = 0;
   bool rest_ = false;
+  base::Ring<StepMark, kStepMarks> step_marks_;
+  uint64_t previous_window_ = 0;  ///< µs; 0, where the count was 0, before the first.
 };
 
 }  // namespace tz

@@ -53,7 +53,7 @@ void TZClimbTracker::Follow(float elevation, uint64_t time) {
 void TZClimbTracker::Pend(float rise, int32_t steps) {
   if (pending_ > 0) ++pending_values_;
   if (state_ == 1 && rise > 0 && steps == confirmed_steps_) pending_ += rise;
-  if (pending_ > kPendingAtOnce || (pending_ > 0 && pending_values_ > kPendingValues)) {
+  if (pending_ > kPendingAtOnce || (pending_ > 0 && pending_values_ >= kPendingValues)) {
     Credit(pending_);
     smoothed_ += pending_;
     pending_ = 0;

@@ -55,7 +55,7 @@ class Endurance : public PerfScenario {
   }
 };
 
-TEST_F(Endurance, AHundredSleepsUnderLoadLoseDoubleAndKeepNothingNativeOnly) {
+TEST_F(Endurance, AHundredSleepsUnderLoadLoseDoubleAndKeepNothing) {
   constexpr int kCycles = 100;
   StartLoaded();
   board.RunFor(20ms);

@@ -1,6 +1,10 @@
 // The "i2c" service on a board whose bus 2 has an I2C master with an I2CController: the host's
 // register reads and writes reach the chips through the master's command FIFO, and each failure of
 // the bus comes back as its own status while the bus serves on.
+#include <cstdio>
+#include <string>
+
+#include "kernel/dev/wire/i2c.h"
 #include "zizov/aopfw/tests/hub_fixture.h"
 #include "zizov/wire/i2c_service.h"
 #include "zizov/wire/status.h"
@@ -216,6 +220,132 @@ TEST_F(I2cMasterRecordScenario, RegistersAreReachedThroughTheControllerOfTheReco
   EXPECT_THAT(Values(Read(0, kChip, 8, 2).payload), ElementsAre(4, 5));
   aop.buses().i2c(kBus).RefuseNext();
   EXPECT_EQ(Read(0, kChip, 8, 2).status, spu::kNoDevice);
+}
+
+std::string Hex(unsigned byte) {
+  char text[3];
+  snprintf(text, sizeof(text), "%02x", byte & 0xFF);
+  return text;
+}
+
+/// A register chip that writes down what reached it on the wire: "Sw"/"Sr" for a start with the
+/// write or read flag, a written byte in hex, "<" before a byte it answered, "P" for a stop.
+class WireChip : public I2cRegisterChip {
+ public:
+  bool Start(bool read) override {
+    Note(read ? "Sr" : "Sw");
+    return I2cRegisterChip::Start(read);
+  }
+  bool Write(uint8_t byte) override {
+    Note(Hex(byte));
+    return I2cRegisterChip::Write(byte);
+  }
+  uint8_t Read() override {
+    const uint8_t byte = I2cRegisterChip::Read();
+    Note("<" + Hex(byte));
+    return byte;
+  }
+  void Stop() override { Note("P"); }
+  const std::string& wire() const { return wire_; }
+
+ private:
+  void Note(const std::string& what) { wire_ += (wire_.empty() ? "" : " ") + what; }
+  std::string wire_;
+};
+
+/// The image's own clients call the controller as no register device does; the loader's 'tI2C'
+/// picks which calls (bits 0-7) and how many clients (bits 8-15).
+class I2cClientScenario : public Scenario {
+ protected:
+  I2cClientScenario() : aop(board, {.imu = true, .image = "aopfw_i2cm_controller"}) {}
+
+  /// The master's timing register comes out of reset with both FIFO thresholds at 4.
+  static constexpr uint32_t kResetTiming = 0x0404;
+
+  void Boot(uint32_t setting) {
+    aop.buses().i2c_master(kBus).Write(kernel::wire::i2c::kTiming, 4, kResetTiming);
+    aop.buses().i2c(kBus).Attach(kChip, chip);
+    aop.coprocessor().loader().Patch("tI2C", setting);
+    aop.Boot();
+  }
+  void AwaitClient(const std::string& line) { aop.host().syslog().AwaitLine("i2c client " + line); }
+  uint64_t Traffic(const char* counter) {
+    return aop.host().reports().Refresh()["I2C traffic"][counter].value;
+  }
+  uint32_t Timing() { return aop.buses().i2c_master(kBus).Peek32(kernel::wire::i2c::kTiming); }
+
+  AopBoard aop;
+  WireChip chip;
+};
+
+TEST_F(I2cClientScenario, MalformedListsAreRefusedBeforeTheBus) {
+  Boot(1);
+  for (const char* line :
+       {"unstopped: e00002c2", "unstarted: e00002c2", "high bits: e00002c2", "overread: e00002c2"})
+    AwaitClient(line);
+  EXPECT_EQ(chip.wire(), "");
+  EXPECT_EQ(Traffic("transCnt"), 0u) << "no transaction was queued";
+  chip[0x10] = 0x3C;
+  const AopHost::Reply reply =
+      aop.hub().Call("misc", kI2c, I2CServiceRequest::kRead,
+                     Bytes(I2CServiceRequest{
+                         .flags = 0, .bus = kBus, .address = kChip, .reg = 0x10, .length = 1}));
+  EXPECT_EQ(reply.status, spu::kOk) << "the controller serves on";
+  EXPECT_EQ(chip.wire(), "Sw 10 Sr <3c P");
+}
+
+/// Two register reads in one list, the last stop on a read: one run in read-count mode, whose end
+/// is the read FIFO holding all 2 + 3 bytes.
+TEST_F(I2cClientScenario, AListOfTwoReadsRunsAtOnceAndEndsOnItsReadCount) {
+  for (uint8_t i = 0; i < 2; ++i) chip[0x10 + i] = 0x01 + i;
+  for (uint8_t i = 0; i < 3; ++i) chip[0x20 + i] = 0x03 + i;
+  Boot(2);
+  AwaitClient("two reads: 0 01 02 03 04 05");
+  EXPECT_EQ(chip.wire(), "Sw 10 Sr <01 <02 P Sw 20 Sr <03 <04 <05 P");
+  EXPECT_EQ(Timing(), 0x0504u) << "the read count in bits 8-15, the rest as it was";
+  EXPECT_EQ(Traffic("intrCnt"), 1u);
+  EXPECT_EQ(Traffic("transCnt"), 1u);
+  EXPECT_EQ(Traffic("success"), 1u);
+  // Addresses, registers and read addresses one byte each, then 2 and 3 bytes read.
+  EXPECT_EQ(Traffic("bytesCnt"), 6u + 5);
+}
+
+/// Several stops, the last on a written byte: the run ends when the command FIFO is empty.
+TEST_F(I2cClientScenario, ListsWhoseLastStopWritesEndOnAnEmptyCommandFifo) {
+  chip[0x10] = 0xAA;
+  chip[0x11] = 0xBB;
+  Boot(3);
+  AwaitClient("two writes: 0");
+  AwaitClient("read then write: 0 aa bb");
+  EXPECT_EQ(chip.wire(), "Sw 30 11 22 P Sw 40 33 P Sw 10 Sr <aa <bb P Sw 50 44 P");
+  EXPECT_THAT((std::vector<uint8_t>{chip[0x30], chip[0x31], chip[0x40], chip[0x50]}),
+              ElementsAre(0x11, 0x22, 0x33, 0x44));
+  EXPECT_EQ(Timing(), 0x0400u) << "the command threshold at 0: an empty FIFO";
+  EXPECT_EQ(Traffic("intrCnt"), 2u) << "one a list";
+  EXPECT_EQ(Traffic("success"), 2u);
+  EXPECT_EQ(Traffic("bytesCnt"), 7u + 8);
+}
+
+/// Reader i reads register i. Each takes the highest free slot and the lowest ready slot runs
+/// next: reader 0 (slot 15) is on the bus before the others queue, then readers 15 (slot 0) to 1.
+TEST_F(I2cClientScenario, SixteenClientsAtOnceEachGetASlot) {
+  for (uint8_t i = 0; i < 16; ++i) chip[i] = 0x80 + i;
+  Boot(4 | 16 << 8);
+  for (unsigned i = 0; i < 16; ++i)
+    AwaitClient("reader " + std::to_string(i) + ": 0 " + Hex(0x80 + i));
+  std::string wire = "Sw 00 Sr <80 P";
+  for (unsigned i = 15; i >= 1; --i) wire += " Sw " + Hex(i) + " Sr <" + Hex(0x80 + i) + " P";
+  EXPECT_EQ(chip.wire(), wire);
+  EXPECT_EQ(Traffic("transCnt"), 16u);
+  EXPECT_EQ(Traffic("success"), 16u);
+}
+
+TEST_F(I2cClientScenario, TheSeventeenthClientAtOnceFindsNoSlotAndStopsTheHub) {
+  EXPECT_ANY_THROW(Boot(4 | 17 << 8)) << "the hub stops while it starts its buses";
+  const std::string crash = aop.host().crash_log().AwaitCrash(1s).message();
+  EXPECT_THAT(crash, testing::HasSubstr("I2CController.cpp"));
+  EXPECT_THAT(crash, testing::EndsWith(" 0")) << "no slot free";
+  EXPECT_EQ(chip.wire().find("Sw 10"), std::string::npos) << "the seventeenth read never ran";
 }
 
 }  // namespace

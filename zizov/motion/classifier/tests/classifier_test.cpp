@@ -138,6 +138,24 @@ TEST(ClassifierContext, TheMachinesFlagsComeFromBitsFourOneThreeAndTwo) {
   }
 }
 
+TEST(ClassifierContext, BitThreeCountsOnlyTheStepsOfTheLast45Seconds) {
+  // A window every 2.56 s; each hears the steps counted up to the window before it. Eight steps
+  // in the first window, none for a minute, then one, then eight more.
+  constexpr uint64_t kWindow = 2'560'000;
+  TZClassifierContext context;
+  const auto window = [&](int k, int32_t steps, int last_step_window) {
+    context.update(k * kWindow, {.step_time = last_step_window * kWindow, .steps = steps});
+    return (context.flags() & TZClassifierContext::kStepsRecent) != 0;
+  };
+  EXPECT_FALSE(window(1, 0, 0));
+  EXPECT_TRUE(window(2, 8, 1)) << "8 steps by 2.56 s";
+  for (int k = 3; k <= 18; ++k) EXPECT_TRUE(window(k, 8, 1)) << "46.08 s: 2.56 s is 43.52 s ago";
+  EXPECT_FALSE(window(19, 8, 1)) << "48.64 s: the eight steps are over 45 s old";
+  for (int k = 20; k <= 24; ++k) EXPECT_FALSE(window(k, 8, 1));
+  EXPECT_FALSE(window(25, 9, 24)) << "one step within 45 s, though nine since start";
+  EXPECT_TRUE(window(26, 17, 25)) << "nine steps within 45 s";
+}
+
 TEST(ClassifierContext, AccumulatorsRestAfterAWindowWithTheFirstTwoMachineFlags) {
   constexpr uint64_t kNow = 100'000'000;
   const TZClassifierContext::Heard fast{.speed_source = 7, .speed_source_time = kNow};

@@ -183,5 +183,18 @@ TEST(ClimbTracker, ClimbsWithStepsCountAndLevelWalkingDoesNot) {
   EXPECT_NEAR(c.rate(), 43 / 2.56, 2);
 }
 
+TEST(ClimbTracker, ARiseWithoutStepsIsCreditedAfterElevenFurtherValues) {
+  TZClimbTracker c;
+  uint64_t t = 0;
+  const auto add = [&](float height) { c.add(height, 0, t += 2'560'000); };
+  add(0);
+  add(0.1f);  // Level from unknown.
+  add(0.2f);  // Climbing: 0.1 m waits, as no step came with it.
+  for (int i = 1; i <= 10; ++i) add(0.2f);
+  EXPECT_EQ(c.ascended(), 0u) << "ten further values";
+  add(0.2f);
+  EXPECT_EQ(c.ascended(), 10u) << "the eleventh credits 0.1 m";
+}
+
 }  // namespace
 }  // namespace tz

@@ -188,7 +188,7 @@ TEST_F(Power, ASuspendedImageSignalsAndServesCallsAfterItsWake) {
   board.RunUntil([&] { return DomainsOff(); }, 100ms, "the engine's domains to go off");
 }
 
-TEST_F(Power, AHundredSuspendsAndWakesLoseDoubleAndKeepNothingNativeOnly) {
+TEST_F(Power, AHundredSuspendsAndWakesLoseDoubleAndKeepNothing) {
   constexpr int kCycles = 100;
   ASSERT_EQ(SetPmuBase(), Status::kDone);
   rig::DebugClient debug(image.host());
