@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/wire.h"
+#include "vrn/wire/command.h"
 
 namespace ombrel::wire {
 
@@ -77,12 +78,7 @@ enum class Status : uint16_t {
 /// Program, process and procedure ids; this one means none, or a failure.
 inline constexpr uint32_t ECBryxCmdId_Invalid = 0xFFFFFFFF;
 
-/// The start of every record, and the whole of one without arguments.
-struct CommandHeader {
-  Le<uint32_t> host_word;  ///< Comes back unchanged.
-  Le<uint16_t> id;
-  Le<Status> status;
-};
+using CommandHeader = vrn::wire::CommandHeader<Status>;
 static_assert(sizeof(CommandHeader) == 8);
 
 // RESET, SUSPEND, POWER_DOWN and the three TIMEPROFILE commands have no arguments.
@@ -100,20 +96,10 @@ struct sCBryxCmdConfigGet {
 };
 static_assert(sizeof(sCBryxCmdConfigGet) == 16);
 
-struct sCBryxCmdPrintEnable {
-  CommandHeader header;
-  Le<uint32_t> enable;  ///< The reply holds the previous setting.
-};
+using sCBryxCmdPrintEnable = vrn::wire::PrintEnableCommand<Status>;
 static_assert(sizeof(sCBryxCmdPrintEnable) == 12);
 
-struct sCBryxCmdBuildInfo {
-  CommandHeader header;
-  char platform[32];
-  char link_time[32];
-  char release[32];
-  char toolchain_name[32];
-  char toolchain_version[32];
-};
+using sCBryxCmdBuildInfo = vrn::wire::BuildInfoCommand<Status>;
 static_assert(sizeof(sCBryxCmdBuildInfo) == 168);
 
 struct sCBryxCmdFwRunMode {

@@ -7,6 +7,7 @@
 
 #include "base/bits.h"
 #include "base/wire.h"
+#include "vrn/wire/command.h"
 
 namespace q6isp::wire {
 
@@ -36,12 +37,7 @@ enum class Status : uint16_t {
   kRejected = 2,  ///< Not valid in the present state.
 };
 
-/// The start of every record, and the whole of one without arguments.
-struct CommandHeader {
-  Le<uint32_t> host_word;  ///< Comes back unchanged.
-  Le<uint16_t> id;
-  Le<Status> status;
-};
+using CommandHeader = vrn::wire::CommandHeader<Status>;
 static_assert(sizeof(CommandHeader) == 8);
 
 /// CISP_CMD_START and CISP_CMD_STOP.
@@ -62,20 +58,10 @@ struct ConfigGetCommand {
 };
 static_assert(sizeof(ConfigGetCommand) == 28);
 
-struct PrintEnableCommand {
-  CommandHeader header;
-  Le<uint32_t> enable;  ///< The reply holds the previous setting.
-};
+using PrintEnableCommand = vrn::wire::PrintEnableCommand<Status>;
 static_assert(sizeof(PrintEnableCommand) == 12);
 
-struct BuildInfoCommand {
-  CommandHeader header;
-  char platform[32];
-  char link_time[32];
-  char release[32];
-  char toolchain_name[32];
-  char toolchain_version[32];
-};
+using BuildInfoCommand = vrn::wire::BuildInfoCommand<Status>;
 static_assert(sizeof(BuildInfoCommand) == 168);
 
 struct ClockSetCommand {

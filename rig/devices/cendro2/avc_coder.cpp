@@ -6,6 +6,7 @@
 #include "cendro2/wire/avc_registers.h"
 #include "cendro2/wire/encoder_registers.h"
 #include "rig/board/failure.h"
+#include "rig/devices/cendro2/coder_steps.h"
 
 namespace rig {
 namespace {
@@ -25,7 +26,7 @@ uint8_t Reverse(uint8_t byte) {
   return out;
 }
 
-/// Most significant bit first; `Escaped` inserts the emulation-prevention bytes.
+/// Most significant bit first.
 class Bits {
  public:
   void Put(uint32_t value, unsigned count) {
@@ -48,20 +49,6 @@ class Bits {
   }
   const std::vector<uint8_t>& bytes() const { return bytes_; }
 
-  static std::vector<uint8_t> Escaped(const std::vector<uint8_t>& rbsp) {
-    std::vector<uint8_t> out;
-    unsigned zeros = 0;
-    for (const uint8_t byte : rbsp) {
-      if (zeros == 2 && byte <= 3) {
-        out.push_back(3);
-        zeros = 0;
-      }
-      out.push_back(byte);
-      zeros = byte == 0 ? zeros + 1 : 0;
-    }
-    return out;
-  }
-
  private:
   void Bit(uint32_t bit) {
     current_ = static_cast<uint8_t>(current_ << 1 | bit);
@@ -80,11 +67,7 @@ class Bits {
 }  // namespace
 
 uint8_t* AvcCoder::At(uint64_t address, uint64_t length) const {
-  const auto bytes = bus_.TryBytes(address, length);
-  if (!bytes)
-    Fail("the H.264 pipe reads or writes %#llx+%llu, which is no memory",
-         static_cast<unsigned long long>(address), static_cast<unsigned long long>(length));
-  return reinterpret_cast<uint8_t*>(bytes->data());
+  return PipeMemory(bus_, "H.264", address, length);
 }
 
 void AvcCoder::TakeBlocks() {
@@ -234,7 +217,7 @@ void AvcCoder::CodeSlice(uint32_t first_mb, uint32_t end_mb, uint32_t slice_type
   const uint8_t nal = Reverse(static_cast<uint8_t>(block.nal_header));
   std::vector<uint8_t> rbsp = {nal};
   rbsp.insert(rbsp.end(), bits.bytes().begin(), bits.bytes().end());
-  const std::vector<uint8_t> escaped = Bits::Escaped(rbsp);
+  const std::vector<uint8_t> escaped = Escaped(rbsp);
   for (const uint8_t byte : {0, 0, 0, 1}) output.bytes.push_back(byte);
   output.bytes.insert(output.bytes.end(), escaped.begin(), escaped.end());
 }

@@ -7,6 +7,7 @@
 #include "cendro2/wire/hevc_mcpu_images.h"
 #include "cendro2/wire/mcpu_units.h"
 #include "rig/board/failure.h"
+#include "rig/devices/cendro2/coder_steps.h"
 
 namespace rig {
 namespace {
@@ -166,28 +167,10 @@ class Cabac {
   unsigned bit_count_ = 0;
 };
 
-std::vector<uint8_t> Escaped(const std::vector<uint8_t>& rbsp) {
-  std::vector<uint8_t> out;
-  unsigned zeros = 0;
-  for (const uint8_t byte : rbsp) {
-    if (zeros == 2 && byte <= 3) {
-      out.push_back(3);
-      zeros = 0;
-    }
-    out.push_back(byte);
-    zeros = byte == 0 ? zeros + 1 : 0;
-  }
-  return out;
-}
-
 }  // namespace
 
 uint8_t* HevcCoder::At(uint64_t address, uint64_t length) const {
-  const auto bytes = bus_.TryBytes(address, length);
-  if (!bytes)
-    Fail("the HEVC pipe reads or writes %#llx+%llu, which is no memory",
-         static_cast<unsigned long long>(address), static_cast<unsigned long long>(length));
-  return reinterpret_cast<uint8_t*>(bytes->data());
+  return PipeMemory(bus_, "HEVC", address, length);
 }
 
 uint32_t HevcCoder::PipeEnded() {

@@ -1,19 +1,15 @@
 #include "zizov/SPU/drivers/HSCDT600A.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "base/arithmetic.h"
 #include "base/wire.h"
 #include "zizov/SPU/board/gpio.h"
-#include "zizov/SPU/drivers/register_access.h"
 #include "zizov/aopfw/services.h"
 
 namespace {
 
 using spu::Status;
-using spu::bus::OpType;
-using spu::bus::TransferOp;
 
 constexpr const char* kName = "HSCDTD601A";
 constexpr uint32_t kScm = 1;
@@ -41,8 +37,22 @@ constexpr uint8_t kDumpList[] = {0x00, 0x01, 0x02, 0x03, 0x13, 0x14, 0x15, 0x16,
                                  0x1D, 0x1E, 0x1F, 0x20, 0x21, 0x22, 0x23, 0x24, 0x28, 0x29, 0x2A};
 static_assert(std::size(kDumpList) == 22);
 
+constexpr HSCDPart kPart{
+    .name = kName,
+    .scm = kScm,
+    .address = kAddress,
+    .direct_channel = kDirectChannel,
+    .program_channel = kProgramChannel,
+    .interrupt_pin = kInterruptPin,
+    .control_register = reg::kControl,
+    .rate_mask = control::kRate,
+    .trims_register = reg::kTrims,
+    .rates = kRates,
+    .dump_list = kDumpList,
+};
+
 namespace key {
-inline constexpr uint32_t kCurrent = 213, kCoarseScale = 216;
+inline constexpr uint32_t kCurrent = 213;
 }
 
 /// Version 1: the charger current thresholds of buckets 0 to 4, and what each subtracts (µT).
@@ -68,37 +78,13 @@ uint8_t BucketOf(uint32_t current) {
 
 }  // namespace
 
-HSCDT600A::HSCDT600A()
-    : device_(kScm, kAddress << 1, kDirectChannel, kProgramChannel, kInterruptPin) {
-  drain_.init<&HSCDT600A::drainCaptures>(this);
-  compensation_.set_temperature_terms(false);
-}
-
-// Registers.
-
-Status HSCDT600A::writeRegister8(uint8_t reg, uint8_t value) {
-  return spu::drivers::WriteRegister8(device_, kName, reg, value);
-}
-
-Status HSCDT600A::readRegister8(uint8_t reg, uint8_t& value) {
-  return spu::drivers::ReadRegister8(device_, kName, reg, value);
-}
-
-Status HSCDT600A::readRegisters(uint16_t reg, spu::MutableBytes buffer) {
-  return device_.readRegister(reg, buffer);
-}
-
-Status HSCDT600A::writeRegisters(uint16_t reg, Bytes data) {
-  return device_.writeRegister(reg, data);
-}
-
-std::span<const uint8_t> HSCDT600A::registerDumpList() { return kDumpList; }
+HSCDT600A::HSCDT600A() : HSCDCompass(kPart) { compensation().set_temperature_terms(false); }
 
 // Life cycle.
 
 Status HSCDT600A::probe(RunLoop&, uint16_t&) {
-  device_.bindTargets();
-  if (readRegister8(reg::kDeviceId, device_id_) != spu::kOk) {
+  device().bindTargets();
+  if (Read(reg::kDeviceId, device_id_) != spu::kOk) {
     SPU_INFO("%s device %sfound.", kName, "NOT ");
     return spu::kNoDevice;
   }
@@ -112,23 +98,14 @@ Status HSCDT600A::probe(RunLoop&, uint16_t&) {
 
 Status HSCDT600A::start(RunLoop& loop) {
   SPU_TRY(ReadTrims());
-  control_ = control::kInitial;
-  SPU_TRY(writeRegister8(reg::kControl, control_));
-  setup_ = kSetupValue;
-  SPU_TRY(writeRegister8(reg::kSetup, setup_));
-  compensation_.SetScale(kScale);
+  SPU_TRY(WriteControl(control::kInitial));
+  SPU_TRY(Write(reg::kSetup, kSetupValue));
+  compensation().SetScale(kScale);
   setRateTable(kRates);
   axisMatrix() = AxisMatrix::Diagonal(1);
   setIdentity(device_id_, "ALPS", kName, "0");
-  loop.addEventSource(drain_);
+  ListenOn(loop);
   InstallProgram();
-  return spu::kOk;
-}
-
-Status HSCDT600A::ReadTrims() {
-  std::array<int8_t, 6> trims{};
-  SPU_CHECK(device_.readRegister(reg::kTrims, std::as_writable_bytes(std::span(trims))));
-  compensation_.SetTrims(trims);
   return spu::kOk;
 }
 
@@ -139,14 +116,11 @@ int32_t HSCDT600A::rawToUnits(int32_t raw) {
 }
 
 Status HSCDT600A::setPower(bool on) {
-  if (!on) {
-    control_ &= static_cast<uint8_t>(~control::kPower);
-    return writeRegister8(reg::kControl, control_);
-  }
-  control_ = static_cast<uint8_t>((control_ & ~control::kPower) | control::kOn);
-  SPU_TRY(writeRegister8(reg::kControl, control_));
+  const auto off = static_cast<uint8_t>(control() & ~control::kPower);
+  if (!on) return WriteControl(off);
+  SPU_TRY(WriteControl(static_cast<uint8_t>(off | control::kOn)));
   std::array<std::byte, 6> discarded{};
-  return device_.readRegister(reg::kSample, discarded);
+  return device().readRegister(reg::kSample, discarded);
 }
 
 Status HSCDT600A::setSampleInterval(uint32_t interval, uint32_t) {
@@ -155,40 +129,24 @@ Status HSCDT600A::setSampleInterval(uint32_t interval, uint32_t) {
   const uint32_t chosen = static_cast<uint32_t>(rate->key);
   if (chosen != currentInterval()) {
     setCurrentInterval(chosen);
-    control_ = static_cast<uint8_t>(rate->value | (control_ & ~control::kRate));
-    SPU_TRY(writeRegister8(reg::kControl, control_));
+    SPU_TRY(WriteControl(static_cast<uint8_t>(rate->value | (control() & ~control::kRate))));
   }
   setBatchInterval(2 * currentInterval());
-  return spu::kOk;
-}
-
-Status HSCDT600A::currentInterval(uint32_t& interval) {
-  const uint8_t code = control_ & control::kRate;
-  interval = 0;
-  if (code == 0) return spu::kOk;
-  if (const SensorTableEntry* entry = SPU_table_with_value(kRates, code))
-    interval = static_cast<uint32_t>(entry->key);
   return spu::kOk;
 }
 
 // Properties.
 
 Status HSCDT600A::getProperty(uint32_t key, Reply& reply, Context context) {
-  if (!locked()) {
-    if (key == key::kCoarseScale) return reply.Set(uint8_t{0});
-    if (key == key::kCurrent && compensation_.version() == 1)
-      return reply.Set(uint64_t{bucket_current_});
-    const Status status = compensation_.Get(key, reply);
-    if (status != spu::kUnsupported) return status;
-  }
-  return Compass::getProperty(key, reply, context);
+  if (!locked() && key == key::kCurrent && compensation().version() == 1)
+    return reply.Set(uint64_t{bucket_current_});
+  return HSCDCompass::getProperty(key, reply, context);
 }
 
 Status HSCDT600A::setProperty(uint32_t key, Bytes data, Context context) {
-  if (!locked() && key == key::kCurrent && compensation_.version() == 1)
+  if (!locked() && key == key::kCurrent && compensation().version() == 1)
     return SetBucketCurrent(data);
-  if (!locked() && compensation_.Handles(key)) return compensation_.Set(key, data);
-  return Compass::setProperty(key, data, context);
+  return HSCDCompass::setProperty(key, data, context);
 }
 
 Status HSCDT600A::SetBucketCurrent(Bytes data) {
@@ -196,52 +154,24 @@ Status HSCDT600A::SetBucketCurrent(Bytes data) {
   if (!current) return SPU_FAIL(spu::kBadArgument);
   bucket_current_ = *current;
   bucket_ = BucketOf(*current);
-  compensation_.SetBucketOffset(kBucketOffsets[bucket_]);
+  compensation().SetBucketOffset(kBucketOffsets[bucket_]);
   return spu::kOk;
 }
 
 // Captures.
 
-void HSCDT600A::InstallProgram() {
-  program_ = {TransferOp::Inline(OpType::kWriteAddress, reg::kSample),
-              TransferOp::Inline(OpType::kRead, 0, kSampleBytes)};
-  device_.stop(1);
-  device_.startTriggered(1, mrl_callback<>::To<&HSCDT600A::OnCapture>(this), program_, kCaptures);
-}
+void HSCDT600A::InstallProgram() { StartCaptures(reg::kSample, kSampleBytes, kCaptures); }
 
-void HSCDT600A::restartCapture() {
-  device_.enableTrigger(1, false);
-  device_.bindTargets();
-  InstallProgram();
-}
-
-/// In interrupt context.
-void HSCDT600A::OnCapture() { drain_.signal(); }
-
-void HSCDT600A::drainCaptures() {
-  std::array<std::byte, kSampleBytes> sample;
-  base::Ticks ticks{};
-  while (device_.fetchCapture(1, program_, sample, &ticks))
-    HandleSample(sample, SPU_ticks_to_us(ticks));
-  device_.acknowledgeCapture(1);
-}
-
-void HSCDT600A::HandleSample(std::span<const std::byte> bytes, base::Micros time) {
+void HSCDT600A::HandleCapture(std::span<const std::byte> bytes, base::Micros time) {
   const Sample reading = *base::Load<Sample>(bytes);
   const int32_t temperature = int32_t{reading.temperature} * kTemperatureUnit;
+  std::array<int32_t, 3> raw;
   CompassCompensation::Field v;
-  for (size_t i = 0; i < 3; ++i) v[i] = static_cast<float>(reading.field[i]) * kScale;
-  Vector out;
-  if (outputMode() == kRaw) {
-    for (size_t i = 0; i < 3; ++i) out[i] = int32_t{reading.field[i]} * 65536;
-  } else {
-    const auto field = compensation_.Compensate(v, hostMatrixInForce(), 0);
-    for (size_t i = 0; i < 3; ++i)
-      out[i] = base::SaturateCast<int32_t>(std::trunc(field[i] * 65536.0f));
+  for (size_t i = 0; i < 3; ++i) {
+    raw[i] = reading.field[i];
+    v[i] = static_cast<float>(raw[i]) * kScale;
   }
-  if (!rawAttachments()) return sample(out, time, temperature);
-  const spu::compass::RawRecord record = compensation_.RawRecord(v, *this);
-  sample(out, time, temperature, base::BytesOf(record));
+  Deliver(raw, v, temperature, 0, time);
 }
 
 SPUService* aopfw::CreateHscdt600aService() { return spu::MakeStatic<HSCDT600A>(); }

@@ -14,10 +14,9 @@
 namespace {
 
 using spu::Status;
-using spu::bus::OpType;
-using spu::bus::TransferOp;
 
 constexpr const char* kName = "HSCDTD602A";
+constexpr uint32_t kScm = 0;
 constexpr uint8_t kAddress = 0x0E;
 constexpr uint16_t kDirectChannel = 7, kProgramChannel = 6, kInterruptPin = 31;
 constexpr uint32_t kCapturePackets = 8;
@@ -47,9 +46,19 @@ constexpr SensorTableEntry kRates[] = {{100000, 3}, {20000, 2}, {10000, 1}, {500
 constexpr uint8_t kDumpList[] = {0x00, 0x01, 0x02, 0x11, 0x14, 0x15, 0x16,
                                  0x17, 0x1D, 0x25, 0x26, 0x28, 0x2C, 0x2D};
 
-namespace key {
-inline constexpr uint32_t kCoarseScale = 216;
-}
+constexpr HSCDPart kPart{
+    .name = kName,
+    .scm = kScm,
+    .address = kAddress,
+    .direct_channel = kDirectChannel,
+    .program_channel = kProgramChannel,
+    .interrupt_pin = kInterruptPin,
+    .control_register = reg::kControl,
+    .rate_mask = control::kRate,
+    .trims_register = reg::kTrims,
+    .rates = kRates,
+    .dump_list = kDumpList,
+};
 
 /// One FIFO packet.
 struct [[gnu::packed]] Packet {
@@ -62,6 +71,8 @@ struct [[gnu::packed]] Packet {
   std::array<base::Le<int16_t>, 3> field;
 };
 static_assert(sizeof(Packet) == HSCDTD602A::kPacketBytes);
+static_assert(HSCDTD602A::kMostWatermark * HSCDTD602A::kPacketBytes <=
+              HSCDCompass::kMostCaptureBytes);
 
 /// The step of the ODR table for `interval`: the slowest rate at least as fast as asked.
 const SensorTableEntry& RateFor(uint32_t interval) {
@@ -73,35 +84,12 @@ const SensorTableEntry& RateFor(uint32_t interval) {
 
 }  // namespace
 
-HSCDTD602A::HSCDTD602A()
-    : device_(0, kAddress << 1, kDirectChannel, kProgramChannel, kInterruptPin) {
-  drain_.init<&HSCDTD602A::DrainCaptures>(this);
-}
-
-// Registers.
-
-Status HSCDTD602A::Write(uint8_t reg, uint8_t value) {
-  return spu::drivers::WriteRegister8(device_, kName, reg, value);
-}
-
-Status HSCDTD602A::Read(uint8_t reg, uint8_t& value) {
-  return spu::drivers::ReadRegister8(device_, kName, reg, value);
-}
-
-Status HSCDTD602A::readRegisters(uint16_t reg, spu::MutableBytes buffer) {
-  return device_.readRegister(reg, buffer);
-}
-
-Status HSCDTD602A::writeRegisters(uint16_t reg, Bytes data) {
-  return device_.writeRegister(reg, data);
-}
-
-std::span<const uint8_t> HSCDTD602A::registerDumpList() { return kDumpList; }
+HSCDTD602A::HSCDTD602A() : HSCDCompass(kPart) {}
 
 // Life cycle.
 
 Status HSCDTD602A::probe(RunLoop&, uint16_t&) {
-  device_.bindTargets();
+  device().bindTargets();
   uint8_t manufacturer = 0;
   Status status = Read(reg::kDeviceId, device_id_);
   if (status == spu::kOk) status = Read(reg::kDeviceId, device_id_);
@@ -124,27 +112,20 @@ Status HSCDTD602A::start(RunLoop& loop) {
   SPU_TRY(Write(reg::kSetupA, 0x07));
   SPU_TRY(Write(reg::kSetupB, 0x04));
   SPU_TRY(Write(reg::kFifoControl, (watermark_ & fifo::kWatermark) | fifo::kNormal));
-  control_ = control::kInitial;
-  if (const Status status = Write(reg::kControl, control_); status != spu::kOk) {
-    compensation_.SetScale(kCoarseScale);
+  if (const Status status = WriteControl(control::kInitial); status != spu::kOk) {
+    compensation().SetScale(kCoarseScale);
     return status;
   }
-  coarse_scale_ = std::ranges::find(kFineRevisions, revision_) == std::end(kFineRevisions);
-  compensation_.SetScale(coarse_scale_ ? kCoarseScale : kFineScale);
+  const bool coarse = std::ranges::find(kFineRevisions, revision_) == std::end(kFineRevisions);
+  set_coarse_scale(coarse);
+  compensation().SetScale(coarse ? kCoarseScale : kFineScale);
   SPU_TRY(Write(reg::kFifoControl, (watermark_ & fifo::kWatermark) | fifo::kNormal));
   setRateTable(kRates);
   axisMatrix() = AxisMatrix::Diagonal(1);
   setIdentity(device_id_, "ALPS", kName, "0");
   RegisterCounters();
-  loop.addEventSource(drain_);
+  ListenOn(loop);
   InstallProgram();
-  return spu::kOk;
-}
-
-Status HSCDTD602A::ReadTrims() {
-  std::array<int8_t, 6> trims{};
-  SPU_CHECK(device_.readRegister(reg::kTrims, std::as_writable_bytes(std::span(trims))));
-  compensation_.SetTrims(trims);
   return spu::kOk;
 }
 
@@ -168,17 +149,15 @@ void HSCDTD602A::RegisterCounters() {
 // The device operations.
 
 int32_t HSCDTD602A::rawToUnits(int32_t raw) {
-  return base::SaturateCast<int32_t>(static_cast<float>(raw) * compensation_.scale());
+  return base::SaturateCast<int32_t>(static_cast<float>(raw) * compensation().scale());
 }
 
 Status HSCDTD602A::setPower(bool on) {
   if (on) {
     SPU_TRY(Write(reg::kFifoControl, (watermark_ & fifo::kWatermark) | fifo::kNormal));
-    control_ = static_cast<uint8_t>((control_ & ~control::kPower) | control::kModeA);
-    return Write(reg::kControl, control_);
+    return WriteControl(static_cast<uint8_t>((control() & ~control::kPower) | control::kModeA));
   }
-  control_ &= static_cast<uint8_t>(~(control::kPower | control::kRate));
-  SPU_TRY(Write(reg::kControl, control_));
+  SPU_TRY(WriteControl(static_cast<uint8_t>(control() & ~(control::kPower | control::kRate))));
   SPU_TRY(Write(reg::kFifoControl, fifo::kReset | watermark_));
   SPU_TRY(Write(reg::kFifoControl, (watermark_ & fifo::kWatermark) | fifo::kNormal));
   no_history_ = true;
@@ -190,18 +169,16 @@ Status HSCDTD602A::setSampleInterval(uint32_t interval, uint32_t batch) {
   const uint32_t chosen = static_cast<uint32_t>(rate.key);
   const uint8_t mode =
       requestedPowerMode() != 0 && requestedPowerMode() != 2 ? control::kModeB : control::kModeA;
-  const uint8_t before = control_;
-  if ((control_ & control::kPower) == control::kModeA && mode == control::kModeB) {
+  if ((control() & control::kPower) == control::kModeA && mode == control::kModeB) {
     setReconfigurationDeadline(SPU_get_current_timestamp() + base::Micros{chosen * 7 / 2});
   }
-  control_ = static_cast<uint8_t>((control_ & ~control::kPower) | mode);
-  if (control_ != before) SPU_TRY(Write(reg::kControl, control_));
+  const auto powered = static_cast<uint8_t>((control() & ~control::kPower) | mode);
+  if (powered != control()) SPU_TRY(WriteControl(powered));
   if (chosen == currentInterval()) return SetBatchDepth(chosen, batch);
   setCurrentInterval(chosen);
   SPU_TRY(SetBatchDepth(chosen, batch));
   rate_code_ = static_cast<uint8_t>(rate.value);
-  control_ = static_cast<uint8_t>((control_ & ~control::kRate) | rate_code_);
-  return Write(reg::kControl, control_);
+  return WriteControl(static_cast<uint8_t>((control() & ~control::kRate) | rate_code_));
 }
 
 Status HSCDTD602A::SetBatchDepth(uint32_t interval, uint32_t batch) {
@@ -210,7 +187,7 @@ Status HSCDTD602A::SetBatchDepth(uint32_t interval, uint32_t batch) {
   const uint8_t depth = static_cast<uint8_t>(std::clamp<uint32_t>(ratio, 1, kMostWatermark));
   if (depth != watermark_) {
     SPU_TRY(Write(reg::kFifoControl, fifo::kReset | watermark_));
-    device_.enableTrigger(1, false);
+    device().enableTrigger(1, false);
     watermark_ = depth;
     InstallProgram();
     SPU_TRY(Write(reg::kFifoControl, (watermark_ & fifo::kWatermark) | fifo::kNormal));
@@ -228,68 +205,25 @@ Status HSCDTD602A::setTestMode(uint32_t old_mode, uint32_t new_mode, Bytes data)
   return VelmoAxisSensor::setTestMode(old_mode, new_mode, data);
 }
 
-Status HSCDTD602A::currentInterval(uint32_t& interval) {
-  const uint8_t code = control_ & control::kRate;
-  interval = 0;
-  if (code == 0) return spu::kOk;
-  if (const SensorTableEntry* entry = SPU_table_with_value(kRates, code))
-    interval = static_cast<uint32_t>(entry->key);
-  return spu::kOk;
-}
-
 Status HSCDTD602A::currentPowerMode(Reply& reply) {
-  const uint8_t mode = control_ & control::kPower;
+  const uint8_t mode = control() & control::kPower;
   return reply.Set(uint32_t{mode == control::kModeA ? 2u : mode == control::kModeB ? 1u : 0u});
-}
-
-// Properties.
-
-Status HSCDTD602A::getProperty(uint32_t key, Reply& reply, Context context) {
-  if (!locked()) {
-    if (key == key::kCoarseScale) return reply.Set(uint8_t{coarse_scale_});
-    const Status status = compensation_.Get(key, reply);
-    if (status != spu::kUnsupported) return status;
-  }
-  return Compass::getProperty(key, reply, context);
-}
-
-Status HSCDTD602A::setProperty(uint32_t key, Bytes data, Context context) {
-  if (!locked() && compensation_.Handles(key)) return compensation_.Set(key, data);
-  return Compass::setProperty(key, data, context);
 }
 
 // Captures.
 
 void HSCDTD602A::InstallProgram() {
-  program_ = {
-      TransferOp::Inline(OpType::kWriteAddress, reg::kFifoData),
-      TransferOp::Inline(OpType::kRead, 0, static_cast<uint16_t>(watermark_ * kPacketBytes))};
-  device_.stop(1);
-  device_.startTriggered(1, mrl_callback<>::To<&HSCDTD602A::OnCapture>(this), program_,
-                         std::max<uint32_t>(1, kCapturePackets / watermark_));
+  StartCaptures(reg::kFifoData, static_cast<uint16_t>(watermark_ * kPacketBytes),
+                std::max<uint32_t>(1, kCapturePackets / watermark_));
 }
 
-void HSCDTD602A::RestartCapture() {
-  device_.enableTrigger(1, false);
-  device_.bindTargets();
-  InstallProgram();
-}
-
-/// In interrupt context.
-void HSCDTD602A::OnCapture() { drain_.signal(); }
-
-void HSCDTD602A::DrainCaptures() {
-  std::array<std::byte, kMostWatermark * kPacketBytes> packets;
-  base::Ticks ticks{};
-  while (device_.fetchCapture(1, program_, packets, &ticks)) {
-    const base::Micros capture = SPU_ticks_to_us(ticks);
-    const base::Micros step{currentInterval()};
-    for (uint32_t k = 1; k <= watermark_; ++k) {
-      HandlePacket(std::span(packets).subspan((k - 1) * kPacketBytes, kPacketBytes),
-                   capture - step * watermark_ + step * k);
-    }
+/// A capture holds `watermark_` packets, the last of them read at `time`.
+void HSCDTD602A::HandleCapture(std::span<const std::byte> bytes, base::Micros time) {
+  const base::Micros step{currentInterval()};
+  for (uint32_t k = 1; k <= watermark_; ++k) {
+    HandlePacket(bytes.subspan((k - 1) * kPacketBytes, kPacketBytes),
+                 time - step * watermark_ + step * k);
   }
-  device_.acknowledgeCapture(1);
 }
 
 void HSCDTD602A::HandlePacket(std::span<const std::byte> bytes, base::Micros time) {
@@ -301,7 +235,8 @@ void HSCDTD602A::HandlePacket(std::span<const std::byte> bytes, base::Micros tim
   }
   const bool field_valid = (packet.flags & packet::kFieldValid) != 0;
   std::array<float, 3> v;
-  for (size_t i = 0; i < 3; ++i) v[i] = static_cast<float>(packet.field[i]) * compensation_.scale();
+  for (size_t i = 0; i < 3; ++i)
+    v[i] = static_cast<float>(packet.field[i]) * compensation().scale();
   const int32_t raw_temperature = packet.temperature;
   if (packet::kRate.in(packet.flags) != rate_code_) {
     ++counters_.mismatched_rate;
@@ -324,17 +259,9 @@ void HSCDTD602A::HandlePacket(std::span<const std::byte> bytes, base::Micros tim
   }
   const int32_t temperature =
       (packet.flags & packet::kTemperatureValid) != 0 ? raw_temperature * 2048 : 0;
-  Vector out;
-  if (outputMode() == kRaw) {
-    for (size_t i = 0; i < 3; ++i) out[i] = int32_t{packet.field[i]} * 65536;
-  } else {
-    const auto field = compensation_.Compensate(v, hostMatrixInForce(),
-                                                static_cast<float>(raw_temperature) * 0.03125f);
-    for (size_t i = 0; i < 3; ++i) out[i] = base::SaturateCast<int32_t>(field[i] * 65536.0f);
-  }
-  if (!rawAttachments()) return sample(out, time, temperature);
-  const spu::compass::RawRecord record = compensation_.RawRecord(v, *this);
-  sample(out, time, temperature, base::BytesOf(record));
+  std::array<int32_t, 3> raw;
+  for (size_t i = 0; i < 3; ++i) raw[i] = packet.field[i];
+  Deliver(raw, v, temperature, static_cast<float>(raw_temperature) * 0.03125f, time);
 }
 
 bool HSCDTD602A::CheckJump(const std::array<float, 3>& v, int32_t temperature) {

@@ -137,12 +137,12 @@ COMBRELController::COMBRELController(const char* name, CObject* parent, int prio
   CEnvironment::instance->SuspendHookSet(&suspendWrapper, this);
   commandBlock_ = CSharedMemory::instance->Malloc(kLargestCommand, kCommandBlockTag);
   signalArray_ = new os::Semaphore[streams_]{};
-  VRN_ASSERT(signalArray_ != nullptr);
+  VRN_ASSERT_TEXT(signalArray_ != nullptr, "signalArray_ != 0");
   chDescr_ = new ChannelDescriptor[streams_]{};
-  VRN_ASSERT(chDescr_ != nullptr);
+  VRN_ASSERT_TEXT(chDescr_ != nullptr, "chDescr_ != 0");
   fsm_ =
       CFSM::instance->Create(fsmMain, NameAppend("FSM"), this, 0, kMachineRing, kMachineDebugLevel);
-  VRN_ASSERT(fsm_ != nullptr);
+  VRN_ASSERT_TEXT(fsm_ != nullptr, "fsm_ != 0");
   CreateChannels();
   Spawn(stack_size, std::span(signalArray_, streams_));
   CreateServices();
@@ -153,12 +153,12 @@ void COMBRELController::CreateChannels() {
     ChannelDescriptor& channel = chDescr_[i];
     channel.fsm = CFSM::instance->Create(fsmChannel, NameAppend("FSMCh", i), &channel, 0,
                                          kMachineRing, kMachineDebugLevel);
-    VRN_ASSERT(chDescr_[i].fsm != nullptr);
+    VRN_ASSERT_TEXT(chDescr_[i].fsm != nullptr, "chDescr_[i].fsm != 0");
     VRN_ASSERT_TEXT(CSignalPool::instance->Acquire(), "signalAvail == true");
     channel.notificationSema = os::AcquireSemaphore();
     VRN_ASSERT(chDescr_[i].notificationSema != (os::Semaphore)0);
     channel.notificationPipe = new CPipe(NameAppend("NotifCh", i), this, kNotificationDepth);
-    VRN_ASSERT(chDescr_[i].notificationPipe != nullptr);
+    VRN_ASSERT_TEXT(chDescr_[i].notificationPipe != nullptr, "chDescr_[i].notificationPipe != 0");
     channel.notificationPipe->AttachSemaphore(channel.notificationSema);
     channel.notificationPipe->AttachFilter(this);
     channel.index = i;

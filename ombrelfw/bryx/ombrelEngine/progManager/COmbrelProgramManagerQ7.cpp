@@ -39,13 +39,13 @@ const vrn::AddressRange& SharedWindow() { return vrn::kLinkParameters.host_windo
 
 COmbrelProgramManagerQ7::COmbrelProgramManagerQ7(uint32_t tag, uint32_t depth, uint32_t priority)
     : CWorkTask(tag, depth, priority) {
-  VRN_ASSERT(__null == instance);
+  VRN_ASSERT_TEXT(nullptr == instance, "__null == instance");
   VRN_ASSERT_TEXT(mutex_ != 0, "mutex != (VRNMUTEX)0");
   pIntPool_ = new CIndexPool(maxProg);
   VRN_ASSERT(pIntPool_);
   for (ProgramEntry& entry : progList_) {
     entry.pProgram = new COmbrelProgramQ7("prog", nullptr);
-    VRN_ASSERT(__null != entry.pProgram);
+    VRN_ASSERT_TEXT(nullptr != entry.pProgram, "__null != entry.pProgram");
   }
   pProcPool_ = new CIndexPool(maxProc);
   VRN_ASSERT(pProcPool_);

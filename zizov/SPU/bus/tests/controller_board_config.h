@@ -9,10 +9,11 @@
 #include <iterator>
 
 #include "zizov/aopfw/image_config.h"
+#include "zizov/wire/image_interface.h"
 
 inline constexpr auto kControllerBoardPatchTags = [] {
-  std::array<kernel::PatchTag, std::size(aopfw::kPatchTags) + 1> tags{};
-  std::ranges::copy(aopfw::kPatchTags, tags.begin());
+  std::array<kernel::PatchTag, std::size(spu::wire::kPatchTags) + 1> tags{};
+  std::ranges::copy(spu::wire::kPatchTags, tags.begin());
   tags.back() = kernel::Patch<uint32_t>{"tI2C"};
   return tags;
 }();
