@@ -160,6 +160,12 @@ Status HSCDT600A::SetBucketCurrent(Bytes data) {
 
 // Captures.
 
+void HSCDT600A::restartCapture() {
+  device().enableTrigger(1, false);
+  device().bindTargets();
+  InstallProgram();
+}
+
 void HSCDT600A::InstallProgram() { StartCaptures(reg::kSample, kSampleBytes, kCaptures); }
 
 void HSCDT600A::HandleCapture(std::span<const std::byte> bytes, base::Micros time) {

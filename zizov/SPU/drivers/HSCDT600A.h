@@ -27,6 +27,8 @@ class HSCDT600A final : public HSCDCompass {
   /// Key 213 of version 1: the current in the host's units, and its bucket.
   Status SetBucketCurrent(Bytes data);
   void InstallProgram();
+  /// Disables the trigger, configures both targets again and reinstalls the capture program.
+  void restartCapture();
   void HandleCapture(std::span<const std::byte> bytes, base::Micros time) override;
 
   uint8_t device_id_ = 0;

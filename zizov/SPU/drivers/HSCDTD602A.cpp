@@ -212,6 +212,12 @@ Status HSCDTD602A::currentPowerMode(Reply& reply) {
 
 // Captures.
 
+void HSCDTD602A::restartCapture() {
+  device().enableTrigger(1, false);
+  device().bindTargets();
+  InstallProgram();
+}
+
 void HSCDTD602A::InstallProgram() {
   StartCaptures(reg::kFifoData, static_cast<uint16_t>(watermark_ * kPacketBytes),
                 std::max<uint32_t>(1, kCapturePackets / watermark_));

@@ -38,6 +38,8 @@ class HSCDTD602A final : public HSCDCompass {
 
   Status SetBatchDepth(uint32_t interval, uint32_t batch);
   void InstallProgram();
+  /// Disables the trigger, configures both targets again and reinstalls the capture program.
+  void restartCapture();
   void HandleCapture(std::span<const std::byte> bytes, base::Micros time) override;
   void HandlePacket(std::span<const std::byte> packet, base::Micros time);
   /// False when the packet is a spike, which is dropped.
