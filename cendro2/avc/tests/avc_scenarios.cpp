@@ -52,6 +52,15 @@ class AvcScenario : public rig::EncoderScenario<AvcStream> {
     }
     EXPECT_THAT(image.encoder().lrme_passes(), ElementsAreArray(expected));
   }
+  /// Encodes frame `n`, typed by the firmware, and waits for it to be done.
+  void EncodeOne(uint32_t n, std::span<const uint8_t> picture) {
+    source.insert(source.end(), picture.begin(), picture.end());
+    const uint32_t plane = client->Encode(kClient, wire::kCodecH264,
+                                          stream->EncodeRecord(n, picture, kFirmwareDecides));
+    client->AwaitCompletions(client->completions().size() + 1, 1s);
+    ASSERT_EQ(client->For(plane).at(0).status, wire::kDone) << "frame " << n;
+    stream->Collect(client->AreaOf(plane));
+  }
   /// Ends with a COMPLETE; answers the display numbers in the order the frames ended.
   std::vector<uint32_t> EncodeWithReordering(uint32_t frames) {
     return rig::EncodeWithReordering(AvcLoop(kFirmwareDecides), frames);
@@ -319,12 +328,7 @@ TEST_P(AvcStaticAreas, GetALowerQpThatGrowsWithEveryMap) {
   std::vector<uint32_t> modes, mb_input_modes;
   for (uint32_t n = 0; n < 13; ++n) {
     const std::vector<uint8_t> picture = LeftColumnsStatic(width(), height(), n);
-    source.insert(source.end(), picture.begin(), picture.end());
-    const uint32_t plane = client->Encode(kClient, wire::kCodecH264,
-                                          stream->EncodeRecord(n, picture, kFirmwareDecides));
-    client->AwaitCompletions(client->completions().size() + 1, 1s);
-    ASSERT_EQ(client->For(plane).at(0).status, wire::kDone) << "frame " << n;
-    stream->Collect(client->AreaOf(plane));
+    ASSERT_NO_FATAL_FAILURE(EncodeOne(n, picture));
     lowered.push_back(static_cast<int32_t>(units.Peek32(lower_delta_qp)));
     modes.push_back(units.Peek32(map_mode));
     mb_input_modes.push_back(units.Peek32(mb_input_mode));
@@ -400,12 +404,7 @@ TEST_F(AvcScenario, FlatAreasGetTheirQpFiguresFromWhatWasCoded) {
   std::vector<int32_t> deltas, floors;
   for (uint32_t n = 0; n < kFrames; ++n) {
     const std::vector<uint8_t> picture = RightHalfFlat(width(), height(), n);
-    source.insert(source.end(), picture.begin(), picture.end());
-    const uint32_t plane = client->Encode(kClient, wire::kCodecH264,
-                                          stream->EncodeRecord(n, picture, kFirmwareDecides));
-    client->AwaitCompletions(client->completions().size() + 1, 1s);
-    ASSERT_EQ(client->For(plane).at(0).status, wire::kDone) << "frame " << n;
-    stream->Collect(client->AreaOf(plane));
+    ASSERT_NO_FATAL_FAILURE(EncodeOne(n, picture));
     counts.push_back(cavlc(offsetof(avc::CavlcBlock, flat_mb_count)));
     bits.push_back(cavlc(offsetof(avc::CavlcBlock, flat_mb_bits)));
     qp_sums.push_back(cavlc(offsetof(avc::CavlcBlock, sum_mb_qps)));
