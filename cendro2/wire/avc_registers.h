@@ -141,6 +141,11 @@ struct QpModulationData {
 };
 static_assert(sizeof(QpModulationData) == 144);
 
+/// Bits of the second feature word (the first word of each unit's block) that the units act on.
+namespace second_feature {
+inline constexpr base::Bit kQpModulation{0}, kFlatAreas{7};
+}  // namespace second_feature
+
 inline constexpr uint32_t kMbInputBlockSize = 620, kMbInputConstants = 256;
 
 /// The MbInput unit's block, with its constant table when the blocks carry firmware data.

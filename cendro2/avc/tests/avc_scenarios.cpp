@@ -52,6 +52,15 @@ class AvcScenario : public rig::EncoderScenario<AvcStream> {
     }
     EXPECT_THAT(image.encoder().lrme_passes(), ElementsAreArray(expected));
   }
+  /// Encodes frame `n`, typed by the firmware, and waits for it to be done.
+  void EncodeOne(uint32_t n, std::span<const uint8_t> picture) {
+    source.insert(source.end(), picture.begin(), picture.end());
+    const uint32_t plane = client->Encode(kClient, wire::kCodecH264,
+                                          stream->EncodeRecord(n, picture, kFirmwareDecides));
+    client->AwaitCompletions(client->completions().size() + 1, 1s);
+    ASSERT_EQ(client->For(plane).at(0).status, wire::kDone) << "frame " << n;
+    stream->Collect(client->AreaOf(plane));
+  }
   /// Ends with a COMPLETE; answers the display numbers in the order the frames ended.
   std::vector<uint32_t> EncodeWithReordering(uint32_t frames) {
     return rig::EncodeWithReordering(AvcLoop(kFirmwareDecides), frames);
@@ -319,12 +328,7 @@ TEST_P(AvcStaticAreas, GetALowerQpThatGrowsWithEveryMap) {
   std::vector<uint32_t> modes, mb_input_modes;
   for (uint32_t n = 0; n < 13; ++n) {
     const std::vector<uint8_t> picture = LeftColumnsStatic(width(), height(), n);
-    source.insert(source.end(), picture.begin(), picture.end());
-    const uint32_t plane = client->Encode(kClient, wire::kCodecH264,
-                                          stream->EncodeRecord(n, picture, kFirmwareDecides));
-    client->AwaitCompletions(client->completions().size() + 1, 1s);
-    ASSERT_EQ(client->For(plane).at(0).status, wire::kDone) << "frame " << n;
-    stream->Collect(client->AreaOf(plane));
+    ASSERT_NO_FATAL_FAILURE(EncodeOne(n, picture));
     lowered.push_back(static_cast<int32_t>(units.Peek32(lower_delta_qp)));
     modes.push_back(units.Peek32(map_mode));
     mb_input_modes.push_back(units.Peek32(mb_input_mode));
@@ -350,6 +354,103 @@ TEST_P(AvcStaticAreas, GetALowerQpThatGrowsWithEveryMap) {
 
 INSTANTIATE_TEST_SUITE_P(Selection, AvcStaticAreas, testing::Values(1u, 2u),
                          [](const auto& info) { return info.param == 1 ? "Own" : "Task"; });
+
+/// The left half changes every frame with noise; the right half is one flat grey.
+std::vector<uint8_t> RightHalfFlat(uint32_t width, uint32_t height, uint32_t n) {
+  std::vector<uint8_t> frame(width * height * 3 / 2, 128);
+  uint32_t state = 0x9E3779B9u * (n + 1);
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width / 2; ++x) {
+      state = state * 1664525u + 1013904223u;
+      frame[y * width + x] = static_cast<uint8_t>(state >> 24);
+    }
+  }
+  return frame;
+}
+
+// Flat areas under rate control, 1 Mb/s (bpp 1.81: threshold 16, floors 13 and 16): MbInput gives
+// each MB its QP by the frame's tables and lowers the flat ones further, CAVLC reports what it
+// coded of them, and the controller's statistics and next blocks follow from those figures.
+//
+// Worked out by hand: table A has seven thresholds (count A 7), all above the flat half's variance
+// 0 and below the noise's, so the 24 flat MBs get QP - 7 - FlatAreasDeltaQP, never below
+// min(QP - 7, floor), and the rest the frame QP. The IDR's flat MBs cost 24 x 3,088 bits (ue(25),
+// the alignment, 384 samples); the P frames skip them (0 bits). After a P frame the delta grows by
+// QP - previous QP: rate control keeps QP 20 to frame 8 [tried], then raises it by one a frame.
+TEST_F(AvcScenario, FlatAreasGetTheirQpFiguresFromWhatWasCoded) {
+  image.Boot();
+  client.emplace(image.host());
+  stream.emplace(
+      image.memory(),
+      AvcStream::Settings{.rate_control_flag = 1, .idr_period = 30, .qp_modulation = true});
+  client->Config(kClient, wire::kCodecH264, config);
+  std::vector<std::byte> video = stream->VideoParameters();
+  reinterpret_cast<wire::CENDRO_VIDEO_PARAMS*>(video.data())->bFlatAreaLowQpEn = 1;
+  client->Init(kClient, wire::kCodecH264, video);
+  client->AwaitCompletions(2);
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  namespace avc = wire::avc;
+  rig::Storage& units = image.encoder();
+  const auto cavlc = [&units](size_t offset) {
+    return units.Peek32(avc::kCavlcBlock + static_cast<uint32_t>(offset));
+  };
+  const auto modulation = [&units](size_t offset) {
+    return static_cast<int32_t>(units.Peek32(avc::kMbInputBlock +
+                                             offsetof(avc::MbInputBlock, qp_modulation) +
+                                             static_cast<uint32_t>(offset)));
+  };
+  constexpr uint32_t kFrames = 16;
+  std::vector<uint32_t> counts, bits, qp_sums;
+  std::vector<int32_t> deltas, floors;
+  for (uint32_t n = 0; n < kFrames; ++n) {
+    const std::vector<uint8_t> picture = RightHalfFlat(width(), height(), n);
+    ASSERT_NO_FATAL_FAILURE(EncodeOne(n, picture));
+    counts.push_back(cavlc(offsetof(avc::CavlcBlock, flat_mb_count)));
+    bits.push_back(cavlc(offsetof(avc::CavlcBlock, flat_mb_bits)));
+    qp_sums.push_back(cavlc(offsetof(avc::CavlcBlock, sum_mb_qps)));
+    deltas.push_back(modulation(offsetof(avc::QpModulationData, FlatAreasDeltaQP)));
+    floors.push_back(modulation(offsetof(avc::QpModulationData, flat_qp_floor)));
+  }
+  ExpectExactDecode();
+  const auto slices = SliceHeaders();
+  ASSERT_EQ(slices.size(), kFrames);
+  std::vector<int64_t> qps;
+  for (const auto& slice : slices) qps.push_back(26 + slice.fields.at("slice_qp_delta"));
+  EXPECT_THAT(qps, ElementsAreArray<int64_t>(
+                       {20, 20, 20, 20, 20, 20, 20, 20, 20, 21, 22, 23, 24, 25, 26, 27}));
+  EXPECT_THAT(counts, testing::Each(24u));
+  std::vector<uint32_t> flat_bits(kFrames, 0);
+  flat_bits[0] = 24 * 3088;
+  EXPECT_EQ(bits, flat_bits);
+  // The floor min(QP - 7, 13 for the IDR, 16 for P), and the delta from frame 9 on.
+  EXPECT_THAT(floors,
+              ElementsAreArray({13, 13, 13, 13, 13, 13, 13, 13, 13, 14, 15, 16, 16, 16, 16, 16}));
+  EXPECT_THAT(deltas, ElementsAreArray({0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7}));
+  // 24 x QP + 24 x the flat QP: 20 and 13 to frame 8, then 21/14, 22/15, 23/16 and 16 on.
+  EXPECT_THAT(qp_sums, ElementsAreArray({792u, 792u, 792u, 792u, 792u, 792u, 792u, 792u, 792u, 840u,
+                                         888u, 936u, 960u, 984u, 1008u, 1032u}));
+
+  const rig::HostLog& log = image.host().log();
+  for (
+      const std::string& line : {
+          // The IDR: 24 x 7 below QP over three frames of 48 MBs; 74,112 of 148,296 bits.
+          "flatAreaDebug PipeDone: F 0 qp 20 avgqp 16.50 avgDeltaQps  1.17 decFlatAreasDeltaQP 0\n",
+          "flatAreaDebug PipeDone: F 0 FlatMBCount (24/48=50.00%) FlatMBBits (74112/148296=49.98%) "
+          "EncCommParams.FlatAreasDeltaQP 0\n",
+          "flatAreaDebug PipeDone: F 0 qp 20 avgQpDevThreshold 16.0000 avgDeltaQps 1.1667 "
+          "decFlatAreasDeltaQP 0\n",
+          "flatAreaDebug PipeDone: F 0 3 20 FlatMBCount 24 FlatMBBits 74112 FlatAreasDeltaQP 0\n",
+          "flatAreaDebug PipeDone: F 0 qp 20 prevqp 26 MaxSSDYForFlatAreas 0 "
+          "BaseMaxSSDYForFlatAreas 0\n",
+          // A P frame: no decrease is worked out, and the flat MBs cost nothing.
+          "flatAreaDebug PipeDone: F 9 qp 21 avgqp 17.50 avgDeltaQps  0.00 decFlatAreasDeltaQP 0\n",
+          "flatAreaDebug PipeDone: F 9 1 21 FlatMBCount 24 FlatMBBits 0 FlatAreasDeltaQP 1\n",
+          "flatAreaDebug pipe start: F 9 qp 21 prevqp 20 totalLowQPMB 0 LowerDeltaQP 0 "
+          "uAveQPDecrease 0\n",
+          "sumMbQps 840\n",
+      })
+    EXPECT_TRUE(log.Contains(line)) << line;
+}
 
 /// Reads a slice-header record of the encoder CPUs, whose bytes carry their bits reversed.
 class ReversedBits {

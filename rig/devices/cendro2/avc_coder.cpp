@@ -80,6 +80,13 @@ void AvcCoder::TakeBlocks() {
     std::memcpy(slice_map_.data() + i, &word, sizeof word);
   }
   context_ = (Register(cendro::wire::pipe_control::kControl) >> 2) & 1;
+  mb_features_ = Register(avc::kMbInputBlock + offsetof(avc::MbInputBlock, second_features));
+  mb_qp_ = Register(avc::kMbInputBlock + offsetof(avc::MbInputBlock, qp));
+  for (uint32_t i = 0; i < modulation_.size(); i += 4) {
+    const uint32_t word =
+        Register(avc::kMbInputBlock + offsetof(avc::MbInputBlock, qp_modulation) + i);
+    std::memcpy(modulation_.data() + i, &word, sizeof word);
+  }
 }
 
 void AvcCoder::PipeStarted() {
@@ -111,6 +118,8 @@ uint32_t AvcCoder::PipeEnded() {
   output = {};
   header_bits_ = 0;
   skipped_.resize(width_ * height);
+  variance_ = {};
+  if (first_row == 0) figures_ = {};
   const uint32_t mbs = width_ * end_row;
   uint32_t start = width_ * first_row;
   while (start < mbs) {
@@ -129,6 +138,7 @@ uint32_t AvcCoder::PipeEnded() {
   output.rows = end_row;
   if (end_row == height) ++counts_.frames;
   ReportStaticAreas(first_row, end_row);
+  ReportAdaptiveQp();
 
   // The CAVLC unit's results over the start of its block.
   avc::CavlcResults results{};
@@ -180,6 +190,53 @@ void AvcCoder::ReportStaticAreas(uint32_t first_row, uint32_t end_row) {
   registers_.Poke32(me + offsetof(avc::MotionEstBlock, low_qp_mb_count), coded);
 }
 
+void AvcCoder::MeasureMb(const std::array<uint8_t, kMbBytes>& source, uint32_t bits) {
+  uint64_t sum = 0, squares = 0;
+  for (uint32_t i = 0; i < kLumaBytes; ++i) {
+    sum += source[i];
+    squares += uint64_t{source[i]} * source[i];
+  }
+  const auto variance = static_cast<uint32_t>((squares - sum * sum / kLumaBytes) / kLumaBytes);
+  variance_.sum += variance;
+  variance_.maximum = std::max(variance_.maximum, variance);
+  variance_.minimum = std::min(variance_.minimum, variance);
+
+  avc::QpModulationData data;
+  std::memcpy(&data, modulation_.data(), sizeof data);
+  auto qp = static_cast<int32_t>(mb_qp_);
+  if (avc::second_feature::kQpModulation.in(mb_features_)) {
+    // Table A holds falling variance thresholds up to its first negative entry.
+    int32_t steps = 0, thresholds = 0;
+    while (thresholds < 16 && data.table_a[thresholds] >= 0) {
+      if (variance < static_cast<uint32_t>(data.table_a[thresholds])) ++steps;
+      ++thresholds;
+    }
+    const bool flat =
+        avc::second_feature::kFlatAreas.in(mb_features_) && thresholds > 0 && steps == thresholds;
+    qp = std::max(qp - steps, 0);
+    if (flat) {
+      qp = std::max(qp - data.FlatAreasDeltaQP, static_cast<int32_t>(data.flat_qp_floor));
+      ++figures_.flat_count;
+      figures_.flat_bits += bits;
+    }
+  }
+  figures_.qp_sum += static_cast<uint32_t>(qp);
+}
+
+void AvcCoder::ReportAdaptiveQp() {
+  registers_.Poke32(avc::kMbInputVarianceSum, static_cast<uint32_t>(variance_.sum));
+  registers_.Poke32(avc::kMbInputVarianceMax, variance_.maximum);
+  registers_.Poke32(avc::kMbInputVarianceMin, variance_.minimum);
+  const auto field = [this](size_t offset, uint32_t value) {
+    registers_.Poke32(avc::kCavlcBlock + static_cast<uint32_t>(offset), value);
+  };
+  // The coder is lossless: no flat MB has any luma distortion.
+  field(offsetof(avc::CavlcBlock, flat_max_ssd), 0);
+  field(offsetof(avc::CavlcBlock, flat_mb_bits), figures_.flat_bits);
+  field(offsetof(avc::CavlcBlock, flat_mb_count), figures_.flat_count);
+  field(offsetof(avc::CavlcBlock, sum_mb_qps), figures_.qp_sum);
+}
+
 void AvcCoder::CodeSlice(uint32_t first_mb, uint32_t end_mb, uint32_t slice_type, Output& output) {
   avc::CavlcBlock block;
   std::memcpy(&block, cavlc_.data(), sizeof block);
@@ -195,6 +252,9 @@ void AvcCoder::CodeSlice(uint32_t first_mb, uint32_t end_mb, uint32_t slice_type
   header_bits_ += 40 + static_cast<uint32_t>(bits.bytes().size() * 8) + bits.pending();
   uint32_t skipped = 0;
   std::array<uint8_t, kMbBytes> source, prediction;
+  const auto position = [&bits] {
+    return static_cast<uint32_t>(bits.bytes().size() * 8) + bits.pending();
+  };
   for (uint32_t mb = first_mb; mb < end_mb; ++mb) {
     ReadSource(mb, source);
     WriteRecon(mb, source);
@@ -203,14 +263,18 @@ void AvcCoder::CodeSlice(uint32_t first_mb, uint32_t end_mb, uint32_t slice_type
       skipped_[mb] = true;
       ++skipped;
       ++counts_.skipped_mbs;
+      MeasureMb(source, 0);
       continue;
     }
+    // A coded MB's bits are its skip run, its type, the alignment and its samples.
+    const uint32_t start = position();
     if (slice_type != kSliceI) bits.Ue(skipped);
     skipped = 0;
     bits.Ue(kPcmType[slice_type]);
     bits.Align();
     for (const uint8_t sample : source) bits.Put(sample, 8);
     ++counts_.pcm_mbs;
+    MeasureMb(source, position() - start);
   }
   if (skipped != 0) bits.Ue(skipped);
   bits.TrailingBits();

@@ -3,9 +3,14 @@
 // the source equals its prediction from the programmed references (mv 0; the average of both
 // lists in a B slice), else coded as I_PCM; the reconstruction goes where it was programmed to.
 // Static areas: ReconChroma flags each skipped MB (no coefficients), and MotionEst counts the MBs
-// of the programmed lower-QP map and how many of them were coded. Slices are CAVLC: start code, the
-// NAL header byte and first_mb_in_slice of the hardware, then the firmware's slice header from the
-// CAVLC unit's block, then the slice data, escaped.
+// of the programmed lower-QP map and how many of them were coded. Adaptive QP: MbInput reports the
+// luma variance of the MBs it read, and gives each MB a QP by MbInput's tables (one step down for
+// each of table A's thresholds above the MB's variance); an MB below all of them is flat and is
+// lowered by the flat areas' delta too, never below their floor. CAVLC reports the sum of the
+// MBs' QPs and, of the flat MBs, their count, their bits and their largest luma distortion (0,
+// lossless). The QPs reach no bit of the stream, since I_PCM and skipped MBs carry none. Slices are
+// CAVLC: start code, the NAL header byte and first_mb_in_slice of the hardware, then the firmware's
+// slice header from the CAVLC unit's block, then the slice data, escaped.
 //
 // The transcoder then copies the context's slices to the programmed output buffer, never past
 // its programmed size, and reports bytes, rows and slice positions as the entropy coder does.
@@ -53,7 +58,23 @@ class AvcCoder {
     uint32_t chroma;
   };
 
+  /// The frame's adaptive-QP figures, summed over its contexts.
+  struct QpFigures {
+    uint32_t qp_sum = 0;
+    uint32_t flat_count = 0;
+    uint32_t flat_bits = 0;
+  };
+  /// The context's luma variance, per MB in samples' squared units.
+  struct Variance {
+    uint64_t sum = 0;
+    uint32_t maximum = 0;
+    uint32_t minimum = UINT32_MAX;
+  };
+
   void TakeBlocks();
+  /// Counts one MB of `bits` bits into the variance and the QP figures.
+  void MeasureMb(const std::array<uint8_t, 384>& source, uint32_t bits);
+  void ReportAdaptiveQp();
   /// The CBP0 flags of the rows coded, and what the lower-QP map lowered.
   void ReportStaticAreas(uint32_t first_row, uint32_t end_row);
   void CodeSlice(uint32_t first_mb, uint32_t end_mb, uint32_t slice_type, Output& output);
@@ -70,6 +91,11 @@ class AvcCoder {
   /// The CAVLC unit's block and the MbInput unit's slice map, as the pipe took them.
   std::array<uint8_t, 1264> cavlc_{};
   std::array<uint8_t, 256> slice_map_{};
+  /// MbInput's QP, feature bits and QP-modulation data, as the pipe took them.
+  uint32_t mb_qp_ = 0, mb_features_ = 0;
+  std::array<uint8_t, 144> modulation_{};
+  QpFigures figures_;
+  Variance variance_;
   uint32_t context_ = 0;
   std::array<Output, 2> outputs_{};
   Counts counts_;
