@@ -24,26 +24,40 @@ bool TZFlightDetector::add(float elevation, uint64_t time, const TZStepSummary& 
   steps_.PushOverwriting(step);
   if (elevations_.full()) {
     Smooth();
-    Detect(flags);
+    Detect(step.time, flags);
   }
   return true;
 }
 
-// The trimmed mean of the buffer, placed at its oldest-but-one time.
+// The trimmed mean of the buffer holds at the mean time of its entries; it is carried to the
+// oldest-but-one time along the line through the two oldest entries.
 void TZFlightDetector::Smooth() {
   float sum = 0, low = elevations_[0].metres, high = low;
+  double mean_time = 0;
+  const uint64_t first = elevations_[0].time;
   for (size_t i = 0; i < elevations_.size(); ++i) {
     const float e = elevations_[i].metres;
     sum += e;
     low = std::min(low, e);
     high = std::max(high, e);
+    mean_time += static_cast<double>(elevations_[i].time - first);
   }
-  const float mean = (sum - low - high) / static_cast<float>(elevations_.size() - 2);
-  const uint64_t time = elevations_[1].time;
-  smoothed_.PushOverwriting({mean, time, StepsAt(time)});
+  const auto count = static_cast<double>(elevations_.size());
+  const double mean = (sum - low - high) / (count - 2);
+  mean_time /= count;
+  const Elevation& a = elevations_[0];
+  const Elevation& b = elevations_[1];
+  const auto second = static_cast<double>(b.time - first);
+  const double slope = (b.metres - a.metres) / second;  // Times advance: never 0.
+  const uint64_t time = b.time;
+  smoothed_.PushOverwriting(
+      {static_cast<float>(mean + slope * (second - mean_time)), time, StepsAt(time)});
 }
 
-void TZFlightDetector::Detect(uint16_t flags) {
+// Only a fresh elevation buffer is followed: one whose newest entry is older than the summary by
+// more than half a second stops here.
+void TZFlightDetector::Detect(uint64_t time, uint16_t flags) {
+  if (time > elevations_.back().time && time - elevations_.back().time > kStale) return;
   const Smoothed& now = smoothed_.back();
   if (segment_.direction() != TZFloorSegment::kNone) {
     FollowSegment(now, flags);

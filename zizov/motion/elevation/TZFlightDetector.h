@@ -19,30 +19,34 @@ class TZFlightDetector {
   static constexpr uint64_t kCloseBack = 7'680'000;        ///< µs back to where a segment ends.
   static constexpr float kContinue = 0.5f, kTurn = 0.75f;  ///< m.
   static constexpr float kWalking = 1.2f;                  ///< Steps per second.
+  static constexpr uint64_t kStale = 500'000;  ///< µs: an older newest elevation is not followed.
   static constexpr uint32_t kIdleValues = 2, kQuietValues = 21;
 
   TZFloorSegment& segment() { return segment_; }
   const TZFloorSegment& segment() const { return segment_; }
 
-  /// One summary: the elevation and the step summary of the same window. False when a time did
-  /// not advance; both buffers are then cleared.
+  struct Smoothed {
+    float metres;
+    uint64_t time;
+    int32_t steps;
+  };
+
+  /// One summary: the elevation at `time` and the step summary of the window that brought it,
+  /// whose time is the summary's own. False when a time did not advance; both buffers are then
+  /// cleared.
   bool add(float elevation, uint64_t time, const TZStepSummary& steps, uint16_t flags);
 
   float largestClimb() const { return largest_; }
   const base::Ring<TZStepSummary, kSteps>& stepHistory() const { return steps_; }
+  const base::Ring<Smoothed, kSmoothed>& smoothed() const { return smoothed_; }
 
  private:
   struct Elevation {
     float metres;
     uint64_t time;
   };
-  struct Smoothed {
-    float metres;
-    uint64_t time;
-    int32_t steps;
-  };
   void Smooth();
-  void Detect(uint16_t flags);
+  void Detect(uint64_t time, uint16_t flags);
   void FollowSegment(const Smoothed& now, uint16_t flags);
   void LookForSegment(const Smoothed& now);
   Smoothed At(uint64_t time) const;

@@ -1,5 +1,6 @@
 // The elevation module's algorithms: pressure smoothing, the flight detector and its floor
 // counting, against hand-worked values and synthetic climbs.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -154,6 +155,53 @@ TEST(FlightDetector, StairsCountTheFloorsClimbedAndALiftCountsNone) {
   EXPECT_EQ(lift.up, 0u);
   const Flight flat = Walk(0, 60, 2);
   EXPECT_EQ(flat.up + flat.down, 0u);
+}
+
+// Five elevations at 1-5 s: the trimmed mean stands at their mean time, 3 s, and goes back to
+// 2 s along the slope of the two oldest.
+TEST(FlightDetector, TheTrimmedMeanIsCarriedToTheOldestButOneTimeAlongTheTwoOldest) {
+  struct Case {
+    std::vector<float> metres;
+    float expected;
+  };
+  const Case cases[] = {
+      {{10, 11, 12, 13, 20}, 11.0f},       // (66 - 20 - 10) / 3 = 12, less 1 m/s x 1 s.
+      {{50, 50, 50, 51, 52}, 151.0f / 3},  // A level start: the mean as it is.
+      {{30, 28, 40, 28, 29}, 31.0f},       // (155 - 40 - 28) / 3 = 29, back up 2 m/s x 1 s.
+  };
+  for (const Case& c : cases) {
+    TZFlightDetector d;
+    for (size_t i = 0; i < c.metres.size(); ++i) {
+      const uint64_t t = (i + 1) * 1'000'000;
+      ASSERT_TRUE(d.add(c.metres[i], t, TZStepSummary{.time = t}, 0));
+    }
+    ASSERT_EQ(d.smoothed().size(), 1u);
+    EXPECT_FLOAT_EQ(d.smoothed().back().metres, c.expected);
+    EXPECT_EQ(d.smoothed().back().time, 2'000'000u);
+  }
+}
+
+// 50 m for six summaries 2.56 s apart, then a metre more at each. The smoothed values are 50 up
+// to the fifth summary's, 50.33 at the eighth and 51 at the ninth (placed at the sixth), a rise of
+// 1 m over 10.24 s: the ninth opens a climb, unless its elevation is over 0.5 s old by then.
+TEST(FlightDetector, AStaleElevationBufferIsNotFollowed) {
+  struct Case {
+    uint64_t lag;
+    bool opens;
+  };
+  for (const Case c : {Case{0, true}, Case{500'000, true}, Case{500'001, false}}) {
+    TZFlightDetector d;
+    for (int k = 1; k <= 9; ++k) {
+      const uint64_t t = k * 2'560'000ull;
+      const float metres = 50.0f + static_cast<float>(std::max(0, k - 6));
+      const uint64_t now = k == 9 ? t + c.lag : t;
+      ASSERT_TRUE(d.add(metres, t, TZStepSummary{.time = now}, 0));
+      if (k == 8) ASSERT_EQ(d.segment().direction(), TZFloorSegment::kNone);
+    }
+    EXPECT_FLOAT_EQ(d.smoothed().back().metres, 51.0f);
+    EXPECT_EQ(d.segment().direction(), c.opens ? TZFloorSegment::kUp : TZFloorSegment::kNone)
+        << c.lag;
+  }
 }
 
 TEST(FlightDetector, ATimeThatDoesNotAdvanceClearsBothBuffers) {
