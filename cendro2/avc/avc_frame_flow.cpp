@@ -187,8 +187,10 @@ int CAVCController::ProcessLRMEDone() {
       enc_.lrme_restart_row = 0;
     }
   }
-  Notify(NOTIFICATION_GET_LRME_STATS_DONE, enc_.frames[enc_.lrme_context_id].frame_number, true,
-         wire::kDone, 0);
+  // A pass that stopped early is not done: the flow runs the frame's pass again from the row
+  // after it.
+  Notify(NOTIFICATION_GET_LRME_STATS_DONE, enc_.frames[enc_.lrme_context_id].frame_number,
+         !enc_.low_res_me_enable || finished, wire::kDone, 0);
   return 1;
 }
 

@@ -61,6 +61,10 @@ int CHEVCController::InitEncodingParameters(void* argument) {
   enc_.mcpu_enable = init_->mcpu_enable;
   enc_.mcpu_direct_start = init_->mcpu_direct_start;
   CopyVideoParameters();
+  if (enc_.rate_control_flag > CENDRO_RC_FIXQP) {
+    CLogger::Log("CHEVCController: unknown rate-control flag %u\n", enc_.rate_control_flag);
+    return wire::kInvalidParameters;
+  }
   crop_ = CropInfoOf(records_->sps);
   if (const uint32_t status = CheckStaticAndFlatAreas(); status != wire::kDone) return status;
   CreateRateControl();

@@ -39,6 +39,9 @@ inline constexpr uint32_t kAckHevcPipe = 0x20, kAckHevcTranscode = 0x40;
 namespace lrme {
 inline constexpr uint32_t kSourceGo = 0x1150100;
 inline constexpr uint32_t kStart = 3;
+/// The 16-pixel row that a pass starts at, and the most rows it does (0: to the picture's end).
+inline constexpr uint32_t kStartRow = 0x1150104, kStartRowMask = 0xFF;
+inline constexpr uint32_t kContextHeight = 0x1150108, kContextHeightMask = 0x1FFF;
 /// Bits 16 to 31: the last row done.
 inline constexpr uint32_t kProgress = 0x1120128;
 /// What a pass leaves: a luma histogram of the quarter-resolution source, padded with zero

@@ -23,6 +23,13 @@ namespace {
 
 enum Unit : uint32_t { kVertex = 0, kPixel = 1, kCompute = 2 };
 
+namespace buffer_regs = wire::buffer_regs;
+
+/// The buffer's address from its descriptor (u64 at 24), aligned as its base register takes it.
+uint64_t BufferAddress(std::span<const std::byte> descriptor) {
+  return *base::Load<base::Le<uint64_t>>(descriptor, 24) & ~(buffer_regs::kAlignment - 1);
+}
+
 constexpr uint64_t kKickWord[3] = {0x10208, 0x10210, 0x10200};
 constexpr uint64_t kStart[3] = {0x10100, 0x10040, 0x10180};
 constexpr uint64_t kComputeResume = 0x10188;
@@ -332,8 +339,8 @@ Flow StartVertex(Command& command) {
   if (ResumeAsked(start.resume)) {
     if (!OrvResumeState(kVertex, start.resume, false)) return Flow::kFault;
   } else {
-    gpu.write64(0x16C20, *base::Load<base::Le<uint64_t>>(*descriptor, 24) & ~uint64_t{0x7F});
-    gpu.write32(0x16C28, 1);
+    gpu.write64(buffer_regs::kVertexBase, BufferAddress(*descriptor));
+    gpu.write32(buffer_regs::kVertexLoad, 1);
     (void)base::Store(*descriptor, base::Le<uint32_t>(0), 40);
   }
   if (TraceOn(0)) gpu_trace(0, command.U32(64), command.subqueue);
@@ -362,9 +369,10 @@ Flow FinishVertex(Command& command) {
   const Registers gpu = Gpu();
   const bool stopped = base::Bit{1}.in(gpu.read32(kVertexStopped));
   if (stopped && command.U32(40) == 0) (void)OrvResumeState(kVertex, command.U64(44), true);
-  const uint64_t v = gpu.read64(0x168A0);
-  const uint64_t decoded = (v & 3) + 3 * base::Field{.shift = 2, .width = 11}.in(v) +
-                           0x1800 * base::Field{.shift = 13, .width = 7}.in(v);
+  const uint64_t v = gpu.read64(buffer_regs::kVertexProgress);
+  namespace progress = buffer_regs::vertex_progress;
+  const uint64_t decoded =
+      progress::kOnes.in(v) + 3 * progress::kThrees.in(v) + 0x1800 * progress::kBlocks.in(v);
   if (const auto result = HostBytes(command.U64(4), 24)) {
     (void)base::Store(*result, base::Le<uint64_t>(decoded));
     (void)base::Store(*result, base::Le<uint64_t>(v), 16);
@@ -392,9 +400,9 @@ Flow StartPixel(Command& command) {
   const auto descriptor = HostBytes(command.U64(20), 32);
   if (!descriptor) return Flow::kFault;
   const Registers gpu = Gpu();
-  gpu.write64(0x168C0, *base::Load<base::Le<uint64_t>>(*descriptor, 24) & ~uint64_t{0x7F});
-  gpu.write64(0x16898, *base::Load<base::Le<uint64_t>>(*descriptor, 16));
-  gpu.write32(0x16890, 1);
+  gpu.write64(buffer_regs::kPixelBase, BufferAddress(*descriptor));
+  gpu.write64(buffer_regs::kPixelSecond, *base::Load<base::Le<uint64_t>>(*descriptor, 16));
+  gpu.write32(buffer_regs::kPixelLoad, 1);
   StartTrackers(command, kPixel, start);
   if (ResumeAsked(start.resume) && !OrvResumeState(kPixel, start.resume, false))
     return Flow::kFault;

@@ -15,6 +15,7 @@
 #include "gpufw/report.h"
 #include "gpufw/settings.h"
 #include "gpufw/wire/registers.h"
+#include "gpufw/wire/work_layout.h"
 #include "gpufw/work.h"
 #include "hal/cpu.h"
 #include "kernel/core/lock.h"
@@ -31,6 +32,11 @@ constexpr uint32_t kDataMasterCommands = 1, kTogglePeriod = 2, kPattern = 3, kPa
 /// Sub-queues that a data-master stop list names: vertex has two.
 constexpr uint32_t kStopMasks[3] = {0x3, 0x7, 0x7};
 constexpr uint64_t kApply = 0x10190, kMode = 0x10918;
+namespace usc_regs = wire::usc_regs;
+namespace work_counters = wire::work_counters;
+
+/// A 64-bit register, as the log's `%llx` takes it.
+unsigned long long Read(const Registers& gpu, uint64_t offset) { return gpu.read64(offset); }
 
 struct Check {
   uint32_t count = 0;
@@ -127,11 +133,10 @@ void ArbitrationTestWord(uint32_t count) {
 
 void PipeTrace() {
   const Registers gpu = Gpu();
-  gpu_trace(1792, static_cast<uint32_t>(gpu.read64(0x10978)));
-  gpu_trace(1793, static_cast<uint32_t>(gpu.read64(0x10960)));
-  gpu_trace(1794, static_cast<uint32_t>(gpu.read64(0x10990)), 0);
-  gpu_trace(1794, static_cast<uint32_t>(gpu.read64(0x109A8)), 1);
-  gpu_trace(1794, static_cast<uint32_t>(gpu.read64(0x109B8)), 2);
+  gpu_trace(1792, static_cast<uint32_t>(gpu.read64(work_counters::kPixel)));
+  gpu_trace(1793, static_cast<uint32_t>(gpu.read64(work_counters::kVertex)));
+  for (uint32_t queue = 0; queue < 3; ++queue)
+    gpu_trace(1794, static_cast<uint32_t>(gpu.read64(work_counters::kComputeTraced[queue])), queue);
 }
 
 void Run(uint32_t count) {
@@ -168,17 +173,14 @@ void UscPipeDump() {
     orvLog("===================================");
     orvLog("   USC Pipe %u State Overview", pipe);
     orvLog("===================================");
-    gpu.write64(0x112D8, pipe);
-    orvLog("KVR_CR_USC_VDM_SERV: 0x%llx", static_cast<unsigned long long>(gpu.read64(0x11218)));
-    orvLog("KVR_CR_USC_PDM_SERV: 0x%llx", static_cast<unsigned long long>(gpu.read64(0x11228)));
-    orvLog("KVR_CR_USC_CDM_SERV: 0x%llx", static_cast<unsigned long long>(gpu.read64(0x11238)));
-    gpu.write64(0x11000, pipe);
-    orvLog("KVR_CR_USC_VDM_DEBUG_STATUS: 0x%llx",
-           static_cast<unsigned long long>(gpu.read64(0x11240)));
-    orvLog("KVR_CR_USC_PDM_DEBUG_STATUS: 0x%llx",
-           static_cast<unsigned long long>(gpu.read64(0x11250)));
-    orvLog("KVR_CR_USC_CDM_DEBUG_STATUS: 0x%llx",
-           static_cast<unsigned long long>(gpu.read64(0x11260)));
+    gpu.write64(usc_regs::kServeSelect, pipe);
+    orvLog("KVR_CR_USC_VDM_SERV: 0x%llx", Read(gpu, usc_regs::kServe[0]));
+    orvLog("KVR_CR_USC_PDM_SERV: 0x%llx", Read(gpu, usc_regs::kServe[1]));
+    orvLog("KVR_CR_USC_CDM_SERV: 0x%llx", Read(gpu, usc_regs::kServe[2]));
+    gpu.write64(usc_regs::kDebugSelect, pipe);
+    orvLog("KVR_CR_USC_VDM_DEBUG_STATUS: 0x%llx", Read(gpu, usc_regs::kDebugStatus[0]));
+    orvLog("KVR_CR_USC_PDM_DEBUG_STATUS: 0x%llx", Read(gpu, usc_regs::kDebugStatus[1]));
+    orvLog("KVR_CR_USC_CDM_DEBUG_STATUS: 0x%llx", Read(gpu, usc_regs::kDebugStatus[2]));
   }
 }
 

@@ -86,6 +86,30 @@ inline constexpr base::Bit kSecondKind{34}, kPageFault{35};
 
 }  // namespace regs
 
+/// The vertex and pixel buffers: a descriptor's address, 128-byte aligned, goes to the base and a 1
+/// to the load register. The pixel buffer takes a second address too.
+namespace buffer_regs {
+inline constexpr uint64_t kVertexBase = 0x16C20, kVertexLoad = 0x16C28;
+inline constexpr uint64_t kPixelBase = 0x168C0, kPixelSecond = 0x16898, kPixelLoad = 0x16890;
+inline constexpr uint64_t kAlignment = 0x80;
+/// How far the vertex data master has come (64-bit): counts of 1, 3 and 0x1800 units.
+inline constexpr uint64_t kVertexProgress = 0x168A0;
+namespace vertex_progress {
+inline constexpr base::Field kOnes{.shift = 0, .width = 2}, kThrees{.shift = 2, .width = 11},
+    kBlocks{.shift = 13, .width = 7};
+}  // namespace vertex_progress
+}  // namespace buffer_regs
+
+/// Per-pipe state of the unified shader cores, vertex, pixel and compute: the pipe written to
+/// `kServeSelect` makes the serve registers read it, the pipe written to `kDebugSelect` the debug
+/// statuses.
+namespace usc_regs {
+inline constexpr uint64_t kServeSelect = 0x112D8;
+inline constexpr uint64_t kServe[3] = {0x11218, 0x11228, 0x11238};
+inline constexpr uint64_t kDebugSelect = 0x11000;
+inline constexpr uint64_t kDebugStatus[3] = {0x11240, 0x11250, 0x11260};
+}  // namespace usc_regs
+
 /// Window 0, the power controller.
 namespace power_regs {
 inline constexpr uint64_t kState = 0x1000;

@@ -451,6 +451,8 @@ inline constexpr base::Field kIndex{.shift = 48, .width = 2};
 inline constexpr uint64_t kVertex = 0x10960, kPixel = 0x10978;
 /// The compute queues' bases: this tree's choice, as the host's configuration names none.
 inline constexpr uint64_t kCompute[3] = {0x10990, 0x109A8, 0x109C0};
+/// What the pipe trace reads of the compute queues: the third word lies 8 bytes below its base.
+inline constexpr uint64_t kComputeTraced[3] = {0x10990, 0x109A8, 0x109B8};
 }  // namespace work_counters
 
 // ---- Parameter buffers -----------------------------------------------------------------------

@@ -38,6 +38,20 @@ class AvcScenario : public rig::EncoderScenario<AvcStream> {
   std::vector<uint32_t> Encode(uint32_t frames, uint32_t type = kFirmwareDecides) {
     return rig::EncodeHeld(AvcLoop(type), frames);
   }
+  /// For pictures of 14 rows in contexts of 4, which the firmware raises to 6: a frame's pass
+  /// stops at row 5, short of the picture's end at 15 (14 rounded up to 16, less one), and
+  /// resumes at restart row 6 for the 8 rows left (8 - 4 is below 6), which end the picture. The
+  /// first frame's pass comes before any pipe start has given the context height, so it takes
+  /// the whole picture (14 rows, rounded up to 16) and runs again from the pipe's restart row 6.
+  void ExpectLowResolutionPassesInTwoParts(uint32_t frames) {
+    using Pass = rig::EncoderBlock::LrmePass;
+    std::vector<Pass> expected = {{.first_row = 0, .rows = 16, .last_row = 15}};
+    for (uint32_t n = 0; n < frames; ++n) {
+      if (n != 0) expected.push_back({.first_row = 0, .rows = 6, .last_row = 5});
+      expected.push_back({.first_row = 6, .rows = 8, .last_row = 15});
+    }
+    EXPECT_THAT(image.encoder().lrme_passes(), ElementsAreArray(expected));
+  }
   /// Ends with a COMPLETE; answers the display numbers in the order the frames ended.
   std::vector<uint32_t> EncodeWithReordering(uint32_t frames) {
     return rig::EncodeWithReordering(AvcLoop(kFirmwareDecides), frames);
@@ -61,6 +75,12 @@ TEST_F(AvcScenario, FixedQpByTypeDecodesExactlyWithAnIdrEveryPeriod) {
     EXPECT_EQ(fields.at("slice_qp_delta") + 26, idr ? 22 : 27) << "frame " << n;
     EXPECT_EQ(fields.at("frame_num"), static_cast<int64_t>((n % 30) % 16)) << "frame " << n;
   }
+}
+
+// The flag knows off, on and fixed QP by slice type; any other value has no rate control to run.
+TEST_F(AvcScenario, AnUnknownRateControlFlagFailsInit) {
+  Start({.rate_control_flag = 3});
+  EXPECT_EQ(InitStatus(), wire::kInvalidParameters);
 }
 
 TEST_F(AvcScenario, HostChosenReferencesWithoutRateControlDecodeExactly) {
@@ -450,6 +470,7 @@ TEST_P(AvcRestarts, ARestartInsideASliceStartsOneAndItsPaddingIsDropped) {
   EXPECT_EQ(std::ranges::count(statuses, wire::kDone), 4);
   EXPECT_EQ(image.encoder().counts().avc_pipe_runs, 8u);
   ExpectExactDecode();
+  if (GetParam()) ExpectLowResolutionPassesInTwoParts(4);
   const auto slices = SliceHeaders();
   ASSERT_EQ(slices.size(), 16u);
   constexpr int64_t kFirstMbs[] = {0, 40, 48, 80};

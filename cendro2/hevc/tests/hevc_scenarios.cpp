@@ -941,11 +941,13 @@ INSTANTIATE_TEST_SUITE_P(
 // each frame stops at coding-tree row 4, inside the second slice, and the pipe resumes it in the
 // other context. The resumed run continues the slice with a dependent segment, from the
 // picture's own references and buffers, and the padding that realigns its output is dropped.
+// The separate low-resolution pass stops and resumes with the pipe.
 TEST_F(HevcScenario, AFrameResumedInTheOtherContextContinuesItsSliceAndDecodesExactly) {
   Start({.height = 256,
          .qp = {22, 27},
          .idr_period = 30,
          .rate_control_flag = 2,
+         .separate_lrme = true,
          .slice_rows = 3,
          .segment_rows = 1,
          .context_rows = 8});
@@ -955,6 +957,16 @@ TEST_F(HevcScenario, AFrameResumedInTheOtherContextContinuesItsSliceAndDecodesEx
   EXPECT_EQ(image.encoder().counts().hevc_pipe_runs, 8u);
   ExpectExactDecode();
   ExpectRowSegments(4, 8, [](int64_t row) { return row % 3 != 0; });
+  // The separate low-resolution pass stops with each context too: rows 0 to 7 of 16, short of
+  // the picture's last row 15 (16 rounded up to four rows, less one), then from restart row 8
+  // (the row after 7) for its 8 rows, to the end.
+  using Pass = rig::EncoderBlock::LrmePass;
+  std::vector<Pass> passes;
+  for (int frame = 0; frame < 4; ++frame) {
+    passes.push_back({.first_row = 0, .rows = 8, .last_row = 7});
+    passes.push_back({.first_row = 8, .rows = 8, .last_row = 15});
+  }
+  EXPECT_THAT(image.encoder().lrme_passes(), testing::ElementsAreArray(passes));
 }
 
 // One slice in contexts of 10 of the 16 macroblock rows, and a slice record that leaves its
@@ -1154,6 +1166,12 @@ INSTANTIATE_TEST_SUITE_P(OrderCountBits, HevcFrameDrops, testing::Values(8u, 4u)
 
 TEST_F(HevcScenario, ReferencesThatTheLevelCannotHoldFailInit) {
   Start({.rate_control_flag = 2, .max_references = 17});
+  EXPECT_EQ(InitStatus(), wire::kInvalidParameters);
+}
+
+// The flag knows off, on and fixed QP by slice type; any other value has no rate control to run.
+TEST_F(HevcScenario, AnUnknownRateControlFlagFailsInit) {
+  Start({.rate_control_flag = 3});
   EXPECT_EQ(InitStatus(), wire::kInvalidParameters);
 }
 

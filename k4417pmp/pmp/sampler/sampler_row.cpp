@@ -68,7 +68,21 @@ void sampler_row::Free() {
 }
 
 bool sampler_row::Build(std::span<const std::byte, area::kSize> bytes, uint64_t layouts) {
-  uint32_t per_kind[5] = {};
+  PerKind per_kind{};
+  const bool copied = CopyFields(bytes, layouts, per_kind);
+  if (!copied || !WithinLimits(per_kind) || !AllocateSlots(per_kind)) {
+    Free();
+    return false;
+  }
+  AssignSlots();
+  previous_time_ = 0;
+  return true;
+}
+
+/// Copies each laid-out report's fields, up to the first that is not valid, and counts them by
+/// kind. False when memory was short for one; the others are copied all the same.
+bool sampler_row::CopyFields(std::span<const std::byte, area::kSize> bytes, uint64_t layouts,
+                             PerKind& per_kind) {
   bool allocated = true;
   for (uint32_t report = 0; report < kReports; ++report) {
     if (!base::Bit{report}.in(layouts)) continue;
@@ -89,12 +103,20 @@ bool sampler_row::Build(std::span<const std::byte, area::kSize> bytes, uint64_t 
       if (kind < std::size(per_kind)) ++per_kind[kind];
     }
   }
+  return allocated;
+}
+
+/// The 64-bit and pair registers share one count.
+bool sampler_row::WithinLimits(const PerKind& per_kind) {
   const uint32_t wide = per_kind[1] + per_kind[2];
-  if (!allocated || per_kind[0] > kMostPerKind || wide > kMostPerKind ||
-      per_kind[3] > kMostPerKind || per_kind[4] > kMostPerKind) {
-    Free();
-    return false;
-  }
+  return per_kind[0] <= kMostPerKind && wide <= kMostPerKind && per_kind[3] <= kMostPerKind &&
+         per_kind[4] <= kMostPerKind;
+}
+
+/// The source table and the 32-bit and 64-bit slots, current and previous. False when memory is
+/// short.
+bool sampler_row::AllocateSlots(const PerKind& per_kind) {
+  const uint32_t wide = per_kind[1] + per_kind[2];
   counts_ = {static_cast<uint8_t>(per_kind[0]), static_cast<uint8_t>(wide),
              static_cast<uint8_t>(per_kind[3]), static_cast<uint8_t>(per_kind[4])};
   const uint32_t sources = per_kind[0] + wide + per_kind[3] + per_kind[4];
@@ -108,14 +130,34 @@ bool sampler_row::Build(std::span<const std::byte, area::kSize> bytes, uint64_t 
     current64_ = static_cast<uint64_t*>(std::calloc(slots64, sizeof(uint64_t)));
     previous64_ = static_cast<uint64_t*>(std::calloc(slots64, sizeof(uint64_t)));
   }
-  if (sources_ == nullptr ||
-      (per_kind[0] != 0 && (current32_ == nullptr || previous32_ == nullptr)) ||
-      (slots64 != 0 && (current64_ == nullptr || previous64_ == nullptr))) {
-    Free();
-    return false;
+  return sources_ != nullptr &&
+         (per_kind[0] == 0 || (current32_ != nullptr && previous32_ != nullptr)) &&
+         (slots64 == 0 || (current64_ != nullptr && previous64_ != nullptr));
+}
+
+/// What the source table holds for a field: a register's offset (a pair's with `kPairBit`), a PMU
+/// field with its byte count, or a time source's index.
+uint32_t sampler_row::SourceEntry(const sampler_field& field) {
+  const uint32_t index = static_cast<uint32_t>(field::kIndex.in(field.source));
+  switch (KindOf(field)) {
+    case SourceKind::kRegister32:
+      return index * 4;
+    case SourceKind::kRegister64:
+      return index * 8;
+    case SourceKind::kRegisterPair:
+      return index * 4 | kPairBit.mask();
+    case SourceKind::kPmu:
+      return static_cast<uint32_t>(field::kPmuField.in(field.source)) | PmuBytes(field)
+                                                                            << kPmuBytesShift;
+    case SourceKind::kTime:
+      break;
   }
-  // Kind by kind, report by report, field by field: kind 0 takes the 32-bit slots, kinds 1-4
-  // share the 64-bit ones.
+  return index;
+}
+
+/// Kind by kind, report by report, field by field: kind 0 takes the 32-bit slots, kinds 1-4 share
+/// the 64-bit ones. Each field's index becomes that of its slot.
+void sampler_row::AssignSlots() {
   uint32_t next_source = 0, next32 = 0, next64 = 0;
   for (const SourceKind kind : {SourceKind::kRegister32, SourceKind::kRegister64,
                                 SourceKind::kRegisterPair, SourceKind::kPmu, SourceKind::kTime}) {
@@ -123,33 +165,12 @@ bool sampler_row::Build(std::span<const std::byte, area::kSize> bytes, uint64_t 
       for (uint32_t i = 0; i < field_counts_[report]; ++i) {
         sampler_field& each = fields_[report][i];
         if (KindOf(each) != kind) continue;
-        const uint32_t index = static_cast<uint32_t>(field::kIndex.in(each.source));
-        uint32_t entry = index;
-        switch (kind) {
-          case SourceKind::kRegister32:
-            entry = index * 4;
-            break;
-          case SourceKind::kRegister64:
-            entry = index * 8;
-            break;
-          case SourceKind::kRegisterPair:
-            entry = index * 4 | kPairBit.mask();
-            break;
-          case SourceKind::kPmu:
-            entry = static_cast<uint32_t>(field::kPmuField.in(each.source)) | PmuBytes(each)
-                                                                                  << kPmuBytesShift;
-            break;
-          case SourceKind::kTime:
-            break;
-        }
-        sources_[next_source++] = entry;
+        sources_[next_source++] = SourceEntry(each);
         const uint32_t slot = kind == SourceKind::kRegister32 ? next32++ : next64++;
         each.source = static_cast<uint32_t>(field::kIndex.with(each.source, slot));
       }
     }
   }
-  previous_time_ = 0;
-  return true;
 }
 
 void sampler_row::ReadRegisters(const SamplerContext& context) {

@@ -83,6 +83,15 @@ class sampler_row {
 
  private:
   enum Count : uint32_t { k32, k64, kPmuSources, kTimes, kCounts };
+  /// Sources by `SourceKind`.
+  using PerKind = std::array<uint32_t, 5>;
+
+  bool CopyFields(std::span<const std::byte, wire::region::sampler::kSize> area, uint64_t layouts,
+                  PerKind& per_kind);
+  static bool WithinLimits(const PerKind& per_kind);
+  bool AllocateSlots(const PerKind& per_kind);
+  static uint32_t SourceEntry(const sampler_field& field);
+  void AssignSlots();
 
   void ReadRegisters(const SamplerContext& context);
   void ReadPmu(const SamplerContext& context);

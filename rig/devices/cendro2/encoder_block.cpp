@@ -44,15 +44,7 @@ constexpr AcknowledgedLine kAcknowledged[] = {
 EncoderBlock::EncoderBlock(Board& board, uint64_t base)
     : Storage(wire::kEncoderWindowSize),
       board_(board),
-      lrme_(board,
-            [this] {
-              // The last row of the low-resolution picture, rounded up to four rows.
-              const uint32_t rows = Peek32(kLowResPictureSize) >> 16 & 0x1FFF;
-              const uint32_t last = rows != 0 ? ((rows + 3) & ~3u) - 1 : kLastRow;
-              ReportLrmeStatistics();
-              Poke32(wire::lrme::kProgress, wire::pipe_progress::kRow.of(last));
-              Raise(wire::lines::kLrmeDone);
-            }),
+      lrme_(board, [this] { EndLrme(); }),
       pipe_(board, [this] { EndPipe(); }),
       transcode_(board, [this] { RunTranscodes(); }),
       avc_coder_(board.bus(), *this),
@@ -121,7 +113,26 @@ void EncoderBlock::Acknowledge(uint32_t bits) {
 
 void EncoderBlock::StartLrme() {
   ++counts_.lrme_runs;
+  lrme_passes_.push_back(
+      {.first_row = Peek32(wire::lrme::kStartRow) & wire::lrme::kStartRowMask,
+       .rows = Peek32(wire::lrme::kContextHeight) & wire::lrme::kContextHeightMask});
   lrme_.Start(board_.Jitter(kLrmeTime));
+}
+
+// A pass runs from the start row that it was given for at most its context height of rows and
+// reports the last row it did. The picture's end is the last row of its height rounded up to
+// four rows; a height of 0 runs to it.
+void EncoderBlock::EndLrme() {
+  const uint32_t rows = Peek32(kLowResPictureSize) >> 16 & 0x1FFF;
+  const uint32_t end = rows != 0 ? (rows + 3) & ~3u : kLastRow + 1;
+  LrmePass& pass = lrme_passes_.back();
+  const uint32_t first = pass.first_row, height = pass.rows;
+  if (first >= end) Fail("the LRME starts at row %u of a picture of %u rows", first, rows);
+  const uint32_t last = height != 0 && first + height < rows ? first + height - 1 : end - 1;
+  pass.last_row = last;
+  ReportLrmeStatistics();
+  Poke32(wire::lrme::kProgress, wire::pipe_progress::kRow.of(last));
+  Raise(wire::lines::kLrmeDone);
 }
 
 void EncoderBlock::StartPipe(uint32_t) {

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "cendro2/wire/encoder_registers.h"
 #include "cendro2/wire/mcpu_units.h"
@@ -48,10 +49,20 @@ class EncoderBlock : public Storage {
     uint32_t carried_configurations = 0;
   };
 
+  /// What an LRME pass was given at its start, in 16-pixel rows, and the row it reported.
+  struct LrmePass {
+    uint32_t first_row = 0;
+    uint32_t rows = 0;
+    uint32_t last_row = 0;
+    bool operator==(const LrmePass&) const = default;
+  };
+
   EncoderBlock(Board& board, uint64_t base);
 
   Line& line(int number) { return lines_.at(static_cast<size_t>(number)); }
   const Counts& counts() const { return counts_; }
+  /// Every LRME pass that has ended, in order.
+  const std::vector<LrmePass>& lrme_passes() const { return lrme_passes_; }
   const AvcCoder& avc_coder() const { return avc_coder_; }
   const HevcCoder& hevc_coder() const { return hevc_coder_; }
   /// The unit's instruction memory holds the image of this kind, by its label; none if no label.
@@ -78,6 +89,7 @@ class EncoderBlock : public Storage {
   void Lower(int line) { lines_[line].Set(false); }
   void Acknowledge(uint32_t bits);
   void StartLrme();
+  void EndLrme();
   void ReportLrmeStatistics();
   void StartPipe(uint32_t control);
   void EndPipe();
@@ -95,6 +107,7 @@ class EncoderBlock : public Storage {
   Board& board_;
   std::array<Line, kLines> lines_;
   Timer lrme_;
+  std::vector<LrmePass> lrme_passes_;
   Timer pipe_;
   Timer transcode_;
   bool pipe_running_ = false;

@@ -8,12 +8,15 @@
 #include "kernel/core/semaphore.h"
 #include "kernel/core/timer_call.h"
 #include "ombrelfw/bryx/common/Debug/CTraceBuffer.h"
+#include "ombrelfw/wire/property.h"
 #include "vrn/link/CChannelManager.h"
 #include "vrn/link/CSharedMemory.h"
 #include "vrn/link/IOProcessorChannel.h"
 #include "vrn/os/pools.h"
 
 namespace {
+
+namespace property = ombrel::wire::property;
 
 constexpr char kLogSource[] = "./bryx/common/framework/CRPCClient";
 
@@ -33,7 +36,7 @@ os::Semaphore SignalledSemaphore() {
 CRPCClient::CRPCClient(const char* name, CObject* parent, int priority, CChannelManager* t2hchIOMan,
                        size_t chT2H, void*)
     : CFilter(name, parent, priority, 2, 1, 0), t2hchIOMan_(t2hchIOMan), chT2H_(chT2H) {
-  VRN_ASSERT(__null == instance);
+  VRN_ASSERT_TEXT(nullptr == instance, "__null == instance");
   VRN_ASSERT_TEXT(mutex != (os::Mutex)0, "mutex != (VRNMUTEX)0");
   pCmdBuf =
       CSharedMemory::instance->Malloc(kCmdBuffers * ombrel::wire::kBackChannelBuffer, kCmdBufTag);
@@ -57,7 +60,7 @@ CRPCClient::CRPCClient(const char* name, CObject* parent, int priority, CChannel
   VRN_ASSERT(resetSema != (os::Semaphore)0);
   VRN_ASSERT_TEXT(resetMutex != (os::Mutex)0, "resetMutex != (VRNMUTEX)0");
   traceFlushTimer = CTimerPool::instance->Acquire();
-  VRN_ASSERT(traceFlushTimer != __null);
+  VRN_ASSERT_TEXT(traceFlushTimer != nullptr, "traceFlushTimer != __null");
   traceFlushSema = SignalledSemaphore();
   VRN_ASSERT_TEXT(traceFlushSema != (os::Semaphore)0, "traceFlushSema != (SEMA)0");
   traceFlushTimer->callback = _mrl_semaphore_signal_callback;
@@ -73,14 +76,14 @@ CRPCClient::CRPCClient(const char* name, CObject* parent, int priority, CChannel
   Spawn(kStackSize, waits);
   Setup();
   Start();
-  VRN_ASSERT_TEXT(t2hchIOMan_ != 0, "t2hchIOMan != 0");
+  VRN_ASSERT_TEXT(t2hchIOMan_ != nullptr, "t2hchIOMan != 0");
   t2hHandle_ = t2hchIOMan_->RegisterByIndex(chT2H_, cmdSemaT2H);
-  VRN_ASSERT_TEXT(t2hHandle_ != 0, "chT2H != 0");
+  VRN_ASSERT_TEXT(t2hHandle_ != nullptr, "chT2H != 0");
   pPipe = new CPipe("CRPCClientPipe", this, kRequestPipeDepth);
-  VRN_ASSERT(pPipe != 0);
+  VRN_ASSERT_TEXT(pPipe != nullptr, "pPipe != 0");
   BindInput(0, pPipe);
   pPipeForNotification = new CPipe("CRPCClientPipe", this, kNotificationPipeDepth);
-  VRN_ASSERT(pPipeForNotification != 0);
+  VRN_ASSERT_TEXT(pPipeForNotification != nullptr, "pPipeForNotification != 0");
   BindInput(1, pPipeForNotification);
   powerControlNorm_ = -1;
   instance = this;
@@ -224,21 +227,21 @@ int CRPCClient::FileWrite(const char* name, uint32_t nameLen, const void* data, 
 
 int CRPCClient::PropertyWrite(uint32_t id, uint32_t value) {
   switch (id) {
-    case 0x1601: {
+    case property::kPowerControl: {
       const uint32_t norm = value != 0 ? 1 : 0;
       PostRequest({.kind = kPowerControl, .word = norm, .semaphore = pcSema}, os::kForever);
       os::Wait(pcSema);
       powerControlNorm_ = static_cast<int32_t>(norm);
       return 0;
     }
-    case 0x1602:
+    case property::kTraceMask:
       traceMask_ = value;
       return 0;
-    case 0x1603:
+    case property::kFlushPeriod:
       TraceLine(*this, "OMBREL_PROPERTY_PRCDAEMON_KTRACE_FLUSH_TIME %d", value);
       if (value <= kMaxFlushPeriodMs) flushPeriod_ = value;
       return 0;
-    case 0x1604:
+    case property::kUnreadByte:
       if (value == 1) unreadByte_ = 0xFF;
       if (value == 0) unreadByte_ = 0;
       return 0;

@@ -60,7 +60,7 @@ class CRPCClient final : public CFilter {
                os::Semaphore semaphore = 0);
   int FileWrite(const char* name, uint32_t nameLen, const void* data, uint32_t length,
                 uint32_t append, os::Semaphore semaphore = 0);
-  /// 0x1601 to 0x1604; -1 for another id.
+  /// The back channel's properties (`wire::property`); -1 for another id.
   int PropertyWrite(uint32_t id, uint32_t value);
   void RPCEnableSet(uint32_t value) { rpcEnable_ = value; }
 

@@ -19,6 +19,7 @@
 #include "ombrelfw/bryx/server/ombrelServer/COmbrelServer.h"
 #include "ombrelfw/bryx/softwareEngine/COmbrelSwEngineMaster.h"
 #include "ombrelfw/bryx/ssi/src/rtxc/vrnCommon.h"
+#include "ombrelfw/wire/property.h"
 #include "vrn/link/CBufferPoolDynamicManagerSynch.h"
 #include "vrn/link/CDMediaBusManager.h"
 #include "vrn/link/CSharedMemory.h"
@@ -27,6 +28,8 @@
 
 namespace ombrel {
 namespace {
+
+namespace property = wire::property;
 
 constexpr char kLogSource[] = "./bryx/controller/target/COMBRELController";
 
@@ -134,12 +137,12 @@ COMBRELController::COMBRELController(const char* name, CObject* parent, int prio
   CEnvironment::instance->SuspendHookSet(&suspendWrapper, this);
   commandBlock_ = CSharedMemory::instance->Malloc(kLargestCommand, kCommandBlockTag);
   signalArray_ = new os::Semaphore[streams_]{};
-  VRN_ASSERT(signalArray_ != nullptr);
+  VRN_ASSERT_TEXT(signalArray_ != nullptr, "signalArray_ != 0");
   chDescr_ = new ChannelDescriptor[streams_]{};
-  VRN_ASSERT(chDescr_ != nullptr);
+  VRN_ASSERT_TEXT(chDescr_ != nullptr, "chDescr_ != 0");
   fsm_ =
       CFSM::instance->Create(fsmMain, NameAppend("FSM"), this, 0, kMachineRing, kMachineDebugLevel);
-  VRN_ASSERT(fsm_ != nullptr);
+  VRN_ASSERT_TEXT(fsm_ != nullptr, "fsm_ != 0");
   CreateChannels();
   Spawn(stack_size, std::span(signalArray_, streams_));
   CreateServices();
@@ -150,12 +153,12 @@ void COMBRELController::CreateChannels() {
     ChannelDescriptor& channel = chDescr_[i];
     channel.fsm = CFSM::instance->Create(fsmChannel, NameAppend("FSMCh", i), &channel, 0,
                                          kMachineRing, kMachineDebugLevel);
-    VRN_ASSERT(chDescr_[i].fsm != nullptr);
+    VRN_ASSERT_TEXT(chDescr_[i].fsm != nullptr, "chDescr_[i].fsm != 0");
     VRN_ASSERT_TEXT(CSignalPool::instance->Acquire(), "signalAvail == true");
     channel.notificationSema = os::AcquireSemaphore();
     VRN_ASSERT(chDescr_[i].notificationSema != (os::Semaphore)0);
     channel.notificationPipe = new CPipe(NameAppend("NotifCh", i), this, kNotificationDepth);
-    VRN_ASSERT(chDescr_[i].notificationPipe != nullptr);
+    VRN_ASSERT_TEXT(chDescr_[i].notificationPipe != nullptr, "chDescr_[i].notificationPipe != 0");
     channel.notificationPipe->AttachSemaphore(channel.notificationSema);
     channel.notificationPipe->AttachFilter(this);
     channel.index = i;
@@ -331,25 +334,25 @@ int COMBRELController::Print(const char* format, ...) const {
 
 void COMBRELController::propertyWrite(uint32_t id, uint32_t value) {
   switch (id) {
-    case 0x01:
+    case property::kProgramInfo:
       VRN_ASSERT(pServer_);
       pServer_->ProgramInfo();
       return;
-    case 0xA0:
+    case property::kDummySuccess:
       dummySuccess_ = value != 0;
       return;
-    case 0xB0:
+    case property::kPause:
       if (value == kPausePropertyValue) os::Sleep(kPauseMilliseconds);
       return;
-    case 0xC0:
+    case property::kEnginePower:
       if (value != 0) {
         pOmbrelExe_->powerUpOmbrel();
       } else {
         pOmbrelExe_->powerDownOmbrel();
       }
       return;
-    case 0x1603:
-    case 0x1604:
+    case property::kFlushPeriod:
+    case property::kUnreadByte:
       (void)hRpc_->PropertyWrite(id, value);
       return;
   }

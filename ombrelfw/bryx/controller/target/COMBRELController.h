@@ -107,8 +107,23 @@ class COMBRELController : public CController {
   T* RecordAs() {
     return reinterpret_cast<T*>(Record(sizeof(T)));
   }
+  /// The usual log line of a command: the controller, the id and its name.
+  void PrintCommand() const;
+  void CmdStart();
+  void CmdStop();
+  void CmdReset();
   void CmdConfigGet();
-  void CmdTimeProfile(uint16_t id);
+  void CmdTimeProfile();
+  void CmdFwRunMode();
+  void CmdPowerDown();
+  void CmdPmuBase();
+  void CmdRpcCheck();
+  void CmdRpcEnable();
+  void CmdPlatformInfo();
+  void CmdPowerDevice();
+  void CmdPropertyRead();
+  void CmdDsidSet();
+  void CmdMcacheSizeGet();
   void CmdPrintEnable();
   void CmdBuildInfo();
   void CmdPropertyWrite();
@@ -116,7 +131,6 @@ class COMBRELController : public CController {
   void CmdResourceInfo();
   void CmdStatsBufferSize();
   void CmdSuspend();
-  void CmdStop();
   void Quiesce();
   std::optional<wire::sCBryxCmdIpcEndpoint> EndpointCommand(bool unset);
   void CmdEndpointSet();

@@ -18,6 +18,7 @@
 #include "ombrelfw/bryx/ombrelEngine/progManager/COmbrelProgramManagerQ7.h"
 #include "ombrelfw/bryx/server/ombrelServer/COmbrelServer.h"
 #include "ombrelfw/wire/procedure_call.h"
+#include "ombrelfw/wire/property.h"
 #include "vrn/link/CDMediaBusManager.h"
 #include "vrn/link/host_memory.h"
 #include "vrn/os/environment.h"
@@ -85,157 +86,181 @@ void COMBRELController::PostEvent(MainEvent event) {
   (void)CFSM::PostCallback(fsm_, event, &CmdQuickCallback);
 }
 
+void COMBRELController::PrintCommand() const {
+  Print("[%s] CMD = %#04x [%s]\n", NameGet(), current_.id, CmdStringGet(current_.id));
+}
+
+namespace {
+/// How a command is answered: by `Dispatch` once its handler returns, or by the handler itself
+/// (at once, or later from the state machine).
+enum class Answer : uint8_t { kAfter, kByHandler };
+}  // namespace
+
+void COMBRELController::Dispatch(uint16_t id) {
+  struct Handler {
+    uint16_t id;
+    void (COMBRELController::*run)();
+    Answer answer;
+  };
+  static constexpr Handler kHandlers[] = {
+      {CBRYX_CMD_START, &COMBRELController::CmdStart, Answer::kByHandler},
+      {CBRYX_CMD_STOP, &COMBRELController::CmdStop, Answer::kByHandler},
+      {CBRYX_CMD_RESET, &COMBRELController::CmdReset, Answer::kByHandler},
+      {CBRYX_CMD_CONFIG_GET, &COMBRELController::CmdConfigGet, Answer::kByHandler},
+      {CBRYX_CMD_PRINT_ENABLE, &COMBRELController::CmdPrintEnable, Answer::kByHandler},
+      {CBRYX_CMD_BUILDINFO, &COMBRELController::CmdBuildInfo, Answer::kByHandler},
+      {CBRYX_CMD_TIMEPROFILE_START, &COMBRELController::CmdTimeProfile, Answer::kAfter},
+      {CBRYX_CMD_TIMEPROFILE_STOP, &COMBRELController::CmdTimeProfile, Answer::kAfter},
+      {CBRYX_CMD_TIMEPROFILE_SHOW, &COMBRELController::CmdTimeProfile, Answer::kAfter},
+      {CBRYX_CMD_FW_RUN_MODE, &COMBRELController::CmdFwRunMode, Answer::kAfter},
+      {CBRYX_CMD_POWER_DOWN, &COMBRELController::CmdPowerDown, Answer::kByHandler},
+      {CBRYX_CMD_SET_BRYX_PMU_BASE, &COMBRELController::CmdPmuBase, Answer::kAfter},
+      {CBRYX_CMD_SET_BRYX_RPC_CHECK_CMD, &COMBRELController::CmdRpcCheck, Answer::kByHandler},
+      {CBRYX_CMD_RPC_ENABLE, &COMBRELController::CmdRpcEnable, Answer::kAfter},
+      {CBRYX_CMD_PLATFORM_INFO, &COMBRELController::CmdPlatformInfo, Answer::kByHandler},
+      {CBRYX_CMD_POWER_DEVICE_ON, &COMBRELController::CmdPowerDevice, Answer::kByHandler},
+      {CBRYX_CMD_POWER_DEVICE_OFF, &COMBRELController::CmdPowerDevice, Answer::kByHandler},
+      {CBRYX_CMD_IPC_ENDPOINT_SET, &COMBRELController::CmdEndpointSet, Answer::kByHandler},
+      {CBRYX_CMD_IPC_ENDPOINT_UNSET, &COMBRELController::CmdEndpointUnset, Answer::kByHandler},
+      {CBRYX_CMD_CH_PROPERTY_WRITE, &COMBRELController::CmdPropertyWrite, Answer::kAfter},
+      {CBRYX_CMD_CH_BUFFER_POOL_CONFIG_SET, &COMBRELController::CmdPropertyWrite, Answer::kAfter},
+      {CBRYX_CMD_CH_PROPERTY_READ, &COMBRELController::CmdPropertyRead, Answer::kAfter},
+      {CBRYX_CMD_TRACE_ENABLE, &COMBRELController::CmdTraceEnable, Answer::kByHandler},
+      {CBRYX_CMD_RESOURCE_INFO_GET, &COMBRELController::CmdResourceInfo, Answer::kAfter},
+      {CBRYX_CMD_STATS_BUFFER_SIZE_GET, &COMBRELController::CmdStatsBufferSize, Answer::kAfter},
+      {CBRYX_CMD_SUSPEND, &COMBRELController::CmdSuspend, Answer::kByHandler},
+      {CBRYX_CMD_DSID_SET, &COMBRELController::CmdDsidSet, Answer::kAfter},
+      {CBRYX_CMD_MCACHE_SIZE_GET, &COMBRELController::CmdMcacheSizeGet, Answer::kAfter},
+      {CBRYX_CMD_LOAD_PROGRAM, &COMBRELController::CmdLoadProgram, Answer::kAfter},
+      {CBRYX_CMD_UNLOAD_PROGRAM, &COMBRELController::CmdUnloadProgram, Answer::kAfter},
+      {CBRYX_CMD_CREATE_PROCESS, &COMBRELController::CmdCreateProcess, Answer::kAfter},
+      {CBRYX_CMD_TERMINATE_PROCESS, &COMBRELController::CmdTerminateProcess, Answer::kAfter},
+      {CBRYX_CMD_PROCEDURE_CALL, &COMBRELController::CmdProcedureCall, Answer::kAfter},
+  };
+  const auto* handler = std::ranges::find(kHandlers, id, &Handler::id);
+  if (handler != std::end(kHandlers)) {
+    (this->*handler->run)();
+    if (handler->answer == Answer::kByHandler) return;
+  }
+  // Ids without a handler come back unchanged, done.
+  Reply(current_.reply_length);
+}
+
+void COMBRELController::CmdStart() {
+  HostTracePoint(0, 1, 0, 0, 0, 0);
+  CTimeProfiler::Mark("CBRYX_CMD_START");
+  PrintCommand();
+  isProgramLoaded_ = 0;
+  PostEvent(kStart);
+  HostTracePoint(0, 2, 0, 0, 0, 0);
+  CTimeProfiler::Mark("START PROCESSED");
+  if (CTimeProfiler::instance) CTimeProfiler::instance->ProfilingEnd();
+}
+
+void COMBRELController::CmdStop() {
+  PrintCommand();
+  Quiesce();
+  PostEvent(kStop);
+}
+
+void COMBRELController::CmdReset() {
+  VRN_ASSERT(current_.length == sizeof(sCBryxCmdReset));
+  PrintCommand();
+  PostEvent(kReset);
+}
+
 /// This firmware creates no profiler: without one the commands only answer.
-void COMBRELController::CmdTimeProfile(uint16_t id) {
+void COMBRELController::CmdTimeProfile() {
+  VRN_ASSERT(current_.length == sizeof(CommandHeader));
+  PrintCommand();
   CTimeProfiler* const profiler = CTimeProfiler::instance;
   if (profiler == nullptr) return;
-  if (id == CBRYX_CMD_TIMEPROFILE_START) {
+  if (current_.id == CBRYX_CMD_TIMEPROFILE_START) {
     profiler->ProfilingBegin();
     return;
   }
   profiler->ProfilingEnd();
-  if (id == CBRYX_CMD_TIMEPROFILE_SHOW) (void)profiler->Show();
+  if (current_.id == CBRYX_CMD_TIMEPROFILE_SHOW) (void)profiler->Show();
 }
 
-void COMBRELController::Dispatch(uint16_t id) {
-  const char* name = CmdStringGet(id);
-  switch (id) {
-    case CBRYX_CMD_START:
-      HostTracePoint(0, 1, 0, 0, 0, 0);
-      CTimeProfiler::Mark("CBRYX_CMD_START");
-      Print("[%s] CMD = %#04x [%s]\n", NameGet(), id, name);
-      isProgramLoaded_ = 0;
-      PostEvent(kStart);
-      HostTracePoint(0, 2, 0, 0, 0, 0);
-      CTimeProfiler::Mark("START PROCESSED");
-      if (CTimeProfiler::instance) CTimeProfiler::instance->ProfilingEnd();
-      return;
-    case CBRYX_CMD_STOP:
-      Print("[%s] CMD = %#04x [%s]\n", NameGet(), id, name);
-      Quiesce();
-      return PostEvent(kStop);
-    case CBRYX_CMD_RESET:
-      VRN_ASSERT(current_.length == sizeof(sCBryxCmdReset));
-      Print("[%s] CMD = %#04x [%s]\n", NameGet(), id, name);
-      return PostEvent(kReset);
-    case CBRYX_CMD_CONFIG_GET:
-      return CmdConfigGet();
-    case CBRYX_CMD_PRINT_ENABLE:
-      return CmdPrintEnable();
-    case CBRYX_CMD_BUILDINFO:
-      return CmdBuildInfo();
-    case CBRYX_CMD_TIMEPROFILE_START:
-    case CBRYX_CMD_TIMEPROFILE_STOP:
-    case CBRYX_CMD_TIMEPROFILE_SHOW:
-      VRN_ASSERT(current_.length == sizeof(CommandHeader));
-      Print("[%s] CMD = %#04x [%s]\n", NameGet(), id, name);
-      CmdTimeProfile(id);
-      break;
-    case CBRYX_CMD_FW_RUN_MODE:
-      if (const auto* record = RecordAs<sCBryxCmdFwRunMode>())
-        Print("[%s]  CMD = %#04x [%s] : MODE = 0x%x\n", NameGet(), id, name, record->mode.get());
-      break;
-    case CBRYX_CMD_POWER_DOWN:
-      VRN_ASSERT(current_.length == sizeof(sCBryxCmdPowerDown));
-      Print("[%s] CMD = %#04x [%s]\n", NameGet(), id, name);
-      CEnvironment::instance->Shutdown();
-      return;
-    case CBRYX_CMD_SET_BRYX_PMU_BASE:
-      if (const auto* record = RecordAs<sCBryxCmdWord>()) {
-        Print("[%s] CMD = %#04x [%s]\n", NameGet(), id, name);
-        Print("PMU base is 0x%x\n", record->value.get());
-        VRN_ASSERT_TEXT(nullptr != pPowerControlService_, "__null != pPC");
-        pPowerControlService_->SetPMUBaseAddress(record->value.get());
-        pOmbrelExe_->powerDownOmbrel();
-      }
-      break;
-    case CBRYX_CMD_SET_BRYX_RPC_CHECK_CMD:
-      if (const auto* record = RecordAs<sCBryxCmdWord>()) {
-        Print("[%s] CMD = %#04x [%s]\n", NameGet(), id, name);
-        Print("RPC Id is 0x%x\n", record->value.get());
-      }
-      // The host has its answer before the self-test's file exchanges begin.
-      Reply(current_.reply_length);
-      CDebugUtilityRPCTest();
-      return;
-    case CBRYX_CMD_RPC_ENABLE:
-      if (const auto* record = RecordAs<sCBryxCmdWord>()) {
-        CRPCClient::instance->RPCEnableSet(record->value);
-        Print("[%s] CMD = %#04x [%s] [0x%llx]\n", NameGet(), id, name,
-              static_cast<unsigned long long>(record->value.get()));
-      }
-      break;
-    case CBRYX_CMD_PLATFORM_INFO:
-      VRN_ASSERT(current_.length == sizeof(sCBryxCmdPlatformInfo));
-      VRN_ASSERT(current_.reply_length >= sizeof(sCBryxCmdPlatformInfo));
-      if (const auto* record = RecordAs<sCBryxCmdPlatformInfo>()) {
-        Print("[%s] CMD = %#04x [%s]\n", NameGet(), id, name);
-        Print(" PlatForm ID = %#08x, rev %04x\n", record->platform_id.get(),
-              record->revision.get());
-      }
-      return Reply(sizeof(sCBryxCmdPlatformInfo));
-    case CBRYX_CMD_POWER_DEVICE_ON:
-    case CBRYX_CMD_POWER_DEVICE_OFF:
-      VRN_ASSERT(current_.length == sizeof(sCBryxCmdPowerSupplyControl));
-      VRN_ASSERT(current_.reply_length >= sizeof(sCBryxCmdPowerSupplyControl));
-      Print("[%s]  CMD = %#04x [%s] : Device Power=0x%x\n", NameGet(), id, name,
-            RecordAs<sCBryxCmdPowerSupplyControl>()->device_power.get());
-      return Reply(sizeof(sCBryxCmdPowerSupplyControl));
-    case CBRYX_CMD_IPC_ENDPOINT_SET:
-      return CmdEndpointSet();
-    case CBRYX_CMD_IPC_ENDPOINT_UNSET:
-      return CmdEndpointUnset();
-    case CBRYX_CMD_CH_PROPERTY_WRITE:
-    case CBRYX_CMD_CH_BUFFER_POOL_CONFIG_SET:
-      CmdPropertyWrite();
-      break;
-    case CBRYX_CMD_CH_PROPERTY_READ:
-      if (const auto* record = RecordAs<sCBryxCmdProperty>())
-        Print("[%s]  CMD = %#04x [%s] : property = 0x%x value = 0x%x\n", NameGet(), id, name,
-              record->id.get(), record->value.get());
-      break;
-    case CBRYX_CMD_TRACE_ENABLE:
-      return CmdTraceEnable();
-    case CBRYX_CMD_RESOURCE_INFO_GET:
-      CmdResourceInfo();
-      break;
-    case CBRYX_CMD_STATS_BUFFER_SIZE_GET:
-      CmdStatsBufferSize();
-      break;
-    case CBRYX_CMD_SUSPEND:
-      return CmdSuspend();
-    case CBRYX_CMD_DSID_SET:
-      if (const auto* record = RecordAs<sCBryxCmdWord>()) {
-        Print("[%s] CMD = %#04x [%s], dsid=%d\n", NameGet(), id, name, record->value.get());
-        VRN_ASSERT(!isProgramLoaded_);
-        static_cast<COmbrelEngineExeLoopQ7*>(pOmbrelExe_)->updateDSID(record->value);
-      }
-      break;
-    case CBRYX_CMD_MCACHE_SIZE_GET:
-      if (auto* record = RecordAs<sCBryxCmdWord>()) {
-        Print("[%s] CMD = %#04x [%s]\n", NameGet(), id, name);
-        record->value = kMcacheSize;
-      }
-      break;
-    case CBRYX_CMD_LOAD_PROGRAM:
-      CmdLoadProgram();
-      break;
-    case CBRYX_CMD_UNLOAD_PROGRAM:
-      CmdUnloadProgram();
-      break;
-    case CBRYX_CMD_CREATE_PROCESS:
-      CmdCreateProcess();
-      break;
-    case CBRYX_CMD_TERMINATE_PROCESS:
-      CmdTerminateProcess();
-      break;
-    case CBRYX_CMD_PROCEDURE_CALL:
-      CmdProcedureCall();
-      break;
-    default:
-      break;  // Ids without a handler come back unchanged, done.
+void COMBRELController::CmdFwRunMode() {
+  if (const auto* record = RecordAs<sCBryxCmdFwRunMode>())
+    Print("[%s]  CMD = %#04x [%s] : MODE = 0x%x\n", NameGet(), current_.id,
+          CmdStringGet(current_.id), record->mode.get());
+}
+
+void COMBRELController::CmdPowerDown() {
+  VRN_ASSERT(current_.length == sizeof(sCBryxCmdPowerDown));
+  PrintCommand();
+  CEnvironment::instance->Shutdown();
+}
+
+void COMBRELController::CmdPmuBase() {
+  const auto* record = RecordAs<sCBryxCmdWord>();
+  if (record == nullptr) return;
+  PrintCommand();
+  Print("PMU base is 0x%x\n", record->value.get());
+  VRN_ASSERT_TEXT(nullptr != pPowerControlService_, "__null != pPC");
+  pPowerControlService_->SetPMUBaseAddress(record->value.get());
+  pOmbrelExe_->powerDownOmbrel();
+}
+
+void COMBRELController::CmdRpcCheck() {
+  if (const auto* record = RecordAs<sCBryxCmdWord>()) {
+    PrintCommand();
+    Print("RPC Id is 0x%x\n", record->value.get());
   }
+  // The host has its answer before the self-test's file exchanges begin.
   Reply(current_.reply_length);
+  CDebugUtilityRPCTest();
+}
+
+void COMBRELController::CmdRpcEnable() {
+  const auto* record = RecordAs<sCBryxCmdWord>();
+  if (record == nullptr) return;
+  CRPCClient::instance->RPCEnableSet(record->value);
+  Print("[%s] CMD = %#04x [%s] [0x%llx]\n", NameGet(), current_.id, CmdStringGet(current_.id),
+        static_cast<unsigned long long>(record->value.get()));
+}
+
+void COMBRELController::CmdPlatformInfo() {
+  VRN_ASSERT(current_.length == sizeof(sCBryxCmdPlatformInfo));
+  VRN_ASSERT(current_.reply_length >= sizeof(sCBryxCmdPlatformInfo));
+  if (const auto* record = RecordAs<sCBryxCmdPlatformInfo>()) {
+    PrintCommand();
+    Print(" PlatForm ID = %#08x, rev %04x\n", record->platform_id.get(), record->revision.get());
+  }
+  Reply(sizeof(sCBryxCmdPlatformInfo));
+}
+
+void COMBRELController::CmdPowerDevice() {
+  VRN_ASSERT(current_.length == sizeof(sCBryxCmdPowerSupplyControl));
+  VRN_ASSERT(current_.reply_length >= sizeof(sCBryxCmdPowerSupplyControl));
+  Print("[%s]  CMD = %#04x [%s] : Device Power=0x%x\n", NameGet(), current_.id,
+        CmdStringGet(current_.id), RecordAs<sCBryxCmdPowerSupplyControl>()->device_power.get());
+  Reply(sizeof(sCBryxCmdPowerSupplyControl));
+}
+
+void COMBRELController::CmdPropertyRead() {
+  if (const auto* record = RecordAs<sCBryxCmdProperty>())
+    Print("[%s]  CMD = %#04x [%s] : property = 0x%x value = 0x%x\n", NameGet(), current_.id,
+          CmdStringGet(current_.id), record->id.get(), record->value.get());
+}
+
+void COMBRELController::CmdDsidSet() {
+  const auto* record = RecordAs<sCBryxCmdWord>();
+  if (record == nullptr) return;
+  Print("[%s] CMD = %#04x [%s], dsid=%d\n", NameGet(), current_.id, CmdStringGet(current_.id),
+        record->value.get());
+  VRN_ASSERT(!isProgramLoaded_);
+  static_cast<COmbrelEngineExeLoopQ7*>(pOmbrelExe_)->updateDSID(record->value);
+}
+
+void COMBRELController::CmdMcacheSizeGet() {
+  auto* record = RecordAs<sCBryxCmdWord>();
+  if (record == nullptr) return;
+  PrintCommand();
+  record->value = kMcacheSize;
 }
 
 void COMBRELController::CmdConfigGet() {
@@ -278,18 +303,18 @@ void COMBRELController::CmdBuildInfo() {
 void COMBRELController::CmdPropertyWrite() {
   const auto* record = RecordAs<sCBryxCmdProperty>();
   if (record == nullptr) return;
-  const uint32_t property = record->id, value = record->value;
+  const uint32_t id = record->id, value = record->value;
   Print("[%s]  CMD = %#04x [%s] : property = 0x%x value = 0x%x\n", NameGet(), current_.id,
-        CmdStringGet(current_.id), property, value);
-  switch ((property >> 8) & 0xFF) {
-    case 0x00:
-    case 0x16:
-      return propertyWrite(property, value);
-    case 0x10:
-    case 0x12:
-      return pProgManager_->propertyWrite(property, value);
-    case 0x11:
-      return pCallManager_->propertyWrite(property, value);
+        CmdStringGet(current_.id), id, value);
+  switch (property::kOwner.in(id)) {
+    case property::kControllerOwner:
+    case property::kBackChannelOwner:
+      return propertyWrite(id, value);
+    case property::kProgramOwner:
+    case property::kProgramLoopOwner:
+      return pProgManager_->propertyWrite(id, value);
+    case property::kCallOwner:
+      return pCallManager_->propertyWrite(id, value);
   }
   VRN_ERROR("Unknown property\n");
 }
@@ -300,7 +325,7 @@ void COMBRELController::CmdTraceEnable() {
   const auto* record = RecordAs<sCBryxCmdTraceEnable>();
   Print("[%s] CMD = %#04x [%s] flags 0x%x \n", NameGet(), current_.id, CmdStringGet(current_.id),
         record->mask.get());
-  (void)CRPCClient::instance->PropertyWrite(0x1602, record->mask);
+  (void)CRPCClient::instance->PropertyWrite(property::kTraceMask, record->mask);
   Reply(sizeof(sCBryxCmdTraceEnable));
 }
 

@@ -30,7 +30,7 @@ COmbrelCallManagerQ7::COmbrelCallManagerQ7(const char* name, CObject* parent, in
   VRN_ASSERT_TEXT(mutex_ != 0, "mutex != (VRNMUTEX) 0");
   VRN_ASSERT_TEXT(nullptr != pProgManager_, "__null != pProgManager_");
   pReqPool_ = new CIndexPool(poolSize);
-  VRN_ASSERT(pReqPool_ != nullptr);
+  VRN_ASSERT_TEXT(pReqPool_ != nullptr, "pReqPool_ != 0");
   pIntBuf_ = new CInterruptBuffer("CallManagerIntBuf", this, kInterruptEntries);
   VRN_ASSERT_TEXT(nullptr != pIntBuf_, "__null != pIntBuf_");
   myIntSema_ = TakeSignalledSemaphore();
@@ -43,7 +43,7 @@ COmbrelCallManagerQ7::COmbrelCallManagerQ7(const char* name, CObject* parent, in
   Setup();
   Start();
   pPipe_ = new CPipe("COmbrelCallManagerQ7Pipe", this, kPipeDepth);
-  VRN_ASSERT(pPipe_ != nullptr);
+  VRN_ASSERT_TEXT(pPipe_ != nullptr, "pPipe_ != 0");
   (void)BindInput(0, pPipe_);
   repeatCount_ = 1;
   firstBatch_ = true;

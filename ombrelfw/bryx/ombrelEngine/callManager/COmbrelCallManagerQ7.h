@@ -9,6 +9,7 @@
 #include "ombrelfw/bryx/ombrelEngine/exeLoop/engine_request.h"
 #include "ombrelfw/bryx/ombrelEngine/progManager/COmbrelProgramManagerQ7.h"
 #include "ombrelfw/wire/procedure_call.h"
+#include "ombrelfw/wire/property.h"
 #include "vrn/core/CFifo.h"
 #include "vrn/core/CFilter.h"
 #include "vrn/core/CInterruptBuffer.h"
@@ -18,7 +19,7 @@ namespace ombrel {
 
 class COmbrelCallManagerQ7 : public CFilter {
  public:
-  static constexpr uint32_t kRepeatProperty = 4353;
+  static constexpr uint32_t kRepeatProperty = wire::property::kRepeat;
   static constexpr uint32_t kBatchSize = 8;
 
   COmbrelCallManagerQ7(const char* name, CObject* parent, int priority, uint32_t poolSize,

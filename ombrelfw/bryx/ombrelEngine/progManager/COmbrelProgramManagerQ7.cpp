@@ -9,11 +9,14 @@
 #include "ombrelfw/bryx/ombrelEngine/exeLoop/COmbrelEngineExeLoopQ7.h"
 #include "ombrelfw/bryx/ombrelEngine/progManager/manager_trace.h"
 #include "ombrelfw/bryx/ombrelEngine/program/CProgramVerifier.h"
+#include "ombrelfw/wire/property.h"
 #include "vrn/link/CSharedMemory.h"
 #include "vrn/link/host_memory.h"
 
 namespace ombrel {
 namespace {
+
+namespace property = wire::property;
 
 constexpr char kLogSource[] = "./bryx/ombrelEngine/progManager/COmbrelProgramManagerQ7";
 
@@ -36,13 +39,13 @@ const vrn::AddressRange& SharedWindow() { return vrn::kLinkParameters.host_windo
 
 COmbrelProgramManagerQ7::COmbrelProgramManagerQ7(uint32_t tag, uint32_t depth, uint32_t priority)
     : CWorkTask(tag, depth, priority) {
-  VRN_ASSERT(__null == instance);
+  VRN_ASSERT_TEXT(nullptr == instance, "__null == instance");
   VRN_ASSERT_TEXT(mutex_ != 0, "mutex != (VRNMUTEX)0");
   pIntPool_ = new CIndexPool(maxProg);
   VRN_ASSERT(pIntPool_);
   for (ProgramEntry& entry : progList_) {
     entry.pProgram = new COmbrelProgramQ7("prog", nullptr);
-    VRN_ASSERT(__null != entry.pProgram);
+    VRN_ASSERT_TEXT(nullptr != entry.pProgram, "__null != entry.pProgram");
   }
   pProcPool_ = new CIndexPool(maxProc);
   VRN_ASSERT(pProcPool_);
@@ -314,45 +317,45 @@ void COmbrelProgramManagerQ7::propertyWrite(uint32_t id, uint32_t value) {
   constexpr uint32_t kMaxPrintType = 5, kMaxResetMode = 1;
   CScopedLock lock(mutex_);
   switch (id) {
-    case 0x10A0:
+    case property::kDebugLevel:
       debugLevel_ = static_cast<int>(value);
       return;
-    case 0x10A1:
+    case property::kPrintType:
       // Print types above 5 have no meaning, and the loop would stop on them later.
       if (value > kMaxPrintType) break;
       printType_ = value;
       if (value == 0) OmbrelDebugEvents::Help();
       return;
-    case 0x10A2:
+    case property::kEventPrint:
       return;  // The execution loop's debug-event printing.
-    case 0x10A3:
+    case property::kSaveDescriptors:
       switches_ = static_cast<uint8_t>((switches_ & ~kSave) | ((value & 1) ? kSave : 0));
       return;
-    case 0x10A4:
+    case property::kDescriptorsReadOnly:
       switches_ =
           static_cast<uint8_t>((switches_ & ~kTdReadOnly) | ((value & 1) ? kTdReadOnly : 0));
       return;
-    case 0x10A5:
+    case property::kInfoPrint:
       info_.print(value);
       return;
-    case 0x10A6:
+    case property::kVerify:
       verify_ = value != 0;
       return;
-    case 0x10B0:
+    case property::kDescriptorCheck:
       tdCheck_ = value != 0;
       return;
-    case 0x10C0:
+    case property::kBypass:
       switches_ = static_cast<uint8_t>((switches_ & ~kBypass) | ((value & 1) ? kBypass : 0));
       return;
-    case 0x1201:
+    case property::kAbortMode:
       setAbortMode(value & 0xFF);
       return;
-    case 0x1202:
+    case property::kResetMode:
       // Reset modes above 1 have no meaning, and the loop stops on them at its next time-out.
       if (value > kMaxResetMode) break;
       setResetMode(value & 0xFF);
       return;
-    case 0x1203:
+    case property::kTaskSwitchEvents:
       setTaskSwitchEventDisp(value & 0xFF);
       return;
   }
