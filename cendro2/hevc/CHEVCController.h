@@ -168,6 +168,8 @@ class CHEVCController final : public CCENDROCommonController {
   }
   void TakePictureBuffers(const wire::CENDRO_PICMGMT_PARAMS& picture);
   [[nodiscard]] bool BeginPicture(const sCmdInformation& job, HevcPipeContext& context);
+  /// Whether fixed-size slices, if any, cover whole coding-tree rows; logs when they do not.
+  [[nodiscard]] bool SlicesOfWholeRows(const HEVC_SLICE_HEADER_PARAMS& slice) const;
   void ResumePicture(const wire::CCENDROControllerHevcEncodeCmd& command, HevcPipeContext& context);
   void UpdatePoc(FrameType type, uint32_t poc_lsb);
 

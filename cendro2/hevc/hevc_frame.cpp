@@ -85,6 +85,12 @@ int CHEVCController::ProcessPipeStart(void* argument) {
     return 1;
   }
   refused_[enc_.pipe_context_id] = 0;
+  if (!SlicesOfWholeRows(command.slice)) {
+    // The entry points of a slice are whole rows: one that ends inside a row has none that fits.
+    refused_[enc_.pipe_context_id] = wire::kInvalidParameters;
+    current.frame_done = true;
+    return 1;
+  }
   if (current.restarted) {
     CLogger::Print(
         "restart frame contextID %d encode_row_init %d force_context_stop %d "
@@ -112,6 +118,14 @@ int CHEVCController::ProcessPipeStart(void* argument) {
   if (drive_units) mcpu_->Start(false, alternate_mode_, 0);
   CLogger::Print(" - CHEVCController::ProcessPipeStart\n");
   return 0;
+}
+
+bool CHEVCController::SlicesOfWholeRows(const HEVC_SLICE_HEADER_PARAMS& slice) const {
+  const uint32_t row_ctbs = enc_.pic_width_in_mbs / 2;
+  if (slice.slice_ctbs == 0 || base::Remainder(slice.slice_ctbs, row_ctbs) == 0) return true;
+  CLogger::Log("CHEVCController: %d blocks a slice are not whole rows of %d\n", slice.slice_ctbs,
+               row_ctbs);
+  return false;
 }
 
 void CHEVCController::RcrFifoPush() {

@@ -32,8 +32,10 @@ int CHEVCController::ProcessPipeDone() {
   CLogger::Print("+ CHEVCController::ProcessPipeDone thread:%ld, contextID:%d\n", 0L,
                  enc_.pipe_context_id);
   if (refused_[enc_.pipe_context_id] != 0) {
+    // A low-resolution pass that would have run inside the pipe never started: this report
+    // ends its stage as well.
     Notify(NOTIFICATION_GET_PIPE_STATS_DONE, current.frame_number, true,
-           refused_[enc_.pipe_context_id], large_all_intra_, 0);
+           refused_[enc_.pipe_context_id], large_all_intra_ || !lrme_enabled_, 0);
     return 0;
   }
   const uint32_t row = registers().read32(kPipeProgress) >> 16;

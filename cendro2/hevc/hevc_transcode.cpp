@@ -24,6 +24,12 @@ int CHEVCController::ProcessTranscodeStart(void* argument) {
   enc_.transcode_context_id = job.context_id & 1;
   CLogger::Print(" + CHEVCController::ProcessTranscodeStart thread:%ld contextID %d\n", 0L,
                  enc_.transcode_context_id);
+  if (refused_[enc_.transcode_context_id] != 0) {
+    // The pipe refused the picture and programmed nothing: the coders must not run on the
+    // state of an earlier one. The stage ends at once and its done step reports the refusal.
+    CLogger::Print(" - CHEVCController::ProcessTranscodeStart refused\n");
+    return 1;
+  }
   ProcessTranscodeReset();
   enc_.pass_two = picture.rc_update.pass_word == 2;
   transcode_pass_ = picture.rc_update.pass_word == 1 ? 1 : 0;
@@ -227,6 +233,12 @@ int CHEVCController::ProcessTranscodeDone(void* argument) {
   HevcPipeContext& current = context(enc_.transcode_context_id);
   CLogger::Print("+ CHEVCController::ProcessTranscodeDone thread:%ld, contextID %d\n", 0L,
                  enc_.transcode_context_id);
+  if (refused_[enc_.transcode_context_id] != 0) {
+    // Nothing was coded: no bytes, slices or headers to collect.
+    Notify(NOTIFICATION_GET_TRANSCODE_STATS_DONE, current.frame_number, true,
+           refused_[enc_.transcode_context_id], 0, 0);
+    return 0;
+  }
   earlier_bytes_ += run_bytes_;
   run_bytes_ = r.read32(0x13F0220) + r.read32(0x13F0620);
   CLogger::Print("CHEVCController::ProcessHevcTranscodeDone:: Encoder %d frame_num %d size %d\n",

@@ -1,6 +1,7 @@
 // HEVC clients through the host's protocol on the encoder's model, judged by ffmpeg: the decoded
 // stream must equal the source, and its headers must say what the client asked for.
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -877,6 +878,64 @@ INSTANTIATE_TEST_SUITE_P(SliceRows, HevcSegmentsWithoutDependentOnes, testing::V
                          [](const testing::TestParamInfo<uint32_t>& info) {
                            return info.param == 0 ? "OneSlice" : "ASliceARow";
                          });
+
+// Slices of a fixed number of coding-tree blocks on a 128x96 picture of 4x3 blocks, the size given
+// per ENCODE. Eight blocks make slices of rows 0-1 and row 2, at blocks 0 and 8: the first one
+// ends on a row end, so of its two rows only row 0 gives an entry point, and the last has none.
+// Six blocks would end a slice inside row 1: that frame alone is refused, before anything of it
+// runs, and the frames after it (from the next IDR) decode as the source.
+struct FixedSizeSlices {
+  const char* name;
+  uint32_t refused_size;  ///< The slice size of frame 3; the others have 8.
+  std::vector<uint32_t> statuses;
+};
+
+class HevcFixedSizeSlices : public HevcScenario,
+                            public testing::WithParamInterface<FixedSizeSlices> {};
+
+TEST_P(HevcFixedSizeSlices, OfWholeRowsDecodeExactlyAndOthersAreRefused) {
+  constexpr uint32_t kFrames = 6, kRefusedFrame = 3;
+  Start({.qp = {22, 27}, .idr_period = 4, .rate_control_flag = 2, .slice_ctbs = 8});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  rig::EncodeLoop loop = HevcLoop();
+  loop.record = [this](uint32_t n, std::span<const uint8_t> picture) {
+    std::vector<std::byte> record = stream->EncodeRecord(n, picture);
+    if (n == kRefusedFrame) {
+      const uint32_t size = GetParam().refused_size;
+      std::memcpy(record.data() + offsetof(wire::CCENDROControllerHevcEncodeCmd, slice) +
+                      offsetof(cendro::HEVC_SLICE_HEADER_PARAMS, slice_ctbs),
+                  &size, sizeof size);
+    }
+    return record;
+  };
+  EXPECT_EQ(rig::EncodeHeld(loop, kFrames), GetParam().statuses);
+  const bool refused = GetParam().statuses[kRefusedFrame] != wire::kDone;
+  std::vector<uint8_t> expected = source;
+  const size_t frame = stream->frame_size();
+  if (refused)
+    expected.erase(expected.begin() + kRefusedFrame * frame,
+                   expected.begin() + (kRefusedFrame + 1) * frame);
+  EXPECT_TRUE(rig::ffmpeg::Decode(rig::ffmpeg::Codec::kHevc, stream->Stream()) == expected)
+      << "the decoded pictures differ from the source";
+  const auto slices = SliceHeaders();
+  ASSERT_EQ(slices.size(), 2 * (kFrames - (refused ? 1 : 0)));
+  for (size_t k = 0; k < slices.size(); ++k) {
+    const auto& fields = slices[k].fields;
+    const bool first = k % 2 == 0;
+    EXPECT_EQ(fields.at("first_slice_segment_in_pic_flag"), first ? 1 : 0) << k;
+    if (!first) EXPECT_EQ(fields.at("slice_segment_address"), 8) << k;
+    EXPECT_EQ(fields.at("num_entry_point_offsets"), first ? 1 : 0) << k;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SliceSizes, HevcFixedSizeSlices,
+    testing::Values(FixedSizeSlices{"TwoRows", 8, std::vector<uint32_t>(6, wire::kDone)},
+                    FixedSizeSlices{"OneAndAHalfRows",
+                                    6,
+                                    {wire::kDone, wire::kDone, wire::kDone,
+                                     wire::kInvalidParameters, wire::kDone, wire::kDone}}),
+    [](const testing::TestParamInfo<FixedSizeSlices>& info) { return info.param.name; });
 
 // 16 macroblock rows in slices of three coding-tree rows, a segment a row; contexts of 8 rows, so
 // each frame stops at coding-tree row 4, inside the second slice, and the pipe resumes it in the
