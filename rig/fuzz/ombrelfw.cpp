@@ -96,7 +96,7 @@ class EngineTarget final : public HostileTarget {
     const size_t at = failure.find(kAssertion);
     if (at != std::string_view::npos)
       return std::string(failure.substr(at, failure.find('\n', at) - at));
-    if (failure.starts_with("nothing answers") &&
+    if (failure.find("nothing answers") != std::string_view::npos &&
         failure.find("CPowerControlServiceOmbrelQ8::") != std::string_view::npos)
       return "a bus fault at the PMU address that the host gave";
     return std::nullopt;
