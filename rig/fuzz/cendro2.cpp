@@ -1,9 +1,11 @@
 // The video encoder's ways in: the command records that the host sends by reference on "IO", the
 // slots that name them (address, length, argument), and records that the host rewrites while the
 // firmware holds them.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include "cendro2/wire/commands.h"
 #include "rig/fuzz/command_sender.h"
@@ -18,6 +20,11 @@ namespace wire = cendro::wire;
 using Bend = CommandSender::Bend;
 
 constexpr uint32_t kClients[] = {0x41, 0x48, 0, 0xFFFFFFFF};
+
+/// A CONFIG sets the door-bell cadences of "IO" and "IO_T2H": the firmware then rings the host at
+/// most once a period, and each completion waits for the host's answer to a door-bell. From this
+/// period on, the commands that the main job waits behind can take longer than its wait.
+constexpr uint32_t kSlowCadenceUs = 10'000;
 
 struct Command {
   uint16_t id;
@@ -52,6 +59,7 @@ class EncoderTarget final : public HostileTarget {
     // A slot's argument is the reply's length: 0 asks for no answer, and the slot stays the
     // firmware's.
     sender_.emplace(encoder_.host(), largest, /*zero_argument=*/false);
+    sender_->OnWrite([this](std::span<const std::byte> record) { NoteCadence(record); });
     picture_area_ = encoder_.memory().Allocate(wire::picture_management::kSize);
   }
 
@@ -67,12 +75,19 @@ class EncoderTarget final : public HostileTarget {
   void Settle() override {
     board_.RunFor(board_.Jitter(200us));
     HostChannel& io = encoder_.host().channel("IO");
-    (void)board_.TryRunUntil([&] { return io.idle(); }, 20ms);
+    (void)board_.TryRunUntil([&] { return io.idle() || encoder_.host().stopped(); }, 20ms);
+    FailIfStopped(encoder_.host());
   }
 
   /// A POWER_DOWN or a SUSPEND, which mutations reach, stops the processor until its power goes.
-  std::optional<std::string> PrescribedStop(std::string_view failure, std::string_view) override {
-    return PowerDownStop(failure);
+  /// A CONFIG that asked for door-bells this rarely leaves the main job waiting as prescribed.
+  std::optional<std::string> PrescribedStop(std::string_view failure,
+                                            std::string_view way) override {
+    if (std::optional<std::string> stop = PowerDownStop(failure)) return stop;
+    if (way == "main job" && slowest_cadence_us_ >= kSlowCadenceUs)
+      return "door-bells coalesced over " + std::to_string(kSlowCadenceUs / 1000) +
+             " ms or more, as the host's CONFIG asked";
+    return std::nullopt;
   }
 
   void CheckMainJob() override {
@@ -116,12 +131,21 @@ class EncoderTarget final : public HostileTarget {
     sender_->Send(m, std::move(record), bend);
   }
 
+  /// The slowest door-bell cadence that a CONFIG written into host memory asks for.
+  void NoteCadence(std::span<const std::byte> record) {
+    const std::optional<wire::ConfigCommand> config = base::Load<wire::ConfigCommand>(record);
+    if (!config || config->header.id != wire::CCENDRO_CMD_CONFIG) return;
+    slowest_cadence_us_ = std::max({slowest_cadence_us_, config->command_doorbell_cadence.get(),
+                                    config->notification_doorbell_cadence.get()});
+  }
+
   Board& board_;
   EncoderBoard encoder_;
   std::unique_ptr<EncoderClient> client_;
   std::optional<CommandSender> sender_;
   uint32_t picture_area_ = 0;
   uint32_t plane_ = 5000;
+  uint32_t slowest_cadence_us_ = 0;
 };
 
 }  // namespace

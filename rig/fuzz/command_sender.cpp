@@ -8,6 +8,7 @@ namespace rig {
 namespace {
 
 constexpr size_t kMutatedHead = 128;
+constexpr std::string_view kStopped = "the image has stopped and waits for its power to go";
 
 }  // namespace
 
@@ -19,7 +20,7 @@ CommandSender::CommandSender(VrnHost& host, uint32_t record_size, bool zero_argu
 void CommandSender::Send(Mutator& m, std::vector<std::byte> record, Bend bend) {
   if (bend == Bend::kRecord || bend == Bend::kRewrite) MutateHead(m, record);
   const uint32_t address = records_[next_++ % kRecords];
-  host_.memory().WriteBytes(address, record);
+  Write(address, record);
   const auto size = static_cast<uint32_t>(record.size());
   Slot slot{address, size, size};
   if (bend == Bend::kSlot) slot = BentSlot(m, slot);
@@ -27,7 +28,12 @@ void CommandSender::Send(Mutator& m, std::vector<std::byte> record, Bend bend) {
   if (bend != Bend::kRewrite) return;
   MutateHead(m, record);
   host_.board().After(host_.board().Jitter(30us),
-                      [this, address, record] { host_.memory().WriteBytes(address, record); });
+                      [this, address, record] { Write(address, record); });
+}
+
+void CommandSender::Write(uint32_t address, std::span<const std::byte> record) {
+  host_.memory().WriteBytes(address, record);
+  if (on_write_) on_write_(record);
 }
 
 Slot CommandSender::BentSlot(Mutator& m, Slot slot) const {
@@ -62,7 +68,13 @@ std::optional<std::string> PowerDownStop(std::string_view failure) {
     return "powered down at the host's command";
   if (failure.find("CPlatformEnvironment::Suspend()") != std::string_view::npos)
     return "suspended at the host's command";
+  if (failure.find(kStopped) != std::string_view::npos)
+    return "powered down or suspended at the host's command";
   return std::nullopt;
+}
+
+void FailIfStopped(VrnHost& host) {
+  if (host.stopped()) Fail("%.*s", static_cast<int>(kStopped.size()), kStopped.data());
 }
 
 }  // namespace rig

@@ -6,7 +6,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +28,10 @@ class CommandSender {
   CommandSender(VrnHost& host, uint32_t record_size, bool zero_argument);
 
   void Send(Mutator& m, std::vector<std::byte> record, Bend bend);
+  /// Called with each record's bytes as they are written into host memory, rewrites too.
+  void OnWrite(std::function<void(std::span<const std::byte>)> observer) {
+    on_write_ = std::move(observer);
+  }
   /// Mutations fall into the first bytes of a record, where most of its fields are; now and then
   /// it is cut short.
   static void MutateHead(Mutator& m, std::vector<std::byte>& record);
@@ -35,15 +41,20 @@ class CommandSender {
   static constexpr size_t kRecords = 32;
 
   Slot BentSlot(Mutator& m, Slot slot) const;
+  void Write(uint32_t address, std::span<const std::byte> record);
 
   VrnHost& host_;
   bool zero_argument_;
   std::array<uint32_t, kRecords> records_{};
   size_t next_ = 0;
+  std::function<void(std::span<const std::byte>)> on_write_;
 };
 
 /// A framework image that the host told to power down or to suspend stops its processor and waits
 /// for the power to go, or for a resume: a run that then waits for it has met that stop.
 std::optional<std::string> PowerDownStop(std::string_view failure);
+/// Fails the run as soon as the image says that it has stopped so, rather than let every later
+/// message wait for an answer that cannot come.
+void FailIfStopped(VrnHost& host);
 
 }  // namespace rig

@@ -40,6 +40,7 @@ struct Limits {
   uint64_t messages = 1'000'000;
   double seconds = 0;  ///< Of real time; 0 for no limit.
   uint64_t check_every = 4096;
+  double progress_seconds = 30;  ///< Of real time between progress lines; 0 for none.
 };
 
 struct Tally {
@@ -90,6 +91,21 @@ class Shaker {
   const Tally& tally() const { return tally_; }
 
  private:
+  /// Now and then a line on how far the run is, so that a long run shows its pace.
+  void ReportProgress() {
+    if (limits_.progress_seconds <= 0 || tally_.sent % 256 != 0) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (std::chrono::duration<double>(now - last_progress_).count() < limits_.progress_seconds)
+      return;
+    last_progress_ = now;
+    uint64_t stops = 0;
+    for (const auto& [stop, count] : tally_.stops) stops += count;
+    std::printf("%s: %llu messages, %llu prescribed stops, %.0f s\n", position.image.c_str(),
+                static_cast<unsigned long long>(tally_.sent),
+                static_cast<unsigned long long>(stops),
+                std::chrono::duration<double>(now - start_).count());
+  }
+
   /// The clock is read every 256 messages only.
   bool Done() const {
     if (tally_.sent >= limits_.messages) return true;
@@ -103,6 +119,7 @@ class Shaker {
     unsigned total_weight = 0;
     for (const Way& way : ways) total_weight += way.weight;
     for (; !Done(); ++tally_.sent) {
+      ReportProgress();
       const Way& way = PickWay(mutator_, ways, total_weight);
       position.message = tally_.sent;
       position.way = way.name;
@@ -122,6 +139,7 @@ class Shaker {
   std::unique_ptr<Board> board_;
   Tally tally_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point last_progress_ = start_;
 };
 
 }  // namespace
@@ -140,6 +158,8 @@ int main(int argc, char** argv) {
   app.add_option("--messages", limits.messages, "How many mutated messages to send");
   app.add_option("--seconds", limits.seconds, "Stop sending after this much real time");
   app.add_option("--check-every", limits.check_every, "Messages between checks of the main job");
+  app.add_option("--progress", limits.progress_seconds,
+                 "Real seconds between progress lines; 0 for none");
   app.add_flag("--log", options.echo_log, "Show the firmware's log");
   CLI11_PARSE(app, argc, argv);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);

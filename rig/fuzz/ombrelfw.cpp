@@ -20,6 +20,16 @@ using Bend = CommandSender::Bend;
 
 constexpr uint32_t kRecordSize = 4096;
 
+/// The image takes any address in its host window as host memory and hands it to the engine, as
+/// the host's memory fills that window. The board's host memory covers the window's start only:
+/// the rest is backed here, so that a bent address reads the host's other memory (zeroes).
+void BackTheRestOfTheHostWindow(Board& board) {
+  constexpr uint64_t kFrom = MarloBoard::kHostMemoryBase + MarloBoard::kHostMemorySize;
+  constexpr uint64_t kTo = vrn::wire::kNeuralEngineBoard.host_window_base +
+                           vrn::wire::kNeuralEngineBoard.host_window_size;
+  board.bus().AddRam("the host's other memory in the window", kFrom, kTo - kFrom);
+}
+
 template <typename T>
 std::vector<std::byte> Record(const T& record, size_t size = sizeof(T)) {
   const auto bytes = std::as_bytes(std::span(&record, 1)).first(size);
@@ -28,7 +38,9 @@ std::vector<std::byte> Record(const T& record, size_t size = sizeof(T)) {
 
 class EngineTarget final : public HostileTarget {
  public:
-  explicit EngineTarget(Board& board) : board_(board), ombrel_(board, "ombrelfw") {}
+  explicit EngineTarget(Board& board) : board_(board), ombrel_(board, "ombrelfw") {
+    BackTheRestOfTheHostWindow(board_);
+  }
 
   void Boot() override {
     ombrel_.Boot();
@@ -76,12 +88,18 @@ class EngineTarget final : public HostileTarget {
   }
 
   /// The engine's checks of what the host sent (a command's lengths, the task descriptors that a
-  /// call names) are fatal assertions, which stop it with the assertion's text.
+  /// call names) are fatal assertions, which stop it with the assertion's text. The engine's power
+  /// domains are switched at the PMU address that the host gives, as it stands: one where nothing
+  /// answers faults on the bus.
   std::optional<std::string> PrescribedStop(std::string_view failure, std::string_view) override {
     constexpr std::string_view kAssertion = "ASSERT: ./bryx/";
     const size_t at = failure.find(kAssertion);
-    if (at == std::string_view::npos) return std::nullopt;
-    return std::string(failure.substr(at, failure.find('\n', at) - at));
+    if (at != std::string_view::npos)
+      return std::string(failure.substr(at, failure.find('\n', at) - at));
+    if (failure.find("nothing answers") != std::string_view::npos &&
+        failure.find("CPowerControlServiceOmbrelQ8::") != std::string_view::npos)
+      return "a bus fault at the PMU address that the host gave";
+    return std::nullopt;
   }
 
   void CheckMainJob() override {

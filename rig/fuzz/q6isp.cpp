@@ -47,7 +47,8 @@ class CameraTarget final : public HostileTarget {
     Board& board = camera_.host().board();
     board.RunFor(board.Jitter(200us));
     HostChannel& io = camera_.host().channel("IO");
-    (void)board.TryRunUntil([&] { return io.idle(); }, 20ms);
+    (void)board.TryRunUntil([&] { return io.idle() || camera_.host().stopped(); }, 20ms);
+    FailIfStopped(camera_.host());
   }
 
   /// A POWER_DOWN or a SUSPEND, which mutations reach, stops the processor until its power goes.

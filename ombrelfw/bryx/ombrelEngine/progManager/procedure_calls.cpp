@@ -169,8 +169,15 @@ bool COmbrelProgramManagerQ7::BindBars(const sCBryxCmdProcedureCall& call,
     }
     bool found = false;
     for (uint32_t i = 0; i < buffers; ++i) {
-      if (call.buffers[i].bufIdx != binding.bufIdx) continue;
-      request.bar[binding.barIndex] = call.buffers[i].buffer;
+      const sCBryxBufferDescriptor& buffer = call.buffers[i];
+      if (buffer.bufIdx != binding.bufIdx) continue;
+      // The engine reads and writes a BAR's memory on the host's word: only what the host shares.
+      if (!vrn::kLinkParameters.host_window.Contains(hal::Address(buffer.buffer), buffer.size)) {
+        PM_ERROR("buffer %d is outside the host memory (addr:0x%x, size:0x%x)\n", i,
+                 buffer.buffer.get(), buffer.size.get());
+        return false;
+      }
+      request.bar[binding.barIndex] = buffer.buffer;
       found = true;
     }
     if (!found) {

@@ -293,15 +293,19 @@ TEST_F(ProgramCalls, ABarNamingBothSectionsIsBoundToTheTdSection) {
   EXPECT_EQ(wrong, 0u);
 }
 
-/// Calls that name what does not exist, or that the full check refuses, are taken and then
-/// reported aborted, with nothing pushed; the process serves the next good call.
+/// Calls that name what does not exist, that the full check refuses, or whose buffers lie outside
+/// the memory that the host shares are taken and then reported aborted, with nothing pushed; the
+/// process serves the next good call.
 TEST_F(ProgramCalls, CallsThatBreakARuleAreReportedAborted) {
   const uint32_t program = LoadP();
   const uint32_t process = CreateProcess(program);
   const Buffers buffers = Place(0x41);
+  constexpr uint64_t kWindowEnd = vrn::wire::kNeuralEngineBoard.host_window_base +
+                                  vrn::wire::kNeuralEngineBoard.host_window_size;
   struct Case {
     const char* what;
     uint32_t program, process, procedure, output_size;
+    uint32_t input = 0;  ///< 0 for the placed input.
   };
   const Case cases[] = {
       {"program id past the table", 999, process, 0, p::kIoSize},
@@ -309,6 +313,9 @@ TEST_F(ProgramCalls, CallsThatBreakARuleAreReportedAborted) {
       {"process id past the table", program, 999, 0, p::kIoSize},
       {"procedure past the program's", program, process, 5, p::kIoSize},
       {"output shorter than the program's", program, process, 0, 16},
+      {"input below the host's window", program, process, 0, p::kIoSize, 0x0107'0000},
+      {"input running past the window's end", program, process, 0, p::kIoSize,
+       static_cast<uint32_t>(kWindowEnd - p::kIoSize / 2)},
   };
   uint64_t uuid = 0x900;
   for (const Case& c : cases) {
@@ -317,6 +324,7 @@ TEST_F(ProgramCalls, CallsThatBreakARuleAreReportedAborted) {
         CallOfP(c.program, c.process, buffers.input, buffers.output, 2, ++uuid);
     call.procedureId = c.procedure;
     call.buffers[1].size = c.output_size;
+    if (c.input != 0) call.buffers[0].buffer = c.input;
     ASSERT_EQ(Call(call), Status::kDone);
     board.RunUntil([&] { return !EventsOf(Events(), uuid).empty(); }, 1s, "the abort");
     EXPECT_EQ(EventsOf(Events(), uuid), std::vector<Event>{Event::kAborted});
