@@ -118,10 +118,11 @@ endfunction()
 
 # What `./dev fuzz <image>` starts: bin/hostile_<image>, which sends the booted image mutations of
 # valid traffic. Its SOURCES define rig::MakeHostileTarget. CTest runs a short pass of a fixed seed
-# of MESSAGES, unless there are none.
+# of MESSAGES, unless there are none. It runs under the sanitizers, whose reports it turns into
+# findings, so only sanitized builds have it.
 function(rig_hostile image)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "MESSAGES" "")
-  if(FW_NATIVE)
+  if(FW_NATIVE AND FW_SANITIZE)
     _fw_program(hostile_${image} ${arg_UNPARSED_ARGUMENTS})
     target_link_libraries(hostile_${image} PRIVATE rig_hostile_host)
     add_dependencies(hostile_${image} ${image})
