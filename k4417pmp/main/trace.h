@@ -18,13 +18,6 @@ inline constexpr uint32_t kClassBase = 0x86000000;
 /// Codes from here on go to the FIFO when it is in use; telemetry codes below stay in the ring.
 inline constexpr uint32_t kFirstFifoCode = 0x86600000;
 inline constexpr uint32_t kOverflow = 0x86FF0000;
-/// A device's records: its trace index, shifted to bit 18, plus the record's kind.
-inline constexpr unsigned kDeviceIndexShift = 18;
-inline constexpr uint32_t kDeviceStatistics = 0x100000, kDeviceStatistics2 = 0x110000,
-                          kDeviceSlots = 0x120000, kDeviceRealTime = 0x130000;
-constexpr uint32_t DeviceCode(uint32_t trace_index, uint32_t record) {
-  return kClassBase + (trace_index << kDeviceIndexShift) + record;
-}
 }  // namespace trace_code
 
 /// What goes through the report FIFO in place of a ring record.

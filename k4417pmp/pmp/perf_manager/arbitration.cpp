@@ -19,9 +19,14 @@ constexpr uint32_t kCodeLevelChange = 0x86020004;
 constexpr uint32_t kCodeLevelChanged = 0x86020005;
 constexpr uint32_t kCodeDeviceState = 0x86020006;
 constexpr uint32_t kCodeDeviceStateDone = 0x86020007;
+constexpr uint32_t kDeviceStatistics = 0x100000;
+constexpr uint32_t kDeviceStatistics2 = 0x110000;
+constexpr uint32_t kDeviceSlots = 0x120000;
 constexpr uint32_t kDefaultGpuState = 0x70200;
 /// A device state beyond the floor tables' last row counts as that row.
 constexpr uint8_t kLastFloorState = 9;
+
+uint32_t DeviceCode(uint32_t n, uint32_t record) { return 0x86000000 + (n << 18) + record; }
 
 }  // namespace
 
@@ -39,7 +44,7 @@ void PerfManager::TraceSlots(uint32_t d) {
     const uint8_t s = devices[d].slot[k];
     levels[k] = s == kNoSlot ? 0 : domain[k].slots[s].level;
   }
-  trace.Emit(trace_code::DeviceCode(d, trace_code::kDeviceSlots), levels);
+  trace.Emit(DeviceCode(d, kDeviceSlots), levels);
 }
 
 void PerfManager::ArbitrateGated(uint32_t mask) {
@@ -218,10 +223,10 @@ uint32_t PerfManager::DevicePower(uint32_t d, uint8_t state) {
   }
   record.power = state;
   const PmDeviceStatistics* stats = !on && !off ? record.statistics : nullptr;
-  trace.Emit(trace_code::DeviceCode(device.trace_index, trace_code::kDeviceStatistics),
+  trace.Emit(DeviceCode(device.trace_index, kDeviceStatistics),
              {state, stats ? stats->s[stat::kRead] : 0u, stats ? stats->s[stat::kWrite] : 0u,
               stats ? stats->s[stat::kPower] : 0u});
-  trace.Emit(trace_code::DeviceCode(device.trace_index, trace_code::kDeviceStatistics2),
+  trace.Emit(DeviceCode(device.trace_index, kDeviceStatistics2),
              {state, stats ? stats->s[stat::kThird] : 0u, stats ? stats->miss_ratio : 0u, 0});
   const uint32_t dram_bit = dram_cleared && dcs < domain_count() ? 1u << dcs : 0;
   if (device.sources == nullptr) return dram_bit;

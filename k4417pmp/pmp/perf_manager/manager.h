@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <optional>
 
 #include "base/time.h"
 #include "k4417pmp/main/trace.h"
@@ -26,8 +25,6 @@
 #include "kernel/power_state.h"
 
 namespace k4417pmp {
-
-struct DramStatsInput;
 
 inline constexpr uint32_t kPmMostDomains = 8;
 inline constexpr uint32_t kPmMostDevices = 32;
@@ -231,22 +228,8 @@ class PerfManager {
   // sampling.cpp
   bool SamplingSet(uint32_t d, bool on);
   void Sample();
-  uint32_t DramProposal();
-  uint32_t DeviceProposals(uint32_t d);
-  std::optional<uint8_t> ProposalFor(uint32_t d, uint32_t k);
   base::Ticks SampleDram();
-  struct DramTotals;
-  base::Ticks DramAccount();
-  void DramRows();
-  uint32_t DramTemperature() const;
-  DramTotals DramEnergy(uint32_t temperature);
-  DramStatsInput DramDeltas() const;
-  void PublishDram(base::Ticks t, uint64_t dt, const DramTotals& totals, uint64_t dram_energy_nj);
   void SampleDevice(uint32_t d, base::Ticks now);
-  void SnapshotDevice(uint32_t d);
-  uint64_t DeviceRates(uint32_t d, uint64_t dt);
-  void ClusterRates(uint32_t d, uint64_t dt);
-  void TraceDevice(uint32_t d, base::Ticks now, uint64_t dt, uint64_t d_energy);
   /// Adds the device's statistics to its channels.
   void PublishDevice(uint32_t d) const;
   void DramSnapshot(base::Ticks now);

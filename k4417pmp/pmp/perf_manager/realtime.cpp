@@ -30,6 +30,7 @@ constexpr uint32_t kCodeClock = 0x86020008;
 constexpr uint32_t kCodeClockDone = 0x86020009;
 constexpr uint32_t kCodeDither = 0x8602000A;
 constexpr uint32_t kCodeDitherDone = 0x8602000B;
+constexpr uint32_t kRealTimeRecord = 0x130000;
 /// Lines below this are the wrapper's own; the highest line a byte can keep.
 constexpr uint32_t kFirstRequestLine = 32;
 constexpr uint32_t kLastRequestLine = 127;
@@ -204,7 +205,7 @@ void PerfManager::TraceRealTime(uint32_t d) {
   const PmRealTimeRecord* record = devices[d].real_time;
   if (record == nullptr) return;
   trace.Emit(
-      trace_code::DeviceCode(config->devices[d].trace_index, trace_code::kDeviceRealTime),
+      0x86000000 + (uint32_t{config->devices[d].trace_index} << 18) + kRealTimeRecord,
       {uint32_t{record->read[0]} + record->read[1], uint32_t{record->write[0]} + record->write[1],
        record->time.count() != 0 ? 1u : 0u, 0});
 }

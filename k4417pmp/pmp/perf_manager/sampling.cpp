@@ -2,7 +2,6 @@
 // rates, the rates feed the channels and the energy hub, and level controllers turn them into
 // proposals for the SOC and DCS domains. Integers only; nothing allocates.
 #include <algorithm>
-#include <optional>
 
 #include "base/arithmetic.h"
 #include "k4417pmp/pmp/dram_stats/dram_stats.h"
@@ -22,13 +21,13 @@ constexpr uint32_t kCodeSampleDone = 0x86020003;
 constexpr uint32_t kCodeDramRates = 0x860C0000;
 constexpr uint32_t kCodeDramRatios = 0x860D0000;
 constexpr uint32_t kCodeDramController = 0x860E0000;
+constexpr uint32_t kDeviceStatistics = 0x100000;
+constexpr uint32_t kDeviceStatistics2 = 0x110000;
 constexpr uint32_t kDramGroup = 2;
 constexpr uint32_t kDramRead = 1, kDramWrite = 2, kDramTotal = 3, kDramFirstFrequencyCount = 4;
 constexpr uint32_t kMostCounter = 33;
 /// The group of a cluster device's counters 0x20001-0x20006.
 constexpr uint32_t kClusterCounters = 2;
-/// The counter of a device with an energy counter of its own: group 2, counter 1.
-constexpr uint32_t kOwnEnergyCounter = 0x20001;
 /// A temperature that the sensor could not give.
 constexpr uint32_t kNoTemperature = 0x3FC0;
 constexpr uint32_t kWarm = 0x1540;
@@ -44,11 +43,6 @@ uint64_t ReadCounter(mrl_device* device, uint32_t argument) {
 /// 32 x 46875 / 2^16. The DRAM counters count bytes, so theirs is MiB/s.
 uint32_t Bandwidth(uint64_t counts, uint64_t dt) {
   return static_cast<uint32_t>((base::DivideOrZero(counts * 32, dt) * 46875) >> 16);
-}
-
-/// The two clusters whose own counters give power, frequency and stall rates.
-bool IsCpuCluster(PmDeviceKind kind) {
-  return kind == PmDeviceKind::kEfficiencyCluster || kind == PmDeviceKind::kPerformanceCluster;
 }
 
 uint16_t Rate16(uint64_t value) { return static_cast<uint16_t>(std::min<uint64_t>(value, 0xFFFF)); }
@@ -183,46 +177,18 @@ void PerfManager::DramSnapshot(base::Ticks now) {
   dram.snapshot_time = now;
 }
 
-/// The DRAM's counters over one sampling period, summed over the DCS levels.
-struct PerfManager::DramTotals {
-  uint64_t energy = 0;           ///< DCS energy, in the model's units
-  uint64_t read = 0, write = 0;  ///< bytes
-  uint64_t residency_a_us = 0;
-  std::array<uint64_t, 6> frequency_counts{};
-};
-
 base::Ticks PerfManager::SampleDram() {
   dram.previous = dram.current;
-  const base::Ticks t = DramAccount();
-  DramRows();
-  if (dram.count == 0) {
-    dram.time = t;
-    dram.count = 1;
-    return t;
+  base::Ticks t;
+  {
+    const PreemptionOff off;
+    t = MRL_timebase_get_ticks();
+    if (dcs < domain_count()) {
+      const uint32_t level = std::min<uint32_t>(domain[dcs].current, kPmLevels - 1);
+      AccountEntry(config->dram.entry, dram_energy, level, t);
+    }
+    DramSnapshot(t);
   }
-  const uint64_t dt = (t - dram.time).count();
-  const DramTotals totals = DramEnergy(DramTemperature());
-  const uint64_t dram_energy_nj = DramStatsAccumulate(DramDeltas());
-  PublishDram(t, dt, totals, dram_energy_nj);
-  dram.time = t;
-  ++dram.count;
-  return t;
-}
-
-/// The time of the sample: the DCS level's residency and the counters are taken at it, unpreempted.
-base::Ticks PerfManager::DramAccount() {
-  const PreemptionOff off;
-  const base::Ticks t = MRL_timebase_get_ticks();
-  if (dcs < domain_count()) {
-    const uint32_t level = std::min<uint32_t>(domain[dcs].current, kPmLevels - 1);
-    AccountEntry(config->dram.entry, dram_energy, level, t);
-  }
-  DramSnapshot(t);
-  return t;
-}
-
-/// Each DCS level's row from its accumulated residency and counts.
-void PerfManager::DramRows() {
   for (uint32_t f = 0; f < kPmLevels; ++f) {
     PmDramSampling::Row& row = dram.current[f];
     row.time_us = _mrl_timebase_ticks_to_us(base::Ticks(dram_energy.time[f])).count();
@@ -240,23 +206,24 @@ void PerfManager::DramRows() {
       row.frequency_counts[5] = dram.counts[f][7];
     }
   }
-}
-
-/// The DRAM's temperature sensor, or `kNoTemperature` without one or without an answer.
-uint32_t PerfManager::DramTemperature() const {
-  if (config->dram.entry.temperature_sensor == 0 || config->temperatures == nullptr)
-    return kNoTemperature;
-  int32_t value = 0;
-  if (config->temperatures->Control(
-          kCounterRead, uint32_t{config->dram.entry.temperature_sensor} << 16, &value) != MRL_ST_OK)
-    return kNoTemperature;
-  return static_cast<uint32_t>(value);
-}
-
-/// Each level's energy since the last sample, added to its row, and the period's totals. Below
-/// `kWarm` the leakage halves with every `kTemperatureStep`.
-PerfManager::DramTotals PerfManager::DramEnergy(uint32_t temperature) {
-  DramTotals totals;
+  if (dram.count == 0) {
+    dram.time = t;
+    dram.count = 1;
+    return t;
+  }
+  const uint64_t dt = (t - dram.time).count();
+  const uint64_t dt_us = dt / 24;
+  uint32_t temperature = kNoTemperature;
+  if (config->dram.entry.temperature_sensor != 0 && config->temperatures != nullptr) {
+    int32_t value = 0;
+    if (config->temperatures->Control(kCounterRead,
+                                      uint32_t{config->dram.entry.temperature_sensor} << 16,
+                                      &value) == MRL_ST_OK)
+      temperature = static_cast<uint32_t>(value);
+  }
+  uint64_t energy_total = 0;
+  uint64_t sum_read = 0, sum_write = 0, sum_residency_a = 0;
+  std::array<uint64_t, 6> sums{};
   for (uint32_t r = 0; r < kPmLevels; ++r) {
     const PmDramSampling::Row& now_row = dram.current[r];
     const PmDramSampling::Row& was = dram.previous[r];
@@ -273,18 +240,13 @@ PerfManager::DramTotals PerfManager::DramEnergy(uint32_t temperature) {
     const uint64_t energy = d_b * power + active * config->dram.active_coefficients[r] +
                             (((d_read + d_write) * config->dram.traffic_coefficients[r]) >> 20);
     dram.current[r].energy = was.energy + energy;
-    totals.energy += energy;
-    totals.read += d_read;
-    totals.write += d_write;
-    totals.residency_a_us += d_a;
+    energy_total += energy;
+    sum_read += d_read;
+    sum_write += d_write;
+    sum_residency_a += d_a;
     for (uint32_t i = 0; i < 6; ++i)
-      totals.frequency_counts[i] += now_row.frequency_counts[i] - was.frequency_counts[i];
+      sums[i] += now_row.frequency_counts[i] - was.frequency_counts[i];
   }
-  return totals;
-}
-
-/// Each level's counts since the last sample, for the DRAM statistics.
-DramStatsInput PerfManager::DramDeltas() const {
   DramStatsInput input{};
   for (uint32_t f = 0; f < kPmLevels; ++f) {
     const PmDramSampling::Row& now_row = dram.current[f];
@@ -303,33 +265,26 @@ DramStatsInput PerfManager::DramDeltas() const {
         .mhz = config->dram.entry.frequencies_mhz[f],
     };
   }
-  return input;
-}
-
-/// The period's bandwidths, ratios and powers: to the histograms, the energy hub and the trace.
-void PerfManager::PublishDram(base::Ticks t, uint64_t dt, const DramTotals& totals,
-                              uint64_t dram_energy_nj) {
-  const uint64_t dt_us = dt / 24;
-  dram.read_bandwidth = Bandwidth(totals.read, dt);
+  const uint64_t dram_energy_nj = DramStatsAccumulate(input);
+  dram.read_bandwidth = Bandwidth(sum_read, dt);
   if (config->dram_read != nullptr) HistogramCount(*config->dram_read, dram.read_bandwidth);
   if (config->dram.separate_traffic != 0) {
-    dram.write_bandwidth = Bandwidth(totals.write, dt);
+    dram.write_bandwidth = Bandwidth(sum_write, dt);
     if (config->dram_write != nullptr) HistogramCount(*config->dram_write, dram.write_bandwidth);
   }
   dram.residency_ratio = static_cast<uint8_t>(
-      std::min<uint64_t>(100, base::DivideOrZero(totals.residency_a_us * 100, dt_us)));
-  dram.dcs_power = Rate16(base::DivideOrZero(totals.energy * 24, dt));
-  dram.ratio_c =
-      Rate16(base::DivideOrZero(totals.frequency_counts[1] * 100, totals.frequency_counts[0]));
-  dram.ratio_d = static_cast<uint8_t>(
-      std::min<uint64_t>(100, base::DivideOrZero(totals.frequency_counts[2] * 100, dt_us)));
-  dram.ratio_e = static_cast<uint8_t>(
-      std::min<uint64_t>(100, base::DivideOrZero(totals.frequency_counts[4] * 100, dt_us)));
+      std::min<uint64_t>(100, base::DivideOrZero(sum_residency_a * 100, dt_us)));
+  dram.dcs_power = Rate16(base::DivideOrZero(energy_total * 24, dt));
+  dram.ratio_c = Rate16(base::DivideOrZero(sums[1] * 100, sums[0]));
+  dram.ratio_d =
+      static_cast<uint8_t>(std::min<uint64_t>(100, base::DivideOrZero(sums[2] * 100, dt_us)));
+  dram.ratio_e =
+      static_cast<uint8_t>(std::min<uint64_t>(100, base::DivideOrZero(sums[4] * 100, dt_us)));
   dram.dram_power = Rate16(base::DivideOrZero(dram_energy_nj * 24, dt));
   EnergyHubAccount(NodeKind::kDcs, 0,
                    {.time = t.count(),
                     .total_ticks = dt,
-                    .energy = totals.energy,
+                    .energy = energy_total,
                     .power = dram.dcs_power,
                     .values = {}});
   EnergyHubAccount(NodeKind::kDram, 0,
@@ -341,75 +296,62 @@ void PerfManager::PublishDram(base::Ticks t, uint64_t dt, const DramTotals& tota
   trace.Emit(kCodeDramRates,
              {dram.read_bandwidth, dram.write_bandwidth, dram.dcs_power, dram.dram_power});
   trace.Emit(kCodeDramRatios, {dram.residency_ratio, dram.ratio_c, dram.ratio_d, dram.ratio_e});
+  dram.time = t;
+  ++dram.count;
+  return t;
 }
 
 void PerfManager::SampleDevice(uint32_t d, base::Ticks now) {
   PmDeviceStatistics& stats = *devices[d].statistics;
+  const PmDevice& device = config->devices[d];
   stats.previous = stats.current;
-  SnapshotDevice(d);
+  PmSnapshot& snapshot = stats.current;
+  auto read = [this](uint32_t number, bool second_bank = false) -> uint64_t {
+    if (number == 0 || number > kMostCounter || config->aggregator == nullptr) return 0;
+    return config->aggregator->Read(second_bank ? 1 : 0, number);
+  };
+  {
+    const PreemptionOff off;
+    if (const PmCounterSelection* c = device.counters) {
+      snapshot.read = read(c->read_a) + read(c->read_b);
+      snapshot.write = read(c->write_a) + read(c->write_b);
+      // Numbers 1-9 have a second bank on boards whose aggregator sums group 1; elsewhere they
+      // read the first bank like every other number.
+      const bool second_bank =
+          c->third <= 9 && config->aggregator != nullptr && config->aggregator->has_group1();
+      snapshot.third = read(c->third, second_bank);
+      if (c->own_counter != 0 && device.object != nullptr)
+        snapshot.energy = ReadCounter(device.object, 0x20001);
+    }
+    const auto kind = static_cast<uint8_t>(device.kind);
+    if (kind >= 1 && kind <= 3) {
+      // Read directly rather than through the device's control operation, which answers the same.
+      const ClusterPowerModel* cluster = config->clusters[kind == 3 ? 1 : 0];
+      auto read_cluster = [cluster](uint32_t group, uint32_t index) -> uint64_t {
+        return cluster != nullptr ? cluster->Read(group, index) : 0;
+      };
+      snapshot.cluster[0] = read_cluster(0, 0);
+      const bool detailed = (counter_mask & (1u << d)) == 0;
+      for (uint32_t i = 1; i <= 6; ++i)
+        snapshot.cluster[i] = (i <= 2 || detailed) ? read_cluster(kClusterCounters, i) : 0;
+    } else if (device.kind == PmDeviceKind::kNeuralEngine) {
+      mrl_device* counters = config->neural_engine_counters;
+      snapshot.cluster[0] = ReadCounter(counters, 4) + ReadCounter(counters, 5);
+      snapshot.cluster[1] = ReadCounter(counters, 1);
+      snapshot.cluster[2] = ReadCounter(counters, 2);
+    } else if (device.energy_table != nullptr && devices[d].energy != nullptr) {
+      uint64_t energy = 0;
+      for (size_t e = 0; e < device.energy_table->entries.size(); ++e)
+        energy += RecordEnergy(devices[d].energy[e]);
+      snapshot.energy = energy;
+    }
+  }
   if (stats.count == 0) {
     stats.last = now;
     ++stats.count;
     return;
   }
   const uint64_t dt = (now - stats.last).count();
-  const uint64_t d_energy = DeviceRates(d, dt);
-  if (IsCpuCluster(config->devices[d].kind)) ClusterRates(d, dt);
-  if (publishing) PublishDevice(d);
-  TraceDevice(d, now, dt, d_energy);
-  stats.last = now;
-  ++stats.count;
-}
-
-/// The device's counters, read together with preemption off.
-void PerfManager::SnapshotDevice(uint32_t d) {
-  const PmDevice& device = config->devices[d];
-  PmSnapshot& snapshot = devices[d].statistics->current;
-  auto read = [this](uint32_t number, bool second_bank = false) -> uint64_t {
-    if (number == 0 || number > kMostCounter || config->aggregator == nullptr) return 0;
-    return config->aggregator->Read(second_bank ? 1 : 0, number);
-  };
-  const PreemptionOff off;
-  if (const PmCounterSelection* c = device.counters) {
-    snapshot.read = read(c->read_a) + read(c->read_b);
-    snapshot.write = read(c->write_a) + read(c->write_b);
-    // Numbers 1-9 have a second bank on boards whose aggregator sums group 1; elsewhere they
-    // read the first bank like every other number.
-    const bool second_bank =
-        c->third <= 9 && config->aggregator != nullptr && config->aggregator->has_group1();
-    snapshot.third = read(c->third, second_bank);
-    if (c->own_counter != 0 && device.object != nullptr)
-      snapshot.energy = ReadCounter(device.object, kOwnEnergyCounter);
-  }
-  if (device.kind == PmDeviceKind::kCpuComplex || IsCpuCluster(device.kind)) {
-    // Read directly rather than through the device's control operation, which answers the same.
-    const ClusterPowerModel* cluster =
-        config->clusters[device.kind == PmDeviceKind::kPerformanceCluster ? 1 : 0];
-    auto read_cluster = [cluster](uint32_t group, uint32_t index) -> uint64_t {
-      return cluster != nullptr ? cluster->Read(group, index) : 0;
-    };
-    snapshot.cluster[0] = read_cluster(0, 0);
-    const bool detailed = (counter_mask & (1u << d)) == 0;
-    for (uint32_t i = 1; i <= 6; ++i)
-      snapshot.cluster[i] = (i <= 2 || detailed) ? read_cluster(kClusterCounters, i) : 0;
-  } else if (device.kind == PmDeviceKind::kNeuralEngine) {
-    mrl_device* counters = config->neural_engine_counters;
-    snapshot.cluster[0] = ReadCounter(counters, 4) + ReadCounter(counters, 5);
-    snapshot.cluster[1] = ReadCounter(counters, 1);
-    snapshot.cluster[2] = ReadCounter(counters, 2);
-  } else if (device.energy_table != nullptr && devices[d].energy != nullptr) {
-    uint64_t energy = 0;
-    for (size_t e = 0; e < device.energy_table->entries.size(); ++e)
-      energy += RecordEnergy(devices[d].energy[e]);
-    snapshot.energy = energy;
-  }
-}
-
-/// The traffic, miss and own power rates over `dt` ticks; the energy counted in them.
-uint64_t PerfManager::DeviceRates(uint32_t d, uint64_t dt) {
-  const PmDevice& device = config->devices[d];
-  PmDeviceStatistics& stats = *devices[d].statistics;
-  const PmSnapshot& snapshot = stats.current;
   const PmSnapshot& was = stats.previous;
   auto& s = stats.s;
   s[stat::kRead] = Rate16(Bandwidth(snapshot.read - was.read, dt));
@@ -422,46 +364,36 @@ uint64_t PerfManager::DeviceRates(uint32_t d, uint64_t dt) {
   const uint64_t d_energy = snapshot.energy - was.energy;
   if (device.counters != nullptr && device.counters->own_counter != 0)
     s[stat::kPower] = Rate16(base::DivideOrZero(d_energy * 24, dt));
-  return d_energy;
-}
-
-/// A CPU cluster's power, frequency, stall and fill rates from its own counters.
-void PerfManager::ClusterRates(uint32_t d, uint64_t dt) {
-  PmDeviceStatistics& stats = *devices[d].statistics;
-  const PmSnapshot& snapshot = stats.current;
-  const PmSnapshot& was = stats.previous;
-  auto& s = stats.s;
-  const uint64_t cycles = snapshot.cluster[1] - was.cluster[1];
-  const uint64_t stall = snapshot.cluster[2] - was.cluster[2];
-  s[stat::kPower] = Rate16(base::DivideOrZero((snapshot.cluster[0] - was.cluster[0]) * 24, dt));
-  s[stat::kFrequency] = Rate16(base::DivideOrZero(cycles * 24, dt));
-  s[stat::kStallRate] = Rate16(base::DivideOrZero(stall * 24, dt));
-  stats.stall_ratio =
-      static_cast<uint8_t>(std::min<uint64_t>(0xFF, base::DivideOrZero(stall * 100, cycles)));
-  if (config->combined_cluster_counters != 0) return;
-  const uint32_t source = config->cluster_statistics_device;
-  const uint32_t miss = source < device_count() && devices[source].statistics != nullptr
-                            ? devices[source].statistics->miss_ratio
-                            : 0;
-  s[stat::kStallFrequency] = Rate16(uint64_t{miss} * s[stat::kStallRate] / 100);
-  s[stat::kFillRate] =
-      Rate16(base::DivideOrZero((snapshot.cluster[3] - was.cluster[3]) * 2400, dt));
-  if ((counter_mask & (1u << d)) != 0) return;
-  stats.fill_ratio = static_cast<uint8_t>(
-      std::min<uint64_t>(0xFF, base::DivideOrZero((snapshot.cluster[4] - was.cluster[4]) * 100,
-                                                  snapshot.cluster[5] - was.cluster[5])));
-  s[stat::kFillRate2] =
-      Rate16(base::DivideOrZero((snapshot.cluster[6] - was.cluster[6]) * 2400, dt));
-}
-
-/// The device's two statistics records to the trace, and its energy to the hub.
-void PerfManager::TraceDevice(uint32_t d, base::Ticks now, uint64_t dt, uint64_t d_energy) {
-  const PmDevice& device = config->devices[d];
-  const PmDeviceStatistics& stats = *devices[d].statistics;
-  const auto& s = stats.s;
-  trace.Emit(trace_code::DeviceCode(device.trace_index, trace_code::kDeviceStatistics),
+  const auto kind = static_cast<uint8_t>(device.kind);
+  if (kind == 2 || kind == 3) {
+    const uint64_t cycles = snapshot.cluster[1] - was.cluster[1];
+    const uint64_t stall = snapshot.cluster[2] - was.cluster[2];
+    s[stat::kPower] = Rate16(base::DivideOrZero((snapshot.cluster[0] - was.cluster[0]) * 24, dt));
+    s[stat::kFrequency] = Rate16(base::DivideOrZero(cycles * 24, dt));
+    s[stat::kStallRate] = Rate16(base::DivideOrZero(stall * 24, dt));
+    stats.stall_ratio =
+        static_cast<uint8_t>(std::min<uint64_t>(0xFF, base::DivideOrZero(stall * 100, cycles)));
+    if (config->combined_cluster_counters == 0) {
+      const uint32_t source = config->cluster_statistics_device;
+      const uint32_t miss = source < device_count() && devices[source].statistics != nullptr
+                                ? devices[source].statistics->miss_ratio
+                                : 0;
+      s[stat::kStallFrequency] = Rate16(uint64_t{miss} * s[stat::kStallRate] / 100);
+      s[stat::kFillRate] =
+          Rate16(base::DivideOrZero((snapshot.cluster[3] - was.cluster[3]) * 2400, dt));
+      if ((counter_mask & (1u << d)) == 0) {
+        stats.fill_ratio = static_cast<uint8_t>(std::min<uint64_t>(
+            0xFF, base::DivideOrZero((snapshot.cluster[4] - was.cluster[4]) * 100,
+                                     snapshot.cluster[5] - was.cluster[5])));
+        s[stat::kFillRate2] =
+            Rate16(base::DivideOrZero((snapshot.cluster[6] - was.cluster[6]) * 2400, dt));
+      }
+    }
+  }
+  if (publishing) PublishDevice(d);
+  trace.Emit(0x86000000 + (uint32_t{device.trace_index} << 18) + kDeviceStatistics,
              {devices[d].power, s[stat::kRead], s[stat::kWrite], s[stat::kPower]});
-  trace.Emit(trace_code::DeviceCode(device.trace_index, trace_code::kDeviceStatistics2),
+  trace.Emit(0x86000000 + (uint32_t{device.trace_index} << 18) + kDeviceStatistics2,
              {devices[d].power, s[stat::kThird], stats.miss_ratio, s[stat::kFrequency]});
   if (device.energy_kind != 0)
     EnergyHubAccount(static_cast<NodeKind>(device.energy_kind), 0,
@@ -470,6 +402,8 @@ void PerfManager::TraceDevice(uint32_t d, base::Ticks now, uint64_t dt, uint64_t
                       .energy = d_energy,
                       .power = s[stat::kPower],
                       .values = {}});
+  stats.last = now;
+  ++stats.count;
 }
 
 void PerfManager::PublishDevice(uint32_t d) const {
@@ -498,11 +432,73 @@ void PerfManager::Sample() {
   if (mode == PmMode::kOff || mode == PmMode::kHostOnly || sampled == 0) return;
   trace.Emit(kCodeSample, {});
   const base::Ticks t = SampleDram();
-  uint32_t changed = DramProposal();
+  uint32_t changed = 0;
+  if (PmLevelController* controller = config->dram_controller;
+      controller != nullptr && dcs < domain_count()) {
+    PmDomainState& state = domain[dcs];
+    if (state.voted == state.current) {
+      const LawResult result =
+          ApplyLaw(*controller, state.current, dram.read_bandwidth + dram.write_bandwidth);
+      if (result.fired) {
+        PmRequestSlot& slot = state.slots[state.dram_slot];
+        const uint8_t level = result.target < domains()[dcs].level_count ? result.target : 0;
+        if (slot.level != level) {
+          slot.level = level;
+          changed |= 1u << dcs;
+        }
+      }
+      trace.Emit(kCodeDramController, {result.target, static_cast<uint32_t>(controller->direction),
+                                       controller->countdown, 0});
+    }
+  }
   for (uint32_t d = 0; d < device_count(); ++d) {
     if ((sampled & (1u << d)) == 0) continue;
     SampleDevice(d, t);
-    changed |= DeviceProposals(d);
+    const PmDeviceSources* sources = config->devices[d].sources;
+    if (sources == nullptr) continue;
+    uint32_t device_changed = 0;
+    for (const uint32_t k : {soc, dcs}) {
+      if (k >= domain_count() || k >= kPmDomains) continue;
+      const PmDomainState& state = domain[k];
+      if (state.voted != state.current) continue;
+      const auto& s = devices[d].statistics->s;
+      bool fired = false;
+      uint8_t proposal = 0;
+      for (uint32_t i = 0; i < 3; ++i) {
+        PmLevelController* controller = sources->metrics[k][i];
+        if (controller == nullptr) continue;
+        uint32_t metric = 0;
+        if (k == soc) {
+          metric = i == 0 ? uint32_t{s[0]} + s[1] : i == 1 ? s[0] : s[1];
+        } else {
+          const PmCounterSelection* c = config->devices[d].counters;
+          metric = c != nullptr && c->third != 0 ? s[2] : uint32_t{s[0]} + s[1];
+        }
+        const LawResult result = ApplyLaw(*controller, state.current, metric);
+        if (result.fired) {
+          fired = true;
+          proposal = result.target;
+        }
+      }
+      uint8_t stall_candidate = 0;
+      const auto kind = static_cast<uint8_t>(config->devices[d].kind);
+      if (PmLevelController* stall = sources->stalls[k][0];
+          stall != nullptr && (kind == 2 || kind == 3)) {
+        const LawResult result = ApplyLaw(*stall, state.current,
+                                          k == soc ? s[stat::kFillRate] : s[stat::kStallFrequency]);
+        if (result.fired) {
+          fired = true;
+          stall_candidate = result.target;
+        }
+      }
+      if (!fired) continue;
+      const uint8_t wanted = std::max(proposal, stall_candidate);
+      if (devices[d].proposals[k] == wanted) continue;
+      devices[d].proposals[k] = wanted;
+      if (UpdateDeviceRequest(d, k)) device_changed |= 1u << k;
+    }
+    if (device_changed != 0) TraceSlots(d);
+    changed |= device_changed;
   }
   if (changed != 0) ArbitrateGated(changed);
   if (last_sample.count() != 0)
@@ -510,84 +506,6 @@ void PerfManager::Sample() {
                    static_cast<uint32_t>(_mrl_timebase_ticks_to_us(t - last_sample).count()));
   last_sample = t;
   trace.Emit(kCodeSampleDone, {});
-}
-
-/// The DRAM controller's step on the DRAM's bandwidth, once the DCS domain is where it voted. The
-/// domains whose request changed.
-uint32_t PerfManager::DramProposal() {
-  PmLevelController* controller = config->dram_controller;
-  if (controller == nullptr || dcs >= domain_count()) return 0;
-  PmDomainState& state = domain[dcs];
-  if (state.voted != state.current) return 0;
-  uint32_t changed = 0;
-  const LawResult result =
-      ApplyLaw(*controller, state.current, dram.read_bandwidth + dram.write_bandwidth);
-  if (result.fired) {
-    PmRequestSlot& slot = state.slots[state.dram_slot];
-    const uint8_t level = result.target < domains()[dcs].level_count ? result.target : 0;
-    if (slot.level != level) {
-      slot.level = level;
-      changed |= 1u << dcs;
-    }
-  }
-  trace.Emit(kCodeDramController, {result.target, static_cast<uint32_t>(controller->direction),
-                                   controller->countdown, 0});
-  return changed;
-}
-
-/// The device's new proposals for the SOC and DCS domains, each once that domain is where it
-/// voted. The domains whose request changed.
-uint32_t PerfManager::DeviceProposals(uint32_t d) {
-  if (config->devices[d].sources == nullptr) return 0;
-  uint32_t changed = 0;
-  for (const uint32_t k : {soc, dcs}) {
-    if (k >= domain_count() || k >= kPmDomains) continue;
-    if (domain[k].voted != domain[k].current) continue;
-    const std::optional<uint8_t> wanted = ProposalFor(d, k);
-    if (!wanted || devices[d].proposals[k] == *wanted) continue;
-    devices[d].proposals[k] = *wanted;
-    if (UpdateDeviceRequest(d, k)) changed |= 1u << k;
-  }
-  if (changed != 0) TraceSlots(d);
-  return changed;
-}
-
-/// The higher of what the device's metric controllers and, for a CPU cluster, its stall controller
-/// want of domain `k`; none when no controller fired.
-std::optional<uint8_t> PerfManager::ProposalFor(uint32_t d, uint32_t k) {
-  const PmDeviceSources& sources = *config->devices[d].sources;
-  const uint32_t current = domain[k].current;
-  const auto& s = devices[d].statistics->s;
-  bool fired = false;
-  uint8_t proposal = 0;
-  for (uint32_t i = 0; i < 3; ++i) {
-    PmLevelController* controller = sources.metrics[k][i];
-    if (controller == nullptr) continue;
-    uint32_t metric = 0;
-    if (k == soc) {
-      metric = i == 0 ? uint32_t{s[0]} + s[1] : i == 1 ? s[0] : s[1];
-    } else {
-      const PmCounterSelection* c = config->devices[d].counters;
-      metric = c != nullptr && c->third != 0 ? s[2] : uint32_t{s[0]} + s[1];
-    }
-    const LawResult result = ApplyLaw(*controller, current, metric);
-    if (result.fired) {
-      fired = true;
-      proposal = result.target;
-    }
-  }
-  uint8_t stall_candidate = 0;
-  if (PmLevelController* stall = sources.stalls[k][0];
-      stall != nullptr && IsCpuCluster(config->devices[d].kind)) {
-    const LawResult result =
-        ApplyLaw(*stall, current, k == soc ? s[stat::kFillRate] : s[stat::kStallFrequency]);
-    if (result.fired) {
-      fired = true;
-      stall_candidate = result.target;
-    }
-  }
-  if (!fired) return std::nullopt;
-  return std::max(proposal, stall_candidate);
 }
 
 }  // namespace k4417pmp
