@@ -7,7 +7,6 @@ namespace ktest {
 namespace {
 
 using testing::ElementsAre;
-using testing::ElementsAreArray;
 
 namespace uart_registers = kernel::wire::uart;
 

@@ -16,7 +16,7 @@ CPowerControlService* PowerControlManager(CObject* parent) {
 
 CPowerControlService* CPowerControlService::Create(eChipId chip, eChipRevision revision,
                                                    CObject* parent) {
-  VRN_ASSERT(instance == __null);
+  VRN_ASSERT_TEXT(instance == nullptr, "instance == __null");
   if (chip == kChip12 || (chip == kChip10 && revision != kChipRevision0)) {
     instance = PowerControlManager(parent);
   } else {

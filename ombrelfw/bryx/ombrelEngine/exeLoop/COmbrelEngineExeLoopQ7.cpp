@@ -47,7 +47,7 @@ void setTaskSwitchEventDisp(uint32_t mode) {
 
 COmbrelEngineExeLoop* COmbrelEngineExeLoop::CreateOmbrelEngine(const char* name, CObject* parent,
                                                                int priority, void*) {
-  VRN_ASSERT(mInstance == __null);
+  VRN_ASSERT_TEXT(mInstance == nullptr, "mInstance == __null");
   mInstance = new COmbrelEngineExeLoopQ7(name, parent, priority,
                                          {.maxPriorityNbr = 8,
                                           .maxJobNbr = 512,
@@ -108,13 +108,13 @@ COmbrelEngineExeLoopQ7::COmbrelEngineExeLoopQ7(const char* name, CObject* parent
   Start();
 
   pFrameDoneTimer = CTimerPool::instance->Acquire();
-  VRN_ASSERT(pFrameDoneTimer != 0);
+  VRN_ASSERT_TEXT(pFrameDoneTimer != nullptr, "pFrameDoneTimer != 0");
   pBryxDrv = new CBryxTMDrv("BryxTMDrv", this, registers_);
-  VRN_ASSERT(__null != pBryxDrv);
+  VRN_ASSERT_TEXT(nullptr != pBryxDrv, "__null != pBryxDrv");
   pBryxNeDrv = new CBryxNEDrv("BryxNEDrv", this, registers_);
-  VRN_ASSERT(__null != pBryxNeDrv);
+  VRN_ASSERT_TEXT(nullptr != pBryxNeDrv, "__null != pBryxNeDrv");
   pPipe = new CPipe("COmbrelEngineExeLoopQ7Pipe", this, kPipeDepth);
-  VRN_ASSERT(pPipe != 0);
+  VRN_ASSERT_TEXT(pPipe != nullptr, "pPipe != 0");
   BindInput(0, pPipe);
   powered = true;
   pTunableManager = TunableManager::Create(OmbrelVersionGet(), this);

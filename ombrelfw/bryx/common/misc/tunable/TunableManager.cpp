@@ -31,7 +31,7 @@ tunableVersionType TunableVersionOf(eOmbrelVersionID version) {
 }
 
 TunableManager* TunableManager::Create(eOmbrelVersionID version, CObject* parent) {
-  VRN_ASSERT(mInstance == __null);
+  VRN_ASSERT_TEXT(mInstance == nullptr, "mInstance == __null");
   if (version > kLastVersion) {
     mInstance = new TunableManager("dummy", nullptr, 0, false);
   } else {
@@ -44,7 +44,7 @@ TunableManager::TunableManager(const char* name, CObject* parent, uint32_t loade
                                bool hasTunables)
     : CObject(name, parent), mHasTunables(hasTunables), mLoadedTunablesSizeMax(loadedMax) {
   mLoadedTunables = new sLoadedTunable[loadedMax];
-  VRN_ASSERT(mLoadedTunables != 0);
+  VRN_ASSERT_TEXT(mLoadedTunables != nullptr, "mLoadedTunables != 0");
 }
 
 TunableManager::~TunableManager() {

@@ -25,7 +25,7 @@ constexpr double kTicksPerMillisecond = 6000.0;
 
 CEispInterruptBuffer::CEispInterruptBuffer(size_t capacity)
     : pNodeBuf_(new Node[capacity + 1]{}), slots_(capacity + 1) {
-  ssi::check_abort(NULL != pNodeBuf_, "bryx/ssi/src/common/CEispInterruptBuffer", __LINE__,
+  ssi::check_abort(nullptr != pNodeBuf_, "bryx/ssi/src/common/CEispInterruptBuffer", __LINE__,
                    "NULL != pNodeBuf");
 }
 
@@ -52,12 +52,12 @@ bool CEispInterruptBuffer::Get(_sIntInfo& record) {
 CWorkTaskCore::CWorkTaskCore(CWorkTask* work, int priority)
     : CMultiFilter("myWork", nullptr, priority, 1, 1, 1, 1, 2, 1, 1), pWork_(work) {
   myPipe_ = new CPipe("DCNPipeIn", this, kPipeDepth);
-  VRN_ASSERT_TEXT(__null != myPipe_, "__null != pWorkIn");
+  VRN_ASSERT_TEXT(nullptr != myPipe_, "__null != pWorkIn");
   mutex_ = ssi::mutexCreate();
   VRN_ASSERT_TEXT(mutex_ != ssi::mutexId_Invalid, "mutex != (VRNMUTEX) 0");
   TraceLine(*this, "%s: Start the initialization! (%p)\n", NameGet(), static_cast<void*>(this));
   pIntBuf_ = new CEispInterruptBuffer(kInterruptRecords);
-  VRN_ASSERT_TEXT(__null != pIntBuf_, "__null != pIntBuf");
+  VRN_ASSERT_TEXT(nullptr != pIntBuf_, "__null != pIntBuf");
   TraceLine(*this, "%s: Created! (%p)\n", NameGet(), static_cast<void*>(this));
   VRN_ASSERT_TEXT(CSignalPool::instance->Acquire(), "signalAvail == true");
   semaProcDone_ = os::AcquireSemaphore();
@@ -101,7 +101,7 @@ void CWorkTaskCore::Stopped() {
 
 void CWorkTaskCore::DataProcessor(size_t input, std::span<std::byte> payload) {
   if (input != 0) return;
-  VRN_ASSERT_TEXT(__null != payload.data(), "__null != pRequest");
+  VRN_ASSERT_TEXT(nullptr != payload.data(), "__null != pRequest");
   VRN_ASSERT_TEXT(payload.size() == sizeof(sReq), "size == sizeof(sReq)");
   sReq request;
   std::memcpy(&request, payload.data(), sizeof request);
@@ -171,7 +171,7 @@ CWorkTask::~CWorkTask() {
 
 int CWorkTask::sendMsg(const _sMessage& message, int) {
   (void)ssi::msgQSend(msgQ_, &message, kMessageWidth);
-  SSI_CHECK_TEXT(NULL != pCore_, "NULL != pCore");
+  SSI_CHECK_TEXT(nullptr != pCore_, "NULL != pCore");
   pCore_->notify();
   return 1;
 }

@@ -8,7 +8,7 @@ constexpr char kLogSource[] = "./bryx/ssi/src/rtxc/CWorkThreadInfo";
 }
 
 CWorkThreadInfo::CWorkThreadInfo(const char* name, CObject* parent) : CObject(name, parent) {
-  VRN_ASSERT(__null == pInstance);
+  VRN_ASSERT_TEXT(nullptr == pInstance, "__null == pInstance");
   threadLock_ = ssi::mutexCreate();
   VRN_ASSERT_TEXT(((ssi::mutexId_t)-1) != threadLock_, "((mutexId_t) -1) != threadLock");
   pInstance = this;
@@ -21,7 +21,7 @@ CWorkThreadInfo::~CWorkThreadInfo() {
 }
 
 int CWorkThreadInfo::AddWorkThread(CWorkTaskCore* core, uint32_t tag) {
-  VRN_ASSERT_TEXT(__null != core, "__null != pThread");
+  VRN_ASSERT_TEXT(nullptr != core, "__null != pThread");
   const uint64_t self = static_cast<uint64_t>(os::CurrentTask());
   CScopedLock lock(threadLock_);
   for (const Entry& entry : entries_) {

@@ -80,7 +80,7 @@ void eispVrnInit() {
   memObjectInit();
   semaInit();
   msgQInit();
-  VRN_ASSERT_TEXT(NULL != new ::ombrel::CWorkThreadInfo("MyThread", nullptr),
+  VRN_ASSERT_TEXT(nullptr != new ::ombrel::CWorkThreadInfo("MyThread", nullptr),
                   "NULL != pThreadInfo");
 }
 
@@ -254,7 +254,8 @@ msgQId_t msgQCreate(uint32_t width, uint32_t depth) {
                         "semaId_Invalid != msgQCb[i].seamIdRecv"))
       return msgQId_Invalid;
     queue.pBuffer = new std::byte[size_t{width} * (depth + 1)]{};
-    if (!SSI_CHECK_TEXT(NULL != queue.pBuffer, "NULL != msgQCb[i].pBuffer")) return msgQId_Invalid;
+    if (!SSI_CHECK_TEXT(nullptr != queue.pBuffer, "NULL != msgQCb[i].pBuffer"))
+      return msgQId_Invalid;
     queue.depth = depth;
     queue.width = width;
     queue.rd = queue.wr = 0;
