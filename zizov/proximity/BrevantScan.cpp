@@ -10,7 +10,6 @@ namespace proximity {
 namespace {
 
 namespace event = spu::proximity::event;
-namespace status_flag = spu::proximity::status_flag;
 using spu::proximity::EventHeader;
 
 constexpr uint32_t kLogDetail = 7;

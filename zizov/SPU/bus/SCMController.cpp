@@ -13,7 +13,6 @@
 
 using spu::bus::kScmRunFailed;
 using spu::bus::OpType;
-using spu::bus::SPU_check_op_type;
 using spu::bus::TransferOp;
 
 using spu::bus::TransferList;

@@ -82,9 +82,9 @@ TEST_F(ProfileScenario, TheWakeProfilerCountsAndRecordsEachWake) {
 TEST_F(ProfileScenario, CommandsCheckTheirInput) {
   EXPECT_EQ(Command(profile::command::kApplyText, Bytes(std::string_view("7:5:1"))).status,
             spu::kBadArgument);
-  EXPECT_EQ(Command(profile::command::kApplyText, Bytes(std::string_view("7:5", 4))).status,
+  EXPECT_EQ(Command(profile::command::kApplyText, Bytes(std::string_view("7:5\0", 4))).status,
             spu::kError);
-  EXPECT_EQ(Command(profile::command::kApplyText, Bytes(std::string_view("7:5:1", 6))).status,
+  EXPECT_EQ(Command(profile::command::kApplyText, Bytes(std::string_view("7:5:1\0", 6))).status,
             spu::kOk);
   EXPECT_EQ(Command(profile::command::kKeepNewest, Bytes(uint32_t{0})).status, spu::kOk);
   EXPECT_TRUE(ReadRecords().empty());

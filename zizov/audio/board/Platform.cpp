@@ -30,7 +30,6 @@ namespace audio {
 namespace {
 
 namespace ap = audio_property;
-namespace soc = spu::audio_soc;
 
 constexpr size_t kAudioStackBytes = 4096;
 constexpr unsigned kAudioPriority = 17;

@@ -15,8 +15,6 @@ namespace {
 
 namespace wire = spu::wire::zerith;
 namespace board = spu::board::zerith;
-using spu::bus::OpType;
-using spu::bus::TransferOp;
 
 /// Non-zero: the loader has the service stay out.
 constexpr kernel::Patch<uint32_t> kDisabled{"disZ"};

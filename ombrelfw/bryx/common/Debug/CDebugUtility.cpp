@@ -40,7 +40,7 @@ class SharedBlock {
 }  // namespace
 
 CDebugUtility::CDebugUtility(const char* name, CObject* parent) : CObject(name, parent) {
-  VRN_ASSERT(__null == instance);
+  VRN_ASSERT_TEXT(nullptr == instance, "__null == instance");
   VRN_ASSERT_TEXT(mutex_ != (os::Mutex)0, "mutex != (VRNMUTEX) 0");
   instance = this;
 }

@@ -11,8 +11,8 @@ constexpr char kLogSource[] = "./bryx/drivers/td/CBryxTDDrv";
 namespace wire = ombrel::wire;
 
 void CheckTd(const void* pTD, size_t tdSize) {
-  VRN_ASSERT(__null != pTD && tdSize >= (sizeof(wire::ombrel_TD_HEADER_t) - 4) &&
-             "__null != pTD && tdSize >= (sizeof(ombrel_TD_HEADER_t) - 4)");
+  VRN_ASSERT_TEXT(nullptr != pTD && tdSize >= (sizeof(wire::ombrel_TD_HEADER_t) - 4),
+                  "__null != pTD && tdSize >= (sizeof(ombrel_TD_HEADER_t) - 4)");
 }
 
 void Clean(const void* pTD, size_t length) { WriteBackDataCacheRange(hal::AddressOf(pTD), length); }
@@ -40,7 +40,7 @@ int CBryxTDDrv::AssignNID(void* pTD, size_t tdSize, uint32_t nid) {
 }
 
 int CBryxTDDrv::UpdateTDHdr(void* pTD, size_t tdSize, const Header* pInTd, int) {
-  VRN_ASSERT(__null != pInTd);
+  VRN_ASSERT_TEXT(nullptr != pInTd, "__null != pInTd");
   // No header fits in a TD shorter than the short header, and its TDE bit cannot be read.
   if (pTD == nullptr || tdSize < wire::kShortTdHeader) return 0;
   auto* pCurTd = static_cast<Header*>(pTD);

@@ -13,10 +13,10 @@ COmbrelHWState::COmbrelHWState(const char* name, CObject* parent, uint32_t nbrOf
   VRN_ASSERT(nbrOfSectionsIn);
   constexpr Entry kUnknown{.state = 0, .tag = Entry::kUnknownTag};
   sectionState = new Entry[nbrOfSections];
-  VRN_ASSERT(__null != sectionState);
+  VRN_ASSERT_TEXT(nullptr != sectionState, "__null != sectionState");
   for (uint32_t i = 0; i < nbrOfSections; ++i) sectionState[i] = kUnknown;
   bankState = new Entry[nbrOfSections * nbrOfBanks];
-  VRN_ASSERT(__null != bankState);
+  VRN_ASSERT_TEXT(nullptr != bankState, "__null != bankState");
   for (uint32_t i = 0; i < nbrOfSections * nbrOfBanks; ++i) bankState[i] = kUnknown;
   VRN_ASSERT_TEXT(mutex != (os::Mutex)0, "mutex != (VRNMUTEX) 0");
 }

@@ -65,7 +65,7 @@ COmbrelProgramQ7::COmbrelProgramQ7(const char* name, CObject* parent) : CObject(
     VRN_ASSERT(shared_->mutexGlobal != 0);
     for (RegisterImage*& image : shared_->pOutOmbrel) {
       image = new RegisterImage;
-      VRN_ASSERT(__null != image);
+      VRN_ASSERT_TEXT(nullptr != image, "__null != image");
     }
   }
   {
@@ -73,7 +73,7 @@ COmbrelProgramQ7::COmbrelProgramQ7(const char* name, CObject* parent) : CObject(
     ++shared_->refCount;
   }
   prog_ = new Load{};
-  VRN_ASSERT(__null != prog_);
+  VRN_ASSERT_TEXT(nullptr != prog_, "__null != prog_");
 }
 
 COmbrelProgramQ7::~COmbrelProgramQ7() {

@@ -15,7 +15,6 @@ namespace rig {
 namespace {
 
 namespace wire = spu::wire::zerith;
-using testing::ElementsAre;
 
 constexpr std::string_view kEndpoint = "zerith";
 
