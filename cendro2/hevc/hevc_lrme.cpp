@@ -165,7 +165,10 @@ int CHEVCController::ProcessLRMEDone() {
   CLogger::Print("+ CCENDROCommonController::ProcessLRMEDone thread:%ld\n", 0L);
   const uint32_t row = registers().read32(0x1120128) >> 16;
   const uint32_t last = ((enc_.pic_height_in_mbs + 3) & ~3u) - 1;
-  const bool complete = row == last;
+  // A pass inside a pipe run that refused its picture never ran, and the status still holds
+  // whatever ran before (nothing at all before the first picture): the picture is done with.
+  const bool refused = !lrme_enabled_ && refused_[enc_.lrme_context_id] != 0;
+  const bool complete = refused || row == last;
   if (lrme_enabled_) {
     AccumulateLrmeResults(complete, row);
     processLowResMeStats(enc_.width, enc_.height);

@@ -882,11 +882,14 @@ INSTANTIATE_TEST_SUITE_P(SliceRows, HevcSegmentsWithoutDependentOnes, testing::V
 // Slices of a fixed number of coding-tree blocks on a 128x96 picture of 4x3 blocks, the size given
 // per ENCODE. Eight blocks make slices of rows 0-1 and row 2, at blocks 0 and 8: the first one
 // ends on a row end, so of its two rows only row 0 gives an entry point, and the last has none.
-// Six blocks would end a slice inside row 1: that frame alone is refused, before anything of it
-// runs, and the frames after it (from the next IDR) decode as the source.
+// Six blocks would end a slice inside row 1: such a frame alone is refused, before anything of it
+// runs, and the frames after it (from the next IDR) decode as the source. A host that asks for
+// six from its first frame on has those frames refused too, although no pass has ever run on the
+// block (the low-resolution pass would have run inside the pipe).
 struct FixedSizeSlices {
   const char* name;
-  uint32_t refused_size;  ///< The slice size of frame 3; the others have 8.
+  uint32_t refused_size;  ///< The slice size of the frames below; the others have 8.
+  uint32_t first_sized, end_sized;
   std::vector<uint32_t> statuses;
 };
 
@@ -894,13 +897,13 @@ class HevcFixedSizeSlices : public HevcScenario,
                             public testing::WithParamInterface<FixedSizeSlices> {};
 
 TEST_P(HevcFixedSizeSlices, OfWholeRowsDecodeExactlyAndOthersAreRefused) {
-  constexpr uint32_t kFrames = 6, kRefusedFrame = 3;
+  constexpr uint32_t kFrames = 6;
   Start({.qp = {22, 27}, .idr_period = 4, .rate_control_flag = 2, .slice_ctbs = 8});
   ASSERT_EQ(InitStatus(), wire::kDone);
   rig::EncodeLoop loop = HevcLoop();
   loop.record = [this](uint32_t n, std::span<const uint8_t> picture) {
     std::vector<std::byte> record = stream->EncodeRecord(n, picture);
-    if (n == kRefusedFrame) {
+    if (n >= GetParam().first_sized && n < GetParam().end_sized) {
       const uint32_t size = GetParam().refused_size;
       std::memcpy(record.data() + offsetof(wire::CCENDROControllerHevcEncodeCmd, slice) +
                       offsetof(cendro::HEVC_SLICE_HEADER_PARAMS, slice_ctbs),
@@ -908,17 +911,23 @@ TEST_P(HevcFixedSizeSlices, OfWholeRowsDecodeExactlyAndOthersAreRefused) {
     }
     return record;
   };
-  EXPECT_EQ(rig::EncodeHeld(loop, kFrames), GetParam().statuses);
-  const bool refused = GetParam().statuses[kRefusedFrame] != wire::kDone;
-  std::vector<uint8_t> expected = source;
+  const std::vector<uint32_t>& statuses = GetParam().statuses;
+  EXPECT_EQ(rig::EncodeHeld(loop, kFrames), statuses);
+  std::vector<uint8_t> expected;
   const size_t frame = stream->frame_size();
-  if (refused)
-    expected.erase(expected.begin() + kRefusedFrame * frame,
-                   expected.begin() + (kRefusedFrame + 1) * frame);
+  size_t coded = 0;
+  for (uint32_t n = 0; n < kFrames; ++n) {
+    if (statuses[n] != wire::kDone) continue;
+    ++coded;
+    expected.insert(expected.end(), source.begin() + n * frame, source.begin() + (n + 1) * frame);
+  }
   EXPECT_TRUE(rig::ffmpeg::Decode(rig::ffmpeg::Codec::kHevc, stream->Stream()) == expected)
       << "the decoded pictures differ from the source";
+  // A refused frame runs nothing on the block.
+  EXPECT_EQ(image.encoder().counts().hevc_pipe_runs, coded);
+  EXPECT_EQ(image.encoder().counts().hevc_transcodes, coded);
   const auto slices = SliceHeaders();
-  ASSERT_EQ(slices.size(), 2 * (kFrames - (refused ? 1 : 0)));
+  ASSERT_EQ(slices.size(), 2 * coded);
   for (size_t k = 0; k < slices.size(); ++k) {
     const auto& fields = slices[k].fields;
     const bool first = k % 2 == 0;
@@ -928,13 +937,22 @@ TEST_P(HevcFixedSizeSlices, OfWholeRowsDecodeExactlyAndOthersAreRefused) {
   }
 }
 
+constexpr uint32_t kSliceOk = wire::kDone, kSliceRefused = wire::kInvalidParameters;
 INSTANTIATE_TEST_SUITE_P(
     SliceSizes, HevcFixedSizeSlices,
-    testing::Values(FixedSizeSlices{"TwoRows", 8, std::vector<uint32_t>(6, wire::kDone)},
-                    FixedSizeSlices{"OneAndAHalfRows",
+    testing::Values(FixedSizeSlices{"TwoRows", 8, 3, 4, std::vector<uint32_t>(6, kSliceOk)},
+                    FixedSizeSlices{
+                        "OneAndAHalfRows",
+                        6,
+                        3,
+                        4,
+                        {kSliceOk, kSliceOk, kSliceOk, kSliceRefused, kSliceOk, kSliceOk}},
+                    FixedSizeSlices{"OneAndAHalfRowsFromTheFirstFrame",
                                     6,
-                                    {wire::kDone, wire::kDone, wire::kDone,
-                                     wire::kInvalidParameters, wire::kDone, wire::kDone}}),
+                                    0,
+                                    4,
+                                    {kSliceRefused, kSliceRefused, kSliceRefused, kSliceRefused,
+                                     kSliceOk, kSliceOk}}),
     [](const testing::TestParamInfo<FixedSizeSlices>& info) { return info.param.name; });
 
 // 16 macroblock rows in slices of three coding-tree rows, a segment a row; contexts of 8 rows, so
