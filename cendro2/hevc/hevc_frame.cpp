@@ -122,7 +122,11 @@ int CHEVCController::ProcessPipeStart(void* argument) {
 
 bool CHEVCController::SlicesOfWholeRows(const HEVC_SLICE_HEADER_PARAMS& slice) const {
   const uint32_t row_ctbs = enc_.pic_width_in_mbs / 2;
-  if (slice.slice_ctbs == 0 || base::Remainder(slice.slice_ctbs, row_ctbs) == 0) return true;
+  const uint32_t ctbs = row_ctbs * (enc_.pic_height_in_mbs / 2);
+  // A slice that holds the whole picture has no bound inside it.
+  if (slice.slice_ctbs == 0 || slice.slice_ctbs >= ctbs ||
+      base::Remainder(slice.slice_ctbs, row_ctbs) == 0)
+    return true;
   CLogger::Log("CHEVCController: %d blocks a slice are not whole rows of %d\n", slice.slice_ctbs,
                row_ctbs);
   return false;

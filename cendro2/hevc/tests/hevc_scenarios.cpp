@@ -955,6 +955,21 @@ INSTANTIATE_TEST_SUITE_P(
                                      kSliceOk, kSliceOk}}),
     [](const testing::TestParamInfo<FixedSizeSlices>& info) { return info.param.name; });
 
+// A slice size of 13 blocks, more than the picture's 4x3: each frame is one slice, whose rows 1
+// and 2 begin entry points, however the size divides a row.
+TEST_F(HevcScenario, AFixedSliceSizeBeyondThePictureMakesOneSliceAFrame) {
+  Start({.qp = {22, 27}, .idr_period = 4, .rate_control_flag = 2, .slice_ctbs = 13});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  EXPECT_THAT(Encode(6), testing::Each(wire::kDone));
+  ExpectExactDecode();
+  const auto slices = SliceHeaders();
+  ASSERT_EQ(slices.size(), 6u);
+  for (const auto& slice : slices) {
+    EXPECT_EQ(slice.fields.at("first_slice_segment_in_pic_flag"), 1);
+    EXPECT_EQ(slice.fields.at("num_entry_point_offsets"), 2);
+  }
+}
+
 // 16 macroblock rows in slices of three coding-tree rows, a segment a row; contexts of 8 rows, so
 // each frame stops at coding-tree row 4, inside the second slice, and the pipe resumes it in the
 // other context. The resumed run continues the slice with a dependent segment, from the

@@ -243,7 +243,9 @@ void HevcCoder::TakeSliceLayout(Decisions& decisions) const {
   const uint32_t slice_ctbs = word(offsetof(wire::HevcSeb5Image, slice_ctbs));
   decisions.slice_of_row.assign(decisions.height, 0);
   decisions.segment_starts.assign(decisions.height, 0);
-  if (slice_ctbs != 0 && slice_ctbs % decisions.width != 0)
+  // A slice size of the whole picture or more makes one slice, which no row end cuts.
+  if (slice_ctbs != 0 && slice_ctbs % decisions.width != 0 &&
+      slice_ctbs < decisions.width * decisions.height)
     Fail("the HEVC model cuts slices at whole rows, not every %u blocks", slice_ctbs);
   for (uint32_t row = 0; row < decisions.height; ++row) {
     uint8_t slice = 0;
