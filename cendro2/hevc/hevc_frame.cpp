@@ -122,8 +122,8 @@ int CHEVCController::ProcessPipeStart(void* argument) {
 
 bool CHEVCController::SlicesOfWholeRows(const HEVC_SLICE_HEADER_PARAMS& slice) const {
   const uint32_t row_ctbs = enc_.pic_width_in_mbs / 2;
-  const uint32_t ctbs = row_ctbs * (enc_.pic_height_in_mbs / 2);
-  // A slice that holds the whole picture has no bound inside it.
+  // A slice that holds the whole picture, a part row of blocks included, has no bound inside it.
+  const uint32_t ctbs = (enc_.pic_width_in_mbs + 1) / 2 * ((enc_.pic_height_in_mbs + 1) / 2);
   if (slice.slice_ctbs == 0 || slice.slice_ctbs >= ctbs ||
       base::Remainder(slice.slice_ctbs, row_ctbs) == 0)
     return true;
