@@ -352,6 +352,58 @@ TEST_P(AvcStaticAreas, GetALowerQpThatGrowsWithEveryMap) {
       2u);
 }
 
+// At 15 of 30 frames a second only every second frame is a reference. The frame before each
+// reference frame is sampled (1, 3, 5, ...) and each reference frame may take a map; worked out
+// by hand, a window of three samples stands behind frames 6, 12 and 18 (samples 1-5, 7-11,
+// 13-17), which get the map of the test above, and the reference frames between them get none
+// and no lower QP. The step grows by 4 with each map sent: 0, 4, 8.
+TEST_P(AvcStaticAreas, AtHalfTheFrameRateFollowTheReferenceFrames) {
+  Start({.rate_control_flag = 2,
+         .qp = {22, 27, 31},
+         .idr_period = 100,
+         .non_droppable_rate = 15,
+         .qp_modulation = true,
+         .static_areas = GetParam()});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  namespace avc = wire::avc;
+  rig::Storage& units = image.encoder();
+  const uint32_t motion_est = avc::kMotionEstFeatures + 4;
+  const uint32_t modulation = avc::kMbInputBlock + offsetof(avc::MbInputBlock, qp_modulation);
+  constexpr uint32_t kFrames = 19;
+  std::vector<int32_t> lowered;
+  std::vector<uint32_t> modes, mb_input_modes, static_counts;
+  for (uint32_t n = 0; n < kFrames; ++n) {
+    ASSERT_NO_FATAL_FAILURE(EncodeOne(n, LeftColumnsStatic(width(), height(), n)));
+    lowered.push_back(static_cast<int32_t>(
+        units.Peek32(modulation + offsetof(avc::QpModulationData, LowerDeltaQP))));
+    modes.push_back(units.Peek32(motion_est + offsetof(avc::MotionEstBlock, map_mode)));
+    mb_input_modes.push_back(units.Peek32(modulation + offsetof(avc::QpModulationData, mode)));
+    static_counts.push_back(
+        units.Peek32(motion_est + offsetof(avc::MotionEstBlock, static_mb_count)));
+  }
+  ExpectExactDecode();
+  const auto slices = SliceHeaders();
+  ASSERT_EQ(slices.size(), kFrames);
+  for (uint32_t n = 0; n < kFrames; ++n)
+    EXPECT_EQ(slices[n].fields.at("nal_ref_idc") != 0, n % 2 == 0) << "frame " << n;
+  std::vector<uint32_t> expected_modes(kFrames, 0);
+  std::vector<int32_t> expected_lowered(kFrames, 0);
+  std::vector<uint32_t> expected_counts(kFrames, 0);
+  for (const uint32_t n : {6u, 12u, 18u}) {
+    expected_modes[n] = 1;
+    expected_counts[n] = 20;
+  }
+  expected_lowered[12] = 4;
+  expected_lowered[18] = 8;
+  EXPECT_THAT(modes, ElementsAreArray(expected_modes));
+  EXPECT_EQ(mb_input_modes, modes);
+  EXPECT_THAT(lowered, ElementsAreArray(expected_lowered));
+  EXPECT_THAT(static_counts, ElementsAreArray(expected_counts));
+  constexpr uint32_t kMap[6] = {0xF, 0x7, 0x7, 0x7, 0x7, 0xF};
+  for (uint32_t row = 0; row < 6; ++row)
+    EXPECT_EQ(units.Peek32(avc::kLowerQpMap + 4 * row), kMap[row]) << "row " << row;
+}
+
 INSTANTIATE_TEST_SUITE_P(Selection, AvcStaticAreas, testing::Values(1u, 2u),
                          [](const auto& info) { return info.param == 1 ? "Own" : "Task"; });
 
