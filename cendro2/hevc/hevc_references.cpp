@@ -74,7 +74,8 @@ bool CHEVCController::ChooseReferences(const sCmdInformation& job, HevcPipeConte
     if (idr_period_ != 1) ChooseReferenceSet(job, current, poc_lsb);
   }
   // Only the picture after a drop needs its own set for that reason.
-  if (std::exchange(follows_drop_, false) && !current.references.IsThisFrameNonReference)
+  if ((std::exchange(follows_drop_, false) || follows_refusal_) &&
+      !current.references.IsThisFrameNonReference)
     reference_sets_.set_non_ref_marked(0);
   return true;
 }
@@ -160,7 +161,8 @@ bool CHEVCController::ManageDPB(const sCmdInformation& job, HevcPipeContext& cur
   TakeReferencePointers(pointers, picture);
   // The rate control's own marking, not the frame's kind: a B picture that nothing refers to
   // still codes its set of references.
-  reference_sets_.set_non_ref_marked(frame.droppable || follows_drop_ ? 1 : 0);
+  if (IsIdr(current.frame_type)) follows_refusal_ = false;
+  reference_sets_.set_non_ref_marked(frame.droppable || follows_drop_ || follows_refusal_ ? 1 : 0);
   ref_poc_l0_ = static_cast<uint32_t>(frame.first_reference_poc);
   reference_sets_.set_ref_poc_l0(ref_poc_l0_);
   for (unsigned list = 0; list < kReferenceLists; ++list) {

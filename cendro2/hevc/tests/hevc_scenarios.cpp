@@ -883,11 +883,14 @@ INSTANTIATE_TEST_SUITE_P(SliceRows, HevcSegmentsWithoutDependentOnes, testing::V
 // per ENCODE. Eight blocks make slices of rows 0-1 and row 2, at blocks 0 and 8: the first one
 // ends on a row end, so of its two rows only row 0 gives an entry point, and the last has none.
 // Six blocks would end a slice inside row 1: that frame alone is refused, before anything of it
-// runs, and the frames after it (from the next IDR) decode as the source.
+// runs (the separate low-resolution pass included), and it never reaches the decoder. The frames
+// after it up to the next IDR each code their own reference set from the pictures that were
+// coded, worked out by hand: frame 4 refers to frame 2 (delta -2), frame 5 to frame 4 (-1).
 struct FixedSizeSlices {
   const char* name;
   uint32_t refused_size;  ///< The slice size of frame 3; the others have 8.
   std::vector<uint32_t> statuses;
+  bool separate_lrme = false;
 };
 
 class HevcFixedSizeSlices : public HevcScenario,
@@ -895,7 +898,11 @@ class HevcFixedSizeSlices : public HevcScenario,
 
 TEST_P(HevcFixedSizeSlices, OfWholeRowsDecodeExactlyAndOthersAreRefused) {
   constexpr uint32_t kFrames = 6, kRefusedFrame = 3;
-  Start({.qp = {22, 27}, .idr_period = 4, .rate_control_flag = 2, .slice_ctbs = 8});
+  Start({.qp = {22, 27},
+         .idr_period = 30,
+         .rate_control_flag = 2,
+         .separate_lrme = GetParam().separate_lrme,
+         .slice_ctbs = 8});
   ASSERT_EQ(InitStatus(), wire::kDone);
   rig::EncodeLoop loop = HevcLoop();
   loop.record = [this](uint32_t n, std::span<const uint8_t> picture) {
@@ -921,10 +928,23 @@ TEST_P(HevcFixedSizeSlices, OfWholeRowsDecodeExactlyAndOthersAreRefused) {
   ASSERT_EQ(slices.size(), 2 * (kFrames - (refused ? 1 : 0)));
   for (size_t k = 0; k < slices.size(); ++k) {
     const auto& fields = slices[k].fields;
+    for (const auto& [name, value] : fields)
+      if (k % 2 == 0 && k >= 4) std::printf("%zu %s=%ld\n", k, name.c_str(), (long)value);
     const bool first = k % 2 == 0;
     EXPECT_EQ(fields.at("first_slice_segment_in_pic_flag"), first ? 1 : 0) << k;
     if (!first) EXPECT_EQ(fields.at("slice_segment_address"), 8) << k;
     EXPECT_EQ(fields.at("num_entry_point_offsets"), first ? 1 : 0) << k;
+  }
+  if (GetParam().separate_lrme)
+    EXPECT_EQ(image.encoder().lrme_passes().size(), kFrames - (refused ? 1 : 0));
+  if (!refused) return;
+  // Frames 4 and 5, slices 6 and 8 once frame 3 is missing.
+  for (const auto& [slice, delta_minus1] : {std::pair{6u, 1}, std::pair{8u, 0}}) {
+    const auto& fields = slices[slice].fields;
+    EXPECT_EQ(fields.at("short_term_ref_pic_set_sps_flag"), 0) << slice;
+    EXPECT_EQ(fields.at("num_negative_pics"), 1) << slice;
+    EXPECT_EQ(fields.at("num_positive_pics"), 0) << slice;
+    EXPECT_EQ(fields.at("delta_poc_s0_minus1[0]"), delta_minus1) << slice;
   }
 }
 
@@ -934,7 +954,12 @@ INSTANTIATE_TEST_SUITE_P(
                     FixedSizeSlices{"OneAndAHalfRows",
                                     6,
                                     {wire::kDone, wire::kDone, wire::kDone,
-                                     wire::kInvalidParameters, wire::kDone, wire::kDone}}),
+                                     wire::kInvalidParameters, wire::kDone, wire::kDone}},
+                    FixedSizeSlices{"OneAndAHalfRowsWithTheSeparatePass",
+                                    6,
+                                    {wire::kDone, wire::kDone, wire::kDone,
+                                     wire::kInvalidParameters, wire::kDone, wire::kDone},
+                                    true}),
     [](const testing::TestParamInfo<FixedSizeSlices>& info) { return info.param.name; });
 
 // 16 macroblock rows in slices of three coding-tree rows, a segment a row; contexts of 8 rows, so
