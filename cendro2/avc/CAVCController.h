@@ -182,10 +182,13 @@ class CAVCController final : public CCENDROCommonController {
   void CollectStaticAreas(const wire::avc::MotionEstBlock& me, wire::CODED_DATA_HDR& header,
                           bool frame_done);
   void CountCbp0Flags(wire::CODED_DATA_HDR& header);
+  /// Counts one more sampled frame into the window; answers whether it opens a new one (always
+  /// with `force`).
+  bool OpenWindowFrame(bool force);
   void StartStaticAreaTask();
   /// Hands the frame's CBP0 flags to the static-area task.
   void HandCbp0FlagsToTask();
-  /// Waits for the task's map of the last window and takes it; false when it has none.
+  /// Waits for the task's map of the last full window and takes it once; false when it has none.
   bool TakeTaskMap();
   void CollectFlatAreas(const wire::avc::CavlcBlock& cavlc, bool sps_pps_bits);
 
@@ -269,6 +272,10 @@ class CAVCController final : public CCENDROCommonController {
   /// Frames counted into the CBP0 counts since the last map, and the count at which a map is made.
   uint32_t pipe_done_frames_ = 0;
   uint32_t lower_qp_frame_ = 0;
+  /// Sampled frames in the window of CBP0 flags being filled: 0 to 3, and whether a full
+  /// window handed to the static-area task still has a map to give.
+  uint32_t window_frames_ = 0;
+  bool task_window_full_ = false;
   /// With static-area selection 2: the task that makes the maps from the flags handed to it, and
   /// the storage of its ring.
   std::unique_ptr<StaticAreaTaskClient> static_task_;

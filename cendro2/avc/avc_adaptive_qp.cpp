@@ -5,7 +5,10 @@
 //
 // Without the frame-distance state the CBP0 flags of every frame are counted, three frames to a
 // map (the counters hold 0 to 3): a map is made at the pipe start of every third frame from the
-// three frames before it, and the counts then start again.
+// three frames before it, and the counts then start again. With it (fewer non-droppable frames a
+// second than frames) only the last frame before each reference frame is sampled, and each
+// reference frame may take a map; it gets one, with its lower QP, once three sampled frames
+// stand behind it.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -110,24 +113,29 @@ void CAVCController::ModulateStaticAreas(const wire::CENDRO_PICMGMT_PARAMS& pict
   lower_delta_qp_ = intra_slice && frame.frame_number != 0
                         ? static_cast<int32_t>(area.step)
                         : qp - previous_qp + static_cast<int32_t>(area.step);
-  if (select == 1) {
+  // With the frame-distance state a reference frame comes every period but a window every three
+  // sampled frames: a map is sent only for a full window, and a frame before it gets none.
+  bool answered = !area.active;
+  if (select == 1 && (answered || window_frames_ == kCountedFrames)) {
     StaticAreaGrid grid = StaticGrid();
     (void)CalculateLowerMbQpFlag(grid, registers());
     me.map_valid = 1;
     area.count_reset = true;
+    answered = true;
   }
   if (select == 2 && TakeTaskMap()) {
     WriteLowerQpMap(StaticGrid(), registers().at(avc::kLowerQpMap));
-    area.answers = area.requests;
+    answered = true;
   }
+  if (answered) area.answers = area.requests;
   if (uint64_t{area.static_mb_count} * 2 > N) lower_delta_qp_ = 0;
   CLogger::Log(
       "F %d qp %d prevqp %d LowerDeltaQP %d totalLowQPMB %d meMem.LowerDeltaQP %d "
       "IsThisFrameMarkedAsNonReference=%d\n",
       frame.frame_number, qp, previous_qp, lower_delta_qp_, area.static_mb_count, lower_delta_qp_,
       non_reference ? 1 : 0);
-  me.map_mode = kMapModeComputed;
-  if (area.active && area.answers < area.requests) lower_delta_qp_ = 0;
+  if (answered) me.map_mode = kMapModeComputed;
+  if (area.active && (!answered || area.answers < area.requests)) lower_delta_qp_ = 0;
   area.requests = 0;
   area.answers = 0;
 }
@@ -273,7 +281,9 @@ void CAVCController::CountCbp0Flags(wire::CODED_DATA_HDR& header) {
     const uint32_t words = StaticMapWords();
     for (uint32_t i = 0; i < words; ++i) flags[i] = registers().read32(avc::kCbp0Flags + 4 * i);
     StaticAreaGrid grid = StaticGrid();
-    AccumulateCbp0Cnts(grid, std::span(flags.data(), words), area.count_reset ? 0 : 1);
+    // Selection 1 counts in windows of three sampled frames, so that no counter passes 3.
+    const bool opens = enc_.eStaticAreasLowQpSel == 1 && OpenWindowFrame(area.count_reset);
+    AccumulateCbp0Cnts(grid, std::span(flags.data(), words), area.count_reset || opens ? 0 : 1);
     area.count_reset = false;
     if (enc_.eStaticAreasLowQpSel == 3) header.cbp0_count = CalcAccumCPB0CntNMbs(enc_);
     ++area.requests;
@@ -362,6 +372,8 @@ void CAVCController::StartStaticAreaTask() {
   if (!static_task_) static_task_ = std::make_unique<StaticAreaTaskClient>();
   if (!cbp0_storage_) cbp0_storage_ = std::make_unique<decltype(cbp0_storage_)::element_type>();
   pipe_done_frames_ = 0;
+  window_frames_ = 0;
+  task_window_full_ = false;
   static_task_->Start(priority(), StaticGrid(), *cbp0_storage_);
 }
 
@@ -382,13 +394,22 @@ void CAVCController::HandCbp0FlagsToTask() {
   for (uint32_t i = 0; i < words; ++i)
     buffer->flags[i] = registers().read32(avc::kCbp0Flags + 4 * i);
   ++area.requests;
-  // The first frame of the three that make a map opens the task's window.
-  static_task_->Hand(*buffer, pipe_done_frames_ == 0, frame.frame_number);
+  const bool opens = OpenWindowFrame(false);
+  task_window_full_ = window_frames_ == kCountedFrames;
+  static_task_->Hand(*buffer, opens, frame.frame_number);
+}
+
+bool CAVCController::OpenWindowFrame(bool force) {
+  const bool opens = force || window_frames_ == 0 || window_frames_ == kCountedFrames;
+  window_frames_ = opens ? 1 : window_frames_ + 1;
+  return opens;
 }
 
 bool CAVCController::TakeTaskMap() {
   StaticAreaState& area = enc_.static_area;
-  return static_task_ && static_task_->TakeMap(area.map, area.static_mb_count);
+  if (!static_task_ || !task_window_full_) return false;
+  task_window_full_ = false;
+  return static_task_->TakeMap(area.map, area.static_mb_count);
 }
 
 }  // namespace cendro

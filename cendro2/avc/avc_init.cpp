@@ -189,6 +189,8 @@ void CAVCController::InitStaticArea() {
   StaticAreaState& area = enc_.static_area;
   const uint32_t words = (area.map_width + 31) / 32;
   area.words_per_row = {words, words, words};
+  window_frames_ = 0;
+  task_window_full_ = false;
 }
 
 void CAVCController::CopyBuffers() {

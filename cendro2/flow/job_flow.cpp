@@ -239,7 +239,8 @@ int CFlowControllerBase::StartLRMEEvent() {
   }
   context_id_[kLrme] ^= 1;
   job->context_id = job->pipe_context_id = context_id_[kLrme];
-  (void)clients_[index].controller->StartLRME(job, -1);
+  // A pass that the controller refuses runs nothing on the block: its stage ends here.
+  if (clients_[index].controller->StartLRME(job, -1) != 0) Post(kLrme, kEventDone);
   clients_[index].lrme_stats_seen = 0;
   Print("- CFlowControllerBase::StartLRMEEvent\n");
   return 0;

@@ -68,10 +68,13 @@ int CHEVCController::RunStage(const char* name, const char* banner, int code, vo
   CLogger::Print(" + CCENDROCommonController::%s thread:%ld codec_type %d\n", name, 0L,
                  enc_.codec_type);
   if (mode < 0) CLogger::Print("%s", banner);
-  // A pipe or transcode start that runs here answers whether it refused the picture and started
-  // nothing, so that the flow controller ends the stage itself.
+  // A stage start that runs here answers whether it refused the picture and started nothing, so
+  // that the flow controller ends the stage itself.
   int result = 0;
-  if (mode < 0 && code == kCmdPipeStart) {
+  if (mode < 0 && code == kCmdLrmeStart) {
+    (void)ProcessLRMEStart(argument);
+    result = lrme_refused_ != 0 ? 1 : 0;
+  } else if (mode < 0 && code == kCmdPipeStart) {
     result = ProcessPipeStart(argument);
   } else if (mode < 0 && code == kCmdTranscodeStart) {
     result = ProcessTranscodeStart(argument);

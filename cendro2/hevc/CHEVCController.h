@@ -454,6 +454,9 @@ class CHEVCController final : public CCENDROCommonController {
   bool frame_dropped_ = false;
   /// The last frame was dropped: the next one must not take an SPS set that names it.
   bool follows_drop_ = false;
+  /// A frame was refused since the last IDR: it never reached the decoder, which an SPS set may
+  /// still name, so each frame codes its own set from the pictures that the buffer holds.
+  bool follows_refusal_ = false;
   /// Coding-tree rows per byte of the slice map.
   uint32_t slice_map_step_ = 1;
   /// The LRME's lambda scale, 1,024 for one, and the two option values of its mode word and
@@ -547,6 +550,8 @@ class CHEVCController final : public CCENDROCommonController {
   SavedModulation saved_modulation_{};
   /// The status of a context's refused picture; 0 when it was not refused.
   std::array<uint32_t, 2> refused_{};
+  /// The status of the picture that the separate LRME pass refused before it ran; 0 when none.
+  uint32_t lrme_refused_ = 0;
   uint32_t l1_count_ = 0;
 
   // Buffers of the client, from INIT.

@@ -88,6 +88,7 @@ int CHEVCController::ProcessPipeStart(void* argument) {
   if (!SlicesOfWholeRows(command.slice)) {
     // The entry points of a slice are whole rows: one that ends inside a row has none that fits.
     refused_[enc_.pipe_context_id] = wire::kInvalidParameters;
+    follows_refusal_ = true;
     current.frame_done = true;
     return 1;
   }
@@ -102,6 +103,7 @@ int CHEVCController::ProcessPipeStart(void* argument) {
     if (!BeginPicture(job, current)) {
       // References that the buffer does not hold would encode from stale pointers.
       refused_[enc_.pipe_context_id] = wire::kInvalidParameters;
+      follows_refusal_ = true;
       current.frame_done = true;
       return 1;
     }

@@ -30,12 +30,18 @@ int CHEVCController::ProcessLRMEStart(void* argument) {
   const uint32_t b = large_all_intra_ ? 8 : uint32_t{lrme_enabled_} << 3;
   registers().write32(0x1110120,
                       (enc_.lrme_context_id & 1) << 1 | (enc_.pipe_context_id & 1) << 2 | b);
+  lrme_refused_ = 0;
   if (lrme_enabled_) {
     if (!global_motion_) global_motion_ = command.picture.rc_update.low_res_marker != 0;
     enc_.lrme_context_id = job.context_id & 1;
     context(enc_.lrme_context_id).lrme_restarted = enc_.lrme_restart_row != 0;
     lrme_temporal_id_ = job.ordering_a;
-    setLRME(command, 1);
+    // A picture that the pipe will refuse is not searched, nor entered in the pass's buffer.
+    if (ready_ && SlicesOfWholeRows(command.slice)) {
+      setLRME(command, 1);
+    } else {
+      lrme_refused_ = wire::kInvalidParameters;
+    }
   }
   CLogger::Print(" - CCENDROController::ProcessLRMEStart\n");
   return 1;
@@ -163,6 +169,11 @@ void CHEVCController::ProgramLrmeWeights() {
 
 int CHEVCController::ProcessLRMEDone() {
   CLogger::Print("+ CCENDROCommonController::ProcessLRMEDone thread:%ld\n", 0L);
+  if (lrme_refused_ != 0) {
+    // No pass ran: the stage ends with the picture, and its results stay as they were.
+    Notify(NOTIFICATION_GET_LRME_STATS_DONE, frame_numbers_[kLrme], true, lrme_refused_, 0, 0);
+    return 1;
+  }
   const uint32_t row = registers().read32(0x1120128) >> 16;
   const uint32_t last = ((enc_.pic_height_in_mbs + 3) & ~3u) - 1;
   // A pass inside a pipe run that refused its picture never ran, and the status still holds

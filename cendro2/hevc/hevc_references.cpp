@@ -74,7 +74,8 @@ bool CHEVCController::ChooseReferences(const sCmdInformation& job, HevcPipeConte
     if (idr_period_ != 1) ChooseReferenceSet(job, current, poc_lsb);
   }
   // Only the picture after a drop needs its own set for that reason.
-  if (std::exchange(follows_drop_, false) && !current.references.IsThisFrameNonReference)
+  if ((std::exchange(follows_drop_, false) || (follows_refusal_ && !IsB(current.frame_type))) &&
+      !current.references.IsThisFrameNonReference)
     reference_sets_.set_non_ref_marked(0);
   return true;
 }
@@ -160,7 +161,10 @@ bool CHEVCController::ManageDPB(const sCmdInformation& job, HevcPipeContext& cur
   TakeReferencePointers(pointers, picture);
   // The rate control's own marking, not the frame's kind: a B picture that nothing refers to
   // still codes its set of references.
-  reference_sets_.set_non_ref_marked(frame.droppable || follows_drop_ ? 1 : 0);
+  if (IsIdr(current.frame_type)) follows_refusal_ = false;
+  // The set of one past picture suits no B picture, whose references lie on both sides.
+  const bool own_set = follows_drop_ || (follows_refusal_ && !IsB(type));
+  reference_sets_.set_non_ref_marked(frame.droppable || own_set ? 1 : 0);
   ref_poc_l0_ = static_cast<uint32_t>(frame.first_reference_poc);
   reference_sets_.set_ref_poc_l0(ref_poc_l0_);
   for (unsigned list = 0; list < kReferenceLists; ++list) {

@@ -17,6 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace wire = cendro::wire;
+namespace avc = wire::avc;
 using cendro::H264_SLICE_HEADER_PARAMS;
 using rig::AvcStream;
 using testing::ElementsAreArray;
@@ -308,48 +309,92 @@ std::vector<uint8_t> LeftColumnsStatic(uint32_t width, uint32_t height, uint32_t
 // static-area step, which grows by 4 a map while few lowered MBs still have coefficients. With
 // selection 2 the static-area task makes the maps from the flags handed to it, with the same
 // result.
-class AvcStaticAreas : public AvcScenario, public testing::WithParamInterface<uint32_t> {};
+class AvcStaticAreas : public AvcScenario, public testing::WithParamInterface<uint32_t> {
+ protected:
+  /// What the encoder CPUs were given for each frame.
+  struct Frames {
+    std::vector<int32_t> lowered;  ///< MbInput's LowerDeltaQP.
+    std::vector<uint32_t> modes, mb_input_modes;
+    std::vector<uint32_t> static_counts;  ///< MotionEst's lowered MBs.
+  };
+
+  /// Starts the client at `non_droppable_rate` of 30 frames a second and encodes `frames` frames
+  /// whose three left MB columns never change.
+  Frames EncodeStaticColumns(uint32_t frames, uint32_t non_droppable_rate) {
+    Start({.rate_control_flag = 2,
+           .qp = {22, 27, 31},
+           .idr_period = 100,
+           .non_droppable_rate = non_droppable_rate,
+           .qp_modulation = true,
+           .static_areas = GetParam()});
+    EXPECT_EQ(InitStatus(), wire::kDone);
+    const uint32_t modulation = avc::kMbInputBlock + offsetof(avc::MbInputBlock, qp_modulation);
+    rig::Storage& units = image.encoder();
+    Frames result;
+    for (uint32_t n = 0; n < frames && !HasFatalFailure(); ++n) {
+      EncodeOne(n, LeftColumnsStatic(width(), height(), n));
+      result.lowered.push_back(static_cast<int32_t>(
+          units.Peek32(modulation + offsetof(avc::QpModulationData, LowerDeltaQP))));
+      result.modes.push_back(MotionEst(offsetof(avc::MotionEstBlock, map_mode)));
+      result.mb_input_modes.push_back(
+          units.Peek32(modulation + offsetof(avc::QpModulationData, mode)));
+      result.static_counts.push_back(MotionEst(offsetof(avc::MotionEstBlock, static_mb_count)));
+    }
+    return result;
+  }
+  uint32_t MotionEst(size_t offset) {
+    return image.encoder().Peek32(avc::kMotionEstFeatures + 4 + static_cast<uint32_t>(offset));
+  }
+  /// Columns 0 to 2, and column 3 in the top and bottom rows, whose neighbours are half static.
+  void ExpectColumnsMap() {
+    constexpr uint32_t kMap[6] = {0xF, 0x7, 0x7, 0x7, 0x7, 0xF};
+    for (uint32_t row = 0; row < 6; ++row)
+      EXPECT_EQ(image.encoder().Peek32(avc::kLowerQpMap + 4 * row), kMap[row]) << "row " << row;
+  }
+};
 
 TEST_P(AvcStaticAreas, GetALowerQpThatGrowsWithEveryMap) {
-  Start({.rate_control_flag = 2,
-         .qp = {22, 27, 31},
-         .idr_period = 100,
-         .qp_modulation = true,
-         .static_areas = GetParam()});
-  ASSERT_EQ(InitStatus(), wire::kDone);
-  namespace avc = wire::avc;
-  rig::Storage& units = image.encoder();
-  const uint32_t lower_delta_qp = avc::kMbInputBlock + offsetof(avc::MbInputBlock, qp_modulation) +
-                                  offsetof(avc::QpModulationData, LowerDeltaQP);
-  const uint32_t map_mode = avc::kMotionEstFeatures + 4 + offsetof(avc::MotionEstBlock, map_mode);
-  const uint32_t mb_input_mode = avc::kMbInputBlock + offsetof(avc::MbInputBlock, qp_modulation) +
-                                 offsetof(avc::QpModulationData, mode);
-  std::vector<int32_t> lowered;
-  std::vector<uint32_t> modes, mb_input_modes;
-  for (uint32_t n = 0; n < 13; ++n) {
-    const std::vector<uint8_t> picture = LeftColumnsStatic(width(), height(), n);
-    ASSERT_NO_FATAL_FAILURE(EncodeOne(n, picture));
-    lowered.push_back(static_cast<int32_t>(units.Peek32(lower_delta_qp)));
-    modes.push_back(units.Peek32(map_mode));
-    mb_input_modes.push_back(units.Peek32(mb_input_mode));
-  }
+  const Frames frames = EncodeStaticColumns(13, 0xCDCDCDCD);
+  ASSERT_FALSE(HasFatalFailure());
   ExpectExactDecode();
   // Maps at frames 3, 6, 9 and 12, from the flags of the three frames before each. Frame 0's
   // empty map has the QP change from the default 26 to 22.
-  EXPECT_THAT(modes, ElementsAreArray({1u, 0u, 0u, 1u, 0u, 0u, 1u, 0u, 0u, 1u, 0u, 0u, 1u}));
-  EXPECT_EQ(mb_input_modes, modes) << "MbInput takes the map mode with LowerDeltaQP";
-  EXPECT_THAT(lowered, ElementsAreArray({-4, 0, 0, 0, 0, 0, 4, 0, 0, 8, 0, 0, 12}));
-  // Columns 0 to 2, and column 3 in the top and bottom rows, whose neighbours are half static.
-  constexpr uint32_t kMap[6] = {0xF, 0x7, 0x7, 0x7, 0x7, 0xF};
-  for (uint32_t row = 0; row < 6; ++row)
-    EXPECT_EQ(units.Peek32(avc::kLowerQpMap + 4 * row), kMap[row]) << "row " << row;
+  EXPECT_THAT(frames.modes, ElementsAreArray({1u, 0u, 0u, 1u, 0u, 0u, 1u, 0u, 0u, 1u, 0u, 0u, 1u}));
+  EXPECT_EQ(frames.mb_input_modes, frames.modes) << "MbInput takes the map mode with LowerDeltaQP";
+  EXPECT_THAT(frames.lowered, ElementsAreArray({-4, 0, 0, 0, 0, 0, 4, 0, 0, 8, 0, 0, 12}));
+  ExpectColumnsMap();
   // The map lowered 20 MBs, of which the two in column 3 had coefficients.
-  EXPECT_EQ(
-      units.Peek32(avc::kMotionEstFeatures + 4 + offsetof(avc::MotionEstBlock, static_mb_count)),
-      20u);
-  EXPECT_EQ(
-      units.Peek32(avc::kMotionEstFeatures + 4 + offsetof(avc::MotionEstBlock, low_qp_mb_count)),
-      2u);
+  EXPECT_EQ(frames.static_counts.back(), 20u);
+  EXPECT_EQ(MotionEst(offsetof(avc::MotionEstBlock, low_qp_mb_count)), 2u);
+}
+
+// At 15 of 30 frames a second only every second frame is a reference. The frame before each
+// reference frame is sampled (1, 3, 5, ...) and each reference frame may take a map; worked out
+// by hand, a window of three samples stands behind frames 6, 12 and 18 (samples 1-5, 7-11,
+// 13-17), which get the map of the test above, and the reference frames between them get none
+// and no lower QP. The step grows by 4 with each map sent: 0, 4, 8.
+TEST_P(AvcStaticAreas, AtHalfTheFrameRateFollowTheReferenceFrames) {
+  constexpr uint32_t kFrames = 19;
+  const Frames frames = EncodeStaticColumns(kFrames, 15);
+  ASSERT_FALSE(HasFatalFailure());
+  ExpectExactDecode();
+  const auto slices = SliceHeaders();
+  ASSERT_EQ(slices.size(), kFrames);
+  for (uint32_t n = 0; n < kFrames; ++n)
+    EXPECT_EQ(slices[n].fields.at("nal_ref_idc") != 0, n % 2 == 0) << "frame " << n;
+  std::vector<uint32_t> expected_modes(kFrames, 0), expected_counts(kFrames, 0);
+  std::vector<int32_t> expected_lowered(kFrames, 0);
+  for (const uint32_t n : {6u, 12u, 18u}) {
+    expected_modes[n] = 1;
+    expected_counts[n] = 20;
+  }
+  expected_lowered[12] = 4;
+  expected_lowered[18] = 8;
+  EXPECT_THAT(frames.modes, ElementsAreArray(expected_modes));
+  EXPECT_EQ(frames.mb_input_modes, frames.modes);
+  EXPECT_THAT(frames.lowered, ElementsAreArray(expected_lowered));
+  EXPECT_THAT(frames.static_counts, ElementsAreArray(expected_counts));
+  ExpectColumnsMap();
 }
 
 INSTANTIATE_TEST_SUITE_P(Selection, AvcStaticAreas, testing::Values(1u, 2u),

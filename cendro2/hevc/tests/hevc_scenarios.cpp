@@ -883,22 +883,31 @@ INSTANTIATE_TEST_SUITE_P(SliceRows, HevcSegmentsWithoutDependentOnes, testing::V
 // per ENCODE. Eight blocks make slices of rows 0-1 and row 2, at blocks 0 and 8: the first one
 // ends on a row end, so of its two rows only row 0 gives an entry point, and the last has none.
 // Six blocks would end a slice inside row 1: such a frame alone is refused, before anything of it
-// runs, and the frames after it (from the next IDR) decode as the source. A host that asks for
-// six from its first frame on has those frames refused too, although no pass has ever run on the
-// block (the low-resolution pass would have run inside the pipe).
+// runs (the separate low-resolution pass included), and it never reaches the decoder. The frames
+// after it up to the next IDR each code their own reference set from the pictures that were
+// coded, worked out by hand: frame 4 refers to frame 2 (delta -2), frame 5 to frame 4 (-1). A
+// host that asks for six from its first frame on has those frames refused too, although no pass
+// has ever run on the block (the low-resolution pass would have run inside the pipe), and the
+// frames from the next IDR decode as the source.
 struct FixedSizeSlices {
   const char* name;
   uint32_t refused_size;  ///< The slice size of the frames below; the others have 8.
   uint32_t first_sized, end_sized;
   std::vector<uint32_t> statuses;
+  uint32_t idr_period = 30;
+  bool separate_lrme = false;
 };
 
 class HevcFixedSizeSlices : public HevcScenario,
                             public testing::WithParamInterface<FixedSizeSlices> {};
 
 TEST_P(HevcFixedSizeSlices, OfWholeRowsDecodeExactlyAndOthersAreRefused) {
-  constexpr uint32_t kFrames = 6;
-  Start({.qp = {22, 27}, .idr_period = 4, .rate_control_flag = 2, .slice_ctbs = 8});
+  constexpr uint32_t kFrames = 6, kRefusedFrame = 3;
+  Start({.qp = {22, 27},
+         .idr_period = GetParam().idr_period,
+         .rate_control_flag = 2,
+         .separate_lrme = GetParam().separate_lrme,
+         .slice_ctbs = 8});
   ASSERT_EQ(InitStatus(), wire::kDone);
   rig::EncodeLoop loop = HevcLoop();
   loop.record = [this](uint32_t n, std::span<const uint8_t> picture) {
@@ -935,6 +944,17 @@ TEST_P(HevcFixedSizeSlices, OfWholeRowsDecodeExactlyAndOthersAreRefused) {
     if (!first) EXPECT_EQ(fields.at("slice_segment_address"), 8) << k;
     EXPECT_EQ(fields.at("num_entry_point_offsets"), first ? 1 : 0) << k;
   }
+  if (GetParam().separate_lrme) EXPECT_EQ(image.encoder().lrme_passes().size(), coded);
+  // Only frame 3 refused, inside a group that goes on.
+  if (statuses[0] != wire::kDone || statuses[kRefusedFrame] == wire::kDone) return;
+  // Frames 4 and 5, slices 6 and 8 once frame 3 is missing.
+  for (const auto& [slice, delta_minus1] : {std::pair{6u, 1}, std::pair{8u, 0}}) {
+    const auto& fields = slices[slice].fields;
+    EXPECT_EQ(fields.at("short_term_ref_pic_set_sps_flag"), 0) << slice;
+    EXPECT_EQ(fields.at("num_negative_pics"), 1) << slice;
+    EXPECT_EQ(fields.at("num_positive_pics"), 0) << slice;
+    EXPECT_EQ(fields.at("delta_poc_s0_minus1[0]"), delta_minus1) << slice;
+  }
 }
 
 constexpr uint32_t kSliceOk = wire::kDone, kSliceRefused = wire::kInvalidParameters;
@@ -952,7 +972,16 @@ INSTANTIATE_TEST_SUITE_P(
                                     0,
                                     4,
                                     {kSliceRefused, kSliceRefused, kSliceRefused, kSliceRefused,
-                                     kSliceOk, kSliceOk}}),
+                                     kSliceOk, kSliceOk},
+                                    4},
+                    FixedSizeSlices{
+                        "OneAndAHalfRowsWithTheSeparatePass",
+                        6,
+                        3,
+                        4,
+                        {kSliceOk, kSliceOk, kSliceOk, kSliceRefused, kSliceOk, kSliceOk},
+                        30,
+                        true}),
     [](const testing::TestParamInfo<FixedSizeSlices>& info) { return info.param.name; });
 
 // A slice size of 13 blocks, more than the picture's 4x3: each frame is one slice, whose rows 1
