@@ -57,8 +57,6 @@ class CAVCController final : public CCENDROCommonController {
   int TranscodeDone(const sCCendroTranscodeDoneInternal* report, int mode) override;
   int TranscodeError(int mode) override;
 
-  const sCommonParams& parameters() const { return enc_; }
-
  protected:
   int ProcessLRMEDone() override;
   int ProcessPipeReset() override;
@@ -76,23 +74,6 @@ class CAVCController final : public CCENDROCommonController {
   void AbandonFrame() override;
 
  private:
-  struct InitRecord {
-    const std::byte* video;  ///< The client's video parameters, in host memory.
-    uint32_t encoder_id;
-    bool mcpu_direct_start;
-    bool mcpu_enable;
-    CCENDROPipeMcpuController* mcpu;
-    uint32_t status;
-  };
-
-  /// A byte range of the client's video parameters, copied out once.
-  template <typename T>
-  T Video(size_t offset) const {
-    T value;
-    std::memcpy(&value, init_->video + offset, sizeof value);
-    return value;
-  }
-
   // INIT (CAVCController.cpp, avc_init.cpp).
   void SetDefaultParameters();
   uint32_t CopyVideoParameters();
@@ -202,12 +183,6 @@ class CAVCController final : public CCENDROCommonController {
   uint32_t GetSliceHeaderForFW(std::span<uint8_t> buffer, uint32_t& word);
   uint32_t prepSlicHeaderForCavlc();
 
-  sCommonParams enc_{};
-  bool defaults_set_ = false;
-  /// The last INIT succeeded.
-  bool ready_ = false;
-  InitRecord* init_ = nullptr;
-  CCENDROPipeMcpuController* mcpu_ = nullptr;
   uint32_t controller_word_ = 0;
   uint32_t lookahead_depth_ = 0;
   uint32_t idr_period_ = 0;

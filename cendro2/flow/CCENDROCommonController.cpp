@@ -70,6 +70,24 @@ CCENDROCommonController::~CCENDROCommonController() {
   delete mapped_memory_;
 }
 
+int CCENDROCommonController::RunInit(const sCCendroInitCmdInternalParams& parameters, int mode,
+                                     uint32_t& result) {
+  InitRecord record{.video = parameters.record != nullptr
+                                 ? parameters.record + wire::kVideoParamsInInit
+                                 : nullptr,
+                    .encoder_id = 0,
+                    .mcpu_direct_start = parameters.mcpu_direct_start,
+                    .mcpu_enable = parameters.mcpu_on,
+                    .mcpu = parameters.mcpu,
+                    .status = wire::kInvalidParameters};
+  if (parameters.record != nullptr)
+    std::memcpy(&record.encoder_id, parameters.record + offsetof(wire::CommandHeader, client_id),
+                sizeof record.encoder_id);
+  const int posted = RunOrPost(kCmdInit, &record, mode);
+  result = record.status;
+  return posted;
+}
+
 int CCENDROCommonController::RunOrPost(int code, void* argument, int mode) {
   if (mode < 0) return CmdProcessor(code, sizeof(PostedArgument), 0, &argument);
   PostedArgument posted{argument};

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "cendro2/dpb/CFrameType.h"
 #include "cendro2/flow/CCENDROControllerBase.h"
@@ -72,6 +73,28 @@ class CCENDROCommonController : public CCENDROControllerBase {
                                     wire::CENDRO_PICMGMT_PARAMS& picture);
 
  protected:
+  /// What INIT hands its handler, and the status that the handler leaves in it.
+  struct InitRecord {
+    const std::byte* video;  ///< The client's video parameters, in host memory.
+    uint32_t encoder_id;
+    bool mcpu_direct_start;
+    bool mcpu_enable;
+    CCENDROPipeMcpuController* mcpu;
+    uint32_t status;
+  };
+
+  /// Runs INIT at once for a negative mode, else posts it; answers the run's or the post's
+  /// result, with the INIT status in `result`.
+  int RunInit(const sCCendroInitCmdInternalParams& parameters, int mode, uint32_t& result);
+
+  /// A field of the client's video parameters during INIT, copied out once.
+  template <typename T>
+  T Video(size_t offset) const {
+    T value;
+    std::memcpy(&value, init_->video + offset, sizeof value);
+    return value;
+  }
+
   int CmdProcessor(int kind, size_t length, size_t reply_capacity, void* arguments) override;
   /// Runs `code` at once for a negative mode, else posts it with `argument`.
   int RunOrPost(int code, void* argument, int mode);
@@ -84,6 +107,16 @@ class CCENDROCommonController : public CCENDROControllerBase {
 
   uint32_t channel_option(unsigned index) const { return channel_options_[index & 1]; }
   int auxiliary_priority() const { return auxiliary_priority_; }
+
+  /// The encoding parameters that both codecs and the slice set-up share.
+  sCommonParams enc_{};
+  bool defaults_set_ = false;
+  /// The last INIT succeeded.
+  bool ready_ = false;
+  /// The record of the INIT being handled; null outside INIT.
+  InitRecord* init_ = nullptr;
+  /// The encoder CPUs that the pipe stage drives itself; null when it does not.
+  CCENDROPipeMcpuController* mcpu_ = nullptr;
 
   RateController* rate_control_ = nullptr;
   CFrameType* frame_type_ = nullptr;

@@ -31,19 +31,7 @@ CHEVCController::~CHEVCController() {
 
 int CHEVCController::Init(uint32_t, const sCCendroInitCmdInternalParams& parameters, int mode,
                           uint32_t& result) {
-  InitRecord record{.video = parameters.record != nullptr
-                                 ? parameters.record + wire::kVideoParamsInInit
-                                 : nullptr,
-                    .encoder_id = 0,
-                    .mcpu_direct_start = parameters.mcpu_direct_start,
-                    .mcpu_enable = parameters.mcpu_on,
-                    .mcpu = parameters.mcpu,
-                    .status = wire::kInvalidParameters};
-  if (parameters.record != nullptr)
-    std::memcpy(&record.encoder_id, parameters.record + offsetof(wire::CommandHeader, client_id),
-                sizeof record.encoder_id);
-  const int posted = RunOrPost(kCmdInit, &record, mode);
-  result = record.status;
+  const int posted = RunInit(parameters, mode, result);
   CLogger::Print(" - CCENDROCommonController::Init:%d\n", posted);
   return posted;
 }

@@ -120,25 +120,10 @@ class CHEVCController final : public CCENDROCommonController {
   bool IsDataRateLimitMode() override;
 
  private:
-  struct InitRecord {
-    const std::byte* video;  ///< The client's video parameters, in host memory.
-    uint32_t encoder_id;
-    bool mcpu_direct_start;
-    bool mcpu_enable;
-    CCENDROPipeMcpuController* mcpu;
-    uint32_t status;
-  };
   enum Stage : uint32_t { kLrme, kPipe, kTranscode, kStages };
 
   /// Runs or posts a stage's command between its entry and exit lines.
   int RunStage(const char* name, const char* banner, int code, void* argument, int mode);
-
-  template <typename T>
-  T Video(size_t offset) const {
-    T value;
-    std::memcpy(&value, init_->video + offset, sizeof value);
-    return value;
-  }
 
   // INIT (hevc_init.cpp).
   void SetDefaultParameters();
@@ -408,11 +393,6 @@ class CHEVCController final : public CCENDROCommonController {
   uint32_t WriteHeader(HEVC_SLICE_HEADER_PARAMS& slice, const HEVC_RPS& rps,
                        wire::CODED_DATA_HDR& header, uint32_t entry, uint32_t destination);
 
-  sCommonParams enc_{};
-  bool defaults_set_ = false;
-  bool ready_ = false;
-  InitRecord* init_ = nullptr;
-  CCENDROPipeMcpuController* mcpu_ = nullptr;
   std::unique_ptr<HevcParameterRecords> records_;
   WriteBits header_bits_{true};
   HevcReferenceSets reference_sets_;
