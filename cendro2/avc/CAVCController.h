@@ -55,7 +55,6 @@ class CAVCController final : public CCENDROCommonController {
   int StartTranscode(sCmdInformation* job, int mode) override;
   int PipeDone(sCmdInformation* job, int mode) override;
   int TranscodeDone(const sCCendroTranscodeDoneInternal* report, int mode) override;
-  int TranscodeError(int mode) override;
 
  protected:
   int ProcessLRMEDone() override;
@@ -101,8 +100,6 @@ class CAVCController final : public CCENDROCommonController {
   void RefuseFrame(uint32_t status);
   void CheckBinCount(const FrameRecord& frame);
   void CollectDataFromTranscode(const sCCendroTranscodeDoneInternal& report);
-  void Notify(NotificationId id, uint32_t frame_number, bool done, uint32_t status,
-              uint32_t lrme_mode);
 
   // Register programming (avc_pipe.cpp).
   uint32_t ContextHeight() const;
@@ -220,7 +217,6 @@ class CAVCController final : public CCENDROCommonController {
   uint8_t frame_option_ = 0;
   const wire::CENDRO_PICMGMT_PARAMS* current_picture_ = nullptr;
   uint8_t low_res_marker_ = 0;
-  bool transcode_error_ = false;
   sCRCStatPerFrame rc_stats_{};
   uint32_t mode_class_ = 0;
   uint32_t inter_flag_ = 0;

@@ -74,11 +74,6 @@ int CAVCController::TranscodeDone(const sCCendroTranscodeDoneInternal* report, i
   return mode < 0 ? 0 : result;
 }
 
-int CAVCController::TranscodeError(int mode) {
-  transcode_error_ = true;
-  return CCENDROCommonController::TranscodeError(mode);
-}
-
 // Resets.
 
 int CAVCController::ProcessPipeReset() {
@@ -655,16 +650,6 @@ int CAVCController::ProcessRateControlAccumulateBits() {
   (void)type;
   rate_control_->Accumulate(result);
   return 0;
-}
-
-void CAVCController::Notify(NotificationId id, uint32_t frame_number, bool done, uint32_t status,
-                            uint32_t lrme_mode) {
-  const sCCendroGetStatsDoneInternal statistics{.frame_number = frame_number,
-                                                .frame_done = done ? 1u : 0u,
-                                                .status = status,
-                                                .lrme_mode = lrme_mode,
-                                                .slice_number = 0};
-  (void)SendNotification(0, id, &statistics, sizeof statistics);
 }
 
 }  // namespace cendro

@@ -113,6 +113,7 @@ int CCENDROCommonController::LRMEDone(sCmdInformation* job, int mode) {
 }
 
 int CCENDROCommonController::TranscodeError(int mode) {
+  transcode_error_ = true;
   return RunOrPost(kCmdTranscodeError, nullptr, mode);
 }
 
@@ -131,6 +132,16 @@ int CCENDROCommonController::Stop(int which) {
   Print(" - CCENDROCommonController::ProcessStop thread:%ld\n", TaskId());
   Print(" - CCENDROCommonController::Stop thread:%ld\n", TaskId());
   return 0;
+}
+
+void CCENDROCommonController::Notify(NotificationId id, uint32_t frame_number, bool done,
+                                     uint32_t status, uint32_t lrme_mode, uint32_t slice_number) {
+  const sCCendroGetStatsDoneInternal statistics{.frame_number = frame_number,
+                                                .frame_done = done ? 1u : 0u,
+                                                .status = status,
+                                                .lrme_mode = lrme_mode,
+                                                .slice_number = slice_number};
+  (void)SendNotification(0, id, &statistics, sizeof statistics);
 }
 
 void CCENDROCommonController::SetConfigurationValues(uint32_t first, uint32_t second) {

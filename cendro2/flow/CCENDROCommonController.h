@@ -43,6 +43,7 @@ class CCENDROCommonController : public CCENDROControllerBase {
   int Reset(int mode) override;
   int Stop(int which) override;
   int LRMEDone(sCmdInformation* job, int mode) override;
+  /// Latches the error for the frame's completion, which the transcode's report ends.
   int TranscodeError(int mode) override;
   int RateControlAccumulateBits(int mode) override;
   bool GetFrameDropStatus() override { return GetFrameDropStatusFlag(); }
@@ -101,6 +102,10 @@ class CCENDROCommonController : public CCENDROControllerBase {
 
   hal::Window registers() const { return registers_; }
 
+  /// Reports a stage's statistics to the flow controller on the notification pipe.
+  void Notify(NotificationId id, uint32_t frame_number, bool done, uint32_t status,
+              uint32_t lrme_mode, uint32_t slice_number = 0);
+
   /// Writes the global motion of reference lists 0 and 1 to the pipe's and the engines' slot
   /// words, for each list whose reference-slot word is valid (bit 31).
   void program_async_gmv_params(const std::array<uint32_t, 4>& slot_words, bool second_engine);
@@ -117,6 +122,8 @@ class CCENDROCommonController : public CCENDROControllerBase {
   InitRecord* init_ = nullptr;
   /// The encoder CPUs that the pipe stage drives itself; null when it does not.
   CCENDROPipeMcpuController* mcpu_ = nullptr;
+  /// A transcode error arrived for the frame being transcoded.
+  bool transcode_error_ = false;
 
   RateController* rate_control_ = nullptr;
   CFrameType* frame_type_ = nullptr;

@@ -87,10 +87,4 @@ int CHEVCController::TranscodeDone(const sCCendroTranscodeDoneInternal* report, 
                   const_cast<sCCendroTranscodeDoneInternal*>(report), mode);
 }
 
-int CHEVCController::TranscodeError(int mode) {
-  // Latched for the frame's completion, which the transcode's report ends.
-  transcode_error_ = true;
-  return CCENDROCommonController::TranscodeError(mode);
-}
-
 }  // namespace cendro

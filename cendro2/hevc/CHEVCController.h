@@ -92,7 +92,6 @@ class CHEVCController final : public CCENDROCommonController {
   int StartTranscode(sCmdInformation* job, int mode) override;
   int PipeDone(sCmdInformation* job, int mode) override;
   int TranscodeDone(const sCCendroTranscodeDoneInternal* report, int mode) override;
-  int TranscodeError(int mode) override;
   void AbandonFrame() override { enc_.encode_row_init = 0; }
   void SetStitchingPtrAndSemas(sStitchingTaskArgs* record, _sStitchingFlagsType* flags) override;
 
@@ -184,8 +183,6 @@ class CHEVCController final : public CCENDROCommonController {
   void RcrFifoPush();
   void ResetPipe();
   void ResetLargeAllIntra();
-  void Notify(NotificationId id, uint32_t frame_number, bool done, uint32_t status, uint32_t word12,
-              uint32_t slice_number);
   HevcPipeContext& context(uint32_t index) { return (*contexts_)[index & 1]; }
   const HevcPipeContext& context(uint32_t index) const { return (*contexts_)[index & 1]; }
 
@@ -493,7 +490,6 @@ class CHEVCController final : public CCENDROCommonController {
   std::array<uint32_t, 8> dma_bases_{};
 
   std::array<uint32_t, kStages> frame_numbers_{};
-  bool transcode_error_ = false;
 
   std::unique_ptr<std::array<HevcPipeContext, 2>> contexts_;
   uint32_t qp_bit_depth_offset_ = 0;
