@@ -182,7 +182,6 @@ class CAVCController final : public CCENDROCommonController {
 
   uint32_t controller_word_ = 0;
   uint32_t lookahead_depth_ = 0;
-  uint32_t idr_period_ = 0;
   uint8_t option_bytes_[4] = {};  ///< +12 to +15 of the video parameters.
   uint8_t disable_skip_mode_ = 0;
   uint8_t disable_intra_mode_ = 0;

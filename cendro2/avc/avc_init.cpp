@@ -236,37 +236,16 @@ uint32_t CAVCController::CreateRateControl() {
 }
 
 void CAVCController::CreateFrameTypeAndDpbs() {
-  const auto rc = Video<wire::CENDRO_FW_RC_PARAMS>(VP(rc));
-  if (frame_type_ == nullptr) {
-    frame_type_ = new CFrameType();
-    frame_type_->init({.maxKeyFrameIntervalDuration = rc.frame_type_setting,
-                       .keyFramePeriod = idr_period_,
-                       .numBFrames = Video<uint32_t>(VP(BFrames)),
-                       .closedGop = true,
-                       .lowDelay = Video<uint32_t>(VP(LowDelay)),
-                       .hierarchyLevels = 0,
-                       .referenceBLevel = 0,
-                       .expectedFrameRate = rc.ui32ExpectedFrameRate,
-                       .nonDroppableFrameRate = rc.ui32AverageNonDroppableFrameRate,
-                       .hierarchicalMode = HIERARCHICAL_MODE::kNone});
-  }
+  CreateFrameType(FrameTypeParamsOf(init_->video));
   if (enc_.rate_control_flag == CENDRO_RC_OFF) return;
   const ReferenceBuffers buffers = ReferenceBuffersOf(init_->video);
-  const DpbFormat format{.width = enc_.width,
-                         .height = enc_.height,
-                         .instance_id = enc_.encoder_id,
-                         .two_side_blocks = enc_.low_res_me_enable,
-                         .compressed_references = enc_.ref_layout_option,
-                         .bit_depth = enc_.bit_depth};
+  const DpbFormat format = DpbFormatOf(enc_.low_res_me_enable, enc_.ref_layout_option);
   const uint32_t references = sps_.max_num_ref_frames;
   for (H264VideoEncoderDPB** dpb : {&dpb_pipe_, &dpb_lowres_}) {
     if (*dpb != nullptr) continue;
     *dpb = new H264VideoEncoderDPB(format, sps_.profile_idc, sps_.level_idc, Trace());
     // A refusal leaves a buffer that must not encode: INIT fails with the parameters.
-    bool provided = (*dpb)->ProvideReferenceFrames(references, buffers, 0);
-    if (lookahead_depth_ >= 1)
-      provided = provided && (*dpb)->ProvideReferenceFrames(references, buffers, 1);
-    if (!provided) {
+    if (!ProvideReferences(**dpb, references, buffers, lookahead_depth_)) {
       delete *dpb;
       *dpb = nullptr;
       return;

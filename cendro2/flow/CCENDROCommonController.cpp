@@ -355,6 +355,44 @@ sCRCInitParams CCENDROCommonController::RateControlParamsOf(const std::byte* vid
   return parameters;
 }
 
+sCFrameTypeInitParams CCENDROCommonController::FrameTypeParamsOf(const std::byte* video) {
+  using wire::CENDRO_VIDEO_PARAMS;
+  const auto rc = Read<wire::CENDRO_FW_RC_PARAMS>(video, offsetof(CENDRO_VIDEO_PARAMS, rc));
+  return {.maxKeyFrameIntervalDuration = rc.frame_type_setting,
+          .keyFramePeriod = rc.ui32IdrPeriod,
+          .numBFrames = Read<uint32_t>(video, offsetof(CENDRO_VIDEO_PARAMS, BFrames)),
+          .closedGop = true,
+          .lowDelay = Read<uint32_t>(video, offsetof(CENDRO_VIDEO_PARAMS, LowDelay)),
+          .hierarchyLevels = 0,
+          .referenceBLevel = 0,
+          .expectedFrameRate = rc.ui32ExpectedFrameRate,
+          .nonDroppableFrameRate = rc.ui32AverageNonDroppableFrameRate,
+          .hierarchicalMode = HIERARCHICAL_MODE::kNone};
+}
+
+void CCENDROCommonController::CreateFrameType(const sCFrameTypeInitParams& settings) {
+  if (frame_type_ != nullptr) return;
+  frame_type_ = new CFrameType();
+  frame_type_->init(settings);
+}
+
+DpbFormat CCENDROCommonController::DpbFormatOf(bool two_side_blocks,
+                                               bool compressed_references) const {
+  return {.width = enc_.width,
+          .height = enc_.height,
+          .instance_id = enc_.encoder_id,
+          .two_side_blocks = two_side_blocks,
+          .compressed_references = compressed_references,
+          .bit_depth = enc_.bit_depth};
+}
+
+bool CCENDROCommonController::ProvideReferences(CCENDROCommonDPB& dpb, uint32_t count,
+                                                const ReferenceBuffers& buffers,
+                                                uint32_t lookahead) {
+  return dpb.ProvideReferenceFrames(count, buffers, 0) &&
+         (lookahead == 0 || dpb.ProvideReferenceFrames(count, buffers, 1));
+}
+
 void CCENDROCommonController::TakeReferencePointers(const ReferencePointers& pointers,
                                                     wire::CENDRO_PICMGMT_PARAMS& picture) {
   picture.recon[0] = pointers.reconstruction.luma;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "cendro2/dpb/CCENDROCommonDPB.h"
 #include "cendro2/dpb/CFrameType.h"
 #include "cendro2/flow/CCENDROControllerBase.h"
 #include "cendro2/flow/MappedMemory.h"
@@ -69,6 +70,13 @@ class CCENDROCommonController : public CCENDROControllerBase {
   /// The rate-control settings that both codecs take from the video parameters as they are; the
   /// codec fills in the mode, the QP offset and what its own records give.
   static sCRCInitParams RateControlParamsOf(const std::byte* video);
+  /// The frame-type settings that both codecs take from the video parameters as they are: a
+  /// closed GOP without hierarchy, which the codec may change from its own records.
+  static sCFrameTypeInitParams FrameTypeParamsOf(const std::byte* video);
+  /// Registers the client's reconstruction slots with `dpb` for pass 0 and, with a look-ahead,
+  /// for pass 1; false when the buffer refuses them.
+  [[nodiscard]] static bool ProvideReferences(CCENDROCommonDPB& dpb, uint32_t count,
+                                              const ReferenceBuffers& buffers, uint32_t lookahead);
   /// Writes what a picture buffer chose into the frame's picture-management parameters.
   static void TakeReferencePointers(const ReferencePointers& pointers,
                                     wire::CENDRO_PICMGMT_PARAMS& picture);
@@ -97,6 +105,10 @@ class CCENDROCommonController : public CCENDROControllerBase {
   }
 
   int CmdProcessor(int kind, size_t length, size_t reply_capacity, void* arguments) override;
+  /// Creates the frame-type decision unless it exists: a second INIT keeps the first one's.
+  void CreateFrameType(const sCFrameTypeInitParams& settings);
+  /// The picture format of the client's decoded-picture buffers.
+  DpbFormat DpbFormatOf(bool two_side_blocks, bool compressed_references) const;
   /// Runs `code` at once for a negative mode, else posts it with `argument`.
   int RunOrPost(int code, void* argument, int mode);
 
@@ -122,6 +134,8 @@ class CCENDROCommonController : public CCENDROControllerBase {
   InitRecord* init_ = nullptr;
   /// The encoder CPUs that the pipe stage drives itself; null when it does not.
   CCENDROPipeMcpuController* mcpu_ = nullptr;
+  /// Frames between IDRs, from the client's rate-control parameters.
+  uint32_t idr_period_ = 0;
   /// A transcode error arrived for the frame being transcoded.
   bool transcode_error_ = false;
 

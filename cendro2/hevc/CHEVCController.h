@@ -400,7 +400,6 @@ class CHEVCController final : public CCENDROCommonController {
   /// The first list-0 reference that the picture buffer chose last.
   uint32_t ref_poc_l0_ = 0;
   HevcCropInfo crop_{};
-  uint32_t idr_period_ = 0;
   uint32_t header_buffer_ = 0;
   uint32_t header_buffer_size_ = 0;
   bool lrme_enabled_ = false;
