@@ -232,26 +232,9 @@ bool CAVCController::ManageDpb(const AvcStageRecord& stage, H264VideoEncoderDPB&
                                uint32_t timing_number) {
   wire::CENDRO_PICMGMT_PARAMS& picture = *stage.picture;
   const FrameRecord& frame = enc_.frames[stage.context];
-  const wire::CENDRO_PICMGMT_RC_UPDATE_DATA& update = picture.rc_update;
   Print("ManageDPB\n");
-  DpbFrame dpb_frame{
-      .info = {.frameNumber = frame.frame_number,
-               .frameType = frame.frame_type,
-               .pts = frame.time_stamp,
-               .timeScale = frame.time_scale,
-               .forceKind = static_cast<ForceKind>(update.force_kind <= 2 ? update.force_kind : 0),
-               .hierarchicalNumber = frame.hierarchical_number,
-               .forceNonRefP = update.force_non_ref_p != 0,
-               .isNonReference = false,
-               .bitrate = update.bitrate,
-               .ctxIndex = update.pass_word == 1 ? 1u : 0u,
-               .sceneChange = update.scene_change != 0,
-               .droppableHint = false,
-               .intraBlockCount = 0,
-               .restartTiming = update.reset_request != 0},
-      .ui32IdrPeriod = idr_period_,
-      .timing_number = timing_number,
-      .limits = {}};
+  const DpbFrame dpb_frame = DpbFrameOf(picture, frame.frame_number, frame.frame_type,
+                                        picture.rc_update.pass_word == 1 ? 1u : 0u, timing_number);
   dpb.SelectPass(enc_.pass_two);
   ReferenceFrameInfoData result{};
   ReferencePointers pointers{};

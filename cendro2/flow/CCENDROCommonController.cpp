@@ -386,6 +386,30 @@ DpbFormat CCENDROCommonController::DpbFormatOf(bool two_side_blocks,
           .bit_depth = enc_.bit_depth};
 }
 
+DpbFrame CCENDROCommonController::DpbFrameOf(const wire::CENDRO_PICMGMT_PARAMS& picture,
+                                             uint32_t frame_number, FrameType frame_type,
+                                             uint32_t pass, uint32_t timing_number) const {
+  const wire::CENDRO_PICMGMT_RC_UPDATE_DATA& update = picture.rc_update;
+  return {
+      .info = {.frameNumber = frame_number,
+               .frameType = frame_type,
+               .pts = picture.frame.time_stamp,
+               .timeScale = static_cast<uint32_t>(picture.frame.time_scale.get()),
+               .forceKind = static_cast<ForceKind>(update.force_kind <= 2 ? update.force_kind : 0),
+               .hierarchicalNumber = picture.frame.hierarchical_number,
+               .forceNonRefP = update.force_non_ref_p != 0,
+               .isNonReference = false,
+               .bitrate = update.bitrate,
+               .ctxIndex = pass,
+               .sceneChange = update.scene_change != 0,
+               .droppableHint = false,
+               .intraBlockCount = 0,
+               .restartTiming = update.reset_request != 0},
+      .ui32IdrPeriod = idr_period_,
+      .timing_number = timing_number,
+      .limits = {}};
+}
+
 bool CCENDROCommonController::ProvideReferences(CCENDROCommonDPB& dpb, uint32_t count,
                                                 const ReferenceBuffers& buffers,
                                                 uint32_t lookahead) {

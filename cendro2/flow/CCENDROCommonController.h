@@ -109,6 +109,11 @@ class CCENDROCommonController : public CCENDROControllerBase {
   void CreateFrameType(const sCFrameTypeInitParams& settings);
   /// The picture format of the client's decoded-picture buffers.
   DpbFormat DpbFormatOf(bool two_side_blocks, bool compressed_references) const;
+  /// What rate control and the picture buffer take of a frame: its number and type as the stage
+  /// recorded them, the rest from its picture-management parameters; `pass` is rate control's
+  /// and `timing_number` the frame's under which rate control keeps its time stamp.
+  DpbFrame DpbFrameOf(const wire::CENDRO_PICMGMT_PARAMS& picture, uint32_t frame_number,
+                      FrameType frame_type, uint32_t pass, uint32_t timing_number) const;
   /// Runs `code` at once for a negative mode, else posts it with `argument`.
   int RunOrPost(int code, void* argument, int mode);
 

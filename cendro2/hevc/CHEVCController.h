@@ -170,8 +170,8 @@ class CHEVCController final : public CCENDROCommonController {
   void ChooseReferenceSet(const sCmdInformation& job, HevcPipeContext& context, uint32_t poc_lsb);
   [[nodiscard]] bool ManageDPB(const sCmdInformation& job, HevcPipeContext& context);
   int ManageLrmeDPB(wire::CENDRO_PICMGMT_PARAMS& picture);
-  H265ManageDPBBufferParams DpbFrameOf(const wire::CENDRO_PICMGMT_PARAMS& picture,
-                                       const HevcPipeContext& context) const;
+  H265ManageDPBBufferParams HevcDpbFrameOf(const wire::CENDRO_PICMGMT_PARAMS& picture,
+                                           const HevcPipeContext& context) const;
   void PrepareSliceHeader(const sCmdInformation& job, HevcPipeContext& context);
   /// The same for a context whose stage keeps the slice set-up `setup`.
   void PrepareSliceHeader(HevcSliceSetup& setup, uint32_t temporal_id, uint32_t hierarchical_number,

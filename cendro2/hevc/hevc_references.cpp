@@ -102,26 +102,13 @@ void CHEVCController::ChooseReferenceSet(const sCmdInformation& job, HevcPipeCon
   if (rps.short_term_ref_pic_set_sps_flag == 0) current.rps.set = rps.slice_strps;
 }
 
-H265ManageDPBBufferParams CHEVCController::DpbFrameOf(const wire::CENDRO_PICMGMT_PARAMS& picture,
-                                                      const HevcPipeContext& current) const {
+H265ManageDPBBufferParams CHEVCController::HevcDpbFrameOf(
+    const wire::CENDRO_PICMGMT_PARAMS& picture, const HevcPipeContext& current) const {
   const wire::CENDRO_PICMGMT_RC_UPDATE_DATA& update = picture.rc_update;
   H265ManageDPBBufferParams frame{};
-  frame.info = {.frameNumber = current.frame_number,
-                .frameType = current.frame_type,
-                .pts = picture.frame.time_stamp,
-                .timeScale = static_cast<uint32_t>(picture.frame.time_scale.get()),
-                .forceKind = static_cast<ForceKind>(update.force_kind <= 2 ? update.force_kind : 0),
-                .hierarchicalNumber = picture.frame.hierarchical_number,
-                .forceNonRefP = update.force_non_ref_p != 0,
-                .isNonReference = false,
-                .bitrate = update.bitrate,
-                .ctxIndex = enc_.lookAheadPassRcIndex != 0 ? 1u : 0u,
-                .sceneChange = update.scene_change != 0,
-                .droppableHint = false,
-                .intraBlockCount = 0,
-                .restartTiming = update.reset_request != 0};
-  frame.ui32IdrPeriod = idr_period_;
-  frame.timing_number = frame_counter_;
+  static_cast<DpbFrame&>(frame) =
+      DpbFrameOf(picture, current.frame_number, current.frame_type,
+                 enc_.lookAheadPassRcIndex != 0 ? 1u : 0u, frame_counter_);
   for (unsigned i = 0; i < kDataRateLimits; ++i) {
     frame.limit_requests[i] = {.bytes = Field<uint32_t>(&update, kDataRateLimitBytes + 4 * i),
                                .window = Field<uint32_t>(&update, kDataRateLimitWindows + 4 * i)};
@@ -135,7 +122,7 @@ H265ManageDPBBufferParams CHEVCController::DpbFrameOf(const wire::CENDRO_PICMGMT
 bool CHEVCController::ManageDPB(const sCmdInformation& job, HevcPipeContext& current) {
   CLogger::Print(" + CHEVCController::ProcessManageHevcDPB thread:%ld\n", 0L);
   wire::CENDRO_PICMGMT_PARAMS& picture = CommandOf(job).picture;
-  H265ManageDPBBufferParams frame = DpbFrameOf(picture, current);
+  H265ManageDPBBufferParams frame = HevcDpbFrameOf(picture, current);
   frame.poc = current_poc_;
   frame.temporal_id = hierarchical_mode_ != HIERARCHICAL_MODE::kNone ? job.ordering_a : 0;
   frame.layer = hierarchical_mode_ != HIERARCHICAL_MODE::kNone ? job.ordering_b : 0;
@@ -181,7 +168,7 @@ bool CHEVCController::ManageDPB(const sCmdInformation& job, HevcPipeContext& cur
 int CHEVCController::ManageLrmeDPB(wire::CENDRO_PICMGMT_PARAMS& picture) {
   CLogger::Print(" + CHEVCController::ManageLrmeDPB\n");
   HevcPipeContext& lrme = context(enc_.lrme_context_id);
-  H265ManageDPBBufferParams frame = DpbFrameOf(picture, lrme);
+  H265ManageDPBBufferParams frame = HevcDpbFrameOf(picture, lrme);
   frame.info.intraBlockCount = intra_count_[enc_.lookAheadPassRcIndex != 0];
   lrme_dpb_->SelectPass(enc_.lookAheadPassRcIndex);
   rate_control_->SelectPass(enc_.lookAheadPassRcIndex);
