@@ -216,7 +216,6 @@ class CAVCController final : public CCENDROCommonController {
   uint8_t frame_option_ = 0;
   const wire::CENDRO_PICMGMT_PARAMS* current_picture_ = nullptr;
   uint8_t low_res_marker_ = 0;
-  sCRCStatPerFrame rc_stats_{};
   uint32_t mode_class_ = 0;
   uint32_t inter_flag_ = 0;
   std::array<uint32_t, 3> recon_index_{15, 15, 15};

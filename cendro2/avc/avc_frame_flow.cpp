@@ -293,19 +293,10 @@ void CAVCController::TakeFrameBuffers(const AvcStageRecord& stage) {
 void CAVCController::DecideQp(const AvcStageRecord& stage) {
   const unsigned slot = enc_.lookAheadPassRcIndex != 0;
   if (enc_.rate_control_flag != CENDRO_RC_OFF) {
-    rate_control_->SelectPass(slot);
-    enc_.previous_qp[slot] = enc_.qp[slot];
-    const QpRequest request{.slice_type = slice_->slice_type,
-                            .encode_order = enc_.pipe_frame_num,
-                            .display_order = enc_.frames[stage.context].frame_number,
-                            .notBSlice = slice_->nal_ref_idc,
-                            .forceIntraQP = false,
-                            .rampBitrate = true,
-                            .changeAtIntraOnly = false,
-                            .qpHoldHint = false,
-                            .holdOnChange = false,
-                            .total_dSSD = 0};
-    enc_.qp[slot] = static_cast<uint8_t>(std::min(rate_control_->RateControl(request), 51u));
+    const uint32_t qp =
+        RateControlledQp(slot, slice_->slice_type, enc_.pipe_frame_num,
+                         enc_.frames[stage.context].frame_number, slice_->nal_ref_idc);
+    enc_.qp[slot] = static_cast<uint8_t>(std::min(qp, 51u));
     slice_->slice_qp_delta = enc_.qp[slot] - pps_.pic_init_qp_minus26 - 26;
   } else {
     enc_.qp[slot] = static_cast<uint8_t>(

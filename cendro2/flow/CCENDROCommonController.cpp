@@ -376,6 +376,24 @@ void CCENDROCommonController::CreateFrameType(const sCFrameTypeInitParams& setti
   frame_type_->init(settings);
 }
 
+uint32_t CCENDROCommonController::RateControlledQp(unsigned slot, SliceType slice_type,
+                                                   uint32_t encode_order, uint32_t display_order,
+                                                   uint32_t not_b) {
+  rate_control_->SelectPass(slot);
+  enc_.previous_qp[slot] = enc_.qp[slot];
+  const QpRequest request{.slice_type = slice_type,
+                          .encode_order = encode_order,
+                          .display_order = display_order,
+                          .notBSlice = not_b,
+                          .forceIntraQP = false,
+                          .rampBitrate = true,
+                          .changeAtIntraOnly = false,
+                          .qpHoldHint = false,
+                          .holdOnChange = false,
+                          .total_dSSD = 0};
+  return rate_control_->RateControl(request);
+}
+
 DpbFormat CCENDROCommonController::DpbFormatOf(bool two_side_blocks,
                                                bool compressed_references) const {
   return {.width = enc_.width,

@@ -107,6 +107,10 @@ class CCENDROCommonController : public CCENDROControllerBase {
   int CmdProcessor(int kind, size_t length, size_t reply_capacity, void* arguments) override;
   /// Creates the frame-type decision unless it exists: a second INIT keeps the first one's.
   void CreateFrameType(const sCFrameTypeInitParams& settings);
+  /// Rate control's QP for a frame of pass `slot`, which keeps the pass's last QP as the previous
+  /// one; `not_b` is the slice record's word that says the frame is no B frame.
+  uint32_t RateControlledQp(unsigned slot, SliceType slice_type, uint32_t encode_order,
+                            uint32_t display_order, uint32_t not_b);
   /// The picture format of the client's decoded-picture buffers.
   DpbFormat DpbFormatOf(bool two_side_blocks, bool compressed_references) const;
   /// What rate control and the picture buffer take of a frame: its number and type as the stage
@@ -141,6 +145,8 @@ class CCENDROCommonController : public CCENDROControllerBase {
   CCENDROPipeMcpuController* mcpu_ = nullptr;
   /// Frames between IDRs, from the client's rate-control parameters.
   uint32_t idr_period_ = 0;
+  /// Rate control's record of the frame's bits and complexity.
+  sCRCStatPerFrame rc_stats_{};
   /// A transcode error arrived for the frame being transcoded.
   bool transcode_error_ = false;
 

@@ -176,7 +176,7 @@ class CHEVCController final : public CCENDROCommonController {
   /// The same for a context whose stage keeps the slice set-up `setup`.
   void PrepareSliceHeader(HevcSliceSetup& setup, uint32_t temporal_id, uint32_t hierarchical_number,
                           HevcPipeContext& context);
-  void RateControlledQp(HevcPipeContext& context);
+  void DecideRateControlledQp(HevcPipeContext& context);
   void ProgramDmaChannels(const std::byte* picture);
   void DecideQp(const sCmdInformation& job, HevcPipeContext& context);
   void PrepareImageWords(HevcPipeContext& context);
@@ -424,7 +424,6 @@ class CHEVCController final : public CCENDROCommonController {
 
   // Rate control's view of the coded frames.
   static constexpr unsigned kAveragedStatistics = 5;
-  sCRCStatPerFrame rc_stats_{};
   /// The stream's first IDR still has the parameter sets' bits to book.
   bool first_frame_ = true;
   bool frame_dropped_ = false;

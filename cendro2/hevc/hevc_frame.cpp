@@ -196,7 +196,7 @@ void CHEVCController::TakePictureBuffers(const wire::CENDRO_PICMGMT_PARAMS& pict
 
 void CHEVCController::DecideQp(const sCmdInformation& job, HevcPipeContext& current) {
   if (enc_.rate_control_flag != CENDRO_RC_OFF) {
-    RateControlledQp(current);
+    DecideRateControlledQp(current);
     return;
   }
   HEVC_SLICE_HEADER_PARAMS& slice = current.slice;

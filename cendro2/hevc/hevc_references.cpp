@@ -210,22 +210,11 @@ void CHEVCController::PrepareSliceHeader(HevcSliceSetup& setup, uint32_t tempora
                                              hierarchical_number, options);
 }
 
-void CHEVCController::RateControlledQp(HevcPipeContext& current) {
+void CHEVCController::DecideRateControlledQp(HevcPipeContext& current) {
   HEVC_SLICE_HEADER_PARAMS& slice = current.slice;
   const unsigned slot = enc_.lookAheadPassRcIndex != 0;
-  rate_control_->SelectPass(slot);
-  enc_.previous_qp[slot] = enc_.qp[slot];
-  const QpRequest request{.slice_type = slice.slice_type,
-                          .encode_order = frame_counter_,
-                          .display_order = current.frame_number,
-                          .notBSlice = slice.slice_type != SliceType::kB ? 1u : 0u,
-                          .forceIntraQP = false,
-                          .rampBitrate = true,
-                          .changeAtIntraOnly = false,
-                          .qpHoldHint = false,
-                          .holdOnChange = false,
-                          .total_dSSD = 0};
-  const uint32_t qp = rate_control_->RateControl(request);
+  const uint32_t qp = RateControlledQp(slot, slice.slice_type, frame_counter_, current.frame_number,
+                                       slice.slice_type != SliceType::kB ? 1u : 0u);
   const uint32_t highest = 51 + qp_bit_depth_offset_;
   enc_.qp[slot] = static_cast<uint8_t>(std::min(qp, highest));
   slice.slice_qp_delta = qp > highest
