@@ -32,8 +32,6 @@ CAVCController::CAVCController(const char* name, CObject* parent, int priority, 
 }
 
 CAVCController::~CAVCController() {
-  // The static-area task works on this controller's state: it ends first.
-  static_task_.reset();
   delete dpb_pipe_;
   dpb_pipe_ = nullptr;
   delete dpb_lowres_;

@@ -163,8 +163,6 @@ class CAVCController final : public CCENDROCommonController {
   void StartStaticAreaTask();
   /// Hands the frame's CBP0 flags to the static-area task.
   void HandCbp0FlagsToTask();
-  /// Waits for the task's map of the last window and takes it; false when it has none.
-  bool TakeTaskMap();
   void CollectFlatAreas(const wire::avc::CavlcBlock& cavlc, bool sps_pps_bits);
 
   static void GrowFlatAreas(FlatAreaState& flat, unsigned slot, uint32_t N, int32_t decrease);
@@ -238,12 +236,6 @@ class CAVCController final : public CCENDROCommonController {
   /// Frames counted into the CBP0 counts since the last map, and the count at which a map is made.
   uint32_t pipe_done_frames_ = 0;
   uint32_t lower_qp_frame_ = 0;
-  /// With static-area selection 2: the task that makes the maps from the flags handed to it, and
-  /// the storage of its ring.
-  std::unique_ptr<StaticAreaTaskClient> static_task_;
-  std::unique_ptr<std::array<uint32_t, _CavlcCbp0FlagBufQueueType::kSlots *
-                                           _CavlcCbp0FlagBufQueueType::kBufferBytes / 4>>
-      cbp0_storage_;
 
   // The transcode of the current context.
   uint32_t slice_counter_ = 0;

@@ -116,7 +116,7 @@ void CAVCController::ModulateStaticAreas(const wire::CENDRO_PICMGMT_PARAMS& pict
     me.map_valid = 1;
     area.count_reset = true;
   }
-  if (select == 2 && TakeTaskMap()) {
+  if (select == 2 && TakeStaticAreaTaskMap(area.static_mb_count)) {
     WriteLowerQpMap(StaticGrid(), registers().at(avc::kLowerQpMap));
     area.answers = area.requests;
   }
@@ -359,10 +359,8 @@ void CAVCController::GrowFlatAreas(FlatAreaState& flat, unsigned slot, uint32_t 
 }
 
 void CAVCController::StartStaticAreaTask() {
-  if (!static_task_) static_task_ = std::make_unique<StaticAreaTaskClient>();
-  if (!cbp0_storage_) cbp0_storage_ = std::make_unique<decltype(cbp0_storage_)::element_type>();
-  pipe_done_frames_ = 0;
-  static_task_->Start(priority(), StaticGrid(), *cbp0_storage_);
+  if (enc_.eStaticAreasLowQpSel == 2) pipe_done_frames_ = 0;
+  StartStaticAreas(StaticGrid());
 }
 
 void CAVCController::HandCbp0FlagsToTask() {
@@ -384,11 +382,6 @@ void CAVCController::HandCbp0FlagsToTask() {
   ++area.requests;
   // The first frame of the three that make a map opens the task's window.
   static_task_->Hand(*buffer, pipe_done_frames_ == 0, frame.frame_number);
-}
-
-bool CAVCController::TakeTaskMap() {
-  StaticAreaState& area = enc_.static_area;
-  return static_task_ && static_task_->TakeMap(area.map, area.static_mb_count);
 }
 
 }  // namespace cendro

@@ -62,12 +62,8 @@ int CAVCController::InitEncodingParameters(void* argument) {
   InitCoeffCancelCostRegs();
   SetRoundingOffsetRegs(enc_.rounding_mode, false);
   InitScalingListRegs();
-  if (enc_.eStaticAreasLowQpSel != 0) {
-    enc_.static_area.mode_word = 2;
-    enc_.static_area.accumulator = 0;
-    enc_.static_area.stage_word = enc_.eStaticAreasLowQpSel == 2 ? 4 : 3;
-    if (enc_.eStaticAreasLowQpSel == 2) StartStaticAreaTask();
-  }
+  if (enc_.eStaticAreasLowQpSel != 0) enc_.static_area.accumulator = 0;
+  StartStaticAreaTask();
   InitModeTables();
   return wire::kDone;
 }

@@ -13,6 +13,10 @@ namespace cendro {
 namespace {
 
 constexpr int kAuxiliaryPriorityDrop = 2;
+/// The static-area selection whose map the task computes, and the state words of INIT: maps from
+/// counts of at least 2, the stage that runs the task or the controller's own path.
+constexpr uint32_t kStaticAreaTaskSelection = 2;
+constexpr uint32_t kStaticStateWord = 2, kStaticTaskStage = 4, kStaticOwnStage = 3;
 
 /// The argument of a posted command.
 struct PostedArgument {
@@ -64,6 +68,8 @@ CCENDROCommonController::CCENDROCommonController(const char* name, CObject* pare
 }
 
 CCENDROCommonController::~CCENDROCommonController() {
+  // The static-area task works on this controller's state: it ends first.
+  static_task_.reset();
   EndTask();
   delete rate_control_;
   delete frame_type_;
@@ -392,6 +398,22 @@ uint32_t CCENDROCommonController::RateControlledQp(unsigned slot, SliceType slic
                           .holdOnChange = false,
                           .total_dSSD = 0};
   return rate_control_->RateControl(request);
+}
+
+void CCENDROCommonController::StartStaticAreas(const StaticAreaGrid& grid) {
+  const uint32_t select = enc_.eStaticAreasLowQpSel;
+  if (select == 0) return;
+  StaticAreaState& area = enc_.static_area;
+  area.mode_word = kStaticStateWord;
+  area.stage_word = select == kStaticAreaTaskSelection ? kStaticTaskStage : kStaticOwnStage;
+  if (select != kStaticAreaTaskSelection) return;
+  if (!static_task_) static_task_ = std::make_unique<StaticAreaTaskClient>();
+  if (!cbp0_storage_) cbp0_storage_ = std::make_unique<Cbp0Storage>();
+  static_task_->Start(priority(), grid, *cbp0_storage_);
+}
+
+bool CCENDROCommonController::TakeStaticAreaTaskMap(uint32_t& flagged) {
+  return static_task_ && static_task_->TakeMap(enc_.static_area.map, flagged);
 }
 
 DpbFormat CCENDROCommonController::DpbFormatOf(bool two_side_blocks,

@@ -7,12 +7,14 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "cendro2/dpb/CCENDROCommonDPB.h"
 #include "cendro2/dpb/CFrameType.h"
 #include "cendro2/flow/CCENDROControllerBase.h"
 #include "cendro2/flow/MappedMemory.h"
 #include "cendro2/flow/WeightEstimator.h"
+#include "cendro2/pipe/static_area_task.h"
 #include "cendro2/ratecontrol/RateController.h"
 #include "cendro2/wire/common_params.h"
 #include "cendro2/wire/picture_management.h"
@@ -111,6 +113,12 @@ class CCENDROCommonController : public CCENDROControllerBase {
   /// one; `not_b` is the slice record's word that says the frame is no B frame.
   uint32_t RateControlledQp(unsigned slot, SliceType slice_type, uint32_t encode_order,
                             uint32_t display_order, uint32_t not_b);
+  /// With static areas, the state words of INIT; with selection 2, the static-area task started
+  /// afresh over `grid`, created with its ring the first time.
+  void StartStaticAreas(const StaticAreaGrid& grid);
+  /// Takes the map of the task's last full window into the static-area map, waiting for the task
+  /// to finish it; false when the task has no full window. `flagged` is the blocks it lowers.
+  [[nodiscard]] bool TakeStaticAreaTaskMap(uint32_t& flagged);
   /// The picture format of the client's decoded-picture buffers.
   DpbFormat DpbFormatOf(bool two_side_blocks, bool compressed_references) const;
   /// What rate control and the picture buffer take of a frame: its number and type as the stage
@@ -147,6 +155,13 @@ class CCENDROCommonController : public CCENDROControllerBase {
   uint32_t idr_period_ = 0;
   /// Rate control's record of the frame's bits and complexity.
   sCRCStatPerFrame rc_stats_{};
+  /// The storage of the static-area task's ring of CBP0 flag buffers.
+  using Cbp0Storage = std::array<uint32_t, _CavlcCbp0FlagBufQueueType::kSlots *
+                                               _CavlcCbp0FlagBufQueueType::kBufferBytes / 4>;
+  std::unique_ptr<Cbp0Storage> cbp0_storage_;
+  /// The static-area task of a client with selection 2. It works on the static-area state of
+  /// `enc_`, so it is declared after it and ends first.
+  std::unique_ptr<StaticAreaTaskClient> static_task_;
   /// A transcode error arrived for the frame being transcoded.
   bool transcode_error_ = false;
 

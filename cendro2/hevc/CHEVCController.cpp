@@ -20,8 +20,6 @@ int32_t CHEVCController::g_LastBlkSSDClientID = -1;
 std::byte* CHEVCController::g_LastBlkSSDBuffer = nullptr;
 
 CHEVCController::~CHEVCController() {
-  // The static-area task works on this controller's state: it ends first.
-  static_task_.reset();
   // The last block-SSD data was this client's: nobody holds it any more.
   if (g_LastBlkSSDClientID == static_cast<int32_t>(enc_.encoder_id)) {
     g_LastBlkSSDClientID = -1;

@@ -269,10 +269,8 @@ class CHEVCController final : public CCENDROCommonController {
   /// MbInput's stage registers and the images of MbInput, MotionEst, MD5 and RCR5.
   void WriteModulationUnits(const wire::CENDRO_PICMGMT_PARAMS& picture, McpuImages& images);
   void ChooseStaticAreaMode(const wire::CENDRO_PICMGMT_PARAMS& picture, McpuImages& images);
-  /// Takes the map of the static-area task's last full window into the controller's map, waiting
-  /// for the task to finish it; false when no full window was handed to the task since the last
-  /// window began.
-  bool TakeStaticAreaTaskMap();
+  /// The task's map of its last full window, with its log line; false when it has none.
+  bool TakeStaticAreaMap();
   void SendStaticAreaMap(McpuImages& images);
   void ModulateVariance(const wire::CENDRO_PICMGMT_PARAMS& picture, McpuImages& images);
   void DecideFlatAreas(McpuImages& images);
@@ -588,10 +586,6 @@ class CHEVCController final : public CCENDROCommonController {
   /// Frames seen by the static-area window, and the ring of CBP0 flag buffers with its storage.
   static constexpr uint32_t kCbp0FlagWords = _CavlcCbp0FlagBufQueueType::kBufferBytes / 4;
   uint32_t cbp0_window_counter_ = 0;
-  /// The static-area task of a client on the task's path.
-  std::unique_ptr<StaticAreaTaskClient> static_task_;
-  std::unique_ptr<std::array<uint32_t, _CavlcCbp0FlagBufQueueType::kSlots * kCbp0FlagWords>>
-      cbp0_storage_;
   /// This client's block-distortion area while another's is in RCR5's memory.
   std::unique_ptr<std::array<std::byte, 3264>> block_ssd_;
 

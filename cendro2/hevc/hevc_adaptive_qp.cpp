@@ -126,7 +126,7 @@ void CHEVCController::ChooseStaticAreaMode(const wire::CENDRO_PICMGMT_PARAMS& pi
             static_cast<int32_t>(qp) - static_cast<int32_t>(previous_qp) + lower_delta_qp_, 0);
       // With no full window handed to the static-area task, the map is computed here from the
       // counts so far.
-      if (select != 2 || !TakeStaticAreaTaskMap()) {
+      if (select != 2 || !TakeStaticAreaMap()) {
         StaticAreaGrid grid = StaticGrid();
         if (CalculateLowerMbQpFlag(grid, registers())) area.low_qp_mb_count = grid.flagged;
       }
