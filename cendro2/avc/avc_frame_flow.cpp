@@ -315,9 +315,7 @@ void CAVCController::GenerateSliceHeader() {
 
 int CAVCController::ProcessPipeStart(void* argument) {
   const AvcStageRecord stage = StageRecordOf(*static_cast<sCmdInformation*>(argument));
-  const uint32_t pass = stage.picture->rc_update.pass_word;
-  enc_.pass_two = pass == 2;
-  if (pass == 1) enc_.lookAheadPassRcIndex = 1;
+  TakePass(*stage.picture);
   Print("laDebug: lookAheadPassRcIndex %d\n", enc_.lookAheadPassRcIndex);
   if (!enc_.low_res_me_enable) {
     enc_.lrme_context_id = stage.context;

@@ -109,13 +109,11 @@ uint32_t CAVCController::CopyVideoParameters() {
   source_option_ = Video<uint8_t>(VP(source_option));
   for (unsigned i = 0; i < enc_.pps_ids.size(); ++i)
     enc_.pps_ids[i] = Video<uint32_t>(VP(pps_ids) + 4 * i);
-  enc_.qp_modulation_enable = Video<uint8_t>(VP(bEnableQPMod)) != 0;
+  TakeQpModulation();
   enc_.mb_fw_data_enable = Video<uint8_t>(VP(mb_fw_data_enable)) != 0;
   cost_table_option_ = Video<uint8_t>(VP(bAlternateMode));
-  enc_.host_qp_lut = Video<uint8_t>(VP(bEnableQPModRefresh)) != 0;
   enc_.cavlc_in_pipe = Video<uint8_t>(VP(bUseCAVLCBits)) != 0;
   enc_.bLowerQP4MbEn = Video<uint8_t>(VP(bLowerQP4MbEn)) != 0;
-  enc_.eStaticAreasLowQpSel = Video<uint32_t>(VP(eStaticAreasLowQpSel));
   for (unsigned i = 0; i < cost_words_.size(); ++i)
     cost_words_[i] = Video<uint32_t>(VP(cost_words) + 4 * i);
   std::memcpy(tuning_block_.data(), init_->video + VP(tuning_block), tuning_block_.size());
@@ -145,21 +143,14 @@ uint32_t CAVCController::CopyVideoParameters() {
 }
 
 uint32_t CAVCController::CheckQpModulation() {
-  const uint8_t flat = Video<uint8_t>(VP(bFlatAreaLowQpEn));
-  const uint8_t perceptual = Video<uint8_t>(VP(bPerceptualQualityOptimization));
-  enc_.bFlatAreaLowQpEn = flat != 0;
-  enc_.bFlatAreaLowQpEnCopy = flat != 0;
-  enc_.bExtremeLumaQPModEn = perceptual != 0 && flat != 0;
-  enc_.bPerceptualFlatArea = perceptual != 0 && flat != 0;
+  const uint8_t perceptual = TakeFlatAreas();
   Print("eStaticAreasLowQpSel %d bLowerQP4MbEn %d bFlatAreaLowQpEn %d\n", enc_.eStaticAreasLowQpSel,
         enc_.bLowerQP4MbEn, enc_.bFlatAreaLowQpEn);
   Print(
       "bPerceptualQualityOptimization %d bExtremeLumaQPModEn %d skip_mode %d "
       "skip_coeff_cancel %d\n",
       perceptual, enc_.bExtremeLumaQPModEn, enc_.skip_mode, enc_.skip_coeff_cancel);
-  if (enc_.bFlatAreaLowQpEn &&
-      (enc_.rate_control_flag != CENDRO_RC_ON || !enc_.qp_modulation_enable || enc_.host_qp_lut))
-    return wire::kInvalidParameters;
+  if (!FlatAreasRunnable()) return wire::kInvalidParameters;
   if (enc_.eStaticAreasLowQpSel == 0) return wire::kDone;
   if (!enc_.qp_modulation_enable || enc_.eStaticAreasLowQpSel > 3) return wire::kInvalidParameters;
   StaticAreaState& area = enc_.static_area;

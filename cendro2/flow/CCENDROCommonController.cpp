@@ -13,6 +13,8 @@ namespace cendro {
 namespace {
 
 constexpr int kAuxiliaryPriorityDrop = 2;
+constexpr uint32_t kDefaultWidth = 640, kDefaultHeight = 480, kDefaultQp = 26;
+constexpr uint32_t kDefaultTransformMode = 2;
 /// The static-area selection whose map the task computes, and the state words of INIT: maps from
 /// counts of at least 2, the stage that runs the task or the controller's own path.
 constexpr uint32_t kStaticAreaTaskSelection = 2;
@@ -359,6 +361,46 @@ sCRCInitParams CCENDROCommonController::RateControlParamsOf(const std::byte* vid
   };
 #undef CENDRO_VP
   return parameters;
+}
+
+void CCENDROCommonController::ClearEncodingParameters(uint32_t codec) {
+  enc_ = {};
+  enc_.codec_type = codec;
+  enc_.width = kDefaultWidth;
+  enc_.height = kDefaultHeight;
+  enc_.chroma_format_idc = 1;
+  enc_.bit_depth = 8;
+  enc_.init_qp = {kDefaultQp, kDefaultQp, kDefaultQp};
+  enc_.qp[0] = kDefaultQp;
+  enc_.mode_8x8_transform = kDefaultTransformMode;
+}
+
+void CCENDROCommonController::TakeQpModulation() {
+  using wire::CENDRO_VIDEO_PARAMS;
+  enc_.qp_modulation_enable = Video<uint8_t>(offsetof(CENDRO_VIDEO_PARAMS, bEnableQPMod)) != 0;
+  enc_.host_qp_lut = Video<uint8_t>(offsetof(CENDRO_VIDEO_PARAMS, bEnableQPModRefresh)) != 0;
+  enc_.eStaticAreasLowQpSel = Video<uint32_t>(offsetof(CENDRO_VIDEO_PARAMS, eStaticAreasLowQpSel));
+}
+
+uint8_t CCENDROCommonController::TakeFlatAreas() {
+  using wire::CENDRO_VIDEO_PARAMS;
+  const uint8_t flat = Video<uint8_t>(offsetof(CENDRO_VIDEO_PARAMS, bFlatAreaLowQpEn));
+  const uint8_t perceptual =
+      Video<uint8_t>(offsetof(CENDRO_VIDEO_PARAMS, bPerceptualQualityOptimization));
+  enc_.bFlatAreaLowQpEn = enc_.bFlatAreaLowQpEnCopy = flat != 0;
+  enc_.bExtremeLumaQPModEn = enc_.bPerceptualFlatArea = perceptual != 0 && flat != 0;
+  return perceptual;
+}
+
+bool CCENDROCommonController::FlatAreasRunnable() const {
+  return !enc_.bFlatAreaLowQpEn ||
+         (enc_.rate_control_flag == CENDRO_RC_ON && enc_.qp_modulation_enable && !enc_.host_qp_lut);
+}
+
+void CCENDROCommonController::TakePass(const wire::CENDRO_PICMGMT_PARAMS& picture) {
+  const uint32_t pass = picture.rc_update.pass_word;
+  enc_.pass_two = pass == 2;
+  if (pass == 1) enc_.lookAheadPassRcIndex = 1;
 }
 
 sCFrameTypeInitParams CCENDROCommonController::FrameTypeParamsOf(const std::byte* video) {

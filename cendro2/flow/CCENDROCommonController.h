@@ -107,6 +107,18 @@ class CCENDROCommonController : public CCENDROControllerBase {
   }
 
   int CmdProcessor(int kind, size_t length, size_t reply_capacity, void* arguments) override;
+  /// Clears the encoding parameters for `codec` and sets what both codecs start from: a 640x480
+  /// 4:2:0 picture of 8 bits, initial QPs of 26 and transform mode 2.
+  void ClearEncodingParameters(uint32_t codec);
+  /// The QP-modulation switches of INIT: modulation, host QP tables and the static-area selection.
+  void TakeQpModulation();
+  /// The flat-area and extreme-luma switches of INIT; answers the perceptual-quality byte.
+  uint8_t TakeFlatAreas();
+  /// Flat areas need rate control on and QP modulation by the firmware's own tables.
+  bool FlatAreasRunnable() const;
+  /// The frame's pass word: 2 is the second pass, 1 a look-ahead pass, which rate control keeps
+  /// in its second slot from then on.
+  void TakePass(const wire::CENDRO_PICMGMT_PARAMS& picture);
   /// Creates the frame-type decision unless it exists: a second INIT keeps the first one's.
   void CreateFrameType(const sCFrameTypeInitParams& settings);
   /// Rate control's QP for a frame of pass `slot`, which keeps the pass's last QP as the previous

@@ -53,9 +53,7 @@ int CHEVCController::ProcessPipeStart(void* argument) {
     enc_.lrme_context_id = enc_.pipe_context_id;
     global_motion_ = global_motion_ || picture.rc_update.low_res_marker != 0;
   }
-  const uint32_t pass = picture.rc_update.pass_word;
-  enc_.pass_two = pass == 2;
-  if (pass == 1) enc_.lookAheadPassRcIndex = 1;
+  TakePass(picture);
   CLogger::Print("laDebug: ProcessPipeStart EncCommParams.lookAheadPassRcIndex %d\n",
                  enc_.lookAheadPassRcIndex);
   HevcPipeContext& current = context(enc_.pipe_context_id);

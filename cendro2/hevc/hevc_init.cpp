@@ -18,9 +18,8 @@ namespace {
 
 #define VP(field) offsetof(wire::CENDRO_VIDEO_PARAMS, field)
 
-constexpr uint32_t kDefaultWidth = 640;
-constexpr uint32_t kDefaultHeight = 480;
-constexpr uint32_t kDefaultQp = 26;
+/// The current QP of the second pass; the first starts at the same.
+constexpr uint8_t kDefaultQp = 26;
 constexpr uint32_t kHardwareId = 0x1110100;
 /// In sixteenths of a QP step.
 constexpr int32_t kInitialRcr5Offset = -144;
@@ -34,15 +33,8 @@ constexpr uint32_t kTallPicture = 135, kMediumPicture = 68;
 void CHEVCController::SetDefaultParameters() {
   if (defaults_set_) return;
   CLogger::Print("+ CCENDROCommonController::SetDefaultParameters\n");
-  enc_ = {};
-  enc_.codec_type = wire::kCodecHevc;
-  enc_.width = kDefaultWidth;
-  enc_.height = kDefaultHeight;
-  enc_.chroma_format_idc = 1;
-  enc_.bit_depth = 8;
-  enc_.init_qp = {kDefaultQp, kDefaultQp, kDefaultQp};
-  enc_.qp = {kDefaultQp, kDefaultQp};
-  enc_.mode_8x8_transform = 2;
+  ClearEncodingParameters(wire::kCodecHevc);
+  enc_.qp[1] = kDefaultQp;
   rcr5_offset_ = kInitialRcr5Offset;
   kind_hint_ = kind_hint_initial_ = lrme_hint_ = -1;
   last_frame_type_ = 0xCDCDCDCD;

@@ -27,9 +27,7 @@ Trace LoggerTrace() { return Trace(&CLogger::VPrint); }
 }  // namespace
 
 uint32_t CHEVCController::CheckStaticAndFlatAreas() {
-  enc_.qp_modulation_enable = Video<uint8_t>(VP(bEnableQPMod)) != 0;
-  enc_.host_qp_lut = Video<uint8_t>(VP(bEnableQPModRefresh)) != 0;
-  enc_.eStaticAreasLowQpSel = Video<uint32_t>(VP(eStaticAreasLowQpSel));
+  TakeQpModulation();
   StaticAreaState& area = enc_.static_area;
   if (enc_.eStaticAreasLowQpSel != 0) {
     area.mode_word = 0;
@@ -45,18 +43,14 @@ uint32_t CHEVCController::CheckStaticAndFlatAreas() {
   const uint32_t words = (units + 31) / 32;
   area.words_per_row = {words, words, words};
 
-  const uint8_t flat = Video<uint8_t>(VP(bFlatAreaLowQpEn));
-  const uint8_t perceptual = Video<uint8_t>(VP(bPerceptualQualityOptimization));
-  enc_.bFlatAreaLowQpEn = enc_.bFlatAreaLowQpEnCopy = flat != 0;
-  ultra_flat_ = Video<uint8_t>(VP(ultra_flat_area)) != 0 && flat != 0;
-  enc_.bExtremeLumaQPModEn = enc_.bPerceptualFlatArea = perceptual != 0 && flat != 0;
+  const uint8_t perceptual = TakeFlatAreas();
+  ultra_flat_ = Video<uint8_t>(VP(ultra_flat_area)) != 0 && enc_.bFlatAreaLowQpEn;
   CLogger::Print("staticAreaDebug: eStaticAreasLowQpSel=%d \n", enc_.eStaticAreasLowQpSel);
   CLogger::Print(
       "staticAreaDebug: bFlatAreaLowQpEn=%d bPerceptualQualityOptimization=%d "
       "bExtremeLumaQPModEn=%d\n",
       enc_.bFlatAreaLowQpEn, perceptual, enc_.bExtremeLumaQPModEn);
-  if (enc_.bFlatAreaLowQpEn &&
-      (enc_.rate_control_flag != CENDRO_RC_ON || !enc_.qp_modulation_enable || enc_.host_qp_lut)) {
+  if (!FlatAreasRunnable()) {
     CLogger::Print(
         "flatAreaDebug: bFlatAreaLowQpEn=%d rc_flag=%d enable_qp_mod=%d "
         "enable_qp_mod_refresh=%d\n",
