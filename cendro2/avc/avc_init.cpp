@@ -69,16 +69,11 @@ int CAVCController::InitEncodingParameters(void* argument) {
 }
 
 uint32_t CAVCController::CopyVideoParameters() {
+  TakeVideoParameters();
   lookahead_depth_ = Video<uint32_t>(VP(lookaheadDepth));
-  enc_.lookAheadPassRcIndex = lookahead_depth_ != 0;
   std::memcpy(&sps_, init_->video + VP(codec.avc.SPSparams), sizeof sps_);
   std::memcpy(&pps_, init_->video + VP(codec.avc.PPSParams), sizeof pps_);
-  enc_.rate_control_flag = Video<uint32_t>(VP(ui32RCFlag));
-  for (unsigned i = 0; i < 3; ++i) enc_.init_qp[i] = Video<uint32_t>(VP(init_qp) + 4 * i);
   enc_.cqp = enc_.init_qp[1];
-  enc_.width = Video<uint32_t>(VP(ui32Width));
-  enc_.height = Video<uint32_t>(VP(ui32Height));
-  enc_.verbose = Video<uint32_t>(VP(verbose));
   enc_.skip_mode = Video<uint16_t>(VP(skip_mode));
   enc_.skip_coeff_cancel = Video<uint16_t>(VP(skip_coeff_cancel));
   enc_.coeff_cancel_mode = Video<uint16_t>(VP(qcoeff_cancel));
@@ -86,7 +81,6 @@ uint32_t CAVCController::CopyVideoParameters() {
   enc_.search_range = {Video<uint16_t>(VP(search_range)), Video<uint16_t>(VP(search_range))};
   enc_.mode_8x8_transform = Video<uint32_t>(VP(mode_8x8_transform));
   controller_word_ = Video<uint32_t>(VP(controller_word));
-  idr_period_ = Video<uint32_t>(VP(rc.ui32IdrPeriod));
   std::memcpy(option_bytes_, init_->video + VP(bEnableFwOverride), sizeof option_bytes_);
   const uint32_t options = Video<uint32_t>(VP(EnableSelStatsFlags));
   for (unsigned i = 0; i < std::size(kOptionBits); ++i)
@@ -179,11 +173,6 @@ void CAVCController::InitStaticArea() {
 }
 
 void CAVCController::CopyBuffers() {
-  for (unsigned i = 0; i < wire::kCodedBuffers; ++i) {
-    enc_.p_apsCoded[i] = Video<uint32_t>(VP(p_apsCoded) + 4 * i);
-    enc_.p_apsCodedSize[i] = Video<uint32_t>(VP(p_apsCodedSize) + 4 * i);
-    enc_.p_apscoded_dataHeader[i] = Video<uint32_t>(VP(p_apscoded_dataHeader) + 4 * i);
-  }
   for (unsigned pass = 0; pass < CENDROVIDEOENCODER_LOOKAHEAD_MAX_PASSES; ++pass) {
     for (unsigned i = 0; i < CENDROVIDEOENCODER_MaxDpbSize; ++i)
       enc_.p_apsReconPictures[pass][i] =

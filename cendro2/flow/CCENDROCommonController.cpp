@@ -375,6 +375,27 @@ void CCENDROCommonController::ClearEncodingParameters(uint32_t codec) {
   enc_.mode_8x8_transform = kDefaultTransformMode;
 }
 
+void CCENDROCommonController::TakeVideoParameters() {
+  using wire::CENDRO_VIDEO_PARAMS;
+#define CENDRO_VP(name) \
+  Video<decltype(CENDRO_VIDEO_PARAMS::name)>(offsetof(CENDRO_VIDEO_PARAMS, name))
+  enc_.width = CENDRO_VP(ui32Width);
+  enc_.height = CENDRO_VP(ui32Height);
+  enc_.verbose = CENDRO_VP(verbose);
+  enc_.rate_control_flag = CENDRO_VP(ui32RCFlag);
+  idr_period_ = CENDRO_VP(rc.ui32IdrPeriod);
+  enc_.lookAheadPassRcIndex = CENDRO_VP(lookaheadDepth) != 0;
+#undef CENDRO_VP
+  for (unsigned i = 0; i < enc_.init_qp.size(); ++i)
+    enc_.init_qp[i] = Video<uint32_t>(offsetof(CENDRO_VIDEO_PARAMS, init_qp) + 4 * i);
+  for (unsigned i = 0; i < wire::kCodedBuffers; ++i) {
+    enc_.p_apsCoded[i] = Video<uint32_t>(offsetof(CENDRO_VIDEO_PARAMS, p_apsCoded) + 4 * i);
+    enc_.p_apsCodedSize[i] = Video<uint32_t>(offsetof(CENDRO_VIDEO_PARAMS, p_apsCodedSize) + 4 * i);
+    enc_.p_apscoded_dataHeader[i] =
+        Video<uint32_t>(offsetof(CENDRO_VIDEO_PARAMS, p_apscoded_dataHeader) + 4 * i);
+  }
+}
+
 void CCENDROCommonController::TakeQpModulation() {
   using wire::CENDRO_VIDEO_PARAMS;
   enc_.qp_modulation_enable = Video<uint8_t>(offsetof(CENDRO_VIDEO_PARAMS, bEnableQPMod)) != 0;

@@ -110,6 +110,10 @@ class CCENDROCommonController : public CCENDROControllerBase {
   /// Clears the encoding parameters for `codec` and sets what both codecs start from: a 640x480
   /// 4:2:0 picture of 8 bits, initial QPs of 26 and transform mode 2.
   void ClearEncodingParameters(uint32_t codec);
+  /// What both codecs take of the video parameters as they are: the picture size, the debug mask,
+  /// the rate-control flag, the IDR period, the look-ahead slot, the initial QPs and the coded
+  /// buffers with their sizes and coded-data headers.
+  void TakeVideoParameters();
   /// The QP-modulation switches of INIT: modulation, host QP tables and the static-area selection.
   void TakeQpModulation();
   /// The flat-area and extreme-luma switches of INIT; answers the perceptual-quality byte.

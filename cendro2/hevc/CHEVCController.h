@@ -532,7 +532,6 @@ class CHEVCController final : public CCENDROCommonController {
   uint32_t nbr_info_size_ = 0;
   uint32_t nbr_pixel_size_ = 0;
   uint32_t nbr_pixel_bytes_ = 512;
-  std::array<uint32_t, wire::kCodedBuffers> coded_sizes_{};
   uint8_t me_option_ = 0;
   uint8_t source_option_ = 0;
   uint8_t pix_pck_ = 0;

@@ -188,7 +188,7 @@ void CHEVCController::TakePictureBuffers(const wire::CENDRO_PICMGMT_PARAMS& pict
   current.output_address = picture.output_address;
   current.output_size = picture.explicit_size != 0
                             ? picture.output_size
-                            : coded_sizes_[picture.coded_buffer % wire::kCodedBuffers];
+                            : enc_.p_apsCodedSize[picture.coded_buffer % wire::kCodedBuffers];
   current.row_buffer = picture.nbr_data;
 }
 

@@ -96,13 +96,7 @@ void CHEVCController::CopyVideoParameters() {
   std::memcpy(&records_->pps, init_->video + VP(codec.hevc.PPSParams), sizeof records_->pps);
   std::memcpy(&records_->rps, init_->video + VP(codec.hevc.RPSparams), sizeof records_->rps);
   const HEVC_SEQUENCE_HEADER_PARAMS& sps = records_->sps;
-  enc_.width = Video<uint32_t>(VP(ui32Width));
-  enc_.height = Video<uint32_t>(VP(ui32Height));
-  enc_.verbose = Video<uint32_t>(VP(verbose));
-  enc_.rate_control_flag = Video<uint32_t>(VP(ui32RCFlag));
-  idr_period_ = Video<uint32_t>(VP(rc.ui32IdrPeriod));
-  enc_.lookAheadPassRcIndex = Video<uint32_t>(VP(lookaheadDepth)) != 0;
-  for (unsigned i = 0; i < 3; ++i) enc_.init_qp[i] = Video<uint32_t>(VP(init_qp) + 4 * i);
+  TakeVideoParameters();
   header_buffer_ = Video<uint32_t>(VP(header_buffer));
   header_buffer_size_ = Video<uint32_t>(VP(header_buffer_size));
   lrme_enabled_ = Video<uint8_t>(VP(bLrmeEnabled)) != 0;
@@ -130,10 +124,6 @@ void CHEVCController::CopyVideoParameters() {
 
 void CHEVCController::CopyBuffersAndOptions() {
   const HEVC_SEQUENCE_HEADER_PARAMS& sps = records_->sps;
-  for (uint32_t k = 0; k < wire::kCodedBuffers; ++k) {
-    enc_.p_apsCoded[k] = Video<uint32_t>(VP(p_apsCoded) + 4 * k);
-    coded_sizes_[k] = Video<uint32_t>(VP(p_apsCodedSize) + 4 * k);
-  }
   for (uint32_t k = 0; k < 2; ++k) temporary_[k] = Video<uint32_t>(VP(tmp_bitstream_addr) + 4 * k);
   temporary_size_ = Video<uint32_t>(VP(tmp_bitstream_size));
   nbr_info_ = Video<uint32_t>(VP(p_apsSrcNbrInfo));
