@@ -1,7 +1,12 @@
 // The codec-independent half of a client's codec controller: its task and the convention by which
 // each operation runs at once or is posted there, the encoder block's reset and stop, the
-// frame-type decision for ENCODEs that leave the type to the firmware, and helpers that both codecs
-// share.
+// frame-type decision for ENCODEs that leave the type to the firmware, the encoding parameters
+// that both codecs and the slice set-up share, and what both codecs take from the host's records
+// and hand to rate control, the picture buffers and the static-area task.
+//
+// This file holds the object; common_init.cpp what INIT of either codec takes and creates,
+// common_frame.cpp what each frame takes, asks and reports. The codec controllers keep apart what
+// differs by codec: their pipe's register codes, their own records and steps, and their log lines.
 #pragma once
 
 #include <array>
@@ -98,12 +103,17 @@ class CCENDROCommonController : public CCENDROControllerBase {
   /// result, with the INIT status in `result`.
   int RunInit(const sCCendroInitCmdInternalParams& parameters, int mode, uint32_t& result);
 
-  /// A field of the client's video parameters during INIT, copied out once.
+  /// The field at `offset` of a host record, copied out once.
+  template <typename T>
+  static T FieldOf(const std::byte* record, size_t offset) {
+    T value;
+    std::memcpy(&value, record + offset, sizeof value);
+    return value;
+  }
+  /// A field of the client's video parameters during INIT.
   template <typename T>
   T Video(size_t offset) const {
-    T value;
-    std::memcpy(&value, init_->video + offset, sizeof value);
-    return value;
+    return FieldOf<T>(init_->video, offset);
   }
 
   int CmdProcessor(int kind, size_t length, size_t reply_capacity, void* arguments) override;
