@@ -23,13 +23,6 @@ constexpr uint32_t kEncoderControl = 0x1050000;
 constexpr uint32_t kIdleChannel = 0x80000000;
 constexpr uint32_t kChannelAlignment = 64;
 
-template <typename T>
-T Field(const void* base, size_t offset) {
-  T value;
-  std::memcpy(&value, static_cast<const std::byte*>(base) + offset, sizeof value);
-  return value;
-}
-
 void Pulse(hal::Window r, uint32_t offset, unsigned bit) {
   const uint32_t value = r.read32(offset);
   r.write32(offset, value | 1u << bit);
@@ -260,7 +253,7 @@ void CHEVCController::ProgramDmaChannels(const std::byte* picture) {
   CLogger::Print("ODD-NUMBERED DMA CHANNELS\n");
   const uint32_t odd = DmaChannelOffset(enc_.width, enc_.height, true);
   for (uint32_t k = 0; k < dma_bases_.size(); ++k)
-    dma_bases_[k] = Field<uint32_t>(picture, kDmaBasesInPicture + 4 * k) + (k % 2 ? odd : even);
+    dma_bases_[k] = FieldOf<uint32_t>(picture, kDmaBasesInPicture + 4 * k) + (k % 2 ? odd : even);
 }
 
 int CHEVCController::ProcessPipeReset() {

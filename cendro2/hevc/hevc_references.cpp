@@ -36,13 +36,6 @@ class DpbReferenceSource final : public RpsReferenceSource {
 /// Bytes 4 to 19 of the update record: two byte limits, then their windows in 0.1 ms.
 constexpr size_t kDataRateLimitBytes = 4, kDataRateLimitWindows = 12;
 
-template <typename T>
-T Field(const void* base, size_t offset) {
-  T value;
-  std::memcpy(&value, static_cast<const std::byte*>(base) + offset, sizeof value);
-  return value;
-}
-
 void ListPocs(H265ManageDPBBufferParams::PocList& out, const int32_t* pocs, uint32_t count) {
   out.fill(kNoPoc);
   for (uint32_t i = 0; i < std::min<uint32_t>(count, kReferencesPerList); ++i)
@@ -104,14 +97,14 @@ void CHEVCController::ChooseReferenceSet(const sCmdInformation& job, HevcPipeCon
 
 H265ManageDPBBufferParams CHEVCController::HevcDpbFrameOf(
     const wire::CENDRO_PICMGMT_PARAMS& picture, const HevcPipeContext& current) const {
-  const wire::CENDRO_PICMGMT_RC_UPDATE_DATA& update = picture.rc_update;
+  const auto* limits = reinterpret_cast<const std::byte*>(&picture.rc_update);
   H265ManageDPBBufferParams frame{};
   static_cast<DpbFrame&>(frame) =
       DpbFrameOf(picture, current.frame_number, current.frame_type,
                  enc_.lookAheadPassRcIndex != 0 ? 1u : 0u, frame_counter_);
   for (unsigned i = 0; i < kDataRateLimits; ++i) {
-    frame.limit_requests[i] = {.bytes = Field<uint32_t>(&update, kDataRateLimitBytes + 4 * i),
-                               .window = Field<uint32_t>(&update, kDataRateLimitWindows + 4 * i)};
+    frame.limit_requests[i] = {.bytes = FieldOf<uint32_t>(limits, kDataRateLimitBytes + 4 * i),
+                               .window = FieldOf<uint32_t>(limits, kDataRateLimitWindows + 4 * i)};
   }
   for (auto& list : frame.reference_pocs) list.fill(kNoPoc);
   frame.kept_pocs.fill(kNoPoc);
