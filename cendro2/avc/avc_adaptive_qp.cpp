@@ -44,18 +44,7 @@ bool IsIntraType(FrameType type) { return type == FrameType::kI || type == Frame
 }  // namespace
 
 StaticAreaGrid CAVCController::StaticGrid() {
-  StaticAreaState& area = enc_.static_area;
-  return {.width = enc_.pic_width_in_mbs,
-          .height = enc_.pic_height_in_mbs,
-          .picture_width = enc_.width,
-          .picture_height = enc_.height,
-          .half_resolution = area.half_resolution,
-          .codec = Codec::kH264,
-          .eStaticAreasLowQpSel = enc_.eStaticAreasLowQpSel,
-          .state_word = area.mode_word,
-          .counts = area.counts,
-          .lower_qp = area.map,
-          .flagged = 0};
+  return StaticGridOf(enc_.pic_width_in_mbs, enc_.pic_height_in_mbs, Codec::kH264);
 }
 
 uint32_t CAVCController::StaticMapWords() const {

@@ -139,6 +139,8 @@ class CCENDROCommonController : public CCENDROControllerBase {
   /// one; `not_b` is the slice record's word that says the frame is no B frame.
   uint32_t RateControlledQp(unsigned slot, SliceType slice_type, uint32_t encode_order,
                             uint32_t display_order, uint32_t not_b);
+  /// The client's static-area state as a grid of `width` by `height` blocks of `codec`.
+  StaticAreaGrid StaticGridOf(uint32_t width, uint32_t height, Codec codec);
   /// With static areas, the state words of INIT; with selection 2, the static-area task started
   /// afresh over `grid`, created with its ring the first time.
   void StartStaticAreas(const StaticAreaGrid& grid);

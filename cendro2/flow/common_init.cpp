@@ -199,6 +199,21 @@ bool CCENDROCommonController::ProvideReferences(CCENDROCommonDPB& dpb, uint32_t 
          (lookahead == 0 || dpb.ProvideReferenceFrames(count, buffers, 1));
 }
 
+StaticAreaGrid CCENDROCommonController::StaticGridOf(uint32_t width, uint32_t height, Codec codec) {
+  StaticAreaState& area = enc_.static_area;
+  return {.width = width,
+          .height = height,
+          .picture_width = enc_.width,
+          .picture_height = enc_.height,
+          .half_resolution = area.half_resolution,
+          .codec = codec,
+          .eStaticAreasLowQpSel = enc_.eStaticAreasLowQpSel,
+          .state_word = area.mode_word,
+          .counts = area.counts,
+          .lower_qp = area.map,
+          .flagged = 0};
+}
+
 void CCENDROCommonController::StartStaticAreas(const StaticAreaGrid& grid) {
   const uint32_t select = enc_.eStaticAreasLowQpSel;
   if (select == 0) return;
