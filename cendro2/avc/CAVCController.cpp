@@ -8,7 +8,6 @@ namespace cendro {
 namespace {
 
 constexpr uint32_t kEnableBoth = 0x01000001;  ///< Enable bits 0 and 24 of a mode word.
-constexpr uint32_t kDefaultWidth = 640, kDefaultHeight = 480, kDefaultQp = 26;
 
 /// Chroma: 1.0, 1.5, 2.0 and 3.0 samples a pixel for 4:0:0, 4:2:0, 4:2:2 and 4:4:4.
 double SamplesPerPixel(uint32_t chroma_format_idc) {
@@ -32,8 +31,6 @@ CAVCController::CAVCController(const char* name, CObject* parent, int priority, 
 }
 
 CAVCController::~CAVCController() {
-  // The static-area task works on this controller's state: it ends first.
-  static_task_.reset();
   delete dpb_pipe_;
   dpb_pipe_ = nullptr;
   delete dpb_lowres_;
@@ -44,19 +41,7 @@ CAVCController::~CAVCController() {
 
 int CAVCController::Init(uint32_t, const sCCendroInitCmdInternalParams& parameters, int mode,
                          uint32_t& result) {
-  InitRecord record{.video = parameters.record != nullptr
-                                 ? parameters.record + wire::kVideoParamsInInit
-                                 : nullptr,
-                    .encoder_id = 0,
-                    .mcpu_direct_start = parameters.mcpu_direct_start,
-                    .mcpu_enable = parameters.mcpu_on,
-                    .mcpu = parameters.mcpu,
-                    .status = wire::kInvalidParameters};
-  if (parameters.record != nullptr)
-    std::memcpy(&record.encoder_id, parameters.record + offsetof(wire::CommandHeader, client_id),
-                sizeof record.encoder_id);
-  const int posted = RunOrPost(kCmdInit, &record, mode);
-  result = record.status;
+  const int posted = RunInit(parameters, mode, result);
   return mode < 0 ? 0 : posted;
 }
 
@@ -75,18 +60,10 @@ int CAVCController::ProcessInit(void* argument) {
 
 void CAVCController::SetDefaultParameters() {
   if (defaults_set_) return;
-  enc_ = {};
-  enc_.codec_type = wire::kCodecH264;
-  enc_.width = kDefaultWidth;
-  enc_.height = kDefaultHeight;
-  enc_.chroma_format_idc = 1;
-  enc_.bit_depth = 8;
-  enc_.qp[0] = kDefaultQp;
-  enc_.init_qp = {kDefaultQp, kDefaultQp, kDefaultQp};
+  ClearEncodingParameters(wire::kCodecH264);
   enc_.rate_control_flag = CENDRO_RC_OFF;
   enc_.skip_coeff_cancel = 0xFFFF;
   enc_.after_search_range = 0xFFFF;
-  enc_.mode_8x8_transform = 2;
   enc_.MaxFrameNum = 16;
   enc_.per_mb_luma_variance_second = true;
   enc_.source_chroma = true;

@@ -55,9 +55,6 @@ class CAVCController final : public CCENDROCommonController {
   int StartTranscode(sCmdInformation* job, int mode) override;
   int PipeDone(sCmdInformation* job, int mode) override;
   int TranscodeDone(const sCCendroTranscodeDoneInternal* report, int mode) override;
-  int TranscodeError(int mode) override;
-
-  const sCommonParams& parameters() const { return enc_; }
 
  protected:
   int ProcessLRMEDone() override;
@@ -76,23 +73,6 @@ class CAVCController final : public CCENDROCommonController {
   void AbandonFrame() override;
 
  private:
-  struct InitRecord {
-    const std::byte* video;  ///< The client's video parameters, in host memory.
-    uint32_t encoder_id;
-    bool mcpu_direct_start;
-    bool mcpu_enable;
-    CCENDROPipeMcpuController* mcpu;
-    uint32_t status;
-  };
-
-  /// A byte range of the client's video parameters, copied out once.
-  template <typename T>
-  T Video(size_t offset) const {
-    T value;
-    std::memcpy(&value, init_->video + offset, sizeof value);
-    return value;
-  }
-
   // INIT (CAVCController.cpp, avc_init.cpp).
   void SetDefaultParameters();
   uint32_t CopyVideoParameters();
@@ -120,8 +100,6 @@ class CAVCController final : public CCENDROCommonController {
   void RefuseFrame(uint32_t status);
   void CheckBinCount(const FrameRecord& frame);
   void CollectDataFromTranscode(const sCCendroTranscodeDoneInternal& report);
-  void Notify(NotificationId id, uint32_t frame_number, bool done, uint32_t status,
-              uint32_t lrme_mode);
 
   // Register programming (avc_pipe.cpp).
   uint32_t ContextHeight() const;
@@ -205,15 +183,8 @@ class CAVCController final : public CCENDROCommonController {
   uint32_t GetSliceHeaderForFW(std::span<uint8_t> buffer, uint32_t& word);
   uint32_t prepSlicHeaderForCavlc();
 
-  sCommonParams enc_{};
-  bool defaults_set_ = false;
-  /// The last INIT succeeded.
-  bool ready_ = false;
-  InitRecord* init_ = nullptr;
-  CCENDROPipeMcpuController* mcpu_ = nullptr;
   uint32_t controller_word_ = 0;
   uint32_t lookahead_depth_ = 0;
-  uint32_t idr_period_ = 0;
   uint8_t option_bytes_[4] = {};  ///< +12 to +15 of the video parameters.
   uint8_t disable_skip_mode_ = 0;
   uint8_t disable_intra_mode_ = 0;
@@ -248,8 +219,6 @@ class CAVCController final : public CCENDROCommonController {
   uint8_t frame_option_ = 0;
   const wire::CENDRO_PICMGMT_PARAMS* current_picture_ = nullptr;
   uint8_t low_res_marker_ = 0;
-  bool transcode_error_ = false;
-  sCRCStatPerFrame rc_stats_{};
   uint32_t mode_class_ = 0;
   uint32_t inter_flag_ = 0;
   std::array<uint32_t, 3> recon_index_{15, 15, 15};
@@ -276,12 +245,6 @@ class CAVCController final : public CCENDROCommonController {
   /// window handed to the static-area task still has a map to give.
   uint32_t window_frames_ = 0;
   bool task_window_full_ = false;
-  /// With static-area selection 2: the task that makes the maps from the flags handed to it, and
-  /// the storage of its ring.
-  std::unique_ptr<StaticAreaTaskClient> static_task_;
-  std::unique_ptr<std::array<uint32_t, _CavlcCbp0FlagBufQueueType::kSlots *
-                                           _CavlcCbp0FlagBufQueueType::kBufferBytes / 4>>
-      cbp0_storage_;
 
   // The transcode of the current context.
   uint32_t slice_counter_ = 0;

@@ -47,18 +47,7 @@ bool IsIntraType(FrameType type) { return type == FrameType::kI || type == Frame
 }  // namespace
 
 StaticAreaGrid CAVCController::StaticGrid() {
-  StaticAreaState& area = enc_.static_area;
-  return {.width = enc_.pic_width_in_mbs,
-          .height = enc_.pic_height_in_mbs,
-          .picture_width = enc_.width,
-          .picture_height = enc_.height,
-          .half_resolution = area.half_resolution,
-          .codec = Codec::kH264,
-          .eStaticAreasLowQpSel = enc_.eStaticAreasLowQpSel,
-          .state_word = area.mode_word,
-          .counts = area.counts,
-          .lower_qp = area.map,
-          .flagged = 0};
+  return StaticGridOf(enc_.pic_width_in_mbs, enc_.pic_height_in_mbs, Codec::kH264);
 }
 
 uint32_t CAVCController::StaticMapWords() const {
@@ -369,12 +358,12 @@ void CAVCController::GrowFlatAreas(FlatAreaState& flat, unsigned slot, uint32_t 
 }
 
 void CAVCController::StartStaticAreaTask() {
-  if (!static_task_) static_task_ = std::make_unique<StaticAreaTaskClient>();
-  if (!cbp0_storage_) cbp0_storage_ = std::make_unique<decltype(cbp0_storage_)::element_type>();
-  pipe_done_frames_ = 0;
-  window_frames_ = 0;
-  task_window_full_ = false;
-  static_task_->Start(priority(), StaticGrid(), *cbp0_storage_);
+  if (enc_.eStaticAreasLowQpSel == 2) {
+    pipe_done_frames_ = 0;
+    window_frames_ = 0;
+    task_window_full_ = false;
+  }
+  StartStaticAreas(StaticGrid());
 }
 
 void CAVCController::HandCbp0FlagsToTask() {
@@ -406,10 +395,9 @@ bool CAVCController::OpenWindowFrame(bool force) {
 }
 
 bool CAVCController::TakeTaskMap() {
-  StaticAreaState& area = enc_.static_area;
-  if (!static_task_ || !task_window_full_) return false;
+  if (!task_window_full_) return false;
   task_window_full_ = false;
-  return static_task_->TakeMap(area.map, area.static_mb_count);
+  return TakeStaticAreaTaskMap(enc_.static_area.static_mb_count);
 }
 
 }  // namespace cendro

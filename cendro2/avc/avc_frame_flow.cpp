@@ -74,11 +74,6 @@ int CAVCController::TranscodeDone(const sCCendroTranscodeDoneInternal* report, i
   return mode < 0 ? 0 : result;
 }
 
-int CAVCController::TranscodeError(int mode) {
-  transcode_error_ = true;
-  return CCENDROCommonController::TranscodeError(mode);
-}
-
 // Resets.
 
 int CAVCController::ProcessPipeReset() {
@@ -237,26 +232,9 @@ bool CAVCController::ManageDpb(const AvcStageRecord& stage, H264VideoEncoderDPB&
                                uint32_t timing_number) {
   wire::CENDRO_PICMGMT_PARAMS& picture = *stage.picture;
   const FrameRecord& frame = enc_.frames[stage.context];
-  const wire::CENDRO_PICMGMT_RC_UPDATE_DATA& update = picture.rc_update;
   Print("ManageDPB\n");
-  DpbFrame dpb_frame{
-      .info = {.frameNumber = frame.frame_number,
-               .frameType = frame.frame_type,
-               .pts = frame.time_stamp,
-               .timeScale = frame.time_scale,
-               .forceKind = static_cast<ForceKind>(update.force_kind <= 2 ? update.force_kind : 0),
-               .hierarchicalNumber = frame.hierarchical_number,
-               .forceNonRefP = update.force_non_ref_p != 0,
-               .isNonReference = false,
-               .bitrate = update.bitrate,
-               .ctxIndex = update.pass_word == 1 ? 1u : 0u,
-               .sceneChange = update.scene_change != 0,
-               .droppableHint = false,
-               .intraBlockCount = 0,
-               .restartTiming = update.reset_request != 0},
-      .ui32IdrPeriod = idr_period_,
-      .timing_number = timing_number,
-      .limits = {}};
+  const DpbFrame dpb_frame = DpbFrameOf(picture, frame.frame_number, frame.frame_type,
+                                        picture.rc_update.pass_word == 1 ? 1u : 0u, timing_number);
   dpb.SelectPass(enc_.pass_two);
   ReferenceFrameInfoData result{};
   ReferencePointers pointers{};
@@ -315,19 +293,10 @@ void CAVCController::TakeFrameBuffers(const AvcStageRecord& stage) {
 void CAVCController::DecideQp(const AvcStageRecord& stage) {
   const unsigned slot = enc_.lookAheadPassRcIndex != 0;
   if (enc_.rate_control_flag != CENDRO_RC_OFF) {
-    rate_control_->SelectPass(slot);
-    enc_.previous_qp[slot] = enc_.qp[slot];
-    const QpRequest request{.slice_type = slice_->slice_type,
-                            .encode_order = enc_.pipe_frame_num,
-                            .display_order = enc_.frames[stage.context].frame_number,
-                            .notBSlice = slice_->nal_ref_idc,
-                            .forceIntraQP = false,
-                            .rampBitrate = true,
-                            .changeAtIntraOnly = false,
-                            .qpHoldHint = false,
-                            .holdOnChange = false,
-                            .total_dSSD = 0};
-    enc_.qp[slot] = static_cast<uint8_t>(std::min(rate_control_->RateControl(request), 51u));
+    const uint32_t qp =
+        RateControlledQp(slot, slice_->slice_type, enc_.pipe_frame_num,
+                         enc_.frames[stage.context].frame_number, slice_->nal_ref_idc);
+    enc_.qp[slot] = static_cast<uint8_t>(std::min(qp, 51u));
     slice_->slice_qp_delta = enc_.qp[slot] - pps_.pic_init_qp_minus26 - 26;
   } else {
     enc_.qp[slot] = static_cast<uint8_t>(
@@ -346,9 +315,7 @@ void CAVCController::GenerateSliceHeader() {
 
 int CAVCController::ProcessPipeStart(void* argument) {
   const AvcStageRecord stage = StageRecordOf(*static_cast<sCmdInformation*>(argument));
-  const uint32_t pass = stage.picture->rc_update.pass_word;
-  enc_.pass_two = pass == 2;
-  if (pass == 1) enc_.lookAheadPassRcIndex = 1;
+  TakePass(*stage.picture);
   Print("laDebug: lookAheadPassRcIndex %d\n", enc_.lookAheadPassRcIndex);
   if (!enc_.low_res_me_enable) {
     enc_.lrme_context_id = stage.context;
@@ -655,16 +622,6 @@ int CAVCController::ProcessRateControlAccumulateBits() {
   (void)type;
   rate_control_->Accumulate(result);
   return 0;
-}
-
-void CAVCController::Notify(NotificationId id, uint32_t frame_number, bool done, uint32_t status,
-                            uint32_t lrme_mode) {
-  const sCCendroGetStatsDoneInternal statistics{.frame_number = frame_number,
-                                                .frame_done = done ? 1u : 0u,
-                                                .status = status,
-                                                .lrme_mode = lrme_mode,
-                                                .slice_number = 0};
-  (void)SendNotification(0, id, &statistics, sizeof statistics);
 }
 
 }  // namespace cendro

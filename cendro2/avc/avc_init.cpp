@@ -62,27 +62,18 @@ int CAVCController::InitEncodingParameters(void* argument) {
   InitCoeffCancelCostRegs();
   SetRoundingOffsetRegs(enc_.rounding_mode, false);
   InitScalingListRegs();
-  if (enc_.eStaticAreasLowQpSel != 0) {
-    enc_.static_area.mode_word = 2;
-    enc_.static_area.accumulator = 0;
-    enc_.static_area.stage_word = enc_.eStaticAreasLowQpSel == 2 ? 4 : 3;
-    if (enc_.eStaticAreasLowQpSel == 2) StartStaticAreaTask();
-  }
+  if (enc_.eStaticAreasLowQpSel != 0) enc_.static_area.accumulator = 0;
+  StartStaticAreaTask();
   InitModeTables();
   return wire::kDone;
 }
 
 uint32_t CAVCController::CopyVideoParameters() {
+  TakeVideoParameters();
   lookahead_depth_ = Video<uint32_t>(VP(lookaheadDepth));
-  enc_.lookAheadPassRcIndex = lookahead_depth_ != 0;
   std::memcpy(&sps_, init_->video + VP(codec.avc.SPSparams), sizeof sps_);
   std::memcpy(&pps_, init_->video + VP(codec.avc.PPSParams), sizeof pps_);
-  enc_.rate_control_flag = Video<uint32_t>(VP(ui32RCFlag));
-  for (unsigned i = 0; i < 3; ++i) enc_.init_qp[i] = Video<uint32_t>(VP(init_qp) + 4 * i);
   enc_.cqp = enc_.init_qp[1];
-  enc_.width = Video<uint32_t>(VP(ui32Width));
-  enc_.height = Video<uint32_t>(VP(ui32Height));
-  enc_.verbose = Video<uint32_t>(VP(verbose));
   enc_.skip_mode = Video<uint16_t>(VP(skip_mode));
   enc_.skip_coeff_cancel = Video<uint16_t>(VP(skip_coeff_cancel));
   enc_.coeff_cancel_mode = Video<uint16_t>(VP(qcoeff_cancel));
@@ -90,7 +81,6 @@ uint32_t CAVCController::CopyVideoParameters() {
   enc_.search_range = {Video<uint16_t>(VP(search_range)), Video<uint16_t>(VP(search_range))};
   enc_.mode_8x8_transform = Video<uint32_t>(VP(mode_8x8_transform));
   controller_word_ = Video<uint32_t>(VP(controller_word));
-  idr_period_ = Video<uint32_t>(VP(rc.ui32IdrPeriod));
   std::memcpy(option_bytes_, init_->video + VP(bEnableFwOverride), sizeof option_bytes_);
   const uint32_t options = Video<uint32_t>(VP(EnableSelStatsFlags));
   for (unsigned i = 0; i < std::size(kOptionBits); ++i)
@@ -113,13 +103,11 @@ uint32_t CAVCController::CopyVideoParameters() {
   source_option_ = Video<uint8_t>(VP(source_option));
   for (unsigned i = 0; i < enc_.pps_ids.size(); ++i)
     enc_.pps_ids[i] = Video<uint32_t>(VP(pps_ids) + 4 * i);
-  enc_.qp_modulation_enable = Video<uint8_t>(VP(bEnableQPMod)) != 0;
+  TakeQpModulation();
   enc_.mb_fw_data_enable = Video<uint8_t>(VP(mb_fw_data_enable)) != 0;
   cost_table_option_ = Video<uint8_t>(VP(bAlternateMode));
-  enc_.host_qp_lut = Video<uint8_t>(VP(bEnableQPModRefresh)) != 0;
   enc_.cavlc_in_pipe = Video<uint8_t>(VP(bUseCAVLCBits)) != 0;
   enc_.bLowerQP4MbEn = Video<uint8_t>(VP(bLowerQP4MbEn)) != 0;
-  enc_.eStaticAreasLowQpSel = Video<uint32_t>(VP(eStaticAreasLowQpSel));
   for (unsigned i = 0; i < cost_words_.size(); ++i)
     cost_words_[i] = Video<uint32_t>(VP(cost_words) + 4 * i);
   std::memcpy(tuning_block_.data(), init_->video + VP(tuning_block), tuning_block_.size());
@@ -149,21 +137,14 @@ uint32_t CAVCController::CopyVideoParameters() {
 }
 
 uint32_t CAVCController::CheckQpModulation() {
-  const uint8_t flat = Video<uint8_t>(VP(bFlatAreaLowQpEn));
-  const uint8_t perceptual = Video<uint8_t>(VP(bPerceptualQualityOptimization));
-  enc_.bFlatAreaLowQpEn = flat != 0;
-  enc_.bFlatAreaLowQpEnCopy = flat != 0;
-  enc_.bExtremeLumaQPModEn = perceptual != 0 && flat != 0;
-  enc_.bPerceptualFlatArea = perceptual != 0 && flat != 0;
+  const uint8_t perceptual = TakeFlatAreas();
   Print("eStaticAreasLowQpSel %d bLowerQP4MbEn %d bFlatAreaLowQpEn %d\n", enc_.eStaticAreasLowQpSel,
         enc_.bLowerQP4MbEn, enc_.bFlatAreaLowQpEn);
   Print(
       "bPerceptualQualityOptimization %d bExtremeLumaQPModEn %d skip_mode %d "
       "skip_coeff_cancel %d\n",
       perceptual, enc_.bExtremeLumaQPModEn, enc_.skip_mode, enc_.skip_coeff_cancel);
-  if (enc_.bFlatAreaLowQpEn &&
-      (enc_.rate_control_flag != CENDRO_RC_ON || !enc_.qp_modulation_enable || enc_.host_qp_lut))
-    return wire::kInvalidParameters;
+  if (!FlatAreasRunnable()) return wire::kInvalidParameters;
   if (enc_.eStaticAreasLowQpSel == 0) return wire::kDone;
   if (!enc_.qp_modulation_enable || enc_.eStaticAreasLowQpSel > 3) return wire::kInvalidParameters;
   StaticAreaState& area = enc_.static_area;
@@ -194,11 +175,6 @@ void CAVCController::InitStaticArea() {
 }
 
 void CAVCController::CopyBuffers() {
-  for (unsigned i = 0; i < wire::kCodedBuffers; ++i) {
-    enc_.p_apsCoded[i] = Video<uint32_t>(VP(p_apsCoded) + 4 * i);
-    enc_.p_apsCodedSize[i] = Video<uint32_t>(VP(p_apsCodedSize) + 4 * i);
-    enc_.p_apscoded_dataHeader[i] = Video<uint32_t>(VP(p_apscoded_dataHeader) + 4 * i);
-  }
   for (unsigned pass = 0; pass < CENDROVIDEOENCODER_LOOKAHEAD_MAX_PASSES; ++pass) {
     for (unsigned i = 0; i < CENDROVIDEOENCODER_MaxDpbSize; ++i)
       enc_.p_apsReconPictures[pass][i] =
@@ -238,37 +214,16 @@ uint32_t CAVCController::CreateRateControl() {
 }
 
 void CAVCController::CreateFrameTypeAndDpbs() {
-  const auto rc = Video<wire::CENDRO_FW_RC_PARAMS>(VP(rc));
-  if (frame_type_ == nullptr) {
-    frame_type_ = new CFrameType();
-    frame_type_->init({.maxKeyFrameIntervalDuration = rc.frame_type_setting,
-                       .keyFramePeriod = idr_period_,
-                       .numBFrames = Video<uint32_t>(VP(BFrames)),
-                       .closedGop = true,
-                       .lowDelay = Video<uint32_t>(VP(LowDelay)),
-                       .hierarchyLevels = 0,
-                       .referenceBLevel = 0,
-                       .expectedFrameRate = rc.ui32ExpectedFrameRate,
-                       .nonDroppableFrameRate = rc.ui32AverageNonDroppableFrameRate,
-                       .hierarchicalMode = HIERARCHICAL_MODE::kNone});
-  }
+  CreateFrameType(FrameTypeParamsOf(init_->video));
   if (enc_.rate_control_flag == CENDRO_RC_OFF) return;
   const ReferenceBuffers buffers = ReferenceBuffersOf(init_->video);
-  const DpbFormat format{.width = enc_.width,
-                         .height = enc_.height,
-                         .instance_id = enc_.encoder_id,
-                         .two_side_blocks = enc_.low_res_me_enable,
-                         .compressed_references = enc_.ref_layout_option,
-                         .bit_depth = enc_.bit_depth};
+  const DpbFormat format = DpbFormatOf(enc_.low_res_me_enable, enc_.ref_layout_option);
   const uint32_t references = sps_.max_num_ref_frames;
   for (H264VideoEncoderDPB** dpb : {&dpb_pipe_, &dpb_lowres_}) {
     if (*dpb != nullptr) continue;
     *dpb = new H264VideoEncoderDPB(format, sps_.profile_idc, sps_.level_idc, Trace());
     // A refusal leaves a buffer that must not encode: INIT fails with the parameters.
-    bool provided = (*dpb)->ProvideReferenceFrames(references, buffers, 0);
-    if (lookahead_depth_ >= 1)
-      provided = provided && (*dpb)->ProvideReferenceFrames(references, buffers, 1);
-    if (!provided) {
+    if (!ProvideReferences(**dpb, references, buffers, lookahead_depth_)) {
       delete *dpb;
       *dpb = nullptr;
       return;

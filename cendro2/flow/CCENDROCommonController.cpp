@@ -21,13 +21,6 @@ struct PostedArgument {
 
 long TaskId() { return static_cast<long>(os::CurrentTask()); }
 
-template <typename T>
-T Read(const std::byte* bytes, uint32_t offset) {
-  T value;
-  std::memcpy(&value, bytes + offset, sizeof value);
-  return value;
-}
-
 constexpr int32_t kEmpty = -1;
 constexpr std::array<std::array<int32_t, 16>, 5> kQpLutA{{
     {882, 651, 471, 328, 216, 115, 35, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty,
@@ -64,6 +57,8 @@ CCENDROCommonController::CCENDROCommonController(const char* name, CObject* pare
 }
 
 CCENDROCommonController::~CCENDROCommonController() {
+  // The static-area task works on this controller's state: it ends first.
+  static_task_.reset();
   EndTask();
   delete rate_control_;
   delete frame_type_;
@@ -95,6 +90,7 @@ int CCENDROCommonController::LRMEDone(sCmdInformation* job, int mode) {
 }
 
 int CCENDROCommonController::TranscodeError(int mode) {
+  transcode_error_ = true;
   return RunOrPost(kCmdTranscodeError, nullptr, mode);
 }
 
@@ -185,7 +181,7 @@ void CCENDROCommonController::GetFrameType(wire::CENDRO_PICMGMT_FRAMEINFO_DATA& 
                                            const std::byte* update, FrameTypeAnswer& answer) {
   namespace rc = wire::rc_update;
   Print(" + CCENDROCommonController::getFrameType thread:%ld\n", TaskId());
-  const uint32_t force = Read<uint32_t>(update, rc::kForceKind);
+  const uint32_t force = FieldOf<uint32_t>(update, rc::kForceKind);
   RCFrameInfo info{
       .frameNumber = frame.frame_number,
       .frameType = static_cast<FrameType>(frame.frame_type.get()),
@@ -193,24 +189,24 @@ void CCENDROCommonController::GetFrameType(wire::CENDRO_PICMGMT_FRAMEINFO_DATA& 
       .timeScale = static_cast<uint32_t>(frame.time_scale.get()),
       .forceKind = static_cast<ForceKind>(force <= 2 ? force : 0),
       .hierarchicalNumber = 0,
-      .forceNonRefP = Read<uint8_t>(update, rc::kSceneChange) != 0,
-      .bitrate = Read<uint32_t>(update, rc::kBitRate),
+      .forceNonRefP = FieldOf<uint8_t>(update, rc::kSceneChange) != 0,
+      .bitrate = FieldOf<uint32_t>(update, rc::kBitRate),
       // Pass word 1 is a look-ahead pass, which rate control keeps apart.
-      .ctxIndex = Read<uint32_t>(update, rc::kPassValue) == 1 ? 1u : 0u,
-      .sceneChange = Read<uint8_t>(update, rc::kIntraBlocks) != 0,
-      .restartTiming = Read<uint8_t>(update, rc::kResetRequest) != 0,
+      .ctxIndex = FieldOf<uint32_t>(update, rc::kPassValue) == 1 ? 1u : 0u,
+      .sceneChange = FieldOf<uint8_t>(update, rc::kIntraBlocks) != 0,
+      .restartTiming = FieldOf<uint8_t>(update, rc::kResetRequest) != 0,
   };
   answer = {};
   if (rate_control_ != nullptr) {
     const HIERARCHICAL_MODE mode = rate_control_->getHierarchicalMode();
     if ((mode == HIERARCHICAL_MODE(1) || mode == HIERARCHICAL_MODE(3)) &&
-        Read<uint8_t>(update, rc::kPOnly) != 0 && frame_type_ != nullptr)
+        FieldOf<uint8_t>(update, rc::kPOnly) != 0 && frame_type_ != nullptr)
       frame_type_->SetTransitionToPOnly(true);
     rate_control_->updatePTS(info);
   }
   if (frame_type_ != nullptr) {
     // Pass word 2 selects the decision's second set of parameters.
-    frame_type_->SelectContext(Read<uint32_t>(update, rc::kPassValue) == 2 ? 1u : 0u);
+    frame_type_->SelectContext(FieldOf<uint32_t>(update, rc::kPassValue) == 2 ? 1u : 0u);
     if (frame.time_stamp != 0 && rate_control_ != nullptr)
       frame_type_->UpdateFpsAndDuration(rate_control_->getFpsAndDuration().duration);
     const FrameDecision decision = frame_type_->FrameType(info);
@@ -252,99 +248,6 @@ uint32_t CCENDROCommonController::MBChromaStride(uint32_t chroma_format_idc,
     default:
       return 0;
   }
-}
-
-ReferenceBuffers CCENDROCommonController::ReferenceBuffersOf(const std::byte* video) {
-  using wire::CENDRO_VIDEO_PARAMS;
-  ReferenceBuffers buffers{};
-  std::memcpy(&buffers.slots, video + offsetof(CENDRO_VIDEO_PARAMS, reference_slots),
-              sizeof buffers.slots);
-  std::memcpy(&buffers.companions, video + offsetof(CENDRO_VIDEO_PARAMS, reference_companions),
-              sizeof buffers.companions);
-  std::memcpy(&buffers.side_blocks, video + offsetof(CENDRO_VIDEO_PARAMS, side_blocks),
-              sizeof buffers.side_blocks);
-  std::memcpy(&buffers.colocated, video + offsetof(CENDRO_VIDEO_PARAMS, colocated),
-              sizeof buffers.colocated);
-  std::memcpy(&buffers.fixed, video + offsetof(CENDRO_VIDEO_PARAMS, p_apsSrcNbrInfo),
-              sizeof buffers.fixed);
-  return buffers;
-}
-
-sCRCInitParams CCENDROCommonController::RateControlParamsOf(const std::byte* video) {
-  using wire::CENDRO_VIDEO_PARAMS;
-  constexpr uint32_t kMaxClientQp = 51;
-#define CENDRO_VP(name) \
-  Read<decltype(CENDRO_VIDEO_PARAMS::name)>(video, offsetof(CENDRO_VIDEO_PARAMS, name))
-  const wire::CENDRO_FW_RC_PARAMS rc = CENDRO_VP(rc);
-  const uint32_t min_qp = CENDRO_VP(SoftMinQP), max_qp = CENDRO_VP(maxQP);
-  const uint32_t b_frames = CENDRO_VP(BFrames), lookahead = CENDRO_VP(lookaheadDepth);
-  uint32_t references[3], init_qp[3];
-  std::memcpy(references, video + offsetof(CENDRO_VIDEO_PARAMS, reference_counts),
-              sizeof references);
-  std::memcpy(init_qp, video + offsetof(CENDRO_VIDEO_PARAMS, init_qp), sizeof init_qp);
-  const uint32_t flag = CENDRO_VP(ui32RCFlag);
-  sCRCInitParams parameters{
-      .hevc = false,
-      .width = CENDRO_VP(ui32Width),
-      .height = CENDRO_VP(ui32Height),
-      .rcMode = flag == CENDRO_RC_ON      ? RateMode::kControlled
-                : flag == CENDRO_RC_FIXQP ? RateMode::kQpBySliceType
-                                          : RateMode::kConstantQp,
-      .bitrate = rc.bitrate,
-      .frameRate = rc.ui32ExpectedFrameRate,
-      .targetFrameRate = rc.ui32AverageNonDroppableFrameRate,
-      .idrPeriod = rc.ui32IdrPeriod,
-      .qpOffset = 0,
-      .minQP = min_qp < kMaxClientQp ? min_qp : 0,
-      .maxQP = max_qp >= 1 && max_qp <= kMaxClientQp ? max_qp : kMaxClientQp,
-      .minQPMode = CENDRO_VP(minQPMode),
-      .maxQPMode = CENDRO_VP(maxQPMode),
-      .singleFrameBuffer = false,
-      .bUseFrameDrop = CENDRO_VP(bUseFrameDrop) != 0,
-      .bUseCAVLCBits = CENDRO_VP(bUseCAVLCBits) != 0,
-      .cavlcBitsScaleEnable = false,
-      .bAllowFrameReordering = b_frames != 0,
-      .hierarchyFlag = CENDRO_VP(hierarchy_c) != 0,
-      .numBFrames = b_frames,
-      .refCountP = references[0],
-      .refCountB = references[1],
-      .refCountL1 = references[2],
-      .refBFrames = 0,
-      .qpInitI = init_qp[0],
-      .qpInitP = init_qp[1],
-      .qpInitB = init_qp[2],
-      .picTemporalIdConfig = 0,
-      .picVirtualTIdConfig = 0,
-      .cqp = init_qp[1],
-      .lookaheadDepth = lookahead,
-      .enableStaticAreasLowQP = CENDRO_VP(eStaticAreasLowQpSel) != 0,
-      .lookAheadPassRcIndex = static_cast<uint8_t>(lookahead != 0),
-      .dataRateLimitEnable = CENDRO_VP(dataRateLimitEnable) != 0,
-      .dataRateLimits = {},
-  };
-#undef CENDRO_VP
-  return parameters;
-}
-
-void CCENDROCommonController::TakeReferencePointers(const ReferencePointers& pointers,
-                                                    wire::CENDRO_PICMGMT_PARAMS& picture) {
-  picture.recon[0] = pointers.reconstruction.luma;
-  picture.recon[1] = pointers.reconstruction.side;
-  picture.recon[2] = pointers.reconstruction.chroma;
-  picture.recon[3] = pointers.reconstruction.side_second_plane;
-  for (unsigned list = 0; list < kReferenceLists; ++list) {
-    wire::PicMgmtReferenceList& entries = picture.references[list];
-    for (unsigned i = 0; i < kReferencesPerList; ++i) {
-      const PicturePointers& p = pointers.references[list][i];
-      entries.luma_msb[i] = p.luma;
-      entries.luma_lsb[i] = p.side;
-      entries.chroma_msb[i] = p.chroma;
-      entries.chroma_lsb[i] = p.side_second_plane;
-      entries.low_res_luma[i] = p.companion;
-    }
-  }
-  picture.encoder_addr_dst_colo = pointers.colocated;
-  picture.encoder_addr_src_colo = pointers.backward_colocated;
 }
 
 void CCENDROCommonController::program_async_gmv_params(const std::array<uint32_t, 4>& slot_words,

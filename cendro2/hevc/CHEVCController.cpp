@@ -20,8 +20,6 @@ int32_t CHEVCController::g_LastBlkSSDClientID = -1;
 std::byte* CHEVCController::g_LastBlkSSDBuffer = nullptr;
 
 CHEVCController::~CHEVCController() {
-  // The static-area task works on this controller's state: it ends first.
-  static_task_.reset();
   // The last block-SSD data was this client's: nobody holds it any more.
   if (g_LastBlkSSDClientID == static_cast<int32_t>(enc_.encoder_id)) {
     g_LastBlkSSDClientID = -1;
@@ -31,19 +29,7 @@ CHEVCController::~CHEVCController() {
 
 int CHEVCController::Init(uint32_t, const sCCendroInitCmdInternalParams& parameters, int mode,
                           uint32_t& result) {
-  InitRecord record{.video = parameters.record != nullptr
-                                 ? parameters.record + wire::kVideoParamsInInit
-                                 : nullptr,
-                    .encoder_id = 0,
-                    .mcpu_direct_start = parameters.mcpu_direct_start,
-                    .mcpu_enable = parameters.mcpu_on,
-                    .mcpu = parameters.mcpu,
-                    .status = wire::kInvalidParameters};
-  if (parameters.record != nullptr)
-    std::memcpy(&record.encoder_id, parameters.record + offsetof(wire::CommandHeader, client_id),
-                sizeof record.encoder_id);
-  const int posted = RunOrPost(kCmdInit, &record, mode);
-  result = record.status;
+  const int posted = RunInit(parameters, mode, result);
   CLogger::Print(" - CCENDROCommonController::Init:%d\n", posted);
   return posted;
 }
@@ -100,12 +86,6 @@ int CHEVCController::PipeDone(sCmdInformation* job, int mode) {
 int CHEVCController::TranscodeDone(const sCCendroTranscodeDoneInternal* report, int mode) {
   return RunStage("TranscodeDone", "=====transcode done=====\n", kCmdTranscodeDone,
                   const_cast<sCCendroTranscodeDoneInternal*>(report), mode);
-}
-
-int CHEVCController::TranscodeError(int mode) {
-  // Latched for the frame's completion, which the transcode's report ends.
-  transcode_error_ = true;
-  return CCENDROCommonController::TranscodeError(mode);
 }
 
 }  // namespace cendro

@@ -92,7 +92,6 @@ class CHEVCController final : public CCENDROCommonController {
   int StartTranscode(sCmdInformation* job, int mode) override;
   int PipeDone(sCmdInformation* job, int mode) override;
   int TranscodeDone(const sCCendroTranscodeDoneInternal* report, int mode) override;
-  int TranscodeError(int mode) override;
   void AbandonFrame() override { enc_.encode_row_init = 0; }
   void SetStitchingPtrAndSemas(sStitchingTaskArgs* record, _sStitchingFlagsType* flags) override;
 
@@ -120,25 +119,10 @@ class CHEVCController final : public CCENDROCommonController {
   bool IsDataRateLimitMode() override;
 
  private:
-  struct InitRecord {
-    const std::byte* video;  ///< The client's video parameters, in host memory.
-    uint32_t encoder_id;
-    bool mcpu_direct_start;
-    bool mcpu_enable;
-    CCENDROPipeMcpuController* mcpu;
-    uint32_t status;
-  };
   enum Stage : uint32_t { kLrme, kPipe, kTranscode, kStages };
 
   /// Runs or posts a stage's command between its entry and exit lines.
   int RunStage(const char* name, const char* banner, int code, void* argument, int mode);
-
-  template <typename T>
-  T Video(size_t offset) const {
-    T value;
-    std::memcpy(&value, init_->video + offset, sizeof value);
-    return value;
-  }
 
   // INIT (hevc_init.cpp).
   void SetDefaultParameters();
@@ -186,21 +170,19 @@ class CHEVCController final : public CCENDROCommonController {
   void ChooseReferenceSet(const sCmdInformation& job, HevcPipeContext& context, uint32_t poc_lsb);
   [[nodiscard]] bool ManageDPB(const sCmdInformation& job, HevcPipeContext& context);
   int ManageLrmeDPB(wire::CENDRO_PICMGMT_PARAMS& picture);
-  H265ManageDPBBufferParams DpbFrameOf(const wire::CENDRO_PICMGMT_PARAMS& picture,
-                                       const HevcPipeContext& context) const;
+  H265ManageDPBBufferParams HevcDpbFrameOf(const wire::CENDRO_PICMGMT_PARAMS& picture,
+                                           const HevcPipeContext& context) const;
   void PrepareSliceHeader(const sCmdInformation& job, HevcPipeContext& context);
   /// The same for a context whose stage keeps the slice set-up `setup`.
   void PrepareSliceHeader(HevcSliceSetup& setup, uint32_t temporal_id, uint32_t hierarchical_number,
                           HevcPipeContext& context);
-  void RateControlledQp(HevcPipeContext& context);
+  void DecideRateControlledQp(HevcPipeContext& context);
   void ProgramDmaChannels(const std::byte* picture);
   void DecideQp(const sCmdInformation& job, HevcPipeContext& context);
   void PrepareImageWords(HevcPipeContext& context);
   void RcrFifoPush();
   void ResetPipe();
   void ResetLargeAllIntra();
-  void Notify(NotificationId id, uint32_t frame_number, bool done, uint32_t status, uint32_t word12,
-              uint32_t slice_number);
   HevcPipeContext& context(uint32_t index) { return (*contexts_)[index & 1]; }
   const HevcPipeContext& context(uint32_t index) const { return (*contexts_)[index & 1]; }
 
@@ -287,10 +269,8 @@ class CHEVCController final : public CCENDROCommonController {
   /// MbInput's stage registers and the images of MbInput, MotionEst, MD5 and RCR5.
   void WriteModulationUnits(const wire::CENDRO_PICMGMT_PARAMS& picture, McpuImages& images);
   void ChooseStaticAreaMode(const wire::CENDRO_PICMGMT_PARAMS& picture, McpuImages& images);
-  /// Takes the map of the static-area task's last full window into the controller's map, waiting
-  /// for the task to finish it; false when no full window was handed to the task since the last
-  /// window began.
-  bool TakeStaticAreaTaskMap();
+  /// The task's map of its last full window, with its log line; false when it has none.
+  bool TakeStaticAreaMap();
   void SendStaticAreaMap(McpuImages& images);
   void ModulateVariance(const wire::CENDRO_PICMGMT_PARAMS& picture, McpuImages& images);
   void DecideFlatAreas(McpuImages& images);
@@ -408,11 +388,6 @@ class CHEVCController final : public CCENDROCommonController {
   uint32_t WriteHeader(HEVC_SLICE_HEADER_PARAMS& slice, const HEVC_RPS& rps,
                        wire::CODED_DATA_HDR& header, uint32_t entry, uint32_t destination);
 
-  sCommonParams enc_{};
-  bool defaults_set_ = false;
-  bool ready_ = false;
-  InitRecord* init_ = nullptr;
-  CCENDROPipeMcpuController* mcpu_ = nullptr;
   std::unique_ptr<HevcParameterRecords> records_;
   WriteBits header_bits_{true};
   HevcReferenceSets reference_sets_;
@@ -423,7 +398,6 @@ class CHEVCController final : public CCENDROCommonController {
   /// The first list-0 reference that the picture buffer chose last.
   uint32_t ref_poc_l0_ = 0;
   HevcCropInfo crop_{};
-  uint32_t idr_period_ = 0;
   uint32_t header_buffer_ = 0;
   uint32_t header_buffer_size_ = 0;
   bool lrme_enabled_ = false;
@@ -448,7 +422,6 @@ class CHEVCController final : public CCENDROCommonController {
 
   // Rate control's view of the coded frames.
   static constexpr unsigned kAveragedStatistics = 5;
-  sCRCStatPerFrame rc_stats_{};
   /// The stream's first IDR still has the parameter sets' bits to book.
   bool first_frame_ = true;
   bool frame_dropped_ = false;
@@ -516,7 +489,6 @@ class CHEVCController final : public CCENDROCommonController {
   std::array<uint32_t, 8> dma_bases_{};
 
   std::array<uint32_t, kStages> frame_numbers_{};
-  bool transcode_error_ = false;
 
   std::unique_ptr<std::array<HevcPipeContext, 2>> contexts_;
   uint32_t qp_bit_depth_offset_ = 0;
@@ -565,7 +537,6 @@ class CHEVCController final : public CCENDROCommonController {
   uint32_t nbr_info_size_ = 0;
   uint32_t nbr_pixel_size_ = 0;
   uint32_t nbr_pixel_bytes_ = 512;
-  std::array<uint32_t, wire::kCodedBuffers> coded_sizes_{};
   uint8_t me_option_ = 0;
   uint8_t source_option_ = 0;
   uint8_t pix_pck_ = 0;
@@ -619,10 +590,6 @@ class CHEVCController final : public CCENDROCommonController {
   /// Frames seen by the static-area window, and the ring of CBP0 flag buffers with its storage.
   static constexpr uint32_t kCbp0FlagWords = _CavlcCbp0FlagBufQueueType::kBufferBytes / 4;
   uint32_t cbp0_window_counter_ = 0;
-  /// The static-area task of a client on the task's path.
-  std::unique_ptr<StaticAreaTaskClient> static_task_;
-  std::unique_ptr<std::array<uint32_t, _CavlcCbp0FlagBufQueueType::kSlots * kCbp0FlagWords>>
-      cbp0_storage_;
   /// This client's block-distortion area while another's is in RCR5's memory.
   std::unique_ptr<std::array<std::byte, 3264>> block_ssd_;
 

@@ -126,7 +126,7 @@ void CHEVCController::ChooseStaticAreaMode(const wire::CENDRO_PICMGMT_PARAMS& pi
             static_cast<int32_t>(qp) - static_cast<int32_t>(previous_qp) + lower_delta_qp_, 0);
       // With no full window handed to the static-area task, the map is computed here from the
       // counts so far.
-      if (select != 2 || !TakeStaticAreaTaskMap()) {
+      if (select != 2 || !TakeStaticAreaMap()) {
         StaticAreaGrid grid = StaticGrid();
         if (CalculateLowerMbQpFlag(grid, registers())) area.low_qp_mb_count = grid.flagged;
       }
@@ -160,20 +160,10 @@ uint32_t CHEVCController::StaticRows() const {
 }
 
 StaticAreaGrid CHEVCController::StaticGrid() {
-  StaticAreaState& area = enc_.static_area;
+  // The map of a large picture is at half resolution in both directions.
   const uint32_t width =
-      area.half_resolution ? (enc_.pic_width_in_mbs + 1) / 2 : enc_.pic_width_in_mbs;
-  return {.width = width,
-          .height = StaticRows(),
-          .picture_width = enc_.width,
-          .picture_height = enc_.height,
-          .half_resolution = area.half_resolution,
-          .codec = Codec::kHevc,
-          .eStaticAreasLowQpSel = enc_.eStaticAreasLowQpSel,
-          .state_word = area.mode_word,
-          .counts = area.counts,
-          .lower_qp = area.map,
-          .flagged = 0};
+      enc_.static_area.half_resolution ? (enc_.pic_width_in_mbs + 1) / 2 : enc_.pic_width_in_mbs;
+  return StaticGridOf(width, StaticRows(), Codec::kHevc);
 }
 
 void CHEVCController::SendStaticAreaMap(McpuImages& images) {

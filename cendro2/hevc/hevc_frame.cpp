@@ -23,13 +23,6 @@ constexpr uint32_t kEncoderControl = 0x1050000;
 constexpr uint32_t kIdleChannel = 0x80000000;
 constexpr uint32_t kChannelAlignment = 64;
 
-template <typename T>
-T Field(const void* base, size_t offset) {
-  T value;
-  std::memcpy(&value, static_cast<const std::byte*>(base) + offset, sizeof value);
-  return value;
-}
-
 void Pulse(hal::Window r, uint32_t offset, unsigned bit) {
   const uint32_t value = r.read32(offset);
   r.write32(offset, value | 1u << bit);
@@ -53,9 +46,7 @@ int CHEVCController::ProcessPipeStart(void* argument) {
     enc_.lrme_context_id = enc_.pipe_context_id;
     global_motion_ = global_motion_ || picture.rc_update.low_res_marker != 0;
   }
-  const uint32_t pass = picture.rc_update.pass_word;
-  enc_.pass_two = pass == 2;
-  if (pass == 1) enc_.lookAheadPassRcIndex = 1;
+  TakePass(picture);
   CLogger::Print("laDebug: ProcessPipeStart EncCommParams.lookAheadPassRcIndex %d\n",
                  enc_.lookAheadPassRcIndex);
   HevcPipeContext& current = context(enc_.pipe_context_id);
@@ -196,13 +187,13 @@ void CHEVCController::TakePictureBuffers(const wire::CENDRO_PICMGMT_PARAMS& pict
   current.output_address = picture.output_address;
   current.output_size = picture.explicit_size != 0
                             ? picture.output_size
-                            : coded_sizes_[picture.coded_buffer % wire::kCodedBuffers];
+                            : enc_.p_apsCodedSize[picture.coded_buffer % wire::kCodedBuffers];
   current.row_buffer = picture.nbr_data;
 }
 
 void CHEVCController::DecideQp(const sCmdInformation& job, HevcPipeContext& current) {
   if (enc_.rate_control_flag != CENDRO_RC_OFF) {
-    RateControlledQp(current);
+    DecideRateControlledQp(current);
     return;
   }
   HEVC_SLICE_HEADER_PARAMS& slice = current.slice;
@@ -268,7 +259,7 @@ void CHEVCController::ProgramDmaChannels(const std::byte* picture) {
   CLogger::Print("ODD-NUMBERED DMA CHANNELS\n");
   const uint32_t odd = DmaChannelOffset(enc_.width, enc_.height, true);
   for (uint32_t k = 0; k < dma_bases_.size(); ++k)
-    dma_bases_[k] = Field<uint32_t>(picture, kDmaBasesInPicture + 4 * k) + (k % 2 ? odd : even);
+    dma_bases_[k] = FieldOf<uint32_t>(picture, kDmaBasesInPicture + 4 * k) + (k % 2 ? odd : even);
 }
 
 int CHEVCController::ProcessPipeReset() {

@@ -18,9 +18,8 @@ namespace {
 
 #define VP(field) offsetof(wire::CENDRO_VIDEO_PARAMS, field)
 
-constexpr uint32_t kDefaultWidth = 640;
-constexpr uint32_t kDefaultHeight = 480;
-constexpr uint32_t kDefaultQp = 26;
+/// The current QP of the second pass; the first starts at the same.
+constexpr uint8_t kDefaultQp = 26;
 constexpr uint32_t kHardwareId = 0x1110100;
 /// In sixteenths of a QP step.
 constexpr int32_t kInitialRcr5Offset = -144;
@@ -34,15 +33,8 @@ constexpr uint32_t kTallPicture = 135, kMediumPicture = 68;
 void CHEVCController::SetDefaultParameters() {
   if (defaults_set_) return;
   CLogger::Print("+ CCENDROCommonController::SetDefaultParameters\n");
-  enc_ = {};
-  enc_.codec_type = wire::kCodecHevc;
-  enc_.width = kDefaultWidth;
-  enc_.height = kDefaultHeight;
-  enc_.chroma_format_idc = 1;
-  enc_.bit_depth = 8;
-  enc_.init_qp = {kDefaultQp, kDefaultQp, kDefaultQp};
-  enc_.qp = {kDefaultQp, kDefaultQp};
-  enc_.mode_8x8_transform = 2;
+  ClearEncodingParameters(wire::kCodecHevc);
+  enc_.qp[1] = kDefaultQp;
   rcr5_offset_ = kInitialRcr5Offset;
   kind_hint_ = kind_hint_initial_ = lrme_hint_ = -1;
   last_frame_type_ = 0xCDCDCDCD;
@@ -104,13 +96,7 @@ void CHEVCController::CopyVideoParameters() {
   std::memcpy(&records_->pps, init_->video + VP(codec.hevc.PPSParams), sizeof records_->pps);
   std::memcpy(&records_->rps, init_->video + VP(codec.hevc.RPSparams), sizeof records_->rps);
   const HEVC_SEQUENCE_HEADER_PARAMS& sps = records_->sps;
-  enc_.width = Video<uint32_t>(VP(ui32Width));
-  enc_.height = Video<uint32_t>(VP(ui32Height));
-  enc_.verbose = Video<uint32_t>(VP(verbose));
-  enc_.rate_control_flag = Video<uint32_t>(VP(ui32RCFlag));
-  idr_period_ = Video<uint32_t>(VP(rc.ui32IdrPeriod));
-  enc_.lookAheadPassRcIndex = Video<uint32_t>(VP(lookaheadDepth)) != 0;
-  for (unsigned i = 0; i < 3; ++i) enc_.init_qp[i] = Video<uint32_t>(VP(init_qp) + 4 * i);
+  TakeVideoParameters();
   header_buffer_ = Video<uint32_t>(VP(header_buffer));
   header_buffer_size_ = Video<uint32_t>(VP(header_buffer_size));
   lrme_enabled_ = Video<uint8_t>(VP(bLrmeEnabled)) != 0;
@@ -138,10 +124,6 @@ void CHEVCController::CopyVideoParameters() {
 
 void CHEVCController::CopyBuffersAndOptions() {
   const HEVC_SEQUENCE_HEADER_PARAMS& sps = records_->sps;
-  for (uint32_t k = 0; k < wire::kCodedBuffers; ++k) {
-    enc_.p_apsCoded[k] = Video<uint32_t>(VP(p_apsCoded) + 4 * k);
-    coded_sizes_[k] = Video<uint32_t>(VP(p_apsCodedSize) + 4 * k);
-  }
   for (uint32_t k = 0; k < 2; ++k) temporary_[k] = Video<uint32_t>(VP(tmp_bitstream_addr) + 4 * k);
   temporary_size_ = Video<uint32_t>(VP(tmp_bitstream_size));
   nbr_info_ = Video<uint32_t>(VP(p_apsSrcNbrInfo));

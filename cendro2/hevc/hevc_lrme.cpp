@@ -294,14 +294,4 @@ void CHEVCController::ProgramLrmeDoneWeights() {
   }
 }
 
-void CHEVCController::Notify(NotificationId id, uint32_t frame_number, bool done, uint32_t status,
-                             uint32_t word12, uint32_t slice_number) {
-  const sCCendroGetStatsDoneInternal statistics{.frame_number = frame_number,
-                                                .frame_done = done ? 1u : 0u,
-                                                .status = status,
-                                                .lrme_mode = word12,
-                                                .slice_number = slice_number};
-  (void)SendNotification(0, id, &statistics, sizeof statistics);
-}
-
 }  // namespace cendro

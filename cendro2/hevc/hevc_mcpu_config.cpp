@@ -17,9 +17,6 @@ namespace {
 
 using wire::McpuUnit;
 
-constexpr size_t kCbp0Storage =
-    _CavlcCbp0FlagBufQueueType::kSlots * _CavlcCbp0FlagBufQueueType::kBufferBytes / 4;
-
 uint32_t DataWindow(McpuUnit unit) { return wire::LayoutOf(unit).data_window; }
 
 /// Copies `bytes` of an image, word by word, to a unit's data memory.
@@ -74,7 +71,7 @@ void CHEVCController::CopyMcpuSettings() {
   if (!mcpu_images_) mcpu_images_ = std::make_unique<McpuImages>();
   // The ring's buffers exist only for clients with static areas, and live as long as the client.
   if (!cbp0_storage_ && Video<uint32_t>(VP(eStaticAreasLowQpSel)) != 0)
-    cbp0_storage_ = std::make_unique<std::array<uint32_t, kCbp0Storage>>();
+    cbp0_storage_ = std::make_unique<Cbp0Storage>();
 }
 
 bool CHEVCController::FirstMcpuFrame(const wire::CENDRO_PICMGMT_PARAMS& picture) const {

@@ -27,9 +27,7 @@ Trace LoggerTrace() { return Trace(&CLogger::VPrint); }
 }  // namespace
 
 uint32_t CHEVCController::CheckStaticAndFlatAreas() {
-  enc_.qp_modulation_enable = Video<uint8_t>(VP(bEnableQPMod)) != 0;
-  enc_.host_qp_lut = Video<uint8_t>(VP(bEnableQPModRefresh)) != 0;
-  enc_.eStaticAreasLowQpSel = Video<uint32_t>(VP(eStaticAreasLowQpSel));
+  TakeQpModulation();
   StaticAreaState& area = enc_.static_area;
   if (enc_.eStaticAreasLowQpSel != 0) {
     area.mode_word = 0;
@@ -45,18 +43,14 @@ uint32_t CHEVCController::CheckStaticAndFlatAreas() {
   const uint32_t words = (units + 31) / 32;
   area.words_per_row = {words, words, words};
 
-  const uint8_t flat = Video<uint8_t>(VP(bFlatAreaLowQpEn));
-  const uint8_t perceptual = Video<uint8_t>(VP(bPerceptualQualityOptimization));
-  enc_.bFlatAreaLowQpEn = enc_.bFlatAreaLowQpEnCopy = flat != 0;
-  ultra_flat_ = Video<uint8_t>(VP(ultra_flat_area)) != 0 && flat != 0;
-  enc_.bExtremeLumaQPModEn = enc_.bPerceptualFlatArea = perceptual != 0 && flat != 0;
+  const uint8_t perceptual = TakeFlatAreas();
+  ultra_flat_ = Video<uint8_t>(VP(ultra_flat_area)) != 0 && enc_.bFlatAreaLowQpEn;
   CLogger::Print("staticAreaDebug: eStaticAreasLowQpSel=%d \n", enc_.eStaticAreasLowQpSel);
   CLogger::Print(
       "staticAreaDebug: bFlatAreaLowQpEn=%d bPerceptualQualityOptimization=%d "
       "bExtremeLumaQPModEn=%d\n",
       enc_.bFlatAreaLowQpEn, perceptual, enc_.bExtremeLumaQPModEn);
-  if (enc_.bFlatAreaLowQpEn &&
-      (enc_.rate_control_flag != CENDRO_RC_ON || !enc_.qp_modulation_enable || enc_.host_qp_lut)) {
+  if (!FlatAreasRunnable()) {
     CLogger::Print(
         "flatAreaDebug: bFlatAreaLowQpEn=%d rc_flag=%d enable_qp_mod=%d "
         "enable_qp_mod_refresh=%d\n",
@@ -115,43 +109,26 @@ uint32_t CHEVCController::CreateFrameTypeAndDpbs() {
   hierarchical_mode_ =
       rate_control_ != nullptr ? rate_control_->getHierarchicalMode() : HIERARCHICAL_MODE::kNone;
   reference_sets_.set_hierarchical_mode(static_cast<uint32_t>(hierarchical_mode_));
-  const auto rc = Video<wire::CENDRO_FW_RC_PARAMS>(VP(rc));
   const uint16_t levels = Video<uint16_t>(VP(hierarchy_a));
   const uint8_t hierarchy_byte = Video<uint8_t>(VP(hierarchy_c));
-  if (frame_type_ == nullptr) {
-    frame_type_ = new CFrameType();
-    frame_type_->init({.maxKeyFrameIntervalDuration = rc.frame_type_setting,
-                       .keyFramePeriod = idr_period_,
-                       .numBFrames = Video<uint32_t>(VP(BFrames)),
-                       .closedGop = Video<uint8_t>(VP(frame_type_byte)) != 0,
-                       .lowDelay = Video<uint32_t>(VP(LowDelay)),
-                       .hierarchyLevels = levels,
-                       .referenceBLevel = levels != 0 ? Video<uint16_t>(VP(hierarchy_b)) : 0u,
-                       .expectedFrameRate = rc.ui32ExpectedFrameRate,
-                       .nonDroppableFrameRate = rc.ui32AverageNonDroppableFrameRate,
-                       .hierarchicalMode = hierarchical_mode_});
-  }
+  sCFrameTypeInitParams settings = FrameTypeParamsOf(init_->video);
+  settings.closedGop = Video<uint8_t>(VP(frame_type_byte)) != 0;
+  settings.hierarchyLevels = levels;
+  settings.referenceBLevel = levels != 0 ? Video<uint16_t>(VP(hierarchy_b)) : 0u;
+  settings.hierarchicalMode = hierarchical_mode_;
+  CreateFrameType(settings);
   if (enc_.rate_control_flag == CENDRO_RC_OFF || dpb_ != nullptr) return wire::kDone;
   const ReferenceBuffers buffers = ReferenceBuffersOf(init_->video);
-  const DpbFormat format{.width = enc_.width,
-                         .height = enc_.height,
-                         .instance_id = enc_.encoder_id,
-                         .two_side_blocks = lrme_enabled_,
-                         .compressed_references = compressed_pictures_,
-                         .bit_depth = enc_.bit_depth};
+  const DpbFormat format = DpbFormatOf(lrme_enabled_, compressed_pictures_);
   const bool poc_driven = hierarchical_mode_ != HIERARCHICAL_MODE::kNone || hierarchy_byte != 0;
   const uint32_t references = Video<uint32_t>(VP(max_num_ref_frames));
   const uint32_t lookahead = Video<uint32_t>(VP(lookaheadDepth));
-  const auto provide = [&](H265VideoEncoderDPB& dpb) {
-    return dpb.ProvideReferenceFrames(references, buffers, 0) &&
-           (lookahead == 0 || dpb.ProvideReferenceFrames(references, buffers, 1));
-  };
   dpb_ = std::make_unique<H265VideoEncoderDPB>(format, poc_driven, LoggerTrace());
   // A refused set of references leaves no buffer that could encode: INIT fails.
-  bool provided = provide(*dpb_);
+  bool provided = ProvideReferences(*dpb_, references, buffers, lookahead);
   if (provided && lrme_enabled_) {
     lrme_dpb_ = std::make_unique<H265VideoEncoderDPB>(format, false, LoggerTrace());
-    provided = provide(*lrme_dpb_);
+    provided = ProvideReferences(*lrme_dpb_, references, buffers, lookahead);
   }
   if (provided) return wire::kDone;
   dpb_.reset();

@@ -36,13 +36,6 @@ class DpbReferenceSource final : public RpsReferenceSource {
 /// Bytes 4 to 19 of the update record: two byte limits, then their windows in 0.1 ms.
 constexpr size_t kDataRateLimitBytes = 4, kDataRateLimitWindows = 12;
 
-template <typename T>
-T Field(const void* base, size_t offset) {
-  T value;
-  std::memcpy(&value, static_cast<const std::byte*>(base) + offset, sizeof value);
-  return value;
-}
-
 void ListPocs(H265ManageDPBBufferParams::PocList& out, const int32_t* pocs, uint32_t count) {
   out.fill(kNoPoc);
   for (uint32_t i = 0; i < std::min<uint32_t>(count, kReferencesPerList); ++i)
@@ -103,29 +96,16 @@ void CHEVCController::ChooseReferenceSet(const sCmdInformation& job, HevcPipeCon
   if (rps.short_term_ref_pic_set_sps_flag == 0) current.rps.set = rps.slice_strps;
 }
 
-H265ManageDPBBufferParams CHEVCController::DpbFrameOf(const wire::CENDRO_PICMGMT_PARAMS& picture,
-                                                      const HevcPipeContext& current) const {
-  const wire::CENDRO_PICMGMT_RC_UPDATE_DATA& update = picture.rc_update;
+H265ManageDPBBufferParams CHEVCController::HevcDpbFrameOf(
+    const wire::CENDRO_PICMGMT_PARAMS& picture, const HevcPipeContext& current) const {
+  const auto* limits = reinterpret_cast<const std::byte*>(&picture.rc_update);
   H265ManageDPBBufferParams frame{};
-  frame.info = {.frameNumber = current.frame_number,
-                .frameType = current.frame_type,
-                .pts = picture.frame.time_stamp,
-                .timeScale = static_cast<uint32_t>(picture.frame.time_scale.get()),
-                .forceKind = static_cast<ForceKind>(update.force_kind <= 2 ? update.force_kind : 0),
-                .hierarchicalNumber = picture.frame.hierarchical_number,
-                .forceNonRefP = update.force_non_ref_p != 0,
-                .isNonReference = false,
-                .bitrate = update.bitrate,
-                .ctxIndex = enc_.lookAheadPassRcIndex != 0 ? 1u : 0u,
-                .sceneChange = update.scene_change != 0,
-                .droppableHint = false,
-                .intraBlockCount = 0,
-                .restartTiming = update.reset_request != 0};
-  frame.ui32IdrPeriod = idr_period_;
-  frame.timing_number = frame_counter_;
+  static_cast<DpbFrame&>(frame) =
+      DpbFrameOf(picture, current.frame_number, current.frame_type,
+                 enc_.lookAheadPassRcIndex != 0 ? 1u : 0u, frame_counter_);
   for (unsigned i = 0; i < kDataRateLimits; ++i) {
-    frame.limit_requests[i] = {.bytes = Field<uint32_t>(&update, kDataRateLimitBytes + 4 * i),
-                               .window = Field<uint32_t>(&update, kDataRateLimitWindows + 4 * i)};
+    frame.limit_requests[i] = {.bytes = FieldOf<uint32_t>(limits, kDataRateLimitBytes + 4 * i),
+                               .window = FieldOf<uint32_t>(limits, kDataRateLimitWindows + 4 * i)};
   }
   for (auto& list : frame.reference_pocs) list.fill(kNoPoc);
   frame.kept_pocs.fill(kNoPoc);
@@ -136,7 +116,7 @@ H265ManageDPBBufferParams CHEVCController::DpbFrameOf(const wire::CENDRO_PICMGMT
 bool CHEVCController::ManageDPB(const sCmdInformation& job, HevcPipeContext& current) {
   CLogger::Print(" + CHEVCController::ProcessManageHevcDPB thread:%ld\n", 0L);
   wire::CENDRO_PICMGMT_PARAMS& picture = CommandOf(job).picture;
-  H265ManageDPBBufferParams frame = DpbFrameOf(picture, current);
+  H265ManageDPBBufferParams frame = HevcDpbFrameOf(picture, current);
   frame.poc = current_poc_;
   frame.temporal_id = hierarchical_mode_ != HIERARCHICAL_MODE::kNone ? job.ordering_a : 0;
   frame.layer = hierarchical_mode_ != HIERARCHICAL_MODE::kNone ? job.ordering_b : 0;
@@ -185,7 +165,7 @@ bool CHEVCController::ManageDPB(const sCmdInformation& job, HevcPipeContext& cur
 int CHEVCController::ManageLrmeDPB(wire::CENDRO_PICMGMT_PARAMS& picture) {
   CLogger::Print(" + CHEVCController::ManageLrmeDPB\n");
   HevcPipeContext& lrme = context(enc_.lrme_context_id);
-  H265ManageDPBBufferParams frame = DpbFrameOf(picture, lrme);
+  H265ManageDPBBufferParams frame = HevcDpbFrameOf(picture, lrme);
   frame.info.intraBlockCount = intra_count_[enc_.lookAheadPassRcIndex != 0];
   lrme_dpb_->SelectPass(enc_.lookAheadPassRcIndex);
   rate_control_->SelectPass(enc_.lookAheadPassRcIndex);
@@ -227,22 +207,11 @@ void CHEVCController::PrepareSliceHeader(HevcSliceSetup& setup, uint32_t tempora
                                              hierarchical_number, options);
 }
 
-void CHEVCController::RateControlledQp(HevcPipeContext& current) {
+void CHEVCController::DecideRateControlledQp(HevcPipeContext& current) {
   HEVC_SLICE_HEADER_PARAMS& slice = current.slice;
   const unsigned slot = enc_.lookAheadPassRcIndex != 0;
-  rate_control_->SelectPass(slot);
-  enc_.previous_qp[slot] = enc_.qp[slot];
-  const QpRequest request{.slice_type = slice.slice_type,
-                          .encode_order = frame_counter_,
-                          .display_order = current.frame_number,
-                          .notBSlice = slice.slice_type != SliceType::kB ? 1u : 0u,
-                          .forceIntraQP = false,
-                          .rampBitrate = true,
-                          .changeAtIntraOnly = false,
-                          .qpHoldHint = false,
-                          .holdOnChange = false,
-                          .total_dSSD = 0};
-  const uint32_t qp = rate_control_->RateControl(request);
+  const uint32_t qp = RateControlledQp(slot, slice.slice_type, frame_counter_, current.frame_number,
+                                       slice.slice_type != SliceType::kB ? 1u : 0u);
   const uint32_t highest = 51 + qp_bit_depth_offset_;
   enc_.qp[slot] = static_cast<uint8_t>(std::min(qp, highest));
   slice.slice_qp_delta = qp > highest

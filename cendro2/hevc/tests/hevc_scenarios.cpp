@@ -960,22 +960,21 @@ TEST_P(HevcFixedSizeSlices, OfWholeRowsDecodeExactlyAndOthersAreRefused) {
 constexpr uint32_t kSliceOk = wire::kDone, kSliceRefused = wire::kInvalidParameters;
 INSTANTIATE_TEST_SUITE_P(
     SliceSizes, HevcFixedSizeSlices,
-    testing::Values(FixedSizeSlices{"TwoRows", 8, 3, 4, std::vector<uint32_t>(6, kSliceOk)},
-                    FixedSizeSlices{
-                        "OneAndAHalfRows",
+    testing::Values(
+        FixedSizeSlices{"TwoRows", 8, 3, 4, std::vector<uint32_t>(6, kSliceOk)},
+        FixedSizeSlices{"OneAndAHalfRows",
                         6,
                         3,
                         4,
                         {kSliceOk, kSliceOk, kSliceOk, kSliceRefused, kSliceOk, kSliceOk}},
-                    FixedSizeSlices{"OneAndAHalfRowsFromTheFirstFrame",
-                                    6,
-                                    0,
-                                    4,
-                                    {kSliceRefused, kSliceRefused, kSliceRefused, kSliceRefused,
-                                     kSliceOk, kSliceOk},
-                                    4},
-                    FixedSizeSlices{
-                        "OneAndAHalfRowsWithTheSeparatePass",
+        FixedSizeSlices{
+            "OneAndAHalfRowsFromTheFirstFrame",
+            6,
+            0,
+            4,
+            {kSliceRefused, kSliceRefused, kSliceRefused, kSliceRefused, kSliceOk, kSliceOk},
+            4},
+        FixedSizeSlices{"OneAndAHalfRowsWithTheSeparatePass",
                         6,
                         3,
                         4,

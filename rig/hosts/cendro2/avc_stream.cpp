@@ -11,7 +11,6 @@ namespace rig {
 namespace {
 
 namespace wire = cendro::wire;
-using cendro::CENDROVIDEOENCODER_LOOKAHEAD_MAX_PASSES;
 using cendro::H264_PICTURE_HEADER_PARAMS;
 using cendro::H264_SEQUENCE_HEADER_PARAMS;
 using cendro::H264_SLICE_HEADER_PARAMS;
@@ -20,17 +19,11 @@ constexpr uint32_t kBitRate = 1'000'000;
 constexpr uint32_t kEntropyBufferSize = 64 * 1024;
 constexpr uint32_t kNeighbourBufferSize = 64 * 1024;
 constexpr uint32_t kDeblockingOff = 1;
-/// Time stamps in ticks of 90 kHz.
-constexpr uint32_t kTimeScale = 90'000;
-
-uint32_t AlignUp(uint32_t value, uint32_t alignment) {
-  return (value + alignment - 1) / alignment * alignment;
-}
 
 }  // namespace
 
 AvcStream::AvcStream(HostMemory& memory, const Settings& settings)
-    : memory_(memory),
+    : StreamBuffers(memory),
       settings_(settings),
       width_(AlignUp(settings.width, 16)),
       height_(AlignUp(settings.height, 16)) {
@@ -83,37 +76,16 @@ std::vector<std::byte> AvcStream::VideoParameters() const {
   video.ui32Height = height_;
   video.BFrames = settings_.b_frames;
   video.bLrmeEnabled = settings_.separate_lrme ? 1 : 0;
-  for (uint32_t slot = 0; slot < recon_.size(); ++slot) {
-    for (unsigned pass = 0; pass < CENDROVIDEOENCODER_LOOKAHEAD_MAX_PASSES; ++pass)
-      video.reference_slots[pass][slot].luma = recon_[slot];
-  }
-  for (unsigned i = 0; i < wire::kCodedBuffers; ++i) {
-    video.p_apsCoded[i] = coded_[i];
-    video.p_apsCodedSize[i] = settings_.coded_buffer_size;
-  }
-  video.p_apsSrcNbrInfo = fixed_[0];
-  video.p_apsSrcNbrPixels = fixed_[1];
-  video.p_apsSrcNbrData = fixed_[2];
-  for (unsigned i = 0; i < wire::kEntropyBufferWords; ++i) {
-    video.p_apsCavlc[i] = fixed_[3 + i];
-    video.p_apsCavlcSize[i] = kEntropyBufferSize;
-  }
-  video.header_buffer = header_buffer_;
-  video.header_buffer_size = settings_.header_buffer_size;
+  FillVideoBuffers(video, settings_.coded_buffer_size, wire::kEntropyBufferWords,
+                   kEntropyBufferSize, settings_.header_buffer_size);
   video.skip_coeff_cancel = 0xFFFF;
   video.mode_8x8_transform = 2;
   video.roundingOffsetMode = settings_.rounding_mode;
   video.bEnableQPMod = settings_.qp_modulation ? 1 : 0;
   video.eStaticAreasLowQpSel = settings_.static_areas;
   video.pps_ids[0] = 0;
-  video.rc = {.bitrate = kBitRate,
-              .ui32IdrPeriod = settings_.idr_period,
-              .frame_type_setting = 0,
-              .reserved = 0,
-              .ui32AverageNonDroppableFrameRate = settings_.non_droppable_rate,
-              .ui32ExpectedFrameRate = settings_.frame_rate};
-  video.ui32RCFlag = settings_.rate_control_flag;
-  video.maxQP = 51;
+  FillRateControl(video, kBitRate, settings_.idr_period, settings_.non_droppable_rate,
+                  settings_.frame_rate, settings_.rate_control_flag);
   for (unsigned i = 0; i < 3; ++i) video.init_qp[i] = settings_.qp[i];
   FillSyntax(video);
   return bytes;
@@ -123,8 +95,7 @@ std::vector<std::byte> AvcStream::EncodeRecord(uint32_t number, std::span<const 
                                                uint32_t type) {
   if (frame.size() != frame_size()) Fail("a frame of %zu bytes", frame.size());
   // The source, semi-planar: luma, then interleaved Cb and Cr.
-  const uint32_t source = sources_[next_source_++ % kSources];
-  memory_.WriteBytes(source, SemiPlanar(frame, width_, height_));
+  const uint32_t source = NextSource(SemiPlanar(frame, width_, height_));
 
   std::vector<std::byte> record(sizeof(wire::CCENDROControllerAvcEncodeCmd));
   auto& command = *reinterpret_cast<wire::CCENDROControllerAvcEncodeCmd*>(record.data());
@@ -134,25 +105,8 @@ std::vector<std::byte> AvcStream::EncodeRecord(uint32_t number, std::span<const 
   slice.direct_spatial_mv_pred_flag = 1;
   for (uint32_t row = 0; settings_.slice_rows != 0 && row < height_ / 16; ++row)
     slice.slice_map[row] = static_cast<uint8_t>(row / settings_.slice_rows);
-  wire::CENDRO_PICMGMT_PARAMS& picture = command.picture;
-  picture.source.encoder_addr_src_luma = source;
-  picture.source.stride_source_luma = width_;
-  picture.source.encoder_addr_src_chroma = source + width_ * height_;
-  picture.source.stride_source_chroma = width_;
-  const unsigned coded = next_coded_++ % wire::kCodedBuffers;
-  picture.coded_buffer = coded;
-  coded_of_frame_[number] = coded;
-  picture.output_address = coded_[coded];
-  picture.nbr_info = fixed_[0];
-  picture.nbr_pixels = fixed_[1];
-  picture.nbr_data = fixed_[2];
-  for (unsigned i = 0; i < wire::kEntropyBufferWords; ++i)
-    picture.encoder_addr_entropy[i] = fixed_[3 + i];
-  picture.rc_update.average_variance = UINT32_MAX;
-  picture.frame.frame_number = number;
-  picture.frame.frame_type = type;
-  picture.frame.time_stamp = uint64_t{number} * kTimeScale / std::max(settings_.frame_rate, 1u);
-  picture.frame.time_scale = static_cast<int32_t>(kTimeScale);
+  FillPicture(command.picture, number, type, source, width_, height_, wire::kEntropyBufferWords,
+              settings_.frame_rate);
   command.restart.context_height_in_mb = settings_.context_rows;
   if (settings_.rate_control_flag == 0) ChooseReferences(number, command);
   return record;
@@ -191,14 +145,10 @@ void AvcStream::ChooseReferences(uint32_t number, wire::CCENDROControllerAvcEnco
 }
 
 void AvcStream::Collect(uint32_t header_address) {
-  const auto header = memory_.Read<wire::CODED_DATA_HDR>(header_address);
-  if (header_bytes_ == 0) header_bytes_ = header.header_bits / 8;
+  const wire::CODED_DATA_HDR header = ReadHeader(header_address);
   if (header.frame_type == wire::picture_management::kAborted) return;
-  // The frame's coded buffer is the one whose turn it was; the slices follow each other there.
+  const uint32_t buffer = CodedBufferOf(header);
   uint32_t offset = 0;
-  const auto turn = coded_of_frame_.find(header.frame_number);
-  if (turn == coded_of_frame_.end()) Fail("a coded-data header for frame %u", header.frame_number);
-  const uint32_t buffer = coded_[turn->second];
   for (const wire::CodedSliceEntry& entry : header.slices) {
     if (entry.size == 0) break;
     const auto bytes = memory_.Bytes(buffer + offset, entry.size);
@@ -212,14 +162,6 @@ void AvcStream::Collect(uint32_t header_address) {
   for (uint32_t i = 0; i < header.cabac_zero_words; ++i) {
     for (const uint8_t byte : {0, 0, 3}) frames_.push_back(byte);
   }
-}
-
-std::vector<uint8_t> AvcStream::Stream() const {
-  const auto bytes = memory_.Bytes(header_buffer_, header_bytes_);
-  std::vector<uint8_t> stream(reinterpret_cast<const uint8_t*>(bytes.data()),
-                              reinterpret_cast<const uint8_t*>(bytes.data()) + bytes.size());
-  stream.insert(stream.end(), frames_.begin(), frames_.end());
-  return stream;
 }
 
 }  // namespace rig

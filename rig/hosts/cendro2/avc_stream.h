@@ -7,17 +7,17 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <span>
 #include <vector>
 
 #include "cendro2/wire/picture_management.h"
 #include "cendro2/wire/video_params.h"
+#include "rig/hosts/cendro2/stream_buffers.h"
 #include "rig/hosts/vrn/host_memory.h"
 
 namespace rig {
 
-class AvcStream {
+class AvcStream : public StreamBuffers {
  public:
   struct Settings {
     uint32_t width = 128;
@@ -63,39 +63,18 @@ class AvcStream {
 
   /// Appends the frame that the ENCODE with coded-data header `header` produced.
   void Collect(uint32_t header);
-  /// The parameter sets that INIT wrote, then the frames collected.
-  std::vector<uint8_t> Stream() const;
-
-  /// The bytes of the parameter sets that INIT wrote.
-  uint32_t header_bytes() const { return header_bytes_; }
-  uint32_t coded_buffer(unsigned index) const { return coded_.at(index); }
 
  private:
-  static constexpr unsigned kSources = 6;
-
   void FillSyntax(cendro::wire::CENDRO_VIDEO_PARAMS& video) const;
   /// With rate control off the host numbers each frame and chooses its buffers: an IDR every
   /// idr_period frames, else a P frame from the frame before.
   void ChooseReferences(uint32_t number, cendro::wire::CCENDROControllerAvcEncodeCmd& command);
 
-  HostMemory& memory_;
   Settings settings_;
   uint32_t width_, height_;
-  uint32_t header_buffer_;
-  std::vector<uint32_t> recon_;
-  std::vector<uint32_t> coded_;
-  std::vector<uint32_t> sources_;
-  std::vector<uint32_t> fixed_;
-  unsigned next_source_ = 0;
-  unsigned next_coded_ = 0;
-  std::map<uint32_t, unsigned> coded_of_frame_;
-  uint32_t header_bytes_ = 0;
   uint32_t luma_plane_ = 0;
   uint32_t frames_since_idr_ = 0;
   uint32_t idr_pictures_ = 0;
-  uint32_t last_idr_ = 0;
-  unsigned previous_slot_ = 0;
-  std::vector<uint8_t> frames_;
 };
 
 }  // namespace rig

@@ -31,11 +31,8 @@ constexpr uint32_t kSourceFormat420 = 1 << 2;
 constexpr uint32_t kMaxPocLsb = 256;
 constexpr uint32_t kFirmwareDecides = 5;
 constexpr unsigned kReferenceSets = 4, kGopOfThreeSets = 10;
-constexpr uint32_t kTimeScale = 90'000;
-
-uint32_t AlignUp(uint32_t value, uint32_t alignment) {
-  return (value + alignment - 1) / alignment * alignment;
-}
+/// Entropy streams: two of each context.
+constexpr unsigned kEntropyBuffers = 4;
 
 /// A set of one picture `before` pictures back and, unless 0, one `after` ahead, both used.
 void SetOf(HEVC_SHORT_TERM_RPS& set, int32_t before, int32_t after = 0) {
@@ -60,7 +57,7 @@ void SetOf(HEVC_SHORT_TERM_RPS& set, int32_t before, int32_t after = 0) {
 }  // namespace
 
 HevcStream::HevcStream(HostMemory& memory, const Settings& settings)
-    : memory_(memory), settings_(settings), coded_height_((settings.height + 31) / 32 * 32) {
+    : StreamBuffers(memory), settings_(settings), coded_height_((settings.height + 31) / 32 * 32) {
   if (settings.width % 32 != 0 || settings.height % 8 != 0)
     Fail("the HEVC host codes pictures of whole 32-pixel columns and 8-pixel rows");
   header_buffer_ = memory_.Allocate(settings_.header_buffer_size);
@@ -177,34 +174,17 @@ std::vector<std::byte> HevcStream::VideoParameters() const {
   auto& video = *reinterpret_cast<wire::CENDRO_VIDEO_PARAMS*>(bytes.data());
   video.ui32Width = settings_.width;
   video.ui32Height = settings_.height;
-  for (unsigned i = 0; i < wire::kCodedBuffers; ++i) {
-    video.p_apsCoded[i] = coded_[i];
-    video.p_apsCodedSize[i] = settings_.coded_buffer_size;
-  }
-  video.p_apsSrcNbrInfo = fixed_[0];
-  video.p_apsSrcNbrPixels = fixed_[1];
-  video.p_apsSrcNbrData = fixed_[2];
-  for (unsigned i = 0; i < 4; ++i) {
-    video.p_apsCavlc[i] = fixed_[3 + i];
-    video.p_apsCavlcSize[i] = FixedSize();
-  }
+  FillVideoBuffers(video, settings_.coded_buffer_size, kEntropyBuffers, FixedSize(),
+                   settings_.header_buffer_size);
   video.tmp_bitstream_addr[0] = fixed_[7];
   video.tmp_bitstream_addr[1] = fixed_[8];
   video.tmp_bitstream_size = FixedSize();
-  video.header_buffer = header_buffer_;
-  video.header_buffer_size = settings_.header_buffer_size;
   video.input_bitdepth = 8;
   video.source_format = kSourceFormat420;
   for (uint32_t k = 0; k < settings_.pps_ids; ++k) video.pps_ids[k] = k;
   video.pps_count = settings_.pps_ids;
-  video.rc = {.bitrate = settings_.bit_rate,
-              .ui32IdrPeriod = settings_.idr_period,
-              .frame_type_setting = 0,
-              .reserved = 0,
-              .ui32AverageNonDroppableFrameRate = 0xCDCDCDCDu,
-              .ui32ExpectedFrameRate = settings_.frame_rate};
-  video.ui32RCFlag = settings_.rate_control_flag;
-  video.maxQP = 51;
+  FillRateControl(video, settings_.bit_rate, settings_.idr_period, 0xCDCDCDCDu,
+                  settings_.frame_rate, settings_.rate_control_flag);
   video.BFrames = settings_.b_frames;
   video.bLrmeEnabled = settings_.separate_lrme ? 1 : 0;
   video.adaptive_weighted_prediction = settings_.weighted_prediction ? 1 : 0;
@@ -215,10 +195,6 @@ std::vector<std::byte> HevcStream::VideoParameters() const {
   video.init_qp[1] = video.init_qp[2] = settings_.qp[1];
   video.max_num_ref_frames = settings_.max_references;
   video.frame_type_byte = 1;  // Closed GOPs.
-  for (unsigned slot = 0; slot < kSlots; ++slot) {
-    for (unsigned pass = 0; pass < cendro::CENDROVIDEOENCODER_LOOKAHEAD_MAX_PASSES; ++pass)
-      video.reference_slots[pass][slot].luma = recon_[slot];
-  }
   FillSyntax(video);
   if (settings_.adjust) settings_.adjust(video);
   return bytes;
@@ -227,8 +203,7 @@ std::vector<std::byte> HevcStream::VideoParameters() const {
 std::vector<std::byte> HevcStream::EncodeRecord(uint32_t number, std::span<const uint8_t> frame) {
   if (frame.size() != frame_size()) Fail("a frame of %zu bytes", frame.size());
   const uint32_t width = settings_.width, height = coded_height_;
-  const uint32_t source = sources_[next_source_++ % kSources];
-  memory_.WriteBytes(source, SemiPlanar(Padded(frame), width, height));
+  const uint32_t source = NextSource(SemiPlanar(Padded(frame), width, height));
 
   std::vector<std::byte> record(sizeof(wire::CCENDROControllerHevcEncodeCmd));
   auto& command = *reinterpret_cast<wire::CCENDROControllerHevcEncodeCmd*>(record.data());
@@ -246,7 +221,9 @@ std::vector<std::byte> HevcStream::EncodeRecord(uint32_t number, std::span<const
                                                      : height / 32;
   slice.slice_ctbs = settings_.slice_ctbs;
   slice.slice_pic_parameter_set_id = number % std::max(settings_.pps_ids, 1u);
-  const unsigned coded = next_coded_++ % wire::kCodedBuffers;
+  wire::CENDRO_PICMGMT_PARAMS& picture = command.picture;
+  const unsigned coded = FillPicture(picture, number, kFirmwareDecides, source, width, height,
+                                     kEntropyBuffers, settings_.frame_rate);
   // Each slice segment's header gets a part of the coded buffer's header area.
   for (uint32_t k = 0; k < kSegmentHeaders; ++k)
     slice.header_addresses[k] = slice_headers_[coded] + k * kSegmentHeaderSize;
@@ -254,23 +231,6 @@ std::vector<std::byte> HevcStream::EncodeRecord(uint32_t number, std::span<const
     slice.slice_map[row] = static_cast<uint8_t>(row / settings_.slice_rows);
   command.rps.short_term_ref_pic_set_sps_flag = 1;
 
-  wire::CENDRO_PICMGMT_PARAMS& picture = command.picture;
-  picture.source.encoder_addr_src_luma = source;
-  picture.source.stride_source_luma = width;
-  picture.source.encoder_addr_src_chroma = source + width * height;
-  picture.source.stride_source_chroma = width;
-  picture.coded_buffer = coded;
-  coded_of_frame_[number] = coded;
-  picture.output_address = coded_[coded];
-  picture.nbr_info = fixed_[0];
-  picture.nbr_pixels = fixed_[1];
-  picture.nbr_data = fixed_[2];
-  for (unsigned i = 0; i < 4; ++i) picture.encoder_addr_entropy[i] = fixed_[3 + i];
-  picture.frame.frame_number = number;
-  picture.frame.frame_type = kFirmwareDecides;
-  picture.frame.time_stamp = uint64_t{number} * kTimeScale / std::max(settings_.frame_rate, 1u);
-  picture.frame.time_scale = static_cast<int32_t>(kTimeScale);
-  picture.rc_update.average_variance = UINT32_MAX;
   picture.rc_update.low_res_marker = settings_.global_motion ? 1 : 0;
   // Two limits after the rate word: their sizes in bytes, then their windows.
   const std::array<uint32_t, 4> limits = {settings_.limit_bytes, 0, settings_.limit_window, 0};
@@ -306,15 +266,12 @@ void HevcStream::ChooseReferences(uint32_t number, wire::CCENDROControllerHevcEn
 }
 
 void HevcStream::Collect(uint32_t header_address) {
-  const auto header = memory_.Read<wire::CODED_DATA_HDR>(header_address);
-  if (header_bytes_ == 0) header_bytes_ = header.header_bits / 8;
+  const wire::CODED_DATA_HDR header = ReadHeader(header_address);
   if (header.frame_type == wire::picture_management::kAborted) {
     dropped_.push_back(header.frame_number);
     return;
   }
-  const auto turn = coded_of_frame_.find(header.frame_number);
-  if (turn == coded_of_frame_.end()) Fail("a coded-data header for frame %u", header.frame_number);
-  const uint32_t buffer = coded_[turn->second];
+  const uint32_t buffer = CodedBufferOf(header);
   uint32_t offset = 0;
   for (const wire::CodedSliceEntry& entry : header.slices) {
     if (entry.size == 0) break;
@@ -337,14 +294,6 @@ bool HevcStream::GuardsIntact() const {
   for (unsigned i = 0; i < coded_.size(); ++i)
     if (std::ranges::any_of(GuardOf(i), [](std::byte b) { return b != kGuard; })) return false;
   return true;
-}
-
-std::vector<uint8_t> HevcStream::Stream() const {
-  const auto bytes = memory_.Bytes(header_buffer_, header_bytes_);
-  std::vector<uint8_t> stream(reinterpret_cast<const uint8_t*>(bytes.data()),
-                              reinterpret_cast<const uint8_t*>(bytes.data()) + bytes.size());
-  stream.insert(stream.end(), frames_.begin(), frames_.end());
-  return stream;
 }
 
 }  // namespace rig

@@ -1,24 +1,24 @@
 // The HEVC half of the host driver for one client: it lays out the client's buffers in host
 // memory, fills the video parameters with the syntax records that INIT codes, fills each
 // ENCODE's slice record, reference set and picture-management parameters, and puts the stream
-// together from what the
-// firmware and the encoder left: the parameter sets from the header buffer, then for each frame
-// each slice's header from its own buffer followed by the slice's data, less its padding.
+// together from what the firmware and the encoder left: the parameter sets from the header buffer,
+// then for each frame each slice's header from its own buffer followed by the slice's data, less
+// its padding.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <span>
 #include <vector>
 
 #include "cendro2/wire/picture_management.h"
 #include "cendro2/wire/video_params.h"
+#include "rig/hosts/cendro2/stream_buffers.h"
 #include "rig/hosts/vrn/host_memory.h"
 
 namespace rig {
 
-class HevcStream {
+class HevcStream : public StreamBuffers {
  public:
   struct Settings {
     uint32_t width = 128;  ///< A multiple of 32.
@@ -82,14 +82,12 @@ class HevcStream {
   std::vector<std::byte> EncodeRecord(uint32_t number, std::span<const uint8_t> frame);
   /// Appends the frame that the ENCODE with coded-data header `header` produced.
   void Collect(uint32_t header);
-  std::vector<uint8_t> Stream() const;
   /// Display numbers of the frames that the firmware dropped, in the order they ended.
   const std::vector<uint32_t>& dropped() const { return dropped_; }
   /// Nothing was written past the end of any coded buffer.
   bool GuardsIntact() const;
 
  private:
-  static constexpr unsigned kSources = 6;
   static constexpr unsigned kSlots = 4;
 
   void FillSyntax(cendro::wire::CENDRO_VIDEO_PARAMS& video) const;
@@ -102,22 +100,9 @@ class HevcStream {
   /// The visible frame grown to the coded height.
   std::vector<uint8_t> Padded(std::span<const uint8_t> frame) const;
 
-  HostMemory& memory_;
   Settings settings_;
   const uint32_t coded_height_;
-  uint32_t header_buffer_ = 0;
-  std::vector<uint32_t> recon_;
-  std::vector<uint32_t> coded_;
   std::vector<uint32_t> slice_headers_;
-  std::vector<uint32_t> sources_;
-  std::vector<uint32_t> fixed_;
-  unsigned next_source_ = 0;
-  unsigned next_coded_ = 0;
-  std::map<uint32_t, unsigned> coded_of_frame_;
-  uint32_t header_bytes_ = 0;
-  uint32_t last_idr_ = 0;
-  unsigned previous_slot_ = 0;
-  std::vector<uint8_t> frames_;
   std::vector<uint32_t> dropped_;
 };
 
