@@ -98,6 +98,11 @@ struct DagEntry {
   static constexpr base::Field kBarriers{.shift = 22, .width = 3};
   static constexpr base::Bit kContinuation{0};
   static constexpr base::Field kServedClass{.shift = 1, .width = 30};
+  /// Of `flags`: bit 31 is not the graph's, and is kept when the others are replaced.
+  static constexpr uint32_t kKeptFlags = 0x80000000;
+  /// Of `command`: the class and the priority level beside the record's address.
+  static constexpr base::Field kClass{.shift = 0, .width = 2}, kLevel{.shift = 2, .width = 2},
+      kTags{.shift = 0, .width = 4};
   static constexpr uint32_t kAppended = 0, kSubmitted = 2, kRetired = 3;
   static constexpr uint32_t kMarker = 0xABCDABC0;
 
@@ -168,6 +173,8 @@ inline constexpr CommandLayout kCommandLayouts[4] = {
     {688, 644, 640, 0x1E8, 0x1F0, 0, 12, 0x290, 0x270, 0x288, 0x28C, 0x298, 0x26F},
 };
 inline constexpr uint32_t kBarrierSize = 32, kAttachmentSizes[2] = {24, 32};
+/// The byte of each attachment type that holds its consumer's entry index.
+inline constexpr uint32_t kAttachmentEntry[2] = {20, 28};
 /// The command's pixel fields of a partial render and of a stop request (kind 1).
 namespace pixel_command {
 inline constexpr uint32_t kContinuation = 0x808, kStopRequest = 0x80C, kStopped = 0x810,
