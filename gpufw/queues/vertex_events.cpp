@@ -167,7 +167,7 @@ void PartialRenderStart(const Subqueue& sub, GfxParamBuffer& buffer, std::span<s
   if (auto* usage =
           HostRecord<wire::GfxRenderUsage>(*base::Load<base::Le<uint64_t>>(command, kUsage))) {
     usage->raw_progress = r;
-    usage->allocated = (r & 3) + 3 * ((r >> 2) & 0x7FF) + 0x1800 * ((r >> 13) & 0x7F);
+    usage->allocated = VertexProgressUnits(r);
     usage->total += static_cast<uint32_t>(usage->allocated) + usage->extra;
   }
   ++buffer.partials_requested;
@@ -178,11 +178,17 @@ void PartialRenderStart(const Subqueue& sub, GfxParamBuffer& buffer, std::span<s
   const uint32_t own_index = static_cast<uint32_t>(command[kOwnStampIndex]);
   const uint32_t own_value = U32(command, kOwnStampValue);
   graph::PartialRenderRequests& requests = graph::orvPartialRenders;
+  // Only the low 16 bits are the request's: the rest keep their values.
   const uint32_t keep = ~0xFFFFu;
-  requests.request[sub.c] = (requests.request[sub.c] & keep) | (stamp_index & 0x7F) << 7 |
-                            (pixel_value & 0x7F) | 1u << 14;
+  namespace word = graph::partial_render;
+  requests.request[sub.c] =
+      (requests.request[sub.c] & keep) |
+      static_cast<uint32_t>(word::kRow.of(stamp_index) | word::kEntry.of(pixel_value) |
+                            word::kPending.mask());
   requests.origin[sub.c] =
-      (requests.origin[sub.c] & keep) | (own_index & 0x7F) << 7 | (own_value & 0x7F) | 1u << 14;
+      (requests.origin[sub.c] & keep) |
+      static_cast<uint32_t>(word::kRow.of(own_index) | word::kEntry.of(own_value) |
+                            word::kPending.mask());
   if (pixel) {
     uint32_t& count = pixel.Word(kPixelPartials + kClassStride * sub.c);
     base::WriteOnce(count, base::ReadOnce(count) + 1);
