@@ -42,6 +42,9 @@ struct RecordTimes {
 constinit RecordTimes times;
 
 /// The ring as the record sees it, in 64-bit words.
+/// The ring's modes: written over, filled to its end, or circular behind the host's read offset.
+enum RingMode : uint8_t { kOverwrite = 2, kFillToEnd = 3, kCircular = 4 };
+
 struct SampleRing {
   std::span<std::byte> bytes;
   uint32_t words = 0;
@@ -50,11 +53,11 @@ struct SampleRing {
 
   uint32_t Space(uint8_t mode) const {
     switch (mode) {
-      case 2:
+      case kOverwrite:
         return words;
-      case 3:
+      case kFillToEnd:
         return words - write - 1;
-      case 4:
+      case kCircular:
         return (read + words - write - 1) % words;
       default:
         return 0;
@@ -277,6 +280,41 @@ void SkipTrace(uint32_t identifier, uint32_t tag, uint32_t dm, uint32_t source) 
                orvHost.control->sample_write_offset);
 }
 
+/// With recording off, a job's identifier and tag go to its data master's register instead, and
+/// only the end of a work goes on to the ring; false when the sample ends here.
+bool RecordingOff(uint32_t source, uint32_t dm, uint32_t identifier, uint32_t tag) {
+  if (dm < 3) Gpu().write64(regs::kJobTag[dm], uint64_t{identifier} << 32 | tag);
+  if (source == kSourceEnded) return true;
+  SkipTrace(identifier, tag, dm, source);
+  return false;
+}
+
+/// The host's ring at the offsets of the control record; none when it has no words or is not
+/// mapped.
+std::optional<SampleRing> OpenRing(const wire::GfxRootRecord& root,
+                                   const wire::GfxControlRecord& control) {
+  SampleRing ring;
+  ring.words = root.sample_ring_size / 8;
+  if (ring.words == 0) return std::nullopt;
+  const auto bytes = HostBytes(root.sample_ring, uint64_t{ring.words} * 8);
+  if (!bytes) return std::nullopt;
+  ring.bytes = *bytes;
+  ring.write = (control.sample_write_offset / 8) % ring.words;
+  ring.read = (control.sample_read_offset / 8) % ring.words;
+  return ring;
+}
+
+/// One record: header, time stamp, identifier with the GPU time elapsed, slot and the values.
+void PutRecord(SampleRing& ring, const Evaluation& evaluation, uint32_t tag, uint32_t identifier,
+               uint32_t slot, uint64_t now, uint32_t elapsed, std::span<const uint64_t> values) {
+  const auto count = static_cast<uint32_t>(values.size());
+  ring.Put(RecordHeader(evaluation.source, evaluation.dm, tag, count));
+  ring.Put(now);
+  ring.Put(elapsed | uint64_t{identifier} << 32);
+  ring.Put(slot & 3);
+  for (const uint64_t value : values) ring.Put(value);
+}
+
 }  // namespace
 
 void orvCounterSampleTimeReset(uint64_t gpu_time) {
@@ -290,26 +328,15 @@ void orvCounterSample(uint32_t source, uint32_t dm, uint32_t slot, uint32_t iden
   wire::GfxRootRecord& root = *orvHost.root;
   wire::GfxControlRecord& control = *orvHost.control;
   const bool periodic = dm == kPeriodic;
-  if (!kRecording.in(root.sampling_options)) {
-    if (dm < 3) Gpu().write64(regs::kJobTag[dm], uint64_t{identifier} << 32 | tag);
-    if (source != kSourceEnded) {
-      SkipTrace(identifier, tag, dm, source);
-      return;
-    }
-  }
+  if (!kRecording.in(root.sampling_options) && !RecordingOff(source, dm, identifier, tag)) return;
   const uint32_t descriptors = std::min<uint32_t>(root.unapplied_or_descriptors, kMaxDescriptors);
   const bool extended =
       periodic && kExtendedBlock.in(root.sampling_options) && kRecording.in(root.sampling_options);
   const uint32_t groups = extended ? std::min(orvSampler.groups, kMaxGroups) : 0;
   const uint32_t length = descriptors + kHeadWords + (extended ? groups * kGroupWords + 4 : 0);
-  SampleRing ring;
-  ring.words = root.sample_ring_size / 8;
-  if (ring.words == 0) return;
-  const auto bytes = HostBytes(root.sample_ring, uint64_t{ring.words} * 8);
-  if (!bytes) return;
-  ring.bytes = *bytes;
-  ring.write = (control.sample_write_offset / 8) % ring.words;
-  ring.read = (control.sample_read_offset / 8) % ring.words;
+  std::optional<SampleRing> opened = OpenRing(root, control);
+  if (!opened) return;
+  SampleRing& ring = *opened;
   if (ring.Space(root.sampling_mode) < length) {
     if (!periodic) SkipTrace(identifier, tag, dm, source);
     return;
@@ -331,11 +358,9 @@ void orvCounterSample(uint32_t source, uint32_t dm, uint32_t slot, uint32_t iden
                         .previous = PreviousValues(root, descriptors)};
   std::array<uint64_t, kMaxDescriptors> values{};
   if (EvaluateAll(evaluation, list, std::span(values).first(descriptors))) {
-    ring.Put(RecordHeader(source, dm, tag, descriptors));
-    ring.Put(now);
-    ring.Put(static_cast<uint32_t>(gpu_time - times.last_gpu_time) | uint64_t{identifier} << 32);
-    ring.Put(slot & 3);
-    for (uint32_t k = 0; k < descriptors; ++k) ring.Put(values[k]);
+    PutRecord(ring, evaluation, tag, identifier, slot, now,
+              static_cast<uint32_t>(gpu_time - times.last_gpu_time),
+              std::span(values).first(descriptors));
     control.sample_write_offset = ring.write * 8;
     if (!periodic)
       CounterTrace(identifier, tag, dm | source << 8 | descriptors << 16, ring.write * 8);
