@@ -15,12 +15,11 @@
 namespace gpufw::controllist {
 namespace {
 
-constexpr uint64_t kQueueSelect[3] = {0x100E8, 0x100E0, 0x100F0};
+constexpr const uint64_t (&kQueueSelect)[3] = wire::regs::kBankSelects;
 constexpr uint64_t kVertexStart = 0x10100, kPixelStart = 0x10040;
 constexpr uint64_t kStop[3] = {0x14C50, 0x16020, 0x10088};
 constexpr uint32_t kStopTrace[3] = {17, 19, 21};
 constexpr uint32_t kReleaseTrace[2] = {37, 38};
-constexpr uint64_t kComputeFields = 0x10918;
 constexpr base::Field kStillRunning[2] = {{.shift = 16, .width = 3}, {.shift = 17, .width = 2}};
 constexpr base::Bit kPixelStopping{16};
 constexpr uint32_t kPixelRowSize = 32, kRowSize = 24;
@@ -154,9 +153,8 @@ Flow ComputePreempt(Command& command) {
     gpu.write32(kStop[2], 1);
     row->state = 1;
   }
-  const uint32_t shift = 14 + 2 * q;
-  gpu.write64(kComputeFields,
-              (gpu.read64(kComputeFields) & ~(uint64_t{3} << shift)) | uint64_t{3} << shift);
+  gpu.modify64(wire::regs::kArbitrationModes, wire::regs::ComputeMode(q),
+               wire::regs::kComputePreempted);
   row->started = 1;
   if (TraceOn(0)) gpu_trace(kTracePreempt, 0, q);
   return Flow::kNext;

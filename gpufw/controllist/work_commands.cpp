@@ -62,9 +62,6 @@ static_assert(kPixelBlockA[2] == 0x15400 && kPixelBlockA[15] == 0x15434 &&
 /// unit finished it.
 constexpr uint64_t kVertexStopped = 0x14C60, kPixelOutcome = 0x16038, kComputeOutcome = 0x1A450;
 constexpr base::Bit kVertexStoppedBit{1}, kPixelDoneBit{0}, kComputeStoppedBit{1};
-/// Two bits a compute sub-queue q, from bit 14 + 2q: 2 once its work finished.
-constexpr uint64_t kComputeFields = 0x10918;
-constexpr uint32_t kComputeFieldShift = 14, kComputeFinished = 2;
 constexpr uint64_t kBufferLevel = 0x16090;
 /// Bit 0 of the mark: the pixel unit's work is part of a partial render. The kick register is
 /// written 1 wherever the mark is set or found set.
@@ -79,7 +76,7 @@ constexpr uint32_t kRowStarted = 1, kRowResumed = 2, kRowReloadA = 3;
 /// The work kind of a pixel finish that continues a partial render.
 constexpr uint32_t kContinuationKind = 1;
 constexpr uint64_t kPixelResumeRegisters[2] = {0x16900, 0x168D0};
-constexpr uint64_t kVertexSelect = 0x100E8, kVertexBufferIndex = 0x16830,
+constexpr uint64_t kVertexSelect = wire::regs::kBankSelects[kVertex], kVertexBufferIndex = 0x16830,
                    kPixelBufferIndex = 0x16838;
 /// Of the buffer index registers: the loaded buffer.
 constexpr base::Field kLoadedBuffer{.shift = 0, .width = 8};
@@ -239,6 +236,17 @@ struct StartRecord {
   const wire::GfxRangeList* ranges;
 };
 
+/// The operands that every start command carries.
+template <typename Record>
+StartRecord StartOf(const Record& record) {
+  return {.rows = record.rows,
+          .context = record.context,
+          .resume = record.resume,
+          .kick_high = record.kick_high,
+          .kick_low = record.kick_low,
+          .ranges = &record.ranges};
+}
+
 /// The first steps of every start: the in-flight count, the context's binding and the kick word.
 void StartCommon(Command& command, Unit unit, const StartRecord& start, bool bind) {
   InFlightStep(unit, command.subqueue, LevelOf(start.context), 1);
@@ -278,14 +286,25 @@ struct FinishRecord {
   int32_t skip;
 };
 
+/// The operands that every finish command carries.
+template <typename Record>
+FinishRecord FinishOf(Unit unit, const Record& record) {
+  return {.unit = unit,
+          .rows = record.rows,
+          .context = record.context,
+          .stamp = record.stamp,
+          .value = record.value,
+          .events = &record.events,
+          .skip = record.skip};
+}
+
 void FinishCommon(Command& command, const FinishRecord& finish, bool unbind) {
   InFlightStep(finish.unit, command.subqueue, LevelOf(finish.context), -1);
   if (unbind) OrvArbUnbind(command.queue, finish.context, command.subqueue);
   if (finish.unit == kCompute) {
     const Registers gpu = Gpu();
-    const uint32_t shift = kComputeFieldShift + 2 * command.subqueue;
-    gpu.write64(kComputeFields, (gpu.read64(kComputeFields) & ~(uint64_t{3} << shift)) |
-                                    uint64_t{kComputeFinished} << shift);
+    gpu.modify64(wire::regs::kArbitrationModes, wire::regs::ComputeMode(command.subqueue),
+                 wire::regs::kComputeFinished);
   }
   if (finish.unit == kPixel) {
     if (auto* row = RowOf<wire::GfxPixelRow>(finish.rows, command.subqueue)) {
@@ -348,12 +367,7 @@ void ReleaseStopped(SchedulerTable& table, uint32_t queue, uint32_t subqueue, ui
 Flow StartVertex(Command& command) {
   const auto* record = command.FetchAs<wire::GfxStartVertex>();
   if (record == nullptr) return Flow::kFault;
-  const StartRecord start{.rows = record->rows,
-                          .context = record->context,
-                          .resume = record->resume,
-                          .kick_high = record->kick_high,
-                          .kick_low = record->kick_low,
-                          .ranges = &record->ranges};
+  const StartRecord start = StartOf(*record);
   StartCommon(command, kVertex, start, true);
   const uint32_t buffer = record->buffer;
   if (!OrvPBBindForWork(buffer, true, command.subqueue)) return Flow::kFault;
@@ -386,13 +400,7 @@ Flow StartVertex(Command& command) {
 Flow FinishVertex(Command& command) {
   const auto* record = command.FetchAs<wire::GfxFinishVertex>();
   if (record == nullptr) return Flow::kFault;
-  const FinishRecord finish{.unit = kVertex,
-                            .rows = record->rows,
-                            .context = record->context,
-                            .stamp = record->stamp,
-                            .value = record->value,
-                            .events = &record->events,
-                            .skip = record->skip};
+  const FinishRecord finish = FinishOf(kVertex, *record);
   const auto* row = RowOf<wire::GfxSubqueueRow>(finish.rows, command.subqueue);
   if (row != nullptr && row->stall == kStallStopped) return Stopped(command, finish);
   const Registers gpu = Gpu();
@@ -444,12 +452,7 @@ void FillPixelRow(uint64_t rows, uint32_t subqueue, uint32_t kind, bool by_event
 Flow StartPixel(Command& command) {
   const auto* record = command.FetchAs<wire::GfxStartPixel>();
   if (record == nullptr) return Flow::kFault;
-  const StartRecord start{.rows = record->rows,
-                          .context = record->context,
-                          .resume = record->resume,
-                          .kick_high = record->kick_high,
-                          .kick_low = record->kick_low,
-                          .ranges = &record->ranges};
+  const StartRecord start = StartOf(*record);
   StartCommon(command, kPixel, start, true);
   if (!OrvPBBindForWork(record->buffer, false, command.subqueue)) return Flow::kFault;
   if (!CopyBlock(record->block_a, kPixelBlockA.data(), 16, 4) ||
@@ -549,13 +552,7 @@ bool StoreDone(Command& command, const wire::GfxFinishPixel& record, wire::GfxPi
 Flow FinishPixel(Command& command) {
   const auto* record = command.FetchAs<wire::GfxFinishPixel>();
   if (record == nullptr) return Flow::kFault;
-  const FinishRecord finish{.unit = kPixel,
-                            .rows = record->rows,
-                            .context = record->context,
-                            .stamp = record->stamp,
-                            .value = record->value,
-                            .events = &record->events,
-                            .skip = record->skip};
+  const FinishRecord finish = FinishOf(kPixel, *record);
   auto* row = RowOf<wire::GfxPixelRow>(finish.rows, command.subqueue);
   if (row == nullptr) return Flow::kFault;
   bool stopped = false;
@@ -585,12 +582,7 @@ Flow FinishPixel(Command& command) {
 Flow StartPixelResume(Command& command) {
   const auto* record = command.FetchAs<wire::GfxStartPixelResume>();
   if (record == nullptr) return Flow::kFault;
-  const StartRecord start{.rows = record->rows,
-                          .context = record->context,
-                          .resume = record->resume,
-                          .kick_high = record->kick_high,
-                          .kick_low = record->kick_low,
-                          .ranges = &record->ranges};
+  const StartRecord start = StartOf(*record);
   StartCommon(command, kPixel, start, false);
   orvProcessor.state.bound[1][command.subqueue] = wire::kNoBuffer;
   if (!CopyBlock(record->block_a, kPixelBlockA.data(), 15, 4) ||
@@ -615,13 +607,7 @@ Flow StartPixelResume(Command& command) {
 Flow FinishPixelResume(Command& command) {
   const auto* record = command.FetchAs<wire::GfxFinishPixelResume>();
   if (record == nullptr) return Flow::kFault;
-  const FinishRecord finish{.unit = kPixel,
-                            .rows = record->rows,
-                            .context = record->context,
-                            .stamp = record->stamp,
-                            .value = record->value,
-                            .events = &record->events,
-                            .skip = record->skip};
+  const FinishRecord finish = FinishOf(kPixel, *record);
   const bool done = kPixelDoneBit.in(Gpu().read32(kPixelOutcome)) || record->completed != 0;
   if (!done) (void)OrvResumeState(kPixel, record->resume, true);
   FinishCommon(command, finish, false);
@@ -631,12 +617,7 @@ Flow FinishPixelResume(Command& command) {
 Flow StartCompute(Command& command) {
   const auto* record = command.FetchAs<wire::GfxStartCompute>();
   if (record == nullptr) return Flow::kFault;
-  const StartRecord start{.rows = record->rows,
-                          .context = record->context,
-                          .resume = record->resume,
-                          .kick_high = record->kick_high,
-                          .kick_low = record->kick_low,
-                          .ranges = &record->ranges};
+  const StartRecord start = StartOf(*record);
   StartCommon(command, kCompute, start, true);
   if (!CopyBlock(record->block, kComputeBlock, 6, 8)) return Flow::kFault;
   StartTrackers(command, kCompute, start);
@@ -660,13 +641,7 @@ Flow StartCompute(Command& command) {
 Flow FinishCompute(Command& command) {
   const auto* record = command.FetchAs<wire::GfxFinishCompute>();
   if (record == nullptr) return Flow::kFault;
-  const FinishRecord finish{.unit = kCompute,
-                            .rows = record->rows,
-                            .context = record->context,
-                            .stamp = record->stamp,
-                            .value = record->value,
-                            .events = &record->events,
-                            .skip = record->skip};
+  const FinishRecord finish = FinishOf(kCompute, *record);
   const auto* row = RowOf<wire::GfxSubqueueRow>(finish.rows, command.subqueue);
   const bool clear = !kComputeStoppedBit.in(Gpu().read32(kComputeOutcome));
   // A row marked stopped ends its work only when the preempt command marked it too (its second

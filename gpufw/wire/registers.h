@@ -24,8 +24,9 @@ enum class Window : uint32_t {
 
 namespace regs {
 
-// Counter sampling and register set-up.
-inline constexpr uint64_t kBankSelects[] = {0x100E8, 0x100E0, 0x100F0};
+// Counter sampling and register set-up. A data master's bank select also selects which of its
+// sub-queues the unit's registers show, by data master: vertex, pixel, compute.
+inline constexpr uint64_t kBankSelects[3] = {0x100E8, 0x100E0, 0x100F0};
 inline constexpr uint64_t kSetupMasks[] = {0x10278, 0x10048, 0x1A468};
 inline constexpr uint32_t kBankSelectValue = 0x100;
 inline constexpr uint64_t kSetupMaskValue = 0x3FFF0000;
@@ -78,6 +79,16 @@ inline constexpr base::Field kContext{.shift = 32, .width = 32};
 inline constexpr uint32_t kBeforeMap = 0xF, kBeforeStamps = 0x7;
 }  // namespace context_command
 inline constexpr base::Bit kContextBusy{1};
+
+/// The data masters' arbitration modes, two bits a compute sub-queue from bit 14: 2 once the
+/// sub-queue's work finished, 3 when a preemption asks it to stop.
+inline constexpr uint64_t kArbitrationModes = 0x10918;
+constexpr base::Field ComputeMode(uint32_t subqueue) {
+  return {.shift = 14 + 2 * subqueue, .width = 2};
+}
+inline constexpr uint32_t kComputeFinished = 2, kComputePreempted = 3;
+/// Bit 0 applies the arbitration modes and weights.
+inline constexpr uint64_t kArbitrationApply = 0x10190;
 
 inline constexpr uint64_t kFaultStatus = 0x10A08;
 namespace fault_status {
