@@ -15,6 +15,7 @@
 #include "gpufw/report.h"
 #include "gpufw/sampling.h"
 #include "gpufw/settings.h"
+#include "gpufw/wire/work_layout.h"
 
 namespace gpufw {
 namespace {
@@ -200,8 +201,9 @@ uint64_t PixelWork(const Evaluation& evaluation, uint32_t type) {
     return 0;
   const auto* words = static_cast<const std::byte*>(evaluation.command);
   if (*base::Load<uint32_t>(std::span(words, 4)) != 1) return 0;
-  if (type == 1) return *base::Load<uint32_t>(std::span(words + 0x80C, 4));
-  const uint64_t pair = *base::Load<uint64_t>(std::span(words + 0x28, 8));
+  if (type == 1)
+    return *base::Load<uint32_t>(std::span(words + wire::pixel_command::kStopRequest, 4));
+  const uint64_t pair = *base::Load<uint64_t>(std::span(words + wire::pixel_command::kUsage, 8));
   const auto bytes = HostBytes(pair, 16);
   if (!bytes) return 0;
   return (*base::Load<uint64_t>(*bytes) + *base::Load<uint64_t>(*bytes, 8)) << 15;

@@ -101,16 +101,19 @@ bool StillRunning(uint32_t dm, uint32_t hq, uint32_t subqueue, uint64_t rows) {
 }  // namespace
 
 Flow StopQueues(Command& command) {
-  if (!command.Fetch(28)) return Flow::kFault;
-  const uint32_t dm = command.word >> 24 & 0xF;
+  const auto* record = command.FetchAs<wire::GfxStopQueues>();
+  if (record == nullptr) return Flow::kFault;
+  namespace word = wire::stop_word;
+  const auto dm = static_cast<uint32_t>(word::kDataMaster.in(command.word));
   if (dm > 2) return Flow::kNext;
   const uint32_t hq = kQueueOfDataMaster[dm];
   SchedulerTable& table = orvProcessor.tables[hq];
-  const uint64_t rows = command.U64(4);
-  const uint64_t owner = command.U64(12);
-  const uint32_t blocked = command.U32(20);
+  const uint64_t rows = record->rows;
+  const uint64_t owner = record->owner;
+  const uint32_t blocked = record->blocked;
   uint32_t order[kSubqueues];
-  const uint32_t count = OldestFirst(table, (command.word >> 28) & table.busy, order);
+  const uint32_t count = OldestFirst(
+      table, static_cast<uint32_t>(word::kSubqueues.in(command.word)) & table.busy, order);
   const Registers gpu = Gpu();
   uint32_t collected = 0;
   for (uint32_t i = count; i-- > 0;) {
@@ -135,12 +138,14 @@ Flow StopQueues(Command& command) {
 }
 
 Flow ComputePreempt(Command& command) {
-  if (!command.Fetch(20)) return Flow::kFault;
-  if ((command.word >> 24 & 0xF) != 2) return Flow::kNext;
-  const uint32_t q = command.word >> 28 & 0xF;
+  const auto* record = command.FetchAs<wire::GfxComputePreempt>();
+  if (record == nullptr) return Flow::kFault;
+  namespace word = wire::stop_word;
+  if (word::kDataMaster.in(command.word) != 2) return Flow::kNext;
+  const auto q = static_cast<uint32_t>(word::kSubqueues.in(command.word));
   if (q >= kSubqueues) return Flow::kFault;
-  const uint64_t request = command.U64(4);
-  const uint64_t owner = command.U64(12);
+  const uint64_t request = record->request;
+  const uint64_t owner = record->owner;
   auto* row = HostRecord<wire::GfxSubqueueRow>(request);
   if (row == nullptr) return Flow::kFault;
   if (owner != 0 && owner != uint64_t{row->context}) return Flow::kNext;

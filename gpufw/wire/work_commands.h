@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/bits.h"
 #include "base/wire.h"
 
 namespace gpufw::wire {
@@ -273,10 +274,38 @@ static_assert(sizeof(GfxFinishCompute) == 100 && offsetof(GfxFinishCompute, resu
               offsetof(GfxFinishCompute, trace) == 40 && offsetof(GfxFinishCompute, stamp) == 44 &&
               offsetof(GfxFinishCompute, events) == 60 && offsetof(GfxFinishCompute, skip) == 92);
 
+// ---- Stop and preempt commands --------------------------------------------------------------
+
+/// The command word of `STOP_QUEUES` and `COMPUTE_PREEMPT`: the data master, and the sub-queue
+/// mask (stop) or number (preempt).
+namespace stop_word {
+inline constexpr base::Field kDataMaster{.shift = 24, .width = 4},
+    kSubqueues{.shift = 28, .width = 4};
+}  // namespace stop_word
+
+/// `STOP_QUEUES` (48).
+struct GfxStopQueues {
+  base::Le<uint32_t> word;
+  base::Le<uint64_t> rows;   ///< The data master's rows; the first u32 of each is its stopped flag.
+  base::Le<uint64_t> owner;  ///< Only sub-queues whose row names this owner; 0 for any.
+  base::Le<uint32_t> blocked;  ///< The slot mask to block while a sub-queue is stopped.
+  std::byte reserved_18[4];
+};
+static_assert(sizeof(GfxStopQueues) == 28 && offsetof(GfxStopQueues, blocked) == 20);
+
+/// `COMPUTE_PREEMPT` (49).
+struct GfxComputePreempt {
+  base::Le<uint32_t> word;
+  base::Le<uint64_t> request;  ///< The compute sub-queue's row.
+  base::Le<uint64_t> owner;    ///< Only when the row names this owner; 0 for any.
+};
+static_assert(sizeof(GfxComputePreempt) == 20 && offsetof(GfxComputePreempt, owner) == 12);
+
 static_assert(alignof(GfxStartVertex) == 1 && alignof(GfxStartPixel) == 1 &&
                   alignof(GfxStartPixelResume) == 1 && alignof(GfxStartCompute) == 1 &&
                   alignof(GfxFinishVertex) == 1 && alignof(GfxFinishPixel) == 1 &&
-                  alignof(GfxFinishPixelResume) == 1 && alignof(GfxFinishCompute) == 1,
+                  alignof(GfxFinishPixelResume) == 1 && alignof(GfxFinishCompute) == 1 &&
+                  alignof(GfxStopQueues) == 1 && alignof(GfxComputePreempt) == 1,
               "a command lies at any alignment in its list");
 
 }  // namespace gpufw::wire
