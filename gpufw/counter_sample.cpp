@@ -28,6 +28,18 @@ constexpr uint32_t kPeriodic = 3, kSourceEnded = 2, kGroupSource = 3;
 constexpr uint32_t kMaxDescriptors = wire::kMaxRegWrites;
 constexpr uint32_t kTimeReads = 32;
 constexpr uint64_t kRepeatAccess = uint64_t{1} << 62;
+/// A register descriptor's access word: the operation, the register it reads, and the second
+/// register (latched, or selected with a value) or the count and stride of a run of registers.
+namespace access_word {
+inline constexpr base::Field kOffset{.shift = 0, .width = 20}, kSecond{.shift = 24, .width = 20},
+    kCount{.shift = 24, .width = 8}, kStride{.shift = 32, .width = 8},
+    kSelectValue{.shift = 44, .width = 4}, kOperation{.shift = 60, .width = 4};
+enum Operation : uint64_t { kChange = 0, kLatched = 1, kRunChange = 2, kSelectedChange = 3 };
+}  // namespace access_word
+/// Of the last descriptor's kind: any of these bits asks for the latched GPU time.
+constexpr uint64_t kLatchedTimeKinds = 0x3E;
+/// What a latch register is written to latch.
+constexpr uint32_t kLatch = 257;
 /// Words ahead of the values: header, time stamp, identifier, slot.
 constexpr uint32_t kHeadWords = 4;
 constexpr uint32_t kGroupWords = wire::kGroupRecordBytes / 8;
@@ -115,7 +127,7 @@ struct Evaluation {
 uint64_t GpuTime(const GfxCounterDescriptor* last, bool* ok) {
   const Registers gpu = Gpu();
   *ok = true;
-  if (last == nullptr || (last->control & 0x3E) == 0)
+  if (last == nullptr || (last->control & kLatchedTimeKinds) == 0)
     return gpu.ReadSplit64(regs::kCycleCounterLow, regs::kCycleCounterHigh);
   const uint64_t before = gpu.read64(regs::kLatchedTime);
   gpu.write32(regs::kTimeLatch, 1);
@@ -129,26 +141,27 @@ uint64_t GpuTime(const GfxCounterDescriptor* last, bool* ok) {
 
 uint64_t RegisterValue(Evaluation& evaluation, uint64_t access) {
   const Registers gpu = Gpu();
-  const uint64_t offset = access & 0xFFFFF;
-  switch (access >> 60) {
-    case 0:
+  namespace word = access_word;
+  const uint64_t offset = word::kOffset.in(access);
+  switch (word::kOperation.in(access)) {
+    case word::kChange:
       return evaluation.previous.Change(gpu.read64(offset));
-    case 1:
-      gpu.write32((access >> 24) & 0xFFFFF, 257);
+    case word::kLatched:
+      gpu.write32(word::kSecond.in(access), kLatch);
       return gpu.read64(offset);
-    case 2: {
-      uint32_t count = (access >> 24) & 0xFF;
+    case word::kRunChange: {
+      auto count = static_cast<uint32_t>(word::kCount.in(access));
       if (count == 0) count = 256;
-      const uint64_t stride = 4 * ((access >> 32) & 0xFF);
+      const uint64_t stride = 4 * word::kStride.in(access);
       // The sum of the registers' changes is the change of their sum.
       uint64_t sum = 0;
       for (uint32_t i = 0; i < count; ++i) sum += gpu.read64(offset + i * stride);
       return evaluation.previous.Change(sum);
     }
     default: {
-      const uint64_t select = (access >> 24) & 0xFFFFF;
+      const uint64_t select = word::kSecond.in(access);
       const uint32_t saved = gpu.read32(select);
-      gpu.write32(select, (access >> 44) & 0xF);
+      gpu.write32(select, static_cast<uint32_t>(word::kSelectValue.in(access)));
       const uint64_t delta = evaluation.previous.Change(gpu.read64(offset));
       gpu.write32(select, saved);
       return delta;
@@ -158,7 +171,7 @@ uint64_t RegisterValue(Evaluation& evaluation, uint64_t access) {
 
 uint64_t RawValue(const GfxCounterDescriptor& descriptor) {
   const Registers gpu = Gpu();
-  if (descriptor.latch != 0) gpu.write32(descriptor.latch, 257);
+  if (descriptor.latch != 0) gpu.write32(descriptor.latch, kLatch);
   const uint32_t bits = (descriptor.width_code & 3) * 16;
   const uint64_t value = gpu.read64(GfxCounterDescriptor::kRawOffset.in(descriptor.control));
   return bits == 0 ? 0 : bits == 64 ? value : value & base::LowBits(bits);

@@ -121,7 +121,7 @@ Flow StopQueues(Command& command) {
     const Row row = RowAt(dm, rows, q);
     if (row.stopped == nullptr || *row.stopped != 0) continue;
     if (owner != 0 && row.owner != owner) continue;
-    if (dm == 1 && (row.busy != 0 || row.kind == 3)) continue;
+    if (dm == 1 && (row.busy != 0 || row.kind == wire::GfxPixelRow::kReloaded)) continue;
     gpu.write32(kQueueSelect[dm], q);
     if (StillRunning(dm, hq, q, rows)) collected |= 1u << q;
   }

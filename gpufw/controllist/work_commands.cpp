@@ -69,10 +69,6 @@ constexpr uint64_t kPartialRenderMark = 0x168F0, kPixelEventKick = 0x16928;
 constexpr base::Bit kPartialRenderMarkBit{0};
 /// How long a compute resume may take before the override sequence, in µs.
 constexpr uint32_t kComputeResumeLimitUs = 48;
-/// A vertex row's stall state once its sub-queue was stopped.
-constexpr uint32_t kStallStopped = 5;
-/// A pixel row's kind: started, resumed, or started with reload record A set.
-constexpr uint32_t kRowStarted = 1, kRowResumed = 2, kRowReloadA = 3;
 /// The work kind of a pixel finish that continues a partial render.
 constexpr uint32_t kContinuationKind = 1;
 constexpr uint64_t kPixelResumeRegisters[2] = {0x16900, 0x168D0};
@@ -402,7 +398,8 @@ Flow FinishVertex(Command& command) {
   if (record == nullptr) return Flow::kFault;
   const FinishRecord finish = FinishOf(kVertex, *record);
   const auto* row = RowOf<wire::GfxSubqueueRow>(finish.rows, command.subqueue);
-  if (row != nullptr && row->stall == kStallStopped) return Stopped(command, finish);
+  if (row != nullptr && row->stall == wire::GfxSubqueueRow::kStopped)
+    return Stopped(command, finish);
   const Registers gpu = Gpu();
   const bool stopped = kVertexStoppedBit.in(gpu.read32(kVertexStopped));
   if (stopped && record->keep_state == 0) (void)OrvResumeState(kVertex, record->resume, true);
@@ -479,7 +476,8 @@ Flow StartPixel(Command& command) {
     gpu.write32(kStart[kPixel], 1);
   }
   if (orvSettings.pixel_partial_render) gpu.write32(kPartialRenderMark, 0);
-  FillPixelRow(start.rows, command.subqueue, reload_a ? kRowReloadA : kRowStarted, by_event,
+  FillPixelRow(start.rows, command.subqueue,
+               reload_a ? wire::GfxPixelRow::kReloaded : wire::GfxPixelRow::kStarted, by_event,
                start.context);
   return Flow::kNext;
 }
@@ -600,7 +598,7 @@ Flow StartPixelResume(Command& command) {
   } else {
     gpu.write32(kStart[kPixel], 1);
   }
-  FillPixelRow(start.rows, command.subqueue, kRowResumed, by_event, start.context);
+  FillPixelRow(start.rows, command.subqueue, wire::GfxPixelRow::kResumed, by_event, start.context);
   return Flow::kNext;
 }
 

@@ -23,13 +23,7 @@ namespace {
 
 using wire::GfxParamBuffer;
 
-enum Stall : uint32_t {
-  kRunning = 0,
-  kNeedsMemory = 1,
-  kOnEvent10 = 2,
-  kPartial = 4,
-  kStopped = 5
-};
+using enum wire::GfxSubqueueRow::Stall;
 enum Request : uint32_t { kNone = 0, kAsked = 1, kGrown = 2, kDeclined = 3 };
 
 constexpr uint32_t kVertexSubqueues = 2;

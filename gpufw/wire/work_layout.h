@@ -398,6 +398,15 @@ inline constexpr uint32_t kDataMasterStateSize = 0x1200;
 
 /// The row of a vertex or compute sub-queue.
 struct GfxSubqueueRow {
+  /// Of `stall`: how a vertex sub-queue's stall stands.
+  enum Stall : uint32_t {
+    kRunning = 0,
+    kNeedsMemory = 1,
+    kOnEvent10 = 2,
+    kPartial = 4,
+    kStopped = 5
+  };
+
   uint32_t state;  ///< Also the stopped flag.
   uint32_t started;
   uint32_t stall;  ///< Vertex; compute keeps `started` here.
@@ -407,6 +416,9 @@ struct GfxSubqueueRow {
 static_assert(sizeof(GfxSubqueueRow) == 24 && offsetof(GfxSubqueueRow, context) == 12);
 
 struct GfxPixelRow {
+  /// Of `kind`: started, resumed, or started with its reload record A set; 0 when idle.
+  static constexpr uint32_t kStarted = 1, kResumed = 2, kReloaded = 3;
+
   uint32_t stopped;
   uint32_t store_wait;
   uint32_t reserved_08[2];
