@@ -82,6 +82,9 @@ Flow FinishCompute(Command& command);
 /// The pixel reload program over the pixel command record at `command`.
 void PixelReloadProgram(uint64_t command);
 
+/// Takes a tracker for each range of a start command's list, for the data master's sub-queue.
+void TrackersProgram(uint32_t data_master, uint32_t subqueue, const wire::GfxRangeList& list,
+                     uint32_t owner);
 /// Releases every memory-range tracker of the data master's sub-queue, and signals the
 /// completion events named by `events` (four u64) when it is given.
 void TrackersRelease(uint32_t data_master, uint32_t subqueue, const wire::GfxEventMask* events);
