@@ -16,8 +16,8 @@ namespace gpufw::controllist {
 namespace {
 
 constexpr const uint64_t (&kQueueSelect)[3] = wire::regs::kBankSelects;
-constexpr uint64_t kVertexStart = 0x10100, kPixelStart = 0x10040;
-constexpr uint64_t kStop[3] = {0x14C50, 0x16020, 0x10088};
+constexpr uint64_t kVertexStart = wire::dm_regs::kStart[0], kPixelStart = wire::dm_regs::kStart[1];
+constexpr const uint64_t (&kStop)[3] = wire::dm_regs::kStop;
 constexpr uint32_t kStopTrace[3] = {17, 19, 21};
 constexpr uint32_t kReleaseTrace[2] = {37, 38};
 constexpr base::Field kStillRunning[2] = {{.shift = 16, .width = 3}, {.shift = 17, .width = 2}};

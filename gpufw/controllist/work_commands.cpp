@@ -28,12 +28,13 @@ namespace buffer_regs = wire::buffer_regs;
 /// A buffer descriptor's address, aligned as its base register takes it.
 uint64_t BufferAddress(uint64_t base) { return base & ~(buffer_regs::kAlignment - 1); }
 
-constexpr uint64_t kKickWord[3] = {0x10208, 0x10210, 0x10200};
+namespace units = wire::dm_regs;
+constexpr const uint64_t (&kKickWord)[3] = units::kKickWord;
 namespace kick_word {
 inline constexpr base::Field kLow{.shift = 0, .width = 6}, kHigh{.shift = 8, .width = 24};
 }
-constexpr uint64_t kStart[3] = {0x10100, 0x10040, 0x10180};
-constexpr uint64_t kComputeResume = 0x10188;
+constexpr const uint64_t (&kStart)[3] = units::kStart;
+constexpr uint64_t kComputeResume = units::kComputeResume;
 constexpr uint64_t kVertexBlockA[11] = {0x14C88, 0x10130, 0x10120, 0x10128, 0x14C78, 0x14C68,
                                         0x14C70, 0x14C80, 0x14CA8, 0x10170, 0x10168};
 constexpr uint64_t kVertexBlockB[22] = {0x10140, 0x14820, 0x14C98, 0x14CA0, 0x10148, 0x10138,
@@ -58,8 +59,12 @@ static_assert(kPixelBlockA[2] == 0x15400 && kPixelBlockA[15] == 0x15434 &&
 
 /// How each unit's work ended: the vertex and compute units stopped it part-way, or the pixel
 /// unit finished it.
-constexpr uint64_t kVertexStopped = 0x14C60, kPixelOutcome = 0x16038, kComputeOutcome = 0x1A450;
-constexpr base::Bit kVertexStoppedBit{1}, kPixelDoneBit{0}, kComputeStoppedBit{1};
+constexpr uint64_t kVertexStopped = units::kOutcome[kVertex],
+                   kPixelOutcome = units::kOutcome[kPixel],
+                   kComputeOutcome = units::kOutcome[kCompute];
+constexpr base::Bit kVertexStoppedBit = units::kOutcomeBit[kVertex],
+                    kPixelDoneBit = units::kOutcomeBit[kPixel],
+                    kComputeStoppedBit = units::kOutcomeBit[kCompute];
 constexpr uint64_t kBufferLevel = 0x16090;
 /// Bit 0 of the mark: the pixel unit's work is part of a partial render. The kick register is
 /// written 1 wherever the mark is set or found set.
@@ -70,8 +75,9 @@ constexpr uint32_t kComputeResumeLimitUs = 48;
 /// The work kind of a pixel finish that continues a partial render.
 constexpr uint32_t kContinuationKind = 1;
 constexpr uint64_t kPixelResumeRegisters[2] = {0x16900, 0x168D0};
-constexpr uint64_t kVertexSelect = wire::regs::kBankSelects[kVertex], kVertexBufferIndex = 0x16830,
-                   kPixelBufferIndex = 0x16838;
+constexpr uint64_t kVertexSelect = wire::regs::kBankSelects[kVertex],
+                   kVertexBufferIndex = units::kVertexBuffer,
+                   kPixelBufferIndex = units::kPixelBuffer;
 /// Of the buffer index registers: the loaded buffer.
 constexpr base::Field kLoadedBuffer{.shift = 0, .width = 8};
 

@@ -27,9 +27,11 @@ using enum wire::GfxSubqueueRow::Stall;
 enum Request : uint32_t { kNone = 0, kAsked = 1, kGrown = 2, kDeclined = 3 };
 
 constexpr uint32_t kVertexSubqueues = 2;
-constexpr uint64_t kQueueSelect = 0x100E8, kStallAck = 0x14CE0, kEvent10Ack = 0x16C58,
-                   kProgress = 0x168A0, kKickWord = 0x10208, kStop = 0x14C50, kResumeMode = 0x10090,
-                   kResumeMemory = 0x14CE8, kPartialResume = 0x16C28, kPartialGo = 0x14CD8;
+constexpr uint64_t kQueueSelect = wire::dm_regs::kSelect[0], kStallAck = 0x14CE0,
+                   kEvent10Ack = 0x16C58, kProgress = wire::buffer_regs::kVertexProgress,
+                   kKickWord = wire::dm_regs::kKickWord[0], kStop = wire::dm_regs::kStop[0],
+                   kResumeMode = 0x10090, kResumeMemory = 0x14CE8, kPartialResume = 0x16C28,
+                   kPartialGo = 0x14CD8;
 /// Vertex state record, per ordering class c at 24 c.
 constexpr uint32_t kRequestState = 0xE3C, kExamined = 0xE44, kExaminedValue = 0xE4C,
                    kVerdict = 0xEFC, kClassStride = 24;
