@@ -63,6 +63,10 @@ class Registers {
   void write64(uint64_t offset, uint64_t value) const {
     if (Fits(offset, 8)) window_.write64(offset, value);
   }
+  /// Replaces `field` of the 64-bit register at `offset` with `value`.
+  void modify64(uint64_t offset, base::Field field, uint64_t value) const {
+    write64(offset, (read64(offset) & ~field.mask()) | field.of(value));
+  }
   /// A 64-bit value kept in two 32-bit halves, read until two high halves agree.
   uint64_t ReadSplit64(uint64_t low, uint64_t high) const;
 

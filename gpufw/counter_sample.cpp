@@ -15,6 +15,7 @@
 #include "gpufw/report.h"
 #include "gpufw/sampling.h"
 #include "gpufw/settings.h"
+#include "gpufw/wire/work_layout.h"
 
 namespace gpufw {
 namespace {
@@ -27,6 +28,18 @@ constexpr uint32_t kPeriodic = 3, kSourceEnded = 2, kGroupSource = 3;
 constexpr uint32_t kMaxDescriptors = wire::kMaxRegWrites;
 constexpr uint32_t kTimeReads = 32;
 constexpr uint64_t kRepeatAccess = uint64_t{1} << 62;
+/// A register descriptor's access word: the operation, the register it reads, and the second
+/// register (latched, or selected with a value) or the count and stride of a run of registers.
+namespace access_word {
+inline constexpr base::Field kOffset{.shift = 0, .width = 20}, kSecond{.shift = 24, .width = 20},
+    kCount{.shift = 24, .width = 8}, kStride{.shift = 32, .width = 8},
+    kSelectValue{.shift = 44, .width = 4}, kOperation{.shift = 60, .width = 4};
+enum Operation : uint64_t { kChange = 0, kLatched = 1, kRunChange = 2, kSelectedChange = 3 };
+}  // namespace access_word
+/// Of the last descriptor's kind: any of these bits asks for the latched GPU time.
+constexpr uint64_t kLatchedTimeKinds = 0x3E;
+/// What a latch register is written to latch.
+constexpr uint32_t kLatch = 257;
 /// Words ahead of the values: header, time stamp, identifier, slot.
 constexpr uint32_t kHeadWords = 4;
 constexpr uint32_t kGroupWords = wire::kGroupRecordBytes / 8;
@@ -42,6 +55,9 @@ struct RecordTimes {
 constinit RecordTimes times;
 
 /// The ring as the record sees it, in 64-bit words.
+/// The ring's modes: written over, filled to its end, or circular behind the host's read offset.
+enum RingMode : uint8_t { kOverwrite = 2, kFillToEnd = 3, kCircular = 4 };
+
 struct SampleRing {
   std::span<std::byte> bytes;
   uint32_t words = 0;
@@ -50,11 +66,11 @@ struct SampleRing {
 
   uint32_t Space(uint8_t mode) const {
     switch (mode) {
-      case 2:
+      case kOverwrite:
         return words;
-      case 3:
+      case kFillToEnd:
         return words - write - 1;
-      case 4:
+      case kCircular:
         return (read + words - write - 1) % words;
       default:
         return 0;
@@ -111,7 +127,7 @@ struct Evaluation {
 uint64_t GpuTime(const GfxCounterDescriptor* last, bool* ok) {
   const Registers gpu = Gpu();
   *ok = true;
-  if (last == nullptr || (last->control & 0x3E) == 0)
+  if (last == nullptr || (last->control & kLatchedTimeKinds) == 0)
     return gpu.ReadSplit64(regs::kCycleCounterLow, regs::kCycleCounterHigh);
   const uint64_t before = gpu.read64(regs::kLatchedTime);
   gpu.write32(regs::kTimeLatch, 1);
@@ -125,26 +141,27 @@ uint64_t GpuTime(const GfxCounterDescriptor* last, bool* ok) {
 
 uint64_t RegisterValue(Evaluation& evaluation, uint64_t access) {
   const Registers gpu = Gpu();
-  const uint64_t offset = access & 0xFFFFF;
-  switch (access >> 60) {
-    case 0:
+  namespace word = access_word;
+  const uint64_t offset = word::kOffset.in(access);
+  switch (word::kOperation.in(access)) {
+    case word::kChange:
       return evaluation.previous.Change(gpu.read64(offset));
-    case 1:
-      gpu.write32((access >> 24) & 0xFFFFF, 257);
+    case word::kLatched:
+      gpu.write32(word::kSecond.in(access), kLatch);
       return gpu.read64(offset);
-    case 2: {
-      uint32_t count = (access >> 24) & 0xFF;
+    case word::kRunChange: {
+      auto count = static_cast<uint32_t>(word::kCount.in(access));
       if (count == 0) count = 256;
-      const uint64_t stride = 4 * ((access >> 32) & 0xFF);
+      const uint64_t stride = 4 * word::kStride.in(access);
       // The sum of the registers' changes is the change of their sum.
       uint64_t sum = 0;
       for (uint32_t i = 0; i < count; ++i) sum += gpu.read64(offset + i * stride);
       return evaluation.previous.Change(sum);
     }
     default: {
-      const uint64_t select = (access >> 24) & 0xFFFFF;
+      const uint64_t select = word::kSecond.in(access);
       const uint32_t saved = gpu.read32(select);
-      gpu.write32(select, (access >> 44) & 0xF);
+      gpu.write32(select, static_cast<uint32_t>(word::kSelectValue.in(access)));
       const uint64_t delta = evaluation.previous.Change(gpu.read64(offset));
       gpu.write32(select, saved);
       return delta;
@@ -154,7 +171,7 @@ uint64_t RegisterValue(Evaluation& evaluation, uint64_t access) {
 
 uint64_t RawValue(const GfxCounterDescriptor& descriptor) {
   const Registers gpu = Gpu();
-  if (descriptor.latch != 0) gpu.write32(descriptor.latch, 257);
+  if (descriptor.latch != 0) gpu.write32(descriptor.latch, kLatch);
   const uint32_t bits = (descriptor.width_code & 3) * 16;
   const uint64_t value = gpu.read64(GfxCounterDescriptor::kRawOffset.in(descriptor.control));
   return bits == 0 ? 0 : bits == 64 ? value : value & base::LowBits(bits);
@@ -197,8 +214,9 @@ uint64_t PixelWork(const Evaluation& evaluation, uint32_t type) {
     return 0;
   const auto* words = static_cast<const std::byte*>(evaluation.command);
   if (*base::Load<uint32_t>(std::span(words, 4)) != 1) return 0;
-  if (type == 1) return *base::Load<uint32_t>(std::span(words + 0x80C, 4));
-  const uint64_t pair = *base::Load<uint64_t>(std::span(words + 0x28, 8));
+  if (type == 1)
+    return *base::Load<uint32_t>(std::span(words + wire::pixel_command::kStopRequest, 4));
+  const uint64_t pair = *base::Load<uint64_t>(std::span(words + wire::pixel_command::kUsage, 8));
   const auto bytes = HostBytes(pair, 16);
   if (!bytes) return 0;
   return (*base::Load<uint64_t>(*bytes) + *base::Load<uint64_t>(*bytes, 8)) << 15;
@@ -277,6 +295,41 @@ void SkipTrace(uint32_t identifier, uint32_t tag, uint32_t dm, uint32_t source) 
                orvHost.control->sample_write_offset);
 }
 
+/// With recording off, a job's identifier and tag go to its data master's register instead, and
+/// only the end of a work goes on to the ring; false when the sample ends here.
+bool RecordingOff(uint32_t source, uint32_t dm, uint32_t identifier, uint32_t tag) {
+  if (dm < 3) Gpu().write64(regs::kJobTag[dm], uint64_t{identifier} << 32 | tag);
+  if (source == kSourceEnded) return true;
+  SkipTrace(identifier, tag, dm, source);
+  return false;
+}
+
+/// The host's ring at the offsets of the control record; none when it has no words or is not
+/// mapped.
+std::optional<SampleRing> OpenRing(const wire::GfxRootRecord& root,
+                                   const wire::GfxControlRecord& control) {
+  SampleRing ring;
+  ring.words = root.sample_ring_size / 8;
+  if (ring.words == 0) return std::nullopt;
+  const auto bytes = HostBytes(root.sample_ring, uint64_t{ring.words} * 8);
+  if (!bytes) return std::nullopt;
+  ring.bytes = *bytes;
+  ring.write = (control.sample_write_offset / 8) % ring.words;
+  ring.read = (control.sample_read_offset / 8) % ring.words;
+  return ring;
+}
+
+/// One record: header, time stamp, identifier with the GPU time elapsed, slot and the values.
+void PutRecord(SampleRing& ring, const Evaluation& evaluation, uint32_t tag, uint32_t identifier,
+               uint32_t slot, uint64_t now, uint32_t elapsed, std::span<const uint64_t> values) {
+  const auto count = static_cast<uint32_t>(values.size());
+  ring.Put(RecordHeader(evaluation.source, evaluation.dm, tag, count));
+  ring.Put(now);
+  ring.Put(elapsed | uint64_t{identifier} << 32);
+  ring.Put(slot & 3);
+  for (const uint64_t value : values) ring.Put(value);
+}
+
 }  // namespace
 
 void orvCounterSampleTimeReset(uint64_t gpu_time) {
@@ -290,26 +343,15 @@ void orvCounterSample(uint32_t source, uint32_t dm, uint32_t slot, uint32_t iden
   wire::GfxRootRecord& root = *orvHost.root;
   wire::GfxControlRecord& control = *orvHost.control;
   const bool periodic = dm == kPeriodic;
-  if (!kRecording.in(root.sampling_options)) {
-    if (dm < 3) Gpu().write64(regs::kJobTag[dm], uint64_t{identifier} << 32 | tag);
-    if (source != kSourceEnded) {
-      SkipTrace(identifier, tag, dm, source);
-      return;
-    }
-  }
+  if (!kRecording.in(root.sampling_options) && !RecordingOff(source, dm, identifier, tag)) return;
   const uint32_t descriptors = std::min<uint32_t>(root.unapplied_or_descriptors, kMaxDescriptors);
   const bool extended =
       periodic && kExtendedBlock.in(root.sampling_options) && kRecording.in(root.sampling_options);
   const uint32_t groups = extended ? std::min(orvSampler.groups, kMaxGroups) : 0;
   const uint32_t length = descriptors + kHeadWords + (extended ? groups * kGroupWords + 4 : 0);
-  SampleRing ring;
-  ring.words = root.sample_ring_size / 8;
-  if (ring.words == 0) return;
-  const auto bytes = HostBytes(root.sample_ring, uint64_t{ring.words} * 8);
-  if (!bytes) return;
-  ring.bytes = *bytes;
-  ring.write = (control.sample_write_offset / 8) % ring.words;
-  ring.read = (control.sample_read_offset / 8) % ring.words;
+  std::optional<SampleRing> opened = OpenRing(root, control);
+  if (!opened) return;
+  SampleRing& ring = *opened;
   if (ring.Space(root.sampling_mode) < length) {
     if (!periodic) SkipTrace(identifier, tag, dm, source);
     return;
@@ -331,11 +373,9 @@ void orvCounterSample(uint32_t source, uint32_t dm, uint32_t slot, uint32_t iden
                         .previous = PreviousValues(root, descriptors)};
   std::array<uint64_t, kMaxDescriptors> values{};
   if (EvaluateAll(evaluation, list, std::span(values).first(descriptors))) {
-    ring.Put(RecordHeader(source, dm, tag, descriptors));
-    ring.Put(now);
-    ring.Put(static_cast<uint32_t>(gpu_time - times.last_gpu_time) | uint64_t{identifier} << 32);
-    ring.Put(slot & 3);
-    for (uint32_t k = 0; k < descriptors; ++k) ring.Put(values[k]);
+    PutRecord(ring, evaluation, tag, identifier, slot, now,
+              static_cast<uint32_t>(gpu_time - times.last_gpu_time),
+              std::span(values).first(descriptors));
     control.sample_write_offset = ring.write * 8;
     if (!periodic)
       CounterTrace(identifier, tag, dm | source << 8 | descriptors << 16, ring.write * 8);

@@ -15,7 +15,7 @@ namespace arbitration {
 namespace {
 
 constexpr uint64_t kVertexRegister = 0x10930, kPixelRegister = 0x10938, kComputeRegisters = 0x10198,
-                   kApply = 0x10190;
+                   kApply = wire::regs::kArbitrationApply;
 namespace counters = wire::work_counters;
 constexpr base::Field kLevel{.shift = 0, .width = 2}, kWeight{.shift = 2, .width = 6},
     kSlice{.shift = 8, .width = 16};

@@ -8,6 +8,7 @@
 
 #include "base/wire.h"
 #include "gpufw/scheduler_table.h"
+#include "gpufw/wire/work_commands.h"
 
 namespace gpufw::controllist {
 
@@ -35,6 +36,13 @@ struct Command {
   uint32_t Bit() const { return uint32_t{1} << subqueue; }
   /// Finds `size` bytes of the command within the list; false leaves the list to the fault path.
   [[nodiscard]] bool Fetch(uint32_t command_size);
+  /// Finds the command within the list as its record, in place; null leaves the list to the fault
+  /// path.
+  template <typename Record>
+  [[nodiscard]] const Record* FetchAs() {
+    static_assert(alignof(Record) == 1, "a command lies at any alignment in its list");
+    return Fetch(sizeof(Record)) ? base::View<Record>(bytes) : nullptr;
+  }
   uint32_t U32(uint32_t offset) const {
     return base::Load<base::Le<uint32_t>>(bytes, offset).value_or(base::Le<uint32_t>{});
   }
@@ -74,9 +82,12 @@ Flow FinishCompute(Command& command);
 /// The pixel reload program over the pixel command record at `command`.
 void PixelReloadProgram(uint64_t command);
 
+/// Takes a tracker for each range of a start command's list, for the data master's sub-queue.
+void TrackersProgram(uint32_t data_master, uint32_t subqueue, const wire::GfxRangeList& list,
+                     uint32_t owner);
 /// Releases every memory-range tracker of the data master's sub-queue, and signals the
 /// completion events named by `events` (four u64) when it is given.
-void TrackersRelease(uint32_t data_master, uint32_t subqueue, const std::byte* events);
+void TrackersRelease(uint32_t data_master, uint32_t subqueue, const wire::GfxEventMask* events);
 
 /// Waits for (register AND mask) == value; gives way after `limit_us` to the override sequence,
 /// and ends early when recovery starts.

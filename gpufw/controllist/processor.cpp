@@ -25,7 +25,11 @@ namespace {
 
 /// Commands one list may run in a pass without waiting or ending.
 constexpr uint32_t kCommandLimit = 4096;
-constexpr uint64_t kQueueSelect[3] = {0x100E0, 0x100E8, 0x100F0};
+/// By hardware queue.
+constexpr uint64_t kQueueSelect[3] = {wire::dm_regs::kSelect[kDataMasterOfQueue[0]],
+                                      wire::dm_regs::kSelect[kDataMasterOfQueue[1]],
+                                      wire::dm_regs::kSelect[kDataMasterOfQueue[2]]};
+static_assert(kQueueSelect[0] == 0x100E0 && kQueueSelect[1] == 0x100E8);
 
 /// Whether `a` is strictly older than `b`, relative to the table's next number.
 bool Older(const SchedulerTable& table, uint32_t a, uint32_t b) {

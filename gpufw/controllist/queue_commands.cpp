@@ -15,12 +15,11 @@
 namespace gpufw::controllist {
 namespace {
 
-constexpr uint64_t kQueueSelect[3] = {0x100E8, 0x100E0, 0x100F0};
-constexpr uint64_t kVertexStart = 0x10100, kPixelStart = 0x10040;
-constexpr uint64_t kStop[3] = {0x14C50, 0x16020, 0x10088};
+constexpr const uint64_t (&kQueueSelect)[3] = wire::regs::kBankSelects;
+constexpr uint64_t kVertexStart = wire::dm_regs::kStart[0], kPixelStart = wire::dm_regs::kStart[1];
+constexpr const uint64_t (&kStop)[3] = wire::dm_regs::kStop;
 constexpr uint32_t kStopTrace[3] = {17, 19, 21};
 constexpr uint32_t kReleaseTrace[2] = {37, 38};
-constexpr uint64_t kComputeFields = 0x10918;
 constexpr base::Field kStillRunning[2] = {{.shift = 16, .width = 3}, {.shift = 17, .width = 2}};
 constexpr base::Bit kPixelStopping{16};
 constexpr uint32_t kPixelRowSize = 32, kRowSize = 24;
@@ -102,16 +101,19 @@ bool StillRunning(uint32_t dm, uint32_t hq, uint32_t subqueue, uint64_t rows) {
 }  // namespace
 
 Flow StopQueues(Command& command) {
-  if (!command.Fetch(28)) return Flow::kFault;
-  const uint32_t dm = command.word >> 24 & 0xF;
+  const auto* record = command.FetchAs<wire::GfxStopQueues>();
+  if (record == nullptr) return Flow::kFault;
+  namespace word = wire::stop_word;
+  const auto dm = static_cast<uint32_t>(word::kDataMaster.in(command.word));
   if (dm > 2) return Flow::kNext;
   const uint32_t hq = kQueueOfDataMaster[dm];
   SchedulerTable& table = orvProcessor.tables[hq];
-  const uint64_t rows = command.U64(4);
-  const uint64_t owner = command.U64(12);
-  const uint32_t blocked = command.U32(20);
+  const uint64_t rows = record->rows;
+  const uint64_t owner = record->owner;
+  const uint32_t blocked = record->blocked;
   uint32_t order[kSubqueues];
-  const uint32_t count = OldestFirst(table, (command.word >> 28) & table.busy, order);
+  const uint32_t count = OldestFirst(
+      table, static_cast<uint32_t>(word::kSubqueues.in(command.word)) & table.busy, order);
   const Registers gpu = Gpu();
   uint32_t collected = 0;
   for (uint32_t i = count; i-- > 0;) {
@@ -119,7 +121,7 @@ Flow StopQueues(Command& command) {
     const Row row = RowAt(dm, rows, q);
     if (row.stopped == nullptr || *row.stopped != 0) continue;
     if (owner != 0 && row.owner != owner) continue;
-    if (dm == 1 && (row.busy != 0 || row.kind == 3)) continue;
+    if (dm == 1 && (row.busy != 0 || row.kind == wire::GfxPixelRow::kReloaded)) continue;
     gpu.write32(kQueueSelect[dm], q);
     if (StillRunning(dm, hq, q, rows)) collected |= 1u << q;
   }
@@ -136,12 +138,14 @@ Flow StopQueues(Command& command) {
 }
 
 Flow ComputePreempt(Command& command) {
-  if (!command.Fetch(20)) return Flow::kFault;
-  if ((command.word >> 24 & 0xF) != 2) return Flow::kNext;
-  const uint32_t q = command.word >> 28 & 0xF;
+  const auto* record = command.FetchAs<wire::GfxComputePreempt>();
+  if (record == nullptr) return Flow::kFault;
+  namespace word = wire::stop_word;
+  if (word::kDataMaster.in(command.word) != 2) return Flow::kNext;
+  const auto q = static_cast<uint32_t>(word::kSubqueues.in(command.word));
   if (q >= kSubqueues) return Flow::kFault;
-  const uint64_t request = command.U64(4);
-  const uint64_t owner = command.U64(12);
+  const uint64_t request = record->request;
+  const uint64_t owner = record->owner;
   auto* row = HostRecord<wire::GfxSubqueueRow>(request);
   if (row == nullptr) return Flow::kFault;
   if (owner != 0 && owner != uint64_t{row->context}) return Flow::kNext;
@@ -154,9 +158,8 @@ Flow ComputePreempt(Command& command) {
     gpu.write32(kStop[2], 1);
     row->state = 1;
   }
-  const uint32_t shift = 14 + 2 * q;
-  gpu.write64(kComputeFields,
-              (gpu.read64(kComputeFields) & ~(uint64_t{3} << shift)) | uint64_t{3} << shift);
+  gpu.modify64(wire::regs::kArbitrationModes, wire::regs::ComputeMode(q),
+               wire::regs::kComputePreempted);
   row->started = 1;
   if (TraceOn(0)) gpu_trace(kTracePreempt, 0, q);
   return Flow::kNext;

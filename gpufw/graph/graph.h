@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "base/bits.h"
 #include "gpufw/wire/work_layout.h"
 
 namespace gpufw::graph {
@@ -46,6 +47,14 @@ void RowInFlightAdd(uint64_t entry, int step);
 bool IngestStarved();
 /// A polled barrier was not reached in the last pass: the kick handling polls it again.
 bool BarrierWaitTake();
+
+/// A word of the partial-render requests, indexed by class: the work's row (stamp index) and
+/// entry. A request word is pending until it is served, and waiting while its row has no entry
+/// buffer yet; an origin word, naming the stalled vertex work, is marked pending too.
+namespace partial_render {
+inline constexpr base::Field kEntry{.shift = 0, .width = 7}, kRow{.shift = 7, .width = 7};
+inline constexpr base::Bit kPending{14}, kWaiting{15};
+}  // namespace partial_render
 
 /// Partial-render requests (vertex side writes, kick handling serves).
 struct PartialRenderRequests {

@@ -26,7 +26,8 @@ using wire::GfxParamBuffer;
 using wire::GfxPbDescriptor;
 
 constexpr uint64_t kAcquire = 0x16860, kGranted = 0x16868, kReadBack = 0x16870, kReload = 0x16878;
-constexpr uint64_t kBindRegister[2] = {0x16838, 0x16830};  // Pixel, vertex.
+constexpr uint64_t kBindRegister[2] = {wire::dm_regs::kPixelBuffer,
+                                       wire::dm_regs::kVertexBuffer};  // Pixel, vertex.
 constexpr uint32_t kSlotWait = 30, kCommandWait = 28, kFlushWait = 250;
 constexpr uint32_t kFlushAll = 3;
 constexpr base::Field kPointer{.shift = 0, .width = 22};

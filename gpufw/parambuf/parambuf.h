@@ -5,9 +5,17 @@
 
 #include <cstdint>
 
+#include "gpufw/wire/registers.h"
 #include "gpufw/wire/work_layout.h"
 
 namespace gpufw {
+
+/// The memory units that the vertex data master has used, from its progress register.
+constexpr uint64_t VertexProgressUnits(uint64_t progress) {
+  namespace field = wire::buffer_regs::vertex_progress;
+  return field::kOnes.in(progress) + 3 * field::kThrees.in(progress) +
+         0x1800 * field::kBlocks.in(progress);
+}
 
 /// `PB_SELECT`: binds buffer `buffer` to the sub-queue's side, or unloads it; false for a buffer
 /// index that names no buffer.

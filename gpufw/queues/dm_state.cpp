@@ -15,7 +15,7 @@ struct BusyWord {
 };
 constexpr BusyWord kBusyWords[3] = {
     {offsetof(wire::GfxSubqueueRow, started), 1},
-    {offsetof(wire::GfxPixelRow, kind), 3},
+    {offsetof(wire::GfxPixelRow, kind), wire::GfxPixelRow::kReloaded},
     {offsetof(wire::GfxSubqueueRow, stall), 1},
 };
 /// Sub-queues that have rows: vertex has two.

@@ -23,19 +23,15 @@ namespace {
 
 using wire::GfxParamBuffer;
 
-enum Stall : uint32_t {
-  kRunning = 0,
-  kNeedsMemory = 1,
-  kOnEvent10 = 2,
-  kPartial = 4,
-  kStopped = 5
-};
+using enum wire::GfxSubqueueRow::Stall;
 enum Request : uint32_t { kNone = 0, kAsked = 1, kGrown = 2, kDeclined = 3 };
 
 constexpr uint32_t kVertexSubqueues = 2;
-constexpr uint64_t kQueueSelect = 0x100E8, kStallAck = 0x14CE0, kEvent10Ack = 0x16C58,
-                   kProgress = 0x168A0, kKickWord = 0x10208, kStop = 0x14C50, kResumeMode = 0x10090,
-                   kResumeMemory = 0x14CE8, kPartialResume = 0x16C28, kPartialGo = 0x14CD8;
+constexpr uint64_t kQueueSelect = wire::dm_regs::kSelect[0], kStallAck = 0x14CE0,
+                   kEvent10Ack = 0x16C58, kProgress = wire::buffer_regs::kVertexProgress,
+                   kKickWord = wire::dm_regs::kKickWord[0], kStop = wire::dm_regs::kStop[0],
+                   kResumeMode = 0x10090, kResumeMemory = 0x14CE8, kPartialResume = 0x16C28,
+                   kPartialGo = 0x14CD8;
 /// Vertex state record, per ordering class c at 24 c.
 constexpr uint32_t kRequestState = 0xE3C, kExamined = 0xE44, kExaminedValue = 0xE4C,
                    kVerdict = 0xEFC, kClassStride = 24;
@@ -167,7 +163,7 @@ void PartialRenderStart(const Subqueue& sub, GfxParamBuffer& buffer, std::span<s
   if (auto* usage =
           HostRecord<wire::GfxRenderUsage>(*base::Load<base::Le<uint64_t>>(command, kUsage))) {
     usage->raw_progress = r;
-    usage->allocated = (r & 3) + 3 * ((r >> 2) & 0x7FF) + 0x1800 * ((r >> 13) & 0x7F);
+    usage->allocated = VertexProgressUnits(r);
     usage->total += static_cast<uint32_t>(usage->allocated) + usage->extra;
   }
   ++buffer.partials_requested;
@@ -178,11 +174,17 @@ void PartialRenderStart(const Subqueue& sub, GfxParamBuffer& buffer, std::span<s
   const uint32_t own_index = static_cast<uint32_t>(command[kOwnStampIndex]);
   const uint32_t own_value = U32(command, kOwnStampValue);
   graph::PartialRenderRequests& requests = graph::orvPartialRenders;
+  // Only the low 16 bits are the request's: the rest keep their values.
   const uint32_t keep = ~0xFFFFu;
-  requests.request[sub.c] = (requests.request[sub.c] & keep) | (stamp_index & 0x7F) << 7 |
-                            (pixel_value & 0x7F) | 1u << 14;
+  namespace word = graph::partial_render;
+  requests.request[sub.c] =
+      (requests.request[sub.c] & keep) |
+      static_cast<uint32_t>(word::kRow.of(stamp_index) | word::kEntry.of(pixel_value) |
+                            word::kPending.mask());
   requests.origin[sub.c] =
-      (requests.origin[sub.c] & keep) | (own_index & 0x7F) << 7 | (own_value & 0x7F) | 1u << 14;
+      (requests.origin[sub.c] & keep) |
+      static_cast<uint32_t>(word::kRow.of(own_index) | word::kEntry.of(own_value) |
+                            word::kPending.mask());
   if (pixel) {
     uint32_t& count = pixel.Word(kPixelPartials + kClassStride * sub.c);
     base::WriteOnce(count, base::ReadOnce(count) + 1);

@@ -16,7 +16,7 @@ constexpr uint32_t kRegisters = 5, kUnits = 4;
 /// The arbitration registers, in routing order.
 constexpr uint64_t kArbitration[kRegisters] = {0x10198, 0x101A0, 0x101A8, 0x10938, 0x10930};
 constexpr uint32_t kFinalRegister = 4;  ///< 0x10930, whose share is written first.
-constexpr uint64_t kMode = 0x10918, kApply = 0x10190;
+constexpr uint64_t kMode = wire::regs::kArbitrationModes, kApply = wire::regs::kArbitrationApply;
 constexpr base::Field kWeight{.shift = 0, .width = 8};
 constexpr base::Field kSlice{.shift = 8, .width = 16};
 constexpr base::Bit kPixelMode{20};
@@ -41,8 +41,7 @@ constinit Routing routing;
 constexpr uint32_t kComputeModeFlag = 0xDE4, kPixelModeFlag = 0xEA0;
 
 void Modify(uint64_t offset, base::Field field, uint64_t value) {
-  const Registers gpu = Gpu();
-  gpu.write64(offset, (gpu.read64(offset) & ~field.mask()) | field.of(value));
+  Gpu().modify64(offset, field, value);
 }
 
 void Apply() { Modify(kApply, {.shift = 0, .width = 1}, 1); }
@@ -91,8 +90,7 @@ void PixelModeToggle(const CheckSettings& settings) {
 
 void ArbitrationToggle(const CheckSettings& settings, uint32_t mode) {
   for (uint32_t k = 0; k < 3; ++k) {
-    if ((settings.pattern >> k & 1) != 0)
-      Modify(kMode, {.shift = 14 + 2 * k, .width = 2}, mode & 3);
+    if ((settings.pattern >> k & 1) != 0) Modify(kMode, wire::regs::ComputeMode(k), mode & 3);
   }
   if ((settings.pattern & 0x70) != 0) {
     for (uint32_t k = 0; k < 3; ++k) {

@@ -36,7 +36,9 @@ struct TagRegisters {
   uint64_t tag;
 };
 constexpr TagRegisters kTagRegisters[3] = {
-    {0x100E8, 0x10208}, {0x100E0, 0x10210}, {0x100F0, 0x10200}};
+    {wire::dm_regs::kSelect[0], wire::dm_regs::kKickWord[0]},
+    {wire::dm_regs::kSelect[1], wire::dm_regs::kKickWord[1]},
+    {wire::dm_regs::kSelect[2], wire::dm_regs::kKickWord[2]}};
 constexpr base::Field kWorkTag{.shift = 8, .width = 6};
 
 struct Range {

@@ -31,7 +31,7 @@ constexpr uint32_t kContextMaintenance = 0x1F7377;
 constexpr uint32_t kDataMasterCommands = 1, kTogglePeriod = 2, kPattern = 3, kPatternPeriod = 4;
 /// Sub-queues that a data-master stop list names: vertex has two.
 constexpr uint32_t kStopMasks[3] = {0x3, 0x7, 0x7};
-constexpr uint64_t kApply = 0x10190, kMode = 0x10918;
+constexpr uint64_t kApply = wire::regs::kArbitrationApply, kMode = wire::regs::kArbitrationModes;
 namespace usc_regs = wire::usc_regs;
 namespace work_counters = wire::work_counters;
 

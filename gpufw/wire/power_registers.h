@@ -69,12 +69,12 @@ inline constexpr uint32_t kRearm = 0x40000000;
 
 /// Registers of the power-up sequence, by group.
 namespace power_up_regs {
-inline constexpr uint64_t kBankSelect[3] = {0x100E8, 0x100E0, 0x100F0};
+inline constexpr const uint64_t (&kBankSelect)[3] = regs::kBankSelects;
 inline constexpr uint64_t kBankFaultControl[3] = {0x11100, 0x11120, 0x11140};
 inline constexpr base::Bit kFaultReport{33}, kSecondFaultReport{32};
 
-inline constexpr uint64_t kArbitrationControl = 0x10918;
-inline constexpr uint64_t kComputeEnable = 0x10190;
+inline constexpr uint64_t kArbitrationControl = regs::kArbitrationModes;
+inline constexpr uint64_t kComputeEnable = regs::kArbitrationApply;
 inline constexpr uint64_t kGroup4Select = 0x11000, kGroup4Control = 0x110A0;
 inline constexpr uint64_t kOptionAControl = 0x10020;
 inline constexpr uint64_t kGroup6[4][2] = {

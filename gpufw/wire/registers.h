@@ -24,8 +24,9 @@ enum class Window : uint32_t {
 
 namespace regs {
 
-// Counter sampling and register set-up.
-inline constexpr uint64_t kBankSelects[] = {0x100E8, 0x100E0, 0x100F0};
+// Counter sampling and register set-up. A data master's bank select also selects which of its
+// sub-queues the unit's registers show, by data master: vertex, pixel, compute.
+inline constexpr uint64_t kBankSelects[3] = {0x100E8, 0x100E0, 0x100F0};
 inline constexpr uint64_t kSetupMasks[] = {0x10278, 0x10048, 0x1A468};
 inline constexpr uint32_t kBankSelectValue = 0x100;
 inline constexpr uint64_t kSetupMaskValue = 0x3FFF0000;
@@ -78,6 +79,38 @@ inline constexpr base::Field kContext{.shift = 32, .width = 32};
 inline constexpr uint32_t kBeforeMap = 0xF, kBeforeStamps = 0x7;
 }  // namespace context_command
 inline constexpr base::Bit kContextBusy{1};
+
+/// The data masters' arbitration modes, two bits a compute sub-queue from bit 14: 2 once the
+/// sub-queue's work finished, 3 when a preemption asks it to stop.
+inline constexpr uint64_t kArbitrationModes = 0x10918;
+constexpr base::Field ComputeMode(uint32_t subqueue) {
+  return {.shift = 14 + 2 * subqueue, .width = 2};
+}
+inline constexpr uint32_t kComputeFinished = 2, kComputePreempted = 3;
+/// Bit 0 applies the arbitration modes and weights.
+inline constexpr uint64_t kArbitrationApply = 0x10190;
+
+}  // namespace regs
+
+/// The data masters' units, each table by data master: vertex, pixel, compute. The select register
+/// chooses the sub-queue that the unit's other registers show.
+namespace dm_regs {
+inline constexpr const uint64_t (&kSelect)[3] = regs::kBankSelects;
+inline constexpr uint64_t kStart[3] = {0x10100, 0x10040, 0x10180};
+/// Bits 8-31 the kick's high operand, bits 0-5 its low one.
+inline constexpr uint64_t kKickWord[3] = {0x10208, 0x10210, 0x10200};
+inline constexpr uint64_t kStop[3] = {0x14C50, 0x16020, 0x10088};
+/// How the selected sub-queue's work ended: vertex and compute say whether it stopped part-way,
+/// pixel whether it is done.
+inline constexpr uint64_t kOutcome[3] = {0x14C60, 0x16038, 0x1A450};
+inline constexpr base::Bit kOutcomeBit[3] = {base::Bit{1}, base::Bit{0}, base::Bit{1}};
+/// Bit 0 resumes the compute sub-queue's stopped work, and clears when it has.
+inline constexpr uint64_t kComputeResume = 0x10188;
+/// The buffer bound to the vertex and the pixel unit; the loaded buffer in the low byte.
+inline constexpr uint64_t kVertexBuffer = 0x16830, kPixelBuffer = 0x16838;
+}  // namespace dm_regs
+
+namespace regs {
 
 inline constexpr uint64_t kFaultStatus = 0x10A08;
 namespace fault_status {

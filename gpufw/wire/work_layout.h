@@ -98,6 +98,11 @@ struct DagEntry {
   static constexpr base::Field kBarriers{.shift = 22, .width = 3};
   static constexpr base::Bit kContinuation{0};
   static constexpr base::Field kServedClass{.shift = 1, .width = 30};
+  /// Of `flags`: bit 31 is not the graph's, and is kept when the others are replaced.
+  static constexpr uint32_t kKeptFlags = 0x80000000;
+  /// Of `command`: the class and the priority level beside the record's address.
+  static constexpr base::Field kClass{.shift = 0, .width = 2}, kLevel{.shift = 2, .width = 2},
+      kTags{.shift = 0, .width = 4};
   static constexpr uint32_t kAppended = 0, kSubmitted = 2, kRetired = 3;
   static constexpr uint32_t kMarker = 0xABCDABC0;
 
@@ -168,6 +173,8 @@ inline constexpr CommandLayout kCommandLayouts[4] = {
     {688, 644, 640, 0x1E8, 0x1F0, 0, 12, 0x290, 0x270, 0x288, 0x28C, 0x298, 0x26F},
 };
 inline constexpr uint32_t kBarrierSize = 32, kAttachmentSizes[2] = {24, 32};
+/// The byte of each attachment type that holds its consumer's entry index.
+inline constexpr uint32_t kAttachmentEntry[2] = {20, 28};
 /// The command's pixel fields of a partial render and of a stop request (kind 1).
 namespace pixel_command {
 inline constexpr uint32_t kContinuation = 0x808, kStopRequest = 0x80C, kStopped = 0x810,
@@ -391,6 +398,15 @@ inline constexpr uint32_t kDataMasterStateSize = 0x1200;
 
 /// The row of a vertex or compute sub-queue.
 struct GfxSubqueueRow {
+  /// Of `stall`: how a vertex sub-queue's stall stands.
+  enum Stall : uint32_t {
+    kRunning = 0,
+    kNeedsMemory = 1,
+    kOnEvent10 = 2,
+    kPartial = 4,
+    kStopped = 5
+  };
+
   uint32_t state;  ///< Also the stopped flag.
   uint32_t started;
   uint32_t stall;  ///< Vertex; compute keeps `started` here.
@@ -400,6 +416,9 @@ struct GfxSubqueueRow {
 static_assert(sizeof(GfxSubqueueRow) == 24 && offsetof(GfxSubqueueRow, context) == 12);
 
 struct GfxPixelRow {
+  /// Of `kind`: started, resumed, or started with its reload record A set; 0 when idle.
+  static constexpr uint32_t kStarted = 1, kResumed = 2, kReloaded = 3;
+
   uint32_t stopped;
   uint32_t store_wait;
   uint32_t reserved_08[2];

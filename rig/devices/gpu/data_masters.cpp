@@ -24,24 +24,40 @@ struct UnitRegisters {
   bool outcome_when_done;  ///< The bit tells of completion rather than of a stop.
 };
 
+namespace units = gpufw::wire::dm_regs;
+
+constexpr UnitRegisters Unit(uint32_t unit, uint64_t work, uint64_t start_time, uint64_t end_time) {
+  return {units::kSelect[unit],
+          units::kStart[unit],
+          work,
+          start_time,
+          end_time,
+          unit,
+          units::kStop[unit],
+          units::kOutcome[unit],
+          units::kOutcomeBit[unit].shift,
+          unit == 1};
+}
+
 /// Vertex, pixel, compute. Start and end times are those of the unit's hardware queue.
 constexpr UnitRegisters kUnits[3] = {
-    {0x100E8, 0x10100, 0x14C88, 0x10860, 0x10868, 0, 0x14C50, 0x14C60, 1, false},
-    {0x100E0, 0x10040, 0x15378, 0x10850, 0x10858, 1, 0x16020, 0x16038, 0, true},
-    {0x100F0, 0x10180, 0x10080, 0x10870, 0x10878, 2, 0x10088, 0x1A450, 1, false},
+    Unit(0, 0x14C88, 0x10860, 0x10868),
+    Unit(1, 0x15378, 0x10850, 0x10858),
+    Unit(2, 0x10080, 0x10870, 0x10878),
 };
+static_assert(kUnits[0].select == 0x100E8 && kUnits[1].stop == 0x16020 &&
+              kUnits[2].outcome == 0x1A450 && kUnits[0].outcome_bit == 1);
 
 /// The vertex unit's resume registers: what remains of stopped work, and what was done (ns).
 constexpr uint64_t kVertexRemaining = 0x14C38, kVertexProgress = 0x14C30;
-/// Bit 0 resumes the compute sub-queue's stopped work, and clears when it has.
-constexpr uint64_t kComputeResume = 0x10188;
-/// Two bits a compute sub-queue q, from bit 14 + 2q: 3 forces a stop through.
-constexpr uint64_t kComputeModes = 0x10918;
-constexpr uint32_t kForced = 3;
+constexpr uint64_t kComputeResume = units::kComputeResume;
+/// A compute sub-queue's mode 3 forces a stop through.
+constexpr uint64_t kComputeModes = gpufw::wire::regs::kArbitrationModes;
+constexpr uint32_t kForced = gpufw::wire::regs::kComputePreempted;
 /// The vertex unit's bound buffer, and what the model reads as the pages its job takes.
-constexpr uint64_t kVertexBuffer = 0x16830, kVertexPages = 0x10130;
+constexpr uint64_t kVertexBuffer = units::kVertexBuffer, kVertexPages = 0x10130;
 /// The pixel unit's bound buffer, whose pages its work gives back when it is done.
-constexpr uint64_t kPixelBuffer = 0x16838;
+constexpr uint64_t kPixelBuffer = units::kPixelBuffer;
 /// A stall is acknowledged with 1, which falls back to 0; the job goes on after memory arrived or
 /// after a partial render.
 constexpr uint64_t kStallAcknowledge = 0x14CE0, kResumeAfterMemory = 0x14CE8,
@@ -73,7 +89,7 @@ constexpr uint64_t kPageFaultDetail = 0x17030, kSecondKindDetail = 0x11108;
 /// Per unit, the counter that moves while its work progresses.
 constexpr uint64_t kProgressCounters[3] = {0x10C38, 0x10C10, 0x10C60};
 /// Per unit, the register whose bits 8-13 show the selected sub-queue's tag.
-constexpr uint64_t kTagRegisters[3] = {0x10208, 0x10210, 0x10200};
+constexpr const uint64_t (&kTagRegisters)[3] = units::kKickWord;
 
 }  // namespace
 
@@ -277,7 +293,8 @@ void DataMasters::Finish(Unit unit, uint32_t subqueue) {
 }
 
 void DataMasters::ComputeStop(uint32_t subqueue) {
-  const uint64_t field = registers_.Peek64(kComputeModes) >> (14 + 2 * subqueue) & 3;
+  const uint64_t field =
+      gpufw::wire::regs::ComputeMode(subqueue).in(registers_.Peek64(kComputeModes));
   if (forced_only_ && field != kForced && state_[kCompute][subqueue].job.running) {
     stops_waiting_ |= 1u << subqueue;
     return;
@@ -288,7 +305,8 @@ void DataMasters::ComputeStop(uint32_t subqueue) {
 void DataMasters::ComputeModes() {
   for (uint32_t rest = stops_waiting_; rest != 0; rest &= rest - 1) {
     const auto subqueue = static_cast<uint32_t>(std::countr_zero(rest));
-    if ((registers_.Peek64(kComputeModes) >> (14 + 2 * subqueue) & 3) != kForced) continue;
+    if (gpufw::wire::regs::ComputeMode(subqueue).in(registers_.Peek64(kComputeModes)) != kForced)
+      continue;
     stops_waiting_ &= ~(1u << subqueue);
     Stop(kCompute, subqueue);
   }

@@ -134,9 +134,9 @@ class ControlList {
   size_t Begin(uint32_t word, uint32_t size);
   void Put32(size_t command, uint32_t offset, uint32_t value);
   void Put64(size_t command, uint32_t offset, uint64_t value);
-  /// The inline memory-range list: entries, then their count 256 bytes on.
-  void PutRanges(size_t command, uint32_t offset, const std::vector<Range>& ranges);
-  void PutEvents(size_t command, uint32_t offset, const std::array<uint64_t, 4>& events);
+  /// A command given as its record, with its word.
+  template <typename Record>
+  void Append(uint32_t word, Record record);
 
   std::vector<std::byte> bytes_;
 };
