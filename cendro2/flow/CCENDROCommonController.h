@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 
 #include "cendro2/dpb/CCENDROCommonDPB.h"
 #include "cendro2/dpb/CFrameType.h"
@@ -84,6 +85,10 @@ class CCENDROCommonController : public CCENDROControllerBase {
   /// for pass 1; false when the buffer refuses them.
   [[nodiscard]] static bool ProvideReferences(CCENDROCommonDPB& dpb, uint32_t count,
                                               const ReferenceBuffers& buffers, uint32_t lookahead);
+  /// The slices of a picture of `blocks` blocks in `rows` rows: by the blocks a slice when the
+  /// slice record gives them, else by the slice number of the last row in the row-to-slice map.
+  static uint32_t SliceCount(uint32_t blocks, uint32_t blocks_per_slice, uint32_t rows,
+                             std::span<const uint8_t, kSliceMapRows> slice_map);
   /// Writes what a picture buffer chose into the frame's picture-management parameters.
   static void TakeReferencePointers(const ReferencePointers& pointers,
                                     wire::CENDRO_PICMGMT_PARAMS& picture);

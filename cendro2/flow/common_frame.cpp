@@ -1,5 +1,8 @@
 // What each frame of either codec takes from its picture-management parameters, asks of rate
 // control and hands to the picture buffer, and how each stage's end is reported.
+#include <algorithm>
+
+#include "base/arithmetic.h"
 #include "cendro2/flow/CCENDROCommonController.h"
 
 namespace cendro {
@@ -60,6 +63,13 @@ DpbFrame CCENDROCommonController::DpbFrameOf(const wire::CENDRO_PICMGMT_PARAMS& 
       .ui32IdrPeriod = idr_period_,
       .timing_number = timing_number,
       .limits = {}};
+}
+
+uint32_t CCENDROCommonController::SliceCount(uint32_t blocks, uint32_t blocks_per_slice,
+                                             uint32_t rows,
+                                             std::span<const uint8_t, kSliceMapRows> slice_map) {
+  if (blocks_per_slice != 0) return base::DivideRoundingUp(blocks, blocks_per_slice);
+  return slice_map[std::min(rows, kSliceMapRows) - 1] + 1u;
 }
 
 void CCENDROCommonController::TakeReferencePointers(const ReferencePointers& pointers,
