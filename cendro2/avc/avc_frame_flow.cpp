@@ -317,9 +317,7 @@ int CAVCController::ProcessPipeStart(void* argument) {
     low_res_marker_ = stage.picture->rc_update.low_res_marker;
   }
   const bool drive_units = enc_.mcpu_enable && !enc_.mcpu_direct_start && mcpu_ != nullptr;
-  if (drive_units) mcpu_->WriteMCPUCtrl(true, 0);
-  ProcessPipeReset();
-  if (drive_units) mcpu_->WriteMCPUCtrl(true, 3);
+  ResetPipeHoldingUnits(true, drive_units);
   enc_.frame_drop = false;
   enc_.pipe_context_id = stage.context;
   refused_[stage.context] = 0;

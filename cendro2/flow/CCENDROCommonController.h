@@ -159,6 +159,9 @@ class CCENDROCommonController : public CCENDROControllerBase {
   /// and `timing_number` the frame's under which rate control keeps its time stamp.
   DpbFrame DpbFrameOf(const wire::CENDRO_PICMGMT_PARAMS& picture, uint32_t frame_number,
                       FrameType frame_type, uint32_t pass, uint32_t timing_number) const;
+  /// The pipe's reset; when the stage drives the encoder CPUs, those of the codec's group are held
+  /// while it runs and released after it.
+  void ResetPipeHoldingUnits(bool h264_units, bool drive_units);
   /// Runs `code` at once for a negative mode, else posts it with `argument`.
   int RunOrPost(int code, void* argument, int mode);
 

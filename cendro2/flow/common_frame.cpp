@@ -4,8 +4,15 @@
 
 #include "base/arithmetic.h"
 #include "cendro2/flow/CCENDROCommonController.h"
+#include "cendro2/pipe/CCENDROPipeMcpuController.h"
 
 namespace cendro {
+namespace {
+
+/// The encoder CPUs' control values: held, and running.
+constexpr uint32_t kUnitsHeld = 0, kUnitsRunning = 3;
+
+}  // namespace
 
 void CCENDROCommonController::Notify(NotificationId id, uint32_t frame_number, bool done,
                                      uint32_t status, uint32_t lrme_mode, uint32_t slice_number) {
@@ -63,6 +70,12 @@ DpbFrame CCENDROCommonController::DpbFrameOf(const wire::CENDRO_PICMGMT_PARAMS& 
       .ui32IdrPeriod = idr_period_,
       .timing_number = timing_number,
       .limits = {}};
+}
+
+void CCENDROCommonController::ResetPipeHoldingUnits(bool h264_units, bool drive_units) {
+  if (drive_units) mcpu_->WriteMCPUCtrl(h264_units, kUnitsHeld);
+  ProcessPipeReset();
+  if (drive_units) mcpu_->WriteMCPUCtrl(h264_units, kUnitsRunning);
 }
 
 uint32_t CCENDROCommonController::SliceCount(uint32_t blocks, uint32_t blocks_per_slice,

@@ -65,9 +65,7 @@ int CHEVCController::ProcessPipeStart(void* argument) {
                  picture.frame.hierarchical_number.get());
   DecidePassKind(job, current);
   const bool drive_units = mcpu_ != nullptr;
-  if (drive_units) mcpu_->WriteMCPUCtrl(false, 0);
-  ProcessPipeReset();
-  if (drive_units) mcpu_->WriteMCPUCtrl(false, 3);
+  ResetPipeHoldingUnits(false, drive_units);
   if (!ready_) {
     // Without a good INIT nothing is programmed: the stage ends at once with a refusal.
     CLogger::Log("CHEVCController: ENCODE without a good INIT\n");
