@@ -220,12 +220,7 @@ void CAVCController::BeginNewFrame(const AvcStageRecord& stage) {
   enc_.mbs_per_slice = slice_->mbs_per_slice;
   const uint32_t mbs = enc_.pic_width_in_mbs * enc_.pic_height_in_mbs;
   std::memcpy(enc_.slice_map.data(), slice_->slice_map, enc_.slice_map.size());
-  if (enc_.mbs_per_slice != 0) {
-    enc_.num_slices = base::DivideRoundingUp(mbs, enc_.mbs_per_slice);
-  } else {
-    const uint32_t last_row = std::min(enc_.pic_height_in_mbs, kSliceMapRows) - 1;
-    enc_.num_slices = enc_.slice_map[last_row] + 1u;
-  }
+  enc_.num_slices = SliceCount(mbs, enc_.mbs_per_slice, enc_.pic_height_in_mbs, enc_.slice_map);
 }
 
 bool CAVCController::ManageDpb(const AvcStageRecord& stage, H264VideoEncoderDPB& dpb,
@@ -322,9 +317,7 @@ int CAVCController::ProcessPipeStart(void* argument) {
     low_res_marker_ = stage.picture->rc_update.low_res_marker;
   }
   const bool drive_units = enc_.mcpu_enable && !enc_.mcpu_direct_start && mcpu_ != nullptr;
-  if (drive_units) mcpu_->WriteMCPUCtrl(true, 0);
-  ProcessPipeReset();
-  if (drive_units) mcpu_->WriteMCPUCtrl(true, 3);
+  ResetPipeHoldingUnits(true, drive_units);
   enc_.frame_drop = false;
   enc_.pipe_context_id = stage.context;
   refused_[stage.context] = 0;

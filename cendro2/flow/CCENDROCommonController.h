@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 
 #include "cendro2/dpb/CCENDROCommonDPB.h"
 #include "cendro2/dpb/CFrameType.h"
@@ -84,6 +85,10 @@ class CCENDROCommonController : public CCENDROControllerBase {
   /// for pass 1; false when the buffer refuses them.
   [[nodiscard]] static bool ProvideReferences(CCENDROCommonDPB& dpb, uint32_t count,
                                               const ReferenceBuffers& buffers, uint32_t lookahead);
+  /// The slices of a picture of `blocks` blocks in `rows` rows: by the blocks a slice when the
+  /// slice record gives them, else by the slice number of the last row in the row-to-slice map.
+  static uint32_t SliceCount(uint32_t blocks, uint32_t blocks_per_slice, uint32_t rows,
+                             std::span<const uint8_t, kSliceMapRows> slice_map);
   /// Writes what a picture buffer chose into the frame's picture-management parameters.
   static void TakeReferencePointers(const ReferencePointers& pointers,
                                     wire::CENDRO_PICMGMT_PARAMS& picture);
@@ -154,6 +159,9 @@ class CCENDROCommonController : public CCENDROControllerBase {
   /// and `timing_number` the frame's under which rate control keeps its time stamp.
   DpbFrame DpbFrameOf(const wire::CENDRO_PICMGMT_PARAMS& picture, uint32_t frame_number,
                       FrameType frame_type, uint32_t pass, uint32_t timing_number) const;
+  /// The pipe's reset; when the stage drives the encoder CPUs, those of the codec's group are held
+  /// while it runs and released after it.
+  void ResetPipeHoldingUnits(bool h264_units, bool drive_units);
   /// Runs `code` at once for a negative mode, else posts it with `argument`.
   int RunOrPost(int code, void* argument, int mode);
 

@@ -1,8 +1,18 @@
 // What each frame of either codec takes from its picture-management parameters, asks of rate
 // control and hands to the picture buffer, and how each stage's end is reported.
+#include <algorithm>
+
+#include "base/arithmetic.h"
 #include "cendro2/flow/CCENDROCommonController.h"
+#include "cendro2/pipe/CCENDROPipeMcpuController.h"
 
 namespace cendro {
+namespace {
+
+/// The encoder CPUs' control values: held, and running.
+constexpr uint32_t kUnitsHeld = 0, kUnitsRunning = 3;
+
+}  // namespace
 
 void CCENDROCommonController::Notify(NotificationId id, uint32_t frame_number, bool done,
                                      uint32_t status, uint32_t lrme_mode, uint32_t slice_number) {
@@ -60,6 +70,19 @@ DpbFrame CCENDROCommonController::DpbFrameOf(const wire::CENDRO_PICMGMT_PARAMS& 
       .ui32IdrPeriod = idr_period_,
       .timing_number = timing_number,
       .limits = {}};
+}
+
+void CCENDROCommonController::ResetPipeHoldingUnits(bool h264_units, bool drive_units) {
+  if (drive_units) mcpu_->WriteMCPUCtrl(h264_units, kUnitsHeld);
+  ProcessPipeReset();
+  if (drive_units) mcpu_->WriteMCPUCtrl(h264_units, kUnitsRunning);
+}
+
+uint32_t CCENDROCommonController::SliceCount(uint32_t blocks, uint32_t blocks_per_slice,
+                                             uint32_t rows,
+                                             std::span<const uint8_t, kSliceMapRows> slice_map) {
+  if (blocks_per_slice != 0) return base::DivideRoundingUp(blocks, blocks_per_slice);
+  return slice_map[std::min(rows, kSliceMapRows) - 1] + 1u;
 }
 
 void CCENDROCommonController::TakeReferencePointers(const ReferencePointers& pointers,

@@ -65,9 +65,7 @@ int CHEVCController::ProcessPipeStart(void* argument) {
                  picture.frame.hierarchical_number.get());
   DecidePassKind(job, current);
   const bool drive_units = mcpu_ != nullptr;
-  if (drive_units) mcpu_->WriteMCPUCtrl(false, 0);
-  ProcessPipeReset();
-  if (drive_units) mcpu_->WriteMCPUCtrl(false, 3);
+  ResetPipeHoldingUnits(false, drive_units);
   if (!ready_) {
     // Without a good INIT nothing is programmed: the stage ends at once with a refusal.
     CLogger::Log("CHEVCController: ENCODE without a good INIT\n");
@@ -161,9 +159,7 @@ bool CHEVCController::BeginPicture(const sCmdInformation& job, HevcPipeContext& 
   current.row_limit = 0;
   const uint32_t ctb_rows = enc_.pic_height_in_mbs / 2;
   const uint32_t ctbs = ctb_rows * (enc_.pic_width_in_mbs / 2);
-  enc_.num_slices = current.slice.slice_ctbs != 0
-                        ? base::DivideRoundingUp(ctbs, current.slice.slice_ctbs)
-                        : current.slice.slice_map[std::min(ctb_rows, kSliceMapRows) - 1] + 1u;
+  enc_.num_slices = SliceCount(ctbs, current.slice.slice_ctbs, ctb_rows, current.slice.slice_map);
   HEVC_SLICE_HEADER_PARAMS& slice = current.slice;
   if (enc_.rate_control_flag != CENDRO_RC_OFF && !ChooseReferences(job, current)) return false;
   // The active counts never exceed the pictures that the reference set offers.
