@@ -42,20 +42,20 @@ COmbrelProgramManagerQ7::COmbrelProgramManagerQ7(uint32_t tag, uint32_t depth, u
   VRN_ASSERT_TEXT(nullptr == instance, "__null == instance");
   VRN_ASSERT_TEXT(mutex_ != 0, "mutex != (VRNMUTEX)0");
   pIntPool_ = new CIndexPool(maxProg);
-  VRN_ASSERT(pIntPool_);
+  VRN_ASSERT_TEXT(pIntPool_, "pIntPool");
   for (ProgramEntry& entry : progList_) {
     entry.pProgram = new COmbrelProgramQ7("prog", nullptr);
-    VRN_ASSERT_TEXT(nullptr != entry.pProgram, "__null != entry.pProgram");
+    VRN_ASSERT_TEXT(nullptr != entry.pProgram, "__null != progList[i].pProgram");
   }
   pProcPool_ = new CIndexPool(maxProc);
-  VRN_ASSERT(pProcPool_);
+  VRN_ASSERT_TEXT(pProcPool_, "pProcPool");
   for (ProcessEntry& process : processList_) {
     process = {.progId = kInvalid, .state = eProcessState_Idle};
   }
   instance = this;
   client_ =
       new COmbrelEngineClient("this", nullptr, kClientJobs, kClientPriorities, &OmbrelCallBack);
-  VRN_ASSERT(client_);
+  VRN_ASSERT_TEXT(client_, "client");
   HostTracePoint(2, 16, 0, 0, 0, 0);
 }
 
