@@ -438,6 +438,31 @@ TEST_F(ProgramCalls, AHeadTdLongerThanItsCopyIsReportedAborted) {
   EXPECT_TRUE(OutputIsRight(buffers));
 }
 
+/// The host moves the head TD out of the TD section in its table after the load: no process of
+/// the program is created, and one is once the table is put back.
+TEST_F(ProgramCalls, AProcessWhoseHeadTdLeftTheTdSectionIsRefused) {
+  uint32_t td_prop = 0;
+  const sCBryxCmdProgramLoad loaded =
+      Load([&](PlacedProgram& placed) { td_prop = placed.load.tdPropSection.buffer; });
+  ASSERT_EQ(loaded.header.status, Status::kDone);
+  const uint32_t head_offset = td_prop + kListEntries + offsetof(TdPropEntry, offset);
+  const auto kept = image.memory().Read<uint32_t>(head_offset);
+  image.memory().Write(head_offset, Le<uint32_t>(0x1000'0000));
+  const sCBryxCmdCreateProcess refused = Command(
+      sCBryxCmdCreateProcess{.header = Header(CBRYX_CMD_CREATE_PROCESS), .programId = loaded.mode});
+  EXPECT_EQ(refused.header.status, Status::kFailed);
+  EXPECT_EQ(refused.processId, ECBryxCmdId_Invalid);
+
+  image.memory().Write(head_offset, Le<uint32_t>(kept));
+  const uint32_t process = CreateProcess(loaded.mode);
+  const Buffers buffers = Place(0x5F);
+  ASSERT_EQ(Call(CallOfP(loaded.mode, process, buffers.input, buffers.output, 2, 1)),
+            Status::kDone);
+  AwaitEvents(2);
+  EXPECT_EQ(Events().back().event, Event::kDone);
+  EXPECT_TRUE(OutputIsRight(buffers));
+}
+
 /// A print type above 5 and a reset mode above 1 are refused: the settings stay as they were, so
 /// a stalled call is not reported as a hang and a call completes without a stop.
 TEST_F(ProgramCalls, PrintTypesAndResetModesOutOfRangeAreRefused) {
