@@ -201,7 +201,8 @@ void COmbrelEngineExeLoopQ7::ProcessDebugEvents() {
     VRN_ASSERT_TEXT(found, "foundIndex < 8");
     VRN_ASSERT(slot < 2);
     const sOmbrelRequest& request = reqRunning[foundIndex][slot];
-    VRN_ASSERT(reqRunning[foundIndex][slot].nid == info.nid());
+    VRN_ASSERT_TEXT(reqRunning[foundIndex][slot].nid == info.nid(),
+                    "reqRunning[foundIndex][slot].nid == info.event.info.nid");
     TraceLine(*this, "Found Matched Priority %d Slot %d", foundIndex, slot);
     TraceLine(*this, "DebugInfo event %d nid %d tid %d irq %d", info.code(), info.nid(), info.tid(),
               node->word1);
