@@ -384,10 +384,9 @@ TEST_F(ProgramCalls, ATdBentAfterTheLoadFaultsInTheEngineAndTheCallEnds) {
       {"TD 1 leads to a TD where nothing answers", kNextPointer},
       {"TD 1 runs its operation where nothing answers", kOperationOffset},
   };
-  uint32_t td_section = 0;
-  const sCBryxCmdProgramLoad loaded =
-      Load([&](PlacedProgram& placed) { td_section = placed.load.tdSection.buffer; });
+  const sCBryxCmdProgramLoad loaded = Load();  // Its sections as the host placed them.
   ASSERT_EQ(loaded.header.status, Status::kDone);
+  const uint32_t td_section = loaded.tdSection.buffer;
   const uint32_t process = CreateProcess(loaded.mode);
   const Buffers buffers = Place(0x3D);
   uint64_t uuid = 0xB00;
@@ -415,10 +414,9 @@ TEST_F(ProgramCalls, ATdBentAfterTheLoadFaultsInTheEngineAndTheCallEnds) {
 /// The host lengthens the head TD in its TD table after the process copied it: the call is
 /// reported aborted with nothing pushed, and the process serves again once the table is put back.
 TEST_F(ProgramCalls, AHeadTdLongerThanItsCopyIsReportedAborted) {
-  uint32_t td_prop = 0;
-  const sCBryxCmdProgramLoad loaded =
-      Load([&](PlacedProgram& placed) { td_prop = placed.load.tdPropSection.buffer; });
+  const sCBryxCmdProgramLoad loaded = Load();  // Its sections as the host placed them.
   ASSERT_EQ(loaded.header.status, Status::kDone);
+  const uint32_t td_prop = loaded.tdPropSection.buffer;
   const uint32_t process = CreateProcess(loaded.mode);
   const Buffers buffers = Place(0x4E);
   const uint32_t head_length = td_prop + kListEntries + offsetof(TdPropEntry, len);
@@ -441,10 +439,9 @@ TEST_F(ProgramCalls, AHeadTdLongerThanItsCopyIsReportedAborted) {
 /// The host moves the head TD out of the TD section in its table after the load: no process of
 /// the program is created, and one is once the table is put back.
 TEST_F(ProgramCalls, AProcessWhoseHeadTdLeftTheTdSectionIsRefused) {
-  uint32_t td_prop = 0;
-  const sCBryxCmdProgramLoad loaded =
-      Load([&](PlacedProgram& placed) { td_prop = placed.load.tdPropSection.buffer; });
+  const sCBryxCmdProgramLoad loaded = Load();  // Its sections as the host placed them.
   ASSERT_EQ(loaded.header.status, Status::kDone);
+  const uint32_t td_prop = loaded.tdPropSection.buffer;
   const uint32_t head_offset = td_prop + kListEntries + offsetof(TdPropEntry, offset);
   const auto kept = image.memory().Read<uint32_t>(head_offset);
   image.memory().Write(head_offset, Le<uint32_t>(0x1000'0000));
