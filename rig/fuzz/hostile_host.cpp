@@ -161,6 +161,7 @@ int main(int argc, char** argv) {
   app.add_option("--progress", limits.progress_seconds,
                  "Real seconds between progress lines; 0 for none");
   app.add_flag("--log", options.echo_log, "Show the firmware's log");
+  app.add_option("--images", options.image_folder, "Take the image from this folder");
   CLI11_PARSE(app, argc, argv);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   position.seed = options.seed;

@@ -84,14 +84,17 @@ class EngineTarget final : public HostileTarget {
   void Settle() override {
     board_.RunFor(board_.Jitter(200us));
     HostChannel& io = ombrel_.host().channel("IO");
-    (void)board_.TryRunUntil([&] { return io.idle(); }, 20ms);
+    (void)board_.TryRunUntil([&] { return io.idle() || ombrel_.host().stopped(); }, 20ms);
+    FailIfStopped(ombrel_.host());
   }
 
   /// The engine's checks of what the host sent (a command's lengths, the task descriptors that a
   /// call names) are fatal assertions, which stop it with the assertion's text. The engine's power
   /// domains are switched at the PMU address that the host gives, as it stands: one where nothing
-  /// answers faults on the bus.
+  /// answers faults on the bus. A POWER_DOWN or a SUSPEND, which mutations reach, stops the
+  /// processor until its power goes.
   std::optional<std::string> PrescribedStop(std::string_view failure, std::string_view) override {
+    if (std::optional<std::string> stop = PowerDownStop(failure)) return stop;
     constexpr std::string_view kAssertion = "ASSERT: ./bryx/";
     const size_t at = failure.find(kAssertion);
     if (at != std::string_view::npos)

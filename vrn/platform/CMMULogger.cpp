@@ -64,8 +64,10 @@ CMMULogger::Search CMMULogger::LogSearchWired(hal::Address start, size_t length,
   return search;
 }
 
-CMMULogger::Search CMMULogger::LogSearchUnwired(hal::Address start, size_t length) const {
+CMMULogger::Search CMMULogger::LogSearchUnwired(hal::Address start, size_t length,
+                                                bool* overlaps) const {
   Search search = Compare(start, length);
+  if (overlaps) *overlaps = (search.relation & (kCoversAnother | kStraddles)) != 0;
   search.relation &= ~(kCoversAnother | kStraddles);
   return search;
 }
@@ -93,7 +95,8 @@ unsigned CMMULogger::Wire(const Entry& range, size_t flags) {
 }
 
 unsigned CMMULogger::Unwire(const Entry& range, size_t flags) {
-  const Search search = LogSearchUnwired(range.start, range.length);
+  bool overlaps = false;
+  const Search search = LogSearchUnwired(range.start, range.length, &overlaps);
   Entry* const entry = search.exact;
   if (!entry) return search.relation;
   if (--entry->references > 0) return search.relation & ~kExact;
@@ -104,8 +107,9 @@ unsigned CMMULogger::Unwire(const Entry& range, size_t flags) {
     if (other.parent == entry) other.parent = nullptr;
   }
   *entry = {};
-  // A child's pages stay mapped for its parent.
-  return is_child ? search.relation & ~kExact : search.relation;
+  // A child's pages stay mapped for its parent. So do those of a range that overlaps another in
+  // part: wiring it mapped nothing, and the other still needs the pages that they share.
+  return is_child || overlaps ? search.relation & ~kExact : search.relation;
 }
 
 void CMMULogger::Trace(const Entry& operation) {

@@ -62,7 +62,8 @@ class CMMULogger {
   std::span<Entry> Used() const { return table_.span().first(used_); }
   size_t IndexOf(const Entry* entry) const;
   Search LogSearchWired(hal::Address start, size_t length, size_t flags) const;
-  Search LogSearchUnwired(hal::Address start, size_t length) const;
+  /// `overlaps`, when given, says whether the range overlaps a registered one in part.
+  Search LogSearchUnwired(hal::Address start, size_t length, bool* overlaps = nullptr) const;
   Search Compare(hal::Address start, size_t length) const;
   unsigned Wire(const Entry& range, size_t flags);
   unsigned Unwire(const Entry& range, size_t flags);

@@ -171,12 +171,13 @@ std::deque<TaskManager::List>* TaskManager::NextQueue() {
 }
 
 void TaskManager::Schedule() {
-  if (running_td_ || !Enabled() || stalled_) return;
-  if (NextQueue() != nullptr) StartTd();
+  while (!running_td_ && Enabled() && !stalled_ && NextQueue() != nullptr) StartTd();
 }
 
-TaskManager::Td TaskManager::Decode(const List& list) {
-  const auto header = board_.bus().Load<wire::ombrel_TD_HEADER_t>(list.address);
+std::optional<TaskManager::Td> TaskManager::Decode(const List& list) {
+  const auto bytes = board_.bus().TryBytes(list.address, sizeof(wire::ombrel_TD_HEADER_t));
+  if (!bytes) return std::nullopt;
+  const auto header = *base::Load<wire::ombrel_TD_HEADER_t>(*bytes);
   return Td{.tid = wire::hdr0::kTaskId.as<uint32_t>(header.Hdr0.get()),
             .event_enables = wire::hdr3::kEventEnables.as<uint32_t>(header.Hdr3.get()),
             .next_offset = header.Hdr5.get(),
@@ -186,7 +187,15 @@ TaskManager::Td TaskManager::Decode(const List& list) {
 void TaskManager::StartTd() {
   std::deque<List>& queue_lists = *NextQueue();
   List& list = queue_lists.front();
-  const Td td = Decode(list);
+  const std::optional<Td> fetched = Decode(list);
+  if (!fetched) {
+    // The fetch faults: the list ends here, reported done, and its TDs are not run.
+    ++faults_;
+    PushEvent(EventWord(ev::kListDone, list.nid, last_tid_));
+    queue_lists.pop_front();
+    return;
+  }
+  const Td td = *fetched;
   if (previous_queue_ && *previous_queue_ != list.queue) {
     PushDebugEvent(td.event_enables, EventWord(ev::kTdSwitch, list.nid, td.tid, *previous_queue_));
   }
@@ -225,6 +234,10 @@ void TaskManager::FinishTd() {
 void TaskManager::RunOperation(const List& list) {
   namespace op = wire::toy_operation;
   const uint32_t head = list.address;
+  if (!board_.bus().TryBytes(head, list.size)) {
+    ++faults_;
+    return;
+  }
   const auto header = board_.bus().Load<wire::ombrel_TD_HEADER_t>(head);
   uint32_t position = wire::hdr4::kTDE.in(header.Hdr4.get()) ? 32 : 28;
   uint32_t offset = 0, length = 0;
@@ -240,10 +253,16 @@ void TaskManager::RunOperation(const List& list) {
     position += 4 + 4 * words;
   }
   if (length == 0) return;
-  const auto weights = board_.bus().Bytes(uint64_t{list.bars[op::kWeightsBar]} + offset, length);
-  const auto input = board_.bus().Bytes(uint64_t{list.bars[op::kInputBar]} + offset, length);
-  const auto output = board_.bus().Bytes(uint64_t{list.bars[op::kOutputBar]} + offset, length);
-  for (uint32_t i = 0; i < length; ++i) output[i] = input[i] ^ weights[i];
+  Bus& bus = board_.bus();
+  const auto weights = bus.TryBytes(uint64_t{list.bars[op::kWeightsBar]} + offset, length);
+  const auto input = bus.TryBytes(uint64_t{list.bars[op::kInputBar]} + offset, length);
+  const auto output =
+      bus.TryBytes(uint64_t{list.bars[op::kOutputBar]} + offset, length, /*for_writing=*/true);
+  if (!weights || !input || !output) {
+    ++faults_;
+    return;
+  }
+  for (uint32_t i = 0; i < length; ++i) (*output)[i] = (*input)[i] ^ (*weights)[i];
 }
 
 void TaskManager::Abort(unsigned queue) {

@@ -4,7 +4,10 @@
 // per-TD debug events with time stamps, as each TD's header enables them, on the debug line.
 //
 // A TD's register writes are decoded as the hardware would; only the toy operation of
-// ombrelfw/wire/engine_model.h has an effect. Everything else in the window is plain storage, and
+// ombrelfw/wire/engine_model.h has an effect. The engine reaches memory as the host mapped it for
+// the engine: a TD or a buffer where no memory answers (a host can bend its TDs after the firmware
+// checked them) faults. A faulted fetch ends its list, reported done; a faulted operation does
+// nothing. Everything else in the window is plain storage, and
 // what lies below the task manager's own registers is lost when the engine's power goes.
 #pragma once
 
@@ -45,6 +48,8 @@ class TaskManager : public Storage {
   uint64_t aborts(unsigned queue) const { return aborts_[queue]; }
   uint64_t lists_committed() const { return committed_; }
   uint64_t tds_run() const { return tds_run_; }
+  /// TDs and operations that reached where no memory answers.
+  uint64_t faults() const { return faults_; }
   /// NIDs of the lists in commit order.
   const std::vector<uint32_t>& committed_nids() const { return committed_nids_; }
   /// Lists that were committed while another list in the task manager had the same NID.
@@ -82,7 +87,8 @@ class TaskManager : public Storage {
   std::deque<List>* NextQueue();
   void StartTd();
   void FinishTd();
-  Td Decode(const List& list);
+  /// None where the TD's header lies where no memory answers.
+  std::optional<Td> Decode(const List& list);
   void RunOperation(const List& list);
   void Abort(unsigned queue);
   void PushEvent(uint32_t word);
@@ -113,7 +119,7 @@ class TaskManager : public Storage {
   std::optional<DebugEvent> debug_read_;  ///< Between the reads of one debug event's words.
 
   std::array<uint64_t, kQueues> aborts_{};
-  uint64_t committed_ = 0, tds_run_ = 0, duplicate_nids_ = 0;
+  uint64_t committed_ = 0, tds_run_ = 0, duplicate_nids_ = 0, faults_ = 0;
   std::vector<uint32_t> committed_nids_;
 };
 

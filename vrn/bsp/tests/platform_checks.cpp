@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "hal/memory.h"
 #include "rtxc/tables.h"
@@ -210,6 +211,19 @@ void PagesFollowTheirLastUser() {
   SELF_CHECK(mmu.WireShared(kSpare + kPage, 64, 0, 0) == 0);
   SELF_CHECK(mmu.UnwireShared(kSpare + kPage, 64, 0, 0) == 0 && IsMapped(kSpare + kPage));
   SELF_CHECK(mmu.UnwireShared(kSpare + kPage / 2, kPage, 0, 0) == 0);
+  SELF_CHECK(!IsMapped(kSpare) && !IsMapped(kSpare + kPage));
+
+  // A range that runs out of a wired block, and one that covers it: unwiring either leaves the
+  // block's pages mapped for the block.
+  SELF_CHECK(mmu.WireShared(kSpare, 2 * kPage, CMMU::kTopLevel, 0) == 0 &&
+             IsMapped(kSpare + kPage));
+  for (const auto [start, length] :
+       {std::pair{kSpare + kPage, 2 * kPage}, std::pair{kSpare - kPage, 4 * kPage}}) {
+    SELF_CHECK(mmu.WireShared(start, length, 0, 0) == 0);
+    SELF_CHECK(mmu.UnwireShared(start, length, 0, 0) == 0);
+    SELF_CHECK(IsMapped(kSpare) && IsMapped(kSpare + kPage));
+  }
+  SELF_CHECK(mmu.UnwireShared(kSpare, 2 * kPage, CMMU::kTopLevel, 0) == 0);
   SELF_CHECK(!IsMapped(kSpare) && !IsMapped(kSpare + kPage));
 
   constexpr Address kLastPage(0xA000'0000 - kPage);

@@ -47,8 +47,8 @@ CRPCClient::CRPCClient(const char* name, CObject* parent, int priority, CChannel
   const size_t slots = t2hchIOMan_ ? t2hchIOMan_->Size(chT2H_) : 0;
   const size_t usable = slots > 1 ? std::min(kCmdBuffers, slots - 1) : kCmdBuffers;
   for (size_t i = 0; i < usable; ++i)
-    VRN_ASSERT(pCmdBufPool.Put(cmdBuffers_ + i * ombrel::wire::kBackChannelBuffer) == 0 &&
-               "pCmdBufPool");
+    VRN_ASSERT_TEXT(pCmdBufPool.Put(cmdBuffers_ + i * ombrel::wire::kBackChannelBuffer) == 0,
+                    "pCmdBufPool");
   VRN_ASSERT_TEXT(pCmdBufCachePool.AvailableGet() == kCacheElements, "pCmdBufCachePool");
   cmdSemaT2H = SignalledSemaphore();
   VRN_ASSERT_TEXT(cmdSemaT2H != (os::Semaphore)0, "cmdSemaT2H != (SEMA)0");

@@ -137,12 +137,12 @@ COMBRELController::COMBRELController(const char* name, CObject* parent, int prio
   CEnvironment::instance->SuspendHookSet(&suspendWrapper, this);
   commandBlock_ = CSharedMemory::instance->Malloc(kLargestCommand, kCommandBlockTag);
   signalArray_ = new os::Semaphore[streams_]{};
-  VRN_ASSERT_TEXT(signalArray_ != nullptr, "signalArray_ != 0");
+  VRN_ASSERT_TEXT(signalArray_ != nullptr, "signalArray != 0");
   chDescr_ = new ChannelDescriptor[streams_]{};
-  VRN_ASSERT_TEXT(chDescr_ != nullptr, "chDescr_ != 0");
+  VRN_ASSERT_TEXT(chDescr_ != nullptr, "chDescr != 0");
   fsm_ =
       CFSM::instance->Create(fsmMain, NameAppend("FSM"), this, 0, kMachineRing, kMachineDebugLevel);
-  VRN_ASSERT_TEXT(fsm_ != nullptr, "fsm_ != 0");
+  VRN_ASSERT_TEXT(fsm_ != nullptr, "fsm != 0");
   CreateChannels();
   Spawn(stack_size, std::span(signalArray_, streams_));
   CreateServices();
@@ -153,12 +153,13 @@ void COMBRELController::CreateChannels() {
     ChannelDescriptor& channel = chDescr_[i];
     channel.fsm = CFSM::instance->Create(fsmChannel, NameAppend("FSMCh", i), &channel, 0,
                                          kMachineRing, kMachineDebugLevel);
-    VRN_ASSERT_TEXT(chDescr_[i].fsm != nullptr, "chDescr_[i].fsm != 0");
+    VRN_ASSERT_TEXT(chDescr_[i].fsm != nullptr, "chDescr[i].fsm != 0");
     VRN_ASSERT_TEXT(CSignalPool::instance->Acquire(), "signalAvail == true");
     channel.notificationSema = os::AcquireSemaphore();
-    VRN_ASSERT(chDescr_[i].notificationSema != (os::Semaphore)0);
+    VRN_ASSERT_TEXT(chDescr_[i].notificationSema != (os::Semaphore)0,
+                    "chDescr[i].notificationSema != (SEMA)0");
     channel.notificationPipe = new CPipe(NameAppend("NotifCh", i), this, kNotificationDepth);
-    VRN_ASSERT_TEXT(chDescr_[i].notificationPipe != nullptr, "chDescr_[i].notificationPipe != 0");
+    VRN_ASSERT_TEXT(chDescr_[i].notificationPipe != nullptr, "chDescr[i].notificationPipe != 0");
     channel.notificationPipe->AttachSemaphore(channel.notificationSema);
     channel.notificationPipe->AttachFilter(this);
     channel.index = i;
@@ -174,25 +175,25 @@ void COMBRELController::CreateServices() {
   VRN_ASSERT_TEXT(nullptr != pPowerControlService_, "__null != pPowerControlService");
   VRN_ASSERT_TEXT(CSignalPool::instance->Acquire(), "signalAvail == true");
   rpcWaitSem_ = os::AcquireSemaphore();
-  VRN_ASSERT(rpcWaitSem_ != (os::Semaphore)0);
+  VRN_ASSERT_TEXT(rpcWaitSem_ != (os::Semaphore)0, "rpcWaitSem != (SEMA)0");
   pWState_ = new COmbrelHWState("hwState", this, kHardwareBanks, kHardwareSections);
   VRN_ASSERT_TEXT(nullptr != pWState_, "__null != pWState");
   pOmbrelExe_ =
       COmbrelEngineExeLoop::CreateOmbrelEngine("OmbrelEngine", nullptr, kEnginePriority, pWState_);
-  VRN_ASSERT(pOmbrelExe_);
+  VRN_ASSERT_TEXT(pOmbrelExe_, "pOmbrelExe");
   ssi::eispVrnInit();
   pProgManager_ = new COmbrelProgramManagerQ7(COmbrelProgramManagerQ7::kTag, kProgramManagerDepth,
                                               kProgramManagerPriority);
-  VRN_ASSERT_TEXT(nullptr != pProgManager_, "__null != pProgManager_");
+  VRN_ASSERT_TEXT(nullptr != pProgManager_, "__null != pProgManager");
   pProgManager_->loadProgram();
   pCallManager_ = new COmbrelCallManagerQ7("OmbrelCallManager", this, kCallManagerPriority,
                                            kCallRecords, pProgManager_);
-  VRN_ASSERT_TEXT(nullptr != pCallManager_, "__null != pCallManager_");
+  VRN_ASSERT_TEXT(nullptr != pCallManager_, "__null != pCallManager");
   pOmbrelSwMaster_ = new COmbrelSwEngineMaster(kSoftwareEngine);
-  VRN_ASSERT(pOmbrelSwMaster_);
+  VRN_ASSERT_TEXT(pOmbrelSwMaster_, "pOmbrelSwMaster");
   pDMBus_ = new CDMediaBusManager("BryxDMBusManager", nullptr, PriorityGet(), kBusCommandDepth,
                                   true, true);
-  VRN_ASSERT_TEXT(nullptr != pDMBus_, "__null != pDMBus_");
+  VRN_ASSERT_TEXT(nullptr != pDMBus_, "__null != pDMBus");
   pTraceBuffer_ = new CTraceBuffer("OMBRELTraceBuffer", this, kTraceItems);
   pDbg_ = new CDebugUtility("DebugUtil", this);
   VRN_ASSERT_TEXT(nullptr != pDbg_, "__null != pDbg");
@@ -269,7 +270,8 @@ int COMBRELController::SignalProcessor(os::Semaphore semaphore) {
     vrnMsg message;
     const int rc = chDescr_[i].notificationPipe->Pend(&message, os::kNoWait);
     VRN_ASSERT(rc == 0);
-    VRN_ASSERT(message.word0.kind == vrn::MessageKind::kData);
+    VRN_ASSERT_TEXT(message.word0.kind == vrn::MessageKind::kData,
+                    "((pMsg)->hdr.data0 & 0xFF000000) == 0x01000000");
     uint32_t id = 0;
     std::memcpy(&id, message.data, sizeof id);
     VRN_ASSERT_TEXT(id < kNotificationKinds, "pNotificationMsg->id < NOTIFICATION_TOT");
@@ -335,7 +337,7 @@ int COMBRELController::Print(const char* format, ...) const {
 void COMBRELController::propertyWrite(uint32_t id, uint32_t value) {
   switch (id) {
     case property::kProgramInfo:
-      VRN_ASSERT(pServer_);
+      VRN_ASSERT_TEXT(pServer_, "pServer");
       pServer_->ProgramInfo();
       return;
     case property::kDummySuccess:

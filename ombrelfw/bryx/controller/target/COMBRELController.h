@@ -99,6 +99,8 @@ class COMBRELController : public CController {
   // host_commands.cpp
   void Dispatch(uint16_t id);
   void Reply(uint32_t length);
+  /// As `Reply`, for a command whose answer has a length of its own.
+  void ReplyFixed(uint32_t length);
   void Fail(wire::Status status = wire::Status::kFailed);
   void PostEvent(MainEvent event);
   /// The record, if it holds `size` bytes; else the command is answered as failed.

@@ -48,6 +48,13 @@ void SetStatus(std::span<std::byte> record, Status status) {
 
 }  // namespace
 
+/// The checks of a record's length ("insize") and of the reply's length that the host allows
+/// ("*outsize"), worded as the system logs them.
+#define CHECK_INSIZE(type) \
+  VRN_ASSERT_TEXT(current_.length == sizeof(type), "insize == sizeof(struct " #type ")")
+#define CHECK_OUTSIZE(type) \
+  VRN_ASSERT_TEXT(current_.reply_length >= sizeof(type), "*outsize >= sizeof(struct " #type ")")
+
 int COMBRELController::CmdProcessor(const vrn::HostCommand& command, uint32_t& reply_length) {
   current_ = {.id = 0,
               .length = static_cast<uint32_t>(command.bytes.size()),
@@ -71,6 +78,11 @@ int COMBRELController::CmdProcessor(const vrn::HostCommand& command, uint32_t& r
 void COMBRELController::Reply(uint32_t length) {
   const int rcLocal = Post(current_.record.address, length);
   VRN_ASSERT(rcLocal == 0);
+}
+
+void COMBRELController::ReplyFixed(uint32_t length) {
+  const int rc = Post(current_.record.address, length);
+  VRN_ASSERT(rc == 0);
 }
 
 void COMBRELController::Fail(Status status) { SetStatus(current_.record.bytes, status); }
@@ -164,14 +176,23 @@ void COMBRELController::CmdStop() {
 }
 
 void COMBRELController::CmdReset() {
-  VRN_ASSERT(current_.length == sizeof(sCBryxCmdReset));
+  CHECK_INSIZE(sCBryxCmdReset);
   PrintCommand();
   PostEvent(kReset);
 }
 
 /// This firmware creates no profiler: without one the commands only answer.
 void COMBRELController::CmdTimeProfile() {
-  VRN_ASSERT(current_.length == sizeof(CommandHeader));
+  switch (current_.id) {
+    case CBRYX_CMD_TIMEPROFILE_START:
+      CHECK_INSIZE(sCBryxCmdTimeProfileStart);
+      break;
+    case CBRYX_CMD_TIMEPROFILE_STOP:
+      CHECK_INSIZE(sCBryxCmdTimeProfileStop);
+      break;
+    default:
+      CHECK_INSIZE(sCBryxCmdTimeProfileShow);
+  }
   PrintCommand();
   CTimeProfiler* const profiler = CTimeProfiler::instance;
   if (profiler == nullptr) return;
@@ -190,7 +211,7 @@ void COMBRELController::CmdFwRunMode() {
 }
 
 void COMBRELController::CmdPowerDown() {
-  VRN_ASSERT(current_.length == sizeof(sCBryxCmdPowerDown));
+  CHECK_INSIZE(sCBryxCmdPowerDown);
   PrintCommand();
   CEnvironment::instance->Shutdown();
 }
@@ -224,21 +245,21 @@ void COMBRELController::CmdRpcEnable() {
 }
 
 void COMBRELController::CmdPlatformInfo() {
-  VRN_ASSERT(current_.length == sizeof(sCBryxCmdPlatformInfo));
-  VRN_ASSERT(current_.reply_length >= sizeof(sCBryxCmdPlatformInfo));
+  CHECK_INSIZE(sCBryxCmdPlatformInfo);
+  CHECK_OUTSIZE(sCBryxCmdPlatformInfo);
   if (const auto* record = RecordAs<sCBryxCmdPlatformInfo>()) {
     PrintCommand();
     Print(" PlatForm ID = %#08x, rev %04x\n", record->platform_id.get(), record->revision.get());
   }
-  Reply(sizeof(sCBryxCmdPlatformInfo));
+  ReplyFixed(sizeof(sCBryxCmdPlatformInfo));
 }
 
 void COMBRELController::CmdPowerDevice() {
-  VRN_ASSERT(current_.length == sizeof(sCBryxCmdPowerSupplyControl));
-  VRN_ASSERT(current_.reply_length >= sizeof(sCBryxCmdPowerSupplyControl));
+  CHECK_INSIZE(sCBryxCmdPowerSupplyControl);
+  CHECK_OUTSIZE(sCBryxCmdPowerSupplyControl);
   Print("[%s]  CMD = %#04x [%s] : Device Power=0x%x\n", NameGet(), current_.id,
         CmdStringGet(current_.id), RecordAs<sCBryxCmdPowerSupplyControl>()->device_power.get());
-  Reply(sizeof(sCBryxCmdPowerSupplyControl));
+  ReplyFixed(sizeof(sCBryxCmdPowerSupplyControl));
 }
 
 void COMBRELController::CmdPropertyRead() {
@@ -252,7 +273,7 @@ void COMBRELController::CmdDsidSet() {
   if (record == nullptr) return;
   Print("[%s] CMD = %#04x [%s], dsid=%d\n", NameGet(), current_.id, CmdStringGet(current_.id),
         record->value.get());
-  VRN_ASSERT(!isProgramLoaded_);
+  VRN_ASSERT_TEXT(!isProgramLoaded_, "!isProgramLoaded");
   static_cast<COmbrelEngineExeLoopQ7*>(pOmbrelExe_)->updateDSID(record->value);
 }
 
@@ -264,18 +285,18 @@ void COMBRELController::CmdMcacheSizeGet() {
 }
 
 void COMBRELController::CmdConfigGet() {
-  VRN_ASSERT(current_.length == sizeof(sCBryxCmdConfigGet));
-  VRN_ASSERT(current_.reply_length >= sizeof(sCBryxCmdConfigGet));
+  CHECK_INSIZE(sCBryxCmdConfigGet);
+  CHECK_OUTSIZE(sCBryxCmdConfigGet);
   Print("[%s] CMD = %#04x [%s]\n", NameGet(), current_.id, CmdStringGet(current_.id));
   auto* record = RecordAs<sCBryxCmdConfigGet>();
   record->timestamp_frequency = IspTimestampFrequency() * kMicrosecondsPerSecond;
   record->streams = streams_;
-  Reply(sizeof(sCBryxCmdConfigGet));
+  ReplyFixed(sizeof(sCBryxCmdConfigGet));
 }
 
 void COMBRELController::CmdPrintEnable() {
-  VRN_ASSERT(current_.length == sizeof(sCBryxCmdPrintEnable));
-  VRN_ASSERT(current_.reply_length >= sizeof(sCBryxCmdPrintEnable));
+  CHECK_INSIZE(sCBryxCmdPrintEnable);
+  CHECK_OUTSIZE(sCBryxCmdPrintEnable);
   auto* record = RecordAs<sCBryxCmdPrintEnable>();
   const bool previous = printEnabled_;
   printEnabled_ = record->enable != 0;
@@ -283,7 +304,7 @@ void COMBRELController::CmdPrintEnable() {
     CLogger::Print("[%s] CMD = %#04x [%s] %d\n", NameGet(), current_.id, CmdStringGet(current_.id),
                    static_cast<int>(printEnabled_));
   record->enable = previous ? 1 : 0;
-  Reply(sizeof(sCBryxCmdPrintEnable));
+  ReplyFixed(sizeof(sCBryxCmdPrintEnable));
 }
 
 void COMBRELController::CmdBuildInfo() {
@@ -297,7 +318,7 @@ void COMBRELController::CmdBuildInfo() {
     (void)environment.ToolChainName(record->toolchain_name, sizeof record->toolchain_name);
     (void)environment.ToolChainVersion(record->toolchain_version, sizeof record->toolchain_version);
   }
-  Reply(sizeof(sCBryxCmdBuildInfo));
+  ReplyFixed(sizeof(sCBryxCmdBuildInfo));
 }
 
 void COMBRELController::CmdPropertyWrite() {
@@ -320,13 +341,13 @@ void COMBRELController::CmdPropertyWrite() {
 }
 
 void COMBRELController::CmdTraceEnable() {
-  VRN_ASSERT(current_.length == sizeof(sCBryxCmdTraceEnable));
-  VRN_ASSERT(current_.reply_length >= sizeof(sCBryxCmdTraceEnable));
+  CHECK_INSIZE(sCBryxCmdTraceEnable);
+  CHECK_OUTSIZE(sCBryxCmdTraceEnable);
   const auto* record = RecordAs<sCBryxCmdTraceEnable>();
   Print("[%s] CMD = %#04x [%s] flags 0x%x \n", NameGet(), current_.id, CmdStringGet(current_.id),
         record->mask.get());
   (void)CRPCClient::instance->PropertyWrite(property::kTraceMask, record->mask);
-  Reply(sizeof(sCBryxCmdTraceEnable));
+  ReplyFixed(sizeof(sCBryxCmdTraceEnable));
 }
 
 void COMBRELController::CmdResourceInfo() {
@@ -350,14 +371,14 @@ void COMBRELController::CmdStatsBufferSize() {
   bool validCount = false;
   uint64_t logEvents = 0, dbgEvents = 0;
   if (current_.length == sizeof(sCBryxCmdStatsBufferSize)) {
-    VRN_ASSERT(current_.reply_length >= sizeof(sCBryxCmdStatsBufferSize));
+    CHECK_OUTSIZE(sCBryxCmdStatsBufferSize);
     const auto* record = RecordAs<sCBryxCmdStatsBufferSize>();
     logEvents = record->log_events;
     dbgEvents = record->dbg_events;
     validCount = (record->valid & sCBryxCmdStatsBufferSize::kCountValid) != 0;
     if (validCount) count = static_cast<uint32_t>(dbgEvents);
   } else if (current_.length == sizeof(sCBryxCmdStatsBufferSizeV0)) {
-    VRN_ASSERT(current_.reply_length >= sizeof(sCBryxCmdStatsBufferSizeV0));
+    CHECK_OUTSIZE(sCBryxCmdStatsBufferSizeV0);
   } else {
     CLogger::Print("Invalid command size CBRYX_CMD_STATS_BUFFER_SIZE_GET %zu",
                    size_t{current_.length});
@@ -406,7 +427,8 @@ void COMBRELController::Quiesce() {
 }
 
 void COMBRELController::CmdSuspend() {
-  VRN_ASSERT(current_.length == sizeof(sCBryxCmdSuspend));
+  VRN_ASSERT_TEXT(current_.length == sizeof(sCBryxCmdSuspend),
+                  "insize == sizeof (struct sCBryxCmdSuspend)");
   Print("[%s] CMD = %#04x [%s]\n", NameGet(), current_.id, CmdStringGet(current_.id));
   Quiesce();
   CEnvironment::instance->Suspend();
@@ -464,7 +486,7 @@ void COMBRELController::CmdEndpointSet() {
       .interrupt = kBusInterrupt,
       .acknowledge = {BusDoorbellStatus(), kBusDoorbellBit}};
   (void)pDMBus_->IpcEndpointSet(kBusEndpoint, config);
-  VRN_ASSERT(pServer_);
+  VRN_ASSERT_TEXT(pServer_, "pServer");
   if (!serverStarted_) {
     pServer_->RegSapService();
     (void)pServer_->Start();

@@ -44,8 +44,8 @@ int CBryxTDDrv::UpdateTDHdr(void* pTD, size_t tdSize, const Header* pInTd, int) 
   // No header fits in a TD shorter than the short header, and its TDE bit cannot be read.
   if (pTD == nullptr || tdSize < wire::kShortTdHeader) return 0;
   auto* pCurTd = static_cast<Header*>(pTD);
-  VRN_ASSERT(wire::hdr4::kTDE.in(pCurTd->Hdr4.get()) == wire::hdr4::kTDE.in(pInTd->Hdr4.get()) &&
-             "pCurTd->r.Hdr4.f.TDE == pInTd->r.Hdr4.f.TDE");
+  VRN_ASSERT_TEXT(wire::hdr4::kTDE.in(pCurTd->Hdr4.get()) == wire::hdr4::kTDE.in(pInTd->Hdr4.get()),
+                  "pCurTd->r.Hdr4.f.TDE == pInTd->r.Hdr4.f.TDE");
   const size_t length = HeaderLength(*pInTd);
   if (tdSize < length) return 0;
   std::memcpy(pTD, pInTd, length);

@@ -101,18 +101,18 @@ uint32_t CBryxTMDrv::CheckedPriority(uint32_t queueId) const {
   VRN_ASSERT(queueId < 8);
   const auto priority =
       tmr::queue::kTQPriority.as<uint32_t>(Queue(queueId).read32(tmr::queue::kPriority));
-  VRN_ASSERT((priority == queuePriority[queueId] || priority == flushQueuePriority) &&
-             "tqPrty.f.TQPriority == queuePriority[queueId] || "
-             "tqPrty.f.TQPriority == flushQueuePriority");
+  VRN_ASSERT_TEXT(
+      (priority == queuePriority[queueId] || priority == flushQueuePriority),
+      "tqPrty.f.TQPriority == queuePriority[queueId] || tqPrty.f.TQPriority == flushQueuePriority");
   return priority;
 }
 
 int CBryxTMDrv::RaiseQueuePriorityForFlush(uint32_t queueId) {
   if (CheckedPriority(queueId) == flushQueuePriority) return 0;
   WritePriority(queueId, flushQueuePriority);
-  VRN_ASSERT(tmr::queue::kTQPriority.in(Queue(queueId).read32(tmr::queue::kPriority)) ==
-                 flushQueuePriority &&
-             "tqPrty.f.TQPriority == flushQueuePriority");
+  VRN_ASSERT_TEXT(tmr::queue::kTQPriority.in(Queue(queueId).read32(tmr::queue::kPriority)) ==
+                      flushQueuePriority,
+                  "tqPrty.f.TQPriority == flushQueuePriority");
   return 0;
 }
 

@@ -28,18 +28,18 @@ COmbrelCallManagerQ7::COmbrelCallManagerQ7(const char* name, CObject* parent, in
       records_(poolSize) {
   VRN_ASSERT_TEXT(nullptr == instance, "__null == instance");
   VRN_ASSERT_TEXT(mutex_ != 0, "mutex != (VRNMUTEX) 0");
-  VRN_ASSERT_TEXT(nullptr != pProgManager_, "__null != pProgManager_");
+  VRN_ASSERT_TEXT(nullptr != pProgManager_, "__null != pProgManager");
   pReqPool_ = new CIndexPool(poolSize);
-  VRN_ASSERT_TEXT(pReqPool_ != nullptr, "pReqPool_ != 0");
+  VRN_ASSERT_TEXT(pReqPool_ != nullptr, "pReqPool != 0");
   pIntBuf_ = new CInterruptBuffer("CallManagerIntBuf", this, kInterruptEntries);
   VRN_ASSERT_TEXT(nullptr != pIntBuf_, "__null != pIntBuf_");
   myIntSema_ = TakeSignalledSemaphore();
   VRN_ASSERT(myIntSema_ != (os::Semaphore)0);
   Spawn(kStackSize, std::span(&myIntSema_, 1));
   myDummyRepeatSema_ = TakeSignalledSemaphore();
-  VRN_ASSERT(myDummyRepeatSema_ != (os::Semaphore)0);
+  VRN_ASSERT_TEXT(myDummyRepeatSema_ != (os::Semaphore)0, "myDummyRepeatSema != (SEMA)0");
   myFlushSyncSmea_ = TakeSignalledSemaphore();
-  VRN_ASSERT(myFlushSyncSmea_ != (os::Semaphore)0);
+  VRN_ASSERT_TEXT(myFlushSyncSmea_ != (os::Semaphore)0, "myFlushSyncSmea != (SEMA)0");
   Setup();
   Start();
   pPipe_ = new CPipe("COmbrelCallManagerQ7Pipe", this, kPipeDepth);
@@ -115,7 +115,7 @@ void COmbrelCallManagerQ7::DataProcessor(size_t, std::span<std::byte> payload) {
   VRN_ASSERT_TEXT(command.argument < records_.size(), "__null != pReq");
   RunCall(records_[command.argument]);
   CScopedLock lock(mutex_);
-  VRN_ASSERT_TEXT(nullptr != pReqPool_, "__null != pReqPool_");
+  VRN_ASSERT_TEXT(nullptr != pReqPool_, "__null != pReqPool");
   (void)pReqPool_->Return(command.argument);
 }
 

@@ -187,13 +187,13 @@ void COmbrelProgramInfo::PrintBufDesc(const wire::sCBryxBufferDescriptor* pbuf, 
 void COmbrelProgramInfo::printInfo(const Program* pProgram, void*) {
   VRN_ASSERT(pProgram);
   if (sectionInfo_) {
-    VRN_ASSERT(pProgram->pCmd);
+    VRN_ASSERT_TEXT(pProgram->pCmd, "pCmd");
     printProgramSection(*pProgram->pCmd);
   } else if (!check1_ && !check2_) {
     return;
   }
-  VRN_ASSERT(pProgram->pCmd);
-  VRN_ASSERT(pProgram->pTdProp);
-  VRN_ASSERT(pProgram->pOp);
-  VRN_ASSERT(pProgram->pTdBase);
+  VRN_ASSERT_TEXT(pProgram->pCmd, "pCmd");
+  VRN_ASSERT_TEXT(pProgram->pTdProp, "pTdProp");
+  VRN_ASSERT_TEXT(pProgram->pOp, "pOp");
+  VRN_ASSERT_TEXT(pProgram->pTdBase, "pTdBase");
 }

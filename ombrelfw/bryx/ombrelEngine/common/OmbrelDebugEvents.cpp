@@ -111,15 +111,16 @@ void OmbrelDebugEvents::Record(const _sEventInfo& entry) {
   ++counts_[code];
   if (!IsPerTd(code)) return;
   const uint32_t eventMaxCount = tdCount_ * kItemsPerTd;
-  VRN_ASSERT(itemCount_ < eventMaxCount);
+  VRN_ASSERT_TEXT(itemCount_ < eventMaxCount, "index < eventMaxCount");
   const uint32_t tdIndex = entry.tid();
-  VRN_ASSERT(tdIndex < tdCount_);
+  VRN_ASSERT_TEXT(tdIndex < tdCount_, "tdIndex < tdCount");
   items_[itemCount_++] = entry;
   Task& task = pTasks[tdIndex];
   if (code == ev::kTdSwitch) {
     task.state |= Task::kSwitched | uint64_t{entry.previousQueue()} << Task::kPreviousQueueShift;
   } else if (code == ev::kTdEnd) {
-    VRN_ASSERT(entry.timestamp >= pTasks[tdIndex].tsStart);
+    VRN_ASSERT_TEXT(entry.timestamp >= pTasks[tdIndex].tsStart,
+                    "pEntry->timestamp >= pTasks[tdIndex].tsStart");
     task.tsEnd = entry.timestamp;
     task.state |= Task::kEnded;
   } else {

@@ -13,12 +13,12 @@ COmbrelEngineExeLoop::COmbrelEngineExeLoop(const char* name, CObject* parent, in
     : CFilter(name, parent, priority, /*inputs=*/1, /*outputs=*/0, /*pools=*/0),
       limits_(limits),
       clientPool_(limits.maxClinetNbr) {
-  VRN_ASSERT(limits.maxPriorityNbr <= 8);
-  VRN_ASSERT(limits.maxJobNbr <= 512);
-  VRN_ASSERT(limits.maxClinetNbr <= kMaxClients);
-  VRN_ASSERT(limits.avgQueueDepth <= 32);
-  VRN_ASSERT(limits.maxUserRequest <= (8 * 32 * 2));
-  VRN_ASSERT(clientMutex_ != 0);
+  VRN_ASSERT_TEXT(limits.maxPriorityNbr <= 8, "maxPriorityNbr <= 8");
+  VRN_ASSERT_TEXT(limits.maxJobNbr <= 512, "maxJobNbr <= 512");
+  VRN_ASSERT_TEXT(limits.maxClinetNbr <= kMaxClients, "maxClinetNbr <= 2");
+  VRN_ASSERT_TEXT(limits.avgQueueDepth <= 32, "avgQueueDepth <= 32");
+  VRN_ASSERT_TEXT(limits.maxUserRequest <= (8 * 32 * 2), "maxUserRequest <= (8 * 32 * 2)");
+  VRN_ASSERT_TEXT(clientMutex_ != 0, "clientMutex != (VRNMUTEX)0");
 }
 
 COmbrelEngineExeLoop::~COmbrelEngineExeLoop() {
@@ -31,7 +31,7 @@ uint32_t COmbrelEngineExeLoop::RegisterClient(uint32_t jobCount, uint32_t priori
     VRN_ERROR("jobCount(%d) should <= maxJobNbr(%d)\n", jobCount, limits_.maxJobNbr);
     VRN_ASSERT(0);
   }
-  VRN_ASSERT(priorityCount <= limits_.maxPriorityNbr);
+  VRN_ASSERT_TEXT(priorityCount <= limits_.maxPriorityNbr, "priorityCount <= maxPriorityNbr");
   CScopedLock lock(clientMutex_);
   const size_t id = clientPool_.Get();
   if (id == CIndexPool::invalidIndex) {
@@ -46,14 +46,14 @@ uint32_t COmbrelEngineExeLoop::RegisterClient(uint32_t jobCount, uint32_t priori
 
 void COmbrelEngineExeLoop::UnregisterClient(uint32_t userId) {
   CScopedLock lock(clientMutex_);
-  VRN_ASSERT(userId < limits_.maxClinetNbr);
+  VRN_ASSERT_TEXT(userId < limits_.maxClinetNbr, "userId < maxClinetNbr");
   VRN_ASSERT(clientInfo[userId].valid);
   clientInfo[userId] = {};
   (void)clientPool_.Return(userId);
 }
 
 EngineCallback COmbrelEngineExeLoop::GetCBFunc(uint32_t userId) const {
-  VRN_ASSERT(userId < limits_.maxClinetNbr);
+  VRN_ASSERT_TEXT(userId < limits_.maxClinetNbr, "userId < maxClinetNbr");
   VRN_ASSERT(clientInfo[userId].valid);
   return clientInfo[userId].callback;
 }
@@ -73,7 +73,7 @@ COmbrelEngineClient::COmbrelEngineClient(const char* name, CObject* parent, uint
     : CObject(name, parent) {
   VRN_ASSERT(COmbrelEngineExeLoop::mInstance);
   userId_ = COmbrelEngineExeLoop::mInstance->RegisterClient(jobCount, priorityCount, callback);
-  VRN_ASSERT(userId_ != (uint32_t)(-1));
+  VRN_ASSERT_TEXT(userId_ != (uint32_t)(-1), "userId != (uint32_t)(-1)");
 }
 
 COmbrelEngineClient::~COmbrelEngineClient() {

@@ -263,7 +263,8 @@ void COmbrelEngineExeLoopQ7::AddScheduleInfo(const sOmbrelRequest& request) {
     VRN_ASSERT(scheduleInfo[queueId].count == 0);
     info = {.priority = request.priority, .count = 1};
   } else {
-    VRN_ASSERT(scheduleInfo[queueId].priority == request.priority);
+    VRN_ASSERT_TEXT(scheduleInfo[queueId].priority == request.priority,
+                    "scheduleInfo[queueId].priority == pReq->priority");
     ++info.count;
   }
   TraceLine(*this, "AddScheduleInfo: %d[userId %d jobId %d priority %d] count %d", queueId,
@@ -385,8 +386,8 @@ bool COmbrelEngineExeLoopQ7::Push(sOmbrelRequest* pReq, uint32_t queue, uint32_t
     GetCBFunc(pReq->userId)(&request, eEngineRequestAborted, nullptr);
     return false;
   }
-  VRN_ASSERT((pReq->flags & sOmbrelRequest::kLastTDCompleted) == 0 &&
-             "pReq->isLastTDCompleted == 0");
+  VRN_ASSERT_TEXT((pReq->flags & sOmbrelRequest::kLastTDCompleted) == 0,
+                  "pReq->isLastTDCompleted == 0");
   VRN_ASSERT_TEXT((pReq->flags & sOmbrelRequest::kLastTDFetched) == 0,
                   "pReq->isLastTDFetched == 0");
   VRN_ASSERT_TEXT(!pReq->isAborting(), "pReq->isAborting == 0");

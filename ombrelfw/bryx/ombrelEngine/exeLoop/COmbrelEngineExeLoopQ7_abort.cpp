@@ -29,8 +29,8 @@ void COmbrelEngineExeLoopQ7::Abort(uint32_t userId, uint32_t jobId) {
 }
 
 void COmbrelEngineExeLoopQ7::FlushWaiting(uint32_t userId, uint32_t jobId) {
-  VRN_ASSERT(userId < limits_.maxClinetNbr);
-  VRN_ASSERT(jobId < limits_.maxJobNbr);
+  VRN_ASSERT_TEXT(userId < limits_.maxClinetNbr, "userId < maxClinetNbr");
+  VRN_ASSERT_TEXT(jobId < limits_.maxJobNbr, "jobId < maxJobNbr");
   const EngineCallback callback = GetCBFunc(userId);
   for (uint32_t priority = 0; priority < limits_.maxPriorityNbr; ++priority) {
     CFifo& fifo = *pPriorityQueue[userId + limits_.maxClinetNbr * priority];
@@ -61,8 +61,8 @@ void COmbrelEngineExeLoopQ7::FlushWaiting(uint32_t userId, uint32_t jobId) {
 }
 
 void COmbrelEngineExeLoopQ7::RaiseOnly(uint32_t userId, uint32_t jobId) {
-  VRN_ASSERT(userId < limits_.maxClinetNbr);
-  VRN_ASSERT(jobId < limits_.maxJobNbr);
+  VRN_ASSERT_TEXT(userId < limits_.maxClinetNbr, "userId < maxClinetNbr");
+  VRN_ASSERT_TEXT(jobId < limits_.maxJobNbr, "jobId < maxJobNbr");
   for (uint32_t queue = 0; queue < kQueues; ++queue) {
     for (uint32_t slot = 0; slot < kSlots; ++slot) {
       sOmbrelRequest& running = reqRunning[queue][slot];
@@ -76,8 +76,8 @@ void COmbrelEngineExeLoopQ7::RaiseOnly(uint32_t userId, uint32_t jobId) {
 }
 
 void COmbrelEngineExeLoopQ7::AbortRunning(uint32_t userId, uint32_t jobId) {
-  VRN_ASSERT(userId < limits_.maxClinetNbr);
-  VRN_ASSERT(jobId < limits_.maxJobNbr);
+  VRN_ASSERT_TEXT(userId < limits_.maxClinetNbr, "userId < maxClinetNbr");
+  VRN_ASSERT_TEXT(jobId < limits_.maxJobNbr, "jobId < maxJobNbr");
   uint32_t reqMatched = 0, foundQueue = kNoQueue, slotMatched = 0;
   for (uint32_t i = 0; i < kQueues; ++i) {
     for (uint32_t slot = 0; slot < kSlots; ++slot) {

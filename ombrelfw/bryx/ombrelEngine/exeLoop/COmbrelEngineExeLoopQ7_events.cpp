@@ -102,16 +102,18 @@ void COmbrelEngineExeLoopQ7::Complete(uint32_t index, uint32_t slot, bool aborte
     const bool otherAborting =
         (reqRunningStatus[index] & (1u << other)) && reqRunning[index][other].isAborting();
     if (!otherAborting) {
-      VRN_ASSERT(reqRunning[index][slot].isAborting());
+      VRN_ASSERT_TEXT(reqRunning[index][slot].isAborting(),
+                      "reqRunning[foundIndex][slot].isAborting");
       pBryxDrv->RestoreQueuePriorityFromFlush(index);
     }
   } else {
-    VRN_ASSERT(!reqRunning[index][slot].isAborting());
+    VRN_ASSERT_TEXT(!reqRunning[index][slot].isAborting(),
+                    "!reqRunning[foundIndex][slot].isAborting");
   }
   if (!done.isAborting()) TraceLine(*this, "    Found Matched Priority %d Slot %d", index, slot);
   done.flags |= sOmbrelRequest::kLastTDCompleted;
   pBryxDrv->ClearNID(index, slot, done.nid);
-  VRN_ASSERT((done.nid > 0) && (done.nid <= 64));
+  VRN_ASSERT_TEXT((done.nid > 0) && (done.nid <= 64), "(nid > 0) && (nid <= 64)");
   {
     CScopedLock lock(nidMutex_);
     (void)pNidPool->Return(done.nid - 1);
@@ -132,7 +134,7 @@ void COmbrelEngineExeLoopQ7::Complete(uint32_t index, uint32_t slot, bool aborte
   delete debugEvents;
   done.pDebugEvents = nullptr;
   VRN_ASSERT(slot < 2);
-  VRN_ASSERT((1u << slot) & reqRunningStatus[index]);
+  VRN_ASSERT_TEXT((1u << slot) & reqRunningStatus[index], "(1 << slot) & reqRunningStatus[index]");
   reqRunningStatus[index] &= ~(1u << slot);
   const uint32_t userId = done.userId, jobId = done.jobId;
   PromoteJob(userId, jobId);
@@ -199,7 +201,8 @@ void COmbrelEngineExeLoopQ7::ProcessDebugEvents() {
     VRN_ASSERT_TEXT(found, "foundIndex < 8");
     VRN_ASSERT(slot < 2);
     const sOmbrelRequest& request = reqRunning[foundIndex][slot];
-    VRN_ASSERT(reqRunning[foundIndex][slot].nid == info.nid());
+    VRN_ASSERT_TEXT(reqRunning[foundIndex][slot].nid == info.nid(),
+                    "reqRunning[foundIndex][slot].nid == info.event.info.nid");
     TraceLine(*this, "Found Matched Priority %d Slot %d", foundIndex, slot);
     TraceLine(*this, "DebugInfo event %d nid %d tid %d irq %d", info.code(), info.nid(), info.tid(),
               node->word1);

@@ -42,20 +42,20 @@ COmbrelProgramManagerQ7::COmbrelProgramManagerQ7(uint32_t tag, uint32_t depth, u
   VRN_ASSERT_TEXT(nullptr == instance, "__null == instance");
   VRN_ASSERT_TEXT(mutex_ != 0, "mutex != (VRNMUTEX)0");
   pIntPool_ = new CIndexPool(maxProg);
-  VRN_ASSERT(pIntPool_);
+  VRN_ASSERT_TEXT(pIntPool_, "pIntPool");
   for (ProgramEntry& entry : progList_) {
     entry.pProgram = new COmbrelProgramQ7("prog", nullptr);
-    VRN_ASSERT_TEXT(nullptr != entry.pProgram, "__null != entry.pProgram");
+    VRN_ASSERT_TEXT(nullptr != entry.pProgram, "__null != progList[i].pProgram");
   }
   pProcPool_ = new CIndexPool(maxProc);
-  VRN_ASSERT(pProcPool_);
+  VRN_ASSERT_TEXT(pProcPool_, "pProcPool");
   for (ProcessEntry& process : processList_) {
     process = {.progId = kInvalid, .state = eProcessState_Idle};
   }
   instance = this;
   client_ =
       new COmbrelEngineClient("this", nullptr, kClientJobs, kClientPriorities, &OmbrelCallBack);
-  VRN_ASSERT(client_);
+  VRN_ASSERT_TEXT(client_, "client");
   HostTracePoint(2, 16, 0, 0, 0, 0);
 }
 
@@ -212,10 +212,19 @@ uint32_t COmbrelProgramManagerQ7::CreateProcess(uint32_t programId,
 /// The process's TD block: 32 slots, each with a copy of every operation's head TD.
 bool COmbrelProgramManagerQ7::CopyHeadTds(ProcessEntry& process, const COmbrelProgramQ7& program) {
   const uint32_t operations = program.operationNbr();
+  const std::span<const std::byte> td = program.sections().td;
   uint32_t largest = 0;
   for (uint32_t j = 0; j < operations; ++j) {
     const auto head = program.tdProperty(program.operation(j).ombrel.firstTd);
-    if (head) largest = std::max<uint32_t>(largest, head->len);
+    if (!head) continue;
+    // The host's table is read where it lies, and may have changed since the program was checked.
+    if (!base::Fits(head->offset, head->len, td.size())) {
+      CLogger::Error(vrn::prefix::kError, kLogSource, __LINE__,
+                     "head TD of operation %u at 0x%x, %u bytes, is not in the TD section\n", j,
+                     head->offset.get(), head->len.get());
+      return false;
+    }
+    largest = std::max<uint32_t>(largest, head->len);
   }
   const uint32_t copySize = RoundUp(largest, kTdAlignment);
   VRN_ASSERT_TEXT(copySize != 0, "tdSize");
@@ -229,11 +238,11 @@ bool COmbrelProgramManagerQ7::CopyHeadTds(ProcessEntry& process, const COmbrelPr
   const uint64_t base = RoundUp(block.value(), kTdAlignment);
   const auto bytes = vrn::ResolveHostMemory(hal::Address(base), size - kTdAlignment);
   VRN_ASSERT(bytes.has_value());
-  const std::span<const std::byte> td = program.sections().td;
   for (uint32_t s = 0; s < maxProcTdSection; ++s) {
     for (uint32_t j = 0; j < operations; ++j) {
       const auto head = program.tdProperty(program.operation(j).ombrel.firstTd);
-      if (!head) continue;
+      if (!head || head->len > copySize || !base::Fits(head->offset, head->len, td.size()))
+        continue;
       std::memcpy(bytes->data() + (uint64_t{s} * operations + j) * copySize,
                   td.data() + head->offset, head->len);
     }

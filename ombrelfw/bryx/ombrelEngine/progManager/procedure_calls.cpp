@@ -123,6 +123,12 @@ bool COmbrelProgramManagerQ7::RunProcInternal(const sCBryxCmdProcedureCall& call
   const sCBryxCmdProgramOperationProperty& op = program.operation(operation);
   const auto first = program.tdProperty(op.ombrel.firstTd);
   if (!first || !BindBars(call, program, operation, request)) return false;
+  // The host's table is read where it lies: a head TD that has grown since the process copied it
+  // would have the engine read past the copy.
+  if (*type == ProcedureItem::kEngine && first->len > process->tdCopySize) {
+    PM_ERROR("head TD of %u bytes, its copy %u\n", first->len.get(), process->tdCopySize);
+    return false;
+  }
   TraceFirstOutput(call);
 
   const size_t slot = process->pTdPool->Get();

@@ -62,10 +62,10 @@ COmbrelProgramQ7::Shared* COmbrelProgramQ7::shared_ = nullptr;
 COmbrelProgramQ7::COmbrelProgramQ7(const char* name, CObject* parent) : CObject(name, parent) {
   if (shared_ == nullptr) {
     shared_ = new Shared;
-    VRN_ASSERT(shared_->mutexGlobal != 0);
+    VRN_ASSERT_TEXT(shared_->mutexGlobal != 0, "mutexGlobal != (VRNMUTEX) 0");
     for (RegisterImage*& image : shared_->pOutOmbrel) {
       image = new RegisterImage;
-      VRN_ASSERT_TEXT(nullptr != image, "__null != image");
+      VRN_ASSERT_TEXT(nullptr != image, "__null != pOutOmbrel[i]");
     }
   }
   {
@@ -73,14 +73,14 @@ COmbrelProgramQ7::COmbrelProgramQ7(const char* name, CObject* parent) : CObject(
     ++shared_->refCount;
   }
   prog_ = new Load{};
-  VRN_ASSERT_TEXT(nullptr != prog_, "__null != prog_");
+  VRN_ASSERT_TEXT(nullptr != prog_, "__null != prog");
 }
 
 COmbrelProgramQ7::~COmbrelProgramQ7() {
   bool last = false;
   {
     CScopedLock lock(shared_->mutexGlobal);
-    VRN_ASSERT(shared_->refCount);
+    VRN_ASSERT_TEXT(shared_->refCount, "refCount");
     last = --shared_->refCount == 0;
   }
   if (last) {

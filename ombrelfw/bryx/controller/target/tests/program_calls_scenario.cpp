@@ -370,6 +370,96 @@ TEST_F(ProgramCalls, ACallWithoutAFreeTdSlotOrWithAnUnboundBarIsReportedAborted)
   EXPECT_EQ(ombrel.task_manager().lists_committed(), lists);
 }
 
+/// The host rewrites a TD of a loaded program behind the firmware's back, so that the engine
+/// reaches where no memory answers: the call still ends done, and once the TD is put back the
+/// process serves a good call.
+TEST_F(ProgramCalls, ATdBentAfterTheLoadFaultsInTheEngineAndTheCallEnds) {
+  constexpr uint32_t kNextPointer = 20, kOperationOffset = kShortTdHeader + 4;
+  constexpr uint32_t kNowhere = 0xB2B5'ACA7;
+  struct Case {
+    const char* what;
+    uint32_t at;  ///< In TD 1.
+  };
+  const Case cases[] = {
+      {"TD 1 leads to a TD where nothing answers", kNextPointer},
+      {"TD 1 runs its operation where nothing answers", kOperationOffset},
+  };
+  const sCBryxCmdProgramLoad loaded = Load();  // Its sections as the host placed them.
+  ASSERT_EQ(loaded.header.status, Status::kDone);
+  const uint32_t td_section = loaded.tdSection.buffer;
+  const uint32_t process = CreateProcess(loaded.mode);
+  const Buffers buffers = Place(0x3D);
+  uint64_t uuid = 0xB00;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint32_t word = td_section + p::kTdStride + c.at;
+    const auto kept = image.memory().Read<uint32_t>(word);
+    image.memory().Write(word, kNowhere);
+    const uint64_t faults = ombrel.task_manager().faults();
+    ASSERT_EQ(Call(CallOfP(loaded.mode, process, buffers.input, buffers.output, 2, ++uuid)),
+              Status::kDone);
+    board.RunUntil([&] { return EventsOf(Events(), uuid).size() == 2; }, 1s, "the call's end");
+    EXPECT_EQ(EventsOf(Events(), uuid), (std::vector<Event>{Event::kPushed, Event::kDone}));
+    EXPECT_EQ(ombrel.task_manager().faults(), faults + 1);
+
+    image.memory().Write(word, kept);
+    ASSERT_EQ(Call(CallOfP(loaded.mode, process, buffers.input, buffers.output, 2, ++uuid)),
+              Status::kDone);
+    board.RunUntil([&] { return EventsOf(Events(), uuid).size() == 2; }, 1s, "the call's end");
+    EXPECT_EQ(EventsOf(Events(), uuid), (std::vector<Event>{Event::kPushed, Event::kDone}));
+    EXPECT_TRUE(OutputIsRight(buffers));
+  }
+}
+
+/// The host lengthens the head TD in its TD table after the process copied it: the call is
+/// reported aborted with nothing pushed, and the process serves again once the table is put back.
+TEST_F(ProgramCalls, AHeadTdLongerThanItsCopyIsReportedAborted) {
+  const sCBryxCmdProgramLoad loaded = Load();  // Its sections as the host placed them.
+  ASSERT_EQ(loaded.header.status, Status::kDone);
+  const uint32_t td_prop = loaded.tdPropSection.buffer;
+  const uint32_t process = CreateProcess(loaded.mode);
+  const Buffers buffers = Place(0x4E);
+  const uint32_t head_length = td_prop + kListEntries + offsetof(TdPropEntry, len);
+  constexpr uint32_t kPastEverything = 0x1000'0000;
+  image.memory().Write(head_length, Le<uint32_t>(kPastEverything));
+  ASSERT_EQ(Call(CallOfP(loaded.mode, process, buffers.input, buffers.output, 2, 1)),
+            Status::kDone);
+  board.RunUntil([&] { return !EventsOf(Events(), 1).empty(); }, 1s, "the abort");
+  EXPECT_EQ(EventsOf(Events(), 1), std::vector<Event>{Event::kAborted});
+  EXPECT_EQ(ombrel.task_manager().lists_committed(), 0u);
+
+  image.memory().Write(head_length, Le<uint32_t>(p::kTdLength));
+  ASSERT_EQ(Call(CallOfP(loaded.mode, process, buffers.input, buffers.output, 2, 2)),
+            Status::kDone);
+  board.RunUntil([&] { return EventsOf(Events(), 2).size() == 2; }, 1s, "the call's end");
+  EXPECT_EQ(EventsOf(Events(), 2), (std::vector<Event>{Event::kPushed, Event::kDone}));
+  EXPECT_TRUE(OutputIsRight(buffers));
+}
+
+/// The host moves the head TD out of the TD section in its table after the load: no process of
+/// the program is created, and one is once the table is put back.
+TEST_F(ProgramCalls, AProcessWhoseHeadTdLeftTheTdSectionIsRefused) {
+  const sCBryxCmdProgramLoad loaded = Load();  // Its sections as the host placed them.
+  ASSERT_EQ(loaded.header.status, Status::kDone);
+  const uint32_t td_prop = loaded.tdPropSection.buffer;
+  const uint32_t head_offset = td_prop + kListEntries + offsetof(TdPropEntry, offset);
+  const auto kept = image.memory().Read<uint32_t>(head_offset);
+  image.memory().Write(head_offset, Le<uint32_t>(0x1000'0000));
+  const sCBryxCmdCreateProcess refused = Command(
+      sCBryxCmdCreateProcess{.header = Header(CBRYX_CMD_CREATE_PROCESS), .programId = loaded.mode});
+  EXPECT_EQ(refused.header.status, Status::kFailed);
+  EXPECT_EQ(refused.processId, ECBryxCmdId_Invalid);
+
+  image.memory().Write(head_offset, Le<uint32_t>(kept));
+  const uint32_t process = CreateProcess(loaded.mode);
+  const Buffers buffers = Place(0x5F);
+  ASSERT_EQ(Call(CallOfP(loaded.mode, process, buffers.input, buffers.output, 2, 1)),
+            Status::kDone);
+  AwaitEvents(2);
+  EXPECT_EQ(Events().back().event, Event::kDone);
+  EXPECT_TRUE(OutputIsRight(buffers));
+}
+
 /// A print type above 5 and a reset mode above 1 are refused: the settings stay as they were, so
 /// a stalled call is not reported as a hang and a call completes without a stop.
 TEST_F(ProgramCalls, PrintTypesAndResetModesOutOfRangeAreRefused) {
