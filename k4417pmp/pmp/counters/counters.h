@@ -51,6 +51,25 @@ class CounterAggregator final : public mrl_device {
 
   constexpr explicit CounterAggregator(const Config& config) : config_(config) {}
 
+  /// Where a counter of group 0 lies, found once for a reader that reads it every sample.
+  struct Place {
+    uint16_t offset;
+    uint8_t shift;
+    bool present;  ///< Clear: the counter reads 0.
+  };
+  Place Locate(uint32_t index) const {
+    if (index >= AggregatorTables::kIndexes || config_.sub_devices[0] == nullptr ||
+        config_.group0 == nullptr || config_.group0->shift[index] >= 64)
+      return {};
+    return {.offset = static_cast<uint16_t>(uint32_t{config_.group0->slot[index]} * 8),
+            .shift = config_.group0->shift[index],
+            .present = true};
+  }
+  /// Read(0, index) for the place of `index`.
+  uint64_t ReadAt(Place place) const {
+    return place.present ? config_.sub_devices[0]->Read64(place.offset) << place.shift : 0;
+  }
+
   /// Group 0 is read on every device sample: inline, apart from the summed groups.
   uint64_t Read(uint32_t group, uint32_t index) const {
     return group == 0 ? ReadGroup0(index) : ReadSummed(group, index);

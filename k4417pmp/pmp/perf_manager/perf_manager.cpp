@@ -326,7 +326,13 @@ void PerfManager::StartDevice(uint32_t d) {
   }
   if ((device.flags & pm_device_flag::kStatistics) != 0) {
     state.statistics = Allocate<PmDeviceStatistics>();
+    if (state.statistics != nullptr && device.counters != nullptr)
+      state.statistics->places = FindCounterPlaces(*device.counters);
     RegisterDeviceKinds(d);
+  }
+  if (PmDeviceLoad found{}; FindLoadControllers(d, found)) {
+    state.load = Allocate<PmDeviceLoad>();
+    if (state.load != nullptr) *state.load = found;
   }
   if (device.state_line != 0) {
     auto* source = Allocate<mrl_event_source>();
