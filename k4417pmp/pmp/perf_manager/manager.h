@@ -211,6 +211,9 @@ struct PmDramSampling {
   std::array<std::array<uint64_t, kCounters>, kPmLevels> counts{};
   std::array<uint64_t, kCounters> raw{};
   base::Ticks snapshot_time{};
+  /// What a snapshot reads: the traffic alone, and with the frequency-dependent counts.
+  CounterAggregator::Set traffic{};
+  CounterAggregator::Set all{};
 };
 
 class PerfManager {
@@ -267,6 +270,8 @@ class PerfManager {
   /// Adds the device's statistics to its channels.
   void PublishDevice(uint32_t d) const;
   void DramSnapshot(base::Ticks now);
+  /// Finds once the DRAM counters that a snapshot reads.
+  void LocateDramCounters();
   PmCounterPlaces FindCounterPlaces(const PmCounterSelection& counters) const;
   void ResetControllers(uint32_t k);
   /// The device's load controllers, for `devices[d].load`; false when it has none.

@@ -372,6 +372,7 @@ MRL_status PerfManager::Start(const PmConfig& c, bool publish) {
   rt_write = c.rt_write_thresholds;
   if (c.parameter_class != 0) static_cast<void>(PmRegisterParameters(c));
   MRL_TRY(StartDevices());
+  LocateDramCounters();
   Describe();
   requested = ReadLevels();
   for (uint32_t k = 0; k < domain_count(); ++k)

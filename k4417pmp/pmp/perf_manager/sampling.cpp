@@ -242,24 +242,31 @@ PmCounterPlaces PerfManager::FindCounterPlaces(const PmCounterSelection& c) cons
   return found;
 }
 
-void PerfManager::DramSnapshot(base::Ticks now) {
-  if (dcs >= domain_count()) return;
-  const uint32_t level = std::min<uint32_t>(domain[dcs].current, kPmLevels - 1);
+void PerfManager::LocateDramCounters() {
+  if (config->aggregator == nullptr) return;
   // Traffic first, then the six frequency-dependent counts.
   static constexpr uint32_t kSeparate[] = {kDramRead, kDramWrite, 4, 5, 6, 7, 8, 9};
   static constexpr uint32_t kTotal[] = {kDramTotal, 4, 5, 6, 7, 8, 9};
   static_assert(kSeparate[2] == kDramFirstFrequencyCount);
   const bool separate = config->dram.separate_traffic != 0;
+  const std::span<const uint32_t> indexes =
+      separate ? std::span<const uint32_t>(kSeparate) : kTotal;
+  dram.traffic = config->aggregator->Locate(kDramGroup, indexes.first(separate ? 2 : 1));
+  dram.all = config->aggregator->Locate(kDramGroup, indexes);
+}
+
+void PerfManager::DramSnapshot(base::Ticks now) {
+  if (dcs >= domain_count()) return;
+  const uint32_t level = std::min<uint32_t>(domain[dcs].current, kPmLevels - 1);
   const bool has_frequency = config->dram.entry.frequencies_mhz[level] != 0;
-  const uint32_t traffic = separate ? 2 : 1;
-  std::span<const uint32_t> indexes = separate ? std::span<const uint32_t>(kSeparate) : kTotal;
-  if (!has_frequency) indexes = indexes.first(traffic);
+  const uint32_t traffic = config->dram.separate_traffic != 0 ? 2 : 1;
+  const CounterAggregator::Set& set = has_frequency ? dram.all : dram.traffic;
   std::array<uint64_t, PmDramSampling::kCounters> read{};
-  if (config->aggregator != nullptr) config->aggregator->ReadSeveral(kDramGroup, indexes, read);
+  if (config->aggregator != nullptr) config->aggregator->ReadSet(set, read);
   // raw[0] and raw[1] are the traffic, raw[2..7] the frequency-dependent counts.
   std::array<uint64_t, PmDramSampling::kCounters> raw{};
   for (uint32_t i = 0; i < traffic; ++i) raw[i] = read[i];
-  for (uint32_t i = traffic; i < indexes.size(); ++i) raw[2 + i - traffic] = read[i];
+  for (uint32_t i = traffic; i < set.count; ++i) raw[2 + i - traffic] = read[i];
   const uint32_t counted = has_frequency ? PmDramSampling::kCounters : 2;
   if (dram.snapshot_time.count() != 0)
     for (uint32_t i = 0; i < counted; ++i) dram.counts[level][i] += raw[i] - dram.raw[i];
