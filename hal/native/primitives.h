@@ -19,42 +19,13 @@ inline uint64_t AddressOfShadow(void* pointer) {
 
 /// What code that runs without a processor, as unit tests do, can reach: shadows alone.
 namespace detail {
-template <typename Word>
-Word* ShadowOf(uint64_t address) {
-  if (!native::IsShadow(address)) __builtin_trap();
-  return reinterpret_cast<Word*>(address & ~native::kShadowTag);
-}
-template <typename Word>
-Word LoadShadow(uint64_t address) {
-  return *ShadowOf<Word>(address);
-}
 inline uint64_t LoadShadow(native::Processor*, uint64_t address, unsigned size) {
-  switch (size) {
-    case 1:
-      return LoadShadow<uint8_t>(address);
-    case 2:
-      return LoadShadow<uint16_t>(address);
-    case 4:
-      return LoadShadow<uint32_t>(address);
-    default:
-      return LoadShadow<uint64_t>(address);
-  }
+  if (!native::IsShadow(address)) __builtin_trap();
+  return native::LoadShadow(address, size);
 }
 inline void StoreShadow(native::Processor*, uint64_t address, unsigned size, uint64_t value) {
-  switch (size) {
-    case 1:
-      *ShadowOf<uint8_t>(address) = static_cast<uint8_t>(value);
-      break;
-    case 2:
-      *ShadowOf<uint16_t>(address) = static_cast<uint16_t>(value);
-      break;
-    case 4:
-      *ShadowOf<uint32_t>(address) = static_cast<uint32_t>(value);
-      break;
-    default:
-      *ShadowOf<uint64_t>(address) = value;
-      break;
-  }
+  if (!native::IsShadow(address)) __builtin_trap();
+  native::StoreShadow(address, size, value);
 }
 [[noreturn]] inline uint64_t NoSystemRegisters(native::Processor*, uint16_t) { __builtin_trap(); }
 [[noreturn]] inline void NoRelax(native::Processor*, uint32_t) { __builtin_trap(); }

@@ -32,6 +32,40 @@ constexpr bool IsShadow(uint64_t address) {
   return static_cast<int64_t>(address) >= static_cast<int64_t>(kShadowTag);
 }
 
+/// A shadow is plain memory of the image, reached without the bus.
+template <typename Word>
+Word* ShadowOf(uint64_t address) {
+  return reinterpret_cast<Word*>(address & ~kShadowTag);
+}
+inline uint64_t LoadShadow(uint64_t address, unsigned size) {
+  switch (size) {
+    case 1:
+      return *ShadowOf<uint8_t>(address);
+    case 2:
+      return *ShadowOf<uint16_t>(address);
+    case 4:
+      return *ShadowOf<uint32_t>(address);
+    default:
+      return *ShadowOf<uint64_t>(address);
+  }
+}
+inline void StoreShadow(uint64_t address, unsigned size, uint64_t value) {
+  switch (size) {
+    case 1:
+      *ShadowOf<uint8_t>(address) = static_cast<uint8_t>(value);
+      break;
+    case 2:
+      *ShadowOf<uint16_t>(address) = static_cast<uint16_t>(value);
+      break;
+    case 4:
+      *ShadowOf<uint32_t>(address) = static_cast<uint32_t>(value);
+      break;
+    default:
+      *ShadowOf<uint64_t>(address) = value;
+      break;
+  }
+}
+
 class Processor;
 
 /// The calls that an image makes most, as plain functions of the processor that gives them: each

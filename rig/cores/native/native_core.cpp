@@ -9,46 +9,6 @@ namespace rig {
 
 namespace sysreg = hal::sysreg;
 
-namespace {
-
-/// A shadow is plain memory of the image, reached without the bus: it costs no time.
-template <typename Word>
-Word* Shadow(uint64_t address) {
-  return reinterpret_cast<Word*>(address & ~hal::native::kShadowTag);
-}
-
-uint64_t LoadShadow(uint64_t address, unsigned size) {
-  switch (size) {
-    case 1:
-      return *Shadow<uint8_t>(address);
-    case 2:
-      return *Shadow<uint16_t>(address);
-    case 4:
-      return *Shadow<uint32_t>(address);
-    default:
-      return *Shadow<uint64_t>(address);
-  }
-}
-
-void StoreShadow(uint64_t address, unsigned size, uint64_t value) {
-  switch (size) {
-    case 1:
-      *Shadow<uint8_t>(address) = static_cast<uint8_t>(value);
-      break;
-    case 2:
-      *Shadow<uint16_t>(address) = static_cast<uint16_t>(value);
-      break;
-    case 4:
-      *Shadow<uint32_t>(address) = static_cast<uint32_t>(value);
-      break;
-    default:
-      *Shadow<uint64_t>(address) = value;
-      break;
-  }
-}
-
-}  // namespace
-
 NativeCore::NativeCore(Board& board, ImageInfo image, std::string path)
     : Core(board, std::move(image), std::move(path)),
       mmu_(board.bus()),
@@ -144,14 +104,14 @@ bool NativeCore::TakeFaults(uint64_t address, bool for_writing,
 
 uint64_t NativeCore::LoadFor(hal::native::Processor* processor, uint64_t address, unsigned size) {
   if (hal::native::IsShadow(address)) [[unlikely]]
-    return LoadShadow(address, size);
+    return hal::native::LoadShadow(address, size);
   return static_cast<NativeCore*>(processor)->Load(address, size);
 }
 
 void NativeCore::StoreFor(hal::native::Processor* processor, uint64_t address, unsigned size,
                           uint64_t value) {
   if (hal::native::IsShadow(address)) [[unlikely]]
-    return StoreShadow(address, size, value);
+    return hal::native::StoreShadow(address, size, value);
   static_cast<NativeCore*>(processor)->Store(address, size, value);
 }
 
