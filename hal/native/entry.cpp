@@ -5,5 +5,6 @@ extern "C" [[gnu::visibility("default")]] void hal_native_entry(hal::native::Pro
                                                                 uint64_t argument) {
   hal::port::processor = processor;
   hal::port::interrupts = &processor->interrupts();
+  hal::port::calls = processor->hot_calls();
   hal::native::Reset(argument);
 }

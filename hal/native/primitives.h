@@ -13,42 +13,41 @@ namespace hal::port {
 inline constinit native::Processor* processor = nullptr;
 inline constinit native::InterruptState* interrupts = nullptr;
 
-/// A shadow's address is its pointer with bit 62 set and bit 63 clear, which no translation regime
-/// accepts: the rig's pointers lie below 2^47 and an image's upper half has bit 63 set. As a signed
-/// number, a shadow's address is then at least the tag, and a single bit clears it again: every
-/// access through a window tests and strips it, so both are one instruction.
-inline constexpr uint64_t kShadowTag = uint64_t{1} << 62;
-
 inline uint64_t AddressOfShadow(void* pointer) {
-  return reinterpret_cast<uintptr_t>(pointer) | kShadowTag;
-}
-constexpr bool IsShadow(uint64_t address) {
-  return static_cast<int64_t>(address) >= static_cast<int64_t>(kShadowTag);
+  return reinterpret_cast<uintptr_t>(pointer) | native::kShadowTag;
 }
 
-template <typename Word>
-Word* ShadowOf(uint64_t address) {
-  return reinterpret_cast<Word*>(address & ~kShadowTag);
+/// What code that runs without a processor, as unit tests do, can reach: shadows alone.
+namespace detail {
+inline uint64_t LoadShadow(native::Processor*, uint64_t address, unsigned size) {
+  if (!native::IsShadow(address)) __builtin_trap();
+  return native::LoadShadow(address, size);
 }
+inline void StoreShadow(native::Processor*, uint64_t address, unsigned size, uint64_t value) {
+  if (!native::IsShadow(address)) __builtin_trap();
+  native::StoreShadow(address, size, value);
+}
+[[noreturn]] inline uint64_t NoSystemRegisters(native::Processor*, uint16_t) { __builtin_trap(); }
+[[noreturn]] inline void NoRelax(native::Processor*, uint32_t) { __builtin_trap(); }
+}  // namespace detail
+
+/// The processor's calls from the reset on; until then, shadows alone.
+inline constinit native::HotCalls calls = {&detail::LoadShadow, &detail::StoreShadow,
+                                           &detail::NoSystemRegisters, &detail::NoRelax};
 
 template <typename Word>
 Word Load(uint64_t address) {
-  if (IsShadow(address)) return *ShadowOf<Word>(address);
-  return static_cast<Word>(processor->Load(address, sizeof(Word)));
+  return static_cast<Word>(calls.load(processor, address, sizeof(Word)));
 }
 
 template <typename Word>
 void Store(uint64_t address, Word value) {
-  if (IsShadow(address)) {
-    *ShadowOf<Word>(address) = value;
-  } else {
-    processor->Store(address, sizeof(Word), value);
-  }
+  calls.store(processor, address, sizeof(Word), value);
 }
 
 template <SystemRegister kRegister>
 uint64_t ReadSystemRegister() {
-  return processor->ReadSystemRegister(kRegister.encoding());
+  return calls.read_system_register(processor, kRegister.encoding());
 }
 
 template <SystemRegister kRegister>
@@ -66,7 +65,7 @@ inline void UnmaskInterrupts() {
 }
 
 inline void WaitForInterrupt() { processor->WaitForInterrupt(); }
-inline void Relax(uint32_t times) { processor->Relax(times); }
+inline void Relax(uint32_t times) { calls.relax(processor, times); }
 inline void Relax() { Relax(1); }
 
 // The whole board is one thread of the rig, so only the compiler needs holding back.

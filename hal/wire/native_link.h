@@ -24,8 +24,62 @@ struct InterruptState {
   bool pending = false;
 };
 
+/// A shadow's address is its pointer with bit 62 set and bit 63 clear, which no translation regime
+/// accepts: the rig's pointers lie below 2^47 and an image's upper half has bit 63 set. As a signed
+/// number, a shadow's address is then at least the tag, and a single bit clears it again.
+inline constexpr uint64_t kShadowTag = uint64_t{1} << 62;
+constexpr bool IsShadow(uint64_t address) {
+  return static_cast<int64_t>(address) >= static_cast<int64_t>(kShadowTag);
+}
+
+/// A shadow is plain memory of the image, reached without the bus.
+template <typename Word>
+Word* ShadowOf(uint64_t address) {
+  return reinterpret_cast<Word*>(address & ~kShadowTag);
+}
+inline uint64_t LoadShadow(uint64_t address, unsigned size) {
+  switch (size) {
+    case 1:
+      return *ShadowOf<uint8_t>(address);
+    case 2:
+      return *ShadowOf<uint16_t>(address);
+    case 4:
+      return *ShadowOf<uint32_t>(address);
+    default:
+      return *ShadowOf<uint64_t>(address);
+  }
+}
+inline void StoreShadow(uint64_t address, unsigned size, uint64_t value) {
+  switch (size) {
+    case 1:
+      *ShadowOf<uint8_t>(address) = static_cast<uint8_t>(value);
+      break;
+    case 2:
+      *ShadowOf<uint16_t>(address) = static_cast<uint16_t>(value);
+      break;
+    case 4:
+      *ShadowOf<uint32_t>(address) = static_cast<uint32_t>(value);
+      break;
+    default:
+      *ShadowOf<uint64_t>(address) = value;
+      break;
+  }
+}
+
+class Processor;
+
+/// The calls that an image makes most, as plain functions of the processor that gives them: each
+/// then costs the image one call and no look-up. `load` and `store` also take shadows' addresses.
+struct HotCalls {
+  uint64_t (*load)(Processor* processor, uint64_t address, unsigned size);
+  void (*store)(Processor* processor, uint64_t address, unsigned size, uint64_t value);
+  uint64_t (*read_system_register)(Processor* processor, uint16_t encoding);
+  void (*relax)(Processor* processor, uint32_t times);
+};
+
 class Processor {
  public:
+  virtual HotCalls hot_calls() = 0;
   virtual InterruptState& interrupts() = 0;
   virtual void SetInterruptVector(InterruptVector vector) = 0;
   virtual void SetFaultVector(FaultVector vector) = 0;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <utility>
 
@@ -290,8 +291,12 @@ bool MRL_scheduler_pause() { return std::exchange(_mrl_preemption_disabled, true
 
 void _mrl_scheduler_resume(bool was_paused) {
   if (was_paused) return;
-  const kernel::InterruptsMasked mask;
   _mrl_preemption_disabled = false;
+  // An interrupt on this core from here on preempts at once, and one before it deferred its
+  // reschedule: only then is there anything to do, with the mask, and looked at again under it.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (!scheduler::reschedule_deferred) return;
+  const kernel::InterruptsMasked mask;
   if (scheduler::reschedule_deferred) scheduler::Preempt(mask);
 }
 

@@ -28,8 +28,7 @@ TickRate::TickRate(uint32_t hertz)
     : hertz_(hertz),
       ticks_per_microsecond_(hertz % kMicrosPerSecond == 0 ? hertz / kMicrosPerSecond : 0) {}
 
-base::Micros TickRate::FloorMicros(base::Ticks ticks) const {
-  if (ticks_per_microsecond_ != 0) return base::Micros(ticks.count() / ticks_per_microsecond_);
+base::Micros TickRate::ScaledFloorMicros(base::Ticks ticks) const {
   return base::Micros(ScaleDown(ticks.count(), kMicrosPerSecond, hertz_));
 }
 

@@ -25,12 +25,18 @@ class TickRate {
   /// 0 unless the frequency is a whole number of MHz.
   uint32_t ticks_per_microsecond() const { return ticks_per_microsecond_; }
 
-  base::Micros FloorMicros(base::Ticks ticks) const;
+  /// Inline for a whole number of MHz, which every sampling period converts several times.
+  base::Micros FloorMicros(base::Ticks ticks) const {
+    if (ticks_per_microsecond_ != 0) return base::Micros(ticks.count() / ticks_per_microsecond_);
+    return ScaledFloorMicros(ticks);
+  }
   base::Micros CeilMicros(base::Ticks ticks) const;
   base::Ticks FloorTicks(base::Micros time) const;
   base::Ticks CeilTicks(base::Micros time) const;
 
  private:
+  base::Micros ScaledFloorMicros(base::Ticks ticks) const;
+
   uint32_t hertz_ = 0;
   uint32_t ticks_per_microsecond_ = 0;
 };

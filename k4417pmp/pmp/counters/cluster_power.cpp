@@ -16,16 +16,16 @@ struct ClusterLayout {
 };
 constexpr ClusterLayout kLayouts[] = {
     {.states = 0x60000,
-     .thresholds = 0x18000,
+     .thresholds = ClusterPowerModel::ThresholdsOf(0),
      .volts_at_zero = 0.5f,
      .capacitance = 1.3039680e-11f},
     {.states = 0x50000,
-     .thresholds = 0x24000,
+     .thresholds = ClusterPowerModel::ThresholdsOf(1),
      .volts_at_zero = 0.375f,
      .capacitance = 1.2641980e-11f},
 };
-constexpr uint64_t kStateStride = 32, kThresholdStride = 16, kThresholdValue = 8;
-constexpr uint64_t kCounters0 = 0x588, kCounters1 = 0x5E8, kCounterStride = 32;
+constexpr uint64_t kStateStride = 32;
+constexpr uint64_t kThresholdValue = 8;
 constexpr uint64_t kLimitControl = 0x28400, kLimitLow = 0x28420, kLimitHigh = 0x28428;
 constexpr base::Bit kLimitEnable{63};
 /// The older layout's two-core clusters carry a fixed leakage term.
@@ -105,27 +105,6 @@ void ClusterPowerModel::SetLimit(uint32_t limit) {
   window.write64(kLimitLow, packed[0]);
   window.write64(kLimitHigh, packed[1]);
   window.write64(kLimitControl, kLimitEnable.with(control, true));
-}
-
-uint64_t ClusterPowerModel::Read(uint32_t group, uint32_t index) const {
-  if (!is_mapped()) return 0;
-  uint64_t offset = 0;
-  switch (group) {
-    case 0:
-      offset = kCounters0 + kCounterStride * index;
-      break;
-    case 1:
-      offset = kCounters1 + kCounterStride * index;
-      break;
-    case 2:
-      if (index >= kThresholds) return 0;
-      offset =
-          Layout(config_.kind).thresholds + kThresholdStride * config_.threshold_registers[index];
-      break;
-    default:
-      break;
-  }
-  return offset + 8 <= register_range().size ? registers().read64(offset) : 0;
 }
 
 MRL_status ClusterPowerModel::OnControl(mrl_dev_operation operation, mrl_argument argument,

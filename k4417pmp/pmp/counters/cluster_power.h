@@ -41,7 +41,30 @@ class ClusterPowerModel final : public mrl_device {
     return i < kMostCores ? config_.core_counters[i] : nullptr;
   }
 
-  uint64_t Read(uint32_t group, uint32_t index) const;
+  /// Inline: every sample of a cluster reads seven of them.
+  uint64_t Read(uint32_t group, uint32_t index) const {
+    if (!is_mapped()) return 0;
+    uint64_t offset = 0;
+    switch (group) {
+      case 0:
+        offset = kCounters0 + kCounterStride * index;
+        break;
+      case 1:
+        offset = kCounters1 + kCounterStride * index;
+        break;
+      case 2:
+        if (index >= kThresholds) return 0;
+        offset = ThresholdsOf(config_.kind) + kThresholdStride * config_.threshold_registers[index];
+        break;
+      default:
+        break;
+    }
+    return offset + 8 <= register_range().size ? registers().read64(offset) : 0;
+  }
+
+  /// Where a layout's counter selectors lie, 16 bytes a register.
+  static constexpr uint64_t ThresholdsOf(uint8_t kind) { return kind == 1 ? 0x24000 : 0x18000; }
+  static constexpr uint64_t kThresholdStride = 16;
 
  private:
   MRL_status OnControl(mrl_dev_operation operation, mrl_argument argument,
@@ -50,6 +73,8 @@ class ClusterPowerModel final : public mrl_device {
   void ComputeCoefficients();
   void WriteThresholds();
   void SetLimit(uint32_t limit);
+
+  static constexpr uint64_t kCounters0 = 0x588, kCounters1 = 0x5E8, kCounterStride = 32;
 
   Config config_;
   uint32_t cores_ = 0;

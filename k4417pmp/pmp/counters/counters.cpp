@@ -75,40 +75,45 @@ uint64_t CounterAggregator::ReadSummed(uint32_t group, uint32_t index) const {
   }
 }
 
-void CounterAggregator::SumGroup2(std::span<const uint32_t> indexes,
-                                  std::span<uint64_t> sums) const {
-  std::array<uint64_t, AggregatorTables::kIndexes> offsets{};
-  uint64_t end = 0;
-  for (size_t j = 0; j < indexes.size(); ++j) {
-    offsets[j] = uint64_t{config_.group2->slot[indexes[j]] & 0x1Fu} * 8;
-    end = std::max(end, offsets[j] + 8);
+CounterAggregator::Set CounterAggregator::Locate(uint32_t group,
+                                                 std::span<const uint32_t> indexes) const {
+  Set set{};
+  set.count = static_cast<uint8_t>(std::min<size_t>(indexes.size(), Set::kMost));
+  set.group = static_cast<uint8_t>(group);
+  bool in_range = true;
+  for (uint32_t j = 0; j < set.count; ++j) {
+    in_range = in_range && indexes[j] < AggregatorTables::kIndexes;
+    set.indexes[j] = static_cast<uint8_t>(std::min<uint32_t>(indexes[j], 0xFF));
   }
+  set.summed =
+      group == 2 && !config_.direct2 && count2_ != 0 && config_.group2 != nullptr && in_range;
+  if (!set.summed) return set;
+  for (uint32_t j = 0; j < set.count; ++j) {
+    set.offsets[j] = static_cast<uint8_t>((config_.group2->slot[indexes[j]] & 0x1Fu) * 8);
+    set.end = std::max<uint8_t>(set.end, set.offsets[j] + 8);
+    if (indexes[j] >= kDirectIndexFrom) set.scaled |= 1u << j;
+  }
+  return set;
+}
+
+void CounterAggregator::ReadSet(const Set& set, std::span<uint64_t, Set::kMost> values) const {
+  if (!set.summed) {
+    for (uint32_t j = 0; j < set.count; ++j) values[j] = Read(set.group, set.indexes[j]);
+    return;
+  }
+  std::array<uint64_t, Set::kMost> sums{};
   for (uint32_t i = 0; i < count2_; ++i) {
     const PlainCounterWindow& window = *config_.sub_devices[kFirstGroup2 + i];
     // An unmapped window, or one too short for a slot, reads 0 as in Read64.
-    if (!window.is_mapped() || end > window.register_range().size) {
-      for (size_t j = 0; j < indexes.size(); ++j) sums[j] += window.Read64(offsets[j]);
+    if (!window.is_mapped() || set.end > window.register_range().size) {
+      for (uint32_t j = 0; j < set.count; ++j) sums[j] += window.Read64(set.offsets[j]);
       continue;
     }
     const hal::Window registers = window.registers();
-    for (size_t j = 0; j < indexes.size(); ++j) sums[j] += registers.read64(offsets[j]);
+    for (uint32_t j = 0; j < set.count; ++j) sums[j] += registers.read64(set.offsets[j]);
   }
-}
-
-void CounterAggregator::ReadSeveral(uint32_t group, std::span<const uint32_t> indexes,
-                                    std::span<uint64_t> values) const {
-  const size_t n = std::min({indexes.size(), values.size(), size_t{AggregatorTables::kIndexes}});
-  const bool summed = group == 2 && !config_.direct2 && count2_ != 0 && config_.group2 != nullptr;
-  bool in_range = true;
-  for (size_t j = 0; j < n; ++j) in_range = in_range && indexes[j] < AggregatorTables::kIndexes;
-  if (!summed || !in_range) {
-    for (size_t j = 0; j < n; ++j) values[j] = Read(group, indexes[j]);
-    return;
-  }
-  std::fill_n(values.begin(), n, 0);
-  SumGroup2(indexes.first(n), values.first(n));
-  for (size_t j = 0; j < n; ++j)
-    if (indexes[j] >= kDirectIndexFrom) values[j] = base::ShiftRight(values[j], log2_);
+  for (uint32_t j = 0; j < set.count; ++j)
+    values[j] = (set.scaled >> j) & 1 ? base::ShiftRight(sums[j], log2_) : sums[j];
 }
 
 MRL_status CounterAggregator::OnControl(mrl_dev_operation operation, mrl_argument argument,

@@ -51,15 +51,47 @@ class CounterAggregator final : public mrl_device {
 
   constexpr explicit CounterAggregator(const Config& config) : config_(config) {}
 
+  /// Where a counter of group 0 lies, found once for a reader that reads it every sample.
+  struct Place {
+    uint16_t offset;
+    uint8_t shift;
+    bool present;  ///< Clear: the counter reads 0.
+  };
+  Place Locate(uint32_t index) const {
+    if (index >= AggregatorTables::kIndexes || config_.sub_devices[0] == nullptr ||
+        config_.group0 == nullptr || config_.group0->shift[index] >= 64)
+      return {};
+    return {.offset = static_cast<uint16_t>(uint32_t{config_.group0->slot[index]} * 8),
+            .shift = config_.group0->shift[index],
+            .present = true};
+  }
+  /// Read(0, index) for the place of `index`.
+  uint64_t ReadAt(Place place) const {
+    return place.present ? config_.sub_devices[0]->Read64(place.offset) << place.shift : 0;
+  }
+
   /// Group 0 is read on every device sample: inline, apart from the summed groups.
   uint64_t Read(uint32_t group, uint32_t index) const {
     return group == 0 ? ReadGroup0(index) : ReadSummed(group, index);
   }
   /// Group 1 has windows to sum: known after initialisation.
   bool has_group1() const { return count1_ != 0; }
-  /// `values[i]` = Read(group, indexes[i]), with each summed window visited once for all of them.
-  void ReadSeveral(uint32_t group, std::span<const uint32_t> indexes,
-                   std::span<uint64_t> values) const;
+
+  /// Counters that a reader reads together every sample, their places found once.
+  struct Set {
+    static constexpr uint32_t kMost = 8;
+    std::array<uint8_t, kMost> indexes;
+    std::array<uint8_t, kMost> offsets;  ///< In each summed window of group 2.
+    uint8_t count;
+    uint8_t group;
+    uint8_t scaled;  ///< Bit j: the sum of counter j is scaled down by the number of windows.
+    uint8_t end;     ///< Past the last offset: a window shorter than that reads as Read64 does.
+    bool summed;     ///< Clear: each counter is read alone.
+  };
+  /// After initialisation; at most Set::kMost indexes.
+  Set Locate(uint32_t group, std::span<const uint32_t> indexes) const;
+  /// `values[j]` = Read(group, indexes[j]) of the set, with each summed window visited once.
+  void ReadSet(const Set& set, std::span<uint64_t, Set::kMost> values) const;
 
  private:
   MRL_status OnControl(mrl_dev_operation operation, mrl_argument argument,
@@ -73,8 +105,6 @@ class CounterAggregator final : public mrl_device {
                            config_.group0->shift[index]);
   }
   uint64_t ReadSummed(uint32_t group, uint32_t index) const;
-  /// Sums one slot of each summed window of group 2 into `sums`.
-  void SumGroup2(std::span<const uint32_t> indexes, std::span<uint64_t> sums) const;
 
   Config config_;
   uint32_t count1_ = 0;

@@ -104,6 +104,15 @@ struct PmLoadHistograms {
   std::array<HistogramHandle, 3> fill{};
 };
 
+/// Where a device's counters lie in the aggregator, found once at the start.
+struct PmCounterPlaces {
+  std::array<CounterAggregator::Place, 2> read{};
+  std::array<CounterAggregator::Place, 2> write{};
+  CounterAggregator::Place third{};
+  /// The third counter's number when it is read from the second bank; 0 when it is not.
+  uint8_t third_in_second_bank = 0;
+};
+
 struct PmDeviceStatistics {
   base::Ticks last{};
   uint32_t count = 0;
@@ -115,6 +124,30 @@ struct PmDeviceStatistics {
   uint8_t fill_ratio = 0;
   uint64_t energy_reported = 0;
   PmLoadHistograms histograms{};
+  PmCounterPlaces places{};
+};
+
+/// One load controller of a device with the statistics whose sum it follows.
+struct PmLoadController {
+  static constexpr uint8_t kNone = 0xFF;
+  PmLevelController* controller;
+  uint8_t first;
+  uint8_t second;  ///< kNone: the first alone.
+};
+
+/// A device's load controllers of the SOC or the DCS domain, found once at the start: only those
+/// that exist, in the order in which a sample runs them.
+struct PmDomainLoad {
+  uint8_t domain;
+  uint8_t metric_count;
+  std::array<PmLoadController, 3> metrics;
+  PmLoadController stall;  ///< Its controller is null for a device that has none.
+};
+
+/// The domains, SOC first, for which a device has load controllers.
+struct PmDeviceLoad {
+  uint8_t count;
+  std::array<PmDomainLoad, 2> domains;
 };
 
 struct PmRealTimeRecord {
@@ -144,6 +177,7 @@ struct PmDeviceState {
   std::array<uint8_t, kPmMostDomains> slot{};
   PmEnergyRecord* energy = nullptr;  ///< One a row of the device's energy table.
   PmDeviceStatistics* statistics = nullptr;
+  PmDeviceLoad* load = nullptr;  ///< Null for a device without load controllers.
   PmRealTimeRecord* real_time = nullptr;
   PmClockRecord* clock = nullptr;
   mrl_event_source* state_source = nullptr;
@@ -177,6 +211,9 @@ struct PmDramSampling {
   std::array<std::array<uint64_t, kCounters>, kPmLevels> counts{};
   std::array<uint64_t, kCounters> raw{};
   base::Ticks snapshot_time{};
+  /// What a snapshot reads: the traffic alone, and with the frequency-dependent counts.
+  CounterAggregator::Set traffic{};
+  CounterAggregator::Set all{};
 };
 
 class PerfManager {
@@ -233,7 +270,14 @@ class PerfManager {
   /// Adds the device's statistics to its channels.
   void PublishDevice(uint32_t d) const;
   void DramSnapshot(base::Ticks now);
+  /// Finds once the DRAM counters that a snapshot reads.
+  void LocateDramCounters();
+  PmCounterPlaces FindCounterPlaces(const PmCounterSelection& counters) const;
   void ResetControllers(uint32_t k);
+  /// The device's load controllers, for `devices[d].load`; false when it has none.
+  bool FindLoadControllers(uint32_t d, PmDeviceLoad& found) const;
+  /// Runs the device's load controllers after its sample; answers the domains whose slot changed.
+  uint32_t RunLoadControllers(uint32_t d, const PmDeviceLoad& load);
 
   // realtime.cpp
   uint32_t RegisterRealTime(uint32_t host_id, uint32_t line);

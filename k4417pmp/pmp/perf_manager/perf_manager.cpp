@@ -326,7 +326,13 @@ void PerfManager::StartDevice(uint32_t d) {
   }
   if ((device.flags & pm_device_flag::kStatistics) != 0) {
     state.statistics = Allocate<PmDeviceStatistics>();
+    if (state.statistics != nullptr && device.counters != nullptr)
+      state.statistics->places = FindCounterPlaces(*device.counters);
     RegisterDeviceKinds(d);
+  }
+  if (PmDeviceLoad found{}; FindLoadControllers(d, found)) {
+    state.load = Allocate<PmDeviceLoad>();
+    if (state.load != nullptr) *state.load = found;
   }
   if (device.state_line != 0) {
     auto* source = Allocate<mrl_event_source>();
@@ -366,6 +372,7 @@ MRL_status PerfManager::Start(const PmConfig& c, bool publish) {
   rt_write = c.rt_write_thresholds;
   if (c.parameter_class != 0) static_cast<void>(PmRegisterParameters(c));
   MRL_TRY(StartDevices());
+  LocateDramCounters();
   Describe();
   requested = ReadLevels();
   for (uint32_t k = 0; k < domain_count(); ++k)

@@ -26,6 +26,8 @@ constexpr uint32_t kDeviceStatistics2 = 0x110000;
 constexpr uint32_t kDramGroup = 2;
 constexpr uint32_t kDramRead = 1, kDramWrite = 2, kDramTotal = 3, kDramFirstFrequencyCount = 4;
 constexpr uint32_t kMostCounter = 33;
+/// A device object's own energy counter: group 2, index 1.
+constexpr uint32_t kOwnEnergyCounter = 0x20001;
 /// The group of a cluster device's counters 0x20001-0x20006.
 constexpr uint32_t kClusterCounters = 2;
 /// A temperature that the sensor could not give.
@@ -83,6 +85,76 @@ LawResult ApplyLaw(PmLevelController& controller, uint32_t level, uint32_t metri
 }
 
 }  // namespace
+
+bool PerfManager::FindLoadControllers(uint32_t d, PmDeviceLoad& found) const {
+  const PmDevice& device = config->devices[d];
+  const PmDeviceSources* sources = device.sources;
+  if (sources == nullptr) return false;
+  const auto kind = static_cast<uint8_t>(device.kind);
+  const bool cluster = kind == 2 || kind == 3;
+  const bool third = device.counters != nullptr && device.counters->third != 0;
+  constexpr uint8_t kNone = PmLoadController::kNone;
+  found = {};
+  for (const uint32_t k : {soc, dcs}) {
+    if (k >= domain_count() || k >= kPmDomains) continue;
+    PmDomainLoad& load = found.domains[found.count];
+    load = {.domain = static_cast<uint8_t>(k), .metric_count = 0, .metrics = {}, .stall = {}};
+    for (uint32_t i = 0; i < 3; ++i) {
+      PmLevelController* controller = sources->metrics[k][i];
+      if (controller == nullptr) continue;
+      // SOC: read plus write, read, write; DCS: the third counter when there is one.
+      PmLoadController& metric = load.metrics[load.metric_count++];
+      metric = {controller, stat::kRead, stat::kWrite};
+      if (k == soc && i == 1) metric.second = kNone;
+      if (k == soc && i == 2) metric = {controller, stat::kWrite, kNone};
+      if (k != soc && third) metric = {controller, stat::kThird, kNone};
+    }
+    if (PmLevelController* stall = sources->stalls[k][0]; stall != nullptr && cluster)
+      load.stall = {stall, static_cast<uint8_t>(k == soc ? stat::kFillRate : stat::kStallFrequency),
+                    kNone};
+    if (load.metric_count != 0 || load.stall.controller != nullptr) ++found.count;
+  }
+  return found.count != 0;
+}
+
+uint32_t PerfManager::RunLoadControllers(uint32_t d, const PmDeviceLoad& load) {
+  const auto& s = devices[d].statistics->s;
+  auto metric_of = [&s](const PmLoadController& c) {
+    return uint32_t{s[c.first]} + (c.second != PmLoadController::kNone ? s[c.second] : 0u);
+  };
+  uint32_t device_changed = 0;
+  for (uint32_t j = 0; j < load.count; ++j) {
+    const PmDomainLoad& controllers = load.domains[j];
+    const uint32_t k = controllers.domain;
+    const PmDomainState& state = domain[k];
+    if (state.voted != state.current) continue;
+    bool fired = false;
+    uint8_t proposal = 0;
+    for (uint32_t i = 0; i < controllers.metric_count; ++i) {
+      const PmLoadController& c = controllers.metrics[i];
+      const LawResult result = ApplyLaw(*c.controller, state.current, metric_of(c));
+      if (result.fired) {
+        fired = true;
+        proposal = result.target;
+      }
+    }
+    uint8_t stall_candidate = 0;
+    if (const PmLoadController& c = controllers.stall; c.controller != nullptr) {
+      const LawResult result = ApplyLaw(*c.controller, state.current, metric_of(c));
+      if (result.fired) {
+        fired = true;
+        stall_candidate = result.target;
+      }
+    }
+    if (!fired) continue;
+    const uint8_t wanted = std::max(proposal, stall_candidate);
+    if (devices[d].proposals[k] == wanted) continue;
+    devices[d].proposals[k] = wanted;
+    if (UpdateDeviceRequest(d, k)) device_changed |= 1u << k;
+  }
+  if (device_changed != 0) TraceSlots(d);
+  return device_changed;
+}
 
 void PerfManager::ResetControllers(uint32_t k) {
   if (k == dcs) ResetController(config->dram_controller);
@@ -152,24 +224,49 @@ bool PerfManager::SamplingSet(uint32_t d, bool on) {
   return false;
 }
 
-void PerfManager::DramSnapshot(base::Ticks now) {
-  if (dcs >= domain_count()) return;
-  const uint32_t level = std::min<uint32_t>(domain[dcs].current, kPmLevels - 1);
+PmCounterPlaces PerfManager::FindCounterPlaces(const PmCounterSelection& c) const {
+  const CounterAggregator* aggregator = config->aggregator;
+  if (aggregator == nullptr) return {};
+  // A number of 0 is no counter, and those above 33 read 0.
+  auto place = [aggregator](uint32_t number) -> CounterAggregator::Place {
+    if (number == 0 || number > kMostCounter) return {};
+    return aggregator->Locate(number);
+  };
+  PmCounterPlaces found{.read = {place(c.read_a), place(c.read_b)},
+                        .write = {place(c.write_a), place(c.write_b)},
+                        .third = place(c.third)};
+  // Numbers 1-9 have a second bank on boards whose aggregator sums group 1; elsewhere they read
+  // the first bank like every other number.
+  if (c.third != 0 && c.third <= 9 && aggregator->has_group1())
+    found.third_in_second_bank = c.third;
+  return found;
+}
+
+void PerfManager::LocateDramCounters() {
+  if (config->aggregator == nullptr) return;
   // Traffic first, then the six frequency-dependent counts.
   static constexpr uint32_t kSeparate[] = {kDramRead, kDramWrite, 4, 5, 6, 7, 8, 9};
   static constexpr uint32_t kTotal[] = {kDramTotal, 4, 5, 6, 7, 8, 9};
   static_assert(kSeparate[2] == kDramFirstFrequencyCount);
   const bool separate = config->dram.separate_traffic != 0;
+  const std::span<const uint32_t> indexes =
+      separate ? std::span<const uint32_t>(kSeparate) : kTotal;
+  dram.traffic = config->aggregator->Locate(kDramGroup, indexes.first(separate ? 2 : 1));
+  dram.all = config->aggregator->Locate(kDramGroup, indexes);
+}
+
+void PerfManager::DramSnapshot(base::Ticks now) {
+  if (dcs >= domain_count()) return;
+  const uint32_t level = std::min<uint32_t>(domain[dcs].current, kPmLevels - 1);
   const bool has_frequency = config->dram.entry.frequencies_mhz[level] != 0;
-  const uint32_t traffic = separate ? 2 : 1;
-  std::span<const uint32_t> indexes = separate ? std::span<const uint32_t>(kSeparate) : kTotal;
-  if (!has_frequency) indexes = indexes.first(traffic);
+  const uint32_t traffic = config->dram.separate_traffic != 0 ? 2 : 1;
+  const CounterAggregator::Set& set = has_frequency ? dram.all : dram.traffic;
   std::array<uint64_t, PmDramSampling::kCounters> read{};
-  if (config->aggregator != nullptr) config->aggregator->ReadSeveral(kDramGroup, indexes, read);
+  if (config->aggregator != nullptr) config->aggregator->ReadSet(set, read);
   // raw[0] and raw[1] are the traffic, raw[2..7] the frequency-dependent counts.
   std::array<uint64_t, PmDramSampling::kCounters> raw{};
   for (uint32_t i = 0; i < traffic; ++i) raw[i] = read[i];
-  for (uint32_t i = traffic; i < indexes.size(); ++i) raw[2 + i - traffic] = read[i];
+  for (uint32_t i = traffic; i < set.count; ++i) raw[2 + i - traffic] = read[i];
   const uint32_t counted = has_frequency ? PmDramSampling::kCounters : 2;
   if (dram.snapshot_time.count() != 0)
     for (uint32_t i = 0; i < counted; ++i) dram.counts[level][i] += raw[i] - dram.raw[i];
@@ -306,22 +403,22 @@ void PerfManager::SampleDevice(uint32_t d, base::Ticks now) {
   const PmDevice& device = config->devices[d];
   stats.previous = stats.current;
   PmSnapshot& snapshot = stats.current;
-  auto read = [this](uint32_t number, bool second_bank = false) -> uint64_t {
-    if (number == 0 || number > kMostCounter || config->aggregator == nullptr) return 0;
-    return config->aggregator->Read(second_bank ? 1 : 0, number);
-  };
   {
     const PreemptionOff off;
     if (const PmCounterSelection* c = device.counters) {
-      snapshot.read = read(c->read_a) + read(c->read_b);
-      snapshot.write = read(c->write_a) + read(c->write_b);
-      // Numbers 1-9 have a second bank on boards whose aggregator sums group 1; elsewhere they
-      // read the first bank like every other number.
-      const bool second_bank =
-          c->third <= 9 && config->aggregator != nullptr && config->aggregator->has_group1();
-      snapshot.third = read(c->third, second_bank);
+      const PmCounterPlaces& at = stats.places;
+      const CounterAggregator* aggregator = config->aggregator;
+      if (aggregator != nullptr) {
+        snapshot.read = aggregator->ReadAt(at.read[0]) + aggregator->ReadAt(at.read[1]);
+        snapshot.write = aggregator->ReadAt(at.write[0]) + aggregator->ReadAt(at.write[1]);
+        snapshot.third = at.third_in_second_bank != 0 ? aggregator->Read(1, at.third_in_second_bank)
+                                                      : aggregator->ReadAt(at.third);
+      } else {
+        snapshot.read = snapshot.write = snapshot.third = 0;
+      }
+      // Read directly rather than through the object's control operation, which answers the same.
       if (c->own_counter != 0 && device.object != nullptr)
-        snapshot.energy = ReadCounter(device.object, 0x20001);
+        snapshot.energy = device.object->Read(kOwnEnergyCounter >> 16, kOwnEnergyCounter & 0xFFFF);
     }
     const auto kind = static_cast<uint8_t>(device.kind);
     if (kind >= 1 && kind <= 3) {
@@ -451,54 +548,11 @@ void PerfManager::Sample() {
                                        controller->countdown, 0});
     }
   }
-  for (uint32_t d = 0; d < device_count(); ++d) {
+  const uint32_t count = device_count();
+  for (uint32_t d = 0; d < count; ++d) {
     if ((sampled & (1u << d)) == 0) continue;
     SampleDevice(d, t);
-    const PmDeviceSources* sources = config->devices[d].sources;
-    if (sources == nullptr) continue;
-    uint32_t device_changed = 0;
-    for (const uint32_t k : {soc, dcs}) {
-      if (k >= domain_count() || k >= kPmDomains) continue;
-      const PmDomainState& state = domain[k];
-      if (state.voted != state.current) continue;
-      const auto& s = devices[d].statistics->s;
-      bool fired = false;
-      uint8_t proposal = 0;
-      for (uint32_t i = 0; i < 3; ++i) {
-        PmLevelController* controller = sources->metrics[k][i];
-        if (controller == nullptr) continue;
-        uint32_t metric = 0;
-        if (k == soc) {
-          metric = i == 0 ? uint32_t{s[0]} + s[1] : i == 1 ? s[0] : s[1];
-        } else {
-          const PmCounterSelection* c = config->devices[d].counters;
-          metric = c != nullptr && c->third != 0 ? s[2] : uint32_t{s[0]} + s[1];
-        }
-        const LawResult result = ApplyLaw(*controller, state.current, metric);
-        if (result.fired) {
-          fired = true;
-          proposal = result.target;
-        }
-      }
-      uint8_t stall_candidate = 0;
-      const auto kind = static_cast<uint8_t>(config->devices[d].kind);
-      if (PmLevelController* stall = sources->stalls[k][0];
-          stall != nullptr && (kind == 2 || kind == 3)) {
-        const LawResult result = ApplyLaw(*stall, state.current,
-                                          k == soc ? s[stat::kFillRate] : s[stat::kStallFrequency]);
-        if (result.fired) {
-          fired = true;
-          stall_candidate = result.target;
-        }
-      }
-      if (!fired) continue;
-      const uint8_t wanted = std::max(proposal, stall_candidate);
-      if (devices[d].proposals[k] == wanted) continue;
-      devices[d].proposals[k] = wanted;
-      if (UpdateDeviceRequest(d, k)) device_changed |= 1u << k;
-    }
-    if (device_changed != 0) TraceSlots(d);
-    changed |= device_changed;
+    if (const PmDeviceLoad* load = devices[d].load) changed |= RunLoadControllers(d, *load);
   }
   if (changed != 0) ArbitrateGated(changed);
   if (last_sample.count() != 0)

@@ -102,6 +102,19 @@ bool NativeCore::TakeFaults(uint64_t address, bool for_writing,
 
 // Instructions.
 
+uint64_t NativeCore::LoadFor(hal::native::Processor* processor, uint64_t address, unsigned size) {
+  if (hal::native::IsShadow(address)) [[unlikely]]
+    return hal::native::LoadShadow(address, size);
+  return static_cast<NativeCore*>(processor)->Load(address, size);
+}
+
+void NativeCore::StoreFor(hal::native::Processor* processor, uint64_t address, unsigned size,
+                          uint64_t value) {
+  if (hal::native::IsShadow(address)) [[unlikely]]
+    return hal::native::StoreShadow(address, size, value);
+  static_cast<NativeCore*>(processor)->Store(address, size, value);
+}
+
 uint64_t NativeCore::Load(uint64_t address, unsigned size) {
   uint64_t value = 0;
   std::optional<SoftwareMmu::Translation> allowed;

@@ -34,6 +34,18 @@ class NativeCore final : public Core, private hal::native::Processor {
   void Run() override;
 
   // Processor. These run on the image's fibers, and no exception leaves them.
+  hal::native::HotCalls hot_calls() override {
+    return {&LoadFor, &StoreFor, &ReadSystemRegisterFor, &RelaxFor};
+  }
+  static uint64_t LoadFor(hal::native::Processor* processor, uint64_t address, unsigned size);
+  static void StoreFor(hal::native::Processor* processor, uint64_t address, unsigned size,
+                       uint64_t value);
+  static uint64_t ReadSystemRegisterFor(hal::native::Processor* processor, uint16_t encoding) {
+    return static_cast<NativeCore*>(processor)->ReadSystemRegister(encoding);
+  }
+  static void RelaxFor(hal::native::Processor* processor, uint32_t times) {
+    static_cast<NativeCore*>(processor)->Relax(times);
+  }
   hal::native::InterruptState& interrupts() override { return interrupts_; }
   void SetInterruptVector(hal::native::InterruptVector vector) override { vector_ = vector; }
   void SetFaultVector(hal::native::FaultVector vector) override { fault_vector_ = vector; }
