@@ -321,13 +321,7 @@ class AvcStaticAreas : public AvcScenario, public testing::WithParamInterface<ui
   /// Starts the client at `non_droppable_rate` of 30 frames a second and encodes `frames` frames
   /// whose three left MB columns never change.
   Frames EncodeStaticColumns(uint32_t frames, uint32_t non_droppable_rate) {
-    Start({.rate_control_flag = 2,
-           .qp = {22, 27, 31},
-           .idr_period = 100,
-           .non_droppable_rate = non_droppable_rate,
-           .qp_modulation = true,
-           .static_areas = GetParam()});
-    EXPECT_EQ(InitStatus(), wire::kDone);
+    StartStaticAreas(non_droppable_rate);
     const uint32_t modulation = avc::kMbInputBlock + offsetof(avc::MbInputBlock, qp_modulation);
     rig::Storage& units = image.encoder();
     Frames result;
@@ -341,6 +335,16 @@ class AvcStaticAreas : public AvcScenario, public testing::WithParamInterface<ui
       result.static_counts.push_back(MotionEst(offsetof(avc::MotionEstBlock, static_mb_count)));
     }
     return result;
+  }
+  /// Fixed QPs 22, 27 and 31, one IDR at the start, the static-area selection of the test.
+  void StartStaticAreas(uint32_t non_droppable_rate = 0xCDCDCDCD) {
+    Start({.rate_control_flag = 2,
+           .qp = {22, 27, 31},
+           .idr_period = 100,
+           .non_droppable_rate = non_droppable_rate,
+           .qp_modulation = true,
+           .static_areas = GetParam()});
+    EXPECT_EQ(InitStatus(), wire::kDone);
   }
   uint32_t MotionEst(size_t offset) {
     return image.encoder().Peek32(avc::kMotionEstFeatures + 4 + static_cast<uint32_t>(offset));
@@ -403,12 +407,8 @@ TEST_P(AvcStaticAreas, AtHalfTheFrameRateFollowTheReferenceFrames) {
 // residual in 10 and 11 only) marks the right ones, mirrored: the map of frame 12 holds columns 5
 // to 7, and column 4 in the top and bottom rows.
 TEST_P(AvcStaticAreas, TakeTheMapOfTheirLastWindowWithFramesQueued) {
-  Start({.rate_control_flag = 2,
-         .qp = {22, 27, 31},
-         .idr_period = 100,
-         .qp_modulation = true,
-         .static_areas = GetParam()});
-  ASSERT_EQ(InitStatus(), wire::kDone);
+  StartStaticAreas();
+  ASSERT_FALSE(HasFailure());
   rig::EncodeLoop loop = AvcLoop(kFirmwareDecides);
   loop.picture = [this](uint32_t n) {
     constexpr uint32_t kSwitch = 9, kStaticWidth = 48;
