@@ -147,9 +147,9 @@ void CAVCController::DebugInit() const {
                  enc_.num_slices);
     CLogger::Log("rate control flag: %d(0: CENDRO_RC_OFF, 1: CENDRO_RC_ON, 2: CENDRO_RC_FIXQP)\n",
                  enc_.rate_control_flag);
-    CLogger::Log("skip mode: %d, coefficient cancellation mode: %d, search range: %d\n",
+    CLogger::Log("skip mode: %d, DCT coefficient cancellation mode: %d, search range: %d\n",
                  enc_.skip_mode, enc_.coeff_cancel_mode, enc_.search_range[0]);
-    CLogger::Log("intra-slice I_PCM option: %d\n", disable_intra_in_intra_slices_);
+    CLogger::Log("Disable all intra modes in intra slices: %d\n", disable_intra_in_intra_slices_);
   }
   if ((enc_.verbose & CENDRO_VERBOSE_BUFFERS) != 0) {
     CLogger::Log("----CENDRO_VERBOSE_BUFFERS----\n");

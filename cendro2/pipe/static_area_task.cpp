@@ -52,6 +52,7 @@ void StaticAreaTaskClient::Start(int controller_priority, const StaticAreaGrid& 
   window_.counter = StaticAreaWindow::kComputed;
   window_.flags_ready.store(0);
   handed_ = 0;
+  window_frame_id_ = 0;
   map_.fill(0);
   window_.state = grid;
   window_.state.lower_qp = map_;
@@ -75,13 +76,18 @@ void StaticAreaTaskClient::Hand(Cbp0FlagBuffer& buffer, bool window_start, uint3
   buffer.frame_id = frame_id;
   // Buffers before the first window start belong to no window.
   handed_ = window_start ? 1 : handed_ + (handed_ != 0 ? 1 : 0);
+  if (window_start) window_frame_id_ = frame_id;
   (void)GetEmptyCbp0FlagBufFromQueueDone(window_.queue);
   os::Signal(wait_);
 }
 
 bool StaticAreaTaskClient::TakeMap(std::span<uint32_t> map, uint32_t& flagged) {
   if (handed_ < StaticAreaWindow::kFull) return false;
-  while (window_.flags_ready.load(std::memory_order_acquire) == 0) os::Wait(done_);
+  // The ready flag may still be the previous window's while the task has not yet taken this
+  // window's first buffer: only the computed frame tells the two apart.
+  while (window_.flags_ready.load(std::memory_order_acquire) == 0 ||
+         window_.computed_frame_id != window_frame_id_)
+    os::Wait(done_);
   std::copy_n(map_.begin(), std::min(map.size(), map_.size()), map.begin());
   flagged = window_.state.flagged;
   return true;

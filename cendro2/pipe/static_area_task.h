@@ -45,14 +45,16 @@ class StaticAreaTaskClient {
   Cbp0FlagBuffer* NextBuffer();
   /// Hands over the buffer that NextBuffer gave; a window begins with it when `window_start`.
   void Hand(Cbp0FlagBuffer& buffer, bool window_start, uint32_t frame_id);
-  /// With a full window handed over: waits for its map, copies it into `map` and answers how
-  /// many blocks it flags; false, and nothing copied, otherwise.
+  /// With a full window handed over: waits for the map of that window, not an earlier one, copies
+  /// it into `map` and answers how many blocks it flags; false, and nothing copied, otherwise.
   [[nodiscard]] bool TakeMap(std::span<uint32_t> map, uint32_t& flagged);
 
  private:
   StaticAreaWindow window_;
   std::array<uint32_t, kStaticMapWords> map_{};
   uint32_t handed_ = 0;
+  /// Of the buffer that began the window handed over last.
+  uint32_t window_frame_id_ = 0;
   os::Semaphore wait_ = 0;
   os::Semaphore done_ = 0;
   sStaticAreaQpTaskArgs arguments_{};

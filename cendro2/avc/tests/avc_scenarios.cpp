@@ -321,13 +321,7 @@ class AvcStaticAreas : public AvcScenario, public testing::WithParamInterface<ui
   /// Starts the client at `non_droppable_rate` of 30 frames a second and encodes `frames` frames
   /// whose three left MB columns never change.
   Frames EncodeStaticColumns(uint32_t frames, uint32_t non_droppable_rate) {
-    Start({.rate_control_flag = 2,
-           .qp = {22, 27, 31},
-           .idr_period = 100,
-           .non_droppable_rate = non_droppable_rate,
-           .qp_modulation = true,
-           .static_areas = GetParam()});
-    EXPECT_EQ(InitStatus(), wire::kDone);
+    StartStaticAreas(non_droppable_rate);
     const uint32_t modulation = avc::kMbInputBlock + offsetof(avc::MbInputBlock, qp_modulation);
     rig::Storage& units = image.encoder();
     Frames result;
@@ -341,6 +335,16 @@ class AvcStaticAreas : public AvcScenario, public testing::WithParamInterface<ui
       result.static_counts.push_back(MotionEst(offsetof(avc::MotionEstBlock, static_mb_count)));
     }
     return result;
+  }
+  /// Fixed QPs 22, 27 and 31, one IDR at the start, the static-area selection of the test.
+  void StartStaticAreas(uint32_t non_droppable_rate = 0xCDCDCDCD) {
+    Start({.rate_control_flag = 2,
+           .qp = {22, 27, 31},
+           .idr_period = 100,
+           .non_droppable_rate = non_droppable_rate,
+           .qp_modulation = true,
+           .static_areas = GetParam()});
+    EXPECT_EQ(InitStatus(), wire::kDone);
   }
   uint32_t MotionEst(size_t offset) {
     return image.encoder().Peek32(avc::kMotionEstFeatures + 4 + static_cast<uint32_t>(offset));
@@ -395,6 +399,34 @@ TEST_P(AvcStaticAreas, AtHalfTheFrameRateFollowTheReferenceFrames) {
   EXPECT_THAT(frames.lowered, ElementsAreArray(expected_lowered));
   EXPECT_THAT(frames.static_counts, ElementsAreArray(expected_counts));
   ExpectColumnsMap();
+}
+
+// With frames queued back to back, each map must still be the one of the window just ended. The
+// left three MB columns stay still up to frame 8 and the right three from frame 9 on: the window
+// of frames 6 to 8 marks the left columns, and that of frames 9 to 11 (the right columns have no
+// residual in 10 and 11 only) marks the right ones, mirrored: the map of frame 12 holds columns 5
+// to 7, and column 4 in the top and bottom rows.
+TEST_P(AvcStaticAreas, TakeTheMapOfTheirLastWindowWithFramesQueued) {
+  StartStaticAreas();
+  ASSERT_FALSE(HasFailure());
+  rig::EncodeLoop loop = AvcLoop(kFirmwareDecides);
+  loop.picture = [this](uint32_t n) {
+    constexpr uint32_t kSwitch = 9, kStaticWidth = 48;
+    std::vector<uint8_t> frame(width() * height() * 3 / 2, 128);
+    for (uint32_t y = 0; y < height(); ++y) {
+      for (uint32_t x = 0; x < width(); ++x) {
+        const bool still = n < kSwitch ? x < kStaticWidth : x >= width() - kStaticWidth;
+        frame[y * width() + x] = static_cast<uint8_t>(x * 3 + y * 5 + (still ? 0 : 7 * n));
+      }
+    }
+    return frame;
+  };
+  const std::vector<uint32_t> statuses = rig::EncodeHeld(loop, 13);
+  EXPECT_EQ(std::ranges::count(statuses, wire::kDone), 13);
+  ExpectExactDecode();
+  constexpr uint32_t kMap[6] = {0xF0, 0xE0, 0xE0, 0xE0, 0xE0, 0xF0};
+  for (uint32_t row = 0; row < 6; ++row)
+    EXPECT_EQ(image.encoder().Peek32(avc::kLowerQpMap + 4 * row), kMap[row]) << "row " << row;
 }
 
 INSTANTIATE_TEST_SUITE_P(Selection, AvcStaticAreas, testing::Values(1u, 2u),
