@@ -119,14 +119,15 @@ endfunction()
 # What `./dev fuzz <image>` starts: bin/hostile_<image>, which sends the booted image mutations of
 # valid traffic. Its SOURCES define rig::MakeHostileTarget. CTest runs a short pass of a fixed seed
 # of MESSAGES, unless there are none. It runs under the sanitizers, whose reports it turns into
-# findings, so only sanitized builds have it.
+# findings, so only the sanitized build tests it; the release build has it to replay a long seed
+# faster, the same messages on the same virtual times.
 function(rig_hostile image)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "MESSAGES" "")
-  if(FW_NATIVE AND FW_SANITIZE)
+  if(FW_NATIVE)
     _fw_program(hostile_${image} ${arg_UNPARSED_ARGUMENTS})
     target_link_libraries(hostile_${image} PRIVATE rig_hostile_host)
     add_dependencies(hostile_${image} ${image})
-    if(arg_MESSAGES)
+    if(arg_MESSAGES AND FW_SANITIZE)
       add_test(NAME hostile_${image}.seed_1
                COMMAND hostile_${image} --seed 1 --messages ${arg_MESSAGES})
     endif()

@@ -37,7 +37,11 @@ int CFlowControllerBase::CmdProcessor(const vrn::HostCommand& command, uint32_t&
   const std::optional<wire::CommandHeader> header = base::Load<wire::CommandHeader>(command.bytes);
   if (!header) {
     CLogger::Log("command of %zu bytes has no header\n", command.bytes.size());
-    return 0;  // Answered on return, with nothing to complete.
+    // Nothing to complete, but the slot goes back now whatever reply length the host gave: a
+    // slot kept here would take the next command's answer.
+    (void)CController::Post(command.address, reply_length);
+    reply_length = 0;
+    return 0;
   }
   header_ = *header;
   const uint16_t id = header_.id;

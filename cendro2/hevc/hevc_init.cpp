@@ -57,6 +57,12 @@ int CHEVCController::InitEncodingParameters(void* argument) {
     CLogger::Log("CHEVCController: unknown rate-control flag %u\n", enc_.rate_control_flag);
     return wire::kInvalidParameters;
   }
+  // The frame's slice layout and the units' geometry are counted in coding-tree rows and columns.
+  if (enc_.pic_width_in_mbs == 0 || enc_.pic_height_in_mbs == 0) {
+    CLogger::Log("CHEVCController: a picture of %u x %u luma samples has no coding-tree block\n",
+                 records_->sps.pic_width_in_luma_samples, records_->sps.pic_height_in_luma_samples);
+    return wire::kInvalidParameters;
+  }
   crop_ = CropInfoOf(records_->sps);
   if (const uint32_t status = CheckStaticAndFlatAreas(); status != wire::kDone) return status;
   CreateRateControl();

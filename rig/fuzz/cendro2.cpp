@@ -56,9 +56,9 @@ class EncoderTarget final : public HostileTarget {
     client_ = std::make_unique<EncoderClient>(encoder_.host());
     uint32_t largest = 0;
     for (const Command& command : kCommands) largest = std::max(largest, command.size);
-    // A slot's argument is the reply's length: 0 asks for no answer, and the slot stays the
-    // firmware's.
-    sender_.emplace(encoder_.host(), largest, /*zero_argument=*/false);
+    // A slot's argument is the reply's length. The image gives every slot back, at 0 too: it
+    // acknowledges each command it takes, and returns the rest untaken.
+    sender_.emplace(encoder_.host(), largest, /*zero_argument=*/true);
     sender_->OnWrite([this](std::span<const std::byte> record) { NoteCadence(record); });
     picture_area_ = encoder_.memory().Allocate(wire::picture_management::kSize);
   }

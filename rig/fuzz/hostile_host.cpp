@@ -7,7 +7,9 @@
 #include <map>
 
 #include <CLI/CLI.hpp>
+#if __has_feature(address_sanitizer)
 #include <sanitizer/common_interface_defs.h>
+#endif
 
 namespace rig {
 namespace {
@@ -30,7 +32,9 @@ void PrintPosition() {
 
 /// An assertion of the standard library aborts without the sanitizer's report.
 void OnAbort(int signal) {
+#if __has_feature(address_sanitizer)
   __sanitizer_print_stack_trace();
+#endif
   PrintPosition();
   std::signal(signal, SIG_DFL);
   std::raise(signal);
@@ -165,7 +169,9 @@ int main(int argc, char** argv) {
   CLI11_PARSE(app, argc, argv);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   position.seed = options.seed;
+#if __has_feature(address_sanitizer)
   __sanitizer_set_death_callback(PrintPosition);
+#endif
   std::signal(SIGABRT, OnAbort);
 
   const auto start = std::chrono::steady_clock::now();

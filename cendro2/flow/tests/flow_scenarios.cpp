@@ -2,6 +2,8 @@
 // CONFIG that comes while frames are in flight, and commands the firmware must answer whatever
 // becomes of their work. Every command that names a client completes exactly once.
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "rig/hosts/cendro2/avc_stream.h"
 #include "rig/hosts/cendro2/encoder_board.h"
@@ -280,6 +282,35 @@ TEST_F(FlowScenario, IdsWithoutAHandlerAreReturnedUnansweredAndHoldNothingUp) {
   board.RunFor(100ms);
   // The set-up's last record may come back after its completion, so the records are counted as
   // those still out, not from a count taken after the set-up.
+  EXPECT_EQ(client->unacknowledged(), 0u);
+  ASSERT_EQ(client->completions().size(), before + 1);
+  EXPECT_EQ(client->completions().back().plane_number, start);
+  EXPECT_EQ(client->completions().back().status, wire::kDone);
+}
+
+/// A record too short to hold a command's header is carried out as nothing, but its slot comes
+/// back at once whatever reply length the host gave, so that no later answer lands in its slot.
+TEST_F(FlowScenario, RecordsTooShortForAHeaderAreReturnedWhateverTheirReplyLength) {
+  Start();
+  const size_t before = client->completions().size();
+  const uint32_t record = image.memory().Allocate(sizeof(wire::CommandHeader));
+  struct Case {
+    uint32_t length, argument;
+  };
+  const Case cases[] = {{0, 0}, {9, 0}, {9, 9}};
+  std::vector<std::optional<rig::Slot>> answers(std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    image.host().channel("IO").Send({record, cases[i].length, cases[i].argument},
+                                    [&answers, i](const rig::Slot& slot) { answers[i] = slot; });
+  }
+  const uint32_t start = client->Send(wire::CCENDRO_CMD_START, kOther, wire::kCodecH264);
+  board.RunFor(100ms);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(answers[i].has_value());
+    EXPECT_EQ(answers[i]->address, record);
+    EXPECT_EQ(answers[i]->length, cases[i].argument);
+  }
   EXPECT_EQ(client->unacknowledged(), 0u);
   ASSERT_EQ(client->completions().size(), before + 1);
   EXPECT_EQ(client->completions().back().plane_number, start);

@@ -1236,6 +1236,20 @@ TEST_F(HevcScenario, AnUnknownRateControlFlagFailsInit) {
   EXPECT_EQ(InitStatus(), wire::kInvalidParameters);
 }
 
+// A sequence with no luma rows or no luma columns has no coding-tree block to code.
+class HevcEmptyPictures : public HevcScenario, public testing::WithParamInterface<bool> {};
+
+TEST_P(HevcEmptyPictures, FailInit) {
+  Start({.adjust = [rows = GetParam()](wire::CENDRO_VIDEO_PARAMS& video) {
+    cendro::HEVC_SEQUENCE_HEADER_PARAMS& sps = video.codec.hevc.SPSparams;
+    (rows ? sps.pic_height_in_luma_samples : sps.pic_width_in_luma_samples) = 0;
+  }});
+  EXPECT_EQ(InitStatus(), wire::kInvalidParameters);
+}
+
+INSTANTIATE_TEST_SUITE_P(Without, HevcEmptyPictures, testing::Bool(),
+                         [](const auto& info) { return info.param ? "Rows" : "Columns"; });
+
 // The slot that would take the reconstruction of a two-reference client has no address.
 TEST_F(HevcScenario, AReferenceSlotWithoutAnAddressFailsInit) {
   Start({.rate_control_flag = 2,
