@@ -169,6 +169,11 @@ class CHEVCController final : public CCENDROCommonController {
   [[nodiscard]] bool ChooseReferences(const sCmdInformation& job, HevcPipeContext& context);
   void ChooseReferenceSet(const sCmdInformation& job, HevcPipeContext& context, uint32_t poc_lsb);
   [[nodiscard]] bool ManageDPB(const sCmdInformation& job, HevcPipeContext& context);
+  /// A B picture after a refused frame: its later reference, or none when the anchor after it was
+  /// refused, and then both lists refer to the newest picture before it.
+  std::optional<uint32_t> KeepOnCodedPictures(H265ManageDPBBufferParams& frame,
+                                              ReferenceFrameInfoData& result,
+                                              ReferencePointers& pointers);
   int ManageLrmeDPB(wire::CENDRO_PICMGMT_PARAMS& picture);
   H265ManageDPBBufferParams HevcDpbFrameOf(const wire::CENDRO_PICMGMT_PARAMS& picture,
                                            const HevcPipeContext& context) const;
