@@ -154,6 +154,9 @@ class CHEVCController final : public CCENDROCommonController {
   [[nodiscard]] bool BeginPicture(const sCmdInformation& job, HevcPipeContext& context);
   /// Whether fixed-size slices, if any, cover whole coding-tree rows; logs when they do not.
   [[nodiscard]] bool SlicesOfWholeRows(const HEVC_SLICE_HEADER_PARAMS& slice) const;
+  /// False when a segment of the picture would begin inside a slice, which needs dependent
+  /// segments that the picture parameter set does not allow.
+  [[nodiscard]] bool SegmentsBeginSlices(const HEVC_SLICE_HEADER_PARAMS& slice) const;
   void ResumePicture(const wire::CCENDROControllerHevcEncodeCmd& command, HevcPipeContext& context);
   void UpdatePoc(FrameType type, uint32_t poc_lsb);
 

@@ -1054,6 +1054,59 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedAnchor{
                         "P6WithTheSeparatePass", 6, {{-1, 0}, {-2, 0}, {-4, 2}, {-5, 1}}, true}),
     [](const testing::TestParamInfo<RefusedAnchor>& info) { return info.param.name; });
+
+// Frame 3 alone asks for a segment a row inside its one slice, which the parameter set without
+// dependent segments cannot code: it is refused before anything of it runs. The frames after it
+// refer only to coded pictures, worked out by hand: frame 4 to frame 2 (delta -2), frame 5 to
+// frame 4.
+class HevcSegmentInsideASlice : public HevcScenario, public testing::WithParamInterface<bool> {};
+
+TEST_P(HevcSegmentInsideASlice, IsRefusedBeforeLaterFramesReferToIt) {
+  constexpr uint32_t kFrames = 6, kRefused = 3;
+  Start({.qp = {22, 27},
+         .idr_period = 30,
+         .rate_control_flag = 2,
+         .separate_lrme = GetParam(),
+         .adjust = [](wire::CENDRO_VIDEO_PARAMS& video) {
+           video.codec.hevc.PPSParams.dependent_slice_segments_enabled_flag = 0;
+         }});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  rig::EncodeLoop loop = HevcLoop();
+  loop.record = [this](uint32_t n, std::span<const uint8_t> picture) {
+    std::vector<std::byte> record = stream->EncodeRecord(n, picture);
+    if (n == kRefused) {
+      const uint32_t rows = 1;
+      std::memcpy(record.data() + offsetof(wire::CCENDROControllerHevcEncodeCmd, slice) +
+                      offsetof(cendro::HEVC_SLICE_HEADER_PARAMS, segment_rows),
+                  &rows, sizeof rows);
+    }
+    return record;
+  };
+  std::vector<uint32_t> statuses(kFrames, wire::kDone);
+  statuses[kRefused] = wire::kInvalidParameters;
+  EXPECT_EQ(rig::EncodeHeld(loop, kFrames), statuses);
+  std::vector<uint8_t> expected;
+  const size_t frame = stream->frame_size();
+  for (uint32_t n = 0; n < kFrames; ++n) {
+    if (n != kRefused)
+      expected.insert(expected.end(), source.begin() + n * frame, source.begin() + (n + 1) * frame);
+  }
+  EXPECT_TRUE(rig::ffmpeg::Decode(rig::ffmpeg::Codec::kHevc, stream->Stream()) == expected)
+      << "the decoded pictures differ from the source";
+  EXPECT_EQ(image.encoder().counts().hevc_pipe_runs, kFrames - 1);
+  if (GetParam()) EXPECT_EQ(image.encoder().lrme_passes().size(), kFrames - 1);
+  const auto slices = SliceHeaders();
+  ASSERT_EQ(slices.size(), kFrames - 1);
+  for (const auto& [slice, delta_minus1] : {std::pair{3u, 1}, std::pair{4u, 0}}) {
+    const auto& fields = slices[slice].fields;
+    EXPECT_EQ(fields.at("short_term_ref_pic_set_sps_flag"), 0) << slice;
+    EXPECT_EQ(fields.at("num_negative_pics"), 1) << slice;
+    EXPECT_EQ(fields.at("delta_poc_s0_minus1[0]"), delta_minus1) << slice;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(LowResolutionStage, HevcSegmentInsideASlice, testing::Bool(),
+                         [](const auto& info) { return info.param ? "Separate" : "InThePipe"; });
 // A slice size of 13 blocks, more than the picture's 4x3: each frame is one slice, whose rows 1
 // and 2 begin entry points, however the size divides a row.
 TEST_F(HevcScenario, AFixedSliceSizeBeyondThePictureMakesOneSliceAFrame) {
