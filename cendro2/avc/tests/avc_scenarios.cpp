@@ -252,14 +252,7 @@ TEST_F(AvcScenario, AFrameRefusedForItsSliceHeaderLeavesTheReferencesOfTheNext) 
   std::vector<uint32_t> statuses(kFrames, wire::kDone);
   statuses[kRefused] = wire::kInvalidParameters;
   EXPECT_EQ(rig::EncodeHeld(loop, kFrames), statuses);
-  std::vector<uint8_t> expected;
-  const size_t frame = stream->frame_size();
-  for (uint32_t n = 0; n < kFrames; ++n) {
-    if (n != kRefused)
-      expected.insert(expected.end(), source.begin() + n * frame, source.begin() + (n + 1) * frame);
-  }
-  EXPECT_TRUE(rig::ffmpeg::Decode(rig::ffmpeg::Codec::kH264, stream->Stream()) == expected)
-      << "the decoded pictures differ from the source";
+  ExpectExactDecodeOf([](uint32_t n) { return n != kRefused; });
   const auto slices = SliceHeaders();
   ASSERT_EQ(slices.size(), kFrames - 1);
   std::vector<int64_t> frame_nums;

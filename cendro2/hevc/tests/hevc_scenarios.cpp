@@ -922,16 +922,8 @@ TEST_P(HevcFixedSizeSlices, OfWholeRowsDecodeExactlyAndOthersAreRefused) {
   };
   const std::vector<uint32_t>& statuses = GetParam().statuses;
   EXPECT_EQ(rig::EncodeHeld(loop, kFrames), statuses);
-  std::vector<uint8_t> expected;
-  const size_t frame = stream->frame_size();
-  size_t coded = 0;
-  for (uint32_t n = 0; n < kFrames; ++n) {
-    if (statuses[n] != wire::kDone) continue;
-    ++coded;
-    expected.insert(expected.end(), source.begin() + n * frame, source.begin() + (n + 1) * frame);
-  }
-  EXPECT_TRUE(rig::ffmpeg::Decode(rig::ffmpeg::Codec::kHevc, stream->Stream()) == expected)
-      << "the decoded pictures differ from the source";
+  const auto coded = static_cast<size_t>(std::ranges::count(statuses, wire::kDone));
+  ExpectExactDecodeOf([&](uint32_t n) { return statuses[n] == wire::kDone; });
   // A refused frame runs nothing on the block.
   EXPECT_EQ(image.encoder().counts().hevc_pipe_runs, coded);
   EXPECT_EQ(image.encoder().counts().hevc_transcodes, coded);
@@ -1021,14 +1013,7 @@ TEST_P(HevcRefusedAnchor, LeavesTheBPicturesAroundItOnCodedPictures) {
   };
   const std::vector<uint32_t> order = rig::EncodeWithReordering(loop, kFrames);
   EXPECT_THAT(order, testing::ElementsAreArray({0u, 3u, 1u, 2u, 6u, 4u, 5u, 9u, 7u, 8u}));
-  std::vector<uint8_t> expected;
-  const size_t frame = stream->frame_size();
-  for (uint32_t n = 0; n < kFrames; ++n) {
-    if (n == GetParam().refused) continue;
-    expected.insert(expected.end(), source.begin() + n * frame, source.begin() + (n + 1) * frame);
-  }
-  EXPECT_TRUE(rig::ffmpeg::Decode(rig::ffmpeg::Codec::kHevc, stream->Stream()) == expected)
-      << "the decoded pictures differ from the source";
+  ExpectExactDecodeOf([](uint32_t n) { return n != GetParam().refused; });
   EXPECT_EQ(image.encoder().counts().hevc_pipe_runs, kFrames - 1);
   const auto slices = SliceHeaders();
   ASSERT_EQ(slices.size(), 2 * (kFrames - 1));
@@ -1085,14 +1070,7 @@ TEST_P(HevcSegmentInsideASlice, IsRefusedBeforeLaterFramesReferToIt) {
   std::vector<uint32_t> statuses(kFrames, wire::kDone);
   statuses[kRefused] = wire::kInvalidParameters;
   EXPECT_EQ(rig::EncodeHeld(loop, kFrames), statuses);
-  std::vector<uint8_t> expected;
-  const size_t frame = stream->frame_size();
-  for (uint32_t n = 0; n < kFrames; ++n) {
-    if (n != kRefused)
-      expected.insert(expected.end(), source.begin() + n * frame, source.begin() + (n + 1) * frame);
-  }
-  EXPECT_TRUE(rig::ffmpeg::Decode(rig::ffmpeg::Codec::kHevc, stream->Stream()) == expected)
-      << "the decoded pictures differ from the source";
+  ExpectExactDecodeOf([](uint32_t n) { return n != kRefused; });
   EXPECT_EQ(image.encoder().counts().hevc_pipe_runs, kFrames - 1);
   if (GetParam()) EXPECT_EQ(image.encoder().lrme_passes().size(), kFrames - 1);
   const auto slices = SliceHeaders();
