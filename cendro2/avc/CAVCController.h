@@ -97,6 +97,16 @@ class CAVCController final : public CCENDROCommonController {
   void TakeFrameBuffers(const AvcStageRecord& stage);
   void DecideQp(const AvcStageRecord& stage);
   void GenerateSliceHeader();
+  /// What the slice header set-up carries from one frame to the next.
+  struct FrameNumbering {
+    std::array<uint32_t, kSequences> last_idr_poc;
+    std::array<uint32_t, kSequences> frame_num_counter;
+    uint32_t last_frame_num;
+    uint32_t last_idr_pic_id;
+    uint8_t previous_non_reference;
+  };
+  /// Takes a frame that is refused after the picture buffer placed it out of the buffer again.
+  void TakeBackFrame(const FrameNumbering& before);
   void RefuseFrame(uint32_t status);
   void CheckBinCount(const FrameRecord& frame);
   void CollectDataFromTranscode(const sCCendroTranscodeDoneInternal& report);

@@ -233,6 +233,7 @@ bool CAVCController::ManageDpb(const AvcStageRecord& stage, H264VideoEncoderDPB&
   dpb.SelectPass(enc_.pass_two);
   ReferenceFrameInfoData result{};
   ReferencePointers pointers{};
+  dpb.KeepContext();
   if (!dpb.ManageDPBBuffer(*rate_control_, dpb_frame, result, pointers)) return false;
   // The chosen buffers go into the frame's picture-management parameters.
   ContextReferences& references = enc_.references[stage.context];
@@ -337,7 +338,10 @@ int CAVCController::ProcessPipeStart(void* argument) {
     GenerateSliceHeader();
   } else {
     BeginNewFrame(stage);
-    if (enc_.rate_control_flag != CENDRO_RC_OFF) {
+    const bool own_references = enc_.rate_control_flag != CENDRO_RC_OFF;
+    const FrameNumbering numbering{enc_.last_idr_poc, enc_.frame_num_counter, enc_.last_frame_num,
+                                   enc_.last_idr_pic_id, enc_.previous_non_reference};
+    if (own_references) {
       slice_->frame_num = enc_.last_frame_num;
       slice_->idr_pic_id = enc_.last_idr_pic_id;
       if (!ManageDpb(stage, *dpb_pipe_, enc_.pipe_frame_num)) {
@@ -347,6 +351,7 @@ int CAVCController::ProcessPipeStart(void* argument) {
       CENDRO_H264_PrepareSliceHeader(&enc_, &sps_, &pps_, slice_, stage.context, 0);
     }
     if (!CheckReferences(stage)) {
+      if (own_references) TakeBackFrame(numbering);
       RefuseFrame(wire::kFailed);
       return 1;
     }
@@ -356,6 +361,7 @@ int CAVCController::ProcessPipeStart(void* argument) {
     if (slice_->header_len > 8 * sizeof(wire::avc::CavlcBlock::header)) {
       // The encoder CPUs take at most 64 bytes of slice header.
       CLogger::Log("CENDRO ERROR: slice header of %d bits\n", slice_->header_len);
+      if (own_references) TakeBackFrame(numbering);
       RefuseFrame(wire::kInvalidParameters);
       return 1;
     }
@@ -366,6 +372,17 @@ int CAVCController::ProcessPipeStart(void* argument) {
   setPipe(*stage.picture);
   if (drive_units) mcpu_->Start(true, 0, mcpu_start_option_);
   return 0;
+}
+
+void CAVCController::TakeBackFrame(const FrameNumbering& before) {
+  // The frame never reaches the stream: the next one takes its place in the buffer and its
+  // frame_num, so that it refers to the last picture that was coded.
+  dpb_pipe_->TakeBackFrame();
+  enc_.last_idr_poc = before.last_idr_poc;
+  enc_.frame_num_counter = before.frame_num_counter;
+  enc_.last_frame_num = before.last_frame_num;
+  enc_.last_idr_pic_id = before.last_idr_pic_id;
+  enc_.previous_non_reference = before.previous_non_reference;
 }
 
 void CAVCController::RefuseFrame(uint32_t status) {

@@ -15,6 +15,12 @@ class H264VideoEncoderDPB : public CCENDROCommonDPB {
   [[nodiscard]] bool ManageDPBBuffer(RateController& rate_control, DpbFrame frame,
                                      ReferenceFrameInfoData& result, ReferencePointers& pointers);
 
+  /// Keeps the current pass's list and counts before a frame is placed.
+  void KeepContext() { kept_ = context(); }
+  /// Takes back the frame placed since `KeepContext`: it was refused after it entered, so it holds
+  /// no reconstruction that a later frame could refer to.
+  void TakeBackFrame() { context() = kept_; }
+
  private:
   struct Chosen {
     const DpbEntry* first;
@@ -31,6 +37,8 @@ class H264VideoEncoderDPB : public CCENDROCommonDPB {
   const DpbEntry* Refer(uint32_t index, ReferenceFrameInfoData::Reference& reference);
   bool Reorder(FrameType type, const ReferenceIndices& indices, Chosen chosen,
                ReferenceFrameInfoData& result);
+
+  PassContext kept_{};
 };
 
 }  // namespace cendro

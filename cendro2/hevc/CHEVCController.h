@@ -154,6 +154,9 @@ class CHEVCController final : public CCENDROCommonController {
   [[nodiscard]] bool BeginPicture(const sCmdInformation& job, HevcPipeContext& context);
   /// Whether fixed-size slices, if any, cover whole coding-tree rows; logs when they do not.
   [[nodiscard]] bool SlicesOfWholeRows(const HEVC_SLICE_HEADER_PARAMS& slice) const;
+  /// False when a segment of the picture would begin inside a slice, which needs dependent
+  /// segments that the picture parameter set does not allow.
+  [[nodiscard]] bool SegmentsBeginSlices(const HEVC_SLICE_HEADER_PARAMS& slice) const;
   void ResumePicture(const wire::CCENDROControllerHevcEncodeCmd& command, HevcPipeContext& context);
   void UpdatePoc(FrameType type, uint32_t poc_lsb);
 
@@ -169,6 +172,11 @@ class CHEVCController final : public CCENDROCommonController {
   [[nodiscard]] bool ChooseReferences(const sCmdInformation& job, HevcPipeContext& context);
   void ChooseReferenceSet(const sCmdInformation& job, HevcPipeContext& context, uint32_t poc_lsb);
   [[nodiscard]] bool ManageDPB(const sCmdInformation& job, HevcPipeContext& context);
+  /// A B picture after a refused frame: its later reference, or none when the anchor after it was
+  /// refused, and then both lists refer to the newest picture before it.
+  std::optional<uint32_t> KeepOnCodedPictures(H265ManageDPBBufferParams& frame,
+                                              ReferenceFrameInfoData& result,
+                                              ReferencePointers& pointers);
   int ManageLrmeDPB(wire::CENDRO_PICMGMT_PARAMS& picture);
   H265ManageDPBBufferParams HevcDpbFrameOf(const wire::CENDRO_PICMGMT_PARAMS& picture,
                                            const HevcPipeContext& context) const;

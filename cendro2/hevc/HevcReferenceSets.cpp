@@ -140,6 +140,11 @@ void HevcReferenceSets::calc_rps(const RpsPicture& picture, SliceType slice, HEV
     // The picture buffer names the reference by its full order count: so is the distance taken,
     // or it would turn negative once the slice's LSB wraps.
     slice_set.delta_poc_s0_minus1[0] = picture.poc - ref_poc_l0_ - 1;
+    if (ref_poc_l1_ && *ref_poc_l1_ > picture.poc) {
+      slice_set.num_positive_pics = 1;
+      slice_set.used_by_curr_pic_s1_flag[0] = 1;
+      slice_set.delta_poc_s1_minus1[0] = *ref_poc_l1_ - picture.poc - 1;
+    }
     Derive(slice_set);
     built = true;
   }

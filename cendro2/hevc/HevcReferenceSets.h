@@ -92,6 +92,9 @@ class HevcReferenceSets {
   void set_non_ref_marked(uint32_t value) { non_ref_marked_ = value; }
   uint32_t non_ref_marked() const { return non_ref_marked_; }
   void set_ref_poc_l0(uint32_t poc) { ref_poc_l0_ = poc; }
+  /// The later picture that a B picture's own set names besides `ref_poc_l0`; none for a set of
+  /// past pictures only.
+  void set_ref_poc_l1(std::optional<uint32_t> poc) { ref_poc_l1_ = poc; }
   /// The rate control settles the mode after the sets are configured.
   void set_hierarchical_mode(uint32_t mode) { settings_.hierarchical_mode = mode; }
   void set_ltr_poc_lsb(uint32_t lsb) { ltr_poc_lsb_ = lsb; }
@@ -118,6 +121,7 @@ class HevcReferenceSets {
   uint32_t anchor_poc_ = 0;  ///< No operation moves it: the anchor is the stream's first picture.
   uint32_t non_ref_marked_ = 0;
   uint32_t ref_poc_l0_ = 0;
+  std::optional<uint32_t> ref_poc_l1_;
   uint32_t ltr_poc_lsb_ = 0;
   /// The derived long-term values of the slice: PocLsbLt and DeltaPocMsbCycleLt.
   std::array<uint32_t, kMaxRpsPictures> poc_lsb_lt_{}, delta_poc_msb_cycle_lt_{};

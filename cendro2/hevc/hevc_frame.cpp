@@ -74,7 +74,9 @@ int CHEVCController::ProcessPipeStart(void* argument) {
     return 1;
   }
   refused_[enc_.pipe_context_id] = 0;
-  if (!SlicesOfWholeRows(command.slice)) {
+  // Refused before the picture enters the buffers, so that no later picture refers to it. The
+  // slice headers check the segments again for the rows each run codes.
+  if (!SlicesOfWholeRows(command.slice) || !SegmentsBeginSlices(command.slice)) {
     // The entry points of a slice are whole rows: one that ends inside a row has none that fits.
     refused_[enc_.pipe_context_id] = wire::kInvalidParameters;
     follows_refusal_ = true;

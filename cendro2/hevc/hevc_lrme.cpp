@@ -37,7 +37,7 @@ int CHEVCController::ProcessLRMEStart(void* argument) {
     context(enc_.lrme_context_id).lrme_restarted = enc_.lrme_restart_row != 0;
     lrme_temporal_id_ = job.ordering_a;
     // A picture that the pipe will refuse is not searched, nor entered in the pass's buffer.
-    if (ready_ && SlicesOfWholeRows(command.slice)) {
+    if (ready_ && SlicesOfWholeRows(command.slice) && SegmentsBeginSlices(command.slice)) {
       setLRME(command, 1);
     } else {
       lrme_refused_ = wire::kInvalidParameters;

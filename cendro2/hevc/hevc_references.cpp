@@ -63,12 +63,15 @@ bool CHEVCController::ChooseReferences(const sCmdInformation& job, HevcPipeConte
   PrepareSliceHeader(job, current);
   const bool single_ref = job.closing_frame != 0;
   if (reference_sets_.non_ref_marked() != non_ref_marked ||
-      (ref_poc_l0_ != ref_poc_l0 && (single_ref || non_ref_marked != 0))) {
+      (ref_poc_l0_ != ref_poc_l0 && (single_ref || non_ref_marked != 0)) ||
+      (follows_refusal_ && IsB(current.frame_type))) {
     if (idr_period_ != 1) ChooseReferenceSet(job, current, poc_lsb);
   }
   // Only the picture after a drop needs its own set for that reason.
-  if ((std::exchange(follows_drop_, false) || (follows_refusal_ && !IsB(current.frame_type))) &&
-      !current.references.IsThisFrameNonReference)
+  // A B picture after a refusal is no drop, whether or not others refer to it.
+  if ((std::exchange(follows_drop_, false) || follows_refusal_) &&
+      (!current.references.IsThisFrameNonReference ||
+       (follows_refusal_ && IsB(current.frame_type))))
     reference_sets_.set_non_ref_marked(0);
   return true;
 }
@@ -138,15 +141,20 @@ bool CHEVCController::ManageDPB(const sCmdInformation& job, HevcPipeContext& cur
     CLogger::Log("CHEVCController: no references for frame %d\n", current.frame_number);
     return false;
   }
+  if (IsIdr(current.frame_type)) follows_refusal_ = false;
+  ref_poc_l0_ = static_cast<uint32_t>(frame.first_reference_poc);
+  std::optional<uint32_t> ref_poc_l1;
+  // Sets built from the buffer's own pictures name only coded ones.
+  const bool sets_from_buffer = hierarchical_mode_ != HIERARCHICAL_MODE::kNone;
+  if (follows_refusal_ && IsB(type) && !sets_from_buffer)
+    ref_poc_l1 = KeepOnCodedPictures(frame, result, pointers);
   TakeReferencePointers(pointers, picture);
   // The rate control's own marking, not the frame's kind: a B picture that nothing refers to
   // still codes its set of references.
-  if (IsIdr(current.frame_type)) follows_refusal_ = false;
-  // The set of one past picture suits no B picture, whose references lie on both sides.
-  const bool own_set = follows_drop_ || (follows_refusal_ && !IsB(type));
+  const bool own_set = follows_drop_ || follows_refusal_;
   reference_sets_.set_non_ref_marked(frame.droppable || own_set ? 1 : 0);
-  ref_poc_l0_ = static_cast<uint32_t>(frame.first_reference_poc);
   reference_sets_.set_ref_poc_l0(ref_poc_l0_);
+  reference_sets_.set_ref_poc_l1(ref_poc_l1);
   for (unsigned list = 0; list < kReferenceLists; ++list) {
     std::array<uint32_t, HevcSliceSetup::kIds> ids{};
     std::array<int32_t, HevcSliceSetup::kIds> pocs{};
@@ -160,6 +168,29 @@ bool CHEVCController::ManageDPB(const sCmdInformation& job, HevcPipeContext& cur
   }
   CLogger::Print(" - CHEVCController::ProcessManageDPB\n");
   return true;
+}
+
+std::optional<uint32_t> CHEVCController::KeepOnCodedPictures(H265ManageDPBBufferParams& frame,
+                                                             ReferenceFrameInfoData& result,
+                                                             ReferencePointers& pointers) {
+  ReferenceFrameInfoData::Reference& past = result.references[0][0];
+  const ReferenceFrameInfoData::Reference& later = result.references[1][0];
+  if (later.buffers.luma == 0) return std::nullopt;
+  const uint32_t later_poc = ref_poc_l0_ + (later.number - past.number);
+  if (later_poc > current_poc_) return later_poc;
+  // The later anchor was refused: both lists take the newest picture before this one, which is
+  // what the set of one past picture names in both.
+  if (later.buffers.luma != past.buffers.luma) {
+    // A separate low-resolution stage left the earlier anchor's companion in list 0 already.
+    const uint32_t companion =
+        lrme_enabled_ ? pointers.references[0][0].companion : pointers.references[1][0].companion;
+    past = {.buffers = {later.buffers.luma, later.buffers.side, companion}, .number = later.number};
+    pointers.references[0][0] = pointers.references[1][0];
+    pointers.references[0][0].companion = companion;
+    frame.reference_ordinals[0][0] = frame.reference_ordinals[1][0];
+    ref_poc_l0_ = later_poc;
+  }
+  return std::nullopt;
 }
 
 int CHEVCController::ManageLrmeDPB(wire::CENDRO_PICMGMT_PARAMS& picture) {

@@ -22,6 +22,25 @@ uint32_t HeaderBytesPastStartCode(uint32_t bits) {
 
 }  // namespace
 
+bool CHEVCController::SegmentsBeginSlices(const HEVC_SLICE_HEADER_PARAMS& slice) const {
+  if (slice.slice_ctbs != 0 || records_->pps.dependent_slice_segments_enabled_flag != 0)
+    return true;
+  // The walk of the slice headers over the whole picture, as one run codes it.
+  const SliceLayout layout = LayoutOf(slice);
+  const uint32_t width = enc_.pic_width_in_mbs / 2;
+  const uint32_t rows = enc_.pic_height_in_mbs / 2;
+  uint32_t segment = 0;
+  for (uint32_t r = 0; r < rows; ++segment) {
+    if (r != 0 && SliceOfRow(layout, r) == SliceOfRow(layout, r - 1)) {
+      CLogger::Log("CHEVCController: segment at %d inside a slice without dependent segments\n",
+                   r * width);
+      return false;
+    }
+    r += SegmentLength(layout, r, segment, rows);
+  }
+  return true;
+}
+
 uint32_t CHEVCController::WriteHeader(HEVC_SLICE_HEADER_PARAMS& slice, const HEVC_RPS& rps,
                                       wire::CODED_DATA_HDR& header, uint32_t entry,
                                       uint32_t destination) {

@@ -225,6 +225,40 @@ TEST_F(AvcScenario, ASliceHeaderLongerThanTheEncoderCpusTakeFailsTheFrame) {
   EXPECT_EQ(client->For(plane)[0].status, wire::kInvalidParameters);
 }
 
+// Frame 3's header, with the host's long list of marking operations, outgrows the encoder CPUs'
+// 64 bytes under the firmware's own references: the frame is refused, and the frames after it
+// refer only to coded pictures with frame_num going on from frame 2's. Frame 4 shows frame 1's
+// picture again, which the slot that frame 3 would have filled still holds: coded from that slot,
+// its box would be skipped where the decoder predicts from frame 2.
+TEST_F(AvcScenario, AFrameRefusedForItsSliceHeaderLeavesTheReferencesOfTheNext) {
+  constexpr uint32_t kFrames = 6, kRefused = 3;
+  Start({.rate_control_flag = 2, .idr_period = 30});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  rig::EncodeLoop loop = AvcLoop(kFirmwareDecides);
+  loop.picture = [this](uint32_t n) { return rig::MovingBox(width(), height(), n == 4 ? 1 : n); };
+  loop.record = [this](uint32_t n, std::span<const uint8_t> picture) {
+    std::vector<std::byte> record = stream->EncodeRecord(n, picture, kFirmwareDecides);
+    if (n == kRefused) {
+      H264_SLICE_HEADER_PARAMS& slice =
+          reinterpret_cast<wire::CCENDROControllerAvcEncodeCmd*>(record.data())->slice;
+      slice.adaptive_ref_pic_marking_mode_flag = 1;
+      for (unsigned i = 0; i + 1 < cendro::kH264ListEntries; ++i)
+        slice.memory_operations[i] = {.memory_management_control_operation =
+                                          cendro::H264MemoryOperation::Kind::kDropShortTerm,
+                                      .difference_of_pic_nums_minus1 = 60'000};
+    }
+    return record;
+  };
+  std::vector<uint32_t> statuses(kFrames, wire::kDone);
+  statuses[kRefused] = wire::kInvalidParameters;
+  EXPECT_EQ(rig::EncodeHeld(loop, kFrames), statuses);
+  ExpectExactDecodeOf([](uint32_t n) { return n != kRefused; });
+  const auto slices = SliceHeaders();
+  ASSERT_EQ(slices.size(), kFrames - 1);
+  std::vector<int64_t> frame_nums;
+  for (const auto& slice : slices) frame_nums.push_back(slice.fields.at("frame_num"));
+  EXPECT_THAT(frame_nums, ElementsAreArray({0, 1, 2, 3, 4}));
+}
 TEST_F(AvcScenario, TheCodingTablesReachTheirRegisters) {
   Start({.rate_control_flag = 2, .rounding_mode = 2});
   ASSERT_EQ(InitStatus(), wire::kDone);

@@ -922,16 +922,8 @@ TEST_P(HevcFixedSizeSlices, OfWholeRowsDecodeExactlyAndOthersAreRefused) {
   };
   const std::vector<uint32_t>& statuses = GetParam().statuses;
   EXPECT_EQ(rig::EncodeHeld(loop, kFrames), statuses);
-  std::vector<uint8_t> expected;
-  const size_t frame = stream->frame_size();
-  size_t coded = 0;
-  for (uint32_t n = 0; n < kFrames; ++n) {
-    if (statuses[n] != wire::kDone) continue;
-    ++coded;
-    expected.insert(expected.end(), source.begin() + n * frame, source.begin() + (n + 1) * frame);
-  }
-  EXPECT_TRUE(rig::ffmpeg::Decode(rig::ffmpeg::Codec::kHevc, stream->Stream()) == expected)
-      << "the decoded pictures differ from the source";
+  const auto coded = static_cast<size_t>(std::ranges::count(statuses, wire::kDone));
+  ExpectExactDecodeOf([&](uint32_t n) { return statuses[n] == wire::kDone; });
   // A refused frame runs nothing on the block.
   EXPECT_EQ(image.encoder().counts().hevc_pipe_runs, coded);
   EXPECT_EQ(image.encoder().counts().hevc_transcodes, coded);
@@ -983,6 +975,116 @@ INSTANTIATE_TEST_SUITE_P(
                         true}),
     [](const testing::TestParamInfo<FixedSizeSlices>& info) { return info.param.name; });
 
+// Anchors refused inside a group of three: the B pictures around a missing anchor refer only to
+// the pictures that were coded, worked out by hand. With P3 refused, B1 and B2 refer in both lists
+// to I0 (their own set {-1} and {-2}); P6 to I0 (-6), and B4, B5 to I0 and P6. With P6 refused,
+// B4 and B5 refer in both lists to P3 (-1 and -2). Every frame but the refused one decodes as the
+// source.
+struct RefusedAnchor {
+  const char* name;
+  uint32_t refused;  ///< In display order.
+  /// Per B picture in coding order after the refusal, until the next anchor: its set's deltas.
+  std::vector<std::pair<int64_t, int64_t>> before_after;
+  bool separate_lrme = false;
+};
+
+class HevcRefusedAnchor : public HevcScenario, public testing::WithParamInterface<RefusedAnchor> {};
+
+TEST_P(HevcRefusedAnchor, LeavesTheBPicturesAroundItOnCodedPictures) {
+  constexpr uint32_t kFrames = 10;
+  Start({.qp = {22, 27},
+         .idr_period = 30,
+         .rate_control_flag = 2,
+         .max_references = 2,
+         .b_frames = 2,
+         .separate_lrme = GetParam().separate_lrme,
+         .slice_ctbs = 8});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  rig::EncodeLoop loop = HevcLoop();
+  loop.record = [this](uint32_t n, std::span<const uint8_t> picture) {
+    std::vector<std::byte> record = stream->EncodeRecord(n, picture);
+    if (n == GetParam().refused) {
+      const uint32_t size = 6;  // Ends a slice inside row 1.
+      std::memcpy(record.data() + offsetof(wire::CCENDROControllerHevcEncodeCmd, slice) +
+                      offsetof(cendro::HEVC_SLICE_HEADER_PARAMS, slice_ctbs),
+                  &size, sizeof size);
+    }
+    return record;
+  };
+  const std::vector<uint32_t> order = rig::EncodeWithReordering(loop, kFrames);
+  EXPECT_THAT(order, testing::ElementsAreArray({0u, 3u, 1u, 2u, 6u, 4u, 5u, 9u, 7u, 8u}));
+  ExpectExactDecodeOf([](uint32_t n) { return n != GetParam().refused; });
+  EXPECT_EQ(image.encoder().counts().hevc_pipe_runs, kFrames - 1);
+  const auto slices = SliceHeaders();
+  ASSERT_EQ(slices.size(), 2 * (kFrames - 1));
+  // The own sets of the B pictures, in coding order.
+  std::vector<std::pair<int64_t, int64_t>> b_sets;
+  for (const auto& slice : slices) {
+    const auto& fields = slice.fields;
+    if (fields.at("first_slice_segment_in_pic_flag") == 0 || fields.at("slice_type") != 0) continue;
+    if (fields.at("short_term_ref_pic_set_sps_flag") != 0) continue;
+    const int64_t before =
+        fields.at("num_negative_pics") != 0 ? -(fields.at("delta_poc_s0_minus1[0]") + 1) : 0;
+    const int64_t after =
+        fields.at("num_positive_pics") != 0 ? fields.at("delta_poc_s1_minus1[0]") + 1 : 0;
+    b_sets.emplace_back(before, after);
+  }
+  EXPECT_EQ(b_sets, GetParam().before_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Anchors, HevcRefusedAnchor,
+    testing::Values(RefusedAnchor{"P3", 3, {{-1, 0}, {-2, 0}, {-4, 2}, {-5, 1}, {-1, 2}, {-2, 1}}},
+                    RefusedAnchor{"P6", 6, {{-1, 0}, {-2, 0}, {-4, 2}, {-5, 1}}},
+                    RefusedAnchor{
+                        "P6WithTheSeparatePass", 6, {{-1, 0}, {-2, 0}, {-4, 2}, {-5, 1}}, true}),
+    [](const testing::TestParamInfo<RefusedAnchor>& info) { return info.param.name; });
+
+// Frame 3 alone asks for a segment a row inside its one slice, which the parameter set without
+// dependent segments cannot code: it is refused before anything of it runs. The frames after it
+// refer only to coded pictures, worked out by hand: frame 4 to frame 2 (delta -2), frame 5 to
+// frame 4.
+class HevcSegmentInsideASlice : public HevcScenario, public testing::WithParamInterface<bool> {};
+
+TEST_P(HevcSegmentInsideASlice, IsRefusedBeforeLaterFramesReferToIt) {
+  constexpr uint32_t kFrames = 6, kRefused = 3;
+  Start({.qp = {22, 27},
+         .idr_period = 30,
+         .rate_control_flag = 2,
+         .separate_lrme = GetParam(),
+         .adjust = [](wire::CENDRO_VIDEO_PARAMS& video) {
+           video.codec.hevc.PPSParams.dependent_slice_segments_enabled_flag = 0;
+         }});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  rig::EncodeLoop loop = HevcLoop();
+  loop.record = [this](uint32_t n, std::span<const uint8_t> picture) {
+    std::vector<std::byte> record = stream->EncodeRecord(n, picture);
+    if (n == kRefused) {
+      const uint32_t rows = 1;
+      std::memcpy(record.data() + offsetof(wire::CCENDROControllerHevcEncodeCmd, slice) +
+                      offsetof(cendro::HEVC_SLICE_HEADER_PARAMS, segment_rows),
+                  &rows, sizeof rows);
+    }
+    return record;
+  };
+  std::vector<uint32_t> statuses(kFrames, wire::kDone);
+  statuses[kRefused] = wire::kInvalidParameters;
+  EXPECT_EQ(rig::EncodeHeld(loop, kFrames), statuses);
+  ExpectExactDecodeOf([](uint32_t n) { return n != kRefused; });
+  EXPECT_EQ(image.encoder().counts().hevc_pipe_runs, kFrames - 1);
+  if (GetParam()) EXPECT_EQ(image.encoder().lrme_passes().size(), kFrames - 1);
+  const auto slices = SliceHeaders();
+  ASSERT_EQ(slices.size(), kFrames - 1);
+  for (const auto& [slice, delta_minus1] : {std::pair{3u, 1}, std::pair{4u, 0}}) {
+    const auto& fields = slices[slice].fields;
+    EXPECT_EQ(fields.at("short_term_ref_pic_set_sps_flag"), 0) << slice;
+    EXPECT_EQ(fields.at("num_negative_pics"), 1) << slice;
+    EXPECT_EQ(fields.at("delta_poc_s0_minus1[0]"), delta_minus1) << slice;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(LowResolutionStage, HevcSegmentInsideASlice, testing::Bool(),
+                         [](const auto& info) { return info.param ? "Separate" : "InThePipe"; });
 // A slice size of 13 blocks, more than the picture's 4x3: each frame is one slice, whose rows 1
 // and 2 begin entry points, however the size divides a row.
 TEST_F(HevcScenario, AFixedSliceSizeBeyondThePictureMakesOneSliceAFrame) {

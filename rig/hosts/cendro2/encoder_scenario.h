@@ -52,6 +52,19 @@ class EncoderScenario : public Scenario {
     EXPECT_TRUE(decoded == source) << "the decoded pictures differ from the source";
   }
 
+  /// The stream decodes to the source less the frames `coded` leaves out (display order).
+  void ExpectExactDecodeOf(const std::function<bool(uint32_t)>& coded) {
+    const size_t frame = stream->frame_size();
+    std::vector<uint8_t> expected;
+    for (uint32_t n = 0; n < source.size() / frame; ++n) {
+      if (coded(n))
+        expected.insert(expected.end(), source.begin() + n * frame,
+                        source.begin() + (n + 1) * frame);
+    }
+    EXPECT_TRUE(ffmpeg::Decode(decoder_, stream->Stream()) == expected)
+        << "the decoded pictures differ from the source";
+  }
+
   std::vector<ffmpeg::Header> SliceHeaders() const {
     std::vector<ffmpeg::Header> slices;
     for (const auto& header : ffmpeg::TraceHeaders(decoder_, stream->Stream()))
