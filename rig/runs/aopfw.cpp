@@ -10,7 +10,6 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <random>
 #include <set>
 
 #include "base/fourcc.h"
@@ -18,6 +17,7 @@
 #include "rig/devices/aop/ranging_sessions.h"
 #include "rig/hosts/aop/aop_board.h"
 #include "rig/hosts/aop/host_ring.h"
+#include "rig/hosts/aop/ranging_firmware.h"
 #include "rig/hosts/keyword/keyword_blob.h"
 #include "rig/runs/run.h"
 #include "zizov/wire/audio.h"
@@ -461,19 +461,7 @@ void BootRangingChip(Run& run, AopBoard& aop, uint32_t chip_key) {
   aop.ranging_chip().PowerUp();
   const uint32_t stage =
       base::Load<uint32_t>(hub.AwaitReport(kChip, zw::report::kBootStage).payload).value_or(0);
-  std::mt19937 random(11);
-  std::vector<std::byte> records;
-  for (const uint32_t bytes : {1024u, 512u, 256u}) {
-    const HostBuffer buffer = aop.host().Allocate(bytes);
-    for (std::byte& byte : buffer.bytes) byte = std::byte{static_cast<uint8_t>(random())};
-    const zw::FirmwareSegment segment{.address = buffer.address,
-                                      .element_bytes = 4,
-                                      .elements = bytes / 4,
-                                      .boot_argument = bytes / 4,
-                                      .reserved = 0};
-    const auto raw = base::BytesOf(segment);
-    records.insert(records.end(), raw.begin(), raw.end());
-  }
+  const std::vector<std::byte> records = PlaceRangingFirmware(aop.host(), 11).records;
   const uint32_t downloaded = hub.Call(kChip, chip_key, zw::command::kDownload, records).status;
   const bool runs = run.board().TryRunUntil([&] { return aop.ranging_chip().running(); }, 3s);
   (void)hub.TakeReports(kChip);

@@ -145,125 +145,165 @@ uint32_t BrevantService::StatusWord() {
   return word;
 }
 
-/// Under the service lock, after the detection.
+/// Under the service lock, after the detection: the input reports that the event mask selects.
 void BrevantService::SendEvents() {
-  const PresenceDetection::Record& r = detection_.record();
-  const Rates& rates = detection_.rates();
+  namespace mask = spu::proximity::event_mask;
   const EventHeader header{.id = 0,
                            .sequence = sequence_,
                            .reserved = {},
                            .status = StatusWord(),
                            .scan_start = scan_start_.count()};
-  uint16_t state = modes_.current == 5 ? reported_state_
-                                       : (detection_.presence() ? modes_.mode_class : uint16_t{0});
-  if ((config_.state_override & 0xFF) != 0) state = config_.state_override >> 8;
-  const bool changed = state != reported_state_;
-  reported_state_ = state;
-  auto send = [&](auto& report, uint8_t id) {
+  // Each report is a named local of its own block, so that the reports share their stack.
+  const auto send = [&](auto& report, uint8_t id) {
     report.header = header;
     report.header.id = id;
     SPU_service_dispatch_event(descriptor(), 0, scan_start_, base::BytesOf(report));
   };
-  if ((config_.event_mask & 1) != 0 &&
+  const bool changed = UpdateReportedState();
+  if (mask::kState.in(config_.event_mask) &&
       (changed || config_.every_scan != 0 || modes_.forced_report)) {
-    spu::proximity::StateReport report{};
-    report.state = state;
-    report.distance = static_cast<int16_t>(r.estimate);
-    report.first_rate = rates.v[2];
-    report.baseline = r.baseline;
-    report.estimate = r.estimate;
-    report.candidate_mean = r.first.mean;
-    report.minimum = r.minimum;
-    report.flags = r.flags;
-    report.mode = modes_.current;
+    auto report = BuildStateReport();
     send(report, event::kState);
-    SPU_INFO("Detection state change = 0x%X", state);
+    SPU_INFO("Detection state change = 0x%X", reported_state_);
     modes_.forced_report = false;
   }
   // After the first scan of a 100 ms slot in mode 4, report 0x55 holds back the others.
   if (config_.slot_suppression != 0 && modes_.current == 4 && slot_marker_ == 1) return;
-  if ((config_.event_mask & 2) != 0) {
-    spu::proximity::RatesReport report{};
-    report.distance = (config_.report_options & 0x10) != 0 ? r.estimate : r.distance;
-    report.raw_distance = rates.raw_distance + DistanceOffset();
-    for (size_t i = 0; i < 4; ++i) report.v[i] = rates.v[i];
-    report.total = rates.total;
-    const SensorResult& result = sensor_.result();
-    report.spad_bytes = {result.spad_bytes[1], result.spad_bytes[0]};
-    report.spad_selection = spad_byte_;
-    report.threshold_code = sensor_.threshold_code();
-    report.repetitions = result.repetitions;
-    report.weight = static_cast<uint16_t>(rates.weight);
-    report.oscillator = static_cast<uint16_t>(sensor_.memory().multiplier(sensor_.index()) * 100);
-    const auto& c = result.counter;
-    report.counters = {{c[0], c[3], c[1], c[4], c[2], c[5]}};
-    report.pulse_code = sensor_.pulse_code();
-    report.trim_code = sensor_.trim_code();
-    report.ambient = base::SaturateCast<uint8_t>(rates.ambient);
-    report.corrected_signal = rates.correction.signal;
-    report.third_rate = 1000 * rates.third;
-    report.missed = rates.correction.missed;
-    std::memcpy(report.coexistence.data(), snapshot_.data(), snapshot_.size());
-    report.subscribers = static_cast<uint8_t>(clients_state_);
+  if (mask::kRates.in(config_.event_mask)) {
+    auto report = BuildRatesReport();
     send(report, event::kRates);
   }
-  if ((config_.event_mask & 4) != 0) {
-    spu::proximity::DetectionReport report{};
-    report.noise = r.noise;
-    report.baseline = r.baseline;
-    report.baseline_noise = r.baseline_noise;
-    report.threshold = 4 * (r.noise + r.baseline_noise);
-    report.value = r.value;
-    report.presence_threshold = r.presence_threshold;
-    report.estimate = r.estimate;
-    report.near_limit = r.near_limit;
-    report.far_limit = r.far_limit;
-    report.spads = r.spads;
-    report.restart_counter = r.restart_counter;
-    auto candidate = [](const Candidate& from) {
-      return spu::proximity::CandidateFields{from.mean, from.noise, from.weighted_sum, from.weights,
-                                             from.count};
-    };
-    report.first = candidate(r.first);
-    report.second = candidate(r.second);
-    report.missed = r.correction.missed;
-    report.countdown = r.countdown;
-    report.window = r.window;
-    report.flags = r.flags;
-    report.corrected_rate = r.correction.rate;
-    report.minimum = r.minimum;
-    report.pocket = r.client_pocket ? 1.0f : 0.0f;
-    report.detection_reference = r.detection_reference;
-    report.pulse_width = detection_.pileup().pulse_width();
-    report.gain = r.gain;
+  if (mask::kDetection.in(config_.event_mask)) {
+    auto report = BuildDetectionReport();
     send(report, event::kDetection);
   }
-  if ((config_.event_mask & 8) != 0) {
-    spu::proximity::PileupReport report{};
-    const float kept = 1 - rates.correction.missed;
-    report.v = {{rates.v[0], rates.v[1]}};
-    report.total_per_spad = rates.total_per_spad;
-    report.corrected_signal = rates.correction.signal;
-    report.corrected_second = rates.second_signal / kept;
-    report.corrected_total = rates.total_per_spad / kept;
-    report.missed = rates.correction.missed;
-    report.corrected_rate = rates.correction.rate;
-    report.spad_byte = sensor_.result().spad_bytes[1];
+  if (mask::kPileup.in(config_.event_mask)) {
+    auto report = BuildPileupReport();
     send(report, event::kPileup);
   }
-  if ((config_.event_mask & 16) != 0) {
-    spu::proximity::SelectionReport report{};
-    report.one = 1;
-    report.mask = spad_byte_;
-    report.step = adaptive_.step();
-    report.recompute = adaptive_.recompute();
-    report.upper = AdaptiveSpadSelection::kUpper;
-    report.lower = adaptive_.lower();
-    report.expected = adaptive_.expected();
-    report.factor = adaptive_.factor();
-    report.unchanged = adaptive_.unchanged();
+  if (mask::kSpadSelection.in(config_.event_mask)) {
+    auto report = BuildSelectionReport();
     send(report, event::kSpadSelection);
   }
+}
+
+/// The state that the reports give: the detection's, held in mode 5, or the host's override.
+bool BrevantService::UpdateReportedState() {
+  namespace override_word = spu::proximity::state_override;
+  uint16_t state = modes_.current == 5 ? reported_state_
+                                       : (detection_.presence() ? modes_.mode_class : uint16_t{0});
+  if (override_word::kOn.in(config_.state_override) != 0)
+    state = override_word::kState.as<uint16_t>(config_.state_override);
+  const bool changed = state != reported_state_;
+  reported_state_ = state;
+  return changed;
+}
+
+spu::proximity::StateReport BrevantService::BuildStateReport() const {
+  const PresenceDetection::Record& r = detection_.record();
+  spu::proximity::StateReport report{};
+  report.state = reported_state_;
+  report.distance = static_cast<int16_t>(r.estimate);
+  report.first_rate = detection_.rates().v[2];
+  report.baseline = r.baseline;
+  report.estimate = r.estimate;
+  report.candidate_mean = r.first.mean;
+  report.minimum = r.minimum;
+  report.flags = r.flags;
+  report.mode = modes_.current;
+  return report;
+}
+
+spu::proximity::RatesReport BrevantService::BuildRatesReport() const {
+  const PresenceDetection::Record& r = detection_.record();
+  const Rates& rates = detection_.rates();
+  spu::proximity::RatesReport report{};
+  report.distance = spu::proximity::report_option::kEstimateAsDistance.in(config_.report_options)
+                        ? r.estimate
+                        : r.distance;
+  report.raw_distance = rates.raw_distance + DistanceOffset();
+  for (size_t i = 0; i < 4; ++i) report.v[i] = rates.v[i];
+  report.total = rates.total;
+  const SensorResult& result = sensor_.result();
+  report.spad_bytes = {result.spad_bytes[1], result.spad_bytes[0]};
+  report.spad_selection = spad_byte_;
+  report.threshold_code = sensor_.threshold_code();
+  report.repetitions = result.repetitions;
+  report.weight = static_cast<uint16_t>(rates.weight);
+  report.oscillator = static_cast<uint16_t>(sensor_.memory().multiplier(sensor_.index()) * 100);
+  const auto& c = result.counter;
+  report.counters = {{c[0], c[3], c[1], c[4], c[2], c[5]}};
+  report.pulse_code = sensor_.pulse_code();
+  report.trim_code = sensor_.trim_code();
+  report.ambient = base::SaturateCast<uint8_t>(rates.ambient);
+  report.corrected_signal = rates.correction.signal;
+  report.third_rate = 1000 * rates.third;
+  report.missed = rates.correction.missed;
+  std::memcpy(report.coexistence.data(), snapshot_.data(), snapshot_.size());
+  report.subscribers = static_cast<uint8_t>(clients_state_);
+  return report;
+}
+
+spu::proximity::DetectionReport BrevantService::BuildDetectionReport() const {
+  const PresenceDetection::Record& r = detection_.record();
+  spu::proximity::DetectionReport report{};
+  report.noise = r.noise;
+  report.baseline = r.baseline;
+  report.baseline_noise = r.baseline_noise;
+  report.threshold = 4 * (r.noise + r.baseline_noise);
+  report.value = r.value;
+  report.presence_threshold = r.presence_threshold;
+  report.estimate = r.estimate;
+  report.near_limit = r.near_limit;
+  report.far_limit = r.far_limit;
+  report.spads = r.spads;
+  report.restart_counter = r.restart_counter;
+  auto candidate = [](const Candidate& from) {
+    return spu::proximity::CandidateFields{from.mean, from.noise, from.weighted_sum, from.weights,
+                                           from.count};
+  };
+  report.first = candidate(r.first);
+  report.second = candidate(r.second);
+  report.missed = r.correction.missed;
+  report.countdown = r.countdown;
+  report.window = r.window;
+  report.flags = r.flags;
+  report.corrected_rate = r.correction.rate;
+  report.minimum = r.minimum;
+  report.pocket = r.client_pocket ? 1.0f : 0.0f;
+  report.detection_reference = r.detection_reference;
+  report.pulse_width = detection_.pileup().pulse_width();
+  report.gain = r.gain;
+  return report;
+}
+
+spu::proximity::PileupReport BrevantService::BuildPileupReport() const {
+  const Rates& rates = detection_.rates();
+  spu::proximity::PileupReport report{};
+  const float kept = 1 - rates.correction.missed;
+  report.v = {{rates.v[0], rates.v[1]}};
+  report.total_per_spad = rates.total_per_spad;
+  report.corrected_signal = rates.correction.signal;
+  report.corrected_second = rates.second_signal / kept;
+  report.corrected_total = rates.total_per_spad / kept;
+  report.missed = rates.correction.missed;
+  report.corrected_rate = rates.correction.rate;
+  report.spad_byte = sensor_.result().spad_bytes[1];
+  return report;
+}
+
+spu::proximity::SelectionReport BrevantService::BuildSelectionReport() const {
+  spu::proximity::SelectionReport report{};
+  report.one = 1;
+  report.mask = spad_byte_;
+  report.step = adaptive_.step();
+  report.recompute = adaptive_.recompute();
+  report.upper = AdaptiveSpadSelection::kUpper;
+  report.lower = adaptive_.lower();
+  report.expected = adaptive_.expected();
+  report.factor = adaptive_.factor();
+  report.unchanged = adaptive_.unchanged();
+  return report;
 }
 
 /// The state event of the subscribed services, when their pocket rule ran.

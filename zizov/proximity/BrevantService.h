@@ -77,6 +77,12 @@ class BrevantService final : public SPUService {
   void ProcessScan();
   ScanSettings SettingsForScan() const;
   void SendEvents();
+  bool UpdateReportedState();
+  spu::proximity::StateReport BuildStateReport() const;
+  spu::proximity::RatesReport BuildRatesReport() const;
+  spu::proximity::DetectionReport BuildDetectionReport() const;
+  spu::proximity::PileupReport BuildPileupReport() const;
+  spu::proximity::SelectionReport BuildSelectionReport() const;
   void NotifyClients();
   void SendAnalytics();
   void ArmScanTimerNow();

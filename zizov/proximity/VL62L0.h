@@ -95,7 +95,6 @@ class VL62L0 {
   uint16_t last_level() const { return last_level_; }
   uint8_t spad_byte() const { return spad_byte_; }
   bool standby() const { return standby_; }
-  float oscillator_ratio() const { return memory_.residual(index_); }
 
  private:
   void OnCapture();

@@ -44,7 +44,6 @@ class SensorMemory {
   const std::array<uint8_t, kMapBytes>& selected_map() const { return selected_map_; }
   std::array<uint8_t, kMapBytes>& custom_map() { return custom_map_; }
   const std::array<uint8_t, kMapBytes>& custom_map() const { return custom_map_; }
-  uint8_t spad_count() const { return spad_count_; }
   uint8_t trim(size_t index) const { return trim_[index]; }
   float scale(size_t index) const { return scale_[index]; }
   float residual(size_t index) const { return residual_[index]; }

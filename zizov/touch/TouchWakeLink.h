@@ -46,7 +46,6 @@ class TouchWakeLink {
   /// Answers true once the link is set up.
   virtual bool start(RunLoop& loop, const LinkCallbacks& callbacks);
 
-  uint8_t state_frame() const { return state_frame_; }
   /// Written bytes, or kNotReady while the last ones are still on the line.
   [[nodiscard]] spu::Status Write(std::span<const std::byte> bytes);
   /// Takes one received byte.

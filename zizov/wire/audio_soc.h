@@ -44,12 +44,18 @@ inline constexpr uint32_t kRxSerDesA = 0x200, kTxSerDesA = 0x300, kRxSerDesB = 0
                           kTxSerDesB = 0x500;
 /// Enable and reset word of a component: bit 0 enable, bit 1 reset (self-clearing); a SerDes
 /// also shows bit 3 while it drains after a reset.
+inline constexpr uint32_t kEnableReset = 0x0;
 inline constexpr base::Bit kEnable{0}, kReset{1}, kDraining{3};
 /// Words of a component after its enable word.
 inline constexpr uint32_t kClockGenConfig = 0x4;
 inline constexpr uint32_t kSyncGenConfig = 0x4, kSyncGenWord1 = 0x8, kSyncGenWord2 = 0xC;
 inline constexpr uint32_t kI2sMode = 0x0, kI2sSelect = 0x4, kI2sFormat = 0x8, kI2sCoprocessor = 0xC;
-inline constexpr uint32_t kRxControl = 0x8, kTxControl = 0x4;
+/// A receive SerDes's words; each mask word holds the complement of its mask.
+inline constexpr uint32_t kRxMcaMask = 0x4, kRxControl = 0x8, kRxWord = 0xC, kRxSecondMask = 0x10,
+                          kRxFirstMask = 0x14;
+/// A transmit SerDes's words: it takes both masks twice.
+inline constexpr uint32_t kTxControl = 0x4, kTxWord = 0x8, kTxSecondMask = 0xC, kTxFirstMask = 0x10,
+                          kTxSecondMaskAgain = 0x14, kTxFirstMaskAgain = 0x18;
 namespace serdes_control {
 inline constexpr base::Field kSlotsLessOne{.shift = 0, .width = 6};
 inline constexpr base::Field kWidthSelect{.shift = 6, .width = 3};

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/bits.h"
 #include "base/wire.h"
 
 namespace spu::proximity {
@@ -34,6 +35,22 @@ inline constexpr uint8_t kVersion = 0xF0, kStatusFlags = 0xF1, kErrorCounters = 
 namespace event {
 inline constexpr uint8_t kState = 0xA0, kRates = 0xA1, kDetection = 0xA2, kPileup = 0xA3,
                          kSpadSelection = 0xA4;
+}
+
+/// Report 0x51: which of the input reports a scan sends, one bit each.
+namespace event_mask {
+inline constexpr base::Bit kState{0}, kRates{1}, kDetection{2}, kPileup{3}, kSpadSelection{4};
+}
+
+/// Report 0xA0.
+namespace report_option {
+/// The rates report gives the estimate as its distance, in place of the measured one.
+inline constexpr base::Bit kEstimateAsDistance{4};
+}  // namespace report_option
+
+/// Report 0xB6: while its low byte is set, the high byte is the state that the reports give.
+namespace state_override {
+inline constexpr base::Field kOn{.shift = 0, .width = 8}, kState{.shift = 8, .width = 8};
 }
 
 /// Status flags of report 0xF1.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "base/bits.h"
 #include "kernel/core/vm.h"
 #include "kernel/dev/wrapper_config.h"
 #include "kernel/patchbay.h"
@@ -24,6 +25,22 @@ namespace {
 using spu::board::kWindowSize;
 
 constexpr kernel::Patch<uint32_t> kBoardVariant{"AOPt"};
+
+/// The always-on block's power and pad registers that start-up programs. What the power words
+/// mean is the hardware's; these are the values that it is given.
+namespace always_on {
+inline constexpr uint32_t kPowerA = 0x104, kPowerB = 0x108, kPowerC = 0x10C;
+inline constexpr uint32_t kPowerAValue = 0x7DC3F020, kPowerBValue = 0xE0003C00,
+                          kPowerCValue = 0xFFFFFFEF;
+/// Two bits a pad field, sixteen fields a word.
+inline constexpr uint32_t kPadFields = 0x200, kPadFieldsPerWord = 16, kPadFieldWidth = 2;
+}  // namespace always_on
+
+/// The word of each SCM device's register block that the extensions' start sets a bit in.
+namespace scm_block {
+inline constexpr uint32_t kControl = 0x1C;
+inline constexpr base::Bit kExtensionsEnable{11};
+}  // namespace scm_block
 
 constexpr size_t kInterfaces = 15;
 constexpr size_t kBuses = 3;
@@ -108,9 +125,9 @@ hal::Window MapWindow(uint64_t physical) {
 }
 
 void WriteAlwaysOnRegisters(hal::Window registers) {
-  registers.write32(0x104, 0x7DC3F020);
-  registers.write32(0x108, 0xE0003C00);
-  registers.write32(0x10C, 0xFFFFFFEF);
+  registers.write32(always_on::kPowerA, always_on::kPowerAValue);
+  registers.write32(always_on::kPowerB, always_on::kPowerBValue);
+  registers.write32(always_on::kPowerC, always_on::kPowerCValue);
 }
 
 void ApplyGpioTable() {
@@ -119,14 +136,16 @@ void ApplyGpioTable() {
     SPU_gpio_controller(entry.pin).Configure(spu::PinNumber(entry.pin), entry.configuration);
 }
 
-/// Two bits per pad field, sixteen fields a word.
+/// Each field is cleared and then set, in two read-modify-write steps.
 void SetPadFields(hal::Window registers) {
+  using namespace always_on;
   constexpr std::pair<uint32_t, uint32_t> kFields[] = {{15, 1}, {16, 1}, {17, 2}, {18, 1}};
   for (const auto& [field, value] : kFields) {
-    const uint32_t offset = 0x200 + 4 * (field / 16);
-    const uint32_t shift = 2 * (field % 16);
-    registers.write32(offset, registers.read32(offset) & ~(3u << shift));
-    registers.write32(offset, registers.read32(offset) | value << shift);
+    const uint32_t offset = kPadFields + sizeof(uint32_t) * (field / kPadFieldsPerWord);
+    const base::Field pad{.shift = kPadFieldWidth * (field % kPadFieldsPerWord),
+                          .width = kPadFieldWidth};
+    registers.clear32(offset, static_cast<uint32_t>(pad.mask()));
+    registers.set32(offset, static_cast<uint32_t>(pad.of(value)));
   }
 }
 
@@ -134,7 +153,8 @@ void AOP_target_attach_extensions() {
   AOP_get_target().startBuses(0);
   for (const uint64_t block : spu::board::kScmRegisterBlocks) {
     const hal::Window registers = MapWindow(block);
-    registers.write32(0x1C, registers.read32(0x1C) | 0x800);
+    registers.set32(scm_block::kControl,
+                    static_cast<uint32_t>(scm_block::kExtensionsEnable.mask()));
   }
   for (SPUServiceDescriptor& row : spu::ServiceTable()) {
     if (row.has(SPUServiceDescriptor::kFailed) || row.object == nullptr) continue;

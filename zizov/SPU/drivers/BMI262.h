@@ -43,9 +43,6 @@ class BMI262 final : public SPUService, public AccelGyroDriver {
   Status driverGetProperty(uint32_t key, spu::Reply& reply) override;
   Status driverSetProperty(uint32_t key, spu::Bytes data, spu::Context context) override;
 
-  uint64_t mismatchedRateFrames() const { return mismatched_rate_; }
-  uint64_t invalidFrames() const { return invalid_; }
-
  private:
   struct Request {
     uint32_t interval = 0;

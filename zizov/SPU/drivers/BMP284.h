@@ -23,8 +23,6 @@ class BMP284 final : public Pressure {
 
   explicit BMP284(TimingMode timing = kForcedByModule);
 
-  uint64_t spuriousInterrupts() const { return spurious_; }
-
  private:
   friend class spu::barometer::Sequencer;
   friend class spu::barometer::ForcedTrigger;

@@ -43,7 +43,6 @@ class AccelGyroSensor : public VelmoAxisSensor {
  public:
   void linkDriver(AccelGyroDriver& driver) { driver_ = &driver; }
   bool hasDriver() const { return driver_ != nullptr; }
-  uint32_t referenceRange() const { return reference_range_; }
   void setReferenceRange(uint32_t range) { reference_range_ = range; }
 
   int32_t rawToUnits(int32_t raw) override { return driver_->rawToUnits(sensor_, raw); }

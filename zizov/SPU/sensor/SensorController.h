@@ -107,9 +107,7 @@ class SensorController {
     test_sub_mode_ = sub_mode;
     test_level_ = level;
   }
-  uint32_t testLevel() const { return test_level_; }
   void setTestClient(const void* client) { test_client_ = client; }
-  uint32_t testDeliveries() const { return test_deliveries_; }
 
  protected:
   uint32_t SmallestActiveInterval();

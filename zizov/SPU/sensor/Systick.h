@@ -42,7 +42,6 @@ class SystickClient {
   /// The next tick is due an interval after `time`.
   void rebase(base::Micros time);
 
-  base::Micros tickTime() const { return tick_time_; }
   uint32_t mode() const { return mode_; }
   bool registered() const { return slot_ != nullptr; }
 

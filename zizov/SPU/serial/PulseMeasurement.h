@@ -17,8 +17,6 @@ class PulseMeasurement : public RunLoopEventSource {
   void result(uint32_t& out) const;
 
   bool busy() const { return busy_; }
-  /// As `driveLine` stamped them.
-  uint64_t leadingEdge() const { return leading_edge_; }
   uint64_t trailingEdge() const { return trailing_edge_; }
 
  protected:

@@ -23,7 +23,6 @@ class GpioRunLoopEventSource : public RunLoopEventSource {
   void disableInterrupt();
 
   uint16_t pin() const { return pin_; }
-  bool activeLevel() const { return active_level_; }
   bool armed() const { return armed_; }
   /// Of the last edge.
   base::Micros timestamp() const { return timestamp_; }

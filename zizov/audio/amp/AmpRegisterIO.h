@@ -34,7 +34,6 @@ class AmpRegisterIO {
   AmpRegisterIO(const char* name, AmpIOStatistics& statistics) : name_(name), stats_(statistics) {}
 
   void setDevice(KQSMBDevice* device) { device_ = device; }
-  bool hasDevice() const { return device_ != nullptr; }
 
   [[nodiscard]] Status readMultiple(uint32_t address, uint32_t* out, uint32_t words);
   [[nodiscard]] Status writeMultiple(uint32_t address, const uint32_t* words, uint32_t count,

@@ -68,7 +68,6 @@ class CS42L77 final : public Peripheral {
   /// Leaves the RCO on even while an external reference drives the codec; once only.
   void keepRCOOn();
 
-  CS42L77RefClockSource currentSource() const { return current_source_; }
   mrl_lock& codecLock() { return codec_lock_; }
 
  protected:

@@ -60,9 +60,6 @@ class VelmoAOPDataCallback : public VelmoAOPAudioNode {
                        AudioNodeList& upstream, std::byte* ring, uint32_t ringBytes,
                        uint32_t slotBytes, DataPacker* packer);
 
-  /// The client callback is a function of the hub: no peer may name one.
-  static bool HoldsCode(uint32_t id) { return id == callback_property::kClientCallback; }
-
  protected:
   Status _setProperty(uint32_t id, const void* data, size_t size) override;
   Status _performStateChange(uint32_t type, bool* outPending) override;

@@ -101,9 +101,6 @@ class VelmoAOPAudioMCABase {
   bool hasClockGen(uint32_t clockTreeNum) const {
     return clockTreeNum < numClockTrees && clockTrees_[clockTreeNum].hasClockGen != 0;
   }
-  const MCADataTreeConfig* dataTree(uint32_t dataTreeNum) const {
-    return dataTreeNum < numSerDes ? &dataTrees_[dataTreeNum] : nullptr;
-  }
 
  protected:
   virtual void checkCtorArgs();

@@ -66,14 +66,14 @@ Status VelmoAOPAudioMCAClockGen::configure(const void* config) {
 }
 
 Status VelmoAOPAudioMCAClockGen::enable(bool enable) {
-  regs().write32(0, enable ? 1 : 0);
+  regs().write32(mca::kEnableReset, enable ? 1 : 0);
   mEnabled = enable;
   return kOk;
 }
 
 Status VelmoAOPAudioMCAClockGen::reset() {
-  regs().write32(0, kResetPulse);
-  regs().write32(0, 0);
+  regs().write32(mca::kEnableReset, kResetPulse);
+  regs().write32(mca::kEnableReset, 0);
   return kOk;
 }
 
@@ -92,14 +92,14 @@ Status VelmoAOPAudioMCASyncGen::configure(const void* config) {
 }
 
 Status VelmoAOPAudioMCASyncGen::enable(bool enable) {
-  if (enable != isEnabled()) regs().write32(0, enable ? 1 : 0);
+  if (enable != isEnabled()) regs().write32(mca::kEnableReset, enable ? 1 : 0);
   mEnabled = enable;
   return kOk;
 }
 
 Status VelmoAOPAudioMCASyncGen::reset() {
-  regs().write32(0, kResetPulse);
-  regs().write32(0, 0);
+  regs().write32(mca::kEnableReset, kResetPulse);
+  regs().write32(mca::kEnableReset, 0);
   return kOk;
 }
 
@@ -137,34 +137,34 @@ Status VelmoAOPAudioMCASerDes::configure(const void* config) {
   AUDIO_REFUSE(mEnabled, kBusy);
   const auto* serdes = static_cast<const SerDesConfig*>(config);
   if (transmit_) {
-    regs().write32(0x4, serdes->control);
-    regs().write32(0x8, serdes->word);
-    regs().write32(0xC, ~serdes->secondMask);
-    regs().write32(0x10, ~serdes->firstMask);
-    regs().write32(0x14, ~serdes->secondMask);
-    regs().write32(0x18, ~serdes->firstMask);
+    regs().write32(mca::kTxControl, serdes->control);
+    regs().write32(mca::kTxWord, serdes->word);
+    regs().write32(mca::kTxSecondMask, ~serdes->secondMask);
+    regs().write32(mca::kTxFirstMask, ~serdes->firstMask);
+    regs().write32(mca::kTxSecondMaskAgain, ~serdes->secondMask);
+    regs().write32(mca::kTxFirstMaskAgain, ~serdes->firstMask);
   } else {
-    regs().write32(0x4, serdes->mcaMask);
-    regs().write32(0x8, serdes->control);
-    regs().write32(0xC, serdes->word);
-    regs().write32(0x10, ~serdes->secondMask);
-    regs().write32(0x14, ~serdes->firstMask);
+    regs().write32(mca::kRxMcaMask, serdes->mcaMask);
+    regs().write32(mca::kRxControl, serdes->control);
+    regs().write32(mca::kRxWord, serdes->word);
+    regs().write32(mca::kRxSecondMask, ~serdes->secondMask);
+    regs().write32(mca::kRxFirstMask, ~serdes->firstMask);
   }
   mConfigured = true;
   return kOk;
 }
 
 Status VelmoAOPAudioMCASerDes::enable(bool enable) {
-  if (enable != isEnabled()) regs().write32(0, enable ? 1 : 0);
+  if (enable != isEnabled()) regs().write32(mca::kEnableReset, enable ? 1 : 0);
   mEnabled = enable;
   return kOk;
 }
 
 Status VelmoAOPAudioMCASerDes::reset() {
-  regs().write32(0, static_cast<uint32_t>(mca::kReset.mask()));
+  regs().write32(mca::kEnableReset, static_cast<uint32_t>(mca::kReset.mask()));
   if (longReset_) SleepMicros(200);
-  waitForValue(0, static_cast<uint32_t>(mca::kReset.mask()), 0);
-  if (longReset_) waitForValue(0, static_cast<uint32_t>(mca::kDraining.mask()), 0);
+  waitForValue(mca::kEnableReset, static_cast<uint32_t>(mca::kReset.mask()), 0);
+  if (longReset_) waitForValue(mca::kEnableReset, static_cast<uint32_t>(mca::kDraining.mask()), 0);
   return kOk;
 }
 

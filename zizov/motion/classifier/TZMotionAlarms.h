@@ -29,7 +29,6 @@ class TZMotionAlarms final : public TZMotionModule {
   void update(const MotionStateRecord& record);
   /// Triggers 20 and 21: fires when armed, with a held time of 0.
   void fireFloor(uint32_t trigger);
-  bool floorFlag(uint32_t trigger) const { return floor_flags_[trigger - kFloorStart]; }
 
  private:
   struct AlarmReport {

@@ -30,7 +30,6 @@ class TZMotionClassifierPellum2 final : public TZMotionModule {
   /// One accelerometer sample (for tests and the intake below).
   void intake(const AccelerometerSample& sample);
   const TZActivityStateMachine& machine(int i) const { return i == 0 ? first_ : second_; }
-  const TZMotionLevelMachine& motionLevel() const { return level_; }
   /// Bits of the selected output's flag byte.
   static constexpr uint8_t kPeriodLocked = 1 << 0;
 

@@ -28,7 +28,6 @@ class TZElevationModule final : public TZMotionModule {
   void start(RunLoop& loop, TZSPUService& service) override;
   void command(spu::Bytes command) override;
 
-  const TZFlightDetector& flights() const { return flights_; }
   const TZClimbTracker& climb() const { return climb_; }
 
  private:

@@ -36,7 +36,6 @@ class TZFlightDetector {
   /// cleared.
   bool add(float elevation, uint64_t time, const TZStepSummary& steps, uint16_t flags);
 
-  float largestClimb() const { return largest_; }
   const base::Ring<TZStepSummary, kSteps>& stepHistory() const { return steps_; }
   const base::Ring<Smoothed, kSmoothed>& smoothed() const { return smoothed_; }
 

@@ -76,7 +76,6 @@ class TZSPUDMProvider final : public TZMotionModule {
   void prepareClient(TZSPUDMClient& client);
   TZGyroState& gyroState() { return gyro_state_; }
   State state() const { return state_; }
-  bool gyroOn() const { return gyro_on_; }
 
  private:
   template <typename F>

@@ -49,7 +49,6 @@ class TZOrientationClassifier {
   void resetThreshold() { adaptive_ = kInitialThreshold; }
   void clear();
   int32_t& settling() { return settling_; }
-  float adaptiveThreshold() const { return adaptive_; }
 
  private:
   struct Thresholds {

@@ -26,8 +26,6 @@ class ZerithMultiSessionJob final : public ZerithJob {
   spu::Status sessionEnded(MessageRecord record) override;
   void taskInvalidated(ZerithTask& task) override;
 
-  size_t childTasks() const { return child_count_; }
-
  private:
   enum class ChildStatus : uint8_t { kStopped, kRunning, kResultSeen };
   struct Child {

@@ -69,7 +69,6 @@ class ZerithService final : public SPUService {
   bool Transition(EventKind kind, uint32_t status) const;
   /// `status` is the one that the event brought.
   void EnterState(uint32_t state, uint32_t status);
-  void LeaveState(uint32_t state);
   void OnHostWake();
   void OnInternalTransition();
   void ReadStatusAndHandle(EventKind kind, const char* format);

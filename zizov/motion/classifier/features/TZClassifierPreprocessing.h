@@ -54,14 +54,12 @@ class TZClassifierPreprocessing {
   const TZAxisRing& magnitudes() const { return magnitude_; }
   const TZAxisRing& aligned(size_t axis) const { return aligned_[axis]; }
   const TZAlignment& alignment() const { return alignment_; }
-  const std::array<TZRingStatistics, 3>& axisStatistics() const { return axis_statistics_; }
   const std::array<TZRingStatistics, 3>& alignedStatistics() const { return aligned_statistics_; }
   /// Newest 16 aligned samples, or 50 Hz samples while not aligned.
   const std::array<TZRingStatistics, 3>& shortStatistics() const { return short_statistics_; }
   TZRingStatistics tiltStatistics() const { return tilt_statistics_; }
   float slowTilt() const { return slow_tilt_; }
   void setSlowTilt(float radians) { slow_tilt_ = radians; }
-  uint64_t newestTime() const { return newest_time_us_; }
   uint32_t decimatedCount() const { return decimated_count_; }
   /// Index in the 50 Hz rings of the first sample of the last batch.
   int32_t firstNewIndex() const { return first_new_index_; }

@@ -22,7 +22,6 @@ class TZOnBodyExtractor final : public TZSpectralExtractor {
   void setBands(const TZOnBodyBands& bands) { bands_ = bands; }
   void setActivityCode(uint8_t code) { activity_code_ = code; }
 
-  float firstEnergy() const { return first_energy_; }
   float secondEnergy() const { return second_energy_; }
   /// Standard deviation of the angle over its mean.
   float tiltVariability() const { return tilt_variability_; }

@@ -1,9 +1,9 @@
 // The ranging chip as the host's driver sees it through endpoint 22: the boot walk and the download
 // of its three segments, commands and the chip's packets, link errors, the chip log's ring, time
 // sync, and a reset of the chip with a second boot.
-#include <random>
 
 #include "rig/devices/aop/ranging_chip.h"
+#include "rig/hosts/aop/ranging_firmware.h"
 #include "vrn/wire/ring.h"
 #include "zizov/aopfw/tests/hub_fixture.h"
 #include "zizov/wire/imu.h"
@@ -50,22 +50,9 @@ class ChipBootScenario : public HubScenario {
 
   /// Random firmware in host memory, and the download command's three records.
   std::vector<std::byte> PlaceFirmware() {
-    std::mt19937 random(7);
-    std::vector<std::byte> records;
-    images_.clear();
-    for (const auto [element_bytes, elements] : kSegmentShapes) {
-      const HostBuffer buffer = aop.host().Allocate(element_bytes * elements);
-      for (std::byte& byte : buffer.bytes) byte = std::byte{static_cast<uint8_t>(random())};
-      images_.emplace_back(buffer.bytes.begin(), buffer.bytes.end());
-      const wire::FirmwareSegment segment{.address = buffer.address,
-                                          .element_bytes = element_bytes,
-                                          .elements = elements,
-                                          .boot_argument = element_bytes * elements / 4,
-                                          .reserved = 0};
-      const auto bytes = base::BytesOf(segment);
-      records.insert(records.end(), bytes.begin(), bytes.end());
-    }
-    return records;
+    RangingFirmware firmware = PlaceRangingFirmware(aop.host(), 7, kSegmentShapes);
+    images_ = std::move(firmware.images);
+    return firmware.records;
   }
 
   /// From power-up to the running chip, with the three stage reports on the way.

@@ -1,7 +1,8 @@
 #include "zizov/ranging/supervisor/tests/supervisor_fixture.h"
 
 #include <cstring>
-#include <random>
+
+#include "rig/hosts/aop/ranging_firmware.h"
 
 namespace rig {
 
@@ -28,19 +29,7 @@ void SupervisorScenario::SetUp() {
 void SupervisorScenario::BootChip() {
   chip().PowerUp();
   ASSERT_EQ(U32(hub().AwaitReport(kChipEndpoint, zw::report::kBootStage).payload), 1u);
-  std::mt19937 random(11);
-  std::vector<std::byte> records;
-  for (const uint32_t bytes : {1024u, 512u, 256u}) {
-    const HostBuffer buffer = aop.host().Allocate(bytes);
-    for (std::byte& byte : buffer.bytes) byte = std::byte{static_cast<uint8_t>(random())};
-    const zw::FirmwareSegment segment{.address = buffer.address,
-                                      .element_bytes = 4,
-                                      .elements = bytes / 4,
-                                      .boot_argument = bytes / 4,
-                                      .reserved = 0};
-    const auto raw = base::BytesOf(segment);
-    records.insert(records.end(), raw.begin(), raw.end());
-  }
+  const std::vector<std::byte> records = PlaceRangingFirmware(aop.host(), 11).records;
   ASSERT_EQ(hub().Call(kChipEndpoint, chip_key_, zw::command::kDownload, records).status, spu::kOk);
   board.RunUntil([&] { return chip().running(); }, 3s, "the chip runs");
   (void)hub().TakeReports(kChipEndpoint);

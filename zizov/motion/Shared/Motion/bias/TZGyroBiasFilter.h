@@ -89,7 +89,6 @@ class TZGyroBiasFilter {
   bool disabled() const { return disabled_; }
   bool worstCase() const { return worst_case_; }
   bool modelValid() const { return model_valid_; }
-  uint64_t lastUpdate() const { return last_update_; }
 
  private:
   Vector3 dbias_{};

@@ -62,7 +62,6 @@ class TZAttitudeFilter {
   /// A vision compass bias of `degrees` turns the reference about the vertical; one without a
   /// valid uncertainty puts the reference back to none.
   void applyVisionBias(float degrees, bool valid);
-  bool visionBiasApplied() const { return vision_bias_; }
   /// The attitude as the clients see it: in the reference frame that vision biases turn.
   Quaternion referenced() const { return Multiply(reference_, quaternion()); }
 
@@ -75,7 +74,6 @@ class TZAttitudeFilter {
   void gravityUpdate(const Vector3& a, float r);
   /// Applies a body-frame correction rotation.
   void correct(const Vector3& theta);
-  void setAttitude(const Quaternion& q) { attitude_ = q; }
   TZUDFactor& mutableCovariance() { return covariance_; }
   const Quaternion& reference() const { return reference_; }
   void setReference(const Quaternion& q) { reference_ = q; }

@@ -26,7 +26,6 @@ class TZAttitudeFilterNorth : public TZAttitudeFilter {
   /// Degrees clockwise from north and its accuracy in degrees; false while there is none.
   virtual bool heading(float& degrees, float& accuracy) const;
   bool northInitialised() const { return north_initialised_; }
-  bool magnetometerUsed() const { return magnetometer_used_; }
 
  protected:
   /// The per-axis variance of a field measurement of the current disturbance.
