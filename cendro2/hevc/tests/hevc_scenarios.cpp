@@ -441,6 +441,8 @@ struct LumaVarianceCase {
   uint32_t height, context_rows;
   bool fast_p;
   uint32_t frames;
+  /// With QP modulation, the last frame's average variance for the look-ups; 0 without.
+  uint32_t lookup_variance = 0;
 };
 
 class HevcLumaVariance : public HevcScenario,
@@ -452,7 +454,10 @@ TEST_P(HevcLumaVariance, TheStatisticsTheClientAsksForComeBackBlockByBlock) {
          .qp = {22, 27},
          .fast_p = c.fast_p,
          .context_rows = c.context_rows,
-         .luma_variance_statistics = c.statistics});
+         .luma_variance_statistics = c.statistics,
+         .adjust = [&c](wire::CENDRO_VIDEO_PARAMS& video) {
+           video.bEnableQPMod = c.lookup_variance != 0 ? 1 : 0;
+         }});
   ASSERT_EQ(InitStatus(), wire::kDone);
   rig::EncodeLoop loop = HevcLoop();
   loop.picture = [this](uint32_t n) { return VariancePicture(width(), height(), n); };
@@ -482,6 +487,12 @@ TEST_P(HevcLumaVariance, TheStatisticsTheClientAsksForComeBackBlockByBlock) {
       wire::LayoutOf(wire::McpuUnit::kSeb5).data_window + offsetof(wire::HevcSeb5Image, features));
   EXPECT_FALSE(wire::hevc_feature::kLumaVarianceCurrent.in(features));
   EXPECT_EQ(wire::hevc_feature::kLumaVarianceOther.in(features), c.statistics);
+  if (c.lookup_variance != 0) {
+    const uint32_t mb_input = wire::LayoutOf(wire::McpuUnit::kMbInput).data_window;
+    EXPECT_EQ(image.encoder().Peek32(mb_input + offsetof(wire::HevcMbInputImage, average_variance)),
+              c.lookup_variance);
+    EXPECT_EQ(image.encoder().Peek32(0x117013C), c.lookup_variance);
+  }
   // 12 or 32 blocks of 624 bytes, a multiple of 64 either way; 64 bytes when off.
   EXPECT_EQ(image.encoder().Peek32(0x1130710), c.statistics ? blocks / 4 * 624 : 64u);
 }
@@ -490,7 +501,11 @@ INSTANTIATE_TEST_SUITE_P(Runs, HevcLumaVariance,
                          testing::Values(LumaVarianceCase{"Off", false, 96, 0, false, 3},
                                          LumaVarianceCase{"OneRunAFrame", true, 96, 0, false, 3},
                                          LumaVarianceCase{"ShortProgramming", true, 96, 0, true, 6},
-                                         LumaVarianceCase{"TwoRunsAFrame", true, 256, 8, false, 2}),
+                                         LumaVarianceCase{"TwoRunsAFrame", true, 256, 8, false, 2},
+                                         // Frame 1 averages frame 0's 41 with the first frame's
+                                         // 1,000: (41 + 1,000 + 1) / 2.
+                                         LumaVarianceCase{"FeedTheVarianceLookUps", true, 96, 0,
+                                                          false, 2, 521}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Each static-area selection runs the units' low-QP controls and the CBP0 collection over a
