@@ -560,6 +560,8 @@ class CHEVCController final : public CCENDROCommonController {
   bool fw_override_ = false;
   uint8_t reference_attribute_ = 0;
   uint8_t low_res_attribute_ = 0;
+  /// The per-block luma-variance statistics switches of the frame: the current frame's, the
+  /// other's.
   std::array<bool, 2> luma_variance_switches_{};
   bool use_cavlc_bits_ = false;
   std::array<uint32_t, 2> compressed_restart_words_{};

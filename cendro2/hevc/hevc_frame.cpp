@@ -187,6 +187,10 @@ void CHEVCController::TakePictureBuffers(const wire::CENDRO_PICMGMT_PARAMS& pict
                             ? picture.output_size
                             : enc_.p_apsCodedSize[picture.coded_buffer % wire::kCodedBuffers];
   current.row_buffer = picture.nbr_data;
+  // The per-block luma-variance statistics of the frame: by the context's variance mode under
+  // either switch, and the second also whenever the client asks for statistics switch 1.
+  luma_variance_switches_ = {IsPerMbStatsLumaVarEnForCurFrame(enc_, false),
+                             IsPerMbStatsLumaVarEnForCurFrame(enc_, statistics_switches_[1])};
 }
 
 void CHEVCController::DecideQp(const sCmdInformation& job, HevcPipeContext& current) {

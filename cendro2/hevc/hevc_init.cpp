@@ -90,6 +90,9 @@ int CHEVCController::InitEncodingParameters(void* argument) {
     lrme_results_ = {};
     lrme_slot_ = 0;
   }
+  // The pass counts its luma variance afresh, as after a frame that never ran.
+  const unsigned pass = enc_.lookAheadPassRcIndex != 0;
+  enc_.variance_sum[pass] = enc_.prev_frame_sum_of_variance[pass] = 0;
   if (default_slice_map_) BuildDefaultSliceMap();
   CLogger::Print(" - CHEVCController::InitEncodingParameters\n");
   return wire::kDone;

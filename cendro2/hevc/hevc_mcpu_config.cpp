@@ -200,13 +200,16 @@ uint32_t CHEVCController::McpuFeatures(const wire::CENDRO_PICMGMT_PARAMS& pictur
   const uint32_t source = picture.rc_update.source_id;
   const uint32_t option_word = FrameOptionWord(picture);
   const auto bit = [](bool on, unsigned position) { return uint32_t{on} << position; };
-  return bit(fw_settings_.lambda_modulation, 0) | bit(luma_variance_switches_[0], 2) |
+  using wire::hevc_feature::kLumaVarianceCurrent, wire::hevc_feature::kLumaVarianceOther;
+  return bit(fw_settings_.lambda_modulation, 0) |
+         bit(luma_variance_switches_[0], kLumaVarianceCurrent.shift) |
          bit(VisibleWindowDiffers(), 3) |
          bit(statistics_switches_[0] && slice.slice_type == SliceType::kP, 4) |
-         bit(luma_variance_switches_[1], 6) | bit(statistics_switches_[2], 7) |
-         bit(skip_threshold_, 8) | bit(fw_settings_.disable_intra, 9) |
-         bit(statistics_switches_[3], 10) | bit(mcpu_mode_word_ != 1, 11) |
-         bit(enc_.bit_depth == 10, 13) | bit((source & 0xFF) != 0, 14) | bit(scene_word == 3, 15) |
+         bit(luma_variance_switches_[1], kLumaVarianceOther.shift) |
+         bit(statistics_switches_[2], 7) | bit(skip_threshold_, 8) |
+         bit(fw_settings_.disable_intra, 9) | bit(statistics_switches_[3], 10) |
+         bit(mcpu_mode_word_ != 1, 11) | bit(enc_.bit_depth == 10, 13) |
+         bit((source & 0xFF) != 0, 14) | bit(scene_word == 3, 15) |
          bit((source >> 16 & 0xFF) != 0, 16) | bit((source >> 8 & 0xFF) != 0, 17) |
          bit(option_word > 0, 19);
 }

@@ -2,16 +2,18 @@
 // statistics, the reconstruction with its compressed form and 10-bit second chroma plane, the
 // scaled low-resolution picture, the co-located motion, the neighbour data and the entropy
 // streams. The short P programming writes only what changes from frame to frame and leaves each
-// channel's control word as the last full programming left it.
+// channel's control word as the last full programming left it, except that it arms the statistics
+// channel again when the frame asks for statistics.
 #include "base/arithmetic.h"
 #include "cendro2/hevc/CHEVCController.h"
+#include "cendro2/wire/hevc_mcpu_images.h"
 
 namespace cendro {
 namespace {
 
 constexpr uint32_t kOn = 0x80000001;
 /// Bytes of statistics a 32x32 block.
-constexpr uint32_t kStatisticsBytes = 0x270;
+constexpr uint32_t kStatisticsBytes = sizeof(wire::HevcBlockStatistics);
 
 uint32_t Align64(uint32_t value) { return (value + 63) & ~63u; }
 
@@ -100,7 +102,7 @@ void CHEVCController::ProgramFirmwareData(const wire::CENDRO_PICMGMT_PARAMS& pic
     const uint32_t address = picture.source.stats_DMA_addr + restart;
     r.write32(0x113070C, address);
     r.write32(0x1130710, Align64(blocks * kStatisticsBytes));
-    if (full) r.write32(0x1130700, kOn);
+    r.write32(0x1130700, kOn);
     Print("HEVC COMMON:: stats_DMA_addr:%08x\n", address);
     Print("HEVC COMMON:: statsDMABufferSz:%08x\n", Align64(blocks * kStatisticsBytes));
   } else if (full) {

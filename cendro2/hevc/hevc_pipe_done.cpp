@@ -6,6 +6,7 @@
 
 #include "base/arithmetic.h"
 #include "cendro2/hevc/CHEVCController.h"
+#include "cendro2/wire/hevc_mcpu_images.h"
 #include "cendro2/wire/mcpu_units.h"
 #include "vrn/core/CLogger.h"
 
@@ -87,7 +88,7 @@ void CHEVCController::CollectDataFromCpus() {
   const uint32_t mb_input = wire::LayoutOf(wire::McpuUnit::kMbInput).data_window;
   const uint32_t seb5 = wire::LayoutOf(wire::McpuUnit::kSeb5).data_window;
   const unsigned pass = enc_.lookAheadPassRcIndex != 0;
-  enc_.variance_sum[pass] += r.read32(mb_input + 0x0C);
+  enc_.variance_sum[pass] += r.read32(mb_input + offsetof(wire::HevcMbInputImage, variance_sum));
   CLogger::Print("VarSum %d VarMax %d VarMin %d\n", static_cast<int>(enc_.variance_sum[pass]),
                  enc_.variance_maximum, enc_.variance_minimum);
   const uint32_t mbs = enc_.pic_width_in_mbs * enc_.pic_height_in_mbs;

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/bits.h"
+
 namespace cendro::wire {
 
 inline constexpr unsigned kHevcSliceMapBytes = 256;
@@ -16,7 +18,9 @@ struct HevcMbInputImage {
   uint32_t features;
   uint32_t features2;
   uint32_t slice_insertion_ctus;
-  uint32_t reserved0;
+  /// The unit's result: the sum of the luma variances of the 16x16 blocks of the run (cleared
+  /// with the image; left at 0 unless the feature word asks for luma-variance statistics).
+  uint32_t variance_sum;
   int32_t variance_lut[16];  ///< -1 past the used range.
   uint32_t second_lut[8];    ///< 65,535 past the used count.
   uint32_t average_variance;
@@ -40,7 +44,8 @@ struct HevcMbInputImage {
   uint32_t slice_count;
   uint8_t slice_map[kHevcSliceMapBytes];
 };
-static_assert(sizeof(HevcMbInputImage) == 444 && offsetof(HevcMbInputImage, second_lut) == 0x50 &&
+static_assert(sizeof(HevcMbInputImage) == 444 && offsetof(HevcMbInputImage, variance_sum) == 0x0C &&
+              offsetof(HevcMbInputImage, second_lut) == 0x50 &&
               offsetof(HevcMbInputImage, average_variance) == 0x70 &&
               offsetof(HevcMbInputImage, flat_flag) == 0x8C &&
               offsetof(HevcMbInputImage, low_variance_mode) == 0xAC &&
@@ -48,6 +53,21 @@ static_assert(sizeof(HevcMbInputImage) == 444 && offsetof(HevcMbInputImage, seco
               offsetof(HevcMbInputImage, slice_map) == 0xBC);
 /// What is cleared for a frame of one slice: the image up to its slice map.
 inline constexpr uint32_t kHevcMbInputSingleSliceBytes = 188;
+
+/// Bits of the feature word (word 0 of every unit's image) that the units act on.
+namespace hevc_feature {
+/// Per-block luma-variance statistics, asked for the current frame or for the other one.
+inline constexpr base::Bit kLumaVarianceCurrent{2}, kLumaVarianceOther{6};
+}  // namespace hevc_feature
+
+/// What the pipe's statistics channel writes for each 32x32 block while the feature word asks for
+/// luma-variance statistics: one record a block, in raster order from the first row of the run.
+struct HevcBlockStatistics {
+  /// The luma variance of each of the block's four 16x16 blocks, in z order.
+  uint32_t luma_variance[4];
+  uint32_t reserved[152];
+};
+static_assert(sizeof(HevcBlockStatistics) == 0x270);
 
 inline constexpr unsigned kHevcRegionImages = 10;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -414,6 +415,98 @@ TEST_F(HevcScenario, AStreamingRateNarrowsTheVarianceLookUp) {
   EXPECT_EQ(
       image.encoder().Peek32(mb_input + offsetof(wire::HevcMbInputImage, last_positive_entry)), 0u);
 }
+
+// Grey pictures with a few patterned 16x16 blocks whose luma variance is worked by hand: with
+// a = 20 + 4n in frame n, block (1, 0) alternates columns of 128 - a and 128 + a (variance a^2),
+// block (2, 1) has a left half of 128 - 2a and a right half of 128 + 2a (4a^2), and pictures of 16
+// block rows also alternate block (5, 12)'s columns (a^2). Frame 0: 400 and 1,600, an average of
+// 2,000 / 48 = 41 over 128 x 96, and (2,000 + 400) / 128 = 18 over 128 x 256.
+std::vector<uint8_t> VariancePicture(uint32_t width, uint32_t height, uint32_t n) {
+  std::vector<uint8_t> picture(size_t{width} * height * 3 / 2, 128);
+  const int a = 20 + 4 * static_cast<int>(n);
+  const auto pattern = [&](uint32_t bx, uint32_t by, auto sample) {
+    for (uint32_t y = 0; y < 16; ++y)
+      for (uint32_t x = 0; x < 16; ++x)
+        picture[size_t{by * 16 + y} * width + bx * 16 + x] = static_cast<uint8_t>(sample(x));
+  };
+  pattern(1, 0, [&](uint32_t x) { return x % 2 == 0 ? 128 - a : 128 + a; });
+  pattern(2, 1, [&](uint32_t x) { return x < 8 ? 128 - 2 * a : 128 + 2 * a; });
+  if (height >= 256) pattern(5, 12, [&](uint32_t x) { return x % 2 == 0 ? 128 - a : 128 + a; });
+  return picture;
+}
+
+struct LumaVarianceCase {
+  const char* name;
+  bool statistics;
+  uint32_t height, context_rows;
+  bool fast_p;
+  uint32_t frames;
+  /// With QP modulation, the last frame's average variance for the look-ups; 0 without.
+  uint32_t lookup_variance = 0;
+};
+
+class HevcLumaVariance : public HevcScenario,
+                         public testing::WithParamInterface<LumaVarianceCase> {};
+
+TEST_P(HevcLumaVariance, TheStatisticsTheClientAsksForComeBackBlockByBlock) {
+  const LumaVarianceCase& c = GetParam();
+  Start({.height = c.height,
+         .qp = {22, 27},
+         .fast_p = c.fast_p,
+         .context_rows = c.context_rows,
+         .luma_variance_statistics = c.statistics,
+         .adjust = [&c](wire::CENDRO_VIDEO_PARAMS& video) {
+           video.bEnableQPMod = c.lookup_variance != 0 ? 1 : 0;
+         }});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  rig::EncodeLoop loop = HevcLoop();
+  loop.picture = [this](uint32_t n) { return VariancePicture(width(), height(), n); };
+  EXPECT_EQ(std::ranges::count(rig::EncodeHeld(loop, c.frames), wire::kDone), c.frames);
+  ExpectExactDecode();
+  if (c.fast_p) EXPECT_GT(image.encoder().counts().carried_configurations, 0u);
+  const uint32_t columns = width() / 16, blocks = columns * (height() / 16);
+  const auto& variances = stream->variances();
+  ASSERT_EQ(variances.size(), c.frames);
+  for (uint32_t n = 0; n < c.frames; ++n) {
+    const uint32_t a = 20 + 4 * n;
+    std::vector<uint32_t> expected(blocks, 0);
+    expected[1] = a * a;
+    expected[columns + 2] = 4 * a * a;
+    if (height() >= 256) expected[12 * columns + 5] = a * a;
+    const uint32_t sum = std::accumulate(expected.begin(), expected.end(), 0u);
+    EXPECT_EQ(variances[n].frame_number, n);
+    EXPECT_EQ(variances[n].average, c.statistics ? sum / blocks : 0) << "frame " << n;
+    if (c.statistics) {
+      EXPECT_EQ(variances[n].blocks, expected) << "frame " << n;
+    } else {
+      EXPECT_TRUE(variances[n].blocks.empty());
+    }
+  }
+  // Only the second switch: the variance mode of the contexts is never set for HEVC.
+  const uint32_t features = image.encoder().Peek32(
+      wire::LayoutOf(wire::McpuUnit::kSeb5).data_window + offsetof(wire::HevcSeb5Image, features));
+  EXPECT_FALSE(wire::hevc_feature::kLumaVarianceCurrent.in(features));
+  EXPECT_EQ(wire::hevc_feature::kLumaVarianceOther.in(features), c.statistics);
+  if (c.lookup_variance != 0) {
+    const uint32_t mb_input = wire::LayoutOf(wire::McpuUnit::kMbInput).data_window;
+    EXPECT_EQ(image.encoder().Peek32(mb_input + offsetof(wire::HevcMbInputImage, average_variance)),
+              c.lookup_variance);
+    EXPECT_EQ(image.encoder().Peek32(0x117013C), c.lookup_variance);
+  }
+  // 12 or 32 blocks of 624 bytes, a multiple of 64 either way; 64 bytes when off.
+  EXPECT_EQ(image.encoder().Peek32(0x1130710), c.statistics ? blocks / 4 * 624 : 64u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, HevcLumaVariance,
+                         testing::Values(LumaVarianceCase{"Off", false, 96, 0, false, 3},
+                                         LumaVarianceCase{"OneRunAFrame", true, 96, 0, false, 3},
+                                         LumaVarianceCase{"ShortProgramming", true, 96, 0, true, 6},
+                                         LumaVarianceCase{"TwoRunsAFrame", true, 256, 8, false, 2},
+                                         // Frame 1 averages frame 0's 41 with the first frame's
+                                         // 1,000: (41 + 1,000 + 1) / 2.
+                                         LumaVarianceCase{"FeedTheVarianceLookUps", true, 96, 0,
+                                                          false, 2, 521}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Each static-area selection runs the units' low-QP controls and the CBP0 collection over a
 // stream; the pictures decode as without them.

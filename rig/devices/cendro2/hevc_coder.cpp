@@ -32,6 +32,8 @@ constexpr uint32_t kReconLumaControl = 0x1130240, kReconLuma = 0x1130244;
 constexpr uint32_t kReconLumaStride = 0x1130248;
 constexpr uint32_t kReconChroma = 0x113030C, kReconChromaStride = 0x1130310;
 constexpr uint32_t kChannelStride = 0x40;
+constexpr uint32_t kStatisticsControl = 0x1130700, kStatisticsAddress = 0x113070C;
+constexpr uint32_t kStatisticsSize = 0x1130710;
 constexpr uint32_t kCoderSliceWord = 0x13F0924;
 constexpr uint32_t kCoderOutput = 0x1130580;  ///< +0x40 a unit.
 constexpr uint32_t kCoderBytes = 0x13F0220, kCoderRows = 0x13F0484, kUnitStride = 0x400;
@@ -228,8 +230,51 @@ uint32_t HevcCoder::PipeEnded() {
     decisions.skipped[i] = skip;
     ++(skip ? counts_.skipped_blocks : counts_.pcm_blocks);
   }
+  ReportLumaVariance(decisions);
   if (decisions.end_row == decisions.height) ++counts_.frames;
   return end16 - 1;
+}
+
+void HevcCoder::ReportLumaVariance(const Decisions& decisions) {
+  // Every frame gives SEB5 the feature word; MbInput has it only with QP modulation.
+  const uint32_t seb5 = wire::LayoutOf(wire::McpuUnit::kSeb5).data_window;
+  const uint32_t features = Register(seb5 + offsetof(wire::HevcSeb5Image, features));
+  const uint32_t sum_word = wire::LayoutOf(wire::McpuUnit::kMbInput).data_window +
+                            offsetof(wire::HevcMbInputImage, variance_sum);
+  if (!wire::hevc_feature::kLumaVarianceCurrent.in(features) &&
+      !wire::hevc_feature::kLumaVarianceOther.in(features))
+    return;
+  const uint32_t control = Register(kStatisticsControl);
+  const bool armed = (control & 1) != 0;
+  const uint32_t address = Register(kStatisticsAddress), size = Register(kStatisticsSize);
+  uint64_t sum = 0;
+  const uint32_t first = decisions.first_row * decisions.width;
+  for (uint32_t i = first; i < decisions.end_row * decisions.width; ++i) {
+    const Block& block = decisions.samples[i];
+    wire::HevcBlockStatistics record{};
+    for (uint32_t quarter = 0; quarter < 4; ++quarter) {
+      // Of 256 samples: (sum of squares - square of sum / 256) / 256, in whole units.
+      uint64_t samples = 0, squares = 0;
+      for (uint32_t row = 0; row < 16; ++row) {
+        for (uint32_t column = 0; column < 16; ++column) {
+          const uint32_t at = (quarter / 2 * 16 + row) * kCtb + quarter % 2 * 16 + column;
+          samples += block[at];
+          squares += uint64_t{block[at]} * block[at];
+        }
+      }
+      record.luma_variance[quarter] =
+          static_cast<uint32_t>((squares - samples * samples / 256) / 256);
+      sum += record.luma_variance[quarter];
+    }
+    if (!armed) continue;
+    const uint64_t offset = uint64_t{i - first} * sizeof record;
+    if (offset + sizeof record > size)
+      Fail("the statistics channel holds %u bytes, not block %u's record", size, i);
+    std::memcpy(At(address + offset, sizeof record), &record, sizeof record);
+  }
+  registers_.Poke32(sum_word, static_cast<uint32_t>(sum));
+  // The channel's transfer is done: the next run writes only when armed again.
+  if (armed) registers_.Poke32(kStatisticsControl, control & ~1u);
 }
 
 void HevcCoder::TakeSliceLayout(Decisions& decisions) const {

@@ -3,7 +3,10 @@
 // one coding unit: skipped (merge candidate 0, which is the zero vector of reference 0 of each
 // list the slice uses) when the source equals that prediction from the programmed references,
 // else PCM of 8 bits; with explicit weights the prediction is weighted as a decoder weights it; the
-// reconstruction goes where it was programmed to.
+// reconstruction goes where it was programmed to. While the feature word (SEB5's, which every
+// frame gives) asks for luma-variance statistics, MbInput reports the sum of the luma variances of
+// the run's 16x16 blocks, and the statistics channel, when armed, takes each 32x32 block's
+// record of its four; the channel is then spent until armed again.
 //
 // The transcoder then codes the context's blocks with CABAC, one substream a coding-tree row
 // (wavefronts: each row starts from the contexts that the row above held after its second block),
@@ -87,6 +90,8 @@ class HevcCoder {
   bool ReferenceOf(unsigned list, Picture& picture, unsigned& slot) const;
   Weights WeightsOf(unsigned slot) const;
   bool Predict(uint32_t x, uint32_t y, uint32_t slice_type, Block& prediction) const;
+  /// MbInput's luma-variance statistics of the run, and the statistics channel's records.
+  void ReportLumaVariance(const Decisions& decisions);
   std::vector<uint8_t> CodeRow(const Decisions& decisions, uint32_t row, uint32_t slice_type,
                                uint32_t qp, bool cabac_init, std::vector<uint8_t>& wavefront) const;
   uint8_t* At(uint64_t address, uint64_t length) const;

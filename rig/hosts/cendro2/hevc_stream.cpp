@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cendro2/wire/coded_data_header.h"
+#include "cendro2/wire/hevc_mcpu_images.h"
 #include "rig/board/failure.h"
 #include "rig/hosts/cendro2/test_picture.h"
 
@@ -75,6 +76,32 @@ HevcStream::HevcStream(HostMemory& memory, const Settings& settings)
     sources_.push_back(memory_.Allocate(settings_.width * coded_height_ * 3 / 2));
   // Neighbours (three), entropy streams (four), the coders' temporary buffers (two).
   for (unsigned i = 0; i < 9; ++i) fixed_.push_back(memory_.Allocate(FixedSize()));
+  for (unsigned i = 0; settings_.luma_variance_statistics && i < wire::kCodedBuffers; ++i) {
+    statistics_.push_back(memory_.Allocate(StatisticsSize()));
+    std::ranges::fill(memory_.Bytes(statistics_.back(), StatisticsSize()), kGuard);
+  }
+}
+
+uint32_t HevcStream::StatisticsSize() const {
+  const uint32_t blocks = settings_.width / 32 * (coded_height_ / 32);
+  return AlignUp(blocks * sizeof(wire::HevcBlockStatistics), 64);
+}
+
+std::vector<uint32_t> HevcStream::BlockVariances(unsigned buffer) const {
+  const uint32_t columns = settings_.width / 32, rows = coded_height_ / 32;
+  std::vector<uint32_t> blocks(size_t{4} * columns * rows);
+  for (uint32_t i = 0; i < columns * rows; ++i) {
+    wire::HevcBlockStatistics record;
+    std::memcpy(&record,
+                memory_.Bytes(statistics_.at(buffer) + i * sizeof record, sizeof record).data(),
+                sizeof record);
+    // A 32x32 block's four, in z order, go to two rows of two.
+    for (uint32_t quarter = 0; quarter < 4; ++quarter) {
+      const uint32_t x = i % columns * 2 + quarter % 2, y = i / columns * 2 + quarter / 2;
+      blocks[size_t{y} * columns * 2 + x] = record.luma_variance[quarter];
+    }
+  }
+  return blocks;
 }
 
 std::vector<uint8_t> HevcStream::Padded(std::span<const uint8_t> frame) const {
@@ -195,6 +222,7 @@ std::vector<std::byte> HevcStream::VideoParameters() const {
   video.init_qp[1] = video.init_qp[2] = settings_.qp[1];
   video.max_num_ref_frames = settings_.max_references;
   video.frame_type_byte = 1;  // Closed GOPs.
+  if (settings_.luma_variance_statistics) video.EnableSelStatsFlags |= 1u << 1;
   FillSyntax(video);
   if (settings_.adjust) settings_.adjust(video);
   return bytes;
@@ -227,6 +255,7 @@ std::vector<std::byte> HevcStream::EncodeRecord(uint32_t number, std::span<const
   // Each slice segment's header gets a part of the coded buffer's header area.
   for (uint32_t k = 0; k < kSegmentHeaders; ++k)
     slice.header_addresses[k] = slice_headers_[coded] + k * kSegmentHeaderSize;
+  if (settings_.luma_variance_statistics) picture.source.stats_DMA_addr = statistics_[coded];
   for (uint32_t row = 0; settings_.slice_rows != 0 && row < height / 32; ++row)
     slice.slice_map[row] = static_cast<uint8_t>(row / settings_.slice_rows);
   command.rps.short_term_ref_pic_set_sps_flag = 1;
@@ -272,6 +301,12 @@ void HevcStream::Collect(uint32_t header_address) {
     return;
   }
   const uint32_t buffer = CodedBufferOf(header);
+  variances_.push_back(
+      {.frame_number = header.frame_number, .average = header.average_variance, .blocks = {}});
+  if (!statistics_.empty()) {
+    const auto index = std::ranges::find(coded_, buffer) - coded_.begin();
+    variances_.back().blocks = BlockVariances(static_cast<unsigned>(index));
+  }
   uint32_t offset = 0;
   for (const wire::CodedSliceEntry& entry : header.slices) {
     if (entry.size == 0) break;

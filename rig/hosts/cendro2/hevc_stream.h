@@ -67,6 +67,9 @@ class HevcStream : public StreamBuffers {
     /// drops; none when 0.
     uint32_t limit_bytes = 0;
     uint32_t limit_window = 0;
+    /// Asks for statistics switch 1: the pipe writes each block's luma variance into a buffer of
+    /// the frame's own, which the host reads back with the frame.
+    bool luma_variance_statistics = false;
     uint32_t header_buffer_size = 1024;
     uint32_t coded_buffer_size = 64 * 1024;
     /// Changes the client's video parameters last, for options that nothing above covers.
@@ -82,6 +85,15 @@ class HevcStream : public StreamBuffers {
   std::vector<std::byte> EncodeRecord(uint32_t number, std::span<const uint8_t> frame);
   /// Appends the frame that the ENCODE with coded-data header `header` produced.
   void Collect(uint32_t header);
+  /// What a collected frame reported of its luma variance.
+  struct FrameVariance {
+    uint32_t frame_number;
+    /// The coded-data header's average over the frame's 16x16 blocks.
+    uint32_t average;
+    /// Each 16x16 block's, in raster order, from the statistics buffer; empty unless asked for.
+    std::vector<uint32_t> blocks;
+  };
+  const std::vector<FrameVariance>& variances() const { return variances_; }
   /// Display numbers of the frames that the firmware dropped, in the order they ended.
   const std::vector<uint32_t>& dropped() const { return dropped_; }
   /// Nothing was written past the end of any coded buffer.
@@ -97,12 +109,18 @@ class HevcStream : public StreamBuffers {
   /// Of each neighbour, entropy-stream and temporary buffer.
   uint32_t FixedSize() const;
   std::span<std::byte> GuardOf(unsigned buffer) const;
+  uint32_t StatisticsSize() const;
+  /// Each 16x16 block's luma variance from the statistics buffer of coded buffer `buffer`.
+  std::vector<uint32_t> BlockVariances(unsigned buffer) const;
   /// The visible frame grown to the coded height.
   std::vector<uint8_t> Padded(std::span<const uint8_t> frame) const;
 
   Settings settings_;
   const uint32_t coded_height_;
   std::vector<uint32_t> slice_headers_;
+  /// The statistics buffer of each coded buffer, when the statistics are asked for.
+  std::vector<uint32_t> statistics_;
+  std::vector<FrameVariance> variances_;
   std::vector<uint32_t> dropped_;
 };
 
