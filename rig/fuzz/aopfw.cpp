@@ -1,6 +1,9 @@
 // The sensor hub's ways in: the records that the host writes into each endpoint's inbound ring,
 // the ring's indices, requests whose input and reply lie in host memory (rewritten while the hub
-// reads them), the endpoints' mailbox words, and the packets of the baseband and Bluetooth links.
+// reads them), the endpoints' mailbox words, the packets of the baseband and Bluetooth links, and
+// what the sensor chips answer on their buses while the hub reads them: one read bent, a register
+// stuck at a value, noise over registers and FIFO contents, a chip that answers all zeros or all
+// ones, and addresses that go unacknowledged.
 #include <array>
 #include <cstring>
 #include <map>
@@ -8,10 +11,14 @@
 #include "rig/fuzz/hostile_host.h"
 #include "rig/hosts/aop/aop_board.h"
 #include "vrn/wire/ring.h"
+#include "zizov/wire/barometer.h"
 #include "zizov/wire/endpoint.h"
 #include "zizov/wire/messages.h"
 #include "zizov/wire/opcodes.h"
+#include "zizov/wire/proximity.h"
+#include "zizov/wire/proximity_reports.h"
 #include "zizov/wire/spmi_links.h"
+#include "zizov/wire/status.h"
 
 namespace rig {
 namespace {
@@ -67,6 +74,22 @@ const std::vector<Request>& ValidRequests() {
 
 constexpr std::string_view kSharedRequest = "shared-memory request";
 
+/// The sensor services whose chips' answers are bent, on their own endpoints, and the sampling
+/// interval that starts each, µs.
+struct SensorService {
+  std::string_view endpoint;
+  uint32_t key;
+  uint32_t interval;
+};
+constexpr SensorService kAccel{"accel", 0x10000002, 10'000};
+constexpr SensorService kGyro{"gyro", 0x10000003, 10'000};
+constexpr SensorService kCompass{"compass", 0x10000012, 10'000};
+constexpr SensorService kPressure{"pressure", 0x10000014, 40'000};
+constexpr SensorService kProximity{"prox", 0x1000001E, 0};
+
+/// How a chip's answers are bent while the hub reads it.
+enum class ChipBend { kOneRead, kStuckRegister, kNoise, kConstant, kRefusals, kCount };
+
 /// The first of `texts` that the failure quotes, in full.
 std::optional<std::string> Quoted(std::string_view failure,
                                   std::span<const std::string_view> texts) {
@@ -112,6 +135,10 @@ class AopTarget final : public HostileTarget {
         {"mailbox word", 200, [this](Mutator& m) { SendMailboxWord(m); }},
         {"baseband packet", 300, [this](Mutator& m) { SendBasebandPacket(m); }},
         {"bluetooth packet", 300, [this](Mutator& m) { SendBluetoothPacket(m); }},
+        {"motion chip answer", 60, [this](Mutator& m) { BendMotionChip(m); }},
+        {"compass chip answer", 40, [this](Mutator& m) { BendCompassChip(m); }},
+        {"pressure chip answer", 40, [this](Mutator& m) { BendPressureChip(m); }},
+        {"proximity chip answer", 40, [this](Mutator& m) { BendProximityChip(m); }},
     };
   }
 
@@ -142,6 +169,7 @@ class AopTarget final : public HostileTarget {
     return stop;
   }
 
+  /// The echo on "misc", and samples from the motion chip once its answers are its own again.
   void CheckMainJob() override {
     AopHost& hub = aop_.hub();
     // A mutated word may have said that the host sleeps: it wakes, as its driver would.
@@ -154,6 +182,7 @@ class AopTarget final : public HostileTarget {
                            reply.payload.size());
     if (reply.status != 0 || back != text)
       Fail("the echo on \"misc\" came back with status %#x and \"%s\"", reply.status, back.c_str());
+    CheckAccelSamples();
   }
 
  private:
@@ -326,6 +355,129 @@ class AopTarget final : public HostileTarget {
       aop_.bluetooth().Send(static_cast<uint8_t>(m.Below(4)), std::move(raw),
                             static_cast<uint8_t>(m.Below(4)));
     }
+  }
+
+  /// Accelerometer reports come at the rate asked for.
+  void CheckAccelSamples() {
+    constexpr uint16_t kAccelReport = 194;
+    AopHost& hub = aop_.hub();
+    const std::string endpoint(kAccel.endpoint);
+    (void)hub.TakeReports(endpoint);
+    const uint32_t status = SetInterval(kAccel, kAccel.interval);
+    board_.RunFor(100ms);
+    size_t samples = 0;
+    for (const AopHost::Report& report : hub.TakeReports(endpoint))
+      samples += report.type == kAccelReport ? 1 : 0;
+    (void)SetInterval(kAccel, 0);
+    if (status != spu::kOk || samples < 5)
+      Fail("the accelerometer started with status %#x and gave %zu samples in 100 ms", status,
+           samples);
+  }
+
+  /// A mutated word may have said that the host sleeps, and the hub then holds what it answers:
+  /// the host wakes the endpoint first, as its driver would before it calls.
+  void Wake(std::string_view endpoint) {
+    aop_.host().Send(aop_.hub().endpoint(std::string(endpoint)).number,
+                     mailbox::Word(MailboxType::kHostOn));
+    board_.RunFor(1ms);
+  }
+
+  uint32_t SetInterval(const SensorService& service, uint32_t interval) {
+    Wake(service.endpoint);
+    return aop_.hub()
+        .SetProperty(std::string(service.endpoint), service.key, 0, base::BytesOf(interval))
+        .status;
+  }
+
+  /// The bend of one message: the chip's reads answer through it while the hub samples, and
+  /// then the chip answers as it stands again. It draws from the one generator as reads come.
+  AnswerBend MakeBend(Mutator& m, ChipBend kind) {
+    const uint64_t every = uint64_t{1} << m.Below(6);
+    const uint8_t constant = m.OneIn(2) ? 0x00 : 0xFF;
+    const uint64_t nth = m.Below(64);
+    struct State {
+      uint64_t reads = 0;
+      std::optional<uint32_t> stuck;
+      uint8_t stuck_value = 0;
+    };
+    auto state = std::make_shared<State>();
+    state->stuck_value = static_cast<uint8_t>(m.Interesting(8));
+    return [&m, kind, every, constant, nth, state](uint32_t address, uint8_t value) -> uint8_t {
+      const uint64_t read = state->reads++;
+      switch (kind) {
+        case ChipBend::kOneRead:
+          return read == nth ? static_cast<uint8_t>(m.MutateWord(value, 8)) : value;
+        case ChipBend::kStuckRegister:
+          // The register of the n-th read answers one value from then on.
+          if (read == nth) state->stuck = address;
+          return state->stuck == address ? state->stuck_value : value;
+        case ChipBend::kNoise:
+          return m.OneIn(every) ? static_cast<uint8_t>(m.MutateWord(value, 8)) : value;
+        case ChipBend::kConstant:
+          return constant;
+        default:
+          return value;
+      }
+    };
+  }
+
+  /// Lets the hub read the chip for a while with `bend` in place; an I2C chip's bus may refuse
+  /// addresses instead.
+  template <typename Chip>
+  void WhileBent(Mutator& m, Chip& chip, I2cBus* bus, Duration span) {
+    auto kind = static_cast<ChipBend>(m.Below(static_cast<uint64_t>(ChipBend::kCount)));
+    if (kind == ChipBend::kRefusals && bus == nullptr) kind = ChipBend::kNoise;
+    if (kind == ChipBend::kRefusals) {
+      bus->RefuseNext(static_cast<unsigned>(1 + m.Below(6)));
+    } else {
+      chip.BendAnswers(MakeBend(m, kind));
+    }
+    board_.RunFor(board_.Jitter(span));
+    chip.BendAnswers({});
+    if (bus != nullptr) bus->RefuseNext(0);
+  }
+
+  /// The accelerometer, and now and then the gyroscope with it, sample through a bent chip.
+  void BendMotionChip(Mutator& m) {
+    const bool gyro = m.OneIn(2);
+    (void)SetInterval(kAccel, kAccel.interval);
+    if (gyro) (void)SetInterval(kGyro, kGyro.interval);
+    WhileBent(m, aop_.imu(), nullptr, 40ms);
+    (void)SetInterval(kAccel, 0);
+    if (gyro) (void)SetInterval(kGyro, 0);
+  }
+
+  void BendCompassChip(Mutator& m) {
+    (void)SetInterval(kCompass, kCompass.interval);
+    WhileBent(m, aop_.magnetometer(), &aop_.buses().i2c(0), 40ms);
+    (void)SetInterval(kCompass, 0);
+  }
+
+  void BendPressureChip(Mutator& m) {
+    (void)SetInterval(kPressure, kPressure.interval);
+    WhileBent(m, aop_.barometer(), &aop_.buses().i2c(spu::barometer::kScm), 100ms);
+    (void)SetInterval(kPressure, 0);
+  }
+
+  /// The proximity sensor's reports that the host reads back from the chip.
+  void BendProximityChip(Mutator& m) {
+    namespace report = spu::proximity::report;
+    static constexpr uint8_t kReports[] = {report::kVersion, report::kStatusFlags,
+                                           report::kErrorCounters};
+    const std::byte id{m.Pick(std::span<const uint8_t>(kReports))};
+    auto kind = static_cast<ChipBend>(m.Below(static_cast<uint64_t>(ChipBend::kCount)));
+    I2cBus& bus = aop_.buses().i2c(spu::proximity::board::kScm);
+    if (kind == ChipBend::kRefusals) {
+      bus.RefuseNext(static_cast<unsigned>(1 + m.Below(6)));
+    } else {
+      aop_.proximity().BendAnswers(MakeBend(m, kind));
+    }
+    Wake(kProximity.endpoint);
+    (void)aop_.hub().Call(std::string(kProximity.endpoint), kProximity.key, spu::opcode::kGetReport,
+                          std::span(&id, 1));
+    board_.RunFor(board_.Jitter(2ms));
+    aop_.proximity().BendAnswers({});
+    bus.RefuseNext(0);
   }
 
   Board& board_;
