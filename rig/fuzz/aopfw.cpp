@@ -107,8 +107,22 @@ class AopTarget final : public HostileTarget {
   explicit AopTarget(Board& board) : board_(board), aop_(board) {}
 
   void Boot() override {
+    // In one boot of four the chips answer bent while the hub probes and sets them up; the
+    // board's generator, which the seed sets, chooses how.
+    Mutator probe(board_.random()());
+    bent_boot_ = probe.OneIn(4);
+    if (bent_boot_) {
+      aop_.imu().BendAnswers(MakeBend(probe, PickBend(probe)));
+      aop_.magnetometer().BendAnswers(MakeBend(probe, PickBend(probe)));
+      aop_.barometer().BendAnswers(MakeBend(probe, PickBend(probe)));
+      aop_.proximity().BendAnswers(MakeBend(probe, PickBend(probe)));
+    }
     aop_.Boot();
     aop_.host().syslog().AwaitLine("===( VUZ IS READY )===");
+    aop_.imu().BendAnswers({});
+    aop_.magnetometer().BendAnswers({});
+    aop_.barometer().BendAnswers({});
+    aop_.proximity().BendAnswers({});
     for (const spu::wire::HostEndpoint& known : spu::wire::kHostEndpoints) {
       endpoints_.push_back(known.name);
       for (const AopHost::Report& report : aop_.hub().TakeReports(known.name)) {
@@ -166,6 +180,15 @@ class AopTarget final : public HostileTarget {
     std::optional<std::string> stop = Quoted(failure, kStops);
     static constexpr std::string_view kMappingStops[] = {"\"MMU out of tables: "};
     if (!stop && way == kSharedRequest) stop = Quoted(failure, kMappingStops);
+    // A proximity chip that answered bent at its probe leaves no "prox" service, and the touch
+    // service's registration with it is then a fatal assertion.
+    static constexpr std::string_view kProbeStops[] = {"\"[AOPTouchDataSource.cpp:"};
+    if (!stop && way == "boot" && bent_boot_) {
+      stop = Quoted(failure, kProbeStops);
+      // Without the object's address, which differs from run to run.
+      const size_t open = stop ? stop->find('<') : std::string::npos;
+      if (open != std::string::npos) stop->erase(open, stop->find('>', open) - open + 2);
+    }
     return stop;
   }
 
@@ -369,6 +392,9 @@ class AopTarget final : public HostileTarget {
     for (const AopHost::Report& report : hub.TakeReports(endpoint))
       samples += report.type == kAccelReport ? 1 : 0;
     (void)SetInterval(kAccel, 0);
+    // A chip that answered bent at its probe may have been found wanting: then the service
+    // refuses, which is an answer.
+    if (bent_boot_ && status != spu::kOk) return;
     if (status != spu::kOk || samples < 5)
       Fail("the accelerometer started with status %#x and gave %zu samples in 100 ms", status,
            samples);
@@ -423,6 +449,11 @@ class AopTarget final : public HostileTarget {
 
   /// Lets the hub read the chip for a while with `bend` in place; an I2C chip's bus may refuse
   /// addresses instead.
+  /// Any bend but the bus's refusals.
+  static ChipBend PickBend(Mutator& m) {
+    return static_cast<ChipBend>(m.Below(static_cast<uint64_t>(ChipBend::kRefusals)));
+  }
+
   template <typename Chip>
   void WhileBent(Mutator& m, Chip& chip, I2cBus* bus, Duration span) {
     auto kind = static_cast<ChipBend>(m.Below(static_cast<uint64_t>(ChipBend::kCount)));
@@ -482,6 +513,7 @@ class AopTarget final : public HostileTarget {
 
   Board& board_;
   AopBoard aop_;
+  bool bent_boot_ = false;              ///< The chips answered bent while the hub started.
   std::vector<std::string> endpoints_;  ///< "misc" first.
   std::map<std::string, std::vector<uint32_t>> keys_;
   HostBuffer arena_;

@@ -71,9 +71,10 @@ class Shaker {
       options.seed = options_.seed + boot;
       board_ = std::make_unique<Board>(options);
       std::unique_ptr<HostileTarget> target = MakeHostileTarget(*board_);
-      position.way = "boot";
-      target->Boot();
       try {
+        // A boot may stop as prescribed too, where a target bends what the image meets at start.
+        position.way = "boot";
+        target->Boot();
         Shake(*target);
         position.way = "main job";
         target->CheckMainJob();
