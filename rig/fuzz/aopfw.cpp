@@ -415,6 +415,21 @@ class AopTarget final : public HostileTarget {
         .status;
   }
 
+  /// The same without waiting for the answer, which Settle drops: a bent word may have spoiled
+  /// the endpoint's rings before, by the host's own doing, and then no answer comes.
+  void PostInterval(const SensorService& service, uint32_t interval) {
+    Wake(service.endpoint);
+    const std::string name(service.endpoint);
+    AopHost::Endpoint& endpoint = aop_.hub().endpoint(name);
+    std::vector<std::byte> input(sizeof(uint32_t));
+    const uint32_t property = 0;
+    for (const std::byte byte : base::BytesOf(property)) input.push_back(byte);
+    for (const std::byte byte : base::BytesOf(interval)) input.push_back(byte);
+    Deliver(name, service.key,
+            aop_.hub().Message(endpoint, 1, spu::opcode::kSetProperty, ++endpoint.sequence, input));
+    board_.RunFor(1ms);
+  }
+
   /// The bend of one message: the chip's reads answer through it while the hub samples, and
   /// then the chip answers as it stands again. It draws from the one generator as reads come.
   AnswerBend MakeBend(Mutator& m, ChipBend kind) {
@@ -471,23 +486,23 @@ class AopTarget final : public HostileTarget {
   /// The accelerometer, and now and then the gyroscope with it, sample through a bent chip.
   void BendMotionChip(Mutator& m) {
     const bool gyro = m.OneIn(2);
-    (void)SetInterval(kAccel, kAccel.interval);
-    if (gyro) (void)SetInterval(kGyro, kGyro.interval);
+    PostInterval(kAccel, kAccel.interval);
+    if (gyro) PostInterval(kGyro, kGyro.interval);
     WhileBent(m, aop_.imu(), nullptr, 40ms);
-    (void)SetInterval(kAccel, 0);
-    if (gyro) (void)SetInterval(kGyro, 0);
+    PostInterval(kAccel, 0);
+    if (gyro) PostInterval(kGyro, 0);
   }
 
   void BendCompassChip(Mutator& m) {
-    (void)SetInterval(kCompass, kCompass.interval);
+    PostInterval(kCompass, kCompass.interval);
     WhileBent(m, aop_.magnetometer(), &aop_.buses().i2c(0), 40ms);
-    (void)SetInterval(kCompass, 0);
+    PostInterval(kCompass, 0);
   }
 
   void BendPressureChip(Mutator& m) {
-    (void)SetInterval(kPressure, kPressure.interval);
+    PostInterval(kPressure, kPressure.interval);
     WhileBent(m, aop_.barometer(), &aop_.buses().i2c(spu::barometer::kScm), 100ms);
-    (void)SetInterval(kPressure, 0);
+    PostInterval(kPressure, 0);
   }
 
   /// The proximity sensor's reports that the host reads back from the chip.
@@ -504,9 +519,12 @@ class AopTarget final : public HostileTarget {
       aop_.proximity().BendAnswers(MakeBend(m, kind));
     }
     Wake(kProximity.endpoint);
-    (void)aop_.hub().Call(std::string(kProximity.endpoint), kProximity.key, spu::opcode::kGetReport,
-                          std::span(&id, 1));
-    board_.RunFor(board_.Jitter(2ms));
+    const std::string name(kProximity.endpoint);
+    AopHost::Endpoint& endpoint = aop_.hub().endpoint(name);
+    const std::byte input[] = {std::byte{0}, std::byte{0}, std::byte{0}, std::byte{0}, id};
+    Deliver(name, kProximity.key,
+            aop_.hub().Message(endpoint, 1, spu::opcode::kGetReport, ++endpoint.sequence, input));
+    board_.RunFor(board_.Jitter(4ms));
     aop_.proximity().BendAnswers({});
     bus.RefuseNext(0);
   }
