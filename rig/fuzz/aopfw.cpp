@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "rig/fuzz/hostile_host.h"
 #include "rig/hosts/aop/aop_board.h"
@@ -332,6 +333,16 @@ class AopTarget final : public HostileTarget {
     if (type == MailboxType::kAllocated) payload = endpoint.allocation.address;
     uint64_t word = mailbox::Word(type, m.OneIn(2) ? m.MutateWord(payload, 48) : payload);
     if (m.OneIn(8)) word = m.MutateWord(word, 56);
+    // A late step of the handshake places the endpoint's rings anew, where the host's are not.
+    switch (static_cast<MailboxType>(mailbox::kType.in(word))) {
+      case MailboxType::kHelloAcknowledged:
+      case MailboxType::kAllocated:
+      case MailboxType::kHandshakeStep:
+        replaced_.insert(endpoint.name);
+        break;
+      default:
+        break;
+    }
     aop_.host().Send(endpoint.number, word);
     if (type == MailboxType::kHostOff) {
       board_.RunFor(board_.Jitter(200us));
@@ -380,8 +391,10 @@ class AopTarget final : public HostileTarget {
     }
   }
 
-  /// Accelerometer reports come at the rate asked for.
+  /// Accelerometer reports come at the rate asked for, unless the host's own late handshake
+  /// words have moved the endpoint's rings.
   void CheckAccelSamples() {
+    if (replaced_.contains(std::string(kAccel.endpoint))) return;
     constexpr uint16_t kAccelReport = 194;
     AopHost& hub = aop_.hub();
     const std::string endpoint(kAccel.endpoint);
@@ -532,6 +545,7 @@ class AopTarget final : public HostileTarget {
   Board& board_;
   AopBoard aop_;
   bool bent_boot_ = false;              ///< The chips answered bent while the hub started.
+  std::set<std::string> replaced_;      ///< Endpoints that took a late handshake word.
   std::vector<std::string> endpoints_;  ///< "misc" first.
   std::map<std::string, std::vector<uint32_t>> keys_;
   HostBuffer arena_;
