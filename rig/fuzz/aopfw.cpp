@@ -135,10 +135,7 @@ class AopTarget final : public HostileTarget {
     arena_ = aop_.host().Allocate(kArenaSize);
     shared_in_ = {arena_.address + kArenaSize / 4, arena_.bytes.subspan(kArenaSize / 4, 4096)};
     shared_out_ = {arena_.address + kArenaSize / 2, arena_.bytes.subspan(kArenaSize / 2, 4096)};
-    for (const Bus::Region& region : board_.bus().regions()) {
-      if (region.ram != nullptr && region.Holds(arena_.address, kArenaSize))
-        host_memory_ = {region.base, region.size};
-    }
+    confine_ = ArenaConfinement(board_.bus(), arena_.address, kArenaSize);
   }
 
   std::vector<Way> Ways() override {
@@ -263,8 +260,9 @@ class AopTarget final : public HostileTarget {
       default:
         shared.output_size = static_cast<uint32_t>(m.MutateLength(shared.output_size));
     }
-    shared.input_address = Confine(shared.input_address);
-    shared.output_address = Confine(shared.output_address);
+    // A host address outside the arena, where the endpoints' rings lie, moves into the arena.
+    shared.input_address = confine_(shared.input_address);
+    shared.output_address = confine_(shared.output_address);
     // A size of megabytes takes translation tables that the hub may not have, which stops it:
     // now and then only, so that most requests reach the services.
     if (!m.OneIn(64)) {
@@ -281,15 +279,6 @@ class AopTarget final : public HostileTarget {
       std::ranges::copy(std::span(changed).first(std::min(changed.size(), input.size())),
                         input.begin());
     });
-  }
-
-  /// A host address outside the arena, where the endpoints' rings lie, moves into the arena: a
-  /// host that points the hub at its own rings spoils them by its own doing.
-  uint64_t Confine(uint64_t address) const {
-    const bool host_memory =
-        address >= host_memory_.base && address - host_memory_.base < host_memory_.size;
-    if (!host_memory || address - arena_.address < kArenaSize) return address;
-    return arena_.address + (address - host_memory_.base) % kArenaSize;
   }
 
   /// The host's write index, or the ring's size, rewritten; then the host rings, and afterwards
@@ -549,10 +538,7 @@ class AopTarget final : public HostileTarget {
   std::vector<std::string> endpoints_;  ///< "misc" first.
   std::map<std::string, std::vector<uint32_t>> keys_;
   HostBuffer arena_;
-  struct {
-    uint64_t base = 0;
-    uint64_t size = 0;
-  } host_memory_;
+  ArenaConfinement confine_;
   HostBuffer shared_in_;
   HostBuffer shared_out_;
 };

@@ -54,10 +54,7 @@ class GpuTarget final : public HostileTarget {
     gpu_.driver().SendInit();
     gpu_.driver().AwaitReady();
     flush_range_ = work_.Buffer(wire::kMapPageSize);
-    for (const Bus::Region& region : bus().regions()) {
-      if (region.ram != nullptr && region.Holds(work_.arena().address, GpuWork::kArenaSize))
-        host_memory_ = {region.base, region.size};
-    }
+    confine_ = ArenaConfinement(bus(), work_.arena().address, GpuWork::kArenaSize, work_.Fw(0));
     laid_out_ = work_.Taken();
   }
 
@@ -346,7 +343,7 @@ class GpuTarget final : public HostileTarget {
         return MutateInPlace(m, Bytes(channel.record, sizeof(wire::WorkChannel)));
       case Bend::kCommandPointer: {
         uint64_t& pointer = bus().At<uint64_t>(channel.ring + uint64_t{slot} * 8);
-        pointer = Confine(m.MutateAddress(pointer, kCompute.size));
+        pointer = confine_(m.MutateAddress(pointer, kCompute.size));
         return;
       }
       case Bend::kRecord:
@@ -377,21 +374,10 @@ class GpuTarget final : public HostileTarget {
       uint64_t was, now;
       std::memcpy(&was, before.data() + at, 8);
       std::memcpy(&now, after.data() + at, 8);
-      if (was == now || !InArena(was)) continue;
-      now = Confine(now);
+      if (was == now || !confine_.InArena(was)) continue;
+      now = confine_(now);
       std::memcpy(after.data() + at, &now, 8);
     }
-  }
-
-  bool InArena(uint64_t firmware_address) const {
-    return firmware_address - work_.Fw(work_.arena().address) < GpuWork::kArenaSize;
-  }
-
-  uint64_t Confine(uint64_t firmware_address) const {
-    const uint64_t host = work_.Fw(host_memory_.base);
-    if (firmware_address - host >= host_memory_.size || InArena(firmware_address))
-      return firmware_address;
-    return work_.Fw(work_.arena().address) + (firmware_address - host) % GpuWork::kArenaSize;
   }
 
   /// The channel's entry on the compute ring, with its kind, channel, write index, record or
@@ -444,10 +430,7 @@ class GpuTarget final : public HostileTarget {
   GpuWork work_;
   GpuWork::Mark laid_out_;
   uint64_t flush_range_ = 0;
-  struct {
-    uint64_t base = 0;
-    uint64_t size = 0;
-  } host_memory_;
+  ArenaConfinement confine_;
   GpuWork::Channel* channel_ = nullptr;
   uint32_t value_ = 1;
   bool bent_work_ = false;  ///< Since the boot.

@@ -10,6 +10,21 @@
 #include <sanitizer/common_interface_defs.h>
 
 namespace rig {
+
+ArenaConfinement::ArenaConfinement(Bus& bus, uint64_t arena, uint64_t arena_size, uint64_t view)
+    : arena_(view + arena), arena_size_(arena_size) {
+  for (const Bus::Region& region : bus.regions()) {
+    if (region.ram == nullptr || !region.Holds(arena, arena_size)) continue;
+    host_ = view + region.base;
+    host_size_ = region.size;
+  }
+}
+
+uint64_t ArenaConfinement::operator()(uint64_t address) const {
+  if (address - host_ >= host_size_ || InArena(address)) return address;
+  return arena_ + (address - host_) % arena_size_;
+}
+
 namespace {
 
 /// Where the run is, for the report of a failure that ends the process.
