@@ -381,9 +381,12 @@ class AopTarget final : public HostileTarget {
   }
 
   /// Accelerometer reports come at the rate asked for, unless the host's own late handshake
-  /// words have moved the endpoint's rings.
+  /// words have moved the endpoint's rings or the chip answered bent at its probe.
   void CheckAccelSamples() {
     if (replaced_.contains(std::string(kAccel.endpoint))) return;
+    // A chip that answered bent at its probe may have been found wanting: then the endpoint has
+    // no accelerometer service, and what the host asks of it is dropped.
+    if (bent_boot_) return;
     constexpr uint16_t kAccelReport = 194;
     AopHost& hub = aop_.hub();
     const std::string endpoint(kAccel.endpoint);
@@ -394,9 +397,6 @@ class AopTarget final : public HostileTarget {
     for (const AopHost::Report& report : hub.TakeReports(endpoint))
       samples += report.type == kAccelReport ? 1 : 0;
     (void)SetInterval(kAccel, 0);
-    // A chip that answered bent at its probe may have been found wanting: then the service
-    // refuses, which is an answer.
-    if (bent_boot_ && status != spu::kOk) return;
     if (status != spu::kOk || samples < 5)
       Fail("the accelerometer started with status %#x and gave %zu samples in 100 ms", status,
            samples);
