@@ -88,7 +88,8 @@ class GpuTarget final : public HostileTarget {
   /// A "gfx_ints" word of a type that the link does not know stops the processor; so does a
   /// flush that the guarded section refuses: a context beyond the table, or one whose entry the
   /// host has not marked; a work command whose stamp value does not follow its row's last, or
-  /// that retires out of order; and a list that unmaps a context's space wrongly.
+  /// that retires out of order, or whose polled barriers are not barriers in the ring; and a
+  /// list that unmaps a context's space wrongly.
   ///
   /// Work bent once (and a bent flush request) may stop it later, on valid work: a stale entry of a
   /// bent ring index kicks a channel again with an old write index, and its old commands come back
@@ -103,7 +104,8 @@ class GpuTarget final : public HostileTarget {
         "\"Noncontig stamp value retire: stampAddress ",
         "\"Attempting to unmap GPU VA for context ID 0!\"",
         "\"Attempting to unmap a GPU VA when no mapping exists!\"",
-        "\"Failed to switch TTBR0 for context ID "};
+        "\"Failed to switch TTBR0 for context ID ",
+        "\"command type is "};
     std::optional<std::string> stop = Kind(failure, kAlways);
     // Only the map ways write rows, but a row may wait for a later wake.
     if (!stop) stop = Kind(failure, kFlushes);
@@ -178,8 +180,10 @@ class GpuTarget final : public HostileTarget {
   /// Bent work may fault the GPU: the firmware then reports it and waits for the host, which
   /// takes note, sets the recovery words back and acknowledges, as its driver does.
   void RecoverFromFault() {
-    // The statistics ring, which a fault's record joins, is read as the driver reads it.
+    // The statistics and event rings, which a fault's record and event join, are read as the
+    // driver reads them.
     (void)gpu_.driver().ReadStatistics();
+    (void)work_.ReadEvents();
     if (!gpu_.health().FaultReported()) return;
     gpu_.health().AcknowledgeFault(
         {work_.state_record(0), work_.state_record(1), work_.state_record(2)});
