@@ -279,6 +279,9 @@ void orvPowerDownForRecovery() {
   orvPowerSetPerfState(0, PerfWait::kAfter, kPowerDownTimeoutUs);
   power->state_ticks[old] += power->change_start - power->accounted;
   base::WriteOnce(orvHost.control->current_state, 0u);
+  // The GPU is off now: the next work powers it up again. Without this a recovery that the host
+  // did not pair with a reset of the threads left the word saying up, and no work ran again.
+  orvBackgroundPower = background_power::kDown;
 }
 
 void orvLimitApply(wire::GpuPowerRecord& power) {

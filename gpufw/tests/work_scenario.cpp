@@ -162,6 +162,27 @@ TEST_P(Work, EndlessListEndsThroughTheFaultPath) {
   EXPECT_EQ(model().runs().size(), 2u);
 }
 
+/// A fatal fault powers the GPU down; the next work powers it up again, whether or not the host
+/// asked for the threads' reset.
+TEST_P(Work, WorkAfterAFatalListFaultRunsWithoutAThreadReset) {
+  Start();
+  ASSERT_EQ(driver().control().thread_reset, 0u);
+  rig::ControlList cut;
+  cut.Word(0);  // Opcode 0 is skipped, and then the list's length is used up.
+  cut.Word(0);
+  GpuWork::Channel& bad = work.AddChannel(2, 0, 15);
+  work.Push(bad, work.Compute(bad, {.value = 1, .list = &cut}));
+  work.Kick(bad);
+  driver().AwaitLog("Control list fault: outside the list");
+  board.RunUntil([&] { return gpu.health().FaultReported(); }, 1s, "the fault's report");
+  gpu.health().AcknowledgeFault({work.state_record(0), work.state_record(1), work.state_record(2)});
+  GpuWork::Channel& good = work.AddChannel(2, 0, 16);
+  Queue(good, 1, 1, 10);
+  AwaitStamp(16, 1);
+  EXPECT_EQ(work.Stamp(15), 0u) << "the list that could not go on does not run again";
+  EXPECT_EQ(model().runs().size(), 1u);
+}
+
 TEST_P(Work, ByteRegisterAccessesTouchOneByteAndUnalignedOnesEndTheList) {
   Start();
   constexpr uint32_t kScratch = 0x1F100;

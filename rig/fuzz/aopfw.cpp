@@ -1,17 +1,25 @@
 // The sensor hub's ways in: the records that the host writes into each endpoint's inbound ring,
 // the ring's indices, requests whose input and reply lie in host memory (rewritten while the hub
-// reads them), the endpoints' mailbox words, and the packets of the baseband and Bluetooth links.
+// reads them), the endpoints' mailbox words, the packets of the baseband and Bluetooth links, and
+// what the sensor chips answer on their buses while the hub reads them: one read bent, a register
+// stuck at a value, noise over registers and FIFO contents, a chip that answers all zeros or all
+// ones, and addresses that go unacknowledged.
 #include <array>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "rig/fuzz/hostile_host.h"
 #include "rig/hosts/aop/aop_board.h"
 #include "vrn/wire/ring.h"
+#include "zizov/wire/barometer.h"
 #include "zizov/wire/endpoint.h"
 #include "zizov/wire/messages.h"
 #include "zizov/wire/opcodes.h"
+#include "zizov/wire/proximity.h"
+#include "zizov/wire/proximity_reports.h"
 #include "zizov/wire/spmi_links.h"
+#include "zizov/wire/status.h"
 
 namespace rig {
 namespace {
@@ -67,6 +75,22 @@ const std::vector<Request>& ValidRequests() {
 
 constexpr std::string_view kSharedRequest = "shared-memory request";
 
+/// The sensor services whose chips' answers are bent, on their own endpoints, and the sampling
+/// interval that starts each, µs.
+struct SensorService {
+  std::string_view endpoint;
+  uint32_t key;
+  uint32_t interval;
+};
+constexpr SensorService kAccel{"accel", 0x10000002, 10'000};
+constexpr SensorService kGyro{"gyro", 0x10000003, 10'000};
+constexpr SensorService kCompass{"compass", 0x10000012, 10'000};
+constexpr SensorService kPressure{"pressure", 0x10000014, 40'000};
+constexpr SensorService kProximity{"prox", 0x1000001E, 0};
+
+/// How a chip's answers are bent while the hub reads it.
+enum class ChipBend { kOneRead, kStuckRegister, kNoise, kConstant, kRefusals, kCount };
+
 /// The first of `texts` that the failure quotes, in full.
 std::optional<std::string> Quoted(std::string_view failure,
                                   std::span<const std::string_view> texts) {
@@ -84,8 +108,22 @@ class AopTarget final : public HostileTarget {
   explicit AopTarget(Board& board) : board_(board), aop_(board) {}
 
   void Boot() override {
+    // In one boot of four the chips answer bent while the hub probes and sets them up; the
+    // board's generator, which the seed sets, chooses how.
+    Mutator probe(board_.random()());
+    bent_boot_ = probe.OneIn(4);
+    if (bent_boot_) {
+      aop_.imu().BendAnswers(MakeBend(probe, PickBend(probe)));
+      aop_.magnetometer().BendAnswers(MakeBend(probe, PickBend(probe)));
+      aop_.barometer().BendAnswers(MakeBend(probe, PickBend(probe)));
+      aop_.proximity().BendAnswers(MakeBend(probe, PickBend(probe)));
+    }
     aop_.Boot();
     aop_.host().syslog().AwaitLine("===( VUZ IS READY )===");
+    aop_.imu().BendAnswers({});
+    aop_.magnetometer().BendAnswers({});
+    aop_.barometer().BendAnswers({});
+    aop_.proximity().BendAnswers({});
     for (const spu::wire::HostEndpoint& known : spu::wire::kHostEndpoints) {
       endpoints_.push_back(known.name);
       for (const AopHost::Report& report : aop_.hub().TakeReports(known.name)) {
@@ -97,10 +135,7 @@ class AopTarget final : public HostileTarget {
     arena_ = aop_.host().Allocate(kArenaSize);
     shared_in_ = {arena_.address + kArenaSize / 4, arena_.bytes.subspan(kArenaSize / 4, 4096)};
     shared_out_ = {arena_.address + kArenaSize / 2, arena_.bytes.subspan(kArenaSize / 2, 4096)};
-    for (const Bus::Region& region : board_.bus().regions()) {
-      if (region.ram != nullptr && region.Holds(arena_.address, kArenaSize))
-        host_memory_ = {region.base, region.size};
-    }
+    confine_ = ArenaConfinement(board_.bus(), arena_.address, kArenaSize);
   }
 
   std::vector<Way> Ways() override {
@@ -112,6 +147,10 @@ class AopTarget final : public HostileTarget {
         {"mailbox word", 200, [this](Mutator& m) { SendMailboxWord(m); }},
         {"baseband packet", 300, [this](Mutator& m) { SendBasebandPacket(m); }},
         {"bluetooth packet", 300, [this](Mutator& m) { SendBluetoothPacket(m); }},
+        {"motion chip answer", 60, [this](Mutator& m) { BendMotionChip(m); }},
+        {"compass chip answer", 40, [this](Mutator& m) { BendCompassChip(m); }},
+        {"pressure chip answer", 40, [this](Mutator& m) { BendPressureChip(m); }},
+        {"proximity chip answer", 40, [this](Mutator& m) { BendProximityChip(m); }},
     };
   }
 
@@ -139,9 +178,19 @@ class AopTarget final : public HostileTarget {
     std::optional<std::string> stop = Quoted(failure, kStops);
     static constexpr std::string_view kMappingStops[] = {"\"MMU out of tables: "};
     if (!stop && way == kSharedRequest) stop = Quoted(failure, kMappingStops);
+    // A proximity chip that answered bent at its probe leaves no "prox" service, and the touch
+    // service's registration with it is then a fatal assertion.
+    static constexpr std::string_view kProbeStops[] = {"\"[AOPTouchDataSource.cpp:"};
+    if (!stop && way == "boot" && bent_boot_) {
+      stop = Quoted(failure, kProbeStops);
+      // Without the object's address, which differs from run to run.
+      const size_t open = stop ? stop->find('<') : std::string::npos;
+      if (open != std::string::npos) stop->erase(open, stop->find('>', open) - open + 2);
+    }
     return stop;
   }
 
+  /// The echo on "misc", and samples from the motion chip once its answers are its own again.
   void CheckMainJob() override {
     AopHost& hub = aop_.hub();
     // A mutated word may have said that the host sleeps: it wakes, as its driver would.
@@ -154,6 +203,7 @@ class AopTarget final : public HostileTarget {
                            reply.payload.size());
     if (reply.status != 0 || back != text)
       Fail("the echo on \"misc\" came back with status %#x and \"%s\"", reply.status, back.c_str());
+    CheckAccelSamples();
   }
 
  private:
@@ -210,8 +260,9 @@ class AopTarget final : public HostileTarget {
       default:
         shared.output_size = static_cast<uint32_t>(m.MutateLength(shared.output_size));
     }
-    shared.input_address = Confine(shared.input_address);
-    shared.output_address = Confine(shared.output_address);
+    // A host address outside the arena, where the endpoints' rings lie, moves into the arena.
+    shared.input_address = confine_(shared.input_address);
+    shared.output_address = confine_(shared.output_address);
     // A size of megabytes takes translation tables that the hub may not have, which stops it:
     // now and then only, so that most requests reach the services.
     if (!m.OneIn(64)) {
@@ -228,15 +279,6 @@ class AopTarget final : public HostileTarget {
       std::ranges::copy(std::span(changed).first(std::min(changed.size(), input.size())),
                         input.begin());
     });
-  }
-
-  /// A host address outside the arena, where the endpoints' rings lie, moves into the arena: a
-  /// host that points the hub at its own rings spoils them by its own doing.
-  uint64_t Confine(uint64_t address) const {
-    const bool host_memory =
-        address >= host_memory_.base && address - host_memory_.base < host_memory_.size;
-    if (!host_memory || address - arena_.address < kArenaSize) return address;
-    return arena_.address + (address - host_memory_.base) % kArenaSize;
   }
 
   /// The host's write index, or the ring's size, rewritten; then the host rings, and afterwards
@@ -280,6 +322,16 @@ class AopTarget final : public HostileTarget {
     if (type == MailboxType::kAllocated) payload = endpoint.allocation.address;
     uint64_t word = mailbox::Word(type, m.OneIn(2) ? m.MutateWord(payload, 48) : payload);
     if (m.OneIn(8)) word = m.MutateWord(word, 56);
+    // A late step of the handshake places the endpoint's rings anew, where the host's are not.
+    switch (static_cast<MailboxType>(mailbox::kType.in(word))) {
+      case MailboxType::kHelloAcknowledged:
+      case MailboxType::kAllocated:
+      case MailboxType::kHandshakeStep:
+        replaced_.insert(endpoint.name);
+        break;
+      default:
+        break;
+    }
     aop_.host().Send(endpoint.number, word);
     if (type == MailboxType::kHostOff) {
       board_.RunFor(board_.Jitter(200us));
@@ -328,15 +380,165 @@ class AopTarget final : public HostileTarget {
     }
   }
 
+  /// Accelerometer reports come at the rate asked for, unless the host's own late handshake
+  /// words have moved the endpoint's rings or the chip answered bent at its probe.
+  void CheckAccelSamples() {
+    if (replaced_.contains(std::string(kAccel.endpoint))) return;
+    // A chip that answered bent at its probe may have been found wanting: then the endpoint has
+    // no accelerometer service, and what the host asks of it is dropped.
+    if (bent_boot_) return;
+    constexpr uint16_t kAccelReport = 194;
+    AopHost& hub = aop_.hub();
+    const std::string endpoint(kAccel.endpoint);
+    (void)hub.TakeReports(endpoint);
+    const uint32_t status = SetInterval(kAccel, kAccel.interval);
+    board_.RunFor(100ms);
+    size_t samples = 0;
+    for (const AopHost::Report& report : hub.TakeReports(endpoint))
+      samples += report.type == kAccelReport ? 1 : 0;
+    (void)SetInterval(kAccel, 0);
+    if (status != spu::kOk || samples < 5)
+      Fail("the accelerometer started with status %#x and gave %zu samples in 100 ms", status,
+           samples);
+  }
+
+  /// A mutated word may have said that the host sleeps, and the hub then holds what it answers:
+  /// the host wakes the endpoint first, as its driver would before it calls.
+  void Wake(std::string_view endpoint) {
+    aop_.host().Send(aop_.hub().endpoint(std::string(endpoint)).number,
+                     mailbox::Word(MailboxType::kHostOn));
+    board_.RunFor(1ms);
+  }
+
+  uint32_t SetInterval(const SensorService& service, uint32_t interval) {
+    Wake(service.endpoint);
+    return aop_.hub()
+        .SetProperty(std::string(service.endpoint), service.key, 0, base::BytesOf(interval))
+        .status;
+  }
+
+  /// The same without waiting for the answer, which Settle drops: a bent word may have spoiled
+  /// the endpoint's rings before, by the host's own doing, and then no answer comes.
+  void PostInterval(const SensorService& service, uint32_t interval) {
+    Wake(service.endpoint);
+    const std::string name(service.endpoint);
+    AopHost::Endpoint& endpoint = aop_.hub().endpoint(name);
+    std::vector<std::byte> input(sizeof(uint32_t));
+    const uint32_t property = 0;
+    for (const std::byte byte : base::BytesOf(property)) input.push_back(byte);
+    for (const std::byte byte : base::BytesOf(interval)) input.push_back(byte);
+    Deliver(name, service.key,
+            aop_.hub().Message(endpoint, 1, spu::opcode::kSetProperty, ++endpoint.sequence, input));
+    board_.RunFor(1ms);
+  }
+
+  /// The bend of one message: the chip's reads answer through it while the hub samples, and
+  /// then the chip answers as it stands again. It draws from the one generator as reads come.
+  AnswerBend MakeBend(Mutator& m, ChipBend kind) {
+    const uint64_t every = uint64_t{1} << m.Below(6);
+    const uint8_t constant = m.OneIn(2) ? 0x00 : 0xFF;
+    const uint64_t nth = m.Below(64);
+    struct State {
+      uint64_t reads = 0;
+      std::optional<uint32_t> stuck;
+      uint8_t stuck_value = 0;
+    };
+    auto state = std::make_shared<State>();
+    state->stuck_value = static_cast<uint8_t>(m.Interesting(8));
+    return [&m, kind, every, constant, nth, state](uint32_t address, uint8_t value) -> uint8_t {
+      const uint64_t read = state->reads++;
+      switch (kind) {
+        case ChipBend::kOneRead:
+          return read == nth ? static_cast<uint8_t>(m.MutateWord(value, 8)) : value;
+        case ChipBend::kStuckRegister:
+          // The register of the n-th read answers one value from then on.
+          if (read == nth) state->stuck = address;
+          return state->stuck == address ? state->stuck_value : value;
+        case ChipBend::kNoise:
+          return m.OneIn(every) ? static_cast<uint8_t>(m.MutateWord(value, 8)) : value;
+        case ChipBend::kConstant:
+          return constant;
+        default:
+          return value;
+      }
+    };
+  }
+
+  /// Lets the hub read the chip for a while with `bend` in place; an I2C chip's bus may refuse
+  /// addresses instead.
+  /// Any bend but the bus's refusals.
+  static ChipBend PickBend(Mutator& m) {
+    return static_cast<ChipBend>(m.Below(static_cast<uint64_t>(ChipBend::kRefusals)));
+  }
+
+  template <typename Chip>
+  void WhileBent(Mutator& m, Chip& chip, I2cBus* bus, Duration span) {
+    auto kind = static_cast<ChipBend>(m.Below(static_cast<uint64_t>(ChipBend::kCount)));
+    if (kind == ChipBend::kRefusals && bus == nullptr) kind = ChipBend::kNoise;
+    if (kind == ChipBend::kRefusals) {
+      bus->RefuseNext(static_cast<unsigned>(1 + m.Below(6)));
+    } else {
+      chip.BendAnswers(MakeBend(m, kind));
+    }
+    board_.RunFor(board_.Jitter(span));
+    chip.BendAnswers({});
+    if (bus != nullptr) bus->RefuseNext(0);
+  }
+
+  /// The accelerometer, and now and then the gyroscope with it, sample through a bent chip.
+  void BendMotionChip(Mutator& m) {
+    const bool gyro = m.OneIn(2);
+    PostInterval(kAccel, kAccel.interval);
+    if (gyro) PostInterval(kGyro, kGyro.interval);
+    WhileBent(m, aop_.imu(), nullptr, 40ms);
+    PostInterval(kAccel, 0);
+    if (gyro) PostInterval(kGyro, 0);
+  }
+
+  void BendCompassChip(Mutator& m) {
+    PostInterval(kCompass, kCompass.interval);
+    WhileBent(m, aop_.magnetometer(), &aop_.buses().i2c(0), 40ms);
+    PostInterval(kCompass, 0);
+  }
+
+  void BendPressureChip(Mutator& m) {
+    PostInterval(kPressure, kPressure.interval);
+    WhileBent(m, aop_.barometer(), &aop_.buses().i2c(spu::barometer::kScm), 100ms);
+    PostInterval(kPressure, 0);
+  }
+
+  /// The proximity sensor's reports that the host reads back from the chip.
+  void BendProximityChip(Mutator& m) {
+    namespace report = spu::proximity::report;
+    static constexpr uint8_t kReports[] = {report::kVersion, report::kStatusFlags,
+                                           report::kErrorCounters};
+    const std::byte id{m.Pick(std::span<const uint8_t>(kReports))};
+    auto kind = static_cast<ChipBend>(m.Below(static_cast<uint64_t>(ChipBend::kCount)));
+    I2cBus& bus = aop_.buses().i2c(spu::proximity::board::kScm);
+    if (kind == ChipBend::kRefusals) {
+      bus.RefuseNext(static_cast<unsigned>(1 + m.Below(6)));
+    } else {
+      aop_.proximity().BendAnswers(MakeBend(m, kind));
+    }
+    Wake(kProximity.endpoint);
+    const std::string name(kProximity.endpoint);
+    AopHost::Endpoint& endpoint = aop_.hub().endpoint(name);
+    const std::byte input[] = {std::byte{0}, std::byte{0}, std::byte{0}, std::byte{0}, id};
+    Deliver(name, kProximity.key,
+            aop_.hub().Message(endpoint, 1, spu::opcode::kGetReport, ++endpoint.sequence, input));
+    board_.RunFor(board_.Jitter(4ms));
+    aop_.proximity().BendAnswers({});
+    bus.RefuseNext(0);
+  }
+
   Board& board_;
   AopBoard aop_;
+  bool bent_boot_ = false;              ///< The chips answered bent while the hub started.
+  std::set<std::string> replaced_;      ///< Endpoints that took a late handshake word.
   std::vector<std::string> endpoints_;  ///< "misc" first.
   std::map<std::string, std::vector<uint32_t>> keys_;
   HostBuffer arena_;
-  struct {
-    uint64_t base = 0;
-    uint64_t size = 0;
-  } host_memory_;
+  ArenaConfinement confine_;
   HostBuffer shared_in_;
   HostBuffer shared_out_;
 };

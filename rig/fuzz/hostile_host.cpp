@@ -12,6 +12,21 @@
 #endif
 
 namespace rig {
+
+ArenaConfinement::ArenaConfinement(Bus& bus, uint64_t arena, uint64_t arena_size, uint64_t view)
+    : arena_(view + arena), arena_size_(arena_size) {
+  for (const Bus::Region& region : bus.regions()) {
+    if (region.ram == nullptr || !region.Holds(arena, arena_size)) continue;
+    host_ = view + region.base;
+    host_size_ = region.size;
+  }
+}
+
+uint64_t ArenaConfinement::operator()(uint64_t address) const {
+  if (address - host_ >= host_size_ || InArena(address)) return address;
+  return arena_ + (address - host_) % arena_size_;
+}
+
 namespace {
 
 /// Where the run is, for the report of a failure that ends the process.
@@ -75,9 +90,10 @@ class Shaker {
       options.seed = options_.seed + boot;
       board_ = std::make_unique<Board>(options);
       std::unique_ptr<HostileTarget> target = MakeHostileTarget(*board_);
-      position.way = "boot";
-      target->Boot();
       try {
+        // A boot may stop as prescribed too, where a target bends what the image meets at start.
+        position.way = "boot";
+        target->Boot();
         Shake(*target);
         position.way = "main job";
         target->CheckMainJob();

@@ -22,6 +22,23 @@
 
 namespace rig {
 
+/// Keeps bent host addresses off the host's own records: an address in the host's memory but
+/// outside the arena where the mutated traffic lies moves into the arena, so that a host that
+/// points an image at its own rings spoils them by its own doing only. Addresses are as the
+/// image sees them; `view` is where the image sees bus address 0 of the host's memory.
+class ArenaConfinement {
+ public:
+  ArenaConfinement() = default;
+  /// The RAM region of `bus` that holds the arena (bus addresses).
+  ArenaConfinement(Bus& bus, uint64_t arena, uint64_t arena_size, uint64_t view = 0);
+
+  bool InArena(uint64_t address) const { return address - arena_ < arena_size_; }
+  uint64_t operator()(uint64_t address) const;
+
+ private:
+  uint64_t host_ = 0, host_size_ = 0, arena_ = 0, arena_size_ = 0;
+};
+
 /// One way into the image: `send` puts one mutation of valid traffic through it.
 struct Way {
   std::string name;

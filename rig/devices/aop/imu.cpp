@@ -109,8 +109,11 @@ uint8_t Imu::Exchange(uint8_t byte) {
       }
       phase_ = Phase::kRead;
       [[fallthrough]];
-    case Phase::kRead:
-      return address_ == kFifoData ? ReadFifo() : ReadRegister(address_++);
+    case Phase::kRead: {
+      const uint8_t address = address_;
+      const uint8_t value = address == kFifoData ? ReadFifo() : ReadRegister(address_++);
+      return bend_ ? bend_(address, value) : value;
+    }
     case Phase::kWrite:
       WriteRegister(address_++, byte);
       return 0;

@@ -60,6 +60,8 @@ class Imu : public SpiSlave {
   /// A constant offset of the gyroscope, degrees per second in the body frame.
   void SetGyroBias(const MotionWorld::Vector& bias) { gyro_bias_ = bias; }
   void SetTemperature(double celsius) { celsius_ = celsius; }
+  /// Every byte read, registers and FIFO, answers through `bend` until an empty one replaces it.
+  void BendAnswers(AnswerBend bend) { bend_ = std::move(bend); }
 
   /// Frames made since power-up, and frames lost to a full FIFO.
   uint64_t frames() const { return frames_; }
@@ -103,6 +105,7 @@ class Imu : public SpiSlave {
   MotionWorld::Vector gyro_bias_{};
   double celsius_ = 30;
   bool mark_invalid_ = false;
+  AnswerBend bend_;
   uint64_t frames_ = 0;
   uint64_t overflows_ = 0;
 };

@@ -46,7 +46,8 @@ bool I2cRegisterChip::Write(uint8_t byte) {
 }
 
 uint8_t I2cRegisterChip::Read() {
-  const uint8_t value = ReadRegister(selected_);
+  uint8_t value = ReadRegister(selected_);
+  if (bend_) value = bend_(selected_, value);
   selected_ = RegisterAfter(selected_);
   return value;
 }

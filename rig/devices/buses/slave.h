@@ -3,11 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <span>
 #include <vector>
 
 namespace rig {
+
+/// A change to what a chip answers on its way out, for a scenario or a hostile host: given the
+/// register that a read reaches and the byte that the chip answers, the byte that the bus carries.
+using AnswerBend = std::function<uint8_t(uint32_t address, uint8_t value)>;
 
 /// A chip on I2C. A transaction is Start, bytes, perhaps further Starts with their bytes, Stop.
 class I2cSlave {
@@ -74,6 +79,8 @@ class I2cRegisterChip : public I2cSlave {
   explicit I2cRegisterChip(unsigned address_bytes = 1) : address_bytes_(address_bytes) {}
 
   uint8_t& operator[](uint32_t address) { return registers_[address]; }
+  /// Every read answers through `bend` until it is taken away with an empty one.
+  void BendAnswers(AnswerBend bend) { bend_ = std::move(bend); }
 
   bool Start(bool read) override;
   bool Write(uint8_t byte) override;
@@ -90,6 +97,7 @@ class I2cRegisterChip : public I2cSlave {
   unsigned address_bytes_due_ = 0;
   uint32_t selected_ = 0;
   std::map<uint32_t, uint8_t> registers_;
+  AnswerBend bend_;
 };
 
 /// An SMBus chip that speaks only in blocks, each protected by its packet error code: a write is

@@ -201,7 +201,12 @@ void DataMasters::Start(Unit unit, bool resume) {
   const uint32_t subqueue = SelectedSubqueue(unit);
   SubqueueState& state = state_[unit][subqueue];
   Job& job = state.job;
-  if (job.running) Fail("a data master was started on a busy sub-queue");
+  if (job.running) {
+    if (!busy_start_) Fail("a data master was started on a busy sub-queue");
+    busy_start_();
+    if (!job.stalled && !hung_[unit]) board_.Cancel(job.end);
+    --running_;
+  }
   job.work = registers_.Peek64(regs.work);
   job.length = std::max<uint64_t>(job.work & 0xFFFFFFFF, 1) * kNanosPerMicro;
   // Where a stopped job went on from: the resume registers as the firmware restored them, or

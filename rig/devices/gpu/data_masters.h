@@ -36,6 +36,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -88,6 +89,10 @@ class DataMasters {
   /// Compute work that yields only to a forced stop: a stop of its sub-queue waits until the
   /// sub-queue's field of the compute mode register reads 3.
   void ComputeStopsForcedOnly(bool on) { forced_only_ = on; }
+  /// A start on a sub-queue whose job still runs is a fault of the run, unless `handler` is given:
+  /// then it is told, and the sub-queue's job starts over, as when a host's own list starts the
+  /// unit twice.
+  void OnBusyStart(std::function<void()> handler) { busy_start_ = std::move(handler); }
   /// The GPU went off.
   void PowerOff();
   /// Jobs lost to a power-off.
@@ -153,6 +158,7 @@ class DataMasters {
   std::vector<Run> stalls_;
   ParamBuffers buffers_;
   uint32_t running_ = 0;
+  std::function<void()> busy_start_;
   SubqueueState state_[3][3] = {};
   uint16_t counters_[3][3] = {};
   std::map<uint64_t, std::array<uint32_t, 8>> groups_;

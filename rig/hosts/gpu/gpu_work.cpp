@@ -65,6 +65,11 @@ GpuWork::GpuWork(GpuBoard& gpu)
 
 uint64_t GpuWork::Buffer(uint64_t size) { return Take(size); }
 
+void GpuWork::Rewind(const Mark& mark) {
+  used_ = std::min(used_, mark.used);
+  while (channels_.size() > mark.channels) channels_.pop_back();
+}
+
 uint64_t GpuWork::Take(uint64_t size, uint64_t align) {
   used_ = (used_ + align - 1) / align * align;
   const uint64_t at = arena_.address + used_;

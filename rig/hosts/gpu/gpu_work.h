@@ -126,6 +126,18 @@ class GpuWork {
 
   /// Zeroed host memory that the firmware can reach (bus address).
   uint64_t Buffer(uint64_t size);
+  /// How far the arena is taken, and the channels made so far. `Rewind` hands back what was
+  /// taken after a mark, and forgets the channels made since: a host that lays out new work over
+  /// work that it has seen retired, or has given up on.
+  struct Mark {
+    uint64_t used = 0;
+    size_t channels = 0;
+  };
+  Mark Taken() const { return {used_, channels_.size()}; }
+  void Rewind(const Mark& mark);
+  const HostBuffer& arena() const { return arena_; }
+  /// The share of the arena that is taken, 0 to 1.
+  double Fullness() const { return static_cast<double>(used_) / kArenaSize; }
   uint64_t Fw(uint64_t bus_address) const { return gpu_.driver().FirmwareAddress(bus_address); }
   uint64_t state_record(uint32_t dm) const { return states_[dm]; }
 
