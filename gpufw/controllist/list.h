@@ -89,8 +89,4 @@ void TrackersProgram(uint32_t data_master, uint32_t subqueue, const wire::GfxRan
 /// completion events named by `events` (four u64) when it is given.
 void TrackersRelease(uint32_t data_master, uint32_t subqueue, const wire::GfxEventMask* events);
 
-/// Waits for (register AND mask) == value; gives way after `limit_us` to the override sequence,
-/// and ends early when recovery starts.
-void PollWithOverride(uint64_t offset, uint32_t mask, uint32_t value, uint32_t limit_us);
-
 }  // namespace gpufw::controllist
