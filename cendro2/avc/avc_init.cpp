@@ -119,6 +119,13 @@ uint32_t CAVCController::CopyVideoParameters() {
       sps_.pic_width_in_mbs_minus1 >= 512 || sps_.pic_height_in_map_units_minus1 >= 256 ||
       sps_.log2_max_frame_num_minus4 > 12 || sps_.chroma_format_idc > 3)
     return wire::kInvalidParameters;
+  // The picture buffers' planes are sized from the client's picture: with no rows or no columns
+  // each reconstruction's chroma would lie over its luma.
+  if (enc_.width == 0 || enc_.height == 0) {
+    CLogger::Log("CAVCController: a picture of %u x %u luma samples has no macroblock\n",
+                 enc_.width, enc_.height);
+    return wire::kInvalidParameters;
+  }
   enc_.chroma_format_idc = sps_.chroma_format_idc;
   enc_.separate_colour_plane_flag = sps_.separate_colour_plane_flag;
   enc_.MaxFrameNum = 1u << (sps_.log2_max_frame_num_minus4 + 4);

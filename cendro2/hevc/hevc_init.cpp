@@ -63,6 +63,13 @@ int CHEVCController::InitEncodingParameters(void* argument) {
                  records_->sps.pic_width_in_luma_samples, records_->sps.pic_height_in_luma_samples);
     return wire::kInvalidParameters;
   }
+  // The picture buffers' planes are sized from the client's picture: with no rows or no columns
+  // each reconstruction's chroma would lie over its luma.
+  if (enc_.width == 0 || enc_.height == 0) {
+    CLogger::Log("CHEVCController: a picture of %u x %u luma samples has no coding-tree block\n",
+                 enc_.width, enc_.height);
+    return wire::kInvalidParameters;
+  }
   crop_ = CropInfoOf(records_->sps);
   if (const uint32_t status = CheckStaticAndFlatAreas(); status != wire::kDone) return status;
   CreateRateControl();

@@ -653,6 +653,27 @@ TEST_P(AvcOptionBytes, ReachTheEncoderCpusAsTheirOwnFeatureBits) {
 INSTANTIATE_TEST_SUITE_P(Byte, AvcOptionBytes, testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Second" : "First"; });
 
+// A client whose picture has no luma rows or no luma columns, whatever its sequence parameters
+// say: its frames are refused as after any failed INIT.
+class AvcEmptyPictures : public AvcScenario, public testing::WithParamInterface<bool> {};
+
+TEST_P(AvcEmptyPictures, FailInitAndTheirFramesAreRefused) {
+  image.Boot();
+  client.emplace(image.host());
+  stream.emplace(image.memory(), AvcStream::Settings{});
+  client->Config(kClient, wire::kCodecH264, config);
+  std::vector<std::byte> bytes = stream->VideoParameters();
+  auto& video = *reinterpret_cast<wire::CENDRO_VIDEO_PARAMS*>(bytes.data());
+  (GetParam() ? video.ui32Height : video.ui32Width) = 0;
+  client->Init(kClient, wire::kCodecH264, bytes);
+  client->AwaitCompletions(2);
+  EXPECT_EQ(InitStatus(), wire::kInvalidParameters);
+  EXPECT_THAT(Encode(2), ElementsAreArray({wire::kInvalidParameters, wire::kInvalidParameters}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Without, AvcEmptyPictures, testing::Bool(),
+                         [](const auto& info) { return info.param ? "Rows" : "Columns"; });
+
 TEST_F(AvcScenario, HeaderBufferTooSmallFailsInitAndLaterFramesAreRefused) {
   Start({.header_buffer_size = 8});
   EXPECT_EQ(InitStatus(), wire::kHeaderBufferTooSmall);

@@ -1431,19 +1431,36 @@ TEST_F(HevcScenario, AnUnknownRateControlFlagFailsInit) {
   EXPECT_EQ(InitStatus(), wire::kInvalidParameters);
 }
 
-// A sequence with no luma rows or no luma columns has no coding-tree block to code.
-class HevcEmptyPictures : public HevcScenario, public testing::WithParamInterface<bool> {};
+// A sequence, or the client's picture whatever its sequence says, with no luma rows or no luma
+// columns has no coding-tree block to code.
+struct EmptyPicture {
+  const char* name;
+  uint32_t cendro::wire::CENDRO_VIDEO_PARAMS::* picture;
+  uint32_t cendro::HEVC_SEQUENCE_HEADER_PARAMS::* sequence;
+};
+
+class HevcEmptyPictures : public HevcScenario, public testing::WithParamInterface<EmptyPicture> {};
 
 TEST_P(HevcEmptyPictures, FailInit) {
-  Start({.adjust = [rows = GetParam()](wire::CENDRO_VIDEO_PARAMS& video) {
-    cendro::HEVC_SEQUENCE_HEADER_PARAMS& sps = video.codec.hevc.SPSparams;
-    (rows ? sps.pic_height_in_luma_samples : sps.pic_width_in_luma_samples) = 0;
+  Start({.adjust = [empty = GetParam()](wire::CENDRO_VIDEO_PARAMS& video) {
+    if (empty.picture != nullptr) video.*empty.picture = 0;
+    if (empty.sequence != nullptr) video.codec.hevc.SPSparams.*empty.sequence = 0;
   }});
   EXPECT_EQ(InitStatus(), wire::kInvalidParameters);
+  EXPECT_THAT(Encode(2),
+              testing::ElementsAreArray({wire::kInvalidParameters, wire::kInvalidParameters}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Without, HevcEmptyPictures, testing::Bool(),
-                         [](const auto& info) { return info.param ? "Rows" : "Columns"; });
+INSTANTIATE_TEST_SUITE_P(
+    Without, HevcEmptyPictures,
+    testing::Values(
+        EmptyPicture{"Rows", nullptr,
+                     &cendro::HEVC_SEQUENCE_HEADER_PARAMS::pic_height_in_luma_samples},
+        EmptyPicture{"Columns", nullptr,
+                     &cendro::HEVC_SEQUENCE_HEADER_PARAMS::pic_width_in_luma_samples},
+        EmptyPicture{"PictureRows", &cendro::wire::CENDRO_VIDEO_PARAMS::ui32Height, nullptr},
+        EmptyPicture{"PictureColumns", &cendro::wire::CENDRO_VIDEO_PARAMS::ui32Width, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The slot that would take the reconstruction of a two-reference client has no address.
 TEST_F(HevcScenario, AReferenceSlotWithoutAnAddressFailsInit) {
