@@ -68,3 +68,11 @@ set(FW_FIRMWARE_OPTIONS
   -fvisibility=hidden -Wglobal-constructors
   # The heaps align to 8 bytes; more takes the aligned form of `new`.
   -fnew-alignment=8)
+
+# The unsanitized native build optimises firmware across its sources at link, as the deliverable
+# images are, so that its speed and instruction counts are those of the code that ships. The
+# sanitized builds keep separate objects: their reports then follow the sources.
+if(FW_NATIVE AND NOT FW_SANITIZE)
+  list(APPEND FW_FIRMWARE_OPTIONS -flto)
+  add_link_options(-flto LINKER:-mllvm,-fp-contract=off)
+endif()

@@ -56,7 +56,7 @@ class TraceDevice final : public mrl_device {
  public:
   constexpr TraceDevice() = default;
 
-  MRL_status CallForAttention();
+  [[gnu::noinline]] MRL_status CallForAttention();
   /// Whether a call for attention could tell the host anything.
   bool may_call_for_attention() const { return notifications_enabled_ && !notified_; }
 

@@ -43,7 +43,7 @@ void TraceRing::Configure(const mrl_trace_config& config) {
   enabled_ = config.enabled;
 }
 
-bool TraceRing::Append(uint32_t slot, uint32_t code, const Arguments& arguments) {
+bool TraceRing::Append(uint32_t slot, uint32_t code, Arguments arguments) {
   uint64_t time = 0;
   while (true) {
     // Read between the look at the ring and the claim, so that the times rise in the order of the
@@ -61,7 +61,7 @@ bool TraceRing::Append(uint32_t slot, uint32_t code, const Arguments& arguments)
   return free_slots <= threshold_;
 }
 
-void TraceRing::StoreEarly(uint32_t code, const Arguments& arguments) {
+void TraceRing::StoreEarly(uint32_t code, Arguments arguments) {
   Store(early_records_[early_index_++ % early_records_.size()], code, arguments,
         MRL_timebase_get_ticks().count());
 }

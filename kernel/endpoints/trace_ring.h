@@ -64,8 +64,11 @@ class TraceRing {
   }
   /// Claims `slot`, or the next one that is free, and writes the record there. The caller has
   /// seen `slot` free; true when the ring then needs attention, or it was full.
-  bool Append(uint32_t slot, uint32_t code, const Arguments& arguments);
-  void StoreEarly(uint32_t code, const Arguments& arguments);
+  ///
+  /// Both stay out of line even where the whole image is optimised at once, so that an event
+  /// that is dropped, the common case, costs its caller no saved registers or stack frame.
+  [[gnu::noinline]] bool Append(uint32_t slot, uint32_t code, Arguments arguments);
+  [[gnu::noinline]] void StoreEarly(uint32_t code, Arguments arguments);
   uint32_t Next(uint32_t index) const { return index + 1 < entries_ ? index + 1 : 0; }
   uint32_t Distance(uint32_t from, uint32_t to) const {
     return to >= from ? to - from : to + entries_ - from;
