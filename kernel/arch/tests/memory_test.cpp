@@ -174,6 +174,8 @@ TEST_F(HostMapped, CookiesUseTheHostsMappingsAndAllElsePassesTheGate) {
   EXPECT_EQ(image.Crash(kAbort, 1).message(), "asked to, with 1");
 }
 
+// Freed blocks are marked only under the address sanitizer.
+#if __has_feature(address_sanitizer)
 using Heap = OneConfig<Config::kAop>;
 
 TEST_F(Heap, UseAfterFreeStopsTheRunNativeOnly) {
@@ -185,6 +187,7 @@ TEST_F(Heap, UseAfterFreeStopsTheRunNativeOnly) {
       },
       "AddressSanitizer: use-after-poison.*\n(.*\n)*.*ReadFreedBlock");
 }
+#endif
 
 using TablePool = OneConfig<Config::kAop>;
 
