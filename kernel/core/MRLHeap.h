@@ -46,8 +46,9 @@ class MRLHeap {
   /// Fails for a null or short range, one that overlaps a pool, and a ninth separate one.
   [[nodiscard]] MRL_status addToPool(void* base, size_t size);
 
-  /// At least `size` bytes, aligned to 8; null when no free block is large enough.
-  [[nodiscard]] void* allocateBlock(size_t size);
+  /// At least `size` bytes, aligned to 8; null when no free block is large enough. Never inlined,
+  /// so that every allocation is a call the benchmarks can count, however the image is optimised.
+  [[nodiscard, gnu::noinline]] void* allocateBlock(size_t size);
   void releaseBlock(void* data);
   /// Grows or shrinks a block where it lies; false when what follows it is in the way.
   [[nodiscard]] bool ResizeInPlace(void* data, size_t size);

@@ -108,9 +108,10 @@ void Instructions(benchmark::State& state) {
   Bench bench;
   bench.Sample();
   for (auto _ : state) {
-    const uint64_t count =
-        rig::CountInstructions("Instructions", "k4417pmp", [&] { bench.Sample(); });
-    state.counters["per_sample"] = static_cast<double>(count);
+    const rig::ImageCost cost =
+        rig::MeasureImage("Instructions", "k4417pmp", "allocateBlock", [&] { bench.Sample(); });
+    state.counters["per_sample"] = static_cast<double>(cost.instructions);
+    state.counters["allocations"] = static_cast<double>(cost.calls);
   }
 }
 

@@ -100,15 +100,18 @@ void Speed(benchmark::State& state) {
   state.counters["windows_per_virtual_s"] = windows / virtual_seconds;
 }
 
-/// Instructions of the image in a span of windows, per window.
+/// Instructions of the image in a span of windows, per window, and its calls to its heap, where
+/// there should be none.
 void Instructions(benchmark::State& state) {
   Bench bench(/*manager=*/false);
   for (auto _ : state) {
     uint64_t held = 0;
-    const uint64_t count =
-        rig::CountInstructions("Instructions", "k4417pmp", [&] { held = bench.Run(); });
+    const rig::ImageCost cost =
+        rig::MeasureImage("Instructions", "k4417pmp", "allocateBlock", [&] { held = bench.Run(); });
     if (held == 0) rig::Fail("the span held no window");
-    state.counters["per_window"] = static_cast<double>(count) / static_cast<double>(held);
+    state.counters["per_window"] =
+        static_cast<double>(cost.instructions) / static_cast<double>(held);
+    state.counters["allocations"] = static_cast<double>(cost.calls);
     state.counters["windows"] = static_cast<double>(held);
   }
 }
