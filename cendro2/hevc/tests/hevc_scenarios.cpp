@@ -503,6 +503,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LumaVarianceCase{"OneRunAFrame", true, 96, 0, false, 3},
                     LumaVarianceCase{"ShortProgramming", true, 96, 0, true, 6},
                     LumaVarianceCase{"TwoRunsAFrame", true, 256, 8, false, 2},
+                    LumaVarianceCase{"ShortProgrammingTwoRuns", true, 256, 8, true, 4},
                     // Frame 1 averages frame 0's 41 with the first frame's
                     // 1,000: (41 + 1,000 + 1) / 2.
                     LumaVarianceCase{"FeedTheVarianceLookUps", true, 96, 0, false, 2, 521},
