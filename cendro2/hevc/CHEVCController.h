@@ -265,7 +265,7 @@ class CHEVCController final : public CCENDROCommonController {
     uint32_t previous_slice_type = 2;
     uint32_t initial_flat_qp = 0;
     uint32_t static_border_qp_base = 0;
-    uint32_t frames = 0;  ///< Configured so far; 0 before the first.
+    uint32_t frames = 0;  ///< Frames whose first run was configured; 0 before the first.
   };
   /// Sets the units up for the frame; returns its exit print.
   int ConfigureMCPUs(const wire::CENDRO_PICMGMT_PARAMS& picture);

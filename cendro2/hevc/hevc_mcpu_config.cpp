@@ -75,8 +75,10 @@ void CHEVCController::CopyMcpuSettings() {
 }
 
 bool CHEVCController::FirstMcpuFrame(const wire::CENDRO_PICMGMT_PARAMS& picture) const {
-  return mcpu_pass_[enc_.lookAheadPassRcIndex != 0].frames == 0 ||
-         picture.rc_update.reset_request != 0;
+  // A restarted run continues a frame that its first run already counted.
+  const uint32_t begun = mcpu_pass_[enc_.lookAheadPassRcIndex != 0].frames;
+  const uint32_t before = begun - (context(enc_.pipe_context_id).restarted && begun != 0 ? 1 : 0);
+  return before == 0 || picture.rc_update.reset_request != 0;
 }
 
 int CHEVCController::ConfigureMCPUs(const wire::CENDRO_PICMGMT_PARAMS& picture) {
@@ -112,7 +114,7 @@ int CHEVCController::ConfigureMCPUs(const wire::CENDRO_PICMGMT_PARAMS& picture) 
   images.bef5 = {.features = images.mb_input.features, .features2 = images.mb_input.features2};
   WriteWords(r, DataWindow(McpuUnit::kBef5), &images.bef5, sizeof images.bef5);
   FillSeb5Image(images);
-  ++mcpu_pass_[pass].frames;
+  if (!current.restarted) ++mcpu_pass_[pass].frames;
   return Print("- CHEVCController::ConfigureMCPUs\n");
 }
 

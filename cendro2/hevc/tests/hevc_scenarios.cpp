@@ -497,16 +497,23 @@ TEST_P(HevcLumaVariance, TheStatisticsTheClientAsksForComeBackBlockByBlock) {
   EXPECT_EQ(image.encoder().Peek32(0x1130710), c.statistics ? blocks / 4 * 624 : 64u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, HevcLumaVariance,
-                         testing::Values(LumaVarianceCase{"Off", false, 96, 0, false, 3},
-                                         LumaVarianceCase{"OneRunAFrame", true, 96, 0, false, 3},
-                                         LumaVarianceCase{"ShortProgramming", true, 96, 0, true, 6},
-                                         LumaVarianceCase{"TwoRunsAFrame", true, 256, 8, false, 2},
-                                         // Frame 1 averages frame 0's 41 with the first frame's
-                                         // 1,000: (41 + 1,000 + 1) / 2.
-                                         LumaVarianceCase{"FeedTheVarianceLookUps", true, 96, 0,
-                                                          false, 2, 521}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Runs, HevcLumaVariance,
+    testing::Values(LumaVarianceCase{"Off", false, 96, 0, false, 3},
+                    LumaVarianceCase{"OneRunAFrame", true, 96, 0, false, 3},
+                    LumaVarianceCase{"ShortProgramming", true, 96, 0, true, 6},
+                    LumaVarianceCase{"TwoRunsAFrame", true, 256, 8, false, 2},
+                    LumaVarianceCase{"ShortProgrammingTwoRuns", true, 256, 8, true, 4},
+                    // Frame 1 averages frame 0's 41 with the first frame's
+                    // 1,000: (41 + 1,000 + 1) / 2.
+                    LumaVarianceCase{"FeedTheVarianceLookUps", true, 96, 0, false, 2, 521},
+                    // Both runs of the first frame keep its 1,000.
+                    LumaVarianceCase{"TwoRunsOfTheFirstFrame", true, 256, 8, false, 1, 1000},
+                    // Frame 0 gives 2,400 / 128 = 18. Each run of frame 1
+                    // averages it in: (18 + 1,000 + 1) / 2 = 509, then
+                    // (18 + 509 + 1) / 2 = 264.
+                    LumaVarianceCase{"TwoRunsFeedTheLookUps", true, 256, 8, false, 2, 264}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Each static-area selection runs the units' low-QP controls and the CBP0 collection over a
 // stream; the pictures decode as without them.
