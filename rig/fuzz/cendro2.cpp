@@ -59,7 +59,7 @@ class EncoderTarget final : public HostileTarget {
     // A slot's argument is the reply's length. The image gives every slot back, at 0 too: it
     // acknowledges each command it takes, and returns the rest untaken.
     sender_.emplace(encoder_.host(), largest, /*zero_argument=*/true);
-    sender_->OnWrite([this](std::span<const std::byte> record) { NoteCadence(record); });
+    sender_->OnSlot([this](const Slot& slot) { NoteCadence(slot); });
     picture_area_ = encoder_.memory().Allocate(wire::picture_management::kSize);
   }
 
@@ -131,9 +131,15 @@ class EncoderTarget final : public HostileTarget {
     sender_->Send(m, std::move(record), bend);
   }
 
-  /// The slowest door-bell cadence that a CONFIG written into host memory asks for.
-  void NoteCadence(std::span<const std::byte> record) {
-    const std::optional<wire::ConfigCommand> config = base::Load<wire::ConfigCommand>(record);
+  /// The slowest door-bell cadence that a CONFIG the firmware may take from `slot` asks for. The
+  /// firmware reads the slot's own length at its address: a bent slot can frame a CONFIG out of a
+  /// record cut short and what an older record left behind it, or out of other host memory.
+  void NoteCadence(const Slot& slot) {
+    if (slot.length < sizeof(wire::ConfigCommand)) return;
+    const std::optional<std::span<const std::byte>> bytes =
+        ReadableHostBytes(encoder_.memory(), slot.address, sizeof(wire::ConfigCommand));
+    if (!bytes) return;
+    const std::optional<wire::ConfigCommand> config = base::Load<wire::ConfigCommand>(*bytes);
     if (!config || config->header.id != wire::CCENDRO_CMD_CONFIG) return;
     slowest_cadence_us_ = std::max({slowest_cadence_us_, config->command_doorbell_cadence.get(),
                                     config->notification_doorbell_cadence.get()});

@@ -4,6 +4,10 @@
 
 #include "vrn/wire/channel.h"
 
+#if __has_feature(address_sanitizer)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace rig {
 namespace {
 
@@ -20,20 +24,18 @@ CommandSender::CommandSender(VrnHost& host, uint32_t record_size, bool zero_argu
 void CommandSender::Send(Mutator& m, std::vector<std::byte> record, Bend bend) {
   if (bend == Bend::kRecord || bend == Bend::kRewrite) MutateHead(m, record);
   const uint32_t address = records_[next_++ % kRecords];
-  Write(address, record);
+  host_.memory().WriteBytes(address, record);
   const auto size = static_cast<uint32_t>(record.size());
   Slot slot{address, size, size};
   if (bend == Bend::kSlot) slot = BentSlot(m, slot);
   host_.channel("IO").Send(slot);
+  if (on_slot_) on_slot_(slot);
   if (bend != Bend::kRewrite) return;
   MutateHead(m, record);
-  host_.board().After(host_.board().Jitter(30us),
-                      [this, address, record] { Write(address, record); });
-}
-
-void CommandSender::Write(uint32_t address, std::span<const std::byte> record) {
-  host_.memory().WriteBytes(address, record);
-  if (on_write_) on_write_(record);
+  host_.board().After(host_.board().Jitter(30us), [this, address, slot, record] {
+    host_.memory().WriteBytes(address, record);
+    if (on_slot_) on_slot_(slot);
+  });
 }
 
 Slot CommandSender::BentSlot(Mutator& m, Slot slot) const {
@@ -61,6 +63,18 @@ void CommandSender::MutateHead(Mutator& m, std::vector<std::byte>& record) {
   bytes.resize(head);
   std::ranges::copy(bytes, record.begin());
   if (m.OneIn(8)) record.resize(m.Below(record.size() + 1));
+}
+
+std::optional<std::span<const std::byte>> ReadableHostBytes(HostMemory& memory, uint32_t address,
+                                                            size_t length) {
+  if (address < memory.base() || !base::Fits(address - memory.base(), length, memory.size()))
+    return std::nullopt;
+  const std::span<const std::byte> bytes = memory.Bytes(address, length);
+#if __has_feature(address_sanitizer)
+  if (__asan_region_is_poisoned(const_cast<std::byte*>(bytes.data()), bytes.size()) != nullptr)
+    return std::nullopt;
+#endif
+  return bytes;
 }
 
 std::optional<std::string> PowerDownStop(std::string_view failure) {

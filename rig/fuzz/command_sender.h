@@ -28,10 +28,10 @@ class CommandSender {
   CommandSender(VrnHost& host, uint32_t record_size, bool zero_argument);
 
   void Send(Mutator& m, std::vector<std::byte> record, Bend bend);
-  /// Called with each record's bytes as they are written into host memory, rewrites too.
-  void OnWrite(std::function<void(std::span<const std::byte>)> observer) {
-    on_write_ = std::move(observer);
-  }
+  /// Called with each slot as it goes to the firmware, and again once the record it was sent with
+  /// has been rewritten. What the firmware takes is what then lies at the slot's address, for the
+  /// slot's length: a bent slot can name bytes that the host never wrote as one record.
+  void OnSlot(std::function<void(const Slot&)> observer) { on_slot_ = std::move(observer); }
   /// Mutations fall into the first bytes of a record, where most of its fields are; now and then
   /// it is cut short.
   static void MutateHead(Mutator& m, std::vector<std::byte>& record);
@@ -41,15 +41,18 @@ class CommandSender {
   static constexpr size_t kRecords = 32;
 
   Slot BentSlot(Mutator& m, Slot slot) const;
-  void Write(uint32_t address, std::span<const std::byte> record);
 
   VrnHost& host_;
   bool zero_argument_;
   std::array<uint32_t, kRecords> records_{};
   size_t next_ = 0;
-  std::function<void(std::span<const std::byte>)> on_write_;
+  std::function<void(const Slot&)> on_slot_;
 };
 
+/// The `length` bytes at `address` as the firmware may read them: in host memory, and no part of a
+/// firmware heap's free space placed there, which the sanitized build poisons.
+std::optional<std::span<const std::byte>> ReadableHostBytes(HostMemory& memory, uint32_t address,
+                                                            size_t length);
 /// A framework image that the host told to power down or to suspend stops its processor and waits
 /// for the power to go, or for a resume: a run that then waits for it has met that stop.
 std::optional<std::string> PowerDownStop(std::string_view failure);

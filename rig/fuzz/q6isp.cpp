@@ -21,8 +21,9 @@ class CameraTarget final : public HostileTarget {
   void Boot() override {
     camera_.Boot();
     client_.AwaitReady();
-    // A slot's argument is the reply's length; the host's driver always asks for one.
-    sender_.emplace(camera_.host(), kRecordSize, /*zero_argument=*/false);
+    // A slot's argument is the reply's length. The image gives every slot back, at 0 too, with
+    // no more than the host allowed.
+    sender_.emplace(camera_.host(), kRecordSize, /*zero_argument=*/true);
     valid_ = {
         client_.Encode(CISP_CMD_CONFIG_GET, ConfigGetCommand{}),
         client_.Encode(CISP_CMD_BUILDINFO, BuildInfoCommand{}),

@@ -1,5 +1,7 @@
 // The camera's system commands, as the host's driver sees them.
 #include <numeric>
+#include <optional>
+#include <vector>
 
 #include "rig/hosts/camera/camera_board.h"
 #include "rig/hosts/camera/camera_client.h"
@@ -99,6 +101,36 @@ TEST_F(Controller, FailsARecordThatIsTooShortAndClampsTheReplyToIt) {
   }
   EXPECT_EQ(host.Call("IO", base::BytesOf(uint32_t{0}), 8).slot.length, 4u);
   EXPECT_EQ(client.Call(CISP_CMD_RESET).status, Status::kDone);
+}
+
+/// Each slot comes back, in its turn, with the reply length that the host allowed (never past the
+/// record), whether the record holds no header or the host allowed no reply at all: a slot kept
+/// would put every later answer into the slot before its own.
+TEST_F(Controller, GivesEverySlotBackAtAnyReplyLength) {
+  const uint32_t record = host.memory().Allocate(64);
+  const std::vector<std::byte> reset = client.Encode(CISP_CMD_RESET, StartStopCommand{});
+  host.memory().WriteBytes(record, reset);
+  struct Case {
+    uint32_t length, argument, answer;
+  };
+  const Case cases[] = {
+      {0, 0, 0}, {4, 0, 0}, {4, 4, 4}, {4, 4096, 4}, {sizeof(StartStopCommand), 0, 0},
+  };
+  std::vector<std::optional<rig::Slot>> answers(std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    host.channel("IO").Send({record, cases[i].length, cases[i].argument},
+                            [&answers, i](const rig::Slot& slot) { answers[i] = slot; });
+  }
+  const auto config = client.Call(CISP_CMD_CONFIG_GET, ConfigGetCommand{});
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(answers[i].has_value());
+    EXPECT_EQ(answers[i]->address, record);
+    EXPECT_EQ(answers[i]->length, cases[i].answer);
+  }
+  EXPECT_EQ(config.status, Status::kDone);
+  EXPECT_EQ(config.record.channel_count, 6u);
+  EXPECT_TRUE(host.channel("IO").idle());
 }
 
 TEST_F(Controller, PrintsCommandsOnlyWhileEnabled) {

@@ -1,6 +1,8 @@
 // The neural engine's image through its host's protocol: start-up, the controller's commands, and
 // programs loaded from host memory, broken ones among them.
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "ombrelfw/bryx/controller/target/tests/ombrel_scenario.h"
 
@@ -159,6 +161,35 @@ TEST_F(OmbrelImage, AnswersNoFieldPastAShortRecord) {
     EXPECT_EQ(As<CommandHeader>(reply).status, Status::kFailed);
     EXPECT_EQ(reply.record.size(), sizeof(CommandHeader));
   }
+}
+
+/// Each slot comes back, in its turn, with the reply length that the host allowed, whether the
+/// record holds no header or the host allowed no reply at all: a slot kept would put every later
+/// answer into the slot before its own.
+TEST_F(OmbrelImage, GivesEverySlotBackAtAnyReplyLength) {
+  const uint32_t record = image.memory().Allocate(sizeof(sCBryxCmdWord));
+  const sCBryxCmdWord ping{.header = {.host_word = 0x1234, .id = CBRYX_CMD_PING}, .value = 77};
+  image.memory().WriteBytes(record, Bytes(ping));
+  struct Case {
+    uint32_t length, argument;
+  };
+  const Case cases[] = {{0, 0}, {4, 0}, {4, 4}, {sizeof ping, 0}, {sizeof ping, sizeof ping}};
+  std::vector<std::optional<rig::Slot>> answers(std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    image.host().channel("IO").Send({record, cases[i].length, cases[i].argument},
+                                    [&answers, i](const rig::Slot& slot) { answers[i] = slot; });
+  }
+  const sCBryxCmdConfigGet config =
+      Command(sCBryxCmdConfigGet{.header = Header(CBRYX_CMD_CONFIG_GET)});
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(answers[i].has_value());
+    EXPECT_EQ(answers[i]->address, record);
+    EXPECT_EQ(answers[i]->length, cases[i].argument);
+  }
+  EXPECT_EQ(config.header.status, Status::kDone);
+  EXPECT_EQ(config.streams, 3u);
+  EXPECT_TRUE(image.host().channel("IO").idle());
 }
 
 }  // namespace
