@@ -183,6 +183,32 @@ TEST_P(Work, WorkAfterAFatalListFaultRunsWithoutAThreadReset) {
   EXPECT_EQ(model().runs().size(), 1u);
 }
 
+/// A list that polls a register which never matches leaves the processor to the lower threads:
+/// the progress check finds the channel stalled and recovers it, and other work still runs.
+TEST_P(Work, PollThatNeverMatchesIsRecoveredAndOtherWorkRuns) {
+  wire::GfxConfigRecord& config = driver().config();
+  config.check_enabled = 1;
+  config.check_period = 1;
+  config.progress_checking = 1;
+  config.progress_interval = 1'000;
+  Start();
+  constexpr uint32_t kScratch = 0x1F100;
+  gpu.gpu().main().Poke32(kScratch, 0);
+  GpuWork::Channel& bad = work.AddChannel(2, 0, 17);
+  // Once its job runs, the list polls for bit 0 of a register that nothing sets.
+  const std::vector<uint32_t> poll = {10 | kScratch << 12, 1, 1};
+  work.Push(bad, work.Compute(bad, {.value = 1, .work_us = 20, .after_start = poll}));
+  model().Hang(DataMasters::kCompute);
+  work.Kick(bad);
+  board.RunUntil([&] { return gpu.health().FaultReported(); }, 1s, "the fault's report");
+  EXPECT_EQ(driver().fault().state, wire::GfxFaultRecord::kHalted);
+  gpu.health().AcknowledgeFault({work.state_record(0), work.state_record(1), work.state_record(2)});
+  GpuWork::Channel& good = work.AddChannel(2, 0, 18);
+  Queue(good, 1, 2, 10);
+  AwaitStamp(18, 2);
+  EXPECT_EQ(work.Stamp(17), 0u) << "the stalled list completes nothing";
+}
+
 TEST_P(Work, ByteRegisterAccessesTouchOneByteAndUnalignedOnesEndTheList) {
   Start();
   constexpr uint32_t kScratch = 0x1F100;
