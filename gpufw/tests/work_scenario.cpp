@@ -186,11 +186,7 @@ TEST_P(Work, WorkAfterAFatalListFaultRunsWithoutAThreadReset) {
 /// A list that polls a register which never matches leaves the processor to the lower threads:
 /// the progress check finds the channel stalled and recovers it, and other work still runs.
 TEST_P(Work, PollThatNeverMatchesIsRecoveredAndOtherWorkRuns) {
-  wire::GfxConfigRecord& config = driver().config();
-  config.check_enabled = 1;
-  config.check_period = 1;
-  config.progress_checking = 1;
-  config.progress_interval = 1'000;
+  EveryMillisecond();
   Start();
   constexpr uint32_t kScratch = 0x1F100;
   gpu.gpu().main().Poke32(kScratch, 0);
