@@ -17,6 +17,9 @@ void OrvQueuesReset();
 /// tables reset with every active slot armed again, the completion tracking set up once.
 void OrvDmRoutinesInit();
 void OrvQueuesResetAfterPowerUp();
+/// How many times the tables were reset. A pass that let the interrupt lock go while it waited
+/// checks it: a pass whose tables were reset under it has no list to go on with.
+uint32_t OrvQueuesResets();
 void OrvTrackingRearm();
 /// Before the GPU goes down: retires what it finished and keeps the slots' progress.
 void OrvPowerDownRetire();

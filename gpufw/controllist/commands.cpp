@@ -17,6 +17,8 @@
 #include "hal/cpu.h"
 #include "kernel/abort.h"
 #include "kernel/arch/cache.h"
+#include "kernel/core/scheduler.h"
+#include "kernel/core/thread.h"
 
 namespace gpufw::controllist {
 namespace {
@@ -98,6 +100,29 @@ Flow RegRead(Command& command) {
   return Flow::kNext;
 }
 
+/// Reads a poll spins through before it waits between reads.
+constexpr uint32_t kPollSpinReads = 1024;
+constexpr base::Micros kPollPause{10};
+
+/// Between two reads of a poll; false when the tables were reset while it waited. Only the
+/// recovery flag ends a poll that never matches, and the progress check that raises it runs on a
+/// lower thread and takes the interrupt lock for its verdict: after a short spin the poll sleeps
+/// between reads, without the interrupt lock, so that the check can run. With the scheduler
+/// paused it keeps spinning.
+bool PollPause(uint32_t reads, uint32_t resets) {
+  if (reads < kPollSpinReads || _mrl_preemption_disabled) {
+    hal::relax();
+    return true;
+  }
+  const bool held = MRL_lock_owner(&orvLocks.interrupt) == __mrl_current_thread;
+  if (held) MRL_lock_unlock(&orvLocks.interrupt);
+  MRL_thread_sleep(kPollPause);
+  if (held) MRL_lock_lock(&orvLocks.interrupt);
+  return OrvQueuesResets() == resets;
+}
+
+/// Ends when the register matches or the recovery flag is set. A recovery that reset the tables
+/// while the poll slept ends the pass: the list it belonged to is gone.
 template <bool kWide>
 Flow RegPoll(Command& command) {
   if (!command.Fetch(kWide ? 20 : 12)) return Flow::kFault;
@@ -106,9 +131,11 @@ Flow RegPoll(Command& command) {
   const uint64_t mask = kWide ? command.U64(4) : command.U32(4);
   const uint64_t value = kWide ? command.U64(12) : command.U32(8);
   const Registers gpu = Gpu();
+  const uint32_t resets = OrvQueuesResets();
+  uint32_t reads = 0;
   while (((kWide ? gpu.read64(offset) : gpu.read32(offset)) & mask) != value) {
     if (RecoveryPending()) break;
-    hal::relax();
+    if (!PollPause(++reads, resets)) return Flow::kEndQueue;
   }
   return Flow::kNext;
 }

@@ -21,6 +21,8 @@ constexpr uint64_t kVertexClassCount = 0x401C;
 /// Table numbers, by hardware queue.
 constexpr uint32_t kPixelTable = 0, kVertexTable = 1, kComputeTable = 2;
 
+constinit std::atomic<uint32_t> resets = 0;
+
 struct ClassPlan {
   uint32_t class_masks[kSubqueues];
   uint32_t class_count;
@@ -83,6 +85,7 @@ void ApplyHostSettings(SchedulerTable& table, uint32_t dm) {
 }
 
 void Reset() {
+  resets.fetch_add(1);
   // In place: the tables are larger than a thread's stack should hold.
   std::construct_at(&orvProcessor);
   orvRecoveryFlag = 0;
@@ -129,5 +132,7 @@ void OrvTrackingRearm() {
 }
 
 void OrvQueuesResetAfterPowerUp() { Reset(); }
+
+uint32_t OrvQueuesResets() { return resets.load(); }
 
 }  // namespace gpufw

@@ -113,6 +113,9 @@ void OrvQueueInit(GfxHardwareQueue& queue, uint32_t number) {
     queue.number = number;
     queue.initialised = 1;
   } else {
+    // The record lies in the host's memory: its number may have been rewritten, and its slots would
+    // then be armed on another queue's table, where a list fault retires the other queue's slot.
+    queue.number = number;
     for (uint32_t active = queue.active; active != 0; active &= active - 1) {
       const uint32_t slot = static_cast<uint32_t>(std::countr_zero(active));
       if (queue.slots[slot].reclaimed == 0) Arm(queue, slot, 0);

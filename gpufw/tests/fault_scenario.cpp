@@ -14,14 +14,6 @@ namespace {
 
 class Fault : public Work {
  protected:
-  /// The periodic check every millisecond, with the progress check on.
-  void EveryMillisecond() {
-    wire::GfxConfigRecord& config = driver().config();
-    config.check_enabled = 1;
-    config.check_period = 1;
-    config.progress_checking = 1;
-    config.progress_interval = 1'000;
-  }
   /// The fault events among the host's new events.
   std::vector<wire::GfxFaultEvent> FaultEvents() {
     std::vector<wire::GfxFaultEvent> faults;
@@ -101,11 +93,7 @@ TEST_P(Fault, PageFaultIsChargedByRequestorClassAndTag) {
 
 /// Two compute classes stall together: both verdicts are 2 and the fault is fatal.
 TEST_P(Fault, TwoStalledComputeClassesAreFatal) {
-  wire::GfxConfigRecord& config = driver().config();
-  config.check_enabled = 1;
-  config.check_period = 1;
-  config.progress_checking = 1;
-  config.progress_interval = 1'000;
+  EveryMillisecond();
   Start();
   const uint32_t first = LongJob(21);
   const uint32_t second = LongJob(22);

@@ -2,6 +2,14 @@
 
 namespace gpufw_test {
 
+void GpuScenario::EveryMillisecond() {
+  wire::GfxConfigRecord& config = driver().config();
+  config.check_enabled = 1;
+  config.check_period = 1;
+  config.progress_checking = 1;
+  config.progress_interval = 1'000;
+}
+
 void GpuScenario::Start() {
   gpu.Boot();
   driver().SendInit();

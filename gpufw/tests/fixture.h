@@ -23,6 +23,8 @@ class GpuScenario : public rig::Scenario, public testing::WithParamInterface<std
 
   /// Boots, hands over the init data and waits until the firmware is ready.
   void Start();
+  /// Before the boot: the periodic check every millisecond, with the progress check on.
+  void EveryMillisecond();
   /// Sends a word that must stop the firmware, and answers the crash message.
   std::string CrashMessage();
 

@@ -183,6 +183,60 @@ TEST_P(Work, WorkAfterAFatalListFaultRunsWithoutAThreadReset) {
   EXPECT_EQ(model().runs().size(), 1u);
 }
 
+/// A list that polls a register which never matches leaves the processor to the lower threads:
+/// the progress check finds the channel stalled and recovers it, and other work still runs.
+TEST_P(Work, PollThatNeverMatchesIsRecoveredAndOtherWorkRuns) {
+  EveryMillisecond();
+  Start();
+  constexpr uint32_t kScratch = 0x1F100;
+  gpu.gpu().main().Poke32(kScratch, 0);
+  GpuWork::Channel& bad = work.AddChannel(2, 0, 17);
+  // Once its job runs, the list polls for bit 0 of a register that nothing sets.
+  const std::vector<uint32_t> poll = {10 | kScratch << 12, 1, 1};
+  work.Push(bad, work.Compute(bad, {.value = 1, .work_us = 20, .after_start = poll}));
+  model().Hang(DataMasters::kCompute);
+  work.Kick(bad);
+  board.RunUntil([&] { return gpu.health().FaultReported(); }, 1s, "the fault's report");
+  EXPECT_EQ(driver().fault().state, wire::GfxFaultRecord::kHalted);
+  gpu.health().AcknowledgeFault({work.state_record(0), work.state_record(1), work.state_record(2)});
+  GpuWork::Channel& good = work.AddChannel(2, 0, 18);
+  Queue(good, 1, 2, 10);
+  AwaitStamp(18, 2);
+  EXPECT_EQ(work.Stamp(17), 0u) << "the stalled list completes nothing";
+}
+
+/// The host rewrote the compute queue record's number, so a bad list is armed on the pixel table
+/// and its fault retires a pixel slot. The power-up after the recovery arms the compute slots on
+/// their own table again: the list faults there once more, is retired, and work runs.
+TEST_P(Work, QueueNumberRewrittenByTheHostIsRestoredAtThePowerUp) {
+  Start();
+  const uint64_t number = work.state_record(2) + wire::kDataMasterLayouts[2].queue;
+  ASSERT_EQ(board.bus().Read32(number), 2u);
+  board.bus().Write32(number, 0);
+  rig::ControlList cut;
+  cut.Word(0);  // Opcode 0 is skipped, and then the list's length is used up.
+  GpuWork::Channel& bad = work.AddChannel(2, 0, 21);
+  work.Push(bad, work.Compute(bad, {.value = 1, .list = &cut}));
+  work.Kick(bad);
+  driver().AwaitLog("Control list fault: outside the list [queue:0");
+  GpuWork::Channel& good = work.AddChannel(2, 0, 22);
+  Queue(good, 1, 1, 10);
+  uint32_t faults = 0;
+  board.RunUntil(
+      [&] {
+        if (gpu.health().FaultReported()) {
+          ++faults;
+          gpu.health().AcknowledgeFault(
+              {work.state_record(0), work.state_record(1), work.state_record(2)});
+        }
+        return work.Stamp(22) == 1;
+      },
+      1s, "the good job's stamp");
+  EXPECT_EQ(faults, 2u) << "once on the pixel table, once on its own";
+  EXPECT_EQ(board.bus().Read32(number), 2u);
+  EXPECT_EQ(work.Stamp(21), 0u);
+}
+
 TEST_P(Work, ByteRegisterAccessesTouchOneByteAndUnalignedOnesEndTheList) {
   Start();
   constexpr uint32_t kScratch = 0x1F100;

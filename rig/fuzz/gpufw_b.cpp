@@ -34,7 +34,9 @@ constexpr uint32_t kOwnSpace = ZmhHandoff::kContexts;
 
 class GpuTarget final : public HostileTarget {
  public:
-  explicit GpuTarget(Board& board) : board_(board), gpu_(board, "gpufw_b"), work_(gpu_) {}
+  explicit GpuTarget(Board& board) : board_(board), gpu_(board, "gpufw_b"), work_(gpu_) {
+    board_.AddReporter([this] { return Describe(); });
+  }
 
   void Boot() override {
     // As the host's driver runs it: the periodic check every millisecond, looking for hung work.
@@ -179,6 +181,20 @@ class GpuTarget final : public HostileTarget {
 
   /// Bent work may fault the GPU: the firmware then reports it and waits for the host, which
   /// takes note, sets the recovery words back and acknowledges, as its driver does.
+  /// For a finding: the fault record as the host sees it and the end of the firmware's log.
+  std::string Describe() {
+    constexpr size_t kLines = 16;
+    const wire::GfxFaultRecord& fault = gpu_.driver().fault();
+    std::string text = rig::Format(
+        "fault record: state %u, fatal %u, hang found %u, data master %u, sub-queue %u\n",
+        fault.state, fault.fatal, fault.hang_found, fault.data_master, fault.subqueue);
+    (void)gpu_.driver().ReadLog();
+    const auto& log = gpu_.driver().log();
+    for (size_t i = log.size() > kLines ? log.size() - kLines : 0; i < log.size(); ++i)
+      text += "  firmware: " + log[i].text + "\n";
+    return text;
+  }
+
   void RecoverFromFault() {
     // The statistics and event rings, which a fault's record and event join, are read as the
     // driver reads them.

@@ -149,6 +149,7 @@ uint64_t GpuWork::Compute(const Channel& channel, const Job& job) {
                       .trace = job.trace,
                       .owner = job.owner,
                       .ranges = job.ranges});
+  for (const uint32_t word : job.after_start) built.Word(word);
   built.WaitEvent(ControlList::kComputeDone);
   // Work that was stopped part-way starts again, resuming.
   const int32_t skip = ControlList::Back(start, built.size());

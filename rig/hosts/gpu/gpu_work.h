@@ -54,6 +54,8 @@ class GpuWork {
     bool marked = false;
     /// A list of the host's own in place of the usual one.
     const ControlList* list = nullptr;
+    /// Compute work: words of the host's own between the start and the wait for its end.
+    std::vector<uint32_t> after_start = {};
     /// Vertex work: the parameter buffer it fills (bus address of its record, 0 for none) and
     /// the pages the whole job takes; whether the host wants to be asked for more memory.
     uint64_t buffer = 0;
