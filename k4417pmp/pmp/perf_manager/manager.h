@@ -315,7 +315,6 @@ class PerfManager {
   uint64_t CounterRead(NodeKind kind, uint8_t sub_index);
 
   const PmConfig* config = nullptr;
-  const PerfStateController* controller_view() const { return config->controller; }
   std::span<const PmDomain> domains() const { return config->controller->domains(); }
   uint32_t domain_count() const {
     return std::min<uint32_t>(static_cast<uint32_t>(domains().size()), kPmMostDomains);
