@@ -19,14 +19,9 @@ constexpr uint32_t kCodeLevelChange = 0x86020004;
 constexpr uint32_t kCodeLevelChanged = 0x86020005;
 constexpr uint32_t kCodeDeviceState = 0x86020006;
 constexpr uint32_t kCodeDeviceStateDone = 0x86020007;
-constexpr uint32_t kDeviceStatistics = 0x100000;
-constexpr uint32_t kDeviceStatistics2 = 0x110000;
-constexpr uint32_t kDeviceSlots = 0x120000;
 constexpr uint32_t kDefaultGpuState = 0x70200;
 /// A device state beyond the floor tables' last row counts as that row.
 constexpr uint8_t kLastFloorState = 9;
-
-uint32_t DeviceCode(uint32_t n, uint32_t record) { return 0x86000000 + (n << 18) + record; }
 
 }  // namespace
 
@@ -113,7 +108,7 @@ LevelWord PerfManager::ReadLevels() const {
     if (d.has_status == 0 || !config->controller->is_mapped()) continue;
     const uint32_t state =
         config->controller->registers().at(uint64_t{d.bank} * wp::kBankSize).read32(d.state_offset);
-    word = WithLevel(word, k, static_cast<uint8_t>((state >> 16) & 0xF));
+    word = WithLevel(word, k, wp::state::kLevel.as<uint8_t>(state));
   }
   return word;
 }

@@ -31,6 +31,16 @@ inline constexpr uint32_t kPmMostDevices = 32;
 inline constexpr uint32_t kNoIndex = 0xFFFFFFFF;
 inline constexpr uint8_t kNoSlot = 0xFF;
 
+/// The per-device trace records, each with its code at `DeviceCode(n, record)`: n is the device's
+/// trace index, or its index for the slot levels.
+inline constexpr uint32_t kDeviceStatistics = 0x100000;
+inline constexpr uint32_t kDeviceStatistics2 = 0x110000;
+inline constexpr uint32_t kDeviceSlots = 0x120000;
+inline constexpr uint32_t kRealTimeRecord = 0x130000;  ///< The real-time bandwidth sums.
+constexpr uint32_t DeviceCode(uint32_t n, uint32_t record) {
+  return trace_code::kClassBase + (n << 18) + record;
+}
+
 enum class PmMode : uint32_t { kOff = 0, kNormal = 1, kHostDirected = 2, kHostOnly = 3 };
 
 struct PmRequestSlot {

@@ -30,13 +30,15 @@ constexpr uint32_t kCodeClock = 0x86020008;
 constexpr uint32_t kCodeClockDone = 0x86020009;
 constexpr uint32_t kCodeDither = 0x8602000A;
 constexpr uint32_t kCodeDitherDone = 0x8602000B;
-constexpr uint32_t kRealTimeRecord = 0x130000;
 /// Lines below this are the wrapper's own; the highest line a byte can keep.
 constexpr uint32_t kFirstRequestLine = 32;
 constexpr uint32_t kLastRequestLine = 127;
 /// A dwell shorter than this at either level is not dithered.
 constexpr uint32_t kShortestDwellUs = 200;
 enum DoorbellKind : uint32_t { kRealTimeBandwidth = 1, kClock = 2 };
+/// The kernel numbers the wrapper interrupt unit's lines from kWrapperLines.
+constexpr uint32_t kWrapperLines = 0x10000;
+constexpr base::Field kWrapperLineNumber{.shift = 0, .width = 10};
 
 uint32_t DeviceOf(uint32_t argument) { return argument & 0xFFFF; }
 uint32_t SlotOf(uint32_t argument) { return argument >> 16; }
@@ -53,7 +55,9 @@ uint32_t FindHostId(const PerfManager& pm, uint32_t host_id) {
 
 }  // namespace
 
-mrl_interrupt_id WrapperLine(uint32_t line) { return (line & 0x3FF) | 0x10000; }
+mrl_interrupt_id WrapperLine(uint32_t line) {
+  return static_cast<mrl_interrupt_id>(kWrapperLineNumber.in(line)) | kWrapperLines;
+}
 
 MRL_status AttachWrapperLine(uint32_t line, void (*handler)(void*), void* argument) {
   MRL_TRY(MRL_interrupt_attach(WrapperLine(line), handler, argument));
@@ -205,7 +209,7 @@ void PerfManager::TraceRealTime(uint32_t d) {
   const PmRealTimeRecord* record = devices[d].real_time;
   if (record == nullptr) return;
   trace.Emit(
-      0x86000000 + (uint32_t{config->devices[d].trace_index} << 18) + kRealTimeRecord,
+      DeviceCode(config->devices[d].trace_index, kRealTimeRecord),
       {uint32_t{record->read[0]} + record->read[1], uint32_t{record->write[0]} + record->write[1],
        record->time.count() != 0 ? 1u : 0u, 0});
 }

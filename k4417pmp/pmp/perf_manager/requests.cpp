@@ -34,6 +34,12 @@ uint64_t AnswerOf(uint64_t request, RequestCode code) {
   return rq::kCode.with(request, static_cast<uint8_t>(code) + 1);
 }
 
+/// The answer that carries `value` in the low word, with the request's domain and device.
+uint64_t AnswerWith(uint64_t request, RequestCode code, uint32_t value) {
+  constexpr uint64_t kAddressing = rq::kCode.mask() | rq::kDomain.mask() | rq::kDevice.mask();
+  return rq::kCode.of(static_cast<uint8_t>(code) + 1) | (request & kAddressing) | value;
+}
+
 bool NeedsMode(uint8_t code) {
   switch (static_cast<RequestCode>(code)) {
     case RequestCode::kBases:
@@ -84,12 +90,11 @@ void PerfManager::Request(uint64_t word) {
         Answer(AnswerOf(word, RequestCode::kDevicePower));
         break;
       case RequestCode::kRealTimeLine:
-        Answer(rq::kCode.of(code + 1) | (word & 0xFFFFF'0000'0000) | RegisterRealTime(a, b));
+        Answer(AnswerWith(word, RequestCode::kRealTimeLine, RegisterRealTime(a, b)));
         break;
       case RequestCode::kClockLine: {
         uint32_t answer = 0;
-        if (RegisterClock(a, b, answer))
-          Answer(rq::kCode.of(code + 1) | (word & 0xFFFFF'0000'0000) | answer);
+        if (RegisterClock(a, b, answer)) Answer(AnswerWith(word, RequestCode::kClockLine, answer));
         break;
       }
       case RequestCode::kDevicePowerQuiet:
@@ -225,7 +230,7 @@ void PerfManager::ResumeLoadHandling() {
       continue;
     const uint64_t row = devices[d].energy != nullptr ? devices[d].energy[0].table_register : 0;
     if (row == 0) continue;
-    const bool on = (PdRead(row) & 0xF) == 0xF;
+    const bool on = wp::pd::kDomainState.in(PdRead(row)) == wp::pd::kDomainOn;
     if (!on || state.power == 1) continue;
     if (state.power == 0 && (device.flags & pm_device_flag::kHasParent) != 0 &&
         device.parent < device_count()) {

@@ -21,13 +21,11 @@ constexpr uint32_t kCodeSampleDone = 0x86020003;
 constexpr uint32_t kCodeDramRates = 0x860C0000;
 constexpr uint32_t kCodeDramRatios = 0x860D0000;
 constexpr uint32_t kCodeDramController = 0x860E0000;
-constexpr uint32_t kDeviceStatistics = 0x100000;
-constexpr uint32_t kDeviceStatistics2 = 0x110000;
 constexpr uint32_t kDramGroup = 2;
 constexpr uint32_t kDramRead = 1, kDramWrite = 2, kDramTotal = 3, kDramFirstFrequencyCount = 4;
 constexpr uint32_t kMostCounter = 33;
-/// A device object's own energy counter: group 2, index 1.
-constexpr uint32_t kOwnEnergyCounter = 0x20001;
+/// A device object's own energy counter.
+constexpr uint32_t kOwnEnergyGroup = 2, kOwnEnergyIndex = 1;
 /// The group of a cluster device's counters 0x20001-0x20006.
 constexpr uint32_t kClusterCounters = 2;
 /// A temperature that the sensor could not give.
@@ -418,7 +416,7 @@ void PerfManager::SampleDevice(uint32_t d, base::Ticks now) {
       }
       // Read directly rather than through the object's control operation, which answers the same.
       if (c->own_counter != 0 && device.object != nullptr)
-        snapshot.energy = device.object->Read(kOwnEnergyCounter >> 16, kOwnEnergyCounter & 0xFFFF);
+        snapshot.energy = device.object->Read(kOwnEnergyGroup, kOwnEnergyIndex);
     }
     const auto kind = static_cast<uint8_t>(device.kind);
     if (kind >= 1 && kind <= 3) {
@@ -488,9 +486,9 @@ void PerfManager::SampleDevice(uint32_t d, base::Ticks now) {
     }
   }
   if (publishing) PublishDevice(d);
-  trace.Emit(0x86000000 + (uint32_t{device.trace_index} << 18) + kDeviceStatistics,
+  trace.Emit(DeviceCode(device.trace_index, kDeviceStatistics),
              {devices[d].power, s[stat::kRead], s[stat::kWrite], s[stat::kPower]});
-  trace.Emit(0x86000000 + (uint32_t{device.trace_index} << 18) + kDeviceStatistics2,
+  trace.Emit(DeviceCode(device.trace_index, kDeviceStatistics2),
              {devices[d].power, s[stat::kThird], stats.miss_ratio, s[stat::kFrequency]});
   if (device.energy_kind != 0)
     EnergyHubAccount(static_cast<NodeKind>(device.energy_kind), 0,

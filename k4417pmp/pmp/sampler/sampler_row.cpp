@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/arithmetic.h"
+#include "k4417pmp/pmp/counters/counters.h"
 #include "kernel/dev/spmi.h"
 #include "kernel/dev/timebase.h"
 #include "kernel/endpoints/syslog.h"
@@ -184,16 +185,7 @@ void sampler_row::ReadRegisters(const SamplerContext& context) {
     uint64_t value = 0;
     if (offset + 8 <= context.window_size) {
       if (kPairBit.in(*source)) {
-        uint32_t high = context.window.read32(offset + 4);
-        uint32_t low;
-        uint32_t again;
-        while (true) {
-          low = context.window.read32(offset);
-          again = context.window.read32(offset + 4);
-          if (again == high) break;
-          high = again;
-        }
-        value = uint64_t{high} << 32 | low;
+        value = ReadCounterHalves(context.window, offset);
       } else {
         value = context.window.read64(offset);
       }
