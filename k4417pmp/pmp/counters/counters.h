@@ -21,6 +21,17 @@ inline constexpr base::Field kGroup{.shift = 16, .width = 16};
 inline constexpr base::Field kIndex{.shift = 0, .width = 16};
 }  // namespace counter_argument
 
+/// The answer to `kCounterRead` of a device whose `Read(group, index)` gives its counters.
+template <typename Counters>
+MRL_status AnswerCounterRead(const Counters& counters, mrl_argument argument, mrl_argument out) {
+  auto* value = out.pointer<uint64_t>();
+  if (value == nullptr) return MRL_ST_BAD_ARGUMENT;
+  const uint32_t word = argument.number<uint32_t>();
+  *value = counters.Read(static_cast<uint32_t>(counter_argument::kGroup.in(word)),
+                         static_cast<uint32_t>(counter_argument::kIndex.in(word)));
+  return MRL_ST_OK;
+}
+
 /// A 64-bit counter given as two 32-bit halves, the low one first: the high half is read before
 /// and after the low one until it holds still.
 inline uint64_t ReadCounterHalves(const hal::Window& window, uint64_t offset) {
