@@ -205,6 +205,14 @@ struct PmDramSampling {
     std::array<uint64_t, 6> frequency_counts;  ///< CAS, RAS, SR cycles/MHz, SR, PD cycles/MHz, PD
     uint64_t energy;
   };
+  /// What the rows changed by from one sample to the next, over all levels.
+  struct Change {
+    uint64_t energy = 0;  ///< The DCS's, by its model.
+    uint64_t read = 0;
+    uint64_t write = 0;
+    uint64_t residency_a = 0;
+    std::array<uint64_t, 6> frequency_counts{};
+  };
   base::Ticks time{};
   uint32_t count = 0;
   std::array<Row, kPmLevels> current{};
@@ -276,6 +284,9 @@ class PerfManager {
   bool SamplingSet(uint32_t d, bool on);
   void Sample();
   base::Ticks SampleDram();
+  /// The DRAM's rates and ratios from a sample's change, into the channels, the hub and the trace.
+  void PublishDramRates(const PmDramSampling::Change& change, uint64_t dram_energy_nj,
+                        base::Ticks t);
   void SampleDevice(uint32_t d, base::Ticks now);
   /// Adds the device's statistics to its channels.
   void PublishDevice(uint32_t d) const;
