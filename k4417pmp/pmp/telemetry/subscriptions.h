@@ -48,7 +48,6 @@ class AdcSubscriptions {
   MRL_status Unsubscribe(pmu_telemetry_client* client);
 
   uint64_t combined_mask() const { return combined_mask_; }
-  uint32_t effective_period() const { return effective_period_.load(); }
   const pmu_adc_client& sequence() const { return *sequence_; }
   pmu_telemetry_client& hub_client() { return hub_client_; }
   pmu_telemetry_client& host_client() { return host_client_; }
