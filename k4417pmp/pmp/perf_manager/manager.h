@@ -43,6 +43,11 @@ constexpr uint32_t DeviceCode(uint32_t n, uint32_t record) {
 
 enum class PmMode : uint32_t { kOff = 0, kNormal = 1, kHostDirected = 2, kHostOnly = 3 };
 
+/// The request slots that every domain starts with. The dependency slot holds no request: its
+/// driver is credited with a level that a dependency imposes. The bounded slot's cap is the ceiling
+/// of every slot that is not exempt.
+inline constexpr uint32_t kDependencySlot = 0, kLevelSlot = 1, kBoundedSlot = 2, kHostSlots = 3;
+
 struct PmRequestSlot {
   uint8_t level = 0;
   uint8_t cap = 0;
@@ -261,6 +266,10 @@ class PerfManager {
   /// Under the gate of "pm_rt_work".
   void ArbitrateGated(uint32_t mask);
   void LevelChange();
+  /// The energy of the blocks that a level change of domain k ends, from `level` until `now`.
+  void AccountLevel(uint32_t k, uint32_t level, base::Ticks now);
+  /// The delayed answers of the host's requests on domain k whose level it has reached.
+  void SendReachedAnswers(uint32_t k);
   uint32_t DevicePower(uint32_t d, uint8_t state);
   uint32_t DeviceSetPower(uint32_t d, uint8_t state);
   void DeviceStateChanged(uint32_t d);

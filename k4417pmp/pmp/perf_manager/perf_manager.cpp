@@ -148,10 +148,10 @@ void PerfManager::AssignSlots() {
   for (uint32_t k = 0; k < domain_count(); ++k) {
     PmDomainState& state = domain[k];
     const uint32_t column = std::min<uint32_t>(k, kPmDomains - 1);
-    for (uint32_t s = 0; s < 3; ++s)
+    for (uint32_t s = 0; s < kHostSlots; ++s)
       state.slots[s].driver = DriverIndex(state, config->letters[s][column]);
-    state.slots[2].cap = kPmLevels - 1;
-    uint8_t next = 3;
+    state.slots[kBoundedSlot].cap = kPmLevels - 1;
+    uint8_t next = kHostSlots;
     if (k == dcs) {
       if (config->dram_controller != nullptr) {
         state.dram_slot = next;

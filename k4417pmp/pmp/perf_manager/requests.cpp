@@ -118,8 +118,8 @@ bool PerfManager::LevelRequest(uint32_t k, uint32_t level) {
   if (k >= domain_count()) return true;
   PmDomainState& state = domain[k];
   const uint8_t value = level < domains()[k].level_count ? static_cast<uint8_t>(level) : 0;
-  if (state.slots[1].level != value) {
-    state.slots[1].level = value;
+  if (state.slots[kLevelSlot].level != value) {
+    state.slots[kLevelSlot].level = value;
     Arbitrate(1u << k);
     trace.Emit(kCodeLevelRequest, {k, value, 0, 0});
   }
@@ -136,7 +136,7 @@ bool PerfManager::BoundedRequest(uint32_t k, uint32_t level, uint32_t reduction)
   const uint32_t count = domains()[k].level_count;
   if (level >= count) level = 0;
   if (reduction >= count) reduction = 0;
-  PmRequestSlot& slot = state.slots[2];
+  PmRequestSlot& slot = state.slots[kBoundedSlot];
   const uint8_t cap = static_cast<uint8_t>(count - 1 - reduction);
   if (slot.level != level || slot.cap != cap) {
     slot.level = static_cast<uint8_t>(level);
@@ -144,7 +144,7 @@ bool PerfManager::BoundedRequest(uint32_t k, uint32_t level, uint32_t reduction)
     Arbitrate(1u << k);
     std::array<uint32_t, 4> levels{};
     for (uint32_t i = 0; i < std::min<uint32_t>(domain_count(), 4); ++i)
-      levels[i] = domain[i].slots[2].level;
+      levels[i] = domain[i].slots[kBoundedSlot].level;
     trace.Emit(kCodeBoundedRequest, levels);
   }
   if (k < kPmDomains) {
