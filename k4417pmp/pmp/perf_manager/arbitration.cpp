@@ -148,7 +148,7 @@ void PerfManager::LevelChange() {
 }
 
 void PerfManager::AccountLevel(uint32_t k, uint32_t level, base::Ticks now) {
-  const PreemptionOff off;
+  const kernel::SchedulerPause pause;
   if (sampled != 0 && k == soc) {
     for (uint32_t d = 0; d < device_count(); ++d) {
       const PmDevice& device = config->devices[d];

@@ -84,13 +84,12 @@ uint64_t PerfManager::GroupEnergy(uint32_t group, uint32_t only_entry) {
   uint64_t active = 0;
   uint64_t fixed = 0;
   {
-    const bool was_paused = MRL_scheduler_pause();
+    const kernel::SchedulerPause pause;
     const base::Ticks now = MRL_timebase_get_ticks();
     const uint32_t level = soc < domain_count() ? domain[soc].current : 0;
     for (size_t e = 0; e < entries.size(); ++e)
       if (only_entry == kNoIndex || e == only_entry)
         AccountEntry(entries[e], records[e], level, now);
-    _mrl_scheduler_resume(was_paused);
   }
   for (size_t e = 0; e < entries.size(); ++e) {
     if (only_entry != kNoIndex && e != only_entry) continue;

@@ -393,18 +393,6 @@ class PerfManager {
 
 PerfManager& Pm();
 
-/// Keeps the scheduler from switching while energy is accounted and counters are read.
-class PreemptionOff {
- public:
-  PreemptionOff() : was_paused_(MRL_scheduler_pause()) {}
-  ~PreemptionOff() { _mrl_scheduler_resume(was_paused_); }
-  PreemptionOff(const PreemptionOff&) = delete;
-  PreemptionOff& operator=(const PreemptionOff&) = delete;
-
- private:
-  bool was_paused_;
-};
-
 /// The delayed answer of a level or bounded request: only the code and the domain.
 void SendDelayedAnswer(wire::performance::RequestCode code, uint32_t domain);
 

@@ -367,7 +367,7 @@ base::Ticks PerfManager::SampleDram() {
   dram.previous = dram.current;
   base::Ticks t;
   {
-    const PreemptionOff off;
+    const kernel::SchedulerPause pause;
     t = MRL_timebase_get_ticks();
     if (dcs < domain_count()) {
       const uint32_t level = std::min<uint32_t>(domain[dcs].current, kPmLevels - 1);
@@ -429,7 +429,7 @@ void PerfManager::PublishDramRates(const PmDramSampling::Change& change, uint64_
 
 namespace {
 
-/// Under preemption off: device d's counters as they stand.
+/// With the scheduler paused: device d's counters as they stand.
 void ReadDeviceCounters(const PerfManager& pm, uint32_t d, const PmDevice& device,
                         PmDeviceStatistics& stats) {
   const PmConfig* config = pm.config;
@@ -510,7 +510,7 @@ void PerfManager::SampleDevice(uint32_t d, base::Ticks now) {
   const PmDevice& device = config->devices[d];
   stats.previous = stats.current;
   {
-    const PreemptionOff off;
+    const kernel::SchedulerPause pause;
     ReadDeviceCounters(*this, d, device, stats);
   }
   if (stats.count == 0) {
