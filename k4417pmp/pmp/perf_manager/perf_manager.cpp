@@ -30,6 +30,8 @@ constexpr unsigned kWorkPriority = 60;
 constexpr unsigned kRealTimePriority = 61;
 constexpr uint32_t kRequestItems = 16;
 constexpr uint32_t kOtherDeviceArgument = 0x10000;
+/// A voltage point counts steps of 3125 µV.
+constexpr uint32_t kVoltageStepUv = 3125;
 constexpr uint64_t kEnergyUnit = 0x0300007C00000000;
 constexpr uint32_t kEnergyCategory = 2;
 /// A delay histogram: 32 buckets of 50 µs.
@@ -87,8 +89,8 @@ uint32_t PerfManager::LevelVoltage(uint32_t k, uint32_t level) const {
       (uint64_t{d.voltage_offset} + uint64_t{d.voltage_multiplier} * d.codes[level]) *
           d.voltage_stride;
   const uint32_t word = config->controller->registers().read32(offset);
-  const uint32_t b = (word >> d.voltage_shift) & 0xFF;
-  return b * 3125 / 1000 + d.voltage_base_mv;
+  const base::Field steps{.shift = d.voltage_shift, .width = 8};
+  return steps.as<uint32_t>(word) * kVoltageStepUv / 1000 + d.voltage_base_mv;
 }
 
 uint32_t PerfManager::ReservedLine() const { return wire::address::kHubDoorbellLine; }

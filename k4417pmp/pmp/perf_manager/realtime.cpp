@@ -46,6 +46,23 @@ uint32_t SlotOf(uint32_t argument) { return argument >> 16; }
 void* Packed(uint32_t value) { return reinterpret_cast<void*>(uintptr_t{value}); }
 uint32_t Unpacked(void* value) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(value)); }
 
+/// Where a clock request falls among a device's level clocks: at or above one that it is granted
+/// outright, or between levels `lo` and `hi` (`hi` nonzero).
+struct ClockPlace {
+  uint32_t granted;
+  uint8_t level;
+  uint32_t lo;
+  uint32_t hi;
+};
+
+ClockPlace PlaceClock(const std::array<uint16_t, kPmLevels>& f, uint32_t c) {
+  if (c <= f[0] || f[1] == 0) return {.granted = f[0], .level = 0, .lo = 0, .hi = 0};
+  if (c <= f[1]) return {.granted = f[0], .level = 0, .lo = 0, .hi = 1};
+  if (f[2] == 0) return {.granted = f[1], .level = 1, .lo = 0, .hi = 0};
+  if (c <= f[2]) return {.granted = f[0], .level = 0, .lo = 1, .hi = 2};
+  return {.granted = f[2], .level = 2, .lo = 0, .hi = 0};
+}
+
 /// The first device with the host id; device count when none.
 uint32_t FindHostId(const PerfManager& pm, uint32_t host_id) {
   for (uint32_t d = 0; d < pm.device_count(); ++d)
@@ -335,24 +352,11 @@ void PerfManager::ClockRequest(uint32_t d) {
   clock.phase = 0;
   clock.level = 0;
   MRL_timer_cancel(&state.dither->call);
-  uint32_t granted = f[0];
-  uint32_t lo = 0;
-  uint32_t hi = 0;
-  if (c <= f[0] || f[1] == 0) {
-    granted = f[0];
-  } else if (c <= f[1]) {
-    lo = 0;
-    hi = 1;
-  } else if (f[2] == 0) {
-    granted = f[1];
-    clock.level = 1;
-  } else if (c <= f[2]) {
-    lo = 1;
-    hi = 2;
-  } else {
-    granted = f[2];
-    clock.level = 2;
-  }
+  const ClockPlace place = PlaceClock(f, c);
+  uint32_t granted = place.granted;
+  clock.level = place.level;
+  const uint32_t lo = place.lo;
+  const uint32_t hi = place.hi;
   if (hi != 0) {
     const uint32_t h =
         static_cast<uint32_t>(base::DivideOrZero(uint64_t{c - f[lo]} * p, uint32_t{f[hi]} - f[lo]));
