@@ -243,6 +243,11 @@ class PerfManager {
  public:
   // perf_manager.cpp
   MRL_status Start(const PmConfig& config, bool publish);
+  /// The image settings that override the configuration's masks.
+  void TakeSettings();
+  /// The DCS's DRAM power by level, the DRAM's energy record, its channels and hub kinds.
+  void StartDramAccounting();
+  [[nodiscard]] MRL_status StartEnergyGroups();
   void OnPower(kernel::PowerState from, kernel::PowerState to);
   LevelWord ReadLevels() const;
   mrl_interrupt_controller* InterruptLines() const;

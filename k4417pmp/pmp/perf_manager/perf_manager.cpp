@@ -364,14 +364,7 @@ MRL_status PerfManager::Start(const PmConfig& c, bool publish) {
   if (config != nullptr) return MRL_ST_OK;
   config = &c;
   publishing = publish;
-  histogram_slots = State().platform()->histogram_slots;
-  const uint32_t sampling = setting::kSamplingMask.Read();
-  const uint32_t counters = setting::kCounterMask.Read();
-  exclusion = sampling != 0xFFFFFFFF ? sampling : c.default_sampling_mask;
-  counter_mask = counters != 0xFFFFFFFF ? counters : c.default_counter_mask;
-  per_node_channels = setting::kPerformanceNumber.Read() != 0;
-  rt_read = c.rt_read_thresholds;
-  rt_write = c.rt_write_thresholds;
+  TakeSettings();
   if (c.parameter_class != 0) static_cast<void>(PmRegisterParameters(c));
   MRL_TRY(StartDevices());
   LocateDramCounters();
@@ -385,6 +378,37 @@ MRL_status PerfManager::Start(const PmConfig& c, bool publish) {
       .unit = "us",
       .descriptor = kDelayBuckets | static_cast<uint32_t>(hd::kSlot.of(histogram_slots - 1))};
   static_cast<void>(HistogramCreate(sampling_delay, "ALL"));
+  StartDramAccounting();
+  devices = Allocate<PmDeviceState>(device_count());
+  if (devices == nullptr) return MRL_ST_NO_MEMORY;
+  request_delay = {
+      .group = "BW Req. Delay",
+      .unit = "us",
+      .descriptor = kDelayBuckets | static_cast<uint32_t>(hd::kSlot.of(histogram_slots - 2))};
+  static_cast<void>(HistogramCreate(request_delay, "RT"));
+  for (uint32_t d = 0; d < device_count(); ++d) StartDevice(d);
+  MRL_TRY(StartEnergyGroups());
+  AssignSlots();
+  if (publishing) PublishDomainChannels();
+  State().region().Clean(wire::region::kPerformanceManager, desc::kSize);
+  return MRL_power_register_callback(
+      [](void*, kernel::PowerState from, kernel::PowerState to) { Pm().OnPower(from, to); },
+      nullptr);
+}
+
+void PerfManager::TakeSettings() {
+  histogram_slots = State().platform()->histogram_slots;
+  const uint32_t sampling = setting::kSamplingMask.Read();
+  const uint32_t counters = setting::kCounterMask.Read();
+  exclusion = sampling != 0xFFFFFFFF ? sampling : config->default_sampling_mask;
+  counter_mask = counters != 0xFFFFFFFF ? counters : config->default_counter_mask;
+  per_node_channels = setting::kPerformanceNumber.Read() != 0;
+  rt_read = config->rt_read_thresholds;
+  rt_write = config->rt_write_thresholds;
+}
+
+void PerfManager::StartDramAccounting() {
+  const PmConfig& c = *config;
   if (dcs < domain_count()) {
     for (uint32_t j = 0; j < kPmLevels; ++j) {
       const uint64_t v = LevelVoltage(dcs, j);
@@ -398,31 +422,20 @@ MRL_status PerfManager::Start(const PmConfig& c, bool publish) {
   }
   RegisterComputedKind(NodeKind::kDcs);
   RegisterComputedKind(NodeKind::kDram);
-  devices = Allocate<PmDeviceState>(device_count());
-  if (devices == nullptr) return MRL_ST_NO_MEMORY;
-  request_delay = {
-      .group = "BW Req. Delay",
-      .unit = "us",
-      .descriptor = kDelayBuckets | static_cast<uint32_t>(hd::kSlot.of(histogram_slots - 2))};
-  static_cast<void>(HistogramCreate(request_delay, "RT"));
-  for (uint32_t d = 0; d < device_count(); ++d) StartDevice(d);
-  if (!c.energy_groups.empty()) {
-    group_records = Allocate<PmEnergyRecord*>(c.energy_groups.size());
-    if (group_records == nullptr) return MRL_ST_NO_MEMORY;
-    for (size_t g = 0; g < c.energy_groups.size(); ++g) {
-      group_records[g] =
-          Allocate<PmEnergyRecord>(std::max<size_t>(c.energy_groups[g].entries.size(), 1));
-      if (group_records[g] == nullptr) return MRL_ST_NO_MEMORY;
-      MakeEnergyRecords(c.energy_groups[g].entries, group_records[g]);
-    }
-    PublishEnergyChannels();
+}
+
+MRL_status PerfManager::StartEnergyGroups() {
+  const std::span<const PmEnergyGroup> groups = config->energy_groups;
+  if (groups.empty()) return MRL_ST_OK;
+  group_records = Allocate<PmEnergyRecord*>(groups.size());
+  if (group_records == nullptr) return MRL_ST_NO_MEMORY;
+  for (size_t g = 0; g < groups.size(); ++g) {
+    group_records[g] = Allocate<PmEnergyRecord>(std::max<size_t>(groups[g].entries.size(), 1));
+    if (group_records[g] == nullptr) return MRL_ST_NO_MEMORY;
+    MakeEnergyRecords(groups[g].entries, group_records[g]);
   }
-  AssignSlots();
-  if (publishing) PublishDomainChannels();
-  State().region().Clean(wire::region::kPerformanceManager, desc::kSize);
-  return MRL_power_register_callback(
-      [](void*, kernel::PowerState from, kernel::PowerState to) { Pm().OnPower(from, to); },
-      nullptr);
+  PublishEnergyChannels();
+  return MRL_ST_OK;
 }
 
 void PerfManager::OnPower(kernel::PowerState from, kernel::PowerState to) {
