@@ -296,6 +296,13 @@ class PerfManager {
 
   // sampling.cpp
   bool SamplingSet(uint32_t d, bool on);
+  /// Device d leaves the sampling; answers whether the DRAM controller's slot was cleared.
+  bool SamplingOff(uint32_t d);
+  /// The last device has left: the period stops and the DRAM's rates read as idle.
+  bool StopSampling();
+  void SamplingOn(uint32_t d);
+  /// The first device joins: the period starts with a first DRAM sample.
+  void StartSampling();
   void Sample();
   base::Ticks SampleDram();
   /// The DRAM's rates and ratios from a sample's change, into the channels, the hub and the trace.

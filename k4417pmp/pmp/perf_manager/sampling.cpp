@@ -166,60 +166,72 @@ void PerfManager::ResetControllers(uint32_t k) {
 }
 
 bool PerfManager::SamplingSet(uint32_t d, bool on) {
+  if (devices[d].statistics == nullptr) return false;
+  if (!on) return SamplingOff(d);
+  SamplingOn(d);
+  return false;
+}
+
+bool PerfManager::SamplingOff(uint32_t d) {
   PmDeviceState& state = devices[d];
-  if (state.statistics == nullptr) return false;
   const PmDevice& device = config->devices[d];
-  bool dram_cleared = false;
-  if (!on) {
-    if (device.sources != nullptr) {
-      for (uint32_t k = 0; k < kPmDomains; ++k) {
-        for (PmLevelController* c : device.sources->metrics[k]) ResetController(c);
-        for (PmLevelController* c : device.sources->stalls[k]) ResetController(c);
-      }
+  if (device.sources != nullptr) {
+    for (uint32_t k = 0; k < kPmDomains; ++k) {
+      for (PmLevelController* c : device.sources->metrics[k]) ResetController(c);
+      for (PmLevelController* c : device.sources->stalls[k]) ResetController(c);
     }
-    state.proposals = {};
-    const bool was_sampled = (sampled & (1u << d)) != 0;
-    sampled &= ~(1u << d);
-    if (sampled == 0 && was_sampled) {
-      MRL_timer_cancel(&sample.call);
-      dram.read_bandwidth = dram.write_bandwidth = 0;
-      dram.dcs_power = dram.dram_power = dram.ratio_c = 0;
-      dram.ratio_e = 0;
-      dram.residency_ratio = 100;
-      dram.ratio_d = 100;
-      trace.Emit(kCodeDramRates, {});
-      trace.Emit(kCodeDramRatios, {100, 0, 100, 0});
-      if (config->dram_controller != nullptr && dcs < domain_count()) {
-        ResetController(config->dram_controller);
-        PmRequestSlot& slot = domain[dcs].slots[domain[dcs].dram_slot];
-        dram_cleared = slot.level != 0;
-        slot.level = 0;
-        trace.Emit(kCodeDramController, {});
-      }
-      _mrl_power_hold_update(false);
-    }
-    return dram_cleared;
   }
+  state.proposals = {};
+  const bool was_sampled = (sampled & (1u << d)) != 0;
+  sampled &= ~(1u << d);
+  return sampled == 0 && was_sampled ? StopSampling() : false;
+}
+
+bool PerfManager::StopSampling() {
+  MRL_timer_cancel(&sample.call);
+  dram.read_bandwidth = dram.write_bandwidth = 0;
+  dram.dcs_power = dram.dram_power = dram.ratio_c = 0;
+  dram.ratio_e = 0;
+  dram.residency_ratio = 100;
+  dram.ratio_d = 100;
+  trace.Emit(kCodeDramRates, {});
+  trace.Emit(kCodeDramRatios, {100, 0, 100, 0});
+  bool dram_cleared = false;
+  if (config->dram_controller != nullptr && dcs < domain_count()) {
+    ResetController(config->dram_controller);
+    PmRequestSlot& slot = domain[dcs].slots[domain[dcs].dram_slot];
+    dram_cleared = slot.level != 0;
+    slot.level = 0;
+    trace.Emit(kCodeDramController, {});
+  }
+  _mrl_power_hold_update(false);
+  return dram_cleared;
+}
+
+void PerfManager::SamplingOn(uint32_t d) {
+  PmDeviceState& state = devices[d];
+  const PmDevice& device = config->devices[d];
   if (device.energy_table != nullptr && state.energy != nullptr)
     for (size_t e = 0; e < device.energy_table->entries.size(); ++e) state.energy[e].last_time = 0;
   state.statistics->count = 0;
-  if ((sampled & (1u << d)) != 0) return false;
-  if (sampled == 0) {
-    last_sample = {};
-    dram_energy.last_time = 0;
-    dram.snapshot_time = {};
-    dram.count = 0;
-    _mrl_power_hold_update(true);
-    const base::Ticks period = _mrl_timebase_us_to_ticks(base::Micros(config->sampling_period_us));
-    {
-      const kernel::InterruptsMasked masked;
-      MRL_timer_call_at_ticks(&sample.call, MRL_timebase_get_ticks() + period, period);
-    }
-    static_cast<void>(SampleDram());
-  }
+  if ((sampled & (1u << d)) != 0) return;
+  if (sampled == 0) StartSampling();
   SampleDevice(d, MRL_timebase_get_ticks());
   sampled |= 1u << d;
-  return false;
+}
+
+void PerfManager::StartSampling() {
+  last_sample = {};
+  dram_energy.last_time = 0;
+  dram.snapshot_time = {};
+  dram.count = 0;
+  _mrl_power_hold_update(true);
+  const base::Ticks period = _mrl_timebase_us_to_ticks(base::Micros(config->sampling_period_us));
+  {
+    const kernel::InterruptsMasked masked;
+    MRL_timer_call_at_ticks(&sample.call, MRL_timebase_get_ticks() + period, period);
+  }
+  static_cast<void>(SampleDram());
 }
 
 PmCounterPlaces PerfManager::FindCounterPlaces(const PmCounterSelection& c) const {
