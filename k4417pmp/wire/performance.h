@@ -19,6 +19,8 @@ inline constexpr uint32_t kDomains = 4;
 namespace state {
 inline constexpr base::Field kCode{.shift = 0, .width = 4};
 inline constexpr base::Bit kBusy{31};
+/// Where a domain whose descriptor has the status flag gives its current level.
+inline constexpr base::Field kLevel{.shift = 16, .width = 4};
 }  // namespace state
 /// A domain's event registers, from its event offset: enable, then the sticky done bit.
 inline constexpr uint64_t kEventEnable = 0x0;
@@ -86,6 +88,9 @@ inline constexpr uint64_t kClusterState = 0xB7FF8;
 /// The GPU's state in bits 8-11.
 inline constexpr uint64_t kGpuState = 0x68200;
 inline constexpr base::Field kGpuStateField{.shift = 8, .width = 4};
+/// A power-table entry's state register: the domain's current state, all ones when it is on.
+inline constexpr base::Field kDomainState{.shift = 0, .width = 4};
+inline constexpr uint32_t kDomainOn = 15;
 }  // namespace pd
 
 /// A real-time bandwidth request, and a clock request.

@@ -118,13 +118,8 @@ MRL_status ClusterPowerModel::OnControl(mrl_dev_operation operation, mrl_argumen
     case kCounterConfigure:
       if (argument.number() == 0 && is_mapped()) SetLimit(out.number());
       return MRL_ST_OK;
-    case kCounterRead: {
-      auto* value = out.pointer<uint64_t>();
-      if (value == nullptr) return MRL_ST_BAD_ARGUMENT;
-      const uint32_t word = argument.number<uint32_t>();
-      *value = Read(word >> 16, word & 0xFFFF);
-      return MRL_ST_OK;
-    }
+    case kCounterRead:
+      return AnswerCounterRead(*this, argument, out);
     case MRL_DEV_STOP:
     case MRL_DEV_REINIT:
     case MRL_DEV_IDLE:

@@ -34,7 +34,6 @@ class ClusterPowerModel final : public mrl_device {
 
   /// Valid after initialisation.
   float coefficient(uint32_t state) const { return coefficients_[state]; }
-  uint32_t core_count() const { return cores_; }
   /// The cluster's counters, and those of core i; null when absent.
   ScaledCounter* cluster_counters() const { return config_.cluster_counters; }
   ScaledCounter* core_counters(uint32_t i) const {

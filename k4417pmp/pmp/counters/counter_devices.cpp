@@ -16,7 +16,8 @@ struct Selector {
 };
 Selector Select(mrl_argument argument) {
   const uint32_t word = argument.number<uint32_t>();
-  return {word >> 16, word & 0xFFFF};
+  return {static_cast<uint32_t>(counter_argument::kGroup.in(word)),
+          static_cast<uint32_t>(counter_argument::kIndex.in(word))};
 }
 
 /// Maps the window once; a device without an address has nothing to map.
@@ -28,14 +29,7 @@ MRL_status Initialise(mrl_device& device) {
 /// The 64-bit counter at `offset` read as two halves, the high half read until it holds still.
 uint64_t ReadHalves(const mrl_device& device, uint64_t offset) {
   if (!device.is_mapped() || offset + 8 > device.register_range().size) return 0;
-  const hal::Window window = device.registers();
-  uint32_t high = window.read32(offset + 4);
-  for (;;) {
-    const uint32_t low = window.read32(offset);
-    const uint32_t again = window.read32(offset + 4);
-    if (again == high) return uint64_t{high} << 32 | low;
-    high = again;
-  }
+  return ReadCounterHalves(device.registers(), offset);
 }
 
 uint64_t Divide(uint64_t raw, int32_t divisor) {

@@ -121,13 +121,8 @@ MRL_status CounterAggregator::OnControl(mrl_dev_operation operation, mrl_argumen
   switch (operation) {
     case MRL_DEV_INIT:
       return Init();
-    case kCounterRead: {
-      auto* value = out.pointer<uint64_t>();
-      if (value == nullptr) return MRL_ST_BAD_ARGUMENT;
-      const uint32_t word = argument.number<uint32_t>();
-      *value = Read(word >> 16, word & 0xFFFF);
-      return MRL_ST_OK;
-    }
+    case kCounterRead:
+      return AnswerCounterRead(*this, argument, out);
     default:
       return IgnoreCommon(operation);
   }

@@ -7,12 +7,42 @@
 #include <span>
 
 #include "base/arithmetic.h"
+#include "base/bits.h"
 #include "kernel/dev/device.h"
 
 namespace k4417pmp {
 
 inline constexpr mrl_dev_operation kCounterRead = 10;
 inline constexpr mrl_dev_operation kCounterConfigure = 9;
+
+/// The argument of `kCounterRead`: which counter.
+namespace counter_argument {
+inline constexpr base::Field kGroup{.shift = 16, .width = 16};
+inline constexpr base::Field kIndex{.shift = 0, .width = 16};
+}  // namespace counter_argument
+
+/// The answer to `kCounterRead` of a device whose `Read(group, index)` gives its counters.
+template <typename Counters>
+MRL_status AnswerCounterRead(const Counters& counters, mrl_argument argument, mrl_argument out) {
+  auto* value = out.pointer<uint64_t>();
+  if (value == nullptr) return MRL_ST_BAD_ARGUMENT;
+  const uint32_t word = argument.number<uint32_t>();
+  *value = counters.Read(static_cast<uint32_t>(counter_argument::kGroup.in(word)),
+                         static_cast<uint32_t>(counter_argument::kIndex.in(word)));
+  return MRL_ST_OK;
+}
+
+/// A 64-bit counter given as two 32-bit halves, the low one first: the high half is read before
+/// and after the low one until it holds still.
+inline uint64_t ReadCounterHalves(const hal::Window& window, uint64_t offset) {
+  uint32_t high = window.read32(offset + 4);
+  for (;;) {
+    const uint32_t low = window.read32(offset);
+    const uint32_t again = window.read32(offset + 4);
+    if (again == high) return uint64_t{high} << 32 | low;
+    high = again;
+  }
+}
 
 /// A window of 64-bit counters that other devices read. Mapping failures leave it unmapped.
 class PlainCounterWindow final : public mrl_device {

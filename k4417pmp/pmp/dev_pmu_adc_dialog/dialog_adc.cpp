@@ -35,9 +35,9 @@ constexpr base::Field kBusy{.shift = 0, .width = 2};
 constexpr uint8_t kTrimBias = 0x81;
 /// The bounds of the three waits on the PMU, which the chip may never end.
 constexpr base::Micros kWaitLimit{2000};
-/// Command words of the FIFO path.
-constexpr uint32_t kFifoWrite = 0x60000000;
-constexpr uint32_t kFifoRead = 0x40000000;
+/// Command words of the FIFO path: the operation, the register's address and the byte written.
+constexpr uint32_t kFifoWrite = 0x60000000, kFifoRead = 0x40000000;
+constexpr base::Field kFifoAddress{.shift = 8, .width = 16}, kFifoValue{.shift = 0, .width = 8};
 
 /// The driver's set-up of the PMU.
 constexpr PmuInitEntry kInitList[] = {
@@ -116,7 +116,7 @@ uint8_t DialogAdc::AuxiliaryMaskOf(uint32_t port) const {
 void DialogAdc::Write8(uint16_t address, uint8_t value) const {
   if (registers_.present()) return registers_.Write8(address, value);
   if (dialog_.command_fifo == nullptr) return;
-  uint32_t word = kFifoWrite | uint32_t{address} << 8 | value;
+  auto word = static_cast<uint32_t>(kFifoWrite | kFifoAddress.of(address) | kFifoValue.of(value));
   size_t moved = 0;
   static_cast<void>(dialog_.command_fifo->Transfer(
       MRL_XFER_MEM_TO_DEV, std::as_writable_bytes(std::span(&word, 1)), moved));
@@ -126,7 +126,7 @@ void DialogAdc::dialog_adc_read_reg(uint16_t address, std::span<uint8_t> data) c
   if (registers_.present()) return registers_.Read(address, data);
   if (dialog_.command_fifo == nullptr) return;
   for (uint8_t& byte : data) {
-    uint32_t word = kFifoRead | uint32_t{address++} << 8;
+    auto word = static_cast<uint32_t>(kFifoRead | kFifoAddress.of(address++));
     size_t moved = 0;
     static_cast<void>(dialog_.command_fifo->Transfer(
         MRL_XFER_MEM_TO_DEV, std::as_writable_bytes(std::span(&word, 1)), moved));
@@ -262,7 +262,9 @@ MRL_status DialogAdc::Read(uint32_t port, AdcResults& results) {
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t value = 0;
     for (uint32_t b = m.result_bytes; b-- > 0;) value = value << 8 | raw[m.result_bytes * i + b];
-    if (m.result_bytes == 3 && (value & 0x800000) != 0) value |= 0xFF000000;
+    // A result of three bytes is a signed 24-bit value.
+    if (m.result_bytes == 3)
+      value = static_cast<uint32_t>(base::Field{.shift = 0, .width = 24}.signed_in(value));
     results[i] = value;
   }
   std::array<uint8_t, 4> round{};

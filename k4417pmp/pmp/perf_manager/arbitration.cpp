@@ -19,14 +19,9 @@ constexpr uint32_t kCodeLevelChange = 0x86020004;
 constexpr uint32_t kCodeLevelChanged = 0x86020005;
 constexpr uint32_t kCodeDeviceState = 0x86020006;
 constexpr uint32_t kCodeDeviceStateDone = 0x86020007;
-constexpr uint32_t kDeviceStatistics = 0x100000;
-constexpr uint32_t kDeviceStatistics2 = 0x110000;
-constexpr uint32_t kDeviceSlots = 0x120000;
 constexpr uint32_t kDefaultGpuState = 0x70200;
 /// A device state beyond the floor tables' last row counts as that row.
 constexpr uint8_t kLastFloorState = 9;
-
-uint32_t DeviceCode(uint32_t n, uint32_t record) { return 0x86000000 + (n << 18) + record; }
 
 }  // namespace
 
@@ -61,10 +56,10 @@ void PerfManager::Arbitrate(uint32_t mask) {
   for (uint32_t k = 0; k < count; ++k) {
     if ((mask & (1u << k)) == 0) continue;
     PmDomainState& state = domain[k];
-    const uint8_t ceiling = state.slots[2].cap;
+    const uint8_t ceiling = state.slots[kBoundedSlot].cap;
     for (uint32_t s = 0; s < state.slot_count; ++s) {
       const PmRequestSlot& slot = state.slots[s];
-      if (!every_slot && s != 2 && slot.exempt == 0) continue;
+      if (!every_slot && s != kBoundedSlot && slot.exempt == 0) continue;
       uint8_t level = std::min<uint8_t>(slot.level, kPmLevels - 1);
       if (slot.exempt == 0 && ceiling <= level) level = std::min<uint8_t>(ceiling, kPmLevels - 1);
       votes[k][level] |= static_cast<uint8_t>(1u << slot.driver);
@@ -90,7 +85,8 @@ void PerfManager::Arbitrate(uint32_t mask) {
     const bool raised = final_level != state.voted;
     // A domain raised by a dependency from outside the mask still credits its slot-0 driver.
     if ((mask & (1u << k)) == 0 && !raised) continue;
-    if (raised) votes[k][final_level] |= static_cast<uint8_t>(1u << state.slots[0].driver);
+    if (raised)
+      votes[k][final_level] |= static_cast<uint8_t>(1u << state.slots[kDependencySlot].driver);
     if (final_level == 0) votes[k][0] = 0;
     const uint8_t drivers = votes[k][final_level];
     if (drivers != state.drivers) {
@@ -113,7 +109,7 @@ LevelWord PerfManager::ReadLevels() const {
     if (d.has_status == 0 || !config->controller->is_mapped()) continue;
     const uint32_t state =
         config->controller->registers().at(uint64_t{d.bank} * wp::kBankSize).read32(d.state_offset);
-    word = WithLevel(word, k, static_cast<uint8_t>((state >> 16) & 0xF));
+    word = WithLevel(word, k, wp::state::kLevel.as<uint8_t>(state));
   }
   return word;
 }
@@ -134,43 +130,12 @@ void PerfManager::LevelChange() {
             state.residency[old - 1],
             static_cast<uint32_t>(_mrl_timebase_ticks_to_us(now - state.last_change).count()));
       state.last_change = now;
-      {
-        const PreemptionOff off;
-        const uint32_t level = std::min<uint8_t>(old, kPmLevels - 1);
-        if (sampled != 0 && k == soc) {
-          for (uint32_t d = 0; d < device_count(); ++d) {
-            const PmDevice& device = config->devices[d];
-            if ((sampled & (1u << d)) == 0 || device.energy_table == nullptr) continue;
-            for (size_t e = 0; e < device.energy_table->entries.size(); ++e)
-              AccountEntry(device.energy_table->entries[e], devices[d].energy[e], level, now);
-          }
-        }
-        if (sampled != 0 && k == dcs) {
-          AccountEntry(config->dram.entry, dram_energy, level, now);
-          DramSnapshot(now);
-        }
-        if (k == soc && group_records != nullptr) {
-          for (size_t g = 0; g < config->energy_groups.size(); ++g) {
-            const auto entries = config->energy_groups[g].entries;
-            for (size_t e = 0; e < entries.size(); ++e)
-              AccountEntry(entries[e], group_records[g][e], level, now);
-          }
-        }
-      }
+      AccountLevel(k, std::min<uint8_t>(old, kPmLevels - 1), now);
       changed |= 1u << k;
       if (state.voted == now_level) ResetControllers(k);
     }
     state.current = now_level;
-    if (state.level_reply_pending && state.slots[1].level <= state.current &&
-        state.slots[1].level <= state.voted) {
-      state.level_reply_pending = false;
-      SendDelayedAnswer(wp::RequestCode::kLevel, k);
-    }
-    if (state.bounded_reply_pending && state.slots[2].level <= state.current &&
-        state.slots[2].level <= state.voted) {
-      state.bounded_reply_pending = false;
-      SendDelayedAnswer(wp::RequestCode::kBounded, k);
-    }
+    SendReachedAnswers(k);
   }
   if (pending_rt != 0 && dcs < domain_count()) {
     const PmDomainState& state = domain[dcs];
@@ -180,6 +145,44 @@ void PerfManager::LevelChange() {
   }
   TraceLevels((changed & 0x3) != 0, (changed & 0xC) != 0);
   trace.Emit(kCodeLevelChanged, {});
+}
+
+void PerfManager::AccountLevel(uint32_t k, uint32_t level, base::Ticks now) {
+  const kernel::SchedulerPause pause;
+  if (sampled != 0 && k == soc) {
+    for (uint32_t d = 0; d < device_count(); ++d) {
+      const PmDevice& device = config->devices[d];
+      if ((sampled & (1u << d)) == 0 || device.energy_table == nullptr) continue;
+      for (size_t e = 0; e < device.energy_table->entries.size(); ++e)
+        AccountEntry(device.energy_table->entries[e], devices[d].energy[e], level, now);
+    }
+  }
+  if (sampled != 0 && k == dcs) {
+    AccountEntry(config->dram.entry, dram_energy, level, now);
+    DramSnapshot(now);
+  }
+  if (k == soc && group_records != nullptr) {
+    for (size_t g = 0; g < config->energy_groups.size(); ++g) {
+      const auto entries = config->energy_groups[g].entries;
+      for (size_t e = 0; e < entries.size(); ++e)
+        AccountEntry(entries[e], group_records[g][e], level, now);
+    }
+  }
+}
+
+void PerfManager::SendReachedAnswers(uint32_t k) {
+  PmDomainState& state = domain[k];
+  auto reached = [&state](uint32_t slot) {
+    return state.slots[slot].level <= state.current && state.slots[slot].level <= state.voted;
+  };
+  if (state.level_reply_pending && reached(kLevelSlot)) {
+    state.level_reply_pending = false;
+    SendDelayedAnswer(wp::RequestCode::kLevel, k);
+  }
+  if (state.bounded_reply_pending && reached(kBoundedSlot)) {
+    state.bounded_reply_pending = false;
+    SendDelayedAnswer(wp::RequestCode::kBounded, k);
+  }
 }
 
 bool PerfManager::UpdateDeviceRequest(uint32_t d, uint32_t k) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "k4417pmp/main/platform.h"
+#include "k4417pmp/pmp/counters/counters.h"
 #include "k4417pmp/pmp/perf_manager/manager.h"
 #include "kernel/core/scheduler.h"
 #include "kernel/dev/power_manager.h"
@@ -11,27 +12,21 @@
 namespace k4417pmp {
 namespace {
 
+namespace wpd = wire::performance::pd;
+
 constexpr uint8_t kFirstCounter = 255;
-constexpr uint32_t kStateOn = 15;
+/// A power domain's state that keeps its contents.
 constexpr uint32_t kStateRetained = 4;
-constexpr uint64_t kCounterStride = 16;
 
 }  // namespace
 
 uint64_t PerfManager::ReadPdCounter(uint8_t index) const {
   if (config->counter_block == 0 || index == 0) return 0;
   const uint64_t offset =
-      config->counter_block + (index == kFirstCounter ? 0 : kCounterStride * index);
+      config->counter_block + (index == kFirstCounter ? 0 : wpd::kCounterStride * index);
   const mrl_device* pd = State().platform()->power_domains;
   if (pd == nullptr || !pd->is_mapped()) return 0;
-  const hal::Window window = pd->registers();
-  uint32_t high = window.read32(offset + 4);
-  for (;;) {
-    const uint32_t low = window.read32(offset);
-    const uint32_t again = window.read32(offset + 4);
-    if (again == high) return uint64_t{high} << 32 | low;
-    high = again;
-  }
+  return ReadCounterHalves(pd->registers(), offset);
 }
 
 void PerfManager::AccountEntry(const PmEnergyEntry& entry, PmEnergyRecord& record, uint32_t level,
@@ -54,8 +49,8 @@ void PerfManager::AccountEntry(const PmEnergyEntry& entry, PmEnergyRecord& recor
     }
   } else if (known) {
     if (entry.table_id != 0 && record.table_register != 0) {
-      const uint32_t state = PdRead(record.table_register) & 0xF;
-      if (state == kStateOn) {
+      const auto state = static_cast<uint32_t>(wpd::kDomainState.in(PdRead(record.table_register)));
+      if (state == wpd::kDomainOn) {
         record.residency_b[level] += elapsed;
       } else {
         record.residency_a[level] += elapsed;
@@ -89,13 +84,12 @@ uint64_t PerfManager::GroupEnergy(uint32_t group, uint32_t only_entry) {
   uint64_t active = 0;
   uint64_t fixed = 0;
   {
-    const bool was_paused = MRL_scheduler_pause();
+    const kernel::SchedulerPause pause;
     const base::Ticks now = MRL_timebase_get_ticks();
     const uint32_t level = soc < domain_count() ? domain[soc].current : 0;
     for (size_t e = 0; e < entries.size(); ++e)
       if (only_entry == kNoIndex || e == only_entry)
         AccountEntry(entries[e], records[e], level, now);
-    _mrl_scheduler_resume(was_paused);
   }
   for (size_t e = 0; e < entries.size(); ++e) {
     if (only_entry != kNoIndex && e != only_entry) continue;

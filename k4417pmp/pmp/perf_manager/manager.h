@@ -31,7 +31,22 @@ inline constexpr uint32_t kPmMostDevices = 32;
 inline constexpr uint32_t kNoIndex = 0xFFFFFFFF;
 inline constexpr uint8_t kNoSlot = 0xFF;
 
+/// The per-device trace records, each with its code at `DeviceCode(n, record)`: n is the device's
+/// trace index, or its index for the slot levels.
+inline constexpr uint32_t kDeviceStatistics = 0x100000;
+inline constexpr uint32_t kDeviceStatistics2 = 0x110000;
+inline constexpr uint32_t kDeviceSlots = 0x120000;
+inline constexpr uint32_t kRealTimeRecord = 0x130000;  ///< The real-time bandwidth sums.
+constexpr uint32_t DeviceCode(uint32_t n, uint32_t record) {
+  return trace_code::kClassBase + (n << 18) + record;
+}
+
 enum class PmMode : uint32_t { kOff = 0, kNormal = 1, kHostDirected = 2, kHostOnly = 3 };
+
+/// The request slots that every domain starts with. The dependency slot holds no request: its
+/// driver is credited with a level that a dependency imposes. The bounded slot's cap is the ceiling
+/// of every slot that is not exempt.
+inline constexpr uint32_t kDependencySlot = 0, kLevelSlot = 1, kBoundedSlot = 2, kHostSlots = 3;
 
 struct PmRequestSlot {
   uint8_t level = 0;
@@ -195,6 +210,14 @@ struct PmDramSampling {
     std::array<uint64_t, 6> frequency_counts;  ///< CAS, RAS, SR cycles/MHz, SR, PD cycles/MHz, PD
     uint64_t energy;
   };
+  /// What the rows changed by from one sample to the next, over all levels.
+  struct Change {
+    uint64_t energy = 0;  ///< The DCS's, by its model.
+    uint64_t read = 0;
+    uint64_t write = 0;
+    uint64_t residency_a = 0;
+    std::array<uint64_t, 6> frequency_counts{};
+  };
   base::Ticks time{};
   uint32_t count = 0;
   std::array<Row, kPmLevels> current{};
@@ -220,6 +243,11 @@ class PerfManager {
  public:
   // perf_manager.cpp
   MRL_status Start(const PmConfig& config, bool publish);
+  /// The image settings that override the configuration's masks.
+  void TakeSettings();
+  /// The DCS's DRAM power by level, the DRAM's energy record, its channels and hub kinds.
+  void StartDramAccounting();
+  [[nodiscard]] MRL_status StartEnergyGroups();
   void OnPower(kernel::PowerState from, kernel::PowerState to);
   LevelWord ReadLevels() const;
   mrl_interrupt_controller* InterruptLines() const;
@@ -243,6 +271,10 @@ class PerfManager {
   /// Under the gate of "pm_rt_work".
   void ArbitrateGated(uint32_t mask);
   void LevelChange();
+  /// The energy of the blocks that a level change of domain k ends, from `level` until `now`.
+  void AccountLevel(uint32_t k, uint32_t level, base::Ticks now);
+  /// The delayed answers of the host's requests on domain k whose level it has reached.
+  void SendReachedAnswers(uint32_t k);
   uint32_t DevicePower(uint32_t d, uint8_t state);
   uint32_t DeviceSetPower(uint32_t d, uint8_t state);
   void DeviceStateChanged(uint32_t d);
@@ -264,8 +296,18 @@ class PerfManager {
 
   // sampling.cpp
   bool SamplingSet(uint32_t d, bool on);
+  /// Device d leaves the sampling; answers whether the DRAM controller's slot was cleared.
+  bool SamplingOff(uint32_t d);
+  /// The last device has left: the period stops and the DRAM's rates read as idle.
+  bool StopSampling();
+  void SamplingOn(uint32_t d);
+  /// The first device joins: the period starts with a first DRAM sample.
+  void StartSampling();
   void Sample();
   base::Ticks SampleDram();
+  /// The DRAM's rates and ratios from a sample's change, into the channels, the hub and the trace.
+  void PublishDramRates(const PmDramSampling::Change& change, uint64_t dram_energy_nj,
+                        base::Ticks t);
   void SampleDevice(uint32_t d, base::Ticks now);
   /// Adds the device's statistics to its channels.
   void PublishDevice(uint32_t d) const;
@@ -315,7 +357,6 @@ class PerfManager {
   uint64_t CounterRead(NodeKind kind, uint8_t sub_index);
 
   const PmConfig* config = nullptr;
-  const PerfStateController* controller_view() const { return config->controller; }
   std::span<const PmDomain> domains() const { return config->controller->domains(); }
   uint32_t domain_count() const {
     return std::min<uint32_t>(static_cast<uint32_t>(domains().size()), kPmMostDomains);
@@ -363,18 +404,6 @@ class PerfManager {
 };
 
 PerfManager& Pm();
-
-/// Keeps the scheduler from switching while energy is accounted and counters are read.
-class PreemptionOff {
- public:
-  PreemptionOff() : was_paused_(MRL_scheduler_pause()) {}
-  ~PreemptionOff() { _mrl_scheduler_resume(was_paused_); }
-  PreemptionOff(const PreemptionOff&) = delete;
-  PreemptionOff& operator=(const PreemptionOff&) = delete;
-
- private:
-  bool was_paused_;
-};
 
 /// The delayed answer of a level or bounded request: only the code and the domain.
 void SendDelayedAnswer(wire::performance::RequestCode code, uint32_t domain);

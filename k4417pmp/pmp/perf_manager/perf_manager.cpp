@@ -30,6 +30,8 @@ constexpr unsigned kWorkPriority = 60;
 constexpr unsigned kRealTimePriority = 61;
 constexpr uint32_t kRequestItems = 16;
 constexpr uint32_t kOtherDeviceArgument = 0x10000;
+/// A voltage point counts steps of 3125 µV.
+constexpr uint32_t kVoltageStepUv = 3125;
 constexpr uint64_t kEnergyUnit = 0x0300007C00000000;
 constexpr uint32_t kEnergyCategory = 2;
 /// A delay histogram: 32 buckets of 50 µs.
@@ -87,8 +89,8 @@ uint32_t PerfManager::LevelVoltage(uint32_t k, uint32_t level) const {
       (uint64_t{d.voltage_offset} + uint64_t{d.voltage_multiplier} * d.codes[level]) *
           d.voltage_stride;
   const uint32_t word = config->controller->registers().read32(offset);
-  const uint32_t b = (word >> d.voltage_shift) & 0xFF;
-  return b * 3125 / 1000 + d.voltage_base_mv;
+  const base::Field steps{.shift = d.voltage_shift, .width = 8};
+  return steps.as<uint32_t>(word) * kVoltageStepUv / 1000 + d.voltage_base_mv;
 }
 
 uint32_t PerfManager::ReservedLine() const { return wire::address::kHubDoorbellLine; }
@@ -148,10 +150,10 @@ void PerfManager::AssignSlots() {
   for (uint32_t k = 0; k < domain_count(); ++k) {
     PmDomainState& state = domain[k];
     const uint32_t column = std::min<uint32_t>(k, kPmDomains - 1);
-    for (uint32_t s = 0; s < 3; ++s)
+    for (uint32_t s = 0; s < kHostSlots; ++s)
       state.slots[s].driver = DriverIndex(state, config->letters[s][column]);
-    state.slots[2].cap = kPmLevels - 1;
-    uint8_t next = 3;
+    state.slots[kBoundedSlot].cap = kPmLevels - 1;
+    uint8_t next = kHostSlots;
     if (k == dcs) {
       if (config->dram_controller != nullptr) {
         state.dram_slot = next;
@@ -362,14 +364,7 @@ MRL_status PerfManager::Start(const PmConfig& c, bool publish) {
   if (config != nullptr) return MRL_ST_OK;
   config = &c;
   publishing = publish;
-  histogram_slots = State().platform()->histogram_slots;
-  const uint32_t sampling = setting::kSamplingMask.Read();
-  const uint32_t counters = setting::kCounterMask.Read();
-  exclusion = sampling != 0xFFFFFFFF ? sampling : c.default_sampling_mask;
-  counter_mask = counters != 0xFFFFFFFF ? counters : c.default_counter_mask;
-  per_node_channels = setting::kPerformanceNumber.Read() != 0;
-  rt_read = c.rt_read_thresholds;
-  rt_write = c.rt_write_thresholds;
+  TakeSettings();
   if (c.parameter_class != 0) static_cast<void>(PmRegisterParameters(c));
   MRL_TRY(StartDevices());
   LocateDramCounters();
@@ -383,6 +378,37 @@ MRL_status PerfManager::Start(const PmConfig& c, bool publish) {
       .unit = "us",
       .descriptor = kDelayBuckets | static_cast<uint32_t>(hd::kSlot.of(histogram_slots - 1))};
   static_cast<void>(HistogramCreate(sampling_delay, "ALL"));
+  StartDramAccounting();
+  devices = Allocate<PmDeviceState>(device_count());
+  if (devices == nullptr) return MRL_ST_NO_MEMORY;
+  request_delay = {
+      .group = "BW Req. Delay",
+      .unit = "us",
+      .descriptor = kDelayBuckets | static_cast<uint32_t>(hd::kSlot.of(histogram_slots - 2))};
+  static_cast<void>(HistogramCreate(request_delay, "RT"));
+  for (uint32_t d = 0; d < device_count(); ++d) StartDevice(d);
+  MRL_TRY(StartEnergyGroups());
+  AssignSlots();
+  if (publishing) PublishDomainChannels();
+  State().region().Clean(wire::region::kPerformanceManager, desc::kSize);
+  return MRL_power_register_callback(
+      [](void*, kernel::PowerState from, kernel::PowerState to) { Pm().OnPower(from, to); },
+      nullptr);
+}
+
+void PerfManager::TakeSettings() {
+  histogram_slots = State().platform()->histogram_slots;
+  const uint32_t sampling = setting::kSamplingMask.Read();
+  const uint32_t counters = setting::kCounterMask.Read();
+  exclusion = sampling != 0xFFFFFFFF ? sampling : config->default_sampling_mask;
+  counter_mask = counters != 0xFFFFFFFF ? counters : config->default_counter_mask;
+  per_node_channels = setting::kPerformanceNumber.Read() != 0;
+  rt_read = config->rt_read_thresholds;
+  rt_write = config->rt_write_thresholds;
+}
+
+void PerfManager::StartDramAccounting() {
+  const PmConfig& c = *config;
   if (dcs < domain_count()) {
     for (uint32_t j = 0; j < kPmLevels; ++j) {
       const uint64_t v = LevelVoltage(dcs, j);
@@ -396,31 +422,20 @@ MRL_status PerfManager::Start(const PmConfig& c, bool publish) {
   }
   RegisterComputedKind(NodeKind::kDcs);
   RegisterComputedKind(NodeKind::kDram);
-  devices = Allocate<PmDeviceState>(device_count());
-  if (devices == nullptr) return MRL_ST_NO_MEMORY;
-  request_delay = {
-      .group = "BW Req. Delay",
-      .unit = "us",
-      .descriptor = kDelayBuckets | static_cast<uint32_t>(hd::kSlot.of(histogram_slots - 2))};
-  static_cast<void>(HistogramCreate(request_delay, "RT"));
-  for (uint32_t d = 0; d < device_count(); ++d) StartDevice(d);
-  if (!c.energy_groups.empty()) {
-    group_records = Allocate<PmEnergyRecord*>(c.energy_groups.size());
-    if (group_records == nullptr) return MRL_ST_NO_MEMORY;
-    for (size_t g = 0; g < c.energy_groups.size(); ++g) {
-      group_records[g] =
-          Allocate<PmEnergyRecord>(std::max<size_t>(c.energy_groups[g].entries.size(), 1));
-      if (group_records[g] == nullptr) return MRL_ST_NO_MEMORY;
-      MakeEnergyRecords(c.energy_groups[g].entries, group_records[g]);
-    }
-    PublishEnergyChannels();
+}
+
+MRL_status PerfManager::StartEnergyGroups() {
+  const std::span<const PmEnergyGroup> groups = config->energy_groups;
+  if (groups.empty()) return MRL_ST_OK;
+  group_records = Allocate<PmEnergyRecord*>(groups.size());
+  if (group_records == nullptr) return MRL_ST_NO_MEMORY;
+  for (size_t g = 0; g < groups.size(); ++g) {
+    group_records[g] = Allocate<PmEnergyRecord>(std::max<size_t>(groups[g].entries.size(), 1));
+    if (group_records[g] == nullptr) return MRL_ST_NO_MEMORY;
+    MakeEnergyRecords(groups[g].entries, group_records[g]);
   }
-  AssignSlots();
-  if (publishing) PublishDomainChannels();
-  State().region().Clean(wire::region::kPerformanceManager, desc::kSize);
-  return MRL_power_register_callback(
-      [](void*, kernel::PowerState from, kernel::PowerState to) { Pm().OnPower(from, to); },
-      nullptr);
+  PublishEnergyChannels();
+  return MRL_ST_OK;
 }
 
 void PerfManager::OnPower(kernel::PowerState from, kernel::PowerState to) {

@@ -30,19 +30,38 @@ constexpr uint32_t kCodeClock = 0x86020008;
 constexpr uint32_t kCodeClockDone = 0x86020009;
 constexpr uint32_t kCodeDither = 0x8602000A;
 constexpr uint32_t kCodeDitherDone = 0x8602000B;
-constexpr uint32_t kRealTimeRecord = 0x130000;
 /// Lines below this are the wrapper's own; the highest line a byte can keep.
 constexpr uint32_t kFirstRequestLine = 32;
 constexpr uint32_t kLastRequestLine = 127;
 /// A dwell shorter than this at either level is not dithered.
 constexpr uint32_t kShortestDwellUs = 200;
 enum DoorbellKind : uint32_t { kRealTimeBandwidth = 1, kClock = 2 };
+/// The kernel numbers the wrapper interrupt unit's lines from kWrapperLines.
+constexpr uint32_t kWrapperLines = 0x10000;
+constexpr base::Field kWrapperLineNumber{.shift = 0, .width = 10};
 
 uint32_t DeviceOf(uint32_t argument) { return argument & 0xFFFF; }
 uint32_t SlotOf(uint32_t argument) { return argument >> 16; }
 
 void* Packed(uint32_t value) { return reinterpret_cast<void*>(uintptr_t{value}); }
 uint32_t Unpacked(void* value) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(value)); }
+
+/// Where a clock request falls among a device's level clocks: at or above one that it is granted
+/// outright, or between levels `lo` and `hi` (`hi` nonzero).
+struct ClockPlace {
+  uint32_t granted;
+  uint8_t level;
+  uint32_t lo;
+  uint32_t hi;
+};
+
+ClockPlace PlaceClock(const std::array<uint16_t, kPmLevels>& f, uint32_t c) {
+  if (c <= f[0] || f[1] == 0) return {.granted = f[0], .level = 0, .lo = 0, .hi = 0};
+  if (c <= f[1]) return {.granted = f[0], .level = 0, .lo = 0, .hi = 1};
+  if (f[2] == 0) return {.granted = f[1], .level = 1, .lo = 0, .hi = 0};
+  if (c <= f[2]) return {.granted = f[0], .level = 0, .lo = 1, .hi = 2};
+  return {.granted = f[2], .level = 2, .lo = 0, .hi = 0};
+}
 
 /// The first device with the host id; device count when none.
 uint32_t FindHostId(const PerfManager& pm, uint32_t host_id) {
@@ -53,7 +72,9 @@ uint32_t FindHostId(const PerfManager& pm, uint32_t host_id) {
 
 }  // namespace
 
-mrl_interrupt_id WrapperLine(uint32_t line) { return (line & 0x3FF) | 0x10000; }
+mrl_interrupt_id WrapperLine(uint32_t line) {
+  return static_cast<mrl_interrupt_id>(kWrapperLineNumber.in(line)) | kWrapperLines;
+}
 
 MRL_status AttachWrapperLine(uint32_t line, void (*handler)(void*), void* argument) {
   MRL_TRY(MRL_interrupt_attach(WrapperLine(line), handler, argument));
@@ -205,7 +226,7 @@ void PerfManager::TraceRealTime(uint32_t d) {
   const PmRealTimeRecord* record = devices[d].real_time;
   if (record == nullptr) return;
   trace.Emit(
-      0x86000000 + (uint32_t{config->devices[d].trace_index} << 18) + kRealTimeRecord,
+      DeviceCode(config->devices[d].trace_index, kRealTimeRecord),
       {uint32_t{record->read[0]} + record->read[1], uint32_t{record->write[0]} + record->write[1],
        record->time.count() != 0 ? 1u : 0u, 0});
 }
@@ -331,24 +352,11 @@ void PerfManager::ClockRequest(uint32_t d) {
   clock.phase = 0;
   clock.level = 0;
   MRL_timer_cancel(&state.dither->call);
-  uint32_t granted = f[0];
-  uint32_t lo = 0;
-  uint32_t hi = 0;
-  if (c <= f[0] || f[1] == 0) {
-    granted = f[0];
-  } else if (c <= f[1]) {
-    lo = 0;
-    hi = 1;
-  } else if (f[2] == 0) {
-    granted = f[1];
-    clock.level = 1;
-  } else if (c <= f[2]) {
-    lo = 1;
-    hi = 2;
-  } else {
-    granted = f[2];
-    clock.level = 2;
-  }
+  const ClockPlace place = PlaceClock(f, c);
+  uint32_t granted = place.granted;
+  clock.level = place.level;
+  const uint32_t lo = place.lo;
+  const uint32_t hi = place.hi;
   if (hi != 0) {
     const uint32_t h =
         static_cast<uint32_t>(base::DivideOrZero(uint64_t{c - f[lo]} * p, uint32_t{f[hi]} - f[lo]));

@@ -34,6 +34,12 @@ uint64_t AnswerOf(uint64_t request, RequestCode code) {
   return rq::kCode.with(request, static_cast<uint8_t>(code) + 1);
 }
 
+/// The answer that carries `value` in the low word, with the request's domain and device.
+uint64_t AnswerWith(uint64_t request, RequestCode code, uint32_t value) {
+  constexpr uint64_t kAddressing = rq::kCode.mask() | rq::kDomain.mask() | rq::kDevice.mask();
+  return rq::kCode.of(static_cast<uint8_t>(code) + 1) | (request & kAddressing) | value;
+}
+
 bool NeedsMode(uint8_t code) {
   switch (static_cast<RequestCode>(code)) {
     case RequestCode::kBases:
@@ -84,12 +90,11 @@ void PerfManager::Request(uint64_t word) {
         Answer(AnswerOf(word, RequestCode::kDevicePower));
         break;
       case RequestCode::kRealTimeLine:
-        Answer(rq::kCode.of(code + 1) | (word & 0xFFFFF'0000'0000) | RegisterRealTime(a, b));
+        Answer(AnswerWith(word, RequestCode::kRealTimeLine, RegisterRealTime(a, b)));
         break;
       case RequestCode::kClockLine: {
         uint32_t answer = 0;
-        if (RegisterClock(a, b, answer))
-          Answer(rq::kCode.of(code + 1) | (word & 0xFFFFF'0000'0000) | answer);
+        if (RegisterClock(a, b, answer)) Answer(AnswerWith(word, RequestCode::kClockLine, answer));
         break;
       }
       case RequestCode::kDevicePowerQuiet:
@@ -113,8 +118,8 @@ bool PerfManager::LevelRequest(uint32_t k, uint32_t level) {
   if (k >= domain_count()) return true;
   PmDomainState& state = domain[k];
   const uint8_t value = level < domains()[k].level_count ? static_cast<uint8_t>(level) : 0;
-  if (state.slots[1].level != value) {
-    state.slots[1].level = value;
+  if (state.slots[kLevelSlot].level != value) {
+    state.slots[kLevelSlot].level = value;
     Arbitrate(1u << k);
     trace.Emit(kCodeLevelRequest, {k, value, 0, 0});
   }
@@ -131,7 +136,7 @@ bool PerfManager::BoundedRequest(uint32_t k, uint32_t level, uint32_t reduction)
   const uint32_t count = domains()[k].level_count;
   if (level >= count) level = 0;
   if (reduction >= count) reduction = 0;
-  PmRequestSlot& slot = state.slots[2];
+  PmRequestSlot& slot = state.slots[kBoundedSlot];
   const uint8_t cap = static_cast<uint8_t>(count - 1 - reduction);
   if (slot.level != level || slot.cap != cap) {
     slot.level = static_cast<uint8_t>(level);
@@ -139,7 +144,7 @@ bool PerfManager::BoundedRequest(uint32_t k, uint32_t level, uint32_t reduction)
     Arbitrate(1u << k);
     std::array<uint32_t, 4> levels{};
     for (uint32_t i = 0; i < std::min<uint32_t>(domain_count(), 4); ++i)
-      levels[i] = domain[i].slots[2].level;
+      levels[i] = domain[i].slots[kBoundedSlot].level;
     trace.Emit(kCodeBoundedRequest, levels);
   }
   if (k < kPmDomains) {
@@ -225,7 +230,7 @@ void PerfManager::ResumeLoadHandling() {
       continue;
     const uint64_t row = devices[d].energy != nullptr ? devices[d].energy[0].table_register : 0;
     if (row == 0) continue;
-    const bool on = (PdRead(row) & 0xF) == 0xF;
+    const bool on = wp::pd::kDomainState.in(PdRead(row)) == wp::pd::kDomainOn;
     if (!on || state.power == 1) continue;
     if (state.power == 0 && (device.flags & pm_device_flag::kHasParent) != 0 &&
         device.parent < device_count()) {

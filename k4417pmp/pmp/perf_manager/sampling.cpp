@@ -21,13 +21,11 @@ constexpr uint32_t kCodeSampleDone = 0x86020003;
 constexpr uint32_t kCodeDramRates = 0x860C0000;
 constexpr uint32_t kCodeDramRatios = 0x860D0000;
 constexpr uint32_t kCodeDramController = 0x860E0000;
-constexpr uint32_t kDeviceStatistics = 0x100000;
-constexpr uint32_t kDeviceStatistics2 = 0x110000;
 constexpr uint32_t kDramGroup = 2;
 constexpr uint32_t kDramRead = 1, kDramWrite = 2, kDramTotal = 3, kDramFirstFrequencyCount = 4;
 constexpr uint32_t kMostCounter = 33;
-/// A device object's own energy counter: group 2, index 1.
-constexpr uint32_t kOwnEnergyCounter = 0x20001;
+/// A device object's own energy counter.
+constexpr uint32_t kOwnEnergyGroup = 2, kOwnEnergyIndex = 1;
 /// The group of a cluster device's counters 0x20001-0x20006.
 constexpr uint32_t kClusterCounters = 2;
 /// A temperature that the sensor could not give.
@@ -168,60 +166,72 @@ void PerfManager::ResetControllers(uint32_t k) {
 }
 
 bool PerfManager::SamplingSet(uint32_t d, bool on) {
+  if (devices[d].statistics == nullptr) return false;
+  if (!on) return SamplingOff(d);
+  SamplingOn(d);
+  return false;
+}
+
+bool PerfManager::SamplingOff(uint32_t d) {
   PmDeviceState& state = devices[d];
-  if (state.statistics == nullptr) return false;
   const PmDevice& device = config->devices[d];
-  bool dram_cleared = false;
-  if (!on) {
-    if (device.sources != nullptr) {
-      for (uint32_t k = 0; k < kPmDomains; ++k) {
-        for (PmLevelController* c : device.sources->metrics[k]) ResetController(c);
-        for (PmLevelController* c : device.sources->stalls[k]) ResetController(c);
-      }
+  if (device.sources != nullptr) {
+    for (uint32_t k = 0; k < kPmDomains; ++k) {
+      for (PmLevelController* c : device.sources->metrics[k]) ResetController(c);
+      for (PmLevelController* c : device.sources->stalls[k]) ResetController(c);
     }
-    state.proposals = {};
-    const bool was_sampled = (sampled & (1u << d)) != 0;
-    sampled &= ~(1u << d);
-    if (sampled == 0 && was_sampled) {
-      MRL_timer_cancel(&sample.call);
-      dram.read_bandwidth = dram.write_bandwidth = 0;
-      dram.dcs_power = dram.dram_power = dram.ratio_c = 0;
-      dram.ratio_e = 0;
-      dram.residency_ratio = 100;
-      dram.ratio_d = 100;
-      trace.Emit(kCodeDramRates, {});
-      trace.Emit(kCodeDramRatios, {100, 0, 100, 0});
-      if (config->dram_controller != nullptr && dcs < domain_count()) {
-        ResetController(config->dram_controller);
-        PmRequestSlot& slot = domain[dcs].slots[domain[dcs].dram_slot];
-        dram_cleared = slot.level != 0;
-        slot.level = 0;
-        trace.Emit(kCodeDramController, {});
-      }
-      _mrl_power_hold_update(false);
-    }
-    return dram_cleared;
   }
+  state.proposals = {};
+  const bool was_sampled = (sampled & (1u << d)) != 0;
+  sampled &= ~(1u << d);
+  return sampled == 0 && was_sampled ? StopSampling() : false;
+}
+
+bool PerfManager::StopSampling() {
+  MRL_timer_cancel(&sample.call);
+  dram.read_bandwidth = dram.write_bandwidth = 0;
+  dram.dcs_power = dram.dram_power = dram.ratio_c = 0;
+  dram.ratio_e = 0;
+  dram.residency_ratio = 100;
+  dram.ratio_d = 100;
+  trace.Emit(kCodeDramRates, {});
+  trace.Emit(kCodeDramRatios, {100, 0, 100, 0});
+  bool dram_cleared = false;
+  if (config->dram_controller != nullptr && dcs < domain_count()) {
+    ResetController(config->dram_controller);
+    PmRequestSlot& slot = domain[dcs].slots[domain[dcs].dram_slot];
+    dram_cleared = slot.level != 0;
+    slot.level = 0;
+    trace.Emit(kCodeDramController, {});
+  }
+  _mrl_power_hold_update(false);
+  return dram_cleared;
+}
+
+void PerfManager::SamplingOn(uint32_t d) {
+  PmDeviceState& state = devices[d];
+  const PmDevice& device = config->devices[d];
   if (device.energy_table != nullptr && state.energy != nullptr)
     for (size_t e = 0; e < device.energy_table->entries.size(); ++e) state.energy[e].last_time = 0;
   state.statistics->count = 0;
-  if ((sampled & (1u << d)) != 0) return false;
-  if (sampled == 0) {
-    last_sample = {};
-    dram_energy.last_time = 0;
-    dram.snapshot_time = {};
-    dram.count = 0;
-    _mrl_power_hold_update(true);
-    const base::Ticks period = _mrl_timebase_us_to_ticks(base::Micros(config->sampling_period_us));
-    {
-      const kernel::InterruptsMasked masked;
-      MRL_timer_call_at_ticks(&sample.call, MRL_timebase_get_ticks() + period, period);
-    }
-    static_cast<void>(SampleDram());
-  }
+  if ((sampled & (1u << d)) != 0) return;
+  if (sampled == 0) StartSampling();
   SampleDevice(d, MRL_timebase_get_ticks());
   sampled |= 1u << d;
-  return false;
+}
+
+void PerfManager::StartSampling() {
+  last_sample = {};
+  dram_energy.last_time = 0;
+  dram.snapshot_time = {};
+  dram.count = 0;
+  _mrl_power_hold_update(true);
+  const base::Ticks period = _mrl_timebase_us_to_ticks(base::Micros(config->sampling_period_us));
+  {
+    const kernel::InterruptsMasked masked;
+    MRL_timer_call_at_ticks(&sample.call, MRL_timebase_get_ticks() + period, period);
+  }
+  static_cast<void>(SampleDram());
 }
 
 PmCounterPlaces PerfManager::FindCounterPlaces(const PmCounterSelection& c) const {
@@ -274,26 +284,18 @@ void PerfManager::DramSnapshot(base::Ticks now) {
   dram.snapshot_time = now;
 }
 
-base::Ticks PerfManager::SampleDram() {
-  dram.previous = dram.current;
-  base::Ticks t;
-  {
-    const PreemptionOff off;
-    t = MRL_timebase_get_ticks();
-    if (dcs < domain_count()) {
-      const uint32_t level = std::min<uint32_t>(domain[dcs].current, kPmLevels - 1);
-      AccountEntry(config->dram.entry, dram_energy, level, t);
-    }
-    DramSnapshot(t);
-  }
+namespace {
+
+/// Each level's row from the DRAM's energy record and its accumulated counts.
+void FillDramRows(PmDramSampling& dram, const PmEnergyRecord& energy, const PmEnergyEntry& entry) {
   for (uint32_t f = 0; f < kPmLevels; ++f) {
     PmDramSampling::Row& row = dram.current[f];
-    row.time_us = _mrl_timebase_ticks_to_us(base::Ticks(dram_energy.time[f])).count();
-    row.residency_a_us = dram_energy.residency_a[f] / 24;
-    row.residency_b_us = dram_energy.residency_b[f] / 24;
+    row.time_us = _mrl_timebase_ticks_to_us(base::Ticks(energy.time[f])).count();
+    row.residency_a_us = energy.residency_a[f] / 24;
+    row.residency_b_us = energy.residency_b[f] / 24;
     row.read = dram.counts[f][0];
     row.write = dram.counts[f][1];
-    const uint32_t mhz = config->dram.entry.frequencies_mhz[f];
+    const uint32_t mhz = entry.frequencies_mhz[f];
     if (mhz != 0) {
       row.frequency_counts[0] = dram.counts[f][2];
       row.frequency_counts[1] = dram.counts[f][3];
@@ -303,24 +305,25 @@ base::Ticks PerfManager::SampleDram() {
       row.frequency_counts[5] = dram.counts[f][7];
     }
   }
-  if (dram.count == 0) {
-    dram.time = t;
-    dram.count = 1;
-    return t;
-  }
-  const uint64_t dt = (t - dram.time).count();
-  const uint64_t dt_us = dt / 24;
-  uint32_t temperature = kNoTemperature;
-  if (config->dram.entry.temperature_sensor != 0 && config->temperatures != nullptr) {
-    int32_t value = 0;
-    if (config->temperatures->Control(kCounterRead,
-                                      uint32_t{config->dram.entry.temperature_sensor} << 16,
-                                      &value) == MRL_ST_OK)
-      temperature = static_cast<uint32_t>(value);
-  }
-  uint64_t energy_total = 0;
-  uint64_t sum_read = 0, sum_write = 0, sum_residency_a = 0;
-  std::array<uint64_t, 6> sums{};
+}
+
+/// The DRAM's temperature sensor, or kNoTemperature.
+uint32_t DramTemperature(const PmConfig& config) {
+  const uint8_t sensor = config.dram.entry.temperature_sensor;
+  if (sensor == 0 || config.temperatures == nullptr) return kNoTemperature;
+  int32_t value = 0;
+  if (config.temperatures->Control(kCounterRead, uint32_t{sensor} << 16, &value) != MRL_ST_OK)
+    return kNoTemperature;
+  return static_cast<uint32_t>(value);
+}
+
+/// Each level's DCS energy since the previous sample, by the model: its static power (lower while
+/// the DRAM is cool) over the time in residency B, its active coefficient over the rest, and its
+/// traffic coefficient over the bytes moved. Adds it to the level's row.
+PmDramSampling::Change AccountDramEnergy(PmDramSampling& dram,
+                                         const std::array<uint32_t, kPmLevels>& powers,
+                                         const PmDramModel& model, uint32_t temperature) {
+  PmDramSampling::Change change;
   for (uint32_t r = 0; r < kPmLevels; ++r) {
     const PmDramSampling::Row& now_row = dram.current[r];
     const PmDramSampling::Row& was = dram.previous[r];
@@ -330,20 +333,25 @@ base::Ticks PerfManager::SampleDram() {
     const uint64_t d_b = now_row.residency_b_us - was.residency_b_us;
     const uint64_t d_read = now_row.read - was.read;
     const uint64_t d_write = now_row.write - was.write;
-    uint64_t power = dram_power[r];
+    uint64_t power = powers[r];
     if (temperature != kNoTemperature && temperature < kWarm)
       power = base::ShiftRight(power, (kWarm - temperature) / kTemperatureStep);
     const uint64_t active = d_time > d_a ? d_time - d_a : 0;
-    const uint64_t energy = d_b * power + active * config->dram.active_coefficients[r] +
-                            (((d_read + d_write) * config->dram.traffic_coefficients[r]) >> 20);
+    const uint64_t energy = d_b * power + active * model.active_coefficients[r] +
+                            (((d_read + d_write) * model.traffic_coefficients[r]) >> 20);
     dram.current[r].energy = was.energy + energy;
-    energy_total += energy;
-    sum_read += d_read;
-    sum_write += d_write;
-    sum_residency_a += d_a;
+    change.energy += energy;
+    change.read += d_read;
+    change.write += d_write;
+    change.residency_a += d_a;
     for (uint32_t i = 0; i < 6; ++i)
-      sums[i] += now_row.frequency_counts[i] - was.frequency_counts[i];
+      change.frequency_counts[i] += now_row.frequency_counts[i] - was.frequency_counts[i];
   }
+  return change;
+}
+
+/// Each level's change since the previous sample, for the DRAM statistics.
+DramStatsInput DramStatsOf(const PmDramSampling& dram, const PmEnergyEntry& entry) {
   DramStatsInput input{};
   for (uint32_t f = 0; f < kPmLevels; ++f) {
     const PmDramSampling::Row& now_row = dram.current[f];
@@ -359,29 +367,65 @@ base::Ticks PerfManager::SampleDram() {
         .sr_entries = static_cast<uint32_t>(now_row.frequency_counts[3] - was.frequency_counts[3]),
         .pd_time = static_cast<uint32_t>(now_row.frequency_counts[4] - was.frequency_counts[4]),
         .pd_entries = static_cast<uint32_t>(now_row.frequency_counts[5] - was.frequency_counts[5]),
-        .mhz = config->dram.entry.frequencies_mhz[f],
+        .mhz = entry.frequencies_mhz[f],
     };
   }
-  const uint64_t dram_energy_nj = DramStatsAccumulate(input);
-  dram.read_bandwidth = Bandwidth(sum_read, dt);
+  return input;
+}
+
+}  // namespace
+
+base::Ticks PerfManager::SampleDram() {
+  dram.previous = dram.current;
+  base::Ticks t;
+  {
+    const kernel::SchedulerPause pause;
+    t = MRL_timebase_get_ticks();
+    if (dcs < domain_count()) {
+      const uint32_t level = std::min<uint32_t>(domain[dcs].current, kPmLevels - 1);
+      AccountEntry(config->dram.entry, dram_energy, level, t);
+    }
+    DramSnapshot(t);
+  }
+  FillDramRows(dram, dram_energy, config->dram.entry);
+  if (dram.count == 0) {
+    dram.time = t;
+    dram.count = 1;
+    return t;
+  }
+  const PmDramSampling::Change change =
+      AccountDramEnergy(dram, dram_power, config->dram, DramTemperature(*config));
+  const uint64_t dram_energy_nj = DramStatsAccumulate(DramStatsOf(dram, config->dram.entry));
+  PublishDramRates(change, dram_energy_nj, t);
+  dram.time = t;
+  ++dram.count;
+  return t;
+}
+
+void PerfManager::PublishDramRates(const PmDramSampling::Change& change, uint64_t dram_energy_nj,
+                                   base::Ticks t) {
+  const uint64_t dt = (t - dram.time).count();
+  const uint64_t dt_us = dt / 24;
+  dram.read_bandwidth = Bandwidth(change.read, dt);
   if (config->dram_read != nullptr) HistogramCount(*config->dram_read, dram.read_bandwidth);
   if (config->dram.separate_traffic != 0) {
-    dram.write_bandwidth = Bandwidth(sum_write, dt);
+    dram.write_bandwidth = Bandwidth(change.write, dt);
     if (config->dram_write != nullptr) HistogramCount(*config->dram_write, dram.write_bandwidth);
   }
   dram.residency_ratio = static_cast<uint8_t>(
-      std::min<uint64_t>(100, base::DivideOrZero(sum_residency_a * 100, dt_us)));
-  dram.dcs_power = Rate16(base::DivideOrZero(energy_total * 24, dt));
-  dram.ratio_c = Rate16(base::DivideOrZero(sums[1] * 100, sums[0]));
-  dram.ratio_d =
-      static_cast<uint8_t>(std::min<uint64_t>(100, base::DivideOrZero(sums[2] * 100, dt_us)));
-  dram.ratio_e =
-      static_cast<uint8_t>(std::min<uint64_t>(100, base::DivideOrZero(sums[4] * 100, dt_us)));
+      std::min<uint64_t>(100, base::DivideOrZero(change.residency_a * 100, dt_us)));
+  dram.dcs_power = Rate16(base::DivideOrZero(change.energy * 24, dt));
+  dram.ratio_c =
+      Rate16(base::DivideOrZero(change.frequency_counts[1] * 100, change.frequency_counts[0]));
+  dram.ratio_d = static_cast<uint8_t>(
+      std::min<uint64_t>(100, base::DivideOrZero(change.frequency_counts[2] * 100, dt_us)));
+  dram.ratio_e = static_cast<uint8_t>(
+      std::min<uint64_t>(100, base::DivideOrZero(change.frequency_counts[4] * 100, dt_us)));
   dram.dram_power = Rate16(base::DivideOrZero(dram_energy_nj * 24, dt));
   EnergyHubAccount(NodeKind::kDcs, 0,
                    {.time = t.count(),
                     .total_ticks = dt,
-                    .energy = energy_total,
+                    .energy = change.energy,
                     .power = dram.dcs_power,
                     .values = {}});
   EnergyHubAccount(NodeKind::kDram, 0,
@@ -393,55 +437,93 @@ base::Ticks PerfManager::SampleDram() {
   trace.Emit(kCodeDramRates,
              {dram.read_bandwidth, dram.write_bandwidth, dram.dcs_power, dram.dram_power});
   trace.Emit(kCodeDramRatios, {dram.residency_ratio, dram.ratio_c, dram.ratio_d, dram.ratio_e});
-  dram.time = t;
-  ++dram.count;
-  return t;
 }
+
+namespace {
+
+/// With the scheduler paused: device d's counters as they stand.
+void ReadDeviceCounters(const PerfManager& pm, uint32_t d, const PmDevice& device,
+                        PmDeviceStatistics& stats) {
+  const PmConfig* config = pm.config;
+  PmSnapshot& snapshot = stats.current;
+  if (const PmCounterSelection* c = device.counters) {
+    const PmCounterPlaces& at = stats.places;
+    const CounterAggregator* aggregator = config->aggregator;
+    if (aggregator != nullptr) {
+      snapshot.read = aggregator->ReadAt(at.read[0]) + aggregator->ReadAt(at.read[1]);
+      snapshot.write = aggregator->ReadAt(at.write[0]) + aggregator->ReadAt(at.write[1]);
+      snapshot.third = at.third_in_second_bank != 0 ? aggregator->Read(1, at.third_in_second_bank)
+                                                    : aggregator->ReadAt(at.third);
+    } else {
+      snapshot.read = snapshot.write = snapshot.third = 0;
+    }
+    // Read directly rather than through the object's control operation, which answers the same.
+    if (c->own_counter != 0 && device.object != nullptr)
+      snapshot.energy = device.object->Read(kOwnEnergyGroup, kOwnEnergyIndex);
+  }
+  const auto kind = static_cast<uint8_t>(device.kind);
+  if (kind >= 1 && kind <= 3) {
+    // Read directly rather than through the device's control operation, which answers the same.
+    const ClusterPowerModel* cluster = config->clusters[kind == 3 ? 1 : 0];
+    auto read_cluster = [cluster](uint32_t group, uint32_t index) -> uint64_t {
+      return cluster != nullptr ? cluster->Read(group, index) : 0;
+    };
+    snapshot.cluster[0] = read_cluster(0, 0);
+    const bool detailed = (pm.counter_mask & (1u << d)) == 0;
+    for (uint32_t i = 1; i <= 6; ++i)
+      snapshot.cluster[i] = (i <= 2 || detailed) ? read_cluster(kClusterCounters, i) : 0;
+  } else if (device.kind == PmDeviceKind::kNeuralEngine) {
+    mrl_device* counters = config->neural_engine_counters;
+    snapshot.cluster[0] = ReadCounter(counters, 4) + ReadCounter(counters, 5);
+    snapshot.cluster[1] = ReadCounter(counters, 1);
+    snapshot.cluster[2] = ReadCounter(counters, 2);
+  } else if (device.energy_table != nullptr && pm.devices[d].energy != nullptr) {
+    uint64_t energy = 0;
+    for (size_t e = 0; e < device.energy_table->entries.size(); ++e)
+      energy += pm.RecordEnergy(pm.devices[d].energy[e]);
+    snapshot.energy = energy;
+  }
+}
+
+/// The rates of cluster device d's power model since its previous sample.
+void ClusterRates(const PerfManager& pm, uint32_t d, PmDeviceStatistics& stats, uint64_t dt) {
+  const PmConfig* config = pm.config;
+  const PmSnapshot& snapshot = stats.current;
+  const PmSnapshot& was = stats.previous;
+  auto& s = stats.s;
+  const uint64_t cycles = snapshot.cluster[1] - was.cluster[1];
+  const uint64_t stall = snapshot.cluster[2] - was.cluster[2];
+  s[stat::kPower] = Rate16(base::DivideOrZero((snapshot.cluster[0] - was.cluster[0]) * 24, dt));
+  s[stat::kFrequency] = Rate16(base::DivideOrZero(cycles * 24, dt));
+  s[stat::kStallRate] = Rate16(base::DivideOrZero(stall * 24, dt));
+  stats.stall_ratio =
+      static_cast<uint8_t>(std::min<uint64_t>(0xFF, base::DivideOrZero(stall * 100, cycles)));
+  if (config->combined_cluster_counters != 0) return;
+  const uint32_t source = config->cluster_statistics_device;
+  const uint32_t miss = source < pm.device_count() && pm.devices[source].statistics != nullptr
+                            ? pm.devices[source].statistics->miss_ratio
+                            : 0;
+  s[stat::kStallFrequency] = Rate16(uint64_t{miss} * s[stat::kStallRate] / 100);
+  s[stat::kFillRate] =
+      Rate16(base::DivideOrZero((snapshot.cluster[3] - was.cluster[3]) * 2400, dt));
+  if ((pm.counter_mask & (1u << d)) == 0) {
+    stats.fill_ratio = static_cast<uint8_t>(
+        std::min<uint64_t>(0xFF, base::DivideOrZero((snapshot.cluster[4] - was.cluster[4]) * 100,
+                                                    snapshot.cluster[5] - was.cluster[5])));
+    s[stat::kFillRate2] =
+        Rate16(base::DivideOrZero((snapshot.cluster[6] - was.cluster[6]) * 2400, dt));
+  }
+}
+
+}  // namespace
 
 void PerfManager::SampleDevice(uint32_t d, base::Ticks now) {
   PmDeviceStatistics& stats = *devices[d].statistics;
   const PmDevice& device = config->devices[d];
   stats.previous = stats.current;
-  PmSnapshot& snapshot = stats.current;
   {
-    const PreemptionOff off;
-    if (const PmCounterSelection* c = device.counters) {
-      const PmCounterPlaces& at = stats.places;
-      const CounterAggregator* aggregator = config->aggregator;
-      if (aggregator != nullptr) {
-        snapshot.read = aggregator->ReadAt(at.read[0]) + aggregator->ReadAt(at.read[1]);
-        snapshot.write = aggregator->ReadAt(at.write[0]) + aggregator->ReadAt(at.write[1]);
-        snapshot.third = at.third_in_second_bank != 0 ? aggregator->Read(1, at.third_in_second_bank)
-                                                      : aggregator->ReadAt(at.third);
-      } else {
-        snapshot.read = snapshot.write = snapshot.third = 0;
-      }
-      // Read directly rather than through the object's control operation, which answers the same.
-      if (c->own_counter != 0 && device.object != nullptr)
-        snapshot.energy = device.object->Read(kOwnEnergyCounter >> 16, kOwnEnergyCounter & 0xFFFF);
-    }
-    const auto kind = static_cast<uint8_t>(device.kind);
-    if (kind >= 1 && kind <= 3) {
-      // Read directly rather than through the device's control operation, which answers the same.
-      const ClusterPowerModel* cluster = config->clusters[kind == 3 ? 1 : 0];
-      auto read_cluster = [cluster](uint32_t group, uint32_t index) -> uint64_t {
-        return cluster != nullptr ? cluster->Read(group, index) : 0;
-      };
-      snapshot.cluster[0] = read_cluster(0, 0);
-      const bool detailed = (counter_mask & (1u << d)) == 0;
-      for (uint32_t i = 1; i <= 6; ++i)
-        snapshot.cluster[i] = (i <= 2 || detailed) ? read_cluster(kClusterCounters, i) : 0;
-    } else if (device.kind == PmDeviceKind::kNeuralEngine) {
-      mrl_device* counters = config->neural_engine_counters;
-      snapshot.cluster[0] = ReadCounter(counters, 4) + ReadCounter(counters, 5);
-      snapshot.cluster[1] = ReadCounter(counters, 1);
-      snapshot.cluster[2] = ReadCounter(counters, 2);
-    } else if (device.energy_table != nullptr && devices[d].energy != nullptr) {
-      uint64_t energy = 0;
-      for (size_t e = 0; e < device.energy_table->entries.size(); ++e)
-        energy += RecordEnergy(devices[d].energy[e]);
-      snapshot.energy = energy;
-    }
+    const kernel::SchedulerPause pause;
+    ReadDeviceCounters(*this, d, device, stats);
   }
   if (stats.count == 0) {
     stats.last = now;
@@ -449,6 +531,7 @@ void PerfManager::SampleDevice(uint32_t d, base::Ticks now) {
     return;
   }
   const uint64_t dt = (now - stats.last).count();
+  const PmSnapshot& snapshot = stats.current;
   const PmSnapshot& was = stats.previous;
   auto& s = stats.s;
   s[stat::kRead] = Rate16(Bandwidth(snapshot.read - was.read, dt));
@@ -462,35 +545,11 @@ void PerfManager::SampleDevice(uint32_t d, base::Ticks now) {
   if (device.counters != nullptr && device.counters->own_counter != 0)
     s[stat::kPower] = Rate16(base::DivideOrZero(d_energy * 24, dt));
   const auto kind = static_cast<uint8_t>(device.kind);
-  if (kind == 2 || kind == 3) {
-    const uint64_t cycles = snapshot.cluster[1] - was.cluster[1];
-    const uint64_t stall = snapshot.cluster[2] - was.cluster[2];
-    s[stat::kPower] = Rate16(base::DivideOrZero((snapshot.cluster[0] - was.cluster[0]) * 24, dt));
-    s[stat::kFrequency] = Rate16(base::DivideOrZero(cycles * 24, dt));
-    s[stat::kStallRate] = Rate16(base::DivideOrZero(stall * 24, dt));
-    stats.stall_ratio =
-        static_cast<uint8_t>(std::min<uint64_t>(0xFF, base::DivideOrZero(stall * 100, cycles)));
-    if (config->combined_cluster_counters == 0) {
-      const uint32_t source = config->cluster_statistics_device;
-      const uint32_t miss = source < device_count() && devices[source].statistics != nullptr
-                                ? devices[source].statistics->miss_ratio
-                                : 0;
-      s[stat::kStallFrequency] = Rate16(uint64_t{miss} * s[stat::kStallRate] / 100);
-      s[stat::kFillRate] =
-          Rate16(base::DivideOrZero((snapshot.cluster[3] - was.cluster[3]) * 2400, dt));
-      if ((counter_mask & (1u << d)) == 0) {
-        stats.fill_ratio = static_cast<uint8_t>(std::min<uint64_t>(
-            0xFF, base::DivideOrZero((snapshot.cluster[4] - was.cluster[4]) * 100,
-                                     snapshot.cluster[5] - was.cluster[5])));
-        s[stat::kFillRate2] =
-            Rate16(base::DivideOrZero((snapshot.cluster[6] - was.cluster[6]) * 2400, dt));
-      }
-    }
-  }
+  if (kind == 2 || kind == 3) ClusterRates(*this, d, stats, dt);
   if (publishing) PublishDevice(d);
-  trace.Emit(0x86000000 + (uint32_t{device.trace_index} << 18) + kDeviceStatistics,
+  trace.Emit(DeviceCode(device.trace_index, kDeviceStatistics),
              {devices[d].power, s[stat::kRead], s[stat::kWrite], s[stat::kPower]});
-  trace.Emit(0x86000000 + (uint32_t{device.trace_index} << 18) + kDeviceStatistics2,
+  trace.Emit(DeviceCode(device.trace_index, kDeviceStatistics2),
              {devices[d].power, s[stat::kThird], stats.miss_ratio, s[stat::kFrequency]});
   if (device.energy_kind != 0)
     EnergyHubAccount(static_cast<NodeKind>(device.energy_kind), 0,

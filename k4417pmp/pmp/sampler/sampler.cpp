@@ -8,6 +8,7 @@
 #include "k4417pmp/main/platform.h"
 #include "k4417pmp/main/trace.h"
 #include "k4417pmp/pmp/sampler/sampler_row.h"
+#include "k4417pmp/wire/addresses.h"
 #include "k4417pmp/wire/message.h"
 #include "kernel/arch/power.h"
 #include "kernel/core/event_sources.h"
@@ -27,7 +28,6 @@ constexpr size_t kStackSize = 1024;
 constexpr unsigned kPriority = 17;
 constexpr uint32_t kRows = area::kRows;
 constexpr uint32_t kShortestPeriod = 10;  ///< µs
-constexpr uint8_t kPmuSlave = 15;
 /// Domains whose flag, not their level, holds them.
 constexpr uint8_t kFlagDomains[] = {75, 76};
 constexpr uint32_t kRefusedMode = 3;
@@ -59,7 +59,7 @@ SamplerContext Context() {
   return {.window = hal::Window{window.mapped_base},
           .window_size = window.mapped_base ? window.mapped_size : 0,
           .spmi = sampler.spmi,
-          .slave = kPmuSlave};
+          .slave = wire::address::kPmuSlave};
 }
 
 bool sample(void* argument) {

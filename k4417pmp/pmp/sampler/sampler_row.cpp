@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/arithmetic.h"
+#include "k4417pmp/pmp/counters/counters.h"
 #include "kernel/dev/spmi.h"
 #include "kernel/dev/timebase.h"
 #include "kernel/endpoints/syslog.h"
@@ -17,8 +18,13 @@ namespace {
 namespace area = wire::region::sampler;
 
 constexpr uint32_t kMostPerKind = 255;
-constexpr uint32_t kPmuBytesShift = 24;
 constexpr uint32_t kMostPmuBytes = 8;
+/// A resolved PMU source: the descriptor's PMU field, with the bytes to read above it.
+namespace pmu_source {
+constexpr base::Field kField{.shift = 0, .width = 24};
+constexpr base::Field kAddress{.shift = 0, .width = 16};
+constexpr base::Field kBytes{.shift = 24, .width = 8};
+}  // namespace pmu_source
 constexpr base::Bit kPairBit{0};
 constexpr uint64_t kTicksPerSecond = 24'000'000;
 /// Ticks of a 32.768 kHz counter, scaled by 64: 24 MHz / 32768 x 64 / 64.
@@ -147,8 +153,8 @@ uint32_t sampler_row::SourceEntry(const sampler_field& field) {
     case SourceKind::kRegisterPair:
       return index * 4 | kPairBit.mask();
     case SourceKind::kPmu:
-      return static_cast<uint32_t>(field::kPmuField.in(field.source)) | PmuBytes(field)
-                                                                            << kPmuBytesShift;
+      return static_cast<uint32_t>(pmu_source::kField.of(field::kPmuField.in(field.source)) |
+                                   pmu_source::kBytes.of(PmuBytes(field)));
     case SourceKind::kTime:
       break;
   }
@@ -184,16 +190,7 @@ void sampler_row::ReadRegisters(const SamplerContext& context) {
     uint64_t value = 0;
     if (offset + 8 <= context.window_size) {
       if (kPairBit.in(*source)) {
-        uint32_t high = context.window.read32(offset + 4);
-        uint32_t low;
-        uint32_t again;
-        while (true) {
-          low = context.window.read32(offset);
-          again = context.window.read32(offset + 4);
-          if (again == high) break;
-          high = again;
-        }
-        value = uint64_t{high} << 32 | low;
+        value = ReadCounterHalves(context.window, offset);
       } else {
         value = context.window.read64(offset);
       }
@@ -209,8 +206,8 @@ void sampler_row::ReadPmu(const SamplerContext& context) {
     slot[k] = 0;
     if (context.spmi == nullptr) continue;
     const uint32_t entry = source[k];
-    const uint32_t bytes = std::min(entry >> kPmuBytesShift, kMostPmuBytes);
-    const auto address = static_cast<uint16_t>(entry & 0xFFFF);
+    const uint32_t bytes = std::min(pmu_source::kBytes.as<uint32_t>(entry), kMostPmuBytes);
+    const auto address = pmu_source::kAddress.as<uint16_t>(entry);
     std::array<std::byte, 8> data{};
     const MRL_status status =
         _mrl_spmi_read_long(context.spmi, context.slave, address, std::span(data).first(bytes));
@@ -218,7 +215,7 @@ void sampler_row::ReadPmu(const SamplerContext& context) {
       MRL_syslog_printf(MRL_SYSLOG_INFO | MRL_SYSLOG_NO_WAIT, "pmp/sampler", __LINE__,
                         "Sampler:%s:SPMI: Ignoring parity error on SPMI long read from id=0x%x "
                         "address=0x%x\n",
-                        "sample", context.slave, entry & 0xFFFFFF);
+                        "sample", context.slave, pmu_source::kField.as<uint32_t>(entry));
     }
     std::memcpy(&slot[k], data.data(), sizeof slot[k]);
   }

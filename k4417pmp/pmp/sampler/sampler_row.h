@@ -22,8 +22,7 @@ namespace k4417pmp {
 namespace field {
 inline constexpr base::Field kKind{.shift = 0, .width = 3};
 inline constexpr base::Field kIndex{.shift = 3, .width = 29};
-/// Of a PMU register: its address; bits above it only travel into the log.
-inline constexpr base::Field kPmuAddress{.shift = 3, .width = 16};
+/// Of a PMU register: its address in the low 16 bits; the bits above it only travel into the log.
 inline constexpr base::Field kPmuField{.shift = 3, .width = 24};
 inline constexpr base::Field kOperation{.shift = 0, .width = 3};
 inline constexpr base::Field kShift{.shift = 3, .width = 6};

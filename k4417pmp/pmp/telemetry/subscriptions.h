@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 #include "k4417pmp/main/trace.h"
 #include "k4417pmp/pmp/dev_pmu_adc_velmo/pmu_adc.h"
@@ -47,7 +48,6 @@ class AdcSubscriptions {
   MRL_status Unsubscribe(pmu_telemetry_client* client);
 
   uint64_t combined_mask() const { return combined_mask_; }
-  uint32_t effective_period() const { return effective_period_.load(); }
   const pmu_adc_client& sequence() const { return *sequence_; }
   pmu_telemetry_client& hub_client() { return hub_client_; }
   pmu_telemetry_client& host_client() { return host_client_; }
@@ -63,7 +63,13 @@ class AdcSubscriptions {
   void Rebuild();
   void Start();
   void Stop();
+  /// The µs since the previous window, which `now` becomes. None for a window without rounds, or
+  /// for the first after a start, which only records its time.
+  std::optional<uint64_t> SinceLastWindow(uint32_t rounds, uint64_t now);
+  /// Converts, groups, traces and accounts the rows, and fills the clients' value arrays.
+  void TakeApart(const AdcResults& results, uint64_t now, uint64_t elapsed);
   void Emit(const Group& group, uint64_t time_us, uint64_t elapsed);
+  void CallClients(uint64_t elapsed) const;
   void RefreshVoltages() const;
   mrl_device* device() const { return config_->adcs[adc_]; }
   std::span<const pmu_channel> channels() const { return config_->Channels(adc_); }

@@ -31,7 +31,6 @@ enum class ChannelType : uint8_t {
   kBatteryCurrent = 16,
   kBatteryVoltage = 17,
 };
-inline constexpr uint8_t kLastChannelType = 17;
 
 struct pmu_channel {
   ChannelType type;

@@ -3,7 +3,9 @@
 // in the energy hub when the hub's client holds a row of it), and each client gets its values.
 #include <algorithm>
 #include <bit>
+#include <utility>
 
+#include "base/bits.h"
 #include "k4417pmp/main/platform.h"
 #include "k4417pmp/pmp/energy_hub/energy_hub.h"
 #include "k4417pmp/pmp/telemetry/power_report.h"
@@ -14,17 +16,55 @@
 namespace k4417pmp {
 namespace {
 
-/// Steps of a rail's voltage register, in µV.
-constexpr uint32_t kVoltageStep = 3125;
+/// A rail's voltage register in the power-domain controller's window: steps of 3125 µV.
+inline constexpr base::Field kVoltageSteps{.shift = 0, .width = 8};
+inline constexpr uint32_t kVoltageStep = 3125;  ///< µV
 
+/// What one row gives.
 struct Conversion {
   int64_t energy;   ///< What the row leaves as the group's power, µW, or 0.
-  uint32_t report;  ///< M
-  uint32_t client;  ///< v
+  uint32_t report;  ///< For the power report record.
+  uint32_t client;  ///< For the clients' value arrays.
+};
+
+/// The lanes of a group's trace record, which are also the energy hub's power and three values,
+/// by their role in a rail's group. Supply rows put their value, raw sum and rounds in lanes 0, 2
+/// and 3.
+enum Lane : uint8_t { kPowerLane, kVoltageLane, kCurrentLane, kTemperatureLane };
+
+/// The clients' value arrays, each filled in channel order with the rows that its mask holds. Taken
+/// once a window: the arrays are written through, so the compiler could not keep the clients'
+/// masks and positions in registers otherwise.
+class ValueArrays {
+ public:
+  explicit ValueArrays(std::span<pmu_telemetry_client* const> clients) {
+    for (const pmu_telemetry_client* client : clients) {
+      if (client != nullptr && client->callback != nullptr)
+        arrays_[count_++] = {client->channel_mask, static_cast<uint32_t*>(client->argument)};
+    }
+  }
+
+  /// The next value of each array whose mask holds `row_bit`.
+  void Put(uint64_t row_bit, uint32_t value) {
+    for (uint32_t i = 0; i < count_; ++i) {
+      Array& array = arrays_[i];
+      if ((array.mask & row_bit) != 0) *array.next++ = value;
+    }
+  }
+
+ private:
+  struct Array {
+    uint64_t mask;
+    uint32_t* next;
+  };
+  std::array<Array, AdcSubscriptions::kSlots> arrays_{};
+  uint32_t count_ = 0;
 };
 
 }  // namespace
 
+/// Consecutive rows with one trace code: the trace record they fill, and what a later row of the
+/// group needs of the earlier ones.
 struct AdcSubscriptions::Group {
   uint32_t code = 0;
   uint8_t identifier = 0;
@@ -35,6 +75,97 @@ struct AdcSubscriptions::Group {
   bool accounted = false;
   int64_t power = 0;  ///< µW, what the last row left
   uint32_t last_report = 0;
+
+  /// One row of a window: its sum `sum` over `rounds` conversions.
+  Conversion Convert(const pmu_channel& row, uint32_t sum, uint32_t rounds,
+                     const VoltageTable& volts, const VoltageSources& sources) {
+    const int64_t e = int64_t{row.gain} * sum / rounds + row.offset;
+    const auto r = static_cast<uint32_t>(e / 1000);
+    const uint8_t rail = row.identifier < kRailIdentifiers ? row.identifier : 0;
+    switch (row.type) {
+      case ChannelType::kPower:
+      case ChannelType::kPowerAuxiliary:
+        return Power(e, r);
+      case ChannelType::kVoltage:
+      case ChannelType::kLdoVoltage:
+        return Voltage(e, r);
+      case ChannelType::kCurrent:
+        return Current(e, volts[rail]);
+      case ChannelType::kTemperature:
+      case ChannelType::kLdoAuxiliary:
+        lanes[kTemperatureLane] = r;
+        return {.energy = 0, .report = r, .client = r};
+      case ChannelType::kLdoCurrent:
+        return LdoCurrent(e, r, sources.nominal[rail]);
+      case ChannelType::kBatteryPower:
+      case ChannelType::kBatteryVoltage:
+        return Battery(row.type, e, sum);
+      case ChannelType::kBatteryCurrent:
+        return BatteryCurrent(sum);
+      case ChannelType::kMainSupply:
+      case ChannelType::kAuxiliaryA:
+      case ChannelType::kAuxiliaryB:
+      case ChannelType::kAuxiliaryC:
+      case ChannelType::kAuxiliaryD:
+      case ChannelType::kBrick:
+      case ChannelType::kMisc:
+        lanes[kPowerLane] = r;
+        lanes[kCurrentLane] = sum;
+        lanes[kTemperatureLane] = rounds;
+        return {.energy = 0, .report = r, .client = r};
+    }
+    return {};
+  }
+
+ private:
+  Conversion Power(int64_t e, uint32_t r) {
+    lanes[kPowerLane] = r;
+    has_power = true;
+    return {.energy = e, .report = r, .client = r};
+  }
+
+  Conversion Voltage(int64_t e, uint32_t r) {
+    lanes[kVoltageLane] = r;
+    voltage = e;
+    has_voltage = true;
+    return {.energy = 0, .report = r, .client = r};
+  }
+
+  /// A current, which gives the group's power unless a power row gave it: by the group's voltage,
+  /// or else by the rail's in the voltage table (`rail_mv`).
+  Conversion Current(int64_t e, uint16_t rail_mv) {
+    e = std::max<int64_t>(e, 0);
+    const auto client = static_cast<uint32_t>(e / 1000);
+    lanes[kCurrentLane] = client;
+    if (has_power) return {.energy = 0, .report = last_report, .client = client};
+    // e × voltage / 1000 / 1000, the division by 1000 taken as a shift by 3 and 125.
+    const int64_t power = has_voltage ? ((e * voltage) >> 3) / 125 / 1000 : e * rail_mv / 1000;
+    const auto report = static_cast<uint32_t>(power / 1000);
+    lanes[kPowerLane] = report;
+    return {.energy = power, .report = report, .client = client};
+  }
+
+  /// An LDO's current, which gives the group's power by its voltage or else by the rail's
+  /// nominal one (`nominal_mv`).
+  Conversion LdoCurrent(int64_t e, uint32_t r, uint16_t nominal_mv) {
+    const int64_t power = has_voltage ? e * voltage / 1'000'000 : e * nominal_mv / 1000;
+    const auto report = static_cast<uint32_t>(power / 1000);
+    lanes[kPowerLane] = report;
+    lanes[kCurrentLane] = r;
+    return {.energy = power, .report = report, .client = r};
+  }
+
+  Conversion Battery(ChannelType type, int64_t e, uint32_t sum) {
+    lanes[type == ChannelType::kBatteryPower ? kPowerLane : kVoltageLane] =
+        static_cast<uint32_t>(e >> 16);
+    return {.energy = 0, .report = sum / 1000, .client = sum / 1000};
+  }
+
+  Conversion BatteryCurrent(uint32_t sum) {
+    const auto report = static_cast<uint32_t>((uint64_t{sum} * 1000 / 65536) & base::LowBits(48));
+    lanes[kCurrentLane] = report;
+    return {.energy = 0, .report = report, .client = sum};
+  }
 };
 
 void AdcSubscriptions::RefreshVoltages() const {
@@ -44,91 +175,13 @@ void AdcSubscriptions::RefreshVoltages() const {
   for (uint32_t rail = 0; rail < kRailIdentifiers; ++rail) {
     uint32_t millivolts = sources.defaults[rail];
     if (sources.registers[rail] != 0 && domains != nullptr && domains->is_mapped()) {
-      const uint32_t step = domains->registers().read32(sources.registers[rail]) & 0xFF;
-      millivolts = sources.bases[rail] + step * kVoltageStep / 1000;
+      const auto steps = static_cast<uint32_t>(
+          kVoltageSteps.in(domains->registers().read32(sources.registers[rail])));
+      millivolts = sources.bases[rail] + steps * kVoltageStep / 1000;
     }
     (*voltages_)[rail] = static_cast<uint16_t>(millivolts);
   }
 }
-
-namespace {
-
-/// One row of a window: its sum `u` over `rounds` conversions.
-Conversion Convert(const pmu_channel& row, uint32_t u, uint32_t rounds, const VoltageTable& volts,
-                   const VoltageSources& sources, auto& group) {
-  int64_t e = int64_t{row.gain} * u / rounds + row.offset;
-  const auto r = static_cast<uint32_t>(e / 1000);
-  Conversion out{.energy = 0, .report = r, .client = r};
-  const uint8_t rail = row.identifier < kRailIdentifiers ? row.identifier : 0;
-  switch (row.type) {
-    case ChannelType::kPower:
-    case ChannelType::kPowerAuxiliary:
-      group.lanes[0] = r;
-      group.has_power = true;
-      out.energy = e;
-      break;
-    case ChannelType::kVoltage:
-    case ChannelType::kLdoVoltage:
-      group.lanes[1] = r;
-      group.voltage = e;
-      group.has_voltage = true;
-      break;
-    case ChannelType::kCurrent: {
-      e = std::max<int64_t>(e, 0);
-      out.client = static_cast<uint32_t>(e / 1000);
-      group.lanes[2] = out.client;
-      if (group.has_power) {
-        out.report = group.last_report;
-        break;
-      }
-      const int64_t power =
-          group.has_voltage ? ((e * group.voltage) >> 3) / 125 / 1000 : e * volts[rail] / 1000;
-      out.report = static_cast<uint32_t>(power / 1000);
-      group.lanes[0] = out.report;
-      out.energy = power;
-      break;
-    }
-    case ChannelType::kTemperature:
-    case ChannelType::kLdoAuxiliary:
-      group.lanes[3] = r;
-      break;
-    case ChannelType::kLdoCurrent: {
-      const int64_t power =
-          group.has_voltage ? e * group.voltage / 1'000'000 : e * sources.nominal[rail] / 1000;
-      out.report = static_cast<uint32_t>(power / 1000);
-      group.lanes[0] = out.report;
-      group.lanes[2] = r;
-      out.energy = power;
-      break;
-    }
-    case ChannelType::kBatteryPower:
-    case ChannelType::kBatteryVoltage:
-      out.report = out.client = u / 1000;
-      group.lanes[row.type == ChannelType::kBatteryPower ? 0 : 1] = static_cast<uint32_t>(e >> 16);
-      break;
-    case ChannelType::kBatteryCurrent:
-      out.report = static_cast<uint32_t>((uint64_t{u} * 1000 / 65536) & base::LowBits(48));
-      group.lanes[2] = out.report;
-      out.client = u;
-      break;
-    case ChannelType::kMainSupply:
-    case ChannelType::kAuxiliaryA:
-    case ChannelType::kAuxiliaryB:
-    case ChannelType::kAuxiliaryC:
-    case ChannelType::kAuxiliaryD:
-    case ChannelType::kBrick:
-    case ChannelType::kMisc:
-      group.lanes[0] = r;
-      group.lanes[2] = u;
-      group.lanes[3] = rounds;
-      break;
-    default:
-      return {};
-  }
-  return out;
-}
-
-}  // namespace
 
 void AdcSubscriptions::Emit(const Group& group, uint64_t time_us, uint64_t elapsed) {
   trace_.Emit(group.code, group.lanes, trace_code::kFirstFifoCode);
@@ -138,8 +191,9 @@ void AdcSubscriptions::Emit(const Group& group, uint64_t time_us, uint64_t elaps
                    {.time = time_us,
                     .total_ticks = MRL_timebase_get_ticks().count(),
                     .energy = static_cast<uint64_t>(energy),
-                    .power = group.lanes[0],
-                    .values = {group.lanes[1], group.lanes[2], group.lanes[3]}});
+                    .power = group.lanes[kPowerLane],
+                    .values = {group.lanes[kVoltageLane], group.lanes[kCurrentLane],
+                               group.lanes[kTemperatureLane]}});
 }
 
 void AdcSubscriptions::OnWindow() {
@@ -148,28 +202,26 @@ void AdcSubscriptions::OnWindow() {
   if (device()->Control(pmu_adc_device::kRead, adc_, &results) != MRL_ST_OK) return;
   const uint32_t rounds = results[kRoundCount];
   const uint64_t now = MRL_timebase_get_time().count();
-  if (rounds == 0 || last_window_us_ == 0) {
-    if (rounds != 0) last_window_us_ = now;
-    if (adc_ == 0) RefreshVoltages();
-    return;
+  if (const std::optional<uint64_t> elapsed = SinceLastWindow(rounds, now)) {
+    PowerReportRoundRate(rounds, *elapsed);
+    TakeApart(results, now, *elapsed);
+    CallClients(*elapsed);
+    PowerReportSend();
   }
-  const uint64_t elapsed = now - last_window_us_;
-  last_window_us_ = now;
-  PowerReportRoundRate(rounds, elapsed);
+  if (adc_ == 0) RefreshVoltages();
+}
 
-  // What the rows need, taken once: the clients' value arrays are written through, so the
-  // compiler could not keep any of it in registers otherwise.
-  struct Receiver {
-    uint64_t mask;
-    uint32_t* values;
-  };
-  std::array<Receiver, kSlots> receivers{};
-  uint32_t receiver_count = 0;
-  for (const pmu_telemetry_client* client : clients_) {
-    if (client != nullptr && client->callback != nullptr)
-      receivers[receiver_count++] = {client->channel_mask,
-                                     static_cast<uint32_t*>(client->argument)};
-  }
+std::optional<uint64_t> AdcSubscriptions::SinceLastWindow(uint32_t rounds, uint64_t now) {
+  if (rounds == 0) return std::nullopt;
+  const uint64_t previous = std::exchange(last_window_us_, now);
+  if (previous == 0) return std::nullopt;
+  return now - previous;
+}
+
+void AdcSubscriptions::TakeApart(const AdcResults& results, uint64_t now, uint64_t elapsed) {
+  // What the rows need, taken once, for the same reason as the clients' arrays.
+  ValueArrays arrays(clients_);
+  const uint32_t rounds = results[kRoundCount];
   const std::span<const pmu_channel> table = channels();
   const bool by_row = config_->results_by_row[adc_];
   const std::array<uint8_t, kAdcCodes> codes = sequence_->codes;
@@ -191,24 +243,22 @@ void AdcSubscriptions::OnWindow() {
     group.code = code;
     group.identifier = channel.identifier;
     const uint32_t raw = results[by_row ? row : place];
-    const Conversion value = Convert(channel, raw, rounds, volts, sources, group);
+    const Conversion value = group.Convert(channel, raw, rounds, volts, sources);
     group.power = value.energy;
     group.last_report = value.report;
     PowerReportValue(channel, value.report);
     const uint64_t bit = uint64_t{1} << row;
-    for (uint32_t r = 0; r < receiver_count; ++r) {
-      Receiver& receiver = receivers[r];
-      if ((receiver.mask & bit) != 0) *receiver.values++ = value.client;
-    }
+    arrays.Put(bit, value.client);
     if ((hub_mask & bit) != 0) group.accounted = true;
   }
   Emit(group, now, elapsed);
+}
+
+void AdcSubscriptions::CallClients(uint64_t elapsed) const {
   for (const pmu_telemetry_client* client : clients_) {
     if (client != nullptr && client->callback != nullptr)
       client->callback(static_cast<uint32_t>(elapsed), client->argument);
   }
-  PowerReportSend();
-  if (adc_ == 0) RefreshVoltages();
 }
 
 }  // namespace k4417pmp
