@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 
+#include "base/fourcc.h"
 #include "kernel/wire/patchbay.h"
 
 namespace kernel {
@@ -24,7 +25,7 @@ struct PatchTag {
 template <typename T>
 struct Patch : PatchTag {
   consteval explicit Patch(const char (&tag)[5], uint64_t linked_value = 0)
-      : PatchTag{wire::PatchTagCode(tag), sizeof(T), linked_value} {}
+      : PatchTag{base::FourCc(tag), sizeof(T), linked_value} {}
 
   T Read() const {
     T value;

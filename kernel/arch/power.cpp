@@ -43,9 +43,6 @@ class PowerManager {
   void ReportHostState(PowerState state);
 
   PowerState current() const { return current_; }
-  PowerState requested() const { return requested_; }
-  PowerState transition() const { return transition_; }
-  PowerState host_current() const { return host_current_; }
   PowerState host_requested() const { return host_requested_; }
 
  private:
@@ -244,7 +241,4 @@ void _mrl_power_request_state(PowerState state) { _mrl_power.Request(state); }
 void _mrl_power_report_host_state(PowerState state) { _mrl_power.ReportHostState(state); }
 
 PowerState _mrl_power_current_state() { return _mrl_power.current(); }
-PowerState _mrl_power_requested_state() { return _mrl_power.requested(); }
-PowerState _mrl_power_transition_state() { return _mrl_power.transition(); }
-PowerState _mrl_power_host_state_current() { return _mrl_power.host_current(); }
 PowerState _mrl_power_host_state_requested() { return _mrl_power.host_requested(); }

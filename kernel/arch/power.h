@@ -28,11 +28,6 @@ void _mrl_power_request_state(kernel::PowerState state);
 void _mrl_power_report_host_state(kernel::PowerState state);
 
 kernel::PowerState _mrl_power_current_state();
-kernel::PowerState _mrl_power_requested_state();
-/// The state being entered while a change is under way.
-kernel::PowerState _mrl_power_transition_state();
-/// The host's state as of the last change that all handlers have seen.
-kernel::PowerState _mrl_power_host_state_current();
 /// The host's state as it last reported it.
 kernel::PowerState _mrl_power_host_state_requested();
 

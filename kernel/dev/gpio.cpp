@@ -22,14 +22,23 @@ constexpr bool IsInterrupt(Type type) {
   return type >= Type::kInterruptHigh && type <= Type::kInterruptBothEdges;
 }
 
+/// The mode of an input or interrupt type, which is numbered as its mode.
+constexpr Mode ModeOf(Type type) { return static_cast<Mode>(type); }
+static_assert(ModeOf(Type::kInput) == Mode::kInput && ModeOf(Type::kOutput) == Mode::kOutput &&
+              ModeOf(Type::kInterruptHigh) == Mode::kInterruptHigh &&
+              ModeOf(Type::kInterruptLow) == Mode::kInterruptLow &&
+              ModeOf(Type::kInterruptRising) == Mode::kInterruptRising &&
+              ModeOf(Type::kInterruptFalling) == Mode::kInterruptFalling &&
+              ModeOf(Type::kInterruptBothEdges) == Mode::kInterruptBothEdges);
+
 /// The mode, peripheral and input-enable bits.
 uint32_t FunctionBits(Type type) {
   using namespace gpio::pin;
   const auto peripheral = [](uint32_t number) {
     return kInputEnable.mask() | kPeripheral.of(number) | kMode.of(Mode::kInterruptOff);
   };
-  // These types are numbered as their modes.
-  if (type == Type::kInput || IsInterrupt(type)) return kInputEnable.mask() | kMode.of(type);
+  if (type == Type::kInput || IsInterrupt(type))
+    return kInputEnable.mask() | kMode.of(ModeOf(type));
   switch (type) {
     case Type::kOutput:
       return kMode.of(Mode::kOutput);
@@ -197,7 +206,7 @@ MRL_status mrl_gpio_controller::DisableInterrupt(uint32_t pin, bool disable) {
   const kernel::InterruptsMasked masked;
   const Slot* slot = SlotOf(pin);
   if (slot == nullptr) return MRL_ST_BAD_ARGUMENT;
-  const Mode mode = disable ? Mode::kInterruptOff : static_cast<Mode>(slot->type());
+  const Mode mode = disable ? Mode::kInterruptOff : ModeOf(slot->type());
   registers().update32(gpio::PinRegister(pin), gpio::pin::kMode, mode);
   return MRL_ST_OK;
 }

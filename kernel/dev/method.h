@@ -26,8 +26,6 @@ class mrl_method {
     return Bind<kMember>(kMember);
   }
 
-  constexpr bool is_bad() const { return entry_ == nullptr; }
-
   /// Calls the method on `device`, which must be of the driver that the slot came from.
   template <typename Result, typename... Arguments>
   Result Call(mrl_device& device, std::type_identity_t<Arguments>... arguments) const {

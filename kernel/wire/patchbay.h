@@ -7,9 +7,11 @@
 
 #include <cstdint>
 
+#include "base/fourcc.h"
+
 /// Followed by `length` bytes of value. Little-endian and unaligned throughout.
 struct mrl_patch_entry {
-  uint32_t tag;
+  uint32_t tag;  ///< `base::FourCc` of the entry's name, so a tag reads backwards in memory.
   uint32_t length;
 };
 static_assert(sizeof(mrl_patch_entry) == 8);
@@ -17,12 +19,5 @@ static_assert(sizeof(mrl_patch_entry) == 8);
 namespace kernel::wire {
 
 inline constexpr char kPatchbaySection[] = "_mrl_patchbay";
-
-/// The first character is the highest byte, so a tag reads backwards in memory.
-constexpr uint32_t PatchTagCode(const char (&text)[5]) {
-  uint32_t code = 0;
-  for (int i = 0; i < 4; ++i) code = code << 8 | static_cast<uint8_t>(text[i]);
-  return code;
-}
 
 }  // namespace kernel::wire

@@ -19,8 +19,10 @@
 #define RESUME_DUE 0xCAFE4B0B
 
 // kernel::arch::HibernationContext
+#define HB_SPSR 8
 #define HB_X8 16
 #define HB_CALLER 184
+#define HB_RETURN_ADDRESS 192
 #define HB_STACKS 200
 #define HB_TPIDRRO 216
 #define HB_SCTLR 224

@@ -28,7 +28,7 @@ function _arm_arch_hibernate
   mrs x3, spsr_el1
   stp x29, x3, [x0]
   x8_to_x29 stp, x0, HB_X8
-  str x30, [x0, #HB_CALLER + 8]
+  str x30, [x0, #HB_RETURN_ADDRESS]
   mov x3, sp
   msr spsel, #1
   mov x4, sp
@@ -100,9 +100,9 @@ function _arm_arch_resume
   msr spsel, #0
   mov sp, x3
   x8_to_x29 ldp, x0, HB_X8
-  ldr x3, [x0, #8]
+  ldr x3, [x0, #HB_SPSR]
   msr spsr_el1, x3
-  ldr x30, [x0, #HB_CALLER + 8]
+  ldr x30, [x0, #HB_RETURN_ADDRESS]
   mov w0, #0
   ret
 

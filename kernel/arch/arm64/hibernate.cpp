@@ -14,8 +14,10 @@ static_assert(offsetof(PowerSection, _arm_hb_context_addr) == POWER_HB_CONTEXT_A
               offsetof(PowerSection, _arm_resume_flag) == POWER_RESUME_FLAG &&
               offsetof(PowerSection, _arm_resume_address) == POWER_RESUME_ADDRESS &&
               PowerSection::kResumeDue == RESUME_DUE);
-static_assert(offsetof(HibernationContext, x8_to_x28) == HB_X8 &&
+static_assert(offsetof(HibernationContext, spsr) == HB_SPSR &&
+              offsetof(HibernationContext, x8_to_x28) == HB_X8 &&
               offsetof(HibernationContext, caller_frame_pointer) == HB_CALLER &&
+              offsetof(HibernationContext, return_address) == HB_RETURN_ADDRESS &&
               offsetof(HibernationContext, thread_stack) == HB_STACKS &&
               offsetof(HibernationContext, tpidrro) == HB_TPIDRRO &&
               offsetof(HibernationContext, sctlr) == HB_SCTLR &&

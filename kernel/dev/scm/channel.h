@@ -74,10 +74,6 @@ class mrl_scm_channel {
   MRL_status EnableInterrupt(mrl_scm_event event);
   MRL_status DisableInterrupts();
 
-  uint32_t element_bits() const { return element_bits_; }
-  /// Bus errors that this channel's programs have met.
-  uint32_t error_count() const { return error_count_; }
-
  private:
   friend class mrl_scm_device;
 
@@ -134,6 +130,6 @@ class mrl_scm_channel {
   mrl_callback<> on_error_;
 
   bool claimed_ = false;
-  uint32_t error_count_ = 0;
+  uint32_t error_count_ = 0;  ///< Bus errors that this channel's programs have met.
   std::optional<Suspended> suspended_;
 };

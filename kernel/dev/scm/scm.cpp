@@ -172,13 +172,6 @@ MRL_status mrl_scm_device::ReleaseChannel(uint32_t index) {
   return --claimed_count_ == 0 && config_.auto_power ? Stop() : MRL_ST_OK;
 }
 
-MRL_status mrl_scm_device::TriggerFor(uint32_t pin, uint32_t& trigger) const {
-  const auto found = std::ranges::find(config_.triggers, pin, &mrl_scm_trigger::pin);
-  if (found == config_.triggers.end()) return MRL_ST_NOT_FOUND;
-  trigger = found->channel;
-  return MRL_ST_OK;
-}
-
 MRL_status mrl_scm_device::OnControl(mrl_dev_operation operation, mrl_argument argument,
                                      mrl_argument) {
   switch (operation) {

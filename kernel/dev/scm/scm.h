@@ -24,12 +24,6 @@ inline constexpr mrl_dev_operation MRL_SCM_CHANNEL_DUMP_SIZE = 24;
 
 enum class mrl_scm_bus_kind : uint32_t { kSpi = 0, kI2c = 1 };
 
-/// A pin that the board has wired to the trigger input of a channel.
-struct mrl_scm_trigger {
-  uint32_t pin;
-  uint32_t channel;
-};
-
 struct mrl_scm_config {
   hal::BusAddress base;
   const char* name = nullptr;
@@ -45,7 +39,6 @@ struct mrl_scm_config {
   base::Micros idle_timeout{};  ///< Zero means 10 ms.
   uint32_t configuration = 0;
   kernel::scm::Clocks clocks = {};
-  std::span<const mrl_scm_trigger> triggers = {};
 };
 
 enum class mrl_scm_error_kind : uint32_t {
@@ -85,8 +78,6 @@ class mrl_scm_device final : public mrl_device {
   void SetErrorHook(mrl_scm_error_hook* hook, void* argument);
   MRL_status RegisterCrashSection();
 
-  /// The trigger input, numbered as its channel, that `pin` drives. MRL_ST_NOT_FOUND for none.
-  MRL_status TriggerFor(uint32_t pin, uint32_t& trigger) const;
   /// What periods are counted in.
   uint32_t clock_hertz() const { return config_.clocks.module_hertz; }
 

@@ -7,7 +7,7 @@
 namespace rig {
 
 void KernelLoader::PatchBytes(Tag tag, std::span<const std::byte> value) {
-  patches_[kernel::wire::PatchTagCode(tag)].assign(value.begin(), value.end());
+  patches_[base::FourCc(tag)].assign(value.begin(), value.end());
 }
 
 void KernelLoader::Load() {

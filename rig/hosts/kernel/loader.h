@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "base/fourcc.h"
 #include "kernel/wire/image_header.h"
 #include "kernel/wire/patchbay.h"
 #include "rig/cores/core.h"
@@ -38,7 +39,7 @@ class KernelLoader {
   /// The identification header, if the loaded image has one.
   std::optional<mrl_image_header> header() const;
   /// The value of an entry, in place.
-  std::span<std::byte> Entry(Tag tag) const { return Entry(kernel::wire::PatchTagCode(tag)); }
+  std::span<std::byte> Entry(Tag tag) const { return Entry(base::FourCc(tag)); }
 
  private:
   std::span<std::byte> Entry(uint32_t code) const;
