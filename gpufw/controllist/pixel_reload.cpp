@@ -20,10 +20,11 @@ inline constexpr uint32_t kFormat = 1732, kOnlyB = 2100, kOnlyA = 2096;
 }  // namespace reload
 
 constexpr uint64_t kSize = 0x15378, kSizeHigh = 0x15380, kReloadRegs[2] = {0x15368, 0x15370};
-constexpr uint64_t kMode = 0x10038, kCleared[2] = {0x15058, 0x16090}, kLoadEnable = 0x15358;
+constexpr uint64_t kMode = wire::pixel_regs::kControl,
+                   kCleared[2] = {0x15058, wire::pixel_regs::kBufferLevel}, kLoadEnable = 0x15358;
 constexpr uint64_t kLoadRegs[4] = {0x15330, 0x153C8, 0x15340, 0x153D8};
 constexpr uint64_t kFormatReg = 0x15308, kControlReg = 0x15318;
-constexpr base::Bit kModeBit{16}, kLoadEnableBit{5}, kFormatBit{9};
+constexpr base::Bit kModeBit = wire::pixel_regs::kReloadMode, kLoadEnableBit{5}, kFormatBit{9};
 constexpr base::Bit kLoadAOn{19}, kLoadDOn{18}, kStoreB1On{15}, kStoreB2On{14};
 constexpr base::Field kControlCleared{.shift = 56, .width = 4};
 

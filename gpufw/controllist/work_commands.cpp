@@ -65,7 +65,7 @@ constexpr uint64_t kVertexStopped = units::kOutcome[kVertex],
 constexpr base::Bit kVertexStoppedBit = units::kOutcomeBit[kVertex],
                     kPixelDoneBit = units::kOutcomeBit[kPixel],
                     kComputeStoppedBit = units::kOutcomeBit[kCompute];
-constexpr uint64_t kBufferLevel = 0x16090;
+constexpr uint64_t kBufferLevel = wire::pixel_regs::kBufferLevel;
 /// Bit 0 of the mark: the pixel unit's work is part of a partial render. The kick register is
 /// written 1 wherever the mark is set or found set.
 constexpr uint64_t kPartialRenderMark = 0x168F0, kPixelEventKick = 0x16928;
@@ -74,7 +74,7 @@ constexpr base::Bit kPartialRenderMarkBit{0};
 constexpr uint32_t kComputeResumeLimitUs = 48;
 /// The work kind of a pixel finish that continues a partial render.
 constexpr uint32_t kContinuationKind = 1;
-constexpr uint64_t kPixelResumeRegisters[2] = {0x16900, 0x168D0};
+constexpr const uint64_t (&kPixelResumeRegisters)[2] = wire::pixel_regs::kRestore;
 constexpr uint64_t kVertexSelect = wire::regs::kBankSelects[kVertex],
                    kVertexBufferIndex = units::kVertexBuffer,
                    kPixelBufferIndex = units::kPixelBuffer;

@@ -31,6 +31,9 @@ inline constexpr uint64_t kSetupMasks[] = {0x10278, 0x10048, 0x1A468};
 inline constexpr uint32_t kBankSelectValue = 0x100;
 inline constexpr uint64_t kSetupMaskValue = 0x3FFF0000;
 
+/// The reference counter runs at the 24 MHz of the timebase; the cycle counter, in two 32-bit
+/// halves, at the GPU's clock.
+inline constexpr uint64_t kReferenceCounter = 0x10848;
 inline constexpr uint64_t kCycleCounterLow = 0x10908, kCycleCounterHigh = 0x1090C;
 
 /// Identifier and tag of the job on each data master, while counters are not recorded.
@@ -89,8 +92,26 @@ constexpr base::Field ComputeMode(uint32_t subqueue) {
 inline constexpr uint32_t kComputeFinished = 2, kComputePreempted = 3;
 /// Bit 0 applies the arbitration modes and weights.
 inline constexpr uint64_t kArbitrationApply = 0x10190;
+inline constexpr base::Bit kApply{0};
 
 }  // namespace regs
+
+/// The arbitration units' registers, by unit: vertex, pixel, compute sub-queues 0 to 2.
+namespace arbitration_regs {
+inline constexpr uint64_t kUnits[5] = {0x10930, 0x10938, 0x10198, 0x101A0, 0x101A8};
+inline constexpr base::Field kLevel{.shift = 0, .width = 2}, kWeight{.shift = 2, .width = 6},
+    kSlice{.shift = 8, .width = 16};
+}  // namespace arbitration_regs
+
+namespace regs {}  // namespace regs
+
+/// The hardware queues' time stamps of their current work, by hardware queue: pixel, vertex,
+/// compute. The time is in the low 54 bits.
+namespace queue_regs {
+inline constexpr uint64_t kStartTime[3] = {0x10850, 0x10860, 0x10870};
+inline constexpr uint64_t kEndTime[3] = {0x10858, 0x10868, 0x10878};
+inline constexpr base::Field kTime{.shift = 0, .width = 54};
+}  // namespace queue_regs
 
 /// The data masters' units, each table by data master: vertex, pixel, compute. The select register
 /// chooses the sub-queue that the unit's other registers show.
@@ -117,6 +138,24 @@ namespace fault_status {
 inline constexpr base::Bit kSecondKind{34}, kPageFault{35};
 }
 
+/// The second fault kind's detail: the faulting unit's index, and the data master of each index.
+namespace second_kind {
+inline constexpr uint64_t kDetail = 0x11108;
+inline constexpr base::Bit kValid{0};
+inline constexpr base::Field kIndex{.shift = 2, .width = 3};
+inline constexpr uint32_t kDataMaster[8] = {1, 1, 1, 0, 0, 2, 2, 2};
+}  // namespace second_kind
+
+/// A page fault's detail: the requestor, whose class says which data masters to search, and the
+/// faulting work's tag.
+namespace page_fault {
+inline constexpr uint64_t kDetail = 0x17030;
+inline constexpr base::Bit kValid{0};
+inline constexpr base::Field kRequestor{.shift = 9, .width = 8};
+inline constexpr base::Field kTag{.shift = 17, .width = 6};
+inline constexpr uint32_t kNoRequestor = 0xFF;
+}  // namespace page_fault
+
 }  // namespace regs
 
 /// The vertex and pixel buffers: a descriptor's address, 128-byte aligned, goes to the base and a 1
@@ -133,6 +172,49 @@ inline constexpr base::Field kOnes{.shift = 0, .width = 2}, kThrees{.shift = 2, 
 }  // namespace vertex_progress
 }  // namespace buffer_regs
 
+/// The parameter buffers' slot handshake, read-back and reload. Each takes a command word (the
+/// loaded buffer's index from bit 8, bit 0 to go), and the read-back also `kFlushAll`, which writes
+/// every loaded buffer back. Bit 0 of `kGranted` says the slot is acquired; the read-back and the
+/// reload clear bit 0 when done.
+namespace parambuf_regs {
+inline constexpr uint64_t kAcquire = 0x16860, kGranted = 0x16868, kReadBack = 0x16870,
+                          kReload = 0x16878;
+inline constexpr base::Field kLoaded{.shift = 8, .width = 8};
+inline constexpr base::Bit kGo{0};
+inline constexpr uint32_t kFlushAll = 3;
+/// The index is written as it stands.
+constexpr uint32_t CommandWord(uint32_t loaded, bool go) {
+  return loaded << kLoaded.shift | (go ? 1u : 0u);
+}
+}  // namespace parambuf_regs
+
+/// The vertex unit's stalls for want of memory, for the sub-queue that its select register names.
+/// A stall is acknowledged with 1, whose bit 0 falls back to 0 when done. The stalled work goes on
+/// after memory arrived (`kResumeMode` 1, then `kResumeAfterMemory` 1) or after a partial render
+/// (the vertex buffer loaded again, `kResumeMode` 2, then `kResumeAfterRender` 1). The vertex
+/// event 0x10 is acknowledged with 1 in `kEvent10Acknowledge`.
+namespace vertex_regs {
+inline constexpr uint64_t kStallAcknowledge = 0x14CE0, kEvent10Acknowledge = 0x16C58;
+inline constexpr uint64_t kResumeMode = 0x10090, kResumeAfterMemory = 0x14CE8,
+                          kResumeAfterRender = 0x14CD8;
+inline constexpr uint32_t kModeAfterMemory = 1, kModeAfterRender = 2;
+/// Work stopped part-way: what remains of it and what was done (ns), the address it resumes at,
+/// and the control whose bits 12-13 a restore clears.
+inline constexpr uint64_t kRemaining = 0x14C38, kDone = 0x14C30, kResumeAddress = 0x14C20,
+                          kControl = 0x10168;
+inline constexpr uint64_t kControlRestoreCleared = 0x3000;
+}  // namespace vertex_regs
+
+/// The pixel unit's control, whose bit 4 a restore of stopped work sets and whose bit 16 is the
+/// reload's mode; the resume registers of work stopped part-way, read to save it and written to
+/// restore it; and the buffer level that a pixel start writes and a reload clears.
+namespace pixel_regs {
+inline constexpr uint64_t kControl = 0x10038;
+inline constexpr base::Bit kRestored{4}, kReloadMode{16};
+inline constexpr uint64_t kSaved[2] = {0x16908, 0x168D8}, kRestore[2] = {0x16900, 0x168D0};
+inline constexpr uint64_t kBufferLevel = 0x16090;
+}  // namespace pixel_regs
+
 /// Per-pipe state of the unified shader cores, vertex, pixel and compute: the pipe written to
 /// `kServeSelect` makes the serve registers read it, the pipe written to `kDebugSelect` the debug
 /// statuses.
@@ -145,8 +227,16 @@ inline constexpr uint64_t kDebugStatus[3] = {0x11240, 0x11250, 0x11260};
 
 /// Window 0, the power controller.
 namespace power_regs {
+/// The performance state in force (0 is off). A state written with `kChangeRequest` asks for it;
+/// the bit reads set until the change is done.
 inline constexpr uint64_t kState = 0x1000;
+inline constexpr base::Field kStateValue{.shift = 0, .width = 4};
+inline constexpr base::Bit kChangeRequest{4};
+/// Counts while the GPU is in a state.
+inline constexpr uint64_t kResidency = 0x14050;
 inline constexpr uint64_t kEventControl = 0x1401C;
+/// The power controller's event mode, in the low byte of `kEventControl`.
+inline constexpr base::Field kEventMode{.shift = 0, .width = 8};
 inline constexpr uint64_t kCounterA = 0x14020, kCounterB = 0x14028;
 inline constexpr uint64_t kDrainGate = 0x18128, kDrainRelease = 0x18100;
 }  // namespace power_regs

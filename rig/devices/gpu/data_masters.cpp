@@ -4,6 +4,7 @@
 #include <bit>
 #include <chrono>
 
+#include "gpufw/wire/power_registers.h"
 #include "gpufw/wire/registers.h"
 #include "gpufw/wire/work_layout.h"
 #include "rig/board/failure.h"
@@ -39,17 +40,19 @@ constexpr UnitRegisters Unit(uint32_t unit, uint64_t work, uint64_t start_time, 
           unit == 1};
 }
 
-/// Vertex, pixel, compute. Start and end times are those of the unit's hardware queue.
+namespace queues = gpufw::wire::queue_regs;
+/// Vertex, pixel, compute. Start and end times are those of the unit's hardware queue: 1, 0, 2.
 constexpr UnitRegisters kUnits[3] = {
-    Unit(0, 0x14C88, 0x10860, 0x10868),
-    Unit(1, 0x15378, 0x10850, 0x10858),
-    Unit(2, 0x10080, 0x10870, 0x10878),
+    Unit(0, 0x14C88, queues::kStartTime[1], queues::kEndTime[1]),
+    Unit(1, 0x15378, queues::kStartTime[0], queues::kEndTime[0]),
+    Unit(2, 0x10080, queues::kStartTime[2], queues::kEndTime[2]),
 };
 static_assert(kUnits[0].select == 0x100E8 && kUnits[1].stop == 0x16020 &&
               kUnits[2].outcome == 0x1A450 && kUnits[0].outcome_bit == 1);
 
 /// The vertex unit's resume registers: what remains of stopped work, and what was done (ns).
-constexpr uint64_t kVertexRemaining = 0x14C38, kVertexProgress = 0x14C30;
+constexpr uint64_t kVertexRemaining = gpufw::wire::vertex_regs::kRemaining,
+                   kVertexProgress = gpufw::wire::vertex_regs::kDone;
 constexpr uint64_t kComputeResume = units::kComputeResume;
 /// A compute sub-queue's mode 3 forces a stop through.
 constexpr uint64_t kComputeModes = gpufw::wire::regs::kArbitrationModes;
@@ -60,8 +63,8 @@ constexpr uint64_t kVertexBuffer = units::kVertexBuffer, kVertexPages = 0x10130;
 constexpr uint64_t kPixelBuffer = units::kPixelBuffer;
 /// A stall is acknowledged with 1, which falls back to 0; the job goes on after memory arrived or
 /// after a partial render.
-constexpr uint64_t kStallAcknowledge = 0x14CE0, kResumeAfterMemory = 0x14CE8,
-                   kResumeAfterRender = 0x14CD8;
+using gpufw::wire::vertex_regs::kResumeAfterMemory, gpufw::wire::vertex_regs::kResumeAfterRender,
+    gpufw::wire::vertex_regs::kStallAcknowledge;
 /// The answer to a probe of the vertex and pixel start registers: the sub-queue runs.
 constexpr uint64_t kProbe = 2, kRunning = 1u << 17;
 
@@ -75,17 +78,23 @@ struct Event {
   uint32_t bit;
   uint64_t detail;
 };
+namespace irq = gpufw::wire::irq_regs;
 /// Completion of vertex, pixel and compute work, and the vertex stall for want of pages.
-constexpr Event kEvents[4] = {{2, 0x10A38}, {10, 0x10A98}, {17, 0x10AC8}, {3, 0x10A48}};
+constexpr Event kEvents[4] = {
+    {2, irq::kDetails[3]}, {10, irq::kDetails[1]}, {17, irq::kDetails[0]}, {3, irq::kDetails[4]}};
+static_assert(kEvents[0].detail == 0x10A38 && kEvents[2].detail == 0x10AC8);
 constexpr uint32_t kStallEvent = 3;
 
-constexpr uint64_t kEnable = 0x10A00, kStatus = 0x10A08, kAcknowledge = 0x10A10;
+using irq::kAcknowledge, irq::kEnable, irq::kStatus;
 /// Each detail register is acknowledged 8 bytes above it.
-constexpr uint64_t kDetailAcknowledge = 8;
+using irq::kDetailAcknowledge;
 
-/// The fault bits of the status, and the page fault's detail.
-constexpr uint64_t kFaultBits = uint64_t{3} << 34, kPageFaultBit = uint64_t{1} << 35;
-constexpr uint64_t kPageFaultDetail = 0x17030, kSecondKindDetail = 0x11108;
+/// The fault bits of the status, and the details.
+constexpr uint64_t kFaultBits = irq::kFault.mask() | irq::kSecondFault.mask(),
+                   kPageFaultBit = irq::kFault.mask();
+namespace page_fault = gpufw::wire::regs::page_fault;
+constexpr uint64_t kPageFaultDetail = page_fault::kDetail,
+                   kSecondKindDetail = gpufw::wire::regs::second_kind::kDetail;
 /// Per unit, the counter that moves while its work progresses.
 constexpr uint64_t kProgressCounters[3] = {0x10C38, 0x10C10, 0x10C60};
 /// Per unit, the register whose bits 8-13 show the selected sub-queue's tag.
@@ -154,8 +163,9 @@ void DataMasters::Written(uint64_t offset, uint64_t value) {
 
 void DataMasters::PageFault(Unit unit, uint32_t subqueue, uint32_t requestor, uint32_t tag) {
   tags_[unit][subqueue % 3] = tag & 0x3F;
-  registers_.Poke64(kPageFaultDetail,
-                    1 | uint64_t{requestor & 0xFF} << 9 | uint64_t{tag & 0x3F} << 17);
+  registers_.Poke64(kPageFaultDetail, page_fault::kValid.mask() |
+                                          page_fault::kRequestor.of(requestor) |
+                                          page_fault::kTag.of(tag));
   registers_.Poke64(kStatus, registers_.Peek64(kStatus) | kPageFaultBit);
   Update();
 }
