@@ -30,7 +30,7 @@ void Apply(const wire::GfxRegWrite& entry) {
 void OrvHALRegisterSetup() {
   const Registers gpu = Gpu();
   for (const uint64_t offset : regs::kBankSelects) gpu.write32(offset, regs::kBankSelectValue);
-  for (const uint64_t offset : regs::kSetupMasks) gpu.write64(offset, regs::kSetupMaskValue);
+  for (const uint64_t offset : regs::kWorkSizes) gpu.write64(offset, regs::kWorkSizeSetup);
   namespace control = regs::sampling_control;
   gpu.write64(regs::kSamplingControl, gpu.read64(regs::kSamplingControl) | control::kSetup3.mask() |
                                           control::kSetup4.mask());

@@ -78,8 +78,7 @@ constexpr const uint64_t (&kPixelResumeRegisters)[2] = wire::pixel_regs::kRestor
 constexpr uint64_t kVertexSelect = wire::regs::kBankSelects[kVertex],
                    kVertexBufferIndex = units::kVertexBuffer,
                    kPixelBufferIndex = units::kPixelBuffer;
-/// Of the buffer index registers: the loaded buffer.
-constexpr base::Field kLoadedBuffer{.shift = 0, .width = 8};
+using units::kLoadedBuffer;
 
 uint32_t LevelOf(uint64_t context) {
   const auto* channel = HostRecord<wire::WorkChannel>(context);

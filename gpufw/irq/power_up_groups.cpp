@@ -138,8 +138,7 @@ void Group10(const Registers& gpu) {
 
 void Group13(const Registers& gpu) {
   for (const uint64_t select : regs::kBankSelect) gpu.write32(select, kSelect);
-  for (const uint64_t mask : wire::regs::kSetupMasks)
-    gpu.write64(mask, wire::regs::kSetupMaskValue);
+  for (const uint64_t size : wire::regs::kWorkSizes) gpu.write64(size, wire::regs::kWorkSizeSetup);
   namespace control = wire::regs::sampling_control;
   gpu.set64(wire::regs::kSamplingControl, control::kSetup3.mask() | control::kSetup4.mask());
 }

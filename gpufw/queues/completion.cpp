@@ -195,7 +195,7 @@ void OrvEventPost(const wire::GfxEvent& event) {
     orvLog("Event of type %u lost: event ring busy", static_cast<uint32_t>(event.type));
     return;
   }
-  const uint32_t write = base::ReadOnce(indices->write) & 0xFF;
+  const uint32_t write = wire::RingIndex(base::ReadOnce(indices->write));
   const uint32_t next = wire::RingNext(write);
   while (base::ReadOnce(indices->read) == next) {
     if (FullRingWaitEnds()) return;

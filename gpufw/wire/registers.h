@@ -27,9 +27,15 @@ namespace regs {
 // Counter sampling and register set-up. A data master's bank select also selects which of its
 // sub-queues the unit's registers show, by data master: vertex, pixel, compute.
 inline constexpr uint64_t kBankSelects[3] = {0x100E8, 0x100E0, 0x100F0};
-inline constexpr uint64_t kSetupMasks[] = {0x10278, 0x10048, 0x1A468};
 inline constexpr uint32_t kBankSelectValue = 0x100;
-inline constexpr uint64_t kSetupMaskValue = 0x3FFF0000;
+/// The units' work-size registers, by data master: a work mark's high size in bits 16-29 and its
+/// low size in bits 0-13, each at most `kSizeLimit`; the pixel unit's also takes the vertex work's.
+/// The set-up writes the largest high size.
+inline constexpr uint64_t kWorkSizes[] = {0x10278, 0x10048, 0x1A468};
+inline constexpr base::Field kSizeLow{.shift = 0, .width = 14}, kSizeHigh{.shift = 16, .width = 14};
+inline constexpr uint32_t kSizeLimit = 0x3FFF;
+inline constexpr uint64_t kWorkSizeSetup = 0x3FFF0000;
+static_assert(kWorkSizeSetup == kSizeHigh.mask());
 
 /// The reference counter runs at the 24 MHz of the timebase; the cycle counter, in two 32-bit
 /// halves, at the GPU's clock.
@@ -42,13 +48,18 @@ inline constexpr uint64_t kSampleMarker = 0x108A8;
 inline constexpr uint64_t kSampleMarkerValue = 0xFEED000000000000;
 
 inline constexpr uint64_t kSamplingState = 0x10B00;  ///< Eight 64-bit registers.
+inline constexpr uint32_t kSamplingStateCount = 8;
 inline constexpr uint64_t kDrainStatus = 0x10B40;
 inline constexpr uint64_t kDrainStatusBusy = 0x00FF00FF001FFFFF;
 inline constexpr uint64_t kLatchedTime = 0x10B48;
 inline constexpr uint64_t kSamplingInterval = 0x10B58;
 inline constexpr uint64_t kTimeLatch = 0x10B60;
+/// The drain request, bit 0 set until done; the same register's bits in `kTrackingShapeMask` give
+/// the tracking window's shape.
 inline constexpr uint64_t kDrainRequest = 0x10E00;
 inline constexpr uint64_t kDrainRequestValue = 0x40F01;
+inline constexpr uint64_t kTrackingShape = kDrainRequest;
+inline constexpr uint32_t kTrackingShapeMask = 0x1F06;
 
 inline constexpr uint64_t kGroupSelect = 0x112F8;
 inline constexpr uint64_t kSamplingControl = 0x11300;
@@ -60,6 +71,8 @@ inline constexpr base::Bit kRun{0}, kHold{2}, kSetup3{3}, kSetup4{4};
 
 /// The GPU's own hardware sampler.
 inline constexpr uint64_t kSamplerActive = 0x1FA00;
+/// The number of cores less one, in bits 8, 24, 40 and 56 of each.
+inline constexpr uint64_t kSamplerCores[2] = {0x1FA10, 0x1FA18};
 inline constexpr uint64_t kSamplerBusy = 0x1FA08;
 inline constexpr uint64_t kSamplerGroupControl = 0x1FA20;
 inline constexpr uint64_t kSamplerFourth = 0x1FA28, kSamplerFifth = 0x1FA30;
@@ -129,6 +142,7 @@ inline constexpr base::Bit kOutcomeBit[3] = {base::Bit{1}, base::Bit{0}, base::B
 inline constexpr uint64_t kComputeResume = 0x10188;
 /// The buffer bound to the vertex and the pixel unit; the loaded buffer in the low byte.
 inline constexpr uint64_t kVertexBuffer = 0x16830, kPixelBuffer = 0x16838;
+inline constexpr base::Field kLoadedBuffer{.shift = 0, .width = 8};
 }  // namespace dm_regs
 
 namespace regs {
@@ -238,7 +252,11 @@ inline constexpr uint64_t kEventControl = 0x1401C;
 /// The power controller's event mode, in the low byte of `kEventControl`.
 inline constexpr base::Field kEventMode{.shift = 0, .width = 8};
 inline constexpr uint64_t kCounterA = 0x14020, kCounterB = 0x14028;
-inline constexpr uint64_t kDrainGate = 0x18128, kDrainRelease = 0x18100;
+/// The tracking window: its period, two words cleared with it, and its mode. Stopping the GPU's
+/// sampler writes 0 to the mode (the drain gate) and, after the drain, to the period.
+inline constexpr uint64_t kTrackingPeriod = 0x18100, kTrackingCleared[2] = {0x18124, 0x18110},
+                          kTrackingMode = 0x18128;
+inline constexpr uint64_t kDrainGate = kTrackingMode, kDrainRelease = kTrackingPeriod;
 }  // namespace power_regs
 
 /// Window 11.

@@ -229,12 +229,13 @@ void DataMasters::Start(Unit unit, bool resume) {
   job.done = std::min(job.done, job.length - 1);
   if (resume) registers_.Poke32(kComputeResume, 0);
   if (unit == kVertex) {
-    job.buffer = registers_.Peek32(kVertexBuffer) & 0xFF;
+    job.buffer = units::kLoadedBuffer.as<uint32_t>(registers_.Peek32(kVertexBuffer));
     job.pages = registers_.Peek32(kVertexPages);
     // Work that starts again from its beginning takes its pages again.
     if (job.done == 0) job.got = 0;
   }
-  if (unit == kPixel) job.buffer = registers_.Peek32(kPixelBuffer) & 0xFF;
+  if (unit == kPixel)
+    job.buffer = units::kLoadedBuffer.as<uint32_t>(registers_.Peek32(kPixelBuffer));
   state.stopped = false;
   job.running = true;
   job.stalled = false;
