@@ -32,8 +32,7 @@ void OrvHALRegisterSetup() {
   for (const uint64_t offset : regs::kBankSelects) gpu.write32(offset, regs::kBankSelectValue);
   for (const uint64_t offset : regs::kWorkSizes) gpu.write64(offset, regs::kWorkSizeSetup);
   namespace control = regs::sampling_control;
-  gpu.write64(regs::kSamplingControl, gpu.read64(regs::kSamplingControl) | control::kSetup3.mask() |
-                                          control::kSetup4.mask());
+  gpu.set64(regs::kSamplingControl, control::kSetup3.mask() | control::kSetup4.mask());
   gpu.write64(regs::kSamplingInterval, 0);
   wire::GfxRootRecord& root = *orvHost.root;
   if ((root.sampling_options & 1) != 0)

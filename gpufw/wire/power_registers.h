@@ -53,12 +53,32 @@ inline constexpr uint32_t kAlarmBits = 0x3F000000;  ///< Alarms 0 to 5 in bits 2
 inline constexpr uint32_t kAlarmShift = 24;
 inline constexpr uint64_t kAccumulated = 0x100C, kSamples = 0x1010;
 constexpr uint64_t Threshold(uint32_t alarm) { return 0x1014 + 4 * alarm; }
+/// The command word: an alarm bit arms it; `kCalibrated` after calibration, `kLatch` (also to the
+/// acknowledge) before reading the averages.
+inline constexpr uint32_t kCalibrated = 9, kLatch = 8;
+/// Trip points: alarms 6 and 7 default to 110 and 125 °C, alarms 8 to 11 take `kTripValue`.
+inline constexpr uint32_t kTripFirst = 8, kTripCount = 4, kTripValue = 30120;
+inline constexpr uint32_t kHotAlarm = 6, kHotterAlarm = 7, kHotDefault = 110, kHotterDefault = 125;
+/// Set up with a fixed value each, and the sensor's mode.
+inline constexpr uint64_t kSetupA = 0x1100, kSetupB = 0x1104, kMode = 0x1158;
+inline constexpr base::Field kSetupAField{.shift = 6, .width = 4},
+    kSetupBField{.shift = 10, .width = 5}, kModeField{.shift = 9, .width = 2};
+inline constexpr uint32_t kSetupAValue = 1, kSetupBValue = 19;
 inline constexpr uint64_t kTemperature = 0x4000, kCodes = 0x4004, kLevel = 0x4010;
 inline constexpr base::Bit kValid{31};
 inline constexpr base::Field kTemperatureValue{.shift = 0, .width = 15};  ///< 1/64 °C.
 inline constexpr base::Field kLowestCode{.shift = 6, .width = 9},
     kHighestCode{.shift = 22, .width = 9};
 inline constexpr base::Field kLevelValue{.shift = 12, .width = 3};
+
+/// Words of the whole block, at the start of the window: two set-up fields, the high-state word
+/// (1 when the GPU powers up at or above the configured state), and the calibration port, whose
+/// slot select takes the sensor's number from bit 6.
+inline constexpr uint64_t kBlockWord0 = 0x00, kBlockWord8 = 0x08, kHighState = 0x0C;
+inline constexpr base::Field kBlockField{.shift = 0, .width = 16};
+inline constexpr uint32_t kBlockWord0Value = 30000, kBlockWord8Value = 99;
+inline constexpr uint64_t kCalibrationSelect = 0x48, kCalibrationData = 0x4C;
+inline constexpr unsigned kCalibrationSlotShift = 6;
 }  // namespace sensor_regs
 
 /// Window 2.
@@ -141,6 +161,9 @@ namespace sleep_regs {
 inline constexpr uint64_t kControl70 = 0x70, kValue60 = 0x60, kTiming80 = 0x80, kTiming84 = 0x84,
                           kTiming78 = 0x78, kField2C = 0x2C, kField30 = 0x30;
 inline constexpr uint32_t kControl70Bits = 0x5;
+/// The power controller's sleep status: asleep when its bits in the mask read `kAsleep`.
+inline constexpr uint64_t kSleepStatus = 0x90;
+inline constexpr uint32_t kSleepStatusMask = 0xFFFC, kAsleep = 0x204;
 }  // namespace sleep_regs
 
 /// Window 0, the power controller, as the power-up sets it.
@@ -153,7 +176,15 @@ inline constexpr uint32_t kEnabled = 0x1;         ///< Bit 0 of `kEnable`, once 
 /// The power controller's base is given to it in 16 KiB pages.
 inline constexpr unsigned kBaseShift = 14;
 inline constexpr uint64_t kHarrowEnable = 0x50, kHarrowControl = 0x54, kHarrowMode = 0x14004;
+/// Of the control, the status bits: the set-up clears bits 1-2, and bit 2 is set before a sleep
+/// where the configuration asks for it.
 inline constexpr base::Field kHarrowControlCleared{.shift = 1, .width = 2};
+inline constexpr base::Bit kStatusBeforeSleep{2};
+/// Bit 0 keeps the GPU's power domain from its lowest state.
+inline constexpr uint64_t kMinimumPower = 0x58;
+inline constexpr base::Bit kHoldMinimum{0};
+/// 1 asks the power controller to sleep, until window 10's sleep status says it does.
+inline constexpr uint64_t kSleepRequest = 0x4074;
 inline constexpr base::Field kHarrowModeField{.shift = 0, .width = 2};
 inline constexpr uint32_t kHarrowManaged = 1;      ///< Mode with power management on.
 inline constexpr uint64_t kHarrowWords = 0x14080;  ///< Sixteen u32.

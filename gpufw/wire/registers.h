@@ -81,9 +81,10 @@ inline constexpr uint64_t kSamplerStart = 0x1FA40, kSamplerLast = 0x1FA48;
 inline constexpr uint64_t kSamplerThird = 0x1FA50, kSamplerThirdCopy = 0x1FA58;
 inline constexpr uint64_t kSamplerSelections = 0x1F000;  ///< 256 u32.
 
-// Handshake override.
+// Handshake override: the request's low byte forces the answer while it reads 1.
 inline constexpr uint64_t kOverrideControl = 0x19000;
 inline constexpr uint64_t kOverrideRequest = 0x19028;
+inline constexpr base::Field kOverride{.shift = 0, .width = 8};
 
 // Context maintenance.
 inline constexpr uint64_t kContextCommand = 0x18030;
@@ -229,6 +230,15 @@ inline constexpr uint64_t kSaved[2] = {0x16908, 0x168D8}, kRestore[2] = {0x16900
 inline constexpr uint64_t kBufferLevel = 0x16090;
 }  // namespace pixel_regs
 
+/// The range trackers, `kTrackerStride` apart. The start register takes the owner, the kind and the
+/// first 128-byte granule, and turns the tracker on; the end register takes the granule past the
+/// range, and marks it valid.
+namespace tracker_regs {
+inline constexpr uint64_t kStart = 0x17040, kEnd = 0x17048, kStride = 16;
+inline constexpr uint32_t kGranuleShift = 7, kOwnerShift = 33, kKindShift = 39;
+inline constexpr base::Bit kOn{47}, kEndValid{33};
+}  // namespace tracker_regs
+
 /// Per-pipe state of the unified shader cores, vertex, pixel and compute: the pipe written to
 /// `kServeSelect` makes the serve registers read it, the pipe written to `kDebugSelect` the debug
 /// statuses.
@@ -270,6 +280,13 @@ constexpr uint64_t ContextFlushWord(uint32_t context, uint32_t unit) {
 }
 inline constexpr uint32_t kFlushUnits = 4;
 inline constexpr uint32_t kFlushOnRelease = 1, kFlushNow = 2;
+/// One u32 signal register a completion event in each of the four units' blocks, `kUnitStride`
+/// apart: writing 1 signals the event.
+inline constexpr uint64_t kEventSignal = 0x13FFC, kUnitStride = 0x40000;
+inline constexpr uint32_t kSignalUnits = 4;
+constexpr uint64_t EventSignal(uint32_t event, uint32_t unit) {
+  return kEventSignal + 4 * uint64_t{event} + kUnitStride * unit;
+}
 }  // namespace unit_regs
 
 /// The co-processor wrapper, through the kernel's wrapper device.
