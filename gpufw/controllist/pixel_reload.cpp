@@ -19,7 +19,9 @@ inline constexpr uint32_t kLoadA = 1608, kLoadB = 1616, kStoreB2 = 1624, kLoadC 
 inline constexpr uint32_t kFormat = 1732, kOnlyB = 2100, kOnlyA = 2096;
 }  // namespace reload
 
-constexpr uint64_t kSize = 0x15378, kSizeHigh = 0x15380, kReloadRegs[2] = {0x15368, 0x15370};
+constexpr uint64_t kSize = wire::start_regs::kPixelBlockA[0],
+                   kSizeHigh = wire::start_regs::kPixelBlockA[1],
+                   kReloadRegs[2] = {0x15368, 0x15370};
 constexpr uint64_t kMode = wire::pixel_regs::kControl,
                    kCleared[2] = {0x15058, wire::pixel_regs::kBufferLevel}, kLoadEnable = 0x15358;
 constexpr uint64_t kLoadRegs[4] = {0x15330, 0x153C8, 0x15340, 0x153D8};

@@ -28,8 +28,8 @@ using wire::WorkChannel;
 
 constexpr uint32_t kTraceNoSlot = 0x406;
 constexpr uint32_t kTraceClassQueues = 4;
-/// The vertex command's parameter buffer: its index and its record.
-constexpr uint32_t kVertexBufferIndex = 0x14, kVertexBufferRecord = 0x18;
+constexpr uint32_t kVertexBufferIndex = wire::vertex_command::kParamBuffer,
+                   kVertexBufferRecord = wire::vertex_command::kParamBufferRecord;
 /// Pixel state record: one counter per served partial-render request.
 constexpr uint32_t kPartialRenderCounts = 0xD84, kPartialRenderStride = 24;
 constexpr uint32_t kStartOpcodes[] = {0x23, 0x25, 0x27, 0x32};

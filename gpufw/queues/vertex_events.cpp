@@ -37,9 +37,12 @@ constexpr uint32_t kRequestState = 0xE3C, kExamined = 0xE44, kExaminedValue = 0x
 /// Pixel state record, per class.
 constexpr uint32_t kPixelPartials = 0xD80, kPixelRequested = 0xD90;
 /// Vertex command record.
-constexpr uint32_t kUsage = 0x20, kPixelStampIndex = 0x47C, kPixelStampValue = 0x480,
-                   kIdentifier = 0x538, kAskHost = 0x54C, kStopFlag = 0x558, kOwnStampValue = 0x56C,
-                   kOwnStampIndex = 0x570, kTraceValue = 0x57C;
+using wire::vertex_command::kAskHost, wire::vertex_command::kIdentifier,
+    wire::vertex_command::kPixelStampIndex, wire::vertex_command::kPixelStampValue,
+    wire::vertex_command::kStopFlag, wire::vertex_command::kUsage;
+constexpr uint32_t kOwnStampValue = wire::kCommandLayouts[0].stamp_value,
+                   kOwnStampIndex = wire::kCommandLayouts[0].stamp_index,
+                   kTraceValue = wire::kCommandLayouts[0].trace_value;
 constexpr uint32_t kTraceEvent10 = 2, kTraceStall = 3, kTraceEvent20 = 0x29, kTraceResume = 0x1C,
                    kTraceAsked = 0x1F, kTraceStopped = 0x30;
 constexpr uint32_t kSourceBegan = 1, kSourceEnded = 2;

@@ -4,6 +4,8 @@
 // and are marked so.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "base/bits.h"
@@ -118,6 +120,35 @@ inline constexpr base::Field kLevel{.shift = 0, .width = 2}, kWeight{.shift = 2,
 }  // namespace arbitration_regs
 
 namespace regs {}  // namespace regs
+
+/// The start commands' register blocks: a start record's blocks go to these registers, in order.
+/// Each unit's work amount is in its first block's first register; the vertex block's second
+/// register takes the pages that the work will use.
+namespace start_regs {
+inline constexpr uint64_t kVertexBlockA[11] = {0x14C88, 0x10130, 0x10120, 0x10128, 0x14C78, 0x14C68,
+                                               0x14C70, 0x14C80, 0x14CA8, 0x10170, 0x10168};
+inline constexpr uint64_t kVertexBlockB[22] = {0x10140, 0x14820, 0x14C98, 0x14CA0, 0x10148, 0x10138,
+                                               0x10108, 0x10110, 0x10118, 0x14C38, 0x14C30, 0x14C20,
+                                               0x11850, 0x10150, 0x14D98, 0x14DA0, 0x14DA8, 0x14DB0,
+                                               0x14DB8, 0x10060, 0x11860, 0x11868};
+inline constexpr uint64_t kComputeBlock[6] = {0x10080, 0x1A420, 0x118D0, 0x10070, 0x118E0, 0x118E8};
+/// The pixel unit's register file, one register per block position, for both pixel start
+/// commands: block A starts with the pair that the pixel reload also writes; the rest is this
+/// tree's fixed choice.
+template <size_t kCount>
+constexpr std::array<uint64_t, kCount> RegisterRun(std::array<uint64_t, 2> head, uint64_t first,
+                                                   uint64_t step) {
+  std::array<uint64_t, kCount> run{};
+  for (size_t i = 0; i < kCount; ++i) run[i] = i < head.size() ? head[i] : first + (i - 2) * step;
+  return run;
+}
+inline constexpr auto kPixelBlockA = RegisterRun<16>({0x15378, 0x15380}, 0x15400, 4);
+inline constexpr auto kPixelBlockB = RegisterRun<42>({0x15800, 0x15808}, 0x15810, 8);
+static_assert(kPixelBlockA[2] == 0x15400 && kPixelBlockA[15] == 0x15434 &&
+              kPixelBlockB[41] == 0x15948);
+inline constexpr uint64_t kVertexWork = kVertexBlockA[0], kVertexPages = kVertexBlockA[1];
+inline constexpr uint64_t kPixelWork = kPixelBlockA[0], kComputeWork = kComputeBlock[0];
+}  // namespace start_regs
 
 /// The hardware queues' time stamps of their current work, by hardware queue: pixel, vertex,
 /// compute. The time is in the low 54 bits.
@@ -258,6 +289,9 @@ inline constexpr base::Field kStateValue{.shift = 0, .width = 4};
 inline constexpr base::Bit kChangeRequest{4};
 /// Counts while the GPU is in a state.
 inline constexpr uint64_t kResidency = 0x14050;
+/// The vertex queue's ordering classes, in bits 0-3.
+inline constexpr uint64_t kVertexClassCount = 0x401C;
+inline constexpr base::Field kVertexClasses{.shift = 0, .width = 4};
 inline constexpr uint64_t kEventControl = 0x1401C;
 /// The power controller's event mode, in the low byte of `kEventControl`.
 inline constexpr base::Field kEventMode{.shift = 0, .width = 8};

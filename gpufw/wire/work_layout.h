@@ -180,6 +180,17 @@ namespace pixel_command {
 inline constexpr uint32_t kContinuation = 0x808, kStopRequest = 0x80C, kStopped = 0x810,
                           kStopAsked = 0x818, kTag = 0x850, kParamBuffer = 0x20, kUsage = 0x28;
 }
+/// The vertex command's fields (kind 0): its GPU context, its parameter buffer (index, record), its
+/// usage record, its scratch range in the context (address u64, byte count u32), the note of its
+/// render's pixel work (stamp index u32, stamp value u16), its identifier, and the ask-host and
+/// stop flags.
+namespace vertex_command {
+inline constexpr uint32_t kContext = 4, kParamBuffer = 0x14, kParamBufferRecord = 0x18,
+                          kUsage = 0x20;
+inline constexpr uint32_t kScratch = 0x454, kScratchBytes = 0x45C;
+inline constexpr uint32_t kPixelStampIndex = 0x47C, kPixelStampValue = 0x480;
+inline constexpr uint32_t kIdentifier = 0x538, kAskHost = 0x54C, kStopFlag = 0x558;
+}  // namespace vertex_command
 /// The class (data master) that runs each work type.
 inline constexpr uint32_t kCommandClass[4] = {0, 1, 1, 2};
 

@@ -41,11 +41,12 @@ constexpr UnitRegisters Unit(uint32_t unit, uint64_t work, uint64_t start_time, 
 }
 
 namespace queues = gpufw::wire::queue_regs;
+namespace start_regs = gpufw::wire::start_regs;
 /// Vertex, pixel, compute. Start and end times are those of the unit's hardware queue: 1, 0, 2.
 constexpr UnitRegisters kUnits[3] = {
-    Unit(0, 0x14C88, queues::kStartTime[1], queues::kEndTime[1]),
-    Unit(1, 0x15378, queues::kStartTime[0], queues::kEndTime[0]),
-    Unit(2, 0x10080, queues::kStartTime[2], queues::kEndTime[2]),
+    Unit(0, start_regs::kVertexWork, queues::kStartTime[1], queues::kEndTime[1]),
+    Unit(1, start_regs::kPixelWork, queues::kStartTime[0], queues::kEndTime[0]),
+    Unit(2, start_regs::kComputeWork, queues::kStartTime[2], queues::kEndTime[2]),
 };
 static_assert(kUnits[0].select == 0x100E8 && kUnits[1].stop == 0x16020 &&
               kUnits[2].outcome == 0x1A450 && kUnits[0].outcome_bit == 1);
@@ -58,7 +59,7 @@ constexpr uint64_t kComputeResume = units::kComputeResume;
 constexpr uint64_t kComputeModes = gpufw::wire::regs::kArbitrationModes;
 constexpr uint32_t kForced = gpufw::wire::regs::kComputePreempted;
 /// The vertex unit's bound buffer, and what the model reads as the pages its job takes.
-constexpr uint64_t kVertexBuffer = units::kVertexBuffer, kVertexPages = 0x10130;
+constexpr uint64_t kVertexBuffer = units::kVertexBuffer, kVertexPages = start_regs::kVertexPages;
 /// The pixel unit's bound buffer, whose pages its work gives back when it is done.
 constexpr uint64_t kPixelBuffer = units::kPixelBuffer;
 /// A stall is acknowledged with 1, which falls back to 0; the job goes on after memory arrived or
