@@ -261,7 +261,7 @@ inline constexpr uint64_t kSaved[2] = {0x16908, 0x168D8}, kRestore[2] = {0x16900
 inline constexpr uint64_t kBufferLevel = 0x16090;
 }  // namespace pixel_regs
 
-/// The range trackers, `kTrackerStride` apart. The start register takes the owner, the kind and the
+/// The range trackers, `kStride` apart. The start register takes the owner, the kind and the
 /// first 128-byte granule, and turns the tracker on; the end register takes the granule past the
 /// range, and marks it valid.
 namespace tracker_regs {

@@ -483,6 +483,8 @@ inline constexpr uint64_t kVertex = 0x10960, kPixel = 0x10978;
 inline constexpr uint64_t kCompute[3] = {0x10990, 0x109A8, 0x109C0};
 /// What the pipe trace reads of the compute queues: the third word lies 8 bytes below its base.
 inline constexpr uint64_t kComputeTraced[3] = {0x10990, 0x109A8, 0x109B8};
+/// By data master: the counter that moves while the unit's work progresses, by sub-queue.
+inline constexpr uint64_t kProgress[3] = {0x10C38, 0x10C10, 0x10C60};
 }  // namespace work_counters
 
 // ---- Parameter buffers -----------------------------------------------------------------------

@@ -97,7 +97,7 @@ namespace page_fault = gpufw::wire::regs::page_fault;
 constexpr uint64_t kPageFaultDetail = page_fault::kDetail,
                    kSecondKindDetail = gpufw::wire::regs::second_kind::kDetail;
 /// Per unit, the counter that moves while its work progresses.
-constexpr uint64_t kProgressCounters[3] = {0x10C38, 0x10C10, 0x10C60};
+constexpr const uint64_t (&kProgressCounters)[3] = gpufw::wire::work_counters::kProgress;
 /// Per unit, the register whose bits 8-13 show the selected sub-queue's tag.
 constexpr const uint64_t (&kTagRegisters)[3] = units::kKickWord;
 
