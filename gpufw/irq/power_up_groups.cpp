@@ -146,8 +146,8 @@ void Group13(const Registers& gpu) {
 /// The compute data master's state record asks for a stop once it is up again.
 void Group14Tracking() {
   OrvTrackingRearm();
-  constexpr uint64_t kComputeStopWord = 0xFC4;
-  const auto bytes = HostBytes(orvHost.root->data_master_states[2] + kComputeStopWord, 4);
+  const auto bytes =
+      HostBytes(orvHost.root->data_master_states[2] + wire::compute_state::kStopAtPowerUp, 4);
   if (bytes && base::ReadOnce(*base::View<uint32_t>(*bytes)) != 0)
     orvStopFlags[static_cast<uint32_t>(DataMaster::kCompute)].requested = true;
 }

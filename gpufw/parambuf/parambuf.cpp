@@ -32,7 +32,8 @@ constexpr uint64_t kBindRegister[2] = {wire::dm_regs::kPixelBuffer,
 constexpr uint32_t kSlotWait = 30, kCommandWait = 28, kFlushWait = 250;
 constexpr base::Field kPointer{.shift = 0, .width = 22};
 /// Vertex state record: the buffer last examined and its remembered value.
-constexpr uint32_t kCurrentBuffer = 0xE44, kCurrentValue = 0xE4C;
+constexpr uint32_t kCurrentBuffer = wire::vertex_state::kExamined,
+                   kCurrentValue = wire::vertex_state::kExaminedValue;
 constexpr uint32_t kTraceReset = 15, kTraceGrow = 16;
 
 struct BufferTable {

@@ -31,7 +31,8 @@ constexpr uint32_t kTraceClassQueues = 4;
 constexpr uint32_t kVertexBufferIndex = wire::vertex_command::kParamBuffer,
                    kVertexBufferRecord = wire::vertex_command::kParamBufferRecord;
 /// Pixel state record: one counter per served partial-render request.
-constexpr uint32_t kPartialRenderCounts = 0xD84, kPartialRenderStride = 24;
+constexpr uint32_t kPartialRenderCounts = wire::pixel_state::kServed,
+                   kPartialRenderStride = wire::pixel_state::kClassStride;
 constexpr uint32_t kStartOpcodes[] = {0x23, 0x25, 0x27, 0x32};
 
 enum Result : uint32_t { kWait = 0, kTaken = 1, kDeferred = 2 };

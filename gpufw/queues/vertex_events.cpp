@@ -32,10 +32,13 @@ constexpr uint64_t kQueueSelect = wire::dm_regs::kSelect[0],
                    kProgress = wire::buffer_regs::kVertexProgress,
                    kKickWord = wire::dm_regs::kKickWord[0], kStop = wire::dm_regs::kStop[0];
 /// Vertex state record, per ordering class c at 24 c.
-constexpr uint32_t kRequestState = 0xE3C, kExamined = 0xE44, kExaminedValue = 0xE4C,
-                   kVerdict = 0xEFC, kClassStride = 24;
+using wire::vertex_state::kClassStride, wire::vertex_state::kExamined,
+    wire::vertex_state::kExaminedValue, wire::vertex_state::kRequestState,
+    wire::vertex_state::kVerdict;
 /// Pixel state record, per class.
-constexpr uint32_t kPixelPartials = 0xD80, kPixelRequested = 0xD90;
+constexpr uint32_t kPixelPartials = wire::pixel_state::kPartials,
+                   kPixelRequested = wire::pixel_state::kRequested;
+static_assert(wire::pixel_state::kClassStride == kClassStride);
 /// Vertex command record.
 using wire::vertex_command::kAskHost, wire::vertex_command::kIdentifier,
     wire::vertex_command::kPixelStampIndex, wire::vertex_command::kPixelStampValue,

@@ -41,7 +41,8 @@ struct Routing {
 constinit Routing routing;
 
 /// The compute state record's arbitration-mode flag and the pixel state record's.
-constexpr uint32_t kComputeModeFlag = 0xDE4, kPixelModeFlag = 0xEA0;
+constexpr uint32_t kComputeModeFlag = wire::compute_state::kModeFlag,
+                   kPixelModeFlag = wire::pixel_state::kModeFlag;
 
 void Modify(uint64_t offset, base::Field field, uint64_t value) {
   Gpu().modify64(offset, field, value);

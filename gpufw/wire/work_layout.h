@@ -400,6 +400,24 @@ inline constexpr DataMasterLayout kDataMasterLayouts[3] = {
 };
 /// The tracking record's words that the submission reads as its own (same bytes).
 inline constexpr uint32_t kBasePriority = 424, kAllowedSlots = 428, kHostRequest = 432;
+/// Vertex state record, per ordering class c at `kClassStride` c: the memory-request state, the
+/// parameter buffer last examined (u64 address) with its completion value then, and the progress
+/// verdict.
+namespace vertex_state {
+inline constexpr uint32_t kRequestState = 0xE3C, kExamined = 0xE44, kExaminedValue = 0xE4C,
+                          kVerdict = 0xEFC, kClassStride = 24;
+}
+/// Pixel state record, per ordering class or request at `kClassStride`: partial renders requested
+/// and served, and the stamp index of the requested pixel work; and the arbitration-mode flag.
+namespace pixel_state {
+inline constexpr uint32_t kPartials = 0xD80, kServed = 0xD84, kRequested = 0xD90, kClassStride = 24;
+inline constexpr uint32_t kModeFlag = 0xEA0;
+}  // namespace pixel_state
+/// Compute state record: the arbitration-mode flag, and the word that asks for a stop once the
+/// GPU is up again.
+namespace compute_state {
+inline constexpr uint32_t kModeFlag = 0xDE4, kStopAtPowerUp = 0xFC4;
+}
 /// Pixel state record: pixel starts that completed by event.
 inline constexpr uint32_t kPixelEventStarts = 36;
 /// Vertex state record: the stall words that let pixel and compute submit while quiescing.
