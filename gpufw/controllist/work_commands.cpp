@@ -48,10 +48,9 @@ constexpr base::Bit kVertexStoppedBit = units::kOutcomeBit[kVertex],
                     kPixelDoneBit = units::kOutcomeBit[kPixel],
                     kComputeStoppedBit = units::kOutcomeBit[kCompute];
 constexpr uint64_t kBufferLevel = wire::pixel_regs::kBufferLevel;
-/// Bit 0 of the mark: the pixel unit's work is part of a partial render. The kick register is
-/// written 1 wherever the mark is set or found set.
-constexpr uint64_t kPartialRenderMark = 0x168F0, kPixelEventKick = 0x16928;
-constexpr base::Bit kPartialRenderMarkBit{0};
+constexpr uint64_t kPartialRenderMark = wire::pixel_regs::kPartialRenderMark,
+                   kPixelEventKick = wire::pixel_regs::kEventKick;
+constexpr base::Bit kPartialRenderMarkBit = wire::pixel_regs::kPartialRenderMarkBit;
 /// How long a compute resume may take before the override sequence, in µs.
 constexpr uint32_t kComputeResumeLimitUs = 48;
 /// The work kind of a pixel finish that continues a partial render.

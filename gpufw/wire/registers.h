@@ -259,7 +259,28 @@ inline constexpr uint64_t kControl = 0x10038;
 inline constexpr base::Bit kRestored{4}, kReloadMode{16};
 inline constexpr uint64_t kSaved[2] = {0x16908, 0x168D8}, kRestore[2] = {0x16900, 0x168D0};
 inline constexpr uint64_t kBufferLevel = 0x16090;
+/// Bit 0 of the mark: the pixel unit's work is part of a partial render. The event kick is
+/// written 1 wherever the mark is set or found set.
+inline constexpr uint64_t kPartialRenderMark = 0x168F0, kEventKick = 0x16928;
+inline constexpr base::Bit kPartialRenderMarkBit{0};
 }  // namespace pixel_regs
+
+/// What a pixel reload writes besides the size pair (the first two of `start_regs::kPixelBlockA`)
+/// and the control's reload mode: the reload pair, a word cleared with the buffer level, the load
+/// enable and its four load addresses, the format, and the reload control, whose bits say which
+/// addresses are set and whose bits 56-59 a reload of the size clears.
+namespace pixel_reload_regs {
+inline constexpr uint64_t kReload[2] = {0x15368, 0x15370};
+inline constexpr uint64_t kCleared = 0x15058;
+inline constexpr uint64_t kLoadEnable = 0x15358;
+inline constexpr base::Bit kLoadEnableBit{5};
+inline constexpr uint64_t kLoads[4] = {0x15330, 0x153C8, 0x15340, 0x153D8};
+inline constexpr uint64_t kFormat = 0x15308;
+inline constexpr base::Bit kFormatBit{9};
+inline constexpr uint64_t kControl = 0x15318;
+inline constexpr base::Bit kLoadAOn{19}, kLoadDOn{18}, kStoreB1On{15}, kStoreB2On{14};
+inline constexpr base::Field kControlCleared{.shift = 56, .width = 4};
+}  // namespace pixel_reload_regs
 
 /// The range trackers, `kStride` apart. The start register takes the owner, the kind and the
 /// first 128-byte granule, and turns the tracker on; the end register takes the granule past the
