@@ -163,6 +163,13 @@ inline constexpr base::Field kTime{.shift = 0, .width = 54};
 namespace dm_regs {
 inline constexpr const uint64_t (&kSelect)[3] = regs::kBankSelects;
 inline constexpr uint64_t kStart[3] = {0x10100, 0x10040, 0x10180};
+/// `kProbe` written to the vertex or pixel start register asks whether the selected sub-queue
+/// still runs: the answer is in `kStillRunning`, by data master, once the pixel unit's
+/// `kPixelStopping` has cleared.
+inline constexpr uint32_t kProbe = 2;
+inline constexpr base::Field kStillRunning[2] = {{.shift = 16, .width = 3},
+                                                 {.shift = 17, .width = 2}};
+inline constexpr base::Bit kPixelStopping{16};
 /// Bits 8-31 the kick's high operand, bits 0-5 its low one.
 inline constexpr uint64_t kKickWord[3] = {0x10208, 0x10210, 0x10200};
 inline constexpr uint64_t kStop[3] = {0x14C50, 0x16020, 0x10088};

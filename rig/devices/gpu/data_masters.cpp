@@ -66,8 +66,11 @@ constexpr uint64_t kPixelBuffer = units::kPixelBuffer;
 /// after a partial render.
 using gpufw::wire::vertex_regs::kResumeAfterMemory, gpufw::wire::vertex_regs::kResumeAfterRender,
     gpufw::wire::vertex_regs::kStallAcknowledge;
-/// The answer to a probe of the vertex and pixel start registers: the sub-queue runs.
-constexpr uint64_t kProbe = 2, kRunning = 1u << 17;
+/// The answer to a probe of the vertex and pixel start registers: the sub-queue runs, a bit that
+/// both units' still-running fields hold.
+constexpr uint64_t kProbe = units::kProbe, kRunning = 1u << 17;
+static_assert(units::kStillRunning[0].in(kRunning) != 0 &&
+              units::kStillRunning[1].in(kRunning) != 0);
 
 uint64_t Nanos(Duration duration) {
   return static_cast<uint64_t>(
