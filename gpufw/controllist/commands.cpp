@@ -315,11 +315,11 @@ void MinMaxUpdate(uint64_t record, uint64_t start, uint64_t end) {
 }
 
 Flow Timestamp(Command& command) {
-  if (!command.Fetch(32)) return Flow::kFault;
+  if (!command.Fetch(wire::kTimestampSize)) return Flow::kFault;
   const uint64_t now = orvNow().count();
   command.table.start_time = now;
   uint64_t& accumulator = orvProcessor.state.accumulator[command.queue][command.subqueue];
-  if (base::Bit{31}.in(command.word)) {
+  if (wire::kBeginForm.in(command.word)) {
     command.Slot().start_time = now;
     OrvArbAccumulate(command.queue, command.subqueue);
     accumulator = command.U64(4);

@@ -116,16 +116,16 @@ void CountersSetup(uint8_t flags) {
 }  // namespace
 
 Flow WorkMark(Command& command) {
-  if (!command.Fetch(20)) return Flow::kFault;
+  if (!command.Fetch(wire::kWorkMarkSize)) return Flow::kFault;
   const wire::GfxRootRecord& root = *orvHost.root;
   const bool sampling = root.sampling_enabled != 0;
   const uint8_t flags = root.tracking_flags;
-  const uint32_t tag = command.word >> 27 & 0xF;
+  const auto tag = wire::kWorkMarkTag.as<uint32_t>(command.word);
   const uint32_t first = command.U32(4), second = command.U32(8);
   const uint64_t work = command.U64(12);
   const auto* pointer = HostBytes(work, 1) ? HostBytes(work, 1)->data() : nullptr;
   const bool marks = kMarkBegin.in(flags) || kMarkAlways.in(flags);
-  if (!base::Bit{31}.in(command.word)) {
+  if (!wire::kBeginForm.in(command.word)) {
     if (sampling && kSampleWork.in(flags))
       orvCounterSample(kSourceEnded, tag, command.subqueue, first, second, pointer);
     if (marks && TraceOn(6))
