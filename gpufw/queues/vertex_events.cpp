@@ -147,7 +147,7 @@ void ResumeAfterMemory(const Subqueue& sub, GfxParamBuffer& buffer,
 
 void ReportToHost(const Subqueue& sub, GfxParamBuffer& buffer, std::span<const std::byte> command) {
   Select(sub.q);
-  const uint32_t kick = (Gpu().read32(kKickWord) >> 8) & 0x3F;
+  const auto kick = wire::dm_regs::kWorkTag.as<uint32_t>(Gpu().read32(kKickWord));
   const uint32_t reports = buffer.selector;
   buffer.selector = reports + 1;
   base::WriteOnce(sub.ClassWord(kRequestState), static_cast<uint32_t>(kAsked));

@@ -27,7 +27,7 @@ constexpr TagRegisters kTagRegisters[3] = {
     {wire::dm_regs::kSelect[0], wire::dm_regs::kKickWord[0]},
     {wire::dm_regs::kSelect[1], wire::dm_regs::kKickWord[1]},
     {wire::dm_regs::kSelect[2], wire::dm_regs::kKickWord[2]}};
-constexpr base::Field kWorkTag{.shift = 8, .width = 6};
+using wire::dm_regs::kWorkTag;
 
 struct Range {
   uint8_t first, last;

@@ -170,8 +170,10 @@ inline constexpr uint32_t kProbe = 2;
 inline constexpr base::Field kStillRunning[2] = {{.shift = 16, .width = 3},
                                                  {.shift = 17, .width = 2}};
 inline constexpr base::Bit kPixelStopping{16};
-/// Bits 8-31 the kick's high operand, bits 0-5 its low one.
+/// Bits 8-31 the kick's high operand, bits 0-5 its low one; read back, bits 8-13 are the tag of the
+/// selected sub-queue's work.
 inline constexpr uint64_t kKickWord[3] = {0x10208, 0x10210, 0x10200};
+inline constexpr base::Field kWorkTag{.shift = 8, .width = 6};
 inline constexpr uint64_t kStop[3] = {0x14C50, 0x16020, 0x10088};
 /// How the selected sub-queue's work ended: vertex and compute say whether it stopped part-way,
 /// pixel whether it is done.

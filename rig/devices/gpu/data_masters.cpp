@@ -159,14 +159,14 @@ void DataMasters::Written(uint64_t offset, uint64_t value) {
     if (offset == regs.start && value == kProbe && unit != kCompute) Probe(unit);
     if (offset == regs.stop && (value & 1) != 0) Stop(unit, SelectedSubqueue(unit));
     if (offset == regs.select) {
-      registers_.Poke64(kTagRegisters[unit], uint64_t{tags_[unit][value % 3]} << 8);
+      registers_.Poke64(kTagRegisters[unit], units::kWorkTag.of(tags_[unit][value % 3]));
       Selected(unit);
     }
   }
 }
 
 void DataMasters::PageFault(Unit unit, uint32_t subqueue, uint32_t requestor, uint32_t tag) {
-  tags_[unit][subqueue % 3] = tag & 0x3F;
+  tags_[unit][subqueue % 3] = static_cast<uint32_t>(tag & units::kWorkTag.max());
   registers_.Poke64(kPageFaultDetail, page_fault::kValid.mask() |
                                           page_fault::kRequestor.of(requestor) |
                                           page_fault::kTag.of(tag));
