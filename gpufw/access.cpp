@@ -107,14 +107,13 @@ void OrvHALHandshake(Registers request_window, uint64_t request_register, uint64
   const auto barrier = [] { std::atomic_thread_fence(std::memory_order_seq_cst); };
   gpu.write32(wire::regs::kOverrideControl, wire::regs::kBankSelectValue);
   barrier();
-  gpu.write64(wire::regs::kOverrideRequest,
-              (gpu.read64(wire::regs::kOverrideRequest) & ~0xFFull) | 1);
+  gpu.modify64(wire::regs::kOverrideRequest, wire::regs::kOverride, 1);
   barrier();
   while (!answered() && !RecoveryPending()) hal::relax();
   barrier();
   gpu.write32(wire::regs::kOverrideControl, wire::regs::kBankSelectValue);
   barrier();
-  gpu.write64(wire::regs::kOverrideRequest, gpu.read64(wire::regs::kOverrideRequest) & ~0xFFull);
+  gpu.modify64(wire::regs::kOverrideRequest, wire::regs::kOverride, 0);
 }
 
 }  // namespace gpufw

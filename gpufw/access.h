@@ -67,6 +67,16 @@ class Registers {
   void modify64(uint64_t offset, base::Field field, uint64_t value) const {
     write64(offset, (read64(offset) & ~field.mask()) | field.of(value));
   }
+  /// Replaces `field` of the 32-bit register at `offset` with `value`.
+  void modify32(uint64_t offset, base::Field field, uint32_t value) const {
+    write32(offset, static_cast<uint32_t>((read32(offset) & ~field.mask()) | field.of(value)));
+  }
+  /// Sets `bits` in the register at `offset`, keeping the others: one read, then one write.
+  void set64(uint64_t offset, uint64_t bits) const { write64(offset, read64(offset) | bits); }
+  void set32(uint64_t offset, uint32_t bits) const { write32(offset, read32(offset) | bits); }
+  /// Clears `bits` in the register at `offset`, keeping the others.
+  void clear64(uint64_t offset, uint64_t bits) const { write64(offset, read64(offset) & ~bits); }
+  void clear32(uint64_t offset, uint32_t bits) const { write32(offset, read32(offset) & ~bits); }
   /// A 64-bit value kept in two 32-bit halves, read until two high halves agree.
   uint64_t ReadSplit64(uint64_t low, uint64_t high) const;
 

@@ -38,8 +38,8 @@ struct HostRing {
     }
     return !entries.empty();
   }
-  uint32_t read() const { return base::ReadOnce(indices->read) & 0xFF; }
-  uint32_t write() const { return base::ReadOnce(indices->write) & 0xFF; }
+  uint32_t read() const { return wire::RingIndex(base::ReadOnce(indices->read)); }
+  uint32_t write() const { return wire::RingIndex(base::ReadOnce(indices->write)); }
   void Advance() { base::WriteOnce(indices->read, wire::RingNext(read())); }
   std::span<const std::byte, 40> Entry(uint32_t index) const {
     return entries.subspan(index * 40).first<40>();

@@ -46,7 +46,7 @@ void orvLog(const char* format, ...) {
   auto* indices = HostRecord<wire::GfxRingIndices>(root->log.indices + queue * 32);
   const uint64_t slot_base = uint64_t{queue} * wire::kRingEntries;
   if (indices == nullptr) return;
-  const uint32_t index = base::ReadOnce(indices->write) & 0xFF;
+  const uint32_t index = wire::RingIndex(base::ReadOnce(indices->write));
   if (base::ReadOnce(indices->read) == wire::RingNext(index)) {
     root->log_messages[queue] += 1;
     return;

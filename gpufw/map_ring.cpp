@@ -55,7 +55,7 @@ void orvForEachMapRow(void (*serve)(const wire::GfxInitRegion& row)) {
   const wire::GfxMapRing& ring = *orvHost.map_ring;
   auto* indices = HostRecord<wire::GfxRingIndices>(ring.indices);
   if (indices == nullptr) return;
-  uint32_t read = base::ReadOnce(indices->read) & 0xFF;
+  uint32_t read = wire::RingIndex(base::ReadOnce(indices->read));
   const uint32_t count = wire::RingCount(base::ReadOnce(indices->write), read);
   // Served at every wake of the background thread, and nearly always empty.
   if (count == 0) return;

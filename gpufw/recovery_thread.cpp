@@ -96,7 +96,7 @@ void RunFirmwareSampler() {
   gpu.write64(regs::kSamplingControl,
               (gpu.read64(regs::kSamplingControl) | control::kRun.mask()) & ~control::kHold.mask());
   while (orvSampler.active != 0) SampleOnce();
-  gpu.write64(regs::kSamplingControl, gpu.read64(regs::kSamplingControl) & ~control::kRun.mask());
+  gpu.clear64(regs::kSamplingControl, control::kRun.mask());
 }
 
 }  // namespace

@@ -30,10 +30,9 @@ void Apply(const wire::GfxRegWrite& entry) {
 void OrvHALRegisterSetup() {
   const Registers gpu = Gpu();
   for (const uint64_t offset : regs::kBankSelects) gpu.write32(offset, regs::kBankSelectValue);
-  for (const uint64_t offset : regs::kSetupMasks) gpu.write64(offset, regs::kSetupMaskValue);
+  for (const uint64_t offset : regs::kWorkSizes) gpu.write64(offset, regs::kWorkSizeSetup);
   namespace control = regs::sampling_control;
-  gpu.write64(regs::kSamplingControl, gpu.read64(regs::kSamplingControl) | control::kSetup3.mask() |
-                                          control::kSetup4.mask());
+  gpu.set64(regs::kSamplingControl, control::kSetup3.mask() | control::kSetup4.mask());
   gpu.write64(regs::kSamplingInterval, 0);
   wire::GfxRootRecord& root = *orvHost.root;
   if ((root.sampling_options & 1) != 0)

@@ -140,7 +140,8 @@ void orvSamplingHwStop() {
   const Registers gpu = Gpu();
   if (gpu.read64(regs::kSamplerActive) == 0) return;
   if ((Root().tracking_flags & 4) != 0) Drain();
-  for (uint32_t i = 0; i < 8; ++i) gpu.write64(regs::kSamplingState + 8 * i, 0);
+  for (uint32_t i = 0; i < regs::kSamplingStateCount; ++i)
+    gpu.write64(regs::kSamplingState + 8 * i, 0);
   while ((gpu.read64(regs::kDrainStatus) & regs::kDrainStatusBusy) != 0 && !RecoveryPending())
     hal::relax();
   while ((gpu.read64(regs::kSamplerBusy) & 0x7F) != 0 && !RecoveryPending()) hal::relax();

@@ -91,7 +91,7 @@ void OrvStatsAdd(uint32_t type, std::initializer_list<uint64_t> values) {
   auto* indices = HostRecord<wire::GfxRingIndices>(orvHost.root->statistics.indices);
   const auto entries = HostBytes(orvHost.root->statistics.entries, wire::kRingEntries * 40);
   if (indices == nullptr || !entries) return;
-  const uint32_t write = base::ReadOnce(indices->write) & 0xFF;
+  const uint32_t write = wire::RingIndex(base::ReadOnce(indices->write));
   const uint32_t next = wire::RingNext(write);
   if (!HasRoom(*indices, next)) return;
   Place(entries->subspan(write * 40).first<40>(), type, values);

@@ -37,10 +37,10 @@ struct TraceRing {
   std::span<std::byte> records;
 
   uint32_t Free() const {
-    return (base::ReadOnce(indices->read) - base::ReadOnce(indices->write) - 1) & 0xFF;
+    return wire::RingFree(base::ReadOnce(indices->read), base::ReadOnce(indices->write));
   }
   void Write(const wire::GfxTraceRecord& record) {
-    const uint32_t index = base::ReadOnce(indices->write) & 0xFF;
+    const uint32_t index = wire::RingIndex(base::ReadOnce(indices->write));
     (void)base::Store(records, record, index * sizeof record);
     std::atomic_thread_fence(std::memory_order_seq_cst);
     base::WriteOnce(indices->write, wire::RingNext(index));

@@ -16,7 +16,7 @@ constinit Arbiter orvArbiter;
 
 namespace {
 
-constexpr base::Field kLevel{.shift = 0, .width = 2}, kSlice{.shift = 8, .width = 16};
+using wire::arbitration_regs::kLevel, wire::arbitration_regs::kSlice;
 constexpr uint32_t kNoSlice = 0xFFFF;
 
 struct Context {

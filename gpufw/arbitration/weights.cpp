@@ -14,11 +14,9 @@ namespace gpufw {
 namespace arbitration {
 namespace {
 
-constexpr uint64_t kVertexRegister = 0x10930, kPixelRegister = 0x10938, kComputeRegisters = 0x10198,
-                   kApply = wire::regs::kArbitrationApply;
 namespace counters = wire::work_counters;
-constexpr base::Field kLevel{.shift = 0, .width = 2}, kWeight{.shift = 2, .width = 6},
-    kSlice{.shift = 8, .width = 16};
+using wire::arbitration_regs::kLevel, wire::arbitration_regs::kSlice,
+    wire::arbitration_regs::kWeight;
 constexpr uint32_t kCounterCount[3] = {2, 3, 3};
 constexpr uint32_t kFixedWeights[kArbUnits] = {6, 17, 5, 5, 5};
 constexpr uint32_t kShares = 32, kFullShare = 255, kUsageGap = 500, kSliceStep = 0x4000;
@@ -79,9 +77,7 @@ void WeightWrite(uint32_t unit, uint32_t level, uint32_t weight) {
 }  // namespace
 
 uint64_t UnitRegister(uint32_t unit) {
-  if (unit == 0) return kVertexRegister;
-  if (unit == 1) return kPixelRegister;
-  return unit < kArbUnits ? kComputeRegisters + 8 * (unit - 2) : 0;
+  return unit < kArbUnits ? wire::arbitration_regs::kUnits[unit] : 0;
 }
 
 uint32_t UnitOf(uint32_t queue, uint32_t subqueue) {
@@ -101,10 +97,7 @@ bool Disabled() {
   return orvHost.config != nullptr && base::Bit{0}.in(orvHost.config->arbitration);
 }
 
-void Apply() {
-  const Registers gpu = Gpu();
-  gpu.write64(kApply, gpu.read64(kApply) | 1);
-}
+void Apply() { Gpu().set64(wire::regs::kArbitrationApply, wire::regs::kApply.mask()); }
 
 uint16_t DefaultSlice() { return orvHost.control != nullptr ? orvHost.control->time_slice : 0; }
 

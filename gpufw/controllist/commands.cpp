@@ -299,8 +299,7 @@ Flow AddImmediate(Command& command) {
 }
 
 constexpr uint32_t kTimestampEvents[3] = {0x2B, 0x2A, 0x2C};
-constexpr uint64_t kStartTime[3] = {0x10850, 0x10860, 0x10870};
-constexpr uint64_t kEndTime[3] = {0x10858, 0x10868, 0x10878};
+using wire::queue_regs::kEndTime, wire::queue_regs::kStartTime;
 
 void MinMaxUpdate(uint64_t record, uint64_t start, uint64_t end) {
   const auto pointers = HostBytes(record, 16);
@@ -316,11 +315,11 @@ void MinMaxUpdate(uint64_t record, uint64_t start, uint64_t end) {
 }
 
 Flow Timestamp(Command& command) {
-  if (!command.Fetch(32)) return Flow::kFault;
+  if (!command.Fetch(wire::kTimestampSize)) return Flow::kFault;
   const uint64_t now = orvNow().count();
   command.table.start_time = now;
   uint64_t& accumulator = orvProcessor.state.accumulator[command.queue][command.subqueue];
-  if (base::Bit{31}.in(command.word)) {
+  if (wire::kBeginForm.in(command.word)) {
     command.Slot().start_time = now;
     OrvArbAccumulate(command.queue, command.subqueue);
     accumulator = command.U64(4);
@@ -330,10 +329,10 @@ Flow Timestamp(Command& command) {
   accumulator = 0;
   if (command.queue >= 3) return Flow::kNext;
   const Registers gpu = Gpu();
-  constexpr uint64_t kLow54 = (uint64_t{1} << 54) - 1;
+  using wire::queue_regs::kTime;
   const uint64_t offset = orvSettings.time_offset.count();
-  const uint64_t start = (gpu.read64(kStartTime[command.queue]) & kLow54) + offset;
-  const uint64_t end = (gpu.read64(kEndTime[command.queue]) & kLow54) + offset;
+  const uint64_t start = kTime.in(gpu.read64(kStartTime[command.queue])) + offset;
+  const uint64_t end = kTime.in(gpu.read64(kEndTime[command.queue])) + offset;
   if (TraceOn(0))
     gpu_trace(kTimestampEvents[command.queue], command.U32(28), command.subqueue, start, end);
   if (const uint64_t record = command.U64(12)) MinMaxUpdate(record, start, end);

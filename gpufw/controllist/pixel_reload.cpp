@@ -19,13 +19,17 @@ inline constexpr uint32_t kLoadA = 1608, kLoadB = 1616, kStoreB2 = 1624, kLoadC 
 inline constexpr uint32_t kFormat = 1732, kOnlyB = 2100, kOnlyA = 2096;
 }  // namespace reload
 
-constexpr uint64_t kSize = 0x15378, kSizeHigh = 0x15380, kReloadRegs[2] = {0x15368, 0x15370};
-constexpr uint64_t kMode = 0x10038, kCleared[2] = {0x15058, 0x16090}, kLoadEnable = 0x15358;
-constexpr uint64_t kLoadRegs[4] = {0x15330, 0x153C8, 0x15340, 0x153D8};
-constexpr uint64_t kFormatReg = 0x15308, kControlReg = 0x15318;
-constexpr base::Bit kModeBit{16}, kLoadEnableBit{5}, kFormatBit{9};
-constexpr base::Bit kLoadAOn{19}, kLoadDOn{18}, kStoreB1On{15}, kStoreB2On{14};
-constexpr base::Field kControlCleared{.shift = 56, .width = 4};
+namespace regs = wire::pixel_reload_regs;
+constexpr uint64_t kSize = wire::start_regs::kPixelBlockA[0],
+                   kSizeHigh = wire::start_regs::kPixelBlockA[1];
+constexpr const uint64_t (&kReloadRegs)[2] = regs::kReload;
+constexpr uint64_t kMode = wire::pixel_regs::kControl,
+                   kCleared[2] = {regs::kCleared, wire::pixel_regs::kBufferLevel};
+constexpr const uint64_t (&kLoadRegs)[4] = regs::kLoads;
+constexpr uint64_t kFormatReg = regs::kFormat, kControlReg = regs::kControl;
+constexpr base::Bit kModeBit = wire::pixel_regs::kReloadMode;
+using regs::kControlCleared, regs::kFormatBit, regs::kLoadAOn, regs::kLoadDOn, regs::kLoadEnable,
+    regs::kLoadEnableBit, regs::kStoreB1On, regs::kStoreB2On;
 
 uint32_t U32(std::span<const std::byte> bytes, uint32_t offset) {
   return *base::Load<base::Le<uint32_t>>(bytes, offset);

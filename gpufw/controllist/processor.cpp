@@ -149,7 +149,7 @@ Flow Interpret(SchedulerTable& table, uint32_t queue, uint32_t subqueue) {
       return Flow::kYield;
     }
     command.word = command.U32(0);
-    const Flow flow = kCommandTable[command.word & 0x3F](command);
+    const Flow flow = kCommandTable[wire::opcode::kField.in(command.word)](command);
     switch (flow) {
       case Flow::kNext:
         record.position = command.position + command.size;

@@ -20,8 +20,7 @@ constexpr uint64_t kVertexStart = wire::dm_regs::kStart[0], kPixelStart = wire::
 constexpr const uint64_t (&kStop)[3] = wire::dm_regs::kStop;
 constexpr uint32_t kStopTrace[3] = {17, 19, 21};
 constexpr uint32_t kReleaseTrace[2] = {37, 38};
-constexpr base::Field kStillRunning[2] = {{.shift = 16, .width = 3}, {.shift = 17, .width = 2}};
-constexpr base::Bit kPixelStopping{16};
+using wire::dm_regs::kPixelStopping, wire::dm_regs::kStillRunning;
 constexpr uint32_t kPixelRowSize = 32, kRowSize = 24;
 constexpr uint32_t kTracePreempt = 24;
 
@@ -87,7 +86,7 @@ bool StillRunning(uint32_t dm, uint32_t hq, uint32_t subqueue, uint64_t rows) {
   const Registers gpu = Gpu();
   if (dm == 2) return true;
   const uint64_t start = dm == 0 ? kVertexStart : kPixelStart;
-  gpu.write32(start, 2);
+  gpu.write32(start, wire::dm_regs::kProbe);
   if (dm == 1) {
     while (kPixelStopping.in(gpu.read32(start)) && !RecoveryPending()) hal::relax();
   }

@@ -12,13 +12,7 @@
 namespace gpufw::controllist {
 namespace {
 
-constexpr uint64_t kTrackerStart = 0x17040, kTrackerEnd = 0x17048, kTrackerStride = 16;
-/// The start register takes the owner, the kind and the first 128-byte granule, and turns the
-/// tracker on; the end register takes the granule past the range, and marks it valid.
-namespace tracker_word {
-inline constexpr uint32_t kGranuleShift = 7, kOwnerShift = 33, kKindShift = 39;
-inline constexpr base::Bit kOn{47}, kEndValid{33};
-}  // namespace tracker_word
+namespace tracker_regs = wire::tracker_regs;
 
 struct Range {
   uint64_t address;
@@ -60,20 +54,17 @@ int TrackerTake(wire::GfxRootRecord& root, const Range& range, uint32_t owner) {
   root.trackers_in_use |= uint32_t{1} << t;
   root.trackers_of_kind[range.kind] |= static_cast<uint16_t>(1u << t);
   const Registers gpu = Gpu();
-  namespace word = tracker_word;
-  gpu.write64(kTrackerEnd + kTrackerStride * t, 0);
-  gpu.write64(kTrackerStart + kTrackerStride * t,
-              uint64_t{owner} << word::kOwnerShift | uint64_t{range.kind} << word::kKindShift |
-                  range.address >> word::kGranuleShift | word::kOn.mask());
+  namespace word = tracker_regs;
+  const uint64_t start = tracker_regs::kStart + tracker_regs::kStride * t;
+  const uint64_t end_register = tracker_regs::kEnd + tracker_regs::kStride * t;
+  gpu.write64(end_register, 0);
+  gpu.write64(start, uint64_t{owner} << word::kOwnerShift |
+                         uint64_t{range.kind} << word::kKindShift |
+                         range.address >> word::kGranuleShift | word::kOn.mask());
   const uint64_t end = range.address + (uint64_t{range.size} >> range.shift);
-  gpu.write64(kTrackerEnd + kTrackerStride * t,
-              end >> word::kGranuleShift | word::kEndValid.mask());
+  gpu.write64(end_register, end >> word::kGranuleShift | word::kEndValid.mask());
   return static_cast<int>(t);
 }
-
-/// Window 11: one signal register an event in each of the four units' blocks.
-constexpr uint64_t kEventSignal = 0x13FFC, kUnitStride = 0x40000;
-constexpr uint32_t kSignalUnits = 4;
 
 /// Counts each event of the finish command's mask, highest first, and signals those that reach
 /// their target.
@@ -89,8 +80,8 @@ void EventsSignal(const wire::GfxEventMask& mask) {
       wire::GfxCompletionEvent& record = orvHost.root->completion_events[event];
       record.count += 1;
       if (record.count != record.target) continue;
-      for (uint32_t unit = 0; unit < kSignalUnits; ++unit)
-        units.write32(kEventSignal + 4 * event + kUnitStride * unit, 1);
+      for (uint32_t unit = 0; unit < wire::unit_regs::kSignalUnits; ++unit)
+        units.write32(wire::unit_regs::EventSignal(event, unit), 1);
       record.target = 0;
       record.count = 0;
     }
@@ -124,7 +115,7 @@ void TrackersRelease(uint32_t data_master, uint32_t subqueue, const wire::GfxEve
     if (tracker.references == 0) continue;
     tracker.references -= 1;
     if (tracker.references != 0) continue;
-    gpu.write64(kTrackerEnd + kTrackerStride * t, 0);
+    gpu.write64(tracker_regs::kEnd + tracker_regs::kStride * t, 0);
     root.trackers_in_use &= ~(uint32_t{1} << t);
     root.trackers_of_kind[tracker.kind] &= static_cast<uint16_t>(~(1u << t));
   }

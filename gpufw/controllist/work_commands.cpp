@@ -35,27 +35,9 @@ inline constexpr base::Field kLow{.shift = 0, .width = 6}, kHigh{.shift = 8, .wi
 }
 constexpr const uint64_t (&kStart)[3] = units::kStart;
 constexpr uint64_t kComputeResume = units::kComputeResume;
-constexpr uint64_t kVertexBlockA[11] = {0x14C88, 0x10130, 0x10120, 0x10128, 0x14C78, 0x14C68,
-                                        0x14C70, 0x14C80, 0x14CA8, 0x10170, 0x10168};
-constexpr uint64_t kVertexBlockB[22] = {0x10140, 0x14820, 0x14C98, 0x14CA0, 0x10148, 0x10138,
-                                        0x10108, 0x10110, 0x10118, 0x14C38, 0x14C30, 0x14C20,
-                                        0x11850, 0x10150, 0x14D98, 0x14DA0, 0x14DA8, 0x14DB0,
-                                        0x14DB8, 0x10060, 0x11860, 0x11868};
-constexpr uint64_t kComputeBlock[6] = {0x10080, 0x1A420, 0x118D0, 0x10070, 0x118E0, 0x118E8};
-/// The pixel unit's register file, one register per block position, for both pixel start
-/// commands: block A starts with the pair that the pixel reload also writes; the rest is this
-/// tree's fixed choice.
-template <size_t kCount>
-constexpr std::array<uint64_t, kCount> RegisterRun(std::array<uint64_t, 2> head, uint64_t first,
-                                                   uint64_t step) {
-  std::array<uint64_t, kCount> run{};
-  for (size_t i = 0; i < kCount; ++i) run[i] = i < head.size() ? head[i] : first + (i - 2) * step;
-  return run;
-}
-constexpr auto kPixelBlockA = RegisterRun<16>({0x15378, 0x15380}, 0x15400, 4);
-constexpr auto kPixelBlockB = RegisterRun<42>({0x15800, 0x15808}, 0x15810, 8);
-static_assert(kPixelBlockA[2] == 0x15400 && kPixelBlockA[15] == 0x15434 &&
-              kPixelBlockB[41] == 0x15948);
+using wire::start_regs::kComputeBlock, wire::start_regs::kPixelBlockA,
+    wire::start_regs::kPixelBlockB, wire::start_regs::kVertexBlockA,
+    wire::start_regs::kVertexBlockB;
 
 /// How each unit's work ended: the vertex and compute units stopped it part-way, or the pixel
 /// unit finished it.
@@ -65,21 +47,19 @@ constexpr uint64_t kVertexStopped = units::kOutcome[kVertex],
 constexpr base::Bit kVertexStoppedBit = units::kOutcomeBit[kVertex],
                     kPixelDoneBit = units::kOutcomeBit[kPixel],
                     kComputeStoppedBit = units::kOutcomeBit[kCompute];
-constexpr uint64_t kBufferLevel = 0x16090;
-/// Bit 0 of the mark: the pixel unit's work is part of a partial render. The kick register is
-/// written 1 wherever the mark is set or found set.
-constexpr uint64_t kPartialRenderMark = 0x168F0, kPixelEventKick = 0x16928;
-constexpr base::Bit kPartialRenderMarkBit{0};
+constexpr uint64_t kBufferLevel = wire::pixel_regs::kBufferLevel;
+constexpr uint64_t kPartialRenderMark = wire::pixel_regs::kPartialRenderMark,
+                   kPixelEventKick = wire::pixel_regs::kEventKick;
+constexpr base::Bit kPartialRenderMarkBit = wire::pixel_regs::kPartialRenderMarkBit;
 /// How long a compute resume may take before the override sequence, in µs.
 constexpr uint32_t kComputeResumeLimitUs = 48;
 /// The work kind of a pixel finish that continues a partial render.
 constexpr uint32_t kContinuationKind = 1;
-constexpr uint64_t kPixelResumeRegisters[2] = {0x16900, 0x168D0};
+constexpr const uint64_t (&kPixelResumeRegisters)[2] = wire::pixel_regs::kRestore;
 constexpr uint64_t kVertexSelect = wire::regs::kBankSelects[kVertex],
                    kVertexBufferIndex = units::kVertexBuffer,
                    kPixelBufferIndex = units::kPixelBuffer;
-/// Of the buffer index registers: the loaded buffer.
-constexpr base::Field kLoadedBuffer{.shift = 0, .width = 8};
+using units::kLoadedBuffer;
 
 uint32_t LevelOf(uint64_t context) {
   const auto* channel = HostRecord<wire::WorkChannel>(context);

@@ -21,7 +21,7 @@ constexpr base::Bit kMarkBegin{0}, kSampleWork{1}, kMarkAlways{3}, kTrackingWind
 constexpr base::Bit kFirmwareSampler{2};
 constexpr uint32_t kTraceBegin = 0x600, kTraceEnd = 0x601;
 constexpr uint32_t kSourceBegan = 1, kSourceEnded = 2;
-constexpr uint32_t kSizeLimit = 0x3FFF;
+namespace regs = wire::regs;
 
 struct SizeRegisters {
   uint64_t first;
@@ -31,22 +31,21 @@ struct SizeRegisters {
 };
 /// By command type: vertex, pixel, pixel second kind, compute.
 constexpr SizeRegisters kSizes[4] = {
-    {0x10278, 0x10048, 1340, 1344},
-    {0x10048, 0, 2084, 2088},
-    {0x10048, 0, 2084, 2088},
-    {0x1A468, 0, 612, 616},
+    {regs::kWorkSizes[0], regs::kWorkSizes[1], 1340, 1344},
+    {regs::kWorkSizes[1], 0, 2084, 2088},
+    {regs::kWorkSizes[1], 0, 2084, 2088},
+    {regs::kWorkSizes[2], 0, 612, 616},
 };
 
-constexpr uint64_t kSetupDone = 0x1FA00, kSetupBusy = 0x10B40, kCores[2] = {0x1FA10, 0x1FA18};
-constexpr uint64_t kSetupBusyMask = 0x00FF00FF001FFFFF;
-constexpr uint64_t kBlock = 0x10B00;
-constexpr uint64_t kSampleBlock[6] = {0x10B08, 0x10B10, 0x10B18, 0x10B20, 0x10B28, 0x10B30};
+/// The sampling state's registers 1 to 6 take these for sampled work; its last one takes
+/// `kMarkState` with begin marks, its first `kTrackingState` with the tracking window.
 constexpr uint64_t kSampleValues[6] = {40, 20, 2688, 1344, 0x142000, 0xA1000};
-constexpr uint64_t kMarkRegister = 0x108A8, kFeed = 0xFEED000000000000;
+constexpr uint64_t kMarkState = 2, kTrackingState = 0x8000;
+constexpr uint64_t kLastState = regs::kSamplingState + 8 * (regs::kSamplingStateCount - 1);
 /// Window 0, the tracking window.
-constexpr uint64_t kWindowPeriod = 0x18100, kWindowClear[2] = {0x18124, 0x18110},
-                   kWindowMode = 0x18128, kWindowShape = 0x10E00;
-constexpr uint32_t kWindowShapeMask = 0x1F06;
+namespace tracking = wire::power_regs;
+constexpr uint32_t kTrackingModeValue = 3;
+constexpr uint32_t kDefaultPeriod = 0x8000007D, kPeriodOn = 0x80000000, kPeriodLimit = 0xFFFF;
 
 /// What the firmware reports of itself to the tracking window. Nothing sets it yet, so the
 /// window takes its defaults.
@@ -56,7 +55,7 @@ struct FirmwareStatus {
 };
 constinit FirmwareStatus orvFirmwareStatus;
 
-uint32_t Clamp(uint32_t value) { return std::min(value, kSizeLimit); }
+uint32_t Clamp(uint32_t value) { return std::min(value, regs::kSizeLimit); }
 
 void SizeWrite(uint64_t work) {
   const auto head = HostBytes(work, 4);
@@ -70,7 +69,7 @@ void SizeWrite(uint64_t work) {
   if (!bytes) return;
   const uint32_t low = *base::Load<base::Le<uint32_t>>(*bytes, sizes.low);
   const uint32_t high = *base::Load<base::Le<uint32_t>>(*bytes, sizes.high);
-  const uint64_t value = uint64_t{Clamp(high)} << 16 | Clamp(low);
+  const uint64_t value = regs::kSizeHigh.of(Clamp(high)) | regs::kSizeLow.of(Clamp(low));
   const Registers gpu = Gpu();
   gpu.write64(sizes.first, value);
   if (sizes.second != 0) gpu.write64(sizes.second, value);
@@ -79,50 +78,54 @@ void SizeWrite(uint64_t work) {
 void TrackingWindow() {
   const Registers window = Window(wire::Window::kPower);
   const uint32_t v = orvFirmwareStatus.window_period;
-  window.write32(kWindowPeriod, v == 0 ? 0x8000007D : 0x80000000 | std::min(v, 0xFFFFu));
-  for (const uint64_t reg : kWindowClear) window.write32(reg, 0);
-  window.write32(kWindowMode, 3);
+  window.write32(tracking::kTrackingPeriod,
+                 v == 0 ? kDefaultPeriod : kPeriodOn | std::min(v, kPeriodLimit));
+  for (const uint64_t reg : tracking::kTrackingCleared) window.write32(reg, 0);
+  window.write32(tracking::kTrackingMode, kTrackingModeValue);
   const uint32_t w = orvFirmwareStatus.window_shape;
   const uint32_t shape = w == 0 ? 0xF06 : w < 13 ? 0xD06 : w > 21 ? 0x1506 : (w << 8 | 6);
   const Registers gpu = Gpu();
-  gpu.write32(kWindowShape,
-              (gpu.read32(kWindowShape) & ~kWindowShapeMask) | (shape & kWindowShapeMask));
+  constexpr uint32_t kMask = regs::kTrackingShapeMask;
+  gpu.write32(regs::kTrackingShape, (gpu.read32(regs::kTrackingShape) & ~kMask) | (shape & kMask));
 }
 
 /// The counter hardware's set-up, once.
 void CountersSetup(uint8_t flags) {
   const Registers gpu = Gpu();
-  if (gpu.read32(kSetupDone) != 0) return;
+  if (gpu.read32(regs::kSamplerActive) != 0) return;
   const uint32_t n = orvHost.root->counter_groups[0].selection_count;
   if (n != 0) {
-    for (uint32_t i = 0; i < 8; ++i) gpu.write64(kBlock + 8 * i, 0);
-    while ((gpu.read64(kSetupBusy) & kSetupBusyMask) != 0 && !RecoveryPending()) hal::relax();
+    for (uint32_t i = 0; i < regs::kSamplingStateCount; ++i)
+      gpu.write64(regs::kSamplingState + 8 * i, 0);
+    while ((gpu.read64(regs::kDrainStatus) & regs::kDrainStatusBusy) != 0 && !RecoveryPending())
+      hal::relax();
     const uint64_t cores = uint64_t{n - 1} & 0xFF;
     const uint64_t replicated = cores << 8 | cores << 24 | cores << 40 | cores << 56;
-    for (const uint64_t reg : kCores) gpu.write64(reg, replicated);
+    for (const uint64_t reg : regs::kSamplerCores) gpu.write64(reg, replicated);
     if (kSampleWork.in(flags)) {
-      for (uint32_t i = 0; i < 6; ++i) gpu.write64(kSampleBlock[i], kSampleValues[i]);
+      for (uint32_t i = 0; i < 6; ++i)
+        gpu.write64(regs::kSamplingState + 8 * (i + 1), kSampleValues[i]);
     }
-    if (kMarkBegin.in(flags)) gpu.write64(kBlock + 0x38, 2);
-    if (kTrackingWindow.in(flags)) gpu.write64(kBlock, 0x8000);
+    if (kMarkBegin.in(flags)) gpu.write64(kLastState, kMarkState);
+    if (kTrackingWindow.in(flags)) gpu.write64(regs::kSamplingState, kTrackingState);
   }
-  gpu.write32(kSetupDone, 1);
+  gpu.write32(regs::kSamplerActive, 1);
   if (kTrackingWindow.in(flags)) TrackingWindow();
 }
 
 }  // namespace
 
 Flow WorkMark(Command& command) {
-  if (!command.Fetch(20)) return Flow::kFault;
+  if (!command.Fetch(wire::kWorkMarkSize)) return Flow::kFault;
   const wire::GfxRootRecord& root = *orvHost.root;
   const bool sampling = root.sampling_enabled != 0;
   const uint8_t flags = root.tracking_flags;
-  const uint32_t tag = command.word >> 27 & 0xF;
+  const auto tag = wire::kWorkMarkTag.as<uint32_t>(command.word);
   const uint32_t first = command.U32(4), second = command.U32(8);
   const uint64_t work = command.U64(12);
   const auto* pointer = HostBytes(work, 1) ? HostBytes(work, 1)->data() : nullptr;
   const bool marks = kMarkBegin.in(flags) || kMarkAlways.in(flags);
-  if (!base::Bit{31}.in(command.word)) {
+  if (!wire::kBeginForm.in(command.word)) {
     if (sampling && kSampleWork.in(flags))
       orvCounterSample(kSourceEnded, tag, command.subqueue, first, second, pointer);
     if (marks && TraceOn(6))
@@ -143,7 +146,7 @@ Flow WorkMark(Command& command) {
     if (kFirmwareSampler.in(root.sampling_options)) {
       SamplerWake();
     } else {
-      Gpu().write64(kMarkRegister, kFeed | first);
+      Gpu().write64(regs::kSampleMarker, regs::kSampleMarkerValue | first);
     }
   }
   return Flow::kNext;

@@ -31,14 +31,9 @@ enum Option : uint32_t { kOptA, kOptB, kOptC, kOptD, kOptE, kOptF };
 uint32_t Opt(Option option) { return orvHost.config->power_up_options[option]; }
 uint32_t ArbitrationOption() { return orvHost.config->arbitration_option; }
 
-void Or64(const Registers& window, uint64_t offset, uint64_t bits) {
-  window.write64(offset, window.read64(offset) | bits);
-}
+/// The register's bits outside `keep` replaced by `bits`, which are written as they stand.
 void Replace64(const Registers& window, uint64_t offset, uint64_t keep, uint64_t bits) {
   window.write64(offset, (window.read64(offset) & keep) | bits);
-}
-void Replace32(const Registers& window, uint64_t offset, uint32_t keep, uint32_t bits) {
-  window.write32(offset, (window.read32(offset) & keep) | bits);
 }
 
 void Group1FaultReports(const Registers& gpu) {
@@ -46,30 +41,34 @@ void Group1FaultReports(const Registers& gpu) {
                         (orvSettings.second_fault_kind ? regs::kSecondFaultReport.mask() : 0);
   for (uint32_t bank = 0; bank < 3; ++bank) {
     gpu.write32(regs::kBankSelect[bank], kSelect);
-    Or64(gpu, regs::kBankFaultControl[bank], bits);
+    gpu.set64(regs::kBankFaultControl[bank], bits);
   }
 }
 
 void Group2Arbitration(const Registers& gpu) {
+  namespace option = regs::arbitration_option;
   const uint32_t c = ArbitrationOption();
-  if ((c & 1) != 0) {
-    gpu.write64(regs::kArbitrationControl, 0x600);
+  if (option::kUnarbitrated.in(c)) {
+    gpu.write64(regs::kArbitrationControl, regs::kModesUnarbitrated);
     return;
   }
   orvArbitrationSetup();
+  // Bit 0 is clear here, so bits 2 and 1 alone decide.
   gpu.write64(regs::kArbitrationControl,
-              ((c & 5) != 0 ? 0x27F4 : 0xAA7F4) | ((c & 3) == 0 ? 0x200000 : 0));
+              (option::kReducedModes.in(c) ? regs::kModesReduced : regs::kModesDefault) |
+                  (option::kNoExtraMode.in(c) ? 0 : regs::kModesExtra));
 }
 
 void Group4(const Registers& gpu) {
   if (!kVariant.group4_always && orvHost.config->register_group_option == 0) return;
   gpu.write32(regs::kGroup4Select, kSelect);
-  Or64(gpu, regs::kGroup4Control, 0x10);
+  gpu.set64(regs::kGroup4Control, regs::kGroup4Enable.mask());
 }
 
 void Group5(const Registers& gpu) {
   gpu.write32(regs::kBankSelect[0], kSelect);
-  if (Opt(kOptA) != 0) Replace64(gpu, regs::kOptionAControl, ~uint64_t{0x3C00}, 0x1000);
+  if (Opt(kOptA) != 0)
+    gpu.modify64(regs::kOptionAControl, regs::kOptionAField, regs::kOptionAValue);
 }
 
 void Group6(const Registers& gpu) {
@@ -88,53 +87,67 @@ void Group7Banks(const Registers& gpu) {
 
 /// Selects a register for the trace block and sets bits in the value it shows.
 void TraceSelect(const Registers& gpu, uint64_t selected, uint64_t bits) {
-  gpu.write64(regs::kTraceSelect, uint64_t{0x1000} << 32 | selected);
+  gpu.write64(regs::kTraceSelect, regs::kTraceSelectMode | selected);
   gpu.write64(regs::kTraceValue, gpu.read64(selected) | bits);
 }
 
 void Group8(const Registers& gpu) {
   gpu.write32(regs::kGroup8Clear, 0);
-  if (orvHost.config->trace_select != 0) TraceSelect(gpu, 0x1B020, 0x70);
-  if (Opt(kOptB) != 0) Or64(gpu, regs::kBankAControl, uint64_t{1} << 42);
-  if (Opt(kOptC) != 0) TraceSelect(gpu, 0x13028, 2);
+  if (orvHost.config->trace_select != 0) TraceSelect(gpu, regs::kTracedA, regs::kTracedABits);
+  if (Opt(kOptB) != 0) gpu.set64(regs::kBankAControl, regs::kOptionBBit.mask());
+  if (Opt(kOptC) != 0) TraceSelect(gpu, regs::kTracedC, regs::kTracedCBits);
 }
+
+/// The sleep block's timings and fields after its value: the bits in `keep` stay.
+struct SleepWrite {
+  uint64_t offset;
+  uint32_t keep;
+  uint32_t bits;
+};
+constexpr SleepWrite kSleepWrites[] = {
+    {wire::sleep_regs::kTiming80, 0xC000C000, 0xEA0155},
+    {wire::sleep_regs::kTiming84, 0xC000C000, 0x1000071},
+    {wire::sleep_regs::kTiming78, 0xC0C0C0C0, 0x180A151F},
+    {wire::sleep_regs::kField2C, ~0x7F00u, 0x3C00},
+    {wire::sleep_regs::kField30, ~0x7F00u, 0},
+};
 
 void Group9SleepBlock() {
   namespace sleep = wire::sleep_regs;
   const Registers block = Window(wire::Window::kSleep);
-  block.write32(sleep::kControl70, block.read32(sleep::kControl70) | 5);
+  block.set32(sleep::kControl70, sleep::kControl70Bits);
   block.write32(sleep::kValue60, orvHost.config->sleep_block_value);
-  Replace32(block, sleep::kTiming80, 0xC000C000, 0xEA0155);
-  Replace32(block, sleep::kTiming84, 0xC000C000, 0x1000071);
-  Replace32(block, sleep::kTiming78, 0xC0C0C0C0, 0x180A151F);
-  Replace32(block, sleep::kField2C, ~0x7F00u, 0x3C00);
-  Replace32(block, sleep::kField30, ~0x7F00u, 0);
+  for (const SleepWrite& write : kSleepWrites)
+    block.write32(write.offset, (block.read32(write.offset) & write.keep) | write.bits);
 }
 
 void Group10(const Registers& gpu) {
   gpu.write32(regs::kBankSelect[1], kSelect);
-  gpu.write32(regs::kGroup10Control, 0x88);
-  gpu.write64(regs::kGroup10A, 0x8860);
-  Replace64(gpu, regs::kGroup10B, ~(uint64_t{1} << 24), uint64_t{Opt(kOptD)} << 24);
+  gpu.write32(regs::kGroup10Control, regs::kGroup10ControlValue);
+  gpu.write64(regs::kGroup10A, regs::kGroup10Value);
+  Replace64(gpu, regs::kGroup10B, ~regs::kOptionDBit.mask(),
+            uint64_t{Opt(kOptD)} << regs::kOptionDBit.shift);
   gpu.write32(regs::kBankSelect[2], kSelect);
-  gpu.write64(regs::kGroup10C, 0x8860);
-  if (Opt(kOptE) != 0) Replace64(gpu, regs::kGroup10D, ~uint64_t{0xF0}, uint64_t{Opt(kOptE)} << 4);
-  gpu.write64(regs::kPowerUpBase, orvHost.root->power_up_base & 0xFF'FFFF'FFFF);
+  gpu.write64(regs::kGroup10C, regs::kGroup10Value);
+  if (Opt(kOptE) != 0)
+    Replace64(gpu, regs::kGroup10D, ~regs::kOptionEField.mask(),
+              uint64_t{Opt(kOptE)} << regs::kOptionEField.shift);
+  gpu.write64(regs::kPowerUpBase, regs::kPowerUpBaseAddress.in(orvHost.root->power_up_base));
   gpu.write64(regs::kGroup10F, Opt(kOptF));
 }
 
 void Group13(const Registers& gpu) {
   for (const uint64_t select : regs::kBankSelect) gpu.write32(select, kSelect);
-  for (const uint64_t mask : wire::regs::kSetupMasks)
-    gpu.write64(mask, wire::regs::kSetupMaskValue);
-  Or64(gpu, wire::regs::kSamplingControl, 0x18);
+  for (const uint64_t size : wire::regs::kWorkSizes) gpu.write64(size, wire::regs::kWorkSizeSetup);
+  namespace control = wire::regs::sampling_control;
+  gpu.set64(wire::regs::kSamplingControl, control::kSetup3.mask() | control::kSetup4.mask());
 }
 
 /// The compute data master's state record asks for a stop once it is up again.
 void Group14Tracking() {
   OrvTrackingRearm();
-  constexpr uint64_t kComputeStopWord = 0xFC4;
-  const auto bytes = HostBytes(orvHost.root->data_master_states[2] + kComputeStopWord, 4);
+  const auto bytes =
+      HostBytes(orvHost.root->data_master_states[2] + wire::compute_state::kStopAtPowerUp, 4);
   if (bytes && base::ReadOnce(*base::View<uint32_t>(*bytes)) != 0)
     orvStopFlags[static_cast<uint32_t>(DataMaster::kCompute)].requested = true;
 }
@@ -171,7 +184,7 @@ void WriteGroups() {
   const Registers gpu = Gpu();
   Group1FaultReports(gpu);
   Group2Arbitration(gpu);
-  Or64(gpu, regs::kComputeEnable, 1);
+  gpu.set64(wire::regs::kArbitrationApply, wire::regs::kApply.mask());
   Group4(gpu);
   Group5(gpu);
   Group6(gpu);
@@ -190,18 +203,21 @@ void WriteGroups() {
 
 namespace {
 
+namespace arb_regs = wire::arbitration_regs;
+
+/// Where each unit's level and weight lie in the host's words, by arbitration unit.
 struct ArbitrationUnit {
-  uint64_t offset;
   base::Field level;   ///< In the host's level word.
   base::Field weight;  ///< In the host's weight word.
 };
 constexpr ArbitrationUnit kArbitrationUnits[] = {
-    {0x10930, {.shift = 8, .width = 2}, {.shift = 24, .width = 6}},
-    {0x10938, {.shift = 6, .width = 2}, {.shift = 18, .width = 6}},
-    {0x10198, {.shift = 0, .width = 2}, {.shift = 0, .width = 6}},
-    {0x101A0, {.shift = 2, .width = 2}, {.shift = 6, .width = 6}},
-    {0x101A8, {.shift = 4, .width = 2}, {.shift = 12, .width = 6}},
+    {{.shift = 8, .width = 2}, {.shift = 24, .width = 6}},
+    {{.shift = 6, .width = 2}, {.shift = 18, .width = 6}},
+    {{.shift = 0, .width = 2}, {.shift = 0, .width = 6}},
+    {{.shift = 2, .width = 2}, {.shift = 6, .width = 6}},
+    {{.shift = 4, .width = 2}, {.shift = 12, .width = 6}},
 };
+static_assert(std::size(kArbitrationUnits) == std::size(arb_regs::kUnits));
 constexpr uint64_t kArbitrationDefaults[] = {0x1B, 0x47, 0x17, 0x17, 0x17};
 constexpr uint32_t kCustomApplied = 2;
 
@@ -217,9 +233,12 @@ void orvArbitrationHostWeights() {
   const uint32_t slice = base::ReadOnce(control.time_slice);
   const uint32_t levels = control.arbitration_levels;
   const uint32_t weights = control.arbitration_weights;
-  for (const ArbitrationUnit& unit : kArbitrationUnits)
-    gpu.write64(unit.offset,
-                uint64_t{slice} << 8 | unit.weight.in(weights) << 2 | unit.level.in(levels));
+  for (uint32_t i = 0; i < std::size(kArbitrationUnits); ++i) {
+    const ArbitrationUnit& unit = kArbitrationUnits[i];
+    gpu.write64(arb_regs::kUnits[i], arb_regs::kSlice.of(slice) |
+                                         arb_regs::kWeight.of(unit.weight.in(weights)) |
+                                         arb_regs::kLevel.of(unit.level.in(levels)));
+  }
   custom_copy = kCustomApplied;
   base::WriteOnce(control.custom_arbitration, kCustomApplied);
 }
@@ -240,8 +259,8 @@ void orvArbitrationSetup() {
   } else {
     for (uint32_t i = 0; i < std::size(kArbitrationUnits); ++i) {
       // The pixel unit's default has no time slice.
-      const uint64_t time = i == 1 ? 0 : uint64_t{slice} << 8;
-      gpu.write64(kArbitrationUnits[i].offset, time | kArbitrationDefaults[i]);
+      const uint64_t time = i == 1 ? 0 : arb_regs::kSlice.of(slice);
+      gpu.write64(arb_regs::kUnits[i], time | kArbitrationDefaults[i]);
     }
   }
   ArbitrationSlices(static_cast<uint16_t>(slice));
@@ -249,14 +268,14 @@ void orvArbitrationSetup() {
 
 void orvPowerControllerInit() {
   const Registers power = Window(wire::Window::kPower);
-  power.write32(wire::power_regs::kEventControl,
-                power.read32(wire::power_regs::kEventControl) & ~0xFFu);
-  if ((power.read32(pc::kEnable) & 1) == 0) {
-    power.write32(pc::kBase, static_cast<uint32_t>(orvHost.config->power_controller_base >> 14));
+  power.modify32(wire::power_regs::kEventControl, wire::power_regs::kEventMode, 0);
+  if ((power.read32(pc::kEnable) & pc::kEnabled) == 0) {
+    power.write32(pc::kBase,
+                  static_cast<uint32_t>(orvHost.config->power_controller_base >> pc::kBaseShift));
     power.write32(pc::kDelayA, pc::kDelay);
     power.write32(pc::kDelayB, pc::kDelay);
     for (const uint64_t offset : pc::kCleared) power.write32(offset, 0);
-    power.write32(pc::kEnable, 1);
+    power.write32(pc::kEnable, pc::kEnabled);
   }
   for (uint32_t i = 0; i < std::size(orvHost.root->saved_power_words); ++i)
     power.write32(pc::kSavedWords + 4 * i, orvHost.root->saved_power_words[i]);
@@ -265,10 +284,10 @@ void orvPowerControllerInit() {
 void orvHarrowSetup() {
   const Registers power = Window(wire::Window::kPower);
   power.write32(pc::kHarrowEnable, 1);
-  power.write32(pc::kHarrowControl, power.read32(pc::kHarrowControl) & ~0x6u);
+  power.clear32(pc::kHarrowControl, pc::kHarrowControlCleared.mask());
   const auto* record = HostRecord<wire::GpuPowerRecord>(orvHost.root->power_record);
   if (record == nullptr || record->power_management == 0 || !orvPowerManagementEnabled()) return;
-  power.write32(pc::kHarrowMode, (power.read32(pc::kHarrowMode) & ~3u) | 1);
+  power.modify32(pc::kHarrowMode, pc::kHarrowModeField, pc::kHarrowManaged);
   for (uint32_t i = 0; i < wire::GpuPowerRecord::kHarrowWords; ++i)
     power.write32(pc::kHarrowWords + 4 * i, record->harrow_words[i]);
 }

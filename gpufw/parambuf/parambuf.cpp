@@ -25,14 +25,15 @@ namespace {
 using wire::GfxParamBuffer;
 using wire::GfxPbDescriptor;
 
-constexpr uint64_t kAcquire = 0x16860, kGranted = 0x16868, kReadBack = 0x16870, kReload = 0x16878;
+namespace regs = wire::parambuf_regs;
+using regs::kAcquire, regs::kGranted, regs::kReadBack, regs::kReload;
 constexpr uint64_t kBindRegister[2] = {wire::dm_regs::kPixelBuffer,
                                        wire::dm_regs::kVertexBuffer};  // Pixel, vertex.
 constexpr uint32_t kSlotWait = 30, kCommandWait = 28, kFlushWait = 250;
-constexpr uint32_t kFlushAll = 3;
 constexpr base::Field kPointer{.shift = 0, .width = 22};
 /// Vertex state record: the buffer last examined and its remembered value.
-constexpr uint32_t kCurrentBuffer = 0xE44, kCurrentValue = 0xE4C;
+constexpr uint32_t kCurrentBuffer = wire::vertex_state::kExamined,
+                   kCurrentValue = wire::vertex_state::kExaminedValue;
 constexpr uint32_t kTraceReset = 15, kTraceGrow = 16;
 
 struct BufferTable {
@@ -48,13 +49,13 @@ GfxPbDescriptor* DescriptorOf(uint32_t index) {
 
 void Acquire(uint32_t loaded) {
   const Registers gpu = Gpu();
-  OrvHALHandshake(gpu, kAcquire, loaded << 8 | 1, gpu, kGranted, true, kSlotWait);
+  OrvHALHandshake(gpu, kAcquire, regs::CommandWord(loaded, true), gpu, kGranted, true, kSlotWait);
 }
-void Release(uint32_t loaded) { Gpu().write32(kAcquire, loaded << 8); }
+void Release(uint32_t loaded) { Gpu().write32(kAcquire, regs::CommandWord(loaded, false)); }
 
 void Command(uint64_t reg, uint32_t loaded) {
   const Registers gpu = Gpu();
-  OrvHALHandshake(gpu, reg, loaded << 8 | 1, gpu, reg, false, kCommandWait);
+  OrvHALHandshake(gpu, reg, regs::CommandWord(loaded, true), gpu, reg, false, kCommandWait);
 }
 
 uint32_t Threshold(const GfxParamBuffer& buffer) {
@@ -199,7 +200,7 @@ void OrvParameterBufferCleanup(uint64_t record) {
       }
     }
   } else {
-    Gpu().write32(kReadBack, kFlushAll);
+    Gpu().write32(kReadBack, regs::kFlushAll);
     OrvHALPollReg(wire::Window::kMain, kReadBack, 0, 1, kFlushWait, "OrvParameterBufferCleanup");
   }
   // The vertex side's word of sub-queue 2 is never used.

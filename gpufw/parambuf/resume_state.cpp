@@ -12,11 +12,16 @@ struct ResumeLayout {
   uint32_t offsets[2];  ///< In the record.
 };
 constexpr ResumeLayout kUnits[2] = {
-    {{0x14C38, 0x14C30}, {0x14C38, 0x14C30}, {44, 52}},
-    {{0x16908, 0x168D8}, {0x16900, 0x168D0}, {264, 272}},
+    {{wire::vertex_regs::kRemaining, wire::vertex_regs::kDone},
+     {wire::vertex_regs::kRemaining, wire::vertex_regs::kDone},
+     {44, 52}},
+    {{wire::pixel_regs::kSaved[0], wire::pixel_regs::kSaved[1]},
+     {wire::pixel_regs::kRestore[0], wire::pixel_regs::kRestore[1]},
+     {264, 272}},
 };
-constexpr uint64_t kVertexResumeAddress = 0x14C20, kVertexControl = 0x10168,
-                   kPixelControl = 0x10038;
+constexpr uint64_t kVertexResumeAddress = wire::vertex_regs::kResumeAddress,
+                   kVertexControl = wire::vertex_regs::kControl,
+                   kPixelControl = wire::pixel_regs::kControl;
 constexpr uint32_t kVertexAddressField = 36;
 constexpr uint32_t kRecordBytes = 280;
 
@@ -39,9 +44,9 @@ bool OrvResumeState(uint32_t unit, uint64_t record, bool save) {
   if (unit == 0) {
     const uint64_t address = *base::Load<base::Le<uint64_t>>(*bytes, kVertexAddressField);
     gpu.write64(kVertexResumeAddress, address & ~uint64_t{3});
-    gpu.write64(kVertexControl, gpu.read64(kVertexControl) & ~uint64_t{0x3000});
+    gpu.clear64(kVertexControl, wire::vertex_regs::kControlRestoreCleared);
   } else {
-    gpu.write32(kPixelControl, gpu.read32(kPixelControl) | 0x10);
+    gpu.set32(kPixelControl, wire::pixel_regs::kRestored.mask());
   }
   return true;
 }

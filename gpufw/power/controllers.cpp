@@ -21,7 +21,7 @@ namespace {
 using wire::GfxControllerBlock;
 using wire::GpuPowerRecord;
 
-constexpr uint64_t kEnergyCounters[2] = {0x10EB0, 0x10EB8};
+using wire::estimator_regs::kEnergyCounters;
 constexpr uint32_t kTraceEstimate = 514, kTraceAveraged = 521, kTraceMinimum = 533,
                    kTraceFrequency = 531, kTracePowerLimit = 535, kTraceThermalIn = 525,
                    kTraceThermalOut = 526;

@@ -12,11 +12,8 @@
 namespace gpufw {
 namespace {
 
-constexpr uint64_t kDynamicWord = 0x10EC0, kLeakageWord = 0x10F70, kControl = 0x10EC8;
-constexpr uint64_t kCounterEnable = 0x10EA0, kSnapshots[2] = {0x10EB0, 0x10EB8};
-constexpr uint64_t kCoefficientWords[] = {0x10F20, 0x10F28, 0x10F30, 0x10F38,
-                                          0x10F40, 0x10F48, 0x10F50};
-constexpr uint64_t kHarrowEstimator = 0x4200;
+namespace regs = wire::estimator_regs;
+using regs::kCoefficientWords, regs::kControl;
 constexpr uint64_t kTemperature = 0;
 constexpr float kUnitsPerDegree = 64;
 
@@ -100,7 +97,6 @@ constexpr CounterGroup kGroups[] = {
      5,
      0x14B68},
 };
-constexpr uint32_t kGroupControl = 0x700;
 
 PowerModelInputs InputsFor(uint32_t state, const wire::GpuPowerRecord& power) {
   const wire::GfxConfigRecord& config = *orvHost.config;
@@ -119,11 +115,11 @@ PowerModelInputs InputsFor(uint32_t state, const wire::GpuPowerRecord& power) {
 
 void FixedSetup(const Registers& gpu) {
   for (const Write& w : kFixedSetup) gpu.write64(w.offset, w.value);
-  gpu.write64(kControl, gpu.read64(kControl) | uint64_t{1} << 23);
+  gpu.set64(kControl, regs::kSetupFirst.mask());
   for (const Write& w : kFixedSetup2) gpu.write64(w.offset, w.value);
-  gpu.write64(kControl, gpu.read64(kControl) | uint64_t{1} << 22);
+  gpu.set64(kControl, regs::kSetupSecond.mask());
   for (const CounterGroup& group : kGroups) {
-    if (group.control) gpu.write32(group.base, kGroupControl);
+    if (group.control) gpu.write32(group.base, regs::kGroupControl);
     for (uint32_t i = 0; i < group.count; ++i)
       gpu.write64(group.values[i].offset, group.values[i].value);
     gpu.write64(group.enable, 1);
@@ -132,7 +128,7 @@ void FixedSetup(const Registers& gpu) {
 
 void Coefficients(const Registers& gpu, wire::GpuPowerRecord& record) {
   const Registers power = Window(wire::Window::kPower);
-  power.write32(kHarrowEstimator, power.read32(kHarrowEstimator) | 1u << 16);
+  power.set32(regs::kHarrowEstimator, regs::kHarrowCoefficients.mask());
   const wire::GfxControlRecord& control = *orvHost.control;
   const bool reload = record.host_flag != 0;
   if (reload) {
@@ -142,9 +138,9 @@ void Coefficients(const Registers& gpu, wire::GpuPowerRecord& record) {
   }
   gpu.write64(kCoefficientWords[1], record.coefficients[1]);
   gpu.write64(kCoefficientWords[2], record.coefficients[2]);
-  gpu.write64(kControl, (gpu.read64(kControl) & ~uint64_t{0x1F}) | 7);
+  gpu.modify64(kControl, regs::kMode, regs::kModeCoefficients);
   if (record.second_coefficients != 0 && orvPowerManagementEnabled()) {
-    power.write32(kHarrowEstimator, power.read32(kHarrowEstimator) | 1u << 17);
+    power.set32(regs::kHarrowEstimator, regs::kHarrowSecondCoefficients.mask());
     // The host's words 0 and 3 to 7 go to the record's 0 and 3 to 7; 7 replaces the control.
     if (reload) {
       record.coefficients[0] = control.estimator_coefficients[0];
@@ -154,11 +150,10 @@ void Coefficients(const Registers& gpu, wire::GpuPowerRecord& record) {
     for (uint32_t i = 3; i < 7; ++i) gpu.write64(kCoefficientWords[i], record.coefficients[i]);
     gpu.write64(kControl, record.coefficients[7]);
   }
-  gpu.write64(kCounterEnable, gpu.read64(kCounterEnable) | 0x5);
-  gpu.write64(kSnapshots[0], orvPowerCounters.current);
-  gpu.write64(kSnapshots[1], orvPowerCounters.previous);
-  power.write32(wire::power_regs::kEventControl,
-                (power.read32(wire::power_regs::kEventControl) & ~0xFFu) | 1);
+  gpu.set64(regs::kCounterEnable, regs::kCounterEnableBits);
+  gpu.write64(regs::kEnergyCounters[0], orvPowerCounters.current);
+  gpu.write64(regs::kEnergyCounters[1], orvPowerCounters.previous);
+  power.modify32(wire::power_regs::kEventControl, wire::power_regs::kEventMode, 1);
 }
 
 }  // namespace
@@ -170,8 +165,9 @@ void orvPowerModelUpdate(uint32_t step) {
   const PowerModelInputs in = InputsFor(power->current_state, *power);
   const Registers gpu = Gpu();
   power->temperature = base::SaturateCast<uint32_t>(in.temperature);
-  if (step != 3) gpu.write64(kDynamicWord, PowerModelDynamicWord(in));
-  gpu.write64(kLeakageWord, PowerModelLeakageWord(in, LeakageConstantsOf(kVariant.constant_set)));
+  if (step != 3) gpu.write64(regs::kDynamicWord, PowerModelDynamicWord(in));
+  gpu.write64(regs::kLeakageWord,
+              PowerModelLeakageWord(in, LeakageConstantsOf(kVariant.constant_set)));
   if (step != 1) return;
   FixedSetup(gpu);
   Coefficients(gpu, *power);

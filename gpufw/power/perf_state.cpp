@@ -22,10 +22,10 @@ constinit EnergyCounters orvEnergy;
 
 namespace {
 
-constexpr uint64_t kPerfState = 0x1000;
-constexpr uint32_t kChangeRequest = 0x10, kStateMask = 0x1F;
-constexpr uint64_t kResidencyCounter = 0x14050;
-constexpr uint64_t kReferenceCounter = 0x10848, kCycleCounter = 0x10908;
+namespace power_regs = wire::power_regs;
+constexpr uint64_t kPerfState = power_regs::kState;
+constexpr uint32_t kChangeRequest = power_regs::kChangeRequest.mask(),
+                   kStateMask = power_regs::kStateValue.mask() | power_regs::kChangeRequest.mask();
 constexpr uint64_t kPreInactive = 0;
 constexpr uint32_t kPreInactiveRequest = 2, kPreInactiveDone = 1;
 constexpr uint32_t kPreInactiveTimeoutUs = 1000, kChangeTimeoutUs = 250;
@@ -39,9 +39,11 @@ constinit mrl_semaphore wake_handshake{};
 
 void Barrier() { std::atomic_thread_fence(std::memory_order_seq_cst); }
 
-uint64_t Reference() { return Gpu().read64(kReferenceCounter); }
-uint64_t Cycles() { return Gpu().ReadSplit64(kCycleCounter, kCycleCounter + 4); }
-uint32_t Residency() { return Window(wire::Window::kPower).read32(kResidencyCounter); }
+uint64_t Reference() { return Gpu().read64(wire::regs::kReferenceCounter); }
+uint64_t Cycles() {
+  return Gpu().ReadSplit64(wire::regs::kCycleCounterLow, wire::regs::kCycleCounterHigh);
+}
+uint32_t Residency() { return Window(wire::Window::kPower).read32(power_regs::kResidency); }
 
 }  // namespace
 
@@ -68,7 +70,8 @@ void PollHarrow(uint32_t expected, uint32_t mask, uint32_t timeout_us) {
 }  // namespace
 
 uint32_t orvStateInForce() {
-  const uint32_t state = Window(wire::Window::kPower).read32(kPerfState) & 0xF;
+  const auto state =
+      power_regs::kStateValue.as<uint32_t>(Window(wire::Window::kPower).read32(kPerfState));
   current_frequency = orvPower.frequencies[state];
   return state;
 }
@@ -154,8 +157,7 @@ void orvEnergyAccumulate() {
 
 void orvCounterSnapshot() {
   const Registers window = Window(wire::Window::kPower);
-  window.write32(wire::power_regs::kEventControl,
-                 window.read32(wire::power_regs::kEventControl) & ~0xFFu);
+  window.modify32(power_regs::kEventControl, power_regs::kEventMode, 0);
   orvPowerCounters.current =
       window.ReadSplit64(wire::power_regs::kCounterA, wire::power_regs::kCounterA + 4);
   orvPowerCounters.previous =

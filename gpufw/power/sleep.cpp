@@ -30,12 +30,9 @@ using kernel::PowerState;
 constexpr PowerState kSleep = PowerState::kRetainedSleep, kDeepSleep = PowerState::kIdle;
 constexpr uint32_t kTraceSleep = 513, kTraceTransition = 530;
 constexpr uint32_t kStatsSleep = 12;
-constexpr uint64_t kSleepStatus = 0x90, kSleepRequest = 0x4074, kStatusBits = 0x54;
-/// Window 0: bit 0 keeps the GPU's power domain from its lowest state.
-constexpr uint64_t kMinimumPower = 0x58;
-constexpr uint32_t kSleepStatusMask = 0xFFFC, kSleepStatusAsleep = 0x204;
+namespace pc = wire::power_controller_regs;
+namespace sleep_regs = wire::sleep_regs;
 constexpr uint32_t kSleepTimeoutUs = 1000;
-constexpr uint64_t kSavedWords = wire::power_controller_regs::kSavedWords;
 
 constinit bool hold_flag = false;
 
@@ -98,15 +95,15 @@ void OrvHALHarrowSleep() {
   Barrier();
   const Registers window = Window(wire::Window::kPower);
   if (orvHost.config->status_before_sleep != 0)
-    window.write32(kStatusBits, window.read32(kStatusBits) | 0x4);
+    window.set32(pc::kHarrowControl, pc::kStatusBeforeSleep.mask());
   if (orvHost.config->sleep_status_poll != 0) {
-    window.write32(kSleepRequest, 1);
-    OrvHALPollReg(wire::Window::kSleep, kSleepStatus, kSleepStatusAsleep, kSleepStatusMask,
-                  kSleepTimeoutUs, "OrvHALHarrowSleep");
-    window.write32(kSleepRequest, 0);
+    window.write32(pc::kSleepRequest, 1);
+    OrvHALPollReg(wire::Window::kSleep, sleep_regs::kSleepStatus, sleep_regs::kAsleep,
+                  sleep_regs::kSleepStatusMask, kSleepTimeoutUs, "OrvHALHarrowSleep");
+    window.write32(pc::kSleepRequest, 0);
   }
   for (uint32_t i = 0; i < std::size(orvHost.root->saved_power_words); ++i)
-    orvHost.root->saved_power_words[i] = window.read32(kSavedWords + 4 * i);
+    orvHost.root->saved_power_words[i] = window.read32(pc::kSavedWords + 4 * i);
 }
 
 void GoDown(PowerState to) {
@@ -143,10 +140,9 @@ void orvPowerStateTrace(void*, PowerState from, PowerState to) {
 void MRL_platform_set_minimum_power_state(uint32_t state) {
   const Registers window = Window(wire::Window::kPower);
   if (state == 2) {
-    if (_mrl_arch_sleep_count() != 0)
-      window.write32(kMinimumPower, window.read32(kMinimumPower) & ~1u);
+    if (_mrl_arch_sleep_count() != 0) window.clear32(pc::kMinimumPower, pc::kHoldMinimum.mask());
   } else if (state == 0) {
-    window.write32(kMinimumPower, window.read32(kMinimumPower) | 1u);
+    window.set32(pc::kMinimumPower, pc::kHoldMinimum.mask());
   } else {
     return;
   }

@@ -27,7 +27,6 @@ using wire::GfxCompletionRecord;
 constexpr uint32_t kTraceInsert = 0x109, kTraceLinked = 0x10C, kTraceDone = 267,
                    kTraceUnlinked = 269, kTraceStamps = 40;
 constexpr uint32_t kTraceStamp[3] = {10, 12, 14};
-constexpr uint32_t kContextStampsWritten = 0x7;
 constexpr uint32_t kFatal = 2;
 
 /// A writer that finds the ring full gives up once recovery has begun, so that it cannot hold
@@ -105,7 +104,9 @@ void WriteAhead(uint32_t& stamp, uint32_t value) {
 void StampsWrite(GfxCompletionRecord& record, StampBits& bits) {
   {
     kernel::LockGuard hold(orvLocks.interrupt);
-    OrvContextCommand(record.context, kContextStampsWritten, record.selector & 0x3F);
+    namespace command = wire::regs::context_command;
+    OrvContextCommand(record.context, command::kBeforeStamps,
+                      static_cast<uint32_t>(record.selector & command::kSelector.max()));
   }
   const auto* fault = HostRecord<wire::GfxFaultRecord>(orvHost.root->fault_record);
   const bool fatal = fault != nullptr && base::ReadOnce(fault->state) == kFatal;
@@ -195,7 +196,7 @@ void OrvEventPost(const wire::GfxEvent& event) {
     orvLog("Event of type %u lost: event ring busy", static_cast<uint32_t>(event.type));
     return;
   }
-  const uint32_t write = base::ReadOnce(indices->write) & 0xFF;
+  const uint32_t write = wire::RingIndex(base::ReadOnce(indices->write));
   const uint32_t next = wire::RingNext(write);
   while (base::ReadOnce(indices->read) == next) {
     if (FullRingWaitEnds()) return;

@@ -27,8 +27,8 @@ constexpr uint32_t kPassOrder[3] = {1, 0, 2};
 
 bool RingEmpty(const wire::GfxRingPointers& pointers) {
   const auto* indices = HostRecord<wire::GfxRingIndices>(pointers.indices);
-  return indices == nullptr ||
-         (base::ReadOnce(indices->read) & 0xFF) == (base::ReadOnce(indices->write) & 0xFF);
+  return indices == nullptr || wire::RingIndex(base::ReadOnce(indices->read)) ==
+                                   wire::RingIndex(base::ReadOnce(indices->write));
 }
 
 }  // namespace

@@ -17,7 +17,6 @@ namespace gpufw {
 namespace {
 
 /// Bits 0-3 of this register of window 0 give the vertex table's number of ordering classes.
-constexpr uint64_t kVertexClassCount = 0x401C;
 /// Table numbers, by hardware queue.
 constexpr uint32_t kPixelTable = 0, kVertexTable = 1, kComputeTable = 2;
 
@@ -37,7 +36,9 @@ constexpr ClassPlan kFirmwarePlan{{0x1}, 1, {0, 0, 0}, 0, 0x1, 0, 0x1};
 /// Class m holds sub-queues 2m and 2m + 1; three sub-queues leave room for one class, so a larger
 /// count is taken as 1.
 ClassPlan VertexPlan() {
-  uint32_t count = Window(wire::Window::kPower).read32(kVertexClassCount) & 0xF;
+  namespace power_regs = wire::power_regs;
+  auto count = power_regs::kVertexClasses.as<uint32_t>(
+      Window(wire::Window::kPower).read32(power_regs::kVertexClassCount));
   if (count > 1) {
     orvLog("Vertex class count %u reduced to 1", count);
     count = 1;

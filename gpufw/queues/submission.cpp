@@ -17,6 +17,7 @@
 #include "gpufw/queues/tracking.h"
 #include "gpufw/report.h"
 #include "gpufw/settings.h"
+#include "gpufw/wire/work_commands.h"
 #include "hal/memory.h"
 #include "kernel/arch/cache.h"
 
@@ -28,11 +29,13 @@ using wire::WorkChannel;
 
 constexpr uint32_t kTraceNoSlot = 0x406;
 constexpr uint32_t kTraceClassQueues = 4;
-/// The vertex command's parameter buffer: its index and its record.
-constexpr uint32_t kVertexBufferIndex = 0x14, kVertexBufferRecord = 0x18;
+constexpr uint32_t kVertexBufferIndex = wire::vertex_command::kParamBuffer,
+                   kVertexBufferRecord = wire::vertex_command::kParamBufferRecord;
 /// Pixel state record: one counter per served partial-render request.
-constexpr uint32_t kPartialRenderCounts = 0xD84, kPartialRenderStride = 24;
-constexpr uint32_t kStartOpcodes[] = {0x23, 0x25, 0x27, 0x32};
+constexpr uint32_t kPartialRenderCounts = wire::pixel_state::kServed,
+                   kPartialRenderStride = wire::pixel_state::kClassStride;
+constexpr uint32_t kStartOpcodes[] = {wire::opcode::kStartVertex, wire::opcode::kStartPixel,
+                                      wire::opcode::kStartPixelResume, wire::opcode::kStartCompute};
 
 enum Result : uint32_t { kWait = 0, kTaken = 1, kDeferred = 2 };
 
@@ -62,7 +65,7 @@ void ListPrepare(uint64_t list, uint32_t length) {
   if (!bytes || bytes->empty()) return;
   MRL_cache_clean_invalidate(hal::Address(list), length);
   const auto word = base::Load<base::Le<uint32_t>>(*bytes);
-  const uint32_t opcode = word ? (*word & 0x3F) : 0;
+  const auto opcode = word ? wire::opcode::kField.as<uint32_t>(*word) : 0;
   for (const uint32_t start : kStartOpcodes) {
     if (opcode == start) __builtin_prefetch(bytes->data());
   }

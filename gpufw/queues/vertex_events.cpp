@@ -27,20 +27,25 @@ using enum wire::GfxSubqueueRow::Stall;
 enum Request : uint32_t { kNone = 0, kAsked = 1, kGrown = 2, kDeclined = 3 };
 
 constexpr uint32_t kVertexSubqueues = 2;
-constexpr uint64_t kQueueSelect = wire::dm_regs::kSelect[0], kStallAck = 0x14CE0,
-                   kEvent10Ack = 0x16C58, kProgress = wire::buffer_regs::kVertexProgress,
-                   kKickWord = wire::dm_regs::kKickWord[0], kStop = wire::dm_regs::kStop[0],
-                   kResumeMode = 0x10090, kResumeMemory = 0x14CE8, kPartialResume = 0x16C28,
-                   kPartialGo = 0x14CD8;
+namespace vertex_regs = wire::vertex_regs;
+constexpr uint64_t kQueueSelect = wire::dm_regs::kSelect[0],
+                   kProgress = wire::buffer_regs::kVertexProgress,
+                   kKickWord = wire::dm_regs::kKickWord[0], kStop = wire::dm_regs::kStop[0];
 /// Vertex state record, per ordering class c at 24 c.
-constexpr uint32_t kRequestState = 0xE3C, kExamined = 0xE44, kExaminedValue = 0xE4C,
-                   kVerdict = 0xEFC, kClassStride = 24;
+using wire::vertex_state::kClassStride, wire::vertex_state::kExamined,
+    wire::vertex_state::kExaminedValue, wire::vertex_state::kRequestState,
+    wire::vertex_state::kVerdict;
 /// Pixel state record, per class.
-constexpr uint32_t kPixelPartials = 0xD80, kPixelRequested = 0xD90;
+constexpr uint32_t kPixelPartials = wire::pixel_state::kPartials,
+                   kPixelRequested = wire::pixel_state::kRequested;
+static_assert(wire::pixel_state::kClassStride == kClassStride);
 /// Vertex command record.
-constexpr uint32_t kUsage = 0x20, kPixelStampIndex = 0x47C, kPixelStampValue = 0x480,
-                   kIdentifier = 0x538, kAskHost = 0x54C, kStopFlag = 0x558, kOwnStampValue = 0x56C,
-                   kOwnStampIndex = 0x570, kTraceValue = 0x57C;
+using wire::vertex_command::kAskHost, wire::vertex_command::kIdentifier,
+    wire::vertex_command::kPixelStampIndex, wire::vertex_command::kPixelStampValue,
+    wire::vertex_command::kStopFlag, wire::vertex_command::kUsage;
+constexpr uint32_t kOwnStampValue = wire::kCommandLayouts[0].stamp_value,
+                   kOwnStampIndex = wire::kCommandLayouts[0].stamp_index,
+                   kTraceValue = wire::kCommandLayouts[0].trace_value;
 constexpr uint32_t kTraceEvent10 = 2, kTraceStall = 3, kTraceEvent20 = 0x29, kTraceResume = 0x1C,
                    kTraceAsked = 0x1F, kTraceStopped = 0x30;
 constexpr uint32_t kSourceBegan = 1, kSourceEnded = 2;
@@ -133,8 +138,8 @@ void ResumeAfterMemory(const Subqueue& sub, GfxParamBuffer& buffer,
   Select(sub.q);
   Trace(kTraceResume, U32(command, kTraceValue), 0, buffer.pages);
   const Registers gpu = Gpu();
-  gpu.write32(kResumeMode, 1);
-  gpu.write32(kResumeMemory, 1);
+  gpu.write32(vertex_regs::kResumeMode, vertex_regs::kModeAfterMemory);
+  gpu.write32(vertex_regs::kResumeAfterMemory, 1);
   HighWaterCount(command, 12);
   Sample(kSourceBegan, sub, command);
   base::WriteOnce(sub.stall(), static_cast<uint32_t>(kRunning));
@@ -142,7 +147,7 @@ void ResumeAfterMemory(const Subqueue& sub, GfxParamBuffer& buffer,
 
 void ReportToHost(const Subqueue& sub, GfxParamBuffer& buffer, std::span<const std::byte> command) {
   Select(sub.q);
-  const uint32_t kick = (Gpu().read32(kKickWord) >> 8) & 0x3F;
+  const auto kick = wire::dm_regs::kWorkTag.as<uint32_t>(Gpu().read32(kKickWord));
   const uint32_t reports = buffer.selector;
   buffer.selector = reports + 1;
   base::WriteOnce(sub.ClassWord(kRequestState), static_cast<uint32_t>(kAsked));
@@ -202,9 +207,9 @@ void ExaminePartial(const Subqueue& sub, GfxParamBuffer& buffer,
     base::WriteOnce(pixel.Word(kPixelRequested + kClassStride * sub.c), ~0u);
   Trace(kTraceResume, U32(command, kTraceValue), 1, buffer.pages);
   const Registers gpu = Gpu();
-  gpu.write32(kPartialResume, 1);
-  gpu.write32(kResumeMode, 2);
-  gpu.write32(kPartialGo, 1);
+  gpu.write32(wire::buffer_regs::kVertexLoad, 1);
+  gpu.write32(vertex_regs::kResumeMode, vertex_regs::kModeAfterRender);
+  gpu.write32(vertex_regs::kResumeAfterRender, 1);
   HighWaterCount(command, 8);
   Sample(kSourceBegan, sub, command);
   base::WriteOnce(sub.stall(), static_cast<uint32_t>(kRunning));
@@ -291,7 +296,7 @@ uint32_t EventsHandle(const DmState& state) {
       Consume(kEvent10, q);
       Trace(kTraceEvent10, TraceValue(sub));
       Select(q);
-      Gpu().write32(kEvent10Ack, 1);
+      Gpu().write32(vertex_regs::kEvent10Acknowledge, 1);
       base::WriteOnce(sub.stall(), static_cast<uint32_t>(kOnEvent10));
       VerdictClear(sub);
     }
@@ -315,7 +320,8 @@ uint32_t EventsHandle(const DmState& state) {
       Trace(kTraceStall, TraceValue(sub));
       Select(q);
       const Registers gpu = Gpu();
-      OrvHALHandshake(gpu, kStallAck, 1, gpu, kStallAck, false, 30);
+      OrvHALHandshake(gpu, vertex_regs::kStallAcknowledge, 1, gpu, vertex_regs::kStallAcknowledge,
+                      false, 30);
       base::WriteOnce(sub.stall(), static_cast<uint32_t>(kNeedsMemory));
       VerdictClear(sub);
       uint64_t address = 0;

@@ -13,12 +13,15 @@ namespace gpufw::progress {
 namespace {
 
 constexpr uint32_t kRegisters = 5, kUnits = 4;
-/// The arbitration registers, in routing order.
-constexpr uint64_t kArbitration[kRegisters] = {0x10198, 0x101A0, 0x101A8, 0x10938, 0x10930};
-constexpr uint32_t kFinalRegister = 4;  ///< 0x10930, whose share is written first.
+/// The arbitration registers, in routing order: compute sub-queues 0 to 2, pixel, vertex.
+constexpr uint64_t kArbitration[kRegisters] = {
+    wire::arbitration_regs::kUnits[2], wire::arbitration_regs::kUnits[3],
+    wire::arbitration_regs::kUnits[4], wire::arbitration_regs::kUnits[1],
+    wire::arbitration_regs::kUnits[0]};
+constexpr uint32_t kFinalRegister = 4;  ///< The vertex unit's, whose share is written first.
 constexpr uint64_t kMode = wire::regs::kArbitrationModes, kApply = wire::regs::kArbitrationApply;
 constexpr base::Field kWeight{.shift = 0, .width = 8};
-constexpr base::Field kSlice{.shift = 8, .width = 16};
+using wire::arbitration_regs::kSlice;
 constexpr base::Bit kPixelMode{20};
 constexpr base::Field kPixelModes{.shift = 20, .width = 2};
 
@@ -38,13 +41,14 @@ struct Routing {
 constinit Routing routing;
 
 /// The compute state record's arbitration-mode flag and the pixel state record's.
-constexpr uint32_t kComputeModeFlag = 0xDE4, kPixelModeFlag = 0xEA0;
+constexpr uint32_t kComputeModeFlag = wire::compute_state::kModeFlag,
+                   kPixelModeFlag = wire::pixel_state::kModeFlag;
 
 void Modify(uint64_t offset, base::Field field, uint64_t value) {
   Gpu().modify64(offset, field, value);
 }
 
-void Apply() { Modify(kApply, {.shift = 0, .width = 1}, 1); }
+void Apply() { Gpu().set64(kApply, wire::regs::kApply.mask()); }
 
 void UnitApply(uint32_t unit) {
   const uint32_t routed = routing.routed[unit];

@@ -38,7 +38,9 @@ constexpr uint32_t kPowerReset = power_event::Bit(power_event::kReset);
 constexpr uint32_t kBackgroundReset = background_event::kReset;
 /// A vertex command's scratch memory: its context, address and length.
 namespace vertex_scratch {
-inline constexpr uint32_t kContext = 4, kAddress = 0x454, kLength = 0x45C;
+inline constexpr uint32_t kContext = wire::vertex_command::kContext,
+                          kAddress = wire::vertex_command::kScratch,
+                          kLength = wire::vertex_command::kScratchBytes;
 }
 
 /// The list faults the handler has seen.

@@ -14,20 +14,8 @@
 namespace gpufw::recovery {
 namespace {
 
-namespace second_kind {
-inline constexpr uint64_t kDetail = 0x11108;
-inline constexpr base::Bit kValid{0};
-inline constexpr base::Field kIndex{.shift = 2, .width = 3};
-inline constexpr uint32_t kDataMaster[8] = {1, 1, 1, 0, 0, 2, 2, 2};
-}  // namespace second_kind
-
-namespace page_fault {
-inline constexpr uint64_t kDetail = 0x17030;
-inline constexpr base::Bit kValid{0};
-inline constexpr base::Field kRequestor{.shift = 9, .width = 8};
-inline constexpr base::Field kTag{.shift = 17, .width = 6};
-inline constexpr uint32_t kNoRequestor = 0xFF;
-}  // namespace page_fault
+namespace second_kind = wire::regs::second_kind;
+namespace page_fault = wire::regs::page_fault;
 
 /// Per data master: the sub-queue select register and the tag register, whose bits 8-13 hold the
 /// tag of the selected sub-queue's work.
@@ -39,7 +27,7 @@ constexpr TagRegisters kTagRegisters[3] = {
     {wire::dm_regs::kSelect[0], wire::dm_regs::kKickWord[0]},
     {wire::dm_regs::kSelect[1], wire::dm_regs::kKickWord[1]},
     {wire::dm_regs::kSelect[2], wire::dm_regs::kKickWord[2]}};
-constexpr base::Field kWorkTag{.shift = 8, .width = 6};
+using wire::dm_regs::kWorkTag;
 
 struct Range {
   uint8_t first, last;

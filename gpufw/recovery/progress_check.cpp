@@ -152,7 +152,7 @@ void Run(uint32_t count) {
   wire::GfxControlRecord& control = *orvHost.control;
   if (control.custom_arbitration == 1) {
     orvArbitrationHostWeights();
-    Gpu().write64(kApply, Gpu().read64(kApply) | 1);
+    Gpu().set64(kApply, wire::regs::kApply.mask());
   }
   if (Due(count, config.weight_routing_period)) WeightsRoute();
   ArbitrationTestWord(count);

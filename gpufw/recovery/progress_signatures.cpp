@@ -43,24 +43,30 @@ struct Counters {
   uint64_t status_bits;  ///< The data master's events in the interrupt status.
   uint32_t interval;     ///< Checks between samples of a class.
 };
+constexpr const uint64_t (&kProgress)[3] = wire::work_counters::kProgress;
+constexpr const uint64_t (&kServe)[3] = wire::usc_regs::kServe;
 constexpr Counters kCounters[3] = {
-    {{{0, 0x10C38, 0x10C38}, {0, 0x14CF0, 0x14D00}, {2, 0x14838, 0x14840}, {1, 0x11218, 0x11218}},
+    {{{0, kProgress[0], kProgress[0]},
+      {0, 0x14CF0, 0x14D00},
+      {2, 0x14838, 0x14840},
+      {1, kServe[0], kServe[0]}},
      4,
-     0x10C38,
+     kProgress[0],
      0x1C,
      10},
-    {{{0, 0x10C10, 0x10C10},
+    {{{0, kProgress[1], kProgress[1]},
       {2, 0x13020, 0x13020},
       {2, 0x15150, 0x15150},
       {2, 0x15388, 0x15390},
       {2, 0x15510, 0x15518},
-      {1, 0x11228, 0x11228}},
+      {1, kServe[1], kServe[1]}},
      6,
-     0x10C10,
+     kProgress[1],
      0xC00,
      10},
-    {{{0, 0x10C60, 0x10C60}, {1, 0x11238, 0x11238}}, 2, 0x10C60, 0x20000, 250},
+    {{{0, kProgress[2], kProgress[2]}, {1, kServe[2], kServe[2]}}, 2, kProgress[2], 0x20000, 250},
 };
+static_assert(kServe[0] == 0x11218 && kProgress[2] == 0x10C60);
 
 struct Signatures {
   /// By data master and ordering class: vertex 7 words, pixel 9, compute 2.

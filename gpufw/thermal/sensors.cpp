@@ -13,32 +13,25 @@ namespace {
 namespace sensor_regs = wire::sensor_regs;
 using wire::GpuPowerRecord;
 
-constexpr uint64_t kBlockWord0 = 0x00, kBlockWord8 = 0x08, kHighState = 0x0C;
-constexpr uint64_t kCalibrationSelect = 0x48, kCalibrationData = 0x4C;
-constexpr uint64_t kFixed30120[] = {0x1034, 0x1038, 0x103C, 0x1040};
-constexpr uint64_t kFixed110 = 0x102C, kFixed125 = 0x1030;
-constexpr uint64_t kField1100 = 0x1100, kField1104 = 0x1104, kMode = 0x1158;
-constexpr uint32_t kCalibrated = 9, kLatch = 8;
-constexpr uint32_t kAlarm0 = 0x1000000;
+using sensor_regs::kCalibrated, sensor_regs::kLatch;
+constexpr uint32_t kAlarm0 = 1u << sensor_regs::kAlarmShift;
 constexpr uint32_t kStatsSensors = 10;
 
-/// Sets `field` of a 32-bit register to `value`.
-void SetField(const Registers& window, uint64_t offset, base::Field field, uint32_t value) {
-  window.write32(offset, field.with(window.read32(offset), value));
-}
-
 void ProgramSensor(const Registers& sensors, uint32_t t, const wire::GfxSensorSettings& settings) {
-  const auto at = [t](uint64_t offset) { return sensor_regs::Sensor(t, offset); };
-  for (const uint64_t offset : kFixed30120) sensors.write32(at(offset), 30120);
-  sensors.write32(at(kFixed110), 110);
-  sensors.write32(at(kFixed125), 125);
-  SetField(sensors, at(kField1100), {.shift = 6, .width = 4}, 1);
-  SetField(sensors, at(kField1104), {.shift = 10, .width = 5}, 19);
-  SetField(sensors, at(kMode), {.shift = 9, .width = 2}, settings.mode & 3);
-  sensors.write32(kCalibrationSelect, t << 6);
+  namespace s = sensor_regs;
+  const auto at = [t](uint64_t offset) { return s::Sensor(t, offset); };
+  for (uint32_t a = s::kTripFirst; a < s::kTripFirst + s::kTripCount; ++a)
+    sensors.write32(at(s::Threshold(a)), s::kTripValue);
+  sensors.write32(at(s::Threshold(s::kHotAlarm)), s::kHotDefault);
+  sensors.write32(at(s::Threshold(s::kHotterAlarm)), s::kHotterDefault);
+  sensors.modify32(at(s::kSetupA), s::kSetupAField, s::kSetupAValue);
+  sensors.modify32(at(s::kSetupB), s::kSetupBField, s::kSetupBValue);
+  sensors.modify32(at(s::kMode), s::kModeField, settings.mode & 3);
+  sensors.write32(s::kCalibrationSelect, t << s::kCalibrationSlotShift);
   const uint32_t words =
       std::min(settings.calibration_count, wire::GfxSensorSettings::kCalibrationWords);
-  for (uint32_t i = 0; i < words; ++i) sensors.write32(kCalibrationData, settings.calibration[i]);
+  for (uint32_t i = 0; i < words; ++i)
+    sensors.write32(sensor_regs::kCalibrationData, settings.calibration[i]);
   sensors.write32(at(sensor_regs::kCommand), kCalibrated);
   for (uint32_t a = 0; a < wire::GfxSensorSettings::kAlarms; ++a) {
     if ((settings.alarm_mask >> a & 1) == 0) continue;
@@ -60,12 +53,14 @@ void ForEachSensor(uint32_t mask, F&& f) {
 void orvThermalSensorsProgram(GpuPowerRecord& power) {
   const Registers sensors = Window(wire::kSensorWindow);
   if (thermal::SensorMask(power.enabled_sensors) != 0) {
-    sensors.write32(kHighState, 0);
+    sensors.write32(sensor_regs::kHighState, 0);
     ForEachSensor(power.enabled_sensors,
                   [&](uint32_t t) { ProgramSensor(sensors, t, power.sensors[t]); });
-    SetField(sensors, kBlockWord0, {.shift = 0, .width = 16}, 30000);
-    SetField(sensors, kBlockWord8, {.shift = 0, .width = 16}, 99);
-    if (orvStateInForce() >= power.sensor_state) sensors.write32(kHighState, 1);
+    sensors.modify32(sensor_regs::kBlockWord0, sensor_regs::kBlockField,
+                     sensor_regs::kBlockWord0Value);
+    sensors.modify32(sensor_regs::kBlockWord8, sensor_regs::kBlockField,
+                     sensor_regs::kBlockWord8Value);
+    if (orvStateInForce() >= power.sensor_state) sensors.write32(sensor_regs::kHighState, 1);
   }
   const uint32_t alarm = power.soc_hot_alarm & 7;
   ForEachSensor(power.soc_hot_sensors, [&](uint32_t t) {

@@ -20,10 +20,13 @@ namespace gpufw::wire {
 
 using base::Le;
 
-/// Host rings use 8-bit indices.
+/// Host rings use 8-bit indices: the low 8 bits of an index word.
 inline constexpr uint32_t kRingEntries = 256;
-constexpr uint32_t RingNext(uint32_t index) { return (index + 1) & 0xFF; }
-constexpr uint32_t RingCount(uint32_t write, uint32_t read) { return (write - read) & 0xFF; }
+constexpr uint32_t RingIndex(uint32_t word) { return word & (kRingEntries - 1); }
+constexpr uint32_t RingNext(uint32_t index) { return RingIndex(index + 1); }
+constexpr uint32_t RingCount(uint32_t write, uint32_t read) { return RingIndex(write - read); }
+/// The entries that the writer may still fill; one always stays empty.
+constexpr uint32_t RingFree(uint32_t read, uint32_t write) { return RingIndex(read - write - 1); }
 
 /// The index words of one ring: the reader owns `read`, the writer owns `write`.
 struct GfxRingIndices {

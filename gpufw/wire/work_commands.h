@@ -12,6 +12,23 @@
 
 namespace gpufw::wire {
 
+// ---- Command words ----------------------------------------------------------------------------
+
+/// A command's opcode is the low six bits of its word. These are the opcodes that the driver's
+/// lists use besides the register and branch commands.
+namespace opcode {
+inline constexpr base::Field kField{.shift = 0, .width = 6};
+inline constexpr uint32_t kTimestamp = 24, kWorkMark = 32, kStartVertex = 35, kFinishVertex = 36,
+                          kStartPixel = 37, kFinishPixel = 38, kStartPixelResume = 39,
+                          kStartCompute = 50, kFinishCompute = 51;
+}  // namespace opcode
+
+/// `TIMESTAMP` and `WORK_MARK`: bit 31 of the word gives the begin form; a work mark's data-master
+/// tag is in bits 27-30. Their sizes in bytes.
+inline constexpr base::Bit kBeginForm{31};
+inline constexpr base::Field kWorkMarkTag{.shift = 27, .width = 4};
+inline constexpr uint32_t kTimestampSize = 32, kWorkMarkSize = 20;
+
 // ---- What several commands carry ------------------------------------------------------------
 
 /// One memory range that a start command asks the GPU to track.

@@ -180,6 +180,17 @@ namespace pixel_command {
 inline constexpr uint32_t kContinuation = 0x808, kStopRequest = 0x80C, kStopped = 0x810,
                           kStopAsked = 0x818, kTag = 0x850, kParamBuffer = 0x20, kUsage = 0x28;
 }
+/// The vertex command's fields (kind 0): its GPU context, its parameter buffer (index, record), its
+/// usage record, its scratch range in the context (address u64, byte count u32), the note of its
+/// render's pixel work (stamp index u32, stamp value u16), its identifier, and the ask-host and
+/// stop flags.
+namespace vertex_command {
+inline constexpr uint32_t kContext = 4, kParamBuffer = 0x14, kParamBufferRecord = 0x18,
+                          kUsage = 0x20;
+inline constexpr uint32_t kScratch = 0x454, kScratchBytes = 0x45C;
+inline constexpr uint32_t kPixelStampIndex = 0x47C, kPixelStampValue = 0x480;
+inline constexpr uint32_t kIdentifier = 0x538, kAskHost = 0x54C, kStopFlag = 0x558;
+}  // namespace vertex_command
 /// The class (data master) that runs each work type.
 inline constexpr uint32_t kCommandClass[4] = {0, 1, 1, 2};
 
@@ -389,6 +400,24 @@ inline constexpr DataMasterLayout kDataMasterLayouts[3] = {
 };
 /// The tracking record's words that the submission reads as its own (same bytes).
 inline constexpr uint32_t kBasePriority = 424, kAllowedSlots = 428, kHostRequest = 432;
+/// Vertex state record, per ordering class c at `kClassStride` c: the memory-request state, the
+/// parameter buffer last examined (u64 address) with its completion value then, and the progress
+/// verdict.
+namespace vertex_state {
+inline constexpr uint32_t kRequestState = 0xE3C, kExamined = 0xE44, kExaminedValue = 0xE4C,
+                          kVerdict = 0xEFC, kClassStride = 24;
+}
+/// Pixel state record, per ordering class or request at `kClassStride`: partial renders requested
+/// and served, and the stamp index of the requested pixel work; and the arbitration-mode flag.
+namespace pixel_state {
+inline constexpr uint32_t kPartials = 0xD80, kServed = 0xD84, kRequested = 0xD90, kClassStride = 24;
+inline constexpr uint32_t kModeFlag = 0xEA0;
+}  // namespace pixel_state
+/// Compute state record: the arbitration-mode flag, and the word that asks for a stop once the
+/// GPU is up again.
+namespace compute_state {
+inline constexpr uint32_t kModeFlag = 0xDE4, kStopAtPowerUp = 0xFC4;
+}
 /// Pixel state record: pixel starts that completed by event.
 inline constexpr uint32_t kPixelEventStarts = 36;
 /// Vertex state record: the stall words that let pixel and compute submit while quiescing.
@@ -472,6 +501,8 @@ inline constexpr uint64_t kVertex = 0x10960, kPixel = 0x10978;
 inline constexpr uint64_t kCompute[3] = {0x10990, 0x109A8, 0x109C0};
 /// What the pipe trace reads of the compute queues: the third word lies 8 bytes below its base.
 inline constexpr uint64_t kComputeTraced[3] = {0x10990, 0x109A8, 0x109B8};
+/// By data master: the counter that moves while the unit's work progresses, by sub-queue.
+inline constexpr uint64_t kProgress[3] = {0x10C38, 0x10C10, 0x10C60};
 }  // namespace work_counters
 
 // ---- Parameter buffers -----------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <bit>
 #include <chrono>
 
+#include "gpufw/wire/power_registers.h"
 #include "gpufw/wire/registers.h"
 #include "gpufw/wire/work_layout.h"
 #include "rig/board/failure.h"
@@ -39,31 +40,37 @@ constexpr UnitRegisters Unit(uint32_t unit, uint64_t work, uint64_t start_time, 
           unit == 1};
 }
 
-/// Vertex, pixel, compute. Start and end times are those of the unit's hardware queue.
+namespace queues = gpufw::wire::queue_regs;
+namespace start_regs = gpufw::wire::start_regs;
+/// Vertex, pixel, compute. Start and end times are those of the unit's hardware queue: 1, 0, 2.
 constexpr UnitRegisters kUnits[3] = {
-    Unit(0, 0x14C88, 0x10860, 0x10868),
-    Unit(1, 0x15378, 0x10850, 0x10858),
-    Unit(2, 0x10080, 0x10870, 0x10878),
+    Unit(0, start_regs::kVertexWork, queues::kStartTime[1], queues::kEndTime[1]),
+    Unit(1, start_regs::kPixelWork, queues::kStartTime[0], queues::kEndTime[0]),
+    Unit(2, start_regs::kComputeWork, queues::kStartTime[2], queues::kEndTime[2]),
 };
 static_assert(kUnits[0].select == 0x100E8 && kUnits[1].stop == 0x16020 &&
               kUnits[2].outcome == 0x1A450 && kUnits[0].outcome_bit == 1);
 
 /// The vertex unit's resume registers: what remains of stopped work, and what was done (ns).
-constexpr uint64_t kVertexRemaining = 0x14C38, kVertexProgress = 0x14C30;
+constexpr uint64_t kVertexRemaining = gpufw::wire::vertex_regs::kRemaining,
+                   kVertexProgress = gpufw::wire::vertex_regs::kDone;
 constexpr uint64_t kComputeResume = units::kComputeResume;
 /// A compute sub-queue's mode 3 forces a stop through.
 constexpr uint64_t kComputeModes = gpufw::wire::regs::kArbitrationModes;
 constexpr uint32_t kForced = gpufw::wire::regs::kComputePreempted;
 /// The vertex unit's bound buffer, and what the model reads as the pages its job takes.
-constexpr uint64_t kVertexBuffer = units::kVertexBuffer, kVertexPages = 0x10130;
+constexpr uint64_t kVertexBuffer = units::kVertexBuffer, kVertexPages = start_regs::kVertexPages;
 /// The pixel unit's bound buffer, whose pages its work gives back when it is done.
 constexpr uint64_t kPixelBuffer = units::kPixelBuffer;
 /// A stall is acknowledged with 1, which falls back to 0; the job goes on after memory arrived or
 /// after a partial render.
-constexpr uint64_t kStallAcknowledge = 0x14CE0, kResumeAfterMemory = 0x14CE8,
-                   kResumeAfterRender = 0x14CD8;
-/// The answer to a probe of the vertex and pixel start registers: the sub-queue runs.
-constexpr uint64_t kProbe = 2, kRunning = 1u << 17;
+using gpufw::wire::vertex_regs::kResumeAfterMemory, gpufw::wire::vertex_regs::kResumeAfterRender,
+    gpufw::wire::vertex_regs::kStallAcknowledge;
+/// The answer to a probe of the vertex and pixel start registers: the sub-queue runs, a bit that
+/// both units' still-running fields hold.
+constexpr uint64_t kProbe = units::kProbe, kRunning = 1u << 17;
+static_assert(units::kStillRunning[0].in(kRunning) != 0 &&
+              units::kStillRunning[1].in(kRunning) != 0);
 
 uint64_t Nanos(Duration duration) {
   return static_cast<uint64_t>(
@@ -75,19 +82,25 @@ struct Event {
   uint32_t bit;
   uint64_t detail;
 };
+namespace irq = gpufw::wire::irq_regs;
 /// Completion of vertex, pixel and compute work, and the vertex stall for want of pages.
-constexpr Event kEvents[4] = {{2, 0x10A38}, {10, 0x10A98}, {17, 0x10AC8}, {3, 0x10A48}};
+constexpr Event kEvents[4] = {
+    {2, irq::kDetails[3]}, {10, irq::kDetails[1]}, {17, irq::kDetails[0]}, {3, irq::kDetails[4]}};
+static_assert(kEvents[0].detail == 0x10A38 && kEvents[2].detail == 0x10AC8);
 constexpr uint32_t kStallEvent = 3;
 
-constexpr uint64_t kEnable = 0x10A00, kStatus = 0x10A08, kAcknowledge = 0x10A10;
+using irq::kAcknowledge, irq::kEnable, irq::kStatus;
 /// Each detail register is acknowledged 8 bytes above it.
-constexpr uint64_t kDetailAcknowledge = 8;
+using irq::kDetailAcknowledge;
 
-/// The fault bits of the status, and the page fault's detail.
-constexpr uint64_t kFaultBits = uint64_t{3} << 34, kPageFaultBit = uint64_t{1} << 35;
-constexpr uint64_t kPageFaultDetail = 0x17030, kSecondKindDetail = 0x11108;
+/// The fault bits of the status, and the details.
+constexpr uint64_t kFaultBits = irq::kFault.mask() | irq::kSecondFault.mask(),
+                   kPageFaultBit = irq::kFault.mask();
+namespace page_fault = gpufw::wire::regs::page_fault;
+constexpr uint64_t kPageFaultDetail = page_fault::kDetail,
+                   kSecondKindDetail = gpufw::wire::regs::second_kind::kDetail;
 /// Per unit, the counter that moves while its work progresses.
-constexpr uint64_t kProgressCounters[3] = {0x10C38, 0x10C10, 0x10C60};
+constexpr const uint64_t (&kProgressCounters)[3] = gpufw::wire::work_counters::kProgress;
 /// Per unit, the register whose bits 8-13 show the selected sub-queue's tag.
 constexpr const uint64_t (&kTagRegisters)[3] = units::kKickWord;
 
@@ -146,16 +159,17 @@ void DataMasters::Written(uint64_t offset, uint64_t value) {
     if (offset == regs.start && value == kProbe && unit != kCompute) Probe(unit);
     if (offset == regs.stop && (value & 1) != 0) Stop(unit, SelectedSubqueue(unit));
     if (offset == regs.select) {
-      registers_.Poke64(kTagRegisters[unit], uint64_t{tags_[unit][value % 3]} << 8);
+      registers_.Poke64(kTagRegisters[unit], units::kWorkTag.of(tags_[unit][value % 3]));
       Selected(unit);
     }
   }
 }
 
 void DataMasters::PageFault(Unit unit, uint32_t subqueue, uint32_t requestor, uint32_t tag) {
-  tags_[unit][subqueue % 3] = tag & 0x3F;
-  registers_.Poke64(kPageFaultDetail,
-                    1 | uint64_t{requestor & 0xFF} << 9 | uint64_t{tag & 0x3F} << 17);
+  tags_[unit][subqueue % 3] = static_cast<uint32_t>(tag & units::kWorkTag.max());
+  registers_.Poke64(kPageFaultDetail, page_fault::kValid.mask() |
+                                          page_fault::kRequestor.of(requestor) |
+                                          page_fault::kTag.of(tag));
   registers_.Poke64(kStatus, registers_.Peek64(kStatus) | kPageFaultBit);
   Update();
 }
@@ -219,12 +233,13 @@ void DataMasters::Start(Unit unit, bool resume) {
   job.done = std::min(job.done, job.length - 1);
   if (resume) registers_.Poke32(kComputeResume, 0);
   if (unit == kVertex) {
-    job.buffer = registers_.Peek32(kVertexBuffer) & 0xFF;
+    job.buffer = units::kLoadedBuffer.as<uint32_t>(registers_.Peek32(kVertexBuffer));
     job.pages = registers_.Peek32(kVertexPages);
     // Work that starts again from its beginning takes its pages again.
     if (job.done == 0) job.got = 0;
   }
-  if (unit == kPixel) job.buffer = registers_.Peek32(kPixelBuffer) & 0xFF;
+  if (unit == kPixel)
+    job.buffer = units::kLoadedBuffer.as<uint32_t>(registers_.Peek32(kPixelBuffer));
   state.stopped = false;
   job.running = true;
   job.stalled = false;

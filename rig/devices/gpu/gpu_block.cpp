@@ -1,6 +1,7 @@
 #include "rig/devices/gpu/gpu_block.h"
 
 #include "gpufw/wire/board.h"
+#include "gpufw/wire/registers.h"
 
 namespace rig {
 
@@ -9,9 +10,8 @@ namespace board = gpufw::wire::board;
 namespace {
 /// The wrapper's option register lies beyond the part of the wrapper that the kernel uses.
 constexpr uint64_t kWrapperOptions = 0x140000, kWrapperOptionsSize = 0x1000;
-/// The reference counter runs at the 24 MHz of the timebase; the cycle counter at the GPU's clock.
-constexpr uint64_t kReferenceCounter = 0x10848, kCycleCounterLow = 0x10908,
-                   kCycleCounterHigh = 0x1090C;
+using gpufw::wire::regs::kCycleCounterHigh, gpufw::wire::regs::kCycleCounterLow,
+    gpufw::wire::regs::kReferenceCounter;
 }  // namespace
 
 uint64_t GpuBlock::LoggedStorage::Read(uint64_t offset, unsigned size) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/bits.h"
+#include "gpufw/wire/registers.h"
 #include "gpufw/wire/work_layout.h"
 #include "kernel/wire/handoff.h"
 #include "rig/board/failure.h"
@@ -13,8 +14,8 @@ namespace {
 using gpufw::wire::GfxPbDescriptor;
 
 /// The slot handshake, the read-back and the reload; bits 8-15 name the loaded index.
-constexpr uint64_t kAcquire = 0x16860, kGranted = 0x16868, kReadBack = 0x16870, kReload = 0x16878;
-constexpr uint64_t kGo = 1, kFlushAll = 3;
+namespace regs = gpufw::wire::parambuf_regs;
+using regs::kAcquire, regs::kFlushAll, regs::kGranted, regs::kReadBack, regs::kReload;
 constexpr base::Field kPointer{.shift = 0, .width = 22};
 
 /// The GPU's translation: 16 KiB pages, three levels of 2,048 entries over 39 bits.
@@ -22,13 +23,13 @@ constexpr unsigned kPageShift = 14, kLevelBits = 11;
 constexpr unsigned kLevelShifts[3] = {36, 25, 14};
 constexpr base::Bit kValid{0};
 
-uint32_t IndexOf(uint64_t value) { return static_cast<uint32_t>(value >> 8 & 0xFF); }
+uint32_t IndexOf(uint64_t value) { return regs::kLoaded.as<uint32_t>(value); }
 
 }  // namespace
 
 bool ParamBuffers::Written(uint64_t offset, uint64_t value) {
   if (offset == kAcquire) {
-    const bool acquire = (value & kGo) != 0;
+    const bool acquire = regs::kGo.in(value);
     grants_ += acquire ? 1 : 0;
     registers_.Poke32(kGranted, acquire ? 1 : 0);
     return true;

@@ -3,11 +3,14 @@
 #include <chrono>
 
 #include "gpufw/wire/board.h"
+#include "gpufw/wire/registers.h"
 
 namespace rig {
 namespace {
-constexpr uint64_t kPerfState = 0x1000;
-constexpr uint32_t kChanging = 0x10, kStateMask = 0xF;
+namespace power_regs = gpufw::wire::power_regs;
+constexpr uint64_t kPerfState = power_regs::kState;
+constexpr uint32_t kChanging = power_regs::kChangeRequest.mask(),
+                   kStateMask = power_regs::kStateValue.mask();
 }  // namespace
 
 PowerController::PowerController(Board& board)

@@ -99,7 +99,10 @@ void ThermalSensors::Window::Write(uint64_t offset, unsigned size, uint64_t valu
 }
 
 namespace {
-uint32_t Units(double celsius) { return static_cast<uint32_t>(std::lround(celsius * 64)) & 0x7FFF; }
+uint32_t Units(double celsius) {
+  return static_cast<uint32_t>(
+      sensor_regs::kTemperatureValue.of(static_cast<uint32_t>(std::lround(celsius * 64))));
+}
 }  // namespace
 
 std::optional<uint64_t> ThermalSensors::SensorRead(uint64_t offset) {

@@ -7,12 +7,13 @@
 namespace rig {
 namespace {
 
-constexpr uint32_t kStartCompute = 50, kFinishCompute = 51, kStartVertex = 35, kFinishVertex = 36;
-constexpr uint32_t kStartPixel = 37, kFinishPixel = 38;
-constexpr uint32_t kTimestamp = 24, kTimestampSize = 32, kBegin = 1u << 31;
-constexpr uint32_t kWorkMark = 32, kWorkMarkSize = 20, kMarkDataMasterShift = 27;
-
 namespace wire = gpufw::wire;
+
+using wire::kTimestampSize, wire::kWorkMarkSize;
+using wire::opcode::kFinishCompute, wire::opcode::kFinishPixel, wire::opcode::kFinishVertex,
+    wire::opcode::kStartCompute, wire::opcode::kStartPixel, wire::opcode::kStartVertex,
+    wire::opcode::kTimestamp, wire::opcode::kWorkMark;
+constexpr uint32_t kBegin = wire::kBeginForm.mask();
 
 wire::GfxRangeList RangesOf(const std::vector<ControlList::Range>& ranges) {
   wire::GfxRangeList list{};
@@ -64,7 +65,7 @@ void ControlList::TimestampBegin(uint64_t accumulator) {
 }
 
 void ControlList::WorkMark(const Mark& mark, bool begin) {
-  const uint32_t word = kWorkMark | (mark.data_master & 0xF) << kMarkDataMasterShift;
+  const uint32_t word = kWorkMark | static_cast<uint32_t>(wire::kWorkMarkTag.of(mark.data_master));
   const size_t at = Begin(begin ? word | kBegin : word, kWorkMarkSize);
   Put32(at, 4, mark.identifier);
   Put32(at, 8, mark.tag);

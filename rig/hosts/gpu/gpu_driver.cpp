@@ -74,7 +74,16 @@ void GpuDriver::LayRing(wire::GfxRingPointers& pointers, uint64_t entries_size) 
   pointers.entries = FirmwareAddress(Shared(entries_size));
 }
 
+/// In this order, which fixes every record's address.
 void GpuDriver::Lay() {
+  LayInitData();
+  LayRootRecord();
+  LayMapRing();
+  LayWindows();
+  LayHandoff();
+}
+
+void GpuDriver::LayInitData() {
   init_ = gpu_.host().Allocate(wire::kInitDataSize);
   regions_ = gpu_.host().Allocate(wire::kRegionListSize);
   init().region_list = regions_.address;
@@ -89,7 +98,9 @@ void GpuDriver::Lay() {
   init().map_ring = FirmwareAddress(map_ring_);
   // An empty power-up sequence: its first entry ends it.
   init().init_sequence = FirmwareAddress(Shared(sizeof(wire::GfxInitSequenceEntry)));
+}
 
+void GpuDriver::LayRootRecord() {
   wire::GfxRootRecord& record = root();
   for (wire::GfxRingPointers& ring : record.host_rings) LayRing(ring, wire::kRingEntries * 40);
   LayRing(record.event_ring, wire::kRingEntries * 64);
@@ -108,13 +119,17 @@ void GpuDriver::Lay() {
   record.utilisation = FirmwareAddress(utilisation_);
   record.configuration = FirmwareAddress(config_);
   sample_ring_ = Shared(kPage);
+}
 
+void GpuDriver::LayMapRing() {
   map_indices_ = Shared(sizeof(wire::GfxRingIndices));
   map_rows_ = Shared(wire::kRingEntries * sizeof(wire::GfxInitRegion));
   At<wire::GfxMapRing>(map_ring_) = {.indices = FirmwareAddress(map_indices_),
                                      .rows = FirmwareAddress(map_rows_),
                                      .halt_token = 0x5A17'0C0D'E5};
+}
 
+void GpuDriver::LayWindows() {
   const auto window = [&](wire::Window row, uint64_t physical, uint64_t size, uint64_t mapped) {
     wire::GfxWindowRow& entry = config().windows[static_cast<uint32_t>(row)];
     entry.physical = physical;
@@ -126,7 +141,9 @@ void GpuDriver::Lay() {
   window(wire::Window::kMain, board::kMainRegisters, board::kMainRegistersSize, board::kMappedMain);
   window(wire::Window::kUnits, board::kUnitRegisters, board::kUnitRegistersSize,
          board::kMappedUnits);
+}
 
+void GpuDriver::LayHandoff() {
   handoff_ = gpu_.host().Allocate(kPage);
   contexts_ = gpu_.host().Allocate(kPage);
   auto& handoff = At<ZmhHandoff>(handoff_);

@@ -118,6 +118,11 @@ class GpuDriver {
   }
   HostBuffer Shared(uint64_t size);
   void Lay();
+  void LayInitData();
+  void LayRootRecord();
+  void LayMapRing();
+  void LayWindows();
+  void LayHandoff();
   void LayRing(gpufw::wire::GfxRingPointers& pointers, uint64_t entries_size);
   void PushEntry(uint32_t ring, std::span<const std::byte> bytes);
 

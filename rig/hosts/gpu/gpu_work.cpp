@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gpufw/wire/registers.h"
 #include "rig/board/failure.h"
 
 namespace rig {
@@ -13,21 +14,23 @@ namespace {
 
 constexpr uint64_t kAlign = 64;
 constexpr uint32_t kRegisterBlock = 6 * 8;
-/// Where the compute state record keeps its sub-queue rows.
-constexpr uint32_t kComputeRows = 0xCB8, kVertexRows = 0xCBC, kPixelRows = 0xCC0;
+/// Where each data master's state record keeps its sub-queue rows.
+constexpr uint32_t kVertexRows = wire::kDataMasterLayouts[0].rows,
+                   kPixelRows = wire::kDataMasterLayouts[1].rows,
+                   kComputeRows = wire::kDataMasterLayouts[2].rows;
 /// The host's sub-queue masks: vertex on two, pixel and compute on three.
 constexpr uint32_t kSubqueueMasks[3] = {0x3, 0x7, 0x7};
-/// The vertex command's parameter buffer, usage record and ask-host flag.
-constexpr uint32_t kVertexBufferIndex = 0x14, kVertexBufferRecord = 0x18, kVertexUsage = 0x20,
-                   kVertexAskHost = 0x54C;
-/// The vertex command's note of its render's pixel work: stamp index (u32), stamp value (u16).
-constexpr uint32_t kVertexPixelStampIndex = 0x47C, kVertexPixelStampValue = 0x480;
-/// The vertex command's GPU context and the scratch range (address, byte count) in its space.
-constexpr uint32_t kVertexContext = 4, kVertexScratch = 0x454, kVertexScratchBytes = 0x45C;
+namespace vertex = wire::vertex_command;
+constexpr uint32_t kVertexBufferIndex = vertex::kParamBuffer,
+                   kVertexBufferRecord = vertex::kParamBufferRecord, kVertexUsage = vertex::kUsage,
+                   kVertexAskHost = vertex::kAskHost;
+constexpr uint32_t kVertexPixelStampIndex = vertex::kPixelStampIndex,
+                   kVertexPixelStampValue = vertex::kPixelStampValue;
+constexpr uint32_t kVertexContext = vertex::kContext, kVertexScratch = vertex::kScratch,
+                   kVertexScratchBytes = vertex::kScratchBytes;
 /// A usage record with its high-water record at 32.
 constexpr uint32_t kUsageSize = 48, kHighWaterAt = 32, kHighWaterSize = 16;
-/// Bits 0-3: ordering classes of the vertex queue.
-constexpr uint64_t kVertexClassCount = 0x401C;
+constexpr uint64_t kVertexClassCount = wire::power_regs::kVertexClassCount;
 
 void Put32(std::span<std::byte> bytes, uint32_t offset, uint32_t value) {
   std::memcpy(bytes.data() + offset, &value, sizeof value);
