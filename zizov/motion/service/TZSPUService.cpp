@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "zizov/SPU/board/gpio.h"
+#include "zizov/motion/classifier/TZClassifierRecords.h"
 #include "zizov/motion/classifier/TZMotionAlarms.h"
 #include "zizov/motion/events/TZLog.h"
 #include "zizov/motion/service/TZMotionModule.h"
@@ -544,7 +545,7 @@ void TZSPUService::OnActivity() {
   last_activity_ = record;
   reported_ |= 1;
   SendActivity(record);
-  const bool stationary = (record.code & 0x303) != 0;
+  const bool stationary = (record.code & class_code::kStatic) != 0;
   if (stationary == stationary_) return;
   const uint64_t now = SPU_get_current_timestamp().count();
   if (stationary) {
