@@ -262,7 +262,7 @@ void TZSPUService::wake(uint8_t reason) {
   TZ_LOG(1, "Waking AP.  reason=%d", reason);
   host_state_ = kWaking;
   const uint32_t wake_class = reason < 10 && reason > 0 ? kWakeClass[reason] : 33;
-  sendReport(ShortReport{.code = 8, .value = {reason}}, (wake_class << 16) | 2);
+  sendReport(ShortReport{.code = kWakeReport, .value = {reason}}, (wake_class << 16) | 2);
 }
 
 void TZSPUService::SendMotionState(bool forced) {
@@ -341,7 +341,8 @@ void TZSPUService::OnMotionStateCode() {
   const uint16_t code = motion_state_code_.latest();
   if ((code & 0xFF) == (last_motion_code_ & 0xFF)) return;
   last_motion_code_ = code;
-  sendReport(ShortReport{.code = 28, .value = {uint8_t(code), uint8_t(code >> 8)}});
+  sendReport(
+      ShortReport{.code = kMotionStateCodeReport, .value = {uint8_t(code), uint8_t(code >> 8)}});
 }
 
 void TZSPUService::SendActivity(const ActivityRecord& record) {
@@ -416,7 +417,8 @@ void TZSPUService::OnSystemNotification() {
 void TZSPUService::OnOnBodyState() {
   const uint64_t state = on_body_state_.latest();
   reported_ = kOnBodyReported.with(reported_, true);
-  sendReport(ShortReport{.code = 13, .value = {uint8_t(state), uint8_t(state >> 32)}});
+  sendReport(
+      ShortReport{.code = kOnBodyStateReport, .value = {uint8_t(state), uint8_t(state >> 32)}});
 }
 
 void TZSPUService::OnCompassCalibration() {

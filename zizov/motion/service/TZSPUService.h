@@ -55,6 +55,8 @@ class TZSPUService final : public SPUService {
     uint8_t code;
     uint8_t value[7] = {};
   };
+  static constexpr uint8_t kConfigureRefused = 6, kWakeReport = 8, kOnBodyStateReport = 13,
+                           kMotionStateCodeReport = 28;
   /// Bits of `reported_`: what has been reported at least once, and is replayed on request.
   static constexpr base::Bit kActivityReported{0}, kStepCountReported{1}, kStateEchoReported{2},
       kOnBodyReported{3};

@@ -15,6 +15,13 @@ namespace {
 
 constexpr uint32_t kMotionCommand = 32;
 
+/// The command codes that the service runs itself; every module is offered every command too.
+namespace command {
+inline constexpr uint8_t kPing = 1, kOverrideGpio = 2, kSetAlarm = 3, kConfigure = 6,
+                         kOnBodyDetectionParams = 12, kPressureBiasFit = 14, kStateEcho = 16,
+                         kVisionCompassBias = 35;
+}
+
 /// The exact length of each command by its code; 0 refuses it.
 constexpr std::array<uint8_t, 65> kCommandLength = [] {
   std::array<uint8_t, 65> length{};
@@ -105,26 +112,26 @@ bool TZSPUService::ExecuteCommands() {
 void TZSPUService::Execute(spu::Bytes command) {
   const uint8_t code = static_cast<uint8_t>(command[0]);
   switch (code) {
-    case 1: {
+    case command::kPing: {
       const uint32_t value = *base::Load<base::Le<uint32_t>>(command, 1);
       TZ_LOG(1, "Ping %d", value);
       sendReport(PingReport{.value = value});
       break;
     }
-    case 2:
+    case command::kOverrideGpio:
       RunOverride(static_cast<uint8_t>(command[1]), static_cast<uint8_t>(command[2]));
       break;
-    case 3:
+    case command::kSetAlarm:
       RunAlarm(command);
       break;
-    case 6:
+    case command::kConfigure:
       RunConfigure(*base::Load<Configure>(command));
       break;
-    case 12:
+    case command::kOnBodyDetectionParams:
       TZ_LOG(1, "OnBodyDetectionParams");
       Publish(Event(EventId::kOnBodyParameters), command.subspan(4).data());
       break;
-    case 14:
+    case command::kPressureBiasFit:
       TZ_LOG(
           1,
           "PressureBiasFit fMedianTemperatureOffsetCoefficient=%f, fPressureMedToc_FactoryTemp=%f",
@@ -132,11 +139,11 @@ void TZSPUService::Execute(spu::Bytes command) {
           base::Load<base::Le<float>>(command, 8)->get());
       Publish(Event(EventId::kPressureBiasFit), command.data());
       break;
-    case 16:
+    case command::kStateEcho:
       std::copy(command.begin(), command.end(), state_echo_.begin());
       reported_ = kStateEchoReported.with(reported_, true);
       break;
-    case 35:
+    case command::kVisionCompassBias:
       TZ_LOG(2, "SENSOR,VisionCompassBias,CompassBias,%f,EstimatedBiasUncertainty,%f",
              base::Load<base::Le<double>>(command, 1)->get(),
              base::Load<base::Le<double>>(command, 9)->get());
@@ -165,7 +172,7 @@ void TZSPUService::RunConfigure(const Configure& c) {
          c.last_reply_aop_timestamp.get());
   if (c.enable_threshold != 0) {
     TZ_LOG(1, "Bad configuration.");
-    sendReport(ShortReport{.code = 6});
+    sendReport(ShortReport{.code = kConfigureRefused});
     return;
   }
   activity_.set(c.enable_activity != 0);
@@ -194,7 +201,7 @@ void TZSPUService::SendState() {
   if (kActivityReported.in(reported_)) SendActivity(last_activity_);
   if (kStepCountReported.in(reported_)) {
     SendStepCount(last_step_count_);
-    sendReport(ShortReport{.code = 28,
+    sendReport(ShortReport{.code = kMotionStateCodeReport,
                            .value = {uint8_t(last_motion_code_), uint8_t(last_motion_code_ >> 8)}});
   }
   if (kStateEchoReported.in(reported_)) {
