@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/bits.h"
+#include "base/wire.h"
 #include "zizov/SPU/board/AOPTarget.h"
 #include "zizov/SPU/service/descriptor.h"
 #include "zizov/SPU/service/log.h"
@@ -28,6 +30,12 @@ constexpr uint8_t kOn = 0x23, kSync = 0x04, kOption = 0x80;
 namespace status {
 constexpr uint8_t kValid = 1 << 1, kSaturated = 1 << 2;
 }
+/// One channel's word of the zero offsets at 0x60, least significant byte first: sign and
+/// magnitude.
+namespace zero_offset {
+inline constexpr base::Field kMagnitude{.shift = 0, .width = 11};
+inline constexpr base::Bit kNegative{11};
+}  // namespace zero_offset
 constexpr uint8_t kFamilyMask = 0xFC, kFamily = 0x38;
 constexpr uint32_t kStep = 2780;  ///< µs of one integration step.
 constexpr uint32_t kLongestCoded = 711'680;
@@ -100,13 +108,11 @@ spu::Status CT724::start(RunLoop& loop) {
   (void)device_.writeRegister(reg::kSetupB, std::array{std::byte{6}});
   std::array<std::byte, 2> word{};
   if (device_.readRegister(reg::kTemperatureGain, word) == spu::kOk)
-    temperature_gain_ = static_cast<uint16_t>(std::to_integer<uint16_t>(word[0]) << 8 |
-                                              std::to_integer<uint16_t>(word[1]));
+    temperature_gain_ = *base::Load<base::Be<uint16_t>>(word);
   else
     SPU_ERROR("Unable to read kRegCHTGain");
   if (device_.readRegister(reg::kTemperatureOffset, word) == spu::kOk)
-    temperature_offset_ = static_cast<uint16_t>(std::to_integer<uint16_t>(word[0]) << 8 |
-                                                std::to_integer<uint16_t>(word[1]));
+    temperature_offset_ = *base::Load<base::Be<uint16_t>>(word);
   else
     SPU_ERROR("Unable to read kRegCHTOffset");
   SPU_INFO("CHTOFFSET: %d", temperature_offset_);
@@ -401,8 +407,7 @@ bool CT724::dataReady() {
   while (device_.readSequenceResult(bytes, &ticks)) {
     any = true;
     Sample sample{};
-    sample.timer = static_cast<uint16_t>(std::to_integer<uint16_t>(bytes[0]) << 8 |
-                                         std::to_integer<uint16_t>(bytes[1]));
+    sample.timer = *base::Load<base::Be<uint16_t>>(bytes);
     sample.status = std::to_integer<uint8_t>(bytes[2]);
     for (size_t i = 0; i < kChannels; ++i) {
       sample.raw[i] = Be24(std::span(bytes).subspan(3 + 3 * i, 3));
@@ -524,10 +529,10 @@ void CT724::ReadZeroOffsets() {
   std::array<std::byte, 10> bytes{};
   if (device_.readRegister(reg::kZeroOffsets, bytes) != spu::kOk) return;
   for (size_t i = 0; i < kChannels; ++i) {
-    const unsigned low = std::to_integer<unsigned>(bytes[2 * i]);
-    const unsigned high = std::to_integer<unsigned>(bytes[2 * i + 1]);
-    const auto magnitude = static_cast<int16_t>((high << 8 | low) & 0x7FF);
-    zero_offset_values_[i] = (high & 0x08) != 0 ? static_cast<int16_t>(-magnitude) : magnitude;
+    const uint16_t word = *base::Load<base::Le<uint16_t>>(bytes, 2 * i);
+    const auto magnitude = zero_offset::kMagnitude.as<int16_t>(word);
+    zero_offset_values_[i] =
+        zero_offset::kNegative.in(word) ? static_cast<int16_t>(-magnitude) : magnitude;
   }
   SPU_INFO("AZ offsets: CH0: %d CH1: %d CH2: %d CH3: %d CH4: %d\n", zero_offset_values_[0],
            zero_offset_values_[1], zero_offset_values_[2], zero_offset_values_[3],

@@ -65,6 +65,9 @@ class CT724 final : public ALSAOPDriver {
   // The gain and integration control.
   bool SaturationStep();
   void NormalStep(const Sample& sample);
+  void LowerGain();
+  void LengthenIntegration(uint32_t most);
+  void RaiseGain(const Sample& sample, size_t channel, size_t low_channel);
   void BoostedStep(uint32_t most, uint32_t least);
   bool OscillationRefused(const Sample& sample, size_t channel);
   uint8_t ModeGain() const;

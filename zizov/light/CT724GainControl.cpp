@@ -59,42 +59,51 @@ void CT724::NormalStep(const Sample& sample) {
   const bool can_go_down = gain_index_ > lowest_gain_;
   if (most > kHighThreshold && can_go_down) {
     SPU_INFO("crossed high threshold - gain switched %d->%d \n", gain_index_, gain_index_ - 1);
-    --gain_index_;
-    gain_changed_ = decreased_ = true;
-    oscillation_ = 0;
-    return applyGain();
+    return LowerGain();
   }
-  const uint8_t mode_gain = ModeGain();
-  if (mode_gain < gain_index_ && least > low_threshold_ + 80 && can_go_down) {
+  if (ModeGain() < gain_index_ && least > low_threshold_ + 80 && can_go_down) {
     SPU_INFO("min channel > low threshold (%d > %d) -> decrease gain - %d->%d \n",
              static_cast<int>(least), static_cast<int>(low_threshold_), gain_index_,
              gain_index_ - 1);
-    --gain_index_;
-    gain_changed_ = decreased_ = true;
-    oscillation_ = 0;
-    return applyGain();
+    return LowerGain();
   }
   if (least >= low_threshold_) {
     decreased_ = false;
     oscillation_ = 0;
     return;
   }
-  if (gain_index_ >= kTopGain) {
-    const float predicted =
-        boost_[std::min<size_t>(boost_index_ + 1, 2)] * static_cast<float>(most);
-    if (boost_index_ < boost_count_ && predicted <= kHighThreshold) {
-      const auto from = static_cast<unsigned>(boost_[boost_index_] * static_cast<float>(interval_));
-      ++boost_index_;
-      SPU_INFO("increase integration time (%u -> %u) \n", from,
-               static_cast<unsigned>(boost_[boost_index_] * static_cast<float>(interval_)));
-      ApplyIntegrationTime();
-    } else {
-      SPU_INFO("integration time change refused - [%d] could cross threshold (%d->%d) \n",
-               static_cast<int>(most), boost_index_, boost_index_ + 1);
-    }
-    return;
+  if (gain_index_ >= kTopGain) return LengthenIntegration(most);
+  RaiseGain(sample, static_cast<size_t>(most_at - sample.raw.begin()),
+            static_cast<size_t>(least_at - sample.raw.begin()));
+}
+
+void CT724::LowerGain() {
+  --gain_index_;
+  gain_changed_ = decreased_ = true;
+  oscillation_ = 0;
+  applyGain();
+}
+
+/// At the top gain the light is too low for any gain: integrate longer, unless that would saturate.
+void CT724::LengthenIntegration(uint32_t most) {
+  const float predicted = boost_[std::min<size_t>(boost_index_ + 1, 2)] * static_cast<float>(most);
+  if (boost_index_ < boost_count_ && predicted <= kHighThreshold) {
+    const auto from = static_cast<unsigned>(boost_[boost_index_] * static_cast<float>(interval_));
+    ++boost_index_;
+    SPU_INFO("increase integration time (%u -> %u) \n", from,
+             static_cast<unsigned>(boost_[boost_index_] * static_cast<float>(interval_)));
+    ApplyIntegrationTime();
+  } else {
+    SPU_INFO("integration time change refused - [%d] could cross threshold (%d->%d) \n",
+             static_cast<int>(most), boost_index_, boost_index_ + 1);
   }
-  const size_t channel = static_cast<size_t>(most_at - sample.raw.begin());
+}
+
+/// One gain up, unless the brightest channel would then pass the high threshold or the last
+/// decrease makes an oscillation likely.
+void CT724::RaiseGain(const Sample& sample, size_t channel, size_t low_channel) {
+  const uint32_t most = sample.raw[channel];
+  const uint32_t least = sample.raw[low_channel];
   const uint64_t predicted =
       uint64_t{most} * calibration_.channel[channel].step[gain_index_] / 16384;
   if (predicted > kHighThreshold) {
@@ -102,7 +111,6 @@ void CT724::NormalStep(const Sample& sample) {
              gain_index_, gain_index_ + 1);
     return;
   }
-  const size_t low_channel = static_cast<size_t>(least_at - sample.raw.begin());
   if (OscillationRefused(sample, low_channel)) return;
   SPU_INFO("crossed low threshold - gain switched %d->%d (ch[%d]=%d < %d)", gain_index_,
            gain_index_ + 1, static_cast<int>(low_channel), static_cast<int>(least),

@@ -70,11 +70,6 @@ Status AnswerBytes(spu::Reply& reply, uint8_t id, spu::Bytes value) {
   return reply.SetBytes(std::span(bytes).first(1 + value.size()));
 }
 
-template <size_t N>
-spu::Bytes BytesOfArray(const std::array<uint8_t, N>& array) {
-  return std::as_bytes(std::span(array));
-}
-
 }  // namespace
 
 spu::Status BrevantService::getReport(Bytes in, Reply& reply) {

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/bits.h"
+#include "base/wire.h"
 #include "kernel/core/thread.h"
 #include "zizov/SPU/board/gpio.h"
 #include "zizov/SPU/service/log.h"
@@ -21,6 +23,11 @@ namespace board = spu::proximity::board;
 constexpr size_t kResultBytes = 30;
 /// What the read program captures: the status, then the result block.
 constexpr size_t kCaptureBytes = 1 + kResultBytes;
+
+/// The gain word of the host's configuration: the value for the gain registers while it is on.
+namespace gain_word {
+inline constexpr base::Field kValue{.shift = 0, .width = 8}, kOn{.shift = 8, .width = 8};
+}
 
 uint32_t BigEndian(std::span<const std::byte> bytes) {
   uint32_t value = 0;
@@ -202,8 +209,8 @@ Status VL62L0::ConfigureMeasurement() {
   SPU_TRY(WriteBytes(reg::kPairA, kPair));
   SPU_TRY(WriteBytes(reg::kPairB, kPair));
   const uint16_t level = kDefaultLevels[index_];
-  const std::byte bytes[] = {std::byte(level >> 8), std::byte(level & 0xFF)};
-  SPU_TRY(WriteBytes(reg::kLevel, bytes));
+  const base::Be<uint16_t> bytes{level};
+  SPU_TRY(WriteBytes(reg::kLevel, base::BytesOf(bytes)));
   last_level_ = level;
   SPU_TRY(Write(reg::kFixedE, 12));
   std::array<std::byte, 1> status{};
@@ -276,8 +283,8 @@ Status VL62L0::WriteIndex(uint8_t index) {
 Status VL62L0::WriteGainWord(uint16_t word) {
   if (word == gain_word_) return spu::kOk;
   gain_word_ = word;
-  const bool on = (word >> 8) != 0;
-  const auto value = static_cast<uint8_t>(word & 0xFF);
+  const bool on = gain_word::kOn.in(word) != 0;
+  const auto value = gain_word::kValue.as<uint8_t>(word);
   const std::byte a{on ? value : uint8_t{3}}, b{on ? value : uint8_t{5}},
       c{on ? value : uint8_t{0}};
   const std::byte pair_a[] = {a, a}, pair_b[] = {b, b}, pair_c[] = {c, c};
@@ -289,8 +296,8 @@ Status VL62L0::WriteGainWord(uint16_t word) {
 Status VL62L0::WriteLevel(uint16_t pair) {
   const uint16_t level = pair == 0 ? kDefaultLevels[index_] : pair;
   if (level == last_level_) return spu::kOk;
-  const std::byte bytes[] = {std::byte(level >> 8), std::byte(level & 0xFF)};
-  SPU_TRY(WriteBytes(reg::kLevel, bytes));
+  const base::Be<uint16_t> bytes{level};
+  SPU_TRY(WriteBytes(reg::kLevel, base::BytesOf(bytes)));
   last_level_ = level;
   return spu::kOk;
 }

@@ -67,6 +67,15 @@ inline constexpr base::Bit kNoiseGateAmpSelect{17};
 inline constexpr uint32_t kAmpPcmControl = 0x5000, kAmpPdmControl = 0x5400, kAmpGain = 0x5800,
                           kAmpPdmPcmConfig = 0x5C00;
 inline constexpr uint32_t kAmpControlMask = 0x1177FF, kAmpGainMask = 0x1F1F;
+/// AMP_PCM_CONTROL and AMP_PDM_CONTROL: the digital volume and the configuration's three fields.
+namespace amp_control {
+inline constexpr base::Field kVolume{.shift = 0, .width = 11}, kFirst{.shift = 12, .width = 3},
+    kSecond{.shift = 16, .width = 1}, kThird{.shift = 20, .width = 1};
+}
+/// AMP_GAIN: the configuration's DRE gain and the PCM gain.
+namespace amp_gain {
+inline constexpr base::Field kDre{.shift = 0, .width = 8}, kPcm{.shift = 8, .width = 8};
+}
 inline constexpr base::Bit kPdmMode{0};
 
 // The serial port (ASP).

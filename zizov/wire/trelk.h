@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "base/bits.h"
+
 namespace spu::trelk {
 
 /// The whole co-processor address space, 0 to 0xFFFFFF.
@@ -44,6 +46,14 @@ inline constexpr uint32_t kFrameGen = 0x004, kFrameGenTiming = 0x02C, kFifoInter
 inline constexpr uint32_t kMux = 0x120, kMuxEntries = 69, kMuxUnassigned = 32;
 inline constexpr uint32_t kFifoStatus = 0x238, kFifoEnables = 0x26C, kFifoControl = 0x348;
 inline constexpr uint32_t kFrameGenA = 0x37C, kFrameGenB = 0x380;
+/// The frame generator's configuration word, its timing word, and each mux entry.
+inline constexpr base::Field kFrameGenConfig{.shift = 0, .width = 17};
+inline constexpr base::Field kTimingHigh{.shift = 8, .width = 16},
+    kTimingLow{.shift = 0, .width = 8};
+inline constexpr base::Field kMuxValue{.shift = 0, .width = 6};
+/// The four frame parameters, two in each of the words A and B.
+inline constexpr base::Field kFrameA{.shift = 16, .width = 12}, kFrameB{.shift = 0, .width = 12};
+inline constexpr base::Field kFrameC{.shift = 16, .width = 8}, kFrameD{.shift = 0, .width = 8};
 }  // namespace misc
 
 /// The always-on processor's DMA FIFOs of the two data threads (haptics, then its debug copy),

@@ -35,8 +35,9 @@ constexpr struct {
 constexpr uint32_t kEco6Value = 0x4A1201C8, kEco6FromOtp = 3;
 
 uint32_t AmpControlWord(const uint8_t (&fields)[3], uint32_t volume) {
-  return (fields[0] << 12 & 0x7FFF) | (volume & 0x7FF) | (fields[1] << 16 & 0x1FFFF) |
-         (fields[2] << 20 & 0x1FFFFF);
+  namespace control = chip::amp_control;
+  return static_cast<uint32_t>(control::kFirst.of(fields[0]) | control::kVolume.of(volume) |
+                               control::kSecond.of(fields[1]) | control::kThird.of(fields[2]));
 }
 
 }  // namespace
@@ -191,7 +192,8 @@ Status CS35L27Amp::_configurePcmAndPdmControls() {
                     AmpControlWord(c.pcmControl, value(amp::kAmpVolPcm))));
   SPU_TRY(maskWrite(chip::kAmpPdmControl, chip::kAmpControlMask,
                     AmpControlWord(c.pdmControl, c.pdmVolume)));
-  const uint32_t gain = (value(amp::kAmpGainPcm) << 8 & 0xFFFF) | c.dreGain;
+  const auto gain = static_cast<uint32_t>(chip::amp_gain::kPcm.of(value(amp::kAmpGainPcm)) |
+                                          chip::amp_gain::kDre.of(c.dreGain));
   SPU_TRY(maskWrite(chip::kAmpGain, chip::kAmpGainMask, gain));
   return kOk;
 }

@@ -117,13 +117,16 @@ Status VelmoAOPAudioTrelkWMiscComponent::configure(const void* config) {
                     (TrelkWMiscConfig->FrameGenMuxVal == nullptr)),
                kBadArgument);
   const hal::Window regs = mTrelkWMiscHandle->registers();
-  regs.write32(misc::kFrameGen, TrelkWMiscConfig->frameGenConfig & 0x1FFFF);
-  regs.write32(misc::kFrameGenTiming, uint32_t{TrelkWMiscConfig->frameGenTiming16} << 8 |
-                                          TrelkWMiscConfig->frameGenTiming8);
+  regs.write32(misc::kFrameGen,
+               static_cast<uint32_t>(misc::kFrameGenConfig.of(TrelkWMiscConfig->frameGenConfig)));
+  regs.write32(misc::kFrameGenTiming,
+               static_cast<uint32_t>(misc::kTimingHigh.of(TrelkWMiscConfig->frameGenTiming16) |
+                                     misc::kTimingLow.of(TrelkWMiscConfig->frameGenTiming8)));
   for (uint32_t i = 0; i < TrelkWMiscConfig->numFrameGenMuxWrites; ++i) {
     const uint32_t entry = TrelkWMiscConfig->FrameGenMuxNum[i];
     if (entry >= misc::kMuxEntries) continue;  // Past the mux: no register of it.
-    regs.write32(misc::kMux + 4 * entry, TrelkWMiscConfig->FrameGenMuxVal[i] & 0x3F);
+    regs.write32(misc::kMux + 4 * entry,
+                 static_cast<uint32_t>(misc::kMuxValue.of(TrelkWMiscConfig->FrameGenMuxVal[i])));
   }
   mConfigured = 1;
   return kOk;
@@ -131,8 +134,10 @@ Status VelmoAOPAudioTrelkWMiscComponent::configure(const void* config) {
 
 Status VelmoAOPAudioTrelkWMiscComponent::enable(bool enable) {
   const hal::Window regs = mTrelkWMiscHandle->registers();
-  const uint32_t a = enable ? ((uint32_t{frame_.a} << 16) & 0xFFFFFFF) | (frame_.b & 0xFFFu) : 0;
-  const uint32_t b = enable ? uint32_t{frame_.d} | uint32_t{frame_.c} << 16 : 0;
+  const auto a =
+      enable ? static_cast<uint32_t>(misc::kFrameA.of(frame_.a) | misc::kFrameB.of(frame_.b)) : 0u;
+  const auto b =
+      enable ? static_cast<uint32_t>(misc::kFrameD.of(frame_.d) | misc::kFrameC.of(frame_.c)) : 0u;
   regs.write32(misc::kFrameGenA, a);
   regs.write32(misc::kFrameGenB, b);
   mEnabled = enable;

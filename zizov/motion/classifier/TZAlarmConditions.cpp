@@ -2,10 +2,13 @@
 
 #include <algorithm>
 
+#include "zizov/motion/classifier/TZClassifierRecords.h"
+
 namespace tz {
 namespace {
 
-constexpr uint32_t kVehicle = 0x7300, kOnFoot = 0x70;
+using class_code::kOnFoot, class_code::kVehicle;
+
 constexpr uint64_t kLongDrive = 10'000'000, kLongStill = 15'000'000, kFootGap = 59'999'999;
 
 bool Still(uint32_t c) { return c == 1 || c == 2 || c == 4 || c == 12; }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "zizov/motion/Shared/Motion/math/TZVector.h"
+#include "zizov/motion/classifier/TZClassifierRecords.h"
 #include "zizov/motion/events/TZLog.h"
 #include "zizov/motion/service/TZSPUService.h"
 #include "zizov/motion/service/TZSensorReports.h"
@@ -15,7 +16,6 @@ constexpr uint16_t kMagnetometerReport = 195;
 constexpr uint16_t kPressureReport = 196;
 constexpr uint32_t kIntervalKey = 0;
 constexpr uint32_t kNameKey = 16;
-constexpr uint32_t kStationaryBits = 0x303;
 constexpr uint64_t kSlowAfter = 2'000'000;  ///< µs still before the pressure slows down.
 constexpr uint64_t kFastAfter = 5'000'000;  ///< µs moving before it speeds up.
 /// Pressure sensors whose rate stays fast whenever they are demanded.
@@ -154,7 +154,7 @@ void TZPressureFeed::OnActivity() {
   if (!adaptive_ || rate_ == kOff) return;
   const ActivityRecord record = activity_.latest();
   const uint64_t time = record.timestamp;
-  const bool stationary = (record.code & kStationaryBits) != 0;
+  const bool stationary = (record.code & class_code::kStatic) != 0;
   if (reference_ == 0) reference_ = time;
   if (rate_ == kSlow) {
     if (stationary) reference_ = time;

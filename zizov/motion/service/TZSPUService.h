@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "base/bits.h"
 #include "base/ring.h"
 #include "kernel/core/lock.h"
 #include "zizov/SPU/service/spu.h"
@@ -49,6 +50,17 @@ class TZSPUService final : public SPUService {
   }
 
  private:
+  /// A report of one code and up to seven bytes.
+  struct ShortReport {
+    uint8_t code;
+    uint8_t value[7] = {};
+  };
+  static constexpr uint8_t kConfigureRefused = 6, kWakeReport = 8, kOnBodyStateReport = 13,
+                           kMotionStateCodeReport = 28;
+  /// Bits of `reported_`: what has been reported at least once, and is replayed on request.
+  static constexpr base::Bit kActivityReported{0}, kStepCountReported{1}, kStateEchoReported{2},
+      kOnBodyReported{3};
+
   void systemReady(RunLoop& loop) override;
   Status getProperty(uint32_t key, Reply& reply, Context context) override;
   Status setProperty(uint32_t key, Bytes data, Context context) override;

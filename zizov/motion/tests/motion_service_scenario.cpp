@@ -51,5 +51,33 @@ TEST_F(MotionServiceScenario, AConfigureWithAThresholdIsRefusedWithReportSix) {
   EXPECT_EQ(report.payload[0], std::byte{6});
 }
 
+TEST_F(MotionServiceScenario, AStateRequestReplaysTheStateEchoOnlyOnceTheHostGaveIt) {
+  std::vector<std::byte> send_state(46);
+  send_state[0] = std::byte{6};
+  send_state[10] = std::byte{0xFF};  // No log words.
+  send_state[28] = std::byte{1};
+  std::vector<std::byte> echo(48);
+  echo[0] = std::byte{16};
+  for (size_t i = 1; i < echo.size(); ++i) echo[i] = std::byte(0xA0 + i);
+  (void)hub().TakeReports("tza");
+
+  ASSERT_EQ(hub().Call("tza", kMotion, kCommand, send_state).status, 0u);
+  const AopHost::Report first = hub().AwaitReport("tza", 196);
+  ASSERT_EQ(first.payload.size(), 128u);
+  EXPECT_EQ(first.payload[0], std::byte{27});
+
+  // Nothing else was reported before: the next state request is again report 27 first.
+  ASSERT_EQ(hub().Call("tza", kMotion, kCommand, echo).status, 0u);
+  ASSERT_EQ(hub().Call("tza", kMotion, kCommand, send_state).status, 0u);
+  const AopHost::Report again = hub().AwaitReport("tza", 196);
+  ASSERT_EQ(again.payload.size(), 128u);
+  EXPECT_EQ(again.payload[0], std::byte{27});
+  const AopHost::Report replay = hub().AwaitReport("tza", 196);
+  ASSERT_EQ(replay.payload.size(), 40u);
+  std::vector<std::byte> expected = {std::byte{21}, echo[1], echo[2], std::byte{0}};
+  expected.insert(expected.end(), echo.begin() + 4, echo.begin() + 40);
+  EXPECT_EQ(replay.payload, expected);
+}
+
 }  // namespace
 }  // namespace rig

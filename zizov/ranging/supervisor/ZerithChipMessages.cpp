@@ -1,4 +1,5 @@
 // The chip's responses, events and time-sync pairs, as the service handle hands them on.
+#include <algorithm>
 #include <cstring>
 
 #include "zizov/ranging/supervisor/ZerithSupervisor.h"
@@ -15,6 +16,10 @@ constexpr size_t kHead = sv::kMessageRecordHead;
 constexpr size_t kReceiveTimeAt = 132, kDebugBytes = 112, kArrivalBytes = 64, kPowerStatsBytes = 92;
 constexpr size_t kRangeResultTimeAt = 9, kTimestampTimeAt = 12, kPairingTimeAt = 8,
                  kMacAddressAt = 6;
+/// The u16 status of a response or of a range completion, and where most messages name a session.
+constexpr size_t kStatusAt = 4, kSessionAt = 6;
+/// The low bits of a message's first word: an event's id, or the opcode that a response answers.
+constexpr uint32_t kIdBits = 0x3FF;
 
 uint16_t U16(spu::Bytes record, size_t message_offset) {
   return base::Load<base::Le<uint16_t>>(record, kHead + message_offset).value_or(0);
@@ -27,8 +32,21 @@ uint64_t U64(spu::Bytes record, size_t message_offset) {
 size_t SessionOffsetOf(uint16_t id) {
   if (id == ev::kResultDebug) return 4;
   if (id == ev::kAngleData || id == ev::kArrivalData) return 5;
-  return 6;
+  return kSessionAt;
 }
+
+/// An event that goes to the host as it came, with the ticket of its session.
+struct SessionData {
+  uint16_t id;
+  const char* name;
+  uint32_t kind;
+  size_t length;  ///< Bytes of the record that the report carries.
+};
+constexpr SessionData kSessionData[] = {
+    {ev::kResultDebug, "RngRsltDbgEvt", sv::event_kind::kResultDebug, kDebugBytes},
+    {ev::kAngleData, "AOACIRDataEvt", sv::event_kind::kAngleData, sv::kMessageRecordBytes},
+    {ev::kArrivalData, "TOACIRDataEvt", sv::event_kind::kArrivalData, kArrivalBytes},
+};
 
 }  // namespace
 
@@ -58,7 +76,7 @@ void ZerithSupervisor::HandleEvent(spu::Bytes message) {
   std::array<std::byte, sv::kMessageRecordBytes> record{};
   const size_t length = std::min(message.size(), sv::kMostChipEventBytes);
   std::memcpy(record.data() + kHead, message.data(), length);
-  const uint16_t id = *base::Load<base::Le<uint32_t>>(message) & 0x3FF;
+  const uint16_t id = *base::Load<base::Le<uint32_t>>(message) & kIdBits;
   if (id < ev::kRangeResult || id > ev::kArrivalData) return;
   const spu::Status status = DispatchEvent(id, record);
   if (status != spu::kOk) sendNotification({.code = 6, .value1 = id, .value2 = status});
@@ -86,39 +104,12 @@ spu::Status ZerithSupervisor::DispatchEvent(uint16_t id, spu::Bytes record) {
       return RangeResult(record, 0, kRangeResultTimeAt, "RngRstEvt");
     case ev::kP2PTimestamp:
       return RangeResult(record, 1, kTimestampTimeAt, "P2PTimestampEvt");
-    case ev::kRangeComplete: {
-      if (U16(record, 4) != 0) {
-        SPU_ERROR("Failed to Complete Ranging");
-        return spu::kError;
-      }
-      const ZerithTask* task = scheduler_.task(session);
-      ZerithJob* job = task != nullptr ? JobOf(task->ticket) : nullptr;
-      if (job == nullptr) {
-        SPU_ERROR("No service req for task id %d", session);
-        return spu::kNotFound;
-      }
-      return job->sessionEnded(message_record);
-    }
+    case ev::kRangeComplete:
+      return RangeComplete(session, record);
     case ev::kResultDebug:
     case ev::kAngleData:
-    case ev::kArrivalData: {
-      const char* name = id == ev::kResultDebug ? "RngRsltDbgEvt"
-                         : id == ev::kAngleData ? "AOACIRDataEvt"
-                                                : "TOACIRDataEvt";
-      const ZerithTask* task = scheduler_.task(session);
-      if (task == nullptr) {
-        SPU_ERROR("%s| ses_id unknown: %d", name, session);
-        return spu::kNotFound;
-      }
-      const uint32_t kind = id == ev::kResultDebug ? sv::event_kind::kResultDebug
-                            : id == ev::kAngleData ? sv::event_kind::kAngleData
-                                                   : sv::event_kind::kArrivalData;
-      const size_t length = id == ev::kResultDebug ? kDebugBytes
-                            : id == ev::kAngleData ? sv::kMessageRecordBytes
-                                                   : kArrivalBytes;
-      ReportMessage(kind, record, length, task->ticket);
-      return spu::kOk;
-    }
+    case ev::kArrivalData:
+      return ReportSessionData(id, session, record);
     case ev::kEventA:
       ReportMessage(sv::event_kind::kChipEventA, record, sv::kMessageRecordBytes, {}, true);
       return spu::kOk;
@@ -144,9 +135,34 @@ spu::Status ZerithSupervisor::DispatchEvent(uint16_t id, spu::Bytes record) {
   }
 }
 
+spu::Status ZerithSupervisor::RangeComplete(uint16_t session, spu::Bytes record) {
+  if (U16(record, kStatusAt) != 0) {
+    SPU_ERROR("Failed to Complete Ranging");
+    return spu::kError;
+  }
+  const ZerithTask* task = scheduler_.task(session);
+  ZerithJob* job = task != nullptr ? JobOf(task->ticket) : nullptr;
+  if (job == nullptr) {
+    SPU_ERROR("No service req for task id %d", session);
+    return spu::kNotFound;
+  }
+  return job->sessionEnded(record.first<sv::kMessageRecordBytes>());
+}
+
+spu::Status ZerithSupervisor::ReportSessionData(uint16_t id, uint16_t session, spu::Bytes record) {
+  const SessionData& data = *std::ranges::find(kSessionData, id, &SessionData::id);
+  const ZerithTask* task = scheduler_.task(session);
+  if (task == nullptr) {
+    SPU_ERROR("%s| ses_id unknown: %d", data.name, session);
+    return spu::kNotFound;
+  }
+  ReportMessage(data.kind, record, data.length, task->ticket);
+  return spu::kOk;
+}
+
 spu::Status ZerithSupervisor::RangeResult(spu::Bytes record, uint32_t variant, size_t time_at,
                                           const char* name) {
-  const uint16_t session = U16(record, 6);
+  const uint16_t session = U16(record, kSessionAt);
   ZerithJob* job = JobOfSession(session, name);
   if (job == nullptr) return spu::kNotFound;
   const uint64_t chip_time = U64(record, time_at);
@@ -185,8 +201,8 @@ void ZerithSupervisor::HandleResponse(spu::Bytes message) {
   std::array<std::byte, sv::kMessageRecordBytes> record{};
   std::memcpy(record.data() + kHead, message.data(),
               std::min(message.size(), sv::kMostChipEventBytes));
-  const uint16_t opcode = *base::Load<base::Le<uint32_t>>(message) & 0x3FF;
-  const uint16_t status = U16(record, 4);
+  const uint16_t opcode = *base::Load<base::Le<uint32_t>>(message) & kIdBits;
+  const uint16_t status = U16(record, kStatusAt);
   switch (opcode) {
     case sv::chip_opcode::kHello:
       SPU_INFO("Got hello response");
@@ -227,7 +243,7 @@ void ZerithSupervisor::HandleResponse(spu::Bytes message) {
 }
 
 spu::Status ZerithSupervisor::SessionResponse(uint16_t opcode, spu::Bytes record) {
-  const ZerithTask* task = scheduler_.task(U16(record, 6));
+  const ZerithTask* task = scheduler_.task(U16(record, kSessionAt));
   if (task == nullptr) {
     sendNotification({.code = 5, .detail = 10, .value1 = opcode});
     return spu::kNotFound;

@@ -106,6 +106,8 @@ class ZerithSupervisor final : public SPUService,
   void HandleResponse(spu::Bytes message);
   void HandleEvent(spu::Bytes message);
   Status DispatchEvent(uint16_t id, spu::Bytes record);
+  Status RangeComplete(uint16_t session, spu::Bytes record);
+  Status ReportSessionData(uint16_t id, uint16_t session, spu::Bytes record);
   Status RangeResult(spu::Bytes record, uint32_t variant, size_t time_at, const char* name);
   Status SessionResponse(uint16_t opcode, spu::Bytes record);
   void ReportMessage(uint32_t kind, spu::Bytes record, size_t length,

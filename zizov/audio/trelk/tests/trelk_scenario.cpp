@@ -137,6 +137,12 @@ TEST_F(TrelkScenario, PoweringTheHapticsLoadsTheImage) {
   EXPECT_EQ(trelk.Peek32(tw::PortWord(92)), 1u);
   EXPECT_EQ(aop.trelk().misc().Peek32(tw::misc::kMux), 1u);
   EXPECT_EQ(aop.trelk().misc().Peek32(tw::misc::kMux + 8), tw::misc::kMuxUnassigned);
+  // The frame generator as the board sets it up: configuration 0x10, timing {0x100, 0x10}, and the
+  // frame parameters {0x40, 0x20} in word A and {2, 0x10} in word B.
+  EXPECT_EQ(aop.trelk().misc().Peek32(tw::misc::kFrameGen), 0x10u);
+  EXPECT_EQ(aop.trelk().misc().Peek32(tw::misc::kFrameGenTiming), 0x1'0010u);
+  EXPECT_EQ(aop.trelk().misc().Peek32(tw::misc::kFrameGenA), 0x40'0020u);
+  EXPECT_EQ(aop.trelk().misc().Peek32(tw::misc::kFrameGenB), 0x2'0010u);
   // The set-up and the haptics path fit in the nodes' own property tables.
   EXPECT_FALSE(aop.host().syslog().Contains("Allocating"));
 }

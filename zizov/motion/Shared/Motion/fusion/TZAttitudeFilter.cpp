@@ -1,6 +1,7 @@
 #include "zizov/motion/Shared/Motion/fusion/TZAttitudeFilter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "zizov/motion/events/TZLog.h"
@@ -80,6 +81,52 @@ bool Triad(const Vector3& primary, const Vector3& secondary, double (&t)[3][3]) 
   if (Norm(b) == 0.0f) return false;
   const Vector3 c = Cross(a, b);
   for (size_t i = 0; i < 3; ++i) t[i][0] = a[i], t[i][1] = b[i], t[i][2] = c[i];
+  return true;
+}
+
+/// The rotation that takes the body triad onto the reference triad.
+Quaternion AttitudeOfTriads(const double (&reference)[3][3], const double (&body)[3][3]) {
+  double m[3][3]{};
+  for (size_t i = 0; i < 3; ++i) {
+    for (size_t j = 0; j < 3; ++j) {
+      for (size_t k = 0; k < 3; ++k) m[i][j] += reference[i][k] * body[j][k];
+    }
+  }
+  return FromMatrix(m);
+}
+
+using DoubleMatrix3 = std::array<std::array<double, 3>, 3>;
+
+/// The information of a two-vector solution, sum w (I - b b'): its inverse is the covariance.
+DoubleMatrix3 TwoVectorInformation(const std::array<const Vector3*, 2>& vectors,
+                                   const std::array<double, 2>& weights) {
+  DoubleMatrix3 f{};
+  for (size_t v = 0; v < 2; ++v) {
+    for (size_t i = 0; i < 3; ++i) {
+      for (size_t j = 0; j < 3; ++j) {
+        f[i][j] +=
+            weights[v] * ((i == j ? 1.0 : 0.0) - double((*vectors[v])[i]) * (*vectors[v])[j]);
+      }
+    }
+  }
+  return f;
+}
+
+/// The inverse of f by its cofactors, made exactly symmetric; false when f is singular.
+bool SymmetricInverse(const DoubleMatrix3& f, DoubleMatrix3& p) {
+  const double det = f[0][0] * (f[1][1] * f[2][2] - f[1][2] * f[2][1]) -
+                     f[0][1] * (f[1][0] * f[2][2] - f[1][2] * f[2][0]) +
+                     f[0][2] * (f[1][0] * f[2][1] - f[1][1] * f[2][0]);
+  if (det == 0.0) return false;
+  for (size_t i = 0; i < 3; ++i) {
+    for (size_t j = 0; j < 3; ++j) {
+      const size_t i1 = (j + 1) % 3, i2 = (j + 2) % 3, j1 = (i + 1) % 3, j2 = (i + 2) % 3;
+      p[i][j] = (f[i1][j1] * f[i2][j2] - f[i1][j2] * f[i2][j1]) / det;
+    }
+  }
+  for (size_t i = 0; i < 3; ++i) {
+    for (size_t j = i + 1; j < 3; ++j) p[i][j] = p[j][i] = 0.5 * (p[i][j] + p[j][i]);
+  }
   return true;
 }
 
@@ -260,43 +307,11 @@ bool TZAttitudeFilter::initialiseState(const Vector3& body, const Vector3& refer
     TZ_LOG(1, "initializeState failed");
     return false;
   }
-  double m[3][3]{};
-  for (size_t i = 0; i < 3; ++i) {
-    for (size_t j = 0; j < 3; ++j) {
-      for (size_t k = 0; k < 3; ++k) m[i][j] += reference_triad[i][k] * body_triad[j][k];
-    }
-  }
-  attitude_ = FromMatrix(m);
-  // The covariance of the two-vector solution: the inverse of sum w (I - b b').
-  double f[3][3]{};
-  const Vector3* vectors[2] = {&g_body, &n_body};
-  const double weights[2] = {gravity_weight, second_weight};
-  for (size_t v = 0; v < 2; ++v) {
-    for (size_t i = 0; i < 3; ++i) {
-      for (size_t j = 0; j < 3; ++j) {
-        f[i][j] +=
-            weights[v] * ((i == j ? 1.0 : 0.0) - double((*vectors[v])[i]) * (*vectors[v])[j]);
-      }
-    }
-  }
-  const double det = f[0][0] * (f[1][1] * f[2][2] - f[1][2] * f[2][1]) -
-                     f[0][1] * (f[1][0] * f[2][2] - f[1][2] * f[2][0]) +
-                     f[0][2] * (f[1][0] * f[2][1] - f[1][1] * f[2][0]);
-  std::array<std::array<double, 3>, 3> p{};
-  bool factored = false;
-  if (det != 0.0) {
-    for (size_t i = 0; i < 3; ++i) {
-      for (size_t j = 0; j < 3; ++j) {
-        const size_t i1 = (j + 1) % 3, i2 = (j + 2) % 3, j1 = (i + 1) % 3, j2 = (i + 2) % 3;
-        p[i][j] = (f[i1][j1] * f[i2][j2] - f[i1][j2] * f[i2][j1]) / det;
-      }
-    }
-    for (size_t i = 0; i < 3; ++i) {
-      for (size_t j = i + 1; j < 3; ++j) p[i][j] = p[j][i] = 0.5 * (p[i][j] + p[j][i]);
-    }
-    factored = covariance_.factorise(p);
-  }
-  if (!factored) {
+  attitude_ = AttitudeOfTriads(reference_triad, body_triad);
+  const DoubleMatrix3 information =
+      TwoVectorInformation({&g_body, &n_body}, {gravity_weight, second_weight});
+  DoubleMatrix3 p{};
+  if (!SymmetricInverse(information, p) || !covariance_.factorise(p)) {
     TZ_LOG(1, "invalid initial covariance !(P > 0), using default");
     covariance_.d = kDefaultVariance;
     covariance_.u = {};

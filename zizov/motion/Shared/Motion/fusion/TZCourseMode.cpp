@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "zizov/motion/classifier/TZClassifierRecords.h"
 #include "zizov/motion/events/TZLog.h"
 
 namespace tz::course_mode {
@@ -43,7 +44,7 @@ bool Exits(const TZAttitudeFilterCourse& filter, const TZFieldState& field,
            const TZActivityFacts& record, uint64_t now, bool calibration_changed) {
   const bool cal = calibration_changed && field.calibrationLevel() == kFullCalibration &&
                    field.calibrationQuality() >= kGoodCalibrationQuality;
-  const bool ped = !field.mounted() && (record.code & kWalkingClasses) != 0 && record.kind > 1;
+  const bool ped = !field.mounted() && (record.code & class_code::kOnFoot) != 0 && record.kind > 1;
   const bool vto = field.mountedTime() + kMountedTimeout < now;
   const bool left_vehicle =
       !field.mounted() && (record.vehicle == 0 || record.steady_tilt == 0) && (vto || cal);

@@ -31,7 +31,6 @@ namespace course_mode {
 
 inline constexpr uint64_t kMountedTimeout = 90'000'000;  ///< µs after the mounting ended.
 inline constexpr uint64_t kFixTimeout = 1'200'000'000;   ///< µs without a fix.
-inline constexpr uint32_t kWalkingClasses = 0x70;
 inline constexpr float kGoodCalibrationQuality = 0.95f;
 inline constexpr uint8_t kFullCalibration = 5;
 inline constexpr float kStoppedYawRate = 0.02617994f;                     ///< rad/s, 1.5 deg/s.
