@@ -13,7 +13,6 @@ namespace sysreg = hal::sysreg;
 
 namespace {
 
-constexpr uint64_t kNanosecondsPerSecond = 1'000'000'000;
 constexpr uint64_t kMillisecondsPerSecond = 1000;
 constexpr uint64_t kTicksPerCount = 256;
 
@@ -49,7 +48,7 @@ void CPlatformTimerManager::Reload() {
 void CPlatformTimerManager::HWReset() {
   HWStop();
   HWClearIRQ();
-  reload_ = std::max<uint64_t>(uint64_t{base::kCounterHz} * period_ns_ / kNanosecondsPerSecond, 1);
+  reload_ = std::max<uint64_t>(uint64_t{base::kCounterHz} * period_ns_ / kNanosPerSecond, 1);
 }
 
 void CPlatformTimerManager::HWStart() {

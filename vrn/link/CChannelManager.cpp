@@ -12,7 +12,6 @@ namespace wire = vrn::wire;
 
 constexpr char kLogSource[] = "./vrn64_rtxc/vrn/CChannelManager";
 constexpr size_t kStackSize = 384;
-constexpr uint32_t kNanosPerMicro = 1000;
 
 uint32_t FlagsOf(wire::CChannelManagerType type) {
   switch (type) {
@@ -151,8 +150,9 @@ void CChannelManager::DoorBellCadenceSet(uint32_t microseconds) {
 bool CChannelManager::StartCadenceTimer(uint32_t microseconds) {
   CTimerManager* const timer = CEnvironment::instance->GeneralPurposeTimer(0);
   // A timer that runs already serves another manager, whose pending door-bells it would strand.
-  if (!timer || timer->IsStarted() || microseconds > UINT32_MAX / kNanosPerMicro) return false;
-  const uint32_t period_ns = microseconds * kNanosPerMicro;
+  if (!timer || timer->IsStarted() || microseconds > UINT32_MAX / CTimerManager::kNanosPerMicro)
+    return false;
+  const uint32_t period_ns = microseconds * CTimerManager::kNanosPerMicro;
   if (timer->Start(period_ns, CTimerManager::kIndefinite, TimerISRCallBack, this) != 0)
     return false;
   cadence_timer_ = timer;

@@ -43,13 +43,6 @@ void SetOwnHostMemory(AddressRange range);
 [[nodiscard]] std::optional<std::span<std::byte>> ResolveHostMemory(hal::Address address,
                                                                     uint64_t length);
 
-/// The record at `address`, in place; null unless it is aligned, host memory and mapped.
-template <typename T>
-[[nodiscard]] T* ResolveHostRecord(hal::Address address) {
-  const auto bytes = ResolveHostMemory(address, sizeof(T));
-  return bytes ? base::View<T>(*bytes) : nullptr;
-}
-
 /// A record that the host sent by reference, reachable for a scope: with page wiring on it is wired
 /// meanwhile. What the cache held of it is dropped first.
 class [[nodiscard]] ScopedHostRecord {

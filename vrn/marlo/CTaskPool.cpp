@@ -24,7 +24,6 @@ using vrn::marlo::ThreadOf;
 
 constexpr size_t kStackAlignment = 4096;
 constexpr size_t kTerminatorStackSize = 1024;
-constexpr char kReservedName[] = "IDLETASK";
 
 struct Record {
   bool in_use = false;
@@ -157,7 +156,7 @@ intptr_t CTaskPool::Spawn(const char* name, int priority, size_t stack_size, Ent
 
 intptr_t CTaskPool::SpawnPrivate(const char* name, int priority, void* stack, size_t stack_size,
                                  Entry entry, void* argument, bool floating_point) {
-  if (std::strcmp(name, kReservedName) == 0) return 0;
+  if (std::strcmp(name, kIdleTaskName) == 0) return 0;
   const size_t bytes = stack_size * kPortConfig.tasks.stack_unit;
   Record* const record = state_->Claim({
       .in_use = true,
@@ -224,10 +223,6 @@ const char* CTaskPool::LabelGet(intptr_t task) const {
   CScopedLock lock(state_->mutex);
   const Record* const record = state_->Find(task);
   return record ? record->name.text : nullptr;
-}
-
-const char* CTaskPool::AbsoluteLabelGet(intptr_t task) const {
-  return task == 0 ? kReservedName : LabelGet(task);
 }
 
 void CTaskPool::List(vrn::PrintFunction print, const char* title, bool delimited) const {

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr uint32_t kNanosPerMicro = 1000;
 constexpr int kNoInterrupt = -1;
 
 }  // namespace

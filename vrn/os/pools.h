@@ -126,6 +126,9 @@ class CTaskPool final : public CObject {
  public:
   using Entry = void (*)();
 
+  /// The start-up context's name, which no task may take.
+  static constexpr char kIdleTaskName[] = "IDLETASK";
+
   CTaskPool(const char* name, CObject* parent, int capacity);
   ~CTaskPool() override;
 
@@ -154,8 +157,10 @@ class CTaskPool final : public CObject {
 
   /// The task's name; null when it is not from this pool.
   const char* LabelGet(intptr_t task) const;
-  /// The same, but task 0 is the start-up context, "IDLETASK".
-  const char* AbsoluteLabelGet(intptr_t task) const;
+  /// The same, but task 0 is the start-up context, kIdleTaskName.
+  const char* AbsoluteLabelGet(intptr_t task) const {
+    return task == 0 ? kIdleTaskName : LabelGet(task);
+  }
 
   void RTOSStats(bool, vrn::PrintFunction, const char*, bool) const {}
   void List(vrn::PrintFunction print, const char* title, bool delimited) const;

@@ -11,6 +11,8 @@ class CTimerManager : public CObject {
   /// Runs in interrupt context: it must neither block nor log. `iteration` counts from 1.
   using Callback = void (*)(unsigned long iteration, void* argument);
   static constexpr int kIndefinite = -1;
+  static constexpr uint32_t kNanosPerMicro = 1'000;
+  static constexpr uint32_t kNanosPerSecond = 1'000'000'000;
 
   ~CTimerManager() override;
 

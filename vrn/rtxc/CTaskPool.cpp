@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr char kIdleTaskName[] = "IDLETASK";
 /// A stack from the pool is this many times the size that was asked for.
 constexpr size_t kStackScale = 6;
 constexpr int kTerminatorPriority = 34;
@@ -165,10 +164,6 @@ const char* CTaskPool::LabelGet(intptr_t task) const {
   CScopedLock lock(state_->lock);
   const Record* const record = state_->Find(task);
   return record ? record->name.text : nullptr;
-}
-
-const char* CTaskPool::AbsoluteLabelGet(intptr_t task) const {
-  return task == 0 ? kIdleTaskName : LabelGet(task);
 }
 
 void CTaskPool::List(vrn::PrintFunction print, const char* title, bool delimited) const {

@@ -5,12 +5,6 @@
 #include "vrn/os/timer_manager.h"
 #include "vrn/rtxc/rtxc_port.h"
 
-namespace {
-
-constexpr uint32_t kNanosecondsPerSecond = 1'000'000'000;
-
-}  // namespace
-
 CTimerManager::CTimerManager(const char* name, CObject* parent, uint32_t min_period_ns,
                              uint32_t max_period_ns, int interrupt, bool drives_kernel_clock)
     : CObject(name, parent),
@@ -39,7 +33,7 @@ int CTimerManager::PeriodSet(uint32_t period_ns) {
   period_ns_ = period_ns;
   HWReset();
   if (rtosInstance == this) {
-    rtxc_timer_ticks_per_second_set(base::DivideOrZero(kNanosecondsPerSecond, period_ns));
+    rtxc_timer_ticks_per_second_set(base::DivideOrZero(kNanosPerSecond, period_ns));
   }
   return 0;
 }
