@@ -30,6 +30,7 @@ namespace ombrel {
 namespace {
 
 namespace property = wire::property;
+namespace trace = wire::trace;
 
 constexpr char kLogSource[] = "./bryx/controller/target/COMBRELController";
 
@@ -85,7 +86,7 @@ constinit const sCFSMElem COMBRELController::fsmMain[] = {
 namespace {
 int ChannelNothing(void*) { return 0; }
 int ChannelSetupAction(void*) {
-  HostTracePoint(0, 0, 0, 0, 0, 0);
+  HostTracePoint(trace::kControllerReady);
   return 0;
 }
 }  // namespace
@@ -253,7 +254,7 @@ int COMBRELController::PowerOnEvent() {
   }
   CLogger::Print("[%s] CTRL READY\n", NameGet());
   CTimeProfiler::Mark("CTRL_READY");
-  HostTracePoint(0, 0, 0, 0, 0, 0);
+  HostTracePoint(trace::kControllerReady);
   return 0;
 }
 

@@ -20,6 +20,8 @@ namespace {
 
 constexpr char kLogSource[] = "./bryx/ombrelEngine/exeLoop/COmbrelEngineExeLoopQ7";
 
+namespace trace = ombrel::wire::trace;
+
 constexpr size_t kStackSize = 8192;
 constexpr int kPipeDepth = 10;
 constexpr uint32_t kNids = 63;
@@ -156,7 +158,7 @@ void COmbrelEngineExeLoopQ7::PostCommand(Command command, uint64_t argument) {
 
 int COmbrelEngineExeLoopQ7::SendHWRequest(uint32_t userId, const _sEngineRequest& request,
                                           uint32_t jobId, uint32_t priority) {
-  HostTracePoint(kHostTraceType, 2);
+  HostTracePoint(trace::kHwRequestBegin);
   sOmbrelRequest* pItem;
   {
     CScopedLock lock(poolMutex_);
@@ -173,14 +175,14 @@ int COmbrelEngineExeLoopQ7::SendHWRequest(uint32_t userId, const _sEngineRequest
             .flags = 0,
             .pDebugEvents = nullptr};
   PostCommand(kRequest, reinterpret_cast<uintptr_t>(pItem));
-  HostTracePoint(kHostTraceType, 3);
+  HostTracePoint(trace::kHwRequestEnd);
   return 0;
 }
 
 int COmbrelEngineExeLoopQ7::SendAbortRequest(uint32_t userId, uint32_t jobId) {
-  HostTracePoint(kHostTraceType, 4);
+  HostTracePoint(trace::kAbortRequestBegin);
   PostCommand(kAbort, uint64_t{jobId} << 32 | userId);
-  HostTracePoint(kHostTraceType, 5);
+  HostTracePoint(trace::kAbortRequestEnd);
   return 0;
 }
 
@@ -326,7 +328,7 @@ void COmbrelEngineExeLoopQ7::Intake(sOmbrelRequest* pReq) {
   VRN_ASSERT_TEXT(queueId < pPriorityQueue.size(), "queueId < priorityQCount");
   TraceLine(*this, "%s [userId %d jobId %d priority %d] queueId %d", "ExeLoop Request Received",
             pReq->userId, pReq->jobId, pReq->priority, queueId);
-  HostTracePoint(kHostTraceType, 0, pReq->priority, queueId);
+  HostTracePoint(trace::kRequestIntake, pReq->priority, queueId);
   VRN_ASSERT(pReq->priority < 8);
   if (isHWReady(*pReq)) {
     TraceLine(*this, "\"\33[31mExecuted the Server Request\33[39m\"");

@@ -45,8 +45,6 @@ class COmbrelEngineExeLoopQ7 final : public COmbrelEngineExeLoop {
  public:
   static constexpr uint32_t kQueues = 8, kSlots = 2;
   static constexpr uint32_t kNoPriority = 0xFFFFFFFF;
-  /// The type of the loop's trace points for the host.
-  static constexpr uint32_t kHostTraceType = 2;
   /// The running records as a time-out hands them to the client: null for a free slot.
   using RunningList = std::array<sOmbrelRequest*, kQueues * kSlots>;
 

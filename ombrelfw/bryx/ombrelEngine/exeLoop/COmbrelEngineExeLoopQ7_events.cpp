@@ -12,6 +12,7 @@ constexpr char kLogSource[] = "./bryx/ombrelEngine/exeLoop/COmbrelEngineExeLoopQ
 namespace wire = ombrel::wire;
 namespace tmr = wire::tm;
 namespace ev = wire::event_word;
+namespace trace = wire::trace;
 
 }  // namespace
 
@@ -61,7 +62,7 @@ int COmbrelEngineExeLoopQ7::DebugInterrupt(void* argument) {
 
 void COmbrelEngineExeLoopQ7::HandleInterrupt() {
   do {
-    HostTracePoint(kHostTraceType, 1);
+    HostTracePoint(trace::kEngineEvent);
     const std::optional<CInterruptBuffer::Node> node = pIntBuf->Take();
     if (!node) break;
     HandleEvent(*node);

@@ -56,12 +56,12 @@ COmbrelProgramManagerQ7::COmbrelProgramManagerQ7(uint32_t tag, uint32_t depth, u
   client_ =
       new COmbrelEngineClient("this", nullptr, kClientJobs, kClientPriorities, &OmbrelCallBack);
   VRN_ASSERT_TEXT(client_, "client");
-  HostTracePoint(2, 16, 0, 0, 0, 0);
+  HostTracePoint(trace::kManagerConstructed);
 }
 
 COmbrelProgramManagerQ7::~COmbrelProgramManagerQ7() {
   VRN_ASSERT(instance == this);
-  HostTracePoint(2, 17, 0, 0, 0, 0);
+  HostTracePoint(trace::kManagerDestroyed);
   for (ProgramEntry& entry : progList_) delete entry.pProgram;
   delete pIntPool_;
   delete pProcPool_;
@@ -113,7 +113,7 @@ COmbrelProgramManagerQ7::ProcessEntry* COmbrelProgramManagerQ7::GetProcInfo(uint
 
 uint32_t COmbrelProgramManagerQ7::AddProgram(const sCBryxCmdProgramLoad& load,
                                              const SectionResolver* image) {
-  HostTracePoint(2, 22, 0, 0, 0, 0);
+  HostTracePoint(trace::kAddProgramBegin);
   // The built-in programs lie in the image's own data; every other program in the shared window.
   if (image == nullptr && !CProgramVerifier::verifyProgramSection(load, SharedWindow())) {
     CLogger::Error(vrn::prefix::kError, kLogSource, __LINE__,
@@ -132,7 +132,7 @@ uint32_t COmbrelProgramManagerQ7::AddProgram(const sCBryxCmdProgramLoad& load,
   }
   if (id == kInvalid) return kInvalid;
   info_.reportProcedure(kAdded);
-  HostTracePoint(2, 23, id, 0, 0, 0);
+  HostTracePoint(trace::kAddProgramEnd, id);
   return id;
 }
 
@@ -158,7 +158,7 @@ uint32_t COmbrelProgramManagerQ7::SetUpProgram(uint32_t id, const sCBryxCmdProgr
 }
 
 int COmbrelProgramManagerQ7::DeleteProgram(uint32_t programId) {
-  HostTracePoint(2, 24, programId, 0, 0, 0);
+  HostTracePoint(trace::kDeleteProgramBegin, programId);
   PrintProgramInfo(programId);
   CScopedLock lock(mutex_);
   ProgramEntry* entry = UsedProgram(programId);
@@ -171,13 +171,13 @@ int COmbrelProgramManagerQ7::DeleteProgram(uint32_t programId) {
   (void)entry->pProgram->UnSetProgram();
   (void)pIntPool_->Return(programId);
   info_.reportProcedure(kDeleted);
-  HostTracePoint(2, 25, programId, 0, 0, 0);
+  HostTracePoint(trace::kDeleteProgramEnd, programId);
   return 0;
 }
 
 uint32_t COmbrelProgramManagerQ7::CreateProcess(uint32_t programId,
                                                 const sCBryxCmdCreateProcess* command) {
-  HostTracePoint(2, 18, programId, 0, 0, 0);
+  HostTracePoint(trace::kCreateProcessBegin, programId);
   uint32_t processId = kInvalid;
   {
     CScopedLock lock(mutex_);
@@ -205,7 +205,7 @@ uint32_t COmbrelProgramManagerQ7::CreateProcess(uint32_t programId,
   info_.reportProcedure(kCreated);
   if (command != nullptr)
     info_.printCommandInfo(CBRYX_CMD_CREATE_PROCESS, std::as_bytes(std::span(command, 1)));
-  HostTracePoint(2, 19, programId, processId, 0, 0);
+  HostTracePoint(trace::kCreateProcessEnd, programId, processId);
   return processId;
 }
 
@@ -255,7 +255,7 @@ bool COmbrelProgramManagerQ7::CopyHeadTds(ProcessEntry& process, const COmbrelPr
 }
 
 int COmbrelProgramManagerQ7::TerminateProcess(uint32_t programId, uint32_t processId) {
-  HostTracePoint(2, 20, programId, processId, 0, 0);
+  HostTracePoint(trace::kTerminateProcessBegin, programId, processId);
   os::Lock(mutex_);
   ProcessEntry* process =
       UsedProgram(programId) != nullptr ? GetProcInfo(processId, programId) : nullptr;
@@ -274,7 +274,7 @@ int COmbrelProgramManagerQ7::TerminateProcess(uint32_t programId, uint32_t proce
   FreeProcess(processId);
   os::Unlock(mutex_);
   info_.reportProcedure(kTerminated);
-  HostTracePoint(2, 21, programId, processId, 0, 0);
+  HostTracePoint(trace::kTerminateProcessEnd, programId, processId);
   return 0;
 }
 

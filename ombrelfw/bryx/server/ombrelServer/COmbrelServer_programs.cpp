@@ -17,6 +17,7 @@
 namespace ombrel {
 namespace {
 
+namespace trace = wire::trace;
 using wire::sCBryxBufferDescriptor;
 using wire::sOmbrelIpcProgramCallParam;
 using wire::sOmbrelProgramDescription;
@@ -73,7 +74,7 @@ const sCBryxBufferDescriptor* COmbrelServer::GenericBuffer(uint32_t id, uint32_t
 }
 
 bool COmbrelServer::GetProgramDescription(uint32_t id, sOmbrelProgramDescription& description) {
-  HostTracePoint(3, 2, id);
+  HostTracePoint(trace::kDescriptionBegin, id);
   description = {};
   if (!IsServed(id)) {
     SERVER_ERROR("no built-in program %d\n", id);
@@ -99,12 +100,12 @@ bool COmbrelServer::GetProgramDescription(uint32_t id, sOmbrelProgramDescription
   }
   description.version = VersionOf(id);
   ++counters_.description;
-  HostTracePoint(3, 3, id, description.numIoBuffers);
+  HostTracePoint(trace::kDescriptionEnd, id, description.numIoBuffers);
   return true;
 }
 
 bool COmbrelServer::LoadProgram(uint32_t id, wire::sOmbrelProgramContext& context) {
-  HostTracePoint(3, 4, id);
+  HostTracePoint(trace::kServerLoadBegin, id);
   if (!IsServed(id)) {
     SERVER_ERROR("no built-in program %d\n", id);
     return false;
@@ -114,12 +115,12 @@ bool COmbrelServer::LoadProgram(uint32_t id, wire::sOmbrelProgramContext& contex
   context.programId = info.progId;
   context.processId = info.procId;
   ++counters_.load;
-  HostTracePoint(3, 5, id, info.progId, info.procId);
+  HostTracePoint(trace::kServerLoadEnd, id, info.progId, info.procId);
   return true;
 }
 
 bool COmbrelServer::UnloadProgram(uint32_t id, wire::sOmbrelProgramContext& context) {
-  HostTracePoint(3, 6, id, context.programId, context.processId);
+  HostTracePoint(trace::kServerUnloadBegin, id, context.programId, context.processId);
   if (!IsServed(id) || context.programId != progProcInfo[id].progId ||
       context.processId != progProcInfo[id].procId) {
     SERVER_ERROR("no built-in program %d with program %d, process %d\n", id,
@@ -129,7 +130,7 @@ bool COmbrelServer::UnloadProgram(uint32_t id, wire::sOmbrelProgramContext& cont
   context.programId = kInvalid;
   context.processId = kInvalid;
   ++counters_.unload;
-  HostTracePoint(3, 7, id);
+  HostTracePoint(trace::kServerUnloadEnd, id);
   return true;
 }
 
@@ -172,7 +173,7 @@ bool COmbrelServer::CallProcedure(const wire::sOmbrelProgramContext& context,
   call.priority = 0;
   call.nbfOfbuffers = description.numIoBuffers;
   for (uint32_t i = 0; i < description.numIoBuffers; ++i) call.buffers[i] = description.buffers[i];
-  HostTracePoint(3, 10, call.programId, call.processId, call.nbfOfbuffers);
+  HostTracePoint(trace::kServerCall, call.programId, call.processId, call.nbfOfbuffers);
   ++counters_.call;
   if (COmbrelProgramManagerQ7::instance->RunProc2(call, &myProcCb, this, parameter) != 0) {
     SERVER_ERROR("RunProc2 refused program %d process %d procedure %d\n", call.programId.get(),

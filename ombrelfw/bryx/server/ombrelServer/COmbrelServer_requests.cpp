@@ -21,6 +21,7 @@
 namespace ombrel {
 namespace {
 
+namespace trace = wire::trace;
 using wire::ProgramBlock;
 using wire::ProgramRequest;
 using wire::sOmbrelIpcProgramCallParam;
@@ -47,7 +48,7 @@ std::span<std::byte> BlockOf(const sCDMediaBusManagerRecvBufMsg& record) {
 
 int COmbrelServer::SAPServiceCallBackFunc(const sCDMediaBusManagerRecvBufMsg& record,
                                           std::span<const std::byte> subPacket, void* context) {
-  HostTracePoint(3, 11, record.sapId, record.bufNbr);
+  HostTracePoint(trace::kServerRequest, record.sapId, record.bufNbr);
   static_cast<COmbrelServer*>(context)->ProcessSubPacket(record, subPacket);
   return 0;
 }
