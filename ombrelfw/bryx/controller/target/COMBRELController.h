@@ -56,6 +56,7 @@ class COMBRELController : public CController {
  private:
   enum Internal : uint32_t { kPowerOn = 0, kPowerOff = 1 };
   enum MainEvent : int { kStart = 0, kStop = 1, kReset = 2, kEventPowerOn = 3, kEventPowerOff = 4 };
+  enum MainState : int { kOff = 0, kOn = 1, kStopped = 2, kStarted = 3 };
 
   struct ChannelDescriptor {
     uint32_t index;
@@ -85,15 +86,27 @@ class COMBRELController : public CController {
   int CmdProcessor(const vrn::HostCommand& command, uint32_t& reply_length) override;
   int SignalProcessor(os::Semaphore semaphore) override;
 
-  // State-machine actions.
+  // Actions of the main machine.
   int PowerOnEvent();
   int PowerOffEvent();
-  int Nothing() { return 0; }
+  /// A power off from the started state: the same work as from the others.
+  int ForcePowerOffEvent() { return PowerOffEvent(); }
+  int ResetEvent() { return 0; }
+  int StartEvent() { return 0; }
+  int StopEvent() { return 0; }
   static void CmdQuickCallback(void* controller, int result);
+
+  // Actions of a channel's machine; their owner is the channel's descriptor.
   /// A channel command in a state that takes it: logged with its time.
   static int ChannelCmd(void* descriptor);
   /// A channel command before the channel is set up: refused.
   static int ChannelCmdInvalid(void* descriptor);
+  static int ChannelSetup(void* descriptor);
+  static int ChannelReset(void*) { return 0; }
+  static int ChannelStart(void*) { return 0; }
+  static int ChannelStop(void*) { return 0; }
+  static int ChannelStandby(void*) { return 0; }
+  static int ChannelTearDown(void*) { return 0; }
   static void suspendWrapper(void* controller, bool resumed);
 
   // host_commands.cpp
