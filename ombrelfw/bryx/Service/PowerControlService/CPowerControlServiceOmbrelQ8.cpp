@@ -20,6 +20,8 @@ constexpr uint32_t kControlEnable = 0x5054, kControlWordsAt = 0x5058;
 /// Queue group k: its enable word, then the ten saved words.
 constexpr uint32_t kQueueEnable = 0x9050, kQueueWordsAt = 0x9054, kQueueStride = 0x300;
 constexpr uint32_t kGroupEnabled = 5;
+/// Domain d's word in the power manager: written, it asks for a state; its low byte reads it.
+constexpr uint32_t kDomainStride = 8;
 constexpr uint32_t kDomainOn = 0x3FF, kDomainOff = 0x3F0;
 constexpr uint32_t kStateMask = 0xFF, kStateOn = 0xFF, kStateOff = 0x00;
 constexpr uint32_t kDpeOn = 0x11, kDpeOff = 16, kPptOn = 1, kLeeEnable = 1 << 0;
@@ -30,6 +32,8 @@ constexpr ePowerDomainId kEngineDomains[] = {
 uint32_t EstimatorOffset(uint64_t address) {
   return static_cast<uint32_t>(address - dpe::kEstimatorBase);
 }
+
+uint32_t DomainWord(ePowerDomainId powerDomain) { return kDomainStride * powerDomain; }
 
 }  // namespace
 
@@ -56,9 +60,9 @@ hal::Window& CPowerControlServiceOmbrelQ8::Pmu() {
 void CPowerControlServiceOmbrelQ8::CheckDomain(ePowerDomainId powerDomain,
                                                uint32_t powerstatus) const {
   if (domainOn_[powerDomain]) {
-    VRN_ASSERT(0xFF == (powerstatus & 0xFF));
+    VRN_ASSERT_TEXT(kStateOn == (powerstatus & kStateMask), "0xFF == (powerstatus & 0xFF)");
   } else {
-    VRN_ASSERT(0x00 == (powerstatus & 0xFF));
+    VRN_ASSERT_TEXT(kStateOff == (powerstatus & kStateMask), "0x00 == (powerstatus & 0xFF)");
   }
 }
 
@@ -67,7 +71,7 @@ bool CPowerControlServiceOmbrelQ8::GetPowerStatus(ePowerDomainId powerDomain) {
   if (PMUBase() == 0) return false;
   VRN_ASSERT(powerDomain >= PowerDomain_Id_Q8_OMBREL_START &&
              powerDomain < PowerDomain_Id_Q8_OMBREL_END);
-  CheckDomain(powerDomain, Pmu().read32(8 * powerDomain));
+  CheckDomain(powerDomain, Pmu().read32(DomainWord(powerDomain)));
   TraceLine(*this, "PowerControlGet: Domain: %d status %s", powerDomain,
             domainOn_[powerDomain] ? "on" : "off");
   return domainOn_[powerDomain];
@@ -79,7 +83,7 @@ int CPowerControlServiceOmbrelQ8::PowerControl(ePowerDomainId powerDomain, bool 
   VRN_ASSERT(powerDomain >= PowerDomain_Id_Q8_OMBREL_START &&
              powerDomain < PowerDomain_Id_Q8_OMBREL_END);
   hal::Window& pmu = Pmu();
-  const uint32_t word = 8 * powerDomain;
+  const uint32_t word = DomainWord(powerDomain);
   const uint32_t before = pmu.read32(word);
   TraceLine(*this, "PowerControlSet: Pre-set status: 0x%x, Target %s", before,
             on ? "True" : "False");
@@ -169,56 +173,54 @@ void CPowerControlServiceOmbrelQ8::RestoreEngineRegisters() {
   }
 }
 
-void CPowerControlServiceOmbrelQ8::SaveCounters() {
-  size_t total = 0;
-  for (const dpe::Group& group : dpe::kGroups) {
-    const uint32_t base = EstimatorOffset(group.base);
-    estimator_.write32(base + group.enableOffset, 0);
-    TraceLine(*this, "\33[33m[%s] total_size %d\33[39m", group.name,
-              static_cast<int>(group.blocks.size()));
-    for (size_t b = 0; b < group.blocks.size(); ++b) {
-      const dpe::Block& block = group.blocks[b];
-      TraceLine(*this, "\33[35m[%d] size %d\33[39m", static_cast<int>(b), block.count);
-      for (uint32_t i = 0; i < block.count; ++i) {
-        const uint32_t offset = block.offset + 4 * i;
-        VRN_ASSERT(total < dpe::kTotalCounters);
-        mDPECounter_table[total] = estimator_.read32(base + offset);
-        TraceLine(*this, "[DPE counter][%d] (0x%x) 0x%x", i, offset, mDPECounter_table[total]);
-        ++total;
-      }
+template <typename Visit>
+void CPowerControlServiceOmbrelQ8::VisitCounters(const dpe::Group& group, size_t& total,
+                                                 Visit visit) {
+  const uint32_t base = EstimatorOffset(group.base);
+  TraceLine(*this, "\33[33m[%s] total_size %d\33[39m", group.name,
+            static_cast<int>(group.blocks.size()));
+  for (size_t b = 0; b < group.blocks.size(); ++b) {
+    const dpe::Block& block = group.blocks[b];
+    TraceLine(*this, "\33[35m[%d] size %d\33[39m", static_cast<int>(b), block.count);
+    for (uint32_t i = 0; i < block.count; ++i) {
+      const uint32_t offset = block.offset + sizeof(uint32_t) * i;
+      VRN_ASSERT(total < dpe::kTotalCounters);
+      visit(base + offset, mDPECounter_table[total]);
+      TraceLine(*this, "[DPE counter][%d] (0x%x) 0x%x", i, offset, mDPECounter_table[total]);
+      ++total;
     }
   }
+}
+
+void CPowerControlServiceOmbrelQ8::CheckCounterTotal(size_t total) {
   if (total != dpe::kTotalCounters) {
     CLogger::Print("MSG: total DPE counter # does not match!\n");
     VRN_ASSERT(0);
   }
 }
 
+void CPowerControlServiceOmbrelQ8::SaveCounters() {
+  size_t total = 0;
+  for (const dpe::Group& group : dpe::kGroups) {
+    estimator_.write32(EstimatorOffset(group.base) + group.enableOffset, 0);
+    VisitCounters(group, total, [this](uint32_t counter, uint32_t& saved) {
+      saved = estimator_.read32(counter);
+    });
+  }
+  CheckCounterTotal(total);
+}
+
 void CPowerControlServiceOmbrelQ8::RestoreCounters() {
   size_t total = 0;
   for (const dpe::Group& group : dpe::kGroups) {
-    const uint32_t base = EstimatorOffset(group.base);
-    TraceLine(*this, "\33[33m[%s] total_size %d\33[39m", group.name,
-              static_cast<int>(group.blocks.size()));
-    for (size_t b = 0; b < group.blocks.size(); ++b) {
-      const dpe::Block& block = group.blocks[b];
-      TraceLine(*this, "\33[35m[%d] size %d\33[39m", static_cast<int>(b), block.count);
-      for (uint32_t i = 0; i < block.count; ++i) {
-        const uint32_t offset = block.offset + 4 * i;
-        VRN_ASSERT(total < dpe::kTotalCounters);
-        estimator_.write32(base + offset, mDPECounter_table[total]);
-        TraceLine(*this, "[DPE counter][%d] (0x%x) 0x%x", i, offset, mDPECounter_table[total]);
-        ++total;
-      }
-    }
-    estimator_.write32(base + group.enableOffset, group.enableValue);
+    VisitCounters(group, total, [this](uint32_t counter, const uint32_t& saved) {
+      estimator_.write32(counter, saved);
+    });
+    estimator_.write32(EstimatorOffset(group.base) + group.enableOffset, group.enableValue);
     TraceLine(*this, "\33[33m[%s] enable (0x%x) 0x%x\33[39m", group.name, group.enableOffset,
               group.enableValue);
   }
-  if (total != dpe::kTotalCounters) {
-    CLogger::Print("MSG: total DPE counter # does not match!\n");
-    VRN_ASSERT(0);
-  }
+  CheckCounterTotal(total);
 }
 
 void CPowerControlServiceOmbrelQ8::TurnOnDPE() {
@@ -232,8 +234,8 @@ void CPowerControlServiceOmbrelQ8::TurnOnDPE() {
   estimator_.write32(lee, estimator_.read32(lee) | kLeeEnable);
   TraceLine(*this, "[DPE enabled] LeeControl (0x%lx) 0x%x",
             static_cast<unsigned long>(dpe::kLeeControl), estimator_.read32(lee));
-  const dpe::Group& estPerf = dpe::kGroups[0];
-  const dpe::Group& pptPerf = dpe::kGroups[2];
+  const dpe::Group& estPerf = dpe::kGroups[dpe::kEstPerfGroup];
+  const dpe::Group& pptPerf = dpe::kGroups[dpe::kPptPerfGroup];
   estimator_.write32(EstimatorOffset(estPerf.base) + estPerf.enableOffset, estPerf.enableValue);
   estimator_.write32(EstimatorOffset(pptPerf.base) + pptPerf.enableOffset, pptPerf.enableValue);
 }

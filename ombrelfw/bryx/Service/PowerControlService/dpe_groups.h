@@ -29,7 +29,8 @@ struct Group {
   uint16_t counters;
 };
 
-/// est_perf, est_perf_nz, ppt_perf and sys_est_perf, in the order in which they are saved.
+/// The groups, in the order in which they are saved.
+enum GroupIndex : size_t { kEstPerfGroup, kEstPerfNzGroup, kPptPerfGroup, kSysEstPerfGroup };
 extern const Group kGroups[4];
 inline constexpr size_t kTotalCounters = 242;
 
