@@ -66,8 +66,6 @@ class CRPCClient final : public CFilter {
   void RPCEnableSet(uint32_t value) { rpcEnable_ = value; }
 
   uint64_t TraceMask() const { return traceMask_; }
-  uint32_t FlushPeriod() const { return flushPeriod_; }
-  int32_t PowerControlNorm() const { return powerControlNorm_; }
   size_t RecordsInFlight() const { return eventMap.InUse(); }
   int Info() const override;
 
