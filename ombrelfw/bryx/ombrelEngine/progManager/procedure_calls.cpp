@@ -20,11 +20,11 @@ using namespace wire;
 
 /// By the call's priority, 0 to 7.
 constexpr uint32_t priorityMapping[] = {7, 6, 5, 4, 3, 2, 1, 0};
-/// The programs of the requests that ran when the engine was reset, 0xFFFF for a free slot.
+/// The programs of the requests that ran when the engine was reset, none for a free slot.
 std::array<uint16_t, wire::ResetNotification::kMaxIds> ResetProgramIds(const void* extra) {
   const auto& running = *static_cast<const COmbrelEngineExeLoopQ7::RunningList*>(extra);
   std::array<uint16_t, wire::ResetNotification::kMaxIds> ids;
-  ids.fill(0xFFFF);
+  ids.fill(wire::ResetNotification::kNoId);
   for (size_t i = 0; i < running.size() && i < ids.size(); ++i) {
     if (running[i] != nullptr) ids[i] = static_cast<uint16_t>(running[i]->request.client.programId);
   }
