@@ -14,7 +14,7 @@ namespace wire = ::ombrel::wire;
 namespace tm = wire::tm;
 namespace ev = wire::event_word;
 
-constexpr uint64_t kWindow = 0x20000;
+constexpr uint64_t kWindow = wire::kTaskManagerWindow;
 /// The engine's configuration, which a power cycle clears, lies below the task manager's registers.
 constexpr uint64_t kEngineRegisters = tm::kListAddress;
 constexpr Duration kAbortTime = 5us;

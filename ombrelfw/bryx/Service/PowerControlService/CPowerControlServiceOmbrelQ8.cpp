@@ -12,7 +12,6 @@ constexpr char kLogSource[] = "./bryx/Service/PowerControlService/CPowerControlS
 
 namespace dpe = ombrel::dpe;
 
-constexpr uint64_t kEngineBlock = 0x2'6BC0'0000, kEngineBlockSize = 0x20000;
 constexpr uint64_t kEstimatorSize = 0xC000;
 constexpr uint64_t kPmuWindow = 0x4000;
 /// The engine's control group: its enable word, then the four saved words.
@@ -42,7 +41,8 @@ CPowerControlServiceOmbrelQ8::CPowerControlServiceOmbrelQ8(const char* name, COb
   domainOn_.fill(true);
   mDPECounter_table = new uint32_t[dpe::kTotalCounters]();
   VRN_ASSERT_TEXT(mDPECounter_table, "mDPECounter_table");
-  engine_ = hal::Window(CMMU::instance->MapDevice(hal::BusAddress(kEngineBlock), kEngineBlockSize));
+  engine_ = hal::Window(CMMU::instance->MapDevice(hal::BusAddress(ombrel::wire::kTaskManagerBase),
+                                                  ombrel::wire::kTaskManagerWindow));
   estimator_ =
       hal::Window(CMMU::instance->MapDevice(hal::BusAddress(dpe::kEstimatorBase), kEstimatorSize));
 }

@@ -55,8 +55,8 @@ int CBryxTMDrv::Reset() {
               static_cast<long>(tmr::QueueBlock(queue) + tmr::queue::kPriority),
               queuePriority[queue]);
   }
-  registers_.write32(tmr::kSetupA, 0x4000000);
-  registers_.write32(tmr::kSetupB, 6);
+  registers_.write32(tmr::kSetupA, tmr::kSetupAAtReset);
+  registers_.write32(tmr::kSetupB, tmr::kSetupBAtReset);
   return 0;
 }
 
@@ -184,9 +184,8 @@ int CBryxTMDrv::AddTDList(uint32_t addr, uint32_t tdRegionSize, uint32_t size, u
   }
 
   registers_.write32(tmr::kListAddress, addr);
-  registers_.write32(tmr::kListShape,
-                     tmr::list_shape::kHeadWordsMinusOne.with(0u, (size / 4 - 1) & 0xFF) |
-                         tmr::list_shape::kCount.with(0u, count & 0xFFFF));
+  registers_.write32(tmr::kListShape, tmr::list_shape::kHeadWordsMinusOne.with(0u, size / 4 - 1) |
+                                          tmr::list_shape::kCount.with(0u, count));
   registers_.write32(tmr::kListQueue,
                      tmr::list_queue::kQueue.with(0u, queueId) |
                          tmr::list_queue::kPriority.with(0u, queuePriority[queueId]));

@@ -27,7 +27,6 @@ constexpr int kPipeDepth = 10;
 constexpr uint32_t kNids = 63;
 constexpr uint32_t kEventBufferDepth = 256, kDebugBufferDepth = 4096;
 constexpr int kIdlePollMs = 2;
-constexpr uint64_t kRegisterWindow = 0x20000;
 
 os::Semaphore SignalledSemaphore() {
   VRN_ASSERT_TEXT(CSignalPool::instance->Acquire() == true, "signalAvail == true");
@@ -84,8 +83,8 @@ COmbrelEngineExeLoopQ7::COmbrelEngineExeLoopQ7(const char* name, CObject* parent
   pDbgIntBuf = new CInterruptBuffer("DbgEventBuf", this, kDebugBufferDepth);
   VRN_ASSERT(pDbgIntBuf);
 
-  registers_ = hal::Window(
-      CMMU::instance->MapDevice(hal::BusAddress(ombrel::wire::kTaskManagerBase), kRegisterWindow));
+  registers_ = hal::Window(CMMU::instance->MapDevice(
+      hal::BusAddress(ombrel::wire::kTaskManagerBase), ombrel::wire::kTaskManagerWindow));
   intHandler_ = CISRManager::instance->Register(ombrel::exe_loop::kEventLine, EventInterrupt, this);
   VRN_ASSERT_TEXT(intHandler_, "intHandler");
   CISRManager::instance->Unmask(ombrel::exe_loop::kEventLine);
@@ -292,7 +291,7 @@ bool COmbrelEngineExeLoopQ7::isHWReady(const sOmbrelRequest& request) const {
     TraceLine(*this, "[isHWReady] job queue is full!");
     return false;
   }
-  if (reqRunningStatus[request.priority] >= 3) {
+  if (reqRunningStatus[request.priority] >= kBothSlots) {
     TraceLine(*this, "[isHWReady] no free slot!");
     return false;
   }
@@ -305,13 +304,13 @@ bool COmbrelEngineExeLoopQ7::isHWReady(const sOmbrelRequest& request) const {
 }
 
 int COmbrelEngineExeLoopQ7::ChooseSlot(uint32_t queue) {
+  // The first free slot.
   switch (reqRunningStatus[queue]) {
     case 0:
+    case SlotBit(1):
       return 0;
-    case 1:
+    case SlotBit(0):
       return 1;
-    case 2:
-      return 0;
     default:
       return -1;
   }
@@ -397,7 +396,7 @@ bool COmbrelEngineExeLoopQ7::Push(sOmbrelRequest* pReq, uint32_t queue, uint32_t
   pReq->nid = nid;
   pReq->pDebugEvents = debugEvents;
   pReq->pushTime = IspTimeCodeGet();
-  reqRunningStatus[queue] |= 1u << slot;
+  reqRunningStatus[queue] |= SlotBit(slot);
   sOmbrelRequest& running = reqRunning[queue][slot];
   running = *pReq;
   GetCBFunc(running.userId)(&running.request, eEngineRequestPushed, nullptr);

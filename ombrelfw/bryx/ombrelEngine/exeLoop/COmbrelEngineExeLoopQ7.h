@@ -88,6 +88,11 @@ class COmbrelEngineExeLoopQ7 final : public COmbrelEngineExeLoop {
   void Intake(sOmbrelRequest* pReq);
   bool isHWReady(const sOmbrelRequest& request) const;
   int ChooseSlot(uint32_t queue);
+  static constexpr uint32_t SlotBit(uint32_t slot) { return 1u << slot; }
+  static constexpr uint32_t kBothSlots = 0b11;
+  bool SlotBusy(uint32_t queue, uint32_t slot) const {
+    return (reqRunningStatus[queue] & SlotBit(slot)) != 0;
+  }
   bool Push(sOmbrelRequest* pReq, uint32_t queue, uint32_t slot);
   static uint32_t StatsRoomOf(const _sEngineRequest& request);
   void ReturnRecord(sOmbrelRequest* pReq);
@@ -129,6 +134,7 @@ class COmbrelEngineExeLoopQ7 final : public COmbrelEngineExeLoop {
   vrn::HeapArray<CFifo*> pJobQueue;
   vrn::HeapArray<ScheduleInfo> scheduleInfo;
   sOmbrelRequest reqRunning[kQueues][kSlots] = {};
+  /// Per queue, bit s: slot s holds a pushed request.
   uint32_t reqRunningStatus[kQueues] = {};
   CIndexPool* pNidPool = nullptr;
   os::OwnedMutex nidMutex_;
