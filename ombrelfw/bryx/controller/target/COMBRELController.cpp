@@ -388,21 +388,8 @@ int COMBRELController::Info() const {
   int printed = CController::Info();
   printed += InfoPrint("  Streams = %d\n", static_cast<int>(streams_));
   printed += InfoPrint("  Controller = %p\n", generationController_);
-  printed += InfoPrint("  Command log [Last issued first]:\n");
-  if (commandsIssued_ == 0) return printed + InfoPrint("    No commands issued so far.\n");
-  const uint32_t shown = commandsIssued_ < kCommandLogSize ? commandsIssued_ : kCommandLogSize;
-  for (uint32_t n = 0; n < shown; ++n) {
-    const uint32_t sequence = commandsIssued_ - 1 - n;
-    const LogEntry& entry = cmdLog_[sequence % kCommandLogSize];
-    const char* name = CmdStringGet(entry.id);
-    if (entry.channel == streams_) {
-      printed += InfoPrint("    [%08d] ->        %#08x [%s]\n", sequence, entry.id, name);
-    } else {
-      printed += InfoPrint("    [%08d] -> [CH %u] %#08x [%s]\n", sequence,
-                           static_cast<unsigned>(entry.channel), entry.id, name);
-    }
-  }
-  return printed;
+  return printed + cmdLog_.Print(InfoOutputterGet(), streams_,
+                                 [this](uint32_t id) { return CmdStringGet(id); });
 }
 
 COmbrelControllerQ7::COmbrelControllerQ7(const char* name, CObject* parent, int priority,

@@ -13,6 +13,7 @@
 #include "vrn/core/CFSM.h"
 #include "vrn/core/CPipe.h"
 #include "vrn/link/CController.h"
+#include "vrn/link/command_log.h"
 
 class CDMediaBusManager;
 class CBufferPoolDynamicManagerSynch;
@@ -35,7 +36,6 @@ class COMBRELController : public CController {
   struct Channels {
     vrn::ChannelRef io, io_t2h, buf_h2t, buf_t2h;
   };
-  static constexpr uint32_t kCommandLogSize = 16;
   static constexpr uint32_t kLargestCommand = 2648;
 
   COMBRELController(const char* name, CObject* parent, int priority, size_t stack_size,
@@ -65,10 +65,6 @@ class COMBRELController : public CController {
     uint64_t reserved;
     CPipe* notificationPipe;
     os::Semaphore notificationSema;
-  };
-  struct LogEntry {
-    uint32_t id;
-    uint64_t channel;
   };
   struct Current {
     uint32_t id;
@@ -161,8 +157,8 @@ class COMBRELController : public CController {
   const bool flag0_, flag1_, flag2_;
   const Channels channels_;
   bool printEnabled_ = false;
-  LogEntry cmdLog_[kCommandLogSize]{};
-  uint32_t commandsIssued_ = 0;
+  /// `cmdLog`. Only ids are recorded: every entry's channel is 0.
+  vrn::CommandLog cmdLog_;
   hal::Address commandBlock_;
   os::Semaphore rpcWaitSem_ = 0;
   CRPCClient* hRpc_ = nullptr;

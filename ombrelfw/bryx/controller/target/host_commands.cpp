@@ -68,8 +68,7 @@ int COMBRELController::CmdProcessor(const vrn::HostCommand& command, uint32_t& r
     return 0;
   }
   current_.id = header->id;
-  cmdLog_[commandsIssued_ % kCommandLogSize].id = current_.id;
-  ++commandsIssued_;
+  cmdLog_.Record(current_.id, 0);
   SetStatus(command.bytes, Status::kDone);
   Dispatch(header->id);
   return 0;
