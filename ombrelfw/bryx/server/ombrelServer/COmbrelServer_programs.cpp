@@ -61,8 +61,6 @@ uint32_t VersionOf(uint32_t id) {
 
 }  // namespace
 
-#define SERVER_ERROR(...) VRN_ERROR(__VA_ARGS__)
-
 const sCBryxBufferDescriptor* COmbrelServer::GenericBuffer(uint32_t id, uint32_t index) const {
   const std::span<const std::byte> generic = sections_[id].bytes[0];
   const auto* header = base::View<const wire::sCBryxCmdProgramGenericSection>(generic);
@@ -77,7 +75,7 @@ bool COmbrelServer::GetProgramDescription(uint32_t id, sOmbrelProgramDescription
   HostTracePoint(trace::kDescriptionBegin, id);
   description = {};
   if (!IsServed(id)) {
-    SERVER_ERROR("no built-in program %d\n", id);
+    VRN_ERROR("no built-in program %d\n", id);
     return false;
   }
   const auto add = [&](uint32_t index) {
@@ -107,7 +105,7 @@ bool COmbrelServer::GetProgramDescription(uint32_t id, sOmbrelProgramDescription
 bool COmbrelServer::LoadProgram(uint32_t id, wire::sOmbrelProgramContext& context) {
   HostTracePoint(trace::kServerLoadBegin, id);
   if (!IsServed(id)) {
-    SERVER_ERROR("no built-in program %d\n", id);
+    VRN_ERROR("no built-in program %d\n", id);
     return false;
   }
   const ProcInfo& info = progProcInfo[id];
@@ -123,8 +121,8 @@ bool COmbrelServer::UnloadProgram(uint32_t id, wire::sOmbrelProgramContext& cont
   HostTracePoint(trace::kServerUnloadBegin, id, context.programId, context.processId);
   if (!IsServed(id) || context.programId != progProcInfo[id].progId ||
       context.processId != progProcInfo[id].procId) {
-    SERVER_ERROR("no built-in program %d with program %d, process %d\n", id,
-                 context.programId.get(), context.processId.get());
+    VRN_ERROR("no built-in program %d with program %d, process %d\n", id, context.programId.get(),
+              context.processId.get());
     return false;
   }
   context.programId = kInvalid;
@@ -148,7 +146,7 @@ bool COmbrelServer::AdjustpProgDesc(uint32_t id, uint32_t procedure,
   const ProcedureBuffers* layout = LayoutOf(id);
   if (layout == nullptr) return true;  // The camera's description stands.
   if (procedure > tempMaxProcedure) {
-    SERVER_ERROR(layout->outOfRange, procedure);
+    VRN_ERROR(layout->outOfRange, procedure);
     return false;
   }
   description.numIoBuffers = 1 + layout->stride;
@@ -176,8 +174,8 @@ bool COmbrelServer::CallProcedure(const wire::sOmbrelProgramContext& context,
   HostTracePoint(trace::kServerCall, call.programId, call.processId, call.nbfOfbuffers);
   ++counters_.call;
   if (COmbrelProgramManagerQ7::instance->RunProc2(call, &myProcCb, this, parameter) != 0) {
-    SERVER_ERROR("RunProc2 refused program %d process %d procedure %d\n", call.programId.get(),
-                 call.processId.get(), procedure);
+    VRN_ERROR("RunProc2 refused program %d process %d procedure %d\n", call.programId.get(),
+              call.processId.get(), procedure);
     return false;
   }
   return true;
@@ -206,7 +204,7 @@ void COmbrelServer::CompleteCall(CBuffer& buffer) {
   if (CDMediaBusManager::instance->SendBufMsg(wire::kProgramEndpoint, wire::kProgramSap,
                                               vrn::BytesOf(parameter.message),
                                               std::span(buffers).first(count)) != 0) {
-    SERVER_ERROR("reply 7 not sent\n");
+    VRN_ERROR("reply 7 not sent\n");
   }
   buffer.Release();
   ++counters_.processed;
