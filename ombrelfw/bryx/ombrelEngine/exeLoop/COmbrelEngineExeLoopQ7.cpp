@@ -353,17 +353,26 @@ void COmbrelEngineExeLoopQ7::Intake(sOmbrelRequest* pReq) {
   VRN_ASSERT(0 == result);
 }
 
-bool COmbrelEngineExeLoopQ7::Push(sOmbrelRequest* pReq, uint32_t queue, uint32_t slot) {
-  VRN_ASSERT(pReq);
-  VRN_ASSERT_TEXT(queue < 8, "priority < 8");
-  VRN_ASSERT(slot < 2);
+uint32_t COmbrelEngineExeLoopQ7::TakeNid() {
   size_t index;
   {
     CScopedLock lock(nidMutex_);
     index = pNidPool->Get();
   }
   VRN_ASSERT_TEXT(index != CIndexPool::invalidIndex, "nid != CIndexPool::invalidIndex");
-  const auto nid = static_cast<uint32_t>(index + 1);
+  return static_cast<uint32_t>(index + 1);
+}
+
+void COmbrelEngineExeLoopQ7::ReturnNid(uint32_t nid) {
+  CScopedLock lock(nidMutex_);
+  (void)pNidPool->Return(nid - 1);
+}
+
+bool COmbrelEngineExeLoopQ7::Push(sOmbrelRequest* pReq, uint32_t queue, uint32_t slot) {
+  VRN_ASSERT(pReq);
+  VRN_ASSERT_TEXT(queue < 8, "priority < 8");
+  VRN_ASSERT(slot < 2);
+  const uint32_t nid = TakeNid();
   _sEngineRequest& request = pReq->request;
   const auto td = hal::Resolve(hal::Address(request.tdAddr), request.tdSize);
   VRN_ASSERT_TEXT(td, "rc");
@@ -379,10 +388,7 @@ bool COmbrelEngineExeLoopQ7::Push(sOmbrelRequest* pReq, uint32_t queue, uint32_t
     // The hardware cannot take this list: the request ends as aborted, without a slot.
     VRN_ERROR("TD list refused: head TD of %u bytes", request.tdSize);
     delete debugEvents;
-    {
-      CScopedLock lock(nidMutex_);
-      (void)pNidPool->Return(index);
-    }
+    ReturnNid(nid);
     RemoveScheduleInfo(*pReq);
     GetCBFunc(pReq->userId)(&request, eEngineRequestAborted, nullptr);
     return false;

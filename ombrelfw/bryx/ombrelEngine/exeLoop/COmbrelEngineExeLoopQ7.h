@@ -94,6 +94,9 @@ class COmbrelEngineExeLoopQ7 final : public COmbrelEngineExeLoop {
     return (reqRunningStatus[queue] & SlotBit(slot)) != 0;
   }
   bool Push(sOmbrelRequest* pReq, uint32_t queue, uint32_t slot);
+  /// The network id of a list to push, 1 to 63; asserts when all are in use.
+  uint32_t TakeNid();
+  void ReturnNid(uint32_t nid);
   static uint32_t StatsRoomOf(const _sEngineRequest& request);
   void ReturnRecord(sOmbrelRequest* pReq);
   uint32_t PriorityQueueOf(const sOmbrelRequest& request) const;

@@ -113,10 +113,7 @@ void COmbrelEngineExeLoopQ7::Complete(uint32_t index, uint32_t slot, bool aborte
   done.flags |= sOmbrelRequest::kLastTDCompleted;
   pBryxDrv->ClearNID(index, slot, done.nid);
   VRN_ASSERT_TEXT((done.nid > 0) && (done.nid <= 64), "(nid > 0) && (nid <= 64)");
-  {
-    CScopedLock lock(nidMutex_);
-    (void)pNidPool->Return(done.nid - 1);
-  }
+  ReturnNid(done.nid);
   RemoveScheduleInfo(done);
   if (!pDbgIntBuf->IsEmpty()) {
     TraceLine(*this, "Debug Queue not empty!");
