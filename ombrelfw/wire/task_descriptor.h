@@ -35,8 +35,6 @@ namespace hdr0 {
 inline constexpr base::Field kTaskId{.shift = 0, .width = 16};
 inline constexpr base::Field kNetID{.shift = 16, .width = 8};
 inline constexpr base::Bit kNotFirst{24}, kLast{25};
-/// What set-up writes over bits 16 to 24: the network id and the not-first flag.
-inline constexpr base::Field kNetAndOrder{.shift = 16, .width = 9};
 }  // namespace hdr0
 namespace hdr1 {
 /// Length of the next TD in words, minus one.
