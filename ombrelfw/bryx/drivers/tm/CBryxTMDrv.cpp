@@ -36,7 +36,7 @@ CBryxTMDrv::~CBryxTMDrv() {
 }
 
 int CBryxTMDrv::Info() const {
-  for (uint32_t queue = 0; queue < 8; ++queue) (void)getTQCount(queue);
+  for (uint32_t queue = 0; queue < kQueues; ++queue) (void)getTQCount(queue);
   return 0;
 }
 
@@ -49,7 +49,7 @@ void CBryxTMDrv::WritePriority(uint32_t queueId, uint32_t priority) {
 }
 
 int CBryxTMDrv::Reset() {
-  for (uint32_t queue = 0; queue < 8; ++queue) {
+  for (uint32_t queue = 0; queue < kQueues; ++queue) {
     WritePriority(queue, queuePriority[queue]);
     TraceLine(*this, "Offset 0x%ld with value %d",
               static_cast<long>(tmr::QueueBlock(queue) + tmr::queue::kPriority),
