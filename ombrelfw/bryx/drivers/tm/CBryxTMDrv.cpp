@@ -76,7 +76,8 @@ void CBryxTMDrv::EnableTQs() {
 }
 
 void CBryxTMDrv::AbortTQ(uint32_t queueId) {
-  registers_.write32(tmr::kQueueAbort, (queueId & 7) | tmr::queue_abort::kRequest.mask());
+  registers_.write32(tmr::kQueueAbort, tmr::queue_abort::kQueue.with(0u, queueId) |
+                                           tmr::queue_abort::kRequest.mask());
   while (tmr::queue_abort::kRequest.in(registers_.read32(tmr::kQueueAbort))) os::Sleep(1);
   WritePriority(queueId, queuePriority[queueId]);
 }
