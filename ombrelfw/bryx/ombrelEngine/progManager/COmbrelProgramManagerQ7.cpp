@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "ombrelfw/bryx/common/framework/CRPCClient.h"
 #include "ombrelfw/bryx/ombrelEngine/exeLoop/COmbrelEngineExeLoopQ7.h"
@@ -209,12 +210,12 @@ uint32_t COmbrelProgramManagerQ7::CreateProcess(uint32_t programId,
   return processId;
 }
 
-/// The process's TD block: 32 slots, each with a copy of every operation's head TD.
-bool COmbrelProgramManagerQ7::CopyHeadTds(ProcessEntry& process, const COmbrelProgramQ7& program) {
-  const uint32_t operations = program.operationNbr();
+namespace {
+/// The length of the program's longest head TD, or none when a head TD has left the TD section.
+std::optional<uint32_t> LongestHeadTd(const COmbrelProgramQ7& program) {
   const std::span<const std::byte> td = program.sections().td;
-  uint32_t largest = 0;
-  for (uint32_t j = 0; j < operations; ++j) {
+  uint32_t longest = 0;
+  for (uint32_t j = 0; j < program.operationNbr(); ++j) {
     const auto head = program.tdProperty(program.operation(j).ombrel.firstTd);
     if (!head) continue;
     // The host's table is read where it lies, and may have changed since the program was checked.
@@ -222,11 +223,21 @@ bool COmbrelProgramManagerQ7::CopyHeadTds(ProcessEntry& process, const COmbrelPr
       CLogger::Error(vrn::prefix::kError, kLogSource, __LINE__,
                      "head TD of operation %u at 0x%x, %u bytes, is not in the TD section\n", j,
                      head->offset.get(), head->len.get());
-      return false;
+      return std::nullopt;
     }
-    largest = std::max<uint32_t>(largest, head->len);
+    longest = std::max<uint32_t>(longest, head->len);
   }
-  const uint32_t copySize = RoundUp(largest, kTdAlignment);
+  return longest;
+}
+}  // namespace
+
+/// The process's TD block: 32 slots, each with a copy of every operation's head TD.
+bool COmbrelProgramManagerQ7::CopyHeadTds(ProcessEntry& process, const COmbrelProgramQ7& program) {
+  const uint32_t operations = program.operationNbr();
+  const std::span<const std::byte> td = program.sections().td;
+  const std::optional<uint32_t> longest = LongestHeadTd(program);
+  if (!longest) return false;
+  const uint32_t copySize = RoundUp(*longest, kTdAlignment);
   VRN_ASSERT_TEXT(copySize != 0, "tdSize");
   const uint64_t size = uint64_t{operations} * copySize * maxProcTdSection + kTdAlignment;
   const hal::Address block = CSharedMemory::instance->Malloc(size, kTdBlockTag);
