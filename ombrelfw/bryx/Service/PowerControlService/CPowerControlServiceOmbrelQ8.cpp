@@ -2,6 +2,7 @@
 
 #include "ombrelfw/bryx/common/Debug/CTraceBuffer.h"
 #include "ombrelfw/bryx/common/misc/SysUtil.h"
+#include "ombrelfw/wire/engine_model.h"
 #include "ombrelfw/wire/task_descriptor.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/os/mmu.h"
@@ -11,18 +12,14 @@ namespace {
 constexpr char kLogSource[] = "./bryx/Service/PowerControlService/CPowerControlServiceOmbrelQ8";
 
 namespace dpe = ombrel::dpe;
+namespace wire = ombrel::wire;
 
-constexpr uint64_t kEstimatorSize = 0xC000;
 constexpr uint64_t kPmuWindow = 0x4000;
 /// The engine's control group: its enable word, then the four saved words.
 constexpr uint32_t kControlEnable = 0x5054, kControlWordsAt = 0x5058;
 /// Queue group k: its enable word, then the ten saved words.
 constexpr uint32_t kQueueEnable = 0x9050, kQueueWordsAt = 0x9054, kQueueStride = 0x300;
 constexpr uint32_t kGroupEnabled = 5;
-/// Domain d's word in the power manager: written, it asks for a state; its low byte reads it.
-constexpr uint32_t kDomainStride = 8;
-constexpr uint32_t kDomainOn = 0x3FF, kDomainOff = 0x3F0;
-constexpr uint32_t kStateMask = 0xFF, kStateOn = 0xFF, kStateOff = 0x00;
 constexpr uint32_t kDpeOn = 0x11, kDpeOff = 16, kPptOn = 1, kLeeEnable = 1 << 0;
 constexpr ePowerDomainId kEngineDomains[] = {
     PowerDomain_Id_Q8_OMBREL_BASE, PowerDomain_Id_Q8_OMBREL_SET1, PowerDomain_Id_Q8_OMBREL_SET2,
@@ -32,7 +29,7 @@ uint32_t EstimatorOffset(uint64_t address) {
   return static_cast<uint32_t>(address - dpe::kEstimatorBase);
 }
 
-uint32_t DomainWord(ePowerDomainId powerDomain) { return kDomainStride * powerDomain; }
+uint32_t DomainWord(ePowerDomainId powerDomain) { return wire::kDomainStride * powerDomain; }
 
 }  // namespace
 
@@ -41,10 +38,10 @@ CPowerControlServiceOmbrelQ8::CPowerControlServiceOmbrelQ8(const char* name, COb
   domainOn_.fill(true);
   mDPECounter_table = new uint32_t[dpe::kTotalCounters]();
   VRN_ASSERT_TEXT(mDPECounter_table, "mDPECounter_table");
-  engine_ = hal::Window(CMMU::instance->MapDevice(hal::BusAddress(ombrel::wire::kTaskManagerBase),
-                                                  ombrel::wire::kTaskManagerWindow));
-  estimator_ =
-      hal::Window(CMMU::instance->MapDevice(hal::BusAddress(dpe::kEstimatorBase), kEstimatorSize));
+  engine_ = hal::Window(
+      CMMU::instance->MapDevice(hal::BusAddress(wire::kTaskManagerBase), wire::kTaskManagerWindow));
+  estimator_ = hal::Window(
+      CMMU::instance->MapDevice(hal::BusAddress(dpe::kEstimatorBase), wire::kEstimatorSize));
 }
 
 CPowerControlServiceOmbrelQ8::~CPowerControlServiceOmbrelQ8() { delete[] mDPECounter_table; }
@@ -60,9 +57,11 @@ hal::Window& CPowerControlServiceOmbrelQ8::Pmu() {
 void CPowerControlServiceOmbrelQ8::CheckDomain(ePowerDomainId powerDomain,
                                                uint32_t powerstatus) const {
   if (domainOn_[powerDomain]) {
-    VRN_ASSERT_TEXT(kStateOn == (powerstatus & kStateMask), "0xFF == (powerstatus & 0xFF)");
+    VRN_ASSERT_TEXT(wire::kDomainStateOn == (powerstatus & wire::kDomainStateMask),
+                    "0xFF == (powerstatus & 0xFF)");
   } else {
-    VRN_ASSERT_TEXT(kStateOff == (powerstatus & kStateMask), "0x00 == (powerstatus & 0xFF)");
+    VRN_ASSERT_TEXT(wire::kDomainStateOff == (powerstatus & wire::kDomainStateMask),
+                    "0x00 == (powerstatus & 0xFF)");
   }
 }
 
@@ -91,9 +90,9 @@ int CPowerControlServiceOmbrelQ8::PowerControl(ePowerDomainId powerDomain, bool 
   const uint64_t start = IspTimeCodeGet();
   if (domainOn_[powerDomain] != on) {
     CountSwitch(on);
-    pmu.write32(word, on ? kDomainOn : kDomainOff);
-    const uint32_t wanted = on ? kStateOn : kStateOff;
-    while ((pmu.read32(word) & kStateMask) != wanted) {
+    pmu.write32(word, on ? wire::kDomainOn : wire::kDomainOff);
+    const uint32_t wanted = on ? wire::kDomainStateOn : wire::kDomainStateOff;
+    while ((pmu.read32(word) & wire::kDomainStateMask) != wanted) {
     }
     domainOn_[powerDomain] = on;
   }
