@@ -63,6 +63,8 @@ static_assert(sizeof(TraceBatch) == 3088);
 struct ResetNotification {
   static constexpr uint32_t kStart = 1 << 0, kEnd = 1 << 1;
   static constexpr size_t kMaxIds = 16;
+  /// In the firmware's list of ids, a place that holds none.
+  static constexpr uint16_t kNoId = 0xFFFF;
 
   BackChannelHeader header;
   Le<uint32_t> zero;

@@ -22,9 +22,13 @@ inline constexpr uint32_t kIdentity = 0x0;
 inline constexpr uint64_t kTimeCodeLow = 0x2'6B17'0000, kTimeCodeHigh = 0x2'6B17'0004;
 inline constexpr uint64_t kTimerFrequency = 0x2'6B16'0020;
 
-/// The power estimator's register blocks, and the power-manager word of domain d at base + 8 d.
+/// The power estimator's register blocks.
 inline constexpr uint64_t kEstimatorBase = 0x2'6B8E'C000, kEstimatorSize = 0xC000;
+
+/// The power manager's word of domain d lies at its base + kDomainStride d. Written, it asks for on
+/// or off; its low byte shows the domain's state.
+inline constexpr uint32_t kDomainStride = 8;
 inline constexpr uint32_t kDomainOn = 0x3FF, kDomainOff = 0x3F0;
-inline constexpr uint32_t kDomainStateOn = 0xFF, kDomainStateOff = 0x00;
+inline constexpr uint32_t kDomainStateMask = 0xFF, kDomainStateOn = 0xFF, kDomainStateOff = 0x00;
 
 }  // namespace ombrel::wire

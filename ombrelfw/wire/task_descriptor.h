@@ -35,8 +35,6 @@ namespace hdr0 {
 inline constexpr base::Field kTaskId{.shift = 0, .width = 16};
 inline constexpr base::Field kNetID{.shift = 16, .width = 8};
 inline constexpr base::Bit kNotFirst{24}, kLast{25};
-/// What set-up writes over bits 16 to 24: the network id and the not-first flag.
-inline constexpr base::Field kNetAndOrder{.shift = 16, .width = 9};
 }  // namespace hdr0
 namespace hdr1 {
 /// Length of the next TD in words, minus one.
@@ -82,8 +80,9 @@ inline constexpr uint32_t kMaxListHeadTd = 1024;
 inline constexpr uint32_t kTdListAlignment = 256;
 inline constexpr uint32_t kTdBlock = 16 * 1024;  ///< A TD lies within one such block.
 
-// The task manager, at kTaskManagerBase on the bus.
+// The task manager, at kTaskManagerBase on the bus: the engine's block of registers.
 inline constexpr uint64_t kTaskManagerBase = 0x2'6BC0'0000;
+inline constexpr uint64_t kTaskManagerWindow = 0x20000;
 inline constexpr uint64_t kEngineCoreBase = 0x2'6B84'0000;
 
 namespace tm {
@@ -98,8 +97,10 @@ inline constexpr uint32_t kDebugEventFifo = 0x1D028;  ///< Word, time low, time 
 inline constexpr uint32_t kLastCommitted = 0x1D03C;
 inline constexpr uint32_t kStatus = 0x1D054;
 inline constexpr uint32_t kSetupA = 0x1D064;
+inline constexpr uint32_t kSetupAAtReset = 0x4000000;  ///< What the driver writes at reset.
 inline constexpr uint32_t kInterruptStatus = 0x1D068;
 inline constexpr uint32_t kSetupB = 0x1D06C;
+inline constexpr uint32_t kSetupBAtReset = 6;
 inline constexpr uint32_t kQueueAbort = 0x1D0F0;
 inline constexpr uint32_t kQueueBlocks = 0x1E000;
 inline constexpr uint32_t kQueueBlockSize = 0xC0;

@@ -121,7 +121,8 @@ void CDualStreamController::Dispatch() {
   }
   current_.id = header->id;
   header->status = Status::kDone;
-  command_log_[commands_logged_++ % command_log_.size()] = current_.id;
+  // A system command: the log marks it with the number of channels.
+  command_log_.Record(current_.id, camera_channel_count_);
 
   const SystemCommand* command = FindSystemCommand(current_.id);
   profiler_.Profiling(command != nullptr ? command->name : "UNKNOWN_COMMAND");
@@ -170,15 +171,9 @@ void CDualStreamController::PrintCommand() const {
 int CDualStreamController::Info() const {
   int length = CController::Info();
   length += InfoPrint("  Streams = %d\n", static_cast<int>(camera_channel_count_));
-  length += InfoPrint("  Command log [Last issued first]:\n");
-  const uint32_t logged = commands_logged_;
-  if (logged == 0) length += InfoPrint("    No commands issued so far.\n");
-  for (uint32_t age = 0; age < std::min<size_t>(logged, command_log_.size()); ++age) {
-    const uint32_t number = logged - 1 - age;
-    const uint16_t id = command_log_[number % command_log_.size()];
-    const char* name = CmdStringGet(id);
-    length += InfoPrint("    [%08d] ->        %#08x [%s]\n", number, id,
-                        name != nullptr ? name : "UNKNOWN_COMMAND");
-  }
-  return length;
+  return length +
+         command_log_.Print(InfoOutputterGet(), camera_channel_count_, [this](uint32_t id) {
+           const char* name = CmdStringGet(id);
+           return name != nullptr ? name : "UNKNOWN_COMMAND";
+         });
 }

@@ -13,6 +13,7 @@
 #include "vrn/core/CTimeProfiler.h"
 #include "vrn/link/CBufferPoolDynamicManagerSynch.h"
 #include "vrn/link/CController.h"
+#include "vrn/link/command_log.h"
 
 class CDualStreamController final : public CController {
  public:
@@ -110,6 +111,5 @@ class CDualStreamController final : public CController {
 
   CurrentCommand current_{};
   bool print_enabled_ = false;
-  std::array<uint16_t, 16> command_log_{};
-  uint32_t commands_logged_ = 0;
+  vrn::CommandLog command_log_;
 };

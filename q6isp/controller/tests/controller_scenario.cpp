@@ -5,6 +5,7 @@
 
 #include "rig/hosts/camera/camera_board.h"
 #include "rig/hosts/camera/camera_client.h"
+#include "rig/hosts/vrn/debug_client.h"
 #include "rig/testing/scenario.h"
 
 namespace {
@@ -142,6 +143,24 @@ TEST_F(Controller, PrintsCommandsOnlyWhileEnabled) {
   EXPECT_EQ(LogOf([&] { client.Call(CISP_CMD_STOP, StartStopCommand{.selection = 0x051}); }),
             "[ISP] CMD = 0x01 [CISP_CMD_STOP], mode 1 (0x5)\n");
   EXPECT_EQ(LogOf([&] { EXPECT_EQ(enable(0), 1u); }), "");
+}
+
+/// The description keeps the sixteen newest commands, newest first, numbered from the first; an
+/// unknown id keeps its place under a name of its own.
+TEST_F(Controller, DescribesItsSixteenNewestCommands) {
+  rig::DebugClient debug{host};
+  EXPECT_THAT(debug.Info("ISP"),
+              HasSubstr("  Command log [Last issued first]:\n    No commands issued so far.\n"));
+  for (int i = 0; i < 19; ++i)
+    client.Call(i % 2 == 0 ? CISP_CMD_RESET : CISP_CMD_STOP, StartStopCommand{});
+  client.Call(0x0777);
+  const std::string info = debug.Info("ISP");
+  EXPECT_THAT(info, HasSubstr("  Command log [Last issued first]:\n"
+                              "    [00000019] ->        0x000777 [UNKNOWN_COMMAND]\n"
+                              "    [00000018] ->        0x000002 [CISP_CMD_RESET]\n"
+                              "    [00000017] ->        0x000001 [CISP_CMD_STOP]\n"));
+  EXPECT_THAT(info, HasSubstr("    [00000004] ->        0x000002 [CISP_CMD_RESET]\n"));
+  EXPECT_THAT(info, Not(HasSubstr("[00000003]")));
 }
 
 TEST_F(Controller, ProfilesTheTimeBetweenCommands) {

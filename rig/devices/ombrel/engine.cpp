@@ -19,20 +19,20 @@ PowerManager::PowerManager(Board& board, uint64_t base,
                            std::function<void(size_t domain, bool on)> changed)
     : changed_(std::move(changed)) {
   on_.fill(true);
-  board.bus().AddDevice("engine power manager", base, kDomains * 8, *this);
+  board.bus().AddDevice("engine power manager", base, kDomains * wire::kDomainStride, *this);
 }
 
 uint64_t PowerManager::Read(uint64_t offset, unsigned) {
-  const size_t domain = offset / 8;
-  if (offset % 8 != 0) return 0;
+  const size_t domain = offset / wire::kDomainStride;
+  if (offset % wire::kDomainStride != 0) return 0;
   // The low byte shows the domain's state; the request bits above it read back as written.
-  constexpr uint32_t kRequestBits = wire::kDomainOn & ~uint32_t{0xFF};
+  constexpr uint32_t kRequestBits = wire::kDomainOn & ~wire::kDomainStateMask;
   return kRequestBits | (on_[domain] ? wire::kDomainStateOn : wire::kDomainStateOff);
 }
 
 void PowerManager::Write(uint64_t offset, unsigned, uint64_t value) {
-  const size_t domain = offset / 8;
-  if (offset % 8 != 0) return;
+  const size_t domain = offset / wire::kDomainStride;
+  if (offset % wire::kDomainStride != 0) return;
   const bool on = value == wire::kDomainOn;
   if (!on && value != wire::kDomainOff) return;
   if (on_[domain] == on) return;

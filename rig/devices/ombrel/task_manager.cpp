@@ -14,7 +14,7 @@ namespace wire = ::ombrel::wire;
 namespace tm = wire::tm;
 namespace ev = wire::event_word;
 
-constexpr uint64_t kWindow = 0x20000;
+constexpr uint64_t kWindow = wire::kTaskManagerWindow;
 /// The engine's configuration, which a power cycle clears, lies below the task manager's registers.
 constexpr uint64_t kEngineRegisters = tm::kListAddress;
 constexpr Duration kAbortTime = 5us;
@@ -34,7 +34,9 @@ TaskManager::TaskManager(Board& board, uint64_t base, std::function<uint64_t()> 
       base_(base),
       time_code_(std::move(time_code)),
       engine_(board, [this] { FinishTd(); }),
-      abort_done_(board, [this] { Poke32(tm::kQueueAbort, Peek32(tm::kQueueAbort) & ~0x10u); }) {
+      abort_done_(board, [this] {
+        Poke32(tm::kQueueAbort, tm::queue_abort::kRequest.with(Peek32(tm::kQueueAbort), false));
+      }) {
   board.bus().AddDevice("task manager", base, kWindow, *this);
   Poke32(tm::kControl, kControlAtReset);
   Poke32(tm::kStatus, 1);
@@ -64,7 +66,8 @@ uint64_t TaskManager::Read(uint64_t offset, unsigned size) {
       return word;
     }
     case tm::kDebugEventCount:
-      return tm::debug_event_count::kCount.with(0u, std::min<size_t>(debug_events_.size(), 0xFFF));
+      return tm::debug_event_count::kCount.with(
+          0u, std::min<size_t>(debug_events_.size(), tm::debug_event_count::kCount.max()));
     case tm::kDebugEventFifo:
       if (debug_events_.empty()) {
         debug_read_.reset();

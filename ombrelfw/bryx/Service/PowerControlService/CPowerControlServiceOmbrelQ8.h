@@ -45,6 +45,11 @@ class CPowerControlServiceOmbrelQ8 final : public CPowerControlService {
   void RestoreEngineRegisters();
   void SaveCounters();
   void RestoreCounters();
+  /// Traces the group and each of its blocks, and hands `visit` each counter's offset in the
+  /// estimator's window with its place in the saved table, tracing it after the visit.
+  template <typename Visit>
+  void VisitCounters(const ombrel::dpe::Group& group, size_t& total, Visit visit);
+  static void CheckCounterTotal(size_t total);
 
   uint32_t savedControl_[kControlWords] = {};
   uint32_t savedQueues_[kQueueGroups][kQueueWords] = {};

@@ -24,6 +24,7 @@ static_assert(CountOf(kEstPerf) == 56 && CountOf(kEstPerfNz) == 56 && CountOf(kP
 }  // namespace
 
 constinit const Group kGroups[4] = {
+    // In GroupIndex order.
     {"est_perf", kEstimatorBase, 0x2F4, 0x7F, kEstPerf, CountOf(kEstPerf)},
     {"est_perf_nz", kEstimatorBase, 0x3D8, 0x7F, kEstPerfNz, CountOf(kEstPerfNz)},
     {"ppt_perf", kEstimatorBase, 0x590, 0xF, kPptPerf, CountOf(kPptPerf)},

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <span>
 
+#include "ombrelfw/wire/engine_model.h"
+
 namespace ombrel::dpe {
 
-inline constexpr uint64_t kEstimatorBase = 0x2'6B8E'C000;
+inline constexpr uint64_t kEstimatorBase = wire::kEstimatorBase;
 inline constexpr uint64_t kSystemBase = 0x2'6B8F'0000;
 inline constexpr uint64_t kLeeControl = 0x2'6B8F'4000;
 /// Registers of the estimator's own switches, beside the system group.
@@ -29,7 +31,8 @@ struct Group {
   uint16_t counters;
 };
 
-/// est_perf, est_perf_nz, ppt_perf and sys_est_perf, in the order in which they are saved.
+/// The groups, in the order in which they are saved.
+enum GroupIndex : size_t { kEstPerfGroup, kEstPerfNzGroup, kPptPerfGroup, kSysEstPerfGroup };
 extern const Group kGroups[4];
 inline constexpr size_t kTotalCounters = 242;
 

@@ -52,7 +52,7 @@ void CTraceBuffer::addItemV(uint32_t level, const char* format, va_list argument
   CScopedLock lock(mutex_);
   Item& item = items_[count_ % size_];
   ++count_;
-  item.state = Item::kWritten | (count_ & 0xFFFF);
+  item.state = Item::kWritten | static_cast<uint32_t>(Item::kNumber.of(count_));
   item.level = level;
   item.time_code = IspTimeCodeGet();
   std::vsnprintf(item.text, sizeof item.text, format, arguments);

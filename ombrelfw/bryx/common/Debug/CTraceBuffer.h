@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/bits.h"
 #include "base/wire.h"
 #include "hal/address.h"
 #include "vrn/core/CObject.h"
@@ -17,9 +18,11 @@ class CTraceBuffer : public CObject {
   /// One line of the ring, as the host reads it.
   struct Item {
     static constexpr uint32_t kWritten = 1u << 31;
+    /// The item's number modulo 65,536.
+    static constexpr base::Field kNumber{.shift = 0, .width = 16};
     static constexpr size_t kTextSize = 128;
 
-    base::Le<uint32_t> state;  ///< kWritten | the item's number modulo 65,536.
+    base::Le<uint32_t> state;  ///< kWritten | kNumber.
     base::Le<uint32_t> level;  ///< The writer's debug-level word.
     base::Le<uint64_t> time_code;
     char text[kTextSize];

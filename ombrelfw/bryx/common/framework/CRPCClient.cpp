@@ -156,7 +156,7 @@ void CRPCClient::signalResetNotification(bool start, bool end, const uint16_t* i
       .semaphore = resetSema,
   };
   for (size_t i = 0; i < ombrel::wire::ResetNotification::kMaxIds; ++i)
-    request.ids[i] = ids ? ids[i] : 0xFFFF;
+    request.ids[i] = ids ? ids[i] : ombrel::wire::ResetNotification::kNoId;
   PostRequest(request, os::kForever);
   os::Wait(resetSema);
 }

@@ -13,6 +13,7 @@
 #include "ombrelfw/bryx/common/framework/RPCEventMap.h"
 #include "ombrelfw/bryx/common/framework/TraceBufferControl.h"
 #include "ombrelfw/wire/back_channel.h"
+#include "ombrelfw/wire/trace_points.h"
 #include "vrn/core/CFilter.h"
 #include "vrn/core/CPipe.h"
 #include "vrn/link/IOProcessorChannel.h"
@@ -65,8 +66,6 @@ class CRPCClient final : public CFilter {
   void RPCEnableSet(uint32_t value) { rpcEnable_ = value; }
 
   uint64_t TraceMask() const { return traceMask_; }
-  uint32_t FlushPeriod() const { return flushPeriod_; }
-  int32_t PowerControlNorm() const { return powerControlNorm_; }
   size_t RecordsInFlight() const { return eventMap.InUse(); }
   int Info() const override;
 
@@ -160,7 +159,8 @@ class CRPCClient final : public CFilter {
 };
 
 /// A trace point for the host, when the back channel exists.
-inline void HostTracePoint(uint32_t type, uint32_t code, uint32_t a = 0, uint32_t b = 0,
+inline void HostTracePoint(ombrel::wire::TracePoint point, uint32_t a = 0, uint32_t b = 0,
                            uint32_t c = 0, uint32_t d = 0) {
-  if (CRPCClient::instance) CRPCClient::instance->TracePost2Host(type, code, a, b, c, d);
+  if (CRPCClient::instance)
+    CRPCClient::instance->TracePost2Host(point.type, point.code, a, b, c, d);
 }

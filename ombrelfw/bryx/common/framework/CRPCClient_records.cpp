@@ -1,6 +1,7 @@
 // Building, sending and acknowledging the records of the back channel, on the client's task.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "hal/memory.h"
 #include "ombrelfw/bryx/common/Debug/CTraceBuffer.h"
@@ -15,6 +16,17 @@ constexpr char kLogSource[] = "./bryx/common/framework/CRPCClient";
 
 namespace wire = ombrel::wire;
 using ombrel::wire::kBackChannelBuffer;
+using wire::ResetNotification;
+
+/// The id of the record that each kind of request sends, in the order of `CRPCClient::Kind`.
+constexpr uint16_t kRecordIds[] = {wire::CBRYX_CMD_CH_ERROR_NOTIFICATION,
+                                   wire::CBRYX_CMD_CH_POWER_CONTROL,
+                                   wire::CBRYX_CMD_CH_SIGNPOST_NOTIFICATION_GROUP,
+                                   wire::CBRYX_CMD_CH_RESET_NOTIFICATION,
+                                   wire::CBRYX_CMD_PROGRAM_EVENT,
+                                   wire::CBRYX_CMD_DBG_EVENT,
+                                   wire::CBRYX_CMD_BACK_CHANNEL_RPC};
+static_assert(std::size(kRecordIds) == CRPCClient::kFileOperation + 1);
 
 template <typename Record>
 Record& RecordIn(std::byte* buffer) {
@@ -62,8 +74,7 @@ void CRPCClient::Execute(const Request& request) {
   std::byte* record = TakeRecordSpace(cached);
   std::memset(record, 0, kBackChannelBuffer);
   uint32_t* result = request.kind == kFileOperation ? request.file.result : nullptr;
-  static constexpr uint16_t kIds[] = {0x100, 0x101, 0x103, 0x104, 0x300, 0x302, 0x7000};
-  const uint32_t token = eventMap.Take(kIds[request.kind], request.semaphore, result);
+  const uint32_t token = eventMap.Take(kRecordIds[request.kind], request.semaphore, result);
   const uint32_t length = FillRecord(request, record, token);
   TraceRecord(request);
   if (cached) {
@@ -78,27 +89,24 @@ uint32_t CRPCClient::FillRecord(const Request& request, std::byte* record, uint3
   auto& header = RecordIn<wire::BackChannelHeader>(record);
   header.token = token;
   header.status = 0;
+  header.id = kRecordIds[request.kind];
   switch (request.kind) {
     case kErrorNotification:
-      header.id = 0x100;
       return sizeof(wire::ErrorNotification);
     case kPowerControl:
-      header.id = 0x101;
       RecordIn<wire::PowerControl>(record).norm = request.word & wire::PowerControl::kNorm;
       return sizeof(wire::PowerControl);
     case kResetNotification: {
-      header.id = 0x104;
-      auto& reset = RecordIn<wire::ResetNotification>(record);
+      auto& reset = RecordIn<ResetNotification>(record);
       reset.phase = request.word;
       uint16_t count = 0;
       for (const uint16_t id : request.ids) {
-        if (id != 0xFFFF) reset.ids[count++] = id;
+        if (id != ResetNotification::kNoId) reset.ids[count++] = id;
       }
       reset.count = count;
-      return sizeof(wire::ResetNotification);
+      return sizeof(ResetNotification);
     }
     case kProgramEvent: {
-      header.id = 0x300;
       auto& event = RecordIn<wire::ProgramEvent>(record);
       event.uuid = request.event.uuid;
       event.programId = request.event.programId;
@@ -108,7 +116,6 @@ uint32_t CRPCClient::FillRecord(const Request& request, std::byte* record, uint3
       return sizeof(wire::ProgramEvent);
     }
     case kDebugEvent: {
-      header.id = 0x302;
       auto& event = RecordIn<wire::DebugEvent>(record);
       event.uuid = request.event.uuid;
       event.programId = request.event.programId;
@@ -119,7 +126,6 @@ uint32_t CRPCClient::FillRecord(const Request& request, std::byte* record, uint3
       return sizeof(wire::DebugEvent);
     }
     case kFileOperation: {
-      header.id = 0x7000;
       const FileRequest& file = request.file;
       auto& operation = RecordIn<wire::FileOperation>(record);
       const bool information = file.operation == wire::FileOperation::kInformation;
@@ -148,14 +154,17 @@ void CRPCClient::TraceRecord(const Request& request) {
   switch (request.kind) {
     case kPowerControl:
       TraceLine(*this, "Power Control Notification (0x%x) being sent to the host with Norm %d",
-                0x101, request.word);
+                wire::CBRYX_CMD_CH_POWER_CONTROL, request.word);
       break;
     case kResetNotification:
-      TraceLine(*this, "Reset Notification (%d) being sent to the host. start=%d, end=%d", 0x104,
-                request.word & 1, (request.word >> 1) & 1);
+      TraceLine(*this, "Reset Notification (%d) being sent to the host. start=%d, end=%d",
+                wire::CBRYX_CMD_CH_RESET_NOTIFICATION,
+                (request.word & ResetNotification::kStart) != 0,
+                (request.word & ResetNotification::kEnd) != 0);
       break;
     case kErrorNotification:
-      TraceLine(*this, "Error Notification (%d) ch %d being sent to the host.", 0x100, 0);
+      TraceLine(*this, "Error Notification (%d) ch %d being sent to the host.",
+                wire::CBRYX_CMD_CH_ERROR_NOTIFICATION, 0);
       break;
     case kProgramEvent:
       TraceLine(*this, "Program Event (0x%x) (0x%x 0x%x 0x%x 0x%llx)\n", event.value,
@@ -203,7 +212,7 @@ void CRPCClient::HandleAcknowledgements() {
 void CRPCClient::Acknowledge(const vrn::ChannelMessage& answer) {
   if (answer.address == traceBufferShare) {
     vrn::InvalidateHostMemory(traceBufferShare, sizeof(wire::BackChannelHeader));
-    (void)eventMap.Release(share_->header.token, 0x103);
+    (void)eventMap.Release(share_->header.token, wire::CBRYX_CMD_CH_SIGNPOST_NOTIFICATION_GROUP);
     firmwareHoldsShare_ = true;
     if (traceBufferControl->HasFull())
       SendTraceShare(traceBufferControl->MoveOldest(share_->records));
@@ -215,7 +224,7 @@ void CRPCClient::Acknowledge(const vrn::ChannelMessage& answer) {
   vrn::InvalidateHostMemory(answer.address, kBackChannelBuffer);
   const auto& header = RecordIn<wire::BackChannelHeader>(buffer);
   const RPCEventMap::Entry entry = eventMap.Release(header.token, header.id);
-  if (entry.cmdId == 0x7000 && entry.result)
+  if (entry.cmdId == wire::CBRYX_CMD_BACK_CHANNEL_RPC && entry.result)
     *entry.result = RecordIn<wire::FileOperation>(buffer).word328;
   VRN_ASSERT(pCmdBufPool.Put(buffer) == 0);
   if (entry.semaphore) os::Signal(entry.semaphore);
@@ -232,7 +241,7 @@ void CRPCClient::SendCached() {
     VRN_ASSERT(insize > 0);
     std::memcpy(buf, cmd->record, kBackChannelBuffer);
     auto& header = RecordIn<wire::BackChannelHeader>(buf);
-    if (header.id == 0x7000) {
+    if (header.id == wire::CBRYX_CMD_BACK_CHANNEL_RPC) {
       auto& operation = RecordIn<wire::FileOperation>(buf);
       operation.argument_address = hal::AddressOf(operation.name).value();
     }

@@ -11,7 +11,8 @@
 
 namespace {
 constexpr char kLogSource[] = "./bryx/common/framework/CRPCClient";
-constexpr uint16_t kTracePointId = 0x102, kTraceBatchId = 0x103;
+constexpr uint16_t kTracePointId = ombrel::wire::CBRYX_CMD_CH_SIGNPOST_NOTIFICATION,
+                   kTraceBatchId = ombrel::wire::CBRYX_CMD_CH_SIGNPOST_NOTIFICATION_GROUP;
 }  // namespace
 
 void CRPCClient::TracePost2Host(uint32_t type, uint32_t code, uint32_t a, uint32_t b, uint32_t c,

@@ -20,13 +20,13 @@ uint32_t RPCEventMap::Take(uint16_t cmdId, os::Semaphore semaphore, uint32_t* re
   entry.semaphore = semaphore;
   entry.timeCode = IspTimeCodeGet();
   entry.result = result;
-  entry.token = uint32_t{sequence_} << 16 | entry.index;
+  entry.token = static_cast<uint32_t>(kTokenSequence.of(sequence_) | kTokenIndex.of(entry.index));
   sequence_ = sequence_ >= kLastSequence ? 0 : static_cast<uint16_t>(sequence_ + 1);
   return entry.token;
 }
 
 RPCEventMap::Entry RPCEventMap::Release(uint32_t token, uint16_t cmdId) {
-  const uint32_t index = token & 0xFFFF;
+  const auto index = kTokenIndex.as<uint32_t>(token);
   VRN_ASSERT_TEXT(index < kSize, "index < mapSize");
   VRN_ASSERT_TEXT(map_[index].index == index, "map[index].index == index");
   VRN_ASSERT_TEXT(map_[index].dirty, "map[index].dirty");

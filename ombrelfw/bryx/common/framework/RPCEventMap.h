@@ -1,11 +1,13 @@
 // Which back-channel records the host still holds. Each record in flight owns one entry; its token
-// (sequence << 16 | entry index) comes back with the host's acknowledgement and finds the entry.
+// (the entry's index and a sequence number) comes back with the host's acknowledgement and finds
+// the entry.
 // Free entries are taken in the order in which they came back. Only the client's task uses it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "base/bits.h"
 #include "vrn/core/CFifo.h"
 #include "vrn/os/os.h"
 
@@ -14,6 +16,8 @@ class RPCEventMap {
   static constexpr uint16_t kSize = 527;
   /// The sequence number runs 0 to kLastSequence and starts again at 0.
   static constexpr uint16_t kLastSequence = 0xFFFE;
+  static constexpr base::Field kTokenIndex{.shift = 0, .width = 16};
+  static constexpr base::Field kTokenSequence{.shift = 16, .width = 16};
 
   struct Entry {
     uint16_t index;

@@ -30,6 +30,7 @@ namespace ombrel {
 namespace {
 
 namespace property = wire::property;
+namespace trace = wire::trace;
 
 constexpr char kLogSource[] = "./bryx/controller/target/COMBRELController";
 
@@ -62,66 +63,83 @@ using Controller = COMBRELController;
 
 constinit const sCFSMElem COMBRELController::fsmMain[] = {
     fsm::Begin("fsmMain"),
-    fsm::State(0, "off"),
-    fsm::On(kEventPowerOn, "power on", 1, "on", fsm::Action<&Controller::PowerOnEvent>),
-    fsm::State(1, "on"),
-    fsm::On(kReset, "reset", 1, "on", fsm::Action<&Controller::Nothing>),
-    fsm::On(kStop, "stop", 1, "on"),
-    fsm::On(kStart, "start", 3, "started", fsm::Action<&Controller::Nothing>),
-    fsm::On(kEventPowerOff, "power off", 0, "off", fsm::Action<&Controller::PowerOffEvent>),
-    fsm::State(2, "stopped"),
-    fsm::On(kReset, "reset", 1, "on", fsm::Action<&Controller::Nothing>),
-    fsm::On(kStop, "stop", 2, "stopped"),
-    fsm::On(kStart, "start", 3, "started", fsm::Action<&Controller::Nothing>),
-    fsm::On(kEventPowerOff, "power off", 0, "off", fsm::Action<&Controller::PowerOffEvent>),
-    fsm::State(3, "started"),
-    fsm::On(kStart, "start", 3, "started", fsm::Action<&Controller::Nothing>),
-    fsm::On(kStop, "stop", 3, "started", fsm::Action<&Controller::Nothing>),
-    fsm::On(kEventPowerOff, "power off", 0, "off", fsm::Action<&Controller::PowerOffEvent>),
+    fsm::State(kOff, "off"),
+    fsm::On(kEventPowerOn, "power on", kOn, "on", fsm::Action<&Controller::PowerOnEvent>),
+    fsm::State(kOn, "on"),
+    fsm::On(kReset, "reset", kOn, "on", fsm::Action<&Controller::ResetEvent>),
+    fsm::On(kStop, "stop", kOn, "on"),
+    fsm::On(kStart, "start", kStarted, "started", fsm::Action<&Controller::StartEvent>),
+    fsm::On(kEventPowerOff, "power off", kOff, "off", fsm::Action<&Controller::PowerOffEvent>),
+    // No other state leads here.
+    fsm::State(kStopped, "stopped"),
+    fsm::On(kReset, "reset", kOn, "on", fsm::Action<&Controller::ResetEvent>),
+    fsm::On(kStop, "stop", kStopped, "stopped"),
+    fsm::On(kStart, "start", kStarted, "started", fsm::Action<&Controller::StartEvent>),
+    fsm::On(kEventPowerOff, "power off", kOff, "off", fsm::Action<&Controller::PowerOffEvent>),
+    // A reset has no row here: it is refused.
+    fsm::State(kStarted, "started"),
+    fsm::On(kStart, "start", kStarted, "started", fsm::Action<&Controller::StartEvent>),
+    fsm::On(kStop, "stop", kStarted, "started", fsm::Action<&Controller::StopEvent>),
+    fsm::On(kEventPowerOff, "power off", kOff, "off", fsm::Action<&Controller::ForcePowerOffEvent>),
     fsm::End(),
 };
 
-// The channel machines' owner is a channel descriptor; no command of this firmware reaches them.
+// No command of this firmware reaches the channel machines: they stay idle.
 namespace {
-int ChannelNothing(void*) { return 0; }
-int ChannelSetupAction(void*) {
-  HostTracePoint(0, 0, 0, 0, 0, 0);
-  return 0;
-}
+/// The events of a channel's machine.
+namespace event {
+enum : int {
+  kStart = 0,
+  kStop = 1,
+  kStandby = 2,
+  kReset = 3,
+  kCommand = 4,
+  kAnyStateCommand = 5,
+  kSetup = 6,
+  kTeardown = 7,
+};
+}  // namespace event
+/// The states of a channel's machine.
+namespace state {
+enum : int { kIdle = 0, kSetUp = 1, kConfigured = 2, kStandby = 3, kStreaming = 4 };
+}  // namespace state
 }  // namespace
 
 constinit const sCFSMElem COMBRELController::fsmChannel[] = {
     fsm::Begin("fsmChannel"),
-    fsm::State(0, "idle"),
-    fsm::On(5, "any-state command", 0, "idle", ChannelCmd),
-    fsm::On(4, "command", 0, "idle", ChannelCmdInvalid),
-    fsm::On(1, "stop", 0, "idle"),
-    fsm::On(6, "setup", 1, "set up", ChannelSetupAction),
-    fsm::State(1, "set up"),
-    fsm::On(3, "reset", 1, "set up", ChannelNothing),
-    fsm::On(5, "any-state command", 2, "configured", ChannelCmd),
-    fsm::On(4, "command", 2, "configured", ChannelCmd),
-    fsm::On(1, "stop", 1, "set up"),
-    fsm::On(0, "start", 4, "streaming", ChannelNothing),
-    fsm::On(7, "teardown", 0, "idle", ChannelNothing),
-    fsm::State(2, "configured"),
-    fsm::On(3, "reset", 1, "set up", ChannelNothing),
-    fsm::On(5, "any-state command", 2, "configured", ChannelCmd),
-    fsm::On(4, "command", 2, "configured", ChannelCmd),
-    fsm::On(1, "stop", 2, "configured"),
-    fsm::On(0, "start", 4, "streaming", ChannelNothing),
-    fsm::On(7, "teardown", 0, "idle", ChannelNothing),
-    fsm::State(3, "standby"),
-    fsm::On(1, "stop", 2, "configured", ChannelNothing),
-    fsm::On(0, "start", 4, "streaming", ChannelNothing),
-    fsm::On(5, "any-state command", 3, "standby", ChannelCmd),
-    fsm::On(4, "command", 3, "standby", ChannelCmd),
-    fsm::State(4, "streaming"),
-    fsm::On(0, "start", 4, "streaming"),
-    fsm::On(5, "any-state command", 4, "streaming", ChannelCmd),
-    fsm::On(4, "command", 4, "streaming", ChannelCmd),
-    fsm::On(2, "standby", 3, "standby", ChannelNothing),
-    fsm::On(1, "stop", 2, "configured", ChannelNothing),
+    fsm::State(state::kIdle, "idle"),
+    fsm::On(event::kAnyStateCommand, "any-state command", state::kIdle, "idle", ChannelCmd),
+    fsm::On(event::kCommand, "command", state::kIdle, "idle", ChannelCmdInvalid),
+    fsm::On(event::kStop, "stop", state::kIdle, "idle"),
+    fsm::On(event::kSetup, "setup", state::kSetUp, "set up", ChannelSetup),
+    fsm::State(state::kSetUp, "set up"),
+    fsm::On(event::kReset, "reset", state::kSetUp, "set up", ChannelReset),
+    fsm::On(event::kAnyStateCommand, "any-state command", state::kConfigured, "configured",
+            ChannelCmd),
+    fsm::On(event::kCommand, "command", state::kConfigured, "configured", ChannelCmd),
+    fsm::On(event::kStop, "stop", state::kSetUp, "set up"),
+    fsm::On(event::kStart, "start", state::kStreaming, "streaming", ChannelStart),
+    fsm::On(event::kTeardown, "teardown", state::kIdle, "idle", ChannelTearDown),
+    fsm::State(state::kConfigured, "configured"),
+    fsm::On(event::kReset, "reset", state::kSetUp, "set up", ChannelReset),
+    fsm::On(event::kAnyStateCommand, "any-state command", state::kConfigured, "configured",
+            ChannelCmd),
+    fsm::On(event::kCommand, "command", state::kConfigured, "configured", ChannelCmd),
+    fsm::On(event::kStop, "stop", state::kConfigured, "configured"),
+    fsm::On(event::kStart, "start", state::kStreaming, "streaming", ChannelStart),
+    fsm::On(event::kTeardown, "teardown", state::kIdle, "idle", ChannelTearDown),
+    fsm::State(state::kStandby, "standby"),
+    fsm::On(event::kStop, "stop", state::kConfigured, "configured", ChannelStop),
+    fsm::On(event::kStart, "start", state::kStreaming, "streaming", ChannelStart),
+    fsm::On(event::kAnyStateCommand, "any-state command", state::kStandby, "standby", ChannelCmd),
+    fsm::On(event::kCommand, "command", state::kStandby, "standby", ChannelCmd),
+    fsm::State(state::kStreaming, "streaming"),
+    fsm::On(event::kStart, "start", state::kStreaming, "streaming"),
+    fsm::On(event::kAnyStateCommand, "any-state command", state::kStreaming, "streaming",
+            ChannelCmd),
+    fsm::On(event::kCommand, "command", state::kStreaming, "streaming", ChannelCmd),
+    fsm::On(event::kStandby, "standby", state::kStandby, "standby", ChannelStandby),
+    fsm::On(event::kStop, "stop", state::kConfigured, "configured", ChannelStop),
     fsm::End(),
 };
 
@@ -140,8 +158,8 @@ COMBRELController::COMBRELController(const char* name, CObject* parent, int prio
   VRN_ASSERT_TEXT(signalArray_ != nullptr, "signalArray != 0");
   chDescr_ = new ChannelDescriptor[streams_]{};
   VRN_ASSERT_TEXT(chDescr_ != nullptr, "chDescr != 0");
-  fsm_ =
-      CFSM::instance->Create(fsmMain, NameAppend("FSM"), this, 0, kMachineRing, kMachineDebugLevel);
+  fsm_ = CFSM::instance->Create(fsmMain, NameAppend("FSM"), this, kOff, kMachineRing,
+                                kMachineDebugLevel);
   VRN_ASSERT_TEXT(fsm_ != nullptr, "fsm != 0");
   CreateChannels();
   Spawn(stack_size, std::span(signalArray_, streams_));
@@ -151,7 +169,7 @@ COMBRELController::COMBRELController(const char* name, CObject* parent, int prio
 void COMBRELController::CreateChannels() {
   for (uint32_t i = 0; i < streams_; ++i) {
     ChannelDescriptor& channel = chDescr_[i];
-    channel.fsm = CFSM::instance->Create(fsmChannel, NameAppend("FSMCh", i), &channel, 0,
+    channel.fsm = CFSM::instance->Create(fsmChannel, NameAppend("FSMCh", i), &channel, state::kIdle,
                                          kMachineRing, kMachineDebugLevel);
     VRN_ASSERT_TEXT(chDescr_[i].fsm != nullptr, "chDescr[i].fsm != 0");
     VRN_ASSERT_TEXT(CSignalPool::instance->Acquire(), "signalAvail == true");
@@ -253,7 +271,7 @@ int COMBRELController::PowerOnEvent() {
   }
   CLogger::Print("[%s] CTRL READY\n", NameGet());
   CTimeProfiler::Mark("CTRL_READY");
-  HostTracePoint(0, 0, 0, 0, 0, 0);
+  HostTracePoint(trace::kControllerReady);
   return 0;
 }
 
@@ -291,6 +309,11 @@ int COMBRELController::ChannelCmd(void* descriptor) {
   const double taken = double(IspTimeCodeGet() - start) / IspTimestampFrequency();
   TraceLine(self, "[%s: %.6f (delta: %f us)] CMD = %#04x [%s] Executed.", self.NameGet(),
             double(start) / ticksPerSecond, taken, self.current_.id, name);
+  return 0;
+}
+
+int COMBRELController::ChannelSetup(void*) {
+  HostTracePoint(trace::kControllerReady);
   return 0;
 }
 
@@ -365,21 +388,8 @@ int COMBRELController::Info() const {
   int printed = CController::Info();
   printed += InfoPrint("  Streams = %d\n", static_cast<int>(streams_));
   printed += InfoPrint("  Controller = %p\n", generationController_);
-  printed += InfoPrint("  Command log [Last issued first]:\n");
-  if (commandsIssued_ == 0) return printed + InfoPrint("    No commands issued so far.\n");
-  const uint32_t shown = commandsIssued_ < kCommandLogSize ? commandsIssued_ : kCommandLogSize;
-  for (uint32_t n = 0; n < shown; ++n) {
-    const uint32_t sequence = commandsIssued_ - 1 - n;
-    const LogEntry& entry = cmdLog_[sequence % kCommandLogSize];
-    const char* name = CmdStringGet(entry.id);
-    if (entry.channel == streams_) {
-      printed += InfoPrint("    [%08d] ->        %#08x [%s]\n", sequence, entry.id, name);
-    } else {
-      printed += InfoPrint("    [%08d] -> [CH %u] %#08x [%s]\n", sequence,
-                           static_cast<unsigned>(entry.channel), entry.id, name);
-    }
-  }
-  return printed;
+  return printed + cmdLog_.Print(InfoOutputterGet(), streams_,
+                                 [this](uint32_t id) { return CmdStringGet(id); });
 }
 
 COmbrelControllerQ7::COmbrelControllerQ7(const char* name, CObject* parent, int priority,

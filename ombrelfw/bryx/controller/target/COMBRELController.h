@@ -13,6 +13,7 @@
 #include "vrn/core/CFSM.h"
 #include "vrn/core/CPipe.h"
 #include "vrn/link/CController.h"
+#include "vrn/link/command_log.h"
 
 class CDMediaBusManager;
 class CBufferPoolDynamicManagerSynch;
@@ -35,7 +36,6 @@ class COMBRELController : public CController {
   struct Channels {
     vrn::ChannelRef io, io_t2h, buf_h2t, buf_t2h;
   };
-  static constexpr uint32_t kCommandLogSize = 16;
   static constexpr uint32_t kLargestCommand = 2648;
 
   COMBRELController(const char* name, CObject* parent, int priority, size_t stack_size,
@@ -56,6 +56,7 @@ class COMBRELController : public CController {
  private:
   enum Internal : uint32_t { kPowerOn = 0, kPowerOff = 1 };
   enum MainEvent : int { kStart = 0, kStop = 1, kReset = 2, kEventPowerOn = 3, kEventPowerOff = 4 };
+  enum MainState : int { kOff = 0, kOn = 1, kStopped = 2, kStarted = 3 };
 
   struct ChannelDescriptor {
     uint32_t index;
@@ -64,10 +65,6 @@ class COMBRELController : public CController {
     uint64_t reserved;
     CPipe* notificationPipe;
     os::Semaphore notificationSema;
-  };
-  struct LogEntry {
-    uint32_t id;
-    uint64_t channel;
   };
   struct Current {
     uint32_t id;
@@ -85,15 +82,27 @@ class COMBRELController : public CController {
   int CmdProcessor(const vrn::HostCommand& command, uint32_t& reply_length) override;
   int SignalProcessor(os::Semaphore semaphore) override;
 
-  // State-machine actions.
+  // Actions of the main machine.
   int PowerOnEvent();
   int PowerOffEvent();
-  int Nothing() { return 0; }
+  /// A power off from the started state: the same work as from the others.
+  int ForcePowerOffEvent() { return PowerOffEvent(); }
+  int ResetEvent() { return 0; }
+  int StartEvent() { return 0; }
+  int StopEvent() { return 0; }
   static void CmdQuickCallback(void* controller, int result);
+
+  // Actions of a channel's machine; their owner is the channel's descriptor.
   /// A channel command in a state that takes it: logged with its time.
   static int ChannelCmd(void* descriptor);
   /// A channel command before the channel is set up: refused.
   static int ChannelCmdInvalid(void* descriptor);
+  static int ChannelSetup(void* descriptor);
+  static int ChannelReset(void*) { return 0; }
+  static int ChannelStart(void*) { return 0; }
+  static int ChannelStop(void*) { return 0; }
+  static int ChannelStandby(void*) { return 0; }
+  static int ChannelTearDown(void*) { return 0; }
   static void suspendWrapper(void* controller, bool resumed);
 
   // host_commands.cpp
@@ -148,8 +157,8 @@ class COMBRELController : public CController {
   const bool flag0_, flag1_, flag2_;
   const Channels channels_;
   bool printEnabled_ = false;
-  LogEntry cmdLog_[kCommandLogSize]{};
-  uint32_t commandsIssued_ = 0;
+  /// `cmdLog`. Only ids are recorded: every entry's channel is 0.
+  vrn::CommandLog cmdLog_;
   hal::Address commandBlock_;
   os::Semaphore rpcWaitSem_ = 0;
   CRPCClient* hRpc_ = nullptr;

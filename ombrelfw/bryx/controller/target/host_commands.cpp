@@ -68,8 +68,7 @@ int COMBRELController::CmdProcessor(const vrn::HostCommand& command, uint32_t& r
     return 0;
   }
   current_.id = header->id;
-  cmdLog_[commandsIssued_ % kCommandLogSize].id = current_.id;
-  ++commandsIssued_;
+  cmdLog_.Record(current_.id, 0);
   SetStatus(command.bytes, Status::kDone);
   Dispatch(header->id);
   return 0;
@@ -159,12 +158,12 @@ void COMBRELController::Dispatch(uint16_t id) {
 }
 
 void COMBRELController::CmdStart() {
-  HostTracePoint(0, 1, 0, 0, 0, 0);
+  HostTracePoint(trace::kStartReceived);
   CTimeProfiler::Mark("CBRYX_CMD_START");
   PrintCommand();
   isProgramLoaded_ = 0;
   PostEvent(kStart);
-  HostTracePoint(0, 2, 0, 0, 0, 0);
+  HostTracePoint(trace::kStartProcessed);
   CTimeProfiler::Mark("START PROCESSED");
   if (CTimeProfiler::instance) CTimeProfiler::instance->ProfilingEnd();
 }
@@ -440,8 +439,8 @@ std::optional<sCBryxCmdIpcEndpoint> COMBRELController::EndpointCommand(bool unse
   const auto* record = RecordAs<sCBryxCmdIpcEndpoint>();
   if (record == nullptr) return std::nullopt;
   const sCBryxCmdIpcEndpoint endpoint = *record;
-  HostTracePoint(1, unset ? 12 : 10, endpoint.read_ring_address, endpoint.write_ring_address,
-                 endpoint.doorbell_register, endpoint.doorbell_bit);
+  HostTracePoint(unset ? trace::kEndpointUnset : trace::kEndpointSet, endpoint.read_ring_address,
+                 endpoint.write_ring_address, endpoint.doorbell_register, endpoint.doorbell_bit);
   Print("[%s]  CMD = %#04x [%s] : id = %d\n", NameGet(), current_.id, CmdStringGet(current_.id),
         endpoint.endpoint.get());
   const uint32_t read = endpoint.read_ring_address, write = endpoint.write_ring_address,
@@ -493,7 +492,7 @@ void COMBRELController::CmdEndpointSet() {
     pServer_->ProgramSetup();
     serverStarted_ = true;
   }
-  HostTracePoint(1, 11, 0, 0, 0, 0);
+  HostTracePoint(trace::kEndpointSetDone);
   Reply(current_.reply_length);
 }
 
@@ -517,7 +516,7 @@ void COMBRELController::CmdEndpointUnset() {
                            __LINE__);
     endpointWired_ = false;
   }
-  HostTracePoint(1, 13, 0, 0, 0, 0);
+  HostTracePoint(trace::kEndpointUnsetDone);
   Reply(current_.reply_length);
 }
 
@@ -533,7 +532,7 @@ void COMBRELController::CmdLoadProgram() {
   auto* record = RecordAs<sCBryxCmdProgramLoad>();
   if (record == nullptr || DummySuccess()) return;
   const sCBryxCmdProgramLoad load = *record;  // The host may still write to its record.
-  HostTracePoint(1, 0, load.mode, 0, 0, 0);
+  HostTracePoint(trace::kLoad, load.mode);
   Print("[%s]  CMD = %#04x [%s] : MODE = 0x%x\n", NameGet(), current_.id, CmdStringGet(current_.id),
         load.mode.get());
   Print("kernel buf = 0x%x, size=0x%x\n", load.kernelSection.buffer.get(),
@@ -542,7 +541,7 @@ void COMBRELController::CmdLoadProgram() {
   isProgramLoaded_ = 1;
   const uint32_t id = pProgManager_->AddProgram(load);
   record->mode = id;
-  HostTracePoint(1, 1, id, 0, 0, 0);
+  HostTracePoint(trace::kLoaded, id);
   if (id == ECBryxCmdId_Invalid) {
     Print("program Id is invalid, load_program failed\n");
     Fail();
@@ -553,18 +552,18 @@ void COMBRELController::CmdUnloadProgram() {
   const auto* record = RecordAs<sCBryxCmdWord>();
   if (record == nullptr || DummySuccess()) return;
   const uint32_t program = record->value;
-  HostTracePoint(1, 2, program, 0, 0, 0);
+  HostTracePoint(trace::kUnload, program);
   Print("[%s] CMD = %#04x [%s] : ProgramId = %d\n", NameGet(), current_.id,
         CmdStringGet(current_.id), program);
   if (program != ECBryxCmdId_Invalid && pProgManager_->DeleteProgram(program) != 0) Fail();
-  HostTracePoint(1, 3, program, 0, 0, 0);
+  HostTracePoint(trace::kUnloaded, program);
 }
 
 void COMBRELController::CmdCreateProcess() {
   auto* record = RecordAs<sCBryxCmdCreateProcess>();
   if (record == nullptr || DummySuccess()) return;
   const uint32_t program = record->programId;
-  HostTracePoint(1, 4, program, 0, 0, 0);
+  HostTracePoint(trace::kCreateProcess, program);
   Print("[%s]  CMD = %#04x [%s] : ProgramId = %d\n", NameGet(), current_.id,
         CmdStringGet(current_.id), program);
   const uint32_t process = program == ECBryxCmdId_Invalid
@@ -575,20 +574,20 @@ void COMBRELController::CmdCreateProcess() {
     Print("create_process failed\n");
     Fail();
   }
-  HostTracePoint(1, 5, program, process, 0, 0);
+  HostTracePoint(trace::kProcessCreated, program, process);
 }
 
 void COMBRELController::CmdTerminateProcess() {
   const auto* record = RecordAs<sCBryxCmdTerminateProcess>();
   if (record == nullptr || DummySuccess()) return;
   const uint32_t program = record->programId, process = record->processId;
-  HostTracePoint(1, 6, program, process, 0, 0);
+  HostTracePoint(trace::kTerminateProcess, program, process);
   Print("[%s]  CMD = %#04x [%s] : ProgramId = %d Process = %d \n", NameGet(), current_.id,
         CmdStringGet(current_.id), program, process);
   (void)pCallManager_->flushRequest();
   if (program == ECBryxCmdId_Invalid || pProgManager_->TerminateProcess(program, process) != 0)
     Fail();
-  HostTracePoint(1, 7, program, process, 0, 0);
+  HostTracePoint(trace::kProcessTerminated, program, process);
 }
 
 void COMBRELController::CmdProcedureCall() {
@@ -603,7 +602,7 @@ void COMBRELController::CmdProcedureCall() {
   }
   std::memcpy(&call, current_.record.bytes.data(), ProcedureCallSize(buffers));
   const uint32_t low = base::Low32(call.uuid), high = base::High32(call.uuid);
-  HostTracePoint(1, 8, call.programId, call.processId, high, low);
+  HostTracePoint(trace::kProcedureCall, call.programId, call.processId, high, low);
   Print("[%s]  CMD = %#04x [%s] : ProgramId = %d ProcessId = %d, Procedure = %d\n", NameGet(),
         current_.id, CmdStringGet(current_.id), call.programId.get(), call.processId.get(),
         call.procedureId.get());
@@ -618,7 +617,7 @@ void COMBRELController::CmdProcedureCall() {
   }
   const int rc = pCallManager_->SendCall(&call, nullptr, nullptr, 0);
   VRN_ASSERT(rc == 0);
-  HostTracePoint(1, 9, call.programId, call.processId, low, 0);
+  HostTracePoint(trace::kCallQueued, call.programId, call.processId, low);
 }
 
 }  // namespace ombrel

@@ -146,7 +146,7 @@ uint32_t CConfigDrvQ7::ClockToMicroSecondConvert(uint32_t ticks) {
 }
 
 CConfigDrv* CConfigDrvQzInit(CObject* parent) {
-  const hal::Address mapped =
-      CMMU::instance->MapDevice(hal::BusAddress(ombrel::wire::kTaskManagerBase), 0x20000);
+  const hal::Address mapped = CMMU::instance->MapDevice(
+      hal::BusAddress(ombrel::wire::kTaskManagerBase), ombrel::wire::kTaskManagerWindow);
   return new CConfigDrvQ7("Q7ConfigDrv", parent, hal::Window(mapped));
 }

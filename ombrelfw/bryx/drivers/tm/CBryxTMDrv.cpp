@@ -36,7 +36,7 @@ CBryxTMDrv::~CBryxTMDrv() {
 }
 
 int CBryxTMDrv::Info() const {
-  for (uint32_t queue = 0; queue < 8; ++queue) (void)getTQCount(queue);
+  for (uint32_t queue = 0; queue < kQueues; ++queue) (void)getTQCount(queue);
   return 0;
 }
 
@@ -49,14 +49,14 @@ void CBryxTMDrv::WritePriority(uint32_t queueId, uint32_t priority) {
 }
 
 int CBryxTMDrv::Reset() {
-  for (uint32_t queue = 0; queue < 8; ++queue) {
+  for (uint32_t queue = 0; queue < kQueues; ++queue) {
     WritePriority(queue, queuePriority[queue]);
     TraceLine(*this, "Offset 0x%ld with value %d",
               static_cast<long>(tmr::QueueBlock(queue) + tmr::queue::kPriority),
               queuePriority[queue]);
   }
-  registers_.write32(tmr::kSetupA, 0x4000000);
-  registers_.write32(tmr::kSetupB, 6);
+  registers_.write32(tmr::kSetupA, tmr::kSetupAAtReset);
+  registers_.write32(tmr::kSetupB, tmr::kSetupBAtReset);
   return 0;
 }
 
@@ -76,7 +76,8 @@ void CBryxTMDrv::EnableTQs() {
 }
 
 void CBryxTMDrv::AbortTQ(uint32_t queueId) {
-  registers_.write32(tmr::kQueueAbort, (queueId & 7) | tmr::queue_abort::kRequest.mask());
+  registers_.write32(tmr::kQueueAbort, tmr::queue_abort::kQueue.with(0u, queueId) |
+                                           tmr::queue_abort::kRequest.mask());
   while (tmr::queue_abort::kRequest.in(registers_.read32(tmr::kQueueAbort))) os::Sleep(1);
   WritePriority(queueId, queuePriority[queueId]);
 }
@@ -184,9 +185,8 @@ int CBryxTMDrv::AddTDList(uint32_t addr, uint32_t tdRegionSize, uint32_t size, u
   }
 
   registers_.write32(tmr::kListAddress, addr);
-  registers_.write32(tmr::kListShape,
-                     tmr::list_shape::kHeadWordsMinusOne.with(0u, (size / 4 - 1) & 0xFF) |
-                         tmr::list_shape::kCount.with(0u, count & 0xFFFF));
+  registers_.write32(tmr::kListShape, tmr::list_shape::kHeadWordsMinusOne.with(0u, size / 4 - 1) |
+                                          tmr::list_shape::kCount.with(0u, count));
   registers_.write32(tmr::kListQueue,
                      tmr::list_queue::kQueue.with(0u, queueId) |
                          tmr::list_queue::kPriority.with(0u, queuePriority[queueId]));

@@ -19,7 +19,8 @@ class CBryxTMDrv final : public CDeviceDriver {
   using Header = ombrel::wire::ombrel_TD_HEADER_t;
   using Bars = std::array<uint32_t, 8>;
 
-  static constexpr uint32_t queuePriority[8] = {1, 2, 3, 4, 5, 6, 30, 31};
+  static constexpr uint32_t kQueues = 8;
+  static constexpr uint32_t queuePriority[kQueues] = {1, 2, 3, 4, 5, 6, 30, 31};
   static constexpr uint32_t flushQueuePriority = 15;
   /// AddTDList's answer for a list whose head TD the hardware cannot take.
   static constexpr int kRefused = -1;

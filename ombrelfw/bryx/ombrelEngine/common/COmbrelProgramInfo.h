@@ -41,9 +41,6 @@ class COmbrelProgramInfo {
   void PrintBufDesc(const ombrel::wire::sCBryxBufferDescriptor* pbuf, const char* pName);
   void printInfo(const Program* pProgram, void* unused);
 
-  uint32_t procedureCount(uint32_t type) const { return procedureEvents_[type]; }
-  uint32_t abortCount(uint32_t type) const { return aborts_[type]; }
-
   static inline COmbrelProgramInfo* instance = nullptr;
 
  private:

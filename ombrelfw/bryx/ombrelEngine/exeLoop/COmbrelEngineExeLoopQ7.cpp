@@ -20,12 +20,13 @@ namespace {
 
 constexpr char kLogSource[] = "./bryx/ombrelEngine/exeLoop/COmbrelEngineExeLoopQ7";
 
+namespace trace = ombrel::wire::trace;
+
 constexpr size_t kStackSize = 8192;
 constexpr int kPipeDepth = 10;
 constexpr uint32_t kNids = 63;
 constexpr uint32_t kEventBufferDepth = 256, kDebugBufferDepth = 4096;
 constexpr int kIdlePollMs = 2;
-constexpr uint64_t kRegisterWindow = 0x20000;
 
 os::Semaphore SignalledSemaphore() {
   VRN_ASSERT_TEXT(CSignalPool::instance->Acquire() == true, "signalAvail == true");
@@ -82,8 +83,8 @@ COmbrelEngineExeLoopQ7::COmbrelEngineExeLoopQ7(const char* name, CObject* parent
   pDbgIntBuf = new CInterruptBuffer("DbgEventBuf", this, kDebugBufferDepth);
   VRN_ASSERT(pDbgIntBuf);
 
-  registers_ = hal::Window(
-      CMMU::instance->MapDevice(hal::BusAddress(ombrel::wire::kTaskManagerBase), kRegisterWindow));
+  registers_ = hal::Window(CMMU::instance->MapDevice(
+      hal::BusAddress(ombrel::wire::kTaskManagerBase), ombrel::wire::kTaskManagerWindow));
   intHandler_ = CISRManager::instance->Register(ombrel::exe_loop::kEventLine, EventInterrupt, this);
   VRN_ASSERT_TEXT(intHandler_, "intHandler");
   CISRManager::instance->Unmask(ombrel::exe_loop::kEventLine);
@@ -156,7 +157,7 @@ void COmbrelEngineExeLoopQ7::PostCommand(Command command, uint64_t argument) {
 
 int COmbrelEngineExeLoopQ7::SendHWRequest(uint32_t userId, const _sEngineRequest& request,
                                           uint32_t jobId, uint32_t priority) {
-  HostTracePoint(kHostTraceType, 2);
+  HostTracePoint(trace::kHwRequestBegin);
   sOmbrelRequest* pItem;
   {
     CScopedLock lock(poolMutex_);
@@ -173,14 +174,14 @@ int COmbrelEngineExeLoopQ7::SendHWRequest(uint32_t userId, const _sEngineRequest
             .flags = 0,
             .pDebugEvents = nullptr};
   PostCommand(kRequest, reinterpret_cast<uintptr_t>(pItem));
-  HostTracePoint(kHostTraceType, 3);
+  HostTracePoint(trace::kHwRequestEnd);
   return 0;
 }
 
 int COmbrelEngineExeLoopQ7::SendAbortRequest(uint32_t userId, uint32_t jobId) {
-  HostTracePoint(kHostTraceType, 4);
+  HostTracePoint(trace::kAbortRequestBegin);
   PostCommand(kAbort, uint64_t{jobId} << 32 | userId);
-  HostTracePoint(kHostTraceType, 5);
+  HostTracePoint(trace::kAbortRequestEnd);
   return 0;
 }
 
@@ -290,7 +291,7 @@ bool COmbrelEngineExeLoopQ7::isHWReady(const sOmbrelRequest& request) const {
     TraceLine(*this, "[isHWReady] job queue is full!");
     return false;
   }
-  if (reqRunningStatus[request.priority] >= 3) {
+  if (reqRunningStatus[request.priority] >= kBothSlots) {
     TraceLine(*this, "[isHWReady] no free slot!");
     return false;
   }
@@ -303,13 +304,13 @@ bool COmbrelEngineExeLoopQ7::isHWReady(const sOmbrelRequest& request) const {
 }
 
 int COmbrelEngineExeLoopQ7::ChooseSlot(uint32_t queue) {
+  // The first free slot.
   switch (reqRunningStatus[queue]) {
     case 0:
+    case SlotBit(1):
       return 0;
-    case 1:
+    case SlotBit(0):
       return 1;
-    case 2:
-      return 0;
     default:
       return -1;
   }
@@ -326,7 +327,7 @@ void COmbrelEngineExeLoopQ7::Intake(sOmbrelRequest* pReq) {
   VRN_ASSERT_TEXT(queueId < pPriorityQueue.size(), "queueId < priorityQCount");
   TraceLine(*this, "%s [userId %d jobId %d priority %d] queueId %d", "ExeLoop Request Received",
             pReq->userId, pReq->jobId, pReq->priority, queueId);
-  HostTracePoint(kHostTraceType, 0, pReq->priority, queueId);
+  HostTracePoint(trace::kRequestIntake, pReq->priority, queueId);
   VRN_ASSERT(pReq->priority < 8);
   if (isHWReady(*pReq)) {
     TraceLine(*this, "\"\33[31mExecuted the Server Request\33[39m\"");
@@ -352,17 +353,26 @@ void COmbrelEngineExeLoopQ7::Intake(sOmbrelRequest* pReq) {
   VRN_ASSERT(0 == result);
 }
 
-bool COmbrelEngineExeLoopQ7::Push(sOmbrelRequest* pReq, uint32_t queue, uint32_t slot) {
-  VRN_ASSERT(pReq);
-  VRN_ASSERT_TEXT(queue < 8, "priority < 8");
-  VRN_ASSERT(slot < 2);
+uint32_t COmbrelEngineExeLoopQ7::TakeNid() {
   size_t index;
   {
     CScopedLock lock(nidMutex_);
     index = pNidPool->Get();
   }
   VRN_ASSERT_TEXT(index != CIndexPool::invalidIndex, "nid != CIndexPool::invalidIndex");
-  const auto nid = static_cast<uint32_t>(index + 1);
+  return static_cast<uint32_t>(index + 1);
+}
+
+void COmbrelEngineExeLoopQ7::ReturnNid(uint32_t nid) {
+  CScopedLock lock(nidMutex_);
+  (void)pNidPool->Return(nid - 1);
+}
+
+bool COmbrelEngineExeLoopQ7::Push(sOmbrelRequest* pReq, uint32_t queue, uint32_t slot) {
+  VRN_ASSERT(pReq);
+  VRN_ASSERT_TEXT(queue < 8, "priority < 8");
+  VRN_ASSERT(slot < 2);
+  const uint32_t nid = TakeNid();
   _sEngineRequest& request = pReq->request;
   const auto td = hal::Resolve(hal::Address(request.tdAddr), request.tdSize);
   VRN_ASSERT_TEXT(td, "rc");
@@ -378,10 +388,7 @@ bool COmbrelEngineExeLoopQ7::Push(sOmbrelRequest* pReq, uint32_t queue, uint32_t
     // The hardware cannot take this list: the request ends as aborted, without a slot.
     VRN_ERROR("TD list refused: head TD of %u bytes", request.tdSize);
     delete debugEvents;
-    {
-      CScopedLock lock(nidMutex_);
-      (void)pNidPool->Return(index);
-    }
+    ReturnNid(nid);
     RemoveScheduleInfo(*pReq);
     GetCBFunc(pReq->userId)(&request, eEngineRequestAborted, nullptr);
     return false;
@@ -395,7 +402,7 @@ bool COmbrelEngineExeLoopQ7::Push(sOmbrelRequest* pReq, uint32_t queue, uint32_t
   pReq->nid = nid;
   pReq->pDebugEvents = debugEvents;
   pReq->pushTime = IspTimeCodeGet();
-  reqRunningStatus[queue] |= 1u << slot;
+  reqRunningStatus[queue] |= SlotBit(slot);
   sOmbrelRequest& running = reqRunning[queue][slot];
   running = *pReq;
   GetCBFunc(running.userId)(&running.request, eEngineRequestPushed, nullptr);

@@ -45,8 +45,6 @@ class COmbrelEngineExeLoopQ7 final : public COmbrelEngineExeLoop {
  public:
   static constexpr uint32_t kQueues = 8, kSlots = 2;
   static constexpr uint32_t kNoPriority = 0xFFFFFFFF;
-  /// The type of the loop's trace points for the host.
-  static constexpr uint32_t kHostTraceType = 2;
   /// The running records as a time-out hands them to the client: null for a free slot.
   using RunningList = std::array<sOmbrelRequest*, kQueues * kSlots>;
 
@@ -90,7 +88,15 @@ class COmbrelEngineExeLoopQ7 final : public COmbrelEngineExeLoop {
   void Intake(sOmbrelRequest* pReq);
   bool isHWReady(const sOmbrelRequest& request) const;
   int ChooseSlot(uint32_t queue);
+  static constexpr uint32_t SlotBit(uint32_t slot) { return 1u << slot; }
+  static constexpr uint32_t kBothSlots = 0b11;
+  bool SlotBusy(uint32_t queue, uint32_t slot) const {
+    return (reqRunningStatus[queue] & SlotBit(slot)) != 0;
+  }
   bool Push(sOmbrelRequest* pReq, uint32_t queue, uint32_t slot);
+  /// The network id of a list to push, 1 to 63; asserts when all are in use.
+  uint32_t TakeNid();
+  void ReturnNid(uint32_t nid);
   static uint32_t StatsRoomOf(const _sEngineRequest& request);
   void ReturnRecord(sOmbrelRequest* pReq);
   uint32_t PriorityQueueOf(const sOmbrelRequest& request) const;
@@ -131,6 +137,7 @@ class COmbrelEngineExeLoopQ7 final : public COmbrelEngineExeLoop {
   vrn::HeapArray<CFifo*> pJobQueue;
   vrn::HeapArray<ScheduleInfo> scheduleInfo;
   sOmbrelRequest reqRunning[kQueues][kSlots] = {};
+  /// Per queue, bit s: slot s holds a pushed request.
   uint32_t reqRunningStatus[kQueues] = {};
   CIndexPool* pNidPool = nullptr;
   os::OwnedMutex nidMutex_;

@@ -66,9 +66,7 @@ void COmbrelEngineExeLoopQ7::RaiseOnly(uint32_t userId, uint32_t jobId) {
   for (uint32_t queue = 0; queue < kQueues; ++queue) {
     for (uint32_t slot = 0; slot < kSlots; ++slot) {
       sOmbrelRequest& running = reqRunning[queue][slot];
-      if (!(reqRunningStatus[queue] & (1u << slot)) || running.userId != userId ||
-          running.jobId != jobId)
-        continue;
+      if (!SlotBusy(queue, slot) || running.userId != userId || running.jobId != jobId) continue;
       pBryxDrv->RaiseQueuePriorityForFlush(queue);
       running.flags |= sOmbrelRequest::kAborting;
     }
@@ -82,9 +80,7 @@ void COmbrelEngineExeLoopQ7::AbortRunning(uint32_t userId, uint32_t jobId) {
   for (uint32_t i = 0; i < kQueues; ++i) {
     for (uint32_t slot = 0; slot < kSlots; ++slot) {
       const sOmbrelRequest& running = reqRunning[i][slot];
-      if (!(reqRunningStatus[i] & (1u << slot)) || running.userId != userId ||
-          running.jobId != jobId)
-        continue;
+      if (!SlotBusy(i, slot) || running.userId != userId || running.jobId != jobId) continue;
       VRN_ASSERT(foundQueue == 8 || foundQueue == i);
       foundQueue = i;
       slotMatched = slot;
@@ -101,7 +97,7 @@ void COmbrelEngineExeLoopQ7::AbortRunning(uint32_t userId, uint32_t jobId) {
   if (reqMatched == 1) {
     const uint32_t index = foundQueue;
     VRN_ASSERT(index < 8);
-    if (reqRunningStatus[index] & (1u << (slotMatched ^ 1))) {
+    if (SlotBusy(index, slotMatched ^ 1)) {
       pBryxDrv->RaiseQueuePriorityForFlush(index);
       reqRunning[index][slotMatched].flags |= sOmbrelRequest::kAborting;
       ReportAbort(kAbortLeftToFinish, 0);
@@ -139,9 +135,7 @@ void COmbrelEngineExeLoopQ7::AbortQueue(uint32_t queue, uint32_t slotMatched, ui
   HandleInterrupt();
   for (uint32_t slot = 0; slot < kSlots; ++slot) {
     const sOmbrelRequest& running = reqRunning[queue][slot];
-    if (!(reqRunningStatus[queue] & (1u << slot)) || running.userId != userId ||
-        running.jobId != jobId)
-      continue;
+    if (!SlotBusy(queue, slot) || running.userId != userId || running.jobId != jobId) continue;
     {
       const hal::InterruptGuard masked;
       (void)pIntBuf->Put({.word0 = ombrel::wire::event_word::kCode.with(0u, 5u) |
@@ -164,7 +158,7 @@ void COmbrelEngineExeLoopQ7::HandleTimeout() {
   sOmbrelRequest* firstPendingReq = nullptr;
   for (uint32_t queue = 0; queue < kQueues; ++queue) {
     for (uint32_t slot = 0; slot < kSlots; ++slot) {
-      if (!(reqRunningStatus[queue] & (1u << slot))) continue;
+      if (!SlotBusy(queue, slot)) continue;
       list[queue * kSlots + slot] = &reqRunning[queue][slot];
       if (firstPendingReq == nullptr) firstPendingReq = &reqRunning[queue][slot];
     }

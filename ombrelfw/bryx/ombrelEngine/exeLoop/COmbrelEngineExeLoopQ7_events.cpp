@@ -12,6 +12,7 @@ constexpr char kLogSource[] = "./bryx/ombrelEngine/exeLoop/COmbrelEngineExeLoopQ
 namespace wire = ombrel::wire;
 namespace tmr = wire::tm;
 namespace ev = wire::event_word;
+namespace trace = wire::trace;
 
 }  // namespace
 
@@ -61,7 +62,7 @@ int COmbrelEngineExeLoopQ7::DebugInterrupt(void* argument) {
 
 void COmbrelEngineExeLoopQ7::HandleInterrupt() {
   do {
-    HostTracePoint(kHostTraceType, 1);
+    HostTracePoint(trace::kEngineEvent);
     const std::optional<CInterruptBuffer::Node> node = pIntBuf->Take();
     if (!node) break;
     HandleEvent(*node);
@@ -72,8 +73,7 @@ void COmbrelEngineExeLoopQ7::HandleInterrupt() {
 bool COmbrelEngineExeLoopQ7::FindRunning(uint32_t nid, uint32_t& queue, uint32_t& slot) const {
   for (queue = 0; queue < kQueues; ++queue) {
     for (slot = 0; slot < kSlots; ++slot) {
-      if ((reqRunningStatus[queue] & (1u << slot)) && reqRunning[queue][slot].nid == nid)
-        return true;
+      if (SlotBusy(queue, slot) && reqRunning[queue][slot].nid == nid) return true;
     }
   }
   return false;
@@ -99,8 +99,7 @@ void COmbrelEngineExeLoopQ7::Complete(uint32_t index, uint32_t slot, bool aborte
   sOmbrelRequest& done = reqRunning[index][slot];
   const uint32_t other = slot ^ 1;
   if (pBryxDrv->isQueueFlushing(index)) {
-    const bool otherAborting =
-        (reqRunningStatus[index] & (1u << other)) && reqRunning[index][other].isAborting();
+    const bool otherAborting = SlotBusy(index, other) && reqRunning[index][other].isAborting();
     if (!otherAborting) {
       VRN_ASSERT_TEXT(reqRunning[index][slot].isAborting(),
                       "reqRunning[foundIndex][slot].isAborting");
@@ -114,10 +113,7 @@ void COmbrelEngineExeLoopQ7::Complete(uint32_t index, uint32_t slot, bool aborte
   done.flags |= sOmbrelRequest::kLastTDCompleted;
   pBryxDrv->ClearNID(index, slot, done.nid);
   VRN_ASSERT_TEXT((done.nid > 0) && (done.nid <= 64), "(nid > 0) && (nid <= 64)");
-  {
-    CScopedLock lock(nidMutex_);
-    (void)pNidPool->Return(done.nid - 1);
-  }
+  ReturnNid(done.nid);
   RemoveScheduleInfo(done);
   if (!pDbgIntBuf->IsEmpty()) {
     TraceLine(*this, "Debug Queue not empty!");
@@ -134,8 +130,8 @@ void COmbrelEngineExeLoopQ7::Complete(uint32_t index, uint32_t slot, bool aborte
   delete debugEvents;
   done.pDebugEvents = nullptr;
   VRN_ASSERT(slot < 2);
-  VRN_ASSERT_TEXT((1u << slot) & reqRunningStatus[index], "(1 << slot) & reqRunningStatus[index]");
-  reqRunningStatus[index] &= ~(1u << slot);
+  VRN_ASSERT_TEXT(SlotBusy(index, slot), "(1 << slot) & reqRunningStatus[index]");
+  reqRunningStatus[index] &= ~SlotBit(slot);
   const uint32_t userId = done.userId, jobId = done.jobId;
   PromoteJob(userId, jobId);
   DrainPriorityQueues(index, userId, jobId);
@@ -163,7 +159,7 @@ void COmbrelEngineExeLoopQ7::DrainPriorityQueues(uint32_t finishedQueue, uint32_
       VRN_ASSERT(index < 8);
       const bool related =
           index == finishedQueue || (pReq->userId == userId && pReq->jobId == jobId);
-      if (reqRunningStatus[index] >= 3 || !related) break;
+      if (reqRunningStatus[index] >= kBothSlots || !related) break;
       auto* pReqTemp = static_cast<sOmbrelRequest*>(fifo->Get());
       VRN_ASSERT(pReqTemp == pReq);
       powerUpOmbrel();
@@ -181,7 +177,7 @@ bool COmbrelEngineExeLoopQ7::isOmbrelIdle() {
   }
   for (uint32_t queue = 0; queue < kQueues; ++queue) {
     TraceLine(*this, "check HW slot: queue_idx=%2d, slot_status: [0]=%d, [1]=%d", queue,
-              reqRunningStatus[queue] & 1, (reqRunningStatus[queue] >> 1) & 1);
+              SlotBusy(queue, 0), SlotBusy(queue, 1));
     if (reqRunningStatus[queue] != 0) return false;
     const uint32_t pending = pBryxDrv->getTQCount(queue);
     TraceLine(*this, "check HW pending TD count: queue_idx=%2d, pendingTDCount=%d", queue, pending);

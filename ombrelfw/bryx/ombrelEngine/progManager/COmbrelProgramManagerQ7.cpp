@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "ombrelfw/bryx/common/framework/CRPCClient.h"
 #include "ombrelfw/bryx/ombrelEngine/exeLoop/COmbrelEngineExeLoopQ7.h"
@@ -56,12 +57,12 @@ COmbrelProgramManagerQ7::COmbrelProgramManagerQ7(uint32_t tag, uint32_t depth, u
   client_ =
       new COmbrelEngineClient("this", nullptr, kClientJobs, kClientPriorities, &OmbrelCallBack);
   VRN_ASSERT_TEXT(client_, "client");
-  HostTracePoint(2, 16, 0, 0, 0, 0);
+  HostTracePoint(trace::kManagerConstructed);
 }
 
 COmbrelProgramManagerQ7::~COmbrelProgramManagerQ7() {
   VRN_ASSERT(instance == this);
-  HostTracePoint(2, 17, 0, 0, 0, 0);
+  HostTracePoint(trace::kManagerDestroyed);
   for (ProgramEntry& entry : progList_) delete entry.pProgram;
   delete pIntPool_;
   delete pProcPool_;
@@ -113,7 +114,7 @@ COmbrelProgramManagerQ7::ProcessEntry* COmbrelProgramManagerQ7::GetProcInfo(uint
 
 uint32_t COmbrelProgramManagerQ7::AddProgram(const sCBryxCmdProgramLoad& load,
                                              const SectionResolver* image) {
-  HostTracePoint(2, 22, 0, 0, 0, 0);
+  HostTracePoint(trace::kAddProgramBegin);
   // The built-in programs lie in the image's own data; every other program in the shared window.
   if (image == nullptr && !CProgramVerifier::verifyProgramSection(load, SharedWindow())) {
     CLogger::Error(vrn::prefix::kError, kLogSource, __LINE__,
@@ -132,7 +133,7 @@ uint32_t COmbrelProgramManagerQ7::AddProgram(const sCBryxCmdProgramLoad& load,
   }
   if (id == kInvalid) return kInvalid;
   info_.reportProcedure(kAdded);
-  HostTracePoint(2, 23, id, 0, 0, 0);
+  HostTracePoint(trace::kAddProgramEnd, id);
   return id;
 }
 
@@ -158,7 +159,7 @@ uint32_t COmbrelProgramManagerQ7::SetUpProgram(uint32_t id, const sCBryxCmdProgr
 }
 
 int COmbrelProgramManagerQ7::DeleteProgram(uint32_t programId) {
-  HostTracePoint(2, 24, programId, 0, 0, 0);
+  HostTracePoint(trace::kDeleteProgramBegin, programId);
   PrintProgramInfo(programId);
   CScopedLock lock(mutex_);
   ProgramEntry* entry = UsedProgram(programId);
@@ -171,13 +172,13 @@ int COmbrelProgramManagerQ7::DeleteProgram(uint32_t programId) {
   (void)entry->pProgram->UnSetProgram();
   (void)pIntPool_->Return(programId);
   info_.reportProcedure(kDeleted);
-  HostTracePoint(2, 25, programId, 0, 0, 0);
+  HostTracePoint(trace::kDeleteProgramEnd, programId);
   return 0;
 }
 
 uint32_t COmbrelProgramManagerQ7::CreateProcess(uint32_t programId,
                                                 const sCBryxCmdCreateProcess* command) {
-  HostTracePoint(2, 18, programId, 0, 0, 0);
+  HostTracePoint(trace::kCreateProcessBegin, programId);
   uint32_t processId = kInvalid;
   {
     CScopedLock lock(mutex_);
@@ -205,16 +206,16 @@ uint32_t COmbrelProgramManagerQ7::CreateProcess(uint32_t programId,
   info_.reportProcedure(kCreated);
   if (command != nullptr)
     info_.printCommandInfo(CBRYX_CMD_CREATE_PROCESS, std::as_bytes(std::span(command, 1)));
-  HostTracePoint(2, 19, programId, processId, 0, 0);
+  HostTracePoint(trace::kCreateProcessEnd, programId, processId);
   return processId;
 }
 
-/// The process's TD block: 32 slots, each with a copy of every operation's head TD.
-bool COmbrelProgramManagerQ7::CopyHeadTds(ProcessEntry& process, const COmbrelProgramQ7& program) {
-  const uint32_t operations = program.operationNbr();
+namespace {
+/// The length of the program's longest head TD, or none when a head TD has left the TD section.
+std::optional<uint32_t> LongestHeadTd(const COmbrelProgramQ7& program) {
   const std::span<const std::byte> td = program.sections().td;
-  uint32_t largest = 0;
-  for (uint32_t j = 0; j < operations; ++j) {
+  uint32_t longest = 0;
+  for (uint32_t j = 0; j < program.operationNbr(); ++j) {
     const auto head = program.tdProperty(program.operation(j).ombrel.firstTd);
     if (!head) continue;
     // The host's table is read where it lies, and may have changed since the program was checked.
@@ -222,11 +223,21 @@ bool COmbrelProgramManagerQ7::CopyHeadTds(ProcessEntry& process, const COmbrelPr
       CLogger::Error(vrn::prefix::kError, kLogSource, __LINE__,
                      "head TD of operation %u at 0x%x, %u bytes, is not in the TD section\n", j,
                      head->offset.get(), head->len.get());
-      return false;
+      return std::nullopt;
     }
-    largest = std::max<uint32_t>(largest, head->len);
+    longest = std::max<uint32_t>(longest, head->len);
   }
-  const uint32_t copySize = RoundUp(largest, kTdAlignment);
+  return longest;
+}
+}  // namespace
+
+/// The process's TD block: 32 slots, each with a copy of every operation's head TD.
+bool COmbrelProgramManagerQ7::CopyHeadTds(ProcessEntry& process, const COmbrelProgramQ7& program) {
+  const uint32_t operations = program.operationNbr();
+  const std::span<const std::byte> td = program.sections().td;
+  const std::optional<uint32_t> longest = LongestHeadTd(program);
+  if (!longest) return false;
+  const uint32_t copySize = RoundUp(*longest, kTdAlignment);
   VRN_ASSERT_TEXT(copySize != 0, "tdSize");
   const uint64_t size = uint64_t{operations} * copySize * maxProcTdSection + kTdAlignment;
   const hal::Address block = CSharedMemory::instance->Malloc(size, kTdBlockTag);
@@ -255,7 +266,7 @@ bool COmbrelProgramManagerQ7::CopyHeadTds(ProcessEntry& process, const COmbrelPr
 }
 
 int COmbrelProgramManagerQ7::TerminateProcess(uint32_t programId, uint32_t processId) {
-  HostTracePoint(2, 20, programId, processId, 0, 0);
+  HostTracePoint(trace::kTerminateProcessBegin, programId, processId);
   os::Lock(mutex_);
   ProcessEntry* process =
       UsedProgram(programId) != nullptr ? GetProcInfo(processId, programId) : nullptr;
@@ -274,7 +285,7 @@ int COmbrelProgramManagerQ7::TerminateProcess(uint32_t programId, uint32_t proce
   FreeProcess(processId);
   os::Unlock(mutex_);
   info_.reportProcedure(kTerminated);
-  HostTracePoint(2, 21, programId, processId, 0, 0);
+  HostTracePoint(trace::kTerminateProcessEnd, programId, processId);
   return 0;
 }
 

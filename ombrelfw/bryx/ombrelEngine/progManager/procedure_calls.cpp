@@ -20,11 +20,11 @@ using namespace wire;
 
 /// By the call's priority, 0 to 7.
 constexpr uint32_t priorityMapping[] = {7, 6, 5, 4, 3, 2, 1, 0};
-/// The programs of the requests that ran when the engine was reset, 0xFFFF for a free slot.
+/// The programs of the requests that ran when the engine was reset, none for a free slot.
 std::array<uint16_t, wire::ResetNotification::kMaxIds> ResetProgramIds(const void* extra) {
   const auto& running = *static_cast<const COmbrelEngineExeLoopQ7::RunningList*>(extra);
   std::array<uint16_t, wire::ResetNotification::kMaxIds> ids;
-  ids.fill(0xFFFF);
+  ids.fill(wire::ResetNotification::kNoId);
   for (size_t i = 0; i < running.size() && i < ids.size(); ++i) {
     if (running[i] != nullptr) ids[i] = static_cast<uint16_t>(running[i]->request.client.programId);
   }
@@ -45,7 +45,7 @@ void Trace(int level, const char* format, Arguments... arguments) {
 }  // namespace
 
 int COmbrelProgramManagerQ7::RunProc(const sCBryxCmdProcedureCall& call, bool first, bool last) {
-  HostTracePoint(2, 26, call.programId, call.processId, 0, 0);
+  HostTracePoint(trace::kRunProcBegin, call.programId, call.processId);
   if ((switches_ & kSave) != 0) {
     if (lastSavedCall_ == nullptr) lastSavedCall_ = new sCBryxCmdProcedureCall;
     *lastSavedCall_ = call;
@@ -63,14 +63,14 @@ int COmbrelProgramManagerQ7::RunProc(const sCBryxCmdProcedureCall& call, bool fi
   if (last) MapStatsBuffer(call, request);
   const int result = Submit(request, call.priority);
   info_.printCommandInfo(CBRYX_CMD_PROCEDURE_CALL, std::as_bytes(std::span(&call, 1)));
-  HostTracePoint(2, 27, call.programId, call.processId, 0, 0);
+  HostTracePoint(trace::kRunProcEnd, call.programId, call.processId);
   return result;
 }
 
 int COmbrelProgramManagerQ7::RunProc2(const sCBryxCmdProcedureCall& call,
                                       ProcedureCallback callback, void* context,
                                       void* callParameter) {
-  HostTracePoint(2, 28, call.programId, call.processId, 0, 0);
+  HostTracePoint(trace::kRunProc2Begin, call.programId, call.processId);
   _sEngineRequest request{};
   if (!RunProcInternal(call, request)) return -1;
   request.printType = printType_;
@@ -80,7 +80,7 @@ int COmbrelProgramManagerQ7::RunProc2(const sCBryxCmdProcedureCall& call,
   request.client.context = context;
   request.client.call_parameter = callParameter;
   const int result = Submit(request, call.priority);
-  HostTracePoint(2, 29, call.programId, call.processId, 0, 0);
+  HostTracePoint(trace::kRunProc2End, call.programId, call.processId);
   return result;
 }
 
@@ -322,7 +322,8 @@ void COmbrelProgramManagerQ7::OmbrelCallBack(_sEngineRequest* request,
 
 void COmbrelProgramManagerQ7::Complete(_sEngineRequest& request, eEngineRequestCallBackEvent event,
                                        void* extra) {
-  HostTracePoint(2, 30, request.client.programId, request.client.processId, event, 0);
+  HostTracePoint(trace::kCompletionBegin, request.client.programId, request.client.processId,
+                 event);
   const ProgramRequestPart& part = request.client;
   {
     CScopedLock lock(mutex_);
@@ -348,7 +349,7 @@ void COmbrelProgramManagerQ7::Complete(_sEngineRequest& request, eEngineRequestC
     (void)CMMU::instance->UnwireShared(part.stats_buffer, part.stats_size, 0, __LINE__);
   }
   if (event == eEngineRequestDone) info_.reportProcedure(kCompleted);
-  HostTracePoint(2, 31, part.programId, part.processId, event, 0);
+  HostTracePoint(trace::kCompletionEnd, part.programId, part.processId, event);
 }
 
 void COmbrelProgramManagerQ7::ReportToHost(_sEngineRequest& request,

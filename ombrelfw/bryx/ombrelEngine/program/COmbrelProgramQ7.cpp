@@ -18,6 +18,8 @@ namespace {
 
 constexpr char kLogSource[] = "./bryx/ombrelEngine/program/COmbrelProgramQ7";
 constexpr size_t kScratchImages = 2;
+/// The network id that set-up gives every TD.
+constexpr uint32_t kPreparedNetId = 1;
 
 using namespace wire;
 
@@ -317,7 +319,8 @@ bool COmbrelProgramQ7::PrepareTd(RegisterImage& shadow, uint32_t k, uint32_t fir
       return false;
     }
   }
-  header.Hdr0 = hdr0::kNetAndOrder.with(hdr0, 1u | uint32_t{i != 0} << 8);
+  hdr0 = hdr0::kNetID.with(hdr0, kPreparedNetId);
+  header.Hdr0 = hdr0::kNotFirst.with(hdr0, i != 0);
   uint32_t events = (k == first || k == last || fullEvent_) ? hdr3::kEdgeEvents : 0;
   if (tdCheck) events |= hdr3::kCheckEvents;
   header.Hdr3 = hdr3::kEventEnables.with(header.Hdr3.get(), events);

@@ -14,6 +14,8 @@
 namespace ombrel {
 namespace {
 
+namespace trace = wire::trace;
+
 constexpr char kLogSource[] = "./bryx/server/ombrelServer/COmbrelServer";
 constexpr size_t kStackSize = 8192;
 constexpr int kPipeDepth = 10;
@@ -49,7 +51,7 @@ COmbrelServer::COmbrelServer(const char* name, CObject* parent, int priority)
   Spawn(kStackSize);
   VRN_ASSERT(BindInput(kInputRequests, pipe_) == 0);
   VRN_ASSERT(BindInput(kInputCompletions, pipeCb_) == 0);
-  HostTracePoint(3, 0);
+  HostTracePoint(trace::kServerConstructed);
 }
 
 COmbrelServer::~COmbrelServer() {
@@ -73,7 +75,7 @@ COmbrelServer::~COmbrelServer() {
   CSignalPool::instance->Return();
   os::ReturnSemaphore(semaphore_);
   for (const hal::Address td : progInTd) CSharedMemory::instance->Free(td);
-  HostTracePoint(3, 1);
+  HostTracePoint(trace::kServerDestroyed);
 }
 
 void COmbrelServer::RegSapService() {

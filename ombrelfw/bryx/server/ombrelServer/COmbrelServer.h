@@ -100,6 +100,12 @@ class COmbrelServer final : public CFilter {
   void ServeUnload(Request& request, std::span<std::byte> block);
   /// False when the call was refused and nothing runs.
   bool ServeCall(const Request& request, std::span<std::byte> block);
+  /// Points the description's I/O buffers at the request's buffers 1 and on; false when they do
+  /// not match it.
+  bool BindIoBuffers(const sCDMediaBusManagerRecvBufMsg& record,
+                     wire::sOmbrelProgramDescription& description);
+  /// A parameter from the pool holding the request, or null when every one is in flight.
+  CBuffer* TakeCallParameter(const Request& request);
   void Reply(const Request& request, size_t length);
 
   // The request handlers (COmbrelServer_programs.cpp).

@@ -17,6 +17,7 @@
 namespace ombrel {
 namespace {
 
+namespace trace = wire::trace;
 using wire::sCBryxBufferDescriptor;
 using wire::sOmbrelIpcProgramCallParam;
 using wire::sOmbrelProgramDescription;
@@ -60,8 +61,6 @@ uint32_t VersionOf(uint32_t id) {
 
 }  // namespace
 
-#define SERVER_ERROR(...) VRN_ERROR(__VA_ARGS__)
-
 const sCBryxBufferDescriptor* COmbrelServer::GenericBuffer(uint32_t id, uint32_t index) const {
   const std::span<const std::byte> generic = sections_[id].bytes[0];
   const auto* header = base::View<const wire::sCBryxCmdProgramGenericSection>(generic);
@@ -73,10 +72,10 @@ const sCBryxBufferDescriptor* COmbrelServer::GenericBuffer(uint32_t id, uint32_t
 }
 
 bool COmbrelServer::GetProgramDescription(uint32_t id, sOmbrelProgramDescription& description) {
-  HostTracePoint(3, 2, id);
+  HostTracePoint(trace::kDescriptionBegin, id);
   description = {};
   if (!IsServed(id)) {
-    SERVER_ERROR("no built-in program %d\n", id);
+    VRN_ERROR("no built-in program %d\n", id);
     return false;
   }
   const auto add = [&](uint32_t index) {
@@ -99,14 +98,14 @@ bool COmbrelServer::GetProgramDescription(uint32_t id, sOmbrelProgramDescription
   }
   description.version = VersionOf(id);
   ++counters_.description;
-  HostTracePoint(3, 3, id, description.numIoBuffers);
+  HostTracePoint(trace::kDescriptionEnd, id, description.numIoBuffers);
   return true;
 }
 
 bool COmbrelServer::LoadProgram(uint32_t id, wire::sOmbrelProgramContext& context) {
-  HostTracePoint(3, 4, id);
+  HostTracePoint(trace::kServerLoadBegin, id);
   if (!IsServed(id)) {
-    SERVER_ERROR("no built-in program %d\n", id);
+    VRN_ERROR("no built-in program %d\n", id);
     return false;
   }
   const ProcInfo& info = progProcInfo[id];
@@ -114,22 +113,22 @@ bool COmbrelServer::LoadProgram(uint32_t id, wire::sOmbrelProgramContext& contex
   context.programId = info.progId;
   context.processId = info.procId;
   ++counters_.load;
-  HostTracePoint(3, 5, id, info.progId, info.procId);
+  HostTracePoint(trace::kServerLoadEnd, id, info.progId, info.procId);
   return true;
 }
 
 bool COmbrelServer::UnloadProgram(uint32_t id, wire::sOmbrelProgramContext& context) {
-  HostTracePoint(3, 6, id, context.programId, context.processId);
+  HostTracePoint(trace::kServerUnloadBegin, id, context.programId, context.processId);
   if (!IsServed(id) || context.programId != progProcInfo[id].progId ||
       context.processId != progProcInfo[id].procId) {
-    SERVER_ERROR("no built-in program %d with program %d, process %d\n", id,
-                 context.programId.get(), context.processId.get());
+    VRN_ERROR("no built-in program %d with program %d, process %d\n", id, context.programId.get(),
+              context.processId.get());
     return false;
   }
   context.programId = kInvalid;
   context.processId = kInvalid;
   ++counters_.unload;
-  HostTracePoint(3, 7, id);
+  HostTracePoint(trace::kServerUnloadEnd, id);
   return true;
 }
 
@@ -147,7 +146,7 @@ bool COmbrelServer::AdjustpProgDesc(uint32_t id, uint32_t procedure,
   const ProcedureBuffers* layout = LayoutOf(id);
   if (layout == nullptr) return true;  // The camera's description stands.
   if (procedure > tempMaxProcedure) {
-    SERVER_ERROR(layout->outOfRange, procedure);
+    VRN_ERROR(layout->outOfRange, procedure);
     return false;
   }
   description.numIoBuffers = 1 + layout->stride;
@@ -172,11 +171,11 @@ bool COmbrelServer::CallProcedure(const wire::sOmbrelProgramContext& context,
   call.priority = 0;
   call.nbfOfbuffers = description.numIoBuffers;
   for (uint32_t i = 0; i < description.numIoBuffers; ++i) call.buffers[i] = description.buffers[i];
-  HostTracePoint(3, 10, call.programId, call.processId, call.nbfOfbuffers);
+  HostTracePoint(trace::kServerCall, call.programId, call.processId, call.nbfOfbuffers);
   ++counters_.call;
   if (COmbrelProgramManagerQ7::instance->RunProc2(call, &myProcCb, this, parameter) != 0) {
-    SERVER_ERROR("RunProc2 refused program %d process %d procedure %d\n", call.programId.get(),
-                 call.processId.get(), procedure);
+    VRN_ERROR("RunProc2 refused program %d process %d procedure %d\n", call.programId.get(),
+              call.processId.get(), procedure);
     return false;
   }
   return true;
@@ -205,7 +204,7 @@ void COmbrelServer::CompleteCall(CBuffer& buffer) {
   if (CDMediaBusManager::instance->SendBufMsg(wire::kProgramEndpoint, wire::kProgramSap,
                                               vrn::BytesOf(parameter.message),
                                               std::span(buffers).first(count)) != 0) {
-    SERVER_ERROR("reply 7 not sent\n");
+    VRN_ERROR("reply 7 not sent\n");
   }
   buffer.Release();
   ++counters_.processed;

@@ -21,6 +21,7 @@
 namespace ombrel {
 namespace {
 
+namespace trace = wire::trace;
 using wire::ProgramBlock;
 using wire::ProgramRequest;
 using wire::sOmbrelIpcProgramCallParam;
@@ -43,11 +44,9 @@ std::span<std::byte> BlockOf(const sCDMediaBusManagerRecvBufMsg& record) {
 
 }  // namespace
 
-#define SERVER_ERROR(...) VRN_ERROR(__VA_ARGS__)
-
 int COmbrelServer::SAPServiceCallBackFunc(const sCDMediaBusManagerRecvBufMsg& record,
                                           std::span<const std::byte> subPacket, void* context) {
-  HostTracePoint(3, 11, record.sapId, record.bufNbr);
+  HostTracePoint(trace::kServerRequest, record.sapId, record.bufNbr);
   static_cast<COmbrelServer*>(context)->ProcessSubPacket(record, subPacket);
   return 0;
 }
@@ -62,8 +61,8 @@ void COmbrelServer::ProcessSubPacket(const sCDMediaBusManagerRecvBufMsg& record,
   // only, or neither could go on.
   CBuffer* const command = cmdPool_->Get(os::Milliseconds(kIntakeWaitMs));
   if (command == nullptr) {
-    SERVER_ERROR("no command buffer: request of %zu bytes from SAP %u dropped\n", subPacket.size(),
-                 record.sapId);
+    VRN_ERROR("no command buffer: request of %zu bytes from SAP %u dropped\n", subPacket.size(),
+              record.sapId);
     return;
   }
   const std::span<std::byte> bytes = command->DataGet();
@@ -76,7 +75,7 @@ void COmbrelServer::ProcessSubPacket(const sCDMediaBusManagerRecvBufMsg& record,
   CBuffer* const references[] = {command};
   // The pipe holds more messages than the pool has buffers, so this does not wait.
   if (pipe_->Post(vrnMsg::Buffers(NextMessageSequence(), references), os::kForever) != 0)
-    SERVER_ERROR("request of %zu bytes not queued\n", subPacket.size());
+    VRN_ERROR("request of %zu bytes not queued\n", subPacket.size());
   command->Release();  // The pipe holds its own reference.
 }
 
@@ -111,8 +110,8 @@ void COmbrelServer::ProcessRequest(Request& request) {
             message.command.get());
   if (request.received < kShortestSubPacket || message.subPacketSize > request.received ||
       maxCmdBufSize < sizeof(record) + message.subPacketSize) {
-    SERVER_ERROR("maxCmdBufSize >= sizeof(*pMsg) + pCmdHdr->size: %u of %u bytes\n",
-                 message.subPacketSize.get(), request.received);
+    VRN_ERROR("maxCmdBufSize >= sizeof(*pMsg) + pCmdHdr->size: %u of %u bytes\n",
+              message.subPacketSize.get(), request.received);
     return Reply(request, request.received);
   }
   const std::span<std::byte> block = BlockOf(record);
@@ -130,7 +129,7 @@ void COmbrelServer::ProcessRequest(Request& request) {
       }
       return;
   }
-  SERVER_ERROR("ERROR: OmbrelSever cmd %d not expected\n", message.command.get());
+  VRN_ERROR("ERROR: OmbrelSever cmd %d not expected\n", message.command.get());
   Reply(request, request.received);
 }
 
@@ -140,13 +139,13 @@ void COmbrelServer::ServeDescription(Request& request, std::span<std::byte> bloc
   const size_t written = std::min(block.size(), sizeof(description));
   bool done = false;
   if (request.record.bufNbr != 1 || block.empty()) {
-    SERVER_ERROR("pMsg->bufNbr == 1: %u, buffer 0 of %zu bytes\n", request.record.bufNbr,
-                 block.size());
+    VRN_ERROR("pMsg->bufNbr == 1: %u, buffer 0 of %zu bytes\n", request.record.bufNbr,
+              block.size());
   } else if (GetProgramDescription(id, description)) {
     const size_t needed = offsetof(wire::sOmbrelProgramDescription, buffers) +
                           description.numIoBuffers * sizeof(wire::sCBryxBufferDescriptor);
     if (block.size() < needed) {
-      SERVER_ERROR("description of %zu bytes does not fit buffer 0 of %zu\n", needed, block.size());
+      VRN_ERROR("description of %zu bytes does not fit buffer 0 of %zu\n", needed, block.size());
     } else {
       // The version goes only into a block that holds a whole description.
       if (written < sizeof(description)) description.version = 0;
@@ -166,8 +165,8 @@ void COmbrelServer::ServeLoad(Request& request, std::span<std::byte> block) {
       block.size() >= sizeof(ProgramBlock) ? &base::View<ProgramBlock>(block)->context : nullptr;
   bool done = false;
   if (request.record.bufNbr != 1 || context == nullptr) {
-    SERVER_ERROR("pMsg->bufNbr == 1: %u, buffer 0 of %zu bytes\n", request.record.bufNbr,
-                 block.size());
+    VRN_ERROR("pMsg->bufNbr == 1: %u, buffer 0 of %zu bytes\n", request.record.bufNbr,
+              block.size());
   } else {
     wire::sOmbrelProgramContext copy = *context;
     done = LoadProgram(id, copy);
@@ -188,8 +187,8 @@ void COmbrelServer::ServeUnload(Request& request, std::span<std::byte> block) {
   bool done = false;
   wire::sOmbrelProgramContext copy{};
   if (request.record.bufNbr != 1 || context == nullptr) {
-    SERVER_ERROR("pMsg->bufNbr == 1: %u, buffer 0 of %zu bytes\n", request.record.bufNbr,
-                 block.size());
+    VRN_ERROR("pMsg->bufNbr == 1: %u, buffer 0 of %zu bytes\n", request.record.bufNbr,
+              block.size());
   } else {
     copy = *context;
     done = UnloadProgram(id, copy);
@@ -207,7 +206,7 @@ void COmbrelServer::ServeUnload(Request& request, std::span<std::byte> block) {
 bool COmbrelServer::ServeCall(const Request& request, std::span<std::byte> block) {
   const sCDMediaBusManagerRecvBufMsg& record = request.record;
   if (record.bufNbr < 1 || block.size() < sizeof(ProgramBlock)) {
-    SERVER_ERROR("pMsg->bufNbr >= 1: %u, buffer 0 of %zu bytes\n", record.bufNbr, block.size());
+    VRN_ERROR("pMsg->bufNbr >= 1: %u, buffer 0 of %zu bytes\n", record.bufNbr, block.size());
     return false;
   }
   MRL_cache_clean_invalidate(block.data(), sizeof(ProgramBlock));
@@ -216,15 +215,28 @@ bool COmbrelServer::ServeCall(const Request& request, std::span<std::byte> block
   const wire::sOmbrelProgramContext context = shared.context;
   const uint32_t id = IdOfContext(context);
   if (id == kInvalid) {
-    SERVER_ERROR("no built-in program %d with process %d\n", context.programId.get(),
-                 context.processId.get());
+    VRN_ERROR("no built-in program %d with process %d\n", context.programId.get(),
+              context.processId.get());
     return false;
   }
   const uint32_t procedure = request.message.procedureIndex;
   if (!AdjustpProgDesc(id, procedure, description)) return false;
+  if (!BindIoBuffers(record, description)) return false;
+  CBuffer* const parameter = TakeCallParameter(request);
+  if (parameter == nullptr) return false;
+  TraceLine(*this, "[ipc] callProc %llu", static_cast<unsigned long long>(IspTimeCodeGet()));
+  if (!CallProcedure(context, description, procedure, parameter)) {
+    parameter->Release();
+    return false;
+  }
+  return true;
+}
+
+bool COmbrelServer::BindIoBuffers(const sCDMediaBusManagerRecvBufMsg& record,
+                                  wire::sOmbrelProgramDescription& description) {
   const uint32_t ioBuffers = description.numIoBuffers;
   if (ioBuffers > kMaxIoBuffers || record.bufNbr != 1 + ioBuffers) {
-    SERVER_ERROR("pMsg->bufNbr == 1 + progDesc.numIoBuffers: %u, %u\n", record.bufNbr, ioBuffers);
+    VRN_ERROR("pMsg->bufNbr == 1 + progDesc.numIoBuffers: %u, %u\n", record.bufNbr, ioBuffers);
     return false;
   }
   for (uint32_t i = 0; i < ioBuffers; ++i) {
@@ -232,19 +244,24 @@ bool COmbrelServer::ServeCall(const Request& request, std::span<std::byte> block
     wire::sCBryxBufferDescriptor& buffer = description.buffers[i];
     const uint64_t address = record.address[i + 1];
     if (address == 0 || address > UINT32_MAX || buffer.size > record.size[i + 1]) {
-      SERVER_ERROR("I/O buffer %u unresolved or short: %u of %llu bytes\n", i, buffer.size.get(),
-                   static_cast<unsigned long long>(record.size[i + 1]));
+      VRN_ERROR("I/O buffer %u unresolved or short: %u of %llu bytes\n", i, buffer.size.get(),
+                static_cast<unsigned long long>(record.size[i + 1]));
       return false;
     }
     buffer.buffer = static_cast<uint32_t>(address);
   }
+  return true;
+}
+
+CBuffer* COmbrelServer::TakeCallParameter(const Request& request) {
   // The pool bounds the calls in flight. Waiting here for a completion would stop the requests
   // that the bus hands over meanwhile.
   CBuffer* const parameter = callParaPool_->Get(os::kNoWait);
   if (parameter == nullptr) {
-    SERVER_ERROR("no call parameter: %zu calls in flight\n", callParaPool_->BufferTotGet());
-    return false;
+    VRN_ERROR("no call parameter: %zu calls in flight\n", callParaPool_->BufferTotGet());
+    return nullptr;
   }
+  const sCDMediaBusManagerRecvBufMsg& record = request.record;
   auto& call = *base::View<sOmbrelIpcProgramCallParam>(parameter->DataGet());
   call = {};
   call.bufNbr = record.bufNbr;
@@ -254,12 +271,7 @@ bool COmbrelServer::ServeCall(const Request& request, std::span<std::byte> block
     call.index[i] = record.index[i];
   }
   call.message = request.message;
-  TraceLine(*this, "[ipc] callProc %llu", static_cast<unsigned long long>(IspTimeCodeGet()));
-  if (!CallProcedure(context, description, procedure, parameter)) {
-    parameter->Release();
-    return false;
-  }
-  return true;
+  return parameter;
 }
 
 /// Sends the sub-packet's first `length` bytes back with every buffer of the request.
@@ -272,7 +284,7 @@ void COmbrelServer::Reply(const Request& request, size_t length) {
       vrn::BytesOf(request.message).first(std::min(length, sizeof(request.message)));
   if (CDMediaBusManager::instance->SendBufMsg(record.endpoint, record.sapId, payload,
                                               std::span(buffers).first(count)) != 0) {
-    SERVER_ERROR("reply %d not sent\n", request.message.command.get());
+    VRN_ERROR("reply %d not sent\n", request.message.command.get());
   }
 }
 

@@ -15,6 +15,7 @@
 namespace ombrel {
 namespace {
 
+namespace trace = wire::trace;
 using wire::sCBryxBufferDescriptor;
 using wire::sCBryxCmdProgramLoad;
 
@@ -116,7 +117,7 @@ void COmbrelServer::SetUpProgram(const networks::BuiltinNetwork& network) {
 }
 
 void COmbrelServer::InitProgrm(uint32_t id) {
-  HostTracePoint(3, 12, id);
+  HostTracePoint(trace::kProgramSetupBegin, id);
   ProcInfo& info = progProcInfo[id];
   VRN_ASSERT(!info.valid);
   COmbrelProgramManagerQ7& manager = *COmbrelProgramManagerQ7::instance;
@@ -130,7 +131,7 @@ void COmbrelServer::InitProgrm(uint32_t id) {
   info.procId = manager.CreateProcess(info.progId, nullptr);
   VRN_ASSERT(info.procId != kInvalid);
   info.valid = true;
-  HostTracePoint(3, 13, id, info.progId, info.procId);
+  HostTracePoint(trace::kProgramSetupEnd, id, info.progId, info.procId);
 }
 
 /// The bytes of one of the id's sections, named as its load record names it.

@@ -17,8 +17,6 @@ inline constexpr uint32_t kQueues = 8;
 inline constexpr uint32_t kTaskManagerWord = 0x1D050;
 }  // namespace dsid
 
-constexpr uint64_t kEngineBlockSize = 0x20000;
-
 }  // namespace
 
 TunableManager* QzTunableManager(CObject* parent, tunableVersionType version) {
@@ -30,7 +28,7 @@ Q8TunableManager::Q8TunableManager(const char* name, tunableVersionType version,
   TraceLine(*this, "[Sunq] Tunable manager version %d", static_cast<int>(version));
   const sQ8TunableSet set = Q8TunableSetGet(version);
   for (size_t i = 0; i < sQ8TunableSet::kTables; ++i) t_[i] = set.tables[i];
-  engine_ = Map(ombrel::wire::kTaskManagerBase, kEngineBlockSize);
+  engine_ = Map(ombrel::wire::kTaskManagerBase, ombrel::wire::kTaskManagerWindow);
   load();
 }
 

@@ -37,9 +37,6 @@ class TunableManager : public CObject {
   /// Writes the snapshot back, then the DSIDs last given.
   void ReloadTunables();
 
-  bool HasTunables() const { return mHasTunables; }
-  uint32_t LoadedCount() const { return mLoadedTunablesSize; }
-  const sLoadedTunable* Loaded() const { return mLoadedTunables; }
   uint32_t DSID(size_t index) const { return mDSID[index]; }
 
   static inline TunableManager* mInstance = nullptr;

@@ -6,13 +6,15 @@
 #include <utility>
 
 #include "ombrelfw/bryx/common/misc/tunable/TunableTable.h"
+#include "ombrelfw/wire/engine_model.h"
+#include "ombrelfw/wire/task_descriptor.h"
 
 namespace {
 
 constexpr uint64_t kWrapperBase = 0x2'6B40'0000;
-constexpr uint64_t kControlBlockBase = 0x2'6B84'0000;
-constexpr uint64_t kEngineBlockBase = 0x2'6BC0'0000;
-constexpr uint64_t kEstimatorBase = 0x2'6B8E'C000;
+constexpr uint64_t kControlBlockBase = ombrel::wire::kEngineCoreBase;
+constexpr uint64_t kEngineBlockBase = ombrel::wire::kTaskManagerBase;
+constexpr uint64_t kEstimatorBase = ombrel::wire::kEstimatorBase;
 constexpr uint64_t kEstimatorLeeBase = 0x2'6B8F'4000;
 
 constexpr uint32_t kTenBits = 0x3FF, kNineteenBits = 0x7FFFF, kThreeBits = 0x7;

@@ -5,10 +5,13 @@
 #include <vector>
 
 #include "ombrelfw/bryx/controller/target/tests/ombrel_scenario.h"
+#include "rig/hosts/vrn/debug_client.h"
 
 namespace {
 
 using namespace ombrel_scenario;
+using testing::HasSubstr;
+using testing::Not;
 
 TEST_F(OmbrelImage, BootsAndAnswersTheControllersCommands) {
   sCBryxCmdConfigGet config{.header = Header(CBRYX_CMD_CONFIG_GET)};
@@ -35,6 +38,21 @@ TEST_F(OmbrelImage, BootsAndAnswersTheControllersCommands) {
   EXPECT_EQ(resources.maxProgram, 240u);
   EXPECT_EQ(resources.maxProcess, 496u);
   EXPECT_EQ(resources.maxProcPerProg, 128u);
+}
+
+/// The description keeps the sixteen newest commands, newest first, numbered from the first. Only
+/// ids are kept, so each shows channel 0.
+TEST_F(OmbrelImage, DescribesItsSixteenNewestCommands) {
+  rig::DebugClient debug{image.host()};
+  EXPECT_THAT(debug.Info("OMBREL"),
+              HasSubstr("  Command log [Last issued first]:\n    No commands issued so far.\n"));
+  for (int i = 0; i < 20; ++i) (void)Command(Header(i % 2 == 0 ? CBRYX_CMD_PING : CBRYX_CMD_RESET));
+  const std::string info = debug.Info("OMBREL");
+  EXPECT_THAT(info, HasSubstr("  Command log [Last issued first]:\n"
+                              "    [00000019] -> [CH 0] 0x000002 [CBRYX_CMD_RESET]\n"
+                              "    [00000018] -> [CH 0] 0x000011 [CBRYX_CMD_PING]\n"));
+  EXPECT_THAT(info, HasSubstr("    [00000004] -> [CH 0] 0x000011 [CBRYX_CMD_PING]\n"));
+  EXPECT_THAT(info, Not(HasSubstr("[00000003]")));
 }
 
 TEST_F(OmbrelImage, TimeProfileCommandsAnswerAndChangeNothingWithoutAProfiler) {
