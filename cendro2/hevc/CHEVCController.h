@@ -351,7 +351,6 @@ class CHEVCController final : public CCENDROCommonController {
   // The transcode (hevc_transcode.cpp, hevc_slice_headers.cpp).
   void SetTranscodeCommon();
   void SetTranscode(unsigned unit);
-  void GroupSlices(sCCendroTranscodeDoneInternal& report, uint32_t rows);
   void CollectDataFromTranscode(const sCCendroTranscodeDoneInternal& report);
   bool StitchingTaskInUse() const;
   void StartStitchingTask();
