@@ -247,6 +247,13 @@ class CHEVCController final : public CCENDROCommonController {
   /// The pipe's weighted prediction by its reference slots; the low-resolution engine's words
   /// too when that search runs inside the pipe.
   void ProgramPipeWeights(bool low_resolution_engine);
+  /// The parameter registers' weighted-prediction word: the two picture flags and `table`'s
+  /// denominators.
+  void WriteWeightedPredictionWord(const CENDRO_PRED_WEIGHT_TABLE& table);
+  /// The three weight words of reference slot `slot`: luma, Cb and Cr, each weight with its
+  /// offset, of reference `index` of `list` in `table`.
+  void WriteSlotWeights(uint32_t slot, const CENDRO_PRED_WEIGHT_TABLE& table, unsigned list,
+                        unsigned index);
   void ProgramParameterRegisters(bool colocated_read, uint32_t colocated_source);
   void StartPipe(const wire::CENDRO_PICMGMT_PARAMS& picture, PipeRun run);
   void StartUnits(const wire::CENDRO_PICMGMT_PARAMS& picture);

@@ -13,7 +13,6 @@ namespace {
 /// Where the picture parameters hold the pass's eight DMA channel bases.
 constexpr size_t kLrmeDmaBases = 0x8A0;
 namespace lrme = wire::lrme;
-constexpr uint32_t kWeightRegisters = 0x13100D8;
 constexpr uint32_t kEngineInverseWeights = 0x11903D4, kEngineSlotStride = 0x100;
 constexpr uint32_t kSecondInverseWeights = 0x1330208;
 /// The numerator of an inverse weight's reciprocal.
@@ -266,25 +265,15 @@ void CHEVCController::EstimateWeights() {
 
 void CHEVCController::ProgramLrmeDoneWeights() {
   const hal::Window r = registers();
-  const HEVC_PICTURE_HEADER_PARAMS& pps = records_->pps;
   const CENDRO_PRED_WEIGHT_TABLE& table = context(enc_.lrme_context_id).slice.wp;
   const uint32_t denominator = table.luma_log2_weight_denom;
-  r.write32(0x1310034, uint32_t{pps.weighted_pred_flag} | uint32_t{pps.weighted_bipred_flag} << 1 |
-                           (denominator & 7) << 8 |
-                           (static_cast<uint32_t>(table.delta_chroma_log2_weight_denom) & 15)
-                               << 12);
+  WriteWeightedPredictionWord(table);
   for (uint32_t s = 0; s < 4; ++s) {
     const uint32_t word = slot_words_[s];
     if ((word >> 31) == 0) continue;
     const unsigned list = word & 1, index = word >> 16 & 0xF;
     const int32_t w = table.luma_weight[list][index], o = table.luma_offset[list][index];
-    const uint32_t at = kWeightRegisters + 12 * s;
-    r.write32(at, (static_cast<uint32_t>(o) & 0x3FF) << 16 | (static_cast<uint32_t>(w) & 0xFF));
-    for (unsigned c = 0; c < kChromaComponents; ++c) {
-      const auto weight = static_cast<uint8_t>(table.chroma_weight[list][index][c]);
-      const auto offset = static_cast<uint32_t>(table.chroma_offset[list][index][c]);
-      r.write32(at + 4 + 4 * c, (offset & 0x3FF) << 16 | weight);
-    }
+    WriteSlotWeights(s, table, list, index);
     const int32_t inverse = InverseLumaWeight(w, denominator);
     r.write32(
         kEngineInverseWeights + kEngineSlotStride * s,
