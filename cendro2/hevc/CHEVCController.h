@@ -571,7 +571,7 @@ class CHEVCController final : public CCENDROCommonController {
   std::array<bool, 2> luma_variance_switches_{};
   bool use_cavlc_bits_ = false;
   std::array<uint32_t, 2> compressed_restart_words_{};
-  std::array<uint32_t, 39> saved_unit_words_{};
+  std::array<uint32_t, wire::kHevcCoderStateWords> saved_unit_words_{};
   FwParamSettings fw_settings_{};
   /// Written by mode decision's parameters and read by the reconstruction's of the same picture.
   uint16_t rounding_offset1_ = 0;

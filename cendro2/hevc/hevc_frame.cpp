@@ -337,8 +337,7 @@ int CHEVCController::ProcessTranscodeReset() {
   const hal::Window r = registers();
   Pulse(r, kEncoderControl, 6);
   Pulse(r, kEncoderControl, 11);
-  r.write32(0x13F0220, 0);
-  r.write32(0x13F0620, 0);
+  for (const wire::HevcCoder& coder : wire::kHevcCoders) r.write32(coder.bytes(), 0);
   CLogger::Print(" - CCENDROCommonController::ProcessTranscodeReset\n");
   return 0;
 }

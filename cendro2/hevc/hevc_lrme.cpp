@@ -27,7 +27,7 @@ int CHEVCController::ProcessLRMEStart(void* argument) {
                  enc_.pipe_context_id, lrme_enabled_);
   frame_numbers_[kLrme] = command.picture.frame.frame_number;
   const uint32_t b = large_all_intra_ ? 8 : uint32_t{lrme_enabled_} << 3;
-  registers().write32(0x1110120,
+  registers().write32(wire::pipe_control::kControl,
                       (enc_.lrme_context_id & 1) << 1 | (enc_.pipe_context_id & 1) << 2 | b);
   lrme_refused_ = 0;
   if (lrme_enabled_) {

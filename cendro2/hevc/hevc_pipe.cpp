@@ -168,9 +168,11 @@ void CHEVCController::WriteFixedChannelWords() {
 void CHEVCController::SelectContexts() {
   const hal::Window r = registers();
   const uint32_t b = large_all_intra_ ? 1 : lrme_enabled_;
-  r.write32(0x1110120, (enc_.lrme_context_id & 1) << 1 | (enc_.pipe_context_id & 1) << 2 | b << 3);
+  r.write32(wire::pipe_control::kControl,
+            (enc_.lrme_context_id & 1) << 1 | (enc_.pipe_context_id & 1) << 2 | b << 3);
   if (enc_.mcpu_direct_start)
-    r.write32(0x1110128, (r.read32(0x1110128) & 1) | (enc_.pipe_context_id & 1) << 1);
+    r.write32(wire::pipe_control::kHevcTranscode,
+              (r.read32(wire::pipe_control::kHevcTranscode) & 1) | (enc_.pipe_context_id & 1) << 1);
 }
 
 void CHEVCController::ProgramNeighbourRestart() {
@@ -404,7 +406,8 @@ void CHEVCController::StartPipe(const wire::CENDRO_PICMGMT_PARAMS& picture, Pipe
   }
   r.write32(0x1350200, 3);
   const uint32_t b = large_all_intra_ ? 8 : uint32_t{lrme_enabled_} << 3;
-  r.write32(0x1110120, (enc_.pipe_context_id & 1) << 2 | (enc_.lrme_context_id & 1) << 1 | b | 1);
+  r.write32(wire::pipe_control::kControl,
+            (enc_.pipe_context_id & 1) << 2 | (enc_.lrme_context_id & 1) << 1 | b | 1);
   StartUnits(picture);
   if (slice.slice_type != SliceType::kI) {
     if (full) {

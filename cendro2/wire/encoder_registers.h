@@ -30,6 +30,9 @@ inline constexpr uint32_t kStopPipe = 0x1110130;
 inline constexpr base::Bit kStop{0};
 /// Interrupt enables of the pipe's done lines.
 inline constexpr uint32_t kInterruptEnable = 0x1110138;
+/// The HEVC transcode stage: bit 0 starts it, bit 1 is the transcode context's bit 0.
+inline constexpr uint32_t kHevcTranscode = 0x1110128;
+inline constexpr base::Bit kHevcTranscodeStart{0}, kHevcTranscodeContext{1};
 /// Writing a bit acknowledges that done line.
 inline constexpr uint32_t kAcknowledge = 0x111013C;
 inline constexpr uint32_t kAckLrme = 0x2, kAckPipe = 0x4, kAckTranscode = 0x8;
@@ -90,22 +93,56 @@ namespace coder_status {
 inline constexpr base::Bit kError{24}, kPositions{25}, kSizes{26};
 }
 
-/// One of the two HEVC entropy coders; they code alternate slices.
+/// One of the two HEVC entropy coders; they code alternate slices. Each has a register group at
+/// `start` and a write channel, `output`, to its temporary buffer.
 struct HevcCoder {
-  uint32_t start;
+  uint32_t start;  ///< `SourceGo`: kHevcCoderGo starts the unit.
   uint32_t status;
-  uint32_t write_pointer;  ///< Bytes written so far.
+  uint32_t output;
 
+  /// Bits hevc_coder_configuration::kStartFirst and kStartSecond are set at each start.
+  constexpr uint32_t configuration() const { return start + 0x04; }
+  constexpr uint32_t picture_size() const { return start + 0x0C; }
+  constexpr uint32_t sequence() const { return start + 0x10; }
+  constexpr uint32_t picture() const { return start + 0x14; }
+  /// The unit's first macroblock row (12 bits).
+  constexpr uint32_t first_row() const { return start + 0x18; }
+  /// Bytes the unit wrote in the last run.
+  constexpr uint32_t bytes() const { return start + 0x20; }
+  /// The active reference counts of the two lists, 4 bits each.
+  constexpr uint32_t reference_counts() const { return start + 0x24; }
+  /// The luma and chroma bit depths less 8, 4 bits each.
+  constexpr uint32_t bit_depths() const { return start + 0x28; }
   constexpr uint32_t positions() const { return status + 0x30; }
   constexpr uint32_t position_count() const { return status + 0x74; }
   constexpr uint32_t sizes() const { return status + 0x78; }
   constexpr uint32_t size_count() const { return status + 0x278; }
+  /// Rows the unit completed (low 16 bits).
+  constexpr uint32_t rows() const { return start + 0x284; }
+  /// The state words that a restart of the second unit restores.
+  constexpr uint32_t state_words() const { return start + 0x288; }
+  constexpr uint32_t slice_word() const { return start + 0x324; }
+  /// Cleared at set-up.
+  constexpr uint32_t stage_word() const { return start + 0x328; }
+  /// Bytes written so far, in the output channel.
+  constexpr uint32_t write_pointer() const { return output + 0x1C; }
 };
 inline constexpr std::array<HevcCoder, 2> kHevcCoders{{
-    {.start = 0x13F0200, .status = 0x13F0208, .write_pointer = 0x113059C},
-    {.start = 0x13F0600, .status = 0x13F0608, .write_pointer = 0x11305DC},
+    {.start = 0x13F0200, .status = 0x13F0208, .output = 0x1130580},
+    {.start = 0x13F0600, .status = 0x13F0608, .output = 0x11305C0},
 }};
+static_assert(kHevcCoders[0].write_pointer() == 0x113059C &&
+              kHevcCoders[1].write_pointer() == 0x11305DC);
 inline constexpr uint32_t kHevcCoderGo = 3;
+/// The state words of the second unit that a restart restores.
+inline constexpr unsigned kHevcCoderStateWords = 39;
+namespace hevc_coder_configuration {
+inline constexpr base::Bit kStartFirst{25}, kStartSecond{26};
+}
+/// Slice word bit 19: the slices are laid out row by row (one slice, or one row a segment).
+namespace hevc_coder_slice {
+inline constexpr base::Bit kRowLayout{19};
+}
 inline constexpr uint32_t kHevcAckError = 0x1000000, kHevcAckPositions = 0x2000000,
                           kHevcAckSizes = 0x4000000;
 

@@ -20,7 +20,6 @@ constexpr uint32_t kNv12 = 20;
 constexpr uint32_t kPictureSize = 0x1110004;
 constexpr uint32_t kContextSelect = 0x1110120;
 constexpr uint32_t kStartRow = 0x1110114, kContextHeight = 0x1110118;  ///< 16-pixel rows.
-constexpr uint32_t kTranscodeContext = 0x1110128;
 constexpr uint32_t kSliceHeaderWord = 0x131002C;
 constexpr uint32_t kSlotWords = 0x111000C;
 constexpr uint32_t kWeighting = 0x1310034, kSlotWeights = 0x13100D8;
@@ -34,9 +33,6 @@ constexpr uint32_t kReconChroma = 0x113030C, kReconChromaStride = 0x1130310;
 constexpr uint32_t kChannelStride = 0x40;
 constexpr uint32_t kStatisticsControl = 0x1130700, kStatisticsAddress = 0x113070C;
 constexpr uint32_t kStatisticsSize = 0x1130710;
-constexpr uint32_t kCoderSliceWord = 0x13F0924;
-constexpr uint32_t kCoderOutput = 0x1130580;  ///< +0x40 a unit.
-constexpr uint32_t kCoderBytes = 0x13F0220, kCoderRows = 0x13F0484, kUnitStride = 0x400;
 
 // CABAC (ITU-T H.265 9.3): the LPS ranges and state transitions.
 constexpr uint8_t kRangeLps[64][4] = {
@@ -480,15 +476,16 @@ std::vector<uint8_t> HevcCoder::CodeRow(const Decisions& decisions, uint32_t row
 
 void HevcCoder::TranscodeStarted() {
   for (const wire::HevcCoder& coder : wire::kHevcCoders) {
-    registers_.Poke32(coder.write_pointer, 0);
+    registers_.Poke32(coder.write_pointer(), 0);
     registers_.Poke32(coder.position_count(), 0);
     registers_.Poke32(coder.size_count(), 0);
   }
 }
 
 void HevcCoder::Transcode() {
-  Decisions& decisions = contexts_[(Register(kTranscodeContext) >> 1) & 1];
-  const uint32_t word = Register(kCoderSliceWord);
+  Decisions& decisions = contexts_[wire::pipe_control::kHevcTranscodeContext.in(
+      Register(wire::pipe_control::kHevcTranscode))];
+  const uint32_t word = Register(wire::kHevcCoders[1].slice_word());
   const uint32_t slice_type = word >> 10 & 3, qp = word >> 13 & 0x3F;
   const bool cabac_init = (word >> 23 & 1) != 0;
   if (slice_type != decisions.slice_type)
@@ -504,7 +501,7 @@ void HevcCoder::Transcode() {
     // A segment's position is where its bytes begin once the rows are joined in order.
     if (decisions.segment_starts[row] != 0) positions[unit].push_back(run_bytes);
     run_bytes += static_cast<uint32_t>(bytes.size());
-    const uint32_t channel = kCoderOutput + kChannelStride * unit;
+    const uint32_t channel = wire::kHevcCoders[unit].output;
     const uint32_t address = Register(channel + 0x0C), capacity = Register(channel + 0x10);
     const auto fits = static_cast<uint32_t>(
         std::min<size_t>(bytes.size(), capacity > written[unit] ? capacity - written[unit] : 0));
@@ -515,9 +512,9 @@ void HevcCoder::Transcode() {
   }
   for (unsigned unit = 0; unit < 2; ++unit) {
     const wire::HevcCoder& coder = wire::kHevcCoders[unit];
-    registers_.Poke32(kCoderBytes + kUnitStride * unit, written[unit]);
-    registers_.Poke32(kCoderRows + kUnitStride * unit, rows[unit]);
-    registers_.Poke32(coder.write_pointer, written[unit]);
+    registers_.Poke32(coder.bytes(), written[unit]);
+    registers_.Poke32(coder.rows(), rows[unit]);
+    registers_.Poke32(coder.write_pointer(), written[unit]);
     const auto starts = static_cast<uint32_t>(std::min<size_t>(positions[unit].size(), 16));
     registers_.Poke32(coder.position_count(), starts);
     for (uint32_t i = 0; i < starts; ++i)
