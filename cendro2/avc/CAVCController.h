@@ -115,8 +115,33 @@ class CAVCController final : public CCENDROCommonController {
   uint32_t ContextHeight() const;
   void setPipe(const wire::CENDRO_PICMGMT_PARAMS& picture);
   void setLRME(const AvcStageRecord* stage, const wire::CENDRO_PICMGMT_PARAMS& picture, int start);
+  /// The low-resolution pass's own steps, in the order setLRME takes them.
+  void ResetLowResPass();
+  /// A new frame's slice record, with its QP, and with rate control its picture buffer and header.
+  void TakeLowResSlice(const AvcStageRecord& stage, uint32_t context);
+  void ProgramLowResResultOffsets(uint32_t context);
+  /// The control words of the first two reference channels.
+  using LowResLumaControls = std::array<uint32_t, 2>;
+  LowResLumaControls ProgramLowResReferences(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  void ProgramLowResGeometry(uint32_t context);
+  void ProgramLowResResults(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  void ProgramLowResSelectors();
+  void ProgramLowResSource(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  void ProgramLowResReferenceOutput(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  void ProgramLowResMotionCosts();
   void SetTranscode();
+  void ProgramFixedChannelWords();
   void ProgramNeighbourRings(bool restarted);
+  /// The low-resolution results that the pipe reads.
+  void ProgramLowResResultInputs(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  /// The restart row and the context height, to the pipe and its units.
+  void ProgramRows();
+  void ProgramFixedFormatWords();
+  /// The register lists of INIT, the transform and skip modes of the reconstruction units.
+  void ProgramReconstructionUnits();
+  void ProgramDeblocking();
+  /// The low-resolution pass inside the pipe run, when it does not run as a stage of its own.
+  void ProgramLowResPart(const wire::CENDRO_PICMGMT_PARAMS& picture);
   void ProgramModes();
   void ProgramReferences(const wire::CENDRO_PICMGMT_PARAMS& picture);
   void ProgramSource(const wire::CENDRO_PICMGMT_PARAMS& picture);

@@ -45,6 +45,22 @@ inline constexpr uint32_t kStart = 3;
 /// The 16-pixel row that a pass starts at, and the most rows it does (0: to the picture's end).
 inline constexpr uint32_t kStartRow = 0x1150104, kStartRowMask = 0xFF;
 inline constexpr uint32_t kContextHeight = 0x1150108, kContextHeightMask = 0x1FFF;
+/// The low-resolution picture in 16-pixel blocks: height in bits 16 to 28, width below.
+inline constexpr uint32_t kPictureSize = 0x115010C;
+inline constexpr uint32_t kMode = 0x1150110;
+/// One word a reference slot, four slots.
+inline constexpr uint32_t kSelectors = 0x1150114;
+/// Four groups of motion-cost words, 0x10 apart, from the QP.
+inline constexpr uint32_t kMotionCosts = 0x1150134, kMotionCostStride = 0x10;
+/// The source channel of the pass, laid out as the pipe's source channels: the format word at
+/// +0x0C, the luma address at +0x10, its stride at +0x14 and the crop word at +0x24.
+inline constexpr uint32_t kSource = 0x1120100;
+/// The pass's copies of the pipe control's words: the picture in macroblocks, the context
+/// height, the mode, and the start of the pass with the context in bit 1.
+inline constexpr uint32_t kMbSize = 0x1110008;
+inline constexpr uint32_t kPipeContextHeight = 0x111010C;
+inline constexpr uint32_t kPipeMode = 0x1110110;
+inline constexpr uint32_t kPipeStart = 0x111011C;
 /// Bits 16 to 31: the last row done.
 inline constexpr uint32_t kProgress = 0x1120128;
 /// What a pass leaves: a luma histogram of the quarter-resolution source, padded with zero
