@@ -311,7 +311,7 @@ void CHEVCController::ResetPipe() {
   if (!lrme_enabled_) {
     Pulse(r, kEncoderControl, 3);
     for (uint32_t k = 0; k < 4; ++k) {
-      r.write32(0x1150114 + 4 * k, 0);
+      r.write32(wire::lrme::kSelectors + 4 * k, 0);
       r.write32(0x11205C0 + 0x40 * k, kIdleChannel);
       for (const uint32_t channel : {0x11206C0u, 0x1120700u, 0x1130040u, 0x1130080u})
         r.write32(channel + 0x80 * k, 0);

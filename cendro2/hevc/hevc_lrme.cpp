@@ -59,13 +59,13 @@ void CHEVCController::setLRME(wire::CCENDROControllerHevcEncodeCmd& command, int
   const uint32_t w = enc_.width, h = enc_.height;
   SizeNeighbourBuffers();
   PrepareLrmeRegisterImages(command.slice.slice_pic_parameter_set_id);
-  r.write32(0x1110008, (((h << 12) + 0xF000) & 0x1FF0000) | (((w + 15) >> 4) & 0x1FF));
+  r.write32(wire::lrme::kMbSize, (((h << 12) + 0xF000) & 0x1FF0000) | (((w + 15) >> 4) & 0x1FF));
   TakeLrmeSlice(command);
   TakeLrmeContext(command);
   const uint32_t size = (((h << 12) + 0xF000) & 0x1FFF0000) | (((w + 15) >> 4) & 0x1FFF);
   r.write32(0x11E0008, size);
   if (second_engine_) r.write32(0x11F0008, size);
-  r.write32(0x115010C, size);
+  r.write32(wire::lrme::kPictureSize, size);
   ProgramLrmeResults();
   ProgramLrmeReferences(picture);
   ProgramLrmeRows();
@@ -80,7 +80,7 @@ void CHEVCController::setLRME(wire::CCENDROControllerHevcEncodeCmd& command, int
     r.write32(0x1050000, control & ~8u);
   }
   if (start != 0) {
-    r.write32(0x111011C, (enc_.lrme_context_id & 1) << 1 | 1);
+    r.write32(wire::lrme::kPipeStart, (enc_.lrme_context_id & 1) << 1 | 1);
     r.write32(0x1150100, 3);
   }
   Print("- CHEVCController::setLRME\n");

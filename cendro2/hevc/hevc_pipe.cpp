@@ -208,7 +208,7 @@ void CHEVCController::ProgramGeometry() {
   if (search_range_ != 7) configuration |= (search_range_ & 7) << 12;
   r.write32(0x1110000, configuration);
   r.write32(0x1110004, PictureSizeWord(0x1FFF));
-  if (!lrme_enabled_) r.write32(0x1110008, PictureSizeWord(0x1FF));
+  if (!lrme_enabled_) r.write32(wire::lrme::kMbSize, PictureSizeWord(0x1FF));
 }
 
 void CHEVCController::ProgramEnginePictureSize() {
@@ -218,7 +218,7 @@ void CHEVCController::ProgramEnginePictureSize() {
   if (!lrme_enabled_) {
     r.write32(0x11E0008, PictureSizeWord(0x1FFF));
     if (second_engine_) r.write32(0x11F0008, PictureSizeWord(0x1FFF));
-    r.write32(0x115010C, PictureSizeWord(0x1FFF));
+    r.write32(wire::lrme::kPictureSize, PictureSizeWord(0x1FFF));
   }
 }
 
@@ -325,9 +325,10 @@ void CHEVCController::ProgramContextHeight(PipeRun run) {
           enc_.context_height_in_mb);
   }
   enc_.context_height_in_mb = h;
-  for (const uint32_t offset : {0x111010Cu, 0x119010Cu, 0x11E010Cu}) r.write32(offset, h3 & 0x1FE);
+  for (const uint32_t offset : {wire::lrme::kPipeContextHeight, 0x119010Cu, 0x11E010Cu})
+    r.write32(offset, h3 & 0x1FE);
   if (second_engine_) r.write32(0x11F010C, h3 & 0x1FE);
-  if (!lrme_enabled_) r.write32(0x1150108, h3 & 0x1FE);
+  if (!lrme_enabled_) r.write32(wire::lrme::kContextHeight, h3 & 0x1FE);
   r.write32(0x1110114, enc_.encode_row_init & 0xFFF);
   r.write32(0x1110118, h3 & 0x1FFE);
 }
@@ -420,7 +421,7 @@ void CHEVCController::StartPipe(const wire::CENDRO_PICMGMT_PARAMS& picture, Pipe
       for (const uint32_t offset : {0x11F0100u, 0x11F4100u, 0x11F8100u}) r.write32(offset, 3);
   }
   if (!large_all_intra_ && inside) {
-    r.write32(0x111011C, (enc_.pipe_context_id & 1) << 1 | 1);
+    r.write32(wire::lrme::kPipeStart, (enc_.pipe_context_id & 1) << 1 | 1);
     r.write32(0x1150100, 3);
   }
 }

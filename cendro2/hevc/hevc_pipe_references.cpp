@@ -115,7 +115,7 @@ void CHEVCController::ProgramSlot(const wire::PicMgmtReferenceList& list, bool l
   }
   r.write32(0x131003C + 4 * s, with_motion);
   if (duplicate) r.write32(0x1310040, with_motion);
-  if (!lrme_enabled_) r.write32(0x1150114 + 4 * s, kSlotValid);
+  if (!lrme_enabled_) r.write32(wire::lrme::kSelectors + 4 * s, kSlotValid);
 
   const uint32_t luma = kReferenceLuma + kChannelStride * s;
   r.write32(luma, luma_shadows_[s] | uint32_t{reference_attribute_} << 16 | 0x10000000);
