@@ -40,7 +40,7 @@ struct HevcPipeContext {
   wire::sSliceRpsBlock rps;
   /// What the decoded-picture buffer chose for the picture.
   ReferenceFrameInfoData references;
-  /// Word k mirrors register 0x1310000 + 4k.
+  /// Word k mirrors HEVC parameter register k (wire::hevc_parameters).
   std::array<uint32_t, 128> image;
   bool restarted;
   /// The LRME pass of the context resumes a picture at the LRME restart row.

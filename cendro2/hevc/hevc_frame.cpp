@@ -212,7 +212,7 @@ void CHEVCController::PrepareImageWords(HevcPipeContext& current) {
   const std::byte* tables = reinterpret_cast<const std::byte*>(&current.slice);
   uint32_t word;
   std::memcpy(&word, tables + kImageTables, 4);
-  current.image[19] = word;
+  current.image[wire::hevc_parameters::kFirstFrameWord] = word;
   std::memcpy(&word, tables + kImageTables + 4, 4);
   current.image[20] = word;
   for (uint32_t i = 0; i < 32; ++i) {
@@ -221,7 +221,7 @@ void CHEVCController::PrepareImageWords(HevcPipeContext& current) {
     current.image[21 + i] = value;
   }
   std::memcpy(&word, tables + kImageTables + 72, 4);
-  current.image[53] = word;
+  current.image[wire::hevc_parameters::kLastFrameWord] = word;
 }
 
 void CHEVCController::UpdatePoc(FrameType type, uint32_t poc_lsb) {

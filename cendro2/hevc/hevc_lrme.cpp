@@ -122,8 +122,8 @@ void CHEVCController::TakeLrmeSlice(wire::CCENDROControllerHevcEncodeCmd& comman
 void CHEVCController::PrepareLrmeRegisterImages(uint32_t pps_id) {
   const uint32_t pps_word = PpsImageWord(PpsVariantOf(pps_id));
   for (HevcPipeContext& each : *contexts_) {
-    each.image[3] = sps_word_;
-    each.image[4] = pps_word;
+    each.image[wire::hevc_parameters::kSps] = sps_word_;
+    each.image[wire::hevc_parameters::kPps] = pps_word;
   }
 }
 

@@ -11,6 +11,9 @@
 namespace cendro {
 namespace {
 
+namespace parameters = wire::hevc_parameters;
+using parameters::Register;
+
 /// The control word that holds a micro-processor while the stages run without it.
 constexpr uint32_t kUnitsHeld = 14;
 
@@ -131,7 +134,7 @@ void CHEVCController::setPipe4PFrame(const wire::CENDRO_PICMGMT_PARAMS& picture)
   ProgramColocated(picture, PipeRun::kFastP);
   ProgramNeighbours(PipeRun::kFastP);
   ProgramEntropy();
-  r.write32(0x1310038, enc_.qp[enc_.lookAheadPassRcIndex != 0] & 0x3Fu);
+  r.write32(Register(parameters::kQp), enc_.qp[enc_.lookAheadPassRcIndex != 0] & 0x3Fu);
   StartPipe(picture, PipeRun::kFastP);
   Print("- CHEVCController::setPipe4PFrame\n");
 }
@@ -351,47 +354,51 @@ void CHEVCController::ProgramParameterRegisters(bool colocated_read, uint32_t co
   HevcPipeContext& current = context(enc_.pipe_context_id);
   const HEVC_SLICE_HEADER_PARAMS& slice = current.slice;
   std::array<uint32_t, 128>& image = current.image;
-  image[0] = (colocated_read ? uint32_t{colocated_source != 0} << 1 : 0) |
-             uint32_t{idr_period_ != 0} << 2 | 1u << 4 | (search_range_ & 7) << 12;
-  image[1] = PictureSizeWord(0x1FFF);
-  image[2] = (sps.bit_depth_luma_minus8 & 0xFu) | (sps.bit_depth_chroma_minus8 & 0xFu) << 4;
-  image[3] = sps_word_;
-  image[4] = PpsImageWord(pps_variant_);
+  image[parameters::kConfiguration] = (colocated_read ? uint32_t{colocated_source != 0} << 1 : 0) |
+                                      uint32_t{idr_period_ != 0} << 2 | 1u << 4 |
+                                      (search_range_ & 7) << 12;
+  image[parameters::kPicSizeInMbs] = PictureSizeWord(0x1FFF);
+  image[parameters::kBitDepth] =
+      (sps.bit_depth_luma_minus8 & 0xFu) | (sps.bit_depth_chroma_minus8 & 0xFu) << 4;
+  image[parameters::kSps] = sps_word_;
+  image[parameters::kPps] = PpsImageWord(pps_variant_);
   const HEVC_PICTURE_HEADER_PARAMS& pps = records_->pps;
-  image[11] = uint32_t{slice.dependent_slice_segment_flag} |
-              (static_cast<uint32_t>(slice.slice_type) & 3) << 1 |
-              uint32_t{slice.slice_temporal_mvp_enabled_flag} << 3 |
-              uint32_t{slice.slice_sao_luma_flag} << 4 |
-              uint32_t{slice.slice_sao_chroma_flag} << 5 | uint32_t{slice.mvd_l1_zero_flag} << 6 |
-              uint32_t{pps.sign_data_hiding_enabled_flag} << 7 |
-              uint32_t{slice.cabac_init_flag} << 8 | uint32_t{slice.collocated_from_l0_flag} << 9 |
-              (slice.five_minus_max_num_merge_cand & 7) << 10 |
-              uint32_t{slice.cu_chroma_qp_offset_enabled_flag} << 13;
-  r.write32(0x1310000, image[0]);
+  image[parameters::kSliceHeader] =
+      uint32_t{slice.dependent_slice_segment_flag} |
+      (static_cast<uint32_t>(slice.slice_type) & 3) << 1 |
+      uint32_t{slice.slice_temporal_mvp_enabled_flag} << 3 |
+      uint32_t{slice.slice_sao_luma_flag} << 4 | uint32_t{slice.slice_sao_chroma_flag} << 5 |
+      uint32_t{slice.mvd_l1_zero_flag} << 6 | uint32_t{pps.sign_data_hiding_enabled_flag} << 7 |
+      uint32_t{slice.cabac_init_flag} << 8 | uint32_t{slice.collocated_from_l0_flag} << 9 |
+      (slice.five_minus_max_num_merge_cand & 7) << 10 |
+      uint32_t{slice.cu_chroma_qp_offset_enabled_flag} << 13;
+  r.write32(Register(parameters::kConfiguration), image[parameters::kConfiguration]);
   Print("HEVC PIPE:: sps->pic_width_in_luma_samples %d sps->pic_height_in_luma_samples %d\n",
         sps.pic_width_in_luma_samples, sps.pic_height_in_luma_samples);
-  r.write32(0x1310004, image[1]);
-  Print("HEVC PIPE:: PicSizeInMbs.all %x\n", image[1]);
+  r.write32(Register(parameters::kPicSizeInMbs), image[parameters::kPicSizeInMbs]);
+  Print("HEVC PIPE:: PicSizeInMbs.all %x\n", image[parameters::kPicSizeInMbs]);
   Print("HEVC PIPE:: sps->bit_depth_luma_minus8 %d sps->bit_depth_chroma_minus8 %d\n",
         sps.bit_depth_luma_minus8, sps.bit_depth_chroma_minus8);
-  r.write32(0x1310008, image[2]);
-  Print("HEVC PIPE:: BitDepth.all %x\n", image[2]);
-  r.write32(0x131000C, image[3]);
-  Print("HEVC PIPE:: SPS.all %x\n", image[3]);
-  r.write32(0x1310010, image[4]);
-  Print("HEVC PIPE:: PPS.all %x\n", image[4]);
-  for (uint32_t i = 0; i < 6; ++i) {
-    r.write32(0x1310014 + 4 * i, (static_cast<uint32_t>(pps.range.cb_qp_offset_list[i]) & 0x1F) |
-                                     (static_cast<uint32_t>(pps.range.cr_qp_offset_list[i]) & 0x1F)
-                                         << 8);
+  r.write32(Register(parameters::kBitDepth), image[parameters::kBitDepth]);
+  Print("HEVC PIPE:: BitDepth.all %x\n", image[parameters::kBitDepth]);
+  r.write32(Register(parameters::kSps), image[parameters::kSps]);
+  Print("HEVC PIPE:: SPS.all %x\n", image[parameters::kSps]);
+  r.write32(Register(parameters::kPps), image[parameters::kPps]);
+  Print("HEVC PIPE:: PPS.all %x\n", image[parameters::kPps]);
+  for (uint32_t i = 0; i < parameters::kChromaQpOffsetWords; ++i) {
+    r.write32(Register(parameters::kChromaQpOffsets + i),
+              (static_cast<uint32_t>(pps.range.cb_qp_offset_list[i]) & 0x1F) |
+                  (static_cast<uint32_t>(pps.range.cr_qp_offset_list[i]) & 0x1F) << 8);
   }
-  r.write32(0x131002C, image[11]);
-  Print("HEVC PIPE:: SliceHeader.all %x\n", image[11]);
-  r.write32(0x1310030, (static_cast<uint32_t>(slice.num_ref_idx_active_minus1[0]) & 0xF) |
-                           (static_cast<uint32_t>(slice.num_ref_idx_active_minus1[1]) & 0xF) << 4 |
-                           (slice.collocated_ref_idx & 0xF) << 16);
-  r.write32(0x1310038, enc_.qp[enc_.lookAheadPassRcIndex != 0] & 0x3Fu);
-  for (uint32_t k = 19; k <= 53; ++k) r.write32(0x1310000 + 4 * k, image[k]);
+  r.write32(Register(parameters::kSliceHeader), image[parameters::kSliceHeader]);
+  Print("HEVC PIPE:: SliceHeader.all %x\n", image[parameters::kSliceHeader]);
+  r.write32(Register(parameters::kReferenceCounts),
+            (static_cast<uint32_t>(slice.num_ref_idx_active_minus1[0]) & 0xF) |
+                (static_cast<uint32_t>(slice.num_ref_idx_active_minus1[1]) & 0xF) << 4 |
+                (slice.collocated_ref_idx & 0xF) << 16);
+  r.write32(Register(parameters::kQp), enc_.qp[enc_.lookAheadPassRcIndex != 0] & 0x3Fu);
+  for (uint32_t k = parameters::kFirstFrameWord; k <= parameters::kLastFrameWord; ++k)
+    r.write32(Register(k), image[k]);
 }
 
 void CHEVCController::StartPipe(const wire::CENDRO_PICMGMT_PARAMS& picture, PipeRun run) {

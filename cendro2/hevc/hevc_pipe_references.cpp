@@ -21,8 +21,10 @@ constexpr uint32_t kChannelStride = 0x40;
 constexpr uint32_t kCompressionWord = 0x2000503;
 /// The parameter registers' weighted-prediction word, and each reference slot's three weight
 /// words (luma, Cb, Cr).
-constexpr uint32_t kWeightedPredictionWord = 0x1310034;
-constexpr uint32_t kWeightRegisters = 0x13100D8, kWeightSlotStride = 0xC;
+namespace parameters = wire::hevc_parameters;
+constexpr uint32_t kWeightedPredictionWord = parameters::Register(parameters::kWeightedPrediction);
+constexpr uint32_t kWeightRegisters = parameters::Register(parameters::kSlotWeights);
+constexpr uint32_t kWeightSlotStride = 4 * parameters::kSlotWeightWords;
 /// The unit scale of an inverse weight, and the numerator of its reciprocal.
 constexpr int32_t kUnitScale = 0x400;
 constexpr int32_t kReciprocalNumerator = 0x40000;

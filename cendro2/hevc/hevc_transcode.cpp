@@ -169,7 +169,7 @@ void CHEVCController::SetTranscode(unsigned unit) {
   if (unit == 1) {
     const int32_t qp = std::max(0, records_->pps.init_qp_minus26 + slice.slice_qp_delta +
                                        6 * static_cast<int32_t>(sps.bit_depth_luma_minus8) + 26);
-    const bool chroma_offsets = (context(0).image[4] >> 19 & 1) != 0;
+    const bool chroma_offsets = (context(0).image[wire::hevc_parameters::kPps] >> 19 & 1) != 0;
     const uint32_t word =
         uint32_t{slice.slice_sao_luma_flag} << 8 | uint32_t{slice.slice_sao_chroma_flag} << 9 |
         (static_cast<uint32_t>(slice.slice_type) & 3) << 10 |

@@ -87,6 +87,23 @@ inline constexpr base::Field kCandidateX{.shift = 0, .width = 7},
 inline constexpr base::Field kCandidateBlocks{.shift = 16, .width = 14};
 }  // namespace lrme
 
+/// The HEVC parameter registers: word k at Register(k). Each pipe context keeps an image of them,
+/// word for word.
+namespace hevc_parameters {
+inline constexpr uint32_t kBase = 0x1310000;
+inline constexpr unsigned kConfiguration = 0, kPicSizeInMbs = 1, kBitDepth = 2, kSps = 3, kPps = 4;
+/// Six words of the Cb and Cr QP offset lists.
+inline constexpr unsigned kChromaQpOffsets = 5, kChromaQpOffsetWords = 6;
+inline constexpr unsigned kSliceHeader = 11, kReferenceCounts = 12, kWeightedPrediction = 13;
+inline constexpr unsigned kQp = 14;
+/// The words that the frame flow prepares.
+inline constexpr unsigned kFirstFrameWord = 19, kLastFrameWord = 53;
+/// The three weight words (luma, Cb, Cr) of each reference slot.
+inline constexpr unsigned kSlotWeights = 54, kSlotWeightWords = 3;
+constexpr uint32_t Register(unsigned word) { return kBase + 4 * word; }
+static_assert(Register(kWeightedPrediction) == 0x1310034 && Register(kSlotWeights) == 0x13100D8);
+}  // namespace hevc_parameters
+
 namespace pipe_progress {
 inline constexpr uint32_t kProgress = 0x1120028;  ///< Bits 16 to 31: the last row done.
 inline constexpr base::Field kRow{.shift = 16, .width = 16};

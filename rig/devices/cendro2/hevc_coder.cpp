@@ -13,6 +13,7 @@ namespace rig {
 namespace {
 
 namespace wire = cendro::wire;
+namespace parameters = wire::hevc_parameters;
 
 constexpr uint32_t kSliceB = 1, kSliceI = 2;
 constexpr uint32_t kNv12 = 20;
@@ -20,9 +21,7 @@ constexpr uint32_t kNv12 = 20;
 constexpr uint32_t kPictureSize = 0x1110004;
 constexpr uint32_t kContextSelect = 0x1110120;
 constexpr uint32_t kStartRow = 0x1110114, kContextHeight = 0x1110118;  ///< 16-pixel rows.
-constexpr uint32_t kSliceHeaderWord = 0x131002C;
 constexpr uint32_t kSlotWords = 0x111000C;
-constexpr uint32_t kWeighting = 0x1310034, kSlotWeights = 0x13100D8;
 constexpr uint32_t kSourceLuma = 0x1120010, kSourceLumaStride = 0x1120014;
 constexpr uint32_t kSourceChroma = 0x1120090, kSourceChromaStride = 0x1120094;
 constexpr uint32_t kSourceFormat = 0x112000C;
@@ -203,7 +202,7 @@ uint32_t HevcCoder::PipeEnded() {
   decisions.height = height16 / 2;
   decisions.first_row = start16 / 2;
   decisions.end_row = (end16 + 1) / 2;
-  decisions.slice_type = (Register(kSliceHeaderWord) >> 1) & 3;
+  decisions.slice_type = (Register(parameters::Register(parameters::kSliceHeader)) >> 1) & 3;
   TakeSliceLayout(decisions);
   const uint32_t blocks = decisions.width * decisions.height;
   if (start16 == 0) {
@@ -359,9 +358,11 @@ void HevcCoder::WriteTiled(const Picture& picture, uint32_t x, uint32_t y,
 }
 
 void HevcCoder::PipeStarted() {
-  weighting_ = Register(kWeighting);
+  weighting_ = Register(parameters::Register(parameters::kWeightedPrediction));
   for (uint32_t s = 0; s < slot_weights_.size(); ++s)
-    for (uint32_t k = 0; k < 3; ++k) slot_weights_[s][k] = Register(kSlotWeights + 12 * s + 4 * k);
+    for (uint32_t k = 0; k < 3; ++k)
+      slot_weights_[s][k] = Register(
+          parameters::Register(parameters::kSlotWeights + parameters::kSlotWeightWords * s + k));
 }
 
 bool HevcCoder::ReferenceOf(unsigned list, Picture& picture, unsigned& slot) const {
