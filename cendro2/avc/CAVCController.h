@@ -144,6 +144,19 @@ class CAVCController final : public CCENDROCommonController {
   void ProgramLowResPart(const wire::CENDRO_PICMGMT_PARAMS& picture);
   void ProgramModes();
   void ProgramReferences(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  /// Where a reference picture in the compressed layout keeps its payload after its header.
+  struct ReferenceLayout {
+    uint32_t size;
+    uint32_t header_stride;
+  };
+  /// Programs entry `n` for reference `index` of `list`, read through luma channel `channel`;
+  /// answers the entry's selector word.
+  uint32_t ProgramReferenceEntry(const wire::CENDRO_PICMGMT_PARAMS& picture,
+                                 const ReferenceLayout& layout, unsigned list, uint32_t index,
+                                 uint32_t n, uint32_t channel);
+  void WriteReferenceWeights(unsigned list, uint32_t index, uint32_t n);
+  /// The control words of the first two entries' luma and chroma channels.
+  void ProgramReferenceControls();
   void ProgramSource(const wire::CENDRO_PICMGMT_PARAMS& picture);
   void ProgramFirmwareDataChannels(const wire::CENDRO_PICMGMT_PARAMS& picture);
   void ProgramReconstruction(const wire::CENDRO_PICMGMT_PARAMS& picture);

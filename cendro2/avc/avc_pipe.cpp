@@ -27,6 +27,17 @@ constexpr uint32_t kMotionEstRowWord = 0x1190108, kMotionEstContextHeight = 0x11
 constexpr uint32_t kFetchRowWord = 0x11E0108, kFetchContextHeight = 0x11E010C;
 constexpr uint32_t kSecondFetch = 0x10000;
 constexpr uint32_t kDeblockEnable = 0x12BA090, kDeblockControl = 0x12BA094;
+// The reference entries: the selector words of the slice-level block, the reference fetch and
+// its motion search, MotionEst's per-reference words (list 1's 0x40 above list 0's) and its
+// weights (three words an entry), and the second chroma plane's reference channels.
+constexpr uint32_t kSliceSelectors = 0x120A020;
+constexpr uint32_t kFetchSelectors = 0x11E000C, kSearchSelectorWords = 0x11E4118;
+constexpr uint32_t kMotionEstReferenceValues = 0x1190110, kMotionEstReferenceScales = 0x1190190;
+constexpr uint32_t kMotionEstListStride = 0x40;
+constexpr uint32_t kMotionEstListZeroCount = 0x1190250, kMotionEstReferenceMask = 0x1190254;
+constexpr uint32_t kMotionEstWeights = 0x1190270, kMotionEstWeightStride = 12;
+constexpr uint32_t kUnitScale = 16;
+constexpr uint32_t kReferenceSecondChroma = 0x11204C0;
 /// The recon index of a selector that is not in use.
 constexpr uint32_t kUnusedRecon = 15;
 
@@ -352,58 +363,13 @@ void CAVCController::ProgramReferences(const wire::CENDRO_PICMGMT_PARAMS& pictur
   chroma_controls_ = {kIdle, kIdle};
   const bool sixth_range = enc_.search_range[0] == 6;
   const uint32_t order[4] = {0, sixth_range ? 2u : 1u, sixth_range ? 1u : 2u, 3};
-  const CENDRO_PRED_WEIGHT_TABLE& weights = slice_->weights;
   const uint32_t W = enc_.pic_width_in_mbs, H = enc_.pic_height_in_mbs;
-  const uint32_t reference_size = base::AlignUp(
-      (((W * (sps_.bit_depth_luma_minus8 + 8) * (2 * H + 1)) & 0x1FFFFFF) << 4), 512u);
-  const uint32_t header_stride = base::AlignUp(W * 32, 128u);
+  const ReferenceLayout layout{
+      .size = base::AlignUp(
+          (((W * (sps_.bit_depth_luma_minus8 + 8) * (2 * H + 1)) & 0x1FFFFFF) << 4), 512u),
+      .header_stride = base::AlignUp(W * 32, 128u)};
   uint32_t n = 0;
   std::array<uint32_t, 4> entry_selectors{};
-  const auto program_entry = [&](unsigned list, uint32_t index) {
-    const wire::PicMgmtReferenceList& refs = picture.references[list];
-    const uint32_t ch = order[n & 3];
-    const uint32_t value = kSelectorUsed | list | index << 16;
-    r.write32(0x120A020 + 4 * n, value);
-    r.write32(0x11E000C + 4 * n, value);
-    r.write32(0x11E4118 + 4 * n, 0);
-    if (enc_.second_fetch_enable) {
-      r.write32(0x11F000C + 4 * n, value);
-      r.write32(0x11F4118 + 4 * n, 0);
-    }
-    const int8_t weight = weights.luma_weight[list][index];
-    const int8_t offset = weights.luma_offset[list][index];
-    r.write32(0x1190270 + 12 * n, static_cast<uint8_t>(weight) |
-                                      static_cast<uint32_t>(static_cast<uint8_t>(offset)) << 16);
-    for (unsigned c = 0; c < 2; ++c)
-      r.write32(
-          0x1190274 + 12 * n + 4 * c,
-          static_cast<uint8_t>(weights.chroma_weight[list][index][c]) |
-              static_cast<uint32_t>(static_cast<uint8_t>(weights.chroma_offset[list][index][c]))
-                  << 16);
-    Print("AVC COMMON:: encoder_ref_addr_luma_msb[%d][%d] = 0x%08x lsb = 0x%08x\n", list, index,
-          refs.luma_msb[index], refs.luma_lsb[index]);
-    Print("AVC COMMON:: encoder_ref_addr_chroma_msb[%d][%d] = 0x%08x lsb = 0x%08x\n", list, index,
-          refs.chroma_msb[index], refs.chroma_lsb[index]);
-    const uint32_t luma = avc::kReferenceLuma + ch::kStride * ch;
-    if (enc_.ref_layout_option) {
-      r.write32(luma + 0x08, refs.luma_lsb[index]);
-      r.write32(luma + 0x0C, header_stride);
-      r.write32(luma + 0x10, refs.luma_msb[index]);
-      r.write32(luma + 0x14, refs.luma_msb[index] + reference_size);
-      r.write32(luma + 0x18, list == 0 ? 0x2000503 : 0x2000103);
-    } else {
-      // As the pipe reads a picture that it wrote: by macroblock rows.
-      r.write32(luma + 0x08, refs.luma_msb[index]);
-      r.write32(luma + 0x0C, W << 8);
-    }
-    r.write32(avc::kReferenceChroma + ch::kAddress + ch::kStride * n, refs.chroma_msb[index]);
-    r.write32(avc::kReferenceChroma + ch::kSize + ch::kStride * n,
-              ChromaStride(enc_.chroma_format_idc, enc_.width));
-    for (const uint32_t channel : {0x11206C0u, 0x1120700u, 0x1120740u, 0x1120780u})
-      r.write32(channel + 0x100 * n, kRun);
-    entry_selectors[n] = value;
-    ++n;
-  };
   for (int32_t i = 0; i <= l0 && i < 4; ++i) {
     if (n < 2) {
       selectors_[n] =
@@ -411,16 +377,20 @@ void CAVCController::ProgramReferences(const wire::CENDRO_PICMGMT_PARAMS& pictur
       luma_controls_[n] |= 1;
       chroma_controls_[n] |= 1;
     }
-    r.write32(0x1190254, 0xFFFFFF);
-    r.write32(0x1190110 + 4 * i, static_cast<uint16_t>(slice_->reference_values[0][i]));
-    r.write32(0x1190190 + 4 * i, 16);
-    program_entry(0, static_cast<uint32_t>(i));
+    r.write32(kMotionEstReferenceMask, 0xFFFFFF);
+    r.write32(kMotionEstReferenceValues + 4 * i,
+              static_cast<uint16_t>(slice_->reference_values[0][i]));
+    r.write32(kMotionEstReferenceScales + 4 * i, kUnitScale);
+    entry_selectors[n] =
+        ProgramReferenceEntry(picture, layout, 0, static_cast<uint32_t>(i), n, order[n & 3]);
+    ++n;
   }
   if (n < 2) {
     const bool with_list0 = n > 0;
     for (int32_t j = 0; j <= l1 && j < 4 && n < 4; ++j) {
-      r.write32(0x1190150 + 4 * j, static_cast<uint16_t>(slice_->reference_values[1][j]));
-      r.write32(0x11901D0 + 4 * n, 16);
+      r.write32(kMotionEstReferenceValues + kMotionEstListStride + 4 * j,
+                static_cast<uint16_t>(slice_->reference_values[1][j]));
+      r.write32(kMotionEstReferenceScales + kMotionEstListStride + 4 * n, kUnitScale);
       if (n < 2) {
         if (with_list0) {
           selectors_[n] = selectors_[0] | 1;
@@ -433,11 +403,69 @@ void CAVCController::ProgramReferences(const wire::CENDRO_PICMGMT_PARAMS& pictur
           chroma_controls_[n] |= 1;
         }
       }
-      program_entry(1, static_cast<uint32_t>(j));
+      entry_selectors[n] =
+          ProgramReferenceEntry(picture, layout, 1, static_cast<uint32_t>(j), n, order[n & 3]);
+      ++n;
     }
   }
-  r.write32(0x1190250, static_cast<uint32_t>(l0 + 1));
+  r.write32(kMotionEstListZeroCount, static_cast<uint32_t>(l0 + 1));
   for (uint32_t i = 0; i < n; ++i) r.write32(avc::pipe::kSelectors + 4 * i, entry_selectors[i]);
+  ProgramReferenceControls();
+}
+
+uint32_t CAVCController::ProgramReferenceEntry(const wire::CENDRO_PICMGMT_PARAMS& picture,
+                                               const ReferenceLayout& layout, unsigned list,
+                                               uint32_t index, uint32_t n, uint32_t channel) {
+  const hal::Window r = registers();
+  const wire::PicMgmtReferenceList& refs = picture.references[list];
+  const uint32_t value = kSelectorUsed | list | index << 16;
+  r.write32(kSliceSelectors + 4 * n, value);
+  r.write32(kFetchSelectors + 4 * n, value);
+  r.write32(kSearchSelectorWords + 4 * n, 0);
+  if (enc_.second_fetch_enable) {
+    r.write32(kFetchSelectors + kSecondFetch + 4 * n, value);
+    r.write32(kSearchSelectorWords + kSecondFetch + 4 * n, 0);
+  }
+  WriteReferenceWeights(list, index, n);
+  Print("AVC COMMON:: encoder_ref_addr_luma_msb[%d][%d] = 0x%08x lsb = 0x%08x\n", list, index,
+        refs.luma_msb[index], refs.luma_lsb[index]);
+  Print("AVC COMMON:: encoder_ref_addr_chroma_msb[%d][%d] = 0x%08x lsb = 0x%08x\n", list, index,
+        refs.chroma_msb[index], refs.chroma_lsb[index]);
+  const uint32_t luma = avc::kReferenceLuma + ch::kStride * channel;
+  if (enc_.ref_layout_option) {
+    r.write32(luma + 0x08, refs.luma_lsb[index]);
+    r.write32(luma + 0x0C, layout.header_stride);
+    r.write32(luma + 0x10, refs.luma_msb[index]);
+    r.write32(luma + 0x14, refs.luma_msb[index] + layout.size);
+    r.write32(luma + 0x18, list == 0 ? 0x2000503 : 0x2000103);
+  } else {
+    // As the pipe reads a picture that it wrote: by macroblock rows.
+    r.write32(luma + 0x08, refs.luma_msb[index]);
+    r.write32(luma + 0x0C, enc_.pic_width_in_mbs << 8);
+  }
+  r.write32(avc::kReferenceChroma + ch::kAddress + ch::kStride * n, refs.chroma_msb[index]);
+  r.write32(avc::kReferenceChroma + ch::kSize + ch::kStride * n,
+            ChromaStride(enc_.chroma_format_idc, enc_.width));
+  for (uint32_t m = 0; m < kResultChannelsPerReference; ++m)
+    r.write32(kLowResResultInputs + kResultReferenceStride * n + ch::kStride * m, kRun);
+  return value;
+}
+
+void CAVCController::WriteReferenceWeights(unsigned list, uint32_t index, uint32_t n) {
+  const hal::Window r = registers();
+  const CENDRO_PRED_WEIGHT_TABLE& weights = slice_->weights;
+  const auto pair = [](int8_t weight, int8_t offset) {
+    return static_cast<uint8_t>(weight) | static_cast<uint32_t>(static_cast<uint8_t>(offset)) << 16;
+  };
+  const uint32_t at = kMotionEstWeights + kMotionEstWeightStride * n;
+  r.write32(at, pair(weights.luma_weight[list][index], weights.luma_offset[list][index]));
+  for (unsigned c = 0; c < 2; ++c)
+    r.write32(at + 4 + 4 * c,
+              pair(weights.chroma_weight[list][index][c], weights.chroma_offset[list][index][c]));
+}
+
+void CAVCController::ProgramReferenceControls() {
+  const hal::Window r = registers();
   const uint32_t option = (channel_option(1) & 255) << 16 | 0x90000000;
   r.write32(avc::kReferenceLuma, luma_controls_[0] | option);
   r.write32(avc::kReferenceLuma + ch::kStride, luma_controls_[1] | option);
@@ -445,8 +473,8 @@ void CAVCController::ProgramReferences(const wire::CENDRO_PICMGMT_PARAMS& pictur
     r.write32(avc::kReferenceChroma, chroma_controls_[0] | kIdle);
     r.write32(avc::kReferenceChroma + ch::kStride, chroma_controls_[1] | kIdle);
     if (sps_.bit_depth_luma_minus8 != 0) {
-      r.write32(0x11204C0, chroma_controls_[0] | kIdle);
-      r.write32(0x1120500, chroma_controls_[1] | kIdle);
+      r.write32(kReferenceSecondChroma, chroma_controls_[0] | kIdle);
+      r.write32(kReferenceSecondChroma + ch::kStride, chroma_controls_[1] | kIdle);
     }
   }
 }
