@@ -284,6 +284,12 @@ class CHEVCController final : public CCENDROCommonController {
   /// MbInput's stage registers and the images of MbInput, MotionEst, MD5 and RCR5.
   void WriteModulationUnits(const wire::CENDRO_PICMGMT_PARAMS& picture, McpuImages& images);
   void ChooseStaticAreaMode(const wire::CENDRO_PICMGMT_PARAMS& picture, McpuImages& images);
+  /// Static-area selection 3: the host's own map, when it sends one, else the map from the counts.
+  void TakeHostStaticMap(const wire::CENDRO_PICMGMT_RC_UPDATE_DATA& rc,
+                         wire::HevcMotionEstImage& me);
+  /// The intra-block mode of the frame for selections 1 and 2 (and the others but 3).
+  void ChooseIbMode(uint32_t select, bool reset_request);
+  void ApplyIbMode(uint32_t select, bool reset_request, McpuImages& images);
   /// The task's map of its last full window, with its log line; false when it has none.
   bool TakeStaticAreaMap();
   void SendStaticAreaMap(McpuImages& images);
