@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cendro2/wire/avc_registers.h"
 #include "cendro2/wire/encoder_registers.h"
 #include "cendro2/wire/hevc_mcpu_images.h"
 #include "cendro2/wire/mcpu_units.h"
@@ -18,18 +19,23 @@ namespace parameters = wire::hevc_parameters;
 constexpr uint32_t kSliceB = 1, kSliceI = 2;
 constexpr uint32_t kNv12 = 20;
 // Registers that the firmware programs and this coder reads.
-constexpr uint32_t kPictureSize = 0x1110004;
-constexpr uint32_t kContextSelect = 0x1110120;
-constexpr uint32_t kStartRow = 0x1110114, kContextHeight = 0x1110118;  ///< 16-pixel rows.
-constexpr uint32_t kSlotWords = 0x111000C;
-constexpr uint32_t kSourceLuma = 0x1120010, kSourceLumaStride = 0x1120014;
-constexpr uint32_t kSourceChroma = 0x1120090, kSourceChromaStride = 0x1120094;
-constexpr uint32_t kSourceFormat = 0x112000C;
-constexpr uint32_t kReferenceLuma = 0x1120180, kReferenceChroma = 0x11203C0;
+// The pipe's geometry, slot words and read channels are those that H.264 programs too.
+namespace avc = wire::avc;
+constexpr uint32_t kPictureSize = avc::pipe::kMbSize;
+constexpr uint32_t kContextSelect = wire::pipe_control::kControl;
+/// In 16-pixel rows.
+constexpr uint32_t kStartRow = avc::pipe::kRestartRow, kContextHeight = avc::pipe::kContextHeight;
+constexpr uint32_t kSlotWords = avc::pipe::kSelectors;
+constexpr uint32_t kSourceLuma = avc::kSourceLumaAddress,
+                   kSourceLumaStride = avc::kSourceLumaStride;
+constexpr uint32_t kSourceChroma = avc::kSourceChromaAddress,
+                   kSourceChromaStride = avc::kSourceChromaStride;
+constexpr uint32_t kSourceFormat = avc::kSourceFormat;
+constexpr uint32_t kReferenceLuma = avc::kReferenceLuma, kReferenceChroma = avc::kReferenceChroma;
 constexpr uint32_t kReconLumaControl = 0x1130240, kReconLuma = 0x1130244;
 constexpr uint32_t kReconLumaStride = 0x1130248;
 constexpr uint32_t kReconChroma = 0x113030C, kReconChromaStride = 0x1130310;
-constexpr uint32_t kChannelStride = 0x40;
+constexpr uint32_t kChannelStride = avc::channel::kStride;
 constexpr uint32_t kStatisticsControl = 0x1130700, kStatisticsAddress = 0x113070C;
 constexpr uint32_t kStatisticsSize = 0x1130710;
 
