@@ -18,6 +18,16 @@ constexpr uint32_t kRowLayout = static_cast<uint32_t>(wire::hevc_coder_slice::kR
 
 constexpr uint32_t Mask(base::Bit bit) { return static_cast<uint32_t>(bit.mask()); }
 constexpr uint32_t kRowAlignment = 64;
+// The channels of the transcode: the two entropy streams that the pipe wrote, and the row buffer
+// that the coders read and write in place. Words of a channel: control at +0, address, size, an
+// offset whose low 6 bits the channel keeps, a word cleared at set-up, and per-context counters.
+constexpr uint32_t kEntropyStreams[2] = {0x11209C0, 0x1120A00};
+constexpr uint32_t kRowBufferRead = 0x1120B80, kRowBufferWrite = 0x11306C0;
+constexpr uint32_t kAddress = 0x0C, kSize = 0x10, kOffset = 0x14, kCleared = 0x18;
+constexpr uint32_t kContextCounters = 0x1C;
+constexpr uint32_t kOffsetKept = 0x3F;
+/// The transcode's done line among the pipe's interrupt enables.
+constexpr uint32_t kTranscodeInterrupt = 0x40;
 /// The verbose-mask bit that a coder's set-up prints by, whatever the controller's own switch.
 constexpr uint32_t kVerboseTranscoders = 1u << 5;
 
@@ -73,18 +83,20 @@ void CHEVCController::SetTranscodeCommon() {
   const uint32_t c = enc_.transcode_context_id;
   const uint32_t row_stride =
       ((((records_->sps.pic_width_in_luma_samples + 31) >> 3) & ~3u) + 0x7F) & ~0x7Fu;
-  r.write32(0x1120B8C, current.row_buffer);
-  r.write32(0x1120B90, row_stride);
-  r.write32(0x1120B98, 0);
-  r.write32(0x1120B80, kOn);
+  r.write32(kRowBufferRead + kAddress, current.row_buffer);
+  r.write32(kRowBufferRead + kSize, row_stride);
+  r.write32(kRowBufferRead + kCleared, 0);
+  r.write32(kRowBufferRead, kOn);
   const uint32_t restart_offset =
       current.restarted ? ((enc_.pic_width_in_mbs / 2) * 4 + 0x7F) & ~0x7Fu : 0;
-  r.write32(0x1120B94, (r.read32(0x1120B94) & 0x3F) | restart_offset);
-  r.write32(0x11306D4, (r.read32(0x11306D4) & 0x3F) | restart_offset);
-  r.write32(0x11306D8, 0);
-  r.write32(0x11306CC, current.row_buffer);
-  r.write32(0x11306D0, row_stride);
-  r.write32(0x11306C0, kOn);
+  for (const uint32_t channel : {kRowBufferRead, kRowBufferWrite}) {
+    const uint32_t offset = channel + kOffset;
+    r.write32(offset, (r.read32(offset) & kOffsetKept) | restart_offset);
+  }
+  r.write32(kRowBufferWrite + kCleared, 0);
+  r.write32(kRowBufferWrite + kAddress, current.row_buffer);
+  r.write32(kRowBufferWrite + kSize, row_stride);
+  r.write32(kRowBufferWrite, kOn);
   constexpr std::array<std::pair<uint32_t, uint32_t>, 12> kFixed{{
       {0x11209C4, 0x3800010},
       {0x1120A04, 0x3900010},
@@ -101,15 +113,15 @@ void CHEVCController::SetTranscodeCommon() {
   }};
   for (const auto& [offset, value] : kFixed) r.write32(offset, value);
   for (unsigned stream = 0; stream < 2; ++stream) {
-    const uint32_t channel = stream == 0 ? 0x11209C0 : 0x1120A00;
+    const uint32_t channel = kEntropyStreams[stream];
     Print("HEVC:: encoder_addr_entropy[%d][%d]:%08x\n", c, stream, entropy_[2 * stream + c]);
-    r.write32(channel + 0x0C, entropy_[2 * stream + c]);
-    r.write32(channel + 0x10, entropy_sizes_[2 * stream + c]);
+    r.write32(channel + kAddress, entropy_[2 * stream + c]);
+    r.write32(channel + kSize, entropy_sizes_[2 * stream + c]);
     r.write32(channel, kOn);
-    const uint32_t counter = channel + 0x1C + 4 * c;
-    r.write32(counter, r.read32(counter) & 0x3F);
+    const uint32_t counter = channel + kContextCounters + 4 * c;
+    r.write32(counter, r.read32(counter) & kOffsetKept);
   }
-  r.write32(0x1110138, r.read32(0x1110138) | 0x40);
+  r.set32(control::kInterruptEnable, kTranscodeInterrupt);
   if (current.restarted) {
     const uint32_t b = std::max(current.slice.segment_rows, 1u);
     const wire::HevcCoder& second = wire::kHevcCoders[1];
