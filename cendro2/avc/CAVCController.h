@@ -115,10 +115,48 @@ class CAVCController final : public CCENDROCommonController {
   uint32_t ContextHeight() const;
   void setPipe(const wire::CENDRO_PICMGMT_PARAMS& picture);
   void setLRME(const AvcStageRecord* stage, const wire::CENDRO_PICMGMT_PARAMS& picture, int start);
+  /// The low-resolution pass's own steps, in the order setLRME takes them.
+  void ResetLowResPass();
+  /// A new frame's slice record, with its QP, and with rate control its picture buffer and header.
+  void TakeLowResSlice(const AvcStageRecord& stage, uint32_t context);
+  void ProgramLowResResultOffsets(uint32_t context);
+  /// The control words of the first two reference channels.
+  using LowResLumaControls = std::array<uint32_t, 2>;
+  LowResLumaControls ProgramLowResReferences(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  void ProgramLowResGeometry(uint32_t context);
+  void ProgramLowResResults(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  void ProgramLowResSelectors();
+  void ProgramLowResSource(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  void ProgramLowResReferenceOutput(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  void ProgramLowResMotionCosts();
   void SetTranscode();
+  void ProgramFixedChannelWords();
   void ProgramNeighbourRings(bool restarted);
+  /// The low-resolution results that the pipe reads.
+  void ProgramLowResResultInputs(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  /// The restart row and the context height, to the pipe and its units.
+  void ProgramRows();
+  void ProgramFixedFormatWords();
+  /// The register lists of INIT, the transform and skip modes of the reconstruction units.
+  void ProgramReconstructionUnits();
+  void ProgramDeblocking();
+  /// The low-resolution pass inside the pipe run, when it does not run as a stage of its own.
+  void ProgramLowResPart(const wire::CENDRO_PICMGMT_PARAMS& picture);
   void ProgramModes();
   void ProgramReferences(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  /// Where a reference picture in the compressed layout keeps its payload after its header.
+  struct ReferenceLayout {
+    uint32_t size;
+    uint32_t header_stride;
+  };
+  /// Programs entry `n` for reference `index` of `list`, read through luma channel `channel`;
+  /// answers the entry's selector word.
+  uint32_t ProgramReferenceEntry(const wire::CENDRO_PICMGMT_PARAMS& picture,
+                                 const ReferenceLayout& layout, unsigned list, uint32_t index,
+                                 uint32_t n, uint32_t channel);
+  void WriteReferenceWeights(unsigned list, uint32_t index, uint32_t n);
+  /// The control words of the first two entries' luma and chroma channels.
+  void ProgramReferenceControls();
   void ProgramSource(const wire::CENDRO_PICMGMT_PARAMS& picture);
   void ProgramFirmwareDataChannels(const wire::CENDRO_PICMGMT_PARAMS& picture);
   void ProgramReconstruction(const wire::CENDRO_PICMGMT_PARAMS& picture);

@@ -112,7 +112,9 @@ int CAVCController::ProcessPipeReset() {
     r.write32(0x11206C0 + 0x40 * k, 0);
     r.write32(0x1130040 + 0x40 * k, 0);
   }
-  for (uint32_t offset = 0x1150114; offset <= 0x1150120; offset += 4) r.write32(offset, 0);
+  for (uint32_t offset = wire::lrme::kSelectors; offset < wire::lrme::kSelectors + 4 * 4;
+       offset += 4)
+    r.write32(offset, 0);
   if (enc_.large_picture_mode == 1) {
     if (enc_.ref_layout_option) {
       r.write32(0x113026C, 0x102 | static_cast<uint32_t>(recon_option_) << 9);

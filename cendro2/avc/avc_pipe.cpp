@@ -19,6 +19,49 @@ namespace ch = wire::avc::channel;
 constexpr uint32_t kRun = ch::kRun, kIdle = ch::kIdle;
 constexpr uint32_t kSelectorUsed = 0xC0000000, kSelectorKept = 0x3FF0FFFE;
 constexpr uint32_t kInterruptEnable = wire::pipe_control::kInterruptEnable;
+constexpr uint32_t kResetLowRes = 1u << 3;
+constexpr uint32_t kPipeRun = 0x1110150;
+/// The row words (the restart row's low 8 bits) of MotionEst and of the reference fetch, with the
+/// fetch's context height after it; the second fetch set lies kSecondFetch above the first.
+constexpr uint32_t kMotionEstRowWord = 0x1190108, kMotionEstContextHeight = 0x119010C;
+constexpr uint32_t kFetchRowWord = 0x11E0108, kFetchContextHeight = 0x11E010C;
+constexpr uint32_t kSecondFetch = 0x10000;
+constexpr uint32_t kDeblockEnable = 0x12BA090, kDeblockControl = 0x12BA094;
+// The reference entries: the selector words of the slice-level block, the reference fetch and
+// its motion search, MotionEst's per-reference words (list 1's 0x40 above list 0's) and its
+// weights (three words an entry), and the second chroma plane's reference channels.
+constexpr uint32_t kSliceSelectors = 0x120A020;
+constexpr uint32_t kFetchSelectors = 0x11E000C, kSearchSelectorWords = 0x11E4118;
+constexpr uint32_t kMotionEstReferenceValues = 0x1190110, kMotionEstReferenceScales = 0x1190190;
+constexpr uint32_t kMotionEstListStride = 0x40;
+constexpr uint32_t kMotionEstListZeroCount = 0x1190250, kMotionEstReferenceMask = 0x1190254;
+constexpr uint32_t kMotionEstWeights = 0x1190270, kMotionEstWeightStride = 12;
+constexpr uint32_t kUnitScale = 16;
+constexpr uint32_t kReferenceSecondChroma = 0x11204C0;
+/// The recon index of a selector that is not in use.
+constexpr uint32_t kUnusedRecon = 15;
+
+// The low-resolution pass's channels: it reads its references and writes a result channel for
+// each of them; the pipe reads the results back, and the pass writes its own reference for the
+// next frame.
+constexpr uint32_t kLowResReferences = 0x11205C0;
+constexpr uint32_t kLowResReferenceChannels = 4;
+constexpr uint32_t kLowResReferenceWords[kLowResReferenceChannels] = {0x0240000F, 0x024F000F,
+                                                                      0x025E000F, 0x026D000F};
+constexpr uint32_t kLowResResults = 0x1130040;
+constexpr uint32_t kLowResResultChannels = 8;
+/// A reference's four result channels lie together.
+constexpr uint32_t kResultChannelsPerReference = 4, kResultReferenceStride = 0x100;
+constexpr uint32_t kLowResResultInputs = 0x11206C0;
+constexpr uint32_t kLowResReferenceOutput = 0x1130000;
+/// Per-context words of a channel (4 bytes a context): offsets, and counters.
+constexpr uint32_t kContextOffset = 0x14, kContextCounter = 0x1C;
+/// Two words of a result channel that each programming clears.
+constexpr uint32_t kResultClearedA = 0x24, kResultClearedB = 0x2C;
+/// The words of a source channel.
+constexpr uint32_t kSourceFormatWord = 0x0C, kSourceAddress = 0x10, kSourceStride = 0x14,
+                   kSourceHeader = 0x18, kSourceHeaderEnd = 0x1C, kSourceLayout = 0x20,
+                   kSourceCrop = 0x24;
 
 /// The QP-to-step table, from QP 12.
 constexpr uint8_t kQuant[40] = {1,  1,  1,  1,  2,  2,  2,  2,  3,  3,  3,  4,  4,  4,
@@ -48,6 +91,14 @@ constexpr FixedWord kEntropyInputWords[4] = {{0x03400010, 0x029C0004},
                                              {0x03500010, 0x02A00004},
                                              {0x03600010, 0x02A40004},
                                              {0x03700010, 0x02A80004}};
+
+/// The row stride of the low-resolution reference, for a picture `width` pixels wide.
+uint32_t LowResStride(uint32_t width) { return ((width * 4 + 60) / 64 * 64 + 192) / 256 * 256; }
+
+/// The bytes of each low-resolution result buffer.
+uint32_t LowResResultSize(uint32_t width, uint32_t height) {
+  return ((width + 15) / 16 * 24 + 63) / 64 * 64 * (((height + 15) / 16 + 3) / 4);
+}
 
 uint32_t ProfileBits(uint32_t profile_idc) {
   return profile_idc == 66 ? 0 : profile_idc == 77 ? 16 : 32;
@@ -93,51 +144,91 @@ void CAVCController::setPipe(const wire::CENDRO_PICMGMT_PARAMS& picture) {
   colocated_source_ = picture.encoder_addr_src_colo;
   frame_option_ = picture.rc_update.frame_option;
   enc_.pass_two = picture.rc_update.pass_word == 2;
-  r.write32(0x1110150, 1);
-  r.write32(0x1120008, 192);
-  r.write32(0x1120084, 0x00C00140);
-  r.write32(0x1120088, 0x00C000C0);
-  r.write32(0x1130308, 0x02F60028);
-  r.write32(0x1130304, 0x00780070);
-  for (const FixedWord& word : kPipeChannelWords) r.write32(word.offset, word.value);
-  for (uint32_t k = 0; k < 8; ++k) {
-    r.write32(0x11206C4 + 0x40 * k, 0x02C00010 + k * 0x00100000);
-    r.write32(0x11206C8 + 0x40 * k, 0x027C0004 + k * 0x00040000);
-  }
-  for (unsigned k = 0; k < 4; ++k) {
-    r.write32(kEntropyOutputs[k] + 0x04, kEntropyOutputWords[k].offset);
-    r.write32(kEntropyOutputs[k] + 0x08, kEntropyOutputWords[k].value);
-  }
+  r.write32(kPipeRun, 1);
+  ProgramFixedChannelWords();
   const bool own_pass = enc_.large_picture_mode != 0 || enc_.low_res_me_enable;
   r.write32(wire::pipe_control::kControl, (enc_.pipe_context_id & 1) * 6 | (own_pass ? 8 : 0));
   ProgramNeighbourRings(enc_.encode_row_init != 0);
   ProgramModes();
-  const uint32_t w = enc_.width, h = enc_.height;
-  const uint32_t low_res_size = ((w + 15) / 16 * 24 + 63) / 64 * 64 * (((h + 15) / 16 + 3) / 4);
-  for (uint32_t k = 0; k < 8; ++k) {
-    const uint32_t result = picture.low_res_results[k];
-    Print("AVC COMMON:: low_res_results_saddr[%d]:%08x\n", k, result);
-    if (result != 0) r.write32(0x11206CC + 0x40 * k, result);
-    r.write32(0x11206D0 + 0x40 * k, low_res_size);
-  }
-  r.write32(0x1110134, 0xDD3FEC);
+  ProgramLowResResultInputs(picture);
   ProgramReferences(picture);
-  const uint32_t row = enc_.encode_row_init;
-  const uint32_t height = ContextHeight();
-  for (const uint32_t offset : {0x1110108u, 0x1190108u, 0x11E0108u}) r.write32(offset, row & 255);
-  if (enc_.second_fetch_enable) r.write32(0x11F0108, row & 255);
-  r.write32(avc::pipe::kRestartRow, row & 0xFFF);
-  r.write32(0x11902A0, 0);
-  r.write32(0x11E010C, height & 0x1FE);
-  if (enc_.second_fetch_enable) r.write32(0x11F010C, height & 0x1FE);
-  r.write32(0x119010C, height & 0x1FE);
-  r.write32(avc::pipe::kContextHeight, height & 0x1FFE);
+  ProgramRows();
   ProgramSource(picture);
   ProgramFirmwareDataChannels(picture);
   ProgramReconstruction(picture);
   ProgramColocated(picture);
   ProgramNeighbours();
   ProgramEntropyBuffers();
+  ProgramFixedFormatWords();
+  ProgramQp();
+  ProgramSliceWords();
+  ProgramModeWords();
+  ProgramReconstructionUnits();
+  ProgramDeblocking();
+  ProgramLowResPart(picture);
+  r.write32(wire::pipe_control::kControl, (enc_.pipe_context_id & 1) * 6 | (own_pass ? 8 : 0) |
+                                              wire::pipe_control::kStart.mask());
+  r.write32(0x11902A0, 0);
+  r.write32(kMotionEstContextHeight,
+            enc_.context_height_in_mb != 0 ? enc_.context_height_in_mb : enc_.pic_height_in_mbs);
+  if (enc_.mcpu_direct_start && enc_.mcpu_enable) ConfigureMCPUs(picture);
+  if (!enc_.low_res_me_enable && enc_.large_picture_mode == 0) {
+    r.write32(wire::lrme::kPipeStart, 1 | (enc_.lrme_context_id & 1) * 2);
+    r.write32(wire::lrme::kSourceGo, wire::lrme::kStart);
+  }
+  StartPipeStages();
+  Print("- CAVCController::SetPipe\n");
+}
+
+void CAVCController::ProgramFixedChannelWords() {
+  const hal::Window r = registers();
+  r.write32(0x1120008, 192);
+  r.write32(0x1120084, 0x00C00140);
+  r.write32(0x1120088, 0x00C000C0);
+  r.write32(0x1130308, 0x02F60028);
+  r.write32(0x1130304, 0x00780070);
+  for (const FixedWord& word : kPipeChannelWords) r.write32(word.offset, word.value);
+  for (uint32_t k = 0; k < kLowResResultChannels; ++k) {
+    const uint32_t channel = kLowResResultInputs + ch::kStride * k;
+    r.write32(channel + ch::kConfigA, 0x02C00010 + k * 0x00100000);
+    r.write32(channel + ch::kConfigB, 0x027C0004 + k * 0x00040000);
+  }
+  for (unsigned k = 0; k < 4; ++k) {
+    r.write32(kEntropyOutputs[k] + ch::kConfigA, kEntropyOutputWords[k].offset);
+    r.write32(kEntropyOutputs[k] + ch::kConfigB, kEntropyOutputWords[k].value);
+  }
+}
+
+void CAVCController::ProgramLowResResultInputs(const wire::CENDRO_PICMGMT_PARAMS& picture) {
+  const hal::Window r = registers();
+  const uint32_t size = LowResResultSize(enc_.width, enc_.height);
+  for (uint32_t k = 0; k < kLowResResultChannels; ++k) {
+    const uint32_t channel = kLowResResultInputs + ch::kStride * k;
+    const uint32_t result = picture.low_res_results[k];
+    Print("AVC COMMON:: low_res_results_saddr[%d]:%08x\n", k, result);
+    if (result != 0) r.write32(channel + ch::kAddress, result);
+    r.write32(channel + ch::kSize, size);
+  }
+  r.write32(0x1110134, 0xDD3FEC);
+}
+
+void CAVCController::ProgramRows() {
+  const hal::Window r = registers();
+  const uint32_t row = enc_.encode_row_init;
+  const uint32_t height = ContextHeight();
+  for (const uint32_t offset : {avc::pipe::kRowWord, kMotionEstRowWord, kFetchRowWord})
+    r.write32(offset, row & 255);
+  if (enc_.second_fetch_enable) r.write32(kFetchRowWord + kSecondFetch, row & 255);
+  r.write32(avc::pipe::kRestartRow, row & 0xFFF);
+  r.write32(0x11902A0, 0);
+  r.write32(kFetchContextHeight, height & 0x1FE);
+  if (enc_.second_fetch_enable) r.write32(kFetchContextHeight + kSecondFetch, height & 0x1FE);
+  r.write32(kMotionEstContextHeight, height & 0x1FE);
+  r.write32(avc::pipe::kContextHeight, height & 0x1FFE);
+}
+
+void CAVCController::ProgramFixedFormatWords() {
+  const hal::Window r = registers();
   if (enc_.ref_layout_option) {
     r.write32(0x1120184, 0xFE);
     r.write32(0x11201C4, 0xFE);
@@ -154,9 +245,10 @@ void CAVCController::setPipe(const wire::CENDRO_PICMGMT_PARAMS& picture) {
       r.write32(0x1120508, 0x07380050);
     }
   }
-  ProgramQp();
-  ProgramSliceWords();
-  ProgramModeWords();
+}
+
+void CAVCController::ProgramReconstructionUnits() {
+  const hal::Window r = registers();
   WriteList(scaling_list_4x4_.data(), scaling_list_4x4_.size());
   WriteList(scaling_list_8x8_.data(), scaling_list_8x8_.size());
   r.write32(0x128A088, enc_.mode_8x8_transform & 3);
@@ -168,54 +260,50 @@ void CAVCController::setPipe(const wire::CENDRO_PICMGMT_PARAMS& picture) {
       slice_->slice_type == SliceType::kI ? rounding_list_intra_ : rounding_list_inter_;
   for (unsigned i = 14; i >= 1; --i) r.write32(rounding[i].offset, rounding[i].value);
   WriteList(coeff_cancel_list_.data(), coeff_cancel_list_.size());
+}
+
+void CAVCController::ProgramDeblocking() {
+  const hal::Window r = registers();
   if (enc_.large_picture_mode == 0) {
-    r.write32(0x12BA090, 1);
+    r.write32(kDeblockEnable, 1);
     const uint32_t deblock = (slice_->disable_deblocking_filter_idc & 3) |
                              (static_cast<uint32_t>(slice_->slice_alpha_c0_offset_div2) & 15)
                                  << 16 |
                              (static_cast<uint32_t>(slice_->slice_beta_offset_div2) & 15) << 20;
     Print("AVC PIPE:: DeblockControl.all %x\n", deblock);
-    r.write32(0x12BA094, deblock);
+    r.write32(kDeblockControl, deblock);
   }
-  const uint32_t first = (selectors_[0] & (1u << 31)) != 0 ? recon_index_[0] : 15;
+  const uint32_t first = (selectors_[0] & (1u << 31)) != 0 ? recon_index_[0] : kUnusedRecon;
   const uint32_t second = (selectors_[1] & (1u << 31)) != 0
                               ? ((selectors_[1] & 1) != 0 ? recon_index_[1] : recon_index_[2])
-                              : 15;
+                              : kUnusedRecon;
   r.write32(0x12BA098, first);
   r.write32(0x12BA0A8, first);
   r.write32(0x12BA09C, second);
   r.write32(0x12BA0AC, second);
   r.write32(0x12BA0B8, 0);
   r.write32(0x12BA0BC, 0);
-  if (!enc_.low_res_me_enable) {
-    if (enc_.large_picture_mode != 0) {
-      r.clear32(kInterruptEnable, 1u << 1);
-    } else {
-      r.set32(kInterruptEnable, 1u << 1);
-    }
+}
+
+void CAVCController::ProgramLowResPart(const wire::CENDRO_PICMGMT_PARAMS& picture) {
+  const hal::Window r = registers();
+  if (enc_.low_res_me_enable) {
     r.set32(kInterruptEnable, 1u << 2);
-    enc_.lrme_context_id = enc_.pipe_context_id;
-    if (enc_.large_picture_mode != 0) {
-      r.write32(0x1120100, kIdle);
-      r.write32(0x1130000, (channel_option(0) & 255) << 16);
-    } else {
-      setLRME(nullptr, picture, 0);
-    }
+    return;
+  }
+  if (enc_.large_picture_mode != 0) {
+    r.clear32(kInterruptEnable, 1u << 1);
   } else {
-    r.set32(kInterruptEnable, 1u << 2);
+    r.set32(kInterruptEnable, 1u << 1);
   }
-  r.write32(wire::pipe_control::kControl, (enc_.pipe_context_id & 1) * 6 | (own_pass ? 8 : 0) |
-                                              wire::pipe_control::kStart.mask());
-  r.write32(0x11902A0, 0);
-  r.write32(0x119010C,
-            enc_.context_height_in_mb != 0 ? enc_.context_height_in_mb : enc_.pic_height_in_mbs);
-  if (enc_.mcpu_direct_start && enc_.mcpu_enable) ConfigureMCPUs(picture);
-  if (!enc_.low_res_me_enable && enc_.large_picture_mode == 0) {
-    r.write32(0x111011C, 1 | (enc_.lrme_context_id & 1) * 2);
-    r.write32(wire::lrme::kSourceGo, wire::lrme::kStart);
+  r.set32(kInterruptEnable, 1u << 2);
+  enc_.lrme_context_id = enc_.pipe_context_id;
+  if (enc_.large_picture_mode != 0) {
+    r.write32(wire::lrme::kSource, kIdle);
+    r.write32(kLowResReferenceOutput, (channel_option(0) & 255) << 16);
+  } else {
+    setLRME(nullptr, picture, 0);
   }
-  StartPipeStages();
-  Print("- CAVCController::SetPipe\n");
 }
 
 void CAVCController::ProgramNeighbourRings(bool restarted) {
@@ -275,58 +363,13 @@ void CAVCController::ProgramReferences(const wire::CENDRO_PICMGMT_PARAMS& pictur
   chroma_controls_ = {kIdle, kIdle};
   const bool sixth_range = enc_.search_range[0] == 6;
   const uint32_t order[4] = {0, sixth_range ? 2u : 1u, sixth_range ? 1u : 2u, 3};
-  const CENDRO_PRED_WEIGHT_TABLE& weights = slice_->weights;
   const uint32_t W = enc_.pic_width_in_mbs, H = enc_.pic_height_in_mbs;
-  const uint32_t reference_size = base::AlignUp(
-      (((W * (sps_.bit_depth_luma_minus8 + 8) * (2 * H + 1)) & 0x1FFFFFF) << 4), 512u);
-  const uint32_t header_stride = base::AlignUp(W * 32, 128u);
+  const ReferenceLayout layout{
+      .size = base::AlignUp(
+          (((W * (sps_.bit_depth_luma_minus8 + 8) * (2 * H + 1)) & 0x1FFFFFF) << 4), 512u),
+      .header_stride = base::AlignUp(W * 32, 128u)};
   uint32_t n = 0;
   std::array<uint32_t, 4> entry_selectors{};
-  const auto program_entry = [&](unsigned list, uint32_t index) {
-    const wire::PicMgmtReferenceList& refs = picture.references[list];
-    const uint32_t ch = order[n & 3];
-    const uint32_t value = kSelectorUsed | list | index << 16;
-    r.write32(0x120A020 + 4 * n, value);
-    r.write32(0x11E000C + 4 * n, value);
-    r.write32(0x11E4118 + 4 * n, 0);
-    if (enc_.second_fetch_enable) {
-      r.write32(0x11F000C + 4 * n, value);
-      r.write32(0x11F4118 + 4 * n, 0);
-    }
-    const int8_t weight = weights.luma_weight[list][index];
-    const int8_t offset = weights.luma_offset[list][index];
-    r.write32(0x1190270 + 12 * n, static_cast<uint8_t>(weight) |
-                                      static_cast<uint32_t>(static_cast<uint8_t>(offset)) << 16);
-    for (unsigned c = 0; c < 2; ++c)
-      r.write32(
-          0x1190274 + 12 * n + 4 * c,
-          static_cast<uint8_t>(weights.chroma_weight[list][index][c]) |
-              static_cast<uint32_t>(static_cast<uint8_t>(weights.chroma_offset[list][index][c]))
-                  << 16);
-    Print("AVC COMMON:: encoder_ref_addr_luma_msb[%d][%d] = 0x%08x lsb = 0x%08x\n", list, index,
-          refs.luma_msb[index], refs.luma_lsb[index]);
-    Print("AVC COMMON:: encoder_ref_addr_chroma_msb[%d][%d] = 0x%08x lsb = 0x%08x\n", list, index,
-          refs.chroma_msb[index], refs.chroma_lsb[index]);
-    const uint32_t luma = avc::kReferenceLuma + ch::kStride * ch;
-    if (enc_.ref_layout_option) {
-      r.write32(luma + 0x08, refs.luma_lsb[index]);
-      r.write32(luma + 0x0C, header_stride);
-      r.write32(luma + 0x10, refs.luma_msb[index]);
-      r.write32(luma + 0x14, refs.luma_msb[index] + reference_size);
-      r.write32(luma + 0x18, list == 0 ? 0x2000503 : 0x2000103);
-    } else {
-      // As the pipe reads a picture that it wrote: by macroblock rows.
-      r.write32(luma + 0x08, refs.luma_msb[index]);
-      r.write32(luma + 0x0C, W << 8);
-    }
-    r.write32(avc::kReferenceChroma + ch::kAddress + ch::kStride * n, refs.chroma_msb[index]);
-    r.write32(avc::kReferenceChroma + ch::kSize + ch::kStride * n,
-              ChromaStride(enc_.chroma_format_idc, enc_.width));
-    for (const uint32_t channel : {0x11206C0u, 0x1120700u, 0x1120740u, 0x1120780u})
-      r.write32(channel + 0x100 * n, kRun);
-    entry_selectors[n] = value;
-    ++n;
-  };
   for (int32_t i = 0; i <= l0 && i < 4; ++i) {
     if (n < 2) {
       selectors_[n] =
@@ -334,16 +377,20 @@ void CAVCController::ProgramReferences(const wire::CENDRO_PICMGMT_PARAMS& pictur
       luma_controls_[n] |= 1;
       chroma_controls_[n] |= 1;
     }
-    r.write32(0x1190254, 0xFFFFFF);
-    r.write32(0x1190110 + 4 * i, static_cast<uint16_t>(slice_->reference_values[0][i]));
-    r.write32(0x1190190 + 4 * i, 16);
-    program_entry(0, static_cast<uint32_t>(i));
+    r.write32(kMotionEstReferenceMask, 0xFFFFFF);
+    r.write32(kMotionEstReferenceValues + 4 * i,
+              static_cast<uint16_t>(slice_->reference_values[0][i]));
+    r.write32(kMotionEstReferenceScales + 4 * i, kUnitScale);
+    entry_selectors[n] =
+        ProgramReferenceEntry(picture, layout, 0, static_cast<uint32_t>(i), n, order[n & 3]);
+    ++n;
   }
   if (n < 2) {
     const bool with_list0 = n > 0;
     for (int32_t j = 0; j <= l1 && j < 4 && n < 4; ++j) {
-      r.write32(0x1190150 + 4 * j, static_cast<uint16_t>(slice_->reference_values[1][j]));
-      r.write32(0x11901D0 + 4 * n, 16);
+      r.write32(kMotionEstReferenceValues + kMotionEstListStride + 4 * j,
+                static_cast<uint16_t>(slice_->reference_values[1][j]));
+      r.write32(kMotionEstReferenceScales + kMotionEstListStride + 4 * n, kUnitScale);
       if (n < 2) {
         if (with_list0) {
           selectors_[n] = selectors_[0] | 1;
@@ -356,11 +403,69 @@ void CAVCController::ProgramReferences(const wire::CENDRO_PICMGMT_PARAMS& pictur
           chroma_controls_[n] |= 1;
         }
       }
-      program_entry(1, static_cast<uint32_t>(j));
+      entry_selectors[n] =
+          ProgramReferenceEntry(picture, layout, 1, static_cast<uint32_t>(j), n, order[n & 3]);
+      ++n;
     }
   }
-  r.write32(0x1190250, static_cast<uint32_t>(l0 + 1));
+  r.write32(kMotionEstListZeroCount, static_cast<uint32_t>(l0 + 1));
   for (uint32_t i = 0; i < n; ++i) r.write32(avc::pipe::kSelectors + 4 * i, entry_selectors[i]);
+  ProgramReferenceControls();
+}
+
+uint32_t CAVCController::ProgramReferenceEntry(const wire::CENDRO_PICMGMT_PARAMS& picture,
+                                               const ReferenceLayout& layout, unsigned list,
+                                               uint32_t index, uint32_t n, uint32_t channel) {
+  const hal::Window r = registers();
+  const wire::PicMgmtReferenceList& refs = picture.references[list];
+  const uint32_t value = kSelectorUsed | list | index << 16;
+  r.write32(kSliceSelectors + 4 * n, value);
+  r.write32(kFetchSelectors + 4 * n, value);
+  r.write32(kSearchSelectorWords + 4 * n, 0);
+  if (enc_.second_fetch_enable) {
+    r.write32(kFetchSelectors + kSecondFetch + 4 * n, value);
+    r.write32(kSearchSelectorWords + kSecondFetch + 4 * n, 0);
+  }
+  WriteReferenceWeights(list, index, n);
+  Print("AVC COMMON:: encoder_ref_addr_luma_msb[%d][%d] = 0x%08x lsb = 0x%08x\n", list, index,
+        refs.luma_msb[index], refs.luma_lsb[index]);
+  Print("AVC COMMON:: encoder_ref_addr_chroma_msb[%d][%d] = 0x%08x lsb = 0x%08x\n", list, index,
+        refs.chroma_msb[index], refs.chroma_lsb[index]);
+  const uint32_t luma = avc::kReferenceLuma + ch::kStride * channel;
+  if (enc_.ref_layout_option) {
+    r.write32(luma + 0x08, refs.luma_lsb[index]);
+    r.write32(luma + 0x0C, layout.header_stride);
+    r.write32(luma + 0x10, refs.luma_msb[index]);
+    r.write32(luma + 0x14, refs.luma_msb[index] + layout.size);
+    r.write32(luma + 0x18, list == 0 ? 0x2000503 : 0x2000103);
+  } else {
+    // As the pipe reads a picture that it wrote: by macroblock rows.
+    r.write32(luma + 0x08, refs.luma_msb[index]);
+    r.write32(luma + 0x0C, enc_.pic_width_in_mbs << 8);
+  }
+  r.write32(avc::kReferenceChroma + ch::kAddress + ch::kStride * n, refs.chroma_msb[index]);
+  r.write32(avc::kReferenceChroma + ch::kSize + ch::kStride * n,
+            ChromaStride(enc_.chroma_format_idc, enc_.width));
+  for (uint32_t m = 0; m < kResultChannelsPerReference; ++m)
+    r.write32(kLowResResultInputs + kResultReferenceStride * n + ch::kStride * m, kRun);
+  return value;
+}
+
+void CAVCController::WriteReferenceWeights(unsigned list, uint32_t index, uint32_t n) {
+  const hal::Window r = registers();
+  const CENDRO_PRED_WEIGHT_TABLE& weights = slice_->weights;
+  const auto pair = [](int8_t weight, int8_t offset) {
+    return static_cast<uint8_t>(weight) | static_cast<uint32_t>(static_cast<uint8_t>(offset)) << 16;
+  };
+  const uint32_t at = kMotionEstWeights + kMotionEstWeightStride * n;
+  r.write32(at, pair(weights.luma_weight[list][index], weights.luma_offset[list][index]));
+  for (unsigned c = 0; c < 2; ++c)
+    r.write32(at + 4 + 4 * c,
+              pair(weights.chroma_weight[list][index][c], weights.chroma_offset[list][index][c]));
+}
+
+void CAVCController::ProgramReferenceControls() {
+  const hal::Window r = registers();
   const uint32_t option = (channel_option(1) & 255) << 16 | 0x90000000;
   r.write32(avc::kReferenceLuma, luma_controls_[0] | option);
   r.write32(avc::kReferenceLuma + ch::kStride, luma_controls_[1] | option);
@@ -368,8 +473,8 @@ void CAVCController::ProgramReferences(const wire::CENDRO_PICMGMT_PARAMS& pictur
     r.write32(avc::kReferenceChroma, chroma_controls_[0] | kIdle);
     r.write32(avc::kReferenceChroma + ch::kStride, chroma_controls_[1] | kIdle);
     if (sps_.bit_depth_luma_minus8 != 0) {
-      r.write32(0x11204C0, chroma_controls_[0] | kIdle);
-      r.write32(0x1120500, chroma_controls_[1] | kIdle);
+      r.write32(kReferenceSecondChroma, chroma_controls_[0] | kIdle);
+      r.write32(kReferenceSecondChroma + ch::kStride, chroma_controls_[1] | kIdle);
     }
   }
 }
@@ -736,56 +841,108 @@ void CAVCController::setLRME(const AvcStageRecord* stage,
   const hal::Window r = registers();
   Print("+ CAVCController::setLRME\n");
   const uint32_t context = enc_.lrme_context_id & 3;
-  const uint32_t w = enc_.width, h = enc_.height;
-  const uint32_t stride = ((w * 4 + 60) / 64 * 64 + 192) / 256 * 256;
-  const uint32_t low_res_size = ((w + 15) / 16 * 24 + 63) / 64 * 64 * (((h + 15) / 16 + 3) / 4);
   if (enc_.low_res_me_enable) {
-    r.set32(wire::block_reset::kRegister, 1u << 3);
-    r.clear32(wire::block_reset::kRegister, 1u << 3);
-    for (const uint32_t channel : {0x11205C0u, 0x1120600u, 0x1120640u, 0x1120680u})
-      r.write32(channel, kIdle);
-    for (uint32_t offset = 0x1150114; offset <= 0x1150120; offset += 4) r.write32(offset, 0);
-    for (uint32_t k = 0; k < 8; ++k) r.write32(0x1130040 + 0x40 * k, 0);
-    if (stage != nullptr && !enc_.frames[context].restarted) {
-      slice_stores_[context] = *stage->slice;
-      slice_ = &slice_stores_[context];
-      if (enc_.rate_control_flag == CENDRO_RC_OFF) {
-        enc_.qp[enc_.lookAheadPassRcIndex != 0] = static_cast<uint8_t>(
-            std::clamp(pps_.pic_init_qp_minus26 + slice_->slice_qp_delta + 26, 0, 51));
-      } else {
-        // The frame's type and reference flag must be this frame's before its header is prepared.
-        TakeFrameRecord(*stage);
-        if (!ManageDpb(*stage, *dpb_lowres_, enc_.lrme_frame_num))
-          CLogger::Log("low-resolution DPB failed for frame %d\n",
-                       enc_.frames[context].frame_number);
-        Print(" - CAVCController::ProcessManageDPB\n");
-        CENDRO_H264_PrepareSliceHeader(&enc_, &sps_, &pps_, slice_, context, 1);
-        if (enc_.rate_control_flag == CENDRO_RC_FIXQP)
-          enc_.qp[enc_.lookAheadPassRcIndex != 0] = static_cast<uint8_t>(
-              std::clamp(pps_.pic_init_qp_minus26 + slice_->slice_qp_delta + 26, 0, 51));
-      }
-    }
-    const auto& offsets = lrme_offsets_[enc_.pipe_frame_num % 4];
-    for (uint32_t k = 0; k < 8; ++k) {
-      r.write32(0x11206D4 + 0x40 * k + 4 * context, offsets[k]);
-      r.write32(0x11206DC + 0x40 * k + 4 * context, 0);
-    }
-  } else {
-    const uint32_t pipe = enc_.pipe_context_id & 3;
-    for (uint32_t k = 0; k < 8; ++k) {
-      for (const uint32_t base : {0x11206D4u, 0x11206DCu, 0x1130054u, 0x113005Cu})
-        r.write32(base + 0x40 * k + 4 * pipe, 0);
-    }
+    ResetLowResPass();
+    if (stage != nullptr && !enc_.frames[context].restarted) TakeLowResSlice(*stage, context);
   }
-  uint32_t luma[2] = {kIdle, kIdle};
+  ProgramLowResResultOffsets(context);
+  const LowResLumaControls luma = ProgramLowResReferences(picture);
+  ProgramLowResGeometry(context);
+  ProgramLowResResults(picture);
+  const uint32_t row = enc_.encode_row_init;
+  r.write32(avc::pipe::kRowWord, row & 255);
+  r.write32(wire::lrme::kStartRow, row & 255);
+  const uint32_t option = (channel_option(0) & 255) << 16 | kIdle;
+  r.write32(kLowResReferences, luma[0] | option);
+  r.write32(kLowResReferences + ch::kStride, luma[1] | option);
+  ProgramLowResSelectors();
+  const uint32_t slice_type = static_cast<uint32_t>(slice_->slice_type) & 3;
+  r.write32(wire::lrme::kPipeMode,
+            (enc_.codec_type & 1) | (sps_.bit_depth_luma_minus8 != 0 ? 4 : 0) | slice_type << 4 |
+                (enc_.low_res_me_enable ? 0x1000 : 0) | (enc_.search_range[0] & 7u) << 16);
+  ProgramLowResSource(picture);
+  ProgramLowResReferenceOutput(picture);
+  ProgramLowResMotionCosts();
+  r.write32(wire::lrme::kMode, (enc_.search_range[0] & 7u) << 16 | slice_type << 4 |
+                                   (enc_.bit_depth == 10 ? 1 : (enc_.codec_type & 1)) | 0x100000);
+  r.write32(wire::lrme::kSource + ch::kConfigA, 0x020000C0);
+  r.write32(wire::lrme::kSource + ch::kConfigB, 0x018000C0);
+  if (enc_.low_res_me_enable) {
+    r.set32(kInterruptEnable, 1u << 1);
+  } else {
+    enc_.lrme_context_id = enc_.pipe_context_id;
+  }
+  if (start == 1 && enc_.large_picture_mode == 0) {
+    r.write32(wire::lrme::kPipeStart, 1 | (enc_.lrme_context_id & 1) * 2);
+    r.write32(wire::lrme::kSourceGo, wire::lrme::kStart);
+  }
+  Print("- CAVCController::setLRME\n");
+}
+
+void CAVCController::ResetLowResPass() {
+  const hal::Window r = registers();
+  r.set32(wire::block_reset::kRegister, kResetLowRes);
+  r.clear32(wire::block_reset::kRegister, kResetLowRes);
+  for (uint32_t n = 0; n < kLowResReferenceChannels; ++n)
+    r.write32(kLowResReferences + ch::kStride * n, kIdle);
+  for (uint32_t n = 0; n < kLowResReferenceChannels; ++n)
+    r.write32(wire::lrme::kSelectors + 4 * n, 0);
+  for (uint32_t k = 0; k < kLowResResultChannels; ++k)
+    r.write32(kLowResResults + ch::kStride * k, 0);
+}
+
+void CAVCController::TakeLowResSlice(const AvcStageRecord& stage, uint32_t context) {
+  slice_stores_[context] = *stage.slice;
+  slice_ = &slice_stores_[context];
+  if (enc_.rate_control_flag == CENDRO_RC_OFF) {
+    enc_.qp[enc_.lookAheadPassRcIndex != 0] = static_cast<uint8_t>(
+        std::clamp(pps_.pic_init_qp_minus26 + slice_->slice_qp_delta + 26, 0, 51));
+    return;
+  }
+  // The frame's type and reference flag must be this frame's before its header is prepared.
+  TakeFrameRecord(stage);
+  if (!ManageDpb(stage, *dpb_lowres_, enc_.lrme_frame_num))
+    CLogger::Log("low-resolution DPB failed for frame %d\n", enc_.frames[context].frame_number);
+  Print(" - CAVCController::ProcessManageDPB\n");
+  CENDRO_H264_PrepareSliceHeader(&enc_, &sps_, &pps_, slice_, context, 1);
+  if (enc_.rate_control_flag == CENDRO_RC_FIXQP)
+    enc_.qp[enc_.lookAheadPassRcIndex != 0] = static_cast<uint8_t>(
+        std::clamp(pps_.pic_init_qp_minus26 + slice_->slice_qp_delta + 26, 0, 51));
+}
+
+void CAVCController::ProgramLowResResultOffsets(uint32_t context) {
+  const hal::Window r = registers();
+  if (enc_.low_res_me_enable) {
+    const auto& offsets = lrme_offsets_[enc_.pipe_frame_num % 4];
+    for (uint32_t k = 0; k < kLowResResultChannels; ++k) {
+      r.write32(kLowResResultInputs + kContextOffset + ch::kStride * k + 4 * context, offsets[k]);
+      r.write32(kLowResResultInputs + kContextCounter + ch::kStride * k + 4 * context, 0);
+    }
+    return;
+  }
+  const uint32_t pipe = enc_.pipe_context_id & 3;
+  for (uint32_t k = 0; k < kLowResResultChannels; ++k) {
+    for (const uint32_t base :
+         {kLowResResultInputs + kContextOffset, kLowResResultInputs + kContextCounter,
+          kLowResResults + kContextOffset, kLowResResults + kContextCounter})
+      r.write32(base + ch::kStride * k + 4 * pipe, 0);
+  }
+}
+
+CAVCController::LowResLumaControls CAVCController::ProgramLowResReferences(
+    const wire::CENDRO_PICMGMT_PARAMS& picture) {
+  const hal::Window r = registers();
+  const uint32_t stride = LowResStride(enc_.width);
+  LowResLumaControls luma = {kIdle, kIdle};
   uint32_t n = 0;
   const auto program = [&](uint32_t address) {
     Print("AVC COMMON:: low_res_ref_addr_luma[%d][%d]:%08x\n", n, n, address);
-    r.write32(0x11205CC + 0x40 * n, address);
-    r.write32(0x11205D0 + 0x40 * n, stride);
-    for (uint32_t m = 0; m < 4; ++m) {
-      r.write32(0x1130040 + 0x100 * n + 0x40 * m, kRun);
-      r.write32(0x113006C + 0x100 * n + 0x40 * m, 0);
+    r.write32(kLowResReferences + ch::kStride * n + ch::kAddress, address);
+    r.write32(kLowResReferences + ch::kStride * n + ch::kSize, stride);
+    for (uint32_t m = 0; m < kResultChannelsPerReference; ++m) {
+      const uint32_t channel = kLowResResults + kResultReferenceStride * n + ch::kStride * m;
+      r.write32(channel, kRun);
+      r.write32(channel + kResultClearedB, 0);
     }
     ++n;
   };
@@ -798,60 +955,86 @@ void CAVCController::setLRME(const AvcStageRecord* stage,
     luma[n] = with_list0 ? luma[0] : (luma[n] | 1);
     program(picture.references[1].low_res_luma[j]);
   }
+  return luma;
+}
+
+void CAVCController::ProgramLowResGeometry(uint32_t context) {
+  const hal::Window r = registers();
+  const uint32_t w = enc_.width, h = enc_.height;
   const uint32_t height = ContextHeight();
-  r.write32(0x111010C, height & 0x1FE);
-  r.write32(0x1150108, height & 0x1FE);
-  r.write32(0x115010C, ((h + 15) / 16 & 0x1FFF) << 16 | (((w + 31) / 16) & ~1u & 0x1FFF));
-  r.write32(0x1110008, (enc_.pic_width_in_mbs & 0x1FF) | (enc_.pic_height_in_mbs & 0x1FF) << 16);
-  for (uint32_t k = 0; k < 8; ++k) {
-    r.write32(0x1130054 + 0x40 * k + 4 * context, 0);
-    r.write32(0x113005C + 0x40 * k + 4 * context, 0);
+  r.write32(wire::lrme::kPipeContextHeight, height & 0x1FE);
+  r.write32(wire::lrme::kContextHeight, height & 0x1FE);
+  r.write32(wire::lrme::kPictureSize,
+            ((h + 15) / 16 & 0x1FFF) << 16 | (((w + 31) / 16) & ~1u & 0x1FFF));
+  r.write32(wire::lrme::kMbSize, (enc_.pic_width_in_mbs & 0x1FF) | (enc_.pic_height_in_mbs & 0x1FF)
+                                                                       << 16);
+  for (uint32_t k = 0; k < kLowResResultChannels; ++k) {
+    r.write32(kLowResResults + kContextOffset + ch::kStride * k + 4 * context, 0);
+    r.write32(kLowResResults + kContextCounter + ch::kStride * k + 4 * context, 0);
   }
-  r.write32(0x11205C8, 0x0240000F);
-  r.write32(0x1120608, 0x024F000F);
-  r.write32(0x1120648, 0x025E000F);
-  r.write32(0x1120688, 0x026D000F);
-  r.write32(0x1130004, 8);
-  r.write32(0x1130008, 0x02D00006);
-  for (uint32_t k = 0; k < 8; ++k) {
-    r.write32(0x1130044 + 0x40 * k, 0x00080008 + k * 0x00080000);
-    r.write32(0x1130048 + 0x40 * k, 0x02D60004 + k * 0x00040000);
+}
+
+void CAVCController::ProgramLowResResults(const wire::CENDRO_PICMGMT_PARAMS& picture) {
+  const hal::Window r = registers();
+  for (uint32_t n = 0; n < kLowResReferenceChannels; ++n)
+    r.write32(kLowResReferences + ch::kStride * n + ch::kConfigB, kLowResReferenceWords[n]);
+  r.write32(kLowResReferenceOutput + ch::kConfigA, 8);
+  r.write32(kLowResReferenceOutput + ch::kConfigB, 0x02D00006);
+  const uint32_t size = LowResResultSize(enc_.width, enc_.height);
+  for (uint32_t k = 0; k < kLowResResultChannels; ++k) {
+    const uint32_t channel = kLowResResults + ch::kStride * k;
+    r.write32(channel + ch::kConfigA, 0x00080008 + k * 0x00080000);
+    r.write32(channel + ch::kConfigB, 0x02D60004 + k * 0x00040000);
     const uint32_t result = picture.low_res_results[k];
     Print("AVC COMMON:: low_res_results_saddr[%d]:%08x\n", k, result);
-    if (result != 0) r.write32(0x113004C + 0x40 * k, result);
-    r.write32(0x1130050 + 0x40 * k, low_res_size);
-    r.write32(0x1130064 + 0x40 * k, 0);
+    if (result != 0) r.write32(channel + ch::kAddress, result);
+    r.write32(channel + ch::kSize, size);
+    r.write32(channel + kResultClearedA, 0);
   }
-  const uint32_t row = enc_.encode_row_init;
-  r.write32(0x1110108, row & 255);
-  r.write32(0x1150104, row & 255);
-  const uint32_t option = (channel_option(0) & 255) << 16 | kIdle;
-  r.write32(0x11205C0, luma[0] | option);
-  r.write32(0x1120600, luma[1] | option);
+}
+
+void CAVCController::ProgramLowResSelectors() {
+  const hal::Window r = registers();
   const int32_t l0 = slice_->num_ref_idx_active_minus1[0];
-  for (int32_t i = 0; i <= l0 && i < 4; ++i) r.write32(0x1150114 + 4 * i, kSelectorUsed);
+  for (int32_t i = 0; i <= l0 && i < 4; ++i)
+    r.write32(wire::lrme::kSelectors + 4 * i, kSelectorUsed);
   if (l0 + 1 < 2 && slice_->num_ref_idx_active_minus1[1] >= 0)
-    r.write32(0x1150114 + 4 * static_cast<uint32_t>(l0 + 1), kSelectorUsed);
-  const uint32_t slice_type = static_cast<uint32_t>(slice_->slice_type) & 3;
-  r.write32(0x1110110, (enc_.codec_type & 1) | (sps_.bit_depth_luma_minus8 != 0 ? 4 : 0) |
-                           slice_type << 4 | (enc_.low_res_me_enable ? 0x1000 : 0) |
-                           (enc_.search_range[0] & 7u) << 16);
+    r.write32(wire::lrme::kSelectors + 4 * static_cast<uint32_t>(l0 + 1), kSelectorUsed);
+}
+
+void CAVCController::ProgramLowResSource(const wire::CENDRO_PICMGMT_PARAMS& picture) {
+  const hal::Window r = registers();
+  const uint32_t channel = wire::lrme::kSource;
   const wire::PicMgmtSource& source = picture.source;
-  r.write32(0x112010C, static_cast<uint32_t>(pix_pck_) << 16 | (enc_.pixel_format_code & 255) << 8);
-  r.write32(0x1120110, source.encoder_addr_src_luma);
-  r.write32(0x1120124, ((source.crop_x + source.luma_x) & 0xFFFF) | (source.crop_y + source.luma_y)
-                                                                        << 16);
-  r.write32(0x1120114, enc_.src_layout_option ? source.luma_payload : source.stride_source_luma);
+  r.write32(channel + kSourceFormatWord,
+            static_cast<uint32_t>(pix_pck_) << 16 | (enc_.pixel_format_code & 255) << 8);
+  r.write32(channel + kSourceAddress, source.encoder_addr_src_luma);
+  r.write32(channel + kSourceCrop,
+            ((source.crop_x + source.luma_x) & 0xFFFF) | (source.crop_y + source.luma_y) << 16);
+  r.write32(channel + kSourceStride,
+            enc_.src_layout_option ? source.luma_payload : source.stride_source_luma);
   if (enc_.src_layout_option) {
-    r.write32(0x1120118, source.luma_header);
-    r.write32(0x112011C, source.luma_header_size + source.encoder_addr_src_luma);
-    r.write32(0x1120120, (source.luma_mode & 3u) | (source.luma_enable & 1u) << 8 | kIdle);
+    r.write32(channel + kSourceHeader, source.luma_header);
+    r.write32(channel + kSourceHeaderEnd, source.luma_header_size + source.encoder_addr_src_luma);
+    r.write32(channel + kSourceLayout,
+              (source.luma_mode & 3u) | (source.luma_enable & 1u) << 8 | kIdle);
   }
-  if (enc_.large_picture_mode == 0) r.write32(0x1120100, kRun);
-  r.write32(0x113000C, picture.low_res_reference + stride * (row / 4));
-  r.write32(0x113001C, 0);
-  r.write32(0x1130010, stride);
-  if (enc_.large_picture_mode == 0) r.write32(0x1130000, kRun | (channel_option(0) & 255) << 16);
+  if (enc_.large_picture_mode == 0) r.write32(channel, kRun);
+}
+
+void CAVCController::ProgramLowResReferenceOutput(const wire::CENDRO_PICMGMT_PARAMS& picture) {
+  const hal::Window r = registers();
+  const uint32_t stride = LowResStride(enc_.width);
+  const uint32_t channel = kLowResReferenceOutput;
+  r.write32(channel + ch::kAddress,
+            picture.low_res_reference + stride * (enc_.encode_row_init / 4));
+  r.write32(channel + kContextCounter, 0);
+  r.write32(channel + ch::kSize, stride);
+  if (enc_.large_picture_mode == 0) r.write32(channel, kRun | (channel_option(0) & 255) << 16);
+}
+
+void CAVCController::ProgramLowResMotionCosts() {
+  const hal::Window r = registers();
   const uint32_t q = enc_.qp[enc_.lookAheadPassRcIndex != 0];
   const uint32_t m = ((nQuant(q) * cost_words_[2]) & 0xFFFFFFF) + 512;
   const uint32_t b = (m >> 10) & 255, b9 = (m >> 10) & 0x1FF;
@@ -859,25 +1042,11 @@ void CAVCController::setLRME(const AvcStageRecord* stage,
                               ((32768 + b * 45056) & 0x3FF000) | ((b * 64 + 512) >> 10),
                               ((32768 + b9 * 45056) & 0x7FF000) | (((b9 << 6) + 512) >> 10),
                               (32768 + b * 45056) | ((((m >> 4) & 0xFFC0) + 512) >> 10)};
-  const uint32_t motion_registers[4] = {0x1150134, 0x1150144, 0x1150154, 0x1150164};
   for (unsigned i = 0; i < 4; ++i) {
-    r.write32(motion_registers[i], motion[i]);
-    r.write32(motion_registers[i] + 4, motion[i]);
+    const uint32_t group = wire::lrme::kMotionCosts + wire::lrme::kMotionCostStride * i;
+    r.write32(group, motion[i]);
+    r.write32(group + 4, motion[i]);
   }
-  r.write32(0x1150110, (enc_.search_range[0] & 7u) << 16 | slice_type << 4 |
-                           (enc_.bit_depth == 10 ? 1 : (enc_.codec_type & 1)) | 0x100000);
-  r.write32(0x1120104, 0x020000C0);
-  r.write32(0x1120108, 0x018000C0);
-  if (enc_.low_res_me_enable) {
-    r.set32(kInterruptEnable, 1u << 1);
-  } else {
-    enc_.lrme_context_id = enc_.pipe_context_id;
-  }
-  if (start == 1 && enc_.large_picture_mode == 0) {
-    r.write32(0x111011C, 1 | (enc_.lrme_context_id & 1) * 2);
-    r.write32(wire::lrme::kSourceGo, wire::lrme::kStart);
-  }
-  Print("- CAVCController::setLRME\n");
 }
 
 void CAVCController::SetTranscode() {

@@ -12,8 +12,6 @@
 namespace cendro {
 namespace {
 
-constexpr int kAuxiliaryPriorityDrop = 2;
-
 /// The argument of a posted command.
 struct PostedArgument {
   void* argument;
@@ -51,8 +49,7 @@ CCENDROCommonController::CCENDROCommonController(const char* name, CObject* pare
                                                  size_t stack_size, bool verbose, size_t inputs,
                                                  size_t outputs)
     : CCENDROControllerBase(name, parent, priority, verbose, inputs, outputs),
-      registers_(EncoderRegisters()),
-      auxiliary_priority_(priority - kAuxiliaryPriorityDrop) {
+      registers_(EncoderRegisters()) {
   Spawn(stack_size);
 }
 

@@ -176,7 +176,6 @@ class CCENDROCommonController : public CCENDROControllerBase {
   void program_async_gmv_params(const std::array<uint32_t, 4>& slot_words, bool second_engine);
 
   uint32_t channel_option(unsigned index) const { return channel_options_[index & 1]; }
-  int auxiliary_priority() const { return auxiliary_priority_; }
 
   /// The encoding parameters that both codecs and the slice set-up share.
   sCommonParams enc_{};
@@ -211,7 +210,6 @@ class CCENDROCommonController : public CCENDROControllerBase {
   void ChipReset();
 
   const hal::Window registers_;
-  const int auxiliary_priority_;
   uint64_t commands_posted_ = 0;
   std::array<uint32_t, 2> channel_options_{};
 };

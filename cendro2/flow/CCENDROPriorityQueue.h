@@ -60,7 +60,6 @@ class CCENDROPriorityQueue {
   bool SetClientPriority(uint32_t client_id, int32_t priority);
   bool SetClientUseFirmwareRC(uint32_t client_id, bool on);
   void GetNumClientsPerCodec(uint32_t& h264, uint32_t& hevc) const;
-  uint32_t ClientCount() const { return registered_; }
 
   /// ENCODE records are read for their frame number and type, at the codec's place.
   [[nodiscard]] bool Enqueue(uint32_t client_id, uint32_t sequence, uint32_t command_id,

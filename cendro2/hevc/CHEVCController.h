@@ -40,7 +40,7 @@ struct HevcPipeContext {
   wire::sSliceRpsBlock rps;
   /// What the decoded-picture buffer chose for the picture.
   ReferenceFrameInfoData references;
-  /// Word k mirrors register 0x1310000 + 4k.
+  /// Word k mirrors HEVC parameter register k (wire::hevc_parameters).
   std::array<uint32_t, 128> image;
   bool restarted;
   /// The LRME pass of the context resumes a picture at the LRME restart row.
@@ -247,6 +247,13 @@ class CHEVCController final : public CCENDROCommonController {
   /// The pipe's weighted prediction by its reference slots; the low-resolution engine's words
   /// too when that search runs inside the pipe.
   void ProgramPipeWeights(bool low_resolution_engine);
+  /// The parameter registers' weighted-prediction word: the two picture flags and `table`'s
+  /// denominators.
+  void WriteWeightedPredictionWord(const CENDRO_PRED_WEIGHT_TABLE& table);
+  /// The three weight words of reference slot `slot`: luma, Cb and Cr, each weight with its
+  /// offset, of reference `index` of `list` in `table`.
+  void WriteSlotWeights(uint32_t slot, const CENDRO_PRED_WEIGHT_TABLE& table, unsigned list,
+                        unsigned index);
   void ProgramParameterRegisters(bool colocated_read, uint32_t colocated_source);
   void StartPipe(const wire::CENDRO_PICMGMT_PARAMS& picture, PipeRun run);
   void StartUnits(const wire::CENDRO_PICMGMT_PARAMS& picture);
@@ -277,6 +284,12 @@ class CHEVCController final : public CCENDROCommonController {
   /// MbInput's stage registers and the images of MbInput, MotionEst, MD5 and RCR5.
   void WriteModulationUnits(const wire::CENDRO_PICMGMT_PARAMS& picture, McpuImages& images);
   void ChooseStaticAreaMode(const wire::CENDRO_PICMGMT_PARAMS& picture, McpuImages& images);
+  /// Static-area selection 3: the host's own map, when it sends one, else the map from the counts.
+  void TakeHostStaticMap(const wire::CENDRO_PICMGMT_RC_UPDATE_DATA& rc,
+                         wire::HevcMotionEstImage& me);
+  /// The intra-block mode of the frame for selections 1 and 2 (and the others but 3).
+  void ChooseIbMode(uint32_t select, bool reset_request);
+  void ApplyIbMode(uint32_t select, bool reset_request, McpuImages& images);
   /// The task's map of its last full window, with its log line; false when it has none.
   bool TakeStaticAreaMap();
   void SendStaticAreaMap(McpuImages& images);
@@ -351,7 +364,6 @@ class CHEVCController final : public CCENDROCommonController {
   // The transcode (hevc_transcode.cpp, hevc_slice_headers.cpp).
   void SetTranscodeCommon();
   void SetTranscode(unsigned unit);
-  void GroupSlices(sCCendroTranscodeDoneInternal& report, uint32_t rows);
   void CollectDataFromTranscode(const sCCendroTranscodeDoneInternal& report);
   bool StitchingTaskInUse() const;
   void StartStitchingTask();
@@ -565,7 +577,7 @@ class CHEVCController final : public CCENDROCommonController {
   std::array<bool, 2> luma_variance_switches_{};
   bool use_cavlc_bits_ = false;
   std::array<uint32_t, 2> compressed_restart_words_{};
-  std::array<uint32_t, 39> saved_unit_words_{};
+  std::array<uint32_t, wire::kHevcCoderStateWords> saved_unit_words_{};
   FwParamSettings fw_settings_{};
   /// Written by mode decision's parameters and read by the reconstruction's of the same picture.
   uint16_t rounding_offset1_ = 0;

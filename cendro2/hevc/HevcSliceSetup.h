@@ -83,8 +83,6 @@ class HevcSliceSetup {
                                       const SlicePerFrameFields& frame, uint32_t hierarchical_poc,
                                       const Options& options);
 
-  /// The previous picture was coded as a non-reference.
-  void set_previous_non_reference(bool value) { previous_non_reference_ = value; }
   uint32_t last_idr_poc() const { return last_idr_poc_; }
   uint32_t picture_kind() const { return picture_kind_; }
 

@@ -52,60 +52,75 @@ uint32_t FromTable(const std::array<uint8_t, 64>& table, uint32_t qp, uint32_t o
 void CHEVCController::ChooseStaticAreaMode(const wire::CENDRO_PICMGMT_PARAMS& picture,
                                            McpuImages& images) {
   const HevcPipeContext& current = context(enc_.pipe_context_id);
-  StaticAreaState& area = enc_.static_area;
   const uint32_t select = enc_.eStaticAreasLowQpSel;
   Print("------ estaticarea low qp sel = %d \n", select);
   if (select == 0) return;
+  const wire::CENDRO_PICMGMT_RC_UPDATE_DATA& rc = picture.rc_update;
+  if (select == 3) {
+    TakeHostStaticMap(rc, images.motion_est);
+    return;
+  }
+  ChooseIbMode(select, rc.reset_request != 0);
+  if (enc_.rate_control_flag == CENDRO_RC_ON && rate_control_ != nullptr) {
+    const int32_t initial = static_cast<int32_t>(rate_control_->settings().qpInitI);
+    lower_delta_qp_ =
+        std::min(std::max(initial - static_cast<int32_t>(qp_bit_depth_offset_) - 21, 3), 9);
+  }
+  Print("IBDebug F %d: IBMODE %d accumCpb0Cnts %d temporalID %d\n", current.frame_number, ib_mode_,
+        accumulated_cbp0_frames_, current.slice.TemporalId);
+  ApplyIbMode(select, rc.reset_request != 0, images);
+  previous_idr_ = current.frame_type == FrameType::kIdr;
+}
+
+void CHEVCController::TakeHostStaticMap(const wire::CENDRO_PICMGMT_RC_UPDATE_DATA& rc,
+                                        wire::HevcMotionEstImage& me) {
+  StaticAreaState& area = enc_.static_area;
+  if (area.mode_word == 1) ++area.requests;  // Asks the host to send the map again.
+  if (area.mode_word != 2) return;
+  if (rc.static_map_present == 0) {
+    StaticAreaGrid grid = StaticGrid();
+    (void)CalculateLowerMbQpFlag(grid, registers());
+    return;
+  }
   const uint32_t words = area.words_per_row[0];
   const uint32_t rows = enc_.pic_height_in_mbs;
   const uint32_t flag_words =
       enc_.width > 1920 || enc_.height > 1088 ? words + words * rows / 2 : words * rows;
   const uint32_t blocks = enc_.pic_width_in_mbs * enc_.pic_height_in_mbs;
-  const unsigned pass = enc_.lookAheadPassRcIndex != 0;
-  wire::HevcMotionEstImage& me = images.motion_est;
-  const uint32_t qp = enc_.qp[pass], previous_qp = enc_.previous_qp[pass];
-  const wire::CENDRO_PICMGMT_RC_UPDATE_DATA& rc = picture.rc_update;
-  if (select == 3) {
-    if (area.mode_word == 1) ++area.requests;  // Asks the host to send the map again.
-    if (area.mode_word != 2) return;
-    if (rc.static_map_present == 0) {
-      StaticAreaGrid grid = StaticGrid();
-      (void)CalculateLowerMbQpFlag(grid, registers());
-    } else {
-      const uint32_t at = wire::LayoutOf(wire::McpuUnit::kMotionEst).data_window + 0x450;
-      for (uint32_t i = 0; i < std::min<uint32_t>(flag_words, area.map.size()); ++i)
-        registers().write32(at + 4 * i, area.map[i]);
-      me.ib_send_mode = 2;
-      lower_delta_qp_ =
-          uint64_t{area.low_qp_mb_count} * 100 > uint64_t{blocks} * rc.static_share_limit
-              ? 0
-              : static_cast<int32_t>(rc.static_lower_delta_qp);
-      me.low_qp_target = rc.static_map_option;
-    }
-    return;
-  }
-  const bool intra = current.slice.slice_type == SliceType::kI;
-  if (rc.reset_request != 0) {
+  const uint32_t at =
+      wire::LayoutOf(wire::McpuUnit::kMotionEst).data_window + wire::kHevcLowQpFlags;
+  for (uint32_t i = 0; i < std::min<uint32_t>(flag_words, area.map.size()); ++i)
+    registers().write32(at + 4 * i, area.map[i]);
+  me.ib_send_mode = 2;
+  lower_delta_qp_ = uint64_t{area.low_qp_mb_count} * 100 > uint64_t{blocks} * rc.static_share_limit
+                        ? 0
+                        : static_cast<int32_t>(rc.static_lower_delta_qp);
+  me.low_qp_target = rc.static_map_option;
+}
+
+void CHEVCController::ChooseIbMode(uint32_t select, bool reset_request) {
+  const HevcPipeContext& current = context(enc_.pipe_context_id);
+  if (reset_request) {
     ib_mode_ = 0;
     accumulated_cbp0_frames_ = 0;
-  } else if (current.frame_number == 0 || intra) {
+  } else if (current.frame_number == 0 || current.slice.slice_type == SliceType::kI) {
     ib_mode_ = 0;
   } else if (select == 1) {
     ib_mode_ = accumulated_cbp0_frames_ >= 3 ? 1 : 0;
   } else {
     ib_mode_ = select == 2 ? 2 : 3;
   }
-  if (enc_.rate_control_flag == CENDRO_RC_ON && rate_control_ != nullptr) {
-    const int32_t initial = static_cast<int32_t>(rate_control_->settings().qpInitI);
-    lower_delta_qp_ =
-        std::min(std::max(initial - static_cast<int32_t>(qp_bit_depth_offset_) - 21, 3), 9);
-  }
+}
+
+void CHEVCController::ApplyIbMode(uint32_t select, bool reset_request, McpuImages& images) {
+  const HevcPipeContext& current = context(enc_.pipe_context_id);
+  StaticAreaState& area = enc_.static_area;
+  const unsigned pass = enc_.lookAheadPassRcIndex != 0;
+  const uint32_t qp = enc_.qp[pass], previous_qp = enc_.previous_qp[pass];
   const uint32_t temporal_id = current.slice.TemporalId;
-  Print("IBDebug F %d: IBMODE %d accumCpb0Cnts %d temporalID %d\n", current.frame_number, ib_mode_,
-        accumulated_cbp0_frames_, temporal_id);
   switch (ib_mode_) {
     case 0:
-      if (rc.reset_request != 0) {
+      if (reset_request) {
         area.counts.fill(0);
         area.map.fill(0);
         SendStaticAreaMap(images);
@@ -149,7 +164,6 @@ void CHEVCController::ChooseStaticAreaMode(const wire::CENDRO_PICMGMT_PARAMS& pi
       }
       break;
   }
-  previous_idr_ = current.frame_type == FrameType::kIdr;
 }
 
 uint32_t CHEVCController::StaticRows() const {

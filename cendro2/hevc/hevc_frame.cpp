@@ -212,7 +212,7 @@ void CHEVCController::PrepareImageWords(HevcPipeContext& current) {
   const std::byte* tables = reinterpret_cast<const std::byte*>(&current.slice);
   uint32_t word;
   std::memcpy(&word, tables + kImageTables, 4);
-  current.image[19] = word;
+  current.image[wire::hevc_parameters::kFirstFrameWord] = word;
   std::memcpy(&word, tables + kImageTables + 4, 4);
   current.image[20] = word;
   for (uint32_t i = 0; i < 32; ++i) {
@@ -221,7 +221,7 @@ void CHEVCController::PrepareImageWords(HevcPipeContext& current) {
     current.image[21 + i] = value;
   }
   std::memcpy(&word, tables + kImageTables + 72, 4);
-  current.image[53] = word;
+  current.image[wire::hevc_parameters::kLastFrameWord] = word;
 }
 
 void CHEVCController::UpdatePoc(FrameType type, uint32_t poc_lsb) {
@@ -311,7 +311,7 @@ void CHEVCController::ResetPipe() {
   if (!lrme_enabled_) {
     Pulse(r, kEncoderControl, 3);
     for (uint32_t k = 0; k < 4; ++k) {
-      r.write32(0x1150114 + 4 * k, 0);
+      r.write32(wire::lrme::kSelectors + 4 * k, 0);
       r.write32(0x11205C0 + 0x40 * k, kIdleChannel);
       for (const uint32_t channel : {0x11206C0u, 0x1120700u, 0x1130040u, 0x1130080u})
         r.write32(channel + 0x80 * k, 0);
@@ -337,8 +337,7 @@ int CHEVCController::ProcessTranscodeReset() {
   const hal::Window r = registers();
   Pulse(r, kEncoderControl, 6);
   Pulse(r, kEncoderControl, 11);
-  r.write32(0x13F0220, 0);
-  r.write32(0x13F0620, 0);
+  for (const wire::HevcCoder& coder : wire::kHevcCoders) r.write32(coder.bytes(), 0);
   CLogger::Print(" - CCENDROCommonController::ProcessTranscodeReset\n");
   return 0;
 }

@@ -30,7 +30,8 @@ int CHEVCController::SetMeFwParams(const wire::CENDRO_PICMGMT_PARAMS& picture) {
   Print("HEVC COMMON:: +SetMeFwParams\n");
   if (!lrme_enabled_) {
     const std::array<uint32_t, 4> words = LrmeLambdaWords(fw_settings_.motion_lambdas[2], qp);
-    for (uint32_t k = 0; k < 4; ++k) Fill(r, 0x1150134 + 0x10 * k, 4, words[k]);
+    for (uint32_t k = 0; k < 4; ++k)
+      Fill(r, wire::lrme::kMotionCosts + wire::lrme::kMotionCostStride * k, 4, words[k]);
   }
   if (!fw_settings_.lambda_modulation) {
     const uint32_t a = (16 * lambda * fw_settings_.motion_lambdas[0] + 512) >> 10;
@@ -58,8 +59,8 @@ int CHEVCController::SetMeFwParams(const wire::CENDRO_PICMGMT_PARAMS& picture) {
                             slice_type << 4 | (static_cast<uint32_t>(lrme_hint_) & 7) << 16 |
                             (fw_settings_.client_option & 63u) << 21 |
                             (global_motion_ ? 0x103000u : 0x100000u);
-      r.write32(0x1110110, pass);
-      r.write32(0x1150110, pass);
+      r.write32(wire::lrme::kPipeMode, pass);
+      r.write32(wire::lrme::kMode, pass);
     }
   }
   return Print("HEVC COMMON:: -SetMeFwParams\n");

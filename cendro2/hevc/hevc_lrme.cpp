@@ -13,7 +13,6 @@ namespace {
 /// Where the picture parameters hold the pass's eight DMA channel bases.
 constexpr size_t kLrmeDmaBases = 0x8A0;
 namespace lrme = wire::lrme;
-constexpr uint32_t kWeightRegisters = 0x13100D8;
 constexpr uint32_t kEngineInverseWeights = 0x11903D4, kEngineSlotStride = 0x100;
 constexpr uint32_t kSecondInverseWeights = 0x1330208;
 /// The numerator of an inverse weight's reciprocal.
@@ -28,7 +27,7 @@ int CHEVCController::ProcessLRMEStart(void* argument) {
                  enc_.pipe_context_id, lrme_enabled_);
   frame_numbers_[kLrme] = command.picture.frame.frame_number;
   const uint32_t b = large_all_intra_ ? 8 : uint32_t{lrme_enabled_} << 3;
-  registers().write32(0x1110120,
+  registers().write32(wire::pipe_control::kControl,
                       (enc_.lrme_context_id & 1) << 1 | (enc_.pipe_context_id & 1) << 2 | b);
   lrme_refused_ = 0;
   if (lrme_enabled_) {
@@ -60,13 +59,13 @@ void CHEVCController::setLRME(wire::CCENDROControllerHevcEncodeCmd& command, int
   const uint32_t w = enc_.width, h = enc_.height;
   SizeNeighbourBuffers();
   PrepareLrmeRegisterImages(command.slice.slice_pic_parameter_set_id);
-  r.write32(0x1110008, (((h << 12) + 0xF000) & 0x1FF0000) | (((w + 15) >> 4) & 0x1FF));
+  r.write32(wire::lrme::kMbSize, (((h << 12) + 0xF000) & 0x1FF0000) | (((w + 15) >> 4) & 0x1FF));
   TakeLrmeSlice(command);
   TakeLrmeContext(command);
   const uint32_t size = (((h << 12) + 0xF000) & 0x1FFF0000) | (((w + 15) >> 4) & 0x1FFF);
   r.write32(0x11E0008, size);
   if (second_engine_) r.write32(0x11F0008, size);
-  r.write32(0x115010C, size);
+  r.write32(wire::lrme::kPictureSize, size);
   ProgramLrmeResults();
   ProgramLrmeReferences(picture);
   ProgramLrmeRows();
@@ -81,7 +80,7 @@ void CHEVCController::setLRME(wire::CCENDROControllerHevcEncodeCmd& command, int
     r.write32(0x1050000, control & ~8u);
   }
   if (start != 0) {
-    r.write32(0x111011C, (enc_.lrme_context_id & 1) << 1 | 1);
+    r.write32(wire::lrme::kPipeStart, (enc_.lrme_context_id & 1) << 1 | 1);
     r.write32(0x1150100, 3);
   }
   Print("- CHEVCController::setLRME\n");
@@ -123,8 +122,8 @@ void CHEVCController::TakeLrmeSlice(wire::CCENDROControllerHevcEncodeCmd& comman
 void CHEVCController::PrepareLrmeRegisterImages(uint32_t pps_id) {
   const uint32_t pps_word = PpsImageWord(PpsVariantOf(pps_id));
   for (HevcPipeContext& each : *contexts_) {
-    each.image[3] = sps_word_;
-    each.image[4] = pps_word;
+    each.image[wire::hevc_parameters::kSps] = sps_word_;
+    each.image[wire::hevc_parameters::kPps] = pps_word;
   }
 }
 
@@ -266,25 +265,15 @@ void CHEVCController::EstimateWeights() {
 
 void CHEVCController::ProgramLrmeDoneWeights() {
   const hal::Window r = registers();
-  const HEVC_PICTURE_HEADER_PARAMS& pps = records_->pps;
   const CENDRO_PRED_WEIGHT_TABLE& table = context(enc_.lrme_context_id).slice.wp;
   const uint32_t denominator = table.luma_log2_weight_denom;
-  r.write32(0x1310034, uint32_t{pps.weighted_pred_flag} | uint32_t{pps.weighted_bipred_flag} << 1 |
-                           (denominator & 7) << 8 |
-                           (static_cast<uint32_t>(table.delta_chroma_log2_weight_denom) & 15)
-                               << 12);
+  WriteWeightedPredictionWord(table);
   for (uint32_t s = 0; s < 4; ++s) {
     const uint32_t word = slot_words_[s];
     if ((word >> 31) == 0) continue;
     const unsigned list = word & 1, index = word >> 16 & 0xF;
     const int32_t w = table.luma_weight[list][index], o = table.luma_offset[list][index];
-    const uint32_t at = kWeightRegisters + 12 * s;
-    r.write32(at, (static_cast<uint32_t>(o) & 0x3FF) << 16 | (static_cast<uint32_t>(w) & 0xFF));
-    for (unsigned c = 0; c < kChromaComponents; ++c) {
-      const auto weight = static_cast<uint8_t>(table.chroma_weight[list][index][c]);
-      const auto offset = static_cast<uint32_t>(table.chroma_offset[list][index][c]);
-      r.write32(at + 4 + 4 * c, (offset & 0x3FF) << 16 | weight);
-    }
+    WriteSlotWeights(s, table, list, index);
     const int32_t inverse = InverseLumaWeight(w, denominator);
     r.write32(
         kEngineInverseWeights + kEngineSlotStride * s,

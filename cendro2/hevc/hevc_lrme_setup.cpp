@@ -23,7 +23,7 @@ constexpr int32_t kDoubledHints[] = {4, 5};
 void CHEVCController::ResetLrmeChannels() {
   const hal::Window r = registers();
   for (uint32_t k = 0; k < kLrmeSlots; ++k) {
-    r.write32(0x1150114 + 4 * k, 0);
+    r.write32(wire::lrme::kSelectors + 4 * k, 0);
     r.write32(kLowResRead + kChannelStride * k, kOff);
     r.write32(0x1130040 + 0x80 * k, 0);
     r.write32(0x1130080 + 0x80 * k, 0);
@@ -55,7 +55,7 @@ void CHEVCController::ProgramLrmeSlot(const wire::CENDRO_PICMGMT_PARAMS& picture
   };
   take(slot);
   if (doubled) take(1);
-  r.write32(0x1150114 + 4 * slot, kSlotTaken);
+  r.write32(wire::lrme::kSelectors + 4 * slot, kSlotTaken);
   if (list == 0) {
     Print("HEVC COMMON:: encoder_ref_addr_luma_msb[%d][%d] = 0x%08x lsb = 0x%08x\n", list, entry,
           references.luma_msb[entry], references.luma_lsb[entry]);
@@ -101,7 +101,8 @@ void CHEVCController::ProgramLrmeRows() {
     h = rows > enc_.encode_row_init ? rows - enc_.encode_row_init : 0;
   r.write32(0x11902A0, me_option_);
   const uint32_t height = (h + 3) & 0x1FC;
-  for (const uint32_t offset : {0x111010Cu, 0x119010Cu, 0x1150108u})
+  for (const uint32_t offset :
+       {wire::lrme::kPipeContextHeight, 0x119010Cu, wire::lrme::kContextHeight})
     r.write32(offset, height != 0 ? height : 2);
 }
 
@@ -148,7 +149,7 @@ void CHEVCController::ProgramLrmeSearch() {
   const std::array<uint32_t, 4> lambda =
       LrmeLambdaWords(lrme_lambda_scale_, enc_.qp[enc_.lookAheadPassRcIndex != 0]);
   for (uint32_t k = 0; k < 4; ++k) {
-    r.write32(0x1150134 + 4 * k, lambda[0]);
+    r.write32(wire::lrme::kMotionCosts + 4 * k, lambda[0]);
     r.write32(0x1150144 + 4 * k, lambda[1]);
     r.write32(0x1150154 + 4 * k, lambda[2]);
     r.write32(0x1150164 + 4 * k, lambda[3]);
@@ -159,8 +160,8 @@ void CHEVCController::ProgramLrmeSearch() {
                         (global_motion_ ? 0x3000u : 0u) |
                         (static_cast<uint32_t>(lrme_hint_) & 7) << 16 |
                         (lrme_mode_option_ & 0x3F) << 21;
-  r.write32(0x1150110, mode);
-  r.write32(0x1110110, mode);
+  r.write32(wire::lrme::kMode, mode);
+  r.write32(wire::lrme::kPipeMode, mode);
   r.write32(0x1120104, 0x20000C0);
   r.write32(0x1120108, 0x18000C0);
   r.write32(0x1130004, 8);

@@ -7,6 +7,7 @@
 
 #include "base/arithmetic.h"
 #include "cendro2/hevc/hevc_mcpu_frame.h"
+#include "cendro2/wire/encoder_registers.h"
 #include "cendro2/wire/mcpu_units.h"
 #include "vrn/core/CLogger.h"
 
@@ -32,7 +33,6 @@ void WriteWords(hal::Window r, uint32_t at, const void* image, size_t bytes) {
 /// Stage words that the units' microcode takes over, set when the units are not register-started.
 constexpr uint32_t kUnitStageEnables[] = {0x117027C, 0x11902B4, 0x1330954, 0x1350234,
                                           0x1370A04, 0x1390274, 0x13D034C};
-constexpr uint32_t kCoderStageWords[] = {0x13F0528, 0x13F0928};
 
 /// The colour-range rows h0 to h5 by selection (1 to 3) and output bit depth (8, 10, 12).
 constexpr int32_t kColourRange[3][3][6] = {
@@ -188,7 +188,7 @@ void CHEVCController::EnableStagesForUnits(McpuImages& images) {
   const hal::Window r = registers();
   if (!enc_.mcpu_direct_start) {
     for (const uint32_t offset : kUnitStageEnables) r.write32(offset, 1);
-    for (const uint32_t offset : kCoderStageWords) r.write32(offset, 0);
+    for (const wire::HevcCoder& coder : wire::kHevcCoders) r.write32(coder.stage_word(), 0);
   }
   if (enc_.num_slices > 1)
     std::memcpy(images.mb_input.slice_map, context(enc_.pipe_context_id).slice.slice_map,

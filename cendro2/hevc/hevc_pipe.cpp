@@ -11,6 +11,9 @@
 namespace cendro {
 namespace {
 
+namespace parameters = wire::hevc_parameters;
+using parameters::Register;
+
 /// The control word that holds a micro-processor while the stages run without it.
 constexpr uint32_t kUnitsHeld = 14;
 
@@ -131,7 +134,7 @@ void CHEVCController::setPipe4PFrame(const wire::CENDRO_PICMGMT_PARAMS& picture)
   ProgramColocated(picture, PipeRun::kFastP);
   ProgramNeighbours(PipeRun::kFastP);
   ProgramEntropy();
-  r.write32(0x1310038, enc_.qp[enc_.lookAheadPassRcIndex != 0] & 0x3Fu);
+  r.write32(Register(parameters::kQp), enc_.qp[enc_.lookAheadPassRcIndex != 0] & 0x3Fu);
   StartPipe(picture, PipeRun::kFastP);
   Print("- CHEVCController::setPipe4PFrame\n");
 }
@@ -168,9 +171,11 @@ void CHEVCController::WriteFixedChannelWords() {
 void CHEVCController::SelectContexts() {
   const hal::Window r = registers();
   const uint32_t b = large_all_intra_ ? 1 : lrme_enabled_;
-  r.write32(0x1110120, (enc_.lrme_context_id & 1) << 1 | (enc_.pipe_context_id & 1) << 2 | b << 3);
+  r.write32(wire::pipe_control::kControl,
+            (enc_.lrme_context_id & 1) << 1 | (enc_.pipe_context_id & 1) << 2 | b << 3);
   if (enc_.mcpu_direct_start)
-    r.write32(0x1110128, (r.read32(0x1110128) & 1) | (enc_.pipe_context_id & 1) << 1);
+    r.write32(wire::pipe_control::kHevcTranscode,
+              (r.read32(wire::pipe_control::kHevcTranscode) & 1) | (enc_.pipe_context_id & 1) << 1);
 }
 
 void CHEVCController::ProgramNeighbourRestart() {
@@ -206,7 +211,7 @@ void CHEVCController::ProgramGeometry() {
   if (search_range_ != 7) configuration |= (search_range_ & 7) << 12;
   r.write32(0x1110000, configuration);
   r.write32(0x1110004, PictureSizeWord(0x1FFF));
-  if (!lrme_enabled_) r.write32(0x1110008, PictureSizeWord(0x1FF));
+  if (!lrme_enabled_) r.write32(wire::lrme::kMbSize, PictureSizeWord(0x1FF));
 }
 
 void CHEVCController::ProgramEnginePictureSize() {
@@ -216,7 +221,7 @@ void CHEVCController::ProgramEnginePictureSize() {
   if (!lrme_enabled_) {
     r.write32(0x11E0008, PictureSizeWord(0x1FFF));
     if (second_engine_) r.write32(0x11F0008, PictureSizeWord(0x1FFF));
-    r.write32(0x115010C, PictureSizeWord(0x1FFF));
+    r.write32(wire::lrme::kPictureSize, PictureSizeWord(0x1FFF));
   }
 }
 
@@ -323,9 +328,10 @@ void CHEVCController::ProgramContextHeight(PipeRun run) {
           enc_.context_height_in_mb);
   }
   enc_.context_height_in_mb = h;
-  for (const uint32_t offset : {0x111010Cu, 0x119010Cu, 0x11E010Cu}) r.write32(offset, h3 & 0x1FE);
+  for (const uint32_t offset : {wire::lrme::kPipeContextHeight, 0x119010Cu, 0x11E010Cu})
+    r.write32(offset, h3 & 0x1FE);
   if (second_engine_) r.write32(0x11F010C, h3 & 0x1FE);
-  if (!lrme_enabled_) r.write32(0x1150108, h3 & 0x1FE);
+  if (!lrme_enabled_) r.write32(wire::lrme::kContextHeight, h3 & 0x1FE);
   r.write32(0x1110114, enc_.encode_row_init & 0xFFF);
   r.write32(0x1110118, h3 & 0x1FFE);
 }
@@ -348,47 +354,51 @@ void CHEVCController::ProgramParameterRegisters(bool colocated_read, uint32_t co
   HevcPipeContext& current = context(enc_.pipe_context_id);
   const HEVC_SLICE_HEADER_PARAMS& slice = current.slice;
   std::array<uint32_t, 128>& image = current.image;
-  image[0] = (colocated_read ? uint32_t{colocated_source != 0} << 1 : 0) |
-             uint32_t{idr_period_ != 0} << 2 | 1u << 4 | (search_range_ & 7) << 12;
-  image[1] = PictureSizeWord(0x1FFF);
-  image[2] = (sps.bit_depth_luma_minus8 & 0xFu) | (sps.bit_depth_chroma_minus8 & 0xFu) << 4;
-  image[3] = sps_word_;
-  image[4] = PpsImageWord(pps_variant_);
+  image[parameters::kConfiguration] = (colocated_read ? uint32_t{colocated_source != 0} << 1 : 0) |
+                                      uint32_t{idr_period_ != 0} << 2 | 1u << 4 |
+                                      (search_range_ & 7) << 12;
+  image[parameters::kPicSizeInMbs] = PictureSizeWord(0x1FFF);
+  image[parameters::kBitDepth] =
+      (sps.bit_depth_luma_minus8 & 0xFu) | (sps.bit_depth_chroma_minus8 & 0xFu) << 4;
+  image[parameters::kSps] = sps_word_;
+  image[parameters::kPps] = PpsImageWord(pps_variant_);
   const HEVC_PICTURE_HEADER_PARAMS& pps = records_->pps;
-  image[11] = uint32_t{slice.dependent_slice_segment_flag} |
-              (static_cast<uint32_t>(slice.slice_type) & 3) << 1 |
-              uint32_t{slice.slice_temporal_mvp_enabled_flag} << 3 |
-              uint32_t{slice.slice_sao_luma_flag} << 4 |
-              uint32_t{slice.slice_sao_chroma_flag} << 5 | uint32_t{slice.mvd_l1_zero_flag} << 6 |
-              uint32_t{pps.sign_data_hiding_enabled_flag} << 7 |
-              uint32_t{slice.cabac_init_flag} << 8 | uint32_t{slice.collocated_from_l0_flag} << 9 |
-              (slice.five_minus_max_num_merge_cand & 7) << 10 |
-              uint32_t{slice.cu_chroma_qp_offset_enabled_flag} << 13;
-  r.write32(0x1310000, image[0]);
+  image[parameters::kSliceHeader] =
+      uint32_t{slice.dependent_slice_segment_flag} |
+      (static_cast<uint32_t>(slice.slice_type) & 3) << 1 |
+      uint32_t{slice.slice_temporal_mvp_enabled_flag} << 3 |
+      uint32_t{slice.slice_sao_luma_flag} << 4 | uint32_t{slice.slice_sao_chroma_flag} << 5 |
+      uint32_t{slice.mvd_l1_zero_flag} << 6 | uint32_t{pps.sign_data_hiding_enabled_flag} << 7 |
+      uint32_t{slice.cabac_init_flag} << 8 | uint32_t{slice.collocated_from_l0_flag} << 9 |
+      (slice.five_minus_max_num_merge_cand & 7) << 10 |
+      uint32_t{slice.cu_chroma_qp_offset_enabled_flag} << 13;
+  r.write32(Register(parameters::kConfiguration), image[parameters::kConfiguration]);
   Print("HEVC PIPE:: sps->pic_width_in_luma_samples %d sps->pic_height_in_luma_samples %d\n",
         sps.pic_width_in_luma_samples, sps.pic_height_in_luma_samples);
-  r.write32(0x1310004, image[1]);
-  Print("HEVC PIPE:: PicSizeInMbs.all %x\n", image[1]);
+  r.write32(Register(parameters::kPicSizeInMbs), image[parameters::kPicSizeInMbs]);
+  Print("HEVC PIPE:: PicSizeInMbs.all %x\n", image[parameters::kPicSizeInMbs]);
   Print("HEVC PIPE:: sps->bit_depth_luma_minus8 %d sps->bit_depth_chroma_minus8 %d\n",
         sps.bit_depth_luma_minus8, sps.bit_depth_chroma_minus8);
-  r.write32(0x1310008, image[2]);
-  Print("HEVC PIPE:: BitDepth.all %x\n", image[2]);
-  r.write32(0x131000C, image[3]);
-  Print("HEVC PIPE:: SPS.all %x\n", image[3]);
-  r.write32(0x1310010, image[4]);
-  Print("HEVC PIPE:: PPS.all %x\n", image[4]);
-  for (uint32_t i = 0; i < 6; ++i) {
-    r.write32(0x1310014 + 4 * i, (static_cast<uint32_t>(pps.range.cb_qp_offset_list[i]) & 0x1F) |
-                                     (static_cast<uint32_t>(pps.range.cr_qp_offset_list[i]) & 0x1F)
-                                         << 8);
+  r.write32(Register(parameters::kBitDepth), image[parameters::kBitDepth]);
+  Print("HEVC PIPE:: BitDepth.all %x\n", image[parameters::kBitDepth]);
+  r.write32(Register(parameters::kSps), image[parameters::kSps]);
+  Print("HEVC PIPE:: SPS.all %x\n", image[parameters::kSps]);
+  r.write32(Register(parameters::kPps), image[parameters::kPps]);
+  Print("HEVC PIPE:: PPS.all %x\n", image[parameters::kPps]);
+  for (uint32_t i = 0; i < parameters::kChromaQpOffsetWords; ++i) {
+    r.write32(Register(parameters::kChromaQpOffsets + i),
+              (static_cast<uint32_t>(pps.range.cb_qp_offset_list[i]) & 0x1F) |
+                  (static_cast<uint32_t>(pps.range.cr_qp_offset_list[i]) & 0x1F) << 8);
   }
-  r.write32(0x131002C, image[11]);
-  Print("HEVC PIPE:: SliceHeader.all %x\n", image[11]);
-  r.write32(0x1310030, (static_cast<uint32_t>(slice.num_ref_idx_active_minus1[0]) & 0xF) |
-                           (static_cast<uint32_t>(slice.num_ref_idx_active_minus1[1]) & 0xF) << 4 |
-                           (slice.collocated_ref_idx & 0xF) << 16);
-  r.write32(0x1310038, enc_.qp[enc_.lookAheadPassRcIndex != 0] & 0x3Fu);
-  for (uint32_t k = 19; k <= 53; ++k) r.write32(0x1310000 + 4 * k, image[k]);
+  r.write32(Register(parameters::kSliceHeader), image[parameters::kSliceHeader]);
+  Print("HEVC PIPE:: SliceHeader.all %x\n", image[parameters::kSliceHeader]);
+  r.write32(Register(parameters::kReferenceCounts),
+            (static_cast<uint32_t>(slice.num_ref_idx_active_minus1[0]) & 0xF) |
+                (static_cast<uint32_t>(slice.num_ref_idx_active_minus1[1]) & 0xF) << 4 |
+                (slice.collocated_ref_idx & 0xF) << 16);
+  r.write32(Register(parameters::kQp), enc_.qp[enc_.lookAheadPassRcIndex != 0] & 0x3Fu);
+  for (uint32_t k = parameters::kFirstFrameWord; k <= parameters::kLastFrameWord; ++k)
+    r.write32(Register(k), image[k]);
 }
 
 void CHEVCController::StartPipe(const wire::CENDRO_PICMGMT_PARAMS& picture, PipeRun run) {
@@ -404,7 +414,8 @@ void CHEVCController::StartPipe(const wire::CENDRO_PICMGMT_PARAMS& picture, Pipe
   }
   r.write32(0x1350200, 3);
   const uint32_t b = large_all_intra_ ? 8 : uint32_t{lrme_enabled_} << 3;
-  r.write32(0x1110120, (enc_.pipe_context_id & 1) << 2 | (enc_.lrme_context_id & 1) << 1 | b | 1);
+  r.write32(wire::pipe_control::kControl,
+            (enc_.pipe_context_id & 1) << 2 | (enc_.lrme_context_id & 1) << 1 | b | 1);
   StartUnits(picture);
   if (slice.slice_type != SliceType::kI) {
     if (full) {
@@ -417,7 +428,7 @@ void CHEVCController::StartPipe(const wire::CENDRO_PICMGMT_PARAMS& picture, Pipe
       for (const uint32_t offset : {0x11F0100u, 0x11F4100u, 0x11F8100u}) r.write32(offset, 3);
   }
   if (!large_all_intra_ && inside) {
-    r.write32(0x111011C, (enc_.pipe_context_id & 1) << 1 | 1);
+    r.write32(wire::lrme::kPipeStart, (enc_.pipe_context_id & 1) << 1 | 1);
     r.write32(0x1150100, 3);
   }
 }

@@ -19,7 +19,12 @@ constexpr uint32_t kReferenceLuma = 0x1120180, kReferenceChroma = 0x11203C0;
 constexpr uint32_t kSecondPlane = 0x11204C0, kLowResReference = 0x11205C0;
 constexpr uint32_t kChannelStride = 0x40;
 constexpr uint32_t kCompressionWord = 0x2000503;
-constexpr uint32_t kWeightRegisters = 0x13100D8;
+/// The parameter registers' weighted-prediction word, and each reference slot's three weight
+/// words (luma, Cb, Cr).
+namespace parameters = wire::hevc_parameters;
+constexpr uint32_t kWeightedPredictionWord = parameters::Register(parameters::kWeightedPrediction);
+constexpr uint32_t kWeightRegisters = parameters::Register(parameters::kSlotWeights);
+constexpr uint32_t kWeightSlotStride = 4 * parameters::kSlotWeightWords;
 /// The unit scale of an inverse weight, and the numerator of its reciprocal.
 constexpr int32_t kUnitScale = 0x400;
 constexpr int32_t kReciprocalNumerator = 0x40000;
@@ -112,7 +117,7 @@ void CHEVCController::ProgramSlot(const wire::PicMgmtReferenceList& list, bool l
   }
   r.write32(0x131003C + 4 * s, with_motion);
   if (duplicate) r.write32(0x1310040, with_motion);
-  if (!lrme_enabled_) r.write32(0x1150114 + 4 * s, kSlotValid);
+  if (!lrme_enabled_) r.write32(wire::lrme::kSelectors + 4 * s, kSlotValid);
 
   const uint32_t luma = kReferenceLuma + kChannelStride * s;
   r.write32(luma, luma_shadows_[s] | uint32_t{reference_attribute_} << 16 | 0x10000000);
@@ -171,15 +176,33 @@ void CHEVCController::ProgramReferenceAddresses(const wire::PicMgmtReferenceList
   }
 }
 
+void CHEVCController::WriteWeightedPredictionWord(const CENDRO_PRED_WEIGHT_TABLE& table) {
+  const HEVC_PICTURE_HEADER_PARAMS& pps = records_->pps;
+  registers().write32(kWeightedPredictionWord,
+                      uint32_t{pps.weighted_pred_flag} | uint32_t{pps.weighted_bipred_flag} << 1 |
+                          (table.luma_log2_weight_denom & 7) << 8 |
+                          (static_cast<uint32_t>(table.delta_chroma_log2_weight_denom) & 0xF)
+                              << 12);
+}
+
+void CHEVCController::WriteSlotWeights(uint32_t slot, const CENDRO_PRED_WEIGHT_TABLE& table,
+                                       unsigned list, unsigned index) {
+  const hal::Window r = registers();
+  const uint32_t at = kWeightRegisters + kWeightSlotStride * slot;
+  const int32_t w = table.luma_weight[list][index], o = table.luma_offset[list][index];
+  r.write32(at, (static_cast<uint32_t>(o) << 16 & 0x3FF0000) | (static_cast<uint32_t>(w) & 0xFF));
+  for (unsigned c = 0; c < kChromaComponents; ++c) {
+    const uint32_t weight = static_cast<uint8_t>(table.chroma_weight[list][index][c]);
+    const uint32_t offset = static_cast<uint32_t>(table.chroma_offset[list][index][c]) & 0x3FF;
+    r.write32(at + 4 + 4 * c, weight | offset << 16);
+  }
+}
+
 void CHEVCController::ProgramPipeWeights(bool low_resolution_engine) {
   const hal::Window r = registers();
-  const HEVC_PICTURE_HEADER_PARAMS& pps = records_->pps;
   const CENDRO_PRED_WEIGHT_TABLE& table = context(enc_.pipe_context_id).slice.wp;
   const uint32_t denominator = table.luma_log2_weight_denom;
-  r.write32(0x1310034, uint32_t{pps.weighted_pred_flag} | uint32_t{pps.weighted_bipred_flag} << 1 |
-                           (denominator & 7) << 8 |
-                           (static_cast<uint32_t>(table.delta_chroma_log2_weight_denom) & 0xF)
-                               << 12);
+  WriteWeightedPredictionWord(table);
   weighted_slots_ = 0;
   for (uint32_t s = 0; s < 4; ++s) {
     const uint32_t word = slot_words_[s];
@@ -187,13 +210,7 @@ void CHEVCController::ProgramPipeWeights(bool low_resolution_engine) {
     ++weighted_slots_;
     const unsigned list = word & 1, index = word >> 16 & 0xF;
     const int32_t w = table.luma_weight[list][index], o = table.luma_offset[list][index];
-    const uint32_t at = kWeightRegisters + 0xC * s;
-    r.write32(at, (static_cast<uint32_t>(o) << 16 & 0x3FF0000) | (static_cast<uint32_t>(w) & 0xFF));
-    for (unsigned c = 0; c < kChromaComponents; ++c) {
-      const uint32_t weight = static_cast<uint8_t>(table.chroma_weight[list][index][c]);
-      const uint32_t offset = static_cast<uint32_t>(table.chroma_offset[list][index][c]) & 0x3FF;
-      r.write32(at + 4 + 4 * c, weight | offset << 16);
-    }
+    WriteSlotWeights(s, table, list, index);
     // The 16-bit signed scale that undoes the weight, and its reciprocal for the second consumer.
     const int32_t g =
         w == 0 ? kUnitScale : static_cast<int16_t>((kUnitScale << (denominator & 7)) / w);

@@ -7,6 +7,7 @@
 #include "cendro2/bitstream/HEVC_RPS.h"
 #include "cendro2/bitstream/HEVC_Slice.h"
 #include "cendro2/hevc/CHEVCController.h"
+#include "cendro2/wire/encoder_registers.h"
 #include "vrn/core/CLogger.h"
 
 namespace cendro {
@@ -119,8 +120,8 @@ uint32_t CHEVCController::WriteSliceHeadersHevc(const sCCendroTranscodeDoneInter
       total += HeaderBytesPastStartCode(bits);
       if (r % b == 0) {
         for (uint32_t i = 0; i < saved_unit_words_.size(); ++i)
-          saved_unit_words_[i] = registers().read32(0x13F0888 + 4 * i);
-        saved_slice_word_ = registers().read32(0x13F0924);
+          saved_unit_words_[i] = registers().read32(wire::kHevcCoders[1].state_words() + 4 * i);
+        saved_slice_word_ = registers().read32(wire::kHevcCoders[1].slice_word());
       }
       ++k;
       r += length;

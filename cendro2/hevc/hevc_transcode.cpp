@@ -5,14 +5,29 @@
 #include <algorithm>
 
 #include "cendro2/hevc/CHEVCController.h"
+#include "cendro2/wire/encoder_registers.h"
 #include "vrn/core/CLogger.h"
 
 namespace cendro {
 namespace {
 
 constexpr uint32_t kOn = 0x80000001;
-constexpr uint32_t kUnitStride = 0x400;
+namespace control = wire::pipe_control;
+namespace configuration = wire::hevc_coder_configuration;
+constexpr uint32_t kRowLayout = static_cast<uint32_t>(wire::hevc_coder_slice::kRowLayout.mask());
+
+constexpr uint32_t Mask(base::Bit bit) { return static_cast<uint32_t>(bit.mask()); }
 constexpr uint32_t kRowAlignment = 64;
+// The channels of the transcode: the two entropy streams that the pipe wrote, and the row buffer
+// that the coders read and write in place. Words of a channel: control at +0, address, size, an
+// offset whose low 6 bits the channel keeps, a word cleared at set-up, and per-context counters.
+constexpr uint32_t kEntropyStreams[2] = {0x11209C0, 0x1120A00};
+constexpr uint32_t kRowBufferRead = 0x1120B80, kRowBufferWrite = 0x11306C0;
+constexpr uint32_t kAddress = 0x0C, kSize = 0x10, kOffset = 0x14, kCleared = 0x18;
+constexpr uint32_t kContextCounters = 0x1C;
+constexpr uint32_t kOffsetKept = 0x3F;
+/// The transcode's done line among the pipe's interrupt enables.
+constexpr uint32_t kTranscodeInterrupt = 0x40;
 /// The verbose-mask bit that a coder's set-up prints by, whatever the controller's own switch.
 constexpr uint32_t kVerboseTranscoders = 1u << 5;
 
@@ -68,18 +83,20 @@ void CHEVCController::SetTranscodeCommon() {
   const uint32_t c = enc_.transcode_context_id;
   const uint32_t row_stride =
       ((((records_->sps.pic_width_in_luma_samples + 31) >> 3) & ~3u) + 0x7F) & ~0x7Fu;
-  r.write32(0x1120B8C, current.row_buffer);
-  r.write32(0x1120B90, row_stride);
-  r.write32(0x1120B98, 0);
-  r.write32(0x1120B80, kOn);
+  r.write32(kRowBufferRead + kAddress, current.row_buffer);
+  r.write32(kRowBufferRead + kSize, row_stride);
+  r.write32(kRowBufferRead + kCleared, 0);
+  r.write32(kRowBufferRead, kOn);
   const uint32_t restart_offset =
       current.restarted ? ((enc_.pic_width_in_mbs / 2) * 4 + 0x7F) & ~0x7Fu : 0;
-  r.write32(0x1120B94, (r.read32(0x1120B94) & 0x3F) | restart_offset);
-  r.write32(0x11306D4, (r.read32(0x11306D4) & 0x3F) | restart_offset);
-  r.write32(0x11306D8, 0);
-  r.write32(0x11306CC, current.row_buffer);
-  r.write32(0x11306D0, row_stride);
-  r.write32(0x11306C0, kOn);
+  for (const uint32_t channel : {kRowBufferRead, kRowBufferWrite}) {
+    const uint32_t offset = channel + kOffset;
+    r.write32(offset, (r.read32(offset) & kOffsetKept) | restart_offset);
+  }
+  r.write32(kRowBufferWrite + kCleared, 0);
+  r.write32(kRowBufferWrite + kAddress, current.row_buffer);
+  r.write32(kRowBufferWrite + kSize, row_stride);
+  r.write32(kRowBufferWrite, kOn);
   constexpr std::array<std::pair<uint32_t, uint32_t>, 12> kFixed{{
       {0x11209C4, 0x3800010},
       {0x1120A04, 0x3900010},
@@ -96,73 +113,75 @@ void CHEVCController::SetTranscodeCommon() {
   }};
   for (const auto& [offset, value] : kFixed) r.write32(offset, value);
   for (unsigned stream = 0; stream < 2; ++stream) {
-    const uint32_t channel = stream == 0 ? 0x11209C0 : 0x1120A00;
+    const uint32_t channel = kEntropyStreams[stream];
     Print("HEVC:: encoder_addr_entropy[%d][%d]:%08x\n", c, stream, entropy_[2 * stream + c]);
-    r.write32(channel + 0x0C, entropy_[2 * stream + c]);
-    r.write32(channel + 0x10, entropy_sizes_[2 * stream + c]);
+    r.write32(channel + kAddress, entropy_[2 * stream + c]);
+    r.write32(channel + kSize, entropy_sizes_[2 * stream + c]);
     r.write32(channel, kOn);
-    const uint32_t counter = channel + 0x1C + 4 * c;
-    r.write32(counter, r.read32(counter) & 0x3F);
+    const uint32_t counter = channel + kContextCounters + 4 * c;
+    r.write32(counter, r.read32(counter) & kOffsetKept);
   }
-  r.write32(0x1110138, r.read32(0x1110138) | 0x40);
+  r.set32(control::kInterruptEnable, kTranscodeInterrupt);
   if (current.restarted) {
     const uint32_t b = std::max(current.slice.segment_rows, 1u);
-    if ((current.first_row / 2) % b == 0) r.write32(0x13F0924, saved_slice_word_);
+    const wire::HevcCoder& second = wire::kHevcCoders[1];
+    if ((current.first_row / 2) % b == 0) r.write32(second.slice_word(), saved_slice_word_);
     for (uint32_t i = 0; i < saved_unit_words_.size(); ++i)
-      r.write32(0x13F0888 + 4 * i, saved_unit_words_[i]);
+      r.write32(second.state_words() + 4 * i, saved_unit_words_[i]);
   }
 }
 
 void CHEVCController::SetTranscode(unsigned unit) {
   const hal::Window r = registers();
-  const uint32_t u = kUnitStride * unit;
+  const wire::HevcCoder& coder = wire::kHevcCoders[unit];
   const HEVC_SEQUENCE_HEADER_PARAMS& sps = records_->sps;
   const HEVC_PICTURE_HEADER_PARAMS& pps = records_->pps;
   const HevcPipeContext& current = context(enc_.transcode_context_id);
   const HEVC_SLICE_HEADER_PARAMS& slice = current.slice;
   const PrintSwitchScope prints(*this, (enc_.verbose & kVerboseTranscoders) != 0);
   Print("+ CHEVCController::SetTranscode xc_index:%d\n", unit);
-  r.write32(0x13F0528 + u, 0);
-  r.write32(0x13F020C + u, PictureSizeWord(0x1FFF));
-  Print("HEVC_XCCONFIG0_PICSIZE + %x: %x\n", u, PictureSizeWord(0x1FFF));
-  r.write32(0x13F0210 + u, (sps.chroma_format_idc & 3) |
-                               (sps.log2_min_luma_coding_block_size_minus3 & 3) << 4 |
-                               (sps.log2_diff_max_min_luma_coding_block_size & 3) << 6 |
-                               (sps.log2_min_transform_block_size_minus2 & 3) << 8 |
-                               (sps.log2_diff_max_min_transform_block_size & 3) << 10 |
-                               (sps.max_transform_hierarchy_depth_inter & 3) << 12 |
-                               (sps.max_transform_hierarchy_depth_intra & 3) << 14 |
-                               uint32_t{sps.pcm_enabled_flag} << 17 |
-                               uint32_t{sps.strong_intra_smoothing_enabled_flag} << 28);
-  r.write32(0x13F0214 + u, uint32_t{pps.constrained_intra_pred_flag} << 16 |
-                               (pps.transform_skip_enabled_flag & 1u) << 17 |
-                               uint32_t{pps.cu_qp_delta_enabled_flag} << 18 |
-                               uint32_t{pps.range.chroma_qp_offset_list_enabled_flag} << 19 |
-                               (pps.diff_cu_qp_delta_depth & 3) << 20 |
-                               (pps.range.diff_cu_chroma_qp_offset_depth & 3) << 22 |
-                               uint32_t{pps.transquant_bypass_enabled_flag} << 24 |
-                               (pps.range.chroma_qp_offset_list_len_minus1 & 7) << 28 |
-                               uint32_t{pps.entropy_coding_sync_enabled_flag} << 31);
-  r.write32(0x13F0224 + u, (static_cast<uint32_t>(slice.num_ref_idx_active_minus1[0]) & 0xF) |
-                               (static_cast<uint32_t>(slice.num_ref_idx_active_minus1[1]) & 0xF)
-                                   << 4);
-  r.write32(0x13F0228 + u, (sps.bit_depth_luma_minus8 & 0xFu) | (sps.bit_depth_chroma_minus8 & 0xFu)
-                                                                    << 4);
+  r.write32(coder.stage_word(), 0);
+  r.write32(coder.picture_size(), PictureSizeWord(0x1FFF));
+  Print("HEVC_XCCONFIG0_PICSIZE + %x: %x\n", coder.start - wire::kHevcCoders[0].start,
+        PictureSizeWord(0x1FFF));
+  r.write32(coder.sequence(), (sps.chroma_format_idc & 3) |
+                                  (sps.log2_min_luma_coding_block_size_minus3 & 3) << 4 |
+                                  (sps.log2_diff_max_min_luma_coding_block_size & 3) << 6 |
+                                  (sps.log2_min_transform_block_size_minus2 & 3) << 8 |
+                                  (sps.log2_diff_max_min_transform_block_size & 3) << 10 |
+                                  (sps.max_transform_hierarchy_depth_inter & 3) << 12 |
+                                  (sps.max_transform_hierarchy_depth_intra & 3) << 14 |
+                                  uint32_t{sps.pcm_enabled_flag} << 17 |
+                                  uint32_t{sps.strong_intra_smoothing_enabled_flag} << 28);
+  r.write32(coder.picture(), uint32_t{pps.constrained_intra_pred_flag} << 16 |
+                                 (pps.transform_skip_enabled_flag & 1u) << 17 |
+                                 uint32_t{pps.cu_qp_delta_enabled_flag} << 18 |
+                                 uint32_t{pps.range.chroma_qp_offset_list_enabled_flag} << 19 |
+                                 (pps.diff_cu_qp_delta_depth & 3) << 20 |
+                                 (pps.range.diff_cu_chroma_qp_offset_depth & 3) << 22 |
+                                 uint32_t{pps.transquant_bypass_enabled_flag} << 24 |
+                                 (pps.range.chroma_qp_offset_list_len_minus1 & 7) << 28 |
+                                 uint32_t{pps.entropy_coding_sync_enabled_flag} << 31);
+  r.write32(coder.reference_counts(),
+            (static_cast<uint32_t>(slice.num_ref_idx_active_minus1[0]) & 0xF) |
+                (static_cast<uint32_t>(slice.num_ref_idx_active_minus1[1]) & 0xF) << 4);
+  r.write32(coder.bit_depths(),
+            (sps.bit_depth_luma_minus8 & 0xFu) | (sps.bit_depth_chroma_minus8 & 0xFu) << 4);
   Print("HEVC:: curr_bitstream_addr_dst:%08x\n", current_address_);
   Print("HEVC:: tmp_bitstream_addr_dst[%d]:%08x\n", unit, temporary_[unit]);
-  const uint32_t output = 0x1130580 + 0x40 * unit;
+  const uint32_t output = coder.output;
   r.write32(output + 0x0C, temporary_[unit]);
   r.write32(output + 0x10, output_size_ / 2);
   r.write32(output + 0x24, 0);
   r.write32(output, kOn);
   r.write32(output + 0x18, (output_size_ / 52) & 0x7FFFFC0);
   const uint32_t first = current.restarted ? current.first_row : enc_.encode_row_init;
-  r.write32(0x13F0218 + u, (first + 2 * unit) & 0xFFF);
+  r.write32(coder.first_row(), (first + 2 * unit) & 0xFFF);
   const bool layout_word = slice.multi_slice == 1 || slice.segment_rows == 1;
   if (unit == 1) {
     const int32_t qp = std::max(0, records_->pps.init_qp_minus26 + slice.slice_qp_delta +
                                        6 * static_cast<int32_t>(sps.bit_depth_luma_minus8) + 26);
-    const bool chroma_offsets = (context(0).image[4] >> 19 & 1) != 0;
+    const bool chroma_offsets = (context(0).image[wire::hevc_parameters::kPps] >> 19 & 1) != 0;
     const uint32_t word =
         uint32_t{slice.slice_sao_luma_flag} << 8 | uint32_t{slice.slice_sao_chroma_flag} << 9 |
         (static_cast<uint32_t>(slice.slice_type) & 3) << 10 |
@@ -170,20 +189,21 @@ void CHEVCController::SetTranscode(unsigned unit) {
         ((5 - slice.five_minus_max_num_merge_cand) & 7) << 20 |
         uint32_t{slice.cabac_init_flag} << 23 |
         uint32_t{chroma_offsets && slice.cu_chroma_qp_offset_enabled_flag} << 24 |
-        uint32_t{layout_word} << 19;
-    r.write32(0x13F0924, word);
+        (layout_word ? kRowLayout : 0);
+    r.write32(coder.slice_word(), word);
   } else if (layout_word) {
-    r.write32(0x13F0524, r.read32(0x13F0524) | 1u << 19);
+    r.set32(coder.slice_word(), kRowLayout);
   }
-  r.write32(0x13F0204 + u, r.read32(0x13F0204 + u) | 0x2000000);
-  r.write32(0x13F0204 + u, r.read32(0x13F0204 + u) | 0x4000000);
-  r.write32(0x13F0528 + u, 0);
+  r.set32(coder.configuration(), Mask(configuration::kStartFirst));
+  r.set32(coder.configuration(), Mask(configuration::kStartSecond));
+  r.write32(coder.stage_word(), 0);
   if (unit == 1) {
-    const uint32_t word = r.read32(0x1110128);
-    r.write32(0x1110128, (word & 1) | (enc_.transcode_context_id & 1) << 1);
-    r.write32(0x1110128, r.read32(0x1110128) | 1);
-    r.write32(0x13F0200, wire::kHevcCoderGo);
-    r.write32(0x13F0600, wire::kHevcCoderGo);
+    const uint32_t word = r.read32(control::kHevcTranscode);
+    r.write32(control::kHevcTranscode, (word & Mask(control::kHevcTranscodeStart)) |
+                                           static_cast<uint32_t>(control::kHevcTranscodeContext.of(
+                                               (enc_.transcode_context_id & 1) != 0)));
+    r.set32(control::kHevcTranscode, Mask(control::kHevcTranscodeStart));
+    for (const wire::HevcCoder& each : wire::kHevcCoders) r.write32(each.start, wire::kHevcCoderGo);
     Print("HEVC:: XC SourceGo.all %d\n", wire::kHevcCoderGo);
   }
   Print("- CHEVCController::SetTranscode\n");
@@ -240,11 +260,13 @@ int CHEVCController::ProcessTranscodeDone(void* argument) {
     return 0;
   }
   earlier_bytes_ += run_bytes_;
-  run_bytes_ = r.read32(0x13F0220) + r.read32(0x13F0620);
+  run_bytes_ = r.read32(wire::kHevcCoders[0].bytes()) + r.read32(wire::kHevcCoders[1].bytes());
   CLogger::Print("CHEVCController::ProcessHevcTranscodeDone:: Encoder %d frame_num %d size %d\n",
                  enc_.encoder_id, enc_.transcode_frame_num, run_bytes_);
   const uint32_t row =
-      (r.read32(0x13F0484) + r.read32(0x13F0884) - (enc_.mcpu_direct_start ? 1u : 0u)) & 0xFFFF;
+      (r.read32(wire::kHevcCoders[0].rows()) + r.read32(wire::kHevcCoders[1].rows()) -
+       (enc_.mcpu_direct_start ? 1u : 0u)) &
+      0xFFFF;
   const bool frame_done = row + current.first_row == enc_.pic_height_in_mbs;
   CLogger::Print("ProcessHevcTranscodeDone currMbRow %d pic_height_in_mbs %d frame_done %d\n", row,
                  enc_.pic_height_in_mbs, frame_done);

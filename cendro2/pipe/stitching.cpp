@@ -89,7 +89,7 @@ class Stitcher {
       return;
     }
     coder.bytes_needed += size;
-    while (registers_.read32(registers.write_pointer) < coder.bytes_needed &&
+    while (registers_.read32(registers.write_pointer()) < coder.bytes_needed &&
            flags_.bTranscodeDone.load() == 0) {
     }
     SetPIODMA(stream_, coder.address, size, issued_ + 1 == slices_);

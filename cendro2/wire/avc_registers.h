@@ -33,6 +33,8 @@ inline constexpr base::Field kWidth{.shift = 0, .width = 13}, kHeight{.shift = 1
 inline constexpr uint32_t kSelectors = 0x111000C;
 inline constexpr base::Bit kSelectorUsed{31}, kSelectorList{0};
 inline constexpr base::Field kSelectorIndex{.shift = 16, .width = 4};
+/// The restart row's low 8 bits, which the pipe and the low-resolution pass start from.
+inline constexpr uint32_t kRowWord = 0x1110108;
 inline constexpr uint32_t kRestartRow = 0x1110114;     ///< 12 bits.
 inline constexpr uint32_t kContextHeight = 0x1110118;  ///< Rows, even.
 inline constexpr uint32_t kTranscodeStart = 0x1110124;

@@ -30,6 +30,9 @@ inline constexpr uint32_t kStopPipe = 0x1110130;
 inline constexpr base::Bit kStop{0};
 /// Interrupt enables of the pipe's done lines.
 inline constexpr uint32_t kInterruptEnable = 0x1110138;
+/// The HEVC transcode stage: bit 0 starts it, bit 1 is the transcode context's bit 0.
+inline constexpr uint32_t kHevcTranscode = 0x1110128;
+inline constexpr base::Bit kHevcTranscodeStart{0}, kHevcTranscodeContext{1};
 /// Writing a bit acknowledges that done line.
 inline constexpr uint32_t kAcknowledge = 0x111013C;
 inline constexpr uint32_t kAckLrme = 0x2, kAckPipe = 0x4, kAckTranscode = 0x8;
@@ -42,6 +45,22 @@ inline constexpr uint32_t kStart = 3;
 /// The 16-pixel row that a pass starts at, and the most rows it does (0: to the picture's end).
 inline constexpr uint32_t kStartRow = 0x1150104, kStartRowMask = 0xFF;
 inline constexpr uint32_t kContextHeight = 0x1150108, kContextHeightMask = 0x1FFF;
+/// The low-resolution picture in 16-pixel blocks: height in bits 16 to 28, width below.
+inline constexpr uint32_t kPictureSize = 0x115010C;
+inline constexpr uint32_t kMode = 0x1150110;
+/// One word a reference slot, four slots.
+inline constexpr uint32_t kSelectors = 0x1150114;
+/// Four groups of motion-cost words, 0x10 apart, from the QP.
+inline constexpr uint32_t kMotionCosts = 0x1150134, kMotionCostStride = 0x10;
+/// The source channel of the pass, laid out as the pipe's source channels: the format word at
+/// +0x0C, the luma address at +0x10, its stride at +0x14 and the crop word at +0x24.
+inline constexpr uint32_t kSource = 0x1120100;
+/// The pass's copies of the pipe control's words: the picture in macroblocks, the context
+/// height, the mode, and the start of the pass with the context in bit 1.
+inline constexpr uint32_t kMbSize = 0x1110008;
+inline constexpr uint32_t kPipeContextHeight = 0x111010C;
+inline constexpr uint32_t kPipeMode = 0x1110110;
+inline constexpr uint32_t kPipeStart = 0x111011C;
 /// Bits 16 to 31: the last row done.
 inline constexpr uint32_t kProgress = 0x1120128;
 /// What a pass leaves: a luma histogram of the quarter-resolution source, padded with zero
@@ -68,6 +87,23 @@ inline constexpr base::Field kCandidateX{.shift = 0, .width = 7},
 inline constexpr base::Field kCandidateBlocks{.shift = 16, .width = 14};
 }  // namespace lrme
 
+/// The HEVC parameter registers: word k at Register(k). Each pipe context keeps an image of them,
+/// word for word.
+namespace hevc_parameters {
+inline constexpr uint32_t kBase = 0x1310000;
+inline constexpr unsigned kConfiguration = 0, kPicSizeInMbs = 1, kBitDepth = 2, kSps = 3, kPps = 4;
+/// Six words of the Cb and Cr QP offset lists.
+inline constexpr unsigned kChromaQpOffsets = 5, kChromaQpOffsetWords = 6;
+inline constexpr unsigned kSliceHeader = 11, kReferenceCounts = 12, kWeightedPrediction = 13;
+inline constexpr unsigned kQp = 14;
+/// The words that the frame flow prepares.
+inline constexpr unsigned kFirstFrameWord = 19, kLastFrameWord = 53;
+/// The three weight words (luma, Cb, Cr) of each reference slot.
+inline constexpr unsigned kSlotWeights = 54, kSlotWeightWords = 3;
+constexpr uint32_t Register(unsigned word) { return kBase + 4 * word; }
+static_assert(Register(kWeightedPrediction) == 0x1310034 && Register(kSlotWeights) == 0x13100D8);
+}  // namespace hevc_parameters
+
 namespace pipe_progress {
 inline constexpr uint32_t kProgress = 0x1120028;  ///< Bits 16 to 31: the last row done.
 inline constexpr base::Field kRow{.shift = 16, .width = 16};
@@ -90,22 +126,56 @@ namespace coder_status {
 inline constexpr base::Bit kError{24}, kPositions{25}, kSizes{26};
 }
 
-/// One of the two HEVC entropy coders; they code alternate slices.
+/// One of the two HEVC entropy coders; they code alternate slices. Each has a register group at
+/// `start` and a write channel, `output`, to its temporary buffer.
 struct HevcCoder {
-  uint32_t start;
+  uint32_t start;  ///< `SourceGo`: kHevcCoderGo starts the unit.
   uint32_t status;
-  uint32_t write_pointer;  ///< Bytes written so far.
+  uint32_t output;
 
+  /// Bits hevc_coder_configuration::kStartFirst and kStartSecond are set at each start.
+  constexpr uint32_t configuration() const { return start + 0x04; }
+  constexpr uint32_t picture_size() const { return start + 0x0C; }
+  constexpr uint32_t sequence() const { return start + 0x10; }
+  constexpr uint32_t picture() const { return start + 0x14; }
+  /// The unit's first macroblock row (12 bits).
+  constexpr uint32_t first_row() const { return start + 0x18; }
+  /// Bytes the unit wrote in the last run.
+  constexpr uint32_t bytes() const { return start + 0x20; }
+  /// The active reference counts of the two lists, 4 bits each.
+  constexpr uint32_t reference_counts() const { return start + 0x24; }
+  /// The luma and chroma bit depths less 8, 4 bits each.
+  constexpr uint32_t bit_depths() const { return start + 0x28; }
   constexpr uint32_t positions() const { return status + 0x30; }
   constexpr uint32_t position_count() const { return status + 0x74; }
   constexpr uint32_t sizes() const { return status + 0x78; }
   constexpr uint32_t size_count() const { return status + 0x278; }
+  /// Rows the unit completed (low 16 bits).
+  constexpr uint32_t rows() const { return start + 0x284; }
+  /// The state words that a restart of the second unit restores.
+  constexpr uint32_t state_words() const { return start + 0x288; }
+  constexpr uint32_t slice_word() const { return start + 0x324; }
+  /// Cleared at set-up.
+  constexpr uint32_t stage_word() const { return start + 0x328; }
+  /// Bytes written so far, in the output channel.
+  constexpr uint32_t write_pointer() const { return output + 0x1C; }
 };
 inline constexpr std::array<HevcCoder, 2> kHevcCoders{{
-    {.start = 0x13F0200, .status = 0x13F0208, .write_pointer = 0x113059C},
-    {.start = 0x13F0600, .status = 0x13F0608, .write_pointer = 0x11305DC},
+    {.start = 0x13F0200, .status = 0x13F0208, .output = 0x1130580},
+    {.start = 0x13F0600, .status = 0x13F0608, .output = 0x11305C0},
 }};
+static_assert(kHevcCoders[0].write_pointer() == 0x113059C &&
+              kHevcCoders[1].write_pointer() == 0x11305DC);
 inline constexpr uint32_t kHevcCoderGo = 3;
+/// The state words of the second unit that a restart restores.
+inline constexpr unsigned kHevcCoderStateWords = 39;
+namespace hevc_coder_configuration {
+inline constexpr base::Bit kStartFirst{25}, kStartSecond{26};
+}
+/// Slice word bit 19: the slices are laid out row by row (one slice, or one row a segment).
+namespace hevc_coder_slice {
+inline constexpr base::Bit kRowLayout{19};
+}
 inline constexpr uint32_t kHevcAckError = 0x1000000, kHevcAckPositions = 0x2000000,
                           kHevcAckSizes = 0x4000000;
 

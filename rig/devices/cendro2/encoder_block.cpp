@@ -19,7 +19,6 @@ constexpr Duration kTranscodeTime = 300us;
 constexpr Duration kReportGap = 20us;
 /// Rows of 16 pixels of the pictures that the block pretends to code.
 constexpr uint32_t kLastRow = 5;
-constexpr uint32_t kLowResPictureSize = 0x115010C;
 constexpr uint32_t kLrmeSourceLuma = 0x1120110, kLrmeSourceStride = 0x1120114;
 constexpr uint32_t kPipeConfiguration = 0x1110000;
 /// The HEVC stage's start word, which only HEVC pipe runs write.
@@ -123,7 +122,7 @@ void EncoderBlock::StartLrme() {
 // reports the last row it did. The picture's end is the last row of its height rounded up to
 // four rows; a height of 0 runs to it.
 void EncoderBlock::EndLrme() {
-  const uint32_t rows = Peek32(kLowResPictureSize) >> 16 & 0x1FFF;
+  const uint32_t rows = Peek32(wire::lrme::kPictureSize) >> 16 & 0x1FFF;
   const uint32_t end = rows != 0 ? (rows + 3) & ~3u : kLastRow + 1;
   LrmePass& pass = lrme_passes_.back();
   const uint32_t first = pass.first_row, height = pass.rows;
@@ -258,7 +257,7 @@ void EncoderBlock::UnitControlWritten(uint32_t offset, uint32_t value) {
 // model searches no motion: every 32x32 block reports the vector it was given, zero unless a
 // scenario moves them.
 void EncoderBlock::ReportLrmeStatistics() {
-  const uint32_t size = Peek32(kLowResPictureSize);
+  const uint32_t size = Peek32(wire::lrme::kPictureSize);
   const uint32_t width = (size & 0x1FFF) * 16, height = (size >> 16 & 0x1FFF) * 16;
   const uint32_t luma = Peek32(kLrmeSourceLuma), stride = Peek32(kLrmeSourceStride);
   // A pass inside the pipe reads the pipe's source and reports nothing here.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cendro2/wire/avc_registers.h"
 #include "cendro2/wire/encoder_registers.h"
 #include "cendro2/wire/hevc_mcpu_images.h"
 #include "cendro2/wire/mcpu_units.h"
@@ -13,30 +14,30 @@ namespace rig {
 namespace {
 
 namespace wire = cendro::wire;
+namespace parameters = wire::hevc_parameters;
 
 constexpr uint32_t kSliceB = 1, kSliceI = 2;
 constexpr uint32_t kNv12 = 20;
 // Registers that the firmware programs and this coder reads.
-constexpr uint32_t kPictureSize = 0x1110004;
-constexpr uint32_t kContextSelect = 0x1110120;
-constexpr uint32_t kStartRow = 0x1110114, kContextHeight = 0x1110118;  ///< 16-pixel rows.
-constexpr uint32_t kTranscodeContext = 0x1110128;
-constexpr uint32_t kSliceHeaderWord = 0x131002C;
-constexpr uint32_t kSlotWords = 0x111000C;
-constexpr uint32_t kWeighting = 0x1310034, kSlotWeights = 0x13100D8;
-constexpr uint32_t kSourceLuma = 0x1120010, kSourceLumaStride = 0x1120014;
-constexpr uint32_t kSourceChroma = 0x1120090, kSourceChromaStride = 0x1120094;
-constexpr uint32_t kSourceFormat = 0x112000C;
-constexpr uint32_t kReferenceLuma = 0x1120180, kReferenceChroma = 0x11203C0;
+// The pipe's geometry, slot words and read channels are those that H.264 programs too.
+namespace avc = wire::avc;
+constexpr uint32_t kPictureSize = avc::pipe::kMbSize;
+constexpr uint32_t kContextSelect = wire::pipe_control::kControl;
+/// In 16-pixel rows.
+constexpr uint32_t kStartRow = avc::pipe::kRestartRow, kContextHeight = avc::pipe::kContextHeight;
+constexpr uint32_t kSlotWords = avc::pipe::kSelectors;
+constexpr uint32_t kSourceLuma = avc::kSourceLumaAddress,
+                   kSourceLumaStride = avc::kSourceLumaStride;
+constexpr uint32_t kSourceChroma = avc::kSourceChromaAddress,
+                   kSourceChromaStride = avc::kSourceChromaStride;
+constexpr uint32_t kSourceFormat = avc::kSourceFormat;
+constexpr uint32_t kReferenceLuma = avc::kReferenceLuma, kReferenceChroma = avc::kReferenceChroma;
 constexpr uint32_t kReconLumaControl = 0x1130240, kReconLuma = 0x1130244;
 constexpr uint32_t kReconLumaStride = 0x1130248;
 constexpr uint32_t kReconChroma = 0x113030C, kReconChromaStride = 0x1130310;
-constexpr uint32_t kChannelStride = 0x40;
+constexpr uint32_t kChannelStride = avc::channel::kStride;
 constexpr uint32_t kStatisticsControl = 0x1130700, kStatisticsAddress = 0x113070C;
 constexpr uint32_t kStatisticsSize = 0x1130710;
-constexpr uint32_t kCoderSliceWord = 0x13F0924;
-constexpr uint32_t kCoderOutput = 0x1130580;  ///< +0x40 a unit.
-constexpr uint32_t kCoderBytes = 0x13F0220, kCoderRows = 0x13F0484, kUnitStride = 0x400;
 
 // CABAC (ITU-T H.265 9.3): the LPS ranges and state transitions.
 constexpr uint8_t kRangeLps[64][4] = {
@@ -207,7 +208,7 @@ uint32_t HevcCoder::PipeEnded() {
   decisions.height = height16 / 2;
   decisions.first_row = start16 / 2;
   decisions.end_row = (end16 + 1) / 2;
-  decisions.slice_type = (Register(kSliceHeaderWord) >> 1) & 3;
+  decisions.slice_type = (Register(parameters::Register(parameters::kSliceHeader)) >> 1) & 3;
   TakeSliceLayout(decisions);
   const uint32_t blocks = decisions.width * decisions.height;
   if (start16 == 0) {
@@ -363,9 +364,11 @@ void HevcCoder::WriteTiled(const Picture& picture, uint32_t x, uint32_t y,
 }
 
 void HevcCoder::PipeStarted() {
-  weighting_ = Register(kWeighting);
+  weighting_ = Register(parameters::Register(parameters::kWeightedPrediction));
   for (uint32_t s = 0; s < slot_weights_.size(); ++s)
-    for (uint32_t k = 0; k < 3; ++k) slot_weights_[s][k] = Register(kSlotWeights + 12 * s + 4 * k);
+    for (uint32_t k = 0; k < 3; ++k)
+      slot_weights_[s][k] = Register(
+          parameters::Register(parameters::kSlotWeights + parameters::kSlotWeightWords * s + k));
 }
 
 bool HevcCoder::ReferenceOf(unsigned list, Picture& picture, unsigned& slot) const {
@@ -480,15 +483,16 @@ std::vector<uint8_t> HevcCoder::CodeRow(const Decisions& decisions, uint32_t row
 
 void HevcCoder::TranscodeStarted() {
   for (const wire::HevcCoder& coder : wire::kHevcCoders) {
-    registers_.Poke32(coder.write_pointer, 0);
+    registers_.Poke32(coder.write_pointer(), 0);
     registers_.Poke32(coder.position_count(), 0);
     registers_.Poke32(coder.size_count(), 0);
   }
 }
 
 void HevcCoder::Transcode() {
-  Decisions& decisions = contexts_[(Register(kTranscodeContext) >> 1) & 1];
-  const uint32_t word = Register(kCoderSliceWord);
+  Decisions& decisions = contexts_[wire::pipe_control::kHevcTranscodeContext.in(
+      Register(wire::pipe_control::kHevcTranscode))];
+  const uint32_t word = Register(wire::kHevcCoders[1].slice_word());
   const uint32_t slice_type = word >> 10 & 3, qp = word >> 13 & 0x3F;
   const bool cabac_init = (word >> 23 & 1) != 0;
   if (slice_type != decisions.slice_type)
@@ -504,7 +508,7 @@ void HevcCoder::Transcode() {
     // A segment's position is where its bytes begin once the rows are joined in order.
     if (decisions.segment_starts[row] != 0) positions[unit].push_back(run_bytes);
     run_bytes += static_cast<uint32_t>(bytes.size());
-    const uint32_t channel = kCoderOutput + kChannelStride * unit;
+    const uint32_t channel = wire::kHevcCoders[unit].output;
     const uint32_t address = Register(channel + 0x0C), capacity = Register(channel + 0x10);
     const auto fits = static_cast<uint32_t>(
         std::min<size_t>(bytes.size(), capacity > written[unit] ? capacity - written[unit] : 0));
@@ -515,9 +519,9 @@ void HevcCoder::Transcode() {
   }
   for (unsigned unit = 0; unit < 2; ++unit) {
     const wire::HevcCoder& coder = wire::kHevcCoders[unit];
-    registers_.Poke32(kCoderBytes + kUnitStride * unit, written[unit]);
-    registers_.Poke32(kCoderRows + kUnitStride * unit, rows[unit]);
-    registers_.Poke32(coder.write_pointer, written[unit]);
+    registers_.Poke32(coder.bytes(), written[unit]);
+    registers_.Poke32(coder.rows(), rows[unit]);
+    registers_.Poke32(coder.write_pointer(), written[unit]);
     const auto starts = static_cast<uint32_t>(std::min<size_t>(positions[unit].size(), 16));
     registers_.Poke32(coder.position_count(), starts);
     for (uint32_t i = 0; i < starts; ++i)

@@ -1,6 +1,7 @@
 #include "rig/hosts/cendro2/encoder_client.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/wire.h"
 #include "cendro2/wire/video_params.h"
@@ -143,13 +144,7 @@ uint32_t EncoderClient::Encode(uint32_t client_id, uint32_t codec, uint32_t fram
   frame.frame_number = frame_number;
   frame.frame_type = frame_type;
   (void)base::Store(std::span(record), frame, layout.frame_info);
-  const uint32_t area = PictureArea(client_id);
-  (void)base::Store(std::span(record), area, layout.picture_management_address);
-  const uint16_t id =
-      codec == wire::kCodecHevc ? wire::CCENDRO_CMD_HEVC_ENCODE : wire::CCENDRO_CMD_AVC_ENCODE;
-  const uint32_t plane_number = Send(id, client_id, codec, record);
-  area_of_plane_[plane_number] = area;
-  return plane_number;
+  return Encode(client_id, codec, std::move(record));
 }
 
 uint32_t EncoderClient::Complete(uint32_t client_id, uint32_t codec, uint32_t frame_number,
