@@ -34,7 +34,9 @@ TaskManager::TaskManager(Board& board, uint64_t base, std::function<uint64_t()> 
       base_(base),
       time_code_(std::move(time_code)),
       engine_(board, [this] { FinishTd(); }),
-      abort_done_(board, [this] { Poke32(tm::kQueueAbort, Peek32(tm::kQueueAbort) & ~0x10u); }) {
+      abort_done_(board, [this] {
+        Poke32(tm::kQueueAbort, tm::queue_abort::kRequest.with(Peek32(tm::kQueueAbort), false));
+      }) {
   board.bus().AddDevice("task manager", base, kWindow, *this);
   Poke32(tm::kControl, kControlAtReset);
   Poke32(tm::kStatus, 1);

@@ -43,7 +43,7 @@ Slot BackChannelHost::Serve(const Slot& slot) {
   records_.push_back({.id = header.id,
                       .bytes = std::vector<std::byte>(bytes.begin(), bytes.end()),
                       .time_code = time_code_()});
-  if (header.id == 0x7000) ServeFile(slot.address);
+  if (header.id == wire::CBRYX_CMD_BACK_CHANNEL_RPC) ServeFile(slot.address);
   return slot;
 }
 
