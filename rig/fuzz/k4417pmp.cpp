@@ -9,6 +9,7 @@
 #include "k4417pmp/wire/shared_region.h"
 #include "rig/fuzz/hostile_host.h"
 #include "rig/hosts/pmp/pmp_board.h"
+#include "rig/hosts/pmp/pmp_host.h"
 
 namespace rig {
 namespace {
@@ -16,29 +17,36 @@ namespace {
 namespace pw = k4417pmp::wire;
 namespace wp = pw::performance;
 
-uint64_t Performance(wp::RequestCode code, uint32_t domain, uint32_t a, uint32_t b) {
-  return pw::WideWord(pw::Type::kPerformance, wp::request::kCode.of(static_cast<uint8_t>(code)) |
-                                                  wp::request::kDomain.of(domain) |
-                                                  wp::request::kValueA.of(a) |
-                                                  wp::request::kValueB.of(b));
+constexpr uint64_t Performance(wp::RequestCode code, uint32_t domain, uint32_t a, uint32_t b) {
+  return PerformanceRequest(code, domain, a, b);
 }
+
+/// A subscription to rows of one ADC, or its end.
+constexpr uint64_t Telemetry(bool subscribe, uint32_t adc, uint64_t rows) {
+  return pw::WideWord(pw::Type::kTelemetry, pw::telemetry::kSubscribe.of(subscribe) |
+                                                pw::telemetry::kAdc.of(adc) |
+                                                pw::telemetry::kChannels.of(rows));
+}
+constexpr uint64_t kPcpuRows = 0b111'0000;  // "PCPU [V]", "[T]", "[I]" of ADC 0.
 
 /// Requests of the run and the scenarios, as the host's driver sends them.
 const std::array kValidWords = {
     pw::Word(pw::Type::kSystem, pw::SystemSubtype::kEcho),
     pw::Word(pw::Type::kSystem, pw::SystemSubtype::kSetParameter,
              pw::parameter::kIndex.of(1) | pw::parameter::kValue.of(pw::parameter::kNoValue)),
-    uint64_t{0x0048000000007000},  // ADC 0, rows "PCPU [V]", "[T]", "[I]"
-    uint64_t{0x0044000000007000},  // The same, unsubscribed.
-    uint64_t{0x004C000000003F00},  // ADC 1, six rows.
-    uint64_t{0x0060000100002710},  // Battery reporting every 10 s.
-    uint64_t{0x0060000000000000},
-    uint64_t{0x00500000200003E8},  // Sampler row 0 every 1000 us.
-    uint64_t{0x0050000000000000},
-    uint64_t{0x0020200000010000},
-    uint64_t{0x0020800000830001},
-    uint64_t{0x0020410000020000},
-    uint64_t{0x0020610000000002},
+    Telemetry(true, 0, kPcpuRows),
+    Telemetry(false, 1, kPcpuRows),  // The same rows of the other ADC, unsubscribed.
+    Telemetry(true, 1, 0b11'1111),
+    pw::Word(pw::Type::kBattery, pw::BatterySubtype::kSwitch,
+             pw::battery::kOn.mask() | pw::battery::kArgument.of(10'000)),  // Every 10 s.
+    pw::Word(pw::Type::kBattery, pw::BatterySubtype::kSwitch),
+    pw::WideWord(pw::Type::kSampler, pw::sampler::kStart.mask() | pw::sampler::kRow.of(0) |
+                                         pw::sampler::kPeriod.of(1000)),  // µs.
+    pw::WideWord(pw::Type::kSampler, 0),
+    Performance(wp::RequestCode::kMode, 0, 1, 0),
+    Performance(wp::RequestCode::kDevicePower, 0, 131, 1),
+    Performance(wp::RequestCode::kLevel, 1, 2, 0),
+    Performance(wp::RequestCode::kBounded, 1, 0, 2),
     Performance(wp::RequestCode::kLevel, 1, 2, 0),
     Performance(wp::RequestCode::kBounded, 0, 1, 0),
     Performance(wp::RequestCode::kMode, 0, 7, 0),

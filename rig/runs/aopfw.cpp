@@ -21,6 +21,7 @@
 #include "rig/hosts/keyword/keyword_blob.h"
 #include "rig/runs/run.h"
 #include "zizov/wire/audio.h"
+#include "zizov/wire/board.h"
 #include "zizov/wire/camera_link.h"
 #include "zizov/wire/endpoint.h"
 #include "zizov/wire/light.h"
@@ -107,10 +108,11 @@ void ScheduledWake(Run& run, AopBoard& aop) {
   const AopHost::Report wake = hub.AwaitReport("misc", 208);
   const std::string text(reinterpret_cast<const char*>(wake.payload.data()) + 1);
   const bool released = !aop.peripherals().HostForcedAwake();
-  run.Check("host on: the waking report",
-            Format("type %u \"%s\", woke host %s, released %s", wake.type, text.c_str(),
-                   wake.flags & 0x80 ? "yes" : "no", released ? "yes" : "no"),
-            text == "scheduled wake" && released && misc.host_on_acks == 1);
+  run.Check(
+      "host on: the waking report",
+      Format("type %u \"%s\", woke host %s, released %s", wake.type, text.c_str(),
+             SPUReportHeader::kWokeHost.in(wake.flags) ? "yes" : "no", released ? "yes" : "no"),
+      text == "scheduled wake" && released && misc.host_on_acks == 1);
 }
 
 /// The wake profiler, asked to count and record, then read back after the wake above.
@@ -142,57 +144,91 @@ void WakeProfile(Run& run, AopBoard& aop) {
             configured == 0 && wakes == 1 && counted == 1);
 }
 
-/// Places the motion link's rings, streams, and has the camera answer a ping.
-void CameraPing(Run& run, AopBoard& aop) {
+/// The camera's side of the motion link: the ring that the hub writes and the one it reads, and
+/// the status of each of the two properties that placed them.
+struct MotionLink {
+  HostRing in;
+  HostRing out;
+  uint32_t rings = 0;
+  uint32_t streaming = 0;
+};
+
+constexpr uint32_t kLinkControl = 1;    // "tilvarcontrol" on "misc".
+constexpr uint32_t kCameraLine = 21;    // The hub's interrupt for the camera's ring.
+constexpr uint32_t kRingSize = 0x4000;  // Each way.
+constexpr uint64_t kCameraDoorbell = spu::board::kCameraDoorbellPage + 0x40;
+
+/// The link's rings placed in host memory, and streaming.
+MotionLink PlaceMotionLink(AopBoard& aop) {
   namespace link = spu::camera_link;
-  constexpr uint32_t kLinkControl = 1, kLine = 21, kMotionLink = 0x10000008;
-  const HostBuffer outbound = aop.host().Allocate(0x4000);
-  const HostBuffer inbound = aop.host().Allocate(0x4000);
+  const HostBuffer outbound = aop.host().Allocate(kRingSize);
+  const HostBuffer inbound = aop.host().Allocate(kRingSize);
   link::IspRingConfig config{};
-  config.doorbell_address = 0x2'2B44'C040;
+  config.doorbell_address = kCameraDoorbell;
   config.doorbell_value = 1;
   config.outbound_address = outbound.address;
-  config.outbound_size = 0x4000;
-  config.interrupt = kLine;
+  config.outbound_size = kRingSize;
+  config.interrupt = kCameraLine;
   config.inbound_address = inbound.address;
-  config.inbound_size = 0x4000;
-  std::vector<std::byte> input(4, std::byte{0});
-  const uint32_t rings =
-      aop.hub().SetProperty("misc", kLinkControl, 211, base::BytesOf(config)).status;
+  config.inbound_size = kRingSize;
+  MotionLink placed{.in = HostRing(outbound.bytes), .out = HostRing(inbound.bytes)};
+  placed.rings =
+      aop.hub()
+          .SetProperty("misc", kLinkControl, link::property::kRings, base::BytesOf(config))
+          .status;
   const link::LinkValue on{0, 1};
-  const uint32_t streaming =
-      aop.hub().SetProperty("misc", kLinkControl, 208, base::BytesOf(on)).status;
-  const std::byte ping[] = {std::byte{0}, std::byte{'?'}};
-  aop.hub().Call("misc", kLinkControl, 0, ping);
+  placed.streaming =
+      aop.hub()
+          .SetProperty("misc", kLinkControl, link::property::kStreaming, base::BytesOf(on))
+          .status;
+  return placed;
+}
 
-  HostRing camera_in(outbound.bytes), camera_out(inbound.bytes);
-  const std::optional<HostRing::Record> request = camera_in.Read();
-  const auto asked = request ? base::Load<SPUReportHeader>(request->payload, 16) : std::nullopt;
+/// The camera's answer to the ping `asked`: one reply record of "cam!" at camera time 777.
+std::vector<std::byte> PingReply(const std::optional<SPUReportHeader>& asked) {
   SPUReportHeader header;
   header.length = 8;
-  header.flags = 2 << 4;
-  header.type = link::type::kPingReply;
+  header.flags = static_cast<uint8_t>(SPUReportHeader::kClass.of(spu::ReportClass::kReply));
+  header.type = spu::camera_link::type::kPingReply;
   header.argument = asked ? uint16_t(asked->argument) : 0;
   header.timestamp = 777;
-  std::vector<std::byte> message(16);
-  message[0] = std::byte{2};
+  const SPUMessageHeader start;
+  const auto first = base::BytesOf(start);
+  std::vector<std::byte> message(first.begin(), first.end());
   const auto head = base::BytesOf(header);
   message.insert(message.end(), head.begin(), head.end());
   const char answer[8] = {0, 0, 0, 0, 'c', 'a', 'm', '!'};
   const auto bytes = std::as_bytes(std::span(answer));
   message.insert(message.end(), bytes.begin(), bytes.end());
-  const bool written = camera_out.Write(message, kMotionLink);
-  aop.coprocessor().wrapper().Raise(kernel::wire::ExternalInterrupt(kLine));
+  return message;
+}
+
+/// Places the motion link's rings, streams, and has the camera answer a ping.
+void CameraPing(Run& run, AopBoard& aop) {
+  namespace link = spu::camera_link;
+  constexpr uint32_t kMotionLink = 0x10000008;
+  MotionLink camera = PlaceMotionLink(aop);
+  const std::byte ping[] = {std::byte{0}, std::byte{'?'}};
+  aop.hub().Call("misc", kLinkControl, link::command::kPing, ping);
+
+  const std::optional<HostRing::Record> request = camera.in.Read();
+  const auto asked = request
+                         ? base::Load<SPUReportHeader>(request->payload, sizeof(SPUMessageHeader))
+                         : std::nullopt;
+  const bool written = camera.out.Write(PingReply(asked), kMotionLink);
+  aop.coprocessor().wrapper().Raise(kernel::wire::ExternalInterrupt(kCameraLine));
   run.board().RunFor(1ms);
-  const AopHost::Reply record = aop.hub().Call("misc", kLinkControl, 27, std::span(ping, 1));
+  const AopHost::Reply record =
+      aop.hub().Call("misc", kLinkControl, link::command::kPingRecord, std::span(ping, 1));
   const auto kept = base::Load<link::PingRecord>(record.payload);
   const std::string data =
       kept ? std::string(reinterpret_cast<const char*>(kept->data), kept->length) : "";
   run.Check("camera link: rings, streaming, ping",
-            Format("status %#x/%#x, camera answered \"%s\" at %llu", rings, streaming, data.c_str(),
-                   kept ? static_cast<unsigned long long>(kept->camera_time) : 0ull),
-            rings == 0 && streaming == 0 && asked && asked->type == link::type::kPing && written &&
-                record.status == 0 && data == "cam!" && kept->camera_time == 777);
+            Format("status %#x/%#x, camera answered \"%s\" at %llu", camera.rings, camera.streaming,
+                   data.c_str(), kept ? static_cast<unsigned long long>(kept->camera_time) : 0ull),
+            camera.rings == 0 && camera.streaming == 0 && asked &&
+                asked->type == link::type::kPing && written && record.status == 0 &&
+                data == "cam!" && kept->camera_time == 777);
 }
 
 /// The samples of one stream between two takes, in g or degrees per second.
@@ -389,18 +425,12 @@ void LightSteps(Run& run, AopBoard& aop, const Keys& keys) {
                               base::BytesOf(uint32_t{0}));
 }
 
-/// The synthetic keyword on the trigger microphone (the third of four) of the board's microphone
-/// model, while the host sleeps: the detector's report must ring the host's doorbell, reach it
-/// marked as its wake once it is on, and place the keyword where the microphone played it.
-void Keyword(Run& run, AopBoard& aop, const Keys& keys) {
-  namespace vt = voicetrigger::wire;
-  constexpr std::string_view kTrigger = "aop-voicetrigger", kAudio = "aop-audio";
-  constexpr uint32_t kChannels = 4, kTriggerChannel = 2, kLpai = base::FourCc("lpai");
+/// Plays the synthetic keyword on the trigger microphone (the third of four) of the board's
+/// microphone model, between tones of silence; answers the frame at which it begins and the frames
+/// up to its end.
+std::pair<uint64_t, uint64_t> PlayKeyword(AopBoard& aop) {
+  constexpr uint32_t kChannels = 4, kTriggerChannel = 2;
   constexpr size_t kLeadIn = 2, kTail = 8;  // Tones of noise before and after the keyword.
-  constexpr uint64_t kFramesPerMs = 16;
-  constexpr double kSlack = 480;  // Frames: one block of the detector's features.
-  const uint32_t trigger_key = KeyOf(keys, kTrigger), audio_key = KeyOf(keys, kAudio);
-
   std::vector<double> frequencies(kLeadIn, 0);
   frequencies.insert(frequencies.end(), std::begin(kKeywordTones), std::end(kKeywordTones));
   frequencies.insert(frequencies.end(), kTail, 0);
@@ -409,31 +439,46 @@ void Keyword(Run& run, AopBoard& aop, const Keys& keys) {
   for (size_t frame = 0; frame < mono.size(); ++frame)
     samples[frame * kChannels + kTriggerChannel] = mono[frame];
   aop.audio_soc().Play(std::move(samples));
-  const uint64_t onset = kLeadIn * kSamplesPerTone;
+  return {kLeadIn * kSamplesPerTone, (std::size(kKeywordTones) + kLeadIn) * kSamplesPerTone};
+}
+
+/// The status of the audio controller's answer to the detector's client asking for `state`.
+uint32_t PowerMicrophones(AopHost& hub, uint32_t audio_key, uint32_t state) {
+  constexpr uint32_t kLpai = base::FourCc("lpai");
+  spu::audio::ClientPowerRequest request{};
+  request.target = kLpai;
+  request.client = 1;
+  request.state = state;
+  return hub
+      .Call("aop-audio", audio_key, spu::audio::command::kClientPowerRequest,
+            base::BytesOf(request))
+      .status;
+}
+
+/// The keyword on the trigger microphone while the host sleeps: the detector's report must ring the
+/// host's doorbell, reach it marked as its wake once it is on, and place the keyword where the
+/// microphone played it.
+void Keyword(Run& run, AopBoard& aop, const Keys& keys) {
+  namespace vt = voicetrigger::wire;
+  constexpr std::string_view kTrigger = "aop-voicetrigger";
+  constexpr uint64_t kFramesPerMs = 16;
+  constexpr double kSlack = 480;  // Frames: one block of the detector's features.
+  const uint32_t trigger_key = KeyOf(keys, kTrigger), audio_key = KeyOf(keys, "aop-audio");
+  const auto [onset, keyword_frames] = PlayKeyword(aop);
 
   AopHost& hub = aop.hub();
   const uint32_t configured = hub.Call(kTrigger, trigger_key, vt::opcode::kConfigure,
                                        KeywordBlob(ToneKeywordBlob()).Encode())
                                   .status;
   const uint32_t started = hub.Call(kTrigger, trigger_key, vt::opcode::kStart, {}).status;
-  const auto Power = [&](uint32_t state) {
-    spu::audio::ClientPowerRequest request{};
-    request.target = kLpai;
-    request.client = 1;
-    request.state = state;
-    return hub
-        .Call(kAudio, audio_key, spu::audio::command::kClientPowerRequest, base::BytesOf(request))
-        .status;
-  };
   (void)hub.TakeReports(kTrigger);
   hub.HostOff(kTrigger);
   AopHost::Endpoint& endpoint = hub.endpoint(kTrigger);
   const size_t doorbells = endpoint.doorbells.size();
-  const uint32_t running = Power(base::FourCc("runn"));
-  const uint64_t keyword_frames = (std::size(kKeywordTones) + kLeadIn) * kSamplesPerTone;
+  const uint32_t running = PowerMicrophones(hub, audio_key, base::FourCc("runn"));
   run.board().RunFor(std::chrono::milliseconds(keyword_frames / kFramesPerMs + 1'000));
   const size_t rung = endpoint.doorbells.size() - doorbells;
-  (void)Power(base::FourCc("pwrd"));
+  (void)PowerMicrophones(hub, audio_key, base::FourCc("pwrd"));
   hub.HostOn(kTrigger);
   run.board().RunFor(10ms);
   const std::vector<AopHost::Report> reports = hub.TakeReports(kTrigger);
@@ -443,14 +488,14 @@ void Keyword(Run& run, AopBoard& aop, const Keys& keys) {
   const AopHost::Report* report = reports.size() == 1 ? &reports[0] : nullptr;
   const auto event = report ? base::Load<vt::VoiceTriggerEvent>(report->payload) : std::nullopt;
   const uint64_t from = event ? event->sample_count.get() : 0;
+  const bool woke = report && SPUReportHeader::kWokeHost.in(report->flags);
   run.Check(
       "keyword while the host sleeps",
       Format("%zu report(s), type %u, doorbell %zu, woke host %s, from frame %llu; truth %llu",
-             reports.size(), report ? report->type : 0u, rung,
-             report && report->flags & 0x80 ? "yes" : "no", static_cast<unsigned long long>(from),
-             static_cast<unsigned long long>(onset)),
-      report && report->type == vt::report_type::kFinalTrigger && rung == 1 &&
-          report->flags & 0x80 && std::abs(double(from) - double(onset)) <= kSlack);
+             reports.size(), report ? report->type : 0u, rung, woke ? "yes" : "no",
+             static_cast<unsigned long long>(from), static_cast<unsigned long long>(onset)),
+      report && report->type == vt::report_type::kFinalTrigger && rung == 1 && woke &&
+          std::abs(double(from) - double(onset)) <= kSlack);
 }
 
 /// The ranging chip from power-up to running, on the host's download of three segments.
@@ -470,66 +515,98 @@ void BootRangingChip(Run& run, AopBoard& aop, uint32_t chip_key) {
             stage == 1 && downloaded == 0 && runs);
 }
 
+/// The host's side of the ranging supervisor: its commands, its events as they arrive, and the
+/// check-in that the supervisor expects every 4 s.
+class SupervisorHost {
+ public:
+  static constexpr std::string_view kEndpoint = "zerith-supervisor";
+
+  SupervisorHost(Board& board, AopHost& hub, uint32_t key) : board_(board), hub_(hub), key_(key) {}
+
+  uint32_t Command(uint16_t opcode, std::span<const std::byte> input) {
+    return hub_.Call(kEndpoint, key_, opcode, input).status;
+  }
+  uint32_t SetProperty(uint32_t property, std::span<const std::byte> value) {
+    return hub_.SetProperty(kEndpoint, key_, property, value).status;
+  }
+
+  /// Lets `span` pass, checking in at its start and every 4 s.
+  void RunCheckingIn(Duration span) {
+    namespace sv = spu::wire::zerith_supervisor;
+    const Time end = board_.now() + span;
+    Time last = board_.now();
+    (void)Command(sv::command::kCheckIn, {});
+    while (board_.now() < end) {
+      if (board_.now() - last >= 4s) (void)Command(sv::command::kCheckIn, {}), last = board_.now();
+      board_.RunFor(std::min<Duration>(end - board_.now(), 100ms));
+    }
+  }
+
+  /// Keeps the events that have come, by their kind.
+  void TakeEvents() {
+    for (AopHost::Report& report : hub_.TakeReports(kEndpoint))
+      if (report.type == spu::report_type::kEvent)
+        events_.emplace_back(base::Load<uint32_t>(report.payload).value_or(0),
+                             std::move(report.payload));
+  }
+  const std::vector<std::pair<uint32_t, std::vector<std::byte>>>& events() const { return events_; }
+
+ private:
+  Board& board_;
+  AopHost& hub_;
+  const uint32_t key_;
+  std::vector<std::pair<uint32_t, std::vector<std::byte>>> events_;
+};
+
+constexpr uint16_t kRangingTicket = 0x51;
+
+/// A peer-to-peer job on the supervisor, routed to the host, after two time-sync pairs, and
+/// triggered 100 ms on; the check of the statuses after 1.1 s of it.
+void StartPeerToPeerJob(Run& run, SupervisorHost& supervisor) {
+  namespace sv = spu::wire::zerith_supervisor;
+  constexpr uint16_t kP2PStart = 16;
+  const uint32_t routed = supervisor.SetProperty(sv::property::kRoute, base::BytesOf(uint8_t{1}));
+  const uint32_t reset = supervisor.Command(sv::command::kResetJobs, {});
+  supervisor.RunCheckingIn(2500ms);  // Two time-sync pairs.
+
+  sv::ServiceRequest request{};
+  request.ticket = kRangingTicket;
+  request.mac_mode = 17;
+  request.job_type = sv::job_type::kP2P;
+  const base::Le<uint16_t> header(sv::ChipHeader(sv::kClassCommand, kP2PStart));
+  std::memcpy(request.parameters + 16, &header, sizeof(header));
+  const uint32_t asked =
+      supervisor.Command(sv::command::kNewServiceRequest, base::BytesOf(request));
+  const sv::Trigger trigger{.ticket = kRangingTicket,
+                            .delay_us = 100'000,
+                            .uncertainty = 50,
+                            .time_base = sv::kTimeBaseChip};
+  const uint32_t triggered = supervisor.Command(sv::command::kTriggerStart, base::BytesOf(trigger));
+  supervisor.RunCheckingIn(1100ms);
+  supervisor.TakeEvents();
+  run.Check("ranging: route, job reset, P2P request and trigger",
+            Format("status %#x/%#x/%#x/%#x", routed, reset, asked, triggered),
+            routed == 0 && reset == 0 && asked == 0 && triggered == 0);
+}
+
 /// The ranging chip downloaded and running, a peer-to-peer job on the supervisor with a time of
 /// flight of 2 m from the chip model, its results against the model's measurements: the same time
 /// of flight, at the always-on time of each measurement within a few µs.
 void Ranging(Run& run, AopBoard& aop, RangingSessions& sessions, const Keys& keys) {
   namespace sv = spu::wire::zerith_supervisor;
-  constexpr std::string_view kChip = "zerith", kSupervisor = "zerith-supervisor";
-  constexpr uint16_t kTicket = 0x51, kP2PStart = 16;
   constexpr uint32_t kTimeOfFlight = 6'672;  // ps: 2 m
   constexpr double kTimeSlack = 4;           // µs
-  Board& board = run.board();
-  AopHost& hub = aop.hub();
-  const uint32_t chip_key = KeyOf(keys, kChip), key = KeyOf(keys, kSupervisor);
+  const uint32_t chip_key = KeyOf(keys, "zerith");
+  SupervisorHost supervisor(run.board(), aop.hub(), KeyOf(keys, SupervisorHost::kEndpoint));
   sessions.set_time_of_flight_ps(kTimeOfFlight);
   aop.ranging_chip().set_drift_ppm(50);  // The chip's clock runs fast: the hub converts.
   BootRangingChip(run, aop, chip_key);
-
-  std::vector<std::pair<uint32_t, std::vector<std::byte>>> events;
-  const auto Take = [&] {
-    for (AopHost::Report& report : hub.TakeReports(kSupervisor))
-      if (report.type == spu::report_type::kEvent)
-        events.emplace_back(base::Load<uint32_t>(report.payload).value_or(0),
-                            std::move(report.payload));
-  };
-  const auto Command = [&](uint16_t opcode, std::span<const std::byte> input) {
-    return hub.Call(kSupervisor, key, opcode, input).status;
-  };
-  const auto RunCheckingIn = [&](Duration span) {  // The host checks in every 4 s.
-    const Time end = board.now() + span;
-    Time last = board.now();
-    (void)Command(sv::command::kCheckIn, {});
-    while (board.now() < end) {
-      if (board.now() - last >= 4s) (void)Command(sv::command::kCheckIn, {}), last = board.now();
-      board.RunFor(std::min<Duration>(end - board.now(), 100ms));
-    }
-  };
-  const uint32_t routed =
-      hub.SetProperty(kSupervisor, key, sv::property::kRoute, base::BytesOf(uint8_t{1})).status;
-  const uint32_t reset = Command(sv::command::kResetJobs, {});
-  RunCheckingIn(2500ms);  // Two time-sync pairs.
-
-  sv::ServiceRequest request{};
-  request.ticket = kTicket;
-  request.mac_mode = 17;
-  request.job_type = sv::job_type::kP2P;
-  const base::Le<uint16_t> header(sv::ChipHeader(sv::kClassCommand, kP2PStart));
-  std::memcpy(request.parameters + 16, &header, sizeof(header));
-  const uint32_t asked = Command(sv::command::kNewServiceRequest, base::BytesOf(request));
-  const sv::Trigger trigger{
-      .ticket = kTicket, .delay_us = 100'000, .uncertainty = 50, .time_base = sv::kTimeBaseChip};
-  const uint32_t triggered = Command(sv::command::kTriggerStart, base::BytesOf(trigger));
-  RunCheckingIn(1100ms);
-  Take();
-  run.Check("ranging: route, job reset, P2P request and trigger",
-            Format("status %#x/%#x/%#x/%#x", routed, reset, asked, triggered),
-            routed == 0 && reset == 0 && asked == 0 && triggered == 0);
+  StartPeerToPeerJob(run, supervisor);
 
   size_t results = 0, matching = 0;
   double worst_us = 0;
   uint32_t flight = 0;
-  for (const auto& [kind, payload] : events) {
+  for (const auto& [kind, payload] : supervisor.events()) {
     if (kind != sv::event_kind::kRangeResult) continue;
     const auto result = base::Load<sv::RangeResultRecord>(payload, 4);
     if (!result || results >= sessions.measurements().size()) break;
@@ -538,7 +615,7 @@ void Ranging(Run& run, AopBoard& aop, RangingSessions& sessions, const Keys& key
     const double off = std::chrono::duration<double, std::micro>(time - truth.time).count();
     worst_us = std::max(worst_us, std::abs(off));
     flight = result->message.time_of_flight_ps.get();
-    matching += result->ticket.get() == kTicket && flight == truth.time_of_flight_ps;
+    matching += result->ticket.get() == kRangingTicket && flight == truth.time_of_flight_ps;
   }
   run.Check("ranging: P2P results",
             Format("%zu results, time of flight %u ps, times within %.1f us; truth %u ps", results,

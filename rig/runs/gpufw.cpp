@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <span>
 
 #include "gpufw/wire/board.h"
 #include "kernel/wire/handoff.h"
@@ -136,28 +137,31 @@ void ComputeJob(Run& run, GpuBoard& gpu, GpuWork& work) {
             runs.size() == 1 && bits == 1u << 3 && gpu.driver().RingRead(2) == 1);
 }
 
-/// 400 jobs on four channels, each waiting on a recent job of another: each runs once and after
-/// the jobs it waits for, as the model logged them.
-void JobGraph(Run& run, GpuBoard& gpu, GpuWork& work) {
-  constexpr uint32_t kChannels = 4, kJobs = 400, kFirstStamp = 8;
-  std::mt19937 random(static_cast<uint32_t>(run.board().options().seed));
-  std::vector<GpuWork::Channel*> channels;
-  for (uint32_t c = 0; c < kChannels; ++c)
-    channels.push_back(&work.AddChannel(2, c, kFirstStamp + c));
-  struct Planned {
-    uint32_t channel, value, tag, producer;
-  };
-  std::vector<Planned> jobs;
-  std::vector<uint32_t> last(kChannels, 0);
-  const size_t before = gpu.gpu().data_masters().runs().size();
-  for (uint32_t j = 0; j < kJobs; ++j) {
-    const uint32_t c = random() % kChannels;
+/// One job of the graph: its channel, its stamp value, its number, and the job that it waits for
+/// (~0u for none).
+struct PlannedJob {
+  uint32_t channel, value, tag, producer;
+};
+
+constexpr uint32_t kGraphChannels = 4, kGraphJobs = 400, kGraphFirstStamp = 8;
+constexpr uint32_t kGraphTagBase = 1000;  // A job's tag in its work word is this plus its number.
+
+/// Submits the graph's jobs, each on a channel picked by `random` and waiting on one of the 16
+/// before it when that one ran on another channel; answers the plan. `last` is each channel's
+/// last stamp value.
+std::vector<PlannedJob> SubmitJobGraph(Run& run, GpuWork& work,
+                                       std::span<GpuWork::Channel* const> channels,
+                                       std::mt19937& random, std::vector<uint32_t>& last) {
+  std::vector<PlannedJob> jobs;
+  for (uint32_t j = 0; j < kGraphJobs; ++j) {
+    const uint32_t c = random() % kGraphChannels;
     GpuWork::Channel& channel = *channels[c];
-    Planned planned{c, ++last[c], j, ~0u};
+    PlannedJob planned{c, ++last[c], j, ~0u};
     run.board().RunUntil(
         [&] {
           work.ReadEvents();
-          return work.InRing(channel) < 200 && planned.value - work.Stamp(kFirstStamp + c) < 100;
+          return work.InRing(channel) < 200 &&
+                 planned.value - work.Stamp(kGraphFirstStamp + c) < 100;
         },
         kReplyLimit, "room for a job");
     if (j > 0) {
@@ -165,49 +169,73 @@ void JobGraph(Run& run, GpuBoard& gpu, GpuWork& work) {
       if (jobs[producer].channel != c) {
         planned.producer = producer;
         work.Push(channel,
-                  work.Barrier(channel, planned.value, kFirstStamp + jobs[producer].channel,
+                  work.Barrier(channel, planned.value, kGraphFirstStamp + jobs[producer].channel,
                                jobs[producer].value, random() % 2 == 0));
       }
     }
     work.Push(channel, work.Compute(channel, {.value = planned.value,
                                               .work_us = 1 + static_cast<uint32_t>(random() % 30),
-                                              .tag = 1000 + j}));
+                                              .tag = kGraphTagBase + j}));
     work.Kick(channel);
     jobs.push_back(planned);
   }
-  run.board().RunUntil(
-      [&] {
-        work.ReadEvents();
-        for (uint32_t c = 0; c < kChannels; ++c) {
-          if (work.Stamp(kFirstStamp + c) != last[c]) return false;
-        }
-        return true;
-      },
-      kReplyLimit, "every channel's last stamp");
-  const auto& runs = gpu.gpu().data_masters().runs();
-  std::vector<const DataMasters::Run*> run_of(kJobs, nullptr);
-  uint32_t twice = 0, early = 0;
-  for (size_t i = before; i < runs.size(); ++i) {
-    const uint32_t tag = static_cast<uint32_t>(runs[i].work >> 32) - 1000;
-    if (tag >= kJobs) continue;
-    if (run_of[tag] != nullptr) ++twice;
+  return jobs;
+}
+
+/// How the model's runs from `first` on kept to the plan.
+struct GraphVerdict {
+  uint32_t missing = 0;  ///< Jobs that never ran.
+  uint32_t twice = 0;    ///< Jobs that ran more than once.
+  uint32_t early = 0;    ///< Jobs that started before their producer ended.
+};
+
+GraphVerdict JudgeJobGraph(const std::vector<PlannedJob>& jobs,
+                           const std::vector<DataMasters::Run>& runs, size_t first) {
+  GraphVerdict verdict;
+  std::vector<const DataMasters::Run*> run_of(kGraphJobs, nullptr);
+  for (size_t i = first; i < runs.size(); ++i) {
+    const uint32_t tag = static_cast<uint32_t>(runs[i].work >> 32) - kGraphTagBase;
+    if (tag >= kGraphJobs) continue;
+    if (run_of[tag] != nullptr) ++verdict.twice;
     run_of[tag] = &runs[i];
   }
-  uint32_t missing = 0;
-  for (const Planned& job : jobs) {
+  for (const PlannedJob& job : jobs) {
     const DataMasters::Run* mine = run_of[job.tag];
     if (mine == nullptr) {
-      ++missing;
+      ++verdict.missing;
       continue;
     }
     if (job.producer != ~0u && run_of[job.producer] != nullptr &&
         mine->start < run_of[job.producer]->end)
-      ++early;
+      ++verdict.early;
   }
+  return verdict;
+}
+
+/// 400 jobs on four channels, each waiting on a recent job of another: each runs once and after
+/// the jobs it waits for, as the model logged them.
+void JobGraph(Run& run, GpuBoard& gpu, GpuWork& work) {
+  std::mt19937 random(static_cast<uint32_t>(run.board().options().seed));
+  std::vector<GpuWork::Channel*> channels;
+  for (uint32_t c = 0; c < kGraphChannels; ++c)
+    channels.push_back(&work.AddChannel(2, c, kGraphFirstStamp + c));
+  std::vector<uint32_t> last(kGraphChannels, 0);
+  const size_t before = gpu.gpu().data_masters().runs().size();
+  const std::vector<PlannedJob> jobs = SubmitJobGraph(run, work, channels, random, last);
+  run.board().RunUntil(
+      [&] {
+        work.ReadEvents();
+        for (uint32_t c = 0; c < kGraphChannels; ++c) {
+          if (work.Stamp(kGraphFirstStamp + c) != last[c]) return false;
+        }
+        return true;
+      },
+      kReplyLimit, "every channel's last stamp");
+  const GraphVerdict verdict = JudgeJobGraph(jobs, gpu.gpu().data_masters().runs(), before);
   run.Check("job graph on four channels",
-            Format("%u jobs: %u missing, %u twice, %u before their producer", kJobs, missing, twice,
-                   early),
-            missing == 0 && twice == 0 && early == 0);
+            Format("%u jobs: %u missing, %u twice, %u before their producer", kGraphJobs,
+                   verdict.missing, verdict.twice, verdict.early),
+            verdict.missing == 0 && verdict.twice == 0 && verdict.early == 0);
 }
 
 /// The power states that the GPU entered from `from` on, as "1 0 1".

@@ -14,6 +14,7 @@
 #include "rig/devices/pmp/activity_counters.h"
 #include "rig/devices/pmp/level_controller.h"
 #include "rig/hosts/pmp/pmp_board.h"
+#include "rig/hosts/pmp/pmp_host.h"
 #include "rig/runs/run.h"
 
 namespace rig {
@@ -26,6 +27,9 @@ namespace pw = k4417pmp::wire;
 constexpr uint8_t kPcpuVoltage = 1, kPcpuTemperature = 108, kPcpuCurrent = 79;
 constexpr uint32_t kPcpuNode = 1;
 constexpr uint32_t kBatteryNode = 0;
+/// The rail's rows of ADC 0, as a telemetry request names them, and the code of its trace records.
+constexpr uint64_t kPcpuRows = 0b111'0000;
+constexpr uint32_t kPcpuTraceCode = 0x86D00000;
 
 /// The rail's true power from its codes, by the channel table's gains.
 double PcpuMilliwatts(uint32_t voltage, uint32_t current) {
@@ -58,12 +62,14 @@ void RailReading(Run& run, PmpBoard& pmp) {
   pmp.pmu().SetCode(kPcpuTemperature, 1400);
   pmp.pmu().SetCode(kPcpuCurrent, 200);
   pmp.host().trace().Start();
-  const uint64_t request = 0x0048000000007000;  // ADC 0, rows "PCPU [V]", "[T]", "[I]"
+  const uint64_t request = pw::WideWord(
+      pw::Type::kTelemetry, pw::telemetry::kSubscribe.mask() | pw::telemetry::kAdc.of(0) |
+                                pw::telemetry::kChannels.of(kPcpuRows));
   const uint64_t answer = pmp.pmp().Call(request);
   pmp.host().trace().Drain();
   pmp.host().trace().ForgetRecords();
   run.board().RunFor(105ms);
-  const auto records = pmp.host().trace().Drain(0x86D00000);
+  const auto records = pmp.host().trace().Drain(kPcpuTraceCode);
   bool exact = records.size() >= 9;
   for (const auto& record : records) {
     const uint32_t* lanes = record.arguments;
@@ -102,7 +108,9 @@ void RailEnergy(Run& run, PmpBoard& pmp) {
 
 /// The battery's power changes every second.
 void BatteryEnergy(Run& run, PmpBoard& pmp) {
-  const uint64_t answer = pmp.pmp().Call(0x0060000100002710);
+  const uint64_t answer =
+      pmp.pmp().Call(pw::Word(pw::Type::kBattery, pw::BatterySubtype::kSwitch,
+                              pw::battery::kOn.mask() | pw::battery::kArgument.of(10'000)));
   run.board().RunFor(20ms);
   const uint64_t start = pmp.pmp().NodeEnergy(kBatteryNode);
   const uint64_t notices = pmp.pmp().battery_notices();
@@ -113,7 +121,9 @@ void BatteryEnergy(Run& run, PmpBoard& pmp) {
     truth += milliwatts / 1000;
   }
   const double accounted = (pmp.pmp().NodeEnergy(kBatteryNode) - start) / 1e9;
-  run.Check("battery reporting", Hex(answer), answer == 0x0061000100000000);
+  run.Check("battery reporting", Hex(answer),
+            answer == pw::Word(pw::Type::kBattery, pw::BatterySubtype::kSwitched,
+                               pw::battery::kOn.mask()));
   run.Check("battery energy, 5 s of load",
             Format("%.3f J accounted, %.3f J true, %llu notices", accounted, truth,
                    static_cast<unsigned long long>(pmp.pmp().battery_notices() - notices)),
@@ -138,8 +148,11 @@ void Traffic(PmpBoard& pmp, double bytes) {
 /// long it ran each level.
 void SteerByLoad(Run& run, PmpBoard& pmp) {
   LevelController& levels = pmp.levels();
-  const bool set = pmp.pmp().Call(0x0020200000010000) == 0x0020300000010000 &&
-                   pmp.pmp().Call(0x0020800000830001) == 0x0020900000830001;
+  constexpr uint32_t kVencDevice = 0x83;  // The encoder's device, as the host numbers it.
+  const uint64_t mode = PerformanceRequest(wp::RequestCode::kMode, 0, 1, 0);
+  const uint64_t power = PerformanceRequest(wp::RequestCode::kDevicePower, 0, kVencDevice, 1);
+  const bool set = pmp.pmp().Call(mode) == PerformanceAnswer(mode) &&
+                   pmp.pmp().Call(power) == PerformanceAnswer(power);
   const Time start = run.board().now();
   Traffic(pmp, 2.5e6);
   run.board().RunFor(std::chrono::milliseconds(5));

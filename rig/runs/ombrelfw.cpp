@@ -102,6 +102,7 @@ class OmbrelJob {
     using enum ProgramRequest;
     using Camera = ombrel::CameraPeer;
     constexpr uint32_t kNetwork = 13;
+    constexpr uint32_t kNetworkVersion = 0x01040000;  // Network 13's, in the image's table.
     Camera& camera = camera_;
     bool right = camera.Endpoint(CBRYX_CMD_IPC_ENDPOINT_SET) == Status::kDone;
     const auto shared = camera.Block(4096);
@@ -121,7 +122,7 @@ class OmbrelJob {
     };
 
     ask(kDescription, {block});
-    right = right && program.description.version == 0x01040000;
+    right = right && program.description.version == kNetworkVersion;
     program.context.programId = program.context.processId = Camera::kInvalid;
     ask(kLoad, {block});
     right = right && program.context.programId != Camera::kInvalid &&
@@ -145,7 +146,11 @@ class OmbrelJob {
 
     std::string shown;
     for (const uint16_t reply : replies) shown += Format("%u ", reply);
-    const std::vector<uint16_t> wanted = {4, 5, 7, 6};
+    const auto reply_to = [](ProgramRequest request) {
+      return static_cast<uint16_t>(static_cast<uint16_t>(request) + kReplyOffset);
+    };
+    const std::vector<uint16_t> wanted = {reply_to(kDescription), reply_to(kLoad), reply_to(kCall),
+                                          reply_to(kUnload)};
     run_.Check("camera calls built-in network 13",
                Format("replies %soutput %zu of %zu exact", shown.c_str(), exact, length),
                right && replies == wanted && length > 0 && exact == length);

@@ -82,7 +82,6 @@ class AudioSoc {
   McaBlock& mca(size_t index) { return *mcas_.at(index); }
   Shim& shim() { return shim_; }
   Shim& mic_dma() { return mic_dma_; }
-  Shim::FifoPair& mic_fifo() { return *mic_fifo_; }
   DmaFifoRegisters& hardware_fifo() { return hardware_fifo_; }
   /// The haptics' AD5860, for "i2cm1" at 7-bit 0x04; register 2 holds its power mode in bits 0-1.
   static constexpr uint8_t kAd5860Address = 0x04;

@@ -14,7 +14,7 @@ constexpr uint64_t kClockMask = 0x0FFF'FFFF;
 
 uint64_t BluetoothController::Micros(Time time) const {
   const double micros = std::chrono::duration<double, std::micro>(time).count();
-  return origin_us_ + static_cast<uint64_t>(std::llround(micros * (1 + drift_ppm_ * 1e-6)));
+  return kOriginUs + static_cast<uint64_t>(std::llround(micros * (1 + drift_ppm_ * 1e-6)));
 }
 
 BluetoothController::ClockValue BluetoothController::Clock(Time time) const {

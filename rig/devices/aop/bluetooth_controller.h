@@ -20,8 +20,7 @@ class BluetoothController {
 
   BluetoothController(Board& board, BluetoothRadio& radio) : board_(board), radio_(radio) {}
 
-  /// Bluetooth µs at true time 0, and parts per million by which the clock runs fast.
-  void set_origin_us(uint64_t origin) { origin_us_ = origin; }
+  /// Parts per million by which the clock runs fast.
   void set_drift_ppm(double ppm) { drift_ppm_ = ppm; }
 
   /// Bluetooth µs at `time`, and as clock and offset.
@@ -40,9 +39,11 @@ class BluetoothController {
  private:
   std::vector<uint8_t> Stamp() const;
 
+  /// Bluetooth µs at true time 0.
+  static constexpr uint64_t kOriginUs = 7'000'000;
+
   Board& board_;
   BluetoothRadio& radio_;
-  uint64_t origin_us_ = 7'000'000;
   double drift_ppm_ = 0;
 };
 

@@ -29,6 +29,11 @@ inline constexpr base::Field kRateTag{.shift = 4, .width = 3};
 
 constexpr uint8_t kFrameHeader = 0x84;
 constexpr uint8_t kEmpty = 0x7F;
+/// A frame: the header, the flags, then from byte 6 the temperature, the accelerometer's three
+/// axes and the gyroscope's, each a little-endian i16.
+constexpr size_t kTemperatureAt = 6, kAccelAt = 8, kGyroAt = 14;
+/// What the master clocks out to read.
+constexpr uint8_t kReadFiller = 0xFF;
 constexpr uint8_t kSelectAccel = 1, kSelectBoth = 2;
 /// Sampling intervals by rate code.
 constexpr Duration kIntervals[] = {1250us, 2500us, 5000us, 10000us, 20000us};
@@ -98,11 +103,11 @@ void Imu::Deselect() {
 uint8_t Imu::Exchange(uint8_t byte) {
   switch (phase_) {
     case Phase::kAddress:
-      address_ = byte & 0x7F;
+      address_ = byte & kAddressMask;
       phase_ = Phase::kFirstData;
       return 0;
     case Phase::kFirstData:
-      if (byte != 0xFF) {
+      if (byte != kReadFiller) {
         phase_ = Phase::kWrite;
         WriteRegister(address_++, byte);
         return 0;
@@ -121,10 +126,10 @@ uint8_t Imu::Exchange(uint8_t byte) {
   return 0;
 }
 
-uint8_t Imu::ReadRegister(uint8_t address) { return registers_[address & 0x7F]; }
+uint8_t Imu::ReadRegister(uint8_t address) { return registers_[address & kAddressMask]; }
 
 void Imu::WriteRegister(uint8_t address, uint8_t value) {
-  address &= 0x7F;
+  address &= kAddressMask;
   if (address <= kRevision) return;  // Read only.
   registers_[address] = value;
   if (address == kFifoControl && !fifo_control::kEnable.in(value)) {
@@ -180,14 +185,14 @@ Imu::Frame Imu::MakeFrame() {
              (AccelSelected() ? frame_flags::kAccel : 0) | (gyro ? frame_flags::kGyro : 0) |
              static_cast<uint8_t>(frame_flags::kRateTag.of(rate::kCode.in(registers_[kRate])));
   mark_invalid_ = false;
-  Put16(std::span(frame).subspan(6, 2), Quantise(celsius_ - 25, 512, 0));
+  Put16(std::span(frame).subspan(kTemperatureAt, 2), Quantise(celsius_ - 25, 512, 0));
   for (size_t axis = 0; axis < 3; ++axis) {
     if (AccelSelected()) {
-      Put16(std::span(frame).subspan(8 + 2 * axis, 2),
+      Put16(std::span(frame).subspan(kAccelAt + 2 * axis, 2),
             Quantise(truth.specific_force[axis], CountsPerG(), noise_.accel_g));
     }
     if (gyro) {
-      Put16(std::span(frame).subspan(14 + 2 * axis, 2),
+      Put16(std::span(frame).subspan(kGyroAt + 2 * axis, 2),
             Quantise(truth.rate[axis] + gyro_bias_[axis], CountsPerDps(), noise_.gyro_dps));
     }
   }

@@ -38,6 +38,8 @@ class Imu : public SpiSlave {
     kFifoData = 0x2D,
   };
   static constexpr uint8_t kManufacturerCode = 0xE4;
+  /// The address byte's seven address bits.
+  static constexpr uint8_t kAddressMask = 0x7F;
   static constexpr size_t kFrameBytes = 20;
   static constexpr size_t kFifoFrames = 102;  // 2 KiB.
 
@@ -55,7 +57,7 @@ class Imu : public SpiSlave {
   /// The next frame comes with the invalid-frame header and without its temperature.
   void MarkNextFrameInvalid() { mark_invalid_ = true; }
   /// A register as the chip holds it.
-  uint8_t Register(uint8_t address) const { return registers_[address & 0x7F]; }
+  uint8_t Register(uint8_t address) const { return registers_[address & kAddressMask]; }
   void SetNoise(const Noise& noise) { noise_ = noise; }
   /// A constant offset of the gyroscope, degrees per second in the body frame.
   void SetGyroBias(const MotionWorld::Vector& bias) { gyro_bias_ = bias; }

@@ -3,26 +3,38 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/bits.h"
+
 namespace rig {
 namespace {
 
 constexpr uint8_t kValid = 1 << 1, kSaturated = 1 << 2;
+/// The family's code over the member's.
+constexpr uint8_t kPartCode = 0x39;
 /// The die's temperature reading and its two constants: about 25 °C.
-constexpr uint16_t kTimerValue = 840, kTemperatureGain = 20000, kTemperatureOffset = 2048;
+constexpr uint16_t kTimerValue = 840, kGainConstant = 20000, kOffsetConstant = 2048;
+/// A zero offset's register pair: the magnitude, and the sign above it.
+constexpr base::Field kOffsetMagnitude{.shift = 0, .width = 11};
+constexpr base::Bit kOffsetNegative{11};
+
+/// `value` at `registers`, most significant byte first.
+void PutBigEndian(I2cRegisterChip& chip, uint32_t address, uint32_t value, unsigned bytes) {
+  for (unsigned b = 0; b < bytes; ++b)
+    chip[address + b] = static_cast<uint8_t>(value >> (8 * (bytes - 1 - b)));
+}
 
 }  // namespace
 
 LightSensor::LightSensor(Board& board) : integration_(board, [this] { Finish(); }) {
-  (*this)[0xDF] = 0x39;
-  (*this)[0xA0] = kTemperatureGain >> 8;
-  (*this)[0xA1] = kTemperatureGain & 0xFF;
-  (*this)[0xA2] = kTemperatureOffset >> 8;
-  (*this)[0xA3] = kTemperatureOffset & 0xFF;
+  (*this)[kPart] = kPartCode;
+  PutBigEndian(*this, kTemperatureGain, kGainConstant, 2);
+  PutBigEndian(*this, kTemperatureOffset, kOffsetConstant, 2);
 }
 
 void LightSensor::set_zero_offset(size_t channel, int16_t offset) {
-  const auto magnitude = static_cast<uint32_t>(offset < 0 ? -offset : offset) & 0x7FF;
-  const uint32_t pair = magnitude | (offset < 0 ? 0x800u : 0u);
+  const auto magnitude = static_cast<uint32_t>(offset < 0 ? -offset : offset);
+  const auto pair =
+      static_cast<uint32_t>(kOffsetMagnitude.of(magnitude) | kOffsetNegative.of(offset < 0));
   (*this)[kZeroOffsets + 2 * channel] = pair & 0xFF;
   (*this)[kZeroOffsets + 2 * channel + 1] = pair >> 8;
 }
@@ -36,8 +48,7 @@ void LightSensor::WriteRegister(uint32_t address, uint8_t value) {
     return;
   }
   // Its identity reads once it has been powered.
-  for (unsigned i = 0; i < 4; ++i)
-    (*this)[kIdentity + i] = static_cast<uint8_t>(kChipId >> (24 - 8 * i));
+  PutBigEndian(*this, kIdentity, kChipId, 4);
   if (!was_on) Integrate();
 }
 
@@ -51,8 +62,7 @@ void LightSensor::Finish() {
   const double steps = 256 - (*this)[kIntegration];
   const double gain = std::ldexp(1.0, std::min<int>((*this)[kGain], 9));
   uint8_t status = kValid;
-  (*this)[kResult] = kTimerValue >> 8;
-  (*this)[kResult + 1] = kTimerValue & 0xFF;
+  PutBigEndian(*this, kResult, kTimerValue, 2);
   for (size_t i = 0; i < kResponse.size(); ++i) {
     const double counts = lux_ * kResponse[i] * gain * steps;
     uint32_t value = static_cast<uint32_t>(std::min(counts, double{kFullScale}));
@@ -60,8 +70,7 @@ void LightSensor::Finish() {
       value = kFullScale;
       status |= kSaturated;
     }
-    for (unsigned b = 0; b < 3; ++b)
-      (*this)[kResult + 3 + 3 * i + b] = static_cast<uint8_t>(value >> (16 - 8 * b));
+    PutBigEndian(*this, kResult + 3 + 3 * i, value, 3);
   }
   (*this)[kResult + 2] = status;
   interrupt_.Pulse();

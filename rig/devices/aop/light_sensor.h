@@ -15,7 +15,6 @@ namespace rig {
 
 class LightSensor : public I2cRegisterChip {
  public:
-  static constexpr uint8_t kAddress = 0x29;  ///< 7 bits
   /// Counts a lux, a step of 2,780 µs, at gain 1.
   static constexpr std::array<double, 5> kResponse{0.3, 0.5, 0.4, 0.2, 0.1};
   static constexpr double kStep = 2780;  ///< µs
@@ -34,7 +33,8 @@ class LightSensor : public I2cRegisterChip {
 
  private:
   static constexpr uint32_t kGain = 0x33, kIntegration = 0x34, kEnable = 0x38, kResult = 0x40,
-                            kZeroOffsets = 0x60, kIdentity = 0xE0;
+                            kZeroOffsets = 0x60, kTemperatureGain = 0xA0, kTemperatureOffset = 0xA2,
+                            kPart = 0xDF, kIdentity = 0xE0;
   void WriteRegister(uint32_t address, uint8_t value) override;
   void Integrate();
   void Finish();

@@ -23,6 +23,8 @@ constexpr double kNominalHz = 13.09e6;
 constexpr double kTrimStep = 1.0052;
 constexpr double kHalfLightPath = 299'704.66 * 0.5;
 constexpr double kWeight = 0.1333;
+/// Ambient light: the second counter's return rate, per SPAD.
+constexpr double kAmbient = 10;
 /// Per group: SPADs of the weighted kind, then plain ones.
 constexpr std::array<std::pair<uint8_t, uint8_t>, 8> kGroups{
     {{0, 4}, {0, 4}, {0, 4}, {0, 4}, {0, 4}, {8, 0}, {8, 0}, {8, 0}}};
@@ -160,7 +162,6 @@ void ProximitySensor::LoadMemoryWord() {
   const bool open = (*this)[reg::kMemoryControl] == 4 && (*this)[reg::kMemoryOpen] == 1 &&
                     (*this)[reg::kMemoryClose] == 1;
   const unsigned word = (*this)[reg::kWordAddress];
-  if (!identification_ && (word == 112 || word == 115)) refusals_ = 1;
   for (unsigned i = 0; i < 4; ++i) {
     const unsigned at = 4 * word + i;
     (*this)[reg::kWordData + i] = open && at < memory_.size() ? memory_[at] : 0;
@@ -228,7 +229,7 @@ void ProximitySensor::FinishMeasurement() {
       kMemoryOffset;
   const double ambient_counts = 3 * p * n;
   const double first = signal * spads / 1000;
-  const double second = ambient_ * spads / 1000;
+  const double second = kAmbient * spads / 1000;
   auto count = [](double value) { return static_cast<uint32_t>(std::clamp(value, 0.0, 4e9)); };
   const std::array<uint32_t, 6> counters{
       count(ambient_counts + distance * p * n / (k * kHalfLightPath)),

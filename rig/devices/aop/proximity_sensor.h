@@ -39,7 +39,6 @@ class ProximitySensor : public I2cRegisterChip {
 
   /// A target at `distance` mm with a return of `signal`; none when empty.
   void set_target(std::optional<double> distance, double signal = 0);
-  void set_ambient(double second_rate) { ambient_ = second_rate; }
   /// The oscillator's error before any trim, as a fraction.
   void set_oscillator_error(double error) { oscillator_error_ = error; }
   /// Hz of the clock that it counts, at the current trim code.
@@ -48,8 +47,6 @@ class ProximitySensor : public I2cRegisterChip {
   unsigned measurements() const { return measurements_; }
   /// The start and end of each finished measurement, oldest first.
   const std::vector<std::pair<Time, Time>>& measurement_times() const { return times_; }
-  /// The identification words 112 and 115 are there.
-  void set_identification(bool present) { identification_ = present; }
   /// The next `count` transfers are refused.
   void RefuseNext(unsigned count) { refusals_ = count; }
 
@@ -82,11 +79,9 @@ class ProximitySensor : public I2cRegisterChip {
   std::array<uint8_t, 4 * 128> memory_{};
   std::optional<double> target_distance_;
   double target_signal_ = 0;
-  double ambient_ = 10;
   double oscillator_error_ = 0.01;
   uint8_t memory_trim_ = 64;
   bool standby_ = false;
-  bool identification_ = true;
   bool gate_open_ = false;
   Time gate_start_{};
   unsigned measurements_ = 0;

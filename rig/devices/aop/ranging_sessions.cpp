@@ -113,7 +113,7 @@ void RangingSessions::Measure(uint16_t session, uint8_t session_type) {
                            .time_of_flight_ps = time_of_flight_ps_});
   chip_.SendEvent(kSupervisorIndex, base::BytesOf(event));
   running_[session] =
-      board_.After(period_, [this, session, session_type] { Measure(session, session_type); });
+      board_.After(kPeriod, [this, session, session_type] { Measure(session, session_type); });
 }
 
 void RangingSessions::EndSession(uint16_t session, uint16_t code) {

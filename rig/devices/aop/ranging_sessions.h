@@ -32,9 +32,8 @@ class RangingSessions {
 
   RangingSessions(Board& board, RangingChip& chip);
 
-  /// The time of flight and the period of every session.
+  /// The time of flight of every session.
   void set_time_of_flight_ps(uint32_t picoseconds) { time_of_flight_ps_ = picoseconds; }
-  void set_period(Duration period) { period_ = period; }
   void set_peer(uint64_t address) { peer_ = address; }
   /// Stops answering commands: the supervisor then times out.
   void set_silent(bool silent) { silent_ = silent; }
@@ -58,10 +57,12 @@ class RangingSessions {
   RangingChip::Packet StopSession(std::span<const std::byte> command);
   void Measure(uint16_t session, uint8_t session_type);
 
+  /// Between the measurements of a session.
+  static constexpr Duration kPeriod = std::chrono::milliseconds(200);
+
   Board& board_;
   RangingChip& chip_;
   uint32_t time_of_flight_ps_ = 3'336;  // 1 m
-  Duration period_ = std::chrono::milliseconds(200);
   uint64_t peer_ = 0x0000'1122'3344'5566;
   bool silent_ = false;
   std::vector<Start> starts_;

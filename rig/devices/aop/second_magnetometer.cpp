@@ -2,30 +2,35 @@
 
 #include <cmath>
 
+#include "base/bits.h"
 #include "rig/devices/aop/magnetometer.h"
 
 namespace rig {
 namespace {
 
-constexpr uint32_t kSample = 0x04, kControl = 0x13, kTrimRegister = 0x1A;
+constexpr uint32_t kDeviceIdRegister = 0x00, kSample = 0x04, kControl = 0x13, kTrimRegister = 0x1A;
 constexpr size_t kSampleBytes = 8;
-constexpr uint8_t kPowerMask = 0x03, kPowerOn = 0x02;
-/// By bits 2-3 of the control register.
+namespace control {
+constexpr base::Field kPower{.shift = 0, .width = 2};
+constexpr uint8_t kPowerOn = 2;
+constexpr base::Field kRate{.shift = 2, .width = 2};
+}  // namespace control
+/// By the control register's rate.
 constexpr int64_t kMicrosByCode[] = {100000, 20000, 10000, 5000};
 
 }  // namespace
 
 SecondMagnetometer::SecondMagnetometer(Board& board, const MotionWorld& world)
     : board_(board), world_(world), sampler_(board, [this] { Sample(); }) {
-  (*this)[0x00] = kDeviceId;
+  (*this)[kDeviceIdRegister] = kDeviceId;
   for (size_t i = 0; i < kTrims.size(); ++i)
     (*this)[kTrimRegister + i] = static_cast<uint8_t>(kTrims[i]);
 }
 
 std::optional<Duration> SecondMagnetometer::Interval() const {
-  const uint8_t control = const_cast<SecondMagnetometer&>(*this)[kControl];
-  if ((control & kPowerMask) != kPowerOn) return std::nullopt;
-  return std::chrono::microseconds(kMicrosByCode[control >> 2 & 3]);
+  const uint8_t value = const_cast<SecondMagnetometer&>(*this)[kControl];
+  if (control::kPower.in(value) != control::kPowerOn) return std::nullopt;
+  return std::chrono::microseconds(kMicrosByCode[control::kRate.in(value)]);
 }
 
 uint8_t SecondMagnetometer::ReadRegister(uint32_t address) {

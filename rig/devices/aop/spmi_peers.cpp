@@ -54,7 +54,6 @@ void BasebandModem::TakeWindow() {
                   inbound_window_.begin() + static_cast<ptrdiff_t>(inbound_written_));
   inbound_written_ = 0;
   TakeMessages();
-  if (std::exchange(stall_next_, false)) return;
   board_.After(kTurnaround, [this] { master_.RaiseInterrupt(wire::kBasebandReadyInterrupt); });
 }
 

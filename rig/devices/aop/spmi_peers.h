@@ -40,8 +40,6 @@ class BasebandModem : public SpmiSlave {
   void SendRaw(std::vector<uint8_t> bytes);
   /// Nothing is waiting for the hub to read.
   bool idle() const { return outbox_.empty() && offered_.empty(); }
-  /// Withholds the ready interrupt after the next window.
-  void StallNextWindow() { stall_next_ = true; }
 
   const std::vector<Message>& received() const { return received_; }
   uint64_t bad_messages() const { return bad_messages_; }
@@ -68,7 +66,6 @@ class BasebandModem : public SpmiSlave {
   std::vector<uint8_t> register_zero_;
   std::vector<size_t> window_sizes_;
   uint64_t bad_messages_ = 0;
-  bool stall_next_ = false;
   std::deque<std::vector<uint8_t>> outbox_;  ///< Windows, in order.
   std::vector<uint8_t> offered_;
   bool count_due_ = false;

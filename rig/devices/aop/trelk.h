@@ -44,7 +44,6 @@ class Trelk {
 
   TrelkWindow& window() { return window_; }
   Storage& misc() { return misc_; }
-  Storage& data_fifo(size_t index) { return *data_fifos_.at(index); }
 
  private:
   TrelkWindow window_;

@@ -74,10 +74,6 @@ void PowerManager::Write(uint64_t offset, unsigned size, uint64_t value) {
 void PowerManager::WritePowerState(uint64_t offset, uint32_t value) {
   Settle(offset);
   const uint32_t old = Peek32(offset);
-  // A reset needs the domain's clock: it counts if there was power by the time it is released.
-  if (kReset.in(old) && !kReset.in(value) && kActual.in(old) == pmgr::kOn) {
-    ++effective_resets_[offset];
-  }
   const uint32_t kept = kActual.with(value, kActual.in(old));
   Poke32(offset, kEvents.with(kept, kEvents.in(old) & ~kEvents.in(value)));
   if (kRequested.in(value) != kActual.in(old)) {

@@ -29,8 +29,6 @@ class PowerManager : public Storage {
   void ForceState(uint32_t key, uint32_t state);
   /// Sets one of the domain's two sticky event flags.
   void RaiseEvent(uint32_t key, base::Bit event);
-  /// How often the domain was put in reset while it had power.
-  unsigned EffectiveResets(uint32_t key) { return effective_resets_[StateRegister(key)]; }
 
   uint64_t Read(uint64_t offset, unsigned size) override;
   void Write(uint64_t offset, unsigned size, uint64_t value) override;
@@ -44,7 +42,6 @@ class PowerManager : public Storage {
   Board& board_;
   const std::vector<Domain> domains_;
   std::map<uint64_t, Time> changes_;  ///< By register: when its change is complete.
-  std::map<uint64_t, unsigned> effective_resets_;
 };
 
 }  // namespace rig

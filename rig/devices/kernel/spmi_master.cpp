@@ -96,7 +96,7 @@ void SpmiMaster::Push(uint32_t word) {
   if (commands_.back().bytes_due != 0 || !command::kLast.in(commands_.back().word)) return;
   Duration time{};
   for (const Command& each : commands_) time += kCommandTime + kByteTime * each.data.size();
-  sequence_timer_.Start(board_.Jitter(time) + std::exchange(extra_delay_, {}));
+  sequence_timer_.Start(board_.Jitter(time));
 }
 
 void SpmiMaster::PlaySequence() {

@@ -33,8 +33,6 @@ class SpmiMaster : public Storage {
   void SpoilNextRead() { spoil_next_read_ = true; }
   /// Gives the first byte of the next extended read command at `address` a parity error.
   void SpoilReadAt(uint16_t address) { spoiled_address_ = address; }
-  /// Another master keeps the bus for this long before the next sequence.
-  void DelayNext(Duration delay) { extra_delay_ = delay; }
   /// Forgets the enables and all that is queued.
   void LosePower();
   /// The command words of the sequence played last.
@@ -70,7 +68,6 @@ class SpmiMaster : public Storage {
   unsigned refusals_ = 0;
   bool spoil_next_read_ = false;
   std::optional<uint16_t> spoiled_address_;
-  Duration extra_delay_{};
   Timer sequence_timer_;
 };
 

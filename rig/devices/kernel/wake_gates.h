@@ -27,20 +27,20 @@ class WakeGates : public Storage {
 
   uint32_t requests() const { return Peek32(request_offset_); }
   uint32_t awake() const { return Peek32(status_offset_); }
-  void set_wake_time(Duration time) { wake_time_ = time; }
 
   void Write(uint64_t offset, unsigned size, uint64_t value) override {
     Poke(offset, size, value);
     if (offset != request_offset_) return;
     Poke32(status_offset_, awake() & requests());
-    if (awake() != requests() && !awake_.running()) awake_.Start(board_.Jitter(wake_time_));
+    if (awake() != requests() && !awake_.running()) awake_.Start(board_.Jitter(kWakeTime));
   }
 
  private:
+  static constexpr Duration kWakeTime = 200us;
+
   Board& board_;
   const uint32_t request_offset_;
   const uint32_t status_offset_;
-  Duration wake_time_ = 200us;
   Timer awake_;
 };
 

@@ -12,13 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "k4417pmp/wire/performance.h"
 #include "rig/devices/pmp/activity_counters.h"
 
 namespace rig {
 
 class ClusterModel : public ActivityCounters {
  public:
-  static constexpr uint64_t kSize = 0x60000;
+  static constexpr uint64_t kSize = k4417pmp::wire::performance::kClusterModelSize;
   static constexpr uint64_t kStates = 0x50000, kThresholds = 0x24000;
   static constexpr uint64_t kLimitControl = 0x28400, kLimitWords = 0x28420;
   /// Where the cluster counters' window starts in the block.

@@ -21,6 +21,17 @@ void Append(std::vector<std::byte>& out, std::span<const std::byte> bytes) {
   out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
+/// The report classes as a report header's flags hold them.
+constexpr uint8_t ClassCode(spu::ReportClass report_class) {
+  return static_cast<uint8_t>(report_class);
+}
+constexpr uint8_t kRequest = ClassCode(spu::ReportClass::kRequest);
+constexpr uint8_t kReply = ClassCode(spu::ReportClass::kReply);
+constexpr uint8_t kSharedMemoryRequest = ClassCode(spu::ReportClass::kSharedMemoryRequest);
+
+/// Below the region's size in an allocation's payload.
+constexpr base::Field kRegionMarkBits{.shift = 0, .width = 16};
+
 }  // namespace
 
 AopHost::AopHost(KernelHost& host) : host_(host) { Reset(); }
@@ -84,7 +95,7 @@ void AopHost::OnWord(Endpoint& endpoint, uint64_t word) {
 
 void AopHost::Allocate(Endpoint& endpoint, uint64_t payload) {
   const uint64_t size = mailbox::kRegionSize.in(payload)*mailbox::kRegionUnit;
-  if ((payload & 0xFFFF) != mailbox::kRegionMark || size == 0)
+  if (kRegionMarkBits.in(payload) != mailbox::kRegionMark || size == 0)
     Fail("endpoint %s asked for %#llx", endpoint.name.c_str(),
          static_cast<unsigned long long>(payload));
   endpoint.allocation = host_.Allocate(size);
@@ -128,13 +139,14 @@ void AopHost::Parse(Endpoint& endpoint, const HostRing::Record& record) {
     const auto payload = base::Slice(message, offset + sizeof(header), header.length);
     if (!payload)
       Fail("endpoint %s sent a report that overruns its message", endpoint.name.c_str());
-    endpoint.reports.push_back({.key = record.key,
-                                .type = header.type,
-                                .report_class = static_cast<uint8_t>(header.flags >> 4),
-                                .flags = header.flags,
-                                .argument = header.argument,
-                                .timestamp = header.timestamp,
-                                .payload = {payload->begin(), payload->end()}});
+    endpoint.reports.push_back(
+        {.key = record.key,
+         .type = header.type,
+         .report_class = static_cast<uint8_t>(SPUReportHeader::kClass.in(header.flags)),
+         .flags = header.flags,
+         .argument = header.argument,
+         .timestamp = header.timestamp,
+         .payload = {payload->begin(), payload->end()}});
     offset += sizeof(header) + header.length;
   }
 }
@@ -145,7 +157,7 @@ std::vector<std::byte> AopHost::Message(Endpoint& endpoint, uint8_t report_class
   head.count = endpoint.messages++;
   SPUReportHeader header;
   header.length = static_cast<uint32_t>(payload.size());
-  header.flags = static_cast<uint8_t>(report_class << 4);
+  header.flags = static_cast<uint8_t>(SPUReportHeader::kClass.of(report_class));
   header.type = type;
   header.argument = argument;
   std::vector<std::byte> message;
@@ -169,7 +181,7 @@ AopHost::Reply AopHost::Call(std::string_view name, uint32_t key, uint16_t opcod
   const uint16_t sequence = ++target.sequence;
   std::vector<std::byte> payload(sizeof(uint32_t));
   Append(payload, input);
-  SendMessage(name, key, Message(target, 1, opcode, sequence, payload));
+  SendMessage(name, key, Message(target, kRequest, opcode, sequence, payload));
   return AwaitReply(target, opcode, sequence, limit);
 }
 
@@ -186,7 +198,7 @@ AopHost::Reply AopHost::CallShared(std::string_view name, uint32_t key, uint16_t
   request.input_address = in.address;
   request.output_size = reply_size;
   request.input_size = static_cast<uint32_t>(input.size());
-  SendMessage(name, key, Message(target, 3, opcode, sequence, BytesOf(request)));
+  SendMessage(name, key, Message(target, kSharedMemoryRequest, opcode, sequence, BytesOf(request)));
   Reply reply = AwaitReply(target, opcode, sequence, limit);
   const std::optional<spu::wire::SharedMemoryReply> shared =
       base::Load<spu::wire::SharedMemoryReply>(reply.payload);
@@ -199,7 +211,7 @@ AopHost::Reply AopHost::CallShared(std::string_view name, uint32_t key, uint16_t
 AopHost::Reply AopHost::AwaitReply(Endpoint& target, uint16_t opcode, uint16_t sequence,
                                    Duration limit) {
   const auto is_reply = [&](const Report& report) {
-    return report.report_class == 2 && report.argument == sequence &&
+    return report.report_class == kReply && report.argument == sequence &&
            report.type == (opcode | spu::report_type::kReplyBit);
   };
   host_.board().RunUntil(
@@ -265,7 +277,7 @@ std::vector<AopHost::Report> AopHost::TakeReports(std::string_view name) {
   Drain(target);
   std::vector<Report> taken;
   for (auto report = target.reports.begin(); report != target.reports.end();) {
-    if (report->report_class == 2) {
+    if (report->report_class == kReply) {
       ++report;
       continue;
     }
@@ -278,7 +290,7 @@ std::vector<AopHost::Report> AopHost::TakeReports(std::string_view name) {
 AopHost::Report AopHost::AwaitReport(std::string_view name, uint16_t type, Duration limit) {
   Endpoint& target = endpoint(name);
   const auto matches = [&](const Report& report) {
-    return report.type == type && report.report_class != 2;
+    return report.type == type && report.report_class != kReply;
   };
   host_.board().RunUntil(
       [&] {

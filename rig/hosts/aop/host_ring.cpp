@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/fourcc.h"
 #include "rig/board/failure.h"
 #include "vrn/wire/ring.h"
 
@@ -12,6 +13,8 @@ namespace {
 using Header = vrn::wire::RingHeader;
 constexpr uint32_t kRecordHead = sizeof(vrn::wire::RingRecordHeader);
 constexpr uint32_t kUnit = vrn::wire::kRingRecordAlignment;
+/// The tag in the first word of the records that the host writes.
+constexpr uint32_t kHostMark = base::FourCc("SOH ");
 
 uint32_t Footprint(uint64_t length) {
   return static_cast<uint32_t>((kRecordHead + length + kUnit - 1) / kUnit * kUnit);
@@ -71,7 +74,7 @@ bool HostRing::Write(std::span<const std::byte> payload, uint32_t key, uint32_t 
   } else if (write + footprint == size && read == 0) {
     return false;
   }
-  const vrn::wire::RingRecordHeader head{.word0 = 0x534F4820,
+  const vrn::wire::RingRecordHeader head{.word0 = kHostMark,
                                          .length = static_cast<uint32_t>(payload.size()),
                                          .word2 = key,
                                          .reserved = word3};

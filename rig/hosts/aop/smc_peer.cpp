@@ -14,7 +14,11 @@ namespace {
 namespace smc = spu::smc;
 
 constexpr auto kAnswerDelay = 30us;
-constexpr uint8_t kRequestClass = 1, kReplyClass = 2, kDataClass = 0;
+constexpr uint8_t kRequestClass = static_cast<uint8_t>(spu::ReportClass::kRequest);
+constexpr uint8_t kReplyClass = static_cast<uint8_t>(spu::ReportClass::kReply);
+constexpr uint8_t kDataClass = static_cast<uint8_t>(spu::ReportClass::kData);
+/// The controller's result for a key that it does not know.
+constexpr uint8_t kUnknownKey = 0x84;
 
 template <typename T>
 void Append(std::vector<std::byte>& bytes, const T& value) {
@@ -91,7 +95,7 @@ void SmcPeer::Take(const Request& request) {
   std::vector<std::byte> reply;
   const auto found = keys_.find(request.key);
   const bool known = request.write || found != keys_.end();
-  const uint8_t result = known ? result_ : 0x84;
+  const uint8_t result = known ? result_ : kUnknownKey;
   if (request.write && result == 0) keys_[request.key] = request.value;
   const std::vector<std::byte> value =
       !request.write && known && result == 0 ? found->second : std::vector<std::byte>{};
@@ -136,7 +140,7 @@ void SmcPeer::SendToHub(uint16_t type, uint8_t report_class, uint16_t sequence,
   Append(message, message_header);
   SPUReportHeader header;
   header.length = static_cast<uint32_t>(payload.size());
-  header.flags = static_cast<uint8_t>(report_class << 4);
+  header.flags = static_cast<uint8_t>(SPUReportHeader::kClass.of(report_class));
   header.type = type;
   header.argument = sequence;
   Append(message, header);

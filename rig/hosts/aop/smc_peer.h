@@ -46,7 +46,6 @@ class SmcPeer : public Storage {
   /// The status of each reply that the hub sent to those requests.
   const std::vector<uint32_t>& hub_replies() const { return hub_replies_; }
 
-  void SetKey(uint32_t key, std::vector<std::byte> value) { keys_[key] = std::move(value); }
   std::optional<uint32_t> KeyValue32(uint32_t key) const;
   /// The result byte of later replies; 0 is success.
   void set_result(uint8_t result) { result_ = result; }

@@ -55,12 +55,10 @@ class PmpBoard {
   /// The power-domain controller's energy counters, 16 bytes apart, at its counter block.
   ActivityCounters& domain_counters() { return domain_counters_; }
   /// The devices' power-node energy counters, one window a device.
-  ActivityCounters& node_counters() { return node_counters_; }
   /// One window of counters a DRAM controller.
   DramCounters& dram_counters() { return dram_counters_; }
   CpuClusters& clusters() { return clusters_; }
   /// The level controller driver's progress register.
-  Storage& level_progress() { return level_progress_; }
 
   /// A cold boot, up to the hello on "pmp"; answers the hello.
   uint64_t Boot();

@@ -9,6 +9,7 @@
 
 #include "k4417pmp/wire/energy_hub.h"
 #include "k4417pmp/wire/message.h"
+#include "k4417pmp/wire/performance.h"
 #include "k4417pmp/wire/shared_region.h"
 #include "rig/hosts/kernel/kernel_host.h"
 
@@ -19,6 +20,21 @@ struct PmpPeriods {
   uint32_t hardware[2] = {1000, 1000};
   uint32_t software[2] = {10000, 10000};
 };
+
+/// A request of the performance manager: `a` and `b` are the code's two values.
+constexpr uint64_t PerformanceRequest(k4417pmp::wire::performance::RequestCode code,
+                                      uint32_t domain, uint32_t a, uint32_t b) {
+  namespace request = k4417pmp::wire::performance::request;
+  return k4417pmp::wire::WideWord(k4417pmp::wire::Type::kPerformance,
+                                  request::kCode.of(static_cast<uint8_t>(code)) |
+                                      request::kDomain.of(domain) | request::kValueA.of(a) |
+                                      request::kValueB.of(b));
+}
+/// What the performance manager answers to `request` at once: the same word, one code above.
+constexpr uint64_t PerformanceAnswer(uint64_t request) {
+  namespace fields = k4417pmp::wire::performance::request;
+  return fields::kCode.with(request, fields::kCode.in(request) + 1);
+}
 
 class PmpHost {
  public:
