@@ -3,9 +3,7 @@
 namespace k4417pmp {
 namespace {
 
-constexpr uint32_t kWideBank = 7;
-constexpr uint64_t kWideStride = 0x4000;
-constexpr uint64_t kStride = 0x200;
+namespace sb = wire::sensor_bank;
 
 }  // namespace
 
@@ -13,13 +11,13 @@ MRL_status SensorBank::Read(uint32_t bank, uint32_t channel, int32_t& value) {
   value = kSensorNoValue;
   if (bank == 0 || bank >= config_.bank_offsets.size() || config_.bank_offsets[bank] == 0)
     return MRL_ST_BAD_ARGUMENT;
-  const uint64_t offset =
-      config_.bank_offsets[bank] + channel * (bank == kWideBank ? kWideStride : kStride);
+  const uint64_t offset = config_.bank_offsets[bank] +
+                          channel * (bank == sb::kWideBank ? sb::kWideStride : sb::kStride);
   if (!is_mapped() || !registers() || offset + 4 > register_range().size)
     return MRL_ST_BAD_ARGUMENT;
   const uint32_t sample = registers().read32(offset);
-  if (!sensor_sample::kValid.in(sample)) return kSensorNoSample;
-  value = static_cast<int32_t>(sensor_sample::kValue.signed_in(sample));
+  if (!sb::sample::kValid.in(sample)) return kSensorNoSample;
+  value = static_cast<int32_t>(sb::sample::kValue.signed_in(sample));
   return MRL_ST_OK;
 }
 

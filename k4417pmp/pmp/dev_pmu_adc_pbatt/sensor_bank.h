@@ -5,15 +5,10 @@
 #include <array>
 #include <cstdint>
 
-#include "base/bits.h"
+#include "k4417pmp/wire/sensor_bank.h"
 #include "kernel/dev/device.h"
 
 namespace k4417pmp {
-
-namespace sensor_sample {
-inline constexpr base::Bit kValid{31};
-inline constexpr base::Field kValue{.shift = 0, .width = 15};
-}  // namespace sensor_sample
 
 /// The answer of a read that found no valid sample.
 inline constexpr MRL_status kSensorNoSample = static_cast<MRL_status>(3);
@@ -50,7 +45,7 @@ class SensorBank final : public mrl_device {
       size = offset + kBankSpan > size ? offset + kBankSpan : size;
     return size;
   }
-  static constexpr uint64_t kBankSpan = 0x4000;
+  static constexpr uint64_t kBankSpan = wire::sensor_bank::kBankSpan;
 
   MRL_status OnControl(mrl_dev_operation operation, mrl_argument argument,
                        mrl_argument out) override;

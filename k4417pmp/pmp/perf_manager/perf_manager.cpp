@@ -277,6 +277,7 @@ MRL_status PerfManager::StartDevices() {
   if (c.aggregator != nullptr) static_cast<void>(c.aggregator->Control(MRL_DEV_INIT));
   if (c.neural_engine_counters != nullptr)
     static_cast<void>(c.neural_engine_counters->Control(MRL_DEV_INIT));
+  if (c.temperatures != nullptr) static_cast<void>(c.temperatures->Control(MRL_DEV_INIT));
   c.controller->SetInterruptController(lines);
   MRL_TRY(c.controller->Init(mrl_callback<>{[](void*) {
                                               PerfManager& pm = Pm();

@@ -5,8 +5,11 @@
 // layouts) are stand-ins, chosen to be plausible. Replace this file to run on a real board.
 #include "k4417pmp/pmp/counters/cluster_power.h"
 #include "k4417pmp/pmp/counters/counters.h"
+#include "k4417pmp/pmp/dev_pmu_adc_pbatt/sensor_bank.h"
 #include "k4417pmp/pmp/perf_manager/pm_config.h"
+#include "k4417pmp/wire/addresses.h"
 #include "k4417pmp/wire/performance.h"
+#include "k4417pmp/wire/sensor_bank.h"
 
 namespace k4417pmp {
 namespace {
@@ -145,6 +148,11 @@ constinit NodeEnergyCounters isp_nodes = NodeCounters(wp::kIspNodes, {0, 14});
 constinit NodeEnergyCounters venc_nodes = NodeCounters(wp::kVencNodes, {0, 15});
 constinit NodeEnergyCounters msr_nodes = NodeCounters(wp::kMsrNodes, {0, 17});
 constinit NodeEnergyCounters ombrel_nodes = NodeCounters(wp::kOmbrelNodes, {0, 13});
+
+// The on-chip sensors; the DRAM's temperature is channel 0 of bank 7.
+constinit SensorBank sensor_bank({.base = hal::BusAddress(wire::address::kSensorBank),
+                                  .size = wire::sensor_bank::kSize,
+                                  .bank_offsets = wire::sensor_bank::kBankOffsets});
 
 // Controllers, as {up-level, up-debounce, down-level, down-debounce} for levels 0, 1, 2.
 constexpr std::array<PmLevelRecord, 3> kSocBandwidth{
@@ -482,6 +490,7 @@ constexpr std::array<uint32_t, 60> kParameters = Parameters();
 constinit const PmConfig kPmBoardConfig{
     .clusters = {&ecpu_model, &pcpu_model},
     .aggregator = &aggregator,
+    .temperatures = &sensor_bank,
     .controller = &controller,
     .others = {&gpu_nodes, &isp_nodes, &venc_nodes, &msr_nodes, &ombrel_nodes},
     .letters = {{{'O', 'O', 'O', 'O'}, {'P', 'O', 'P', 'P'}, {'O', 'O', 'O', 'O'}}},

@@ -44,6 +44,7 @@ PmpBoard::PmpBoard(Board& board, const std::string& image)
       spmi_(board, "spmi", address::kSpmi),
       pmu_(board, spmi_, {address::kAdcEventLines[0], address::kAdcEventLines[1]}),
       soc_registers_(board, "soc registers", address::kSocRegisters, kSocRegistersSize),
+      sensors_(board, "sensor bank", address::kSensorBank),
       fifo_unit_(board, "fifo unit", address::kFifoUnit),
       report_fifo_(board, "report fifo", address::kReportFifo, fifo_unit_, kFifoSource),
       doorbells_(board, "doorbells", address::kDoorbells, address::kDoorbellStride,

@@ -20,6 +20,7 @@
 #include "rig/devices/pmp/cluster_model.h"
 #include "rig/devices/pmp/doorbell_pages.h"
 #include "rig/devices/pmp/level_controller.h"
+#include "rig/devices/pmp/sensor_bank.h"
 #include "rig/devices/pmp/soc_registers.h"
 #include "rig/devices/pmp/velmo_pmu.h"
 #include "rig/hosts/kernel/coprocessor.h"
@@ -47,6 +48,8 @@ class PmpBoard {
   /// The start of the SoC register space that the sampler reads.
   SocRegisters& soc_registers() { return soc_registers_; }
   ReportFifo& report_fifo() { return report_fifo_; }
+  /// The on-chip sensors: the DRAM's temperature is channel 0 of bank 7.
+  SensorBank& sensors() { return sensors_; }
   Storage& hub_publish() { return hub_publish_; }
   Storage& wrapper_timers() { return wrapper_timers_; }
   DoorbellPages& doorbells() { return doorbells_; }
@@ -72,6 +75,7 @@ class PmpBoard {
   SpmiMaster spmi_;
   VelmoPmu pmu_;
   SocRegisters soc_registers_;
+  SensorBank sensors_;
   FifoUnit fifo_unit_;
   ReportFifo report_fifo_;
   DoorbellPages doorbells_;
