@@ -97,10 +97,6 @@ void CBuffer::PayloadSet(size_t plane, size_t bytes) {
   if (plane < plane_count_) planes_[plane].payload = static_cast<uint32_t>(bytes);
 }
 
-void CBuffer::StrideSet(size_t plane, uint32_t stride) {
-  if (plane < plane_count_) planes_[plane].stride = stride;
-}
-
 void CBuffer::WriteBack() {
   if (!cached_) return;
   MaintainPayloads(Planes(), WriteBackDataCacheRange);

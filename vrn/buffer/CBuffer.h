@@ -61,7 +61,6 @@ class CBuffer {
   /// Sets the payload of every plane, or of one.
   void PayloadSet(size_t bytes);
   void PayloadSet(size_t plane, size_t bytes);
-  void StrideSet(size_t plane, uint32_t stride);
 
   // Cache maintenance over the payloads of a cached buffer; each clears its pending flag.
   void WriteBack();

@@ -107,13 +107,6 @@ void SCMTarget::RecordError(MRL_status status, uint64_t time) {
   failure_index ^= 1;
 }
 
-uint8_t SCMTarget::errors_of(MRL_status status) const {
-  if (status == MRL_ST_OK) return errors[0];
-  const auto* found = std::ranges::find(kCountedErrors, status);
-  return errors[found != std::end(kCountedErrors) ? 1 + (found - std::begin(kCountedErrors))
-                                                  : kErrorCounters - 1];
-}
-
 // Channels.
 
 mrl_scm_channel& SCMController::Channel(const SCMTarget& target) const {

@@ -84,7 +84,6 @@ struct SCMTarget {
 
   /// Counts `status` in the statistics and keeps the program that met it.
   void RecordError(MRL_status status, uint64_t time);
-  uint8_t errors_of(MRL_status status) const;
 };
 
 class SCMController {

@@ -17,7 +17,6 @@ mrl_wake_gate& DramGate() { return spu::wake_control::Gate(spu::wake_control::kD
 }  // namespace
 
 uint32_t DRAMRunLoopEventSource::timeouts() { return timeouts_seen; }
-uint32_t DRAMRunLoopEventSource::activeCount() { return active_sources; }
 
 void DRAMRunLoopEventSource::setAction(mrl_event_action function, void* refcon) {
   user_action_ = function;

@@ -24,7 +24,6 @@ class DRAMRunLoopEventSource : public RunLoopEventSource {
 
   /// Requests of all sources that were not granted within 500 ms. They stay in force.
   static uint32_t timeouts();
-  static uint32_t activeCount();
 
  private:
   enum class State : uint32_t { kIdle, kRequested, kActive };
