@@ -23,6 +23,7 @@
 #include "vrn/link/host_memory.h"
 #include "vrn/os/environment.h"
 #include "vrn/os/mmu.h"
+#include "vrn/platform/build_info_command.h"
 
 namespace ombrel {
 namespace {
@@ -309,13 +310,8 @@ void COMBRELController::CmdPrintEnable() {
 void COMBRELController::CmdBuildInfo() {
   Print("[%s] CMD = %#04x [%s]\n", NameGet(), current_.id, CmdStringGet(current_.id));
   if (auto* record = RecordAs<sCBryxCmdBuildInfo>()) {
-    const CEnvironment& environment = *CEnvironment::instance;
-    std::strncpy(record->platform, environment.NameGet(), sizeof record->platform);
-    record->platform[sizeof record->platform - 1] = '\0';
-    (void)environment.LinkTime(record->link_time, sizeof record->link_time);
-    (void)environment.Release(record->release, sizeof record->release);
-    (void)environment.ToolChainName(record->toolchain_name, sizeof record->toolchain_name);
-    (void)environment.ToolChainVersion(record->toolchain_version, sizeof record->toolchain_version);
+    vrn::FillBuildInfo(*record);
+    record->platform[sizeof record->platform - 1] = '\0';  // Even for a name of 32 or more.
   }
   ReplyFixed(sizeof(sCBryxCmdBuildInfo));
 }
