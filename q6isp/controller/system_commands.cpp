@@ -1,10 +1,10 @@
 // The commands that the controller carries out itself. Each handler answers its own record.
 #include <algorithm>
-#include <cstring>
 
 #include "q6isp/controller/CDualStreamController.h"
 #include "q6isp/controller/time_code.h"
 #include "vrn/os/environment.h"
+#include "vrn/platform/build_info_command.h"
 
 using namespace q6isp::wire;
 
@@ -84,13 +84,8 @@ void CDualStreamController::PrintEnable() {
 
 void CDualStreamController::BuildInfo() {
   PrintCommand();
-  const CEnvironment& environment = *CEnvironment::instance;
   BuildInfoCommand record{.header = Arguments<CommandHeader>()};
-  std::strncpy(record.platform, environment.NameGet(), sizeof(record.platform));
-  environment.LinkTime(record.link_time, sizeof(record.link_time));
-  environment.Release(record.release, sizeof(record.release));
-  environment.ToolChainName(record.toolchain_name, sizeof(record.toolchain_name));
-  environment.ToolChainVersion(record.toolchain_version, sizeof(record.toolchain_version));
+  vrn::FillBuildInfo(record);
   Reply(record);
 }
 

@@ -1,6 +1,9 @@
 // The camera's system commands, as the host's driver sees them.
+#include <algorithm>
+#include <array>
 #include <numeric>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "rig/hosts/camera/camera_board.h"
@@ -44,15 +47,26 @@ TEST_F(Controller, ReportsItsConfigurationWhateverLengthTheHostAsksFor) {
   EXPECT_EQ(*base::Load<Words>(reply.record), (Words{1, 0x0003, 6'000'000, 6, 8, 0, 1}));
 }
 
-TEST_F(Controller, ReportsItsBuild) {
-  const auto answer = client.Call(0x0006, BuildInfoCommand{});
-  EXPECT_EQ(answer.status, Status::kDone);
-  EXPECT_EQ(answer.length, 168u);
-  EXPECT_STREQ(answer.record.platform, "TAMBRO");
-  for (const char* text : {answer.record.link_time, answer.record.release,
-                           answer.record.toolchain_name, answer.record.toolchain_version}) {
-    EXPECT_THAT(strnlen(text, 32), testing::AllOf(testing::Gt(0u), testing::Lt(32u))) << text;
-  }
+/// 168 bytes: at 8, 40, 72, 104 and 136 the platform's name, the link time, the release and the
+/// tool chain's name and version, each a text and its NUL in 32 bytes.
+TEST_F(Controller, ReportsItsBuildInTheFieldsOfItsLayout) {
+  std::array<std::byte, 168> request;
+  request.fill(std::byte{0xA5});
+  const auto reply = host.Call("IO", client.Encode(0x0006, request), sizeof request);
+  ASSERT_EQ(reply.slot.length, 168u);
+  EXPECT_EQ(client.HeaderOf(reply).status, Status::kDone);
+  const auto text = [&](size_t offset) {
+    const auto field = std::span(reply.record).subspan(offset, 32);
+    const auto end = std::ranges::find(field, std::byte{0});
+    EXPECT_NE(end, field.end()) << "no NUL in the field at " << offset;
+    return std::string(reinterpret_cast<const char*>(field.data()), end - field.begin());
+  };
+  EXPECT_EQ(text(8), "TAMBRO");
+  EXPECT_THAT(text(40), testing::MatchesRegex("[A-Z][a-z][a-z] [ 0-9][0-9] [0-9]{4} - "
+                                              "[0-9][0-9]:[0-9][0-9]:[0-9][0-9]"));
+  EXPECT_EQ(text(72), "28.62.00b");
+  EXPECT_EQ(text(104), "Tavo OS");
+  EXPECT_EQ(text(136), "1.0.0");
 }
 
 TEST_F(Controller, AnswersByTheMainStateMachine) {

@@ -1,7 +1,11 @@
 // The host's commands. Each is answered in place, in the slot it came in, with status 0 done, 1
 // failed or 2 not done. A record too short for the fields that a command reads or writes is
 // answered as failed without being read; the procedure call is copied only as far as its own
-// length and buffer count reach.
+// length and buffer count reach. A wrong name is answered as failed too, never fatal, so that no
+// host can stop the engine that the camera's built-in programs also run on: program id 0xFFFFFFFF
+// in CREATE_PROCESS or TERMINATE_PROCESS, a program that cannot be unloaded (not loaded, or with
+// live processes), a process that is not running under its program, and a call's priority outside
+// 2 to 7.
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -23,6 +27,7 @@
 #include "vrn/link/host_memory.h"
 #include "vrn/os/environment.h"
 #include "vrn/os/mmu.h"
+#include "vrn/platform/build_info_command.h"
 
 namespace ombrel {
 namespace {
@@ -309,13 +314,8 @@ void COMBRELController::CmdPrintEnable() {
 void COMBRELController::CmdBuildInfo() {
   Print("[%s] CMD = %#04x [%s]\n", NameGet(), current_.id, CmdStringGet(current_.id));
   if (auto* record = RecordAs<sCBryxCmdBuildInfo>()) {
-    const CEnvironment& environment = *CEnvironment::instance;
-    std::strncpy(record->platform, environment.NameGet(), sizeof record->platform);
-    record->platform[sizeof record->platform - 1] = '\0';
-    (void)environment.LinkTime(record->link_time, sizeof record->link_time);
-    (void)environment.Release(record->release, sizeof record->release);
-    (void)environment.ToolChainName(record->toolchain_name, sizeof record->toolchain_name);
-    (void)environment.ToolChainVersion(record->toolchain_version, sizeof record->toolchain_version);
+    vrn::FillBuildInfo(*record);
+    record->platform[sizeof record->platform - 1] = '\0';  // Even for a name of 32 or more.
   }
   ReplyFixed(sizeof(sCBryxCmdBuildInfo));
 }

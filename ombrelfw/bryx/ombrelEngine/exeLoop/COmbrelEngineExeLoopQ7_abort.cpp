@@ -1,5 +1,5 @@
 // Aborting a job's requests, and the frame-done time-out.
-#include "hal/cpu.h"
+#include "kernel/interrupts.h"
 #include "ombrelfw/bryx/common/Debug/CTraceBuffer.h"
 #include "ombrelfw/bryx/drivers/tm/CBryxTMDrv.h"
 #include "ombrelfw/bryx/ombrelEngine/common/COmbrelProgramInfo.h"
@@ -123,7 +123,7 @@ void COmbrelEngineExeLoopQ7::AbortQueue(uint32_t queue, uint32_t slotMatched, ui
   // The abort put the queue back at its normal priority: no request on it is still aborting.
   for (sOmbrelRequest& running : reqRunning[queue]) running.flags &= ~sOmbrelRequest::kAborting;
   {
-    const hal::InterruptGuard masked;
+    const kernel::InterruptsMasked masked;
     const uint32_t status = registers_.read32(ombrel::wire::tm::kInterruptStatus);
     DrainEvents(status);
     DrainDebugEvents(status);
@@ -137,7 +137,7 @@ void COmbrelEngineExeLoopQ7::AbortQueue(uint32_t queue, uint32_t slotMatched, ui
     const sOmbrelRequest& running = reqRunning[queue][slot];
     if (!SlotBusy(queue, slot) || running.userId != userId || running.jobId != jobId) continue;
     {
-      const hal::InterruptGuard masked;
+      const kernel::InterruptsMasked masked;
       (void)pIntBuf->Put({.word0 = ombrel::wire::event_word::kCode.with(0u, 5u) |
                                    ombrel::wire::event_word::kNid.with(0u, running.nid),
                           .word1 = 0,

@@ -6,6 +6,7 @@
 
 #include "ombrelfw/bryx/common/Debug/CDebugUtility.h"
 #include "ombrelfw/bryx/common/Debug/CTraceBuffer.h"
+#include "ombrelfw/bryx/common/framework/CRPCClient.h"
 #include "ombrelfw/bryx/drivers/td/CBryxTDDrv.h"
 #include "ombrelfw/bryx/drivers/tm/CBryxTMDrv.h"
 #include "ombrelfw/bryx/ombrelEngine/program/CProgramVerifier.h"
@@ -76,9 +77,11 @@ COmbrelProgramQ7::COmbrelProgramQ7(const char* name, CObject* parent) : CObject(
   }
   prog_ = new Load{};
   VRN_ASSERT_TEXT(nullptr != prog_, "__null != prog");
+  HostTracePoint(trace::kProgramConstructed);
 }
 
 COmbrelProgramQ7::~COmbrelProgramQ7() {
+  HostTracePoint(trace::kProgramDestroyed);
   bool last = false;
   {
     CScopedLock lock(shared_->mutexGlobal);

@@ -1,7 +1,10 @@
 // The neural engine's image through its host's protocol: start-up, the controller's commands, and
 // programs loaded from host memory, broken ones among them.
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "ombrelfw/bryx/controller/target/tests/ombrel_scenario.h"
@@ -19,10 +22,6 @@ TEST_F(OmbrelImage, BootsAndAnswersTheControllersCommands) {
   EXPECT_EQ(config.timestamp_frequency, 6'000'000u);
   EXPECT_EQ(config.streams, 3u);
 
-  sCBryxCmdBuildInfo build{.header = Header(CBRYX_CMD_BUILDINFO)};
-  build = Command(build);
-  EXPECT_STREQ(build.platform, "Pelor");
-
   const auto status = [&](uint16_t id) { return Command(Header(id)).status.get(); };
   EXPECT_EQ(status(CBRYX_CMD_RESET), Status::kDone);
   EXPECT_EQ(status(CBRYX_CMD_START), Status::kDone);
@@ -38,6 +37,30 @@ TEST_F(OmbrelImage, BootsAndAnswersTheControllersCommands) {
   EXPECT_EQ(resources.maxProgram, 240u);
   EXPECT_EQ(resources.maxProcess, 496u);
   EXPECT_EQ(resources.maxProcPerProg, 128u);
+}
+
+/// The build information answers in the host's record, 168 bytes, a text of at most 31 characters
+/// and its NUL in each 32-byte field; the platform's name is padded with NULs to the field's end.
+TEST_F(OmbrelImage, AnswersItsBuildInThe168BytesOfItsLayout) {
+  std::array<std::byte, 168> request;
+  request.fill(std::byte{0xA5});
+  (void)base::Store(request, Header(CBRYX_CMD_BUILDINFO));
+  const auto reply = image.host().Call("IO", request, 0);
+  ASSERT_EQ(reply.record.size(), 168u);
+  EXPECT_EQ(As<CommandHeader>(reply).status, Status::kDone);
+  const auto text = [&](size_t offset) {
+    const auto field = std::span(reply.record).subspan(offset, 32);
+    const auto end = std::ranges::find(field, std::byte{0});
+    EXPECT_NE(end, field.end()) << "no NUL in the field at " << offset;
+    return std::string(reinterpret_cast<const char*>(field.data()), end - field.begin());
+  };
+  EXPECT_EQ(text(8), "Pelor");
+  for (size_t i = 8 + 5; i < 40; ++i) EXPECT_EQ(reply.record[i], std::byte{0}) << i;
+  EXPECT_THAT(text(40), testing::MatchesRegex("[A-Z][a-z][a-z] [ 0-9][0-9] [0-9]{4} - "
+                                              "[0-9][0-9]:[0-9][0-9]:[0-9][0-9]"));
+  EXPECT_FALSE(text(72).empty());
+  EXPECT_EQ(text(104), "Tavo OS");
+  EXPECT_EQ(text(136), "1.0.0");
 }
 
 /// The description keeps the sixteen newest commands, newest first, numbered from the first. Only

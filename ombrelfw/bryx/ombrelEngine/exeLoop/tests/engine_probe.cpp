@@ -17,6 +17,7 @@
 #include "ombrelfw/bryx/ombrelEngine/exeLoop/COmbrelEngineExeLoopQ7.h"
 #include "ombrelfw/bryx/ombrelEngine/exeLoop/exe_loop_settings.h"
 #include "ombrelfw/bryx/ombrelEngine/exeLoop/tests/engine_probe_jobs.h"
+#include "ombrelfw/bryx/ombrelEngine/program/COmbrelProgramQ7.h"
 #include "ombrelfw/wire/engine_model.h"
 #include "vrn/marlo/startup.h"
 #include "vrn/os/environment.h"
@@ -187,6 +188,13 @@ void BackChannel(CRPCClient& rpc) {
                             0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 1};
   rpc.signalResetNotification(true, false, ids);
   Print("reset acknowledged, %zu in flight\n", rpc.RecordsInFlight());
+}
+
+/// One program object made and deleted while the host keeps the trace points of type 2.
+void ProgramObject(CRPCClient& rpc) {
+  (void)rpc.PropertyWrite(0x1602, 1u << 2);
+  delete new ombrel::COmbrelProgramQ7("prog", nullptr);
+  os::Sleep(20);  // Past the flush period.
 }
 
 void Files() {
@@ -487,6 +495,9 @@ void target_task() {
       break;
     case Job::kProfiler:
       Profiler();
+      break;
+    case Job::kProgramObject:
+      ProgramObject(*rpc);
       break;
     case Job::kPower: {
       uint32_t pmuBase = 0;

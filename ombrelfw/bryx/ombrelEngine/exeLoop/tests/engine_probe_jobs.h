@@ -19,6 +19,7 @@ enum class Job : uint32_t {
   kAbortTwice,
   kTimeCode,
   kProfiler,
+  kProgramObject,
 };
 
 }  // namespace ombrel::probe

@@ -139,6 +139,24 @@ TEST_F(ExecutionLoop, TracePointsReachTheHostInBatches) {
   EXPECT_GE(batches[2]->time_code - rest.records[5].time_code, 10 * kTicksPerMillisecond);
 }
 
+/// A program object tells the host of its making and its end, with no arguments.
+TEST_F(ExecutionLoop, AProgramObjectPostsItsConstructionAndDestruction) {
+  Run(Job::kProgramObject);
+  board.RunFor(20ms);
+  const auto batches = back_channel.RecordsOf(0x103);
+  ASSERT_EQ(batches.size(), 1u);
+  const auto batch = As<wire::TraceBatch>(*batches[0]);
+  ASSERT_EQ(batch.count.get(), 2u);
+  const uint16_t kConstructed = 2 << 8 | 48, kDestroyed = 2 << 8 | 49;
+  EXPECT_THAT(PointsOf(batch), testing::ElementsAre(std::pair<uint16_t, uint32_t>{kConstructed, 0},
+                                                    std::pair<uint16_t, uint32_t>{kDestroyed, 0}));
+  for (const wire::TraceRecord& record : std::span(batch.records).first(2)) {
+    for (const auto& argument : record.argument) EXPECT_EQ(argument.get(), 0u);
+    EXPECT_EQ(record.reserved.get(), 0u);
+  }
+  EXPECT_LE(batch.records[0].time_code, batch.records[1].time_code);
+}
+
 TEST_F(ExecutionLoop, RecordsWaitForABufferAndLeaveInOrder) {
   Boot(Job::kBackChannel);
   image.host().AwaitLog("posting events", 1s);
