@@ -57,8 +57,9 @@ inline constexpr TracePoint kRunProc2Begin{2, 28}, kRunProc2End{2, 29};
 /// Program id, process id, the engine's event.
 inline constexpr TracePoint kCompletionBegin{2, 30}, kCompletionEnd{2, 31};
 
-// Group 2 also: each program object, made and deleted with the program manager. At start-up no host
-// has enabled the group yet, so it sees these only from objects made later.
+// Group 2 also: each program object, made and deleted with the program manager. The manager makes
+// its objects at start-up, before any host can enable the group, and keeps them while the image
+// runs, so a host sees these only from an object made or deleted after it enabled the group.
 inline constexpr TracePoint kProgramConstructed{2, 48}, kProgramDestroyed{2, 49};
 
 // Group 3: the built-in program server; the first argument is the built-in program's id.

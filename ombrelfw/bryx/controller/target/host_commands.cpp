@@ -1,11 +1,11 @@
 // The host's commands. Each is answered in place, in the slot it came in, with status 0 done, 1
 // failed or 2 not done. A record too short for the fields that a command reads or writes is
 // answered as failed without being read; the procedure call is copied only as far as its own
-// length and buffer count reach. A wrong name is answered as failed too, never fatal, so that no
-// host can stop the engine that the camera's built-in programs also run on: program id 0xFFFFFFFF
-// in CREATE_PROCESS or TERMINATE_PROCESS, a program that cannot be unloaded (not loaded, or with
-// live processes), a process that is not running under its program, and a call's priority outside
-// 2 to 7.
+// length and buffer count reach. A wrong name is answered as failed too, never fatal, so that a
+// wrong or stale id does not stop the engine that the camera's built-in programs also run on (a
+// length that a command does not allow still does): program id 0xFFFFFFFF in CREATE_PROCESS or
+// TERMINATE_PROCESS, a program that cannot be unloaded (not loaded, or with live processes), a
+// process that is not running under its program, and a call's priority outside 2 to 7.
 #include <algorithm>
 #include <cstring>
 #include <optional>
