@@ -23,11 +23,13 @@ MRL_status SensorBank::Read(uint32_t bank, uint32_t channel, int32_t& value) {
 
 MRL_status SensorBank::RecordWord(uint32_t index, uint64_t& word) const {
   const auto& banks = config_.bank_offsets;
+  // Once mapped, the record holds the mapped address in place of the physical base.
+  const uint64_t base = is_mapped() && mapped_base() ? mapped_base().value() : config_.base.value();
   const uint64_t words[] = {
-      config_.base.value(),
+      reinterpret_cast<uintptr_t>(methods().data()),
+      base,
       config_.size,
-      is_mapped() ? 1u : 0u,
-      uint64_t{banks[0]} | uint64_t{banks[1]} << 32,
+      uint64_t{is_mapped() ? kMappedFlag : 0u} | uint64_t{banks[1]} << 32,
       uint64_t{banks[2]} | uint64_t{banks[3]} << 32,
       uint64_t{banks[4]} | uint64_t{banks[5]} << 32,
       uint64_t{banks[6]} | uint64_t{banks[7]} << 32,
@@ -46,6 +48,7 @@ MRL_status SensorBank::OnControl(mrl_dev_operation operation, mrl_argument argum
       if (out.pointer<uint64_t>() == nullptr) return MRL_ST_BAD_ARGUMENT;
       return RecordWord(argument.number(), *out.pointer<uint64_t>());
     case kRead:
+      if (out.pointer<int32_t>() == nullptr) return MRL_ST_BAD_ARGUMENT;
       return Read(argument.number() >> 16, argument.number() & 0xFFFF, *out.pointer<int32_t>());
     default:
       return IgnoreCommon(operation);

@@ -34,7 +34,8 @@ class SensorBank final : public mrl_device {
 
   /// 0; kSensorNoSample; MRL_ST_BAD_ARGUMENT for a bank that does not exist.
   MRL_status Read(uint32_t bank, uint32_t channel, int32_t& value);
-  /// The record's fields as 64-bit words: base, size, flags, then the bank offsets two a word.
+  /// The record's fields as 64-bit words: the method table, the base, the size, then the flags
+  /// byte and the offsets of banks 1-7 packed behind it, a u32 each.
   [[nodiscard]] MRL_status RecordWord(uint32_t index, uint64_t& word) const;
 
  private:
@@ -46,6 +47,8 @@ class SensorBank final : public mrl_device {
     return size;
   }
   static constexpr uint64_t kBankSpan = wire::sensor_bank::kBankSpan;
+  /// Bit 0 of the record's flags byte.
+  static constexpr uint32_t kMappedFlag = 1;
 
   MRL_status OnControl(mrl_dev_operation operation, mrl_argument argument,
                        mrl_argument out) override;

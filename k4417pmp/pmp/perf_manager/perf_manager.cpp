@@ -277,7 +277,6 @@ MRL_status PerfManager::StartDevices() {
   if (c.aggregator != nullptr) static_cast<void>(c.aggregator->Control(MRL_DEV_INIT));
   if (c.neural_engine_counters != nullptr)
     static_cast<void>(c.neural_engine_counters->Control(MRL_DEV_INIT));
-  if (c.temperatures != nullptr) static_cast<void>(c.temperatures->Control(MRL_DEV_INIT));
   c.controller->SetInterruptController(lines);
   MRL_TRY(c.controller->Init(mrl_callback<>{[](void*) {
                                               PerfManager& pm = Pm();
@@ -285,6 +284,7 @@ MRL_status PerfManager::StartDevices() {
                                                   _mrl_event_source_signal(&pm.level_change));
                                             },
                                             nullptr}));
+  if (c.temperatures != nullptr) static_cast<void>(c.temperatures->Control(MRL_DEV_INIT));
   for (mrl_device* other : c.others)
     if (other != nullptr) static_cast<void>(other->Control(MRL_DEV_INIT));
   return MRL_ST_OK;

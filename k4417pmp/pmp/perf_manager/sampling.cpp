@@ -28,10 +28,10 @@ constexpr uint32_t kMostCounter = 33;
 constexpr uint32_t kOwnEnergyGroup = 2, kOwnEnergyIndex = 1;
 /// The group of a cluster device's counters 0x20001-0x20006.
 constexpr uint32_t kClusterCounters = 2;
-/// A temperature that the sensor could not give.
-constexpr uint32_t kNoTemperature = 0x3FC0;
-constexpr uint32_t kWarm = 0x1540;
-constexpr uint32_t kTemperatureStep = 0x500;
+/// A temperature that the sensor could not give. Samples are signed: below zero is cooler still.
+constexpr int32_t kNoTemperature = 0x3FC0;
+constexpr int32_t kWarm = 0x1540;
+constexpr int32_t kTemperatureStep = 0x500;
 
 uint64_t ReadCounter(mrl_device* device, uint32_t argument) {
   uint64_t value = 0;
@@ -308,13 +308,13 @@ void FillDramRows(PmDramSampling& dram, const PmEnergyRecord& energy, const PmEn
 }
 
 /// The DRAM's temperature sensor, or kNoTemperature.
-uint32_t DramTemperature(const PmConfig& config) {
+int32_t DramTemperature(const PmConfig& config) {
   const uint8_t sensor = config.dram.entry.temperature_sensor;
   if (sensor == 0 || config.temperatures == nullptr) return kNoTemperature;
   int32_t value = 0;
   if (config.temperatures->Control(kCounterRead, uint32_t{sensor} << 16, &value) != MRL_ST_OK)
     return kNoTemperature;
-  return static_cast<uint32_t>(value);
+  return value;
 }
 
 /// Each level's DCS energy since the previous sample, by the model: its static power (lower while
@@ -322,7 +322,7 @@ uint32_t DramTemperature(const PmConfig& config) {
 /// traffic coefficient over the bytes moved. Adds it to the level's row.
 PmDramSampling::Change AccountDramEnergy(PmDramSampling& dram,
                                          const std::array<uint32_t, kPmLevels>& powers,
-                                         const PmDramModel& model, uint32_t temperature) {
+                                         const PmDramModel& model, int32_t temperature) {
   PmDramSampling::Change change;
   for (uint32_t r = 0; r < kPmLevels; ++r) {
     const PmDramSampling::Row& now_row = dram.current[r];
@@ -335,7 +335,8 @@ PmDramSampling::Change AccountDramEnergy(PmDramSampling& dram,
     const uint64_t d_write = now_row.write - was.write;
     uint64_t power = powers[r];
     if (temperature != kNoTemperature && temperature < kWarm)
-      power = base::ShiftRight(power, (kWarm - temperature) / kTemperatureStep);
+      power = base::ShiftRight(
+          power, static_cast<unsigned>((int64_t{kWarm} - temperature) / kTemperatureStep));
     const uint64_t active = d_time > d_a ? d_time - d_a : 0;
     const uint64_t energy = d_b * power + active * model.active_coefficients[r] +
                             (((d_read + d_write) * model.traffic_coefficients[r]) >> 20);

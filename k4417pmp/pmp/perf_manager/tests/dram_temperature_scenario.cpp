@@ -71,6 +71,9 @@ TEST_F(DramTemperature, ACoolDramHalvesItsStaticPowerForEachWholeStep) {
       {"two steps below", 0x0B40, kLevel0Power / 4},
       {"four steps below", 0x0040, kLevel0Power >> 4},
       {"hot", 0x3000, kLevel0Power},
+      // Samples are signed: below zero is cooler than any positive reading.
+      {"just below zero", -1, kLevel0Power >> 4},
+      {"coldest", -0x4000, 0},
   };
   for (const auto& c : kCases) {
     pmp.sensors().Set(kDramBank, kDramChannel, c.temperature);
@@ -88,6 +91,20 @@ TEST_F(DramTemperature, ASensorWithoutAValidSampleCountsAsNoTemperature) {
   // Another bank's sensors are not the DRAM's.
   pmp.sensors().Set(4, kDramChannel, 0x0B40);
   EXPECT_NEAR(PowerOver(), kLevel0Power, kLevel0Power * 0.01);
+}
+
+// The board's sensors as the driver finds them: bank 7 at 0x68000 and bank 4 at 0x64000 of the
+// window, channels 0x4000 apart in bank 7 and 0x200 in the others; bit 31 valid over a 15-bit
+// two's-complement sample.
+TEST_F(DramTemperature, TheBoardsSensorRegistersAreTheChipsLayout) {
+  constexpr uint64_t kWindow = 0x2'3B28'0000;
+  pmp.sensors().Set(7, 0, -16383);
+  EXPECT_EQ(board.bus().Read32(kWindow + 0x68000), 0x80004001u);
+  pmp.sensors().Set(4, 3, 0x123);
+  EXPECT_EQ(board.bus().Read32(kWindow + 0x64000 + 3 * 0x200), 0x80000123u);
+  EXPECT_EQ(board.bus().Read32(kWindow + 0x64000), 0u) << "a channel never set has no sample";
+  pmp.sensors().Clear(7, 0);
+  EXPECT_EQ(board.bus().Read32(kWindow + 0x68000), 0u);
 }
 
 }  // namespace
