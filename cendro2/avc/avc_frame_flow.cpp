@@ -480,7 +480,7 @@ int CAVCController::ProcessTranscodeStart(void* argument) {
     bytes_to_remove_ = 0;
     bin_count_ = 0;
     rc_stats_.bitsFromTranscode = 0;
-    output_address_ = picture.output_address;
+    output_address_ = output_start_ = picture.output_address;
     const uint32_t index = picture.coded_buffer < wire::kCodedBuffers ? picture.coded_buffer : 0;
     CLogger::Log(
         "set buffers contextID %d index %d pPicParams->sOutput.Coded 0x%08x "

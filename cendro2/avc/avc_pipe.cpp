@@ -1052,6 +1052,7 @@ void CAVCController::ProgramLowResMotionCosts() {
 void CAVCController::SetTranscode() {
   const hal::Window r = registers();
   Print("+ CAVCController::SetTranscode\n");
+  const PrintSwitchScope prints(*this, (enc_.verbose & CENDRO_VERBOSE_TRANSCODER) != 0);
   const uint32_t context = enc_.transcode_context_id & 3;
   r.write32(0x12EA108, 1);
   r.write32(0x12EA10C, 1);
@@ -1095,8 +1096,10 @@ void CAVCController::SetTranscode() {
   Print("AVC:: curr_bitstream_addr_dst:%08x\n", output_address_);
   r.write32(0x1130564, 0);
   r.write32(avc::kBitstream + ch::kAddress, output_address_);
+  // A restarted context goes on after its earlier runs' bytes and their padding: the channel gets
+  // only what is left of the buffer, so that the coder never writes past its end.
   r.write32(avc::kBitstream + ch::kSize,
-            output_size_ - std::min(output_size_, accumulated_size_ + previous_size_));
+            output_size_ - std::min(output_size_, output_address_ - output_start_));
   r.write32(avc::kBitstream, kRun);
   Print("AVC:: enc_params->entropy_coding_mode %d\n", pps_.entropy_coding_mode_flag);
   if (pps_.entropy_coding_mode_flag == 0) {

@@ -28,8 +28,6 @@ constexpr uint32_t kContextCounters = 0x1C;
 constexpr uint32_t kOffsetKept = 0x3F;
 /// The transcode's done line among the pipe's interrupt enables.
 constexpr uint32_t kTranscodeInterrupt = 0x40;
-/// The verbose-mask bit that a coder's set-up prints by, whatever the controller's own switch.
-constexpr uint32_t kVerboseTranscoders = 1u << 5;
 
 }  // namespace
 
@@ -138,7 +136,7 @@ void CHEVCController::SetTranscode(unsigned unit) {
   const HEVC_PICTURE_HEADER_PARAMS& pps = records_->pps;
   const HevcPipeContext& current = context(enc_.transcode_context_id);
   const HEVC_SLICE_HEADER_PARAMS& slice = current.slice;
-  const PrintSwitchScope prints(*this, (enc_.verbose & kVerboseTranscoders) != 0);
+  const PrintSwitchScope prints(*this, (enc_.verbose & CENDRO_VERBOSE_TRANSCODER) != 0);
   Print("+ CHEVCController::SetTranscode xc_index:%d\n", unit);
   r.write32(coder.stage_word(), 0);
   r.write32(coder.picture_size(), PictureSizeWord(0x1FFF));
