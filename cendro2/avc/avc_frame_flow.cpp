@@ -44,7 +44,6 @@ void Pulse(hal::Window registers, uint32_t offset, uint32_t bits) {
 // Public operations.
 
 int CAVCController::StartLRME(sCmdInformation* job, int mode) {
-  if (mode < 0) Print("=====start low res=====\n");
   const int result = RunOrPost(kCmdLrmeStart, job, mode);
   return mode < 0 ? 0 : result;
 }
@@ -62,13 +61,11 @@ int CAVCController::StartTranscode(sCmdInformation* job, int mode) {
 }
 
 int CAVCController::PipeDone(sCmdInformation*, int mode) {
-  if (mode < 0) Print("=====pipe done=====\n");
   const int result = RunOrPost(kCmdPipeDone, nullptr, mode);
   return mode < 0 ? 0 : result;
 }
 
 int CAVCController::TranscodeDone(const sCCendroTranscodeDoneInternal* report, int mode) {
-  if (mode < 0) Print("=====transcode done=====\n");
   const int result =
       RunOrPost(kCmdTranscodeDone, const_cast<sCCendroTranscodeDoneInternal*>(report), mode);
   return mode < 0 ? 0 : result;

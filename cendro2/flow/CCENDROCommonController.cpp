@@ -78,7 +78,7 @@ CCENDROCommonController::~CCENDROCommonController() {
 }
 
 int CCENDROCommonController::RunOrPost(int code, void* argument, int mode) {
-  if (mode < 0) return CmdProcessor(code, sizeof(PostedArgument), 0, &argument);
+  if (mode < 0) return Dispatch(code, argument);
   // The message word carries this controller's own count of posted commands. The reset has no
   // argument; the ends of the low-resolution pass and of the pipe, the bit accounting and the
   // transcode error carry one byte, which their handlers do not read.
@@ -138,6 +138,12 @@ int CCENDROCommonController::CmdProcessor(int kind, size_t length, size_t, void*
   if (arguments != nullptr && length >= sizeof(PostedArgument))
     argument = static_cast<PostedArgument*>(arguments)->argument;
   Print(" + CCENDROCommonController::CmdProcessor cmd:%d\n", kind);
+  const int result = Dispatch(kind, argument);
+  Print(" - CCENDROCommonController::CmdProcessor\n");
+  return result;
+}
+
+int CCENDROCommonController::Dispatch(int kind, void* argument) {
   int result = 0;
   switch (kind) {
     case kCmdReset:
@@ -191,7 +197,6 @@ int CCENDROCommonController::CmdProcessor(int kind, size_t length, size_t, void*
     default:
       CLogger::Log("invalid encoding command\n");
   }
-  Print(" - CCENDROCommonController::CmdProcessor\n");
   return result;
 }
 
