@@ -24,7 +24,7 @@ using wire::CCENDROControllerAvcEncodeCmd;
 constexpr uint32_t kBlockReset = wire::block_reset::kRegister;
 constexpr uint32_t kResetLowRes = 1u << 3, kResetPipe = 1u << 4, kResetTranscoderA = 1u << 5,
                    kResetTranscoderB = 1u << 10;
-constexpr uint32_t kIdleChannel = avc::channel::kIdle;
+constexpr uint32_t kIdleChannel = wire::dma_channel::kIdle;
 constexpr uint32_t kEnableBoth = 0x01000001;
 constexpr uint32_t kTranscoderErrorBit = 1u << 24;
 constexpr uint32_t kOutputAlignment = 64;

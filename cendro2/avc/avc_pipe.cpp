@@ -14,7 +14,7 @@ namespace cendro {
 namespace {
 
 namespace avc = wire::avc;
-namespace ch = wire::avc::channel;
+namespace ch = wire::dma_channel;
 
 constexpr uint32_t kRun = ch::kRun, kIdle = ch::kIdle;
 constexpr uint32_t kSelectorUsed = 0xC0000000, kSelectorKept = 0x3FF0FFFE;

@@ -8,6 +8,7 @@
 
 #include "base/arithmetic.h"
 #include "cendro2/hevc/CHEVCController.h"
+#include "cendro2/wire/encoder_registers.h"
 
 namespace cendro {
 namespace {
@@ -17,7 +18,7 @@ constexpr uint32_t kSlotValid = 0xC0000000;
 constexpr uint32_t kSlotMotionBits = 0x1FF00000;
 constexpr uint32_t kReferenceLuma = 0x1120180, kReferenceChroma = 0x11203C0;
 constexpr uint32_t kSecondPlane = 0x11204C0, kLowResReference = 0x11205C0;
-constexpr uint32_t kChannelStride = 0x40;
+constexpr uint32_t kChannelStride = wire::dma_channel::kStride;
 constexpr uint32_t kCompressionWord = 0x2000503;
 /// The parameter registers' weighted-prediction word, and each reference slot's three weight
 /// words (luma, Cb, Cr).
@@ -160,19 +161,19 @@ void CHEVCController::ProgramReferenceAddresses(const wire::PicMgmtReferenceList
   if (!list1 && DuplicatesFirstSlot(search_range_)) luma_words(kReferenceLuma + kChannelStride);
   if (enc_.chroma_format_idc != 0) {
     const uint32_t chroma = kReferenceChroma + kChannelStride * s;
-    r.write32(chroma + 0x0C, list.chroma_msb[entry]);
-    r.write32(chroma + 0x10, ReferenceChromaSize());
+    r.write32(chroma + wire::dma_channel::kAddress, list.chroma_msb[entry]);
+    r.write32(chroma + wire::dma_channel::kSize, ReferenceChromaSize());
     if (sps().bit_depth_luma_minus8 != 0) {
       const uint32_t plane = kSecondPlane + kChannelStride * s;
-      r.write32(plane + 0x0C, list.chroma_lsb[entry]);
-      r.write32(plane + 0x10, SecondChromaPlaneSize());
+      r.write32(plane + wire::dma_channel::kAddress, list.chroma_lsb[entry]);
+      r.write32(plane + wire::dma_channel::kSize, SecondChromaPlaneSize());
     }
   }
   if (!lrme_enabled_) {
     Print("HEVC COMMON:: low_res_ref_addr_luma[%d][%d]:%08x\n", s, entry, list.low_res_luma[entry]);
     const uint32_t low_res = kLowResReference + kChannelStride * s;
-    r.write32(low_res + 0x0C, list.low_res_luma[entry]);
-    r.write32(low_res + 0x10, LowResStride());
+    r.write32(low_res + wire::dma_channel::kAddress, list.low_res_luma[entry]);
+    r.write32(low_res + wire::dma_channel::kSize, LowResStride());
   }
 }
 

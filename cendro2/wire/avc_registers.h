@@ -1,7 +1,6 @@
 // The registers of the encoder block that an H.264 frame is programmed through, and the layout of
 // the encoder CPUs' parameter blocks where the pipe's model reads them. Offsets count from the
-// encoder window's base. DMA channels are 64-byte groups: control at +0x00, an address at +0x0C
-// and a size or stride at +0x10.
+// encoder window's base. The DMA channels' layout is in encoder_registers.h.
 //
 // Reconstructed and reference pictures lie in macroblocks: luma in 256-byte blocks (16 lines of
 // 16), W of them a row; chroma in blocks of 64 Cb then 64 Cr bytes for 4:2:0. A source picture is
@@ -12,15 +11,9 @@
 #include <cstdint>
 
 #include "base/bits.h"
+#include "cendro2/wire/encoder_registers.h"
 
 namespace cendro::wire::avc {
-
-namespace channel {
-inline constexpr uint32_t kControl = 0x00, kConfigA = 0x04, kConfigB = 0x08, kAddress = 0x0C,
-                          kSize = 0x10, kProgress = 0x14;
-inline constexpr uint32_t kRun = 0x80000001, kIdle = 0x80000000;
-inline constexpr uint32_t kStride = 0x40;
-}  // namespace channel
 
 namespace pipe {
 inline constexpr uint32_t kMode = 0x1110000;

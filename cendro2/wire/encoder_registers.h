@@ -21,6 +21,16 @@ inline constexpr uint32_t kRegister = 0x1050000;
 inline constexpr base::Bit kFirst{9}, kSecond{7}, kThird{8};
 }  // namespace block_reset
 
+/// One DMA channel, a 64-byte register group of either codec: the control word, two configuration
+/// words, an address, a size or stride, and from +0x14 the offsets or per-context progress words.
+/// The channels of a bank follow each other `kStride` apart.
+namespace dma_channel {
+inline constexpr uint32_t kControl = 0x00, kConfigA = 0x04, kConfigB = 0x08, kAddress = 0x0C,
+                          kSize = 0x10, kProgress = 0x14;
+inline constexpr uint32_t kRun = 0x80000001, kIdle = 0x80000000;
+inline constexpr uint32_t kStride = 0x40;
+}  // namespace dma_channel
+
 namespace pipe_control {
 /// Bit 0 starts the pipe; the codec controllers put the context selection in the bits above it.
 inline constexpr uint32_t kControl = 0x1110120;

@@ -12,7 +12,7 @@ namespace rig {
 namespace {
 
 namespace avc = cendro::wire::avc;
-namespace ch = cendro::wire::avc::channel;
+namespace ch = cendro::wire::dma_channel;
 
 constexpr uint32_t kSliceB = 1, kSliceI = 2;
 /// I_PCM in each slice type's mb_type numbering.

@@ -35,7 +35,7 @@ constexpr uint32_t kReferenceLuma = avc::kReferenceLuma, kReferenceChroma = avc:
 constexpr uint32_t kReconLumaControl = 0x1130240, kReconLuma = 0x1130244;
 constexpr uint32_t kReconLumaStride = 0x1130248;
 constexpr uint32_t kReconChroma = 0x113030C, kReconChromaStride = 0x1130310;
-constexpr uint32_t kChannelStride = avc::channel::kStride;
+constexpr uint32_t kChannelStride = cendro::wire::dma_channel::kStride;
 constexpr uint32_t kStatisticsControl = 0x1130700, kStatisticsAddress = 0x113070C;
 constexpr uint32_t kStatisticsSize = 0x1130710;
 
