@@ -16,7 +16,8 @@ namespace {
 constexpr uint32_t kOn = 0x80000001;
 constexpr uint32_t kSlotValid = 0xC0000000;
 constexpr uint32_t kSlotMotionBits = 0x1FF00000;
-constexpr uint32_t kReferenceLuma = 0x1120180, kReferenceChroma = 0x11203C0;
+constexpr uint32_t kReferenceLuma = wire::picture_channels::kReferenceLuma,
+                   kReferenceChroma = wire::picture_channels::kReferenceChroma;
 constexpr uint32_t kSecondPlane = 0x11204C0, kLowResReference = 0x11205C0;
 constexpr uint32_t kChannelStride = wire::dma_channel::kStride;
 constexpr uint32_t kCompressionWord = 0x2000503;
@@ -65,7 +66,8 @@ void CHEVCController::ProgramReferences(const wire::CENDRO_PICMGMT_PARAMS& pictu
     const bool list1 = j >= l0;
     ProgramSlot(picture.references[list1 ? 1 : 0], list1, list1 ? j - l0 : j, order[j]);
   }
-  for (uint32_t s = 0; s < 4; ++s) r.write32(0x111000C + 4 * s, slot_words_[s]);
+  for (uint32_t s = 0; s < 4; ++s)
+    r.write32(wire::pipe_geometry::kSelectors + 4 * s, slot_words_[s]);
   if (!DuplicatesFirstSlot(search_range_)) {
     for (uint32_t s = total; s < 4; ++s) {
       r.write32(0x11E000C + 4 * s, 0);
