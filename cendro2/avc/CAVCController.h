@@ -301,7 +301,9 @@ class CAVCController final : public CCENDROCommonController {
   uint32_t accumulated_size_ = 0;
   uint32_t current_size_ = 0;
   uint32_t bytes_to_remove_ = 0;
+  /// Where the next run writes, and where the frame's output buffer begins.
   uint32_t output_address_ = 0;
+  uint32_t output_start_ = 0;
   uint32_t output_size_ = 0;
   uint32_t bin_count_ = 0;
   uint32_t transcode_status_ = wire::kDone;

@@ -24,7 +24,7 @@ using wire::CCENDROControllerAvcEncodeCmd;
 constexpr uint32_t kBlockReset = wire::block_reset::kRegister;
 constexpr uint32_t kResetLowRes = 1u << 3, kResetPipe = 1u << 4, kResetTranscoderA = 1u << 5,
                    kResetTranscoderB = 1u << 10;
-constexpr uint32_t kIdleChannel = avc::channel::kIdle;
+constexpr uint32_t kIdleChannel = wire::dma_channel::kIdle;
 constexpr uint32_t kEnableBoth = 0x01000001;
 constexpr uint32_t kTranscoderErrorBit = 1u << 24;
 constexpr uint32_t kOutputAlignment = 64;
@@ -44,7 +44,6 @@ void Pulse(hal::Window registers, uint32_t offset, uint32_t bits) {
 // Public operations.
 
 int CAVCController::StartLRME(sCmdInformation* job, int mode) {
-  if (mode < 0) Print("=====start low res=====\n");
   const int result = RunOrPost(kCmdLrmeStart, job, mode);
   return mode < 0 ? 0 : result;
 }
@@ -62,13 +61,11 @@ int CAVCController::StartTranscode(sCmdInformation* job, int mode) {
 }
 
 int CAVCController::PipeDone(sCmdInformation*, int mode) {
-  if (mode < 0) Print("=====pipe done=====\n");
   const int result = RunOrPost(kCmdPipeDone, nullptr, mode);
   return mode < 0 ? 0 : result;
 }
 
 int CAVCController::TranscodeDone(const sCCendroTranscodeDoneInternal* report, int mode) {
-  if (mode < 0) Print("=====transcode done=====\n");
   const int result =
       RunOrPost(kCmdTranscodeDone, const_cast<sCCendroTranscodeDoneInternal*>(report), mode);
   return mode < 0 ? 0 : result;
@@ -480,7 +477,7 @@ int CAVCController::ProcessTranscodeStart(void* argument) {
     bytes_to_remove_ = 0;
     bin_count_ = 0;
     rc_stats_.bitsFromTranscode = 0;
-    output_address_ = picture.output_address;
+    output_address_ = output_start_ = picture.output_address;
     const uint32_t index = picture.coded_buffer < wire::kCodedBuffers ? picture.coded_buffer : 0;
     CLogger::Log(
         "set buffers contextID %d index %d pPicParams->sOutput.Coded 0x%08x "

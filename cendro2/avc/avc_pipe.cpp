@@ -14,7 +14,9 @@ namespace cendro {
 namespace {
 
 namespace avc = wire::avc;
-namespace ch = wire::avc::channel;
+namespace ch = wire::dma_channel;
+namespace geometry = wire::pipe_geometry;
+namespace pictures = wire::picture_channels;
 
 constexpr uint32_t kRun = ch::kRun, kIdle = ch::kIdle;
 constexpr uint32_t kSelectorUsed = 0xC0000000, kSelectorKept = 0x3FF0FFFE;
@@ -216,15 +218,15 @@ void CAVCController::ProgramRows() {
   const hal::Window r = registers();
   const uint32_t row = enc_.encode_row_init;
   const uint32_t height = ContextHeight();
-  for (const uint32_t offset : {avc::pipe::kRowWord, kMotionEstRowWord, kFetchRowWord})
+  for (const uint32_t offset : {geometry::kRowWord, kMotionEstRowWord, kFetchRowWord})
     r.write32(offset, row & 255);
   if (enc_.second_fetch_enable) r.write32(kFetchRowWord + kSecondFetch, row & 255);
-  r.write32(avc::pipe::kRestartRow, row & 0xFFF);
+  r.write32(geometry::kRestartRow, row & 0xFFF);
   r.write32(0x11902A0, 0);
   r.write32(kFetchContextHeight, height & 0x1FE);
   if (enc_.second_fetch_enable) r.write32(kFetchContextHeight + kSecondFetch, height & 0x1FE);
   r.write32(kMotionEstContextHeight, height & 0x1FE);
-  r.write32(avc::pipe::kContextHeight, height & 0x1FFE);
+  r.write32(geometry::kContextHeight, height & 0x1FFE);
 }
 
 void CAVCController::ProgramFixedFormatWords() {
@@ -338,7 +340,7 @@ void CAVCController::ProgramModes() {
                                   (enc_.wide_picture ? 1u : 0u) << 4 | slice_type << 8 | chroma |
                                   range << 12);
   const uint32_t W = enc_.pic_width_in_mbs, H = enc_.pic_height_in_mbs;
-  r.write32(avc::pipe::kMbSize, (W & 0x1FFF) | (H & 0x1FFF) << 16);
+  r.write32(geometry::kMbSize, (W & 0x1FFF) | (H & 0x1FFF) << 16);
   const uint32_t size =
       ((enc_.height + 15) / 16 & 0x1FFF) << 16 | ((enc_.width + 15) / 16 & 0x1FFF);
   r.write32(0x11E0004, size);
@@ -409,7 +411,7 @@ void CAVCController::ProgramReferences(const wire::CENDRO_PICMGMT_PARAMS& pictur
     }
   }
   r.write32(kMotionEstListZeroCount, static_cast<uint32_t>(l0 + 1));
-  for (uint32_t i = 0; i < n; ++i) r.write32(avc::pipe::kSelectors + 4 * i, entry_selectors[i]);
+  for (uint32_t i = 0; i < n; ++i) r.write32(geometry::kSelectors + 4 * i, entry_selectors[i]);
   ProgramReferenceControls();
 }
 
@@ -431,7 +433,7 @@ uint32_t CAVCController::ProgramReferenceEntry(const wire::CENDRO_PICMGMT_PARAMS
         refs.luma_msb[index], refs.luma_lsb[index]);
   Print("AVC COMMON:: encoder_ref_addr_chroma_msb[%d][%d] = 0x%08x lsb = 0x%08x\n", list, index,
         refs.chroma_msb[index], refs.chroma_lsb[index]);
-  const uint32_t luma = avc::kReferenceLuma + ch::kStride * channel;
+  const uint32_t luma = pictures::kReferenceLuma + ch::kStride * channel;
   if (enc_.ref_layout_option) {
     r.write32(luma + 0x08, refs.luma_lsb[index]);
     r.write32(luma + 0x0C, layout.header_stride);
@@ -443,8 +445,8 @@ uint32_t CAVCController::ProgramReferenceEntry(const wire::CENDRO_PICMGMT_PARAMS
     r.write32(luma + 0x08, refs.luma_msb[index]);
     r.write32(luma + 0x0C, enc_.pic_width_in_mbs << 8);
   }
-  r.write32(avc::kReferenceChroma + ch::kAddress + ch::kStride * n, refs.chroma_msb[index]);
-  r.write32(avc::kReferenceChroma + ch::kSize + ch::kStride * n,
+  r.write32(pictures::kReferenceChroma + ch::kAddress + ch::kStride * n, refs.chroma_msb[index]);
+  r.write32(pictures::kReferenceChroma + ch::kSize + ch::kStride * n,
             ChromaStride(enc_.chroma_format_idc, enc_.width));
   for (uint32_t m = 0; m < kResultChannelsPerReference; ++m)
     r.write32(kLowResResultInputs + kResultReferenceStride * n + ch::kStride * m, kRun);
@@ -467,11 +469,11 @@ void CAVCController::WriteReferenceWeights(unsigned list, uint32_t index, uint32
 void CAVCController::ProgramReferenceControls() {
   const hal::Window r = registers();
   const uint32_t option = (channel_option(1) & 255) << 16 | 0x90000000;
-  r.write32(avc::kReferenceLuma, luma_controls_[0] | option);
-  r.write32(avc::kReferenceLuma + ch::kStride, luma_controls_[1] | option);
+  r.write32(pictures::kReferenceLuma, luma_controls_[0] | option);
+  r.write32(pictures::kReferenceLuma + ch::kStride, luma_controls_[1] | option);
   if (enc_.chroma_format_idc != 0) {
-    r.write32(avc::kReferenceChroma, chroma_controls_[0] | kIdle);
-    r.write32(avc::kReferenceChroma + ch::kStride, chroma_controls_[1] | kIdle);
+    r.write32(pictures::kReferenceChroma, chroma_controls_[0] | kIdle);
+    r.write32(pictures::kReferenceChroma + ch::kStride, chroma_controls_[1] | kIdle);
     if (sps_.bit_depth_luma_minus8 != 0) {
       r.write32(kReferenceSecondChroma, chroma_controls_[0] | kIdle);
       r.write32(kReferenceSecondChroma + ch::kStride, chroma_controls_[1] | kIdle);
@@ -482,18 +484,18 @@ void CAVCController::ProgramReferenceControls() {
 void CAVCController::ProgramSource(const wire::CENDRO_PICMGMT_PARAMS& picture) {
   const hal::Window r = registers();
   const wire::PicMgmtSource& source = picture.source;
-  r.write32(avc::kSourceLumaAddress, source.encoder_addr_src_luma);
+  r.write32(pictures::kSourceLumaAddress, source.encoder_addr_src_luma);
   r.write32(0x1120040, source_option_ & 3);
   r.write32(0x1120140, source_option_ & 3);
-  r.write32(avc::kSourceLumaStride,
+  r.write32(pictures::kSourceLumaStride,
             enc_.src_layout_option ? source.luma_payload : source.stride_source_luma);
-  r.write32(avc::kSourceCrop,
+  r.write32(pictures::kSourceCrop,
             ((source.crop_x + source.luma_x) & 0xFFFF) | (source.crop_y + source.luma_y) << 16);
   const bool chroma = enc_.source_chroma;
   if (chroma) {
-    r.write32(avc::kSourceChromaAddress, source.encoder_addr_src_chroma);
+    r.write32(pictures::kSourceChromaAddress, source.encoder_addr_src_chroma);
     r.write32(0x11200C0, source_option_ >> 2);
-    r.write32(avc::kSourceChromaStride,
+    r.write32(pictures::kSourceChromaStride,
               enc_.src_layout_option ? source.chroma_payload : source.stride_source_chroma);
     uint32_t x = 0, y = 0;
     switch (enc_.chroma_format_idc) {
@@ -522,11 +524,11 @@ void CAVCController::ProgramSource(const wire::CENDRO_PICMGMT_PARAMS& picture) {
     r.write32(0x1120020, 0x80000100);
     r.write32(0x11200A0, chroma ? 0x80000500 : 0x500);
   }
-  r.write32(avc::kSourceLuma, kRun);
-  if (chroma) r.write32(avc::kSourceChroma, kRun);
+  r.write32(pictures::kSourceLuma, kRun);
+  if (chroma) r.write32(pictures::kSourceChroma, kRun);
   const uint32_t format = static_cast<uint32_t>(pix_pck_) << 16 | (enc_.pixel_format_code & 255)
                                                                       << 8;
-  r.write32(avc::kSourceFormat, format);
+  r.write32(pictures::kSourceFormat, format);
   r.write32(0x112008C, format);
 }
 
@@ -850,7 +852,7 @@ void CAVCController::setLRME(const AvcStageRecord* stage,
   ProgramLowResGeometry(context);
   ProgramLowResResults(picture);
   const uint32_t row = enc_.encode_row_init;
-  r.write32(avc::pipe::kRowWord, row & 255);
+  r.write32(geometry::kRowWord, row & 255);
   r.write32(wire::lrme::kStartRow, row & 255);
   const uint32_t option = (channel_option(0) & 255) << 16 | kIdle;
   r.write32(kLowResReferences, luma[0] | option);
@@ -1052,6 +1054,7 @@ void CAVCController::ProgramLowResMotionCosts() {
 void CAVCController::SetTranscode() {
   const hal::Window r = registers();
   Print("+ CAVCController::SetTranscode\n");
+  const PrintSwitchScope prints(*this, (enc_.verbose & CENDRO_VERBOSE_TRANSCODER) != 0);
   const uint32_t context = enc_.transcode_context_id & 3;
   r.write32(0x12EA108, 1);
   r.write32(0x12EA10C, 1);
@@ -1095,8 +1098,10 @@ void CAVCController::SetTranscode() {
   Print("AVC:: curr_bitstream_addr_dst:%08x\n", output_address_);
   r.write32(0x1130564, 0);
   r.write32(avc::kBitstream + ch::kAddress, output_address_);
+  // A restarted context goes on after its earlier runs' bytes and their padding: the channel gets
+  // only what is left of the buffer, so that the coder never writes past its end.
   r.write32(avc::kBitstream + ch::kSize,
-            output_size_ - std::min(output_size_, accumulated_size_ + previous_size_));
+            output_size_ - std::min(output_size_, output_address_ - output_start_));
   r.write32(avc::kBitstream, kRun);
   Print("AVC:: enc_params->entropy_coding_mode %d\n", pps_.entropy_coding_mode_flag);
   if (pps_.entropy_coding_mode_flag == 0) {

@@ -19,6 +19,21 @@ struct PostedArgument {
 
 long TaskId() { return static_cast<long>(os::CurrentTask()); }
 
+/// Argument bytes of a posted command of `code`.
+size_t PostedArgumentSize(int code) {
+  switch (code) {
+    case kCmdReset:
+      return 0;
+    case kCmdLrmeDone:
+    case kCmdPipeDone:
+    case kCmdAccumulateBits:
+    case kCmdTranscodeError:
+      return 1;
+    default:
+      return sizeof(PostedArgument);
+  }
+}
+
 constexpr int32_t kEmpty = -1;
 constexpr std::array<std::array<int32_t, 16>, 5> kQpLutA{{
     {882, 651, 471, 328, 216, 115, 35, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty,
@@ -63,10 +78,16 @@ CCENDROCommonController::~CCENDROCommonController() {
 }
 
 int CCENDROCommonController::RunOrPost(int code, void* argument, int mode) {
-  if (mode < 0) return CmdProcessor(code, sizeof(PostedArgument), 0, &argument);
-  PostedArgument posted{argument};
+  if (mode < 0) return Dispatch(code, argument);
+  // The message word carries this controller's own count of posted commands. The reset has no
+  // argument; the ends of the low-resolution pass and of the pipe, the bit accounting and the
+  // transcode error carry one byte, which their handlers do not read.
+  sCIOObjectCmd command(commands_posted_, code, PostedArgumentSize(code));
+  const PostedArgument posted{argument};
+  std::memcpy(command.arguments, &posted, sizeof posted);
+  const int result = Cmd(&command, mode);
   ++commands_posted_;
-  return Call(code, posted, mode);
+  return result;
 }
 
 void CCENDROCommonController::ChipReset() {
@@ -117,6 +138,12 @@ int CCENDROCommonController::CmdProcessor(int kind, size_t length, size_t, void*
   if (arguments != nullptr && length >= sizeof(PostedArgument))
     argument = static_cast<PostedArgument*>(arguments)->argument;
   Print(" + CCENDROCommonController::CmdProcessor cmd:%d\n", kind);
+  const int result = Dispatch(kind, argument);
+  Print(" - CCENDROCommonController::CmdProcessor\n");
+  return result;
+}
+
+int CCENDROCommonController::Dispatch(int kind, void* argument) {
   int result = 0;
   switch (kind) {
     case kCmdReset:
@@ -170,7 +197,6 @@ int CCENDROCommonController::CmdProcessor(int kind, size_t length, size_t, void*
     default:
       CLogger::Log("invalid encoding command\n");
   }
-  Print(" - CCENDROCommonController::CmdProcessor\n");
   return result;
 }
 

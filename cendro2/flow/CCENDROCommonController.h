@@ -164,6 +164,8 @@ class CCENDROCommonController : public CCENDROControllerBase {
   void ResetPipeHoldingUnits(bool h264_units, bool drive_units);
   /// Runs `code` at once for a negative mode, else posts it with `argument`.
   int RunOrPost(int code, void* argument, int mode);
+  /// The action of a command, with its banner line; 0, or the result of an INIT.
+  int Dispatch(int kind, void* argument);
 
   hal::Window registers() const { return registers_; }
 

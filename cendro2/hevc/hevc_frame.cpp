@@ -278,7 +278,7 @@ void CHEVCController::ResetPipe() {
   r.write32(0x1050004, r.read32(0x1050004) & ~(1u << 5));
   Pulse(r, kEncoderControl, 4);
   if (fast_p_frame_ || light_reset_) {
-    r.write32(0x1110114, 0);
+    r.write32(wire::pipe_geometry::kRestartRow, 0);
     if (!lrme_enabled_) Pulse(r, kEncoderControl, 3);
     return;
   }
@@ -291,14 +291,16 @@ void CHEVCController::ResetPipe() {
   }
   r.write32(0x1190250, 0);
   r.write32(0x119025C, 0);
-  r.write32(0x1120080, 0);
+  r.write32(wire::picture_channels::kSourceChroma, 0);
   for (uint32_t k = 0; k < 4; ++k) {
     const uint32_t s = 4 * k;
-    for (const uint32_t unit :
-         {0x111000Cu, 0x135003Cu, 0x131003Cu, 0x133003Cu, 0x137003Cu, 0x139003Cu, 0x13D003Cu})
+    for (const uint32_t unit : {wire::pipe_geometry::kSelectors, 0x135003Cu, 0x131003Cu, 0x133003Cu,
+                                0x137003Cu, 0x139003Cu, 0x13D003Cu})
       r.write32(unit + s, 0);
-    r.write32(0x1120180 + 0x40 * k, kIdleChannel);
-    r.write32(0x11203C0 + 0x40 * k, kIdleChannel);
+    r.write32(wire::picture_channels::kReferenceLuma + wire::dma_channel::kStride * k,
+              kIdleChannel);
+    r.write32(wire::picture_channels::kReferenceChroma + wire::dma_channel::kStride * k,
+              kIdleChannel);
     for (const uint32_t unit :
          {0x119000Cu, 0x11E000Cu, 0x11E4118u, 0x11E400Cu, 0x11E800Cu, 0x117000Cu})
       r.write32(unit + s, 0);
@@ -307,7 +309,7 @@ void CHEVCController::ResetPipe() {
       r.write32(0x11F4118 + s, 0);
     }
   }
-  r.write32(0x1110114, 0);
+  r.write32(wire::pipe_geometry::kRestartRow, 0);
   if (!lrme_enabled_) {
     Pulse(r, kEncoderControl, 3);
     for (uint32_t k = 0; k < 4; ++k) {

@@ -6,6 +6,7 @@
 
 #include "cendro2/hevc/CHEVCController.h"
 #include "cendro2/hevc/hevc_lrme_words.h"
+#include "cendro2/wire/encoder_registers.h"
 #include "vrn/core/CLogger.h"
 
 namespace cendro {
@@ -13,7 +14,7 @@ namespace {
 
 constexpr uint32_t kOn = 0x80000001, kOff = 0x80000000;
 constexpr uint32_t kSlotTaken = 0xC0000000;
-constexpr uint32_t kLowResRead = 0x11205C0, kChannelStride = 0x40;
+constexpr uint32_t kLowResRead = 0x11205C0, kChannelStride = wire::dma_channel::kStride;
 constexpr unsigned kLrmeSlots = 4, kResultChannels = 8;
 /// The frame-kind hints whose list-0 reference is doubled into slot 1.
 constexpr int32_t kDoubledHints[] = {4, 5};
@@ -66,8 +67,8 @@ void CHEVCController::ProgramLrmeSlot(const wire::CENDRO_PICMGMT_PARAMS& picture
   }
   const auto read_channel = [&](uint32_t channel, unsigned s) {
     r.write32(channel, uint32_t{low_res_attribute_} << 16 | luma_shadows_[s]);
-    r.write32(channel + 0x0C, references.low_res_luma[entry]);
-    r.write32(channel + 0x10, stride);
+    r.write32(channel + wire::dma_channel::kAddress, references.low_res_luma[entry]);
+    r.write32(channel + wire::dma_channel::kSize, stride);
   };
   read_channel(kLowResRead + kChannelStride * slot, slot);
   if (doubled) read_channel(kLowResRead + kChannelStride, 1);

@@ -287,8 +287,8 @@ void CHEVCController::FillSeb5Image(McpuImages& images) {
   seb5.slice_ctbs = current.slice.slice_ctbs;
   seb5.multi_slice = current.slice.multi_slice;
   seb5.segment_rows = current.slice.segment_rows;
-  seb5.context_height = r.read32(0x1110118);
-  seb5.start_row = r.read32(0x1110114);
+  seb5.context_height = r.read32(wire::pipe_geometry::kContextHeight);
+  seb5.start_row = r.read32(wire::pipe_geometry::kRestartRow);
   seb5.features = images.mb_input.features;
   seb5.features2 = images.mb_input.features2;
   seb5.slice_count = enc_.num_slices;

@@ -6,6 +6,7 @@
 
 #include "base/arithmetic.h"
 #include "cendro2/hevc/CHEVCController.h"
+#include "cendro2/wire/encoder_registers.h"
 #include "vrn/core/CLogger.h"
 
 namespace cendro {
@@ -210,7 +211,7 @@ void CHEVCController::ProgramGeometry() {
                            (enc_.chroma_format_idc & 3) << 10;
   if (search_range_ != 7) configuration |= (search_range_ & 7) << 12;
   r.write32(0x1110000, configuration);
-  r.write32(0x1110004, PictureSizeWord(0x1FFF));
+  r.write32(wire::pipe_geometry::kMbSize, PictureSizeWord(0x1FFF));
   if (!lrme_enabled_) r.write32(wire::lrme::kMbSize, PictureSizeWord(0x1FF));
 }
 
@@ -332,8 +333,8 @@ void CHEVCController::ProgramContextHeight(PipeRun run) {
     r.write32(offset, h3 & 0x1FE);
   if (second_engine_) r.write32(0x11F010C, h3 & 0x1FE);
   if (!lrme_enabled_) r.write32(wire::lrme::kContextHeight, h3 & 0x1FE);
-  r.write32(0x1110114, enc_.encode_row_init & 0xFFF);
-  r.write32(0x1110118, h3 & 0x1FFE);
+  r.write32(wire::pipe_geometry::kRestartRow, enc_.encode_row_init & 0xFFF);
+  r.write32(wire::pipe_geometry::kContextHeight, h3 & 0x1FFE);
 }
 
 uint32_t CHEVCController::PpsImageWord(uint32_t variant) const {

@@ -6,6 +6,7 @@
 // channel again when the frame asks for statistics.
 #include "base/arithmetic.h"
 #include "cendro2/hevc/CHEVCController.h"
+#include "cendro2/wire/encoder_registers.h"
 #include "cendro2/wire/hevc_mcpu_images.h"
 
 namespace cendro {
@@ -28,19 +29,20 @@ void CHEVCController::ProgramSource(const wire::CENDRO_PICMGMT_PARAMS& picture, 
   Print("HEVC COMMON:: stride_source_luma:%d, stride_source_chroma:%d\n", source.stride_source_luma,
         source.stride_source_chroma);
   const uint32_t luma_stride = compressed_source_ ? source.luma_payload : source.stride_source_luma;
-  r.write32(0x1120010, source.encoder_addr_src_luma);
-  r.write32(0x1120014, luma_stride);
-  if (full) r.write32(0x1120000, kOn);
+  r.write32(wire::picture_channels::kSourceLumaAddress, source.encoder_addr_src_luma);
+  r.write32(wire::picture_channels::kSourceLumaStride, luma_stride);
+  if (full) r.write32(wire::picture_channels::kSourceLuma, kOn);
   r.write32(0x1120040, source_option_ & 3);
   r.write32(0x1120140, source_option_ & 3);
   const uint32_t luma_position =
       ((source.crop_x + source.luma_x) & 0xFFFF) | (source.crop_y + source.luma_y) << 16;
-  r.write32(0x1120024, luma_position);
+  r.write32(wire::picture_channels::kSourceCrop, luma_position);
   if (source_chroma_format_ != 0) {
-    r.write32(0x1120090, source.encoder_addr_src_chroma);
+    r.write32(wire::picture_channels::kSourceChromaAddress, source.encoder_addr_src_chroma);
     r.write32(0x11200C0, source_option_ >> 2);
-    r.write32(0x1120094, compressed_source_ ? source.chroma_payload : source.stride_source_chroma);
-    if (full) r.write32(0x1120080, kOn);
+    r.write32(wire::picture_channels::kSourceChromaStride,
+              compressed_source_ ? source.chroma_payload : source.stride_source_chroma);
+    if (full) r.write32(wire::picture_channels::kSourceChroma, kOn);
     const uint32_t format = enc_.chroma_format_idc;
     const uint32_t x = format == 3 ? source.crop_x : source.crop_x / 2;
     const uint32_t y = format == 1 ? source.crop_y / 2 : source.crop_y;

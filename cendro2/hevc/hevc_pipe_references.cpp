@@ -8,6 +8,7 @@
 
 #include "base/arithmetic.h"
 #include "cendro2/hevc/CHEVCController.h"
+#include "cendro2/wire/encoder_registers.h"
 
 namespace cendro {
 namespace {
@@ -15,9 +16,10 @@ namespace {
 constexpr uint32_t kOn = 0x80000001;
 constexpr uint32_t kSlotValid = 0xC0000000;
 constexpr uint32_t kSlotMotionBits = 0x1FF00000;
-constexpr uint32_t kReferenceLuma = 0x1120180, kReferenceChroma = 0x11203C0;
+constexpr uint32_t kReferenceLuma = wire::picture_channels::kReferenceLuma,
+                   kReferenceChroma = wire::picture_channels::kReferenceChroma;
 constexpr uint32_t kSecondPlane = 0x11204C0, kLowResReference = 0x11205C0;
-constexpr uint32_t kChannelStride = 0x40;
+constexpr uint32_t kChannelStride = wire::dma_channel::kStride;
 constexpr uint32_t kCompressionWord = 0x2000503;
 /// The parameter registers' weighted-prediction word, and each reference slot's three weight
 /// words (luma, Cb, Cr).
@@ -64,7 +66,8 @@ void CHEVCController::ProgramReferences(const wire::CENDRO_PICMGMT_PARAMS& pictu
     const bool list1 = j >= l0;
     ProgramSlot(picture.references[list1 ? 1 : 0], list1, list1 ? j - l0 : j, order[j]);
   }
-  for (uint32_t s = 0; s < 4; ++s) r.write32(0x111000C + 4 * s, slot_words_[s]);
+  for (uint32_t s = 0; s < 4; ++s)
+    r.write32(wire::pipe_geometry::kSelectors + 4 * s, slot_words_[s]);
   if (!DuplicatesFirstSlot(search_range_)) {
     for (uint32_t s = total; s < 4; ++s) {
       r.write32(0x11E000C + 4 * s, 0);
@@ -160,19 +163,19 @@ void CHEVCController::ProgramReferenceAddresses(const wire::PicMgmtReferenceList
   if (!list1 && DuplicatesFirstSlot(search_range_)) luma_words(kReferenceLuma + kChannelStride);
   if (enc_.chroma_format_idc != 0) {
     const uint32_t chroma = kReferenceChroma + kChannelStride * s;
-    r.write32(chroma + 0x0C, list.chroma_msb[entry]);
-    r.write32(chroma + 0x10, ReferenceChromaSize());
+    r.write32(chroma + wire::dma_channel::kAddress, list.chroma_msb[entry]);
+    r.write32(chroma + wire::dma_channel::kSize, ReferenceChromaSize());
     if (sps().bit_depth_luma_minus8 != 0) {
       const uint32_t plane = kSecondPlane + kChannelStride * s;
-      r.write32(plane + 0x0C, list.chroma_lsb[entry]);
-      r.write32(plane + 0x10, SecondChromaPlaneSize());
+      r.write32(plane + wire::dma_channel::kAddress, list.chroma_lsb[entry]);
+      r.write32(plane + wire::dma_channel::kSize, SecondChromaPlaneSize());
     }
   }
   if (!lrme_enabled_) {
     Print("HEVC COMMON:: low_res_ref_addr_luma[%d][%d]:%08x\n", s, entry, list.low_res_luma[entry]);
     const uint32_t low_res = kLowResReference + kChannelStride * s;
-    r.write32(low_res + 0x0C, list.low_res_luma[entry]);
-    r.write32(low_res + 0x10, LowResStride());
+    r.write32(low_res + wire::dma_channel::kAddress, list.low_res_luma[entry]);
+    r.write32(low_res + wire::dma_channel::kSize, LowResStride());
   }
 }
 

@@ -23,13 +23,13 @@ constexpr uint32_t kRowAlignment = 64;
 // offset whose low 6 bits the channel keeps, a word cleared at set-up, and per-context counters.
 constexpr uint32_t kEntropyStreams[2] = {0x11209C0, 0x1120A00};
 constexpr uint32_t kRowBufferRead = 0x1120B80, kRowBufferWrite = 0x11306C0;
-constexpr uint32_t kAddress = 0x0C, kSize = 0x10, kOffset = 0x14, kCleared = 0x18;
+using wire::dma_channel::kAddress;
+using wire::dma_channel::kSize;
+constexpr uint32_t kOffset = wire::dma_channel::kProgress, kCleared = 0x18;
 constexpr uint32_t kContextCounters = 0x1C;
 constexpr uint32_t kOffsetKept = 0x3F;
 /// The transcode's done line among the pipe's interrupt enables.
 constexpr uint32_t kTranscodeInterrupt = 0x40;
-/// The verbose-mask bit that a coder's set-up prints by, whatever the controller's own switch.
-constexpr uint32_t kVerboseTranscoders = 1u << 5;
 
 }  // namespace
 
@@ -138,7 +138,7 @@ void CHEVCController::SetTranscode(unsigned unit) {
   const HEVC_PICTURE_HEADER_PARAMS& pps = records_->pps;
   const HevcPipeContext& current = context(enc_.transcode_context_id);
   const HEVC_SLICE_HEADER_PARAMS& slice = current.slice;
-  const PrintSwitchScope prints(*this, (enc_.verbose & kVerboseTranscoders) != 0);
+  const PrintSwitchScope prints(*this, (enc_.verbose & CENDRO_VERBOSE_TRANSCODER) != 0);
   Print("+ CHEVCController::SetTranscode xc_index:%d\n", unit);
   r.write32(coder.stage_word(), 0);
   r.write32(coder.picture_size(), PictureSizeWord(0x1FFF));
@@ -170,8 +170,8 @@ void CHEVCController::SetTranscode(unsigned unit) {
   Print("HEVC:: curr_bitstream_addr_dst:%08x\n", current_address_);
   Print("HEVC:: tmp_bitstream_addr_dst[%d]:%08x\n", unit, temporary_[unit]);
   const uint32_t output = coder.output;
-  r.write32(output + 0x0C, temporary_[unit]);
-  r.write32(output + 0x10, output_size_ / 2);
+  r.write32(output + kAddress, temporary_[unit]);
+  r.write32(output + kSize, output_size_ / 2);
   r.write32(output + 0x24, 0);
   r.write32(output, kOn);
   r.write32(output + 0x18, (output_size_ / 52) & 0x7FFFFC0);

@@ -1,7 +1,6 @@
 // The registers of the encoder block that an H.264 frame is programmed through, and the layout of
 // the encoder CPUs' parameter blocks where the pipe's model reads them. Offsets count from the
-// encoder window's base. DMA channels are 64-byte groups: control at +0x00, an address at +0x0C
-// and a size or stride at +0x10.
+// encoder window's base. The DMA channels' layout is in encoder_registers.h.
 //
 // Reconstructed and reference pictures lie in macroblocks: luma in 256-byte blocks (16 lines of
 // 16), W of them a row; chroma in blocks of 64 Cb then 64 Cr bytes for 4:2:0. A source picture is
@@ -12,46 +11,18 @@
 #include <cstdint>
 
 #include "base/bits.h"
+#include "cendro2/wire/encoder_registers.h"
 
 namespace cendro::wire::avc {
-
-namespace channel {
-inline constexpr uint32_t kControl = 0x00, kConfigA = 0x04, kConfigB = 0x08, kAddress = 0x0C,
-                          kSize = 0x10, kProgress = 0x14;
-inline constexpr uint32_t kRun = 0x80000001, kIdle = 0x80000000;
-inline constexpr uint32_t kStride = 0x40;
-}  // namespace channel
 
 namespace pipe {
 inline constexpr uint32_t kMode = 0x1110000;
 inline constexpr base::Field kSliceType{.shift = 8, .width = 2};
 inline constexpr base::Field kChroma{.shift = 10, .width = 2};
-inline constexpr uint32_t kMbSize = 0x1110004;  ///< W in bits 0..12, H in bits 16..28.
-inline constexpr base::Field kWidth{.shift = 0, .width = 13}, kHeight{.shift = 16, .width = 13};
-/// Reference selectors, one per programmed entry: bit 31 used, bit 0 the list, bits 16..19 the
-/// reference index.
-inline constexpr uint32_t kSelectors = 0x111000C;
-inline constexpr base::Bit kSelectorUsed{31}, kSelectorList{0};
-inline constexpr base::Field kSelectorIndex{.shift = 16, .width = 4};
-/// The restart row's low 8 bits, which the pipe and the low-resolution pass start from.
-inline constexpr uint32_t kRowWord = 0x1110108;
-inline constexpr uint32_t kRestartRow = 0x1110114;     ///< 12 bits.
-inline constexpr uint32_t kContextHeight = 0x1110118;  ///< Rows, even.
 inline constexpr uint32_t kTranscodeStart = 0x1110124;
 }  // namespace pipe
 
 /// Input channels.
-inline constexpr uint32_t kSourceLuma = 0x1120000;
-inline constexpr uint32_t kSourceLumaAddress = 0x1120010;
-inline constexpr uint32_t kSourceLumaStride = 0x1120014;
-inline constexpr uint32_t kSourceCrop = 0x1120024;
-inline constexpr uint32_t kSourceChroma = 0x1120080;
-inline constexpr uint32_t kSourceChromaAddress = 0x1120090;
-inline constexpr uint32_t kSourceChromaStride = 0x1120094;
-inline constexpr uint32_t kSourceFormat = 0x112000C;  ///< Pixel format in bits 8..15.
-inline constexpr base::Field kPixelFormat{.shift = 8, .width = 8};
-inline constexpr uint32_t kReferenceLuma = 0x1120180;    ///< One channel an entry.
-inline constexpr uint32_t kReferenceChroma = 0x11203C0;  ///< One channel an entry.
 
 /// Output channels.
 inline constexpr uint32_t kReconLuma = 0x1130240;

@@ -32,6 +32,7 @@ enum VerboseBits : uint32_t {
   CENDRO_VERBOSE_SPS_PPS = 0x02,
   CENDRO_VERBOSE_BUFFERS = 0x08,
   CENDRO_VERBOSE_INIT_PARAMS = 0x10,
+  /// The transcoders' set-up prints by this bit, whatever the controller's own print switch.
   CENDRO_VERBOSE_TRANSCODER = 0x20,
   CENDRO_VERBOSE_CODED_DATA_HEADER = 0x80,
 };

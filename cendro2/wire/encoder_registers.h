@@ -21,6 +21,47 @@ inline constexpr uint32_t kRegister = 0x1050000;
 inline constexpr base::Bit kFirst{9}, kSecond{7}, kThird{8};
 }  // namespace block_reset
 
+/// One DMA channel, a 64-byte register group of either codec: the control word, two configuration
+/// words, an address, a size or stride, and from +0x14 the offsets or per-context progress words.
+/// The channels of a bank follow each other `kStride` apart.
+namespace dma_channel {
+inline constexpr uint32_t kControl = 0x00, kConfigA = 0x04, kConfigB = 0x08, kAddress = 0x0C,
+                          kSize = 0x10, kProgress = 0x14;
+inline constexpr uint32_t kRun = 0x80000001, kIdle = 0x80000000;
+inline constexpr uint32_t kStride = 0x40;
+}  // namespace dma_channel
+
+/// The pipe's picture geometry and reference selectors, which both codecs program.
+namespace pipe_geometry {
+/// Width in bits 0..12, height in bits 16..28, in macroblocks or sixteen-pixel blocks.
+inline constexpr uint32_t kMbSize = 0x1110004;
+inline constexpr base::Field kWidth{.shift = 0, .width = 13}, kHeight{.shift = 16, .width = 13};
+/// Reference selectors (the slot words), one per programmed entry: bit 31 used, bit 0 the list,
+/// bits 16..19 the reference index.
+inline constexpr uint32_t kSelectors = 0x111000C;
+inline constexpr base::Bit kSelectorUsed{31}, kSelectorList{0};
+inline constexpr base::Field kSelectorIndex{.shift = 16, .width = 4};
+/// The restart row's low 8 bits, which the pipe and the low-resolution pass start from.
+inline constexpr uint32_t kRowWord = 0x1110108;
+inline constexpr uint32_t kRestartRow = 0x1110114;     ///< 12 bits.
+inline constexpr uint32_t kContextHeight = 0x1110118;  ///< Rows, even.
+}  // namespace pipe_geometry
+
+/// The input channels of the source picture and of the references, which both codecs program.
+namespace picture_channels {
+inline constexpr uint32_t kSourceLuma = 0x1120000;
+inline constexpr uint32_t kSourceLumaAddress = 0x1120010;
+inline constexpr uint32_t kSourceLumaStride = 0x1120014;
+inline constexpr uint32_t kSourceCrop = 0x1120024;
+inline constexpr uint32_t kSourceChroma = 0x1120080;
+inline constexpr uint32_t kSourceChromaAddress = 0x1120090;
+inline constexpr uint32_t kSourceChromaStride = 0x1120094;
+inline constexpr uint32_t kSourceFormat = 0x112000C;  ///< Pixel format in bits 8..15.
+inline constexpr base::Field kPixelFormat{.shift = 8, .width = 8};
+inline constexpr uint32_t kReferenceLuma = 0x1120180;    ///< One channel an entry.
+inline constexpr uint32_t kReferenceChroma = 0x11203C0;  ///< One channel an entry.
+}  // namespace picture_channels
+
 namespace pipe_control {
 /// Bit 0 starts the pipe; the codec controllers put the context selection in the bits above it.
 inline constexpr uint32_t kControl = 0x1110120;

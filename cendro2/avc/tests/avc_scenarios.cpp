@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "base/arithmetic.h"
 #include "cendro2/wire/avc_registers.h"
 #include "rig/hosts/cendro2/avc_stream.h"
 #include "rig/hosts/cendro2/encode_loop.h"
@@ -179,6 +180,35 @@ TEST_F(AvcScenario, OutputLargerThanItsBufferFailsTheFrameAndStaysInside) {
       std::all_of(bytes.begin() + kSize, bytes.end(), [&](std::byte b) { return b == kGuard; }));
   EXPECT_NE(bytes[0], kGuard);
 }
+
+// Bit 5 of the verbose mask turns the transcoder's set-up prints on for its duration, whatever the
+// controller's own switch (off here, so the entry line that comes before it stays out).
+class AvcTranscoderPrints : public AvcScenario, public testing::WithParamInterface<uint32_t> {};
+
+TEST_P(AvcTranscoderPrints, FollowTheTranscoderBitOfTheVerboseMask) {
+  const uint32_t mask = GetParam();
+  image.Boot();
+  client.emplace(image.host());
+  stream.emplace(image.memory(), AvcStream::Settings{});
+  client->Config(kClient, wire::kCodecH264, config);
+  std::vector<std::byte> video = stream->VideoParameters();
+  reinterpret_cast<wire::CENDRO_VIDEO_PARAMS*>(video.data())->verbose = mask;
+  client->Init(kClient, wire::kCodecH264, video);
+  client->AwaitCompletions(2);
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  EXPECT_EQ(std::ranges::count(Encode(2), wire::kDone), 2);
+  ExpectExactDecode();
+  const rig::HostLog& log = image.host().log();
+  const bool on = (mask & 0x20) != 0;
+  EXPECT_EQ(log.Contains("AVC:: curr_bitstream_addr_dst:"), on);
+  EXPECT_EQ(log.Contains("AVC:: Transcode SourceGo.all 3\n"), on);
+  EXPECT_EQ(log.Contains("- CAVCController::SetTranscode\n"), on);
+  EXPECT_FALSE(log.Contains("+ CAVCController::SetTranscode\n"));
+  EXPECT_FALSE(log.Contains("+ CAVCController::SetPipe"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Mask, AvcTranscoderPrints, testing::Values(0x20u, 0x02u),
+                         [](const auto& info) { return info.param == 0x20 ? "On" : "Off"; });
 
 TEST_F(AvcScenario, SlicesByRowsDecodeExactlyFromTheSliceTable) {
   Start({.rate_control_flag = 2, .slice_rows = 2});
@@ -709,6 +739,33 @@ TEST_P(AvcRestarts, ARestartInsideASliceStartsOneAndItsPaddingIsDropped) {
   constexpr int64_t kFirstMbs[] = {0, 40, 48, 80};
   for (size_t i = 0; i < slices.size(); ++i)
     EXPECT_EQ(slices[i].fields.at("first_mb_in_slice"), kFirstMbs[i % 4]) << i;
+}
+
+// The run after a restart writes behind the first run's bytes and its padding: it is given only
+// what is left of the output buffer, so a frame too large for it fails without writing past it.
+TEST_P(AvcRestarts, ARestartedFrameLargerThanItsBufferStaysInside) {
+  // The first run's 18,549 bytes, padded to 18,560 for the run after it, and 1,000 more.
+  constexpr uint32_t kSize = 18'560 + 1'000;
+  constexpr std::byte kGuard{0x5A};
+  Start({.height = 224,
+         .rate_control_flag = 2,
+         .separate_lrme = GetParam(),
+         .context_rows = 4,
+         .slice_rows = 5,
+         .coded_buffer_size = kSize});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  const uint32_t whole = base::AlignUp(kSize, rig::HostMemory::kPageSize);
+  for (unsigned i = 0; i < wire::kCodedBuffers; ++i)
+    std::ranges::fill(image.memory().Bytes(stream->coded_buffer(i), whole), kGuard);
+  // The intra frame is all PCM: its first run of 6 rows fits, the 8 rows after it do not. Had the
+  // second run been given the buffer's size, or that less the first run's bytes alone, it would
+  // have written past the end.
+  EXPECT_THAT(Encode(1), ElementsAreArray({wire::kOutputTooSmall}));
+  EXPECT_EQ(image.encoder().counts().avc_pipe_runs, 2u);
+  const auto bytes = image.memory().Bytes(stream->coded_buffer(0), whole);
+  EXPECT_TRUE(
+      std::all_of(bytes.begin() + kSize, bytes.end(), [&](std::byte b) { return b == kGuard; }));
+  EXPECT_NE(bytes[kSize - 1], kGuard);
 }
 
 INSTANTIATE_TEST_SUITE_P(LowResolutionSearch, AvcRestarts, testing::Values(false, true),

@@ -12,7 +12,9 @@ namespace rig {
 namespace {
 
 namespace avc = cendro::wire::avc;
-namespace ch = cendro::wire::avc::channel;
+namespace ch = cendro::wire::dma_channel;
+namespace geometry = cendro::wire::pipe_geometry;
+namespace pictures = cendro::wire::picture_channels;
 
 constexpr uint32_t kSliceB = 1, kSliceI = 2;
 /// I_PCM in each slice type's mb_type numbering.
@@ -90,15 +92,15 @@ void AvcCoder::TakeBlocks() {
 }
 
 void AvcCoder::PipeStarted() {
-  first_row_ = Register(avc::pipe::kRestartRow);
-  context_rows_ = Register(avc::pipe::kContextHeight);
+  first_row_ = Register(geometry::kRestartRow);
+  context_rows_ = Register(geometry::kContextHeight);
 }
 
 uint32_t AvcCoder::PipeEnded() {
   TakeBlocks();
-  const uint32_t size = Register(avc::pipe::kMbSize);
-  width_ = static_cast<uint32_t>(avc::pipe::kWidth.in(size));
-  const auto height = static_cast<uint32_t>(avc::pipe::kHeight.in(size));
+  const uint32_t size = Register(geometry::kMbSize);
+  width_ = static_cast<uint32_t>(geometry::kWidth.in(size));
+  const auto height = static_cast<uint32_t>(geometry::kHeight.in(size));
   const auto slice_type =
       static_cast<uint32_t>(avc::pipe::kSliceType.in(Register(avc::pipe::kMode)));
   // A context codes the rows from its start row on, at most its height of them.
@@ -107,7 +109,8 @@ uint32_t AvcCoder::PipeEnded() {
   if (first_row >= height || context_rows == 0)
     Fail("the H.264 pipe starts at row %u of %u with %u rows", first_row, height, context_rows);
   const uint32_t end_row = std::min(height, first_row + context_rows);
-  const uint32_t format = static_cast<uint32_t>(avc::kPixelFormat.in(Register(avc::kSourceFormat)));
+  const uint32_t format =
+      static_cast<uint32_t>(pictures::kPixelFormat.in(Register(pictures::kSourceFormat)));
   if (format != kNv12) Fail("the H.264 model reads pixel format 20 only, not %u", format);
   if (avc::pipe::kChroma.in(Register(avc::pipe::kMode)) != 1)
     Fail("the H.264 model codes 4:2:0 only");
@@ -288,10 +291,10 @@ void AvcCoder::CodeSlice(uint32_t first_mb, uint32_t end_mb, uint32_t slice_type
 
 void AvcCoder::ReadSource(uint32_t mb, std::array<uint8_t, kMbBytes>& samples) const {
   const uint32_t x = mb % width_ * 16, y = mb / width_ * 16;
-  const uint32_t luma = Register(avc::kSourceLumaAddress),
-                 luma_stride = Register(avc::kSourceLumaStride);
-  const uint32_t chroma = Register(avc::kSourceChromaAddress);
-  const uint32_t chroma_stride = Register(avc::kSourceChromaStride);
+  const uint32_t luma = Register(pictures::kSourceLumaAddress),
+                 luma_stride = Register(pictures::kSourceLumaStride);
+  const uint32_t chroma = Register(pictures::kSourceChromaAddress);
+  const uint32_t chroma_stride = Register(pictures::kSourceChromaStride);
   for (uint32_t row = 0; row < 16; ++row)
     std::memcpy(&samples[row * 16], At(luma + uint64_t{y + row} * luma_stride + x, 16), 16);
   for (uint32_t row = 0; row < 8; ++row) {
@@ -333,14 +336,14 @@ void AvcCoder::WriteRecon(uint32_t mb, const std::array<uint8_t, kMbBytes>& samp
 
 bool AvcCoder::ReferenceOf(unsigned list, Picture& picture) const {
   for (uint32_t n = 0; n < 4; ++n) {
-    const uint32_t selector = Register(avc::pipe::kSelectors + 4 * n);
-    if (!avc::pipe::kSelectorUsed.in(selector) ||
-        avc::pipe::kSelectorList.in(selector) != (list == 1) ||
-        avc::pipe::kSelectorIndex.in(selector) != 0)
+    const uint32_t selector = Register(geometry::kSelectors + 4 * n);
+    if (!geometry::kSelectorUsed.in(selector) ||
+        geometry::kSelectorList.in(selector) != (list == 1) ||
+        geometry::kSelectorIndex.in(selector) != 0)
       continue;
-    const uint32_t luma_channel = avc::kReferenceLuma + ch::kStride * n;
+    const uint32_t luma_channel = pictures::kReferenceLuma + ch::kStride * n;
     picture.luma = Register(luma_channel + 0x08);
-    picture.chroma = Register(avc::kReferenceChroma + ch::kStride * n + ch::kAddress);
+    picture.chroma = Register(pictures::kReferenceChroma + ch::kStride * n + ch::kAddress);
     return picture.luma != 0 && picture.chroma != 0;
   }
   return false;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "cendro2/wire/avc_registers.h"
 #include "cendro2/wire/encoder_registers.h"
 #include "cendro2/wire/hevc_mcpu_images.h"
 #include "cendro2/wire/mcpu_units.h"
@@ -19,23 +18,25 @@ namespace parameters = wire::hevc_parameters;
 constexpr uint32_t kSliceB = 1, kSliceI = 2;
 constexpr uint32_t kNv12 = 20;
 // Registers that the firmware programs and this coder reads.
-// The pipe's geometry, slot words and read channels are those that H.264 programs too.
-namespace avc = wire::avc;
-constexpr uint32_t kPictureSize = avc::pipe::kMbSize;
+// The pipe's geometry, slot words and picture channels are those of either codec.
+namespace geometry = wire::pipe_geometry;
+namespace pictures = wire::picture_channels;
+constexpr uint32_t kPictureSize = geometry::kMbSize;
 constexpr uint32_t kContextSelect = wire::pipe_control::kControl;
 /// In 16-pixel rows.
-constexpr uint32_t kStartRow = avc::pipe::kRestartRow, kContextHeight = avc::pipe::kContextHeight;
-constexpr uint32_t kSlotWords = avc::pipe::kSelectors;
-constexpr uint32_t kSourceLuma = avc::kSourceLumaAddress,
-                   kSourceLumaStride = avc::kSourceLumaStride;
-constexpr uint32_t kSourceChroma = avc::kSourceChromaAddress,
-                   kSourceChromaStride = avc::kSourceChromaStride;
-constexpr uint32_t kSourceFormat = avc::kSourceFormat;
-constexpr uint32_t kReferenceLuma = avc::kReferenceLuma, kReferenceChroma = avc::kReferenceChroma;
+constexpr uint32_t kStartRow = geometry::kRestartRow, kContextHeight = geometry::kContextHeight;
+constexpr uint32_t kSlotWords = geometry::kSelectors;
+constexpr uint32_t kSourceLuma = pictures::kSourceLumaAddress,
+                   kSourceLumaStride = pictures::kSourceLumaStride;
+constexpr uint32_t kSourceChroma = pictures::kSourceChromaAddress,
+                   kSourceChromaStride = pictures::kSourceChromaStride;
+constexpr uint32_t kSourceFormat = pictures::kSourceFormat;
+constexpr uint32_t kReferenceLuma = pictures::kReferenceLuma,
+                   kReferenceChroma = pictures::kReferenceChroma;
 constexpr uint32_t kReconLumaControl = 0x1130240, kReconLuma = 0x1130244;
 constexpr uint32_t kReconLumaStride = 0x1130248;
 constexpr uint32_t kReconChroma = 0x113030C, kReconChromaStride = 0x1130310;
-constexpr uint32_t kChannelStride = avc::channel::kStride;
+constexpr uint32_t kChannelStride = cendro::wire::dma_channel::kStride;
 constexpr uint32_t kStatisticsControl = 0x1130700, kStatisticsAddress = 0x113070C;
 constexpr uint32_t kStatisticsSize = 0x1130710;
 
