@@ -520,8 +520,12 @@ int CAVCController::ProcessTranscodeDone(void* argument) {
           enc_.pic_height_in_mbs, frame.done);
   }
   if (pps_.entropy_coding_mode_flag == 1) CheckBinCount(frame);
+  // This run wrote behind the earlier runs and every padding before it: the coder had only the
+  // rest of the buffer, and a run cut short there overflowed even when the sizes alone fit.
+  const uint64_t used = uint64_t{output_address_ - output_start_} + current_size_;
   CollectDataFromTranscode(report);
-  if (static_cast<uint64_t>(accumulated_size_) + current_size_ + bytes_to_remove_ > output_size_) {
+  if (static_cast<uint64_t>(accumulated_size_) + current_size_ + bytes_to_remove_ > output_size_ ||
+      used > output_size_) {
     CLogger::Log("bitstream size overflow, buffer size: %d, bitstream size: %d\n", output_size_,
                  accumulated_size_ + current_size_);
     transcode_status_ = wire::kOutputTooSmall;

@@ -768,6 +768,23 @@ TEST_P(AvcRestarts, ARestartedFrameLargerThanItsBufferStaysInside) {
   EXPECT_NE(bytes[kSize - 1], kGuard);
 }
 
+// The second run of that frame is 24,729 bytes: a buffer that holds both runs but not the padding
+// between them cuts the second run short, and the frame fails though the two runs' sizes fit.
+TEST_P(AvcRestarts, ARestartedFrameThatFitsOnlyWithoutItsPaddingFails) {
+  constexpr uint32_t kFirst = 18'549, kPadding = 11, kSecond = 24'729;
+  constexpr uint32_t kSize = kFirst + kSecond + kPadding / 2;
+  Start({.height = 224,
+         .rate_control_flag = 2,
+         .separate_lrme = GetParam(),
+         .context_rows = 4,
+         .slice_rows = 5,
+         .coded_buffer_size = kSize});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  EXPECT_THAT(Encode(1), ElementsAreArray({wire::kOutputTooSmall}));
+  EXPECT_EQ(image.encoder().counts().avc_pipe_runs, 2u);
+  EXPECT_TRUE(image.host().log().Contains("bitstream size overflow, buffer size: 43283"));
+}
+
 INSTANTIATE_TEST_SUITE_P(LowResolutionSearch, AvcRestarts, testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Separate" : "InThePipe"; });
 
