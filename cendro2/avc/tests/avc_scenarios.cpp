@@ -713,7 +713,18 @@ TEST_F(AvcScenario, HeaderBufferTooSmallFailsInitAndLaterFramesAreRefused) {
 
 }  // namespace
 
-class AvcRestarts : public AvcScenario, public testing::WithParamInterface<bool> {};
+class AvcRestarts : public AvcScenario, public testing::WithParamInterface<bool> {
+ protected:
+  // 14 MB rows in slices of 5 and contexts of 6: the frame restarts once, at row 6.
+  void StartWithOutputBuffer(uint32_t size) {
+    Start({.height = 224,
+           .rate_control_flag = 2,
+           .separate_lrme = GetParam(),
+           .context_rows = 4,
+           .slice_rows = 5,
+           .coded_buffer_size = size});
+  }
+};
 
 TEST_P(AvcRestarts, ARestartInsideASliceStartsOneAndItsPaddingIsDropped) {
   // 14 MB rows of 8 MBs in slices of 5 rows; contexts of 4 rows, which the pipe raises to its
@@ -747,12 +758,7 @@ TEST_P(AvcRestarts, ARestartedFrameLargerThanItsBufferStaysInside) {
   // The first run's 18,549 bytes, padded to 18,560 for the run after it, and 1,000 more.
   constexpr uint32_t kSize = 18'560 + 1'000;
   constexpr std::byte kGuard{0x5A};
-  Start({.height = 224,
-         .rate_control_flag = 2,
-         .separate_lrme = GetParam(),
-         .context_rows = 4,
-         .slice_rows = 5,
-         .coded_buffer_size = kSize});
+  StartWithOutputBuffer(kSize);
   ASSERT_EQ(InitStatus(), wire::kDone);
   const uint32_t whole = base::AlignUp(kSize, rig::HostMemory::kPageSize);
   for (unsigned i = 0; i < wire::kCodedBuffers; ++i)
@@ -773,12 +779,7 @@ TEST_P(AvcRestarts, ARestartedFrameLargerThanItsBufferStaysInside) {
 TEST_P(AvcRestarts, ARestartedFrameThatFitsOnlyWithoutItsPaddingFails) {
   constexpr uint32_t kFirst = 18'549, kPadding = 11, kSecond = 24'729;
   constexpr uint32_t kSize = kFirst + kSecond + kPadding / 2;
-  Start({.height = 224,
-         .rate_control_flag = 2,
-         .separate_lrme = GetParam(),
-         .context_rows = 4,
-         .slice_rows = 5,
-         .coded_buffer_size = kSize});
+  StartWithOutputBuffer(kSize);
   ASSERT_EQ(InitStatus(), wire::kDone);
   EXPECT_THAT(Encode(1), ElementsAreArray({wire::kOutputTooSmall}));
   EXPECT_EQ(image.encoder().counts().avc_pipe_runs, 2u);
