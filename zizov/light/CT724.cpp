@@ -19,24 +19,12 @@ namespace {
 namespace property = spu::light::property;
 namespace board = spu::light::board;
 
-namespace reg {
-constexpr uint8_t kClear = 0x30, kSetupA = 0x32, kGain = 0x33, kIntegration = 0x34, kSpare = 0x35,
-                  kSetupB = 0x36, kEnable = 0x38, kResult = 0x40, kZeroOffsets = 0x60,
-                  kTemperatureGain = 0xA0, kTemperatureOffset = 0xA2, kPart = 0xDF, kChipId = 0xE0;
-}
-namespace enable {
-constexpr uint8_t kOn = 0x23, kSync = 0x04, kOption = 0x80;
-}
-namespace status {
-constexpr uint8_t kValid = 1 << 1, kSaturated = 1 << 2;
-}
-/// One channel's word of the zero offsets at 0x60, least significant byte first: sign and
-/// magnitude.
-namespace zero_offset {
-inline constexpr base::Field kMagnitude{.shift = 0, .width = 11};
-inline constexpr base::Bit kNegative{11};
-}  // namespace zero_offset
-constexpr uint8_t kFamilyMask = 0xFC, kFamily = 0x38;
+namespace reg = spu::light::reg;
+namespace enable = spu::light::enable;
+namespace status = spu::light::status;
+namespace zero_offset = spu::light::zero_offset;
+using spu::light::kFamily;
+using spu::light::kFamilyMask;
 constexpr uint32_t kStep = 2780;  ///< µs of one integration step.
 constexpr uint32_t kLongestCoded = 711'680;
 constexpr base::Micros kPostSaturation{100'000}, kZeroOffsetDelay{5'000};

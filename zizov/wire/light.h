@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/bits.h"
 #include "base/wire.h"
 
 namespace spu::light {
@@ -80,5 +81,30 @@ inline constexpr uint8_t kAddress = 0x52;
 inline constexpr uint16_t kDirectChannel = 4, kProgramChannel = 5;
 inline constexpr uint16_t kInterruptPin = 29;
 }  // namespace board
+
+/// The sensor's registers. Multi-byte values are most significant byte first, but for the zero
+/// offsets.
+namespace reg {
+inline constexpr uint8_t kClear = 0x30, kSetupA = 0x32, kGain = 0x33, kIntegration = 0x34,
+                         kSpare = 0x35, kSetupB = 0x36, kEnable = 0x38, kResult = 0x40,
+                         kZeroOffsets = 0x60, kTemperatureGain = 0xA0, kTemperatureOffset = 0xA2,
+                         kPart = 0xDF, kChipId = 0xE0;
+}
+/// Values of register kEnable.
+namespace enable {
+inline constexpr uint8_t kOn = 0x23, kSync = 0x04, kOption = 0x80;
+}
+/// The status byte of the result block.
+namespace status {
+inline constexpr uint8_t kValid = 1 << 1, kSaturated = 1 << 2;
+}
+/// One channel's word of the zero offsets at kZeroOffsets, least significant byte first: sign and
+/// magnitude.
+namespace zero_offset {
+inline constexpr base::Field kMagnitude{.shift = 0, .width = 11};
+inline constexpr base::Bit kNegative{11};
+}  // namespace zero_offset
+/// Register kPart: the family's code over the member's.
+inline constexpr uint8_t kFamilyMask = 0xFC, kFamily = 0x38;
 
 }  // namespace spu::light

@@ -12,29 +12,20 @@ namespace {
 
 using namespace std::chrono_literals;
 
-namespace fifo_control {
-inline constexpr base::Field kWatermark{.shift = 0, .width = 6};
-inline constexpr base::Bit kEnable{6};
-}  // namespace fifo_control
+using namespace spu::imu::reg;
+using spu::imu::kAddressMask;
+namespace fifo_control = spu::imu::fifo_control;
+namespace rate = spu::imu::rate;
+namespace frame_flags = spu::imu::frame;
+using spu::imu::Frame;
 
-namespace rate {
-inline constexpr base::Field kCode{.shift = 0, .width = 4};
-inline constexpr base::Field kSelection{.shift = 4, .width = 2};
-}  // namespace rate
-
-namespace frame_flags {
-inline constexpr uint8_t kTemperature = 1 << 0, kAccel = 1 << 1, kGyro = 1 << 2;
-inline constexpr base::Field kRateTag{.shift = 4, .width = 3};
-}  // namespace frame_flags
-
-constexpr uint8_t kFrameHeader = 0x84;
-constexpr uint8_t kEmpty = 0x7F;
-/// A frame: the header, the flags, then from byte 6 the temperature, the accelerometer's three
-/// axes and the gyroscope's, each a little-endian i16.
-constexpr size_t kTemperatureAt = 6, kAccelAt = 8, kGyroAt = 14;
+constexpr uint8_t kFrameHeader = spu::imu::frame::kValid;
+constexpr uint8_t kEmpty = spu::imu::frame::kInvalid;
+constexpr size_t kTemperatureAt = offsetof(Frame, temperature), kAccelAt = offsetof(Frame, accel),
+                 kGyroAt = offsetof(Frame, gyro);
 /// What the master clocks out to read.
 constexpr uint8_t kReadFiller = 0xFF;
-constexpr uint8_t kSelectAccel = 1, kSelectBoth = 2;
+constexpr uint8_t kSelectAccel = rate::kAccelOnly, kSelectBoth = rate::kBoth;
 /// Sampling intervals by rate code.
 constexpr Duration kIntervals[] = {1250us, 2500us, 5000us, 10000us, 20000us};
 constexpr double kGyroRanges[] = {2000, 1000, 500, 250};  // Degrees per second, by code.
@@ -50,8 +41,8 @@ void Put16(std::span<uint8_t> out, int16_t value) {
 
 Imu::Imu(Board& board, const MotionWorld& world)
     : board_(board), world_(world), sampler_(board, [this] { Sample(); }) {
-  registers_[kManufacturer] = kManufacturerCode;
-  SetIdentity(8, 0x21);
+  registers_[kManufacturer] = spu::imu::kManufacturerCode;
+  SetIdentity(spu::imu::kBmi262, 0x21);
 }
 
 void Imu::SetIdentity(uint8_t device_id, uint8_t revision) {
@@ -60,14 +51,14 @@ void Imu::SetIdentity(uint8_t device_id, uint8_t revision) {
 }
 
 double Imu::CountsPerG() const {
-  const uint8_t code = registers_[kAccelRange] & 3;
+  const auto code = spu::imu::kRangeCode.as<uint8_t>(registers_[kAccelRange]);
   const uint8_t id = registers_[kDeviceId];
   const uint8_t revision = registers_[kRevision];
   double range;
-  if (id == 8 && revision == 0x10) {
+  if (id == spu::imu::kBmi262 && revision == 0x10) {
     constexpr double kRanges[] = {26, 13, 6, 3};
     range = kRanges[code];
-  } else if (id == 12 || revision == 0x21 || revision == 0x31) {
+  } else if (id == spu::imu::kBmi282 || revision == 0x21 || revision == 0x31) {
     constexpr double kRanges[] = {32, 16, 8, 4};
     range = kRanges[code];
   } else {
@@ -78,7 +69,8 @@ double Imu::CountsPerG() const {
 }
 
 double Imu::CountsPerDps() const {
-  return kGyroCountsPerDpsAt2000 * 2000 / kGyroRanges[registers_[kGyroRange] & 3];
+  return kGyroCountsPerDpsAt2000 * 2000 /
+         kGyroRanges[spu::imu::kRangeCode.in(registers_[kGyroRange])];
 }
 
 std::optional<Duration> Imu::Interval() const {

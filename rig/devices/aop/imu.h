@@ -19,28 +19,13 @@
 #include "rig/board/timer.h"
 #include "rig/devices/aop/motion_world.h"
 #include "rig/devices/buses/slave.h"
+#include "zizov/wire/imu.h"
 
 namespace rig {
 
 class Imu : public SpiSlave {
  public:
-  /// Registers by address.
-  enum Register : uint8_t {
-    kManufacturer = 0x00,
-    kDeviceId = 0x01,
-    kRevision = 0x02,
-    kFilter = 0x18,
-    kAccelRange = 0x19,
-    kGyroRange = 0x1B,
-    kDecimation = 0x1C,
-    kFifoControl = 0x16,
-    kRate = 0x17,
-    kFifoData = 0x2D,
-  };
-  static constexpr uint8_t kManufacturerCode = 0xE4;
-  /// The address byte's seven address bits.
-  static constexpr uint8_t kAddressMask = 0x7F;
-  static constexpr size_t kFrameBytes = 20;
+  static constexpr size_t kFrameBytes = sizeof(spu::imu::Frame);
   static constexpr size_t kFifoFrames = 102;  // 2 KiB.
 
   struct Noise {
@@ -53,11 +38,11 @@ class Imu : public SpiSlave {
   /// High while the FIFO holds at least its watermark.
   Line& interrupt() { return interrupt_; }
   void SetIdentity(uint8_t device_id, uint8_t revision);
-  void SetManufacturer(uint8_t code) { registers_[kManufacturer] = code; }
+  void SetManufacturer(uint8_t code) { registers_[spu::imu::reg::kManufacturer] = code; }
   /// The next frame comes with the invalid-frame header and without its temperature.
   void MarkNextFrameInvalid() { mark_invalid_ = true; }
   /// A register as the chip holds it.
-  uint8_t Register(uint8_t address) const { return registers_[address & kAddressMask]; }
+  uint8_t Register(uint8_t address) const { return registers_[address & spu::imu::kAddressMask]; }
   void SetNoise(const Noise& noise) { noise_ = noise; }
   /// A constant offset of the gyroscope, degrees per second in the body frame.
   void SetGyroBias(const MotionWorld::Vector& bias) { gyro_bias_ = bias; }

@@ -8,14 +8,15 @@
 namespace rig {
 namespace {
 
-constexpr uint8_t kValid = 1 << 1, kSaturated = 1 << 2;
+namespace reg = spu::light::reg;
+using namespace spu::light::reg;
+using spu::light::status::kSaturated;
+using spu::light::status::kValid;
 /// The family's code over the member's.
 constexpr uint8_t kPartCode = 0x39;
+static_assert((kPartCode & spu::light::kFamilyMask) == spu::light::kFamily);
 /// The die's temperature reading and its two constants: about 25 °C.
 constexpr uint16_t kTimerValue = 840, kGainConstant = 20000, kOffsetConstant = 2048;
-/// A zero offset's register pair: the magnitude, and the sign above it.
-constexpr base::Field kOffsetMagnitude{.shift = 0, .width = 11};
-constexpr base::Bit kOffsetNegative{11};
 
 /// `value` at `registers`, most significant byte first.
 void PutBigEndian(I2cRegisterChip& chip, uint32_t address, uint32_t value, unsigned bytes) {
@@ -33,8 +34,8 @@ LightSensor::LightSensor(Board& board) : integration_(board, [this] { Finish(); 
 
 void LightSensor::set_zero_offset(size_t channel, int16_t offset) {
   const auto magnitude = static_cast<uint32_t>(offset < 0 ? -offset : offset);
-  const auto pair =
-      static_cast<uint32_t>(kOffsetMagnitude.of(magnitude) | kOffsetNegative.of(offset < 0));
+  const auto pair = static_cast<uint32_t>(spu::light::zero_offset::kMagnitude.of(magnitude) |
+                                          spu::light::zero_offset::kNegative.of(offset < 0));
   (*this)[kZeroOffsets + 2 * channel] = pair & 0xFF;
   (*this)[kZeroOffsets + 2 * channel + 1] = pair >> 8;
 }
@@ -48,7 +49,7 @@ void LightSensor::WriteRegister(uint32_t address, uint8_t value) {
     return;
   }
   // Its identity reads once it has been powered.
-  PutBigEndian(*this, kIdentity, kChipId, 4);
+  PutBigEndian(*this, reg::kChipId, kChipId, 4);
   if (!was_on) Integrate();
 }
 

@@ -10,6 +10,7 @@
 #include "rig/board/device.h"
 #include "rig/board/timer.h"
 #include "rig/devices/buses/slave.h"
+#include "zizov/wire/light.h"
 
 namespace rig {
 
@@ -29,12 +30,9 @@ class LightSensor : public I2cRegisterChip {
   /// magnitude in 11 bits and the sign in bit 11.
   void set_zero_offset(size_t channel, int16_t offset);
   unsigned integrations() const { return integrations_; }
-  bool enabled() { return ((*this)[kEnable] & 1) != 0; }
+  bool enabled() { return ((*this)[spu::light::reg::kEnable] & 1) != 0; }
 
  private:
-  static constexpr uint32_t kGain = 0x33, kIntegration = 0x34, kEnable = 0x38, kResult = 0x40,
-                            kZeroOffsets = 0x60, kTemperatureGain = 0xA0, kTemperatureOffset = 0xA2,
-                            kPart = 0xDF, kIdentity = 0xE0;
   void WriteRegister(uint32_t address, uint8_t value) override;
   void Integrate();
   void Finish();

@@ -3,41 +3,25 @@
 #include <cmath>
 
 #include "base/bits.h"
+#include "zizov/wire/magnetometer.h"
 
 namespace rig {
 namespace {
 
-namespace reg {
-constexpr uint32_t kManufacturer = 0x00, kDeviceId = 0x01, kRevision = 0x02, kFifoControl = 0x16,
-                   kControl = 0x17, kFifoData = 0x27, kTrims = 0x6F;
-}
-constexpr uint8_t kManufacturerCode = 0xDD, kDeviceCode = 0x40;
-namespace fifo_control {
-constexpr base::Bit kReset{7};
-constexpr base::Field kWatermark{.shift = 0, .width = 6};  ///< Packets.
-}  // namespace fifo_control
-namespace control {
-constexpr base::Field kRate{.shift = 0, .width = 2};
-constexpr base::Field kMode{.shift = 2, .width = 2};  ///< Samples while either mode is on.
-}  // namespace control
-/// A packet: a header byte, the valid flags over the rate, reserved bytes, then the temperature
-/// and the three axes, each a little-endian i16.
-namespace packet {
-constexpr uint8_t kHeader = 0x01;
-constexpr uint8_t kTemperatureValid = 1 << 0, kFieldValid = 1 << 1;
-constexpr base::Field kRate{.shift = 4, .width = 2};
-constexpr size_t kTemperature = 8, kAxes = 10;
-constexpr uint8_t kInvalid = 0x7F;  ///< What an empty FIFO reads.
-}  // namespace packet
-constexpr size_t kPacketBytes = 16, kFifoPackets = 32;
+namespace reg = spu::magnetometer::reg;
+namespace fifo_control = spu::magnetometer::fifo_control;
+namespace control = spu::magnetometer::control;
+namespace packet = spu::magnetometer::packet;
+using spu::magnetometer::Packet;
+constexpr size_t kPacketBytes = sizeof(Packet), kFifoPackets = 32;
 constexpr double kMicrosByCode[] = {5000, 10000, 20000, 100000};
 
 }  // namespace
 
 Magnetometer::Magnetometer(Board& board, const MotionWorld& world)
     : board_(board), world_(world), sampler_(board, [this] { Sample(); }) {
-  (*this)[reg::kManufacturer] = kManufacturerCode;
-  (*this)[reg::kDeviceId] = kDeviceCode;
+  (*this)[reg::kManufacturer] = spu::magnetometer::kManufacturerCode;
+  (*this)[reg::kDeviceId] = spu::magnetometer::kDeviceCode;
   (*this)[reg::kRevision] = kRevision;
   for (size_t i = 0; i < kTrims.size(); ++i)
     (*this)[reg::kTrims + i] = static_cast<uint8_t>(kTrims[i]);
@@ -97,7 +81,7 @@ void Magnetometer::Sample() {
   const std::array<double, 3> coupled = CoupledField(field, kTrims);
   const uint64_t rate = control::kRate.in((*this)[reg::kControl]);
   std::array<uint8_t, kPacketBytes> bytes{
-      packet::kHeader,
+      packet::kValid,
       static_cast<uint8_t>(packet::kTemperatureValid | packet::kFieldValid |
                            packet::kRate.of(rate)),
       0,
@@ -107,14 +91,14 @@ void Magnetometer::Sample() {
       0xAA,
       0xAA};
   const int16_t temperature = 25 * 32;  // 1/32 °C.
-  bytes[packet::kTemperature] = static_cast<uint8_t>(temperature);
-  bytes[packet::kTemperature + 1] = static_cast<uint8_t>(temperature >> 8);
+  bytes[offsetof(Packet, temperature)] = static_cast<uint8_t>(temperature);
+  bytes[offsetof(Packet, temperature) + 1] = static_cast<uint8_t>(temperature >> 8);
   for (size_t axis = 0; axis < 3; ++axis) {
     double value = coupled[axis];
     if (noise_ > 0) value += std::normal_distribution<double>(0, noise_)(board_.random());
     const auto counts = static_cast<int16_t>(std::lround(value / kScale));
-    bytes[packet::kAxes + 2 * axis] = static_cast<uint8_t>(counts);
-    bytes[packet::kAxes + 2 * axis + 1] = static_cast<uint8_t>(counts >> 8);
+    bytes[offsetof(Packet, field) + 2 * axis] = static_cast<uint8_t>(counts);
+    bytes[offsetof(Packet, field) + 2 * axis + 1] = static_cast<uint8_t>(counts >> 8);
   }
   if (fifo_.size() >= kFifoPackets * kPacketBytes) return;
   fifo_.insert(fifo_.end(), bytes.begin(), bytes.end());

@@ -23,7 +23,6 @@ std::array<double, 3> CoupledField(const MotionWorld::Vector& field,
 
 class Magnetometer : public I2cRegisterChip {
  public:
-  static constexpr uint8_t kAddress = 0x0E;
   static constexpr uint8_t kRevision = 0x42;  ///< 0.075 µT a count.
   static constexpr double kScale = 0.075;
   /// The part's cross-axis trims, as its trim registers hold them (each worth 0.0005).

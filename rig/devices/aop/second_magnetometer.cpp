@@ -4,17 +4,14 @@
 
 #include "base/bits.h"
 #include "rig/devices/aop/magnetometer.h"
+#include "zizov/wire/magnetometer.h"
 
 namespace rig {
 namespace {
 
-constexpr uint32_t kDeviceIdRegister = 0x00, kSample = 0x04, kControl = 0x13, kTrimRegister = 0x1A;
-constexpr size_t kSampleBytes = 8;
-namespace control {
-constexpr base::Field kPower{.shift = 0, .width = 2};
-constexpr uint8_t kPowerOn = 2;
-constexpr base::Field kRate{.shift = 2, .width = 2};
-}  // namespace control
+namespace reg = spu::second_magnetometer::reg;
+namespace control = spu::second_magnetometer::control;
+constexpr size_t kSampleBytes = sizeof(spu::second_magnetometer::Sample);
 /// By the control register's rate.
 constexpr int64_t kMicrosByCode[] = {100000, 20000, 10000, 5000};
 
@@ -22,25 +19,25 @@ constexpr int64_t kMicrosByCode[] = {100000, 20000, 10000, 5000};
 
 SecondMagnetometer::SecondMagnetometer(Board& board, const MotionWorld& world)
     : board_(board), world_(world), sampler_(board, [this] { Sample(); }) {
-  (*this)[kDeviceIdRegister] = kDeviceId;
+  (*this)[reg::kDeviceId] = spu::second_magnetometer::kDeviceCode;
   for (size_t i = 0; i < kTrims.size(); ++i)
-    (*this)[kTrimRegister + i] = static_cast<uint8_t>(kTrims[i]);
+    (*this)[reg::kTrims + i] = static_cast<uint8_t>(kTrims[i]);
 }
 
 std::optional<Duration> SecondMagnetometer::Interval() const {
-  const uint8_t value = const_cast<SecondMagnetometer&>(*this)[kControl];
-  if (control::kPower.in(value) != control::kPowerOn) return std::nullopt;
+  const uint8_t value = const_cast<SecondMagnetometer&>(*this)[reg::kControl];
+  if (control::kPower.in(value) != control::kOn) return std::nullopt;
   return std::chrono::microseconds(kMicrosByCode[control::kRate.in(value)]);
 }
 
 uint8_t SecondMagnetometer::ReadRegister(uint32_t address) {
-  if (address >= kSample && address < kSample + kSampleBytes) interrupt_.Set(false);
+  if (address >= reg::kSample && address < reg::kSample + kSampleBytes) interrupt_.Set(false);
   return I2cRegisterChip::ReadRegister(address);
 }
 
 void SecondMagnetometer::WriteRegister(uint32_t address, uint8_t value) {
   I2cRegisterChip::WriteRegister(address, value);
-  if (address == kControl) Reprogram();
+  if (address == reg::kControl) Reprogram();
 }
 
 void SecondMagnetometer::Reprogram() {
@@ -64,8 +61,8 @@ void SecondMagnetometer::Sample() {
   }
   words[3] = static_cast<int16_t>(std::lround(temperature_ * 16));  // 1/16 °C.
   for (size_t i = 0; i < words.size(); ++i) {
-    (*this)[kSample + 2 * i] = static_cast<uint8_t>(words[i]);
-    (*this)[kSample + 2 * i + 1] = static_cast<uint8_t>(words[i] >> 8);
+    (*this)[reg::kSample + 2 * i] = static_cast<uint8_t>(words[i]);
+    (*this)[reg::kSample + 2 * i + 1] = static_cast<uint8_t>(words[i] >> 8);
   }
   interrupt_.Set(true);
 }

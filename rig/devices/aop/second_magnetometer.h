@@ -16,8 +16,6 @@ namespace rig {
 
 class SecondMagnetometer : public I2cRegisterChip {
  public:
-  static constexpr uint8_t kAddress = 0x0F;
-  static constexpr uint8_t kDeviceId = 0x49;
   static constexpr double kScale = 0.075;  ///< µT a count.
   /// The part's cross-axis trims, as its trim registers hold them (each worth 0.0005).
   static constexpr std::array<int8_t, 6> kTrims{-10, 6, 14, -4, 8, -18};

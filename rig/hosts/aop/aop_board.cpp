@@ -11,6 +11,7 @@
 #include "zizov/wire/buses.h"
 #include "zizov/wire/imu.h"
 #include "zizov/wire/light.h"
+#include "zizov/wire/magnetometer.h"
 #include "zizov/wire/proximity.h"
 #include "zizov/wire/smc.h"
 #include "zizov/wire/spmi_links.h"
@@ -126,7 +127,7 @@ void AopBoard::ConnectMagnetometer() {
   GpioController& gpio = peripherals_.gpio(0);
   gpio.Connect(kPin, magnetometer_.interrupt());
   buses_.scm(0).ConnectTrigger(kProgramChannel, gpio.peripheral_input(kPin));
-  buses_.i2c(0).Attach(Magnetometer::kAddress, magnetometer_);
+  buses_.i2c(0).Attach(spu::magnetometer::kAddress, magnetometer_);
 }
 
 /// The ranging chip shares the motion sensor's SPI module; its interrupt also triggers the receive
@@ -144,11 +145,11 @@ void AopBoard::ConnectRangingChip() {
 /// It shares the first one's interrupt, GPIO 31, which then starts channel 6 of bus 1's module.
 void AopBoard::FitSecondMagnetometer() {
   constexpr uint32_t kPin = 31, kProgramChannel = 6, kBus = 1;
-  buses_.i2c(0).Detach(Magnetometer::kAddress);
+  buses_.i2c(0).Detach(spu::magnetometer::kAddress);
   GpioController& gpio = peripherals_.gpio(0);
   gpio.Connect(kPin, second_magnetometer_.interrupt());
   buses_.scm(kBus).ConnectTrigger(kProgramChannel, gpio.peripheral_input(kPin));
-  buses_.i2c(kBus).Attach(SecondMagnetometer::kAddress, second_magnetometer_);
+  buses_.i2c(kBus).Attach(spu::second_magnetometer::kAddress, second_magnetometer_);
 }
 
 /// The barometer on I2C bus 1; its interrupt starts the read program's channel.

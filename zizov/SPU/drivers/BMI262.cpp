@@ -17,36 +17,16 @@ using spu::Status;
 using spu::bus::OpType;
 using spu::bus::TransferOp;
 
-namespace reg {
-inline constexpr uint8_t kManufacturer = 0x00, kDeviceId = 0x01, kRevision = 0x02, kCommand = 0x11,
-                         kInterruptMap = 0x14, kFifoControl = 0x16, kRate = 0x17, kFilter = 0x18,
-                         kAccelRange = 0x19, kAccelConfig = 0x1A, kGyroRange = 0x1B,
-                         kDecimation = 0x1C, kFifoData = 0x2D;
-}
+namespace reg = spu::imu::reg;
+namespace fifo_control = spu::imu::fifo_control;
+namespace rate = spu::imu::rate;
+namespace decimation = spu::imu::decimation;
+namespace frame = spu::imu::frame;
+using spu::imu::Frame;
 
-namespace fifo_control {
-inline constexpr uint8_t kEnable = 0x40;
-}
+constexpr uint8_t kDutyCycles =
+    static_cast<uint8_t>(rate::kAccelDutyCycle.mask() | rate::kGyroDutyCycle.mask());
 
-namespace rate {
-inline constexpr uint8_t kAccelOnly = 0x10, kBoth = 0x20;
-inline constexpr uint8_t kAccelDutyCycle = 1 << 6, kGyroDutyCycle = 1 << 7;
-inline constexpr uint8_t kDutyCycles = kAccelDutyCycle | kGyroDutyCycle;
-}  // namespace rate
-
-namespace decimation {
-inline constexpr base::Field kGyro{.shift = 0, .width = 2}, kAccel{.shift = 4, .width = 2};
-}
-
-namespace frame {
-inline constexpr uint8_t kInvalid = 0x7F;
-inline constexpr uint8_t kTemperature = 1 << 0, kAccel = 1 << 1, kGyro = 1 << 2;
-inline constexpr base::Field kRateTag{.shift = 4, .width = 3};
-inline constexpr size_t kHeader = 0, kFlags = 1, kTemperatureAt = 6, kAccelAt = 8, kGyroAt = 14;
-}  // namespace frame
-
-constexpr uint8_t kBoschId = 0xE4;
-constexpr uint8_t kBmi262 = 8, kBmi282 = 12;
 constexpr base::Micros kSettle{10'000};
 constexpr uint32_t kLowPower = 2;
 
@@ -154,8 +134,8 @@ Status BMI262::probe(RunLoop&, uint16_t& score) {
   Status status = Read(reg::kDeviceId, device_id_);
   if (status == spu::kOk) status = Read(reg::kManufacturer, manufacturer);
   if (status == spu::kOk) status = Read(reg::kRevision, revision_);
-  if (status == spu::kOk && manufacturer == kBoschId &&
-      (device_id_ == kBmi262 || device_id_ == kBmi282)) {
+  if (status == spu::kOk && manufacturer == spu::imu::kManufacturerCode &&
+      (device_id_ == spu::imu::kBmi262 || device_id_ == spu::imu::kBmi282)) {
     accel_.linkDriver(*this);
     gyro_.linkDriver(*this);
     SPU_INFO("%s::probe -- Found device with ID: 0x%x, Manufacture ID: 0x%x, Revision ID: 0x%x",
@@ -172,8 +152,8 @@ Status BMI262::start(RunLoop& loop) {
   device_.configureTarget(1, &kSpiChannel);
   device_.setBuffers(1, program_buffer, capture_buffer);
   MRL_thread_sleep(kSettle);
-  SPU_ASSERT_VALUE(device_id_ == kBmi262 || device_id_ == kBmi282, device_id_);
-  if (device_id_ == kBmi282) {
+  SPU_ASSERT_VALUE(device_id_ == spu::imu::kBmi262 || device_id_ == spu::imu::kBmi282, device_id_);
+  if (device_id_ == spu::imu::kBmi282) {
     accel_ranges_ = kAccelRangesWide;
   } else if (revision_ == 0x10) {
     accel_ranges_ = kAccelRangesEarly;
@@ -211,7 +191,8 @@ Status BMI262::Initialise() {
   SPU_TRY(Write(reg::kAccelConfig, 0x02));
   SPU_TRY(Write(reg::kGyroRange, gyro_bits_));
   SPU_TRY(Write(reg::kInterruptMap, 0x07));
-  SPU_TRY(Write(reg::kFifoControl, static_cast<uint8_t>(watermark_ | fifo_control::kEnable)));
+  SPU_TRY(
+      Write(reg::kFifoControl, static_cast<uint8_t>(watermark_ | fifo_control::kEnable.mask())));
   return spu::kOk;
 }
 
@@ -263,8 +244,8 @@ void BMI262::Drain() {
 }
 
 void BMI262::HandleFrame(std::span<const std::byte> bytes, base::Micros time) {
-  const uint8_t header = std::to_integer<uint8_t>(bytes[frame::kHeader]);
-  const uint8_t flags = std::to_integer<uint8_t>(bytes[frame::kFlags]);
+  const uint8_t header = std::to_integer<uint8_t>(bytes[offsetof(Frame, header)]);
+  const uint8_t flags = std::to_integer<uint8_t>(bytes[offsetof(Frame, flags)]);
   if (header == frame::kInvalid && flags == frame::kInvalid) return;  // The FIFO ran dry.
   if (header == frame::kInvalid) {
     ++invalid_;
@@ -274,13 +255,13 @@ void BMI262::HandleFrame(std::span<const std::byte> bytes, base::Micros time) {
     if (tag != expected_code_) ++mismatched_rate_;
   }
   if ((flags & frame::kTemperature) != 0) {
-    const int32_t raw = Load16(bytes, frame::kTemperatureAt);
+    const int32_t raw = Load16(bytes, offsetof(Frame, temperature));
     temperature_ = static_cast<int32_t>(int64_t{raw} * 65536 / 512) + 0x190000;
   }
   if ((flags & frame::kGyro) != 0 && Enabled(kGyro))
-    gyro_.sample(Axes(bytes, frame::kGyroAt), time, temperature_);
+    gyro_.sample(Axes(bytes, offsetof(Frame, gyro)), time, temperature_);
   if ((flags & frame::kAccel) != 0 && Enabled(kAccel))
-    accel_.sample(Axes(bytes, frame::kAccelAt), time, temperature_);
+    accel_.sample(Axes(bytes, offsetof(Frame, accel)), time, temperature_);
 }
 
 // Units and ranges.
@@ -308,7 +289,7 @@ Status BMI262::setRange(Sensor sensor, uint32_t range) {
   uint8_t value = 0;
   if (sensor == kAccel) {
     SPU_TRY(Read(reg::kAccelRange, value));
-    SPU_TRY(Write(reg::kAccelRange, static_cast<uint8_t>((value & 0xFC) | code)));
+    SPU_TRY(Write(reg::kAccelRange, spu::imu::kRangeCode.with(value, code)));
     accel_range_ = static_cast<uint32_t>(entry.key);
     return spu::kOk;
   }
@@ -352,16 +333,18 @@ Status BMI262::ApplyPowerMask(uint8_t mask) {
   power_mask_ = mask;
   if (mask == sent_mask_) return spu::kOk;
   sent_mask_ = mask;
-  const uint8_t duty = rate_register_ & rate::kDutyCycles;
+  const uint8_t duty = rate_register_ & kDutyCycles;
   if (mask != 0) {
-    selection_ = mask == 1 ? rate::kAccelOnly : rate::kBoth;
+    selection_ =
+        static_cast<uint8_t>(rate::kSelection.of(mask == 1 ? rate::kAccelOnly : rate::kBoth));
     rate_register_ = static_cast<uint8_t>(selection_ | expected_code_ | duty);
     SPU_TRY(Write(reg::kRate, rate_register_));
     InstallProgram();
     return spu::kOk;
   }
   SPU_TRY(Write(reg::kFifoControl, static_cast<uint8_t>(watermark_)));
-  SPU_TRY(Write(reg::kFifoControl, static_cast<uint8_t>(watermark_ | fifo_control::kEnable)));
+  SPU_TRY(
+      Write(reg::kFifoControl, static_cast<uint8_t>(watermark_ | fifo_control::kEnable.mask())));
   rate_register_ = duty;
   SPU_TRY(Write(reg::kRate, rate_register_));
   drain_.disable();
@@ -411,7 +394,7 @@ Status BMI262::ApplyInterval() {
   step_ = StepFor(interval);
   SPU_TRY(ApplyWatermark(interval, batch));
   rate_register_ =
-      static_cast<uint8_t>(expected_code_ | selection_ | (rate_register_ & rate::kDutyCycles));
+      static_cast<uint8_t>(expected_code_ | selection_ | (rate_register_ & kDutyCycles));
   return Write(reg::kRate, rate_register_);
 }
 
@@ -432,15 +415,15 @@ Status BMI262::ApplyDecimation(uint32_t interval, bool interval_changed, bool& r
     if (ratio == ratios_[sensor]) continue;
     ratios_[sensor] = ratio;
     ratio_changed = true;
-    const uint8_t duty = sensor == kAccel ? rate::kAccelDutyCycle : rate::kGyroDutyCycle;
+    const base::Bit& duty = sensor == kAccel ? rate::kAccelDutyCycle : rate::kGyroDutyCycle;
     const base::Field& field = sensor == kAccel ? decimation::kAccel : decimation::kGyro;
     if (ratio >= 2) {
-      rate_register_ |= duty;
+      rate_register_ = duty.with(rate_register_, true);
       const SensorTableEntry& code = SPU_table_at_least(kDecimations, static_cast<int32_t>(ratio));
       decimation_register_ = static_cast<uint8_t>((decimation_register_ & ~field.mask()) |
                                                   field.of(static_cast<uint32_t>(code.value)));
     } else {
-      rate_register_ &= static_cast<uint8_t>(~duty);
+      rate_register_ = duty.with(rate_register_, false);
     }
   }
   if (!ratio_changed) return spu::kOk;
@@ -457,7 +440,8 @@ Status BMI262::ApplyWatermark(uint32_t interval, uint32_t batch) {
   if (watermark != watermark_) {
     watermark_ = watermark;
     SPU_TRY(Write(reg::kFifoControl, static_cast<uint8_t>(watermark)));
-    SPU_TRY(Write(reg::kFifoControl, static_cast<uint8_t>(watermark | fifo_control::kEnable)));
+    SPU_TRY(
+        Write(reg::kFifoControl, static_cast<uint8_t>(watermark | fifo_control::kEnable.mask())));
     if (power_mask_ != 0) InstallProgram();
   }
   for (const Sensor sensor : {kAccel, kGyro}) {
@@ -469,21 +453,19 @@ Status BMI262::ApplyWatermark(uint32_t interval, uint32_t batch) {
 Status BMI262::currentPowerMode(spu::Reply& reply) {
   uint8_t rate_value = 0;
   SPU_TRY(Read(reg::kRate, rate_value));
-  const uint32_t mode = (rate_value & rate::kDutyCycles) == 0 ? 1 : 2;
+  const uint32_t mode = (rate_value & kDutyCycles) == 0 ? 1 : 2;
   if (reply.capacity() < 12) return reply.Set(mode);
   uint8_t decimation_value = 0;
   SPU_TRY(Read(reg::kDecimation, decimation_value));
   const uint32_t words[] = {
       mode,
-      (rate_value & rate::kAccelDutyCycle) != 0 ? decimation::kAccel.as<uint32_t>(decimation_value)
-                                                : 0,
-      (rate_value & rate::kGyroDutyCycle) != 0 ? decimation::kGyro.as<uint32_t>(decimation_value)
-                                               : 0};
+      rate::kAccelDutyCycle.in(rate_value) ? decimation::kAccel.as<uint32_t>(decimation_value) : 0,
+      rate::kGyroDutyCycle.in(rate_value) ? decimation::kGyro.as<uint32_t>(decimation_value) : 0};
   return reply.SetBytes(std::as_bytes(std::span(words)));
 }
 
 void BMI262::printStatus(Sensor, spu::Reply& stream) {
-  const auto mode = [&](uint8_t duty) { return (rate_register_ & duty) != 0 ? 2 : 1; };
+  const auto mode = [&](base::Bit duty) { return duty.in(rate_register_) ? 2 : 1; };
   std::array<char, 96> text;
   const int length = std::snprintf(text.data(), text.size(),
                                    "power-mode=%u[accel: pm=%d, dc=%u], [gyro: pm=%d, dc=%u]",

@@ -13,12 +13,13 @@
 
 #include "zizov/SPU/bus/KQSMBDevice.h"
 #include "zizov/SPU/sensor/AccelGyro.h"
+#include "zizov/wire/imu.h"
 
 class BMI262 final : public SPUService, public AccelGyroDriver {
  public:
   using Status = spu::Status;
 
-  static constexpr size_t kFrameBytes = 20;
+  static constexpr size_t kFrameBytes = sizeof(spu::imu::Frame);
   static constexpr uint32_t kMostWatermark = 48;
   static constexpr uint16_t kProbeScore = 110;
 
@@ -75,7 +76,7 @@ class BMI262 final : public SPUService, public AccelGyroDriver {
   Status SetTrims(spu::Bytes data);
   Status ClientTest(spu::Bytes data);
   void RegisterCounters();
-  bool IsBmi282() const { return device_id_ == 12; }
+  bool IsBmi282() const { return device_id_ == spu::imu::kBmi282; }
 
   Accel& accel_;
   Gyro& gyro_;

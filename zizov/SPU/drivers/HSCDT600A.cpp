@@ -6,28 +6,25 @@
 #include "base/wire.h"
 #include "zizov/SPU/board/gpio.h"
 #include "zizov/aopfw/services.h"
+#include "zizov/wire/magnetometer.h"
 
 namespace {
 
 using spu::Status;
 
 constexpr const char* kName = "HSCDTD601A";
-constexpr uint32_t kScm = 1;
-constexpr uint8_t kAddress = 0x0F;
-/// Register access on channel 3, which leaves channels 4 and 5 of the module to the proximity
-/// sensor and 7 to the pressure sensor's conversion program; the program that the interrupt starts
-/// on channel 6.
-constexpr uint16_t kDirectChannel = 3, kProgramChannel = 6, kInterruptPin = 31;
 constexpr uint32_t kCaptures = 8;
 
-namespace reg {
-inline constexpr uint8_t kDeviceId = 0x00, kSample = 0x04, kControl = 0x13, kSetup = 0x14,
-                         kTrims = 0x1A;
-}
-namespace control {
-inline constexpr uint8_t kPower = 0x03, kOn = 0x02, kRate = 0x0C, kInitial = 0x28;
-}
-constexpr uint8_t kDevice = 0x49, kSetupValue = 0x05;
+namespace chip = spu::second_magnetometer;
+namespace reg = chip::reg;
+namespace control = chip::control;
+using chip::Sample;
+
+/// The control register's power and rate bits, and the power state on in place.
+constexpr auto kPowerBits = static_cast<uint8_t>(control::kPower.mask());
+constexpr auto kRateBits = static_cast<uint8_t>(control::kRate.mask());
+constexpr auto kOnBits = static_cast<uint8_t>(control::kPower.of(control::kOn));
+constexpr uint8_t kSetupValue = 0x05;
 constexpr float kScale = 0.075f;
 /// 1/16 °C a count, to 16.16.
 constexpr int32_t kTemperatureUnit = 4096;
@@ -39,13 +36,13 @@ static_assert(std::size(kDumpList) == 22);
 
 constexpr HSCDPart kPart{
     .name = kName,
-    .scm = kScm,
-    .address = kAddress,
-    .direct_channel = kDirectChannel,
-    .program_channel = kProgramChannel,
-    .interrupt_pin = kInterruptPin,
+    .scm = chip::kScm,
+    .address = chip::kAddress,
+    .direct_channel = chip::kDirectChannel,
+    .program_channel = chip::kProgramChannel,
+    .interrupt_pin = chip::kInterruptPin,
     .control_register = reg::kControl,
-    .rate_mask = control::kRate,
+    .rate_mask = kRateBits,
     .trims_register = reg::kTrims,
     .rates = kRates,
     .dump_list = kDumpList,
@@ -61,11 +58,6 @@ constexpr uint32_t kBucketCeiling = 5000;
 constexpr CompassCompensation::Field kBucketOffsets[] = {
     {0, 0, 0}, {0.8f, 0.3f, 1.4f}, {1.3f, 0.4f, 2.1f}, {1.6f, 0.6f, 2.7f}, {1.8f, 0.6f, 3.0f}};
 
-/// One sample.
-struct [[gnu::packed]] Sample {
-  std::array<base::Le<int16_t>, 3> field;
-  base::Le<int16_t> temperature;  ///< 1/16 °C.
-};
 static_assert(sizeof(Sample) == HSCDT600A::kSampleBytes);
 
 uint8_t BucketOf(uint32_t current) {
@@ -88,7 +80,7 @@ Status HSCDT600A::probe(RunLoop&, uint16_t&) {
     SPU_INFO("%s device %sfound.", kName, "NOT ");
     return spu::kNoDevice;
   }
-  if (device_id_ != kDevice) {
+  if (device_id_ != chip::kDeviceCode) {
     SPU_INFO("%s::probe -- Unknown device ID 0x%x", kName, device_id_);
     return spu::kNoDevice;
   }
@@ -116,9 +108,9 @@ int32_t HSCDT600A::rawToUnits(int32_t raw) {
 }
 
 Status HSCDT600A::setPower(bool on) {
-  const auto off = static_cast<uint8_t>(control() & ~control::kPower);
+  const auto off = static_cast<uint8_t>(control() & ~kPowerBits);
   if (!on) return WriteControl(off);
-  SPU_TRY(WriteControl(static_cast<uint8_t>(off | control::kOn)));
+  SPU_TRY(WriteControl(static_cast<uint8_t>(off | kOnBits)));
   std::array<std::byte, 6> discarded{};
   return device().readRegister(reg::kSample, discarded);
 }
@@ -129,7 +121,7 @@ Status HSCDT600A::setSampleInterval(uint32_t interval, uint32_t) {
   const uint32_t chosen = static_cast<uint32_t>(rate->key);
   if (chosen != currentInterval()) {
     setCurrentInterval(chosen);
-    SPU_TRY(WriteControl(static_cast<uint8_t>(rate->value | (control() & ~control::kRate))));
+    SPU_TRY(WriteControl(static_cast<uint8_t>(rate->value | (control() & ~kRateBits))));
   }
   setBatchInterval(2 * currentInterval());
   return spu::kOk;

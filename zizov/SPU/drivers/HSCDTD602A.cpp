@@ -10,34 +10,31 @@
 #include "zizov/SPU/drivers/register_access.h"
 #include "zizov/SPU/service/descriptor.h"
 #include "zizov/aopfw/services.h"
+#include "zizov/wire/magnetometer.h"
 
 namespace {
 
 using spu::Status;
 
 constexpr const char* kName = "HSCDTD602A";
-constexpr uint32_t kScm = 0;
-constexpr uint8_t kAddress = 0x0E;
-constexpr uint16_t kDirectChannel = 7, kProgramChannel = 6, kInterruptPin = 31;
 constexpr uint32_t kCapturePackets = 8;
 
-namespace reg {
-inline constexpr uint8_t kManufacturer = 0x00, kDeviceId = 0x01, kRevision = 0x02, kSelfTest = 0x12,
-                         kSetupA = 0x14, kSetupB = 0x15, kFifoControl = 0x16, kControl = 0x17,
-                         kFifoData = 0x27, kTrims = 0x6F;
-}
-namespace fifo {
-inline constexpr uint8_t kNormal = 0x40, kReset = 0xC0, kWatermark = 0x3F;
-}
-namespace control {
-inline constexpr uint8_t kRate = 0x03, kPower = 0x0C, kModeA = 0x04, kModeB = 0x08, kInitial = 0x20;
-}
-namespace packet {
-inline constexpr uint8_t kInvalid = 0x7F, kTemperatureValid = 1 << 0, kFieldValid = 1 << 1;
-inline constexpr base::Field kRate{.shift = 4, .width = 2};
-}  // namespace packet
+namespace chip = spu::magnetometer;
+namespace reg = chip::reg;
+namespace fifo_control = chip::fifo_control;
+namespace control = chip::control;
+namespace packet = chip::packet;
+using chip::Packet;
 
-constexpr uint8_t kManufacturerId = 0xDD, kDevice = 0x40;
+/// The FIFO control words that the driver writes besides the watermark: running, and emptied.
+constexpr auto kFifoNormal = static_cast<uint8_t>(fifo_control::kEnable.mask());
+constexpr auto kFifoReset = static_cast<uint8_t>(kFifoNormal | fifo_control::kReset.mask());
+/// The control register's rate and mode bits, and its two modes in place.
+constexpr auto kRateBits = static_cast<uint8_t>(control::kRate.mask());
+constexpr auto kModeBits = static_cast<uint8_t>(control::kMode.mask());
+constexpr auto kModeABits = static_cast<uint8_t>(control::kMode.of(control::kModeA));
+constexpr auto kModeBBits = static_cast<uint8_t>(control::kMode.of(control::kModeB));
+
 constexpr uint8_t kFineRevisions[] = {0x00, 0x08, 0x12, 0x1A, 0x42, 0x4A};
 constexpr float kFineScale = 0.075f, kCoarseScale = 0.15f;
 constexpr float kJump = 500.0f, kSpike = 2400.0f;
@@ -48,28 +45,18 @@ constexpr uint8_t kDumpList[] = {0x00, 0x01, 0x02, 0x11, 0x14, 0x15, 0x16,
 
 constexpr HSCDPart kPart{
     .name = kName,
-    .scm = kScm,
-    .address = kAddress,
-    .direct_channel = kDirectChannel,
-    .program_channel = kProgramChannel,
-    .interrupt_pin = kInterruptPin,
+    .scm = chip::kScm,
+    .address = chip::kAddress,
+    .direct_channel = chip::kDirectChannel,
+    .program_channel = chip::kProgramChannel,
+    .interrupt_pin = chip::kInterruptPin,
     .control_register = reg::kControl,
-    .rate_mask = control::kRate,
+    .rate_mask = kRateBits,
     .trims_register = reg::kTrims,
     .rates = kRates,
     .dump_list = kDumpList,
 };
 
-/// One FIFO packet.
-struct [[gnu::packed]] Packet {
-  uint8_t header;
-  uint8_t flags;
-  uint8_t unused[2];
-  base::Le<uint16_t> reserved_ones;    ///< 0xFFFF.
-  base::Le<uint16_t> reserved_marker;  ///< 0xAAAA.
-  base::Le<int16_t> temperature;       ///< 1/32 °C.
-  std::array<base::Le<int16_t>, 3> field;
-};
 static_assert(sizeof(Packet) == HSCDTD602A::kPacketBytes);
 static_assert(HSCDTD602A::kMostWatermark * HSCDTD602A::kPacketBytes <=
               HSCDCompass::kMostCaptureBytes);
@@ -99,7 +86,7 @@ Status HSCDTD602A::probe(RunLoop&, uint16_t&) {
     SPU_INFO("%s device %sfound.", kName, "NOT ");
     return spu::kNoDevice;
   }
-  if (device_id_ == kDevice || manufacturer == kManufacturerId) {
+  if (device_id_ == chip::kDeviceCode || manufacturer == chip::kManufacturerCode) {
     SPU_INFO("%s device %sfound.", kName, "");
     return spu::kOk;
   }
@@ -111,7 +98,8 @@ Status HSCDTD602A::start(RunLoop& loop) {
   SPU_TRY(ReadTrims());
   SPU_TRY(Write(reg::kSetupA, 0x07));
   SPU_TRY(Write(reg::kSetupB, 0x04));
-  SPU_TRY(Write(reg::kFifoControl, (watermark_ & fifo::kWatermark) | fifo::kNormal));
+  SPU_TRY(Write(reg::kFifoControl,
+                static_cast<uint8_t>(fifo_control::kWatermark.of(watermark_) | kFifoNormal)));
   if (const Status status = WriteControl(control::kInitial); status != spu::kOk) {
     compensation().SetScale(kCoarseScale);
     return status;
@@ -119,7 +107,8 @@ Status HSCDTD602A::start(RunLoop& loop) {
   const bool coarse = std::ranges::find(kFineRevisions, revision_) == std::end(kFineRevisions);
   set_coarse_scale(coarse);
   compensation().SetScale(coarse ? kCoarseScale : kFineScale);
-  SPU_TRY(Write(reg::kFifoControl, (watermark_ & fifo::kWatermark) | fifo::kNormal));
+  SPU_TRY(Write(reg::kFifoControl,
+                static_cast<uint8_t>(fifo_control::kWatermark.of(watermark_) | kFifoNormal)));
   setRateTable(kRates);
   axisMatrix() = AxisMatrix::Diagonal(1);
   setIdentity(device_id_, "ALPS", kName, "0");
@@ -154,12 +143,14 @@ int32_t HSCDTD602A::rawToUnits(int32_t raw) {
 
 Status HSCDTD602A::setPower(bool on) {
   if (on) {
-    SPU_TRY(Write(reg::kFifoControl, (watermark_ & fifo::kWatermark) | fifo::kNormal));
-    return WriteControl(static_cast<uint8_t>((control() & ~control::kPower) | control::kModeA));
+    SPU_TRY(Write(reg::kFifoControl,
+                  static_cast<uint8_t>(fifo_control::kWatermark.of(watermark_) | kFifoNormal)));
+    return WriteControl(static_cast<uint8_t>((control() & ~kModeBits) | kModeABits));
   }
-  SPU_TRY(WriteControl(static_cast<uint8_t>(control() & ~(control::kPower | control::kRate))));
-  SPU_TRY(Write(reg::kFifoControl, fifo::kReset | watermark_));
-  SPU_TRY(Write(reg::kFifoControl, (watermark_ & fifo::kWatermark) | fifo::kNormal));
+  SPU_TRY(WriteControl(static_cast<uint8_t>(control() & ~(kModeBits | kRateBits))));
+  SPU_TRY(Write(reg::kFifoControl, kFifoReset | watermark_));
+  SPU_TRY(Write(reg::kFifoControl,
+                static_cast<uint8_t>(fifo_control::kWatermark.of(watermark_) | kFifoNormal)));
   no_history_ = true;
   return spu::kOk;
 }
@@ -168,17 +159,17 @@ Status HSCDTD602A::setSampleInterval(uint32_t interval, uint32_t batch) {
   const SensorTableEntry& rate = RateFor(interval);
   const uint32_t chosen = static_cast<uint32_t>(rate.key);
   const uint8_t mode =
-      requestedPowerMode() != 0 && requestedPowerMode() != 2 ? control::kModeB : control::kModeA;
-  if ((control() & control::kPower) == control::kModeA && mode == control::kModeB) {
+      requestedPowerMode() != 0 && requestedPowerMode() != 2 ? kModeBBits : kModeABits;
+  if ((control() & kModeBits) == kModeABits && mode == kModeBBits) {
     setReconfigurationDeadline(SPU_get_current_timestamp() + base::Micros{chosen * 7 / 2});
   }
-  const auto powered = static_cast<uint8_t>((control() & ~control::kPower) | mode);
+  const auto powered = static_cast<uint8_t>((control() & ~kModeBits) | mode);
   if (powered != control()) SPU_TRY(WriteControl(powered));
   if (chosen == currentInterval()) return SetBatchDepth(chosen, batch);
   setCurrentInterval(chosen);
   SPU_TRY(SetBatchDepth(chosen, batch));
   rate_code_ = static_cast<uint8_t>(rate.value);
-  return WriteControl(static_cast<uint8_t>((control() & ~control::kRate) | rate_code_));
+  return WriteControl(static_cast<uint8_t>((control() & ~kRateBits) | rate_code_));
 }
 
 Status HSCDTD602A::SetBatchDepth(uint32_t interval, uint32_t batch) {
@@ -186,11 +177,12 @@ Status HSCDTD602A::SetBatchDepth(uint32_t interval, uint32_t batch) {
   if (interval != 0 && batch != 0) ratio = interval <= batch ? batch / interval : 1;
   const uint8_t depth = static_cast<uint8_t>(std::clamp<uint32_t>(ratio, 1, kMostWatermark));
   if (depth != watermark_) {
-    SPU_TRY(Write(reg::kFifoControl, fifo::kReset | watermark_));
+    SPU_TRY(Write(reg::kFifoControl, kFifoReset | watermark_));
     device().enableTrigger(1, false);
     watermark_ = depth;
     InstallProgram();
-    SPU_TRY(Write(reg::kFifoControl, (watermark_ & fifo::kWatermark) | fifo::kNormal));
+    SPU_TRY(Write(reg::kFifoControl,
+                  static_cast<uint8_t>(fifo_control::kWatermark.of(watermark_) | kFifoNormal)));
   }
   setBatchInterval(watermark_ * batch_multiplier_ * currentInterval());
   return spu::kOk;
@@ -206,8 +198,8 @@ Status HSCDTD602A::setTestMode(uint32_t old_mode, uint32_t new_mode, Bytes data)
 }
 
 Status HSCDTD602A::currentPowerMode(Reply& reply) {
-  const uint8_t mode = control() & control::kPower;
-  return reply.Set(uint32_t{mode == control::kModeA ? 2u : mode == control::kModeB ? 1u : 0u});
+  const uint8_t mode = control() & kModeBits;
+  return reply.Set(uint32_t{mode == kModeABits ? 2u : mode == kModeBBits ? 1u : 0u});
 }
 
 // Captures.
@@ -251,7 +243,8 @@ void HSCDTD602A::HandlePacket(std::span<const std::byte> bytes, base::Micros tim
       return;
     }
   } else {
-    if (packet.reserved_ones != 0xFFFF || packet.reserved_marker != 0xAAAA) {
+    if (packet.reserved_ones != packet::kReservedOnes ||
+        packet.reserved_marker != packet::kReservedMarker) {
       ++counters_.reserved_bad;
       SPU_FAIL(spu::kError);
       return;

@@ -37,9 +37,9 @@ class ImuTest : public testing::Test {
   }
   /// Watermark 4, 8 g, 2000 degrees per second, both sensors at 800 Hz.
   void Stream() {
-    Write(Imu::kAccelRange, 2);
-    Write(Imu::kFifoControl, 4 | 0x40);
-    Write(Imu::kRate, 0x20);
+    Write(spu::imu::reg::kAccelRange, 2);
+    Write(spu::imu::reg::kFifoControl, 4 | 0x40);
+    Write(spu::imu::reg::kRate, 0x20);
   }
 
   Board board;
@@ -48,9 +48,9 @@ class ImuTest : public testing::Test {
 };
 
 TEST_F(ImuTest, TellsItsIdentityAndKeepsItsIdentityRegistersReadOnly) {
-  EXPECT_EQ(Read(Imu::kManufacturer, 3), (std::vector<uint8_t>{0xE4, 8, 0x21}));
-  Write(Imu::kDeviceId, 0x55);
-  EXPECT_EQ(Read(Imu::kDeviceId, 1)[0], 8);
+  EXPECT_EQ(Read(spu::imu::reg::kManufacturer, 3), (std::vector<uint8_t>{0xE4, 8, 0x21}));
+  Write(spu::imu::reg::kDeviceId, 0x55);
+  EXPECT_EQ(Read(spu::imu::reg::kDeviceId, 1)[0], 8);
   Write(0x19, 0x12);
   EXPECT_EQ(Read(0x19, 1)[0], 0x12);
 }
@@ -62,16 +62,16 @@ TEST_F(ImuTest, InterruptsAtTheWatermarkAndEmptiesAsFramesAreRead) {
   EXPECT_FALSE(imu.interrupt().level());
   board.RunFor(2us);
   EXPECT_TRUE(imu.interrupt().level());
-  const std::vector<uint8_t> frames = Read(Imu::kFifoData, 5 * Imu::kFrameBytes);
+  const std::vector<uint8_t> frames = Read(spu::imu::reg::kFifoData, 5 * Imu::kFrameBytes);
   EXPECT_FALSE(imu.interrupt().level());
   EXPECT_EQ(frames[1], 0x07);  // Temperature, accelerometer, gyroscope; rate tag 0.
   EXPECT_EQ(frames[4 * Imu::kFrameBytes], 0x7F);  // The FIFO ran dry: an empty frame.
   EXPECT_EQ(frames[4 * Imu::kFrameBytes + 1], 0x7F);
   // Leaving bit 6 clear resets the FIFO.
   board.RunFor(10ms);
-  Write(Imu::kFifoControl, 4);
+  Write(spu::imu::reg::kFifoControl, 4);
   EXPECT_FALSE(imu.interrupt().level());
-  EXPECT_EQ(Read(Imu::kFifoData, 2), (std::vector<uint8_t>{0x7F, 0x7F}));
+  EXPECT_EQ(Read(spu::imu::reg::kFifoData, 2), (std::vector<uint8_t>{0x7F, 0x7F}));
 }
 
 TEST_F(ImuTest, FramesCarryTheWorldInCounts) {
@@ -82,7 +82,7 @@ TEST_F(ImuTest, FramesCarryTheWorldInCounts) {
   constexpr int kFrames = 400;
   for (int frame = 0; frame < kFrames; ++frame) {
     board.RunFor(1250us);
-    const std::vector<uint8_t> bytes = Read(Imu::kFifoData, Imu::kFrameBytes);
+    const std::vector<uint8_t> bytes = Read(spu::imu::reg::kFifoData, Imu::kFrameBytes);
     ASSERT_EQ(bytes[1], 0x07);
     EXPECT_EQ(I16(bytes, 6), 2 * 512);
     accel_z += I16(bytes, 12);
@@ -91,9 +91,9 @@ TEST_F(ImuTest, FramesCarryTheWorldInCounts) {
   EXPECT_NEAR(accel_z / kFrames, 4096, 4096 * 0.0005);      // 1 g, within 0.5 mg.
   EXPECT_NEAR(gyro_z / kFrames, 45 * 65536.0 / 3997, 0.5);  // 45 degrees per second.
   // The accelerometer alone: no gyroscope in the frames, rate tag 3 at 100 Hz.
-  Write(Imu::kRate, 0x13);
+  Write(spu::imu::reg::kRate, 0x13);
   board.RunFor(15ms);
-  EXPECT_EQ(Read(Imu::kFifoData, 2)[1], 0x33);
+  EXPECT_EQ(Read(spu::imu::reg::kFifoData, 2)[1], 0x33);
 }
 
 }  // namespace

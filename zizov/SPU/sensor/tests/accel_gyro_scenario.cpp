@@ -141,7 +141,7 @@ TEST_F(AccelGyroScenario, TheHostReadsTheChipsRegisters) {
   } __attribute__((packed));
   const AopHost::Reply identity = hub().Call("accel", kAccel, 2, Bytes(Read{.reg = 0, .count = 3}));
   ASSERT_EQ(identity.status, spu::kOk);
-  const std::vector<std::byte> expected = {std::byte{Imu::kManufacturerCode}, std::byte{8},
+  const std::vector<std::byte> expected = {std::byte{spu::imu::kManufacturerCode}, std::byte{8},
                                            std::byte{0x21}};
   EXPECT_EQ(identity.payload, expected);
   EXPECT_EQ(hub().Call("accel", kAccel, 2, Bytes(Read{.reg = 0, .count = 129})).status,
@@ -240,7 +240,8 @@ TEST_F(AccelGyroScenario, AFrameMarkedInvalidStillGivesItsSamples) {
 /// A chip of the given identity, brought up before each test asks anything of it.
 class ImuIdentityScenario : public Scenario {
  protected:
-  void Boot(uint8_t device_id, uint8_t revision, uint8_t manufacturer = Imu::kManufacturerCode) {
+  void Boot(uint8_t device_id, uint8_t revision,
+            uint8_t manufacturer = spu::imu::kManufacturerCode) {
     aop.imu().SetIdentity(device_id, revision);
     aop.imu().SetManufacturer(manufacturer);
     aop.Boot();
@@ -280,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(Chips, ImuRangeScenario,
                                          RangeCase{12, 0x01, "BMI282", {{8, 2}, {20, 0}}}));
 
 TEST_F(ImuIdentityScenario, AnotherMakersChipIsNotTaken) {
-  Boot(8, 0x21, Imu::kManufacturerCode + 1);
+  Boot(8, 0x21, spu::imu::kManufacturerCode + 1);
   for (const std::string_view endpoint : {"accel", "gyro"}) {
     EXPECT_TRUE(aop.hub().TakeReports(endpoint).empty()) << endpoint << " announced itself";
   }
