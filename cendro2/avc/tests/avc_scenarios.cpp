@@ -783,6 +783,7 @@ TEST_P(AvcRestarts, ARestartedFrameThatFitsOnlyWithoutItsPaddingFails) {
   ASSERT_EQ(InitStatus(), wire::kDone);
   EXPECT_THAT(Encode(1), ElementsAreArray({wire::kOutputTooSmall}));
   EXPECT_EQ(image.encoder().counts().avc_pipe_runs, 2u);
+  board.RunFor(10ms);  // The log line reaches the host some time after the answer.
   EXPECT_TRUE(image.host().log().Contains("bitstream size overflow, buffer size: 43283"));
 }
 
