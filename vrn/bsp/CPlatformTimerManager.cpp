@@ -6,6 +6,7 @@
 #include "hal/cpu.h"
 #include "vrn/bsp/wire/interrupt_controller.h"
 #include "vrn/bsp/wire/memory_map.h"
+#include "vrn/os/os.h"
 #include "vrn/platform/printed.h"
 
 using namespace bsp::wire::controller;
@@ -52,7 +53,7 @@ void CPlatformTimerManager::HWReset() {
 }
 
 void CPlatformTimerManager::HWStart() {
-  hal::InterruptGuard masked;
+  const os::InterruptsMasked masked;
   WriteControl(hal::timer_control::kMasked);
   controller_.write32(kTimerUnmask, kTimerEvent.mask());
   controller_.update32(kTimerRouting, kTimerRoute, kTimerRouteToCore);
@@ -63,14 +64,14 @@ void CPlatformTimerManager::HWStart() {
 void CPlatformTimerManager::HWStop() { WriteControl(hal::timer_control::kMasked); }
 
 void CPlatformTimerManager::HWClearIRQ() {
-  hal::InterruptGuard masked;
+  const os::InterruptsMasked masked;
   count_ += ToCounts(reload_);
   Reload();
   controller_.write32(kTimerUnmask, kTimerEvent.mask());
 }
 
 uint64_t CPlatformTimerManager::CountGet() const {
-  hal::InterruptGuard masked;
+  const os::InterruptsMasked masked;
   const uint32_t left = virtual_ ? hal::Read<sysreg::kCntvTval>() : hal::Read<sysreg::kCntpTval>();
   return count_ + ToCounts(left > reload_ ? 0 : reload_ - left);
 }

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "hal/cpu.h"
 #include "hal/memory.h"
 #include "vrn/buffer/CBufferPool.h"
 #include "vrn/os/os.h"
@@ -24,7 +23,7 @@ const char* TruthText(bool value) { return value ? "TRUE" : "FALSE"; }
 }  // namespace
 
 void CBuffer::Retain() {
-  const hal::InterruptGuard guard;
+  const os::InterruptsMasked masked;
   if (retain_count_ >= 1) ++retain_count_;
 }
 
@@ -34,7 +33,7 @@ void CBuffer::Release() {
   void* const argument = callback_argument_;
   bool was_last = false;
   {
-    const hal::InterruptGuard guard;
+    const os::InterruptsMasked masked;
     was_last = retain_count_ >= 1 && --retain_count_ == 0;
     if (was_last) retain_count_ = kFree;
   }
@@ -46,12 +45,12 @@ void CBuffer::Release() {
 }
 
 int CBuffer::GetRetain() const {
-  const hal::InterruptGuard guard;
+  const os::InterruptsMasked masked;
   return retain_count_;
 }
 
 void CBuffer::ReleaseCallbackSet(ReleaseCallback callback, void* argument) {
-  const hal::InterruptGuard guard;
+  const os::InterruptsMasked masked;
   callback_ = callback;
   callback_argument_ = argument;
 }
@@ -71,7 +70,7 @@ void CBuffer::Link(uint64_t tag, std::span<const vrn::Plane> planes) {
 }
 
 void CBuffer::Activate() {
-  const hal::InterruptGuard guard;
+  const os::InterruptsMasked masked;
   if (retain_count_ != kFree) return;
   PayloadSet(0);
   retain_count_ = 1;

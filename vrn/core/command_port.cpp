@@ -4,8 +4,8 @@
 
 #include <utility>
 
-#include "hal/cpu.h"
 #include "vrn/core/CLogger.h"
+#include "vrn/os/os.h"
 
 namespace vrn {
 namespace {
@@ -30,7 +30,7 @@ class CommandPort::ReplyLease {
  private:
   os::Semaphore TryAcquire() {
     {
-      const hal::InterruptGuard guard;
+      const os::InterruptsMasked masked;
       if (!std::exchange(port_.reply_in_use_, true)) return port_.reply_;
     }
     return os::AcquireSemaphore();
@@ -87,7 +87,7 @@ bool CommandPort::SendCopy(sCIOObjectCmd& command, os::Semaphore reply, os::Time
   const os::Delivery delivery = os::SendAndWait(mailbox_, &copy.command.header, reply, timeout);
   if (delivery != os::Delivery::kDone) {
     {
-      const hal::InterruptGuard guard;
+      const os::InterruptsMasked masked;
       if (delivery == os::Delivery::kRefused) copy.held_by_receiver = false;
       if (!copy.acknowledged) {
         copy.held_by_sender = false;
@@ -97,14 +97,14 @@ bool CommandPort::SendCopy(sCIOObjectCmd& command, os::Semaphore reply, os::Time
     os::Wait(reply);  // It was acknowledged just as the time ran out.
   }
   std::memcpy(command.arguments, copy.command.arguments, sizeof(command.arguments));
-  const hal::InterruptGuard guard;
+  const os::InterruptsMasked masked;
   copy.held_by_sender = false;
   return true;
 }
 
 CommandPort::Copy& CommandPort::TakeCopy() {
   {
-    const hal::InterruptGuard guard;
+    const os::InterruptsMasked masked;
     for (Copy* copy = copies_; copy != nullptr; copy = copy->next) {
       if (copy->held_by_sender || copy->held_by_receiver) continue;
       copy->held_by_sender = copy->held_by_receiver = true;
@@ -114,7 +114,7 @@ CommandPort::Copy& CommandPort::TakeCopy() {
   }
   Copy* copy = new Copy;
   VRN_ASSERT(copy != nullptr);
-  const hal::InterruptGuard guard;
+  const os::InterruptsMasked masked;
   copy->next = std::exchange(copies_, copy);
   return *copy;
 }
@@ -145,7 +145,7 @@ void CommandPort::Acknowledge() {
   sCIOObjectCmd* command = std::exchange(owed_, nullptr);
   if (command == nullptr) return;
   if (Copy* copy = FindCopy(command)) {
-    const hal::InterruptGuard guard;
+    const os::InterruptsMasked masked;
     copy->held_by_receiver = false;
     if (!copy->held_by_sender) return;
     copy->acknowledged = true;

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "base/bits.h"
-#include "hal/cpu.h"
 #include "vrn/link/host_memory.h"
+#include "vrn/os/os.h"
 
 namespace {
 
@@ -228,7 +228,7 @@ void CBufferPoolDynamicManager::PollHostAnswers() {
 }
 
 void CBufferPoolDynamicManager::CountDelivered(size_t index) {
-  const hal::InterruptGuard guard;
+  const os::InterruptsMasked masked;
   if (index < pools_.size()) ++pools_[index].delivered;
 }
 

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "hal/cpu.h"
 #include "vrn/link/host_memory.h"
+#include "vrn/os/os.h"
 #include "vrn/os/platform.h"
 
 namespace {
@@ -81,7 +81,7 @@ IOProcessorChannel* CChannelManager::RegisterByIndex(size_t index, Handler handl
   if (index >= entries_.size()) return nullptr;
   Entry& entry = entries_[index];
   {
-    const hal::InterruptGuard guard;
+    const os::InterruptsMasked masked;
     if (!entry.channel || entry.client.registered) return nullptr;
     entry.client = {.registered = true, .handler = handler, .argument = argument};
   }
@@ -95,7 +95,7 @@ IOProcessorChannel* CChannelManager::RegisterByIndex(size_t index, os::Semaphore
 }
 
 void CChannelManager::Unregister(const IOProcessorChannel* channel) {
-  const hal::InterruptGuard guard;
+  const os::InterruptsMasked masked;
   for (Entry& entry : entries_) {
     if (entry.channel == channel) entry.client = {};
   }
@@ -132,7 +132,7 @@ void CChannelManager::Task() {
 
 void CChannelManager::Notify(const Entry& entry) {
   const Client client = [&] {
-    const hal::InterruptGuard guard;
+    const os::InterruptsMasked masked;
     return entry.client;
   }();
   if (client.handler && IOProcessorChannelMessageAvailable(entry.channel)) {

@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "base/fourcc.h"
-#include "hal/cpu.h"
 #include "vrn/link/CChannelManager.h"
 #include "vrn/link/CSharedMemory.h"
 #include "vrn/link/host_memory.h"
+#include "vrn/os/os.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ int CLoggerInterProcessor::SendLine(LineType type, const char* prefix, const cha
 }
 
 CLoggerInterProcessor::Entry CLoggerInterProcessor::Claim() {
-  const hal::InterruptGuard guard;
+  const os::InterruptsMasked masked;
   const size_t offset = std::exchange(index, index == lastentry ? 0 : index + kLogEntrySize);
   return {pool + offset, pool_text + offset};
 }

@@ -11,6 +11,7 @@
 #include "base/wire.h"
 #include "hal/cache.h"
 #include "hal/cpu.h"
+#include "vrn/os/os.h"
 
 namespace wire = vrn::wire;
 using vrn::ChannelMessage;
@@ -146,12 +147,12 @@ void IOProcessorClean(const void* start, size_t length) {
 }
 
 void ChannelInterruptLock(void* context) {
-  const bool were_enabled = hal::DisableInterrupts();
+  const bool were_enabled = os::MaskInterrupts();
   *static_cast<uint32_t*>(context) = were_enabled;
 }
 
 void ChannelInterruptUnlock(void* context) {
-  hal::RestoreInterrupts(*static_cast<uint32_t*>(context) != 0);
+  os::RestoreInterrupts(*static_cast<uint32_t*>(context) != 0);
 }
 
 void vrnCacheFlush(const void* start, size_t length) {

@@ -154,6 +154,8 @@ void Sleep(int milliseconds) {
 }
 
 bool InInterrupt() { return !MRL_arch_in_thread_context(); }
+bool MaskInterrupts() { return MRL_disable_interrupts(); }
+void RestoreInterrupts(bool were_enabled) { MRL_restore_interrupts(were_enabled); }
 size_t CacheLineSize() { return MRL_cache_get_line_size(); }
 
 }  // namespace os

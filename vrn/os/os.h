@@ -3,8 +3,9 @@
 //
 // A handle is the kernel's own identifier or pointer, so an image may hand it to its kernel's calls
 // directly; 0 means none. Objects come from the port's pools, which answer 0 when they are empty.
-// Nothing here may be called from an interrupt handler unless it says so. Interrupts are masked
-// with hal::InterruptGuard on both kernels. vrn/os/tests holds the contract that both ports pass.
+// Nothing here may be called from an interrupt handler unless it says so. Framework code masks
+// interrupts through this seam, so that each kernel sees its own mask calls: the real-time kernel
+// accounts the masked time. vrn/os/tests holds the contract that both ports pass.
 #pragma once
 
 #include <cstddef>
@@ -126,6 +127,26 @@ void Sleep(int milliseconds);
 
 /// True inside an interrupt handler. Callable anywhere, also before the kernel runs.
 [[nodiscard]] bool InInterrupt();
+
+// Interrupt masking, allowed anywhere, also in interrupt handlers and before the kernel runs.
+// Masked sections nest: only the restore of the outermost one unmasks.
+
+/// Masks IRQs; true when they were unmasked before. Fast interrupts stay as they are.
+[[nodiscard]] bool MaskInterrupts();
+/// Unmasks IRQs when `were_enabled`, the answer of the matching MaskInterrupts().
+void RestoreInterrupts(bool were_enabled);
+
+/// Keeps IRQs masked for its scope.
+class [[nodiscard]] InterruptsMasked {
+ public:
+  InterruptsMasked() : were_enabled_(MaskInterrupts()) {}
+  ~InterruptsMasked() { RestoreInterrupts(were_enabled_); }
+  InterruptsMasked(const InterruptsMasked&) = delete;
+  InterruptsMasked& operator=(const InterruptsMasked&) = delete;
+
+ private:
+  const bool were_enabled_;
+};
 
 /// Bytes in a data-cache line.
 size_t CacheLineSize();

@@ -5,6 +5,7 @@
 #include "base/bits.h"
 #include "hal/cpu.h"
 #include "vrn/os/interrupts.h"
+#include "vrn/os/os.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ int CISRManagerBase::Register(int number, NumberedHandler handler, void* argumen
 }
 
 int CISRManagerBase::Attach(int number, Handler plain, NumberedHandler numbered, void* argument) {
-  hal::InterruptGuard masked;
+  const os::InterruptsMasked masked;
   Line* const line = LineOf(number);
   if (!line || !line->free) return 0;
 
@@ -92,7 +93,7 @@ void CISRManagerBase::Unregister(int handle) {
   Line* const line = LineOf(handle_field::kGroup.as<int>(handle) * kLinesPerGroup + line_number);
   if (!line) return;
 
-  hal::InterruptGuard masked;
+  const os::InterruptsMasked masked;
   Slot** link = &line->registered;
   while (*link && (*link)->handle != handle) link = &(*link)->next;
   if (!*link) return;

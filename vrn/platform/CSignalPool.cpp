@@ -1,7 +1,7 @@
 // The budget of signals. Interrupt handlers use it too, so it masks them instead of locking.
 #include <algorithm>
 
-#include "hal/cpu.h"
+#include "vrn/os/os.h"
 #include "vrn/os/pools.h"
 
 CSignalPool::CSignalPool(const char* name, CObject* parent, size_t count)
@@ -12,7 +12,7 @@ CSignalPool::CSignalPool(const char* name, CObject* parent, size_t count)
 CSignalPool::~CSignalPool() { instance = nullptr; }
 
 bool CSignalPool::Acquire() {
-  hal::InterruptGuard masked;
+  const os::InterruptsMasked masked;
   if (free_ == 0) return false;
   --free_;
   ++exchanged_;
@@ -21,7 +21,7 @@ bool CSignalPool::Acquire() {
 }
 
 void CSignalPool::Return() {
-  hal::InterruptGuard masked;
+  const os::InterruptsMasked masked;
   if (free_ < total_) ++free_;
 }
 

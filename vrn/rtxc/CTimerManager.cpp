@@ -2,6 +2,7 @@
 #include "base/arithmetic.h"
 #include "rtxc/rtxc.h"
 #include "vrn/os/interrupts.h"
+#include "vrn/os/os.h"
 #include "vrn/os/timer_manager.h"
 #include "vrn/rtxc/rtxc_port.h"
 
@@ -48,7 +49,8 @@ int CTimerManager::Start(uint32_t period_ns, int iterations, Callback callback, 
 }
 
 int CTimerManager::Start() {
-  hal::InterruptGuard masked;  // A short timer could otherwise run out before it counts as started.
+  // A short timer could otherwise run out before it counts as started.
+  const os::InterruptsMasked masked;
   if (started_ || period_ns_ == 0) return -1;
   CISRManager::instance->Unmask(interrupt_);
   HWStart();
@@ -57,7 +59,7 @@ int CTimerManager::Start() {
 }
 
 void CTimerManager::Stop() {
-  hal::InterruptGuard masked;
+  const os::InterruptsMasked masked;
   if (!started_) return;
   HWStop();
   CISRManager::instance->Mask(interrupt_);

@@ -125,6 +125,11 @@ const char* TaskName(Task task) { return CTaskPool::instance->AbsoluteLabelGet(t
 void Sleep(int milliseconds) { KS_delay(SELFTASK, Milliseconds(milliseconds)); }
 
 bool InInterrupt() { return _isrcnt != 0; }
+bool MaskInterrupts() { return ArmDisableInterrupts(); }
+
+void RestoreInterrupts(bool were_enabled) {
+  if (were_enabled) ArmEnableInterrupts();
+}
 
 size_t CacheLineSize() { return ArmDataCacheLineLength(); }
 

@@ -37,7 +37,7 @@ class Contract : public rig::Scenario, public testing::WithParamInterface<std::s
 TEST_P(Contract, HoldsOnEveryKernel) {
   rig::VrnHost& host = Boot();
   host.AwaitLog("self-test done", 10s);
-  EXPECT_THAT(host.log().text(), HasSubstr("case tasks\n"));
+  EXPECT_THAT(host.log().text(), HasSubstr("case masking\n"));
   EXPECT_THAT(host.log().text(), Not(HasSubstr("FAILED")));
 }
 

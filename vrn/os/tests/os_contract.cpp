@@ -10,6 +10,7 @@
 #include "vrn/os/owned.h"
 #include "vrn/os/platform.h"
 #include "vrn/os/tests/contract_scale.h"
+#include "vrn/os/tests/port_cases.h"
 #include "vrn/os/tests/self_test.h"
 
 namespace os_contract {
@@ -228,6 +229,34 @@ void TasksKnowThemselvesAndEnd() {
   SELF_CHECK(os::CacheLineSize() == 64);
 }
 
+void MaskedSectionsNest() {
+  const OwnedSemaphore rung;
+  Ring ring{.semaphore = rung};
+  const auto handler = [](unsigned long, void* argument) {
+    os::SignalFromInterrupt(static_cast<Ring*>(argument)->semaphore);
+  };
+  CTimerManager& timer = *CEnvironment::instance->GeneralPurposeTimer(0);
+  {
+    const os::InterruptsMasked outer;
+    SELF_CHECK(timer.Start(1'000'000, 1, handler, &ring) == 0);
+    {
+      const os::InterruptsMasked inner;
+      self_test::Spin(base::Milliseconds(2));
+    }
+    SELF_CHECK(!hal::InterruptsEnabled());
+    self_test::Spin(base::Milliseconds(1));
+    SELF_CHECK(!os::IsSignalled(rung));  // Its interrupt is due, but waits for the unmask.
+  }
+  SELF_CHECK(hal::InterruptsEnabled() && os::Wait(rung, os::Milliseconds(2)));
+
+  const bool were_enabled = os::MaskInterrupts();
+  SELF_CHECK(were_enabled && !os::MaskInterrupts());
+  os::RestoreInterrupts(false);
+  SELF_CHECK(!hal::InterruptsEnabled());
+  os::RestoreInterrupts(were_enabled);
+  SELF_CHECK(hal::InterruptsEnabled());
+}
+
 constexpr self_test::Case kCases[] = {
     {"semaphores", SemaphoresHaveTwoStates},
     {"wait any", WaitAnyTakesTheFirstInListOrder},
@@ -237,12 +266,13 @@ constexpr self_test::Case kCases[] = {
     {"queues", QueuesHoldTheirDepth},
     {"mailboxes", MailboxesPassRecordsAndAcknowledgeEach},
     {"tasks", TasksKnowThemselvesAndEnd},
+    {"masking", MaskedSectionsNest},
 };
 
 }  // namespace
 }  // namespace os_contract
 
 void target_task() {
-  self_test::Run(os_contract::kCases);
+  self_test::Run(os_contract::kCases, os_contract::kPortCases);
   os::Terminate(os::kThisTask);
 }

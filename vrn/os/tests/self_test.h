@@ -5,6 +5,8 @@
 #include <cstring>
 #include <span>
 
+#include "base/time.h"
+#include "hal/cpu.h"
 #include "vrn/core/CLogger.h"
 
 #define SELF_CHECK(condition)                               \
@@ -35,12 +37,21 @@ inline bool Happened(const char* expected) {
   return same;
 }
 
-inline void Run(std::span<const Case> cases) {
-  for (const Case& test : cases) {
-    CLogger::Print("case %s\n", test.name);
-    test.run();
+/// Runs the cases of both lists in order.
+inline void Run(std::span<const Case> cases, std::span<const Case> more = {}) {
+  for (const std::span<const Case> list : {cases, more}) {
+    for (const Case& test : list) {
+      CLogger::Print("case %s\n", test.name);
+      test.run();
+    }
   }
   CLogger::Print("self-test done\n");
+}
+
+/// Spins with interrupts as they are, as code that works while they are masked would.
+inline void Spin(base::Micros duration) {
+  const base::Ticks end = hal::Counter() + base::ToTicks(duration);
+  while (hal::Counter() < end) hal::relax();
 }
 
 }  // namespace self_test
