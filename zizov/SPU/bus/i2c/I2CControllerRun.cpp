@@ -1,10 +1,10 @@
 // The I2C controller's runs: the scheduler, the interrupt handler, the time-out and the completion.
 #include <bit>
 
-#include "hal/cpu.h"
 #include "kernel/abort.h"
 #include "kernel/core/semaphore.h"
 #include "kernel/dev/interrupt.h"
+#include "kernel/interrupts.h"
 #include "zizov/SPU/bus/i2c/I2CController.h"
 #include "zizov/SPU/bus/i2c/controller_bits.h"
 #include "zizov/SPU/service/log.h"
@@ -41,7 +41,7 @@ void I2CController::StartRun(uint32_t index, Slot& slot) {
   run_start_ = SPU_get_current_timestamp();
   PowerOn();
   {
-    const hal::InterruptGuard masked;
+    const kernel::InterruptsMasked masked;
     registers().write32(reg::kStatus, kEnded);
     for (uint32_t i = 0; i < slot.run_words; ++i)
       registers().write32(reg::kCommandFifo, slot.list->words[slot.run_first + i]);
