@@ -70,8 +70,10 @@ AopBoard::AopBoard(Board& board, const Fitting& fitting)
   buses_.spmi().Attach(spu::wire::spmi_link::kBasebandSlave, modem_);
   buses_.spmi().Attach(spu::wire::spmi_link::kBluetoothSlave, bluetooth_);
   // No folio cover (its hall sensors read low at a magnet), and both face-depth modules plugged.
-  for (const uint32_t pin : {32, 33}) peripherals_.gpio(0).Drive(pin, true);
-  for (const uint32_t pin : {15, 22}) peripherals_.gpio(0).Drive(pin, false);
+  for (const uint16_t pin : {spu::board::kAttachHallPin, spu::board::kCoverHallPin})
+    peripherals_.gpio(0).Drive(pin, true);
+  for (const uint16_t pin : {spu::board::kProjectorPin, spu::board::kInfraredPin})
+    peripherals_.gpio(0).Drive(pin, false);
   // Each GPIO block has its groups' lines, eight lines a block.
   for (uint32_t block = 0; block < 2; ++block) {
     for (uint32_t group = 0; group < kernel::wire::gpio::kGroupCount; ++group) {
