@@ -14,10 +14,11 @@
 #include "vrn/wire/ring.h"
 #include "zizov/wire/barometer.h"
 #include "zizov/wire/endpoint.h"
+#include "zizov/wire/magnetometer.h"
 #include "zizov/wire/messages.h"
 #include "zizov/wire/opcodes.h"
-#include "zizov/wire/proximity.h"
 #include "zizov/wire/proximity_reports.h"
+#include "zizov/wire/proximity_sensor.h"
 #include "zizov/wire/spmi_links.h"
 #include "zizov/wire/status.h"
 
@@ -497,7 +498,7 @@ class AopTarget final : public HostileTarget {
 
   void BendCompassChip(Mutator& m) {
     PostInterval(kCompass, kCompass.interval);
-    WhileBent(m, aop_.magnetometer(), &aop_.buses().i2c(0), 40ms);
+    WhileBent(m, aop_.magnetometer(), &aop_.buses().i2c(spu::magnetometer::kScm), 40ms);
     PostInterval(kCompass, 0);
   }
 

@@ -214,7 +214,7 @@ void CT724::enableSensor(bool on) {
   uint8_t value = enable::kOn;
   if (sync_) value |= enable::kSync;
   if (enable_option_) value |= enable::kOption;
-  // Integration, gain and enable in one transaction: 0x34, 0x33, 0x38.
+  // Integration, gain and enable in one transaction, in that order.
   (void)device_.appendRegisterWrite(reg::kIntegration, std::array{std::byte{integration_code_}});
   (void)device_.appendRegisterWrite(reg::kGain, std::array{std::byte{gain_code_}});
   (void)device_.appendRegisterWrite(reg::kEnable, std::array{std::byte{value}});

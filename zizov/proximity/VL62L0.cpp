@@ -10,8 +10,7 @@
 #include "zizov/SPU/board/gpio.h"
 #include "zizov/SPU/service/log.h"
 #include "zizov/SPU/service/spu.h"
-#include "zizov/proximity/VL62L0Registers.h"
-#include "zizov/wire/proximity.h"
+#include "zizov/wire/proximity_sensor.h"
 
 namespace proximity {
 
@@ -19,10 +18,11 @@ using spu::Status;
 namespace {
 
 namespace board = spu::proximity::board;
+namespace chip = spu::proximity::sensor;
+namespace reg = chip::reg;
 
-constexpr size_t kResultBytes = 30;
 /// What the read program captures: the status, then the result block.
-constexpr size_t kCaptureBytes = 1 + kResultBytes;
+constexpr size_t kCaptureBytes = 1 + chip::result::kBytes;
 
 /// The gain word of the host's configuration: the value for the gain registers while it is on.
 namespace gain_word {
@@ -104,8 +104,8 @@ Status VL62L0::Probe() {
   if (Write(reg::kPower, 24) != spu::kOk || Read(reg::kIdentity, identity) != spu::kOk ||
       Read(reg::kRevision, revision) != spu::kOk)
     return spu::kNoDevice;
-  if (std::to_integer<uint8_t>(identity[0]) != kChipIdentity) return spu::kNoDevice;
-  if (std::to_integer<uint8_t>(revision[0]) <= kLeastRevision) return spu::kNoDevice;
+  if (std::to_integer<uint8_t>(identity[0]) != chip::kChipIdentity) return spu::kNoDevice;
+  if (std::to_integer<uint8_t>(revision[0]) <= chip::kLeastRevision) return spu::kNoDevice;
   return spu::kOk;
 }
 
@@ -119,7 +119,7 @@ void VL62L0::Reset() {
 
 /// Step 3 of the start-up: the clock and its two companions.
 static Status ClockSettings(VL62L0& sensor) {
-  SPU_TRY(sensor.Write(reg::kClock, 6));
+  SPU_TRY(sensor.Write(reg::kClock, chip::clock_mode::kNormal));
   SPU_TRY(sensor.Write(reg::kAfterPowerA, 0));
   return sensor.Write(reg::kAfterPowerB, 0);
 }
@@ -130,7 +130,7 @@ Status VL62L0::PowerUpOscillator() {
   const Status up = Checked(reg::kPowerUpA, 14);
   const Status second = Checked(reg::kPowerUpB, 1);
   MRL_thread_sleep(base::Micros(17));
-  const Status oscillator = Checked(reg::kOscillator, 26);
+  const Status oscillator = Checked(reg::kOscillator, chip::oscillator::kOn);
   MRL_thread_sleep(base::Micros(75));
   for (const Status status : {oscillator, second, up, step, start}) {
     if (status != spu::kOk) return status;
@@ -139,7 +139,7 @@ Status VL62L0::PowerUpOscillator() {
 }
 
 void VL62L0::PowerDownOscillator() {
-  (void)Write(reg::kOscillator, 24);
+  (void)Write(reg::kOscillator, chip::oscillator::kOff);
   (void)Write(reg::kPowerUpB, 0);
   (void)Write(reg::kPowerUpA, 0);
   (void)Write(reg::kPowerStep, 0);
@@ -159,7 +159,7 @@ Status VL62L0::WriteReferences() {
   SPU_TRY(WriteBytes(reg::kMapSecond, std::as_bytes(thirds.subspan(6, 6))));
   SPU_TRY(WriteBytes(reg::kMapThird, std::as_bytes(thirds.subspan(12, 6))));
   SPU_TRY(WriteBytes(reg::kSpadMap, std::as_bytes(std::span(memory_.good_map()))));
-  SPU_TRY(Write(reg::kTrim, trim_code_));
+  SPU_TRY(Write(reg::kTrimCode, trim_code_));
   SPU_TRY(Write(reg::kReferenceA, 144));
   SPU_TRY(Write(reg::kReferenceB, 7));
   const auto& w = memory_.word8();
@@ -168,12 +168,12 @@ Status VL62L0::WriteReferences() {
 }
 
 Status VL62L0::SelfCheck() {
-  SPU_TRY(Write(reg::kMemoryControl, 1));
+  SPU_TRY(Write(reg::kMemoryControl, chip::memory_control::kSelfCheck));
   MRL_thread_sleep(base::Micros(750));
   std::array<std::byte, 2> status{};
   SPU_TRY(Read(reg::kStatus, status));
   const bool good = std::ranges::all_of(status, [](std::byte b) {
-    return (std::to_integer<uint8_t>(b) & status_bit::kSelfCheck) != 0;
+    return chip::status_bit::kSelfCheck.in(std::to_integer<uint8_t>(b));
   });
   return good ? spu::kOk : kDeviceError;
 }
@@ -187,7 +187,7 @@ Status VL62L0::StartUp() {
   trim_code_ = memory_.trim(index_);
   SPU_TRY(WriteReferences());
   SPU_TRY(SelfCheck());
-  SPU_TRY(Write(reg::kMemoryControl, 9));
+  SPU_TRY(Write(reg::kMemoryControl, chip::memory_control::kClose));
   memory_.custom_map() = memory_.good_map();
   SPU_TRY(memory_.CalibrateGroups(*this));
   SPU_TRY(ConfigureMeasurement());
@@ -199,11 +199,13 @@ Status VL62L0::ConfigureMeasurement() {
   PowerDownOscillator();
   SPU_TRY(Write(reg::kSpads, kAllSpads));
   SetupWrites();
+  constexpr uint8_t kGainA = chip::kGainADefault, kGainB = chip::kGainBDefault;
   constexpr std::pair<uint8_t, uint8_t> kWrites[] = {
-      {reg::kConfigA, 11}, {reg::kConfigB, 5},  {reg::kGainA, 3},    {reg::kGainA + 1, 3},
-      {reg::kConfigC, 69}, {reg::kConfigD, 3},  {reg::kConfigE, 62}, {reg::kFixedA, 2},
-      {reg::kFixedB, 5},   {reg::kFixedC, 1},   {reg::kFixedD, 2},   {reg::kFixedD + 1, 2},
-      {reg::kGainB, 5},    {reg::kGainB + 1, 5}};
+      {reg::kConfigA, 11},       {reg::kConfigB, 5},       {reg::kGainA, kGainA},
+      {reg::kGainA + 1, kGainA}, {reg::kConfigC, 69},      {reg::kConfigD, 3},
+      {reg::kConfigE, 62},       {reg::kFixedA, 2},        {reg::kFixedB, 5},
+      {reg::kFixedC, 1},         {reg::kFixedD, 2},        {reg::kFixedD + 1, 2},
+      {reg::kGainB, kGainB},     {reg::kGainB + 1, kGainB}};
   for (const auto& [address, value] : kWrites) SPU_TRY(Write(address, value));
   constexpr std::byte kPair[] = {std::byte{0x09}, std::byte{0x82}};
   SPU_TRY(WriteBytes(reg::kPairA, kPair));
@@ -215,7 +217,7 @@ Status VL62L0::ConfigureMeasurement() {
   SPU_TRY(Write(reg::kFixedE, 12));
   std::array<std::byte, 1> status{};
   SPU_TRY(Read(reg::kStatus, status));
-  if ((std::to_integer<uint8_t>(status[0]) & status_bit::kKeepThreshold) == 0) {
+  if (!chip::status_bit::kKeepThreshold.in(std::to_integer<uint8_t>(status[0]))) {
     threshold_code_ = static_cast<uint8_t>(memory_.threshold_base() + memory_.threshold_step());
     SPU_TRY(Write(reg::kThreshold, threshold_code_));
   }
@@ -229,7 +231,7 @@ Status VL62L0::EnterStandby() {
   (void)Write(reg::kStart, 0);
   Status status = spu::kOk;
   for (int attempt = 0; attempt < 3; ++attempt) {
-    status = Write(reg::kStandby, 3);
+    status = Write(reg::kStandby, chip::kEnterStandby);
     if (status == spu::kOk) break;
     MRL_thread_sleep(base::Micros(1000));
   }
@@ -247,7 +249,7 @@ Status VL62L0::LeaveStandby() {
     (void)Write(reg::kPower, 24);
     std::array<std::byte, 1> identity{};
     awake = Read(reg::kIdentity, identity) == spu::kOk &&
-            std::to_integer<uint8_t>(identity[0]) == kChipIdentity;
+            std::to_integer<uint8_t>(identity[0]) == chip::kChipIdentity;
     MRL_thread_sleep(base::Micros(1000));
   }
   if (!awake) return spu::kNoDevice;
@@ -256,7 +258,7 @@ Status VL62L0::LeaveStandby() {
   SPU_TRY(PowerUpOscillator());
   SPU_TRY(WriteReferences());
   if (SelfCheck() != spu::kOk) return kDeviceError;
-  SPU_TRY(Write(reg::kMemoryControl, 9));
+  SPU_TRY(Write(reg::kMemoryControl, chip::memory_control::kClose));
   standby_ = false;
   return spu::kOk;
 }
@@ -277,7 +279,7 @@ Status VL62L0::WriteIndex(uint8_t index) {
   index_ = static_cast<uint8_t>(std::min<size_t>(index, SensorMemory::kIndices - 1));
   memory_.ComputeScales();
   trim_code_ = memory_.trim(index_);
-  return Write(reg::kTrim, trim_code_);
+  return Write(reg::kTrimCode, trim_code_);
 }
 
 Status VL62L0::WriteGainWord(uint16_t word) {
@@ -285,7 +287,7 @@ Status VL62L0::WriteGainWord(uint16_t word) {
   gain_word_ = word;
   const bool on = gain_word::kOn.in(word) != 0;
   const auto value = gain_word::kValue.as<uint8_t>(word);
-  const std::byte a{on ? value : uint8_t{3}}, b{on ? value : uint8_t{5}},
+  const std::byte a{on ? value : chip::kGainADefault}, b{on ? value : chip::kGainBDefault},
       c{on ? value : uint8_t{0}};
   const std::byte pair_a[] = {a, a}, pair_b[] = {b, b}, pair_c[] = {c, c};
   SPU_TRY(WriteBytes(reg::kGainA, pair_a));
@@ -307,7 +309,7 @@ Status VL62L0::WriteLevel(uint16_t pair) {
 void VL62L0::InstallProgram() {
   device_.stop(1);
   (void)device_.appendRegisterRead(reg::kStatus, 1);
-  (void)device_.appendRegisterRead(reg::kResult, kResultBytes);
+  (void)device_.appendRegisterRead(reg::kResult, chip::result::kBytes);
   device_.commitSequence(mrl_callback<>::To<&VL62L0::OnCapture>(this));
   device_.disableSequence();
 }
@@ -315,7 +317,7 @@ void VL62L0::InstallProgram() {
 Status VL62L0::StartMeasurement(uint8_t spad_byte) {
   spad_byte_ = spad_byte;
   EnableDataReady(true);
-  const std::byte start[] = {std::byte{spad_byte}, std::byte{kGo}};
+  const std::byte start[] = {std::byte{spad_byte}, std::byte{chip::kGo}};
   const Status status = WriteBytes(reg::kSpads, start);
   measuring_ = status == spu::kOk;
   return status;
@@ -345,7 +347,8 @@ void VL62L0::HandleDataReady() {
     CountFailure(&SensorCounters::bus_failure);
   } else {
     result_.status = std::to_integer<uint8_t>(capture[0]);
-    if ((result_.status & (status_bit::kReadyA | status_bit::kReadyB)) == 0) {
+    if (!chip::status_bit::kReadyA.in(result_.status) &&
+        !chip::status_bit::kReadyB.in(result_.status)) {
       SPU_ERROR("Bad condition");
       CountFailure(&SensorCounters::bad_condition);
       good = false;
@@ -360,8 +363,8 @@ void VL62L0::HandleDataReady() {
       const std::span<const std::byte> block = std::span(capture).subspan(1);
       for (size_t i = 0; i < result_.counter.size(); ++i)
         result_.counter[i] = BigEndian(block.subspan(4 * i, 4));
-      result_.repetitions = BigEndian(block.subspan(24, 3)) + 1;
-      result_.second_count = BigEndian(block.subspan(27, 3)) + 1;
+      result_.repetitions = BigEndian(block.subspan(chip::result::kRepetitionsAt, 3)) + 1;
+      result_.second_count = BigEndian(block.subspan(chip::result::kSecondCountAt, 3)) + 1;
       result_.spad_bytes = {std::to_integer<uint8_t>(spads[0]), std::to_integer<uint8_t>(spads[1])};
       result_.effective_spads = static_cast<float>(result_.spad_bytes[0]) * 0.1333f +
                                 static_cast<float>(result_.spad_bytes[1]);
@@ -381,7 +384,7 @@ Status VL62L0::ReadWindow(uint8_t first, std::span<std::byte> out) {
 Status VL62L0::WriteWindow(uint8_t first, std::span<const std::byte> data) {
   if (first + data.size() > 256) return spu::kBadArgument;
   for (size_t i = 0; i < data.size(); ++i) {
-    if (std::ranges::find(kReserved, static_cast<uint8_t>(first + i)) != std::end(kReserved))
+    if (std::ranges::find(kReserved, static_cast<uint8_t>(first + i)) != kReserved.end())
       return kNotWritable;
   }
   return WriteBytes(first, data);

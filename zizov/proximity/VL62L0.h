@@ -16,6 +16,7 @@
 #include "zizov/SPU/serial/PulseMeasurement.h"
 #include "zizov/SPU/service/RunLoop.h"
 #include "zizov/proximity/VL62L0Memory.h"
+#include "zizov/wire/proximity_sensor.h"
 
 namespace proximity {
 
@@ -46,7 +47,12 @@ class VL62L0 {
   using Status = spu::Status;
   /// (success, finish time in µs)
   using Completion = void (*)(void* context, bool success, base::Micros finish);
-  static constexpr uint8_t kAllSpads = 255;
+  static constexpr uint8_t kAllSpads = spu::proximity::sensor::kAllSpads;
+  /// The detection level pair of each calibration index, sent most significant byte first.
+  static constexpr std::array<uint16_t, 4> kDefaultLevels{650, 652, 662, 663};
+  /// What report 0xB2 may not write.
+  static constexpr std::array<uint8_t, 15> kReserved{9,  21, 22,  23,  29,  52,  53, 93,
+                                                     94, 95, 100, 109, 110, 168, 169};
 
   VL62L0();
 
@@ -89,7 +95,10 @@ class VL62L0 {
   uint8_t index() const { return index_; }
   float scale() const { return memory_.scale(index_); }
   uint8_t pulse_setting() const { return pulse_setting_; }
-  uint8_t pulse_code() const { return pulse_setting_ == 1 ? 10 : 56; }
+  uint8_t pulse_code() const {
+    namespace code = spu::proximity::sensor::pulse_code;
+    return pulse_setting_ == 1 ? code::kShort : code::kLong;
+  }
   uint8_t threshold_code() const { return threshold_code_; }
   uint8_t trim_code() const { return trim_code_; }
   uint16_t last_level() const { return last_level_; }

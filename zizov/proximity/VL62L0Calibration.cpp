@@ -9,13 +9,16 @@
 #include "zizov/SPU/board/gpio.h"
 #include "zizov/SPU/service/log.h"
 #include "zizov/proximity/VL62L0.h"
-#include "zizov/proximity/VL62L0Registers.h"
-#include "zizov/wire/proximity.h"
+#include "zizov/wire/proximity_sensor.h"
 
 namespace proximity {
 
 using spu::Status;
 namespace {
+
+namespace chip = spu::proximity::sensor;
+namespace reg = chip::reg;
+namespace clock_mode = chip::clock_mode;
 
 constexpr uint32_t kTargetCount = 384;
 constexpr uint8_t kMostThreshold = 42;
@@ -38,7 +41,7 @@ uint32_t BigEndian(std::span<const std::byte> bytes) {
 
 Status VL62L0::MeasureThreshold(uint8_t code, uint32_t& count) {
   const uint8_t base = memory_.threshold_base();
-  const std::byte start[] = {std::byte(static_cast<uint8_t>(code - base)), std::byte{kGo}};
+  const std::byte start[] = {std::byte(static_cast<uint8_t>(code - base)), std::byte{chip::kGo}};
   SPU_TRY(WriteBytes(reg::kThreshold, start));
   MRL_thread_sleep(base::Micros(1037));
   std::array<std::byte, 4> bytes{};
@@ -89,8 +92,8 @@ Status VL62L0::TrimOscillator() {
   (void)Checked(reg::kTrimGateA, 1);
   (void)Checked(reg::kTrimGateB, 1);
   MRL_thread_sleep(base::Micros(110));
-  (void)Checked(reg::kClock, 7);
-  (void)Checked(reg::kGate, 64);
+  (void)Checked(reg::kClock, clock_mode::kTrim);
+  (void)Checked(reg::kGate, chip::kGateOn);
 
   if (const Status s = pulse_.start(kGate, true); s != spu::kOk)
     SPU_ERROR("Generation of Pulse returned error: 0x%X", s);
@@ -111,7 +114,7 @@ Status VL62L0::TrimOscillator() {
   }
 
   (void)Checked(reg::kGate, 0);
-  (void)Checked(reg::kClock, 6);
+  (void)Checked(reg::kClock, clock_mode::kNormal);
   (void)gpio.Configure(spu::PinNumber(pin), kScmTrigger);
   (void)Checked(reg::kTrimGateA, 0);
   (void)Checked(reg::kTrimGateB, 0);
@@ -147,7 +150,7 @@ void VL62L0::Retrim(uint32_t ticks, uint32_t cycles) {
                   (static_cast<double>(measured) - static_cast<double>(step * change)) / target));
   if (change != 0) {
     trim_code_ = static_cast<uint8_t>(code);
-    (void)Write(reg::kTrim, trim_code_);
+    (void)Write(reg::kTrimCode, trim_code_);
   }
 }
 

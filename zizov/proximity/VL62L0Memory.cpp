@@ -5,20 +5,18 @@
 #include "kernel/core/thread.h"
 #include "zizov/SPU/service/log.h"
 #include "zizov/proximity/VL62L0.h"
+#include "zizov/wire/proximity_sensor.h"
 
 namespace proximity {
 
 using spu::Status;
 namespace {
 
-namespace reg {
-constexpr uint8_t kMemoryControl = 5, kSpadEnable = 22, kMemoryClose = 38, kMemoryOpen = 39,
-                  kWordAddress = 45, kWordStrobe = 46, kWordData = 47, kGroupStrobe = 90,
-                  kSpads = 112, kSpadCount = 166;
-}
-namespace memory_control {
-constexpr uint8_t kOpen = 4, kClose = 9;
-}
+namespace chip = spu::proximity::sensor;
+namespace reg = chip::reg;
+namespace memory_control = chip::memory_control;
+namespace memory_word = chip::memory_word;
+namespace module_block = chip::module_block;
 /// Byte addresses of the memory's words.
 constexpr uint32_t Word(uint32_t word) { return 4 * word; }
 
@@ -70,34 +68,38 @@ Status SensorMemory::ReadBytes(VL62L0& sensor, uint32_t address, std::span<uint8
 
 Status SensorMemory::Read(VL62L0& sensor) {
   SPU_TRY(Open(sensor));
-  SPU_TRY(ReadBytes(sensor, Word(8), word8_));
+  SPU_TRY(ReadBytes(sensor, Word(memory_word::kRevisionControl), word8_));
   uint8_t version = 0;
-  SPU_TRY(ReadBytes(sensor, Word(67), {&version, 1}));
-  version_ = version >> 6;
+  SPU_TRY(ReadBytes(sensor, Word(memory_word::kVersion), {&version, 1}));
+  version_ = chip::kMemoryVersion.as<uint8_t>(version);
   std::array<uint8_t, 6> slot{};
-  SPU_TRY(ReadBytes(sensor, Word(54), slot));
+  SPU_TRY(ReadBytes(sensor, Word(memory_word::kCandidateSpads), slot));
   std::array<uint8_t, kMapBytes> candidates{};
   if (version_ >= 1) {
     for (size_t i = 0; i < slot.size(); ++i)
       candidates[6 * (version_ - 1) + i] = static_cast<uint8_t>(~slot[i]);
   }
-  SPU_TRY(ReadBytes(sensor, Word(revision() < 39 ? 88 : 69), {&spad_count_, 1}));
-  SPU_TRY(ReadBytes(sensor, Word(36), good_map_));
+  const uint32_t count_word = revision() < chip::kLateSpadCountRevision
+                                  ? memory_word::kEarlySpadCount
+                                  : memory_word::kSpadCount;
+  SPU_TRY(ReadBytes(sensor, Word(count_word), {&spad_count_, 1}));
+  SPU_TRY(ReadBytes(sensor, Word(memory_word::kGoodSpads), good_map_));
   for (uint8_t& byte : good_map_) byte = static_cast<uint8_t>(~byte);
-  std::array<uint8_t, 20> block{};
-  SPU_TRY(ReadBytes(sensor, Word(60), block));
+  std::array<uint8_t, module_block::kBytes> block{};
+  SPU_TRY(ReadBytes(sensor, Word(memory_word::kModule), block));
   uint8_t word118 = 0;
-  SPU_TRY(ReadBytes(sensor, Word(118), {&word118, 1}));
+  SPU_TRY(ReadBytes(sensor, Word(memory_word::kComplemented), {&word118, 1}));
   complement118_ = static_cast<uint8_t>(~word118 & 7);
   std::array<uint8_t, 4> packed{};
-  SPU_TRY(ReadBytes(sensor, Word(96), packed));
+  SPU_TRY(ReadBytes(sensor, Word(memory_word::kPacked), packed));
   packed96_ = PackTopBits(packed);
-  SPU_TRY(ReadBytes(sensor, Word(92), packed));
+  SPU_TRY(ReadBytes(sensor, Word(memory_word::kSerial), packed));
   packed92_ = PackTopBits(packed);
-  SPU_TRY(ReadBytes(sensor, Word(92), serial_));
+  SPU_TRY(ReadBytes(sensor, Word(memory_word::kSerial), serial_));
   std::array<uint8_t, 2> id{};
-  has_identification_ = ReadBytes(sensor, Word(112), id) == spu::kOk &&
-                        ReadBytes(sensor, Word(115), {&identification_[2], 1}) == spu::kOk;
+  has_identification_ = ReadBytes(sensor, Word(memory_word::kIdentification), id) == spu::kOk &&
+                        ReadBytes(sensor, Word(memory_word::kIdentificationLast),
+                                  {&identification_[2], 1}) == spu::kOk;
   identification_[0] = id[0];
   identification_[1] = id[1];
   SelectSpads(candidates);
@@ -107,7 +109,7 @@ Status SensorMemory::Read(VL62L0& sensor) {
 
 Status SensorMemory::ReadSerial(VL62L0& sensor) {
   SPU_TRY(Open(sensor));
-  const Status status = ReadBytes(sensor, Word(92), serial_);
+  const Status status = ReadBytes(sensor, Word(memory_word::kSerial), serial_);
   const Status closed = Close(sensor);
   return status != spu::kOk ? status : closed;
 }
@@ -126,19 +128,21 @@ void SensorMemory::SelectSpads(const std::array<uint8_t, kMapBytes>& candidates)
   spad_count_ = chosen;
 }
 
-void SensorMemory::TakeIndexValues(std::span<const uint8_t, 20> block) {
+void SensorMemory::TakeIndexValues(
+    std::span<const uint8_t, spu::proximity::sensor::module_block::kBytes> block) {
   // The bytes that hold each index's trim code; each correction follows its code.
-  std::array<size_t, kIndices> at{4, 4, 4, 4};
-  if (revision() == 37) at = {14, 16, 18, 4};
-  if (revision() >= 38) at = {14, 10, 16, 4};
+  std::array<size_t, kIndices> at = module_block::kEarlyTrims;
+  if (revision() == 37) at = module_block::kTrims37;
+  if (revision() >= 38) at = module_block::kLateTrims;
   for (size_t i = 0; i < kIndices; ++i) {
     trim_[i] = block[at[i]];
     correction_[i] = static_cast<int8_t>(block[at[i] + 1]);
   }
-  threshold_base_ = block[6] < 8 ? 10 : static_cast<uint8_t>(block[6] >> 3);
-  six_bit_ = block[7] & 0x3F;
-  distance_offset_ =
-      static_cast<float>(static_cast<int8_t>(block[8])) * (revision() < 33 ? 0.2f : 0.5f);
+  const uint8_t base = block[module_block::kThresholdBase];
+  threshold_base_ = base < 8 ? 10 : static_cast<uint8_t>(base >> 3);
+  six_bit_ = block[module_block::kThresholdStep] & 0x3F;
+  distance_offset_ = static_cast<float>(static_cast<int8_t>(block[module_block::kDistanceOffset])) *
+                     (revision() < 33 ? 0.2f : 0.5f);
 }
 
 float SensorMemory::multiplier(size_t index) const {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "zizov/wire/proximity_sensor.h"
 #include "zizov/wire/status.h"
 
 namespace proximity {
@@ -38,7 +39,7 @@ class SensorMemory {
   /// The weighted SPAD count of a group mask.
   float WeightedCount(uint8_t mask) const;
 
-  uint8_t revision() const { return word8_[2]; }
+  uint8_t revision() const { return word8_[spu::proximity::sensor::kModuleRevisionAt]; }
   const std::array<uint8_t, 4>& word8() const { return word8_; }
   const std::array<uint8_t, kMapBytes>& good_map() const { return good_map_; }
   const std::array<uint8_t, kMapBytes>& selected_map() const { return selected_map_; }
@@ -63,7 +64,8 @@ class SensorMemory {
   [[nodiscard]] Status Open(VL62L0& sensor);
   [[nodiscard]] Status Close(VL62L0& sensor);
   void SelectSpads(const std::array<uint8_t, kMapBytes>& candidates);
-  void TakeIndexValues(std::span<const uint8_t, 20> block);
+  void TakeIndexValues(
+      std::span<const uint8_t, spu::proximity::sensor::module_block::kBytes> block);
 
   std::array<uint8_t, 4> word8_{};
   uint8_t version_ = 0;

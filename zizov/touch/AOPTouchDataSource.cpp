@@ -62,9 +62,13 @@ void ProximityDataSource::systemReady() {
 }
 
 void ProximityDataSource::OnReport(void* self, SPUServiceDescriptor*, const spu::Report& report) {
+  // Only the state word is read, so a report cut short after it still counts.
+  constexpr size_t kStateAt = offsetof(spu::proximity::StateReport, state);
   const spu::Bytes payload = report.payload;
-  if (payload.size() < 18 || payload[0] != std::byte{spu::proximity::event::kState}) return;
-  const uint16_t state = *base::Load<uint16_t>(payload, 16);
+  if (payload.size() < kStateAt + sizeof(uint16_t) ||
+      payload[0] != std::byte{spu::proximity::event::kState})
+    return;
+  const uint16_t state = *base::Load<base::Le<uint16_t>>(payload, kStateAt);
   static_cast<ProximityDataSource*>(self)->Update(state & 1);
 }
 

@@ -36,6 +36,12 @@ constexpr uint32_t GpioGroupLine(uint32_t block, uint32_t group) { return 86 + 8
 /// The camera processor's doorbell registers, which the camera links write.
 inline constexpr uint64_t kCameraDoorbellPage = 0x2'2B44'C000;
 
+/// Lines of the first GPIO block: the folio cover's hall sensors (the attach and case sensors share
+/// one, which reads low at a magnet), and the face-depth modules' board-to-board connectors (the
+/// dot projector's and the infrared camera's), high while plugged.
+inline constexpr uint16_t kAttachHallPin = 32, kCoverHallPin = 33, kCaseHallPin = 32;
+inline constexpr uint16_t kProjectorPin = 15, kInfraredPin = 22;
+
 /// Power domains by key. Each has its power-state register at 0x10 times its index.
 inline constexpr uint32_t kDomainKeys[] = {7, 11, 12, 49, 74, 77, 1, 2, 3, 21, 22, 90, 62};
 

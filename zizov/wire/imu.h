@@ -27,6 +27,9 @@ namespace spu::imu {
 /// What the manufacturer register holds, and the two parts that the device register tells apart.
 inline constexpr uint8_t kManufacturerCode = 0xE4;
 inline constexpr uint8_t kBmi262 = 8, kBmi282 = 12;
+/// Revisions of the first part that set its accelerometer's ranges: the early one, and the two
+/// with the wide ranges of the second part.
+inline constexpr uint8_t kEarlyRevision = 0x10, kWideRevisionA = 0x21, kWideRevisionB = 0x31;
 
 namespace reg {
 inline constexpr uint8_t kManufacturer = 0x00, kDeviceId = 0x01, kRevision = 0x02, kCommand = 0x11,
@@ -54,6 +57,10 @@ inline constexpr base::Bit kAccelDutyCycle{6}, kGyroDutyCycle{7};
 
 /// Registers kAccelRange and kGyroRange: the range code in the low two bits.
 inline constexpr base::Field kRangeCode{.shift = 0, .width = 2};
+/// Register kGyroRange: the driver's gyro configuration bits beside the code.
+inline constexpr uint8_t kGyroConfiguration = 0x08;
+/// Register kFilter: the bits that a new filter code leaves as they were (3, 5, 6 and 7).
+inline constexpr uint8_t kFilterKept = 0xE8;
 
 /// Register kDecimation: each sensor's decimation code while it is duty cycled.
 namespace decimation {

@@ -25,6 +25,12 @@ inline constexpr uint8_t kManufacturer = 0x00, kDeviceId = 0x01, kRevision = 0x0
                          kFifoData = 0x27, kTrims = 0x6F;
 }
 
+/// Register kSelfTest: either start value begins a self-test (the driver picks by the host's test
+/// record), kEnd ends it.
+namespace self_test {
+inline constexpr uint8_t kStartA = 1, kStartB = 3, kEnd = 0;
+}
+
 /// Register kFifoControl: packets that raise the interrupt; the FIFO runs; a write with kReset
 /// empties it.
 namespace fifo_control {

@@ -63,14 +63,3 @@ struct HalvexPacket {
 static_assert(sizeof(HalvexPacket) == 16 && offsetof(HalvexPacket, event) == 11);
 
 }  // namespace spu::proximity
-
-namespace spu::proximity::board {
-
-/// The sensor on the second I2C bus's module: its 8-bit address, the module's two channels and the
-/// pin that signals a result and carries the oscillator trim's gate pulse.
-inline constexpr uint32_t kScm = 1;
-inline constexpr uint8_t kAddress = 0xB0;
-inline constexpr uint16_t kDirectChannel = 4, kProgramChannel = 5;
-inline constexpr uint16_t kInterruptPin = 28;
-
-}  // namespace spu::proximity::board

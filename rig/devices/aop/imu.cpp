@@ -42,7 +42,7 @@ void Put16(std::span<uint8_t> out, int16_t value) {
 Imu::Imu(Board& board, const MotionWorld& world)
     : board_(board), world_(world), sampler_(board, [this] { Sample(); }) {
   registers_[kManufacturer] = spu::imu::kManufacturerCode;
-  SetIdentity(spu::imu::kBmi262, 0x21);
+  SetIdentity(spu::imu::kBmi262, spu::imu::kWideRevisionA);
 }
 
 void Imu::SetIdentity(uint8_t device_id, uint8_t revision) {
@@ -55,10 +55,11 @@ double Imu::CountsPerG() const {
   const uint8_t id = registers_[kDeviceId];
   const uint8_t revision = registers_[kRevision];
   double range;
-  if (id == spu::imu::kBmi262 && revision == 0x10) {
+  if (id == spu::imu::kBmi262 && revision == spu::imu::kEarlyRevision) {
     constexpr double kRanges[] = {26, 13, 6, 3};
     range = kRanges[code];
-  } else if (id == spu::imu::kBmi282 || revision == 0x21 || revision == 0x31) {
+  } else if (id == spu::imu::kBmi282 || revision == spu::imu::kWideRevisionA ||
+             revision == spu::imu::kWideRevisionB) {
     constexpr double kRanges[] = {32, 16, 8, 4};
     range = kRanges[code];
   } else {

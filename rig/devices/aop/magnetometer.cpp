@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/bits.h"
+#include "base/wire.h"
 #include "zizov/wire/magnetometer.h"
 
 namespace rig {
@@ -80,28 +81,21 @@ void Magnetometer::Sample() {
   for (size_t axis = 0; axis < 3; ++axis) field[axis] += hard_iron_[axis];
   const std::array<double, 3> coupled = CoupledField(field, kTrims);
   const uint64_t rate = control::kRate.in((*this)[reg::kControl]);
-  std::array<uint8_t, kPacketBytes> bytes{
-      packet::kValid,
-      static_cast<uint8_t>(packet::kTemperatureValid | packet::kFieldValid |
-                           packet::kRate.of(rate)),
-      0,
-      0,
-      0xFF,
-      0xFF,
-      0xAA,
-      0xAA};
-  const int16_t temperature = 25 * 32;  // 1/32 °C.
-  bytes[offsetof(Packet, temperature)] = static_cast<uint8_t>(temperature);
-  bytes[offsetof(Packet, temperature) + 1] = static_cast<uint8_t>(temperature >> 8);
+  Packet sample{};
+  sample.header = packet::kValid;
+  sample.flags = static_cast<uint8_t>(packet::kTemperatureValid | packet::kFieldValid |
+                                      packet::kRate.of(rate));
+  sample.reserved_ones = packet::kReservedOnes;
+  sample.reserved_marker = packet::kReservedMarker;
+  sample.temperature = static_cast<int16_t>(25 * 32);  // 1/32 °C.
   for (size_t axis = 0; axis < 3; ++axis) {
     double value = coupled[axis];
     if (noise_ > 0) value += std::normal_distribution<double>(0, noise_)(board_.random());
-    const auto counts = static_cast<int16_t>(std::lround(value / kScale));
-    bytes[offsetof(Packet, field) + 2 * axis] = static_cast<uint8_t>(counts);
-    bytes[offsetof(Packet, field) + 2 * axis + 1] = static_cast<uint8_t>(counts >> 8);
+    sample.field[axis] = static_cast<int16_t>(std::lround(value / kScale));
   }
+  const std::span<const std::byte, kPacketBytes> bytes = base::BytesOf(sample);
   if (fifo_.size() >= kFifoPackets * kPacketBytes) return;
-  fifo_.insert(fifo_.end(), bytes.begin(), bytes.end());
+  for (const std::byte b : bytes) fifo_.push_back(std::to_integer<uint8_t>(b));
   UpdateInterrupt();
 }
 

@@ -4,20 +4,21 @@
 #include <cmath>
 #include <utility>
 
+#include "zizov/wire/proximity_sensor.h"
+
 namespace rig {
 namespace {
 
-namespace reg {
-constexpr uint32_t kIdentity = 0, kRevision = 1, kMemoryControl = 5, kWake = 16, kStandby = 17,
-                   kPulseCode = 29, kMemoryClose = 38, kMemoryOpen = 39, kWordAddress = 45,
-                   kWordStrobe = 46, kWordData = 47, kTrimCode = 52, kGroupStrobe = 90,
-                   kThreshold = 102, kThresholdStart = 103, kLevel = 109, kSpads = 112,
-                   kStart = 113, kResult = 118, kStatus = 148, kThresholdCount = 154,
-                   kSpadCount = 166, kGate = 170, kCycles = 171, kReset = 254;
-}
-constexpr uint8_t kChipIdentity = 0xD0;
-constexpr uint8_t kResultReady = 0x0A, kSelfCheckGood = 0x20;
-constexpr uint8_t kGo = 22, kGateOn = 64;
+namespace chip = spu::proximity::sensor;
+namespace reg = chip::reg;
+namespace memory_word = chip::memory_word;
+namespace module_block = chip::module_block;
+namespace memory_control = chip::memory_control;
+namespace status_bit = chip::status_bit;
+namespace result = chip::result;
+constexpr auto kResultReady =
+    static_cast<uint8_t>(status_bit::kReadyA.mask() | status_bit::kReadyB.mask());
+constexpr auto kSelfCheckGood = static_cast<uint8_t>(status_bit::kSelfCheck.mask());
 /// Hz of the oscillator's counted clock at the memory's trim code: the multiplier of index 3.
 constexpr double kNominalHz = 13.09e6;
 constexpr double kTrimStep = 1.0052;
@@ -41,31 +42,34 @@ ProximitySensor::ProximitySensor(Board& board)
 
 void ProximitySensor::FillMemory() {
   auto word = [&](unsigned w) { return memory_.begin() + 4 * w; };
-  const uint8_t word8[] = {0x11, 0x22, kRevision, 0x01};
-  std::copy(std::begin(word8), std::end(word8), word(8));
-  // Words 36 and 54 hold their SPAD maps inverted: all SPADs good.
-  std::fill(word(36), word(36) + 18, 0x00);
-  std::fill(word(54), word(54) + 6, 0x00);
-  uint8_t* block = &*word(60);
-  block[4] = memory_trim_;
-  block[6] = kThresholdBase << 3;
-  block[7] = kThresholdStep;
-  block[8] = static_cast<uint8_t>(kMemoryOffset / 0.5);
-  block[10] = memory_trim_ - 4;
-  block[14] = memory_trim_ - 2;
-  block[16] = memory_trim_ - 1;
-  *word(67) = 0x80;  // Version 2: the candidate SPADs are bytes 6 to 11.
-  *word(69) = 16;
-  std::copy(std::begin(kSerial), std::end(kSerial), word(92));
-  *word(112) = 0x12;
-  *(word(112) + 1) = 0x34;
-  *word(115) = 0x56;
-  *word(118) = 0x05;
+  uint8_t word8[] = {0x11, 0x22, 0, 0x01};
+  word8[chip::kModuleRevisionAt] = kRevision;
+  std::copy(std::begin(word8), std::end(word8), word(memory_word::kRevisionControl));
+  // Both words hold their SPAD maps inverted: all SPADs good.
+  std::fill(word(memory_word::kGoodSpads), word(memory_word::kGoodSpads) + 18, 0x00);
+  std::fill(word(memory_word::kCandidateSpads), word(memory_word::kCandidateSpads) + 6, 0x00);
+  uint8_t* block = &*word(memory_word::kModule);
+  static_assert(kRevision >= 38);  // The late layout of the trim codes.
+  constexpr std::array<int, 4> kTrimOffsets{-2, -4, -1, 0};
+  for (size_t index = 0; index < kTrimOffsets.size(); ++index)
+    block[module_block::kLateTrims[index]] =
+        static_cast<uint8_t>(memory_trim_ + kTrimOffsets[index]);
+  block[module_block::kThresholdBase] = kThresholdBase << 3;
+  block[module_block::kThresholdStep] = kThresholdStep;
+  block[module_block::kDistanceOffset] = static_cast<uint8_t>(kMemoryOffset / 0.5);
+  // Version 2: the candidate SPADs are bytes 6 to 11.
+  *word(memory_word::kVersion) = static_cast<uint8_t>(chip::kMemoryVersion.of(2));
+  *word(memory_word::kSpadCount) = 16;
+  std::copy(std::begin(kSerial), std::end(kSerial), word(memory_word::kSerial));
+  *word(memory_word::kIdentification) = 0x12;
+  *(word(memory_word::kIdentification) + 1) = 0x34;
+  *word(memory_word::kIdentificationLast) = 0x56;
+  *word(memory_word::kComplemented) = 0x05;
 }
 
 void ProximitySensor::ListenToPin(Line& pin) {
   pin.Connect([this](bool level) {
-    if ((*this)[reg::kGate] != kGateOn) return;
+    if ((*this)[reg::kGate] != chip::kGateOn) return;
     if (level) {
       gate_open_ = true;
       gate_start_ = board_.now();
@@ -108,7 +112,7 @@ bool ProximitySensor::Write(uint8_t byte) {
 uint8_t ProximitySensor::ReadRegister(uint32_t address) {
   switch (address) {
     case reg::kIdentity:
-      return standby_ ? 0 : kChipIdentity;
+      return standby_ ? 0 : chip::kChipIdentity;
     case reg::kRevision:
       return kRevision;
     case reg::kStatus:
@@ -128,8 +132,9 @@ void ProximitySensor::WriteRegister(uint32_t address, uint8_t value) {
       if (before == 1 && value == 0) standby_ = false;
       break;
     case reg::kMemoryControl:
-      if (value == 1) (*this)[reg::kStatus] = (*this)[reg::kStatus + 1] = kSelfCheckGood;
-      if (value == 9) (*this)[reg::kStatus] = (*this)[reg::kStatus + 1] = 0;
+      if (value == memory_control::kSelfCheck)
+        (*this)[reg::kStatus] = (*this)[reg::kStatus + 1] = kSelfCheckGood;
+      if (value == memory_control::kClose) (*this)[reg::kStatus] = (*this)[reg::kStatus + 1] = 0;
       break;
     case reg::kWordStrobe:
       if (before == 0 && value == 1) LoadMemoryWord();
@@ -138,13 +143,13 @@ void ProximitySensor::WriteRegister(uint32_t address, uint8_t value) {
       if (before == 1 && value == 0) MeasureGroups();
       break;
     case reg::kThresholdStart:
-      if (value == kGo) MeasureThreshold((*this)[reg::kThreshold]);
+      if (value == chip::kGo) MeasureThreshold((*this)[reg::kThreshold]);
       break;
     case reg::kStart:
-      if (value == kGo && !standby_) StartMeasurement();
+      if (value == chip::kGo && !standby_) StartMeasurement();
       break;
     case reg::kStandby:
-      if (value == 3) {
+      if (value == chip::kEnterStandby) {
         standby_ = true;
         measurement_.Stop();
       }
@@ -157,10 +162,11 @@ void ProximitySensor::WriteRegister(uint32_t address, uint8_t value) {
   }
 }
 
-/// Four bytes of the word at register 45 into 47 to 50, while the memory is open.
+/// Four bytes of the word at kWordAddress into the four registers from kWordData, while the
+/// memory is open.
 void ProximitySensor::LoadMemoryWord() {
-  const bool open = (*this)[reg::kMemoryControl] == 4 && (*this)[reg::kMemoryOpen] == 1 &&
-                    (*this)[reg::kMemoryClose] == 1;
+  const bool open = (*this)[reg::kMemoryControl] == memory_control::kOpen &&
+                    (*this)[reg::kMemoryOpen] == 1 && (*this)[reg::kMemoryClose] == 1;
   const unsigned word = (*this)[reg::kWordAddress];
   for (unsigned i = 0; i < 4; ++i) {
     const unsigned at = 4 * word + i;
@@ -206,7 +212,7 @@ uint32_t ProximitySensor::Repetitions() {
 void ProximitySensor::StartMeasurement() {
   interrupt_.Set(false);
   (*this)[reg::kStatus] = 0;
-  const double pulses = (*this)[reg::kPulseCode] == 10 ? 2048 : 2304;
+  const double pulses = (*this)[reg::kPulseCode] == chip::pulse_code::kShort ? 2048 : 2304;
   const double micros = Scale() * 6 * pulses * Repetitions();
   started_ = board_.now();
   measurement_.Start(std::chrono::microseconds(static_cast<int64_t>(micros) + 1));
@@ -215,7 +221,7 @@ void ProximitySensor::StartMeasurement() {
 void ProximitySensor::FinishMeasurement() {
   ++measurements_;
   times_.emplace_back(started_, board_.now());
-  const bool short_pulse = (*this)[reg::kPulseCode] == 10;
+  const bool short_pulse = (*this)[reg::kPulseCode] == chip::pulse_code::kShort;
   const double p = short_pulse ? 1024 : 2048;
   const double q = short_pulse ? 1024 : 256;
   const uint32_t repetitions = Repetitions();
@@ -231,7 +237,7 @@ void ProximitySensor::FinishMeasurement() {
   const double first = signal * spads / 1000;
   const double second = kAmbient * spads / 1000;
   auto count = [](double value) { return static_cast<uint32_t>(std::clamp(value, 0.0, 4e9)); };
-  const std::array<uint32_t, 6> counters{
+  const std::array<uint32_t, result::kCounters> counters{
       count(ambient_counts + distance * p * n / (k * kHalfLightPath)),
       count(first * k * 6 * p * n),
       count(second * k * 4 * q * n),
@@ -239,8 +245,8 @@ void ProximitySensor::FinishMeasurement() {
       count(first / 2 * k * 6 * p * n),
       0};
   for (size_t i = 0; i < counters.size(); ++i) PutCounter(reg::kResult + 4 * i, counters[i], 4);
-  PutCounter(reg::kResult + 24, repetitions - 1, 3);
-  PutCounter(reg::kResult + 27, repetitions - 1, 3);
+  PutCounter(reg::kResult + result::kRepetitionsAt, repetitions - 1, 3);
+  PutCounter(reg::kResult + result::kSecondCountAt, repetitions - 1, 3);
   (*this)[reg::kSpadCount] = weighted;
   (*this)[reg::kSpadCount + 1] = plain;
   (*this)[reg::kStatus] = kResultReady;

@@ -22,7 +22,6 @@ namespace rig {
 
 class ProximitySensor : public I2cRegisterChip {
  public:
-  static constexpr uint8_t kAddress = 0x58;  ///< 7 bits
   static constexpr uint8_t kRevision = 40;
   /// What the module's memory says: the distance offset (mm) and the threshold base with its step.
   static constexpr double kMemoryOffset = 2.0;

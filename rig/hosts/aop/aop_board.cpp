@@ -12,7 +12,7 @@
 #include "zizov/wire/imu.h"
 #include "zizov/wire/light.h"
 #include "zizov/wire/magnetometer.h"
-#include "zizov/wire/proximity.h"
+#include "zizov/wire/proximity_sensor.h"
 #include "zizov/wire/smc.h"
 #include "zizov/wire/spmi_links.h"
 #include "zizov/wire/status.h"
@@ -70,8 +70,10 @@ AopBoard::AopBoard(Board& board, const Fitting& fitting)
   buses_.spmi().Attach(spu::wire::spmi_link::kBasebandSlave, modem_);
   buses_.spmi().Attach(spu::wire::spmi_link::kBluetoothSlave, bluetooth_);
   // No folio cover (its hall sensors read low at a magnet), and both face-depth modules plugged.
-  for (const uint32_t pin : {32, 33}) peripherals_.gpio(0).Drive(pin, true);
-  for (const uint32_t pin : {15, 22}) peripherals_.gpio(0).Drive(pin, false);
+  for (const uint16_t pin : {spu::board::kAttachHallPin, spu::board::kCoverHallPin})
+    peripherals_.gpio(0).Drive(pin, true);
+  for (const uint16_t pin : {spu::board::kProjectorPin, spu::board::kInfraredPin})
+    peripherals_.gpio(0).Drive(pin, false);
   // Each GPIO block has its groups' lines, eight lines a block.
   for (uint32_t block = 0; block < 2; ++block) {
     for (uint32_t group = 0; group < kernel::wire::gpio::kGroupCount; ++group) {
@@ -121,13 +123,14 @@ void AopBoard::ConnectImu() {
   buses_.scm(spu::board::kImuScm).AttachSpi(spu::board::kImuChipSelect, imu_);
 }
 
-/// The compass on I2C bus 0; its interrupt, GPIO 31, starts channel 6 of the bus's module.
+/// The compass on I2C bus 0; its interrupt starts the program channel of the bus's module.
 void AopBoard::ConnectMagnetometer() {
-  constexpr uint32_t kPin = 31, kProgramChannel = 6;
+  namespace chip = spu::magnetometer;
   GpioController& gpio = peripherals_.gpio(0);
-  gpio.Connect(kPin, magnetometer_.interrupt());
-  buses_.scm(0).ConnectTrigger(kProgramChannel, gpio.peripheral_input(kPin));
-  buses_.i2c(0).Attach(spu::magnetometer::kAddress, magnetometer_);
+  gpio.Connect(chip::kInterruptPin, magnetometer_.interrupt());
+  buses_.scm(chip::kScm)
+      .ConnectTrigger(chip::kProgramChannel, gpio.peripheral_input(chip::kInterruptPin));
+  buses_.i2c(chip::kScm).Attach(chip::kAddress, magnetometer_);
 }
 
 /// The ranging chip shares the motion sensor's SPI module; its interrupt also triggers the receive
@@ -142,14 +145,16 @@ void AopBoard::ConnectRangingChip() {
   gpio.wire(zerith::kSyncPin).Connect([this](bool level) { ranging_chip_.OnSync(level); });
 }
 
-/// It shares the first one's interrupt, GPIO 31, which then starts channel 6 of bus 1's module.
+/// It takes the first one's place and its interrupt pin, which then starts the program channel of
+/// the second bus's module.
 void AopBoard::FitSecondMagnetometer() {
-  constexpr uint32_t kPin = 31, kProgramChannel = 6, kBus = 1;
-  buses_.i2c(0).Detach(spu::magnetometer::kAddress);
+  namespace chip = spu::second_magnetometer;
+  buses_.i2c(spu::magnetometer::kScm).Detach(spu::magnetometer::kAddress);
   GpioController& gpio = peripherals_.gpio(0);
-  gpio.Connect(kPin, second_magnetometer_.interrupt());
-  buses_.scm(kBus).ConnectTrigger(kProgramChannel, gpio.peripheral_input(kPin));
-  buses_.i2c(kBus).Attach(spu::second_magnetometer::kAddress, second_magnetometer_);
+  gpio.Connect(chip::kInterruptPin, second_magnetometer_.interrupt());
+  buses_.scm(chip::kScm)
+      .ConnectTrigger(chip::kProgramChannel, gpio.peripheral_input(chip::kInterruptPin));
+  buses_.i2c(chip::kScm).Attach(chip::kAddress, second_magnetometer_);
 }
 
 /// The barometer on I2C bus 1; its interrupt starts the read program's channel.

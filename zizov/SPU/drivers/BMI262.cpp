@@ -155,9 +155,9 @@ Status BMI262::start(RunLoop& loop) {
   SPU_ASSERT_VALUE(device_id_ == spu::imu::kBmi262 || device_id_ == spu::imu::kBmi282, device_id_);
   if (device_id_ == spu::imu::kBmi282) {
     accel_ranges_ = kAccelRangesWide;
-  } else if (revision_ == 0x10) {
+  } else if (revision_ == spu::imu::kEarlyRevision) {
     accel_ranges_ = kAccelRangesEarly;
-  } else if (revision_ == 0x21 || revision_ == 0x31) {
+  } else if (revision_ == spu::imu::kWideRevisionA || revision_ == spu::imu::kWideRevisionB) {
     accel_ranges_ = kAccelRangesWide;
   } else {
     accel_ranges_ = kAccelRangesNarrow;
@@ -294,15 +294,17 @@ Status BMI262::setRange(Sensor sensor, uint32_t range) {
     return spu::kOk;
   }
   SPU_TRY(Read(reg::kGyroRange, value));
-  SPU_TRY(Write(reg::kGyroRange, static_cast<uint8_t>((value & 0xF4) | gyro_bits_ | code)));
+  constexpr auto kKept =
+      static_cast<uint8_t>(~(spu::imu::kRangeCode.mask() | spu::imu::kGyroConfiguration));
+  SPU_TRY(Write(reg::kGyroRange, static_cast<uint8_t>((value & kKept) | gyro_bits_ | code)));
   gyro_range_ = static_cast<uint32_t>(entry.key);
   return spu::kOk;
 }
 
 Status BMI262::setFilter(uint32_t hertz) {
   const SensorTableEntry& entry = SPU_table_at_least(kFilters, static_cast<int32_t>(hertz));
-  const auto value =
-      static_cast<uint8_t>(static_cast<uint8_t>(entry.value) | (filter_register_ & 0xE8));
+  const auto value = static_cast<uint8_t>(static_cast<uint8_t>(entry.value) |
+                                          (filter_register_ & spu::imu::kFilterKept));
   SPU_TRY(Write(reg::kFilter, value));
   filter_register_ = value;
   filter_ = static_cast<uint32_t>(entry.key);

@@ -92,7 +92,7 @@ class BMI262 final : public SPUService, public AccelGyroDriver {
   bool program_installed_ = false;
   uint8_t device_id_ = 0;
   uint8_t revision_ = 0;
-  uint8_t gyro_bits_ = 0x08;
+  uint8_t gyro_bits_ = spu::imu::kGyroConfiguration;
   uint8_t filter_register_ = 3;
   uint8_t rate_register_ = 0;
   uint8_t decimation_register_ = 0;

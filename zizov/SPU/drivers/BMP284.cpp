@@ -170,8 +170,8 @@ Status BMP284::WriteInitialRegisters() {
   if (timing_ == kNormal) {
     shadows_.measure = 0x54;
   } else {
-    shadows_.measure =
-        static_cast<uint8_t>((shadows_.measure & 3) | (flags_.fast != 0 ? 0x24 : 0x4C));
+    shadows_.measure = static_cast<uint8_t>((shadows_.measure & baro::measure::kModeMask) |
+                                            (flags_.fast != 0 ? 0x24 : 0x4C));
   }
   SPU_TRY(Write(reg::kMeasure, shadows_.measure));
   shadows_.samples = 1;
@@ -280,7 +280,7 @@ Status BMP284::currentInterval(uint32_t& interval) {
   uint8_t config = 0;
   SPU_TRY(Read(reg::kConfig, config));
   interval = 0;
-  if (config < 0x20) return spu::kOk;
+  if ((config & baro::kStandbyMask) == 0) return spu::kOk;
   if (timing_ != kNormal) return spu::kNotFound;
   uint8_t measure = 0;
   SPU_TRY(Read(reg::kMeasure, measure));

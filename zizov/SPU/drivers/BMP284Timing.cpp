@@ -60,11 +60,11 @@ void Sequencer::RunStart() {
   if (pending_) {
     code_ = *pending_;
     pending_.reset();
-    shadow.config = static_cast<uint8_t>((code_ & kStandbyMask) | (shadow.config & 0x1F));
+    shadow.config = static_cast<uint8_t>((code_ & kStandbyMask) | (shadow.config & ~kStandbyMask));
     (void)driver_.Write(reg::kConfig, shadow.config);
-    const uint8_t measure = static_cast<uint8_t>(code_ >> 8 | (shadow.measure & 3));
-    if (measure != shadow.measure) {
-      shadow.measure = measure;
+    const auto wanted = static_cast<uint8_t>(code_ >> 8 | (shadow.measure & measure::kModeMask));
+    if (wanted != shadow.measure) {
+      shadow.measure = wanted;
       (void)driver_.Write(reg::kMeasure, shadow.measure);
     }
   }

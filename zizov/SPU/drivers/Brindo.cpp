@@ -9,6 +9,7 @@
 #include "zizov/SPU/service/RunLoop.h"
 #include "zizov/SPU/service/spu.h"
 #include "zizov/aopfw/services.h"
+#include "zizov/wire/board.h"
 
 namespace {
 
@@ -16,8 +17,7 @@ using spu::Bytes;
 using spu::Status;
 
 constexpr uint16_t kConnectorEvent = 229;
-/// The dot projector's line and the infrared camera's, and the identifiers of their events.
-constexpr uint16_t kProjectorPin = 15, kInfraredPin = 22;
+/// The identifiers of the dot projector's events and the infrared camera's.
 constexpr uint32_t kProjectorIdentifier = 25, kInfraredIdentifier = 32;
 /// The line's interrupt while plugged (level high), and switched off.
 constexpr uint32_t kWatch = 0x802, kSwitchedOff = 0x80A;
@@ -132,9 +132,9 @@ void Brindo::Send(bool unplugged, base::Micros time) {
 }  // namespace
 
 SPUService* aopfw::CreateBrindoService() {
-  return spu::MakeStatic<Brindo, 0>(kProjectorPin, kProjectorIdentifier, false);
+  return spu::MakeStatic<Brindo, 0>(spu::board::kProjectorPin, kProjectorIdentifier, false);
 }
 
 SPUService* aopfw::CreateCevarnService() {
-  return spu::MakeStatic<Brindo, 1>(kInfraredPin, kInfraredIdentifier, true);
+  return spu::MakeStatic<Brindo, 1>(spu::board::kInfraredPin, kInfraredIdentifier, true);
 }

@@ -6,20 +6,18 @@
 #include "zizov/SPU/board/gpio.h"
 #include "zizov/SPU/profile/profile.h"
 #include "zizov/aopfw/services.h"
+#include "zizov/wire/board.h"
+#include "zizov/wire/proximity.h"
 
 namespace {
 
 using spu::Status;
-
-constexpr uint16_t kAttachPin = 32, kCoverPin = 33, kCasePin = 32;
+using spu::proximity::StateEvent;
 /// Both edges.
 constexpr uint32_t kHesInterrupt = 0x806;
 constexpr uint32_t kEventOptions = 0x150002;
 constexpr uint8_t kCoverReportId = 0x80, kAttachReportId = 0x01;
 constexpr uint32_t kSimulate = 42;
-constexpr uint32_t kBrevantSubscribe = 32;
-constexpr size_t kBrevantUpdateLength = 49;
-constexpr uint16_t kBrevantPresentBit = 1 << 4;
 
 namespace key {
 inline constexpr uint32_t kVerbose = 40, kCoverFlags = 208, kAttachHes = 209, kCoverHes = 210,
@@ -72,7 +70,9 @@ uint8_t FolioCover::ReadHes(uint16_t pin) { return SPU_gpio_read_low(pin) ? 1 : 
 
 Status FolioCover::start(RunLoop& loop) {
   const std::pair<GpioRunLoopEventSource*, uint16_t> pins[] = {
-      {&attach_source_, kAttachPin}, {&cover_source_, kCoverPin}, {&case_source_, kCasePin}};
+      {&attach_source_, spu::board::kAttachHallPin},
+      {&cover_source_, spu::board::kCoverHallPin},
+      {&case_source_, spu::board::kCaseHallPin}};
   for (const auto& [source, pin] : pins) {
     source->setGpio(pin);
     source->setMode(kHesInterrupt);
@@ -196,9 +196,10 @@ Status FolioCover::handleCommand(uint32_t opcode, Bytes in, Reply& reply, Contex
 
 /// The proximity service's presence update, notification 288.
 Status FolioCover::notify(uint32_t, Bytes data, Context, spu::ReplyCallback) {
-  if (data.size() < kBrevantUpdateLength) return SPU_FAIL(spu::kBadArgument);
-  brevant_time_ = *base::Load<uint64_t>(data, 9);
-  brevant_value_ = *base::Load<uint16_t>(data, 17);
+  const std::optional<StateEvent> update = base::Load<StateEvent>(data);
+  if (!update) return SPU_FAIL(spu::kBadArgument);
+  brevant_time_ = update->time;
+  brevant_value_ = update->state;
   SPU_INFO("Brevant update:0x%x ts:%llu", static_cast<unsigned>(brevant_value_),
            static_cast<unsigned long long>(brevant_time_));
   brevant_source_.signal();
@@ -207,11 +208,11 @@ Status FolioCover::notify(uint32_t, Bytes data, Context, spu::ReplyCallback) {
 
 // The event sources.
 
-void FolioCover::OnAttachHes() { AttachSeen(ReadHes(kAttachPin)); }
-void FolioCover::OnCoverHes() { CoverSeen(ReadHes(kCoverPin)); }
-void FolioCover::OnCaseHes() { CaseSeen(ReadHes(kCasePin)); }
+void FolioCover::OnAttachHes() { AttachSeen(ReadHes(spu::board::kAttachHallPin)); }
+void FolioCover::OnCoverHes() { CoverSeen(ReadHes(spu::board::kCoverHallPin)); }
+void FolioCover::OnCaseHes() { CaseSeen(ReadHes(spu::board::kCaseHallPin)); }
 void FolioCover::OnBrevantUpdate() {
-  BrevantSeen((brevant_value_ & kBrevantPresentBit) != 0 ? 1 : 0);
+  BrevantSeen((brevant_value_ & StateEvent::kCovered) != 0 ? 1 : 0);
 }
 void FolioCover::OnBrevantTimeout() { TimeoutSeen(); }
 
@@ -262,7 +263,7 @@ void FolioCover::TimeoutSeen() {
 
 void FolioCover::AttachChange() {
   if (attach_hes_ != 0) {
-    if (brevant_disabled_ == 0) cover_hes_ = ReadHes(kCoverPin);
+    if (brevant_disabled_ == 0) cover_hes_ = ReadHes(spu::board::kCoverHallPin);
     state_ = kOpen;
     Feed(kCoverHes, cover_hes_);
     cover_source_.enableInterrupt();
@@ -334,16 +335,13 @@ void FolioCover::Subscribe(bool on) {
     brevant_timeout_.clearPending();
   }
   SPU_sshb_profile_event(on ? profile::kSubscribe : profile::kUnsubscribe);
-  struct [[gnu::packed]] {
-    uint8_t kind;
-    uint64_t handle;
-    uint8_t on;
-  } request{0, reinterpret_cast<uintptr_t>(descriptor()), static_cast<uint8_t>(on)};
-  static_assert(sizeof(request) == 10);
-  const Status status =
-      prox_ == nullptr
-          ? spu::kNotReady
-          : SPU_service_command(prox_, kBrevantSubscribe, base::BytesOf(request), nullptr, this);
+  const spu::proximity::Subscription request{.kind = spu::proximity::Subscription::kState,
+                                             .handle = reinterpret_cast<uintptr_t>(descriptor()),
+                                             .subscribe = static_cast<uint8_t>(on)};
+  const Status status = prox_ == nullptr
+                            ? spu::kNotReady
+                            : SPU_service_command(prox_, spu::proximity::command::kSubscribe,
+                                                  base::BytesOf(request), nullptr, this);
   if (verbose_ != 0) {
     SPU_INFO("%s brevant success:%s", on ? "Subscribe to" : "Unsubscribe from",
              status == spu::kOk ? "YES" : "NO");

@@ -189,10 +189,11 @@ Status HSCDTD602A::SetBatchDepth(uint32_t interval, uint32_t batch) {
 }
 
 Status HSCDTD602A::setTestMode(uint32_t old_mode, uint32_t new_mode, Bytes data) {
-  if (new_mode == 0 && old_mode == 1) return Write(reg::kSelfTest, 0);
+  if (new_mode == 0 && old_mode == 1) return Write(reg::kSelfTest, chip::self_test::kEnd);
   if (new_mode == 1) {
     SPU_REQUIRE(data.size() == 73, spu::kBadArgument);
-    return Write(reg::kSelfTest, std::to_integer<uint8_t>(data[4]) != 0 ? 3 : 1);
+    return Write(reg::kSelfTest, std::to_integer<uint8_t>(data[4]) != 0 ? chip::self_test::kStartB
+                                                                        : chip::self_test::kStartA);
   }
   return VelmoAxisSensor::setTestMode(old_mode, new_mode, data);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "zizov/aopfw/tests/hub_fixture.h"
+#include "zizov/wire/board.h"
 #include "zizov/wire/light.h"
 #include "zizov/wire/status.h"
 
@@ -140,12 +141,12 @@ TEST_F(LightScenario, EveryEventCarriesTheZeroOffsets) {
 /// sensor followed directly (property 216), the lid's magnet comes and goes.
 class LightWakeScenario : public LightScenario {
  protected:
-  static constexpr uint32_t kCover = 2, kFollowHallSensor = 216, kCoverPin = 33;
+  static constexpr uint32_t kCover = 2, kFollowHallSensor = 216;
   void OpenTheCover() {
     ASSERT_EQ(hub().SetProperty("aggregate2", kCover, kFollowHallSensor, Bytes(uint8_t{1})).status,
               spu::kOk);
     for (const bool magnet : {true, false}) {
-      aop.peripherals().gpio(0).Drive(kCoverPin, !magnet);
+      aop.peripherals().gpio(0).Drive(spu::board::kCoverHallPin, !magnet);
       board.RunFor(5ms);
     }
   }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "zizov/aopfw/tests/hub_fixture.h"
+#include "zizov/wire/board.h"
 #include "zizov/wire/messages.h"
 #include "zizov/wire/status.h"
 
@@ -15,7 +16,8 @@ using namespace std::chrono_literals;
 
 constexpr uint32_t kBrindo = 0, kCevarn = 1, kCover = 2;  // On "aggregate2".
 constexpr uint16_t kEventType = 196, kConnectorType = 229;
-constexpr uint32_t kAttachPin = 32, kCoverPin = 33, kProjectorPin = 15, kInfraredPin = 22;
+using spu::board::kAttachHallPin, spu::board::kCoverHallPin, spu::board::kProjectorPin,
+    spu::board::kInfraredPin;
 constexpr uint32_t kBrevant = 2, kTimeout = 3;
 using Report = std::vector<std::byte>;
 
@@ -60,12 +62,12 @@ class ConnectorScenario : public HubScenario {
   /// Attached, then the lid's magnet is sensed while the open lid is still away from the proximity
   /// sensor; it comes to lie over the sensor, which confirms it: state Closed.
   void CloseTheLid() {
-    Magnet(kAttachPin, true);
+    Magnet(kAttachHallPin, true);
     ASSERT_EQ(Reports(kCover, kEventType), (std::vector<Report>{Two(1, 1)}));
     CloseTheAttachedLid();
   }
   void CloseTheAttachedLid() {
-    Magnet(kCoverPin, true);
+    Magnet(kCoverHallPin, true);
     board.RunFor(50ms);  // Nothing near yet: no confirmation.
     ASSERT_TRUE(Reports(kCover, kEventType).empty());
     LidOverTheSensor(true);
@@ -93,8 +95,8 @@ TEST_F(ConnectorScenario, AttachedAndClosedWithPresenceGivesTheReports) {
 
 TEST_F(ConnectorScenario, WithoutConfirmationTheLidGoesBackToOpenSilently) {
   (void)Reports(kCover, kEventType);
-  Magnet(kAttachPin, true);
-  Magnet(kCoverPin, true);
+  Magnet(kAttachHallPin, true);
+  Magnet(kCoverHallPin, true);
   board.RunFor(2900ms);
   EXPECT_EQ(Byte(kCover, 214), 0);
   board.RunFor(200ms);  // The 3-s time-out: back to Open.
@@ -111,7 +113,7 @@ TEST_F(ConnectorScenario, ALidSensorDropWhileClosedIsUnknownUntilPresenceDecides
   CloseTheLid();
   // The lid's magnet is lost while the lid still lies over the sensor: closed and unknown, and the
   // presence that the proximity service confirms does not end it.
-  Magnet(kCoverPin, false);
+  Magnet(kCoverHallPin, false);
   board.RunFor(100ms);
   EXPECT_EQ(Reports(kCover, kEventType), (std::vector<Report>{Two(0x80, 3)}));
   EXPECT_EQ(Byte(kCover, 208), 3);
@@ -125,12 +127,12 @@ TEST_F(ConnectorScenario, ALidSensorDropWhileClosedIsUnknownUntilPresenceDecides
   // time-out leaves it Closed (Unknown), silently; the magnet returns and a second time-out
   // confirms it closed.
   CloseTheAttachedLid();
-  Magnet(kCoverPin, false);
+  Magnet(kCoverHallPin, false);
   EXPECT_EQ(Reports(kCover, kEventType), (std::vector<Report>{Two(0x80, 3)}));
   board.RunFor(3100ms);
   EXPECT_TRUE(Reports(kCover, kEventType).empty());
   EXPECT_EQ(Byte(kCover, 214), 0);
-  Magnet(kCoverPin, true);
+  Magnet(kCoverHallPin, true);
   board.RunFor(2900ms);
   EXPECT_TRUE(Reports(kCover, kEventType).empty());
   board.RunFor(200ms);
@@ -141,15 +143,15 @@ TEST_F(ConnectorScenario, ALidSensorDropWhileClosedIsUnknownUntilPresenceDecides
 TEST_F(ConnectorScenario, DetachingWhileClosedReportsOpenThenDetached) {
   (void)Reports(kCover, kEventType);
   CloseTheLid();
-  Magnet(kAttachPin, false);
+  Magnet(kAttachHallPin, false);
   EXPECT_EQ(Reports(kCover, kEventType), (std::vector<Report>{Two(0x80, 0), Two(1, 0)}));
 }
 
 TEST_F(ConnectorScenario, WithConfirmationsDisabledTheLidOverTheSensorIsNeverConfirmed) {
   ASSERT_EQ(hub().SetProperty("aggregate2", kCover, 217, Bytes(uint8_t{1})).status, spu::kOk);
   (void)Reports(kCover, kEventType);
-  Magnet(kAttachPin, true);
-  Magnet(kCoverPin, true);
+  Magnet(kAttachHallPin, true);
+  Magnet(kCoverHallPin, true);
   LidOverTheSensor(true);
   board.RunFor(5s);  // No subscription: no presence is heard, and no time-out runs.
   EXPECT_EQ(Reports(kCover, kEventType), (std::vector<Report>{Two(1, 1)}));
