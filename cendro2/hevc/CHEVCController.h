@@ -615,7 +615,8 @@ class CHEVCController final : public CCENDROCommonController {
   /// This client's block-distortion area while another's is in RCR5's memory.
   std::unique_ptr<std::array<std::byte, 3264>> block_ssd_;
 
-  // The transcode of the current context.
+  // The transcode of the current context. A restarted run writes at `current_address_`, behind
+  // the earlier runs' bytes and the padding that realigned them.
   uint32_t current_address_ = 0;
   uint32_t output_size_ = 0;
   uint32_t bytes_to_remove_ = 0;
@@ -624,6 +625,10 @@ class CHEVCController final : public CCENDROCommonController {
   uint32_t slice_count_ = 0;
   uint32_t last_slice_offset_ = 0;
   uint32_t transcode_rows_ = 0;
+  /// Where the frame's output buffer begins, and how much of it lies in front of the current run:
+  /// the earlier runs' bytes and the padding that realigned them.
+  uint32_t output_start_ = 0;
+  uint32_t used_before_run_ = 0;
   std::array<uint32_t, wire::kMaxSlicePositions> slice_offsets_{};
   WriteBits slice_bits_{true};
 };
