@@ -44,20 +44,20 @@ void Pulse(hal::Window registers, uint32_t offset, uint32_t bits) {
 // Public operations.
 
 int CAVCController::StartLRME(sCmdInformation* job, int mode) {
-  const int result = RunOrPost(kCmdLrmeStart, job, mode);
+  const int result = RunOrPost(kCmdLrmeStart, job, mode, sizeof *job);
   return mode < 0 ? 0 : result;
 }
 
 int CAVCController::StartPipe(sCmdInformation* job, int mode) {
   if (mode < 0) Print("=====start pipe=====\n");
   if (mode < 0) return ProcessPipeStart(job);
-  return RunOrPost(kCmdPipeStart, job, mode);
+  return RunOrPost(kCmdPipeStart, job, mode, sizeof *job);
 }
 
 int CAVCController::StartTranscode(sCmdInformation* job, int mode) {
   if (mode < 0) Print("=====start transcode=====\n");
   if (mode < 0) return ProcessTranscodeStart(job);
-  return RunOrPost(kCmdTranscodeStart, job, mode);
+  return RunOrPost(kCmdTranscodeStart, job, mode, sizeof *job);
 }
 
 int CAVCController::PipeDone(sCmdInformation*, int mode) {
@@ -66,8 +66,8 @@ int CAVCController::PipeDone(sCmdInformation*, int mode) {
 }
 
 int CAVCController::TranscodeDone(const sCCendroTranscodeDoneInternal* report, int mode) {
-  const int result =
-      RunOrPost(kCmdTranscodeDone, const_cast<sCCendroTranscodeDoneInternal*>(report), mode);
+  const int result = RunOrPost(
+      kCmdTranscodeDone, const_cast<sCCendroTranscodeDoneInternal*>(report), mode, sizeof *report);
   return mode < 0 ? 0 : result;
 }
 

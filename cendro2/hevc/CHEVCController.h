@@ -121,8 +121,10 @@ class CHEVCController final : public CCENDROCommonController {
  private:
   enum Stage : uint32_t { kLrme, kPipe, kTranscode, kStages };
 
-  /// Runs or posts a stage's command between its entry and exit lines.
-  int RunStage(const char* name, const char* banner, int code, void* argument, int mode);
+  /// Runs or posts a stage's command between its entry and exit lines; a post carries a copy of
+  /// the `record_size` bytes at `argument`.
+  int RunStage(const char* name, const char* banner, int code, void* argument, int mode,
+               size_t record_size);
 
   // INIT (hevc_init.cpp).
   void SetDefaultParameters();
