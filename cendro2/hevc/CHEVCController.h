@@ -200,7 +200,7 @@ class CHEVCController final : public CCENDROCommonController {
   /// The full programming of a run, or the short one of a P frame that repeats the last one's
   /// configuration.
   enum class PipeRun { kFull, kFastP };
-  static constexpr uint32_t kLowResContextChannels = 8;
+  static constexpr uint32_t kLowResContextChannels = wire::low_res_channels::kResultCount;
   const HEVC_SEQUENCE_HEADER_PARAMS& sps() const { return records_->sps; }
   uint32_t PictureSizeWord(uint32_t field_mask) const;
   uint32_t ReferenceLumaStride() const { return (enc_.width * 16 + 0x1F0) & ~511u; }
