@@ -28,7 +28,9 @@ constexpr uint32_t kIdleChannel = wire::dma_channel::kIdle;
 constexpr uint32_t kEnableBoth = 0x01000001;
 constexpr uint32_t kTranscoderErrorBit = 1u << 24;
 constexpr uint32_t kOutputAlignment = 64;
-constexpr uint32_t kLowResProgress = 0x1130054;
+namespace low_res = wire::low_res_channels;
+namespace pictures = wire::picture_channels;
+constexpr uint32_t kLowResProgress = low_res::kResults + wire::dma_channel::kProgress;
 constexpr uint32_t kPipeOutputProgress[2] = {0x1130254, 0x1130258};
 constexpr uint32_t kMbFwDataWords = 0x12C44D8;
 constexpr uint32_t kMbFwRecord = 16;
@@ -44,20 +46,20 @@ void Pulse(hal::Window registers, uint32_t offset, uint32_t bits) {
 // Public operations.
 
 int CAVCController::StartLRME(sCmdInformation* job, int mode) {
-  const int result = RunOrPost(kCmdLrmeStart, job, mode);
+  const int result = RunOrPost(kCmdLrmeStart, job, mode, sizeof *job);
   return mode < 0 ? 0 : result;
 }
 
 int CAVCController::StartPipe(sCmdInformation* job, int mode) {
   if (mode < 0) Print("=====start pipe=====\n");
   if (mode < 0) return ProcessPipeStart(job);
-  return RunOrPost(kCmdPipeStart, job, mode);
+  return RunOrPost(kCmdPipeStart, job, mode, sizeof *job);
 }
 
 int CAVCController::StartTranscode(sCmdInformation* job, int mode) {
   if (mode < 0) Print("=====start transcode=====\n");
   if (mode < 0) return ProcessTranscodeStart(job);
-  return RunOrPost(kCmdTranscodeStart, job, mode);
+  return RunOrPost(kCmdTranscodeStart, job, mode, sizeof *job);
 }
 
 int CAVCController::PipeDone(sCmdInformation*, int mode) {
@@ -66,8 +68,8 @@ int CAVCController::PipeDone(sCmdInformation*, int mode) {
 }
 
 int CAVCController::TranscodeDone(const sCCendroTranscodeDoneInternal* report, int mode) {
-  const int result =
-      RunOrPost(kCmdTranscodeDone, const_cast<sCCendroTranscodeDoneInternal*>(report), mode);
+  const int result = RunOrPost(
+      kCmdTranscodeDone, const_cast<sCCendroTranscodeDoneInternal*>(report), mode, sizeof *report);
   return mode < 0 ? 0 : result;
 }
 
@@ -96,18 +98,20 @@ int CAVCController::ProcessPipeReset() {
       r.write32(unit + 0x20 + 4 * i, 0);
   }
   r.write32(0x1110114, 0);
-  for (const uint32_t channel : {0x1120180u, 0x11201C0u, 0x1120200u, 0x1120240u, 0x11203C0u,
-                                 0x1120400u, 0x1120440u, 0x1120480u})
-    r.write32(channel, kIdleChannel);
+  // The luma channels of the four reference slots, then their chroma channels.
+  for (const uint32_t first : {pictures::kReferenceLuma, pictures::kReferenceChroma}) {
+    for (uint32_t s = 0; s < low_res::kReferenceCount; ++s)
+      r.write32(first + wire::dma_channel::kStride * s, kIdleChannel);
+  }
   for (uint32_t offset = 0x126A0AC; offset <= 0x126A104; offset += 4)
     r.write32(offset, kEnableBoth);
   if (enc_.low_res_me_enable) return 0;
   Pulse(r, kBlockReset, kResetLowRes);
-  for (const uint32_t channel : {0x11205C0u, 0x1120600u, 0x1120640u, 0x1120680u})
-    r.write32(channel, kIdleChannel);
-  for (uint32_t k = 0; k < 8; ++k) {
-    r.write32(0x11206C0 + 0x40 * k, 0);
-    r.write32(0x1130040 + 0x40 * k, 0);
+  for (uint32_t s = 0; s < low_res::kReferenceCount; ++s)
+    r.write32(low_res::Reference(s), kIdleChannel);
+  for (uint32_t k = 0; k < low_res::kResultCount; ++k) {
+    r.write32(low_res::ResultInput(k), 0);
+    r.write32(low_res::Result(k), 0);
   }
   for (uint32_t offset = wire::lrme::kSelectors; offset < wire::lrme::kSelectors + 4 * 4;
        offset += 4)
@@ -119,8 +123,8 @@ int CAVCController::ProcessPipeReset() {
       r.write32(avc::kReconLuma, 0);
     }
     if (enc_.chroma_format_idc != 0) r.write32(avc::kReconChroma, 0);
-    r.write32(0x1120100, kIdleChannel);
-    r.write32(0x1130000, 0);
+    r.write32(wire::lrme::kSource, kIdleChannel);
+    r.write32(low_res::kScaledLuma, 0);
     r.clear32(wire::pipe_control::kInterruptEnable, 1u << 1);
     r.write32(0x12BA090, 0);
   }

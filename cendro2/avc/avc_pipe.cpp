@@ -46,20 +46,20 @@ constexpr uint32_t kUnusedRecon = 15;
 // The low-resolution pass's channels: it reads its references and writes a result channel for
 // each of them; the pipe reads the results back, and the pass writes its own reference for the
 // next frame.
-constexpr uint32_t kLowResReferences = 0x11205C0;
-constexpr uint32_t kLowResReferenceChannels = 4;
-constexpr uint32_t kLowResReferenceWords[kLowResReferenceChannels] = {0x0240000F, 0x024F000F,
-                                                                      0x025E000F, 0x026D000F};
-constexpr uint32_t kLowResResults = 0x1130040;
-constexpr uint32_t kLowResResultChannels = 8;
+namespace low_res = wire::low_res_channels;
+constexpr uint32_t kLowResReferences = low_res::kReferences;
+constexpr uint32_t kLowResReferenceChannels = low_res::kReferenceCount;
+constexpr uint32_t kLowResResults = low_res::kResults;
+constexpr uint32_t kLowResResultChannels = low_res::kResultCount;
 /// A reference's four result channels lie together.
-constexpr uint32_t kResultChannelsPerReference = 4, kResultReferenceStride = 0x100;
-constexpr uint32_t kLowResResultInputs = 0x11206C0;
-constexpr uint32_t kLowResReferenceOutput = 0x1130000;
+constexpr uint32_t kResultChannelsPerReference = 4,
+                   kResultReferenceStride = kResultChannelsPerReference * ch::kStride;
+constexpr uint32_t kLowResResultInputs = low_res::kResultInputs;
+constexpr uint32_t kLowResReferenceOutput = low_res::kScaledLuma;
 /// Per-context words of a channel (4 bytes a context): offsets, and counters.
-constexpr uint32_t kContextOffset = 0x14, kContextCounter = 0x1C;
+constexpr uint32_t kContextOffset = ch::kProgress, kContextCounter = low_res::kCounters;
 /// Two words of a result channel that each programming clears.
-constexpr uint32_t kResultClearedA = 0x24, kResultClearedB = 0x2C;
+constexpr uint32_t kResultClearedA = low_res::kResultCleared, kResultClearedB = 0x2C;
 /// The words of a source channel.
 constexpr uint32_t kSourceFormatWord = 0x0C, kSourceAddress = 0x10, kSourceStride = 0x14,
                    kSourceHeader = 0x18, kSourceHeaderEnd = 0x1C, kSourceLayout = 0x20,
@@ -192,8 +192,8 @@ void CAVCController::ProgramFixedChannelWords() {
   for (const FixedWord& word : kPipeChannelWords) r.write32(word.offset, word.value);
   for (uint32_t k = 0; k < kLowResResultChannels; ++k) {
     const uint32_t channel = kLowResResultInputs + ch::kStride * k;
-    r.write32(channel + ch::kConfigA, 0x02C00010 + k * 0x00100000);
-    r.write32(channel + ch::kConfigB, 0x027C0004 + k * 0x00040000);
+    r.write32(channel + ch::kConfigA, low_res::ResultInputConfigA(k));
+    r.write32(channel + ch::kConfigB, low_res::ResultInputConfigB(k));
   }
   for (unsigned k = 0; k < 4; ++k) {
     r.write32(kEntropyOutputs[k] + ch::kConfigA, kEntropyOutputWords[k].offset);
@@ -979,14 +979,14 @@ void CAVCController::ProgramLowResGeometry(uint32_t context) {
 void CAVCController::ProgramLowResResults(const wire::CENDRO_PICMGMT_PARAMS& picture) {
   const hal::Window r = registers();
   for (uint32_t n = 0; n < kLowResReferenceChannels; ++n)
-    r.write32(kLowResReferences + ch::kStride * n + ch::kConfigB, kLowResReferenceWords[n]);
+    r.write32(kLowResReferences + ch::kStride * n + ch::kConfigB, low_res::kReferenceConfigB[n]);
   r.write32(kLowResReferenceOutput + ch::kConfigA, 8);
   r.write32(kLowResReferenceOutput + ch::kConfigB, 0x02D00006);
   const uint32_t size = LowResResultSize(enc_.width, enc_.height);
   for (uint32_t k = 0; k < kLowResResultChannels; ++k) {
     const uint32_t channel = kLowResResults + ch::kStride * k;
-    r.write32(channel + ch::kConfigA, 0x00080008 + k * 0x00080000);
-    r.write32(channel + ch::kConfigB, 0x02D60004 + k * 0x00040000);
+    r.write32(channel + ch::kConfigA, low_res::ResultConfigA(k));
+    r.write32(channel + ch::kConfigB, low_res::ResultConfigB(k));
     const uint32_t result = picture.low_res_results[k];
     Print("AVC COMMON:: low_res_results_saddr[%d]:%08x\n", k, result);
     if (result != 0) r.write32(channel + ch::kAddress, result);

@@ -12,27 +12,27 @@
 namespace cendro {
 namespace {
 
-/// The argument of a posted command.
-struct PostedArgument {
-  void* argument;
-};
-
 long TaskId() { return static_cast<long>(os::CurrentTask()); }
 
-/// Argument bytes of a posted command of `code`.
-size_t PostedArgumentSize(int code) {
+/// Whether a posted command of `code` carries its record.
+bool CarriesRecord(int code) {
   switch (code) {
-    case kCmdReset:
-      return 0;
-    case kCmdLrmeDone:
-    case kCmdPipeDone:
-    case kCmdAccumulateBits:
-    case kCmdTranscodeError:
-      return 1;
+    case kCmdInit:
+    case kCmdLrmeStart:
+    case kCmdPipeStart:
+    case kCmdTranscodeStart:
+    case kCmdTranscodeDone:
+      return true;
     default:
-      return sizeof(PostedArgument);
+      return false;
   }
 }
+
+static_assert(sizeof(sCmdInformation) <= vrn::kCommandArgumentsSize &&
+              sizeof(sCCendroTranscodeDoneInternal) <= vrn::kCommandArgumentsSize);
+
+/// Argument bytes of a posted command of `code` that carries no record.
+size_t MarkerSize(int code) { return code == kCmdReset ? 0 : 1; }
 
 constexpr int32_t kEmpty = -1;
 constexpr std::array<std::array<int32_t, 16>, 5> kQpLutA{{
@@ -77,14 +77,15 @@ CCENDROCommonController::~CCENDROCommonController() {
   delete mapped_memory_;
 }
 
-int CCENDROCommonController::RunOrPost(int code, void* argument, int mode) {
-  if (mode < 0) return Dispatch(code, argument);
-  // The message word carries this controller's own count of posted commands. The reset has no
-  // argument; the ends of the low-resolution pass and of the pipe, the bit accounting and the
-  // transcode error carry one byte, which their handlers do not read.
-  sCIOObjectCmd command(commands_posted_, code, PostedArgumentSize(code));
-  const PostedArgument posted{argument};
-  std::memcpy(command.arguments, &posted, sizeof posted);
+int CCENDROCommonController::Post(int code, void* argument, int mode, size_t record_size) {
+  // The message word carries this controller's own count of posted commands. A command with a
+  // record carries a copy of it, for the caller's record may be gone when the controller's task
+  // runs the command. The reset has no argument; the ends of the low-resolution pass and of the
+  // pipe, the bit accounting and the transcode error carry one byte, which their handlers do not
+  // read.
+  const bool carries_record = CarriesRecord(code) && argument != nullptr;
+  sCIOObjectCmd command(commands_posted_, code, carries_record ? record_size : MarkerSize(code));
+  if (carries_record) std::memcpy(command.arguments, argument, record_size);
   const int result = Cmd(&command, mode);
   ++commands_posted_;
   return result;
@@ -134,9 +135,8 @@ void CCENDROCommonController::SetConfigurationValues(uint32_t first, uint32_t se
 }
 
 int CCENDROCommonController::CmdProcessor(int kind, size_t length, size_t, void* arguments) {
-  void* argument = nullptr;
-  if (arguments != nullptr && length >= sizeof(PostedArgument))
-    argument = static_cast<PostedArgument*>(arguments)->argument;
+  // A record travels in the message; the one-byte arguments are not read.
+  void* const argument = CarriesRecord(kind) && length > 1 ? arguments : nullptr;
   Print(" + CCENDROCommonController::CmdProcessor cmd:%d\n", kind);
   const int result = Dispatch(kind, argument);
   Print(" - CCENDROCommonController::CmdProcessor\n");

@@ -103,6 +103,7 @@ class CCENDROCommonController : public CCENDROControllerBase {
     CCENDROPipeMcpuController* mcpu;
     uint32_t status;
   };
+  static_assert(sizeof(InitRecord) <= vrn::kCommandArgumentsSize);
 
   /// Runs INIT at once for a negative mode, else posts it; answers the run's or the post's
   /// result, with the INIT status in `result`.
@@ -162,8 +163,12 @@ class CCENDROCommonController : public CCENDROControllerBase {
   /// The pipe's reset; when the stage drives the encoder CPUs, those of the codec's group are held
   /// while it runs and released after it.
   void ResetPipeHoldingUnits(bool h264_units, bool drive_units);
-  /// Runs `code` at once for a negative mode, else posts it with `argument`.
-  int RunOrPost(int code, void* argument, int mode);
+  /// Runs `code` at once for a negative mode, else posts it: an INIT, a stage start and the end of
+  /// a transcode with a copy of their `record_size` bytes at `argument`.
+  int RunOrPost(int code, void* argument, int mode, size_t record_size = 0) {
+    return mode < 0 ? Dispatch(code, argument) : Post(code, argument, mode, record_size);
+  }
+  int Post(int code, void* argument, int mode, size_t record_size);
   /// The action of a command, with its banner line; 0, or the result of an INIT.
   int Dispatch(int kind, void* argument);
 

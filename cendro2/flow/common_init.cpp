@@ -35,7 +35,7 @@ int CCENDROCommonController::RunInit(const sCCendroInitCmdInternalParams& parame
   if (parameters.record != nullptr)
     std::memcpy(&record.encoder_id, parameters.record + offsetof(wire::CommandHeader, client_id),
                 sizeof record.encoder_id);
-  const int posted = RunOrPost(kCmdInit, &record, mode);
+  const int posted = RunOrPost(kCmdInit, &record, mode, sizeof record);
   result = record.status;
   return posted;
 }

@@ -50,7 +50,7 @@ int CHEVCController::ProcessInit(void* argument) {
 }
 
 int CHEVCController::RunStage(const char* name, const char* banner, int code, void* argument,
-                              int mode) {
+                              int mode, size_t record_size) {
   CLogger::Print(" + CCENDROCommonController::%s thread:%ld codec_type %d\n", name, 0L,
                  enc_.codec_type);
   if (mode < 0) CLogger::Print("%s", banner);
@@ -65,27 +65,28 @@ int CHEVCController::RunStage(const char* name, const char* banner, int code, vo
   } else if (mode < 0 && code == kCmdTranscodeStart) {
     result = ProcessTranscodeStart(argument);
   } else {
-    result = RunOrPost(code, argument, mode);
+    result = RunOrPost(code, argument, mode, record_size);
   }
   CLogger::Print(" - CCENDROCommonController::%s\n", name);
   return result;
 }
 
 int CHEVCController::StartLRME(sCmdInformation* job, int mode) {
-  return RunStage("StartLRME", "=====start lrme=====\n", kCmdLrmeStart, job, mode);
+  return RunStage("StartLRME", "=====start lrme=====\n", kCmdLrmeStart, job, mode, sizeof *job);
 }
 int CHEVCController::StartPipe(sCmdInformation* job, int mode) {
-  return RunStage("StartPipe", "=====start pipe=====\n", kCmdPipeStart, job, mode);
+  return RunStage("StartPipe", "=====start pipe=====\n", kCmdPipeStart, job, mode, sizeof *job);
 }
 int CHEVCController::StartTranscode(sCmdInformation* job, int mode) {
-  return RunStage("StartTranscode", "=====start transcode=====\n", kCmdTranscodeStart, job, mode);
+  return RunStage("StartTranscode", "=====start transcode=====\n", kCmdTranscodeStart, job, mode,
+                  sizeof *job);
 }
 int CHEVCController::PipeDone(sCmdInformation* job, int mode) {
-  return RunStage("PipeDone", "=====pipe done=====\n", kCmdPipeDone, job, mode);
+  return RunStage("PipeDone", "=====pipe done=====\n", kCmdPipeDone, job, mode, 0);
 }
 int CHEVCController::TranscodeDone(const sCCendroTranscodeDoneInternal* report, int mode) {
   return RunStage("TranscodeDone", "=====transcode done=====\n", kCmdTranscodeDone,
-                  const_cast<sCCendroTranscodeDoneInternal*>(report), mode);
+                  const_cast<sCCendroTranscodeDoneInternal*>(report), mode, sizeof *report);
 }
 
 }  // namespace cendro

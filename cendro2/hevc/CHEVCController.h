@@ -121,8 +121,10 @@ class CHEVCController final : public CCENDROCommonController {
  private:
   enum Stage : uint32_t { kLrme, kPipe, kTranscode, kStages };
 
-  /// Runs or posts a stage's command between its entry and exit lines.
-  int RunStage(const char* name, const char* banner, int code, void* argument, int mode);
+  /// Runs or posts a stage's command between its entry and exit lines; a post carries a copy of
+  /// the `record_size` bytes at `argument`.
+  int RunStage(const char* name, const char* banner, int code, void* argument, int mode,
+               size_t record_size);
 
   // INIT (hevc_init.cpp).
   void SetDefaultParameters();
@@ -198,7 +200,7 @@ class CHEVCController final : public CCENDROCommonController {
   /// The full programming of a run, or the short one of a P frame that repeats the last one's
   /// configuration.
   enum class PipeRun { kFull, kFastP };
-  static constexpr uint32_t kLowResContextChannels = 8;
+  static constexpr uint32_t kLowResContextChannels = wire::low_res_channels::kResultCount;
   const HEVC_SEQUENCE_HEADER_PARAMS& sps() const { return records_->sps; }
   uint32_t PictureSizeWord(uint32_t field_mask) const;
   uint32_t ReferenceLumaStride() const { return (enc_.width * 16 + 0x1F0) & ~511u; }
@@ -615,7 +617,8 @@ class CHEVCController final : public CCENDROCommonController {
   /// This client's block-distortion area while another's is in RCR5's memory.
   std::unique_ptr<std::array<std::byte, 3264>> block_ssd_;
 
-  // The transcode of the current context.
+  // The transcode of the current context. A restarted run writes at `current_address_`, behind
+  // the earlier runs' bytes and the padding that realigned them.
   uint32_t current_address_ = 0;
   uint32_t output_size_ = 0;
   uint32_t bytes_to_remove_ = 0;
@@ -624,6 +627,10 @@ class CHEVCController final : public CCENDROCommonController {
   uint32_t slice_count_ = 0;
   uint32_t last_slice_offset_ = 0;
   uint32_t transcode_rows_ = 0;
+  /// Where the frame's output buffer begins, and how much of it lies in front of the current run:
+  /// the earlier runs' bytes and the padding that realigned them.
+  uint32_t output_start_ = 0;
+  uint32_t used_before_run_ = 0;
   std::array<uint32_t, wire::kMaxSlicePositions> slice_offsets_{};
   WriteBits slice_bits_{true};
 };

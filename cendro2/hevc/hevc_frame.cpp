@@ -312,11 +312,14 @@ void CHEVCController::ResetPipe() {
   r.write32(wire::pipe_geometry::kRestartRow, 0);
   if (!lrme_enabled_) {
     Pulse(r, kEncoderControl, 3);
-    for (uint32_t k = 0; k < 4; ++k) {
+    namespace low_res = wire::low_res_channels;
+    for (uint32_t k = 0; k < low_res::kReferenceCount; ++k) {
       r.write32(wire::lrme::kSelectors + 4 * k, 0);
-      r.write32(0x11205C0 + 0x40 * k, kIdleChannel);
-      for (const uint32_t channel : {0x11206C0u, 0x1120700u, 0x1130040u, 0x1130080u})
-        r.write32(channel + 0x80 * k, 0);
+      r.write32(low_res::Reference(k), kIdleChannel);
+      // A slot's two result channels, and the pipe's reads of them.
+      for (const uint32_t channel : {low_res::ResultInput(2 * k), low_res::ResultInput(2 * k + 1),
+                                     low_res::Result(2 * k), low_res::Result(2 * k + 1)})
+        r.write32(channel, 0);
     }
   }
   if (large_all_intra_) ResetLargeAllIntra();
@@ -327,7 +330,7 @@ void CHEVCController::ResetLargeAllIntra() {
   if (compressed_pictures_) r.write32(0x113026C, 0x102 | uint32_t{compressed_option_} << 9);
   r.write32(0x1130240, 0);
   if (enc_.chroma_format_idc != 0) r.write32(0x1130300, 0);
-  r.write32(0x1130000, 0);
+  r.write32(wire::low_res_channels::kScaledLuma, 0);
   r.write32(0x1110138, r.read32(0x1110138) & ~(1u << 1));
   r.write32(0x13B020C, 0);
   r.write32(0x1390264, 0);

@@ -5,6 +5,7 @@
 #include "base/arithmetic.h"
 #include "cendro2/hevc/CHEVCController.h"
 #include "cendro2/hevc/hevc_lrme_words.h"
+#include "cendro2/wire/encoder_registers.h"
 #include "vrn/core/CLogger.h"
 
 namespace cendro {
@@ -91,7 +92,7 @@ void CHEVCController::PrepareLrmeLargeAllIntra() {
   if (compressed_pictures_) r.write32(0x113026C, 0x103 | uint32_t{compressed_option_} << 9);
   r.write32(0x1130240, uint32_t{reference_attribute_} << 16);
   if (enc_.chroma_format_idc != 0) r.write32(0x1130300, 0);
-  r.write32(0x1130000, uint32_t{low_res_attribute_} << 16);
+  r.write32(wire::low_res_channels::kScaledLuma, uint32_t{low_res_attribute_} << 16);
   r.write32(0x1110138, r.read32(0x1110138) & ~2u);
   r.write32(0x13B020C, 0);
   r.write32(0x1390264, 0);
@@ -204,7 +205,8 @@ void CHEVCController::AccumulateLrmeResults(bool complete, uint32_t row) {
   const hal::Window r = registers();
   std::array<uint32_t, 8>& results = lrme_results_[lrme_slot_];
   for (uint32_t k = 0; k < results.size(); ++k)
-    results[k] += r.read32(0x1130054 + 4 * enc_.lrme_context_id + 64 * k);
+    results[k] += r.read32(wire::low_res_channels::Result(k) + wire::dma_channel::kProgress +
+                           4 * enc_.lrme_context_id);
   // A pass stopped early goes on from the next row into the same slot.
   if (complete) {
     lrme_slot_ = (lrme_slot_ + 1) % lrme_results_.size();

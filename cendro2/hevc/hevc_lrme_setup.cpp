@@ -14,8 +14,9 @@ namespace {
 
 constexpr uint32_t kOn = 0x80000001, kOff = 0x80000000;
 constexpr uint32_t kSlotTaken = 0xC0000000;
-constexpr uint32_t kLowResRead = 0x11205C0, kChannelStride = wire::dma_channel::kStride;
-constexpr unsigned kLrmeSlots = 4, kResultChannels = 8;
+namespace low_res = wire::low_res_channels;
+namespace ch = wire::dma_channel;
+constexpr unsigned kLrmeSlots = low_res::kReferenceCount, kResultChannels = low_res::kResultCount;
 /// The frame-kind hints whose list-0 reference is doubled into slot 1.
 constexpr int32_t kDoubledHints[] = {4, 5};
 
@@ -25,9 +26,9 @@ void CHEVCController::ResetLrmeChannels() {
   const hal::Window r = registers();
   for (uint32_t k = 0; k < kLrmeSlots; ++k) {
     r.write32(wire::lrme::kSelectors + 4 * k, 0);
-    r.write32(kLowResRead + kChannelStride * k, kOff);
-    r.write32(0x1130040 + 0x80 * k, 0);
-    r.write32(0x1130080 + 0x80 * k, 0);
+    r.write32(low_res::Reference(k), kOff);
+    r.write32(low_res::Result(2 * k), 0);
+    r.write32(low_res::Result(2 * k + 1), 0);
   }
 }
 
@@ -36,9 +37,9 @@ void CHEVCController::ProgramLrmeResults() {
   const uint32_t w = enc_.width, h = enc_.height;
   const uint32_t size = ((((w + 31) / 32) * 96 + 63) & ~63u) * (((h + 31) / 32 + 1) / 2);
   for (uint32_t c = 0; c < kResultChannels; ++c) {
-    if (dma_bases_[c] != 0) r.write32(0x113004C + kChannelStride * c, dma_bases_[c]);
-    r.write32(0x1130050 + kChannelStride * c, size);
-    r.write32(0x1130064 + kChannelStride * c, 0);
+    if (dma_bases_[c] != 0) r.write32(low_res::Result(c) + ch::kAddress, dma_bases_[c]);
+    r.write32(low_res::Result(c) + ch::kSize, size);
+    r.write32(low_res::Result(c) + low_res::kResultCleared, 0);
   }
 }
 
@@ -67,13 +68,14 @@ void CHEVCController::ProgramLrmeSlot(const wire::CENDRO_PICMGMT_PARAMS& picture
   }
   const auto read_channel = [&](uint32_t channel, unsigned s) {
     r.write32(channel, uint32_t{low_res_attribute_} << 16 | luma_shadows_[s]);
-    r.write32(channel + wire::dma_channel::kAddress, references.low_res_luma[entry]);
-    r.write32(channel + wire::dma_channel::kSize, stride);
+    r.write32(channel + ch::kAddress, references.low_res_luma[entry]);
+    r.write32(channel + ch::kSize, stride);
   };
-  read_channel(kLowResRead + kChannelStride * slot, slot);
-  if (doubled) read_channel(kLowResRead + kChannelStride, 1);
-  r.write32(0x1130040 + 0x80 * slot, kOn);
-  r.write32(0x1130080 + 0x80 * slot, kOn);
+  read_channel(low_res::Reference(slot), slot);
+  if (doubled) read_channel(low_res::Reference(1), 1);
+  // The slot's two result channels.
+  r.write32(low_res::Result(2 * slot), kOn);
+  r.write32(low_res::Result(2 * slot + 1), kOn);
 }
 
 void CHEVCController::ProgramLrmeReferences(const wire::CENDRO_PICMGMT_PARAMS& picture) {
@@ -122,27 +124,28 @@ void CHEVCController::ProgramLrmeSource(const wire::CENDRO_PICMGMT_PARAMS& pictu
   }
   r.write32(0x1120120, (source.luma_mode & 3u) | large << 2 | (source.luma_enable & 1u) << 8 |
                            (compressed_source_ ? 0x80000000u : 0x400u));
-  r.write32(0x1120100, kOn);
+  r.write32(wire::lrme::kSource, kOn);
 }
 
 void CHEVCController::ProgramLrmeScaledPicture(const wire::CENDRO_PICMGMT_PARAMS& picture) {
   const hal::Window r = registers();
   const uint32_t width_in_mbs = ((enc_.width + 31) / 16) & ~1u;
-  r.write32(0x113000C, picture.low_res_reference +
-                           (enc_.encode_row_init / 4) * ((width_in_mbs + 3) / 4) * 0x100);
-  r.write32(0x1130010, (((enc_.width * 4 + 124) & ~127u) + 192) & ~255u);
-  r.write32(0x1130000, kOn | uint32_t{low_res_attribute_} << 16);
-  r.write32(0x113001C, 0);
+  r.write32(
+      low_res::kScaledLuma + ch::kAddress,
+      picture.low_res_reference + (enc_.encode_row_init / 4) * ((width_in_mbs + 3) / 4) * 0x100);
+  r.write32(low_res::kScaledLuma + ch::kSize, (((enc_.width * 4 + 124) & ~127u) + 192) & ~255u);
+  r.write32(low_res::kScaledLuma, kOn | uint32_t{low_res_attribute_} << 16);
+  r.write32(low_res::kScaledLuma + low_res::kCounters, 0);
+  const uint32_t context = 4 * enc_.lrme_context_id;
   for (uint32_t c = 0; c < kResultChannels; ++c) {
-    r.write32(0x1130044 + kChannelStride * c, (c + 1) * 0x80000 + 8);
-    r.write32(0x1130048 + kChannelStride * c, 0x2D60004 + c * 0x40000);
-    r.write32(0x1130054 + kChannelStride * c + 4 * enc_.lrme_context_id, 0);
-    r.write32(0x113005C + kChannelStride * c + 4 * enc_.lrme_context_id, 0);
+    const uint32_t channel = low_res::Result(c);
+    r.write32(channel + ch::kConfigA, low_res::ResultConfigA(c));
+    r.write32(channel + ch::kConfigB, low_res::ResultConfigB(c));
+    r.write32(channel + ch::kProgress + context, 0);
+    r.write32(channel + low_res::kCounters + context, 0);
   }
-  r.write32(0x11205C8, 0x240000F);
-  r.write32(0x1120608, 0x24F000F);
-  r.write32(0x1120648, 0x25E000F);
-  r.write32(0x1120688, 0x26D000F);
+  for (uint32_t k = 0; k < low_res::kReferenceCount; ++k)
+    r.write32(low_res::Reference(k) + ch::kConfigB, low_res::kReferenceConfigB[k]);
 }
 
 void CHEVCController::ProgramLrmeSearch() {

@@ -14,6 +14,8 @@ namespace {
 
 namespace parameters = wire::hevc_parameters;
 using parameters::Register;
+namespace ch = wire::dma_channel;
+namespace low_res = wire::low_res_channels;
 
 /// The control word that holds a micro-processor while the stages run without it.
 constexpr uint32_t kUnitsHeld = 14;
@@ -36,8 +38,6 @@ constexpr FixedWord kCompressedChromaWords[] = {
     {0x11203C8, 0x5A80064}, {0x1120408, 0x60C0050}, {0x1120448, 0x65C003C}, {0x1120488, 0x698003C}};
 constexpr FixedWord kCompressedSecondPlaneWords[] = {
     {0x11204C8, 0x6D40064}, {0x1120508, 0x7380050}, {0x1120548, 0x788003C}, {0x1120588, 0x7C4003C}};
-constexpr FixedWord kLowResReadWords[] = {
-    {0x11205C8, 0x240000F}, {0x1120608, 0x24F000F}, {0x1120648, 0x25E000F}, {0x1120688, 0x26D000F}};
 constexpr FixedWord kFixedWriteWords[] = {
     {0x11304C4, 0x1580010}, {0x1130504, 0x1680010}, {0x1120104, 0x20000C0},
     {0x1120108, 0x18000C0}, {0x11304C8, 0x34F0004}, {0x1130508, 0x3530004},
@@ -236,13 +236,14 @@ void CHEVCController::ProgramLowResResults(PipeRun run) {
   const bool inside = !lrme_enabled_, full = run == PipeRun::kFull;
   for (uint32_t k = 0; k < kLowResContextChannels; ++k) {
     Print("HEVC COMMON:: low_res_results_addr[%d]:%08x\n", k, dma_bases_[k]);
-    if (dma_bases_[k] != 0) r.write32(0x11206CC + 0x40 * k, dma_bases_[k]);
-    if (full) r.write32(0x11206D0 + 0x40 * k, LowResResultSize());
+    const uint32_t input = low_res::ResultInput(k), result = low_res::Result(k);
+    if (dma_bases_[k] != 0) r.write32(input + ch::kAddress, dma_bases_[k]);
+    if (full) r.write32(input + ch::kSize, LowResResultSize());
     if (inside) {
-      if (dma_bases_[k] != 0) r.write32(0x113004C + 0x40 * k, dma_bases_[k]);
+      if (dma_bases_[k] != 0) r.write32(result + ch::kAddress, dma_bases_[k]);
       if (full) {
-        r.write32(0x1130050 + 0x40 * k, LowResResultSize());
-        r.write32(0x1130064 + 0x40 * k, 0);
+        r.write32(result + ch::kSize, LowResResultSize());
+        r.write32(result + low_res::kResultCleared, 0);
       }
     }
   }
@@ -278,11 +279,11 @@ uint32_t CHEVCController::PpsVariantOf(uint32_t id) const {
 void CHEVCController::ProgramLowResChannelWords() {
   const hal::Window r = registers();
   for (uint32_t k = 0; k < kLowResContextChannels; ++k) {
-    r.write32(0x11206C4 + 0x40 * k, 0x2C00010 + k * 0x100000);
-    r.write32(0x11206C8 + 0x40 * k, 0x27C0004 + k * 0x40000);
+    r.write32(low_res::ResultInput(k) + ch::kConfigA, low_res::ResultInputConfigA(k));
+    r.write32(low_res::ResultInput(k) + ch::kConfigB, low_res::ResultInputConfigB(k));
     if (!lrme_enabled_) {
-      r.write32(0x1130044 + 0x40 * k, (k + 1) * 0x80000 + 8);
-      r.write32(0x1130048 + 0x40 * k, 0x2D60004 + k * 0x40000);
+      r.write32(low_res::Result(k) + ch::kConfigA, low_res::ResultConfigA(k));
+      r.write32(low_res::Result(k) + ch::kConfigB, low_res::ResultConfigB(k));
     }
   }
 }
@@ -307,7 +308,8 @@ void CHEVCController::ProgramMotionOptions() {
     ProgramPipeWeights(false);
     return;
   }
-  for (const FixedWord& word : kLowResReadWords) r.write32(word.offset, word.value);
+  for (uint32_t k = 0; k < low_res::kReferenceCount; ++k)
+    r.write32(low_res::Reference(k) + ch::kConfigB, low_res::kReferenceConfigB[k]);
   r.write32(0x119026C, 0);
   ProgramPipeWeights(true);
 }

@@ -13,6 +13,8 @@ namespace cendro {
 namespace {
 
 constexpr uint32_t kOn = 0x80000001;
+namespace ch = wire::dma_channel;
+namespace low_res = wire::low_res_channels;
 /// Bytes of statistics a 32x32 block.
 constexpr uint32_t kStatisticsBytes = sizeof(wire::HevcBlockStatistics);
 
@@ -71,7 +73,7 @@ void CHEVCController::ProgramSource(const wire::CENDRO_PICMGMT_PARAMS& picture, 
     r.write32(0x1120120,
               (source.luma_mode & 3u) | large << 2 | (source.luma_enable & 1u) << 8 | 0x80000000);
   }
-  if (full && !large_all_intra_) r.write32(0x1120100, kOn);
+  if (full && !large_all_intra_) r.write32(wire::lrme::kSource, kOn);
 }
 
 void CHEVCController::ProgramFirmwareData(const wire::CENDRO_PICMGMT_PARAMS& picture, PipeRun run) {
@@ -179,12 +181,13 @@ void CHEVCController::ProgramScaledLowRes(const wire::CENDRO_PICMGMT_PARAMS& pic
   const hal::Window r = registers();
   Print("HEVC COMMON:: low_res_scaled_luma_addr :%08x\n", picture.low_res_reference);
   const uint32_t width_in_mbs = (enc_.width + 15) / 16;
-  r.write32(0x113000C, picture.low_res_reference +
-                           (enc_.encode_row_init / 4) * ((width_in_mbs + 3) / 4) * 0x100);
-  r.write32(0x1130010, LowResStride());
+  r.write32(
+      low_res::kScaledLuma + ch::kAddress,
+      picture.low_res_reference + (enc_.encode_row_init / 4) * ((width_in_mbs + 3) / 4) * 0x100);
+  r.write32(low_res::kScaledLuma + ch::kSize, LowResStride());
   if (run == PipeRun::kFull && !large_all_intra_) {
-    r.write32(0x1130000, uint32_t{low_res_attribute_} << 16 | kOn);
-    r.write32(0x113001C, 0);
+    r.write32(low_res::kScaledLuma, uint32_t{low_res_attribute_} << 16 | kOn);
+    r.write32(low_res::kScaledLuma + low_res::kCounters, 0);
   }
 }
 
@@ -273,14 +276,14 @@ void CHEVCController::ProgramEntropy() {
   // separate stage left for this frame.
   const std::array<uint32_t, 8>& results = lrme_results_[frame_counter_ % lrme_results_.size()];
   for (uint32_t k = 0; k < kLowResContextChannels; ++k) {
-    const uint32_t at = 0x40 * k + 4 * c;
-    r.write32(0x11206DC + at, 0);
+    const uint32_t input = low_res::ResultInput(k) + 4 * c, result = low_res::Result(k) + 4 * c;
+    r.write32(input + low_res::kCounters, 0);
     if (lrme_enabled_) {
-      r.write32(0x11206D4 + at, results[k]);
+      r.write32(input + ch::kProgress, results[k]);
     } else {
-      r.write32(0x113005C + at, 0);
-      r.write32(0x11206D4 + at, 0);
-      r.write32(0x1130054 + at, 0);
+      r.write32(result + low_res::kCounters, 0);
+      r.write32(input + ch::kProgress, 0);
+      r.write32(result + ch::kProgress, 0);
     }
   }
 }

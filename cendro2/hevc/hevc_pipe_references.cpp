@@ -18,7 +18,8 @@ constexpr uint32_t kSlotValid = 0xC0000000;
 constexpr uint32_t kSlotMotionBits = 0x1FF00000;
 constexpr uint32_t kReferenceLuma = wire::picture_channels::kReferenceLuma,
                    kReferenceChroma = wire::picture_channels::kReferenceChroma;
-constexpr uint32_t kSecondPlane = 0x11204C0, kLowResReference = 0x11205C0;
+constexpr uint32_t kSecondPlane = 0x11204C0;
+namespace low_res = wire::low_res_channels;
 constexpr uint32_t kChannelStride = wire::dma_channel::kStride;
 constexpr uint32_t kCompressionWord = 0x2000503;
 /// The parameter registers' weighted-prediction word, and each reference slot's three weight
@@ -60,7 +61,7 @@ void CHEVCController::ProgramReferences(const wire::CENDRO_PICMGMT_PARAMS& pictu
   const hal::Window r = registers();
   std::array<unsigned, 4> order{0, 1, 2, 3};
   if (search_range_ == 6 && l0 == 2 && l1 == 2) order = {0, 2, 1, 3};
-  for (uint32_t k = 0; k < kLowResContextChannels; ++k) r.write32(0x11206C0 + 0x40 * k, 0);
+  for (uint32_t k = 0; k < kLowResContextChannels; ++k) r.write32(low_res::ResultInput(k), 0);
   const uint32_t total = std::min(l0 + l1, 4u);
   for (uint32_t j = 0; j < total; ++j) {
     const bool list1 = j >= l0;
@@ -81,8 +82,8 @@ void CHEVCController::ProgramReferences(const wire::CENDRO_PICMGMT_PARAMS& pictu
   }
   if (total == 0) {
     for (uint32_t k = 0; k < kLowResContextChannels; ++k) {
-      r.write32(0x11206C0 + 0x40 * k, 0);
-      r.write32(0x11206D0 + 0x40 * k, LowResResultSize());
+      r.write32(low_res::ResultInput(k), 0);
+      r.write32(low_res::ResultInput(k) + wire::dma_channel::kSize, LowResResultSize());
     }
   }
 }
@@ -129,14 +130,14 @@ void CHEVCController::ProgramSlot(const wire::PicMgmtReferenceList& list, bool l
               luma_shadows_[1] | uint32_t{reference_attribute_} << 16 | 0x10000000);
   if (chroma != 0) r.write32(kReferenceChroma + kChannelStride * s, chroma_shadows_[s]);
   if (!lrme_enabled_)
-    r.write32(kLowResReference + kChannelStride * s,
-              luma_shadows_[s] | uint32_t{low_res_attribute_} << 16);
+    r.write32(low_res::Reference(s), luma_shadows_[s] | uint32_t{low_res_attribute_} << 16);
   ProgramReferenceAddresses(list, list1, index, s);
-  r.write32(0x11206C0 + 0x80 * s, kOn);
-  r.write32(0x1120700 + 0x80 * s, kOn);
+  // The slot's two result channels, which the pipe reads, and writes when it runs the pass.
+  r.write32(low_res::ResultInput(2 * s), kOn);
+  r.write32(low_res::ResultInput(2 * s + 1), kOn);
   if (!lrme_enabled_) {
-    r.write32(0x1130040 + 0x80 * s, kOn);
-    r.write32(0x1130080 + 0x80 * s, kOn);
+    r.write32(low_res::Result(2 * s), kOn);
+    r.write32(low_res::Result(2 * s + 1), kOn);
   }
 }
 
@@ -173,9 +174,9 @@ void CHEVCController::ProgramReferenceAddresses(const wire::PicMgmtReferenceList
   }
   if (!lrme_enabled_) {
     Print("HEVC COMMON:: low_res_ref_addr_luma[%d][%d]:%08x\n", s, entry, list.low_res_luma[entry]);
-    const uint32_t low_res = kLowResReference + kChannelStride * s;
-    r.write32(low_res + wire::dma_channel::kAddress, list.low_res_luma[entry]);
-    r.write32(low_res + wire::dma_channel::kSize, LowResStride());
+    const uint32_t channel = low_res::Reference(s);
+    r.write32(channel + wire::dma_channel::kAddress, list.low_res_luma[entry]);
+    r.write32(channel + wire::dma_channel::kSize, LowResStride());
   }
 }
 

@@ -31,7 +31,7 @@ void CHEVCController::StartStitchingTask() {
   stitching_->stream_address = current_address_;
   stitching_->coder_address[0] = temporary_[0];
   stitching_->coder_address[1] = temporary_[1];
-  stitching_->stream_size = output_size_ - std::min(output_size_, earlier_bytes_);
+  stitching_->stream_size = output_size_ - std::min(output_size_, used_before_run_);
   stitching_->coder_size = temporary_size_;
   stitching_->cancelled = 0;
   stitching_->slice_count = (records_->sps.pic_height_in_luma_samples + 31) / 32;
@@ -48,7 +48,7 @@ void CHEVCController::StitchRun(const sCCendroTranscodeDoneInternal& report) {
     os::Unlock(stitching_->lock);
     if (!cancelled) return;
   }
-  if (earlier_bytes_ + run_bytes_ > output_size_) return;
+  if (uint64_t{used_before_run_} + run_bytes_ > output_size_) return;
   const uint32_t free_slots = dma::kFreeSlots.in(registers().read32(dma::kStatus));
   CLogger::Print("Start stitching bitstreams post XC\n");
   // Register-started units leave the DMA engine to them for the rest of the client's life.

@@ -60,7 +60,7 @@ int CHEVCController::ProcessTranscodeStart(void* argument) {
   } else {
     slice_count_ = last_slice_offset_ = run_bytes_ = earlier_bytes_ = bytes_to_remove_ = 0;
     rc_stats_.bitsFromTranscode = 0;
-    current_address_ = current.output_address;
+    current_address_ = output_start_ = current.output_address;
     output_size_ = current.output_size;
     CLogger::Print(
         "set buffers contextID %d index %d pPicParams->sOutput.Coded 0x%08x "
@@ -68,6 +68,7 @@ int CHEVCController::ProcessTranscodeStart(void* argument) {
         enc_.transcode_context_id, picture.coded_buffer, picture.output_address,
         enc_.p_apsCoded[picture.coded_buffer % wire::kCodedBuffers]);
   }
+  used_before_run_ = current_address_ - output_start_;
   if (stitching_flags_ != nullptr) stitching_flags_->Clear();
   SetTranscodeCommon();
   SetTranscode(0);
@@ -275,9 +276,11 @@ int CHEVCController::ProcessTranscodeDone(void* argument) {
   CollectDataFromTranscode(grouped);
   const uint32_t header_bytes = WriteSliceHeadersHevc(grouped);
   uint32_t status = wire::kDone;
-  if (earlier_bytes_ + run_bytes_ + bytes_to_remove_ > output_size_) {
+  // The padding in front of a restarted run takes room in the buffer too.
+  const uint64_t frame_bytes = uint64_t{used_before_run_} + run_bytes_;
+  if (frame_bytes > output_size_) {
     CLogger::Log("bitstream size overflow, buffer size: %d, bitstream size: %d\n", output_size_,
-                 earlier_bytes_ + run_bytes_ + bytes_to_remove_);
+                 static_cast<uint32_t>(frame_bytes));
     status = wire::kOutputTooSmall;
   }
   if (transcode_error_) status = wire::kTranscoderError;

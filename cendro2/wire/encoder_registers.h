@@ -62,6 +62,34 @@ inline constexpr uint32_t kReferenceLuma = 0x1120180;    ///< One channel an ent
 inline constexpr uint32_t kReferenceChroma = 0x11203C0;  ///< One channel an entry.
 }  // namespace picture_channels
 
+/// The low-resolution pass's channels, which both codecs program: it reads four references, one a
+/// reference slot, and writes eight result channels, which the pipe reads back through eight
+/// result-input channels; its scaled-luma write is the next frame's low-resolution reference. Each
+/// group's channels follow each other `dma_channel::kStride` apart.
+namespace low_res_channels {
+inline constexpr uint32_t kReferences = 0x11205C0;
+inline constexpr unsigned kReferenceCount = 4;
+inline constexpr uint32_t kResults = 0x1130040;
+inline constexpr uint32_t kResultInputs = 0x11206C0;
+inline constexpr unsigned kResultCount = 8;
+inline constexpr uint32_t kScaledLuma = 0x1130000;
+/// A word of a result channel that each programming clears.
+inline constexpr uint32_t kResultCleared = 0x24;
+/// Per-context counters of a channel, one word a context, after the offsets at kProgress.
+inline constexpr uint32_t kCounters = 0x1C;
+/// The channels' fixed configuration words, which the hardware defines.
+inline constexpr std::array<uint32_t, kReferenceCount> kReferenceConfigB{0x0240000F, 0x024F000F,
+                                                                         0x025E000F, 0x026D000F};
+constexpr uint32_t ResultInputConfigA(uint32_t k) { return 0x02C00010 + k * 0x00100000; }
+constexpr uint32_t ResultInputConfigB(uint32_t k) { return 0x027C0004 + k * 0x00040000; }
+constexpr uint32_t ResultConfigA(uint32_t k) { return (k + 1) * 0x80000 + 8; }
+constexpr uint32_t ResultConfigB(uint32_t k) { return 0x2D60004 + k * 0x40000; }
+constexpr uint32_t Reference(uint32_t slot) { return kReferences + dma_channel::kStride * slot; }
+constexpr uint32_t Result(uint32_t k) { return kResults + dma_channel::kStride * k; }
+constexpr uint32_t ResultInput(uint32_t k) { return kResultInputs + dma_channel::kStride * k; }
+static_assert(Reference(3) == 0x1120680 && Result(7) == 0x1130200 && ResultInput(7) == 0x1120880);
+}  // namespace low_res_channels
+
 namespace pipe_control {
 /// Bit 0 starts the pipe; the codec controllers put the context selection in the bits above it.
 inline constexpr uint32_t kControl = 0x1110120;

@@ -56,20 +56,19 @@ hal::Address CSharedMemory::Malloc(size_t size, uint32_t tag, uint32_t* handle, 
   const size_t encoder = std::to_underlying(mode);
   const uint32_t word =
       encoder < std::size(encode_handler) ? encode_handler[encoder](tag, mode) : 0;
-  return Allocate(size, word, handle, Collect::kOnDoorBell);
+  return Allocate(WholePages(size), word, handle, Collect::kOnDoorBell);
 }
 
 hal::Address CSharedMemory::MallocSynchronous(size_t size, uint32_t tag) {
-  return Allocate(size, tag, nullptr, Collect::kByPolling);
+  return Allocate(rounds_synchronous_ ? WholePages(size) : size, tag, nullptr, Collect::kByPolling);
 }
 
 void CSharedMemory::Free(hal::Address block) { Release(block, Collect::kOnDoorBell); }
 
 void CSharedMemory::FreeSynchronous(hal::Address block) { Release(block, Collect::kByPolling); }
 
-hal::Address CSharedMemory::Allocate(size_t size, uint32_t tag_word, uint32_t* handle,
+hal::Address CSharedMemory::Allocate(size_t length, uint32_t tag_word, uint32_t* handle,
                                      Collect collect) {
-  const size_t length = WholePages(size);
   if (length == 0 || length > UINT32_MAX) return {};  // A length of 0 would ask for a mapping.
 
   const CScopedLock lock(lock_);

@@ -30,7 +30,8 @@ class CSharedMemory final : public CObject {
   /// Ignores null.
   void Free(hal::Address block);
 
-  /// The same two by polling, for use while interrupts are masked. The tag is sent as it is.
+  /// The same two by polling, for use while interrupts are masked. The tag is sent as it is; the
+  /// size is rounded up to whole wiring pages unless the port asks for it as it stands.
   [[nodiscard]] hal::Address MallocSynchronous(size_t size, uint32_t tag);
   void FreeSynchronous(hal::Address block);
 
@@ -43,6 +44,10 @@ class CSharedMemory final : public CObject {
 
   int Info() const override;
 
+  /// Whether MallocSynchronous asks the host for whole wiring pages (the default) or for the size
+  /// it was given; the host hands out whole pages either way.
+  void RoundSynchronousRequests(bool whole_pages) { rounds_synchronous_ = whole_pages; }
+
   static inline CSharedMemory* instance = nullptr;
   static inline uint64_t simPhysicalBase = 0;
 
@@ -52,7 +57,7 @@ class CSharedMemory final : public CObject {
   /// By cache mode.
   static constexpr Encoder encode_handler[] = {EncodeLegacy, Encode5bPacking};
 
-  hal::Address Allocate(size_t size, uint32_t tag_word, uint32_t* handle, Collect collect);
+  hal::Address Allocate(size_t length, uint32_t tag_word, uint32_t* handle, Collect collect);
   void Release(hal::Address block, Collect collect);
   vrn::ChannelMessage Exchange(const vrn::ChannelMessage& request, Collect collect);
   hal::Address Adopt(hal::Address granted, size_t size);
@@ -63,4 +68,5 @@ class CSharedMemory final : public CObject {
   vrn::ChannelClient channel_;
   size_t allocations_ = 0;
   size_t outstanding_ = 0;
+  bool rounds_synchronous_ = true;
 };

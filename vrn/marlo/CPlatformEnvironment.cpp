@@ -133,7 +133,8 @@ void CPlatformEnvironment::ConnectToHost(bool host_flag) {
 
   vrn::WaitForHostGo();
   ChannelMatching(RealChannelManagerTargetGet, RealChannelIndexTargetGet);
-  new CSharedMemory("SharedMemoryManager", this, ChannelRef::Named("SHAREDMALLOC"));
+  (new CSharedMemory("SharedMemoryManager", this, ChannelRef::Named("SHAREDMALLOC")))
+      ->RoundSynchronousRequests(kPortConfig.rounds_synchronous_shared_requests);
   new CDebugAgent("DEBUG AGENT", this, kDebugAgentPriority, ChannelRef::Named("DEBUG"));
   new CIPSynchroReal("IPSynchro", this);
   vrn::AcknowledgeHostGo();

@@ -39,6 +39,8 @@ struct PortConfig {
   bool wires_heap;
   /// Shared-memory blocks start on a 64-byte line of their own.
   bool aligns_shared_blocks;
+  /// A polled shared-memory request asks for whole wiring pages, not the size as it stands.
+  bool rounds_synchronous_shared_requests;
   /// Every timer manager becomes CTimerManager::rtosInstance, not only "RTOSTimer".
   bool every_timer_is_rtos_instance;
 };

@@ -1232,6 +1232,32 @@ TEST_F(HevcScenario, AFrameResumedInTheOtherContextContinuesItsSliceAndDecodesEx
   EXPECT_THAT(image.encoder().lrme_passes(), testing::ElementsAreArray(passes));
 }
 
+// The run after a restart writes behind the first run's bytes and the padding that realigns it:
+// an intra frame whose two runs would fit only without that padding fails, and nothing is written
+// past its buffer.
+TEST_F(HevcScenario, ARestartedFrameThatFitsOnlyWithoutItsPaddingFailsAndStaysInside) {
+  // Each of the frame's two runs of 8 macroblock rows codes 24,616 bytes; the first ends 24 bytes
+  // short of a 64-byte line, which the second starts on.
+  constexpr uint32_t kRunBytes = 24'616, kPadding = 24;
+  Start({.height = 256,
+         .qp = {22, 27},
+         .idr_period = 30,
+         .rate_control_flag = 2,
+         .slice_rows = 3,
+         .segment_rows = 1,
+         .context_rows = 8,
+         .coded_buffer_size = 2 * kRunBytes});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  EXPECT_THAT(Encode(1), testing::ElementsAre(wire::kOutputTooSmall));
+  EXPECT_EQ(image.encoder().counts().hevc_pipe_runs, 2u);
+  const rig::HostLog& log = image.host().log();
+  ASSERT_TRUE(log.Contains("bytes_to_be_removed: " + std::to_string(kPadding) + "\n"));
+  EXPECT_TRUE(
+      log.Contains("bitstream size overflow, buffer size: " + std::to_string(2 * kRunBytes) +
+                   ", bitstream size: " + std::to_string(2 * kRunBytes + kPadding) + "\n"));
+  EXPECT_TRUE(stream->GuardsIntact());
+}
+
 // One slice in contexts of 10 of the 16 macroblock rows, and a slice record that leaves its
 // segment height at 0: a segment every row. The pipe's run is rounded up to 12 rows, so the frame
 // stops at coding-tree row 6, which is neither a context's bound nor one that the record's segment

@@ -106,6 +106,7 @@ constinit const PortConfig kPortConfig{
     .mmu_logger = false,
     .wires_heap = false,
     .aligns_shared_blocks = false,
+    .rounds_synchronous_shared_requests = false,
     .every_timer_is_rtos_instance = true,
 };
 

@@ -82,6 +82,7 @@ constinit const PortConfig kPortConfig{
     .mmu_logger = true,
     .wires_heap = true,
     .aligns_shared_blocks = true,
+    .rounds_synchronous_shared_requests = true,
     .every_timer_is_rtos_instance = false,
 };
 
