@@ -30,6 +30,7 @@ CPlatformTimerManager::CPlatformTimerManager(const char* name, CObject* parent,
       virtual_(interrupt == bsp::wire::interrupt::kVirtualTimer),
       controller_(hal::Address(bsp::wire::kInterruptControllerBase) +
                   (virtual_ ? kVirtualTimerOffset : 0)) {
+  HWStop();
   HWReset();
 }
 
@@ -61,7 +62,10 @@ void CPlatformTimerManager::HWStart() {
   WriteControl(hal::timer_control::kEnable);
 }
 
-void CPlatformTimerManager::HWStop() { WriteControl(hal::timer_control::kMasked); }
+void CPlatformTimerManager::HWStop() {
+  const os::InterruptsMasked masked;
+  WriteControl(hal::timer_control::kMasked);
+}
 
 void CPlatformTimerManager::HWClearIRQ() {
   const os::InterruptsMasked masked;

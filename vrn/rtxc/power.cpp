@@ -93,7 +93,7 @@ void CPlatformEnvironment::Suspend() {
   for (CTimerManager* timer : timers_) {
     if (timer && timer->IsStarted()) timer->HWStart();
   }
-  hal::RestoreInterrupts(interrupts_were_enabled);
+  if (interrupts_were_enabled) ArmEnableInterrupts();
   CTimerManager::rtosInstance->Start();
   CallSuspendHook(true);
   CLogger::Print("------- Resumed -------\n");

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "kernel/core/tracekit.h"
+#include "vrn/buffer/CBuffer.h"
 #include "vrn/link/IOProcessorChannel.h"
 #include "vrn/os/os.h"
 #include "vrn/os/pools.h"
@@ -54,6 +55,13 @@ void FrameworkObjectsMaskThroughTheSeam() {
   SELF_CHECK(lock_context == 1 && masked.start != base::Ticks());
   ChannelInterruptUnlock(&lock_context);
   SELF_CHECK(opened() == 1 && masked.start == base::Ticks());
+
+  CBuffer buffer(nullptr, false);  // Never released: it has no pool to go back to.
+  buffer.Activate();
+  SELF_CHECK(opened() == 1);
+  buffer.Retain();
+  SELF_CHECK(opened() == 1);
+  SELF_CHECK(buffer.GetRetain() == 2 && opened() == 1);
 }
 
 constexpr self_test::Case kCases[] = {
