@@ -101,7 +101,7 @@ Status VL62L0::Probe() {
   device_.bindTargets();
   InstallProgram();
   std::array<std::byte, 1> identity{}, revision{};
-  if (Write(reg::kPower, 24) != spu::kOk || Read(reg::kIdentity, identity) != spu::kOk ||
+  if (Write(reg::kBeforeIdentity, 24) != spu::kOk || Read(reg::kIdentity, identity) != spu::kOk ||
       Read(reg::kRevision, revision) != spu::kOk)
     return spu::kNoDevice;
   if (std::to_integer<uint8_t>(identity[0]) != chip::kChipIdentity) return spu::kNoDevice;
@@ -112,14 +112,14 @@ Status VL62L0::Probe() {
 void VL62L0::Reset() {
   (void)Write(reg::kReset, 1);
   (void)Write(reg::kReset, 0);
-  (void)Write(reg::kPower, 24);
-  (void)Write(reg::kAfterReset, 12);
-  (void)Write(reg::kSpadEnable, 4);
+  (void)Write(reg::kBeforeIdentity, 24);
+  (void)Write(reg::kAfterResetA, 12);
+  (void)Write(reg::kAfterResetB, 4);
 }
 
 /// Step 3 of the start-up: the clock and its two companions.
 static Status ClockSettings(VL62L0& sensor) {
-  SPU_TRY(sensor.Write(reg::kClock, chip::clock_mode::kNormal));
+  SPU_TRY(sensor.Write(reg::kTrimMode, chip::trim_mode::kNormal));
   SPU_TRY(sensor.Write(reg::kAfterPowerA, 0));
   return sensor.Write(reg::kAfterPowerB, 0);
 }
@@ -246,7 +246,7 @@ Status VL62L0::LeaveStandby() {
     constexpr std::byte kZero[2] = {};
     (void)WriteBytes(reg::kWake, kZero);
     MRL_thread_sleep(base::Micros(70));
-    (void)Write(reg::kPower, 24);
+    (void)Write(reg::kBeforeIdentity, 24);
     std::array<std::byte, 1> identity{};
     awake = Read(reg::kIdentity, identity) == spu::kOk &&
             std::to_integer<uint8_t>(identity[0]) == chip::kChipIdentity;

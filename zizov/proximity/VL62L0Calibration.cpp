@@ -18,7 +18,7 @@ namespace {
 
 namespace chip = spu::proximity::sensor;
 namespace reg = chip::reg;
-namespace clock_mode = chip::clock_mode;
+namespace trim_mode = chip::trim_mode;
 
 constexpr uint32_t kTargetCount = 384;
 constexpr uint8_t kMostThreshold = 42;
@@ -89,11 +89,11 @@ Status VL62L0::TrimOscillator() {
     SPU_ERROR("Configuring GPIO on SOC for oscillator trim returned error 0x%X", s);
   if (const Status s = PowerUpOscillator(); s != spu::kOk)
     SPU_ERROR("Enabling Oscillator returned error 0x%X", s);
-  (void)Checked(reg::kTrimGateA, 1);
-  (void)Checked(reg::kTrimGateB, 1);
+  (void)Checked(reg::kTrimA, 1);
+  (void)Checked(reg::kTrimB, 1);
   MRL_thread_sleep(base::Micros(110));
-  (void)Checked(reg::kClock, clock_mode::kTrim);
-  (void)Checked(reg::kGate, chip::kGateOn);
+  (void)Checked(reg::kTrimMode, trim_mode::kTrim);
+  (void)Checked(reg::kTrimPulse, chip::kTrimPulseOn);
 
   if (const Status s = pulse_.start(kGate, true); s != spu::kOk)
     SPU_ERROR("Generation of Pulse returned error: 0x%X", s);
@@ -113,11 +113,11 @@ Status VL62L0::TrimOscillator() {
     Retrim(ticks, cycles);
   }
 
-  (void)Checked(reg::kGate, 0);
-  (void)Checked(reg::kClock, clock_mode::kNormal);
+  (void)Checked(reg::kTrimPulse, 0);
+  (void)Checked(reg::kTrimMode, trim_mode::kNormal);
   (void)gpio.Configure(spu::PinNumber(pin), kScmTrigger);
-  (void)Checked(reg::kTrimGateA, 0);
-  (void)Checked(reg::kTrimGateB, 0);
+  (void)Checked(reg::kTrimA, 0);
+  (void)Checked(reg::kTrimB, 0);
   PowerDownOscillator();
   SetupWrites();
   return status;

@@ -39,14 +39,14 @@ float GroupWeight(size_t group) { return group < 5 ? 1.0f : kWeightedSpad; }
 
 Status SensorMemory::Open(VL62L0& sensor) {
   SPU_TRY(sensor.Write(reg::kMemoryControl, memory_control::kOpen));
-  SPU_TRY(sensor.Write(reg::kMemoryOpen, 1));
+  SPU_TRY(sensor.Write(reg::kMemoryOpenB, 1));
   MRL_thread_sleep(base::Micros(50));
-  return sensor.Write(reg::kMemoryClose, 1);
+  return sensor.Write(reg::kMemoryOpenA, 1);
 }
 
 Status SensorMemory::Close(VL62L0& sensor) {
-  SPU_TRY(sensor.Write(reg::kMemoryClose, 0));
-  SPU_TRY(sensor.Write(reg::kMemoryOpen, 0));
+  SPU_TRY(sensor.Write(reg::kMemoryOpenA, 0));
+  SPU_TRY(sensor.Write(reg::kMemoryOpenB, 0));
   return sensor.Write(reg::kMemoryControl, memory_control::kClose);
 }
 
@@ -163,7 +163,7 @@ void SensorMemory::ComputeScales() {
 Status SensorMemory::CalibrateGroups(VL62L0& sensor) {
   for (size_t g = 0; g < kGroups; ++g) {
     SPU_TRY(sensor.Write(reg::kSpads, static_cast<uint8_t>(1u << g)));
-    SPU_TRY(sensor.Write(reg::kSpadEnable, 0));
+    SPU_TRY(sensor.Write(reg::kAfterResetB, 0));
     SPU_TRY(sensor.Write(reg::kGroupStrobe, 1));
     MRL_thread_sleep(base::Micros(5));
     SPU_TRY(sensor.Write(reg::kGroupStrobe, 0));

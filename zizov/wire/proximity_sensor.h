@@ -26,21 +26,24 @@ inline constexpr uint8_t kChipIdentity = 0xD0;
 /// Register kRevision must read above this.
 inline constexpr uint8_t kLeastRevision = 16;
 
+/// A register of no known role is named after when the driver writes it. kMemoryOpenA and B
+/// both 1 open the calibration memory, both 0 close it; kTrimA and B are 1 while the oscillator
+/// is trimmed.
 namespace reg {
-inline constexpr uint8_t kIdentity = 0, kRevision = 1, kSetup = 2, kClock = 3, kPower = 4,
-                         kMemoryControl = 5, kConfigB = 6, kSetupA = 7, kSetupB = 8,
-                         kOscillator = 9, kTrimGateA = 10, kTrimGateB = 11, kPowerUpA = 12,
-                         kAfterReset = 13, kConfigA = 14, kReferenceA = 15, kWake = 16,
-                         kStandby = 17, kSetupC = 19, kPowerStep = 20, kSpadEnable = 22,
+inline constexpr uint8_t kIdentity = 0, kRevision = 1, kSetup = 2, kTrimMode = 3,
+                         kBeforeIdentity = 4, kMemoryControl = 5, kConfigB = 6, kSetupA = 7,
+                         kSetupB = 8, kOscillator = 9, kTrimA = 10, kTrimB = 11, kPowerUpA = 12,
+                         kAfterResetA = 13, kConfigA = 14, kReferenceA = 15, kWake = 16,
+                         kStandby = 17, kSetupC = 19, kPowerStep = 20, kAfterResetB = 22,
                          kConfigE = 23, kConfigD = 24, kPulseCode = 29, kGainWord = 34, kGainA = 36,
-                         kMemoryClose = 38, kMemoryOpen = 39, kWordAddress = 45, kWordStrobe = 46,
+                         kMemoryOpenA = 38, kMemoryOpenB = 39, kWordAddress = 45, kWordStrobe = 46,
                          kWordData = 47, kTrimCode = 52, kReferenceB = 53, kSpadMap = 54,
                          kMapSecond = 72, kMapFirst = 78, kMapThird = 84, kGroupStrobe = 90,
                          kFixedA = 93, kFixedB = 94, kFixedC = 95, kGainB = 96, kFixedD = 98,
                          kFixedE = 100, kThreshold = 102, kThresholdStart = 103, kPairB = 104,
                          kPairA = 107, kLevel = 109, kSpads = 112, kStart = 113, kAfterPowerA = 117,
                          kResult = 118, kStatus = 148, kThresholdCount = 154, kSpadCount = 166,
-                         kGate = 170, kCycles = 171, kAfterPowerB = 193, kConfigC = 196,
+                         kTrimPulse = 170, kCycles = 171, kAfterPowerB = 193, kConfigC = 196,
                          kPowerUpB = 197, kReset = 254;
 }  // namespace reg
 
@@ -61,8 +64,8 @@ namespace oscillator {
 inline constexpr uint8_t kOn = 26, kOff = 24;
 }
 
-/// Register kClock: as after power-up, and while the oscillator is trimmed.
-namespace clock_mode {
+/// Register kTrimMode: as after power-up, and while the oscillator is trimmed.
+namespace trim_mode {
 inline constexpr uint8_t kNormal = 6, kTrim = 7;
 }
 
@@ -73,8 +76,8 @@ inline constexpr uint8_t kShort = 10, kLong = 56;
 
 /// Register kStandby: enters standby.
 inline constexpr uint8_t kEnterStandby = 3;
-/// Register kGate: starts the trim's pulse count; 0 stops it.
-inline constexpr uint8_t kGateOn = 64;
+/// Register kTrimPulse: starts the trim pulse; 0 stops it.
+inline constexpr uint8_t kTrimPulseOn = 64;
 /// The second byte of a write at kSpads or kThreshold: starts a measurement.
 inline constexpr uint8_t kGo = 22;
 /// Register kSpads: every SPAD enabled.

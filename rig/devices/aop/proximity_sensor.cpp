@@ -69,7 +69,7 @@ void ProximitySensor::FillMemory() {
 
 void ProximitySensor::ListenToPin(Line& pin) {
   pin.Connect([this](bool level) {
-    if ((*this)[reg::kGate] != chip::kGateOn) return;
+    if ((*this)[reg::kTrimPulse] != chip::kTrimPulseOn) return;
     if (level) {
       gate_open_ = true;
       gate_start_ = board_.now();
@@ -166,7 +166,7 @@ void ProximitySensor::WriteRegister(uint32_t address, uint8_t value) {
 /// memory is open.
 void ProximitySensor::LoadMemoryWord() {
   const bool open = (*this)[reg::kMemoryControl] == memory_control::kOpen &&
-                    (*this)[reg::kMemoryOpen] == 1 && (*this)[reg::kMemoryClose] == 1;
+                    (*this)[reg::kMemoryOpenB] == 1 && (*this)[reg::kMemoryOpenA] == 1;
   const unsigned word = (*this)[reg::kWordAddress];
   for (unsigned i = 0; i < 4; ++i) {
     const unsigned at = 4 * word + i;
