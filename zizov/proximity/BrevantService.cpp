@@ -67,12 +67,18 @@ spu::Status BrevantService::init(RunLoop& loop) {
   coexistence_timer_.init<&BrevantService::OnScanTimer>(this);
 
   AOPTarget& target = AOP_get_target();
-  if (target.proxScmIndex() == 255 || target.scmController(target.proxScmIndex()) == nullptr) {
+  const bool on_scm = target.usesScm(spu::interface::kProximity);
+  const proximity::SensorBus bus{
+      .i2c = on_scm ? nullptr : target.busControllerFor(target.proxI2CBus()),
+      .interrupt_pin = target.gpioForInterface(spu::interface::kProximity)};
+  const bool handle =
+      on_scm ? target.scmController(target.proxScmIndex()) != nullptr : bus.i2c != nullptr;
+  if (!handle) {
     SPU_ERROR("Failed to get I2C handle");
     return spu::kError;
   }
-  SPU_INFO("Brevant using %s", "SCM");
-  sensor_.Setup(*loop_, statistics_lock_, counters_, &BrevantService::OnScanFinished, this);
+  SPU_INFO("Brevant using %s", on_scm ? "SCM" : "I2C");
+  sensor_.Setup(bus, *loop_, statistics_lock_, counters_, &BrevantService::OnScanFinished, this);
 
   const bool found = sensor_.Probe() == spu::kOk;
   SPU_INFO("%s device %sfound.", "VL62L0", found ? "" : "NOT ");

@@ -44,31 +44,63 @@ VL62L0::VL62L0()
   device_.attachSequences(sequences_);
 }
 
-void VL62L0::Setup(RunLoop& loop, mrl_lock& statistics, SensorCounters& counters,
-                   Completion completion, void* context) {
+void VL62L0::Setup(const SensorBus& bus, RunLoop& loop, mrl_lock& statistics,
+                   SensorCounters& counters, Completion completion, void* context) {
   statistics_ = &statistics;
   counters_ = &counters;
   completion_ = completion;
   context_ = context;
-  data_ready_.init<&VL62L0::HandleDataReady>(this);
-  data_ready_.attach(loop);
+  pin_ = bus.interrupt_pin;
+  if (bus.i2c != nullptr) {
+    i2c_.emplace(bus.i2c, I2CController::kAnySlot, board::kAddress >> 1, i2c_device_flags::kRetry);
+    pin_ready_.setGpio(pin_);
+    pin_ready_.setActiveLevel(false);
+    pin_ready_.init<&VL62L0::HandleDataReady>(this);
+    pin_ready_.attach(loop);
+  } else {
+    data_ready_.init<&VL62L0::HandleDataReady>(this);
+    data_ready_.attach(loop);
+  }
   pulse_.init([](void*) { return false; }, nullptr);
   pulse_.attach(loop);
 }
 
-// Register access.
+// Register access. On I2C a transfer goes in chunks of at most board::kI2CChunk bytes, each at the
+// register that its first byte belongs to.
+
+namespace {
+
+template <typename Byte, typename Transfer>
+Status InChunks(uint8_t reg, std::span<Byte> bytes, Transfer transfer) {
+  const size_t chunk = board::kI2CChunk == 0 ? bytes.size() : board::kI2CChunk;
+  size_t done = 0;
+  do {
+    const size_t length = std::min(chunk, bytes.size() - done);
+    SPU_TRY(transfer(static_cast<uint8_t>(reg + done), bytes.subspan(done, length)));
+    done += length;
+  } while (done < bytes.size());
+  return spu::kOk;
+}
+
+}  // namespace
 
 Status VL62L0::Write(uint8_t reg, uint8_t value) {
   const std::byte data[] = {std::byte{value}};
-  return device_.writeRegister(reg, data);
+  return WriteBytes(reg, data);
 }
 
 Status VL62L0::WriteBytes(uint8_t reg, std::span<const std::byte> data) {
-  return device_.writeRegister(reg, data);
+  if (!i2c_) return device_.writeRegister(reg, data);
+  return InChunks(reg, data, [this](uint8_t at, std::span<const std::byte> part) {
+    return i2c_->writeRegister(at, {reinterpret_cast<const uint8_t*>(part.data()), part.size()});
+  });
 }
 
 Status VL62L0::Read(uint8_t reg, std::span<std::byte> out) {
-  return device_.readRegister(reg, out);
+  if (!i2c_) return device_.readRegister(reg, out);
+  return InChunks(reg, out, [this](uint8_t at, std::span<std::byte> part) {
+    return i2c_->readRegister(at, {reinterpret_cast<uint8_t*>(part.data()), part.size()});
+  });
 }
 
 void VL62L0::CountFailure(uint16_t SensorCounters::* counter) {
@@ -98,8 +130,10 @@ Status VL62L0::CheckedRead(uint8_t reg, std::span<std::byte> out) {
 // Start-up.
 
 Status VL62L0::Probe() {
-  device_.bindTargets();
-  InstallProgram();
+  if (!i2c_) {
+    device_.bindTargets();
+    InstallProgram();
+  }
   std::array<std::byte, 1> identity{}, revision{};
   if (Write(reg::kBeforeIdentity, 24) != spu::kOk || Read(reg::kIdentity, identity) != spu::kOk ||
       Read(reg::kRevision, revision) != spu::kOk)
@@ -324,6 +358,7 @@ Status VL62L0::StartMeasurement(uint8_t spad_byte) {
 }
 
 void VL62L0::EnableDataReady(bool on) {
+  if (i2c_) return on ? pin_ready_.enableInterrupt() : pin_ready_.disableInterrupt();
   if (!on) return device_.disableSequence();
   device_.enableSequence();
   device_.triggerSequence();
@@ -332,28 +367,67 @@ void VL62L0::EnableDataReady(bool on) {
 /// In interrupt context.
 void VL62L0::OnCapture() { data_ready_.signal(); }
 
-void VL62L0::HandleDataReady() {
-  std::array<std::byte, kCaptureBytes> capture{};
+namespace {
+
+bool ResultReady(uint8_t status) {
+  return chip::status_bit::kReadyA.in(status) || chip::status_bit::kReadyB.in(status);
+}
+
+}  // namespace
+
+/// The read program has captured the status and the result block by itself.
+VL62L0::Fetch VL62L0::TakeScmCapture(std::span<std::byte> capture, base::Micros& finish) {
   base::Ticks ticks{};
   const bool captured = device_.readSequenceResult(capture, &ticks);
   device_.triggerSequence();
   EnableDataReady(false);
   // A signal with no measurement under way (a refused start's) has no result to deliver.
-  if (!std::exchange(measuring_, false)) return;
-  const base::Micros finish = captured ? SPU_ticks_to_us(ticks) : SPU_get_current_timestamp();
-  bool good = captured;
+  if (!std::exchange(measuring_, false)) return Fetch::kNone;
+  finish = captured ? SPU_ticks_to_us(ticks) : SPU_get_current_timestamp();
   if (!captured) {
     SPU_ERROR("ReadOne failure");
     CountFailure(&SensorCounters::bus_failure);
-  } else {
-    result_.status = std::to_integer<uint8_t>(capture[0]);
-    if (!chip::status_bit::kReadyA.in(result_.status) &&
-        !chip::status_bit::kReadyB.in(result_.status)) {
-      SPU_ERROR("Bad condition");
-      CountFailure(&SensorCounters::bad_condition);
-      good = false;
-    }
+    return Fetch::kFailed;
   }
+  result_.status = std::to_integer<uint8_t>(capture[0]);
+  if (!ResultReady(result_.status)) {
+    SPU_ERROR("Bad condition");
+    CountFailure(&SensorCounters::bad_condition);
+    return Fetch::kFailed;
+  }
+  return Fetch::kGood;
+}
+
+/// The pin said that a result waits: the status, and the result block when it is there, read as
+/// 31 bytes of which the block is the first 30.
+VL62L0::Fetch VL62L0::FetchI2CResult(std::span<std::byte> capture, base::Micros& finish) {
+  finish = SPU_get_current_timestamp();
+  EnableDataReady(false);
+  if (!std::exchange(measuring_, false)) return Fetch::kNone;
+  std::array<std::byte, 1 + kCaptureBytes> fetched{};
+  if (Read(reg::kStatus, std::span(fetched).first(1)) != spu::kOk) {
+    CountFailure(&SensorCounters::bus_failure);
+    return Fetch::kFailed;
+  }
+  result_.status = std::to_integer<uint8_t>(fetched[0]);
+  if (!ResultReady(result_.status)) {
+    CountFailure(&SensorCounters::bad_condition);
+    return Fetch::kFailed;
+  }
+  if (Read(reg::kResult, std::span(fetched).subspan(1)) != spu::kOk) {
+    CountFailure(&SensorCounters::bus_failure);
+    return Fetch::kFailed;
+  }
+  std::ranges::copy(std::span(fetched).first(capture.size()), capture.begin());
+  return Fetch::kGood;
+}
+
+void VL62L0::HandleDataReady() {
+  std::array<std::byte, kCaptureBytes> capture{};
+  base::Micros finish{};
+  const Fetch fetched = i2c_ ? FetchI2CResult(capture, finish) : TakeScmCapture(capture, finish);
+  if (fetched == Fetch::kNone) return;
+  bool good = fetched == Fetch::kGood;
   if (good) {
     std::array<std::byte, 2> spads{};
     if (Read(reg::kSpadCount, spads) != spu::kOk) {

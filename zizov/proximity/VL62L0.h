@@ -1,19 +1,23 @@
-// The driver of the VL62L0 time-of-flight proximity sensor: register access through the board's
-// SCM-driven bus, probe and start-up from the sensor's calibration memory, standby and wake, the
-// measurement configuration and start, the data-ready program that fetches each result, and the
+// The driver of the VL62L0 time-of-flight proximity sensor: register access through the bus that
+// the board puts it on (an SCM-driven bus, or an always-on I2C bus), probe and start-up from the
+// sensor's calibration memory, standby and wake, the measurement configuration and start, the
+// data-ready path that fetches each result (the SCM's read program, or the sensor's pin), and the
 // threshold and oscillator calibrations. All of it runs on the "prox" run loop but the register
 // window of report 0xB2.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "base/time.h"
 #include "kernel/core/lock.h"
 #include "zizov/SPU/bus/KQSMBDevice.h"
 #include "zizov/SPU/bus/TransferOp.h"
+#include "zizov/SPU/bus/i2c/i2cdevice.h"
 #include "zizov/SPU/serial/PulseMeasurement.h"
+#include "zizov/SPU/service/GpioRunLoopEventSource.h"
 #include "zizov/SPU/service/RunLoop.h"
 #include "zizov/proximity/VL62L0Memory.h"
 #include "zizov/wire/proximity_sensor.h"
@@ -30,6 +34,12 @@ struct SensorCounters {
   uint16_t bus_failure;
   uint16_t trim_failure;
   uint16_t threshold_failure;
+};
+
+/// Where the board puts the sensor. With no controller it is on the SCM-driven bus.
+struct SensorBus {
+  I2CController* i2c;
+  uint16_t interrupt_pin;
 };
 
 /// The last result.
@@ -56,9 +66,10 @@ class VL62L0 {
 
   VL62L0();
 
-  /// Builds the data-ready path on `loop`; the counters stay the caller's.
-  void Setup(RunLoop& loop, mrl_lock& statistics, SensorCounters& counters, Completion completion,
-             void* context);
+  /// Builds the register device and the data-ready path of `bus` on `loop`; the counters stay the
+  /// caller's.
+  void Setup(const SensorBus& bus, RunLoop& loop, mrl_lock& statistics, SensorCounters& counters,
+             Completion completion, void* context);
   [[nodiscard]] Status Probe();
   /// Everything after the probe: reset, calibration memory, self-check, SPAD groups, configuration.
   [[nodiscard]] Status StartUp();
@@ -104,10 +115,17 @@ class VL62L0 {
   uint16_t last_level() const { return last_level_; }
   uint8_t spad_byte() const { return spad_byte_; }
   bool standby() const { return standby_; }
+  bool on_i2c() const { return i2c_.has_value(); }
 
  private:
   void OnCapture();
   void HandleDataReady();
+  /// kNone: no measurement was under way (a refused start's signal), so nothing is delivered.
+  enum class Fetch : uint8_t { kNone, kFailed, kGood };
+  /// Each takes the status and the result block into `capture`, counting what failed; `finish` is
+  /// when the result was ready.
+  Fetch TakeScmCapture(std::span<std::byte> capture, base::Micros& finish);
+  Fetch FetchI2CResult(std::span<std::byte> capture, base::Micros& finish);
   void CountFailure(uint16_t SensorCounters::* counter);
   [[nodiscard]] Status Checked(uint8_t reg, uint8_t value);
   [[nodiscard]] Status CheckedRead(uint8_t reg, std::span<std::byte> out);
@@ -124,6 +142,10 @@ class VL62L0 {
   KQSMBScmDevice device_;
   KQSMBScmDevice::Sequences sequences_;
   RunLoopEventSource data_ready_;
+  /// On an always-on I2C bus: the register device, and the sensor's pin as the data-ready source.
+  std::optional<i2cdevice> i2c_;
+  GpioRunLoopEventSource pin_ready_;
+  uint16_t pin_ = spu::proximity::board::kInterruptPin;
   /// The gate of the oscillator trim, on the sensor's own pin.
   GpioPulseMeasurement pulse_;
   SensorMemory memory_;

@@ -25,8 +25,9 @@ constexpr uint8_t kMostThreshold = 42;
 constexpr int kMostSteps = 10;
 constexpr std::byte kCalibrationLevel[] = {std::byte{0x00}, std::byte{0x15}};
 
-/// Pin modes of the trim: an output for the gate, then back to the sensor's data-ready trigger.
-constexpr uint32_t kGateOutput = 0x801, kScmTrigger = 0x807;
+/// Pin modes of the trim: an output for the gate, then back to the sensor's data-ready trigger on
+/// the SCM, or to a plain input on I2C, whose data-ready source sets its own interrupt mode.
+constexpr uint32_t kGateOutput = 0x801, kScmTrigger = 0x807, kInput = 0x800;
 constexpr uint8_t kCodeMost = 127;
 constexpr double kTrimStep = 0.0052;
 constexpr base::Micros kGate{1000};
@@ -83,7 +84,7 @@ Status VL62L0::CalibrateThreshold() {
 }
 
 Status VL62L0::TrimOscillator() {
-  const uint16_t pin = spu::proximity::board::kInterruptPin;
+  const uint16_t pin = pin_;
   mrl_gpio_controller& gpio = SPU_gpio_controller(pin);
   if (const MRL_status s = gpio.Configure(spu::PinNumber(pin), kGateOutput); s != MRL_ST_OK)
     SPU_ERROR("Configuring GPIO on SOC for oscillator trim returned error 0x%X", s);
@@ -115,7 +116,7 @@ Status VL62L0::TrimOscillator() {
 
   (void)Checked(reg::kTrimPulse, 0);
   (void)Checked(reg::kTrimMode, trim_mode::kNormal);
-  (void)gpio.Configure(spu::PinNumber(pin), kScmTrigger);
+  (void)gpio.Configure(spu::PinNumber(pin), on_i2c() ? kInput : kScmTrigger);
   (void)Checked(reg::kTrimA, 0);
   (void)Checked(reg::kTrimB, 0);
   PowerDownOscillator();

@@ -17,6 +17,8 @@ inline constexpr uint32_t kScm = 1;
 inline constexpr uint8_t kAddress = 0xB0;
 inline constexpr uint16_t kDirectChannel = 4, kProgramChannel = 5;
 inline constexpr uint16_t kInterruptPin = 28;
+/// On an always-on I2C bus, the most bytes of one transfer; 0 for no limit.
+inline constexpr size_t kI2CChunk = 0;
 
 }  // namespace spu::proximity::board
 

@@ -40,6 +40,11 @@ ProximitySensor::ProximitySensor(Board& board)
   FillMemory();
 }
 
+void ProximitySensor::FitActiveLow() {
+  active_low_ = true;
+  interrupt_.Set(true);
+}
+
 void ProximitySensor::FillMemory() {
   auto word = [&](unsigned w) { return memory_.begin() + 4 * w; };
   uint8_t word8[] = {0x11, 0x22, 0, 0x01};
@@ -103,7 +108,7 @@ bool ProximitySensor::Start(bool read) {
 
 bool ProximitySensor::Write(uint8_t byte) {
   if (std::exchange(register_byte_due_, false) && byte == refused_register_) {
-    refused_register_ = -1;
+    if (--register_refusals_ == 0) refused_register_ = -1;
     return false;
   }
   return I2cRegisterChip::Write(byte);
@@ -116,7 +121,7 @@ uint8_t ProximitySensor::ReadRegister(uint32_t address) {
     case reg::kRevision:
       return kRevision;
     case reg::kStatus:
-      interrupt_.Set(false);
+      SetReady(false);
       break;
     default:
       break;
@@ -210,7 +215,7 @@ uint32_t ProximitySensor::Repetitions() {
 }
 
 void ProximitySensor::StartMeasurement() {
-  interrupt_.Set(false);
+  SetReady(false);
   (*this)[reg::kStatus] = 0;
   const double pulses = (*this)[reg::kPulseCode] == chip::pulse_code::kShort ? 2048 : 2304;
   const double micros = Scale() * 6 * pulses * Repetitions();
@@ -250,7 +255,7 @@ void ProximitySensor::FinishMeasurement() {
   (*this)[reg::kSpadCount] = weighted;
   (*this)[reg::kSpadCount + 1] = plain;
   (*this)[reg::kStatus] = kResultReady;
-  interrupt_.Set(true);
+  SetReady(true);
 }
 
 }  // namespace rig

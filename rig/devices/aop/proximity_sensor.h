@@ -1,7 +1,8 @@
-// The time-of-flight proximity sensor on I2C bus 1. It keeps a calibration memory behind a word
-// window, measures its SPAD groups, a detection-threshold count and its own oscillator against a
-// gate pulse on its pin, and answers a measurement with counters that follow the scene: a target's
-// distance and return signal, the cover glass's crosstalk and the ambient light.
+// The time-of-flight proximity sensor on I2C bus 1, or on another board's bus. It keeps a
+// calibration memory behind a word window, measures its SPAD groups, a detection-threshold count
+// and its own oscillator against a gate pulse on its pin, and answers a measurement with counters
+// that follow the scene: a target's distance and return signal, the cover glass's crosstalk and the
+// ambient light.
 //
 // Its signals are in the units of the firmware's first rate per SPAD (x 1,000); the counters are
 // made with the scale of its actual oscillator, so an untrimmed oscillator shows as a rate error.
@@ -31,8 +32,11 @@ class ProximitySensor : public I2cRegisterChip {
 
   explicit ProximitySensor(Board& board);
 
-  /// The chip's output: high while a result waits. Connect it to its pin.
+  /// The chip's output: high while a result waits, or low where it is fitted active low. Connect
+  /// it to its pin.
   Line& interrupt() { return interrupt_; }
+  /// How the board fits it, before the boot.
+  void FitActiveLow();
   /// The level of its pin as the processor drives it, for the oscillator's gate.
   void ListenToPin(Line& pin);
 
@@ -49,8 +53,11 @@ class ProximitySensor : public I2cRegisterChip {
   /// The next `count` transfers are refused.
   void RefuseNext(unsigned count) { refusals_ = count; }
 
-  /// The next write that selects `reg` is refused at its register byte.
-  void RefuseWriteTo(uint8_t reg) { refused_register_ = reg; }
+  /// The next `times` writes that select `reg` are refused at their register byte.
+  void RefuseWriteTo(uint8_t reg, unsigned times = 1) {
+    refused_register_ = times > 0 ? reg : -1;
+    register_refusals_ = times;
+  }
 
   bool Start(bool read) override;
   bool Write(uint8_t byte) override;
@@ -65,6 +72,7 @@ class ProximitySensor : public I2cRegisterChip {
   void StartMeasurement();
   void FinishMeasurement();
   void PutCounter(uint32_t reg, uint32_t value, unsigned bytes);
+  void SetReady(bool ready) { interrupt_.Set(ready != active_low_); }
   /// µs a count: what the firmware's scale stands for.
   double Scale() const;
   /// Of the detection level pair.
@@ -88,6 +96,8 @@ class ProximitySensor : public I2cRegisterChip {
   std::vector<std::pair<Time, Time>> times_;
   unsigned refusals_ = 0;
   int refused_register_ = -1;
+  unsigned register_refusals_ = 0;
+  bool active_low_ = false;
   bool register_byte_due_ = false;
 };
 

@@ -179,6 +179,13 @@ void AopBoard::ConnectProximity() {
   buses_.i2c(prox::kScm).Attach(prox::kAddress >> 1, proximity_);
 }
 
+void AopBoard::FitProximityOnBus2() {
+  namespace prox = spu::proximity::board;
+  buses_.i2c(prox::kScm).Detach(prox::kAddress >> 1);
+  buses_.i2c(2).Attach(prox::kAddress >> 1, proximity_);
+  proximity_.FitActiveLow();
+}
+
 /// The light sensor on I2C bus 0; the end of each integration starts the module's program.
 void AopBoard::ConnectLight() {
   namespace als = spu::light::board;

@@ -61,6 +61,9 @@ class AopBoard {
   /// The system management controller, at the far end of the "smc" endpoint.
   SmcPeer& smc() { return smc_; }
   ProximitySensor& proximity() { return proximity_; }
+  /// Before the boot: the proximity sensor on bus 2's I2C master in place of bus 1, its output
+  /// fitted active low on the same pin.
+  void FitProximityOnBus2();
   LightSensor& light() { return light_; }
   TouchController& touch() { return touch_; }
   /// The speaker amplifiers on "i2cm1": "btm " at 0x40 and "arc " at 0x42 (8-bit addresses).

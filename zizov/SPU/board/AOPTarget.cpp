@@ -63,7 +63,9 @@ class BoardTarget final : public AOPTarget {
   }
   void startBuses(uint32_t flags) override { spu::StartBoardController(flags); }
   spu::Status busForInterface(uint32_t interface, uint32_t* bus, uint32_t* scm) const override {
-    constexpr std::pair<uint32_t, uint32_t> kRoutes[] = {{4, 0}, {3, 1}, {kNoBus, 2}};
+    const spu::ProximityBus proximity = spu::BoardProximityBus();
+    const std::pair<uint32_t, uint32_t> kRoutes[] = {
+        {4, 0}, {proximity.bus, proximity.scm}, {kNoBus, 2}};
     const bool known = interface < std::size(kRoutes);
     if (bus != nullptr) *bus = known ? kRoutes[interface].first : kNoBus;
     if (scm != nullptr) *scm = known ? kRoutes[interface].second : kNoBus;
@@ -165,16 +167,21 @@ void AOP_target_attach_extensions() {
 
 }  // namespace
 
+bool AOPTarget::usesScm(uint32_t interface) const {
+  uint32_t scm = kNoBus;
+  return busForInterface(interface, nullptr, &scm) == spu::kOk && scm != kNoBus;
+}
+
 uint32_t AOPTarget::proxI2CBus() const {
-  uint32_t bus = 255;
+  uint32_t bus = kNoBus;
   busForInterface(spu::interface::kProximity, &bus, nullptr);
-  return bus;
+  return bus == kNoBus ? 255 : bus;
 }
 
 uint32_t AOPTarget::proxScmIndex() const {
-  uint32_t scm = 255;
+  uint32_t scm = kNoBus;
   busForInterface(spu::interface::kProximity, nullptr, &scm);
-  return scm;
+  return scm == kNoBus ? 255 : scm;
 }
 
 AOPTarget& AOP_get_target() {

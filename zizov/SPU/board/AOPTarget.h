@@ -38,6 +38,14 @@ struct ControllerBus {
   mrl_device* hardware;
 };
 ControllerBus BoardControllerBus();
+
+/// Where the board puts the proximity sensor (peripheral interface 1): on the bus of SCM module
+/// `scm`, or, with `scm` AOPTarget::kNoBus, on the always-on I2C bus `bus` that no SCM drives.
+struct ProximityBus {
+  uint32_t bus;
+  uint32_t scm;
+};
+ProximityBus BoardProximityBus();
 /// Starts the controller of bus 2 where the board has one.
 void StartBoardController(uint32_t flags);
 
@@ -67,6 +75,8 @@ class AOPTarget {
   virtual mrl_device* busHardwareFor(uint32_t /*bus*/) const { return nullptr; }
   virtual KQSMBDevice* ioDevice(uint32_t /*index*/) const { return nullptr; }
 
+  /// Whether an SCM module drives the bus of the peripheral interface.
+  bool usesScm(uint32_t interface) const;
   /// 255 when there is none.
   uint32_t proxI2CBus() const;
   uint32_t proxScmIndex() const;

@@ -1,0 +1,122 @@
+// The proximity service on a board that hangs the sensor on an always-on I2C bus: the driver
+// talks to it through bus 2's I2CController and takes each result when the sensor's pin falls,
+// and the host sees the same scans as on the SCM-driven bus, and the same failure counts.
+#include "zizov/aopfw/tests/hub_fixture.h"
+#include "zizov/wire/opcodes.h"
+#include "zizov/wire/proximity.h"
+#include "zizov/wire/proximity_reports.h"
+#include "zizov/wire/proximity_sensor.h"
+#include "zizov/wire/status.h"
+
+namespace rig {
+namespace {
+
+namespace report = spu::proximity::report;
+namespace event = spu::proximity::event;
+namespace reg = spu::proximity::sensor::reg;
+constexpr std::string_view kEndpoint = "prox";
+constexpr uint32_t kKey = 0x1000001E;  // The service's index: row 30.
+
+/// Report 0xF2's counters, after its id byte.
+struct ErrorCounters {
+  unsigned bad_condition, bus_failure;
+};
+
+class ProximityI2cScenario : public Scenario {
+ protected:
+  ProximityI2cScenario() : aop(board, {.imu = true, .image = "aopfw_prox_i2c"}) {}
+
+  void SetUp() override {
+    aop.FitProximityOnBus2();
+    aop.Boot();
+    aop.host().syslog().AwaitLine("===( VUZ IS READY )===");
+  }
+  AopHost& hub() { return aop.hub(); }
+  uint32_t Write(std::vector<uint8_t> bytes) {
+    return hub()
+        .Call(kEndpoint, kKey, spu::opcode::kSetReport, std::as_bytes(std::span(bytes)))
+        .status;
+  }
+  ErrorCounters Errors() {
+    const std::byte in[] = {std::byte{report::kErrorCounters}};
+    const AopHost::Reply reply = hub().Call(kEndpoint, kKey, spu::opcode::kGetReport, in);
+    EXPECT_EQ(reply.status, spu::kOk);
+    return {base::Load<uint16_t>(reply.payload, 1).value_or(0xFFFF),
+            base::Load<uint16_t>(reply.payload, 3).value_or(0xFFFF)};
+  }
+  /// The state reports that arrive within `span`.
+  std::vector<spu::proximity::StateReport> States(Duration span) {
+    board.RunFor(span);
+    std::vector<spu::proximity::StateReport> states;
+    for (const AopHost::Report& r : hub().TakeReports(kEndpoint)) {
+      if (r.type != 196 || r.payload.empty() || r.payload[0] != std::byte{event::kState}) continue;
+      if (auto state = base::Load<spu::proximity::StateReport>(r.payload)) states.push_back(*state);
+    }
+    return states;
+  }
+
+  AopBoard aop;
+};
+
+TEST_F(ProximityI2cScenario, StartsUpOnTheI2CBus) {
+  EXPECT_TRUE(aop.host().syslog().Contains("Brevant using I2C"));
+  EXPECT_TRUE(aop.host().syslog().Contains("VL62L0 device found."));
+  // The threshold calibration ran on this bus too and found the module's own step.
+  EXPECT_EQ(aop.proximity()[reg::kThreshold],
+            ProximitySensor::kThresholdBase + ProximitySensor::kThresholdStep);
+  EXPECT_EQ(Errors().bus_failure, 0u);
+}
+
+TEST_F(ProximityI2cScenario, ScansReachTheSubscribersAsOnTheScm) {
+  ASSERT_EQ(Write({report::kMode, 3}), spu::kOk);
+  EXPECT_TRUE(States(1s).empty());
+  const unsigned before = aop.proximity().measurements();
+  aop.proximity().set_target(30, 3000);
+  const auto near = States(200ms);
+  ASSERT_FALSE(near.empty());
+  EXPECT_EQ(near.back().state.get(), 1);
+  EXPECT_NEAR(near.back().distance.get(), 30, 2);
+  aop.proximity().set_target(std::nullopt);
+  const auto gone = States(500ms);
+  ASSERT_FALSE(gone.empty());
+  EXPECT_EQ(gone.back().state.get(), 0);
+  EXPECT_GT(aop.proximity().measurements(), before + 10) << "scans went on throughout";
+  const ErrorCounters errors = Errors();
+  EXPECT_EQ(errors.bad_condition, 0u);
+  EXPECT_EQ(errors.bus_failure, 0u);
+}
+
+// A status read that the sensor refuses on both of the device's attempts counts one bus failure;
+// statuses without a result's bits count one bad condition each. The scans go on after both.
+TEST_F(ProximityI2cScenario, DataReadyFailuresAreCounted) {
+  ASSERT_EQ(Write({report::kMode, 3}), spu::kOk);
+  board.RunFor(100ms);
+  const ErrorCounters start = Errors();
+
+  aop.proximity().RefuseWriteTo(reg::kStatus, 2);
+  board.RunFor(50ms);
+  EXPECT_EQ(Errors().bus_failure, start.bus_failure + 1);
+
+  unsigned bent = 0;
+  aop.proximity().BendAnswers([&bent](uint32_t address, uint8_t value) -> uint8_t {
+    if (address != reg::kStatus || bent == 3) return value;
+    ++bent;
+    return 0;  // Neither bit 1 nor bit 3.
+  });
+  board.RunFor(100ms);
+  aop.proximity().BendAnswers({});
+  ASSERT_EQ(bent, 3u);
+  const ErrorCounters end = Errors();
+  EXPECT_EQ(end.bad_condition, start.bad_condition + bent);
+  EXPECT_EQ(end.bus_failure, start.bus_failure + 1);
+
+  const unsigned measured = aop.proximity().measurements();
+  aop.proximity().set_target(30, 3000);
+  const auto near = States(200ms);
+  ASSERT_FALSE(near.empty());
+  EXPECT_EQ(near.back().state.get(), 1);
+  EXPECT_GT(aop.proximity().measurements(), measured);
+}
+
+}  // namespace
+}  // namespace rig
