@@ -86,6 +86,20 @@ TEST_F(ProximityI2cScenario, ScansReachTheSubscribersAsOnTheScm) {
   EXPECT_EQ(errors.bus_failure, 0u);
 }
 
+// The trim drives the sensor's pin as its gate and hands it back; the pin then signals results
+// again.
+TEST_F(ProximityI2cScenario, OscillatorTrimRunsOnTheSensorsPin) {
+  aop.proximity().set_oscillator_error(0.02);
+  ASSERT_EQ(Write({report::kMode, 3}), spu::kOk);
+  board.RunFor(11s);                   // The trim runs every 10 s while scanning.
+  constexpr double kTarget = 13.09e6;  // The multiplier of calibration index 3, in Hz.
+  EXPECT_NEAR(aop.proximity().OscillatorHz(), kTarget, kTarget * 0.0052 * 0.75);
+  aop.proximity().set_target(30, 3000);
+  const auto near = States(200ms);
+  ASSERT_FALSE(near.empty());
+  EXPECT_EQ(near.back().state.get(), 1);
+}
+
 // A status read that the sensor refuses on both of the device's attempts counts one bus failure;
 // statuses without a result's bits count one bad condition each. The scans go on after both.
 TEST_F(ProximityI2cScenario, DataReadyFailuresAreCounted) {
