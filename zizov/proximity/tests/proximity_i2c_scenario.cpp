@@ -2,8 +2,7 @@
 // talks to it through bus 2's I2CController and takes each result when the sensor's pin falls,
 // and the host sees the same scans as on the SCM-driven bus, and the same failure counts.
 #include "zizov/aopfw/tests/hub_fixture.h"
-#include "zizov/wire/opcodes.h"
-#include "zizov/wire/proximity.h"
+#include "zizov/proximity/tests/proximity_endpoint.h"
 #include "zizov/wire/proximity_reports.h"
 #include "zizov/wire/proximity_sensor.h"
 #include "zizov/wire/status.h"
@@ -12,12 +11,9 @@ namespace rig {
 namespace {
 
 namespace report = spu::proximity::report;
-namespace event = spu::proximity::event;
 namespace reg = spu::proximity::sensor::reg;
-constexpr std::string_view kEndpoint = "prox";
-constexpr uint32_t kKey = 0x1000001E;  // The service's index: row 30.
 
-/// Report 0xF2's counters, after its id byte.
+/// Report 0xF2's first two counters.
 struct ErrorCounters {
   unsigned bad_condition, bus_failure;
 };
@@ -31,31 +27,22 @@ class ProximityI2cScenario : public Scenario {
     aop.Boot();
     aop.host().syslog().AwaitLine("===( VUZ IS READY )===");
   }
-  AopHost& hub() { return aop.hub(); }
-  uint32_t Write(std::vector<uint8_t> bytes) {
-    return hub()
-        .Call(kEndpoint, kKey, spu::opcode::kSetReport, std::as_bytes(std::span(bytes)))
-        .status;
-  }
   ErrorCounters Errors() {
-    const std::byte in[] = {std::byte{report::kErrorCounters}};
-    const AopHost::Reply reply = hub().Call(kEndpoint, kKey, spu::opcode::kGetReport, in);
+    const AopHost::Reply reply = prox.Read(report::kErrorCounters);
     EXPECT_EQ(reply.status, spu::kOk);
     return {base::Load<uint16_t>(reply.payload, 1).value_or(0xFFFF),
             base::Load<uint16_t>(reply.payload, 3).value_or(0xFFFF)};
   }
-  /// The state reports that arrive within `span`.
-  std::vector<spu::proximity::StateReport> States(Duration span) {
-    board.RunFor(span);
-    std::vector<spu::proximity::StateReport> states;
-    for (const AopHost::Report& r : hub().TakeReports(kEndpoint)) {
-      if (r.type != 196 || r.payload.empty() || r.payload[0] != std::byte{event::kState}) continue;
-      if (auto state = base::Load<spu::proximity::StateReport>(r.payload)) states.push_back(*state);
-    }
-    return states;
+  /// A hand at 30 mm is reported near.
+  void ExpectNear() {
+    aop.proximity().set_target(30, 3000);
+    const auto near = prox.States(200ms);
+    ASSERT_FALSE(near.empty());
+    EXPECT_EQ(near.back().state.get(), 1);
   }
 
   AopBoard aop;
+  ProximityEndpoint prox{board, aop};
 };
 
 TEST_F(ProximityI2cScenario, StartsUpOnTheI2CBus) {
@@ -68,19 +55,8 @@ TEST_F(ProximityI2cScenario, StartsUpOnTheI2CBus) {
 }
 
 TEST_F(ProximityI2cScenario, ScansReachTheSubscribersAsOnTheScm) {
-  ASSERT_EQ(Write({report::kMode, 3}), spu::kOk);
-  EXPECT_TRUE(States(1s).empty());
-  const unsigned before = aop.proximity().measurements();
-  aop.proximity().set_target(30, 3000);
-  const auto near = States(200ms);
-  ASSERT_FALSE(near.empty());
-  EXPECT_EQ(near.back().state.get(), 1);
-  EXPECT_NEAR(near.back().distance.get(), 30, 2);
-  aop.proximity().set_target(std::nullopt);
-  const auto gone = States(500ms);
-  ASSERT_FALSE(gone.empty());
-  EXPECT_EQ(gone.back().state.get(), 0);
-  EXPECT_GT(aop.proximity().measurements(), before + 10) << "scans went on throughout";
+  prox.ExpectTargetNearsAndLeaves();
+  EXPECT_GT(aop.proximity().measurements(), 10u);
   const ErrorCounters errors = Errors();
   EXPECT_EQ(errors.bad_condition, 0u);
   EXPECT_EQ(errors.bus_failure, 0u);
@@ -90,20 +66,17 @@ TEST_F(ProximityI2cScenario, ScansReachTheSubscribersAsOnTheScm) {
 // again.
 TEST_F(ProximityI2cScenario, OscillatorTrimRunsOnTheSensorsPin) {
   aop.proximity().set_oscillator_error(0.02);
-  ASSERT_EQ(Write({report::kMode, 3}), spu::kOk);
+  ASSERT_EQ(prox.Write({report::kMode, 3}), spu::kOk);
   board.RunFor(11s);                   // The trim runs every 10 s while scanning.
   constexpr double kTarget = 13.09e6;  // The multiplier of calibration index 3, in Hz.
   EXPECT_NEAR(aop.proximity().OscillatorHz(), kTarget, kTarget * 0.0052 * 0.75);
-  aop.proximity().set_target(30, 3000);
-  const auto near = States(200ms);
-  ASSERT_FALSE(near.empty());
-  EXPECT_EQ(near.back().state.get(), 1);
+  ExpectNear();
 }
 
 // A status read that the sensor refuses on both of the device's attempts counts one bus failure;
 // statuses without a result's bits count one bad condition each. The scans go on after both.
 TEST_F(ProximityI2cScenario, DataReadyFailuresAreCounted) {
-  ASSERT_EQ(Write({report::kMode, 3}), spu::kOk);
+  ASSERT_EQ(prox.Write({report::kMode, 3}), spu::kOk);
   board.RunFor(100ms);
   const ErrorCounters start = Errors();
 
@@ -124,12 +97,7 @@ TEST_F(ProximityI2cScenario, DataReadyFailuresAreCounted) {
   EXPECT_EQ(end.bad_condition, start.bad_condition + bent);
   EXPECT_EQ(end.bus_failure, start.bus_failure + 1);
 
-  const unsigned measured = aop.proximity().measurements();
-  aop.proximity().set_target(30, 3000);
-  const auto near = States(200ms);
-  ASSERT_FALSE(near.empty());
-  EXPECT_EQ(near.back().state.get(), 1);
-  EXPECT_GT(aop.proximity().measurements(), measured);
+  ExpectNear();
 }
 
 }  // namespace

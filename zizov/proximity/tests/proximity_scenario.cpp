@@ -5,6 +5,7 @@
 #include "kernel/dev/wire/interrupt_id.h"
 #include "rig/hosts/aop/host_ring.h"
 #include "zizov/aopfw/tests/hub_fixture.h"
+#include "zizov/proximity/tests/proximity_endpoint.h"
 #include "zizov/wire/camera_link.h"
 #include "zizov/wire/messages.h"
 #include "zizov/wire/opcodes.h"
@@ -16,31 +17,16 @@ namespace rig {
 namespace {
 
 namespace report = spu::proximity::report;
-namespace event = spu::proximity::event;
-constexpr std::string_view kEndpoint = "prox";
-constexpr uint32_t kKey = 0x1000001E;  // The service's index: row 30.
+constexpr std::string_view kEndpoint = ProximityEndpoint::kName;
+constexpr uint32_t kKey = ProximityEndpoint::kKey;
 
 class ProximityScenario : public HubScenario {
  protected:
-  AopHost::Reply Read(uint8_t id) {
-    const std::byte in[] = {std::byte{id}};
-    return hub().Call(kEndpoint, kKey, spu::opcode::kGetReport, in);
-  }
-  uint32_t Write(std::vector<uint8_t> bytes) {
-    return hub()
-        .Call(kEndpoint, kKey, spu::opcode::kSetReport, std::as_bytes(std::span(bytes)))
-        .status;
-  }
-  /// The state reports that arrive within `span`.
-  std::vector<spu::proximity::StateReport> States(Duration span) {
-    board.RunFor(span);
-    std::vector<spu::proximity::StateReport> states;
-    for (const AopHost::Report& r : hub().TakeReports(kEndpoint)) {
-      if (r.type != 196 || r.payload.empty() || r.payload[0] != std::byte{event::kState}) continue;
-      if (auto state = base::Load<spu::proximity::StateReport>(r.payload)) states.push_back(*state);
-    }
-    return states;
-  }
+  AopHost::Reply Read(uint8_t id) { return prox.Read(id); }
+  uint32_t Write(std::vector<uint8_t> bytes) { return prox.Write(std::move(bytes)); }
+  std::vector<spu::proximity::StateReport> States(Duration span) { return prox.States(span); }
+
+  ProximityEndpoint prox{board, aop};
 };
 
 TEST_F(ProximityScenario, StartsFromTheSensorMemory) {
@@ -79,20 +65,7 @@ TEST_F(ProximityScenario, SubscriptionsNeedTheirWholeRecordAndAKnownService) {
   EXPECT_EQ(hub().Call(kEndpoint, kKey, 32, unknown).status, spu::kOk);
 }
 
-TEST_F(ProximityScenario, TargetNearsAndLeaves) {
-  ASSERT_EQ(Write({report::kMode, 3}), spu::kOk);
-  EXPECT_TRUE(States(1s).empty());
-  aop.proximity().set_target(30, 3000);
-  const auto near = States(200ms);
-  ASSERT_FALSE(near.empty());
-  EXPECT_EQ(near.back().state.get(), 1);
-  EXPECT_NEAR(near.back().distance.get(), 30, 2);
-  aop.proximity().set_target(std::nullopt);
-  const auto gone = States(500ms);
-  ASSERT_FALSE(gone.empty());
-  EXPECT_EQ(gone.back().state.get(), 0);
-  EXPECT_EQ(gone.back().distance.get(), 300);
-}
+TEST_F(ProximityScenario, TargetNearsAndLeaves) { prox.ExpectTargetNearsAndLeaves(); }
 
 TEST_F(ProximityScenario, FeatureReportsCheckIdsLengthsAndValues) {
   const std::byte two[] = {std::byte{report::kEceAllowed}, std::byte{0}};
