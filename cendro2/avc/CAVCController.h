@@ -40,6 +40,7 @@ struct AvcStageRecord {
   wire::CENDRO_RESTART_PARAMS* restart;
   uint32_t context;
 };
+static_assert(sizeof(AvcStageRecord) <= vrn::kCommandArgumentsSize);
 
 class CAVCController final : public CCENDROCommonController {
  public:

@@ -45,21 +45,26 @@ void Pulse(hal::Window registers, uint32_t offset, uint32_t bits) {
 
 // Public operations.
 
+// A stage's handler takes the blocks of the ENCODE and the context, which a posted start carries.
+
 int CAVCController::StartLRME(sCmdInformation* job, int mode) {
-  const int result = RunOrPost(kCmdLrmeStart, job, mode, sizeof *job);
+  AvcStageRecord stage = StageRecordOf(*job);
+  const int result = RunOrPost(kCmdLrmeStart, &stage, mode, sizeof stage);
   return mode < 0 ? 0 : result;
 }
 
 int CAVCController::StartPipe(sCmdInformation* job, int mode) {
+  AvcStageRecord stage = StageRecordOf(*job);
   if (mode < 0) Print("=====start pipe=====\n");
-  if (mode < 0) return ProcessPipeStart(job);
-  return RunOrPost(kCmdPipeStart, job, mode, sizeof *job);
+  if (mode < 0) return ProcessPipeStart(&stage);
+  return RunOrPost(kCmdPipeStart, &stage, mode, sizeof stage);
 }
 
 int CAVCController::StartTranscode(sCmdInformation* job, int mode) {
+  AvcStageRecord stage = StageRecordOf(*job);
   if (mode < 0) Print("=====start transcode=====\n");
-  if (mode < 0) return ProcessTranscodeStart(job);
-  return RunOrPost(kCmdTranscodeStart, job, mode, sizeof *job);
+  if (mode < 0) return ProcessTranscodeStart(&stage);
+  return RunOrPost(kCmdTranscodeStart, &stage, mode, sizeof stage);
 }
 
 int CAVCController::PipeDone(sCmdInformation*, int mode) {
@@ -149,7 +154,7 @@ AvcStageRecord CAVCController::StageRecordOf(const sCmdInformation& job) const {
 }
 
 int CAVCController::ProcessLRMEStart(void* argument) {
-  const AvcStageRecord stage = StageRecordOf(*static_cast<sCmdInformation*>(argument));
+  const AvcStageRecord stage = *static_cast<const AvcStageRecord*>(argument);
   if (enc_.large_picture_mode != 0 || enc_.low_res_me_enable)
     registers().write32(wire::pipe_control::kControl, (enc_.pipe_context_id & 1) * 6 | 8);
   if (!enc_.low_res_me_enable) return 1;
@@ -313,7 +318,7 @@ void CAVCController::GenerateSliceHeader() {
 }
 
 int CAVCController::ProcessPipeStart(void* argument) {
-  const AvcStageRecord stage = StageRecordOf(*static_cast<sCmdInformation*>(argument));
+  const AvcStageRecord stage = *static_cast<const AvcStageRecord*>(argument);
   TakePass(*stage.picture);
   Print("laDebug: lookAheadPassRcIndex %d\n", enc_.lookAheadPassRcIndex);
   if (!enc_.low_res_me_enable) {
@@ -456,7 +461,7 @@ int CAVCController::ProcessPipeDone() {
 // The transcode.
 
 int CAVCController::ProcessTranscodeStart(void* argument) {
-  const AvcStageRecord stage = StageRecordOf(*static_cast<sCmdInformation*>(argument));
+  const AvcStageRecord stage = *static_cast<const AvcStageRecord*>(argument);
   ProcessTranscodeReset();
   enc_.transcode_context_id = stage.context;
   const uint32_t pass = stage.picture->rc_update.pass_word;

@@ -53,6 +53,10 @@ struct HevcPipeContext {
   /// Where the pipe writes the picture's co-located motion.
   uint32_t colocated_destination;
   uint32_t first_row;
+  /// The macroblock row its latest pipe run was programmed to start at and the height it was
+  /// given: the transcode of that run delivers those rows, up to the picture's end.
+  uint32_t run_start_row;
+  uint32_t run_height;
   uint32_t row_limit;
   uint32_t frame_number;
   FrameType frame_type;
@@ -369,6 +373,8 @@ class CHEVCController final : public CCENDROCommonController {
   void CollectDataFromTranscode(const sCCendroTranscodeDoneInternal& report);
   bool StitchingTaskInUse() const;
   void StartStitchingTask();
+  /// The coding-tree rows that the transcode run being started delivers.
+  uint32_t RowsToStitch() const;
   /// Brings the run's rows into the output unless the stitching task already has.
   void StitchRun(const sCCendroTranscodeDoneInternal& report);
   /// How many of the run's rows, in order, fit both their temporary buffer and the output.

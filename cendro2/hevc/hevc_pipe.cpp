@@ -337,6 +337,9 @@ void CHEVCController::ProgramContextHeight(PipeRun run) {
   if (!lrme_enabled_) r.write32(wire::lrme::kContextHeight, h3 & 0x1FE);
   r.write32(wire::pipe_geometry::kRestartRow, enc_.encode_row_init & 0xFFF);
   r.write32(wire::pipe_geometry::kContextHeight, h3 & 0x1FFE);
+  HevcPipeContext& current = context(enc_.pipe_context_id);
+  current.run_start_row = enc_.encode_row_init;
+  current.run_height = h3 & 0x1FFE;
 }
 
 uint32_t CHEVCController::PpsImageWord(uint32_t variant) const {

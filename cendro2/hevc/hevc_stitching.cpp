@@ -34,9 +34,19 @@ void CHEVCController::StartStitchingTask() {
   stitching_->stream_size = output_size_ - std::min(output_size_, used_before_run_);
   stitching_->coder_size = temporary_size_;
   stitching_->cancelled = 0;
-  stitching_->slice_count = (records_->sps.pic_height_in_luma_samples + 31) / 32;
+  stitching_->slice_count = RowsToStitch();
   os::Unlock(stitching_->lock);
   os::Signal(stitching_->start);
+}
+
+uint32_t CHEVCController::RowsToStitch() const {
+  // A run of a frame stopped in the middle, or resumed, delivers only the coding-tree rows that
+  // its pipe run coded: from its start row on, at most its height, to the picture's end. The
+  // task, told the whole picture's rows, would wait for rows that never come.
+  const HevcPipeContext& current = context(enc_.transcode_context_id);
+  const uint32_t end = std::min(enc_.pic_height_in_mbs, current.run_start_row + current.run_height);
+  if (end > current.run_start_row) return (end - current.run_start_row + 1) / 2;
+  return (records_->sps.pic_height_in_luma_samples + 31) / 32;
 }
 
 void CHEVCController::StitchRun(const sCCendroTranscodeDoneInternal& report) {

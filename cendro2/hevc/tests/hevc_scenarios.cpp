@@ -1204,13 +1204,17 @@ TEST_F(HevcScenario, AFixedSliceSizeBeyondThePictureMakesOneSliceAFrame) {
 // each frame stops at coding-tree row 4, inside the second slice, and the pipe resumes it in the
 // other context. The resumed run continues the slice with a dependent segment, from the
 // picture's own references and buffers, and the padding that realigns its output is dropped.
-// The separate low-resolution pass stops and resumes with the pipe.
-TEST_F(HevcScenario, AFrameResumedInTheOtherContextContinuesItsSliceAndDecodesExactly) {
+// The separate low-resolution pass stops and resumes with the pipe. Whether the stitching task
+// or the controller joins the coders' rows, each run joins its own four rows, each once.
+class HevcResumedFrame : public HevcScenario, public testing::WithParamInterface<bool> {};
+
+TEST_P(HevcResumedFrame, AFrameResumedInTheOtherContextContinuesItsSliceAndDecodesExactly) {
   Start({.height = 256,
          .qp = {22, 27},
          .idr_period = 30,
          .rate_control_flag = 2,
          .separate_lrme = true,
+         .stitching_task = GetParam(),
          .slice_rows = 3,
          .segment_rows = 1,
          .context_rows = 8});
@@ -1230,12 +1234,19 @@ TEST_F(HevcScenario, AFrameResumedInTheOtherContextContinuesItsSliceAndDecodesEx
     passes.push_back({.first_row = 8, .rows = 8, .last_row = 15});
   }
   EXPECT_THAT(image.encoder().lrme_passes(), testing::ElementsAreArray(passes));
+  EXPECT_EQ(image.encoder().counts().dma_copies, 4u * 8u);
+  EXPECT_EQ(image.encoder().counts().dma_errors, 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(StitchingTask, HevcResumedFrame, testing::Bool(),
+                         [](const auto& info) { return info.param ? "On" : "Off"; });
 
 // The run after a restart writes behind the first run's bytes and the padding that realigns it:
 // an intra frame whose two runs would fit only without that padding fails, and nothing is written
-// past its buffer.
-TEST_F(HevcScenario, ARestartedFrameThatFitsOnlyWithoutItsPaddingFailsAndStaysInside) {
+// past its buffer, whether the stitching task or the controller joins the rows.
+class HevcRestartPadding : public HevcScenario, public testing::WithParamInterface<bool> {};
+
+TEST_P(HevcRestartPadding, ARestartedFrameThatFitsOnlyWithoutItsPaddingFailsAndStaysInside) {
   // Each of the frame's two runs of 8 macroblock rows codes 24,616 bytes; the first ends 24 bytes
   // short of a 64-byte line, which the second starts on.
   constexpr uint32_t kRunBytes = 24'616, kPadding = 24;
@@ -1243,6 +1254,7 @@ TEST_F(HevcScenario, ARestartedFrameThatFitsOnlyWithoutItsPaddingFailsAndStaysIn
          .qp = {22, 27},
          .idr_period = 30,
          .rate_control_flag = 2,
+         .stitching_task = GetParam(),
          .slice_rows = 3,
          .segment_rows = 1,
          .context_rows = 8,
@@ -1257,6 +1269,9 @@ TEST_F(HevcScenario, ARestartedFrameThatFitsOnlyWithoutItsPaddingFailsAndStaysIn
                    ", bitstream size: " + std::to_string(2 * kRunBytes + kPadding) + "\n"));
   EXPECT_TRUE(stream->GuardsIntact());
 }
+
+INSTANTIATE_TEST_SUITE_P(StitchingTask, HevcRestartPadding, testing::Bool(),
+                         [](const auto& info) { return info.param ? "On" : "Off"; });
 
 // One slice in contexts of 10 of the 16 macroblock rows, and a slice record that leaves its
 // segment height at 0: a segment every row. The pipe's run is rounded up to 12 rows, so the frame
