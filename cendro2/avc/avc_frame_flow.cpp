@@ -31,7 +31,9 @@ constexpr uint32_t kOutputAlignment = 64;
 namespace low_res = wire::low_res_channels;
 namespace pictures = wire::picture_channels;
 constexpr uint32_t kLowResProgress = low_res::kResults + wire::dma_channel::kProgress;
-constexpr uint32_t kPipeOutputProgress[2] = {0x1130254, 0x1130258};
+namespace recon = wire::recon_channels;
+namespace fetch = wire::fetch_units;
+constexpr uint32_t kPipeOutputProgress[2] = {recon::kLumaProgress, recon::kLumaProgress + 4};
 constexpr uint32_t kMbFwDataWords = 0x12C44D8;
 constexpr uint32_t kMbFwRecord = 16;
 constexpr uint32_t kColocatedRecord = 64;
@@ -86,12 +88,13 @@ int CAVCController::ProcessPipeReset() {
   for (uint32_t i = 0; i < 4; ++i) {
     r.write32(0x1190190 + 4 * i, 0);
     r.write32(0x11901D0 + 4 * i, 0);
-    for (const uint32_t unit : {0x1110000u, 0x1190000u, 0x11E0000u})
-      r.write32(unit + 0x0C + 4 * i, 0);
-    r.write32(0x11E4118 + 4 * i, 0);
+    for (const uint32_t slot_words :
+         {wire::pipe_geometry::kSelectors, 0x119000Cu, fetch::kSlotWords})
+      r.write32(slot_words + 4 * i, 0);
+    r.write32(fetch::kMotionWords + 4 * i, 0);
     if (enc_.second_fetch_enable) {
-      r.write32(0x11F000C + 4 * i, 0);
-      r.write32(0x11F4118 + 4 * i, 0);
+      r.write32(fetch::SecondSet(fetch::kSlotWords) + 4 * i, 0);
+      r.write32(fetch::SecondSet(fetch::kMotionWords) + 4 * i, 0);
     }
     for (const uint32_t unit : {0x120A000u, 0x124A000u, 0x126A000u, 0x127A000u, 0x128A000u,
                                 0x129A000u, 0x12AA000u, 0x12BA000u, 0x12DA000u, 0x12EA000u})
@@ -118,11 +121,11 @@ int CAVCController::ProcessPipeReset() {
     r.write32(offset, 0);
   if (enc_.large_picture_mode == 1) {
     if (enc_.ref_layout_option) {
-      r.write32(0x113026C, 0x102 | static_cast<uint32_t>(recon_option_) << 9);
+      r.write32(recon::kLumaMode, 0x102 | static_cast<uint32_t>(recon_option_) << 9);
     } else {
-      r.write32(avc::kReconLuma, 0);
+      r.write32(recon::kLuma, 0);
     }
-    if (enc_.chroma_format_idc != 0) r.write32(avc::kReconChroma, 0);
+    if (enc_.chroma_format_idc != 0) r.write32(recon::kChroma, 0);
     r.write32(wire::lrme::kSource, kIdleChannel);
     r.write32(low_res::kScaledLuma, 0);
     r.clear32(wire::pipe_control::kInterruptEnable, 1u << 1);

@@ -23,17 +23,21 @@ constexpr uint32_t kSelectorUsed = 0xC0000000, kSelectorKept = 0x3FF0FFFE;
 constexpr uint32_t kInterruptEnable = wire::pipe_control::kInterruptEnable;
 constexpr uint32_t kResetLowRes = 1u << 3;
 constexpr uint32_t kPipeRun = 0x1110150;
-/// The row words (the restart row's low 8 bits) of MotionEst and of the reference fetch, with the
-/// fetch's context height after it; the second fetch set lies kSecondFetch above the first.
+/// The row word (the restart row's low 8 bits) of MotionEst, with its context height after it.
 constexpr uint32_t kMotionEstRowWord = 0x1190108, kMotionEstContextHeight = 0x119010C;
-constexpr uint32_t kFetchRowWord = 0x11E0108, kFetchContextHeight = 0x11E010C;
-constexpr uint32_t kSecondFetch = 0x10000;
+namespace fetch = wire::fetch_units;
+constexpr uint32_t kSecondSearchEnable = fetch::SearchUnit(fetch::kSearchEnable, 1);
+constexpr uint32_t kSecondSearchStart = fetch::SearchUnit(fetch::kSearchStart, 1);
+namespace recon = wire::recon_channels;
+namespace colocated = wire::colocated_channels;
+namespace neighbours = wire::neighbour_channels;
+namespace block_data = wire::block_data_channels;
+namespace entropy = wire::entropy_channels;
 constexpr uint32_t kDeblockEnable = 0x12BA090, kDeblockControl = 0x12BA094;
 // The reference entries: the selector words of the slice-level block, the reference fetch and
 // its motion search, MotionEst's per-reference words (list 1's 0x40 above list 0's) and its
 // weights (three words an entry), and the second chroma plane's reference channels.
 constexpr uint32_t kSliceSelectors = 0x120A020;
-constexpr uint32_t kFetchSelectors = 0x11E000C, kSearchSelectorWords = 0x11E4118;
 constexpr uint32_t kMotionEstReferenceValues = 0x1190110, kMotionEstReferenceScales = 0x1190190;
 constexpr uint32_t kMotionEstListStride = 0x40;
 constexpr uint32_t kMotionEstListZeroCount = 0x1190250, kMotionEstReferenceMask = 0x1190254;
@@ -83,12 +87,16 @@ constexpr FixedWord kPipeChannelWords[] = {
     {0x1130644, 0x01B00010}, {0x1130648, 0x03690008}, {0x1130704, 0x01D00008},
     {0x1130708, 0x03790003}, {0x1130004, 8},          {0x1130008, 0x02D00006},
 };
-constexpr uint32_t kEntropyOutputs[4] = {0x11303C0, 0x1130400, 0x1130440, 0x1130480};
+constexpr uint32_t kEntropyOutputs[entropy::kAvcStreams] = {
+    entropy::Stream(entropy::kAvcOutputs, 0), entropy::Stream(entropy::kAvcOutputs, 1),
+    entropy::Stream(entropy::kAvcOutputs, 2), entropy::Stream(entropy::kAvcOutputs, 3)};
 constexpr FixedWord kEntropyOutputWords[4] = {{0x01180010, 0x033F0004},
                                               {0x01280010, 0x03430004},
                                               {0x01380010, 0x03470004},
                                               {0x01480010, 0x034B0004}};
-constexpr uint32_t kEntropyInputs[4] = {0x11208C0, 0x1120900, 0x1120940, 0x1120980};
+constexpr uint32_t kEntropyInputs[entropy::kAvcStreams] = {
+    entropy::Stream(entropy::kAvcInputs, 0), entropy::Stream(entropy::kAvcInputs, 1),
+    entropy::Stream(entropy::kAvcInputs, 2), entropy::Stream(entropy::kAvcInputs, 3)};
 constexpr FixedWord kEntropyInputWords[4] = {{0x03400010, 0x029C0004},
                                              {0x03500010, 0x02A00004},
                                              {0x03600010, 0x02A40004},
@@ -187,8 +195,8 @@ void CAVCController::ProgramFixedChannelWords() {
   r.write32(0x1120008, 192);
   r.write32(0x1120084, 0x00C00140);
   r.write32(0x1120088, 0x00C000C0);
-  r.write32(0x1130308, 0x02F60028);
-  r.write32(0x1130304, 0x00780070);
+  r.write32(recon::kChromaConfigB, 0x02F60028);
+  r.write32(recon::kChromaConfigA, 0x00780070);
   for (const FixedWord& word : kPipeChannelWords) r.write32(word.offset, word.value);
   for (uint32_t k = 0; k < kLowResResultChannels; ++k) {
     const uint32_t channel = kLowResResultInputs + ch::kStride * k;
@@ -218,13 +226,13 @@ void CAVCController::ProgramRows() {
   const hal::Window r = registers();
   const uint32_t row = enc_.encode_row_init;
   const uint32_t height = ContextHeight();
-  for (const uint32_t offset : {geometry::kRowWord, kMotionEstRowWord, kFetchRowWord})
+  for (const uint32_t offset : {geometry::kRowWord, kMotionEstRowWord, fetch::kRowWord})
     r.write32(offset, row & 255);
-  if (enc_.second_fetch_enable) r.write32(kFetchRowWord + kSecondFetch, row & 255);
+  if (enc_.second_fetch_enable) r.write32(fetch::SecondSet(fetch::kRowWord), row & 255);
   r.write32(geometry::kRestartRow, row & 0xFFF);
   r.write32(0x11902A0, 0);
-  r.write32(kFetchContextHeight, height & 0x1FE);
-  if (enc_.second_fetch_enable) r.write32(kFetchContextHeight + kSecondFetch, height & 0x1FE);
+  r.write32(fetch::kContextHeight, height & 0x1FE);
+  if (enc_.second_fetch_enable) r.write32(fetch::SecondSet(fetch::kContextHeight), height & 0x1FE);
   r.write32(kMotionEstContextHeight, height & 0x1FE);
   r.write32(geometry::kContextHeight, height & 0x1FFE);
 }
@@ -235,10 +243,10 @@ void CAVCController::ProgramFixedFormatWords() {
     r.write32(0x1120184, 0xFE);
     r.write32(0x11201C4, 0xFE);
   }
-  r.write32(0x113025C, 0x00480014);
-  r.write32(0x1130260, 0x005C0014);
-  r.write32(0x1130264, 0x00700004);
-  r.write32(0x1130268, 0x00740004);
+  r.write32(recon::kLumaLayoutWords, 0x00480014);
+  r.write32(recon::kLumaLayoutWords + 4, 0x005C0014);
+  r.write32(recon::kLumaLayoutWords + 8, 0x00700004);
+  r.write32(recon::kLumaLayoutWords + 12, 0x00740004);
   if (enc_.chroma_format_idc != 0) {
     r.write32(0x11203C8, 0x05A80064);
     r.write32(0x1120408, 0x060C0050);
@@ -313,20 +321,30 @@ void CAVCController::ProgramNeighbourRings(bool restarted) {
   const uint32_t W = enc_.pic_width_in_mbs;
   const uint32_t info_ring = W * 64, pixel_ring = std::max(W * 1024, 16384u);
   if (!restarted) {
-    for (const uint32_t offset : {0x1120A94u, 0x1120AD4u, 0x1120A98u, 0x1120AD8u, 0x1130614u,
-                                  0x1130654u, 0x1130618u, 0x1130658u})
+    for (const uint32_t offset : {neighbours::kInformationIn + neighbours::kRowSize,
+                                  neighbours::kPixelsIn + neighbours::kRowSize,
+                                  neighbours::kInformationIn + neighbours::kStartOffset,
+                                  neighbours::kPixelsIn + neighbours::kStartOffset,
+                                  neighbours::kInformationOut + neighbours::kRowSize,
+                                  neighbours::kPixelsOut + neighbours::kRowSize,
+                                  neighbours::kInformationOut + neighbours::kStartOffset,
+                                  neighbours::kPixelsOut + neighbours::kStartOffset})
       r.write32(offset, 0);
     return;
   }
   const uint32_t rows = enc_.encode_row_init / 4;
-  r.write32(0x1120A94, W * 64);
-  r.write32(0x1120AD4, W * 256);
-  r.write32(0x1120A98, base::Remainder((rows - 1) * W * 64, info_ring));
-  r.write32(0x1120AD8, base::Remainder((rows - 1) * W * 256, pixel_ring));
-  r.write32(0x1130614, W * 64);
-  r.write32(0x1130654, W * 256);
-  r.write32(0x1130618, base::Remainder(rows * W * 64, info_ring));
-  r.write32(0x1130658, base::Remainder(rows * W * 256, pixel_ring));
+  r.write32(neighbours::kInformationIn + neighbours::kRowSize, W * 64);
+  r.write32(neighbours::kPixelsIn + neighbours::kRowSize, W * 256);
+  r.write32(neighbours::kInformationIn + neighbours::kStartOffset,
+            base::Remainder((rows - 1) * W * 64, info_ring));
+  r.write32(neighbours::kPixelsIn + neighbours::kStartOffset,
+            base::Remainder((rows - 1) * W * 256, pixel_ring));
+  r.write32(neighbours::kInformationOut + neighbours::kRowSize, W * 64);
+  r.write32(neighbours::kPixelsOut + neighbours::kRowSize, W * 256);
+  r.write32(neighbours::kInformationOut + neighbours::kStartOffset,
+            base::Remainder(rows * W * 64, info_ring));
+  r.write32(neighbours::kPixelsOut + neighbours::kStartOffset,
+            base::Remainder(rows * W * 256, pixel_ring));
 }
 
 void CAVCController::ProgramModes() {
@@ -343,11 +361,11 @@ void CAVCController::ProgramModes() {
   r.write32(geometry::kMbSize, (W & 0x1FFF) | (H & 0x1FFF) << 16);
   const uint32_t size =
       ((enc_.height + 15) / 16 & 0x1FFF) << 16 | ((enc_.width + 15) / 16 & 0x1FFF);
-  r.write32(0x11E0004, size);
-  r.write32(0x11E0008, size);
+  r.write32(fetch::kPictureSize, size);
+  r.write32(fetch::kLowResPictureSize, size);
   if (enc_.second_fetch_enable) {
-    r.write32(0x11F0004, size);
-    r.write32(0x11F0008, size);
+    r.write32(fetch::SecondSet(fetch::kPictureSize), size);
+    r.write32(fetch::SecondSet(fetch::kLowResPictureSize), size);
   }
   r.write32(0x1190000, chroma | codec | slice_type << 8 | 80 | (range != 7 ? range << 12 : 0));
 }
@@ -422,11 +440,11 @@ uint32_t CAVCController::ProgramReferenceEntry(const wire::CENDRO_PICMGMT_PARAMS
   const wire::PicMgmtReferenceList& refs = picture.references[list];
   const uint32_t value = kSelectorUsed | list | index << 16;
   r.write32(kSliceSelectors + 4 * n, value);
-  r.write32(kFetchSelectors + 4 * n, value);
-  r.write32(kSearchSelectorWords + 4 * n, 0);
+  r.write32(fetch::kSlotWords + 4 * n, value);
+  r.write32(fetch::kMotionWords + 4 * n, 0);
   if (enc_.second_fetch_enable) {
-    r.write32(kFetchSelectors + kSecondFetch + 4 * n, value);
-    r.write32(kSearchSelectorWords + kSecondFetch + 4 * n, 0);
+    r.write32(fetch::SecondSet(fetch::kSlotWords) + 4 * n, value);
+    r.write32(fetch::SecondSet(fetch::kMotionWords) + 4 * n, 0);
   }
   WriteReferenceWeights(list, index, n);
   Print("AVC COMMON:: encoder_ref_addr_luma_msb[%d][%d] = 0x%08x lsb = 0x%08x\n", list, index,
@@ -538,21 +556,21 @@ void CAVCController::ProgramFirmwareDataChannels(const wire::CENDRO_PICMGMT_PARA
   const uint32_t R = enc_.encode_row_init;
   const bool frame_option = picture.rc_update.frame_option != 0;
   const bool firmware_option = enc_.mcpu_options[0] != 0;
-  constexpr uint32_t kIn = 0x1120B00, kOut = 0x1130700;
+  constexpr uint32_t kIn = block_data::kFirmwareData, kOut = block_data::kStatistics;
   const bool odd = (enc_.pipe_frame_num & 1) != 0;
   if (!firmware_option && !frame_option) {
     if (enc_.mb_fw_data_enable) {
       const uint32_t address = enc_.mb_fw_data[odd ? 1 : 0] + R * W * 16;
       Print("frame num = %d ", enc_.pipe_frame_num);
       Print("mbAddrFWData:%08x, mbAddrFWData sz:%08x\n", address, base::AlignUp(N * 16, 4096u));
-      r.write32(kIn + 0x0C, address);
-      r.write32(kIn + 0x10, base::AlignUp(N * 16, 4096u));
-      r.write32(kIn + 0x14, 0);
-      r.write32(kIn + 0x18, 16);
+      r.write32(kIn + ch::kAddress, address);
+      r.write32(kIn + ch::kSize, base::AlignUp(N * 16, 4096u));
+      r.write32(kIn + block_data::kOffset, 0);
+      r.write32(kIn + block_data::kElementSize, 16);
       r.write32(kIn, kRun);
     } else {
-      r.write32(kIn + 0x18, 1024);
-      r.write32(kIn + 0x10, 64);
+      r.write32(kIn + block_data::kElementSize, 1024);
+      r.write32(kIn + ch::kSize, 64);
       r.write32(kIn, 0);
     }
   } else {
@@ -560,27 +578,27 @@ void CAVCController::ProgramFirmwareDataChannels(const wire::CENDRO_PICMGMT_PARA
     const uint32_t address = picture.source.encoder_addr_fw_data + R * W * element;
     Print("AVC COMMON:: encoder_addr_fw_data:%08x\n", address);
     Print("AVC COMMON:: encoder_addr_fw_data sz:%08x\n", base::AlignUp(N * element, 4096u));
-    r.write32(kIn + 0x0C, address);
-    r.write32(kIn + 0x10, base::AlignUp(N * element, 4096u));
-    r.write32(kIn + 0x18, element);
+    r.write32(kIn + ch::kAddress, address);
+    r.write32(kIn + ch::kSize, base::AlignUp(N * element, 4096u));
+    r.write32(kIn + block_data::kElementSize, element);
     r.write32(kIn, kRun);
   }
-  r.write32(0x113071C, 0);
+  r.write32(kOut + block_data::kCleared, 0);
   if (luma_variance_switches_[0] || luma_variance_switches_[1]) {
     const uint32_t address = picture.source.stats_DMA_addr + R * W * 432;
     Print("AVC COMMON:: stats_DMA_addr:%08x\n", address);
     Print("AVC COMMON:: statsDMABufferSz:%08x\n", base::AlignUp(N * 432, 64u));
-    r.write32(kOut + 0x0C, address);
-    r.write32(kOut + 0x10, base::AlignUp(N * 432, 64u));
+    r.write32(kOut + ch::kAddress, address);
+    r.write32(kOut + ch::kSize, base::AlignUp(N * 432, 64u));
     r.write32(kOut, kRun);
   } else if (enc_.mb_fw_data_enable) {
     const uint32_t address = enc_.mb_fw_data[odd ? 0 : 1] + R * W * 16;
     Print("statsDMAAddr:%08x, statsDMABufferSz:%08x\n", address, base::AlignUp(N * 16, 4096u));
-    r.write32(kOut + 0x0C, address);
-    r.write32(kOut + 0x10, base::AlignUp(N * 16, 4096u));
+    r.write32(kOut + ch::kAddress, address);
+    r.write32(kOut + ch::kSize, base::AlignUp(N * 16, 4096u));
     r.write32(kOut, kRun);
   } else {
-    r.write32(kOut + 0x10, 64);
+    r.write32(kOut + ch::kSize, 64);
     r.write32(kOut, 0);
   }
 }
@@ -601,43 +619,43 @@ void CAVCController::ProgramReconstruction(const wire::CENDRO_PICMGMT_PARAMS& pi
   if (enc_.ref_layout_option) {
     const uint32_t size = base::AlignUp(
         (((W * (sps_.bit_depth_luma_minus8 + 8) * (2 * H + 1)) & 0x1FFFFFF) << 4), 512u);
-    r.write32(0x1130244, picture.recon[1]);
-    r.write32(0x1130248, base::AlignUp(W * 32, 128u));
-    r.write32(avc::kReconLuma, option);
-    r.write32(0x113024C, picture.recon[0]);
-    r.write32(0x1130250, picture.recon[0] + size);
+    r.write32(recon::kLumaAddress, picture.recon[1]);
+    r.write32(recon::kLumaStride, base::AlignUp(W * 32, 128u));
+    r.write32(recon::kLuma, option);
+    r.write32(recon::kLumaPayload, picture.recon[0]);
+    r.write32(recon::kLumaPayloadEnd, picture.recon[0] + size);
     if (enc_.encode_row_init != 0) {
-      r.write32(0x1130254, output_progress_[0]);
-      r.write32(0x1130258, output_progress_[1]);
+      r.write32(recon::kLumaProgress, output_progress_[0]);
+      r.write32(recon::kLumaProgress + 4, output_progress_[1]);
     } else {
       uint32_t rows = enc_.height / 16 / 4 * 4;
       const uint32_t remainder = H % 4;
       if (remainder == 3) rows += 4;
       if (remainder == 2) rows += 5;
       if (remainder == 1) rows |= 3;
-      r.write32(0x1130254, 0);
-      r.write32(0x1130258, enc_.width * rows * (sps_.bit_depth_luma_minus8 + 8));
+      r.write32(recon::kLumaProgress, 0);
+      r.write32(recon::kLumaProgress + 4, enc_.width * rows * (sps_.bit_depth_luma_minus8 + 8));
     }
-    r.write32(0x113026C, 0x503 | static_cast<uint32_t>(recon_option_) << 9);
+    r.write32(recon::kLumaMode, 0x503 | static_cast<uint32_t>(recon_option_) << 9);
     if (chroma) {
-      r.write32(0x113030C, picture.recon[2]);
-      r.write32(0x1130310, ChromaStride(enc_.chroma_format_idc, enc_.width));
-      r.write32(avc::kReconChroma, kRun);
-      r.write32(0x1130344, 0x00E80028);
-      r.write32(0x1130348, 0x031E001E);
+      r.write32(recon::kChromaAddress, picture.recon[2]);
+      r.write32(recon::kChromaStride, ChromaStride(enc_.chroma_format_idc, enc_.width));
+      r.write32(recon::kChroma, kRun);
+      r.write32(recon::kChromaLayoutA, 0x00E80028);
+      r.write32(recon::kChromaLayoutB, 0x031E001E);
     }
     return;
   }
-  r.write32(0x1130244, picture.recon[0]);
-  r.write32(0x1130248, W << 8);
-  r.write32(avc::kReconLuma, option);
+  r.write32(recon::kLumaAddress, picture.recon[0]);
+  r.write32(recon::kLumaStride, W << 8);
+  r.write32(recon::kLuma, option);
   if (chroma) {
-    r.write32(0x113030C, picture.recon[2]);
-    r.write32(0x1130344, 0x01260028);
-    r.write32(0x1130348, 0x0488001E);
-    r.write32(0x1130310,
+    r.write32(recon::kChromaAddress, picture.recon[2]);
+    r.write32(recon::kChromaLayoutA, 0x01260028);
+    r.write32(recon::kChromaLayoutB, 0x0488001E);
+    r.write32(recon::kChromaStride,
               W * MBChromaStride(enc_.chroma_format_idc, enc_.separate_colour_plane_flag) * 2);
-    r.write32(avc::kReconChroma, 1);
+    r.write32(recon::kChroma, 1);
   }
 }
 
@@ -649,19 +667,19 @@ void CAVCController::ProgramColocated(const wire::CENDRO_PICMGMT_PARAMS& picture
   if (b_source) {
     Print("AVC COMMON:: encoder_addr_src_colo:%08x\n", picture.encoder_addr_src_colo);
     const uint32_t back = enc_.wide_picture && enc_.encode_row_init != 0 ? 1280 : 0;
-    r.write32(0x1120A4C, picture.encoder_addr_src_colo + skip - back);
-    r.write32(0x1120A50, N * 64 - skip + back);
+    r.write32(colocated::kSource + ch::kAddress, picture.encoder_addr_src_colo + skip - back);
+    r.write32(colocated::kSource + ch::kSize, N * 64 - skip + back);
   }
-  r.write32(0x1120A40, b_source ? kRun : kIdle);
+  r.write32(colocated::kSource, b_source ? kRun : kIdle);
   Print("AVC COMMON:: encoder_addr_dst_colo:%08x\n", picture.encoder_addr_dst_colo);
-  r.write32(0x1130398, 0);
+  r.write32(colocated::kDestination + colocated::kCleared, 0);
   if (picture.encoder_addr_dst_colo != 0) {
-    r.write32(0x113038C, picture.encoder_addr_dst_colo + skip);
-    r.write32(0x1130390, N * 64 - skip);
-    r.write32(0x1130380, kRun);
+    r.write32(colocated::kDestination + ch::kAddress, picture.encoder_addr_dst_colo + skip);
+    r.write32(colocated::kDestination + ch::kSize, N * 64 - skip);
+    r.write32(colocated::kDestination, kRun);
   } else {
-    r.write32(0x1130390, 64);
-    r.write32(0x1130380, 0);
+    r.write32(colocated::kDestination + ch::kSize, 64);
+    r.write32(colocated::kDestination, 0);
   }
 }
 
@@ -673,17 +691,18 @@ void CAVCController::ProgramNeighbours() {
   Print("AVC COMMON:: encoder_addr_src_nbr_pixels:%08x\n", enc_.p_apsSrcNbrPixels[0]);
   Print("AVC COMMON:: encoder_addr_dst_nbr_info:%08x\n", enc_.p_apsSrcNbrInfo[1]);
   Print("AVC COMMON:: encoder_addr_dst_nbr_pixels:%08x\n", enc_.p_apsSrcNbrPixels[1]);
-  r.write32(0x1120A8C, enc_.p_apsSrcNbrInfo[0]);
-  r.write32(0x1120ACC, enc_.p_apsSrcNbrPixels[0]);
-  r.write32(0x113060C, enc_.p_apsSrcNbrInfo[1]);
-  r.write32(0x113064C, enc_.p_apsSrcNbrPixels[1]);
-  r.write32(0x1130620, 0);
-  r.write32(0x1130660, 0);
-  r.write32(0x1120A90, info_ring);
-  r.write32(0x1120AD0, pixel_ring);
-  r.write32(0x1130610, info_ring);
-  r.write32(0x1130650, pixel_ring);
-  for (const uint32_t channel : {0x1130600u, 0x1130640u, 0x1120A80u, 0x1120AC0u})
+  r.write32(neighbours::kInformationIn + ch::kAddress, enc_.p_apsSrcNbrInfo[0]);
+  r.write32(neighbours::kPixelsIn + ch::kAddress, enc_.p_apsSrcNbrPixels[0]);
+  r.write32(neighbours::kInformationOut + ch::kAddress, enc_.p_apsSrcNbrInfo[1]);
+  r.write32(neighbours::kPixelsOut + ch::kAddress, enc_.p_apsSrcNbrPixels[1]);
+  r.write32(neighbours::kInformationOut + neighbours::kCleared, 0);
+  r.write32(neighbours::kPixelsOut + neighbours::kCleared, 0);
+  r.write32(neighbours::kInformationIn + ch::kSize, info_ring);
+  r.write32(neighbours::kPixelsIn + ch::kSize, pixel_ring);
+  r.write32(neighbours::kInformationOut + ch::kSize, info_ring);
+  r.write32(neighbours::kPixelsOut + ch::kSize, pixel_ring);
+  for (const uint32_t channel : {neighbours::kInformationOut, neighbours::kPixelsOut,
+                                 neighbours::kInformationIn, neighbours::kPixelsIn})
     r.write32(channel, kRun);
 }
 
@@ -693,14 +712,14 @@ void CAVCController::ProgramEntropyBuffers() {
   for (unsigned k = 0; k < 4; ++k) {
     const uint32_t channel = kEntropyOutputs[k];
     const unsigned index = context * 4 + k;
-    r.write32(channel + 0x28, 0);
-    r.write32(channel + 0x14 + 4 * context, 0);
-    r.write32(channel + 0x1C + 4 * context, 0);
+    r.write32(channel + entropy::kCleared, 0);
+    r.write32(channel + ch::kProgress + 4 * context, 0);
+    r.write32(channel + entropy::kCounters + 4 * context, 0);
     Print("AVC COMMON:: encoder_addr_entropy[%d][%d]:%08x\n", context, k, enc_.p_apsCavlc[index]);
     r.write32(channel + ch::kAddress, enc_.p_apsCavlc[index]);
     r.write32(channel + ch::kSize, enc_.p_apsCavlcSize[index]);
     r.write32(channel, kRun);
-    r.write32(0x11208D4 + 0x40 * k + 4 * context, 0);
+    r.write32(kEntropyInputs[k] + ch::kProgress + 4 * context, 0);
   }
 }
 
@@ -727,10 +746,10 @@ void CAVCController::ProgramQp() {
     r.write32(base + 0xDC, 0);
     r.write32(base + 0xE0, 0);
   }
-  const uint32_t fetch = ChromaBits(enc_.chroma_format_idc) | (enc_.codec_type & 1) |
-                         (enc_.bit_depth == 10 ? 81 : 80) | (enc_.search_range[0] & 7u) << 12;
-  r.write32(0x11E0000, fetch);
-  if (enc_.second_fetch_enable) r.write32(0x11F0000, fetch);
+  const uint32_t mode = ChromaBits(enc_.chroma_format_idc) | (enc_.codec_type & 1) |
+                        (enc_.bit_depth == 10 ? 81 : 80) | (enc_.search_range[0] & 7u) << 12;
+  r.write32(fetch::kMode, mode);
+  if (enc_.second_fetch_enable) r.write32(fetch::SecondSet(fetch::kMode), mode);
   r.write32(0x126A09C, cost(cost_words_[4]));
   r.write32(0x126A0A0, cost(cost_words_[3]));
 }
@@ -828,13 +847,17 @@ void CAVCController::StartPipeStages() {
   }
   if (!enc_.mcpu_enable && !enc_.mcpu_direct_start) r.write32(0x1190100, 3);
   if (slice_->slice_type == SliceType::kI) return;
-  for (const uint32_t unit : {0x11E0104u, 0x11E4110u, 0x11E8110u}) r.write32(unit, 1);
+  for (const uint32_t unit : {fetch::kEnable, fetch::kSearchEnable, kSecondSearchEnable})
+    r.write32(unit, 1);
   if (enc_.second_fetch_enable) {
-    for (const uint32_t unit : {0x11F4110u, 0x11F0104u, 0x11F8110u}) r.write32(unit, 1);
+    for (const uint32_t unit : {fetch::kSearchEnable, fetch::kEnable, kSecondSearchEnable})
+      r.write32(fetch::SecondSet(unit), 1);
   }
-  for (const uint32_t unit : {0x11E0100u, 0x11E4100u, 0x11E8100u}) r.write32(unit, 3);
+  for (const uint32_t unit : {fetch::kStart, fetch::kSearchStart, kSecondSearchStart})
+    r.write32(unit, fetch::kGo);
   if (enc_.second_fetch_enable) {
-    for (const uint32_t unit : {0x11F0100u, 0x11F4100u, 0x11F8100u}) r.write32(unit, 3);
+    for (const uint32_t unit : {fetch::kStart, fetch::kSearchStart, kSecondSearchStart})
+      r.write32(fetch::SecondSet(unit), fetch::kGo);
   }
 }
 
@@ -1071,32 +1094,32 @@ void CAVCController::SetTranscode() {
   const bool restarted = enc_.frames[context].restarted;
   const uint32_t nbr_size = (W * 56 + 63) / 64 * 64;
   struct NeighbourChannel {
-    uint32_t control, address, size, offset, extra;
+    uint32_t channel;
     uint32_t data;
   };
-  const NeighbourChannel channels[2] = {
-      {0x1120B40, 0x1120B4C, 0x1120B50, 0x1120B54, 0x1120B58, enc_.p_apsSrcNbrData[0]},
-      {0x1130680, 0x113068C, 0x1130690, 0x1130694, 0x1130698, enc_.p_apsSrcNbrData[1]}};
+  const NeighbourChannel channels[2] = {{neighbours::kDataIn, enc_.p_apsSrcNbrData[0]},
+                                        {neighbours::kDataOut, enc_.p_apsSrcNbrData[1]}};
   for (const NeighbourChannel& c : channels) {
-    r.write32(c.address, c.data);
-    r.write32(c.size, nbr_size);
-    r.write32(c.extra, 0);
-    const uint32_t low = r.read32(c.offset) & 63;
-    r.write32(c.offset, restarted ? low | (W * 64) << 6 : low);
-    r.write32(c.control, kRun);
+    r.write32(c.channel + ch::kAddress, c.data);
+    r.write32(c.channel + ch::kSize, nbr_size);
+    r.write32(c.channel + neighbours::kDataCleared, 0);
+    const uint32_t offset = c.channel + neighbours::kDataOffset;
+    const uint32_t low = r.read32(offset) & 63;
+    r.write32(offset, restarted ? low | (W * 64) << 6 : low);
+    r.write32(c.channel, kRun);
   }
   for (unsigned k = 0; k < 4; ++k) {
     const uint32_t channel = kEntropyInputs[k];
     const unsigned index = (context & 1) * 4 + k;
-    r.write32(channel + 0x04, kEntropyInputWords[k].offset);
-    r.write32(channel + 0x08, kEntropyInputWords[k].value);
+    r.write32(channel + ch::kConfigA, kEntropyInputWords[k].offset);
+    r.write32(channel + ch::kConfigB, kEntropyInputWords[k].value);
     Print("AVC:: encoder_addr_entropy[%d][%d]:%08x\n", context, k, enc_.p_apsCavlc[index]);
     r.write32(channel + ch::kAddress, enc_.p_apsCavlc[index]);
     r.write32(channel + ch::kSize, enc_.p_apsCavlcSize[index]);
     r.write32(channel, kRun);
   }
   Print("AVC:: curr_bitstream_addr_dst:%08x\n", output_address_);
-  r.write32(0x1130564, 0);
+  r.write32(avc::kBitstreamCleared, 0);
   r.write32(avc::kBitstream + ch::kAddress, output_address_);
   // A restarted context goes on after its earlier runs' bytes and their padding: the channel gets
   // only what is left of the buffer, so that the coder never writes past its end.
@@ -1105,11 +1128,11 @@ void CAVCController::SetTranscode() {
   r.write32(avc::kBitstream, kRun);
   Print("AVC:: enc_params->entropy_coding_mode %d\n", pps_.entropy_coding_mode_flag);
   if (pps_.entropy_coding_mode_flag == 0) {
-    r.clear32(0x1120B40, 1);
-    r.clear32(0x1130680, 1);
+    r.clear32(neighbours::kDataIn, 1);
+    r.clear32(neighbours::kDataOut, 1);
   }
   for (unsigned k = 0; k < 4; ++k) {
-    const uint32_t progress = 0x11208DC + 0x40 * k + 4 * context;
+    const uint32_t progress = kEntropyInputs[k] + entropy::kCounters + 4 * context;
     r.write32(progress, r.read32(progress) & 63);
   }
   r.set32(kInterruptEnable, 1u << 3);

@@ -6,6 +6,7 @@
 #include "cendro2/hevc/CHEVCController.h"
 #include "cendro2/hevc/hevc_fw_tables.h"
 #include "cendro2/hevc/hevc_lrme_words.h"
+#include "cendro2/wire/encoder_registers.h"
 
 namespace cendro {
 namespace {
@@ -52,8 +53,8 @@ int CHEVCController::SetMeFwParams(const wire::CENDRO_PICMGMT_PARAMS& picture) {
     uint32_t engine = (enc_.bit_depth == 10 ? 0x56u : 0x50u) | (enc_.chroma_format_idc & 3) << 10 |
                       slice_type << 8 | (enc_.codec_type & 1);
     if (search_range_ != kNoRangeField) engine |= (search_range_ & 7) << 12;
-    r.write32(0x11E0000, engine);
-    if (second_engine_) r.write32(0x11F0000, engine);
+    r.write32(wire::fetch_units::kMode, engine);
+    if (second_engine_) r.write32(wire::fetch_units::SecondSet(wire::fetch_units::kMode), engine);
     if (!lrme_enabled_) {
       const uint32_t pass = (enc_.codec_type & 1) | (fw_settings_.input_bit_depth == 10 ? 4u : 0u) |
                             slice_type << 4 | (static_cast<uint32_t>(lrme_hint_) & 7) << 16 |

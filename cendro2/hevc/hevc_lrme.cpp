@@ -14,6 +14,8 @@ namespace {
 /// Where the picture parameters hold the pass's eight DMA channel bases.
 constexpr size_t kLrmeDmaBases = 0x8A0;
 namespace lrme = wire::lrme;
+namespace fetch = wire::fetch_units;
+namespace recon = wire::recon_channels;
 constexpr uint32_t kEngineInverseWeights = 0x11903D4, kEngineSlotStride = 0x100;
 constexpr uint32_t kSecondInverseWeights = 0x1330208;
 /// The numerator of an inverse weight's reciprocal.
@@ -64,8 +66,8 @@ void CHEVCController::setLRME(wire::CCENDROControllerHevcEncodeCmd& command, int
   TakeLrmeSlice(command);
   TakeLrmeContext(command);
   const uint32_t size = (((h << 12) + 0xF000) & 0x1FFF0000) | (((w + 15) >> 4) & 0x1FFF);
-  r.write32(0x11E0008, size);
-  if (second_engine_) r.write32(0x11F0008, size);
+  r.write32(fetch::kLowResPictureSize, size);
+  if (second_engine_) r.write32(fetch::SecondSet(fetch::kLowResPictureSize), size);
   r.write32(wire::lrme::kPictureSize, size);
   ProgramLrmeResults();
   ProgramLrmeReferences(picture);
@@ -82,16 +84,16 @@ void CHEVCController::setLRME(wire::CCENDROControllerHevcEncodeCmd& command, int
   }
   if (start != 0) {
     r.write32(wire::lrme::kPipeStart, (enc_.lrme_context_id & 1) << 1 | 1);
-    r.write32(0x1150100, 3);
+    r.write32(lrme::kSourceGo, lrme::kStart);
   }
   Print("- CHEVCController::setLRME\n");
 }
 
 void CHEVCController::PrepareLrmeLargeAllIntra() {
   const hal::Window r = registers();
-  if (compressed_pictures_) r.write32(0x113026C, 0x103 | uint32_t{compressed_option_} << 9);
-  r.write32(0x1130240, uint32_t{reference_attribute_} << 16);
-  if (enc_.chroma_format_idc != 0) r.write32(0x1130300, 0);
+  if (compressed_pictures_) r.write32(recon::kLumaMode, 0x103 | uint32_t{compressed_option_} << 9);
+  r.write32(recon::kLuma, uint32_t{reference_attribute_} << 16);
+  if (enc_.chroma_format_idc != 0) r.write32(recon::kChroma, 0);
   r.write32(wire::low_res_channels::kScaledLuma, uint32_t{low_res_attribute_} << 16);
   r.write32(0x1110138, r.read32(0x1110138) & ~2u);
   r.write32(0x13B020C, 0);

@@ -114,10 +114,11 @@ void CHEVCController::ProgramLrmeSource(const wire::CENDRO_PICMGMT_PARAMS& pictu
   const wire::PicMgmtSource& source = picture.source;
   const uint32_t large = large_all_intra_ && enc_.width > 4096 && enc_.height > 4096 ? 1 : 0;
   r.write32(0x112010C, uint32_t{pix_pck_} << 16 | (enc_.pixel_format_code & 0xFF) << 8);
-  r.write32(0x1120110, source.encoder_addr_src_luma);
+  r.write32(wire::lrme::kSourceLumaAddress, source.encoder_addr_src_luma);
   r.write32(0x1120124, ((source.crop_x + source.luma_x) & 0xFFFF) | (source.crop_y + source.luma_y)
                                                                         << 16);
-  r.write32(0x1120114, compressed_source_ ? source.luma_payload : source.stride_source_luma);
+  r.write32(wire::lrme::kSourceLumaStride,
+            compressed_source_ ? source.luma_payload : source.stride_source_luma);
   if (compressed_source_) {
     r.write32(0x1120118, source.luma_header);
     r.write32(0x112011C, source.luma_header + source.luma_header_size);

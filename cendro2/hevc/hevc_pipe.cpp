@@ -16,6 +16,13 @@ namespace parameters = wire::hevc_parameters;
 using parameters::Register;
 namespace ch = wire::dma_channel;
 namespace low_res = wire::low_res_channels;
+namespace fetch = wire::fetch_units;
+namespace neighbours = wire::neighbour_channels;
+/// The enable and start words of the fetch unit and its search units, in the order they are set.
+constexpr uint32_t kFetchEnables[] = {fetch::kEnable, fetch::kSearchEnable,
+                                      fetch::SearchUnit(fetch::kSearchEnable, 1)};
+constexpr uint32_t kFetchStarts[] = {fetch::kStart, fetch::kSearchStart,
+                                     fetch::SearchUnit(fetch::kSearchStart, 1)};
 
 /// The control word that holds a micro-processor while the stages run without it.
 constexpr uint32_t kUnitsHeld = 14;
@@ -181,8 +188,14 @@ void CHEVCController::SelectContexts() {
 
 void CHEVCController::ProgramNeighbourRestart() {
   const hal::Window r = registers();
-  constexpr uint32_t kRestartWords[] = {0x1120A98, 0x1120A94, 0x1120AD8, 0x1120AD4,
-                                        0x1130618, 0x1130614, 0x1130658, 0x1130654};
+  constexpr uint32_t kRestartWords[] = {neighbours::kInformationIn + neighbours::kStartOffset,
+                                        neighbours::kInformationIn + neighbours::kRowSize,
+                                        neighbours::kPixelsIn + neighbours::kStartOffset,
+                                        neighbours::kPixelsIn + neighbours::kRowSize,
+                                        neighbours::kInformationOut + neighbours::kStartOffset,
+                                        neighbours::kInformationOut + neighbours::kRowSize,
+                                        neighbours::kPixelsOut + neighbours::kStartOffset,
+                                        neighbours::kPixelsOut + neighbours::kRowSize};
   if (!context(enc_.pipe_context_id).restarted) {
     for (const uint32_t offset : kRestartWords) r.write32(offset, 0);
     return;
@@ -191,14 +204,14 @@ void CHEVCController::ProgramNeighbourRestart() {
   // neighbour information a column.
   const uint32_t w = enc_.pic_width_in_mbs / 2;
   const uint32_t rows = enc_.encode_row_init / 4, n = nbr_pixel_bytes_;
-  r.write32(0x1120A98, w * (rows - 1) * 0xC0);
-  r.write32(0x1120A94, w * 0xC0);
-  r.write32(0x1120AD8, n * w * (rows - 1));
-  r.write32(0x1120AD4, n * w);
-  r.write32(0x1130618, w * rows * 0xC0);
-  r.write32(0x1130614, w * 0xC0);
-  r.write32(0x1130658, rows * w * n);
-  r.write32(0x1130654, n * w);
+  r.write32(neighbours::kInformationIn + neighbours::kStartOffset, w * (rows - 1) * 0xC0);
+  r.write32(neighbours::kInformationIn + neighbours::kRowSize, w * 0xC0);
+  r.write32(neighbours::kPixelsIn + neighbours::kStartOffset, n * w * (rows - 1));
+  r.write32(neighbours::kPixelsIn + neighbours::kRowSize, n * w);
+  r.write32(neighbours::kInformationOut + neighbours::kStartOffset, w * rows * 0xC0);
+  r.write32(neighbours::kInformationOut + neighbours::kRowSize, w * 0xC0);
+  r.write32(neighbours::kPixelsOut + neighbours::kStartOffset, rows * w * n);
+  r.write32(neighbours::kPixelsOut + neighbours::kRowSize, n * w);
 }
 
 void CHEVCController::ProgramGeometry() {
@@ -210,18 +223,19 @@ void CHEVCController::ProgramGeometry() {
                            (sps.pic_width_in_luma_samples >= 192) << 4 | 0x40 | (type & 3) << 8 |
                            (enc_.chroma_format_idc & 3) << 10;
   if (search_range_ != 7) configuration |= (search_range_ & 7) << 12;
-  r.write32(0x1110000, configuration);
+  r.write32(wire::pipe_control::kMode, configuration);
   r.write32(wire::pipe_geometry::kMbSize, PictureSizeWord(0x1FFF));
   if (!lrme_enabled_) r.write32(wire::lrme::kMbSize, PictureSizeWord(0x1FF));
 }
 
 void CHEVCController::ProgramEnginePictureSize() {
   const hal::Window r = registers();
-  r.write32(0x11E0004, PictureSizeWord(0x1FFF));
-  if (second_engine_) r.write32(0x11F0004, PictureSizeWord(0x1FFF));
+  r.write32(fetch::kPictureSize, PictureSizeWord(0x1FFF));
+  if (second_engine_) r.write32(fetch::SecondSet(fetch::kPictureSize), PictureSizeWord(0x1FFF));
   if (!lrme_enabled_) {
-    r.write32(0x11E0008, PictureSizeWord(0x1FFF));
-    if (second_engine_) r.write32(0x11F0008, PictureSizeWord(0x1FFF));
+    r.write32(fetch::kLowResPictureSize, PictureSizeWord(0x1FFF));
+    if (second_engine_)
+      r.write32(fetch::SecondSet(fetch::kLowResPictureSize), PictureSizeWord(0x1FFF));
     r.write32(wire::lrme::kPictureSize, PictureSizeWord(0x1FFF));
   }
 }
@@ -260,8 +274,8 @@ void CHEVCController::ProgramSearchWords() {
   r.write32(0x1110108, row);
   if (!lrme_enabled_) r.write32(0x1150104, row);
   r.write32(0x1190108, row);
-  r.write32(0x11E0108, row);
-  if (second_engine_) r.write32(0x11F0108, row);
+  r.write32(fetch::kRowWord, row);
+  if (second_engine_) r.write32(fetch::SecondSet(fetch::kRowWord), row);
   r.write32(0x11902A0, me_option_);
 }
 
@@ -331,9 +345,9 @@ void CHEVCController::ProgramContextHeight(PipeRun run) {
           enc_.context_height_in_mb);
   }
   enc_.context_height_in_mb = h;
-  for (const uint32_t offset : {wire::lrme::kPipeContextHeight, 0x119010Cu, 0x11E010Cu})
+  for (const uint32_t offset : {wire::lrme::kPipeContextHeight, 0x119010Cu, fetch::kContextHeight})
     r.write32(offset, h3 & 0x1FE);
-  if (second_engine_) r.write32(0x11F010C, h3 & 0x1FE);
+  if (second_engine_) r.write32(fetch::SecondSet(fetch::kContextHeight), h3 & 0x1FE);
   if (!lrme_enabled_) r.write32(wire::lrme::kContextHeight, h3 & 0x1FE);
   r.write32(wire::pipe_geometry::kRestartRow, enc_.encode_row_init & 0xFFF);
   r.write32(wire::pipe_geometry::kContextHeight, h3 & 0x1FFE);
@@ -415,20 +429,20 @@ void CHEVCController::StartPipe(const wire::CENDRO_PICMGMT_PARAMS& picture, Pipe
     }
     r.write32(0x1110138, r.read32(0x1110138) | 0x20);
   }
-  r.write32(0x1350200, 3);
+  r.write32(wire::hevc_stage::kStart, wire::hevc_stage::kGo);
   const uint32_t b = large_all_intra_ ? 8 : uint32_t{lrme_enabled_} << 3;
   r.write32(wire::pipe_control::kControl,
             (enc_.pipe_context_id & 1) << 2 | (enc_.lrme_context_id & 1) << 1 | b | 1);
   StartUnits(picture);
   if (slice.slice_type != SliceType::kI) {
     if (full) {
-      for (const uint32_t offset : {0x11E0104u, 0x11E4110u, 0x11E8110u}) r.write32(offset, 1);
+      for (const uint32_t offset : kFetchEnables) r.write32(offset, 1);
       if (second_engine_)
-        for (const uint32_t offset : {0x11F0104u, 0x11F4110u, 0x11F8110u}) r.write32(offset, 1);
+        for (const uint32_t offset : kFetchEnables) r.write32(fetch::SecondSet(offset), 1);
     }
-    for (const uint32_t offset : {0x11E0100u, 0x11E4100u, 0x11E8100u}) r.write32(offset, 3);
+    for (const uint32_t offset : kFetchStarts) r.write32(offset, fetch::kGo);
     if (second_engine_)
-      for (const uint32_t offset : {0x11F0100u, 0x11F4100u, 0x11F8100u}) r.write32(offset, 3);
+      for (const uint32_t offset : kFetchStarts) r.write32(fetch::SecondSet(offset), fetch::kGo);
   }
   if (!large_all_intra_ && inside) {
     r.write32(wire::lrme::kPipeStart, (enc_.pipe_context_id & 1) << 1 | 1);
@@ -465,11 +479,11 @@ int CHEVCController::ConfigureNoMCPUs() {
     r.write32(0x1190100, 3);
     if (context(enc_.pipe_context_id).slice.slice_type != SliceType::kI) {
       r.write32(0x1150100, 3);
-      r.write32(0x11E4100, 3);
-      r.write32(0x11E8100, 3);
+      for (unsigned unit = 0; unit < fetch::kSearchUnits; ++unit)
+        r.write32(fetch::SearchUnit(fetch::kSearchStart, unit), fetch::kGo);
       if (second_engine_) {
-        r.write32(0x11F4100, 3);
-        r.write32(0x11F8100, 3);
+        for (unsigned unit = 0; unit < fetch::kSearchUnits; ++unit)
+          r.write32(fetch::SecondSet(fetch::SearchUnit(fetch::kSearchStart, unit)), fetch::kGo);
       }
     }
   }

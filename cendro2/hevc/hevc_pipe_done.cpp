@@ -6,6 +6,7 @@
 
 #include "base/arithmetic.h"
 #include "cendro2/hevc/CHEVCController.h"
+#include "cendro2/wire/encoder_registers.h"
 #include "cendro2/wire/hevc_mcpu_images.h"
 #include "cendro2/wire/mcpu_units.h"
 #include "vrn/core/CLogger.h"
@@ -44,7 +45,8 @@ int CHEVCController::ProcessPipeDone() {
   current.frame_done = next == enc_.pic_height_in_mbs;
   CLogger::Print("ProcessPipeDone currMbRow %d pic_height_in_mbs %d frame_done %d\n", row,
                  enc_.pic_height_in_mbs, current.frame_done);
-  compressed_restart_words_ = {registers().read32(0x1130254), registers().read32(0x1130258)};
+  compressed_restart_words_ = {registers().read32(wire::recon_channels::kLumaProgress),
+                               registers().read32(wire::recon_channels::kLumaProgress + 4)};
   CollectDataFromCpus();
   if (current.restarted) stitchColoData(current);
   if (!current.frame_done) {

@@ -20,6 +20,7 @@ constexpr uint32_t kReferenceLuma = wire::picture_channels::kReferenceLuma,
                    kReferenceChroma = wire::picture_channels::kReferenceChroma;
 constexpr uint32_t kSecondPlane = 0x11204C0;
 namespace low_res = wire::low_res_channels;
+namespace fetch = wire::fetch_units;
 constexpr uint32_t kChannelStride = wire::dma_channel::kStride;
 constexpr uint32_t kCompressionWord = 0x2000503;
 /// The parameter registers' weighted-prediction word, and each reference slot's three weight
@@ -71,11 +72,11 @@ void CHEVCController::ProgramReferences(const wire::CENDRO_PICMGMT_PARAMS& pictu
     r.write32(wire::pipe_geometry::kSelectors + 4 * s, slot_words_[s]);
   if (!DuplicatesFirstSlot(search_range_)) {
     for (uint32_t s = total; s < 4; ++s) {
-      r.write32(0x11E000C + 4 * s, 0);
-      r.write32(0x11E4118 + 4 * s, 0);
+      r.write32(fetch::kSlotWords + 4 * s, 0);
+      r.write32(fetch::kMotionWords + 4 * s, 0);
       if (second_engine_) {
-        r.write32(0x11F000C + 4 * s, 0);
-        r.write32(0x11F4118 + 4 * s, 0);
+        r.write32(fetch::SecondSet(fetch::kSlotWords) + 4 * s, 0);
+        r.write32(fetch::SecondSet(fetch::kMotionWords) + 4 * s, 0);
       }
       r.write32(0x131003C + 4 * s, 0);
     }
@@ -101,13 +102,13 @@ void CHEVCController::ProgramSlot(const wire::PicMgmtReferenceList& list, bool l
   take_slot(s);
   const bool duplicate = !list1 && DuplicatesFirstSlot(search_range_);
   if (duplicate) take_slot(1);
-  r.write32(0x11E000C + 4 * s, v);
-  if (!list1) r.write32(0x11E0010, v);
-  r.write32(0x11E4118 + 4 * s, 0);
+  r.write32(fetch::kSlotWords + 4 * s, v);
+  if (!list1) r.write32(fetch::kSlotWords + 4, v);
+  r.write32(fetch::kMotionWords + 4 * s, 0);
   if (second_engine_) {
-    r.write32(0x11F000C + 4 * s, v);
-    r.write32(0x11F4118 + 4 * s, 0);
-    if (duplicate) r.write32(0x11F0010, v);
+    r.write32(fetch::SecondSet(fetch::kSlotWords) + 4 * s, v);
+    r.write32(fetch::SecondSet(fetch::kMotionWords) + 4 * s, 0);
+    if (duplicate) r.write32(fetch::SecondSet(fetch::kSlotWords) + 4, v);
   }
   if (!list1) r.write32(0x1110134, 0xDD3FEC);
   // With a separate low-resolution pass the words carry the motion it found: list 0 that of its

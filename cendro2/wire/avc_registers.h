@@ -16,18 +16,15 @@
 namespace cendro::wire::avc {
 
 namespace pipe {
-inline constexpr uint32_t kMode = 0x1110000;
+inline constexpr uint32_t kMode = pipe_control::kMode;
 inline constexpr base::Field kSliceType{.shift = 8, .width = 2};
 inline constexpr base::Field kChroma{.shift = 10, .width = 2};
 inline constexpr uint32_t kTranscodeStart = 0x1110124;
 }  // namespace pipe
 
-/// Input channels.
-
-/// Output channels.
-inline constexpr uint32_t kReconLuma = 0x1130240;
-inline constexpr uint32_t kReconChroma = 0x1130300;
+/// The bitstream's output channel, and a word of it that each programming clears.
 inline constexpr uint32_t kBitstream = 0x1130540;
+inline constexpr uint32_t kBitstreamCleared = kBitstream + 0x24;
 
 /// The entropy transcoder.
 namespace transcoder {

@@ -90,7 +90,110 @@ constexpr uint32_t ResultInput(uint32_t k) { return kResultInputs + dma_channel:
 static_assert(Reference(3) == 0x1120680 && Result(7) == 0x1130200 && ResultInput(7) == 0x1120880);
 }  // namespace low_res_channels
 
+/// The reference fetch and motion search units, which both codecs program: the fetch unit's words
+/// from kMode, and two search units after it, kSearchStride apart. A second set of the same units
+/// (`second_fetch_enable`, the HEVC controller's second engine) takes the same words at
+/// SecondSet(register).
+namespace fetch_units {
+inline constexpr uint32_t kMode = 0x11E0000;
+/// The picture's size in 16-pixel blocks, for the pipe and for the low-resolution pass.
+inline constexpr uint32_t kPictureSize = 0x11E0004, kLowResPictureSize = 0x11E0008;
+/// The slot words, one a reference slot, four slots.
+inline constexpr uint32_t kSlotWords = 0x11E000C;
+/// The start word (kGo) and the enable word (1) of the fetch unit.
+inline constexpr uint32_t kStart = 0x11E0100, kEnable = 0x11E0104;
+inline constexpr uint32_t kRowWord = 0x11E0108, kContextHeight = 0x11E010C;
+/// The search units: their slot words, start and enable words, kSearchStride apart.
+inline constexpr uint32_t kSearchSlotWords = 0x11E400C;
+inline constexpr uint32_t kSearchStart = 0x11E4100, kSearchEnable = 0x11E4110;
+inline constexpr uint32_t kSearchStride = 0x4000;
+inline constexpr unsigned kSearchUnits = 2;
+/// The first search unit's motion words, one a reference slot.
+inline constexpr uint32_t kMotionWords = 0x11E4118;
+inline constexpr uint32_t kGo = 3;
+constexpr uint32_t SearchUnit(uint32_t word, unsigned unit) { return word + kSearchStride * unit; }
+constexpr uint32_t SecondSet(uint32_t word) { return word + 0x10000; }
+static_assert(SearchUnit(kSearchEnable, 1) == 0x11E8110 && SecondSet(kMotionWords) == 0x11F4118);
+}  // namespace fetch_units
+
+/// The reconstructed picture's output channels, which both codecs program: luma, chroma and, for
+/// HEVC, the chroma's second plane. With compressed pictures the luma channel writes a header
+/// plane (kLumaAddress, kLumaStride) and a payload between kLumaPayload and kLumaPayloadEnd.
+namespace recon_channels {
+inline constexpr uint32_t kLuma = 0x1130240;
+inline constexpr uint32_t kLumaAddress = 0x1130244, kLumaStride = 0x1130248;
+inline constexpr uint32_t kLumaPayload = 0x113024C, kLumaPayloadEnd = 0x1130250;
+/// Where a restarted context's output resumes: two words that the pipe leaves at its end and
+/// that the next run of the frame is given back.
+inline constexpr uint32_t kLumaProgress = 0x1130254;
+/// The fixed configuration words of the compressed layout, one after the other.
+inline constexpr uint32_t kLumaLayoutWords = 0x113025C;
+/// The output mode word of compressed pictures, with the client's option from bit 9.
+inline constexpr uint32_t kLumaMode = 0x113026C;
+inline constexpr uint32_t kChroma = 0x1130300;
+inline constexpr uint32_t kChromaConfigA = 0x1130304, kChromaConfigB = 0x1130308;
+inline constexpr uint32_t kChromaAddress = 0x113030C, kChromaStride = 0x1130310;
+/// The chroma channel's fixed words of each layout.
+inline constexpr uint32_t kChromaLayoutA = 0x1130344, kChromaLayoutB = 0x1130348;
+inline constexpr uint32_t kChromaSecond = 0x1130340, kChromaSecondAddress = 0x113034C;
+}  // namespace recon_channels
+
+/// The co-located data of the pipe, which both codecs program: what the earlier picture left is
+/// read through kSource, what this one leaves is written through kDestination.
+namespace colocated_channels {
+inline constexpr uint32_t kSource = 0x1120A40;
+inline constexpr uint32_t kDestination = 0x1130380;
+/// A word of the destination channel that each programming clears.
+inline constexpr uint32_t kCleared = 0x18;
+}  // namespace colocated_channels
+
+/// The neighbour rings of the pipe, which both codecs program: the neighbour information and the
+/// neighbour pixels of the row above, read through the input channels and written through the
+/// output channels. A ring's size is at dma_channel::kSize; a restarted context gives the size of
+/// one ring row and the offset that the channel starts from.
+namespace neighbour_channels {
+inline constexpr uint32_t kInformationIn = 0x1120A80, kPixelsIn = 0x1120AC0;
+inline constexpr uint32_t kInformationOut = 0x1130600, kPixelsOut = 0x1130640;
+inline constexpr uint32_t kRowSize = 0x14, kStartOffset = 0x18;
+/// A word of the output channels that each programming clears.
+inline constexpr uint32_t kCleared = 0x20;
+/// The neighbour data of the H.264 transcoder, read and written again: the size at
+/// dma_channel::kSize, an offset whose low 6 bits the channel keeps at kDataOffset, and a word
+/// that each programming clears at kDataCleared.
+inline constexpr uint32_t kDataIn = 0x1120B40, kDataOut = 0x1130680;
+inline constexpr uint32_t kDataOffset = 0x14, kDataCleared = 0x18;
+}  // namespace neighbour_channels
+
+/// The per-block data of the pipe, which both codecs program: the firmware data that the pipe
+/// reads, and the statistics (or, in H.264, the other firmware-data buffer) that it writes.
+namespace block_data_channels {
+inline constexpr uint32_t kFirmwareData = 0x1120B00;
+inline constexpr uint32_t kStatistics = 0x1130700;
+/// The channels' offset and element size, after the size.
+inline constexpr uint32_t kOffset = 0x14, kElementSize = 0x18;
+/// A word of the statistics channel that each programming clears.
+inline constexpr uint32_t kCleared = 0x1C;
+}  // namespace block_data_channels
+
+/// The entropy intermediate data of the pipe: the channels that the pipe writes it through, and
+/// those that the transcoder reads it back through, one pair a data stream, `dma_channel::kStride`
+/// apart: four streams in H.264, two in HEVC.
+namespace entropy_channels {
+inline constexpr uint32_t kAvcOutputs = 0x11303C0, kAvcInputs = 0x11208C0;
+inline constexpr unsigned kAvcStreams = 4;
+inline constexpr uint32_t kHevcOutputs = 0x11304C0, kHevcInputs = 0x11209C0;
+inline constexpr unsigned kHevcStreams = 2;
+/// Per-context counters of a channel, one word a context, after the offsets at kProgress.
+inline constexpr uint32_t kCounters = 0x1C;
+/// A word of an output channel that each programming clears.
+inline constexpr uint32_t kCleared = 0x28;
+constexpr uint32_t Stream(uint32_t first, uint32_t k) { return first + dma_channel::kStride * k; }
+static_assert(Stream(kAvcOutputs, 3) == 0x1130480 && Stream(kHevcInputs, 1) == 0x1120A00);
+}  // namespace entropy_channels
+
 namespace pipe_control {
+/// The pipe's mode word, which each codec composes.
+inline constexpr uint32_t kMode = 0x1110000;
 /// Bit 0 starts the pipe; the codec controllers put the context selection in the bits above it.
 inline constexpr uint32_t kControl = 0x1110120;
 inline constexpr base::Bit kStart{0};
@@ -130,6 +233,7 @@ inline constexpr uint32_t kMbSize = 0x1110008;
 inline constexpr uint32_t kPipeContextHeight = 0x111010C;
 inline constexpr uint32_t kPipeMode = 0x1110110;
 inline constexpr uint32_t kPipeStart = 0x111011C;
+inline constexpr uint32_t kSourceLumaAddress = kSource + 0x10, kSourceLumaStride = kSource + 0x14;
 /// Bits 16 to 31: the last row done.
 inline constexpr uint32_t kProgress = 0x1120128;
 /// What a pass leaves: a luma histogram of the quarter-resolution source, padded with zero
@@ -189,6 +293,20 @@ inline constexpr uint32_t kSliceCount = 0x12EA0F8;
 inline constexpr uint32_t kRows = 0x12EA114;
 inline constexpr uint32_t kAcknowledgeBoth = 0x3000000;
 }  // namespace avc_transcoder
+
+/// The HEVC stage's start word: only HEVC pipe runs write it.
+namespace hevc_stage {
+inline constexpr uint32_t kStart = 0x1350200;
+inline constexpr uint32_t kGo = 3;
+}  // namespace hevc_stage
+
+/// The RCR unit's FIFO: a push of kPushGo sets kPushed in the status word, which is cleared by
+/// writing ones.
+namespace rcr_fifo {
+inline constexpr uint32_t kPush = 0x136800C, kPushGo = 8;
+inline constexpr uint32_t kStatus = 0x1368014;
+inline constexpr base::Bit kPushed{3};
+}  // namespace rcr_fifo
 
 /// Status bits of every entropy coder.
 namespace coder_status {
