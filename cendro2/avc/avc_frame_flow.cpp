@@ -30,6 +30,7 @@ constexpr uint32_t kTranscoderErrorBit = 1u << 24;
 constexpr uint32_t kOutputAlignment = 64;
 namespace low_res = wire::low_res_channels;
 namespace pictures = wire::picture_channels;
+namespace source_words = wire::source_channel;
 constexpr uint32_t kLowResProgress = low_res::kResults + wire::dma_channel::kProgress;
 namespace recon = wire::recon_channels;
 namespace fetch = wire::fetch_units;
@@ -79,9 +80,12 @@ int CAVCController::TranscodeDone(const sCCendroTranscodeDoneInternal* report, i
 
 int CAVCController::ProcessPipeReset() {
   const hal::Window r = registers();
-  for (const uint32_t offset : {0x1120020u, 0x11200A0u, 0x1120120u}) r.write32(offset, 0x400);
+  for (const uint32_t offset : {pictures::kSourceLuma + source_words::kLayout,
+                                pictures::kSourceChroma + source_words::kLayout,
+                                wire::lrme::kSource + source_words::kLayout})
+    r.write32(offset, 0x400);
   Pulse(r, kBlockReset, kResetPipe);
-  r.write32(0x1120080, 0);
+  r.write32(pictures::kSourceChroma, 0);
   for (const uint32_t offset :
        {0x1190110u, 0x1190114u, 0x1190150u, 0x1190154u, 0x1190250u, 0x119025Cu})
     r.write32(offset, 0);

@@ -17,6 +17,7 @@ namespace avc = wire::avc;
 namespace ch = wire::dma_channel;
 namespace geometry = wire::pipe_geometry;
 namespace pictures = wire::picture_channels;
+namespace source_words = wire::source_channel;
 
 constexpr uint32_t kRun = ch::kRun, kIdle = ch::kIdle;
 constexpr uint32_t kSelectorUsed = 0xC0000000, kSelectorKept = 0x3FF0FFFE;
@@ -64,10 +65,6 @@ constexpr uint32_t kLowResReferenceOutput = low_res::kScaledLuma;
 constexpr uint32_t kContextOffset = ch::kProgress, kContextCounter = low_res::kCounters;
 /// Two words of a result channel that each programming clears.
 constexpr uint32_t kResultClearedA = low_res::kResultCleared, kResultClearedB = 0x2C;
-/// The words of a source channel.
-constexpr uint32_t kSourceFormatWord = 0x0C, kSourceAddress = 0x10, kSourceStride = 0x14,
-                   kSourceHeader = 0x18, kSourceHeaderEnd = 0x1C, kSourceLayout = 0x20,
-                   kSourceCrop = 0x24;
 
 /// The QP-to-step table, from QP 12.
 constexpr uint8_t kQuant[40] = {1,  1,  1,  1,  2,  2,  2,  2,  3,  3,  3,  4,  4,  4,
@@ -503,8 +500,8 @@ void CAVCController::ProgramSource(const wire::CENDRO_PICMGMT_PARAMS& picture) {
   const hal::Window r = registers();
   const wire::PicMgmtSource& source = picture.source;
   r.write32(pictures::kSourceLumaAddress, source.encoder_addr_src_luma);
-  r.write32(0x1120040, source_option_ & 3);
-  r.write32(0x1120140, source_option_ & 3);
+  r.write32(pictures::kSourceLuma + source_words::kOption, source_option_ & 3);
+  r.write32(wire::lrme::kSource + source_words::kOption, source_option_ & 3);
   r.write32(pictures::kSourceLumaStride,
             enc_.src_layout_option ? source.luma_payload : source.stride_source_luma);
   r.write32(pictures::kSourceCrop,
@@ -512,7 +509,7 @@ void CAVCController::ProgramSource(const wire::CENDRO_PICMGMT_PARAMS& picture) {
   const bool chroma = enc_.source_chroma;
   if (chroma) {
     r.write32(pictures::kSourceChromaAddress, source.encoder_addr_src_chroma);
-    r.write32(0x11200C0, source_option_ >> 2);
+    r.write32(pictures::kSourceChroma + source_words::kOption, source_option_ >> 2);
     r.write32(pictures::kSourceChromaStride,
               enc_.src_layout_option ? source.chroma_payload : source.stride_source_chroma);
     uint32_t x = 0, y = 0;
@@ -532,22 +529,24 @@ void CAVCController::ProgramSource(const wire::CENDRO_PICMGMT_PARAMS& picture) {
       default:
         break;
     }
-    r.write32(0x11200A4, x | y << 16);
+    r.write32(pictures::kSourceChroma + source_words::kCrop, x | y << 16);
   }
   if (enc_.src_layout_option) {
-    r.write32(0x1120018, source.luma_header);
-    r.write32(0x112001C, source.luma_header_size + source.encoder_addr_src_luma);
-    r.write32(0x1120098, source.chroma_header);
-    r.write32(0x112009C, source.chroma_header_size + source.encoder_addr_src_chroma);
-    r.write32(0x1120020, 0x80000100);
-    r.write32(0x11200A0, chroma ? 0x80000500 : 0x500);
+    r.write32(pictures::kSourceLuma + source_words::kHeader, source.luma_header);
+    r.write32(pictures::kSourceLuma + source_words::kHeaderEnd,
+              source.luma_header_size + source.encoder_addr_src_luma);
+    r.write32(pictures::kSourceChroma + source_words::kHeader, source.chroma_header);
+    r.write32(pictures::kSourceChroma + source_words::kHeaderEnd,
+              source.chroma_header_size + source.encoder_addr_src_chroma);
+    r.write32(pictures::kSourceLuma + source_words::kLayout, 0x80000100);
+    r.write32(pictures::kSourceChroma + source_words::kLayout, chroma ? 0x80000500 : 0x500);
   }
   r.write32(pictures::kSourceLuma, kRun);
   if (chroma) r.write32(pictures::kSourceChroma, kRun);
   const uint32_t format = static_cast<uint32_t>(pix_pck_) << 16 | (enc_.pixel_format_code & 255)
                                                                       << 8;
   r.write32(pictures::kSourceFormat, format);
-  r.write32(0x112008C, format);
+  r.write32(pictures::kSourceChroma + source_words::kFormat, format);
 }
 
 void CAVCController::ProgramFirmwareDataChannels(const wire::CENDRO_PICMGMT_PARAMS& picture) {
@@ -1031,17 +1030,18 @@ void CAVCController::ProgramLowResSource(const wire::CENDRO_PICMGMT_PARAMS& pict
   const hal::Window r = registers();
   const uint32_t channel = wire::lrme::kSource;
   const wire::PicMgmtSource& source = picture.source;
-  r.write32(channel + kSourceFormatWord,
+  r.write32(channel + source_words::kFormat,
             static_cast<uint32_t>(pix_pck_) << 16 | (enc_.pixel_format_code & 255) << 8);
-  r.write32(channel + kSourceAddress, source.encoder_addr_src_luma);
-  r.write32(channel + kSourceCrop,
+  r.write32(channel + source_words::kAddress, source.encoder_addr_src_luma);
+  r.write32(channel + source_words::kCrop,
             ((source.crop_x + source.luma_x) & 0xFFFF) | (source.crop_y + source.luma_y) << 16);
-  r.write32(channel + kSourceStride,
+  r.write32(channel + source_words::kStride,
             enc_.src_layout_option ? source.luma_payload : source.stride_source_luma);
   if (enc_.src_layout_option) {
-    r.write32(channel + kSourceHeader, source.luma_header);
-    r.write32(channel + kSourceHeaderEnd, source.luma_header_size + source.encoder_addr_src_luma);
-    r.write32(channel + kSourceLayout,
+    r.write32(channel + source_words::kHeader, source.luma_header);
+    r.write32(channel + source_words::kHeaderEnd,
+              source.luma_header_size + source.encoder_addr_src_luma);
+    r.write32(channel + source_words::kLayout,
               (source.luma_mode & 3u) | (source.luma_enable & 1u) << 8 | kIdle);
   }
   if (enc_.large_picture_mode == 0) r.write32(channel, kRun);

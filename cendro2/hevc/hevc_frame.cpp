@@ -12,6 +12,8 @@
 
 namespace cendro {
 namespace {
+namespace pictures = wire::picture_channels;
+namespace source_words = wire::source_channel;
 namespace fetch = wire::fetch_units;
 namespace recon = wire::recon_channels;
 
@@ -277,7 +279,10 @@ int CHEVCController::ProcessPipeReset() {
 
 void CHEVCController::ResetPipe() {
   const hal::Window r = registers();
-  for (const uint32_t offset : {0x1120120u, 0x1120020u, 0x11200A0u}) r.write32(offset, 1024);
+  for (const uint32_t offset :
+       {wire::lrme::kSource + source_words::kLayout, pictures::kSourceLuma + source_words::kLayout,
+        pictures::kSourceChroma + source_words::kLayout})
+    r.write32(offset, 1024);
   r.write32(0x1050004, r.read32(0x1050004) & ~(1u << 5));
   Pulse(r, kEncoderControl, 4);
   if (fast_p_frame_ || light_reset_) {

@@ -176,7 +176,7 @@ int CHEVCController::ProcessLRMEDone() {
     Notify(NOTIFICATION_GET_LRME_STATS_DONE, frame_numbers_[kLrme], true, lrme_refused_, 0, 0);
     return 1;
   }
-  const uint32_t row = registers().read32(0x1120128) >> 16;
+  const uint32_t row = registers().read32(lrme::kProgress) >> 16;
   const uint32_t last = ((enc_.pic_height_in_mbs + 3) & ~3u) - 1;
   // A pass inside a pipe run that refused its picture never ran, and the status still holds
   // whatever ran before (nothing at all before the first picture): the picture is done with.

@@ -11,6 +11,7 @@
 
 namespace cendro {
 namespace {
+namespace source_words = wire::source_channel;
 
 constexpr uint32_t kOn = 0x80000001, kOff = 0x80000000;
 constexpr uint32_t kSlotTaken = 0xC0000000;
@@ -113,18 +114,21 @@ void CHEVCController::ProgramLrmeSource(const wire::CENDRO_PICMGMT_PARAMS& pictu
   const hal::Window r = registers();
   const wire::PicMgmtSource& source = picture.source;
   const uint32_t large = large_all_intra_ && enc_.width > 4096 && enc_.height > 4096 ? 1 : 0;
-  r.write32(0x112010C, uint32_t{pix_pck_} << 16 | (enc_.pixel_format_code & 0xFF) << 8);
+  r.write32(wire::lrme::kSource + source_words::kFormat,
+            uint32_t{pix_pck_} << 16 | (enc_.pixel_format_code & 0xFF) << 8);
   r.write32(wire::lrme::kSourceLumaAddress, source.encoder_addr_src_luma);
-  r.write32(0x1120124, ((source.crop_x + source.luma_x) & 0xFFFF) | (source.crop_y + source.luma_y)
-                                                                        << 16);
+  r.write32(wire::lrme::kSource + source_words::kCrop,
+            ((source.crop_x + source.luma_x) & 0xFFFF) | (source.crop_y + source.luma_y) << 16);
   r.write32(wire::lrme::kSourceLumaStride,
             compressed_source_ ? source.luma_payload : source.stride_source_luma);
   if (compressed_source_) {
-    r.write32(0x1120118, source.luma_header);
-    r.write32(0x112011C, source.luma_header + source.luma_header_size);
+    r.write32(wire::lrme::kSource + source_words::kHeader, source.luma_header);
+    r.write32(wire::lrme::kSource + source_words::kHeaderEnd,
+              source.luma_header + source.luma_header_size);
   }
-  r.write32(0x1120120, (source.luma_mode & 3u) | large << 2 | (source.luma_enable & 1u) << 8 |
-                           (compressed_source_ ? 0x80000000u : 0x400u));
+  r.write32(wire::lrme::kSource + source_words::kLayout,
+            (source.luma_mode & 3u) | large << 2 | (source.luma_enable & 1u) << 8 |
+                (compressed_source_ ? 0x80000000u : 0x400u));
   r.write32(wire::lrme::kSource, kOn);
 }
 
@@ -171,7 +175,7 @@ void CHEVCController::ProgramLrmeSearch() {
   r.write32(0x1120108, 0x18000C0);
   r.write32(0x1130004, 8);
   r.write32(0x1130008, 0x2D00006);
-  r.write32(0x1120140, lrme_source_option_ & 3);
+  r.write32(wire::lrme::kSource + source_words::kOption, lrme_source_option_ & 3);
 }
 
 }  // namespace cendro

@@ -15,6 +15,8 @@ namespace {
 constexpr uint32_t kOn = 0x80000001;
 namespace ch = wire::dma_channel;
 namespace low_res = wire::low_res_channels;
+namespace pictures = wire::picture_channels;
+namespace source_words = wire::source_channel;
 namespace recon = wire::recon_channels;
 namespace colocated = wire::colocated_channels;
 namespace neighbours = wire::neighbour_channels;
@@ -43,43 +45,51 @@ void CHEVCController::ProgramSource(const wire::CENDRO_PICMGMT_PARAMS& picture, 
   r.write32(wire::picture_channels::kSourceLumaAddress, source.encoder_addr_src_luma);
   r.write32(wire::picture_channels::kSourceLumaStride, luma_stride);
   if (full) r.write32(wire::picture_channels::kSourceLuma, kOn);
-  r.write32(0x1120040, source_option_ & 3);
-  r.write32(0x1120140, source_option_ & 3);
+  r.write32(pictures::kSourceLuma + source_words::kOption, source_option_ & 3);
+  r.write32(wire::lrme::kSource + source_words::kOption, source_option_ & 3);
   const uint32_t luma_position =
       ((source.crop_x + source.luma_x) & 0xFFFF) | (source.crop_y + source.luma_y) << 16;
   r.write32(wire::picture_channels::kSourceCrop, luma_position);
   if (source_chroma_format_ != 0) {
     r.write32(wire::picture_channels::kSourceChromaAddress, source.encoder_addr_src_chroma);
-    r.write32(0x11200C0, source_option_ >> 2);
+    r.write32(pictures::kSourceChroma + source_words::kOption, source_option_ >> 2);
     r.write32(wire::picture_channels::kSourceChromaStride,
               compressed_source_ ? source.chroma_payload : source.stride_source_chroma);
     if (full) r.write32(wire::picture_channels::kSourceChroma, kOn);
     const uint32_t format = enc_.chroma_format_idc;
     const uint32_t x = format == 3 ? source.crop_x : source.crop_x / 2;
     const uint32_t y = format == 1 ? source.crop_y / 2 : source.crop_y;
-    r.write32(0x11200A4, format == 0 ? 0 : (x + source.chroma_x) | (y + source.chroma_y) << 16);
+    r.write32(pictures::kSourceChroma + source_words::kCrop,
+              format == 0 ? 0 : (x + source.chroma_x) | (y + source.chroma_y) << 16);
   }
   const uint32_t large = large_all_intra_ && enc_.width > 4096 && enc_.height > 4096 ? 1 : 0;
   if (compressed_source_) {
-    r.write32(0x1120018, source.luma_header);
-    r.write32(0x112001C, source.luma_header + source.luma_header_size);
-    r.write32(0x1120098, source.chroma_header);
-    r.write32(0x112009C, source.chroma_header + source.chroma_header_size);
-    r.write32(0x1120020,
+    r.write32(pictures::kSourceLuma + source_words::kHeader, source.luma_header);
+    r.write32(pictures::kSourceLuma + source_words::kHeaderEnd,
+              source.luma_header + source.luma_header_size);
+    r.write32(pictures::kSourceChroma + source_words::kHeader, source.chroma_header);
+    r.write32(pictures::kSourceChroma + source_words::kHeaderEnd,
+              source.chroma_header + source.chroma_header_size);
+    r.write32(pictures::kSourceLuma + source_words::kLayout,
               (source.luma_mode & 3u) | large << 2 | (source.luma_enable & 1u) << 8 | 0x80000400);
-    r.write32(0x11200A0, uint32_t{source_chroma_format_ != 0} << 31 | large << 2 |
-                             (source.chroma_mode & 3u) | (source.chroma_enable & 1u) << 8 | 0x400);
+    r.write32(pictures::kSourceChroma + source_words::kLayout,
+              uint32_t{source_chroma_format_ != 0} << 31 | large << 2 | (source.chroma_mode & 3u) |
+                  (source.chroma_enable & 1u) << 8 | 0x400);
   }
   const uint32_t format_word = uint32_t{pix_pck_} << 16 | (enc_.pixel_format_code & 0xFF) << 8;
-  for (const uint32_t offset : {0x112010Cu, 0x112000Cu, 0x112008Cu}) r.write32(offset, format_word);
+  for (const uint32_t offset :
+       {wire::lrme::kSource + source_words::kFormat, pictures::kSourceFormat,
+        pictures::kSourceChroma + source_words::kFormat})
+    r.write32(offset, format_word);
   if (lrme_enabled_) return;
   r.write32(wire::lrme::kSourceLumaAddress, source.encoder_addr_src_luma);
-  r.write32(0x1120124, luma_position);
+  r.write32(wire::lrme::kSource + source_words::kCrop, luma_position);
   r.write32(wire::lrme::kSourceLumaStride, luma_stride);
   if (compressed_source_) {
-    r.write32(0x1120118, source.luma_header);
-    r.write32(0x112011C, source.luma_header + source.luma_header_size);
-    r.write32(0x1120120,
+    r.write32(wire::lrme::kSource + source_words::kHeader, source.luma_header);
+    r.write32(wire::lrme::kSource + source_words::kHeaderEnd,
+              source.luma_header + source.luma_header_size);
+    r.write32(wire::lrme::kSource + source_words::kLayout,
               (source.luma_mode & 3u) | large << 2 | (source.luma_enable & 1u) << 8 | 0x80000000);
   }
   if (full && !large_all_intra_) r.write32(wire::lrme::kSource, kOn);

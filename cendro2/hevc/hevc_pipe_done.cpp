@@ -14,7 +14,7 @@
 namespace cendro {
 namespace {
 
-constexpr uint32_t kPipeProgress = 0x1120028;
+constexpr uint32_t kPipeProgress = wire::pipe_progress::kProgress;
 /// SEB5's statistics words: the frame's bits and counts.
 constexpr uint32_t kSeb5Words = 30;
 /// RCR5's words: the frame's bits, the two counts that steer its offset, and a statistic.

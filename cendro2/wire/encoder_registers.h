@@ -47,6 +47,17 @@ inline constexpr uint32_t kRestartRow = 0x1110114;     ///< 12 bits.
 inline constexpr uint32_t kContextHeight = 0x1110118;  ///< Rows, even.
 }  // namespace pipe_geometry
 
+/// The words of a source channel (picture_channels::kSourceLuma and kSourceChroma, and the
+/// low-resolution pass's lrme::kSource), after its control and configuration words: with
+/// compressed sources the header plane lies between kHeader and kHeaderEnd, in the layout that
+/// kLayout gives.
+namespace source_channel {
+inline constexpr uint32_t kFormat = 0x0C, kAddress = 0x10, kStride = 0x14, kHeader = 0x18,
+                          kHeaderEnd = 0x1C, kLayout = 0x20, kCrop = 0x24;
+/// The source-format option of a source channel, in the channel after it.
+inline constexpr uint32_t kOption = 0x40;
+}  // namespace source_channel
+
 /// The input channels of the source picture and of the references, which both codecs program.
 namespace picture_channels {
 inline constexpr uint32_t kSourceLuma = 0x1120000;
@@ -233,7 +244,8 @@ inline constexpr uint32_t kMbSize = 0x1110008;
 inline constexpr uint32_t kPipeContextHeight = 0x111010C;
 inline constexpr uint32_t kPipeMode = 0x1110110;
 inline constexpr uint32_t kPipeStart = 0x111011C;
-inline constexpr uint32_t kSourceLumaAddress = kSource + 0x10, kSourceLumaStride = kSource + 0x14;
+inline constexpr uint32_t kSourceLumaAddress = kSource + source_channel::kAddress,
+                          kSourceLumaStride = kSource + source_channel::kStride;
 /// Bits 16 to 31: the last row done.
 inline constexpr uint32_t kProgress = 0x1120128;
 /// What a pass leaves: a luma histogram of the quarter-resolution source, padded with zero
