@@ -104,7 +104,7 @@ int CAVCController::ProcessPipeReset() {
                                 0x129A000u, 0x12AA000u, 0x12BA000u, 0x12DA000u, 0x12EA000u})
       r.write32(unit + 0x20 + 4 * i, 0);
   }
-  r.write32(0x1110114, 0);
+  r.write32(wire::pipe_geometry::kRestartRow, 0);
   // The luma channels of the four reference slots, then their chroma channels.
   for (const uint32_t first : {pictures::kReferenceLuma, pictures::kReferenceChroma}) {
     for (uint32_t s = 0; s < low_res::kReferenceCount; ++s)

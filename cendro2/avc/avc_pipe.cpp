@@ -23,7 +23,7 @@ constexpr uint32_t kRun = ch::kRun, kIdle = ch::kIdle;
 constexpr uint32_t kSelectorUsed = 0xC0000000, kSelectorKept = 0x3FF0FFFE;
 constexpr uint32_t kInterruptEnable = wire::pipe_control::kInterruptEnable;
 constexpr uint32_t kResetLowRes = 1u << 3;
-constexpr uint32_t kPipeRun = 0x1110150;
+constexpr uint32_t kPipeRun = wire::pipe_control::kRun;
 /// The row word (the restart row's low 8 bits) of MotionEst, with its context height after it.
 constexpr uint32_t kMotionEstRowWord = 0x1190108, kMotionEstContextHeight = 0x119010C;
 namespace fetch = wire::fetch_units;
@@ -216,7 +216,7 @@ void CAVCController::ProgramLowResResultInputs(const wire::CENDRO_PICMGMT_PARAMS
     if (result != 0) r.write32(channel + ch::kAddress, result);
     r.write32(channel + ch::kSize, size);
   }
-  r.write32(0x1110134, 0xDD3FEC);
+  r.write32(wire::pipe_control::kReferenceWord, wire::pipe_control::kReferenceWordValue);
 }
 
 void CAVCController::ProgramRows() {

@@ -23,7 +23,7 @@ constexpr size_t kSliceRecordCopied = offsetof(HEVC_SLICE_HEADER_PARAMS, header)
 /// Bytes 980 to 1055 of the slice record: two words, 32 values and a word for the pipe.
 constexpr size_t kImageTables = 980;
 constexpr uint32_t kRcrPolls = 100'000;
-constexpr uint32_t kEncoderControl = 0x1050000;
+constexpr uint32_t kEncoderControl = wire::block_reset::kRegister;
 constexpr uint32_t kIdleChannel = 0x80000000;
 constexpr uint32_t kChannelAlignment = 64;
 
@@ -340,7 +340,8 @@ void CHEVCController::ResetLargeAllIntra() {
   r.write32(recon::kLuma, 0);
   if (enc_.chroma_format_idc != 0) r.write32(recon::kChroma, 0);
   r.write32(wire::low_res_channels::kScaledLuma, 0);
-  r.write32(0x1110138, r.read32(0x1110138) & ~(1u << 1));
+  r.write32(wire::pipe_control::kInterruptEnable,
+            r.read32(wire::pipe_control::kInterruptEnable) & ~(1u << 1));
   r.write32(0x13B020C, 0);
   r.write32(0x1390264, 0);
 }

@@ -54,8 +54,8 @@ void CHEVCController::setLRME(wire::CCENDROControllerHevcEncodeCmd& command, int
   const wire::CENDRO_PICMGMT_PARAMS& picture = command.picture;
   Print("+ CHEVCController::setLRME\n");
   enc_.pass_two = picture.rc_update.pass_word == 2;
-  Print("CENDROCOMMON_LOWRESMECONFIG_SOURCEGO = %x\n", r.read32(0x1150100));
-  r.write32(0x1150174, 1);
+  Print("CENDROCOMMON_LOWRESMECONFIG_SOURCEGO = %x\n", r.read32(lrme::kSourceGo));
+  r.write32(lrme::kInsidePipe, 1);
   if (!lrme_enabled_) enc_.lrme_context_id = enc_.pipe_context_id;
   ResetLrmeChannels();
   if (large_all_intra_) PrepareLrmeLargeAllIntra();
@@ -77,10 +77,10 @@ void CHEVCController::setLRME(wire::CCENDROControllerHevcEncodeCmd& command, int
   ProgramLrmeScaledPicture(picture);
   ProgramLrmeSearch();
   if (lrme_enabled_) {
-    r.write32(0x1110138, r.read32(0x1110138) | 2);
-    const uint32_t control = r.read32(0x1050000);
-    r.write32(0x1050000, control | 8);
-    r.write32(0x1050000, control & ~8u);
+    r.set32(wire::pipe_control::kInterruptEnable, 2);
+    const uint32_t control = r.read32(wire::block_reset::kRegister);
+    r.write32(wire::block_reset::kRegister, control | 8);
+    r.write32(wire::block_reset::kRegister, control & ~8u);
   }
   if (start != 0) {
     r.write32(wire::lrme::kPipeStart, (enc_.lrme_context_id & 1) << 1 | 1);
@@ -95,7 +95,8 @@ void CHEVCController::PrepareLrmeLargeAllIntra() {
   r.write32(recon::kLuma, uint32_t{reference_attribute_} << 16);
   if (enc_.chroma_format_idc != 0) r.write32(recon::kChroma, 0);
   r.write32(wire::low_res_channels::kScaledLuma, uint32_t{low_res_attribute_} << 16);
-  r.write32(0x1110138, r.read32(0x1110138) & ~2u);
+  r.write32(wire::pipe_control::kInterruptEnable,
+            r.read32(wire::pipe_control::kInterruptEnable) & ~2u);
   r.write32(0x13B020C, 0);
   r.write32(0x1390264, 0);
 }
@@ -164,7 +165,7 @@ void CHEVCController::ProgramLrmeWeights() {
     const unsigned list = word & 1, index = word >> 16 & 0xF;
     const int32_t w = table.luma_weight[list][index], o = table.luma_offset[list][index];
     const int32_t inverse = InverseLumaWeight(w, table.luma_log2_weight_denom);
-    r.write32(0x1150124 + 4 * s,
+    r.write32(lrme::kSlotScales + 4 * s,
               (static_cast<uint32_t>(inverse) & 0x3FFF) | (static_cast<uint32_t>(-o) & 0xFF) << 16);
   }
 }

@@ -98,8 +98,8 @@ void CHEVCController::ProgramLrmeRows() {
   const hal::Window r = registers();
   const uint32_t rows = enc_.pic_height_in_mbs;
   if (enc_.context_height_in_mb == 0) enc_.context_height_in_mb = rows;
-  r.write32(0x1110108, enc_.lrme_restart_row & 0xFF);
-  r.write32(0x1150104, enc_.lrme_restart_row & 0xFF);
+  r.write32(wire::pipe_geometry::kRowWord, enc_.lrme_restart_row & 0xFF);
+  r.write32(wire::lrme::kStartRow, enc_.lrme_restart_row & 0xFF);
   uint32_t h = enc_.context_height_in_mb;
   if (rows < enc_.lrme_restart_row + h + 6)
     h = rows > enc_.encode_row_init ? rows - enc_.encode_row_init : 0;
@@ -159,9 +159,9 @@ void CHEVCController::ProgramLrmeSearch() {
       LrmeLambdaWords(lrme_lambda_scale_, enc_.qp[enc_.lookAheadPassRcIndex != 0]);
   for (uint32_t k = 0; k < 4; ++k) {
     r.write32(wire::lrme::kMotionCosts + 4 * k, lambda[0]);
-    r.write32(0x1150144 + 4 * k, lambda[1]);
-    r.write32(0x1150154 + 4 * k, lambda[2]);
-    r.write32(0x1150164 + 4 * k, lambda[3]);
+    r.write32(wire::lrme::kMotionCosts + wire::lrme::kMotionCostStride + 4 * k, lambda[1]);
+    r.write32(wire::lrme::kMotionCosts + 2 * wire::lrme::kMotionCostStride + 4 * k, lambda[2]);
+    r.write32(wire::lrme::kMotionCosts + 3 * wire::lrme::kMotionCostStride + 4 * k, lambda[3]);
   }
   const HEVC_SLICE_HEADER_PARAMS& slice = context(enc_.lrme_context_id).slice;
   const uint32_t mode = (enc_.codec_type & 1) | (enc_.bit_depth == 10 ? 4u : 0u) |

@@ -72,10 +72,10 @@ void CHEVCController::setPipe(const wire::CENDRO_PICMGMT_PARAMS& picture) {
   const bool inside = !lrme_enabled_;
   Print("+ CHEVCController::SetPipe\n");
   enc_.pass_two = picture.rc_update.pass_word == 2;
-  r.write32(0x1110150, 1);
-  (void)r.read32(0x1110100);
-  (void)r.read32(0x1110104);
-  if (inside) r.write32(0x1150174, 1);
+  r.write32(wire::pipe_control::kRun, 1);
+  (void)r.read32(wire::pipe_control::kHardwareId);
+  (void)r.read32(wire::pipe_control::kHardwareIdNext);
+  if (inside) r.write32(wire::lrme::kInsidePipe, 1);
   ApplySnrMode(picture);
   WriteFixedChannelWords();
   SelectContexts();
@@ -271,8 +271,8 @@ void CHEVCController::ProgramSearchWords() {
                            (static_cast<uint32_t>(slice.num_ref_idx_active_minus1[0]) & 0xF) << 4 |
                            (static_cast<uint32_t>(slice.num_ref_idx_active_minus1[1]) & 0xF) << 8);
   const uint32_t row = enc_.encode_row_init & 0xFF;
-  r.write32(0x1110108, row);
-  if (!lrme_enabled_) r.write32(0x1150104, row);
+  r.write32(wire::pipe_geometry::kRowWord, row);
+  if (!lrme_enabled_) r.write32(wire::lrme::kStartRow, row);
   r.write32(0x1190108, row);
   r.write32(fetch::kRowWord, row);
   if (second_engine_) r.write32(fetch::SecondSet(fetch::kRowWord), row);
@@ -424,10 +424,11 @@ void CHEVCController::StartPipe(const wire::CENDRO_PICMGMT_PARAMS& picture, Pipe
   const bool inside = !lrme_enabled_, full = run == PipeRun::kFull;
   if (full) {
     if (inside) {
-      const uint32_t word = r.read32(0x1110138);
-      r.write32(0x1110138, large_all_intra_ ? word & ~2u : word | 2u);
+      const uint32_t word = r.read32(wire::pipe_control::kInterruptEnable);
+      r.write32(wire::pipe_control::kInterruptEnable, large_all_intra_ ? word & ~2u : word | 2u);
     }
-    r.write32(0x1110138, r.read32(0x1110138) | 0x20);
+    r.write32(wire::pipe_control::kInterruptEnable,
+              r.read32(wire::pipe_control::kInterruptEnable) | 0x20);
   }
   r.write32(wire::hevc_stage::kStart, wire::hevc_stage::kGo);
   const uint32_t b = large_all_intra_ ? 8 : uint32_t{lrme_enabled_} << 3;
@@ -446,7 +447,7 @@ void CHEVCController::StartPipe(const wire::CENDRO_PICMGMT_PARAMS& picture, Pipe
   }
   if (!large_all_intra_ && inside) {
     r.write32(wire::lrme::kPipeStart, (enc_.pipe_context_id & 1) << 1 | 1);
-    r.write32(0x1150100, 3);
+    r.write32(wire::lrme::kSourceGo, wire::lrme::kStart);
   }
 }
 
@@ -478,7 +479,7 @@ int CHEVCController::ConfigureNoMCPUs() {
   if (enc_.mcpu_direct_start) {
     r.write32(0x1190100, 3);
     if (context(enc_.pipe_context_id).slice.slice_type != SliceType::kI) {
-      r.write32(0x1150100, 3);
+      r.write32(wire::lrme::kSourceGo, wire::lrme::kStart);
       for (unsigned unit = 0; unit < fetch::kSearchUnits; ++unit)
         r.write32(fetch::SearchUnit(fetch::kSearchStart, unit), fetch::kGo);
       if (second_engine_) {

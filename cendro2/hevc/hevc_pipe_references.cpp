@@ -110,7 +110,8 @@ void CHEVCController::ProgramSlot(const wire::PicMgmtReferenceList& list, bool l
     r.write32(fetch::SecondSet(fetch::kMotionWords) + 4 * s, 0);
     if (duplicate) r.write32(fetch::SecondSet(fetch::kSlotWords) + 4, v);
   }
-  if (!list1) r.write32(0x1110134, 0xDD3FEC);
+  if (!list1)
+    r.write32(wire::pipe_control::kReferenceWord, wire::pipe_control::kReferenceWordValue);
   // With a separate low-resolution pass the words carry the motion it found: list 0 that of its
   // own slot, list 1 that of slot 1.
   uint32_t with_motion = v;
@@ -222,7 +223,7 @@ void CHEVCController::ProgramPipeWeights(bool low_resolution_engine) {
     const int32_t inverse = g == 0 ? 0 : kReciprocalNumerator / g;
     const uint32_t scale =
         (static_cast<uint32_t>(-o) & 0xFF) << 16 | (static_cast<uint32_t>(g) & 0x3FFF);
-    if (low_resolution_engine) r.write32(0x1150124 + 4 * s, scale);
+    if (low_resolution_engine) r.write32(wire::lrme::kSlotScales + 4 * s, scale);
     r.write32(0x11903D4 + 0x100 * s, scale);
     r.write32(0x1330208 + 4 * s, static_cast<uint32_t>(inverse));
   }

@@ -205,6 +205,12 @@ static_assert(Stream(kAvcOutputs, 3) == 0x1130480 && Stream(kHevcInputs, 1) == 0
 namespace pipe_control {
 /// The pipe's mode word, which each codec composes.
 inline constexpr uint32_t kMode = 0x1110000;
+/// The block's identity, which INIT hands to every encoder CPU, and the word after it.
+inline constexpr uint32_t kHardwareId = 0x1110100, kHardwareIdNext = 0x1110104;
+/// A word of the reference programming that the hardware defines, and its value.
+inline constexpr uint32_t kReferenceWord = 0x1110134, kReferenceWordValue = 0xDD3FEC;
+/// Each pipe programming sets it to 1.
+inline constexpr uint32_t kRun = 0x1110150;
 /// Bit 0 starts the pipe; the codec controllers put the context selection in the bits above it.
 inline constexpr uint32_t kControl = 0x1110120;
 inline constexpr base::Bit kStart{0};
@@ -233,6 +239,11 @@ inline constexpr uint32_t kPictureSize = 0x115010C;
 inline constexpr uint32_t kMode = 0x1150110;
 /// One word a reference slot, four slots.
 inline constexpr uint32_t kSelectors = 0x1150114;
+/// The weighted-prediction scale of each reference slot: the inverse luma weight in bits 0 to 13,
+/// the negated offset in bits 16 to 23.
+inline constexpr uint32_t kSlotScales = 0x1150124;
+/// Set to 1 when the pass runs inside the pipe.
+inline constexpr uint32_t kInsidePipe = 0x1150174;
 /// Four groups of motion-cost words, 0x10 apart, from the QP.
 inline constexpr uint32_t kMotionCosts = 0x1150134, kMotionCostStride = 0x10;
 /// The source channel of the pass, laid out as the pipe's source channels: the format word at
