@@ -34,6 +34,7 @@ namespace source_words = wire::source_channel;
 constexpr uint32_t kLowResProgress = low_res::kResults + wire::dma_channel::kProgress;
 namespace recon = wire::recon_channels;
 namespace fetch = wire::fetch_units;
+namespace motion_est = wire::motion_est;
 constexpr uint32_t kPipeOutputProgress[2] = {recon::kLumaProgress, recon::kLumaProgress + 4};
 constexpr uint32_t kMbFwDataWords = 0x12C44D8;
 constexpr uint32_t kMbFwRecord = 16;
@@ -86,14 +87,16 @@ int CAVCController::ProcessPipeReset() {
     r.write32(offset, 0x400);
   Pulse(r, kBlockReset, kResetPipe);
   r.write32(pictures::kSourceChroma, 0);
-  for (const uint32_t offset :
-       {0x1190110u, 0x1190114u, 0x1190150u, 0x1190154u, 0x1190250u, 0x119025Cu})
+  for (const uint32_t offset : {motion_est::kReferenceValues, motion_est::kReferenceValues + 4,
+                                motion_est::kReferenceValues + motion_est::kListStride,
+                                motion_est::kReferenceValues + motion_est::kListStride + 4,
+                                motion_est::kListZeroCount, motion_est::kColocated})
     r.write32(offset, 0);
   for (uint32_t i = 0; i < 4; ++i) {
-    r.write32(0x1190190 + 4 * i, 0);
-    r.write32(0x11901D0 + 4 * i, 0);
+    r.write32(motion_est::kReferenceScales + 4 * i, 0);
+    r.write32(motion_est::kReferenceScales + motion_est::kListStride + 4 * i, 0);
     for (const uint32_t slot_words :
-         {wire::pipe_geometry::kSelectors, 0x119000Cu, fetch::kSlotWords})
+         {wire::pipe_geometry::kSelectors, motion_est::kSlotWords, fetch::kSlotWords})
       r.write32(slot_words + 4 * i, 0);
     r.write32(fetch::kMotionWords + 4 * i, 0);
     if (enc_.second_fetch_enable) {

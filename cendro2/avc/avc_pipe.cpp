@@ -24,8 +24,7 @@ constexpr uint32_t kSelectorUsed = 0xC0000000, kSelectorKept = 0x3FF0FFFE;
 constexpr uint32_t kInterruptEnable = wire::pipe_control::kInterruptEnable;
 constexpr uint32_t kResetLowRes = 1u << 3;
 constexpr uint32_t kPipeRun = wire::pipe_control::kRun;
-/// The row word (the restart row's low 8 bits) of MotionEst, with its context height after it.
-constexpr uint32_t kMotionEstRowWord = 0x1190108, kMotionEstContextHeight = 0x119010C;
+namespace motion_est = wire::motion_est;
 namespace fetch = wire::fetch_units;
 constexpr uint32_t kSecondSearchEnable = fetch::SearchUnit(fetch::kSearchEnable, 1);
 constexpr uint32_t kSecondSearchStart = fetch::SearchUnit(fetch::kSearchStart, 1);
@@ -39,10 +38,6 @@ constexpr uint32_t kDeblockEnable = 0x12BA090, kDeblockControl = 0x12BA094;
 // its motion search, MotionEst's per-reference words (list 1's 0x40 above list 0's) and its
 // weights (three words an entry), and the second chroma plane's reference channels.
 constexpr uint32_t kSliceSelectors = 0x120A020;
-constexpr uint32_t kMotionEstReferenceValues = 0x1190110, kMotionEstReferenceScales = 0x1190190;
-constexpr uint32_t kMotionEstListStride = 0x40;
-constexpr uint32_t kMotionEstListZeroCount = 0x1190250, kMotionEstReferenceMask = 0x1190254;
-constexpr uint32_t kMotionEstWeights = 0x1190270, kMotionEstWeightStride = 12;
 constexpr uint32_t kUnitScale = 16;
 constexpr uint32_t kReferenceSecondChroma = 0x11204C0;
 /// The recon index of a selector that is not in use.
@@ -175,8 +170,8 @@ void CAVCController::setPipe(const wire::CENDRO_PICMGMT_PARAMS& picture) {
   ProgramLowResPart(picture);
   r.write32(wire::pipe_control::kControl, (enc_.pipe_context_id & 1) * 6 | (own_pass ? 8 : 0) |
                                               wire::pipe_control::kStart.mask());
-  r.write32(0x11902A0, 0);
-  r.write32(kMotionEstContextHeight,
+  r.write32(motion_est::kOption, 0);
+  r.write32(motion_est::kContextHeight,
             enc_.context_height_in_mb != 0 ? enc_.context_height_in_mb : enc_.pic_height_in_mbs);
   if (enc_.mcpu_direct_start && enc_.mcpu_enable) ConfigureMCPUs(picture);
   if (!enc_.low_res_me_enable && enc_.large_picture_mode == 0) {
@@ -223,14 +218,14 @@ void CAVCController::ProgramRows() {
   const hal::Window r = registers();
   const uint32_t row = enc_.encode_row_init;
   const uint32_t height = ContextHeight();
-  for (const uint32_t offset : {geometry::kRowWord, kMotionEstRowWord, fetch::kRowWord})
+  for (const uint32_t offset : {geometry::kRowWord, motion_est::kRowWord, fetch::kRowWord})
     r.write32(offset, row & 255);
   if (enc_.second_fetch_enable) r.write32(fetch::SecondSet(fetch::kRowWord), row & 255);
   r.write32(geometry::kRestartRow, row & 0xFFF);
-  r.write32(0x11902A0, 0);
+  r.write32(motion_est::kOption, 0);
   r.write32(fetch::kContextHeight, height & 0x1FE);
   if (enc_.second_fetch_enable) r.write32(fetch::SecondSet(fetch::kContextHeight), height & 0x1FE);
-  r.write32(kMotionEstContextHeight, height & 0x1FE);
+  r.write32(motion_est::kContextHeight, height & 0x1FE);
   r.write32(geometry::kContextHeight, height & 0x1FFE);
 }
 
@@ -364,7 +359,8 @@ void CAVCController::ProgramModes() {
     r.write32(fetch::SecondSet(fetch::kPictureSize), size);
     r.write32(fetch::SecondSet(fetch::kLowResPictureSize), size);
   }
-  r.write32(0x1190000, chroma | codec | slice_type << 8 | 80 | (range != 7 ? range << 12 : 0));
+  r.write32(motion_est::kMode,
+            chroma | codec | slice_type << 8 | 80 | (range != 7 ? range << 12 : 0));
 }
 
 void CAVCController::ProgramReferences(const wire::CENDRO_PICMGMT_PARAMS& picture) {
@@ -394,10 +390,10 @@ void CAVCController::ProgramReferences(const wire::CENDRO_PICMGMT_PARAMS& pictur
       luma_controls_[n] |= 1;
       chroma_controls_[n] |= 1;
     }
-    r.write32(kMotionEstReferenceMask, 0xFFFFFF);
-    r.write32(kMotionEstReferenceValues + 4 * i,
+    r.write32(motion_est::kReferenceMask, 0xFFFFFF);
+    r.write32(motion_est::kReferenceValues + 4 * i,
               static_cast<uint16_t>(slice_->reference_values[0][i]));
-    r.write32(kMotionEstReferenceScales + 4 * i, kUnitScale);
+    r.write32(motion_est::kReferenceScales + 4 * i, kUnitScale);
     entry_selectors[n] =
         ProgramReferenceEntry(picture, layout, 0, static_cast<uint32_t>(i), n, order[n & 3]);
     ++n;
@@ -405,9 +401,9 @@ void CAVCController::ProgramReferences(const wire::CENDRO_PICMGMT_PARAMS& pictur
   if (n < 2) {
     const bool with_list0 = n > 0;
     for (int32_t j = 0; j <= l1 && j < 4 && n < 4; ++j) {
-      r.write32(kMotionEstReferenceValues + kMotionEstListStride + 4 * j,
+      r.write32(motion_est::kReferenceValues + motion_est::kListStride + 4 * j,
                 static_cast<uint16_t>(slice_->reference_values[1][j]));
-      r.write32(kMotionEstReferenceScales + kMotionEstListStride + 4 * n, kUnitScale);
+      r.write32(motion_est::kReferenceScales + motion_est::kListStride + 4 * n, kUnitScale);
       if (n < 2) {
         if (with_list0) {
           selectors_[n] = selectors_[0] | 1;
@@ -425,7 +421,7 @@ void CAVCController::ProgramReferences(const wire::CENDRO_PICMGMT_PARAMS& pictur
       ++n;
     }
   }
-  r.write32(kMotionEstListZeroCount, static_cast<uint32_t>(l0 + 1));
+  r.write32(motion_est::kListZeroCount, static_cast<uint32_t>(l0 + 1));
   for (uint32_t i = 0; i < n; ++i) r.write32(geometry::kSelectors + 4 * i, entry_selectors[i]);
   ProgramReferenceControls();
 }
@@ -474,7 +470,7 @@ void CAVCController::WriteReferenceWeights(unsigned list, uint32_t index, uint32
   const auto pair = [](int8_t weight, int8_t offset) {
     return static_cast<uint8_t>(weight) | static_cast<uint32_t>(static_cast<uint8_t>(offset)) << 16;
   };
-  const uint32_t at = kMotionEstWeights + kMotionEstWeightStride * n;
+  const uint32_t at = motion_est::kWeights + motion_est::kWeightStride * n;
   r.write32(at, pair(weights.luma_weight[list][index], weights.luma_offset[list][index]));
   for (unsigned c = 0; c < 2; ++c)
     r.write32(at + 4 + 4 * c,
@@ -736,14 +732,14 @@ void CAVCController::ProgramQp() {
   const uint32_t c0 = cost(cost_words_[0]);
   const uint32_t c1 = cost(cost_words_[1]);
   const uint32_t limits[4] = {16383, 4095, 1023, 255};
-  for (const uint32_t base : {0x1190300u, 0x1190400u}) {
+  for (const uint32_t base : {motion_est::CostGroup(0), motion_est::CostGroup(1)}) {
     for (uint32_t i = 0; i < 3; ++i) r.write32(base + 4 * i, c0);
     for (uint32_t i = 0; i < 4; ++i) r.write32(base + 0x0C + 4 * i, std::min(c1, limits[i]));
     const uint32_t fixed[5] = {64, 192, 192, 0x3FFFF, 0x100000C};
     for (uint32_t i = 0; i < 5; ++i) r.write32(base + 0x1C + 4 * i, fixed[i]);
     r.write32(base + 0xD0, 0x10000A);
-    r.write32(base + 0xDC, 0);
-    r.write32(base + 0xE0, 0);
+    r.write32(base + motion_est::kMotionWords, 0);
+    r.write32(base + motion_est::kMotionWords + 4, 0);
   }
   const uint32_t mode = ChromaBits(enc_.chroma_format_idc) | (enc_.codec_type & 1) |
                         (enc_.bit_depth == 10 ? 81 : 80) | (enc_.search_range[0] & 7u) << 12;
@@ -757,7 +753,7 @@ void CAVCController::ProgramSliceWords() {
   const hal::Window r = registers();
   const SliceType type = slice_->slice_type;
   const bool b_colo = type == SliceType::kB && colocated_source_ != 0;
-  r.write32(0x119025C, b_colo ? 2 : 0);
+  r.write32(motion_est::kColocated, b_colo ? 2 : 0);
   const uint32_t qp = enc_.qp[enc_.lookAheadPassRcIndex != 0];
   const CENDRO_PRED_WEIGHT_TABLE& weights = slice_->weights;
   const uint32_t header = (static_cast<uint32_t>(type) & 3) |
@@ -766,12 +762,13 @@ void CAVCController::ProgramSliceWords() {
                           (static_cast<uint32_t>(slice_->num_ref_idx_active_minus1[1]) & 15) << 8 |
                           (weights.luma_log2_weight_denom & 7u) << 12 |
                           (weights.chroma_log2_weight_denom & 7u) << 16 | (qp & 63) << 20;
-  r.write32(0x1190268, header);
-  r.write32(0x1190258, 0x40000000);
+  r.write32(motion_est::kSliceHeader, header);
+  r.write32(motion_est::kSliceConstant, motion_est::kSliceConstantValue);
   const uint32_t skip_direct = (type == SliceType::kP && disable_skip_mode_ == 0 ? 1u : 0u) |
                                (type == SliceType::kB ? 2u : 0u);
-  r.write32(0x119026C, skip_direct);
-  r.write32(0x1190260, ProfileBits(sps_.profile_idc) | sps_.direct_8x8_inference_flag << 3);
+  r.write32(motion_est::kSkipDirect, skip_direct);
+  r.write32(motion_est::kProfile,
+            ProfileBits(sps_.profile_idc) | sps_.direct_8x8_inference_flag << 3);
   Print("AVC COMMON:: search_range: %x\n", enc_.search_range[0]);
   Print("AVC COMMON:: disable_skip_mode: %x\n", disable_skip_mode_);
   Print("AVC COMMON:: disable_intra_mode: %x\n", disable_intra_mode_);
@@ -844,7 +841,7 @@ void CAVCController::StartPipeStages() {
     Print("+ CAVCController::ConfigureNoMCPUs\n");
     Print("- CAVCController::ConfigureNoMCPUs\n");
   }
-  if (!enc_.mcpu_enable && !enc_.mcpu_direct_start) r.write32(0x1190100, 3);
+  if (!enc_.mcpu_enable && !enc_.mcpu_direct_start) r.write32(motion_est::kStart, motion_est::kGo);
   if (slice_->slice_type == SliceType::kI) return;
   for (const uint32_t unit : {fetch::kEnable, fetch::kSearchEnable, kSecondSearchEnable})
     r.write32(unit, 1);

@@ -277,15 +277,16 @@ void CCENDROCommonController::program_async_gmv_params(const std::array<uint32_t
                                                        bool second_engine) {
   // List 1's words lie 4 bytes above list 0's, its second words 0x100 and 4 bytes above.
   namespace fetch = wire::fetch_units;
-  constexpr uint32_t kSlotWordRegisters[] = {wire::pipe_geometry::kSelectors,
-                                             0x117000C,
-                                             0x119000C,
-                                             fetch::kSlotWords,
-                                             fetch::kSearchSlotWords,
-                                             fetch::SearchUnit(fetch::kSearchSlotWords, 1)};
+  constexpr uint32_t kCostMotionWords =
+      wire::motion_est::CostGroup(0) + wire::motion_est::kMotionWords;
+  constexpr uint32_t kSlotWordRegisters[] = {
+      wire::pipe_geometry::kSelectors, 0x117000C,
+      wire::motion_est::kSlotWords,    fetch::kSlotWords,
+      fetch::kSearchSlotWords,         fetch::SearchUnit(fetch::kSearchSlotWords, 1)};
   constexpr uint32_t kSecondEngineSlotWord = fetch::SecondSet(fetch::kSlotWords);
-  constexpr uint32_t kMotionWords[2][2] = {{0x11903DC, fetch::kMotionWords},
-                                           {0x11904DC, fetch::kMotionWords + 4}};
+  constexpr uint32_t kMotionWords[2][2] = {
+      {kCostMotionWords, fetch::kMotionWords},
+      {kCostMotionWords + wire::motion_est::kCostGroupStride, fetch::kMotionWords + 4}};
   constexpr uint32_t kSecondEngineMotionWord[2] = {fetch::SecondSet(fetch::kMotionWords),
                                                    fetch::SecondSet(fetch::kMotionWords) + 4};
   const hal::Window r = registers();

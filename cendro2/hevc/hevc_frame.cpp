@@ -15,6 +15,7 @@ namespace {
 namespace pictures = wire::picture_channels;
 namespace source_words = wire::source_channel;
 namespace fetch = wire::fetch_units;
+namespace motion_est = wire::motion_est;
 namespace recon = wire::recon_channels;
 
 constexpr size_t kDmaBasesInPicture = 0x8A0;
@@ -291,14 +292,16 @@ void CHEVCController::ResetPipe() {
     return;
   }
   for (uint32_t offset = 0x13305D4; offset <= 0x13305E4; offset += 4) r.write32(offset, 0x100000);
-  for (const uint32_t offset : {0x1190110u, 0x1190114u, 0x1190150u, 0x1190154u})
+  for (const uint32_t offset : {motion_est::kReferenceValues, motion_est::kReferenceValues + 4,
+                                motion_est::kReferenceValues + motion_est::kListStride,
+                                motion_est::kReferenceValues + motion_est::kListStride + 4})
     r.write32(offset, 0);
   for (uint32_t i = 0; i < 4; ++i) {
-    r.write32(0x1190190 + 4 * i, 0);
-    r.write32(0x11901D0 + 4 * i, 0);
+    r.write32(motion_est::kReferenceScales + 4 * i, 0);
+    r.write32(motion_est::kReferenceScales + motion_est::kListStride + 4 * i, 0);
   }
-  r.write32(0x1190250, 0);
-  r.write32(0x119025C, 0);
+  r.write32(motion_est::kListZeroCount, 0);
+  r.write32(motion_est::kColocated, 0);
   r.write32(wire::picture_channels::kSourceChroma, 0);
   for (uint32_t k = 0; k < 4; ++k) {
     const uint32_t s = 4 * k;
@@ -310,7 +313,7 @@ void CHEVCController::ResetPipe() {
     r.write32(wire::picture_channels::kReferenceChroma + wire::dma_channel::kStride * k,
               kIdleChannel);
     for (const uint32_t unit :
-         {0x119000Cu, fetch::kSlotWords, fetch::kMotionWords, fetch::kSearchSlotWords,
+         {motion_est::kSlotWords, fetch::kSlotWords, fetch::kMotionWords, fetch::kSearchSlotWords,
           fetch::SearchUnit(fetch::kSearchSlotWords, 1), 0x117000Cu})
       r.write32(unit + s, 0);
     if (second_engine_) {

@@ -16,7 +16,9 @@ constexpr size_t kLrmeDmaBases = 0x8A0;
 namespace lrme = wire::lrme;
 namespace fetch = wire::fetch_units;
 namespace recon = wire::recon_channels;
-constexpr uint32_t kEngineInverseWeights = 0x11903D4, kEngineSlotStride = 0x100;
+constexpr uint32_t kEngineInverseWeights =
+    wire::motion_est::kCostGroups + wire::motion_est::kInverseWeight;
+constexpr uint32_t kEngineSlotStride = wire::motion_est::kCostGroupStride;
 constexpr uint32_t kSecondInverseWeights = 0x1330208;
 /// The numerator of an inverse weight's reciprocal.
 constexpr int32_t kReciprocalScale = 0x40000;

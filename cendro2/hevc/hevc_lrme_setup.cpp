@@ -103,10 +103,10 @@ void CHEVCController::ProgramLrmeRows() {
   uint32_t h = enc_.context_height_in_mb;
   if (rows < enc_.lrme_restart_row + h + 6)
     h = rows > enc_.encode_row_init ? rows - enc_.encode_row_init : 0;
-  r.write32(0x11902A0, me_option_);
+  r.write32(wire::motion_est::kOption, me_option_);
   const uint32_t height = (h + 3) & 0x1FC;
-  for (const uint32_t offset :
-       {wire::lrme::kPipeContextHeight, 0x119010Cu, wire::lrme::kContextHeight})
+  for (const uint32_t offset : {wire::lrme::kPipeContextHeight, wire::motion_est::kContextHeight,
+                                wire::lrme::kContextHeight})
     r.write32(offset, height != 0 ? height : 2);
 }
 

@@ -267,16 +267,17 @@ void CHEVCController::ProgramSearchWords() {
   const hal::Window r = registers();
   const HEVC_SLICE_HEADER_PARAMS& slice = context(enc_.pipe_context_id).slice;
   const uint32_t qp = enc_.qp[enc_.lookAheadPassRcIndex != 0];
-  r.write32(0x1190268, (qp & 0x3F) << 20 |
-                           (static_cast<uint32_t>(slice.num_ref_idx_active_minus1[0]) & 0xF) << 4 |
-                           (static_cast<uint32_t>(slice.num_ref_idx_active_minus1[1]) & 0xF) << 8);
+  r.write32(wire::motion_est::kSliceHeader,
+            (qp & 0x3F) << 20 |
+                (static_cast<uint32_t>(slice.num_ref_idx_active_minus1[0]) & 0xF) << 4 |
+                (static_cast<uint32_t>(slice.num_ref_idx_active_minus1[1]) & 0xF) << 8);
   const uint32_t row = enc_.encode_row_init & 0xFF;
   r.write32(wire::pipe_geometry::kRowWord, row);
   if (!lrme_enabled_) r.write32(wire::lrme::kStartRow, row);
-  r.write32(0x1190108, row);
+  r.write32(wire::motion_est::kRowWord, row);
   r.write32(fetch::kRowWord, row);
   if (second_engine_) r.write32(fetch::SecondSet(fetch::kRowWord), row);
-  r.write32(0x11902A0, me_option_);
+  r.write32(wire::motion_est::kOption, me_option_);
 }
 
 void CHEVCController::FindPpsVariant() {
@@ -315,7 +316,7 @@ void CHEVCController::WriteCompressedChannelWords() {
 void CHEVCController::ProgramMotionOptions() {
   const hal::Window r = registers();
   if (lrme_enabled_) {
-    r.write32(0x119026C, 0);
+    r.write32(wire::motion_est::kSkipDirect, 0);
     if (global_motion_mode_) program_async_gmv_params(slot_words_, second_engine_);
     // The pass's set-up wrote the weights by its own slots, which for a B picture put list 0 in
     // slot 1 too, and may have done so for a later picture: the pipe takes them by its slots.
@@ -324,7 +325,7 @@ void CHEVCController::ProgramMotionOptions() {
   }
   for (uint32_t k = 0; k < low_res::kReferenceCount; ++k)
     r.write32(low_res::Reference(k) + ch::kConfigB, low_res::kReferenceConfigB[k]);
-  r.write32(0x119026C, 0);
+  r.write32(wire::motion_est::kSkipDirect, 0);
   ProgramPipeWeights(true);
 }
 
@@ -345,7 +346,8 @@ void CHEVCController::ProgramContextHeight(PipeRun run) {
           enc_.context_height_in_mb);
   }
   enc_.context_height_in_mb = h;
-  for (const uint32_t offset : {wire::lrme::kPipeContextHeight, 0x119010Cu, fetch::kContextHeight})
+  for (const uint32_t offset :
+       {wire::lrme::kPipeContextHeight, wire::motion_est::kContextHeight, fetch::kContextHeight})
     r.write32(offset, h3 & 0x1FE);
   if (second_engine_) r.write32(fetch::SecondSet(fetch::kContextHeight), h3 & 0x1FE);
   if (!lrme_enabled_) r.write32(wire::lrme::kContextHeight, h3 & 0x1FE);
@@ -463,7 +465,7 @@ void CHEVCController::StartUnits(const wire::CENDRO_PICMGMT_PARAMS& picture) {
     return;
   }
   ConfigureNoMCPUs();
-  if (!enc_.mcpu_direct_start) r.write32(0x1190100, 3);
+  if (!enc_.mcpu_direct_start) r.write32(wire::motion_est::kStart, wire::motion_est::kGo);
 }
 
 int CHEVCController::ConfigureNoMCPUs() {
@@ -477,7 +479,7 @@ int CHEVCController::ConfigureNoMCPUs() {
        {0x13C8008u, 0x1168008u, 0x1328008u, 0x1368008u, 0x1388008u, 0x13C8008u, 0x1188008u})
     r.write32(control, kUnitsHeld);
   if (enc_.mcpu_direct_start) {
-    r.write32(0x1190100, 3);
+    r.write32(wire::motion_est::kStart, wire::motion_est::kGo);
     if (context(enc_.pipe_context_id).slice.slice_type != SliceType::kI) {
       r.write32(wire::lrme::kSourceGo, wire::lrme::kStart);
       for (unsigned unit = 0; unit < fetch::kSearchUnits; ++unit)

@@ -226,7 +226,7 @@ void CHEVCController::ProgramColocated(const wire::CENDRO_PICMGMT_PARAMS& pictur
     r.write32(colocated::kSource + ch::kSize, size - offset);
     if (full) {
       r.write32(colocated::kSource, kOn);
-      r.write32(0x119025C, uint32_t{picture.encoder_addr_src_colo != 0} << 1);
+      r.write32(wire::motion_est::kColocated, uint32_t{picture.encoder_addr_src_colo != 0} << 1);
     }
   } else {
     r.write32(colocated::kSource, 0);

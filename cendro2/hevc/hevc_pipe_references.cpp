@@ -224,7 +224,7 @@ void CHEVCController::ProgramPipeWeights(bool low_resolution_engine) {
     const uint32_t scale =
         (static_cast<uint32_t>(-o) & 0xFF) << 16 | (static_cast<uint32_t>(g) & 0x3FFF);
     if (low_resolution_engine) r.write32(wire::lrme::kSlotScales + 4 * s, scale);
-    r.write32(0x11903D4 + 0x100 * s, scale);
+    r.write32(wire::motion_est::CostGroup(s) + wire::motion_est::kInverseWeight, scale);
     r.write32(0x1330208 + 4 * s, static_cast<uint32_t>(inverse));
   }
 }

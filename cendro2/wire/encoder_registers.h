@@ -127,6 +127,35 @@ constexpr uint32_t SecondSet(uint32_t word) { return word + 0x10000; }
 static_assert(SearchUnit(kSearchEnable, 1) == 0x11E8110 && SecondSet(kMotionWords) == 0x11F4118);
 }  // namespace fetch_units
 
+/// The MotionEst unit's registers, which both codecs program.
+namespace motion_est {
+inline constexpr uint32_t kMode = 0x1190000;
+/// The slot words, one a reference slot, four slots.
+inline constexpr uint32_t kSlotWords = 0x119000C;
+/// The start word (kGo), the row word (the restart row's low 8 bits) and the context height.
+inline constexpr uint32_t kStart = 0x1190100, kGo = 3;
+inline constexpr uint32_t kRowWord = 0x1190108, kContextHeight = 0x119010C;
+/// Per-reference values and scales of list 0, one word a reference; list 1's lie kListStride
+/// above.
+inline constexpr uint32_t kReferenceValues = 0x1190110, kReferenceScales = 0x1190190;
+inline constexpr uint32_t kListStride = 0x40;
+inline constexpr uint32_t kListZeroCount = 0x1190250, kReferenceMask = 0x1190254;
+/// The slice words: a word that the hardware defines (kSliceConstantValue), the co-located
+/// word, the profile word, the slice header and the skip and direct enables.
+inline constexpr uint32_t kSliceConstant = 0x1190258, kSliceConstantValue = 0x40000000;
+inline constexpr uint32_t kColocated = 0x119025C, kProfile = 0x1190260;
+inline constexpr uint32_t kSliceHeader = 0x1190268, kSkipDirect = 0x119026C;
+/// Three weight words an entry.
+inline constexpr uint32_t kWeights = 0x1190270, kWeightStride = 12;
+inline constexpr uint32_t kOption = 0x11902A0;
+/// The motion-cost groups, one a reference slot, kCostGroupStride apart: within a group the
+/// inverse weight of the slot at kInverseWeight and its motion words from kMotionWords.
+inline constexpr uint32_t kCostGroups = 0x1190300, kCostGroupStride = 0x100;
+inline constexpr uint32_t kInverseWeight = 0xD4, kMotionWords = 0xDC;
+constexpr uint32_t CostGroup(uint32_t slot) { return kCostGroups + kCostGroupStride * slot; }
+static_assert(CostGroup(1) + kMotionWords == 0x11904DC);
+}  // namespace motion_est
+
 /// The reconstructed picture's output channels, which both codecs program: luma, chroma and, for
 /// HEVC, the chroma's second plane. With compressed pictures the luma channel writes a header
 /// plane (kLumaAddress, kLumaStride) and a payload between kLumaPayload and kLumaPayloadEnd.
