@@ -136,7 +136,7 @@ int CAVCController::ProcessPipeReset() {
     r.write32(wire::lrme::kSource, kIdleChannel);
     r.write32(low_res::kScaledLuma, 0);
     r.clear32(wire::pipe_control::kInterruptEnable, 1u << 1);
-    r.write32(0x12BA090, 0);
+    r.write32(avc::deblocking::kEnable, 0);
   }
   return 0;
 }

@@ -33,11 +33,11 @@ namespace colocated = wire::colocated_channels;
 namespace neighbours = wire::neighbour_channels;
 namespace block_data = wire::block_data_channels;
 namespace entropy = wire::entropy_channels;
-constexpr uint32_t kDeblockEnable = 0x12BA090, kDeblockControl = 0x12BA094;
+namespace deblocking = avc::deblocking;
+namespace slice_level = avc::slice_words;
 // The reference entries: the selector words of the slice-level block, the reference fetch and
 // its motion search, MotionEst's per-reference words (list 1's 0x40 above list 0's) and its
 // weights (three words an entry), and the second chroma plane's reference channels.
-constexpr uint32_t kSliceSelectors = 0x120A020;
 constexpr uint32_t kUnitScale = 16;
 constexpr uint32_t kReferenceSecondChroma = 0x11204C0;
 /// The recon index of a selector that is not in use.
@@ -267,24 +267,24 @@ void CAVCController::ProgramReconstructionUnits() {
 void CAVCController::ProgramDeblocking() {
   const hal::Window r = registers();
   if (enc_.large_picture_mode == 0) {
-    r.write32(kDeblockEnable, 1);
+    r.write32(deblocking::kEnable, 1);
     const uint32_t deblock = (slice_->disable_deblocking_filter_idc & 3) |
                              (static_cast<uint32_t>(slice_->slice_alpha_c0_offset_div2) & 15)
                                  << 16 |
                              (static_cast<uint32_t>(slice_->slice_beta_offset_div2) & 15) << 20;
     Print("AVC PIPE:: DeblockControl.all %x\n", deblock);
-    r.write32(kDeblockControl, deblock);
+    r.write32(deblocking::kControl, deblock);
   }
   const uint32_t first = (selectors_[0] & (1u << 31)) != 0 ? recon_index_[0] : kUnusedRecon;
   const uint32_t second = (selectors_[1] & (1u << 31)) != 0
                               ? ((selectors_[1] & 1) != 0 ? recon_index_[1] : recon_index_[2])
                               : kUnusedRecon;
-  r.write32(0x12BA098, first);
-  r.write32(0x12BA0A8, first);
-  r.write32(0x12BA09C, second);
-  r.write32(0x12BA0AC, second);
-  r.write32(0x12BA0B8, 0);
-  r.write32(0x12BA0BC, 0);
+  r.write32(deblocking::kReconIndices, first);
+  r.write32(deblocking::kReconIndices + deblocking::kReconIndexCopy, first);
+  r.write32(deblocking::kReconIndices + 4, second);
+  r.write32(deblocking::kReconIndices + deblocking::kReconIndexCopy + 4, second);
+  r.write32(deblocking::kCleared, 0);
+  r.write32(deblocking::kCleared + 4, 0);
 }
 
 void CAVCController::ProgramLowResPart(const wire::CENDRO_PICMGMT_PARAMS& picture) {
@@ -432,7 +432,7 @@ uint32_t CAVCController::ProgramReferenceEntry(const wire::CENDRO_PICMGMT_PARAMS
   const hal::Window r = registers();
   const wire::PicMgmtReferenceList& refs = picture.references[list];
   const uint32_t value = kSelectorUsed | list | index << 16;
-  r.write32(kSliceSelectors + 4 * n, value);
+  r.write32(slice_level::Register(slice_level::kSelectors) + 4 * n, value);
   r.write32(fetch::kSlotWords + 4 * n, value);
   r.write32(fetch::kMotionWords + 4 * n, 0);
   if (enc_.second_fetch_enable) {
@@ -775,21 +775,21 @@ void CAVCController::ProgramSliceWords() {
   Print("AVC COMMON:: mode_8x8_transform: %x\n", enc_.mode_8x8_transform);
   auto& words = slice_words_[enc_.pipe_context_id & 3];
   words[0] = (enc_.wide_picture ? 1u : 0u) | 4 | (b_colo ? 2u : 0u);
-  r.write32(0x120A000, words[0]);
+  r.write32(slice_level::Register(slice_level::kMode), words[0]);
   const uint32_t W = enc_.pic_width_in_mbs, H = enc_.pic_height_in_mbs;
   const uint32_t size = (W & 0x1FF) | (H & 0x1FF) << 16;
   Print("AVC PIPE:: PicSizeInMbs.all %x\n", size);
-  r.write32(0x120A004, size);
+  r.write32(slice_level::Register(slice_level::kPicSizeInMbs), size);
   words[2] = (enc_.encode_row_init & 255) << 12;
-  r.write32(0x120A008, words[2]);
+  r.write32(slice_level::Register(slice_level::kRow), words[2]);
   const uint32_t height = (ContextHeight() & 0x1FE) << 16;
   Print("AVC PIPE:: ContextHeight %x\n", height);
-  r.write32(0x120A00C, height);
+  r.write32(slice_level::Register(slice_level::kContextHeight), height);
   const uint32_t chroma = enc_.chroma_format_idc == 0 ? (1 | 64) : (enc_.chroma_format_idc & 3);
   const uint32_t sps = chroma | sps_.qpprime_y_zero_transform_bypass_flag << 2 |
                        sps_.direct_8x8_inference_flag << 3 | ProfileBits(sps_.profile_idc);
   Print("AVC PIPE:: SPS.all %x\n", sps);
-  r.write32(0x120A010, sps);
+  r.write32(slice_level::Register(slice_level::kSps), sps);
   uint32_t k = 0;
   while (k < 9 && enc_.pps_ids[k] != slice_->pic_parameter_set_id) ++k;
   enc_.pps_entry = k;
@@ -799,12 +799,12 @@ void CAVCController::ProgramSliceWords() {
                        pps_.constrained_intra_pred_flag << 16 | pps_.transform_8x8_mode_flag << 17 |
                        pps_.weighted_pred_flag << 18 | (pps_.weighted_bipred_idc & 1) << 20;
   Print("AVC PIPE:: PPS.all %x\n", pps);
-  r.write32(0x120A014, pps);
+  r.write32(slice_level::Register(slice_level::kPps), pps);
   Print("AVC PIPE:: SliceHeader.all %x\n", header);
-  r.write32(0x120A018, header);
+  r.write32(slice_level::Register(slice_level::kSliceHeader), header);
   words[6] = header;
   Print("AVC PIPE:: SkipDirectEnable %x\n", skip_direct);
-  r.write32(0x120A01C, skip_direct);
+  r.write32(slice_level::Register(slice_level::kSkipDirectEnable), skip_direct);
   words[7] = skip_direct;
   if (enc_.mcpu_direct_start && enc_.mcpu_options[0] == 0 && frame_option_ == 0)
     r.set32(0x1170270, 1u << 1);
@@ -830,7 +830,7 @@ void CAVCController::ProgramModeWords() {
 
 void CAVCController::StartPipeStages() {
   const hal::Window r = registers();
-  for (const uint32_t stage : {0x127A080u, 0x129A080u, 0x12BA080u}) r.write32(stage, 3);
+  for (const uint32_t stage : avc::kPipeStageStarts) r.write32(stage, avc::kPipeStageGo);
   if (enc_.mcpu_enable && enc_.mcpu_direct_start) {
     for (const uint32_t run :
          {0x1188008u, 0x12C8008u, 0x1168008u, 0x1242008u, 0x1262008u, 0x1282008u, 0x12A2008u})
@@ -1086,7 +1086,8 @@ void CAVCController::SetTranscode() {
   r.write32(0x1130684, 0x01C00008);
   r.write32(0x1130688, 0x03710004);
   const auto& words = slice_words_[context];
-  for (uint32_t i = 0; i < 32; ++i) r.write32(0x12EA000 + 4 * i, words[i]);
+  for (uint32_t i = 0; i < slice_level::kWords; ++i)
+    r.write32(avc::transcoder::kSliceWords + 4 * i, words[i]);
   const uint32_t W = enc_.pic_width_in_mbs;
   const bool restarted = enc_.frames[context].restarted;
   const uint32_t nbr_size = (W * 56 + 63) / 64 * 64;

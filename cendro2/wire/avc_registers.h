@@ -26,8 +26,37 @@ inline constexpr uint32_t kTranscodeStart = 0x1110124;
 inline constexpr uint32_t kBitstream = 0x1130540;
 inline constexpr uint32_t kBitstreamCleared = kBitstream + 0x24;
 
+/// The slice-level words that the pipe units share, word k at Register(k): the slice mode, then
+/// PicSizeInMbs, the row word, ContextHeight, SPS, PPS, SliceHeader and SkipDirectEnable, then
+/// the reference selectors, one a programmed entry. The transcoder takes a block of kWords of
+/// them for each context.
+namespace slice_words {
+inline constexpr uint32_t kBase = 0x120A000;
+inline constexpr unsigned kMode = 0, kPicSizeInMbs = 1, kRow = 2, kContextHeight = 3, kSps = 4,
+                          kPps = 5, kSliceHeader = 6, kSkipDirectEnable = 7, kSelectors = 8;
+inline constexpr unsigned kWords = 32;
+constexpr uint32_t Register(unsigned word) { return kBase + 4 * word; }
+static_assert(Register(kSelectors) == 0x120A020);
+}  // namespace slice_words
+
+/// The deblocking stage: its start word, its enable and control words, the recon indices of the
+/// two selectors' references (written twice, kReconIndexCopy apart) and two words that each
+/// programming clears.
+namespace deblocking {
+inline constexpr uint32_t kStart = 0x12BA080;
+inline constexpr uint32_t kEnable = 0x12BA090, kControl = 0x12BA094;
+inline constexpr uint32_t kReconIndices = 0x12BA098, kReconIndexCopy = 0x10;
+inline constexpr uint32_t kCleared = 0x12BA0B8;
+}  // namespace deblocking
+
+/// The start words of the pipe's stages, in the order they are started.
+inline constexpr uint32_t kPipeStageStarts[] = {0x127A080, 0x129A080, deblocking::kStart};
+inline constexpr uint32_t kPipeStageGo = 3;
+
 /// The entropy transcoder.
 namespace transcoder {
+/// Its copy of the context's slice-level words.
+inline constexpr uint32_t kSliceWords = 0x12EA000;
 inline constexpr uint32_t kContextHeight = 0x12EA00C;
 inline constexpr uint32_t kMode = 0x12EA090;  ///< entropy_coding_mode_flag | 2.
 inline constexpr uint32_t kBinCount = 0x12EA09C;
