@@ -25,7 +25,7 @@ constexpr uint32_t kBlockReset = wire::block_reset::kRegister;
 constexpr uint32_t kResetLowRes = 1u << 3, kResetPipe = 1u << 4, kResetTranscoderA = 1u << 5,
                    kResetTranscoderB = 1u << 10;
 constexpr uint32_t kIdleChannel = wire::dma_channel::kIdle;
-constexpr uint32_t kEnableBoth = 0x01000001;
+constexpr uint32_t kEnableBoth = avc::unit_config::kModeEnableBoth;
 constexpr uint32_t kTranscoderErrorBit = 1u << 24;
 constexpr uint32_t kOutputAlignment = 64;
 namespace low_res = wire::low_res_channels;
@@ -113,7 +113,8 @@ int CAVCController::ProcessPipeReset() {
     for (uint32_t s = 0; s < low_res::kReferenceCount; ++s)
       r.write32(first + wire::dma_channel::kStride * s, kIdleChannel);
   }
-  for (uint32_t offset = 0x126A0AC; offset <= 0x126A104; offset += 4)
+  for (uint32_t offset = avc::unit_config::kModeDecisionModes;
+       offset <= avc::unit_config::kModeDecisionModesLast; offset += 4)
     r.write32(offset, kEnableBoth);
   if (enc_.low_res_me_enable) return 0;
   Pulse(r, kBlockReset, kResetLowRes);

@@ -34,6 +34,7 @@ namespace neighbours = wire::neighbour_channels;
 namespace block_data = wire::block_data_channels;
 namespace entropy = wire::entropy_channels;
 namespace deblocking = avc::deblocking;
+namespace unit_config = avc::unit_config;
 namespace slice_level = avc::slice_words;
 // The reference entries: the selector words of the slice-level block, the reference fetch and
 // its motion search, MotionEst's per-reference words (list 1's 0x40 above list 0's) and its
@@ -253,11 +254,11 @@ void CAVCController::ProgramReconstructionUnits() {
   const hal::Window r = registers();
   WriteList(scaling_list_4x4_.data(), scaling_list_4x4_.size());
   WriteList(scaling_list_8x8_.data(), scaling_list_8x8_.size());
-  r.write32(0x128A088, enc_.mode_8x8_transform & 3);
+  r.write32(unit_config::kReconLumaTransform, enc_.mode_8x8_transform & 3);
   Print("AVC PIPE:: AVC_RECONLCONFIG_SKIPMODE %x\n", enc_.skip_mode_luma);
-  r.write32(0x128A08C, enc_.skip_mode_luma);
+  r.write32(unit_config::kReconLumaSkipMode, enc_.skip_mode_luma);
   Print("AVC PIPE:: AVC_RECONCCONFIG_SKIPMODE %x\n", enc_.skip_mode_chroma);
-  r.write32(0x12AA08C, enc_.skip_mode_chroma);
+  r.write32(unit_config::kReconChromaSkipMode, enc_.skip_mode_chroma);
   const auto& rounding =
       slice_->slice_type == SliceType::kI ? rounding_list_intra_ : rounding_list_inter_;
   for (unsigned i = 14; i >= 1; --i) r.write32(rounding[i].offset, rounding[i].value);
@@ -723,11 +724,12 @@ void CAVCController::ProgramQp() {
   const uint32_t qp = enc_.qp[enc_.lookAheadPassRcIndex != 0];
   const uint32_t quant = nQuant(qp) * 16;
   Print("AVC COMMON:: QPY %d nQuant %d\n", qp, quant);
-  r.write32(0x124A1C8, qp);
-  for (uint32_t offset = 0x12DA08C; offset <= 0x12DA098; offset += 4) r.write32(offset, qp);
-  r.write32(0x128A090, qp);
-  r.write32(0x124A1CC, quant);
-  r.write32(0x128A094, quant);
+  r.write32(unit_config::kIntraEstQp, qp);
+  for (uint32_t offset = unit_config::kStageQps; offset <= unit_config::kStageQpsLast; offset += 4)
+    r.write32(offset, qp);
+  r.write32(unit_config::kReconLumaQp, qp);
+  r.write32(unit_config::kIntraEstQuant, quant);
+  r.write32(unit_config::kReconLumaQuant, quant);
   const auto cost = [quant](uint32_t k) { return (512 + k * quant) >> 10; };
   const uint32_t c0 = cost(cost_words_[0]);
   const uint32_t c1 = cost(cost_words_[1]);
@@ -745,8 +747,8 @@ void CAVCController::ProgramQp() {
                         (enc_.bit_depth == 10 ? 81 : 80) | (enc_.search_range[0] & 7u) << 12;
   r.write32(fetch::kMode, mode);
   if (enc_.second_fetch_enable) r.write32(fetch::SecondSet(fetch::kMode), mode);
-  r.write32(0x126A09C, cost(cost_words_[4]));
-  r.write32(0x126A0A0, cost(cost_words_[3]));
+  r.write32(unit_config::kModeDecisionCosts, cost(cost_words_[4]));
+  r.write32(unit_config::kModeDecisionCosts + 4, cost(cost_words_[3]));
 }
 
 void CAVCController::ProgramSliceWords() {
@@ -816,16 +818,17 @@ void CAVCController::ProgramModeWords() {
   auto enables = qp_enables_[qp];
   for (unsigned i = 0; i < 3; ++i)
     enables[i] = (enables[i] & ~1u) | (global_modes_[inter_flag_][i] & 1);
-  for (unsigned i = 0; i < 3; ++i) r.write32(0x124A1D0 + 4 * i, enables[i]);
+  for (unsigned i = 0; i < 3; ++i) r.write32(unit_config::kIntraEstModes + 4 * i, enables[i]);
   const auto& record = mode_tables_[mode_class_][17];
   for (unsigned w = 2; w <= 24; ++w) {
-    if (record[w] != 0x01000001) r.write32(0x126A0AC + 4 * (w - 2), record[w]);
+    if (record[w] != unit_config::kModeEnableBoth)
+      r.write32(unit_config::kModeDecisionModes + 4 * (w - 2), record[w]);
   }
   auto costs = qp_costs_[qp];
   costs[0] = (costs[0] & ~1u) | (record[0] & 1);
   costs[1] = (costs[1] & ~1u) | (record[1] & 1);
-  r.write32(0x126A0A4, costs[0]);
-  r.write32(0x126A0A8, costs[1]);
+  r.write32(unit_config::kModeDecisionQpCosts, costs[0]);
+  r.write32(unit_config::kModeDecisionQpCosts + 4, costs[1]);
 }
 
 void CAVCController::StartPipeStages() {

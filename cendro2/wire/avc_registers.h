@@ -49,6 +49,25 @@ inline constexpr uint32_t kReconIndices = 0x12BA098, kReconIndexCopy = 0x10;
 inline constexpr uint32_t kCleared = 0x12BA0B8;
 }  // namespace deblocking
 
+/// The configuration words of the pipe units that take the frame's QP and modes.
+namespace unit_config {
+/// IntraEst: the QP, its quantiser step (nQuant) and the three-word mode-enable record.
+inline constexpr uint32_t kIntraEstQp = 0x124A1C8, kIntraEstQuant = 0x124A1CC;
+inline constexpr uint32_t kIntraEstModes = 0x124A1D0;
+/// ModeDecision: the two cost words from the client's cost words, the per-QP cost record (two
+/// words), and the mode-enable words from kModeDecisionModes to kModeDecisionModesLast.
+inline constexpr uint32_t kModeDecisionCosts = 0x126A09C, kModeDecisionQpCosts = 0x126A0A4;
+inline constexpr uint32_t kModeDecisionModes = 0x126A0AC, kModeDecisionModesLast = 0x126A104;
+/// Enable bits 0 and 24 of a mode word: what a pipe reset leaves in each mode-enable word.
+inline constexpr uint32_t kModeEnableBoth = 0x01000001;
+/// ReconLuma: the 8x8 transform mode, the skip mode, the QP and nQuant; ReconChroma's skip mode.
+inline constexpr uint32_t kReconLumaTransform = 0x128A088, kReconLumaSkipMode = 0x128A08C;
+inline constexpr uint32_t kReconLumaQp = 0x128A090, kReconLumaQuant = 0x128A094;
+inline constexpr uint32_t kReconChromaSkipMode = 0x12AA08C;
+/// The QP words of a further pipe stage, from kStageQps to kStageQpsLast.
+inline constexpr uint32_t kStageQps = 0x12DA08C, kStageQpsLast = 0x12DA098;
+}  // namespace unit_config
+
 /// The start words of the pipe's stages, in the order they are started.
 inline constexpr uint32_t kPipeStageStarts[] = {0x127A080, 0x129A080, deblocking::kStart};
 inline constexpr uint32_t kPipeStageGo = 3;
