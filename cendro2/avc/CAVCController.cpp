@@ -2,12 +2,13 @@
 
 #include <cstring>
 
+#include "cendro2/wire/avc_registers.h"
 #include "vrn/core/CLogger.h"
 
 namespace cendro {
 namespace {
 
-constexpr uint32_t kEnableBoth = 0x01000001;  ///< Enable bits 0 and 24 of a mode word.
+constexpr uint32_t kEnableBoth = wire::avc::unit_config::kModeEnableBoth;
 
 /// Chroma: 1.0, 1.5, 2.0 and 3.0 samples a pixel for 4:0:0, 4:2:0, 4:2:2 and 4:4:4.
 double SamplesPerPixel(uint32_t chroma_format_idc) {

@@ -274,7 +274,7 @@ class CAVCController final : public CCENDROCommonController {
   std::array<uint32_t, 2> selectors_{};
   std::array<uint32_t, 2> luma_controls_{};
   std::array<uint32_t, 2> chroma_controls_{};
-  std::array<uint32_t, 32> slice_words_[kFrameContexts] = {};
+  std::array<uint32_t, wire::avc::slice_words::kWords> slice_words_[kFrameContexts] = {};
   std::array<uint32_t, 2> output_progress_{};
   /// The two per-MB luma-variance statistics switches of the frame.
   std::array<bool, 2> luma_variance_switches_{};

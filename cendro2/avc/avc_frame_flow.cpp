@@ -25,13 +25,17 @@ constexpr uint32_t kBlockReset = wire::block_reset::kRegister;
 constexpr uint32_t kResetLowRes = 1u << 3, kResetPipe = 1u << 4, kResetTranscoderA = 1u << 5,
                    kResetTranscoderB = 1u << 10;
 constexpr uint32_t kIdleChannel = wire::dma_channel::kIdle;
-constexpr uint32_t kEnableBoth = 0x01000001;
+constexpr uint32_t kEnableBoth = avc::unit_config::kModeEnableBoth;
 constexpr uint32_t kTranscoderErrorBit = 1u << 24;
 constexpr uint32_t kOutputAlignment = 64;
 namespace low_res = wire::low_res_channels;
 namespace pictures = wire::picture_channels;
+namespace source_words = wire::source_channel;
 constexpr uint32_t kLowResProgress = low_res::kResults + wire::dma_channel::kProgress;
-constexpr uint32_t kPipeOutputProgress[2] = {0x1130254, 0x1130258};
+namespace recon = wire::recon_channels;
+namespace fetch = wire::fetch_units;
+namespace motion_est = wire::motion_est;
+constexpr uint32_t kPipeOutputProgress[2] = {recon::kLumaProgress, recon::kLumaProgress + 4};
 constexpr uint32_t kMbFwDataWords = 0x12C44D8;
 constexpr uint32_t kMbFwRecord = 16;
 constexpr uint32_t kColocatedRecord = 64;
@@ -82,33 +86,40 @@ int CAVCController::TranscodeDone(const sCCendroTranscodeDoneInternal* report, i
 
 int CAVCController::ProcessPipeReset() {
   const hal::Window r = registers();
-  for (const uint32_t offset : {0x1120020u, 0x11200A0u, 0x1120120u}) r.write32(offset, 0x400);
+  for (const uint32_t offset : {pictures::kSourceLuma + source_words::kLayout,
+                                pictures::kSourceChroma + source_words::kLayout,
+                                wire::lrme::kSource + source_words::kLayout})
+    r.write32(offset, 0x400);
   Pulse(r, kBlockReset, kResetPipe);
-  r.write32(0x1120080, 0);
-  for (const uint32_t offset :
-       {0x1190110u, 0x1190114u, 0x1190150u, 0x1190154u, 0x1190250u, 0x119025Cu})
+  r.write32(pictures::kSourceChroma, 0);
+  for (const uint32_t offset : {motion_est::kReferenceValues, motion_est::kReferenceValues + 4,
+                                motion_est::kReferenceValues + motion_est::kListStride,
+                                motion_est::kReferenceValues + motion_est::kListStride + 4,
+                                motion_est::kListZeroCount, motion_est::kColocated})
     r.write32(offset, 0);
   for (uint32_t i = 0; i < 4; ++i) {
-    r.write32(0x1190190 + 4 * i, 0);
-    r.write32(0x11901D0 + 4 * i, 0);
-    for (const uint32_t unit : {0x1110000u, 0x1190000u, 0x11E0000u})
-      r.write32(unit + 0x0C + 4 * i, 0);
-    r.write32(0x11E4118 + 4 * i, 0);
+    r.write32(motion_est::kReferenceScales + 4 * i, 0);
+    r.write32(motion_est::kReferenceScales + motion_est::kListStride + 4 * i, 0);
+    for (const uint32_t slot_words :
+         {wire::pipe_geometry::kSelectors, motion_est::kSlotWords, fetch::kSlotWords})
+      r.write32(slot_words + 4 * i, 0);
+    r.write32(fetch::kMotionWords + 4 * i, 0);
     if (enc_.second_fetch_enable) {
-      r.write32(0x11F000C + 4 * i, 0);
-      r.write32(0x11F4118 + 4 * i, 0);
+      r.write32(fetch::SecondSet(fetch::kSlotWords) + 4 * i, 0);
+      r.write32(fetch::SecondSet(fetch::kMotionWords) + 4 * i, 0);
     }
     for (const uint32_t unit : {0x120A000u, 0x124A000u, 0x126A000u, 0x127A000u, 0x128A000u,
                                 0x129A000u, 0x12AA000u, 0x12BA000u, 0x12DA000u, 0x12EA000u})
       r.write32(unit + 0x20 + 4 * i, 0);
   }
-  r.write32(0x1110114, 0);
+  r.write32(wire::pipe_geometry::kRestartRow, 0);
   // The luma channels of the four reference slots, then their chroma channels.
   for (const uint32_t first : {pictures::kReferenceLuma, pictures::kReferenceChroma}) {
     for (uint32_t s = 0; s < low_res::kReferenceCount; ++s)
       r.write32(first + wire::dma_channel::kStride * s, kIdleChannel);
   }
-  for (uint32_t offset = 0x126A0AC; offset <= 0x126A104; offset += 4)
+  for (uint32_t offset = avc::unit_config::kModeDecisionModes;
+       offset <= avc::unit_config::kModeDecisionModesLast; offset += 4)
     r.write32(offset, kEnableBoth);
   if (enc_.low_res_me_enable) return 0;
   Pulse(r, kBlockReset, kResetLowRes);
@@ -123,15 +134,15 @@ int CAVCController::ProcessPipeReset() {
     r.write32(offset, 0);
   if (enc_.large_picture_mode == 1) {
     if (enc_.ref_layout_option) {
-      r.write32(0x113026C, 0x102 | static_cast<uint32_t>(recon_option_) << 9);
+      r.write32(recon::kLumaMode, 0x102 | static_cast<uint32_t>(recon_option_) << 9);
     } else {
-      r.write32(avc::kReconLuma, 0);
+      r.write32(recon::kLuma, 0);
     }
-    if (enc_.chroma_format_idc != 0) r.write32(avc::kReconChroma, 0);
+    if (enc_.chroma_format_idc != 0) r.write32(recon::kChroma, 0);
     r.write32(wire::lrme::kSource, kIdleChannel);
     r.write32(low_res::kScaledLuma, 0);
     r.clear32(wire::pipe_control::kInterruptEnable, 1u << 1);
-    r.write32(0x12BA090, 0);
+    r.write32(avc::deblocking::kEnable, 0);
   }
   return 0;
 }

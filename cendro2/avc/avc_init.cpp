@@ -16,7 +16,6 @@ namespace {
 using wire::CENDRO_VIDEO_PARAMS;
 #define VP(field) offsetof(CENDRO_VIDEO_PARAMS, field)
 
-constexpr uint32_t kHardwareId = 0x1110100;
 constexpr uint32_t kLargeDimension = 4096;
 constexpr uint32_t kWidePictureMbs = 11;
 /// Option bits of EnableSelStatsFlags that each set an encoder-CPU option byte.
@@ -53,7 +52,7 @@ int CAVCController::InitEncodingParameters(void* argument) {
     const uintptr_t self = reinterpret_cast<uintptr_t>(this);
     std::memcpy(work_block_, &self, sizeof self);
   }
-  enc_.hw_id = registers().read32(kHardwareId);
+  enc_.hw_id = registers().read32(wire::pipe_control::kHardwareId);
   if (const uint32_t status = WriteParameterSets(); status != wire::kDone) return status;
   GetPicCropInfoFlag();
   PrepareTranscoderWords();

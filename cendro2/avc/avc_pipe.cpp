@@ -17,27 +17,28 @@ namespace avc = wire::avc;
 namespace ch = wire::dma_channel;
 namespace geometry = wire::pipe_geometry;
 namespace pictures = wire::picture_channels;
+namespace source_words = wire::source_channel;
 
 constexpr uint32_t kRun = ch::kRun, kIdle = ch::kIdle;
 constexpr uint32_t kSelectorUsed = 0xC0000000, kSelectorKept = 0x3FF0FFFE;
 constexpr uint32_t kInterruptEnable = wire::pipe_control::kInterruptEnable;
 constexpr uint32_t kResetLowRes = 1u << 3;
-constexpr uint32_t kPipeRun = 0x1110150;
-/// The row words (the restart row's low 8 bits) of MotionEst and of the reference fetch, with the
-/// fetch's context height after it; the second fetch set lies kSecondFetch above the first.
-constexpr uint32_t kMotionEstRowWord = 0x1190108, kMotionEstContextHeight = 0x119010C;
-constexpr uint32_t kFetchRowWord = 0x11E0108, kFetchContextHeight = 0x11E010C;
-constexpr uint32_t kSecondFetch = 0x10000;
-constexpr uint32_t kDeblockEnable = 0x12BA090, kDeblockControl = 0x12BA094;
+constexpr uint32_t kPipeRun = wire::pipe_control::kRun;
+namespace motion_est = wire::motion_est;
+namespace fetch = wire::fetch_units;
+constexpr uint32_t kSecondSearchEnable = fetch::SearchUnit(fetch::kSearchEnable, 1);
+constexpr uint32_t kSecondSearchStart = fetch::SearchUnit(fetch::kSearchStart, 1);
+namespace recon = wire::recon_channels;
+namespace colocated = wire::colocated_channels;
+namespace neighbours = wire::neighbour_channels;
+namespace block_data = wire::block_data_channels;
+namespace entropy = wire::entropy_channels;
+namespace deblocking = avc::deblocking;
+namespace unit_config = avc::unit_config;
+namespace slice_level = avc::slice_words;
 // The reference entries: the selector words of the slice-level block, the reference fetch and
 // its motion search, MotionEst's per-reference words (list 1's 0x40 above list 0's) and its
 // weights (three words an entry), and the second chroma plane's reference channels.
-constexpr uint32_t kSliceSelectors = 0x120A020;
-constexpr uint32_t kFetchSelectors = 0x11E000C, kSearchSelectorWords = 0x11E4118;
-constexpr uint32_t kMotionEstReferenceValues = 0x1190110, kMotionEstReferenceScales = 0x1190190;
-constexpr uint32_t kMotionEstListStride = 0x40;
-constexpr uint32_t kMotionEstListZeroCount = 0x1190250, kMotionEstReferenceMask = 0x1190254;
-constexpr uint32_t kMotionEstWeights = 0x1190270, kMotionEstWeightStride = 12;
 constexpr uint32_t kUnitScale = 16;
 constexpr uint32_t kReferenceSecondChroma = 0x11204C0;
 /// The recon index of a selector that is not in use.
@@ -60,10 +61,6 @@ constexpr uint32_t kLowResReferenceOutput = low_res::kScaledLuma;
 constexpr uint32_t kContextOffset = ch::kProgress, kContextCounter = low_res::kCounters;
 /// Two words of a result channel that each programming clears.
 constexpr uint32_t kResultClearedA = low_res::kResultCleared, kResultClearedB = 0x2C;
-/// The words of a source channel.
-constexpr uint32_t kSourceFormatWord = 0x0C, kSourceAddress = 0x10, kSourceStride = 0x14,
-                   kSourceHeader = 0x18, kSourceHeaderEnd = 0x1C, kSourceLayout = 0x20,
-                   kSourceCrop = 0x24;
 
 /// The QP-to-step table, from QP 12.
 constexpr uint8_t kQuant[40] = {1,  1,  1,  1,  2,  2,  2,  2,  3,  3,  3,  4,  4,  4,
@@ -83,12 +80,16 @@ constexpr FixedWord kPipeChannelWords[] = {
     {0x1130644, 0x01B00010}, {0x1130648, 0x03690008}, {0x1130704, 0x01D00008},
     {0x1130708, 0x03790003}, {0x1130004, 8},          {0x1130008, 0x02D00006},
 };
-constexpr uint32_t kEntropyOutputs[4] = {0x11303C0, 0x1130400, 0x1130440, 0x1130480};
+constexpr uint32_t kEntropyOutputs[entropy::kAvcStreams] = {
+    entropy::Stream(entropy::kAvcOutputs, 0), entropy::Stream(entropy::kAvcOutputs, 1),
+    entropy::Stream(entropy::kAvcOutputs, 2), entropy::Stream(entropy::kAvcOutputs, 3)};
 constexpr FixedWord kEntropyOutputWords[4] = {{0x01180010, 0x033F0004},
                                               {0x01280010, 0x03430004},
                                               {0x01380010, 0x03470004},
                                               {0x01480010, 0x034B0004}};
-constexpr uint32_t kEntropyInputs[4] = {0x11208C0, 0x1120900, 0x1120940, 0x1120980};
+constexpr uint32_t kEntropyInputs[entropy::kAvcStreams] = {
+    entropy::Stream(entropy::kAvcInputs, 0), entropy::Stream(entropy::kAvcInputs, 1),
+    entropy::Stream(entropy::kAvcInputs, 2), entropy::Stream(entropy::kAvcInputs, 3)};
 constexpr FixedWord kEntropyInputWords[4] = {{0x03400010, 0x029C0004},
                                              {0x03500010, 0x02A00004},
                                              {0x03600010, 0x02A40004},
@@ -170,8 +171,8 @@ void CAVCController::setPipe(const wire::CENDRO_PICMGMT_PARAMS& picture) {
   ProgramLowResPart(picture);
   r.write32(wire::pipe_control::kControl, (enc_.pipe_context_id & 1) * 6 | (own_pass ? 8 : 0) |
                                               wire::pipe_control::kStart.mask());
-  r.write32(0x11902A0, 0);
-  r.write32(kMotionEstContextHeight,
+  r.write32(motion_est::kOption, 0);
+  r.write32(motion_est::kContextHeight,
             enc_.context_height_in_mb != 0 ? enc_.context_height_in_mb : enc_.pic_height_in_mbs);
   if (enc_.mcpu_direct_start && enc_.mcpu_enable) ConfigureMCPUs(picture);
   if (!enc_.low_res_me_enable && enc_.large_picture_mode == 0) {
@@ -187,8 +188,8 @@ void CAVCController::ProgramFixedChannelWords() {
   r.write32(0x1120008, 192);
   r.write32(0x1120084, 0x00C00140);
   r.write32(0x1120088, 0x00C000C0);
-  r.write32(0x1130308, 0x02F60028);
-  r.write32(0x1130304, 0x00780070);
+  r.write32(recon::kChromaConfigB, 0x02F60028);
+  r.write32(recon::kChromaConfigA, 0x00780070);
   for (const FixedWord& word : kPipeChannelWords) r.write32(word.offset, word.value);
   for (uint32_t k = 0; k < kLowResResultChannels; ++k) {
     const uint32_t channel = kLowResResultInputs + ch::kStride * k;
@@ -211,21 +212,21 @@ void CAVCController::ProgramLowResResultInputs(const wire::CENDRO_PICMGMT_PARAMS
     if (result != 0) r.write32(channel + ch::kAddress, result);
     r.write32(channel + ch::kSize, size);
   }
-  r.write32(0x1110134, 0xDD3FEC);
+  r.write32(wire::pipe_control::kReferenceWord, wire::pipe_control::kReferenceWordValue);
 }
 
 void CAVCController::ProgramRows() {
   const hal::Window r = registers();
   const uint32_t row = enc_.encode_row_init;
   const uint32_t height = ContextHeight();
-  for (const uint32_t offset : {geometry::kRowWord, kMotionEstRowWord, kFetchRowWord})
+  for (const uint32_t offset : {geometry::kRowWord, motion_est::kRowWord, fetch::kRowWord})
     r.write32(offset, row & 255);
-  if (enc_.second_fetch_enable) r.write32(kFetchRowWord + kSecondFetch, row & 255);
+  if (enc_.second_fetch_enable) r.write32(fetch::SecondSet(fetch::kRowWord), row & 255);
   r.write32(geometry::kRestartRow, row & 0xFFF);
-  r.write32(0x11902A0, 0);
-  r.write32(kFetchContextHeight, height & 0x1FE);
-  if (enc_.second_fetch_enable) r.write32(kFetchContextHeight + kSecondFetch, height & 0x1FE);
-  r.write32(kMotionEstContextHeight, height & 0x1FE);
+  r.write32(motion_est::kOption, 0);
+  r.write32(fetch::kContextHeight, height & 0x1FE);
+  if (enc_.second_fetch_enable) r.write32(fetch::SecondSet(fetch::kContextHeight), height & 0x1FE);
+  r.write32(motion_est::kContextHeight, height & 0x1FE);
   r.write32(geometry::kContextHeight, height & 0x1FFE);
 }
 
@@ -235,10 +236,10 @@ void CAVCController::ProgramFixedFormatWords() {
     r.write32(0x1120184, 0xFE);
     r.write32(0x11201C4, 0xFE);
   }
-  r.write32(0x113025C, 0x00480014);
-  r.write32(0x1130260, 0x005C0014);
-  r.write32(0x1130264, 0x00700004);
-  r.write32(0x1130268, 0x00740004);
+  r.write32(recon::kLumaLayoutWords, 0x00480014);
+  r.write32(recon::kLumaLayoutWords + 4, 0x005C0014);
+  r.write32(recon::kLumaLayoutWords + 8, 0x00700004);
+  r.write32(recon::kLumaLayoutWords + 12, 0x00740004);
   if (enc_.chroma_format_idc != 0) {
     r.write32(0x11203C8, 0x05A80064);
     r.write32(0x1120408, 0x060C0050);
@@ -253,11 +254,11 @@ void CAVCController::ProgramReconstructionUnits() {
   const hal::Window r = registers();
   WriteList(scaling_list_4x4_.data(), scaling_list_4x4_.size());
   WriteList(scaling_list_8x8_.data(), scaling_list_8x8_.size());
-  r.write32(0x128A088, enc_.mode_8x8_transform & 3);
+  r.write32(unit_config::kReconLumaTransform, enc_.mode_8x8_transform & 3);
   Print("AVC PIPE:: AVC_RECONLCONFIG_SKIPMODE %x\n", enc_.skip_mode_luma);
-  r.write32(0x128A08C, enc_.skip_mode_luma);
+  r.write32(unit_config::kReconLumaSkipMode, enc_.skip_mode_luma);
   Print("AVC PIPE:: AVC_RECONCCONFIG_SKIPMODE %x\n", enc_.skip_mode_chroma);
-  r.write32(0x12AA08C, enc_.skip_mode_chroma);
+  r.write32(unit_config::kReconChromaSkipMode, enc_.skip_mode_chroma);
   const auto& rounding =
       slice_->slice_type == SliceType::kI ? rounding_list_intra_ : rounding_list_inter_;
   for (unsigned i = 14; i >= 1; --i) r.write32(rounding[i].offset, rounding[i].value);
@@ -267,24 +268,24 @@ void CAVCController::ProgramReconstructionUnits() {
 void CAVCController::ProgramDeblocking() {
   const hal::Window r = registers();
   if (enc_.large_picture_mode == 0) {
-    r.write32(kDeblockEnable, 1);
+    r.write32(deblocking::kEnable, 1);
     const uint32_t deblock = (slice_->disable_deblocking_filter_idc & 3) |
                              (static_cast<uint32_t>(slice_->slice_alpha_c0_offset_div2) & 15)
                                  << 16 |
                              (static_cast<uint32_t>(slice_->slice_beta_offset_div2) & 15) << 20;
     Print("AVC PIPE:: DeblockControl.all %x\n", deblock);
-    r.write32(kDeblockControl, deblock);
+    r.write32(deblocking::kControl, deblock);
   }
   const uint32_t first = (selectors_[0] & (1u << 31)) != 0 ? recon_index_[0] : kUnusedRecon;
   const uint32_t second = (selectors_[1] & (1u << 31)) != 0
                               ? ((selectors_[1] & 1) != 0 ? recon_index_[1] : recon_index_[2])
                               : kUnusedRecon;
-  r.write32(0x12BA098, first);
-  r.write32(0x12BA0A8, first);
-  r.write32(0x12BA09C, second);
-  r.write32(0x12BA0AC, second);
-  r.write32(0x12BA0B8, 0);
-  r.write32(0x12BA0BC, 0);
+  r.write32(deblocking::kReconIndices, first);
+  r.write32(deblocking::kReconIndices + deblocking::kReconIndexCopy, first);
+  r.write32(deblocking::kReconIndices + 4, second);
+  r.write32(deblocking::kReconIndices + deblocking::kReconIndexCopy + 4, second);
+  r.write32(deblocking::kCleared, 0);
+  r.write32(deblocking::kCleared + 4, 0);
 }
 
 void CAVCController::ProgramLowResPart(const wire::CENDRO_PICMGMT_PARAMS& picture) {
@@ -313,20 +314,30 @@ void CAVCController::ProgramNeighbourRings(bool restarted) {
   const uint32_t W = enc_.pic_width_in_mbs;
   const uint32_t info_ring = W * 64, pixel_ring = std::max(W * 1024, 16384u);
   if (!restarted) {
-    for (const uint32_t offset : {0x1120A94u, 0x1120AD4u, 0x1120A98u, 0x1120AD8u, 0x1130614u,
-                                  0x1130654u, 0x1130618u, 0x1130658u})
+    for (const uint32_t offset : {neighbours::kInformationIn + neighbours::kRowSize,
+                                  neighbours::kPixelsIn + neighbours::kRowSize,
+                                  neighbours::kInformationIn + neighbours::kStartOffset,
+                                  neighbours::kPixelsIn + neighbours::kStartOffset,
+                                  neighbours::kInformationOut + neighbours::kRowSize,
+                                  neighbours::kPixelsOut + neighbours::kRowSize,
+                                  neighbours::kInformationOut + neighbours::kStartOffset,
+                                  neighbours::kPixelsOut + neighbours::kStartOffset})
       r.write32(offset, 0);
     return;
   }
   const uint32_t rows = enc_.encode_row_init / 4;
-  r.write32(0x1120A94, W * 64);
-  r.write32(0x1120AD4, W * 256);
-  r.write32(0x1120A98, base::Remainder((rows - 1) * W * 64, info_ring));
-  r.write32(0x1120AD8, base::Remainder((rows - 1) * W * 256, pixel_ring));
-  r.write32(0x1130614, W * 64);
-  r.write32(0x1130654, W * 256);
-  r.write32(0x1130618, base::Remainder(rows * W * 64, info_ring));
-  r.write32(0x1130658, base::Remainder(rows * W * 256, pixel_ring));
+  r.write32(neighbours::kInformationIn + neighbours::kRowSize, W * 64);
+  r.write32(neighbours::kPixelsIn + neighbours::kRowSize, W * 256);
+  r.write32(neighbours::kInformationIn + neighbours::kStartOffset,
+            base::Remainder((rows - 1) * W * 64, info_ring));
+  r.write32(neighbours::kPixelsIn + neighbours::kStartOffset,
+            base::Remainder((rows - 1) * W * 256, pixel_ring));
+  r.write32(neighbours::kInformationOut + neighbours::kRowSize, W * 64);
+  r.write32(neighbours::kPixelsOut + neighbours::kRowSize, W * 256);
+  r.write32(neighbours::kInformationOut + neighbours::kStartOffset,
+            base::Remainder(rows * W * 64, info_ring));
+  r.write32(neighbours::kPixelsOut + neighbours::kStartOffset,
+            base::Remainder(rows * W * 256, pixel_ring));
 }
 
 void CAVCController::ProgramModes() {
@@ -343,13 +354,14 @@ void CAVCController::ProgramModes() {
   r.write32(geometry::kMbSize, (W & 0x1FFF) | (H & 0x1FFF) << 16);
   const uint32_t size =
       ((enc_.height + 15) / 16 & 0x1FFF) << 16 | ((enc_.width + 15) / 16 & 0x1FFF);
-  r.write32(0x11E0004, size);
-  r.write32(0x11E0008, size);
+  r.write32(fetch::kPictureSize, size);
+  r.write32(fetch::kLowResPictureSize, size);
   if (enc_.second_fetch_enable) {
-    r.write32(0x11F0004, size);
-    r.write32(0x11F0008, size);
+    r.write32(fetch::SecondSet(fetch::kPictureSize), size);
+    r.write32(fetch::SecondSet(fetch::kLowResPictureSize), size);
   }
-  r.write32(0x1190000, chroma | codec | slice_type << 8 | 80 | (range != 7 ? range << 12 : 0));
+  r.write32(motion_est::kMode,
+            chroma | codec | slice_type << 8 | 80 | (range != 7 ? range << 12 : 0));
 }
 
 void CAVCController::ProgramReferences(const wire::CENDRO_PICMGMT_PARAMS& picture) {
@@ -379,10 +391,10 @@ void CAVCController::ProgramReferences(const wire::CENDRO_PICMGMT_PARAMS& pictur
       luma_controls_[n] |= 1;
       chroma_controls_[n] |= 1;
     }
-    r.write32(kMotionEstReferenceMask, 0xFFFFFF);
-    r.write32(kMotionEstReferenceValues + 4 * i,
+    r.write32(motion_est::kReferenceMask, 0xFFFFFF);
+    r.write32(motion_est::kReferenceValues + 4 * i,
               static_cast<uint16_t>(slice_->reference_values[0][i]));
-    r.write32(kMotionEstReferenceScales + 4 * i, kUnitScale);
+    r.write32(motion_est::kReferenceScales + 4 * i, kUnitScale);
     entry_selectors[n] =
         ProgramReferenceEntry(picture, layout, 0, static_cast<uint32_t>(i), n, order[n & 3]);
     ++n;
@@ -390,9 +402,9 @@ void CAVCController::ProgramReferences(const wire::CENDRO_PICMGMT_PARAMS& pictur
   if (n < 2) {
     const bool with_list0 = n > 0;
     for (int32_t j = 0; j <= l1 && j < 4 && n < 4; ++j) {
-      r.write32(kMotionEstReferenceValues + kMotionEstListStride + 4 * j,
+      r.write32(motion_est::kReferenceValues + motion_est::kListStride + 4 * j,
                 static_cast<uint16_t>(slice_->reference_values[1][j]));
-      r.write32(kMotionEstReferenceScales + kMotionEstListStride + 4 * n, kUnitScale);
+      r.write32(motion_est::kReferenceScales + motion_est::kListStride + 4 * n, kUnitScale);
       if (n < 2) {
         if (with_list0) {
           selectors_[n] = selectors_[0] | 1;
@@ -410,7 +422,7 @@ void CAVCController::ProgramReferences(const wire::CENDRO_PICMGMT_PARAMS& pictur
       ++n;
     }
   }
-  r.write32(kMotionEstListZeroCount, static_cast<uint32_t>(l0 + 1));
+  r.write32(motion_est::kListZeroCount, static_cast<uint32_t>(l0 + 1));
   for (uint32_t i = 0; i < n; ++i) r.write32(geometry::kSelectors + 4 * i, entry_selectors[i]);
   ProgramReferenceControls();
 }
@@ -421,12 +433,12 @@ uint32_t CAVCController::ProgramReferenceEntry(const wire::CENDRO_PICMGMT_PARAMS
   const hal::Window r = registers();
   const wire::PicMgmtReferenceList& refs = picture.references[list];
   const uint32_t value = kSelectorUsed | list | index << 16;
-  r.write32(kSliceSelectors + 4 * n, value);
-  r.write32(kFetchSelectors + 4 * n, value);
-  r.write32(kSearchSelectorWords + 4 * n, 0);
+  r.write32(slice_level::Register(slice_level::kSelectors) + 4 * n, value);
+  r.write32(fetch::kSlotWords + 4 * n, value);
+  r.write32(fetch::kMotionWords + 4 * n, 0);
   if (enc_.second_fetch_enable) {
-    r.write32(kFetchSelectors + kSecondFetch + 4 * n, value);
-    r.write32(kSearchSelectorWords + kSecondFetch + 4 * n, 0);
+    r.write32(fetch::SecondSet(fetch::kSlotWords) + 4 * n, value);
+    r.write32(fetch::SecondSet(fetch::kMotionWords) + 4 * n, 0);
   }
   WriteReferenceWeights(list, index, n);
   Print("AVC COMMON:: encoder_ref_addr_luma_msb[%d][%d] = 0x%08x lsb = 0x%08x\n", list, index,
@@ -459,7 +471,7 @@ void CAVCController::WriteReferenceWeights(unsigned list, uint32_t index, uint32
   const auto pair = [](int8_t weight, int8_t offset) {
     return static_cast<uint8_t>(weight) | static_cast<uint32_t>(static_cast<uint8_t>(offset)) << 16;
   };
-  const uint32_t at = kMotionEstWeights + kMotionEstWeightStride * n;
+  const uint32_t at = motion_est::kWeights + motion_est::kWeightStride * n;
   r.write32(at, pair(weights.luma_weight[list][index], weights.luma_offset[list][index]));
   for (unsigned c = 0; c < 2; ++c)
     r.write32(at + 4 + 4 * c,
@@ -485,8 +497,8 @@ void CAVCController::ProgramSource(const wire::CENDRO_PICMGMT_PARAMS& picture) {
   const hal::Window r = registers();
   const wire::PicMgmtSource& source = picture.source;
   r.write32(pictures::kSourceLumaAddress, source.encoder_addr_src_luma);
-  r.write32(0x1120040, source_option_ & 3);
-  r.write32(0x1120140, source_option_ & 3);
+  r.write32(pictures::kSourceLuma + source_words::kOption, source_option_ & 3);
+  r.write32(wire::lrme::kSource + source_words::kOption, source_option_ & 3);
   r.write32(pictures::kSourceLumaStride,
             enc_.src_layout_option ? source.luma_payload : source.stride_source_luma);
   r.write32(pictures::kSourceCrop,
@@ -494,7 +506,7 @@ void CAVCController::ProgramSource(const wire::CENDRO_PICMGMT_PARAMS& picture) {
   const bool chroma = enc_.source_chroma;
   if (chroma) {
     r.write32(pictures::kSourceChromaAddress, source.encoder_addr_src_chroma);
-    r.write32(0x11200C0, source_option_ >> 2);
+    r.write32(pictures::kSourceChroma + source_words::kOption, source_option_ >> 2);
     r.write32(pictures::kSourceChromaStride,
               enc_.src_layout_option ? source.chroma_payload : source.stride_source_chroma);
     uint32_t x = 0, y = 0;
@@ -514,22 +526,24 @@ void CAVCController::ProgramSource(const wire::CENDRO_PICMGMT_PARAMS& picture) {
       default:
         break;
     }
-    r.write32(0x11200A4, x | y << 16);
+    r.write32(pictures::kSourceChroma + source_words::kCrop, x | y << 16);
   }
   if (enc_.src_layout_option) {
-    r.write32(0x1120018, source.luma_header);
-    r.write32(0x112001C, source.luma_header_size + source.encoder_addr_src_luma);
-    r.write32(0x1120098, source.chroma_header);
-    r.write32(0x112009C, source.chroma_header_size + source.encoder_addr_src_chroma);
-    r.write32(0x1120020, 0x80000100);
-    r.write32(0x11200A0, chroma ? 0x80000500 : 0x500);
+    r.write32(pictures::kSourceLuma + source_words::kHeader, source.luma_header);
+    r.write32(pictures::kSourceLuma + source_words::kHeaderEnd,
+              source.luma_header_size + source.encoder_addr_src_luma);
+    r.write32(pictures::kSourceChroma + source_words::kHeader, source.chroma_header);
+    r.write32(pictures::kSourceChroma + source_words::kHeaderEnd,
+              source.chroma_header_size + source.encoder_addr_src_chroma);
+    r.write32(pictures::kSourceLuma + source_words::kLayout, 0x80000100);
+    r.write32(pictures::kSourceChroma + source_words::kLayout, chroma ? 0x80000500 : 0x500);
   }
   r.write32(pictures::kSourceLuma, kRun);
   if (chroma) r.write32(pictures::kSourceChroma, kRun);
   const uint32_t format = static_cast<uint32_t>(pix_pck_) << 16 | (enc_.pixel_format_code & 255)
                                                                       << 8;
   r.write32(pictures::kSourceFormat, format);
-  r.write32(0x112008C, format);
+  r.write32(pictures::kSourceChroma + source_words::kFormat, format);
 }
 
 void CAVCController::ProgramFirmwareDataChannels(const wire::CENDRO_PICMGMT_PARAMS& picture) {
@@ -538,21 +552,21 @@ void CAVCController::ProgramFirmwareDataChannels(const wire::CENDRO_PICMGMT_PARA
   const uint32_t R = enc_.encode_row_init;
   const bool frame_option = picture.rc_update.frame_option != 0;
   const bool firmware_option = enc_.mcpu_options[0] != 0;
-  constexpr uint32_t kIn = 0x1120B00, kOut = 0x1130700;
+  constexpr uint32_t kIn = block_data::kFirmwareData, kOut = block_data::kStatistics;
   const bool odd = (enc_.pipe_frame_num & 1) != 0;
   if (!firmware_option && !frame_option) {
     if (enc_.mb_fw_data_enable) {
       const uint32_t address = enc_.mb_fw_data[odd ? 1 : 0] + R * W * 16;
       Print("frame num = %d ", enc_.pipe_frame_num);
       Print("mbAddrFWData:%08x, mbAddrFWData sz:%08x\n", address, base::AlignUp(N * 16, 4096u));
-      r.write32(kIn + 0x0C, address);
-      r.write32(kIn + 0x10, base::AlignUp(N * 16, 4096u));
-      r.write32(kIn + 0x14, 0);
-      r.write32(kIn + 0x18, 16);
+      r.write32(kIn + ch::kAddress, address);
+      r.write32(kIn + ch::kSize, base::AlignUp(N * 16, 4096u));
+      r.write32(kIn + block_data::kOffset, 0);
+      r.write32(kIn + block_data::kElementSize, 16);
       r.write32(kIn, kRun);
     } else {
-      r.write32(kIn + 0x18, 1024);
-      r.write32(kIn + 0x10, 64);
+      r.write32(kIn + block_data::kElementSize, 1024);
+      r.write32(kIn + ch::kSize, 64);
       r.write32(kIn, 0);
     }
   } else {
@@ -560,27 +574,27 @@ void CAVCController::ProgramFirmwareDataChannels(const wire::CENDRO_PICMGMT_PARA
     const uint32_t address = picture.source.encoder_addr_fw_data + R * W * element;
     Print("AVC COMMON:: encoder_addr_fw_data:%08x\n", address);
     Print("AVC COMMON:: encoder_addr_fw_data sz:%08x\n", base::AlignUp(N * element, 4096u));
-    r.write32(kIn + 0x0C, address);
-    r.write32(kIn + 0x10, base::AlignUp(N * element, 4096u));
-    r.write32(kIn + 0x18, element);
+    r.write32(kIn + ch::kAddress, address);
+    r.write32(kIn + ch::kSize, base::AlignUp(N * element, 4096u));
+    r.write32(kIn + block_data::kElementSize, element);
     r.write32(kIn, kRun);
   }
-  r.write32(0x113071C, 0);
+  r.write32(kOut + block_data::kCleared, 0);
   if (luma_variance_switches_[0] || luma_variance_switches_[1]) {
     const uint32_t address = picture.source.stats_DMA_addr + R * W * 432;
     Print("AVC COMMON:: stats_DMA_addr:%08x\n", address);
     Print("AVC COMMON:: statsDMABufferSz:%08x\n", base::AlignUp(N * 432, 64u));
-    r.write32(kOut + 0x0C, address);
-    r.write32(kOut + 0x10, base::AlignUp(N * 432, 64u));
+    r.write32(kOut + ch::kAddress, address);
+    r.write32(kOut + ch::kSize, base::AlignUp(N * 432, 64u));
     r.write32(kOut, kRun);
   } else if (enc_.mb_fw_data_enable) {
     const uint32_t address = enc_.mb_fw_data[odd ? 0 : 1] + R * W * 16;
     Print("statsDMAAddr:%08x, statsDMABufferSz:%08x\n", address, base::AlignUp(N * 16, 4096u));
-    r.write32(kOut + 0x0C, address);
-    r.write32(kOut + 0x10, base::AlignUp(N * 16, 4096u));
+    r.write32(kOut + ch::kAddress, address);
+    r.write32(kOut + ch::kSize, base::AlignUp(N * 16, 4096u));
     r.write32(kOut, kRun);
   } else {
-    r.write32(kOut + 0x10, 64);
+    r.write32(kOut + ch::kSize, 64);
     r.write32(kOut, 0);
   }
 }
@@ -601,43 +615,43 @@ void CAVCController::ProgramReconstruction(const wire::CENDRO_PICMGMT_PARAMS& pi
   if (enc_.ref_layout_option) {
     const uint32_t size = base::AlignUp(
         (((W * (sps_.bit_depth_luma_minus8 + 8) * (2 * H + 1)) & 0x1FFFFFF) << 4), 512u);
-    r.write32(0x1130244, picture.recon[1]);
-    r.write32(0x1130248, base::AlignUp(W * 32, 128u));
-    r.write32(avc::kReconLuma, option);
-    r.write32(0x113024C, picture.recon[0]);
-    r.write32(0x1130250, picture.recon[0] + size);
+    r.write32(recon::kLumaAddress, picture.recon[1]);
+    r.write32(recon::kLumaStride, base::AlignUp(W * 32, 128u));
+    r.write32(recon::kLuma, option);
+    r.write32(recon::kLumaPayload, picture.recon[0]);
+    r.write32(recon::kLumaPayloadEnd, picture.recon[0] + size);
     if (enc_.encode_row_init != 0) {
-      r.write32(0x1130254, output_progress_[0]);
-      r.write32(0x1130258, output_progress_[1]);
+      r.write32(recon::kLumaProgress, output_progress_[0]);
+      r.write32(recon::kLumaProgress + 4, output_progress_[1]);
     } else {
       uint32_t rows = enc_.height / 16 / 4 * 4;
       const uint32_t remainder = H % 4;
       if (remainder == 3) rows += 4;
       if (remainder == 2) rows += 5;
       if (remainder == 1) rows |= 3;
-      r.write32(0x1130254, 0);
-      r.write32(0x1130258, enc_.width * rows * (sps_.bit_depth_luma_minus8 + 8));
+      r.write32(recon::kLumaProgress, 0);
+      r.write32(recon::kLumaProgress + 4, enc_.width * rows * (sps_.bit_depth_luma_minus8 + 8));
     }
-    r.write32(0x113026C, 0x503 | static_cast<uint32_t>(recon_option_) << 9);
+    r.write32(recon::kLumaMode, 0x503 | static_cast<uint32_t>(recon_option_) << 9);
     if (chroma) {
-      r.write32(0x113030C, picture.recon[2]);
-      r.write32(0x1130310, ChromaStride(enc_.chroma_format_idc, enc_.width));
-      r.write32(avc::kReconChroma, kRun);
-      r.write32(0x1130344, 0x00E80028);
-      r.write32(0x1130348, 0x031E001E);
+      r.write32(recon::kChromaAddress, picture.recon[2]);
+      r.write32(recon::kChromaStride, ChromaStride(enc_.chroma_format_idc, enc_.width));
+      r.write32(recon::kChroma, kRun);
+      r.write32(recon::kChromaLayoutA, 0x00E80028);
+      r.write32(recon::kChromaLayoutB, 0x031E001E);
     }
     return;
   }
-  r.write32(0x1130244, picture.recon[0]);
-  r.write32(0x1130248, W << 8);
-  r.write32(avc::kReconLuma, option);
+  r.write32(recon::kLumaAddress, picture.recon[0]);
+  r.write32(recon::kLumaStride, W << 8);
+  r.write32(recon::kLuma, option);
   if (chroma) {
-    r.write32(0x113030C, picture.recon[2]);
-    r.write32(0x1130344, 0x01260028);
-    r.write32(0x1130348, 0x0488001E);
-    r.write32(0x1130310,
+    r.write32(recon::kChromaAddress, picture.recon[2]);
+    r.write32(recon::kChromaLayoutA, 0x01260028);
+    r.write32(recon::kChromaLayoutB, 0x0488001E);
+    r.write32(recon::kChromaStride,
               W * MBChromaStride(enc_.chroma_format_idc, enc_.separate_colour_plane_flag) * 2);
-    r.write32(avc::kReconChroma, 1);
+    r.write32(recon::kChroma, 1);
   }
 }
 
@@ -649,19 +663,19 @@ void CAVCController::ProgramColocated(const wire::CENDRO_PICMGMT_PARAMS& picture
   if (b_source) {
     Print("AVC COMMON:: encoder_addr_src_colo:%08x\n", picture.encoder_addr_src_colo);
     const uint32_t back = enc_.wide_picture && enc_.encode_row_init != 0 ? 1280 : 0;
-    r.write32(0x1120A4C, picture.encoder_addr_src_colo + skip - back);
-    r.write32(0x1120A50, N * 64 - skip + back);
+    r.write32(colocated::kSource + ch::kAddress, picture.encoder_addr_src_colo + skip - back);
+    r.write32(colocated::kSource + ch::kSize, N * 64 - skip + back);
   }
-  r.write32(0x1120A40, b_source ? kRun : kIdle);
+  r.write32(colocated::kSource, b_source ? kRun : kIdle);
   Print("AVC COMMON:: encoder_addr_dst_colo:%08x\n", picture.encoder_addr_dst_colo);
-  r.write32(0x1130398, 0);
+  r.write32(colocated::kDestination + colocated::kCleared, 0);
   if (picture.encoder_addr_dst_colo != 0) {
-    r.write32(0x113038C, picture.encoder_addr_dst_colo + skip);
-    r.write32(0x1130390, N * 64 - skip);
-    r.write32(0x1130380, kRun);
+    r.write32(colocated::kDestination + ch::kAddress, picture.encoder_addr_dst_colo + skip);
+    r.write32(colocated::kDestination + ch::kSize, N * 64 - skip);
+    r.write32(colocated::kDestination, kRun);
   } else {
-    r.write32(0x1130390, 64);
-    r.write32(0x1130380, 0);
+    r.write32(colocated::kDestination + ch::kSize, 64);
+    r.write32(colocated::kDestination, 0);
   }
 }
 
@@ -673,17 +687,18 @@ void CAVCController::ProgramNeighbours() {
   Print("AVC COMMON:: encoder_addr_src_nbr_pixels:%08x\n", enc_.p_apsSrcNbrPixels[0]);
   Print("AVC COMMON:: encoder_addr_dst_nbr_info:%08x\n", enc_.p_apsSrcNbrInfo[1]);
   Print("AVC COMMON:: encoder_addr_dst_nbr_pixels:%08x\n", enc_.p_apsSrcNbrPixels[1]);
-  r.write32(0x1120A8C, enc_.p_apsSrcNbrInfo[0]);
-  r.write32(0x1120ACC, enc_.p_apsSrcNbrPixels[0]);
-  r.write32(0x113060C, enc_.p_apsSrcNbrInfo[1]);
-  r.write32(0x113064C, enc_.p_apsSrcNbrPixels[1]);
-  r.write32(0x1130620, 0);
-  r.write32(0x1130660, 0);
-  r.write32(0x1120A90, info_ring);
-  r.write32(0x1120AD0, pixel_ring);
-  r.write32(0x1130610, info_ring);
-  r.write32(0x1130650, pixel_ring);
-  for (const uint32_t channel : {0x1130600u, 0x1130640u, 0x1120A80u, 0x1120AC0u})
+  r.write32(neighbours::kInformationIn + ch::kAddress, enc_.p_apsSrcNbrInfo[0]);
+  r.write32(neighbours::kPixelsIn + ch::kAddress, enc_.p_apsSrcNbrPixels[0]);
+  r.write32(neighbours::kInformationOut + ch::kAddress, enc_.p_apsSrcNbrInfo[1]);
+  r.write32(neighbours::kPixelsOut + ch::kAddress, enc_.p_apsSrcNbrPixels[1]);
+  r.write32(neighbours::kInformationOut + neighbours::kCleared, 0);
+  r.write32(neighbours::kPixelsOut + neighbours::kCleared, 0);
+  r.write32(neighbours::kInformationIn + ch::kSize, info_ring);
+  r.write32(neighbours::kPixelsIn + ch::kSize, pixel_ring);
+  r.write32(neighbours::kInformationOut + ch::kSize, info_ring);
+  r.write32(neighbours::kPixelsOut + ch::kSize, pixel_ring);
+  for (const uint32_t channel : {neighbours::kInformationOut, neighbours::kPixelsOut,
+                                 neighbours::kInformationIn, neighbours::kPixelsIn})
     r.write32(channel, kRun);
 }
 
@@ -693,14 +708,14 @@ void CAVCController::ProgramEntropyBuffers() {
   for (unsigned k = 0; k < 4; ++k) {
     const uint32_t channel = kEntropyOutputs[k];
     const unsigned index = context * 4 + k;
-    r.write32(channel + 0x28, 0);
-    r.write32(channel + 0x14 + 4 * context, 0);
-    r.write32(channel + 0x1C + 4 * context, 0);
+    r.write32(channel + entropy::kCleared, 0);
+    r.write32(channel + ch::kProgress + 4 * context, 0);
+    r.write32(channel + entropy::kCounters + 4 * context, 0);
     Print("AVC COMMON:: encoder_addr_entropy[%d][%d]:%08x\n", context, k, enc_.p_apsCavlc[index]);
     r.write32(channel + ch::kAddress, enc_.p_apsCavlc[index]);
     r.write32(channel + ch::kSize, enc_.p_apsCavlcSize[index]);
     r.write32(channel, kRun);
-    r.write32(0x11208D4 + 0x40 * k + 4 * context, 0);
+    r.write32(kEntropyInputs[k] + ch::kProgress + 4 * context, 0);
   }
 }
 
@@ -709,37 +724,38 @@ void CAVCController::ProgramQp() {
   const uint32_t qp = enc_.qp[enc_.lookAheadPassRcIndex != 0];
   const uint32_t quant = nQuant(qp) * 16;
   Print("AVC COMMON:: QPY %d nQuant %d\n", qp, quant);
-  r.write32(0x124A1C8, qp);
-  for (uint32_t offset = 0x12DA08C; offset <= 0x12DA098; offset += 4) r.write32(offset, qp);
-  r.write32(0x128A090, qp);
-  r.write32(0x124A1CC, quant);
-  r.write32(0x128A094, quant);
+  r.write32(unit_config::kIntraEstQp, qp);
+  for (uint32_t offset = unit_config::kStageQps; offset <= unit_config::kStageQpsLast; offset += 4)
+    r.write32(offset, qp);
+  r.write32(unit_config::kReconLumaQp, qp);
+  r.write32(unit_config::kIntraEstQuant, quant);
+  r.write32(unit_config::kReconLumaQuant, quant);
   const auto cost = [quant](uint32_t k) { return (512 + k * quant) >> 10; };
   const uint32_t c0 = cost(cost_words_[0]);
   const uint32_t c1 = cost(cost_words_[1]);
   const uint32_t limits[4] = {16383, 4095, 1023, 255};
-  for (const uint32_t base : {0x1190300u, 0x1190400u}) {
+  for (const uint32_t base : {motion_est::CostGroup(0), motion_est::CostGroup(1)}) {
     for (uint32_t i = 0; i < 3; ++i) r.write32(base + 4 * i, c0);
     for (uint32_t i = 0; i < 4; ++i) r.write32(base + 0x0C + 4 * i, std::min(c1, limits[i]));
     const uint32_t fixed[5] = {64, 192, 192, 0x3FFFF, 0x100000C};
     for (uint32_t i = 0; i < 5; ++i) r.write32(base + 0x1C + 4 * i, fixed[i]);
     r.write32(base + 0xD0, 0x10000A);
-    r.write32(base + 0xDC, 0);
-    r.write32(base + 0xE0, 0);
+    r.write32(base + motion_est::kMotionWords, 0);
+    r.write32(base + motion_est::kMotionWords + 4, 0);
   }
-  const uint32_t fetch = ChromaBits(enc_.chroma_format_idc) | (enc_.codec_type & 1) |
-                         (enc_.bit_depth == 10 ? 81 : 80) | (enc_.search_range[0] & 7u) << 12;
-  r.write32(0x11E0000, fetch);
-  if (enc_.second_fetch_enable) r.write32(0x11F0000, fetch);
-  r.write32(0x126A09C, cost(cost_words_[4]));
-  r.write32(0x126A0A0, cost(cost_words_[3]));
+  const uint32_t mode = ChromaBits(enc_.chroma_format_idc) | (enc_.codec_type & 1) |
+                        (enc_.bit_depth == 10 ? 81 : 80) | (enc_.search_range[0] & 7u) << 12;
+  r.write32(fetch::kMode, mode);
+  if (enc_.second_fetch_enable) r.write32(fetch::SecondSet(fetch::kMode), mode);
+  r.write32(unit_config::kModeDecisionCosts, cost(cost_words_[4]));
+  r.write32(unit_config::kModeDecisionCosts + 4, cost(cost_words_[3]));
 }
 
 void CAVCController::ProgramSliceWords() {
   const hal::Window r = registers();
   const SliceType type = slice_->slice_type;
   const bool b_colo = type == SliceType::kB && colocated_source_ != 0;
-  r.write32(0x119025C, b_colo ? 2 : 0);
+  r.write32(motion_est::kColocated, b_colo ? 2 : 0);
   const uint32_t qp = enc_.qp[enc_.lookAheadPassRcIndex != 0];
   const CENDRO_PRED_WEIGHT_TABLE& weights = slice_->weights;
   const uint32_t header = (static_cast<uint32_t>(type) & 3) |
@@ -748,33 +764,34 @@ void CAVCController::ProgramSliceWords() {
                           (static_cast<uint32_t>(slice_->num_ref_idx_active_minus1[1]) & 15) << 8 |
                           (weights.luma_log2_weight_denom & 7u) << 12 |
                           (weights.chroma_log2_weight_denom & 7u) << 16 | (qp & 63) << 20;
-  r.write32(0x1190268, header);
-  r.write32(0x1190258, 0x40000000);
+  r.write32(motion_est::kSliceHeader, header);
+  r.write32(motion_est::kSliceConstant, motion_est::kSliceConstantValue);
   const uint32_t skip_direct = (type == SliceType::kP && disable_skip_mode_ == 0 ? 1u : 0u) |
                                (type == SliceType::kB ? 2u : 0u);
-  r.write32(0x119026C, skip_direct);
-  r.write32(0x1190260, ProfileBits(sps_.profile_idc) | sps_.direct_8x8_inference_flag << 3);
+  r.write32(motion_est::kSkipDirect, skip_direct);
+  r.write32(motion_est::kProfile,
+            ProfileBits(sps_.profile_idc) | sps_.direct_8x8_inference_flag << 3);
   Print("AVC COMMON:: search_range: %x\n", enc_.search_range[0]);
   Print("AVC COMMON:: disable_skip_mode: %x\n", disable_skip_mode_);
   Print("AVC COMMON:: disable_intra_mode: %x\n", disable_intra_mode_);
   Print("AVC COMMON:: mode_8x8_transform: %x\n", enc_.mode_8x8_transform);
   auto& words = slice_words_[enc_.pipe_context_id & 3];
   words[0] = (enc_.wide_picture ? 1u : 0u) | 4 | (b_colo ? 2u : 0u);
-  r.write32(0x120A000, words[0]);
+  r.write32(slice_level::Register(slice_level::kMode), words[0]);
   const uint32_t W = enc_.pic_width_in_mbs, H = enc_.pic_height_in_mbs;
   const uint32_t size = (W & 0x1FF) | (H & 0x1FF) << 16;
   Print("AVC PIPE:: PicSizeInMbs.all %x\n", size);
-  r.write32(0x120A004, size);
+  r.write32(slice_level::Register(slice_level::kPicSizeInMbs), size);
   words[2] = (enc_.encode_row_init & 255) << 12;
-  r.write32(0x120A008, words[2]);
+  r.write32(slice_level::Register(slice_level::kRow), words[2]);
   const uint32_t height = (ContextHeight() & 0x1FE) << 16;
   Print("AVC PIPE:: ContextHeight %x\n", height);
-  r.write32(0x120A00C, height);
+  r.write32(slice_level::Register(slice_level::kContextHeight), height);
   const uint32_t chroma = enc_.chroma_format_idc == 0 ? (1 | 64) : (enc_.chroma_format_idc & 3);
   const uint32_t sps = chroma | sps_.qpprime_y_zero_transform_bypass_flag << 2 |
                        sps_.direct_8x8_inference_flag << 3 | ProfileBits(sps_.profile_idc);
   Print("AVC PIPE:: SPS.all %x\n", sps);
-  r.write32(0x120A010, sps);
+  r.write32(slice_level::Register(slice_level::kSps), sps);
   uint32_t k = 0;
   while (k < 9 && enc_.pps_ids[k] != slice_->pic_parameter_set_id) ++k;
   enc_.pps_entry = k;
@@ -784,12 +801,12 @@ void CAVCController::ProgramSliceWords() {
                        pps_.constrained_intra_pred_flag << 16 | pps_.transform_8x8_mode_flag << 17 |
                        pps_.weighted_pred_flag << 18 | (pps_.weighted_bipred_idc & 1) << 20;
   Print("AVC PIPE:: PPS.all %x\n", pps);
-  r.write32(0x120A014, pps);
+  r.write32(slice_level::Register(slice_level::kPps), pps);
   Print("AVC PIPE:: SliceHeader.all %x\n", header);
-  r.write32(0x120A018, header);
+  r.write32(slice_level::Register(slice_level::kSliceHeader), header);
   words[6] = header;
   Print("AVC PIPE:: SkipDirectEnable %x\n", skip_direct);
-  r.write32(0x120A01C, skip_direct);
+  r.write32(slice_level::Register(slice_level::kSkipDirectEnable), skip_direct);
   words[7] = skip_direct;
   if (enc_.mcpu_direct_start && enc_.mcpu_options[0] == 0 && frame_option_ == 0)
     r.set32(0x1170270, 1u << 1);
@@ -801,21 +818,22 @@ void CAVCController::ProgramModeWords() {
   auto enables = qp_enables_[qp];
   for (unsigned i = 0; i < 3; ++i)
     enables[i] = (enables[i] & ~1u) | (global_modes_[inter_flag_][i] & 1);
-  for (unsigned i = 0; i < 3; ++i) r.write32(0x124A1D0 + 4 * i, enables[i]);
+  for (unsigned i = 0; i < 3; ++i) r.write32(unit_config::kIntraEstModes + 4 * i, enables[i]);
   const auto& record = mode_tables_[mode_class_][17];
   for (unsigned w = 2; w <= 24; ++w) {
-    if (record[w] != 0x01000001) r.write32(0x126A0AC + 4 * (w - 2), record[w]);
+    if (record[w] != unit_config::kModeEnableBoth)
+      r.write32(unit_config::kModeDecisionModes + 4 * (w - 2), record[w]);
   }
   auto costs = qp_costs_[qp];
   costs[0] = (costs[0] & ~1u) | (record[0] & 1);
   costs[1] = (costs[1] & ~1u) | (record[1] & 1);
-  r.write32(0x126A0A4, costs[0]);
-  r.write32(0x126A0A8, costs[1]);
+  r.write32(unit_config::kModeDecisionQpCosts, costs[0]);
+  r.write32(unit_config::kModeDecisionQpCosts + 4, costs[1]);
 }
 
 void CAVCController::StartPipeStages() {
   const hal::Window r = registers();
-  for (const uint32_t stage : {0x127A080u, 0x129A080u, 0x12BA080u}) r.write32(stage, 3);
+  for (const uint32_t stage : avc::kPipeStageStarts) r.write32(stage, avc::kPipeStageGo);
   if (enc_.mcpu_enable && enc_.mcpu_direct_start) {
     for (const uint32_t run :
          {0x1188008u, 0x12C8008u, 0x1168008u, 0x1242008u, 0x1262008u, 0x1282008u, 0x12A2008u})
@@ -826,15 +844,19 @@ void CAVCController::StartPipeStages() {
     Print("+ CAVCController::ConfigureNoMCPUs\n");
     Print("- CAVCController::ConfigureNoMCPUs\n");
   }
-  if (!enc_.mcpu_enable && !enc_.mcpu_direct_start) r.write32(0x1190100, 3);
+  if (!enc_.mcpu_enable && !enc_.mcpu_direct_start) r.write32(motion_est::kStart, motion_est::kGo);
   if (slice_->slice_type == SliceType::kI) return;
-  for (const uint32_t unit : {0x11E0104u, 0x11E4110u, 0x11E8110u}) r.write32(unit, 1);
+  for (const uint32_t unit : {fetch::kEnable, fetch::kSearchEnable, kSecondSearchEnable})
+    r.write32(unit, 1);
   if (enc_.second_fetch_enable) {
-    for (const uint32_t unit : {0x11F4110u, 0x11F0104u, 0x11F8110u}) r.write32(unit, 1);
+    for (const uint32_t unit : {fetch::kSearchEnable, fetch::kEnable, kSecondSearchEnable})
+      r.write32(fetch::SecondSet(unit), 1);
   }
-  for (const uint32_t unit : {0x11E0100u, 0x11E4100u, 0x11E8100u}) r.write32(unit, 3);
+  for (const uint32_t unit : {fetch::kStart, fetch::kSearchStart, kSecondSearchStart})
+    r.write32(unit, fetch::kGo);
   if (enc_.second_fetch_enable) {
-    for (const uint32_t unit : {0x11F0100u, 0x11F4100u, 0x11F8100u}) r.write32(unit, 3);
+    for (const uint32_t unit : {fetch::kStart, fetch::kSearchStart, kSecondSearchStart})
+      r.write32(fetch::SecondSet(unit), fetch::kGo);
   }
 }
 
@@ -1008,17 +1030,18 @@ void CAVCController::ProgramLowResSource(const wire::CENDRO_PICMGMT_PARAMS& pict
   const hal::Window r = registers();
   const uint32_t channel = wire::lrme::kSource;
   const wire::PicMgmtSource& source = picture.source;
-  r.write32(channel + kSourceFormatWord,
+  r.write32(channel + source_words::kFormat,
             static_cast<uint32_t>(pix_pck_) << 16 | (enc_.pixel_format_code & 255) << 8);
-  r.write32(channel + kSourceAddress, source.encoder_addr_src_luma);
-  r.write32(channel + kSourceCrop,
+  r.write32(channel + source_words::kAddress, source.encoder_addr_src_luma);
+  r.write32(channel + source_words::kCrop,
             ((source.crop_x + source.luma_x) & 0xFFFF) | (source.crop_y + source.luma_y) << 16);
-  r.write32(channel + kSourceStride,
+  r.write32(channel + source_words::kStride,
             enc_.src_layout_option ? source.luma_payload : source.stride_source_luma);
   if (enc_.src_layout_option) {
-    r.write32(channel + kSourceHeader, source.luma_header);
-    r.write32(channel + kSourceHeaderEnd, source.luma_header_size + source.encoder_addr_src_luma);
-    r.write32(channel + kSourceLayout,
+    r.write32(channel + source_words::kHeader, source.luma_header);
+    r.write32(channel + source_words::kHeaderEnd,
+              source.luma_header_size + source.encoder_addr_src_luma);
+    r.write32(channel + source_words::kLayout,
               (source.luma_mode & 3u) | (source.luma_enable & 1u) << 8 | kIdle);
   }
   if (enc_.large_picture_mode == 0) r.write32(channel, kRun);
@@ -1066,37 +1089,38 @@ void CAVCController::SetTranscode() {
   r.write32(0x1130684, 0x01C00008);
   r.write32(0x1130688, 0x03710004);
   const auto& words = slice_words_[context];
-  for (uint32_t i = 0; i < 32; ++i) r.write32(0x12EA000 + 4 * i, words[i]);
+  for (uint32_t i = 0; i < slice_level::kWords; ++i)
+    r.write32(avc::transcoder::kSliceWords + 4 * i, words[i]);
   const uint32_t W = enc_.pic_width_in_mbs;
   const bool restarted = enc_.frames[context].restarted;
   const uint32_t nbr_size = (W * 56 + 63) / 64 * 64;
   struct NeighbourChannel {
-    uint32_t control, address, size, offset, extra;
+    uint32_t channel;
     uint32_t data;
   };
-  const NeighbourChannel channels[2] = {
-      {0x1120B40, 0x1120B4C, 0x1120B50, 0x1120B54, 0x1120B58, enc_.p_apsSrcNbrData[0]},
-      {0x1130680, 0x113068C, 0x1130690, 0x1130694, 0x1130698, enc_.p_apsSrcNbrData[1]}};
+  const NeighbourChannel channels[2] = {{neighbours::kDataIn, enc_.p_apsSrcNbrData[0]},
+                                        {neighbours::kDataOut, enc_.p_apsSrcNbrData[1]}};
   for (const NeighbourChannel& c : channels) {
-    r.write32(c.address, c.data);
-    r.write32(c.size, nbr_size);
-    r.write32(c.extra, 0);
-    const uint32_t low = r.read32(c.offset) & 63;
-    r.write32(c.offset, restarted ? low | (W * 64) << 6 : low);
-    r.write32(c.control, kRun);
+    r.write32(c.channel + ch::kAddress, c.data);
+    r.write32(c.channel + ch::kSize, nbr_size);
+    r.write32(c.channel + neighbours::kDataCleared, 0);
+    const uint32_t offset = c.channel + neighbours::kDataOffset;
+    const uint32_t low = r.read32(offset) & 63;
+    r.write32(offset, restarted ? low | (W * 64) << 6 : low);
+    r.write32(c.channel, kRun);
   }
   for (unsigned k = 0; k < 4; ++k) {
     const uint32_t channel = kEntropyInputs[k];
     const unsigned index = (context & 1) * 4 + k;
-    r.write32(channel + 0x04, kEntropyInputWords[k].offset);
-    r.write32(channel + 0x08, kEntropyInputWords[k].value);
+    r.write32(channel + ch::kConfigA, kEntropyInputWords[k].offset);
+    r.write32(channel + ch::kConfigB, kEntropyInputWords[k].value);
     Print("AVC:: encoder_addr_entropy[%d][%d]:%08x\n", context, k, enc_.p_apsCavlc[index]);
     r.write32(channel + ch::kAddress, enc_.p_apsCavlc[index]);
     r.write32(channel + ch::kSize, enc_.p_apsCavlcSize[index]);
     r.write32(channel, kRun);
   }
   Print("AVC:: curr_bitstream_addr_dst:%08x\n", output_address_);
-  r.write32(0x1130564, 0);
+  r.write32(avc::kBitstreamCleared, 0);
   r.write32(avc::kBitstream + ch::kAddress, output_address_);
   // A restarted context goes on after its earlier runs' bytes and their padding: the channel gets
   // only what is left of the buffer, so that the coder never writes past its end.
@@ -1105,11 +1129,11 @@ void CAVCController::SetTranscode() {
   r.write32(avc::kBitstream, kRun);
   Print("AVC:: enc_params->entropy_coding_mode %d\n", pps_.entropy_coding_mode_flag);
   if (pps_.entropy_coding_mode_flag == 0) {
-    r.clear32(0x1120B40, 1);
-    r.clear32(0x1130680, 1);
+    r.clear32(neighbours::kDataIn, 1);
+    r.clear32(neighbours::kDataOut, 1);
   }
   for (unsigned k = 0; k < 4; ++k) {
-    const uint32_t progress = 0x11208DC + 0x40 * k + 4 * context;
+    const uint32_t progress = kEntropyInputs[k] + entropy::kCounters + 4 * context;
     r.write32(progress, r.read32(progress) & 63);
   }
   r.set32(kInterruptEnable, 1u << 3);

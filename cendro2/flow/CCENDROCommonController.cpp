@@ -276,11 +276,19 @@ uint32_t CCENDROCommonController::MBChromaStride(uint32_t chroma_format_idc,
 void CCENDROCommonController::program_async_gmv_params(const std::array<uint32_t, 4>& slot_words,
                                                        bool second_engine) {
   // List 1's words lie 4 bytes above list 0's, its second words 0x100 and 4 bytes above.
-  constexpr uint32_t kSlotWordRegisters[] = {0x111000C, 0x117000C, 0x119000C,
-                                             0x11E000C, 0x11E400C, 0x11E800C};
-  constexpr uint32_t kSecondEngineSlotWord = 0x11F000C;
-  constexpr uint32_t kMotionWords[2][2] = {{0x11903DC, 0x11E4118}, {0x11904DC, 0x11E411C}};
-  constexpr uint32_t kSecondEngineMotionWord[2] = {0x11F4118, 0x11F411C};
+  namespace fetch = wire::fetch_units;
+  constexpr uint32_t kCostMotionWords =
+      wire::motion_est::CostGroup(0) + wire::motion_est::kMotionWords;
+  constexpr uint32_t kSlotWordRegisters[] = {
+      wire::pipe_geometry::kSelectors, 0x117000C,
+      wire::motion_est::kSlotWords,    fetch::kSlotWords,
+      fetch::kSearchSlotWords,         fetch::SearchUnit(fetch::kSearchSlotWords, 1)};
+  constexpr uint32_t kSecondEngineSlotWord = fetch::SecondSet(fetch::kSlotWords);
+  constexpr uint32_t kMotionWords[2][2] = {
+      {kCostMotionWords, fetch::kMotionWords},
+      {kCostMotionWords + wire::motion_est::kCostGroupStride, fetch::kMotionWords + 4}};
+  constexpr uint32_t kSecondEngineMotionWord[2] = {fetch::SecondSet(fetch::kMotionWords),
+                                                   fetch::SecondSet(fetch::kMotionWords) + 4};
   const hal::Window r = registers();
   for (uint32_t list = 0; list < kReferenceLists; ++list) {
     if ((slot_words[list] >> 31) == 0) continue;

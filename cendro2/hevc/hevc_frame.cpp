@@ -12,14 +12,19 @@
 
 namespace cendro {
 namespace {
+namespace pictures = wire::picture_channels;
+namespace source_words = wire::source_channel;
+namespace fetch = wire::fetch_units;
+namespace motion_est = wire::motion_est;
+namespace recon = wire::recon_channels;
 
 constexpr size_t kDmaBasesInPicture = 0x8A0;
 /// The bytes of the slice record that an ENCODE's copy holds: all but the header and entry points.
 constexpr size_t kSliceRecordCopied = offsetof(HEVC_SLICE_HEADER_PARAMS, header);
 /// Bytes 980 to 1055 of the slice record: two words, 32 values and a word for the pipe.
 constexpr size_t kImageTables = 980;
-constexpr uint32_t kRcrStatus = 0x1368014, kRcrDone = 1u << 3, kRcrPolls = 100'000;
-constexpr uint32_t kEncoderControl = 0x1050000;
+constexpr uint32_t kRcrPolls = 100'000;
+constexpr uint32_t kEncoderControl = wire::block_reset::kRegister;
 constexpr uint32_t kIdleChannel = 0x80000000;
 constexpr uint32_t kChannelAlignment = 64;
 
@@ -135,12 +140,13 @@ void CHEVCController::RcrFifoPush() {
   r.write32(0x13743B0, 0);
   r.write32(0x13743B4, 0xF0000000);
   r.write32(0x1370200, 1);
-  r.write32(0x136800C, 8);
+  r.write32(wire::rcr_fifo::kPush, wire::rcr_fifo::kPushGo);
   // Bounded: a unit that never answers must not hold the flow controller's task for good.
   uint32_t polls = 0;
-  while ((r.read32(kRcrStatus) & kRcrDone) == 0 && ++polls < kRcrPolls) hal::relax();
+  while (!wire::rcr_fifo::kPushed.in(r.read32(wire::rcr_fifo::kStatus)) && ++polls < kRcrPolls)
+    hal::relax();
   if (polls == kRcrPolls) CLogger::Log("CHEVCController: RCR FIFO push not answered\n");
-  r.write32(kRcrStatus, 0xFFFFFFFF);
+  r.write32(wire::rcr_fifo::kStatus, 0xFFFFFFFF);
   CLogger::Print("- CHEVCController::RcrFifoPush\n");
 }
 
@@ -274,7 +280,10 @@ int CHEVCController::ProcessPipeReset() {
 
 void CHEVCController::ResetPipe() {
   const hal::Window r = registers();
-  for (const uint32_t offset : {0x1120120u, 0x1120020u, 0x11200A0u}) r.write32(offset, 1024);
+  for (const uint32_t offset :
+       {wire::lrme::kSource + source_words::kLayout, pictures::kSourceLuma + source_words::kLayout,
+        pictures::kSourceChroma + source_words::kLayout})
+    r.write32(offset, 1024);
   r.write32(0x1050004, r.read32(0x1050004) & ~(1u << 5));
   Pulse(r, kEncoderControl, 4);
   if (fast_p_frame_ || light_reset_) {
@@ -283,14 +292,16 @@ void CHEVCController::ResetPipe() {
     return;
   }
   for (uint32_t offset = 0x13305D4; offset <= 0x13305E4; offset += 4) r.write32(offset, 0x100000);
-  for (const uint32_t offset : {0x1190110u, 0x1190114u, 0x1190150u, 0x1190154u})
+  for (const uint32_t offset : {motion_est::kReferenceValues, motion_est::kReferenceValues + 4,
+                                motion_est::kReferenceValues + motion_est::kListStride,
+                                motion_est::kReferenceValues + motion_est::kListStride + 4})
     r.write32(offset, 0);
   for (uint32_t i = 0; i < 4; ++i) {
-    r.write32(0x1190190 + 4 * i, 0);
-    r.write32(0x11901D0 + 4 * i, 0);
+    r.write32(motion_est::kReferenceScales + 4 * i, 0);
+    r.write32(motion_est::kReferenceScales + motion_est::kListStride + 4 * i, 0);
   }
-  r.write32(0x1190250, 0);
-  r.write32(0x119025C, 0);
+  r.write32(motion_est::kListZeroCount, 0);
+  r.write32(motion_est::kColocated, 0);
   r.write32(wire::picture_channels::kSourceChroma, 0);
   for (uint32_t k = 0; k < 4; ++k) {
     const uint32_t s = 4 * k;
@@ -302,11 +313,12 @@ void CHEVCController::ResetPipe() {
     r.write32(wire::picture_channels::kReferenceChroma + wire::dma_channel::kStride * k,
               kIdleChannel);
     for (const uint32_t unit :
-         {0x119000Cu, 0x11E000Cu, 0x11E4118u, 0x11E400Cu, 0x11E800Cu, 0x117000Cu})
+         {motion_est::kSlotWords, fetch::kSlotWords, fetch::kMotionWords, fetch::kSearchSlotWords,
+          fetch::SearchUnit(fetch::kSearchSlotWords, 1), 0x117000Cu})
       r.write32(unit + s, 0);
     if (second_engine_) {
-      r.write32(0x11F000C + s, 0);
-      r.write32(0x11F4118 + s, 0);
+      r.write32(fetch::SecondSet(fetch::kSlotWords) + s, 0);
+      r.write32(fetch::SecondSet(fetch::kMotionWords) + s, 0);
     }
   }
   r.write32(wire::pipe_geometry::kRestartRow, 0);
@@ -327,11 +339,12 @@ void CHEVCController::ResetPipe() {
 
 void CHEVCController::ResetLargeAllIntra() {
   const hal::Window r = registers();
-  if (compressed_pictures_) r.write32(0x113026C, 0x102 | uint32_t{compressed_option_} << 9);
-  r.write32(0x1130240, 0);
-  if (enc_.chroma_format_idc != 0) r.write32(0x1130300, 0);
+  if (compressed_pictures_) r.write32(recon::kLumaMode, 0x102 | uint32_t{compressed_option_} << 9);
+  r.write32(recon::kLuma, 0);
+  if (enc_.chroma_format_idc != 0) r.write32(recon::kChroma, 0);
   r.write32(wire::low_res_channels::kScaledLuma, 0);
-  r.write32(0x1110138, r.read32(0x1110138) & ~(1u << 1));
+  r.write32(wire::pipe_control::kInterruptEnable,
+            r.read32(wire::pipe_control::kInterruptEnable) & ~(1u << 1));
   r.write32(0x13B020C, 0);
   r.write32(0x1390264, 0);
 }

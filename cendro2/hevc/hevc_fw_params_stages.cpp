@@ -6,9 +6,11 @@
 #include "cendro2/hevc/CHEVCController.h"
 #include "cendro2/hevc/hevc_fw_tables.h"
 #include "cendro2/hevc/hevc_lrme_words.h"
+#include "cendro2/wire/encoder_registers.h"
 
 namespace cendro {
 namespace {
+namespace motion_est = wire::motion_est;
 
 constexpr uint32_t kUnitWord = 0x100000;
 
@@ -36,7 +38,8 @@ int CHEVCController::SetMeFwParams(const wire::CENDRO_PICMGMT_PARAMS& picture) {
   if (!fw_settings_.lambda_modulation) {
     const uint32_t a = (16 * lambda * fw_settings_.motion_lambdas[0] + 512) >> 10;
     const uint32_t b = (16 * lambda * fw_settings_.motion_lambdas[1] + 512) >> 10;
-    for (uint32_t group = 0x1190300; group <= 0x1190600; group += 0x100) {
+    for (uint32_t group = motion_est::CostGroup(0); group <= motion_est::CostGroup(3);
+         group += motion_est::kCostGroupStride) {
       Fill(r, group, 3, a);
       r.write32(group + 0xC, std::min(b, 0x3FFFu));
       r.write32(group + 0x10, std::min(b, 0xFFFu));
@@ -46,14 +49,17 @@ int CHEVCController::SetMeFwParams(const wire::CENDRO_PICMGMT_PARAMS& picture) {
   }
   if (!fast_p_frame_) {
     WriteMotionSearchGroups(picture.rc_update.scene_change);
-    for (const uint32_t offset : {0x11903DCu, 0x11904DCu, 0x11903E0u, 0x11904E0u})
+    for (const uint32_t offset : {motion_est::CostGroup(0) + motion_est::kMotionWords,
+                                  motion_est::CostGroup(1) + motion_est::kMotionWords,
+                                  motion_est::CostGroup(0) + motion_est::kMotionWords + 4,
+                                  motion_est::CostGroup(1) + motion_est::kMotionWords + 4})
       r.write32(offset, 0);
     Print("hevc_slice_header_params[%d].slice_type = %d \n", enc_.pipe_context_id, slice_type);
     uint32_t engine = (enc_.bit_depth == 10 ? 0x56u : 0x50u) | (enc_.chroma_format_idc & 3) << 10 |
                       slice_type << 8 | (enc_.codec_type & 1);
     if (search_range_ != kNoRangeField) engine |= (search_range_ & 7) << 12;
-    r.write32(0x11E0000, engine);
-    if (second_engine_) r.write32(0x11F0000, engine);
+    r.write32(wire::fetch_units::kMode, engine);
+    if (second_engine_) r.write32(wire::fetch_units::SecondSet(wire::fetch_units::kMode), engine);
     if (!lrme_enabled_) {
       const uint32_t pass = (enc_.codec_type & 1) | (fw_settings_.input_bit_depth == 10 ? 4u : 0u) |
                             slice_type << 4 | (static_cast<uint32_t>(lrme_hint_) & 7) << 16 |
@@ -79,7 +85,8 @@ void CHEVCController::WriteMotionSearchGroups(uint32_t picture_kind) {
     s1 = 0x1126 | n << 16 | n << 20, s2 = 0x340005, s3 = 0xC6;
   }
   if (two_slot) s1 = 0x222C;
-  for (uint32_t group = 0x119031C; group <= 0x119061C; group += 0x100) {
+  for (uint32_t group = motion_est::CostGroup(0) + 0x1C; group <= motion_est::CostGroup(3) + 0x1C;
+       group += motion_est::kCostGroupStride) {
     r.write32(group, 0x40);
     r.write32(group + 4, 0xC0);
     r.write32(group + 8, 0xC0);

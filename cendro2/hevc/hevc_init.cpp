@@ -10,6 +10,7 @@
 #include "cendro2/bitstream/hevc_scaling_lists.h"
 #include "cendro2/hevc/CHEVCController.h"
 #include "cendro2/hevc/hevc_geometry.h"
+#include "cendro2/wire/encoder_registers.h"
 #include "cendro2/wire/video_params.h"
 #include "vrn/core/CLogger.h"
 
@@ -20,7 +21,6 @@ namespace {
 
 /// The current QP of the second pass; the first starts at the same.
 constexpr uint8_t kDefaultQp = 26;
-constexpr uint32_t kHardwareId = 0x1110100;
 /// In sixteenths of a QP step.
 constexpr int32_t kInitialRcr5Offset = -144;
 /// The block sizes that the encoder codes with: 8..32 coding blocks, 4..32 transforms.
@@ -80,7 +80,7 @@ int CHEVCController::InitEncodingParameters(void* argument) {
       enc_.bExtremeLumaQPModEn);
   if (const uint32_t status = CreateFrameTypeAndDpbs(); status != wire::kDone) return status;
   CreateExtraHeaderWriter();
-  enc_.hw_id = registers().read32(kHardwareId);
+  enc_.hw_id = registers().read32(wire::pipe_control::kHardwareId);
   if (const uint32_t status = WriteParameterSets(); status != wire::kDone) return status;
   enc_.visible_width_in_mbs = crop_.mb_width;
   enc_.visible_height_in_mbs = crop_.mb_height;

@@ -14,7 +14,11 @@ namespace {
 /// Where the picture parameters hold the pass's eight DMA channel bases.
 constexpr size_t kLrmeDmaBases = 0x8A0;
 namespace lrme = wire::lrme;
-constexpr uint32_t kEngineInverseWeights = 0x11903D4, kEngineSlotStride = 0x100;
+namespace fetch = wire::fetch_units;
+namespace recon = wire::recon_channels;
+constexpr uint32_t kEngineInverseWeights =
+    wire::motion_est::kCostGroups + wire::motion_est::kInverseWeight;
+constexpr uint32_t kEngineSlotStride = wire::motion_est::kCostGroupStride;
 constexpr uint32_t kSecondInverseWeights = 0x1330208;
 /// The numerator of an inverse weight's reciprocal.
 constexpr int32_t kReciprocalScale = 0x40000;
@@ -52,8 +56,8 @@ void CHEVCController::setLRME(wire::CCENDROControllerHevcEncodeCmd& command, int
   const wire::CENDRO_PICMGMT_PARAMS& picture = command.picture;
   Print("+ CHEVCController::setLRME\n");
   enc_.pass_two = picture.rc_update.pass_word == 2;
-  Print("CENDROCOMMON_LOWRESMECONFIG_SOURCEGO = %x\n", r.read32(0x1150100));
-  r.write32(0x1150174, 1);
+  Print("CENDROCOMMON_LOWRESMECONFIG_SOURCEGO = %x\n", r.read32(lrme::kSourceGo));
+  r.write32(lrme::kInsidePipe, 1);
   if (!lrme_enabled_) enc_.lrme_context_id = enc_.pipe_context_id;
   ResetLrmeChannels();
   if (large_all_intra_) PrepareLrmeLargeAllIntra();
@@ -64,8 +68,8 @@ void CHEVCController::setLRME(wire::CCENDROControllerHevcEncodeCmd& command, int
   TakeLrmeSlice(command);
   TakeLrmeContext(command);
   const uint32_t size = (((h << 12) + 0xF000) & 0x1FFF0000) | (((w + 15) >> 4) & 0x1FFF);
-  r.write32(0x11E0008, size);
-  if (second_engine_) r.write32(0x11F0008, size);
+  r.write32(fetch::kLowResPictureSize, size);
+  if (second_engine_) r.write32(fetch::SecondSet(fetch::kLowResPictureSize), size);
   r.write32(wire::lrme::kPictureSize, size);
   ProgramLrmeResults();
   ProgramLrmeReferences(picture);
@@ -75,25 +79,26 @@ void CHEVCController::setLRME(wire::CCENDROControllerHevcEncodeCmd& command, int
   ProgramLrmeScaledPicture(picture);
   ProgramLrmeSearch();
   if (lrme_enabled_) {
-    r.write32(0x1110138, r.read32(0x1110138) | 2);
-    const uint32_t control = r.read32(0x1050000);
-    r.write32(0x1050000, control | 8);
-    r.write32(0x1050000, control & ~8u);
+    r.set32(wire::pipe_control::kInterruptEnable, 2);
+    const uint32_t control = r.read32(wire::block_reset::kRegister);
+    r.write32(wire::block_reset::kRegister, control | 8);
+    r.write32(wire::block_reset::kRegister, control & ~8u);
   }
   if (start != 0) {
     r.write32(wire::lrme::kPipeStart, (enc_.lrme_context_id & 1) << 1 | 1);
-    r.write32(0x1150100, 3);
+    r.write32(lrme::kSourceGo, lrme::kStart);
   }
   Print("- CHEVCController::setLRME\n");
 }
 
 void CHEVCController::PrepareLrmeLargeAllIntra() {
   const hal::Window r = registers();
-  if (compressed_pictures_) r.write32(0x113026C, 0x103 | uint32_t{compressed_option_} << 9);
-  r.write32(0x1130240, uint32_t{reference_attribute_} << 16);
-  if (enc_.chroma_format_idc != 0) r.write32(0x1130300, 0);
+  if (compressed_pictures_) r.write32(recon::kLumaMode, 0x103 | uint32_t{compressed_option_} << 9);
+  r.write32(recon::kLuma, uint32_t{reference_attribute_} << 16);
+  if (enc_.chroma_format_idc != 0) r.write32(recon::kChroma, 0);
   r.write32(wire::low_res_channels::kScaledLuma, uint32_t{low_res_attribute_} << 16);
-  r.write32(0x1110138, r.read32(0x1110138) & ~2u);
+  r.write32(wire::pipe_control::kInterruptEnable,
+            r.read32(wire::pipe_control::kInterruptEnable) & ~2u);
   r.write32(0x13B020C, 0);
   r.write32(0x1390264, 0);
 }
@@ -162,7 +167,7 @@ void CHEVCController::ProgramLrmeWeights() {
     const unsigned list = word & 1, index = word >> 16 & 0xF;
     const int32_t w = table.luma_weight[list][index], o = table.luma_offset[list][index];
     const int32_t inverse = InverseLumaWeight(w, table.luma_log2_weight_denom);
-    r.write32(0x1150124 + 4 * s,
+    r.write32(lrme::kSlotScales + 4 * s,
               (static_cast<uint32_t>(inverse) & 0x3FFF) | (static_cast<uint32_t>(-o) & 0xFF) << 16);
   }
 }
@@ -174,7 +179,7 @@ int CHEVCController::ProcessLRMEDone() {
     Notify(NOTIFICATION_GET_LRME_STATS_DONE, frame_numbers_[kLrme], true, lrme_refused_, 0, 0);
     return 1;
   }
-  const uint32_t row = registers().read32(0x1120128) >> 16;
+  const uint32_t row = registers().read32(lrme::kProgress) >> 16;
   const uint32_t last = ((enc_.pic_height_in_mbs + 3) & ~3u) - 1;
   // A pass inside a pipe run that refused its picture never ran, and the status still holds
   // whatever ran before (nothing at all before the first picture): the picture is done with.

@@ -11,6 +11,7 @@
 
 namespace cendro {
 namespace {
+namespace source_words = wire::source_channel;
 
 constexpr uint32_t kOn = 0x80000001, kOff = 0x80000000;
 constexpr uint32_t kSlotTaken = 0xC0000000;
@@ -97,15 +98,15 @@ void CHEVCController::ProgramLrmeRows() {
   const hal::Window r = registers();
   const uint32_t rows = enc_.pic_height_in_mbs;
   if (enc_.context_height_in_mb == 0) enc_.context_height_in_mb = rows;
-  r.write32(0x1110108, enc_.lrme_restart_row & 0xFF);
-  r.write32(0x1150104, enc_.lrme_restart_row & 0xFF);
+  r.write32(wire::pipe_geometry::kRowWord, enc_.lrme_restart_row & 0xFF);
+  r.write32(wire::lrme::kStartRow, enc_.lrme_restart_row & 0xFF);
   uint32_t h = enc_.context_height_in_mb;
   if (rows < enc_.lrme_restart_row + h + 6)
     h = rows > enc_.encode_row_init ? rows - enc_.encode_row_init : 0;
-  r.write32(0x11902A0, me_option_);
+  r.write32(wire::motion_est::kOption, me_option_);
   const uint32_t height = (h + 3) & 0x1FC;
-  for (const uint32_t offset :
-       {wire::lrme::kPipeContextHeight, 0x119010Cu, wire::lrme::kContextHeight})
+  for (const uint32_t offset : {wire::lrme::kPipeContextHeight, wire::motion_est::kContextHeight,
+                                wire::lrme::kContextHeight})
     r.write32(offset, height != 0 ? height : 2);
 }
 
@@ -113,17 +114,21 @@ void CHEVCController::ProgramLrmeSource(const wire::CENDRO_PICMGMT_PARAMS& pictu
   const hal::Window r = registers();
   const wire::PicMgmtSource& source = picture.source;
   const uint32_t large = large_all_intra_ && enc_.width > 4096 && enc_.height > 4096 ? 1 : 0;
-  r.write32(0x112010C, uint32_t{pix_pck_} << 16 | (enc_.pixel_format_code & 0xFF) << 8);
-  r.write32(0x1120110, source.encoder_addr_src_luma);
-  r.write32(0x1120124, ((source.crop_x + source.luma_x) & 0xFFFF) | (source.crop_y + source.luma_y)
-                                                                        << 16);
-  r.write32(0x1120114, compressed_source_ ? source.luma_payload : source.stride_source_luma);
+  r.write32(wire::lrme::kSource + source_words::kFormat,
+            uint32_t{pix_pck_} << 16 | (enc_.pixel_format_code & 0xFF) << 8);
+  r.write32(wire::lrme::kSourceLumaAddress, source.encoder_addr_src_luma);
+  r.write32(wire::lrme::kSource + source_words::kCrop,
+            ((source.crop_x + source.luma_x) & 0xFFFF) | (source.crop_y + source.luma_y) << 16);
+  r.write32(wire::lrme::kSourceLumaStride,
+            compressed_source_ ? source.luma_payload : source.stride_source_luma);
   if (compressed_source_) {
-    r.write32(0x1120118, source.luma_header);
-    r.write32(0x112011C, source.luma_header + source.luma_header_size);
+    r.write32(wire::lrme::kSource + source_words::kHeader, source.luma_header);
+    r.write32(wire::lrme::kSource + source_words::kHeaderEnd,
+              source.luma_header + source.luma_header_size);
   }
-  r.write32(0x1120120, (source.luma_mode & 3u) | large << 2 | (source.luma_enable & 1u) << 8 |
-                           (compressed_source_ ? 0x80000000u : 0x400u));
+  r.write32(wire::lrme::kSource + source_words::kLayout,
+            (source.luma_mode & 3u) | large << 2 | (source.luma_enable & 1u) << 8 |
+                (compressed_source_ ? 0x80000000u : 0x400u));
   r.write32(wire::lrme::kSource, kOn);
 }
 
@@ -154,9 +159,9 @@ void CHEVCController::ProgramLrmeSearch() {
       LrmeLambdaWords(lrme_lambda_scale_, enc_.qp[enc_.lookAheadPassRcIndex != 0]);
   for (uint32_t k = 0; k < 4; ++k) {
     r.write32(wire::lrme::kMotionCosts + 4 * k, lambda[0]);
-    r.write32(0x1150144 + 4 * k, lambda[1]);
-    r.write32(0x1150154 + 4 * k, lambda[2]);
-    r.write32(0x1150164 + 4 * k, lambda[3]);
+    r.write32(wire::lrme::kMotionCosts + wire::lrme::kMotionCostStride + 4 * k, lambda[1]);
+    r.write32(wire::lrme::kMotionCosts + 2 * wire::lrme::kMotionCostStride + 4 * k, lambda[2]);
+    r.write32(wire::lrme::kMotionCosts + 3 * wire::lrme::kMotionCostStride + 4 * k, lambda[3]);
   }
   const HEVC_SLICE_HEADER_PARAMS& slice = context(enc_.lrme_context_id).slice;
   const uint32_t mode = (enc_.codec_type & 1) | (enc_.bit_depth == 10 ? 4u : 0u) |
@@ -170,7 +175,7 @@ void CHEVCController::ProgramLrmeSearch() {
   r.write32(0x1120108, 0x18000C0);
   r.write32(0x1130004, 8);
   r.write32(0x1130008, 0x2D00006);
-  r.write32(0x1120140, lrme_source_option_ & 3);
+  r.write32(wire::lrme::kSource + source_words::kOption, lrme_source_option_ & 3);
 }
 
 }  // namespace cendro

@@ -16,6 +16,13 @@ namespace parameters = wire::hevc_parameters;
 using parameters::Register;
 namespace ch = wire::dma_channel;
 namespace low_res = wire::low_res_channels;
+namespace fetch = wire::fetch_units;
+namespace neighbours = wire::neighbour_channels;
+/// The enable and start words of the fetch unit and its search units, in the order they are set.
+constexpr uint32_t kFetchEnables[] = {fetch::kEnable, fetch::kSearchEnable,
+                                      fetch::SearchUnit(fetch::kSearchEnable, 1)};
+constexpr uint32_t kFetchStarts[] = {fetch::kStart, fetch::kSearchStart,
+                                     fetch::SearchUnit(fetch::kSearchStart, 1)};
 
 /// The control word that holds a micro-processor while the stages run without it.
 constexpr uint32_t kUnitsHeld = 14;
@@ -65,10 +72,10 @@ void CHEVCController::setPipe(const wire::CENDRO_PICMGMT_PARAMS& picture) {
   const bool inside = !lrme_enabled_;
   Print("+ CHEVCController::SetPipe\n");
   enc_.pass_two = picture.rc_update.pass_word == 2;
-  r.write32(0x1110150, 1);
-  (void)r.read32(0x1110100);
-  (void)r.read32(0x1110104);
-  if (inside) r.write32(0x1150174, 1);
+  r.write32(wire::pipe_control::kRun, 1);
+  (void)r.read32(wire::pipe_control::kHardwareId);
+  (void)r.read32(wire::pipe_control::kHardwareIdNext);
+  if (inside) r.write32(wire::lrme::kInsidePipe, 1);
   ApplySnrMode(picture);
   WriteFixedChannelWords();
   SelectContexts();
@@ -181,8 +188,14 @@ void CHEVCController::SelectContexts() {
 
 void CHEVCController::ProgramNeighbourRestart() {
   const hal::Window r = registers();
-  constexpr uint32_t kRestartWords[] = {0x1120A98, 0x1120A94, 0x1120AD8, 0x1120AD4,
-                                        0x1130618, 0x1130614, 0x1130658, 0x1130654};
+  constexpr uint32_t kRestartWords[] = {neighbours::kInformationIn + neighbours::kStartOffset,
+                                        neighbours::kInformationIn + neighbours::kRowSize,
+                                        neighbours::kPixelsIn + neighbours::kStartOffset,
+                                        neighbours::kPixelsIn + neighbours::kRowSize,
+                                        neighbours::kInformationOut + neighbours::kStartOffset,
+                                        neighbours::kInformationOut + neighbours::kRowSize,
+                                        neighbours::kPixelsOut + neighbours::kStartOffset,
+                                        neighbours::kPixelsOut + neighbours::kRowSize};
   if (!context(enc_.pipe_context_id).restarted) {
     for (const uint32_t offset : kRestartWords) r.write32(offset, 0);
     return;
@@ -191,14 +204,14 @@ void CHEVCController::ProgramNeighbourRestart() {
   // neighbour information a column.
   const uint32_t w = enc_.pic_width_in_mbs / 2;
   const uint32_t rows = enc_.encode_row_init / 4, n = nbr_pixel_bytes_;
-  r.write32(0x1120A98, w * (rows - 1) * 0xC0);
-  r.write32(0x1120A94, w * 0xC0);
-  r.write32(0x1120AD8, n * w * (rows - 1));
-  r.write32(0x1120AD4, n * w);
-  r.write32(0x1130618, w * rows * 0xC0);
-  r.write32(0x1130614, w * 0xC0);
-  r.write32(0x1130658, rows * w * n);
-  r.write32(0x1130654, n * w);
+  r.write32(neighbours::kInformationIn + neighbours::kStartOffset, w * (rows - 1) * 0xC0);
+  r.write32(neighbours::kInformationIn + neighbours::kRowSize, w * 0xC0);
+  r.write32(neighbours::kPixelsIn + neighbours::kStartOffset, n * w * (rows - 1));
+  r.write32(neighbours::kPixelsIn + neighbours::kRowSize, n * w);
+  r.write32(neighbours::kInformationOut + neighbours::kStartOffset, w * rows * 0xC0);
+  r.write32(neighbours::kInformationOut + neighbours::kRowSize, w * 0xC0);
+  r.write32(neighbours::kPixelsOut + neighbours::kStartOffset, rows * w * n);
+  r.write32(neighbours::kPixelsOut + neighbours::kRowSize, n * w);
 }
 
 void CHEVCController::ProgramGeometry() {
@@ -210,18 +223,19 @@ void CHEVCController::ProgramGeometry() {
                            (sps.pic_width_in_luma_samples >= 192) << 4 | 0x40 | (type & 3) << 8 |
                            (enc_.chroma_format_idc & 3) << 10;
   if (search_range_ != 7) configuration |= (search_range_ & 7) << 12;
-  r.write32(0x1110000, configuration);
+  r.write32(wire::pipe_control::kMode, configuration);
   r.write32(wire::pipe_geometry::kMbSize, PictureSizeWord(0x1FFF));
   if (!lrme_enabled_) r.write32(wire::lrme::kMbSize, PictureSizeWord(0x1FF));
 }
 
 void CHEVCController::ProgramEnginePictureSize() {
   const hal::Window r = registers();
-  r.write32(0x11E0004, PictureSizeWord(0x1FFF));
-  if (second_engine_) r.write32(0x11F0004, PictureSizeWord(0x1FFF));
+  r.write32(fetch::kPictureSize, PictureSizeWord(0x1FFF));
+  if (second_engine_) r.write32(fetch::SecondSet(fetch::kPictureSize), PictureSizeWord(0x1FFF));
   if (!lrme_enabled_) {
-    r.write32(0x11E0008, PictureSizeWord(0x1FFF));
-    if (second_engine_) r.write32(0x11F0008, PictureSizeWord(0x1FFF));
+    r.write32(fetch::kLowResPictureSize, PictureSizeWord(0x1FFF));
+    if (second_engine_)
+      r.write32(fetch::SecondSet(fetch::kLowResPictureSize), PictureSizeWord(0x1FFF));
     r.write32(wire::lrme::kPictureSize, PictureSizeWord(0x1FFF));
   }
 }
@@ -253,16 +267,17 @@ void CHEVCController::ProgramSearchWords() {
   const hal::Window r = registers();
   const HEVC_SLICE_HEADER_PARAMS& slice = context(enc_.pipe_context_id).slice;
   const uint32_t qp = enc_.qp[enc_.lookAheadPassRcIndex != 0];
-  r.write32(0x1190268, (qp & 0x3F) << 20 |
-                           (static_cast<uint32_t>(slice.num_ref_idx_active_minus1[0]) & 0xF) << 4 |
-                           (static_cast<uint32_t>(slice.num_ref_idx_active_minus1[1]) & 0xF) << 8);
+  r.write32(wire::motion_est::kSliceHeader,
+            (qp & 0x3F) << 20 |
+                (static_cast<uint32_t>(slice.num_ref_idx_active_minus1[0]) & 0xF) << 4 |
+                (static_cast<uint32_t>(slice.num_ref_idx_active_minus1[1]) & 0xF) << 8);
   const uint32_t row = enc_.encode_row_init & 0xFF;
-  r.write32(0x1110108, row);
-  if (!lrme_enabled_) r.write32(0x1150104, row);
-  r.write32(0x1190108, row);
-  r.write32(0x11E0108, row);
-  if (second_engine_) r.write32(0x11F0108, row);
-  r.write32(0x11902A0, me_option_);
+  r.write32(wire::pipe_geometry::kRowWord, row);
+  if (!lrme_enabled_) r.write32(wire::lrme::kStartRow, row);
+  r.write32(wire::motion_est::kRowWord, row);
+  r.write32(fetch::kRowWord, row);
+  if (second_engine_) r.write32(fetch::SecondSet(fetch::kRowWord), row);
+  r.write32(wire::motion_est::kOption, me_option_);
 }
 
 void CHEVCController::FindPpsVariant() {
@@ -301,7 +316,7 @@ void CHEVCController::WriteCompressedChannelWords() {
 void CHEVCController::ProgramMotionOptions() {
   const hal::Window r = registers();
   if (lrme_enabled_) {
-    r.write32(0x119026C, 0);
+    r.write32(wire::motion_est::kSkipDirect, 0);
     if (global_motion_mode_) program_async_gmv_params(slot_words_, second_engine_);
     // The pass's set-up wrote the weights by its own slots, which for a B picture put list 0 in
     // slot 1 too, and may have done so for a later picture: the pipe takes them by its slots.
@@ -310,7 +325,7 @@ void CHEVCController::ProgramMotionOptions() {
   }
   for (uint32_t k = 0; k < low_res::kReferenceCount; ++k)
     r.write32(low_res::Reference(k) + ch::kConfigB, low_res::kReferenceConfigB[k]);
-  r.write32(0x119026C, 0);
+  r.write32(wire::motion_est::kSkipDirect, 0);
   ProgramPipeWeights(true);
 }
 
@@ -331,9 +346,10 @@ void CHEVCController::ProgramContextHeight(PipeRun run) {
           enc_.context_height_in_mb);
   }
   enc_.context_height_in_mb = h;
-  for (const uint32_t offset : {wire::lrme::kPipeContextHeight, 0x119010Cu, 0x11E010Cu})
+  for (const uint32_t offset :
+       {wire::lrme::kPipeContextHeight, wire::motion_est::kContextHeight, fetch::kContextHeight})
     r.write32(offset, h3 & 0x1FE);
-  if (second_engine_) r.write32(0x11F010C, h3 & 0x1FE);
+  if (second_engine_) r.write32(fetch::SecondSet(fetch::kContextHeight), h3 & 0x1FE);
   if (!lrme_enabled_) r.write32(wire::lrme::kContextHeight, h3 & 0x1FE);
   r.write32(wire::pipe_geometry::kRestartRow, enc_.encode_row_init & 0xFFF);
   r.write32(wire::pipe_geometry::kContextHeight, h3 & 0x1FFE);
@@ -413,29 +429,30 @@ void CHEVCController::StartPipe(const wire::CENDRO_PICMGMT_PARAMS& picture, Pipe
   const bool inside = !lrme_enabled_, full = run == PipeRun::kFull;
   if (full) {
     if (inside) {
-      const uint32_t word = r.read32(0x1110138);
-      r.write32(0x1110138, large_all_intra_ ? word & ~2u : word | 2u);
+      const uint32_t word = r.read32(wire::pipe_control::kInterruptEnable);
+      r.write32(wire::pipe_control::kInterruptEnable, large_all_intra_ ? word & ~2u : word | 2u);
     }
-    r.write32(0x1110138, r.read32(0x1110138) | 0x20);
+    r.write32(wire::pipe_control::kInterruptEnable,
+              r.read32(wire::pipe_control::kInterruptEnable) | 0x20);
   }
-  r.write32(0x1350200, 3);
+  r.write32(wire::hevc_stage::kStart, wire::hevc_stage::kGo);
   const uint32_t b = large_all_intra_ ? 8 : uint32_t{lrme_enabled_} << 3;
   r.write32(wire::pipe_control::kControl,
             (enc_.pipe_context_id & 1) << 2 | (enc_.lrme_context_id & 1) << 1 | b | 1);
   StartUnits(picture);
   if (slice.slice_type != SliceType::kI) {
     if (full) {
-      for (const uint32_t offset : {0x11E0104u, 0x11E4110u, 0x11E8110u}) r.write32(offset, 1);
+      for (const uint32_t offset : kFetchEnables) r.write32(offset, 1);
       if (second_engine_)
-        for (const uint32_t offset : {0x11F0104u, 0x11F4110u, 0x11F8110u}) r.write32(offset, 1);
+        for (const uint32_t offset : kFetchEnables) r.write32(fetch::SecondSet(offset), 1);
     }
-    for (const uint32_t offset : {0x11E0100u, 0x11E4100u, 0x11E8100u}) r.write32(offset, 3);
+    for (const uint32_t offset : kFetchStarts) r.write32(offset, fetch::kGo);
     if (second_engine_)
-      for (const uint32_t offset : {0x11F0100u, 0x11F4100u, 0x11F8100u}) r.write32(offset, 3);
+      for (const uint32_t offset : kFetchStarts) r.write32(fetch::SecondSet(offset), fetch::kGo);
   }
   if (!large_all_intra_ && inside) {
     r.write32(wire::lrme::kPipeStart, (enc_.pipe_context_id & 1) << 1 | 1);
-    r.write32(0x1150100, 3);
+    r.write32(wire::lrme::kSourceGo, wire::lrme::kStart);
   }
 }
 
@@ -451,7 +468,7 @@ void CHEVCController::StartUnits(const wire::CENDRO_PICMGMT_PARAMS& picture) {
     return;
   }
   ConfigureNoMCPUs();
-  if (!enc_.mcpu_direct_start) r.write32(0x1190100, 3);
+  if (!enc_.mcpu_direct_start) r.write32(wire::motion_est::kStart, wire::motion_est::kGo);
 }
 
 int CHEVCController::ConfigureNoMCPUs() {
@@ -465,14 +482,14 @@ int CHEVCController::ConfigureNoMCPUs() {
        {0x13C8008u, 0x1168008u, 0x1328008u, 0x1368008u, 0x1388008u, 0x13C8008u, 0x1188008u})
     r.write32(control, kUnitsHeld);
   if (enc_.mcpu_direct_start) {
-    r.write32(0x1190100, 3);
+    r.write32(wire::motion_est::kStart, wire::motion_est::kGo);
     if (context(enc_.pipe_context_id).slice.slice_type != SliceType::kI) {
-      r.write32(0x1150100, 3);
-      r.write32(0x11E4100, 3);
-      r.write32(0x11E8100, 3);
+      r.write32(wire::lrme::kSourceGo, wire::lrme::kStart);
+      for (unsigned unit = 0; unit < fetch::kSearchUnits; ++unit)
+        r.write32(fetch::SearchUnit(fetch::kSearchStart, unit), fetch::kGo);
       if (second_engine_) {
-        r.write32(0x11F4100, 3);
-        r.write32(0x11F8100, 3);
+        for (unsigned unit = 0; unit < fetch::kSearchUnits; ++unit)
+          r.write32(fetch::SecondSet(fetch::SearchUnit(fetch::kSearchStart, unit)), fetch::kGo);
       }
     }
   }

@@ -15,6 +15,17 @@ namespace {
 constexpr uint32_t kOn = 0x80000001;
 namespace ch = wire::dma_channel;
 namespace low_res = wire::low_res_channels;
+namespace pictures = wire::picture_channels;
+namespace source_words = wire::source_channel;
+namespace recon = wire::recon_channels;
+namespace colocated = wire::colocated_channels;
+namespace neighbours = wire::neighbour_channels;
+namespace block_data = wire::block_data_channels;
+namespace entropy = wire::entropy_channels;
+constexpr uint32_t kEntropyOutputs[entropy::kHevcStreams] = {
+    entropy::kHevcOutputs, entropy::Stream(entropy::kHevcOutputs, 1)};
+constexpr uint32_t kEntropyInputs[entropy::kHevcStreams] = {
+    entropy::kHevcInputs, entropy::Stream(entropy::kHevcInputs, 1)};
 /// Bytes of statistics a 32x32 block.
 constexpr uint32_t kStatisticsBytes = sizeof(wire::HevcBlockStatistics);
 
@@ -34,43 +45,51 @@ void CHEVCController::ProgramSource(const wire::CENDRO_PICMGMT_PARAMS& picture, 
   r.write32(wire::picture_channels::kSourceLumaAddress, source.encoder_addr_src_luma);
   r.write32(wire::picture_channels::kSourceLumaStride, luma_stride);
   if (full) r.write32(wire::picture_channels::kSourceLuma, kOn);
-  r.write32(0x1120040, source_option_ & 3);
-  r.write32(0x1120140, source_option_ & 3);
+  r.write32(pictures::kSourceLuma + source_words::kOption, source_option_ & 3);
+  r.write32(wire::lrme::kSource + source_words::kOption, source_option_ & 3);
   const uint32_t luma_position =
       ((source.crop_x + source.luma_x) & 0xFFFF) | (source.crop_y + source.luma_y) << 16;
   r.write32(wire::picture_channels::kSourceCrop, luma_position);
   if (source_chroma_format_ != 0) {
     r.write32(wire::picture_channels::kSourceChromaAddress, source.encoder_addr_src_chroma);
-    r.write32(0x11200C0, source_option_ >> 2);
+    r.write32(pictures::kSourceChroma + source_words::kOption, source_option_ >> 2);
     r.write32(wire::picture_channels::kSourceChromaStride,
               compressed_source_ ? source.chroma_payload : source.stride_source_chroma);
     if (full) r.write32(wire::picture_channels::kSourceChroma, kOn);
     const uint32_t format = enc_.chroma_format_idc;
     const uint32_t x = format == 3 ? source.crop_x : source.crop_x / 2;
     const uint32_t y = format == 1 ? source.crop_y / 2 : source.crop_y;
-    r.write32(0x11200A4, format == 0 ? 0 : (x + source.chroma_x) | (y + source.chroma_y) << 16);
+    r.write32(pictures::kSourceChroma + source_words::kCrop,
+              format == 0 ? 0 : (x + source.chroma_x) | (y + source.chroma_y) << 16);
   }
   const uint32_t large = large_all_intra_ && enc_.width > 4096 && enc_.height > 4096 ? 1 : 0;
   if (compressed_source_) {
-    r.write32(0x1120018, source.luma_header);
-    r.write32(0x112001C, source.luma_header + source.luma_header_size);
-    r.write32(0x1120098, source.chroma_header);
-    r.write32(0x112009C, source.chroma_header + source.chroma_header_size);
-    r.write32(0x1120020,
+    r.write32(pictures::kSourceLuma + source_words::kHeader, source.luma_header);
+    r.write32(pictures::kSourceLuma + source_words::kHeaderEnd,
+              source.luma_header + source.luma_header_size);
+    r.write32(pictures::kSourceChroma + source_words::kHeader, source.chroma_header);
+    r.write32(pictures::kSourceChroma + source_words::kHeaderEnd,
+              source.chroma_header + source.chroma_header_size);
+    r.write32(pictures::kSourceLuma + source_words::kLayout,
               (source.luma_mode & 3u) | large << 2 | (source.luma_enable & 1u) << 8 | 0x80000400);
-    r.write32(0x11200A0, uint32_t{source_chroma_format_ != 0} << 31 | large << 2 |
-                             (source.chroma_mode & 3u) | (source.chroma_enable & 1u) << 8 | 0x400);
+    r.write32(pictures::kSourceChroma + source_words::kLayout,
+              uint32_t{source_chroma_format_ != 0} << 31 | large << 2 | (source.chroma_mode & 3u) |
+                  (source.chroma_enable & 1u) << 8 | 0x400);
   }
   const uint32_t format_word = uint32_t{pix_pck_} << 16 | (enc_.pixel_format_code & 0xFF) << 8;
-  for (const uint32_t offset : {0x112010Cu, 0x112000Cu, 0x112008Cu}) r.write32(offset, format_word);
+  for (const uint32_t offset :
+       {wire::lrme::kSource + source_words::kFormat, pictures::kSourceFormat,
+        pictures::kSourceChroma + source_words::kFormat})
+    r.write32(offset, format_word);
   if (lrme_enabled_) return;
-  r.write32(0x1120110, source.encoder_addr_src_luma);
-  r.write32(0x1120124, luma_position);
-  r.write32(0x1120114, luma_stride);
+  r.write32(wire::lrme::kSourceLumaAddress, source.encoder_addr_src_luma);
+  r.write32(wire::lrme::kSource + source_words::kCrop, luma_position);
+  r.write32(wire::lrme::kSourceLumaStride, luma_stride);
   if (compressed_source_) {
-    r.write32(0x1120118, source.luma_header);
-    r.write32(0x112011C, source.luma_header + source.luma_header_size);
-    r.write32(0x1120120,
+    r.write32(wire::lrme::kSource + source_words::kHeader, source.luma_header);
+    r.write32(wire::lrme::kSource + source_words::kHeaderEnd,
+              source.luma_header + source.luma_header_size);
+    r.write32(wire::lrme::kSource + source_words::kLayout,
               (source.luma_mode & 3u) | large << 2 | (source.luma_enable & 1u) << 8 | 0x80000000);
   }
   if (full && !large_all_intra_) r.write32(wire::lrme::kSource, kOn);
@@ -89,29 +108,29 @@ void CHEVCController::ProgramFirmwareData(const wire::CENDRO_PICMGMT_PARAMS& pic
     const uint32_t record = short_records ? 0x20 : 0x180;
     uint32_t address = picture.source.encoder_addr_fw_data;
     if (restarted) address += r2 * record * w2;
-    r.write32(0x1120B18, record);
-    r.write32(0x1120B0C, address);
-    r.write32(0x1120B10, Align64(record * blocks));
-    if (full) r.write32(0x1120B00, kOn);
+    r.write32(block_data::kFirmwareData + block_data::kElementSize, record);
+    r.write32(block_data::kFirmwareData + ch::kAddress, address);
+    r.write32(block_data::kFirmwareData + ch::kSize, Align64(record * blocks));
+    if (full) r.write32(block_data::kFirmwareData, kOn);
     Print("HEVC COMMON:: encoder_addr_fw_data:%08x\n", address);
     Print("HEVC COMMON:: encoder_addr_fw_data sz:%08x struct size %d\n", Align64(record * blocks),
           record);
   } else if (full) {
-    r.write32(0x1120B18, 0x400);
-    r.write32(0x1120B10, 0x40);
-    r.write32(0x1120B00, 0);
+    r.write32(block_data::kFirmwareData + block_data::kElementSize, 0x400);
+    r.write32(block_data::kFirmwareData + ch::kSize, 0x40);
+    r.write32(block_data::kFirmwareData, 0);
   }
   if (luma_variance_switches_[0] || luma_variance_switches_[1]) {
     const uint32_t restart = restarted ? r2 * w2 * kStatisticsBytes : 0;
     const uint32_t address = picture.source.stats_DMA_addr + restart;
-    r.write32(0x113070C, address);
-    r.write32(0x1130710, Align64(blocks * kStatisticsBytes));
-    r.write32(0x1130700, kOn);
+    r.write32(block_data::kStatistics + ch::kAddress, address);
+    r.write32(block_data::kStatistics + ch::kSize, Align64(blocks * kStatisticsBytes));
+    r.write32(block_data::kStatistics, kOn);
     Print("HEVC COMMON:: stats_DMA_addr:%08x\n", address);
     Print("HEVC COMMON:: statsDMABufferSz:%08x\n", Align64(blocks * kStatisticsBytes));
   } else if (full) {
-    r.write32(0x1130710, 0x40);
-    r.write32(0x1130700, 0);
+    r.write32(block_data::kStatistics + ch::kSize, 0x40);
+    r.write32(block_data::kStatistics, 0);
   }
 }
 
@@ -127,35 +146,35 @@ void CHEVCController::ProgramReconstruction(const wire::CENDRO_PICMGMT_PARAMS& p
   const uint32_t option_word = uint32_t{compressed_option_} << 9;
   if (large_all_intra_) {
     if (!full) return;
-    if (compressed_pictures_) r.write32(0x113026C, option_word | 0x503);
-    r.write32(0x1130240, attribute);
-    if (enc_.chroma_format_idc != 0) r.write32(0x1130300, 0);
+    if (compressed_pictures_) r.write32(recon::kLumaMode, option_word | 0x503);
+    r.write32(recon::kLuma, attribute);
+    if (enc_.chroma_format_idc != 0) r.write32(recon::kChroma, 0);
     return;
   }
   if (compressed_pictures_) {
-    r.write32(0x1130244, picture.recon[1]);
-    r.write32(0x1130248, CompressedHeaderStride());
-    r.write32(0x1130240, attribute | kOn);
-    r.write32(0x113024C, picture.recon[0]);
-    r.write32(0x1130250, picture.recon[0] + CompressedPayloadSize());
+    r.write32(recon::kLumaAddress, picture.recon[1]);
+    r.write32(recon::kLumaStride, CompressedHeaderStride());
+    r.write32(recon::kLuma, attribute | kOn);
+    r.write32(recon::kLumaPayload, picture.recon[0]);
+    r.write32(recon::kLumaPayloadEnd, picture.recon[0] + CompressedPayloadSize());
     // A resumed run continues the compressed writer where the last run of the frame left it.
     const auto words = enc_.encode_row_init == 0 ? std::array<uint32_t, 2>{0, FirstCompressedWord()}
                                                  : compressed_restart_words_;
-    r.write32(0x1130254, words[0]);
-    r.write32(0x1130258, words[1]);
-    r.write32(0x113026C, option_word | (full ? 0x503 : 0x103));
+    r.write32(recon::kLumaProgress, words[0]);
+    r.write32(recon::kLumaProgress + 4, words[1]);
+    r.write32(recon::kLumaMode, option_word | (full ? 0x503 : 0x103));
   } else {
-    r.write32(0x1130244, picture.recon[0]);
-    r.write32(0x1130248, ReferenceLumaStride());
-    if (full) r.write32(0x1130240, attribute | kOn);
+    r.write32(recon::kLumaAddress, picture.recon[0]);
+    r.write32(recon::kLumaStride, ReferenceLumaStride());
+    if (full) r.write32(recon::kLuma, attribute | kOn);
   }
   if (enc_.chroma_format_idc != 0) {
-    r.write32(0x113030C, picture.recon[2]);
-    r.write32(0x1130310, ReferenceChromaSize());
+    r.write32(recon::kChromaAddress, picture.recon[2]);
+    r.write32(recon::kChromaStride, ReferenceChromaSize());
     if (full) {
-      r.write32(0x1130300, kOn);
-      r.write32(0x1130344, 0xE80028);
-      r.write32(0x1130348, 0x31E001E);
+      r.write32(recon::kChroma, kOn);
+      r.write32(recon::kChromaLayoutA, 0xE80028);
+      r.write32(recon::kChromaLayoutB, 0x31E001E);
     }
   }
 }
@@ -171,9 +190,9 @@ void CHEVCController::ProgramSecondChromaPlane(const wire::CENDRO_PICMGMT_PARAMS
                                                PipeRun run) {
   if (sps().bit_depth_luma_minus8 == 0 || enc_.chroma_format_idc == 0) return;
   const hal::Window r = registers();
-  r.write32(0x113034C, picture.recon[3]);
-  r.write32(0x1130350, SecondChromaPlaneSize());
-  if (run == PipeRun::kFull) r.write32(0x1130340, kOn);
+  r.write32(recon::kChromaSecondAddress, picture.recon[3]);
+  r.write32(recon::kChromaSecond + ch::kSize, SecondChromaPlaneSize());
+  if (run == PipeRun::kFull) r.write32(recon::kChromaSecond, kOn);
 }
 
 void CHEVCController::ProgramScaledLowRes(const wire::CENDRO_PICMGMT_PARAMS& picture, PipeRun run) {
@@ -203,27 +222,27 @@ void CHEVCController::ProgramColocated(const wire::CENDRO_PICMGMT_PARAMS& pictur
   colocated_read_ = (slice.slice_type != SliceType::kI && slice.slice_temporal_mvp_enabled_flag) ||
                     num_fp_cpu_cand_ != 0;
   if (colocated_read_) {
-    r.write32(0x1120A4C, picture.encoder_addr_src_colo + offset);
-    r.write32(0x1120A50, size - offset);
+    r.write32(colocated::kSource + ch::kAddress, picture.encoder_addr_src_colo + offset);
+    r.write32(colocated::kSource + ch::kSize, size - offset);
     if (full) {
-      r.write32(0x1120A40, kOn);
-      r.write32(0x119025C, uint32_t{picture.encoder_addr_src_colo != 0} << 1);
+      r.write32(colocated::kSource, kOn);
+      r.write32(wire::motion_est::kColocated, uint32_t{picture.encoder_addr_src_colo != 0} << 1);
     }
   } else {
-    r.write32(0x1120A40, 0);
+    r.write32(colocated::kSource, 0);
   }
   Print("HEVC COMMON:: encoder_addr_dst_colo:%08x\n", picture.encoder_addr_dst_colo);
   context(enc_.pipe_context_id).colocated_destination = picture.encoder_addr_dst_colo;
   if (picture.encoder_addr_dst_colo != 0) {
-    r.write32(0x113038C, picture.encoder_addr_dst_colo + offset);
-    r.write32(0x1130390, size - offset);
+    r.write32(colocated::kDestination + ch::kAddress, picture.encoder_addr_dst_colo + offset);
+    r.write32(colocated::kDestination + ch::kSize, size - offset);
     if (full) {
-      r.write32(0x1130380, kOn);
-      r.write32(0x1130398, 0);
+      r.write32(colocated::kDestination, kOn);
+      r.write32(colocated::kDestination + colocated::kCleared, 0);
     }
   } else if (full) {
-    r.write32(0x1130390, 0x40);
-    r.write32(0x1130380, 0);
+    r.write32(colocated::kDestination + ch::kSize, 0x40);
+    r.write32(colocated::kDestination, 0);
   }
 }
 
@@ -241,21 +260,22 @@ void CHEVCController::ProgramNeighbours(PipeRun run) {
   Print("HEVC COMMON:: encoder_addr_src_nbr_pixels:%08x\n", nbr_pixels_);
   Print("HEVC COMMON:: encoder_addr_dst_nbr_info:%08x\n", nbr_info_);
   Print("HEVC COMMON:: encoder_addr_dst_nbr_pixels:%08x\n", nbr_pixels_);
-  r.write32(0x1120A8C, nbr_info_);
-  r.write32(0x1120ACC, nbr_pixels_);
-  r.write32(0x113060C, nbr_info_);
-  r.write32(0x113064C, nbr_pixels_);
-  r.write32(0x1120A90, nbr_info_size_);
-  r.write32(0x1130610, nbr_info_size_);
-  r.write32(0x1120AD0, nbr_pixel_size_);
-  r.write32(0x1130650, nbr_pixel_size_);
+  r.write32(neighbours::kInformationIn + ch::kAddress, nbr_info_);
+  r.write32(neighbours::kPixelsIn + ch::kAddress, nbr_pixels_);
+  r.write32(neighbours::kInformationOut + ch::kAddress, nbr_info_);
+  r.write32(neighbours::kPixelsOut + ch::kAddress, nbr_pixels_);
+  r.write32(neighbours::kInformationIn + ch::kSize, nbr_info_size_);
+  r.write32(neighbours::kInformationOut + ch::kSize, nbr_info_size_);
+  r.write32(neighbours::kPixelsIn + ch::kSize, nbr_pixel_size_);
+  r.write32(neighbours::kPixelsOut + ch::kSize, nbr_pixel_size_);
   if (run != PipeRun::kFull) return;
   const bool on = enc_.pic_height_in_mbs >= 5;
-  r.write32(0x1120A80, on ? 0x90000001 : 0);
-  for (const uint32_t offset : {0x1120AC0u, 0x1130640u, 0x1130600u})
+  r.write32(neighbours::kInformationIn, on ? 0x90000001 : 0);
+  for (const uint32_t offset :
+       {neighbours::kPixelsIn, neighbours::kPixelsOut, neighbours::kInformationOut})
     r.write32(offset, on ? kOn : 0);
-  r.write32(0x11304E8, 0);
-  r.write32(0x1130528, 0);
+  r.write32(kEntropyOutputs[0] + entropy::kCleared, 0);
+  r.write32(kEntropyOutputs[1] + entropy::kCleared, 0);
 }
 
 void CHEVCController::ProgramEntropy() {
@@ -263,14 +283,16 @@ void CHEVCController::ProgramEntropy() {
   const uint32_t c = enc_.pipe_context_id & 1;
   Print("HEVC COMMON:: encoder_addr_entropy[%d][%d]:%08x\n", c, 0, entropy_[c]);
   Print("HEVC COMMON:: encoder_addr_entropy[%d][%d]:%08x\n", c, 1, entropy_[2 + c]);
-  r.write32(0x11304CC, entropy_[c]);
-  r.write32(0x11304D0, entropy_sizes_[c]);
-  r.write32(0x113050C, entropy_[2 + c]);
-  r.write32(0x1130510, entropy_sizes_[2 + c]);
-  r.write32(0x11304C0, kOn);
-  r.write32(0x1130500, kOn);
+  r.write32(kEntropyOutputs[0] + ch::kAddress, entropy_[c]);
+  r.write32(kEntropyOutputs[0] + ch::kSize, entropy_sizes_[c]);
+  r.write32(kEntropyOutputs[1] + ch::kAddress, entropy_[2 + c]);
+  r.write32(kEntropyOutputs[1] + ch::kSize, entropy_sizes_[2 + c]);
+  r.write32(kEntropyOutputs[0], kOn);
+  r.write32(kEntropyOutputs[1], kOn);
   for (const uint32_t offset :
-       {0x11304DCu, 0x11304D4u, 0x113051Cu, 0x1130514u, 0x11209D4u, 0x1120A14u})
+       {kEntropyOutputs[0] + entropy::kCounters, kEntropyOutputs[0] + ch::kProgress,
+        kEntropyOutputs[1] + entropy::kCounters, kEntropyOutputs[1] + ch::kProgress,
+        kEntropyInputs[0] + ch::kProgress, kEntropyInputs[1] + ch::kProgress})
     r.write32(offset + 4 * c, 0);
   // The per-context low-resolution result words: cleared inside the pipe, else the words the
   // separate stage left for this frame.

@@ -6,6 +6,7 @@
 
 #include "base/arithmetic.h"
 #include "cendro2/hevc/CHEVCController.h"
+#include "cendro2/wire/encoder_registers.h"
 #include "cendro2/wire/hevc_mcpu_images.h"
 #include "cendro2/wire/mcpu_units.h"
 #include "vrn/core/CLogger.h"
@@ -13,7 +14,7 @@
 namespace cendro {
 namespace {
 
-constexpr uint32_t kPipeProgress = 0x1120028;
+constexpr uint32_t kPipeProgress = wire::pipe_progress::kProgress;
 /// SEB5's statistics words: the frame's bits and counts.
 constexpr uint32_t kSeb5Words = 30;
 /// RCR5's words: the frame's bits, the two counts that steer its offset, and a statistic.
@@ -44,7 +45,8 @@ int CHEVCController::ProcessPipeDone() {
   current.frame_done = next == enc_.pic_height_in_mbs;
   CLogger::Print("ProcessPipeDone currMbRow %d pic_height_in_mbs %d frame_done %d\n", row,
                  enc_.pic_height_in_mbs, current.frame_done);
-  compressed_restart_words_ = {registers().read32(0x1130254), registers().read32(0x1130258)};
+  compressed_restart_words_ = {registers().read32(wire::recon_channels::kLumaProgress),
+                               registers().read32(wire::recon_channels::kLumaProgress + 4)};
   CollectDataFromCpus();
   if (current.restarted) stitchColoData(current);
   if (!current.frame_done) {

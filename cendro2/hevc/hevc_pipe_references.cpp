@@ -20,6 +20,7 @@ constexpr uint32_t kReferenceLuma = wire::picture_channels::kReferenceLuma,
                    kReferenceChroma = wire::picture_channels::kReferenceChroma;
 constexpr uint32_t kSecondPlane = 0x11204C0;
 namespace low_res = wire::low_res_channels;
+namespace fetch = wire::fetch_units;
 constexpr uint32_t kChannelStride = wire::dma_channel::kStride;
 constexpr uint32_t kCompressionWord = 0x2000503;
 /// The parameter registers' weighted-prediction word, and each reference slot's three weight
@@ -71,11 +72,11 @@ void CHEVCController::ProgramReferences(const wire::CENDRO_PICMGMT_PARAMS& pictu
     r.write32(wire::pipe_geometry::kSelectors + 4 * s, slot_words_[s]);
   if (!DuplicatesFirstSlot(search_range_)) {
     for (uint32_t s = total; s < 4; ++s) {
-      r.write32(0x11E000C + 4 * s, 0);
-      r.write32(0x11E4118 + 4 * s, 0);
+      r.write32(fetch::kSlotWords + 4 * s, 0);
+      r.write32(fetch::kMotionWords + 4 * s, 0);
       if (second_engine_) {
-        r.write32(0x11F000C + 4 * s, 0);
-        r.write32(0x11F4118 + 4 * s, 0);
+        r.write32(fetch::SecondSet(fetch::kSlotWords) + 4 * s, 0);
+        r.write32(fetch::SecondSet(fetch::kMotionWords) + 4 * s, 0);
       }
       r.write32(0x131003C + 4 * s, 0);
     }
@@ -101,15 +102,16 @@ void CHEVCController::ProgramSlot(const wire::PicMgmtReferenceList& list, bool l
   take_slot(s);
   const bool duplicate = !list1 && DuplicatesFirstSlot(search_range_);
   if (duplicate) take_slot(1);
-  r.write32(0x11E000C + 4 * s, v);
-  if (!list1) r.write32(0x11E0010, v);
-  r.write32(0x11E4118 + 4 * s, 0);
+  r.write32(fetch::kSlotWords + 4 * s, v);
+  if (!list1) r.write32(fetch::kSlotWords + 4, v);
+  r.write32(fetch::kMotionWords + 4 * s, 0);
   if (second_engine_) {
-    r.write32(0x11F000C + 4 * s, v);
-    r.write32(0x11F4118 + 4 * s, 0);
-    if (duplicate) r.write32(0x11F0010, v);
+    r.write32(fetch::SecondSet(fetch::kSlotWords) + 4 * s, v);
+    r.write32(fetch::SecondSet(fetch::kMotionWords) + 4 * s, 0);
+    if (duplicate) r.write32(fetch::SecondSet(fetch::kSlotWords) + 4, v);
   }
-  if (!list1) r.write32(0x1110134, 0xDD3FEC);
+  if (!list1)
+    r.write32(wire::pipe_control::kReferenceWord, wire::pipe_control::kReferenceWordValue);
   // With a separate low-resolution pass the words carry the motion it found: list 0 that of its
   // own slot, list 1 that of slot 1.
   uint32_t with_motion = v;
@@ -221,8 +223,8 @@ void CHEVCController::ProgramPipeWeights(bool low_resolution_engine) {
     const int32_t inverse = g == 0 ? 0 : kReciprocalNumerator / g;
     const uint32_t scale =
         (static_cast<uint32_t>(-o) & 0xFF) << 16 | (static_cast<uint32_t>(g) & 0x3FFF);
-    if (low_resolution_engine) r.write32(0x1150124 + 4 * s, scale);
-    r.write32(0x11903D4 + 0x100 * s, scale);
+    if (low_resolution_engine) r.write32(wire::lrme::kSlotScales + 4 * s, scale);
+    r.write32(wire::motion_est::CostGroup(s) + wire::motion_est::kInverseWeight, scale);
     r.write32(0x1330208 + 4 * s, static_cast<uint32_t>(inverse));
   }
 }

@@ -21,7 +21,9 @@ constexpr uint32_t kRowAlignment = 64;
 // The channels of the transcode: the two entropy streams that the pipe wrote, and the row buffer
 // that the coders read and write in place. Words of a channel: control at +0, address, size, an
 // offset whose low 6 bits the channel keeps, a word cleared at set-up, and per-context counters.
-constexpr uint32_t kEntropyStreams[2] = {0x11209C0, 0x1120A00};
+constexpr uint32_t kEntropyStreams[2] = {
+    wire::entropy_channels::kHevcInputs,
+    wire::entropy_channels::Stream(wire::entropy_channels::kHevcInputs, 1)};
 constexpr uint32_t kRowBufferRead = 0x1120B80, kRowBufferWrite = 0x11306C0;
 using wire::dma_channel::kAddress;
 using wire::dma_channel::kSize;

@@ -16,21 +16,66 @@
 namespace cendro::wire::avc {
 
 namespace pipe {
-inline constexpr uint32_t kMode = 0x1110000;
+inline constexpr uint32_t kMode = pipe_control::kMode;
 inline constexpr base::Field kSliceType{.shift = 8, .width = 2};
 inline constexpr base::Field kChroma{.shift = 10, .width = 2};
 inline constexpr uint32_t kTranscodeStart = 0x1110124;
 }  // namespace pipe
 
-/// Input channels.
-
-/// Output channels.
-inline constexpr uint32_t kReconLuma = 0x1130240;
-inline constexpr uint32_t kReconChroma = 0x1130300;
+/// The bitstream's output channel, and a word of it that each programming clears.
 inline constexpr uint32_t kBitstream = 0x1130540;
+inline constexpr uint32_t kBitstreamCleared = kBitstream + 0x24;
+
+/// The slice-level words that the pipe units share, word k at Register(k): the slice mode, then
+/// PicSizeInMbs, the row word, ContextHeight, SPS, PPS, SliceHeader and SkipDirectEnable, then
+/// the reference selectors, one a programmed entry. The transcoder takes a block of kWords of
+/// them for each context.
+namespace slice_words {
+inline constexpr uint32_t kBase = 0x120A000;
+inline constexpr unsigned kMode = 0, kPicSizeInMbs = 1, kRow = 2, kContextHeight = 3, kSps = 4,
+                          kPps = 5, kSliceHeader = 6, kSkipDirectEnable = 7, kSelectors = 8;
+inline constexpr unsigned kWords = 32;
+constexpr uint32_t Register(unsigned word) { return kBase + 4 * word; }
+static_assert(Register(kSelectors) == 0x120A020);
+}  // namespace slice_words
+
+/// The deblocking stage: its start word, its enable and control words, the recon indices of the
+/// two selectors' references (written twice, kReconIndexCopy apart) and two words that each
+/// programming clears.
+namespace deblocking {
+inline constexpr uint32_t kStart = 0x12BA080;
+inline constexpr uint32_t kEnable = 0x12BA090, kControl = 0x12BA094;
+inline constexpr uint32_t kReconIndices = 0x12BA098, kReconIndexCopy = 0x10;
+inline constexpr uint32_t kCleared = 0x12BA0B8;
+}  // namespace deblocking
+
+/// The configuration words of the pipe units that take the frame's QP and modes.
+namespace unit_config {
+/// IntraEst: the QP, its quantiser step (nQuant) and the three-word mode-enable record.
+inline constexpr uint32_t kIntraEstQp = 0x124A1C8, kIntraEstQuant = 0x124A1CC;
+inline constexpr uint32_t kIntraEstModes = 0x124A1D0;
+/// ModeDecision: the two cost words from the client's cost words, the per-QP cost record (two
+/// words), and the mode-enable words from kModeDecisionModes to kModeDecisionModesLast.
+inline constexpr uint32_t kModeDecisionCosts = 0x126A09C, kModeDecisionQpCosts = 0x126A0A4;
+inline constexpr uint32_t kModeDecisionModes = 0x126A0AC, kModeDecisionModesLast = 0x126A104;
+/// Enable bits 0 and 24 of a mode word: what a pipe reset leaves in each mode-enable word.
+inline constexpr uint32_t kModeEnableBoth = 0x01000001;
+/// ReconLuma: the 8x8 transform mode, the skip mode, the QP and nQuant; ReconChroma's skip mode.
+inline constexpr uint32_t kReconLumaTransform = 0x128A088, kReconLumaSkipMode = 0x128A08C;
+inline constexpr uint32_t kReconLumaQp = 0x128A090, kReconLumaQuant = 0x128A094;
+inline constexpr uint32_t kReconChromaSkipMode = 0x12AA08C;
+/// The QP words of a further pipe stage, from kStageQps to kStageQpsLast.
+inline constexpr uint32_t kStageQps = 0x12DA08C, kStageQpsLast = 0x12DA098;
+}  // namespace unit_config
+
+/// The start words of the pipe's stages, in the order they are started.
+inline constexpr uint32_t kPipeStageStarts[] = {0x127A080, 0x129A080, deblocking::kStart};
+inline constexpr uint32_t kPipeStageGo = 3;
 
 /// The entropy transcoder.
 namespace transcoder {
+/// Its copy of the context's slice-level words.
+inline constexpr uint32_t kSliceWords = 0x12EA000;
 inline constexpr uint32_t kContextHeight = 0x12EA00C;
 inline constexpr uint32_t kMode = 0x12EA090;  ///< entropy_coding_mode_flag | 2.
 inline constexpr uint32_t kBinCount = 0x12EA09C;

@@ -47,6 +47,17 @@ inline constexpr uint32_t kRestartRow = 0x1110114;     ///< 12 bits.
 inline constexpr uint32_t kContextHeight = 0x1110118;  ///< Rows, even.
 }  // namespace pipe_geometry
 
+/// The words of a source channel (picture_channels::kSourceLuma and kSourceChroma, and the
+/// low-resolution pass's lrme::kSource), after its control and configuration words: with
+/// compressed sources the header plane lies between kHeader and kHeaderEnd, in the layout that
+/// kLayout gives.
+namespace source_channel {
+inline constexpr uint32_t kFormat = 0x0C, kAddress = 0x10, kStride = 0x14, kHeader = 0x18,
+                          kHeaderEnd = 0x1C, kLayout = 0x20, kCrop = 0x24;
+/// The source-format option of a source channel, in the channel after it.
+inline constexpr uint32_t kOption = 0x40;
+}  // namespace source_channel
+
 /// The input channels of the source picture and of the references, which both codecs program.
 namespace picture_channels {
 inline constexpr uint32_t kSourceLuma = 0x1120000;
@@ -90,7 +101,145 @@ constexpr uint32_t ResultInput(uint32_t k) { return kResultInputs + dma_channel:
 static_assert(Reference(3) == 0x1120680 && Result(7) == 0x1130200 && ResultInput(7) == 0x1120880);
 }  // namespace low_res_channels
 
+/// The reference fetch and motion search units, which both codecs program: the fetch unit's words
+/// from kMode, and two search units after it, kSearchStride apart. A second set of the same units
+/// (`second_fetch_enable`, the HEVC controller's second engine) takes the same words at
+/// SecondSet(register).
+namespace fetch_units {
+inline constexpr uint32_t kMode = 0x11E0000;
+/// The picture's size in 16-pixel blocks, for the pipe and for the low-resolution pass.
+inline constexpr uint32_t kPictureSize = 0x11E0004, kLowResPictureSize = 0x11E0008;
+/// The slot words, one a reference slot, four slots.
+inline constexpr uint32_t kSlotWords = 0x11E000C;
+/// The start word (kGo) and the enable word (1) of the fetch unit.
+inline constexpr uint32_t kStart = 0x11E0100, kEnable = 0x11E0104;
+inline constexpr uint32_t kRowWord = 0x11E0108, kContextHeight = 0x11E010C;
+/// The search units: their slot words, start and enable words, kSearchStride apart.
+inline constexpr uint32_t kSearchSlotWords = 0x11E400C;
+inline constexpr uint32_t kSearchStart = 0x11E4100, kSearchEnable = 0x11E4110;
+inline constexpr uint32_t kSearchStride = 0x4000;
+inline constexpr unsigned kSearchUnits = 2;
+/// The first search unit's motion words, one a reference slot.
+inline constexpr uint32_t kMotionWords = 0x11E4118;
+inline constexpr uint32_t kGo = 3;
+constexpr uint32_t SearchUnit(uint32_t word, unsigned unit) { return word + kSearchStride * unit; }
+constexpr uint32_t SecondSet(uint32_t word) { return word + 0x10000; }
+static_assert(SearchUnit(kSearchEnable, 1) == 0x11E8110 && SecondSet(kMotionWords) == 0x11F4118);
+}  // namespace fetch_units
+
+/// The MotionEst unit's registers, which both codecs program.
+namespace motion_est {
+inline constexpr uint32_t kMode = 0x1190000;
+/// The slot words, one a reference slot, four slots.
+inline constexpr uint32_t kSlotWords = 0x119000C;
+/// The start word (kGo), the row word (the restart row's low 8 bits) and the context height.
+inline constexpr uint32_t kStart = 0x1190100, kGo = 3;
+inline constexpr uint32_t kRowWord = 0x1190108, kContextHeight = 0x119010C;
+/// Per-reference values and scales of list 0, one word a reference; list 1's lie kListStride
+/// above.
+inline constexpr uint32_t kReferenceValues = 0x1190110, kReferenceScales = 0x1190190;
+inline constexpr uint32_t kListStride = 0x40;
+inline constexpr uint32_t kListZeroCount = 0x1190250, kReferenceMask = 0x1190254;
+/// The slice words: a word that the hardware defines (kSliceConstantValue), the co-located
+/// word, the profile word, the slice header and the skip and direct enables.
+inline constexpr uint32_t kSliceConstant = 0x1190258, kSliceConstantValue = 0x40000000;
+inline constexpr uint32_t kColocated = 0x119025C, kProfile = 0x1190260;
+inline constexpr uint32_t kSliceHeader = 0x1190268, kSkipDirect = 0x119026C;
+/// Three weight words an entry.
+inline constexpr uint32_t kWeights = 0x1190270, kWeightStride = 12;
+inline constexpr uint32_t kOption = 0x11902A0;
+/// The motion-cost groups, one a reference slot, kCostGroupStride apart: within a group the
+/// inverse weight of the slot at kInverseWeight and its motion words from kMotionWords.
+inline constexpr uint32_t kCostGroups = 0x1190300, kCostGroupStride = 0x100;
+inline constexpr uint32_t kInverseWeight = 0xD4, kMotionWords = 0xDC;
+constexpr uint32_t CostGroup(uint32_t slot) { return kCostGroups + kCostGroupStride * slot; }
+static_assert(CostGroup(1) + kMotionWords == 0x11904DC);
+}  // namespace motion_est
+
+/// The reconstructed picture's output channels, which both codecs program: luma, chroma and, for
+/// HEVC, the chroma's second plane. With compressed pictures the luma channel writes a header
+/// plane (kLumaAddress, kLumaStride) and a payload between kLumaPayload and kLumaPayloadEnd.
+namespace recon_channels {
+inline constexpr uint32_t kLuma = 0x1130240;
+inline constexpr uint32_t kLumaAddress = 0x1130244, kLumaStride = 0x1130248;
+inline constexpr uint32_t kLumaPayload = 0x113024C, kLumaPayloadEnd = 0x1130250;
+/// Where a restarted context's output resumes: two words that the pipe leaves at its end and
+/// that the next run of the frame is given back.
+inline constexpr uint32_t kLumaProgress = 0x1130254;
+/// The fixed configuration words of the compressed layout, one after the other.
+inline constexpr uint32_t kLumaLayoutWords = 0x113025C;
+/// The output mode word of compressed pictures, with the client's option from bit 9.
+inline constexpr uint32_t kLumaMode = 0x113026C;
+inline constexpr uint32_t kChroma = 0x1130300;
+inline constexpr uint32_t kChromaConfigA = 0x1130304, kChromaConfigB = 0x1130308;
+inline constexpr uint32_t kChromaAddress = 0x113030C, kChromaStride = 0x1130310;
+/// The chroma channel's fixed words of each layout.
+inline constexpr uint32_t kChromaLayoutA = 0x1130344, kChromaLayoutB = 0x1130348;
+inline constexpr uint32_t kChromaSecond = 0x1130340, kChromaSecondAddress = 0x113034C;
+}  // namespace recon_channels
+
+/// The co-located data of the pipe, which both codecs program: what the earlier picture left is
+/// read through kSource, what this one leaves is written through kDestination.
+namespace colocated_channels {
+inline constexpr uint32_t kSource = 0x1120A40;
+inline constexpr uint32_t kDestination = 0x1130380;
+/// A word of the destination channel that each programming clears.
+inline constexpr uint32_t kCleared = 0x18;
+}  // namespace colocated_channels
+
+/// The neighbour rings of the pipe, which both codecs program: the neighbour information and the
+/// neighbour pixels of the row above, read through the input channels and written through the
+/// output channels. A ring's size is at dma_channel::kSize; a restarted context gives the size of
+/// one ring row and the offset that the channel starts from.
+namespace neighbour_channels {
+inline constexpr uint32_t kInformationIn = 0x1120A80, kPixelsIn = 0x1120AC0;
+inline constexpr uint32_t kInformationOut = 0x1130600, kPixelsOut = 0x1130640;
+inline constexpr uint32_t kRowSize = 0x14, kStartOffset = 0x18;
+/// A word of the output channels that each programming clears.
+inline constexpr uint32_t kCleared = 0x20;
+/// The neighbour data of the H.264 transcoder, read and written again: the size at
+/// dma_channel::kSize, an offset whose low 6 bits the channel keeps at kDataOffset, and a word
+/// that each programming clears at kDataCleared.
+inline constexpr uint32_t kDataIn = 0x1120B40, kDataOut = 0x1130680;
+inline constexpr uint32_t kDataOffset = 0x14, kDataCleared = 0x18;
+}  // namespace neighbour_channels
+
+/// The per-block data of the pipe, which both codecs program: the firmware data that the pipe
+/// reads, and the statistics (or, in H.264, the other firmware-data buffer) that it writes.
+namespace block_data_channels {
+inline constexpr uint32_t kFirmwareData = 0x1120B00;
+inline constexpr uint32_t kStatistics = 0x1130700;
+/// The channels' offset and element size, after the size.
+inline constexpr uint32_t kOffset = 0x14, kElementSize = 0x18;
+/// A word of the statistics channel that each programming clears.
+inline constexpr uint32_t kCleared = 0x1C;
+}  // namespace block_data_channels
+
+/// The entropy intermediate data of the pipe: the channels that the pipe writes it through, and
+/// those that the transcoder reads it back through, one pair a data stream, `dma_channel::kStride`
+/// apart: four streams in H.264, two in HEVC.
+namespace entropy_channels {
+inline constexpr uint32_t kAvcOutputs = 0x11303C0, kAvcInputs = 0x11208C0;
+inline constexpr unsigned kAvcStreams = 4;
+inline constexpr uint32_t kHevcOutputs = 0x11304C0, kHevcInputs = 0x11209C0;
+inline constexpr unsigned kHevcStreams = 2;
+/// Per-context counters of a channel, one word a context, after the offsets at kProgress.
+inline constexpr uint32_t kCounters = 0x1C;
+/// A word of an output channel that each programming clears.
+inline constexpr uint32_t kCleared = 0x28;
+constexpr uint32_t Stream(uint32_t first, uint32_t k) { return first + dma_channel::kStride * k; }
+static_assert(Stream(kAvcOutputs, 3) == 0x1130480 && Stream(kHevcInputs, 1) == 0x1120A00);
+}  // namespace entropy_channels
+
 namespace pipe_control {
+/// The pipe's mode word, which each codec composes.
+inline constexpr uint32_t kMode = 0x1110000;
+/// The block's identity, which INIT hands to every encoder CPU, and the word after it.
+inline constexpr uint32_t kHardwareId = 0x1110100, kHardwareIdNext = 0x1110104;
+/// A word of the reference programming that the hardware defines, and its value.
+inline constexpr uint32_t kReferenceWord = 0x1110134, kReferenceWordValue = 0xDD3FEC;
+/// Each pipe programming sets it to 1.
+inline constexpr uint32_t kRun = 0x1110150;
 /// Bit 0 starts the pipe; the codec controllers put the context selection in the bits above it.
 inline constexpr uint32_t kControl = 0x1110120;
 inline constexpr base::Bit kStart{0};
@@ -119,6 +268,11 @@ inline constexpr uint32_t kPictureSize = 0x115010C;
 inline constexpr uint32_t kMode = 0x1150110;
 /// One word a reference slot, four slots.
 inline constexpr uint32_t kSelectors = 0x1150114;
+/// The weighted-prediction scale of each reference slot: the inverse luma weight in bits 0 to 13,
+/// the negated offset in bits 16 to 23.
+inline constexpr uint32_t kSlotScales = 0x1150124;
+/// Set to 1 when the pass runs inside the pipe.
+inline constexpr uint32_t kInsidePipe = 0x1150174;
 /// Four groups of motion-cost words, 0x10 apart, from the QP.
 inline constexpr uint32_t kMotionCosts = 0x1150134, kMotionCostStride = 0x10;
 /// The source channel of the pass, laid out as the pipe's source channels: the format word at
@@ -130,6 +284,8 @@ inline constexpr uint32_t kMbSize = 0x1110008;
 inline constexpr uint32_t kPipeContextHeight = 0x111010C;
 inline constexpr uint32_t kPipeMode = 0x1110110;
 inline constexpr uint32_t kPipeStart = 0x111011C;
+inline constexpr uint32_t kSourceLumaAddress = kSource + source_channel::kAddress,
+                          kSourceLumaStride = kSource + source_channel::kStride;
 /// Bits 16 to 31: the last row done.
 inline constexpr uint32_t kProgress = 0x1120128;
 /// What a pass leaves: a luma histogram of the quarter-resolution source, padded with zero
@@ -189,6 +345,20 @@ inline constexpr uint32_t kSliceCount = 0x12EA0F8;
 inline constexpr uint32_t kRows = 0x12EA114;
 inline constexpr uint32_t kAcknowledgeBoth = 0x3000000;
 }  // namespace avc_transcoder
+
+/// The HEVC stage's start word: only HEVC pipe runs write it.
+namespace hevc_stage {
+inline constexpr uint32_t kStart = 0x1350200;
+inline constexpr uint32_t kGo = 3;
+}  // namespace hevc_stage
+
+/// The RCR unit's FIFO: a push of kPushGo sets kPushed in the status word, which is cleared by
+/// writing ones.
+namespace rcr_fifo {
+inline constexpr uint32_t kPush = 0x136800C, kPushGo = 8;
+inline constexpr uint32_t kStatus = 0x1368014;
+inline constexpr base::Bit kPushed{3};
+}  // namespace rcr_fifo
 
 /// Status bits of every entropy coder.
 namespace coder_status {

@@ -15,6 +15,7 @@ namespace avc = cendro::wire::avc;
 namespace ch = cendro::wire::dma_channel;
 namespace geometry = cendro::wire::pipe_geometry;
 namespace pictures = cendro::wire::picture_channels;
+namespace recon = cendro::wire::recon_channels;
 
 constexpr uint32_t kSliceB = 1, kSliceI = 2;
 /// I_PCM in each slice type's mb_type numbering.
@@ -321,9 +322,10 @@ void AvcCoder::ReadTiled(const Picture& picture, uint32_t mb,
 
 void AvcCoder::WriteRecon(uint32_t mb, const std::array<uint8_t, kMbBytes>& samples) {
   const uint32_t row = mb / width_, column = mb % width_;
-  const uint32_t luma = Register(0x1130244), luma_stride = Register(0x1130248);
-  const uint32_t chroma = Register(0x113030C), chroma_stride = Register(0x1130310);
-  if ((Register(avc::kReconLuma) & 1) == 0) Fail("the H.264 pipe writes no reconstruction");
+  const uint32_t luma = Register(recon::kLumaAddress), luma_stride = Register(recon::kLumaStride);
+  const uint32_t chroma = Register(recon::kChromaAddress),
+                 chroma_stride = Register(recon::kChromaStride);
+  if ((Register(recon::kLuma) & 1) == 0) Fail("the H.264 pipe writes no reconstruction");
   if (luma_stride != width_ << 8 || chroma_stride != width_ * 2 * kChromaBytes)
     Fail("the reconstruction's strides %#x, %#x are not those of macroblock rows", luma_stride,
          chroma_stride);

@@ -19,12 +19,7 @@ constexpr Duration kTranscodeTime = 300us;
 constexpr Duration kReportGap = 20us;
 /// Rows of 16 pixels of the pictures that the block pretends to code.
 constexpr uint32_t kLastRow = 5;
-constexpr uint32_t kLrmeSourceLuma = 0x1120110, kLrmeSourceStride = 0x1120114;
-constexpr uint32_t kPipeConfiguration = 0x1110000;
-/// The HEVC stage's start word, which only HEVC pipe runs write.
-constexpr uint32_t kHevcStage = 0x1350200, kHevcStageGo = 3;
-constexpr uint32_t kRcrPush = 0x136800C, kRcrPushGo = 8;
-constexpr uint32_t kRcrStatus = 0x1368014, kRcrPushed = 1u << 3;
+namespace rcr = wire::rcr_fifo;
 
 struct AcknowledgedLine {
   uint32_t bit;
@@ -84,19 +79,21 @@ void EncoderBlock::Write(uint64_t offset, unsigned size, uint64_t value) {
     case dma::kInterruptEnable:
       Poke32(dma::kInterruptEnable, word);
       return UpdateDmaLine();
-    case kRcrStatus:
+    case rcr::kStatus:
       // Write one to clear.
-      return Poke32(kRcrStatus, Peek32(kRcrStatus) & ~word);
+      return Poke32(rcr::kStatus, Peek32(rcr::kStatus) & ~word);
     default:
       break;
   }
   Poke(offset, size, value);
-  if (offset == kPipeConfiguration) configuration_written_ = true;
+  if (offset == control::kMode) configuration_written_ = true;
   if (offset == wire::block_reset::kRegister && word != 0) ++counts_.resets;
   // The RCR unit takes a FIFO push at once and says so.
-  if (offset == kRcrPush && word == kRcrPushGo) Poke32(kRcrStatus, Peek32(kRcrStatus) | kRcrPushed);
+  if (offset == rcr::kPush && word == rcr::kPushGo)
+    Poke32(rcr::kStatus, Peek32(rcr::kStatus) | static_cast<uint32_t>(rcr::kPushed.mask()));
   if (offset == wire::lrme::kSourceGo && word == wire::lrme::kStart) StartLrme();
-  if (offset == kHevcStage && word == kHevcStageGo) hevc_stage_started_ = true;
+  if (offset == wire::hevc_stage::kStart && word == wire::hevc_stage::kGo)
+    hevc_stage_started_ = true;
   if (offset == control::kControl && control::kStart.in(word)) StartPipe(word);
   if (offset == wire::avc_transcoder::kStart && word == wire::avc_transcoder::kGo)
     StartAvcTranscode();
@@ -259,7 +256,8 @@ void EncoderBlock::UnitControlWritten(uint32_t offset, uint32_t value) {
 void EncoderBlock::ReportLrmeStatistics() {
   const uint32_t size = Peek32(wire::lrme::kPictureSize);
   const uint32_t width = (size & 0x1FFF) * 16, height = (size >> 16 & 0x1FFF) * 16;
-  const uint32_t luma = Peek32(kLrmeSourceLuma), stride = Peek32(kLrmeSourceStride);
+  const uint32_t luma = Peek32(wire::lrme::kSourceLumaAddress),
+                 stride = Peek32(wire::lrme::kSourceLumaStride);
   // A pass inside the pipe reads the pipe's source and reports nothing here.
   if (luma == 0 || width == 0 || height == 0) return;
   std::array<uint32_t, wire::lrme::kHistogramBins> bins{};

@@ -5,9 +5,9 @@
 // copies on the bus as its commands arrive. A unit's microcode is checked by its label whenever the
 // unit is released.
 //
-// The pipe codes HEVC when the firmware started its HEVC stage (0x1350200) for the run, with the
-// micro-processors or without them, and H.264 otherwise. H.264 frames are coded by the AvcCoder,
-// HEVC frames by the HevcCoder.
+// The pipe codes HEVC when the firmware started its HEVC stage (wire::hevc_stage) for the run, with
+// the micro-processors or without them, and H.264 otherwise. H.264 frames are coded by the
+// AvcCoder, HEVC frames by the HevcCoder.
 #pragma once
 
 #include <array>

@@ -33,12 +33,11 @@ constexpr uint32_t kSourceChroma = pictures::kSourceChromaAddress,
 constexpr uint32_t kSourceFormat = pictures::kSourceFormat;
 constexpr uint32_t kReferenceLuma = pictures::kReferenceLuma,
                    kReferenceChroma = pictures::kReferenceChroma;
-constexpr uint32_t kReconLumaControl = 0x1130240, kReconLuma = 0x1130244;
-constexpr uint32_t kReconLumaStride = 0x1130248;
-constexpr uint32_t kReconChroma = 0x113030C, kReconChromaStride = 0x1130310;
+namespace recon = cendro::wire::recon_channels;
 constexpr uint32_t kChannelStride = cendro::wire::dma_channel::kStride;
-constexpr uint32_t kStatisticsControl = 0x1130700, kStatisticsAddress = 0x113070C;
-constexpr uint32_t kStatisticsSize = 0x1130710;
+constexpr uint32_t kStatisticsControl = cendro::wire::block_data_channels::kStatistics;
+constexpr uint32_t kStatisticsAddress = kStatisticsControl + cendro::wire::dma_channel::kAddress;
+constexpr uint32_t kStatisticsSize = kStatisticsControl + cendro::wire::dma_channel::kSize;
 
 // CABAC (ITU-T H.265 9.3): the LPS ranges and state transitions.
 constexpr uint8_t kRangeLps[64][4] = {
@@ -184,7 +183,7 @@ uint32_t HevcCoder::PipeEnded() {
     Fail("the HEVC model codes pictures of whole 32x32 blocks, not %ux%u MBs", width16, height16);
   if ((Register(kSourceFormat) >> 8 & 0xFF) != kNv12)
     Fail("the HEVC model reads pixel format 20 only");
-  if ((Register(kReconLumaControl) & 1) == 0) Fail("the HEVC pipe writes no reconstruction");
+  if ((Register(recon::kLuma) & 1) == 0) Fail("the HEVC pipe writes no reconstruction");
   const uint32_t select = (Register(kContextSelect) >> 2) & 1;
   Decisions& decisions = contexts_[select];
   // A context codes the 16-pixel rows from its start row on, at most its height of them; a run
@@ -216,10 +215,10 @@ uint32_t HevcCoder::PipeEnded() {
     decisions.skipped.assign(blocks, 0);
     decisions.samples.resize(blocks);
   }
-  const Picture recon{.luma = Register(kReconLuma),
-                      .luma_stride = Register(kReconLumaStride),
-                      .chroma = Register(kReconChroma),
-                      .chroma_stride = Register(kReconChromaStride)};
+  const Picture recon{.luma = Register(recon::kLumaAddress),
+                      .luma_stride = Register(recon::kLumaStride),
+                      .chroma = Register(recon::kChromaAddress),
+                      .chroma_stride = Register(recon::kChromaStride)};
   Block prediction;
   for (uint32_t i = decisions.first_row * decisions.width; i < decisions.end_row * decisions.width;
        ++i) {
