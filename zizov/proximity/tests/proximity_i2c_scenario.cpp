@@ -1,6 +1,13 @@
 // The proximity service on a board that hangs the sensor on an always-on I2C bus: the driver
 // talks to it through bus 2's I2CController and takes each result when the sensor's pin falls,
 // and the host sees the same scans as on the SCM-driven bus, and the same failure counts.
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kernel/dev/wire/gpio.h"
+#include "rig/devices/kernel/gpio.h"
 #include "zizov/aopfw/tests/hub_fixture.h"
 #include "zizov/proximity/tests/proximity_endpoint.h"
 #include "zizov/wire/proximity_reports.h"
@@ -62,12 +69,32 @@ TEST_F(ProximityI2cScenario, ScansReachTheSubscribersAsOnTheScm) {
   EXPECT_EQ(errors.bus_failure, 0u);
 }
 
-// The trim drives the sensor's pin as its gate and hands it back; the pin then signals results
-// again.
+// The trim drives the sensor's pin as its gate and hands it back as a plain input, where no SCM
+// trigger takes it; the next scan arms its falling edge again, and the pin signals results.
 TEST_F(ProximityI2cScenario, OscillatorTrimRunsOnTheSensorsPin) {
+  namespace pin = kernel::wire::gpio::pin;
+  using kernel::wire::gpio::Mode;
   aop.proximity().set_oscillator_error(0.02);
   ASSERT_EQ(prox.Write({report::kMode, 3}), spu::kOk);
-  board.RunFor(11s);                   // The trim runs every 10 s while scanning.
+  board.RunFor(9s);  // The trim runs every 10 s while scanning.
+  // The pin's function as the processor sets it, each change once.
+  using Function = std::pair<Mode, uint32_t>;  // (mode, peripheral)
+  std::vector<Function> seen;
+  GpioController& gpio = aop.peripherals().gpio(0);
+  for (int step = 0; step < 2000; ++step) {
+    board.RunFor(1ms);
+    const uint32_t word = gpio.PinRegister(spu::proximity::board::kInterruptPin);
+    const Function state{pin::kMode.as<Mode>(word), pin::kPeripheral.as<uint32_t>(word)};
+    if (seen.empty() || seen.back() != state) seen.push_back(state);
+  }
+  const std::vector<Function> handed_back = {{Mode::kOutput, 0}, {Mode::kInput, 0}};
+  EXPECT_NE(std::ranges::search(seen, handed_back).begin(), seen.end()) << [&] {
+    std::string states;
+    for (const auto& [mode, peripheral] : seen)
+      states +=
+          " " + std::to_string(static_cast<uint32_t>(mode)) + "/" + std::to_string(peripheral);
+    return states;
+  }();
   constexpr double kTarget = 13.09e6;  // The multiplier of calibration index 3, in Hz.
   EXPECT_NEAR(aop.proximity().OscillatorHz(), kTarget, kTarget * 0.0052 * 0.75);
   ExpectNear();

@@ -30,6 +30,8 @@ class ProximityScenario : public HubScenario {
 };
 
 TEST_F(ProximityScenario, StartsFromTheSensorMemory) {
+  // This board hangs the sensor on the second SCM module's bus.
+  EXPECT_TRUE(aop.host().syslog().Contains("Brevant using SCM"));
   const AopHost::Reply version = Read(report::kVersion);
   ASSERT_EQ(version.status, spu::kOk);
   EXPECT_EQ(version.payload.size(), 7u);
