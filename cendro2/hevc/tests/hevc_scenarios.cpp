@@ -1204,8 +1204,10 @@ TEST_F(HevcScenario, AFixedSliceSizeBeyondThePictureMakesOneSliceAFrame) {
 // each frame stops at coding-tree row 4, inside the second slice, and the pipe resumes it in the
 // other context. The resumed run continues the slice with a dependent segment, from the
 // picture's own references and buffers, and the padding that realigns its output is dropped.
-// The separate low-resolution pass stops and resumes with the pipe. Whether the stitching task
-// or the controller joins the coders' rows, each run joins its own four rows, each once.
+// The separate low-resolution pass stops and resumes with the pipe, and each run's transcode
+// starts at the run's own first row, though it starts while that run's pipe goes on. Whether the
+// stitching task or the controller joins the coders' rows, each run joins its own four rows, each
+// once.
 class HevcResumedFrame : public HevcScenario, public testing::WithParamInterface<bool> {};
 
 TEST_P(HevcResumedFrame, AFrameResumedInTheOtherContextContinuesItsSliceAndDecodesExactly) {
@@ -1236,6 +1238,7 @@ TEST_P(HevcResumedFrame, AFrameResumedInTheOtherContextContinuesItsSliceAndDecod
   EXPECT_THAT(image.encoder().lrme_passes(), testing::ElementsAreArray(passes));
   EXPECT_EQ(image.encoder().counts().dma_copies, 4u * 8u);
   EXPECT_EQ(image.encoder().counts().dma_errors, 0u);
+  EXPECT_EQ(image.encoder().counts().early_transcodes, 8u);
 }
 
 INSTANTIATE_TEST_SUITE_P(StitchingTask, HevcResumedFrame, testing::Bool(),
