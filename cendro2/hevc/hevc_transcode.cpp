@@ -178,8 +178,10 @@ void CHEVCController::SetTranscode(unsigned unit) {
   r.write32(output + 0x24, 0);
   r.write32(output, kOn);
   r.write32(output + 0x18, (output_size_ / 52) & 0x7FFFFC0);
-  const uint32_t first = current.restarted ? current.first_row : enc_.encode_row_init;
-  r.write32(coder.first_row(), (first + 2 * unit) & 0xFFF);
+  // The run begins at the row its pipe run was programmed from. The transcode may start before
+  // that pipe run ends or after it: the row recorded at the end, or the row the next run goes on
+  // from, is that row in only one of the two orders.
+  r.write32(coder.first_row(), (current.run_start_row + 2 * unit) & 0xFFF);
   const bool layout_word = slice.multi_slice == 1 || slice.segment_rows == 1;
   if (unit == 1) {
     const int32_t qp = std::max(0, records_->pps.init_qp_minus26 + slice.slice_qp_delta +

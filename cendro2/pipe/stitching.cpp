@@ -38,13 +38,13 @@ class Stitcher {
 
   /// Answers whether the run was cancelled.
   bool Run() {
-    while (!Failed() && !overrun_ && issued_ < slices_) {
+    while (!Failed() && !overrun_ && !short_ && issued_ < slices_) {
       if (!IssueWhileSlotsAreFree()) hal::relax();
     }
-    if (!Failed() && !overrun_) {
+    if (!Failed() && !overrun_ && !short_) {
       while (flags_.bDmaError.load() == 0 && flags_.bDmaDone.load() == 0) hal::relax();
     }
-    if (!Failed() && !overrun_) return false;
+    if (!Failed() && !overrun_ && !short_) return false;
     CancelPIODMA();
     return true;
   }
@@ -55,7 +55,7 @@ class Stitcher {
   /// Answers whether anything was issued.
   bool IssueWhileSlotsAreFree() {
     bool issued = false;
-    while (issued_ < slices_ && !Failed() && !overrun_ &&
+    while (issued_ < slices_ && !Failed() && !overrun_ && !short_ &&
            dma::kFreeSlots.in(registers_.read32(dma::kStatus)) != 0) {
       CoderProgress& coder = coders_[issued_ % 2];
       if (coder.sizes_read == coder.sizes_known && !LearnSizes(issued_ % 2)) break;
@@ -70,12 +70,17 @@ class Stitcher {
   bool LearnSizes(unsigned index) {
     CoderProgress& coder = coders_[index];
     if (coder.sizes_read >= coder.slices(slices_)) return false;
+    // The done flag is read first: once it is set, the count that follows is the coder's last.
+    const auto& done = index == 0 ? flags_.bSizeQueue0Done : flags_.bSizeQueue1Done;
+    const bool finished = done.load() != 0;
     const uint32_t count = registers_.read32(wire::kHevcCoders[index].size_count());
     if (count != 0) {
       coder.sizes_known = count;
+      // A finished coder that lists fewer sizes than its slices gives no more: waiting for them
+      // would hold the run for good, so the controller joins the rows the run reported.
+      short_ = finished && count <= coder.sizes_read;
     } else {
-      const auto& done = index == 0 ? flags_.bSizeQueue0Done : flags_.bSizeQueue1Done;
-      coder.sizes_known = done.load() != 0 ? coder.slices(slices_) : 0;
+      coder.sizes_known = finished ? coder.slices(slices_) : 0;
     }
     return true;
   }
@@ -106,6 +111,8 @@ class Stitcher {
   const uint32_t coder_size_;
   const uint32_t slices_;
   bool overrun_ = false;
+  /// A coder finished with fewer slices than the run was told.
+  bool short_ = false;
   uint32_t issued_ = 0;
   std::array<CoderProgress, 2> coders_;
 };

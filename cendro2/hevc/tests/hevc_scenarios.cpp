@@ -1204,8 +1204,10 @@ TEST_F(HevcScenario, AFixedSliceSizeBeyondThePictureMakesOneSliceAFrame) {
 // each frame stops at coding-tree row 4, inside the second slice, and the pipe resumes it in the
 // other context. The resumed run continues the slice with a dependent segment, from the
 // picture's own references and buffers, and the padding that realigns its output is dropped.
-// The separate low-resolution pass stops and resumes with the pipe. Whether the stitching task
-// or the controller joins the coders' rows, each run joins its own four rows, each once.
+// The separate low-resolution pass stops and resumes with the pipe, and each run's transcode
+// starts at the run's own first row, though it starts while that run's pipe goes on. Whether the
+// stitching task or the controller joins the coders' rows, each run joins its own four rows, each
+// once.
 class HevcResumedFrame : public HevcScenario, public testing::WithParamInterface<bool> {};
 
 TEST_P(HevcResumedFrame, AFrameResumedInTheOtherContextContinuesItsSliceAndDecodesExactly) {
@@ -1236,10 +1238,28 @@ TEST_P(HevcResumedFrame, AFrameResumedInTheOtherContextContinuesItsSliceAndDecod
   EXPECT_THAT(image.encoder().lrme_passes(), testing::ElementsAreArray(passes));
   EXPECT_EQ(image.encoder().counts().dma_copies, 4u * 8u);
   EXPECT_EQ(image.encoder().counts().dma_errors, 0u);
+  EXPECT_EQ(image.encoder().counts().early_transcodes, 8u);
 }
 
 INSTANTIATE_TEST_SUITE_P(StitchingTask, HevcResumedFrame, testing::Bool(),
                          [](const auto& info) { return info.param ? "On" : "Off"; });
+
+// A picture of 264 coding-tree rows gives each coder 132 rows, more than the 128 sizes its list
+// holds. The stitching task, told all 264, stops waiting once both coders have finished with
+// fewer: it cancels its run, and the frame ends instead of holding the controller for good.
+TEST_F(HevcScenario, AStitchingRunThatTheCodersCannotListEndsCancelled) {
+  Start({.width = 64,
+         .height = 8448,
+         .qp = {22, 27},
+         .idr_period = 30,
+         .rate_control_flag = 2,
+         .stitching_task = true,
+         .coded_buffer_size = 1024 * 1024});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  EXPECT_EQ(Encode(1).size(), 1u);
+  EXPECT_TRUE(image.host().log().Contains("Issuing cancel dma command\n"));
+  EXPECT_TRUE(stream->GuardsIntact());
+}
 
 // The run after a restart writes behind the first run's bytes and the padding that realigns it:
 // an intra frame whose two runs would fit only without that padding fails, and nothing is written

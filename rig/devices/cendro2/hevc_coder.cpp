@@ -498,6 +498,13 @@ void HevcCoder::Transcode() {
   if (slice_type != decisions.slice_type)
     Fail("the HEVC transcoder codes slice type %u of a picture decided as %u", slice_type,
          decisions.slice_type);
+  // Each unit starts at its first row of the run, unit 1 one coding-tree row below unit 0.
+  for (unsigned unit = 0; unit < 2; ++unit) {
+    const uint32_t first16 = Register(wire::kHevcCoders[unit].first_row()) & 0xFFF;
+    if (first16 != ((2 * decisions.first_row + 2 * unit) & 0xFFF))
+      Fail("the HEVC transcoder's unit %u starts at 16-pixel row %u of a run coded from row %u",
+           unit, first16, 2 * decisions.first_row);
+  }
   std::array<uint32_t, 2> written{}, rows{};
   std::array<std::vector<uint32_t>, 2> sizes, positions;
   uint32_t run_bytes = 0;
