@@ -287,7 +287,10 @@ int CHEVCController::ProcessTranscodeDone(void* argument) {
                  static_cast<uint32_t>(frame_bytes));
     status = wire::kOutputTooSmall;
   }
-  if (transcode_error_) status = wire::kTranscoderError;
+  // The coders list at most 128 row sizes each: a run with more coding-tree rows than its sizes
+  // could not join them all, so its bytes are short and the frame is not reported as coded. `row`
+  // counts 16-pixel rows, one fewer when the micro-processors were started by register.
+  if (transcode_error_ || report.size_count < (row + 1) / 2) status = wire::kTranscoderError;
   if (refused_[enc_.transcode_context_id] != 0) status = refused_[enc_.transcode_context_id];
   Print("bitsFromTranscode %d frame %d header bits %d\n", rc_stats_.bitsFromTranscode,
         enc_.transcode_frame_num, 8 * header_bytes);

@@ -1247,19 +1247,26 @@ INSTANTIATE_TEST_SUITE_P(StitchingTask, HevcResumedFrame, testing::Bool(),
 // A picture of 264 coding-tree rows gives each coder 132 rows, more than the 128 sizes its list
 // holds. The stitching task, told all 264, stops waiting once both coders have finished with
 // fewer: it cancels its run, and the frame ends instead of holding the controller for good.
-TEST_F(HevcScenario, AStitchingRunThatTheCodersCannotListEndsCancelled) {
+// Whoever joins the rows, the frame lacks the rows that no size was listed for, and the host is
+// told of a transcoder error, not of a coded frame.
+class HevcUnlistedRows : public HevcScenario, public testing::WithParamInterface<bool> {};
+
+TEST_P(HevcUnlistedRows, ARunWithMoreRowsThanTheCodersListEndsWithATranscoderError) {
   Start({.width = 64,
          .height = 8448,
          .qp = {22, 27},
          .idr_period = 30,
          .rate_control_flag = 2,
-         .stitching_task = true,
+         .stitching_task = GetParam(),
          .coded_buffer_size = 1024 * 1024});
   ASSERT_EQ(InitStatus(), wire::kDone);
-  EXPECT_EQ(Encode(1).size(), 1u);
-  EXPECT_TRUE(image.host().log().Contains("Issuing cancel dma command\n"));
+  EXPECT_THAT(Encode(1), testing::ElementsAre(wire::kTranscoderError));
+  EXPECT_EQ(image.host().log().Contains("Issuing cancel dma command\n"), GetParam());
   EXPECT_TRUE(stream->GuardsIntact());
 }
+
+INSTANTIATE_TEST_SUITE_P(StitchingTask, HevcUnlistedRows, testing::Bool(),
+                         [](const auto& info) { return info.param ? "On" : "Off"; });
 
 // The run after a restart writes behind the first run's bytes and the padding that realigns it:
 // an intra frame whose two runs would fit only without that padding fails, and nothing is written
