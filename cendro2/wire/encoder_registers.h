@@ -127,9 +127,24 @@ constexpr uint32_t SecondSet(uint32_t word) { return word + 0x10000; }
 static_assert(SearchUnit(kSearchEnable, 1) == 0x11E8110 && SecondSet(kMotionWords) == 0x11F4118);
 }  // namespace fetch_units
 
+/// The MbInput unit's registers, which both codecs program: its start word (kGo), the stage
+/// enable word that the firmware sets when it starts the encoder CPUs itself, a control bit, and
+/// the input conversions: the format-conversion flags, the bit-depth conversion and the three
+/// colour-range words.
+namespace mb_input {
+inline constexpr uint32_t kStart = 0x1170100, kGo = 3;
+inline constexpr uint32_t kFormatConversion = 0x1170120, kBitDepthConversion = 0x1170124;
+inline constexpr uint32_t kColourRange = 0x1170128;
+inline constexpr uint32_t kAverageVariance = 0x117013C;
+inline constexpr uint32_t kControl = 0x1170270, kControlBit = 1u << 1;
+inline constexpr uint32_t kStageEnable = 0x117027C;
+}  // namespace mb_input
+
 /// The MotionEst unit's registers, which both codecs program.
 namespace motion_est {
 inline constexpr uint32_t kMode = 0x1190000;
+/// The stage enable word that the firmware sets when it starts the encoder CPUs itself.
+inline constexpr uint32_t kStageEnable = 0x11902B4;
 /// The slot words, one a reference slot, four slots.
 inline constexpr uint32_t kSlotWords = 0x119000C;
 /// The start word (kGo), the row word (the restart row's low 8 bits) and the context height.
