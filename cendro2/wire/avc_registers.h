@@ -88,6 +88,30 @@ inline constexpr uint32_t kAll[] = {slice_words::kBase, kIntraEst,    kModeDecis
 inline constexpr uint32_t kContextWords = 0x20;
 }  // namespace unit_windows
 
+/// The per-client tables that INIT writes into IntraEst, ReconLuma and ReconChroma: the
+/// coefficient-cancellation words and their 4x4 and 8x8 cost tables, the rounding offsets, and
+/// the scaling lists, each list's words at a base with the number of the list they take.
+namespace unit_tables {
+inline constexpr uint32_t kIntraEstCancel = 0x124A240, kReconLumaCancel = 0x128A334,
+                          kReconChromaCancel = 0x12AA5C0;
+inline constexpr uint32_t kIntraEstCost4 = 0x124A248, kReconLumaCost4 = 0x128A34C,
+                          kReconChromaCost4 = 0x12AA5D8;
+inline constexpr uint32_t kIntraEstCost8 = 0x124A288, kReconLumaCost8 = 0x128A38C,
+                          kReconChromaCost8 = 0x12AA618;
+inline constexpr uint32_t kRoundingIntraEst = 0x124A23C, kRoundingIntraEstFirst = 0x124A234,
+                          kRoundingReconLuma = 0x128A320, kRoundingReconChroma = 0x12AA5A4;
+struct ScalingTarget {
+  uint32_t base;
+  unsigned list;
+};
+inline constexpr ScalingTarget kScaling4x4[] = {{0x124A088, 0}, {0x128A0A0, 0}, {0x128A0E0, 3},
+                                                {0x12AA0A4, 1}, {0x12AA0E4, 2}, {0x12AA124, 4},
+                                                {0x12AA164, 5}};
+inline constexpr ScalingTarget kScaling8x8[] = {{0x124A0C8, 0}, {0x128A120, 0}, {0x128A220, 3},
+                                                {0x12AA1A4, 1}, {0x12AA2A4, 2}, {0x12AA3A4, 4},
+                                                {0x12AA4A4, 5}};
+}  // namespace unit_tables
+
 /// The stage enable words of the units, one a unit in the order unit_windows::kAll has them after
 /// MbInput and MotionEst, that the firmware sets when it starts the encoder CPUs itself.
 inline constexpr uint32_t kUnitStageEnables[] = {mb_input::kStageEnable,

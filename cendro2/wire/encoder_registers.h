@@ -19,6 +19,9 @@ namespace block_reset {
 inline constexpr uint32_t kRegister = 0x1050000;
 /// Pulsed in this order by the chip reset.
 inline constexpr base::Bit kFirst{9}, kSecond{7}, kThird{8};
+/// The word after it, whose bit kPipeResetBit an HEVC pipe reset clears.
+inline constexpr uint32_t kPipeResetWord = 0x1050004;
+inline constexpr base::Bit kPipeResetBit{5};
 }  // namespace block_reset
 
 /// One DMA channel, a 64-byte register group of either codec: the control word, two configuration
