@@ -35,11 +35,11 @@ namespace mb_input = wire::mb_input;
 /// Stage words that the units' microcode takes over, set when the units are not register-started.
 constexpr uint32_t kUnitStageEnables[] = {mb_input::kStageEnable,
                                           wire::motion_est::kStageEnable,
-                                          0x1330954,
-                                          0x1350234,
-                                          0x1370A04,
-                                          0x1390274,
-                                          0x13D034C};
+                                          wire::hevc_units::kStageEnables[0],
+                                          wire::hevc_units::kStageEnables[1],
+                                          wire::hevc_units::kStageEnables[2],
+                                          wire::hevc_units::kStageEnables[3],
+                                          wire::hevc_units::kStageEnables[4]};
 
 /// The colour-range rows h0 to h5 by selection (1 to 3) and output bit depth (8, 10, 12).
 constexpr int32_t kColourRange[3][3][6] = {

@@ -51,8 +51,9 @@ static_assert(kHeldRunWords[0] == 0x13C8008 && kHeldRunWords[1] == 0x1168008 &&
               kHeldRunWords[6] == 0x1188008);
 /// The start words of the stages that run without the micro-processors: MbInput's, then those of
 /// four HEVC units.
-constexpr uint32_t kStageStarts[] = {wire::mb_input::kStart, 0x1330200, 0x1370200, 0x1390200,
-                                     0x13D0200};
+constexpr uint32_t kStageStarts[] = {
+    wire::mb_input::kStart, wire::hevc_units::kStageStarts[0], wire::hevc_units::kStageStarts[1],
+    wire::hevc_units::kStageStarts[2], wire::hevc_units::kStageStarts[3]};
 
 struct FixedWord {
   uint32_t offset;

@@ -370,6 +370,15 @@ inline constexpr uint32_t kStart = 0x1350200;
 inline constexpr uint32_t kGo = 3;
 }  // namespace hevc_stage
 
+/// Words of the HEVC-only unit windows (0x1330000, 0x1350000, 0x1370000, 0x1390000, 0x13D0000)
+/// that have no role beyond where they are written: the stage enable words that the firmware
+/// sets when it starts the micro-processors itself, and the start words that it writes with 3
+/// when the stages run without them.
+namespace hevc_units {
+inline constexpr uint32_t kStageEnables[] = {0x1330954, 0x1350234, 0x1370A04, 0x1390274, 0x13D034C};
+inline constexpr uint32_t kStageStarts[] = {0x1330200, 0x1370200, 0x1390200, 0x13D0200};
+}  // namespace hevc_units
+
 /// The RCR unit's FIFO: a push of kPushGo sets kPushed in the status word, which is cleared by
 /// writing ones.
 namespace rcr_fifo {
