@@ -108,9 +108,8 @@ int CAVCController::ProcessPipeReset() {
       r.write32(fetch::SecondSet(fetch::kSlotWords) + 4 * i, 0);
       r.write32(fetch::SecondSet(fetch::kMotionWords) + 4 * i, 0);
     }
-    for (const uint32_t unit : {0x120A000u, 0x124A000u, 0x126A000u, 0x127A000u, 0x128A000u,
-                                0x129A000u, 0x12AA000u, 0x12BA000u, 0x12DA000u, 0x12EA000u})
-      r.write32(unit + 0x20 + 4 * i, 0);
+    for (const uint32_t unit : avc::unit_windows::kAll)
+      r.write32(unit + avc::unit_windows::kContextWords + 4 * i, 0);
   }
   r.write32(wire::pipe_geometry::kRestartRow, 0);
   // The luma channels of the four reference slots, then their chroma channels.

@@ -15,8 +15,6 @@ namespace {
 
 namespace avc = wire::avc;
 
-constexpr uint32_t kUnitEnables[] = {0x117027C, 0x11902B4, 0x124A394, 0x126A114, 0x127A098,
-                                     0x128A498, 0x129A0D4, 0x12AA724, 0x12BA0CC, 0x12DA10C};
 constexpr uint32_t kColocatedRecord = 64;
 constexpr uint32_t kModeDecisionValue = 3, kModeDecisionConstant = 0x4126A0A4;
 
@@ -125,7 +123,7 @@ void CAVCController::ConfigureMCPUs(const wire::CENDRO_PICMGMT_PARAMS& picture) 
   const hal::Window r = registers();
   Print("+ CAVCController::ConfigureMCPUs\n");
   if (!enc_.mcpu_direct_start) {
-    for (const uint32_t enable : kUnitEnables) r.write32(enable, 1);
+    for (const uint32_t enable : avc::kUnitStageEnables) r.write32(enable, 1);
   }
   // Every block starts cleared; what a frame does not fill stays 0.
   McpuBlocks& b = mcpu_blocks_;
@@ -150,7 +148,7 @@ void CAVCController::ConfigureMCPUs(const wire::CENDRO_PICMGMT_PARAMS& picture) 
   r.write32(0x1170110, 15);
   r.set32(0x117010C, 1u << 1);
   if (cost_table_option_ != 0) r.write32(0x117011C, 4);
-  r.write32(0x1170124, 0);
+  r.write32(wire::mb_input::kBitDepthConversion, 0);
   WriteUnitBlocks(FeatureWord(), SecondFeatureWord(picture));
   Print("- CAVCController::ConfigureMCPUs\n");
 }

@@ -8,6 +8,7 @@
 #include "cendro2/avc/h264_slice_setup.h"
 #include "cendro2/wire/avc_registers.h"
 #include "cendro2/wire/encoder_registers.h"
+#include "cendro2/wire/mcpu_units.h"
 #include "vrn/core/CLogger.h"
 
 namespace cendro {
@@ -40,6 +41,19 @@ namespace slice_level = avc::slice_words;
 // its motion search, MotionEst's per-reference words (list 1's 0x40 above list 0's) and its
 // weights (three words an entry), and the second chroma plane's reference channels.
 constexpr uint32_t kUnitScale = 16;
+/// The run words of the encoder CPUs, in the order a direct start writes them.
+constexpr uint32_t kDirectStartRunWords[] = {
+    wire::LayoutOf(wire::McpuUnit::kMotionEst).control(),
+    wire::LayoutOf(wire::McpuUnit::kCavlc).control(),
+    wire::LayoutOf(wire::McpuUnit::kMbInput).control(),
+    wire::LayoutOf(wire::McpuUnit::kIntraEst).control(),
+    wire::LayoutOf(wire::McpuUnit::kModeDecision).control(),
+    wire::LayoutOf(wire::McpuUnit::kReconLuma).control(),
+    wire::LayoutOf(wire::McpuUnit::kReconChroma).control()};
+static_assert(kDirectStartRunWords[0] == 0x1188008 && kDirectStartRunWords[1] == 0x12C8008 &&
+              kDirectStartRunWords[2] == 0x1168008 && kDirectStartRunWords[3] == 0x1242008 &&
+              kDirectStartRunWords[4] == 0x1262008 && kDirectStartRunWords[5] == 0x1282008 &&
+              kDirectStartRunWords[6] == 0x12A2008);
 constexpr uint32_t kReferenceSecondChroma = 0x11204C0;
 /// The recon index of a selector that is not in use.
 constexpr uint32_t kUnusedRecon = 15;
@@ -809,7 +823,7 @@ void CAVCController::ProgramSliceWords() {
   r.write32(slice_level::Register(slice_level::kSkipDirectEnable), skip_direct);
   words[7] = skip_direct;
   if (enc_.mcpu_direct_start && enc_.mcpu_options[0] == 0 && frame_option_ == 0)
-    r.set32(0x1170270, 1u << 1);
+    r.set32(wire::mb_input::kControl, wire::mb_input::kControlBit);
 }
 
 void CAVCController::ProgramModeWords() {
@@ -835,9 +849,7 @@ void CAVCController::StartPipeStages() {
   const hal::Window r = registers();
   for (const uint32_t stage : avc::kPipeStageStarts) r.write32(stage, avc::kPipeStageGo);
   if (enc_.mcpu_enable && enc_.mcpu_direct_start) {
-    for (const uint32_t run :
-         {0x1188008u, 0x12C8008u, 0x1168008u, 0x1242008u, 0x1262008u, 0x1282008u, 0x12A2008u})
-      r.write32(run, 1);
+    for (const uint32_t run : kDirectStartRunWords) r.write32(run, 1);
   } else if (enc_.mcpu_enable) {
     ConfigureMCPUs(*current_picture_);
   } else {
@@ -1079,8 +1091,7 @@ void CAVCController::SetTranscode() {
   Print("+ CAVCController::SetTranscode\n");
   const PrintSwitchScope prints(*this, (enc_.verbose & CENDRO_VERBOSE_TRANSCODER) != 0);
   const uint32_t context = enc_.transcode_context_id & 3;
-  r.write32(0x12EA108, 1);
-  r.write32(0x12EA10C, 1);
+  for (const uint32_t word : avc::transcoder::kStartWords) r.write32(word, 1);
   r.write32(avc::transcoder::kContextHeight, (ContextHeight() << 16) & 0x1FE0000);
   r.write32(0x1120B44, 0x03E00010);
   r.write32(0x1120B48, 0x02C80004);
@@ -1138,10 +1149,9 @@ void CAVCController::SetTranscode() {
   }
   r.set32(kInterruptEnable, 1u << 3);
   r.write32(avc::transcoder::kMode, (pps_.entropy_coding_mode_flag & 1) | 2);
-  r.set32(0x12EA088, 1u << 25);
+  r.set32(avc::transcoder::kStartFlags, avc::transcoder::kStartFlag);
   if (!enc_.mcpu_direct_start) {
-    r.write32(0x12EA108, 1);
-    r.write32(0x12EA10C, 1);
+    for (const uint32_t word : avc::transcoder::kStartWords) r.write32(word, 1);
   }
   r.write32(avc::pipe::kTranscodeStart, (context & 1) << 1);
   r.set32(avc::pipe::kTranscodeStart, 1);

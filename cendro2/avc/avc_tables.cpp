@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "cendro2/avc/CAVCController.h"
+#include "cendro2/wire/avc_registers.h"
 #include "vrn/core/CLogger.h"
 
 namespace cendro {
@@ -12,12 +13,7 @@ namespace {
 constexpr uint32_t kEnableBit = 1;
 
 // Coefficient cancellation.
-constexpr uint32_t kIntraEstCancel = 0x124A240, kReconLumaCancel = 0x128A334,
-                   kReconChromaCancel = 0x12AA5C0;
-constexpr uint32_t kIntraEstCost4 = 0x124A248, kReconLumaCost4 = 0x128A34C,
-                   kReconChromaCost4 = 0x12AA5D8;
-constexpr uint32_t kIntraEstCost8 = 0x124A288, kReconLumaCost8 = 0x128A38C,
-                   kReconChromaCost8 = 0x12AA618;
+using namespace wire::avc::unit_tables;  // NOLINT(google-build-using-namespace)
 constexpr uint32_t kCancel4 = 0x40000, kCancel8 = 0x50000;
 constexpr std::array<uint32_t, 16> kCost4 = {3, 2, 2, 1, 1, 1};
 
@@ -48,8 +44,6 @@ constexpr RoundingOffsets RoundingFor(uint32_t mode) {
 }
 constexpr uint32_t kRoundingMode7 = 0x03550400;
 constexpr uint32_t kRoundingKeptBits = 0xF000F000;
-constexpr uint32_t kRoundingIntraEst = 0x124A23C, kRoundingIntraEstFirst = 0x124A234,
-                   kRoundingReconLuma = 0x128A320, kRoundingReconChroma = 0x12AA5A4;
 
 // Scaling lists: the frame zig-zag scans of ITU-T H.264, as raster positions.
 constexpr std::array<uint8_t, 16> kZigZag4x4 = {0, 1,  4,  8,  5, 2,  3,  6,
@@ -58,16 +52,6 @@ constexpr std::array<uint8_t, 64> kZigZag8x8 = {
     0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
     41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
     30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
-struct ScalingTarget {
-  uint32_t base;
-  unsigned list;
-};
-constexpr ScalingTarget kScaling4x4[] = {{0x124A088, 0}, {0x128A0A0, 0}, {0x128A0E0, 3},
-                                         {0x12AA0A4, 1}, {0x12AA0E4, 2}, {0x12AA124, 4},
-                                         {0x12AA164, 5}};
-constexpr ScalingTarget kScaling8x8[] = {{0x124A0C8, 0}, {0x128A120, 0}, {0x128A220, 3},
-                                         {0x12AA1A4, 1}, {0x12AA2A4, 2}, {0x12AA3A4, 4},
-                                         {0x12AA4A4, 5}};
 
 uint32_t ScalingWord(uint32_t v) {
   const uint32_t inverse = v == 0 ? 0 : 65536 / v;

@@ -13,6 +13,7 @@
 #include "cendro2/hevc/hevc_mcpu_frame.h"
 #include "cendro2/hevc/hevc_qp_tables.h"
 #include "cendro2/pipe/static_area.h"
+#include "cendro2/wire/encoder_registers.h"
 #include "cendro2/wire/mcpu_units.h"
 #include "vrn/core/CLogger.h"
 
@@ -232,7 +233,7 @@ void CHEVCController::ModulateVariance(const wire::CENDRO_PICMGMT_PARAMS& pictur
   const hal::Window r = registers();
   const uint32_t qp = enc_.qp[pass];
   r.write32(0x117011C, 0x8000 | (qp & 63) << 16);
-  r.write32(0x117013C, v & 0xFFFFF);
+  r.write32(wire::mb_input::kAverageVariance, v & 0xFFFFF);
   generateQpLutVarForHardware(r.at(kHevcQpTables), v, n, m);
   const uint32_t used = std::min<uint32_t>(n, kQpLutStepsA.size());
   for (uint32_t i = 0; i < 16; ++i)

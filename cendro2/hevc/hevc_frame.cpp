@@ -284,7 +284,9 @@ void CHEVCController::ResetPipe() {
        {wire::lrme::kSource + source_words::kLayout, pictures::kSourceLuma + source_words::kLayout,
         pictures::kSourceChroma + source_words::kLayout})
     r.write32(offset, 1024);
-  r.write32(0x1050004, r.read32(0x1050004) & ~(1u << 5));
+  namespace block_reset = wire::block_reset;
+  r.write32(block_reset::kPipeResetWord,
+            block_reset::kPipeResetBit.with(r.read32(block_reset::kPipeResetWord), false));
   Pulse(r, kEncoderControl, 4);
   if (fast_p_frame_ || light_reset_) {
     r.write32(wire::pipe_geometry::kRestartRow, 0);

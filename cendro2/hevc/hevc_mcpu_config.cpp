@@ -30,9 +30,16 @@ void WriteWords(hal::Window r, uint32_t at, const void* image, size_t bytes) {
   }
 }
 
+namespace mb_input = wire::mb_input;
+
 /// Stage words that the units' microcode takes over, set when the units are not register-started.
-constexpr uint32_t kUnitStageEnables[] = {0x117027C, 0x11902B4, 0x1330954, 0x1350234,
-                                          0x1370A04, 0x1390274, 0x13D034C};
+constexpr uint32_t kUnitStageEnables[] = {mb_input::kStageEnable,
+                                          wire::motion_est::kStageEnable,
+                                          wire::hevc_units::kStageEnables[0],
+                                          wire::hevc_units::kStageEnables[1],
+                                          wire::hevc_units::kStageEnables[2],
+                                          wire::hevc_units::kStageEnables[3],
+                                          wire::hevc_units::kStageEnables[4]};
 
 /// The colour-range rows h0 to h5 by selection (1 to 3) and output bit depth (8, 10, 12).
 constexpr int32_t kColourRange[3][3][6] = {
@@ -237,24 +244,25 @@ void CHEVCController::ProgramMbInputStage() {
   const uint32_t qp = enc_.qp[enc_.lookAheadPassRcIndex != 0];
   if (alternate_mode_) r.write32(0x117011C, 0x9904 | (qp & 63) << 16);
   const uint32_t input_depth = fw_settings_.input_bit_depth, output_depth = enc_.bit_depth;
-  r.write32(0x1170124, input_depth == 10 && output_depth == 8   ? 0x22
-                       : input_depth == 8 && output_depth == 10 ? 0x11
-                                                                : 0);
+  r.write32(mb_input::kBitDepthConversion, input_depth == 10 && output_depth == 8   ? 0x22
+                                           : input_depth == 8 && output_depth == 10 ? 0x11
+                                                                                    : 0);
   const uint32_t c = source_format_word_ >> 5 & 3;  // The colour-range selection.
   if (c != 0) {
     const uint32_t depth = sps().bit_depth_luma_minus8 >= 4 ? 2 : sps().bit_depth_luma_minus8 >= 2;
     const int32_t* h = kColourRange[c - 1][depth];
-    r.write32(0x1170128, Masked(h[0], 0x1FFF) | Masked(h[3], 0x1FFF) << 16 | 0x80008000);
-    r.write32(0x117012C, Masked(h[1], 0x7FF) | Masked(h[2], 0x7FF) << 16);
-    r.write32(0x1170130, Masked(h[4], 0x7FF) | Masked(h[5], 0x7FF) << 16);
+    r.write32(mb_input::kColourRange,
+              Masked(h[0], 0x1FFF) | Masked(h[3], 0x1FFF) << 16 | 0x80008000);
+    r.write32(mb_input::kColourRange + 4, Masked(h[1], 0x7FF) | Masked(h[2], 0x7FF) << 16);
+    r.write32(mb_input::kColourRange + 8, Masked(h[4], 0x7FF) | Masked(h[5], 0x7FF) << 16);
   } else {
-    r.write32(0x1170128, 0);
+    r.write32(mb_input::kColourRange, 0);
   }
   const uint32_t chroma = sps().chroma_format_idc;
   uint32_t conversion = 0;
   if (chroma == 1 && source_chroma_format_ == 2) conversion = 1;
   if (chroma == 1 && (source_chroma_format_ == 2 || source_chroma_format_ == 3)) conversion |= 4;
-  r.write32(0x1170120, conversion);
+  r.write32(mb_input::kFormatConversion, conversion);
   r.write32(0x1170110, 2);
   r.write32(0x117010C, r.read32(0x117010C) | 2);
   r.write32(0x13B0200, 3);

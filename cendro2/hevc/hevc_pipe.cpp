@@ -7,6 +7,7 @@
 #include "base/arithmetic.h"
 #include "cendro2/hevc/CHEVCController.h"
 #include "cendro2/wire/encoder_registers.h"
+#include "cendro2/wire/mcpu_units.h"
 #include "vrn/core/CLogger.h"
 
 namespace cendro {
@@ -26,6 +27,33 @@ constexpr uint32_t kFetchStarts[] = {fetch::kStart, fetch::kSearchStart,
 
 /// The control word that holds a micro-processor while the stages run without it.
 constexpr uint32_t kUnitsHeld = 14;
+/// The run words of the micro-processors, in the order a direct start writes them.
+constexpr uint32_t kDirectStartRunWords[] = {wire::LayoutOf(wire::McpuUnit::kMotionEst).control(),
+                                             wire::LayoutOf(wire::McpuUnit::kMbInput).control(),
+                                             wire::LayoutOf(wire::McpuUnit::kMd5).control(),
+                                             wire::LayoutOf(wire::McpuUnit::kRcr5).control(),
+                                             wire::LayoutOf(wire::McpuUnit::kBef5).control(),
+                                             wire::LayoutOf(wire::McpuUnit::kSeb5).control()};
+static_assert(kDirectStartRunWords[0] == 0x1188008 && kDirectStartRunWords[1] == 0x1168008 &&
+              kDirectStartRunWords[2] == 0x1328008 && kDirectStartRunWords[3] == 0x1368008 &&
+              kDirectStartRunWords[4] == 0x1388008 && kDirectStartRunWords[5] == 0x13C8008);
+/// The run words that hold every unit of the set, SEB5 named twice as the order has it.
+constexpr uint32_t kHeldRunWords[] = {wire::LayoutOf(wire::McpuUnit::kSeb5).control(),
+                                      wire::LayoutOf(wire::McpuUnit::kMbInput).control(),
+                                      wire::LayoutOf(wire::McpuUnit::kMd5).control(),
+                                      wire::LayoutOf(wire::McpuUnit::kRcr5).control(),
+                                      wire::LayoutOf(wire::McpuUnit::kBef5).control(),
+                                      wire::LayoutOf(wire::McpuUnit::kSeb5).control(),
+                                      wire::LayoutOf(wire::McpuUnit::kMotionEst).control()};
+static_assert(kHeldRunWords[0] == 0x13C8008 && kHeldRunWords[1] == 0x1168008 &&
+              kHeldRunWords[2] == 0x1328008 && kHeldRunWords[3] == 0x1368008 &&
+              kHeldRunWords[4] == 0x1388008 && kHeldRunWords[5] == 0x13C8008 &&
+              kHeldRunWords[6] == 0x1188008);
+/// The start words of the stages that run without the micro-processors: MbInput's, then those of
+/// four HEVC units.
+constexpr uint32_t kStageStarts[] = {
+    wire::mb_input::kStart, wire::hevc_units::kStageStarts[0], wire::hevc_units::kStageStarts[1],
+    wire::hevc_units::kStageStarts[2], wire::hevc_units::kStageStarts[3]};
 
 struct FixedWord {
   uint32_t offset;
@@ -116,7 +144,8 @@ void CHEVCController::setPipe(const wire::CENDRO_PICMGMT_PARAMS& picture) {
   Print("HEVC COMMON:: disable_intra_mode: %x\n", 0u);
   Print("HEVC COMMON:: mode_8x8_transform: %x\n", enc_.mode_8x8_transform);
   if (enc_.mcpu_direct_start && !fw_override_ && picture.rc_update.frame_option == 0)
-    r.write32(0x1170270, r.read32(0x1170270) | 2);
+    r.write32(wire::mb_input::kControl,
+              r.read32(wire::mb_input::kControl) | wire::mb_input::kControlBit);
   ProgramParameterRegisters(colocated_read_, picture.encoder_addr_src_colo);
   StartPipe(picture, PipeRun::kFull);
   Print("- CHEVCController::SetPipe\n");
@@ -461,9 +490,7 @@ void CHEVCController::StartUnits(const wire::CENDRO_PICMGMT_PARAMS& picture) {
   if (enc_.mcpu_enable) {
     ConfigureMCPUs(picture);
     if (enc_.mcpu_direct_start) {
-      for (const uint32_t offset :
-           {0x1188008u, 0x1168008u, 0x1328008u, 0x1368008u, 0x1388008u, 0x13C8008u})
-        r.write32(offset, 1);
+      for (const uint32_t offset : kDirectStartRunWords) r.write32(offset, 1);
     }
     return;
   }
@@ -477,10 +504,7 @@ int CHEVCController::ConfigureNoMCPUs() {
   r.write32(0x117010C, r.read32(0x117010C) | 2);
   r.write32(0x1170108, r.read32(0x1170108) | 2);
   r.write32(0x1170110, 0);
-  // Every unit of the set held, SEB5 named twice as the order has it.
-  for (const uint32_t control :
-       {0x13C8008u, 0x1168008u, 0x1328008u, 0x1368008u, 0x1388008u, 0x13C8008u, 0x1188008u})
-    r.write32(control, kUnitsHeld);
+  for (const uint32_t control : kHeldRunWords) r.write32(control, kUnitsHeld);
   if (enc_.mcpu_direct_start) {
     r.write32(wire::motion_est::kStart, wire::motion_est::kGo);
     if (context(enc_.pipe_context_id).slice.slice_type != SliceType::kI) {
@@ -493,8 +517,7 @@ int CHEVCController::ConfigureNoMCPUs() {
       }
     }
   }
-  for (const uint32_t stage : {0x1170100u, 0x1330200u, 0x1370200u, 0x1390200u, 0x13D0200u})
-    r.write32(stage, 3);
+  for (const uint32_t stage : kStageStarts) r.write32(stage, 3);
   return Print("- CHEVCController::ConfigureNoMCPUs\n");
 }
 

@@ -72,12 +72,71 @@ inline constexpr uint32_t kStageQps = 0x12DA08C, kStageQpsLast = 0x12DA098;
 inline constexpr uint32_t kPipeStageStarts[] = {0x127A080, 0x129A080, deblocking::kStart};
 inline constexpr uint32_t kPipeStageGo = 3;
 
+/// The windows of the pipe's units that an H.264 frame is programmed through: the slice-level
+/// words, IntraEst, ModeDecision, the two stages started at kPipeStageStarts, ReconLuma,
+/// ReconChroma, deblocking, the further stage and the transcoder. Each holds four per-context
+/// words from kContextWords, which a pipe reset clears.
+namespace unit_windows {
+inline constexpr uint32_t kIntraEst = 0x124A000, kModeDecision = 0x126A000;
+inline constexpr uint32_t kFirstStage = 0x127A000, kReconLuma = 0x128A000;
+inline constexpr uint32_t kSecondStage = 0x129A000, kReconChroma = 0x12AA000;
+inline constexpr uint32_t kDeblocking = 0x12BA000, kFurtherStage = 0x12DA000;
+inline constexpr uint32_t kTranscoder = 0x12EA000;
+inline constexpr uint32_t kAll[] = {slice_words::kBase, kIntraEst,    kModeDecision, kFirstStage,
+                                    kReconLuma,         kSecondStage, kReconChroma,  kDeblocking,
+                                    kFurtherStage,      kTranscoder};
+inline constexpr uint32_t kContextWords = 0x20;
+}  // namespace unit_windows
+
+/// The per-client tables that INIT writes into IntraEst, ReconLuma and ReconChroma: the
+/// coefficient-cancellation words and their 4x4 and 8x8 cost tables, the rounding offsets, and
+/// the scaling lists, each list's words at a base with the number of the list they take.
+namespace unit_tables {
+inline constexpr uint32_t kIntraEstCancel = 0x124A240, kReconLumaCancel = 0x128A334,
+                          kReconChromaCancel = 0x12AA5C0;
+inline constexpr uint32_t kIntraEstCost4 = 0x124A248, kReconLumaCost4 = 0x128A34C,
+                          kReconChromaCost4 = 0x12AA5D8;
+inline constexpr uint32_t kIntraEstCost8 = 0x124A288, kReconLumaCost8 = 0x128A38C,
+                          kReconChromaCost8 = 0x12AA618;
+inline constexpr uint32_t kRoundingIntraEst = 0x124A23C, kRoundingIntraEstFirst = 0x124A234,
+                          kRoundingReconLuma = 0x128A320, kRoundingReconChroma = 0x12AA5A4;
+struct ScalingTarget {
+  uint32_t base;
+  unsigned list;
+};
+inline constexpr ScalingTarget kScaling4x4[] = {{0x124A088, 0}, {0x128A0A0, 0}, {0x128A0E0, 3},
+                                                {0x12AA0A4, 1}, {0x12AA0E4, 2}, {0x12AA124, 4},
+                                                {0x12AA164, 5}};
+inline constexpr ScalingTarget kScaling8x8[] = {{0x124A0C8, 0}, {0x128A120, 0}, {0x128A220, 3},
+                                                {0x12AA1A4, 1}, {0x12AA2A4, 2}, {0x12AA3A4, 4},
+                                                {0x12AA4A4, 5}};
+}  // namespace unit_tables
+
+/// The stage enable words of the units, one a unit in the order unit_windows::kAll has them after
+/// MbInput and MotionEst, that the firmware sets when it starts the encoder CPUs itself.
+inline constexpr uint32_t kUnitStageEnables[] = {mb_input::kStageEnable,
+                                                 motion_est::kStageEnable,
+                                                 unit_windows::kIntraEst + 0x394,
+                                                 unit_windows::kModeDecision + 0x114,
+                                                 unit_windows::kFirstStage + 0x098,
+                                                 unit_windows::kReconLuma + 0x498,
+                                                 unit_windows::kSecondStage + 0x0D4,
+                                                 unit_windows::kReconChroma + 0x724,
+                                                 unit_windows::kDeblocking + 0x0CC,
+                                                 unit_windows::kFurtherStage + 0x10C};
+static_assert(kUnitStageEnables[2] == 0x124A394 && kUnitStageEnables[5] == 0x128A498 &&
+              kUnitStageEnables[7] == 0x12AA724 && kUnitStageEnables[9] == 0x12DA10C);
+
 /// The entropy transcoder.
 namespace transcoder {
 /// Its copy of the context's slice-level words.
 inline constexpr uint32_t kSliceWords = 0x12EA000;
 inline constexpr uint32_t kContextHeight = 0x12EA00C;
+/// Words that the transcode's programming sets and that no role is given for: bit 25 of
+/// kStartFlags, and kStartWords to 1.
+inline constexpr uint32_t kStartFlags = 0x12EA088, kStartFlag = 1u << 25;
 inline constexpr uint32_t kMode = 0x12EA090;  ///< entropy_coding_mode_flag | 2.
+inline constexpr uint32_t kStartWords[] = {0x12EA108, 0x12EA10C};
 inline constexpr uint32_t kBinCount = 0x12EA09C;
 inline constexpr uint32_t kErrorCode = 0x12EA0AC, kErrorValue = 0x12EA0B0;
 }  // namespace transcoder

@@ -19,6 +19,9 @@ namespace block_reset {
 inline constexpr uint32_t kRegister = 0x1050000;
 /// Pulsed in this order by the chip reset.
 inline constexpr base::Bit kFirst{9}, kSecond{7}, kThird{8};
+/// The word after it, whose bit kPipeResetBit an HEVC pipe reset clears.
+inline constexpr uint32_t kPipeResetWord = 0x1050004;
+inline constexpr base::Bit kPipeResetBit{5};
 }  // namespace block_reset
 
 /// One DMA channel, a 64-byte register group of either codec: the control word, two configuration
@@ -127,9 +130,24 @@ constexpr uint32_t SecondSet(uint32_t word) { return word + 0x10000; }
 static_assert(SearchUnit(kSearchEnable, 1) == 0x11E8110 && SecondSet(kMotionWords) == 0x11F4118);
 }  // namespace fetch_units
 
+/// The MbInput unit's registers, which both codecs program: its start word (kGo), the stage
+/// enable word that the firmware sets when it starts the encoder CPUs itself, a control bit, and
+/// the input conversions: the format-conversion flags, the bit-depth conversion and the three
+/// colour-range words.
+namespace mb_input {
+inline constexpr uint32_t kStart = 0x1170100, kGo = 3;
+inline constexpr uint32_t kFormatConversion = 0x1170120, kBitDepthConversion = 0x1170124;
+inline constexpr uint32_t kColourRange = 0x1170128;
+inline constexpr uint32_t kAverageVariance = 0x117013C;
+inline constexpr uint32_t kControl = 0x1170270, kControlBit = 1u << 1;
+inline constexpr uint32_t kStageEnable = 0x117027C;
+}  // namespace mb_input
+
 /// The MotionEst unit's registers, which both codecs program.
 namespace motion_est {
 inline constexpr uint32_t kMode = 0x1190000;
+/// The stage enable word that the firmware sets when it starts the encoder CPUs itself.
+inline constexpr uint32_t kStageEnable = 0x11902B4;
 /// The slot words, one a reference slot, four slots.
 inline constexpr uint32_t kSlotWords = 0x119000C;
 /// The start word (kGo), the row word (the restart row's low 8 bits) and the context height.
@@ -351,6 +369,15 @@ namespace hevc_stage {
 inline constexpr uint32_t kStart = 0x1350200;
 inline constexpr uint32_t kGo = 3;
 }  // namespace hevc_stage
+
+/// Words of the HEVC-only unit windows (0x1330000, 0x1350000, 0x1370000, 0x1390000, 0x13D0000)
+/// that have no role beyond where they are written: the stage enable words that the firmware
+/// sets when it starts the micro-processors itself, and the start words that it writes with 3
+/// when the stages run without them.
+namespace hevc_units {
+inline constexpr uint32_t kStageEnables[] = {0x1330954, 0x1350234, 0x1370A04, 0x1390274, 0x13D034C};
+inline constexpr uint32_t kStageStarts[] = {0x1330200, 0x1370200, 0x1390200, 0x13D0200};
+}  // namespace hevc_units
 
 /// The RCR unit's FIFO: a push of kPushGo sets kPushed in the status word, which is cleared by
 /// writing ones.
