@@ -11,6 +11,8 @@
 namespace cendro {
 namespace {
 
+namespace md = wire::md_stage;
+
 static_assert(offsetof(wire::CENDRO_VIDEO_PARAMS, kept_byte) == 0x2BD9);
 
 constexpr uint32_t kUnitWord = 0x100000;
@@ -53,7 +55,7 @@ void CHEVCController::ProgramFirmwareParameters(const wire::CENDRO_PICMGMT_PARAM
   const hal::Window r = registers();
   if (run == PipeRun::kFull && enc_.mcpu_direct_start) {
     r.write32(0x133054C, 0);
-    r.write32(0x1330550, 0);
+    r.write32(md::kModeEnable, 0);
   }
   SetMdFwParams(picture);
   SetMeFwParams(picture);
@@ -70,25 +72,25 @@ int CHEVCController::SetMdFwParams(const wire::CENDRO_PICMGMT_PARAMS& picture) {
   const uint32_t pcm = uint32_t{sps().pcm_enabled_flag != 0} << 24;
   Print("HEVC COMMON:: +SetMdFwParams\n");
   if (!enc_.qp_modulation_enable) {
-    r.write32(0x1330898, qp);
-    Fill(r, 0x133089C, 5, (qp & 63) * 0x01010101u);
+    r.write32(md::kQp, qp);
+    Fill(r, md::kQpBytes, md::kQpByteWords, (qp & 63) * 0x01010101u);
   }
   if (!fw_settings_.lambda_modulation) WriteDecisionLambdas(qp);
   const bool no_modes = records_->pps.transquant_bypass_enabled_flag != 0 || intra;
-  r.write32(0x1330550, no_modes ? 0 : (kind == 2 || kind == 3 ? 0x1F0000u : 0x1FFFFFu) | pcm);
+  r.write32(md::kModeEnable, no_modes ? 0 : (kind == 2 || kind == 3 ? 0x1F0000u : 0x1FFFFFu) | pcm);
   if (!fast_p_frame_ || redo) {
     WriteDecisionRounding(intra);
     if (const auto matrices = MatricesForMode(picture.scaling_list_mode)) {
-      WriteMatrix(r, 0x13305E8, matrices->decision[0], 16);
-      WriteMatrix(r, 0x1330628, matrices->decision[1], 16);
-      WriteMatrix(r, 0x1330668, matrices->decision[2], 64);
-      WriteMatrix(r, 0x1330768, matrices->decision[3], 64);
-      Fill(r, 0x1330868, 4, kFlatMatrixWord);
+      WriteMatrix(r, md::kMatrix4x4Intra, matrices->decision[0], 16);
+      WriteMatrix(r, md::kMatrix4x4Inter, matrices->decision[1], 16);
+      WriteMatrix(r, md::kMatrix8x8Intra, matrices->decision[2], 64);
+      WriteMatrix(r, md::kMatrix8x8Inter, matrices->decision[3], 64);
+      Fill(r, md::kFlatMatrixWords, md::kFlatMatrixWordCount, kFlatMatrixWord);
     }
     WriteDecisionPictureKind(picture);
     if (intra) {
       r.write32(0x133054C, 0);
-      r.write32(0x1330550, 0);
+      r.write32(md::kModeEnable, 0);
     }
     Fill(r, 0x1330524, 9, kUnitWord);
     WriteDecisionModeGroups();
@@ -100,9 +102,9 @@ int CHEVCController::SetMdFwParams(const wire::CENDRO_PICMGMT_PARAMS& picture) {
 void CHEVCController::WriteDecisionLambdas(uint32_t qp) {
   const hal::Window r = registers();
   const uint32_t row = context(enc_.pipe_context_id).slice.lambda_row;
-  Fill(r, 0x1330218, 21, ModeLambda(row, qp));
-  Fill(r, 0x13302C0, 5, ModeLambda(row, qp));
-  Fill(r, 0x133026C, 21, ModeLambdaRoot(row, qp));
+  Fill(r, md::kLambdas, md::kLambdaCount, ModeLambda(row, qp));
+  Fill(r, md::kMoreLambdas, md::kMoreLambdaCount, ModeLambda(row, qp));
+  Fill(r, md::kLambdaRoots, md::kLambdaCount, ModeLambdaRoot(row, qp));
 }
 
 void CHEVCController::WriteDecisionRounding(bool intra) {
@@ -118,10 +120,8 @@ void CHEVCController::WriteDecisionRounding(bool intra) {
     default:
       rounding_offset1_ = rounding_offset2_ = intra ? 684 : 340;
   }
-  for (const uint32_t offset : {0x1330878u, 0x1330880u, 0x1330888u, 0x1330890u})
-    r.write32(offset, PairWord(rounding_offset1_));
-  for (const uint32_t offset : {0x133087Cu, 0x1330884u, 0x133088Cu, 0x1330894u})
-    r.write32(offset, PairWord(rounding_offset2_));
+  for (const uint32_t offset : md::kRoundingOffset1) r.write32(offset, PairWord(rounding_offset1_));
+  for (const uint32_t offset : md::kRoundingOffset2) r.write32(offset, PairWord(rounding_offset2_));
 }
 
 void CHEVCController::WriteDecisionPictureKind(const wire::CENDRO_PICMGMT_PARAMS& picture) {
@@ -159,8 +159,8 @@ void CHEVCController::WriteDecisionPictureKind(const wire::CENDRO_PICMGMT_PARAMS
   }
   r.write32(0x13305D0, k.modes);
   for (uint32_t g = 0; g < 4; ++g) {
-    r.write32(0x1330504 + 4 * g, k.m[g]);
-    r.write32(0x1330514 + 4 * g, k.n[g]);
+    r.write32(md::kModeMasks + 4 * g, k.m[g]);
+    r.write32(md::kModeMasksHigh + 4 * g, k.n[g]);
   }
   r.write32(0x1330548, k.enables);
   r.write32(0x133054C, k.enables);
@@ -176,14 +176,14 @@ void CHEVCController::WriteDecisionModeGroups() {
   for (uint32_t g = 0; g < 4; ++g) {
     Fill(r, 0x13302D4 + 35 * 4 * g, 35, kUnitWord);
     if (fw_settings_.disable_intra && inter) {
-      r.write32(0x1330504 + 4 * g, 0);
-      r.write32(0x1330514 + 4 * g, 0);
+      r.write32(md::kModeMasks + 4 * g, 0);
+      r.write32(md::kModeMasksHigh + 4 * g, 0);
       r.write32(0x1330548, 0);
     }
   }
   for (uint32_t offset = 0x1330554; offset <= 0x13305CC; offset += 4)
     if (offset != 0x13305B8) r.write32(offset, kUnitWord);
-  if (!lrme_enabled_) Fill(r, 0x1330208, 4, 0x100);
+  if (!lrme_enabled_) Fill(r, md::kInverseWeights, 4, 0x100);
 }
 
 void CHEVCController::WriteDecisionTail(const wire::CENDRO_PICMGMT_PARAMS& picture) {
@@ -211,12 +211,12 @@ void CHEVCController::WriteDecisionTail(const wire::CENDRO_PICMGMT_PARAMS& pictu
   r.write32(0x1330940, statistics ? 4 : 0);
   if (enc_.skip_mode == 2 && !intra) {
     const uint32_t kind = PictureKind(picture);
-    r.write32(0x1330550, kind >= 1 && kind <= 3 ? 0x1F0000 : 0x1FFFFF);
+    r.write32(md::kModeEnable, kind >= 1 && kind <= 3 ? 0x1F0000 : 0x1FFFFF);
     r.write32(0x1330548, 0);
     r.write32(0x133054C, 0);
     r.write32(0x13308B0, 0x20000);
   } else if (enc_.skip_mode == 1) {
-    r.write32(0x1330550, 0);
+    r.write32(md::kModeEnable, 0);
   }
 }
 

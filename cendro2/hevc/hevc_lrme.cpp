@@ -19,7 +19,7 @@ namespace recon = wire::recon_channels;
 constexpr uint32_t kEngineInverseWeights =
     wire::motion_est::kCostGroups + wire::motion_est::kInverseWeight;
 constexpr uint32_t kEngineSlotStride = wire::motion_est::kCostGroupStride;
-constexpr uint32_t kSecondInverseWeights = 0x1330208;
+constexpr uint32_t kSecondInverseWeights = wire::md_stage::kInverseWeights;
 /// The numerator of an inverse weight's reciprocal.
 constexpr int32_t kReciprocalScale = 0x40000;
 

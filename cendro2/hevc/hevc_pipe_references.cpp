@@ -225,7 +225,7 @@ void CHEVCController::ProgramPipeWeights(bool low_resolution_engine) {
         (static_cast<uint32_t>(-o) & 0xFF) << 16 | (static_cast<uint32_t>(g) & 0x3FFF);
     if (low_resolution_engine) r.write32(wire::lrme::kSlotScales + 4 * s, scale);
     r.write32(wire::motion_est::CostGroup(s) + wire::motion_est::kInverseWeight, scale);
-    r.write32(0x1330208 + 4 * s, static_cast<uint32_t>(inverse));
+    r.write32(wire::md_stage::kInverseWeights + 4 * s, static_cast<uint32_t>(inverse));
   }
 }
 

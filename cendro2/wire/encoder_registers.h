@@ -379,6 +379,31 @@ inline constexpr uint32_t kStageEnables[] = {0x1330954, 0x1350234, 0x1370A04, 0x
 inline constexpr uint32_t kStageStarts[] = {0x1330200, 0x1370200, 0x1390200, 0x13D0200};
 }  // namespace hevc_units
 
+/// The mode-decision (MD5) stage's parameter words, 0x1330208 to 0x1330940, that the firmware
+/// fills when it starts the encoder CPUs itself. Words that only the picture-kind block or a fixed
+/// table writes keep their numbers where they are written.
+namespace md_stage {
+/// The four slots' inverse weights (0x40000 / scale), or 0x100 with no separate low-res pass.
+inline constexpr uint32_t kInverseWeights = 0x1330208;
+/// Lambda words: 21 and 5 of the table row's lambda, 21 of its root.
+inline constexpr uint32_t kLambdas = 0x1330218, kLambdaCount = 21;
+inline constexpr uint32_t kLambdaRoots = 0x133026C;
+inline constexpr uint32_t kMoreLambdas = 0x13302C0, kMoreLambdaCount = 5;
+/// Per group of 35 mode bits: a 32-bit mask (M) and a 3-bit mask (N), four groups.
+inline constexpr uint32_t kModeMasks = 0x1330504, kModeMasksHigh = 0x1330514;
+inline constexpr uint32_t kModeEnable = 0x1330550;
+/// The quantisation matrices, as matrix words, and the four flat words written with them.
+inline constexpr uint32_t kMatrix4x4Intra = 0x13305E8, kMatrix4x4Inter = 0x1330628;
+inline constexpr uint32_t kMatrix8x8Intra = 0x1330668, kMatrix8x8Inter = 0x1330768;
+inline constexpr uint32_t kFlatMatrixWords = 0x1330868, kFlatMatrixWordCount = 4;
+/// The pair words of the two rounding offsets, four each, interleaved.
+inline constexpr uint32_t kRoundingOffset1[] = {0x1330878, 0x1330880, 0x1330888, 0x1330890};
+inline constexpr uint32_t kRoundingOffset2[] = {0x133087C, 0x1330884, 0x133088C, 0x1330894};
+/// The QP word, then five words of the QP (6 bits) in each byte.
+inline constexpr uint32_t kQp = 0x1330898;
+inline constexpr uint32_t kQpBytes = 0x133089C, kQpByteWords = 5;
+}  // namespace md_stage
+
 /// The RCR unit's FIFO: a push of kPushGo sets kPushed in the status word, which is cleared by
 /// writing ones.
 namespace rcr_fifo {
