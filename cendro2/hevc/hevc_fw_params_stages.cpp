@@ -11,6 +11,8 @@
 namespace cendro {
 namespace {
 namespace motion_est = wire::motion_est;
+namespace rcr = wire::rcr_stage;
+namespace bef = wire::bef_stage;
 
 constexpr uint32_t kUnitWord = 0x100000;
 
@@ -108,31 +110,30 @@ int CHEVCController::SetRcrFwParams(const wire::CENDRO_PICMGMT_PARAMS& picture) 
                             static_cast<int32_t>(qp_bit_depth_offset_);
     const uint32_t value =
         ReconstructionLambda(intra, static_cast<uint32_t>(std::clamp(luma_qp, 0, 63)));
-    r.write32(0x137020C, value);
-    r.write32(0x1370210, value);
+    for (const uint32_t word : rcr::kLambdas) r.write32(word, value);
   }
   if (!fast_p_frame_) {
     const bool full_chroma = picture.rc_update.scene_change == 3 && enc_.chroma_format_idc == 3;
-    r.write32(0x1370208, uint32_t{pps.transform_skip_enabled_flag == 2} |
-                             uint32_t{sps().pcm_enabled_flag != 0} << 1 |
-                             uint32_t{full_chroma} << 2);
+    r.write32(rcr::kFlags, uint32_t{pps.transform_skip_enabled_flag == 2} |
+                               uint32_t{sps().pcm_enabled_flag != 0} << 1 |
+                               uint32_t{full_chroma} << 2);
     Fill(r, 0x1370214, 140, kUnitWord);
     Fill(r, 0x1370444, 4, 0xFFFFFFFF);
     Fill(r, 0x1370454, 4, 7);
     if (const auto matrices = MatricesForMode(picture.scaling_list_mode)) {
       for (uint32_t slot = 0; slot < 4; ++slot) {
         for (uint32_t k = 0; k < 16; ++k)
-          r.write32(0x1370464 + 0x40 * slot + 4 * k,
+          r.write32(rcr::kMatrices4x4 + rcr::kMatrix4x4Stride * slot + 4 * k,
                     MatrixWord(matrices->reconstruction4x4[slot][k]));
         for (uint32_t k = 0; k < 64; ++k)
-          r.write32(0x1370564 + 0x100 * slot + 4 * k,
+          r.write32(rcr::kMatrices8x8 + rcr::kMatrix8x8Stride * slot + 4 * k,
                     MatrixWord(matrices->reconstruction8x8[slot][k]));
       }
-      Fill(r, 0x1370964, 8, MatrixWord(16));
+      Fill(r, rcr::kFlatMatrixWords, rcr::kFlatMatrixWordCount, MatrixWord(16));
     }
-    for (const uint32_t offset : {0x1370984u, 0x137098Cu, 0x1370994u, 0x137099Cu})
+    for (const uint32_t offset : rcr::kRoundingOffset1)
       r.write32(offset, PairWord(rounding_offset1_));
-    for (const uint32_t offset : {0x1370988u, 0x1370990u, 0x1370998u, 0x13709A0u})
+    for (const uint32_t offset : rcr::kRoundingOffset2)
       r.write32(offset, PairWord(rounding_offset2_));
   }
   return Print("HEVC COMMON:: -SetRcrFwParams\n");
@@ -147,10 +148,10 @@ int CHEVCController::SetBefFwParams() {
   r.write32(0x13B020C, 1);
   if (!f.lambda_modulation) {
     Print("HEVC COMMON:: QPY %d LAMBDA %d\n", qp, LambdaStep(qp) << 4);
-    Fill(r, 0x1390214, 6, ModeLambda(0, qp));
+    Fill(r, bef::kLambdas, bef::kLambdaCount, ModeLambda(0, qp));
   }
   if (!fast_p_frame_) {
-    r.write32(0x1390208,
+    r.write32(bef::kDeblocking,
               uint32_t{slice.slice_deblocking_filter_disabled_flag != 0} |
                   uint32_t{slice.slice_loop_filter_across_slices_enabled_flag != 0} << 1 |
                   (static_cast<uint32_t>(slice.slice_tc_offset_div2) & 15) << 16 |
@@ -158,11 +159,11 @@ int CHEVCController::SetBefFwParams() {
     r.write32(0x139020C, 0xFFFFFFFF);
     uint32_t offsets = f.sao_offset_config & 0x031F031F;
     if (f.sao_offset_config == 0xFFFFFFFF) offsets = enc_.bit_depth == 8 ? 0x03070307 : 0x031F031F;
-    r.write32(0x1390210, offsets);
-    Fill(r, 0x139022C, 12, 0);
-    r.write32(0x139025C, f.sao_luma_offset);
-    r.write32(0x1390260, f.sao_chroma_offset);
-    r.write32(0x1390264, f.sao_enable & 0x3FFF);
+    r.write32(bef::kSaoOffsetConfig, offsets);
+    Fill(r, bef::kSaoWords, 12, 0);
+    r.write32(bef::kSaoLumaOffset, f.sao_luma_offset);
+    r.write32(bef::kSaoChromaOffset, f.sao_chroma_offset);
+    r.write32(bef::kSaoEnable, f.sao_enable & 0x3FFF);
     Fill(r, 0x13B0210, 4, 0xFFFFFFFF);
     SetSaoRDDOffsetParams();
   }
@@ -172,9 +173,9 @@ int CHEVCController::SetBefFwParams() {
 void CHEVCController::SetSaoRDDOffsetParams() {
   const hal::Window r = registers();
   const uint32_t mask = fw_settings_.sao_override[0];
-  for (uint32_t i = 0; i < 14; ++i)
+  for (uint32_t i = 0; i < bef::kSaoWordCount; ++i)
     if ((mask >> i & 1) != 0)
-      r.write32(0x139022C + 4 * i, fw_settings_.sao_override[1 + i] & 0xFFFFFF);
+      r.write32(bef::kSaoWords + 4 * i, fw_settings_.sao_override[1 + i] & 0xFFFFFF);
 }
 
 }  // namespace cendro

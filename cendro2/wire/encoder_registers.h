@@ -404,6 +404,38 @@ inline constexpr uint32_t kQp = 0x1330898;
 inline constexpr uint32_t kQpBytes = 0x133089C, kQpByteWords = 5;
 }  // namespace md_stage
 
+/// The reconstruction (RCR5) stage's parameter words, 0x1370208 to 0x13709A0.
+namespace rcr_stage {
+/// Bit 0: transform skip (the PPS byte is 2); bit 1: PCM; bit 2: the full-chroma picture kind.
+inline constexpr uint32_t kFlags = 0x1370208;
+/// The two words of the reconstruction lambda.
+inline constexpr uint32_t kLambdas[] = {0x137020C, 0x1370210};
+/// The quantisation matrices of the four slots, as matrix words, and the eight flat words
+/// written with them.
+inline constexpr uint32_t kMatrices4x4 = 0x1370464, kMatrix4x4Stride = 0x40;
+inline constexpr uint32_t kMatrices8x8 = 0x1370564, kMatrix8x8Stride = 0x100;
+inline constexpr uint32_t kFlatMatrixWords = 0x1370964, kFlatMatrixWordCount = 8;
+/// The pair words of the two rounding offsets, four each, interleaved.
+inline constexpr uint32_t kRoundingOffset1[] = {0x1370984, 0x137098C, 0x1370994, 0x137099C};
+inline constexpr uint32_t kRoundingOffset2[] = {0x1370988, 0x1370990, 0x1370998, 0x13709A0};
+}  // namespace rcr_stage
+
+/// The loop-filter (BEF5) stage's deblocking and sample-adaptive-offset words, 0x1390208 to
+/// 0x1390264; its words at 0x13B020C on keep their numbers where they are written.
+namespace bef_stage {
+/// The slice's deblocking-disabled and across-slices flags (bits 0, 1) and its tc and beta
+/// offsets (bits 16 to 19, 20 to 23).
+inline constexpr uint32_t kDeblocking = 0x1390208;
+inline constexpr uint32_t kLambdas = 0x1390214, kLambdaCount = 6;
+inline constexpr uint32_t kSaoOffsetConfig = 0x1390210;
+/// The 14 words that the client's SAO override set can replace; the last two are the luma and
+/// chroma offsets.
+inline constexpr uint32_t kSaoWords = 0x139022C, kSaoWordCount = 14;
+inline constexpr uint32_t kSaoLumaOffset = kSaoWords + 4 * 12,
+                          kSaoChromaOffset = kSaoWords + 4 * 13;
+inline constexpr uint32_t kSaoEnable = 0x1390264;
+}  // namespace bef_stage
+
 /// The RCR unit's FIFO: a push of kPushGo sets kPushed in the status word, which is cleared by
 /// writing ones.
 namespace rcr_fifo {
