@@ -134,7 +134,7 @@ void CHEVCController::RcrFifoPush() {
   CLogger::Print("+ CHEVCController::RcrFifoPush\n");
   const hal::Window r = registers();
   r.write32(0x137000C, 1);
-  r.write32(0x1370208, 2);
+  r.write32(wire::rcr_stage::kFlags, 2);
   r.write32(0x13709F8, 11);
   r.write32(0x1374304, 0);
   r.write32(0x13743B0, 0);
@@ -348,7 +348,7 @@ void CHEVCController::ResetLargeAllIntra() {
   r.write32(wire::pipe_control::kInterruptEnable,
             r.read32(wire::pipe_control::kInterruptEnable) & ~(1u << 1));
   r.write32(0x13B020C, 0);
-  r.write32(0x1390264, 0);
+  r.write32(wire::bef_stage::kSaoEnable, 0);
 }
 
 int CHEVCController::ProcessTranscodeReset() {
