@@ -1,6 +1,7 @@
 // HEVC clients through the host's protocol on the encoder's model, judged by ffmpeg: the decoded
 // stream must equal the source, and its headers must say what the client asked for.
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <numeric>
@@ -20,6 +21,7 @@ namespace {
 
 namespace wire = cendro::wire;
 using rig::HevcStream;
+using namespace std::chrono_literals;
 
 constexpr uint32_t kClient = 0x48;
 constexpr int64_t kIdrNLp = 20, kTrailR = 1;
@@ -1261,6 +1263,7 @@ TEST_P(HevcUnlistedRows, ARunWithMoreRowsThanTheCodersListEndsWithATranscoderErr
          .coded_buffer_size = 1024 * 1024});
   ASSERT_EQ(InitStatus(), wire::kDone);
   EXPECT_THAT(Encode(1), testing::ElementsAre(wire::kTranscoderError));
+  board.RunFor(10ms);  // The log line reaches the host some time after the answer.
   EXPECT_EQ(image.host().log().Contains("Issuing cancel dma command\n"), GetParam());
   EXPECT_TRUE(stream->GuardsIntact());
 }
@@ -1289,6 +1292,7 @@ TEST_P(HevcRestartPadding, ARestartedFrameThatFitsOnlyWithoutItsPaddingFailsAndS
   ASSERT_EQ(InitStatus(), wire::kDone);
   EXPECT_THAT(Encode(1), testing::ElementsAre(wire::kOutputTooSmall));
   EXPECT_EQ(image.encoder().counts().hevc_pipe_runs, 2u);
+  board.RunFor(10ms);  // The log lines reach the host some time after the answer.
   const rig::HostLog& log = image.host().log();
   ASSERT_TRUE(log.Contains("bytes_to_be_removed: " + std::to_string(kPadding) + "\n"));
   EXPECT_TRUE(
