@@ -15,6 +15,7 @@ namespace {
 namespace pictures = wire::picture_channels;
 namespace source_words = wire::source_channel;
 namespace fetch = wire::fetch_units;
+namespace slot_words = wire::hevc_slot_words;
 namespace motion_est = wire::motion_est;
 namespace recon = wire::recon_channels;
 
@@ -307,8 +308,10 @@ void CHEVCController::ResetPipe() {
   r.write32(wire::picture_channels::kSourceChroma, 0);
   for (uint32_t k = 0; k < 4; ++k) {
     const uint32_t s = 4 * k;
-    for (const uint32_t unit : {wire::pipe_geometry::kSelectors, 0x135003Cu, 0x131003Cu, 0x133003Cu,
-                                0x137003Cu, 0x139003Cu, 0x13D003Cu})
+    for (const uint32_t unit :
+         {wire::pipe_geometry::kSelectors, slot_words::kResetOnly[0], slot_words::kParameters,
+          slot_words::kModeDecision, slot_words::kResetOnly[1], slot_words::kResetOnly[2],
+          slot_words::kResetOnly[3]})
       r.write32(unit + s, 0);
     r.write32(wire::picture_channels::kReferenceLuma + wire::dma_channel::kStride * k,
               kIdleChannel);

@@ -100,7 +100,7 @@ void CHEVCController::PrepareLrmeLargeAllIntra() {
   r.write32(wire::pipe_control::kInterruptEnable,
             r.read32(wire::pipe_control::kInterruptEnable) & ~2u);
   r.write32(0x13B020C, 0);
-  r.write32(0x1390264, 0);
+  r.write32(wire::bef_stage::kSaoEnable, 0);
 }
 
 void CHEVCController::TakeLrmeSlice(wire::CCENDROControllerHevcEncodeCmd& command) {

@@ -78,7 +78,7 @@ void CHEVCController::ProgramReferences(const wire::CENDRO_PICMGMT_PARAMS& pictu
         r.write32(fetch::SecondSet(fetch::kSlotWords) + 4 * s, 0);
         r.write32(fetch::SecondSet(fetch::kMotionWords) + 4 * s, 0);
       }
-      r.write32(0x131003C + 4 * s, 0);
+      r.write32(wire::hevc_slot_words::kParameters + 4 * s, 0);
     }
   }
   if (total == 0) {
@@ -119,10 +119,10 @@ void CHEVCController::ProgramSlot(const wire::PicMgmtReferenceList& list, bool l
     const _globalMotionDetector_t& motion = weights_.global_motion(list1 ? 1 : std::min(s, 1u));
     with_motion |= (static_cast<uint32_t>(motion.coarse_x) & 0x1F) << 20 |
                    (static_cast<uint32_t>(motion.coarse_y) & 0xF) << 25;
-    r.write32(list1 ? 0x1330040 : 0x133003C + 4 * s, with_motion);
+    r.write32(wire::hevc_slot_words::kModeDecision + 4 * (list1 ? 1 : s), with_motion);
   }
-  r.write32(0x131003C + 4 * s, with_motion);
-  if (duplicate) r.write32(0x1310040, with_motion);
+  r.write32(wire::hevc_slot_words::kParameters + 4 * s, with_motion);
+  if (duplicate) r.write32(wire::hevc_slot_words::kParameters + 4, with_motion);
   if (!lrme_enabled_) r.write32(wire::lrme::kSelectors + 4 * s, kSlotValid);
 
   const uint32_t luma = kReferenceLuma + kChannelStride * s;

@@ -379,6 +379,18 @@ inline constexpr uint32_t kStageEnables[] = {0x1330954, 0x1350234, 0x1370A04, 0x
 inline constexpr uint32_t kStageStarts[] = {0x1330200, 0x1370200, 0x1390200, 0x13D0200};
 }  // namespace hevc_units
 
+/// Word 0x3C of the HEVC-only unit windows, one a reference slot, four slots. The HEVC parameter
+/// registers' and the mode-decision stage's take the slot's word (V) with the motion that a
+/// separate low-resolution pass found; the frame reset clears them all.
+namespace hevc_slot_words {
+inline constexpr uint32_t kParameters = 0x131003C;
+inline constexpr uint32_t kModeDecision = 0x133003C;
+/// The same word of the windows 0x1350000, 0x1370000, 0x1390000 and 0x13D0000, which only the
+/// frame reset writes.
+inline constexpr uint32_t kResetOnly[] = {0x135003C, 0x137003C, 0x139003C, 0x13D003C};
+static_assert(kParameters == hevc_parameters::Register(15));
+}  // namespace hevc_slot_words
+
 /// The mode-decision (MD5) stage's parameter words, 0x1330208 to 0x1330940, that the firmware
 /// fills when it starts the encoder CPUs itself. Words that only the picture-kind block or a fixed
 /// table writes keep their numbers where they are written.
