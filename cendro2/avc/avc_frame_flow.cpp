@@ -36,7 +36,7 @@ namespace recon = wire::recon_channels;
 namespace fetch = wire::fetch_units;
 namespace motion_est = wire::motion_est;
 constexpr uint32_t kPipeOutputProgress[2] = {recon::kLumaProgress, recon::kLumaProgress + 4};
-constexpr uint32_t kMbFwDataWords = 0x12C44D8;
+constexpr uint32_t kMbFwDataWords = avc::kCavlcFwDataWords;
 constexpr uint32_t kMbFwRecord = 16;
 constexpr uint32_t kColocatedRecord = 64;
 

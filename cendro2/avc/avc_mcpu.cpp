@@ -145,9 +145,9 @@ void CAVCController::ConfigureMCPUs(const wire::CENDRO_PICMGMT_PARAMS& picture) 
   FillFlatAreas(b.mb_input.qp_modulation);
   FillUnitBlocks(picture);
 
-  r.write32(0x1170110, 15);
-  r.set32(0x117010C, 1u << 1);
-  if (cost_table_option_ != 0) r.write32(0x117011C, 4);
+  r.write32(wire::mb_input_control::kControlWordB, 15);
+  r.set32(wire::mb_input_control::kControlWordA, wire::mb_input_control::kControlWordABit);
+  if (cost_table_option_ != 0) r.write32(wire::mb_input_control::kControlWordC, 4);
   r.write32(wire::mb_input::kBitDepthConversion, 0);
   WriteUnitBlocks(FeatureWord(), SecondFeatureWord(picture));
   Print("- CAVCController::ConfigureMCPUs\n");

@@ -54,7 +54,7 @@ static_assert(kDirectStartRunWords[0] == 0x1188008 && kDirectStartRunWords[1] ==
               kDirectStartRunWords[2] == 0x1168008 && kDirectStartRunWords[3] == 0x1242008 &&
               kDirectStartRunWords[4] == 0x1262008 && kDirectStartRunWords[5] == 0x1282008 &&
               kDirectStartRunWords[6] == 0x12A2008);
-constexpr uint32_t kReferenceSecondChroma = 0x11204C0;
+constexpr uint32_t kReferenceSecondChroma = avc::kReferenceSecondChroma;
 /// The recon index of a selector that is not in use.
 constexpr uint32_t kUnusedRecon = 15;
 
@@ -86,13 +86,26 @@ struct FixedWord {
   uint32_t offset;
   uint32_t value;
 };
+/// The configuration words of the pipe's channels, fixed by the hardware.
 constexpr FixedWord kPipeChannelWords[] = {
-    {0x1120A44, 0x03A00010}, {0x1120A48, 0x02B40003}, {0x1120A84, 0x03B00010},
-    {0x1120A88, 0x02B70006}, {0x1120AC4, 0x03C00010}, {0x1120AC8, 0x02BD0008},
-    {0x1120B04, 0x03D00010}, {0x1120B08, 0x02C50003}, {0x1130384, 0x01100008},
-    {0x1130388, 0x033C0003}, {0x1130604, 0x01A80008}, {0x1130608, 0x03630006},
-    {0x1130644, 0x01B00010}, {0x1130648, 0x03690008}, {0x1130704, 0x01D00008},
-    {0x1130708, 0x03790003}, {0x1130004, 8},          {0x1130008, 0x02D00006},
+    {colocated::kSource + ch::kConfigA, 0x03A00010},
+    {colocated::kSource + ch::kConfigB, 0x02B40003},
+    {neighbours::kInformationIn + ch::kConfigA, 0x03B00010},
+    {neighbours::kInformationIn + ch::kConfigB, 0x02B70006},
+    {neighbours::kPixelsIn + ch::kConfigA, 0x03C00010},
+    {neighbours::kPixelsIn + ch::kConfigB, 0x02BD0008},
+    {block_data::kFirmwareData + ch::kConfigA, 0x03D00010},
+    {block_data::kFirmwareData + ch::kConfigB, 0x02C50003},
+    {colocated::kDestination + ch::kConfigA, 0x01100008},
+    {colocated::kDestination + ch::kConfigB, 0x033C0003},
+    {neighbours::kInformationOut + ch::kConfigA, 0x01A80008},
+    {neighbours::kInformationOut + ch::kConfigB, 0x03630006},
+    {neighbours::kPixelsOut + ch::kConfigA, 0x01B00010},
+    {neighbours::kPixelsOut + ch::kConfigB, 0x03690008},
+    {block_data::kStatistics + ch::kConfigA, 0x01D00008},
+    {block_data::kStatistics + ch::kConfigB, 0x03790003},
+    {low_res::kScaledLuma + ch::kConfigA, 8},
+    {low_res::kScaledLuma + ch::kConfigB, 0x02D00006},
 };
 constexpr uint32_t kEntropyOutputs[entropy::kAvcStreams] = {
     entropy::Stream(entropy::kAvcOutputs, 0), entropy::Stream(entropy::kAvcOutputs, 1),
@@ -199,9 +212,9 @@ void CAVCController::setPipe(const wire::CENDRO_PICMGMT_PARAMS& picture) {
 
 void CAVCController::ProgramFixedChannelWords() {
   const hal::Window r = registers();
-  r.write32(0x1120008, 192);
-  r.write32(0x1120084, 0x00C00140);
-  r.write32(0x1120088, 0x00C000C0);
+  r.write32(pictures::kSourceLuma + ch::kConfigB, 192);
+  r.write32(pictures::kSourceChroma + ch::kConfigA, 0x00C00140);
+  r.write32(pictures::kSourceChroma + ch::kConfigB, 0x00C000C0);
   r.write32(recon::kChromaConfigB, 0x02F60028);
   r.write32(recon::kChromaConfigA, 0x00780070);
   for (const FixedWord& word : kPipeChannelWords) r.write32(word.offset, word.value);
@@ -247,19 +260,19 @@ void CAVCController::ProgramRows() {
 void CAVCController::ProgramFixedFormatWords() {
   const hal::Window r = registers();
   if (enc_.ref_layout_option) {
-    r.write32(0x1120184, 0xFE);
-    r.write32(0x11201C4, 0xFE);
+    r.write32(pictures::kReferenceLuma + ch::kConfigA, 0xFE);
+    r.write32(pictures::kReferenceLuma + ch::kStride + ch::kConfigA, 0xFE);
   }
   r.write32(recon::kLumaLayoutWords, 0x00480014);
   r.write32(recon::kLumaLayoutWords + 4, 0x005C0014);
   r.write32(recon::kLumaLayoutWords + 8, 0x00700004);
   r.write32(recon::kLumaLayoutWords + 12, 0x00740004);
   if (enc_.chroma_format_idc != 0) {
-    r.write32(0x11203C8, 0x05A80064);
-    r.write32(0x1120408, 0x060C0050);
+    r.write32(pictures::kReferenceChroma + ch::kConfigB, 0x05A80064);
+    r.write32(pictures::kReferenceChroma + ch::kStride + ch::kConfigB, 0x060C0050);
     if (sps_.bit_depth_luma_minus8 != 0) {
-      r.write32(0x11204C8, 0x06D40064);
-      r.write32(0x1120508, 0x07380050);
+      r.write32(kReferenceSecondChroma + ch::kConfigB, 0x06D40064);
+      r.write32(kReferenceSecondChroma + ch::kStride + ch::kConfigB, 0x07380050);
     }
   }
 }
@@ -619,9 +632,9 @@ void CAVCController::ProgramReconstruction(const wire::CENDRO_PICMGMT_PARAMS& pi
         picture.recon[1]);
   Print("AVC COMMON:: encoder_addr_dst_chroma_msb = 0x%08x lsb = 0x%08x\n", picture.recon[2],
         picture.recon[3]);
-  r.write32(0x1120004, 192);
-  r.write32(0x1120104, 0x020000C0);
-  r.write32(0x1120108, 0x018000C0);
+  r.write32(pictures::kSourceLuma + ch::kConfigA, 192);
+  r.write32(wire::lrme::kSource + ch::kConfigA, 0x020000C0);
+  r.write32(wire::lrme::kSource + ch::kConfigB, 0x018000C0);
   if (enc_.large_picture_mode != 0) return;
   const uint32_t W = enc_.pic_width_in_mbs, H = enc_.pic_height_in_mbs;
   const uint32_t option = (channel_option(1) & 255) << 16 | kRun;
@@ -1093,12 +1106,12 @@ void CAVCController::SetTranscode() {
   const uint32_t context = enc_.transcode_context_id & 3;
   for (const uint32_t word : avc::transcoder::kStartWords) r.write32(word, 1);
   r.write32(avc::transcoder::kContextHeight, (ContextHeight() << 16) & 0x1FE0000);
-  r.write32(0x1120B44, 0x03E00010);
-  r.write32(0x1120B48, 0x02C80004);
-  r.write32(0x1130544, 0x01780010);
-  r.write32(0x1130548, 0x03570004);
-  r.write32(0x1130684, 0x01C00008);
-  r.write32(0x1130688, 0x03710004);
+  r.write32(neighbours::kDataIn + ch::kConfigA, 0x03E00010);
+  r.write32(neighbours::kDataIn + ch::kConfigB, 0x02C80004);
+  r.write32(avc::kBitstream + ch::kConfigA, 0x01780010);
+  r.write32(avc::kBitstream + ch::kConfigB, 0x03570004);
+  r.write32(neighbours::kDataOut + ch::kConfigA, 0x01C00008);
+  r.write32(neighbours::kDataOut + ch::kConfigB, 0x03710004);
   const auto& words = slice_words_[context];
   for (uint32_t i = 0; i < slice_level::kWords; ++i)
     r.write32(avc::transcoder::kSliceWords + 4 * i, words[i]);

@@ -22,6 +22,10 @@ inline constexpr base::Field kChroma{.shift = 10, .width = 2};
 inline constexpr uint32_t kTranscodeStart = 0x1110124;
 }  // namespace pipe
 
+/// The reference channels of the second chroma plane, one an entry, used with a luma bit depth
+/// above 8.
+inline constexpr uint32_t kReferenceSecondChroma = 0x11204C0;
+
 /// The bitstream's output channel, and a word of it that each programming clears.
 inline constexpr uint32_t kBitstream = 0x1130540;
 inline constexpr uint32_t kBitstreamCleared = kBitstream + 0x24;
@@ -146,6 +150,9 @@ inline constexpr uint32_t kMbInputFeatures = 0x1164000;
 inline constexpr uint32_t kMbInputBlock = 0x1164004;
 inline constexpr uint32_t kCavlcBlock = 0x12C4000;
 inline constexpr uint32_t kCavlcBlockSize = 1264;
+/// Four words of the CAVLC unit's data memory, in its block's reserved tail, that the last
+/// block's firmware-data record is copied from when the pipe is done (`mb_fw_data_enable`).
+inline constexpr uint32_t kCavlcFwDataWords = kCavlcBlock + 1240;
 
 /// The CAVLC unit's block. The unit reads it when the pipe starts; when the pipe ends it has put
 /// its results over the first 64 bytes and into the result words.

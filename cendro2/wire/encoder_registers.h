@@ -560,4 +560,13 @@ inline constexpr uint32_t kGated = 0x304, kUngated = 0x3FF;
 inline constexpr uint32_t kSpan = 0x20;
 }  // namespace clock_gating
 
+/// Three of the MbInput unit's control words after its start word, which both codecs program
+/// while they set up the encoder CPUs: fixed values, kControlWordABit set in the first, and in
+/// HEVC the frame's QP in bits 16..21 of kControlWordC.
+namespace mb_input_control {
+inline constexpr uint32_t kControlWordA = 0x117010C, kControlWordB = 0x1170110;
+inline constexpr uint32_t kControlWordC = 0x117011C;
+inline constexpr uint32_t kControlWordABit = 1u << 1;
+}  // namespace mb_input_control
+
 }  // namespace cendro::wire
