@@ -54,7 +54,7 @@ static_assert(kDirectStartRunWords[0] == 0x1188008 && kDirectStartRunWords[1] ==
               kDirectStartRunWords[2] == 0x1168008 && kDirectStartRunWords[3] == 0x1242008 &&
               kDirectStartRunWords[4] == 0x1262008 && kDirectStartRunWords[5] == 0x1282008 &&
               kDirectStartRunWords[6] == 0x12A2008);
-constexpr uint32_t kReferenceSecondChroma = avc::kReferenceSecondChroma;
+constexpr uint32_t kReferenceSecondChroma = pictures::kReferenceSecondChroma;
 /// The recon index of a selector that is not in use.
 constexpr uint32_t kUnusedRecon = 15;
 

@@ -171,10 +171,10 @@ void CHEVCController::ProgramLrmeSearch() {
                         (lrme_mode_option_ & 0x3F) << 21;
   r.write32(wire::lrme::kMode, mode);
   r.write32(wire::lrme::kPipeMode, mode);
-  r.write32(0x1120104, 0x20000C0);
-  r.write32(0x1120108, 0x18000C0);
-  r.write32(0x1130004, 8);
-  r.write32(0x1130008, 0x2D00006);
+  r.write32(wire::lrme::kSource + ch::kConfigA, 0x20000C0);
+  r.write32(wire::lrme::kSource + ch::kConfigB, 0x18000C0);
+  r.write32(low_res::kScaledLuma + ch::kConfigA, 8);
+  r.write32(low_res::kScaledLuma + ch::kConfigB, 0x2D00006);
   r.write32(wire::lrme::kSource + source_words::kOption, lrme_source_option_ & 3);
 }
 

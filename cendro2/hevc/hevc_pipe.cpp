@@ -19,6 +19,11 @@ namespace ch = wire::dma_channel;
 namespace low_res = wire::low_res_channels;
 namespace fetch = wire::fetch_units;
 namespace neighbours = wire::neighbour_channels;
+namespace pictures = wire::picture_channels;
+namespace colocated = wire::colocated_channels;
+namespace block_data = wire::block_data_channels;
+namespace recon = wire::recon_channels;
+namespace entropy = wire::entropy_channels;
 /// The enable and start words of the fetch unit and its search units, in the order they are set.
 constexpr uint32_t kFetchEnables[] = {fetch::kEnable, fetch::kSearchEnable,
                                       fetch::SearchUnit(fetch::kSearchEnable, 1)};
@@ -59,23 +64,60 @@ struct FixedWord {
   uint32_t offset;
   uint32_t value;
 };
+/// The configuration words of the pipe's channels, fixed by the hardware, in the order they are
+/// written.
 constexpr FixedWord kFixedChannelWords[] = {
-    {0x1120004, 0xC0},      {0x1120008, 0xC0},      {0x1120084, 0xC00140},  {0x1120088, 0xC000C0},
-    {0x1120A44, 0x3A00010}, {0x1120A48, 0x2B40003}, {0x1120A84, 0x3B00010}, {0x1120A88, 0x2B70006},
-    {0x1120AC4, 0x3C00010}, {0x1120AC8, 0x2BD0008}, {0x1120B08, 0x2C50003}, {0x1120B04, 0x3D00010},
-    {0x1130004, 0x8},       {0x1130008, 0x2D00006}, {0x1130304, 0x780070},  {0x1130308, 0x2F60028},
-    {0x1130384, 0x1100008}, {0x1130388, 0x33C0003}, {0x1130604, 0x1A80008}, {0x1130608, 0x3630006},
-    {0x1130644, 0x1B00010}, {0x1130648, 0x3690008}, {0x1130704, 0x1D00008}, {0x1130708, 0x3790003},
+    {pictures::kSourceLuma + ch::kConfigA, 0xC0},
+    {pictures::kSourceLuma + ch::kConfigB, 0xC0},
+    {pictures::kSourceChroma + ch::kConfigA, 0xC00140},
+    {pictures::kSourceChroma + ch::kConfigB, 0xC000C0},
+    {colocated::kSource + ch::kConfigA, 0x3A00010},
+    {colocated::kSource + ch::kConfigB, 0x2B40003},
+    {neighbours::kInformationIn + ch::kConfigA, 0x3B00010},
+    {neighbours::kInformationIn + ch::kConfigB, 0x2B70006},
+    {neighbours::kPixelsIn + ch::kConfigA, 0x3C00010},
+    {neighbours::kPixelsIn + ch::kConfigB, 0x2BD0008},
+    {block_data::kFirmwareData + ch::kConfigB, 0x2C50003},
+    {block_data::kFirmwareData + ch::kConfigA, 0x3D00010},
+    {low_res::kScaledLuma + ch::kConfigA, 0x8},
+    {low_res::kScaledLuma + ch::kConfigB, 0x2D00006},
+    {recon::kChromaConfigA, 0x780070},
+    {recon::kChromaConfigB, 0x2F60028},
+    {colocated::kDestination + ch::kConfigA, 0x1100008},
+    {colocated::kDestination + ch::kConfigB, 0x33C0003},
+    {neighbours::kInformationOut + ch::kConfigA, 0x1A80008},
+    {neighbours::kInformationOut + ch::kConfigB, 0x3630006},
+    {neighbours::kPixelsOut + ch::kConfigA, 0x1B00010},
+    {neighbours::kPixelsOut + ch::kConfigB, 0x3690008},
+    {block_data::kStatistics + ch::kConfigA, 0x1D00008},
+    {block_data::kStatistics + ch::kConfigB, 0x3790003},
 };
-constexpr FixedWord kCompressedWriteWords[] = {
-    {0x113025C, 0x480014}, {0x1130260, 0x5C0014}, {0x1130264, 0x700004}, {0x1130268, 0x740004}};
+/// The reconstruction's compressed layout words, and the reference channels' configuration words
+/// of the compressed layout: the chroma channels of the four slots, and those of the chroma's
+/// second plane.
+constexpr FixedWord kCompressedWriteWords[] = {{recon::kLumaLayoutWords, 0x480014},
+                                               {recon::kLumaLayoutWords + 4, 0x5C0014},
+                                               {recon::kLumaLayoutWords + 8, 0x700004},
+                                               {recon::kLumaLayoutWords + 12, 0x740004}};
 constexpr FixedWord kCompressedChromaWords[] = {
-    {0x11203C8, 0x5A80064}, {0x1120408, 0x60C0050}, {0x1120448, 0x65C003C}, {0x1120488, 0x698003C}};
+    {pictures::kReferenceChroma + ch::kConfigB, 0x5A80064},
+    {pictures::kReferenceChroma + ch::kStride + ch::kConfigB, 0x60C0050},
+    {pictures::kReferenceChroma + 2 * ch::kStride + ch::kConfigB, 0x65C003C},
+    {pictures::kReferenceChroma + 3 * ch::kStride + ch::kConfigB, 0x698003C}};
 constexpr FixedWord kCompressedSecondPlaneWords[] = {
-    {0x11204C8, 0x6D40064}, {0x1120508, 0x7380050}, {0x1120548, 0x788003C}, {0x1120588, 0x7C4003C}};
+    {pictures::kReferenceSecondChroma + ch::kConfigB, 0x6D40064},
+    {pictures::kReferenceSecondChroma + ch::kStride + ch::kConfigB, 0x7380050},
+    {pictures::kReferenceSecondChroma + 2 * ch::kStride + ch::kConfigB, 0x788003C},
+    {pictures::kReferenceSecondChroma + 3 * ch::kStride + ch::kConfigB, 0x7C4003C}};
+/// The configuration words of the entropy streams' output channels and of the low-resolution
+/// pass's source channel, in the order they are written.
 constexpr FixedWord kFixedWriteWords[] = {
-    {0x11304C4, 0x1580010}, {0x1130504, 0x1680010}, {0x1120104, 0x20000C0},
-    {0x1120108, 0x18000C0}, {0x11304C8, 0x34F0004}, {0x1130508, 0x3530004},
+    {entropy::Stream(entropy::kHevcOutputs, 0) + ch::kConfigA, 0x1580010},
+    {entropy::Stream(entropy::kHevcOutputs, 1) + ch::kConfigA, 0x1680010},
+    {wire::lrme::kSource + ch::kConfigA, 0x20000C0},
+    {wire::lrme::kSource + ch::kConfigB, 0x18000C0},
+    {entropy::Stream(entropy::kHevcOutputs, 0) + ch::kConfigB, 0x34F0004},
+    {entropy::Stream(entropy::kHevcOutputs, 1) + ch::kConfigB, 0x3530004},
 };
 
 uint32_t Align64(uint32_t value) { return (value + 63) & ~63u; }
@@ -120,8 +162,8 @@ void CHEVCController::setPipe(const wire::CENDRO_PICMGMT_PARAMS& picture) {
   ProgramLowResResults(PipeRun::kFull);
   ProgramReferences(picture, l0_count_, l1_count_);
   if (sps().bit_depth_luma_minus8 != 0 && enc_.chroma_format_idc != 0) {
-    r.write32(0x11204C0, chroma_shadows_[0]);
-    r.write32(0x1120500, chroma_shadows_[1]);
+    r.write32(pictures::kReferenceSecondChroma, chroma_shadows_[0]);
+    r.write32(pictures::kReferenceSecondChroma + ch::kStride, chroma_shadows_[1]);
   }
   ProgramSearchWords();
   ProgramContextHeight(PipeRun::kFull);
@@ -334,7 +376,7 @@ void CHEVCController::ProgramLowResChannelWords() {
 
 void CHEVCController::WriteCompressedChannelWords() {
   const hal::Window r = registers();
-  r.write32(0x1120184, 0xFE);
+  r.write32(pictures::kReferenceLuma + ch::kConfigA, 0xFE);
   for (const FixedWord& word : kCompressedWriteWords) r.write32(word.offset, word.value);
   if (enc_.chroma_format_idc == 0) return;
   for (const FixedWord& word : kCompressedChromaWords) r.write32(word.offset, word.value);

@@ -22,10 +22,6 @@ inline constexpr base::Field kChroma{.shift = 10, .width = 2};
 inline constexpr uint32_t kTranscodeStart = 0x1110124;
 }  // namespace pipe
 
-/// The reference channels of the second chroma plane, one an entry, used with a luma bit depth
-/// above 8.
-inline constexpr uint32_t kReferenceSecondChroma = 0x11204C0;
-
 /// The bitstream's output channel, and a word of it that each programming clears.
 inline constexpr uint32_t kBitstream = 0x1130540;
 inline constexpr uint32_t kBitstreamCleared = kBitstream + 0x24;

@@ -74,6 +74,9 @@ inline constexpr uint32_t kSourceFormat = 0x112000C;  ///< Pixel format in bits 
 inline constexpr base::Field kPixelFormat{.shift = 8, .width = 8};
 inline constexpr uint32_t kReferenceLuma = 0x1120180;    ///< One channel an entry.
 inline constexpr uint32_t kReferenceChroma = 0x11203C0;  ///< One channel an entry.
+/// The reference channels of the chroma's second plane, one an entry, used with a luma bit depth
+/// above 8.
+inline constexpr uint32_t kReferenceSecondChroma = 0x11204C0;
 }  // namespace picture_channels
 
 /// The low-resolution pass's channels, which both codecs program: it reads four references, one a
