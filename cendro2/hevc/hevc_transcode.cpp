@@ -24,7 +24,9 @@ constexpr uint32_t kRowAlignment = 64;
 constexpr uint32_t kEntropyStreams[2] = {
     wire::entropy_channels::kHevcInputs,
     wire::entropy_channels::Stream(wire::entropy_channels::kHevcInputs, 1)};
-constexpr uint32_t kRowBufferRead = 0x1120B80, kRowBufferWrite = 0x11306C0;
+constexpr uint32_t kRowBufferRead = wire::row_buffer_channels::kRead,
+                   kRowBufferWrite = wire::row_buffer_channels::kWrite;
+namespace ch = wire::dma_channel;
 using wire::dma_channel::kAddress;
 using wire::dma_channel::kSize;
 constexpr uint32_t kOffset = wire::dma_channel::kProgress, kCleared = 0x18;
@@ -101,18 +103,18 @@ void CHEVCController::SetTranscodeCommon() {
   r.write32(kRowBufferWrite + kSize, row_stride);
   r.write32(kRowBufferWrite, kOn);
   constexpr std::array<std::pair<uint32_t, uint32_t>, 12> kFixed{{
-      {0x11209C4, 0x3800010},
-      {0x1120A04, 0x3900010},
-      {0x11209C8, 0x2AC0004},
-      {0x1120A08, 0x2B00004},
-      {0x1120B84, 0x3F00010},
-      {0x1120B88, 0x2CC0004},
-      {0x11306C4, 0x1C80008},
-      {0x11306C8, 0x3750004},
-      {0x1130584, 0x1880010},
-      {0x1130588, 0x35B0004},
-      {0x11305C4, 0x1980010},
-      {0x11305C8, 0x35F0004},
+      {kEntropyStreams[0] + ch::kConfigA, 0x3800010},
+      {kEntropyStreams[1] + ch::kConfigA, 0x3900010},
+      {kEntropyStreams[0] + ch::kConfigB, 0x2AC0004},
+      {kEntropyStreams[1] + ch::kConfigB, 0x2B00004},
+      {kRowBufferRead + ch::kConfigA, 0x3F00010},
+      {kRowBufferRead + ch::kConfigB, 0x2CC0004},
+      {kRowBufferWrite + ch::kConfigA, 0x1C80008},
+      {kRowBufferWrite + ch::kConfigB, 0x3750004},
+      {wire::kHevcCoders[0].output + ch::kConfigA, 0x1880010},
+      {wire::kHevcCoders[0].output + ch::kConfigB, 0x35B0004},
+      {wire::kHevcCoders[1].output + ch::kConfigA, 0x1980010},
+      {wire::kHevcCoders[1].output + ch::kConfigB, 0x35F0004},
   }};
   for (const auto& [offset, value] : kFixed) r.write32(offset, value);
   for (unsigned stream = 0; stream < 2; ++stream) {

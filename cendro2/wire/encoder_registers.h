@@ -252,6 +252,12 @@ constexpr uint32_t Stream(uint32_t first, uint32_t k) { return first + dma_chann
 static_assert(Stream(kAvcOutputs, 3) == 0x1130480 && Stream(kHevcInputs, 1) == 0x1120A00);
 }  // namespace entropy_channels
 
+/// The HEVC transcode's row buffer, which the entropy coders read through kRead and write again
+/// in place through kWrite.
+namespace row_buffer_channels {
+inline constexpr uint32_t kRead = 0x1120B80, kWrite = 0x11306C0;
+}  // namespace row_buffer_channels
+
 namespace pipe_control {
 /// The pipe's mode word, which each codec composes.
 inline constexpr uint32_t kMode = 0x1110000;
