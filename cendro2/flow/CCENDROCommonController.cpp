@@ -280,7 +280,7 @@ void CCENDROCommonController::program_async_gmv_params(const std::array<uint32_t
   constexpr uint32_t kCostMotionWords =
       wire::motion_est::CostGroup(0) + wire::motion_est::kMotionWords;
   constexpr uint32_t kSlotWordRegisters[] = {
-      wire::pipe_geometry::kSelectors, 0x117000C,
+      wire::pipe_geometry::kSelectors, wire::mb_input::kSlotWords,
       wire::motion_est::kSlotWords,    fetch::kSlotWords,
       fetch::kSearchSlotWords,         fetch::SearchUnit(fetch::kSearchSlotWords, 1)};
   constexpr uint32_t kSecondEngineSlotWord = fetch::SecondSet(fetch::kSlotWords);

@@ -232,7 +232,7 @@ void CHEVCController::ModulateVariance(const wire::CENDRO_PICMGMT_PARAMS& pictur
   const uint32_t m = first ? 6 : 8;
   const hal::Window r = registers();
   const uint32_t qp = enc_.qp[pass];
-  r.write32(0x117011C, 0x8000 | (qp & 63) << 16);
+  r.write32(wire::mb_input_control::kControlWordC, 0x8000 | (qp & 63) << 16);
   r.write32(wire::mb_input::kAverageVariance, v & 0xFFFFF);
   generateQpLutVarForHardware(r.at(kHevcQpTables), v, n, m);
   const uint32_t used = std::min<uint32_t>(n, kQpLutStepsA.size());

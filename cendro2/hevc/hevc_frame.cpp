@@ -319,7 +319,7 @@ void CHEVCController::ResetPipe() {
               kIdleChannel);
     for (const uint32_t unit :
          {motion_est::kSlotWords, fetch::kSlotWords, fetch::kMotionWords, fetch::kSearchSlotWords,
-          fetch::SearchUnit(fetch::kSearchSlotWords, 1), 0x117000Cu})
+          fetch::SearchUnit(fetch::kSearchSlotWords, 1), wire::mb_input::kSlotWords})
       r.write32(unit + s, 0);
     if (second_engine_) {
       r.write32(fetch::SecondSet(fetch::kSlotWords) + s, 0);

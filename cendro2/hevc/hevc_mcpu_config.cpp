@@ -31,6 +31,7 @@ void WriteWords(hal::Window r, uint32_t at, const void* image, size_t bytes) {
 }
 
 namespace mb_input = wire::mb_input;
+namespace mb_control = wire::mb_input_control;
 
 /// Stage words that the units' microcode takes over, set when the units are not register-started.
 constexpr uint32_t kUnitStageEnables[] = {mb_input::kStageEnable,
@@ -242,7 +243,7 @@ uint32_t CHEVCController::McpuFeatures2(const wire::CENDRO_PICMGMT_PARAMS& pictu
 void CHEVCController::ProgramMbInputStage() {
   const hal::Window r = registers();
   const uint32_t qp = enc_.qp[enc_.lookAheadPassRcIndex != 0];
-  if (alternate_mode_) r.write32(0x117011C, 0x9904 | (qp & 63) << 16);
+  if (alternate_mode_) r.write32(mb_control::kControlWordC, 0x9904 | (qp & 63) << 16);
   const uint32_t input_depth = fw_settings_.input_bit_depth, output_depth = enc_.bit_depth;
   r.write32(mb_input::kBitDepthConversion, input_depth == 10 && output_depth == 8   ? 0x22
                                            : input_depth == 8 && output_depth == 10 ? 0x11
@@ -263,8 +264,9 @@ void CHEVCController::ProgramMbInputStage() {
   if (chroma == 1 && source_chroma_format_ == 2) conversion = 1;
   if (chroma == 1 && (source_chroma_format_ == 2 || source_chroma_format_ == 3)) conversion |= 4;
   r.write32(mb_input::kFormatConversion, conversion);
-  r.write32(0x1170110, 2);
-  r.write32(0x117010C, r.read32(0x117010C) | 2);
+  r.write32(mb_control::kControlWordB, 2);
+  r.write32(mb_control::kControlWordA,
+            r.read32(mb_control::kControlWordA) | mb_control::kControlWordABit);
   r.write32(0x13B0200, 3);
 }
 

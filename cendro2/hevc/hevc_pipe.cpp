@@ -24,6 +24,7 @@ namespace colocated = wire::colocated_channels;
 namespace block_data = wire::block_data_channels;
 namespace recon = wire::recon_channels;
 namespace entropy = wire::entropy_channels;
+namespace mb_control = wire::mb_input_control;
 /// The enable and start words of the fetch unit and its search units, in the order they are set.
 constexpr uint32_t kFetchEnables[] = {fetch::kEnable, fetch::kSearchEnable,
                                       fetch::SearchUnit(fetch::kSearchEnable, 1)};
@@ -543,9 +544,10 @@ void CHEVCController::StartUnits(const wire::CENDRO_PICMGMT_PARAMS& picture) {
 int CHEVCController::ConfigureNoMCPUs() {
   const hal::Window r = registers();
   Print("+ CHEVCController::ConfigureNoMCPUs\n");
-  r.write32(0x117010C, r.read32(0x117010C) | 2);
-  r.write32(0x1170108, r.read32(0x1170108) | 2);
-  r.write32(0x1170110, 0);
+  r.write32(mb_control::kControlWordA,
+            r.read32(mb_control::kControlWordA) | mb_control::kControlWordABit);
+  r.write32(mb_control::kNoMcpusWord, r.read32(mb_control::kNoMcpusWord) | mb_control::kNoMcpusBit);
+  r.write32(mb_control::kControlWordB, 0);
   for (const uint32_t control : kHeldRunWords) r.write32(control, kUnitsHeld);
   if (enc_.mcpu_direct_start) {
     r.write32(wire::motion_est::kStart, wire::motion_est::kGo);

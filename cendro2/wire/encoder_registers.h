@@ -133,11 +133,13 @@ constexpr uint32_t SecondSet(uint32_t word) { return word + 0x10000; }
 static_assert(SearchUnit(kSearchEnable, 1) == 0x11E8110 && SecondSet(kMotionWords) == 0x11F4118);
 }  // namespace fetch_units
 
-/// The MbInput unit's registers, which both codecs program: its start word (kGo), the stage
-/// enable word that the firmware sets when it starts the encoder CPUs itself, a control bit, and
-/// the input conversions: the format-conversion flags, the bit-depth conversion and the three
-/// colour-range words.
+/// The MbInput unit's registers, which both codecs program: its slot words, its start word (kGo),
+/// the stage enable word that the firmware sets when it starts the encoder CPUs itself, a control
+/// bit, and the input conversions: the format-conversion flags, the bit-depth conversion and the
+/// three colour-range words.
 namespace mb_input {
+/// The slot words, one a reference slot, four slots.
+inline constexpr uint32_t kSlotWords = 0x117000C;
 inline constexpr uint32_t kStart = 0x1170100, kGo = 3;
 inline constexpr uint32_t kFormatConversion = 0x1170120, kBitDepthConversion = 0x1170124;
 inline constexpr uint32_t kColourRange = 0x1170128;
@@ -575,6 +577,9 @@ inline constexpr uint32_t kSpan = 0x20;
 namespace mb_input_control {
 inline constexpr uint32_t kControlWordA = 0x117010C, kControlWordB = 0x1170110;
 inline constexpr uint32_t kControlWordC = 0x117011C;
+/// The word before kControlWordA, whose bit kNoMcpusBit only the HEVC set-up of stages that run
+/// without the micro-processors sets.
+inline constexpr uint32_t kNoMcpusWord = 0x1170108, kNoMcpusBit = 1u << 1;
 inline constexpr uint32_t kControlWordABit = 1u << 1;
 }  // namespace mb_input_control
 
