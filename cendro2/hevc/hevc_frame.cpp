@@ -294,7 +294,8 @@ void CHEVCController::ResetPipe() {
     if (!lrme_enabled_) Pulse(r, kEncoderControl, 3);
     return;
   }
-  for (uint32_t offset = 0x13305D4; offset <= 0x13305E4; offset += 4) r.write32(offset, 0x100000);
+  for (uint32_t k = 0; k < wire::md_stage::kResetWordCount; ++k)
+    r.write32(wire::md_stage::kResetWords + 4 * k, 0x100000);
   for (const uint32_t offset : {motion_est::kReferenceValues, motion_est::kReferenceValues + 4,
                                 motion_est::kReferenceValues + motion_est::kListStride,
                                 motion_est::kReferenceValues + motion_est::kListStride + 4})

@@ -392,8 +392,8 @@ static_assert(kParameters == hevc_parameters::Register(15));
 }  // namespace hevc_slot_words
 
 /// The mode-decision (MD5) stage's parameter words, 0x1330208 to 0x1330940, that the firmware
-/// fills when it starts the encoder CPUs itself. Words that only the picture-kind block or a fixed
-/// table writes keep their numbers where they are written.
+/// fills when it starts the encoder CPUs itself. Words that only a fixed table or fill writes keep
+/// their numbers where they are written.
 namespace md_stage {
 /// The four slots' inverse weights (0x40000 / scale), or 0x100 with no separate low-res pass.
 inline constexpr uint32_t kInverseWeights = 0x1330208;
@@ -403,7 +403,37 @@ inline constexpr uint32_t kLambdaRoots = 0x133026C;
 inline constexpr uint32_t kMoreLambdas = 0x13302C0, kMoreLambdaCount = 5;
 /// Per group of 35 mode bits: a 32-bit mask (M) and a 3-bit mask (N), four groups.
 inline constexpr uint32_t kModeMasks = 0x1330504, kModeMasksHigh = 0x1330514;
+/// The four mode groups' words, 35 a group (as many as its mode bits), group g at
+/// kModeGroupWords + g * kModeGroupStride; they end where the masks begin.
+inline constexpr uint32_t kModeGroupWords = 0x13302D4, kModeGroupWordCount = 35;
+inline constexpr uint32_t kModeGroupStride = 4 * kModeGroupWordCount;
+static_assert(kModeGroupWords + 4 * kModeGroupStride == kModeMasks);
 inline constexpr uint32_t kModeEnable = 0x1330550;
+/// The picture-kind block, with the mode masks: the words whose values the picture's kind (1, 2,
+/// 3 or another) and the slice choose. Only their values are given, so each is named by its row
+/// of the block.
+namespace picture_kind {
+/// 7, 3 or 0x1F.
+inline constexpr uint32_t kFirst = 0x13305D0;
+/// Two words given a value of kModeEnable's form (0x1FFFFF or 0x1F0000, PCM at bit 24). Other
+/// steps clear them: kEnablesB with kModeEnable for an I slice and for a full pipe run whose
+/// registers start the encoder CPUs, kEnablesA with the masks when intra modes are off.
+inline constexpr uint32_t kEnablesA = 0x1330548, kEnablesB = 0x133054C;
+/// The merge-candidate count in 3-bit fields, or fixed values for kinds 2 and 3.
+inline constexpr uint32_t kMergeA = 0x13308B0, kMergeB = 0x13308B4;
+/// By the kind, the slice type (kind 3) and, for a B slice, the no-bipred option.
+inline constexpr uint32_t kSliceWord = 0x13305B8;
+/// Bits 2 and 3 from the picture record's word 0x704 (kind 2: bit 3 only); for kind 3, 0x10 and
+/// 3 for an inter slice.
+inline constexpr uint32_t kPictureOptions = 0x133093C;
+}  // namespace picture_kind
+/// Five words after picture_kind::kFirst that only the full pipe reset writes (with 0x100000).
+inline constexpr uint32_t kResetWords = 0x13305D4, kResetWordCount = 5;
+/// Written 0x1FFFFF when the PPS enables transquant bypass, and not otherwise.
+inline constexpr uint32_t kTransquantBypass = 0x1330938;
+/// 4 when the frame's luma-variance statistics are on for an inter slice without PCM, else 0.
+inline constexpr uint32_t kStatistics = 0x1330940;
+inline constexpr uint32_t kStatisticsOn = 4;
 /// The quantisation matrices, as matrix words, and the four flat words written with them.
 inline constexpr uint32_t kMatrix4x4Intra = 0x13305E8, kMatrix4x4Inter = 0x1330628;
 inline constexpr uint32_t kMatrix8x8Intra = 0x1330668, kMatrix8x8Inter = 0x1330768;
