@@ -265,7 +265,7 @@ void CHEVCController::ProgramMbInputStage() {
   r.write32(mb_input::kFormatConversion, conversion);
   r.write32(0x1170110, 2);
   r.write32(0x117010C, r.read32(0x117010C) | 2);
-  r.write32(0x13B0200, 3);
+  r.write32(wire::bef_stage::kSecondWindowStart, 3);
 }
 
 void CHEVCController::SwapBlockSsdArea() {

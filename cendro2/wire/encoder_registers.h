@@ -446,10 +446,16 @@ inline constexpr uint32_t kQp = 0x1330898;
 inline constexpr uint32_t kQpBytes = 0x133089C, kQpByteWords = 5;
 }  // namespace md_stage
 
-/// The reconstruction (RCR5) stage's parameter words, 0x1370208 to 0x13709A0.
+/// The reconstruction (RCR5) stage's parameter words, 0x1370208 to 0x13709A0, and its start word.
 namespace rcr_stage {
+/// Written 1 by the RCR FIFO push, and 3 with the others when the stages run without the
+/// encoder CPUs.
+inline constexpr uint32_t kStart = 0x1370200;
+static_assert(kStart == hevc_units::kStageStarts[1]);
 /// Bit 0: transform skip (the PPS byte is 2); bit 1: PCM; bit 2: the full-chroma picture kind.
 inline constexpr uint32_t kFlags = 0x1370208;
+/// Four groups of 35 words, after the lambdas.
+inline constexpr uint32_t kGroupWords = 0x1370214, kGroupCount = 4, kGroupWordCount = 35;
 /// The two words of the reconstruction lambda.
 inline constexpr uint32_t kLambdas[] = {0x137020C, 0x1370210};
 /// The quantisation matrices of the four slots, as matrix words, and the eight flat words
@@ -463,11 +469,13 @@ inline constexpr uint32_t kRoundingOffset2[] = {0x1370988, 0x1370990, 0x1370998,
 }  // namespace rcr_stage
 
 /// The loop-filter (BEF5) stage's deblocking and sample-adaptive-offset words, 0x1390208 to
-/// 0x1390264; its words at 0x13B020C on keep their numbers where they are written.
+/// 0x1390264 and 0x13B020C to 0x13B021C.
 namespace bef_stage {
 /// The slice's deblocking-disabled and across-slices flags (bits 0, 1) and its tc and beta
 /// offsets (bits 16 to 19, 20 to 23).
 inline constexpr uint32_t kDeblocking = 0x1390208;
+/// Set to ones with kDeblocking.
+inline constexpr uint32_t kAfterDeblocking = 0x139020C;
 inline constexpr uint32_t kLambdas = 0x1390214, kLambdaCount = 6;
 inline constexpr uint32_t kSaoOffsetConfig = 0x1390210;
 /// The 14 words that the client's SAO override set can replace; the last two are the luma and
@@ -476,6 +484,14 @@ inline constexpr uint32_t kSaoWords = 0x139022C, kSaoWordCount = 14;
 inline constexpr uint32_t kSaoLumaOffset = kSaoWords + 4 * 12,
                           kSaoChromaOffset = kSaoWords + 4 * 13;
 inline constexpr uint32_t kSaoEnable = 0x1390264;
+/// 1 whenever the stage's parameters are set up, and 0 in the large all-intra mode, which sets
+/// none and writes kSaoEnable 0 with it.
+inline constexpr uint32_t kSetUp = 0x13B020C;
+/// Four words of the 0x13B0000 window, set to ones with the SAO words.
+inline constexpr uint32_t kSaoSecondWords = 0x13B0210, kSaoSecondWordCount = 4;
+/// Word 0x200 of the 0x13B0000 window: the encoder-CPU set-up writes it with 3 at its end, the
+/// start value that the other windows' word 0x200 (hevc_units::kStageStarts) takes without them.
+inline constexpr uint32_t kSecondWindowStart = 0x13B0200;
 }  // namespace bef_stage
 
 /// The RCR unit's FIFO: a push of kPushGo sets kPushed in the status word, which is cleared by
@@ -484,6 +500,16 @@ namespace rcr_fifo {
 inline constexpr uint32_t kPush = 0x136800C, kPushGo = 8;
 inline constexpr uint32_t kStatus = 0x1368014;
 inline constexpr base::Bit kPushed{3};
+/// What a push writes to the RCR stage first, in this order. Nothing else writes the unnamed
+/// words, and only their values are known.
+struct SetUpWord {
+  uint32_t offset;
+  uint32_t value;
+};
+inline constexpr SetUpWord kPushSetUp[] = {
+    {0x137000C, 1}, {rcr_stage::kFlags, 2},  {0x13709F8, 11},        {0x1374304, 0},
+    {0x13743B0, 0}, {0x13743B4, 0xF0000000}, {rcr_stage::kStart, 1},
+};
 }  // namespace rcr_fifo
 
 /// Status bits of every entropy coder.
