@@ -134,13 +134,8 @@ bool CHEVCController::SlicesOfWholeRows(const HEVC_SLICE_HEADER_PARAMS& slice) c
 void CHEVCController::RcrFifoPush() {
   CLogger::Print("+ CHEVCController::RcrFifoPush\n");
   const hal::Window r = registers();
-  r.write32(0x137000C, 1);
-  r.write32(wire::rcr_stage::kFlags, 2);
-  r.write32(0x13709F8, 11);
-  r.write32(0x1374304, 0);
-  r.write32(0x13743B0, 0);
-  r.write32(0x13743B4, 0xF0000000);
-  r.write32(0x1370200, 1);
+  for (const wire::rcr_fifo::SetUpWord& word : wire::rcr_fifo::kPushSetUp)
+    r.write32(word.offset, word.value);
   r.write32(wire::rcr_fifo::kPush, wire::rcr_fifo::kPushGo);
   // Bounded: a unit that never answers must not hold the flow controller's task for good.
   uint32_t polls = 0;
@@ -294,7 +289,8 @@ void CHEVCController::ResetPipe() {
     if (!lrme_enabled_) Pulse(r, kEncoderControl, 3);
     return;
   }
-  for (uint32_t offset = 0x13305D4; offset <= 0x13305E4; offset += 4) r.write32(offset, 0x100000);
+  for (uint32_t k = 0; k < wire::md_stage::kResetWordCount; ++k)
+    r.write32(wire::md_stage::kResetWords + 4 * k, 0x100000);
   for (const uint32_t offset : {motion_est::kReferenceValues, motion_est::kReferenceValues + 4,
                                 motion_est::kReferenceValues + motion_est::kListStride,
                                 motion_est::kReferenceValues + motion_est::kListStride + 4})
@@ -350,7 +346,7 @@ void CHEVCController::ResetLargeAllIntra() {
   r.write32(wire::low_res_channels::kScaledLuma, 0);
   r.write32(wire::pipe_control::kInterruptEnable,
             r.read32(wire::pipe_control::kInterruptEnable) & ~(1u << 1));
-  r.write32(0x13B020C, 0);
+  r.write32(wire::bef_stage::kSetUp, 0);
   r.write32(wire::bef_stage::kSaoEnable, 0);
 }
 

@@ -12,6 +12,7 @@ namespace cendro {
 namespace {
 
 namespace md = wire::md_stage;
+namespace kind_block = wire::md_stage::picture_kind;
 
 static_assert(offsetof(wire::CENDRO_VIDEO_PARAMS, kept_byte) == 0x2BD9);
 
@@ -54,7 +55,7 @@ void CHEVCController::ProgramFirmwareParameters(const wire::CENDRO_PICMGMT_PARAM
                                                 PipeRun run) {
   const hal::Window r = registers();
   if (run == PipeRun::kFull && enc_.mcpu_direct_start) {
-    r.write32(0x133054C, 0);
+    r.write32(kind_block::kEnablesB, 0);
     r.write32(md::kModeEnable, 0);
   }
   SetMdFwParams(picture);
@@ -89,7 +90,7 @@ int CHEVCController::SetMdFwParams(const wire::CENDRO_PICMGMT_PARAMS& picture) {
     }
     WriteDecisionPictureKind(picture);
     if (intra) {
-      r.write32(0x133054C, 0);
+      r.write32(kind_block::kEnablesB, 0);
       r.write32(md::kModeEnable, 0);
     }
     Fill(r, 0x1330524, 9, kUnitWord);
@@ -157,32 +158,32 @@ void CHEVCController::WriteDecisionPictureKind(const wire::CENDRO_PICMGMT_PARAMS
          kinds,
          (option & 1) << 2 | uint32_t{option > 1} << 3};
   }
-  r.write32(0x13305D0, k.modes);
+  r.write32(kind_block::kFirst, k.modes);
   for (uint32_t g = 0; g < 4; ++g) {
     r.write32(md::kModeMasks + 4 * g, k.m[g]);
     r.write32(md::kModeMasksHigh + 4 * g, k.n[g]);
   }
-  r.write32(0x1330548, k.enables);
-  r.write32(0x133054C, k.enables);
-  r.write32(0x13308B0, k.merge);
-  r.write32(0x13308B4, k.merge_b);
-  r.write32(0x13305B8, k.kinds);
-  r.write32(0x133093C, k.options);
+  r.write32(kind_block::kEnablesA, k.enables);
+  r.write32(kind_block::kEnablesB, k.enables);
+  r.write32(kind_block::kMergeA, k.merge);
+  r.write32(kind_block::kMergeB, k.merge_b);
+  r.write32(kind_block::kSliceWord, k.kinds);
+  r.write32(kind_block::kPictureOptions, k.options);
 }
 
 void CHEVCController::WriteDecisionModeGroups() {
   const hal::Window r = registers();
   const bool inter = context(enc_.pipe_context_id).slice.slice_type != SliceType::kI;
   for (uint32_t g = 0; g < 4; ++g) {
-    Fill(r, 0x13302D4 + 35 * 4 * g, 35, kUnitWord);
+    Fill(r, md::kModeGroupWords + md::kModeGroupStride * g, md::kModeGroupWordCount, kUnitWord);
     if (fw_settings_.disable_intra && inter) {
       r.write32(md::kModeMasks + 4 * g, 0);
       r.write32(md::kModeMasksHigh + 4 * g, 0);
-      r.write32(0x1330548, 0);
+      r.write32(kind_block::kEnablesA, 0);
     }
   }
   for (uint32_t offset = 0x1330554; offset <= 0x13305CC; offset += 4)
-    if (offset != 0x13305B8) r.write32(offset, kUnitWord);
+    if (offset != kind_block::kSliceWord) r.write32(offset, kUnitWord);
   if (!lrme_enabled_) Fill(r, md::kInverseWeights, 4, 0x100);
 }
 
@@ -206,15 +207,15 @@ void CHEVCController::WriteDecisionTail(const wire::CENDRO_PICMGMT_PARAMS& pictu
   static constexpr uint32_t kOrdinaryTail[5] = {0x3AC, 1, 0x658, 0x2FC, 0x754};
   for (uint32_t k = 0; k < 5; ++k)
     r.write32(0x1330924 + 4 * k, alternate_mode_ ? kAlternateTail[k] : kOrdinaryTail[k]);
-  if (records_->pps.transquant_bypass_enabled_flag != 0) r.write32(0x1330938, 0x1FFFFF);
+  if (records_->pps.transquant_bypass_enabled_flag != 0) r.write32(md::kTransquantBypass, 0x1FFFFF);
   const bool statistics = luma_variance_switches_[0] && !intra && sps().pcm_enabled_flag == 0;
-  r.write32(0x1330940, statistics ? 4 : 0);
+  r.write32(md::kStatistics, statistics ? md::kStatisticsOn : 0);
   if (enc_.skip_mode == 2 && !intra) {
     const uint32_t kind = PictureKind(picture);
     r.write32(md::kModeEnable, kind >= 1 && kind <= 3 ? 0x1F0000 : 0x1FFFFF);
-    r.write32(0x1330548, 0);
-    r.write32(0x133054C, 0);
-    r.write32(0x13308B0, 0x20000);
+    r.write32(kind_block::kEnablesA, 0);
+    r.write32(kind_block::kEnablesB, 0);
+    r.write32(kind_block::kMergeA, 0x20000);
   } else if (enc_.skip_mode == 1) {
     r.write32(md::kModeEnable, 0);
   }

@@ -117,7 +117,7 @@ int CHEVCController::SetRcrFwParams(const wire::CENDRO_PICMGMT_PARAMS& picture) 
     r.write32(rcr::kFlags, uint32_t{pps.transform_skip_enabled_flag == 2} |
                                uint32_t{sps().pcm_enabled_flag != 0} << 1 |
                                uint32_t{full_chroma} << 2);
-    Fill(r, 0x1370214, 140, kUnitWord);
+    Fill(r, rcr::kGroupWords, rcr::kGroupCount * rcr::kGroupWordCount, kUnitWord);
     Fill(r, 0x1370444, 4, 0xFFFFFFFF);
     Fill(r, 0x1370454, 4, 7);
     if (const auto matrices = MatricesForMode(picture.scaling_list_mode)) {
@@ -145,7 +145,7 @@ int CHEVCController::SetBefFwParams() {
   const FwParamSettings& f = fw_settings_;
   const uint32_t qp = FwParamQp();
   Print("HEVC COMMON:: +SetBefFwParams\n");
-  r.write32(0x13B020C, 1);
+  r.write32(bef::kSetUp, 1);
   if (!f.lambda_modulation) {
     Print("HEVC COMMON:: QPY %d LAMBDA %d\n", qp, LambdaStep(qp) << 4);
     Fill(r, bef::kLambdas, bef::kLambdaCount, ModeLambda(0, qp));
@@ -156,7 +156,7 @@ int CHEVCController::SetBefFwParams() {
                   uint32_t{slice.slice_loop_filter_across_slices_enabled_flag != 0} << 1 |
                   (static_cast<uint32_t>(slice.slice_tc_offset_div2) & 15) << 16 |
                   (static_cast<uint32_t>(slice.slice_beta_offset_div2) & 15) << 20);
-    r.write32(0x139020C, 0xFFFFFFFF);
+    r.write32(bef::kAfterDeblocking, 0xFFFFFFFF);
     uint32_t offsets = f.sao_offset_config & 0x031F031F;
     if (f.sao_offset_config == 0xFFFFFFFF) offsets = enc_.bit_depth == 8 ? 0x03070307 : 0x031F031F;
     r.write32(bef::kSaoOffsetConfig, offsets);
@@ -164,7 +164,7 @@ int CHEVCController::SetBefFwParams() {
     r.write32(bef::kSaoLumaOffset, f.sao_luma_offset);
     r.write32(bef::kSaoChromaOffset, f.sao_chroma_offset);
     r.write32(bef::kSaoEnable, f.sao_enable & 0x3FFF);
-    Fill(r, 0x13B0210, 4, 0xFFFFFFFF);
+    Fill(r, bef::kSaoSecondWords, bef::kSaoSecondWordCount, 0xFFFFFFFF);
     SetSaoRDDOffsetParams();
   }
   return Print("HEVC COMMON:: -SetBefFwParams\n");

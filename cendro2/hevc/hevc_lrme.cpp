@@ -99,7 +99,7 @@ void CHEVCController::PrepareLrmeLargeAllIntra() {
   r.write32(wire::low_res_channels::kScaledLuma, uint32_t{low_res_attribute_} << 16);
   r.write32(wire::pipe_control::kInterruptEnable,
             r.read32(wire::pipe_control::kInterruptEnable) & ~2u);
-  r.write32(0x13B020C, 0);
+  r.write32(wire::bef_stage::kSetUp, 0);
   r.write32(wire::bef_stage::kSaoEnable, 0);
 }
 

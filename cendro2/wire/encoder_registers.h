@@ -403,8 +403,8 @@ static_assert(kParameters == hevc_parameters::Register(15));
 }  // namespace hevc_slot_words
 
 /// The mode-decision (MD5) stage's parameter words, 0x1330208 to 0x1330940, that the firmware
-/// fills when it starts the encoder CPUs itself. Words that only the picture-kind block or a fixed
-/// table writes keep their numbers where they are written.
+/// fills when it starts the encoder CPUs itself. Words that only a fixed table or fill writes keep
+/// their numbers where they are written.
 namespace md_stage {
 /// The four slots' inverse weights (0x40000 / scale), or 0x100 with no separate low-res pass.
 inline constexpr uint32_t kInverseWeights = 0x1330208;
@@ -414,7 +414,37 @@ inline constexpr uint32_t kLambdaRoots = 0x133026C;
 inline constexpr uint32_t kMoreLambdas = 0x13302C0, kMoreLambdaCount = 5;
 /// Per group of 35 mode bits: a 32-bit mask (M) and a 3-bit mask (N), four groups.
 inline constexpr uint32_t kModeMasks = 0x1330504, kModeMasksHigh = 0x1330514;
+/// The four mode groups' words, 35 a group (as many as its mode bits), group g at
+/// kModeGroupWords + g * kModeGroupStride; they end where the masks begin.
+inline constexpr uint32_t kModeGroupWords = 0x13302D4, kModeGroupWordCount = 35;
+inline constexpr uint32_t kModeGroupStride = 4 * kModeGroupWordCount;
+static_assert(kModeGroupWords + 4 * kModeGroupStride == kModeMasks);
 inline constexpr uint32_t kModeEnable = 0x1330550;
+/// The picture-kind block, with the mode masks: the words whose values the picture's kind (1, 2,
+/// 3 or another) and the slice choose. Only their values are given, so each is named by its row
+/// of the block.
+namespace picture_kind {
+/// 7, 3 or 0x1F.
+inline constexpr uint32_t kFirst = 0x13305D0;
+/// Two words given a value of kModeEnable's form (0x1FFFFF or 0x1F0000, PCM at bit 24). Other
+/// steps clear them: kEnablesB with kModeEnable for an I slice and for a full pipe run whose
+/// registers start the encoder CPUs, kEnablesA with the masks when intra modes are off.
+inline constexpr uint32_t kEnablesA = 0x1330548, kEnablesB = 0x133054C;
+/// The merge-candidate count in 3-bit fields, or fixed values for kinds 2 and 3.
+inline constexpr uint32_t kMergeA = 0x13308B0, kMergeB = 0x13308B4;
+/// By the kind, the slice type (kind 3) and, for a B slice, the no-bipred option.
+inline constexpr uint32_t kSliceWord = 0x13305B8;
+/// Bits 2 and 3 from the picture record's word 0x704 (kind 2: bit 3 only); for kind 3, 0x10 and
+/// 3 for an inter slice.
+inline constexpr uint32_t kPictureOptions = 0x133093C;
+}  // namespace picture_kind
+/// Five words after picture_kind::kFirst that only the full pipe reset writes (with 0x100000).
+inline constexpr uint32_t kResetWords = 0x13305D4, kResetWordCount = 5;
+/// Written 0x1FFFFF when the PPS enables transquant bypass, and not otherwise.
+inline constexpr uint32_t kTransquantBypass = 0x1330938;
+/// 4 when the frame's luma-variance statistics are on for an inter slice without PCM, else 0.
+inline constexpr uint32_t kStatistics = 0x1330940;
+inline constexpr uint32_t kStatisticsOn = 4;
 /// The quantisation matrices, as matrix words, and the four flat words written with them.
 inline constexpr uint32_t kMatrix4x4Intra = 0x13305E8, kMatrix4x4Inter = 0x1330628;
 inline constexpr uint32_t kMatrix8x8Intra = 0x1330668, kMatrix8x8Inter = 0x1330768;
@@ -427,10 +457,16 @@ inline constexpr uint32_t kQp = 0x1330898;
 inline constexpr uint32_t kQpBytes = 0x133089C, kQpByteWords = 5;
 }  // namespace md_stage
 
-/// The reconstruction (RCR5) stage's parameter words, 0x1370208 to 0x13709A0.
+/// The reconstruction (RCR5) stage's parameter words, 0x1370208 to 0x13709A0, and its start word.
 namespace rcr_stage {
+/// Written 1 by the RCR FIFO push, and 3 with the others when the stages run without the
+/// encoder CPUs.
+inline constexpr uint32_t kStart = 0x1370200;
+static_assert(kStart == hevc_units::kStageStarts[1]);
 /// Bit 0: transform skip (the PPS byte is 2); bit 1: PCM; bit 2: the full-chroma picture kind.
 inline constexpr uint32_t kFlags = 0x1370208;
+/// Four groups of 35 words, after the lambdas.
+inline constexpr uint32_t kGroupWords = 0x1370214, kGroupCount = 4, kGroupWordCount = 35;
 /// The two words of the reconstruction lambda.
 inline constexpr uint32_t kLambdas[] = {0x137020C, 0x1370210};
 /// The quantisation matrices of the four slots, as matrix words, and the eight flat words
@@ -444,11 +480,13 @@ inline constexpr uint32_t kRoundingOffset2[] = {0x1370988, 0x1370990, 0x1370998,
 }  // namespace rcr_stage
 
 /// The loop-filter (BEF5) stage's deblocking and sample-adaptive-offset words, 0x1390208 to
-/// 0x1390264; its words at 0x13B020C on keep their numbers where they are written.
+/// 0x1390264 and 0x13B020C to 0x13B021C.
 namespace bef_stage {
 /// The slice's deblocking-disabled and across-slices flags (bits 0, 1) and its tc and beta
 /// offsets (bits 16 to 19, 20 to 23).
 inline constexpr uint32_t kDeblocking = 0x1390208;
+/// Set to ones with kDeblocking.
+inline constexpr uint32_t kAfterDeblocking = 0x139020C;
 inline constexpr uint32_t kLambdas = 0x1390214, kLambdaCount = 6;
 inline constexpr uint32_t kSaoOffsetConfig = 0x1390210;
 /// The 14 words that the client's SAO override set can replace; the last two are the luma and
@@ -457,6 +495,14 @@ inline constexpr uint32_t kSaoWords = 0x139022C, kSaoWordCount = 14;
 inline constexpr uint32_t kSaoLumaOffset = kSaoWords + 4 * 12,
                           kSaoChromaOffset = kSaoWords + 4 * 13;
 inline constexpr uint32_t kSaoEnable = 0x1390264;
+/// 1 whenever the stage's parameters are set up, and 0 in the large all-intra mode, which sets
+/// none and writes kSaoEnable 0 with it.
+inline constexpr uint32_t kSetUp = 0x13B020C;
+/// Four words of the 0x13B0000 window, set to ones with the SAO words.
+inline constexpr uint32_t kSaoSecondWords = 0x13B0210, kSaoSecondWordCount = 4;
+/// Word 0x200 of the 0x13B0000 window: the encoder-CPU set-up writes it with 3 at its end, the
+/// start value that the other windows' word 0x200 (hevc_units::kStageStarts) takes without them.
+inline constexpr uint32_t kSecondWindowStart = 0x13B0200;
 }  // namespace bef_stage
 
 /// The RCR unit's FIFO: a push of kPushGo sets kPushed in the status word, which is cleared by
@@ -465,6 +511,16 @@ namespace rcr_fifo {
 inline constexpr uint32_t kPush = 0x136800C, kPushGo = 8;
 inline constexpr uint32_t kStatus = 0x1368014;
 inline constexpr base::Bit kPushed{3};
+/// What a push writes to the RCR stage first, in this order. Nothing else writes the unnamed
+/// words, and only their values are known.
+struct SetUpWord {
+  uint32_t offset;
+  uint32_t value;
+};
+inline constexpr SetUpWord kPushSetUp[] = {
+    {0x137000C, 1}, {rcr_stage::kFlags, 2},  {0x13709F8, 11},        {0x1374304, 0},
+    {0x13743B0, 0}, {0x13743B4, 0xF0000000}, {rcr_stage::kStart, 1},
+};
 }  // namespace rcr_fifo
 
 /// Status bits of every entropy coder.
