@@ -140,7 +140,7 @@ int CAVCController::ProcessPipeReset() {
     if (enc_.chroma_format_idc != 0) r.write32(recon::kChroma, 0);
     r.write32(wire::lrme::kSource, kIdleChannel);
     r.write32(low_res::kScaledLuma, 0);
-    r.clear32(wire::pipe_control::kInterruptEnable, 1u << 1);
+    r.clear32(wire::pipe_control::kOptionBits, 1u << 1);
     r.write32(avc::deblocking::kEnable, 0);
   }
   return 0;

@@ -22,7 +22,7 @@ namespace source_words = wire::source_channel;
 
 constexpr uint32_t kRun = ch::kRun, kIdle = ch::kIdle;
 constexpr uint32_t kSelectorUsed = 0xC0000000, kSelectorKept = 0x3FF0FFFE;
-constexpr uint32_t kInterruptEnable = wire::pipe_control::kInterruptEnable;
+constexpr uint32_t kOptionBits = wire::pipe_control::kOptionBits;
 constexpr uint32_t kResetLowRes = 1u << 3;
 constexpr uint32_t kPipeRun = wire::pipe_control::kRun;
 namespace motion_est = wire::motion_est;
@@ -239,7 +239,7 @@ void CAVCController::ProgramLowResResultInputs(const wire::CENDRO_PICMGMT_PARAMS
     if (result != 0) r.write32(channel + ch::kAddress, result);
     r.write32(channel + ch::kSize, size);
   }
-  r.write32(wire::pipe_control::kReferenceWord, wire::pipe_control::kReferenceWordValue);
+  r.write32(wire::pipe_control::kFixedWord, wire::pipe_control::kFixedWordValue);
 }
 
 void CAVCController::ProgramRows() {
@@ -318,15 +318,15 @@ void CAVCController::ProgramDeblocking() {
 void CAVCController::ProgramLowResPart(const wire::CENDRO_PICMGMT_PARAMS& picture) {
   const hal::Window r = registers();
   if (enc_.low_res_me_enable) {
-    r.set32(kInterruptEnable, 1u << 2);
+    r.set32(kOptionBits, 1u << 2);
     return;
   }
   if (enc_.large_picture_mode != 0) {
-    r.clear32(kInterruptEnable, 1u << 1);
+    r.clear32(kOptionBits, 1u << 1);
   } else {
-    r.set32(kInterruptEnable, 1u << 1);
+    r.set32(kOptionBits, 1u << 1);
   }
-  r.set32(kInterruptEnable, 1u << 2);
+  r.set32(kOptionBits, 1u << 2);
   enc_.lrme_context_id = enc_.pipe_context_id;
   if (enc_.large_picture_mode != 0) {
     r.write32(wire::lrme::kSource, kIdle);
@@ -917,7 +917,7 @@ void CAVCController::setLRME(const AvcStageRecord* stage,
   r.write32(wire::lrme::kSource + ch::kConfigA, 0x020000C0);
   r.write32(wire::lrme::kSource + ch::kConfigB, 0x018000C0);
   if (enc_.low_res_me_enable) {
-    r.set32(kInterruptEnable, 1u << 1);
+    r.set32(kOptionBits, 1u << 1);
   } else {
     enc_.lrme_context_id = enc_.pipe_context_id;
   }
@@ -1160,7 +1160,7 @@ void CAVCController::SetTranscode() {
     const uint32_t progress = kEntropyInputs[k] + entropy::kCounters + 4 * context;
     r.write32(progress, r.read32(progress) & 63);
   }
-  r.set32(kInterruptEnable, 1u << 3);
+  r.set32(kOptionBits, 1u << 3);
   r.write32(avc::transcoder::kMode, (pps_.entropy_coding_mode_flag & 1) | 2);
   r.set32(avc::transcoder::kStartFlags, avc::transcoder::kStartFlag);
   if (!enc_.mcpu_direct_start) {

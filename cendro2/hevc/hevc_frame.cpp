@@ -348,8 +348,8 @@ void CHEVCController::ResetLargeAllIntra() {
   r.write32(recon::kLuma, 0);
   if (enc_.chroma_format_idc != 0) r.write32(recon::kChroma, 0);
   r.write32(wire::low_res_channels::kScaledLuma, 0);
-  r.write32(wire::pipe_control::kInterruptEnable,
-            r.read32(wire::pipe_control::kInterruptEnable) & ~(1u << 1));
+  r.write32(wire::pipe_control::kOptionBits,
+            r.read32(wire::pipe_control::kOptionBits) & ~(1u << 1));
   r.write32(0x13B020C, 0);
   r.write32(wire::bef_stage::kSaoEnable, 0);
 }

@@ -79,7 +79,7 @@ void CHEVCController::setLRME(wire::CCENDROControllerHevcEncodeCmd& command, int
   ProgramLrmeScaledPicture(picture);
   ProgramLrmeSearch();
   if (lrme_enabled_) {
-    r.set32(wire::pipe_control::kInterruptEnable, 2);
+    r.set32(wire::pipe_control::kOptionBits, 2);
     const uint32_t control = r.read32(wire::block_reset::kRegister);
     r.write32(wire::block_reset::kRegister, control | 8);
     r.write32(wire::block_reset::kRegister, control & ~8u);
@@ -97,8 +97,7 @@ void CHEVCController::PrepareLrmeLargeAllIntra() {
   r.write32(recon::kLuma, uint32_t{reference_attribute_} << 16);
   if (enc_.chroma_format_idc != 0) r.write32(recon::kChroma, 0);
   r.write32(wire::low_res_channels::kScaledLuma, uint32_t{low_res_attribute_} << 16);
-  r.write32(wire::pipe_control::kInterruptEnable,
-            r.read32(wire::pipe_control::kInterruptEnable) & ~2u);
+  r.write32(wire::pipe_control::kOptionBits, r.read32(wire::pipe_control::kOptionBits) & ~2u);
   r.write32(0x13B020C, 0);
   r.write32(wire::bef_stage::kSaoEnable, 0);
 }

@@ -458,11 +458,10 @@ void CHEVCController::StartPipe(const wire::CENDRO_PICMGMT_PARAMS& picture, Pipe
   const bool inside = !lrme_enabled_, full = run == PipeRun::kFull;
   if (full) {
     if (inside) {
-      const uint32_t word = r.read32(wire::pipe_control::kInterruptEnable);
-      r.write32(wire::pipe_control::kInterruptEnable, large_all_intra_ ? word & ~2u : word | 2u);
+      const uint32_t word = r.read32(wire::pipe_control::kOptionBits);
+      r.write32(wire::pipe_control::kOptionBits, large_all_intra_ ? word & ~2u : word | 2u);
     }
-    r.write32(wire::pipe_control::kInterruptEnable,
-              r.read32(wire::pipe_control::kInterruptEnable) | 0x20);
+    r.write32(wire::pipe_control::kOptionBits, r.read32(wire::pipe_control::kOptionBits) | 0x20);
   }
   r.write32(wire::hevc_stage::kStart, wire::hevc_stage::kGo);
   const uint32_t b = large_all_intra_ ? 8 : uint32_t{lrme_enabled_} << 3;

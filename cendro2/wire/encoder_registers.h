@@ -254,9 +254,10 @@ namespace pipe_control {
 inline constexpr uint32_t kMode = 0x1110000;
 /// The block's identity, which INIT hands to every encoder CPU, and the word after it.
 inline constexpr uint32_t kHardwareId = 0x1110100, kHardwareIdNext = 0x1110104;
-/// A word of the reference programming that the hardware defines, and its value.
-inline constexpr uint32_t kReferenceWord = 0x1110134, kReferenceWordValue = 0xDD3FEC;
-/// Each pipe programming sets it to 1.
+/// The fixed word: the pipe programming writes it with kFixedWordValue (H.264 at every frame,
+/// HEVC with each list-0 reference).
+inline constexpr uint32_t kFixedWord = 0x1110134, kFixedWordValue = 0xDD3FEC;
+/// The run word, which each full pipe programming sets to 1 (the short P-frame path leaves it).
 inline constexpr uint32_t kRun = 0x1110150;
 /// Bit 0 starts the pipe; the codec controllers put the context selection in the bits above it.
 inline constexpr uint32_t kControl = 0x1110120;
@@ -264,8 +265,10 @@ inline constexpr base::Bit kStart{0};
 inline constexpr uint32_t kStopTranscode = 0x111012C;
 inline constexpr uint32_t kStopPipe = 0x1110130;
 inline constexpr base::Bit kStop{0};
-/// Interrupt enables of the pipe's done lines.
-inline constexpr uint32_t kInterruptEnable = 0x1110138;
+/// The option bits, whose meaning is the hardware's. Bit 1 is set with the low-resolution pass
+/// (and cleared for large pictures), bit 2 by each H.264 pipe programming, bit 3 by each H.264
+/// transcode, 0x20 and 0x40 by each HEVC pipe and transcode set-up.
+inline constexpr uint32_t kOptionBits = 0x1110138;
 /// The HEVC transcode stage: bit 0 starts it, bit 1 is the transcode context's bit 0.
 inline constexpr uint32_t kHevcTranscode = 0x1110128;
 inline constexpr base::Bit kHevcTranscodeStart{0}, kHevcTranscodeContext{1};
