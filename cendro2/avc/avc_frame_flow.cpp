@@ -98,8 +98,8 @@ int CAVCController::ProcessPipeReset() {
                                 motion_est::kListZeroCount, motion_est::kColocated})
     r.write32(offset, 0);
   for (uint32_t i = 0; i < 4; ++i) {
-    r.write32(motion_est::kReferenceScales + 4 * i, 0);
-    r.write32(motion_est::kReferenceScales + motion_est::kListStride + 4 * i, 0);
+    r.write32(motion_est::kReferenceConstants + 4 * i, 0);
+    r.write32(motion_est::kReferenceConstants + motion_est::kListStride + 4 * i, 0);
     for (const uint32_t slot_words :
          {wire::pipe_geometry::kSelectors, motion_est::kSlotWords, fetch::kSlotWords})
       r.write32(slot_words + 4 * i, 0);

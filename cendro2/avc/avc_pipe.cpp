@@ -40,7 +40,7 @@ namespace slice_level = avc::slice_words;
 // The reference entries: the selector words of the slice-level block, the reference fetch and
 // its motion search, MotionEst's per-reference words (list 1's 0x40 above list 0's) and its
 // weights (three words an entry), and the second chroma plane's reference channels.
-constexpr uint32_t kUnitScale = 16;
+constexpr uint32_t kReferenceConstantValue = 16;
 /// The run words of the encoder CPUs, in the order a direct start writes them.
 constexpr uint32_t kDirectStartRunWords[] = {
     wire::LayoutOf(wire::McpuUnit::kMotionEst).control(),
@@ -418,10 +418,10 @@ void CAVCController::ProgramReferences(const wire::CENDRO_PICMGMT_PARAMS& pictur
       luma_controls_[n] |= 1;
       chroma_controls_[n] |= 1;
     }
-    r.write32(motion_est::kReferenceMask, 0xFFFFFF);
+    r.write32(motion_est::kListZeroConstant, 0xFFFFFF);
     r.write32(motion_est::kReferenceValues + 4 * i,
               static_cast<uint16_t>(slice_->reference_values[0][i]));
-    r.write32(motion_est::kReferenceScales + 4 * i, kUnitScale);
+    r.write32(motion_est::kReferenceConstants + 4 * i, kReferenceConstantValue);
     entry_selectors[n] =
         ProgramReferenceEntry(picture, layout, 0, static_cast<uint32_t>(i), n, order[n & 3]);
     ++n;
@@ -431,7 +431,8 @@ void CAVCController::ProgramReferences(const wire::CENDRO_PICMGMT_PARAMS& pictur
     for (int32_t j = 0; j <= l1 && j < 4 && n < 4; ++j) {
       r.write32(motion_est::kReferenceValues + motion_est::kListStride + 4 * j,
                 static_cast<uint16_t>(slice_->reference_values[1][j]));
-      r.write32(motion_est::kReferenceScales + motion_est::kListStride + 4 * n, kUnitScale);
+      r.write32(motion_est::kReferenceConstants + motion_est::kListStride + 4 * n,
+                kReferenceConstantValue);
       if (n < 2) {
         if (with_list0) {
           selectors_[n] = selectors_[0] | 1;
@@ -664,8 +665,8 @@ void CAVCController::ProgramReconstruction(const wire::CENDRO_PICMGMT_PARAMS& pi
       r.write32(recon::kChromaAddress, picture.recon[2]);
       r.write32(recon::kChromaStride, ChromaStride(enc_.chroma_format_idc, enc_.width));
       r.write32(recon::kChroma, kRun);
-      r.write32(recon::kChromaLayoutA, 0x00E80028);
-      r.write32(recon::kChromaLayoutB, 0x031E001E);
+      r.write32(recon::kChromaSecondConfigA, 0x00E80028);
+      r.write32(recon::kChromaSecondConfigB, 0x031E001E);
     }
     return;
   }
@@ -674,8 +675,8 @@ void CAVCController::ProgramReconstruction(const wire::CENDRO_PICMGMT_PARAMS& pi
   r.write32(recon::kLuma, option);
   if (chroma) {
     r.write32(recon::kChromaAddress, picture.recon[2]);
-    r.write32(recon::kChromaLayoutA, 0x01260028);
-    r.write32(recon::kChromaLayoutB, 0x0488001E);
+    r.write32(recon::kChromaSecondConfigA, 0x01260028);
+    r.write32(recon::kChromaSecondConfigB, 0x0488001E);
     r.write32(recon::kChromaStride,
               W * MBChromaStride(enc_.chroma_format_idc, enc_.separate_colour_plane_flag) * 2);
     r.write32(recon::kChroma, 1);

@@ -300,8 +300,8 @@ void CHEVCController::ResetPipe() {
                                 motion_est::kReferenceValues + motion_est::kListStride + 4})
     r.write32(offset, 0);
   for (uint32_t i = 0; i < 4; ++i) {
-    r.write32(motion_est::kReferenceScales + 4 * i, 0);
-    r.write32(motion_est::kReferenceScales + motion_est::kListStride + 4 * i, 0);
+    r.write32(motion_est::kReferenceConstants + 4 * i, 0);
+    r.write32(motion_est::kReferenceConstants + motion_est::kListStride + 4 * i, 0);
   }
   r.write32(motion_est::kListZeroCount, 0);
   r.write32(motion_est::kColocated, 0);

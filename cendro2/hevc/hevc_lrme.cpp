@@ -57,7 +57,7 @@ void CHEVCController::setLRME(wire::CCENDROControllerHevcEncodeCmd& command, int
   Print("+ CHEVCController::setLRME\n");
   enc_.pass_two = picture.rc_update.pass_word == 2;
   Print("CENDROCOMMON_LOWRESMECONFIG_SOURCEGO = %x\n", r.read32(lrme::kSourceGo));
-  r.write32(lrme::kInsidePipe, 1);
+  r.write32(lrme::kSetUpWord, 1);
   if (!lrme_enabled_) enc_.lrme_context_id = enc_.pipe_context_id;
   ResetLrmeChannels();
   if (large_all_intra_) PrepareLrmeLargeAllIntra();

@@ -103,7 +103,7 @@ void CHEVCController::setPipe(const wire::CENDRO_PICMGMT_PARAMS& picture) {
   r.write32(wire::pipe_control::kRun, 1);
   (void)r.read32(wire::pipe_control::kHardwareId);
   (void)r.read32(wire::pipe_control::kHardwareIdNext);
-  if (inside) r.write32(wire::lrme::kInsidePipe, 1);
+  if (inside) r.write32(wire::lrme::kSetUpWord, 1);
   ApplySnrMode(picture);
   WriteFixedChannelWords();
   SelectContexts();

@@ -153,11 +153,12 @@ inline constexpr uint32_t kSlotWords = 0x119000C;
 /// The start word (kGo), the row word (the restart row's low 8 bits) and the context height.
 inline constexpr uint32_t kStart = 0x1190100, kGo = 3;
 inline constexpr uint32_t kRowWord = 0x1190108, kContextHeight = 0x119010C;
-/// Per-reference values and scales of list 0, one word a reference; list 1's lie kListStride
-/// above.
-inline constexpr uint32_t kReferenceValues = 0x1190110, kReferenceScales = 0x1190190;
+/// Two words of list 0 a reference: its per-reference pipe value, and a word that each programmed
+/// reference writes with a constant; list 1's lie kListStride above.
+inline constexpr uint32_t kReferenceValues = 0x1190110, kReferenceConstants = 0x1190190;
 inline constexpr uint32_t kListStride = 0x40;
-inline constexpr uint32_t kListZeroCount = 0x1190250, kReferenceMask = 0x1190254;
+/// The number of list-0 references, and a word that the list-0 programming writes with a constant.
+inline constexpr uint32_t kListZeroCount = 0x1190250, kListZeroConstant = 0x1190254;
 /// The slice words: a word that the hardware defines (kSliceConstantValue), the co-located
 /// word, the profile word, the slice header and the skip and direct enables.
 inline constexpr uint32_t kSliceConstant = 0x1190258, kSliceConstantValue = 0x40000000;
@@ -191,9 +192,12 @@ inline constexpr uint32_t kLumaMode = 0x113026C;
 inline constexpr uint32_t kChroma = 0x1130300;
 inline constexpr uint32_t kChromaConfigA = 0x1130304, kChromaConfigB = 0x1130308;
 inline constexpr uint32_t kChromaAddress = 0x113030C, kChromaStride = 0x1130310;
-/// The chroma channel's fixed words of each layout.
-inline constexpr uint32_t kChromaLayoutA = 0x1130344, kChromaLayoutB = 0x1130348;
+/// The configuration words of the second chroma plane's channel (kChromaSecond), which both
+/// codecs write with the chroma channel, in the values of each layout.
+inline constexpr uint32_t kChromaSecondConfigA = 0x1130344, kChromaSecondConfigB = 0x1130348;
 inline constexpr uint32_t kChromaSecond = 0x1130340, kChromaSecondAddress = 0x113034C;
+static_assert(kChromaSecondConfigA == kChromaSecond + dma_channel::kConfigA &&
+              kChromaSecondConfigB == kChromaSecond + dma_channel::kConfigB);
 }  // namespace recon_channels
 
 /// The co-located data of the pipe, which both codecs program: what the earlier picture left is
@@ -292,15 +296,16 @@ inline constexpr uint32_t kSelectors = 0x1150114;
 /// The weighted-prediction scale of each reference slot: the inverse luma weight in bits 0 to 13,
 /// the negated offset in bits 16 to 23.
 inline constexpr uint32_t kSlotScales = 0x1150124;
-/// Set to 1 when the pass runs inside the pipe.
-inline constexpr uint32_t kInsidePipe = 0x1150174;
+/// A word whose meaning is the hardware's, set to 1 by each programming of the pass: by the
+/// separate pass's, and by the pipe programming's when the pass runs inside the pipe.
+inline constexpr uint32_t kSetUpWord = 0x1150174;
 /// Four groups of motion-cost words, 0x10 apart, from the QP.
 inline constexpr uint32_t kMotionCosts = 0x1150134, kMotionCostStride = 0x10;
 /// The source channel of the pass, laid out as the pipe's source channels: the format word at
 /// +0x0C, the luma address at +0x10, its stride at +0x14 and the crop word at +0x24.
 inline constexpr uint32_t kSource = 0x1120100;
-/// The pass's copies of the pipe control's words: the picture in macroblocks, the context
-/// height, the mode, and the start of the pass with the context in bit 1.
+/// The pass's words in the pipe control: its picture size in macroblocks, its context height,
+/// its mode word, and its start, with the context in bit 1.
 inline constexpr uint32_t kMbSize = 0x1110008;
 inline constexpr uint32_t kPipeContextHeight = 0x111010C;
 inline constexpr uint32_t kPipeMode = 0x1110110;
