@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "base/bits.h"
+#include "cendro2/wire/mcpu_units.h"
 
 namespace cendro::wire {
 
@@ -388,8 +389,9 @@ inline constexpr uint32_t kStageStarts[] = {0x1330200, 0x1370200, 0x1390200, 0x1
 }  // namespace hevc_units
 
 /// Word 0x3C of the HEVC-only unit windows, one a reference slot, four slots. The HEVC parameter
-/// registers' and the mode-decision stage's take the slot's word (V) with the motion that a
-/// separate low-resolution pass found; the frame reset clears them all.
+/// registers' takes the slot's word (V) at every pipe programming, the mode-decision stage's only
+/// with a separate low-resolution pass, when V carries the motion that the pass found; the frame
+/// reset clears them all.
 namespace hevc_slot_words {
 inline constexpr uint32_t kParameters = 0x131003C;
 inline constexpr uint32_t kModeDecision = 0x133003C;
@@ -456,12 +458,15 @@ inline constexpr uint32_t kSaoLumaOffset = kSaoWords + 4 * 12,
 inline constexpr uint32_t kSaoEnable = 0x1390264;
 }  // namespace bef_stage
 
-/// The RCR unit's FIFO: a push of kPushGo sets kPushed in the status word, which is cleared by
-/// writing ones.
+/// The RCR FIFO push, through two of the RCR5 unit's control registers: kPushGo written to the
+/// word at its control base + 0x0C, then kPushed awaited in its interrupt status register, which
+/// is cleared by writing ones.
 namespace rcr_fifo {
 inline constexpr uint32_t kPush = 0x136800C, kPushGo = 8;
 inline constexpr uint32_t kStatus = 0x1368014;
 inline constexpr base::Bit kPushed{3};
+static_assert(kPush == LayoutOf(McpuUnit::kRcr5).control_c() &&
+              kStatus == LayoutOf(McpuUnit::kRcr5).interrupt_status());
 }  // namespace rcr_fifo
 
 /// Status bits of every entropy coder.
