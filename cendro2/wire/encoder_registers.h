@@ -132,7 +132,8 @@ static_assert(SearchUnit(kSearchEnable, 1) == 0x11E8110 && SecondSet(kMotionWord
 }  // namespace fetch_units
 
 /// The MbInput unit's registers, which both codecs program: its start word (kGo), the stage
-/// enable word that the firmware sets when it starts the encoder CPUs itself, a control bit, and
+/// enable word that the encoder-CPU set-up writes unless the pipe programming writes the CPUs' run
+/// words itself (`mcpu_direct_start`, the register-started flag), a control bit, and
 /// the input conversions: the format-conversion flags, the bit-depth conversion and the three
 /// colour-range words.
 namespace mb_input {
@@ -147,7 +148,7 @@ inline constexpr uint32_t kStageEnable = 0x117027C;
 /// The MotionEst unit's registers, which both codecs program.
 namespace motion_est {
 inline constexpr uint32_t kMode = 0x1190000;
-/// The stage enable word that the firmware sets when it starts the encoder CPUs itself.
+/// The stage enable word, written as MbInput's is.
 inline constexpr uint32_t kStageEnable = 0x11902B4;
 /// The slot words, one a reference slot, four slots.
 inline constexpr uint32_t kSlotWords = 0x119000C;
@@ -380,9 +381,9 @@ inline constexpr uint32_t kGo = 3;
 }  // namespace hevc_stage
 
 /// Words of the HEVC-only unit windows (0x1330000, 0x1350000, 0x1370000, 0x1390000, 0x13D0000)
-/// that have no role beyond where they are written: the stage enable words that the firmware
-/// sets when it starts the micro-processors itself, and the start words that it writes with 3
-/// when the stages run without them.
+/// that have no role beyond where they are written: the stage enable words that the
+/// micro-processor set-up writes unless the micro-processors are register-started, and the start
+/// words that it writes with 3 when the stages run without them.
 namespace hevc_units {
 inline constexpr uint32_t kStageEnables[] = {0x1330954, 0x1350234, 0x1370A04, 0x1390274, 0x13D034C};
 inline constexpr uint32_t kStageStarts[] = {0x1330200, 0x1370200, 0x1390200, 0x13D0200};
@@ -401,9 +402,9 @@ inline constexpr uint32_t kResetOnly[] = {0x135003C, 0x137003C, 0x139003C, 0x13D
 static_assert(kParameters == hevc_parameters::Register(15));
 }  // namespace hevc_slot_words
 
-/// The mode-decision (MD5) stage's parameter words, 0x1330208 to 0x1330940, that the firmware
-/// fills when it starts the encoder CPUs itself. Words that only the picture-kind block or a fixed
-/// table writes keep their numbers where they are written.
+/// The mode-decision (MD5) stage's parameter words, 0x1330208 to 0x1330940, that the pipe
+/// programming fills through the stages' firmware parameters. Words that only the picture-kind
+/// block or a fixed table writes keep their numbers where they are written.
 namespace md_stage {
 /// The four slots' inverse weights (0x40000 / scale), or 0x100 with no separate low-res pass.
 inline constexpr uint32_t kInverseWeights = 0x1330208;
