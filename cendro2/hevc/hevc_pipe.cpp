@@ -25,8 +25,6 @@ constexpr uint32_t kFetchEnables[] = {fetch::kEnable, fetch::kSearchEnable,
 constexpr uint32_t kFetchStarts[] = {fetch::kStart, fetch::kSearchStart,
                                      fetch::SearchUnit(fetch::kSearchStart, 1)};
 
-/// The control word that holds a micro-processor while the stages run without it.
-constexpr uint32_t kUnitsHeld = 14;
 /// The run words of the micro-processors, in the order a direct start writes them.
 constexpr uint32_t kDirectStartRunWords[] = {wire::LayoutOf(wire::McpuUnit::kMotionEst).control(),
                                              wire::LayoutOf(wire::McpuUnit::kMbInput).control(),
@@ -37,18 +35,19 @@ constexpr uint32_t kDirectStartRunWords[] = {wire::LayoutOf(wire::McpuUnit::kMot
 static_assert(kDirectStartRunWords[0] == 0x1188008 && kDirectStartRunWords[1] == 0x1168008 &&
               kDirectStartRunWords[2] == 0x1328008 && kDirectStartRunWords[3] == 0x1368008 &&
               kDirectStartRunWords[4] == 0x1388008 && kDirectStartRunWords[5] == 0x13C8008);
-/// The run words that hold every unit of the set, SEB5 named twice as the order has it.
-constexpr uint32_t kHeldRunWords[] = {wire::LayoutOf(wire::McpuUnit::kSeb5).control(),
-                                      wire::LayoutOf(wire::McpuUnit::kMbInput).control(),
-                                      wire::LayoutOf(wire::McpuUnit::kMd5).control(),
-                                      wire::LayoutOf(wire::McpuUnit::kRcr5).control(),
-                                      wire::LayoutOf(wire::McpuUnit::kBef5).control(),
-                                      wire::LayoutOf(wire::McpuUnit::kSeb5).control(),
-                                      wire::LayoutOf(wire::McpuUnit::kMotionEst).control()};
-static_assert(kHeldRunWords[0] == 0x13C8008 && kHeldRunWords[1] == 0x1168008 &&
-              kHeldRunWords[2] == 0x1328008 && kHeldRunWords[3] == 0x1368008 &&
-              kHeldRunWords[4] == 0x1388008 && kHeldRunWords[5] == 0x13C8008 &&
-              kHeldRunWords[6] == 0x1188008);
+/// The run words that the set-up without micro-processors writes with `Start`'s value, SEB5
+/// named twice as the order has it.
+constexpr uint32_t kNoMcpuRunWords[] = {wire::LayoutOf(wire::McpuUnit::kSeb5).control(),
+                                        wire::LayoutOf(wire::McpuUnit::kMbInput).control(),
+                                        wire::LayoutOf(wire::McpuUnit::kMd5).control(),
+                                        wire::LayoutOf(wire::McpuUnit::kRcr5).control(),
+                                        wire::LayoutOf(wire::McpuUnit::kBef5).control(),
+                                        wire::LayoutOf(wire::McpuUnit::kSeb5).control(),
+                                        wire::LayoutOf(wire::McpuUnit::kMotionEst).control()};
+static_assert(kNoMcpuRunWords[0] == 0x13C8008 && kNoMcpuRunWords[1] == 0x1168008 &&
+              kNoMcpuRunWords[2] == 0x1328008 && kNoMcpuRunWords[3] == 0x1368008 &&
+              kNoMcpuRunWords[4] == 0x1388008 && kNoMcpuRunWords[5] == 0x13C8008 &&
+              kNoMcpuRunWords[6] == 0x1188008);
 /// The start words of the stages that run without the micro-processors: MbInput's, then those of
 /// four HEVC units.
 constexpr uint32_t kStageStarts[] = {
@@ -503,7 +502,7 @@ int CHEVCController::ConfigureNoMCPUs() {
   r.write32(0x117010C, r.read32(0x117010C) | 2);
   r.write32(0x1170108, r.read32(0x1170108) | 2);
   r.write32(0x1170110, 0);
-  for (const uint32_t control : kHeldRunWords) r.write32(control, kUnitsHeld);
+  for (const uint32_t control : kNoMcpuRunWords) r.write32(control, wire::mcpu_control::kStart);
   if (enc_.mcpu_direct_start) {
     r.write32(wire::motion_est::kStart, wire::motion_est::kGo);
     if (context(enc_.pipe_context_id).slice.slice_type != SliceType::kI) {
