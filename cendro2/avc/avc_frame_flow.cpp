@@ -98,8 +98,8 @@ int CAVCController::ProcessPipeReset() {
                                 motion_est::kListZeroCount, motion_est::kColocated})
     r.write32(offset, 0);
   for (uint32_t i = 0; i < 4; ++i) {
-    r.write32(motion_est::kReferenceScales + 4 * i, 0);
-    r.write32(motion_est::kReferenceScales + motion_est::kListStride + 4 * i, 0);
+    r.write32(motion_est::kReferenceConstants + 4 * i, 0);
+    r.write32(motion_est::kReferenceConstants + motion_est::kListStride + 4 * i, 0);
     for (const uint32_t slot_words :
          {wire::pipe_geometry::kSelectors, motion_est::kSlotWords, fetch::kSlotWords})
       r.write32(slot_words + 4 * i, 0);
@@ -140,7 +140,7 @@ int CAVCController::ProcessPipeReset() {
     if (enc_.chroma_format_idc != 0) r.write32(recon::kChroma, 0);
     r.write32(wire::lrme::kSource, kIdleChannel);
     r.write32(low_res::kScaledLuma, 0);
-    r.clear32(wire::pipe_control::kInterruptEnable, 1u << 1);
+    r.clear32(wire::pipe_control::kOptionBits, 1u << 1);
     r.write32(avc::deblocking::kEnable, 0);
   }
   return 0;

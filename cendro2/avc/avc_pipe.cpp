@@ -22,7 +22,7 @@ namespace source_words = wire::source_channel;
 
 constexpr uint32_t kRun = ch::kRun, kIdle = ch::kIdle;
 constexpr uint32_t kSelectorUsed = 0xC0000000, kSelectorKept = 0x3FF0FFFE;
-constexpr uint32_t kInterruptEnable = wire::pipe_control::kInterruptEnable;
+constexpr uint32_t kOptionBits = wire::pipe_control::kOptionBits;
 constexpr uint32_t kResetLowRes = 1u << 3;
 constexpr uint32_t kPipeRun = wire::pipe_control::kRun;
 namespace motion_est = wire::motion_est;
@@ -40,7 +40,7 @@ namespace slice_level = avc::slice_words;
 // The reference entries: the selector words of the slice-level block, the reference fetch and
 // its motion search, MotionEst's per-reference words (list 1's 0x40 above list 0's) and its
 // weights (three words an entry), and the second chroma plane's reference channels.
-constexpr uint32_t kUnitScale = 16;
+constexpr uint32_t kReferenceConstantValue = 16;
 /// The run words of the encoder CPUs, in the order a direct start writes them.
 constexpr uint32_t kDirectStartRunWords[] = {
     wire::LayoutOf(wire::McpuUnit::kMotionEst).control(),
@@ -239,7 +239,7 @@ void CAVCController::ProgramLowResResultInputs(const wire::CENDRO_PICMGMT_PARAMS
     if (result != 0) r.write32(channel + ch::kAddress, result);
     r.write32(channel + ch::kSize, size);
   }
-  r.write32(wire::pipe_control::kReferenceWord, wire::pipe_control::kReferenceWordValue);
+  r.write32(wire::pipe_control::kFixedWord, wire::pipe_control::kFixedWordValue);
 }
 
 void CAVCController::ProgramRows() {
@@ -318,15 +318,15 @@ void CAVCController::ProgramDeblocking() {
 void CAVCController::ProgramLowResPart(const wire::CENDRO_PICMGMT_PARAMS& picture) {
   const hal::Window r = registers();
   if (enc_.low_res_me_enable) {
-    r.set32(kInterruptEnable, 1u << 2);
+    r.set32(kOptionBits, 1u << 2);
     return;
   }
   if (enc_.large_picture_mode != 0) {
-    r.clear32(kInterruptEnable, 1u << 1);
+    r.clear32(kOptionBits, 1u << 1);
   } else {
-    r.set32(kInterruptEnable, 1u << 1);
+    r.set32(kOptionBits, 1u << 1);
   }
-  r.set32(kInterruptEnable, 1u << 2);
+  r.set32(kOptionBits, 1u << 2);
   enc_.lrme_context_id = enc_.pipe_context_id;
   if (enc_.large_picture_mode != 0) {
     r.write32(wire::lrme::kSource, kIdle);
@@ -418,10 +418,10 @@ void CAVCController::ProgramReferences(const wire::CENDRO_PICMGMT_PARAMS& pictur
       luma_controls_[n] |= 1;
       chroma_controls_[n] |= 1;
     }
-    r.write32(motion_est::kReferenceMask, 0xFFFFFF);
+    r.write32(motion_est::kListZeroConstant, 0xFFFFFF);
     r.write32(motion_est::kReferenceValues + 4 * i,
               static_cast<uint16_t>(slice_->reference_values[0][i]));
-    r.write32(motion_est::kReferenceScales + 4 * i, kUnitScale);
+    r.write32(motion_est::kReferenceConstants + 4 * i, kReferenceConstantValue);
     entry_selectors[n] =
         ProgramReferenceEntry(picture, layout, 0, static_cast<uint32_t>(i), n, order[n & 3]);
     ++n;
@@ -431,7 +431,8 @@ void CAVCController::ProgramReferences(const wire::CENDRO_PICMGMT_PARAMS& pictur
     for (int32_t j = 0; j <= l1 && j < 4 && n < 4; ++j) {
       r.write32(motion_est::kReferenceValues + motion_est::kListStride + 4 * j,
                 static_cast<uint16_t>(slice_->reference_values[1][j]));
-      r.write32(motion_est::kReferenceScales + motion_est::kListStride + 4 * n, kUnitScale);
+      r.write32(motion_est::kReferenceConstants + motion_est::kListStride + 4 * n,
+                kReferenceConstantValue);
       if (n < 2) {
         if (with_list0) {
           selectors_[n] = selectors_[0] | 1;
@@ -664,8 +665,8 @@ void CAVCController::ProgramReconstruction(const wire::CENDRO_PICMGMT_PARAMS& pi
       r.write32(recon::kChromaAddress, picture.recon[2]);
       r.write32(recon::kChromaStride, ChromaStride(enc_.chroma_format_idc, enc_.width));
       r.write32(recon::kChroma, kRun);
-      r.write32(recon::kChromaLayoutA, 0x00E80028);
-      r.write32(recon::kChromaLayoutB, 0x031E001E);
+      r.write32(recon::kChromaSecondConfigA, 0x00E80028);
+      r.write32(recon::kChromaSecondConfigB, 0x031E001E);
     }
     return;
   }
@@ -674,8 +675,8 @@ void CAVCController::ProgramReconstruction(const wire::CENDRO_PICMGMT_PARAMS& pi
   r.write32(recon::kLuma, option);
   if (chroma) {
     r.write32(recon::kChromaAddress, picture.recon[2]);
-    r.write32(recon::kChromaLayoutA, 0x01260028);
-    r.write32(recon::kChromaLayoutB, 0x0488001E);
+    r.write32(recon::kChromaSecondConfigA, 0x01260028);
+    r.write32(recon::kChromaSecondConfigB, 0x0488001E);
     r.write32(recon::kChromaStride,
               W * MBChromaStride(enc_.chroma_format_idc, enc_.separate_colour_plane_flag) * 2);
     r.write32(recon::kChroma, 1);
@@ -917,7 +918,7 @@ void CAVCController::setLRME(const AvcStageRecord* stage,
   r.write32(wire::lrme::kSource + ch::kConfigA, 0x020000C0);
   r.write32(wire::lrme::kSource + ch::kConfigB, 0x018000C0);
   if (enc_.low_res_me_enable) {
-    r.set32(kInterruptEnable, 1u << 1);
+    r.set32(kOptionBits, 1u << 1);
   } else {
     enc_.lrme_context_id = enc_.pipe_context_id;
   }
@@ -1160,7 +1161,7 @@ void CAVCController::SetTranscode() {
     const uint32_t progress = kEntropyInputs[k] + entropy::kCounters + 4 * context;
     r.write32(progress, r.read32(progress) & 63);
   }
-  r.set32(kInterruptEnable, 1u << 3);
+  r.set32(kOptionBits, 1u << 3);
   r.write32(avc::transcoder::kMode, (pps_.entropy_coding_mode_flag & 1) | 2);
   r.set32(avc::transcoder::kStartFlags, avc::transcoder::kStartFlag);
   if (!enc_.mcpu_direct_start) {

@@ -5,12 +5,15 @@
 #include "base/arithmetic.h"
 #include "cendro2/flow/CCENDROCommonController.h"
 #include "cendro2/pipe/CCENDROPipeMcpuController.h"
+#include "cendro2/wire/mcpu_units.h"
 
 namespace cendro {
 namespace {
 
-/// The encoder CPUs' control values: held, and running.
-constexpr uint32_t kUnitsHeld = 0, kUnitsRunning = 3;
+/// The encoder CPUs' control values around the pipe reset: 0 before it, and after it the value
+/// that holds them.
+constexpr uint32_t kUnitsBeforeReset = wire::mcpu_control::kIdle,
+                   kUnitsAfterReset = wire::mcpu_control::kHold;
 
 }  // namespace
 
@@ -73,9 +76,9 @@ DpbFrame CCENDROCommonController::DpbFrameOf(const wire::CENDRO_PICMGMT_PARAMS& 
 }
 
 void CCENDROCommonController::ResetPipeHoldingUnits(bool h264_units, bool drive_units) {
-  if (drive_units) mcpu_->WriteMCPUCtrl(h264_units, kUnitsHeld);
+  if (drive_units) mcpu_->WriteMCPUCtrl(h264_units, kUnitsBeforeReset);
   ProcessPipeReset();
-  if (drive_units) mcpu_->WriteMCPUCtrl(h264_units, kUnitsRunning);
+  if (drive_units) mcpu_->WriteMCPUCtrl(h264_units, kUnitsAfterReset);
 }
 
 uint32_t CCENDROCommonController::SliceCount(uint32_t blocks, uint32_t blocks_per_slice,

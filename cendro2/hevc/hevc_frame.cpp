@@ -296,8 +296,8 @@ void CHEVCController::ResetPipe() {
                                 motion_est::kReferenceValues + motion_est::kListStride + 4})
     r.write32(offset, 0);
   for (uint32_t i = 0; i < 4; ++i) {
-    r.write32(motion_est::kReferenceScales + 4 * i, 0);
-    r.write32(motion_est::kReferenceScales + motion_est::kListStride + 4 * i, 0);
+    r.write32(motion_est::kReferenceConstants + 4 * i, 0);
+    r.write32(motion_est::kReferenceConstants + motion_est::kListStride + 4 * i, 0);
   }
   r.write32(motion_est::kListZeroCount, 0);
   r.write32(motion_est::kColocated, 0);
@@ -344,8 +344,8 @@ void CHEVCController::ResetLargeAllIntra() {
   r.write32(recon::kLuma, 0);
   if (enc_.chroma_format_idc != 0) r.write32(recon::kChroma, 0);
   r.write32(wire::low_res_channels::kScaledLuma, 0);
-  r.write32(wire::pipe_control::kInterruptEnable,
-            r.read32(wire::pipe_control::kInterruptEnable) & ~(1u << 1));
+  r.write32(wire::pipe_control::kOptionBits,
+            r.read32(wire::pipe_control::kOptionBits) & ~(1u << 1));
   r.write32(wire::bef_stage::kSetUp, 0);
   r.write32(wire::bef_stage::kSaoEnable, 0);
 }

@@ -57,7 +57,7 @@ void CHEVCController::setLRME(wire::CCENDROControllerHevcEncodeCmd& command, int
   Print("+ CHEVCController::setLRME\n");
   enc_.pass_two = picture.rc_update.pass_word == 2;
   Print("CENDROCOMMON_LOWRESMECONFIG_SOURCEGO = %x\n", r.read32(lrme::kSourceGo));
-  r.write32(lrme::kInsidePipe, 1);
+  r.write32(lrme::kSetUpWord, 1);
   if (!lrme_enabled_) enc_.lrme_context_id = enc_.pipe_context_id;
   ResetLrmeChannels();
   if (large_all_intra_) PrepareLrmeLargeAllIntra();
@@ -79,7 +79,7 @@ void CHEVCController::setLRME(wire::CCENDROControllerHevcEncodeCmd& command, int
   ProgramLrmeScaledPicture(picture);
   ProgramLrmeSearch();
   if (lrme_enabled_) {
-    r.set32(wire::pipe_control::kInterruptEnable, 2);
+    r.set32(wire::pipe_control::kOptionBits, 2);
     const uint32_t control = r.read32(wire::block_reset::kRegister);
     r.write32(wire::block_reset::kRegister, control | 8);
     r.write32(wire::block_reset::kRegister, control & ~8u);
@@ -97,8 +97,7 @@ void CHEVCController::PrepareLrmeLargeAllIntra() {
   r.write32(recon::kLuma, uint32_t{reference_attribute_} << 16);
   if (enc_.chroma_format_idc != 0) r.write32(recon::kChroma, 0);
   r.write32(wire::low_res_channels::kScaledLuma, uint32_t{low_res_attribute_} << 16);
-  r.write32(wire::pipe_control::kInterruptEnable,
-            r.read32(wire::pipe_control::kInterruptEnable) & ~2u);
+  r.write32(wire::pipe_control::kOptionBits, r.read32(wire::pipe_control::kOptionBits) & ~2u);
   r.write32(wire::bef_stage::kSetUp, 0);
   r.write32(wire::bef_stage::kSaoEnable, 0);
 }

@@ -31,8 +31,6 @@ constexpr uint32_t kFetchEnables[] = {fetch::kEnable, fetch::kSearchEnable,
 constexpr uint32_t kFetchStarts[] = {fetch::kStart, fetch::kSearchStart,
                                      fetch::SearchUnit(fetch::kSearchStart, 1)};
 
-/// The control word that holds a micro-processor while the stages run without it.
-constexpr uint32_t kUnitsHeld = 14;
 /// The run words of the micro-processors, in the order a direct start writes them.
 constexpr uint32_t kDirectStartRunWords[] = {wire::LayoutOf(wire::McpuUnit::kMotionEst).control(),
                                              wire::LayoutOf(wire::McpuUnit::kMbInput).control(),
@@ -43,18 +41,19 @@ constexpr uint32_t kDirectStartRunWords[] = {wire::LayoutOf(wire::McpuUnit::kMot
 static_assert(kDirectStartRunWords[0] == 0x1188008 && kDirectStartRunWords[1] == 0x1168008 &&
               kDirectStartRunWords[2] == 0x1328008 && kDirectStartRunWords[3] == 0x1368008 &&
               kDirectStartRunWords[4] == 0x1388008 && kDirectStartRunWords[5] == 0x13C8008);
-/// The run words that hold every unit of the set, SEB5 named twice as the order has it.
-constexpr uint32_t kHeldRunWords[] = {wire::LayoutOf(wire::McpuUnit::kSeb5).control(),
-                                      wire::LayoutOf(wire::McpuUnit::kMbInput).control(),
-                                      wire::LayoutOf(wire::McpuUnit::kMd5).control(),
-                                      wire::LayoutOf(wire::McpuUnit::kRcr5).control(),
-                                      wire::LayoutOf(wire::McpuUnit::kBef5).control(),
-                                      wire::LayoutOf(wire::McpuUnit::kSeb5).control(),
-                                      wire::LayoutOf(wire::McpuUnit::kMotionEst).control()};
-static_assert(kHeldRunWords[0] == 0x13C8008 && kHeldRunWords[1] == 0x1168008 &&
-              kHeldRunWords[2] == 0x1328008 && kHeldRunWords[3] == 0x1368008 &&
-              kHeldRunWords[4] == 0x1388008 && kHeldRunWords[5] == 0x13C8008 &&
-              kHeldRunWords[6] == 0x1188008);
+/// The run words that the set-up without micro-processors writes with `Start`'s value, SEB5
+/// named twice as the order has it.
+constexpr uint32_t kNoMcpuRunWords[] = {wire::LayoutOf(wire::McpuUnit::kSeb5).control(),
+                                        wire::LayoutOf(wire::McpuUnit::kMbInput).control(),
+                                        wire::LayoutOf(wire::McpuUnit::kMd5).control(),
+                                        wire::LayoutOf(wire::McpuUnit::kRcr5).control(),
+                                        wire::LayoutOf(wire::McpuUnit::kBef5).control(),
+                                        wire::LayoutOf(wire::McpuUnit::kSeb5).control(),
+                                        wire::LayoutOf(wire::McpuUnit::kMotionEst).control()};
+static_assert(kNoMcpuRunWords[0] == 0x13C8008 && kNoMcpuRunWords[1] == 0x1168008 &&
+              kNoMcpuRunWords[2] == 0x1328008 && kNoMcpuRunWords[3] == 0x1368008 &&
+              kNoMcpuRunWords[4] == 0x1388008 && kNoMcpuRunWords[5] == 0x13C8008 &&
+              kNoMcpuRunWords[6] == 0x1188008);
 /// The start words of the stages that run without the micro-processors: MbInput's, then those of
 /// four HEVC units.
 constexpr uint32_t kStageStarts[] = {
@@ -146,7 +145,7 @@ void CHEVCController::setPipe(const wire::CENDRO_PICMGMT_PARAMS& picture) {
   r.write32(wire::pipe_control::kRun, 1);
   (void)r.read32(wire::pipe_control::kHardwareId);
   (void)r.read32(wire::pipe_control::kHardwareIdNext);
-  if (inside) r.write32(wire::lrme::kInsidePipe, 1);
+  if (inside) r.write32(wire::lrme::kSetUpWord, 1);
   ApplySnrMode(picture);
   WriteFixedChannelWords();
   SelectContexts();
@@ -501,11 +500,10 @@ void CHEVCController::StartPipe(const wire::CENDRO_PICMGMT_PARAMS& picture, Pipe
   const bool inside = !lrme_enabled_, full = run == PipeRun::kFull;
   if (full) {
     if (inside) {
-      const uint32_t word = r.read32(wire::pipe_control::kInterruptEnable);
-      r.write32(wire::pipe_control::kInterruptEnable, large_all_intra_ ? word & ~2u : word | 2u);
+      const uint32_t word = r.read32(wire::pipe_control::kOptionBits);
+      r.write32(wire::pipe_control::kOptionBits, large_all_intra_ ? word & ~2u : word | 2u);
     }
-    r.write32(wire::pipe_control::kInterruptEnable,
-              r.read32(wire::pipe_control::kInterruptEnable) | 0x20);
+    r.write32(wire::pipe_control::kOptionBits, r.read32(wire::pipe_control::kOptionBits) | 0x20);
   }
   r.write32(wire::hevc_stage::kStart, wire::hevc_stage::kGo);
   const uint32_t b = large_all_intra_ ? 8 : uint32_t{lrme_enabled_} << 3;
@@ -548,7 +546,7 @@ int CHEVCController::ConfigureNoMCPUs() {
             r.read32(mb_control::kControlWordA) | mb_control::kControlWordABit);
   r.write32(mb_control::kNoMcpusWord, r.read32(mb_control::kNoMcpusWord) | mb_control::kNoMcpusBit);
   r.write32(mb_control::kControlWordB, 0);
-  for (const uint32_t control : kHeldRunWords) r.write32(control, kUnitsHeld);
+  for (const uint32_t control : kNoMcpuRunWords) r.write32(control, wire::mcpu_control::kStart);
   if (enc_.mcpu_direct_start) {
     r.write32(wire::motion_est::kStart, wire::motion_est::kGo);
     if (context(enc_.pipe_context_id).slice.slice_type != SliceType::kI) {

@@ -173,8 +173,8 @@ void CHEVCController::ProgramReconstruction(const wire::CENDRO_PICMGMT_PARAMS& p
     r.write32(recon::kChromaStride, ReferenceChromaSize());
     if (full) {
       r.write32(recon::kChroma, kOn);
-      r.write32(recon::kChromaLayoutA, 0xE80028);
-      r.write32(recon::kChromaLayoutB, 0x31E001E);
+      r.write32(recon::kChromaSecondConfigA, 0xE80028);
+      r.write32(recon::kChromaSecondConfigB, 0x31E001E);
     }
   }
 }

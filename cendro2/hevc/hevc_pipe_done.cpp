@@ -17,9 +17,10 @@ namespace {
 constexpr uint32_t kPipeProgress = wire::pipe_progress::kProgress;
 /// SEB5's statistics words: the frame's bits and counts.
 constexpr uint32_t kSeb5Words = 30;
-/// RCR5's words: the frame's bits, the two counts that steer its offset, and a statistic.
+/// RCR5's words: the frame's bits, a word kept in the controller, a statistic, and the two counts
+/// that steer its offset, of a subset of the blocks and of all of them.
 constexpr uint32_t kRcr5FrameBits = 0x14, kRcr5Kept = 0x20, kRcr5Statistic = 0x24,
-                   kRcr5Measured = 0x28, kRcr5Expected = 0x2C;
+                   kRcr5SubsetCount = 0x28, kRcr5TotalCount = 0x2C;
 /// RCR5's CBP0 flags of the frame, one bit a macroblock.
 constexpr uint32_t kRcr5Cbp0Flags = 0xD00;
 /// The adaptive RCR5 offset, in sixteenths of a QP step.
@@ -242,16 +243,16 @@ int32_t CHEVCController::LowerQpCap() const {
 
 void CHEVCController::AdaptRcr5Offset() {
   const uint32_t rcr5 = wire::LayoutOf(wire::McpuUnit::kRcr5).data_window;
-  const uint32_t expected = registers().read32(rcr5 + kRcr5Expected);
-  const uint32_t measured = registers().read32(rcr5 + kRcr5Measured);
+  const uint32_t total = registers().read32(rcr5 + kRcr5TotalCount);
+  const uint32_t subset = registers().read32(rcr5 + kRcr5SubsetCount);
   const uint32_t blocks = enc_.pic_width_in_mbs * enc_.pic_height_in_mbs;
-  const uint64_t share = blocks != 0 ? uint64_t{expected} * 400 / blocks : 0;
+  const uint64_t share = blocks != 0 ? uint64_t{total} * 400 / blocks : 0;
   int32_t& t = rcr5_offset_;
   if (frame_counter_ != 0 && share <= 2) {
     t = 0;
-  } else if (uint64_t{measured} * 100 < uint64_t{expected} * 75) {
+  } else if (uint64_t{subset} * 100 < uint64_t{total} * 75) {
     t -= kOffsetStep;
-  } else if (uint64_t{measured} * 100 > uint64_t{expected} * 85) {
+  } else if (uint64_t{subset} * 100 > uint64_t{total} * 85) {
     t += kOffsetStep;
   }
   const unsigned pass = enc_.lookAheadPassRcIndex != 0;

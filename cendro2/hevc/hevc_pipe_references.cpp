@@ -110,8 +110,7 @@ void CHEVCController::ProgramSlot(const wire::PicMgmtReferenceList& list, bool l
     r.write32(fetch::SecondSet(fetch::kMotionWords) + 4 * s, 0);
     if (duplicate) r.write32(fetch::SecondSet(fetch::kSlotWords) + 4, v);
   }
-  if (!list1)
-    r.write32(wire::pipe_control::kReferenceWord, wire::pipe_control::kReferenceWordValue);
+  if (!list1) r.write32(wire::pipe_control::kFixedWord, wire::pipe_control::kFixedWordValue);
   // With a separate low-resolution pass the words carry the motion it found: list 0 that of its
   // own slot, list 1 that of slot 1.
   uint32_t with_motion = v;

@@ -32,8 +32,8 @@ using wire::dma_channel::kSize;
 constexpr uint32_t kOffset = wire::dma_channel::kProgress, kCleared = 0x18;
 constexpr uint32_t kContextCounters = 0x1C;
 constexpr uint32_t kOffsetKept = 0x3F;
-/// The transcode's done line among the pipe's interrupt enables.
-constexpr uint32_t kTranscodeInterrupt = 0x40;
+/// The pipe control's option bit that each transcode set-up sets.
+constexpr uint32_t kTranscodeOptionBit = 0x40;
 
 }  // namespace
 
@@ -126,7 +126,7 @@ void CHEVCController::SetTranscodeCommon() {
     const uint32_t counter = channel + kContextCounters + 4 * c;
     r.write32(counter, r.read32(counter) & kOffsetKept);
   }
-  r.set32(control::kInterruptEnable, kTranscodeInterrupt);
+  r.set32(control::kOptionBits, kTranscodeOptionBit);
   if (current.restarted) {
     const uint32_t b = std::max(current.slice.segment_rows, 1u);
     const wire::HevcCoder& second = wire::kHevcCoders[1];

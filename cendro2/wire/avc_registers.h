@@ -113,7 +113,8 @@ inline constexpr ScalingTarget kScaling8x8[] = {{0x124A0C8, 0}, {0x128A120, 0}, 
 }  // namespace unit_tables
 
 /// The stage enable words of the units, one a unit in the order unit_windows::kAll has them after
-/// MbInput and MotionEst, that the firmware sets when it starts the encoder CPUs itself.
+/// MbInput and MotionEst, that the encoder-CPU set-up writes unless `mcpu_direct_start` has the
+/// pipe programming write the CPUs' run words itself.
 inline constexpr uint32_t kUnitStageEnables[] = {mb_input::kStageEnable,
                                                  motion_est::kStageEnable,
                                                  unit_windows::kIntraEst + 0x394,

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "base/bits.h"
+#include "cendro2/wire/mcpu_units.h"
 
 namespace cendro::wire {
 
@@ -134,9 +135,10 @@ static_assert(SearchUnit(kSearchEnable, 1) == 0x11E8110 && SecondSet(kMotionWord
 }  // namespace fetch_units
 
 /// The MbInput unit's registers, which both codecs program: its slot words, its start word (kGo),
-/// the stage enable word that the firmware sets when it starts the encoder CPUs itself, a control
-/// bit, and the input conversions: the format-conversion flags, the bit-depth conversion and the
-/// three colour-range words.
+/// the stage enable word that the encoder-CPU set-up writes unless the pipe programming writes the
+/// CPUs' run words itself (`mcpu_direct_start`, the register-started flag), a control bit, and the
+/// input conversions: the format-conversion flags, the bit-depth conversion and the three
+/// colour-range words.
 namespace mb_input {
 /// The slot words, one a reference slot, four slots.
 inline constexpr uint32_t kSlotWords = 0x117000C;
@@ -151,18 +153,19 @@ inline constexpr uint32_t kStageEnable = 0x117027C;
 /// The MotionEst unit's registers, which both codecs program.
 namespace motion_est {
 inline constexpr uint32_t kMode = 0x1190000;
-/// The stage enable word that the firmware sets when it starts the encoder CPUs itself.
+/// The stage enable word, written as MbInput's is.
 inline constexpr uint32_t kStageEnable = 0x11902B4;
 /// The slot words, one a reference slot, four slots.
 inline constexpr uint32_t kSlotWords = 0x119000C;
 /// The start word (kGo), the row word (the restart row's low 8 bits) and the context height.
 inline constexpr uint32_t kStart = 0x1190100, kGo = 3;
 inline constexpr uint32_t kRowWord = 0x1190108, kContextHeight = 0x119010C;
-/// Per-reference values and scales of list 0, one word a reference; list 1's lie kListStride
-/// above.
-inline constexpr uint32_t kReferenceValues = 0x1190110, kReferenceScales = 0x1190190;
+/// Two words of list 0 a reference: its per-reference pipe value, and a word that each programmed
+/// reference writes with a constant; list 1's lie kListStride above.
+inline constexpr uint32_t kReferenceValues = 0x1190110, kReferenceConstants = 0x1190190;
 inline constexpr uint32_t kListStride = 0x40;
-inline constexpr uint32_t kListZeroCount = 0x1190250, kReferenceMask = 0x1190254;
+/// The number of list-0 references, and a word that the list-0 programming writes with a constant.
+inline constexpr uint32_t kListZeroCount = 0x1190250, kListZeroConstant = 0x1190254;
 /// The slice words: a word that the hardware defines (kSliceConstantValue), the co-located
 /// word, the profile word, the slice header and the skip and direct enables.
 inline constexpr uint32_t kSliceConstant = 0x1190258, kSliceConstantValue = 0x40000000;
@@ -196,9 +199,12 @@ inline constexpr uint32_t kLumaMode = 0x113026C;
 inline constexpr uint32_t kChroma = 0x1130300;
 inline constexpr uint32_t kChromaConfigA = 0x1130304, kChromaConfigB = 0x1130308;
 inline constexpr uint32_t kChromaAddress = 0x113030C, kChromaStride = 0x1130310;
-/// The chroma channel's fixed words of each layout.
-inline constexpr uint32_t kChromaLayoutA = 0x1130344, kChromaLayoutB = 0x1130348;
+/// The configuration words of the second chroma plane's channel (kChromaSecond), which both
+/// codecs write with the chroma channel, in the values of each layout.
+inline constexpr uint32_t kChromaSecondConfigA = 0x1130344, kChromaSecondConfigB = 0x1130348;
 inline constexpr uint32_t kChromaSecond = 0x1130340, kChromaSecondAddress = 0x113034C;
+static_assert(kChromaSecondConfigA == kChromaSecond + dma_channel::kConfigA &&
+              kChromaSecondConfigB == kChromaSecond + dma_channel::kConfigB);
 }  // namespace recon_channels
 
 /// The co-located data of the pipe, which both codecs program: what the earlier picture left is
@@ -265,9 +271,10 @@ namespace pipe_control {
 inline constexpr uint32_t kMode = 0x1110000;
 /// The block's identity, which INIT hands to every encoder CPU, and the word after it.
 inline constexpr uint32_t kHardwareId = 0x1110100, kHardwareIdNext = 0x1110104;
-/// A word of the reference programming that the hardware defines, and its value.
-inline constexpr uint32_t kReferenceWord = 0x1110134, kReferenceWordValue = 0xDD3FEC;
-/// Each pipe programming sets it to 1.
+/// The fixed word: the pipe programming writes it with kFixedWordValue (H.264 at every frame,
+/// HEVC with each list-0 reference).
+inline constexpr uint32_t kFixedWord = 0x1110134, kFixedWordValue = 0xDD3FEC;
+/// The run word, which each full pipe programming sets to 1 (the short P-frame path leaves it).
 inline constexpr uint32_t kRun = 0x1110150;
 /// Bit 0 starts the pipe; the codec controllers put the context selection in the bits above it.
 inline constexpr uint32_t kControl = 0x1110120;
@@ -275,8 +282,10 @@ inline constexpr base::Bit kStart{0};
 inline constexpr uint32_t kStopTranscode = 0x111012C;
 inline constexpr uint32_t kStopPipe = 0x1110130;
 inline constexpr base::Bit kStop{0};
-/// Interrupt enables of the pipe's done lines.
-inline constexpr uint32_t kInterruptEnable = 0x1110138;
+/// The option bits, whose meaning is the hardware's. Bit 1 is set with the low-resolution pass
+/// (and cleared for large pictures), bit 2 by each H.264 pipe programming, bit 3 by each H.264
+/// transcode, 0x20 and 0x40 by each HEVC pipe and transcode set-up.
+inline constexpr uint32_t kOptionBits = 0x1110138;
 /// The HEVC transcode stage: bit 0 starts it, bit 1 is the transcode context's bit 0.
 inline constexpr uint32_t kHevcTranscode = 0x1110128;
 inline constexpr base::Bit kHevcTranscodeStart{0}, kHevcTranscodeContext{1};
@@ -300,15 +309,16 @@ inline constexpr uint32_t kSelectors = 0x1150114;
 /// The weighted-prediction scale of each reference slot: the inverse luma weight in bits 0 to 13,
 /// the negated offset in bits 16 to 23.
 inline constexpr uint32_t kSlotScales = 0x1150124;
-/// Set to 1 when the pass runs inside the pipe.
-inline constexpr uint32_t kInsidePipe = 0x1150174;
+/// A word whose meaning is the hardware's, set to 1 by each programming of the pass: by the
+/// separate pass's, and by the pipe programming's when the pass runs inside the pipe.
+inline constexpr uint32_t kSetUpWord = 0x1150174;
 /// Four groups of motion-cost words, 0x10 apart, from the QP.
 inline constexpr uint32_t kMotionCosts = 0x1150134, kMotionCostStride = 0x10;
 /// The source channel of the pass, laid out as the pipe's source channels: the format word at
 /// +0x0C, the luma address at +0x10, its stride at +0x14 and the crop word at +0x24.
 inline constexpr uint32_t kSource = 0x1120100;
-/// The pass's copies of the pipe control's words: the picture in macroblocks, the context
-/// height, the mode, and the start of the pass with the context in bit 1.
+/// The pass's words in the pipe control: its picture size in macroblocks, its context height,
+/// its mode word, and its start, with the context in bit 1.
 inline constexpr uint32_t kMbSize = 0x1110008;
 inline constexpr uint32_t kPipeContextHeight = 0x111010C;
 inline constexpr uint32_t kPipeMode = 0x1110110;
@@ -382,17 +392,18 @@ inline constexpr uint32_t kGo = 3;
 }  // namespace hevc_stage
 
 /// Words of the HEVC-only unit windows (0x1330000, 0x1350000, 0x1370000, 0x1390000, 0x13D0000)
-/// that have no role beyond where they are written: the stage enable words that the firmware
-/// sets when it starts the micro-processors itself, and the start words that it writes with 3
-/// when the stages run without them.
+/// that have no role beyond where they are written: the stage enable words that the
+/// micro-processor set-up writes unless the micro-processors are register-started, and the start
+/// words that it writes with 3 when the stages run without them.
 namespace hevc_units {
 inline constexpr uint32_t kStageEnables[] = {0x1330954, 0x1350234, 0x1370A04, 0x1390274, 0x13D034C};
 inline constexpr uint32_t kStageStarts[] = {0x1330200, 0x1370200, 0x1390200, 0x13D0200};
 }  // namespace hevc_units
 
 /// Word 0x3C of the HEVC-only unit windows, one a reference slot, four slots. The HEVC parameter
-/// registers' and the mode-decision stage's take the slot's word (V) with the motion that a
-/// separate low-resolution pass found; the frame reset clears them all.
+/// registers' takes the slot's word (V) at every pipe programming, the mode-decision stage's only
+/// with a separate low-resolution pass, when V carries the motion that the pass found; the frame
+/// reset clears them all.
 namespace hevc_slot_words {
 inline constexpr uint32_t kParameters = 0x131003C;
 inline constexpr uint32_t kModeDecision = 0x133003C;
@@ -402,9 +413,9 @@ inline constexpr uint32_t kResetOnly[] = {0x135003C, 0x137003C, 0x139003C, 0x13D
 static_assert(kParameters == hevc_parameters::Register(15));
 }  // namespace hevc_slot_words
 
-/// The mode-decision (MD5) stage's parameter words, 0x1330208 to 0x1330940, that the firmware
-/// fills when it starts the encoder CPUs itself. Words that only a fixed table or fill writes keep
-/// their numbers where they are written.
+/// The mode-decision (MD5) stage's parameter words, 0x1330208 to 0x1330940, that the pipe
+/// programming fills through the stages' firmware parameters. Words that only a fixed table or
+/// fill writes keep their numbers where they are written.
 namespace md_stage {
 /// The four slots' inverse weights (0x40000 / scale), or 0x100 with no separate low-res pass.
 inline constexpr uint32_t kInverseWeights = 0x1330208;
@@ -505,8 +516,9 @@ inline constexpr uint32_t kSaoSecondWords = 0x13B0210, kSaoSecondWordCount = 4;
 inline constexpr uint32_t kSecondWindowStart = 0x13B0200;
 }  // namespace bef_stage
 
-/// The RCR unit's FIFO: a push of kPushGo sets kPushed in the status word, which is cleared by
-/// writing ones.
+/// The RCR FIFO push, through two of the RCR5 unit's control registers: kPushGo written to the
+/// word at its control base + 0x0C, then kPushed awaited in its interrupt status register, which
+/// is cleared by writing ones.
 namespace rcr_fifo {
 inline constexpr uint32_t kPush = 0x136800C, kPushGo = 8;
 inline constexpr uint32_t kStatus = 0x1368014;
@@ -521,6 +533,8 @@ inline constexpr SetUpWord kPushSetUp[] = {
     {0x137000C, 1}, {rcr_stage::kFlags, 2},  {0x13709F8, 11},        {0x1374304, 0},
     {0x13743B0, 0}, {0x13743B4, 0xF0000000}, {rcr_stage::kStart, 1},
 };
+static_assert(kPush == LayoutOf(McpuUnit::kRcr5).control_c() &&
+              kStatus == LayoutOf(McpuUnit::kRcr5).interrupt_status());
 }  // namespace rcr_fifo
 
 /// Status bits of every entropy coder.
