@@ -207,7 +207,7 @@ uint32_t CAVCController::CreateRateControl() {
   enc_.qp_modulation_step = 0;
   if (enc_.rate_control_flag != CENDRO_RC_ON && enc_.rate_control_flag != CENDRO_RC_FIXQP)
     return enc_.rate_control_flag == CENDRO_RC_OFF ? wire::kDone : wire::kInvalidParameters;
-  if (rate_control_ == nullptr) rate_control_ = new RateController();
+  CreateRateControlTask(/*verbose=*/false);
   sCRCInitParams parameters = RateControlParamsOf(init_->video);
   parameters.cqp = enc_.cqp;
   parameters.dataRateLimitEnable =

@@ -20,8 +20,8 @@
 #include "cendro2/flow/CCENDROControllerBase.h"
 #include "cendro2/flow/MappedMemory.h"
 #include "cendro2/flow/WeightEstimator.h"
+#include "cendro2/pipe/CRateControl.h"
 #include "cendro2/pipe/static_area_task.h"
-#include "cendro2/ratecontrol/RateController.h"
 #include "cendro2/wire/common_params.h"
 #include "cendro2/wire/picture_management.h"
 #include "hal/registers.h"
@@ -141,6 +141,9 @@ class CCENDROCommonController : public CCENDROControllerBase {
   void TakePass(const wire::CENDRO_PICMGMT_PARAMS& picture);
   /// Creates the frame-type decision unless it exists: a second INIT keeps the first one's.
   void CreateFrameType(const sCFrameTypeInitParams& settings);
+  /// Creates the rate control unless it exists, with a task of its own that serves only posted
+  /// commands: named after the controller, a little more urgent than it. A second INIT keeps it.
+  void CreateRateControlTask(bool verbose);
   /// Rate control's QP for a frame of pass `slot`, which keeps the pass's last QP as the previous
   /// one; `not_b` is the slice record's word that says the frame is no B frame.
   uint32_t RateControlledQp(unsigned slot, SliceType slice_type, uint32_t encode_order,
@@ -207,7 +210,7 @@ class CCENDROCommonController : public CCENDROControllerBase {
   /// A transcode error arrived for the frame being transcoded.
   bool transcode_error_ = false;
 
-  RateController* rate_control_ = nullptr;
+  CRateControl* rate_control_ = nullptr;
   CFrameType* frame_type_ = nullptr;
   MappedMemory* mapped_memory_ = nullptr;
   /// Global motion and weights from the low-resolution pass's statistics.

@@ -182,6 +182,14 @@ void CCENDROCommonController::CreateFrameType(const sCFrameTypeInitParams& setti
   frame_type_->init(settings);
 }
 
+void CCENDROCommonController::CreateRateControlTask(bool verbose) {
+  constexpr int kPriorityLead = 2;
+  constexpr size_t kStackSize = 4096;
+  if (rate_control_ != nullptr) return;
+  rate_control_ = new CRateControl(NameAppend("RateControl"), this, PriorityGet() + kPriorityLead,
+                                   kStackSize, verbose);
+}
+
 DpbFormat CCENDROCommonController::DpbFormatOf(bool two_side_blocks,
                                                bool compressed_references) const {
   return {.width = enc_.width,

@@ -83,7 +83,8 @@ void CHEVCController::CreateRateControl() {
   if (!data_rate_limit_ && enc_.rate_control_flag != CENDRO_RC_ON &&
       enc_.rate_control_flag != CENDRO_RC_FIXQP)
     return;
-  if (rate_control_ == nullptr) rate_control_ = new RateController(LoggerTrace());
+  // Its lines go to the log, as those of this controller's picture buffers do.
+  CreateRateControlTask(/*verbose=*/true);
   sCRCInitParams parameters = RateControlParamsOf(init_->video);
   parameters.hevc = true;
   parameters.qpOffset = qp_bit_depth_offset_;
