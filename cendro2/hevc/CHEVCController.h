@@ -637,6 +637,9 @@ class CHEVCController final : public CCENDROCommonController {
   /// the earlier runs' bytes and the padding that realigned them.
   uint32_t output_start_ = 0;
   uint32_t used_before_run_ = 0;
+  /// A run of the frame lacked rows or its coders reported an error: a later run of the same
+  /// frame does not make its bytes whole.
+  bool frame_failed_ = false;
   std::array<uint32_t, wire::kMaxSlicePositions> slice_offsets_{};
   WriteBits slice_bits_{true};
 };

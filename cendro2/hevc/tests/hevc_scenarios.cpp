@@ -880,15 +880,29 @@ TEST_F(HevcScenario, ParameterSetsLargerThanTheHeaderBufferFailInit) {
   EXPECT_EQ(InitStatus(), wire::kHeaderBufferTooSmall);
 }
 
-TEST_F(HevcScenario, ACoderErrorFailsItsFrameAlone) {
-  Start({.qp = {22, 27}, .idr_period = 30, .rate_control_flag = 2});
+// Split into two runs of 8 macroblock rows, the frame fails by the error in its first run,
+// though its second run, which reports the frame, is clean.
+class HevcCoderError : public HevcScenario, public testing::WithParamInterface<bool> {};
+
+TEST_P(HevcCoderError, FailsItsFrameAlone) {
+  const bool split = GetParam();
+  Start({.height = split ? 256u : 96u,
+         .qp = {22, 27},
+         .idr_period = 30,
+         .rate_control_flag = 2,
+         .segment_rows = split ? 1u : 0u,
+         .context_rows = split ? 8u : 0u});
   ASSERT_EQ(InitStatus(), wire::kDone);
   const std::vector<uint32_t> first = Encode(1);
   image.encoder().FailNextTranscode();
   const std::vector<uint32_t> rest = Encode(3);
   EXPECT_THAT(first, testing::ElementsAre(wire::kDone));
   EXPECT_THAT(rest, testing::ElementsAre(wire::kTranscoderError, wire::kDone, wire::kDone));
+  EXPECT_EQ(image.encoder().counts().hevc_pipe_runs, split ? 8u : 4u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Picture, HevcCoderError, testing::Bool(),
+                         [](const auto& info) { return info.param ? "Split" : "Whole"; });
 
 TEST_F(HevcScenario, AnEncodeForAnUnknownClientIsRefusedAndTheStreamGoesOn) {
   Start({.qp = {22, 27}, .idr_period = 30, .rate_control_flag = 2});
@@ -1270,6 +1284,57 @@ TEST_P(HevcUnlistedRows, ARunWithMoreRowsThanTheCodersListEndsWithATranscoderErr
 
 INSTANTIATE_TEST_SUITE_P(StitchingTask, HevcUnlistedRows, testing::Bool(),
                          [](const auto& info) { return info.param ? "On" : "Off"; });
+
+// Pictures at the coders' limit of 128 listed rows each, 256 coding-tree rows a run, whole or
+// split into contexts (a run's macroblock rows: the context's height, or the rest of the picture
+// when fewer than 6 rows would remain). Segments every 32 rows keep each coder within its 16
+// segment positions. A frame is coded only if every one of its runs is within the limit; one run
+// beyond it fails the frame, though the run after it is within.
+struct TallPicture {
+  const char* name;
+  uint32_t height;
+  uint32_t context_rows;
+  bool stitching_task;
+  uint32_t status;
+};
+
+class HevcTallPictures : public HevcScenario, public testing::WithParamInterface<TallPicture> {};
+
+TEST_P(HevcTallPictures, AreCodedOnlyIfEveryRunIsListedWhole) {
+  const TallPicture& c = GetParam();
+  Start({.width = 64,
+         .height = c.height,
+         .qp = {22, 27},
+         .idr_period = 30,
+         .rate_control_flag = 2,
+         .stitching_task = c.stitching_task,
+         .segment_rows = 32,
+         .context_rows = c.context_rows,
+         .coded_buffer_size = 1024 * 1024});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  const std::vector<uint32_t> statuses = Encode(2);
+  EXPECT_THAT(statuses, testing::ElementsAre(c.status, c.status));
+  if (c.status == wire::kDone) ExpectExactDecode();
+  EXPECT_TRUE(stream->GuardsIntact());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, HevcTallPictures,
+    testing::Values(
+        // 256 rows in one run: the most the coders list.
+        TallPicture{"Whole256", 8192, 0, false, wire::kDone},
+        TallPicture{"Whole256Task", 8192, 0, true, wire::kDone},
+        // 257 and 258 rows in one run.
+        TallPicture{"Whole257", 8224, 0, false, wire::kTranscoderError},
+        TallPicture{"Whole258Task", 8256, 0, true, wire::kTranscoderError},
+        // 264 rows in runs of 256 and 8, and of 128, 128 and 8.
+        TallPicture{"Split256And8", 8448, 512, false, wire::kDone},
+        TallPicture{"Split256And8Task", 8448, 512, true, wire::kDone},
+        TallPicture{"Split128And128And8", 8448, 256, false, wire::kDone},
+        // 264 rows in runs of 258 and 6: the second run does not make the frame whole.
+        TallPicture{"Split258And6", 8448, 516, false, wire::kTranscoderError},
+        TallPicture{"Split258And6Task", 8448, 516, true, wire::kTranscoderError}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The run after a restart writes behind the first run's bytes and the padding that realigns it:
 // an intra frame whose two runs would fit only without that padding fails, and nothing is written
