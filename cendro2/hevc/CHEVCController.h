@@ -373,7 +373,7 @@ class CHEVCController final : public CCENDROCommonController {
   void CollectDataFromTranscode(const sCCendroTranscodeDoneInternal& report);
   bool StitchingTaskInUse() const;
   void StartStitchingTask();
-  /// The coding-tree rows that the transcode run being started delivers.
+  /// The coding-tree rows that the current transcode run delivers.
   uint32_t RowsToStitch() const;
   /// Brings the run's rows into the output unless the stitching task already has.
   void StitchRun(const sCCendroTranscodeDoneInternal& report);
@@ -382,7 +382,6 @@ class CHEVCController final : public CCENDROCommonController {
   void StitchByDma(const sCCendroTranscodeDoneInternal& report, uint32_t rows, uint32_t free_slots);
   void StitchByProcessor(const sCCendroTranscodeDoneInternal& report, uint32_t rows);
   void CountTranscodedFrame(const HevcPipeContext& context, bool frame_done);
-  uint32_t RowsOfRun() const;
   // The separate LRME pass.
   void ResetLrmeChannels();
   /// The neighbour buffers' sizes: INIT's, and again those of the LRME pass's two result areas.

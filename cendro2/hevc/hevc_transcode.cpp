@@ -243,16 +243,6 @@ sCCendroTranscodeDoneInternal CHEVCController::WithSliceOffsets(
   return grouped;
 }
 
-uint32_t CHEVCController::RowsOfRun() const {
-  const HevcPipeContext& current = context(enc_.transcode_context_id);
-  const uint32_t ctb_rows = current.row_limit != 0 ? current.row_limit : enc_.pic_height_in_mbs / 2;
-  const uint32_t first = current.first_row / 2;
-  const uint32_t left = ctb_rows > first ? ctb_rows - first : 0;
-  const uint32_t context_rows =
-      enc_.context_height_in_mb != 0 ? enc_.context_height_in_mb : enc_.pic_height_in_mbs;
-  return std::min(left, ((context_rows + 3) >> 1) & ~1u);
-}
-
 int CHEVCController::ProcessTranscodeDone(void* argument) {
   const auto& report = *static_cast<const sCCendroTranscodeDoneInternal*>(argument);
   const hal::Window r = registers();
@@ -276,7 +266,10 @@ int CHEVCController::ProcessTranscodeDone(void* argument) {
   const bool frame_done = row + current.first_row == enc_.pic_height_in_mbs;
   CLogger::Print("ProcessHevcTranscodeDone currMbRow %d pic_height_in_mbs %d frame_done %d\n", row,
                  enc_.pic_height_in_mbs, frame_done);
-  transcode_rows_ = RowsOfRun();
+  // The rows that the run's slices and headers cover are those its pipe run coded. The context's
+  // height alone misses the rows of a run that takes the rest of the picture, which it does when
+  // fewer than 6 rows would remain after it.
+  transcode_rows_ = RowsToStitch();
   const sCCendroTranscodeDoneInternal grouped = WithSliceOffsets(report);
   CollectDataFromTranscode(grouped);
   const uint32_t header_bytes = WriteSliceHeadersHevc(grouped);

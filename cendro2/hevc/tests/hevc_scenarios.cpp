@@ -1260,6 +1260,38 @@ TEST_P(HevcResumedFrame, AFrameResumedInTheOtherContextContinuesItsSliceAndDecod
 INSTANTIATE_TEST_SUITE_P(StitchingTask, HevcResumedFrame, testing::Bool(),
                          [](const auto& info) { return info.param ? "On" : "Off"; });
 
+// A context that would end fewer than 6 macroblock rows before the picture's bottom takes the
+// rest of it: 16 rows in contexts of 12 make one run of 8 coding-tree rows, and 28 rows make runs
+// of 6 and 8. Every row of such a run is a segment of the slice, with its header.
+struct StretchedRun {
+  const char* name;
+  uint32_t height;
+  uint32_t runs;
+};
+
+class HevcStretchedRun : public HevcScenario, public testing::WithParamInterface<StretchedRun> {};
+
+TEST_P(HevcStretchedRun, CodesEachOfItsRowsAsASegment) {
+  const StretchedRun& c = GetParam();
+  Start({.height = c.height,
+         .qp = {22, 27},
+         .idr_period = 30,
+         .rate_control_flag = 2,
+         .segment_rows = 1,
+         .context_rows = 12,
+         .coded_buffer_size = 256 * 1024});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  EXPECT_THAT(Encode(2), testing::ElementsAre(wire::kDone, wire::kDone));
+  EXPECT_EQ(image.encoder().counts().hevc_pipe_runs, 2 * c.runs);
+  ExpectExactDecode();
+  ExpectRowSegments(2, c.height / 32, [](int64_t) { return true; });
+}
+
+INSTANTIATE_TEST_SUITE_P(Picture, HevcStretchedRun,
+                         testing::Values(StretchedRun{"OneRun", 256, 1},
+                                         StretchedRun{"SecondRun", 448, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A picture of 264 coding-tree rows gives each coder 132 rows, more than the 128 sizes its list
 // holds. The stitching task, told all 264, stops waiting once both coders have finished with
 // fewer: it cancels its run, and the frame ends instead of holding the controller for good.
