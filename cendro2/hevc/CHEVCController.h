@@ -373,7 +373,7 @@ class CHEVCController final : public CCENDROCommonController {
   void CollectDataFromTranscode(const sCCendroTranscodeDoneInternal& report);
   bool StitchingTaskInUse() const;
   void StartStitchingTask();
-  /// The coding-tree rows that the transcode run being started delivers.
+  /// The coding-tree rows that the current transcode run delivers.
   uint32_t RowsToStitch() const;
   /// Brings the run's rows into the output unless the stitching task already has.
   void StitchRun(const sCCendroTranscodeDoneInternal& report);
@@ -382,7 +382,6 @@ class CHEVCController final : public CCENDROCommonController {
   void StitchByDma(const sCCendroTranscodeDoneInternal& report, uint32_t rows, uint32_t free_slots);
   void StitchByProcessor(const sCCendroTranscodeDoneInternal& report, uint32_t rows);
   void CountTranscodedFrame(const HevcPipeContext& context, bool frame_done);
-  uint32_t RowsOfRun() const;
   // The separate LRME pass.
   void ResetLrmeChannels();
   /// The neighbour buffers' sizes: INIT's, and again those of the LRME pass's two result areas.
@@ -637,6 +636,9 @@ class CHEVCController final : public CCENDROCommonController {
   /// the earlier runs' bytes and the padding that realigned them.
   uint32_t output_start_ = 0;
   uint32_t used_before_run_ = 0;
+  /// A run of the frame lacked rows or its coders reported an error: a later run of the same
+  /// frame does not make its bytes whole.
+  bool frame_failed_ = false;
   std::array<uint32_t, wire::kMaxSlicePositions> slice_offsets_{};
   WriteBits slice_bits_{true};
 };

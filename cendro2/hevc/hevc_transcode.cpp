@@ -63,6 +63,7 @@ int CHEVCController::ProcessTranscodeStart(void* argument) {
                    enc_.transcode_context_id, current_address_, bytes_to_remove_);
   } else {
     slice_count_ = last_slice_offset_ = run_bytes_ = earlier_bytes_ = bytes_to_remove_ = 0;
+    frame_failed_ = false;
     rc_stats_.bitsFromTranscode = 0;
     current_address_ = output_start_ = current.output_address;
     output_size_ = current.output_size;
@@ -244,16 +245,6 @@ sCCendroTranscodeDoneInternal CHEVCController::WithSliceOffsets(
   return grouped;
 }
 
-uint32_t CHEVCController::RowsOfRun() const {
-  const HevcPipeContext& current = context(enc_.transcode_context_id);
-  const uint32_t ctb_rows = current.row_limit != 0 ? current.row_limit : enc_.pic_height_in_mbs / 2;
-  const uint32_t first = current.first_row / 2;
-  const uint32_t left = ctb_rows > first ? ctb_rows - first : 0;
-  const uint32_t context_rows =
-      enc_.context_height_in_mb != 0 ? enc_.context_height_in_mb : enc_.pic_height_in_mbs;
-  return std::min(left, ((context_rows + 3) >> 1) & ~1u);
-}
-
 int CHEVCController::ProcessTranscodeDone(void* argument) {
   const auto& report = *static_cast<const sCCendroTranscodeDoneInternal*>(argument);
   const hal::Window r = registers();
@@ -277,7 +268,10 @@ int CHEVCController::ProcessTranscodeDone(void* argument) {
   const bool frame_done = row + current.first_row == enc_.pic_height_in_mbs;
   CLogger::Print("ProcessHevcTranscodeDone currMbRow %d pic_height_in_mbs %d frame_done %d\n", row,
                  enc_.pic_height_in_mbs, frame_done);
-  transcode_rows_ = RowsOfRun();
+  // The rows that the run's slices and headers cover are those its pipe run coded. The context's
+  // height alone misses the rows of a run that takes the rest of the picture, which it does when
+  // fewer than 6 rows would remain after it.
+  transcode_rows_ = RowsToStitch();
   const sCCendroTranscodeDoneInternal grouped = WithSliceOffsets(report);
   CollectDataFromTranscode(grouped);
   const uint32_t header_bytes = WriteSliceHeadersHevc(grouped);
@@ -291,8 +285,10 @@ int CHEVCController::ProcessTranscodeDone(void* argument) {
   }
   // The coders list at most 128 row sizes each: a run with more coding-tree rows than its sizes
   // could not join them all, so its bytes are short and the frame is not reported as coded. `row`
-  // counts 16-pixel rows, one fewer when the micro-processors were started by register.
-  if (transcode_error_ || report.size_count < (row + 1) / 2) status = wire::kTranscoderError;
+  // counts 16-pixel rows, one fewer when the micro-processors were started by register. The frame
+  // is reported by its last run, so a failed run fails the runs that follow it too.
+  if (transcode_error_ || report.size_count < (row + 1) / 2) frame_failed_ = true;
+  if (frame_failed_) status = wire::kTranscoderError;
   if (refused_[enc_.transcode_context_id] != 0) status = refused_[enc_.transcode_context_id];
   Print("bitsFromTranscode %d frame %d header bits %d\n", rc_stats_.bitsFromTranscode,
         enc_.transcode_frame_num, 8 * header_bytes);

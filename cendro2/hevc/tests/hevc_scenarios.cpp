@@ -880,15 +880,29 @@ TEST_F(HevcScenario, ParameterSetsLargerThanTheHeaderBufferFailInit) {
   EXPECT_EQ(InitStatus(), wire::kHeaderBufferTooSmall);
 }
 
-TEST_F(HevcScenario, ACoderErrorFailsItsFrameAlone) {
-  Start({.qp = {22, 27}, .idr_period = 30, .rate_control_flag = 2});
+// Split into two runs of 8 macroblock rows, the frame fails by the error in its first run,
+// though its second run, which reports the frame, is clean.
+class HevcCoderError : public HevcScenario, public testing::WithParamInterface<bool> {};
+
+TEST_P(HevcCoderError, FailsItsFrameAlone) {
+  const bool split = GetParam();
+  Start({.height = split ? 256u : 96u,
+         .qp = {22, 27},
+         .idr_period = 30,
+         .rate_control_flag = 2,
+         .segment_rows = split ? 1u : 0u,
+         .context_rows = split ? 8u : 0u});
   ASSERT_EQ(InitStatus(), wire::kDone);
   const std::vector<uint32_t> first = Encode(1);
   image.encoder().FailNextTranscode();
   const std::vector<uint32_t> rest = Encode(3);
   EXPECT_THAT(first, testing::ElementsAre(wire::kDone));
   EXPECT_THAT(rest, testing::ElementsAre(wire::kTranscoderError, wire::kDone, wire::kDone));
+  EXPECT_EQ(image.encoder().counts().hevc_pipe_runs, split ? 8u : 4u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Picture, HevcCoderError, testing::Bool(),
+                         [](const auto& info) { return info.param ? "Split" : "Whole"; });
 
 TEST_F(HevcScenario, AnEncodeForAnUnknownClientIsRefusedAndTheStreamGoesOn) {
   Start({.qp = {22, 27}, .idr_period = 30, .rate_control_flag = 2});
@@ -1246,6 +1260,38 @@ TEST_P(HevcResumedFrame, AFrameResumedInTheOtherContextContinuesItsSliceAndDecod
 INSTANTIATE_TEST_SUITE_P(StitchingTask, HevcResumedFrame, testing::Bool(),
                          [](const auto& info) { return info.param ? "On" : "Off"; });
 
+// A context that would end fewer than 6 macroblock rows before the picture's bottom takes the
+// rest of it: 16 rows in contexts of 12 make one run of 8 coding-tree rows, and 28 rows make runs
+// of 6 and 8. Every row of such a run is a segment of the slice, with its header.
+struct StretchedRun {
+  const char* name;
+  uint32_t height;
+  uint32_t runs;
+};
+
+class HevcStretchedRun : public HevcScenario, public testing::WithParamInterface<StretchedRun> {};
+
+TEST_P(HevcStretchedRun, CodesEachOfItsRowsAsASegment) {
+  const StretchedRun& c = GetParam();
+  Start({.height = c.height,
+         .qp = {22, 27},
+         .idr_period = 30,
+         .rate_control_flag = 2,
+         .segment_rows = 1,
+         .context_rows = 12,
+         .coded_buffer_size = 256 * 1024});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  EXPECT_THAT(Encode(2), testing::ElementsAre(wire::kDone, wire::kDone));
+  EXPECT_EQ(image.encoder().counts().hevc_pipe_runs, 2 * c.runs);
+  ExpectExactDecode();
+  ExpectRowSegments(2, c.height / 32, [](int64_t) { return true; });
+}
+
+INSTANTIATE_TEST_SUITE_P(Picture, HevcStretchedRun,
+                         testing::Values(StretchedRun{"OneRun", 256, 1},
+                                         StretchedRun{"SecondRun", 448, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A picture of 264 coding-tree rows gives each coder 132 rows, more than the 128 sizes its list
 // holds. The stitching task, told all 264, stops waiting once both coders have finished with
 // fewer: it cancels its run, and the frame ends instead of holding the controller for good.
@@ -1270,6 +1316,57 @@ TEST_P(HevcUnlistedRows, ARunWithMoreRowsThanTheCodersListEndsWithATranscoderErr
 
 INSTANTIATE_TEST_SUITE_P(StitchingTask, HevcUnlistedRows, testing::Bool(),
                          [](const auto& info) { return info.param ? "On" : "Off"; });
+
+// Pictures at the coders' limit of 128 listed rows each, 256 coding-tree rows a run, whole or
+// split into contexts (a run's macroblock rows: the context's height, or the rest of the picture
+// when fewer than 6 rows would remain). Segments every 32 rows keep each coder within its 16
+// segment positions. A frame is coded only if every one of its runs is within the limit; one run
+// beyond it fails the frame, though the run after it is within.
+struct TallPicture {
+  const char* name;
+  uint32_t height;
+  uint32_t context_rows;
+  bool stitching_task;
+  uint32_t status;
+};
+
+class HevcTallPictures : public HevcScenario, public testing::WithParamInterface<TallPicture> {};
+
+TEST_P(HevcTallPictures, AreCodedOnlyIfEveryRunIsListedWhole) {
+  const TallPicture& c = GetParam();
+  Start({.width = 64,
+         .height = c.height,
+         .qp = {22, 27},
+         .idr_period = 30,
+         .rate_control_flag = 2,
+         .stitching_task = c.stitching_task,
+         .segment_rows = 32,
+         .context_rows = c.context_rows,
+         .coded_buffer_size = 1024 * 1024});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  const std::vector<uint32_t> statuses = Encode(2);
+  EXPECT_THAT(statuses, testing::ElementsAre(c.status, c.status));
+  if (c.status == wire::kDone) ExpectExactDecode();
+  EXPECT_TRUE(stream->GuardsIntact());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, HevcTallPictures,
+    testing::Values(
+        // 256 rows in one run: the most the coders list.
+        TallPicture{"Whole256", 8192, 0, false, wire::kDone},
+        TallPicture{"Whole256Task", 8192, 0, true, wire::kDone},
+        // 257 and 258 rows in one run.
+        TallPicture{"Whole257", 8224, 0, false, wire::kTranscoderError},
+        TallPicture{"Whole258Task", 8256, 0, true, wire::kTranscoderError},
+        // 264 rows in runs of 256 and 8, and of 128, 128 and 8.
+        TallPicture{"Split256And8", 8448, 512, false, wire::kDone},
+        TallPicture{"Split256And8Task", 8448, 512, true, wire::kDone},
+        TallPicture{"Split128And128And8", 8448, 256, false, wire::kDone},
+        // 264 rows in runs of 258 and 6: the second run does not make the frame whole.
+        TallPicture{"Split258And6", 8448, 516, false, wire::kTranscoderError},
+        TallPicture{"Split258And6Task", 8448, 516, true, wire::kTranscoderError}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The run after a restart writes behind the first run's bytes and the padding that realigns it:
 // an intra frame whose two runs would fit only without that padding fails, and nothing is written
