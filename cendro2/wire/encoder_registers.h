@@ -134,13 +134,14 @@ constexpr uint32_t SecondSet(uint32_t word) { return word + 0x10000; }
 static_assert(SearchUnit(kSearchEnable, 1) == 0x11E8110 && SecondSet(kMotionWords) == 0x11F4118);
 }  // namespace fetch_units
 
-/// The MbInput unit's registers, which both codecs program: its slot words, its start word (kGo),
-/// the stage enable word that the encoder-CPU set-up writes unless the pipe programming writes the
-/// CPUs' run words itself (`mcpu_direct_start`, the register-started flag), a control bit, and the
-/// input conversions: the format-conversion flags, the bit-depth conversion and the three
-/// colour-range words.
+/// The MbInput unit's registers, which both codecs program: its start word (kGo), the stage
+/// enable word that the encoder-CPU set-up writes unless the pipe programming writes the CPUs' run
+/// words itself (`mcpu_direct_start`, the register-started flag), a control bit, and the input
+/// conversions: the format-conversion flags, the bit-depth conversion and the three colour-range
+/// words. Only HEVC writes its slot words.
 namespace mb_input {
-/// The slot words, one a reference slot, four slots.
+/// The slot words, one a reference slot, four slots: the full HEVC pipe reset clears them, and the
+/// global-motion words of the HEVC pipe programming take slots 0 and 1.
 inline constexpr uint32_t kSlotWords = 0x117000C;
 inline constexpr uint32_t kStart = 0x1170100, kGo = 3;
 inline constexpr uint32_t kFormatConversion = 0x1170120, kBitDepthConversion = 0x1170124;
@@ -646,9 +647,10 @@ inline constexpr uint32_t kGated = 0x304, kUngated = 0x3FF;
 inline constexpr uint32_t kSpan = 0x20;
 }  // namespace clock_gating
 
-/// Three of the MbInput unit's control words after its start word, which both codecs program
-/// while they set up the encoder CPUs: fixed values, kControlWordABit set in the first, and in
-/// HEVC the frame's QP in bits 16..21 of kControlWordC.
+/// Control words of the MbInput unit after its start word, which both codecs program while they
+/// set up the encoder CPUs, and HEVC also when it sets the stages up without them: fixed values,
+/// kControlWordABit set in kControlWordA, and in HEVC the frame's QP in bits 16..21 of
+/// kControlWordC.
 namespace mb_input_control {
 inline constexpr uint32_t kControlWordA = 0x117010C, kControlWordB = 0x1170110;
 inline constexpr uint32_t kControlWordC = 0x117011C;
