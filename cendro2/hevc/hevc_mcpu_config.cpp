@@ -267,7 +267,7 @@ void CHEVCController::ProgramMbInputStage() {
   r.write32(mb_control::kControlWordB, 2);
   r.write32(mb_control::kControlWordA,
             r.read32(mb_control::kControlWordA) | mb_control::kControlWordABit);
-  r.write32(wire::bef_stage::kSecondWindowStart, 3);
+  r.write32(wire::bef_stage::kMcpuSetUpWord, 3);
 }
 
 void CHEVCController::SwapBlockSsdArea() {

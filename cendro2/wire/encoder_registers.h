@@ -134,13 +134,14 @@ constexpr uint32_t SecondSet(uint32_t word) { return word + 0x10000; }
 static_assert(SearchUnit(kSearchEnable, 1) == 0x11E8110 && SecondSet(kMotionWords) == 0x11F4118);
 }  // namespace fetch_units
 
-/// The MbInput unit's registers, which both codecs program: its slot words, its start word (kGo),
-/// the stage enable word that the encoder-CPU set-up writes unless the pipe programming writes the
-/// CPUs' run words itself (`mcpu_direct_start`, the register-started flag), a control bit, and the
-/// input conversions: the format-conversion flags, the bit-depth conversion and the three
-/// colour-range words.
+/// The MbInput unit's registers, which both codecs program: its start word (kGo), the stage
+/// enable word that the encoder-CPU set-up writes unless the pipe programming writes the CPUs' run
+/// words itself (`mcpu_direct_start`, the register-started flag), a control bit, and the input
+/// conversions: the format-conversion flags, the bit-depth conversion and the three colour-range
+/// words. Only HEVC writes its slot words.
 namespace mb_input {
-/// The slot words, one a reference slot, four slots.
+/// The slot words, one a reference slot, four slots: the full HEVC pipe reset clears them, and the
+/// global-motion words of the HEVC pipe programming take slots 0 and 1.
 inline constexpr uint32_t kSlotWords = 0x117000C;
 inline constexpr uint32_t kStart = 0x1170100, kGo = 3;
 inline constexpr uint32_t kFormatConversion = 0x1170120, kBitDepthConversion = 0x1170124;
@@ -414,8 +415,10 @@ static_assert(kParameters == hevc_parameters::Register(15));
 }  // namespace hevc_slot_words
 
 /// The mode-decision (MD5) stage's parameter words, 0x1330208 to 0x1330940, that the pipe
-/// programming fills through the stages' firmware parameters. Words that only a fixed table or
-/// fill writes keep their numbers where they are written.
+/// programming fills through the stages' firmware parameters, and five that the full pipe reset
+/// fills (kResetWords). The fixed fills and tables with no role beyond their values (from
+/// 0x1330524, 0x1330554, 0x13308B8, 0x1330904 and 0x1330924) keep their numbers where they are
+/// written.
 namespace md_stage {
 /// The four slots' inverse weights (0x40000 / scale), or 0x100 with no separate low-res pass.
 inline constexpr uint32_t kInverseWeights = 0x1330208;
@@ -439,9 +442,11 @@ namespace picture_kind {
 inline constexpr uint32_t kFirst = 0x13305D0;
 /// Two words given a value of kModeEnable's form (0x1FFFFF or 0x1F0000, PCM at bit 24). Other
 /// steps clear them: kEnablesB with kModeEnable for an I slice and for a full pipe run whose
-/// registers start the encoder CPUs, kEnablesA with the masks when intra modes are off.
+/// registers start the encoder CPUs, kEnablesA with the masks when intra modes are off for an
+/// inter slice, and both with skip mode 2 for an inter slice.
 inline constexpr uint32_t kEnablesA = 0x1330548, kEnablesB = 0x133054C;
-/// The merge-candidate count in 3-bit fields, or fixed values for kinds 2 and 3.
+/// The merge-candidate count in 3-bit fields, or fixed values for kinds 2 and 3; skip mode 2
+/// sets kMergeA to 0x20000 for an inter slice.
 inline constexpr uint32_t kMergeA = 0x13308B0, kMergeB = 0x13308B4;
 /// By the kind, the slice type (kind 3) and, for a B slice, the no-bipred option.
 inline constexpr uint32_t kSliceWord = 0x13305B8;
@@ -491,7 +496,7 @@ inline constexpr uint32_t kRoundingOffset2[] = {0x1370988, 0x1370990, 0x1370998,
 }  // namespace rcr_stage
 
 /// The loop-filter (BEF5) stage's deblocking and sample-adaptive-offset words, 0x1390208 to
-/// 0x1390264 and 0x13B020C to 0x13B021C.
+/// 0x1390264 and 0x13B020C to 0x13B021C, and one more word of its 0x13B0000 window.
 namespace bef_stage {
 /// The slice's deblocking-disabled and across-slices flags (bits 0, 1) and its tc and beta
 /// offsets (bits 16 to 19, 20 to 23).
@@ -511,9 +516,10 @@ inline constexpr uint32_t kSaoEnable = 0x1390264;
 inline constexpr uint32_t kSetUp = 0x13B020C;
 /// Four words of the 0x13B0000 window, set to ones with the SAO words.
 inline constexpr uint32_t kSaoSecondWords = 0x13B0210, kSaoSecondWordCount = 4;
-/// Word 0x200 of the 0x13B0000 window: the encoder-CPU set-up writes it with 3 at its end, the
-/// start value that the other windows' word 0x200 (hevc_units::kStageStarts) takes without them.
-inline constexpr uint32_t kSecondWindowStart = 0x13B0200;
+/// Word 0x200 of the 0x13B0000 window, whose meaning is the hardware's: only the encoder-CPU
+/// set-up writes it, with 3, after the MbInput stage's words. The set-up without the CPUs leaves
+/// it alone.
+inline constexpr uint32_t kMcpuSetUpWord = 0x13B0200;
 }  // namespace bef_stage
 
 /// The RCR FIFO push, through two of the RCR5 unit's control registers: kPushGo written to the
@@ -641,9 +647,10 @@ inline constexpr uint32_t kGated = 0x304, kUngated = 0x3FF;
 inline constexpr uint32_t kSpan = 0x20;
 }  // namespace clock_gating
 
-/// Three of the MbInput unit's control words after its start word, which both codecs program
-/// while they set up the encoder CPUs: fixed values, kControlWordABit set in the first, and in
-/// HEVC the frame's QP in bits 16..21 of kControlWordC.
+/// Control words of the MbInput unit after its start word, which both codecs program while they
+/// set up the encoder CPUs, and HEVC also when it sets the stages up without them: fixed values,
+/// kControlWordABit set in kControlWordA, and in HEVC the frame's QP in bits 16..21 of
+/// kControlWordC.
 namespace mb_input_control {
 inline constexpr uint32_t kControlWordA = 0x117010C, kControlWordB = 0x1170110;
 inline constexpr uint32_t kControlWordC = 0x117011C;
