@@ -83,6 +83,17 @@ void Decisions(CRateControl& rate) {
   hevc.qpOffset = 12;
   Start(rate, hevc);
   Print("hevc 720p 10-bit first qp: %u\n", Decide(rate, SliceType::kI, 0));
+
+  sCRCInitRecord limited = Stream(kHevc, 1280, 720, 1, 2'000'000);
+  limited.dataRateLimitEnable = 1;
+  Start(rate, limited);
+  Print("hevc 720p data-rate limited first qp: %u\n", Decide(rate, SliceType::kI, 0));
+
+  sCRCInitRecord two_pass = Stream(kH264, 1920, 1080, 1, 10'000'000);
+  two_pass.lookaheadDepth = 4;
+  two_pass.lookAheadPassRcIndex = 1;
+  Start(rate, two_pass);
+  Print("h264 1080p look-ahead pass first qp: %u\n", Decide(rate, SliceType::kI, 0));
 }
 
 void Bookings(CRateControl& rate) {

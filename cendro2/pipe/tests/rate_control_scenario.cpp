@@ -42,6 +42,9 @@ TEST_F(RateControlCommands, QpDecisionsAnswerInTheRecord) {
   EXPECT_THAT(log, HasSubstr("h264 1080p first qp: 23\n"));
   EXPECT_THAT(log, HasSubstr("hevc 720p first qp: 29\n"));
   EXPECT_THAT(log, HasSubstr("hevc 720p 10-bit first qp: 41\n"));
+  // With data-rate limits, 26 bits a block (the HEVC factor of 0.7 included) add 15 - 26 / 4.
+  EXPECT_THAT(log, HasSubstr("hevc 720p data-rate limited first qp: 38\n"));
+  EXPECT_THAT(log, HasSubstr("h264 1080p look-ahead pass first qp: 23\n"));
 }
 
 TEST_F(RateControlCommands, PostedCommandsRunTheRoutinesInTheObjectsTask) {
@@ -51,6 +54,9 @@ TEST_F(RateControlCommands, PostedCommandsRunTheRoutinesInTheObjectsTask) {
                              "slice_type 1 eo 12 do 2 mode 2\n"));
   EXPECT_THAT(log, HasSubstr("+ CRateControl::ProcessRateControl rcIndex 0 isSinglePass 1 "
                              "slice_type 2 eo 0 do 0 mode 3\n"));
+  // A look-ahead depth makes two passes; the record names the pass that the decisions are for.
+  EXPECT_THAT(log, HasSubstr("+ CRateControl::ProcessRateControl rcIndex 1 isSinglePass 0 "
+                             "slice_type 2 eo 0 do 0 mode 1\n"));
   // Only the public operations, called from the caller's task, print the lines that name a task.
   EXPECT_THAT(log, HasSubstr("+ CRateControl::Init: thread id:" + caller + "\n"));
   EXPECT_THAT(log, Not(HasSubstr("+ CRateControl::RateControl:")));
