@@ -522,6 +522,21 @@ INSTANTIATE_TEST_SUITE_P(
                     "ASSERT: ./bryx/ombrelEngine/common/COmbrelEngineExeLoop, N: priorityCount <= "
                     "maxPriorityNbr"}));
 
+/// The engine's event words have four bits of code, the debug records count fourteen: a debug
+/// event for a running list with a code beyond them stops the system.
+TEST_F(ExecutionLoop, ADebugEventWithACodeBeyondTheCountsStopsTheSystem) {
+  engine.task_manager().Stall(true);
+  Boot(Job::kCalls);
+  board.RunUntil([&] { return engine.task_manager().lists_committed() > 0; }, 1s,
+                 "a list to be committed");
+  engine.task_manager().RaiseDebugEvent(14);
+  const std::string report = rig::FailureOf([&] { image.host().AwaitLog(kDone, 1s); });
+  EXPECT_THAT(report, HasSubstr("the firmware stopped"));
+  EXPECT_EQ(StopLineOf(image.host().log().text()),
+            "ASSERT: ./bryx/ombrelEngine/common/OmbrelDebugEvents, N: pEntry->event.info.event < "
+            "OMBREL_TM_EVENT_MAX");
+}
+
 /// Raising only: the aborted job's request finishes at the flush priority, which its completion
 /// undoes; nothing is aborted in the hardware.
 TEST_F(ExecutionLoop, ARaisedQueueFinishesItsRequestAndGetsItsPriorityBack) {
