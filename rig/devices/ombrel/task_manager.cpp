@@ -49,6 +49,11 @@ void TaskManager::Stall(bool stalled) {
 
 void TaskManager::RaiseEvent(uint32_t code) { PushEvent(EventWord(code, last_nid_, last_tid_)); }
 
+void TaskManager::RaiseDebugEvent(uint32_t code) {
+  const uint32_t nid = committed_nids_.empty() ? 0 : committed_nids_.back();
+  PushDebugEvent(~uint32_t{0}, EventWord(code, nid, 0));
+}
+
 void TaskManager::LosePower() {
   for (uint64_t offset = 0; offset < kEngineRegisters; offset += sizeof(uint32_t)) {
     if (Peek32(offset) != 0) Poke32(offset, 0);

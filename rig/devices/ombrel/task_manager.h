@@ -41,6 +41,9 @@ class TaskManager : public Storage {
   void Stall(bool stalled);
   /// Puts an event of `code` for the list that runs (or ran last) into the event FIFO.
   void RaiseEvent(uint32_t code);
+  /// Puts a debug event of `code` for TD 0 of the list committed last into the debug FIFO, as a
+  /// TD's header that enabled every code would have it.
+  void RaiseDebugEvent(uint32_t code);
   /// The engine's registers lose their contents; the task manager's own keep theirs.
   void LosePower();
 

@@ -94,7 +94,7 @@ uint32_t OmbrelDebugEvents::AddEntry(const _sEventInfo& entry) {
 
 void OmbrelDebugEvents::Record(const _sEventInfo& entry) {
   const uint32_t code = entry.code();
-  VRN_ASSERT(code < OMBREL_TM_EVENT_MAX);
+  VRN_ASSERT_TEXT(code < OMBREL_TM_EVENT_MAX, "pEntry->event.info.event < OMBREL_TM_EVENT_MAX");
   if (counts_[code] == 0) firstTids_[code] = entry.tid();
   if (stats_ != nullptr) {
     if (statsOffered_ < statsCapacity_) {

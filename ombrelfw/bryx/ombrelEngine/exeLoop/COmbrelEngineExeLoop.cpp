@@ -4,7 +4,7 @@
 #include "vrn/core/CLogger.h"
 
 namespace {
-constexpr char kLogSource[] = "./bryx/ombrelEngine/exeLoop/COmbrelEngineExeLoop";
+constexpr char kLogSource[] = "./bryx/ombrelEngine/common/COmbrelEngineExeLoop";
 constexpr size_t kMaxClients = 2;
 }  // namespace
 

@@ -80,7 +80,9 @@ bool COmbrelServer::GetProgramDescription(uint32_t id, sOmbrelProgramDescription
   }
   const auto add = [&](uint32_t index) {
     const sCBryxBufferDescriptor* buffer = GenericBuffer(id, index);
-    VRN_ASSERT(buffer != nullptr && description.numIoBuffers < wire::maxOmbrelIpcProgCallBufNbr);
+    VRN_ASSERT(buffer != nullptr);
+    VRN_ASSERT_TEXT(description.numIoBuffers < wire::maxOmbrelIpcProgCallBufNbr,
+                    "pProgDesc->numIoBuffers < maxOmbrelIpcProgCallBufNbr");
     sCBryxBufferDescriptor& out = description.buffers[description.numIoBuffers];
     out = *buffer;
     out.buffer = 0;
@@ -93,7 +95,8 @@ bool COmbrelServer::GetProgramDescription(uint32_t id, sOmbrelProgramDescription
   } else {
     const auto* header =
         base::View<const wire::sCBryxCmdProgramGenericSection>(sections_[id].bytes[0]);
-    VRN_ASSERT(header->totalBufferNbr < wire::maxOmbrelIpcProgCallBufNbr);
+    VRN_ASSERT_TEXT(header->totalBufferNbr < wire::maxOmbrelIpcProgCallBufNbr,
+                    "pProgDesc->numIoBuffers < maxOmbrelIpcProgCallBufNbr");
     for (uint32_t index = 0; index < header->totalBufferNbr; ++index) add(index);
   }
   description.version = VersionOf(id);

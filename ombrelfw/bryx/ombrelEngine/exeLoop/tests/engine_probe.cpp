@@ -358,8 +358,8 @@ void Drivers(COmbrelEngineClient& client) {
   delete program;
 }
 
-/// What the task manager's driver refuses by stopping the system, one case a boot. The engine is
-/// stalled, so no list that the driver commits runs.
+/// What the task manager's driver and the loop refuse by stopping the system, one case a boot. The
+/// engine is stalled, so no list that the driver commits runs.
 void Refusal(uint32_t refusal) {
   Program* program = MakeProgram(6);
   const _sEngineRequest request = RequestOf(*program, 0);
@@ -389,6 +389,9 @@ void Refusal(uint32_t refusal) {
       (void)CBryxTMDrv::ParseTD(td.data(), td.size(), image, &header, 0);
       break;
     }
+    case 4:  // A client that asks for more priorities than the loop has.
+      (void)new COmbrelEngineClient("greedy", nullptr, 512, 9, Callback);
+      break;
   }
   Print("not refused\n");
 }

@@ -459,11 +459,23 @@ uint32_t QueuePriority(rig::ombrel::TaskManager& task_manager, unsigned queue) {
   return task_manager.Peek32(wire::tm::QueueBlock(queue) + wire::tm::queue::kPriority) & 0x3F;
 }
 
-/// What the task manager's driver refuses by stopping the system: one boot a case, on a stalled
-/// engine. The report names where the firmware stopped.
+/// The stop line of a log, "ASSERT: <source>, <line>: <text>", with its line number as N; empty
+/// when the log has none.
+std::string StopLineOf(const std::string& log) {
+  const size_t at = log.find("ASSERT: ");
+  if (at == std::string::npos) return "";
+  const std::string line = log.substr(at, log.find('\n', at) - at);
+  const size_t number = line.find(", ") + 2;
+  return line.substr(0, number) + "N" + line.substr(line.find(':', number));
+}
+
+/// What the task manager's driver and the loop refuse by stopping the system: one boot a case, on
+/// a stalled engine. The report names where the firmware stopped, and the log the stop's source
+/// and text.
 struct RefusalCase {
   uint32_t refusal;
   const char* stoppedIn;
+  const char* stopLine;
 };
 
 class DriverRefusal : public ExecutionLoop, public testing::WithParamInterface<RefusalCase> {};
@@ -481,6 +493,7 @@ TEST_P(DriverRefusal, StopsTheSystem) {
   ASSERT_NE(report.find("#0  "), std::string::npos) << report;
   EXPECT_THAT(report.substr(report.find("#0  "), 200), HasSubstr(c.stoppedIn)) << report;
   const std::string log = image.host().log().text();
+  EXPECT_EQ(StopLineOf(log), c.stopLine);
   EXPECT_THAT(log, Not(HasSubstr("not refused")));
   // The second push differs from the first, which was taken, only in its slot.
   if (c.refusal == 1) EXPECT_THAT(log, HasSubstr("first push 0\n"));
@@ -490,13 +503,39 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DriverRefusal,
     testing::Values(
         // The head TD at 0x3F00 of a 16 KiB block with 0x100 bytes would end on the next block.
-        RefusalCase{0, "CBryxTMDrv::AddTDList"},
+        RefusalCase{0, "CBryxTMDrv::AddTDList",
+                    "ASSERT: ./bryx/drivers/tm/CBryxTMDrv, N: ((addr + size) >> 14 << 14) == "
+                    "(addr >> 14 << 14)"},
         // Both slots of one queue with the same network id.
-        RefusalCase{1, "CBryxTMDrv::AddTDList"},
-        // A queue priority of 9, neither the queue's own nor the flush priority.
-        RefusalCase{2, "CBryxTMDrv::CheckedPriority"},
+        RefusalCase{1, "CBryxTMDrv::AddTDList", "ASSERT: ./bryx/drivers/tm/CBryxTMDrv, N: 0"},
+        // A queue priority of 9, neither the queue's own nor the flush priority. The line is cut
+        // to the 128 bytes of a log line that crosses to the host.
+        RefusalCase{2, "CBryxTMDrv::CheckedPriority",
+                    "ASSERT: ./bryx/drivers/tm/CBryxTMDrv, N: tqPrty.f.TQPriority == "
+                    "queuePriority[queueId] || tqPrty.f.TQPriority == flushQueueP"},
         // A header with an eighth word in a TD of 28 bytes.
-        RefusalCase{3, "CBryxTMDrv::ParseTD"}));
+        RefusalCase{3, "CBryxTMDrv::ParseTD",
+                    "ASSERT: ./bryx/drivers/tm/CBryxTMDrv, N: tdSize >= "
+                    "(sizeof(ombrel_TD_HEADER_t))"},
+        // A client with more priorities than the loop's queues.
+        RefusalCase{4, "COmbrelEngineExeLoop::RegisterClient",
+                    "ASSERT: ./bryx/ombrelEngine/common/COmbrelEngineExeLoop, N: priorityCount <= "
+                    "maxPriorityNbr"}));
+
+/// The engine's event words have four bits of code, the debug records count fourteen: a debug
+/// event for a running list with a code beyond them stops the system.
+TEST_F(ExecutionLoop, ADebugEventWithACodeBeyondTheCountsStopsTheSystem) {
+  engine.task_manager().Stall(true);
+  Boot(Job::kCalls);
+  board.RunUntil([&] { return engine.task_manager().lists_committed() > 0; }, 1s,
+                 "a list to be committed");
+  engine.task_manager().RaiseDebugEvent(14);
+  const std::string report = rig::FailureOf([&] { image.host().AwaitLog(kDone, 1s); });
+  EXPECT_THAT(report, HasSubstr("the firmware stopped"));
+  EXPECT_EQ(StopLineOf(image.host().log().text()),
+            "ASSERT: ./bryx/ombrelEngine/common/OmbrelDebugEvents, N: pEntry->event.info.event < "
+            "OMBREL_TM_EVENT_MAX");
+}
 
 /// Raising only: the aborted job's request finishes at the flush priority, which its completion
 /// undoes; nothing is aborted in the hardware.

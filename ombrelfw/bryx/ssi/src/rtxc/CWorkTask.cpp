@@ -136,11 +136,6 @@ void CWorkTaskCore::DrainQueues() {
   ssi::debug("WL: Finished all interrupt handler\n");
 }
 
-int CWorkTaskCore::CmdProcessor(int kind, size_t, size_t, void*) {
-  VRN_ASSERT_TEXT(kind == 0 || kind == 1, "0");
-  return 0;
-}
-
 int CWorkTaskCore::SignalProcessor(os::Semaphore semaphore) {
   if (semaphore != semaProcDone_) return 0;
   _sIntInfo record;
