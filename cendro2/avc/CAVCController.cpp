@@ -77,6 +77,7 @@ void CAVCController::SetDefaultParameters() {
   enc_.static_area.mode_word = 0;
   enc_.static_area.stage_word = 3;
   data_rate_limit_ = 0;
+  snr_mode_off_ = 0;
   defaults_set_ = true;
 }
 

@@ -115,6 +115,8 @@ class CAVCController final : public CCENDROCommonController {
   // Register programming (avc_pipe.cpp).
   uint32_t ContextHeight() const;
   void setPipe(const wire::CENDRO_PICMGMT_PARAMS& picture);
+  /// The SNR mode of an intra frame, to the flat-area and extreme-luma switches.
+  void ApplySnrMode(const wire::CENDRO_PICMGMT_PARAMS& picture);
   void setLRME(const AvcStageRecord* stage, const wire::CENDRO_PICMGMT_PARAMS& picture, int start);
   /// The low-resolution pass's own steps, in the order setLRME takes them.
   void ResetLowResPass();
@@ -249,6 +251,9 @@ class CAVCController final : public CCENDROCommonController {
   std::array<uint32_t, wire::kMcpuCostWords> cost_words_{};
   std::array<uint8_t, wire::kTuningBlockSize> tuning_block_{};
   uint8_t data_rate_limit_ = 0;
+  /// Keeps intra frames' SNR mode away from the QP-modulation switches. The defaults clear it and
+  /// no client setting reaches it.
+  uint8_t snr_mode_off_ = 0;
 
   H264_SEQUENCE_HEADER_PARAMS sps_{};
   H264_PICTURE_HEADER_PARAMS pps_{};

@@ -175,6 +175,7 @@ void CAVCController::setPipe(const wire::CENDRO_PICMGMT_PARAMS& picture) {
   frame_option_ = picture.rc_update.frame_option;
   enc_.pass_two = picture.rc_update.pass_word == 2;
   r.write32(kPipeRun, 1);
+  ApplySnrMode(picture);
   ProgramFixedChannelWords();
   const bool own_pass = enc_.large_picture_mode != 0 || enc_.low_res_me_enable;
   r.write32(wire::pipe_control::kControl, (enc_.pipe_context_id & 1) * 6 | (own_pass ? 8 : 0));
@@ -208,6 +209,13 @@ void CAVCController::setPipe(const wire::CENDRO_PICMGMT_PARAMS& picture) {
   }
   StartPipeStages();
   Print("- CAVCController::SetPipe\n");
+}
+
+void CAVCController::ApplySnrMode(const wire::CENDRO_PICMGMT_PARAMS& picture) {
+  if (slice_->slice_type != SliceType::kI || snr_mode_off_ != 0) return;
+  SwitchFlatAreasForSnrMode(picture.snr_mode);
+  Print("SNRModeDebug AVC: F %d Mode %d FA %d EL %d\n", picture.frame.frame_number.get(),
+        picture.snr_mode, enc_.bFlatAreaLowQpEn, enc_.bExtremeLumaQPModEn);
 }
 
 void CAVCController::ProgramFixedChannelWords() {

@@ -136,6 +136,9 @@ class CCENDROCommonController : public CCENDROControllerBase {
   uint8_t TakeFlatAreas();
   /// Flat areas need rate control on and QP modulation by the firmware's own tables.
   bool FlatAreasRunnable() const;
+  /// An intra frame of SNR mode 1 or more switches the flat-area and extreme-luma modulation off;
+  /// one of a lower mode gives them their values of INIT back. The frames after it keep either.
+  void SwitchFlatAreasForSnrMode(int32_t snr_mode);
   /// The frame's pass word: 2 is the second pass, 1 a look-ahead pass, which rate control keeps
   /// in its second slot from then on.
   void TakePass(const wire::CENDRO_PICMGMT_PARAMS& picture);

@@ -33,6 +33,12 @@ void CCENDROCommonController::TakePass(const wire::CENDRO_PICMGMT_PARAMS& pictur
   if (pass == 1) enc_.lookAheadPassRcIndex = 1;
 }
 
+void CCENDROCommonController::SwitchFlatAreasForSnrMode(int32_t snr_mode) {
+  const bool restore = snr_mode < 1;
+  enc_.bFlatAreaLowQpEn = restore && enc_.bFlatAreaLowQpEnCopy;
+  enc_.bExtremeLumaQPModEn = restore && enc_.bPerceptualFlatArea;
+}
+
 uint32_t CCENDROCommonController::RateControlledQp(unsigned slot, SliceType slice_type,
                                                    uint32_t encode_order, uint32_t display_order,
                                                    uint32_t not_b) {

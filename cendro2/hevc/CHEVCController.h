@@ -537,12 +537,13 @@ class CHEVCController final : public CCENDROCommonController {
   uint32_t weighted_slots_ = 0;
   bool alternate_mode_ = false;
   /// The QP-modulation switches that live here rather than in the common parameters, and the
-  /// client's values of all of them, which an SNR-mode intra frame may turn off and restore.
+  /// client's values of those that an SNR-mode intra frame may turn off and restore (the common
+  /// parameters keep those of flat areas and extreme luma).
   struct Modulation {
     bool variance, low_variance, deringing;
   };
   struct SavedModulation {
-    bool qp_modulation, variance, low_variance, deringing, flat_areas, ultra_flat, extreme_luma;
+    bool qp_modulation, variance, low_variance, deringing, ultra_flat;
     uint32_t static_area_select;
   };
   Modulation modulation_{};

@@ -222,20 +222,17 @@ void CHEVCController::ApplySnrMode(const wire::CENDRO_PICMGMT_PARAMS& picture) {
   const HEVC_SLICE_HEADER_PARAMS& slice = context(enc_.pipe_context_id).slice;
   if (picture.rc_update.snr_switch == 0 || slice.slice_type != SliceType::kI || alternate_mode_)
     return;
+  SwitchFlatAreasForSnrMode(picture.snr_mode);
   if (picture.snr_mode < 1) {
     enc_.qp_modulation_enable = saved_modulation_.qp_modulation;
     modulation_.variance = saved_modulation_.variance;
     modulation_.low_variance = saved_modulation_.low_variance;
     modulation_.deringing = saved_modulation_.deringing;
-    enc_.bFlatAreaLowQpEn = saved_modulation_.flat_areas;
     ultra_flat_ = saved_modulation_.ultra_flat;
-    enc_.bExtremeLumaQPModEn = saved_modulation_.extreme_luma;
     enc_.eStaticAreasLowQpSel = saved_modulation_.static_area_select;
   } else {
     enc_.eStaticAreasLowQpSel = 0;
-    enc_.bFlatAreaLowQpEn = false;
     ultra_flat_ = false;
-    enc_.bExtremeLumaQPModEn = false;
     modulation_.low_variance = false;
   }
   Print("SNRModeDebug F %d Mode %d FA %d UFA %d EL %d LV %d DR %d\n",

@@ -64,9 +64,7 @@ uint32_t CHEVCController::CheckStaticAndFlatAreas() {
                        .variance = modulation_.variance,
                        .low_variance = modulation_.low_variance,
                        .deringing = modulation_.deringing,
-                       .flat_areas = enc_.bFlatAreaLowQpEn,
                        .ultra_flat = ultra_flat_,
-                       .extreme_luma = enc_.bExtremeLumaQPModEn,
                        .static_area_select = enc_.eStaticAreasLowQpSel};
   CLogger::Print("qpModDebug: vQPMod %d lvQPMod %d deRQPMod %d saQPMod %d faQPMod %d elQPMod %d\n",
                  Video<uint8_t>(VP(variance_modulation)),

@@ -224,7 +224,7 @@ static_assert(sizeof(QpModulationData) == 144);
 
 /// Bits of the second feature word (the first word of each unit's block) that the units act on.
 namespace second_feature {
-inline constexpr base::Bit kQpModulation{0}, kFlatAreas{7};
+inline constexpr base::Bit kQpModulation{0}, kFlatAreas{7}, kExtremeLuma{8};
 }  // namespace second_feature
 
 inline constexpr uint32_t kMbInputBlockSize = 620, kMbInputConstants = 256;

@@ -208,8 +208,10 @@ struct sCommonParams {
   bool host_qp_lut_this_frame;
   bool mode_table_enable;
   bool bFlatAreaLowQpEn;
+  /// The client's flat-area switch of INIT, which an intra frame below SNR mode 1 restores.
   bool bFlatAreaLowQpEnCopy;
   bool bExtremeLumaQPModEn;
+  /// Perceptual quality and flat areas both asked for: the extreme-luma switch of INIT.
   bool bPerceptualFlatArea;
   bool bLowerQP4MbEn;
   bool firmware_cavlc_headers;

@@ -593,6 +593,67 @@ TEST_F(AvcScenario, FlatAreasGetTheirQpFiguresFromWhatWasCoded) {
     EXPECT_TRUE(log.Contains(line)) << line;
 }
 
+// An intra frame's SNR mode, 1 or more, codes it without the flat-area and extreme-luma
+// modulation, and the frames after it stay so until an intra frame of a lower mode gives the
+// client's switches of INIT back; a P frame's mode changes nothing. MbInput sees the switches as
+// bits 7 and 8 of its second feature word, and lowers the flat half's 24 MBs only with bit 7.
+TEST_F(AvcScenario, AnSnrModeIntraFrameTurnsFlatAreasOffUntilAnIntraFrameBelowModeOne) {
+  image.Boot();
+  client.emplace(image.host());
+  stream.emplace(
+      image.memory(),
+      AvcStream::Settings{.rate_control_flag = 1, .idr_period = 30, .qp_modulation = true});
+  client->Config(kClient, wire::kCodecH264, config);
+  std::vector<std::byte> video = stream->VideoParameters();
+  auto& parameters = *reinterpret_cast<wire::CENDRO_VIDEO_PARAMS*>(video.data());
+  parameters.bFlatAreaLowQpEn = 1;
+  parameters.bPerceptualQualityOptimization = 1;
+  client->Init(kClient, wire::kCodecH264, video);
+  client->AwaitCompletions(2);
+  ASSERT_EQ(InitStatus(), wire::kDone);
+
+  constexpr uint32_t kIntra = 0, kP = 1;
+  struct Frame {
+    uint32_t type;
+    int32_t snr_mode;
+    bool modulated;
+  };
+  constexpr Frame kFrames[] = {
+      {kFirmwareDecides, 1, false},  // The IDR.
+      {kP, 0, false},
+      {kIntra, 0, true},
+      {kP, 3, true},
+      {kIntra, 2, false},
+      {kIntra, -1, true},
+  };
+  rig::Storage& units = image.encoder();
+  for (uint32_t n = 0; n < std::size(kFrames); ++n) {
+    const Frame& frame = kFrames[n];
+    const std::vector<uint8_t> picture = RightHalfFlat(width(), height(), n);
+    source.insert(source.end(), picture.begin(), picture.end());
+    std::vector<std::byte> record = stream->EncodeRecord(n, picture, frame.type);
+    reinterpret_cast<wire::CCENDROControllerAvcEncodeCmd*>(record.data())->picture.snr_mode =
+        frame.snr_mode;
+    const uint32_t plane = client->Encode(kClient, wire::kCodecH264, std::move(record));
+    client->AwaitCompletions(client->completions().size() + 1, 1s);
+    ASSERT_EQ(client->For(plane).at(0).status, wire::kDone) << "frame " << n;
+    stream->Collect(client->AreaOf(plane));
+    const uint32_t features =
+        units.Peek32(avc::kMbInputBlock + offsetof(avc::MbInputBlock, second_features));
+    EXPECT_EQ(avc::second_feature::kFlatAreas.in(features), frame.modulated) << "frame " << n;
+    EXPECT_EQ(avc::second_feature::kExtremeLuma.in(features), frame.modulated) << "frame " << n;
+    EXPECT_EQ(units.Peek32(avc::kCavlcBlock + offsetof(avc::CavlcBlock, flat_mb_count)),
+              frame.modulated ? 24u : 0u)
+        << "frame " << n;
+  }
+  ExpectExactDecode();
+  const auto slices = SliceHeaders();
+  ASSERT_EQ(slices.size(), std::size(kFrames));
+  for (uint32_t n = 0; n < std::size(kFrames); ++n)
+    EXPECT_EQ(slices[n].fields.at("slice_type") % 5, kFrames[n].type == kP ? 0 : 2)
+        << "frame " << n;
+}
+
 /// Reads a slice-header record of the encoder CPUs, whose bytes carry their bits reversed.
 class ReversedBits {
  public:
