@@ -407,7 +407,8 @@ class CHEVCController final : public CCENDROCommonController {
   bool SliceIsWeighted(const HEVC_SLICE_HEADER_PARAMS& slice) const;
   void ProgramLrmeDoneWeights();
   void processLowResMeStats(uint32_t width, uint32_t height);
-  SliceLayout LayoutOf(const HEVC_SLICE_HEADER_PARAMS& slice) const;
+  /// The layout of a run that begins at the picture's coding-tree row `first_row`.
+  SliceLayout LayoutOf(const HEVC_SLICE_HEADER_PARAMS& slice, uint32_t first_row) const;
   /// The report with each slice's start offset worked out from the grouping of its rows.
   sCCendroTranscodeDoneInternal WithSliceOffsets(const sCCendroTranscodeDoneInternal& report);
   uint32_t WriteSliceHeadersHevc(const sCCendroTranscodeDoneInternal& report);

@@ -27,7 +27,7 @@ bool CHEVCController::SegmentsBeginSlices(const HEVC_SLICE_HEADER_PARAMS& slice)
   if (slice.slice_ctbs != 0 || records_->pps.dependent_slice_segments_enabled_flag != 0)
     return true;
   // The walk of the slice headers over the whole picture, as one run codes it.
-  const SliceLayout layout = LayoutOf(slice);
+  const SliceLayout layout = LayoutOf(slice, 0);
   const uint32_t width = enc_.pic_width_in_mbs / 2;
   const uint32_t rows = enc_.pic_height_in_mbs / 2;
   uint32_t segment = 0;
@@ -84,7 +84,7 @@ uint32_t CHEVCController::WriteSliceHeadersHevc(const sCCendroTranscodeDoneInter
   uint32_t total = 0;
   if (slice.slice_ctbs == 0) {
     // A run of no rows writes no header and ends as every run does.
-    const SliceLayout layout = LayoutOf(slice);
+    const SliceLayout layout = LayoutOf(slice, current.first_row / 2);
     const uint32_t b = std::max(slice.segment_rows, 1u);
     uint32_t k = slice_count_ >= report.position_count ? slice_count_ - report.position_count : 0;
     for (uint32_t r = 0; r < n;) {
@@ -118,7 +118,8 @@ uint32_t CHEVCController::WriteSliceHeadersHevc(const sCCendroTranscodeDoneInter
       if (enc_.rate_control_flag != CENDRO_RC_OFF && data_rate_limit_)
         rc_stats_.bitsFromTranscode += bits & ~7u;
       total += HeaderBytesPastStartCode(bits);
-      if (r % b == 0) {
+      // The state a restart on a segment bound resumes from: the bounds are the picture's rows.
+      if ((layout.first_row + r) % b == 0) {
         for (uint32_t i = 0; i < saved_unit_words_.size(); ++i)
           saved_unit_words_[i] = registers().read32(wire::kHevcCoders[1].state_words() + 4 * i);
         saved_slice_word_ = registers().read32(wire::kHevcCoders[1].slice_word());

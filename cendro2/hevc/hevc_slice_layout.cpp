@@ -14,8 +14,8 @@ uint32_t SegmentLength(const SliceLayout& layout, uint32_t row, uint32_t segment
   const uint32_t b = std::max(layout.segment_rows, 1u);
   if (std::min(layout.multi_slice, b) >= rows) return rows;
   uint32_t length = 1;
-  while (row + length < rows && (row + length) % b != 0 &&
-         SliceOfRow(layout, row + length) != segment + 1)
+  for (uint32_t next = layout.first_row + row + 1;
+       row + length < rows && next % b != 0 && SliceOfRow(layout, next) != segment + 1; ++next)
     ++length;
   return length;
 }

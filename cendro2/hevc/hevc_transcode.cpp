@@ -217,16 +217,19 @@ void CHEVCController::SetTranscode(unsigned unit) {
   Print("- CHEVCController::SetTranscode\n");
 }
 
-SliceLayout CHEVCController::LayoutOf(const HEVC_SLICE_HEADER_PARAMS& slice) const {
+SliceLayout CHEVCController::LayoutOf(const HEVC_SLICE_HEADER_PARAMS& slice,
+                                      uint32_t first_row) const {
   return {.map = slice.slice_map,
           .map_step = slice_map_step_,
           .multi_slice = slice.multi_slice,
-          .segment_rows = slice.segment_rows};
+          .segment_rows = slice.segment_rows,
+          .first_row = first_row};
 }
 
 sCCendroTranscodeDoneInternal CHEVCController::WithSliceOffsets(
     const sCCendroTranscodeDoneInternal& report) {
-  const SliceLayout layout = LayoutOf(context(enc_.transcode_context_id).slice);
+  const HevcPipeContext& current = context(enc_.transcode_context_id);
+  const SliceLayout layout = LayoutOf(current.slice, current.first_row / 2);
   const uint32_t count = std::min<uint32_t>(report.position_count, slice_offsets_.size());
   std::copy_n(report.positions, count, slice_offsets_.begin());
   const uint32_t n = transcode_rows_;

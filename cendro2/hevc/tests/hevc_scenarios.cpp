@@ -1401,6 +1401,127 @@ TEST_P(HevcRestartPadding, ARestartedFrameThatFitsOnlyWithoutItsPaddingFailsAndS
 INSTANTIATE_TEST_SUITE_P(StitchingTask, HevcRestartPadding, testing::Bool(),
                          [](const auto& info) { return info.param ? "On" : "Off"; });
 
+// A frame that stops inside a slice segment of several rows: the resumed run goes on in a
+// dependent segment of its own from its first row, and the coders end that segment at the next
+// multiple of the segment height from the picture's top, where the picture's next segment begins.
+// Pictures 64 pixels wide, two blocks a row, one slice; the runs' rows are the context's height
+// rounded up to 4 macroblock rows, or the rest of the picture when fewer than 6 would remain.
+struct RestartInSegment {
+  const char* name;
+  uint32_t height;
+  uint32_t context_rows;
+  uint32_t segment_rows;
+  uint32_t runs;
+  std::vector<int64_t> segments;  ///< The coding-tree row each segment of a frame begins at.
+};
+
+class HevcRestartInSegment : public HevcScenario,
+                             public testing::WithParamInterface<RestartInSegment> {};
+
+TEST_P(HevcRestartInSegment, ContinuesTheSliceUpToThePicturesNextSegmentAndDecodesExactly) {
+  const RestartInSegment& c = GetParam();
+  Start({.width = 64,
+         .height = c.height,
+         .qp = {22, 27},
+         .idr_period = 30,
+         .rate_control_flag = 2,
+         .segment_rows = c.segment_rows,
+         .context_rows = c.context_rows,
+         .coded_buffer_size = 1024 * 1024});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  EXPECT_THAT(Encode(2), testing::ElementsAre(wire::kDone, wire::kDone));
+  EXPECT_EQ(image.encoder().counts().hevc_pipe_runs, 2 * c.runs);
+  ExpectExactDecode();
+  const auto slices = SliceHeaders();
+  ASSERT_EQ(slices.size(), 2 * c.segments.size());
+  for (size_t k = 0; k < slices.size(); ++k) {
+    const auto& fields = slices[k].fields;
+    const int64_t row = c.segments[k % c.segments.size()];
+    EXPECT_EQ(fields.at("first_slice_segment_in_pic_flag"), row == 0 ? 1 : 0) << k;
+    if (row == 0) continue;
+    EXPECT_EQ(fields.at("slice_segment_address"), 2 * row) << k;
+    EXPECT_EQ(fields.at("dependent_slice_segment_flag"), 1) << k;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Picture, HevcRestartInSegment,
+    testing::Values(
+        // 8 rows in runs of 4: the restart at row 4 lies inside the segment of rows 3 to 5.
+        RestartInSegment{"Rows8Runs4Segments3", 256, 8, 3, 2, {0, 3, 4, 6}},
+        // 16 rows in runs of 6, 6 and 4: restarts at rows 6 (inside) and 12 (on a bound).
+        RestartInSegment{"Rows16Runs6Segments4", 512, 12, 4, 3, {0, 4, 6, 8, 12}},
+        // 264 rows in runs of 132: the restart at row 132 lies inside the segment from 128.
+        RestartInSegment{"Rows264Runs132Segments32",
+                         8448,
+                         264,
+                         32,
+                         2,
+                         {0, 32, 64, 96, 128, 132, 160, 192, 224, 256}},
+        // 8 rows in runs of 6 and 2: the restart at row 6 ends the picture's second segment.
+        RestartInSegment{"Rows8Runs6Segments4", 256, 10, 4, 2, {0, 4, 6}},
+        // 8 rows in runs of 4, the restart on the bound of segments of 2.
+        RestartInSegment{"Rows8Runs4Segments2", 256, 8, 2, 2, {0, 2, 4, 6}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What the slice record holds: a byte of the row-to-slice map for each of the first 256 rows, the
+// rows below belonging to the last one's slice, and a header address for each of 256 segments.
+// Pictures 64 pixels wide; the coders list at most 128 rows and 16 segments each a run.
+struct RecordLimits {
+  const char* name;
+  uint32_t height;
+  uint32_t context_rows;
+  uint32_t slice_rows;
+  uint32_t segment_rows;
+  std::vector<int64_t> slices;    ///< The coding-tree row each slice of a frame begins at.
+  std::vector<int64_t> segments;  ///< The row each of a frame's segments begins at.
+};
+
+class HevcRecordLimits : public HevcScenario, public testing::WithParamInterface<RecordLimits> {};
+
+TEST_P(HevcRecordLimits, SlicesAndSegmentsReachTheDecoderAsTheRecordGivesThem) {
+  const RecordLimits& c = GetParam();
+  Start({.width = 64,
+         .height = c.height,
+         .qp = {22, 27},
+         .idr_period = 30,
+         .rate_control_flag = 2,
+         .slice_rows = c.slice_rows,
+         .segment_rows = c.segment_rows,
+         .context_rows = c.context_rows,
+         .coded_buffer_size = 1024 * 1024});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  EXPECT_THAT(Encode(2), testing::ElementsAre(wire::kDone, wire::kDone));
+  ExpectExactDecode();
+  EXPECT_TRUE(stream->GuardsIntact());
+  const auto slices = SliceHeaders();
+  ASSERT_EQ(slices.size(), 2 * c.segments.size());
+  for (size_t k = 0; k < slices.size(); ++k) {
+    const auto& fields = slices[k].fields;
+    const int64_t row = c.segments[k % c.segments.size()];
+    if (row == 0) continue;
+    EXPECT_EQ(fields.at("slice_segment_address"), 2 * row) << k;
+    EXPECT_EQ(fields.at("dependent_slice_segment_flag"), std::ranges::count(c.slices, row) == 0)
+        << k;
+  }
+}
+
+std::vector<int64_t> EveryRow(int64_t step, int64_t end) {
+  std::vector<int64_t> rows;
+  for (int64_t row = 0; row < end; row += step) rows.push_back(row);
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Record, HevcRecordLimits,
+    testing::Values(
+        // 264 rows in runs of 256 and 8, in slices of 32: the last slice takes rows 224 to 263,
+        // cut at 256.
+        RecordLimits{"MapOf256Rows", 8448, 512, 32, 32, EveryRow(32, 256), EveryRow(32, 264)},
+        // 32 rows, one slice, a segment a row: 32 headers a frame.
+        RecordLimits{"ThirtyTwoSegments", 1024, 0, 0, 1, {0}, EveryRow(1, 32)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // One slice in contexts of 10 of the 16 macroblock rows, and a slice record that leaves its
 // segment height at 0: a segment every row. The pipe's run is rounded up to 12 rows, so the frame
 // stops at coding-tree row 6, which is neither a context's bound nor one that the record's segment

@@ -24,14 +24,18 @@ struct Case {
   std::vector<uint8_t> map;
   uint32_t multi_slice, segment_rows, rows;
   std::vector<uint32_t> starts;
+  uint32_t first_row = 0;  ///< The picture's row that the run begins at.
 };
 
 class HevcSliceLayout : public testing::TestWithParam<Case> {};
 
 TEST_P(HevcSliceLayout, SegmentsStartWhereTheMapOrTheSegmentHeightSays) {
   const Case& c = GetParam();
-  const SliceLayout layout{
-      .map = c.map, .map_step = 1, .multi_slice = c.multi_slice, .segment_rows = c.segment_rows};
+  const SliceLayout layout{.map = c.map,
+                           .map_step = 1,
+                           .multi_slice = c.multi_slice,
+                           .segment_rows = c.segment_rows,
+                           .first_row = c.first_row};
   EXPECT_THAT(SegmentStarts(layout, c.rows), testing::ElementsAreArray(c.starts));
 }
 
@@ -45,7 +49,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Three slices by the map, B over the picture.
         Case{"ThreeSlicesByTheMap", {0, 0, 1, 1, 1, 2}, 1, 6, 6, {0, 2, 5}},
         // A B of 0 counts as one row a segment.
-        Case{"ZeroSegmentHeight", std::vector<uint8_t>(3, 0), 0, 0, 3, {0, 1, 2}}),
+        Case{"ZeroSegmentHeight", std::vector<uint8_t>(3, 0), 0, 0, 3, {0, 1, 2}},
+        // A run of rows 4 to 11 of the picture cut every three rows: its own segment at row 4,
+        // then the picture's at 6 and 9 (the run's 2 and 5).
+        Case{"RunInsideASegment", std::vector<uint8_t>(12, 0), 0, 3, 8, {0, 2, 5}, 4}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 TEST(HevcSliceLayoutMap, PicturesOverEightThousandRowsShareEachMapByteBetweenTwoRows) {

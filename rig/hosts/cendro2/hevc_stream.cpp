@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <type_traits>
 
 #include "cendro2/wire/coded_data_header.h"
 #include "cendro2/wire/hevc_mcpu_images.h"
@@ -19,8 +21,11 @@ using cendro::HEVC_SLICE_HEADER_PARAMS;
 using cendro::HEVC_VIDEO_HEADER_PARAMS;
 
 constexpr uint32_t kBufferSize = 256 * 1024;
-/// The headers of a frame's slice segments, each in an area of its own.
-constexpr uint32_t kSegmentHeaders = 16, kSegmentHeaderSize = 256;
+/// The headers of a frame's slice segments, each in an area of its own: as many as the slice
+/// record has addresses for, each as long as the longest header the firmware copies.
+constexpr uint32_t kSegmentHeaders =
+                       std::extent_v<decltype(HEVC_SLICE_HEADER_PARAMS::header_addresses)>,
+                   kSegmentHeaderSize = sizeof(HEVC_SLICE_HEADER_PARAMS::header);
 /// Bytes after each coded buffer, which nothing may write.
 constexpr uint32_t kGuardBytes = 256;
 constexpr std::byte kGuard{0xA5};
@@ -256,7 +261,10 @@ std::vector<std::byte> HevcStream::EncodeRecord(uint32_t number, std::span<const
   for (uint32_t k = 0; k < kSegmentHeaders; ++k)
     slice.header_addresses[k] = slice_headers_[coded] + k * kSegmentHeaderSize;
   if (settings_.luma_variance_statistics) picture.source.stats_DMA_addr = statistics_[coded];
-  for (uint32_t row = 0; settings_.slice_rows != 0 && row < height / 32; ++row)
+  // The map has a byte for each of the first 256 coding-tree rows; the rows below them have
+  // none and belong to the slice of the last.
+  const uint32_t mapped = std::min<uint32_t>(height / 32, std::size(slice.slice_map));
+  for (uint32_t row = 0; settings_.slice_rows != 0 && row < mapped; ++row)
     slice.slice_map[row] = static_cast<uint8_t>(row / settings_.slice_rows);
   command.rps.short_term_ref_pic_set_sps_flag = 1;
 
