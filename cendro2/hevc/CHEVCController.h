@@ -641,6 +641,8 @@ class CHEVCController final : public CCENDROCommonController {
   /// A run of the frame lacked rows or its coders reported an error: a later run of the same
   /// frame does not make its bytes whole.
   bool frame_failed_ = false;
+  /// The refusal of a run of the frame whose slices could not be coded; 0 while none was refused.
+  uint32_t frame_refusal_ = 0;
   std::array<uint32_t, wire::kMaxSlicePositions> slice_offsets_{};
   WriteBits slice_bits_{true};
 };

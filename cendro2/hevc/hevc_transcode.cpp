@@ -64,6 +64,7 @@ int CHEVCController::ProcessTranscodeStart(void* argument) {
   } else {
     slice_count_ = last_slice_offset_ = run_bytes_ = earlier_bytes_ = bytes_to_remove_ = 0;
     frame_failed_ = false;
+    frame_refusal_ = 0;
     rc_stats_.bitsFromTranscode = 0;
     current_address_ = output_start_ = current.output_address;
     output_size_ = current.output_size;
@@ -289,10 +290,12 @@ int CHEVCController::ProcessTranscodeDone(void* argument) {
   // The coders list at most 128 row sizes each: a run with more coding-tree rows than its sizes
   // could not join them all, so its bytes are short and the frame is not reported as coded. `row`
   // counts 16-pixel rows, one fewer when the micro-processors were started by register. The frame
-  // is reported by its last run, so a failed run fails the runs that follow it too.
+  // is reported by its last run, so a failed or refused run fails the runs that follow it too.
   if (transcode_error_ || report.size_count < (row + 1) / 2) frame_failed_ = true;
   if (frame_failed_) status = wire::kTranscoderError;
-  if (refused_[enc_.transcode_context_id] != 0) status = refused_[enc_.transcode_context_id];
+  if (refused_[enc_.transcode_context_id] != 0)
+    frame_refusal_ = refused_[enc_.transcode_context_id];
+  if (frame_refusal_ != 0) status = frame_refusal_;
   Print("bitsFromTranscode %d frame %d header bits %d\n", rc_stats_.bitsFromTranscode,
         enc_.transcode_frame_num, 8 * header_bytes);
   if (use_cavlc_bits_) CountTranscodedFrame(current, frame_done);

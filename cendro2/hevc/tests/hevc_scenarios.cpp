@@ -904,6 +904,30 @@ TEST_P(HevcCoderError, FailsItsFrameAlone) {
 INSTANTIATE_TEST_SUITE_P(Picture, HevcCoderError, testing::Bool(),
                          [](const auto& info) { return info.param ? "Split" : "Whole"; });
 
+// 16 coding-tree rows in runs of 6, 6 and 4, a slice and a segment every 4 rows, and no dependent
+// segments. The run that resumes at row 6, inside a slice, begins a slice of its own there, and
+// the segment after it lies inside that slice: the run cannot be coded and is refused. The last
+// run begins a slice at row 12 and is whole, but the frame, which its last run reports, stays
+// refused.
+TEST_F(HevcScenario, ARefusedRunRefusesItsFrameThoughTheLastRunIsWhole) {
+  Start({.height = 512,
+         .qp = {22, 27},
+         .idr_period = 30,
+         .rate_control_flag = 2,
+         .slice_rows = 4,
+         .segment_rows = 4,
+         .context_rows = 12,
+         .coded_buffer_size = 256 * 1024,
+         .adjust = [](wire::CENDRO_VIDEO_PARAMS& video) {
+           video.codec.hevc.PPSParams.dependent_slice_segments_enabled_flag = 0;
+         }});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  EXPECT_THAT(Encode(2), testing::Each(wire::kInvalidParameters));
+  EXPECT_EQ(image.encoder().counts().hevc_pipe_runs, 6u);
+  board.RunFor(10ms);  // The log line reaches the host some time after the answer.
+  EXPECT_TRUE(image.host().log().Contains("inside a slice without dependent segments"));
+}
+
 TEST_F(HevcScenario, AnEncodeForAnUnknownClientIsRefusedAndTheStreamGoesOn) {
   Start({.qp = {22, 27}, .idr_period = 30, .rate_control_flag = 2});
   ASSERT_EQ(InitStatus(), wire::kDone);
