@@ -1907,3 +1907,42 @@ INSTANTIATE_TEST_SUITE_P(
                               {2, 1, 0, 0, 0, 1, 2, 1, 0, 0, 0, 1, 2},
                               {0, 0, 1, 2, 2, 0, 0, 0, 1, 2, 2, 0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The per-frame SNR-mode switch of an intra frame: a mode of 1 or more turns the flat-area,
+// extreme-luma and ultra-flat modulation off, a lower mode gives back what INIT chose, and a frame
+// without the switch keeps either. MbInput sees the three as bits 7, 8 and 13 of its second
+// feature word.
+TEST_F(HevcScenario, TheSnrModeOfAnIntraFrameTurnsFlatAreasOffOrGivesThemBack) {
+  Start({.idr_period = 1, .rate_control_flag = 1, .adjust = [](wire::CENDRO_VIDEO_PARAMS& video) {
+           video.bEnableQPMod = 1;
+           video.bFlatAreaLowQpEn = 1;
+           video.bPerceptualQualityOptimization = 1;
+           video.ultra_flat_area = 1;
+         }});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  struct Frame {
+    uint8_t snr_switch;
+    int32_t snr_mode;
+    bool modulated;
+  };
+  constexpr Frame kFrames[] = {{1, 1, false}, {1, 0, true},  {0, 2, true},
+                               {1, 2, false}, {0, 0, false}, {1, -1, true}};
+  const uint32_t features = wire::LayoutOf(wire::McpuUnit::kMbInput).data_window +
+                            offsetof(wire::HevcMbInputImage, features2);
+  for (uint32_t n = 0; n < std::size(kFrames); ++n) {
+    const std::vector<uint8_t> picture = rig::MovingBox(width(), height(), n);
+    source.insert(source.end(), picture.begin(), picture.end());
+    std::vector<std::byte> record = stream->EncodeRecord(n, picture);
+    auto& command = *reinterpret_cast<wire::CCENDROControllerHevcEncodeCmd*>(record.data());
+    command.picture.rc_update.snr_switch = kFrames[n].snr_switch;
+    command.picture.snr_mode = kFrames[n].snr_mode;
+    const uint32_t plane = client->Encode(kClient, wire::kCodecHevc, std::move(record));
+    client->AwaitCompletions(client->completions().size() + 1, 2s);
+    ASSERT_EQ(client->For(plane).at(0).status, wire::kDone) << "frame " << n;
+    stream->Collect(client->AreaOf(plane));
+    const uint32_t word = image.encoder().Peek32(features);
+    for (const unsigned bit : {7u, 8u, 13u})
+      EXPECT_EQ((word >> bit & 1) != 0, kFrames[n].modulated) << "frame " << n << " bit " << bit;
+  }
+  ExpectExactDecode();
+}

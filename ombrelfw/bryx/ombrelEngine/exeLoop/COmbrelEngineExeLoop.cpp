@@ -71,7 +71,7 @@ int COmbrelEngineExeLoop::SendAbortRequest(uint32_t, uint32_t) {
 COmbrelEngineClient::COmbrelEngineClient(const char* name, CObject* parent, uint32_t jobCount,
                                          uint32_t priorityCount, EngineCallback callback)
     : CObject(name, parent) {
-  VRN_ASSERT(COmbrelEngineExeLoop::mInstance);
+  VRN_ASSERT_TEXT(COmbrelEngineExeLoop::mInstance != nullptr, "mInstance");
   userId_ = COmbrelEngineExeLoop::mInstance->RegisterClient(jobCount, priorityCount, callback);
   VRN_ASSERT_TEXT(userId_ != (uint32_t)(-1), "userId != (uint32_t)(-1)");
 }
