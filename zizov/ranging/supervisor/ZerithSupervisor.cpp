@@ -6,6 +6,7 @@
 #include "zizov/SPU/service/SPUEndpoint.h"
 #include "zizov/SPU/service/descriptor.h"
 #include "zizov/aopfw/services.h"
+#include "zizov/ranging/supervisor/ZerithLog.h"
 
 namespace zerith {
 
@@ -63,7 +64,10 @@ spu::Status Exactly(spu::Bytes data, T& value, const char* name) {
 
 }  // namespace
 
-ZerithSupervisor::ZerithSupervisor() : scheduler_(handle_, *this) {}
+ZerithSupervisor::ZerithSupervisor() : scheduler_(handle_, *this) {
+  hub_converter_.setLog(Log, false);
+  bluetooth_converter_.setLog(Log, false);
+}
 
 // Life cycle.
 

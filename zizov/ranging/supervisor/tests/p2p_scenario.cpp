@@ -2,6 +2,7 @@
 // gives, even with the chip's clock drifting, and its results carry the model's time of flight at
 // the always-on time of the measurement. Without check-ins every job goes.
 #include <cmath>
+#include <regex>
 
 #include "zizov/ranging/supervisor/tests/supervisor_fixture.h"
 
@@ -77,6 +78,33 @@ TEST_F(P2PScenario, ASessionStartsOnTimeAndItsResultsCarryTheChipsMeasurements) 
   ASSERT_EQ(sessions.disables().size(), 1u);
   EXPECT_EQ(sessions.disables()[0], (std::pair<uint16_t, uint8_t>{start.session, 1}));
   EXPECT_FALSE(sessions.active(start.session));
+}
+
+TEST_F(P2PScenario, AJobStartedBeforeTwoTimeSyncPairsLogsTheConvertersRefusal) {
+  BootChip();
+  TakeCharge();
+  ASSERT_EQ(Command(sv::command::kNewServiceRequest,
+                    Bytes(Request(kTicket, sv::job_type::kP2P, 0, 17, kP2PStart)))
+                .status,
+            spu::kOk);
+  const Time asked = board.now();
+  ASSERT_EQ(Command(sv::command::kTriggerStart, Bytes(Trigger(kTicket, 100'000))).status, spu::kOk);
+  board.RunFor(50ms);
+  // The converter has no pair yet: one refusal, in the ranging form, until a pair arrives.
+  const std::regex refusal(
+      R"(\[zerith-supervisor\] \((\d+)\) b_to_a_time: RH numTimeSyncEvents_ \(0\) < 2)");
+  size_t refusals = 0;
+  for (const SyslogLine& line : aop.host().syslog().lines()) {
+    std::smatch match;
+    if (!std::regex_match(line.text, match, refusal)) continue;
+    ++refusals;
+    EXPECT_THAT(line.origin, testing::StartsWith("ithTimeConverter.cpp:"));
+    const Time stamp = std::chrono::microseconds(std::stoull(match[1]));
+    EXPECT_GE(stamp, asked) << "the always-on time at which the line was written";
+    EXPECT_LE(stamp, board.now());
+  }
+  EXPECT_EQ(refusals, 1u);
+  EXPECT_TRUE(aop.host().syslog().Contains("AOPZerithP2PJob: Failed to convert time."));
 }
 
 TEST_F(P2PScenario, ChipCommandsWaitForTheFirstJobResetAndTheRoute) {
