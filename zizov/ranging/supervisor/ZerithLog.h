@@ -1,6 +1,6 @@
 // The log of the ranging supervisor, its scheduler, its converters and its jobs. Every line begins
-// "[tag] (time) ": the supervisor's service name and the always-on time in microseconds at which
-// the line was written, so that lines of the chip's sessions can be laid against its events.
+// "[tag] (time) ": the supervisor's tag and the always-on time in microseconds at which the line was
+// written, so that lines of the chip's sessions can be laid against its events.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,8 @@
 
 namespace zerith {
 
-inline constexpr char kLogTag[] = "zerith-supervisor";
+/// Short for "zerith-supervisor": the system log keeps only the first 79 characters of a line.
+inline constexpr char kLogTag[] = "zsv";
 
 /// SPU_log with the ranging prefix in front of the formatted text.
 [[gnu::format(printf, 4, 5)]] void Log(uint32_t level, const char* file, int line,

@@ -90,21 +90,31 @@ TEST_F(P2PScenario, AJobStartedBeforeTwoTimeSyncPairsLogsTheConvertersRefusal) {
   const Time asked = board.now();
   ASSERT_EQ(Command(sv::command::kTriggerStart, Bytes(Trigger(kTicket, 100'000))).status, spu::kOk);
   board.RunFor(50ms);
-  // The converter has no pair yet: one refusal, in the ranging form, until a pair arrives.
-  const std::regex refusal(
-      R"(\[zerith-supervisor\] \((\d+)\) b_to_a_time: RH numTimeSyncEvents_ \(0\) < 2)");
-  size_t refusals = 0;
-  for (const SyslogLine& line : aop.host().syslog().lines()) {
-    std::smatch match;
-    if (!std::regex_match(line.text, match, refusal)) continue;
-    ++refusals;
-    EXPECT_THAT(line.origin, testing::StartsWith("ithTimeConverter.cpp:"));
-    const Time stamp = std::chrono::microseconds(std::stoull(match[1]));
-    EXPECT_GE(stamp, asked) << "the always-on time at which the line was written";
-    EXPECT_LE(stamp, board.now());
+
+  // Each line of the supervisor, its jobs and its converters: "[tag] (always-on µs) text", from
+  // the file that wrote it. The converter has no pair yet, and refuses once until one arrives.
+  const struct {
+    std::string text;
+    std::string origin;
+  } expected[] = {
+      {"Received ZerithSupervisorCommand::TriggerRangingStart!", "erithSupervisor.cpp:"},
+      {"b_to_a_time: RH numTimeSyncEvents_ (0) < 2", "ithTimeConverter.cpp:"},
+      {"AOPZerithP2PJob: Failed to convert time.", "ZerithP2PJob.cpp:"},
+  };
+  const std::regex stamped(R"(\[zsv\] \((\d+)\) (.*))");
+  for (const auto& [text, origin] : expected) {
+    size_t seen = 0;
+    for (const SyslogLine& line : aop.host().syslog().lines()) {
+      std::smatch match;
+      if (!std::regex_match(line.text, match, stamped) || match[2] != text) continue;
+      ++seen;
+      EXPECT_THAT(line.origin, testing::StartsWith(origin));
+      const Time stamp = std::chrono::microseconds(std::stoull(match[1]));
+      EXPECT_GE(stamp, asked) << text;
+      EXPECT_LE(stamp, board.now()) << text;
+    }
+    EXPECT_EQ(seen, 1u) << text;
   }
-  EXPECT_EQ(refusals, 1u);
-  EXPECT_TRUE(aop.host().syslog().Contains("AOPZerithP2PJob: Failed to convert time."));
 }
 
 TEST_F(P2PScenario, ChipCommandsWaitForTheFirstJobResetAndTheRoute) {
