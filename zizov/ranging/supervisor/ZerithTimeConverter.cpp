@@ -19,10 +19,11 @@ void ZerithTimeConverter::Write(uint32_t level, int line, const char* format,
 }
 
 template <typename... Arguments>
-void ZerithTimeConverter::Fail(int line, const char* format, Arguments... arguments) const {
-  if (latched_) return;
+bool ZerithTimeConverter::Fail(int line, const char* format, Arguments... arguments) const {
+  if (latched_) return false;
   latched_ = true;
   Write(spu::kLogError, line, format, arguments...);
+  return true;
 }
 
 void ZerithTimeConverter::addPair(uint64_t a, uint64_t b) {
@@ -89,8 +90,9 @@ std::optional<uint64_t> ZerithTimeConverter::Convert(uint64_t t, const Direction
     return std::nullopt;
   }
   if (!(t1 < t2 && s1 < s2)) {
-    Fail(__LINE__, "%s t2 (%llu) <= t1 (%llu) || ... %s s2 (%llu) <= s1 (%llu)", name_, t2, t1,
-         name_, s2, s1);
+    // Two lines, so that neither clock's pair is cut off at the end of a log line.
+    if (Fail(__LINE__, "%s t2 (%llu) <= t1 (%llu) || ...", name_, t2, t1))
+      Write(spu::kLogError, __LINE__, "... %s s2 (%llu) <= s1 (%llu)", name_, s2, s1);
     return std::nullopt;
   }
   const double slope = static_cast<double>(s2 - s1) / static_cast<double>(t2 - t1);

@@ -62,9 +62,9 @@ class ZerithTimeConverter {
   /// A pair older than the newest in either clock, or one beyond the jump limit in either.
   enum class Break { kOlder, kJump };
   bool BreaksFrom(const Pair& pair, const Pair& newest, Break kind) const;
-  /// Logs a failure while the latch is clear, and sets it.
+  /// Logs a failure while the latch is clear, and sets it. False when the latch was set.
   template <typename... Arguments>
-  void Fail(int line, const char* format, Arguments... arguments) const;
+  bool Fail(int line, const char* format, Arguments... arguments) const;
   template <typename... Arguments>
   void Write(uint32_t level, int line, const char* format, Arguments... arguments) const;
 

@@ -81,6 +81,15 @@ TEST_F(TimeConverterTest, APairThatGoesBackOrJumpsStartsThePairsAfresh) {
   EXPECT_EQ(converter.pairs(), 1u) << "beyond the jump limit of 10 s";
 }
 
+TEST_F(TimeConverterTest, PairsThatDoNotAdvanceInBothClocksConvertNothing) {
+  converter.addPair(100, 10);
+  converter.addPair(100, 20);  // the same chip time: no slope
+  EXPECT_FALSE(converter.aToB(100).has_value());
+  EXPECT_FALSE(converter.bToA(15).has_value());
+  EXPECT_THAT(lines,
+              testing::ElementsAre("RH t2 (100) <= t1 (100) || ...", "... RH s2 (20) <= s1 (10)"));
+}
+
 TEST_F(TimeConverterTest, TheDebugFlagLogsEachPairWithTheTwoItFollows) {
   converter.setLog(Record, true);
   converter.addPair(100, 10);
