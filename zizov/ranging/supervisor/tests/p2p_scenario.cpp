@@ -110,7 +110,7 @@ TEST_F(P2PScenario, AJobStartedBeforeTwoTimeSyncPairsLogsTheConvertersRefusal) {
       ++seen;
       EXPECT_THAT(line.origin, testing::StartsWith(origin));
       const Time stamp = std::chrono::microseconds(std::stoull(match[1]));
-      EXPECT_GE(stamp, asked) << text;
+      EXPECT_GE(stamp, std::chrono::floor<std::chrono::microseconds>(asked)) << text;
       EXPECT_LE(stamp, board.now()) << text;
     }
     EXPECT_EQ(seen, 1u) << text;
