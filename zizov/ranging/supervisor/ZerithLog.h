@@ -1,6 +1,6 @@
 // The log of the ranging supervisor, its scheduler, its converters and its jobs. Every line begins
-// "[tag] (time) ": the supervisor's tag and the always-on time in microseconds at which the line was
-// written, so that lines of the chip's sessions can be laid against its events.
+// "[tag] (time) ": the supervisor's tag and the always-on time in microseconds at which the line
+// was written, so that lines of the chip's sessions can be laid against its events.
 #pragma once
 
 #include <cstdint>
