@@ -88,17 +88,25 @@ Status LPAudioInput::setChannelControl(const void* control) {
   DataPacker& sHistBufferDataPacker = *path_.historyPacker;
   DataPacker& sVoiceTriggerDataPacker = *path_.voiceTriggerPacker;
   if (enabled != applied_.requestedChannels || historyChannels != applied_.historyChannels) {
-    AUDIO_EXPECT(sHistBufferDataPacker.ReInit(
-        streamDescription.mBytesPerChannel * enabledChannelCount,
-        streamDescription.mBytesPerChannel * __builtin_popcount(historyChannels), historyChannels,
-        streamDescription.mBytesPerChannel));
+    AUDIO_EXPECT_AS(
+        sHistBufferDataPacker.ReInit(
+            streamDescription.mBytesPerChannel * enabledChannelCount,
+            streamDescription.mBytesPerChannel * __builtin_popcount(historyChannels),
+            historyChannels, streamDescription.mBytesPerChannel),
+        "sHistBufferDataPacker.ReInit(streamDescription.mBytesPerChannel * enabledChannelCount, "
+        "streamDescription.mBytesPerChannel * __builtin_popcount(historyChannels), "
+        "historyChannels, streamDescription.mBytesPerChannel)");
   }
   if (enabled != applied_.requestedChannels ||
       voiceTriggerChannels != applied_.voiceTriggerChannels) {
-    AUDIO_EXPECT(sVoiceTriggerDataPacker.ReInit(
-        streamDescription.mBytesPerChannel * enabledChannelCount,
-        streamDescription.mBytesPerChannel * __builtin_popcount(voiceTriggerChannels),
-        voiceTriggerChannels, streamDescription.mBytesPerChannel));
+    AUDIO_EXPECT_AS(
+        sVoiceTriggerDataPacker.ReInit(
+            streamDescription.mBytesPerChannel * enabledChannelCount,
+            streamDescription.mBytesPerChannel * __builtin_popcount(voiceTriggerChannels),
+            voiceTriggerChannels, streamDescription.mBytesPerChannel),
+        "sVoiceTriggerDataPacker.ReInit(streamDescription.mBytesPerChannel * enabledChannelCount, "
+        "streamDescription.mBytesPerChannel * __builtin_popcount(voiceTriggerChannels), "
+        "voiceTriggerChannels, streamDescription.mBytesPerChannel)");
   }
   applied_ = {available, enabled, voiceTriggerChannels, historyChannels};
   return kOk;

@@ -175,10 +175,14 @@ Status AddInputPath(NodeList& nodes, NodeList& clientManagers, VelmoAOPAudioMCAB
     SPU_TRY(SetFormat(*node, ap::kUpstreamFormatProperty));
   SPU_TRY(io0->setProperty32(io_property::kSupportsListeningOnGestureProp, 1));
 
-  AUDIO_PANIC_IF(clientManagers.add(sInputController) != kOk);
-  for (VelmoAOPAudioNodeBase* node :
-       std::initializer_list<VelmoAOPAudioNodeBase*>{&mic, io0, mbx0, kesl, rms, sInputController})
-    AUDIO_PANIC_IF(nodes.add(node) != kOk);
+  AUDIO_ADD_NODES(clientManagers, "inChains", {{"sInputController", sInputController}});
+  AUDIO_ADD_NODES(nodes, "inNodes",
+                  {{"sMicInputMCA", &mic},
+                   {"io0", io0},
+                   {"mbx0", mbx0},
+                   {"kesl", kesl},
+                   {"rms", rms},
+                   {"sInputController", sInputController}});
   return kOk;
 }
 
@@ -381,37 +385,40 @@ Status Platform::init(NodeList& nodes, NodeList& clientManagers) {
                              .actuatorAmp = amps.arc};
   const HapticsGraph haptics = MakeHaptics(driver, shared);
 
-  for (VelmoAOPAudioNodeBase* node :
-       std::initializer_list<VelmoAOPAudioNodeBase*>{haptics.edtConfig,
-                                                     sShim,
-                                                     haptics.trelk,
-                                                     sTrelkFirmwareAsset,
-                                                     haptics.mca,
-                                                     sCarvishMCLKMCA,
-                                                     sHapticsMCLKMCA,
-                                                     haptics.controller,
-                                                     sPCMAssetManager,
-                                                     amps.btm,
-                                                     amps.arc,
-                                                     sActuatorHall,
-                                                     sCodec,
-                                                     sCarvishMclkIntNode,
-                                                     sCarvishASP2Clock,
-                                                     haptics.dataThread,
-                                                     haptics.debugDataThread,
-                                                     haptics.parking,
-                                                     haptics.transport,
-                                                     haptics.control,
-                                                     haptics.debugTransport,
-                                                     haptics.debugControl,
-                                                     sBtmSpeakerMgr,
-                                                     sAPCodecMclkIntManager,
-                                                     haptics.parkingClient})
-    AUDIO_PANIC_IF(nodes.add(node) != kOk);
-  for (VelmoAOPAudioNodeBase* manager : std::initializer_list<VelmoAOPAudioNodeBase*>{
-           sAPCodecMclkIntManager, sBtmSpeakerMgr, haptics.transport, haptics.control,
-           haptics.debugTransport, haptics.debugControl, haptics.parkingClient})
-    AUDIO_PANIC_IF(clientManagers.add(manager) != kOk);
+  AUDIO_ADD_NODES(nodes, "sGlobalNodeList",
+                  {{"sEdtConfigNode", haptics.edtConfig},
+                   {"sShim", sShim},
+                   {"sTrelk", haptics.trelk},
+                   {"sTrelkFirmwareAsset", sTrelkFirmwareAsset},
+                   {"sHapticsMCA", haptics.mca},
+                   {"sCarvishMCLKMCA", sCarvishMCLKMCA},
+                   {"sHapticsMCLKMCA", sHapticsMCLKMCA},
+                   {"sHapticsController", haptics.controller},
+                   {"sPCMAssetManager", sPCMAssetManager},
+                   {"sBtmSpeakerAmp", amps.btm},
+                   {"sActuatorAmp", amps.arc},
+                   {"sActuatorHall", sActuatorHall},
+                   {"sCodec", sCodec},
+                   {"sCarvishMclkIntNode", sCarvishMclkIntNode},
+                   {"sCarvishASP2Clock", sCarvishASP2Clock},
+                   {"sHapticsDataThread", haptics.dataThread},
+                   {"sHapticDebugDataThread", haptics.debugDataThread},
+                   {"sTrelkParking", haptics.parking},
+                   {"sHapticsTransportManager", haptics.transport},
+                   {"sHapticsControlManager", haptics.control},
+                   {"sHapticDebugTransportManager", haptics.debugTransport},
+                   {"sHapticDebugControlManager", haptics.debugControl},
+                   {"sBtmSpeakerMgr", sBtmSpeakerMgr},
+                   {"sAPCodecMclkIntManager", sAPCodecMclkIntManager},
+                   {"sParkingClientManager", haptics.parkingClient}});
+  AUDIO_ADD_NODES(clientManagers, "mClientManagers",
+                  {{"sAPCodecMclkIntManager", sAPCodecMclkIntManager},
+                   {"sBtmSpeakerMgr", sBtmSpeakerMgr},
+                   {"sHapticsTransportManager", haptics.transport},
+                   {"sHapticsControlManager", haptics.control},
+                   {"sHapticDebugTransportManager", haptics.debugTransport},
+                   {"sHapticDebugControlManager", haptics.debugControl},
+                   {"sParkingClientManager", haptics.parkingClient}});
   for (VelmoAOPAudioNode* amp : {amps.arc, amps.btm})
     (void)sPCMAssetManager->registerPropertyChangeNotificationFor(amp->getIdentifier(),
                                                                   pcm_property::kAssetLoad);

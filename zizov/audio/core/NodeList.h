@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <span>
 
 #include "zizov/audio/core/check.h"
@@ -89,4 +90,24 @@ class FixedNodeVector : private detail::NodeStorage<Node, kCapacity>, public Nod
   FixedNodeVector() : NodeVector<Node>(std::span<Node*>(Storage::slots)) {}
 };
 
+/// A node with the name that the board's graph gives it.
+template <typename Node>
+struct NamedNode {
+  const char* name;
+  Node* node;
+};
+
+/// Adds the nodes to `list` in order. One that does not fit stops the system, naming the list and
+/// the node: the graph is static, so a full list is a board that was put together wrongly.
+template <typename Node>
+void AddNodesOrStop(const char* file, int line, NodeVector<Node>& list, const char* listName,
+                    std::initializer_list<NamedNode<Node>> nodes) {
+  for (const NamedNode<Node>& named : nodes)
+    if (list.add(named.node) != kOk) ListFull(file, line, listName, named.name);
+}
+
 }  // namespace audio
+
+/// AddNodesOrStop from the caller's line: AUDIO_ADD_NODES(list, "sGlobalNodeList", {{"sShim", s}}).
+#define AUDIO_ADD_NODES(list, name, ...) \
+  ::audio::AddNodesOrStop(__FILE_NAME__, __LINE__, list, name, __VA_ARGS__)

@@ -1,5 +1,7 @@
 #include "zizov/audio/core/check.h"
 
+#include <cstdio>
+
 #include "zizov/SPU/profile/profile.h"
 
 namespace audio {
@@ -28,6 +30,12 @@ Status PtrFailed(const char* file, int line, const char* function, const char* t
 Status Failed(const char* file, int line, const char* function, Status status) {
   SPU_log(kLogLevel, file, line, "fail, stat %#x, %s(), ln %d: ", status, function, line);
   return status;
+}
+
+void ListFull(const char* file, int line, const char* list, const char* node) {
+  char text[96];
+  std::snprintf(text, sizeof(text), "audio panic.. cond fail: !(%s.AddNode(&%s))", list, node);
+  SPU_assert_failed_message(file, line, text);
 }
 
 Status KernelFailed(const char* file, int line, const char* function, const char* text,

@@ -43,6 +43,10 @@ Status Failed(const char* file, int line, const char* function, Status status);
 Status KernelFailed(const char* file, int line, const char* function, const char* text,
                     uint32_t kernelStatus, Status status);
 
+/// A graph list that is full: stops the system with "audio panic.. cond fail:
+/// !(list.AddNode(&node))", naming the list and the node as the board's graph does.
+[[noreturn]] void ListFull(const char* file, int line, const char* list, const char* node);
+
 /// A profiling event of the audio category (5), for the profiler with index 7 when it exists.
 void RecordProfileEvent(uint32_t code, uint32_t a, uint32_t b = 0, uint32_t c = 0, uint32_t d = 0);
 

@@ -21,11 +21,13 @@ constexpr uint64_t CoprocessorPop(uint32_t fifo) { return 0xF00A00 + 8 * uint64_
 constexpr uint32_t kMaxFlushEntries = 1000;
 constexpr uint32_t kScratchBytes = 256;
 
-/// Any kernel failure is an internal error of the audio driver.
-#define AUDIO_KERNEL(call)                                                                     \
-  do {                                                                                         \
-    if (MRL_ST_IS_ERROR(call))                                                                 \
-      return ::audio::ExpFailed(__FILE_NAME__, __LINE__, __func__, #call, ::audio::kInternal); \
+/// Any kernel failure is an internal error of the audio driver. The _AS form names the call with
+/// `text`, for a call whose C++ spelling differs from the kernel form the log has always carried.
+#define AUDIO_KERNEL(call) AUDIO_KERNEL_AS(call, #call)
+#define AUDIO_KERNEL_AS(call, text)                                                           \
+  do {                                                                                        \
+    if (MRL_ST_IS_ERROR(call))                                                                \
+      return ::audio::ExpFailed(__FILE_NAME__, __LINE__, __func__, text, ::audio::kInternal); \
   } while (false)
 
 }  // namespace
@@ -118,7 +120,8 @@ Status VelmoAOPAudioDMAComponentShimChannel::flush() {
   size_t count = 0;
   do {
     const std::span<std::byte> buf(scratch, std::min<size_t>(outShimBytes, kScratchBytes));
-    AUDIO_KERNEL(MRL_dev_transfer(mShimChannelInstance, MRL_XFER_DEV_TO_MEM, buf, count));
+    AUDIO_KERNEL_AS(MRL_dev_transfer(mShimChannelInstance, MRL_XFER_DEV_TO_MEM, buf, count),
+                    "MRL_dev_transfer(mShimChannelInstance, MRL_XFER_DEV_TO_MEM, buf, &count)");
   } while (count != 0);
   return kOk;
 }

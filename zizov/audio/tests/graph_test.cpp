@@ -289,5 +289,20 @@ TEST_F(ChainTest, WithoutADownSequenceTheNodeSetOrderServes) {
   EXPECT_EQ(log, (std::vector<std::string>{"nodA", "nodB"}));
 }
 
+/// Three nodes for a list of two, as the input path would add them.
+void AddThreeInputNodes(NodeList& list, VelmoAOPAudioNodeBase* (&nodes)[3]) {
+  AUDIO_ADD_NODES(list, "inNodes", {{"io0", nodes[0]}, {"mbx0", nodes[1]}, {"kesl", nodes[2]}});
+}
+
+TEST(NodeListDeathTest, AFullListStopsTheSystemNamingTheListAndTheNodeThatDidNotFit) {
+  VelmoAOPAudioNodeBase* nodes[3] = {};
+  FixedNodeVector<VelmoAOPAudioNodeBase, 3> roomy;
+  AddThreeInputNodes(roomy, nodes);
+  EXPECT_EQ(roomy.count(), 3u);
+  FixedNodeVector<VelmoAOPAudioNodeBase, 2> full;
+  EXPECT_DEATH(AddThreeInputNodes(full, nodes),
+               R"(audio panic\.\. cond fail: !\(inNodes\.AddNode\(&kesl\)\))");
+}
+
 }  // namespace
 }  // namespace audio

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "zizov/ranging/jobs/ZerithAdvertisementJobs.h"
+#include "zizov/ranging/supervisor/ZerithLog.h"
 
 namespace zerith {
 
@@ -52,7 +53,7 @@ ZerithTask* ZerithInitiatorJob::TakeTask() {
 
 void ZerithInitiatorJob::taskInvalidated(ZerithTask& task) {
   if (destructing_) {
-    SPU_INFO("Ignoring signals. task_id %d", task.id);
+    ZERITH_INFO("Ignoring signals. task_id %d", task.id);
     return;
   }
   if (&task == task_) task_ = nullptr;
@@ -93,14 +94,14 @@ spu::Status ZerithBeaconInitiatorJob::multiSessionFrameComplete(MessageRecord re
 
 spu::Status ZerithBeaconInitiatorJob::rangeResult(RangeResultRecord& record) {
   if (!SessionTypeIs(record, kBeaconSession)) {
-    SPU_ERROR("LKP2 Initiator: meas w/ bad sess type %d", record.message.session_type);
+    ZERITH_ERROR("LKP2 Initiator: meas w/ bad sess type %d", record.message.session_type);
   } else if (Error(record, 0)) {
-    SPU_ERROR("LKP2 Initiator is not supposed to get measurements");
+    ZERITH_ERROR("LKP2 Initiator is not supposed to get measurements");
   } else if (Error(record, sv::kMissedCycle)) {
-    SPU_INFO("LKP2 Initiator Missed Ranging Cycle");
+    ZERITH_INFO("LKP2 Initiator Missed Ranging Cycle");
     return spu::kOk;
   } else {
-    SPU_ERROR("LKP2 Initiator ERROR CODE: %d", record.message.head.status.get());
+    ZERITH_ERROR("LKP2 Initiator ERROR CODE: %d", record.message.head.status.get());
   }
   return spu::kError;
 }
@@ -108,17 +109,17 @@ spu::Status ZerithBeaconInitiatorJob::rangeResult(RangeResultRecord& record) {
 spu::Status ZerithBeaconInitiatorJob::sessionEnded(MessageRecord record) {
   const SessionEnd end = SessionEndOf(record);
   const uint32_t reason = ReasonOf(end.code);
-  if (reason == 3) SPU_INFO("Loopmark2 Initiator ErrorSessionCompleted. Ticket %d", ticket());
-  if (reason == 4) SPU_INFO("Loopmark2 Initiator ErrorSessionSyncTimeout. Ticket %d", ticket());
+  if (reason == 3) ZERITH_INFO("Loopmark2 Initiator ErrorSessionCompleted. Ticket %d", ticket());
+  if (reason == 4) ZERITH_INFO("Loopmark2 Initiator ErrorSessionSyncTimeout. Ticket %d", ticket());
   if (reason == 0)
-    SPU_ERROR("Loopmark2 Initiator ZerithFWErrorCode %d for ticket %d", end.code, ticket());
+    ZERITH_ERROR("Loopmark2 Initiator ZerithFWErrorCode %d for ticket %d", end.code, ticket());
   SendJobStatus(sv::job_status::kEndedWithError, reason);
   return scheduler_.rangeComplete(end.session);
 }
 
 spu::Status ZerithBeaconInitiatorJob::stop() {
   started_ = false;
-  SPU_INFO("BeaconInitiatorJob stop job. Ticket Id: %d", ticket());
+  ZERITH_INFO("BeaconInitiatorJob stop job. Ticket Id: %d", ticket());
   SendJobStatus(sv::job_status::kStopped, 0);
   if (task_ != nullptr) return scheduler_.suspendTask(*task_);
   return spu::kOk;
@@ -147,7 +148,7 @@ void ZerithP2SInitiatorJob::advertisementMatched(const Advertisement& advertisem
     return;
   }
   if (ranging_) {
-    SPU_INFO("Already ranging. ticket_id = %d", ticket());
+    ZERITH_INFO("Already ranging. ticket_id = %d", ticket());
     return;
   }
   StartSession();
@@ -158,7 +159,7 @@ void ZerithP2SInitiatorJob::StartSession() {
   const std::optional<uint64_t> now =
       support_.hubConverter().bToA(SPU_get_current_timestamp().count());
   if (!now) {
-    SPU_ERROR("AOPZerithP2SInitiatorJob: Failed to convert time.");
+    ZERITH_ERROR("AOPZerithP2SInitiatorJob: Failed to convert time.");
     return Notify(9, 13, ticket());
   }
   const spu::Status status = scheduler_.execTask(*task_, *now + kPointToShareLead, 0);
@@ -183,7 +184,7 @@ spu::Status ZerithP2SInitiatorJob::multiSessionFrameComplete(MessageRecord recor
 
 spu::Status ZerithP2SInitiatorJob::rangeResult(RangeResultRecord& record) {
   if (!SessionTypeIs(record, kPointToShareSession)) {
-    SPU_ERROR("PTS Initiator: meas w/ bad sess type %d", record.message.session_type);
+    ZERITH_ERROR("PTS Initiator: meas w/ bad sess type %d", record.message.session_type);
     return spu::kError;
   }
   spu::Status status = spu::kOk;
@@ -191,7 +192,7 @@ spu::Status ZerithP2SInitiatorJob::rangeResult(RangeResultRecord& record) {
     if (!ranging_) SendJobStatus(sv::job_status::kRanging, kReasonMeasured);
     ranging_ = true;
   } else if (!Error(record, sv::kMissedCycle)) {
-    SPU_ERROR("Range Result Event Error: %d", record.message.head.status.get());
+    ZERITH_ERROR("Range Result Event Error: %d", record.message.head.status.get());
     status = spu::kError;
   }
   ReportRangeResult(record);
@@ -201,16 +202,16 @@ spu::Status ZerithP2SInitiatorJob::rangeResult(RangeResultRecord& record) {
 spu::Status ZerithP2SInitiatorJob::sessionEnded(MessageRecord record) {
   const SessionEnd end = SessionEndOf(record);
   const uint32_t reason = ReasonOf(end.code);
-  if (reason == 3) SPU_INFO("PTS Init ErrorSessionCompleted. Ticket %d", ticket());
-  if (reason == 4) SPU_INFO("PTS Init ErrorSessionSyncTimeout. Ticket %d", ticket());
-  if (reason == 0) SPU_ERROR("PTS Init ZerithFWErrorCode %d for ticket %d", end.code, ticket());
+  if (reason == 3) ZERITH_INFO("PTS Init ErrorSessionCompleted. Ticket %d", ticket());
+  if (reason == 4) ZERITH_INFO("PTS Init ErrorSessionSyncTimeout. Ticket %d", ticket());
+  if (reason == 0) ZERITH_ERROR("PTS Init ZerithFWErrorCode %d for ticket %d", end.code, ticket());
   SendJobStatus(sv::job_status::kEndedWithError, reason);
   return scheduler_.rangeComplete(end.session);
 }
 
 spu::Status ZerithP2SInitiatorJob::stop() {
   ranging_ = false;
-  SPU_INFO("PointToShareInitiatorJob stop job. Ticket Id: %d", ticket());
+  ZERITH_INFO("PointToShareInitiatorJob stop job. Ticket Id: %d", ticket());
   SendJobStatus(sv::job_status::kStopped, 0);
   if (task_ != nullptr) return scheduler_.suspendTask(*task_);
   return spu::kOk;

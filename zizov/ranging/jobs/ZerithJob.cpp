@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "zizov/ranging/supervisor/ZerithLog.h"
+
 namespace zerith {
 
 namespace sv = spu::wire::zerith_supervisor;
@@ -11,12 +13,12 @@ namespace sv = spu::wire::zerith_supervisor;
 ZerithJob::ZerithJob(const ServiceRequest& request, ZerithJobSupport& support,
                      ZerithScheduler& scheduler)
     : request_(request), support_(support), scheduler_(scheduler) {
-  SPU_INFO("AOPZerithJob Init");
+  ZERITH_INFO("AOPZerithJob Init");
   support_.jobCreated();
 }
 
 ZerithJob::~ZerithJob() {
-  SPU_INFO("AOPZerithJob destructor");
+  ZERITH_INFO("AOPZerithJob destructor");
   support_.jobDestroyed();
 }
 
@@ -35,8 +37,8 @@ ZerithJob::SessionEnd ZerithJob::SessionEndOf(MessageRecord record) {
 spu::Status ZerithJob::chipResponse(MessageRecord record) {
   const Response response = ResponseOf(record);
   if (response.error == 0) return spu::kOk;
-  SPU_ERROR("Rsp; Ticket: %d,Ses:%d,OID:%d,Err:%d", ticket(), response.session, response.opcode,
-            response.error);
+  ZERITH_ERROR("Rsp; Ticket: %d,Ses:%d,OID:%d,Err:%d", ticket(), response.session, response.opcode,
+               response.error);
   return spu::kError;
 }
 
@@ -66,7 +68,7 @@ void ZerithJob::SetBaseAddress(ZerithTask& task, uint64_t address) { task.setPee
 
 void ZerithJob::DropTask(ZerithTask& task) {
   if (scheduler_.invalidateTask(task) != spu::kOk)
-    SPU_ERROR("Failed to invalidate task: %d", task.id);
+    ZERITH_ERROR("Failed to invalidate task: %d", task.id);
   scheduler_.releaseTask(task);
 }
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "zizov/ranging/supervisor/ZerithLog.h"
+
 namespace zerith {
 
 namespace sv = spu::wire::zerith_supervisor;
@@ -22,7 +24,7 @@ ZerithMultiSessionJob::ZerithMultiSessionJob(const ServiceRequest& request,
 }
 
 ZerithMultiSessionJob::~ZerithMultiSessionJob() {
-  SPU_INFO("MultiSessionJob destructor");
+  ZERITH_INFO("MultiSessionJob destructor");
   destructing_ = true;
   if (principal_ != nullptr) DropTask(*principal_);
   for (size_t i = 0; i < child_count_; ++i) DropTask(*child_tasks_[i]);
@@ -30,18 +32,18 @@ ZerithMultiSessionJob::~ZerithMultiSessionJob() {
 }
 
 spu::Status ZerithMultiSessionJob::start(const Trigger& trigger) {
-  SPU_INFO("MultiSessionJob startJob");
+  ZERITH_INFO("MultiSessionJob startJob");
   if (trigger.time_base != sv::kTimeBaseChip) {
-    SPU_ERROR("MultiSessionJob trigger command timebase must be Zerith");
+    ZERITH_ERROR("MultiSessionJob trigger command timebase must be Zerith");
     return spu::kError;
   }
   if (principal_ == nullptr) principal_ = scheduler_.initTask(request_, *this);
   if (principal_ == nullptr) {
-    SPU_ERROR("Failed to init task for ticket id: %d", ticket());
+    ZERITH_ERROR("Failed to init task for ticket id: %d", ticket());
     return spu::kError;
   }
-  SPU_INFO("MS job setting base mac addr: 0x%llx",
-           static_cast<unsigned long long>(trigger.base_mac));
+  ZERITH_INFO("MS job setting base mac addr: 0x%llx",
+              static_cast<unsigned long long>(trigger.base_mac));
   SetBaseAddress(*principal_, trigger.base_mac);
   SendJobStatus(sv::job_status::kCreated, 0);
   const std::optional<uint64_t> now =
@@ -61,16 +63,16 @@ spu::Status ZerithMultiSessionJob::rangeResult(RangeResultRecord& record) {
   const sv::RangeResultEvent& message = record.message;
   const uint16_t session = message.head.session;
   if (message.session_type != kSessionType) {
-    SPU_ERROR("MultiSessionJob Responder: meas w/ bad sess type %d", message.session_type);
+    ZERITH_ERROR("MultiSessionJob Responder: meas w/ bad sess type %d", message.session_type);
     return spu::kError;
   }
   if (message.head.status == sv::kMissedCycle) {
-    SPU_INFO("MultiSessionJob Missed ranging cycle. Id: %d", session);
+    ZERITH_INFO("MultiSessionJob Missed ranging cycle. Id: %d", session);
     return spu::kOk;
   }
   if (message.head.status != 0) {
-    SPU_ERROR("MultiSessionJob RangeResultEvent. Id: %d, Error: %d, ", session,
-              message.head.status.get());
+    ZERITH_ERROR("MultiSessionJob RangeResultEvent. Id: %d, Error: %d, ", session,
+                 message.head.status.get());
     return spu::kError;
   }
   OfferToChildren(record);
@@ -86,43 +88,43 @@ void ZerithMultiSessionJob::OfferToChildren(const RangeResultRecord& record) {
     if (definition.kind != sv::kChildOnPeerResult || definition.peer != record.message.peer)
       continue;
     if (!children_[i].defined) {
-      SPU_ERROR("cmd #%d task is not defined.", static_cast<int>(i));
+      ZERITH_ERROR("cmd #%d task is not defined.", static_cast<int>(i));
       continue;
     }
     if (children_[i].status != ChildStatus::kStopped) continue;
     if (ExecuteChainedTask(i, record) != spu::kOk)
-      SPU_ERROR("Failed to execute stored daisy chained command");
+      ZERITH_ERROR("Failed to execute stored daisy chained command");
   }
 }
 
 spu::Status ZerithMultiSessionJob::ExecuteChainedTask(size_t index,
                                                       const RangeResultRecord& record) {
   const sv::ChildSession& definition = request_.children[index];
-  SPU_INFO("MultiSessionJob::executeChainedTask. Ticket: %d", ticket());
+  ZERITH_INFO("MultiSessionJob::executeChainedTask. Ticket: %d", ticket());
   if (child_count_ == kMostChildTasks) {
-    SPU_ERROR("child_tasks_ full. ticket: %d", ticket());
+    ZERITH_ERROR("child_tasks_ full. ticket: %d", ticket());
     return spu::kNoMemory;
   }
   ZerithTask* task = scheduler_.initTask(request_, *this);
   if (task == nullptr) {
-    SPU_ERROR("initTask failed. ticket_id = %d", ticket());
+    ZERITH_ERROR("initTask failed. ticket_id = %d", ticket());
     return spu::kNoMemory;
   }
   std::memcpy(task->parameters.data(), definition.parameters, task->parameters.size());
   (void)base::Store(std::as_writable_bytes(std::span(task->parameters)),
                     base::Le<uint16_t>(task->id), ZerithTask::kSessionIdAt);
   if (!AddChildTask(*task)) {
-    SPU_ERROR("Error adding task to child_tasks_. Invalidating.");
+    ZERITH_ERROR("Error adding task to child_tasks_. Invalidating.");
     DropTask(*task);
     return spu::kNoMemory;
   }
   // The chained start is a chip time: the offset from the result's own chip time.
   const uint64_t offset = definition.start_offset;
   const uint64_t start = offset == 0 ? 0 : offset + record.message.chip_time;
-  SPU_INFO("Chained|ses:%d,peer:0x%llx,rol:%d,prmbl:%d,strt:%llu,uncrt:%d", task->id,
-           static_cast<unsigned long long>(definition.peer.get()), definition.parameters[0],
-           definition.parameters[1], static_cast<unsigned long long>(start),
-           static_cast<int>(definition.uncertainty.get()));
+  ZERITH_INFO("Chained|ses:%d,peer:0x%llx,rol:%d,prmbl:%d,strt:%llu,uncrt:%d", task->id,
+              static_cast<unsigned long long>(definition.peer.get()), definition.parameters[0],
+              definition.parameters[1], static_cast<unsigned long long>(start),
+              static_cast<int>(definition.uncertainty.get()));
   SPU_TRY(scheduler_.execTask(*task, start, definition.uncertainty));
   children_[index].status = ChildStatus::kRunning;
   children_[index].task_id = task->id;
@@ -151,14 +153,14 @@ ZerithMultiSessionJob::Child* ZerithMultiSessionJob::ChildOfTask(uint16_t task_i
 }
 
 spu::Status ZerithMultiSessionJob::stop() {
-  SPU_INFO("MultiSessionJob stop job. Ticket Id: %d", ticket());
+  ZERITH_INFO("MultiSessionJob stop job. Ticket Id: %d", ticket());
   if (principal_ != nullptr && scheduler_.suspendTask(*principal_) != spu::kOk)
-    SPU_ERROR("Failed to suspend principal task. id: %d", principal_->id);
+    ZERITH_ERROR("Failed to suspend principal task. id: %d", principal_->id);
   for (Child& child : children_)
     if (child.defined) child.status = ChildStatus::kStopped;
   for (size_t i = 0; i < child_count_; ++i)
     if (scheduler_.suspendTask(*child_tasks_[i]) != spu::kOk)
-      SPU_ERROR("Failed to suspend chained task. id: %d", child_tasks_[i]->id);
+      ZERITH_ERROR("Failed to suspend chained task. id: %d", child_tasks_[i]->id);
   SendJobStatus(sv::job_status::kStopped, 0);
   return spu::kOk;
 }
@@ -171,19 +173,19 @@ spu::Status ZerithMultiSessionJob::sessionEnded(MessageRecord record) {
     child->status = ChildStatus::kStopped;
   }
   if (end.code == sv::kSessionCompleted) {
-    SPU_INFO("P2P ErrorSessionCompleted. Id: %d, Ticket %d", end.session, ticket());
+    ZERITH_INFO("P2P ErrorSessionCompleted. Id: %d, Ticket %d", end.session, ticket());
   } else if (end.code == sv::kSessionSyncTimeout) {
-    SPU_INFO("P2P ErrorSessionSyncTimeout. Id: %d, Ticket %d", end.session, ticket());
+    ZERITH_INFO("P2P ErrorSessionSyncTimeout. Id: %d, Ticket %d", end.session, ticket());
   } else {
-    SPU_ERROR("P2P ZerithFWErrorCode %d. Id: %d, ticket %d", end.code, end.session, ticket());
+    ZERITH_ERROR("P2P ZerithFWErrorCode %d. Id: %d, ticket %d", end.code, end.session, ticket());
   }
   return scheduler_.rangeComplete(end.session);
 }
 
 void ZerithMultiSessionJob::taskInvalidated(ZerithTask& task) {
-  SPU_INFO("MultiSessionJob task invalidated. Task id: %d", task.id);
+  ZERITH_INFO("MultiSessionJob task invalidated. Task id: %d", task.id);
   if (destructing_) {
-    SPU_INFO("taskInvalidated() called. ignoring signals. task_id %d", task.id);
+    ZERITH_INFO("taskInvalidated() called. ignoring signals. task_id %d", task.id);
     return;
   }
   if (&task == principal_) {

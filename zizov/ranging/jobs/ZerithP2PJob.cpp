@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/arithmetic.h"
+#include "zizov/ranging/supervisor/ZerithLog.h"
 
 namespace zerith {
 
@@ -19,11 +20,11 @@ constexpr uint64_t kEventCounterRange = 0x10000;
 ZerithP2PJob::ZerithP2PJob(const ServiceRequest& request, ZerithJobSupport& support,
                            ZerithScheduler& scheduler, ZerithTask* task)
     : ZerithJob(request, support, scheduler), task_(task) {
-  SPU_INFO("AOPZerithP2PJob Init. Ticket Id: %d", ticket());
+  ZERITH_INFO("AOPZerithP2PJob Init. Ticket Id: %d", ticket());
 }
 
 ZerithP2PJob::~ZerithP2PJob() {
-  SPU_INFO("AOPZerithP2PJob destructor. Ticket Id: %d", ticket());
+  ZERITH_INFO("AOPZerithP2PJob destructor. Ticket Id: %d", ticket());
   SendJobStatus(sv::job_status::kDestroyed, kReasonDestroyed);
   destructing_ = true;
   if (task_ != nullptr) DropTask(*task_);
@@ -35,21 +36,22 @@ ZerithTask* ZerithP2PJob::TakeTask() {
 }
 
 spu::Status ZerithP2PJob::start(const Trigger& trigger) {
-  SPU_INFO("AOPZerithP2PJob startJob");
+  ZERITH_INFO("AOPZerithP2PJob startJob");
   if (trigger.time_base != sv::kTimeBaseChip) {
-    SPU_ERROR("AOPZerithP2PJob trigger command timebase must be Zerith");
+    ZERITH_ERROR("AOPZerithP2PJob trigger command timebase must be Zerith");
     return spu::kError;
   }
   if (running_) return spu::kOk;
   if (TakeTask() == nullptr) {
-    SPU_ERROR("Failed to init task for ticket id: %d", ticket());
+    ZERITH_ERROR("Failed to init task for ticket id: %d", ticket());
     return spu::kError;
   }
   if (trigger.wait_for_bluetooth != 0) {
     stored_trigger_ = trigger;
     return spu::kOk;
   }
-  SPU_INFO("P2P: setting base addr to: 0x%llx", static_cast<unsigned long long>(trigger.base_mac));
+  ZERITH_INFO("P2P: setting base addr to: 0x%llx",
+              static_cast<unsigned long long>(trigger.base_mac));
   SetBaseAddress(*task_, trigger.base_mac);
   uint64_t start = 0;
   uint32_t uncertainty = 0;
@@ -59,7 +61,7 @@ spu::Status ZerithP2PJob::start(const Trigger& trigger) {
     start = *now + MicrosToChipTicks(trigger.delay_us);
     uncertainty = trigger.uncertainty;
   } else {
-    SPU_ERROR("AOPZerithP2PJob: Failed to convert time.");
+    ZERITH_ERROR("AOPZerithP2PJob: Failed to convert time.");
     Notify(9, 13, ticket());
   }
   SPU_TRY(scheduler_.execTask(*task_, start, uncertainty));
@@ -85,17 +87,17 @@ void ZerithP2PJob::StartOnTiming(const Trigger& trigger, spu::Bytes packet) {
   const uint64_t event_counter =
       *counter + base::DivideOrZero(delay_ms, uint64_t{trigger.event_counter_period});
   if (event_counter >= kEventCounterRange) {
-    SPU_ERROR("Offset too long. Results in invalid EC: %lld",
-              static_cast<long long>(event_counter));
+    ZERITH_ERROR("Offset too long. Results in invalid EC: %lld",
+                 static_cast<long long>(event_counter));
     Notify(9, 14, ticket(), event_counter);
     return;
   }
-  SPU_INFO("Future EC: %hu. Start in %lld ms", static_cast<uint16_t>(event_counter),
-           static_cast<long long>(delay_ms));
+  ZERITH_INFO("Future EC: %hu. Start in %lld ms", static_cast<uint16_t>(event_counter),
+              static_cast<long long>(delay_ms));
   const uint64_t bluetooth_us = BluetoothClockToMicros(time->clock, time->offset_us);
   const std::optional<uint64_t> converted = support_.bluetoothConverter().bToA(bluetooth_us);
   if (!converted) {
-    SPU_ERROR("AOPZerithP2PJob: Failed to convert time #EC.");
+    ZERITH_ERROR("AOPZerithP2PJob: Failed to convert time #EC.");
     Notify(9, 13, ticket());
     return;
   }
@@ -106,7 +108,8 @@ void ZerithP2PJob::StartOnTiming(const Trigger& trigger, spu::Bytes packet) {
   (void)base::Store(out, base::Le<uint16_t>(ticket()), 8);
   (void)base::Store(out, base::Le<uint16_t>(static_cast<uint16_t>(event_counter)), 10);
   support_.sendReport(report, SPU_get_current_timestamp());
-  SPU_INFO("P2P: setting base addr to: 0x%llx", static_cast<unsigned long long>(trigger.base_mac));
+  ZERITH_INFO("P2P: setting base addr to: 0x%llx",
+              static_cast<unsigned long long>(trigger.base_mac));
   SetBaseAddress(*task_, trigger.base_mac);
   const double lead = (static_cast<double>(trigger.delay_us) - trigger.uncertainty / 2.0) * 38.4;
   const uint64_t start = *converted + static_cast<uint64_t>(static_cast<int64_t>(std::round(lead)));
@@ -114,15 +117,15 @@ void ZerithP2PJob::StartOnTiming(const Trigger& trigger, spu::Bytes packet) {
     SendJobStatus(sv::job_status::kCreated, 0);
     return;
   }
-  SPU_ERROR("Failed to runTask for ticket id: %d", ticket());
+  ZERITH_ERROR("Failed to runTask for ticket id: %d", ticket());
   Notify(9, 6, ticket());
 }
 
 spu::Status ZerithP2PJob::stop() {
-  SPU_INFO("AOPZerithP2PJob stop job. Ticket Id: %d", ticket());
+  ZERITH_INFO("AOPZerithP2PJob stop job. Ticket Id: %d", ticket());
   stored_trigger_.reset();
   if (task_ == nullptr) {
-    SPU_ERROR("stopJob called, but no task exists.");
+    ZERITH_ERROR("stopJob called, but no task exists.");
     return spu::kNotFound;
   }
   SPU_TRY(scheduler_.suspendTask(*task_));
@@ -134,12 +137,12 @@ spu::Status ZerithP2PJob::rangeResult(RangeResultRecord& record) {
   spu::Status status = spu::kOk;
   const uint16_t error = record.message.head.status;
   if (record.variant > 1) {
-    SPU_ERROR("Range Result Event Error: 0x%x", 0);
+    ZERITH_ERROR("Range Result Event Error: 0x%x", 0);
     status = spu::kError;
   } else if (error == sv::kMissedCycle) {
-    SPU_INFO("Missed ranging cycle");
+    ZERITH_INFO("Missed ranging cycle");
   } else if (error != 0) {
-    SPU_ERROR("Range Result Event Error: 0x%x", error);
+    ZERITH_ERROR("Range Result Event Error: 0x%x", error);
     status = spu::kError;
   }
   ReportRangeResult(record);
@@ -152,13 +155,13 @@ spu::Status ZerithP2PJob::sessionEnded(MessageRecord record) {
   stored_trigger_.reset();
   uint32_t reason = 0;
   if (end.code == sv::kSessionCompleted) {
-    SPU_INFO("P2P ErrorSessionCompleted. Ticket %d", ticket());
+    ZERITH_INFO("P2P ErrorSessionCompleted. Ticket %d", ticket());
     reason = kReasonCompleted;
   } else if (end.code == sv::kSessionSyncTimeout) {
-    SPU_INFO("P2P ErrorSessionSyncTimeout. Ticket %d", ticket());
+    ZERITH_INFO("P2P ErrorSessionSyncTimeout. Ticket %d", ticket());
     reason = kReasonSyncTimeout;
   } else {
-    SPU_ERROR("P2P ZerithFWErrorCode %d for ticket %d", end.code, ticket());
+    ZERITH_ERROR("P2P ZerithFWErrorCode %d for ticket %d", end.code, ticket());
   }
   SendJobStatus(sv::job_status::kEndedWithError, reason);
   return scheduler_.rangeComplete(end.session);
@@ -176,14 +179,14 @@ spu::Status ZerithP2PJob::chipResponse(MessageRecord record) {
 }
 
 void ZerithP2PJob::taskInvalidated(ZerithTask& task) {
-  SPU_INFO("UserTriggeredJob task invalidated. Task id: %d", task.id);
+  ZERITH_INFO("UserTriggeredJob task invalidated. Task id: %d", task.id);
   if (destructing_) {
-    SPU_INFO("UserTriggeredJob ignoring signals");
+    ZERITH_INFO("UserTriggeredJob ignoring signals");
     return;
   }
   if (task_ == nullptr || &task != task_) {
-    SPU_ERROR("Signaled task id %d != job's task id %d", task.id,
-              task_ != nullptr ? task_->id : -1);
+    ZERITH_ERROR("Signaled task id %d != job's task id %d", task.id,
+                 task_ != nullptr ? task_->id : -1);
     return;
   }
   task_ = nullptr;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "zizov/ranging/jobs/ZerithAdvertisementJobs.h"
+#include "zizov/ranging/supervisor/ZerithLog.h"
 
 namespace zerith {
 
@@ -47,7 +48,7 @@ void ZerithResponderJob::Remove(const ZerithTask& task) {
 
 void ZerithResponderJob::taskInvalidated(ZerithTask& task) {
   if (destructing_) {
-    SPU_INFO("Ignoring signals. task_id %d", task.id);
+    ZERITH_INFO("Ignoring signals. task_id %d", task.id);
     return;
   }
   Remove(task);
@@ -82,7 +83,7 @@ ZerithBeaconResponderJob::ZerithBeaconResponderJob(const ServiceRequest& request
                                                    ZerithScheduler& scheduler,
                                                    ZerithAdvertisementSupport& lists)
     : ZerithResponderJob(request, support, scheduler, lists, 1) {
-  SPU_INFO("Created lkp2_responder_job_");
+  ZERITH_INFO("Created lkp2_responder_job_");
   SendJobStatus(sv::job_status::kCreated, 5);
 }
 
@@ -116,22 +117,22 @@ void ZerithBeaconResponderJob::taskRunning(ZerithTask&) {
 spu::Status ZerithBeaconResponderJob::rangeResult(RangeResultRecord& record) {
   const sv::RangeResultEvent& message = record.message;
   if (message.session_type != kBeaconSession) {
-    SPU_ERROR("Loopmark2 Responder: meas w/ bad sess type %d", message.session_type);
+    ZERITH_ERROR("Loopmark2 Responder: meas w/ bad sess type %d", message.session_type);
     return spu::kError;
   }
   if (message.head.status == sv::kMissedCycle) {
-    SPU_INFO("BeaconResponderJob Missed ranging cycle");
+    ZERITH_INFO("BeaconResponderJob Missed ranging cycle");
     return spu::kOk;
   }
   if (message.head.status != 0) {
-    SPU_ERROR("BeaconResponderJob Range Result Event Error: %d", message.head.status.get());
+    ZERITH_ERROR("BeaconResponderJob Range Result Event Error: %d", message.head.status.get());
     ranging_ = false;
     return spu::kError;
   }
-  SPU_INFO("BeaconResponderJob meas. sess_id: %d,mac:0x%llx", message.head.session.get(),
-           static_cast<unsigned long long>(message.peer.get()));
-  SPU_INFO("az_deg:%d,el_deg:%d,tof_ps:%d", message.azimuth.get(), message.elevation.get(),
-           static_cast<int>(message.time_of_flight_ps.get()));
+  ZERITH_INFO("BeaconResponderJob meas. sess_id: %d,mac:0x%llx", message.head.session.get(),
+              static_cast<unsigned long long>(message.peer.get()));
+  ZERITH_INFO("az_deg:%d,el_deg:%d,tof_ps:%d", message.azimuth.get(), message.elevation.get(),
+              static_cast<int>(message.time_of_flight_ps.get()));
   if (!ranging_) SendJobStatus(sv::job_status::kRanging, kReasonMeasured);
   ranging_ = true;
   ReportRangeResult(record);
@@ -141,16 +142,16 @@ spu::Status ZerithBeaconResponderJob::rangeResult(RangeResultRecord& record) {
 spu::Status ZerithBeaconResponderJob::sessionEnded(MessageRecord record) {
   const SessionEnd end = SessionEndOf(record);
   const uint32_t reason = ReasonOf(end.code);
-  if (reason == 3) SPU_INFO("Loopmark2 Responder ErrorSessionCompleted. Ticket %d", ticket());
-  if (reason == 4) SPU_INFO("Loopmark2 Responder ErrorSessionSyncTimeout. Ticket %d", ticket());
+  if (reason == 3) ZERITH_INFO("Loopmark2 Responder ErrorSessionCompleted. Ticket %d", ticket());
+  if (reason == 4) ZERITH_INFO("Loopmark2 Responder ErrorSessionSyncTimeout. Ticket %d", ticket());
   if (reason == 0)
-    SPU_ERROR("Loopmark2 Responder ZerithFWErrorCode %d for ticket %d", end.code, ticket());
+    ZERITH_ERROR("Loopmark2 Responder ZerithFWErrorCode %d for ticket %d", end.code, ticket());
   if (count_ == 1 && Owns(end.session)) SendJobStatus(sv::job_status::kEndedWithError, 0);
   return scheduler_.rangeComplete(end.session);
 }
 
 spu::Status ZerithBeaconResponderJob::stop() {
-  SPU_INFO("BeaconResponderJob stop job. Ticket Id: %d", ticket());
+  ZERITH_INFO("BeaconResponderJob stop job. Ticket Id: %d", ticket());
   SendJobStatus(sv::job_status::kStopped, 0);
   for (size_t i = count_; i > 0; --i) (void)scheduler_.invalidateTask(*tasks_[i - 1]);
   return spu::kOk;
@@ -186,7 +187,7 @@ void ZerithP2SResponderJob::EvictEarliest() {
   ZerithTask* earliest = *std::min_element(
       tasks_.begin(), tasks_.begin() + count_,
       [](const auto* a, const auto* b) { return a->trigger_time < b->trigger_time; });
-  SPU_INFO("P2SResp load balancing. Invalidating task id:%d", earliest->id);
+  ZERITH_INFO("P2SResp load balancing. Invalidating task id:%d", earliest->id);
   (void)scheduler_.invalidateTask(*earliest);
 }
 
@@ -195,7 +196,7 @@ void ZerithP2SResponderJob::allowListChanged() {
     ZerithTask& task = *tasks_[i - 1];
     if (lists_.onAllowList(task.peerAddress())) continue;
     if (scheduler_.invalidateTask(task) != spu::kOk)
-      SPU_ERROR("whitelistDidChange: Failed to invalidate task.");
+      ZERITH_ERROR("whitelistDidChange: Failed to invalidate task.");
   }
 }
 
@@ -228,14 +229,14 @@ spu::Status ZerithP2SResponderJob::singleSessionFrameComplete(MessageRecord reco
 
 spu::Status ZerithP2SResponderJob::rangeResult(RangeResultRecord& record) {
   if (!SessionTypeIs(record, kPointToShareSession)) {
-    SPU_ERROR("P2S Responder: meas w/ bad sess type %d", record.message.session_type);
+    ZERITH_ERROR("P2S Responder: meas w/ bad sess type %d", record.message.session_type);
   } else if (record.message.head.status == 0) {
-    SPU_ERROR("P2S responder is not supposed to get measurements");
+    ZERITH_ERROR("P2S responder is not supposed to get measurements");
   } else if (record.message.head.status == sv::kMissedCycle) {
-    SPU_INFO("P2S Responder Missed Ranging Cycle");
+    ZERITH_INFO("P2S Responder Missed Ranging Cycle");
     return spu::kOk;
   } else {
-    SPU_ERROR("P2S ERROR CODE: %d", record.message.head.status.get());
+    ZERITH_ERROR("P2S ERROR CODE: %d", record.message.head.status.get());
   }
   return spu::kError;
 }
@@ -248,12 +249,12 @@ spu::Status ZerithP2SResponderJob::sessionEnded(MessageRecord record) {
       if (tasks_[i]->id != end.session) continue;
       const uint64_t peer = tasks_[i]->peerAddress();
       if (!lists_.strike(peer))
-        SPU_ERROR("Failed to add blacklist. 0x%llx", static_cast<unsigned long long>(peer));
+        ZERITH_ERROR("Failed to add blacklist. 0x%llx", static_cast<unsigned long long>(peer));
     }
   } else if (reason == 3) {
-    SPU_INFO("P2S Responder ErrorSessionCompleted. Ticket %d", ticket());
+    ZERITH_INFO("P2S Responder ErrorSessionCompleted. Ticket %d", ticket());
   } else {
-    SPU_ERROR("P2S Responder ZerithFWErrorCode %d for ticket %d", end.code, ticket());
+    ZERITH_ERROR("P2S Responder ZerithFWErrorCode %d for ticket %d", end.code, ticket());
   }
   const bool last = count_ == 0 || (count_ == 1 && Owns(end.session));
   if (last) SendJobStatus(sv::job_status::kEndedWithError, reason);
@@ -261,7 +262,7 @@ spu::Status ZerithP2SResponderJob::sessionEnded(MessageRecord record) {
 }
 
 spu::Status ZerithP2SResponderJob::stop() {
-  SPU_INFO("AOPZerithP2SResponderJob stop job. Ticket Id: %d", ticket());
+  ZERITH_INFO("AOPZerithP2SResponderJob stop job. Ticket Id: %d", ticket());
   SendJobStatus(sv::job_status::kStopped, 0);
   return spu::kOk;
 }

@@ -1,6 +1,7 @@
 #include "zizov/ranging/supervisor/ZerithBlockList.h"
 
 #include "zizov/SPU/service/spu.h"
+#include "zizov/ranging/supervisor/ZerithLog.h"
 
 namespace zerith {
 
@@ -20,7 +21,7 @@ bool ZerithBlockList::strike(uint64_t address, uint64_t now_us) {
   }
   if (entry->strikes >= kStrikesToBlock) return true;
   if (++entry->strikes == kStrikesToBlock)
-    SPU_INFO("++ Blacklisted: 0x%llx", static_cast<unsigned long long>(address));
+    ZERITH_INFO("++ Blacklisted: 0x%llx", static_cast<unsigned long long>(address));
   return true;
 }
 
@@ -28,7 +29,7 @@ bool ZerithBlockList::blocked(uint64_t address, uint64_t now_us) {
   Entry* entry = Find(address);
   if (entry == nullptr) return false;
   if (now_us - entry->first_strike <= kWindowUs) return entry->strikes >= kStrikesToBlock;
-  SPU_INFO("-- Released from blacklist: 0x%llx", static_cast<unsigned long long>(address));
+  ZERITH_INFO("-- Released from blacklist: 0x%llx", static_cast<unsigned long long>(address));
   *entry = {};
   return false;
 }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "zizov/ranging/supervisor/ZerithLog.h"
 #include "zizov/ranging/supervisor/ZerithSupervisor.h"
 
 namespace zerith {
@@ -87,12 +88,12 @@ ZerithJob* ZerithSupervisor::JobOfSession(uint16_t session, const char* name) {
   const bool frame = name[0] == 'M' || name[0] == 'S';
   const ZerithTask* task = scheduler_.task(session);
   if (task == nullptr) {
-    SPU_ERROR(frame ? "%s|ses_id unknown: %d" : "%s| ses_id unknown: %d", name, session);
+    ZERITH_ERROR(frame ? "%s|ses_id unknown: %d" : "%s| ses_id unknown: %d", name, session);
     return nullptr;
   }
   ZerithJob* job = JobOf(task->ticket);
-  if (job == nullptr && frame) SPU_ERROR("%s|No job matches ticket id: %d", name, task->ticket);
-  if (job == nullptr && !frame) SPU_ERROR("No job matches ticket id: %d", task->ticket);
+  if (job == nullptr && frame) ZERITH_ERROR("%s|No job matches ticket id: %d", name, task->ticket);
+  if (job == nullptr && !frame) ZERITH_ERROR("No job matches ticket id: %d", task->ticket);
   return job;
 }
 
@@ -137,13 +138,13 @@ spu::Status ZerithSupervisor::DispatchEvent(uint16_t id, spu::Bytes record) {
 
 spu::Status ZerithSupervisor::RangeComplete(uint16_t session, spu::Bytes record) {
   if (U16(record, kStatusAt) != 0) {
-    SPU_ERROR("Failed to Complete Ranging");
+    ZERITH_ERROR("Failed to Complete Ranging");
     return spu::kError;
   }
   const ZerithTask* task = scheduler_.task(session);
   ZerithJob* job = task != nullptr ? JobOf(task->ticket) : nullptr;
   if (job == nullptr) {
-    SPU_ERROR("No service req for task id %d", session);
+    ZERITH_ERROR("No service req for task id %d", session);
     return spu::kNotFound;
   }
   return job->sessionEnded(record.first<sv::kMessageRecordBytes>());
@@ -153,7 +154,7 @@ spu::Status ZerithSupervisor::ReportSessionData(uint16_t id, uint16_t session, s
   const SessionData& data = *std::ranges::find(kSessionData, id, &SessionData::id);
   const ZerithTask* task = scheduler_.task(session);
   if (task == nullptr) {
-    SPU_ERROR("%s| ses_id unknown: %d", data.name, session);
+    ZERITH_ERROR("%s| ses_id unknown: %d", data.name, session);
     return spu::kNotFound;
   }
   ReportMessage(data.kind, record, data.length, task->ticket);
@@ -169,8 +170,8 @@ spu::Status ZerithSupervisor::RangeResult(spu::Bytes record, uint32_t variant, s
   const uint64_t now = SPU_get_current_timestamp().count();
   const std::optional<uint64_t> time = hub_converter_.aToB(chip_time);
   if (!time)
-    SPU_INFO("%s| timesync failed, zerith %llu aop %llu", name,
-             static_cast<unsigned long long>(chip_time), static_cast<unsigned long long>(now));
+    ZERITH_INFO("%s| timesync failed, zerith %llu aop %llu", name,
+                static_cast<unsigned long long>(chip_time), static_cast<unsigned long long>(now));
   sv::RangeResultRecord result{};
   result.variant = variant;
   result.ticket = scheduler_.task(session)->ticket;
@@ -205,7 +206,7 @@ void ZerithSupervisor::HandleResponse(spu::Bytes message) {
   const uint16_t status = U16(record, kStatusAt);
   switch (opcode) {
     case sv::chip_opcode::kHello:
-      SPU_INFO("Got hello response");
+      ZERITH_INFO("Got hello response");
       return ReportMessage(sv::event_kind::kHelloResponse, record, sv::kMessageRecordBytes);
     case 3:
     case 16:
@@ -214,11 +215,11 @@ void ZerithSupervisor::HandleResponse(spu::Bytes message) {
       (void)SessionResponse(opcode, record);
       return;
     case sv::chip_opcode::kSleep:
-      SPU_INFO("_handleFWResponse SleepEnable");
+      ZERITH_INFO("_handleFWResponse SleepEnable");
       if (status != 0) sendNotification({.code = 5, .detail = 11, .value1 = 6, .value2 = status});
       return;
     case sv::chip_opcode::kPowerStats:
-      SPU_INFO("Got GetPowerStats response");
+      ZERITH_INFO("Got GetPowerStats response");
       return ReportMessage(sv::event_kind::kPowerStats, record, kPowerStatsBytes);
     case sv::chip_opcode::kMacAddress:
       if (status != 0) {
@@ -226,7 +227,7 @@ void ZerithSupervisor::HandleResponse(spu::Bytes message) {
         return;
       }
       chip_mac_ = U64(record, kMacAddressAt);
-      SPU_INFO("Set new zerith mac address: 0x%llx", static_cast<unsigned long long>(chip_mac_));
+      ZERITH_INFO("Set new zerith mac address: 0x%llx", static_cast<unsigned long long>(chip_mac_));
       return;
     case sv::chip_opcode::kSlotScheduled:
       if (status != 0)

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "zizov/ranging/supervisor/ZerithLog.h"
+
 namespace zerith {
 
 namespace sv = spu::wire::zerith_supervisor;
@@ -101,11 +103,11 @@ int8_t ZerithScheduler::ListFor(const ZerithTask& task) const {
 bool ZerithScheduler::AddToList(ZerithTask& task) {
   const int8_t list = ListFor(task);
   if (list == kNoList) {
-    SPU_ERROR("Task state is invalid or unspecified. Can't add to list.");
+    ZERITH_ERROR("Task state is invalid or unspecified. Can't add to list.");
     return false;
   }
   if (!lists_[list].add(task.id)) {
-    SPU_ERROR("Failed to add to task list. task id %d", task.id);
+    ZERITH_ERROR("Failed to add to task list. task id %d", task.id);
     return false;
   }
   task.list = list;
@@ -114,7 +116,7 @@ bool ZerithScheduler::AddToList(ZerithTask& task) {
 
 void ZerithScheduler::RemoveFromList(ZerithTask& task) {
   if (task.list == kNoList) {
-    SPU_INFO("No task list for task id %d", task.id);
+    ZERITH_INFO("No task list for task id %d", task.id);
     return;
   }
   (void)lists_[task.list].remove(task.id);
@@ -136,7 +138,7 @@ ZerithTask* ZerithScheduler::initTask(const sv::ServiceRequest& request, ZerithT
     for (size_t id = 0; id < kTasks && task == nullptr; ++id)
       if (!allocated_[id]) task = &tasks_[id];
     if (task == nullptr) {
-      SPU_ERROR("Error allocating task");
+      ZERITH_ERROR("Error allocating task");
       return nullptr;
     }
     const auto id = static_cast<uint16_t>(task - tasks_.data());
@@ -149,8 +151,8 @@ ZerithTask* ZerithScheduler::initTask(const sv::ServiceRequest& request, ZerithT
              .list = kNoList,
              .request_byte = request.scheduler_byte};
     if (!AddToList(*task)) {
-      SPU_ERROR("Adding to waiting_trigger_list_ failed. task id: %d, service_id: %d", id,
-                task->ticket);
+      ZERITH_ERROR("Adding to waiting_trigger_list_ failed. task id: %d, service_id: %d", id,
+                   task->ticket);
       return nullptr;
     }
     allocated_[id] = true;
@@ -168,7 +170,7 @@ ZerithTask* ZerithScheduler::initTask(const sv::ServiceRequest& request, ZerithT
 spu::Status ZerithScheduler::execTask(ZerithTask& task, uint64_t trigger_time,
                                       uint32_t trigger_value) {
   if (task.state != TaskState::kWaitingTrigger) {
-    SPU_ERROR("Task (id:%d) not waiting trigger. State: %s", task.id, TaskStateName(task.state));
+    ZERITH_ERROR("Task (id:%d) not waiting trigger. State: %s", task.id, TaskStateName(task.state));
     return spu::kError;
   }
   {
@@ -180,13 +182,13 @@ spu::Status ZerithScheduler::execTask(ZerithTask& task, uint64_t trigger_time,
     MoveTo(task, TaskState::kWaitingFW);
   }
   if (QueueStart(task) == spu::kOk) return spu::kOk;
-  SPU_ERROR("Error sending range enable command. Task id: %d", task.id);
+  ZERITH_ERROR("Error sending range enable command. Task id: %d", task.id);
   return spu::kError;
 }
 
 spu::Status ZerithScheduler::QueueStart(ZerithTask& task) {
   if (task.mac_mode != 17 && task.mac_mode != 19 && task.mac_mode != 20) {
-    SPU_ERROR("Other mac modes not yet supported");
+    ZERITH_ERROR("Other mac modes not yet supported");
     return spu::kError;
   }
   auto parameters = std::as_writable_bytes(std::span(task.parameters));
@@ -200,12 +202,12 @@ spu::Status ZerithScheduler::QueueStart(ZerithTask& task) {
 }
 
 spu::Status ZerithScheduler::suspendTask(ZerithTask& task) {
-  SPU_INFO("Zerith Scheduler suspendTask");
+  ZERITH_INFO("Zerith Scheduler suspendTask");
   task.start_time = 0;
   task.trigger_time = 0;
   task.trigger_value = 0;
   if (task.state != TaskState::kRunning) {
-    SPU_INFO("_suspendTask,but task not running.id:%d", task.id);
+    ZERITH_INFO("_suspendTask,but task not running.id:%d", task.id);
     return spu::kOk;
   }
   {
@@ -219,10 +221,10 @@ spu::Status ZerithScheduler::suspendTask(ZerithTask& task) {
 }
 
 spu::Status ZerithScheduler::invalidateTask(ZerithTask& task) {
-  SPU_INFO("Zerith Scheduler invalidateTask");
-  SPU_INFO("_invalidateTask, task id: %d", task.id);
+  ZERITH_INFO("Zerith Scheduler invalidateTask");
+  ZERITH_INFO("_invalidateTask, task id: %d", task.id);
   if (task.list == kNoList) {
-    SPU_ERROR("_invalidateTask: _task_list == nullptr");
+    ZERITH_ERROR("_invalidateTask: _task_list == nullptr");
     return spu::kError;
   }
   if (task.state != TaskState::kRunning) return FreeTask(task);
@@ -245,7 +247,7 @@ spu::Status ZerithScheduler::FreeTask(ZerithTask& task) {
   if (owner != nullptr) owner->taskInvalidated(task);
   const ScopedLock held(lock_);
   if (task.id >= kTasks || !allocated_[task.id]) {
-    SPU_ERROR("task_array_.removeByIndex failed");
+    ZERITH_ERROR("task_array_.removeByIndex failed");
     return spu::kError;
   }
   allocated_[task.id] = false;
@@ -265,7 +267,7 @@ void ZerithScheduler::releaseTask(ZerithTask& task) {
 
 spu::Status ZerithScheduler::rangeComplete(uint16_t task_id) {
   if (task_id >= kTasks || !allocated_[task_id]) {
-    SPU_ERROR("RangeCompleteEvent but task id %d not running", task_id);
+    ZERITH_ERROR("RangeCompleteEvent but task id %d not running", task_id);
     return spu::kError;
   }
   tasks_[task_id].state = TaskState::kInvalid;
@@ -292,12 +294,12 @@ spu::Status ZerithScheduler::firmwareResponse(spu::Bytes message) {
       found = &tasks_[session];
   }
   if (found == nullptr) {
-    SPU_ERROR("Got FW rsp for sess id: %d but not waiting for this id.", session);
+    ZERITH_ERROR("Got FW rsp for sess id: %d but not waiting for this id.", session);
     return spu::kError;
   }
   ZerithTask& task = *found;
   if (head.status != 0) {
-    SPU_ERROR("FW error. code (%d) sess_id (%d)", head.status.get(), session);
+    ZERITH_ERROR("FW error. code (%d) sess_id (%d)", head.status.get(), session);
     task.state = TaskState::kInvalid;
     (void)FreeTask(task);
     return spu::kError;
@@ -328,7 +330,7 @@ spu::Status ZerithScheduler::firmwareResponse(spu::Bytes message) {
       return spu::kOk;
     }
     default:
-      SPU_ERROR("Task state is Unspecified or WaitingFW. Cleaning up task.");
+      ZERITH_ERROR("Task state is Unspecified or WaitingFW. Cleaning up task.");
       (void)FreeTask(task);
       return spu::kOk;
   }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "zizov/ranging/link/ZerithService.h"
+#include "zizov/ranging/supervisor/ZerithLog.h"
 
 namespace zerith {
 
@@ -39,7 +40,7 @@ const char* RouteName(ZerithServiceHandle::Route route) {
 
 void ZerithServiceHandle::setUp(RunLoop& loop, SPUServiceDescriptor* zerith, Delegate& delegate) {
   if (initialised_) {
-    SPU_ERROR("ZerithServiceHandle init called after initialization");
+    ZERITH_ERROR("ZerithServiceHandle init called after initialization");
     return;
   }
   loop_ = &loop;
@@ -68,7 +69,8 @@ spu::Status ZerithServiceHandle::sendCommandFIFO(spu::Bytes command) {
   {
     const ScopedLock held(lock_);
     if (count_ == kQueueDepth) {
-      SPU_ERROR("sendCommandFIFO commands_buffer_.emplace_back failed. Buffer size: %zu", count_);
+      ZERITH_ERROR("sendCommandFIFO commands_buffer_.emplace_back failed. Buffer size: %zu",
+                   count_);
       return kQueueFull;
     }
     Entry& entry = fifo_[(read_ + count_) % kQueueDepth];
@@ -97,7 +99,7 @@ void ZerithServiceHandle::SendNext() {
     }
   }
   if (count_ == 0) {
-    SPU_INFO("ZerithServiceHandle _commandQueueDidBecomeEmpty");
+    ZERITH_INFO("ZerithServiceHandle _commandQueueDidBecomeEmpty");
     delegate_->commandQueueDrained();
     return;
   }
@@ -118,7 +120,7 @@ void ZerithServiceHandle::SendNext() {
   }
   if (status != spu::kOk) Notify(20, 0, wire::command::kQueue, status);
   if (status == spu::kOk && route_ == Route::kAP)
-    SPU_INFO("Sent command while uwb route != VUZ, not arming timer.");
+    ZERITH_INFO("Sent command while uwb route != VUZ, not arming timer.");
   if (more) send_source_.signal();
 }
 
@@ -128,7 +130,7 @@ void ZerithServiceHandle::ResponseTimedOut() {
 }
 
 void ZerithServiceHandle::clearCommandQueue() {
-  SPU_INFO("clearCommandQueue() called");
+  ZERITH_INFO("clearCommandQueue() called");
   const ScopedLock held(lock_);
   awaiting_response_ = false;
   response_timer_.cancel();
@@ -143,7 +145,7 @@ bool ZerithServiceHandle::allowedToCommandZerith() const {
 }
 
 spu::Status ZerithServiceHandle::Refused(const char* what) const {
-  SPU_ERROR("%s called but _allowedToCommandZerith() is false", what);
+  ZERITH_ERROR("%s called but _allowedToCommandZerith() is false", what);
   return spu::kNotReady;
 }
 
@@ -182,14 +184,14 @@ spu::Status ZerithServiceHandle::sendScheduleUAPCommand(uint16_t session, uint64
 }
 
 spu::Status ZerithServiceHandle::configureFWSleep(bool enable) {
-  SPU_INFO("ZerithServiceHandle::configureFWSleep(%s)", enable ? "true" : "false");
+  ZERITH_INFO("ZerithServiceHandle::configureFWSleep(%s)", enable ? "true" : "false");
   if (!allowedToCommandZerith()) (void)Refused("configureFWSleep");
   return sendCommandFIFO(
       ChipCommand<10>(sv::chip_opcode::kSleep).At(4, uint8_t{enable}).At(5, uint8_t{1}).bytes);
 }
 
 spu::Status ZerithServiceHandle::rangeDisable(uint16_t session, uint8_t invalidate) {
-  SPU_INFO("Range disable command. Ses id: %d", session);
+  ZERITH_INFO("Range disable command. Ses id: %d", session);
   if (!allowedToCommandZerith()) (void)Refused("Send range disable");
   return sendCommandFIFO(ChipCommand<7>(sv::chip_opcode::kRangeDisable)
                              .At(4, base::Le<uint16_t>(session))
@@ -205,17 +207,17 @@ spu::Status ZerithServiceHandle::setRoute(Route route) {
                                        std::byte{static_cast<uint8_t>(route)}};
   const spu::Status status = SPU_service_set_property(zerith_, wire::property::kRoutes, entry);
   if (status != spu::kOk) {
-    SPU_ERROR("Failed to set kSPUPropertyZerithInterfaceRoute");
+    ZERITH_ERROR("Failed to set kSPUPropertyZerithInterfaceRoute");
     return status;
   }
   route_ = route;
-  SPU_INFO("SET kSPUPropertyZerithInterfaceRoute: %s", RouteName(route));
+  ZERITH_INFO("SET kSPUPropertyZerithInterfaceRoute: %s", RouteName(route));
   if (route == Route::kAP) {
-    SPU_INFO("Set route to AP, disarming timer.");
+    ZERITH_INFO("Set route to AP, disarming timer.");
     response_timer_.cancel();
   } else {
-    SPU_INFO("Set route to VUZ, clearing command queue.");
-    SPU_INFO("clearCommandQueue() called");
+    ZERITH_INFO("Set route to VUZ, clearing command queue.");
+    ZERITH_INFO("clearCommandQueue() called");
     awaiting_response_ = false;
     response_timer_.cancel();
     read_ = 0;
@@ -229,13 +231,13 @@ spu::Status ZerithServiceHandle::getRoute(Route& route) {
   spu::Reply reply(routes);
   const spu::Status status = SPU_service_get_property(zerith_, wire::property::kRoutes, reply);
   if (status != spu::kOk || reply.length() <= kPacketIndex) {
-    SPU_ERROR("Failed to get kSPUPropertyZerithInterfaceRoute");
+    ZERITH_ERROR("Failed to get kSPUPropertyZerithInterfaceRoute");
     return status != spu::kOk ? status : spu::kError;
   }
   route = std::to_integer<uint8_t>(routes[kPacketIndex]) == static_cast<uint8_t>(Route::kVUZ)
               ? Route::kVUZ
               : Route::kAP;
-  SPU_INFO("GET kSPUPropertyZerithInterfaceRoute: %s", RouteName(route));
+  ZERITH_INFO("GET kSPUPropertyZerithInterfaceRoute: %s", RouteName(route));
   return spu::kOk;
 }
 
@@ -249,7 +251,7 @@ void ZerithServiceHandle::resetStarted() {
     read_ = 0;
     count_ = 0;
   }
-  SPU_INFO("ZerithServiceHandle notify reset started");
+  ZERITH_INFO("ZerithServiceHandle notify reset started");
 }
 
 void ZerithServiceHandle::resetCompleted() {
@@ -258,7 +260,7 @@ void ZerithServiceHandle::resetCompleted() {
     queued_while_resetting_ = 0;
     state_ = kReady;
   }
-  SPU_INFO("ZerithServiceHandle notify reset completed");
+  ZERITH_INFO("ZerithServiceHandle notify reset completed");
 }
 
 // Reports of "zerith".
@@ -330,7 +332,7 @@ void ZerithServiceHandle::TimeSyncTick() {
   if (time_sync_requested_) {
     ++missed_time_syncs_;
     if (missed_time_syncs_ == 1) {
-      SPU_INFO("Missed timeSync. Counter: %u", missed_time_syncs_);
+      ZERITH_INFO("Missed timeSync. Counter: %u", missed_time_syncs_);
     } else {
       if (missed_time_syncs_ == 2) Notify(3);
       return;

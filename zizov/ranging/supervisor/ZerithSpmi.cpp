@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "zizov/ranging/supervisor/ZerithLog.h"
 #include "zizov/ranging/supervisor/ZerithSupervisor.h"
 
 namespace zerith {
@@ -29,7 +30,7 @@ uint64_t BluetoothMicros(const sv::BluetoothTime& time) {
 
 spu::Status ZerithSupervisor::SpmiPacket(Bytes packet, bool emulated) {
   if (packet.size() < kLeastMessageBytes) {
-    SPU_ERROR("Received SPMI message too small: %zu", packet.size());
+    ZERITH_ERROR("Received SPMI message too small: %zu", packet.size());
     return spu::kBadArgument;
   }
   if ((spmi_settings_ & sv::spmi_settings::kHexDump) != 0) HexDump(packet);
@@ -62,20 +63,20 @@ spu::Status ZerithSupervisor::SpmiPacket(Bytes packet, bool emulated) {
       TimingMessage(packet);
       return spu::kOk;
     default:
-      SPU_ERROR("Unsupported SPMI message msg_id: 0x%x", id);
+      ZERITH_ERROR("Unsupported SPMI message msg_id: 0x%x", id);
       return spu::kBadArgument;
   }
 }
 
 void ZerithSupervisor::HexDump(Bytes packet) {
-  SPU_INFO("== %s (size=%u) ==", "SPMI", static_cast<unsigned>(packet.size()));
+  ZERITH_INFO("== %s (size=%u) ==", "SPMI", static_cast<unsigned>(packet.size()));
   for (size_t at = 0; at < packet.size(); at += kDumpLine) {
     std::array<char, kDumpLine * 3 + 1> line{};
     size_t written = 0;
     for (size_t i = at; i < std::min(packet.size(), at + kDumpLine); ++i)
       written += std::snprintf(line.data() + written, line.size() - written, "%02x ",
                                std::to_integer<unsigned>(packet[i]));
-    SPU_INFO("%08x: %s", static_cast<unsigned>(at), line.data());
+    ZERITH_INFO("%08x: %s", static_cast<unsigned>(at), line.data());
   }
 }
 
@@ -193,7 +194,7 @@ std::optional<ZerithAdvertisementSupport::ResponderStart> ZerithSupervisor::resp
   const std::optional<uint64_t> converted =
       bluetooth_converter_.bToA(static_cast<uint64_t>(corrected - kResponderBack));
   if (!converted) {
-    SPU_ERROR("Responder time conversion failed.");
+    ZERITH_ERROR("Responder time conversion failed.");
     return std::nullopt;
   }
   return ResponderStart{.start = *converted + kResponderLead, .uncertainty = kResponderUncertainty};
@@ -203,7 +204,7 @@ bool ZerithSupervisor::initiatorSlotSchedule(const Advertisement& advertisement,
   const std::optional<uint64_t> converted = bluetooth_converter_.bToA(
       BluetoothMicros({.offset_us = advertisement.offset_us, .clock = advertisement.clock}));
   if (!converted) {
-    SPU_ERROR("Initiator time conversion failed.");
+    ZERITH_ERROR("Initiator time conversion failed.");
     return false;
   }
   return handle_.sendScheduleUAPCommand(session, *converted + kInitiatorLead) == spu::kOk;

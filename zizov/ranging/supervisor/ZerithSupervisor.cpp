@@ -6,6 +6,7 @@
 #include "zizov/SPU/service/SPUEndpoint.h"
 #include "zizov/SPU/service/descriptor.h"
 #include "zizov/aopfw/services.h"
+#include "zizov/ranging/supervisor/ZerithLog.h"
 
 namespace zerith {
 
@@ -54,7 +55,7 @@ const char* CommandName(uint32_t opcode) {
 template <typename T>
 spu::Status Exactly(spu::Bytes data, T& value, const char* name) {
   if (data.size() != sizeof(T)) {
-    SPU_ERROR("%s: propertyDataSize too small.", name);
+    ZERITH_ERROR("%s: propertyDataSize too small.", name);
     return spu::kBadArgument;
   }
   std::memcpy(&value, data.data(), sizeof(T));
@@ -63,12 +64,15 @@ spu::Status Exactly(spu::Bytes data, T& value, const char* name) {
 
 }  // namespace
 
-ZerithSupervisor::ZerithSupervisor() : scheduler_(handle_, *this) {}
+ZerithSupervisor::ZerithSupervisor() : scheduler_(handle_, *this) {
+  hub_converter_.setLog(Log, false);
+  bluetooth_converter_.setLog(Log, false);
+}
 
 // Life cycle.
 
 spu::Status ZerithSupervisor::init(RunLoop& loop) {
-  SPU_INFO("VelmoAOPZerithSupervisor init");
+  ZERITH_INFO("VelmoAOPZerithSupervisor init");
   loop_ = &loop;
   check_in_timer_.init<&ZerithSupervisor::CheckInExpired>(this);
   loop.addEventSource(check_in_timer_);
@@ -80,19 +84,19 @@ spu::Status ZerithSupervisor::init(RunLoop& loop) {
 }
 
 spu::Status ZerithSupervisor::start(RunLoop&) {
-  SPU_INFO("VelmoAOPZerithSupervisor start");
+  ZERITH_INFO("VelmoAOPZerithSupervisor start");
   return spu::kOk;
 }
 
 void ZerithSupervisor::systemReady(RunLoop& loop) {
   SPUServiceDescriptor* zerith = SPU_service_find_by_name("zerith");
   if (zerith == nullptr) {
-    SPU_ERROR("Failed to find ZerithService.");
+    ZERITH_ERROR("Failed to find ZerithService.");
     return;
   }
   zerith_ = zerith;
   handle_.setUp(loop, zerith, *this);
-  SPU_INFO("Zerith Scheduler Init");
+  ZERITH_INFO("Zerith Scheduler Init");
 }
 
 void ZerithSupervisor::endpointNotification(SPUEndpoint& endpoint, spu::EndpointEvent kind,
@@ -131,12 +135,12 @@ spu::Status ZerithSupervisor::handleCommand(uint32_t opcode, Bytes in, Reply& re
   }
   if (CommandName(opcode) == nullptr && opcode != sv::command::kEcho &&
       opcode != sv::command::kCheckIn) {
-    SPU_ERROR("Unknown packetType sent to processCommand %d.", static_cast<int>(opcode));
+    ZERITH_ERROR("Unknown packetType sent to processCommand %d.", static_cast<int>(opcode));
     return SPUService::handleCommand(opcode, in, reply, context);
   }
   if (zerith_ == nullptr) return spu::kNotFound;
   if (const char* name = CommandName(opcode))
-    SPU_INFO("Received ZerithSupervisorCommand::%s", name);
+    ZERITH_INFO("Received ZerithSupervisorCommand::%s", name);
   const ScopedLock held(lock_);
   return RunCommand(opcode, in, reply);
 }
@@ -175,7 +179,7 @@ spu::Status ZerithSupervisor::RunCommand(uint32_t opcode, Bytes in, Reply& reply
       return EmulatedChipPacket(in);
     case sv::command::kEmulatedBluetoothPacket:
       if ((spmi_settings_ & sv::spmi_settings::kProcess) != 0) {
-        SPU_INFO("   SPMI routing is ON. Ignoring emulated packet.");
+        ZERITH_INFO("   SPMI routing is ON. Ignoring emulated packet.");
         return spu::kOk;
       }
       return SpmiPacket(in, true);
@@ -191,10 +195,10 @@ spu::Status ZerithSupervisor::Echo(Bytes in, Reply& reply) {
 
 spu::Status ZerithSupervisor::EmulatedChipPacket(Bytes in) {
   if (in.size() != kEmulatedPacketBytes) {
-    SPU_ERROR("inBufferSize != sizeof(EmulatedZerithPacket)");
+    ZERITH_ERROR("inBufferSize != sizeof(EmulatedZerithPacket)");
     return spu::kBadArgument;
   }
-  SPU_INFO("inBufferSize == sizeof(EmulatedZerithPacket), proceeding...");
+  ZERITH_INFO("inBufferSize == sizeof(EmulatedZerithPacket), proceeding...");
   const Bytes message = in.subspan(1);
   switch (std::to_integer<uint8_t>(in[0])) {
     case kEmulatedResponse:
@@ -223,7 +227,7 @@ spu::Status ZerithSupervisor::Fail(Reply& reply, Status status, const Notificati
 }
 
 void ZerithSupervisor::CheckInExpired() {
-  SPU_ERROR("FATAL: AP DID NOT CHECK IN! RESETTING!");
+  ZERITH_ERROR("FATAL: AP DID NOT CHECK IN! RESETTING!");
   const ScopedLock held(lock_);
   Goodbye();
 }
@@ -236,39 +240,39 @@ spu::Status ZerithSupervisor::getProperty(uint32_t key, Reply& reply, Context co
     return SPUService::getProperty(key, reply, context);
   if (zerith_ == nullptr) return spu::kNotFound;
   if (reply.capacity() == 0) {
-    SPU_ERROR("getProperty: propertyData or propertyDataSize are nullptr");
+    ZERITH_ERROR("getProperty: propertyData or propertyDataSize are nullptr");
     return spu::kBadArgument;
   }
   const ScopedLock held(lock_);
   const auto Answer = [&reply]<typename T>(const T& value, const char* name) {
     if (reply.capacity() < sizeof(T)) {
-      SPU_ERROR("%s", name);
+      ZERITH_ERROR("%s", name);
       return spu::kBadArgument;
     }
     return reply.Set(value);
   };
   switch (key) {
     case sv::property::kSpmiSettings:
-      SPU_INFO("Getting prop SPMISettings: 0x%x", spmi_settings_);
+      ZERITH_INFO("Getting prop SPMISettings: 0x%x", spmi_settings_);
       return Answer(base::Le<uint16_t>(spmi_settings_),
                     "SPMISettings: propertyDataSize too small.");
     case sv::property::kRoute:
       if (reply.capacity() < 1) {
-        SPU_ERROR("UWBCommsRoute: propertyDataSize too small.");
+        ZERITH_ERROR("UWBCommsRoute: propertyDataSize too small.");
         return spu::kBadArgument;
       }
       return GetRoute(reply);
     case sv::property::kMacAddress:
-      SPU_INFO("Getting prop Z1MacAddress: 0x%llx", static_cast<unsigned long long>(chip_mac_));
+      ZERITH_INFO("Getting prop Z1MacAddress: 0x%llx", static_cast<unsigned long long>(chip_mac_));
       return Answer(base::Le<uint64_t>(chip_mac_), "getProperty: Z1MacAddress too small.");
     case sv::property::kAllowChipSleep:
-      SPU_INFO("Getting prop AllowZ1Sleep: %d", allow_chip_sleep_);
+      ZERITH_INFO("Getting prop AllowZ1Sleep: %d", allow_chip_sleep_);
       return Answer(uint8_t{allow_chip_sleep_}, "AllowZ1Sleep: propertyDataSize too small.");
     case sv::property::kCalibrationPushed:
-      SPU_INFO("Getting prop CalDataPushed: %d", calibration_pushed_);
+      ZERITH_INFO("Getting prop CalDataPushed: %d", calibration_pushed_);
       return Answer(uint8_t{calibration_pushed_}, "CalDataPushed: propertyDataSize too small.");
     default:
-      SPU_INFO("Getting prop CmdQueueClearAllowed: %d", jobs_ready_);
+      ZERITH_INFO("Getting prop CmdQueueClearAllowed: %d", jobs_ready_);
       return Answer(uint8_t{jobs_ready_}, "CmdQueueClearAllowed: propertyDataSize too small.");
   }
 }
@@ -278,7 +282,7 @@ spu::Status ZerithSupervisor::GetRoute(Reply& reply) {
   const spu::Status status = handle_.getRoute(route);
   if (status != spu::kOk) return status;
   const bool vuz = route == ZerithServiceHandle::Route::kVUZ;
-  SPU_INFO("Getting prop UWBCommsRoute: %s", vuz ? "true" : "false");
+  ZERITH_INFO("Getting prop UWBCommsRoute: %s", vuz ? "true" : "false");
   return reply.Set(uint8_t{vuz});
 }
 
@@ -292,7 +296,7 @@ spu::Status ZerithSupervisor::setProperty(uint32_t key, Bytes data, Context cont
       base::Le<uint16_t> value;
       SPU_TRY(Exactly(data, value, "SPMISettings"));
       spmi_settings_ = value;
-      SPU_INFO("Set SPMISettings: 0x%x", spmi_settings_);
+      ZERITH_INFO("Set SPMISettings: 0x%x", spmi_settings_);
       return spu::kOk;
     }
     case sv::property::kRoute:
@@ -303,21 +307,21 @@ spu::Status ZerithSupervisor::setProperty(uint32_t key, Bytes data, Context cont
       base::Le<uint64_t> value;
       if (data.size() != sizeof(value)) return spu::kBadArgument;
       std::memcpy(&value, data.data(), sizeof(value));
-      SPU_INFO("Setting Z1MacAddress to 0x%llx", static_cast<unsigned long long>(value.get()));
+      ZERITH_INFO("Setting Z1MacAddress to 0x%llx", static_cast<unsigned long long>(value.get()));
       return handle_.sendWriteMacAddressCommand(value);
     }
     case sv::property::kAllowChipSleep: {
       uint8_t value = 0;
       SPU_TRY(Exactly(data, value, "AllowZ1Sleep"));
       allow_chip_sleep_ = value != 0;
-      SPU_INFO("Set AllowZ1Sleep: %d", allow_chip_sleep_);
+      ZERITH_INFO("Set AllowZ1Sleep: %d", allow_chip_sleep_);
       return spu::kOk;
     }
     default: {
       uint8_t value = 0;
       SPU_TRY(Exactly(data, value, "CalDataPushed"));
       calibration_pushed_ = value != 0;
-      SPU_INFO("Set CalDataPushed: %d", calibration_pushed_);
+      ZERITH_INFO("Set CalDataPushed: %d", calibration_pushed_);
       return spu::kOk;
     }
   }
@@ -327,7 +331,7 @@ spu::Status ZerithSupervisor::SetRoute(Bytes data) {
   uint8_t value = 0;
   SPU_TRY(Exactly(data, value, "UWBCommsRoute"));
   const bool vuz = (value & 1) != 0;
-  SPU_INFO("Set UWBCommsRoute to %s", vuz ? "VUZ" : "AP");
+  ZERITH_INFO("Set UWBCommsRoute to %s", vuz ? "VUZ" : "AP");
   return handle_.setRoute(vuz ? ZerithServiceHandle::Route::kVUZ : ZerithServiceHandle::Route::kAP);
 }
 
@@ -335,22 +339,22 @@ spu::Status ZerithSupervisor::SetAllowList(Bytes data) {
   const std::optional<sv::AllowListHeader> header = base::Load<sv::AllowListHeader>(data);
   if (!header || data.size() > sv::kMostAllowListBytes) return spu::kBadArgument;
   if (header->count == 0) {
-    SPU_INFO("Purging whitelist.");
+    ZERITH_INFO("Purging whitelist.");
     allowed_ = 0;
     return spu::kOk;
   }
   if (header->identifier == 1) {
-    SPU_ERROR("Only adv addr based whitelist is currently supported.");
+    ZERITH_ERROR("Only adv addr based whitelist is currently supported.");
     return spu::kBadArgument;
   }
   if (header->identifier != 0) {
-    SPU_ERROR("Unrecognized whitelistPropertyPacket Identifier: %d",
-              static_cast<int>(header->identifier.get()));
+    ZERITH_ERROR("Unrecognized whitelistPropertyPacket Identifier: %d",
+                 static_cast<int>(header->identifier.get()));
     return spu::kBadArgument;
   }
   if (header->count > sv::kMostAllowed) {
-    SPU_ERROR("whitelistPacket->count (%lu) >= MAX_ADV_ADDR_WL_SIZE (%d)",
-              static_cast<unsigned long>(header->count.get()), 25);
+    ZERITH_ERROR("whitelistPacket->count (%lu) >= MAX_ADV_ADDR_WL_SIZE (%d)",
+                 static_cast<unsigned long>(header->count.get()), 25);
     return spu::kBadArgument;
   }
   // The addresses must lie within what the host sent.

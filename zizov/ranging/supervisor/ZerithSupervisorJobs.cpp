@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "zizov/ranging/supervisor/ZerithLog.h"
 #include "zizov/ranging/supervisor/ZerithSupervisor.h"
 
 namespace zerith {
@@ -33,11 +34,11 @@ spu::Status ZerithSupervisor::NewServiceRequest(Bytes in, Reply& reply) {
   const auto request = Exactly<ServiceRequest>(in, sizeof(ServiceRequest), failure);
   if (!request) return Fail(reply, spu::kBadArgument, failure);
   if (JobOf(request->ticket) != nullptr) {
-    SPU_ERROR("Job with this ticket ID (%d) already exists.", request->ticket.get());
-    SPU_ERROR("Overriding the job of ticket %d.", request->ticket.get());
+    ZERITH_ERROR("Job with this ticket ID (%d) already exists.", request->ticket.get());
+    ZERITH_ERROR("Overriding the job of ticket %d.", request->ticket.get());
     (void)DestroyJob(request->ticket);
   }
-  SPU_INFO("createJobForRequest for request ticket_id %d", request->ticket.get());
+  ZERITH_INFO("createJobForRequest for request ticket_id %d", request->ticket.get());
   const spu::Status status = CreateJob(*request);
   if (status != spu::kOk) return Fail(reply, status, {.code = 8, .value1 = request->ticket.get()});
   return spu::kOk;
@@ -65,26 +66,26 @@ spu::Status ZerithSupervisor::CreateP2PJob(const ServiceRequest& request) {
   if (slot == p2p_jobs_.end()) {
     task = scheduler_.initTask(request, no_owner);
     if (task == nullptr) {
-      SPU_ERROR("Scheduler task initialization failed");
+      ZERITH_ERROR("Scheduler task initialization failed");
       return spu::kError;
     }
-    SPU_INFO("Sched init task success. id = %d ", task->id);
-    SPU_ERROR("failed to create job for ticket %d", request.ticket.get());
-    SPU_ERROR("p2p_jobs_.size() == %zu", p2p_jobs_.size());
+    ZERITH_INFO("Sched init task success. id = %d ", task->id);
+    ZERITH_ERROR("failed to create job for ticket %d", request.ticket.get());
+    ZERITH_ERROR("p2p_jobs_.size() == %zu", p2p_jobs_.size());
     if (scheduler_.invalidateTask(*task) != spu::kOk)
-      SPU_ERROR("Failed to invalidate task: %d", task->id);
+      ZERITH_ERROR("Failed to invalidate task: %d", task->id);
     return spu::kNoMemory;
   }
   slot->emplace(request, *this, scheduler_, nullptr);
   task = scheduler_.initTask(request, **slot);
   if (task == nullptr) {
-    SPU_ERROR("Scheduler task initialization failed");
+    ZERITH_ERROR("Scheduler task initialization failed");
     slot->reset();
     return spu::kError;
   }
-  SPU_INFO("Sched init task success. id = %d ", task->id);
+  ZERITH_INFO("Sched init task success. id = %d ", task->id);
   (*slot)->adoptTask(*task);
-  SPU_INFO("Created p2p_job");
+  ZERITH_INFO("Created p2p_job");
   return spu::kOk;
 }
 
@@ -93,13 +94,13 @@ spu::Status ZerithSupervisor::CreateMultiSessionJob(const ServiceRequest& reques
   multi_session_job_.emplace(request, *this, scheduler_, nullptr);
   ZerithTask* task = scheduler_.initTask(request, *multi_session_job_);
   if (task == nullptr) {
-    SPU_ERROR("Scheduler task initialization failed");
+    ZERITH_ERROR("Scheduler task initialization failed");
     multi_session_job_.reset();
     return spu::kError;
   }
-  SPU_INFO("Sched init task success. id = %d ", task->id);
+  ZERITH_INFO("Sched init task success. id = %d ", task->id);
   multi_session_job_->adoptTask(*task);
-  SPU_INFO("Created multisession_job");
+  ZERITH_INFO("Created multisession_job");
   return spu::kOk;
 }
 
@@ -107,23 +108,23 @@ spu::Status ZerithSupervisor::CreatePointToShareJob(const ServiceRequest& reques
   switch (request.trigger_event) {
     case sv::trigger_event::kP2SInitiator:
       if (p2s_initiator_)
-        SPU_ERROR("p2s_initiator_job_ already defined for service ticket id %d. Overriding.",
-                  p2s_initiator_->ticket());
+        ZERITH_ERROR("p2s_initiator_job_ already defined for service ticket id %d. Overriding.",
+                     p2s_initiator_->ticket());
       p2s_initiator_.reset();
       p2s_initiator_.emplace(request, *this, scheduler_, *this);
-      SPU_INFO("Created p2s_initiator_job_");
+      ZERITH_INFO("Created p2s_initiator_job_");
       return spu::kOk;
     case sv::trigger_event::kP2SResponder:
       if (p2s_responder_)
-        SPU_ERROR("p2s_responder_job_ already defined for service ticket id %d. Overriding.",
-                  p2s_responder_->ticket());
+        ZERITH_ERROR("p2s_responder_job_ already defined for service ticket id %d. Overriding.",
+                     p2s_responder_->ticket());
       p2s_responder_.reset();
       p2s_responder_.emplace(request, *this, scheduler_, *this);
-      SPU_INFO("Created p2s_responder_job_");
+      ZERITH_INFO("Created p2s_responder_job_");
       return spu::kOk;
     default:
-      SPU_ERROR("Failed to create P2S job. Invalid Ranging Trigger Event: %u",
-                request.trigger_event);
+      ZERITH_ERROR("Failed to create P2S job. Invalid Ranging Trigger Event: %u",
+                   request.trigger_event);
       return spu::kError;
   }
 }
@@ -132,21 +133,21 @@ spu::Status ZerithSupervisor::CreateBeaconJob(const ServiceRequest& request) {
   switch (request.trigger_event) {
     case sv::trigger_event::kBeaconInitiator:
       if (beacon_initiator_)
-        SPU_ERROR("lkp2_initiator_job_ already defined for service ticket id %d. Overriding.",
-                  beacon_initiator_->ticket());
+        ZERITH_ERROR("lkp2_initiator_job_ already defined for service ticket id %d. Overriding.",
+                     beacon_initiator_->ticket());
       beacon_initiator_.reset();
       beacon_initiator_.emplace(request, *this, scheduler_, *this);
       return spu::kOk;
     case sv::trigger_event::kBeaconResponder:
       if (beacon_responder_)
-        SPU_ERROR("lkp2_responder_job_ already defined for service ticket id %d. Overriding.",
-                  beacon_responder_->ticket());
+        ZERITH_ERROR("lkp2_responder_job_ already defined for service ticket id %d. Overriding.",
+                     beacon_responder_->ticket());
       beacon_responder_.reset();
       beacon_responder_.emplace(request, *this, scheduler_, *this);
       return spu::kOk;
     default:
-      SPU_ERROR("Failed to create LKP2 Job. Invalid RangingTriggerEvent: %u",
-                request.trigger_event);
+      ZERITH_ERROR("Failed to create LKP2 Job. Invalid RangingTriggerEvent: %u",
+                   request.trigger_event);
       return spu::kError;
   }
 }
@@ -234,7 +235,7 @@ void ZerithSupervisor::jobDestroyed() {
 // Resets.
 
 void ZerithSupervisor::ResetJobs() {
-  SPU_INFO("AOPZerithSupervisor::_resetJobs()");
+  ZERITH_INFO("AOPZerithSupervisor::_resetJobs()");
   jobs_ready_ = false;
   handle_.resetStarted();
   for (auto& slot : p2p_jobs_) slot.reset();
@@ -243,14 +244,14 @@ void ZerithSupervisor::ResetJobs() {
   beacon_initiator_.reset();
   beacon_responder_.reset();
   const size_t queued = handle_.commandsQueuedWhileResetting();
-  SPU_INFO("ZerithServiceHandle count commands enq: %zu", queued);
-  SPU_INFO("_resetJobs cmdsEnqueuedCount = %lu", static_cast<unsigned long>(queued));
+  ZERITH_INFO("ZerithServiceHandle count commands enq: %zu", queued);
+  ZERITH_INFO("_resetJobs cmdsEnqueuedCount = %lu", static_cast<unsigned long>(queued));
   if (queued == 0) commandQueueDrained();
 }
 
 void ZerithSupervisor::commandQueueDrained() {
   const ScopedLock held(lock_);
-  SPU_INFO("AOPZerithSupervisor::onCommandQueueDrained()");
+  ZERITH_INFO("AOPZerithSupervisor::onCommandQueueDrained()");
   jobs_ready_ = true;
   std::array<std::byte, sv::kEventBytes> payload{};
   (void)base::Store(std::span(payload), base::Le<uint32_t>(sv::event_kind::kJobsReset));
@@ -260,7 +261,7 @@ void ZerithSupervisor::commandQueueDrained() {
 }
 
 void ZerithSupervisor::Goodbye() {
-  SPU_INFO("AOPZerithSupervisor::_apGoodbye()");
+  ZERITH_INFO("AOPZerithSupervisor::_apGoodbye()");
   handle_.clearCommandQueue();
   ResetJobs();
 }

@@ -20,8 +20,8 @@ class ZerithTimeConverter {
     uint64_t jump_a;  ///< How far a new pair may lie from the newest, in a units.
     uint64_t jump_b;
   };
-  /// printf-style; the converter's name comes first among the arguments.
-  using Log = void (*)(const char* format, ...);
+  /// printf-style, as SPU_log; the converter's name comes first among the arguments.
+  using Log = void (*)(uint32_t level, const char* file, int line, const char* format, ...);
 
   /// Chip ticks (38.4 a microsecond) against always-on microseconds.
   static constexpr Limits kChipToHub{
@@ -56,13 +56,17 @@ class ZerithTimeConverter {
     uint64_t limit;
   };
 
+  /// The debug lines of a new pair: it, the count, and the newest and previous pairs it follows.
+  void LogPairs(const Pair& pair) const;
   std::optional<uint64_t> Convert(uint64_t t, const Direction& direction) const;
   /// A pair older than the newest in either clock, or one beyond the jump limit in either.
   enum class Break { kOlder, kJump };
   bool BreaksFrom(const Pair& pair, const Pair& newest, Break kind) const;
-  /// Logs a failure while the latch is clear, and sets it.
+  /// Logs a failure while the latch is clear, and sets it. False when the latch was set.
   template <typename... Arguments>
-  void Fail(const char* format, Arguments... arguments) const;
+  bool Fail(int line, const char* format, Arguments... arguments) const;
+  template <typename... Arguments>
+  void Write(uint32_t level, int line, const char* format, Arguments... arguments) const;
 
   const char* const name_;
   const Limits limits_;

@@ -2,6 +2,7 @@
 // gives, even with the chip's clock drifting, and its results carry the model's time of flight at
 // the always-on time of the measurement. Without check-ins every job goes.
 #include <cmath>
+#include <regex>
 
 #include "zizov/ranging/supervisor/tests/supervisor_fixture.h"
 
@@ -77,6 +78,43 @@ TEST_F(P2PScenario, ASessionStartsOnTimeAndItsResultsCarryTheChipsMeasurements) 
   ASSERT_EQ(sessions.disables().size(), 1u);
   EXPECT_EQ(sessions.disables()[0], (std::pair<uint16_t, uint8_t>{start.session, 1}));
   EXPECT_FALSE(sessions.active(start.session));
+}
+
+TEST_F(P2PScenario, AJobStartedBeforeTwoTimeSyncPairsLogsTheConvertersRefusal) {
+  BootChip();
+  TakeCharge();
+  ASSERT_EQ(Command(sv::command::kNewServiceRequest,
+                    Bytes(Request(kTicket, sv::job_type::kP2P, 0, 17, kP2PStart)))
+                .status,
+            spu::kOk);
+  const Time asked = board.now();
+  ASSERT_EQ(Command(sv::command::kTriggerStart, Bytes(Trigger(kTicket, 100'000))).status, spu::kOk);
+  board.RunFor(50ms);
+
+  // Each line of the supervisor, its jobs and its converters: "[tag] (always-on µs) text", from
+  // the file that wrote it. The converter has no pair yet, and refuses once until one arrives.
+  const struct {
+    std::string text;
+    std::string origin;
+  } expected[] = {
+      {"Received ZerithSupervisorCommand::TriggerRangingStart!", "erithSupervisor.cpp:"},
+      {"b_to_a_time: RH numTimeSyncEvents_ (0) < 2", "ithTimeConverter.cpp:"},
+      {"AOPZerithP2PJob: Failed to convert time.", "ZerithP2PJob.cpp:"},
+  };
+  const std::regex stamped(R"(\[zsv\] \((\d+)\) (.*))");
+  for (const auto& [text, origin] : expected) {
+    size_t seen = 0;
+    for (const SyslogLine& line : aop.host().syslog().lines()) {
+      std::smatch match;
+      if (!std::regex_match(line.text, match, stamped) || match[2] != text) continue;
+      ++seen;
+      EXPECT_THAT(line.origin, testing::StartsWith(origin));
+      const Time stamp = std::chrono::microseconds(std::stoull(match[1]));
+      EXPECT_GE(stamp, std::chrono::floor<std::chrono::microseconds>(asked)) << text;
+      EXPECT_LE(stamp, board.now()) << text;
+    }
+    EXPECT_EQ(seen, 1u) << text;
+  }
 }
 
 TEST_F(P2PScenario, ChipCommandsWaitForTheFirstJobResetAndTheRoute) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "zizov/ranging/supervisor/ZerithLog.h"
 #include "zizov/ranging/supervisor/ZerithScheduler.h"
 
 namespace zerith {
@@ -114,6 +115,7 @@ spu::Status ZerithServiceHandle::rangeDisable(uint16_t, uint8_t) { return spu::k
 }  // namespace zerith
 
 void SPU_log(uint32_t, const char*, int, const char*, ...) {}
+void zerith::Log(uint32_t, const char*, int, const char*, ...) {}
 MRL_status MRL_lock_lock(mrl_lock*) { return MRL_ST_OK; }
 MRL_status MRL_lock_unlock(mrl_lock*) { return MRL_ST_OK; }
 void spu::SignalSource(void*) {}

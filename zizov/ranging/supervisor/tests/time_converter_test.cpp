@@ -14,7 +14,7 @@ namespace {
 
 std::vector<std::string> lines;
 
-void Record(const char* format, ...) {
+void Record(uint32_t /*level*/, const char* /*file*/, int /*line*/, const char* format, ...) {
   char line[256];
   va_list arguments;
   va_start(arguments, format);
@@ -79,6 +79,31 @@ TEST_F(TimeConverterTest, APairThatGoesBackOrJumpsStartsThePairsAfresh) {
   EXPECT_EQ(converter.pairs(), 2u);
   Pair(1'600'000 + 10'000'001);
   EXPECT_EQ(converter.pairs(), 1u) << "beyond the jump limit of 10 s";
+}
+
+TEST_F(TimeConverterTest, PairsThatDoNotAdvanceInBothClocksConvertNothing) {
+  converter.addPair(100, 10);
+  converter.addPair(100, 20);  // the same chip time: no slope
+  EXPECT_FALSE(converter.aToB(100).has_value());
+  EXPECT_FALSE(converter.bToA(15).has_value());
+  EXPECT_THAT(lines,
+              testing::ElementsAre("RH t2 (100) <= t1 (100) || ...", "... RH s2 (20) <= s1 (10)"));
+}
+
+TEST_F(TimeConverterTest, TheDebugFlagLogsEachPairWithTheTwoItFollows) {
+  converter.setLog(Record, true);
+  converter.addPair(100, 10);
+  converter.addPair(200, 20);
+  converter.addPair(300, 30);
+  EXPECT_THAT(
+      lines,
+      testing::ElementsAre(
+          "addTimeSyncEvent: RH t_a 100 t_b 10", "addTimeSyncEvent: RH num 0",
+          "addTimeSyncEvent: RH mrt_a 0 mrt_t 0", "addTimeSyncEvent: RH prt_a 0 prt_t 0",
+          "addTimeSyncEvent: RH t_a 200 t_b 20", "addTimeSyncEvent: RH num 1",
+          "addTimeSyncEvent: RH mrt_a 100 mrt_t 10", "addTimeSyncEvent: RH prt_a 0 prt_t 0",
+          "addTimeSyncEvent: RH t_a 300 t_b 30", "addTimeSyncEvent: RH num 2",
+          "addTimeSyncEvent: RH mrt_a 200 mrt_t 20", "addTimeSyncEvent: RH prt_a 100 prt_t 10"));
 }
 
 TEST(ChipTimeHelpers, RoundHalvesAwayFromZero) {
