@@ -81,7 +81,7 @@ CPlatformEnvironment::CPlatformEnvironment(const char* name, const Parameters& p
                    parameters.resources ? parameters.resources : &kPlatformResources,
                    parameters.mmu_logger) {
   InitPlatform();
-  CMMU::instance->InitLogger();
+  CMMU::instance->InitLogger(kPortConfig.mmu_log);
   VRN_ASSERT(MRL_thread_create("System Thread", nullptr, nullptr, nullptr, 0,
                                kernel::kLowestThreadPriority));
   CreatePlatformObjects();

@@ -7,6 +7,7 @@
 
 #include "base/time.h"
 #include "vrn/marlo/wire/board_map.h"
+#include "vrn/os/mmu.h"
 
 class CISRManager;
 class CObject;
@@ -35,6 +36,7 @@ struct PortConfig {
   CISRManager* (*create_interrupt_manager)(const char* name, CObject* parent);
   bool page_wiring;
   bool mmu_logger;
+  MmuLogForm mmu_log;
   /// The RAM behind the image joins the heap at start-up.
   bool wires_heap;
   /// Shared-memory blocks start on a 64-byte line of their own.

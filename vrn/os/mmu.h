@@ -11,6 +11,21 @@
 
 class CMMULogger;
 
+/// How an image's MMU log is kept and printed.
+struct MmuLogForm {
+  size_t capacity;  ///< Entries; a power of two.
+  /// In the order of CMMULogger::eLogOperation.
+  const char* operation_names[4];
+  /// Whether successful wirings and unwirings are entered; failures always are.
+  bool records_wiring;
+};
+
+/// The framework's own log.
+inline constexpr MmuLogForm kFrameworkMmuLog{
+    .capacity = 2048,
+    .operation_names = {"WIRED", "UNWIRED", "F_WIRING", "F_UNWIRING"},
+    .records_wiring = true};
+
 class CMMU final : public CObject {
  public:
   /// Flags of WireShared() and UnwireShared().
@@ -22,7 +37,7 @@ class CMMU final : public CObject {
   /// Turns translation on. With `registry` off, the logger only traces the operations.
   CMMU(const char* name, CObject* parent, bool page_wiring, bool registry);
   ~CMMU() override;
-  void InitLogger();
+  void InitLogger(const MmuLogForm& form = kFrameworkMmuLog);
 
   /// Both answer 0 on success and count references. `line` is the caller's, for the log; `force`
   /// maps the pages even with page wiring off.

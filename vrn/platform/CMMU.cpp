@@ -71,7 +71,9 @@ CMMU::~CMMU() {
   instance = nullptr;
 }
 
-void CMMU::InitLogger() { logger_ = new CMMULogger(wiringPageSize, registry_); }
+void CMMU::InitLogger(const MmuLogForm& form) {
+  logger_ = new CMMULogger(wiringPageSize, registry_, form);
+}
 
 /// The manager is older than the pools. Its first user is the start-up context, so there is no
 /// race.

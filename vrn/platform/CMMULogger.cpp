@@ -10,17 +10,11 @@
 
 using vrn::Printed;
 
-namespace {
-
-constexpr const char* kOperationNames[] = {"WIRED", "UNWIRED", "F_WIRING", "F_UNWIRING"};
-
-}  // namespace
-
-CMMULogger::CMMULogger(size_t page_size, bool registry)
-    : page_size_(page_size), registry_(registry) {}
+CMMULogger::CMMULogger(size_t page_size, bool registry, const MmuLogForm& form)
+    : form_(form), table_(form.capacity), page_size_(page_size), registry_(registry) {}
 
 size_t CMMULogger::IndexOf(const Entry* entry) const {
-  return entry ? entry - table_.data() : kCapacity;
+  return entry ? entry - table_.data() : form_.capacity;
 }
 
 CMMULogger::Search CMMULogger::Compare(hal::Address start, size_t length) const {
@@ -76,7 +70,7 @@ CMMULogger::Entry* CMMULogger::FreeEntry() {
   for (Entry& entry : Used()) {
     if (entry.length == 0) return &entry;
   }
-  return used_ < kCapacity ? &table_[used_++] : nullptr;
+  return used_ < form_.capacity ? &table_[used_++] : nullptr;
 }
 
 unsigned CMMULogger::Wire(const Entry& range, size_t flags) {
@@ -115,12 +109,14 @@ unsigned CMMULogger::Unwire(const Entry& range, size_t flags) {
 void CMMULogger::Trace(const Entry& operation) {
   table_[trace_index_] = operation;
   used_ = std::max(used_, trace_index_ + 1);
-  trace_index_ = (trace_index_ + 1) % kCapacity;
+  trace_index_ = (trace_index_ + 1) % form_.capacity;
 }
 
 unsigned CMMULogger::LogEnter(eLogOperation operation, hal::Address start, hal::BusAddress physical,
                               size_t length, size_t flags, size_t line) {
   if (operation >= kOperations) hal::Stop();
+  const bool failure = operation == kFailedWiring || operation == kFailedUnwiring;
+  if (!failure && !form_.records_wiring) return 0;
   ++counts_[operation];
   const Entry range{.operation = operation,
                     .start = start,
@@ -172,10 +168,10 @@ void CMMULogger::MmuLog(bool all, vrn::Outputter print) const {
 
   const size_t end = registry_ ? used_ : trace_index_;
   for (size_t age = 1; age <= used_; ++age) {
-    const Entry& entry = table_[(end + kCapacity - age) % kCapacity];
+    const Entry& entry = table_[(end + form_.capacity - age) % form_.capacity];
     if (entry.length == 0 || (entry.quiet && !all)) continue;
     print("  [%4zu] :[%4zu] %10s : vir = %p, phy = %p, len = %#08x [%zu], %d, %d, %d\n",
-          IndexOf(&entry), IndexOf(entry.parent), kOperationNames[entry.operation],
+          IndexOf(&entry), IndexOf(entry.parent), form_.operation_names[entry.operation],
           Printed(entry.start), Printed(entry.physical), static_cast<unsigned>(entry.length),
           entry.length, entry.references, entry.children, entry.line);
   }

@@ -9,6 +9,7 @@
 #include "hal/address.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/core/heap_array.h"
+#include "vrn/os/mmu.h"
 
 class CMMULogger {
  public:
@@ -24,10 +25,11 @@ class CMMULogger {
     kStraddles = 0x8000,
   };
 
-  CMMULogger(size_t page_size, bool registry);
+  CMMULogger(size_t page_size, bool registry, const MmuLogForm& form = kFrameworkMmuLog);
 
-  /// Records an operation and answers the range's Relation; 0 without the registry. For kUnwired,
-  /// kExact says that nothing needs the pages any more.
+  /// Records an operation and answers the range's Relation; 0 without the registry, or when the
+  /// form leaves successful operations out. For kUnwired, kExact says that nothing needs the pages
+  /// any more.
   unsigned LogEnter(eLogOperation operation, hal::Address start, hal::BusAddress physical,
                     size_t length, size_t flags, size_t line);
 
@@ -37,8 +39,6 @@ class CMMULogger {
   void MmuLog(bool all, vrn::Outputter print) const;
 
  private:
-  static constexpr size_t kCapacity = 2048;
-
   struct Entry {
     eLogOperation operation;
     hal::Address start;
@@ -70,7 +70,8 @@ class CMMULogger {
   void Trace(const Entry& operation);
   Entry* FreeEntry();
 
-  vrn::HeapArray<Entry> table_{kCapacity};
+  const MmuLogForm form_;
+  vrn::HeapArray<Entry> table_;
   size_t trace_index_ = 0;
   size_t used_ = 0;  ///< No entry from here on has ever been filled.
   size_t counts_[kOperations] = {};

@@ -3,6 +3,7 @@
 // becomes of their work. Every command that names a client completes exactly once.
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "rig/hosts/cendro2/avc_stream.h"
@@ -10,6 +11,7 @@
 #include "rig/hosts/cendro2/encoder_client.h"
 #include "rig/hosts/cendro2/test_picture.h"
 #include "rig/hosts/ffmpeg/ffmpeg.h"
+#include "rig/hosts/vrn/debug_client.h"
 #include "rig/testing/scenario.h"
 
 namespace {
@@ -315,6 +317,20 @@ TEST_F(FlowScenario, RecordsTooShortForAHeaderAreReturnedWhateverTheirReplyLengt
   ASSERT_EQ(client->completions().size(), before + 1);
   EXPECT_EQ(client->completions().back().plane_number, start);
   EXPECT_EQ(client->completions().back().status, wire::kDone);
+}
+
+// Nothing in the encoder wires or unwires pages: not its start, its channels nor the host's
+// buffers that INIT and ENCODE hand it.
+TEST_F(FlowScenario, TheMmuLogShowsNoWiringAfterInitAndEncodes) {
+  Start();
+  std::vector<uint32_t> planes;
+  for (uint32_t n = 0; n < 3; ++n) planes.push_back(SendFrame(n));
+  for (const uint32_t plane : planes) ASSERT_FALSE(Settled(plane).empty());
+
+  rig::DebugClient debug(image.host());
+  const std::string log = debug.Text(rig::DebugClient::Command::kMmuLog);
+  EXPECT_THAT(log, testing::HasSubstr("\n  LOG: There no wiring/unwiring operations\n"));
+  EXPECT_THAT(log, testing::Not(testing::HasSubstr("Buffers operations")));
 }
 
 }  // namespace

@@ -104,6 +104,10 @@ constinit const PortConfig kPortConfig{
     },
     .page_wiring = false,
     .mmu_logger = false,
+    // Nothing in the image wires or unwires pages; its log keeps only failures.
+    .mmu_log = {.capacity = 64,
+                .operation_names = {"WIRED", "UNWIRED", "FAILED WIRING", "FAILED UNWIRING"},
+                .records_wiring = false},
     .wires_heap = false,
     .aligns_shared_blocks = false,
     .rounds_synchronous_shared_requests = false,

@@ -80,6 +80,7 @@ constinit const PortConfig kPortConfig{
     },
     .page_wiring = true,
     .mmu_logger = true,
+    .mmu_log = kFrameworkMmuLog,
     .wires_heap = true,
     .aligns_shared_blocks = true,
     .rounds_synchronous_shared_requests = true,
