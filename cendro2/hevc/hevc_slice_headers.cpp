@@ -30,14 +30,13 @@ bool CHEVCController::SegmentsBeginSlices(const HEVC_SLICE_HEADER_PARAMS& slice)
   const SliceLayout layout = LayoutOf(slice, 0);
   const uint32_t width = enc_.pic_width_in_mbs / 2;
   const uint32_t rows = enc_.pic_height_in_mbs / 2;
-  uint32_t segment = 0;
-  for (uint32_t r = 0; r < rows; ++segment) {
+  for (uint32_t r = 0; r < rows;) {
     if (r != 0 && SliceOfRow(layout, r) == SliceOfRow(layout, r - 1)) {
       CLogger::Log("CHEVCController: segment at %d inside a slice without dependent segments\n",
                    r * width);
       return false;
     }
-    r += SegmentLength(layout, r, segment, rows);
+    r += SegmentLength(layout, r, rows);
   }
   return true;
 }
@@ -88,7 +87,7 @@ uint32_t CHEVCController::WriteSliceHeadersHevc(const sCCendroTranscodeDoneInter
     const uint32_t b = std::max(slice.segment_rows, 1u);
     uint32_t k = slice_count_ >= report.position_count ? slice_count_ - report.position_count : 0;
     for (uint32_t r = 0; r < n;) {
-      const uint32_t length = SegmentLength(layout, r, k, n);
+      const uint32_t length = SegmentLength(layout, r, n);
       uint32_t largest = 0;
       slice.num_entry_point_offsets = length - 1;
       for (uint32_t i = 0; i + 1 < length; ++i) {

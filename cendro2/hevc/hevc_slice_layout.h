@@ -1,9 +1,9 @@
 // Where an HEVC run's slices and slice segments lie: the row-to-slice map and the segment height
-// B group the run's coding-tree rows. A segment starts at the run's first row, at the row whose map
-// value is the number of segments so far, and at each multiple of B. The map and the multiples of
-// B are the picture's: the coders end a segment every B rows from the picture's top, so a run that
-// resumes a frame inside a segment begins one of its own and ends it at the next such row. The
-// slice offsets of the transcode and the slice headers walk the same grouping.
+// B group the run's coding-tree rows. A segment starts at the run's first row, at each row whose
+// map value differs from the row's above (a new slice), and at each multiple of B. The map and the
+// multiples of B are the picture's: the coders end a segment every B rows from the picture's top,
+// so a run that resumes a frame inside a segment begins one of its own and ends it at the next such
+// row. The slice offsets of the transcode and the slice headers walk the same grouping.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +21,7 @@ struct SliceLayout {
 
 /// The slice of the picture's coding-tree row `row`.
 uint8_t SliceOfRow(const SliceLayout& layout, uint32_t row);
-/// Rows of the segment that starts at the run's `row` as the run's `segment`-th, of the run's
-/// `rows` in all.
-uint32_t SegmentLength(const SliceLayout& layout, uint32_t row, uint32_t segment, uint32_t rows);
+/// Rows of the segment that starts at the run's `row`, of the run's `rows` in all.
+uint32_t SegmentLength(const SliceLayout& layout, uint32_t row, uint32_t rows);
 
 }  // namespace cendro

@@ -237,7 +237,7 @@ sCCendroTranscodeDoneInternal CHEVCController::WithSliceOffsets(
   uint32_t running = 0;
   uint32_t group = 0;
   for (uint32_t r = 0; r < n; ++group) {
-    const uint32_t length = SegmentLength(layout, r, group, n);
+    const uint32_t length = SegmentLength(layout, r, n);
     for (uint32_t i = r; i < r + length && i < report.size_count; ++i) running += report.sizes[i];
     r += length;
     // The next slice starts where this group's bytes end.

@@ -1546,6 +1546,50 @@ INSTANTIATE_TEST_SUITE_P(
         RecordLimits{"ThirtyTwoSegments", 1024, 0, 0, 1, {0}, EveryRow(1, 32)}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// 16 rows whose slices end off the segments' bounds: a slice begins where the map's value changes,
+// a segment every B rows of the picture and at each run's first row. Contexts of 8 macroblock rows
+// give runs of 4 coding-tree rows, contexts of 20 runs of 10 and 6.
+INSTANTIATE_TEST_SUITE_P(
+    Layout, HevcRecordLimits,
+    testing::Values(
+        RecordLimits{"Slices3Segments2",
+                     512,
+                     0,
+                     3,
+                     2,
+                     EveryRow(3, 16),
+                     {0, 2, 3, 4, 6, 8, 9, 10, 12, 14, 15}},
+        RecordLimits{"Slices3Segments2Runs4",
+                     512,
+                     8,
+                     3,
+                     2,
+                     EveryRow(3, 16),
+                     {0, 2, 3, 4, 6, 8, 9, 10, 12, 14, 15}},
+        RecordLimits{
+            "Slices5Segments2", 512, 0, 5, 2, EveryRow(5, 16), {0, 2, 4, 5, 6, 8, 10, 12, 14, 15}},
+        RecordLimits{"Slices5Segments2Runs4",
+                     512,
+                     8,
+                     5,
+                     2,
+                     EveryRow(5, 16),
+                     {0, 2, 4, 5, 6, 8, 10, 12, 14, 15}},
+        RecordLimits{"Slices6Segments4", 512, 0, 6, 4, EveryRow(6, 16), {0, 4, 6, 8, 12}},
+        RecordLimits{"Slices6Segments4Runs4", 512, 8, 6, 4, EveryRow(6, 16), {0, 4, 6, 8, 12}},
+        RecordLimits{"Slices4Segments3", 512, 0, 4, 3, EveryRow(4, 16), {0, 3, 4, 6, 8, 9, 12, 15}},
+        RecordLimits{
+            "Slices4Segments3Runs4", 512, 8, 4, 3, EveryRow(4, 16), {0, 3, 4, 6, 8, 9, 12, 15}},
+        // The second run begins at row 10, inside the segment of rows 9 to 11.
+        RecordLimits{"Slices4Segments3Runs10",
+                     512,
+                     20,
+                     4,
+                     3,
+                     EveryRow(4, 16),
+                     {0, 3, 4, 6, 8, 9, 10, 12, 15}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // One slice in contexts of 10 of the 16 macroblock rows, and a slice record that leaves its
 // segment height at 0: a segment every row. The pipe's run is rounded up to 12 rows, so the frame
 // stops at coding-tree row 6, which is neither a context's bound nor one that the record's segment

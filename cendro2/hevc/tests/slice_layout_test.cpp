@@ -12,9 +12,9 @@ namespace {
 /// The first row of each segment of a run of `rows`.
 std::vector<uint32_t> SegmentStarts(const SliceLayout& layout, uint32_t rows) {
   std::vector<uint32_t> starts;
-  for (uint32_t r = 0, k = 0; r < rows; ++k) {
+  for (uint32_t r = 0; r < rows;) {
     starts.push_back(r);
-    r += SegmentLength(layout, r, k, rows);
+    r += SegmentLength(layout, r, rows);
   }
   return starts;
 }
@@ -48,6 +48,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"SegmentsOfFourRows", std::vector<uint8_t>(12, 0), 0, 4, 12, {0, 4, 8}},
         // Three slices by the map, B over the picture.
         Case{"ThreeSlicesByTheMap", {0, 0, 1, 1, 1, 2}, 1, 6, 6, {0, 2, 5}},
+        // Slices of three rows cut every two: a slice holds several segments and begins where
+        // the map's value changes, between the multiples of B.
+        Case{"SlicesAcrossSegments", {0, 0, 0, 1, 1, 1, 2, 2}, 1, 2, 8, {0, 2, 3, 4, 6}},
         // A B of 0 counts as one row a segment.
         Case{"ZeroSegmentHeight", std::vector<uint8_t>(3, 0), 0, 0, 3, {0, 1, 2}},
         // A run of rows 4 to 11 of the picture cut every three rows: its own segment at row 4,
