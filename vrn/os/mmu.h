@@ -18,13 +18,17 @@ struct MmuLogForm {
   const char* operation_names[4];
   /// Whether successful wirings and unwirings are entered; failures always are.
   bool records_wiring;
+  /// Whether a printed entry also gives its parent, reference and child counts and the caller's
+  /// line; otherwise only its number, operation, addresses and length.
+  bool prints_registry;
 };
 
 /// The framework's own log.
 inline constexpr MmuLogForm kFrameworkMmuLog{
     .capacity = 2048,
     .operation_names = {"WIRED", "UNWIRED", "F_WIRING", "F_UNWIRING"},
-    .records_wiring = true};
+    .records_wiring = true,
+    .prints_registry = true};
 
 class CMMU final : public CObject {
  public:

@@ -170,9 +170,16 @@ void CMMULogger::MmuLog(bool all, vrn::Outputter print) const {
   for (size_t age = 1; age <= used_; ++age) {
     const Entry& entry = table_[(end + form_.capacity - age) % form_.capacity];
     if (entry.length == 0 || (entry.quiet && !all)) continue;
+    const char* const name = form_.operation_names[entry.operation];
+    if (!form_.prints_registry) {
+      print("  [%4zu] %10s : vir = %p, phy = %p, len = %#08x [%zu]\n", IndexOf(&entry), name,
+            Printed(entry.start), Printed(entry.physical), static_cast<unsigned>(entry.length),
+            entry.length);
+      continue;
+    }
     print("  [%4zu] :[%4zu] %10s : vir = %p, phy = %p, len = %#08x [%zu], %d, %d, %d\n",
-          IndexOf(&entry), IndexOf(entry.parent), form_.operation_names[entry.operation],
-          Printed(entry.start), Printed(entry.physical), static_cast<unsigned>(entry.length),
-          entry.length, entry.references, entry.children, entry.line);
+          IndexOf(&entry), IndexOf(entry.parent), name, Printed(entry.start),
+          Printed(entry.physical), static_cast<unsigned>(entry.length), entry.length,
+          entry.references, entry.children, entry.line);
   }
 }

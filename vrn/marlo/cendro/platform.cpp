@@ -107,7 +107,8 @@ constinit const PortConfig kPortConfig{
     // Nothing in the image wires or unwires pages; its log keeps only failures.
     .mmu_log = {.capacity = 64,
                 .operation_names = {"WIRED", "UNWIRED", "FAILED WIRING", "FAILED UNWIRING"},
-                .records_wiring = false},
+                .records_wiring = false,
+                .prints_registry = false},
     .wires_heap = false,
     .aligns_shared_blocks = false,
     .rounds_synchronous_shared_requests = false,
