@@ -33,7 +33,7 @@ void WriteWords(hal::Window r, uint32_t at, const void* image, size_t bytes) {
 namespace mb_input = wire::mb_input;
 namespace mb_control = wire::mb_input_control;
 
-/// Stage words that the units' microcode takes over, set when the units are not register-started.
+/// The units' stage enable words, which the set-up writes when the units are not register-started.
 constexpr uint32_t kUnitStageEnables[] = {mb_input::kStageEnable,
                                           wire::motion_est::kStageEnable,
                                           wire::hevc_units::kStageEnables[0],
