@@ -1456,6 +1456,7 @@ TEST_P(HevcRestartInSegment, ContinuesTheSliceUpToThePicturesNextSegmentAndDecod
   EXPECT_THAT(Encode(2), testing::ElementsAre(wire::kDone, wire::kDone));
   EXPECT_EQ(image.encoder().counts().hevc_pipe_runs, 2 * c.runs);
   ExpectExactDecode();
+  ExpectExactDecodeAtEntryPoints();
   const auto slices = SliceHeaders();
   ASSERT_EQ(slices.size(), 2 * c.segments.size());
   for (size_t k = 0; k < slices.size(); ++k) {
@@ -1517,12 +1518,18 @@ TEST_P(HevcRecordLimits, SlicesAndSegmentsReachTheDecoderAsTheRecordGivesThem) {
   ASSERT_EQ(InitStatus(), wire::kDone);
   EXPECT_THAT(Encode(2), testing::ElementsAre(wire::kDone, wire::kDone));
   ExpectExactDecode();
+  ExpectExactDecodeAtEntryPoints();
   EXPECT_TRUE(stream->GuardsIntact());
   const auto slices = SliceHeaders();
   ASSERT_EQ(slices.size(), 2 * c.segments.size());
   for (size_t k = 0; k < slices.size(); ++k) {
     const auto& fields = slices[k].fields;
-    const int64_t row = c.segments[k % c.segments.size()];
+    const size_t segment = k % c.segments.size();
+    const int64_t row = c.segments[segment];
+    // An entry point for each row of the segment after its first.
+    const int64_t end =
+        segment + 1 < c.segments.size() ? c.segments[segment + 1] : int64_t{c.height / 32};
+    EXPECT_EQ(fields.at("num_entry_point_offsets"), end - row - 1) << k;
     if (row == 0) continue;
     EXPECT_EQ(fields.at("slice_segment_address"), 2 * row) << k;
     EXPECT_EQ(fields.at("dependent_slice_segment_flag"), std::ranges::count(c.slices, row) == 0)
@@ -1587,7 +1594,17 @@ INSTANTIATE_TEST_SUITE_P(
                      4,
                      3,
                      EveryRow(4, 16),
-                     {0, 3, 4, 6, 8, 9, 10, 12, 15}}),
+                     {0, 3, 4, 6, 8, 9, 10, 12, 15}},
+        // 264 rows in runs of 256 and 8, slices of 48 cut every 40: the last slice begins at
+        // row 240 and holds the rows past the map, so the second run begins inside it and inside
+        // the segment of rows 240 to 279.
+        RecordLimits{"Slices48Segments40PastTheMap",
+                     8448,
+                     512,
+                     48,
+                     40,
+                     EveryRow(48, 256),
+                     {0, 40, 48, 80, 96, 120, 144, 160, 192, 200, 240, 256}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // One slice in contexts of 10 of the 16 macroblock rows, and a slice record that leaves its

@@ -27,6 +27,13 @@ struct Case {
   uint32_t first_row = 0;  ///< The picture's row that the run begins at.
 };
 
+/// A map whose last byte, row 255's, begins a slice of its own.
+std::vector<uint8_t> LastMapRowBeginsASlice() {
+  std::vector<uint8_t> map(256, 0);
+  map[255] = 1;
+  return map;
+}
+
 class HevcSliceLayout : public testing::TestWithParam<Case> {};
 
 TEST_P(HevcSliceLayout, SegmentsStartWhereTheMapOrTheSegmentHeightSays) {
@@ -55,7 +62,25 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ZeroSegmentHeight", std::vector<uint8_t>(3, 0), 0, 0, 3, {0, 1, 2}},
         // A run of rows 4 to 11 of the picture cut every three rows: its own segment at row 4,
         // then the picture's at 6 and 9 (the run's 2 and 5).
-        Case{"RunInsideASegment", std::vector<uint8_t>(12, 0), 0, 3, 8, {0, 2, 5}, 4}),
+        Case{"RunInsideASegment", std::vector<uint8_t>(12, 0), 0, 3, 8, {0, 2, 5}, 4},
+        // A slice of one row inside a segment of four: it begins at row 2 and the next at 3.
+        Case{"OneRowSliceInASegment", {0, 0, 1, 2, 2, 2}, 1, 4, 6, {0, 2, 3, 4}},
+        // A map that goes back to an earlier slice number, or skips one, still cuts where the
+        // value changes.
+        Case{"MapReturnsToAnEarlierSlice", {0, 0, 1, 1, 0, 0}, 1, 6, 6, {0, 2, 4}},
+        Case{"MapSkipsASliceNumber", {0, 0, 2, 2, 3, 3}, 1, 6, 6, {0, 2, 4}},
+        // Picture rows 5 to 12 in slices of three cut every two: the run begins inside slice 1
+        // (rows 3 to 5) and inside the segment of rows 4 and 5; then rows 6, 8, 9, 10 and 12.
+        Case{"RunInsideASliceAndASegment",
+             {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5},
+             1,
+             2,
+             8,
+             {0, 1, 3, 4, 5, 7},
+             5},
+        // Picture rows 240 to 263 cut every eight: row 255 begins the map's last slice, and the
+        // rows past the map belong to it, so only the multiple of B at 256 cuts again.
+        Case{"LastMapRowBeginsASlice", LastMapRowBeginsASlice(), 1, 8, 24, {0, 8, 15, 16}, 240}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 TEST(HevcSliceLayoutMap, PicturesOverEightThousandRowsShareEachMapByteBetweenTwoRows) {

@@ -52,6 +52,13 @@ class EncoderScenario : public Scenario {
     EXPECT_TRUE(decoded == source) << "the decoded pictures differ from the source";
   }
 
+  /// The same, with each row decoded from where its slice header's entry point puts it.
+  void ExpectExactDecodeAtEntryPoints() {
+    const std::vector<uint8_t> decoded = ffmpeg::DecodeAtEntryPoints(decoder_, stream->Stream());
+    ASSERT_EQ(decoded.size(), source.size());
+    EXPECT_TRUE(decoded == source) << "the pictures decoded at the entry points differ";
+  }
+
   /// The stream decodes to the source less the frames `coded` leaves out (display order).
   void ExpectExactDecodeOf(const std::function<bool(uint32_t)>& coded) {
     const size_t frame = stream->frame_size();

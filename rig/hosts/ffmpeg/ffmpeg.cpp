@@ -41,11 +41,11 @@ class MemoryFile {
 
 /// Answers ffmpeg's messages.
 std::string Run(Codec codec, std::span<const uint8_t> stream, const char* level,
-                const std::string& output_options) {
+                const std::string& output_options, const char* threads = "-threads 1") {
   const MemoryFile input(stream), messages;
   const std::string command =
-      Format("ffmpeg -nostdin -hide_banner -nostats -loglevel %s -threads 1 -f %s -i %s -y %s 2>%s",
-             level, codec == Codec::kH264 ? "h264" : "hevc", input.path().c_str(),
+      Format("ffmpeg -nostdin -hide_banner -nostats -loglevel %s %s -f %s -i %s -y %s 2>%s", level,
+             threads, codec == Codec::kH264 ? "h264" : "hevc", input.path().c_str(),
              output_options.c_str(), messages.path().c_str());
   const int status = std::system(command.c_str());
   const auto text = messages.Contents<std::string>();
@@ -53,14 +53,22 @@ std::string Run(Codec codec, std::span<const uint8_t> stream, const char* level,
   return text;
 }
 
+std::vector<uint8_t> DecodeWith(Codec codec, std::span<const uint8_t> stream, const char* threads) {
+  const MemoryFile frames;
+  const std::string errors =
+      Run(codec, stream, "error", "-fps_mode passthrough -f rawvideo " + frames.path(), threads);
+  if (!errors.empty()) Fail("ffmpeg found errors in the stream:\n%s", errors.c_str());
+  return frames.Contents<std::vector<uint8_t>>();
+}
+
 }  // namespace
 
 std::vector<uint8_t> Decode(Codec codec, std::span<const uint8_t> stream) {
-  const MemoryFile frames;
-  const std::string errors =
-      Run(codec, stream, "error", "-fps_mode passthrough -f rawvideo " + frames.path());
-  if (!errors.empty()) Fail("ffmpeg found errors in the stream:\n%s", errors.c_str());
-  return frames.Contents<std::vector<uint8_t>>();
+  return DecodeWith(codec, stream, "-threads 1");
+}
+
+std::vector<uint8_t> DecodeAtEntryPoints(Codec codec, std::span<const uint8_t> stream) {
+  return DecodeWith(codec, stream, "-threads 2 -thread_type slice");
 }
 
 std::vector<Header> TraceHeaders(Codec codec, std::span<const uint8_t> stream) {

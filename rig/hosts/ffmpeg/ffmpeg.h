@@ -15,6 +15,9 @@ enum class Codec { kH264, kHevc };
 /// The frames of an Annex B stream in display order, as planar 4:2:0. Fails the run if ffmpeg
 /// reports an error.
 std::vector<uint8_t> Decode(Codec codec, std::span<const uint8_t> stream);
+/// The same, decoding each slice's coding-tree rows side by side: a row starts where its slice
+/// header's entry point says, so entry points that are wrong show as errors or different frames.
+std::vector<uint8_t> DecodeAtEntryPoints(Codec codec, std::span<const uint8_t> stream);
 
 /// One parameter set or slice header as ffmpeg parsed it.
 struct Header {
