@@ -54,6 +54,19 @@ class AvcScenario : public rig::EncoderScenario<AvcStream> {
     }
     EXPECT_THAT(image.encoder().lrme_passes(), ElementsAreArray(expected));
   }
+  /// Boots and configures a rate-controlled client with QP modulation, and answers its video
+  /// parameters with flat areas switched on, for the caller to adjust before INIT.
+  std::vector<std::byte> FlatAreaClient() {
+    image.Boot();
+    client.emplace(image.host());
+    stream.emplace(
+        image.memory(),
+        AvcStream::Settings{.rate_control_flag = 1, .idr_period = 30, .qp_modulation = true});
+    client->Config(kClient, wire::kCodecH264, config);
+    std::vector<std::byte> video = stream->VideoParameters();
+    reinterpret_cast<wire::CENDRO_VIDEO_PARAMS*>(video.data())->bFlatAreaLowQpEn = 1;
+    return video;
+  }
   /// Encodes frame `n`, typed by the firmware, and waits for it to be done.
   void EncodeOne(uint32_t n, std::span<const uint8_t> picture) {
     source.insert(source.end(), picture.begin(), picture.end());
@@ -519,14 +532,7 @@ std::vector<uint8_t> RightHalfFlat(uint32_t width, uint32_t height, uint32_t n) 
 // the alignment, 384 samples); the P frames skip them (0 bits). After a P frame the delta grows by
 // QP - previous QP: rate control keeps QP 20 to frame 8 [tried], then raises it by one a frame.
 TEST_F(AvcScenario, FlatAreasGetTheirQpFiguresFromWhatWasCoded) {
-  image.Boot();
-  client.emplace(image.host());
-  stream.emplace(
-      image.memory(),
-      AvcStream::Settings{.rate_control_flag = 1, .idr_period = 30, .qp_modulation = true});
-  client->Config(kClient, wire::kCodecH264, config);
-  std::vector<std::byte> video = stream->VideoParameters();
-  reinterpret_cast<wire::CENDRO_VIDEO_PARAMS*>(video.data())->bFlatAreaLowQpEn = 1;
+  const std::vector<std::byte> video = FlatAreaClient();
   client->Init(kClient, wire::kCodecH264, video);
   client->AwaitCompletions(2);
   ASSERT_EQ(InitStatus(), wire::kDone);
@@ -598,16 +604,8 @@ TEST_F(AvcScenario, FlatAreasGetTheirQpFiguresFromWhatWasCoded) {
 // client's switches of INIT back; a P frame's mode changes nothing. MbInput sees the switches as
 // bits 7 and 8 of its second feature word, and lowers the flat half's 24 MBs only with bit 7.
 TEST_F(AvcScenario, AnSnrModeIntraFrameTurnsFlatAreasOffUntilAnIntraFrameBelowModeOne) {
-  image.Boot();
-  client.emplace(image.host());
-  stream.emplace(
-      image.memory(),
-      AvcStream::Settings{.rate_control_flag = 1, .idr_period = 30, .qp_modulation = true});
-  client->Config(kClient, wire::kCodecH264, config);
-  std::vector<std::byte> video = stream->VideoParameters();
-  auto& parameters = *reinterpret_cast<wire::CENDRO_VIDEO_PARAMS*>(video.data());
-  parameters.bFlatAreaLowQpEn = 1;
-  parameters.bPerceptualQualityOptimization = 1;
+  std::vector<std::byte> video = FlatAreaClient();
+  reinterpret_cast<wire::CENDRO_VIDEO_PARAMS*>(video.data())->bPerceptualQualityOptimization = 1;
   client->Init(kClient, wire::kCodecH264, video);
   client->AwaitCompletions(2);
   ASSERT_EQ(InitStatus(), wire::kDone);
