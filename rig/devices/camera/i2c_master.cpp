@@ -20,6 +20,13 @@ I2cMaster::I2cMaster(Board& board, std::string name, uint64_t base, I2cBus& bus)
   board.bus().AddDevice(name_, base, kSize, *this);
 }
 
+size_t I2cMaster::SetupIndex(uint64_t offset) const {
+  if (offset < kSetupFirst || offset > kSetupLast || offset % 4 != 0) {
+    Fail("%s has no register at %#lx", name_.c_str(), offset);
+  }
+  return (offset - kSetupFirst) / 4;
+}
+
 uint32_t I2cMaster::Status() const { return kReceiveNotEmpty.with(status_, !receive_.empty()); }
 
 uint64_t I2cMaster::ClocksPerScl() const {
@@ -51,8 +58,7 @@ uint64_t I2cMaster::Read(uint64_t offset, unsigned) {
     case kControl:
       return control_;
     default:
-      if (offset >= kSetupFirst && offset <= kSetupLast) return setup_[(offset - kSetupFirst) / 4];
-      return 0;
+      return setup_[SetupIndex(offset)];
   }
 }
 
@@ -76,7 +82,7 @@ void I2cMaster::Write(uint64_t offset, unsigned, uint64_t value) {
       if (kClearFifos.in(value) != 0) Abort();
       return TryStart();
     default:
-      if (offset >= kSetupFirst && offset <= kSetupLast) setup_[(offset - kSetupFirst) / 4] = value;
+      setup_[SetupIndex(offset)] = value;
   }
 }
 

@@ -62,6 +62,8 @@ class I2cMaster : public Device {
   };
 
   uint32_t Status() const;
+  /// Which of the set-up and timing words `offset` is; the run fails for any other offset.
+  size_t SetupIndex(uint64_t offset) const;
   /// Reference clocks of one SCL period.
   uint64_t ClocksPerScl() const;
   void Push(uint32_t word);

@@ -168,6 +168,7 @@ TEST_F(I2cMasterTest, AnEntryWithoutAStartFailsAndAnOverflowFailsTheRun) {
   Write(kControl, kDivisor.of(3));  // Stopped, so that the FIFO fills.
   for (uint32_t entry = 0; entry < kFifoEntries; ++entry) Write(kTransmit, 0x12);
   EXPECT_THROW(Write(kTransmit, 0x12), Failure);
+  EXPECT_THROW(Read(0x20), Failure) << "no register there";
 }
 
 }  // namespace
