@@ -34,7 +34,7 @@ class CWorkThreadInfo : public CObject {
     uint32_t used;
   };
 
-  ssi::mutexId threadLock_;
+  ssi::mutexId_t threadLock_;
   std::array<Entry, kEntries> entries_{};
 };
 
