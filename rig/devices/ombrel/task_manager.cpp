@@ -232,6 +232,7 @@ void TaskManager::StartTd() {
   if (stall_next_list_) {
     list.commits_left = *stall_next_list_;
     stall_next_list_.reset();
+    if (list.commits_left == 0u) return;
   }
   if (list.commits_left) --*list.commits_left;
   const Td td = *fetched;

@@ -46,8 +46,9 @@ class TaskManager : public Storage {
   void SetTdTime(Duration time) { td_time_ = time; }
   /// A stalled engine starts no TD until it is released; its lists stay committed.
   void Stall(bool stalled);
-  /// The next list to start commits `tds` TDs and then no more: the rest stay pending, and hold
-  /// back the lists behind it in its queue, until the queue is aborted.
+  /// The list that the engine takes a TD of next commits `tds` TDs from there and then no more:
+  /// the rest stay pending, and hold back the lists behind it in its queue, until the queue is
+  /// aborted.
   void StallNextList(uint32_t tds);
   /// The engine core's reset: a TD in flight is dropped, to be fetched again, and a held kernel
   /// is let go.
