@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "q6isp/drivers/NVMParser/distortion_calibration.h"
+#include "q6isp/filters/IC/CICCommand.h"
 #include "q6isp/wire/frame_extra_info.h"
 
 namespace q6isp {
@@ -39,6 +40,26 @@ TEST(Records, FrameExtraInfoIsLittleEndianAtAnyAlignment) {
   EXPECT_EQ(bytes[1 + 16], std::byte{0x88});
   EXPECT_EQ(bytes[1 + 23], std::byte{0x11});
   EXPECT_EQ(bytes[1 + 37], std::byte{2});
+}
+
+}  // namespace
+}  // namespace q6isp
+
+namespace q6isp {
+namespace {
+
+TEST(Records, CaptureCommandRowsAreUniqueAndAscending) {
+  uint32_t last = 0;
+  for (const CICCommandRow& row : kCICCommands) {
+    EXPECT_GT(static_cast<uint32_t>(row.code), last);
+    last = static_cast<uint32_t>(row.code);
+  }
+  EXPECT_EQ(std::size(kCICCommands), 175u);  // Codes 1-214 less the 39 that no setter posts.
+  EXPECT_EQ(CICCommandRowGet(eCICCmd::DoFlash)->size, 52);
+  EXPECT_EQ(CICCommandRowGet(eCICCmd::StatusLEDBrightnessManSet)->applyNow, ApplyNow::kUnwritten);
+  EXPECT_EQ(CICCommandRowGet(eCICCmd::SensorEnableSideband)->applyNow,
+            ApplyNow::kFromSecondArgument);
+  EXPECT_FALSE(CICCommandRowGet(static_cast<eCICCmd>(5)));
 }
 
 }  // namespace
