@@ -22,7 +22,7 @@ namespace k4417pmp {
 namespace {
 
 namespace wp = wire::performance;
-namespace desc = wp::description;
+namespace desc = wp::PmDescription;
 namespace hd = histogram_descriptor;
 
 constexpr const char* kLevelNames[] = {"VMIN", "VNOM", "VMAX"};

@@ -13,7 +13,7 @@
 namespace k4417pmp {
 namespace {
 
-namespace desc = wire::performance::description;
+namespace desc = wire::performance::PmDescription;
 
 constexpr uint32_t Nibble(uint32_t id, unsigned shift) { return (id >> shift) & 0xF; }
 

@@ -21,7 +21,7 @@ namespace k4417pmp {
 namespace {
 
 namespace wp = wire::performance;
-namespace desc = wp::description;
+namespace desc = wp::PmDescription;
 
 constexpr uint32_t kCodeRealTime = 0x86030000;
 constexpr uint32_t kCodeRealTimeDone = 0x86030001;

@@ -150,8 +150,8 @@ bool PerfManager::BoundedRequest(uint32_t k, uint32_t level, uint32_t reduction)
   if (k < kPmDomains) {
     const PmpShared& region = State().region();
     const uint64_t area = wire::region::kPerformanceManager;
-    region.Store<uint32_t>(area + wp::description::kBoundedLevels + 4 * k, level);
-    region.Store<uint32_t>(area + wp::description::kCeilingReductions + 4 * k, reduction);
+    region.Store<uint32_t>(area + wp::PmDescription::kBoundedLevels + 4 * k, level);
+    region.Store<uint32_t>(area + wp::PmDescription::kCeilingReductions + 4 * k, reduction);
   }
   if (slot.level > state.current || slot.level > state.voted) {
     state.bounded_reply_pending = true;
