@@ -242,7 +242,8 @@ struct PmDramSampling {
 class PerfManager {
  public:
   // perf_manager.cpp
-  MRL_status pm_start(const PmConfig& config, bool publish);
+  /// `description_block` is the description block's offset in the shared region.
+  MRL_status pm_start(const PmConfig& config, uint64_t description_block, bool publish);
   /// The image settings that override the configuration's masks.
   void TakeSettings();
   /// The DCS's DRAM power by level, the DRAM's energy record, its channels and hub kinds.
@@ -357,6 +358,8 @@ class PerfManager {
   uint64_t pm_counter_read(NodeKind kind, uint8_t sub_index);
 
   const PmConfig* config = nullptr;
+  /// Where the description block lies in the shared region.
+  uint64_t description = 0;
   std::span<const PmDomain> domains() const { return config->controller->domains(); }
   uint32_t domain_count() const {
     return std::min<uint32_t>(static_cast<uint32_t>(domains().size()), kPmMostDomains);

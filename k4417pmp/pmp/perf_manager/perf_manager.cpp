@@ -101,7 +101,7 @@ uint32_t PerfManager::ReservedLine() const { return wire::address::kHubDoorbellL
 
 void PerfManager::Describe() {
   const PmpShared& region = State().region();
-  const uint64_t area = wire::region::kPerformanceManager;
+  const uint64_t area = description;
   for (uint32_t k = 0; k < std::min<uint32_t>(domain_count(), kPmDomains); ++k) {
     const PmDomain& d = domains()[k];
     std::array<char, desc::kNameSize> name{};
@@ -360,9 +360,10 @@ void PerfManager::StartDevice(uint32_t d) {
   if (publishing) PublishDeviceChannels(d);
 }
 
-MRL_status PerfManager::pm_start(const PmConfig& c, bool publish) {
+MRL_status PerfManager::pm_start(const PmConfig& c, uint64_t description_block, bool publish) {
   if (config != nullptr) return MRL_ST_OK;
   config = &c;
+  description = description_block;
   publishing = publish;
   TakeSettings();
   if (c.parameter_class != 0) static_cast<void>(PmRegisterParameters(c));
@@ -390,7 +391,7 @@ MRL_status PerfManager::pm_start(const PmConfig& c, bool publish) {
   MRL_TRY(StartEnergyGroups());
   AssignSlots();
   if (publishing) PublishDomainChannels();
-  State().region().Clean(wire::region::kPerformanceManager, desc::kSize);
+  State().region().Clean(description, desc::kSize);
   return MRL_power_register_callback(pm_power_callback, const_cast<PmConfig*>(&c));
 }
 
@@ -487,7 +488,9 @@ void pm_power_callback(void* /*config*/, kernel::PowerState from, kernel::PowerS
   Pm().OnPower(from, to);
 }
 
-MRL_status PmStart(const PmConfig& config) { return Pm().pm_start(config, /*publish=*/true); }
+MRL_status PmStart(const PmConfig& config) {
+  return Pm().pm_start(config, wire::region::kPerformanceManager, /*publish=*/true);
+}
 
 bool PmQueueRequest(uint64_t request) {
   PerfManager& pm = Pm();

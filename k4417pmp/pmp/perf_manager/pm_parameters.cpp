@@ -78,7 +78,7 @@ uint32_t* Resolve(uint32_t id) {
 void Text(uint64_t offset, uint32_t size, char* out, size_t out_size) {
   char text[24] = {};
   for (uint32_t i = 0; i < size && i + 1 < sizeof text; ++i)
-    text[i] = State().region().Load<char>(wire::region::kPerformanceManager + offset + i);
+    text[i] = State().region().Load<char>(Pm().description + offset + i);
   std::snprintf(out, out_size, "%s", text);
 }
 

@@ -107,7 +107,7 @@ bool PerfManager::LineInUse(uint32_t line) const {
 
 void PerfManager::AddDoorbell(const char* name, uint32_t kind, uint32_t line) {
   const PmpShared& region = State().region();
-  const uint64_t area = wire::region::kPerformanceManager + desc::kDoorbells;
+  const uint64_t area = description + desc::kDoorbells;
   for (uint32_t i = 0; i < desc::kDoorbellCount; ++i) {
     const uint64_t entry = area + desc::kDoorbellStride * i;
     if (region.Load<char>(entry) != '\0') continue;

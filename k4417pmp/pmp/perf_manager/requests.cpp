@@ -149,7 +149,7 @@ bool PerfManager::BoundedRequest(uint32_t k, uint32_t level, uint32_t reduction)
   }
   if (k < kPmDomains) {
     const PmpShared& region = State().region();
-    const uint64_t area = wire::region::kPerformanceManager;
+    const uint64_t area = description;
     region.Store<uint32_t>(area + wp::PmDescription::kBoundedLevels + 4 * k, level);
     region.Store<uint32_t>(area + wp::PmDescription::kCeilingReductions + 4 * k, reduction);
   }
