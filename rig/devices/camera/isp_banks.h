@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "q6isp/IspEngine/wire/register_banks.h"
 #include "rig/board/board.h"
 #include "rig/board/storage.h"
 #include "rig/devices/camera/configuration_block.h"
@@ -16,12 +17,10 @@ namespace rig::camera {
 
 class IspBanks {
  public:
-  static constexpr unsigned kBanks = 3;
-  static constexpr uint64_t kFirstBank = 0x2'2B80'0000;
-  static constexpr uint64_t kBankStride = 0x10'0000;
-  static constexpr uint64_t kBankSize = 0x9'8000;
+  static constexpr unsigned kBanks = q6isp::wire::kBankCount;
+  static constexpr uint64_t kBankSize = q6isp::wire::kBankSize;
 
-  static constexpr uint64_t BankBase(unsigned bank) { return kFirstBank + bank * kBankStride; }
+  static constexpr uint64_t BankBase(unsigned bank) { return q6isp::wire::BankBase(bank); }
 
   /// `reset_image` is the bank's contents after power-on, the same for all three.
   IspBanks(Board& board, std::vector<std::byte> reset_image = {});
