@@ -21,8 +21,10 @@ void TakeDataRateLimits(Frame& frame) {
     if (limit.seconds > kLongestSeconds) {
       limit = {.seconds = kLongestSeconds, .bits = limit.bits * kLongestSeconds / limit.seconds};
     }
-    if (frame.info.bitrate > limit.average())
+    if (frame.info.bitrate > limit.average()) {
       frame.info.bitrate = base::SaturateCast<uint32_t>(limit.average());
+      if (frame.update_bitrate != nullptr) *frame.update_bitrate = frame.info.bitrate;
+    }
   }
 }
 

@@ -184,7 +184,9 @@ class CHEVCController final : public CCENDROCommonController {
                                               ReferenceFrameInfoData& result,
                                               ReferencePointers& pointers);
   int ManageLrmeDPB(wire::CENDRO_PICMGMT_PARAMS& picture);
-  H265ManageDPBBufferParams HevcDpbFrameOf(const wire::CENDRO_PICMGMT_PARAMS& picture,
+  /// The picture buffer's view of the frame; a bit rate that its data-rate limits lower is
+  /// written back into the picture's update record.
+  H265ManageDPBBufferParams HevcDpbFrameOf(wire::CENDRO_PICMGMT_PARAMS& picture,
                                            const HevcPipeContext& context) const;
   void PrepareSliceHeader(const sCmdInformation& job, HevcPipeContext& context);
   /// The same for a context whose stage keeps the slice set-up `setup`.

@@ -99,8 +99,8 @@ void CHEVCController::ChooseReferenceSet(const sCmdInformation& job, HevcPipeCon
   if (rps.short_term_ref_pic_set_sps_flag == 0) current.rps.set = rps.slice_strps;
 }
 
-H265ManageDPBBufferParams CHEVCController::HevcDpbFrameOf(
-    const wire::CENDRO_PICMGMT_PARAMS& picture, const HevcPipeContext& current) const {
+H265ManageDPBBufferParams CHEVCController::HevcDpbFrameOf(wire::CENDRO_PICMGMT_PARAMS& picture,
+                                                          const HevcPipeContext& current) const {
   const auto* limits = reinterpret_cast<const std::byte*>(&picture.rc_update);
   H265ManageDPBBufferParams frame{};
   static_cast<DpbFrame&>(frame) =
@@ -110,6 +110,7 @@ H265ManageDPBBufferParams CHEVCController::HevcDpbFrameOf(
     frame.limit_requests[i] = {.bytes = FieldOf<uint32_t>(limits, kDataRateLimitBytes + 4 * i),
                                .window = FieldOf<uint32_t>(limits, kDataRateLimitWindows + 4 * i)};
   }
+  frame.update_bitrate = &picture.rc_update.bitrate;
   for (auto& list : frame.reference_pocs) list.fill(kNoPoc);
   frame.kept_pocs.fill(kNoPoc);
   frame.poc = kNoPoc;
