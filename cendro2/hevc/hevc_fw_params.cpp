@@ -79,7 +79,7 @@ int CHEVCController::SetMdFwParams(const wire::CENDRO_PICMGMT_PARAMS& picture) {
   if (!fw_settings_.lambda_modulation) WriteDecisionLambdas(qp);
   const bool no_modes = records_->pps.transquant_bypass_enabled_flag != 0 || intra;
   r.write32(md::kModeEnable, no_modes ? 0 : (kind == 2 || kind == 3 ? 0x1F0000u : 0x1FFFFFu) | pcm);
-  if (!fast_p_frame_ || redo) {
+  if (!bFastPFrame_ || redo) {
     WriteDecisionRounding(intra);
     if (const auto matrices = MatricesForMode(picture.scaling_list_mode)) {
       WriteMatrix(r, md::kMatrix4x4Intra, matrices->decision[0], 16);
