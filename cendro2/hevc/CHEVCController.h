@@ -591,8 +591,8 @@ class CHEVCController final : public CCENDROCommonController {
   std::array<uint32_t, wire::kHevcCoderStateWords> saved_unit_words_{};
   FwParamSettings fw_settings_{};
   /// Written by mode decision's parameters and read by the reconstruction's of the same picture.
-  uint16_t rounding_offset1_ = 0;
-  uint16_t rounding_offset2_ = 0;
+  uint16_t roundingOffset1_ = 0;
+  uint16_t roundingOffset2_ = 0;
   uint32_t saved_slice_word_ = 0;
 
   // The micro-processors' configuration.

@@ -112,17 +112,17 @@ void CHEVCController::WriteDecisionRounding(bool intra) {
   const hal::Window r = registers();
   switch (fw_settings_.rounding_mode) {
     case 1:
-      rounding_offset1_ = rounding_offset2_ = 1024;
+      roundingOffset1_ = roundingOffset2_ = 1024;
       break;
     case 2:
-      rounding_offset1_ = 682;
-      rounding_offset2_ = 342;
+      roundingOffset1_ = 682;
+      roundingOffset2_ = 342;
       break;
     default:
-      rounding_offset1_ = rounding_offset2_ = intra ? 684 : 340;
+      roundingOffset1_ = roundingOffset2_ = intra ? 684 : 340;
   }
-  for (const uint32_t offset : md::kRoundingOffset1) r.write32(offset, PairWord(rounding_offset1_));
-  for (const uint32_t offset : md::kRoundingOffset2) r.write32(offset, PairWord(rounding_offset2_));
+  for (const uint32_t offset : md::kRoundingOffset1) r.write32(offset, PairWord(roundingOffset1_));
+  for (const uint32_t offset : md::kRoundingOffset2) r.write32(offset, PairWord(roundingOffset2_));
 }
 
 void CHEVCController::WriteDecisionPictureKind(const wire::CENDRO_PICMGMT_PARAMS& picture) {

@@ -132,9 +132,9 @@ int CHEVCController::SetRcrFwParams(const wire::CENDRO_PICMGMT_PARAMS& picture) 
       Fill(r, rcr::kFlatMatrixWords, rcr::kFlatMatrixWordCount, MatrixWord(16));
     }
     for (const uint32_t offset : rcr::kRoundingOffset1)
-      r.write32(offset, PairWord(rounding_offset1_));
+      r.write32(offset, PairWord(roundingOffset1_));
     for (const uint32_t offset : rcr::kRoundingOffset2)
-      r.write32(offset, PairWord(rounding_offset2_));
+      r.write32(offset, PairWord(roundingOffset2_));
   }
   return Print("HEVC COMMON:: -SetRcrFwParams\n");
 }
