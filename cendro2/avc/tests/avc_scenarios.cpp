@@ -129,13 +129,8 @@ struct FadeLevel {
 constexpr FadeLevel kFade[] = {{232, 104}, {121, 57}, {66, 34}, {38, 22}};
 
 std::vector<uint8_t> FadePicture(uint32_t width, uint32_t height, const FadeLevel& level) {
-  std::vector<uint8_t> picture(width * height * 3 / 2, 128);
-  for (uint32_t y = 0; y < height; ++y)
-    for (uint32_t x = 0; x < width; ++x) {
-      const bool box = x >= 32 && x < 96 && y >= 32 && y < 64;
-      picture[y * width + x] = static_cast<uint8_t>(box ? level.box : level.background);
-    }
-  return picture;
+  return rig::BoxOnBackground(width, height, static_cast<uint8_t>(level.box),
+                              static_cast<uint8_t>(level.background));
 }
 
 // Without a separate low-resolution pass the pipe units take the weights of the selectors'
