@@ -466,6 +466,7 @@ constexpr uint32_t Last(uint32_t offset, uint32_t size) { return offset + size -
 
 std::vector<Block> Reserved() {
   return {
+      {0x90208, 0x48, 9, kNone, 0},      // sensor interface 4's input DMA, which has no id
       {0x90250, 0x5C, 18, kNone, 0},     // statistics pipe 0's first DMA block
       {0x90320, 0x5C, 19, kNone, 0},     // pipe 1's
       {0x90A78, 0x20C, 18, kNone, 0},    // statistics pipe 0's second DMA block
@@ -584,7 +585,7 @@ Map Generate() {
     uint32_t control = fact.control;
     if (control == 0) {
       const sSegmentDesc& home = map.segments[HomeSegment(map.segments, fact.section)];
-      auto [it, fresh] = nextPort.try_emplace(fact.section, home.last - 4);
+      const auto it = nextPort.try_emplace(fact.section, home.last - 4).first;
       control = it->second;
       it->second -= 8;
     }
