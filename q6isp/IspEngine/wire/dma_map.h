@@ -11,7 +11,8 @@
 
 namespace q6isp::wire {
 
-/// `_eISPHWQ8DMAId`.
+/// A hardware DMA id.
+using _eISPHWQ8DMAId = uint32_t;
 inline constexpr unsigned kDmaIdCount = 309;
 inline constexpr unsigned kSectionCount = 58;
 

@@ -121,7 +121,8 @@ struct sResultGroup {
 };
 static_assert(sizeof(sResultGroup) == 127 * 4);
 
-/// `eCmpnDMAIdx`: one row of a compression DMA channel.
+/// A row of the compression DMA channels (sCmpnDmaDesc).
+using eCmpnDMAIdx = uint32_t;
 inline constexpr uint32_t kNoPartner = 0xFFFF'FFFF;
 struct sCmpnDmaDesc {
   uint32_t dma;

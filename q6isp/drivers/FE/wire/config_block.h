@@ -16,11 +16,12 @@
 
 namespace q6isp::wire {
 
-/// `eDataSource`: the 36 inputs that a go word starts (sensor interfaces 0-4 first).
+/// One of the 36 inputs that a go word starts, sensor interfaces 0-4 first.
+using eDataSource = uint32_t;
 inline constexpr unsigned kDataSourceCount = 36;
 inline constexpr unsigned kSensorInterfaceCount = 5;
 
-/// `eDataDestination`: where a data source's output goes. 4 and 8 are two fixed pairs of primary
+/// Where a data source's output goes. 4 and 8 are two fixed pairs of primary
 /// destinations; 535-559 are primary destinations, one bit each of the go word's field; 560-575
 /// secondary ones, one bit each of the secondary word.
 enum eDataDestination : uint32_t {
