@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -99,7 +98,7 @@ std::vector<Dma> DmaIds() {
   for (uint32_t id : {185u, 187u}) layout(id, kRead2DWide, true);
   for (const LengthShift& shift : kCheckShifts) {
     const uint32_t id = shift.dma;
-    const bool reads = (id >= 91 && id <= 195) || id >= 178;
+    const bool reads = id >= 91;  // the companded inputs and the later blocks' linear reads
     layout(id, reads ? kReadLinear : kWriteLinear, reads);
   }
   for (uint32_t id : kCompressionDmaIds) {

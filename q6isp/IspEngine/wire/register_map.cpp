@@ -180,6 +180,13 @@ static_assert(CompressionRowsAreTheCompanderRows());
 static_assert(TablePortsLieInTheirSegments());
 static_assert(GroupsBelongToTheirSections());
 static_assert(ResultsBelongToTheirSections());
+// The rows that the engine and the front end quote.
+static_assert(kCmpnDmas[0].dma == 0x5B && kCmpnDmas[0].partner == 12 && kCmpnDmas[0].flags == 0xA);
+static_assert(kCmpnDmas[1].dma == 0x5E && kCmpnDmas[1].partner == 17 && kCmpnDmas[1].flags == 0xA);
+static_assert(kTables[12].entries == 0x484 && kTables[12].bytes == 0x11E8);
+static_assert(kTables[72].entries == 0x441 && kTables[72].bytes == 0xFC4);
+static_assert(kSections[0].segmentCount == 2 && kSections[18].segmentCount == 28 &&
+              kSections[57].segmentCount == 0);
 static_assert(kTunableTableDefault[0] == 0x8 && kTunableTableDefault[1] == 0xFF01 &&
               kTunableTableDefault[2] == 0x1);
 
@@ -198,6 +205,8 @@ std::span<const uint32_t, kTunableTableDefaultSize> TunableTableDefault() {
 }
 std::span<const sResetWord> ResetImage() { return kResetImage; }
 uint32_t IdentificationWord() { return kIdentificationWord; }
-uint32_t DmaRecordIndex(uint32_t dma) { return kDmaRecordIndex[dma]; }
+uint32_t DmaRecordIndex(uint32_t dma) {
+  return dma < kDmaIdCount ? kDmaRecordIndex[dma] : kSegmentCount;
+}
 
 }  // namespace q6isp::wire

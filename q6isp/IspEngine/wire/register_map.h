@@ -210,8 +210,13 @@ std::span<const sResetWord> ResetImage();
 /// What the configuration block's identification register reads.
 uint32_t IdentificationWord();
 
-/// The DMA record of a DMA id (below kDmaIdCount): a row of Segments().
+/// The row of Segments() that is the DMA record of a DMA id; kSegmentCount for an id of
+/// kDmaIdCount or above.
 uint32_t DmaRecordIndex(uint32_t dma);
-inline const sDmaDesc& DmaRecord(uint32_t dma) { return Segments()[DmaRecordIndex(dma)]; }
+/// The DMA record of a DMA id, or null for an id of kDmaIdCount or above.
+inline const sDmaDesc* DmaRecord(uint32_t dma) {
+  const uint32_t index = DmaRecordIndex(dma);
+  return index < kSegmentCount ? &Segments()[index] : nullptr;
+}
 
 }  // namespace q6isp::wire

@@ -182,7 +182,8 @@ TEST(RegisterMap, DmaRecordsGiven) {
   };
   for (const Case& c : {Case{133, 33, 0x940FC, 36, 1}, Case{1, 1, 0x906B4, 52, 0},
                         Case{2, 1, 0x906E8, 40, 0}, Case{91, 30, 0x94B2C, 28, 1}}) {
-    const sDmaDesc& record = DmaRecord(c.dma);
+    ASSERT_NE(DmaRecord(c.dma), nullptr) << c.dma;
+    const sDmaDesc& record = *DmaRecord(c.dma);
     EXPECT_EQ(record.section, c.section) << c.dma;
     EXPECT_EQ(record.offset, c.offset) << c.dma;
     EXPECT_EQ(record.size, c.size) << c.dma;
@@ -190,8 +191,9 @@ TEST(RegisterMap, DmaRecordsGiven) {
     EXPECT_EQ(record.skip, 1u) << c.dma;  // the check flag
     EXPECT_EQ(record.second, c.reads) << c.dma;
   }
-  for (uint32_t id : {134u, 136u}) EXPECT_EQ(DmaRecord(id).size, 36u) << id;
-  for (uint32_t id : {138u, 140u}) EXPECT_EQ(DmaRecord(id).size, 52u) << id;
+  for (uint32_t id : {134u, 136u}) EXPECT_EQ(DmaRecord(id)->size, 36u) << id;
+  for (uint32_t id : {138u, 140u}) EXPECT_EQ(DmaRecord(id)->size, 52u) << id;
+  EXPECT_EQ(DmaRecord(kDmaIdCount), nullptr);
 }
 
 TEST(RegisterMap, HolesAndTuning) {
