@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -373,13 +374,14 @@ struct TableFact {
 
 std::vector<TableFact> TableFacts() {
   std::vector<TableFact> facts(kTableCount);
-  // Sections by table id; entries cycle through common sizes unless given below.
+  // Sections by table id; entries cycle through common sizes unless given below. The side-band
+  // units and the last front-end processor have no room for ports of their own.
   const std::vector<std::pair<uint32_t, uint32_t>> firstOfSection = {
-      {0, 18},   {5, 19},   {10, 20},  {20, 21},  {30, 22},  {40, 1},   {42, 3},   {44, 5},
-      {46, 7},   {48, 9},   {50, 11},  {51, 12},  {52, 13},  {53, 14},  {54, 15},  {55, 16},
-      {57, 17},  {58, 2},   {59, 4},   {60, 6},   {61, 8},   {62, 10},  {63, 26},  {64, 23},
-      {75, 25},  {83, 29},  {86, 30},  {89, 31},  {92, 32},  {95, 24},  {104, 27}, {108, 34},
-      {120, 35}, {132, 36}, {135, 37}, {137, 38}, {138, 46}, {141, 44}, {142, 45}, {143, 33},
+      {0, 18},   {5, 19},   {10, 20},  {20, 21},  {30, 22},  {40, 1},   {42, 3},
+      {44, 5},   {46, 9},   {50, 11},  {51, 12},  {52, 13},  {53, 14},  {54, 15},
+      {55, 16},  {57, 17},  {58, 26},  {64, 23},  {75, 25},  {83, 29},  {86, 30},
+      {89, 31},  {92, 32},  {95, 24},  {104, 27}, {108, 34}, {120, 35}, {132, 36},
+      {135, 37}, {137, 38}, {138, 46}, {141, 44}, {142, 45}, {143, 33},
   };
   const uint32_t sizes[] = {33, 65, 129, 257, 17};
   for (uint32_t id = 0; id < kTableCount; ++id) {
@@ -462,6 +464,9 @@ void Words(FILE* out, const uint32_t* words, size_t count) {
 // --- The rest of the map ---------------------------------------------------------------------
 
 constexpr uint32_t Last(uint32_t offset, uint32_t size) { return offset + size - 4; }
+
+// Below a section's table ports at the top of its home segment lie its results.
+constexpr uint32_t kResultRoom = 0x280;
 
 std::vector<Block> Reserved() {
   return {
@@ -600,6 +605,15 @@ Map Generate() {
                           fact.entries * fact.components, TableBytes(fact), result ? 1u : 0u});
   }
 
+  // The lowest table port of each section's home segment, and every port word.
+  auto PortsBottom = [&map, &nextPort](uint32_t section) {
+    const auto it = nextPort.find(section);
+    return it != nextPort.end() ? it->second + 8
+                                : map.segments[HomeSegment(map.segments, section)].last + 4;
+  };
+  std::set<uint32_t> ports;
+  for (const sTableDesc& table : map.tables) ports.insert({table.control, table.control + 4});
+
   // Sections and groups.
   map.sections.assign(kSectionCount, sSectionDesc{});
   for (uint32_t i = 0; i < kSegmentCount; ++i) {
@@ -644,8 +658,8 @@ Map Generate() {
     section.groups[section.groupCount++] = g;
   }
 
-  // Results: four groups of one to three ranges each in sixteen sections, at the start of each
-  // section's home segment.
+  // Results: four groups of one to three ranges each in sixteen sections, in the top of each
+  // section's home segment, below the room of its table ports.
   map.sectionResults.assign(kSectionCount, sSectionResults{});
   const uint32_t resultSections[] = {1, 3, 5, 9, 24, 18, 19, 20, 21, 22, 23, 31, 33, 34, 35, 36};
   for (uint32_t s : resultSections) {
@@ -654,13 +668,12 @@ Map Generate() {
     for (uint32_t k = 0; k < 4; ++k) {
       sResultGroup group{s, 1 + k % 3, {}};
       for (uint32_t r = 0; r < group.rangeCount; ++r) {
-        const uint32_t offset = home.offset + 0x40 * (3 * k + r);
+        const uint32_t offset = PortsBottom(s) - kResultRoom + 0x40 * (3 * k + r);
         const uint32_t size = 0x40;
-        const uint32_t limit = nextPort.count(s) ? nextPort[s] : home.last;
-        if (offset + size > limit)
-          Fail("section %u: result range 0x%x beyond 0x%x (segment 0x%x+0x%x)", s, offset, limit,
-               home.offset, home.size);
-        Require(offset + size <= limit, "a result range in its segment");
+        Require(offset >= home.offset, "a result range in its segment");
+        for (uint32_t at = offset; at < offset + size; at += 4) {
+          Require(!ports.count(at) && !InHole(map.holes, at), "a result range on a port or hole");
+        }
         group.ranges[r] = {offset, size, Last(offset, size), compact, size / 4};
         compact += size;
       }
@@ -680,18 +693,19 @@ Map Generate() {
                             row.parameter, row.block, uint32_t{row.caps} << 1});
   }
 
-  // Default tuning: the three first triples, then words of the sections' home segments, after
-  // their results and below their table ports.
+  // Default tuning: the three first triples, then words from the start of the sections' home
+  // segments, below their results and table ports.
   map.tuning = {0x8, 0xFF01, 0x1, 0x2B8, 0x3FFF3FFF, 0x273029E, 0x2BC, 0x3FFF3FFF, 0x39A03BA};
   const uint32_t masks[] = {0xFFFFFFFF, 0xFFFF, 0x00FF00FF, 0x1, 0x3FFF3FFF, 0x7, 0x1FFF1FFF};
   uint32_t seed = 0x2545F491;
   for (uint32_t i = 0; map.tuning.size() < kTunableTableDefaultSize; ++i) {
     const uint32_t section = 1 + i % 56;
     const sSegmentDesc& home = map.segments[HomeSegment(map.segments, section)];
+    const uint32_t offset = home.offset + 4 * (1 + 3 * (i / 56));
     const bool results = map.sectionResults[section].count != 0;
-    const uint32_t offset = home.offset + (results ? 0x300 : 0) + 4 * (1 + 3 * (i / 56));
-    if (offset + 4 > (nextPort.count(section) ? nextPort[section] : home.last) ||
-        InHole(map.holes, offset) || IsShared(offset)) {
+    const uint32_t limit = PortsBottom(section) - (results ? kResultRoom : 0);
+    if (offset + 4 > limit || ports.count(offset) || InHole(map.holes, offset) ||
+        IsShared(offset)) {
       Fail("no room for tuning word %u in section %u", i, section);
     }
     seed = seed * 1664525u + 1013904223u;
