@@ -205,15 +205,49 @@ TEST(RegisterMap, HolesAndTuning) {
   EXPECT_TRUE(ResetImage().empty());
 }
 
-/// The shadow joins a section's segments into at most 8 runs while their ids are consecutive.
-TEST(RegisterMap, EverySectionJoinsIntoAtMostEightRuns) {
-  for (uint32_t s = 0; s < kSectionCount; ++s) {
-    const sSectionDesc& section = Sections()[s];
-    unsigned runs = 0;
-    for (uint32_t i = 0; i < section.segmentCount; ++i) {
-      if (i == 0 || section.segments[i] != section.segments[i - 1] + 1) ++runs;
+struct Span {
+  uint32_t begin, end;
+};
+
+/// A section's runs: its segments joined while their ids are consecutive.
+std::vector<Span> Runs(uint32_t s) {
+  const sSectionDesc& section = Sections()[s];
+  std::vector<Span> runs;
+  for (uint32_t i = 0; i < section.segmentCount; ++i) {
+    const sSegmentDesc& segment = Segments()[section.segments[i]];
+    if (i == 0 || section.segments[i] != section.segments[i - 1] + 1) {
+      runs.push_back({segment.offset, segment.last + 4});
+    } else {
+      runs.back().end = segment.last + 4;
     }
-    EXPECT_LE(runs, 8u) << "section " << s;
+  }
+  return runs;
+}
+
+/// The runs with every hole cut out, in hole order.
+std::vector<Span> PioRanges(uint32_t s) {
+  std::vector<Span> ranges = Runs(s);
+  for (const sHoleDesc& hole : Holes()) {
+    std::vector<Span> cut;
+    for (const Span& range : ranges) {
+      if (hole.offset >= range.end || hole.last + 4 <= range.begin) {
+        cut.push_back(range);
+        continue;
+      }
+      if (range.begin < hole.offset) cut.push_back({range.begin, hole.offset});
+      if (hole.last + 4 < range.end) cut.push_back({hole.last + 4, range.end});
+    }
+    ranges = cut;
+  }
+  return ranges;
+}
+
+/// The shadow keeps at most 8 runs and 8 PIO ranges a section. Section 0, the configuration
+/// block, is never transferred: its live words cut it into many more.
+TEST(RegisterMap, EveryTransferredSectionFitsTheShadowsRanges) {
+  for (uint32_t s = 0; s < kSectionCount; ++s) {
+    EXPECT_LE(Runs(s).size(), 8u) << "section " << s;
+    if (s != 0) EXPECT_LE(PioRanges(s).size(), 8u) << "section " << s;
   }
 }
 
