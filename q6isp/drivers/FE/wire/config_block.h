@@ -34,7 +34,8 @@ enum eDataDestination : uint32_t {
 };
 inline constexpr unsigned kPrimaryDestinationCount = 25;
 inline constexpr unsigned kSecondaryDestinationCount = 16;
-/// The primary destinations that the two fixed pairs stand for (bits 11+13 and 12+14).
+/// The primary destinations that the two fixed pairs stand for, as bits of the go word's
+/// destination field: 11 and 13, 12 and 14.
 inline constexpr uint32_t kDestinationPairABits = 0x2800, kDestinationPairBBits = 0x5000;
 
 namespace config_block {
