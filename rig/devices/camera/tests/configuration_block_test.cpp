@@ -3,6 +3,7 @@
 // that the drivers read.
 #include <gtest/gtest.h>
 
+#include "q6isp/IspEngine/wire/register_map.h"
 #include "q6isp/drivers/FE/wire/config_block.h"
 #include "q6isp/drivers/FE/wire/interrupt_lines.h"
 #include "rig/devices/camera/isp_banks.h"
@@ -99,6 +100,19 @@ TEST_F(ConfigurationBlockTest, TheFacesReachTheBusyAxiAndSensorInterfaceWords) {
   block.BlockResetWritten(0);
   block.BlockResetWritten(wire::isp_host_words::kStatisticsPipe1Reset.mask());
   EXPECT_EQ(resets, (std::vector<uint32_t>{0x6000, 0x4000}));
+}
+
+TEST_F(ConfigurationBlockTest, EveryBankAnswersTheMapsRegistersAlone) {
+  for (unsigned bank = 0; bank < IspBanks::kBanks; ++bank) {
+    SCOPED_TRACE(bank);
+    const uint64_t base = IspBanks::BankBase(bank);
+    board.bus().Write32(base + wire::kTopRegister, 0x1234);
+    EXPECT_EQ(board.bus().Read32(base + wire::kTopRegister), 0x1234u);
+    EXPECT_THROW(board.bus().Read32(base + wire::kTopRegister + 4), Failure);
+    EXPECT_THROW(board.bus().Write32(base + IspBanks::kBankSize - 4, 0), Failure);
+  }
+  banks.Reset();
+  EXPECT_EQ(board.bus().Read32(IspBanks::BankBase(2) + wire::kTopRegister), 0u);
 }
 
 TEST_F(ConfigurationBlockTest, InputSelectionAndControlWordsAreStorage) {
