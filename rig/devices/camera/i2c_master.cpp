@@ -109,43 +109,40 @@ void I2cMaster::Carry() {
   if (stop == transmit_.end()) return;
   carried_entries_ = stop - transmit_.begin() + 1;
 
-  const uint64_t scl = ClocksPerScl();
   pending_ = {.started = board_.TimeOf(started_)};
-  base::Ticks at = started_;
+  Clock clock{.at = started_, .scl = ClocksPerScl()};
   bool addressed = false;
   uint32_t failure = 0;
-  const auto spend = [&](const Entry& entry, uint64_t clocks) {
-    at = std::max(at, entry.written) + base::Ticks(clocks * scl);
-  };
   for (size_t index = 0; index < carried_entries_ && failure == 0; ++index) {
-    const Entry& entry = transmit_[index];
-    pending_.entries.push_back(entry.word);
-    const uint8_t byte = kEntryByte.in(entry.word);
-    if (kEntryStart.in(entry.word)) {
-      spend(entry, kClocksPerCondition + kClocksPerByte);
-      if (data_held_) {
-        failure = kJammed.mask() | kTransmitFailed.mask();
-      } else if (clock_held_ || std::exchange(stretch_next_, false)) {
-        at += base::Ticks(kClockTimeout / 1us * base::kTicksPerMicro);
-        failure = kTimeout.mask();
-      } else if (!bus_.Start(byte)) {
-        failure = kNack.mask();
-      }
-      addressed = true;
-    } else if (!addressed) {
-      failure = kTransmitFailed.mask();
-    } else if (kEntryRead.in(entry.word)) {
-      spend(entry, uint64_t{kClocksPerByte} * byte);
-      for (unsigned count = 0; count < byte; ++count) pending_.received.push_back(bus_.Read());
-    } else {
-      spend(entry, kClocksPerByte);
-      if (!bus_.Write(byte)) failure = kNack.mask();
-    }
+    pending_.entries.push_back(transmit_[index].word);
+    failure = CarryEntry(transmit_[index], addressed, clock);
   }
-  at += base::Ticks(kClocksPerCondition * scl);
+  clock.at += base::Ticks(kClocksPerCondition * clock.scl);
   bus_.Stop();
   pending_.status = kTransferComplete.mask() | failure;
-  completion_.StartAt(board_.TimeOf(at));
+  completion_.StartAt(board_.TimeOf(clock.at));
+}
+
+uint32_t I2cMaster::CarryEntry(const Entry& entry, bool& addressed, Clock& clock) {
+  const uint8_t byte = kEntryByte.in(entry.word);
+  if (kEntryStart.in(entry.word)) {
+    clock.Spend(entry, kClocksPerCondition + kClocksPerByte);
+    addressed = true;
+    if (data_held_) return kJammed.mask() | kTransmitFailed.mask();
+    if (clock_held_ || std::exchange(stretch_next_, false)) {
+      clock.at += base::Ticks(kClockTimeout / 1us * base::kTicksPerMicro);
+      return kTimeout.mask();
+    }
+    return bus_.Start(byte) ? 0 : kNack.mask();
+  }
+  if (!addressed) return kTransmitFailed.mask();
+  if (kEntryRead.in(entry.word)) {
+    clock.Spend(entry, uint64_t{kClocksPerByte} * byte);
+    for (unsigned count = 0; count < byte; ++count) pending_.received.push_back(bus_.Read());
+    return 0;
+  }
+  clock.Spend(entry, kClocksPerByte);
+  return bus_.Write(byte) ? 0 : kNack.mask();
 }
 
 void I2cMaster::Complete() {
