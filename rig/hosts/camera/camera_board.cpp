@@ -25,7 +25,8 @@ CameraBoard::CameraBoard(Board& board, std::string image, VrnHost::Settings sett
              .scratch = kHostInterfaceBase + host_interface::kScratch,
              .doorbell = kHostInterfaceBase + host_interface::kInboundSet},
             std::move(settings)),
-      banks_(board) {
+      banks_(board),
+      back_channel_(host_) {
   board.bus().AddRam("host memory", kSharedBase, kHostMemorySize);
   processor_.host_interface().OnRing([this](unsigned group) { host_.OnDoorBell(group); });
 }

@@ -5,6 +5,7 @@
 
 #include "rig/devices/camera/isp_banks.h"
 #include "rig/devices/camera/processor.h"
+#include "rig/hosts/camera/back_channel_host.h"
 #include "rig/hosts/vrn/vrn_host.h"
 
 namespace rig {
@@ -37,6 +38,7 @@ class CameraBoard {
   HostMemory& memory() { return memory_; }
   VrnHost& host() { return host_; }
   camera::IspBanks& banks() { return banks_; }
+  camera::BackChannelHost& back_channel() { return back_channel_; }
   camera::TimeCode& time_code() { return banks_.configuration().time_code(); }
 
  private:
@@ -45,6 +47,7 @@ class CameraBoard {
   HostMemory memory_;
   VrnHost host_;
   camera::IspBanks banks_;
+  camera::BackChannelHost back_channel_;
 };
 
 }  // namespace rig
