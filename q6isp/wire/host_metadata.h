@@ -199,6 +199,83 @@ static_assert(offsetof(sCIspMetaDataSharedInput, frameRate) == 48 &&
               offsetof(sCIspMetaDataSharedInput, imageDataRegion) == 696 &&
               offsetof(sCIspMetaDataSharedInput, fixedFocus) == 756);
 
+/// Section 2, the fields that the capture filter writes; the exposure engine fills the rest.
+struct sCIspMetaDataSharedAE {
+  static constexpr size_t kBracketGrid = 512;
+
+  Le<uint32_t> exposureTime;
+  Le<uint16_t> analogGain;
+  Le<uint16_t> digitalGain;  ///< × the black-level gain scale / 256.
+  Le<uint16_t> secondGain;
+  std::byte reserved10[2];  ///< The exposure engine's valid word.
+  uint8_t recordFlag[4];    ///< The first and the fourth also decide the bracketing log.
+  Le<uint32_t> recordByte;
+  std::byte reserved20[8];
+  Le<uint32_t> exposureWord28;
+  Le<uint32_t> exposureWord32;
+  Le<uint32_t> recordValue36;
+  std::byte reserved40[544];
+  Le<uint32_t> exposureByte584;
+  Le<uint16_t> exposureWord588;
+  Le<uint16_t> exposureWord590;
+  uint8_t bracketColumns;
+  uint8_t bracketRows;
+  std::byte reserved594[2];
+  Le<uint16_t> bracketGrid[kBracketGrid];
+  std::byte reserved1620[60];
+  Le<uint32_t> zero1680;
+  std::byte reserved1684[2];
+  Le<uint16_t> word1686;
+  std::byte reserved1688[8];
+  Le<uint32_t> word1696;
+  Le<uint32_t> recordGain;
+  std::byte reserved1704[4];
+  Le<uint32_t> word1708;
+  Le<uint32_t> word1712;
+  Le<uint16_t> word1716;
+  std::byte reserved1718[10];
+  Le<uint32_t> gainWord1728;  ///< The record's value when the first flag byte is set, else 256.
+  uint8_t byte1732;
+  std::byte reserved1733[3];
+  /// In streaming modes 5 and 6 and during replay; else 0.
+  Le<uint32_t> appliedExposureTime;
+  Le<uint16_t> appliedGain;
+  Le<uint16_t> appliedTotalGain;  ///< Capped at 0xFF00.
+  Le<uint16_t> appliedSecondGain;
+  std::byte reserved1746[1314];
+  Le<uint32_t> word3060;
+  std::byte reserved3064[64];
+  Le<uint32_t> bracketTarget;
+  Le<uint32_t> bracketBase;
+  std::byte reserved3136[2068];
+  Le<uint32_t> bracketingActive;
+  std::byte reserved5208[16];
+  Le<uint16_t> integrationRatio;  ///< × 256.
+  uint8_t byte5226;
+  std::byte reserved5227[25];
+  Le<uint32_t> totalGain;
+  Le<uint32_t> recordThirdGain;
+};
+static_assert(sizeof(sCIspMetaDataSharedAE) == kHostMetaDataSectionSize[kSectionAE]);
+static_assert(offsetof(sCIspMetaDataSharedAE, recordFlag) == 12 &&
+              offsetof(sCIspMetaDataSharedAE, recordValue36) == 36 &&
+              offsetof(sCIspMetaDataSharedAE, exposureByte584) == 584 &&
+              offsetof(sCIspMetaDataSharedAE, bracketColumns) == 592 &&
+              offsetof(sCIspMetaDataSharedAE, bracketGrid) == 596 &&
+              offsetof(sCIspMetaDataSharedAE, zero1680) == 1680 &&
+              offsetof(sCIspMetaDataSharedAE, word1686) == 1686 &&
+              offsetof(sCIspMetaDataSharedAE, recordGain) == 1700 &&
+              offsetof(sCIspMetaDataSharedAE, word1716) == 1716 &&
+              offsetof(sCIspMetaDataSharedAE, gainWord1728) == 1728 &&
+              offsetof(sCIspMetaDataSharedAE, appliedExposureTime) == 1736 &&
+              offsetof(sCIspMetaDataSharedAE, appliedSecondGain) == 1744 &&
+              offsetof(sCIspMetaDataSharedAE, word3060) == 3060 &&
+              offsetof(sCIspMetaDataSharedAE, bracketTarget) == 3128 &&
+              offsetof(sCIspMetaDataSharedAE, bracketingActive) == 5204 &&
+              offsetof(sCIspMetaDataSharedAE, integrationRatio) == 5224 &&
+              offsetof(sCIspMetaDataSharedAE, totalGain) == 5252 &&
+              offsetof(sCIspMetaDataSharedAE, recordThirdGain) == 5256);
+
 /// Section 3, the fields that the focus movement writes; the focus engine owns the rest.
 struct sCIspMetaDataSharedAF {
   std::byte reserved0[26];
