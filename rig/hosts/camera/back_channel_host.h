@@ -28,7 +28,7 @@ class BackChannelHost {
   struct Record {
     uint16_t id;
     std::vector<std::byte> bytes;
-    Time arrival;
+    Time arrival;  ///< When the host took it from the ring.
   };
 
   /// How a memory-cache request or update is answered.
