@@ -20,8 +20,6 @@ struct sCFEStatConfig;
 struct sCIspBracketingTuningInfo;
 struct sDistortionParams;
 
-namespace q6isp {
-
 enum eCIspMetaDataUseCase : uint32_t;
 enum eCIspMBNRMode : uint32_t;
 enum eCIspNoiseReductionUseCase : uint32_t;
@@ -196,10 +194,10 @@ class CAlgoControl {
   int LCEKnobSet(unsigned long channel, unsigned int knob);                           // 78
   int LCEKnobGet(unsigned long channel, unsigned int* knob);                          // 79
   int ClrProcOutputFormatSet(unsigned long channel, unsigned int format, bool flag);  // 80
-  int ClrProcCropSet(unsigned long channel, const wire::sBTRect* crop);               // 81
+  int ClrProcCropSet(unsigned long channel, const q6isp::wire::sBTRect* crop);        // 81
   int ClrProcOutputEnable(unsigned long channel, bool on, unsigned int value);        // 82
   int BESOutputValidRectGet(unsigned long channel, unsigned int configuration,
-                            wire::sBTRect* result);                                          // 83
+                            q6isp::wire::sBTRect* result);                                   // 83
   int AuxSclPyrConfig(unsigned long channel, bool, bool, unsigned int);                      // 95
   int TileGDCEnable(unsigned long channel, bool, bool, bool, bool);                          // 97
   int TileGDCStrengthSet(unsigned long channel, float, float);                               // 98
@@ -208,7 +206,7 @@ class CAlgoControl {
   int YUVReplayEnable(unsigned long channel, bool);                                          // 101
   int ReProcessingGo(unsigned long channel);                                                 // 177
   int VisionResEnable(unsigned long channel, bool, unsigned int id);                         // 185
-  int VisionResCropSet(unsigned long channel, wire::sBTRect crop, unsigned int id);          // 186
+  int VisionResCropSet(unsigned long channel, q6isp::wire::sBTRect crop, unsigned int id);   // 186
   int VisionResSizeSet(unsigned long channel, uint16_t, uint16_t, unsigned int id);          // 187
   int SuspendAWB(unsigned long channel, bool);                                               // 189
   int MSControlEnable(unsigned int mask);                                                    // 190
@@ -279,7 +277,7 @@ class CAlgoControlProcBase {
 class CAlgoControlBayerProc : public CAlgoControlProcBase {
  public:
   using CAlgoControlProcBase::CAlgoControlProcBase;
-  int FSCLCropSet(unsigned long channel, const wire::sBTRect* crop);
+  int FSCLCropSet(unsigned long channel, const q6isp::wire::sBTRect* crop);
   int FSCLOutputSizeSet(unsigned long channel, uint16_t width, uint16_t height);
   int BLCConfig(unsigned long channel, unsigned int, unsigned int, unsigned int, unsigned int,
                 unsigned int, unsigned int, unsigned int, unsigned int);
@@ -343,8 +341,10 @@ class CAlgoControlNoiClrProc : public CAlgoControlProcBase {
 class CAlgoControlBESProc : public CAlgoControlProcBase {
  public:
   using CAlgoControlProcBase::CAlgoControlProcBase;
-  int Zoom1xCropSet(unsigned long channel, const wire::sBTRect* rectangle, unsigned int output);
-  int ScalerCropSet(unsigned long channel, const wire::sBTRect* rectangle, unsigned int output);
+  int Zoom1xCropSet(unsigned long channel, const q6isp::wire::sBTRect* rectangle,
+                    unsigned int output);
+  int ScalerCropSet(unsigned long channel, const q6isp::wire::sBTRect* rectangle,
+                    unsigned int output);
   int OutputFormatSet(unsigned long channel, unsigned int output, unsigned int format);
   int OutputSizeSet(unsigned long channel, unsigned int output, uint16_t width, uint16_t height);
   int ChromaSampleOffsetSet(unsigned long channel, unsigned int output, int x, int y);
@@ -542,5 +542,3 @@ class CRANSAC {
 /// C += A·B for a multiple of 4 rows and of 8 columns; returns without work otherwise.
 void lite_sgemm_compute_block_4x8x2_arm64(int rows, int columns, int k, const float* packedB,
                                           const float* a, float* c, int rowStrideC);
-
-}  // namespace q6isp
