@@ -143,19 +143,20 @@ void PrintAbortTrace(const CTraceBuffer& trace) {
   for (uint32_t i = 0; i < std::min(trace.count(), trace.size()); ++i) {
     const char* text = trace.items()[i].text;
     if (std::strstr(text, "ABORT") || std::strstr(text, "reqMatched") ||
-        std::strstr(text, "Interrupt trigger"))
+        std::strstr(text, "Interrupt trigger") || std::strstr(text, "Pushing a TD List"))
       Print("trace: %s\n", text);
   }
 }
 
+/// The pushes are traced as the drivers' levels stand; the abort with the loop's trace lines on.
 void AbortJob(COmbrelEngineClient& client) {
+  auto* trace = new CTraceBuffer("TraceBuffer", nullptr, 1024);
   std::array<Program*, 5> programs{};
   for (uint32_t i = 0; i < programs.size(); ++i) {
     programs[i] = MakeProgram(static_cast<uint8_t>(i));
     (void)client.Request(RequestOf(*programs[i], i), 3, 4);
   }
   os::Sleep(5);
-  auto* trace = new CTraceBuffer("TraceBuffer", nullptr, 1024);
   COmbrelEngineExeLoop& loop = *COmbrelEngineExeLoop::mInstance;
   const int level = loop.DbgLevelGet();
   (void)loop.DbgLevelSet(level | CTraceBuffer::kTraceBit);

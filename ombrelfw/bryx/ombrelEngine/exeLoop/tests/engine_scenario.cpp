@@ -86,10 +86,12 @@ TEST_F(ExecutionLoop, AnAbortedJobEndsEveryRequestOnce) {
   }
   EXPECT_THAT(log, HasSubstr("aborted in hardware 2, waiting flushed 3\n"));
   EXPECT_EQ(engine.task_manager().aborts(4), 1u);
-  // Both slots of queue 4 ran the job: the queue is aborted, the events that waited are taken in
-  // with the debug interrupt's handling and then the event interrupt's, and each slot that is
-  // still busy is completed as aborted.
+  // The two pushes fill both slots of queue 4 with the job: the queue is aborted, the events that
+  // waited are taken in with the debug interrupt's handling and then the event interrupt's, and
+  // each slot that is still busy is completed as aborted.
   const std::string steps[] = {
+      "trace: Pushing a TD List with NID 1 slot 0 queue 4\n",
+      "trace: Pushing a TD List with NID 2 slot 1 queue 4\n",
       "trace: \"\33[34mreqMatched 2 foundQueue 4 slotMatched 1\33[39m\"\n",
       "trace: \"\33[31m[ABORT] queue 4 reqMatched ? 2\33[39m\"\n",
       "trace: Debug Queue Interrupt trigger\n",
