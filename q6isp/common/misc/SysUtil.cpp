@@ -9,6 +9,7 @@
 #include "hal/cpu.h"
 #include "hal/registers.h"
 #include "q6isp/drivers/FE/Q8/CConfigDrvQ8.h"
+#include "q6isp/drivers/FE/wire/config_block.h"
 #include "rtxc/rtxc.h"
 #include "vrn/core/CLogger.h"
 
@@ -29,7 +30,7 @@ constexpr KTraceEvent kKTraceEvents[] = {
 static_assert(std::size(kKTraceEvents) == kKTraceEventCount);
 
 /// The chip's identification word: major in the high half, minor in the low.
-constexpr hal::Window kIdentification{hal::Address(0x2'2B80'0000)};
+constexpr hal::Window kConfigurationBlock{hal::Address(q6isp::wire::config_block::kBase)};
 constexpr base::Field kMajor{.shift = 16, .width = 16};
 constexpr base::Field kMinor{.shift = 0, .width = 16};
 
@@ -83,14 +84,14 @@ void ISP_delay(uint32_t, int32_t ms) {
 uint64_t SystemCounterMicroSecondGet() { return hal::Counter().count() / base::kTicksPerMicro; }
 
 uint32_t ChipIDGet() {
-  const uint32_t major = kMajor.as<uint32_t>(kIdentification.read32(0));
+  const uint32_t major = kMajor.as<uint32_t>(kConfigurationBlock.read32(q6isp::wire::config_block::kIdentification));
   if (major >= 8 && major <= 11) return major + 1;
   LogUnsupportedChip();
   return 2;
 }
 
 uint32_t ChipRevGet() {
-  const uint32_t word = kIdentification.read32(0);
+  const uint32_t word = kConfigurationBlock.read32(q6isp::wire::config_block::kIdentification);
   const uint32_t major = kMajor.as<uint32_t>(word);
   const uint32_t minor = kMinor.as<uint32_t>(word);
   switch (major) {

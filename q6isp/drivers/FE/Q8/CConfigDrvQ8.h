@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "hal/registers.h"
+#include "q6isp/drivers/FE/wire/config_block.h"
 #include "vrn/core/CObject.h"
 
 class CConfigDrvQ8 final : public CObject {
@@ -29,7 +30,7 @@ class CConfigDrvQ8 final : public CObject {
   static inline CConfigDrvQ8* instance = nullptr;
 
  private:
-  static constexpr uint32_t kSystemClockHz = 24'000'000;
+  static constexpr uint32_t kSystemClockHz = q6isp::wire::config_block::kTimeCodeBaseHz;
 
   CConfigDrvQ8(const char* name, CObject* parent, hal::Window registers);
   ~CConfigDrvQ8() override;
