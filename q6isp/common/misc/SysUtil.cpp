@@ -1,9 +1,6 @@
 // The time base and the chip's identity, over the configuration block's registers.
 #include "q6isp/common/misc/SysUtil.h"
 
-#include <algorithm>
-#include <iterator>
-
 #include "base/bits.h"
 #include "base/time.h"
 #include "hal/cpu.h"
@@ -16,18 +13,6 @@
 namespace {
 
 constexpr char kLogSource[] = "q6isp/common/misc/SysUtil";
-
-struct KTraceEvent {
-  uint64_t id;
-  const char* name;
-};
-
-constexpr KTraceEvent kKTraceEvents[] = {
-#define KTRACE_EVENT_ROW(id, NAME) {id, "KTRACE_EVENT_" #NAME},
-#include "q6isp/common/misc/ktrace_events.inc"
-#undef KTRACE_EVENT_ROW
-};
-static_assert(std::size(kKTraceEvents) == kKTraceEventCount);
 
 /// The chip's identification word: major in the high half, minor in the low.
 constexpr hal::Window kConfigurationBlock{hal::Address(q6isp::wire::config_block::kBase)};
@@ -45,11 +30,6 @@ void LogUnsupportedChip() {
 }
 
 }  // namespace
-
-const char* GetString_eKTraceEventLog(uint64_t id) {
-  const auto* event = std::ranges::find(kKTraceEvents, id, &KTraceEvent::id);
-  return event != std::end(kKTraceEvents) ? event->name : nullptr;
-}
 
 uint64_t IspTimeCodeGet() {
   uint32_t low = 0;
