@@ -133,31 +133,29 @@ TEST_F(BackChannel, StartOnBoard174SetsUpChannelsZeroAndTwo) {
   EXPECT_EQ(client.Call(CISP_CMD_RESET).status, Status::kRejected);
 }
 
-TEST_F(BackChannel, StartMasksFollowThePlatform) {
-  struct Case {
-    uint32_t platform;
-    size_t hardware_started;
-  };
-  for (const Case& c : {Case{172, 6}, Case{999, 0}}) {
-    SCOPED_TRACE(c.platform);
-    rig::Board other;
-    rig::CameraBoard board172{other};
-    board172.host().settings().platform_id = c.platform;
-    board172.Boot();
-    rig::CameraClient other_client{board172.host()};
-    other_client.AwaitReady();
-    std::vector<uint32_t> events;
-    board172.host().channel("IO_T2H").Serve([&](const rig::Slot& request) {
-      const auto batch = board172.host().memory().Read<sTraceBatch>(request.address);
-      for (uint32_t i = 0; i < batch.count; ++i) events.push_back(batch.records[i].event);
-      return request;
-    });
-    other_client.Call(CISP_CMD_RPC_ENABLE, WordCommand{.value = 1});
-    other_client.Call(CISP_CMD_TRACE_ENABLE, WordCommand{.value = 0x100});
-    EXPECT_EQ(other_client.Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
-    other.RunFor(20ms);
-    EXPECT_EQ(std::count(events.begin(), events.end(), 0x1A7u), c.hardware_started);
-  }
+TEST_F(BackChannel, StartOnBoard172SetsUpAllSixChannels) {
+  Boot(172);
+  Enable(1, 0x100);
+  EXPECT_EQ(client.Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
+  board.RunFor(20ms);
+  const auto batches = Of(CISP_CMD_CH_SIGNPOST_NOTIFICATION_GROUP);
+  ASSERT_EQ(batches.size(), 1u);
+  const auto batch = batches[0].As<sTraceBatch>();
+  ASSERT_EQ(batch.count, 7u);
+  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(batch.records[i].event, 0x1A7u);
+}
+
+/// A platform without a row keeps the mask as it was: 0 after start-up, so no hardware is set up.
+TEST_F(BackChannel, StartOnAnUnknownPlatformKeepsTheMask) {
+  Boot(999);
+  Enable(1, 0x100);
+  EXPECT_EQ(client.Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
+  board.RunFor(20ms);
+  const auto batches = Of(CISP_CMD_CH_SIGNPOST_NOTIFICATION_GROUP);
+  ASSERT_EQ(batches.size(), 1u);
+  const auto batch = batches[0].As<sTraceBatch>();
+  ASSERT_EQ(batch.count, 1u);
+  EXPECT_EQ(batch.records[0].event, 0x1A2u);
 }
 
 /// With the time code running 12 times too fast, START says so.
@@ -207,6 +205,7 @@ TEST_F(BackChannel, TracesReachTheHostInBatches) {
 
   received.clear();
   for (int i = 0; i < 65; ++i) Config();
+  board.RunFor(1ms);
   batches = Of(CISP_CMD_CH_SIGNPOST_NOTIFICATION_GROUP);
   ASSERT_EQ(batches.size(), 1u);
   EXPECT_EQ(batches[0].As<sTraceBatch>().count, 64u);
@@ -264,19 +263,15 @@ TEST_F(BackChannel, SuspendFlushesTracesThenMarksItsProgress) {
   Boot();
   Enable(1, 0x200);
   for (int i = 0; i < 5; ++i) Config();
-  bool answered = false;
-  host.Submit("IO", client.Encode(CISP_CMD_SUSPEND, CommandHeader{}), 8,
-              [&](const rig::VrnHost::Reply&) {
-                answered = true;
-                EXPECT_EQ(Of(CISP_CMD_CH_SIGNPOST_NOTIFICATION_GROUP).size(), 1u);
-              });
+  EXPECT_EQ(client.Call(CISP_CMD_SUSPEND).status, Status::kDone);
+  const rig::Time answered = board.now();
   camera.PowerOffWhenStopped();
-  EXPECT_TRUE(answered);
   const auto batches = Of(CISP_CMD_CH_SIGNPOST_NOTIFICATION_GROUP);
   ASSERT_EQ(batches.size(), 1u);
   const auto batch = batches[0].As<sTraceBatch>();
   ASSERT_EQ(batch.count, 6u);
   EXPECT_EQ(batch.records[5].event, CISP_CMD_SUSPEND);
+  EXPECT_LE(batches[0].at, answered);
   EXPECT_EQ(host.Scratch(6), 0x5A040500u);
 
   camera.Resume();
@@ -294,7 +289,7 @@ TEST_F(BackChannel, NamesCommandsInTheLogAndItsDescription) {
     client.Call(0x0022, sCIspControllerCmdHdrCh{});
   });
   EXPECT_THAT(log, HasSubstr("ID 0x22 not supported!"));
-  EXPECT_THAT(log, HasSubstr("[CISP_CMD_CH_MULTICAM_MASTER_SLAVE_PARAMS_SET]"));
+  EXPECT_THAT(log, HasSubstr("CMD = 0x22 [UNKNOWN ID]: INVALID AT THIS TIME"));
 
   sCIspControllerCmdHdrCh buffer_return{};
   buffer_return.channel = 7;
@@ -305,6 +300,7 @@ TEST_F(BackChannel, NamesCommandsInTheLogAndItsDescription) {
   EXPECT_THAT(info, ContainsRegex("  Controller = 0x[0-9a-f]+\n"));
   EXPECT_THAT(info, ContainsRegex("    \\[[0-9]{8}\\] -> \\[CH 7\\] 0x000104 "
                                   "\\[CISP_CMD_CH_BUFFER_RETURN\\]\n"));
+  EXPECT_THAT(info, HasSubstr("0x003406 [CISP_CMD_CH_MULTICAM_MASTER_SLAVE_PARAMS_SET]\n"));
 }
 
 }  // namespace
