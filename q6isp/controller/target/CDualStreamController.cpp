@@ -15,6 +15,13 @@ CDualStreamController::CDualStreamController(const char* name, CObject* parent, 
   Setup();
 }
 
+CDualStreamController::CDualStreamController(const char* name, CObject* parent, int priority,
+                                             const Channels& channels, bool controllerFlag,
+                                             bool poolFlag, size_t channelCount, bool keptFlag,
+                                             PowerOnLater)
+    : CDualStreamControllerBase(name, parent, priority, kStackSize, channels, controllerFlag,
+                                poolFlag, channelCount, keptFlag) {}
+
 CDualStreamController::~CDualStreamController() { TearDown(); }
 
 const char* CDualStreamController::CmdStringGet(uint32_t id) const {

@@ -17,6 +17,12 @@ class CDualStreamController : public CDualStreamControllerBase {
   const char* CmdStringGet(uint32_t id) const override;
 
  protected:
+  /// For a controller that makes its own channel controller: powers on only when it calls Setup().
+  struct PowerOnLater {};
+  CDualStreamController(const char* name, CObject* parent, int priority, const Channels& channels,
+                        bool controllerFlag, bool poolFlag, size_t channelCount, bool keptFlag,
+                        PowerOnLater);
+
   CDSControllerBase* ControllerCreate(const char* name, int priority,
                                       CBufferPoolDynamicManager* poolManager, bool sharedCached,
                                       unsigned long channels) override;
