@@ -1,5 +1,6 @@
 // The controller's routing, notifications and requests over a recording channel controller (the
 // harness image), judged by the host's records and the calls that the recorder logs.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -287,6 +288,48 @@ TEST_F(Routing, RequestsReachTheHostAndTheirAnswersBack) {
 TEST_F(Routing, AWorkerRunsAJobWithItsArgumentsUnchanged) {
   const std::string log = LogOf([&] { EXPECT_EQ(Harness(6, 0x01234567, 0xFEDCBA98, 0x76543210), Status::kDone); });
   EXPECT_THAT(log, HasSubstr("REC job 0x1234567fedcba98 0x7654321089abcdef\n"));
+}
+
+/// A send whose answer does not come within 500,000 ticks fails, while the host's commands are
+/// still answered; its late answer is dropped, and the next send gets its own. An answer that
+/// names another record is none.
+TEST_F(Routing, ALateAnswerIsDroppedAndTheNextSendGetsItsOwn) {
+  client.Call(CISP_CMD_RPC_ENABLE, WordCommand{.value = 1});
+  host.channel("IO_T2H").Serve({});
+  EXPECT_EQ(Harness(9, CISP_CMD_CH_FRAMEDONE_TIMEOUT, 2), Status::kDone);
+  board.RunFor(100ms);
+  EXPECT_EQ(client.Call(CISP_CMD_CONFIG_GET, ConfigGetCommand{}).record.channel_count, 6u);
+  board.RunFor(500s);
+
+  std::optional<Status> power;
+  host.Submit("IO", client.Encode(CISP_CMD_CH_I2C_READ, [] {
+                ChannelCommand command{};
+                command.header.channel = 17;
+                command.argument = 10;
+                command.more[0] = 1;
+                return command;
+              }()),
+              sizeof(ChannelCommand), [&](const rig::VrnHost::Reply& reply) {
+                power = client.HeaderOf(reply).status;
+              });
+  board.RunFor(1ms);
+  host.log().Clear();
+  host.channel("IO_T2H").Serve([this](const rig::Slot& request) { return Answer(request); });
+  board.RunUntil([&] { return power.has_value(); }, 1s, "the power control's answer");
+  board.RunFor(1ms);
+  EXPECT_THAT(host.log().text(), HasSubstr("REC power 1\n"));
+  // Both lay in the back channel's one record, which holds the power control by now.
+  ASSERT_EQ(received.size(), 2u);
+  EXPECT_EQ(received[1].id, CISP_CMD_CH_POWER_CONTROL);
+
+  // An answer in another record is no answer: the state stays.
+  host.channel("IO_T2H").Serve([this](const rig::Slot& request) {
+    rig::Slot answer = Answer(request);
+    answer.address += 16;
+    return answer;
+  });
+  const std::string log = LogOf([&] { EXPECT_EQ(Harness(10, 0), Status::kDone); });
+  EXPECT_THAT(log, HasSubstr("REC power 1\n"));
 }
 
 }  // namespace

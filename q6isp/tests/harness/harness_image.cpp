@@ -37,6 +37,8 @@ enum Action : uint32_t {
   kJob = 6,
   kFileReadCachedView = 7,
   kPairSwitch = 8,
+  kControllerNotification = 9,
+  kPowerControl = 10,
 };
 
 struct HarnessArguments {
@@ -159,6 +161,16 @@ class RecordingController final : public CDSControllerInterim {
             .first = uint64_t{record.a} << 32 | record.b,
             .second = uint64_t{record.c} << 32 | 0x89ABCDEF};
         return worker->Call(CParallelTaskProc::kRunJob, job);
+      }
+      case kControllerNotification:
+        return rpc.ControllerNotification(record.a, record.b);
+      case kPowerControl: {
+        CRPCClient::Arguments arguments{.property = CRPCClient::kPropertyPowerControl,
+                                        .value = record.a};
+        (void)rpc.Call(CRPCClient::kPropertyWrite, arguments);
+        (void)rpc.Call(CRPCClient::kPropertyRead, arguments);
+        CLogger::Log("REC power %d\n", static_cast<int>(arguments.value));
+        return 0;
       }
       case kPairSwitch:
         multiCamSync = static_cast<uint8_t>(record.a);
