@@ -20,7 +20,9 @@ class CPipe;
 struct sContextSwitchParams;
 struct sCIspCmdMultiCamZoom;
 struct sCIspCmdMultiCamSessionStatus;
+namespace q6isp::wire {
 struct sCIspCmdMultiCamSessionCreate;
+}
 struct sCIspMetaDataShared;
 struct sMaxZoomFactor;
 enum eBackEndOutput : uint32_t;
@@ -143,7 +145,7 @@ class CDSControllerBase : public CObject {
   virtual void DMAInfo() const = 0;
   virtual int MaxDataRateGet(uint32_t channelMask, uint32_t channelCount, uint32_t* rates) = 0;
   virtual void SetMultiCamBit(uint32_t channel, uint32_t channelMask, bool set) = 0;
-  virtual int EnableMultiCamSession(bool enable, sCIspCmdMultiCamSessionCreate* session) = 0;
+  virtual int EnableMultiCamSession(bool enable, q6isp::wire::sCIspCmdMultiCamSessionCreate* session) = 0;
   virtual bool ShouldEnableSharedCTFPool() { return false; }
   virtual void ApplyFESAdjustment(unsigned long) {}
   virtual int ProcessMulitCamZoomCommand(sCIspCmdMultiCamZoom*, bool*) { return 0; }

@@ -14,6 +14,7 @@
 #include "q6isp/drivers/SPMI/CSpmiController.h"
 #include "q6isp/filters/LensController/CMotionCaptureBase.h"
 #include "q6isp/service/PowerControlService/CPowerControlService.h"
+#include "q6isp/wire/multicam_session.h"
 #include "vrn/bsp/wire/memory_map.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/link/CSharedMemory.h"
@@ -336,25 +337,25 @@ void CDualStreamControllerBase::DsIdClearSet() {
 }
 
 void CDualStreamControllerBase::MultiCamSessionCreate() {
-  const auto record = Arguments<MultiCamSessionCreateCommand>();
+  const auto record = Arguments<sCIspCmdMultiCamSessionCreate>();
   Print("[%s]  CMD = %#04x [%s]\n", NameGet(), current_.id, CommandName());
-  const uint32_t mask = record.channel_mask;
-  const uint32_t groups = record.group_count;
+  const uint32_t mask = record.chMask;
+  const uint32_t groups = record.numGrps;
   // Groups index three masks, and channels six records.
-  if (groups > MultiCamSessionCreateCommand::kMaxGroups || (mask >> channel_count_) != 0) {
+  if (groups > sCIspCmdMultiCamSessionCreate::kMaxGroups || (mask >> channel_count_) != 0) {
     return Reply(Status::kFailed);
   }
   Print("[%s] Create Session numCh %d, chMask %x numGrps %d\n", NameGet(),
-        static_cast<int>(record.channel_count.get()), mask, groups);
+        static_cast<int>(record.numCh.get()), mask, groups);
   for (uint32_t g = 0; g < groups; ++g) {
-    const MultiCamSessionGroup& group = record.groups[g];
+    const auto& group = record.groups[g];
     Print("[%s] numChInGrp %u, chMaskInGrp %x, syncType %u\n", NameGet(),
-          static_cast<unsigned>(group.channels.get()), static_cast<unsigned>(group.channel_mask.get()),
-          group.sync_type.get());
+          static_cast<unsigned>(group.numChInGrp.get()),
+          static_cast<unsigned>(group.chMaskInGrp.get()), group.syncType.get());
   }
   if (channel_controller_ == nullptr) return Reply();
   uint32_t rates[CDSControllerBase::kMaxChannels] = {};
-  channel_controller_->MaxDataRateGet(mask, record.channel_count, rates);
+  channel_controller_->MaxDataRateGet(mask, record.numCh, rates);
   auto* session = reinterpret_cast<sCIspCmdMultiCamSessionCreate*>(current_.record.bytes.data());
   channel_controller_->EnableMultiCamSession(true, session);
   for (uint32_t n = 0; n < channel_count_; ++n) {

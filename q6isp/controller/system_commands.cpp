@@ -5,6 +5,7 @@
 
 #include "q6isp/common/framework/trace_marker.h"
 #include "q6isp/controller/CDualStreamControllerBase.h"
+#include "q6isp/wire/multicam_session.h"
 #include "q6isp/filters/LensController/CMotionCaptureBase.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/os/environment.h"
@@ -78,7 +79,7 @@ constinit const CDualStreamControllerBase::SystemCommand CDualStreamControllerBa
     ROW(CISP_CMD_SPMI_WRITE, SpmiAccessCommand, SpmiAccess),
     ROW(CISP_CMD_SET_ISP_SPMI_BASE, SpmiBaseCommand, SpmiBaseSet),
     ROW(CISP_CMD_SET_DSID_CLR_REG_BASE, CommandHeader, DsIdClearSet),
-    ROW(CISP_CMD_MULTICAM_SESSION_CREATE, MultiCamSessionCreateCommand, MultiCamSessionCreate),
+    ROW(CISP_CMD_MULTICAM_SESSION_CREATE, sCIspCmdMultiCamSessionCreate, MultiCamSessionCreate),
     ROW(CISP_CMD_MULTICAM_SESSION_DESTROY, CommandHeader, MultiCamSessionDestroy),
     ROW(CISP_CMD_MULTICAM_ZOOM, MultiCamZoomCount, MultiCamZoom),
     ROW(CISP_CMD_MULTICAM_SESSION_STATUS, CommandHeader, MultiCamSessionStatus),

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "q6isp/wire/back_channel.h"
+#include "q6isp/wire/multicam_session.h"
 #include "rig/hosts/camera/camera_board.h"
 #include "rig/hosts/camera/camera_client.h"
 #include "rig/testing/scenario.h"
@@ -179,11 +180,11 @@ TEST_F(Routing, SystemRowsCheckWhatTheyRead) {
   endpoint.rings.notifier_register = 0x1000;
   EXPECT_EQ(client.Call(CISP_CMD_IPC_ENDPOINT_SET, endpoint).status, Status::kFailed);
 
-  MultiCamSessionCreateCommand session{};
-  session.group_count = 4;
+  sCIspCmdMultiCamSessionCreate session{};
+  session.numGrps = 4;
   EXPECT_EQ(client.Call(CISP_CMD_MULTICAM_SESSION_CREATE, session).status, Status::kFailed);
-  session.group_count = 1;
-  session.channel_mask = 0x40;
+  session.numGrps = 1;
+  session.chMask = 0x40;
   EXPECT_EQ(client.Call(CISP_CMD_MULTICAM_SESSION_CREATE, session).status, Status::kFailed);
 }
 

@@ -298,32 +298,6 @@ struct MultiCamZoomCount {
 };
 static_assert(sizeof(MultiCamZoomCount) == 10);
 
-/// One camera group of CISP_CMD_MULTICAM_SESSION_CREATE.
-struct MultiCamSessionGroup {
-  Le<uint16_t> channels;
-  Le<uint16_t> channel_mask;
-  Le<uint32_t> sync_type;
-};
-static_assert(sizeof(MultiCamSessionGroup) == 8);
-
-/// CISP_CMD_MULTICAM_SESSION_CREATE, as the controller reads it.
-struct MultiCamSessionCreateCommand {
-  static constexpr size_t kMaxGroups = 3;
-  static constexpr size_t kMaxChannels = 6;
-
-  CommandHeader header;
-  Le<uint16_t> channel_count;
-  Le<uint16_t> channel_mask;
-  uint8_t master[kMaxChannels];
-  std::byte reserved[18];
-  Le<uint16_t> group_count;
-  std::byte reserved1[2];
-  MultiCamSessionGroup groups[kMaxGroups];
-};
-static_assert(sizeof(MultiCamSessionCreateCommand) == 64 &&
-              offsetof(MultiCamSessionCreateCommand, group_count) == 36 &&
-              offsetof(MultiCamSessionCreateCommand, groups) == 40);
-
 }  // namespace q6isp::wire
 
 /// The name of a command id, or null for an id that no row of the name table has; a 64-bit id

@@ -6,11 +6,13 @@
 
 #include "vrn/core/CObject.h"
 
+namespace q6isp::wire {
 struct sCIspCmdMultiCamSessionCreate;
+}
 
 class CIspRTResourceManager : public CObject {
  public:
-  virtual int SessionCreate(const sCIspCmdMultiCamSessionCreate* session,
+  virtual int SessionCreate(const q6isp::wire::sCIspCmdMultiCamSessionCreate* session,
                             const uint32_t* data_rates) = 0;
   /// Null: every session.
   virtual int SessionDestroy(const void* session) = 0;

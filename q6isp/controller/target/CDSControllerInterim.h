@@ -85,6 +85,6 @@ class CDSControllerInterim : public CDSControllerBase {
   void DMAInfo() const override {}
   int MaxDataRateGet(uint32_t, uint32_t, uint32_t*) override { return 0; }
   void SetMultiCamBit(uint32_t, uint32_t, bool) override {}
-  int EnableMultiCamSession(bool, sCIspCmdMultiCamSessionCreate*) override { return 0; }
+  int EnableMultiCamSession(bool, q6isp::wire::sCIspCmdMultiCamSessionCreate*) override { return 0; }
   int MasterChannelReset(unsigned long) override { return 0; }
 };
