@@ -114,8 +114,8 @@ class CDSControllerBase : public CObject {
   virtual int PropertyWrite(unsigned long channel, uint32_t property, uint32_t value) = 0;
   virtual int PropertyRead(unsigned long channel, uint32_t property, uint32_t* value) = 0;
   /// The base switch of channel commands: a result word, detail and reply length by address.
-  virtual int ChannelCommand(q6isp::wire::uCIspCmd* command, uint32_t length,
-                             uint32_t* replyLength, uint32_t* detail, bool flag) = 0;
+  virtual int ChannelCommand(q6isp::wire::uCIspCmd* command, uint32_t length, uint32_t* replyLength,
+                             uint32_t* detail, bool flag) = 0;
   virtual int ChannelConfigSelect(unsigned long channel, int configuration, bool flag,
                                   uint32_t contextSwitch) = 0;
   virtual int ChannelReset(unsigned long channel, int configuration) = 0;
@@ -139,19 +139,16 @@ class CDSControllerBase : public CObject {
   /// The target channels of a channel command (0 to 3), written into `targets`.
   virtual uint32_t MultiChannelCommandCheck(q6isp::wire::sCIspControllerCmdHdrCh* header,
                                             unsigned long* targets);
-  virtual int PerformDiagnosis(sDSCChannelInfo*, eCIspDiagMode, uint32_t) {
-    return 0;
-  }
+  virtual int PerformDiagnosis(sDSCChannelInfo*, eCIspDiagMode, uint32_t) { return 0; }
   virtual void DMAInfo() const = 0;
   virtual int MaxDataRateGet(uint32_t channelMask, uint32_t channelCount, uint32_t* rates) = 0;
   virtual void SetMultiCamBit(uint32_t channel, uint32_t channelMask, bool set) = 0;
-  virtual int EnableMultiCamSession(bool enable, q6isp::wire::sCIspCmdMultiCamSessionCreate* session) = 0;
+  virtual int EnableMultiCamSession(bool enable,
+                                    q6isp::wire::sCIspCmdMultiCamSessionCreate* session) = 0;
   virtual bool ShouldEnableSharedCTFPool() { return false; }
   virtual void ApplyFESAdjustment(unsigned long) {}
   virtual int ProcessMulitCamZoomCommand(sCIspCmdMultiCamZoom*, bool*) { return 0; }
-  virtual int ProcessMultiCamSessionStatusCommand(sCIspCmdMultiCamSessionStatus*) {
-    return 0;
-  }
+  virtual int ProcessMultiCamSessionStatusCommand(sCIspCmdMultiCamSessionStatus*) { return 0; }
   virtual void FEStatSWReset(unsigned long) {}
   virtual void ImageFlowReset() {}
   virtual int MasterChannelReset(unsigned long channel) = 0;

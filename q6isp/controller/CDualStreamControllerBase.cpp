@@ -73,8 +73,8 @@ void CDualStreamControllerBase::CreateChannels() {
     record.semaphore = os::AcquireSemaphore();
     VRN_ASSERT(record.semaphore != 0);
     VRN_ASSERT(CSignalPool::instance == nullptr || CSignalPool::instance->Acquire());
-    record.pipe = new CPipe(NameAppend("NotifCh", static_cast<int>(n)), this,
-                            kNotificationPipeDepth);
+    record.pipe =
+        new CPipe(NameAppend("NotifCh", static_cast<int>(n)), this, kNotificationPipeDepth);
     record.pipe->AttachSemaphore(record.semaphore);
     record.pipe->AttachFilter(this);
     record.worker = new CParallelTaskProc(NameAppend("ParallelTask", static_cast<int>(n)), this,
@@ -130,9 +130,8 @@ void CDualStreamControllerBase::Dispatch() {
   const bool channel_command = command == nullptr || current_.id == CISP_CMD_CH_I2C_READ ||
                                current_.id == CISP_CMD_CH_I2C_WRITE;
   const auto channel_word = base::Load<Le<uint32_t>>(current_.record.bytes, 8);
-  command_log_.Record(current_.id, channel_command && channel_word
-                                       ? uint64_t{channel_word->get()}
-                                       : uint64_t{channel_count_});
+  command_log_.Record(current_.id, channel_command && channel_word ? uint64_t{channel_word->get()}
+                                                                   : uint64_t{channel_count_});
 
   const char* name = GetString_eCIspCmdID(current_.id);
   if (CTimeProfiler::instance != nullptr) {
@@ -205,9 +204,8 @@ int CDualStreamControllerBase::Info() const {
   int printed = CController::Info();
   printed += InfoPrint("  Streams = %d\n", static_cast<int>(channel_count_));
   printed += InfoPrint("  Controller = %p\n", static_cast<void*>(channel_controller_));
-  printed += command_log_.Print(InfoOutputterGet(), channel_count_, [this](uint32_t id) {
-    return CmdStringGet(id);
-  });
+  printed += command_log_.Print(InfoOutputterGet(), channel_count_,
+                                [this](uint32_t id) { return CmdStringGet(id); });
   if (channel_controller_ != nullptr) printed += channel_controller_->Info();
   return printed;
 }

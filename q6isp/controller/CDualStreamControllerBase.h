@@ -26,8 +26,8 @@
 class CDualStreamControllerBase : public CController {
  public:
   struct Channels {
-    vrn::ChannelRef commands;        ///< "IO".
-    vrn::ChannelRef notifications;   ///< "IO_T2H", the back channel's.
+    vrn::ChannelRef commands;       ///< "IO".
+    vrn::ChannelRef notifications;  ///< "IO_T2H", the back channel's.
     vrn::ChannelRef buffers_from_host;
     vrn::ChannelRef buffers_to_host;
   };

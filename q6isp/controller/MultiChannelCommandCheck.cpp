@@ -140,7 +140,9 @@ bool IsFocusCommand(uint32_t id) {
   return id == 0x8400 || (id >= 0x8402 && id <= 0x8412) || id == 0x8414;
 }
 
-bool IsMasterOrGroupLeader(uint32_t channel) { return channel == 0 || channel == 1 || channel == 4; }
+bool IsMasterOrGroupLeader(uint32_t channel) {
+  return channel == 0 || channel == 1 || channel == 4;
+}
 
 }  // namespace
 
@@ -157,7 +159,8 @@ bool CDSControllerBase::StatsMasterRoutes(uint32_t id, const Header& header,
   if (configurator->StatsMasterModeGet() == 0 || configurator->StatsMasterGet() != 0) return false;
   if (Listed(kStatsMaster, id)) return true;
   const auto& bytes = reinterpret_cast<const std::byte(&)[16]>(header);
-  return id == CISP_CMD_CH_COMMAND_CAPTURE_PREPARE && base::Load<Le<uint32_t>>(bytes, 12)->get() == 1;
+  return id == CISP_CMD_CH_COMMAND_CAPTURE_PREPARE &&
+         base::Load<Le<uint32_t>>(bytes, 12)->get() == 1;
 }
 
 uint32_t CDSControllerBase::GroupMask(uint32_t master) const {

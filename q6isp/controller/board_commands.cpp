@@ -112,14 +112,15 @@ void CDualStreamControllerBase::PowerDeviceOff() {
 void CDualStreamControllerBase::PmpControlSet() {
   const auto record = Arguments<PmpControlCommand>();
   PrintCommand();
-  Print("PMP clock [scratch 0x%llx, Int 0x%llx (bit %d)], bandwidth [scratch 0x%llx, Int 0x%llx "
-        "(bit %d)]\n",
-        static_cast<unsigned long long>(record.clock.scratch.get()),
-        static_cast<unsigned long long>(record.clock.interrupt_register.get()),
-        static_cast<int>(record.clock.bit.get()),
-        static_cast<unsigned long long>(record.bandwidth.scratch.get()),
-        static_cast<unsigned long long>(record.bandwidth.interrupt_register.get()),
-        static_cast<int>(record.bandwidth.bit.get()));
+  Print(
+      "PMP clock [scratch 0x%llx, Int 0x%llx (bit %d)], bandwidth [scratch 0x%llx, Int 0x%llx "
+      "(bit %d)]\n",
+      static_cast<unsigned long long>(record.clock.scratch.get()),
+      static_cast<unsigned long long>(record.clock.interrupt_register.get()),
+      static_cast<int>(record.clock.bit.get()),
+      static_cast<unsigned long long>(record.bandwidth.scratch.get()),
+      static_cast<unsigned long long>(record.bandwidth.interrupt_register.get()),
+      static_cast<int>(record.bandwidth.bit.get()));
   for (const PmpDescriptor& descriptor : {record.clock, record.bandwidth}) {
     if (!InRegisterWindow(descriptor.scratch) || !InRegisterWindow(descriptor.interrupt_register)) {
       return Reply(Status::kFailed);
@@ -298,9 +299,8 @@ void CDualStreamControllerBase::SpmiAccess() {
       for (uint32_t i = 0; i < record.data_length; ++i) {
         data[i] = static_cast<uint8_t>(value >> (8 * (record.data_length - 1 - i)));
       }
-      result = static_cast<uint32_t>(spmi->Write(record.slave, address_bytes,
-                                                 record.address_length, data, record.data_length,
-                                                 kSpmiRetries));
+      result = static_cast<uint32_t>(spmi->Write(record.slave, address_bytes, record.address_length,
+                                                 data, record.data_length, kSpmiRetries));
     }
   }
   record.result = result;
@@ -455,7 +455,8 @@ void CDualStreamControllerBase::RpcCheck(uint32_t id) {
     request.mode = 0;
     request.semaphore = static_cast<uint64_t>(completion_);
     request.sub_command = rpc->sub_command;
-    request.entry_count = std::min<uint32_t>(rpc->entry_count, CRPCClient::_sRPCUserRequestCmd::kMaxEntries);
+    request.entry_count =
+        std::min<uint32_t>(rpc->entry_count, CRPCClient::_sRPCUserRequestCmd::kMaxEntries);
     for (uint32_t i = 0; i < request.entry_count; ++i) {
       request.entries[i] = {rpc->entries[i].address_low, rpc->entries[i].size,
                             rpc->entries[i].attributes};

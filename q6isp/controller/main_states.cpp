@@ -130,7 +130,8 @@ int CDualStreamControllerBase::StopEvent() {
   const bool all_stopped = was_started && started_mask_ == 0;
   if (all_stopped) channel_controller_->Stop();
   for (uint32_t n = 0; n < channel_count_; ++n) {
-    if ((requested_mask_ >> n & 1) != 0) result = CFSM::PostCallback(records_[n].machine, kChTearDown);
+    if ((requested_mask_ >> n & 1) != 0)
+      result = CFSM::PostCallback(records_[n].machine, kChTearDown);
   }
   return all_stopped ? channel_controller_->TearDown(requested_mask_) : result;
 }

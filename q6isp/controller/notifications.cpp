@@ -1,4 +1,6 @@
 // Notifications from the channels' graphs, and the suspend and resume hook.
+#include "q6isp/IspEngine/CIspHWRegConfigQ8.h"
+#include "q6isp/IspEngine/CPIODMA.h"
 #include "q6isp/common/misc/CIspRTResourceManager.h"
 #include "q6isp/common/misc/CPowerSupply.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
@@ -10,8 +12,6 @@
 #include "q6isp/drivers/SPMI/CSpmiController.h"
 #include "q6isp/filters/LensController/CLensController.h"
 #include "q6isp/filters/LensController/CMotionCaptureBase.h"
-#include "q6isp/IspEngine/CIspHWRegConfigQ8.h"
-#include "q6isp/IspEngine/CPIODMA.h"
 #include "q6isp/service/PowerControlService/CPowerControlService.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/os/environment.h"
@@ -113,7 +113,8 @@ void CDualStreamControllerBase::Suspending() {
   }
   Mark(0x5A040300);
   if (channel_controller_ != nullptr) {
-    if (CMotionCaptureBase* motion = channel_controller_->motionCapture) motion->AOPRingBufferReset();
+    if (CMotionCaptureBase* motion = channel_controller_->motionCapture)
+      motion->AOPRingBufferReset();
     if (CLensController* lens = channel_controller_->lensController) {
       for (uint32_t n = 0; n < kLensChannels; ++n) lens->Suspend(n);
     }
@@ -162,7 +163,8 @@ void CDualStreamControllerBase::Resuming() {
     tunables->ReLoadAllTunables();
     size_t count = 0;
     const TunableManager::sTunableEntry* table = tunables->GetTunableTable(0, &count);
-    for (size_t i = 0; table != nullptr && CIspHWRegConfigQ8::instance != nullptr && i < count; ++i) {
+    for (size_t i = 0; table != nullptr && CIspHWRegConfigQ8::instance != nullptr && i < count;
+         ++i) {
       CIspHWRegConfigQ8& shadow = *CIspHWRegConfigQ8::instance;
       const uint32_t old = shadow.ReadRegValue(table[i].offset);
       shadow.WriteRegValue(table[i].offset,

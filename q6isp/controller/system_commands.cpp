@@ -5,8 +5,8 @@
 
 #include "q6isp/common/framework/trace_marker.h"
 #include "q6isp/controller/CDualStreamControllerBase.h"
-#include "q6isp/wire/multicam_session.h"
 #include "q6isp/filters/LensController/CMotionCaptureBase.h"
+#include "q6isp/wire/multicam_session.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/os/environment.h"
 #include "vrn/platform/build_info_command.h"
@@ -25,9 +25,9 @@ struct StartMaskRow {
   uint32_t mask;
 };
 constexpr StartMaskRow kStartMasks[] = {
-    {44, 45, 0x05},   {160, 160, 0x05}, {174, 174, 0x05}, {180, 183, 0x05}, {80, 83, 0x3D},
-    {161, 161, 0x07}, {162, 162, 0x0F}, {194, 195, 0x0F}, {167, 170, 0x0D}, {196, 196, 0x0D},
-    {172, 173, 0x3F}, {175, 175, 0x3F},
+    {44, 45, 0x05},   {160, 160, 0x05}, {174, 174, 0x05}, {180, 183, 0x05},
+    {80, 83, 0x3D},   {161, 161, 0x07}, {162, 162, 0x0F}, {194, 195, 0x0F},
+    {167, 170, 0x0D}, {196, 196, 0x0D}, {172, 173, 0x3F}, {175, 175, 0x3F},
 };
 
 /// The time code may run this much faster than the system counter before START warns of it.
@@ -39,55 +39,56 @@ constexpr uint64_t kCountsPerMicrosecond = 6;
 
 #define ROW(id, Record, handler) {id, sizeof(Record), &Self::handler}
 
-constinit const CDualStreamControllerBase::SystemCommand CDualStreamControllerBase::kSystemCommands[] = {
-    ROW(CISP_CMD_START, StartStopCommand, Start),
-    ROW(CISP_CMD_STOP, StartStopCommand, Stop),
-    ROW(CISP_CMD_RESET, CommandHeader, Reset),
-    ROW(CISP_CMD_CONFIG_GET, ConfigGetCommand, ConfigGet),
-    ROW(CISP_CMD_PRINT_ENABLE, PrintEnableCommand, PrintEnable),
-    ROW(CISP_CMD_BUILDINFO, BuildInfoCommand, BuildInfo),
-    ROW(CISP_CMD_TIMEPROFILE_START, CommandHeader, TimeProfileStart),
-    ROW(CISP_CMD_TIMEPROFILE_STOP, CommandHeader, TimeProfileStop),
-    ROW(CISP_CMD_TIMEPROFILE_SHOW, CommandHeader, TimeProfileShow),
-    ROW(CISP_CMD_DMAINFO_SHOW, CommandHeader, DmaInfoShow),
-    ROW(CISP_CMD_CLOCK_SET, ClockSetCommand, ClockSet),
-    ROW(CISP_CMD_PELLUM2_CLOCK_SET, ClockPairCommand, ClockPairSet),
-    ROW(CISP_CMD_FRAME_COALESCE_FREQ_SET, FrameCoalesceCommand, FrameCoalesceSet),
-    ROW(CISP_CMD_FW_RUN_MODE, RunModeCommand, FwRunMode),
-    ROW(CISP_CMD_GET_BES_PARA, BesParametersCommand, BesParameters),
-    ROW(CISP_CMD_POWER_DOWN, CommandHeader, PowerDown),
-    ROW(CISP_CMD_SET_ISP_PMU_BASE, PmuBaseCommand, PmuBaseSet),
-    ROW(CISP_CMD_SET_ISP_RPC_CHECK_CMD, WordCommand, RpcCheckCommand),
-    ROW(CISP_CMD_RPC_ENABLE, WordCommand, RpcEnable),
-    ROW(CISP_CMD_FLICKER_FREQ_SET, FlickerFrequencyCommand, FlickerFrequencySet),
-    ROW(CISP_CMD_PREVIEW_FRAME_RATE_SET, PreviewFrameRateCommand, PreviewFrameRateSet),
-    ROW(CISP_CMD_PLATFORM_INFO, PlatformInfoCommand, PlatformInfo),
-    ROW(CISP_CMD_CONFIG_GET_EXT, ConfigGetExtCommand, ConfigGetExt),
-    ROW(CISP_CMD_POWER_DEVICE_ON, WordCommand, PowerDeviceOn),
-    ROW(CISP_CMD_POWER_DEVICE_OFF, WordCommand, PowerDeviceOff),
-    ROW(CISP_CMD_PMP_CTRL_SET, PmpControlCommand, PmpControlSet),
-    ROW(CISP_CMD_TRACE_ENABLE, WordCommand, TraceEnable),
-    ROW(CISP_CMD_STATS_MASTER_SET, StatsMasterCommand, StatsMasterSet),
-    ROW(CISP_CMD_IR_RGB_STEREO_DEPTH_ENABLE, WordCommand, IrRgbStereoDepthEnable),
-    ROW(CISP_CMD_ISP_CLOCK_SET, IspClockCommand, IspClockSet),
-    ROW(CISP_CMD_SUSPEND, CommandHeader, Suspend),
-    ROW(CISP_CMD_CH_I2C_READ, sCIspControllerCmdHdrCh, I2cCommand),
-    ROW(CISP_CMD_CH_I2C_WRITE, sCIspControllerCmdHdrCh, I2cCommand),
-    ROW(CISP_CMD_IPC_ENDPOINT_SET, IpcEndpointCommand, IpcEndpointSet),
-    ROW(CISP_CMD_IPC_ENDPOINT_UNSET, IpcEndpointCommand, IpcEndpointUnset),
-    ROW(CISP_CMD_SPMI_READ, SpmiAccessCommand, SpmiAccess),
-    ROW(CISP_CMD_SPMI_WRITE, SpmiAccessCommand, SpmiAccess),
-    ROW(CISP_CMD_SET_ISP_SPMI_BASE, SpmiBaseCommand, SpmiBaseSet),
-    ROW(CISP_CMD_SET_DSID_CLR_REG_BASE, CommandHeader, DsIdClearSet),
-    ROW(CISP_CMD_MULTICAM_SESSION_CREATE, sCIspCmdMultiCamSessionCreate, MultiCamSessionCreate),
-    ROW(CISP_CMD_MULTICAM_SESSION_DESTROY, CommandHeader, MultiCamSessionDestroy),
-    ROW(CISP_CMD_MULTICAM_ZOOM, MultiCamZoomCount, MultiCamZoom),
-    ROW(CISP_CMD_MULTICAM_SESSION_STATUS, CommandHeader, MultiCamSessionStatus),
-    ROW(CISP_CMD_CH_MC_ACCELERATE_SET, AccelerateCommand, MotionAccelerateSet),
-    ROW(CISP_CMD_CH_MC_AOP_ISP_INFO_SET, CommandHeader, MotionObsoleteInfo),
-    ROW(CISP_CMD_CH_MC_AOP_ISP_ENDPOINT_INFO_SET, AopEndpointCommand, AopEndpointSet),
-    ROW(CISP_CMD_CH_MC_DATARATE_SET, WordCommand, MotionDataRateSet),
-    ROW(CISP_CMD_CH_MC_DATARATE_GET, WordCommand, MotionDataRateGet),
+constinit const CDualStreamControllerBase::SystemCommand
+    CDualStreamControllerBase::kSystemCommands[] = {
+        ROW(CISP_CMD_START, StartStopCommand, Start),
+        ROW(CISP_CMD_STOP, StartStopCommand, Stop),
+        ROW(CISP_CMD_RESET, CommandHeader, Reset),
+        ROW(CISP_CMD_CONFIG_GET, ConfigGetCommand, ConfigGet),
+        ROW(CISP_CMD_PRINT_ENABLE, PrintEnableCommand, PrintEnable),
+        ROW(CISP_CMD_BUILDINFO, BuildInfoCommand, BuildInfo),
+        ROW(CISP_CMD_TIMEPROFILE_START, CommandHeader, TimeProfileStart),
+        ROW(CISP_CMD_TIMEPROFILE_STOP, CommandHeader, TimeProfileStop),
+        ROW(CISP_CMD_TIMEPROFILE_SHOW, CommandHeader, TimeProfileShow),
+        ROW(CISP_CMD_DMAINFO_SHOW, CommandHeader, DmaInfoShow),
+        ROW(CISP_CMD_CLOCK_SET, ClockSetCommand, ClockSet),
+        ROW(CISP_CMD_PELLUM2_CLOCK_SET, ClockPairCommand, ClockPairSet),
+        ROW(CISP_CMD_FRAME_COALESCE_FREQ_SET, FrameCoalesceCommand, FrameCoalesceSet),
+        ROW(CISP_CMD_FW_RUN_MODE, RunModeCommand, FwRunMode),
+        ROW(CISP_CMD_GET_BES_PARA, BesParametersCommand, BesParameters),
+        ROW(CISP_CMD_POWER_DOWN, CommandHeader, PowerDown),
+        ROW(CISP_CMD_SET_ISP_PMU_BASE, PmuBaseCommand, PmuBaseSet),
+        ROW(CISP_CMD_SET_ISP_RPC_CHECK_CMD, WordCommand, RpcCheckCommand),
+        ROW(CISP_CMD_RPC_ENABLE, WordCommand, RpcEnable),
+        ROW(CISP_CMD_FLICKER_FREQ_SET, FlickerFrequencyCommand, FlickerFrequencySet),
+        ROW(CISP_CMD_PREVIEW_FRAME_RATE_SET, PreviewFrameRateCommand, PreviewFrameRateSet),
+        ROW(CISP_CMD_PLATFORM_INFO, PlatformInfoCommand, PlatformInfo),
+        ROW(CISP_CMD_CONFIG_GET_EXT, ConfigGetExtCommand, ConfigGetExt),
+        ROW(CISP_CMD_POWER_DEVICE_ON, WordCommand, PowerDeviceOn),
+        ROW(CISP_CMD_POWER_DEVICE_OFF, WordCommand, PowerDeviceOff),
+        ROW(CISP_CMD_PMP_CTRL_SET, PmpControlCommand, PmpControlSet),
+        ROW(CISP_CMD_TRACE_ENABLE, WordCommand, TraceEnable),
+        ROW(CISP_CMD_STATS_MASTER_SET, StatsMasterCommand, StatsMasterSet),
+        ROW(CISP_CMD_IR_RGB_STEREO_DEPTH_ENABLE, WordCommand, IrRgbStereoDepthEnable),
+        ROW(CISP_CMD_ISP_CLOCK_SET, IspClockCommand, IspClockSet),
+        ROW(CISP_CMD_SUSPEND, CommandHeader, Suspend),
+        ROW(CISP_CMD_CH_I2C_READ, sCIspControllerCmdHdrCh, I2cCommand),
+        ROW(CISP_CMD_CH_I2C_WRITE, sCIspControllerCmdHdrCh, I2cCommand),
+        ROW(CISP_CMD_IPC_ENDPOINT_SET, IpcEndpointCommand, IpcEndpointSet),
+        ROW(CISP_CMD_IPC_ENDPOINT_UNSET, IpcEndpointCommand, IpcEndpointUnset),
+        ROW(CISP_CMD_SPMI_READ, SpmiAccessCommand, SpmiAccess),
+        ROW(CISP_CMD_SPMI_WRITE, SpmiAccessCommand, SpmiAccess),
+        ROW(CISP_CMD_SET_ISP_SPMI_BASE, SpmiBaseCommand, SpmiBaseSet),
+        ROW(CISP_CMD_SET_DSID_CLR_REG_BASE, CommandHeader, DsIdClearSet),
+        ROW(CISP_CMD_MULTICAM_SESSION_CREATE, sCIspCmdMultiCamSessionCreate, MultiCamSessionCreate),
+        ROW(CISP_CMD_MULTICAM_SESSION_DESTROY, CommandHeader, MultiCamSessionDestroy),
+        ROW(CISP_CMD_MULTICAM_ZOOM, MultiCamZoomCount, MultiCamZoom),
+        ROW(CISP_CMD_MULTICAM_SESSION_STATUS, CommandHeader, MultiCamSessionStatus),
+        ROW(CISP_CMD_CH_MC_ACCELERATE_SET, AccelerateCommand, MotionAccelerateSet),
+        ROW(CISP_CMD_CH_MC_AOP_ISP_INFO_SET, CommandHeader, MotionObsoleteInfo),
+        ROW(CISP_CMD_CH_MC_AOP_ISP_ENDPOINT_INFO_SET, AopEndpointCommand, AopEndpointSet),
+        ROW(CISP_CMD_CH_MC_DATARATE_SET, WordCommand, MotionDataRateSet),
+        ROW(CISP_CMD_CH_MC_DATARATE_GET, WordCommand, MotionDataRateGet),
 };
 
 #undef ROW

@@ -107,7 +107,8 @@ class Routing : public rig::Scenario {
 
   static size_t Count(const std::string& text, const std::string& part) {
     size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+      ++count;
     return count;
   }
 
@@ -138,12 +139,14 @@ TEST_F(Routing, BeforeStartEachCommandIsAnsweredOnceByItsState) {
 /// A group-broadcast command to the master of channel 1 reaches channel 1; with the synchronised
 /// pair on and no session the pair's default mask (0x03) adds channel 0.
 TEST_F(Routing, GroupBroadcastReachesTheDefaultPairOutsideSessions) {
-  std::string log = LogOf([&] { EXPECT_EQ(Send(CISP_CMD_CH_AE_BIAS_EXPOSURE_SET, 0x80000001), Status::kRejected); });
+  std::string log = LogOf(
+      [&] { EXPECT_EQ(Send(CISP_CMD_CH_AE_BIAS_EXPOSURE_SET, 0x80000001), Status::kRejected); });
   EXPECT_EQ(Count(log, "CMD = 0x204 [CISP_CMD_CH_AE_BIAS_EXPOSURE_SET]"), 1u);
   EXPECT_THAT(log, HasSubstr("CH = 0x1 CMD = 0x204"));
 
   EXPECT_EQ(Harness(8, 1), Status::kDone);
-  log = LogOf([&] { EXPECT_EQ(Send(CISP_CMD_CH_AE_BIAS_EXPOSURE_SET, 0x80000001), Status::kRejected); });
+  log = LogOf(
+      [&] { EXPECT_EQ(Send(CISP_CMD_CH_AE_BIAS_EXPOSURE_SET, 0x80000001), Status::kRejected); });
   EXPECT_EQ(Count(log, "CMD = 0x204 [CISP_CMD_CH_AE_BIAS_EXPOSURE_SET]"), 2u);
   const size_t first = log.find("CH = 0x1 CMD = 0x204");
   const size_t second = log.find("CH = 0x0 CMD = 0x204");
@@ -158,10 +161,10 @@ TEST_F(Routing, SystemRowsCheckWhatTheyRead) {
   EXPECT_EQ(Send(CISP_CMD_CH_I2C_READ, 16, 5), Status::kFailed);
   EXPECT_EQ(Send(CISP_CMD_CH_I2C_READ, 16, 0), Status::kDone);
 
-  const std::string log = LogOf([&] {
-    EXPECT_EQ(client.Call(CISP_CMD_CH_MC_AOP_ISP_INFO_SET).status, Status::kFailed);
-  });
-  EXPECT_THAT(log, HasSubstr("Obsolete CMD that should not occur: CISP_CMD_CH_MC_AOP_ISP_INFO_SET"));
+  const std::string log = LogOf(
+      [&] { EXPECT_EQ(client.Call(CISP_CMD_CH_MC_AOP_ISP_INFO_SET).status, Status::kFailed); });
+  EXPECT_THAT(log,
+              HasSubstr("Obsolete CMD that should not occur: CISP_CMD_CH_MC_AOP_ISP_INFO_SET"));
 
   SpmiAccessCommand spmi{};
   spmi.address_length = 3;
@@ -172,8 +175,11 @@ TEST_F(Routing, SystemRowsCheckWhatTheyRead) {
 
   // A ring outside host memory is not wired.
   IpcEndpointCommand endpoint{};
-  endpoint.rings = {.read_address = 0x10, .read_length = 64, .write_address = 0x0100'0000,
-                    .write_length = 64, .notifier_register = 0xF100'0000};
+  endpoint.rings = {.read_address = 0x10,
+                    .read_length = 64,
+                    .write_address = 0x0100'0000,
+                    .write_length = 64,
+                    .notifier_register = 0xF100'0000};
   EXPECT_EQ(client.Call(CISP_CMD_IPC_ENDPOINT_SET, endpoint).status, Status::kFailed);
   endpoint.rings.read_address = 0x0100'1000;
   EXPECT_EQ(client.Call(CISP_CMD_IPC_ENDPOINT_SET, endpoint).status, Status::kDone);
@@ -191,7 +197,8 @@ TEST_F(Routing, SystemRowsCheckWhatTheyRead) {
 /// START sets up the channel with a sensor; STOP stops it even in standby before the channel
 /// controller stops and tears everything down.
 TEST_F(Routing, StartAndStopRunTheChannelThroughItsStates) {
-  std::string log = LogOf([&] { EXPECT_EQ(client.Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone); });
+  std::string log = LogOf(
+      [&] { EXPECT_EQ(client.Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone); });
   size_t at = 0;
   for (const char* step : {"REC ChannelSensorInfoGet(0)", "REC ChannelSensorInfoGet(5)",
                            "REC Setup(0x5)", "REC ChannelSetup(0)", "REC Start()"}) {
@@ -208,7 +215,8 @@ TEST_F(Routing, StartAndStopRunTheChannelThroughItsStates) {
   log = LogOf([&] { EXPECT_EQ(Send(CISP_CMD_CH_STANDBY, 0, 1), Status::kDone); });
   EXPECT_THAT(log, HasSubstr("REC ChannelStop(0, true)"));
 
-  log = LogOf([&] { EXPECT_EQ(client.Call(CISP_CMD_STOP, StartStopCommand{}).status, Status::kDone); });
+  log = LogOf(
+      [&] { EXPECT_EQ(client.Call(CISP_CMD_STOP, StartStopCommand{}).status, Status::kDone); });
   at = 0;
   for (const char* step : {"REC ChannelStop(0, false)", "REC Stop()", "REC ChannelTearDown(0)",
                            "REC TearDown(0xffffffff)"}) {
@@ -287,7 +295,8 @@ TEST_F(Routing, RequestsReachTheHostAndTheirAnswersBack) {
 }
 
 TEST_F(Routing, AWorkerRunsAJobWithItsArgumentsUnchanged) {
-  const std::string log = LogOf([&] { EXPECT_EQ(Harness(6, 0x01234567, 0xFEDCBA98, 0x76543210), Status::kDone); });
+  const std::string log =
+      LogOf([&] { EXPECT_EQ(Harness(6, 0x01234567, 0xFEDCBA98, 0x76543210), Status::kDone); });
   EXPECT_THAT(log, HasSubstr("REC job 0x1234567fedcba98 0x7654321089abcdef\n"));
 }
 
@@ -303,16 +312,17 @@ TEST_F(Routing, ALateAnswerIsDroppedAndTheNextSendGetsItsOwn) {
   board.RunFor(500s);
 
   std::optional<Status> power;
-  host.Submit("IO", client.Encode(CISP_CMD_CH_I2C_READ, [] {
-                ChannelCommand command{};
-                command.header.channel = 17;
-                command.argument = 10;
-                command.more[0] = 1;
-                return command;
-              }()),
-              sizeof(ChannelCommand), [&](const rig::VrnHost::Reply& reply) {
-                power = client.HeaderOf(reply).status;
-              });
+  host.Submit("IO",
+              client.Encode(CISP_CMD_CH_I2C_READ,
+                            [] {
+                              ChannelCommand command{};
+                              command.header.channel = 17;
+                              command.argument = 10;
+                              command.more[0] = 1;
+                              return command;
+                            }()),
+              sizeof(ChannelCommand),
+              [&](const rig::VrnHost::Reply& reply) { power = client.HeaderOf(reply).status; });
   board.RunFor(1ms);
   host.log().Clear();
   host.channel("IO_T2H").Serve([this](const rig::Slot& request) { return Answer(request); });

@@ -1,7 +1,7 @@
 // Boots the camera image, asks it the first questions that a host driver asks, and shows the
 // objects that its debug agent reports. Leaves the log and the objects' descriptions behind.
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -54,7 +54,8 @@ struct BackChannelLog {
     VrnHost& host = camera.host();
     host.channel("IO_T2H").Serve([this, &host](const Slot& request) {
       const auto bytes = host.memory().Bytes(request.address, request.length);
-      records.push_back({host.board().now(), *base::Load<base::Le<uint16_t>>(bytes, 4),
+      records.push_back({host.board().now(),
+                         *base::Load<base::Le<uint16_t>>(bytes, 4),
                          {bytes.begin(), bytes.end()}});
       return request;
     });
@@ -83,7 +84,7 @@ void ChannelCommandsBeforeStart(Run& run, CameraBoard& camera, CameraClient& cli
                          });
   }
   camera.host().board().RunUntil([&] { return answers.size() == std::size(ids); }, 1s,
-                                  "the channel commands' answers");
+                                 "the channel commands' answers");
   std::string statuses;
   bool right = true;
   for (size_t i = 0; i < answers.size(); ++i) {
@@ -101,10 +102,10 @@ void RpcCheck(Run& run, CameraClient& client, BackChannelLog& back) {
   client.Call(CISP_CMD_CONFIG_GET, ConfigGetCommand{});
   const auto requests = back.Of(CISP_CMD_BACK_CHANNEL_RPC);
   const size_t length = requests.empty() ? 0 : requests[0].bytes.size();
-  run.Check("RPC check of procedure 7",
-            Format("answered %d, then %zu record of %zu bytes", int(status), requests.size(),
-                   length),
-            status == Status::kDone && requests.size() == 1 && length == 196);
+  run.Check(
+      "RPC check of procedure 7",
+      Format("answered %d, then %zu record of %zu bytes", int(status), requests.size(), length),
+      status == Status::kDone && requests.size() == 1 && length == 196);
 }
 
 void StartOnBoard174(Run& run, CameraBoard& camera, CameraClient& client, BackChannelLog& back) {
@@ -130,8 +131,7 @@ void StartOnBoard174(Run& run, CameraBoard& camera, CameraClient& client, BackCh
     delay_ms = std::chrono::duration<double, std::milli>(batch.at - started).count();
   }
   run.Check("START mode 0 on board 174",
-            Format("%zu hardware starts, %zu channels without sensor", started_hardware,
-                   warnings),
+            Format("%zu hardware starts, %zu channels without sensor", started_hardware, warnings),
             start == Status::kDone && started_hardware == 2 && warnings == 6);
   run.Check("trace batch after the last record", Format("%.1f ms later", delay_ms),
             delay_ms >= 9.0 && delay_ms <= 12.0);

@@ -36,7 +36,9 @@ os::Semaphore SemaphoreWithSignal() {
 }
 
 /// Kernel ticks (milliseconds) from the system counter.
-int64_t NowTicks() { return static_cast<int64_t>(hal::Counter().count() / (base::kCounterHz / 1000)); }
+int64_t NowTicks() {
+  return static_cast<int64_t>(hal::Counter().count() / (base::kCounterHz / 1000));
+}
 
 }  // namespace
 

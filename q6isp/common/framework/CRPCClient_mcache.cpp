@@ -37,8 +37,7 @@ int CRPCClient::MCacheRequest(uint32_t stream, uint32_t size) {
 int CRPCClient::MCacheUpdate(uint32_t stream, uint32_t size) {
   if (enable_ == 0) return 0;
   if (stream >= kMCacheStreamCount) return -1;
-  return Post(kMCacheUpdate, {.word4 = stream, .word8 = size}, sizeof(sMCacheUpdate),
-              os::kForever);
+  return Post(kMCacheUpdate, {.word4 = stream, .word8 = size}, sizeof(sMCacheUpdate), os::kForever);
 }
 
 int CRPCClient::MCacheRelease(uint32_t stream) {

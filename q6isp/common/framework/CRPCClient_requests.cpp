@@ -28,8 +28,8 @@ int CRPCClient::SendUserRequest(_sRPCUserRequestCmd* request) {
   const bool waits = request->mode == 0;
   const auto semaphore = static_cast<os::Semaphore>(request->semaphore);
   if (waits) KS_pend(semaphore);
-  const int posted = pipes_[0]->Post(
-      vrnMsg::Data(NextMessageSequence(), vrn::BytesOf(*request)), os::kForever);
+  const int posted =
+      pipes_[0]->Post(vrnMsg::Data(NextMessageSequence(), vrn::BytesOf(*request)), os::kForever);
   if (posted == 0 && waits) KS_wait(semaphore);
   return 0;
 }

@@ -44,8 +44,8 @@ void CRPCClient::TracePost2Host(uint64_t group, int kind, uint32_t event, uint32
     if (buffer.count < sTraceBatch::kCapacity) {
       sTraceRecord& record = buffer.records[buffer.count];
       record.id = CISP_CMD_CH_SIGNPOST_NOTIFICATION;
-      record.kind_group = static_cast<uint16_t>(sTraceRecord::kKind.of(kind) |
-                                                sTraceRecord::kGroup.of(group));
+      record.kind_group =
+          static_cast<uint16_t>(sTraceRecord::kKind.of(kind) | sTraceRecord::kGroup.of(group));
       record.event = event;
       record.values[0] = value1;
       record.values[1] = value2;

@@ -64,7 +64,8 @@ void ISP_delay(uint32_t, int32_t ms) {
 uint64_t SystemCounterMicroSecondGet() { return hal::Counter().count() / base::kTicksPerMicro; }
 
 uint32_t ChipIDGet() {
-  const uint32_t major = kMajor.as<uint32_t>(kConfigurationBlock.read32(q6isp::wire::config_block::kIdentification));
+  const uint32_t major =
+      kMajor.as<uint32_t>(kConfigurationBlock.read32(q6isp::wire::config_block::kIdentification));
   if (major >= 8 && major <= 11) return major + 1;
   LogUnsupportedChip();
   return 2;

@@ -24,4 +24,3 @@ const char* GetString_eKTraceEventLog(uint64_t id) {
   const auto* event = std::ranges::find(kKTraceEvents, id, &KTraceEvent::id);
   return event != std::end(kKTraceEvents) ? event->name : nullptr;
 }
-

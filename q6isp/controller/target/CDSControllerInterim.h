@@ -23,7 +23,9 @@ class CDSControllerInterim : public CDSControllerBase {
   int OutputConfigSet(sDSCChannelInfo*) override { return 0; }
   int ChannelConfigurationApply(sDSCChannelInfo*) override { return 0; }
   int RawReprocessConfigurationApply(sDSCChannelInfo*) override { return 0; }
-  int RawReprocessConfigurationUpdate(sDSCChannelInfo*, sCIspMetaDataShared*, bool) override { return 0; }
+  int RawReprocessConfigurationUpdate(sDSCChannelInfo*, sCIspMetaDataShared*, bool) override {
+    return 0;
+  }
   int OutputColorRangeConfig(sDSCChannelInfo*) override { return 0; }
   int DetermineFlowType(sDSCChannelInfo*) override { return 0; }
   int AFOneShot(unsigned long) override { return 0; }
@@ -85,6 +87,8 @@ class CDSControllerInterim : public CDSControllerBase {
   void DMAInfo() const override {}
   int MaxDataRateGet(uint32_t, uint32_t, uint32_t*) override { return 0; }
   void SetMultiCamBit(uint32_t, uint32_t, bool) override {}
-  int EnableMultiCamSession(bool, q6isp::wire::sCIspCmdMultiCamSessionCreate*) override { return 0; }
+  int EnableMultiCamSession(bool, q6isp::wire::sCIspCmdMultiCamSessionCreate*) override {
+    return 0;
+  }
   int MasterChannelReset(unsigned long) override { return 0; }
 };

@@ -2,8 +2,8 @@
 // them: traces in batches, the RPC check, the suspend and the names of commands.
 #include <algorithm>
 #include <chrono>
-#include <regex>
 #include <cstring>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -69,8 +69,7 @@ class BackChannel : public rig::Scenario {
 
   void Enable(uint32_t rpc, uint32_t mask) {
     EXPECT_EQ(client.Call(CISP_CMD_RPC_ENABLE, WordCommand{.value = rpc}).status, Status::kDone);
-    EXPECT_EQ(client.Call(CISP_CMD_TRACE_ENABLE, WordCommand{.value = mask}).status,
-              Status::kDone);
+    EXPECT_EQ(client.Call(CISP_CMD_TRACE_ENABLE, WordCommand{.value = mask}).status, Status::kDone);
   }
 
   ConfigGetCommand Config() { return client.Call(CISP_CMD_CONFIG_GET, ConfigGetCommand{}).record; }
@@ -107,7 +106,8 @@ TEST_F(BackChannel, StartOnBoard174SetsUpChannelsZeroAndTwo) {
   Enable(1, 0x100);
   std::string log;
   const rig::Time before = board.now();
-  log = LogOf([&] { EXPECT_EQ(client.Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone); });
+  log = LogOf(
+      [&] { EXPECT_EQ(client.Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone); });
   for (int n = 0; n < 6; ++n) {
     EXPECT_THAT(log, HasSubstr("WRN: q6isp/controller/CDualStreamControllerBase, "));
     EXPECT_THAT(log, HasSubstr("\"ch[" + std::to_string(n) + "] sensor not available\""));
@@ -162,9 +162,11 @@ TEST_F(BackChannel, StartOnAnUnknownPlatformKeepsTheMask) {
 TEST_F(BackChannel, StartWarnsOfATimeCodeThatRunsTooFast) {
   Boot();
   camera.time_code().SpeedUp(12);
-  const std::string log = LogOf([&] { client.Call(CISP_CMD_START, StartStopCommand{.selection = 0x011}); });
+  const std::string log =
+      LogOf([&] { client.Call(CISP_CMD_START, StartStopCommand{.selection = 0x011}); });
   std::smatch numbers;
-  ASSERT_TRUE(std::regex_search(log, numbers, std::regex("FASTER ISP TIMER DETECTED! ([0-9]+) vs ([0-9]+)")))
+  ASSERT_TRUE(std::regex_search(log, numbers,
+                                std::regex("FASTER ISP TIMER DETECTED! ([0-9]+) vs ([0-9]+)")))
       << log;
   EXPECT_GT(std::stoull(numbers[1]), 11 * std::stoull(numbers[2]));
 }
@@ -195,8 +197,8 @@ TEST_F(BackChannel, TracesReachTheHostInBatches) {
     EXPECT_EQ(record.values[2], 0u);
     EXPECT_GT(record.system_counter_us, last_us);
     last_us = record.system_counter_us;
-    const int64_t difference = static_cast<int64_t>(record.time_code / 6) -
-                               static_cast<int64_t>(record.system_counter_us);
+    const int64_t difference =
+        static_cast<int64_t>(record.time_code / 6) - static_cast<int64_t>(record.system_counter_us);
     EXPECT_LE(std::abs(difference - static_cast<int64_t>(batch.records[0].time_code / 6 -
                                                          batch.records[0].system_counter_us)),
               1);

@@ -1,10 +1,10 @@
 // The names of the camera's commands and of its trace events, against the pairs that the host's
 // documentation quotes.
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <set>
 #include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/wire/command.h"

@@ -103,9 +103,8 @@ class RecordingController final : public CDSControllerInterim {
   }
   int ChannelStart(unsigned long channel) override {
     const sDSCChannelInfo* info = ChannelInfoGet(channel);
-    CLogger::Log("REC pipe %s\n", info->notificationPipe != nullptr
-                                      ? info->notificationPipe->NameGet()
-                                      : "none");
+    CLogger::Log("REC pipe %s\n",
+                 info->notificationPipe != nullptr ? info->notificationPipe->NameGet() : "none");
     return Note("ChannelStart(%u)", channel);
   }
   int ChannelStop(unsigned long channel, bool standby) override {
@@ -156,10 +155,9 @@ class RecordingController final : public CDSControllerInterim {
       }
       case kJob: {
         auto* worker = static_cast<CParallelTaskProc*>(CObject::GetByName("ISPParallelTask02"));
-        CParallelTaskProc::JobCommand job{
-            .job = PrintJob,
-            .first = uint64_t{record.a} << 32 | record.b,
-            .second = uint64_t{record.c} << 32 | 0x89ABCDEF};
+        CParallelTaskProc::JobCommand job{.job = PrintJob,
+                                          .first = uint64_t{record.a} << 32 | record.b,
+                                          .second = uint64_t{record.c} << 32 | 0x89ABCDEF};
         return worker->Call(CParallelTaskProc::kRunJob, job);
       }
       case kControllerNotification:

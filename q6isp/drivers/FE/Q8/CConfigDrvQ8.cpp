@@ -47,7 +47,9 @@ void CConfigDrvQ8::TimeCodeGet(uint32_t* low, uint32_t* high) const {
 
 uint32_t CConfigDrvQ8::IspTimestampFrequency() const { return kSystemClockHz >> Mode(); }
 
-void CConfigDrvQ8::IspClockOff() { registers_.clear32(block::kTimeCodeControl, block::kTimeCodeEnable.mask()); }
+void CConfigDrvQ8::IspClockOff() {
+  registers_.clear32(block::kTimeCodeControl, block::kTimeCodeEnable.mask());
+}
 
 uint32_t CConfigDrvQ8::ClockToMicroSecondConvert(uint32_t ticks) const {
   const float nanoseconds_per_tick = 1e9f / static_cast<float>(IspTimestampFrequency());
