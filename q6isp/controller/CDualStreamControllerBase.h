@@ -199,7 +199,7 @@ class CDualStreamControllerBase : public CController {
   void SpmiAccess();
   void SpmiBaseSet();
   void DsIdClearSet();
-  void MultiCamSessionCreate();
+  void MultiSessionCreate();
   void MultiCamSessionDestroy();
   void MultiCamZoom();
   void MultiCamSessionStatus();
@@ -209,6 +209,7 @@ class CDualStreamControllerBase : public CController {
   void MotionDataRateSet();
   void MotionDataRateGet();
   void RpcCheck(uint32_t id);
+  void PrintRings(const q6isp::wire::EndpointRings& rings) const;
   uint32_t StartMask(uint32_t selection) const;
   void DestroySessions();
 

@@ -68,6 +68,15 @@ int WireRings(const EndpointRings& rings, bool wire) {
 
 }  // namespace
 
+void CDualStreamControllerBase::PrintRings(const EndpointRings& rings) const {
+  Print("[%s] CMD = %#04x readRingBuffer Addr 0x%x len 0x%x\n", NameGet(), current_.id,
+        rings.read_address.get(), rings.read_length.get());
+  Print("[%s] CMD = %#04x writeRingBuffer Addr 0x%x len 0x%x\n", NameGet(), current_.id,
+        rings.write_address.get(), rings.write_length.get());
+  Print("[%s] CMD = %#04x mappedWriteNogtifierRegiterAddr 0x%x value %x\n", NameGet(), current_.id,
+        rings.notifier_register.get(), rings.notifier_value.get());
+}
+
 void CDualStreamControllerBase::PmuBaseSet() {
   const uint64_t address = Arguments<PmuBaseCommand>().address;
   PrintCommand();
@@ -174,12 +183,7 @@ void CDualStreamControllerBase::IpcEndpointSet() {
   if (!RingsValid(rings)) return Reply(Status::kFailed);
   (void)WireRings(rings, true);
   PrintCommand();
-  Print("[%s] CMD = %#04x readRingBuffer Addr 0x%x len 0x%x\n", NameGet(), current_.id,
-        rings.read_address.get(), rings.read_length.get());
-  Print("[%s] CMD = %#04x writeRingBuffer Addr 0x%x len 0x%x\n", NameGet(), current_.id,
-        rings.write_address.get(), rings.write_length.get());
-  Print("[%s] CMD = %#04x mappedWriteNogtifierRegiterAddr 0x%x value %x\n", NameGet(), current_.id,
-        rings.notifier_register.get(), rings.notifier_value.get());
+  PrintRings(rings);
   Reply();
 }
 
@@ -189,12 +193,7 @@ void CDualStreamControllerBase::IpcEndpointUnset() {
   CLogger::Log("IPC: Endpoint Config Unset **********\n");
   if (!RingsValid(rings)) return Reply(Status::kFailed);
   PrintCommand();
-  Print("[%s] CMD = %#04x readRingBuffer Addr 0x%x len 0x%x\n", NameGet(), current_.id,
-        rings.read_address.get(), rings.read_length.get());
-  Print("[%s] CMD = %#04x writeRingBuffer Addr 0x%x len 0x%x\n", NameGet(), current_.id,
-        rings.write_address.get(), rings.write_length.get());
-  Print("[%s] CMD = %#04x mappedWriteNogtifierRegiterAddr 0x%x value %x\n", NameGet(), current_.id,
-        rings.notifier_register.get(), rings.notifier_value.get());
+  PrintRings(rings);
   (void)WireRings(rings, false);
   Reply();
 }
@@ -208,12 +207,7 @@ void CDualStreamControllerBase::AopEndpointSet() {
   PrintCommand();
   Print("[%s] CMD = %#04x endPointId %d\n", NameGet(), current_.id,
         static_cast<int>(record.endpoint.get()));
-  Print("[%s] CMD = %#04x readRingBuffer Addr 0x%x len 0x%x\n", NameGet(), current_.id,
-        rings.read_address.get(), rings.read_length.get());
-  Print("[%s] CMD = %#04x writeRingBuffer Addr 0x%x len 0x%x\n", NameGet(), current_.id,
-        rings.write_address.get(), rings.write_length.get());
-  Print("[%s] CMD = %#04x mappedWriteNogtifierRegiterAddr 0x%x value %x\n", NameGet(), current_.id,
-        rings.notifier_register.get(), rings.notifier_value.get());
+  PrintRings(rings);
   CMotionCaptureBase* motion =
       channel_controller_ != nullptr ? channel_controller_->motionCapture : nullptr;
   if (motion != nullptr) {
@@ -336,7 +330,7 @@ void CDualStreamControllerBase::DsIdClearSet() {
   Reply();
 }
 
-void CDualStreamControllerBase::MultiCamSessionCreate() {
+void CDualStreamControllerBase::MultiSessionCreate() {
   const auto record = Arguments<sCIspCmdMultiCamSessionCreate>();
   Print("[%s]  CMD = %#04x [%s]\n", NameGet(), current_.id, CommandName());
   const uint32_t mask = record.chMask;

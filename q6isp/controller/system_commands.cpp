@@ -80,7 +80,7 @@ constinit const CDualStreamControllerBase::SystemCommand
         ROW(CISP_CMD_SPMI_WRITE, SpmiAccessCommand, SpmiAccess),
         ROW(CISP_CMD_SET_ISP_SPMI_BASE, SpmiBaseCommand, SpmiBaseSet),
         ROW(CISP_CMD_SET_DSID_CLR_REG_BASE, CommandHeader, DsIdClearSet),
-        ROW(CISP_CMD_MULTICAM_SESSION_CREATE, sCIspCmdMultiCamSessionCreate, MultiCamSessionCreate),
+        ROW(CISP_CMD_MULTICAM_SESSION_CREATE, sCIspCmdMultiCamSessionCreate, MultiSessionCreate),
         ROW(CISP_CMD_MULTICAM_SESSION_DESTROY, CommandHeader, MultiCamSessionDestroy),
         ROW(CISP_CMD_MULTICAM_ZOOM, MultiCamZoomCount, MultiCamZoom),
         ROW(CISP_CMD_MULTICAM_SESSION_STATUS, CommandHeader, MultiCamSessionStatus),
