@@ -227,10 +227,14 @@ void CDualStreamControllerBase::ChannelRoute() {
   } head{};
   std::copy_n(current_.record.bytes.begin(), std::min<size_t>(sizeof head, current_.length),
               reinterpret_cast<std::byte*>(&head));
+  if (channel_controller_ == nullptr) {
+    VRN_ERROR("[%s] CMD = %#04x [%s]: Received at wrong status\n", NameGet(), current_.id,
+              CommandName());
+    return Reply(Status::kRejected);
+  }
   unsigned long targets[CDSControllerBase::kMaxTargets] = {};
-  const uint32_t count = channel_controller_ != nullptr
-                             ? channel_controller_->MultiChannelCommandCheck(&head.header, targets)
-                             : 0;
+  const uint32_t count = channel_controller_->MultiChannelCommandCheck(&head.header, targets);
+  // No target: answered all the same, since every later answer waits for this one.
   if (count == 0) return Reply(Status::kRejected);
 
   current_.handler_reply_length = 0;

@@ -186,6 +186,30 @@ TEST_F(Routing, SystemRowsCheckWhatTheyRead) {
   endpoint.rings.notifier_register = 0x1000;
   EXPECT_EQ(client.Call(CISP_CMD_IPC_ENDPOINT_SET, endpoint).status, Status::kFailed);
 
+  // A zoom entry for a channel beyond the six fails.
+  struct {
+    MultiCamZoomCount head;
+    MultiCamZoomEntry entries[2];
+  } zoom{};
+  zoom.head.count = 2;
+  zoom.entries[0].channel = 1;
+  zoom.entries[1].channel = 6;
+  EXPECT_EQ(client.Call(CISP_CMD_MULTICAM_ZOOM, zoom).status, Status::kFailed);
+  zoom.entries[1].channel = 2;
+  EXPECT_EQ(client.Call(CISP_CMD_MULTICAM_ZOOM, zoom).status, Status::kDone);
+
+  // Only the bus bases that the record holds are printed, whatever its count says.
+  struct {
+    SpmiBaseCommand head;
+    Le<uint64_t> bases[1];
+  } spmi_base{};
+  spmi_base.head.bus_count = 200;
+  spmi_base.bases[0] = 0x1234;
+  const std::string printed = LogOf(
+      [&] { EXPECT_EQ(client.Call(CISP_CMD_SET_ISP_SPMI_BASE, spmi_base).status, Status::kDone); });
+  EXPECT_THAT(printed, HasSubstr("SPMI bus 0 base 0x1234\n"));
+  EXPECT_THAT(printed, Not(HasSubstr("SPMI bus 1 ")));
+
   sCIspCmdMultiCamSessionCreate session{};
   session.numGrps = 4;
   EXPECT_EQ(client.Call(CISP_CMD_MULTICAM_SESSION_CREATE, session).status, Status::kFailed);
