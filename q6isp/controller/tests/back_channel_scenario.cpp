@@ -2,6 +2,7 @@
 // them: traces in batches, the RPC check, the suspend and the names of commands.
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <regex>
 #include <string>
@@ -303,6 +304,27 @@ TEST_F(BackChannel, NamesCommandsInTheLogAndItsDescription) {
   EXPECT_THAT(info, ContainsRegex("    \\[[0-9]{8}\\] -> \\[CH 7\\] 0x000104 "
                                   "\\[CISP_CMD_CH_BUFFER_RETURN\\]\n"));
   EXPECT_THAT(info, HasSubstr("0x003406 [CISP_CMD_CH_MULTICAM_MASTER_SLAVE_PARAMS_SET]\n"));
+}
+
+/// After traces, an RPC check, a start, a suspend and a resume, the controller, the back channel
+/// and the workers have each used less than half of their stacks.
+TEST_F(BackChannel, Arm64OnlyTheBackChannelKeepsHalfOfItsStack) {
+  Boot();
+  Enable(1, 0xFFFFFFFF);
+  client.Call(CISP_CMD_SET_ISP_RPC_CHECK_CMD, WordCommand{.value = 7});
+  for (int i = 0; i < 70; ++i) Config();
+  client.Call(CISP_CMD_START, StartStopCommand{});
+  board.RunFor(20ms);
+  client.Call(CISP_CMD_SUSPEND);
+  camera.PowerOffWhenStopped();
+  camera.Resume();
+  Config();
+  rig::DebugClient debug{host};
+  const std::string tasks = debug.Info("TaskPool");
+  std::printf("%s", tasks.c_str());
+  EXPECT_THAT(tasks, HasSubstr("RPCDaemon"));
+  EXPECT_THAT(tasks, HasSubstr("ISPParallelTask05"));
+  EXPECT_THAT(tasks, Not(HasSubstr("!!")));
 }
 
 }  // namespace
