@@ -53,7 +53,8 @@ void Instructions(benchmark::State& state, const char* name, Round round, uint32
   Bench bench(mask);
   (bench.*round)();
   for (auto _ : state) {
-    const rig::ImageCost cost = rig::MeasureImage(name, "q6isp", "alloc", [&] { (bench.*round)(); });
+    const rig::ImageCost cost =
+        rig::MeasureImage(name, "q6isp", "alloc", [&] { (bench.*round)(); });
     state.counters["instructions"] = static_cast<double>(cost.instructions);
     state.counters["allocations"] = static_cast<double>(cost.calls);
   }
