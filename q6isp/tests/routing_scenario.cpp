@@ -324,6 +324,53 @@ TEST_F(Routing, AWorkerRunsAJobWithItsArgumentsUnchanged) {
   EXPECT_THAT(log, HasSubstr("REC job 0x1234567fedcba98 0x7654321089abcdef\n"));
 }
 
+/// With a configurator: SPMI goes to its bus most significant byte first and a read's first byte
+/// lands in bits 24-31; statistics-master commands go to the statistics master, channel 0, and a
+/// master outside 0, 1 and 4 brings its partner for group commands.
+TEST_F(Routing, TheConfiguratorPlacesSpmiAndMasterCommands) {
+  EXPECT_EQ(Harness(11, /*stats mode*/ 1, /*stats master*/ 0, /*master of 2*/ 2), Status::kDone);
+
+  SpmiAccessCommand spmi{};
+  spmi.slave = 9;
+  spmi.address = 0x1DC0;
+  spmi.address_length = 2;
+  spmi.data_length = 1;
+  std::string log = LogOf([&] {
+    const auto answer = client.Call(CISP_CMD_SPMI_READ, spmi);
+    EXPECT_EQ(answer.status, Status::kDone);
+    EXPECT_EQ(answer.record.result, 0u);
+    EXPECT_EQ(answer.record.data, 0xAB000000u);
+  });
+  EXPECT_THAT(log, HasSubstr("REC SPMI read slave 9 address 1d c0 data 1 retries 10\n"));
+  spmi.data = 0x00123456;
+  spmi.data_length = 3;
+  log = LogOf([&] { EXPECT_EQ(client.Call(CISP_CMD_SPMI_WRITE, spmi).record.result, 0u); });
+  EXPECT_THAT(log, HasSubstr("REC SPMI data 12\nREC SPMI data 34\nREC SPMI data 56\n"));
+  spmi.address_length = 3;
+  log = LogOf([&] { EXPECT_EQ(client.Call(CISP_CMD_SPMI_WRITE, spmi).record.result, 1u); });
+  EXPECT_THAT(log, Not(HasSubstr("REC SPMI write")));
+  spmi.address_length = 2;
+  spmi.bus = 1;
+  log = LogOf([&] { EXPECT_EQ(client.Call(CISP_CMD_SPMI_READ, spmi).record.result, 1u); });
+  EXPECT_THAT(log, HasSubstr("SPMI controller 1 does not exisit!"));
+
+  EXPECT_EQ(client.Call(CISP_CMD_START, StartStopCommand{.selection = 0x071}).status,
+            Status::kDone);
+  EXPECT_EQ(Harness(8, 1), Status::kDone);
+  // A statistics-master command to channel 1 goes to channel 0.
+  log = LogOf([&] { Send(CISP_CMD_VELMO_CH_AE_METERING_MODE_SET, 1); });
+  EXPECT_THAT(log, HasSubstr("REC ChannelCommand ch=0 id=0x8206"));
+  EXPECT_THAT(log, Not(HasSubstr("REC ChannelCommand ch=1")));
+  // Channel 2 is its own master, outside 0, 1 and 4: a group command brings channel 3. Neither
+  // has a sensor, so both are idle.
+  log = LogOf([&] { EXPECT_EQ(Send(CISP_CMD_CH_AE_UPDATE_SUSPEND, 0x80000002), Status::kFailed); });
+  const size_t two = log.find("CH = 80000002 NOT READY, CMD = 0x226");
+  const size_t three = log.find("CH = 80000003 NOT READY, CMD = 0x226");
+  ASSERT_NE(two, std::string::npos) << log;
+  ASSERT_NE(three, std::string::npos) << log;
+  EXPECT_LT(two, three);
+}
+
 /// A send whose answer does not come within 500,000 ticks fails, while the host's commands are
 /// still answered; its late answer is dropped, and the next send gets its own. An answer that
 /// names another record is none.

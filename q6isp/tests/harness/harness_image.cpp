@@ -11,9 +11,11 @@
 #include "hal/memory.h"
 #include "q6isp/common/framework/CParallelTaskProc.h"
 #include "q6isp/common/framework/CRPCClient.h"
+#include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/controller/target/CDSControllerInterim.h"
 #include "q6isp/controller/target/CDualStreamController.h"
 #include "q6isp/drivers/FE/Q8/CConfigDrvQ8.h"
+#include "q6isp/drivers/SPMI/CSpmiController.h"
 #include "vrn/bsp/startup.h"
 #include "vrn/bsp/wire/memory_map.h"
 #include "vrn/core/CLogger.h"
@@ -39,6 +41,73 @@ enum Action : uint32_t {
   kPairSwitch = 8,
   kControllerNotification = 9,
   kPowerControl = 10,
+  kConfigurator = 11,
+};
+
+/// An SPMI controller that logs what it is asked and reads 0xAB, 0xCD, ...
+class RecordingSpmi final : public CSpmiController {
+ public:
+  RecordingSpmi() : CSpmiController("RecordingSpmi", CRoot::Instance()) {}
+  int Read(uint8_t slave, const uint8_t* address, uint32_t address_length, uint8_t* data,
+           uint32_t data_length, uint32_t retries) override {
+    Note("read", slave, address, address_length, data_length, retries);
+    for (uint32_t i = 0; i < data_length; ++i) data[i] = static_cast<uint8_t>(0xAB + 0x22 * i);
+    return 0;
+  }
+  int Write(uint8_t slave, const uint8_t* address, uint32_t address_length, const uint8_t* data,
+            uint32_t data_length, uint32_t retries) override {
+    Note("write", slave, address, address_length, data_length, retries);
+    for (uint32_t i = 0; i < data_length; ++i) CLogger::Log("REC SPMI data %02x\n", data[i]);
+    return 0;
+  }
+  int Suspend() override { return 0; }
+
+ private:
+  static void Note(const char* what, uint8_t slave, const uint8_t* address, uint32_t length,
+                   uint32_t data_length, uint32_t retries) {
+    CLogger::Log("REC SPMI %s slave %u address", what, slave);
+    for (uint32_t i = 0; i < length; ++i) CLogger::Log(" %02x", address[i]);
+    CLogger::Log(" data %u retries %u\n", data_length, retries);
+  }
+};
+
+/// A configurator with an SPMI bus 0, its statistics master and master channels as set.
+class RecordingConfigurator final : public CSystemConfigurator {
+ public:
+  RecordingConfigurator(uint32_t stats_mode, uint32_t stats_master, uint32_t master_of_two)
+      : CSystemConfigurator("RecordingConfigurator", CRoot::Instance()),
+        stats_mode_(stats_mode),
+        stats_master_(stats_master),
+        master_of_two_(master_of_two) {
+    instance = this;
+  }
+
+  uint32_t MasterChannelGet(uint32_t channel) override {
+    return channel == 2 ? master_of_two_ : channel;
+  }
+  uint32_t StatsMasterModeGet() const override { return stats_mode_; }
+  uint32_t StatsMasterGet() const override { return stats_master_; }
+  void StatsMasterModeSet(uint32_t mode) override { stats_mode_ = mode; }
+  void StatsMasterSet(uint32_t channel) override { stats_master_ = channel; }
+  void IrRgbStereoDepthSet(uint32_t) override {}
+  void PMPControlSetup(const sPMPDescriptor&, const sPMPDescriptor&) override {}
+  void DefaultISPClkControlSet(uint8_t, int) override {}
+  void DsIdClrRegBaseSet(const uint32_t (&)[4]) override {}
+  CSMBusController* SMBInstanceGet(uint32_t) override { return nullptr; }
+  CSpmiController* SpmiInstanceGet(uint32_t bus) override { return bus == 0 ? &spmi_ : nullptr; }
+  void GpioSuspend() override {}
+  void GpioReset() override {}
+  void SaveHWRegConfigs() override {}
+  void LoadHWRegConfigs() override {}
+  void ResetParams() override {}
+  sMCacheStream& MCacheStreamGet(uint32_t stream) override { return streams_[stream % 5]; }
+
+ private:
+  uint32_t stats_mode_;
+  uint32_t stats_master_;
+  uint32_t master_of_two_;
+  RecordingSpmi spmi_;
+  sMCacheStream streams_[5] = {};
 };
 
 struct HarnessArguments {
@@ -170,6 +239,9 @@ class RecordingController final : public CDSControllerInterim {
         CLogger::Log("REC power %d\n", static_cast<int>(arguments.value));
         return 0;
       }
+      case kConfigurator:
+        new RecordingConfigurator(record.a, record.b, record.c);
+        return 0;
       case kPairSwitch:
         multiCamSync = static_cast<uint8_t>(record.a);
         return 0;
