@@ -79,7 +79,7 @@ constexpr CS42L77ASPBusClockConfig kCodecASPClock{.sampleRate = 48'000,
                                                   .dataControl = 0,
                                                   .dataWordCode = 3};
 /// Both clock nodes act from "pwrd" up; below it the codec runs on its RCO.
-constexpr FourCC kCodecClockRequiredState = state::kPowered;
+constexpr FourCC kCodecClockRequiredState = AudioNodeStates::kStatePowered;
 
 RunLoop* audio_loop = nullptr;
 alignas(4) std::byte sAudioBuffer[kAudioBufferBytes];

@@ -96,7 +96,7 @@ Status TrelkParkingDevice::_requestParkingClientState(FourCC state) {
                                     .kind = kRequestKind,
                                     .completion = 0,
                                     .reserved1 = 0};
-  return mParkingClient->setProperty(chain_property::kCurrentPowerRequest, &request,
+  return mParkingClient->setProperty(ClientManagerProperties::kCurrentPowerRequest, &request,
                                      sizeof request);
 }
 
@@ -107,7 +107,7 @@ Status TrelkParkingDevice::_enableParking(bool enable, FourCC status) {
   if (enable) {
     setValue(pp::kParkingStatus, kParkingActive);
     startTime_ = SPU_get_current_timestamp();
-    AUDIO_EXPECT(_requestParkingClientState(AudioNodeStates::kPowered));
+    AUDIO_EXPECT(_requestParkingClientState(AudioNodeStates::kStateOn));
     return kOk;
   }
   setValue(pp::kParkingStatus, status);
@@ -119,7 +119,7 @@ Status TrelkParkingDevice::_enableParking(bool enable, FourCC status) {
                  .interruptStatus = lastInterruptStatus_,
                  .reserved1 = 0};
   lastInterruptStatus_ = 0;
-  AUDIO_EXPECT(_requestParkingClientState(AudioNodeStates::kReady));
+  AUDIO_EXPECT(_requestParkingClientState(AudioNodeStates::kStateIdle));
   return kOk;
 }
 
