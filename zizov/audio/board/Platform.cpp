@@ -209,7 +209,7 @@ constexpr TrelkFIFOConfig kHapticsTrelkFifo{.depth = 1}, kDebugTrelkFifo{.depth 
 constexpr TrelkParkingDevice::Config kParking{
     .port = spu::trelk::kParkingPort,
     .statusIndex = spu::trelk::kParkingStatusPort,
-    .timeOut = base::Micros(77'000),
+    .mTimeOutTimeUs = base::Micros(77'000),
     .interrupt = kernel::wire::ExternalInterrupt(spu::trelk::kParkingLine)};
 
 /// The data threads' DMA FIFOs, made once: haptics on side 1, its debug copy on side 0. Their

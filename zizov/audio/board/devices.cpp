@@ -14,12 +14,11 @@ namespace {
 namespace soc = spu::audio_soc;
 using kernel::wire::ExternalInterrupt;
 
-constinit mrl_register_window mca_blocks[] = {
-    mrl_register_window({hal::BusAddress(soc::kMcaBase[0]), soc::kMcaSize}),
-    mrl_register_window({hal::BusAddress(soc::kMcaBase[1]), soc::kMcaSize})};
-constinit mrl_register_window trelk_window{
+constinit mrl_register_window gDev_AOP_MCA0{{hal::BusAddress(soc::kMcaBase[0]), soc::kMcaSize}};
+constinit mrl_register_window gDev_AOP_MCA1{{hal::BusAddress(soc::kMcaBase[1]), soc::kMcaSize}};
+constinit mrl_register_window gDev_AOP_TRELK{
     {hal::BusAddress(spu::trelk::kWindowBase), spu::trelk::kWindowSize}};
-constinit mrl_register_window trelk_w_misc{
+constinit mrl_register_window gDev_TRELKW_MISC{
     {hal::BusAddress(spu::trelk::kMiscBase), spu::trelk::kMiscSize}};
 constinit mrl_register_window trelk_data_fifos[] = {
     mrl_register_window({hal::BusAddress(spu::trelk::kDataFifoBase[0]), spu::trelk::kDataFifoSize}),
@@ -69,20 +68,22 @@ constinit mrl_shim_fifo mic_channel({.base = hal::BusAddress(soc::kMicDmaFifoBas
 
 }  // namespace
 
-mrl_register_window& Mca(uint32_t index) { return mca_blocks[index & 1]; }
+mrl_register_window& Mca(uint32_t index) {
+  return (index & 1) == 0 ? gDev_AOP_MCA0 : gDev_AOP_MCA1;
+}
 mrl_register_window& MicFifoRegisters() { return mic_fifo_registers; }
 mrl_shim_fifo& MicChannel() { return mic_channel; }
 mrl_shim& AudioShim() { return audio_shim; }
-mrl_register_window& TrelkWindow() { return trelk_window; }
-mrl_register_window& TrelkWMisc() { return trelk_w_misc; }
+mrl_register_window& TrelkWindow() { return gDev_AOP_TRELK; }
+mrl_register_window& TrelkWMisc() { return gDev_TRELKW_MISC; }
 mrl_register_window& TrelkDataFifo(uint32_t index) { return trelk_data_fifos[index & 1]; }
 
 Status device_init() {
   MRL_EXPECT(MRL_dev_map_registers(&AudioClockGenWindow()));
-  MRL_EXPECT(MRL_dev_map_registers(&trelk_window));
-  MRL_EXPECT(MRL_dev_map_registers(&trelk_w_misc));
-  MRL_EXPECT(MRL_dev_map_registers(&mca_blocks[0]));
-  MRL_EXPECT(MRL_dev_map_registers(&mca_blocks[1]));
+  MRL_EXPECT(MRL_dev_map_registers(&gDev_AOP_TRELK));
+  MRL_EXPECT(MRL_dev_map_registers(&gDev_TRELKW_MISC));
+  MRL_EXPECT(MRL_dev_map_registers(&gDev_AOP_MCA0));
+  MRL_EXPECT(MRL_dev_map_registers(&gDev_AOP_MCA1));
   MRL_EXPECT(MRL_dev_map_registers(&mic_fifo_registers));
   MRL_EXPECT(MRL_dev_map_registers(&trelk_data_fifos[0]));
   MRL_EXPECT(MRL_dev_map_registers(&trelk_data_fifos[1]));
