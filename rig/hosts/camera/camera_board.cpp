@@ -24,7 +24,8 @@ CameraBoard::CameraBoard(Board& board, std::string image, VrnHost::Settings sett
             {.name = image,
              .scratch = kHostInterfaceBase + host_interface::kScratch,
              .doorbell = kHostInterfaceBase + host_interface::kInboundSet},
-            std::move(settings)) {
+            std::move(settings)),
+      banks_(board) {
   board.bus().AddRam("host memory", kSharedBase, kHostMemorySize);
   processor_.host_interface().OnRing([this](unsigned group) { host_.OnDoorBell(group); });
 }
@@ -43,6 +44,8 @@ void CameraBoard::PowerOffWhenStopped() {
   board_.RunUntil([&] { return host_.stopped() && processor_.AllowsPowerOff(); },
                   VrnHost::kDefaultTimeout, "the camera to stop");
   processor_.PowerOff();
+  // The ISP loses its power with the processor's; the host interface and the pins keep theirs.
+  banks_.Reset();
 }
 
 void CameraBoard::Resume() {

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "rig/devices/camera/isp_banks.h"
 #include "rig/devices/camera/processor.h"
 #include "rig/hosts/vrn/vrn_host.h"
 
@@ -10,7 +11,9 @@ namespace rig {
 
 class CameraBoard {
  public:
-  static constexpr uint32_t kPlatformId = 172;
+  /// The board number that the image reads as its platform: 174 has every sensor on an ISP I2C bus
+  /// and no camera PMU; 172, 173 and 175 are the boards with one.
+  static constexpr uint32_t kPlatformId = 174;
   static constexpr uint32_t kHostMemorySize = 512 * base::kMiB;
 
   /// A platform that the camera knows, and 20 boot arguments of 0.
@@ -33,12 +36,15 @@ class CameraBoard {
   Core& core() { return processor_.core(); }
   HostMemory& memory() { return memory_; }
   VrnHost& host() { return host_; }
+  camera::IspBanks& banks() { return banks_; }
+  camera::TimeCode& time_code() { return banks_.configuration().time_code(); }
 
  private:
   Board& board_;
   camera::Processor processor_;
   HostMemory memory_;
   VrnHost host_;
+  camera::IspBanks banks_;
 };
 
 }  // namespace rig
