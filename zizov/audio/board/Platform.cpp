@@ -426,8 +426,10 @@ Status Platform::init(NodeList& nodes, NodeList& clientManagers) {
   AUDIO_PANIC_IF(!(0 == (reinterpret_cast<uint64_t>(sAudioBuffer) & 0x3)));
   SPU_TRY(AddInputPath(nodes, clientManagers, driver));
   SPU_TRY(StoreTrelkFirmware(*sTrelkFirmwareAsset));
-  AUDIO_EXPECT(sPCMAssetManager->setAssetMemory(sAudioAssetMemoryBuffer, kAssetMemoryBytes));
-  if (board::device_init() != kOk) return AUDIO_FAIL(kInternal);
+  AUDIO_EXPECT_AS(
+      sPCMAssetManager->setAssetMemory(sAudioAssetMemoryBuffer, kAssetMemoryBytes),
+      "sPCMAssetMemoryManager.init(sAudioAssetMemoryBuffer, kAudioAssetMemoryBufferSize)");
+  AUDIO_REFUSE_AS(board::device_init() != kOk, "device_init()", kInternal);
   MicFifo().setRegisters(board::MicFifoRegisters().registers());
   for (VelmoAOPAudioDMAComponentFIFOK4417* fifo : {haptics.dataFifo, haptics.debugDataFifo}) {
     const uint32_t i = fifo == haptics.dataFifo ? 0 : 1;
