@@ -161,7 +161,7 @@ void ProgressCheck(uint32_t, uint32_t*) { orvProgressCheck(); }
 
 }  // namespace
 
-bool gpu_ints_message_handler(void*, uint64_t message) {
+bool gpu_ints_message_handler(void*, wire::GfxMsg message) {
   namespace ints = wire::gfx_ints;
   switch (ints::kType.in(message)) {
     case ints::kKickType: {

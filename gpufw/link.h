@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "gpufw/wire/messages.h"
 #include "kernel/core/timer_call.h"
 
 namespace gpufw {
@@ -12,7 +13,7 @@ namespace gpufw {
 [[noreturn]] void orvMain();
 
 /// Attached to "gfx_ints"; runs on the kernel's endpoint side and only posts bits.
-bool gpu_ints_message_handler(void* argument, uint64_t message);
+bool gpu_ints_message_handler(void* argument, wire::GfxMsg message);
 
 /// 0x40, 0x80, 0x100, 0x200 post that bit to "kvr_power"; 0x40000000 bit 30 to "background".
 void orvTimerCallback(void* argument);

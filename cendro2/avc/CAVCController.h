@@ -157,7 +157,8 @@ class CAVCController final : public CCENDROCommonController {
   uint32_t ProgramReferenceEntry(const wire::CENDRO_PICMGMT_PARAMS& picture,
                                  const ReferenceLayout& layout, unsigned list, uint32_t index,
                                  uint32_t n, uint32_t channel);
-  void WriteReferenceWeights(unsigned list, uint32_t index, uint32_t n);
+  /// The luma, first and second chroma weight words of reference `index` of `list`, from `at`.
+  void WriteReferenceWeights(uint32_t at, unsigned list, uint32_t index);
   /// The control words of the first two entries' luma and chroma channels.
   void ProgramReferenceControls();
   void ProgramSource(const wire::CENDRO_PICMGMT_PARAMS& picture);
@@ -168,6 +169,9 @@ class CAVCController final : public CCENDROCommonController {
   void ProgramEntropyBuffers();
   void ProgramQp();
   void ProgramSliceWords();
+  /// Without a separate low-resolution pass: the weights of the two selectors' references for
+  /// the pipe units, and the inverse weights with which motion search and mode decision undo them.
+  void ProgramMotionSearchWeights();
   void ProgramModeWords();
   void WriteList(const RegisterWrite* list, size_t count);
   void StartPipeStages();

@@ -6,6 +6,7 @@
 #include "base/arithmetic.h"
 #include "cendro2/avc/CAVCController.h"
 #include "cendro2/avc/h264_slice_setup.h"
+#include "cendro2/flow/inverse_weights.h"
 #include "cendro2/wire/avc_registers.h"
 #include "cendro2/wire/encoder_registers.h"
 #include "cendro2/wire/mcpu_units.h"
@@ -22,6 +23,9 @@ namespace source_words = wire::source_channel;
 
 constexpr uint32_t kRun = ch::kRun, kIdle = ch::kIdle;
 constexpr uint32_t kSelectorUsed = 0xC0000000, kSelectorKept = 0x3FF0FFFE;
+/// What a selector word says: whether it is in use, its list and its reference in the list.
+constexpr base::Bit kSelectorInUse{31}, kSelectorList{0};
+constexpr base::Field kSelectorReference{.shift = 16, .width = 4};
 constexpr uint32_t kOptionBits = wire::pipe_control::kOptionBits;
 constexpr uint32_t kResetLowRes = 1u << 3;
 constexpr uint32_t kPipeRun = wire::pipe_control::kRun;
@@ -476,7 +480,7 @@ uint32_t CAVCController::ProgramReferenceEntry(const wire::CENDRO_PICMGMT_PARAMS
     r.write32(fetch::SecondSet(fetch::kSlotWords) + 4 * n, value);
     r.write32(fetch::SecondSet(fetch::kMotionWords) + 4 * n, 0);
   }
-  WriteReferenceWeights(list, index, n);
+  WriteReferenceWeights(motion_est::kWeights + motion_est::kWeightStride * n, list, index);
   Print("AVC COMMON:: encoder_ref_addr_luma_msb[%d][%d] = 0x%08x lsb = 0x%08x\n", list, index,
         refs.luma_msb[index], refs.luma_lsb[index]);
   Print("AVC COMMON:: encoder_ref_addr_chroma_msb[%d][%d] = 0x%08x lsb = 0x%08x\n", list, index,
@@ -501,13 +505,12 @@ uint32_t CAVCController::ProgramReferenceEntry(const wire::CENDRO_PICMGMT_PARAMS
   return value;
 }
 
-void CAVCController::WriteReferenceWeights(unsigned list, uint32_t index, uint32_t n) {
+void CAVCController::WriteReferenceWeights(uint32_t at, unsigned list, uint32_t index) {
   const hal::Window r = registers();
   const CENDRO_PRED_WEIGHT_TABLE& weights = slice_->weights;
   const auto pair = [](int8_t weight, int8_t offset) {
     return static_cast<uint8_t>(weight) | static_cast<uint32_t>(static_cast<uint8_t>(offset)) << 16;
   };
-  const uint32_t at = motion_est::kWeights + motion_est::kWeightStride * n;
   r.write32(at, pair(weights.luma_weight[list][index], weights.luma_offset[list][index]));
   for (unsigned c = 0; c < 2; ++c)
     r.write32(at + 4 + 4 * c,
@@ -807,6 +810,7 @@ void CAVCController::ProgramSliceWords() {
   r.write32(motion_est::kSkipDirect, skip_direct);
   r.write32(motion_est::kProfile,
             ProfileBits(sps_.profile_idc) | sps_.direct_8x8_inference_flag << 3);
+  ProgramMotionSearchWeights();
   Print("AVC COMMON:: search_range: %x\n", enc_.search_range[0]);
   Print("AVC COMMON:: disable_skip_mode: %x\n", disable_skip_mode_);
   Print("AVC COMMON:: disable_intra_mode: %x\n", disable_intra_mode_);
@@ -846,6 +850,26 @@ void CAVCController::ProgramSliceWords() {
   words[7] = skip_direct;
   if (enc_.mcpu_direct_start && enc_.mcpu_options[0] == 0 && frame_option_ == 0)
     r.set32(wire::mb_input::kControl, wire::mb_input::kControlBit);
+}
+
+void CAVCController::ProgramMotionSearchWeights() {
+  if (enc_.low_res_me_enable) return;
+  const hal::Window r = registers();
+  const CENDRO_PRED_WEIGHT_TABLE& weights = slice_->weights;
+  for (uint32_t s = 0; s < selectors_.size(); ++s) {
+    const uint32_t selector = selectors_[s];
+    if (!kSelectorInUse.in(selector)) continue;
+    const unsigned list = kSelectorList.in(selector);
+    const auto index = static_cast<uint32_t>(kSelectorReference.in(selector));
+    WriteReferenceWeights(slice_level::Register(slice_level::SelectorWeights(s)), list, index);
+    const int32_t inverse =
+        InverseLumaWeight(weights.luma_weight[list][index], weights.luma_log2_weight_denom);
+    r.write32(motion_est::CostGroup(s) + motion_est::kInverseWeight,
+              InverseWeightWord(inverse, weights.luma_offset[list][index]));
+    const uint32_t satd_scale = SatdScale(inverse);
+    Print("AVC COMMON:: weighted selector %d satd_scale %x\n", s, satd_scale);
+    r.write32(unit_config::kModeDecisionSatdScales + 4 * s, satd_scale);
+  }
 }
 
 void CAVCController::ProgramModeWords() {

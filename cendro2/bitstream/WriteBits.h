@@ -89,7 +89,24 @@ struct ExpGolombCode {
 /// ue(v) without writing it.
 ExpGolombCode numtoue(uint32_t value);
 
-inline uint32_t bitReverse(uint32_t word) { return __builtin_bitreverse32(word); }
+/// Entry n is n with its eight bits in reverse order: the encoder CPUs take bytes so.
+inline constexpr std::array<uint8_t, 256> BitReverseTable256 = [] {
+  std::array<uint8_t, 256> table{};
+  for (unsigned n = 0; n < table.size(); ++n)
+    for (unsigned bit = 0; bit < 8; ++bit)
+      table[n] = static_cast<uint8_t>(table[n] | ((n >> bit) & 1) << (7 - bit));
+  return table;
+}();
+static_assert(BitReverseTable256[0x01] == 0x80 && BitReverseTable256[0x0F] == 0xF0);
+
+/// The word with its 32 bits in reverse order, byte by byte: the lowest byte, reversed, becomes
+/// the highest.
+inline uint32_t bitReverse(uint32_t word) {
+  uint32_t reversed = 0;
+  for (unsigned byte = 0; byte < 4; ++byte)
+    reversed = reversed << 8 | BitReverseTable256[(word >> (8 * byte)) & 0xFF];
+  return reversed;
+}
 
 /// Puts `count` bits of `source` at bit `position` of `target`, keeping the bits below and
 /// spoiling those above, to the end of the word after the last. False, with nothing written, if

@@ -47,17 +47,17 @@ void CFrameType::DecideFirst(RCFrameInfo& frame) {
   SetTimeScale(frame.timeScale);
   if (!settings_.closedGop && settings_.keyFramePeriod == sCFrameTypeInitParams::kNoPeriod) {
     // Let the limit fall half a frame before one that follows a whole number of fours.
-    frame_duration_ = static_cast<float>(frame.timeScale) / settings_.expectedFrameRate;
-    const double frames = 4 * std::floor((threshold_ / frame_duration_ + 3) / 4) + 1;
-    threshold_ = base::SaturateCast<int64_t>(frame_duration_ * frames - frame_duration_ / 2);
+    frameDuration_ = static_cast<float>(frame.timeScale) / settings_.expectedFrameRate;
+    const double frames = 4 * std::floor((threshold_ / frameDuration_ + 3) / 4) + 1;
+    threshold_ = base::SaturateCast<int64_t>(frameDuration_ * frames - frameDuration_ / 2);
   }
 
   Context& state = context();
   state.decision = {.type = Type::kIdr, .anchor = state.decision.anchor};
   state.last_key = state.last_idr = {.frame = 0, .time = frame.pts};
-  state.pace_time = frame.pts;
-  state.b_frames_to_come = settings_.numBFrames;
-  state.last_number = state.key_number = frame.hierarchicalNumber = 0;
+  state.paceTime = frame.pts;
+  state.bCountdown = settings_.numBFrames;
+  state.lastNumber = state.numberOffset = frame.hierarchicalNumber = 0;
 }
 
 void CFrameType::SetTimeScale(uint32_t time_scale) {
@@ -99,7 +99,7 @@ CFrameType::Type CFrameType::DecideFlat(const RCFrameInfo& frame) {
     return NextP();
   }
 
-  const uint32_t to_come = context().b_frames_to_come;
+  const uint32_t to_come = context().bCountdown;
   const bool within_run = to_come > 0 && to_come < settings_.numBFrames;
   if (!due.key || within_run) return to_come > 0 ? NextB() : NextP();
 
@@ -110,12 +110,12 @@ CFrameType::Type CFrameType::DecideFlat(const RCFrameInfo& frame) {
 }
 
 CFrameType::Type CFrameType::NextB() {
-  --context().b_frames_to_come;
+  --context().bCountdown;
   return Type::kB;
 }
 
 CFrameType::Type CFrameType::NextP() {
-  context().b_frames_to_come = settings_.numBFrames;
+  context().bCountdown = settings_.numBFrames;
   context().decision.anchor = false;
   return Type::kP;
 }
@@ -131,7 +131,7 @@ CFrameType::Type CFrameType::FlatKeyFrame(const RCFrameInfo& frame, bool idr) {
                      : frame.pts;
   };
   Context& state = context();
-  state.b_frames_to_come = settings_.numBFrames;
+  state.bCountdown = settings_.numBFrames;
   advance(state.last_key, frame.forceKind != ForceKind::kNone, /*lateness=*/0);
   if (idr) advance(state.last_idr, frame.forceKind == ForceKind::kIdr, /*lateness=*/1);
   NoteKeyFrame();

@@ -43,11 +43,11 @@ class CFrameType {
   void init(const sCFrameTypeInitParams& parameters);
 
   /// The two passes are decided independently.
-  void SelectContext(uint32_t pass) { pass_ = pass != 0; }
+  void SelectContext(uint32_t pass) { contextIndex_ = pass != 0; }
   /// `frame_duration` is in ticks.
-  void UpdateFpsAndDuration(float frame_duration) { frame_duration_ = frame_duration; }
+  void UpdateFpsAndDuration(float frame_duration) { frameDuration_ = frame_duration; }
   /// From the next key frame on, hierarchical B becomes hierarchical P for good.
-  void SetTransitionToPOnly(bool wanted) { context().to_p_only = wanted; }
+  void SetTransitionToPOnly(bool wanted) { context().transitionToPOnly = wanted; }
 
   /// Also sets the frame's hierarchicalNumber, on the first frame and in the hierarchical modes.
   FrameDecision FrameType(RCFrameInfo& frame);
@@ -74,20 +74,20 @@ class CFrameType {
     CadencePoint last_key;
     CadencePoint last_idr;
     FrameDecision decision;
-    uint32_t b_frames_to_come;
+    uint32_t bCountdown;
 
     /// Hierarchical numbers: of the last frame, the last key frame and the last anchor of a cycle.
-    uint32_t last_number;
-    uint32_t key_number;
-    int64_t anchor_number;
-    uint32_t cycle_position;
-    uint64_t pace_time;
+    uint32_t lastNumber;
+    uint32_t numberOffset;
+    int64_t anchorNumber;
+    uint32_t cyclePosition;
+    uint64_t paceTime;
     /// A P frame has closed the group, and the IDR comes next.
-    bool idr_pending;
-    bool to_p_only;
+    bool idrPending;
+    bool transitionToPOnly;
   };
 
-  Context& context() { return contexts_[pass_]; }
+  Context& context() { return contexts_[contextIndex_]; }
   static bool IsTimed(const RCFrameInfo& frame) { return frame.pts != 0 && frame.timeScale != 0; }
   bool HasTimeLimit(const RCFrameInfo& frame) const;
 
@@ -122,9 +122,9 @@ class CFrameType {
   /// The key-frame interval in ticks, and the slightly shorter time at which it counts as over.
   int64_t interval_ = 0;
   int64_t threshold_ = 0;
-  double frame_duration_ = 0;
+  double frameDuration_ = 0;
   Context contexts_[2]{};
-  unsigned pass_ = 0;
+  unsigned contextIndex_ = 0;
 };
 
 }  // namespace cendro

@@ -72,9 +72,9 @@ CCENDROCommonDPB::ReferenceIndices H264VideoEncoderDPB::AskRateControl(RateContr
   info.isNonReference = rate_control.getIsThisFrameMarkedAsNonReference(info).non_reference;
 
   ReferenceIndices indices = kNoIndices;
-  indices[0][0] = rate_control.getFrameIndexReferenceFrameL0(info, 0);
-  indices[0][1] = rate_control.getFrameIndexReferenceFrameL0(info, 1);
-  indices[1][0] = rate_control.getFrameIndexReferenceFrameL1(info, 0);
+  indices[0][0] = rate_control.getFrameIndexReferenceFrameL00(info);
+  indices[0][1] = rate_control.getFrameIndexReferenceFrameL01(info);
+  indices[1][0] = rate_control.getFrameIndexReferenceFrameL10(info);
   rate_control.setRateControlFrameInfo(info, frame.limits, kOnlyPass);
   return indices;
 }

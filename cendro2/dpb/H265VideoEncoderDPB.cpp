@@ -21,8 +21,10 @@ void TakeDataRateLimits(Frame& frame) {
     if (limit.seconds > kLongestSeconds) {
       limit = {.seconds = kLongestSeconds, .bits = limit.bits * kLongestSeconds / limit.seconds};
     }
-    if (frame.info.bitrate > limit.average())
+    if (frame.info.bitrate > limit.average()) {
       frame.info.bitrate = base::SaturateCast<uint32_t>(limit.average());
+      if (frame.update_bitrate != nullptr) *frame.update_bitrate = frame.info.bitrate;
+    }
   }
 }
 
@@ -115,14 +117,12 @@ std::optional<CCENDROCommonDPB::ReferenceIndices> H265VideoEncoderDPB::ChooseRef
   if (poc_driven_) return IndicesByPoc(frame, stage);
 
   ReferenceIndices indices = kNoIndices;
-  indices[0][0] = rate_control.getFrameIndexReferenceFrameL0(info, 0);
-  indices[1][0] = rate_control.getFrameIndexReferenceFrameL1(info, 0);
+  indices[0][0] = rate_control.getFrameIndexReferenceFrameL00(info);
+  indices[1][0] = rate_control.getFrameIndexReferenceFrameL10(info);
   if (stage != Stage::kOnly) return indices;
-  for (unsigned position = 1; position < kReferencesPerList; ++position) {
-    indices[0][position] = rate_control.getFrameIndexReferenceFrameL0(info, position);
-  }
-  for (unsigned position = 1; position < kReferencesPerList; ++position) {
-    indices[1][position] = rate_control.getFrameIndexReferenceFrameL1(info, position);
+  for (unsigned list = 0; list < kReferenceLists; ++list) {
+    for (unsigned position = 1; position < kReferencesPerList; ++position)
+      indices[list][position] = (rate_control.*kReferenceIndexQueries[list][position])(info);
   }
   return indices;
 }

@@ -21,8 +21,10 @@ struct H265ManageDPBBufferParams : DpbFrame {
   /// Each list ends at its first kNoPoc.
   using PocList = std::array<uint32_t, kReferencesPerList>;
 
-  /// The buffer turns these into `limits`, and lowers `info.bitrate` to what they allow.
+  /// The buffer turns these into `limits`, and lowers `info.bitrate` to what they allow, and
+  /// with it the bit rate of the host's update record at `update_bitrate` when there is one.
   DataRateRequest limit_requests[kDataRateLimits];
+  uint32_t* update_bitrate = nullptr;
   uint32_t poc;
   uint16_t temporal_id;
   uint16_t layer;

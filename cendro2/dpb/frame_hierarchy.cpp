@@ -34,22 +34,22 @@ void CFrameType::DecideHierarchical(RCFrameInfo& frame) {
   const Due due = DueHierarchical(frame);
   if (settings_.expectedFrameRate != kRateNotSet) {
     const int64_t number = NumberByTime(frame);
-    if (number > context().last_number) {
+    if (number > context().lastNumber) {
       frame.hierarchicalNumber = number;
       return DecideByTime(frame, due);
     }
     settings_.expectedFrameRate = kRateNotSet;
   }
-  frame.hierarchicalNumber = context().last_number + 1;
+  frame.hierarchicalNumber = context().lastNumber + 1;
   DecideByCount(frame, due);
 }
 
 void CFrameType::MeasureFrameDuration(const RCFrameInfo& frame) {
   if (!IsTimed(frame)) return;
   if (settings_.expectedFrameRate != kRateNotSet) {
-    frame_duration_ = static_cast<double>(frame.timeScale) / settings_.expectedFrameRate;
+    frameDuration_ = static_cast<double>(frame.timeScale) / settings_.expectedFrameRate;
   } else if (frame.frameNumber < CycleLength()) {
-    frame_duration_ = context().last_key.TicksTo(frame) / frame.frameNumber;
+    frameDuration_ = context().last_key.TicksTo(frame) / frame.frameNumber;
   }
 }
 
@@ -59,7 +59,7 @@ CFrameType::Due CFrameType::DueHierarchical(const RCFrameInfo& frame) {
   const auto over = [&](const CadencePoint& point, bool count_early) {
     return point.FramesTo(frame) >= int64_t{settings_.keyFramePeriod} - count_early ||
            (HasTimeLimit(frame) &&
-            threshold_ - (early ? frame_duration_ : 0) <= point.TicksTo(frame));
+            threshold_ - (early ? frameDuration_ : 0) <= point.TicksTo(frame));
   };
   return {.key = frame.forceKind != ForceKind::kNone ||
                  over(context().last_key, early && settings_.closedGop),
@@ -70,16 +70,17 @@ int64_t CFrameType::NumberByTime(const RCFrameInfo& frame) {
   const Context& state = context();
   const CadencePoint& origin = settings_.closedGop ? state.last_idr : state.last_key;
   const int64_t frames =
-      IsTimed(frame) ? base::SaturateCast<int32_t>(origin.TicksTo(frame) / frame_duration_ + 0.5)
+      IsTimed(frame) ? base::SaturateCast<int32_t>(origin.TicksTo(frame) / frameDuration_ + 0.5)
                      : origin.FramesTo(frame);
-  return frames + (settings_.closedGop ? 0 : state.key_number);
+  return frames + (settings_.closedGop ? 0 : state.numberOffset);
 }
 
 void CFrameType::DecideByTime(RCFrameInfo& frame, Due due) {
   Context& state = context();
   const uint32_t number = frame.hierarchicalNumber;
-  const uint32_t position = (number - (settings_.closedGop ? 0 : state.key_number)) % CycleLength();
-  const int64_t anchors_passed = (number - state.anchor_number) / kAnchorSpacing;
+  const uint32_t position =
+      (number - (settings_.closedGop ? 0 : state.numberOffset)) % CycleLength();
+  const int64_t anchors_passed = (number - state.anchorNumber) / kAnchorSpacing;
 
   if (due.key) {
     if (MustCloseGroup(frame, due)) {
@@ -87,59 +88,59 @@ void CFrameType::DecideByTime(RCFrameInfo& frame, Due due) {
     } else {
       HierarchicalKeyFrame(frame);
     }
-    state.anchor_number = frame.hierarchicalNumber;
-  } else if (number > state.last_number + 1 && anchors_passed != 0) {
+    state.anchorNumber = frame.hierarchicalNumber;
+  } else if (number > state.lastNumber + 1 && anchors_passed != 0) {
     // The frame that should have been the anchor never came: this one stands in for it.
     constexpr int64_t kAnchorsToStartOver = 3;
     Place(Type::kP, anchors_passed >= kAnchorsToStartOver ? 0 : position & kAnchorSpacing);
-    state.cycle_position = position;
-    state.anchor_number += kAnchorSpacing * anchors_passed;
+    state.cyclePosition = position;
+    state.anchorNumber += kAnchorSpacing * anchors_passed;
   } else {
     const uint32_t least_level = settings_.hierarchyLevels == 1 ? 1 : 2;
     const bool middle_is_b = settings_.hierarchicalMode == HIERARCHICAL_MODE::kPyramidB ||
                              settings_.referenceBLevel >= least_level;
     Place(TypeAt(position, middle_is_b), position);
-    if (position % kAnchorSpacing == 0) state.anchor_number = number;
+    if (position % kAnchorSpacing == 0) state.anchorNumber = number;
   }
-  state.last_number = frame.hierarchicalNumber;
+  state.lastNumber = frame.hierarchicalNumber;
 }
 
 void CFrameType::DecideByCount(RCFrameInfo& frame, Due due) {
   Context& state = context();
   FrameDecision& decision = state.decision;
-  const uint32_t position = (state.cycle_position + 1) % CycleLength();
+  const uint32_t position = (state.cyclePosition + 1) % CycleLength();
 
   if (due.key && MustCloseGroup(frame, due)) {
     CloseGroup(position);
     decision.temporal_id = decision.temporal_id != 0;
   } else if (due.key) {
     HierarchicalKeyFrame(frame);
-    state.pace_time = frame.pts != 0 ? frame.pts : frame.frameNumber;
+    state.paceTime = frame.pts != 0 ? frame.pts : frame.frameNumber;
   } else if (TakePacedAnchor(frame)) {
-    state.idr_pending = false;
+    state.idrPending = false;
     Place(Type::kP, 0);
     decision.anchor = true;
   } else {
     // With time stamps, layer 0 is kept for the paced anchors.
-    state.idr_pending = false;
+    state.idrPending = false;
     Place(TypeAt(position, /*middle_is_b=*/!only_p()), position);
     if (IsTimed(frame)) decision.layer = std::max<uint16_t>(decision.layer, 1);
     decision.temporal_id =
         IsTimed(frame) ? std::min<uint32_t>(decision.layer, settings_.hierarchyLevels) : 0;
   }
-  state.last_number = frame.hierarchicalNumber;
+  state.lastNumber = frame.hierarchicalNumber;
 }
 
 bool CFrameType::MustCloseGroup(const RCFrameInfo& frame, Due due) {
   return due.idr && settings_.closedGop && frame.forceKind == ForceKind::kNone && !only_p() &&
-         !context().idr_pending;
+         !context().idrPending;
 }
 
 /// The frame takes the place of the next anchor.
 void CFrameType::CloseGroup(uint32_t position) {
   Place(Type::kP, position < kAnchorSpacing ? kAnchorSpacing : 0);
   context().decision.anchor = true;
-  context().idr_pending = true;
+  context().idrPending = true;
 }
 
 void CFrameType::HierarchicalKeyFrame(RCFrameInfo& frame) {
@@ -151,11 +152,11 @@ void CFrameType::HierarchicalKeyFrame(RCFrameInfo& frame) {
     state.last_idr = state.last_key;
     frame.hierarchicalNumber = 0;
   }
-  state.key_number = frame.hierarchicalNumber;
-  state.idr_pending = false;
+  state.numberOffset = frame.hierarchicalNumber;
+  state.idrPending = false;
   NoteKeyFrame();
 
-  if (state.to_p_only && !only_p()) {
+  if (state.transitionToPOnly && !only_p()) {
     settings_.hierarchicalMode = HIERARCHICAL_MODE::kLayeredP;
     settings_.referenceBLevel = 0;
   }
@@ -164,10 +165,10 @@ void CFrameType::HierarchicalKeyFrame(RCFrameInfo& frame) {
 bool CFrameType::TakePacedAnchor(const RCFrameInfo& frame) {
   if (!IsTimed(frame) || settings_.nonDroppableFrameRate == kRateNotSet) return false;
   const double pace = static_cast<double>(frame.timeScale) / settings_.nonDroppableFrameRate;
-  uint64_t& pace_time = context().pace_time;
-  const int64_t ticks = frame.pts - pace_time;
+  uint64_t& paceTime = context().paceTime;
+  const int64_t ticks = frame.pts - paceTime;
   if (ticks > 0 && pace > ticks) return false;
-  pace_time += base::SaturateCast<int64_t>(pace);
+  paceTime += base::SaturateCast<int64_t>(pace);
   return true;
 }
 
@@ -183,7 +184,7 @@ void CFrameType::Place(Type type, uint32_t position) {
                     .temporal_id = kTemporalIds[settings_.hierarchyLevels][position],
                     .layer = LayerAt(position),
                     .anchor = type != Type::kP && state.decision.anchor};
-  state.cycle_position = position;
+  state.cyclePosition = position;
 }
 
 }  // namespace cendro

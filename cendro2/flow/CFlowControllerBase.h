@@ -145,6 +145,10 @@ class CFlowControllerBase : public CController {
   void Acknowledge();
   int ProcessConfig();
   int ProcessStart();
+  int ProcessAvcInit();
+  int ProcessHevcInit();
+  int ProcessAvcEncode();
+  int ProcessHevcEncode();
   int ProcessInit(bool hevc);
   int ProcessEncode(bool hevc);
   int ProcessFlush();

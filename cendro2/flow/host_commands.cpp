@@ -19,8 +19,6 @@ constexpr uint32_t kHistorySlots = 16, kHistorySlotSize = 16;
 
 bool IsCodec(uint32_t codec) { return codec == wire::kCodecH264 || codec == wire::kCodecHevc; }
 
-const char* CodecName(bool hevc) { return hevc ? "HEVC" : "AVC"; }
-
 template <typename T>
 T Read(const std::byte* bytes, uint32_t offset) {
   T value;
@@ -79,11 +77,13 @@ int CFlowControllerBase::Dispatch(uint16_t id) {
     case wire::CCENDRO_CMD_START:
       return ProcessStart();
     case wire::CCENDRO_CMD_AVC_INIT:
+      return ProcessAvcInit();
     case wire::CCENDRO_CMD_HEVC_INIT:
-      return ProcessInit(id == wire::CCENDRO_CMD_HEVC_INIT);
+      return ProcessHevcInit();
     case wire::CCENDRO_CMD_AVC_ENCODE:
+      return ProcessAvcEncode();
     case wire::CCENDRO_CMD_HEVC_ENCODE:
-      return ProcessEncode(id == wire::CCENDRO_CMD_HEVC_ENCODE);
+      return ProcessHevcEncode();
     case wire::CCENDRO_CMD_FLUSH:
       return ProcessFlush();
     case wire::CCENDRO_CMD_STOP:
@@ -161,13 +161,18 @@ int CFlowControllerBase::ProcessStart() {
   return 0;
 }
 
+int CFlowControllerBase::ProcessAvcInit() { return ProcessInit(false); }
+
+int CFlowControllerBase::ProcessHevcInit() { return ProcessInit(true); }
+
 int CFlowControllerBase::ProcessInit(bool hevc) {
   const uint32_t client_id = header_.client_id;
   std::byte* record = CurrentRecord(hevc ? init::kHevcFlowFieldsEnd : init::kAvcFlowFieldsEnd);
   const uint32_t index = queue_->GetClientIndexFromID(client_id);
   if (index == CCENDROPriorityQueue::kNoClient) {
-    CLogger::Log("Error: client is not registered: client_id: %d, CCENDRO_CMD_%s_INIT!!!\n",
-                 client_id, CodecName(hevc));
+    CLogger::Log(hevc ? "Error: client is not registered: client_id: %d, CCENDRO_CMD_HEVC_INIT!!!\n"
+                      : "Error: client is not registered: client_id: %d, CCENDRO_CMD_AVC_INIT!!!\n",
+                 client_id);
     PostCompletion(client_id, wire::kInitDone, header_.plane_number, wire::kNotRegistered);
     return -1;
   }
@@ -179,19 +184,26 @@ int CFlowControllerBase::ProcessInit(bool hevc) {
   queue_->SetClientPriority(client_id, Read<int32_t>(record, priority_at));
   const uint16_t id = hevc ? wire::CCENDRO_CMD_HEVC_INIT : wire::CCENDRO_CMD_AVC_INIT;
   if (!queue_->Enqueue(client_id, command_counter_, id, record, {})) {
-    CLogger::Log("Error: failed to enqueue CCENDRO_CMD_%s_INIT\n", CodecName(hevc));
+    CLogger::Log(hevc ? "Error: failed to enqueue CCENDRO_CMD_HEVC_INIT\n"
+                      : "Error: failed to enqueue CCENDRO_CMD_AVC_INIT\n");
     PostCompletion(client_id, wire::kInitDone, header_.plane_number, wire::kFailed);
     return -1;
   }
   return 0;
 }
 
+int CFlowControllerBase::ProcessAvcEncode() { return ProcessEncode(false); }
+
+int CFlowControllerBase::ProcessHevcEncode() { return ProcessEncode(true); }
+
 int CFlowControllerBase::ProcessEncode(bool hevc) {
   const uint32_t client_id = header_.client_id;
   const uint32_t index = queue_->GetClientIndexFromID(client_id);
   if (index == CCENDROPriorityQueue::kNoClient) {
-    CLogger::Log("Error: client is not registered: client_id: %d, CCENDRO_CMD_%s_ENCODE!!!\n",
-                 client_id, CodecName(hevc));
+    CLogger::Log(
+        hevc ? "Error: client is not registered: client_id: %d, CCENDRO_CMD_HEVC_ENCODE!!!\n"
+             : "Error: client is not registered: client_id: %d, CCENDRO_CMD_AVC_ENCODE!!!\n",
+        client_id);
     PostCompletion(client_id, wire::kEncodeDone, header_.plane_number, wire::kNotRegistered);
     return 1;
   }
@@ -233,7 +245,8 @@ int CFlowControllerBase::ProcessEncode(bool hevc) {
                                              answer.last_p_in_gop, queue_index);
   const uint16_t id = hevc ? wire::CCENDRO_CMD_HEVC_ENCODE : wire::CCENDRO_CMD_AVC_ENCODE;
   if (!queue_->Enqueue(client_id, command_counter_, id, copy, info)) {
-    CLogger::Log("Error: Failed to enqueue CCENDRO_CMD_%s_ENCODE\n", CodecName(hevc));
+    CLogger::Log(hevc ? "Error: Failed to enqueue CCENDRO_CMD_HEVC_ENCODE\n"
+                      : "Error: Failed to enqueue CCENDRO_CMD_AVC_ENCODE\n");
     PostCompletion(client_id, wire::kEncodeDone, header_.plane_number, wire::kFailed);
     return 0;
   }

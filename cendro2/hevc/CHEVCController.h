@@ -184,7 +184,9 @@ class CHEVCController final : public CCENDROCommonController {
                                               ReferenceFrameInfoData& result,
                                               ReferencePointers& pointers);
   int ManageLrmeDPB(wire::CENDRO_PICMGMT_PARAMS& picture);
-  H265ManageDPBBufferParams HevcDpbFrameOf(const wire::CENDRO_PICMGMT_PARAMS& picture,
+  /// The picture buffer's view of the frame; a bit rate that its data-rate limits lower is
+  /// written back into the picture's update record.
+  H265ManageDPBBufferParams HevcDpbFrameOf(wire::CENDRO_PICMGMT_PARAMS& picture,
                                            const HevcPipeContext& context) const;
   void PrepareSliceHeader(const sCmdInformation& job, HevcPipeContext& context);
   /// The same for a context whose stage keeps the slice set-up `setup`.
@@ -424,7 +426,7 @@ class CHEVCController final : public CCENDROCommonController {
   HevcSliceSetup lrme_slice_setup_;
   uint32_t lrme_temporal_id_ = 0;
   /// The first list-0 reference that the picture buffer chose last.
-  uint32_t ref_poc_l0_ = 0;
+  uint32_t refPocL0_ = 0;
   HevcCropInfo crop_{};
   uint32_t header_buffer_ = 0;
   uint32_t header_buffer_size_ = 0;
@@ -486,8 +488,8 @@ class CHEVCController final : public CCENDROCommonController {
   // The kind of each pass.
   std::array<HevcRegion, wire::kRegionRecords> regions_{};
   uint32_t region_count_ = 0;
-  bool fast_p_frame_ = false;
-  bool light_reset_ = false;
+  bool bFastPFrame_ = false;
+  bool bLightReset_ = false;
   /// 0xCDCDCDCD until the first picture.
   uint32_t last_frame_type_ = 0xCDCDCDCD;
   uint32_t last_source_id_ = 0;
@@ -496,7 +498,7 @@ class CHEVCController final : public CCENDROCommonController {
   int32_t kind_hint_initial_ = -1;
   int32_t lrme_hint_ = -1;
   /// In POC units; 0 for no periodic long-term reference.
-  uint32_t ltr_period_ = 0;
+  uint32_t ltrPeriod_ = 0;
   uint32_t gop_m_ = 1;
   uint32_t expected_frame_rate_ = 0;
   StaticAreaSchedule cbp0_schedule_{};
@@ -506,10 +508,10 @@ class CHEVCController final : public CCENDROCommonController {
   std::array<uint8_t, kSliceMapRows> slice_map_{};
 
   // The picture order count.
-  uint32_t max_poc_lsb_ = 16;
+  uint32_t maxPocLsb_ = 16;
   uint32_t poc_msb_ = 0;
   uint32_t last_poc_lsb_ = 0;
-  uint32_t current_poc_ = 0;
+  uint32_t currentPoc_ = 0;
 
   /// Register words of the two pipe contexts that INIT prepares: the SPS and PPS words.
   uint32_t sps_word_ = 0;
@@ -520,7 +522,7 @@ class CHEVCController final : public CCENDROCommonController {
 
   std::unique_ptr<std::array<HevcPipeContext, 2>> contexts_;
   uint32_t qp_bit_depth_offset_ = 0;
-  bool hierarchy_variant_ = false;
+  bool hierarchyVariant_ = false;
   uint32_t frame_counter_ = 0;
   uint32_t pps_variant_ = 0;
   bool colocated_read_ = false;
@@ -589,8 +591,8 @@ class CHEVCController final : public CCENDROCommonController {
   std::array<uint32_t, wire::kHevcCoderStateWords> saved_unit_words_{};
   FwParamSettings fw_settings_{};
   /// Written by mode decision's parameters and read by the reconstruction's of the same picture.
-  uint16_t rounding_offset1_ = 0;
-  uint16_t rounding_offset2_ = 0;
+  uint16_t roundingOffset1_ = 0;
+  uint16_t roundingOffset2_ = 0;
   uint32_t saved_slice_word_ = 0;
 
   // The micro-processors' configuration.

@@ -20,11 +20,11 @@ void Clear(HEVC_SHORT_TERM_RPS& set) { std::memset(&set, 0, sizeof set); }
 
 void HevcReferenceSets::Configure(const RpsSettings& settings) {
   settings_ = settings;
-  last_rps_idx_ = 0;
-  last_cra_poc_ = 0;
-  anchor_poc_ = 0;
-  non_ref_marked_ = 0;
-  ltr_poc_lsb_ = 0;
+  lastRpsIdx_ = 0;
+  lastCraPoc_ = 0;
+  anchorPoc_ = 0;
+  nonRefMarked_ = 0;
+  ltrPocLsb_ = 0;
 }
 
 void HevcReferenceSets::Derive(HEVC_SHORT_TERM_RPS& set) {
@@ -57,14 +57,14 @@ uint32_t HevcReferenceSets::SetIndexFor(uint32_t d, uint32_t current) const {
       return q > 3 || d < 3 ? 0 : (4 - q) * 3;
     }
     case 4: {
-      if (!settings_.extended_gop_allowed) return current;
+      if (!settings_.extendedGopAllowed) return current;
       const uint32_t q = d / 4;
       const uint32_t r = d % 4;
       if (r != 0) return q == 0 ? 4 + r : r;
       return q == 0 || d > 11 ? 0 : 12 - d;
     }
     case 5:
-      if (!settings_.extended_gop_allowed) return current;
+      if (!settings_.extendedGopAllowed) return current;
       return d == 0 ? 0 : (d - 1) % 5;
     default:
       return current;
@@ -72,35 +72,35 @@ uint32_t HevcReferenceSets::SetIndexFor(uint32_t d, uint32_t current) const {
 }
 
 bool HevcReferenceSets::SelectsSpsSet(uint32_t poc, bool single_ref) {
-  if (non_ref_marked_ != 0) {
-    if (poc != anchor_poc_) return false;
-    non_ref_marked_ = 0;
+  if (nonRefMarked_ != 0) {
+    if (poc != anchorPoc_) return false;
+    nonRefMarked_ = 0;
     return true;
   }
   if (single_ref) return false;
-  if (poc == anchor_poc_) return true;
-  return settings_.ltr_period == 0 && !settings_.force_hierarchical;
+  if (poc == anchorPoc_) return true;
+  return settings_.ltrPeriod == 0 && !settings_.forceHierarchicalRps;
 }
 
 void HevcReferenceSets::SetRpsVars(const RpsPicture& picture, HEVC_RPS_PARAMS& rps) {
-  if (picture.single_ref_per_pass) rps.short_term_ref_pic_set_sps_flag = 0;
+  if (picture.singleRefPerPass) rps.short_term_ref_pic_set_sps_flag = 0;
   if (settings_.hierarchical_mode != 0) {
     rps.short_term_ref_pic_set_sps_flag = 0;
-    last_rps_idx_ = static_cast<int32_t>(rps.short_term_ref_pic_set_idx);
+    lastRpsIdx_ = static_cast<int32_t>(rps.short_term_ref_pic_set_idx);
   } else {
-    rps.short_term_ref_pic_set_sps_flag = SelectsSpsSet(picture.poc, picture.single_ref_per_pass);
-    const uint32_t d = picture.poc - anchor_poc_;
+    rps.short_term_ref_pic_set_sps_flag = SelectsSpsSet(picture.poc, picture.singleRefPerPass);
+    const uint32_t d = picture.poc - anchorPoc_;
     rps.short_term_ref_pic_set_idx = SetIndexFor(d, rps.short_term_ref_pic_set_idx);
-    last_rps_idx_ = static_cast<int32_t>(rps.short_term_ref_pic_set_idx);
+    lastRpsIdx_ = static_cast<int32_t>(rps.short_term_ref_pic_set_idx);
   }
   FillLongTerm(picture.poc, rps.ltrps, rps.slice_ltrps);
 }
 
 void HevcReferenceSets::FillLongTerm(uint32_t poc, const HEVC_SPS_LONG_TERM_RPS& sps,
                                      HEVC_SLICE_LONG_TERM_RPS& lt) {
-  if (settings_.ltr_period != 0) {
-    lt.num_long_term_pics = poc != anchor_poc_ ? 1 : 0;
-    lt.poc_lsb_lt[0] = ltr_poc_lsb_;
+  if (settings_.ltrPeriod != 0) {
+    lt.num_long_term_pics = poc != anchorPoc_ ? 1 : 0;
+    lt.poc_lsb_lt[0] = ltrPocLsb_;
     lt.used_by_curr_pic_lt_flag[0] = 1;
   }
   const uint32_t total = lt.num_long_term_sps + lt.num_long_term_pics;
@@ -130,16 +130,16 @@ void HevcReferenceSets::calc_rps(const RpsPicture& picture, SliceType slice, HEV
     program_sh_rps_for_ltref(picture.poc, rps.strps);
     built = true;
   }
-  if (settings_.hierarchical_mode != 0 || settings_.force_hierarchical) {
+  if (settings_.hierarchical_mode != 0 || settings_.forceHierarchicalRps) {
     program_sh_rps_hierarchical(picture, slice_set, source);
     built = true;
-  } else if (picture.single_ref_per_pass || (inter && non_ref_marked_ != 0)) {
+  } else if (picture.singleRefPerPass || (inter && nonRefMarked_ != 0)) {
     Clear(slice_set);
     slice_set.num_negative_pics = 1;
     slice_set.used_by_curr_pic_s0_flag[0] = 1;
     // The picture buffer names the reference by its full order count: so is the distance taken,
     // or it would turn negative once the slice's LSB wraps.
-    slice_set.delta_poc_s0_minus1[0] = picture.poc - ref_poc_l0_ - 1;
+    slice_set.delta_poc_s0_minus1[0] = picture.poc - refPocL0_ - 1;
     if (ref_poc_l1_ && *ref_poc_l1_ > picture.poc) {
       slice_set.num_positive_pics = 1;
       slice_set.used_by_curr_pic_s1_flag[0] = 1;
@@ -150,7 +150,7 @@ void HevcReferenceSets::calc_rps(const RpsPicture& picture, SliceType slice, HEV
   }
   // The lists follow the set that the slice header codes: after a dropped or non-reference
   // picture the SPS set would still name it.
-  const uint32_t index = static_cast<uint32_t>(last_rps_idx_) % (kMaxSpsShortTermSets + 1);
+  const uint32_t index = static_cast<uint32_t>(lastRpsIdx_) % (kMaxSpsShortTermSets + 1);
   if (!rps.short_term_ref_pic_set_sps_flag && !built && index != own)
     slice_set = rps.strps.rps[index];
   const HEVC_SHORT_TERM_RPS& working =
@@ -188,7 +188,7 @@ void HevcReferenceSets::DeriveLists(const RpsPicture& picture, const HEVC_SHORT_
     const uint32_t msb = lt.delta_poc_msb_present_flag[i];
     if (msb)
       value = value - static_cast<int32_t>(picture.poc_lsb) + current -
-              static_cast<int32_t>(settings_.max_poc_lsb * delta_poc_msb_cycle_lt_[i]);
+              static_cast<int32_t>(settings_.maxPocLsb * delta_poc_msb_cycle_lt_[i]);
     if (lt.UsedByCurrPicLt[i]) {
       ++used_long;
       lists_.curr_msb_present[lists_.num_lt_curr] = msb;
@@ -204,7 +204,7 @@ void HevcReferenceSets::DeriveLists(const RpsPicture& picture, const HEVC_SHORT_
 void HevcReferenceSets::program_sh_rps_for_ltref(uint32_t poc, HEVC_SPS_SHORT_TERM_RPS& sets) {
   const uint32_t n = sets.num_short_term_ref_pic_sets % (kMaxSpsShortTermSets + 1);
   const HEVC_SHORT_TERM_RPS source =
-      sets.rps[static_cast<uint32_t>(last_rps_idx_) % (kMaxSpsShortTermSets + 1)];
+      sets.rps[static_cast<uint32_t>(lastRpsIdx_) % (kMaxSpsShortTermSets + 1)];
   HEVC_SHORT_TERM_RPS& target = sets.rps[n];
   Clear(target);
   const auto prune = [this, poc](uint32_t count, const uint32_t* deltas, const uint8_t* used,
@@ -214,7 +214,7 @@ void HevcReferenceSets::program_sh_rps_for_ltref(uint32_t poc, HEVC_SPS_SHORT_TE
     uint32_t p = poc;
     for (uint32_t j = 0; j < count && j < kMaxRpsPictures; ++j) {
       p = after ? p + deltas[j] + 1 : p - (deltas[j] + 1);
-      if (IsMultiple(p, settings_.ltr_pruning_period)) {
+      if (IsMultiple(p, settings_.ltrPruningPeriod)) {
         carry += deltas[j] + 1;
         continue;
       }
@@ -238,7 +238,7 @@ void HevcReferenceSets::program_sh_rps_for_ltref(uint32_t poc, HEVC_SPS_SHORT_TE
     else if (target.num_positive_pics > 0)
       --target.num_positive_pics;
   }
-  last_rps_idx_ = static_cast<int32_t>(n);
+  lastRpsIdx_ = static_cast<int32_t>(n);
   Derive(target);
 }
 
@@ -248,7 +248,7 @@ void HevcReferenceSets::program_sh_rps_hierarchical(const RpsPicture& picture,
   CLogger::Print("+ CHEVCController::program_sh_rps_hierarchical \n");
   Clear(set);
   if (picture.type == FrameType::kIdr) {
-    last_cra_poc_ = picture.poc;
+    lastCraPoc_ = picture.poc;
   } else if (source != nullptr) {
     if (picture.type == FrameType::kI || picture.type == FrameType::kP)
       HierarchicalPast(picture, set, *source);
@@ -263,14 +263,14 @@ void HevcReferenceSets::HierarchicalPast(const RpsPicture& picture, HEVC_SHORT_T
                                          const RpsReferenceSource& source) {
   const uint32_t t = picture.temporal_id;
   uint32_t limit = t > 0 ? t - 1 : 0;
-  if (settings_.hierarchy_variant == 3) limit = t > 1 ? t - 1 : 1;
+  if (settings_.hierarchyVariant == 3) limit = t > 1 ? t - 1 : 1;
   const bool p = picture.type == FrameType::kP;
   bool used_exists = false;
   uint32_t k = 0;
   for (int attempts = p ? 2 : 1; attempts > 0 && k < kDerivedEntries; --attempts) {
     std::optional<uint32_t> skip;
     if (k > 0) skip = set.delta_poc_s0_minus1[0];
-    const auto hit = source.ReferenceForP(picture.poc, limit, last_cra_poc_, skip);
+    const auto hit = source.ReferenceForP(picture.poc, limit, lastCraPoc_, skip);
     if (!hit) continue;
     set.delta_poc_s0_minus1[k] = k == 0
                                      ? picture.poc - hit->poc - 1
@@ -285,7 +285,7 @@ void HevcReferenceSets::HierarchicalPast(const RpsPicture& picture, HEVC_SHORT_T
   set.num_negative_pics = k;
   set.num_positive_pics = 0;
   if (picture.type == FrameType::kI) {
-    last_cra_poc_ = picture.poc;
+    lastCraPoc_ = picture.poc;
     CLogger::Print("Update last CRA POC %d\n", picture.poc);
   }
 }

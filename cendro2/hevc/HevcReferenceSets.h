@@ -42,14 +42,14 @@ class RpsReferenceSource {
 /// The client's reference-structure settings, fixed at INIT.
 struct RpsSettings {
   uint32_t gop_m = 1;  ///< Anchor spacing: B pictures + 1.
-  uint32_t max_poc_lsb = 256;
-  uint32_t ltr_period = 0;  ///< In POC units; 0: no long-term reference.
-  uint32_t ltr_pruning_period = 1;
-  bool extended_gop_allowed = false;
+  uint32_t maxPocLsb = 256;
+  uint32_t ltrPeriod = 0;  ///< In POC units; 0: no long-term reference.
+  uint32_t ltrPruningPeriod = 1;
+  bool extendedGopAllowed = false;
   bool alternate_mode = false;
   uint32_t hierarchical_mode = 0;  ///< 2 stops at the first temporal-layer-0 reference.
-  bool force_hierarchical = false;
-  uint32_t hierarchy_variant = 0;
+  bool forceHierarchicalRps = false;
+  uint32_t hierarchyVariant = 0;
 };
 
 /// What one picture brings.
@@ -59,7 +59,7 @@ struct RpsPicture {
   FrameType type;
   uint16_t temporal_id;
   uint16_t layer;
-  bool single_ref_per_pass;
+  bool singleRefPerPass;
 };
 
 /// The five lists of the current picture, each in POC values.
@@ -86,18 +86,18 @@ class HevcReferenceSets {
   static void Derive(HEVC_SHORT_TERM_RPS& set);
 
   const RpsPocLists& lists() const { return lists_; }
-  int32_t last_rps_index() const { return last_rps_idx_; }
-  uint32_t last_cra_poc() const { return last_cra_poc_; }
+  int32_t last_rps_index() const { return lastRpsIdx_; }
+  uint32_t lastCraPoc() const { return lastCraPoc_; }
   /// The picture buffer's answers of the current picture's set-up.
-  void set_non_ref_marked(uint32_t value) { non_ref_marked_ = value; }
-  uint32_t non_ref_marked() const { return non_ref_marked_; }
-  void set_ref_poc_l0(uint32_t poc) { ref_poc_l0_ = poc; }
-  /// The later picture that a B picture's own set names besides `ref_poc_l0`; none for a set of
+  void set_non_ref_marked(uint32_t value) { nonRefMarked_ = value; }
+  uint32_t nonRefMarked() const { return nonRefMarked_; }
+  void set_ref_poc_l0(uint32_t poc) { refPocL0_ = poc; }
+  /// The later picture that a B picture's own set names besides `refPocL0`; none for a set of
   /// past pictures only.
   void set_ref_poc_l1(std::optional<uint32_t> poc) { ref_poc_l1_ = poc; }
   /// The rate control settles the mode after the sets are configured.
   void set_hierarchical_mode(uint32_t mode) { settings_.hierarchical_mode = mode; }
-  void set_ltr_poc_lsb(uint32_t lsb) { ltr_poc_lsb_ = lsb; }
+  void set_ltr_poc_lsb(uint32_t lsb) { ltrPocLsb_ = lsb; }
   /// The set of the SPS that a picture at distance `d` from the anchor selects; `current` where
   /// the spacing has no rule.
   uint32_t SetIndexFor(uint32_t d, uint32_t current) const;
@@ -116,13 +116,13 @@ class HevcReferenceSets {
                    const HEVC_SLICE_LONG_TERM_RPS& lt);
 
   RpsSettings settings_{};
-  int32_t last_rps_idx_ = 0;
-  uint32_t last_cra_poc_ = 0;
-  uint32_t anchor_poc_ = 0;  ///< No operation moves it: the anchor is the stream's first picture.
-  uint32_t non_ref_marked_ = 0;
-  uint32_t ref_poc_l0_ = 0;
+  int32_t lastRpsIdx_ = 0;
+  uint32_t lastCraPoc_ = 0;
+  uint32_t anchorPoc_ = 0;  ///< No operation moves it: the anchor is the stream's first picture.
+  uint32_t nonRefMarked_ = 0;
+  uint32_t refPocL0_ = 0;
   std::optional<uint32_t> ref_poc_l1_;
-  uint32_t ltr_poc_lsb_ = 0;
+  uint32_t ltrPocLsb_ = 0;
   /// The derived long-term values of the slice: PocLsbLt and DeltaPocMsbCycleLt.
   std::array<uint32_t, kMaxRpsPictures> poc_lsb_lt_{}, delta_poc_msb_cycle_lt_{};
   RpsPocLists lists_{};

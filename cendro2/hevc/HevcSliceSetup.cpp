@@ -89,6 +89,16 @@ bool HevcSliceSetup::CENDRO_HEVC_PrepareSliceHeader(const HEVC_PICTURE_HEADER_PA
                                                     const SlicePerFrameFields& frame,
                                                     uint32_t hierarchical_poc,
                                                     const Options& options) {
+  if (!prepareHevcSliceHeaderForFW(pps, slice, frame, hierarchical_poc, options)) return false;
+  slice.header_prepared = 1;
+  return true;
+}
+
+bool HevcSliceSetup::prepareHevcSliceHeaderForFW(const HEVC_PICTURE_HEADER_PARAMS& pps,
+                                                 HEVC_SLICE_HEADER_PARAMS& slice,
+                                                 const SlicePerFrameFields& frame,
+                                                 uint32_t hierarchical_poc,
+                                                 const Options& options) {
   switch (frame.frame_type) {
     case FrameType::kI: {
       slice.nal_unit_type = options.trailing_intra ? kTrailR : kCraNut;
@@ -126,7 +136,6 @@ bool HevcSliceSetup::CENDRO_HEVC_PrepareSliceHeader(const HEVC_PICTURE_HEADER_PA
   };
   slice.num_ref_idx_active_override_flag = differs(0) || (IsB(frame.frame_type) && differs(1));
   previous_non_reference_ = frame.non_reference != 0;
-  slice.header_prepared = 1;
   return true;
 }
 

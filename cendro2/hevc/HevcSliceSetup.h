@@ -77,7 +77,8 @@ class HevcSliceSetup {
                                            uint32_t poc, uint32_t hierarchical_poc,
                                            uint32_t hierarchical_mode,
                                            uint32_t max_pic_order_cnt_lsb) const;
-  /// Fills the slice record of a picture; false, with nothing changed, for an unknown type.
+  /// Fills the slice record of a picture and marks its header prepared; false, with nothing
+  /// changed, for an unknown type.
   bool CENDRO_HEVC_PrepareSliceHeader(const HEVC_PICTURE_HEADER_PARAMS& pps,
                                       HEVC_SLICE_HEADER_PARAMS& slice,
                                       const SlicePerFrameFields& frame, uint32_t hierarchical_poc,
@@ -95,6 +96,12 @@ class HevcSliceSetup {
 
  private:
   using Lists = std::array<std::array<uint32_t, kWorkingEntries>, 2>;
+
+  /// The slice record's fields by frame type.
+  bool prepareHevcSliceHeaderForFW(const HEVC_PICTURE_HEADER_PARAMS& pps,
+                                   HEVC_SLICE_HEADER_PARAMS& slice,
+                                   const SlicePerFrameFields& frame, uint32_t hierarchical_poc,
+                                   const Options& options);
 
   void Setup_HEVC_P_Frame(const HEVC_PICTURE_HEADER_PARAMS& pps, HEVC_SLICE_HEADER_PARAMS& slice,
                           const SlicePerFrameFields& frame, uint32_t hierarchical_poc,

@@ -109,7 +109,7 @@ int CHEVCController::ProcessPipeStart(void* argument) {
     DecideQp(job, current);
   }
   PrepareImageWords(current);
-  if (fast_p_frame_) {
+  if (bFastPFrame_) {
     setPipe4PFrame(picture);
   } else {
     setPipe(picture);
@@ -204,7 +204,7 @@ void CHEVCController::DecideQp(const sCmdInformation& job, HevcPipeContext& curr
   const int32_t init = records_->pps.init_qp_minus26;
   const unsigned slot = enc_.lookAheadPassRcIndex != 0;
   const int32_t delta =
-      hierarchy_variant_ ? static_cast<int32_t>(job.ordering_a) : slice.slice_qp_delta;
+      hierarchyVariant_ ? static_cast<int32_t>(job.ordering_a) : slice.slice_qp_delta;
   const int32_t qp = delta + init + static_cast<int32_t>(qp_bit_depth_offset_) + 26;
   enc_.qp[slot] = static_cast<uint8_t>(std::clamp(qp, 0, 51));
 }
@@ -228,15 +228,15 @@ void CHEVCController::PrepareImageWords(HevcPipeContext& current) {
 
 void CHEVCController::UpdatePoc(FrameType type, uint32_t poc_lsb) {
   if (IsIdr(type)) {
-    poc_msb_ = last_poc_lsb_ = current_poc_ = 0;
+    poc_msb_ = last_poc_lsb_ = currentPoc_ = 0;
     return;
   }
-  if (poc_lsb < last_poc_lsb_ && last_poc_lsb_ - poc_lsb >= max_poc_lsb_ / 2)
-    poc_msb_ += max_poc_lsb_;
-  else if (poc_lsb > last_poc_lsb_ && poc_lsb - last_poc_lsb_ > max_poc_lsb_ / 2)
-    poc_msb_ -= max_poc_lsb_;
+  if (poc_lsb < last_poc_lsb_ && last_poc_lsb_ - poc_lsb >= maxPocLsb_ / 2)
+    poc_msb_ += maxPocLsb_;
+  else if (poc_lsb > last_poc_lsb_ && poc_lsb - last_poc_lsb_ > maxPocLsb_ / 2)
+    poc_msb_ -= maxPocLsb_;
   last_poc_lsb_ = poc_lsb;
-  current_poc_ = poc_msb_ + poc_lsb;
+  currentPoc_ = poc_msb_ + poc_lsb;
 }
 
 uint32_t CHEVCController::DmaChannelOffset(uint32_t width, uint32_t height, bool odd) {
@@ -284,7 +284,7 @@ void CHEVCController::ResetPipe() {
   r.write32(block_reset::kPipeResetWord,
             block_reset::kPipeResetBit.with(r.read32(block_reset::kPipeResetWord), false));
   Pulse(r, kEncoderControl, 4);
-  if (fast_p_frame_ || light_reset_) {
+  if (bFastPFrame_ || bLightReset_) {
     r.write32(wire::pipe_geometry::kRestartRow, 0);
     if (!lrme_enabled_) Pulse(r, kEncoderControl, 3);
     return;

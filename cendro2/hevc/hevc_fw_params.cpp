@@ -79,7 +79,7 @@ int CHEVCController::SetMdFwParams(const wire::CENDRO_PICMGMT_PARAMS& picture) {
   if (!fw_settings_.lambda_modulation) WriteDecisionLambdas(qp);
   const bool no_modes = records_->pps.transquant_bypass_enabled_flag != 0 || intra;
   r.write32(md::kModeEnable, no_modes ? 0 : (kind == 2 || kind == 3 ? 0x1F0000u : 0x1FFFFFu) | pcm);
-  if (!fast_p_frame_ || redo) {
+  if (!bFastPFrame_ || redo) {
     WriteDecisionRounding(intra);
     if (const auto matrices = MatricesForMode(picture.scaling_list_mode)) {
       WriteMatrix(r, md::kMatrix4x4Intra, matrices->decision[0], 16);
@@ -112,17 +112,17 @@ void CHEVCController::WriteDecisionRounding(bool intra) {
   const hal::Window r = registers();
   switch (fw_settings_.rounding_mode) {
     case 1:
-      rounding_offset1_ = rounding_offset2_ = 1024;
+      roundingOffset1_ = roundingOffset2_ = 1024;
       break;
     case 2:
-      rounding_offset1_ = 682;
-      rounding_offset2_ = 342;
+      roundingOffset1_ = 682;
+      roundingOffset2_ = 342;
       break;
     default:
-      rounding_offset1_ = rounding_offset2_ = intra ? 684 : 340;
+      roundingOffset1_ = roundingOffset2_ = intra ? 684 : 340;
   }
-  for (const uint32_t offset : md::kRoundingOffset1) r.write32(offset, PairWord(rounding_offset1_));
-  for (const uint32_t offset : md::kRoundingOffset2) r.write32(offset, PairWord(rounding_offset2_));
+  for (const uint32_t offset : md::kRoundingOffset1) r.write32(offset, PairWord(roundingOffset1_));
+  for (const uint32_t offset : md::kRoundingOffset2) r.write32(offset, PairWord(roundingOffset2_));
 }
 
 void CHEVCController::WriteDecisionPictureKind(const wire::CENDRO_PICMGMT_PARAMS& picture) {

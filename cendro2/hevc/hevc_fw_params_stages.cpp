@@ -49,7 +49,7 @@ int CHEVCController::SetMeFwParams(const wire::CENDRO_PICMGMT_PARAMS& picture) {
       r.write32(group + 0x18, std::min(b, 0xFFu));
     }
   }
-  if (!fast_p_frame_) {
+  if (!bFastPFrame_) {
     WriteMotionSearchGroups(picture.rc_update.scene_change);
     for (const uint32_t offset : {motion_est::CostGroup(0) + motion_est::kMotionWords,
                                   motion_est::CostGroup(1) + motion_est::kMotionWords,
@@ -112,7 +112,7 @@ int CHEVCController::SetRcrFwParams(const wire::CENDRO_PICMGMT_PARAMS& picture) 
         ReconstructionLambda(intra, static_cast<uint32_t>(std::clamp(luma_qp, 0, 63)));
     for (const uint32_t word : rcr::kLambdas) r.write32(word, value);
   }
-  if (!fast_p_frame_) {
+  if (!bFastPFrame_) {
     const bool full_chroma = picture.rc_update.scene_change == 3 && enc_.chroma_format_idc == 3;
     r.write32(rcr::kFlags, uint32_t{pps.transform_skip_enabled_flag == 2} |
                                uint32_t{sps().pcm_enabled_flag != 0} << 1 |
@@ -132,9 +132,9 @@ int CHEVCController::SetRcrFwParams(const wire::CENDRO_PICMGMT_PARAMS& picture) 
       Fill(r, rcr::kFlatMatrixWords, rcr::kFlatMatrixWordCount, MatrixWord(16));
     }
     for (const uint32_t offset : rcr::kRoundingOffset1)
-      r.write32(offset, PairWord(rounding_offset1_));
+      r.write32(offset, PairWord(roundingOffset1_));
     for (const uint32_t offset : rcr::kRoundingOffset2)
-      r.write32(offset, PairWord(rounding_offset2_));
+      r.write32(offset, PairWord(roundingOffset2_));
   }
   return Print("HEVC COMMON:: -SetRcrFwParams\n");
 }
@@ -150,7 +150,7 @@ int CHEVCController::SetBefFwParams() {
     Print("HEVC COMMON:: QPY %d LAMBDA %d\n", qp, LambdaStep(qp) << 4);
     Fill(r, bef::kLambdas, bef::kLambdaCount, ModeLambda(0, qp));
   }
-  if (!fast_p_frame_) {
+  if (!bFastPFrame_) {
     r.write32(bef::kDeblocking,
               uint32_t{slice.slice_deblocking_filter_disabled_flag != 0} |
                   uint32_t{slice.slice_loop_filter_across_slices_enabled_flag != 0} << 1 |

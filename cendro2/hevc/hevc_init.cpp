@@ -126,15 +126,14 @@ void CHEVCController::CopyVideoParameters() {
   enc_.pic_width_in_mbs = ((sps.pic_width_in_luma_samples + 31) >> 4) & ~1u;
   enc_.pic_height_in_mbs = ((sps.pic_height_in_luma_samples + 31) >> 4) & ~1u;
   enc_.bit_depth = sps.bit_depth_luma_minus8 != 0 ? 10 : 8;
-  max_poc_lsb_ = 1u << std::min<uint32_t>(sps.log2_max_pic_order_cnt_lsb_minus4 + 4, 16);
+  maxPocLsb_ = 1u << std::min<uint32_t>(sps.log2_max_pic_order_cnt_lsb_minus4 + 4, 16);
   const uint32_t b_frames = Video<uint32_t>(VP(BFrames));
   gop_m_ = b_frames + 1;
   expected_frame_rate_ = Video<wire::CENDRO_FW_RC_PARAMS>(VP(rc)).ui32ExpectedFrameRate;
   // The client's long-term reference word is the period, in POC units, of the long-term picture.
-  ltr_period_ = Video<uint32_t>(VP(long_term_ref));
-  reference_sets_.Configure(
-      {.gop_m = gop_m_, .max_poc_lsb = max_poc_lsb_, .ltr_period = ltr_period_});
-  poc_msb_ = last_poc_lsb_ = current_poc_ = 0;
+  ltrPeriod_ = Video<uint32_t>(VP(long_term_ref));
+  reference_sets_.Configure({.gop_m = gop_m_, .maxPocLsb = maxPocLsb_, .ltrPeriod = ltrPeriod_});
+  poc_msb_ = last_poc_lsb_ = currentPoc_ = 0;
   CopyBuffersAndOptions();
 }
 

@@ -28,11 +28,4 @@ std::array<uint32_t, 4> LrmeLambdaWords(uint32_t scale, uint32_t qp) {
           Stepped((c >> 17) & 0x3FF, 0xFFF000) | (((d >> 11) + 512) >> 10)};
 }
 
-int32_t InverseLumaWeight(int32_t weight, uint32_t log2_denominator) {
-  const int32_t unit = 1024 << (log2_denominator & 7);
-  if (weight == 0) return 1024;
-  if (weight == -1) return -unit;
-  return unit / weight;
-}
-
 }  // namespace cendro

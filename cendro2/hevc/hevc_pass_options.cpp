@@ -54,13 +54,13 @@ void CHEVCController::DecidePassKind(const sCmdInformation& job, const HevcPipeC
   const wire::CENDRO_PICMGMT_PARAMS& picture = command.picture;
   const uint32_t source_id = picture.rc_update.source_id;
   const auto type = static_cast<FrameType>(picture.frame.frame_type.get());
-  fast_p_frame_ =
+  bFastPFrame_ =
       enc_.mcpu_enable && picture.fast_p_allowed != 0 && type == FrameType::kP &&
       last_frame_type_ == static_cast<uint32_t>(FrameType::kP) &&
       static_cast<uint32_t>(command.slice.num_ref_idx_active_minus1[0] + 1) == l0_count_ &&
       !current.restarted && job.same_client != 0 && !lrme_enabled_ && source_id == last_source_id_;
-  if (kind_hint_ == kKeptHint || global_motion_) fast_p_frame_ = false;
-  light_reset_ = idr_period_ == 1 && job.same_client != 0 && picture.light_reset_veto == 0;
+  if (kind_hint_ == kKeptHint || global_motion_) bFastPFrame_ = false;
+  bLightReset_ = idr_period_ == 1 && job.same_client != 0 && picture.light_reset_veto == 0;
   last_frame_type_ = static_cast<uint32_t>(type);
   last_source_id_ = source_id;
 }
@@ -87,7 +87,7 @@ void CHEVCController::SettleHints(HEVC_SLICE_HEADER_PARAMS& slice) {
 }
 
 void CHEVCController::MarkLongTermReference(const HEVC_SLICE_HEADER_PARAMS& slice) {
-  if (ltr_period_ != 0 && slice.slice_pic_order_cnt_lsb % ltr_period_ == 0)
+  if (ltrPeriod_ != 0 && slice.slice_pic_order_cnt_lsb % ltrPeriod_ == 0)
     reference_sets_.set_ltr_poc_lsb(slice.slice_pic_order_cnt_lsb);
 }
 

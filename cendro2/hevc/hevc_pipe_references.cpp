@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "base/arithmetic.h"
+#include "cendro2/flow/inverse_weights.h"
 #include "cendro2/hevc/CHEVCController.h"
 #include "cendro2/wire/encoder_registers.h"
 
@@ -29,9 +30,6 @@ namespace parameters = wire::hevc_parameters;
 constexpr uint32_t kWeightedPredictionWord = parameters::Register(parameters::kWeightedPrediction);
 constexpr uint32_t kWeightRegisters = parameters::Register(parameters::kSlotWeights);
 constexpr uint32_t kWeightSlotStride = 4 * parameters::kSlotWeightWords;
-/// The unit scale of an inverse weight, and the numerator of its reciprocal.
-constexpr int32_t kUnitScale = 0x400;
-constexpr int32_t kReciprocalNumerator = 0x40000;
 
 bool DuplicatesFirstSlot(uint32_t search_range) { return search_range == 4 || search_range == 5; }
 
@@ -216,15 +214,12 @@ void CHEVCController::ProgramPipeWeights(bool low_resolution_engine) {
     const unsigned list = word & 1, index = word >> 16 & 0xF;
     const int32_t w = table.luma_weight[list][index], o = table.luma_offset[list][index];
     WriteSlotWeights(s, table, list, index);
-    // The 16-bit signed scale that undoes the weight, and its reciprocal for the second consumer.
-    const int32_t g =
-        w == 0 ? kUnitScale : static_cast<int16_t>((kUnitScale << (denominator & 7)) / w);
-    const int32_t inverse = g == 0 ? 0 : kReciprocalNumerator / g;
-    const uint32_t scale =
-        (static_cast<uint32_t>(-o) & 0xFF) << 16 | (static_cast<uint32_t>(g) & 0x3FFF);
+    // The scale that undoes the weight, and its reciprocal for the second consumer.
+    const int32_t g = InverseLumaWeight(w, denominator);
+    const uint32_t scale = InverseWeightWord(g, o);
     if (low_resolution_engine) r.write32(wire::lrme::kSlotScales + 4 * s, scale);
     r.write32(wire::motion_est::CostGroup(s) + wire::motion_est::kInverseWeight, scale);
-    r.write32(wire::md_stage::kInverseWeights + 4 * s, static_cast<uint32_t>(inverse));
+    r.write32(wire::md_stage::kInverseWeights + 4 * s, SatdScale(g));
   }
 }
 

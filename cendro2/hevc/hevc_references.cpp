@@ -53,17 +53,17 @@ bool CHEVCController::ChooseReferences(const sCmdInformation& job, HevcPipeConte
   // the picture buffer decides whether the frame can be coded.
   (void)slice_setup_.CENDRO_HEVC_Update_POClsb_SliceType(
       slice, current.frame_type, current.frame_number, hierarchical_poc,
-      static_cast<uint32_t>(hierarchical_mode_), max_poc_lsb_);
-  const uint32_t poc_lsb = slice.slice_pic_order_cnt_lsb % max_poc_lsb_;
+      static_cast<uint32_t>(hierarchical_mode_), maxPocLsb_);
+  const uint32_t poc_lsb = slice.slice_pic_order_cnt_lsb % maxPocLsb_;
   UpdatePoc(current.frame_type, poc_lsb);
   if (idr_period_ != 1) ChooseReferenceSet(job, current, poc_lsb);
-  const uint32_t non_ref_marked = reference_sets_.non_ref_marked();
-  const uint32_t ref_poc_l0 = ref_poc_l0_;
+  const uint32_t nonRefMarked = reference_sets_.nonRefMarked();
+  const uint32_t refPocL0 = refPocL0_;
   if (!ManageDPB(job, current)) return false;
   PrepareSliceHeader(job, current);
   const bool single_ref = job.closing_frame != 0;
-  if (reference_sets_.non_ref_marked() != non_ref_marked ||
-      (ref_poc_l0_ != ref_poc_l0 && (single_ref || non_ref_marked != 0)) ||
+  if (reference_sets_.nonRefMarked() != nonRefMarked ||
+      (refPocL0_ != refPocL0 && (single_ref || nonRefMarked != 0)) ||
       (follows_refusal_ && IsB(current.frame_type))) {
     if (idr_period_ != 1) ChooseReferenceSet(job, current, poc_lsb);
   }
@@ -78,12 +78,12 @@ bool CHEVCController::ChooseReferences(const sCmdInformation& job, HevcPipeConte
 
 void CHEVCController::ChooseReferenceSet(const sCmdInformation& job, HevcPipeContext& current,
                                          uint32_t poc_lsb) {
-  const RpsPicture picture{.poc = current_poc_,
+  const RpsPicture picture{.poc = currentPoc_,
                            .poc_lsb = poc_lsb,
                            .type = current.frame_type,
                            .temporal_id = job.ordering_a,
                            .layer = job.ordering_b,
-                           .single_ref_per_pass = job.closing_frame != 0};
+                           .singleRefPerPass = job.closing_frame != 0};
   HEVC_RPS_PARAMS& rps = records_->rps;
   reference_sets_.SetRpsVars(picture, rps);
   const SliceType type = current.slice.slice_type;
@@ -99,8 +99,8 @@ void CHEVCController::ChooseReferenceSet(const sCmdInformation& job, HevcPipeCon
   if (rps.short_term_ref_pic_set_sps_flag == 0) current.rps.set = rps.slice_strps;
 }
 
-H265ManageDPBBufferParams CHEVCController::HevcDpbFrameOf(
-    const wire::CENDRO_PICMGMT_PARAMS& picture, const HevcPipeContext& current) const {
+H265ManageDPBBufferParams CHEVCController::HevcDpbFrameOf(wire::CENDRO_PICMGMT_PARAMS& picture,
+                                                          const HevcPipeContext& current) const {
   const auto* limits = reinterpret_cast<const std::byte*>(&picture.rc_update);
   H265ManageDPBBufferParams frame{};
   static_cast<DpbFrame&>(frame) =
@@ -110,6 +110,7 @@ H265ManageDPBBufferParams CHEVCController::HevcDpbFrameOf(
     frame.limit_requests[i] = {.bytes = FieldOf<uint32_t>(limits, kDataRateLimitBytes + 4 * i),
                                .window = FieldOf<uint32_t>(limits, kDataRateLimitWindows + 4 * i)};
   }
+  frame.update_bitrate = &picture.rc_update.bitrate;
   for (auto& list : frame.reference_pocs) list.fill(kNoPoc);
   frame.kept_pocs.fill(kNoPoc);
   frame.poc = kNoPoc;
@@ -120,7 +121,7 @@ bool CHEVCController::ManageDPB(const sCmdInformation& job, HevcPipeContext& cur
   CLogger::Print(" + CHEVCController::ProcessManageHevcDPB thread:%ld\n", 0L);
   wire::CENDRO_PICMGMT_PARAMS& picture = CommandOf(job).picture;
   H265ManageDPBBufferParams frame = HevcDpbFrameOf(picture, current);
-  frame.poc = current_poc_;
+  frame.poc = currentPoc_;
   frame.temporal_id = hierarchical_mode_ != HIERARCHICAL_MODE::kNone ? job.ordering_a : 0;
   frame.layer = hierarchical_mode_ != HIERARCHICAL_MODE::kNone ? job.ordering_b : 0;
   const FrameType type = current.frame_type;
@@ -142,7 +143,7 @@ bool CHEVCController::ManageDPB(const sCmdInformation& job, HevcPipeContext& cur
     return false;
   }
   if (IsIdr(current.frame_type)) follows_refusal_ = false;
-  ref_poc_l0_ = static_cast<uint32_t>(frame.first_reference_poc);
+  refPocL0_ = static_cast<uint32_t>(frame.first_reference_poc);
   std::optional<uint32_t> ref_poc_l1;
   // Sets built from the buffer's own pictures name only coded ones.
   const bool sets_from_buffer = hierarchical_mode_ != HIERARCHICAL_MODE::kNone;
@@ -153,7 +154,7 @@ bool CHEVCController::ManageDPB(const sCmdInformation& job, HevcPipeContext& cur
   // still codes its set of references.
   const bool own_set = follows_drop_ || follows_refusal_;
   reference_sets_.set_non_ref_marked(frame.droppable || own_set ? 1 : 0);
-  reference_sets_.set_ref_poc_l0(ref_poc_l0_);
+  reference_sets_.set_ref_poc_l0(refPocL0_);
   reference_sets_.set_ref_poc_l1(ref_poc_l1);
   for (unsigned list = 0; list < kReferenceLists; ++list) {
     std::array<uint32_t, HevcSliceSetup::kIds> ids{};
@@ -176,8 +177,8 @@ std::optional<uint32_t> CHEVCController::KeepOnCodedPictures(H265ManageDPBBuffer
   ReferenceFrameInfoData::Reference& past = result.references[0][0];
   const ReferenceFrameInfoData::Reference& later = result.references[1][0];
   if (later.buffers.luma == 0) return std::nullopt;
-  const uint32_t later_poc = ref_poc_l0_ + (later.number - past.number);
-  if (later_poc > current_poc_) return later_poc;
+  const uint32_t later_poc = refPocL0_ + (later.number - past.number);
+  if (later_poc > currentPoc_) return later_poc;
   // The later anchor was refused: both lists take the newest picture before this one, which is
   // what the set of one past picture names in both.
   if (later.buffers.luma != past.buffers.luma) {
@@ -188,7 +189,7 @@ std::optional<uint32_t> CHEVCController::KeepOnCodedPictures(H265ManageDPBBuffer
     pointers.references[0][0] = pointers.references[1][0];
     pointers.references[0][0].companion = companion;
     frame.reference_ordinals[0][0] = frame.reference_ordinals[1][0];
-    ref_poc_l0_ = later_poc;
+    refPocL0_ = later_poc;
   }
   return std::nullopt;
 }

@@ -16,16 +16,16 @@ bool BitrateSchedule::Request(uint32_t wanted, const QpRequest& frame) {
 
   constexpr int64_t kRampSteps = 10;
   ramp_ = Ramp::kPending;
-  ramp_rate_ = bitrate_;
-  target_ = wanted;
-  step_ = (target_ - ramp_rate_ + kRampSteps / 2) / kRampSteps;
+  rampRate_ = bitrate_;
+  requestedBitrate_ = wanted;
+  rampStep_ = (requestedBitrate_ - rampRate_ + kRampSteps / 2) / kRampSteps;
   return false;
 }
 
 bool BitrateSchedule::IsWorthAnIntraChange(uint32_t wanted, SliceType slice_type) {
   constexpr int64_t kLeastPercent = 3;
   if (slice_type != SliceType::kI) return false;
-  const int64_t change = int64_t{wanted} - std::exchange(last_seen_, wanted);
+  const int64_t change = int64_t{wanted} - std::exchange(lastSeenBitrate_, wanted);
   return std::abs(change) * 100 / wanted >= kLeastPercent;
 }
 
@@ -35,11 +35,12 @@ void BitrateSchedule::BeginPendingRamp() {
 
 int BitrateSchedule::StepRamp() {
   if (ramp_ != Ramp::kActive) return 0;
-  const bool lowering = target_ < ramp_rate_;
+  const bool lowering = requestedBitrate_ < rampRate_;
   // A change too small for a step is made whole, or the ramp would block all later changes.
-  const int64_t next = step_ != 0 ? ramp_rate_ + step_ : target_;
-  bitrate_ = ramp_rate_ = lowering ? std::max(next, target_) : std::min(next, target_);
-  if (ramp_rate_ == target_) ramp_ = Ramp::kNone;
+  const int64_t next = rampStep_ != 0 ? rampRate_ + rampStep_ : requestedBitrate_;
+  bitrate_ = rampRate_ =
+      lowering ? std::max(next, requestedBitrate_) : std::min(next, requestedBitrate_);
+  if (rampRate_ == requestedBitrate_) ramp_ = Ramp::kNone;
   return lowering ? -1 : 1;
 }
 

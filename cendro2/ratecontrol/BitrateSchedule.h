@@ -10,7 +10,7 @@ namespace cendro {
 
 class BitrateSchedule {
  public:
-  explicit BitrateSchedule(uint32_t bitrate = 0) : bitrate_(bitrate), last_seen_(bitrate) {}
+  explicit BitrateSchedule(uint32_t bitrate = 0) : bitrate_(bitrate), lastSeenBitrate_(bitrate) {}
 
   uint32_t bitrate() const { return bitrate_; }
   void LowerTo(uint32_t bitrate) { bitrate_ = bitrate; }
@@ -21,7 +21,7 @@ class BitrateSchedule {
   void BeginPendingRamp();
   /// Takes one step if a ramp is under way; answers -1 or 1 for its direction, else 0.
   int StepRamp();
-  bool has_ramped() const { return step_ != 0; }
+  bool has_ramped() const { return rampStep_ != 0; }
 
  private:
   enum class Ramp : uint8_t { kNone, kPending, kActive };
@@ -29,11 +29,11 @@ class BitrateSchedule {
   bool IsWorthAnIntraChange(uint32_t wanted, SliceType slice_type);
 
   uint32_t bitrate_;
-  uint32_t last_seen_;
+  uint32_t lastSeenBitrate_;
   Ramp ramp_ = Ramp::kNone;
-  int64_t ramp_rate_ = 0;
-  int64_t target_ = 0;
-  int64_t step_ = 0;
+  int64_t rampRate_ = 0;
+  int64_t requestedBitrate_ = 0;
+  int64_t rampStep_ = 0;
 };
 
 }  // namespace cendro

@@ -6,19 +6,19 @@ namespace cendro {
 
 void ComplexityModel::Learn(const StreamSettings& stream, const FrameResult& frame, float step,
                             uint32_t bits) {
-  raw_ = smoothed_ = calculateComplexity(stream, frame);
+  rawComplexity_ = smoothedComplexity_ = calculateComplexity(stream, frame);
   if (!trivial()) {
-    smoothed_ = std::max(PowerThreeQuarters(raw_), 1.0f);
-    sum_ += step * bits / smoothed_;
+    smoothedComplexity_ = std::max(PowerThreeQuarters(rawComplexity_), 1.0f);
+    modelSum_ += step * bits / smoothedComplexity_;
   }
-  ++frames_;
+  ++accumulateCount_;
 }
 
 float ComplexityModel::calculateComplexity(const StreamSettings& stream, const FrameResult& frame) {
   constexpr double kDecay = 0.5;
   const sCRCStatPerFrame& measured = frame.statistics;
   const bool intra = frame.slice_type == SliceType::kI || frame.slice_type == SliceType::kSi;
-  if (frames_ <= 1) {
+  if (accumulateCount_ <= 1) {
     intra_.Restart(measured.complexityIntra);
     inter_.Restart(measured.complexityInter);
   } else if (intra && !stream.all_intra()) {  // It says nothing about the frames that follow.

@@ -14,13 +14,15 @@ class ComplexityModel {
   void Learn(const StreamSettings& stream, const FrameResult& frame, float step, uint32_t bits);
 
   /// The picture is so plain that the model says nothing.
-  bool trivial() const { return raw_ <= kTrivialComplexity; }
-  float smoothedComplexity() const { return smoothed_; }
+  bool trivial() const { return rawComplexity_ <= kTrivialComplexity; }
+  float smoothedComplexity() const { return smoothedComplexity_; }
 
   /// The step at which the next frame would cost `bits`, after `frames` frames.
-  float StepFor(float bits, uint32_t frames) const { return sum_ / frames * smoothed_ / bits; }
+  float StepFor(float bits, uint32_t frames) const {
+    return modelSum_ / frames * smoothedComplexity_ / bits;
+  }
   /// Forgets the past: the stream so far is taken to have cost `bits` at `step`.
-  void Refit(float bits, float step) { sum_ = bits * step / smoothed_; }
+  void Refit(float bits, float step) { modelSum_ = bits * step / smoothedComplexity_; }
 
  private:
   static constexpr float kTrivialComplexity = 5;
@@ -30,11 +32,11 @@ class ComplexityModel {
   DecayingMean intra_;
   DecayingMean inter_;
   DecayingMean per_block_;
-  uint32_t frames_ = 0;
-  float raw_ = 0;
-  float smoothed_ = 0;
+  uint32_t accumulateCount_ = 0;
+  float rawComplexity_ = 0;
+  float smoothedComplexity_ = 0;
   /// Of step x bits / complexity over all frames.
-  float sum_ = 1;
+  float modelSum_ = 1;
 };
 
 }  // namespace cendro

@@ -58,7 +58,7 @@ uint32_t DataRateLimiter::Adjust(const StreamSettings& stream, uint32_t bitrate,
       limit = {.seconds = pattern_seconds, .bits = limit.bits * pattern_seconds / limit.seconds};
     }
   }
-  buffer_factor_ = smallest > 0 ? smallest : kBucketWithoutLimits;
+  bufferFactor_ = smallest > 0 ? smallest : kBucketWithoutLimits;
   return bitrate;
 }
 
@@ -67,7 +67,7 @@ bool DataRateLimiter::NearALimit(float bitrate) const {
   const auto nearly_full = [](const Window& window) {
     return window.limit.bits > 0 && window.sum >= kNear * window.limit.bits;
   };
-  return std::ranges::any_of(windows_, nearly_full) || overflow_ >= buffer_factor_ * bitrate;
+  return std::ranges::any_of(windows_, nearly_full) || overflow_ >= bufferFactor_ * bitrate;
 }
 
 bool DataRateLimiter::Admit(const Frame& frame) {
@@ -77,13 +77,13 @@ bool DataRateLimiter::Admit(const Frame& frame) {
   }
 
   const float budget = frame.bitrate / frame.frame_rate;
-  const bool overflowing = overflow_ + frame.bits - budget >= buffer_factor_ * frame.bitrate;
-  frames_at_max_qp_ = frame.at_max_qp ? std::min(frames_at_max_qp_ + 1, kFramesOfPressure) : 0;
+  const bool overflowing = overflow_ + frame.bits - budget >= bufferFactor_ * frame.bitrate;
+  atMaxQpCount_ = frame.at_max_qp ? std::min(atMaxQpCount_ + 1, kFramesOfPressure) : 0;
   frames_overflowing_ = overflowing ? std::min(frames_overflowing_ + 1, kFramesOfPressure) : 0;
 
   const bool droppable = frame.may_drop && !frame.intra && frame.index != 0;
-  if (droppable && Exceeds(frame) && consecutive_drops_ < kMaxConsecutiveDrops) {
-    ++consecutive_drops_;
+  if (droppable && Exceeds(frame) && consecutiveDrops_ < kMaxConsecutiveDrops) {
+    ++consecutiveDrops_;
     ++total_drops_;
     Fill(-budget, frame);
     Escalate(frame);
@@ -91,8 +91,8 @@ bool DataRateLimiter::Admit(const Frame& frame) {
     return false;
   }
 
-  consecutive_drops_ = 0;
-  if (frames_at_max_qp_ == kFramesOfPressure || frames_overflowing_ == kFramesOfPressure) {
+  consecutiveDrops_ = 0;
+  if (atMaxQpCount_ == kFramesOfPressure || frames_overflowing_ == kFramesOfPressure) {
     Escalate(frame);
   } else {
     Relax(frame);
@@ -111,7 +111,7 @@ bool DataRateLimiter::Exceeds(const Frame& frame) const {
 }
 
 void DataRateLimiter::Fill(float bits, const Frame& frame) {
-  const float size = buffer_factor_ * frame.bitrate;
+  const float size = bufferFactor_ * frame.bitrate;
   // At the floor the QP cannot spend what is saved, so less is kept.
   const float most_saved = (frame.at_floor_qp ? 0.25f : 0.5f) * size;
   overflow_ = std::max(std::min(overflow_ + bits, 2 * size), -most_saved);

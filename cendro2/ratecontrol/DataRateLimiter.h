@@ -36,8 +36,8 @@ class DataRateLimiter {
   void Book(float bits, float seconds);
 
   /// The bucket's size in seconds of the bit rate, and its level in bits.
-  float bufferFactor() const { return buffer_factor_; }
-  void set_bufferFactor(float factor) { buffer_factor_ = factor; }
+  float bufferFactor() const { return bufferFactor_; }
+  void set_bufferFactor(float factor) { bufferFactor_ = factor; }
   float drlOverflow() const { return overflow_; }
   bool NearALimit(float bitrate) const;
   /// 0 to 7: how hard the limits have pressed lately.
@@ -71,12 +71,12 @@ class DataRateLimiter {
   unsigned next_ = 0;
   std::array<Window, kDataRateLimits> windows_{};
 
-  float buffer_factor_ = 0;
+  float bufferFactor_ = 0;
   float overflow_ = 0;
-  uint32_t consecutive_drops_ = 0;
+  uint32_t consecutiveDrops_ = 0;
   uint32_t total_drops_ = 0;
 
-  uint32_t frames_at_max_qp_ = 0;
+  uint32_t atMaxQpCount_ = 0;
   uint32_t frames_overflowing_ = 0;
   uint32_t level_ = 0;
   uint32_t frames_to_relax_ = 0;

@@ -34,51 +34,52 @@ int LayerModulation::ForDroppable(int qp, const Frame& frame, uint32_t gap, floa
   const QpRequest& request = frame.request;
   MeasureDroppable(frame, gap, complexity);
   const bool later_intra = request.slice_type == SliceType::kI && request.display_order > 0;
-  if (later_intra || (droppable_index_ == 1 && !frame.info.droppableHint))
+  if (later_intra || (DroppableIndex_ == 1 && !frame.info.droppableHint))
     ChooseDroppableScale(frame);
-  if (droppable_index_ == 0) return qp;
+  if (DroppableIndex_ == 0) return qp;
 
   const std::span offsets = DroppableOffsets(frame.stream.droppableCount);
-  const size_t position = std::min<size_t>(droppable_index_, offsets.size()) - 1;
-  const int offset = scale_ < 1 ? 0 : offsets[position] + scale_;
+  const size_t position = std::min<size_t>(DroppableIndex_, offsets.size()) - 1;
+  const int offset = QpScale_ < 1 ? 0 : offsets[position] + QpScale_;
   frame.trace("Droppable P QPMOD: F (%d %d) DroppableIndex %d QpScaleOffset %d\n",
-              request.encode_order, request.display_order, droppable_index_, offset);
+              request.encode_order, request.display_order, DroppableIndex_, offset);
   return std::min(qp + offset, frame.stream.qp.max());
 }
 
 void LayerModulation::MeasureDroppable(const Frame& frame, uint32_t gap, float complexity) {
   const int32_t whole_complexity = base::SaturateCast<int32_t>(complexity);
   if (frame.info.droppableHint && gap == 1) {
-    ++droppable_index_;
-    measure_ = whole_complexity;
-    frame.trace("Droppable P Measure (previous I): index %d curr %d\n", droppable_index_, measure_);
+    ++DroppableIndex_;
+    droppableMeasure_ = whole_complexity;
+    frame.trace("Droppable P Measure (previous I): index %d curr %d\n", DroppableIndex_,
+                droppableMeasure_);
     return;
   }
 
   const bool continues =
-      frame.request.slice_type != SliceType::kI && droppable_index_ < frame.stream.droppableCount;
-  droppable_index_ = continues ? droppable_index_ + gap : 0;
+      frame.request.slice_type != SliceType::kI && DroppableIndex_ < frame.stream.droppableCount;
+  DroppableIndex_ = continues ? DroppableIndex_ + gap : 0;
 
   const uint32_t blocks = frame.stream.numBlocksX4();
   const int32_t current =
       base::DivideOrZero(blocks, blocks - frame.info.intraBlockCount + 1) * whole_complexity;
-  measure_ = measure_ / 2 + current / 2;
-  frame.trace("Droppable P Measure (previous p): index %d curr %d, measure %d\n", droppable_index_,
-              current, measure_);
+  droppableMeasure_ = droppableMeasure_ / 2 + current / 2;
+  frame.trace("Droppable P Measure (previous p): index %d curr %d, measure %d\n", DroppableIndex_,
+              current, droppableMeasure_);
 }
 
 void LayerModulation::ChooseDroppableScale(const Frame& frame) {
-  scale_ = ScaleFor(measure_, kDroppableThresholds);
-  if (frame.stream.droppableCount == 1) scale_ /= 2;
+  QpScale_ = ScaleFor(droppableMeasure_, kDroppableThresholds);
+  if (frame.stream.droppableCount == 1) QpScale_ /= 2;
   frame.trace("Droppable P QPMOD: F (%d %d) QPScaleMeasure %d, QPScale: %d\n",
-              frame.request.encode_order, frame.request.display_order, measure_, scale_);
+              frame.request.encode_order, frame.request.display_order, droppableMeasure_, QpScale_);
 }
 
 int LayerModulation::ForHierarchy(int qp, const Frame& frame, bool hold) {
   CollectDistortion(frame);
-  after_top_layer_ = virtual_id_ == kTopLayer;
+  after_top_layer_ = picVirtualTId_ == kTopLayer;
   if (after_top_layer_) qp = RaiseTopLayer(qp, frame, hold);
-  if (temporal_id_ == 0 && virtual_id_ <= 1) ChooseHierarchyScale(frame, hold);
+  if (picTemporalId_ == 0 && picVirtualTId_ <= 1) ChooseHierarchyScale(frame, hold);
   return qp;
 }
 
@@ -90,17 +91,17 @@ void LayerModulation::CollectDistortion(const Frame& frame) {
   const QpRequest& request = frame.request;
 
   if (request.display_order == 0) {
-    distortion_sum_ = distortion_count_ = 0;
-    scale_ = kFirstScale;
+    dSSDSum_ = dSSDCount_ = 0;
+    QpScale_ = kFirstScale;
   } else if (after_top_layer_) {
     const bool small = stream.width < kFullHdWidth && stream.height < kFullHdHeight;
     const uint64_t distortion = request.total_dSSD;
-    distortion_sum_ +=
+    dSSDSum_ +=
         small ? base::DivideOrZero(distortion * kFullHdBlocksX4, stream.numBlocksX4()) : distortion;
-    ++distortion_count_;
+    ++dSSDCount_;
   }
   frame.trace("F (%d %d): total_dSSD %d picTemporalId %d picVirtualTId %d\n", request.encode_order,
-              request.display_order, request.total_dSSD, temporal_id_, virtual_id_);
+              request.display_order, request.total_dSSD, picTemporalId_, picVirtualTId_);
 }
 
 /// The scale shrinks where it would lead to a very coarse QP.
@@ -111,27 +112,28 @@ int LayerModulation::RaiseTopLayer(int qp, const Frame& frame, bool hold) {
   };
   constexpr Damping kDampings[] = {{40, 3}, {42, 2}, {44, 1}};
 
-  const int full_scale = scale_;
+  const int full_scale = QpScale_;
   for (const Damping& damping : kDampings) {
-    if (qp + scale_ < frame.stream.qp(damping.from_qp)) break;
-    scale_ = full_scale * damping.quarters / 4;
+    if (qp + QpScale_ < frame.stream.qp(damping.from_qp)) break;
+    QpScale_ = full_scale * damping.quarters / 4;
   }
-  if (hold) scale_ = 0;
+  if (hold) QpScale_ = 0;
   frame.trace("F (%d %d): QpScale: %d\n", frame.request.encode_order, frame.request.display_order,
-              scale_);
-  return std::min(qp + scale_, frame.stream.qp.max());
+              QpScale_);
+  return std::min(qp + QpScale_, frame.stream.qp.max());
 }
 
 void LayerModulation::ChooseHierarchyScale(const Frame& frame, bool hold) {
   if (hold) {
-    scale_ = 0;
-  } else if (distortion_count_ > 0) {
-    const uint32_t mean = distortion_sum_ / distortion_count_;
-    measure_ = mean;
-    scale_ = ScaleFor(mean, kHierarchyThresholds);
+    QpScale_ = 0;
+  } else if (dSSDCount_ > 0) {
+    const uint32_t mean = dSSDSum_ / dSSDCount_;
+    droppableMeasure_ = mean;
+    QpScale_ = ScaleFor(mean, kHierarchyThresholds);
     frame.trace("Hierarchical P QPMOD: F (%d %d) QPScaleMeasure %d, QpScale %d\n",
-                frame.request.encode_order, frame.request.display_order, measure_, scale_);
-    distortion_sum_ = distortion_count_ = 0;
+                frame.request.encode_order, frame.request.display_order, droppableMeasure_,
+                QpScale_);
+    dSSDSum_ = dSSDCount_ = 0;
   }
 }
 

@@ -20,8 +20,8 @@ class LayerModulation {
   };
 
   void SetLayer(uint16_t temporal_id, uint16_t virtual_id) {
-    temporal_id_ = temporal_id;
-    virtual_id_ = virtual_id;
+    picTemporalId_ = temporal_id;
+    picVirtualTId_ = virtual_id;
   }
 
   /// `gap` is the frame periods since the frame before.
@@ -29,7 +29,7 @@ class LayerModulation {
   /// `hold` keeps all layers at one QP.
   int ForHierarchy(int qp, const Frame& frame, bool hold);
 
-  int QpScale() const { return scale_; }
+  int QpScale() const { return QpScale_; }
 
  private:
   void MeasureDroppable(const Frame& frame, uint32_t gap, float complexity);
@@ -38,16 +38,16 @@ class LayerModulation {
   int RaiseTopLayer(int qp, const Frame& frame, bool hold);
   void ChooseHierarchyScale(const Frame& frame, bool hold);
 
-  int scale_ = 1;
-  int32_t measure_ = 0;
+  int QpScale_ = 1;
+  int32_t droppableMeasure_ = 0;
   /// Frames since the last one that may not be dropped.
-  uint32_t droppable_index_ = 0;
+  uint32_t DroppableIndex_ = 0;
 
-  uint16_t temporal_id_ = 0;
-  uint16_t virtual_id_ = 0;
+  uint16_t picTemporalId_ = 0;
+  uint16_t picVirtualTId_ = 0;
   bool after_top_layer_ = false;
-  uint32_t distortion_sum_ = 0;
-  uint32_t distortion_count_ = 0;
+  uint32_t dSSDSum_ = 0;
+  uint32_t dSSDCount_ = 0;
 };
 
 }  // namespace cendro

@@ -13,34 +13,35 @@ constexpr unsigned kCorrectionDelay = 2;
 void LookAheadWindow::Start(const StreamSettings& stream) {
   *this = {};
   length_ = std::min(stream.lookaheadDepth, kEntries / 2);
-  read_ = stream.lookaheadDepth % kEntries;
+  winReadIndex_ = stream.lookaheadDepth % kEntries;
 }
 
 void LookAheadWindow::setSliceWindowRCStats(const StreamSettings& stream, const Observation& seen) {
   const bool early = stream.bUseCAVLCBits;
   const uint32_t measure = seen.frame.statistics.frameBits;
   Smooth(measure, seen.display_index);
-  entries_[write_] = {.display_index = seen.display_index,
-                      .slice_type = seen.frame.slice_type,
-                      .frame_class = ClassOf(stream, seen.frame),
-                      .qp = seen.qp,
-                      .bits = {.final = seen.bits,
-                               .early = early ? seen.early_bits : seen.bits,
-                               .booked = early ? seen.bits : 0},
-                      .measure = measure,
-                      .smoothed_measure = smoothed_measure_,
-                      .scene_change = entries_[write_].scene_change};
+  entries_[winWriteIndex_] = {.display_index = seen.display_index,
+                              .slice_type = seen.frame.slice_type,
+                              .frame_class = ClassOf(stream, seen.frame),
+                              .qp = seen.qp,
+                              .bits = {.finalBits = seen.bits,
+                                       .earlyBits = early ? seen.early_bits : seen.bits,
+                                       .bookedBits = early ? seen.bits : 0},
+                              .measure = measure,
+                              .smoothed_measure = smoothed_measure_,
+                              .scene_change = entries_[winWriteIndex_].scene_change};
 
-  const bool corrects = early && write_ >= kCorrectionDelay;
-  sCRCWindowEntry& settled = entries_[corrects ? write_ - kCorrectionDelay : write_];
+  const bool corrects = early && winWriteIndex_ >= kCorrectionDelay;
+  sCRCWindowEntry& settled =
+      entries_[corrects ? winWriteIndex_ - kCorrectionDelay : winWriteIndex_];
   if (corrects) {
-    settled.bits.final = seen.earlier.final;
-    settled.bits.booked = seen.earlier.booked;
+    settled.bits.finalBits = seen.earlier.finalBits;
+    settled.bits.bookedBits = seen.earlier.bookedBits;
   }
   settled.scene_change = seen.scene_change;
 
-  write_ = (write_ + 1) % kEntries;
-  if (seen.encode_index >= kCorrectionDelay) ++updates_;
+  winWriteIndex_ = (winWriteIndex_ + 1) % kEntries;
+  if (seen.encode_index >= kCorrectionDelay) ++winUpdates_;
 }
 
 LookAheadWindow::FrameClass LookAheadWindow::ClassOf(const StreamSettings& stream,
@@ -69,7 +70,7 @@ LookAheadWindow::Advice LookAheadWindow::getSliceWindowRCStats(const StreamSetti
     advice.qp = AverageQp(stream);
     advice.step = stream.qp.StepOf(advice.qp);
     Judge(display_index, may_borrow);
-    entries_[found_].used |= stream.hierarchical();
+    entries_[winFoundIndex_].used |= stream.hierarchical();
   }
   Advance();
   return advice;
@@ -77,8 +78,8 @@ LookAheadWindow::Advice LookAheadWindow::getSliceWindowRCStats(const StreamSetti
 
 bool LookAheadWindow::Find(uint32_t display_index) {
   for (unsigned steps = 0; steps < kEntries; ++steps) {
-    if (entries_[Back(read_, steps)].display_index != display_index) continue;
-    found_ = Back(read_, steps);
+    if (entries_[Back(winReadIndex_, steps)].display_index != display_index) continue;
+    winFoundIndex_ = Back(winReadIndex_, steps);
     return true;
   }
   return false;
@@ -86,18 +87,19 @@ bool LookAheadWindow::Find(uint32_t display_index) {
 
 /// The window does not move across a change of scene.
 void LookAheadWindow::Advance() {
-  if (!entries_[Back(read_, kCorrectionDelay + 1)].scene_change) read_ = (read_ + 1) % kEntries;
+  if (!entries_[Back(winReadIndex_, kCorrectionDelay + 1)].scene_change)
+    winReadIndex_ = (winReadIndex_ + 1) % kEntries;
 }
 
-unsigned LookAheadWindow::Reach() const { return std::min(updates_, 2 * length_); }
+unsigned LookAheadWindow::Reach() const { return std::min(winUpdates_, 2 * length_); }
 
 int LookAheadWindow::AverageQp(const StreamSettings& stream) const {
-  const unsigned newest = Back(read_, stream.bUseCAVLCBits ? kCorrectionDelay + 1 : 1);
+  const unsigned newest = Back(winReadIndex_, stream.bUseCAVLCBits ? kCorrectionDelay + 1 : 1);
   float sum = 0;
   unsigned count = 0;
   for (unsigned steps = 0; steps < Reach(); ++steps) {
     const sCRCWindowEntry& entry = entries_[Back(newest, steps)];
-    if (entry.used || entry.frame_class != entries_[found_].frame_class) continue;
+    if (entry.used || entry.frame_class != entries_[winFoundIndex_].frame_class) continue;
     sum += entry.qp;
     ++count;
   }
@@ -105,8 +107,9 @@ int LookAheadWindow::AverageQp(const StreamSettings& stream) const {
 }
 
 bool LookAheadWindow::IntraFrameAhead() const {
-  for (unsigned steps = 1; steps <= Reach() && Back(write_, steps) != found_; ++steps) {
-    if (entries_[Back(write_, steps)].slice_type == SliceType::kI) return true;
+  for (unsigned steps = 1; steps <= Reach() && Back(winWriteIndex_, steps) != winFoundIndex_;
+       ++steps) {
+    if (entries_[Back(winWriteIndex_, steps)].slice_type == SliceType::kI) return true;
   }
   return false;
 }
@@ -115,7 +118,7 @@ void LookAheadWindow::Judge(uint32_t display_index, bool may_borrow) {
   constexpr float kHard = 1.18f, kVeryHard = 1.35f, kEasy = 0.9f;
   constexpr uint32_t kFirstLoweredFrame = 9, kFramesOfGrace = 6;
 
-  const sCRCWindowEntry& entry = entries_[found_];
+  const sCRCWindowEntry& entry = entries_[winFoundIndex_];
   const float difficulty = entry.measure / (entry.smoothed_measure + 1);
   if (difficulty >= kHard && display_index >= kFirstLoweredFrame && may_borrow) {
     lowering_ = difficulty >= kVeryHard ? 2 : 1;

@@ -11,9 +11,9 @@ namespace cendro {
 
 /// A frame's bits: the final count, the entropy coder's early one, and what was booked for it.
 struct FrameBits {
-  uint32_t final;
-  uint32_t early;
-  uint32_t booked;
+  uint32_t finalBits;
+  uint32_t earlyBits;
+  uint32_t bookedBits;
 };
 
 class LookAheadWindow {
@@ -52,7 +52,9 @@ class LookAheadWindow {
   void CancelLowering() { lowering_ = 0; }
   bool isHigherQpFrm() const { return may_repay_; }
   /// Of the frame last moved to, or of one `before` it.
-  const FrameBits& BitsOf(unsigned before = 0) const { return entries_[Back(found_, before)].bits; }
+  const FrameBits& BitsOf(unsigned before = 0) const {
+    return entries_[Back(winFoundIndex_, before)].bits;
+  }
 
  private:
   static constexpr unsigned kEntries = 40;
@@ -86,10 +88,10 @@ class LookAheadWindow {
 
   std::array<sCRCWindowEntry, kEntries> entries_{};
   unsigned length_ = 0;
-  unsigned write_ = 0;
-  unsigned read_ = 0;
-  unsigned found_ = 0;
-  uint32_t updates_ = 0;
+  unsigned winWriteIndex_ = 0;
+  unsigned winReadIndex_ = 0;
+  unsigned winFoundIndex_ = 0;
+  uint32_t winUpdates_ = 0;
   float smoothed_measure_ = 0;
 
   int lowering_ = 0;

@@ -23,18 +23,18 @@ int ClientLimit(uint32_t value, uint32_t mode, QpScale scale) {
 
 QpLimits::QpLimits(const StreamSettings& stream, bool look_ahead_pass) : scale_(stream.qp) {
   if (!stream.controlled()) {
-    min_ = ClientLimit(stream.minQP, 0, scale_);
-    max_ = ClientLimit(stream.maxQP, 0, scale_);
+    minQP_ = ClientLimit(stream.minQP, 0, scale_);
+    maxQP_ = ClientLimit(stream.maxQP, 0, scale_);
   } else if (look_ahead_pass) {
-    min_ = scale_(kLowestUseful);
-    max_ = scale_(kHighestUseful);
+    minQP_ = scale_(kLowestUseful);
+    maxQP_ = scale_(kHighestUseful);
   } else {
-    min_ = ClientLimit(stream.minQP, stream.minQPMode, scale_);
-    max_ = ClientLimit(stream.maxQP, stream.maxQPMode, scale_);
+    minQP_ = ClientLimit(stream.minQP, stream.minQPMode, scale_);
+    maxQP_ = ClientLimit(stream.maxQP, stream.maxQPMode, scale_);
     dynamic_ = stream.maxQPMode == sCRCInitParams::kClampedLimit;
   }
-  min_limit_ = min_;
-  max_limit_ = max_;
+  minQPLimit_ = minQP_;
+  maxQPLimit_ = maxQP_;
 }
 
 void QpLimits::Follow(float fullness) {
@@ -48,10 +48,10 @@ void QpLimits::Follow(float fullness) {
   const int lowest = scale_(kLowestUseful);
   const int highest = scale_(kHighestUseful);
 
-  min_limit_ = min_ + (min_ - lowest) * down / kLimitSteps;
-  max_limit_ =
-      std::clamp(max_ + ((highest - max_) * up + kLimitSteps / 2) / kLimitSteps, lowest, highest);
-  overflow_qp_ = max_limit_;
+  minQPLimit_ = minQP_ + (minQP_ - lowest) * down / kLimitSteps;
+  maxQPLimit_ = std::clamp(maxQP_ + ((highest - maxQP_) * up + kLimitSteps / 2) / kLimitSteps,
+                           lowest, highest);
+  overflowQP_ = maxQPLimit_;
 }
 
 void QpLimits::NoteFullness(float fullness) { last_fullness_ = fullness; }
@@ -69,12 +69,12 @@ bool QpLimits::WatchOverflow(float fullness, int average_qp) {
 }
 
 int QpLimits::Apply(int qp, SliceType slice_type) {
-  qp = qp < min_limit_ ? min_limit_ : std::min(qp, max_limit_);
+  qp = qp < minQPLimit_ ? minQPLimit_ : std::min(qp, maxQPLimit_);
   if (receding_count_ < kRecedingCountToWriteOff) return qp;
 
   constexpr int kRecoveryMargin = 4;
-  max_limit_ = overflow_qp_ - kRecoveryMargin;
-  return slice_type == SliceType::kB ? qp : max_limit_;
+  maxQPLimit_ = overflowQP_ - kRecoveryMargin;
+  return slice_type == SliceType::kB ? qp : maxQPLimit_;
 }
 
 }  // namespace cendro

@@ -14,9 +14,9 @@ class QpLimits {
   QpLimits(const StreamSettings& stream, bool look_ahead_pass);
 
   /// The client's lower limit, and the limits in force.
-  int minQP() const { return min_; }
-  int minQPLimit() const { return min_limit_; }
-  int maxQPLimit() const { return max_limit_; }
+  int minQP() const { return minQP_; }
+  int minQPLimit() const { return minQPLimit_; }
+  int maxQPLimit() const { return maxQPLimit_; }
 
   /// `fullness` is 1 for a buffer on target.
   void Follow(float fullness);
@@ -30,12 +30,12 @@ class QpLimits {
  private:
   QpScale scale_;
   bool dynamic_ = false;
-  int min_ = 0;
-  int max_ = 0;
-  int min_limit_ = 0;
-  int max_limit_ = 0;
+  int minQP_ = 0;
+  int maxQP_ = 0;
+  int minQPLimit_ = 0;
+  int maxQPLimit_ = 0;
 
-  int overflow_qp_ = 0;
+  int overflowQP_ = 0;
   float last_fullness_ = 0;
   /// Intra frames at which the QP was high and the buffer had drained.
   uint32_t receding_count_ = 0;

@@ -39,6 +39,31 @@ class RateController {
   /// The entry of the picture buffer for `position` (0 to 3) of a list, or kNoReference.
   uint32_t getFrameIndexReferenceFrameL0(const RCFrameInfo& frame, unsigned position);
   uint32_t getFrameIndexReferenceFrameL1(const RCFrameInfo& frame, unsigned position);
+  /// The queries of one list and position each, as the picture buffers call them.
+  uint32_t getFrameIndexReferenceFrameL00(const RCFrameInfo& f) {
+    return getFrameIndexReferenceFrameL0(f, 0);
+  }
+  uint32_t getFrameIndexReferenceFrameL01(const RCFrameInfo& f) {
+    return getFrameIndexReferenceFrameL0(f, 1);
+  }
+  uint32_t getFrameIndexReferenceFrameL02(const RCFrameInfo& f) {
+    return getFrameIndexReferenceFrameL0(f, 2);
+  }
+  uint32_t getFrameIndexReferenceFrameL03(const RCFrameInfo& f) {
+    return getFrameIndexReferenceFrameL0(f, 3);
+  }
+  uint32_t getFrameIndexReferenceFrameL10(const RCFrameInfo& f) {
+    return getFrameIndexReferenceFrameL1(f, 0);
+  }
+  uint32_t getFrameIndexReferenceFrameL11(const RCFrameInfo& f) {
+    return getFrameIndexReferenceFrameL1(f, 1);
+  }
+  uint32_t getFrameIndexReferenceFrameL12(const RCFrameInfo& f) {
+    return getFrameIndexReferenceFrameL1(f, 2);
+  }
+  uint32_t getFrameIndexReferenceFrameL13(const RCFrameInfo& f) {
+    return getFrameIndexReferenceFrameL1(f, 3);
+  }
 
   // The QP.
   void setRateControlFrameInfo(const RCFrameInfo& frame,
@@ -81,5 +106,17 @@ class RateController {
   RatePass passes_[2] = {{RatePass::Role::kFinal, stream_, window_, trace_},
                          {RatePass::Role::kLookAhead, stream_, window_, trace_}};
 };
+
+/// The index queries by list and position.
+using ReferenceIndexQuery = uint32_t (RateController::*)(const RCFrameInfo&);
+inline constexpr ReferenceIndexQuery kReferenceIndexQueries[2][4] = {
+    {&RateController::getFrameIndexReferenceFrameL00,
+     &RateController::getFrameIndexReferenceFrameL01,
+     &RateController::getFrameIndexReferenceFrameL02,
+     &RateController::getFrameIndexReferenceFrameL03},
+    {&RateController::getFrameIndexReferenceFrameL10,
+     &RateController::getFrameIndexReferenceFrameL11,
+     &RateController::getFrameIndexReferenceFrameL12,
+     &RateController::getFrameIndexReferenceFrameL13}};
 
 }  // namespace cendro

@@ -11,7 +11,7 @@ constexpr uint32_t kCorrectionDelay = 2;
 
 void RatePass::RecordBits(uint32_t index, Engine engine, uint32_t bits) {
   FrameBits& frame = ledger_.frames[index % ledger_.frames.size()];
-  (engine == Engine::kTranscoder ? frame.final : frame.early) = bits;
+  (engine == Engine::kTranscoder ? frame.finalBits : frame.earlyBits) = bits;
 }
 
 void RatePass::Book(const FrameResult& frame) {
@@ -63,7 +63,7 @@ RatePass::Booking RatePass::BookKeptFrame(const FrameResult& frame) {
   if (frame.statistics.passIndicator != sCRCStatPerFrame::kAfterTranscode) {
     booking = BookEarlyCount(frame);
   } else if (borrowing()) {
-    booking.bits = BorrowDownTo(window_.BitsOf().final, booking.bits);
+    booking.bits = BorrowDownTo(window_.BitsOf().finalBits, booking.bits);
   }
   ledger_.spent += booking.bits;
   if (stream_.dataRateLimitMode) limiter_.Book(booking.bits, FrameSeconds(frame));
@@ -79,23 +79,23 @@ RatePass::Booking RatePass::BookKeptFrame(const FrameResult& frame) {
 RatePass::Booking RatePass::BookEarlyCount(const FrameResult& frame) {
   const uint32_t index = frame.encode_order;
   const uint32_t counted = frame.statistics.bitsFromCAVLC;
-  Booking booking{.early_bits = borrowing() ? window_.BitsOf().early : counted};
+  Booking booking{.early_bits = borrowing() ? window_.BitsOf().earlyBits : counted};
   if (index >= kCorrectionDelay) booking.earlier = CorrectEarlierBooking(index - kCorrectionDelay);
 
   booking.bits = Round(ledger_.early_scale * booking.early_bits);
-  ledger_.frames[index % ledger_.frames.size()].booked = booking.bits;
+  ledger_.frames[index % ledger_.frames.size()].bookedBits = booking.bits;
   if (borrowing())
-    booking.bits = BorrowDownTo(window_.BitsOf().booked, Round(ledger_.early_scale * counted));
+    booking.bits = BorrowDownTo(window_.BitsOf().bookedBits, Round(ledger_.early_scale * counted));
   return booking;
 }
 
 FrameBits RatePass::CorrectEarlierBooking(uint32_t index) {
   const FrameBits bits = borrowing() ? window_.BitsOf(kCorrectionDelay)
                                      : ledger_.frames[index % ledger_.frames.size()];
-  ledger_.spent = ledger_.spent - bits.booked + bits.final;
+  ledger_.spent = ledger_.spent - bits.bookedBits + bits.finalBits;
   // One frame without an early count must not spoil the scale for good.
-  if (bits.early != 0)
-    ledger_.early_scale = 0.5f * bits.final / bits.early + 0.5f * ledger_.early_scale;
+  if (bits.earlyBits != 0)
+    ledger_.early_scale = 0.5f * bits.finalBits / bits.earlyBits + 0.5f * ledger_.early_scale;
   return bits;
 }
 

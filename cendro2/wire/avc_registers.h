@@ -28,15 +28,22 @@ inline constexpr uint32_t kBitstreamCleared = kBitstream + 0x24;
 
 /// The slice-level words that the pipe units share, word k at Register(k): the slice mode, then
 /// PicSizeInMbs, the row word, ContextHeight, SPS, PPS, SliceHeader and SkipDirectEnable, then
-/// the reference selectors, one a programmed entry. The transcoder takes a block of kWords of
-/// them for each context.
+/// the reference selectors, one a programmed entry, and from kSelectorWeights the luma, first
+/// and second chroma weight words of the two selectors' references (weight in bits 0 to 7, offset
+/// in bits 16 to 23). The transcoder takes a block of kWords of them for each context.
 namespace slice_words {
 inline constexpr uint32_t kBase = 0x120A000;
 inline constexpr unsigned kMode = 0, kPicSizeInMbs = 1, kRow = 2, kContextHeight = 3, kSps = 4,
                           kPps = 5, kSliceHeader = 6, kSkipDirectEnable = 7, kSelectors = 8;
+inline constexpr unsigned kSelectorWeights = 12, kSelectorWeightWords = 3;
 inline constexpr unsigned kWords = 32;
 constexpr uint32_t Register(unsigned word) { return kBase + 4 * word; }
+constexpr unsigned SelectorWeights(unsigned selector) {
+  return kSelectorWeights + kSelectorWeightWords * selector;
+}
 static_assert(Register(kSelectors) == 0x120A020);
+static_assert(Register(SelectorWeights(0)) == 0x120A030 &&
+              Register(SelectorWeights(1)) == 0x120A03C);
 }  // namespace slice_words
 
 /// The deblocking stage: its start word, its enable and control words, the recon indices of the
@@ -58,6 +65,8 @@ inline constexpr uint32_t kIntraEstModes = 0x124A1D0;
 /// words), and the mode-enable words from kModeDecisionModes to kModeDecisionModesLast.
 inline constexpr uint32_t kModeDecisionCosts = 0x126A09C, kModeDecisionQpCosts = 0x126A0A4;
 inline constexpr uint32_t kModeDecisionModes = 0x126A0AC, kModeDecisionModesLast = 0x126A104;
+/// ModeDecision's SATD scale of each of the two selectors' weighted references.
+inline constexpr uint32_t kModeDecisionSatdScales = 0x126A08C;
 /// Enable bits 0 and 24 of a mode word: what a pipe reset leaves in each mode-enable word.
 inline constexpr uint32_t kModeEnableBoth = 0x01000001;
 /// ReconLuma: the 8x8 transform mode, the skip mode, the QP and nQuant; ReconChroma's skip mode.

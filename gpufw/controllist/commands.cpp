@@ -5,6 +5,7 @@
 // scratch register, of which there are four: a larger number is a bad list.
 #include "gpufw/controllist/commands.h"
 
+#include <array>
 #include <atomic>
 
 #include "gpufw/access.h"
@@ -400,71 +401,71 @@ Flow RegCopy(Command& command) {
 
 }  // namespace
 
-const Handler kCommandTable[64] = {
-    Skip,
-    WaitEvent,
-    Signal,
-    RegWrite<1>,
-    RegWrite<4>,
-    RegWrite<8>,
-    RegWriteTable,
-    RegRead<1>,
-    RegRead<4>,
-    RegRead<8>,
-    RegPoll<false>,
-    RegPoll<true>,
-    Jump,
-    MemWrite<4>,
-    MemWrite<8>,
-    MemRead<4>,
-    MemRead<8>,
-    GpuVaMap,
-    MemStore,
-    MemLoad,
-    SetCondition,
-    Alu,
-    AddImmediate,
-    End,
-    Timestamp,
-    Trace,
-    PbSelect,
-    SaveState,
-    RestoreState,
-    Subcall,
-    Subreturn,
-    JumpRelative,
-    WorkMark,
-    PixelReload,
-    RegCopy,
-    StartVertex,
-    FinishVertex,
-    StartPixel,
-    FinishPixel,
-    StartPixelResume,
-    FinishPixelResume,
-    Skip,
-    Skip,
-    Skip,
-    Skip,
-    Skip,
-    Skip,
-    Skip,
-    StopQueues,
-    ComputePreempt,
-    StartCompute,
-    FinishCompute,
-    Skip,
-    Skip,
-    Skip,
-    Skip,
-    Skip,
-    Skip,
-    Skip,
-    Skip,
-    Skip,
-    Skip,
-    Skip,
-    Skip,
+namespace {
+
+struct CommandRow {
+  wire::opcode::Opcode opcode;
+  Handler handler;
 };
+
+namespace opcode = wire::opcode;
+constexpr CommandRow kCommands[] = {
+    {opcode::WAIT_EVENT, WaitEvent},
+    {opcode::SIGNAL, Signal},
+    {opcode::REG_WRITE8, RegWrite<1>},
+    {opcode::REG_WRITE32, RegWrite<4>},
+    {opcode::REG_WRITE64, RegWrite<8>},
+    {opcode::REG_WRITE_TABLE, RegWriteTable},
+    {opcode::REG_READ8, RegRead<1>},
+    {opcode::REG_READ32, RegRead<4>},
+    {opcode::REG_READ64, RegRead<8>},
+    {opcode::REG_POLL32, RegPoll<false>},
+    {opcode::REG_POLL64, RegPoll<true>},
+    {opcode::JUMP, Jump},
+    {opcode::MEM_WRITE32, MemWrite<4>},
+    {opcode::MEM_WRITE64, MemWrite<8>},
+    {opcode::MEM_READ32, MemRead<4>},
+    {opcode::MEM_READ64, MemRead<8>},
+    {opcode::GPU_VA_MAP, GpuVaMap},
+    {opcode::MEM_STORE, MemStore},
+    {opcode::MEM_LOAD, MemLoad},
+    {opcode::SET_CONDITION, SetCondition},
+    {opcode::ALU, Alu},
+    {opcode::ADD_IMMEDIATE, AddImmediate},
+    {opcode::END, End},
+    {opcode::TIMESTAMP, Timestamp},
+    {opcode::TRACE, Trace},
+    {opcode::PB_SELECT, PbSelect},
+    {opcode::SAVE_STATE, SaveState},
+    {opcode::RESTORE_STATE, RestoreState},
+    {opcode::SUBCALL, Subcall},
+    {opcode::SUBRETURN, Subreturn},
+    {opcode::JUMP_RELATIVE, JumpRelative},
+    {opcode::WORK_MARK, WorkMark},
+    {opcode::PIXEL_RELOAD, PixelReload},
+    {opcode::REG_COPY, RegCopy},
+    {opcode::START_VERTEX, StartVertex},
+    {opcode::FINISH_VERTEX, FinishVertex},
+    {opcode::START_PIXEL, StartPixel},
+    {opcode::FINISH_PIXEL, FinishPixel},
+    {opcode::START_PIXEL_RESUME, StartPixelResume},
+    {opcode::FINISH_PIXEL_RESUME, FinishPixelResume},
+    {opcode::STOP_QUEUES, StopQueues},
+    {opcode::COMPUTE_PREEMPT, ComputePreempt},
+    {opcode::START_COMPUTE, StartCompute},
+    {opcode::FINISH_COMPUTE, FinishCompute},
+};
+
+/// Every opcode that no row names steps over its word.
+constexpr std::array<Handler, opcode::kCount> MakeTable() {
+  std::array<Handler, opcode::kCount> table{};
+  table.fill(Skip);
+  for (const CommandRow& row : kCommands) table[row.opcode] = row.handler;
+  return table;
+}
+
+}  // namespace
+
+constinit const std::array<Handler, wire::opcode::kCount> kCommandTable = MakeTable();
 
 }  // namespace gpufw::controllist

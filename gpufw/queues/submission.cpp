@@ -34,8 +34,9 @@ constexpr uint32_t kVertexBufferIndex = wire::vertex_command::kParamBuffer,
 /// Pixel state record: one counter per served partial-render request.
 constexpr uint32_t kPartialRenderCounts = wire::pixel_state::kServed,
                    kPartialRenderStride = wire::pixel_state::kClassStride;
-constexpr uint32_t kStartOpcodes[] = {wire::opcode::kStartVertex, wire::opcode::kStartPixel,
-                                      wire::opcode::kStartPixelResume, wire::opcode::kStartCompute};
+constexpr uint32_t kStartOpcodes[] = {wire::opcode::START_VERTEX, wire::opcode::START_PIXEL,
+                                      wire::opcode::START_PIXEL_RESUME,
+                                      wire::opcode::START_COMPUTE};
 
 enum Result : uint32_t { kWait = 0, kTaken = 1, kDeferred = 2 };
 

@@ -7,6 +7,9 @@
 
 namespace gpufw::wire {
 
+/// One word on either endpoint.
+using GfxMsg = uint64_t;
+
 /// Endpoint numbers, as the image's endpoint table lists them.
 inline constexpr uint32_t kMessagesEndpoint = 6;    ///< "gfx_msgs"
 inline constexpr uint32_t kInterruptsEndpoint = 7;  ///< "gfx_ints"
@@ -17,11 +20,11 @@ inline constexpr base::Field kAddress{.shift = 0, .width = 44};
 namespace gfx_msgs {
 /// Bits 48-55 of the init word, with bit 54 left out of the test.
 inline constexpr uint64_t kTypeMask = 0x00BF000000000000;
-inline constexpr uint64_t kInit = 0x0081000000000000;
+inline constexpr GfxMsg kInit = 0x0081000000000000;
 /// From the firmware: new entries wait in shared memory.
-inline constexpr uint64_t kNotification = 0x0042000000000000;
+inline constexpr GfxMsg kNotification = 0x0042000000000000;
 
-constexpr uint64_t InitWord(uint64_t address) { return kInit | kAddress.of(address); }
+constexpr GfxMsg InitWord(uint64_t address) { return kInit | kAddress.of(address); }
 }  // namespace gfx_msgs
 
 namespace gfx_ints {
@@ -35,11 +38,11 @@ enum Type : uint32_t {
   kHaltRequest = 5,  ///< Bits 0-43: the map ring's halt token.
 };
 
-constexpr uint64_t Word(Type type, uint64_t payload = 0) {
+constexpr GfxMsg Word(Type type, uint64_t payload = 0) {
   return kType.of(uint32_t{type}) | payload;
 }
-constexpr uint64_t Kick(uint32_t ring) { return Word(kKickType, kKick.of(ring)); }
-constexpr uint64_t Halt(uint64_t token) { return Word(kHaltRequest, kAddress.of(token)); }
+constexpr GfxMsg Kick(uint32_t ring) { return Word(kKickType, kKick.of(ring)); }
+constexpr GfxMsg Halt(uint64_t token) { return Word(kHaltRequest, kAddress.of(token)); }
 }  // namespace gfx_ints
 
 }  // namespace gpufw::wire

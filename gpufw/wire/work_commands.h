@@ -14,13 +14,57 @@ namespace gpufw::wire {
 
 // ---- Command words ----------------------------------------------------------------------------
 
-/// A command's opcode is the low six bits of its word. These are the opcodes that the driver's
-/// lists use besides the register and branch commands.
+/// A command's opcode is the low six bits of its word. Opcode 0, 41 to 47 and 52 to 63 name no
+/// command: the processor steps over them.
 namespace opcode {
 inline constexpr base::Field kField{.shift = 0, .width = 6};
-inline constexpr uint32_t kTimestamp = 24, kWorkMark = 32, kStartVertex = 35, kFinishVertex = 36,
-                          kStartPixel = 37, kFinishPixel = 38, kStartPixelResume = 39,
-                          kStartCompute = 50, kFinishCompute = 51;
+inline constexpr uint32_t kCount = 64;
+enum Opcode : uint8_t {
+  WAIT_EVENT = 1,
+  SIGNAL = 2,
+  REG_WRITE8 = 3,
+  REG_WRITE32 = 4,
+  REG_WRITE64 = 5,
+  REG_WRITE_TABLE = 6,
+  REG_READ8 = 7,
+  REG_READ32 = 8,
+  REG_READ64 = 9,
+  REG_POLL32 = 10,
+  REG_POLL64 = 11,
+  JUMP = 12,
+  MEM_WRITE32 = 13,
+  MEM_WRITE64 = 14,
+  MEM_READ32 = 15,
+  MEM_READ64 = 16,
+  GPU_VA_MAP = 17,
+  MEM_STORE = 18,
+  MEM_LOAD = 19,
+  SET_CONDITION = 20,
+  ALU = 21,
+  ADD_IMMEDIATE = 22,
+  END = 23,
+  TIMESTAMP = 24,
+  TRACE = 25,
+  PB_SELECT = 26,
+  SAVE_STATE = 27,
+  RESTORE_STATE = 28,
+  SUBCALL = 29,
+  SUBRETURN = 30,
+  JUMP_RELATIVE = 31,
+  WORK_MARK = 32,
+  PIXEL_RELOAD = 33,
+  REG_COPY = 34,
+  START_VERTEX = 35,
+  FINISH_VERTEX = 36,
+  START_PIXEL = 37,
+  FINISH_PIXEL = 38,
+  START_PIXEL_RESUME = 39,
+  FINISH_PIXEL_RESUME = 40,
+  STOP_QUEUES = 48,
+  COMPUTE_PREEMPT = 49,
+  START_COMPUTE = 50,
+  FINISH_COMPUTE = 51,
+};
 }  // namespace opcode
 
 /// `TIMESTAMP` and `WORK_MARK`: bit 31 of the word gives the begin form; a work mark's data-master

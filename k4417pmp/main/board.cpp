@@ -122,7 +122,9 @@ constexpr sampler_config kSampler{.domains = kSamplerDomains, .latency = &kReadL
 constinit SamplerWindow sampler_window{.base = hal::BusAddress(address::kSocRegisters)};
 
 /// Synthetic: the DRAM energy multiplier, then the sampler's power domains as letters.
-constexpr uint8_t kDramStatistics[] = {4, 'K', 'L', 'M', 'N', 'O', 'P', 'W', 'X', 'f', 'm', 0};
+constexpr uint8_t kDramStatistics[] =
+    "\x04"
+    "KLMNOPWXfm";
 
 constexpr HubHistogram kHubHistograms[] = {
     {.definition = {.group = "BAT", .unit = "mW", .descriptor = 0x5465},

@@ -25,7 +25,7 @@ Lines WholeLines(uint64_t offset, uint64_t length) {
 
 }  // namespace
 
-MRL_status HostRegion::Register(hal::BusAddress physical) {
+MRL_status PmpShared::Register(hal::BusAddress physical) {
   if (cookie_ != mrl_mc_handle::kNone) {
     static_cast<void>(MRL_mc_unregister(cookie_));
     cookie_ = mrl_mc_handle::kNone;
@@ -40,19 +40,19 @@ MRL_status HostRegion::Register(hal::BusAddress physical) {
   return MRL_ST_OK;
 }
 
-void HostRegion::Invalidate(uint64_t offset, uint64_t length) const {
+void PmpShared::Invalidate(uint64_t offset, uint64_t length) const {
   if (!is_set_up()) return;
   const Lines lines = WholeLines(offset, length);
   static_cast<void>(_mrl_mc_invalidate_range(cookie_, lines.offset, lines.length));
 }
 
-void HostRegion::Clean(uint64_t offset, uint64_t length) const {
+void PmpShared::Clean(uint64_t offset, uint64_t length) const {
   if (!is_set_up()) return;
   const Lines lines = WholeLines(offset, length);
   static_cast<void>(_mrl_mc_clean_range(cookie_, lines.offset, lines.length));
 }
 
-std::span<std::byte> HostRegion::Area(uint64_t offset, uint64_t length) const {
+std::span<std::byte> PmpShared::Area(uint64_t offset, uint64_t length) const {
   if (!Contains(offset, length)) return {};
   return bytes_.subspan(offset, length);
 }

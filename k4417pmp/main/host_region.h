@@ -13,7 +13,7 @@
 
 namespace k4417pmp {
 
-class HostRegion {
+class PmpShared {
  public:
   /// Registers `physical` as the region; a second call registers it anew.
   [[nodiscard]] MRL_status Register(hal::BusAddress physical);

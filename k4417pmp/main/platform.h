@@ -66,7 +66,7 @@ struct SamplerWindow {
 struct ManagerHooks {
   /// Starts the manager on the region's area; a step of the host's set-up.
   MRL_status (*start_performance_manager)(const PmConfig& config) = nullptr;
-  MRL_status (*start_dram_statistics)(const uint8_t* descriptor) = nullptr;
+  void (*start_dram_statistics)() = nullptr;
   /// Queues a type-2 word without blocking; false when it does not fit or nobody takes it.
   bool (*queue_performance_request)(uint64_t request) = nullptr;
   /// Lists every provider's parameters in the region; the set-up's last step.
@@ -135,8 +135,8 @@ class PlatformState {
 
   const Platform* platform() const { return platform_; }
   const FeatureSwitches& switches() const { return switches_; }
-  HostRegion& region() { return region_; }
-  const HostRegion& region() const { return region_; }
+  PmpShared& region() { return region_; }
+  const PmpShared& region() const { return region_; }
 
   /// The SPMI controller that the set-up brought up for the PMU ADCs; null before.
   mrl_spmi_controller* spmi() const { return spmi_; }
@@ -151,7 +151,7 @@ class PlatformState {
  private:
   const Platform* platform_ = nullptr;
   FeatureSwitches switches_;
-  HostRegion region_;
+  PmpShared region_;
   mrl_spmi_controller* spmi_ = nullptr;
 };
 

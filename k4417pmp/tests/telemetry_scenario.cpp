@@ -128,7 +128,7 @@ TEST_F(Telemetry, ListsItsParametersAndEveryChannelAtTheSetUp) {
   EXPECT_EQ(text(136 + 72 * 61, 64), "") << "nothing after the 60 keys";
 
   // The performance manager's domains, by name, in its area.
-  namespace description = pw::performance::description;
+  namespace description = pw::performance::PmDescription;
   std::vector<std::string> domains;
   for (uint32_t k = 0; k < 4; ++k) {
     domains.push_back(text(pw::region::kPerformanceManager + description::kDomainStride * k,

@@ -10,6 +10,9 @@ namespace k4417pmp::wire {
 
 inline constexpr uint8_t kEndpoint = 6;
 
+/// One word on the endpoint: type in bits 52-55, subtype in bits 48-51, the payload below.
+using PmpMsg = uint64_t;
+
 namespace message {
 inline constexpr base::Field kPayload{.shift = 0, .width = 52};
 inline constexpr base::Field kSubtype{.shift = 48, .width = 4};
@@ -47,20 +50,20 @@ enum class PowerLimitSubtype : uint8_t { kLimit = 0, kRawReading = 4 };
 enum class BatterySubtype : uint8_t { kSwitch = 0, kSwitched = 1, kSample = 2 };
 
 /// A word of `type` whose payload is cut to the 48 bits below the subtype.
-constexpr uint64_t Word(Type type, uint8_t subtype, uint64_t payload = 0) {
+constexpr PmpMsg Word(Type type, uint8_t subtype, uint64_t payload = 0) {
   return message::kType.of(type) | message::kSubtype.of(subtype) |
          (payload & base::LowBits(message::kSubtype.shift));
 }
 template <typename Subtype>
-constexpr uint64_t Word(Type type, Subtype subtype, uint64_t payload = 0) {
+constexpr PmpMsg Word(Type type, Subtype subtype, uint64_t payload = 0) {
   return Word(type, static_cast<uint8_t>(subtype), payload);
 }
 /// A word of `type` with all 52 payload bits, as types 2, 4 and 5 use them.
-constexpr uint64_t WideWord(Type type, uint64_t payload) {
+constexpr PmpMsg WideWord(Type type, uint64_t payload) {
   return message::kType.of(type) | message::kPayload.of(payload);
 }
-constexpr Type TypeOf(uint64_t word) { return message::kType.as<Type>(word); }
-constexpr uint8_t SubtypeOf(uint64_t word) { return message::kSubtype.as<uint8_t>(word); }
+constexpr Type TypeOf(PmpMsg word) { return message::kType.as<Type>(word); }
+constexpr uint8_t SubtypeOf(PmpMsg word) { return message::kSubtype.as<uint8_t>(word); }
 
 /// The hello's feature bits.
 namespace hello {

@@ -126,7 +126,7 @@ enum class RequestCode : uint8_t {
 };
 
 /// The description block, from the region's performance-manager area. Little-endian.
-namespace description {
+namespace PmDescription {
 inline constexpr uint32_t kDomainStride = 44;
 inline constexpr uint32_t kLevelName = 8;  ///< + 12 x level
 inline constexpr uint32_t kLevelVoltage = 16;
@@ -148,6 +148,6 @@ inline constexpr uint32_t kDoorbellBit = 36;       ///< u32
 inline constexpr uint32_t kBoundedLevels = 0x4F0;
 inline constexpr uint32_t kCeilingReductions = 0x500;
 inline constexpr uint32_t kSize = 0x510;
-}  // namespace description
+}  // namespace PmDescription
 
 }  // namespace k4417pmp::wire::performance

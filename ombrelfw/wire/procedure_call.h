@@ -59,13 +59,13 @@ struct StatsDescriptor {
 };
 static_assert(sizeof(StatsDescriptor) == 8);
 
-/// `_sCOmbrelStatsDataDbgEvent`: the header of the debug-event area.
-struct StatsDataDbgEvent {
+/// The header of the debug-event area.
+struct _sCOmbrelStatsDataDbgEvent {
   Le<uint32_t> totalSpace;  ///< Capacity, in entries.
   Le<uint32_t> offered;     ///< Every event, also those beyond the capacity.
   Le<uint32_t> stored;
 };
-static_assert(sizeof(StatsDataDbgEvent) == 12);
+static_assert(sizeof(_sCOmbrelStatsDataDbgEvent) == 12);
 
 struct StatsDbgEventEntry {
   Le<uint32_t> tid;
@@ -77,7 +77,7 @@ struct StatsDbgEventEntry {
 static_assert(sizeof(StatsDbgEventEntry) == 20);
 
 inline constexpr size_t kStatsEventArea = sizeof(StatsData) + sizeof(StatsDescriptor);
-inline constexpr size_t kStatsMinimum = kStatsEventArea + sizeof(StatsDataDbgEvent);
+inline constexpr size_t kStatsMinimum = kStatsEventArea + sizeof(_sCOmbrelStatsDataDbgEvent);
 static_assert(kStatsEventArea == 36 && kStatsMinimum == 48);
 
 /// What a program whose TDs produce `events` debug events needs.

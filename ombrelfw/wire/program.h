@@ -70,8 +70,17 @@ struct sCBryxCmdProgramGenericSection {
 };
 static_assert(sizeof(sCBryxCmdProgramGenericSection) == 520);
 
-/// Sections that are a count and then a table begin with this.
-struct ListHeader {
+/// The sections that are a count and then a table begin with their list header.
+struct sCBryxCmdProgramTDSectionListHeader {
+  Le<uint32_t> tot;
+};
+struct sCBryxCmdProgramOperationSectionListHeader {
+  Le<uint32_t> tot;  ///< At most `maxOperationPerProgram`.
+};
+struct sCBryxCmdProgramProcedureSectionListHeader {
+  Le<uint32_t> tot;  ///< At most `maxProcPerProgram`.
+};
+struct sCBryxCmdProgramKernelSectionListHeader {
   Le<uint32_t> tot;
 };
 
@@ -135,6 +144,11 @@ struct TdPropEntry {
 static_assert(sizeof(TdPropEntry) == 48);
 
 /// Offsets of table entries after their section's count.
-inline constexpr size_t kListEntries = sizeof(ListHeader);
+/// Where a section's table begins: every list header is one word.
+inline constexpr size_t kListEntries = sizeof(uint32_t);
+static_assert(sizeof(sCBryxCmdProgramTDSectionListHeader) == kListEntries &&
+              sizeof(sCBryxCmdProgramOperationSectionListHeader) == kListEntries &&
+              sizeof(sCBryxCmdProgramProcedureSectionListHeader) == kListEntries &&
+              sizeof(sCBryxCmdProgramKernelSectionListHeader) == kListEntries);
 
 }  // namespace ombrel::wire

@@ -6,6 +6,7 @@
 // engines, and the base register against which a next-TD pointer resolves (bar 0, the TD section).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -66,6 +67,8 @@ inline constexpr base::Field kWordsMinusOne{.shift = 26, .width = 6};
 
 /// The register image that TDs write: 3 MiB of 32-bit words.
 inline constexpr uint32_t kRegisterWords = 0xC0000;
+/// The engine registers that a TD writes, as the TD decoder leaves them.
+using OMBRELRegs_t = std::array<uint32_t, kRegisterWords>;
 
 /// The engine configuration word `Common.r.Cfg`, and its two-bit field ActiveNE: 2^ActiveNE
 /// engines.

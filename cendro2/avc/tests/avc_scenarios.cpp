@@ -119,6 +119,78 @@ TEST_F(AvcScenario, HostChosenReferencesWithoutRateControlDecodeExactly) {
   EXPECT_EQ(slices[16].fields.at("slice_qp_delta"), 4);
 }
 
+// A fade to black that the host weights: each P frame is its reference at half the contrast
+// plus 5, as a decoder predicts it with the weight 32 (in 64ths) and the offset 5,
+// ((p x 32 + 32) >> 6) + 5: the box 232, 121, 66, 38, the background 104, 57, 34, 22. Chroma
+// stays grey under its default weight.
+struct FadeLevel {
+  int box, background;
+};
+constexpr FadeLevel kFade[] = {{232, 104}, {121, 57}, {66, 34}, {38, 22}};
+
+std::vector<uint8_t> FadePicture(uint32_t width, uint32_t height, const FadeLevel& level) {
+  return rig::BoxOnBackground(width, height, static_cast<uint8_t>(level.box),
+                              static_cast<uint8_t>(level.background));
+}
+
+// Without a separate low-resolution pass the pipe units take the weights of the selectors'
+// references, and motion search and mode decision the inverse weight: every MB of the P frames
+// is skipped only when the words that the model weights with are the host's.
+TEST_F(AvcScenario, AFadeWithHostWeightsIsPredictedThroughTheMotionSearchWeights) {
+  Start({.rate_control_flag = 0,
+         .qp = {22, 27, 31},
+         .idr_period = 30,
+         .weighted_prediction = true,
+         .luma_log2_weight_denom = 6,
+         .luma_weights = {{64, 0}, {32, 5}, {32, 5}, {32, 5}}});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  rig::EncodeLoop loop = AvcLoop(kFirmwareDecides);
+  loop.picture = [this](uint32_t n) { return FadePicture(width(), height(), kFade[n]); };
+  const std::vector<uint32_t> statuses = rig::EncodeHeld(loop, std::size(kFade));
+  EXPECT_EQ(std::ranges::count(statuses, wire::kDone), std::ssize(kFade));
+  ExpectExactDecode();
+  EXPECT_EQ(image.encoder().avc_coder().counts().skipped_mbs, 48u * (std::size(kFade) - 1));
+  const auto slices = SliceHeaders();
+  ASSERT_EQ(slices.size(), std::size(kFade));
+  for (size_t n = 1; n < slices.size(); ++n) {
+    const auto& fields = slices[n].fields;
+    EXPECT_EQ(fields.at("luma_log2_weight_denom"), 6) << "frame " << n;
+    EXPECT_EQ(fields.at("luma_weight_l0[0]"), 32) << "frame " << n;
+    EXPECT_EQ(fields.at("luma_offset_l0[0]"), 5) << "frame " << n;
+  }
+  // The last P frame's words: the three weight pairs of the first selector's reference; the
+  // inverse weight (1,024 << 6) / 32 = 2,048 under the negated offset -5; the SATD scale
+  // 0x40000 / 2,048 = 128.
+  const auto word = [this](uint32_t offset) {
+    return static_cast<uint32_t>(image.encoder().Read(offset, 4));
+  };
+  EXPECT_EQ(word(0x120A030), 32u | 5u << 16);
+  EXPECT_EQ(word(0x120A034), 64u);
+  EXPECT_EQ(word(0x120A038), 64u);
+  EXPECT_EQ(word(0x11903D4), 0xFBu << 16 | 2048u);
+  EXPECT_EQ(word(0x126A08C), 128u);
+}
+
+// With the separate low-resolution pass the weights reach the pipe units another way, and the
+// words that the pass leaves alone stay as the pipe reset left them.
+TEST_F(AvcScenario, WithTheSeparateLowResolutionPassTheMotionSearchWeightsAreNotProgrammed) {
+  Start({.rate_control_flag = 0,
+         .qp = {22, 27, 31},
+         .idr_period = 30,
+         .separate_lrme = true,
+         .weighted_prediction = true,
+         .luma_log2_weight_denom = 6,
+         .luma_weights = {{64, 0}, {32, 5}}});
+  ASSERT_EQ(InitStatus(), wire::kDone);
+  rig::EncodeLoop loop = AvcLoop(kFirmwareDecides);
+  loop.picture = [this](uint32_t n) { return FadePicture(width(), height(), kFade[n]); };
+  const std::vector<uint32_t> statuses = rig::EncodeHeld(loop, 2);
+  EXPECT_EQ(std::ranges::count(statuses, wire::kDone), 2);
+  ExpectExactDecode();
+  EXPECT_EQ(image.encoder().Read(0x120A030, 4), 0u);
+  EXPECT_EQ(image.encoder().Read(0x126A08C, 4), 0u);
+}
+
 class AvcBFrames : public AvcScenario, public testing::WithParamInterface<bool> {};
 
 TEST_P(AvcBFrames, EndInCodingOrderAndTheLastBecomesP) {

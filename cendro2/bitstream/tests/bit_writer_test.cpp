@@ -42,5 +42,13 @@ TEST(InsertBitsLsb, JoinsRunsAcrossWordsAndStaysWithinItsTarget) {
   EXPECT_FALSE(insertBitsLsb(target, 64, source, 8));
 }
 
+// Against the compiler's own reversal of a word.
+TEST(BitReverse, ReversesAllThirtyTwoBitsThroughTheByteTable) {
+  for (const uint32_t word : {0u, 1u, 0x80000000u, 0x12345678u, 0xFFFF0000u, 0xDEADBEEFu})
+    EXPECT_EQ(bitReverse(word), __builtin_bitreverse32(word)) << std::hex << word;
+  for (unsigned n = 0; n < 256; ++n)
+    EXPECT_EQ(BitReverseTable256[n], __builtin_bitreverse32(n) >> 24) << n;
+}
+
 }  // namespace
 }  // namespace cendro

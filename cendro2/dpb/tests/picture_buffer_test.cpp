@@ -123,5 +123,33 @@ TEST_F(PictureBuffer, HevcByOrderCountKeepsOnlyWhatIsNamedAndForgetsADroppedFram
   EXPECT_FALSE(buffer.ManageDPBBuffer(rate_control_, gone, false, result_, pointers_));
 }
 
+// Each limit lowers the bit rate in turn, in the rate-control record and in the host's update
+// record: 100,000 bytes in 1 s allow 800,000 bit/s; 500,000 bytes in 20 s count as 1,600,000
+// bits in 8 s, 200,000 bit/s. A limit above the rate changes neither.
+TEST_F(PictureBuffer, HevcDataRateLimitsLowerTheBitRateOfBothRecords) {
+  H265VideoEncoderDPB buffer(kFormat, false, {});
+  ASSERT_TRUE(buffer.ProvideReferenceFrames(3, buffers_, 0));
+  uint32_t update_bitrate = 2'000'000;
+  auto frame = Frame(0, kIdr);
+  frame.info.bitrate = update_bitrate;
+  frame.update_bitrate = &update_bitrate;
+  frame.limit_requests[0] = {.bytes = 100'000, .window = 10'000};
+  frame.limit_requests[1] = {.bytes = 500'000, .window = 200'000};
+  EXPECT_TRUE(buffer.ManageDPBBuffer(rate_control_, frame, false, result_, pointers_));
+  EXPECT_EQ(frame.info.bitrate, 200'000u);
+  EXPECT_EQ(update_bitrate, 200'000u);
+  EXPECT_FLOAT_EQ(frame.limits[0].bits, 800'000);
+  EXPECT_FLOAT_EQ(frame.limits[1].seconds, 8);
+  EXPECT_FLOAT_EQ(frame.limits[1].bits, 1'600'000);
+
+  auto next = Frame(1, kIdr);
+  next.info.bitrate = update_bitrate;
+  next.update_bitrate = &update_bitrate;
+  next.limit_requests[0] = {.bytes = 1'000'000, .window = 10'000};
+  EXPECT_TRUE(buffer.ManageDPBBuffer(rate_control_, next, false, result_, pointers_));
+  EXPECT_EQ(next.info.bitrate, 200'000u);
+  EXPECT_EQ(update_bitrate, 200'000u);
+}
+
 }  // namespace
 }  // namespace cendro

@@ -151,13 +151,8 @@ constexpr FadeLevel kFade[] = {{232, 104, 0}, {180, 116, 64}, {132, 100, 42},
                                {100, 84, 34}, {80, 72, 30},   {60, 56, 20}};
 
 std::vector<uint8_t> FadePicture(uint32_t width, uint32_t height, const FadeLevel& level) {
-  std::vector<uint8_t> picture(width * height * 3 / 2, 128);
-  for (uint32_t y = 0; y < height; ++y)
-    for (uint32_t x = 0; x < width; ++x) {
-      const bool box = x >= 32 && x < 96 && y >= 32 && y < 64;
-      picture[y * width + x] = static_cast<uint8_t>(box ? level.box : level.background);
-    }
-  return picture;
+  return rig::BoxOnBackground(width, height, static_cast<uint8_t>(level.box),
+                              static_cast<uint8_t>(level.background));
 }
 
 TEST_F(HevcScenario, AFadeCodesTheWeightsOfItsHistogramsAndEveryBlockIsPredicted) {

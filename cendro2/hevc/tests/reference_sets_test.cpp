@@ -75,7 +75,7 @@ RpsPicture Picture(uint32_t poc, FrameType type, uint16_t tid = 0, uint16_t laye
           .type = type,
           .temporal_id = tid,
           .layer = layer,
-          .single_ref_per_pass = false};
+          .singleRefPerPass = false};
 }
 
 TEST(HevcReferenceSets, IndexRuleByAnchorSpacing) {
@@ -95,7 +95,7 @@ TEST(HevcReferenceSets, IndexRuleByAnchorSpacing) {
   HevcReferenceSets plain;
   plain.Configure({.gop_m = 4});
   EXPECT_EQ(plain.SetIndexFor(3, 42), 42u) << "M 4 needs the extended GOPs";
-  plain.Configure({.gop_m = 4, .extended_gop_allowed = true});
+  plain.Configure({.gop_m = 4, .extendedGopAllowed = true});
   EXPECT_EQ(plain.SetIndexFor(3, 42), 7u);
   EXPECT_EQ(plain.SetIndexFor(8, 42), 4u);
 }
@@ -148,7 +148,7 @@ TEST(HevcReferenceSets, LongTermPruningCarriesTheGap) {
   rps->strps.rps[1] = Set({0, 0}, {});
   rps->ltrps.long_term_ref_pics_present_flag = 1;
   HevcReferenceSets sets;
-  sets.Configure({.gop_m = 1, .ltr_period = 8, .ltr_pruning_period = 8, .alternate_mode = true});
+  sets.Configure({.gop_m = 1, .ltrPeriod = 8, .ltrPruningPeriod = 8, .alternate_mode = true});
   sets.set_ltr_poc_lsb(0);
   const RpsPicture picture = Picture(10, FrameType::kP);
   sets.SetRpsVars(picture, *rps);
@@ -168,7 +168,7 @@ TEST(HevcReferenceSets, LongTermPruningCarriesTheGap) {
 
   // With no entry on a multiple of the period, the scratch set loses its last entry.
   rps->strps.rps[0] = Set({0, 1}, {});  // POC 9 and 7
-  sets.Configure({.gop_m = 1, .ltr_period = 8, .ltr_pruning_period = 8, .alternate_mode = true});
+  sets.Configure({.gop_m = 1, .ltrPeriod = 8, .ltrPruningPeriod = 8, .alternate_mode = true});
   sets.SetRpsVars(picture, *rps);
   sets.calc_rps(picture, SliceType::kP, *rps, nullptr);
   EXPECT_EQ(rps->strps.rps[2].num_negative_pics, 1u);
@@ -182,7 +182,7 @@ TEST(HevcReferenceSets, HierarchicalSetsComeFromTheBuffer) {
 
   sets.calc_rps(Picture(8, FrameType::kIdr), SliceType::kI, *rps, &buffer);
   EXPECT_EQ(rps->strps.rps[0].num_negative_pics, 0u);
-  EXPECT_EQ(sets.last_cra_poc(), 8u);
+  EXPECT_EQ(sets.lastCraPoc(), 8u);
 
   // A P picture at POC 12 after the IDR at 8; the B at 10 (tid 1, layer 1) between them.
   buffer.entries = {{8, 0, 0, FrameType::kIdr}};
@@ -202,7 +202,7 @@ TEST(HevcReferenceSets, HierarchicalSetsComeFromTheBuffer) {
   EXPECT_EQ(rps->strps.rps[0].num_negative_pics, 1u);
   EXPECT_EQ(sets.lists().num_pic_total_curr, 0u);
   EXPECT_EQ(sets.lists().num_st_foll, 1u);
-  EXPECT_EQ(sets.last_cra_poc(), 16u);
+  EXPECT_EQ(sets.lastCraPoc(), 16u);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ void OnSample(uint32_t elapsed, void* argument) {
        .power = power,
        .values = {static_cast<uint32_t>(Thousandths(values[kVoltage])),
                   static_cast<uint32_t>(Thousandths(values[kCurrent]) & base::LowBits(48)), 0}});
-  const HostRegion& region = State().region();
+  const PmpShared& region = State().region();
   auto record = region.Load<wire::region::BatteryRecord>(wire::region::kBattery);
   record.samples[0] = values[kPower100ms];
   record.samples[1] = values[kPower1s];

@@ -39,6 +39,15 @@ class DialogAdc final : public pmu_adc_device {
   int8_t trim(uint32_t group) const { return trims_[group]; }
 
  private:
+  MRL_status OnControl(mrl_dev_operation operation, mrl_argument argument,
+                       mrl_argument out) override {
+    return dialog_adc_control(operation, argument, out);
+  }
+  /// The driver's control method, with the operations that the three drivers share.
+  MRL_status dialog_adc_control(mrl_dev_operation operation, mrl_argument argument,
+                                mrl_argument out) {
+    return pmu_adc_device::OnControl(operation, argument, out);
+  }
   MRL_status Init(uint32_t test_mode) override;
   MRL_status Attach(uint32_t port, pmu_adc_client* client) override;
   MRL_status Read(uint32_t port, AdcResults& results) override;

@@ -39,8 +39,8 @@ MRL_status SensorBank::RecordWord(uint32_t index, uint64_t& word) const {
   return MRL_ST_OK;
 }
 
-MRL_status SensorBank::OnControl(mrl_dev_operation operation, mrl_argument argument,
-                                 mrl_argument out) {
+MRL_status SensorBank::sensor_bank_control(mrl_dev_operation operation, mrl_argument argument,
+                                           mrl_argument out) {
   switch (operation) {
     case MRL_DEV_INIT:
       return MapRegisters() == MRL_ST_OK ? MRL_ST_OK : MRL_ST_NO_MEMORY;

@@ -51,7 +51,12 @@ class SensorBank final : public mrl_device {
   static constexpr uint32_t kMappedFlag = 1;
 
   MRL_status OnControl(mrl_dev_operation operation, mrl_argument argument,
-                       mrl_argument out) override;
+                       mrl_argument out) override {
+    return sensor_bank_control(operation, argument, out);
+  }
+  /// The control method: 1 init maps the window, 8 get, 10 read (bank << 16 | channel).
+  MRL_status sensor_bank_control(mrl_dev_operation operation, mrl_argument argument,
+                                 mrl_argument out);
 
   SensorBankConfig config_;
 };

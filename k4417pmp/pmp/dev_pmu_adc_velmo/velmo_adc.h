@@ -44,6 +44,15 @@ class VelmoAdc final : public pmu_adc_device {
   static Rate RateFor(uint32_t port, uint32_t interval);
 
  private:
+  MRL_status OnControl(mrl_dev_operation operation, mrl_argument argument,
+                       mrl_argument out) override {
+    return velmo_adc_control(operation, argument, out);
+  }
+  /// The driver's control method, with the operations that the three drivers share.
+  MRL_status velmo_adc_control(mrl_dev_operation operation, mrl_argument argument,
+                               mrl_argument out) {
+    return pmu_adc_device::OnControl(operation, argument, out);
+  }
   MRL_status Init(uint32_t test_mode) override;
   MRL_status Attach(uint32_t port, pmu_adc_client* client) override;
   MRL_status Read(uint32_t port, AdcResults& results) override;

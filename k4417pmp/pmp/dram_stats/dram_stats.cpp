@@ -28,12 +28,12 @@ constexpr uint32_t kRowWords = 10;
 constexpr uint32_t kHeaderWords = 2;
 
 constinit const uint8_t* descriptor_ = nullptr;
-constinit std::array<DramStatsRow, 3>* rows = nullptr;
-constinit DramPowerTable* power_table = nullptr;
+constinit dram_stats* rows = nullptr;
+constinit DramPowerTable* dram_power_table = nullptr;
 /// Channel names outlive the set-up.
 constinit char names[3][5][8] = {};
 
-uint64_t StateRead(void*, uint32_t index, uint64_t* second) {
+uint64_t dram_state_read(void*, uint32_t index, uint64_t* second) {
   if (rows == nullptr || index >= 9) return 0;
   const DramStatsRow& row = (*rows)[index / 3];
   switch (index % 3) {
@@ -48,8 +48,8 @@ uint64_t StateRead(void*, uint32_t index, uint64_t* second) {
       return row.ac;
   }
 }
-uint64_t CounterRead(void* field) { return *static_cast<const uint64_t*>(field); }
-uint64_t EnergyRead(void* field) { return *static_cast<const uint64_t*>(field) / 1'000'000; }
+uint64_t dram_counter_read(void* field) { return *static_cast<const uint64_t*>(field); }
+uint64_t dram_energy_read(void* field) { return *static_cast<const uint64_t*>(field) / 1'000'000; }
 
 /// Adds a channel with the endpoint work loop's gate closed.
 MRL_status AddSimple(const mrl_ioreport_descriptor& d, mrl_ioreport_simple_callback read,
@@ -67,7 +67,7 @@ void AddChannels() {
                                         .attributes = kCategory,
                                         .unit = kTimeUs,
                                         .value_count = 9};
-    if (MRL_ioreport_add_state_channel(state, StateRead, nullptr) == MRL_ST_OK) {
+    if (MRL_ioreport_add_state_channel(state, dram_state_read, nullptr) == MRL_ST_OK) {
       static constexpr const char* kStates[] = {"SR", "PD", "AC"};
       static char state_names[9][8];
       for (uint32_t i = 0; i < 9; ++i) {
@@ -87,16 +87,16 @@ void AddChannels() {
       return mrl_ioreport_descriptor{
           .id = id + f, .group = group, .subgroup = name, .attributes = kCategory, .unit = unit};
     };
-    static_cast<void>(
-        AddSimple(channel(kReadId, "DRAM Bandwidth", names[f][0], kBytes), CounterRead, &row.read));
+    static_cast<void>(AddSimple(channel(kReadId, "DRAM Bandwidth", names[f][0], kBytes),
+                                dram_counter_read, &row.read));
     static_cast<void>(AddSimple(channel(kWriteId, "DRAM Bandwidth", names[f][1], kBytes),
-                                CounterRead, &row.write));
+                                dram_counter_read, &row.write));
     static_cast<void>(
-        AddSimple(channel(kCasId, "DRAM CAS/RAS", names[f][2], 0), CounterRead, &row.cas));
+        AddSimple(channel(kCasId, "DRAM CAS/RAS", names[f][2], 0), dram_counter_read, &row.cas));
     static_cast<void>(
-        AddSimple(channel(kRasId, "DRAM CAS/RAS", names[f][3], 0), CounterRead, &row.ras));
+        AddSimple(channel(kRasId, "DRAM CAS/RAS", names[f][3], 0), dram_counter_read, &row.ras));
     static_cast<void>(AddSimple(channel(kEnergyId, "DRAM Energy", names[f][4], kMillijoules),
-                                EnergyRead, &row.energy));
+                                dram_energy_read, &row.energy));
   }
 }
 
@@ -123,26 +123,26 @@ void DramConvertPowerTable(DramPowerTable& table) {
   }
 }
 
-MRL_status DramStatsSetup(const uint8_t* descriptor) {
-  if (descriptor == nullptr || rows != nullptr) return MRL_ST_OK;
+void dram_stats_setup() {
+  const uint8_t* descriptor = State().platform()->dram_statistics;
+  if (descriptor == nullptr || rows != nullptr) return;
   descriptor_ = descriptor;
-  rows = static_cast<std::array<DramStatsRow, 3>*>(std::calloc(1, sizeof(*rows)));
+  rows = static_cast<dram_stats*>(std::calloc(1, sizeof(dram_stats)));
   if (rows == nullptr) {
     descriptor_ = nullptr;
-    return MRL_ST_NO_MEMORY;
+    return;
   }
   AddChannels();
   auto* table = static_cast<DramPowerTable*>(std::calloc(1, sizeof(DramPowerTable)));
-  if (table == nullptr) return MRL_ST_OK;
+  if (table == nullptr) return;
   for (uint32_t i = 0; i < table->size(); ++i)
     (*table)[i] = State().region().Load<uint32_t>(wire::region::kDramPowerTable + 4 * i);
   DramConvertPowerTable(*table);
-  power_table = table;
-  return MRL_ST_OK;
+  dram_power_table = table;
 }
 
-uint64_t DramStatsAccumulate(const DramStatsInput& input) {
-  if (descriptor_ == nullptr || rows == nullptr || power_table == nullptr) return 0;
+uint64_t dram_stats_accumulate(const DramStatsInput& input) {
+  if (descriptor_ == nullptr || rows == nullptr || dram_power_table == nullptr) return 0;
   uint64_t added = 0;
   for (uint32_t f = 0; f < 3; ++f) {
     const DramLevelDelta& d = input.levels[f];
@@ -160,7 +160,7 @@ uint64_t DramStatsAccumulate(const DramStatsInput& input) {
     row.pd += pd;
     row.pd_entries += d.pd_entries;
     row.ac += ac;
-    const uint32_t* a = power_table->data() + kHeaderWords + kRowWords * f;
+    const uint32_t* a = dram_power_table->data() + kHeaderWords + kRowWords * f;
     const uint32_t traffic = d.read + d.write;
     const uint32_t awake = ac + pd;
     uint64_t e = base::DivideOrZero(uint64_t{a[0]} * d.ras * traffic, d.cas);

@@ -32,15 +32,18 @@ using DramPowerTable = std::array<uint32_t, 32>;
 /// Converts the rows of a copy of the host's table in place.
 void DramConvertPowerTable(DramPowerTable& table);
 
-/// A step of the host's set-up. `descriptor` starts with the energy multiplier.
-MRL_status DramStatsSetup(const uint8_t* descriptor);
+/// A step of the host's set-up: with the platform's descriptor, whose first byte is the energy
+/// multiplier, it creates the record, the channels and the converted power table.
+void dram_stats_setup();
 /// Adds one sample; answers the energy it added, in nJ.
-uint64_t DramStatsAccumulate(const DramStatsInput& input);
+uint64_t dram_stats_accumulate(const DramStatsInput& input);
 
 /// One frequency's row: read and write bytes, CAS, RAS, SR residency and entries, PD residency and
 /// entries, AC residency and entries, energy in nJ.
 struct DramStatsRow {
   uint64_t read, write, cas, ras, sr, sr_entries, pd, pd_entries, ac, ac_entries, energy;
 };
+/// The statistics record: one row a DRAM frequency.
+using dram_stats = std::array<DramStatsRow, 3>;
 
 }  // namespace k4417pmp

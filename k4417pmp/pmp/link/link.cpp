@@ -32,7 +32,7 @@ constinit mrl_event_source dispatcher{};
 /// Set once the host's region is set up; "main" waits on its address.
 constinit std::atomic<bool> set_up_done = false;
 
-void Send(uint64_t word) {
+void Send(wire::PmpMsg word) {
   static_cast<void>(MRL_mbi_endpoint_send_msg(wire::kEndpoint, word, MRL_WAIT_FOREVER));
 }
 
@@ -59,7 +59,7 @@ uint64_t SetParameter(uint64_t request) {
                     wire::parameter::kIndex.of(index) | wire::parameter::kValue.of(in_force));
 }
 
-void DispatchSystem(uint64_t word) {
+void DispatchSystem(wire::PmpMsg word) {
   switch (static_cast<SystemSubtype>(wire::SubtypeOf(word))) {
     case SystemSubtype::kSetUp: {
       const SetUpAnswer answer = SetUp(word);
@@ -81,7 +81,7 @@ void DispatchSystem(uint64_t word) {
   }
 }
 
-void Dispatch(uint64_t word) {
+void Dispatch(wire::PmpMsg word) {
   switch (wire::TypeOf(word)) {
     case Type::kEnergy:
       Send(EnergyHubHostRequest(word));

@@ -65,7 +65,7 @@ void StartServices(const Platform& platform, const FeatureSwitches& switches) {
   if (platform.performance_manager != nullptr && manager.start_performance_manager != nullptr)
     static_cast<void>(manager.start_performance_manager(*platform.performance_manager));
   if (switches.dram_statistics != 0 && manager.start_dram_statistics != nullptr)
-    static_cast<void>(manager.start_dram_statistics(platform.dram_statistics));
+    manager.start_dram_statistics();
   if (switches.power_report != 0) Check(PowerReportCreate(switches.power_report), "Power report");
   if (switches.uses_adcs() && platform.telemetry != nullptr)
     Check(pmu_telemetry_setup(*platform.telemetry, switches.telemetry != 0), "PMU telemetry");

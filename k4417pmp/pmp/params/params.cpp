@@ -48,7 +48,7 @@ uint64_t EntryOffset(uint32_t index) {
 }  // namespace
 
 void ParamTableFill() {
-  const HostRegion& region = State().region();
+  const PmpShared& region = State().region();
   entry_count = 0;
   uint32_t slot = 0;
   for (const ParamProviderRecord& record : ParamProviders().records()) {

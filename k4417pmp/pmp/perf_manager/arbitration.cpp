@@ -44,10 +44,10 @@ void PerfManager::TraceSlots(uint32_t d) {
 
 void PerfManager::ArbitrateGated(uint32_t mask) {
   const kernel::GateGuard gate(rt_work);
-  Arbitrate(mask);
+  pm_arbitrate(mask);
 }
 
-void PerfManager::Arbitrate(uint32_t mask) {
+void PerfManager::pm_arbitrate(uint32_t mask) {
   const kernel::GateGuard gate(rt_work);  // Recursive: callers may hold it already.
   const uint32_t count = domain_count();
   std::array<std::array<uint8_t, kPmLevels>, kPmMostDomains> votes{};
@@ -114,7 +114,7 @@ LevelWord PerfManager::ReadLevels() const {
   return word;
 }
 
-void PerfManager::LevelChange() {
+void PerfManager::pm_level_change() {
   if (mode == PmMode::kOff) return;
   const LevelWord levels = ReadLevels();
   trace.Emit(kCodeLevelChange, {});
@@ -141,7 +141,7 @@ void PerfManager::LevelChange() {
     const PmDomainState& state = domain[dcs];
     if (state.slots[state.rt_slot].level <= state.current &&
         state.slots[state.rt_slot].level <= state.voted)
-      RealTimeAcknowledge();
+      pm_rt_acknowledge();
   }
   TraceLevels((changed & 0x3) != 0, (changed & 0xC) != 0);
   trace.Emit(kCodeLevelChanged, {});
@@ -154,18 +154,18 @@ void PerfManager::AccountLevel(uint32_t k, uint32_t level, base::Ticks now) {
       const PmDevice& device = config->devices[d];
       if ((sampled & (1u << d)) == 0 || device.energy_table == nullptr) continue;
       for (size_t e = 0; e < device.energy_table->entries.size(); ++e)
-        AccountEntry(device.energy_table->entries[e], devices[d].energy[e], level, now);
+        energy_entry_account(device.energy_table->entries[e], devices[d].energy[e], level, now);
     }
   }
   if (sampled != 0 && k == dcs) {
-    AccountEntry(config->dram.entry, dram_energy, level, now);
-    DramSnapshot(now);
+    energy_entry_account(config->dram.entry, dram_energy, level, now);
+    pm_dram_snapshot(now);
   }
   if (k == soc && group_records != nullptr) {
     for (size_t g = 0; g < config->energy_groups.size(); ++g) {
       const auto entries = config->energy_groups[g].entries;
       for (size_t e = 0; e < entries.size(); ++e)
-        AccountEntry(entries[e], group_records[g][e], level, now);
+        energy_entry_account(entries[e], group_records[g][e], level, now);
     }
   }
 }
@@ -205,7 +205,7 @@ bool PerfManager::UpdateDeviceRequest(uint32_t d, uint32_t k) {
   return true;
 }
 
-uint32_t PerfManager::DevicePower(uint32_t d, uint8_t state) {
+uint32_t PerfManager::pm_device_power(uint32_t d, uint8_t state) {
   const PmDevice& device = config->devices[d];
   PmDeviceState& record = devices[d];
   const uint8_t old = record.power;
@@ -217,10 +217,10 @@ uint32_t PerfManager::DevicePower(uint32_t d, uint8_t state) {
     powered |= 1u << d;
     record.on_time = now;
     if (device.object != nullptr) static_cast<void>(device.object->Control(MRL_DEV_WAKE));
-    if ((exclusion & (1u << d)) == 0) static_cast<void>(SamplingSet(d, true));
+    if ((exclusion & (1u << d)) == 0) static_cast<void>(pm_sampling_set(d, true));
   } else if (off) {
     record.off_time = now;
-    if ((exclusion & (1u << d)) == 0) dram_cleared = SamplingSet(d, false);
+    if ((exclusion & (1u << d)) == 0) dram_cleared = pm_sampling_set(d, false);
     if (device.object != nullptr) static_cast<void>(device.object->Control(MRL_DEV_IDLE));
     powered &= ~(1u << d);
   }
@@ -240,7 +240,7 @@ uint32_t PerfManager::DevicePower(uint32_t d, uint8_t state) {
   return changed | dram_bit;
 }
 
-uint32_t PerfManager::DeviceSetPower(uint32_t d, uint8_t state) {
+uint32_t PerfManager::pm_device_set_power(uint32_t d, uint8_t state) {
   PmDeviceState& record = devices[d];
   if (state == record.power) return 0;
   const PmDevice& device = config->devices[d];
@@ -250,22 +250,22 @@ uint32_t PerfManager::DeviceSetPower(uint32_t d, uint8_t state) {
   if (record.power == 0 && state != 0 && has_parent) {
     PmDeviceState& parent = devices[device.parent];
     if (parent.children_on == config->devices[device.parent].parent_threshold)
-      changed |= DevicePower(device.parent, 1);
+      changed |= pm_device_power(device.parent, 1);
     ++parent.children_on;
   }
   const bool switching_off = state == 0;
-  changed |= DevicePower(d, state);
+  changed |= pm_device_power(d, state);
   if (switching_off && has_parent) {
     PmDeviceState& parent = devices[device.parent];
     if (parent.children_on != 0 &&
         config->devices[device.parent].parent_threshold == parent.children_on - 1)
-      changed |= DevicePower(device.parent, 0);
+      changed |= pm_device_power(device.parent, 0);
     if (parent.children_on != 0) --parent.children_on;
   }
   return changed;
 }
 
-void PerfManager::DeviceStateChanged(uint32_t d) {
+void PerfManager::pm_device_state(uint32_t d) {
   if (!active()) return;
   trace.Emit(kCodeDeviceState, {d, 0, 0, 0});
   const PmDevice& device = config->devices[d];
@@ -287,7 +287,8 @@ void PerfManager::DeviceStateChanged(uint32_t d) {
   if (known) {
     // A state beyond the floor tables' rows is their last row.
     const uint8_t clamped = static_cast<uint8_t>(std::min<uint32_t>(state, kLastFloorState));
-    if (const uint32_t changed = DeviceSetPower(d, clamped); changed != 0) Arbitrate(changed);
+    if (const uint32_t changed = pm_device_set_power(d, clamped); changed != 0)
+      pm_arbitrate(changed);
   }
   trace.Emit(kCodeDeviceStateDone, {d, state, 0, 0});
 }

@@ -29,8 +29,8 @@ uint64_t PerfManager::ReadPdCounter(uint8_t index) const {
   return ReadCounterHalves(pd->registers(), offset);
 }
 
-void PerfManager::AccountEntry(const PmEnergyEntry& entry, PmEnergyRecord& record, uint32_t level,
-                               base::Ticks now) {
+void PerfManager::energy_entry_account(const PmEnergyEntry& entry, PmEnergyRecord& record,
+                                       uint32_t level, base::Ticks now) {
   level = std::min<uint32_t>(level, kPmLevels - 1);
   const uint64_t t = now.count();
   const bool known = record.last_time != 0;
@@ -89,7 +89,7 @@ uint64_t PerfManager::GroupEnergy(uint32_t group, uint32_t only_entry) {
     const uint32_t level = soc < domain_count() ? domain[soc].current : 0;
     for (size_t e = 0; e < entries.size(); ++e)
       if (only_entry == kNoIndex || e == only_entry)
-        AccountEntry(entries[e], records[e], level, now);
+        energy_entry_account(entries[e], records[e], level, now);
   }
   for (size_t e = 0; e < entries.size(); ++e) {
     if (only_entry != kNoIndex && e != only_entry) continue;

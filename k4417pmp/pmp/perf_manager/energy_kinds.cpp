@@ -17,7 +17,7 @@ constexpr uint32_t kClusterCountersKind = 8;
 constexpr uint32_t kCoreCountersKind = 6;
 
 uint64_t ReadCounterNode(NodeKind kind, uint8_t sub_index) {
-  return Pm().CounterRead(kind, sub_index);
+  return Pm().pm_counter_read(kind, sub_index);
 }
 
 }  // namespace
@@ -100,7 +100,7 @@ void PerfManager::RegisterDeviceKinds(uint32_t d) {
   if (device.kind == PmDeviceKind::kGpu || own_counter) RegisterNodeCounterKinds(d);
 }
 
-uint64_t PerfManager::CounterRead(NodeKind kind, uint8_t sub_index) {
+uint64_t PerfManager::pm_counter_read(NodeKind kind, uint8_t sub_index) {
   const PmHubKind& entry = hub_kinds[static_cast<uint32_t>(kind)];
   if (sub_index >= entry.description.counters.size()) return 0;
   mrl_device* object = entry.objects[sub_index];

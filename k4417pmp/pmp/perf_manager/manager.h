@@ -242,7 +242,8 @@ struct PmDramSampling {
 class PerfManager {
  public:
   // perf_manager.cpp
-  MRL_status Start(const PmConfig& config, bool publish);
+  /// `description_block` is the description block's offset in the shared region.
+  MRL_status pm_start(const PmConfig& config, uint64_t description_block, bool publish);
   /// The image settings that override the configuration's masks.
   void TakeSettings();
   /// The DCS's DRAM power by level, the DRAM's energy record, its channels and hub kinds.
@@ -267,25 +268,25 @@ class PerfManager {
   void StartDevice(uint32_t d);
 
   // arbitration.cpp
-  void Arbitrate(uint32_t mask);
+  void pm_arbitrate(uint32_t mask);
   /// Under the gate of "pm_rt_work".
   void ArbitrateGated(uint32_t mask);
-  void LevelChange();
+  void pm_level_change();
   /// The energy of the blocks that a level change of domain k ends, from `level` until `now`.
   void AccountLevel(uint32_t k, uint32_t level, base::Ticks now);
   /// The delayed answers of the host's requests on domain k whose level it has reached.
   void SendReachedAnswers(uint32_t k);
-  uint32_t DevicePower(uint32_t d, uint8_t state);
-  uint32_t DeviceSetPower(uint32_t d, uint8_t state);
-  void DeviceStateChanged(uint32_t d);
+  uint32_t pm_device_power(uint32_t d, uint8_t state);
+  uint32_t pm_device_set_power(uint32_t d, uint8_t state);
+  void pm_device_state(uint32_t d);
   /// The device's request for domain k; true when its slot changed.
   bool UpdateDeviceRequest(uint32_t d, uint32_t k);
   void TraceSlots(uint32_t d);
   void TraceLevels(bool low, bool high);
 
   // requests.cpp
-  void Request(uint64_t word);
-  void SetMode(PmMode mode);
+  void pm_request(uint64_t word);
+  void pm_set_mode(PmMode mode);
   /// Each answers whether the answer goes at once.
   bool LevelRequest(uint32_t k, uint32_t level);
   bool BoundedRequest(uint32_t k, uint32_t level, uint32_t reduction);
@@ -295,7 +296,7 @@ class PerfManager {
   void StopLoadHandling();
 
   // sampling.cpp
-  bool SamplingSet(uint32_t d, bool on);
+  bool pm_sampling_set(uint32_t d, bool on);
   /// Device d leaves the sampling; answers whether the DRAM controller's slot was cleared.
   bool SamplingOff(uint32_t d);
   /// The last device has left: the period stops and the DRAM's rates read as idle.
@@ -303,15 +304,15 @@ class PerfManager {
   void SamplingOn(uint32_t d);
   /// The first device joins: the period starts with a first DRAM sample.
   void StartSampling();
-  void Sample();
-  base::Ticks SampleDram();
+  void pm_sample();
+  base::Ticks pm_sample_dram();
   /// The DRAM's rates and ratios from a sample's change, into the channels, the hub and the trace.
   void PublishDramRates(const PmDramSampling::Change& change, uint64_t dram_energy_nj,
                         base::Ticks t);
-  void SampleDevice(uint32_t d, base::Ticks now);
+  void pm_sample_device(uint32_t d, base::Ticks now);
   /// Adds the device's statistics to its channels.
   void PublishDevice(uint32_t d) const;
-  void DramSnapshot(base::Ticks now);
+  void pm_dram_snapshot(base::Ticks now);
   /// Finds once the DRAM counters that a snapshot reads.
   void LocateDramCounters();
   PmCounterPlaces FindCounterPlaces(const PmCounterSelection& counters) const;
@@ -324,11 +325,11 @@ class PerfManager {
   // realtime.cpp
   uint32_t RegisterRealTime(uint32_t host_id, uint32_t line);
   bool RegisterClock(uint32_t host_id, uint32_t line, uint32_t& answer);
-  void RealTimeIrq(uint32_t argument);
-  void RealTimeRequest(uint32_t argument);
-  void RealTimeAcknowledge();
-  void ClockRequest(uint32_t d);
-  void ClockDither(uint32_t d);
+  void pm_rt_irq(uint32_t argument);
+  void pm_rt_request(uint32_t argument);
+  void pm_rt_acknowledge();
+  void pm_clock_request(uint32_t d);
+  void pm_clock_dither(uint32_t d);
   void EnableRealTimeLines();
   void DropRealTimeRequests();
   void TraceRealTime(uint32_t d);
@@ -340,8 +341,8 @@ class PerfManager {
   void AddDoorbell(const char* name, uint32_t kind, uint32_t line);
 
   // energy.cpp
-  void AccountEntry(const PmEnergyEntry& entry, PmEnergyRecord& record, uint32_t level,
-                    base::Ticks now);
+  void energy_entry_account(const PmEnergyEntry& entry, PmEnergyRecord& record, uint32_t level,
+                            base::Ticks now);
   uint64_t GroupEnergy(uint32_t group, uint32_t only_entry = kNoIndex);
   void MakeEnergyRecords(std::span<const PmEnergyEntry> entries, PmEnergyRecord* records);
   uint64_t RecordEnergy(const PmEnergyRecord& record) const;
@@ -354,9 +355,11 @@ class PerfManager {
   void RegisterNodeCounterKinds(uint32_t d);
   void RegisterDeviceKinds(uint32_t d);
   /// A counter node's counter, under the gate of "pm_work".
-  uint64_t CounterRead(NodeKind kind, uint8_t sub_index);
+  uint64_t pm_counter_read(NodeKind kind, uint8_t sub_index);
 
   const PmConfig* config = nullptr;
+  /// Where the description block lies in the shared region.
+  uint64_t description = 0;
   std::span<const PmDomain> domains() const { return config->controller->domains(); }
   uint32_t domain_count() const {
     return std::min<uint32_t>(static_cast<uint32_t>(domains().size()), kPmMostDomains);
@@ -404,6 +407,15 @@ class PerfManager {
 };
 
 PerfManager& Pm();
+
+/// The controller's step-done callback: signals the level-change source.
+void pm_level_notify();
+/// Interrupt handler of device d's state line.
+void pm_device_state_irq(uint32_t d);
+/// The kernel's power-state callback; its argument is the configuration.
+void pm_power_callback(void* config, kernel::PowerState from, kernel::PowerState to);
+/// Interrupt handler of device d's clock line.
+void pm_clock_irq(uint32_t d);
 
 /// The delayed answer of a level or bounded request: only the code and the domain.
 void SendDelayedAnswer(wire::performance::RequestCode code, uint32_t domain);

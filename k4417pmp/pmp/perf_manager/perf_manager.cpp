@@ -22,7 +22,7 @@ namespace k4417pmp {
 namespace {
 
 namespace wp = wire::performance;
-namespace desc = wp::description;
+namespace desc = wp::PmDescription;
 namespace hd = histogram_descriptor;
 
 constexpr const char* kLevelNames[] = {"VMIN", "VNOM", "VMAX"};
@@ -49,10 +49,14 @@ uint64_t TextId(const char* text) {
   return id;
 }
 
-uint64_t ReadGroupEnergy(void* argument) {
+/// The "BLOCK" channel of group k: its energy since the start, in mJ.
+uint64_t energy_group_read(void* k) {
+  return Pm().GroupEnergy(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(k)));
+}
+/// The "DEVNRG" channel of entry l of group k, the argument being k << 16 | l.
+uint64_t energy_entry_read(void* argument) {
   const auto packed = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(argument));
-  const uint32_t entry = packed & 0xFFFF;
-  return Pm().GroupEnergy(packed >> 16, entry == 0xFFFF ? kNoIndex : entry);
+  return Pm().GroupEnergy(packed >> 16, packed & 0xFFFF);
 }
 
 template <typename T>
@@ -96,8 +100,8 @@ uint32_t PerfManager::LevelVoltage(uint32_t k, uint32_t level) const {
 uint32_t PerfManager::ReservedLine() const { return wire::address::kHubDoorbellLine; }
 
 void PerfManager::Describe() {
-  const HostRegion& region = State().region();
-  const uint64_t area = wire::region::kPerformanceManager;
+  const PmpShared& region = State().region();
+  const uint64_t area = description;
   for (uint32_t k = 0; k < std::min<uint32_t>(domain_count(), kPmDomains); ++k) {
     const PmDomain& d = domains()[k];
     std::array<char, desc::kNameSize> name{};
@@ -227,8 +231,8 @@ void PerfManager::PublishEnergyChannels() {
                                         .subgroup = group.name,
                                         .attributes = kEnergyCategory,
                                         .unit = kEnergyUnit};
-    static_cast<void>(MRL_ioreport_add_simple_channel(
-        block, ReadGroupEnergy, reinterpret_cast<void*>(uintptr_t{g << 16 | 0xFFFF})));
+    static_cast<void>(MRL_ioreport_add_simple_channel(block, energy_group_read,
+                                                      reinterpret_cast<void*>(uintptr_t{g})));
     if (group.per_entry_channels == 0 || !per_node_channels) continue;
     for (size_t e = 0; e < group.entries.size(); ++e) {
       std::snprintf(text, sizeof text, "DEVNRG%u%u", static_cast<unsigned>(g % 10),
@@ -239,7 +243,7 @@ void PerfManager::PublishEnergyChannels() {
                                           .attributes = kEnergyCategory,
                                           .unit = kEnergyUnit};
       static_cast<void>(MRL_ioreport_add_simple_channel(
-          entry, ReadGroupEnergy, reinterpret_cast<void*>(uintptr_t{g << 16 | e})));
+          entry, energy_entry_read, reinterpret_cast<void*>(uintptr_t{g << 16 | e})));
     }
   }
 }
@@ -278,12 +282,7 @@ MRL_status PerfManager::StartDevices() {
   if (c.neural_engine_counters != nullptr)
     static_cast<void>(c.neural_engine_counters->Control(MRL_DEV_INIT));
   c.controller->SetInterruptController(lines);
-  MRL_TRY(c.controller->Init(mrl_callback<>{[](void*) {
-                                              PerfManager& pm = Pm();
-                                              static_cast<void>(
-                                                  _mrl_event_source_signal(&pm.level_change));
-                                            },
-                                            nullptr}));
+  MRL_TRY(c.controller->Init(mrl_callback<>{[](void*) { pm_level_notify(); }, nullptr}));
   if (c.temperatures != nullptr) static_cast<void>(c.temperatures->Control(MRL_DEV_INIT));
   for (mrl_device* other : c.others)
     if (other != nullptr) static_cast<void>(other->Control(MRL_DEV_INIT));
@@ -294,16 +293,17 @@ MRL_status PerfManager::StartLoops() {
   const size_t stack = config->stack_size != 0 ? config->stack_size : 1024;
   MRL_TRY(MRL_workloop_create(&work, "pm_work", nullptr, stack, kWorkPriority));
   MRL_TRY(MRL_workloop_create(&rt_work, "pm_rt_work", nullptr, stack, kRealTimePriority));
-  requests_ready = MRL_queue_source_init(
-                       &requests, kRequestItems, sizeof(uint64_t),
-                       [](void*, void* item) { Pm().Request(*static_cast<const uint64_t*>(item)); },
-                       nullptr) == MRL_ST_OK;
+  requests_ready =
+      MRL_queue_source_init(
+          &requests, kRequestItems, sizeof(uint64_t),
+          [](void*, void* item) { Pm().pm_request(*static_cast<const uint64_t*>(item)); },
+          nullptr) == MRL_ST_OK;
   if (requests_ready) {
     MRL_TRY(MRL_workloop_add_event_source(&work, &requests.source));
   }
   level_change = {.action =
                       [](void*) {
-                        Pm().LevelChange();
+                        Pm().pm_level_change();
                         return false;
                       },
                   .argument = nullptr};
@@ -311,7 +311,7 @@ MRL_status PerfManager::StartLoops() {
   MRL_timer_source_init(
       &sample,
       [](void*) {
-        Pm().Sample();
+        Pm().pm_sample();
         return false;
       },
       nullptr);
@@ -343,7 +343,7 @@ void PerfManager::StartDevice(uint32_t d) {
       *source = {
           .action =
               [](void* packed) {
-                Pm().DeviceStateChanged(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(packed)));
+                Pm().pm_device_state(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(packed)));
                 return false;
               },
           .argument = reinterpret_cast<void*>(uintptr_t{d})};
@@ -352,8 +352,7 @@ void PerfManager::StartDevice(uint32_t d) {
       static_cast<void>(AttachWrapperLine(
           device.state_line,
           [](void* packed) {
-            const auto index = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(packed));
-            static_cast<void>(_mrl_event_source_signal(Pm().devices[index].state_source));
+            pm_device_state_irq(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(packed)));
           },
           reinterpret_cast<void*>(uintptr_t{d})));
     }
@@ -361,9 +360,10 @@ void PerfManager::StartDevice(uint32_t d) {
   if (publishing) PublishDeviceChannels(d);
 }
 
-MRL_status PerfManager::Start(const PmConfig& c, bool publish) {
+MRL_status PerfManager::pm_start(const PmConfig& c, uint64_t description_block, bool publish) {
   if (config != nullptr) return MRL_ST_OK;
   config = &c;
+  description = description_block;
   publishing = publish;
   TakeSettings();
   if (c.parameter_class != 0) static_cast<void>(PmRegisterParameters(c));
@@ -391,10 +391,8 @@ MRL_status PerfManager::Start(const PmConfig& c, bool publish) {
   MRL_TRY(StartEnergyGroups());
   AssignSlots();
   if (publishing) PublishDomainChannels();
-  State().region().Clean(wire::region::kPerformanceManager, desc::kSize);
-  return MRL_power_register_callback(
-      [](void*, kernel::PowerState from, kernel::PowerState to) { Pm().OnPower(from, to); },
-      nullptr);
+  State().region().Clean(description, desc::kSize);
+  return MRL_power_register_callback(pm_power_callback, const_cast<PmConfig*>(&c));
 }
 
 void PerfManager::TakeSettings() {
@@ -451,7 +449,7 @@ void PerfManager::OnPower(kernel::PowerState from, kernel::PowerState to) {
   if (down) {
     const kernel::GateGuard gate(work);
     saved_mode = mode;
-    SetMode(PmMode::kOff);
+    pm_set_mode(PmMode::kOff);
   }
   for (ClusterPowerModel* cluster : c.clusters) {
     if (cluster == nullptr) continue;
@@ -473,11 +471,26 @@ void PerfManager::OnPower(kernel::PowerState from, kernel::PowerState to) {
     requested = ReadLevels();
     for (uint32_t k = 0; k < domain_count(); ++k)
       domain[k].current = domain[k].voted = LevelOf(requested, k);
-    SetMode(saved_mode);
+    pm_set_mode(saved_mode);
   }
 }
 
-MRL_status PmStart(const PmConfig& config) { return Pm().Start(config, /*publish=*/true); }
+void pm_level_notify() {
+  // The step-done path of the controller: the level change follows on "pm_work".
+  static_cast<void>(_mrl_event_source_signal(&Pm().level_change));
+}
+
+void pm_device_state_irq(uint32_t d) {
+  static_cast<void>(_mrl_event_source_signal(Pm().devices[d].state_source));
+}
+
+void pm_power_callback(void* /*config*/, kernel::PowerState from, kernel::PowerState to) {
+  Pm().OnPower(from, to);
+}
+
+MRL_status PmStart(const PmConfig& config) {
+  return Pm().pm_start(config, wire::region::kPerformanceManager, /*publish=*/true);
+}
 
 bool PmQueueRequest(uint64_t request) {
   PerfManager& pm = Pm();

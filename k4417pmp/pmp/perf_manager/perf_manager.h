@@ -24,7 +24,7 @@ bool PmRegisterParameters(const PmConfig& config);
 /// parameter table.
 inline constexpr ManagerHooks kPerformanceManagerHooks{
     .start_performance_manager = PmStart,
-    .start_dram_statistics = DramStatsSetup,
+    .start_dram_statistics = dram_stats_setup,
     .queue_performance_request = PmQueueRequest,
     .fill_parameter_table = ParamTableFill,
     .set_parameter = ParamTableSet,

@@ -13,7 +13,7 @@
 namespace k4417pmp {
 namespace {
 
-namespace desc = wire::performance::description;
+namespace desc = wire::performance::PmDescription;
 
 constexpr uint32_t Nibble(uint32_t id, unsigned shift) { return (id >> shift) & 0xF; }
 
@@ -78,7 +78,7 @@ uint32_t* Resolve(uint32_t id) {
 void Text(uint64_t offset, uint32_t size, char* out, size_t out_size) {
   char text[24] = {};
   for (uint32_t i = 0; i < size && i + 1 < sizeof text; ++i)
-    text[i] = State().region().Load<char>(wire::region::kPerformanceManager + offset + i);
+    text[i] = State().region().Load<char>(Pm().description + offset + i);
   std::snprintf(out, out_size, "%s", text);
 }
 
@@ -125,8 +125,8 @@ void Name(uint32_t id, std::span<char> key) {
     const uint32_t metric = Nibble(id, 20);
     GroupName(Nibble(id, 12), group, sizeof group);
     if (metric == 2) {
-      std::snprintf(key.data(), key.size(), "pm-%s-constraint-p%u-%s", device, Nibble(id, 16),
-                    group);
+      std::snprintf(key.data(), key.size(), "pm-%s-%s-p%u-%s", device, kMetrics[metric],
+                    Nibble(id, 16), group);
     } else {
       LevelName(Nibble(id, 12), Nibble(id, 8), level, sizeof level);
       const char* name = metric < 8 && kMetrics[metric] ? kMetrics[metric] : "<null>";
@@ -162,7 +162,7 @@ uint32_t Set(uint32_t id, uint32_t value) {
     uint32_t domains = 0;
     for (uint32_t d = 0; d < count; ++d) {
       if ((changed & (1u << d)) == 0 || pm.devices[d].power == 0) continue;
-      if (pm.SamplingSet(d, (masked & (1u << d)) == 0) && pm.dcs < pm.domain_count())
+      if (pm.pm_sampling_set(d, (masked & (1u << d)) == 0) && pm.dcs < pm.domain_count())
         domains |= 1u << pm.dcs;
     }
     pm.ArbitrateGated(domains | 0xF);

@@ -21,7 +21,7 @@ namespace k4417pmp {
 namespace {
 
 namespace wp = wire::performance;
-namespace desc = wp::description;
+namespace desc = wp::PmDescription;
 
 constexpr uint32_t kCodeRealTime = 0x86030000;
 constexpr uint32_t kCodeRealTimeDone = 0x86030001;
@@ -106,8 +106,8 @@ bool PerfManager::LineInUse(uint32_t line) const {
 }
 
 void PerfManager::AddDoorbell(const char* name, uint32_t kind, uint32_t line) {
-  const HostRegion& region = State().region();
-  const uint64_t area = wire::region::kPerformanceManager + desc::kDoorbells;
+  const PmpShared& region = State().region();
+  const uint64_t area = description + desc::kDoorbells;
   for (uint32_t i = 0; i < desc::kDoorbellCount; ++i) {
     const uint64_t entry = area + desc::kDoorbellStride * i;
     if (region.Load<char>(entry) != '\0') continue;
@@ -147,7 +147,7 @@ uint32_t PerfManager::RegisterRealTime(uint32_t host_id, uint32_t line) {
   if (source == nullptr) return 0;
   const uint32_t argument = d | s << 16;
   if (AttachWrapperLine(
-          line, [](void* packed) { Pm().RealTimeIrq(Unpacked(packed)); }, Packed(argument)) !=
+          line, [](void* packed) { Pm().pm_rt_irq(Unpacked(packed)); }, Packed(argument)) !=
       MRL_ST_OK) {
     std::free(source);
     return 0;
@@ -162,7 +162,7 @@ uint32_t PerfManager::RegisterRealTime(uint32_t host_id, uint32_t line) {
   }
   *source = {.action =
                  [](void* packed) {
-                   Pm().RealTimeRequest(Unpacked(packed));
+                   Pm().pm_rt_request(Unpacked(packed));
                    return false;
                  },
              .argument = Packed(argument)};
@@ -190,7 +190,7 @@ bool PerfManager::RegisterClock(uint32_t host_id, uint32_t line, uint32_t& answe
     MRL_timer_source_init(
         state.dither,
         [](void* packed) {
-          Pm().ClockDither(Unpacked(packed));
+          Pm().pm_clock_dither(Unpacked(packed));
           return false;
         },
         Packed(d));
@@ -199,17 +199,13 @@ bool PerfManager::RegisterClock(uint32_t host_id, uint32_t line, uint32_t& answe
   auto* source = static_cast<mrl_event_source*>(std::calloc(1, sizeof(mrl_event_source)));
   if (source == nullptr) return false;
   state.clock_line = static_cast<uint8_t>(line);
-  static_cast<void>(AttachWrapperLine(
-      line,
-      [](void* packed) {
-        static_cast<void>(_mrl_event_source_signal(Pm().devices[Unpacked(packed)].clock_source));
-      },
-      Packed(d)));
+  static_cast<void>(
+      AttachWrapperLine(line, [](void* packed) { pm_clock_irq(Unpacked(packed)); }, Packed(d)));
   if (publishing && device.channels.clock != nullptr)
     static_cast<void>(HistogramCreate(*device.channels.clock, device.name));
   *source = {.action =
                  [](void* packed) {
-                   Pm().ClockRequest(Unpacked(packed));
+                   Pm().pm_clock_request(Unpacked(packed));
                    return false;
                  },
              .argument = Packed(d)};
@@ -231,7 +227,7 @@ void PerfManager::TraceRealTime(uint32_t d) {
        record->time.count() != 0 ? 1u : 0u, 0});
 }
 
-void PerfManager::RealTimeIrq(uint32_t argument) {
+void PerfManager::pm_rt_irq(uint32_t argument) {
   const uint32_t d = DeviceOf(argument);
   PmDeviceState& state = devices[d];
   pending_rt |= 1u << d;
@@ -240,7 +236,7 @@ void PerfManager::RealTimeIrq(uint32_t argument) {
   static_cast<void>(_mrl_event_source_signal(state.rt_sources[SlotOf(argument)]));
 }
 
-void PerfManager::RealTimeRequest(uint32_t argument) {
+void PerfManager::pm_rt_request(uint32_t argument) {
   if (mode == PmMode::kOff || dcs >= domain_count()) return;
   trace.Emit(kCodeRealTime, {argument, 0, 0, 0});
   const uint32_t d = DeviceOf(argument);
@@ -272,9 +268,9 @@ void PerfManager::RealTimeRequest(uint32_t argument) {
   const uint8_t allowed = level < domains()[dcs].level_count ? level : 0;
   if (slot.level != allowed) {
     slot.level = allowed;
-    Arbitrate(1u << dcs);
+    pm_arbitrate(1u << dcs);
   }
-  if (slot.level <= dram.current && slot.level <= dram.voted) RealTimeAcknowledge();
+  if (slot.level <= dram.current && slot.level <= dram.voted) pm_rt_acknowledge();
   const PmDevice& device = config->devices[d];
   if (publishing) {
     if (const HistogramDefinition* channel = device.channels.real_time[s])
@@ -287,7 +283,7 @@ void PerfManager::RealTimeRequest(uint32_t argument) {
   trace.Emit(kCodeRealTimeDone, {argument, 0, 0, 0});
 }
 
-void PerfManager::RealTimeAcknowledge() {
+void PerfManager::pm_rt_acknowledge() {
   const base::Ticks now = MRL_timebase_get_ticks();
   for (uint32_t d = 0; d < device_count(); ++d) {
     base::Ticks requested_at{};
@@ -337,7 +333,11 @@ void PerfManager::ApplyClock(uint32_t d) {
   }
 }
 
-void PerfManager::ClockRequest(uint32_t d) {
+void pm_clock_irq(uint32_t d) {
+  static_cast<void>(_mrl_event_source_signal(Pm().devices[d].clock_source));
+}
+
+void PerfManager::pm_clock_request(uint32_t d) {
   if (!active()) return;
   trace.Emit(kCodeClock, {d, 0, 0, 0});
   const PmDevice& device = config->devices[d];
@@ -386,7 +386,7 @@ void PerfManager::ClockRequest(uint32_t d) {
   trace.Emit(kCodeClockDone, {d, clock.granted, clock.level, 0});
 }
 
-void PerfManager::ClockDither(uint32_t d) {
+void PerfManager::pm_clock_dither(uint32_t d) {
   PmDeviceState& state = devices[d];
   if (!active() || state.clock == nullptr || state.clock->phase == 0) return;
   trace.Emit(kCodeDither, {d, state.clock->phase, 0, 0});

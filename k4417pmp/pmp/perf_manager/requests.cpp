@@ -58,7 +58,7 @@ void SendDelayedAnswer(RequestCode code, uint32_t domain) {
   Answer(rq::kCode.of(static_cast<uint8_t>(code) + 1) | rq::kDomain.of(domain));
 }
 
-void PerfManager::Request(uint64_t word) {
+void PerfManager::pm_request(uint64_t word) {
   const uint8_t code = rq::kCode.as<uint8_t>(word);
   trace.Emit(kCodeRequest, {code, 0, 0, 0});
   const bool known = code <= kHighestCode && (code % 2 == 0 || code == 15);
@@ -74,8 +74,8 @@ void PerfManager::Request(uint64_t word) {
         break;
       case RequestCode::kMode:
         if (a < 4) {
-          SetMode(static_cast<PmMode>(a));
-          if (a != 1) Arbitrate(0xF);
+          pm_set_mode(static_cast<PmMode>(a));
+          if (a != 1) pm_arbitrate(0xF);
         }
         Answer(AnswerOf(word, RequestCode::kMode));
         break;
@@ -120,7 +120,7 @@ bool PerfManager::LevelRequest(uint32_t k, uint32_t level) {
   const uint8_t value = level < domains()[k].level_count ? static_cast<uint8_t>(level) : 0;
   if (state.slots[kLevelSlot].level != value) {
     state.slots[kLevelSlot].level = value;
-    Arbitrate(1u << k);
+    pm_arbitrate(1u << k);
     trace.Emit(kCodeLevelRequest, {k, value, 0, 0});
   }
   if ((value <= state.current && value <= state.voted) || mode == PmMode::kHostDirected ||
@@ -141,17 +141,17 @@ bool PerfManager::BoundedRequest(uint32_t k, uint32_t level, uint32_t reduction)
   if (slot.level != level || slot.cap != cap) {
     slot.level = static_cast<uint8_t>(level);
     slot.cap = cap;
-    Arbitrate(1u << k);
+    pm_arbitrate(1u << k);
     std::array<uint32_t, 4> levels{};
     for (uint32_t i = 0; i < std::min<uint32_t>(domain_count(), 4); ++i)
       levels[i] = domain[i].slots[kBoundedSlot].level;
     trace.Emit(kCodeBoundedRequest, levels);
   }
   if (k < kPmDomains) {
-    const HostRegion& region = State().region();
-    const uint64_t area = wire::region::kPerformanceManager;
-    region.Store<uint32_t>(area + wp::description::kBoundedLevels + 4 * k, level);
-    region.Store<uint32_t>(area + wp::description::kCeilingReductions + 4 * k, reduction);
+    const PmpShared& region = State().region();
+    const uint64_t area = description;
+    region.Store<uint32_t>(area + wp::PmDescription::kBoundedLevels + 4 * k, level);
+    region.Store<uint32_t>(area + wp::PmDescription::kCeilingReductions + 4 * k, reduction);
   }
   if (slot.level > state.current || slot.level > state.voted) {
     state.bounded_reply_pending = true;
@@ -167,7 +167,8 @@ void PerfManager::DevicePowerNotice(uint32_t host_id, uint32_t on) {
     if (device.host_id != host_id) continue;
     // The GPU's power-on comes only from its state interrupt.
     if (device.kind == PmDeviceKind::kGpu && on != 0) return;
-    if (const uint32_t changed = DevicePower(d, on != 0 ? 1 : 0); changed != 0) Arbitrate(changed);
+    if (const uint32_t changed = pm_device_power(d, on != 0 ? 1 : 0); changed != 0)
+      pm_arbitrate(changed);
     return;
   }
 }
@@ -182,12 +183,12 @@ void PerfManager::FloorOverride(uint32_t d, uint32_t k, uint32_t level) {
   if (floors == nullptr) return;
   std::fill(floors->floor.begin() + 1, floors->floor.end(), level);
   if (UpdateDeviceRequest(d, k)) {
-    Arbitrate(1u << k);
+    pm_arbitrate(1u << k);
     TraceSlots(d);
   }
 }
 
-void PerfManager::SetMode(PmMode next) {
+void PerfManager::pm_set_mode(PmMode next) {
   const PmMode old = mode;
   const bool was_active = old == PmMode::kNormal || old == PmMode::kHostDirected;
   switch (next) {
@@ -236,12 +237,12 @@ void PerfManager::ResumeLoadHandling() {
         device.parent < device_count()) {
       PmDeviceState& parent = devices[device.parent];
       if (parent.children_on == config->devices[device.parent].parent_threshold)
-        static_cast<void>(DevicePower(device.parent, 1));
+        static_cast<void>(pm_device_power(device.parent, 1));
       ++parent.children_on;
     }
-    static_cast<void>(DevicePower(d, 1));
+    static_cast<void>(pm_device_power(d, 1));
   }
-  Arbitrate(0xF);
+  pm_arbitrate(0xF);
 }
 
 void PerfManager::StopLoadHandling() {
@@ -254,7 +255,7 @@ void PerfManager::StopLoadHandling() {
       if (state.dither != nullptr) MRL_timer_cancel(&state.dither->call);
       if (state.clock != nullptr) *state.clock = {};
     }
-    if (!state.is_parent) static_cast<void>(DeviceSetPower(d, 0));
+    if (!state.is_parent) static_cast<void>(pm_device_set_power(d, 0));
     if (device.sources == nullptr) continue;
     for (PmFloorTable* floors : device.sources->floors)
       if (floors != nullptr && floors->reset != 0)

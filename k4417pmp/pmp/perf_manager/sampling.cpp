@@ -165,7 +165,7 @@ void PerfManager::ResetControllers(uint32_t k) {
   }
 }
 
-bool PerfManager::SamplingSet(uint32_t d, bool on) {
+bool PerfManager::pm_sampling_set(uint32_t d, bool on) {
   if (devices[d].statistics == nullptr) return false;
   if (!on) return SamplingOff(d);
   SamplingOn(d);
@@ -216,7 +216,7 @@ void PerfManager::SamplingOn(uint32_t d) {
   state.statistics->count = 0;
   if ((sampled & (1u << d)) != 0) return;
   if (sampled == 0) StartSampling();
-  SampleDevice(d, MRL_timebase_get_ticks());
+  pm_sample_device(d, MRL_timebase_get_ticks());
   sampled |= 1u << d;
 }
 
@@ -231,7 +231,7 @@ void PerfManager::StartSampling() {
     const kernel::InterruptsMasked masked;
     MRL_timer_call_at_ticks(&sample.call, MRL_timebase_get_ticks() + period, period);
   }
-  static_cast<void>(SampleDram());
+  static_cast<void>(pm_sample_dram());
 }
 
 PmCounterPlaces PerfManager::FindCounterPlaces(const PmCounterSelection& c) const {
@@ -265,7 +265,7 @@ void PerfManager::LocateDramCounters() {
   dram.all = config->aggregator->Locate(kDramGroup, indexes);
 }
 
-void PerfManager::DramSnapshot(base::Ticks now) {
+void PerfManager::pm_dram_snapshot(base::Ticks now) {
   if (dcs >= domain_count()) return;
   const uint32_t level = std::min<uint32_t>(domain[dcs].current, kPmLevels - 1);
   const bool has_frequency = config->dram.entry.frequencies_mhz[level] != 0;
@@ -376,7 +376,7 @@ DramStatsInput DramStatsOf(const PmDramSampling& dram, const PmEnergyEntry& entr
 
 }  // namespace
 
-base::Ticks PerfManager::SampleDram() {
+base::Ticks PerfManager::pm_sample_dram() {
   dram.previous = dram.current;
   base::Ticks t;
   {
@@ -384,9 +384,9 @@ base::Ticks PerfManager::SampleDram() {
     t = MRL_timebase_get_ticks();
     if (dcs < domain_count()) {
       const uint32_t level = std::min<uint32_t>(domain[dcs].current, kPmLevels - 1);
-      AccountEntry(config->dram.entry, dram_energy, level, t);
+      energy_entry_account(config->dram.entry, dram_energy, level, t);
     }
-    DramSnapshot(t);
+    pm_dram_snapshot(t);
   }
   FillDramRows(dram, dram_energy, config->dram.entry);
   if (dram.count == 0) {
@@ -396,7 +396,7 @@ base::Ticks PerfManager::SampleDram() {
   }
   const PmDramSampling::Change change =
       AccountDramEnergy(dram, dram_power, config->dram, DramTemperature(*config));
-  const uint64_t dram_energy_nj = DramStatsAccumulate(DramStatsOf(dram, config->dram.entry));
+  const uint64_t dram_energy_nj = dram_stats_accumulate(DramStatsOf(dram, config->dram.entry));
   PublishDramRates(change, dram_energy_nj, t);
   dram.time = t;
   ++dram.count;
@@ -518,7 +518,7 @@ void ClusterRates(const PerfManager& pm, uint32_t d, PmDeviceStatistics& stats, 
 
 }  // namespace
 
-void PerfManager::SampleDevice(uint32_t d, base::Ticks now) {
+void PerfManager::pm_sample_device(uint32_t d, base::Ticks now) {
   PmDeviceStatistics& stats = *devices[d].statistics;
   const PmDevice& device = config->devices[d];
   stats.previous = stats.current;
@@ -585,10 +585,10 @@ void PerfManager::PublishDevice(uint32_t d) const {
   }
 }
 
-void PerfManager::Sample() {
+void PerfManager::pm_sample() {
   if (mode == PmMode::kOff || mode == PmMode::kHostOnly || sampled == 0) return;
   trace.Emit(kCodeSample, {});
-  const base::Ticks t = SampleDram();
+  const base::Ticks t = pm_sample_dram();
   uint32_t changed = 0;
   if (PmLevelController* controller = config->dram_controller;
       controller != nullptr && dcs < domain_count()) {
@@ -611,7 +611,7 @@ void PerfManager::Sample() {
   const uint32_t count = device_count();
   for (uint32_t d = 0; d < count; ++d) {
     if ((sampled & (1u << d)) == 0) continue;
-    SampleDevice(d, t);
+    pm_sample_device(d, t);
     if (const PmDeviceLoad* load = devices[d].load) changed |= RunLoadControllers(d, *load);
   }
   if (changed != 0) ArbitrateGated(changed);

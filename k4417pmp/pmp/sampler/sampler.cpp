@@ -147,7 +147,7 @@ MRL_status sampler_stop_row(uint32_t index) {
 
 /// The period in force, or `kFailed`.
 uint32_t sampler_start_row(uint32_t index, uint64_t request) {
-  const HostRegion& region = State().region();
+  const PmpShared& region = State().region();
   if (sampler.loop.thread == nullptr || sampler.window == nullptr) return sw::kFailed;
   const kernel::GateGuard gate(sampler.loop);
   const uint64_t layouts =

@@ -114,7 +114,7 @@ void RegisterKinds(const pmu_telemetry_config& config) {
 }
 
 void PublishChannels(const pmu_telemetry_config& config) {
-  const HostRegion& region = State().region();
+  const PmpShared& region = State().region();
   region.Invalidate(wire::region::kTelemetry, area::kEnd - wire::region::kTelemetry);
   for (uint32_t adc = 0; adc < 2; ++adc) {
     const std::span<const pmu_channel> rows = config.Channels(adc);
@@ -181,7 +181,7 @@ std::optional<uint64_t> pmu_telemetry_host_request(uint64_t request) {
     static_cast<void>(subscriptions.Unsubscribe(&client));
     return echoed;
   }
-  const HostRegion& region = State().region();
+  const PmpShared& region = State().region();
   client.channel_mask = tm::kChannels.in(request);
   client.hardware_period = region.Load<uint32_t>(area::kHardwarePeriods + 4 * adc);
   client.software_period = region.Load<uint32_t>(area::kSoftwarePeriods + 4 * adc);

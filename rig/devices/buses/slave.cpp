@@ -12,20 +12,37 @@ void I2cBus::Detach(uint8_t address) {
 }
 
 bool I2cBus::Start(uint8_t address_byte) {
+  if (address_byte >> 1 == 0) {
+    Stop();
+    busy_ = general_call_ = true;
+    bool acknowledged = false;
+    for (const auto& [address, slave] : slaves_) acknowledged |= slave->Start(false);
+    return acknowledged;
+  }
   const auto found = slaves_.find(address_byte >> 1);
   I2cSlave* addressed = found != slaves_.end() ? found->second : nullptr;
   if (refusals_ > 0) {
     --refusals_;
     addressed = nullptr;
   }
-  if (addressed != current_) Stop();
+  if (addressed != current_ || general_call_) Stop();
   busy_ = true;
   current_ = addressed;
   return addressed != nullptr && addressed->Start(address_byte & 1);
 }
 
+bool I2cBus::Write(uint8_t byte) {
+  if (!general_call_) return current_ != nullptr && current_->Write(byte);
+  bool acknowledged = false;
+  for (const auto& [address, slave] : slaves_) acknowledged |= slave->Write(byte);
+  return acknowledged;
+}
+
 void I2cBus::Stop() {
   busy_ = false;
+  if (std::exchange(general_call_, false)) {
+    for (const auto& [address, slave] : slaves_) slave->Stop();
+  }
   if (I2cSlave* slave = std::exchange(current_, nullptr)) slave->Stop();
 }
 

@@ -47,7 +47,8 @@ class SpmiSlave {
   virtual bool WakeUp() { return true; }
 };
 
-/// The two wires of one I2C bus, for a master model to drive.
+/// The two wires of one I2C bus, for a master model to drive. Address 0 is the general call, which
+/// every chip on the bus hears.
 class I2cBus {
  public:
   /// `address` has seven bits. The chip stays the caller's.
@@ -58,7 +59,7 @@ class I2cBus {
 
   /// A start or a repeated start, and the address with the read flag in bit 0.
   [[nodiscard]] bool Start(uint8_t address_byte);
-  [[nodiscard]] bool Write(uint8_t byte) { return current_ != nullptr && current_->Write(byte); }
+  [[nodiscard]] bool Write(uint8_t byte);
   /// All ones when nobody drives the bus.
   uint8_t Read() { return current_ != nullptr ? current_->Read() : UINT8_MAX; }
   void Stop();
@@ -68,6 +69,7 @@ class I2cBus {
  private:
   std::map<uint8_t, I2cSlave*> slaves_;
   I2cSlave* current_ = nullptr;
+  bool general_call_ = false;
   unsigned refusals_ = 0;
   bool busy_ = false;
 };

@@ -1,9 +1,19 @@
-// The ISP's configuration block, register bank 0: the identification word, the time code, and
-// plain storage for the rest of the bank.
+// The ISP's configuration block, at the start of register bank 0. It holds the identification
+// word, the interrupt status and enable words of every unit (status words are
+// write-one-to-clear; line 32 + row is high while an entry of that row of the line map has a bit
+// in status & enable & mask), the go words that start a data source, the time code, the busy and
+// AXI error words; the rest of the bank keeps what is written.
+//
+// The plain face plays the pipeline: units raise their sources, data sources finish, blocks stay
+// busy, a bus error comes, a sensor interface latches the time code; a scenario hears each go and
+// each block reset.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <vector>
 
 #include "rig/board/board.h"
 #include "rig/board/storage.h"
@@ -13,19 +23,70 @@ namespace rig::camera {
 
 class ConfigurationBlock : public Storage {
  public:
-  static constexpr uint32_t kIdentification = 0x000A'0000;
+  /// The chip's identification: the 11th of its line.
+  static constexpr uint32_t kChipIdentification = 0x000A'0000;
+  static constexpr unsigned kLines = 63;
+
+  /// What a go word latched for its data source.
+  struct LatchedGo {
+    unsigned source;
+    unsigned bank;
+    uint32_t primary;          ///< 25 bits, of the go word.
+    uint32_t secondary_bank0;  ///< 16 bits each.
+    uint32_t secondary_bank1;
+    uint32_t primary_bank1;
+  };
+  using GoListener = std::function<void(const LatchedGo&)>;
 
   ConfigurationBlock(Board& board, uint64_t size);
 
   uint64_t Read(uint64_t offset, unsigned size) override;
   void Write(uint64_t offset, unsigned size, uint64_t value) override;
 
+  /// The interrupt line of ISP line 32 + `row`.
+  Line& line(unsigned row) { return lines_.at(row); }
   TimeCode& time_code() { return time_code_; }
+
+  // The pipeline around the block.
+
+  /// Interrupt source `source` (0-76) reports `bits` within its mask.
+  void Raise(unsigned source, uint32_t bits);
+  /// Data source `source` (0-35) is done: its bit in the front-end or back-end done word.
+  void SourceDone(unsigned source);
+  /// Hears each go of data source `source`. A go without a listener fails the run.
+  void OnGo(unsigned source, GoListener listener);
+  /// The busy word at `offset` (0x514-0x520) reads `bits`.
+  void SetBusy(uint32_t offset, uint32_t bits);
+  /// Sensor interface `sif` (0-4) latches the time code.
+  void LatchSifTimeCode(unsigned sif);
+  /// The AXI error word at `offset` (front end 0x024, 0x028, back end 0x7F4) reports `bits`
+  /// until they are written back.
+  void InjectAxiError(uint32_t offset, uint32_t bits);
+  /// Hears each pulse of the statistics pipes' block resets (bits 13 and 14 of the reset word).
+  void OnBlockReset(std::function<void(uint32_t bits)> listener) {
+    block_reset_ = std::move(listener);
+  }
+  /// A write of the block-reset word, which lies in the host interface block.
+  void BlockResetWritten(uint32_t value);
+
   /// As after a loss of power: `image` in the bank, the counter stopped at 0.
   void Reset(std::span<const std::byte> image);
 
  private:
+  /// Which rows of the line map read a word, for the words below the sensor interfaces.
+  static constexpr unsigned kWatchedWords = 0x800 / 4;
+
+  bool IsStatusWord(uint64_t offset) const;
+  void UpdateRowsOf(uint64_t offset);
+  void UpdateRow(unsigned row);
+  void Start(unsigned source, uint32_t word);
+
   TimeCode time_code_;
+  std::array<Line, kLines> lines_;
+  std::array<std::vector<uint8_t>, kWatchedWords> rows_of_word_;
+  std::array<bool, kWatchedWords> status_word_{};
+  std::vector<GoListener> go_listeners_;
+  std::function<void(uint32_t)> block_reset_;
 };
 
 }  // namespace rig::camera

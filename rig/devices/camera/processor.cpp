@@ -1,5 +1,6 @@
 #include "rig/devices/camera/processor.h"
 
+#include "q6isp/drivers/timer/wire/isp_timer.h"
 #include "vrn/bsp/wire/counters.h"
 #include "vrn/bsp/wire/host_interface.h"
 #include "vrn/bsp/wire/memory_map.h"
@@ -32,7 +33,11 @@ std::unique_ptr<Core> MakeCore(Board& board, std::string image) {
 }  // namespace
 
 Processor::Processor(Board& board, std::string image)
-    : bus_(board.bus()), uart_(board), counters_(board), core_(MakeCore(board, std::move(image))) {
+    : bus_(board.bus()),
+      host_interface_(board),
+      uart_(board),
+      counters_(board),
+      core_(MakeCore(board, std::move(image))) {
   bus_.AddDevice("camera interrupts", wire::kInterruptControllerBase, wire::controller::kSize,
                  interrupts_);
   bus_.AddDevice("camera host interface", wire::kHostInterfaceBase, wire::host_interface::kSize,
@@ -49,6 +54,10 @@ Processor::Processor(Board& board, std::string image)
   interrupts_.Connect(wire::interrupt::kVirtualTimer, core_->virtual_timer().output());
   for (int bell = 0; bell < wire::interrupt::kDoorbells; ++bell) {
     interrupts_.Connect(wire::interrupt::kFirstDoorbell + bell, host_interface_.inbound(bell));
+  }
+  for (unsigned timer = 0; timer < q6isp::wire::isp_timer::kCount; ++timer) {
+    interrupts_.Connect(q6isp::wire::isp_timer::kFirstLine + timer,
+                        host_interface_.timers().timer(timer).line());
   }
 }
 

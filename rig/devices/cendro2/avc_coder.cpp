@@ -22,6 +22,14 @@ constexpr uint32_t kSliceB = 1, kSliceI = 2;
 constexpr uint32_t kPcmType[3] = {30, 48, 25};
 constexpr uint32_t kNv12 = 20;
 constexpr uint32_t kLumaBytes = 256, kChromaBytes = 64, kMbBytes = 384;
+namespace slices = avc::slice_words;
+/// The PPS word's weighted_pred_flag and the low bit of weighted_bipred_idc (explicit weights).
+constexpr uint32_t kWeightedPred = 1u << 18, kExplicitBipred = 1u << 20;
+
+/// Luma, Cb or Cr, for a sample of an MB: 256 luma, then 64 Cb and 64 Cr.
+unsigned ComponentOf(uint32_t i) {
+  return i < kLumaBytes ? 0 : i < kLumaBytes + kChromaBytes ? 1 : 2;
+}
 
 uint8_t Reverse(uint8_t byte) {
   uint8_t out = 0;
@@ -336,7 +344,7 @@ void AvcCoder::WriteRecon(uint32_t mb, const std::array<uint8_t, kMbBytes>& samp
       samples.data() + kLumaBytes, 2 * kChromaBytes);
 }
 
-bool AvcCoder::ReferenceOf(unsigned list, Picture& picture) const {
+bool AvcCoder::ReferenceOf(unsigned list, Picture& picture, uint32_t& entry) const {
   for (uint32_t n = 0; n < 4; ++n) {
     const uint32_t selector = Register(geometry::kSelectors + 4 * n);
     if (!geometry::kSelectorUsed.in(selector) ||
@@ -346,23 +354,79 @@ bool AvcCoder::ReferenceOf(unsigned list, Picture& picture) const {
     const uint32_t luma_channel = pictures::kReferenceLuma + ch::kStride * n;
     picture.luma = Register(luma_channel + 0x08);
     picture.chroma = Register(pictures::kReferenceChroma + ch::kStride * n + ch::kAddress);
+    entry = n;
     return picture.luma != 0 && picture.chroma != 0;
   }
   return false;
 }
 
+// The weight words of the pipe units, for the first two entries: weight in bits 0 to 7, offset
+// in bits 16 to 23, both signed; the denominators come from the SliceHeader word. A later entry
+// has the default weight.
+AvcCoder::Weights AvcCoder::WeightsOf(uint32_t entry) const {
+  const uint32_t header = Register(slices::Register(slices::kSliceHeader));
+  const uint32_t luma_log2 = header >> 12 & 7, chroma_log2 = header >> 16 & 7;
+  Weights weights{};
+  for (unsigned k = 0; k < 3; ++k) {
+    weights.log2_denominator[k] = k == 0 ? luma_log2 : chroma_log2;
+    if (entry >= 2) {
+      weights.weight[k] = 1 << weights.log2_denominator[k];
+      continue;
+    }
+    const uint32_t word = Register(slices::Register(slices::SelectorWeights(entry) + k));
+    weights.weight[k] = static_cast<int8_t>(word & 0xFF);
+    weights.offset[k] = static_cast<int8_t>(word >> 16 & 0xFF);
+  }
+  return weights;
+}
+
 bool AvcCoder::Predict(uint32_t mb, uint32_t slice_type,
                        std::array<uint8_t, kMbBytes>& prediction) const {
   Picture forward{}, backward{};
-  if (!ReferenceOf(0, forward)) return false;
+  uint32_t first = 0, second = 0;
+  if (!ReferenceOf(0, forward, first)) return false;
   ReadTiled(forward, mb, prediction);
-  if (slice_type != kSliceB) return true;
-  if (!ReferenceOf(1, backward)) return false;
-  std::array<uint8_t, kMbBytes> second;
-  ReadTiled(backward, mb, second);
+  const uint32_t pps = Register(slices::Register(slices::kPps));
+  if (slice_type != kSliceB) {
+    if ((pps & kWeightedPred) != 0) Weigh(prediction, WeightsOf(first));
+    return true;
+  }
+  if (!ReferenceOf(1, backward, second)) return false;
+  std::array<uint8_t, kMbBytes> other;
+  ReadTiled(backward, mb, other);
+  if ((pps & kExplicitBipred) != 0) {
+    WeighBoth(prediction, other, WeightsOf(first), WeightsOf(second));
+    return true;
+  }
   for (uint32_t i = 0; i < kMbBytes; ++i)
-    prediction[i] = static_cast<uint8_t>((prediction[i] + second[i] + 1) >> 1);
+    prediction[i] = static_cast<uint8_t>((prediction[i] + other[i] + 1) >> 1);
   return true;
+}
+
+// Explicit weighted sample prediction of 8-bit samples (ITU-T H.264 8.4.2.3.2), one list.
+void AvcCoder::Weigh(std::array<uint8_t, kMbBytes>& samples, const Weights& w) {
+  for (uint32_t i = 0; i < kMbBytes; ++i) {
+    const unsigned k = ComponentOf(i);
+    const int32_t log2wd = static_cast<int32_t>(w.log2_denominator[k]);
+    const int32_t p = samples[i] * w.weight[k];
+    const int32_t value =
+        log2wd >= 1 ? ((p + (1 << (log2wd - 1))) >> log2wd) + w.offset[k] : p + w.offset[k];
+    samples[i] = static_cast<uint8_t>(std::clamp(value, 0, 255));
+  }
+}
+
+// The same with both lists: the weighted sum, rounded, and the mean of the two offsets.
+void AvcCoder::WeighBoth(std::array<uint8_t, kMbBytes>& samples,
+                         const std::array<uint8_t, kMbBytes>& other, const Weights& w0,
+                         const Weights& w1) {
+  for (uint32_t i = 0; i < kMbBytes; ++i) {
+    const unsigned k = ComponentOf(i);
+    const int32_t log2wd = static_cast<int32_t>(w0.log2_denominator[k]);
+    const int32_t sum = samples[i] * w0.weight[k] + other[i] * w1.weight[k];
+    const int32_t value =
+        ((sum + (1 << log2wd)) >> (log2wd + 1)) + ((w0.offset[k] + w1.offset[k] + 1) >> 1);
+    samples[i] = static_cast<uint8_t>(std::clamp(value, 0, 255));
+  }
 }
 
 void AvcCoder::Transcode() {

@@ -1,7 +1,9 @@
 // The smallest H.264 coder that a decoder can hold the firmware to: it works only from what the
 // firmware programmed into the encoder block. When the pipe ends, each macroblock is skipped if
 // the source equals its prediction from the programmed references (mv 0; the average of both
-// lists in a B slice), else coded as I_PCM; the reconstruction goes where it was programmed to.
+// lists in a B slice, or with explicit weights the weighted prediction of a decoder, with the
+// weights that the pipe units were given), else coded as I_PCM; the reconstruction goes where it
+// was programmed to.
 // Static areas: ReconChroma flags each skipped MB (no coefficients), and MotionEst counts the MBs
 // of the programmed lower-QP map and how many of them were coded. Adaptive QP: MbInput reports the
 // luma variance of the MBs it read, and gives each MB a QP by MbInput's tables (one step down for
@@ -78,11 +80,21 @@ class AvcCoder {
   /// The CBP0 flags of the rows coded, and what the lower-QP map lowered.
   void ReportStaticAreas(uint32_t first_row, uint32_t end_row);
   void CodeSlice(uint32_t first_mb, uint32_t end_mb, uint32_t slice_type, Output& output);
+  /// The weights of one reference for luma, Cb and Cr.
+  struct Weights {
+    std::array<int32_t, 3> weight, offset;
+    std::array<uint32_t, 3> log2_denominator;
+  };
   bool Predict(uint32_t mb, uint32_t slice_type, std::array<uint8_t, 384>& prediction) const;
+  Weights WeightsOf(uint32_t entry) const;
+  static void Weigh(std::array<uint8_t, 384>& samples, const Weights& weights);
+  static void WeighBoth(std::array<uint8_t, 384>& samples, const std::array<uint8_t, 384>& other,
+                        const Weights& w0, const Weights& w1);
   void ReadSource(uint32_t mb, std::array<uint8_t, 384>& samples) const;
   void ReadTiled(const Picture& picture, uint32_t mb, std::array<uint8_t, 384>& samples) const;
   void WriteRecon(uint32_t mb, const std::array<uint8_t, 384>& samples);
-  bool ReferenceOf(unsigned list, Picture& picture) const;
+  /// The picture of the first entry that selects reference 0 of `list`, and that entry.
+  bool ReferenceOf(unsigned list, Picture& picture, uint32_t& entry) const;
   uint8_t* At(uint64_t address, uint64_t length) const;
   uint32_t Register(uint32_t offset) const { return registers_.Peek32(offset); }
 

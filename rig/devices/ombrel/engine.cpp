@@ -12,6 +12,11 @@ namespace wire = ::ombrel::wire;
 /// Domain 0 is not the engine's; 1 to 4 hold its registers.
 constexpr size_t kFirstEngineDomain = 1;
 constexpr uint64_t kFrequencyBlock = wire::kTimerFrequency & ~uint64_t{0xFFF};
+constexpr uint32_t kCoreInReset = 1u << 2;
+/// The engines of this identity code keep a list's kernel between its TDs when told to.
+constexpr uint32_t kKeepingIdentityCode = 0x0B;
+
+bool KeepsKernels(uint32_t identity) { return identity >> 16 == kKeepingIdentityCode; }
 
 }  // namespace
 
@@ -46,14 +51,24 @@ Engine::Engine(Board& board, Storage& host_interface, uint64_t pmu_base, uint32_
       timer_(*this),
       frequency_(0x1000),
       estimator_(wire::kEstimatorSize),
-      task_manager_(board, wire::kTaskManagerBase, [this] { return TimeCode(); }),
-      power_manager_(board, pmu_base, [this](size_t, bool) { DomainChanged(); }) {
+      task_manager_(
+          board, wire::kTaskManagerBase, [this] { return TimeCode(); }, KeepsKernels(identity)),
+      power_manager_(board, pmu_base, [this](size_t, bool) { DomainChanged(); }),
+      core_reset_(task_manager_) {
   host_interface.Poke32(wire::kIdentity, identity);
   board.bus().AddDevice("engine timer", wire::kTimeCodeLow, 8, timer_);
   board.bus().AddDevice("engine timer frequency", kFrequencyBlock, 0x1000, frequency_);
   frequency_.Poke32(wire::kTimerFrequency - kFrequencyBlock, kTicksPerMicrosecond);
   board.bus().AddDevice("engine power estimator", wire::kEstimatorBase, wire::kEstimatorSize,
                         estimator_);
+  board.bus().AddDevice("engine core reset", wire::kEngineCoreBase + wire::kCoreReset,
+                        sizeof(uint32_t), core_reset_);
+}
+
+void Engine::CoreReset::Write(uint64_t, unsigned, uint64_t value) {
+  const bool reset = (value & kCoreInReset) != 0;
+  if (reset && (word_ & kCoreInReset) == 0) task_manager_.ResetCore();
+  word_ = static_cast<uint32_t>(value);
 }
 
 namespace {

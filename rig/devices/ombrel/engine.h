@@ -1,7 +1,8 @@
 // The neural engine's hardware beside the task manager: the engine timer with its time code, the
 // power manager's domain words, and the power estimator's blocks, which are plain storage and lose
 // their contents with the engine's power. The engine's identity word lies in the host interface
-// block that the framework's board already has, so it is given here to be set.
+// block that the framework's board already has, so it is given here to be set; the core's reset
+// word beside it is the engine's own.
 //
 //   ombrel::Engine engine(board, image.host_interface(), kPmuBase);
 //   image.wrapper().Connect(ExternalInterrupt(4), engine.task_manager().event_interrupt());
@@ -59,6 +60,18 @@ class Engine {
   bool powered() const;
 
  private:
+  /// The core's reset word: the core is reset while bit 2 is set.
+  class CoreReset : public Device {
+   public:
+    explicit CoreReset(TaskManager& task_manager) : task_manager_(task_manager) {}
+    uint64_t Read(uint64_t, unsigned) override { return word_; }
+    void Write(uint64_t offset, unsigned size, uint64_t value) override;
+
+   private:
+    TaskManager& task_manager_;
+    uint32_t word_ = 0;
+  };
+
   class TimerBlock : public Device {
    public:
     explicit TimerBlock(const Engine& engine) : engine_(engine) {}
@@ -78,6 +91,7 @@ class Engine {
   Storage estimator_;
   TaskManager task_manager_;
   PowerManager power_manager_;
+  CoreReset core_reset_;
 };
 
 }  // namespace rig::ombrel

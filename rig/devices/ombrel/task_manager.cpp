@@ -18,6 +18,8 @@ constexpr uint64_t kWindow = wire::kTaskManagerWindow;
 /// The engine's configuration, which a power cycle clears, lies below the task manager's registers.
 constexpr uint64_t kEngineRegisters = tm::kListAddress;
 constexpr Duration kAbortTime = 5us;
+/// The one register of the engine's own that a TD's writes reach here.
+constexpr uint32_t kKernelConfigWord = tm::kKernelConfig / sizeof(uint32_t);
 /// Control's reset value: the queues are enabled.
 constexpr uint32_t kControlAtReset = 1u << 13;
 
@@ -28,15 +30,19 @@ uint32_t EventWord(uint32_t code, uint32_t nid, uint32_t tid, uint32_t previous_
 
 }  // namespace
 
-TaskManager::TaskManager(Board& board, uint64_t base, std::function<uint64_t()> time_code)
+TaskManager::TaskManager(Board& board, uint64_t base, std::function<uint64_t()> time_code,
+                         bool keeps_kernels)
     : Storage(kWindow),
       board_(board),
       base_(base),
       time_code_(std::move(time_code)),
       engine_(board, [this] { FinishTd(); }),
-      abort_done_(board, [this] {
-        Poke32(tm::kQueueAbort, tm::queue_abort::kRequest.with(Peek32(tm::kQueueAbort), false));
-      }) {
+      abort_done_(board,
+                  [this] {
+                    Poke32(tm::kQueueAbort,
+                           tm::queue_abort::kRequest.with(Peek32(tm::kQueueAbort), false));
+                  }),
+      keeps_kernels_(keeps_kernels) {
   board.bus().AddDevice("task manager", base, kWindow, *this);
   Poke32(tm::kControl, kControlAtReset);
   Poke32(tm::kStatus, 1);
@@ -44,6 +50,19 @@ TaskManager::TaskManager(Board& board, uint64_t base, std::function<uint64_t()> 
 
 void TaskManager::Stall(bool stalled) {
   stalled_ = stalled;
+  Schedule();
+}
+
+void TaskManager::StallNextList(uint32_t tds) { stall_next_list_ = tds; }
+
+void TaskManager::ResetCore() {
+  ++core_resets_;
+  held_kernel_.reset();
+  if (running_queue_) {
+    engine_.Stop();
+    running_queue_.reset();
+    running_td_.reset();
+  }
   Schedule();
 }
 
@@ -55,6 +74,7 @@ void TaskManager::RaiseDebugEvent(uint32_t code) {
 }
 
 void TaskManager::LosePower() {
+  held_kernel_.reset();
   for (uint64_t offset = 0; offset < kEngineRegisters; offset += sizeof(uint32_t)) {
     if (Peek32(offset) != 0) Poke32(offset, 0);
   }
@@ -163,11 +183,16 @@ uint32_t TaskManager::PendingOf(unsigned queue) const {
   return pending;
 }
 
+bool TaskManager::MayStart(const List& list) const {
+  if (list.commits_left == 0u) return false;
+  return !held_kernel_ || *held_kernel_ == list.nid;
+}
+
 std::deque<TaskManager::List>* TaskManager::NextQueue() {
   std::deque<List>* best = nullptr;
   uint32_t best_priority = 0;
   for (unsigned queue = 0; queue < kQueues; ++queue) {
-    if (lists_[queue].empty()) continue;
+    if (lists_[queue].empty() || !MayStart(lists_[queue].front())) continue;
     const uint32_t priority =
         tm::queue::kTQPriority.in(Peek32(tm::QueueBlock(queue) + tm::queue::kPriority));
     if (best == nullptr || priority > best_priority) {
@@ -200,9 +225,16 @@ void TaskManager::StartTd() {
     // The fetch faults: the list ends here, reported done, and its TDs are not run.
     ++faults_;
     PushEvent(EventWord(ev::kListDone, list.nid, last_tid_));
+    if (held_kernel_ == list.nid) held_kernel_.reset();
     queue_lists.pop_front();
     return;
   }
+  if (stall_next_list_) {
+    list.commits_left = *stall_next_list_;
+    stall_next_list_.reset();
+    if (list.commits_left == 0u) return;
+  }
+  if (list.commits_left) --*list.commits_left;
   const Td td = *fetched;
   if (previous_queue_ && *previous_queue_ != list.queue) {
     PushDebugEvent(td.event_enables, EventWord(ev::kTdSwitch, list.nid, td.tid, *previous_queue_));
@@ -229,10 +261,14 @@ void TaskManager::FinishTd() {
   previous_queue_ = list.queue;
   running_queue_.reset();
   running_td_.reset();
+  const bool keeps_kernel =
+      keeps_kernels_ && tm::kernel_config::kKeepKernel.in(Peek32(tm::kKernelConfig));
   if (--list.left == 0) {
     PushEvent(EventWord(ev::kListDone, list.nid, td.tid));
+    if (held_kernel_ == list.nid) held_kernel_.reset();
     queue_lists.pop_front();
   } else {
+    if (keeps_kernel) held_kernel_ = list.nid;
     list.address = list.bars[0] + td.next_offset;
     list.size = td.next_size;
   }
@@ -257,6 +293,7 @@ void TaskManager::RunOperation(const List& list) {
       const uint32_t data = board_.bus().Read32(head + position + 4 + 4 * i);
       if (index + i == op::kOffsetWord) offset = data;
       if (index + i == op::kLengthWord) length = data;
+      if (index + i == kKernelConfigWord) Poke32(tm::kKernelConfig, data);
     }
     position += 4 + 4 * words;
   }

@@ -9,6 +9,12 @@
 // checked them) faults. A faulted fetch ends its list, reported done; a faulted operation does
 // nothing. Everything else in the window is plain storage, and
 // what lies below the task manager's own registers is lost when the engine's power goes.
+//
+// An engine that keeps kernels (a revision-1 core) reads KeepKernel from the kernel configuration
+// word, which a TD's register writes set like any other register: while it is set, the core holds
+// the kernel of the list that ran last until that list's last TD has ended, and starts no TD of
+// another list meanwhile. Aborting a queue does not reach the core: a list aborted half-way leaves
+// its kernel held until the core is reset through the engine core's reset word.
 #pragma once
 
 #include <array>
@@ -30,7 +36,8 @@ class TaskManager : public Storage {
   static constexpr size_t kDebugFifoDepth = 4096;
 
   /// `time_code` answers the engine timer's count now.
-  TaskManager(Board& board, uint64_t base, std::function<uint64_t()> time_code);
+  TaskManager(Board& board, uint64_t base, std::function<uint64_t()> time_code,
+              bool keeps_kernels = false);
 
   Line& event_interrupt() { return event_line_; }
   Line& debug_interrupt() { return debug_line_; }
@@ -39,6 +46,13 @@ class TaskManager : public Storage {
   void SetTdTime(Duration time) { td_time_ = time; }
   /// A stalled engine starts no TD until it is released; its lists stay committed.
   void Stall(bool stalled);
+  /// The list that the engine takes a TD of next commits `tds` TDs from there and then no more:
+  /// the rest stay pending, and hold back the lists behind it in its queue, until the queue is
+  /// aborted.
+  void StallNextList(uint32_t tds);
+  /// The engine core's reset: a TD in flight is dropped, to be fetched again, and a held kernel
+  /// is let go.
+  void ResetCore();
   /// Puts an event of `code` for the list that runs (or ran last) into the event FIFO.
   void RaiseEvent(uint32_t code);
   /// Puts a debug event of `code` for TD 0 of the list committed last into the debug FIFO, as a
@@ -51,6 +65,9 @@ class TaskManager : public Storage {
   uint64_t aborts(unsigned queue) const { return aborts_[queue]; }
   uint64_t lists_committed() const { return committed_; }
   uint64_t tds_run() const { return tds_run_; }
+  uint64_t core_resets() const { return core_resets_; }
+  /// The NID of the list whose kernel the core holds, if it holds one.
+  std::optional<uint32_t> held_kernel() const { return held_kernel_; }
   /// TDs and operations that reached where no memory answers.
   uint64_t faults() const { return faults_; }
   /// NIDs of the lists in commit order.
@@ -76,6 +93,7 @@ class TaskManager : public Storage {
     uint32_t size;     ///< Of that TD, in bytes.
     uint32_t left;     ///< TDs not yet run.
     std::array<uint32_t, 8> bars;
+    std::optional<uint32_t> commits_left;  ///< Of a list that stops committing.
   };
   struct Td {
     uint32_t tid;
@@ -88,6 +106,8 @@ class TaskManager : public Storage {
   std::optional<unsigned> SlotOf(unsigned queue, uint32_t nid) const;
   void Schedule();
   std::deque<List>* NextQueue();
+  /// Whether the core may start the next TD of `list` now.
+  bool MayStart(const List& list) const;
   void StartTd();
   void FinishTd();
   /// None where the TD's header lies where no memory answers.
@@ -108,6 +128,9 @@ class TaskManager : public Storage {
   Line event_line_, debug_line_;
   Duration td_time_ = 20us;
   bool stalled_ = false;
+  const bool keeps_kernels_;
+  std::optional<uint32_t> stall_next_list_;
+  std::optional<uint32_t> held_kernel_;
 
   std::array<std::deque<List>, kQueues> lists_;
   /// The list whose TD the engine runs, and that TD.
@@ -122,7 +145,7 @@ class TaskManager : public Storage {
   std::optional<DebugEvent> debug_read_;  ///< Between the reads of one debug event's words.
 
   std::array<uint64_t, kQueues> aborts_{};
-  uint64_t committed_ = 0, tds_run_ = 0, duplicate_nids_ = 0, faults_ = 0;
+  uint64_t committed_ = 0, tds_run_ = 0, duplicate_nids_ = 0, faults_ = 0, core_resets_ = 0;
   std::vector<uint32_t> committed_nids_;
 };
 

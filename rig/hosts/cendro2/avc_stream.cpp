@@ -66,6 +66,7 @@ void AvcStream::FillSyntax(wire::CENDRO_VIDEO_PARAMS& video) const {
   H264_PICTURE_HEADER_PARAMS& pps = video.codec.avc.PPSParams;
   pps.SizeOfStructure = sizeof pps;
   pps.deblocking_filter_control_present_flag = 1;
+  pps.weighted_pred_flag = settings_.weighted_prediction ? 1 : 0;
   pps.bFWCreatesHeader = 1;
 }
 
@@ -133,6 +134,7 @@ void AvcStream::ChooseReferences(uint32_t number, wire::CCENDROControllerAvcEnco
   slice.num_ref_idx_active_minus1[1] = -1;
   slice.slice_qp_delta = static_cast<int32_t>(settings_.qp[idr ? 0 : 1]) - 26;
   slice.header_requested = 1;
+  if (!idr && settings_.weighted_prediction) FillWeights(number, slice);
   picture.frame.frame_type = idr ? kIdr : kPFrame;
   picture.recon[0] = recon_[slot];
   picture.recon[2] = recon_[slot] + luma_plane_;
@@ -142,6 +144,22 @@ void AvcStream::ChooseReferences(uint32_t number, wire::CCENDROControllerAvcEnco
   }
   previous_slot_ = slot;
   ++frames_since_idr_;
+}
+
+void AvcStream::FillWeights(uint32_t number, H264_SLICE_HEADER_PARAMS& slice) const {
+  cendro::CENDRO_PRED_WEIGHT_TABLE& table = slice.weights;
+  const uint8_t log2 = settings_.luma_log2_weight_denom;
+  table.luma_log2_weight_denom = log2;
+  table.chroma_log2_weight_denom = log2;
+  const auto unit = static_cast<int8_t>(1 << log2);
+  const Settings::LumaWeight luma = number < settings_.luma_weights.size()
+                                        ? settings_.luma_weights[number]
+                                        : Settings::LumaWeight{unit, 0};
+  table.luma_weight_flag[0][0] = 1;
+  table.luma_weight[0][0] = luma.weight;
+  table.luma_offset[0][0] = luma.offset;
+  // Not coded: what a decoder infers without chroma weights.
+  for (unsigned c = 0; c < 2; ++c) table.chroma_weight[0][0][c] = unit;
 }
 
 void AvcStream::Collect(uint32_t header_address) {

@@ -45,6 +45,15 @@ class AvcStream : public StreamBuffers {
     uint32_t static_areas = 0;
     uint32_t header_buffer_size = 1024;
     uint32_t coded_buffer_size = 64 * 1024;
+    /// P slices of host-chosen references carry explicit weights: frame n's luma weight and
+    /// offset over its reference are luma_weights[n] (the default weight past its end), in units
+    /// of 2^-luma_log2_weight_denom; chroma keeps the default weight.
+    bool weighted_prediction = false;
+    uint8_t luma_log2_weight_denom = 6;
+    struct LumaWeight {
+      int8_t weight, offset;
+    };
+    std::vector<LumaWeight> luma_weights;
   };
 
   /// The buffers are taken from `memory` at once.
@@ -69,6 +78,8 @@ class AvcStream : public StreamBuffers {
   /// With rate control off the host numbers each frame and chooses its buffers: an IDR every
   /// idr_period frames, else a P frame from the frame before.
   void ChooseReferences(uint32_t number, cendro::wire::CCENDROControllerAvcEncodeCmd& command);
+  /// The explicit weights of a P slice over its one reference.
+  void FillWeights(uint32_t number, cendro::H264_SLICE_HEADER_PARAMS& slice) const;
 
   Settings settings_;
   uint32_t width_, height_;

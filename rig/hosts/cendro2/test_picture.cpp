@@ -41,4 +41,15 @@ std::vector<std::byte> SemiPlanar(std::span<const uint8_t> planar, uint32_t widt
   return packed;
 }
 
+std::vector<uint8_t> BoxOnBackground(uint32_t width, uint32_t height, uint8_t box,
+                                     uint8_t background) {
+  std::vector<uint8_t> picture(width * height * 3 / 2, 128);
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x) {
+      const bool inside = x >= 32 && x < 96 && y >= 32 && y < 64;
+      picture[y * width + x] = inside ? box : background;
+    }
+  return picture;
+}
+
 }  // namespace rig

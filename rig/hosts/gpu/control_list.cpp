@@ -10,9 +10,9 @@ namespace {
 namespace wire = gpufw::wire;
 
 using wire::kTimestampSize, wire::kWorkMarkSize;
-using wire::opcode::kFinishCompute, wire::opcode::kFinishPixel, wire::opcode::kFinishVertex,
-    wire::opcode::kStartCompute, wire::opcode::kStartPixel, wire::opcode::kStartVertex,
-    wire::opcode::kTimestamp, wire::opcode::kWorkMark;
+using wire::opcode::FINISH_COMPUTE, wire::opcode::FINISH_PIXEL, wire::opcode::FINISH_VERTEX,
+    wire::opcode::START_COMPUTE, wire::opcode::START_PIXEL, wire::opcode::START_VERTEX,
+    wire::opcode::TIMESTAMP, wire::opcode::WORK_MARK;
 constexpr uint32_t kBegin = wire::kBeginForm.mask();
 
 wire::GfxRangeList RangesOf(const std::vector<ControlList::Range>& ranges) {
@@ -60,22 +60,22 @@ void ControlList::Put64(size_t command, uint32_t offset, uint64_t value) {
 void ControlList::Word(uint32_t word) { Begin(word, 4); }
 
 void ControlList::TimestampBegin(uint64_t accumulator) {
-  const size_t at = Begin(kTimestamp | kBegin, kTimestampSize);
+  const size_t at = Begin(TIMESTAMP | kBegin, kTimestampSize);
   Put64(at, 4, accumulator);
 }
 
 void ControlList::WorkMark(const Mark& mark, bool begin) {
-  const uint32_t word = kWorkMark | static_cast<uint32_t>(wire::kWorkMarkTag.of(mark.data_master));
+  const uint32_t word = WORK_MARK | static_cast<uint32_t>(wire::kWorkMarkTag.of(mark.data_master));
   const size_t at = Begin(begin ? word | kBegin : word, kWorkMarkSize);
   Put32(at, 4, mark.identifier);
   Put32(at, 8, mark.tag);
   Put64(at, 12, mark.work);
 }
 
-void ControlList::TimestampEnd() { Begin(kTimestamp, kTimestampSize); }
+void ControlList::TimestampEnd() { Begin(TIMESTAMP, kTimestampSize); }
 
 void ControlList::StartVertex(const VertexStart& start) {
-  Append(kStartVertex, wire::GfxStartVertex{.block_a = start.block_a,
+  Append(START_VERTEX, wire::GfxStartVertex{.block_a = start.block_a,
                                             .block_b = start.block_b,
                                             .descriptor = start.descriptor,
                                             .rows = start.rows,
@@ -85,7 +85,7 @@ void ControlList::StartVertex(const VertexStart& start) {
 }
 
 void ControlList::FinishVertex(const VertexFinish& finish) {
-  Append(kFinishVertex, wire::GfxFinishVertex{.result = finish.result,
+  Append(FINISH_VERTEX, wire::GfxFinishVertex{.result = finish.result,
                                               .counter = finish.counter,
                                               .rows = finish.rows,
                                               .context = finish.context,
@@ -96,7 +96,7 @@ void ControlList::FinishVertex(const VertexFinish& finish) {
 }
 
 void ControlList::StartPixel(const PixelStart& start) {
-  Append(kStartPixel, wire::GfxStartPixel{.block_a = start.block_a,
+  Append(START_PIXEL, wire::GfxStartPixel{.block_a = start.block_a,
                                           .block_b = start.block_b,
                                           .descriptor = start.descriptor,
                                           .rows = start.rows,
@@ -114,7 +114,7 @@ void ControlList::StartPixel(const PixelStart& start) {
 }
 
 void ControlList::FinishPixel(const PixelFinish& finish) {
-  Append(kFinishPixel, wire::GfxFinishPixel{.trace = finish.trace,
+  Append(FINISH_PIXEL, wire::GfxFinishPixel{.trace = finish.trace,
                                             .stamp = finish.stamp,
                                             .value = finish.value,
                                             .counter = finish.counter,
@@ -129,7 +129,7 @@ void ControlList::FinishPixel(const PixelFinish& finish) {
 }
 
 void ControlList::StartCompute(const ComputeStart& start) {
-  Append(kStartCompute, wire::GfxStartCompute{.block = start.registers,
+  Append(START_COMPUTE, wire::GfxStartCompute{.block = start.registers,
                                               .rows = start.rows,
                                               .context = start.context,
                                               .kick_high = start.owner,
@@ -139,7 +139,7 @@ void ControlList::StartCompute(const ComputeStart& start) {
 }
 
 void ControlList::FinishCompute(const ComputeFinish& finish) {
-  Append(kFinishCompute, wire::GfxFinishCompute{.rows = finish.rows,
+  Append(FINISH_COMPUTE, wire::GfxFinishCompute{.rows = finish.rows,
                                                 .context = finish.context,
                                                 .resume = finish.resume,
                                                 .trace = finish.trace,

@@ -20,7 +20,8 @@ class OmbrelBoard {
   /// Where the host places the power manager's domain words.
   static constexpr uint32_t kPmuBase = 0xD000'0000;
 
-  OmbrelBoard(Board& board, std::string image);
+  /// `identity` is the engine's identity word (`Engine::kSwitchingDomains` and the others).
+  OmbrelBoard(Board& board, std::string image, uint32_t identity = Engine::kSwitchingDomains);
 
   /// Boots the image and waits until its controller is ready.
   void Boot();

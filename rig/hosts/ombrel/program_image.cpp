@@ -56,7 +56,7 @@ std::vector<std::byte> TdsOfP() {
 
 std::vector<std::byte> OperationOfP() {
   std::vector<std::byte> bytes;
-  Put(bytes, 0, ListHeader{1});
+  Put(bytes, 0, sCBryxCmdProgramOperationSectionListHeader{1});
   sCBryxCmdProgramOperationProperty op{};
   op.type = sCBryxCmdProgramOperationProperty::kEngine;
   op.ombrel.firstTd = 0;
@@ -71,7 +71,7 @@ std::vector<std::byte> OperationOfP() {
 std::vector<std::byte> ProcedureOfP() {
   constexpr uint32_t kItemOffset = 12, kEventMaskOffset = 8;
   std::vector<std::byte> bytes;
-  Put(bytes, 0, ListHeader{1});
+  Put(bytes, 0, sCBryxCmdProgramProcedureSectionListHeader{1});
   ProcedureItem item{
       .type = ProcedureItem::kEngine, .nbrOfEventMask = 1, .eventMaskOffset = kEventMaskOffset};
   Put(bytes, kListEntries, sCBryxCmdProgramProcedureProperty{kItemOffset, sizeof(item) + 4});
@@ -82,7 +82,7 @@ std::vector<std::byte> ProcedureOfP() {
 
 std::vector<std::byte> TdPropOfP() {
   std::vector<std::byte> bytes;
-  Put(bytes, 0, ListHeader{p::kTds});
+  Put(bytes, 0, sCBryxCmdProgramTDSectionListHeader{p::kTds});
   for (uint32_t j = 0; j < p::kTds; ++j) {
     Put(bytes, kListEntries + j * sizeof(TdPropEntry),
         TdPropEntry{.taskId = j, .offset = j * p::kTdStride, .len = p::kTdLength});
@@ -94,7 +94,7 @@ std::vector<std::byte> TdPropOfP() {
 std::vector<std::byte> KernelPropOfP() {
   constexpr uint32_t kPayload = kListEntries + sizeof(KernelPropEntry), kPayloadSize = 16;
   std::vector<std::byte> bytes(kPayload + kPayloadSize);
-  Put(bytes, 0, ListHeader{1});
+  Put(bytes, 0, sCBryxCmdProgramKernelSectionListHeader{1});
   Put(bytes, kListEntries, KernelPropEntry{.offset = kPayload, .size = kPayloadSize});
   return bytes;
 }

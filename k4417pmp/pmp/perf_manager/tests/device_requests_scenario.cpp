@@ -6,7 +6,7 @@
 namespace pmp_test {
 namespace {
 
-namespace desc = wp::description;
+namespace desc = wp::PmDescription;
 
 struct Doorbell {
   std::string name;

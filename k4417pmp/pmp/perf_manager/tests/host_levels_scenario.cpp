@@ -20,7 +20,7 @@ TEST_F(HostLevels, LevelRequestIsAnsweredWhenTheLevelIsReachedAndTheCeilingLower
   EXPECT_EQ(Call(0x0020610000000002), 0x0020710000000002u);
   AwaitLevel(kDcs, 0);
   EXPECT_EQ(CodesOf(kDcs), (std::vector<uint32_t>{4, 5, 6, 5, 4}));
-  EXPECT_EQ(Region32(pw::region::kPerformanceManager + wp::description::kCeilingReductions + 4),
+  EXPECT_EQ(Region32(pw::region::kPerformanceManager + wp::PmDescription::kCeilingReductions + 4),
             2u);
 }
 

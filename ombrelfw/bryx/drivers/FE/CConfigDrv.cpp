@@ -45,7 +45,8 @@ CConfigDrv* CConfigDrv::Instance(CObject* parent) {
   return instance;
 }
 
-uint32_t CConfigDrv::InterruptRegister(uint32_t source, Callback callback, void* context) {
+uint32_t CConfigDrv::InterruptRegister(eQeltInterruptSource source, Callback callback,
+                                       void* context) {
   VRN_ASSERT(source == 0);
   Node* node = free_;
   if (node == nullptr) return 0;
@@ -76,12 +77,14 @@ CConfigDrvQ7::CConfigDrvQ7(const char* name, CObject* parent, hal::Window regist
       time_code_(MapPage(ombrel::wire::kTimeCodeLow)),
       frequency_(MapPage(ombrel::wire::kTimerFrequency)) {}
 
-const CConfigDrvQ7::SourceDescriptor& CConfigDrvQ7::DescriptorOf(uint32_t source) const {
+const CConfigDrvQ7::SourceDescriptor& CConfigDrvQ7::DescriptorOf(
+    eQeltInterruptSource source) const {
   VRN_ASSERT(source < kSources);
   return kUnwired;
 }
 
-uint32_t CConfigDrvQ7::InterruptRegister(uint32_t source, Callback callback, void* context) {
+uint32_t CConfigDrvQ7::InterruptRegister(eQeltInterruptSource source, Callback callback,
+                                         void* context) {
   CScopedLock lock(mutex_);
   return CConfigDrv::InterruptRegister(source, callback, context);
 }
@@ -93,22 +96,22 @@ void CConfigDrvQ7::InterruptUnregister(uint32_t handle) {
   if (RegisteredCount() < before && RegisteredCount() == 0) IRQDisable(0, DescriptorOf(0).mask);
 }
 
-void CConfigDrvQ7::IRQSet(uint32_t source) {
+void CConfigDrvQ7::IRQSet(eQeltInterruptSource source) {
   const SourceDescriptor& descriptor = DescriptorOf(source);
   registers_.write32(descriptor.set_offset, descriptor.mask);
 }
 
-void CConfigDrvQ7::IRQEnable(uint32_t source, uint32_t bits) {
+void CConfigDrvQ7::IRQEnable(eQeltInterruptSource source, uint32_t bits) {
   const SourceDescriptor& descriptor = DescriptorOf(source);
   registers_.set32(descriptor.enable_offset, bits & descriptor.mask);
 }
 
-void CConfigDrvQ7::IRQDisable(uint32_t source, uint32_t bits) {
+void CConfigDrvQ7::IRQDisable(eQeltInterruptSource source, uint32_t bits) {
   const SourceDescriptor& descriptor = DescriptorOf(source);
   registers_.clear32(descriptor.enable_offset, bits & descriptor.mask);
 }
 
-void CConfigDrvQ7::Unmask(uint32_t source) {
+void CConfigDrvQ7::Unmask(eQeltInterruptSource source) {
   const SourceDescriptor& descriptor = DescriptorOf(source);
   if (enable_counts_[source] == 0) {
     IRQEnable(source, descriptor.mask);
@@ -118,7 +121,7 @@ void CConfigDrvQ7::Unmask(uint32_t source) {
   ++enable_counts_[source];
 }
 
-void CConfigDrvQ7::Mask(uint32_t source) {
+void CConfigDrvQ7::Mask(eQeltInterruptSource source) {
   const SourceDescriptor& descriptor = DescriptorOf(source);
   if (enable_counts_[source] == 0) return;
   if (--enable_counts_[source] != 0) return;

@@ -10,6 +10,9 @@
 #include "ombrelfw/bryx/drivers/FE/CDeviceDriver.h"
 #include "vrn/os/owned.h"
 
+/// An interrupt source of the configuration block, below `CConfigDrv::kSources`.
+using eQeltInterruptSource = uint32_t;
+
 class CConfigDrv : public CDeviceDriver {
  public:
   using Callback = void (*)(void* context);
@@ -23,11 +26,11 @@ class CConfigDrv : public CDeviceDriver {
 
   virtual void ServiceRoutine(int line) = 0;
   /// Only source 0; answers the registration's handle, or 0 when no node is free.
-  virtual uint32_t InterruptRegister(uint32_t source, Callback callback, void* context);
+  virtual uint32_t InterruptRegister(eQeltInterruptSource source, Callback callback, void* context);
   virtual void InterruptUnregister(uint32_t handle);
-  virtual void IRQSet(uint32_t source) = 0;
-  virtual void IRQEnable(uint32_t source, uint32_t bits) = 0;
-  virtual void IRQDisable(uint32_t source, uint32_t bits) = 0;
+  virtual void IRQSet(eQeltInterruptSource source) = 0;
+  virtual void IRQEnable(eQeltInterruptSource source, uint32_t bits) = 0;
+  virtual void IRQDisable(eQeltInterruptSource source, uint32_t bits) = 0;
   virtual void Empty() {}
   /// A consistent pair of halves, also when the low half carries between the reads.
   virtual void TimeCodeGet(uint32_t& low, uint32_t& high) = 0;
@@ -36,8 +39,8 @@ class CConfigDrv : public CDeviceDriver {
   virtual uint32_t AXIWFEError() = 0;
   virtual uint32_t AXIWFEError2() = 0;
   virtual uint32_t AXIWBEError() = 0;
-  virtual void Mask(uint32_t source) = 0;
-  virtual void Unmask(uint32_t source) = 0;
+  virtual void Mask(eQeltInterruptSource source) = 0;
+  virtual void Unmask(eQeltInterruptSource source) = 0;
   /// Ticks a microsecond.
   virtual uint32_t IspTimestampFrequency() = 0;
   virtual uint32_t ClockToMicroSecondConvert(uint32_t ticks) = 0;
@@ -77,20 +80,21 @@ class CConfigDrvQ7 final : public CConfigDrv {
 
   CConfigDrvQ7(const char* name, CObject* parent, hal::Window registers);
 
-  uint32_t InterruptRegister(uint32_t source, Callback callback, void* context) override;
+  uint32_t InterruptRegister(eQeltInterruptSource source, Callback callback,
+                             void* context) override;
   void InterruptUnregister(uint32_t handle) override;
   void ServiceRoutine(int) override {}
-  void IRQSet(uint32_t source) override;
-  void IRQEnable(uint32_t source, uint32_t bits) override;
-  void IRQDisable(uint32_t source, uint32_t bits) override;
+  void IRQSet(eQeltInterruptSource source) override;
+  void IRQEnable(eQeltInterruptSource source, uint32_t bits) override;
+  void IRQDisable(eQeltInterruptSource source, uint32_t bits) override;
   void TimeCodeGet(uint32_t& low, uint32_t& high) override;
   uint32_t AXIRFEError() override { return 0; }
   uint32_t AXIRBEError() override { return 0; }
   uint32_t AXIWFEError() override { return 0; }
   uint32_t AXIWFEError2() override { return 0; }
   uint32_t AXIWBEError() override { return 0; }
-  void Mask(uint32_t source) override;
-  void Unmask(uint32_t source) override;
+  void Mask(eQeltInterruptSource source) override;
+  void Unmask(eQeltInterruptSource source) override;
   uint32_t IspTimestampFrequency() override { return IspTimerFrequency(); }
   uint32_t ClockToMicroSecondConvert(uint32_t ticks) override;
   uint32_t IspTimerFrequency() override;
@@ -98,7 +102,7 @@ class CConfigDrvQ7 final : public CConfigDrv {
   int Standby(bool) override { return 1; }
 
  private:
-  const SourceDescriptor& DescriptorOf(uint32_t source) const;
+  const SourceDescriptor& DescriptorOf(eQeltInterruptSource source) const;
 
   hal::Window time_code_;
   hal::Window frequency_;

@@ -138,7 +138,7 @@ void COmbrelCallManagerQ7::RunCall(CallRecord& record) {
 void COmbrelCallManagerQ7::RunRepeated(const wire::sCBryxCmdProcedureCall& call, uint32_t repeat) {
   (void)pProgManager_->RunProc(call, true, false);
   for (uint32_t done = 0; done < repeat;) {
-    const uint32_t batch = std::min(kBatchSize, repeat - done);
+    const uint32_t batch = std::min(batchSize, repeat - done);
     for (uint32_t i = 0; i < batch; ++i) {
       const uintptr_t last = i + 1 == batch;
       (void)pProgManager_->RunProc2(call, &myRuncProc2_Callback, this,

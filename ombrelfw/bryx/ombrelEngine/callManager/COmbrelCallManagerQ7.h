@@ -20,7 +20,7 @@ namespace ombrel {
 class COmbrelCallManagerQ7 : public CFilter {
  public:
   static constexpr uint32_t kRepeatProperty = wire::property::kRepeat;
-  static constexpr uint32_t kBatchSize = 8;
+  static constexpr uint32_t batchSize = 8;
 
   COmbrelCallManagerQ7(const char* name, CObject* parent, int priority, uint32_t poolSize,
                        COmbrelProgramManagerQ7* programManager);

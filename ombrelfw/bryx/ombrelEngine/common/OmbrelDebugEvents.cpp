@@ -44,14 +44,14 @@ bool IsPerTd(uint32_t code) {
 uint32_t Micros(uint64_t ticks) { return ClockToMicroSecondConvert(static_cast<uint32_t>(ticks)); }
 
 /// The statistics buffer's entries follow its header.
-ombrel::wire::StatsDbgEventEntry* EntriesOf(ombrel::wire::StatsDataDbgEvent* stats) {
+ombrel::wire::StatsDbgEventEntry* EntriesOf(ombrel::wire::_sCOmbrelStatsDataDbgEvent* stats) {
   return reinterpret_cast<ombrel::wire::StatsDbgEventEntry*>(stats + 1);
 }
 
 }  // namespace
 
 OmbrelDebugEvents::OmbrelDebugEvents(uint32_t nid, uint32_t tdCount, uint32_t printType,
-                                     ombrel::wire::StatsDataDbgEvent* statsBuffer,
+                                     ombrel::wire::_sCOmbrelStatsDataDbgEvent* statsBuffer,
                                      uint32_t statsRoom)
     : nid_(nid), tdCount_(tdCount), printType_(printType) {
   VRN_ASSERT(printType <= NETWORK_PERF_PROFILING);

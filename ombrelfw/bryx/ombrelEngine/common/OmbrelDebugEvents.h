@@ -36,7 +36,7 @@ class OmbrelDebugEvents {
   /// `statsRoom` is the number of entries that the statistics buffer has room for. The host can
   /// write the buffer at any time, so its capacity is read once and bounded by that room.
   OmbrelDebugEvents(uint32_t nid, uint32_t tdCount, uint32_t printType,
-                    ombrel::wire::StatsDataDbgEvent* statsBuffer, uint32_t statsRoom);
+                    ombrel::wire::_sCOmbrelStatsDataDbgEvent* statsBuffer, uint32_t statsRoom);
   ~OmbrelDebugEvents();
   OmbrelDebugEvents(const OmbrelDebugEvents&) = delete;
   OmbrelDebugEvents& operator=(const OmbrelDebugEvents&) = delete;
@@ -72,7 +72,7 @@ class OmbrelDebugEvents {
   const uint32_t nid_;
   const uint32_t tdCount_;
   const uint32_t printType_;
-  ombrel::wire::StatsDataDbgEvent* stats_ = nullptr;
+  ombrel::wire::_sCOmbrelStatsDataDbgEvent* stats_ = nullptr;
   uint32_t statsCapacity_ = 0;
   uint32_t statsOffered_ = 0;
   uint32_t statsStored_ = 0;

@@ -75,7 +75,7 @@ struct _sEngineRequest {
   uint32_t bar[kBars];
   uint32_t printType;
   /// The debug-event area of the statistics buffer, or null.
-  ombrel::wire::StatsDataDbgEvent* pStatsBuf;
+  ombrel::wire::_sCOmbrelStatsDataDbgEvent* pStatsBuf;
   // Written by the loop before completion.
   uint32_t eventCount[kEventCodes];
   uint32_t eventFirstTid[kEventCodes];

@@ -327,7 +327,7 @@ uint32_t COmbrelProgramManagerQ7::statsBufferSizeGet(uint32_t programId, uint32_
   const uint32_t size = StatsBufferSize(count);
   ManagerTrace(debugLevel_, "statsBufferSizeGet(): sizeof: %d, %d, %d, %d. cnt=%d, totSize=%d",
                static_cast<int>(sizeof(StatsData)), static_cast<int>(sizeof(StatsDescriptor)),
-               static_cast<int>(sizeof(StatsDataDbgEvent)),
+               static_cast<int>(sizeof(_sCOmbrelStatsDataDbgEvent)),
                static_cast<int>(sizeof(StatsDbgEventEntry)), count, size);
   ManagerTrace(debugLevel_, "stats buffer size: %d", size);
   return size;

@@ -274,14 +274,14 @@ void COmbrelProgramManagerQ7::MapStatsBuffer(const sCBryxCmdProcedureCall& call,
                          .uuid = call.uuid,
                          .descriptors = 1};
   const StatsDescriptor descriptor{.offset = kStatsEventArea, .size = stats.size - kStatsEventArea};
-  const StatsDataDbgEvent events{.totalSpace =
-                                     (stats.size - kStatsMinimum) / sizeof(StatsDbgEventEntry)};
+  const _sCOmbrelStatsDataDbgEvent events{.totalSpace = (stats.size - kStatsMinimum) /
+                                                        sizeof(StatsDbgEventEntry)};
   (void)base::Store(*bytes, header);
   (void)base::Store(*bytes, descriptor, sizeof header);
   Trace(debugLevel_, "debug event buffer: offset=%d, size=%d", descriptor.offset.get(),
         descriptor.size.get());
   (void)base::Store(*bytes, events, kStatsEventArea);
-  request.pStatsBuf = base::View<StatsDataDbgEvent>(*bytes, kStatsEventArea);
+  request.pStatsBuf = base::View<_sCOmbrelStatsDataDbgEvent>(*bytes, kStatsEventArea);
 }
 
 /// With the save switch: clears each output buffer that lies in host memory.

@@ -53,10 +53,10 @@ struct COmbrelProgramQ7::Shared {
   os::OwnedMutex mutexGlobal;
   uint32_t refCount = 0;
   CIndexPool pOmbrelRegIdxPool{kScratchImages};
-  RegisterImage* pOutOmbrel[kScratchImages] = {};
+  wire::OMBRELRegs_t* pOutOmbrel[kScratchImages] = {};
 
   ~Shared() {
-    for (RegisterImage* image : pOutOmbrel) delete image;
+    for (wire::OMBRELRegs_t* image : pOutOmbrel) delete image;
   }
 };
 
@@ -66,8 +66,8 @@ COmbrelProgramQ7::COmbrelProgramQ7(const char* name, CObject* parent) : CObject(
   if (shared_ == nullptr) {
     shared_ = new Shared;
     VRN_ASSERT_TEXT(shared_->mutexGlobal != 0, "mutexGlobal != (VRNMUTEX) 0");
-    for (RegisterImage*& image : shared_->pOutOmbrel) {
-      image = new RegisterImage;
+    for (wire::OMBRELRegs_t*& image : shared_->pOutOmbrel) {
+      image = new wire::OMBRELRegs_t;
       VRN_ASSERT_TEXT(nullptr != image, "__null != pOutOmbrel[i]");
     }
   }
@@ -114,7 +114,7 @@ bool COmbrelProgramQ7::SetProgram(const Load& load, bool tdCheck, const SectionR
     scratch = shared_->pOmbrelRegIdxPool.Get();
   }
   VRN_ASSERT_TEXT(scratch < kScratchImages, "ombrelPoolIdx < 2");
-  RegisterImage& shadow = *shared_->pOutOmbrel[scratch];
+  wire::OMBRELRegs_t& shadow = *shared_->pOutOmbrel[scratch];
   totalDbgEvent_ = 0;
   bool prepared = true;
   for (uint32_t i = 0; i < operationNbr_ && prepared; ++i) {
@@ -187,10 +187,10 @@ void COmbrelProgramQ7::UnMapProgram() {
 
 bool COmbrelProgramQ7::parseOperation() {
   const std::span<std::byte> section = sections_.operation;
-  uint32_t tot = *SectionCount(section);
+  uint32_t tot = *SectionCount<sCBryxCmdProgramOperationSectionListHeader>(section);
   if (tot == 0) {
     tot = 1;
-    (void)base::Store(section, ListHeader{1});
+    (void)base::Store(section, sCBryxCmdProgramOperationSectionListHeader{1});
   }
   for (uint32_t i = 0; i < tot; ++i) {
     operations_[i] = *SectionRecord<sCBryxCmdProgramOperationProperty>(
@@ -198,7 +198,7 @@ bool COmbrelProgramQ7::parseOperation() {
   }
   if (tot > 1) TraceLine(*this, "Received an program whose has more than 1 operation : %d", tot);
   operationNbr_ = tot;
-  const uint32_t tds = *SectionCount(sections_.tdProp);
+  const uint32_t tds = *SectionCount<sCBryxCmdProgramTDSectionListHeader>(sections_.tdProp);
   if (tot == 1) {
     sCBryxCmdProgramOperationOMBRELProperty& only = operations_[0].ombrel;
     if (only.firstTd != 0 || only.lastTd != tds - 1) {
@@ -211,7 +211,7 @@ bool COmbrelProgramQ7::parseOperation() {
 
 bool COmbrelProgramQ7::parseProc() {
   const std::span<const std::byte> section = sections_.procedure;
-  const uint32_t tot = *SectionCount(section);
+  const uint32_t tot = *SectionCount<sCBryxCmdProgramProcedureSectionListHeader>(section);
   for (uint32_t i = 0; i < tot; ++i) {
     const auto entry = *SectionRecord<sCBryxCmdProgramProcedureProperty>(
         section, kListEntries + uint64_t{i} * sizeof(sCBryxCmdProgramProcedureProperty));
@@ -241,7 +241,7 @@ bool COmbrelProgramQ7::parseProc() {
 
 std::optional<uint32_t> COmbrelProgramQ7::getProcedureCallType(uint32_t procedureId) const {
   const std::span<const std::byte> section = sections_.procedure;
-  const auto tot = SectionCount(section);
+  const auto tot = SectionCount<sCBryxCmdProgramProcedureSectionListHeader>(section);
   if (!tot) return std::nullopt;
   if (procedureId >= *tot) {
     VRN_ERROR("getProcedureCallType(): invalid procedureId=%d, tot=%d\n", procedureId, *tot);
@@ -263,9 +263,9 @@ std::optional<TdPropEntry> COmbrelProgramQ7::tdProperty(uint32_t k) const {
   return SectionRecord<TdPropEntry>(sections_.tdProp, TdEntryOffset(k));
 }
 
-bool COmbrelProgramQ7::updateTdPropOneOperation(RegisterImage& shadow, uint32_t first,
+bool COmbrelProgramQ7::updateTdPropOneOperation(wire::OMBRELRegs_t& shadow, uint32_t first,
                                                 uint32_t last, bool tdCheck) {
-  const uint32_t tot = *SectionCount(sections_.tdProp);
+  const uint32_t tot = *SectionCount<sCBryxCmdProgramTDSectionListHeader>(sections_.tdProp);
   VRN_ASSERT_TEXT(first <= tot, "start <= pbuf->tot");
   VRN_ASSERT_TEXT(last < tot && last >= first, "end < pbuf->tot && end >= start");
   TraceLine(*this, "Td Prop Section : Tot %d", tot);
@@ -277,8 +277,8 @@ bool COmbrelProgramQ7::updateTdPropOneOperation(RegisterImage& shadow, uint32_t 
   return true;
 }
 
-bool COmbrelProgramQ7::PrepareTd(RegisterImage& shadow, uint32_t k, uint32_t first, uint32_t last,
-                                 bool tdCheck, uint32_t& tsr) {
+bool COmbrelProgramQ7::PrepareTd(wire::OMBRELRegs_t& shadow, uint32_t k, uint32_t first,
+                                 uint32_t last, bool tdCheck, uint32_t& tsr) {
   const TdPropEntry property = *tdProperty(k);
   TraceLine(*this, "TD Property[%d] : taskId %d offset 0x%x len 0x%x", k, property.taskId.get(),
             property.offset.get(), property.len.get());

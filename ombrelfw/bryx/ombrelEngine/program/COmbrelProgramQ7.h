@@ -25,8 +25,6 @@ namespace ombrel {
 class COmbrelProgramQ7 : public CObject {
  public:
   using Load = wire::sCBryxCmdProgramLoad;
-  /// The engine registers that a TD writes, as the TD decoder leaves them.
-  using RegisterImage = std::array<uint32_t, wire::kRegisterWords>;
   static constexpr uint32_t kNoProgram = 0xFFFFFFFF;
   /// Debug events of a TD whose header is left as it is.
   static constexpr uint32_t kReadOnlyEventsPerTd = 14;
@@ -69,9 +67,10 @@ class COmbrelProgramQ7 : public CObject {
   void UnMapProgram();
   bool parseOperation();
   bool parseProc();
-  bool updateTdPropOneOperation(RegisterImage& shadow, uint32_t first, uint32_t last, bool tdCheck);
-  bool PrepareTd(RegisterImage& shadow, uint32_t k, uint32_t first, uint32_t last, bool tdCheck,
-                 uint32_t& tsr);
+  bool updateTdPropOneOperation(wire::OMBRELRegs_t& shadow, uint32_t first, uint32_t last,
+                                bool tdCheck);
+  bool PrepareTd(wire::OMBRELRegs_t& shadow, uint32_t k, uint32_t first, uint32_t last,
+                 bool tdCheck, uint32_t& tsr);
 
   static Shared* shared_;
 

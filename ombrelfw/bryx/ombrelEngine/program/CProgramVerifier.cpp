@@ -159,7 +159,7 @@ bool CProgramVerifier::verifyGenericSection(Bytes section) {
 }
 
 bool CProgramVerifier::verifyOperationSection(Bytes section) {
-  const auto count = SectionCount(section);
+  const auto count = SectionCount<sCBryxCmdProgramOperationSectionListHeader>(section);
   if (!count || *count > maxOperationPerProgram) return false;
   if (!TableFits<sCBryxCmdProgramOperationProperty>(*count, section.size())) return false;
   for (uint32_t i = 0; i < *count; ++i) {
@@ -175,7 +175,7 @@ bool CProgramVerifier::verifyOperationSection(Bytes section) {
 }
 
 bool CProgramVerifier::verifyProcedureSection(Bytes section) {
-  const auto count = SectionCount(section);
+  const auto count = SectionCount<sCBryxCmdProgramProcedureSectionListHeader>(section);
   if (!count || *count > maxProcPerProgram) return false;
   if (!TableFits<sCBryxCmdProgramProcedureProperty>(*count, section.size())) return false;
   if (!OrderedWithin<sCBryxCmdProgramProcedureProperty>(section, *count, section.size(), ExtentOf))
@@ -187,13 +187,13 @@ bool CProgramVerifier::verifyProcedureSection(Bytes section) {
 }
 
 bool CProgramVerifier::verifyKernelPropSection(Bytes section) {
-  const auto count = SectionCount(section);
+  const auto count = SectionCount<sCBryxCmdProgramKernelSectionListHeader>(section);
   if (!count || !TableFits<KernelPropEntry>(*count, section.size())) return false;
   return OrderedWithin<KernelPropEntry>(section, *count, section.size(), ExtentOf);
 }
 
 bool CProgramVerifier::verifyTdSection(Bytes tdProp, Bytes td) {
-  const auto count = SectionCount(tdProp);
+  const auto count = SectionCount<sCBryxCmdProgramTDSectionListHeader>(tdProp);
   if (!count || !TableFits<TdPropEntry>(*count, tdProp.size())) return false;
   if (!OrderedWithin<TdPropEntry>(tdProp, *count, td.size(), ExtentOf)) return false;
   for (uint32_t k = 0; k < *count; ++k) {
@@ -212,8 +212,9 @@ bool CProgramVerifier::verifySetupBounds(const Load& load, const ProgramSections
   if (!verifyTdSection(sections.tdProp, sections.td)) return false;
 
   // Set-up turns a count of 0 operations into 1, and makes a single operation span all TDs.
-  const uint32_t tds = *SectionCount(sections.tdProp);
-  const uint32_t operations = std::max<uint32_t>(*SectionCount(sections.operation), 1);
+  const uint32_t tds = *SectionCount<sCBryxCmdProgramTDSectionListHeader>(sections.tdProp);
+  const uint32_t operations = std::max<uint32_t>(
+      *SectionCount<sCBryxCmdProgramOperationSectionListHeader>(sections.operation), 1);
   if (tds == 0 || !Operation(sections.operation, operations - 1)) return false;
   if (operations > 1) {
     for (uint32_t i = 0; i < operations; ++i) {
@@ -221,7 +222,8 @@ bool CProgramVerifier::verifySetupBounds(const Load& load, const ProgramSections
       if (op->type != sCBryxCmdProgramOperationProperty::kEngine) continue;
       if (op->ombrel.firstTd > op->ombrel.lastTd || op->ombrel.lastTd >= tds) return false;
     }
-    const uint32_t procedures = *SectionCount(sections.procedure);
+    const uint32_t procedures =
+        *SectionCount<sCBryxCmdProgramProcedureSectionListHeader>(sections.procedure);
     for (uint32_t i = 0; i < procedures; ++i) {
       const Bytes item = ItemOf(sections.procedure, *ProcedureEntry(sections.procedure, i));
       if (ItemType(item) == ProcedureItem::kEngine && *OperationIndexOf(item) >= operations)
@@ -232,8 +234,8 @@ bool CProgramVerifier::verifySetupBounds(const Load& load, const ProgramSections
 }
 
 bool CProgramVerifier::verifyTDs(Bytes tdProp, Bytes td, Bytes operation) {
-  const auto operations = SectionCount(operation);
-  const auto tds = SectionCount(tdProp);
+  const auto operations = SectionCount<sCBryxCmdProgramOperationSectionListHeader>(operation);
+  const auto tds = SectionCount<sCBryxCmdProgramTDSectionListHeader>(tdProp);
   if (!operations || !tds) return false;
   for (uint32_t i = 0; i < *operations; ++i) {
     const auto op = Operation(operation, i);
@@ -289,7 +291,8 @@ bool CProgramVerifier::verifyBAR(const Load& load, const ProgramSections& sectio
     if (load.kernelSection.size == 0) return false;
     kernel = &load.kernelSection;
   }
-  const auto operations = SectionCount(sections.operation);
+  const auto operations =
+      SectionCount<sCBryxCmdProgramOperationSectionListHeader>(sections.operation);
   if (!operations) return false;
   for (uint32_t i = 0; i < *operations; ++i) {
     const auto op = Operation(sections.operation, i);

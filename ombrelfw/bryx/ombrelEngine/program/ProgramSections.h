@@ -38,9 +38,10 @@ std::optional<Record> SectionRecord(std::span<const std::byte> section, uint64_t
   return base::Load<Record>(section, offset);
 }
 
-/// A section's count of entries, if it has one.
-inline std::optional<uint32_t> SectionCount(std::span<const std::byte> section) {
-  const auto header = SectionRecord<wire::ListHeader>(section, 0);
+/// A section's count of entries, if it has one; `Header` is the section's list header.
+template <typename Header>
+std::optional<uint32_t> SectionCount(std::span<const std::byte> section) {
+  const auto header = SectionRecord<Header>(section, 0);
   if (!header) return std::nullopt;
   return header->tot.get();
 }

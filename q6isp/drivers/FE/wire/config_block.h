@@ -16,11 +16,12 @@
 
 namespace q6isp::wire {
 
-/// `eDataSource`: the 36 inputs that a go word starts (sensor interfaces 0-4 first).
+/// One of the 36 inputs that a go word starts, sensor interfaces 0-4 first.
+using eDataSource = uint32_t;
 inline constexpr unsigned kDataSourceCount = 36;
 inline constexpr unsigned kSensorInterfaceCount = 5;
 
-/// `eDataDestination`: where a data source's output goes. 4 and 8 are two fixed pairs of primary
+/// Where a data source's output goes. 4 and 8 are two fixed pairs of primary
 /// destinations; 535-559 are primary destinations, one bit each of the go word's field; 560-575
 /// secondary ones, one bit each of the secondary word.
 enum eDataDestination : uint32_t {
@@ -33,7 +34,8 @@ enum eDataDestination : uint32_t {
 };
 inline constexpr unsigned kPrimaryDestinationCount = 25;
 inline constexpr unsigned kSecondaryDestinationCount = 16;
-/// The primary destinations that the two fixed pairs stand for (bits 11+13 and 12+14).
+/// The primary destinations that the two fixed pairs stand for, as bits of the go word's
+/// destination field: 11 and 13, 12 and 14.
 inline constexpr uint32_t kDestinationPairABits = 0x2800, kDestinationPairBBits = 0x5000;
 
 namespace config_block {

@@ -13,7 +13,7 @@
 
 namespace q6isp::wire {
 
-/// `eQeltInterruptSource`: 0-76 have a record; 77 and above none.
+/// An interrupt source: 0-76 have a record; 77 and above none.
 using eQeltInterruptSource = uint32_t;
 inline constexpr unsigned kInterruptSourceCount = 77;
 inline constexpr eQeltInterruptSource kEndOfLine = 78;
@@ -38,7 +38,7 @@ struct InterruptLineRow {
 };
 static_assert(sizeof(InterruptLineRow) == 100 && offsetof(InterruptLineRow, entries) == 4);
 
-/// `sInterruptSourceEntry`: the record of one source, as the driver keeps it.
+/// The record of one source, as the driver keeps it.
 struct sInterruptSourceEntry {
   uint32_t line;
   uint32_t status;

@@ -30,6 +30,9 @@ T As(const rig::VrnHost::Reply& reply) {
 
 class OmbrelImage : public rig::Scenario {
  protected:
+  /// An engine of identity word `identity`.
+  explicit OmbrelImage(uint32_t identity = Engine::kSwitchingDomains) : identity_(identity) {}
+
   void SetUp() override { ombrel.Boot(); }
 
   template <typename T>
@@ -48,13 +51,26 @@ class OmbrelImage : public rig::Scenario {
     return Command(placed.load);
   }
 
-  OmbrelBoard ombrel{board, "ombrelfw"};
+  const uint32_t identity_;
+  OmbrelBoard ombrel{board, "ombrelfw", identity_};
   rig::MarloBoard& image = ombrel.image();
 };
+
+/// Events of one call, in order.
+inline std::vector<::ombrel::wire::ProgramEventKind> EventsOf(
+    const std::vector<::ombrel::wire::ProgramEvent>& events, uint64_t uuid) {
+  std::vector<::ombrel::wire::ProgramEventKind> found;
+  for (const auto& event : events) {
+    if (event.uuid == uuid) found.push_back(event.event);
+  }
+  return found;
+}
 
 /// Program P loaded and called through the host's commands.
 class ProgramCalls : public OmbrelImage {
  protected:
+  using OmbrelImage::OmbrelImage;
+
   struct Buffers {
     uint32_t input, output;
   };

@@ -137,16 +137,6 @@ TEST_F(ProgramCalls, AHungListIsReportedTwoSecondsAfterItsPush) {
   EXPECT_NEAR(static_cast<double>(reset->time_code - pushed) / ticks_per_ms, 2000.0, 1.0);
 }
 
-/// Events of one call, in order.
-std::vector<Event> EventsOf(const std::vector<::ombrel::wire::ProgramEvent>& events,
-                            uint64_t uuid) {
-  std::vector<Event> found;
-  for (const auto& event : events) {
-    if (event.uuid == uuid) found.push_back(event.event);
-  }
-  return found;
-}
-
 class Termination : public ProgramCalls {
  protected:
   static constexpr uint32_t kCalls = 5, kPriority = 2, kQueue = 5;

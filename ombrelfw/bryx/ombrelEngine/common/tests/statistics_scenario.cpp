@@ -88,7 +88,7 @@ TEST_F(Statistics, ACallsBufferNamesItAndHoldsTheEngineEventsOfItsTds) {
   EXPECT_EQ(std::pair(descriptor.offset.get(), descriptor.size.get()),
             std::pair(uint32_t{wire::kStatsEventArea}, size - uint32_t{wire::kStatsEventArea}));
 
-  const auto area = At<wire::StatsDataDbgEvent>(stats + wire::kStatsEventArea);
+  const auto area = At<wire::_sCOmbrelStatsDataDbgEvent>(stats + wire::kStatsEventArea);
   EXPECT_EQ(area.totalSpace.get(), (size - wire::kStatsMinimum) / sizeof(wire::StatsDbgEventEntry));
   const auto& history = ombrel.task_manager().debug_history();
   ASSERT_EQ(area.offered.get(), history.size());
@@ -118,14 +118,14 @@ TEST_F(Statistics, ACapacityRewrittenWhileTheCallRunsMovesNoWritePastTheBuffer) 
   ombrel.task_manager().Stall(true);
   ASSERT_EQ(Call(CallWithStats(program, process, buffers, stats, size)), Status::kDone);
   AwaitEvents(1);  // Pushed: the engine's record of the call exists.
-  const wire::StatsDataDbgEvent lie{.totalSpace = 100};
+  const wire::_sCOmbrelStatsDataDbgEvent lie{.totalSpace = 100};
   image.memory().WriteBytes(stats + wire::kStatsEventArea, base::BytesOf(lie));
   ombrel.task_manager().Stall(false);
   AwaitEvents(2);
 
   const auto& history = ombrel.task_manager().debug_history();
   ASSERT_GT(history.size(), kRoom);
-  const auto area = At<wire::StatsDataDbgEvent>(stats + wire::kStatsEventArea);
+  const auto area = At<wire::_sCOmbrelStatsDataDbgEvent>(stats + wire::kStatsEventArea);
   EXPECT_EQ(std::pair(area.offered.get(), area.stored.get()),
             std::pair(static_cast<uint32_t>(history.size()), kRoom));
   for (uint32_t i = 0; i < kRoom; ++i) EXPECT_TRUE(Same(EntryAt(stats, i), history[i])) << i;

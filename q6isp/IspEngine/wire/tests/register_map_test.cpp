@@ -1,0 +1,255 @@
+// The register map's fixed values, as the engine and the front end rely on them, and the shape
+// that the register shadow builds its transfers from.
+#include "q6isp/IspEngine/wire/register_map.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "q6isp/drivers/FE/wire/interrupt_lines.h"
+
+namespace q6isp::wire {
+namespace {
+
+/// The section of an offset, found the way the shadow does: the low words are section 0's, the
+/// rest belong to the first segment from 1 on that holds them.
+std::optional<uint32_t> SectionOf(uint32_t offset) {
+  if (offset <= kSectionZeroLast) return 0;
+  for (uint32_t i = 1; i < kSegmentCount; ++i) {
+    const sSegmentDesc& segment = Segments()[i];
+    if (segment.offset <= offset && segment.last >= offset) return segment.section;
+  }
+  return std::nullopt;
+}
+
+TEST(RegisterMap, CompressionRowsZeroAndOne) {
+  const sCmpnDmaDesc row0 = CmpnDmas()[0], row1 = CmpnDmas()[1];
+  EXPECT_EQ(std::vector<uint32_t>({row0.dma, row0.partner, row0.group, row0.status, row0.context,
+                                   row0.streamId, row0.flags}),
+            std::vector<uint32_t>({0x5B, 12, 0, 0x94B50, 0x94B8C, 0x94B2C, 0xA}));
+  EXPECT_EQ(std::vector<uint32_t>({row1.dma, row1.partner, row1.group, row1.status, row1.context,
+                                   row1.streamId, row1.flags}),
+            std::vector<uint32_t>({0x5E, 17, 1, 0x94B80, 0x94BA0, 0x94B5C, 0xA}));
+  const uint32_t partners[] = {12, 17, 7, 8, 9, 10, 11};
+  for (uint32_t r = 0; r < kCmpnDmaCount; ++r) {
+    EXPECT_EQ(CmpnDmas()[r].partner, r < 7 ? partners[r] : kNoPartner) << "row " << r;
+  }
+}
+
+TEST(RegisterMap, TablesWhoseBytesAreFewerThanTheirEntries) {
+  struct Case {
+    uint32_t table, entries, bytes;
+  };
+  for (const Case& c : {Case{12, 0x484, 0x11E8}, Case{72, 0x441, 0xFC4}}) {
+    const sTableDesc& table = Tables()[c.table];
+    EXPECT_EQ(table.entries, c.entries) << c.table;
+    EXPECT_EQ(table.components, 1u) << c.table;
+    EXPECT_EQ(table.total, c.entries) << c.table;
+    EXPECT_EQ(table.bytes, c.bytes) << c.table;
+  }
+  for (uint32_t t = 0; t < kTableCount; ++t) {
+    if (t == 12 || t == 72) continue;
+    EXPECT_EQ(Tables()[t].bytes, Tables()[t].total * 4) << t;
+  }
+}
+
+TEST(RegisterMap, TablesWithSeveralComponentsAndResults) {
+  struct Case {
+    uint32_t table, components, entries;
+  };
+  std::vector<uint32_t> several;
+  for (const Case& c : {Case{65, 4, 33}, Case{86, 3, 33}, Case{88, 3, 33}, Case{87, 2, 81},
+                        Case{114, 3, 4913}, Case{116, 3, 257}, Case{131, 3, 257}}) {
+    EXPECT_EQ(Tables()[c.table].components, c.components) << c.table;
+    EXPECT_EQ(Tables()[c.table].entries, c.entries) << c.table;
+    several.push_back(c.table);
+  }
+  const std::vector<uint32_t> results = {2,  6,  9,  10, 16,  19,  23,  26,
+                                         27, 33, 90, 91, 113, 117, 118, 130};
+  for (uint32_t t = 0; t < kTableCount; ++t) {
+    const bool isSeveral = std::find(several.begin(), several.end(), t) != several.end();
+    const bool isResult = std::find(results.begin(), results.end(), t) != results.end();
+    EXPECT_EQ(Tables()[t].components > 1, isSeveral) << t;
+    EXPECT_EQ(Tables()[t].result, isResult ? 1u : 0u) << t;
+  }
+}
+
+TEST(RegisterMap, SharedControlRegisters) {
+  EXPECT_EQ(std::vector<uint32_t>(kSharedControlRegisters.begin(), kSharedControlRegisters.end()),
+            std::vector<uint32_t>({0x78008, 0x7C008, 0x4D8, 0x4DC, 0x4E0, 0x4F4,   0x4F8, 0x4FC,
+                                   0x500,   0x504,   0x508, 0x50C, 0x510, 0x8B4,   0x8B8, 0x8D8,
+                                   0x8DC,   0x8E0,   0x8E4, 0x8E8, 0x8EC, 0x6C01C, 0x8F0, 0x8F4,
+                                   0x8F8,   0x4E4,   0x4EC, 0x4E8, 0x4F0}));
+  struct Case {
+    uint32_t section;
+    std::vector<uint32_t> registers;
+  };
+  const std::vector<Case> carried = {
+      {2, {0, 0}},  {4, {0, 0}},    {6, {0, 0}},    {8, {0, 0}}, {10, {0, 0}}, {18, {25}},
+      {19, {26}},   {20, {27}},     {21, {28}},     {22, {13}},  {23, {14}},   {24, {2}},
+      {25, {3}},    {27, {4}},      {28, {4}},      {29, {15}},  {30, {16}},   {31, {17}},
+      {33, {18}},   {34, {19, 21}}, {35, {20, 21}}, {36, {23}},  {37, {22}},   {39, {24}},
+      {44, {5, 0}}, {45, {6, 1}},   {46, {7}},      {47, {8}},   {50, {11}},   {51, {12}},
+  };
+  for (uint32_t s = 0; s < kSectionCount; ++s) {
+    const SectionSharedRegisters& row = kSectionSharedRegisters[s];
+    std::vector<uint32_t> expected;
+    for (const Case& c : carried) {
+      if (c.section == s) expected = c.registers;
+    }
+    EXPECT_EQ(std::vector<uint32_t>(row.registers, row.registers + row.count), expected) << s;
+  }
+}
+
+TEST(RegisterMap, SourceDoneLine) {
+  const InterruptLineRow* row = LineRow(86);
+  ASSERT_NE(row, nullptr);
+  const InterruptLineEntry& first = row->entries[0];
+  const InterruptLineEntry& second = row->entries[1];
+  EXPECT_EQ(std::vector<uint32_t>({first.source, first.status, first.enable, first.mask}),
+            std::vector<uint32_t>({67, 0x094, 0x08C, 0x003FFFFF}));
+  EXPECT_EQ(std::vector<uint32_t>({second.source, second.status, second.enable, second.mask}),
+            std::vector<uint32_t>({68, 0x098, 0x090, 0x00003FFF}));
+  EXPECT_EQ(row->entries[2].source, kEndOfLine);
+  EXPECT_EQ(LineRow(31), nullptr);
+  EXPECT_EQ(LineRow(95), nullptr);
+}
+
+TEST(RegisterMap, SegmentsAndTheirSections) {
+  unsigned skipped = 0;
+  uint32_t top = 0;
+  for (const sSegmentDesc& segment : Segments()) {
+    if (segment.skip) {
+      ++skipped;
+      EXPECT_GE(segment.offset, 0x90000u);
+    }
+    top = std::max(top, segment.last);
+  }
+  EXPECT_EQ(skipped, 309u);
+  EXPECT_EQ(top, 0x9555Cu);
+  EXPECT_EQ(SectionOf(0x9555C), 42u);
+  EXPECT_EQ(SectionOf(0x95560), std::nullopt);
+  EXPECT_EQ(SectionOf(0x8D4), 0u);
+  EXPECT_EQ(SectionOf(0x94F9C), 35u);  // the colour block's frame DMA
+  EXPECT_EQ(SectionOf(0x940FC), 33u);  // the noise-reduction block's input DMA
+}
+
+TEST(RegisterMap, SectionsGroupsAndTablesGiven) {
+  const sSectionDesc& zero = Sections()[0];
+  EXPECT_EQ(zero.segmentCount, 2u);
+  EXPECT_EQ(zero.groupCount, 1u);
+  EXPECT_EQ(zero.groups[0], 0u);
+  EXPECT_EQ(zero.tableCount, 0u);
+
+  const sSectionDesc& eighteen = Sections()[18];
+  EXPECT_EQ(eighteen.segmentCount, 28u);
+  EXPECT_EQ(std::vector<uint32_t>(eighteen.groups, eighteen.groups + eighteen.groupCount),
+            std::vector<uint32_t>({18}));
+  EXPECT_EQ(std::vector<uint32_t>(eighteen.tables, eighteen.tables + eighteen.tableCount),
+            std::vector<uint32_t>({0, 1, 2, 3, 4}));
+
+  const sSectionDesc& last = Sections()[57];
+  EXPECT_EQ(last.segmentCount, 0u);
+  EXPECT_EQ(last.tableCount, 0u);
+  EXPECT_EQ(std::vector<uint32_t>(last.groups, last.groups + last.groupCount),
+            std::vector<uint32_t>({57}));
+  EXPECT_EQ(Groups()[57].rangeCount, 0u);
+
+  const sSectionDesc& both = Sections()[24];
+  EXPECT_EQ(std::vector<uint32_t>(both.groups, both.groups + both.groupCount),
+            std::vector<uint32_t>({24, 58}));
+  for (uint32_t s = 0; s < kSectionCount; ++s) {
+    if (s != 24) EXPECT_EQ(Sections()[s].groupCount, 1u) << s;
+  }
+
+  const sGroupDesc& group = Groups()[18];
+  ASSERT_EQ(group.rangeCount, 6u);
+  const uint32_t ranges[6][2] = {{0x20000, 0x63C}, {0x20680, 0x658}, {0x90250, 0x5C},
+                                 {0x90A78, 0xEC},  {0x90C24, 4},     {0x90C64, 0x20}};
+  for (unsigned r = 0; r < 6; ++r) {
+    EXPECT_EQ(group.ranges[r].offset, ranges[r][0]) << r;
+    EXPECT_EQ(group.ranges[r].size, ranges[r][1]) << r;
+    EXPECT_EQ(group.ranges[r].last, ranges[r][0] + ranges[r][1] - 4) << r;
+  }
+}
+
+TEST(RegisterMap, DmaRecordsGiven) {
+  struct Case {
+    uint32_t dma, section, offset, size, reads;
+  };
+  for (const Case& c : {Case{133, 33, 0x940FC, 36, 1}, Case{1, 1, 0x906B4, 52, 0},
+                        Case{2, 1, 0x906E8, 40, 0}, Case{91, 30, 0x94B2C, 28, 1}}) {
+    ASSERT_NE(DmaRecord(c.dma), nullptr) << c.dma;
+    const sDmaDesc& record = *DmaRecord(c.dma);
+    EXPECT_EQ(record.section, c.section) << c.dma;
+    EXPECT_EQ(record.offset, c.offset) << c.dma;
+    EXPECT_EQ(record.size, c.size) << c.dma;
+    EXPECT_EQ(record.last, c.offset + c.size - 4) << c.dma;
+    EXPECT_EQ(record.skip, 1u) << c.dma;  // the check flag
+    EXPECT_EQ(record.second, c.reads) << c.dma;
+  }
+  for (uint32_t id : {134u, 136u}) EXPECT_EQ(DmaRecord(id)->size, 36u) << id;
+  for (uint32_t id : {138u, 140u}) EXPECT_EQ(DmaRecord(id)->size, 52u) << id;
+  EXPECT_EQ(DmaRecord(kDmaIdCount), nullptr);
+}
+
+TEST(RegisterMap, HolesAndTuning) {
+  EXPECT_EQ(Holes()[0].offset, 0x4000u);
+  EXPECT_EQ(Holes()[0].last, 0x403Cu);
+  const uint32_t first[9] = {0x8,       0xFF01, 0x1,        0x2B8,    0x3FFF3FFF,
+                             0x273029E, 0x2BC,  0x3FFF3FFF, 0x39A03BA};
+  for (unsigned i = 0; i < 9; ++i) EXPECT_EQ(TunableTableDefault()[i], first[i]) << i;
+  EXPECT_TRUE(ResetImage().empty());
+}
+
+struct Span {
+  uint32_t begin, end;
+};
+
+/// A section's runs: its segments joined while their ids are consecutive.
+std::vector<Span> Runs(uint32_t s) {
+  const sSectionDesc& section = Sections()[s];
+  std::vector<Span> runs;
+  for (uint32_t i = 0; i < section.segmentCount; ++i) {
+    const sSegmentDesc& segment = Segments()[section.segments[i]];
+    if (i == 0 || section.segments[i] != section.segments[i - 1] + 1) {
+      runs.push_back({segment.offset, segment.last + 4});
+    } else {
+      runs.back().end = segment.last + 4;
+    }
+  }
+  return runs;
+}
+
+/// The runs with every hole cut out, in hole order.
+std::vector<Span> PioRanges(uint32_t s) {
+  std::vector<Span> ranges = Runs(s);
+  for (const sHoleDesc& hole : Holes()) {
+    std::vector<Span> cut;
+    for (const Span& range : ranges) {
+      if (hole.offset >= range.end || hole.last + 4 <= range.begin) {
+        cut.push_back(range);
+        continue;
+      }
+      if (range.begin < hole.offset) cut.push_back({range.begin, hole.offset});
+      if (hole.last + 4 < range.end) cut.push_back({hole.last + 4, range.end});
+    }
+    ranges = cut;
+  }
+  return ranges;
+}
+
+/// The shadow keeps at most 8 runs and 8 PIO ranges a section. Section 0, the configuration
+/// block, is never transferred: its live words cut it into many more.
+TEST(RegisterMap, EveryTransferredSectionFitsTheShadowsRanges) {
+  for (uint32_t s = 0; s < kSectionCount; ++s) {
+    EXPECT_LE(Runs(s).size(), 8u) << "section " << s;
+    if (s != 0) EXPECT_LE(PioRanges(s).size(), 8u) << "section " << s;
+  }
+}
+
+}  // namespace
+}  // namespace q6isp::wire

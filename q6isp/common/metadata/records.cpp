@@ -1,0 +1,13 @@
+// The records that cross the camera's subsystems, gathered so that both ports check their layouts.
+#include "q6isp/common/metadata/sMetaData.h"
+#include "q6isp/drivers/FE/FE_3A_Stats_Q8.h"
+#include "q6isp/drivers/NVMParser/distortion_calibration.h"
+#include "q6isp/drivers/NVMParser/ois_aps_calibration.h"
+#include "q6isp/filters/Algorithm/3A/sAEMetaData.h"
+#include "q6isp/filters/Algorithm/3A/sAWBMetaData.h"
+#include "q6isp/filters/Algorithm/AF/sAFMetaData.h"
+#include "q6isp/filters/IC/CICCommand.h"
+#include "q6isp/filters/neighbour_services.h"
+#include "q6isp/wire/frame_extra_info.h"
+#include "q6isp/wire/host_metadata.h"
+#include "q6isp/wire/multicam_session.h"
