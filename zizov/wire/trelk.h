@@ -67,6 +67,5 @@ inline constexpr uint64_t kSpareDataFifoBase = 0x2'4C41'2000;
 /// co-processor's global registers and its six serial-port blocks.
 inline constexpr uint64_t kGlobalRegistersBase = 0x2'4C42'0000, kGlobalRegistersSize = 0x1000;
 inline constexpr uint64_t kMcaBase = 0x2'4C43'0000, kMcaStride = 0x1000, kMcaSize = 0x1000;
-inline constexpr uint32_t kMcaCount = 6;
 
 }  // namespace spu::trelk

@@ -25,13 +25,16 @@ constinit mrl_register_window gDev_AOP_TRELK =
     Window(spu::trelk::kWindowBase, spu::trelk::kWindowSize);
 constinit mrl_register_window gDev_TRELKW_MISC =
     Window(spu::trelk::kMiscBase, spu::trelk::kMiscSize);
-constinit mrl_register_window gDev_TRELK_MCA[spu::trelk::kMcaCount] = {
-    Window(spu::trelk::kMcaBase + 0 * spu::trelk::kMcaStride, spu::trelk::kMcaSize),
-    Window(spu::trelk::kMcaBase + 1 * spu::trelk::kMcaStride, spu::trelk::kMcaSize),
-    Window(spu::trelk::kMcaBase + 2 * spu::trelk::kMcaStride, spu::trelk::kMcaSize),
-    Window(spu::trelk::kMcaBase + 3 * spu::trelk::kMcaStride, spu::trelk::kMcaSize),
-    Window(spu::trelk::kMcaBase + 4 * spu::trelk::kMcaStride, spu::trelk::kMcaSize),
-    Window(spu::trelk::kMcaBase + 5 * spu::trelk::kMcaStride, spu::trelk::kMcaSize)};
+/// The co-processor's serial-port block `index`.
+constexpr mrl_register_window TrelkMca(uint32_t index) {
+  return Window(spu::trelk::kMcaBase + index * spu::trelk::kMcaStride, spu::trelk::kMcaSize);
+}
+constinit mrl_register_window gDev_TRELK_MCA0 = TrelkMca(0);
+constinit mrl_register_window gDev_TRELK_MCA1 = TrelkMca(1);
+constinit mrl_register_window gDev_TRELK_MCA2 = TrelkMca(2);
+constinit mrl_register_window gDev_TRELK_MCA3 = TrelkMca(3);
+constinit mrl_register_window gDev_TRELK_MCA4 = TrelkMca(4);
+constinit mrl_register_window gDev_TRELK_MCA5 = TrelkMca(5);
 constinit mrl_register_window gDev_AOP_MCA0 = Window(soc::kMcaBase[0], soc::kMcaSize);
 constinit mrl_register_window gDev_AOP_MCA1 = Window(soc::kMcaBase[1], soc::kMcaSize);
 constinit mrl_register_window gDev_MINI_CLKCFG =
@@ -105,7 +108,12 @@ Status device_init() {
   MRL_EXPECT(MRL_dev_map_registers(&gDev_aop_trelk_gregs));
   MRL_EXPECT(MRL_dev_map_registers(&gDev_AOP_TRELK));
   MRL_EXPECT(MRL_dev_map_registers(&gDev_TRELKW_MISC));
-  for (mrl_register_window& mca : gDev_TRELK_MCA) MRL_EXPECT(MRL_dev_map_registers(&mca));
+  MRL_EXPECT(MRL_dev_map_registers(&gDev_TRELK_MCA0));
+  MRL_EXPECT(MRL_dev_map_registers(&gDev_TRELK_MCA1));
+  MRL_EXPECT(MRL_dev_map_registers(&gDev_TRELK_MCA2));
+  MRL_EXPECT(MRL_dev_map_registers(&gDev_TRELK_MCA3));
+  MRL_EXPECT(MRL_dev_map_registers(&gDev_TRELK_MCA4));
+  MRL_EXPECT(MRL_dev_map_registers(&gDev_TRELK_MCA5));
   MRL_EXPECT(MRL_dev_map_registers(&gDev_AOP_MCA0));
   MRL_EXPECT(MRL_dev_map_registers(&gDev_AOP_MCA1));
   MRL_EXPECT(MRL_dev_map_registers(&gDev_MINI_CLKCFG));
