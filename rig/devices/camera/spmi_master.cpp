@@ -112,6 +112,13 @@ std::optional<SpmiMaster::Request> SpmiMaster::Head() const {
   Request request{.word = requests_.front(), .data = {}, .words = 1};
   const std::optional<Command> command = Decode(kCommandByte.in(request.word));
   if (!command || !command->write_data) return request;
+  // An extended write's address has eight bits and its data follow in words of their own; a
+  // byte above the address is a register write sent without its command byte 0x40-0x5F, which
+  // would take the next request's word as its data.
+  if (command->command == kExtendedRegisterWrite && kDataByte.in(request.word) != 0) {
+    Fail("%s: extended write %#x carries a data byte in its request word", name_.c_str(),
+         request.word);
+  }
   request.words += WordsFor(command->bytes);
   if (requests_.size() < request.words) return std::nullopt;
   for (unsigned index = 0; index < command->bytes; ++index) {

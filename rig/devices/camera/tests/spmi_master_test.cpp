@@ -63,6 +63,8 @@ TEST_F(SpmiMasterTest, CarriesEachCommandOnItsSlaveAndEchoesItsCommandByte) {
   EXPECT_EQ(Responses(),
             (std::vector<uint32_t>{0x934, 0x93C, 0x44332211, 0x55, 0x943, 0x963, 0x9C, 0x9FF}));
   EXPECT_EQ(Pending(kResponseVector / 32), 0u) << "none asked to be told";
+  EXPECT_THROW(Write(kRequestPort, slave | kAddress5.of(3) | kDataByte.of(0x9C)), Failure)
+      << "a register write with the extended write's command byte";
 }
 
 TEST_F(SpmiMasterTest, AnAbsentSlaveOrAnUnknownCommandGoesToTheFaultQueue) {
