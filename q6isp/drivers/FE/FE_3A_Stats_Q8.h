@@ -111,7 +111,7 @@ struct _FE_3A_Stats_Q8 {
   std::byte reserved1064[8];
   Le<uint32_t> afTileAreaOffset;
   Le<uint32_t> afTileAreaSize;
-  std::byte reserved1080[4];
+  Le<uint32_t> miscDMASize;
   uint8_t afHorizontalBand;  ///< Always 0.
   uint8_t reserved1085;
   uint8_t afBandPass0Band;
@@ -168,6 +168,7 @@ static_assert(
     offsetof(_FE_3A_Stats_Q8, localHistAreaOffset) == 1040 &&
     offsetof(_FE_3A_Stats_Q8, fpnsAreaOffset) == 1056 &&
     offsetof(_FE_3A_Stats_Q8, afTileAreaOffset) == 1072 &&
+    offsetof(_FE_3A_Stats_Q8, miscDMASize) == 1080 &&
     offsetof(_FE_3A_Stats_Q8, afHorizontalBand) == 1084 &&
     offsetof(_FE_3A_Stats_Q8, afBandPass0Band) == 1086 &&
     offsetof(_FE_3A_Stats_Q8, afVerticalIIRBand) == 1089 &&
