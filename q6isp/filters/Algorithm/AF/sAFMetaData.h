@@ -1,5 +1,5 @@
 // The focus filter's result, which each frame's metadata carries and the capture line's focus
-// movement applies; the focus filter lays out its fields after the valid byte.
+// movement applies. The focus filter lays out all of its fields, the kind word first.
 #pragma once
 
 #include <cstddef>
@@ -10,8 +10,7 @@
 namespace q6isp {
 
 struct sAFMetaData {
-  uint8_t valid;
-  std::byte fields[1151];
+  std::byte fields[1152];
 };
 static_assert(sizeof(sAFMetaData) == 1152);
 
