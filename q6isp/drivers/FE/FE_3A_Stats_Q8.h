@@ -87,8 +87,13 @@ struct _FE_3A_Stats_Q8 {
   Le<uint32_t> zero536;
   /// Also read as the enables of the focus engine's four tile sets.
   Le<uint32_t> overlayRegion[4];
-  /// Focus tile geometry (572, 576) and tile-set counts (748-760): written by nothing, so 0.
-  std::byte reserved556[288];
+  std::byte reserved556[16];
+  /// The focus engine's tile sets: read by it, written by no stage of the front end, so 0.
+  Le<uint32_t> afTileSetWidth;
+  Le<uint32_t> afTileSetHeight;
+  std::byte reserved580[168];
+  Le<uint32_t> afTileSetCount[4];
+  std::byte reserved764[80];
   Le<uint32_t> preScaleH;
   Le<uint32_t> preScaleV;
   Le<uint32_t> afWindowX[kAFWindows];
@@ -160,6 +165,8 @@ static_assert(
     offsetof(_FE_3A_Stats_Q8, faceAFWindowSize) == 280 &&
     offsetof(_FE_3A_Stats_Q8, afTileX) == 520 && offsetof(_FE_3A_Stats_Q8, afTileColumns) == 528 &&
     offsetof(_FE_3A_Stats_Q8, zero536) == 536 && offsetof(_FE_3A_Stats_Q8, overlayRegion) == 540 &&
+    offsetof(_FE_3A_Stats_Q8, afTileSetWidth) == 572 &&
+    offsetof(_FE_3A_Stats_Q8, afTileSetCount) == 748 &&
     offsetof(_FE_3A_Stats_Q8, preScaleH) == 844 && offsetof(_FE_3A_Stats_Q8, afWindowX) == 852 &&
     offsetof(_FE_3A_Stats_Q8, afWindowY) == 916 &&
     offsetof(_FE_3A_Stats_Q8, miscAreaOffset) == 992 &&
