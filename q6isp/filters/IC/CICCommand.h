@@ -492,6 +492,8 @@ struct sCICInfo {
 };
 static_assert(sizeof(sCICInfo) == 16);
 
+/// The soft-landing set-up: three words of the record as the get answers them. A set names the
+/// field it changes by the record's second u16 (the high half of the first word).
 struct sCICFocusSoftLandingConfig {
   Le<uint32_t> value[3];
 };
