@@ -238,6 +238,7 @@ struct sFEStatCSCConfig {
 };
 static_assert(sizeof(sFEStatCSCConfig) == 60 && offsetof(sFEStatCSCConfig, flag) == 58);
 
+/// The second colour conversion: nine coefficients, nine values, a pair and the flag.
 struct sFEStatCSC2Config {
   Le<int16_t> csc[9];
   Le<uint16_t> value[9];
@@ -245,7 +246,7 @@ struct sFEStatCSC2Config {
   uint8_t flag;
   uint8_t reserved41;
 };
-static_assert(sizeof(sFEStatCSC2Config) == 42);
+static_assert(sizeof(sFEStatCSC2Config) == 42 && offsetof(sFEStatCSC2Config, flag) == 40);
 
 /// The chroma-histogram set-up.
 struct sFEStatColorHistConfig {

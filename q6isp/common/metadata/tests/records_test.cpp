@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "q6isp/drivers/FE/FE_3A_Stats_Q8.h"
 #include "q6isp/drivers/NVMParser/distortion_calibration.h"
 #include "q6isp/filters/IC/CICCommand.h"
 #include "q6isp/wire/frame_extra_info.h"
@@ -28,6 +29,24 @@ TEST(Records, DistortionDoublesAreReadAtFourPlusEightK) {
   EXPECT_EQ(record->layout.a.efl, efl);
   EXPECT_EQ(record->layout.a.chart[0].zEstimate[2], z_estimate);
   EXPECT_EQ(record->calTemperature, temperature);
+}
+
+// The channel's default second colour conversion, as the controller stores it: 21 signed words.
+TEST(Records, SecondColourConversionIsTwentyOneWords) {
+  constexpr int16_t kDefault[21] = {1024, 2560, 512, 0, 0,  0,  0,  0,    0,    0, 0,
+                                    0,    0,    0,   0, -1, -1, -1, 8192, 8192, 0};
+  std::array<std::byte, sizeof(sFEStatCSC2Config)> bytes{};
+  static_assert(sizeof(kDefault) == bytes.size());
+  std::memcpy(bytes.data(), kDefault, bytes.size());
+  const auto config = base::Load<sFEStatCSC2Config>(bytes);
+  ASSERT_TRUE(config);
+  EXPECT_EQ(config->csc[0], 1024);
+  EXPECT_EQ(config->csc[2], 512);
+  EXPECT_EQ(config->value[6], 0xFFFF);
+  EXPECT_EQ(config->value[8], 0xFFFF);
+  EXPECT_EQ(config->pair[0], 8192);
+  EXPECT_EQ(config->pair[1], 8192);
+  EXPECT_EQ(config->flag, 0);
 }
 
 TEST(Records, FrameExtraInfoIsLittleEndianAtAnyAlignment) {
