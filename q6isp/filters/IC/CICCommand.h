@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "base/wire.h"
+#include "q6isp/filters/IC/ProjectorMode.h"
 #include "q6isp/wire/geometry.h"
 
 namespace q6isp {
@@ -724,5 +725,18 @@ struct sCICCmdDistortionData {
   struct sDistortionParams* parameters;
   struct sExtBaseCalData* extrinsic;
 };
+
+// The records that commands copy whole fill their places in the message.
+static_assert(
+    CICCommandRowGet(eCICCmd::FocusSoftLandingConfigSet)->arguments[0].width ==
+        sizeof(sCICFocusSoftLandingConfig) &&
+    CICCommandRowGet(eCICCmd::DoFlash)->arguments[0].width == sizeof(sCICFlashParam) &&
+    CICCommandRowGet(eCICCmd::CaptureNow)->arguments[0].width == sizeof(sCICCaptureNowOptions) &&
+    CICCommandRowGet(eCICCmd::CameraCalibrationDataSet)->arguments[0].width ==
+        sizeof(sCameraCalibrationData) &&
+    CICCommandRowGet(eCICCmd::MasterSlaveParamsSet)->arguments[0].width ==
+        sizeof(sCICMasterParams) &&
+    CICCommandRowGet(eCICCmd::ProjectorLUTSet)->arguments[0].width == sizeof(ProjectorMode) &&
+    CICCommandRowGet(eCICCmd::Zoom1xFESCropSet)->arguments[0].width == sizeof(wire::sBTRect));
 
 }  // namespace q6isp

@@ -143,6 +143,14 @@ TEST(Records, CaptureCommandArgumentsMeetTheProcessorsPayloadOffsets) {
       {eCICCmd::FocusEnable, 2, 20, true},
       {eCICCmd::SensorHsOutputLevelSet, 1, 20, true},
       {eCICCmd::HwInfoGet, 1, 24, false},  // with the strobe's serial number
+      {eCICCmd::DevAccessAllowed, 1, 20, true},
+      {eCICCmd::UBCaptureFramePropertySet, 0, 16, false},  // property bytes
+      {eCICCmd::UBCaptureFramePropertySet, 1, 28, false},  // 16-bit values
+      {eCICCmd::UBCaptureFramePropertySet, 2, 52, false},  // their count
+      {eCICCmd::ProjectorLUTSet, 0, 16, false},
+      {eCICCmd::ProjectorLUTSet, 1, 88, false},
+      {eCICCmd::ProjectorChangeOTPPage, 1, 20, true},
+      {eCICCmd::ProjectorEnableTestMode, 1, 20, true},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(static_cast<uint32_t>(c.code));
