@@ -257,6 +257,8 @@ constexpr CICCommandRow Row(eCICCmd code, uint8_t size, ApplyNow applyNow,
   return row;
 }
 
+/// Every command that a setter posts, by code: its size, where its apply-now flag comes from and
+/// where each argument lies. The codes that only the processor knows have no row.
 inline constexpr CICCommandRow kCICCommands[] = {
     Row(eCICCmd::Reset, 20, ApplyNow::kFromArgument),
     Row(eCICCmd::ConfigurationGet, 36, ApplyNow::kAlways, {U32(68), U32(72), Ptr(76)}),
