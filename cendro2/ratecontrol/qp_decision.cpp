@@ -10,7 +10,7 @@ namespace {
 /// How far the QP may move from the reference in one frame.
 constexpr int kUsualStep = 3, kStepAfterChange = 5, kStepWhileStarting = 1;
 /// How much finer an intra frame is coded than the frames around it, as a QP and as a step.
-constexpr int kIntraQpBonus = 3;
+constexpr int bQpOffset = 3;
 constexpr float kIntraStepRatio = 1.5f;
 
 int Whole(float value) { return base::SaturateCast<int>(value); }
@@ -230,7 +230,7 @@ int sCRCContext::LowestQp(const QpRequest& request) {
 void sCRCContext::Remember(int qp, SliceType slice_type) {
   history_.prevQP = history_.lastQP;
   history_.lastQP = qp;
-  history_.average.Add(qp + (slice_type == SliceType::kI ? kIntraQpBonus : 0), /*decay=*/0.95);
+  history_.average.Add(qp + (slice_type == SliceType::kI ? bQpOffset : 0), /*decay=*/0.95);
 }
 
 bool sCRCContext::SceneRestarts(uint32_t index) const {

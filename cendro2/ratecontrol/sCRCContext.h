@@ -24,21 +24,21 @@ namespace cendro {
 class QpHold {
  public:
   void Restart(bool held) {
-    held_ = held;
-    hints_ = held;
-    frames_ = 1;
+    qpHoldFlag_ = held;
+    qpHoldSum_ = held;
+    qpHoldCount_ = 1;
   }
   void Count(bool hint) {
-    hints_ += hint;
-    ++frames_;
+    qpHoldSum_ += hint;
+    ++qpHoldCount_;
   }
-  void Decide() { Restart(static_cast<float>(hints_) / frames_ > 0.75f); }
-  bool held() const { return held_; }
+  void Decide() { Restart(static_cast<float>(qpHoldSum_) / qpHoldCount_ > 0.75f); }
+  bool held() const { return qpHoldFlag_; }
 
  private:
-  bool held_ = false;
-  uint32_t hints_ = 0;
-  uint32_t frames_ = 0;
+  bool qpHoldFlag_ = false;
+  uint32_t qpHoldSum_ = 0;
+  uint32_t qpHoldCount_ = 0;
 };
 
 class sCRCContext {
