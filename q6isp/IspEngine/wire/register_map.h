@@ -219,4 +219,9 @@ inline const sDmaDesc* DmaRecord(uint32_t dma) {
   return index < kSegmentCount ? &Segments()[index] : nullptr;
 }
 
+/// A DMA record's last two words: the sanity check examines the DMA only when it is checked; a
+/// DMA that reads memory is a source, the others write it.
+constexpr bool IsChecked(const sDmaDesc& dma) { return dma.skip != 0; }
+constexpr bool ReadsMemory(const sDmaDesc& dma) { return dma.second != 0; }
+
 }  // namespace q6isp::wire

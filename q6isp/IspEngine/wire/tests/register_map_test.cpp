@@ -188,8 +188,8 @@ TEST(RegisterMap, DmaRecordsGiven) {
     EXPECT_EQ(record.offset, c.offset) << c.dma;
     EXPECT_EQ(record.size, c.size) << c.dma;
     EXPECT_EQ(record.last, c.offset + c.size - 4) << c.dma;
-    EXPECT_EQ(record.skip, 1u) << c.dma;  // the check flag
-    EXPECT_EQ(record.second, c.reads) << c.dma;
+    EXPECT_TRUE(IsChecked(record)) << c.dma;
+    EXPECT_EQ(ReadsMemory(record), c.reads != 0) << c.dma;
   }
   for (uint32_t id : {134u, 136u}) EXPECT_EQ(DmaRecord(id)->size, 36u) << id;
   for (uint32_t id : {138u, 140u}) EXPECT_EQ(DmaRecord(id)->size, 52u) << id;
@@ -344,6 +344,22 @@ TEST(RegisterMap, BlocksOwnTheirDmaAndResultWords) {
   }
 }
 
+/// The sanity check reads a companded DMA's compander words from the block of a paired id: the
+/// compander control block of a linear DMA, the frame-compander block of a 2-D one.
+TEST(RegisterMap, CompanderBlocksOfThePairedIds) {
+  const uint32_t pairs[][2] = {{91, 93},   {94, 96},   {100, 101}, {103, 105}, {107, 108},
+                               {110, 111}, {113, 114}, {116, 117}, {119, 121}, {123, 124},
+                               {126, 127}, {129, 130}, {149, 151}, {195, 197}, {154, 156},
+                               {159, 161}, {166, 168}, {171, 173}};
+  for (const auto& [dma, paired] : pairs) {
+    const auto row = std::find_if(kCompanderRows.begin(), kCompanderRows.end(),
+                                  [dma](const CompanderRow& r) { return r.dma == dma; });
+    ASSERT_NE(row, kCompanderRows.end()) << dma;
+    EXPECT_EQ(DmaRecord(paired)->offset, row->control) << dma;
+    EXPECT_EQ(DmaRecord(paired)->section, DmaRecord(dma)->section) << dma;
+  }
+}
+
 /// The front end's DMA channels are register blocks of their own: an id's record starts at each,
 /// with the channel's layout (source 2-D 36 bytes, destination 2-D 52, linear 28).
 TEST(RegisterMap, FrontEndDmaChannels) {
@@ -367,7 +383,7 @@ TEST(RegisterMap, FrontEndDmaChannels) {
     }
     ASSERT_NE(found, nullptr) << std::hex << c.offset;
     EXPECT_EQ(found->size, c.size) << std::hex << c.offset;
-    EXPECT_EQ(found->second, c.reads) << std::hex << c.offset;
+    EXPECT_EQ(ReadsMemory(*found), c.reads != 0) << std::hex << c.offset;
   }
 }
 
