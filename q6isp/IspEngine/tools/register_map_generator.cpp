@@ -705,7 +705,8 @@ Map Generate() {
   Require(map.resultGroups.size() == kResultGroupCount, "the result group count");
 
   // Compression DMA rows: the compander rows; the first seven reset a partner's context with
-  // their own.
+  // their own. The flags word has no given meaning: rows 0 and 1 hold 0xA, their `cmpnCaps`
+  // shifted by one, and every row takes its own so.
   const uint32_t partners[] = {12, 17, 7, 8, 9, 10, 11};
   for (uint32_t r = 0; r < kCompanderRowCount; ++r) {
     const CompanderRow& row = kCompanderRows[r];

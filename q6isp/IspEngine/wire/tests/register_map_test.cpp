@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "q6isp/drivers/FE/wire/config_block.h"
 #include "q6isp/drivers/FE/wire/interrupt_lines.h"
 
 namespace q6isp::wire {
@@ -116,6 +117,40 @@ TEST(RegisterMap, SourceDoneLine) {
   EXPECT_EQ(row->entries[2].source, kEndOfLine);
   EXPECT_EQ(LineRow(31), nullptr);
   EXPECT_EQ(LineRow(95), nullptr);
+}
+
+/// Which inputs each destination block's input word takes; the fixed pairs share the statistics
+/// pipes' words, and destinations that input selection does not serve accept nothing.
+TEST(RegisterMap, InputSelections) {
+  struct Case {
+    uint32_t destination, offset;
+    std::vector<unsigned> accepted, refused;
+  };
+  const std::vector<Case> cases = {
+      {535, 0x8BC, {1, 8, 48, 59}, {0, 9, 47, 49}},
+      {539, 0x8CC, {1, 8, 48, 59}, {0, 9}},
+      {540, 0x4C8, {1, 8, 48, 59}, {0, 9}},
+      {543, 0x4D4, {1, 8, 48, 59}, {0, 9}},
+      {544, 0x8B4, {1, 8, 48, 59}, {0, 9}},
+      {545, 0x8B8, {1, 8, 48, 59}, {0, 9}},
+      {546, 0x4E4, {4, 12, 59}, {3, 13, 48}},
+      {4, 0x4E4, {4, 12, 59}, {3, 13}},
+      {547, 0x4EC, {4, 12, 59}, {3, 13}},
+      {8, 0x4EC, {4, 12, 59}, {3, 13}},
+      {548, 0x4E8, {4, 8, 13, 15, 39, 41, 50, 59}, {9, 12, 16, 40, 42}},
+      {549, 0x4F0, {4, 8, 13, 15, 40, 42, 50, 59}, {9, 39, 41}},
+      {560, 0x4D8, {}, {1, 4, 59}},
+      {572, 0x8F4, {}, {26}},
+  };
+  for (const Case& c : cases) {
+    const auto word = std::find_if(
+        std::begin(config_block::kInputWords), std::end(config_block::kInputWords),
+        [&c](const config_block::InputWord& w) { return w.destination == c.destination; });
+    ASSERT_NE(word, std::end(config_block::kInputWords)) << c.destination;
+    EXPECT_EQ(word->offset, c.offset) << c.destination;
+    for (unsigned n : c.accepted) EXPECT_TRUE(word->accepted >> n & 1) << c.destination << " " << n;
+    for (unsigned n : c.refused) EXPECT_FALSE(word->accepted >> n & 1) << c.destination << " " << n;
+  }
 }
 
 TEST(RegisterMap, SegmentsAndTheirSections) {
