@@ -126,17 +126,17 @@ void CompanderBlocks(std::vector<Dma>& dmas) {
         dmas[next].offset = row.block + dma.size;
         ++next;
       }
-      const uint32_t words = (row.caps & cmpn_caps::kFrameExtension) ? 8 : 6;
+      const uint32_t words = (row.cmpnCaps & cmpn_caps::kFrameExtension) ? 8 : 6;
       dmas[next] = {dma.section, 4 * words, dma.reads, row.control};
       Require(row.parameter == row.control + 4 * words - 8, "frame-compander parameters");
       continue;
     }
     uint32_t at = row.block + kReadLinear;
-    if (row.caps & cmpn_caps::kPre) {
+    if (row.cmpnCaps & cmpn_caps::kPre) {
       dmas[next++] = {dma.section, 4, dma.reads, at};
       at += 4;
     }
-    if (row.caps & cmpn_caps::kPre2) {
+    if (row.cmpnCaps & cmpn_caps::kPre2) {
       dmas[next++] = {dma.section, 8, dma.reads, at};
       at += 8;
     }
@@ -533,7 +533,7 @@ std::vector<sHoleDesc> MakeHoles() {
   };
   for (const CompanderRow& row : kCompanderRows) {
     const bool frame = IsFrameCompanderRow(row);
-    const uint32_t status = frame ? ((row.caps & cmpn_caps::kFrameExtension) ? 24 : 16) : 12;
+    const uint32_t status = frame ? ((row.cmpnCaps & cmpn_caps::kFrameExtension) ? 24 : 16) : 12;
     ranges.push_back({row.control, status});
     ranges.push_back({row.parameter, frame ? 8 : 20});
   }
@@ -711,7 +711,7 @@ Map Generate() {
   for (uint32_t r = 0; r < kCompanderRowCount; ++r) {
     const CompanderRow& row = kCompanderRows[r];
     map.cmpnDmas.push_back({row.dma, r < 7 ? partners[r] : kNoPartner, row.leader, row.control,
-                            row.parameter, row.block, uint32_t{row.caps} << 1});
+                            row.parameter, row.block, uint32_t{row.cmpnCaps} << 1});
   }
 
   // Default tuning: the three first triples, then words from the start of the sections' home
