@@ -170,7 +170,7 @@ TEST_F(Controller, DescribesItsSixteenNewestCommands) {
   client.Call(0x0777);
   const std::string info = debug.Info("ISP");
   EXPECT_THAT(info, HasSubstr("  Command log [Last issued first]:\n"
-                              "    [00000019] ->        0x000777 [UNKNOWN_COMMAND]\n"
+                              "    [00000019] ->        0x000777 [UNKNOWN ID]\n"
                               "    [00000018] ->        0x000002 [CISP_CMD_RESET]\n"
                               "    [00000017] ->        0x000001 [CISP_CMD_STOP]\n"));
   EXPECT_THAT(info, HasSubstr("    [00000004] ->        0x000002 [CISP_CMD_RESET]\n"));
