@@ -219,6 +219,62 @@ TEST_F(Routing, StartAndStopRunTheChannelThroughItsStates) {
   }
 }
 
+/// Host register addresses lie among the peers' registers or the ISP's, or nothing is stored.
+TEST_F(Routing, RegisterAddressesOutsideTheirWindowsFail) {
+  EXPECT_EQ(client.Call(CISP_CMD_SET_ISP_PMU_BASE, PmuBaseCommand{.address = 0x1000}).status,
+            Status::kFailed);
+  EXPECT_EQ(client.Call(CISP_CMD_SET_ISP_PMU_BASE, PmuBaseCommand{.address = 0xF100'0000}).status,
+            Status::kDone);
+  EXPECT_EQ(client.Call(CISP_CMD_SET_ISP_PMU_BASE, PmuBaseCommand{.address = 0xFFF0'0000}).status,
+            Status::kFailed);
+
+  PmpControlCommand pmp{};
+  pmp.clock = {.scratch = 0xF200'0000, .interrupt_register = 0xF200'0004, .bit = 3};
+  pmp.bandwidth = {.scratch = 0xF200'0008, .interrupt_register = 0x10, .bit = 4};
+  EXPECT_EQ(client.Call(CISP_CMD_PMP_CTRL_SET, pmp).status, Status::kFailed);
+  pmp.bandwidth.interrupt_register = 0xF200'000C;
+  EXPECT_EQ(client.Call(CISP_CMD_PMP_CTRL_SET, pmp).status, Status::kDone);
+
+  DsIdClearCommand clear{};
+  for (uint32_t i = 0; i < 4; ++i) clear.registers[i] = 0xF300'0000 + 4 * i;
+  clear.registers[3] = 0x20;
+  EXPECT_EQ(client.Call(CISP_CMD_SET_DSID_CLR_REG_BASE, clear).status, Status::kFailed);
+  // A record of another length changes nothing and is answered.
+  struct {
+    DsIdClearCommand record;
+    std::byte more[4];
+  } longer{clear, {}};
+  EXPECT_EQ(client.Call(CISP_CMD_SET_DSID_CLR_REG_BASE, longer).status, Status::kDone);
+}
+
+/// The flicker frequency goes to each started channel as the channel command 0x8208, past the
+/// state machines; the answer keeps that id and the status stays 0 whatever the channel says.
+TEST_F(Routing, FlickerFrequencyReachesEveryStartedChannel) {
+  struct Flicker {
+    sCIspControllerCmdHdrCh header;
+    Le<uint32_t> argument;
+  };
+  std::string log;
+  log = LogOf([&] {
+    const auto answer = client.Call(CISP_CMD_FLICKER_FREQ_SET, Flicker{.argument = 5});
+    EXPECT_EQ(answer.status, Status::kDone);
+    EXPECT_EQ(answer.record.header.header.id, CISP_CMD_FLICKER_FREQ_SET);
+  });
+  EXPECT_THAT(log, Not(HasSubstr("REC ChannelCommand")));
+
+  EXPECT_EQ(client.Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
+  log = LogOf([&] {
+    Flicker flicker{.argument = 5};
+    flicker.header.channel = 4;
+    const auto answer = client.Call(CISP_CMD_FLICKER_FREQ_SET, flicker);
+    EXPECT_EQ(answer.status, Status::kDone);
+    EXPECT_EQ(answer.record.header.header.id, CISP_CMD_VELMO_CH_AE_FLICKER_FREQ_SET);
+    EXPECT_EQ(answer.record.header.channel, 0u);
+  });
+  EXPECT_EQ(Count(log, "REC ChannelCommand"), 1u);
+  EXPECT_THAT(log, HasSubstr("REC ChannelCommand ch=0 id=0x8208"));
+}
+
 TEST_F(Routing, NotificationsGoToTheHostWhileEnabled) {
   EXPECT_EQ(Harness(1, 0, 2), Status::kDone);
   board.RunFor(5ms);
