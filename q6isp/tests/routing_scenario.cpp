@@ -9,6 +9,7 @@
 #include "q6isp/wire/multicam_session.h"
 #include "rig/hosts/camera/camera_board.h"
 #include "rig/hosts/camera/camera_client.h"
+#include "rig/hosts/vrn/debug_client.h"
 #include "rig/testing/scenario.h"
 
 namespace {
@@ -104,6 +105,22 @@ TEST_F(Routing, BeforeStartEachCommandIsAnsweredOnceByItsState) {
   // A channel beyond the six has no record: no call, and an answer all the same.
   log = LogOf([&] { EXPECT_EQ(Send(CISP_CMD_CH_BUFFER_RETURN, 7), Status::kRejected); });
   EXPECT_THAT(log, Not(HasSubstr("REC ChannelCommand")));
+
+  // The log keeps each channel word as it came, newest first, sixteen at most.
+  for (int i = 0; i < 12; ++i) client.Call(CISP_CMD_RESET);
+  EXPECT_EQ(Send(CISP_CMD_CH_BUFFER_RETURN, 7), Status::kRejected);
+  const std::string info = rig::DebugClient(host).Info("ISP");
+  EXPECT_THAT(info, HasSubstr("  Streams = 6\n"));
+  EXPECT_THAT(info, testing::ContainsRegex("  Controller = 0x[0-9a-f]+\n"));
+  EXPECT_THAT(info, testing::ContainsRegex("  Command log \\[Last issued first\\]:\n"
+                                           "    \\[00000018\\] -> \\[CH 7\\] 0x000104 "
+                                           "\\[CISP_CMD_CH_BUFFER_RETURN\\]\n"
+                                           "    \\[00000017\\] ->        0x000002 "
+                                           "\\[CISP_CMD_RESET\\]\n"));
+  EXPECT_EQ(Count(info, "    [000000"), 16u);
+  EXPECT_THAT(info, HasSubstr("    [00000004] -> [CH 0] 0x000022 [UNKNOWN ID]\n"
+                              "    [00000003] -> [CH 0] 0x000200 [CISP_CMD_CH_AE_START]\n"));
+  EXPECT_THAT(info, Not(HasSubstr("[00000002]")));
 }
 
 /// A group-broadcast command to the master of channel 1 reaches channel 1; with the synchronised
