@@ -153,6 +153,11 @@ TEST_F(Routing, SystemRowsCheckWhatTheyRead) {
   EXPECT_THAT(log,
               HasSubstr("Obsolete CMD that should not occur: CISP_CMD_CH_MC_AOP_ISP_INFO_SET"));
 
+  // The motion rate's answer is as long as the host allowed.
+  EXPECT_EQ(
+      host.Call("IO", client.Encode(CISP_CMD_CH_MC_DATARATE_GET, WordCommand{}), 8).slot.length,
+      8u);
+
   SpmiAccessCommand spmi{};
   spmi.address_length = 3;
   spmi.data_length = 1;
