@@ -40,6 +40,13 @@ void EncodeSensorSamples(std::span<uint8_t> frame, int16_t a, int16_t b) {
   frame[frame::kPositionSensor + 2] = static_cast<uint8_t>(ub & 0xFF);
 }
 
+std::array<uint8_t, 3> EncodeFastFrame(uint16_t pwmMode, int16_t codeX, int16_t codeY) {
+  const auto x = static_cast<unsigned>(codeX);
+  const auto y = static_cast<unsigned>(codeY);
+  return {static_cast<uint8_t>(((pwmMode << 6) & 0xC0) | ((x >> 5) & 0x38) | ((y >> 8) & 0x07)),
+          static_cast<uint8_t>(x & 0xFF), static_cast<uint8_t>(y & 0xFF)};
+}
+
 float AD5844LensTemperature(uint16_t code) { return (static_cast<float>(code) - 1569.0f) / 5.72f; }
 
 float AD5843LensTemperature(uint16_t code) { return (static_cast<float>(code) - 1579.0f) / 5.713f; }
