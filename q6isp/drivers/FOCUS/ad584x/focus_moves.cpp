@@ -108,4 +108,34 @@ Drive VelocityOpenLoopStep(const FocusMoveModel& model, closed_loop::CVelocityFi
   return {.drive = ClampDrive(slope * span * kDriveCountsPerMa / 256.0f), .slope = slope};
 }
 
+namespace {
+
+int32_t RangeSpan(const LogicalRange& range) {
+  return static_cast<int32_t>(range.maxHWPosLimited) - range.minHWPos + 1;
+}
+
+}  // namespace
+
+uint16_t LogicalOfDrive(const LogicalRange& range, int16_t lastDrive) {
+  const int32_t code = std::clamp<int32_t>(lastDrive + 1024, range.minHWPos,
+                                           std::max(range.minHWPos, range.maxHWPosLimited));
+  return static_cast<uint16_t>(base::DivideOrZero((code - range.minHWPos) * 256, RangeSpan(range)));
+}
+
+uint16_t LogicalOfGravity(const LogicalRange& range, uint16_t z, float g) {
+  // An empty range maps everything to 0 rather than dividing by it.
+  const int32_t span = RangeSpan(range);
+  const auto lo = static_cast<uint32_t>(
+      base::DivideOrZero((static_cast<int32_t>(range.lowerDac) - range.minHWPos) * 256, span));
+  const auto hi = static_cast<uint32_t>(
+      base::DivideOrZero((static_cast<int32_t>(range.upperDac) - range.minHWPos) * 256, span));
+  const float g1 = g + 1.0f;
+  const uint32_t a = base::SaturateCast<uint32_t>(g1 * static_cast<float>(lo) / 2.0f);
+  if (z <= a) return 0;
+  const int32_t top = base::SaturateCast<int32_t>(g1 * (255.0f - static_cast<float>(lo)) / 2.0f +
+                                                  static_cast<float>(hi));
+  if (z >= top) return 255;
+  return static_cast<uint16_t>(z - a);
+}
+
 }  // namespace ad584x

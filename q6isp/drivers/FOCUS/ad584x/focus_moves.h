@@ -62,4 +62,16 @@ Drive ClosedLoopDrive(const FocusMoveModel& model, int32_t effort, int32_t p);
 Drive VelocityOpenLoopStep(const FocusMoveModel& model, closed_loop::CVelocityFilter& filter,
                            float velocityGain, int32_t z, int32_t linearPosition, float g);
 
+/// The native code range of the logical moves: `minHWPos` .. `maxHWPosLimited`, and the DAC search
+/// limits inside it.
+struct LogicalRange {
+  uint16_t minHWPos = 0;
+  uint16_t maxHWPosLimited = 2047;
+  uint16_t lowerDac = 0, upperDac = 2047;
+};
+/// The logical position 0..255 of the last drive; 0 for an empty range.
+uint16_t LogicalOfDrive(const LogicalRange& range, int16_t lastDrive);
+/// A logical position z taken onto the gravity-dependent travel: 0 below it, 255 above it.
+uint16_t LogicalOfGravity(const LogicalRange& range, uint16_t z, float g);
+
 }  // namespace ad584x

@@ -119,3 +119,33 @@ TEST(FocusMoves, VelocityOpenLoopHoldsZeroWhileTheFilterSettles) {
 
 }  // namespace
 }  // namespace ad584x
+
+namespace ad584x {
+namespace {
+
+TEST(LogicalMoves, DriveAndGravityMappings) {
+  const LogicalRange range{
+      .minHWPos = 100, .maxHWPosLimited = 1123, .lowerDac = 356, .upperDac = 868};
+  // Drive 0 = code 1024: (1024 - 100) x 256 / 1024 = 231; drives beyond the range are limited.
+  EXPECT_EQ(LogicalOfDrive(range, 0), 231);
+  EXPECT_EQ(LogicalOfDrive(range, -1023), 0);
+  EXPECT_EQ(LogicalOfDrive(range, 1023), 255);
+  // lo = 256 x 256 / 1024 = 64, hi = 768 x 256 / 1024 = 192. At g = 1: a = 64, top = 191 + 192.
+  EXPECT_EQ(LogicalOfGravity(range, 64, 1.0f), 0);
+  EXPECT_EQ(LogicalOfGravity(range, 100, 1.0f), 36);
+  // At g = -1: a = 0, top = hi = 192.
+  EXPECT_EQ(LogicalOfGravity(range, 100, -1.0f), 100);
+  EXPECT_EQ(LogicalOfGravity(range, 192, -1.0f), 255);
+}
+
+TEST(LogicalMoves, AnEmptyRangeGivesZero) {
+  // maxHWPosLimited one below minHWPos: a span of 0, so both limits are 0 and z passes below 255.
+  const LogicalRange empty{.minHWPos = 1, .maxHWPosLimited = 0, .lowerDac = 0, .upperDac = 0};
+  EXPECT_EQ(LogicalOfDrive(empty, 0), 0);
+  EXPECT_EQ(LogicalOfGravity(empty, 0, 1.0f), 0);
+  EXPECT_EQ(LogicalOfGravity(empty, 200, 1.0f), 200);
+  EXPECT_EQ(LogicalOfGravity(empty, 255, 1.0f), 255);
+}
+
+}  // namespace
+}  // namespace ad584x
