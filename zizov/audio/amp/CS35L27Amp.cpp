@@ -63,33 +63,32 @@ Status CS35L27Amp::start() {
   return kOk;
 }
 
-Status CS35L27Amp::setAmpConfig(uint32_t id, uint32_t size, const void* data) {
-  AUDIO_REQUIRE_AS(data != nullptr, "inConfigData", kBadArgument);
-  AUDIO_REFUSE_AS(size == 0, "!(inConfigDataSize == 0)", kBadArgument);
-  switch (static_cast<CS35L27AmpConfigID>(id)) {
+Status CS35L27Amp::setAmpConfig(uint32_t inConfigID, uint32_t inConfigDataSize,
+                                const void* inConfigData) {
+  AUDIO_REQUIRE(inConfigData, kBadArgument);
+  AUDIO_REFUSE(inConfigDataSize == 0, kBadArgument);
+  switch (static_cast<CS35L27AmpConfigID>(inConfigID)) {
     case CS35L27AmpConfigID::BaseAmpConfig:
-      AUDIO_REQUIRE_AS(size == sizeof(CS35L27AmpConfig),
-                       "inConfigDataSize == sizeof(CS35L27AmpConfig)", kBadArgument);
-      mAmpConfig = static_cast<const CS35L27AmpConfig*>(data);
+      AUDIO_REQUIRE(inConfigDataSize == sizeof(CS35L27AmpConfig), kBadArgument);
+      mAmpConfig = static_cast<const CS35L27AmpConfig*>(inConfigData);
       setValue(amp::kAmpGainPcm, mAmpConfig->pcmAnalogGain);
       setValue(amp::kAmpVolPcm, mAmpConfig->pcmVolume);
       return kOk;
     case CS35L27AmpConfigID::ClassGConfig:
-      AUDIO_REQUIRE_AS(size == sizeof(CS35L27AmpClassGConfig),
-                       "inConfigDataSize == sizeof(CS35L27AmpClassGConfig)", kBadArgument);
-      classGConfig_ = static_cast<const CS35L27AmpClassGConfig*>(data);
+      AUDIO_REQUIRE(inConfigDataSize == sizeof(CS35L27AmpClassGConfig), kBadArgument);
+      classGConfig_ = static_cast<const CS35L27AmpClassGConfig*>(inConfigData);
       return kOk;
     case CS35L27AmpConfigID::VpbrConfig:
-      AUDIO_REQUIRE_AS(size == sizeof(CS35L27AmpVpbrConfig),
-                       "inConfigDataSize == sizeof(CS35L27AmpVpbrConfig)", kBadArgument);
-      vpbrConfig_ = static_cast<const CS35L27AmpVpbrConfig*>(data);
+      AUDIO_REQUIRE(inConfigDataSize == sizeof(CS35L27AmpVpbrConfig), kBadArgument);
+      vpbrConfig_ = static_cast<const CS35L27AmpVpbrConfig*>(inConfigData);
       return kOk;
     case CS35L27AmpConfigID::MemoryPlaybackClip: {
+      // The clip is a resource record of its own.
+      const void* const inResourceData = inConfigData;
+      const size_t inResourceDataSize = inConfigDataSize;
       VelmoAOPAudioPCMResource assetResource;
-      AUDIO_EXPECT_AS(assetResource.updateWithResource(size, data),
-                      "assetResource.updateWithResource(inResourceDataSize, inResourceData)");
-      AUDIO_EXPECT_AS(_configureGPIMemoryPlayback(&assetResource, false),
-                      "_configureGPIMemoryPlayback(&assetResource, false)");
+      AUDIO_EXPECT(assetResource.updateWithResource(inResourceDataSize, inResourceData));
+      AUDIO_EXPECT(_configureGPIMemoryPlayback(&assetResource, false));
       AUDIO_EXPECT_AS(_enableGPIMemoryPlayback(), "_enableGPIMemoryPlayback(true)");
       return kOk;
     }
