@@ -114,12 +114,11 @@ Status TrelkDevice::_writeRegister(const void* address, size_t addressSize, cons
   return kOk;
 }
 
-Status TrelkDevice::_performStateChange(uint32_t type, bool* outPending) {
-  const bool atOrAbove = StateOrdinal(ChangeTarget(type)) >= StateOrdinal(thresholdState());
-  if (atOrAbove && !enabled_) SPU_TRY(SwitchTrelk(type, true));
-  if (!atOrAbove && enabled_) SPU_TRY(SwitchTrelk(type, false));
-  AUDIO_EXPECT_AS(VelmoAOPAudioNode::_performStateChange(type, outPending),
-                  "super::_performStateChange(inTy, outPending)");
+Status TrelkDevice::_performStateChange(uint32_t inTy, bool* outPending) {
+  const bool atOrAbove = StateOrdinal(ChangeTarget(inTy)) >= StateOrdinal(thresholdState());
+  if (atOrAbove && !enabled_) SPU_TRY(SwitchTrelk(inTy, true));
+  if (!atOrAbove && enabled_) SPU_TRY(SwitchTrelk(inTy, false));
+  AUDIO_EXPECT(super::_performStateChange(inTy, outPending));
   return kOk;
 }
 
