@@ -57,7 +57,7 @@ Status CS35L27Amp::init(AudioGraphProvider* provider, RunLoop* runLoop) {
 Status CS35L27Amp::start() {
   SPU_TRY(VelmoAOPAudioAmpBase::start());
   KQSMBDevice* const mIODevice = AOP_get_target().ioDevice(busNumber_);
-  AUDIO_REQUIRE_AS(mIODevice != nullptr, "mIODevice", kNoDevice);
+  AUDIO_REQUIRE(mIODevice, kNoDevice);
   mIODevice->configureTarget(0);
   registers().setDevice(mIODevice);
   return kOk;
@@ -163,17 +163,19 @@ Status CS35L27Amp::_setAmpStateInternal(uint16_t state) { return _updateSpeakerA
 Status CS35L27Amp::_updateSpeakerAmpState(uint16_t state) {
   const uint16_t inNewAmpState = state;
   if (inNewAmpState == mCurrentSpeakerState) return kOk;
-  if (IsOn(inNewAmpState) != IsOn(mCurrentSpeakerState)) {
-    const Status status = [&]() -> Status {
-      const bool globalEnable = IsOn(inNewAmpState);
-      if (globalEnable) SPU_TRY(_applyPowerBlockEnables(mPendingPowerBlockEnables));
-      AUDIO_EXPECT_AS(_enableDevice(globalEnable), "_enableDevice(globalEnable)");
-      if (!globalEnable && (mCurrentFW >> 24) == 3) _reportAmpVSenseFault();
-      return kOk;
-    }();
-    AUDIO_EXPECT_AS(status, "_updateSpeakerAmpStateForDevice(inNewAmpState, mCurrentSpeakerState)");
-  }
+  AUDIO_EXPECT(_updateSpeakerAmpStateForDevice(inNewAmpState, mCurrentSpeakerState));
   mCurrentSpeakerState = inNewAmpState;
+  return kOk;
+}
+
+Status CS35L27Amp::_updateSpeakerAmpStateForDevice(uint16_t inNewAmpState,
+                                                   uint16_t inCurrentAmpState) {
+  // A step that leaves the amplifier on, or off, only changes the recorded state.
+  if (IsOn(inNewAmpState) == IsOn(inCurrentAmpState)) return kOk;
+  const bool globalEnable = IsOn(inNewAmpState);
+  if (globalEnable) SPU_TRY(_applyPowerBlockEnables(mPendingPowerBlockEnables));
+  AUDIO_EXPECT(_enableDevice(globalEnable));
+  if (!globalEnable && (mCurrentFW >> 24) == 3) _reportAmpVSenseFault();
   return kOk;
 }
 

@@ -197,14 +197,13 @@ Status VelmoAOPAudioNode::detach(uint32_t clientId) {
   return VelmoAOPAudioNodeBase::detach(clientId);
 }
 
-Status VelmoAOPAudioNode::registerClientManager(FourCC id) {
+Status VelmoAOPAudioNode::registerClientManager(FourCC inId) {
   NodeList* mClientVector = clientInfo_.managers();
   AUDIO_REQUIRE_PTR(mClientVector, kInternal);
   VelmoAOPAudioClientInfo::Slot* slot = nullptr;
   uint32_t ord = 0;
-  AUDIO_EXPECT_AS(mClientVector->findOrdByIdentifier(id, ord),
-                  "mClientVector->findOrdByIdentifier(inId, ord)");
-  AUDIO_EXPECT(clientInfo_.slotOf(id, slot));
+  AUDIO_EXPECT(mClientVector->findOrdByIdentifier(inId, ord));
+  AUDIO_EXPECT(clientInfo_.slotOf(inId, slot));
   slot->registered = 1;
   return kOk;
 }

@@ -75,15 +75,15 @@ Status TrelkDevice::_setProperty(uint32_t id, const void* data, size_t size) {
   return VelmoAOPAudioNode::_setProperty(id, data, size);
 }
 
-Status TrelkDevice::CheckAccess(const void* address, size_t inAddressSize, const void* data,
+Status TrelkDevice::CheckAccess(const void* inAddress, size_t inAddressSize, const void* wordData,
                                 size_t inDataSize, uint64_t& start) {
   if (!enabled_) return AUDIO_FAIL(kNoPower);
   AUDIO_REQUIRE(inAddressSize == sizeof(uint64_t), kBadArgument);
   AUDIO_REQUIRE((inDataSize % kRegisterSize) == 0, kBadArgument);
   AUDIO_REQUIRE(inDataSize > 0, kBadArgument);
-  AUDIO_REQUIRE_AS(address != nullptr, "inAddress", kBadArgument);
-  AUDIO_REQUIRE_AS(data != nullptr, "wordData", kBadArgument);
-  std::memcpy(&start, address, sizeof start);
+  AUDIO_REQUIRE(inAddress, kBadArgument);
+  AUDIO_REQUIRE(wordData, kBadArgument);
+  std::memcpy(&start, inAddress, sizeof start);
   AUDIO_REQUIRE_AS(base::Fits(start, inDataSize, tw::kWindowSize),
                    "SOUTH_BRIDGE_AOP_AOP_TRELKW_AOP_TRELK_CAPACITY >= (startAddress + inDataSize)",
                    kBadArgument);
