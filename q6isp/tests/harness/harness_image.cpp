@@ -9,13 +9,16 @@
 #include <cstring>
 
 #include "hal/memory.h"
+#include "q6isp/IspEngine/CISPBESProcDrv.h"
 #include "q6isp/common/framework/CParallelTaskProc.h"
 #include "q6isp/common/framework/CRPCClient.h"
+#include "q6isp/common/misc/CFEStatsDrv.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/controller/target/CDSControllerInterim.h"
 #include "q6isp/controller/target/CDualStreamController.h"
 #include "q6isp/drivers/FE/Q8/CConfigDrvQ8.h"
 #include "q6isp/drivers/SPMI/CSpmiController.h"
+#include "q6isp/filters/neighbour_services.h"
 #include "vrn/bsp/startup.h"
 #include "vrn/bsp/wire/memory_map.h"
 #include "vrn/core/CLogger.h"
@@ -44,6 +47,9 @@ enum Action : uint32_t {
   kPowerControl = 10,
   kConfigurator = 11,
   kUserRequest = 12,
+  kCaptureFilters = 13,
+  kOmbrelClient = 14,
+  kPowerFunctions = 15,
 };
 
 /// An SPMI controller that logs what it is asked and reads 0xAB, 0xCD, ...
@@ -112,6 +118,39 @@ class RecordingConfigurator final : public CSystemConfigurator {
   sMCacheStream streams_[5] = {};
 };
 
+/// A capture filter for every channel that logs the properties it is given and answers 0.
+class RecordingCapture final : public CICBase {
+ public:
+  int PropertyWrite(unsigned long channel, unsigned int property, unsigned int value) override {
+    CLogger::Log("REC capture ch=%lu property %#x = %u\n", channel, property, value);
+    return 0;
+  }
+};
+
+/// A neural-engine client that logs how its endpoint is opened and closed.
+class RecordingOmbrel final : public COmbrelClient {
+ public:
+  int IpcEndpointSet(unsigned int endpoint, unsigned long read, unsigned int read_length,
+                     unsigned long write, unsigned int write_length, unsigned long notifier,
+                     unsigned int value, unsigned int interrupt, unsigned long doorbell,
+                     unsigned int size) override {
+    CLogger::Log(
+        "REC IpcEndpointSet %u read %#lx/%u write %#lx/%u notifier %#lx=%#x interrupt %u "
+        "doorbell %#lx size %u\n",
+        endpoint, read, read_length, write, write_length, notifier, value, interrupt, doorbell,
+        size);
+    return 0;
+  }
+  int IpcEndpointUnset(unsigned int endpoint) override {
+    CLogger::Log("REC IpcEndpointUnset %u\n", endpoint);
+    return 0;
+  }
+};
+
+void BackEndSuspend() { CLogger::Log("REC back end suspend\n"); }
+void BackEndResume() { CLogger::Log("REC back end resume\n"); }
+void FrontEndResume() { CLogger::Log("REC front end resume\n"); }
+
 struct HarnessArguments {
   sCIspControllerCmdHdrCh header;
   Le<uint32_t> action;
@@ -158,6 +197,8 @@ class RecordingController final : public CDSControllerInterim {
   int Setup(uint32_t mask) override { return Note("Setup(%#x)", mask); }
   int TearDown(uint32_t mask) override { return Note("TearDown(%#x)", mask); }
   int Start() override { return Note("Start()", 0); }
+  int Reset() override { return Note("Reset()", 0); }
+  int Resume() override { return Note("Resume()", 0); }
   int Stop() override { return Note("Stop()", 0); }
   int ChannelSensorInfoGet(unsigned long channel) override {
     return Note("ChannelSensorInfoGet(%u)", channel);
@@ -191,6 +232,8 @@ class RecordingController final : public CDSControllerInterim {
   }
 
   os::OwnedSemaphore user_semaphore_;
+  RecordingCapture capture_;
+  RecordingOmbrel ombrel_;
 
   int Note(const char* call, uint64_t value) {
     CLogger::Log("REC ");
@@ -265,6 +308,17 @@ class RecordingController final : public CDSControllerInterim {
       }
       case kPairSwitch:
         multiCamSync = static_cast<uint8_t>(record.a);
+        return 0;
+      case kCaptureFilters:
+        for (size_t n = 0; n < ChannelCountGet(); ++n) ChannelInfoGet(n)->captureFilter = &capture_;
+        return 0;
+      case kOmbrelClient:
+        ombrelClient = &ombrel_;
+        return 0;
+      case kPowerFunctions:
+        CISPBESProcDrv::suspendFunc = BackEndSuspend;
+        CISPBESProcDrv::resumeFunc = BackEndResume;
+        CFEStatsDrv::resumeFunc = FrontEndResume;
         return 0;
       default:
         return -1;
