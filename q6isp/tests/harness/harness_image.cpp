@@ -231,7 +231,20 @@ class RecordingController final : public CDSControllerInterim {
     return mask;
   }
 
+  /// The channel's notification pipe, found by its name once, so that a notification costs what
+  /// the controller spends on it.
+  CPipe* NotificationPipe(uint32_t channel) {
+    if (channel >= kMaxChannels) return nullptr;
+    if (pipes_[channel] == nullptr) {
+      char name[32];
+      std::snprintf(name, sizeof name, "ISPNotifCh%02u", static_cast<unsigned>(channel));
+      pipes_[channel] = static_cast<CPipe*>(CObject::GetByName(name));
+    }
+    return pipes_[channel];
+  }
+
   os::OwnedSemaphore user_semaphore_;
+  CPipe* pipes_[kMaxChannels] = {};
   RecordingCapture capture_;
   RecordingOmbrel ombrel_;
 
@@ -246,9 +259,8 @@ class RecordingController final : public CDSControllerInterim {
     CRPCClient& rpc = *CRPCClient::instance;
     switch (record.action) {
       case kNotify: {
-        char name[32];
-        std::snprintf(name, sizeof name, "ISPNotifCh%02u", static_cast<unsigned>(record.b));
-        auto* pipe = static_cast<CPipe*>(CObject::GetByName(name));
+        CPipe* pipe = NotificationPipe(record.b);
+        if (pipe == nullptr) return -1;
         uint32_t kind = record.a;
         return pipe->Post(vrnMsg::Data(0, vrn::BytesOf(kind)), os::kNoWait);
       }
