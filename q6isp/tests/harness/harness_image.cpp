@@ -19,6 +19,7 @@
 #include "q6isp/drivers/FE/Q8/CConfigDrvQ8.h"
 #include "q6isp/drivers/SPMI/CSpmiController.h"
 #include "q6isp/filters/neighbour_services.h"
+#include "q6isp/tests/harness/harness_actions.h"
 #include "vrn/bsp/startup.h"
 #include "vrn/bsp/wire/memory_map.h"
 #include "vrn/core/CLogger.h"
@@ -29,28 +30,10 @@
 
 namespace {
 
+using namespace q6isp::harness;
 using namespace q6isp::wire;
 
-constexpr uint32_t kHarnessChannel = 17;
 constexpr size_t kSensorArgument = 19;
-
-enum Action : uint32_t {
-  kNotify = 1,
-  kError = 2,
-  kMCache = 3,
-  kFileRead = 4,
-  kLongName = 5,
-  kJob = 6,
-  kFileReadCachedView = 7,
-  kPairSwitch = 8,
-  kControllerNotification = 9,
-  kPowerControl = 10,
-  kConfigurator = 11,
-  kUserRequest = 12,
-  kCaptureFilters = 13,
-  kOmbrelClient = 14,
-  kPowerFunctions = 15,
-};
 
 /// An SPMI controller that logs what it is asked and reads 0xAB, 0xCD, ...
 class RecordingSpmi final : public CSpmiController {
