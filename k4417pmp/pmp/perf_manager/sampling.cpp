@@ -216,7 +216,7 @@ void PerfManager::SamplingOn(uint32_t d) {
   state.statistics->count = 0;
   if ((sampled & (1u << d)) != 0) return;
   if (sampled == 0) StartSampling();
-  pm_sample_device(d, MRL_timebase_get_ticks());
+  pm_sample_device(d);
   sampled |= 1u << d;
 }
 
@@ -518,12 +518,15 @@ void ClusterRates(const PerfManager& pm, uint32_t d, PmDeviceStatistics& stats, 
 
 }  // namespace
 
-void PerfManager::pm_sample_device(uint32_t d, base::Ticks now) {
+void PerfManager::pm_sample_device(uint32_t d) {
   PmDeviceStatistics& stats = *devices[d].statistics;
   const PmDevice& device = config->devices[d];
   stats.previous = stats.current;
+  base::Ticks now;
   {
+    // The time belongs to the counters: both are taken without another thread in between.
     const kernel::SchedulerPause pause;
+    now = MRL_timebase_get_ticks();
     ReadDeviceCounters(*this, d, device, stats);
   }
   if (stats.count == 0) {
@@ -611,7 +614,7 @@ void PerfManager::pm_sample() {
   const uint32_t count = device_count();
   for (uint32_t d = 0; d < count; ++d) {
     if ((sampled & (1u << d)) == 0) continue;
-    pm_sample_device(d, t);
+    pm_sample_device(d);
     if (const PmDeviceLoad* load = devices[d].load) changed |= RunLoadControllers(d, *load);
   }
   if (changed != 0) ArbitrateGated(changed);
