@@ -199,6 +199,125 @@ static_assert(offsetof(sCIspMetaDataSharedInput, frameRate) == 48 &&
               offsetof(sCIspMetaDataSharedInput, imageDataRegion) == 696 &&
               offsetof(sCIspMetaDataSharedInput, fixedFocus) == 756);
 
+/// Section 2, exposure: the fields that the capture filter and the exposure engine write, by the
+/// engine's names where both write a place.
+struct sCIspMetaDataSharedAE {
+  static constexpr size_t kTiles = 512;
+
+  Le<uint32_t> exposureTime;
+  Le<uint16_t> analogGain;
+  Le<uint16_t> digitalGain;  ///< × the black-level gain scale / 256.
+  Le<uint16_t> secondGain;
+  Le<uint16_t> valid;     ///< 1.
+  uint8_t recordFlag[4];  ///< The first and the fourth also decide the bracketing log.
+  Le<uint32_t> isStable;  ///< Also the capture filter's record byte.
+  Le<uint32_t> flickerFreq;
+  Le<uint32_t> flickerChanged;
+  Le<uint32_t> curSceneBrightnessEstimate;
+  Le<uint32_t> targetSceneBrightness;
+  Le<uint32_t> lux;  ///< The flash lux on a flash frame, else `luxMean`; also a record value.
+  Le<uint32_t> centreMean;
+  Le<uint32_t> weightedRegionMean;
+  Le<uint32_t> frameMean;
+  Le<uint32_t> brightRegionWeightBase;
+  Le<uint32_t> brightRegionMask;
+  uint8_t tileWeight[kTiles];  ///< Row-major.
+  Le<uint32_t> exposureMode;
+  Le<uint32_t> frameLengthUsed;
+  Le<uint32_t> atMaxFrameSize;
+  Le<uint32_t> atMaxGain;  ///< Also one exposure byte of the capture filter.
+  Le<uint16_t> hostExposureBias;
+  Le<uint16_t> meteringMode;
+  uint8_t numTilesX;  ///< Also the bracket grid's columns.
+  uint8_t numTilesY;  ///< And its rows.
+  uint8_t tileMatrix;
+  uint8_t reserved595;
+  /// A u16 brightness per tile, then up to 256 histogram values; the bracket grid's values.
+  Le<uint16_t> tileBrightness[kTiles];
+  std::byte faceExposureState[48];
+  Le<uint64_t> lastEIT;
+  Le<uint32_t> prevSceneBrightness;
+  Le<uint32_t> zero1680;
+  Le<uint16_t> aeMode;
+  Le<uint16_t> panoRatio;  ///< `lastEIT` × 256 / `panoReferenceEIT`.
+  Le<uint64_t> panoReferenceEIT;
+  Le<uint32_t> roundedMeanBrightness;
+  Le<uint32_t> recordGain;
+  Le<uint32_t> largestTileChange;
+  Le<uint32_t> word1708;
+  Le<uint32_t> word1712;
+  Le<uint16_t> word1716;
+  std::byte reserved1718[2];
+  Le<uint32_t> luxLow;
+  Le<uint32_t> luxHigh;
+  Le<uint32_t> gainWord1728;  ///< The record's value when the first flag byte is set, else 256.
+  uint8_t byte1732;
+  std::byte reserved1733[3];
+  /// In streaming modes 5 and 6 and during replay; else 0.
+  Le<uint32_t> appliedExposureTime;
+  Le<uint16_t> appliedGain;
+  Le<uint16_t> appliedTotalGain;  ///< Capped at 0xFF00.
+  Le<uint16_t> appliedSecondGain;
+  std::byte reserved1746[2];
+  std::byte faceExposure[220];
+  std::byte flicker[20];
+  std::byte faceAndFlash[48];
+  Le<uint16_t> centreWeight[kTiles];
+  Le<uint32_t> word3060;
+  std::byte flashSequence[64];
+  Le<uint32_t> bracketTarget;
+  Le<uint32_t> bracketBase;
+  std::byte reserved3136[2056];
+  std::byte flashSequence5192[12];
+  Le<uint32_t> bracketingActive;
+  std::byte flashSequence5208[16];
+  Le<uint16_t> integrationRatio;  ///< × 256.
+  uint8_t byte5226;
+  std::byte flashSequence5227[25];
+  Le<uint32_t> totalGain;
+  Le<uint32_t> recordThirdGain;
+};
+static_assert(sizeof(sCIspMetaDataSharedAE) == kHostMetaDataSectionSize[kSectionAE]);
+static_assert(offsetof(sCIspMetaDataSharedAE, valid) == 10 &&
+              offsetof(sCIspMetaDataSharedAE, recordFlag) == 12 &&
+              offsetof(sCIspMetaDataSharedAE, isStable) == 16 &&
+              offsetof(sCIspMetaDataSharedAE, curSceneBrightnessEstimate) == 28 &&
+              offsetof(sCIspMetaDataSharedAE, lux) == 36 &&
+              offsetof(sCIspMetaDataSharedAE, brightRegionMask) == 56 &&
+              offsetof(sCIspMetaDataSharedAE, tileWeight) == 60 &&
+              offsetof(sCIspMetaDataSharedAE, exposureMode) == 572 &&
+              offsetof(sCIspMetaDataSharedAE, atMaxGain) == 584 &&
+              offsetof(sCIspMetaDataSharedAE, meteringMode) == 590 &&
+              offsetof(sCIspMetaDataSharedAE, numTilesX) == 592 &&
+              offsetof(sCIspMetaDataSharedAE, tileMatrix) == 594 &&
+              offsetof(sCIspMetaDataSharedAE, tileBrightness) == 596 &&
+              offsetof(sCIspMetaDataSharedAE, faceExposureState) == 1620 &&
+              offsetof(sCIspMetaDataSharedAE, lastEIT) == 1668 &&
+              offsetof(sCIspMetaDataSharedAE, prevSceneBrightness) == 1676 &&
+              offsetof(sCIspMetaDataSharedAE, zero1680) == 1680 &&
+              offsetof(sCIspMetaDataSharedAE, aeMode) == 1684 &&
+              offsetof(sCIspMetaDataSharedAE, panoRatio) == 1686 &&
+              offsetof(sCIspMetaDataSharedAE, panoReferenceEIT) == 1688 &&
+              offsetof(sCIspMetaDataSharedAE, roundedMeanBrightness) == 1696 &&
+              offsetof(sCIspMetaDataSharedAE, recordGain) == 1700 &&
+              offsetof(sCIspMetaDataSharedAE, largestTileChange) == 1704 &&
+              offsetof(sCIspMetaDataSharedAE, word1716) == 1716 &&
+              offsetof(sCIspMetaDataSharedAE, luxLow) == 1720 &&
+              offsetof(sCIspMetaDataSharedAE, gainWord1728) == 1728 &&
+              offsetof(sCIspMetaDataSharedAE, appliedExposureTime) == 1736 &&
+              offsetof(sCIspMetaDataSharedAE, appliedSecondGain) == 1744 &&
+              offsetof(sCIspMetaDataSharedAE, faceExposure) == 1748 &&
+              offsetof(sCIspMetaDataSharedAE, flicker) == 1968 &&
+              offsetof(sCIspMetaDataSharedAE, faceAndFlash) == 1988 &&
+              offsetof(sCIspMetaDataSharedAE, centreWeight) == 2036 &&
+              offsetof(sCIspMetaDataSharedAE, word3060) == 3060 &&
+              offsetof(sCIspMetaDataSharedAE, bracketTarget) == 3128 &&
+              offsetof(sCIspMetaDataSharedAE, flashSequence5192) == 5192 &&
+              offsetof(sCIspMetaDataSharedAE, bracketingActive) == 5204 &&
+              offsetof(sCIspMetaDataSharedAE, integrationRatio) == 5224 &&
+              offsetof(sCIspMetaDataSharedAE, totalGain) == 5252 &&
+              offsetof(sCIspMetaDataSharedAE, recordThirdGain) == 5256);
+
 /// Section 3, the fields that the focus movement writes; the focus engine owns the rest.
 struct sCIspMetaDataSharedAF {
   std::byte reserved0[26];

@@ -38,6 +38,8 @@ inline constexpr uint64_t kXi0Hz = 24'000'000, kPllfHz = 288'000'000, kPllaHz = 
 /// The two serial-port blocks.
 inline constexpr uint64_t kMcaBase[] = {0x2'4C20'0000, 0x2'4C20'4000};
 inline constexpr uint64_t kMcaSize = 0x1000;
+/// The small clock configuration block beside them; mapped at set-up, written by no driver.
+inline constexpr uint64_t kMiniClockConfigBase = 0x2'4C20'8000, kMiniClockConfigSize = 0x1000;
 namespace mca {
 inline constexpr uint32_t kClockGen = 0x000, kSyncGen = 0x100, kI2s = 0x600;
 inline constexpr uint32_t kRxSerDesA = 0x200, kTxSerDesA = 0x300, kRxSerDesB = 0x400,
@@ -75,6 +77,8 @@ inline constexpr uint32_t kMicDmaLines[] = {83, 84, 85};  ///< Data, event, erro
 inline constexpr uint32_t kMicFifoBytes = 8192;
 /// The hardware FIFO in front of the microphone channel: control, fill level and pop words.
 inline constexpr uint64_t kMicFifoBase = 0x2'4C32'0000, kMicFifoSize = 0x1000;
+/// The same FIFO of the first serial-port block's other side, which this board leaves unused.
+inline constexpr uint64_t kSideBFifoBase = 0x2'4C32'1000;
 namespace dma_fifo {
 inline constexpr uint32_t kControl = 0x00, kFill = 0x08, kPop = 0x10;
 }

@@ -52,7 +52,7 @@ inline constexpr base::Bit kPllOpenLoop{11};
 inline constexpr uint32_t kSampleRateMask = 0x1F;
 inline constexpr uint32_t kVbstRatioControl = 0x3800, kBoostCurrentLimit = 0x3804,
                           kClassGConfig = 0x3820, kClassGHeadroomConfig = 0x3824;
-inline constexpr uint32_t kVbstRatioMask = 0x130, kCurrentLimitMask = 0x3F, kClassGMask = 0xFF3F,
+inline constexpr uint32_t kVbstRatioMask = 0x130, BST_IVP_LIM = 0x3F, kClassGMask = 0xFF3F,
                           kClassGHeadroomMask = 0x3F3F3F3F;
 /// Early-silicon workaround registers.
 inline constexpr uint32_t kWorkaround3874 = 0x3874, kWorkaround38A4 = 0x38A4,

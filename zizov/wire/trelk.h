@@ -60,5 +60,12 @@ inline constexpr base::Field kFrameC{.shift = 16, .width = 8}, kFrameD{.shift = 
 /// laid out as the microphones' (audio_soc.h).
 inline constexpr uint64_t kDataFifoBase[] = {0x2'4C41'0000, 0x2'4C41'1000};
 inline constexpr uint64_t kDataFifoSize = 0x1000;
+/// A third such FIFO, which no data thread of this board uses.
+inline constexpr uint64_t kSpareDataFifoBase = 0x2'4C41'2000;
+
+/// Windows that the board maps at set-up though no driver of its graph reaches them: the
+/// co-processor's global registers and its six serial-port blocks.
+inline constexpr uint64_t kGlobalRegistersBase = 0x2'4C42'0000, kGlobalRegistersSize = 0x1000;
+inline constexpr uint64_t kMcaBase = 0x2'4C43'0000, kMcaStride = 0x1000, kMcaSize = 0x1000;
 
 }  // namespace spu::trelk

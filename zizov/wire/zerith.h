@@ -57,18 +57,18 @@ inline constexpr base::Bit kSecure{9}, kFused{10};
 }  // namespace information
 
 /// One of the three firmware segments, as the host lays it out in command 33.
-struct FirmwareSegment {
+struct ZerithFirmwareSegment {
   base::Le<uint64_t> address;  ///< Physical, in host memory.
   base::Le<uint32_t> element_bytes;
   base::Le<uint32_t> elements;
   base::Le<uint32_t> boot_argument;
   base::Le<uint32_t> reserved;
 };
-static_assert(sizeof(FirmwareSegment) == 24);
+static_assert(sizeof(ZerithFirmwareSegment) == 24);
 inline constexpr size_t kSegments = 3;
 
 /// Every packet starts with this; the payload follows, 128 bytes in all at most.
-struct PacketHeader {
+struct ZerithPacketHeader {
   base::Le<uint16_t> magic;
   uint8_t index;
   uint8_t type;
@@ -79,8 +79,8 @@ struct PacketHeader {
   base::Le<uint16_t> answered;
   uint8_t reserved[4];
 };
-static_assert(sizeof(PacketHeader) == 16 && offsetof(PacketHeader, crc) == 7 &&
-              offsetof(PacketHeader, answered) == 10);
+static_assert(sizeof(ZerithPacketHeader) == 16 && offsetof(ZerithPacketHeader, crc) == 7 &&
+              offsetof(ZerithPacketHeader, answered) == 10);
 
 inline constexpr uint16_t kMagic = 0xABCD;
 inline constexpr size_t kMostPacketBytes = 128, kMostPayloadBytes = 48;
@@ -147,7 +147,7 @@ inline constexpr uint8_t kHost = 1, kInternal = 2;
 namespace spu::wire::zerith {
 
 /// A queued command, as the transmit FIFO holds it and as command 40 brings it.
-struct CommandRecord {
+struct ZerithCommandRecord {
   uint8_t index;
   uint8_t route;  ///< For the response; values other than 1 and 2 take the route table's.
   base::Le<uint16_t> timeout_ms;  ///< 0 means 500 ms.
@@ -155,7 +155,7 @@ struct CommandRecord {
   uint8_t payload[kMostPayloadBytes];
   uint8_t reserved[17];  ///< Room of the FIFO slot.
 };
-static_assert(sizeof(CommandRecord) == 70 && offsetof(CommandRecord, payload) == 5);
+static_assert(sizeof(ZerithCommandRecord) == 70 && offsetof(ZerithCommandRecord, payload) == 5);
 
 }  // namespace spu::wire::zerith
 

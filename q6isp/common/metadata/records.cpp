@@ -7,6 +7,7 @@
 #include "q6isp/filters/Algorithm/3A/sAWBMetaData.h"
 #include "q6isp/filters/Algorithm/AF/sAFMetaData.h"
 #include "q6isp/filters/IC/CICCommand.h"
+#include "q6isp/filters/neighbour_services.h"
 #include "q6isp/wire/frame_extra_info.h"
 #include "q6isp/wire/host_metadata.h"
 #include "q6isp/wire/multicam_session.h"

@@ -552,6 +552,36 @@ struct sCICHwInfo {
 };
 static_assert(sizeof(sCICHwInfo) == 240);
 
+/// FocusConfigGet's answer; nothing is written without a focus actuator.
+struct sCICFocusConfig {
+  Le<uint16_t> nearLimit;
+  Le<uint16_t> farLimit;
+  Le<uint16_t> stepSize;
+  Le<uint16_t> position;  ///< The lens position.
+  Le<uint16_t> dacPosition;
+};
+static_assert(sizeof(sCICFocusConfig) == 10);
+
+/// SensorInfoGet's answer; all zero without a sensor.
+struct sCICSensorInfo {
+  uint8_t present;
+  std::byte pad1[3];
+  Le<uint32_t> sensorId;
+  uint8_t flagA;
+  uint8_t flagB;
+  std::byte pad10[2];
+  Le<uint32_t> sensorType;  ///< `eSensorType`.
+  uint8_t flagC;
+  std::byte pad17[3];
+};
+static_assert(sizeof(sCICSensorInfo) == 20 && offsetof(sCICSensorInfo, sensorType) == 12);
+
+/// ProjectorTemperatureGet's answer: the projector's six words as it reports them, then a seventh.
+struct sCICProjectorTemp {
+  Le<uint32_t> word[7];
+};
+static_assert(sizeof(sCICProjectorTemp) == 28);
+
 /// ZoomUpdate's staged windows, zero-filled and then set.
 struct sZoomParam {
   uint8_t applySensorCrop;

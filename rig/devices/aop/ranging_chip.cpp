@@ -214,21 +214,23 @@ void RangingChip::SegmentComplete() {
 // Packets.
 
 void RangingChip::TakeCommand(std::span<const std::byte> packet) {
-  const std::optional<wire::PacketHeader> header = base::Load<wire::PacketHeader>(packet);
+  const std::optional<wire::ZerithPacketHeader> header =
+      base::Load<wire::ZerithPacketHeader>(packet);
   if (!running_ || !header || header->magic != wire::kMagic || header->length > packet.size() ||
-      header->length < sizeof(wire::PacketHeader) || header->type != wire::packet_type::kCommand) {
+      header->length < sizeof(wire::ZerithPacketHeader) ||
+      header->type != wire::packet_type::kCommand) {
     ++bad_commands_;
     return;
   }
   std::vector<std::byte> checked(packet.begin(), packet.begin() + header->length);
-  checked[offsetof(wire::PacketHeader, crc)] = checked[offsetof(wire::PacketHeader, crc) + 1] =
-      std::byte{0};
+  checked[offsetof(wire::ZerithPacketHeader, crc)] =
+      checked[offsetof(wire::ZerithPacketHeader, crc) + 1] = std::byte{0};
   if (RangingCrc(checked) != header->crc) {
     ++bad_commands_;
     return;
   }
-  const auto payload = std::span(packet).subspan(sizeof(wire::PacketHeader),
-                                                 header->length - sizeof(wire::PacketHeader));
+  const auto payload = std::span(packet).subspan(sizeof(wire::ZerithPacketHeader),
+                                                 header->length - sizeof(wire::ZerithPacketHeader));
   commands_.emplace_back(header->index, Packet(payload.begin(), payload.end()));
   const std::optional<Packet> answer =
       handler_ ? handler_(header->index, payload) : std::optional<Packet>(Packet());
@@ -253,11 +255,11 @@ void RangingChip::Queue(uint8_t index, uint8_t type, uint16_t answered,
                         std::span<const std::byte> payload, bool corrupt_crc) {
   if (!running_) return;
   const bool response = type == wire::packet_type::kResponse;
-  const wire::PacketHeader header{
+  const wire::ZerithPacketHeader header{
       .magic = wire::kMagic,
       .index = index,
       .type = type,
-      .length = static_cast<uint8_t>(sizeof(wire::PacketHeader) + payload.size()),
+      .length = static_cast<uint8_t>(sizeof(wire::ZerithPacketHeader) + payload.size()),
       .sequence = sequence_++,
       .crc = 0,
       .response = static_cast<uint8_t>(response ? 1 : 0),
@@ -267,8 +269,8 @@ void RangingChip::Queue(uint8_t index, uint8_t type, uint16_t answered,
   std::memcpy(packet.data(), &header, sizeof(header));
   packet.insert(packet.end(), payload.begin(), payload.end());
   const uint16_t crc = static_cast<uint16_t>(RangingCrc(packet) ^ (corrupt_crc ? 1 : 0));
-  packet[offsetof(wire::PacketHeader, crc)] = std::byte{static_cast<uint8_t>(crc)};
-  packet[offsetof(wire::PacketHeader, crc) + 1] = std::byte{static_cast<uint8_t>(crc >> 8)};
+  packet[offsetof(wire::ZerithPacketHeader, crc)] = std::byte{static_cast<uint8_t>(crc)};
+  packet[offsetof(wire::ZerithPacketHeader, crc) + 1] = std::byte{static_cast<uint8_t>(crc >> 8)};
   SendRaw(std::move(packet));
 }
 

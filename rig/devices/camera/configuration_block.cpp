@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "q6isp/IspEngine/wire/register_map.h"
 #include "q6isp/drivers/FE/wire/config_block.h"
 #include "q6isp/drivers/FE/wire/interrupt_lines.h"
 #include "rig/board/failure.h"
+#include "rig/devices/camera/isp_banks.h"
 
 namespace rig::camera {
 namespace {
@@ -53,9 +55,10 @@ bool ConfigurationBlock::IsStatusWord(uint64_t offset) const {
 }
 
 uint64_t ConfigurationBlock::Read(uint64_t offset, unsigned size) {
+  BankLayout::Map().Check("ISP bank 0", offset);
   switch (offset) {
     case kIdentification:
-      return kChipIdentification;
+      return wire::IdentificationWord();
     case kTimeCodeControl:
       return time_code_.control();
     case kTimeCodeLow:
@@ -68,6 +71,7 @@ uint64_t ConfigurationBlock::Read(uint64_t offset, unsigned size) {
 }
 
 void ConfigurationBlock::Write(uint64_t offset, unsigned size, uint64_t value) {
+  BankLayout::Map().Check("ISP bank 0", offset);
   if (size == sizeof(uint32_t) && IsStatusWord(offset)) {
     Poke32(offset, Peek32(offset) & ~value);
     return UpdateRowsOf(offset);
@@ -167,9 +171,7 @@ void ConfigurationBlock::BlockResetWritten(uint32_t value) {
   if (pulsed != 0 && block_reset_) block_reset_(pulsed);
 }
 
-void ConfigurationBlock::Reset(std::span<const std::byte> image) {
-  Wipe();
-  std::ranges::copy(image.first(std::min(image.size(), bytes().size())), bytes().begin());
+void ConfigurationBlock::Reset() {
   time_code_.Reset();
   for (unsigned row = 0; row < kLines; ++row) UpdateRow(row);
 }

@@ -1,5 +1,5 @@
 // The ISP's configuration block, at the start of register bank 0. It holds the identification
-// word, the interrupt status and enable words of every unit (status words are
+// word of the register map, the interrupt status and enable words of every unit (status words are
 // write-one-to-clear; line 32 + row is high while an entry of that row of the line map has a bit
 // in status & enable & mask), the go words that start a data source, the time code, the busy and
 // AXI error words; the rest of the bank keeps what is written.
@@ -12,7 +12,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <span>
 #include <vector>
 
 #include "rig/board/board.h"
@@ -23,8 +22,6 @@ namespace rig::camera {
 
 class ConfigurationBlock : public Storage {
  public:
-  /// The chip's identification: the 11th of its line.
-  static constexpr uint32_t kChipIdentification = 0x000A'0000;
   static constexpr unsigned kLines = 63;
 
   /// What a go word latched for its data source.
@@ -69,8 +66,9 @@ class ConfigurationBlock : public Storage {
   /// A write of the block-reset word, which lies in the host interface block.
   void BlockResetWritten(uint32_t value);
 
-  /// As after a loss of power: `image` in the bank, the counter stopped at 0.
-  void Reset(std::span<const std::byte> image);
+  /// As after a loss of power, once the bank holds its reset image: the counter stopped at 0, the
+  /// lines as the image leaves them.
+  void Reset();
 
  private:
   /// Which rows of the line map read a word, for the words below the sensor interfaces.

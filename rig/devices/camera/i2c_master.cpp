@@ -20,6 +20,13 @@ I2cMaster::I2cMaster(Board& board, std::string name, uint64_t base, I2cBus& bus)
   board.bus().AddDevice(name_, base, kSize, *this);
 }
 
+size_t I2cMaster::SetupIndex(uint64_t offset) const {
+  if (offset < kSetupFirst || offset > kSetupLast || offset % 4 != 0) {
+    Fail("%s has no register at %#lx", name_.c_str(), offset);
+  }
+  return (offset - kSetupFirst) / 4;
+}
+
 uint32_t I2cMaster::Status() const { return kReceiveNotEmpty.with(status_, !receive_.empty()); }
 
 uint64_t I2cMaster::ClocksPerScl() const {
@@ -51,8 +58,7 @@ uint64_t I2cMaster::Read(uint64_t offset, unsigned) {
     case kControl:
       return control_;
     default:
-      if (offset >= kSetupFirst && offset <= kSetupLast) return setup_[(offset - kSetupFirst) / 4];
-      return 0;
+      return setup_[SetupIndex(offset)];
   }
 }
 
@@ -76,7 +82,7 @@ void I2cMaster::Write(uint64_t offset, unsigned, uint64_t value) {
       if (kClearFifos.in(value) != 0) Abort();
       return TryStart();
     default:
-      if (offset >= kSetupFirst && offset <= kSetupLast) setup_[(offset - kSetupFirst) / 4] = value;
+      setup_[SetupIndex(offset)] = value;
   }
 }
 
@@ -103,43 +109,40 @@ void I2cMaster::Carry() {
   if (stop == transmit_.end()) return;
   carried_entries_ = stop - transmit_.begin() + 1;
 
-  const uint64_t scl = ClocksPerScl();
   pending_ = {.started = board_.TimeOf(started_)};
-  base::Ticks at = started_;
+  Clock clock{.at = started_, .scl = ClocksPerScl()};
   bool addressed = false;
   uint32_t failure = 0;
-  const auto spend = [&](const Entry& entry, uint64_t clocks) {
-    at = std::max(at, entry.written) + base::Ticks(clocks * scl);
-  };
   for (size_t index = 0; index < carried_entries_ && failure == 0; ++index) {
-    const Entry& entry = transmit_[index];
-    pending_.entries.push_back(entry.word);
-    const uint8_t byte = kEntryByte.in(entry.word);
-    if (kEntryStart.in(entry.word)) {
-      spend(entry, kClocksPerCondition + kClocksPerByte);
-      if (data_held_) {
-        failure = kJammed.mask() | kTransmitFailed.mask();
-      } else if (clock_held_ || std::exchange(stretch_next_, false)) {
-        at += base::Ticks(kClockTimeout / 1us * base::kTicksPerMicro);
-        failure = kTimeout.mask();
-      } else if (!bus_.Start(byte)) {
-        failure = kNack.mask();
-      }
-      addressed = true;
-    } else if (!addressed) {
-      failure = kTransmitFailed.mask();
-    } else if (kEntryRead.in(entry.word)) {
-      spend(entry, uint64_t{kClocksPerByte} * byte);
-      for (unsigned count = 0; count < byte; ++count) pending_.received.push_back(bus_.Read());
-    } else {
-      spend(entry, kClocksPerByte);
-      if (!bus_.Write(byte)) failure = kNack.mask();
-    }
+    pending_.entries.push_back(transmit_[index].word);
+    failure = CarryEntry(transmit_[index], addressed, clock);
   }
-  at += base::Ticks(kClocksPerCondition * scl);
+  clock.at += base::Ticks(kClocksPerCondition * clock.scl);
   bus_.Stop();
   pending_.status = kTransferComplete.mask() | failure;
-  completion_.StartAt(board_.TimeOf(at));
+  completion_.StartAt(board_.TimeOf(clock.at));
+}
+
+uint32_t I2cMaster::CarryEntry(const Entry& entry, bool& addressed, Clock& clock) {
+  const uint8_t byte = kEntryByte.in(entry.word);
+  if (kEntryStart.in(entry.word)) {
+    clock.Spend(entry, kClocksPerCondition + kClocksPerByte);
+    addressed = true;
+    if (data_held_) return kJammed.mask() | kTransmitFailed.mask();
+    if (clock_held_ || std::exchange(stretch_next_, false)) {
+      clock.at += base::Ticks(kClockTimeout / 1us * base::kTicksPerMicro);
+      return kTimeout.mask();
+    }
+    return bus_.Start(byte) ? 0 : kNack.mask();
+  }
+  if (!addressed) return kTransmitFailed.mask();
+  if (kEntryRead.in(entry.word)) {
+    clock.Spend(entry, uint64_t{kClocksPerByte} * byte);
+    for (unsigned count = 0; count < byte; ++count) pending_.received.push_back(bus_.Read());
+    return 0;
+  }
+  clock.Spend(entry, kClocksPerByte);
+  return bus_.Write(byte) ? 0 : kNack.mask();
 }
 
 void I2cMaster::Complete() {

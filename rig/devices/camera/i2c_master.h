@@ -7,6 +7,7 @@
 // a clock or data line held low, a stretched clock, a jam, refused addresses.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -61,13 +62,27 @@ class I2cMaster : public Device {
     base::Ticks written;
   };
 
+  /// When the next bit of a transaction can go out, in reference clocks, and its SCL period.
+  struct Clock {
+    base::Ticks at;
+    uint64_t scl;
+    /// `clocks` SCL periods, from the later of now and the entry's arrival.
+    void Spend(const Entry& entry, uint64_t clocks) {
+      at = std::max(at, entry.written) + base::Ticks(clocks * scl);
+    }
+  };
+
   uint32_t Status() const;
+  /// Which of the set-up and timing words `offset` is; the run fails for any other offset.
+  size_t SetupIndex(uint64_t offset) const;
   /// Reference clocks of one SCL period.
   uint64_t ClocksPerScl() const;
   void Push(uint32_t word);
   void TryStart();
   /// Carries the transaction at the head of the FIFO once its stop is there.
   void Carry();
+  /// Carries one entry: the status bits of its failure, or 0.
+  uint32_t CarryEntry(const Entry& entry, bool& addressed, Clock& clock);
   void Complete();
   void Abort();
   void SampleLines();

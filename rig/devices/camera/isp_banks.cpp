@@ -1,14 +1,58 @@
 #include "rig/devices/camera/isp_banks.h"
 
-#include <algorithm>
 #include <string>
 
-namespace rig::camera {
+#include "q6isp/IspEngine/wire/register_map.h"
+#include "rig/board/failure.h"
 
-IspBanks::IspBanks(Board& board, std::vector<std::byte> reset_image)
-    : reset_image_(std::move(reset_image)),
-      configuration_(board, kBankSize),
-      others_{Storage(kBankSize), Storage(kBankSize)} {
+namespace rig::camera {
+namespace {
+
+namespace wire = q6isp::wire;
+
+/// Puts the map's reset image into a bank.
+void LoadResetImage(Storage& bank) {
+  bank.Wipe();
+  for (const wire::sResetWord& word : wire::ResetImage()) bank.Poke32(word.offset, word.value);
+}
+
+}  // namespace
+
+BankLayout::BankLayout() : words_(IspBanks::kBankSize / 4) {
+  for (const wire::sSegmentDesc& segment : wire::Segments()) Cover(segment.offset, segment.last);
+  for (const wire::sHoleDesc& hole : wire::Holes()) Cover(hole.offset, hole.last);
+}
+
+const BankLayout& BankLayout::Map() {
+  static const BankLayout layout;
+  return layout;
+}
+
+void BankLayout::Cover(uint32_t offset, uint32_t last) {
+  if (last >= IspBanks::kBankSize || last < offset) {
+    Fail("the register map names %#x-%#x, outside a bank", offset, last);
+  }
+  for (uint32_t word = offset / 4; word <= last / 4; ++word) words_[word] = true;
+}
+
+void BankLayout::Check(const char* bank, uint64_t offset) const {
+  if (!answers(offset)) Fail("%s has no register at %#lx", bank, offset);
+}
+
+PlainBank::PlainBank(const char* name) : Storage(IspBanks::kBankSize), name_(name) {}
+
+uint64_t PlainBank::Read(uint64_t offset, unsigned size) {
+  BankLayout::Map().Check(name_, offset);
+  return Peek(offset, size);
+}
+
+void PlainBank::Write(uint64_t offset, unsigned size, uint64_t value) {
+  BankLayout::Map().Check(name_, offset);
+  Poke(offset, size, value);
+}
+
+IspBanks::IspBanks(Board& board)
+    : configuration_(board, kBankSize), others_{PlainBank("ISP bank 1"), PlainBank("ISP bank 2")} {
   for (unsigned index = 0; index < kBanks; ++index) {
     board.bus().AddDevice("ISP bank " + std::to_string(index), BankBase(index), kBankSize,
                           bank(index));
@@ -17,16 +61,13 @@ IspBanks::IspBanks(Board& board, std::vector<std::byte> reset_image)
 }
 
 Storage& IspBanks::bank(unsigned index) {
-  return index == 0 ? configuration_ : others_.at(index - 1);
+  return index == 0 ? static_cast<Storage&>(configuration_) : others_.at(index - 1);
 }
 
 void IspBanks::Reset() {
-  configuration_.Reset(reset_image_);
-  const auto image = std::span(reset_image_).first(std::min(reset_image_.size(), kBankSize));
-  for (Storage& storage : others_) {
-    storage.Wipe();
-    std::ranges::copy(image, storage.bytes().begin());
-  }
+  LoadResetImage(configuration_);
+  configuration_.Reset();
+  for (PlainBank& plain : others_) LoadResetImage(plain);
 }
 
 }  // namespace rig::camera

@@ -1,30 +1,57 @@
-// The ISP's three register banks. Bank 0 holds the configuration block; banks 1 and 2 repeat the
-// double-banked units and keep what is written to them. A loss of power brings back the reset
-// image.
+// The ISP's three register banks. Each answers the registers of the map's segments and holes and
+// keeps what is written to them; any other offset of a bank fails the run, as the hardware would
+// not answer it. Bank 0 holds the configuration block; banks 1 and 2 repeat the double-banked
+// units. A loss of power brings back the map's reset image.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <span>
 #include <vector>
 
+#include "q6isp/IspEngine/wire/register_banks.h"
 #include "rig/board/board.h"
 #include "rig/board/storage.h"
 #include "rig/devices/camera/configuration_block.h"
 
 namespace rig::camera {
 
+/// Which words of a bank have registers.
+class BankLayout {
+ public:
+  /// From the register map.
+  static const BankLayout& Map();
+
+  bool answers(uint64_t offset) const { return offset / 4 < words_.size() && words_[offset / 4]; }
+  /// Fails the run for an offset without a register.
+  void Check(const char* bank, uint64_t offset) const;
+
+ private:
+  BankLayout();
+  void Cover(uint32_t offset, uint32_t last);
+
+  std::vector<bool> words_;
+};
+
+/// Banks 1 and 2: storage over the map's registers.
+class PlainBank : public Storage {
+ public:
+  explicit PlainBank(const char* name);
+
+  uint64_t Read(uint64_t offset, unsigned size) override;
+  void Write(uint64_t offset, unsigned size, uint64_t value) override;
+
+ private:
+  const char* name_;
+};
+
 class IspBanks {
  public:
-  static constexpr unsigned kBanks = 3;
-  static constexpr uint64_t kFirstBank = 0x2'2B80'0000;
-  static constexpr uint64_t kBankStride = 0x10'0000;
-  static constexpr uint64_t kBankSize = 0x9'8000;
+  static constexpr unsigned kBanks = q6isp::wire::kBankCount;
+  static constexpr uint64_t kBankSize = q6isp::wire::kBankSize;
 
-  static constexpr uint64_t BankBase(unsigned bank) { return kFirstBank + bank * kBankStride; }
+  static constexpr uint64_t BankBase(unsigned bank) { return q6isp::wire::BankBase(bank); }
 
-  /// `reset_image` is the bank's contents after power-on, the same for all three.
-  IspBanks(Board& board, std::vector<std::byte> reset_image = {});
+  explicit IspBanks(Board& board);
 
   ConfigurationBlock& configuration() { return configuration_; }
   Storage& bank(unsigned bank);
@@ -32,9 +59,8 @@ class IspBanks {
   void Reset();
 
  private:
-  std::vector<std::byte> reset_image_;
   ConfigurationBlock configuration_;
-  std::array<Storage, kBanks - 1> others_;
+  std::array<PlainBank, kBanks - 1> others_;
 };
 
 }  // namespace rig::camera

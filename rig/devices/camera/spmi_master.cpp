@@ -37,6 +37,57 @@ std::optional<Command> Decode(uint8_t byte) {
 
 size_t WordsFor(size_t bytes) { return (bytes + kBytesPerWord - 1) / kBytesPerWord; }
 
+/// What a slave made of a request: whether it acknowledged, the command byte of the response
+/// (with the operand of the short forms) and the bytes of a read.
+struct Answer {
+  bool acknowledged = true;
+  uint8_t echoed;
+  std::vector<uint8_t> read;
+};
+
+Answer Exchange(SpmiSlave& slave, const Command& command, uint32_t word,
+                std::span<const uint8_t> written) {
+  Answer answer{.echoed = static_cast<uint8_t>(kCommandByte.in(word))};
+  std::vector<uint8_t> data(command.bytes);
+  switch (command.command) {
+    case kExtendedRegisterWrite:
+      answer.acknowledged = slave.Write(kAddress8.in(word), written);
+      break;
+    case kExtendedRegisterWriteLong:
+      answer.acknowledged = slave.Write(kAddress16.in(word), written);
+      break;
+    case kExtendedRegisterRead:
+      answer.acknowledged = slave.Read(kAddress8.in(word), data);
+      answer.read = std::move(data);
+      break;
+    case kExtendedRegisterReadLong:
+      answer.acknowledged = slave.Read(kAddress16.in(word), data);
+      answer.read = std::move(data);
+      break;
+    case kRegisterWrite: {
+      const uint8_t value = kDataByte.in(word);
+      answer.acknowledged = slave.Write(kAddress5.in(word), {&value, 1});
+      answer.echoed = kRegisterWrite | kAddress5.in(word);
+      break;
+    }
+    case kRegisterRead:
+      answer.acknowledged = slave.Read(kAddress5.in(word), data);
+      answer.echoed = kRegisterRead | kAddress5.in(word);
+      answer.read = std::move(data);
+      break;
+    case kRegister0Write:
+      answer.acknowledged = slave.WriteRegisterZero(kRegister0Value.in(word));
+      answer.echoed = kRegister0Write | kRegister0Value.in(word);
+      break;
+    case kWakeup:
+      answer.acknowledged = slave.WakeUp();
+      break;
+    default:
+      break;
+  }
+  return answer;
+}
+
 }  // namespace
 
 SpmiMaster::SpmiMaster(Board& board, std::string name, uint64_t base)
@@ -86,63 +137,19 @@ void SpmiMaster::Carry(const Request& request) {
   const uint32_t word = request.word;
   const uint8_t byte = kCommandByte.in(word);
   const std::optional<Command> command = Decode(byte);
-  const uint32_t fault = kCommandByte.of(byte) | kSlaveId.of(kSlaveId.in(word)) |
-                         kFaultAddress.of(kFaultAddress.in(word));
-  if (!command) return Fault(fault, kUnsupportedCommandVector, kErrorUnsupported);
-  const bool notify = kNotify.in(word);
   const uint8_t id = kSlaveId.in(word);
-  const uint32_t header = kSlaveId.of(id);
-  const auto found = slaves_.find(id);
+  const uint32_t fault =
+      kCommandByte.of(byte) | kSlaveId.of(id) | kFaultAddress.of(kFaultAddress.in(word));
+  if (!command) return Fault(fault, kUnsupportedCommandVector, kErrorUnsupported);
   // No other master is modelled, so a master command finds nobody either.
-  SpmiSlave* slave = command->command == kMasterRead || command->command == kMasterWrite ? nullptr
-                     : found != slaves_.end() ? found->second
-                                              : nullptr;
-  if (slave == nullptr) return Fault(fault, kNoAcknowledgeVector, kErrorNoAcknowledge);
-
-  std::vector<uint8_t> data(command->bytes);
-  bool acknowledged = true;
-  uint8_t echoed = byte;
-  switch (command->command) {
-    case kExtendedRegisterWrite:
-      acknowledged = slave->Write(kAddress8.in(word), request.data);
-      break;
-    case kExtendedRegisterWriteLong:
-      acknowledged = slave->Write(kAddress16.in(word), request.data);
-      break;
-    case kExtendedRegisterRead:
-      acknowledged = slave->Read(kAddress8.in(word), data);
-      break;
-    case kExtendedRegisterReadLong:
-      acknowledged = slave->Read(kAddress16.in(word), data);
-      break;
-    case kRegisterWrite: {
-      const uint8_t value = kDataByte.in(word);
-      acknowledged = slave->Write(kAddress5.in(word), {&value, 1});
-      echoed = kRegisterWrite | kAddress5.in(word);
-      data.clear();
-      break;
-    }
-    case kRegisterRead:
-      acknowledged = slave->Read(kAddress5.in(word), data);
-      echoed = kRegisterRead | kAddress5.in(word);
-      break;
-    case kRegister0Write:
-      acknowledged = slave->WriteRegisterZero(kRegister0Value.in(word));
-      echoed = kRegister0Write | kRegister0Value.in(word);
-      data.clear();
-      break;
-    case kWakeup:
-      acknowledged = slave->WakeUp();
-      break;
-    default:
-      break;
+  const bool to_master = command->command == kMasterRead || command->command == kMasterWrite;
+  const auto found = slaves_.find(id);
+  if (to_master || found == slaves_.end()) {
+    return Fault(fault, kNoAcknowledgeVector, kErrorNoAcknowledge);
   }
-  if (!acknowledged) return Fault(fault, kNoAcknowledgeVector, kErrorNoAcknowledge);
-  const bool read = command->command == kExtendedRegisterRead ||
-                    command->command == kExtendedRegisterReadLong ||
-                    command->command == kRegisterRead;
-  if (!read) data.clear();
-  Respond(header | echoed, data, notify);
+  const Answer answer = Exchange(*found->second, *command, word, request.data);
+  if (!answer.acknowledged) return Fault(fault, kNoAcknowledgeVector, kErrorNoAcknowledge);
+  Respond(kSlaveId.of(id) | answer.echoed, answer.read, kNotify.in(word));
 }
 
 void SpmiMaster::Respond(uint32_t header, std::span<const uint8_t> data, bool notify) {

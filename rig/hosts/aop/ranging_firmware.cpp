@@ -15,11 +15,12 @@ RangingFirmware PlaceRangingFirmware(KernelHost& host, uint32_t seed,
     const HostBuffer buffer = host.Allocate(element_bytes * elements);
     for (std::byte& byte : buffer.bytes) byte = std::byte{static_cast<uint8_t>(random())};
     firmware.images.emplace_back(buffer.bytes.begin(), buffer.bytes.end());
-    const spu::wire::zerith::FirmwareSegment segment{.address = buffer.address,
-                                                     .element_bytes = element_bytes,
-                                                     .elements = elements,
-                                                     .boot_argument = element_bytes * elements / 4,
-                                                     .reserved = 0};
+    const spu::wire::zerith::ZerithFirmwareSegment segment{
+        .address = buffer.address,
+        .element_bytes = element_bytes,
+        .elements = elements,
+        .boot_argument = element_bytes * elements / 4,
+        .reserved = 0};
     const auto raw = base::BytesOf(segment);
     firmware.records.insert(firmware.records.end(), raw.begin(), raw.end());
   }

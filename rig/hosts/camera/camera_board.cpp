@@ -55,7 +55,8 @@ CameraBoard::CameraBoard(Board& board, std::string image, VrnHost::Settings sett
       banks_(board),
       spmi_configuration_(isp::spmi::config::kSize),
       pins_(board.bus(), processor_.host_interface()),
-      power_(board) {
+      power_(board),
+      back_channel_(host_) {
   board.bus().AddRam("host memory", kSharedBase, kHostMemorySize);
   processor_.host_interface().OnRing([this](unsigned group) { host_.OnDoorBell(group); });
   processor_.host_interface().OnWrite(

@@ -19,6 +19,7 @@
 #include "rig/devices/camera/isp_pins.h"
 #include "rig/devices/camera/processor.h"
 #include "rig/devices/camera/spmi_master.h"
+#include "rig/hosts/camera/back_channel_host.h"
 #include "rig/hosts/vrn/vrn_host.h"
 
 namespace rig {
@@ -75,6 +76,7 @@ class CameraBoard {
   camera::GpioExpander& expander() { return expander_; }
   camera::CameraPower& power() { return power_; }
   const Rails& rails() const { return rails_; }
+  camera::BackChannelHost& back_channel() { return back_channel_; }
 
  private:
   void AddI2c();
@@ -100,6 +102,7 @@ class CameraBoard {
   camera::GpioExpander expander_;
   camera::CameraPower power_;
   Rails rails_{};
+  camera::BackChannelHost back_channel_;
 };
 
 }  // namespace rig

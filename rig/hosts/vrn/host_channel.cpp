@@ -82,8 +82,9 @@ void HostChannel::ServeRequests() {
   while (server_) {
     const std::optional<Slot> request = Take(completed_);
     if (!request) return;
-    const Slot answer = server_(*request);
-    HandOver(completed_++, one_way ? Slot{} : answer);
+    const std::optional<Slot> answer = server_(*request);
+    if (!answer) return;
+    HandOver(completed_++, one_way ? Slot{} : *answer);
     if (!one_way) ring_doorbell_();
   }
 }

@@ -25,8 +25,9 @@ struct Slot {
 class HostChannel {
  public:
   using AnswerHandler = std::function<void(const Slot& answer)>;
-  /// Answers a request of the image. On a one-way channel the answer is not used.
-  using Server = std::function<Slot(const Slot& request)>;
+  /// Answers a request of the image. On a one-way channel the answer is not used. No answer yet
+  /// holds the request, and those behind it, until a later poll offers it again.
+  using Server = std::function<std::optional<Slot>(const Slot& request)>;
 
   /// Initialises the ring if the host is the one that sends requests on it.
   HostChannel(HostMemory& memory, const vrn::wire::vrnIOPChannelDescriptor& descriptor,

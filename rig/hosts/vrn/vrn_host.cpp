@@ -138,6 +138,11 @@ void VrnHost::OpenChannels() {
   // Until an image's own driver takes them over, its messages are acknowledged unread.
   channel(wire::kNotificationChannel).Serve(std::identity());
   channel(wire::kBuffersToHostChannel).Serve(std::identity());
+  for (const auto& [name, server] : servers_) channel(name).Serve(server);
+}
+
+void VrnHost::ServeWhenOpen(std::string name, HostChannel::Server server) {
+  servers_.insert_or_assign(std::move(name), std::move(server));
 }
 
 HostChannel& VrnHost::channel(std::string_view name) {

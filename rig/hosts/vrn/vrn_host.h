@@ -85,6 +85,9 @@ class VrnHost {
   const vrn::wire::StartupBlock& startup_block() const { return startup_block_; }
 
   /// The channels exist once the image has written its table.
+  /// Serves the channel `name` from the moment the image opens its channels, in place of the
+  /// host's own acknowledgement.
+  void ServeWhenOpen(std::string name, HostChannel::Server server);
   HostChannel& channel(std::string_view name);
   size_t channel_count() const { return channels_.size(); }
 
@@ -134,6 +137,7 @@ class VrnHost {
   Requirements requirements_{};
   vrn::wire::StartupBlock startup_block_{};
   std::map<std::string, HostChannel, std::less<>> channels_;
+  std::map<std::string, HostChannel::Server> servers_;
   std::function<void(unsigned)> doorbell_watcher_;
   unsigned refusals_ = 0;
   bool reading_left_behind_ = false;

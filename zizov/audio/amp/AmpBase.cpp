@@ -6,7 +6,7 @@
 namespace audio {
 namespace {
 
-namespace amp = amp_property;
+namespace amp = VelmoAOPAudioAmpDeviceProperties;
 
 /// Property 100 while the bring-up has not succeeded.
 constexpr FourCC kStateText = Code("init");

@@ -14,7 +14,7 @@ namespace amp_state {
 inline constexpr uint16_t kOff = 0, kPowerLevel0 = 1, kPowerLevel1 = 2, kPowered = 3;
 }
 
-namespace amp_property {
+namespace VelmoAOPAudioAmpDeviceProperties {
 inline constexpr uint32_t kDeviceIsReady = 200, kAmpState = 201, kPlaybackDataSize = 202,
                           kPlaybackLoadState = 203, kPacProgramBytes = 204, kPlayCount = 205,
                           kBringUpProgress = 206, kIOStatistics = 209, kRegisterDump = 210,

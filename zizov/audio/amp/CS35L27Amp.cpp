@@ -9,7 +9,7 @@
 namespace audio {
 namespace {
 
-namespace amp = amp_property;
+namespace amp = VelmoAOPAudioAmpDeviceProperties;
 namespace chip = spu::speaker_amp;
 
 constexpr FourCC kAmpClass = Code("amp ");
@@ -118,8 +118,8 @@ Status CS35L27Amp::_setProperty(uint32_t id, const void* data, size_t size) {
       if (mCurrentFW != 0xFFFFFFFF) AUDIO_EXPECT(_configPACFirmware());
       return kOk;
     case amp::kBoostCurrentLimit:
-      SPU_TRY(maskWrite(chip::kBoostCurrentLimit, chip::kCurrentLimitMask,
-                        value(amp::kBoostCurrentLimit)));
+      SPU_TRY(
+          maskWrite(chip::kBoostCurrentLimit, chip::BST_IVP_LIM, value(amp::kBoostCurrentLimit)));
       mPendingPowerBlockEnables |= chip::block::kCurrentLimit;
       return kOk;
     default:
@@ -159,7 +159,9 @@ Status CS35L27Amp::_writeRegister(const void* address, size_t addressSize, const
   return kOk;
 }
 
-Status CS35L27Amp::_setAmpStateInternal(uint16_t state) {
+Status CS35L27Amp::_setAmpStateInternal(uint16_t state) { return _updateSpeakerAmpState(state); }
+
+Status CS35L27Amp::_updateSpeakerAmpState(uint16_t state) {
   const uint16_t inNewAmpState = state;
   if (inNewAmpState == mCurrentSpeakerState) return kOk;
   if (IsOn(inNewAmpState) != IsOn(mCurrentSpeakerState)) {

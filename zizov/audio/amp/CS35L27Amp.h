@@ -26,6 +26,9 @@ struct CS35L27AmpConfig {
     uint8_t mTxChannelSource;  ///< 0: the channel is off.
     uint8_t mTxChannelLocation;
   };
+  struct RxChannel {
+    uint8_t mRxChannelLocation;
+  };
   base::Le<uint32_t> identifier;
   uint8_t mDefaultAudioInputSource;  ///< Bit 0: PDM (1) or PCM (0).
   uint8_t pcmAnalogGain;             ///< Default of property 212.
@@ -37,7 +40,7 @@ struct CS35L27AmpConfig {
   uint8_t multiDeviceSync;  ///< Bit 0 the sync block; bits 1-4 its TX/RX enables.
   uint8_t rxSlotWidth;      ///< Bits.
   uint8_t txSlotWidth;
-  uint8_t mRxChannelLocation[2];
+  RxChannel mRxChannelConfig[2];
   TxChannel mTxChannelConfig[6];
   uint8_t tempWarnVolumeSelect;
 };
@@ -79,6 +82,8 @@ class CS35L27Amp : public VelmoAOPAudioAmpBase {
   Status _writeRegister(const void* address, size_t addressSize, const void* data,
                         size_t size) override;
   Status _setAmpStateInternal(uint16_t state) override;
+  /// Records the state; a change between off and on also switches the amplifier.
+  Status _updateSpeakerAmpState(uint16_t state);
   Status _getRegisterDump(void* out, size_t size) override;
   size_t registerDumpSize() const override;
 
@@ -115,6 +120,8 @@ class CS35L27Amp : public VelmoAOPAudioAmpBase {
   Status _enableSpeakerInputSource(uint32_t source, bool enable);
   Status _enableAmpInputMonitoring(bool enable);
   Status _configureInputRefClock();
+  /// Closes (`enable`) or opens the reference clock's PLL loop.
+  Status _enableClosedLoopPLL(bool enable);
   Status _enablePowerBlock(uint32_t bits, bool enable);
   Status _applyPowerBlockEnables(uint32_t enables);
   Status _enableDevice(bool globalEnable);

@@ -9,7 +9,7 @@
 namespace audio {
 namespace {
 
-namespace amp = amp_property;
+namespace amp = VelmoAOPAudioAmpDeviceProperties;
 namespace chip = spu::speaker_amp;
 namespace helper = CS35L27Helper;
 
@@ -242,7 +242,8 @@ Status CS35L27Amp::_enableSpeakerInputSource(uint32_t source, bool enable) {
   if (enable) {
     uint32_t address = 0, mask = 0, value = 0;
     AUDIO_EXPECT(helper::updateASPChannelLocationRegValue(
-        true, channel, mAmpConfig->mRxChannelLocation[channel], address, mask, value));
+        true, channel, mAmpConfig->mRxChannelConfig[channel].mRxChannelLocation, address, mask,
+        value));
     SPU_TRY(maskWrite(address, mask, value));
   }
   // The bit is both mask and value: a source that is left stays enabled.
@@ -277,9 +278,12 @@ Status CS35L27Amp::_enableAmpInputMonitoring(bool enable) {
 Status CS35L27Amp::_configureInputRefClock() {
   SPU_TRY(
       maskWrite(chip::kRefClockPllConfig, chip::kRefClockMask, chip::kRefClockMclk12MHzOpenLoop));
-  // Closed loop.
-  SPU_TRY(maskWrite(chip::kRefClockPllConfig, chip::kPllOpenLoop.mask(), 0));
-  return kOk;
+  return _enableClosedLoopPLL(true);
+}
+
+Status CS35L27Amp::_enableClosedLoopPLL(bool enable) {
+  const auto openLoop = static_cast<uint32_t>(chip::kPllOpenLoop.mask());
+  return maskWrite(chip::kRefClockPllConfig, openLoop, enable ? 0 : openLoop);
 }
 
 }  // namespace audio

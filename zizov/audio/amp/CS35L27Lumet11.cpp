@@ -9,7 +9,7 @@
 namespace audio {
 namespace {
 
-namespace amp = amp_property;
+namespace amp = VelmoAOPAudioAmpDeviceProperties;
 namespace chip = spu::speaker_amp;
 
 constexpr uint32_t kGpioFailureLimit = 5, kInitAttemptLimit = 5;
@@ -257,6 +257,10 @@ void CS35L27Lumet11::EndLoad() {
 
 Status CS35L27Lumet11::propertyChanged(FourCC ownerId, uint32_t id, const void* data, size_t size) {
   if (ownerId != mResourceManager.getIdentifier() || id != pcm_property::kAssetLoad) return kOk;
+  return propertyChangeNotification(data, size);
+}
+
+Status CS35L27Lumet11::propertyChangeNotification(const void* data, size_t size) {
   AUDIO_REQUIRE_AS(data != nullptr, "internalDataPacket", kBadArgument);
   // The manager has checked the packet before telling its listeners; its length is held to the
   // bytes given all the same.

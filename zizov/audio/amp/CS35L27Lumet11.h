@@ -25,6 +25,9 @@ class CS35L27Lumet11 : public CS35L27Amp {
   Status _handleReadyInternal() override;
 
  private:
+  /// A clip written to the resource manager: reloads it when it is this amplifier's.
+  Status propertyChangeNotification(const void* data, size_t size);
+
   struct RemoteGPIORequest {
     uint32_t gpio;
     uint8_t level;

@@ -11,7 +11,7 @@
 namespace audio {
 namespace {
 
-namespace amp = amp_property;
+namespace amp = VelmoAOPAudioAmpDeviceProperties;
 namespace chip = spu::speaker_amp;
 
 constexpr uint32_t kCalibrationMillis = 40;

@@ -79,7 +79,7 @@ constexpr CS42L77ASPBusClockConfig kCodecASPClock{.sampleRate = 48'000,
                                                   .dataControl = 0,
                                                   .dataWordCode = 3};
 /// Both clock nodes act from "pwrd" up; below it the codec runs on its RCO.
-constexpr FourCC kCodecClockRequiredState = state::kPowered;
+constexpr FourCC kCodecClockRequiredState = AudioNodeStates::kStatePowered;
 
 RunLoop* audio_loop = nullptr;
 alignas(4) std::byte sAudioBuffer[kAudioBufferBytes];
@@ -209,7 +209,7 @@ constexpr TrelkFIFOConfig kHapticsTrelkFifo{.depth = 1}, kDebugTrelkFifo{.depth 
 constexpr TrelkParkingDevice::Config kParking{
     .port = spu::trelk::kParkingPort,
     .statusIndex = spu::trelk::kParkingStatusPort,
-    .timeOut = base::Micros(77'000),
+    .mTimeOutTimeUs = base::Micros(77'000),
     .interrupt = kernel::wire::ExternalInterrupt(spu::trelk::kParkingLine)};
 
 /// The data threads' DMA FIFOs, made once: haptics on side 1, its debug copy on side 0. Their
@@ -426,8 +426,10 @@ Status Platform::init(NodeList& nodes, NodeList& clientManagers) {
   AUDIO_PANIC_IF(!(0 == (reinterpret_cast<uint64_t>(sAudioBuffer) & 0x3)));
   SPU_TRY(AddInputPath(nodes, clientManagers, driver));
   SPU_TRY(StoreTrelkFirmware(*sTrelkFirmwareAsset));
-  AUDIO_EXPECT(sPCMAssetManager->setAssetMemory(sAudioAssetMemoryBuffer, kAssetMemoryBytes));
-  if (board::device_init() != kOk) return AUDIO_FAIL(kInternal);
+  AUDIO_EXPECT_AS(
+      sPCMAssetManager->setAssetMemory(sAudioAssetMemoryBuffer, kAssetMemoryBytes),
+      "sPCMAssetMemoryManager.init(sAudioAssetMemoryBuffer, kAudioAssetMemoryBufferSize)");
+  AUDIO_REFUSE_AS(board::device_init() != kOk, "device_init()", kInternal);
   MicFifo().setRegisters(board::MicFifoRegisters().registers());
   for (VelmoAOPAudioDMAComponentFIFOK4417* fifo : {haptics.dataFifo, haptics.debugDataFifo}) {
     const uint32_t i = fifo == haptics.dataFifo ? 0 : 1;

@@ -27,7 +27,7 @@ constexpr CS35L27AmpConfig kArcConfig{.identifier = Code("arc "),
                                       .multiDeviceSync = 0,
                                       .rxSlotWidth = kSlotBits,
                                       .txSlotWidth = kSlotBits,
-                                      .mRxChannelLocation = {0, 0},
+                                      .mRxChannelConfig = {{0}, {0}},
                                       .mTxChannelConfig = {{kSenseVoltage, 0}, {kSenseCurrent, 16}},
                                       .tempWarnVolumeSelect = 0};
 constexpr CS35L27AmpConfig kBtmConfig{
@@ -42,7 +42,7 @@ constexpr CS35L27AmpConfig kBtmConfig{
     .multiDeviceSync = 0x19,
     .rxSlotWidth = kSlotBits,
     .txSlotWidth = kSlotBits,
-    .mRxChannelLocation = {16, 0},
+    .mRxChannelConfig = {{16}, {0}},
     .mTxChannelConfig = {{kSenseVoltage, 96}, {kSenseCurrent, 112}},
     .tempWarnVolumeSelect = 1};
 constexpr CS35L27AmpClassGConfig kArcClassG{

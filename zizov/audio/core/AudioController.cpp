@@ -59,7 +59,7 @@ Status VelmoAOPAudioController::start(RunLoop&) {
 void VelmoAOPAudioController::systemReady(RunLoop&) {
   (void)mClientManagers.forEach([](VelmoAOPAudioNodeBase& manager) {
     auto& chain = static_cast<VelmoAOPAudioChain&>(manager);
-    if (chain.wantsSystemReady() && chain.getState() != state::kZombie)
+    if (chain.wantsSystemReady() && chain.getState() != AudioNodeStates::kZombie)
       (void)chain.systemReadyAction();
     return kOk;
   });
@@ -72,6 +72,12 @@ void VelmoAOPAudioController::systemReady(RunLoop&) {
 
 void VelmoAOPAudioController::endpointNotification(SPUEndpoint& endpoint, spu::EndpointEvent kind,
                                                    uint32_t value) {
+  endpointNotificationCallback(endpoint, kind, value);
+}
+
+void VelmoAOPAudioController::endpointNotificationCallback(SPUEndpoint& endpoint,
+                                                           spu::EndpointEvent kind,
+                                                           uint32_t value) {
   const NotificationArguments arguments{&endpoint, static_cast<uint32_t>(kind), value, 0};
   notification_ = &arguments;
   Walk(&VelmoAOPAudioController::_nodeNotificationCallback);
@@ -87,14 +93,14 @@ void VelmoAOPAudioController::Walk(
 // Each walk's step skips zombies, only logs a failure and answers 0, so that every node is visited.
 
 Status VelmoAOPAudioController::_nodeZombify(VelmoAOPAudioNodeBase& node) {
-  if (const Status s = node.setProperty32(100, state::kZombie); s != kOk)
+  if (const Status s = node.setProperty32(100, AudioNodeStates::kZombie); s != kOk)
     AUDIO_LOG("Cntl() node '%c%c%c%c' failed in _nodeZombify, status 0x%x",
               AUDIO_FCC(node.getIdentifier()), s);
   return kOk;
 }
 
 Status VelmoAOPAudioController::_nodeInit(VelmoAOPAudioNodeBase& node) {
-  if (node.getState() == state::kZombie) return kOk;
+  if (node.getState() == AudioNodeStates::kZombie) return kOk;
   if (const Status s = node.init(this, mWorkLoop); s != kOk)
     AUDIO_LOG("Cntl() node '%c%c%c%c' failed to init, status 0x%x", AUDIO_FCC(node.getIdentifier()),
               s);
@@ -102,7 +108,7 @@ Status VelmoAOPAudioController::_nodeInit(VelmoAOPAudioNodeBase& node) {
 }
 
 Status VelmoAOPAudioController::_nodeStart(VelmoAOPAudioNodeBase& node) {
-  if (node.getState() == state::kZombie) return kOk;
+  if (node.getState() == AudioNodeStates::kZombie) return kOk;
   if (const Status s = node.start(); s != kOk)
     AUDIO_LOG("Cntl() node '%c%c%c%c' failed to start, status: 0x%x",
               AUDIO_FCC(node.getIdentifier()), s);
@@ -110,7 +116,7 @@ Status VelmoAOPAudioController::_nodeStart(VelmoAOPAudioNodeBase& node) {
 }
 
 Status VelmoAOPAudioController::_nodeReady(VelmoAOPAudioNodeBase& node) {
-  if (node.getState() == state::kZombie) return kOk;
+  if (node.getState() == AudioNodeStates::kZombie) return kOk;
   if (const Status s = node.ready(mWorkLoop); s != kOk)
     AUDIO_LOG("Cntl() node '%c%c%c%c' failed to ready, status: 0x%x",
               AUDIO_FCC(node.getIdentifier()), s);
@@ -118,7 +124,7 @@ Status VelmoAOPAudioController::_nodeReady(VelmoAOPAudioNodeBase& node) {
 }
 
 Status VelmoAOPAudioController::_nodeNotificationCallback(VelmoAOPAudioNodeBase& node) {
-  if (node.getState() == state::kZombie || notification_ == nullptr) return kOk;
+  if (node.getState() == AudioNodeStates::kZombie || notification_ == nullptr) return kOk;
   const NotificationArguments& n = *notification_;
   if (const Status s = node.notificationCallback(n.endpoint, n.type, n.first, n.second); s != kOk)
     AUDIO_LOG("Cntl() node '%c%c%c%c' failed in notificationCallback, status 0x%x",
@@ -127,7 +133,7 @@ Status VelmoAOPAudioController::_nodeNotificationCallback(VelmoAOPAudioNodeBase&
 }
 
 Status VelmoAOPAudioController::_nodeWakeHint(VelmoAOPAudioNodeBase& node) {
-  if (node.getState() == state::kZombie) return kOk;
+  if (node.getState() == AudioNodeStates::kZombie) return kOk;
   if (const Status s = node.wakeHint(); s != kOk)
     AUDIO_LOG("Cntl() node '%c%c%c%c' failed in WakeHint, status 0x%x",
               AUDIO_FCC(node.getIdentifier()), s);
@@ -190,7 +196,7 @@ Status VelmoAOPAudioController::SetControllerProperty(uint32_t property, const v
       AUDIO_REFUSE(context.is_external(), spu::kNotPrivileged);
       VelmoAOPAudioNodeBase* node = mNodes.findByIdentifier(kDataCallbackNode);
       AUDIO_REQUIRE_PTR(node, kNoDevice);
-      AUDIO_REFUSE(node->getState() == state::kZombie, kOffline);
+      AUDIO_REFUSE(node->getState() == AudioNodeStates::kZombie, kOffline);
       return node->setProperty(kDataCallbackProperty, data, size);
     }
     case cp::kReserved110:
@@ -242,7 +248,7 @@ Status VelmoAOPAudioController::setDeviceProperty(FourCC nodeId, uint32_t proper
     AUDIO_REQUIRE(size >= sizeof(uint32_t), kBadArgument);
     VelmoAOPAudioNodeBase* node = mNodes.findByIdentifier(nodeId);
     AUDIO_REQUIRE_PTR(node, kNoDevice);
-    AUDIO_REFUSE(node->getState() == state::kZombie, kOffline);
+    AUDIO_REFUSE(node->getState() == AudioNodeStates::kZombie, kOffline);
     if (property == 201 && node->hasChain()) {
       VelmoAOPAudioChain* chain = node->getChain();
       AUDIO_REQUIRE_PTR(chain, kInternal);
@@ -273,7 +279,7 @@ Status VelmoAOPAudioController::readRegister(FourCC nodeId, size_t addressSize, 
   AUDIO_REQUIRE(addressSize != 0 && dataSize != 0, kBadArgument);
   VelmoAOPAudioNodeBase* node = mNodes.findByIdentifier(nodeId);
   AUDIO_REQUIRE_PTR(node, kNoDevice);
-  AUDIO_REFUSE(node->getState() == state::kZombie, kOffline);
+  AUDIO_REFUSE(node->getState() == AudioNodeStates::kZombie, kOffline);
   const Status status = node->readRegister(address, addressSize, out, dataSize);
   if (status != kOk && status != kNoPower)
     AUDIO_LOG("Cntl::readRegister('%c%c%c%c', %zu, %p, ...) failed, status 0x%x", AUDIO_FCC(nodeId),
@@ -289,7 +295,7 @@ Status VelmoAOPAudioController::writeRegister(FourCC nodeId, size_t addressSize,
   AUDIO_REQUIRE(addressSize != 0 && dataSize != 0, kBadArgument);
   VelmoAOPAudioNodeBase* node = mNodes.findByIdentifier(nodeId);
   AUDIO_REQUIRE_PTR(node, kNoDevice);
-  AUDIO_REFUSE(node->getState() == state::kZombie, kOffline);
+  AUDIO_REFUSE(node->getState() == AudioNodeStates::kZombie, kOffline);
   const Status status = node->writeRegister(address, addressSize, data, dataSize);
   if (status != kOk && status != kNoPower)
     AUDIO_LOG("Cntl::writeRegister('%c%c%c%c', %zu, %p, ...) failed, status 0x%x",

@@ -50,6 +50,9 @@ class VelmoAOPAudioController final : public SPUService, public AudioGraphProvid
                             uint32_t value) override;
 
  private:
+  /// Tells every node of the endpoint's event, then lets the service base attach, detach or
+  /// report the power change.
+  void endpointNotificationCallback(SPUEndpoint& endpoint, spu::EndpointEvent kind, uint32_t value);
   friend class ControllerCommands;
 
   Status GetControllerProperty(uint32_t id, void* out, size_t* inoutSize);
@@ -57,6 +60,7 @@ class VelmoAOPAudioController final : public SPUService, public AudioGraphProvid
   /// A device-property write as a peer asks it: no property that holds code may be written.
   Status SetDevicePropertyFor(Context context, FourCC nodeId, uint32_t property, const void* data,
                               size_t size);
+  Status _processCommandSignalPollet(Bytes in);
   Status _processCommandClientPowerRequest(Bytes in, Context context);
   Status _processCommandClientPlayHapticRequest(Bytes in, Context context);
   struct NotificationArguments {

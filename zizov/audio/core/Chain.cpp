@@ -4,13 +4,13 @@
 
 namespace audio {
 
-namespace cp = chain_property;
+namespace cp = ClientManagerProperties;
 
 VelmoAOPAudioChain::VelmoAOPAudioChain(FourCC identifier, VelmoAOPAudioPropertyTable& table,
                                        AudioNodeList& nodes)
     : VelmoAOPAudioNodeBase(identifier, kChainClass, table, true), nodes_(nodes) {
-  setValue(cp::kState, state::kIdle);
-  setValue(cp::kRequestedState, state::kIdle);
+  setValue(cp::kState, AudioNodeStates::kStateIdle);
+  setValue(cp::kRequestedState, AudioNodeStates::kStateIdle);
   table.bindData(cp::kCurrentPowerRequest, &currentRequest_, sizeof currentRequest_,
                  PropertyAccess::kReadWrite);
 }

@@ -19,7 +19,7 @@ using spu::audio::ClientPowerRequest;
 /// How a caller inside the hub learns that its request is finished.
 using PowerRequestCompletion = void (*)(Status result, const ClientPowerRequest* request);
 
-namespace chain_property {
+namespace ClientManagerProperties {
 inline constexpr uint32_t kState = 200, kRequestedState = 201, kCurrentPowerRequest = 202,
                           kNodes = 203;
 }
@@ -31,7 +31,7 @@ class VelmoAOPAudioChain : public VelmoAOPAudioNodeBase {
   VelmoAOPAudioChain(FourCC identifier, VelmoAOPAudioPropertyTable& table, AudioNodeList& nodes);
 
   Status init(AudioGraphProvider* provider, RunLoop* runLoop) override;
-  FourCC getState() override { return value(chain_property::kState); }
+  FourCC getState() override { return value(ClientManagerProperties::kState); }
   Status getProperty(uint32_t id, void* out, size_t* inoutSize) override;
   Status setProperty(uint32_t id, const void* data, size_t size) override;
   Status handleEvent(uint32_t kind, uint64_t value) override;

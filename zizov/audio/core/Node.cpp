@@ -35,7 +35,7 @@ VelmoAOPAudioNode::VelmoAOPAudioNode(FourCC identifier, FourCC nodeClass,
 }
 
 void VelmoAOPAudioNode::Reset() {
-  setStates(state::kError);
+  setStates(AudioNodeStates::kStateError);
   for (const uint32_t id :
        {ap::kDeviceDownstreamDeviceCount, ap::kDeviceUpstreamDeviceCount, ap::kIOCycleCount,
         ap::kBytesIn, ap::kBytesOut, ap::kPreWarmed, ap::kIORunning, ap::kBytesNotDelivered})
@@ -60,30 +60,30 @@ Status VelmoAOPAudioNode::init(AudioGraphProvider* provider, RunLoop* runLoop) {
   // The set-up may have linked more devices since construction.
   setValue(ap::kDeviceDownstreamDeviceCount, downstream_ != nullptr ? downstream_->count() : 0);
   setValue(ap::kDeviceUpstreamDeviceCount, upstream_ != nullptr ? upstream_->count() : 0);
-  setStates(state::kInit);
+  setStates(AudioNodeStates::kInit);
   return kOk;
 }
 
 Status VelmoAOPAudioNode::start() {
-  AUDIO_REQUIRE(state() == state::kInit, kNotPermitted);
-  setStates(state::kIdle);
+  AUDIO_REQUIRE(state() == AudioNodeStates::kInit, kNotPermitted);
+  setStates(AudioNodeStates::kStateIdle);
   return kOk;
 }
 
 Status VelmoAOPAudioNode::stop() {
   AUDIO_REQUIRE(state() == AudioNodeStates::kReady, kNotPermitted);
-  setValue(ap::kState, state::kInit);
+  setValue(ap::kState, AudioNodeStates::kInit);
   return kOk;
 }
 
 Status VelmoAOPAudioNode::ready(RunLoop* /*workLoop*/) {
-  setStates(state::kIdle);
+  setStates(AudioNodeStates::kStateIdle);
   return kOk;
 }
 
 Status VelmoAOPAudioNode::free() {
-  if (state() != state::kInit) (void)AUDIO_FAIL(kNotPermitted);
-  setStates(state::kError);
+  if (state() != AudioNodeStates::kInit) (void)AUDIO_FAIL(kNotPermitted);
+  setStates(AudioNodeStates::kStateError);
   return kOk;
 }
 
@@ -142,12 +142,14 @@ Status VelmoAOPAudioNode::_setProperty(uint32_t id, const void* data, size_t siz
   switch (id) {
     case ap::kPreWarmed:
       AUDIO_REQUIRE(size >= sizeof v, kBadArgument);
-      SPU_TRY(_stateTransistion(v != 0 ? state::kPowered : state::kIdle));
+      SPU_TRY(
+          _stateTransistion(v != 0 ? AudioNodeStates::kStatePowered : AudioNodeStates::kStateIdle));
       setValue(ap::kPreWarmed, v);
       return kOk;
     case ap::kIORunning:
       AUDIO_REQUIRE(size >= sizeof v, kBadArgument);
-      SPU_TRY(_stateTransistion(v != 0 ? state::kRunning : state::kPowered));
+      SPU_TRY(_stateTransistion(v != 0 ? AudioNodeStates::kStateRunning
+                                       : AudioNodeStates::kStatePowered));
       setValue(ap::kIORunning, v);
       return kOk;
     case ap::kEnabled: {
@@ -271,7 +273,7 @@ Status VelmoAOPAudioNode::readInputFrames(void* buffer, uint32_t frames, base::M
 Status VelmoAOPAudioNode::writeOutputFrames(const void* buffer, uint32_t frames,
                                             base::Micros timeStamp, uint64_t sampleTime, bool end) {
   kernel::RecursiveLockGuard guard(lock());
-  if (state() != state::kRunning) {
+  if (state() != AudioNodeStates::kStateRunning) {
     setValue(ap::kBytesNotDelivered, frames * upstreamFormat_.frameSize());
     return kOk;
   }
@@ -299,7 +301,7 @@ Status VelmoAOPAudioNode::_handleIOCompletion(uint64_t v) {
       (void)AUDIO_FAIL(kNotFound);
       break;
     }
-    if (slot->registered == 0 || slot->requested != state::kRunning) continue;
+    if (slot->registered == 0 || slot->requested != AudioNodeStates::kStateRunning) continue;
     // The chain takes its own lock and may call back into this node.
     _mrl_recursive_unlock(&lock());
     (void)manager->handleEvent(0, v);

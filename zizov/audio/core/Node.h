@@ -43,7 +43,7 @@ class VelmoAOPAudioClientInfo {
   static constexpr uint32_t kCapacity = 8;
   struct Slot {
     uint8_t registered = 0;
-    FourCC requested = state::kIdle;
+    FourCC requested = AudioNodeStates::kStateIdle;
   };
 
   void setManagers(NodeList* managers) { managers_ = managers; }

@@ -145,6 +145,13 @@ class ControllerCommands {
   spu::Context context_;
 };
 
+Status VelmoAOPAudioController::_processCommandSignalPollet(Bytes in) {
+  AUDIO_REQUIRE(!in.empty(), kBadArgument);
+  const void* hapticsMgr = nullptr;  // This system has no haptics manager.
+  AUDIO_REQUIRE_PTR(hapticsMgr, kUnsupported);
+  return kUnsupported;
+}
+
 Status VelmoAOPAudioController::handleCommand(uint32_t opcode, Bytes in, Reply& reply,
                                               Context context) {
   namespace command = spu::audio::command;
@@ -163,12 +170,8 @@ Status VelmoAOPAudioController::handleCommand(uint32_t opcode, Bytes in, Reply& 
       const Bytes payload = in.subspan(sizeof packet, packet.size - sizeof packet);
       return ControllerCommands(*this, payload, reply, context)._processSPUCommand(code);
     }
-    case command::kSignalPollet: {
-      AUDIO_REQUIRE(!in.empty(), kBadArgument);
-      const void* hapticsMgr = nullptr;  // This system has no haptics manager.
-      AUDIO_REQUIRE_PTR(hapticsMgr, kUnsupported);
-      return kUnsupported;
-    }
+    case command::kSignalPollet:
+      return _processCommandSignalPollet(in);
     case 0x22:
     case 0x23:
     case 0x24:

@@ -10,8 +10,9 @@ namespace ap = audio_property;
 
 namespace {
 bool IsRequestableState(FourCC s) {
-  return s == state::kIdle || s == state::kPreWarm0 || s == state::kPreWarm1 ||
-         s == state::kPowered || s == state::kRunning;
+  return s == AudioNodeStates::kStateIdle || s == AudioNodeStates::kStatePreWarm0 ||
+         s == AudioNodeStates::kStatePreWarm1 || s == AudioNodeStates::kStatePowered ||
+         s == AudioNodeStates::kStateRunning;
 }
 }  // namespace
 
@@ -35,7 +36,7 @@ void VelmoAOPAudioNode::LogRefusedCheck(FourCC clientId, FourCC request, Status 
 }
 
 Status VelmoAOPAudioNode::_checkIfReadyForStateChange(FourCC clientId, FourCC req, bool* outUp) {
-  FourCC clientState = state::kUndefined;
+  FourCC clientState = AudioNodeStates::kStateUndefined;
   const Status status = [&]() -> Status {
     AUDIO_REQUIRE(IsRequestableState(req), kBadArgument);
     VelmoAOPAudioClientInfo::Slot* ci = nullptr;
@@ -73,7 +74,7 @@ Status VelmoAOPAudioNode::_requestStateChange(FourCC clientId, FourCC newState, 
   }
   NodeList* managers = clientInfo_.managers();
   AUDIO_REQUIRE_PTR(managers, kInternal);
-  FourCC newSt = state::kError;
+  FourCC newSt = AudioNodeStates::kStateError;
   for (uint32_t i = 0; i < managers->count() && i < VelmoAOPAudioClientInfo::kCapacity; ++i) {
     const VelmoAOPAudioClientInfo::Slot& s = clientInfo_.slot(i);
     if (s.registered != 0 && StateOrdinal(s.requested) > StateOrdinal(newSt)) newSt = s.requested;
@@ -97,7 +98,8 @@ Status VelmoAOPAudioNode::_requestStateChange(FourCC clientId, FourCC newState, 
 Status VelmoAOPAudioNode::_performStateChange(uint32_t type, bool* outPending) {
   *outPending = false;
   const FourCC targetNodeState = ChangeTarget(type);
-  AUDIO_REQUIRE_AS(!(targetNodeState == state::kUndefined || targetNodeState == state::kError),
+  AUDIO_REQUIRE_AS(!(targetNodeState == AudioNodeStates::kStateUndefined ||
+                     targetNodeState == AudioNodeStates::kStateError),
                    "!(targetNodeState == kStateUndefined || targetNodeState == kStateError)",
                    kInternal);
   setValue(ap::kState, targetNodeState);
@@ -139,55 +141,55 @@ Status VelmoAOPAudioNode::forceReset() {
 
 Status VelmoAOPAudioNode::_powerEnable(bool* outPending) {
   const FourCC s = state();
-  if (s == state::kRunning || s == state::kPowered) {
+  if (s == AudioNodeStates::kStateRunning || s == AudioNodeStates::kStatePowered) {
     *outPending = false;
     return kOk;
   }
-  AUDIO_REQUIRE(s == state::kIdle, kInternal);
+  AUDIO_REQUIRE(s == AudioNodeStates::kStateIdle, kInternal);
   uint32_t one = 1;
   SPU_TRY(_setProperty(ap::kPreWarmed, &one, sizeof one));
-  *outPending = state() != state::kPowered;
+  *outPending = state() != AudioNodeStates::kStatePowered;
   return kOk;
 }
 
 Status VelmoAOPAudioNode::_powerDisable(bool* outPending) {
   const FourCC s = state();
-  if (s == state::kIdle) {
+  if (s == AudioNodeStates::kStateIdle) {
     *outPending = false;
     return kOk;
   }
-  AUDIO_REQUIRE(s != state::kRunning, kBusy);
-  AUDIO_REQUIRE(s == state::kPowered, kInternal);
+  AUDIO_REQUIRE(s != AudioNodeStates::kStateRunning, kBusy);
+  AUDIO_REQUIRE(s == AudioNodeStates::kStatePowered, kInternal);
   uint32_t zero = 0;
   SPU_TRY(_setProperty(ap::kPreWarmed, &zero, sizeof zero));
-  *outPending = state() != state::kIdle;
+  *outPending = state() != AudioNodeStates::kStateIdle;
   return kOk;
 }
 
 Status VelmoAOPAudioNode::_startIO(bool* outPending) {
   const FourCC s = state();
-  AUDIO_REQUIRE(s != state::kIdle, kNotReady);
-  if (s == state::kRunning) {
+  AUDIO_REQUIRE(s != AudioNodeStates::kStateIdle, kNotReady);
+  if (s == AudioNodeStates::kStateRunning) {
     *outPending = false;
     return kOk;
   }
-  AUDIO_REQUIRE(s == state::kPowered, kInternal);
+  AUDIO_REQUIRE(s == AudioNodeStates::kStatePowered, kInternal);
   uint32_t one = 1;
   SPU_TRY(_setProperty(ap::kIORunning, &one, sizeof one));
-  *outPending = state() != state::kRunning;
+  *outPending = state() != AudioNodeStates::kStateRunning;
   return kOk;
 }
 
 Status VelmoAOPAudioNode::_stopIO(bool* outPending) {
   const FourCC s = state();
-  if (s == state::kIdle || s == state::kPowered) {
+  if (s == AudioNodeStates::kStateIdle || s == AudioNodeStates::kStatePowered) {
     *outPending = false;
     return kOk;
   }
-  AUDIO_REQUIRE(s == state::kRunning, kInternal);
+  AUDIO_REQUIRE(s == AudioNodeStates::kStateRunning, kInternal);
   uint32_t zero = 0;
   SPU_TRY(_setProperty(ap::kIORunning, &zero, sizeof zero));
-  *outPending = state() != state::kPowered;
+  *outPending = state() != AudioNodeStates::kStatePowered;
   return kOk;
 }
 
@@ -199,18 +201,20 @@ bool VelmoAOPAudioNode::PowerRequestAllowed(const char* direction) {
   // Either way a request in flight must not be contradicted: a power-up while "idle", a
   // power-down while "pwrd".
   const FourCC s = state();
-  if (s == state::kRunning) {
+  if (s == AudioNodeStates::kStateRunning) {
     AUDIO_LOG(
         "Power %s request on node '%c%c%c%c' ignored (io running), state <%c%c%c%c>, iorun %d",
         direction, AUDIO_FCC(getIdentifier()), AUDIO_FCC(s), isIORunning() ? 1 : 0);
     return false;
   }
-  if (s == state::kPowered) return isPreWarmed();
-  if (s == state::kIdle) return !isPreWarmed();
+  if (s == AudioNodeStates::kStatePowered) return isPreWarmed();
+  if (s == AudioNodeStates::kStateIdle) return !isPreWarmed();
   return false;
 }
 
-bool VelmoAOPAudioNode::_isPoweredIdle() { return state() == state::kPowered && !isIORunning(); }
+bool VelmoAOPAudioNode::_isPoweredIdle() {
+  return state() == AudioNodeStates::kStatePowered && !isIORunning();
+}
 
 Status VelmoAOPAudioNode::Run(Status (VelmoAOPAudioNode::*hook)(bool*), FourCC done,
                               FourCC pending) {
@@ -221,42 +225,50 @@ Status VelmoAOPAudioNode::Run(Status (VelmoAOPAudioNode::*hook)(bool*), FourCC d
 }
 
 Status VelmoAOPAudioNode::TransitionFromIdle(FourCC target) {
-  if (target == state::kPowered)
-    return Run(&VelmoAOPAudioNode::_powerUp, state::kPowered, state::kIdle);
-  if (target != state::kIdle) return kNotPermitted;
+  if (target == AudioNodeStates::kStatePowered)
+    return Run(&VelmoAOPAudioNode::_powerUp, AudioNodeStates::kStatePowered,
+               AudioNodeStates::kStateIdle);
+  if (target != AudioNodeStates::kStateIdle) return kNotPermitted;
   if (isPreWarmed())  // A power-up is in flight.
-    return Run(&VelmoAOPAudioNode::_powerDown, state::kIdle, state::kPowered);
+    return Run(&VelmoAOPAudioNode::_powerDown, AudioNodeStates::kStateIdle,
+               AudioNodeStates::kStatePowered);
   return kOk;
 }
 
 Status VelmoAOPAudioNode::TransitionFromPowered(FourCC target) {
-  if (target == state::kRunning)
-    return Run(&VelmoAOPAudioNode::_startAudio, state::kRunning, state::kPowered);
-  if (target == state::kIdle)
-    return Run(&VelmoAOPAudioNode::_powerDown, state::kIdle, state::kPowered);
-  if (target != state::kPowered) return kNotPermitted;
+  if (target == AudioNodeStates::kStateRunning)
+    return Run(&VelmoAOPAudioNode::_startAudio, AudioNodeStates::kStateRunning,
+               AudioNodeStates::kStatePowered);
+  if (target == AudioNodeStates::kStateIdle)
+    return Run(&VelmoAOPAudioNode::_powerDown, AudioNodeStates::kStateIdle,
+               AudioNodeStates::kStatePowered);
+  if (target != AudioNodeStates::kStatePowered) return kNotPermitted;
   if (!isPreWarmed())  // A power-down is in flight.
-    return Run(&VelmoAOPAudioNode::_powerUp, state::kPowered, state::kIdle);
+    return Run(&VelmoAOPAudioNode::_powerUp, AudioNodeStates::kStatePowered,
+               AudioNodeStates::kStateIdle);
   if (isIORunning())  // A start is in flight.
-    return Run(&VelmoAOPAudioNode::_stopAudio, state::kPowered, state::kPowered);
+    return Run(&VelmoAOPAudioNode::_stopAudio, AudioNodeStates::kStatePowered,
+               AudioNodeStates::kStatePowered);
   return kOk;
 }
 
 Status VelmoAOPAudioNode::TransitionFromRunning(FourCC target) {
-  if (target == state::kPowered)
-    return Run(&VelmoAOPAudioNode::_stopAudio, state::kPowered, state::kRunning);
-  if (target != state::kRunning) return kNotPermitted;
+  if (target == AudioNodeStates::kStatePowered)
+    return Run(&VelmoAOPAudioNode::_stopAudio, AudioNodeStates::kStatePowered,
+               AudioNodeStates::kStateRunning);
+  if (target != AudioNodeStates::kStateRunning) return kNotPermitted;
   if (!isIORunning())  // A stop is in flight.
-    return Run(&VelmoAOPAudioNode::_startAudio, state::kRunning, state::kRunning);
+    return Run(&VelmoAOPAudioNode::_startAudio, AudioNodeStates::kStateRunning,
+               AudioNodeStates::kStateRunning);
   return kOk;
 }
 
 Status VelmoAOPAudioNode::_stateTransistion(FourCC target) {
   const FourCC s = state();
   Status status = kInternal;
-  if (s == state::kIdle) status = TransitionFromIdle(target);
-  if (s == state::kPowered) status = TransitionFromPowered(target);
-  if (s == state::kRunning) status = TransitionFromRunning(target);
+  if (s == AudioNodeStates::kStateIdle) status = TransitionFromIdle(target);
+  if (s == AudioNodeStates::kStatePowered) status = TransitionFromPowered(target);
+  if (s == AudioNodeStates::kStateRunning) status = TransitionFromRunning(target);
   if (status == kNotPermitted) {
     AUDIO_LOG("AudioNode::_stateTransistion('%c%c%c%c') <%c%c%c%c, state: %c%c%c%c> failed: 0x%x",
               AUDIO_FCC(target), AUDIO_FCC(getIdentifier()), AUDIO_FCC(s), status);
@@ -267,12 +279,15 @@ Status VelmoAOPAudioNode::_stateTransistion(FourCC target) {
 
 Status VelmoAOPAudioNode::_forceReset() {
   const FourCC s = state();
-  if (s == state::kRunning) {
-    if (const Status r = _stateTransistion(state::kPowered); r != kOk) (void)AUDIO_FAIL(r);
-    if (const Status r = _stateTransistion(state::kIdle); r != kOk) (void)AUDIO_FAIL(r);
-  } else if (s == state::kPowered) {
-    if (const Status r = _stateTransistion(state::kIdle); r != kOk) (void)AUDIO_FAIL(r);
-  } else if (s != state::kIdle) {
+  if (s == AudioNodeStates::kStateRunning) {
+    if (const Status r = _stateTransistion(AudioNodeStates::kStatePowered); r != kOk)
+      (void)AUDIO_FAIL(r);
+    if (const Status r = _stateTransistion(AudioNodeStates::kStateIdle); r != kOk)
+      (void)AUDIO_FAIL(r);
+  } else if (s == AudioNodeStates::kStatePowered) {
+    if (const Status r = _stateTransistion(AudioNodeStates::kStateIdle); r != kOk)
+      (void)AUDIO_FAIL(r);
+  } else if (s != AudioNodeStates::kStateIdle) {
     AUDIO_LOG("AudioNode() '%c%c%c%c' cannot reset from state '%c%c%c%c'\n",
               AUDIO_FCC(getIdentifier()), AUDIO_FCC(s));
   }

@@ -7,22 +7,23 @@
 
 namespace audio {
 
-namespace state {
-inline constexpr FourCC kError = Code("err "), kInit = Code("init"), kIdle = Code("idle"),
-                        kPreWarm0 = Code("pw0 "), kPreWarm1 = Code("pw1 "), kPowered = Code("pwrd"),
-                        kRunning = Code("runn"), kUndefined = Code("undf"), kZombie = Code("zomb");
-}
-
-/// The same codes under the names that the log lines use.
+/// The node states, under the names that the graph's code and log lines use; several codes have
+/// two. "zomb" marks a node that the controller has given up; its walks skip it.
 namespace AudioNodeStates {
-inline constexpr FourCC kError = state::kError, kInit = state::kInit, kReady = state::kIdle,
-                        kPowered = state::kPowered, kRunning = state::kRunning;
+inline constexpr FourCC kError = Code("err "), kStateError = kError, kInit = Code("init"),
+                        kReady = Code("idle"), kStateIdle = kReady, kStatePreWarm0 = Code("pw0 "),
+                        kStatePreWarm1 = Code("pw1 "), kPowered = Code("pwrd"),
+                        kStatePowered = kPowered, kStateOn = kPowered, kRunning = Code("runn"),
+                        kStateRunning = kRunning, kStateUndefined = Code("undf"),
+                        kZombie = Code("zomb");
 }
 
 /// Higher ordinals are further up; -1 is not a state.
 constexpr int StateOrdinal(FourCC code) {
-  constexpr FourCC kOrder[] = {state::kError,    state::kInit,    state::kIdle,   state::kPreWarm0,
-                               state::kPreWarm1, state::kPowered, state::kRunning};
+  constexpr FourCC kOrder[] = {AudioNodeStates::kStateError,    AudioNodeStates::kInit,
+                               AudioNodeStates::kStateIdle,     AudioNodeStates::kStatePreWarm0,
+                               AudioNodeStates::kStatePreWarm1, AudioNodeStates::kStatePowered,
+                               AudioNodeStates::kStateRunning};
   for (int i = 0; i < 7; ++i) {
     if (kOrder[i] == code) return i;
   }
@@ -31,11 +32,13 @@ constexpr int StateOrdinal(FourCC code) {
 
 /// The state one ordinal from `from` toward `to`; upward from "runn" there is none ("err ").
 constexpr FourCC NextStateToward(FourCC from, FourCC to) {
-  constexpr FourCC kOrder[] = {state::kError,    state::kInit,    state::kIdle,   state::kPreWarm0,
-                               state::kPreWarm1, state::kPowered, state::kRunning};
+  constexpr FourCC kOrder[] = {AudioNodeStates::kStateError,    AudioNodeStates::kInit,
+                               AudioNodeStates::kStateIdle,     AudioNodeStates::kStatePreWarm0,
+                               AudioNodeStates::kStatePreWarm1, AudioNodeStates::kStatePowered,
+                               AudioNodeStates::kStateRunning};
   const int ordinal = StateOrdinal(from);
   const int next = StateOrdinal(to) < ordinal ? ordinal - 1 : ordinal + 1;
-  return next >= 0 && next < 7 ? kOrder[next] : state::kError;
+  return next >= 0 && next < 7 ? kOrder[next] : AudioNodeStates::kStateError;
 }
 
 namespace change {
@@ -49,29 +52,32 @@ constexpr FourCC ChangeTarget(uint32_t type) {
   switch (type) {
     case change::kUpToPreWarm0:
     case change::kDownToPreWarm0:
-      return state::kPreWarm0;
+      return AudioNodeStates::kStatePreWarm0;
     case change::kUpToPreWarm1:
     case change::kDownToPreWarm1:
-      return state::kPreWarm1;
+      return AudioNodeStates::kStatePreWarm1;
     case change::kUpToPowered:
     case change::kDownToPowered:
-      return state::kPowered;
+      return AudioNodeStates::kStatePowered;
     case change::kUpToRunning:
-      return state::kRunning;
+      return AudioNodeStates::kStateRunning;
     case change::kDownToIdle:
-      return state::kIdle;
+      return AudioNodeStates::kStateIdle;
     default:
-      return state::kUndefined;
+      return AudioNodeStates::kStateUndefined;
   }
 }
 
 /// The change type that reaches `target`, or 0 when none does.
 constexpr uint32_t ChangeTypeFor(FourCC target, bool up) {
-  if (target == state::kIdle) return change::kDownToIdle;
-  if (target == state::kPreWarm0) return up ? change::kUpToPreWarm0 : change::kDownToPreWarm0;
-  if (target == state::kPreWarm1) return up ? change::kUpToPreWarm1 : change::kDownToPreWarm1;
-  if (target == state::kPowered) return up ? change::kUpToPowered : change::kDownToPowered;
-  if (target == state::kRunning) return change::kUpToRunning;
+  if (target == AudioNodeStates::kStateIdle) return change::kDownToIdle;
+  if (target == AudioNodeStates::kStatePreWarm0)
+    return up ? change::kUpToPreWarm0 : change::kDownToPreWarm0;
+  if (target == AudioNodeStates::kStatePreWarm1)
+    return up ? change::kUpToPreWarm1 : change::kDownToPreWarm1;
+  if (target == AudioNodeStates::kStatePowered)
+    return up ? change::kUpToPowered : change::kDownToPowered;
+  if (target == AudioNodeStates::kStateRunning) return change::kUpToRunning;
   return 0;
 }
 

@@ -91,7 +91,7 @@ Status VelmoAOPAudioEventIO::init(AudioGraphProvider* provider, RunLoop* inRunLo
 }
 
 Status VelmoAOPAudioEventIO::ready(RunLoop* /*workLoop*/) {
-  setStates(state::kIdle);
+  setStates(AudioNodeStates::kStateIdle);
   return kOk;
 }
 
@@ -106,7 +106,7 @@ Status VelmoAOPAudioEventIO::_setProperty(uint32_t id, const void* data, size_t 
 }
 
 void VelmoAOPAudioEventIO::eventEntry() {
-  if (state() != state::kRunning) {
+  if (state() != AudioNodeStates::kStateRunning) {
     if (notRunningCountdown_ == 0) {
       AUDIO_LOG("EventIO::eventEntry('%c%c%c%c') Node not in running state",
                 AUDIO_FCC(getIdentifier()));

@@ -17,7 +17,7 @@ constexpr auto DomainTable(std::index_sequence<kIndex...>) {
 }
 constexpr auto kDomains = DomainTable(std::make_index_sequence<std::size(soc::kDomainKeys)>());
 
-constinit mrl_power_manager audio_power_manager{
+constinit mrl_power_manager gDev_AUD_PMGR{
     {hal::BusAddress(soc::kPowerManagerBase), soc::kPowerManagerSize}, kDomains};
 
 constexpr uint32_t kOn = static_cast<uint32_t>(mrl_domain_state::kOn);
@@ -25,11 +25,11 @@ constexpr uint32_t kOff = static_cast<uint32_t>(mrl_domain_state::kOff);
 
 /// In lookup order: the shim's parent is the co-processor, whose parent is domain 7.
 constinit VelmoAOPAudioPMGR instances[] = {
-    {AUD_PMGR_DEVICE_AUDIO_SHIM, &audio_power_manager, kOn, kOff, AUD_PMGR_DEVICE_TRELK},
-    {AUD_PMGR_DEVICE_AUDIO_DOMAIN, &audio_power_manager, kOn, kOff, AUD_PMGR_DEVICE_NONE},
-    {AUD_PMGR_DEVICE_TRELK, &audio_power_manager, kOn, kOff, AUD_PMGR_DEVICE_AUDIO_DOMAIN},
-    {AUD_PMGR_DEVICE_MCA0, &audio_power_manager, kOn, kOff, AUD_PMGR_DEVICE_NONE},
-    {AUD_PMGR_DEVICE_MCA1, &audio_power_manager, kOn, kOff, AUD_PMGR_DEVICE_NONE},
+    {AUD_PMGR_DEVICE_AUDIO_SHIM, &gDev_AUD_PMGR, kOn, kOff, AUD_PMGR_DEVICE_TRELK},
+    {AUD_PMGR_DEVICE_AUDIO_DOMAIN, &gDev_AUD_PMGR, kOn, kOff, AUD_PMGR_DEVICE_NONE},
+    {AUD_PMGR_DEVICE_TRELK, &gDev_AUD_PMGR, kOn, kOff, AUD_PMGR_DEVICE_AUDIO_DOMAIN},
+    {AUD_PMGR_DEVICE_MCA0, &gDev_AUD_PMGR, kOn, kOff, AUD_PMGR_DEVICE_NONE},
+    {AUD_PMGR_DEVICE_MCA1, &gDev_AUD_PMGR, kOn, kOff, AUD_PMGR_DEVICE_NONE},
 };
 
 constinit mrl_lock count_lock{};
@@ -41,7 +41,7 @@ Status KernelStatus(MRL_status status) {
 
 }  // namespace
 
-mrl_power_manager& AudioPowerManager() { return audio_power_manager; }
+mrl_power_manager& AudioPowerManager() { return gDev_AUD_PMGR; }
 
 Status VelmoAOPAudioPMGR::getInstance(VelmoAOPAudioPMGR** outInstance, uint32_t key) {
   bool deviceFound = false;

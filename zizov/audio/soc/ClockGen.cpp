@@ -24,15 +24,16 @@ constexpr DividedSource kMclkRows[] = {{0, kPlla, 1}, {1, kPlla, 2}, {2, kPllf, 
 constexpr DividedSource kShimRows[] = {{0, kPlla, 1}, {1, kPlla, 2}, {2, kPlla, 3}, {3, kPlla, 4},
                                        {4, kPlla, 6}, {5, kPlla, 8}, {6, kPlla, 16}};
 
-constinit mrl_register_window clock_gen_window{
+constinit mrl_register_window gDev_PMGRCLKGEN_AON{
     {hal::BusAddress(soc::kClockGenBase), soc::kClockGenSize}};
 
 constexpr uint32_t kClockOffsets[] = {soc::kCoprocessorClock, soc::kMclk0Clock, soc::kMclk1Clock,
                                       soc::kShimClock};
-constinit PMGRClkGenClock clocks[] = {{&clock_gen_window, soc::kCoprocessorClock, kCoprocessorRows},
-                                      {&clock_gen_window, soc::kMclk0Clock, kMclkRows},
-                                      {&clock_gen_window, soc::kMclk1Clock, kMclkRows},
-                                      {&clock_gen_window, soc::kShimClock, kShimRows}};
+constinit PMGRClkGenClock clocks[] = {
+    {&gDev_PMGRCLKGEN_AON, soc::kCoprocessorClock, kCoprocessorRows},
+    {&gDev_PMGRCLKGEN_AON, soc::kMclk0Clock, kMclkRows},
+    {&gDev_PMGRCLKGEN_AON, soc::kMclk1Clock, kMclkRows},
+    {&gDev_PMGRCLKGEN_AON, soc::kShimClock, kShimRows}};
 constinit PMGRClkGenClock* instances[] = {&clocks[0], &clocks[1], &clocks[2], &clocks[3]};
 
 constinit mrl_lock count_lock{};
@@ -44,7 +45,7 @@ char Printable(uint32_t code, int shift) {
 
 }  // namespace
 
-mrl_register_window& AudioClockGenWindow() { return clock_gen_window; }
+mrl_register_window& AudioClockGenWindow() { return gDev_PMGRCLKGEN_AON; }
 
 Status PMGRClkGenSource::getFrequency(uint64_t* outHz) {
   *outHz = hz_;

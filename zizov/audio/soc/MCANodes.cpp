@@ -12,7 +12,7 @@ constexpr uint32_t kProperty121 = 121, kProperty122 = 122;
 
 MCANodeDevice::MCANodeDevice(FourCC identifier, VelmoAOPAudioPropertyTable& table,
                              VelmoAOPAudioMCABase* driver)
-    : MCANodeDevice(identifier, table, driver, state::kPreWarm1) {}
+    : MCANodeDevice(identifier, table, driver, AudioNodeStates::kStatePreWarm1) {}
 
 MCANodeDevice::MCANodeDevice(FourCC identifier, VelmoAOPAudioPropertyTable& table,
                              VelmoAOPAudioMCABase* driver, FourCC threshold)
@@ -69,7 +69,8 @@ Status MCANodeDevice::PowerDown() {
 
 MCALumet12MCLKDevice::MCALumet12MCLKDevice(FourCC identifier, VelmoAOPAudioPropertyTable& table,
                                            VelmoAOPAudioMCABase* driver, uint32_t clockTree)
-    : MCANodeDevice(identifier, table, driver, state::kPreWarm0), clockTree_(clockTree) {}
+    : MCANodeDevice(identifier, table, driver, AudioNodeStates::kStatePreWarm0),
+      clockTree_(clockTree) {}
 
 Status MCALumet12MCLKDevice::PowerUp() {
   const uint32_t t = clockTree_;
@@ -91,7 +92,7 @@ MCALumet12Device::MCALumet12Device(FourCC identifier, VelmoAOPAudioPropertyTable
                                    VelmoAOPAudioMCABase* driver, uint32_t clockTree,
                                    std::span<const uint32_t> receiveTrees,
                                    std::span<const uint32_t> transmitTrees)
-    : MCANodeDevice(identifier, table, driver, state::kPreWarm0),
+    : MCANodeDevice(identifier, table, driver, AudioNodeStates::kStatePreWarm0),
       clockTree_(clockTree),
       receiveTrees_(receiveTrees),
       transmitTrees_(transmitTrees) {}
@@ -156,12 +157,12 @@ Status MCALumet12Device::PowerDown() {
 MCALumet12InputDevice::MCALumet12InputDevice(FourCC identifier, VelmoAOPAudioPropertyTable& table,
                                              VelmoAOPAudioMCABase* driver, uint32_t clockTree,
                                              uint32_t receiveTree)
-    : MCANodeDevice(identifier, table, driver, state::kPreWarm0),
+    : MCANodeDevice(identifier, table, driver, AudioNodeStates::kStatePreWarm0),
       clockTree_(clockTree),
       receiveTree_(receiveTree) {}
 
 Status MCALumet12InputDevice::_performStateChange(uint32_t type, bool* outPending) {
-  const bool running = ReachesThreshold(type, state::kRunning);
+  const bool running = ReachesThreshold(type, AudioNodeStates::kStateRunning);
   if (running && !audioRunning_) {
     AUDIO_EXPECT(StartAudio());
     audioRunning_ = true;

@@ -12,7 +12,7 @@ bool ReachesThreshold(uint32_t type, FourCC threshold) {
 ShimDevice::ShimDevice(FourCC identifier, VelmoAOPAudioPropertyTable& table,
                        VelmoAOPAudioDMAComponentShim* driver, const void* config)
     : VelmoAOPAudioNode(identifier, Code("shim"), table, false),
-      threshold_(state::kPreWarm1),
+      threshold_(AudioNodeStates::kStatePreWarm1),
       mShimDriver(driver),
       mShimConfig(config),
       mShimClkRegOffset(spu::audio_soc::kShimClock),

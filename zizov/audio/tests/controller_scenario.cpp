@@ -1,5 +1,7 @@
 // The controller's command set as the host drives it: sub-packets, node and controller
 // properties, registers of the firmware asset, PCM asset loads and client power requests.
+#include <string>
+
 #include "zizov/audio/tests/audio_host.h"
 #include "zizov/wire/status.h"
 
@@ -29,6 +31,21 @@ TEST_F(AudioScenario, SubPacketsAreCheckedAgainstWhatCame) {
   EXPECT_EQ(audio.Command(0x22, {}).status, spu::kUnsupported);
   EXPECT_EQ(audio.Command(spu::audio::command::kSignalPollet, Words({1})).status,
             spu::kUnsupported);
+  // The pollet's handler has no haptics manager to signal, and says so from its own line; the
+  // system log keeps the first 79 characters of it.
+  const std::string head =
+      R"(ptr "hapticsMgr" is null, cant cont, _processCommandSignalPollet(), ln )";
+  aop.host().syslog().AwaitLine(head);
+  size_t seen = 0;
+  for (const SyslogLine& line : aop.host().syslog().lines()) {
+    if (!line.text.starts_with(head)) continue;
+    ++seen;
+    const std::string number = line.origin.substr(line.origin.rfind(':') + 1);
+    const std::string whole = head + number + ", stat 0xe00002c7";
+    EXPECT_EQ(line.text, whole.substr(0, 79));
+    EXPECT_TRUE(line.origin.ends_with("_commands.cpp:" + number)) << line.origin;
+  }
+  EXPECT_EQ(seen, 1u);
 }
 
 TEST_F(AudioScenario, NodesAreFoundByOrdinalAndIdentifier) {

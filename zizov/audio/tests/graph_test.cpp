@@ -208,7 +208,8 @@ class ChainTest : public GraphTest {
     ClientPowerRequest request =
         VelmoAOPAudioChain::MakeRequest(withCompletion ? chain.getIdentifier() : 0, state, 1,
                                         withCompletion ? &ChainTest::Completed : nullptr);
-    return chain.setProperty(chain_property::kCurrentPowerRequest, &request, sizeof request);
+    return chain.setProperty(ClientManagerProperties::kCurrentPowerRequest, &request,
+                             sizeof request);
   }
 
   TestNode a{Code("nodA"), log};
@@ -247,7 +248,7 @@ TEST_F(ChainTest, AStepStillPendingMakesTheNextRequestBusy) {
   ASSERT_EQ(Request(chain, Code("pw0 ")), kOk);
   EXPECT_EQ(chain.getState(), Code("idle"));
   uint32_t requested = 0;
-  ASSERT_EQ(chain.getProperty32(chain_property::kRequestedState, &requested), kOk);
+  ASSERT_EQ(chain.getProperty32(ClientManagerProperties::kRequestedState, &requested), kOk);
   EXPECT_EQ(requested, Code("pw0 "));
   EXPECT_EQ(Request(chain, Code("pw1 ")), kBusy);
   ASSERT_EQ(completions.size(), 2u);
@@ -258,8 +259,10 @@ TEST_F(ChainTest, OnlyWholeRequestsAreRead) {
   VelmoAOPAudioChain chain(Code("ch01"), chainTable, set);
   BootChain(chain);
   uint8_t bytes[49]{};
-  EXPECT_EQ(chain.setProperty(chain_property::kCurrentPowerRequest, bytes, 49), kBadArgument);
-  EXPECT_EQ(chain.setProperty(chain_property::kCurrentPowerRequest, bytes, 40), kBadArgument);
+  EXPECT_EQ(chain.setProperty(ClientManagerProperties::kCurrentPowerRequest, bytes, 49),
+            kBadArgument);
+  EXPECT_EQ(chain.setProperty(ClientManagerProperties::kCurrentPowerRequest, bytes, 40),
+            kBadArgument);
   EXPECT_TRUE(a.changes.empty());
 }
 

@@ -39,7 +39,7 @@ class TestMicrophone final : public VelmoAOPAudioNode {
   }
   uint32_t _availableInputFrames(bool* outEnd) override {
     *outEnd = false;
-    if (state() != state::kRunning) return 0;
+    if (state() != AudioNodeStates::kStateRunning) return 0;
     const int64_t elapsed = (SPU_get_current_timestamp() - start_).count();
     const uint64_t produced = static_cast<uint64_t>(elapsed) * test_signal::kRate / 1'000'000;
     return static_cast<uint32_t>(produced - delivered_);

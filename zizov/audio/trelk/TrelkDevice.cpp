@@ -20,20 +20,20 @@ constexpr uint32_t kProfileBefore = 22, kProfileAfter = 23;
 constexpr FourCC ChangeOrigin(uint32_t type) {
   switch (type) {
     case change::kUpToPreWarm0:
-      return state::kIdle;
+      return AudioNodeStates::kStateIdle;
     case change::kUpToPreWarm1:
     case change::kDownToIdle:
-      return state::kPreWarm0;
+      return AudioNodeStates::kStatePreWarm0;
     case change::kUpToPowered:
     case change::kDownToPreWarm0:
-      return state::kPreWarm1;
+      return AudioNodeStates::kStatePreWarm1;
     case change::kUpToRunning:
     case change::kDownToPreWarm1:
-      return state::kPowered;
+      return AudioNodeStates::kStatePowered;
     case change::kDownToPowered:
-      return state::kRunning;
+      return AudioNodeStates::kStateRunning;
     default:
-      return state::kUndefined;
+      return AudioNodeStates::kStateUndefined;
   }
 }
 

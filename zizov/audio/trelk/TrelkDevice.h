@@ -30,7 +30,7 @@ class TrelkDevice : public VelmoAOPAudioNode {
 
   Status ready(RunLoop* workLoop) override;
   virtual bool isEnabled() { return enabled_; }
-  virtual FourCC thresholdState() { return state::kPreWarm0; }
+  virtual FourCC thresholdState() { return AudioNodeStates::kStatePreWarm0; }
   const TrelkImageIdentity& identity() const { return identity_; }
 
  protected:
@@ -78,7 +78,7 @@ class TrelkManagerDevice : public TrelkDevice {
   uint64_t mTrelkClkFreq = 288'000'000;
   PMGRClkGenClock* mPMGRClkGenTrelkClk = nullptr;
   VelmoAOPAudioPMGR* mPMGRTrelk = nullptr;
-  FourCC mThresholdState = state::kPreWarm0;
+  FourCC mThresholdState = AudioNodeStates::kStatePreWarm0;
 };
 
 class TrelkManagerDeviceK4417 final : public TrelkManagerDevice {

@@ -59,7 +59,7 @@ Status TrelkParkingDevice::getProperty(uint32_t id, void* out, size_t* inoutSize
     return VelmoAOPAudioNode::getProperty(id, out, inoutSize);
   AUDIO_REQUIRE_PTR(out, kBadArgument);
   AUDIO_REQUIRE_PTR(inoutSize, kBadArgument);
-  const uint64_t timeOut = config_.timeOut.count();
+  const uint64_t timeOut = config_.mTimeOutTimeUs.count();
   const void* data = id == pp::kStatistics ? static_cast<const void*>(&statistics_) : &timeOut;
   const size_t size = id == pp::kStatistics ? sizeof statistics_ : sizeof timeOut;
   AUDIO_REQUIRE(*inoutSize >= size, kBadArgument);
@@ -96,18 +96,18 @@ Status TrelkParkingDevice::_requestParkingClientState(FourCC state) {
                                     .kind = kRequestKind,
                                     .completion = 0,
                                     .reserved1 = 0};
-  return mParkingClient->setProperty(chain_property::kCurrentPowerRequest, &request,
+  return mParkingClient->setProperty(ClientManagerProperties::kCurrentPowerRequest, &request,
                                      sizeof request);
 }
 
 Status TrelkParkingDevice::_enableParking(bool enable, FourCC status) {
   AUDIO_EXPECT(_enablePort(enable));
-  _enableTimer(enable, config_.timeOut);
+  _enableTimer(enable, config_.mTimeOutTimeUs);
   AUDIO_EXPECT(_enableTrelkInt(enable));
   if (enable) {
     setValue(pp::kParkingStatus, kParkingActive);
     startTime_ = SPU_get_current_timestamp();
-    AUDIO_EXPECT(_requestParkingClientState(AudioNodeStates::kPowered));
+    AUDIO_EXPECT(_requestParkingClientState(AudioNodeStates::kStateOn));
     return kOk;
   }
   setValue(pp::kParkingStatus, status);
@@ -119,7 +119,7 @@ Status TrelkParkingDevice::_enableParking(bool enable, FourCC status) {
                  .interruptStatus = lastInterruptStatus_,
                  .reserved1 = 0};
   lastInterruptStatus_ = 0;
-  AUDIO_EXPECT(_requestParkingClientState(AudioNodeStates::kReady));
+  AUDIO_EXPECT(_requestParkingClientState(AudioNodeStates::kStateIdle));
   return kOk;
 }
 

@@ -41,7 +41,7 @@ class TrelkParkingDevice final : public VelmoAOPAudioNode {
   struct Config {
     uint32_t port;
     uint32_t statusIndex;  ///< The port word that holds the interrupt status.
-    base::Micros timeOut;
+    base::Micros mTimeOutTimeUs;
     uint32_t interrupt;
   };
 

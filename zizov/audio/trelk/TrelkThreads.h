@@ -34,7 +34,7 @@ class TrelkThreadDevice : public VelmoAOPAudioNode {
   mrl_register_window* window_;
   uint32_t port_;
   bool enabled_ = false;
-  FourCC mThresholdState = state::kPowered;
+  FourCC mThresholdState = AudioNodeStates::kStatePowered;
 };
 
 class TrelkDataThreadDevice final : public TrelkThreadDevice {
@@ -58,7 +58,7 @@ class TrelkDataThreadDevice final : public TrelkThreadDevice {
   Status _enableThread(bool enable) override;
 
  private:
-  FourCC mFIFOThresholdState = state::kPreWarm1;
+  FourCC mFIFOThresholdState = AudioNodeStates::kStatePreWarm1;
   uint32_t mFIFONum;
   const DMAFIFOConfig* mFIFOConfig;
   VelmoAOPAudioDMAComponentFIFO* mFIFODriver;

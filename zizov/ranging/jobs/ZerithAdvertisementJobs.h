@@ -42,11 +42,11 @@ class ZerithAdvertisementSupport {
 };
 
 /// What the four kinds share: the supervisor's lists, and one initiator task or responder tasks.
-class ZerithAdvertisementJob : public ZerithJob {
+class ZerithAdvertisementJob : public AOPZerithJob {
  public:
   ZerithAdvertisementJob(const ServiceRequest& request, ZerithJobSupport& support,
-                         ZerithScheduler& scheduler, ZerithAdvertisementSupport& lists)
-      : ZerithJob(request, support, scheduler), lists_(lists) {}
+                         AOPZerithScheduler& scheduler, ZerithAdvertisementSupport& lists)
+      : AOPZerithJob(request, support, scheduler), lists_(lists) {}
 
   /// An element of manufacturer data that matched the kind.
   virtual void advertisementMatched(const Advertisement& advertisement) = 0;
@@ -80,10 +80,10 @@ class ZerithInitiatorJob : public ZerithAdvertisementJob {
   bool ranging_ = false;
 };
 
-class ZerithBeaconInitiatorJob final : public ZerithInitiatorJob {
+class AOPZerithLKP2InitiatorJob final : public ZerithInitiatorJob {
  public:
   using ZerithInitiatorJob::ZerithInitiatorJob;
-  ~ZerithBeaconInitiatorJob() override;
+  ~AOPZerithLKP2InitiatorJob() override;
   void advertisementMatched(const Advertisement& advertisement) override;
   bool matches(spu::Bytes element) const override;
   spu::Status stop() override;
@@ -92,10 +92,10 @@ class ZerithBeaconInitiatorJob final : public ZerithInitiatorJob {
   spu::Status multiSessionFrameComplete(MessageRecord record) override;
 };
 
-class ZerithP2SInitiatorJob final : public ZerithInitiatorJob {
+class AOPZerithP2SInitiatorJob final : public ZerithInitiatorJob {
  public:
   using ZerithInitiatorJob::ZerithInitiatorJob;
-  ~ZerithP2SInitiatorJob() override;
+  ~AOPZerithP2SInitiatorJob() override;
   void advertisementMatched(const Advertisement& advertisement) override;
   bool matches(spu::Bytes element) const override;
   /// Chip event 0x208: the next advertisement may schedule a slot.
@@ -114,7 +114,8 @@ class ZerithP2SInitiatorJob final : public ZerithInitiatorJob {
 class ZerithResponderJob : public ZerithAdvertisementJob {
  public:
   ZerithResponderJob(const ServiceRequest& request, ZerithJobSupport& support,
-                     ZerithScheduler& scheduler, ZerithAdvertisementSupport& lists, size_t capacity)
+                     AOPZerithScheduler& scheduler, ZerithAdvertisementSupport& lists,
+                     size_t capacity)
       : ZerithAdvertisementJob(request, support, scheduler, lists), capacity_(capacity) {}
   void taskInvalidated(ZerithTask& task) override;
   size_t tasks() const { return count_; }
@@ -134,11 +135,11 @@ class ZerithResponderJob : public ZerithAdvertisementJob {
   const size_t capacity_;
 };
 
-class ZerithBeaconResponderJob final : public ZerithResponderJob {
+class AOPZerithLKP2ResponderJob final : public ZerithResponderJob {
  public:
-  ZerithBeaconResponderJob(const ServiceRequest& request, ZerithJobSupport& support,
-                           ZerithScheduler& scheduler, ZerithAdvertisementSupport& lists);
-  ~ZerithBeaconResponderJob() override;
+  AOPZerithLKP2ResponderJob(const ServiceRequest& request, ZerithJobSupport& support,
+                            AOPZerithScheduler& scheduler, ZerithAdvertisementSupport& lists);
+  ~AOPZerithLKP2ResponderJob() override;
   void advertisementMatched(const Advertisement& advertisement) override;
   bool matches(spu::Bytes element) const override;
   void taskRunning(ZerithTask& task) override;
@@ -151,12 +152,12 @@ class ZerithBeaconResponderJob final : public ZerithResponderJob {
   bool ranging_ = false;
 };
 
-class ZerithP2SResponderJob final : public ZerithResponderJob {
+class AOPZerithP2SResponderJob final : public ZerithResponderJob {
  public:
-  ZerithP2SResponderJob(const ServiceRequest& request, ZerithJobSupport& support,
-                        ZerithScheduler& scheduler, ZerithAdvertisementSupport& lists)
+  AOPZerithP2SResponderJob(const ServiceRequest& request, ZerithJobSupport& support,
+                           AOPZerithScheduler& scheduler, ZerithAdvertisementSupport& lists)
       : ZerithResponderJob(request, support, scheduler, lists, kMostTasks) {}
-  ~ZerithP2SResponderJob() override;
+  ~AOPZerithP2SResponderJob() override;
   void advertisementMatched(const Advertisement& advertisement) override;
   bool matches(spu::Bytes element) const override;
   void allowListChanged();

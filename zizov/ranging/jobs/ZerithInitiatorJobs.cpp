@@ -14,7 +14,7 @@ constexpr uint8_t kBeaconElement = 2, kPointToShareElement = 15, kPointToShareMa
 constexpr uint64_t kPointToShareLead = 460'800;  // 12 ms of chip ticks
 constexpr uint32_t kReasonConfirmed = 2, kReasonMeasured = 1, kReasonDestroyed = 6;
 
-bool Error(const ZerithJob::RangeResultRecord& record, uint16_t value) {
+bool Error(const AOPZerithJob::RangeResultRecord& record, uint16_t value) {
   return record.message.head.status == value;
 }
 }  // namespace
@@ -66,16 +66,16 @@ void ZerithInitiatorJob::DestroyTask() {
 
 // Beacon initiator.
 
-ZerithBeaconInitiatorJob::~ZerithBeaconInitiatorJob() {
+AOPZerithLKP2InitiatorJob::~AOPZerithLKP2InitiatorJob() {
   SendJobStatus(sv::job_status::kDestroyed, kReasonDestroyed);
   DestroyTask();
 }
 
-bool ZerithBeaconInitiatorJob::matches(spu::Bytes element) const {
+bool AOPZerithLKP2InitiatorJob::matches(spu::Bytes element) const {
   return !element.empty() && std::to_integer<uint8_t>(element[0]) == kBeaconElement;
 }
 
-void ZerithBeaconInitiatorJob::advertisementMatched(const Advertisement&) {
+void AOPZerithLKP2InitiatorJob::advertisementMatched(const Advertisement&) {
   if (task_ != nullptr && task_->state != TaskState::kWaitingTrigger) return;
   if (TakeTask() == nullptr) return;
   const spu::Status status = scheduler_.execTask(*task_, 0, 0);
@@ -84,7 +84,7 @@ void ZerithBeaconInitiatorJob::advertisementMatched(const Advertisement&) {
   started_ = true;
 }
 
-spu::Status ZerithBeaconInitiatorJob::multiSessionFrameComplete(MessageRecord record) {
+spu::Status AOPZerithLKP2InitiatorJob::multiSessionFrameComplete(MessageRecord record) {
   const Response frame = ResponseOf(record);
   if (task_ == nullptr || frame.session != task_->id || frame.error != 0) return spu::kOk;
   if (!ranging_) SendJobStatus(sv::job_status::kRanging, 0);
@@ -92,7 +92,7 @@ spu::Status ZerithBeaconInitiatorJob::multiSessionFrameComplete(MessageRecord re
   return spu::kOk;
 }
 
-spu::Status ZerithBeaconInitiatorJob::rangeResult(RangeResultRecord& record) {
+spu::Status AOPZerithLKP2InitiatorJob::rangeResult(RangeResultRecord& record) {
   if (!SessionTypeIs(record, kBeaconSession)) {
     ZERITH_ERROR("LKP2 Initiator: meas w/ bad sess type %d", record.message.session_type);
   } else if (Error(record, 0)) {
@@ -106,7 +106,7 @@ spu::Status ZerithBeaconInitiatorJob::rangeResult(RangeResultRecord& record) {
   return spu::kError;
 }
 
-spu::Status ZerithBeaconInitiatorJob::sessionEnded(MessageRecord record) {
+spu::Status AOPZerithLKP2InitiatorJob::sessionEnded(MessageRecord record) {
   const SessionEnd end = SessionEndOf(record);
   const uint32_t reason = ReasonOf(end.code);
   if (reason == 3) ZERITH_INFO("Loopmark2 Initiator ErrorSessionCompleted. Ticket %d", ticket());
@@ -117,7 +117,7 @@ spu::Status ZerithBeaconInitiatorJob::sessionEnded(MessageRecord record) {
   return scheduler_.rangeComplete(end.session);
 }
 
-spu::Status ZerithBeaconInitiatorJob::stop() {
+spu::Status AOPZerithLKP2InitiatorJob::stop() {
   started_ = false;
   ZERITH_INFO("BeaconInitiatorJob stop job. Ticket Id: %d", ticket());
   SendJobStatus(sv::job_status::kStopped, 0);
@@ -127,17 +127,17 @@ spu::Status ZerithBeaconInitiatorJob::stop() {
 
 // Point-to-share initiator.
 
-ZerithP2SInitiatorJob::~ZerithP2SInitiatorJob() {
+AOPZerithP2SInitiatorJob::~AOPZerithP2SInitiatorJob() {
   SendJobStatus(sv::job_status::kDestroyed, kReasonDestroyed);
   DestroyTask();
 }
 
-bool ZerithP2SInitiatorJob::matches(spu::Bytes element) const {
+bool AOPZerithP2SInitiatorJob::matches(spu::Bytes element) const {
   return element.size() >= 4 && std::to_integer<uint8_t>(element[0]) == kPointToShareElement &&
          std::to_integer<uint8_t>(element[3]) == kPointToShareMark;
 }
 
-void ZerithP2SInitiatorJob::advertisementMatched(const Advertisement& advertisement) {
+void AOPZerithP2SInitiatorJob::advertisementMatched(const Advertisement& advertisement) {
   if (task_ != nullptr && task_->state != TaskState::kWaitingTrigger) {
     if (!may_schedule_) return;
     if (lists_.initiatorSlotSchedule(advertisement, task_->id)) {
@@ -154,7 +154,7 @@ void ZerithP2SInitiatorJob::advertisementMatched(const Advertisement& advertisem
   StartSession();
 }
 
-void ZerithP2SInitiatorJob::StartSession() {
+void AOPZerithP2SInitiatorJob::StartSession() {
   if (TakeTask() == nullptr) return;
   const std::optional<uint64_t> now =
       support_.hubConverter().bToA(SPU_get_current_timestamp().count());
@@ -168,12 +168,12 @@ void ZerithP2SInitiatorJob::StartSession() {
   started_ = true;
 }
 
-spu::Status ZerithP2SInitiatorJob::chipEvent(MessageRecord) {
+spu::Status AOPZerithP2SInitiatorJob::chipEvent(MessageRecord) {
   may_schedule_ = true;
   return spu::kOk;
 }
 
-spu::Status ZerithP2SInitiatorJob::multiSessionFrameComplete(MessageRecord record) {
+spu::Status AOPZerithP2SInitiatorJob::multiSessionFrameComplete(MessageRecord record) {
   const Response frame = ResponseOf(record);
   if (task_ == nullptr || frame.session != task_->id || frame.error != 0) return spu::kOk;
   if (!frame_seen_) SendJobStatus(sv::job_status::kRanging, 0);
@@ -182,7 +182,7 @@ spu::Status ZerithP2SInitiatorJob::multiSessionFrameComplete(MessageRecord recor
   return spu::kOk;
 }
 
-spu::Status ZerithP2SInitiatorJob::rangeResult(RangeResultRecord& record) {
+spu::Status AOPZerithP2SInitiatorJob::rangeResult(RangeResultRecord& record) {
   if (!SessionTypeIs(record, kPointToShareSession)) {
     ZERITH_ERROR("PTS Initiator: meas w/ bad sess type %d", record.message.session_type);
     return spu::kError;
@@ -199,7 +199,7 @@ spu::Status ZerithP2SInitiatorJob::rangeResult(RangeResultRecord& record) {
   return status;
 }
 
-spu::Status ZerithP2SInitiatorJob::sessionEnded(MessageRecord record) {
+spu::Status AOPZerithP2SInitiatorJob::sessionEnded(MessageRecord record) {
   const SessionEnd end = SessionEndOf(record);
   const uint32_t reason = ReasonOf(end.code);
   if (reason == 3) ZERITH_INFO("PTS Init ErrorSessionCompleted. Ticket %d", ticket());
@@ -209,7 +209,7 @@ spu::Status ZerithP2SInitiatorJob::sessionEnded(MessageRecord record) {
   return scheduler_.rangeComplete(end.session);
 }
 
-spu::Status ZerithP2SInitiatorJob::stop() {
+spu::Status AOPZerithP2SInitiatorJob::stop() {
   ranging_ = false;
   ZERITH_INFO("PointToShareInitiatorJob stop job. Ticket Id: %d", ticket());
   SendJobStatus(sv::job_status::kStopped, 0);

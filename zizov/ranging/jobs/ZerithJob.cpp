@@ -10,31 +10,31 @@ namespace zerith {
 
 namespace sv = spu::wire::zerith_supervisor;
 
-ZerithJob::ZerithJob(const ServiceRequest& request, ZerithJobSupport& support,
-                     ZerithScheduler& scheduler)
+AOPZerithJob::AOPZerithJob(const ServiceRequest& request, ZerithJobSupport& support,
+                           AOPZerithScheduler& scheduler)
     : request_(request), support_(support), scheduler_(scheduler) {
   ZERITH_INFO("AOPZerithJob Init");
   support_.jobCreated();
 }
 
-ZerithJob::~ZerithJob() {
+AOPZerithJob::~AOPZerithJob() {
   ZERITH_INFO("AOPZerithJob destructor");
   support_.jobDestroyed();
 }
 
-ZerithJob::Response ZerithJob::ResponseOf(MessageRecord record) {
+AOPZerithJob::Response AOPZerithJob::ResponseOf(MessageRecord record) {
   const auto head = *base::Load<sv::ChipMessageHead>(record, sv::kMessageRecordHead);
   return {.opcode = static_cast<uint16_t>(head.header & 0x3FF),
           .error = head.status,
           .session = head.session};
 }
 
-ZerithJob::SessionEnd ZerithJob::SessionEndOf(MessageRecord record) {
+AOPZerithJob::SessionEnd AOPZerithJob::SessionEndOf(MessageRecord record) {
   const auto event = *base::Load<sv::SessionEndedEvent>(record, sv::kMessageRecordHead);
   return {.session = event.head.session, .code = event.end_code};
 }
 
-spu::Status ZerithJob::chipResponse(MessageRecord record) {
+spu::Status AOPZerithJob::chipResponse(MessageRecord record) {
   const Response response = ResponseOf(record);
   if (response.error == 0) return spu::kOk;
   ZERITH_ERROR("Rsp; Ticket: %d,Ses:%d,OID:%d,Err:%d", ticket(), response.session, response.opcode,
@@ -42,7 +42,7 @@ spu::Status ZerithJob::chipResponse(MessageRecord record) {
   return spu::kError;
 }
 
-void ZerithJob::SendJobStatus(uint8_t status, uint32_t reason) {
+void AOPZerithJob::SendJobStatus(uint8_t status, uint32_t reason) {
   std::array<std::byte, sv::kEventBytes> payload{};
   (void)base::Store(std::span(payload), sv::JobStatus{.kind = sv::event_kind::kJobStatus,
                                                       .ticket = ticket(),
@@ -52,7 +52,7 @@ void ZerithJob::SendJobStatus(uint8_t status, uint32_t reason) {
   support_.sendReport(payload, SPU_get_current_timestamp());
 }
 
-void ZerithJob::ReportRangeResult(RangeResultRecord& record) {
+void AOPZerithJob::ReportRangeResult(RangeResultRecord& record) {
   record.ticket = ticket();
   std::array<std::byte, sv::kEventBytes> payload{};
   (void)base::Store(std::span(payload), base::Le<uint32_t>(sv::event_kind::kRangeResult));
@@ -60,13 +60,15 @@ void ZerithJob::ReportRangeResult(RangeResultRecord& record) {
   support_.sendReport(payload, base::Micros(record.time));
 }
 
-void ZerithJob::Notify(uint16_t code, uint16_t detail, uint64_t value1, uint64_t value2) {
+void AOPZerithJob::Notify(uint16_t code, uint16_t detail, uint64_t value1, uint64_t value2) {
   support_.sendNotification({.code = code, .detail = detail, .value1 = value1, .value2 = value2});
 }
 
-void ZerithJob::SetBaseAddress(ZerithTask& task, uint64_t address) { task.setPeerAddress(address); }
+void AOPZerithJob::SetBaseAddress(ZerithTask& task, uint64_t address) {
+  task.setPeerAddress(address);
+}
 
-void ZerithJob::DropTask(ZerithTask& task) {
+void AOPZerithJob::DropTask(ZerithTask& task) {
   if (scheduler_.invalidateTask(task) != spu::kOk)
     ZERITH_ERROR("Failed to invalidate task: %d", task.id);
   scheduler_.releaseTask(task);

@@ -20,9 +20,9 @@ class ZerithJobSupport {
   virtual void sendReport(spu::Bytes payload, base::Micros time) = 0;
   virtual void sendNotification(const spu::wire::zerith_supervisor::Notification& record) = 0;
   /// "RH": chip ticks against always-on µs; "RB": chip ticks against Bluetooth µs.
-  virtual ZerithTimeConverter& hubConverter() = 0;
-  virtual ZerithTimeConverter& bluetoothConverter() = 0;
-  virtual ZerithServiceHandle& handle() = 0;
+  virtual AOPZerithTimeConverter& hubConverter() = 0;
+  virtual AOPZerithTimeConverter& bluetoothConverter() = 0;
+  virtual AOPZerithServiceHandle& handle() = 0;
   /// The chip-sleep vote's job counter.
   virtual void jobCreated() = 0;
   virtual void jobDestroyed() = 0;
@@ -31,7 +31,7 @@ class ZerithJobSupport {
   ~ZerithJobSupport() = default;
 };
 
-class ZerithJob : public ZerithTaskOwner {
+class AOPZerithJob : public ZerithTaskOwner {
  public:
   using ServiceRequest = spu::wire::zerith_supervisor::ServiceRequest;
   using RangeResultRecord = spu::wire::zerith_supervisor::RangeResultRecord;
@@ -39,10 +39,11 @@ class ZerithJob : public ZerithTaskOwner {
   using MessageRecord =
       std::span<const std::byte, spu::wire::zerith_supervisor::kMessageRecordBytes>;
 
-  ZerithJob(const ServiceRequest& request, ZerithJobSupport& support, ZerithScheduler& scheduler);
-  virtual ~ZerithJob();
-  ZerithJob(const ZerithJob&) = delete;
-  ZerithJob& operator=(const ZerithJob&) = delete;
+  AOPZerithJob(const ServiceRequest& request, ZerithJobSupport& support,
+               AOPZerithScheduler& scheduler);
+  virtual ~AOPZerithJob();
+  AOPZerithJob(const AOPZerithJob&) = delete;
+  AOPZerithJob& operator=(const AOPZerithJob&) = delete;
 
   uint16_t ticket() const { return request_.ticket; }
 
@@ -79,7 +80,7 @@ class ZerithJob : public ZerithTaskOwner {
 
   const ServiceRequest request_;
   ZerithJobSupport& support_;
-  ZerithScheduler& scheduler_;
+  AOPZerithScheduler& scheduler_;
 };
 
 }  // namespace zerith

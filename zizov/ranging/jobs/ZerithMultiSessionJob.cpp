@@ -16,9 +16,9 @@ constexpr uint32_t kReasonConfirmed = 2, kReasonDestroyed = 6;
 }  // namespace
 
 ZerithMultiSessionJob::ZerithMultiSessionJob(const ServiceRequest& request,
-                                             ZerithJobSupport& support, ZerithScheduler& scheduler,
-                                             ZerithTask* principal)
-    : ZerithJob(request, support, scheduler), principal_(principal) {
+                                             ZerithJobSupport& support,
+                                             AOPZerithScheduler& scheduler, ZerithTask* principal)
+    : AOPZerithJob(request, support, scheduler), principal_(principal) {
   const size_t children = std::min<size_t>(request.child_count, sv::kMostChildren);
   for (size_t i = 0; i < children; ++i) children_[i].defined = true;
 }

@@ -9,13 +9,13 @@
 
 namespace zerith {
 
-class ZerithMultiSessionJob final : public ZerithJob {
+class ZerithMultiSessionJob final : public AOPZerithJob {
  public:
   using Trigger = spu::wire::zerith_supervisor::Trigger;
   static constexpr size_t kMostChildTasks = 5;
 
   ZerithMultiSessionJob(const ServiceRequest& request, ZerithJobSupport& support,
-                        ZerithScheduler& scheduler, ZerithTask* principal);
+                        AOPZerithScheduler& scheduler, ZerithTask* principal);
   ~ZerithMultiSessionJob() override;
 
   /// The task that the supervisor made for the job.

@@ -17,25 +17,25 @@ constexpr uint32_t kReasonCompleted = 3, kReasonSyncTimeout = 4, kReasonDestroye
 constexpr uint64_t kEventCounterRange = 0x10000;
 }  // namespace
 
-ZerithP2PJob::ZerithP2PJob(const ServiceRequest& request, ZerithJobSupport& support,
-                           ZerithScheduler& scheduler, ZerithTask* task)
-    : ZerithJob(request, support, scheduler), task_(task) {
+AOPZerithP2PJob::AOPZerithP2PJob(const ServiceRequest& request, ZerithJobSupport& support,
+                                 AOPZerithScheduler& scheduler, ZerithTask* task)
+    : AOPZerithJob(request, support, scheduler), task_(task) {
   ZERITH_INFO("AOPZerithP2PJob Init. Ticket Id: %d", ticket());
 }
 
-ZerithP2PJob::~ZerithP2PJob() {
+AOPZerithP2PJob::~AOPZerithP2PJob() {
   ZERITH_INFO("AOPZerithP2PJob destructor. Ticket Id: %d", ticket());
   SendJobStatus(sv::job_status::kDestroyed, kReasonDestroyed);
   destructing_ = true;
   if (task_ != nullptr) DropTask(*task_);
 }
 
-ZerithTask* ZerithP2PJob::TakeTask() {
+ZerithTask* AOPZerithP2PJob::TakeTask() {
   if (task_ == nullptr) task_ = scheduler_.initTask(request_, *this);
   return task_;
 }
 
-spu::Status ZerithP2PJob::start(const Trigger& trigger) {
+spu::Status AOPZerithP2PJob::start(const Trigger& trigger) {
   ZERITH_INFO("AOPZerithP2PJob startJob");
   if (trigger.time_base != sv::kTimeBaseChip) {
     ZERITH_ERROR("AOPZerithP2PJob trigger command timebase must be Zerith");
@@ -69,7 +69,7 @@ spu::Status ZerithP2PJob::start(const Trigger& trigger) {
   return spu::kOk;
 }
 
-bool ZerithP2PJob::bluetoothTiming(spu::Bytes packet) {
+bool AOPZerithP2PJob::bluetoothTiming(spu::Bytes packet) {
   if (!stored_trigger_ || task_ == nullptr || task_->state != TaskState::kWaitingTrigger)
     return false;
   const Trigger trigger = *stored_trigger_;
@@ -78,7 +78,7 @@ bool ZerithP2PJob::bluetoothTiming(spu::Bytes packet) {
   return true;
 }
 
-void ZerithP2PJob::StartOnTiming(const Trigger& trigger, spu::Bytes packet) {
+void AOPZerithP2PJob::StartOnTiming(const Trigger& trigger, spu::Bytes packet) {
   const auto time = base::Load<sv::BluetoothTime>(packet);
   const auto counter = base::Load<base::Le<uint16_t>>(packet, 7);
   if (!time || !counter) return;
@@ -121,7 +121,7 @@ void ZerithP2PJob::StartOnTiming(const Trigger& trigger, spu::Bytes packet) {
   Notify(9, 6, ticket());
 }
 
-spu::Status ZerithP2PJob::stop() {
+spu::Status AOPZerithP2PJob::stop() {
   ZERITH_INFO("AOPZerithP2PJob stop job. Ticket Id: %d", ticket());
   stored_trigger_.reset();
   if (task_ == nullptr) {
@@ -133,7 +133,7 @@ spu::Status ZerithP2PJob::stop() {
   return spu::kOk;
 }
 
-spu::Status ZerithP2PJob::rangeResult(RangeResultRecord& record) {
+spu::Status AOPZerithP2PJob::rangeResult(RangeResultRecord& record) {
   spu::Status status = spu::kOk;
   const uint16_t error = record.message.head.status;
   if (record.variant > 1) {
@@ -149,7 +149,7 @@ spu::Status ZerithP2PJob::rangeResult(RangeResultRecord& record) {
   return status;
 }
 
-spu::Status ZerithP2PJob::sessionEnded(MessageRecord record) {
+spu::Status AOPZerithP2PJob::sessionEnded(MessageRecord record) {
   const SessionEnd end = SessionEndOf(record);
   running_ = false;
   stored_trigger_.reset();
@@ -167,10 +167,10 @@ spu::Status ZerithP2PJob::sessionEnded(MessageRecord record) {
   return scheduler_.rangeComplete(end.session);
 }
 
-spu::Status ZerithP2PJob::chipResponse(MessageRecord record) {
+spu::Status AOPZerithP2PJob::chipResponse(MessageRecord record) {
   const Response response = ResponseOf(record);
   if (task_ == nullptr || response.session != task_->id) return spu::kNotFound;
-  if (response.error != 0) return ZerithJob::chipResponse(record);
+  if (response.error != 0) return AOPZerithJob::chipResponse(record);
   if (response.opcode == 16) {
     running_ = true;
     SendJobStatus(sv::job_status::kRanging, kReasonConfirmed);
@@ -178,7 +178,7 @@ spu::Status ZerithP2PJob::chipResponse(MessageRecord record) {
   return spu::kOk;
 }
 
-void ZerithP2PJob::taskInvalidated(ZerithTask& task) {
+void AOPZerithP2PJob::taskInvalidated(ZerithTask& task) {
   ZERITH_INFO("UserTriggeredJob task invalidated. Task id: %d", task.id);
   if (destructing_) {
     ZERITH_INFO("UserTriggeredJob ignoring signals");

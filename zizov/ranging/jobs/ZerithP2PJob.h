@@ -8,13 +8,13 @@
 
 namespace zerith {
 
-class ZerithP2PJob final : public ZerithJob {
+class AOPZerithP2PJob final : public AOPZerithJob {
  public:
   using Trigger = spu::wire::zerith_supervisor::Trigger;
 
-  ZerithP2PJob(const ServiceRequest& request, ZerithJobSupport& support, ZerithScheduler& scheduler,
-               ZerithTask* task);
-  ~ZerithP2PJob() override;
+  AOPZerithP2PJob(const ServiceRequest& request, ZerithJobSupport& support,
+                  AOPZerithScheduler& scheduler, ZerithTask* task);
+  ~AOPZerithP2PJob() override;
 
   /// The task that the supervisor made for the job.
   void adoptTask(ZerithTask& task) { task_ = &task; }

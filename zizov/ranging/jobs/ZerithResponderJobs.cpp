@@ -78,25 +78,25 @@ void ZerithResponderJob::DropAll() {
 
 // Beacon responder.
 
-ZerithBeaconResponderJob::ZerithBeaconResponderJob(const ServiceRequest& request,
-                                                   ZerithJobSupport& support,
-                                                   ZerithScheduler& scheduler,
-                                                   ZerithAdvertisementSupport& lists)
+AOPZerithLKP2ResponderJob::AOPZerithLKP2ResponderJob(const ServiceRequest& request,
+                                                     ZerithJobSupport& support,
+                                                     AOPZerithScheduler& scheduler,
+                                                     ZerithAdvertisementSupport& lists)
     : ZerithResponderJob(request, support, scheduler, lists, 1) {
   ZERITH_INFO("Created lkp2_responder_job_");
   SendJobStatus(sv::job_status::kCreated, 5);
 }
 
-ZerithBeaconResponderJob::~ZerithBeaconResponderJob() {
+AOPZerithLKP2ResponderJob::~AOPZerithLKP2ResponderJob() {
   SendJobStatus(sv::job_status::kDestroyed, kReasonDestroyed);
   DropAll();
 }
 
-bool ZerithBeaconResponderJob::matches(spu::Bytes element) const {
+bool AOPZerithLKP2ResponderJob::matches(spu::Bytes element) const {
   return !element.empty() && std::to_integer<uint8_t>(element[0]) == kBeaconElement;
 }
 
-void ZerithBeaconResponderJob::advertisementMatched(const Advertisement& advertisement) {
+void AOPZerithLKP2ResponderJob::advertisementMatched(const Advertisement& advertisement) {
   if (!lists_.advertisementAllowed(advertisement)) return;
   const uint64_t peer = AddressOf(advertisement);
   if (HasTaskFor(peer)) return;
@@ -109,12 +109,12 @@ void ZerithBeaconResponderJob::advertisementMatched(const Advertisement& adverti
   StartTask(peer, *start);
 }
 
-void ZerithBeaconResponderJob::taskRunning(ZerithTask&) {
+void AOPZerithLKP2ResponderJob::taskRunning(ZerithTask&) {
   if (!running_reported_) SendJobStatus(sv::job_status::kRanging, kReasonConfirmed);
   running_reported_ = true;
 }
 
-spu::Status ZerithBeaconResponderJob::rangeResult(RangeResultRecord& record) {
+spu::Status AOPZerithLKP2ResponderJob::rangeResult(RangeResultRecord& record) {
   const sv::RangeResultEvent& message = record.message;
   if (message.session_type != kBeaconSession) {
     ZERITH_ERROR("Loopmark2 Responder: meas w/ bad sess type %d", message.session_type);
@@ -139,7 +139,7 @@ spu::Status ZerithBeaconResponderJob::rangeResult(RangeResultRecord& record) {
   return spu::kOk;
 }
 
-spu::Status ZerithBeaconResponderJob::sessionEnded(MessageRecord record) {
+spu::Status AOPZerithLKP2ResponderJob::sessionEnded(MessageRecord record) {
   const SessionEnd end = SessionEndOf(record);
   const uint32_t reason = ReasonOf(end.code);
   if (reason == 3) ZERITH_INFO("Loopmark2 Responder ErrorSessionCompleted. Ticket %d", ticket());
@@ -150,7 +150,7 @@ spu::Status ZerithBeaconResponderJob::sessionEnded(MessageRecord record) {
   return scheduler_.rangeComplete(end.session);
 }
 
-spu::Status ZerithBeaconResponderJob::stop() {
+spu::Status AOPZerithLKP2ResponderJob::stop() {
   ZERITH_INFO("BeaconResponderJob stop job. Ticket Id: %d", ticket());
   SendJobStatus(sv::job_status::kStopped, 0);
   for (size_t i = count_; i > 0; --i) (void)scheduler_.invalidateTask(*tasks_[i - 1]);
@@ -159,17 +159,17 @@ spu::Status ZerithBeaconResponderJob::stop() {
 
 // Point-to-share responder.
 
-ZerithP2SResponderJob::~ZerithP2SResponderJob() {
+AOPZerithP2SResponderJob::~AOPZerithP2SResponderJob() {
   SendJobStatus(sv::job_status::kDestroyed, kReasonDestroyed);
   DropAll();
 }
 
-bool ZerithP2SResponderJob::matches(spu::Bytes element) const {
+bool AOPZerithP2SResponderJob::matches(spu::Bytes element) const {
   return element.size() >= 4 && std::to_integer<uint8_t>(element[0]) == kPointToShareElement &&
          std::to_integer<uint8_t>(element[3]) == kPointToShareMark;
 }
 
-void ZerithP2SResponderJob::advertisementMatched(const Advertisement& advertisement) {
+void AOPZerithP2SResponderJob::advertisementMatched(const Advertisement& advertisement) {
   if (!lists_.advertisementAllowed(advertisement)) return;
   const uint64_t peer = AddressOf(advertisement);
   if (HasTaskFor(peer)) return;
@@ -183,7 +183,7 @@ void ZerithP2SResponderJob::advertisementMatched(const Advertisement& advertisem
   StartTask(peer, *start);
 }
 
-void ZerithP2SResponderJob::EvictEarliest() {
+void AOPZerithP2SResponderJob::EvictEarliest() {
   ZerithTask* earliest = *std::min_element(
       tasks_.begin(), tasks_.begin() + count_,
       [](const auto* a, const auto* b) { return a->trigger_time < b->trigger_time; });
@@ -191,7 +191,7 @@ void ZerithP2SResponderJob::EvictEarliest() {
   (void)scheduler_.invalidateTask(*earliest);
 }
 
-void ZerithP2SResponderJob::allowListChanged() {
+void AOPZerithP2SResponderJob::allowListChanged() {
   for (size_t i = count_; i > 0; --i) {
     ZerithTask& task = *tasks_[i - 1];
     if (lists_.onAllowList(task.peerAddress())) continue;
@@ -200,7 +200,7 @@ void ZerithP2SResponderJob::allowListChanged() {
   }
 }
 
-spu::Status ZerithP2SResponderJob::singleSessionFrameComplete(MessageRecord record) {
+spu::Status AOPZerithP2SResponderJob::singleSessionFrameComplete(MessageRecord record) {
   const Response frame = ResponseOf(record);
   if (!Owns(frame.session)) return spu::kError;
   const size_t head = sv::kMessageRecordHead;
@@ -227,7 +227,7 @@ spu::Status ZerithP2SResponderJob::singleSessionFrameComplete(MessageRecord reco
   return spu::kOk;
 }
 
-spu::Status ZerithP2SResponderJob::rangeResult(RangeResultRecord& record) {
+spu::Status AOPZerithP2SResponderJob::rangeResult(RangeResultRecord& record) {
   if (!SessionTypeIs(record, kPointToShareSession)) {
     ZERITH_ERROR("P2S Responder: meas w/ bad sess type %d", record.message.session_type);
   } else if (record.message.head.status == 0) {
@@ -241,7 +241,7 @@ spu::Status ZerithP2SResponderJob::rangeResult(RangeResultRecord& record) {
   return spu::kError;
 }
 
-spu::Status ZerithP2SResponderJob::sessionEnded(MessageRecord record) {
+spu::Status AOPZerithP2SResponderJob::sessionEnded(MessageRecord record) {
   const SessionEnd end = SessionEndOf(record);
   const uint32_t reason = ReasonOf(end.code);
   if (end.code == sv::kSessionSyncTimeout) {
@@ -261,7 +261,7 @@ spu::Status ZerithP2SResponderJob::sessionEnded(MessageRecord record) {
   return scheduler_.rangeComplete(end.session);
 }
 
-spu::Status ZerithP2SResponderJob::stop() {
+spu::Status AOPZerithP2SResponderJob::stop() {
   ZERITH_INFO("AOPZerithP2SResponderJob stop job. Ticket Id: %d", ticket());
   SendJobStatus(sv::job_status::kStopped, 0);
   return spu::kOk;

@@ -97,7 +97,7 @@ void ZerithService::HandleEvent(EventKind kind, uint32_t status) {
     SPU_ASSERT(ReadRegister(wire::reg::kStatus, status) == spu::kOk);
     if ((status & st::kResetMask) == st::kResetSignature) {
       if (debug_log_) SPU_INFO("detected zerith reset: %x", status);
-      HandleReset();
+      handleReset();
       return;
     }
   }
@@ -105,7 +105,7 @@ void ZerithService::HandleEvent(EventKind kind, uint32_t status) {
   if (debug_log_) SPU_INFO("[%s]zerith current state: %d", "_fsmHandleEvent", state_);
   if (!Transition(kind, status)) return;
   const TransitionRow& row = *RowOf(state_);
-  if (row.send != 0) segments_.startSegment(segments_table_[row.send - 1]);
+  if (row.send != 0) startSegmentTransfer(row.send - 1);
   state_ = row.next;
   if (debug_log_) SPU_INFO("[%s]zerith current state: %d", "_fsmEnterState", state_);
   EnterState(state_, status);
@@ -184,7 +184,11 @@ void ZerithService::StartPacketLink() {
       kRead, kCaptures);
 }
 
-void ZerithService::HandleReset() {
+void ZerithService::startSegmentTransfer(size_t index) {
+  segments_.startSegment(segments_table_[index]);
+}
+
+void ZerithService::handleReset() {
   if (debug_log_) SPU_INFO("zerith reset");
   host_wake_.disableInterrupt();
   if (state_ >= 3 && state_ <= 11) segments_.stop();

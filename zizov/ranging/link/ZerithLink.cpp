@@ -14,7 +14,7 @@ namespace zerith {
 namespace {
 
 namespace wire = spu::wire::zerith;
-using wire::PacketHeader;
+using wire::ZerithPacketHeader;
 
 constexpr base::Micros kDefaultResponseTimeout{500'000};
 constexpr uint8_t kLogIndex = 1, kAttributeIndex = 5;
@@ -27,7 +27,8 @@ using Frame = std::array<std::byte, wire::kLinkErrorFrameBytes + 2>;
 uint16_t PacketCrc(spu::Bytes packet) {
   std::array<std::byte, wire::kMostPacketBytes> copy{};
   std::memcpy(copy.data(), packet.data(), packet.size());
-  copy[offsetof(PacketHeader, crc)] = copy[offsetof(PacketHeader, crc) + 1] = std::byte{0};
+  copy[offsetof(ZerithPacketHeader, crc)] = copy[offsetof(ZerithPacketHeader, crc) + 1] =
+      std::byte{0};
   return base::Crc16(spu::Bytes(copy).first(packet.size()), base::kCrc16ArcStart);
 }
 
@@ -37,7 +38,7 @@ uint32_t DeliveryFlags(uint8_t index) { return index == kAttributeIndex ? kIndex
 
 // Transmit.
 
-spu::Status ZerithService::Queue(const CommandRecord& record) {
+spu::Status ZerithService::Queue(const ZerithCommandRecord& record) {
   {
     const ScopedLock held(fifo_lock_);
     if (fifo_.write(&record, /*overwrite=*/false) == nullptr) return spu::kNoSpace;
@@ -46,8 +47,8 @@ spu::Status ZerithService::Queue(const CommandRecord& record) {
   return spu::kOk;
 }
 
-void ZerithService::TransmitNext() {
-  CommandRecord record;
+void ZerithService::transmitNext() {
+  ZerithCommandRecord record;
   {
     const ScopedLock held(fifo_lock_);
     if (fifo_.empty() || in_flight_) return;
@@ -61,33 +62,33 @@ void ZerithService::TransmitNext() {
   response_timer_.arm(timeout);
 }
 
-void ZerithService::SendPacket(const CommandRecord& record) {
-  std::array<std::byte, sizeof(PacketHeader) + wire::kMostPayloadBytes> packet{};
-  const size_t length = sizeof(PacketHeader) + record.length;
-  const PacketHeader header{.magic = wire::kMagic,
-                            .index = record.index,
-                            .type = wire::packet_type::kCommand,
-                            .length = static_cast<uint8_t>(length),
-                            .sequence = ++transmit_sequence_,
-                            .crc = 0,
-                            .response = 0,
-                            .answered = 0,
-                            .reserved = {}};
+void ZerithService::SendPacket(const ZerithCommandRecord& record) {
+  std::array<std::byte, sizeof(ZerithPacketHeader) + wire::kMostPayloadBytes> packet{};
+  const size_t length = sizeof(ZerithPacketHeader) + record.length;
+  const ZerithPacketHeader header{.magic = wire::kMagic,
+                                  .index = record.index,
+                                  .type = wire::packet_type::kCommand,
+                                  .length = static_cast<uint8_t>(length),
+                                  .sequence = ++transmit_sequence_,
+                                  .crc = 0,
+                                  .response = 0,
+                                  .answered = 0,
+                                  .reserved = {}};
   std::memcpy(packet.data(), &header, sizeof(header));
   std::memcpy(packet.data() + sizeof(header), record.payload, record.length);
   const spu::Bytes bytes = spu::Bytes(packet).first(length);
   const base::Le<uint16_t> crc(PacketCrc(bytes));
-  std::memcpy(packet.data() + offsetof(PacketHeader, crc), &crc, sizeof(crc));
-  SPU_ASSERT(RegisterTransfer(0, wire::access::kPacketWrite, bytes, {}) == spu::kOk);
+  std::memcpy(packet.data() + offsetof(ZerithPacketHeader, crc), &crc, sizeof(crc));
+  SPU_ASSERT(registerTransfer(0, wire::access::kPacketWrite, bytes, {}) == spu::kOk);
   if ((monitor_mask_ >> record.index & 1) != 0)
     ReportMonitor(kTransmitted, record.index, bytes, SPU_get_current_timestamp());
 }
 
-void ZerithService::ResponseTimeout() {
+void ZerithService::responseTimeout() {
   {
     const ScopedLock held(fifo_lock_);
     if (!in_flight_) return;
-    CommandRecord dropped;
+    ZerithCommandRecord dropped;
     fifo_.read(&dropped);
     in_flight_ = false;
   }
@@ -97,7 +98,7 @@ void ZerithService::ResponseTimeout() {
 
 // Receive.
 
-void ZerithService::ReceivePackets() {
+void ZerithService::receivePackets() {
   static constexpr spu::bus::TransferOp kRead[] = {
       spu::bus::TransferOp::Inline(spu::bus::OpType::kWrite, 0, sizeof(wire::AccessHeader)),
       spu::bus::TransferOp::Inline(spu::bus::OpType::kRead, 0, wire::kMostPacketBytes)};
@@ -111,7 +112,7 @@ void ZerithService::ReceivePackets() {
     ReceiveOne(frame, time, reset_seen);
   }
   if (reset_seen) {
-    HandleReset();
+    handleReset();
   } else {
     link_.acknowledgeCapture(1);
   }
@@ -129,7 +130,7 @@ bool ZerithService::ReceiveOne(spu::MutableBytes frame, base::Ticks time, bool& 
     }
     return false;
   }
-  const PacketHeader header = *base::Load<PacketHeader>(frame);
+  const ZerithPacketHeader header = *base::Load<ZerithPacketHeader>(frame);
   if (header.sequence != receive_sequence_) {
     ReportLinkError(link_error::kSequenceGap, receive_sequence_, frame);
   }
@@ -142,7 +143,7 @@ bool ZerithService::ReceiveOne(spu::MutableBytes frame, base::Ticks time, bool& 
   const spu::Bytes packet = frame.first(header.length);
   if ((monitor_mask_ >> header.index & 1) != 0)
     ReportMonitor(kReceived, header.index, packet, SPU_ticks_to_us(time));
-  const spu::Bytes payload = packet.subspan(sizeof(PacketHeader));
+  const spu::Bytes payload = packet.subspan(sizeof(ZerithPacketHeader));
   if (payload.empty()) ++counters_.empty_payloads;
   if (header.type == wire::packet_type::kResponse) {
     ++counters_.responses[header.index];
@@ -155,7 +156,7 @@ bool ZerithService::ReceiveOne(spu::MutableBytes frame, base::Ticks time, bool& 
 
 /// Whether the frame holds a packet that may be taken; else the receive error's code.
 bool ZerithService::CheckFrame(spu::Bytes frame, uint8_t& code) {
-  const PacketHeader header = *base::Load<PacketHeader>(frame);
+  const ZerithPacketHeader header = *base::Load<ZerithPacketHeader>(frame);
   const bool is_response = header.type == wire::packet_type::kResponse;
   if (header.magic != wire::kMagic) {
     code = link_error::kBadMagic;
@@ -163,7 +164,7 @@ bool ZerithService::CheckFrame(spu::Bytes frame, uint8_t& code) {
     code = link_error::kTooLong;
   } else if (PacketCrc(frame.first(header.length)) != header.crc) {
     code = link_error::kCrc;
-  } else if (header.length < sizeof(PacketHeader)) {
+  } else if (header.length < sizeof(ZerithPacketHeader)) {
     code = link_error::kTooShort;
   } else if (!is_response && header.type != wire::packet_type::kEvent) {
     code = link_error::kBadType;
@@ -179,8 +180,8 @@ bool ZerithService::CheckFrame(spu::Bytes frame, uint8_t& code) {
 }
 
 /// Takes the command in flight out of the FIFO if the response answers it.
-bool ZerithService::TakeResponse(const PacketHeader& header, uint8_t& route) {
-  CommandRecord record;
+bool ZerithService::TakeResponse(const ZerithPacketHeader& header, uint8_t& route) {
+  ZerithCommandRecord record;
   {
     const ScopedLock held(fifo_lock_);
     const uint16_t sent = transmit_sequence_;
@@ -203,7 +204,7 @@ bool ZerithService::TakeResponse(const PacketHeader& header, uint8_t& route) {
   return true;
 }
 
-void ZerithService::Route(const PacketHeader& header, spu::Bytes payload, uint8_t route) {
+void ZerithService::Route(const ZerithPacketHeader& header, spu::Bytes payload, uint8_t route) {
   const uint16_t type =
       header.type == wire::packet_type::kResponse ? wire::report::kResponse : wire::report::kEvent;
   const uint32_t flags = DeliveryFlags(header.index);
@@ -279,6 +280,6 @@ void ZerithService::ResetLink() {
   receive_sequence_ = 0;
 }
 
-void ZerithService::FlushLog() { log_.flush(counters_); }
+void ZerithService::flushLog() { log_.flush(counters_); }
 
 }  // namespace zerith

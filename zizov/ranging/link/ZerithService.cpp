@@ -39,7 +39,7 @@ struct QueueRequest {
   uint8_t length;
 };
 static_assert(sizeof(QueueRequest) == 4);
-constexpr size_t kRoutedHeaderBytes = offsetof(wire::CommandRecord, payload);
+constexpr size_t kRoutedHeaderBytes = offsetof(wire::ZerithCommandRecord, payload);
 
 }  // namespace
 
@@ -47,7 +47,7 @@ ZerithService::ZerithService()
     : direct_(spu::bus::ScmDevice(spu::board::kImuScm)),
       link_(spu::bus::MotionSpiController(), targets_, {.mode = 1, .address_bytes = 1}),
       segments_(spu::bus::ScmDevice(spu::board::kImuScm), board::kSegmentChannel),
-      fifo_(fifo_storage_, sizeof(CommandRecord)),
+      fifo_(fifo_storage_, sizeof(ZerithCommandRecord)),
       timesync_(*this) {
   link_.initTarget(1, 1, board::kReceiveChannel, board::kChipSelect,
                    &SPU_gpio_controller(kInterruptPinId), spu::PinNumber(kInterruptPinId));
@@ -91,18 +91,18 @@ void ZerithService::AddEventSources(RunLoop& loop) {
   loop.addEventSource(host_wake_);
   internal_.init<&ZerithService::OnInternalTransition>(this);
   loop.addEventSource(internal_);
-  receive_.init<&ZerithService::ReceivePackets>(this);
+  receive_.init<&ZerithService::receivePackets>(this);
   loop.addEventSource(receive_);
   log_.dram().setAction(
       [](void* self) {
-        static_cast<ZerithService*>(self)->FlushLog();
+        static_cast<ZerithService*>(self)->flushLog();
         return false;
       },
       this);
   loop.addEventSource(log_.dram());
-  transmit_.init<&ZerithService::TransmitNext>(this);
+  transmit_.init<&ZerithService::transmitNext>(this);
   loop.addEventSource(transmit_);
-  response_timer_.init<&ZerithService::ResponseTimeout>(this);
+  response_timer_.init<&ZerithService::responseTimeout>(this);
   loop.addEventSource(response_timer_);
   // Both wait for start.
   internal_.disable();
@@ -173,7 +173,7 @@ spu::Status ZerithService::BootRequest() {
 
 spu::Status ZerithService::QueueFromHost(uint32_t opcode, Bytes in) {
   if (state_ != 12) return spu::kNotReady;
-  CommandRecord record{};
+  ZerithCommandRecord record{};
   size_t header = 0;
   if (opcode == wire::command::kQueue) {
     const std::optional<QueueRequest> request = base::Load<QueueRequest>(in);
@@ -296,7 +296,7 @@ spu::Status ZerithService::setProperty(uint32_t key, Bytes data, Context) {
     case wire::property::kLogSwitch:
       if (data.empty()) return spu::kBadArgument;
       log_.setEnabled(std::to_integer<uint8_t>(data[0]) != 0);
-      FlushLog();
+      flushLog();
       return spu::kOk;
     case wire::property::kMonitorMask: {
       const std::optional<base::Le<uint16_t>> mask = base::Load<base::Le<uint16_t>>(data);
@@ -312,7 +312,7 @@ spu::Status ZerithService::setProperty(uint32_t key, Bytes data, Context) {
 
 // Register access: one synchronous transfer of the access header and the data.
 
-spu::Status ZerithService::RegisterTransfer(uint16_t reg, uint8_t access, spu::Bytes data,
+spu::Status ZerithService::registerTransfer(uint16_t reg, uint8_t access, spu::Bytes data,
                                             spu::MutableBytes out) {
   std::array<std::byte, 256> transmit{};
   std::array<std::byte, 256> received{};
@@ -331,18 +331,18 @@ spu::Status ZerithService::RegisterTransfer(uint16_t reg, uint8_t access, spu::B
 
 spu::Status ZerithService::ReadRegister(uint16_t reg, uint32_t& value) {
   std::array<std::byte, 4> bytes{};
-  SPU_TRY(RegisterTransfer(reg, wire::access::kRegisterRead, {}, bytes));
+  SPU_TRY(registerTransfer(reg, wire::access::kRegisterRead, {}, bytes));
   value = base::Load<base::Le<uint32_t>>(bytes)->get();
   return spu::kOk;
 }
 
 spu::Status ZerithService::ReadRegisters(uint16_t reg, spu::MutableBytes out) {
   if (out.empty() || out.size() % 4 != 0) return spu::kBadArgument;
-  return RegisterTransfer(reg, wire::access::kRegisterRead, {}, out);
+  return registerTransfer(reg, wire::access::kRegisterRead, {}, out);
 }
 
 spu::Status ZerithService::WriteRegister(uint16_t reg, spu::Bytes data) {
-  return RegisterTransfer(reg, wire::access::kRegisterWrite, data, {});
+  return registerTransfer(reg, wire::access::kRegisterWrite, data, {});
 }
 
 spu::Status ZerithService::WriteRegister32(uint16_t reg, uint32_t value) {

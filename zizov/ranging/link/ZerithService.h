@@ -31,7 +31,7 @@ struct PacketClient {
 
 class ZerithService final : public SPUService {
  public:
-  using CommandRecord = spu::wire::zerith::CommandRecord;
+  using ZerithCommandRecord = spu::wire::zerith::ZerithCommandRecord;
 
   ZerithService();
 
@@ -58,7 +58,7 @@ class ZerithService final : public SPUService {
   void AddEventSources(RunLoop& loop);
 
   // Register access over the link.
-  Status RegisterTransfer(uint16_t reg, uint8_t access, spu::Bytes data, spu::MutableBytes out);
+  Status registerTransfer(uint16_t reg, uint8_t access, spu::Bytes data, spu::MutableBytes out);
   Status ReadRegister(uint16_t reg, uint32_t& value);
   Status ReadRegisters(uint16_t reg, spu::MutableBytes out);
   Status WriteRegister(uint16_t reg, spu::Bytes data);
@@ -75,19 +75,22 @@ class ZerithService final : public SPUService {
   void ReportNonce(uint32_t status);
   void ReportBootStage(uint32_t stage, uint32_t flags = 0);
   void WriteBootControl(uint32_t stage, uint32_t argument);
-  void HandleReset();
+  void handleReset();
+  /// Sends segment `index` of the host's table to the chip over the SCM's transmit channel.
+  void startSegmentTransfer(size_t index);
   void StartPacketLink();
 
   // The packet link (ZerithLink.cpp).
-  Status Queue(const CommandRecord& record);
-  void TransmitNext();
-  void SendPacket(const CommandRecord& record);
-  void ResponseTimeout();
-  void ReceivePackets();
+  Status Queue(const ZerithCommandRecord& record);
+  void transmitNext();
+  void SendPacket(const ZerithCommandRecord& record);
+  void responseTimeout();
+  void receivePackets();
   bool ReceiveOne(spu::MutableBytes frame, base::Ticks time, bool& reset_seen);
   bool CheckFrame(spu::Bytes frame, uint8_t& code);
-  bool TakeResponse(const spu::wire::zerith::PacketHeader& header, uint8_t& route);
-  void Route(const spu::wire::zerith::PacketHeader& header, spu::Bytes payload, uint8_t route);
+  bool TakeResponse(const spu::wire::zerith::ZerithPacketHeader& header, uint8_t& route);
+  void Route(const spu::wire::zerith::ZerithPacketHeader& header, spu::Bytes payload,
+             uint8_t route);
   void DeliverInternal(uint8_t index, uint16_t type, spu::Bytes payload, uint32_t flags);
   void DeliverToHost(uint8_t index, uint16_t type, spu::Bytes payload, uint32_t flags);
   void ReportLinkError(uint8_t code, uint64_t value, spu::Bytes frame);
@@ -97,7 +100,7 @@ class ZerithService final : public SPUService {
   void ResetLink();
 
   // The log buffer's flush, on DRAM access (ZerithLogDRAMBuffer.cpp).
-  void FlushLog();
+  void flushLog();
 
   spu::bus::SpuScm direct_;
   spu::bus::SpuScm::Client direct_client_;
@@ -111,11 +114,12 @@ class ZerithService final : public SPUService {
   RunLoopEventSource transmit_;
   TimeoutEventSource response_timer_;
   uint32_t state_ = 0;
-  std::array<spu::wire::zerith::FirmwareSegment, spu::wire::zerith::kSegments> segments_table_{};
+  std::array<spu::wire::zerith::ZerithFirmwareSegment, spu::wire::zerith::kSegments>
+      segments_table_{};
   bool debug_log_ = false;
   bool nonce_reported_ = false;
 
-  alignas(8) std::array<std::byte, 4 * sizeof(CommandRecord)> fifo_storage_{};
+  alignas(8) std::array<std::byte, 4 * sizeof(ZerithCommandRecord)> fifo_storage_{};
   CircularBuffer fifo_;
   mrl_lock fifo_lock_;
   bool in_flight_ = false;

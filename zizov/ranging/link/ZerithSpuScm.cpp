@@ -24,7 +24,7 @@ mrl_scm_channel_config ZerithSpuScm::ChannelTemplate(uint32_t channel) {
   return config;
 }
 
-bool ZerithSpuScm::CanSend(const spu::wire::zerith::FirmwareSegment& segment) {
+bool ZerithSpuScm::CanSend(const spu::wire::zerith::ZerithFirmwareSegment& segment) {
   const uint32_t words = segment.element_bytes / sizeof(uint32_t);
   return segment.address != 0 && segment.element_bytes % sizeof(uint32_t) == 0 && words != 0 &&
          words <= kernel::wire::scm::channel::kProgramWords.max() && InHostMemory(segment);
@@ -32,7 +32,7 @@ bool ZerithSpuScm::CanSend(const spu::wire::zerith::FirmwareSegment& segment) {
 
 /// The channel fetches the segment by itself, and a fetch from no memory would stop the
 /// processor: the whole segment must be memory that the host can hand over.
-bool ZerithSpuScm::InHostMemory(const spu::wire::zerith::FirmwareSegment& segment) {
+bool ZerithSpuScm::InHostMemory(const spu::wire::zerith::ZerithFirmwareSegment& segment) {
   const uint64_t bytes = uint64_t{segment.element_bytes} * segment.elements;
   if (bytes == 0) return true;
   spu::HostRegion probe;
@@ -41,17 +41,17 @@ bool ZerithSpuScm::InHostMemory(const spu::wire::zerith::FirmwareSegment& segmen
   return mapped;
 }
 
-void ZerithSpuScm::startSegment(const spu::wire::zerith::FirmwareSegment& segment) {
+void ZerithSpuScm::startSegment(const spu::wire::zerith::ZerithFirmwareSegment& segment) {
   config_ = ChannelTemplate(channel_);
   config_.linked_count = kChunkLastElement;
   address_ = hal::BusAddress(segment.address);
   element_bytes_ = segment.element_bytes;
   remaining_ = segment.elements;
   chunk_elements_ = config_.linked_count + 1;
-  if (remaining_ != 0) NextChunk();
+  if (remaining_ != 0) nextChunk();
 }
 
-void ZerithSpuScm::NextChunk() {
+void ZerithSpuScm::nextChunk() {
   if (remaining_ < chunk_elements_) {
     chunk_elements_ = remaining_;
     config_.linked_count = remaining_ - 1;
@@ -71,12 +71,12 @@ void ZerithSpuScm::NextChunk() {
   Require(channel.RunOnce());
 }
 
-void ZerithSpuScm::initCompletion() { completion_.init<&ZerithSpuScm::ChunkDone>(this); }
+void ZerithSpuScm::initCompletion() { completion_.init<&ZerithSpuScm::chunkDone>(this); }
 
 void ZerithSpuScm::OnChunkInterrupt() { completion_.signal(); }
 
-void ZerithSpuScm::ChunkDone() {
-  if (remaining_ != 0) NextChunk();
+void ZerithSpuScm::chunkDone() {
+  if (remaining_ != 0) nextChunk();
 }
 
 void ZerithSpuScm::stop() {

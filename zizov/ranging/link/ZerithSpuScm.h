@@ -21,10 +21,10 @@ class ZerithSpuScm {
 
   /// Whether the channel can send the segment: whole words, no more of them an element than a
   /// program holds, and host memory under all of it.
-  static bool CanSend(const spu::wire::zerith::FirmwareSegment& segment);
+  static bool CanSend(const spu::wire::zerith::ZerithFirmwareSegment& segment);
   /// Starts the segment's first chunk. Elements must be whole words; a zero-length segment sends
   /// nothing.
-  void startSegment(const spu::wire::zerith::FirmwareSegment& segment);
+  void startSegment(const spu::wire::zerith::ZerithFirmwareSegment& segment);
   /// Stops the channel; a transfer under way is abandoned.
   void stop();
 
@@ -34,10 +34,10 @@ class ZerithSpuScm {
   void initCompletion();
 
  private:
-  static bool InHostMemory(const spu::wire::zerith::FirmwareSegment& segment);
-  void NextChunk();
+  static bool InHostMemory(const spu::wire::zerith::ZerithFirmwareSegment& segment);
+  void nextChunk();
   void OnChunkInterrupt();
-  void ChunkDone();
+  void chunkDone();
 
   mrl_scm_device& scm_;
   const uint32_t channel_;

@@ -15,10 +15,13 @@ constexpr size_t kChipTimeOffset = 8;
 
 }  // namespace
 
-uint64_t SyncPulse::driveLine(bool level) {
-  mrl_gpio_controller& gpio = SPU_gpio_controller(pin_);
+uint64_t SyncPulse::driveLine(bool level) { return ZerithTimesync::drivePulse(level); }
+
+uint64_t ZerithTimesync::drivePulse(bool level) {
+  const uint16_t pin = spu::board::zerith::kSyncPin;
+  mrl_gpio_controller& gpio = SPU_gpio_controller(pin);
   const kernel::InterruptsMasked masked;
-  const uint32_t offset = 4 * spu::PinNumber(pin_);
+  const uint32_t offset = 4 * spu::PinNumber(pin);
   const hal::Window registers = gpio.registers();
   registers.write32(offset, (registers.read32(offset) & ~1u) | (level ? 1u : 0u));
   hal::MemoryBarrier();
@@ -35,7 +38,7 @@ spu::Status ZerithTimesync::init(RunLoop& loop) {
   // The pulse's end needs no action here: the chip's answer completes the pair.
   pulse_.init([](void*) { return false; }, this);
   loop.addEventSource(pulse_);
-  return owner_.registerClient(kClientIndex, OnReport, this);
+  return owner_.registerClient(kClientIndex, onReport, this);
 }
 
 spu::Status ZerithTimesync::handleCommand(uint32_t opcode, spu::Bytes, spu::Reply&, spu::Context) {
@@ -48,7 +51,7 @@ spu::Status ZerithTimesync::getProperty(uint32_t key, spu::Reply& reply, spu::Co
   return reply.Set(last_);
 }
 
-void ZerithTimesync::OnReport(void* refcon, SPUServiceDescriptor*, const spu::Report& report) {
+void ZerithTimesync::onReport(void* refcon, SPUServiceDescriptor*, const spu::Report& report) {
   if (report.header == nullptr) {
     SPU_ERROR("mangled/no header for timesync packet");
     return;

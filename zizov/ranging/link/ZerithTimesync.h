@@ -13,15 +13,10 @@ namespace zerith {
 
 class ZerithService;
 
-/// Drives the sync line and stamps each edge in microseconds of the always-on timebase.
+/// The measurement of the sync line: each edge is driven by ZerithTimesync::drivePulse.
 class SyncPulse final : public PulseMeasurement {
- public:
-  constexpr explicit SyncPulse(uint16_t pin) : pin_(pin) {}
-
  private:
   uint64_t driveLine(bool level) override;
-
-  const uint16_t pin_;
 };
 
 class ZerithTimesync final : public SPUServiceExtension {
@@ -37,12 +32,16 @@ class ZerithTimesync final : public SPUServiceExtension {
                        spu::Context context) override;
   Status getProperty(uint32_t key, spu::Reply& reply, spu::Context context) override;
 
+  /// Sets (`level`) or clears the sync line and answers the edge's time in microseconds of the
+  /// always-on timebase.
+  static uint64_t drivePulse(bool level);
+
  private:
-  static void OnReport(void* refcon, SPUServiceDescriptor* service, const spu::Report& report);
+  static void onReport(void* refcon, SPUServiceDescriptor* service, const spu::Report& report);
   void TakePair(const spu::Report& report);
 
   ZerithService& owner_;
-  SyncPulse pulse_{spu::board::zerith::kSyncPin};
+  SyncPulse pulse_;
   spu::wire::zerith::TimeSyncPair last_{};
 };
 

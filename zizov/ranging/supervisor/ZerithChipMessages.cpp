@@ -9,7 +9,7 @@ namespace zerith {
 
 namespace sv = spu::wire::zerith_supervisor;
 namespace ev = sv::chip_event;
-using Kind = ZerithServiceHandle::MessageKind;
+using Kind = AOPZerithServiceHandle::MessageKind;
 
 namespace {
 
@@ -51,7 +51,7 @@ constexpr SessionData kSessionData[] = {
 
 }  // namespace
 
-void ZerithSupervisor::handleChipMessage(Kind kind, spu::Bytes message) {
+void AOPZerithSupervisor::handleChipMessage(Kind kind, spu::Bytes message) {
   const ScopedLock held(lock_);
   switch (kind) {
     case Kind::kTimeSyncPair: {
@@ -73,7 +73,7 @@ void ZerithSupervisor::handleChipMessage(Kind kind, spu::Bytes message) {
 
 // Events.
 
-void ZerithSupervisor::HandleEvent(spu::Bytes message) {
+void AOPZerithSupervisor::HandleEvent(spu::Bytes message) {
   std::array<std::byte, sv::kMessageRecordBytes> record{};
   const size_t length = std::min(message.size(), sv::kMostChipEventBytes);
   std::memcpy(record.data() + kHead, message.data(), length);
@@ -83,7 +83,7 @@ void ZerithSupervisor::HandleEvent(spu::Bytes message) {
   if (status != spu::kOk) sendNotification({.code = 6, .value1 = id, .value2 = status});
 }
 
-ZerithJob* ZerithSupervisor::JobOfSession(uint16_t session, const char* name) {
+AOPZerithJob* AOPZerithSupervisor::JobOfSession(uint16_t session, const char* name) {
   // The frame-complete events write their name against the bar.
   const bool frame = name[0] == 'M' || name[0] == 'S';
   const ZerithTask* task = scheduler_.task(session);
@@ -91,13 +91,13 @@ ZerithJob* ZerithSupervisor::JobOfSession(uint16_t session, const char* name) {
     ZERITH_ERROR(frame ? "%s|ses_id unknown: %d" : "%s| ses_id unknown: %d", name, session);
     return nullptr;
   }
-  ZerithJob* job = JobOf(task->ticket);
+  AOPZerithJob* job = JobOf(task->ticket);
   if (job == nullptr && frame) ZERITH_ERROR("%s|No job matches ticket id: %d", name, task->ticket);
   if (job == nullptr && !frame) ZERITH_ERROR("No job matches ticket id: %d", task->ticket);
   return job;
 }
 
-spu::Status ZerithSupervisor::DispatchEvent(uint16_t id, spu::Bytes record) {
+spu::Status AOPZerithSupervisor::DispatchEvent(uint16_t id, spu::Bytes record) {
   const auto message_record = record.first<sv::kMessageRecordBytes>();
   const uint16_t session = U16(record, SessionOffsetOf(id));
   switch (id) {
@@ -120,7 +120,7 @@ spu::Status ZerithSupervisor::DispatchEvent(uint16_t id, spu::Bytes record) {
     case ev::kMultiSessionFrame:
     case ev::kSingleSessionFrame: {
       const bool multi = id == ev::kMultiSessionFrame;
-      ZerithJob* job = JobOfSession(session, multi ? "MSFCmplt" : "SSFCmplt");
+      AOPZerithJob* job = JobOfSession(session, multi ? "MSFCmplt" : "SSFCmplt");
       if (job == nullptr) return spu::kNotFound;
       return multi ? job->multiSessionFrameComplete(message_record)
                    : job->singleSessionFrameComplete(message_record);
@@ -136,13 +136,13 @@ spu::Status ZerithSupervisor::DispatchEvent(uint16_t id, spu::Bytes record) {
   }
 }
 
-spu::Status ZerithSupervisor::RangeComplete(uint16_t session, spu::Bytes record) {
+spu::Status AOPZerithSupervisor::RangeComplete(uint16_t session, spu::Bytes record) {
   if (U16(record, kStatusAt) != 0) {
     ZERITH_ERROR("Failed to Complete Ranging");
     return spu::kError;
   }
   const ZerithTask* task = scheduler_.task(session);
-  ZerithJob* job = task != nullptr ? JobOf(task->ticket) : nullptr;
+  AOPZerithJob* job = task != nullptr ? JobOf(task->ticket) : nullptr;
   if (job == nullptr) {
     ZERITH_ERROR("No service req for task id %d", session);
     return spu::kNotFound;
@@ -150,7 +150,8 @@ spu::Status ZerithSupervisor::RangeComplete(uint16_t session, spu::Bytes record)
   return job->sessionEnded(record.first<sv::kMessageRecordBytes>());
 }
 
-spu::Status ZerithSupervisor::ReportSessionData(uint16_t id, uint16_t session, spu::Bytes record) {
+spu::Status AOPZerithSupervisor::ReportSessionData(uint16_t id, uint16_t session,
+                                                   spu::Bytes record) {
   const SessionData& data = *std::ranges::find(kSessionData, id, &SessionData::id);
   const ZerithTask* task = scheduler_.task(session);
   if (task == nullptr) {
@@ -161,10 +162,10 @@ spu::Status ZerithSupervisor::ReportSessionData(uint16_t id, uint16_t session, s
   return spu::kOk;
 }
 
-spu::Status ZerithSupervisor::RangeResult(spu::Bytes record, uint32_t variant, size_t time_at,
-                                          const char* name) {
+spu::Status AOPZerithSupervisor::RangeResult(spu::Bytes record, uint32_t variant, size_t time_at,
+                                             const char* name) {
   const uint16_t session = U16(record, kSessionAt);
-  ZerithJob* job = JobOfSession(session, name);
+  AOPZerithJob* job = JobOfSession(session, name);
   if (job == nullptr) return spu::kNotFound;
   const uint64_t chip_time = U64(record, time_at);
   const uint64_t now = SPU_get_current_timestamp().count();
@@ -180,8 +181,8 @@ spu::Status ZerithSupervisor::RangeResult(spu::Bytes record, uint32_t variant, s
   return job->rangeResult(result);
 }
 
-void ZerithSupervisor::ReportMessage(uint32_t kind, spu::Bytes record, size_t length,
-                                     std::optional<uint16_t> ticket, bool with_time) {
+void AOPZerithSupervisor::ReportMessage(uint32_t kind, spu::Bytes record, size_t length,
+                                        std::optional<uint16_t> ticket, bool with_time) {
   std::array<std::byte, sv::kEventBytes> payload{};
   auto out = std::span(payload);
   (void)base::Store(out, base::Le<uint32_t>(kind));
@@ -198,7 +199,7 @@ void ZerithSupervisor::ReportMessage(uint32_t kind, spu::Bytes record, size_t le
 
 // Responses.
 
-void ZerithSupervisor::HandleResponse(spu::Bytes message) {
+void AOPZerithSupervisor::HandleResponse(spu::Bytes message) {
   std::array<std::byte, sv::kMessageRecordBytes> record{};
   std::memcpy(record.data() + kHead, message.data(),
               std::min(message.size(), sv::kMostChipEventBytes));
@@ -243,13 +244,13 @@ void ZerithSupervisor::HandleResponse(spu::Bytes message) {
   }
 }
 
-spu::Status ZerithSupervisor::SessionResponse(uint16_t opcode, spu::Bytes record) {
+spu::Status AOPZerithSupervisor::SessionResponse(uint16_t opcode, spu::Bytes record) {
   const ZerithTask* task = scheduler_.task(U16(record, kSessionAt));
   if (task == nullptr) {
     sendNotification({.code = 5, .detail = 10, .value1 = opcode});
     return spu::kNotFound;
   }
-  ZerithJob* job = JobOf(task->ticket);
+  AOPZerithJob* job = JobOf(task->ticket);
   if (job == nullptr) {
     sendNotification({.code = 5, .detail = 10, .value1 = opcode, .value2 = task->ticket});
     return spu::kNotFound;

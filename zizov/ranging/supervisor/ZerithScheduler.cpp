@@ -84,7 +84,7 @@ bool ZerithTaskList::contains(uint16_t task) const {
   return false;
 }
 
-int8_t ZerithScheduler::ListFor(const ZerithTask& task) const {
+int8_t AOPZerithScheduler::ListFor(const ZerithTask& task) const {
   switch (task.state) {
     case TaskState::kWaitingTrigger:
       return kWaitingTrigger;
@@ -100,7 +100,7 @@ int8_t ZerithScheduler::ListFor(const ZerithTask& task) const {
   }
 }
 
-bool ZerithScheduler::AddToList(ZerithTask& task) {
+bool AOPZerithScheduler::AddToList(ZerithTask& task) {
   const int8_t list = ListFor(task);
   if (list == kNoList) {
     ZERITH_ERROR("Task state is invalid or unspecified. Can't add to list.");
@@ -114,7 +114,7 @@ bool ZerithScheduler::AddToList(ZerithTask& task) {
   return true;
 }
 
-void ZerithScheduler::RemoveFromList(ZerithTask& task) {
+void AOPZerithScheduler::RemoveFromList(ZerithTask& task) {
   if (task.list == kNoList) {
     ZERITH_INFO("No task list for task id %d", task.id);
     return;
@@ -123,7 +123,7 @@ void ZerithScheduler::RemoveFromList(ZerithTask& task) {
   task.list = kNoList;
 }
 
-void ZerithScheduler::MoveTo(ZerithTask& task, TaskState state) {
+void AOPZerithScheduler::MoveTo(ZerithTask& task, TaskState state) {
   RemoveFromList(task);
   task.state = state;
   (void)AddToList(task);
@@ -131,7 +131,8 @@ void ZerithScheduler::MoveTo(ZerithTask& task, TaskState state) {
 
 // Tasks.
 
-ZerithTask* ZerithScheduler::initTask(const sv::ServiceRequest& request, ZerithTaskOwner& owner) {
+ZerithTask* AOPZerithScheduler::initTask(const sv::ServiceRequest& request,
+                                         ZerithTaskOwner& owner) {
   ZerithTask* task = nullptr;
   {
     const ScopedLock held(lock_);
@@ -167,8 +168,8 @@ ZerithTask* ZerithScheduler::initTask(const sv::ServiceRequest& request, ZerithT
   return task;
 }
 
-spu::Status ZerithScheduler::execTask(ZerithTask& task, uint64_t trigger_time,
-                                      uint32_t trigger_value) {
+spu::Status AOPZerithScheduler::execTask(ZerithTask& task, uint64_t trigger_time,
+                                         uint32_t trigger_value) {
   if (task.state != TaskState::kWaitingTrigger) {
     ZERITH_ERROR("Task (id:%d) not waiting trigger. State: %s", task.id, TaskStateName(task.state));
     return spu::kError;
@@ -186,7 +187,7 @@ spu::Status ZerithScheduler::execTask(ZerithTask& task, uint64_t trigger_time,
   return spu::kError;
 }
 
-spu::Status ZerithScheduler::QueueStart(ZerithTask& task) {
+spu::Status AOPZerithScheduler::QueueStart(ZerithTask& task) {
   if (task.mac_mode != 17 && task.mac_mode != 19 && task.mac_mode != 20) {
     ZERITH_ERROR("Other mac modes not yet supported");
     return spu::kError;
@@ -201,7 +202,7 @@ spu::Status ZerithScheduler::QueueStart(ZerithTask& task) {
   return status;
 }
 
-spu::Status ZerithScheduler::suspendTask(ZerithTask& task) {
+spu::Status AOPZerithScheduler::suspendTask(ZerithTask& task) {
   ZERITH_INFO("Zerith Scheduler suspendTask");
   task.start_time = 0;
   task.trigger_time = 0;
@@ -220,7 +221,7 @@ spu::Status ZerithScheduler::suspendTask(ZerithTask& task) {
   return spu::kError;
 }
 
-spu::Status ZerithScheduler::invalidateTask(ZerithTask& task) {
+spu::Status AOPZerithScheduler::invalidateTask(ZerithTask& task) {
   ZERITH_INFO("Zerith Scheduler invalidateTask");
   ZERITH_INFO("_invalidateTask, task id: %d", task.id);
   if (task.list == kNoList) {
@@ -238,7 +239,7 @@ spu::Status ZerithScheduler::invalidateTask(ZerithTask& task) {
   return spu::kError;
 }
 
-spu::Status ZerithScheduler::FreeTask(ZerithTask& task) {
+spu::Status AOPZerithScheduler::FreeTask(ZerithTask& task) {
   {
     const ScopedLock held(lock_);
     RemoveFromList(task);
@@ -256,7 +257,7 @@ spu::Status ZerithScheduler::FreeTask(ZerithTask& task) {
   return spu::kOk;
 }
 
-void ZerithScheduler::releaseTask(ZerithTask& task) {
+void AOPZerithScheduler::releaseTask(ZerithTask& task) {
   const ScopedLock held(lock_);
   if (task.id >= kTasks || !allocated_[task.id]) return;
   task.owner = nullptr;
@@ -265,7 +266,7 @@ void ZerithScheduler::releaseTask(ZerithTask& task) {
   task.state = TaskState::kNone;
 }
 
-spu::Status ZerithScheduler::rangeComplete(uint16_t task_id) {
+spu::Status AOPZerithScheduler::rangeComplete(uint16_t task_id) {
   if (task_id >= kTasks || !allocated_[task_id]) {
     ZERITH_ERROR("RangeCompleteEvent but task id %d not running", task_id);
     return spu::kError;
@@ -274,17 +275,17 @@ spu::Status ZerithScheduler::rangeComplete(uint16_t task_id) {
   return FreeTask(tasks_[task_id]);
 }
 
-ZerithTask* ZerithScheduler::task(uint16_t session) {
+ZerithTask* AOPZerithScheduler::task(uint16_t session) {
   return session < kTasks && allocated_[session] ? &tasks_[session] : nullptr;
 }
 
-size_t ZerithScheduler::allocated() const {
+size_t AOPZerithScheduler::allocated() const {
   size_t count = 0;
   for (const bool used : allocated_) count += used ? 1 : 0;
   return count;
 }
 
-spu::Status ZerithScheduler::firmwareResponse(spu::Bytes message) {
+spu::Status AOPZerithScheduler::firmwareResponse(spu::Bytes message) {
   const sv::ChipMessageHead head = *base::Load<sv::ChipMessageHead>(message);
   const uint16_t session = head.session;
   ZerithTask* found = nullptr;

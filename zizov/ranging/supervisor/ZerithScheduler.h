@@ -84,7 +84,7 @@ class ZerithTaskList {
   size_t count_ = 0;
 };
 
-class ZerithScheduler {
+class AOPZerithScheduler {
  public:
   static constexpr size_t kTasks = 36;
   static constexpr int8_t kNoList = -1;
@@ -93,8 +93,8 @@ class ZerithScheduler {
   using Clock = uint64_t (*)();
   static uint64_t HubTime() { return SPU_get_current_timestamp().count(); }
 
-  ZerithScheduler(ZerithServiceHandle& handle, ZerithServiceHandle::Delegate& notifications,
-                  Clock clock = HubTime)
+  AOPZerithScheduler(AOPZerithServiceHandle& handle,
+                     AOPZerithServiceHandle::Delegate& notifications, Clock clock = HubTime)
       : handle_(handle), notifications_(notifications), clock_(clock) {}
 
   ZerithTask* initTask(const spu::wire::zerith_supervisor::ServiceRequest& request,
@@ -126,8 +126,8 @@ class ZerithScheduler {
   [[nodiscard]] spu::Status FreeTask(ZerithTask& task);
   [[nodiscard]] spu::Status QueueStart(ZerithTask& task);
 
-  ZerithServiceHandle& handle_;
-  ZerithServiceHandle::Delegate& notifications_;
+  AOPZerithServiceHandle& handle_;
+  AOPZerithServiceHandle::Delegate& notifications_;
   const Clock clock_;
   mrl_lock lock_;
   std::array<ZerithTask, kTasks> tasks_{};

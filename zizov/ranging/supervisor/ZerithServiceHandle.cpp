@@ -32,13 +32,14 @@ struct ChipCommand {
   }
 };
 
-const char* RouteName(ZerithServiceHandle::Route route) {
-  return route == ZerithServiceHandle::Route::kVUZ ? "VUZ" : "AP";
+const char* RouteName(AOPZerithServiceHandle::Route route) {
+  return route == AOPZerithServiceHandle::Route::kVUZ ? "VUZ" : "AP";
 }
 
 }  // namespace
 
-void ZerithServiceHandle::setUp(RunLoop& loop, SPUServiceDescriptor* zerith, Delegate& delegate) {
+void AOPZerithServiceHandle::setUp(RunLoop& loop, SPUServiceDescriptor* zerith,
+                                   Delegate& delegate) {
   if (initialised_) {
     ZERITH_ERROR("ZerithServiceHandle init called after initialization");
     return;
@@ -46,11 +47,11 @@ void ZerithServiceHandle::setUp(RunLoop& loop, SPUServiceDescriptor* zerith, Del
   loop_ = &loop;
   zerith_ = zerith;
   delegate_ = &delegate;
-  send_source_.init<&ZerithServiceHandle::SendNext>(this);
+  send_source_.init<&AOPZerithServiceHandle::SendNext>(this);
   loop.addEventSource(send_source_);
-  time_sync_timer_.init<&ZerithServiceHandle::TimeSyncTick>(this);
+  time_sync_timer_.init<&AOPZerithServiceHandle::TimeSyncTick>(this);
   loop.addEventSource(time_sync_timer_);
-  response_timer_.init<&ZerithServiceHandle::ResponseTimedOut>(this);
+  response_timer_.init<&AOPZerithServiceHandle::ResponseTimedOut>(this);
   loop.addEventSource(response_timer_);
   send_source_.enable();
   time_sync_timer_.enable();
@@ -64,7 +65,7 @@ void ZerithServiceHandle::setUp(RunLoop& loop, SPUServiceDescriptor* zerith, Del
 
 // The send path.
 
-spu::Status ZerithServiceHandle::sendCommandFIFO(spu::Bytes command) {
+spu::Status AOPZerithServiceHandle::sendCommandFIFO(spu::Bytes command) {
   if (command.size() > wire::kMostPayloadBytes) return spu::kBadArgument;
   {
     const ScopedLock held(lock_);
@@ -86,7 +87,7 @@ spu::Status ZerithServiceHandle::sendCommandFIFO(spu::Bytes command) {
   return spu::kOk;
 }
 
-void ZerithServiceHandle::SendNext() {
+void AOPZerithServiceHandle::SendNext() {
   Entry entry;
   {
     const ScopedLock held(lock_);
@@ -124,12 +125,12 @@ void ZerithServiceHandle::SendNext() {
   if (more) send_source_.signal();
 }
 
-void ZerithServiceHandle::ResponseTimedOut() {
+void AOPZerithServiceHandle::ResponseTimedOut() {
   if (!awaiting_response_) return;
   Notify(2);
 }
 
-void ZerithServiceHandle::clearCommandQueue() {
+void AOPZerithServiceHandle::clearCommandQueue() {
   ZERITH_INFO("clearCommandQueue() called");
   const ScopedLock held(lock_);
   awaiting_response_ = false;
@@ -140,39 +141,39 @@ void ZerithServiceHandle::clearCommandQueue() {
 
 // The supervisor's commands.
 
-bool ZerithServiceHandle::allowedToCommandZerith() const {
+bool AOPZerithServiceHandle::allowedToCommandZerith() const {
   return route_ == Route::kVUZ && state_ == kReady;
 }
 
-spu::Status ZerithServiceHandle::Refused(const char* what) const {
+spu::Status AOPZerithServiceHandle::Refused(const char* what) const {
   ZERITH_ERROR("%s called but _allowedToCommandZerith() is false", what);
   return spu::kNotReady;
 }
 
-spu::Status ZerithServiceHandle::send(spu::Bytes command) {
+spu::Status AOPZerithServiceHandle::send(spu::Bytes command) {
   if (!allowedToCommandZerith()) return Refused("sendCommand");
   return sendCommandFIFO(command);
 }
 
-spu::Status ZerithServiceHandle::sendHelloCommand() {
+spu::Status AOPZerithServiceHandle::sendHelloCommand() {
   if (!allowedToCommandZerith()) return Refused("sendHelloCommand");
   ChipCommand<36> hello(sv::chip_opcode::kHello);
   std::memcpy(hello.bytes.data() + 4, kHelloName, sizeof(kHelloName) - 1);
   return sendCommandFIFO(hello.bytes);
 }
 
-spu::Status ZerithServiceHandle::getPowerStats() {
+spu::Status AOPZerithServiceHandle::getPowerStats() {
   if (!allowedToCommandZerith()) return Refused("getPowerStats");
   return sendCommandFIFO(ChipCommand<4>(sv::chip_opcode::kPowerStats).bytes);
 }
 
-spu::Status ZerithServiceHandle::sendWriteMacAddressCommand(uint64_t address) {
+spu::Status AOPZerithServiceHandle::sendWriteMacAddressCommand(uint64_t address) {
   if (!allowedToCommandZerith()) return Refused("sendWriteMacAddressCommand");
   return sendCommandFIFO(
       ChipCommand<12>(sv::chip_opcode::kMacAddress).At(4, base::Le<uint64_t>(address)).bytes);
 }
 
-spu::Status ZerithServiceHandle::sendScheduleUAPCommand(uint16_t session, uint64_t start) {
+spu::Status AOPZerithServiceHandle::sendScheduleUAPCommand(uint16_t session, uint64_t start) {
   if (!allowedToCommandZerith()) {
     (void)Refused("sendScheduleUAPCommand");
     return spu::kError;
@@ -183,14 +184,14 @@ spu::Status ZerithServiceHandle::sendScheduleUAPCommand(uint16_t session, uint64
                              .bytes);
 }
 
-spu::Status ZerithServiceHandle::configureFWSleep(bool enable) {
+spu::Status AOPZerithServiceHandle::configureFWSleep(bool enable) {
   ZERITH_INFO("ZerithServiceHandle::configureFWSleep(%s)", enable ? "true" : "false");
   if (!allowedToCommandZerith()) (void)Refused("configureFWSleep");
   return sendCommandFIFO(
       ChipCommand<10>(sv::chip_opcode::kSleep).At(4, uint8_t{enable}).At(5, uint8_t{1}).bytes);
 }
 
-spu::Status ZerithServiceHandle::rangeDisable(uint16_t session, uint8_t invalidate) {
+spu::Status AOPZerithServiceHandle::rangeDisable(uint16_t session, uint8_t invalidate) {
   ZERITH_INFO("Range disable command. Ses id: %d", session);
   if (!allowedToCommandZerith()) (void)Refused("Send range disable");
   return sendCommandFIFO(ChipCommand<7>(sv::chip_opcode::kRangeDisable)
@@ -201,7 +202,7 @@ spu::Status ZerithServiceHandle::rangeDisable(uint16_t session, uint8_t invalida
 
 // Route and reset.
 
-spu::Status ZerithServiceHandle::setRoute(Route route) {
+spu::Status AOPZerithServiceHandle::setRoute(Route route) {
   const ScopedLock held(lock_);
   const std::array<std::byte, 2> entry{std::byte{kPacketIndex},
                                        std::byte{static_cast<uint8_t>(route)}};
@@ -226,7 +227,7 @@ spu::Status ZerithServiceHandle::setRoute(Route route) {
   return spu::kOk;
 }
 
-spu::Status ZerithServiceHandle::getRoute(Route& route) {
+spu::Status AOPZerithServiceHandle::getRoute(Route& route) {
   std::array<std::byte, wire::kIndexCount> routes{};
   spu::Reply reply(routes);
   const spu::Status status = SPU_service_get_property(zerith_, wire::property::kRoutes, reply);
@@ -241,7 +242,7 @@ spu::Status ZerithServiceHandle::getRoute(Route& route) {
   return spu::kOk;
 }
 
-void ZerithServiceHandle::resetStarted() {
+void AOPZerithServiceHandle::resetStarted() {
   {
     const ScopedLock held(lock_);
     queued_while_resetting_ = 0;
@@ -254,7 +255,7 @@ void ZerithServiceHandle::resetStarted() {
   ZERITH_INFO("ZerithServiceHandle notify reset started");
 }
 
-void ZerithServiceHandle::resetCompleted() {
+void AOPZerithServiceHandle::resetCompleted() {
   {
     const ScopedLock held(lock_);
     queued_while_resetting_ = 0;
@@ -265,20 +266,22 @@ void ZerithServiceHandle::resetCompleted() {
 
 // Reports of "zerith".
 
-void ZerithServiceHandle::OnPacket(void* refcon, SPUServiceDescriptor*, const spu::Report& report) {
-  auto& self = *static_cast<ZerithServiceHandle*>(refcon);
+void AOPZerithServiceHandle::OnPacket(void* refcon, SPUServiceDescriptor*,
+                                      const spu::Report& report) {
+  auto& self = *static_cast<AOPZerithServiceHandle*>(refcon);
   const uint16_t type = report.type();
   if (type != wire::report::kResponse && type != wire::report::kEvent) return;
   if (self.route_ == Route::kVUZ) self.OnChipPacket(report.payload);
 }
 
-void ZerithServiceHandle::OnReport(void* refcon, SPUServiceDescriptor*, const spu::Report& report) {
-  auto& self = *static_cast<ZerithServiceHandle*>(refcon);
+void AOPZerithServiceHandle::OnReport(void* refcon, SPUServiceDescriptor*,
+                                      const spu::Report& report) {
+  auto& self = *static_cast<AOPZerithServiceHandle*>(refcon);
   if (report.type() == wire::report::kBootStage) self.OnChipState(report.payload);
   if (report.type() == wire::report::kTimeSync) self.OnTimeSyncPair(report.payload);
 }
 
-void ZerithServiceHandle::OnChipPacket(spu::Bytes payload) {
+void AOPZerithServiceHandle::OnChipPacket(spu::Bytes payload) {
   if (payload.size() < 4) return Notify(15, 2, payload.size(), 4);
   const uint16_t header = *base::Load<base::Le<uint16_t>>(payload);
   const uint16_t message_class = header >> 14;
@@ -302,7 +305,7 @@ void ZerithServiceHandle::OnChipPacket(spu::Bytes payload) {
   delegate_->handleChipMessage(MessageKind::kResponse, payload);
 }
 
-void ZerithServiceHandle::OnChipState(spu::Bytes payload) {
+void AOPZerithServiceHandle::OnChipState(spu::Bytes payload) {
   const std::optional<base::Le<uint32_t>> value = base::Load<base::Le<uint32_t>>(payload);
   if (payload.size() != 4 || !value) return Notify(18, 2, payload.size(), 4);
   if (*value <= 2) return StopTimeSync();
@@ -312,14 +315,14 @@ void ZerithServiceHandle::OnChipState(spu::Bytes payload) {
   time_sync_timer_.arm(kTimeSyncPeriod, kTimeSyncPeriod);
 }
 
-void ZerithServiceHandle::StopTimeSync() {
+void AOPZerithServiceHandle::StopTimeSync() {
   time_sync_timer_.cancel();
   time_sync_running_ = false;
   time_sync_requested_ = false;
   missed_time_syncs_ = 0;
 }
 
-void ZerithServiceHandle::OnTimeSyncPair(spu::Bytes payload) {
+void AOPZerithServiceHandle::OnTimeSyncPair(spu::Bytes payload) {
   // The copy reaches data clients behind its 24-byte report header.
   if (payload.size() + sizeof(SPUReportHeader) != 40)
     return Notify(19, 2, payload.size() + sizeof(SPUReportHeader), 40);
@@ -328,7 +331,7 @@ void ZerithServiceHandle::OnTimeSyncPair(spu::Bytes payload) {
   delegate_->handleChipMessage(MessageKind::kTimeSyncPair, payload);
 }
 
-void ZerithServiceHandle::TimeSyncTick() {
+void AOPZerithServiceHandle::TimeSyncTick() {
   if (time_sync_requested_) {
     ++missed_time_syncs_;
     if (missed_time_syncs_ == 1) {
@@ -343,7 +346,8 @@ void ZerithServiceHandle::TimeSyncTick() {
   if (status != spu::kOk) Notify(20, 0, wire::command::kTimeSync, status);
 }
 
-void ZerithServiceHandle::Notify(uint16_t code, uint16_t detail, uint64_t value1, uint64_t value2) {
+void AOPZerithServiceHandle::Notify(uint16_t code, uint16_t detail, uint64_t value1,
+                                    uint64_t value2) {
   delegate_->sendNotification({.code = code, .detail = detail, .value1 = value1, .value2 = value2});
 }
 

@@ -21,7 +21,7 @@ namespace zerith {
 /// A full command queue.
 inline constexpr spu::Status kQueueFull = static_cast<spu::Status>(0xE00002ED);
 
-class ZerithServiceHandle {
+class AOPZerithServiceHandle {
  public:
   enum class MessageKind : uint8_t { kResponse = 1, kEvent = 2, kTimeSyncPair = 3 };
   enum class Route : uint8_t { kAP = 1, kVUZ = 2 };

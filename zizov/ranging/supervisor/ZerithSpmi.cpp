@@ -28,7 +28,7 @@ uint64_t BluetoothMicros(const sv::BluetoothTime& time) {
 
 }  // namespace
 
-spu::Status ZerithSupervisor::SpmiPacket(Bytes packet, bool emulated) {
+spu::Status AOPZerithSupervisor::SpmiPacket(Bytes packet, bool emulated) {
   if (packet.size() < kLeastMessageBytes) {
     ZERITH_ERROR("Received SPMI message too small: %zu", packet.size());
     return spu::kBadArgument;
@@ -68,7 +68,7 @@ spu::Status ZerithSupervisor::SpmiPacket(Bytes packet, bool emulated) {
   }
 }
 
-void ZerithSupervisor::HexDump(Bytes packet) {
+void AOPZerithSupervisor::HexDump(Bytes packet) {
   ZERITH_INFO("== %s (size=%u) ==", "SPMI", static_cast<unsigned>(packet.size()));
   for (size_t at = 0; at < packet.size(); at += kDumpLine) {
     std::array<char, kDumpLine * 3 + 1> line{};
@@ -82,7 +82,7 @@ void ZerithSupervisor::HexDump(Bytes packet) {
 
 // The Bluetooth clock and its pairing with the chip's.
 
-void ZerithSupervisor::BluetoothClockMessage(Bytes packet) {
+void AOPZerithSupervisor::BluetoothClockMessage(Bytes packet) {
   const auto message = *base::Load<sv::BluetoothClock>(packet);
   bluetooth_clock_timer_.cancel();
   bluetooth_clock_timer_.arm(kBluetoothClockSilence);
@@ -92,12 +92,12 @@ void ZerithSupervisor::BluetoothClockMessage(Bytes packet) {
   TryPairing();
 }
 
-void ZerithSupervisor::PairChip(uint64_t chip_time) {
+void AOPZerithSupervisor::PairChip(uint64_t chip_time) {
   chip_half_ = {.value = chip_time, .received = SPU_get_current_timestamp().count(), .valid = true};
   TryPairing();
 }
 
-void ZerithSupervisor::TryPairing() {
+void AOPZerithSupervisor::TryPairing() {
   if (!chip_half_.valid || !bluetooth_half_.valid) return;
   const uint64_t chip_at = chip_half_.received, bluetooth_at = bluetooth_half_.received;
   if ((chip_at > bluetooth_at ? chip_at - bluetooth_at : bluetooth_at - chip_at) >
@@ -111,11 +111,11 @@ void ZerithSupervisor::TryPairing() {
   bluetooth_half_.valid = false;
 }
 
-void ZerithSupervisor::BluetoothClockSilent() { sendNotification({.code = 22}); }
+void AOPZerithSupervisor::BluetoothClockSilent() { sendNotification({.code = 22}); }
 
 // Advertisements.
 
-void ZerithSupervisor::AdvertisementMessage(Bytes packet) {
+void AOPZerithSupervisor::AdvertisementMessage(Bytes packet) {
   const bool responder =
       std::to_integer<uint8_t>(packet[0]) == sv::spmi_message::kResponderAdvertisement;
   sv::Advertisement message{};
@@ -160,7 +160,7 @@ void ZerithSupervisor::AdvertisementMessage(Bytes packet) {
   }
 }
 
-void ZerithSupervisor::TimingMessage(Bytes packet) {
+void AOPZerithSupervisor::TimingMessage(Bytes packet) {
   const Bytes from_time = packet.subspan(offsetof(sv::Timing, time));
   for (auto& slot : p2p_jobs_)
     if (slot && slot->bluetoothTiming(from_time)) return;
@@ -168,12 +168,12 @@ void ZerithSupervisor::TimingMessage(Bytes packet) {
 
 // What the advertisement-driven jobs ask of the supervisor.
 
-bool ZerithSupervisor::advertisementAllowed(const Advertisement& advertisement) {
+bool AOPZerithSupervisor::advertisementAllowed(const Advertisement& advertisement) {
   const uint64_t address = AddressOf(advertisement);
   return onAllowList(address) && !blocked(address);
 }
 
-std::optional<ZerithAdvertisementSupport::ResponderStart> ZerithSupervisor::responderStartTime(
+std::optional<ZerithAdvertisementSupport::ResponderStart> AOPZerithSupervisor::responderStartTime(
     const Advertisement& advertisement) {
   const auto t = static_cast<int64_t>(
       BluetoothMicros({.offset_us = advertisement.offset_us, .clock = advertisement.clock}));
@@ -200,7 +200,8 @@ std::optional<ZerithAdvertisementSupport::ResponderStart> ZerithSupervisor::resp
   return ResponderStart{.start = *converted + kResponderLead, .uncertainty = kResponderUncertainty};
 }
 
-bool ZerithSupervisor::initiatorSlotSchedule(const Advertisement& advertisement, uint16_t session) {
+bool AOPZerithSupervisor::initiatorSlotSchedule(const Advertisement& advertisement,
+                                                uint16_t session) {
   const std::optional<uint64_t> converted = bluetooth_converter_.bToA(
       BluetoothMicros({.offset_us = advertisement.offset_us, .clock = advertisement.clock}));
   if (!converted) {
@@ -210,14 +211,14 @@ bool ZerithSupervisor::initiatorSlotSchedule(const Advertisement& advertisement,
   return handle_.sendScheduleUAPCommand(session, *converted + kInitiatorLead) == spu::kOk;
 }
 
-bool ZerithSupervisor::blocked(uint64_t address) {
+bool AOPZerithSupervisor::blocked(uint64_t address) {
   return block_list_.blocked(address, SPU_get_current_timestamp().count());
 }
 
-bool ZerithSupervisor::strike(uint64_t address) {
+bool AOPZerithSupervisor::strike(uint64_t address) {
   return block_list_.strike(address, SPU_get_current_timestamp().count());
 }
 
-void ZerithSupervisor::release(uint64_t address) { block_list_.release(address); }
+void AOPZerithSupervisor::release(uint64_t address) { block_list_.release(address); }
 
 }  // namespace zerith

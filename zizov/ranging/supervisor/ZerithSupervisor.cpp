@@ -64,31 +64,31 @@ spu::Status Exactly(spu::Bytes data, T& value, const char* name) {
 
 }  // namespace
 
-ZerithSupervisor::ZerithSupervisor() : scheduler_(handle_, *this) {
+AOPZerithSupervisor::AOPZerithSupervisor() : scheduler_(handle_, *this) {
   hub_converter_.setLog(Log, false);
   bluetooth_converter_.setLog(Log, false);
 }
 
 // Life cycle.
 
-spu::Status ZerithSupervisor::init(RunLoop& loop) {
+spu::Status AOPZerithSupervisor::init(RunLoop& loop) {
   ZERITH_INFO("VelmoAOPZerithSupervisor init");
   loop_ = &loop;
-  check_in_timer_.init<&ZerithSupervisor::CheckInExpired>(this);
+  check_in_timer_.init<&AOPZerithSupervisor::CheckInExpired>(this);
   loop.addEventSource(check_in_timer_);
   check_in_timer_.enable();
-  bluetooth_clock_timer_.init<&ZerithSupervisor::BluetoothClockSilent>(this);
+  bluetooth_clock_timer_.init<&AOPZerithSupervisor::BluetoothClockSilent>(this);
   loop.addEventSource(bluetooth_clock_timer_);
   bluetooth_clock_timer_.enable();
   return SPUService::init(loop);
 }
 
-spu::Status ZerithSupervisor::start(RunLoop&) {
+spu::Status AOPZerithSupervisor::start(RunLoop&) {
   ZERITH_INFO("VelmoAOPZerithSupervisor start");
   return spu::kOk;
 }
 
-void ZerithSupervisor::systemReady(RunLoop& loop) {
+void AOPZerithSupervisor::systemReady(RunLoop& loop) {
   SPUServiceDescriptor* zerith = SPU_service_find_by_name("zerith");
   if (zerith == nullptr) {
     ZERITH_ERROR("Failed to find ZerithService.");
@@ -99,8 +99,8 @@ void ZerithSupervisor::systemReady(RunLoop& loop) {
   ZERITH_INFO("Zerith Scheduler Init");
 }
 
-void ZerithSupervisor::endpointNotification(SPUEndpoint& endpoint, spu::EndpointEvent kind,
-                                            uint32_t value) {
+void AOPZerithSupervisor::endpointNotification(SPUEndpoint& endpoint, spu::EndpointEvent kind,
+                                               uint32_t value) {
   if (kind == spu::EndpointEvent::kAttached && value == spu::endpoint_key::kBluetooth) {
     spmi_device_ = &endpoint;
     return;
@@ -108,13 +108,13 @@ void ZerithSupervisor::endpointNotification(SPUEndpoint& endpoint, spu::Endpoint
   SPUService::endpointNotification(endpoint, kind, value);
 }
 
-spu::Status ZerithSupervisor::getReportDescriptor(Reply& reply) {
+spu::Status AOPZerithSupervisor::getReportDescriptor(Reply& reply) {
   return reply.SetBytes(std::as_bytes(std::span(kDescriptor)));
 }
 
 // Commands.
 
-void ZerithSupervisor::dispatchCommand(SPUCommand& command) {
+void AOPZerithSupervisor::dispatchCommand(SPUCommand& command) {
   if (command.opcode < sv::command::kNewServiceRequest ||
       command.opcode > sv::command::kCancelServiceRequest)
     return SPUService::dispatchCommand(command);
@@ -125,8 +125,8 @@ void ZerithSupervisor::dispatchCommand(SPUCommand& command) {
   SPU_command_complete(&command, status, reply.bytes());
 }
 
-spu::Status ZerithSupervisor::handleCommand(uint32_t opcode, Bytes in, Reply& reply,
-                                            Context context) {
+spu::Status AOPZerithSupervisor::handleCommand(uint32_t opcode, Bytes in, Reply& reply,
+                                               Context context) {
   if (opcode == spu::opcode::kLinkMessage) {
     if (context.identity() != spmi_device_ || spmi_device_ == nullptr) return spu::kNotPermitted;
     if (zerith_ == nullptr) return spu::kNotFound;
@@ -145,7 +145,7 @@ spu::Status ZerithSupervisor::handleCommand(uint32_t opcode, Bytes in, Reply& re
   return RunCommand(opcode, in, reply);
 }
 
-spu::Status ZerithSupervisor::RunCommand(uint32_t opcode, Bytes in, Reply& reply) {
+spu::Status AOPZerithSupervisor::RunCommand(uint32_t opcode, Bytes in, Reply& reply) {
   switch (opcode) {
     case sv::command::kEcho:
       return Echo(in, reply);
@@ -188,12 +188,12 @@ spu::Status ZerithSupervisor::RunCommand(uint32_t opcode, Bytes in, Reply& reply
   }
 }
 
-spu::Status ZerithSupervisor::Echo(Bytes in, Reply& reply) {
+spu::Status AOPZerithSupervisor::Echo(Bytes in, Reply& reply) {
   if (reply.capacity() == 0) return spu::kError;
   return reply.SetBytes(in.first(std::min(in.size(), reply.capacity())));
 }
 
-spu::Status ZerithSupervisor::EmulatedChipPacket(Bytes in) {
+spu::Status AOPZerithSupervisor::EmulatedChipPacket(Bytes in) {
   if (in.size() != kEmulatedPacketBytes) {
     ZERITH_ERROR("inBufferSize != sizeof(EmulatedZerithPacket)");
     return spu::kBadArgument;
@@ -202,14 +202,16 @@ spu::Status ZerithSupervisor::EmulatedChipPacket(Bytes in) {
   const Bytes message = in.subspan(1);
   switch (std::to_integer<uint8_t>(in[0])) {
     case kEmulatedResponse:
-      handleChipMessage(ZerithServiceHandle::MessageKind::kResponse, message.first(kResponseBytes));
+      handleChipMessage(AOPZerithServiceHandle::MessageKind::kResponse,
+                        message.first(kResponseBytes));
       break;
     case kEmulatedEvent:
-      handleChipMessage(ZerithServiceHandle::MessageKind::kEvent,
+      handleChipMessage(AOPZerithServiceHandle::MessageKind::kEvent,
                         message.first(sv::kMessageRecordBytes));
       break;
     case kEmulatedPair:
-      handleChipMessage(ZerithServiceHandle::MessageKind::kTimeSyncPair, message.first(kPairBytes));
+      handleChipMessage(AOPZerithServiceHandle::MessageKind::kTimeSyncPair,
+                        message.first(kPairBytes));
       break;
     default:
       break;
@@ -217,7 +219,7 @@ spu::Status ZerithSupervisor::EmulatedChipPacket(Bytes in) {
   return spu::kOk;
 }
 
-spu::Status ZerithSupervisor::Fail(Reply& reply, Status status, const Notification& record) {
+spu::Status AOPZerithSupervisor::Fail(Reply& reply, Status status, const Notification& record) {
   if (reply.capacity() >= sizeof(Notification)) {
     (void)reply.Set(record);
   } else {
@@ -226,7 +228,7 @@ spu::Status ZerithSupervisor::Fail(Reply& reply, Status status, const Notificati
   return status;
 }
 
-void ZerithSupervisor::CheckInExpired() {
+void AOPZerithSupervisor::CheckInExpired() {
   ZERITH_ERROR("FATAL: AP DID NOT CHECK IN! RESETTING!");
   const ScopedLock held(lock_);
   Goodbye();
@@ -234,7 +236,7 @@ void ZerithSupervisor::CheckInExpired() {
 
 // Properties.
 
-spu::Status ZerithSupervisor::getProperty(uint32_t key, Reply& reply, Context context) {
+spu::Status AOPZerithSupervisor::getProperty(uint32_t key, Reply& reply, Context context) {
   if (key < sv::property::kSpmiSettings || key > sv::property::kQueueClearAllowed ||
       key == sv::property::kAllowList)
     return SPUService::getProperty(key, reply, context);
@@ -277,16 +279,16 @@ spu::Status ZerithSupervisor::getProperty(uint32_t key, Reply& reply, Context co
   }
 }
 
-spu::Status ZerithSupervisor::GetRoute(Reply& reply) {
-  ZerithServiceHandle::Route route{};
+spu::Status AOPZerithSupervisor::GetRoute(Reply& reply) {
+  AOPZerithServiceHandle::Route route{};
   const spu::Status status = handle_.getRoute(route);
   if (status != spu::kOk) return status;
-  const bool vuz = route == ZerithServiceHandle::Route::kVUZ;
+  const bool vuz = route == AOPZerithServiceHandle::Route::kVUZ;
   ZERITH_INFO("Getting prop UWBCommsRoute: %s", vuz ? "true" : "false");
   return reply.Set(uint8_t{vuz});
 }
 
-spu::Status ZerithSupervisor::setProperty(uint32_t key, Bytes data, Context context) {
+spu::Status AOPZerithSupervisor::setProperty(uint32_t key, Bytes data, Context context) {
   if (key < sv::property::kSpmiSettings || key > sv::property::kCalibrationPushed)
     return SPUService::setProperty(key, data, context);
   if (zerith_ == nullptr) return spu::kNotFound;
@@ -327,15 +329,16 @@ spu::Status ZerithSupervisor::setProperty(uint32_t key, Bytes data, Context cont
   }
 }
 
-spu::Status ZerithSupervisor::SetRoute(Bytes data) {
+spu::Status AOPZerithSupervisor::SetRoute(Bytes data) {
   uint8_t value = 0;
   SPU_TRY(Exactly(data, value, "UWBCommsRoute"));
   const bool vuz = (value & 1) != 0;
   ZERITH_INFO("Set UWBCommsRoute to %s", vuz ? "VUZ" : "AP");
-  return handle_.setRoute(vuz ? ZerithServiceHandle::Route::kVUZ : ZerithServiceHandle::Route::kAP);
+  return handle_.setRoute(vuz ? AOPZerithServiceHandle::Route::kVUZ
+                              : AOPZerithServiceHandle::Route::kAP);
 }
 
-spu::Status ZerithSupervisor::SetAllowList(Bytes data) {
+spu::Status AOPZerithSupervisor::SetAllowList(Bytes data) {
   const std::optional<sv::AllowListHeader> header = base::Load<sv::AllowListHeader>(data);
   if (!header || data.size() > sv::kMostAllowListBytes) return spu::kBadArgument;
   if (header->count == 0) {
@@ -369,7 +372,7 @@ spu::Status ZerithSupervisor::SetAllowList(Bytes data) {
   return spu::kOk;
 }
 
-bool ZerithSupervisor::onAllowList(uint64_t address) const {
+bool AOPZerithSupervisor::onAllowList(uint64_t address) const {
   for (size_t i = 0; i < allowed_; ++i)
     if (allow_list_[i] == address) return true;
   return false;
@@ -377,12 +380,12 @@ bool ZerithSupervisor::onAllowList(uint64_t address) const {
 
 // Reports.
 
-void ZerithSupervisor::sendReport(spu::Bytes payload, base::Micros time) {
+void AOPZerithSupervisor::sendReport(spu::Bytes payload, base::Micros time) {
   SPU_service_dispatch_event(descriptor(), 0, time,
                              payload.first(std::min(payload.size(), sv::kEventBytes)));
 }
 
-void ZerithSupervisor::sendNotification(const Notification& record) {
+void AOPZerithSupervisor::sendNotification(const Notification& record) {
   std::array<std::byte, sv::kEventBytes> payload{};
   (void)base::Store(std::span(payload), base::Le<uint32_t>(sv::event_kind::kNotification));
   (void)base::Store(std::span(payload), record, sizeof(uint32_t));
@@ -392,5 +395,5 @@ void ZerithSupervisor::sendNotification(const Notification& record) {
 }  // namespace zerith
 
 SPUService* aopfw::CreateZerithSupervisorService() {
-  return spu::MakeStatic<zerith::ZerithSupervisor>();
+  return spu::MakeStatic<zerith::AOPZerithSupervisor>();
 }

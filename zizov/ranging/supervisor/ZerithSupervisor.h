@@ -25,29 +25,29 @@
 
 namespace zerith {
 
-class ZerithSupervisor final : public SPUService,
-                               public ZerithServiceHandle::Delegate,
-                               public ZerithJobSupport,
-                               public ZerithAdvertisementSupport {
+class AOPZerithSupervisor final : public SPUService,
+                                  public AOPZerithServiceHandle::Delegate,
+                                  public ZerithJobSupport,
+                                  public ZerithAdvertisementSupport {
  public:
   using Notification = spu::wire::zerith_supervisor::Notification;
   using ServiceRequest = spu::wire::zerith_supervisor::ServiceRequest;
 
-  ZerithSupervisor();
+  AOPZerithSupervisor();
 
   /// Service requests answer their notification record with a failure too.
   void dispatchCommand(SPUCommand& command) override;
 
   // The handle's delegate.
-  void handleChipMessage(ZerithServiceHandle::MessageKind kind, spu::Bytes message) override;
+  void handleChipMessage(AOPZerithServiceHandle::MessageKind kind, spu::Bytes message) override;
   void sendNotification(const Notification& record) override;
   void commandQueueDrained() override;
 
   // What the jobs use.
   void sendReport(spu::Bytes payload, base::Micros time) override;
-  ZerithTimeConverter& hubConverter() override { return hub_converter_; }
-  ZerithTimeConverter& bluetoothConverter() override { return bluetooth_converter_; }
-  ZerithServiceHandle& handle() override { return handle_; }
+  AOPZerithTimeConverter& hubConverter() override { return hub_converter_; }
+  AOPZerithTimeConverter& bluetoothConverter() override { return bluetooth_converter_; }
+  AOPZerithServiceHandle& handle() override { return handle_; }
   void jobCreated() override;
   void jobDestroyed() override;
   bool advertisementAllowed(const Advertisement& advertisement) override;
@@ -66,7 +66,7 @@ class ZerithSupervisor final : public SPUService,
     bool valid = false;
   };
 
-  // Life cycle, commands and properties (ZerithSupervisor.cpp).
+  // Life cycle, commands and properties (AOPZerithSupervisor.cpp).
   Status init(RunLoop& loop) override;
   Status start(RunLoop& loop) override;
   void systemReady(RunLoop& loop) override;
@@ -97,7 +97,7 @@ class ZerithSupervisor final : public SPUService,
   Status TriggerStop(Bytes in, Reply& reply);
   Status Cancel(Bytes in, Reply& reply);
   /// The job of a ticket, in the order of cancellation.
-  ZerithJob* JobOf(uint16_t ticket);
+  AOPZerithJob* JobOf(uint16_t ticket);
   bool DestroyJob(uint16_t ticket);
   void ResetJobs();
   void Goodbye();
@@ -112,7 +112,7 @@ class ZerithSupervisor final : public SPUService,
   Status SessionResponse(uint16_t opcode, spu::Bytes record);
   void ReportMessage(uint32_t kind, spu::Bytes record, size_t length,
                      std::optional<uint16_t> ticket = std::nullopt, bool with_time = false);
-  ZerithJob* JobOfSession(uint16_t session, const char* name);
+  AOPZerithJob* JobOfSession(uint16_t session, const char* name);
 
   // SPMI (ZerithSpmi.cpp).
   Status SpmiPacket(Bytes packet, bool emulated);
@@ -124,10 +124,10 @@ class ZerithSupervisor final : public SPUService,
   void TryPairing();
   void BluetoothClockSilent();
 
-  ZerithServiceHandle handle_;
-  ZerithScheduler scheduler_;
-  ZerithTimeConverter hub_converter_{"RH", ZerithTimeConverter::kChipToHub};
-  ZerithTimeConverter bluetooth_converter_{"RB", ZerithTimeConverter::kChipToBluetooth};
+  AOPZerithServiceHandle handle_;
+  AOPZerithScheduler scheduler_;
+  AOPZerithTimeConverter hub_converter_{"RH", AOPZerithTimeConverter::kChipToHub};
+  AOPZerithTimeConverter bluetooth_converter_{"RB", AOPZerithTimeConverter::kChipToBluetooth};
   mrl_lock lock_;
   RunLoop* loop_ = nullptr;
   SPUServiceDescriptor* zerith_ = nullptr;
@@ -146,12 +146,12 @@ class ZerithSupervisor final : public SPUService,
   TimeoutEventSource check_in_timer_;
   TimeoutEventSource bluetooth_clock_timer_;
 
-  std::array<std::optional<ZerithP2PJob>, 5> p2p_jobs_;
+  std::array<std::optional<AOPZerithP2PJob>, 5> p2p_jobs_;
   std::optional<ZerithMultiSessionJob> multi_session_job_;
-  std::optional<ZerithP2SInitiatorJob> p2s_initiator_;
-  std::optional<ZerithP2SResponderJob> p2s_responder_;
-  std::optional<ZerithBeaconInitiatorJob> beacon_initiator_;
-  std::optional<ZerithBeaconResponderJob> beacon_responder_;
+  std::optional<AOPZerithP2SInitiatorJob> p2s_initiator_;
+  std::optional<AOPZerithP2SResponderJob> p2s_responder_;
+  std::optional<AOPZerithLKP2InitiatorJob> beacon_initiator_;
+  std::optional<AOPZerithLKP2ResponderJob> beacon_responder_;
 };
 
 }  // namespace zerith

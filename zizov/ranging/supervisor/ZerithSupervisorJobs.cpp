@@ -29,7 +29,7 @@ std::optional<T> Exactly(spu::Bytes in, size_t expected, sv::Notification& failu
 
 }  // namespace
 
-spu::Status ZerithSupervisor::NewServiceRequest(Bytes in, Reply& reply) {
+spu::Status AOPZerithSupervisor::NewServiceRequest(Bytes in, Reply& reply) {
   sv::Notification failure{};
   const auto request = Exactly<ServiceRequest>(in, sizeof(ServiceRequest), failure);
   if (!request) return Fail(reply, spu::kBadArgument, failure);
@@ -44,7 +44,7 @@ spu::Status ZerithSupervisor::NewServiceRequest(Bytes in, Reply& reply) {
   return spu::kOk;
 }
 
-spu::Status ZerithSupervisor::CreateJob(const ServiceRequest& request) {
+spu::Status AOPZerithSupervisor::CreateJob(const ServiceRequest& request) {
   switch (request.job_type) {
     case sv::job_type::kP2P:
       return CreateP2PJob(request);
@@ -59,7 +59,7 @@ spu::Status ZerithSupervisor::CreateJob(const ServiceRequest& request) {
   }
 }
 
-spu::Status ZerithSupervisor::CreateP2PJob(const ServiceRequest& request) {
+spu::Status AOPZerithSupervisor::CreateP2PJob(const ServiceRequest& request) {
   ZerithTask* task = nullptr;
   auto slot = std::ranges::find_if(p2p_jobs_, [](const auto& job) { return !job.has_value(); });
   // The task's owner is the slot's job once it is built.
@@ -89,7 +89,7 @@ spu::Status ZerithSupervisor::CreateP2PJob(const ServiceRequest& request) {
   return spu::kOk;
 }
 
-spu::Status ZerithSupervisor::CreateMultiSessionJob(const ServiceRequest& request) {
+spu::Status AOPZerithSupervisor::CreateMultiSessionJob(const ServiceRequest& request) {
   multi_session_job_.reset();
   multi_session_job_.emplace(request, *this, scheduler_, nullptr);
   ZerithTask* task = scheduler_.initTask(request, *multi_session_job_);
@@ -104,7 +104,7 @@ spu::Status ZerithSupervisor::CreateMultiSessionJob(const ServiceRequest& reques
   return spu::kOk;
 }
 
-spu::Status ZerithSupervisor::CreatePointToShareJob(const ServiceRequest& request) {
+spu::Status AOPZerithSupervisor::CreatePointToShareJob(const ServiceRequest& request) {
   switch (request.trigger_event) {
     case sv::trigger_event::kP2SInitiator:
       if (p2s_initiator_)
@@ -129,7 +129,7 @@ spu::Status ZerithSupervisor::CreatePointToShareJob(const ServiceRequest& reques
   }
 }
 
-spu::Status ZerithSupervisor::CreateBeaconJob(const ServiceRequest& request) {
+spu::Status AOPZerithSupervisor::CreateBeaconJob(const ServiceRequest& request) {
   switch (request.trigger_event) {
     case sv::trigger_event::kBeaconInitiator:
       if (beacon_initiator_)
@@ -152,21 +152,21 @@ spu::Status ZerithSupervisor::CreateBeaconJob(const ServiceRequest& request) {
   }
 }
 
-ZerithJob* ZerithSupervisor::JobOf(uint16_t ticket) {
-  const auto Matches = [ticket](auto& job) -> ZerithJob* {
+AOPZerithJob* AOPZerithSupervisor::JobOf(uint16_t ticket) {
+  const auto Matches = [ticket](auto& job) -> AOPZerithJob* {
     return job && job->ticket() == ticket ? &*job : nullptr;
   };
-  if (ZerithJob* job = Matches(p2s_initiator_)) return job;
-  if (ZerithJob* job = Matches(p2s_responder_)) return job;
-  if (ZerithJob* job = Matches(beacon_responder_)) return job;
-  if (ZerithJob* job = Matches(beacon_initiator_)) return job;
-  if (ZerithJob* job = Matches(multi_session_job_)) return job;
+  if (AOPZerithJob* job = Matches(p2s_initiator_)) return job;
+  if (AOPZerithJob* job = Matches(p2s_responder_)) return job;
+  if (AOPZerithJob* job = Matches(beacon_responder_)) return job;
+  if (AOPZerithJob* job = Matches(beacon_initiator_)) return job;
+  if (AOPZerithJob* job = Matches(multi_session_job_)) return job;
   for (auto& slot : p2p_jobs_)
-    if (ZerithJob* job = Matches(slot)) return job;
+    if (AOPZerithJob* job = Matches(slot)) return job;
   return nullptr;
 }
 
-bool ZerithSupervisor::DestroyJob(uint16_t ticket) {
+bool AOPZerithSupervisor::DestroyJob(uint16_t ticket) {
   const auto Destroy = [ticket](auto& job) {
     if (!job || job->ticket() != ticket) return false;
     job.reset();
@@ -180,7 +180,7 @@ bool ZerithSupervisor::DestroyJob(uint16_t ticket) {
   return false;
 }
 
-spu::Status ZerithSupervisor::TriggerStart(Bytes in, Reply& reply) {
+spu::Status AOPZerithSupervisor::TriggerStart(Bytes in, Reply& reply) {
   sv::Notification failure{};
   const auto trigger = Exactly<sv::Trigger>(in, sizeof(sv::Trigger), failure);
   if (!trigger) return Fail(reply, spu::kBadArgument, failure);
@@ -202,18 +202,18 @@ spu::Status ZerithSupervisor::TriggerStart(Bytes in, Reply& reply) {
   return spu::kOk;
 }
 
-spu::Status ZerithSupervisor::TriggerStop(Bytes in, Reply& reply) {
+spu::Status AOPZerithSupervisor::TriggerStop(Bytes in, Reply& reply) {
   sv::Notification failure{};
   const auto ticket = Exactly<base::Le<uint16_t>>(in, sizeof(uint16_t), failure);
   if (!ticket) return Fail(reply, spu::kBadArgument, failure);
-  ZerithJob* job = JobOf(*ticket);
+  AOPZerithJob* job = JobOf(*ticket);
   if (job == nullptr) return Fail(reply, spu::kNotFound, {.code = 12, .value1 = ticket->get()});
   const spu::Status status = job->stop();
   if (status != spu::kOk) return Fail(reply, status, {.code = 10, .value1 = ticket->get()});
   return spu::kOk;
 }
 
-spu::Status ZerithSupervisor::Cancel(Bytes in, Reply& reply) {
+spu::Status AOPZerithSupervisor::Cancel(Bytes in, Reply& reply) {
   sv::Notification failure{};
   const auto ticket = Exactly<base::Le<uint16_t>>(in, sizeof(uint16_t), failure);
   if (!ticket) return Fail(reply, spu::kBadArgument, failure);
@@ -223,18 +223,18 @@ spu::Status ZerithSupervisor::Cancel(Bytes in, Reply& reply) {
 
 // The chip-sleep vote.
 
-void ZerithSupervisor::jobCreated() {
+void AOPZerithSupervisor::jobCreated() {
   if (jobs_++ == 0 && allow_chip_sleep_) (void)handle_.configureFWSleep(false);
 }
 
-void ZerithSupervisor::jobDestroyed() {
+void AOPZerithSupervisor::jobDestroyed() {
   if (jobs_ == 0) return;
   if (--jobs_ == 0 && allow_chip_sleep_) (void)handle_.configureFWSleep(true);
 }
 
 // Resets.
 
-void ZerithSupervisor::ResetJobs() {
+void AOPZerithSupervisor::ResetJobs() {
   ZERITH_INFO("AOPZerithSupervisor::_resetJobs()");
   jobs_ready_ = false;
   handle_.resetStarted();
@@ -249,7 +249,7 @@ void ZerithSupervisor::ResetJobs() {
   if (queued == 0) commandQueueDrained();
 }
 
-void ZerithSupervisor::commandQueueDrained() {
+void AOPZerithSupervisor::commandQueueDrained() {
   const ScopedLock held(lock_);
   ZERITH_INFO("AOPZerithSupervisor::onCommandQueueDrained()");
   jobs_ready_ = true;
@@ -260,7 +260,7 @@ void ZerithSupervisor::commandQueueDrained() {
   handle_.resetCompleted();
 }
 
-void ZerithSupervisor::Goodbye() {
+void AOPZerithSupervisor::Goodbye() {
   ZERITH_INFO("AOPZerithSupervisor::_apGoodbye()");
   handle_.clearCommandQueue();
   ResetJobs();

@@ -13,20 +13,20 @@ constexpr double kChipTicksPerMicro = 38.4, kBluetoothMicrosPerTick = 312.5;
 }  // namespace
 
 template <typename... Arguments>
-void ZerithTimeConverter::Write(uint32_t level, int line, const char* format,
-                                Arguments... arguments) const {
+void AOPZerithTimeConverter::Write(uint32_t level, int line, const char* format,
+                                   Arguments... arguments) const {
   if (log_ != nullptr) log_(level, __FILE_NAME__, line, format, arguments...);
 }
 
 template <typename... Arguments>
-bool ZerithTimeConverter::Fail(int line, const char* format, Arguments... arguments) const {
+bool AOPZerithTimeConverter::Fail(int line, const char* format, Arguments... arguments) const {
   if (latched_) return false;
   latched_ = true;
   Write(spu::kLogError, line, format, arguments...);
   return true;
 }
 
-void ZerithTimeConverter::addPair(uint64_t a, uint64_t b) {
+void AOPZerithTimeConverter::addPair(uint64_t a, uint64_t b) {
   const Pair pair{a, b};
   if (debug_) LogPairs(pair);
   latched_ = false;
@@ -40,7 +40,7 @@ void ZerithTimeConverter::addPair(uint64_t a, uint64_t b) {
   if (count_ < 2) ++count_;
 }
 
-void ZerithTimeConverter::LogPairs(const Pair& pair) const {
+void AOPZerithTimeConverter::LogPairs(const Pair& pair) const {
   const Pair& newest = pairs_[newest_];
   const Pair& previous = pairs_[newest_ ^ 1];
   Write(spu::kLogInfo, __LINE__, "addTimeSyncEvent: %s t_a %llu t_b %llu", name_, pair.a, pair.b);
@@ -51,7 +51,7 @@ void ZerithTimeConverter::LogPairs(const Pair& pair) const {
         previous.b);
 }
 
-bool ZerithTimeConverter::BreaksFrom(const Pair& pair, const Pair& newest, Break kind) const {
+bool AOPZerithTimeConverter::BreaksFrom(const Pair& pair, const Pair& newest, Break kind) const {
   const bool older = pair.a < newest.a || pair.b < newest.b;
   const bool jumps =
       !older && (pair.a - newest.a > limits_.jump_a || pair.b - newest.b > limits_.jump_b);
@@ -64,15 +64,16 @@ bool ZerithTimeConverter::BreaksFrom(const Pair& pair, const Pair& newest, Break
   return breaks;
 }
 
-std::optional<uint64_t> ZerithTimeConverter::aToB(uint64_t a) const {
+std::optional<uint64_t> AOPZerithTimeConverter::aToB(uint64_t a) const {
   return Convert(a, {"a_to_b_time", &Pair::a, &Pair::b, limits_.a_to_b});
 }
 
-std::optional<uint64_t> ZerithTimeConverter::bToA(uint64_t b) const {
+std::optional<uint64_t> AOPZerithTimeConverter::bToA(uint64_t b) const {
   return Convert(b, {"b_to_a_time", &Pair::b, &Pair::a, limits_.b_to_a});
 }
 
-std::optional<uint64_t> ZerithTimeConverter::Convert(uint64_t t, const Direction& direction) const {
+std::optional<uint64_t> AOPZerithTimeConverter::Convert(uint64_t t,
+                                                        const Direction& direction) const {
   if (count_ < 2) {
     Fail(__LINE__, "%s: %s numTimeSyncEvents_ (%d) < 2", direction.function, name_, count_);
     return std::nullopt;

@@ -12,7 +12,7 @@
 
 namespace zerith {
 
-class ZerithTimeConverter {
+class AOPZerithTimeConverter {
  public:
   struct Limits {
     uint64_t a_to_b;  ///< How far beyond the pairs a time may lie, in a units.
@@ -30,7 +30,7 @@ class ZerithTimeConverter {
   static constexpr Limits kChipToBluetooth{
       .a_to_b = 192'000'000, .b_to_a = 5'000'000, .jump_a = 384'000'000, .jump_b = 10'000'000};
 
-  constexpr ZerithTimeConverter(const char* name, const Limits& limits)
+  constexpr AOPZerithTimeConverter(const char* name, const Limits& limits)
       : name_(name), limits_(limits) {}
 
   void setLog(Log log, bool debug) {

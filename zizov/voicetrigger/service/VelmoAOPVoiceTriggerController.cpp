@@ -228,7 +228,8 @@ Status VelmoAOPVoiceTriggerController::_testHarness(Bytes in, Reply& reply) {
 }
 
 Status VelmoAOPVoiceTriggerController::triggerAfter(uint8_t seconds) {
-  VT_REQUIRE_POINTER(mTestHarness.mRunLoop, spu::kInternalError);
+  if (mTestHarness.mRunLoop == nullptr)
+    return VT_FAIL(kNullPointer, "mRunLoop", spu::kInternalError);
   TimerEventSource& timer = mTestHarness.timer;
   if (seconds == 0) {
     timer.stop();

@@ -54,9 +54,9 @@ TEST_F(TimeCodeTest, SpeedsUpAndStartsAgainFromZeroAfterALossOfPower) {
   banks.configuration().time_code().SpeedUp(12);
   board.RunFor(1ms);
   EXPECT_EQ(ReadCount(), 72'000u);
-  EXPECT_EQ(board.bus().Read32(kBank0), ConfigurationBlock::kChipIdentification);
+  EXPECT_EQ(board.bus().Read32(kBank0), 0x000A'0000u);
   board.bus().Write32(kBank0, 0);
-  EXPECT_EQ(board.bus().Read32(kBank0), ConfigurationBlock::kChipIdentification) << "writes ignored";
+  EXPECT_EQ(board.bus().Read32(kBank0), 0x000A'0000u) << "writes ignored";
   banks.Reset();
   EXPECT_EQ(board.bus().Read32(kBank0 + 0x0F0), 0u);
   EXPECT_EQ(ReadCount(), 0u);

@@ -97,12 +97,12 @@ TEST_F(ChipBootScenario, TheChipBootsWithItsThreeSegmentsAndAnswersCommands) {
   EXPECT_EQ(BootStage(hub().AwaitReport(kEndpoint, wire::report::kBootStage)), 1u);
   // A segment that the link cannot send is refused, and the chip stays where it is.
   std::vector<std::byte> odd = PlaceFirmware();
-  odd[offsetof(wire::FirmwareSegment, element_bytes)] = std::byte{6};
+  odd[offsetof(wire::ZerithFirmwareSegment, element_bytes)] = std::byte{6};
   EXPECT_EQ(Command(wire::command::kDownload, odd).status, spu::kBadArgument);
   // So is one that lies outside the host's memory, or runs off its end.
   for (const uint64_t address : {uint64_t{0x7FF0'0000'0000}, ~uint64_t{0} - 0xFF}) {
     std::vector<std::byte> nowhere = PlaceFirmware();
-    std::memcpy(nowhere.data() + sizeof(wire::FirmwareSegment), &address, sizeof(address));
+    std::memcpy(nowhere.data() + sizeof(wire::ZerithFirmwareSegment), &address, sizeof(address));
     EXPECT_EQ(Command(wire::command::kDownload, nowhere).status, spu::kBadArgument) << address;
   }
   EXPECT_EQ(Command(wire::command::kDownload, std::vector<std::byte>(71)).status,
@@ -202,20 +202,20 @@ TEST_F(ChipBootScenario, ABadPacketIsReportedAndDroppedAndTheLinkGoesOn) {
 
 /// A frame of 16 bytes and a payload of 4, with the fields given and a good CRC over `length`.
 RangingChip::Packet RawFrame(uint8_t index, uint8_t type, uint8_t length, uint8_t response) {
-  RangingChip::Packet frame(sizeof(wire::PacketHeader) + 4, std::byte{0x33});
-  const wire::PacketHeader header{.magic = wire::kMagic,
-                                  .index = index,
-                                  .type = type,
-                                  .length = length,
-                                  .sequence = 0,
-                                  .crc = 0,
-                                  .response = response,
-                                  .answered = 0,
-                                  .reserved = {}};
+  RangingChip::Packet frame(sizeof(wire::ZerithPacketHeader) + 4, std::byte{0x33});
+  const wire::ZerithPacketHeader header{.magic = wire::kMagic,
+                                        .index = index,
+                                        .type = type,
+                                        .length = length,
+                                        .sequence = 0,
+                                        .crc = 0,
+                                        .response = response,
+                                        .answered = 0,
+                                        .reserved = {}};
   std::memcpy(frame.data(), &header, sizeof(header));
   const uint16_t crc = RangingCrc(std::span(frame).first(std::min<size_t>(length, frame.size())));
-  frame[offsetof(wire::PacketHeader, crc)] = std::byte{static_cast<uint8_t>(crc)};
-  frame[offsetof(wire::PacketHeader, crc) + 1] = std::byte{static_cast<uint8_t>(crc >> 8)};
+  frame[offsetof(wire::ZerithPacketHeader, crc)] = std::byte{static_cast<uint8_t>(crc)};
+  frame[offsetof(wire::ZerithPacketHeader, crc) + 1] = std::byte{static_cast<uint8_t>(crc >> 8)};
   return frame;
 }
 
@@ -296,16 +296,16 @@ TEST_F(ChipBootScenario, AnUnsolicitedResponseLeavesTheFifoAlone) {
   ASSERT_EQ(Queue(0, Payload({1}), 100).status, spu::kOk);
   ASSERT_EQ(Queue(0, Payload({2}), 100).status, spu::kOk);
   // A stale answer to some earlier command.
-  std::vector<std::byte> stale(sizeof(wire::PacketHeader));
-  const wire::PacketHeader header{.magic = wire::kMagic,
-                                  .index = 0,
-                                  .type = 2,
-                                  .length = 16,
-                                  .sequence = 0,
-                                  .crc = 0,
-                                  .response = 1,
-                                  .answered = 77,
-                                  .reserved = {}};
+  std::vector<std::byte> stale(sizeof(wire::ZerithPacketHeader));
+  const wire::ZerithPacketHeader header{.magic = wire::kMagic,
+                                        .index = 0,
+                                        .type = 2,
+                                        .length = 16,
+                                        .sequence = 0,
+                                        .crc = 0,
+                                        .response = 1,
+                                        .answered = 77,
+                                        .reserved = {}};
   std::memcpy(stale.data(), &header, sizeof(header));
   const uint16_t crc = RangingCrc(stale);
   stale[7] = std::byte{static_cast<uint8_t>(crc)};

@@ -14,9 +14,9 @@ namespace {
 
 namespace sv = spu::wire::zerith_supervisor;
 
-class Recorder final : public ZerithServiceHandle::Delegate, public ZerithTaskOwner {
+class Recorder final : public AOPZerithServiceHandle::Delegate, public ZerithTaskOwner {
  public:
-  void handleChipMessage(ZerithServiceHandle::MessageKind, spu::Bytes) override {}
+  void handleChipMessage(AOPZerithServiceHandle::MessageKind, spu::Bytes) override {}
   void sendNotification(const sv::Notification& record) override { notified.push_back(record); }
   void commandQueueDrained() override {}
   void taskInvalidated(ZerithTask& task) override { invalidated.push_back(task.id); }
@@ -40,14 +40,14 @@ class SchedulerTest : public testing::Test {
   SchedulerTest() { request.mac_mode = 17; }
 
   Recorder recorder;
-  ZerithServiceHandle handle;
-  ZerithScheduler scheduler{handle, recorder, [] { return uint64_t{1234}; }};
+  AOPZerithServiceHandle handle;
+  AOPZerithScheduler scheduler{handle, recorder, [] { return uint64_t{1234}; }};
   sv::ServiceRequest request{};
 };
 
 TEST_F(SchedulerTest, ThirtySixTasksFitAndEachCarriesItsIdInItsParameters) {
   std::vector<ZerithTask*> tasks;
-  for (size_t i = 0; i < ZerithScheduler::kTasks; ++i) {
+  for (size_t i = 0; i < AOPZerithScheduler::kTasks; ++i) {
     request.ticket = static_cast<uint16_t>(100 + i);
     tasks.push_back(scheduler.initTask(request, recorder));
     ASSERT_NE(tasks.back(), nullptr);
@@ -110,8 +110,8 @@ TEST_F(SchedulerTest, AReleasedTaskNeverCallsItsFormerOwner) {
 // The scheduler alone: a handle that queues nothing, and the hub's log, locks and clock.
 
 namespace zerith {
-spu::Status ZerithServiceHandle::send(spu::Bytes) { return spu::kNotReady; }
-spu::Status ZerithServiceHandle::rangeDisable(uint16_t, uint8_t) { return spu::kOk; }
+spu::Status AOPZerithServiceHandle::send(spu::Bytes) { return spu::kNotReady; }
+spu::Status AOPZerithServiceHandle::rangeDisable(uint16_t, uint8_t) { return spu::kOk; }
 }  // namespace zerith
 
 void SPU_log(uint32_t, const char*, int, const char*, ...) {}

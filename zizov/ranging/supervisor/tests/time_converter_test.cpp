@@ -38,7 +38,7 @@ class TimeConverterTest : public testing::Test {
 
   static constexpr double kPpm = 50;
   static constexpr uint64_t kBase = 7'000'000;
-  ZerithTimeConverter converter{"RH", ZerithTimeConverter::kChipToHub};
+  AOPZerithTimeConverter converter{"RH", AOPZerithTimeConverter::kChipToHub};
 };
 
 TEST_F(TimeConverterTest, ConvertsBetweenAndBeyondThePairsBothWays) {
