@@ -90,7 +90,7 @@ MRL_status Reporter::SetNames(uint64_t id, uint32_t first_index,
 }
 
 MRL_status Reporter::Publish(Type type) {
-  header().time = MRL_timebase_get_ticks().count();
+  header().time = _mrl_timebase_now().count();
   buffer_.Publish();
   return server_.Send(MakeMessage(type));
 }

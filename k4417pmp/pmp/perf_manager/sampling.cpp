@@ -229,7 +229,7 @@ void PerfManager::StartSampling() {
   const base::Ticks period = _mrl_timebase_us_to_ticks(base::Micros(config->sampling_period_us));
   {
     const kernel::InterruptsMasked masked;
-    MRL_timer_call_at_ticks(&sample.call, MRL_timebase_get_ticks() + period, period);
+    MRL_timer_call_at_ticks(&sample.call, _mrl_timebase_now() + period, period);
   }
   static_cast<void>(pm_sample_dram());
 }
@@ -381,7 +381,7 @@ base::Ticks PerfManager::pm_sample_dram() {
   base::Ticks t;
   {
     const kernel::SchedulerPause pause;
-    t = MRL_timebase_get_ticks();
+    t = _mrl_timebase_now();
     if (dcs < domain_count()) {
       const uint32_t level = std::min<uint32_t>(domain[dcs].current, kPmLevels - 1);
       energy_entry_account(config->dram.entry, dram_energy, level, t);
@@ -526,7 +526,7 @@ void PerfManager::pm_sample_device(uint32_t d) {
   {
     // The time belongs to the counters: both are taken without another thread in between.
     const kernel::SchedulerPause pause;
-    now = MRL_timebase_get_ticks();
+    now = _mrl_timebase_now();
     ReadDeviceCounters(*this, d, device, stats);
   }
   if (stats.count == 0) {
