@@ -55,7 +55,7 @@ void ReceiveInitData() {
 
 void SetWrapperOption() {
   if (orvSettings.wrapper_option == 0) return;
-  const hal::Window wrapper = MRL_DEV_OBKWRAP->registers();
+  const hal::Window wrapper = MRL_DEV_WRAPPER->registers();
   wrapper.set64(wire::wrapper_regs::kOptions, wire::wrapper_regs::kOption23.mask());
 }
 

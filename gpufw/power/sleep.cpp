@@ -77,7 +77,7 @@ void Wake(PowerState from) {
     orvHarrowSetup();
     orvPowerControllerInit();
     if (orvHost.config->wrapper_bit_on_wake != 0)
-      MRL_DEV_OBKWRAP->registers().set64(wire::wrapper_regs::kOptions,
+      MRL_DEV_WRAPPER->registers().set64(wire::wrapper_regs::kOptions,
                                          wire::wrapper_regs::kOption23.mask());
     orvPowerWakeHandshake();
   }

@@ -25,8 +25,7 @@ class Platform final : public mrl_device {
 }  // namespace kernel
 
 extern constinit kernel::Platform MRL_dev_platform;
-/// The co-processor wrapper, as images address it.
-inline constexpr mrl_device* MRL_DEV_OBKWRAP = &MRL_dev_platform;
+inline constexpr mrl_device* MRL_DEV_WRAPPER = &MRL_dev_platform;
 
 /// Puts the wrapper's devices to sleep for `state`, and wakes them from it.
 void MRL_platform_hibernate(kernel::PowerState state);

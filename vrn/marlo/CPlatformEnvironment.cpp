@@ -100,7 +100,7 @@ void CPlatformEnvironment::InitPlatform() {
   if (kPortConfig.wires_heap) WireRamBehindImage();
   InstallExceptionPrinter();
   VRN_ASSERT(MRL_crashlog_init() == MRL_ST_OK);
-  const MRL_status started = MRL_dev_control(MRL_DEV_OBKWRAP, MRL_DEV_INIT);
+  const MRL_status started = MRL_dev_control(MRL_DEV_WRAPPER, MRL_DEV_INIT);
   if (started != MRL_ST_OK) MRL_abort("platform start: %x", started);
   _mrl_scheduler_init_quantum(0, kernel::kImageConfig.quantum);
   MRL_enable_interrupts();
@@ -170,9 +170,9 @@ void CPlatformEnvironment::Suspend() {
   interrupts.SaveIntMask();
   {
     const kernel::AllInterruptsMasked mask;
-    MRL_dev_control(MRL_DEV_OBKWRAP, MRL_DEV_IDLE, kSuspendedState);
+    MRL_dev_control(MRL_DEV_WRAPPER, MRL_DEV_IDLE, kSuspendedState);
     _mrl_arch_hibernate([] { AwaitPowerOff(); });
-    MRL_dev_control(MRL_DEV_OBKWRAP, MRL_DEV_WAKE, kSuspendedState);
+    MRL_dev_control(MRL_DEV_WRAPPER, MRL_DEV_WAKE, kSuspendedState);
   }
   interrupts.Init(/*resumed=*/true);
   CallSuspendHook(/*resumed=*/true);
