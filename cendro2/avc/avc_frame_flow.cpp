@@ -246,8 +246,9 @@ bool CAVCController::ManageDpb(const AvcStageRecord& stage, H264VideoEncoderDPB&
   wire::CENDRO_PICMGMT_PARAMS& picture = *stage.picture;
   const FrameRecord& frame = enc_.frames[stage.context];
   Print("ManageDPB\n");
-  const DpbFrame dpb_frame = DpbFrameOf(picture, frame.frame_number, frame.frame_type,
-                                        picture.rc_update.pass_word == 1 ? 1u : 0u, timing_number);
+  const _sCENDROFrameInfo dpb_frame =
+      DpbFrameOf(picture, frame.frame_number, frame.frame_type,
+                 picture.rc_update.pass_word == 1 ? 1u : 0u, timing_number);
   dpb.SelectPass(enc_.pass_two);
   ReferenceFrameInfoData result{};
   ReferencePointers pointers{};

@@ -815,6 +815,8 @@ void CAVCController::ProgramSliceWords() {
   Print("AVC COMMON:: disable_skip_mode: %x\n", disable_skip_mode_);
   Print("AVC COMMON:: disable_intra_mode: %x\n", disable_intra_mode_);
   Print("AVC COMMON:: mode_8x8_transform: %x\n", enc_.mode_8x8_transform);
+  if (enc_.mcpu_direct_start && enc_.mcpu_options[0] == 0 && frame_option_ == 0)
+    r.set32(wire::mb_input::kControl, wire::mb_input::kControlBit);
   auto& words = slice_words_[enc_.pipe_context_id & 3];
   words[0] = (enc_.wide_picture ? 1u : 0u) | 4 | (b_colo ? 2u : 0u);
   r.write32(slice_level::Register(slice_level::kMode), words[0]);
@@ -848,8 +850,6 @@ void CAVCController::ProgramSliceWords() {
   Print("AVC PIPE:: SkipDirectEnable %x\n", skip_direct);
   r.write32(slice_level::Register(slice_level::kSkipDirectEnable), skip_direct);
   words[7] = skip_direct;
-  if (enc_.mcpu_direct_start && enc_.mcpu_options[0] == 0 && frame_option_ == 0)
-    r.set32(wire::mb_input::kControl, wire::mb_input::kControlBit);
 }
 
 void CAVCController::ProgramMotionSearchWeights() {

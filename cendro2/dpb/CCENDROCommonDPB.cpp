@@ -50,11 +50,11 @@ CCENDROCommonDPB::PlaneSizes CCENDROCommonDPB::CompressedPlanes(const DpbFormat&
           .side = base::AlignUp(base::DivideRoundingUp(block_rows, 8) * side_stride, 512)};
 }
 
-void CCENDROCommonDPB::SetDroppableHint(DpbFrame& frame) {
+void CCENDROCommonDPB::SetDroppableHint(_sCENDROFrameInfo& frame) {
   frame.info.droppableHint = base::Remainder(frame.info.frameNumber, frame.ui32IdrPeriod) == 1;
 }
 
-void CCENDROCommonDPB::Vet(DpbFrame& frame, ReferenceIndices& indices) const {
+void CCENDROCommonDPB::Vet(_sCENDROFrameInfo& frame, ReferenceIndices& indices) const {
   if (IsIntra(frame.info.frameType)) {
     indices = kNoIndices;
     indices[0][0] = 0;
@@ -86,7 +86,8 @@ void CCENDROCommonDPB::DPBSanityCheck(RCFrameInfo& frame, uint32_t& first_index)
   }
 }
 
-DpbEntry& CCENDROCommonDPB::BeginAtIdr(const DpbFrame& frame, ReferenceFrameInfoData& result) {
+DpbEntry& CCENDROCommonDPB::BeginAtIdr(const _sCENDROFrameInfo& frame,
+                                       ReferenceFrameInfoData& result) {
   context().FrameNumberFromIDR = 0;
   DpbEntry& slot = pictures().MarkIdr();
   slot.frame_number = frame.info.frameNumber;
@@ -107,7 +108,8 @@ void CCENDROCommonDPB::TakeSideBlock(ReferenceFrameInfoData& result) {
   if (format_.two_side_blocks) state.side_block_index ^= 1;
 }
 
-bool CCENDROCommonDPB::Mark(DpbEntry& slot, const DpbFrame& frame, ReferenceFrameInfoData& result) {
+bool CCENDROCommonDPB::Mark(DpbEntry& slot, const _sCENDROFrameInfo& frame,
+                            ReferenceFrameInfoData& result) {
   result.reconstruction = slot.buffers;
   result.IsThisFrameNonReference = frame.info.isNonReference;
   slot.frame_number = frame.info.frameNumber;

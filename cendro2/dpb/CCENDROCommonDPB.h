@@ -35,7 +35,7 @@ struct ReferenceFrameInfoData {
 };
 
 /// A frame as the controller hands it to the buffer.
-struct DpbFrame {
+struct _sCENDROFrameInfo {
   /// The buffer fills in `droppableHint` and `isNonReference`.
   RCFrameInfo info;
   uint32_t ui32IdrPeriod;
@@ -111,13 +111,14 @@ class CCENDROCommonDPB {
   PictureList& pictures() { return context().pictures; }
   const Trace& log() const { return log_; }
 
-  static void SetDroppableHint(DpbFrame& frame);
+  static void SetDroppableHint(_sCENDROFrameInfo& frame);
   /// Overrules rate control where the frame's type or the list's state forbids its choice.
-  void Vet(DpbFrame& frame, ReferenceIndices& indices) const;
-  DpbEntry& BeginAtIdr(const DpbFrame& frame, ReferenceFrameInfoData& result);
+  void Vet(_sCENDROFrameInfo& frame, ReferenceIndices& indices) const;
+  DpbEntry& BeginAtIdr(const _sCENDROFrameInfo& frame, ReferenceFrameInfoData& result);
   void TakeSideBlock(ReferenceFrameInfoData& result);
   /// Makes `slot` the frame's reconstruction, and a reference unless the frame is none.
-  [[nodiscard]] bool Mark(DpbEntry& slot, const DpbFrame& frame, ReferenceFrameInfoData& result);
+  [[nodiscard]] bool Mark(DpbEntry& slot, const _sCENDROFrameInfo& frame,
+                          ReferenceFrameInfoData& result);
   void setRefPointers(ReferencePointers& pointers, const ReferenceFrameInfoData& result) const;
 
  private:

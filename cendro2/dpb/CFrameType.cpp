@@ -36,7 +36,7 @@ FrameDecision CFrameType::FrameType(RCFrameInfo& frame) {
   FollowTimeScale(frame.timeScale);
   if (settings_.hierarchicalMode == HIERARCHICAL_MODE::kNone) {
     const Type type = DecideFlat(frame);
-    context().decision = {.type = type, .anchor = context().decision.anchor};
+    context().decision = {.type = type, .anchorFlag = context().decision.anchorFlag};
   } else {
     DecideHierarchical(frame);
   }
@@ -48,12 +48,13 @@ void CFrameType::DecideFirst(RCFrameInfo& frame) {
   if (!settings_.closedGop && settings_.keyFramePeriod == sCFrameTypeInitParams::kNoPeriod) {
     // Let the limit fall half a frame before one that follows a whole number of fours.
     frameDuration_ = static_cast<float>(frame.timeScale) / settings_.expectedFrameRate;
-    const double frames = 4 * std::floor((threshold_ / frameDuration_ + 3) / 4) + 1;
-    threshold_ = base::SaturateCast<int64_t>(frameDuration_ * frames - frameDuration_ / 2);
+    const double frames = 4 * std::floor((keyIntervalThreshold_ / frameDuration_ + 3) / 4) + 1;
+    keyIntervalThreshold_ =
+        base::SaturateCast<int64_t>(frameDuration_ * frames - frameDuration_ / 2);
   }
 
   Context& state = context();
-  state.decision = {.type = Type::kIdr, .anchor = state.decision.anchor};
+  state.decision = {.type = Type::kIdr, .anchorFlag = state.decision.anchorFlag};
   state.last_key = state.last_idr = {.frame = 0, .time = frame.pts};
   state.paceTime = frame.pts;
   state.bCountdown = settings_.numBFrames;
@@ -63,15 +64,15 @@ void CFrameType::DecideFirst(RCFrameInfo& frame) {
 void CFrameType::SetTimeScale(uint32_t time_scale) {
   constexpr uint64_t kUnitsPerSecond = 10'000, kToleranceDivisor = 2'000;
   const uint64_t scaled = settings_.maxKeyFrameIntervalDuration * time_scale;
-  interval_ = scaled / kUnitsPerSecond;
-  threshold_ = interval_ - scaled / (kUnitsPerSecond * kToleranceDivisor);
-  time_scale_ = time_scale;
+  keyIntervalTicks_ = scaled / kUnitsPerSecond;
+  keyIntervalThreshold_ = keyIntervalTicks_ - scaled / (kUnitsPerSecond * kToleranceDivisor);
+  timeScale_ = time_scale;
 }
 
 void CFrameType::FollowTimeScale(uint32_t time_scale) {
-  if (time_scale == time_scale_) return;
+  if (time_scale == timeScale_) return;
   for (CadencePoint* const point : {&context().last_key, &context().last_idr}) {
-    point->time = Rescale(point->time, time_scale, time_scale_);
+    point->time = Rescale(point->time, time_scale, timeScale_);
   }
   SetTimeScale(time_scale);
 }
@@ -83,7 +84,7 @@ bool CFrameType::HasTimeLimit(const RCFrameInfo& frame) const {
 CFrameType::Due CFrameType::DueFlat(const RCFrameInfo& frame) {
   const auto over = [&](const CadencePoint& point) {
     return point.FramesTo(frame) >= settings_.keyFramePeriod ||
-           (HasTimeLimit(frame) && point.TicksTo(frame) >= threshold_);
+           (HasTimeLimit(frame) && point.TicksTo(frame) >= keyIntervalThreshold_);
   };
   return {.key = frame.forceKind != ForceKind::kNone || over(context().last_key),
           .idr = frame.forceKind == ForceKind::kIdr || over(context().last_idr)};
@@ -116,7 +117,7 @@ CFrameType::Type CFrameType::NextB() {
 
 CFrameType::Type CFrameType::NextP() {
   context().bCountdown = settings_.numBFrames;
-  context().decision.anchor = false;
+  context().decision.anchorFlag = false;
   return Type::kP;
 }
 
@@ -126,9 +127,10 @@ CFrameType::Type CFrameType::FlatKeyFrame(const RCFrameInfo& frame, bool idr) {
     const int64_t period = settings_.keyFramePeriod;
     point.frame = !forced && point.FramesTo(frame) >= period + lateness ? point.frame + period
                                                                         : frame.frameNumber;
-    point.time = !forced && point.TicksTo(frame) >= base::WrappingAdd(threshold_, lateness)
-                     ? point.time + interval_
-                     : frame.pts;
+    point.time =
+        !forced && point.TicksTo(frame) >= base::WrappingAdd(keyIntervalThreshold_, lateness)
+            ? point.time + keyIntervalTicks_
+            : frame.pts;
   };
   Context& state = context();
   state.bCountdown = settings_.numBFrames;

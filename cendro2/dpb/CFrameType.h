@@ -30,12 +30,12 @@ struct sCFrameTypeInitParams {
 
 struct FrameDecision {
   FrameType type = FrameType::kUndecided;
-  uint16_t temporal_id = 0;
+  uint16_t temporalId = 0;
   /// The depth in the cycle of eight, whatever the number of temporal levels.
   uint16_t layer = 0;
   /// A P frame placed before an IDR, or to keep the non-droppable rate. It stays set for the frames
   /// up to the next ordinary P.
-  bool anchor = false;
+  bool anchorFlag = false;
 };
 
 class CFrameType {
@@ -118,10 +118,10 @@ class CFrameType {
   void Place(Type type, uint32_t position);
 
   sCFrameTypeInitParams settings_{};
-  uint32_t time_scale_ = 0;
+  uint32_t timeScale_ = 0;
   /// The key-frame interval in ticks, and the slightly shorter time at which it counts as over.
-  int64_t interval_ = 0;
-  int64_t threshold_ = 0;
+  int64_t keyIntervalTicks_ = 0;
+  int64_t keyIntervalThreshold_ = 0;
   double frameDuration_ = 0;
   Context contexts_[2]{};
   unsigned contextIndex_ = 0;

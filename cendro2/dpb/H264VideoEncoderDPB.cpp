@@ -44,7 +44,7 @@ CCENDROCommonDPB::PlaneSizes H264VideoEncoderDPB::PlanesOf(const DpbFormat& form
           .side = base::AlignUp(base::AlignUp(columns * 64, 128) * rows, 256)};
 }
 
-bool H264VideoEncoderDPB::ManageDPBBuffer(RateController& rate_control, DpbFrame frame,
+bool H264VideoEncoderDPB::ManageDPBBuffer(RateController& rate_control, _sCENDROFrameInfo frame,
                                           ReferenceFrameInfoData& result,
                                           ReferencePointers& pointers) {
   ReferenceIndices indices = AskRateControl(rate_control, frame);
@@ -64,7 +64,7 @@ bool H264VideoEncoderDPB::ManageDPBBuffer(RateController& rate_control, DpbFrame
 }
 
 CCENDROCommonDPB::ReferenceIndices H264VideoEncoderDPB::AskRateControl(RateController& rate_control,
-                                                                       DpbFrame& frame) {
+                                                                       _sCENDROFrameInfo& frame) {
   constexpr uint32_t kOnlyPass = 0;
   RCFrameInfo& info = frame.info;
   SetDroppableHint(frame);
@@ -80,12 +80,13 @@ CCENDROCommonDPB::ReferenceIndices H264VideoEncoderDPB::AskRateControl(RateContr
 }
 
 /// The pipe wants a valid first reference even where it predicts nothing.
-void H264VideoEncoderDPB::PlaceIdr(const DpbFrame& frame, ReferenceFrameInfoData& result) {
+void H264VideoEncoderDPB::PlaceIdr(const _sCENDROFrameInfo& frame, ReferenceFrameInfoData& result) {
   BeginAtIdr(frame, result);
   result.references[0][0].buffers = pictures().slot(1).buffers;
 }
 
-bool H264VideoEncoderDPB::PlacePredicted(const DpbFrame& frame, const ReferenceIndices& indices,
+bool H264VideoEncoderDPB::PlacePredicted(const _sCENDROFrameInfo& frame,
+                                         const ReferenceIndices& indices,
                                          ReferenceFrameInfoData& result) {
   pictures().CheckLinks(log());
   TakeSideBlock(result);

@@ -12,7 +12,7 @@ class H264VideoEncoderDPB : public CCENDROCommonDPB {
 
   /// Asks rate control for the frame's references, and fills `result` and `pointers`. On failure
   /// `pointers` is stale and the frame must not be encoded.
-  [[nodiscard]] bool ManageDPBBuffer(RateController& rate_control, DpbFrame frame,
+  [[nodiscard]] bool ManageDPBBuffer(RateController& rate_control, _sCENDROFrameInfo frame,
                                      ReferenceFrameInfoData& result, ReferencePointers& pointers);
 
   /// Keeps the current pass's list and counts before a frame is placed.
@@ -30,9 +30,9 @@ class H264VideoEncoderDPB : public CCENDROCommonDPB {
   static uint32_t MaxDpbSize(const DpbFormat& format, uint32_t level_idc);
   static PlaneSizes PlanesOf(const DpbFormat& format);
 
-  ReferenceIndices AskRateControl(RateController& rate_control, DpbFrame& frame);
-  void PlaceIdr(const DpbFrame& frame, ReferenceFrameInfoData& result);
-  bool PlacePredicted(const DpbFrame& frame, const ReferenceIndices& indices,
+  ReferenceIndices AskRateControl(RateController& rate_control, _sCENDROFrameInfo& frame);
+  void PlaceIdr(const _sCENDROFrameInfo& frame, ReferenceFrameInfoData& result);
+  bool PlacePredicted(const _sCENDROFrameInfo& frame, const ReferenceIndices& indices,
                       ReferenceFrameInfoData& result);
   const DpbEntry* Refer(uint32_t index, ReferenceFrameInfoData::Reference& reference);
   bool Reorder(FrameType type, const ReferenceIndices& indices, Chosen chosen,

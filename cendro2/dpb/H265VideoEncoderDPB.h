@@ -17,7 +17,7 @@ struct DataRateRequest {
   uint32_t window;
 };
 
-struct H265ManageDPBBufferParams : DpbFrame {
+struct H265ManageDPBBufferParams : _sCENDROFrameInfo {
   /// Each list ends at its first kNoPoc.
   using PocList = std::array<uint32_t, kReferencesPerList>;
 

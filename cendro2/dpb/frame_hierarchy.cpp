@@ -59,7 +59,7 @@ CFrameType::Due CFrameType::DueHierarchical(const RCFrameInfo& frame) {
   const auto over = [&](const CadencePoint& point, bool count_early) {
     return point.FramesTo(frame) >= int64_t{settings_.keyFramePeriod} - count_early ||
            (HasTimeLimit(frame) &&
-            threshold_ - (early ? frameDuration_ : 0) <= point.TicksTo(frame));
+            keyIntervalThreshold_ - (early ? frameDuration_ : 0) <= point.TicksTo(frame));
   };
   return {.key = frame.forceKind != ForceKind::kNone ||
                  over(context().last_key, early && settings_.closedGop),
@@ -112,20 +112,20 @@ void CFrameType::DecideByCount(RCFrameInfo& frame, Due due) {
 
   if (due.key && MustCloseGroup(frame, due)) {
     CloseGroup(position);
-    decision.temporal_id = decision.temporal_id != 0;
+    decision.temporalId = decision.temporalId != 0;
   } else if (due.key) {
     HierarchicalKeyFrame(frame);
     state.paceTime = frame.pts != 0 ? frame.pts : frame.frameNumber;
   } else if (TakePacedAnchor(frame)) {
     state.idrPending = false;
     Place(Type::kP, 0);
-    decision.anchor = true;
+    decision.anchorFlag = true;
   } else {
     // With time stamps, layer 0 is kept for the paced anchors.
     state.idrPending = false;
     Place(TypeAt(position, /*middle_is_b=*/!only_p()), position);
     if (IsTimed(frame)) decision.layer = std::max<uint16_t>(decision.layer, 1);
-    decision.temporal_id =
+    decision.temporalId =
         IsTimed(frame) ? std::min<uint32_t>(decision.layer, settings_.hierarchyLevels) : 0;
   }
   state.lastNumber = frame.hierarchicalNumber;
@@ -139,7 +139,7 @@ bool CFrameType::MustCloseGroup(const RCFrameInfo& frame, Due due) {
 /// The frame takes the place of the next anchor.
 void CFrameType::CloseGroup(uint32_t position) {
   Place(Type::kP, position < kAnchorSpacing ? kAnchorSpacing : 0);
-  context().decision.anchor = true;
+  context().decision.anchorFlag = true;
   context().idrPending = true;
 }
 
@@ -164,11 +164,11 @@ void CFrameType::HierarchicalKeyFrame(RCFrameInfo& frame) {
 
 bool CFrameType::TakePacedAnchor(const RCFrameInfo& frame) {
   if (!IsTimed(frame) || settings_.nonDroppableFrameRate == kRateNotSet) return false;
-  const double pace = static_cast<double>(frame.timeScale) / settings_.nonDroppableFrameRate;
+  const double paceTicks = static_cast<double>(frame.timeScale) / settings_.nonDroppableFrameRate;
   uint64_t& paceTime = context().paceTime;
   const int64_t ticks = frame.pts - paceTime;
-  if (ticks > 0 && pace > ticks) return false;
-  paceTime += base::SaturateCast<int64_t>(pace);
+  if (ticks > 0 && paceTicks > ticks) return false;
+  paceTime += base::SaturateCast<int64_t>(paceTicks);
   return true;
 }
 
@@ -181,9 +181,9 @@ CFrameType::Type CFrameType::TypeAt(uint32_t position, bool middle_is_b) const {
 void CFrameType::Place(Type type, uint32_t position) {
   Context& state = context();
   state.decision = {.type = type,
-                    .temporal_id = kTemporalIds[settings_.hierarchyLevels][position],
+                    .temporalId = kTemporalIds[settings_.hierarchyLevels][position],
                     .layer = LayerAt(position),
-                    .anchor = type != Type::kP && state.decision.anchor};
+                    .anchorFlag = type != Type::kP && state.decision.anchorFlag};
   state.cyclePosition = position;
 }
 

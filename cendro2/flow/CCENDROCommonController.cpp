@@ -235,7 +235,7 @@ void CCENDROCommonController::GetFrameType(wire::CENDRO_PICMGMT_FRAMEINFO_DATA& 
     const FrameDecision decision = frame_type_->FrameType(info);
     frame.frame_type = static_cast<uint32_t>(decision.type);
     frame.hierarchical_number = info.hierarchicalNumber;
-    answer = {decision.temporal_id, decision.layer, decision.anchor};
+    answer = {decision.temporalId, decision.layer, decision.anchorFlag};
   }
   if (rate_control_ != nullptr && info.restartTiming) rate_control_->Reset(info);
   Print(" - CCENDROCommonController::getFrameType thread:%ld\n", TaskId());

@@ -164,8 +164,8 @@ class CCENDROCommonController : public CCENDROControllerBase {
   /// What rate control and the picture buffer take of a frame: its number and type as the stage
   /// recorded them, the rest from its picture-management parameters; `pass` is rate control's
   /// and `timing_number` the frame's under which rate control keeps its time stamp.
-  DpbFrame DpbFrameOf(const wire::CENDRO_PICMGMT_PARAMS& picture, uint32_t frame_number,
-                      FrameType frame_type, uint32_t pass, uint32_t timing_number) const;
+  _sCENDROFrameInfo DpbFrameOf(const wire::CENDRO_PICMGMT_PARAMS& picture, uint32_t frame_number,
+                               FrameType frame_type, uint32_t pass, uint32_t timing_number) const;
   /// The pipe's reset; when the stage drives the encoder CPUs, those of the codec's group are held
   /// while it runs and released after it.
   void ResetPipeHoldingUnits(bool h264_units, bool drive_units);

@@ -21,8 +21,11 @@ class CCENDROPipeMcpuController;
 struct sCCendroInitCmdInternalParams {
   std::byte* record;  ///< The host's INIT record, in place.
   CCENDROPipeMcpuController* mcpu;
-  bool mcpu_direct_start;
-  bool mcpu_on;
+  /// The encoder starts its units itself (the MCPU direct-start switch): the pipe runs without
+  /// the firmware's micro-processor controller.
+  bool bNoMcpu;
+  /// The MCPU switch: the firmware starts the units for each pipe pass.
+  bool bStartMcpus;
 };
 
 /// The frame-type decision's answer to an ENCODE that leaves the type to the firmware.

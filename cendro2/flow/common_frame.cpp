@@ -57,9 +57,9 @@ uint32_t CCENDROCommonController::RateControlledQp(unsigned slot, SliceType slic
   return rate_control_->RateControl(request);
 }
 
-DpbFrame CCENDROCommonController::DpbFrameOf(const wire::CENDRO_PICMGMT_PARAMS& picture,
-                                             uint32_t frame_number, FrameType frame_type,
-                                             uint32_t pass, uint32_t timing_number) const {
+_sCENDROFrameInfo CCENDROCommonController::DpbFrameOf(const wire::CENDRO_PICMGMT_PARAMS& picture,
+                                                      uint32_t frame_number, FrameType frame_type,
+                                                      uint32_t pass, uint32_t timing_number) const {
   const wire::CENDRO_PICMGMT_RC_UPDATE_DATA& update = picture.rc_update;
   return {
       .info = {.frameNumber = frame_number,

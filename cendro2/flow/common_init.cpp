@@ -28,8 +28,8 @@ int CCENDROCommonController::RunInit(const sCCendroInitCmdInternalParams& parame
                                  ? parameters.record + wire::kVideoParamsInInit
                                  : nullptr,
                     .encoder_id = 0,
-                    .mcpu_direct_start = parameters.mcpu_direct_start,
-                    .mcpu_enable = parameters.mcpu_on,
+                    .mcpu_direct_start = parameters.bNoMcpu,
+                    .mcpu_enable = parameters.bStartMcpus,
                     .mcpu = parameters.mcpu,
                     .status = wire::kInvalidParameters};
   if (parameters.record != nullptr)

@@ -115,8 +115,8 @@ void CFlowControllerBase::DequeueInit(uint32_t index, uint32_t codec) {
         index);
   const sCCendroInitCmdInternalParams parameters{.record = record,
                                                  .mcpu = mcpu_,
-                                                 .mcpu_direct_start = mcpu_direct_start_ != 0,
-                                                 .mcpu_on = mcpu_on_ != 0};
+                                                 .bNoMcpu = mcpu_direct_start_ != 0,
+                                                 .bStartMcpus = mcpu_on_ != 0};
   uint32_t result = wire::kFailed;
   (void)client.controller->Init(codec, parameters, -1, result);
   client.controller->SetConfigurationValues(channel_options_[0], channel_options_[1]);

@@ -490,6 +490,8 @@ class CHEVCController final : public CCENDROCommonController {
   uint32_t region_count_ = 0;
   bool bFastPFrame_ = false;
   bool bLightReset_ = false;
+  /// Whether each start of the units loads their images again; no INIT asks for it.
+  bool bForceMcpuReload_ = false;
   /// 0xCDCDCDCD until the first picture.
   uint32_t last_frame_type_ = 0xCDCDCDCD;
   uint32_t last_source_id_ = 0;

@@ -114,7 +114,7 @@ int CHEVCController::ProcessPipeStart(void* argument) {
   } else {
     setPipe(picture);
   }
-  if (drive_units) mcpu_->Start(false, alternate_mode_, 0);
+  if (drive_units) mcpu_->Start(false, alternate_mode_, bForceMcpuReload_);
   CLogger::Print(" - CHEVCController::ProcessPipeStart\n");
   return 0;
 }

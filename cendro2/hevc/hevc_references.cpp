@@ -103,7 +103,7 @@ H265ManageDPBBufferParams CHEVCController::HevcDpbFrameOf(wire::CENDRO_PICMGMT_P
                                                           const HevcPipeContext& current) const {
   const auto* limits = reinterpret_cast<const std::byte*>(&picture.rc_update);
   H265ManageDPBBufferParams frame{};
-  static_cast<DpbFrame&>(frame) =
+  static_cast<_sCENDROFrameInfo&>(frame) =
       DpbFrameOf(picture, current.frame_number, current.frame_type,
                  enc_.lookAheadPassRcIndex != 0 ? 1u : 0u, frame_counter_);
   for (unsigned i = 0; i < kDataRateLimits; ++i) {

@@ -7,7 +7,7 @@
 namespace cendro {
 namespace {
 
-constexpr uint32_t kMaxConsecutiveDrops = 5;
+constexpr uint32_t maxConsecutiveDrops = 5;
 constexpr uint32_t kFramesBeforeAgeing = 5;
 constexpr uint32_t kFramesOfPressure = 3;
 constexpr uint32_t kMaxLevel = 7;
@@ -67,24 +67,26 @@ bool DataRateLimiter::NearALimit(float bitrate) const {
   const auto nearly_full = [](const Window& window) {
     return window.limit.bits > 0 && window.sum >= kNear * window.limit.bits;
   };
-  return std::ranges::any_of(windows_, nearly_full) || overflow_ >= bufferFactor_ * bitrate;
+  return std::ranges::any_of(windows_, nearly_full) || drlOverflow_ >= bufferFactor_ * bitrate;
 }
 
 bool DataRateLimiter::Admit(const Frame& frame) {
-  const auto holds_frames = [this](const Window& window) { return window.oldest != next_; };
+  const auto holds_frames = [this](const Window& window) {
+    return window.oldest != drlWriteIndex_;
+  };
   if (frame.index >= kFramesBeforeAgeing && std::ranges::all_of(windows_, holds_frames)) {
     updateDataRateLimitsBuffer(0, frame.seconds);
   }
 
   const float budget = frame.bitrate / frame.frame_rate;
-  const bool overflowing = overflow_ + frame.bits - budget >= bufferFactor_ * frame.bitrate;
+  const bool overflowing = drlOverflow_ + frame.bits - budget >= bufferFactor_ * frame.bitrate;
   atMaxQpCount_ = frame.at_max_qp ? std::min(atMaxQpCount_ + 1, kFramesOfPressure) : 0;
-  frames_overflowing_ = overflowing ? std::min(frames_overflowing_ + 1, kFramesOfPressure) : 0;
+  overflowCount_ = overflowing ? std::min(overflowCount_ + 1, kFramesOfPressure) : 0;
 
   const bool droppable = frame.may_drop && !frame.intra && frame.index != 0;
-  if (droppable && Exceeds(frame) && consecutiveDrops_ < kMaxConsecutiveDrops) {
+  if (droppable && Exceeds(frame) && consecutiveDrops_ < maxConsecutiveDrops) {
     ++consecutiveDrops_;
-    ++total_drops_;
+    ++totalDrops_;
     Fill(-budget, frame);
     Escalate(frame);
     updateDataRateLimitsBuffer(0, frame.seconds);
@@ -92,7 +94,7 @@ bool DataRateLimiter::Admit(const Frame& frame) {
   }
 
   consecutiveDrops_ = 0;
-  if (atMaxQpCount_ == kFramesOfPressure || frames_overflowing_ == kFramesOfPressure) {
+  if (atMaxQpCount_ == kFramesOfPressure || overflowCount_ == kFramesOfPressure) {
     Escalate(frame);
   } else {
     Relax(frame);
@@ -114,30 +116,30 @@ void DataRateLimiter::Fill(float bits, const Frame& frame) {
   const float size = bufferFactor_ * frame.bitrate;
   // At the floor the QP cannot spend what is saved, so less is kept.
   const float most_saved = (frame.at_floor_qp ? 0.25f : 0.5f) * size;
-  overflow_ = std::max(std::min(overflow_ + bits, 2 * size), -most_saved);
+  drlOverflow_ = std::max(std::min(drlOverflow_ + bits, 2 * size), -most_saved);
 }
 
 void DataRateLimiter::Escalate(const Frame& frame) {
   constexpr uint32_t kSecondsHeld = 3;
-  frames_to_relax_ = kSecondsHeld * FramesInASecond(frame.frame_rate);
-  level_ = std::min(level_ + 1, kMaxLevel);
+  drlCountdown_ = kSecondsHeld * FramesInASecond(frame.frame_rate);
+  drlLevel_ = std::min(drlLevel_ + 1, kMaxLevel);
 }
 
 void DataRateLimiter::Relax(const Frame& frame) {
-  if (frames_to_relax_ > 0 && --frames_to_relax_ > 0) return;
-  frames_to_relax_ = FramesInASecond(frame.frame_rate);
-  if (level_ > 0) --level_;
+  if (drlCountdown_ > 0 && --drlCountdown_ > 0) return;
+  drlCountdown_ = FramesInASecond(frame.frame_rate);
+  if (drlLevel_ > 0) --drlLevel_;
 }
 
 void DataRateLimiter::Book(float bits, float seconds) {
   updateDataRateLimitsBuffer(bits, seconds);
-  next_ = (next_ + 1) % kEntries;
+  drlWriteIndex_ = (drlWriteIndex_ + 1) % kEntries;
 }
 
 /// The entry stays only if Book moves on: one that merely marks the time is overwritten.
 void DataRateLimiter::updateDataRateLimitsBuffer(float bits, float seconds) {
   const uint32_t now = InEntryUnits(seconds);
-  entries_[next_] = {.bits = bits, .time = now};
+  entries_[drlWriteIndex_] = {.bits = bits, .time = now};
   for (Window& window : windows_) {
     window.sum += bits;
     Slide(window, now);

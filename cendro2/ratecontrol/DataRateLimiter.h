@@ -38,11 +38,11 @@ class DataRateLimiter {
   /// The bucket's size in seconds of the bit rate, and its level in bits.
   float bufferFactor() const { return bufferFactor_; }
   void set_bufferFactor(float factor) { bufferFactor_ = factor; }
-  float drlOverflow() const { return overflow_; }
+  float drlOverflow() const { return drlOverflow_; }
   bool NearALimit(float bitrate) const;
   /// 0 to 7: how hard the limits have pressed lately.
-  uint32_t drlLevel() const { return level_; }
-  uint32_t totalDrops() const { return total_drops_; }
+  uint32_t drlLevel() const { return drlLevel_; }
+  uint32_t totalDrops() const { return totalDrops_; }
 
  private:
   /// Eight seconds at 60 frames a second, and the frame being written.
@@ -68,18 +68,18 @@ class DataRateLimiter {
   void Relax(const Frame& frame);
 
   std::array<sCRCRateLimitEntry, kEntries> entries_{};
-  unsigned next_ = 0;
+  unsigned drlWriteIndex_ = 0;
   std::array<Window, kDataRateLimits> windows_{};
 
   float bufferFactor_ = 0;
-  float overflow_ = 0;
+  float drlOverflow_ = 0;
   uint32_t consecutiveDrops_ = 0;
-  uint32_t total_drops_ = 0;
+  uint32_t totalDrops_ = 0;
 
   uint32_t atMaxQpCount_ = 0;
-  uint32_t frames_overflowing_ = 0;
-  uint32_t level_ = 0;
-  uint32_t frames_to_relax_ = 0;
+  uint32_t overflowCount_ = 0;
+  uint32_t drlLevel_ = 0;
+  uint32_t drlCountdown_ = 0;
 };
 
 }  // namespace cendro

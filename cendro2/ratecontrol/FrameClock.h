@@ -20,7 +20,7 @@ class FrameClock {
   uint64_t Stamp(uint32_t index, const RCFrameInfo& frame);
   void MeasureRate(uint32_t index, uint32_t time_scale);
 
-  void SetOrigin(uint64_t pts) { origin_ = pts; }
+  void SetOrigin(uint64_t pts) { ptsOrigin_ = pts; }
   void BeginStream(uint64_t pts);
   /// The budget starts anew at this frame. With time stamps, only if `move_origin`.
   void NoteRateChange(uint32_t index, bool move_origin);
@@ -35,25 +35,28 @@ class FrameClock {
   float RateFor(uint32_t time_scale) const { return time_scale != 0 ? fps_ : nominal_rate_; }
   float fps() const { return fps_; }
   /// Both in ticks.
-  float smoothed_interval() const { return smoothed_interval_; }
-  float last_interval() const { return last_interval_; }
+  float frameInterval() const { return frameInterval_; }
+  float instFrameInterval() const { return instFrameInterval_; }
 
  private:
-  struct FrameStamp {
+  struct sCRCFrameTimeRecord {
+    /// The frame's stamp, or its index when it has none.
     uint64_t pts;
-    uint32_t time_scale;
+    uint32_t timeScale;
   };
 
-  const FrameStamp& StampOf(uint32_t index) const { return stamps_[index % kRememberedFrames]; }
+  const sCRCFrameTimeRecord& StampOf(uint32_t index) const {
+    return stamps_[index % kRememberedFrames];
+  }
 
-  std::array<FrameStamp, kRememberedFrames> stamps_{};
-  bool stamps_valid_ = false;
-  uint64_t origin_ = 0;
-  uint32_t rate_change_index_ = 0;
+  std::array<sCRCFrameTimeRecord, kRememberedFrames> stamps_{};
+  bool timeStampsValid_ = false;
+  uint64_t ptsOrigin_ = 0;
+  uint32_t bitrateChangeIndex_ = 0;
   float nominal_rate_ = 0;
   float fps_ = 0;
-  float smoothed_interval_ = 0;
-  float last_interval_ = 0;
+  float frameInterval_ = 0;
+  float instFrameInterval_ = 0;
 };
 
 }  // namespace cendro

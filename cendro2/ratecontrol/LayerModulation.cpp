@@ -77,8 +77,8 @@ void LayerModulation::ChooseDroppableScale(const Frame& frame) {
 
 int LayerModulation::ForHierarchy(int qp, const Frame& frame, bool hold) {
   CollectDistortion(frame);
-  after_top_layer_ = picVirtualTId_ == kTopLayer;
-  if (after_top_layer_) qp = RaiseTopLayer(qp, frame, hold);
+  hierPFlag_ = picVirtualTId_ == kTopLayer;
+  if (hierPFlag_) qp = RaiseTopLayer(qp, frame, hold);
   if (picTemporalId_ == 0 && picVirtualTId_ <= 1) ChooseHierarchyScale(frame, hold);
   return qp;
 }
@@ -93,7 +93,7 @@ void LayerModulation::CollectDistortion(const Frame& frame) {
   if (request.display_order == 0) {
     dSSDSum_ = dSSDCount_ = 0;
     QpScale_ = kFirstScale;
-  } else if (after_top_layer_) {
+  } else if (hierPFlag_) {
     const bool small = stream.width < kFullHdWidth && stream.height < kFullHdHeight;
     const uint64_t distortion = request.total_dSSD;
     dSSDSum_ +=

@@ -45,7 +45,7 @@ class LayerModulation {
 
   uint16_t picTemporalId_ = 0;
   uint16_t picVirtualTId_ = 0;
-  bool after_top_layer_ = false;
+  bool hierPFlag_ = false;
   uint32_t dSSDSum_ = 0;
   uint32_t dSSDCount_ = 0;
 };

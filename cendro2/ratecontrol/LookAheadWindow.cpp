@@ -12,7 +12,7 @@ constexpr unsigned kCorrectionDelay = 2;
 
 void LookAheadWindow::Start(const StreamSettings& stream) {
   *this = {};
-  length_ = std::min(stream.lookaheadDepth, kEntries / 2);
+  winLen_ = std::min(stream.lookaheadDepth, kEntries / 2);
   winReadIndex_ = stream.lookaheadDepth % kEntries;
 }
 
@@ -20,16 +20,16 @@ void LookAheadWindow::setSliceWindowRCStats(const StreamSettings& stream, const 
   const bool early = stream.bUseCAVLCBits;
   const uint32_t measure = seen.frame.statistics.frameBits;
   Smooth(measure, seen.display_index);
-  entries_[winWriteIndex_] = {.display_index = seen.display_index,
-                              .slice_type = seen.frame.slice_type,
+  entries_[winWriteIndex_] = {.frameIndex = seen.display_index,
+                              .sliceType = seen.frame.slice_type,
                               .frame_class = ClassOf(stream, seen.frame),
                               .qp = seen.qp,
                               .bits = {.finalBits = seen.bits,
                                        .earlyBits = early ? seen.early_bits : seen.bits,
                                        .bookedBits = early ? seen.bits : 0},
-                              .measure = measure,
-                              .smoothed_measure = smoothed_measure_,
-                              .scene_change = entries_[winWriteIndex_].scene_change};
+                              .frameBits = measure,
+                              .smoothedFrameBits = smoothedWindowBits_,
+                              .sceneChange = entries_[winWriteIndex_].sceneChange};
 
   const bool corrects = early && winWriteIndex_ >= kCorrectionDelay;
   sCRCWindowEntry& settled =
@@ -38,7 +38,7 @@ void LookAheadWindow::setSliceWindowRCStats(const StreamSettings& stream, const 
     settled.bits.finalBits = seen.earlier.finalBits;
     settled.bits.bookedBits = seen.earlier.bookedBits;
   }
-  settled.scene_change = seen.scene_change;
+  settled.sceneChange = seen.scene_change;
 
   winWriteIndex_ = (winWriteIndex_ + 1) % kEntries;
   if (seen.encode_index >= kCorrectionDelay) ++winUpdates_;
@@ -55,8 +55,8 @@ LookAheadWindow::FrameClass LookAheadWindow::ClassOf(const StreamSettings& strea
 void LookAheadWindow::Smooth(uint32_t measure, uint32_t display_index) {
   constexpr uint32_t kLastStartingFrame = 6;
   const bool jump =
-      display_index == 0 || (display_index <= kLastStartingFrame && measure > smoothed_measure_);
-  smoothed_measure_ = jump ? measure : 0.9 * smoothed_measure_ + 0.1 * measure;
+      display_index == 0 || (display_index <= kLastStartingFrame && measure > smoothedWindowBits_);
+  smoothedWindowBits_ = jump ? measure : 0.9 * smoothedWindowBits_ + 0.1 * measure;
 }
 
 LookAheadWindow::Advice LookAheadWindow::getSliceWindowRCStats(const StreamSettings& stream,
@@ -78,7 +78,7 @@ LookAheadWindow::Advice LookAheadWindow::getSliceWindowRCStats(const StreamSetti
 
 bool LookAheadWindow::Find(uint32_t display_index) {
   for (unsigned steps = 0; steps < kEntries; ++steps) {
-    if (entries_[Back(winReadIndex_, steps)].display_index != display_index) continue;
+    if (entries_[Back(winReadIndex_, steps)].frameIndex != display_index) continue;
     winFoundIndex_ = Back(winReadIndex_, steps);
     return true;
   }
@@ -87,11 +87,11 @@ bool LookAheadWindow::Find(uint32_t display_index) {
 
 /// The window does not move across a change of scene.
 void LookAheadWindow::Advance() {
-  if (!entries_[Back(winReadIndex_, kCorrectionDelay + 1)].scene_change)
+  if (!entries_[Back(winReadIndex_, kCorrectionDelay + 1)].sceneChange)
     winReadIndex_ = (winReadIndex_ + 1) % kEntries;
 }
 
-unsigned LookAheadWindow::Reach() const { return std::min(winUpdates_, 2 * length_); }
+unsigned LookAheadWindow::Reach() const { return std::min(winUpdates_, 2 * winLen_); }
 
 int LookAheadWindow::AverageQp(const StreamSettings& stream) const {
   const unsigned newest = Back(winReadIndex_, stream.bUseCAVLCBits ? kCorrectionDelay + 1 : 1);
@@ -109,7 +109,7 @@ int LookAheadWindow::AverageQp(const StreamSettings& stream) const {
 bool LookAheadWindow::IntraFrameAhead() const {
   for (unsigned steps = 1; steps <= Reach() && Back(winWriteIndex_, steps) != winFoundIndex_;
        ++steps) {
-    if (entries_[Back(winWriteIndex_, steps)].slice_type == SliceType::kI) return true;
+    if (entries_[Back(winWriteIndex_, steps)].sliceType == SliceType::kI) return true;
   }
   return false;
 }
@@ -119,15 +119,15 @@ void LookAheadWindow::Judge(uint32_t display_index, bool may_borrow) {
   constexpr uint32_t kFirstLoweredFrame = 9, kFramesOfGrace = 6;
 
   const sCRCWindowEntry& entry = entries_[winFoundIndex_];
-  const float difficulty = entry.measure / (entry.smoothed_measure + 1);
+  const float difficulty = entry.frameBits / (entry.smoothedFrameBits + 1);
   if (difficulty >= kHard && display_index >= kFirstLoweredFrame && may_borrow) {
-    lowering_ = difficulty >= kVeryHard ? 2 : 1;
-    frames_until_repayment_ = kFramesOfGrace;
+    qpLowering_ = difficulty >= kVeryHard ? 2 : 1;
+    loweringCountdown_ = kFramesOfGrace;
   } else {
-    lowering_ = 0;
-    if (frames_until_repayment_ > 0) --frames_until_repayment_;
+    qpLowering_ = 0;
+    if (loweringCountdown_ > 0) --loweringCountdown_;
   }
-  may_repay_ = difficulty < kEasy && frames_until_repayment_ == 0 && !IntraFrameAhead();
+  isHigherQpFrm_ = difficulty < kEasy && loweringCountdown_ == 0 && !IntraFrameAhead();
 }
 
 }  // namespace cendro

@@ -48,9 +48,9 @@ class LookAheadWindow {
                                uint32_t display_index, uint32_t bitrate, bool may_borrow);
 
   /// By how much the frame's QP should be lowered: 0, 1 or 2.
-  int qpLowering() const { return lowering_; }
-  void CancelLowering() { lowering_ = 0; }
-  bool isHigherQpFrm() const { return may_repay_; }
+  int qpLowering() const { return qpLowering_; }
+  void CancelLowering() { qpLowering_ = 0; }
+  bool isHigherQpFrm() const { return isHigherQpFrm_; }
   /// Of the frame last moved to, or of one `before` it.
   const FrameBits& BitsOf(unsigned before = 0) const {
     return entries_[Back(winFoundIndex_, before)].bits;
@@ -62,14 +62,16 @@ class LookAheadWindow {
   enum class FrameClass : uint8_t { kIntra, kInter, kBaseLayer };
 
   struct sCRCWindowEntry {
-    uint32_t display_index;
-    SliceType slice_type;
+    /// In display order.
+    uint32_t frameIndex;
+    SliceType sliceType;
     FrameClass frame_class;
     int qp;
     FrameBits bits;
-    uint32_t measure;
-    float smoothed_measure;
-    bool scene_change;
+    /// The statistics' frame bits, and their smoothed mean when the frame was seen.
+    uint32_t frameBits;
+    float smoothedFrameBits;
+    bool sceneChange;
     bool used;
   };
 
@@ -87,16 +89,16 @@ class LookAheadWindow {
   void Judge(uint32_t display_index, bool may_borrow);
 
   std::array<sCRCWindowEntry, kEntries> entries_{};
-  unsigned length_ = 0;
+  unsigned winLen_ = 0;
   unsigned winWriteIndex_ = 0;
   unsigned winReadIndex_ = 0;
   unsigned winFoundIndex_ = 0;
   uint32_t winUpdates_ = 0;
-  float smoothed_measure_ = 0;
+  float smoothedWindowBits_ = 0;
 
-  int lowering_ = 0;
-  uint32_t frames_until_repayment_ = 0;
-  bool may_repay_ = false;
+  int qpLowering_ = 0;
+  uint32_t loweringCountdown_ = 0;
+  bool isHigherQpFrm_ = false;
 };
 
 }  // namespace cendro

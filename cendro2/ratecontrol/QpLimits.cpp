@@ -54,23 +54,23 @@ void QpLimits::Follow(float fullness) {
   overflowQP_ = maxQPLimit_;
 }
 
-void QpLimits::NoteFullness(float fullness) { last_fullness_ = fullness; }
+void QpLimits::NoteFullness(float fullness) { lastOverflow_ = fullness; }
 
 bool QpLimits::WatchOverflow(float fullness, int average_qp) {
   if (!dynamic_) return false;
   constexpr int kHighQp = 40;
   constexpr float kLeastDrain = 0.03f, kStillOverflowing = 1.6f;
 
-  const bool receding = average_qp >= scale_(kHighQp) && last_fullness_ - fullness > kLeastDrain;
-  const bool write_off = receding && ++receding_count_ >= kRecedingCountToWriteOff;
-  if (fullness >= kStillOverflowing) receding_count_ = 0;
-  last_fullness_ = fullness;
+  const bool receding = average_qp >= scale_(kHighQp) && lastOverflow_ - fullness > kLeastDrain;
+  const bool write_off = receding && ++overflowCount_ >= kRecedingCountToWriteOff;
+  if (fullness >= kStillOverflowing) overflowCount_ = 0;
+  lastOverflow_ = fullness;
   return write_off;
 }
 
 int QpLimits::Apply(int qp, SliceType slice_type) {
   qp = qp < minQPLimit_ ? minQPLimit_ : std::min(qp, maxQPLimit_);
-  if (receding_count_ < kRecedingCountToWriteOff) return qp;
+  if (overflowCount_ < kRecedingCountToWriteOff) return qp;
 
   constexpr int kRecoveryMargin = 4;
   maxQPLimit_ = overflowQP_ - kRecoveryMargin;

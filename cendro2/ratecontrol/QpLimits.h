@@ -36,9 +36,9 @@ class QpLimits {
   int maxQPLimit_ = 0;
 
   int overflowQP_ = 0;
-  float last_fullness_ = 0;
+  float lastOverflow_ = 0;
   /// Intra frames at which the QP was high and the buffer had drained.
-  uint32_t receding_count_ = 0;
+  uint32_t overflowCount_ = 0;
 };
 
 }  // namespace cendro

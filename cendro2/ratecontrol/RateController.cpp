@@ -10,7 +10,7 @@ void RateController::Init(const sCRCInitParams& parameters) {
   initialised_ = true;
   ProcessInit(parameters_);
   run_ = {};
-  first_frame_ = 0;
+  frameNumberBase_ = 0;
   trace_("- CRateControl::Init\n");
 }
 
@@ -18,33 +18,33 @@ void RateController::ProcessInit(const sCRCInitParams& parameters) {
   trace_("+ CRateControl::ProcessInit\n");
   stream_ = StreamSettings(parameters);
   SelectPass(parameters.lookAheadPassRcIndex);
-  for (RatePass& pass : passes_) pass.Start();
-  if (stream_.single_pass() || pass_index_ != 0) window_.Start(stream_);
+  for (sCRCContext& pass : ctx_) pass.Start();
+  if (stream_.single_pass() || rcIndex_ != 0) window_.Start(stream_);
   trace_("- CRateControl::ProcessInit\n");
 }
 
 void RateController::Reset(const RCFrameInfo& frame) {
   if (!initialised_) return;
-  first_frame_ = frame.frameNumber;
+  frameNumberBase_ = frame.frameNumber;
   ProcessInit(parameters_);
   run_ = {};
   updatePTS(frame);
 }
 
 void RateController::updatePTS(const RCFrameInfo& frame) {
-  const uint32_t index = frame.frameNumber - first_frame_;
+  const uint32_t index = frame.frameNumber - frameNumberBase_;
   const uint64_t stamp = Pass(frame.ctxIndex).clock().Stamp(index, frame);
   if (index == 0) Current().clock().SetOrigin(stamp);
 }
 
 void RateController::calcFPSinstantaneous(const RCFrameInfo& frame, uint32_t frame_number,
                                           uint32_t pass_index) {
-  const uint32_t index = frame.restartTiming ? 0 : frame_number - first_frame_;
+  const uint32_t index = frame.restartTiming ? 0 : frame_number - frameNumberBase_;
   Pass(pass_index).clock().MeasureRate(index, frame.timeScale);
 }
 
 RateController::FpsAndDuration RateController::getFpsAndDuration() const {
-  return {.fps = pass().clock().fps(), .duration = pass().clock().smoothed_interval()};
+  return {.fps = pass().clock().fps(), .duration = pass().clock().frameInterval()};
 }
 
 Marking RateController::getIsThisFrameMarkedAsNonReference(const RCFrameInfo& frame) {
@@ -89,10 +89,10 @@ uint32_t RateController::ProcessRateControl(QpRequest request) {
   trace_(
       "+ CRateControl::ProcessRateControl rcIndex %d isSinglePass %d slice_type %d eo %d do %d "
       "mode %d\n",
-      pass_index_, stream_.single_pass(), std::to_underlying(request.slice_type),
-      request.encode_order, request.display_order, std::to_underlying(stream_.rcMode));
-  request.encode_order -= first_frame_;
-  request.display_order -= first_frame_;
+      rcIndex_, stream_.single_pass(), std::to_underlying(request.slice_type), request.encode_order,
+      request.display_order, std::to_underlying(stream_.rcMode));
+  request.encode_order -= frameNumberBase_;
+  request.display_order -= frameNumberBase_;
   return Current().ChooseQp(request);
 }
 
@@ -106,7 +106,7 @@ void RateController::UpdateBits(uint32_t frame_number, const sCRCStatPerFrame& s
 void RateController::ProcessUpdateBits(uint32_t frame_number, const sCRCStatPerFrame& statistics,
                                        Engine engine, uint32_t pass_index) {
   trace_("+ CRateControl::ProcessUpdateBits: thread id:%d\n", trace_.task_id());
-  const uint32_t index = frame_number - first_frame_;
+  const uint32_t index = frame_number - frameNumberBase_;
   if (engine == Engine::kTranscoder) {
     Pass(pass_index).RecordBits(index, engine, statistics.bitsFromTranscode);
     if (pass_index == 1)
@@ -129,11 +129,11 @@ void RateController::Accumulate(const FrameResult& frame) {
 }
 
 void RateController::ProcessAccumulate(FrameResult frame) {
-  trace_("+ CRateControl::ProcessAccumulate: rcIndex %d isSinglePass %d\n", pass_index_,
+  trace_("+ CRateControl::ProcessAccumulate: rcIndex %d isSinglePass %d\n", rcIndex_,
          stream_.single_pass());
   if (!stream_.controlled()) return;
-  frame.encode_order -= first_frame_;
-  frame.display_order -= first_frame_;
+  frame.encode_order -= frameNumberBase_;
+  frame.display_order -= frameNumberBase_;
   Current().Book(frame);
   trace_("- CRateControl::ProcessAccumulate\n");
 }

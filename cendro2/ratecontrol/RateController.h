@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "cendro2/ratecontrol/RatePass.h"
+#include "cendro2/ratecontrol/sCRCContext.h"
 
 namespace cendro {
 
@@ -22,7 +22,7 @@ class RateController {
   /// Begins the stream anew at `frame`. Does nothing before Init.
   void Reset(const RCFrameInfo& frame);
   /// The pass that the calls without a pass of their own are for.
-  void SelectPass(uint32_t index) { pass_index_ = index != 0; }
+  void SelectPass(uint32_t index) { rcIndex_ = index != 0; }
 
   // Time.
   void updatePTS(const RCFrameInfo& frame);
@@ -79,7 +79,7 @@ class RateController {
 
   HIERARCHICAL_MODE getHierarchicalMode() const { return stream_.hierarchicalMode; }
   const StreamSettings& settings() const { return stream_; }
-  const RatePass& pass() const { return passes_[pass_index_]; }
+  const sCRCContext& pass() const { return ctx_[rcIndex_]; }
 
  protected:
   // The same without the lines that name the calling task: what a posted command runs.
@@ -90,21 +90,21 @@ class RateController {
   void ProcessAccumulate(FrameResult frame);
 
  private:
-  RatePass& Pass(uint32_t index) { return passes_[index != 0]; }
-  RatePass& Current() { return passes_[pass_index_]; }
+  sCRCContext& Pass(uint32_t index) { return ctx_[index != 0]; }
+  sCRCContext& Current() { return ctx_[rcIndex_]; }
 
   const Trace trace_;
   bool initialised_ = false;
   sCRCInitParams parameters_{};
   StreamSettings stream_;
   /// The number of the frame at the last reset.
-  uint32_t first_frame_ = 0;
-  uint32_t pass_index_ = 0;
+  uint32_t frameNumberBase_ = 0;
+  uint32_t rcIndex_ = 0;
 
   AnchorRun run_;
   LookAheadWindow window_;
-  RatePass passes_[2] = {{RatePass::Role::kFinal, stream_, window_, trace_},
-                         {RatePass::Role::kLookAhead, stream_, window_, trace_}};
+  sCRCContext ctx_[2] = {{sCRCContext::Role::kFinal, stream_, window_, trace_},
+                         {sCRCContext::Role::kLookAhead, stream_, window_, trace_}};
 };
 
 /// The index queries by list and position.

@@ -5,29 +5,29 @@ namespace cendro {
 uint32_t AnchorRun::Forward(const StreamSettings& stream, const RCFrameInfo& frame) {
   const bool reference = !frame.isNonReference;
   if (frame.frameType != FrameType::kB) {
-    if (reference) last_reference_ = frame.frameType;
-    if (frame.frameType == FrameType::kIdr) b_frames_ = 0;
-    later_b_frames_ = 0;
+    if (reference) lastRefFrameType_ = frame.frameType;
+    if (frame.frameType == FrameType::kIdr) bFramesSinceAnchor_ = 0;
+    bFramesSinceAnchorPrev_ = 0;
     return 0;
   }
 
-  const bool follows_anchor = last_reference_ == FrameType::kP;
-  const uint32_t index = follows_anchor && stream.refBFrames == 0 ? b_frames_ + 1 : 0;
+  const bool follows_anchor = lastRefFrameType_ == FrameType::kP;
+  const uint32_t index = follows_anchor && stream.refBFrames == 0 ? bFramesSinceAnchor_ + 1 : 0;
   if (reference && follows_anchor) {
-    last_reference_ = FrameType::kB;
-    b_frames_ = 1;
-  } else if (reference && last_reference_ == FrameType::kB) {
-    ++b_frames_;
-    ++later_b_frames_;
+    lastRefFrameType_ = FrameType::kB;
+    bFramesSinceAnchor_ = 1;
+  } else if (reference && lastRefFrameType_ == FrameType::kB) {
+    ++bFramesSinceAnchor_;
+    ++bFramesSinceAnchorPrev_;
   }
   return index;
 }
 
 uint32_t AnchorRun::Backward(const StreamSettings& stream, unsigned position) const {
-  const bool after_p = last_reference_ == FrameType::kP;
-  const bool after_b = last_reference_ == FrameType::kB;
+  const bool after_p = lastRefFrameType_ == FrameType::kP;
+  const bool after_b = lastRefFrameType_ == FrameType::kB;
   if (position == 0 && stream.refBFrames != 0) return after_p || after_b ? 1 : 0;
-  if (after_b) return later_b_frames_ + position;
+  if (after_b) return bFramesSinceAnchorPrev_ + position;
   return after_p ? position : 0;
 }
 
@@ -50,31 +50,31 @@ Marking ReferencePlanner::Mark(const StreamSettings& stream, const FrameClock& c
 bool ReferencePlanner::Decimate(const StreamSettings& stream, const FrameClock& clock,
                                 const RCFrameInfo& frame) {
   const float target = stream.targetFrameRate;
-  if (clock.fps() - target <= 0 || (frame.frameNumber != 0 && clock.smoothed_interval() <= 0)) {
-    periods_ = 0;
+  if (clock.fps() - target <= 0 || (frame.frameNumber != 0 && clock.frameInterval() <= 0)) {
+    dropAccumulator_ = 0;
     return false;
   }
 
   const bool intra_only = stream.targetFrameRate == 1;
   const float spacing = clock.fps() / target;
-  const float span = clock.fps() * clock.last_interval() / frame.timeScale;
+  const float span = clock.fps() * clock.instFrameInterval() / frame.timeScale;
   if (frame.frameType == FrameType::kI || frame.frameType == FrameType::kIdr) {
     if (frame.frameNumber == 0) {
-      periods_ += 1;
+      dropAccumulator_ += 1;
     } else {
-      periods_ = span + (intra_only ? 0 : periods_ - spacing);
+      dropAccumulator_ = span + (intra_only ? 0 : dropAccumulator_ - spacing);
     }
     return false;
   }
 
-  const bool kept = frame.frameType != FrameType::kB && !intra_only && periods_ >= spacing;
-  periods_ = (kept ? periods_ - spacing : periods_) + span;
+  const bool kept = frame.frameType != FrameType::kB && !intra_only && dropAccumulator_ >= spacing;
+  dropAccumulator_ = (kept ? dropAccumulator_ - spacing : dropAccumulator_) + span;
   return !kept;
 }
 
 uint32_t ReferencePlanner::FurtherForward(const StreamSettings& stream, FrameType type,
                                           unsigned position) {
-  uint32_t& p_frames = p_frames_[position - 1];
+  uint32_t& p_frames = PCount(position);
   if (IsIdr(type)) {
     p_frames = 0;
     return kNoReference;

@@ -27,9 +27,9 @@ class AnchorRun {
   uint32_t Backward(const StreamSettings& stream, unsigned position) const;
 
  private:
-  FrameType last_reference_ = FrameType::kI;
-  uint32_t b_frames_ = 0;
-  uint32_t later_b_frames_ = 0;
+  FrameType lastRefFrameType_ = FrameType::kI;
+  uint32_t bFramesSinceAnchor_ = 0;
+  uint32_t bFramesSinceAnchorPrev_ = 0;
 };
 
 /// One pass's share of the plan.
@@ -45,12 +45,19 @@ class ReferencePlanner {
  private:
   bool Decimate(const StreamSettings& stream, const FrameClock& clock, const RCFrameInfo& frame);
   uint32_t FurtherForwardOfB(const StreamSettings& stream, unsigned position) const;
-  uint32_t PFrames(unsigned position) const { return p_frames_[position - 1]; }
+  uint32_t PFrames(unsigned position) const {
+    return position == 1 ? pCount1_ : position == 2 ? pCount2_ : pCount3_;
+  }
+  uint32_t& PCount(unsigned position) {
+    return position == 1 ? pCount1_ : position == 2 ? pCount2_ : pCount3_;
+  }
 
   /// Frame periods since the last frame that may not be dropped.
-  float periods_ = 0;
+  float dropAccumulator_ = 0;
   /// P frames since the last IDR, as the query of each position has counted them.
-  std::array<uint32_t, 3> p_frames_{};
+  uint32_t pCount1_ = 0;
+  uint32_t pCount2_ = 0;
+  uint32_t pCount3_ = 0;
 };
 
 }  // namespace cendro

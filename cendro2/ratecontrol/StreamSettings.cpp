@@ -16,8 +16,8 @@ bool IsLowRate(const sCRCInitParams& stream) {
   constexpr float kMaxBitsPerPixel = 0.12f;
   constexpr uint32_t kMaxBitrate = 5'000'000, kMaxFrameRate = 90;
   const float pixels = stream.width * stream.height;
-  const float bits_per_pixel = static_cast<float>(stream.bitrate) / stream.frameRate / pixels;
-  return stream.hevc && bits_per_pixel <= kMaxBitsPerPixel && stream.bitrate <= kMaxBitrate &&
+  const float bitsPerPixel = static_cast<float>(stream.bitrate) / stream.frameRate / pixels;
+  return stream.hevc && bitsPerPixel <= kMaxBitsPerPixel && stream.bitrate <= kMaxBitrate &&
          stream.frameRate <= kMaxFrameRate;
 }
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "base/arithmetic.h"
-#include "cendro2/ratecontrol/RatePass.h"
+#include "cendro2/ratecontrol/sCRCContext.h"
 
 namespace cendro {
 namespace {
@@ -10,7 +10,7 @@ namespace {
 /// How far the QP may move from the reference in one frame.
 constexpr int kUsualStep = 3, kStepAfterChange = 5, kStepWhileStarting = 1;
 /// How much finer an intra frame is coded than the frames around it, as a QP and as a step.
-constexpr int kIntraQpBonus = 3;
+constexpr int bQpOffset = 3;
 constexpr float kIntraStepRatio = 1.5f;
 
 int Whole(float value) { return base::SaturateCast<int>(value); }
@@ -31,34 +31,34 @@ int BumpNearDataRateLimit(int qp) {
 
 }  // namespace
 
-int RatePass::ChooseQp(const QpRequest& request) {
+int sCRCContext::ChooseQp(const QpRequest& request) {
   if (request.display_order == 0) {
-    clock_.BeginStream(frame_.pts);
+    clock_.BeginStream(frameInfo_.pts);
     hold_.Restart(request.qpHoldHint);
   } else {
     hold_.Count(request.qpHoldHint);
   }
   if (stream_.rcMode == RateMode::kConstantQp) return stream_.cqp;
-  if (stream_.rcMode == RateMode::kQpBySliceType) return history_.current = FixedQp(request);
+  if (stream_.rcMode == RateMode::kQpBySliceType) return history_.currentQP = FixedQp(request);
 
   const int qp = limits_.Apply(ControlledQp(request), request.slice_type);
-  history_.step = stream_.qp.StepOf(std::min(qp, limits_.maxQPLimit()));
-  history_.last_frame = history_.current;
-  return history_.current = qp;
+  history_.qstep = stream_.qp.StepOf(std::min(qp, limits_.maxQPLimit()));
+  history_.lastFrameQP = history_.currentQP;
+  return history_.currentQP = qp;
 }
 
-int RatePass::FixedQp(const QpRequest& request) const {
+int sCRCContext::FixedQp(const QpRequest& request) const {
   if (request.forceIntraQP || request.slice_type == SliceType::kI || request.display_order == 0) {
     return stream_.qpInitI;
   }
   return request.slice_type == SliceType::kP ? stream_.qpInitP : stream_.qpInitB;
 }
 
-int RatePass::ControlledQp(const QpRequest& request) {
+int sCRCContext::ControlledQp(const QpRequest& request) {
   const uint32_t old_bitrate = bitrate();
   const bool changed = TakeBitrateChange(request);
   const uint32_t whole_rate = Round(clock_.fps());
-  history_.bits_per_frame = whole_rate == 0 ? 0 : Round(static_cast<float>(bitrate()) / whole_rate);
+  history_.bitsPerFrame = whole_rate == 0 ? 0 : Round(static_cast<float>(bitrate()) / whole_rate);
 
   const int reference = ReferenceQp(request);
   int qp;
@@ -90,27 +90,29 @@ int RatePass::ControlledQp(const QpRequest& request) {
 }
 
 /// After a change the books start level: the bits spent are the bits allowed from the new origin.
-bool RatePass::TakeBitrateChange(const QpRequest& request) {
-  if (!schedule_.Request(frame_.bitrate, request)) return false;
+bool sCRCContext::TakeBitrateChange(const QpRequest& request) {
+  if (!schedule_.Request(frameInfo_.bitrate, request)) return false;
   ApplyDataRateLimits();
   clock_.NoteRateChange(request.encode_order, /*move_origin=*/!request.changeAtIntraOnly);
-  ledger_.spent = frame_.bitrate * clock_.SecondsAtRate(request.encode_order, frame_.timeScale);
+  ledger_.cumulativeBits =
+      frameInfo_.bitrate * clock_.SecondsAtRate(request.encode_order, frameInfo_.timeScale);
   ledger_.fullness.Neutralise();
   return true;
 }
 
-int RatePass::ReferenceQp(const QpRequest& request) const {
+int sCRCContext::ReferenceQp(const QpRequest& request) const {
   const bool between_two = request.slice_type == SliceType::kB && request.notBSlice == 0;
-  return between_two ? std::max(history_.last, history_.previous) : history_.last;
+  return between_two ? std::max(history_.lastQP, history_.prevQP) : history_.lastQP;
 }
 
-int RatePass::QpAfterChange(const QpRequest& request, uint32_t old_bitrate) {
+int sCRCContext::QpAfterChange(const QpRequest& request, uint32_t old_bitrate) {
   hold_.Restart(request.holdOnChange);
-  if (frame_.bitrate < old_bitrate) return history_.last + QpsBetween(frame_.bitrate, old_bitrate);
-  return history_.last - QpsBetween(old_bitrate, frame_.bitrate);
+  if (frameInfo_.bitrate < old_bitrate)
+    return history_.lastQP + QpsBetween(frameInfo_.bitrate, old_bitrate);
+  return history_.lastQP - QpsBetween(old_bitrate, frameInfo_.bitrate);
 }
 
-int RatePass::QpFromBuffer(const QpRequest& request, int reference) {
+int sCRCContext::QpFromBuffer(const QpRequest& request, int reference) {
   const float unlimited = MeasureFullness(request.encode_order);
   limits_.Follow(unlimited);
   const float fullness = std::min(std::max(unlimited, 0.5f), 2.0f);
@@ -123,62 +125,62 @@ int RatePass::QpFromBuffer(const QpRequest& request, int reference) {
 }
 
 /// The virtual buffer grows with the root of the time, so that an old stream reacts more calmly.
-float RatePass::MeasureFullness(uint32_t index) {
+float sCRCContext::MeasureFullness(uint32_t index) {
   float size = limiter_.bufferFactor() * bitrate();
   float excess = limiter_.drlOverflow();
   if (!stream_.dataRateLimitMode) {
     const float age =
-        stream_.singleFrameBuffer && stream_.hevc ? 1 : clock_.Seconds(index, frame_.timeScale);
+        stream_.singleFrameBuffer && stream_.hevc ? 1 : clock_.Seconds(index, frameInfo_.timeScale);
     size *= age > 1 ? FastSqrt(age) : 1;
-    excess = ledger_.spent - AllowedBits(index);
+    excess = ledger_.cumulativeBits - AllowedBits(index);
   }
   ledger_.fullness.Add(1 + excess / size, /*decay=*/0.5);
   ledger_.fullness.FloorAtZero();
   return ledger_.fullness.value();
 }
 
-void RatePass::RepayBorrowing(const QpRequest& request, float fullness) {
+void sCRCContext::RepayBorrowing(const QpRequest& request, float fullness) {
   constexpr float kRoomToRepay = 1.1f;
   const float debt = ledger_.borrowed - ledger_.returned;
   if (role_ != Role::kFinal || borrowing() || !window_.isHigherQpFrm()) return;
   if (!(fullness < kRoomToRepay && debt > 0)) return;
 
   const float payment = std::max(std::min(debt, AllowedBits(request.encode_order) / 3), 0.0f);
-  ledger_.spent += payment;
+  ledger_.cumulativeBits += payment;
   ledger_.returned = std::min(ledger_.returned + payment, ledger_.borrowed);
   trace_(
       "\t\t\t[%3d], isHigherQpFrm = %d, isLowerQpFrm = %d, overflow = %d.%02d, total = %d, "
       "borrowed = %d, returned = %d, return = %d\n",
       request.display_order, window_.isHigherQpFrm(), 0, Whole(fullness),
-      Whole(fullness * 100) % 100, Whole(ledger_.spent), Whole(ledger_.borrowed),
+      Whole(fullness * 100) % 100, Whole(ledger_.cumulativeBits), Whole(ledger_.borrowed),
       Whole(ledger_.returned), Whole(payment));
 }
 
-void RatePass::WatchOverflow(const QpRequest& request, float fullness) {
+void sCRCContext::WatchOverflow(const QpRequest& request, float fullness) {
   if (request.encode_order == 0) return limits_.NoteFullness(fullness);
   if (request.slice_type != SliceType::kI || stream_.all_intra()) return;
   if (!limits_.WatchOverflow(fullness, Whole(history_.average.value()))) return;
 
-  ledger_.spent = AllowedBits(request.encode_order);
+  ledger_.cumulativeBits = AllowedBits(request.encode_order);
   trace_("vbv reset to 0\n");
-  model_.Refit(ledger_.spent, history_.step);
+  model_.Refit(ledger_.cumulativeBits, history_.qstep);
   ledger_.fullness.Restart(1);
 }
 
-int RatePass::IntraQp(const QpRequest& request) {
+int sCRCContext::IntraQp(const QpRequest& request) {
   schedule_.BeginPendingRamp();
   if (reads_window()) ConsultWindow(request);
   hold_.Decide();
 
-  int qp = history_.last;
+  int qp = history_.lastQP;
   if (!hold_.held() || !stream_.hierarchical()) {
     qp = stream_.qp.QpOf(stream_.qp.StepOf(Whole(history_.average.value())) / kIntraStepRatio);
-    if (stream_.dataRateLimitMode) qp = std::max(qp + 1, history_.floor);
+    if (stream_.dataRateLimitMode) qp = std::max(qp + 1, history_.qpFloor);
   }
   return qp - kUsualStep * schedule_.StepRamp();
 }
 
-int RatePass::InterQp(const QpRequest& request, int reference, float fullness) {
+int sCRCContext::InterQp(const QpRequest& request, int reference, float fullness) {
   schedule_.StepRamp();
   const QpScale& scale = stream_.qp;
   const float reference_step = scale.StepOf(reference);
@@ -200,15 +202,15 @@ int RatePass::InterQp(const QpRequest& request, int reference, float fullness) {
   return std::max(scale.QpOf(std::max<float>(step, reference_step / most_finer)), limits_.minQP());
 }
 
-LookAheadWindow::Advice RatePass::ConsultWindow(const QpRequest& request) {
+LookAheadWindow::Advice sCRCContext::ConsultWindow(const QpRequest& request) {
   constexpr float kSpentPerBorrowed = 15;
-  return window_.getSliceWindowRCStats(stream_, request.slice_type, request.display_order,
-                                       bitrate(),
-                                       kSpentPerBorrowed * ledger_.borrowed < ledger_.spent);
+  return window_.getSliceWindowRCStats(
+      stream_, request.slice_type, request.display_order, bitrate(),
+      kSpentPerBorrowed * ledger_.borrowed < ledger_.cumulativeBits);
 }
 
 /// At a low rate a plain picture would take a fine QP that the next busy one cannot afford.
-int RatePass::LowestQp(const QpRequest& request) {
+int sCRCContext::LowestQp(const QpRequest& request) {
   constexpr int kLowest = 12, kLowestAllIntra = 4, kHighestFloor = 26;
   constexpr uint32_t kLowRatePerBlock = 12'000;
   const int lowest = stream_.all_intra() ? kLowestAllIntra : kLowest;
@@ -220,41 +222,41 @@ int RatePass::LowestQp(const QpRequest& request) {
   const float rate =
       ((stream_.hevc ? 2 : 1) * kFloorRange * bitrate() + stream_.numBlocks / 2) / blocks;
   const int by_rate = Whole(kFloorAtNoRate - rate) / int{kLowRatePerBlock};
-  history_.floor =
+  history_.qpFloor =
       std::clamp(Whole(by_rate - (model_.smoothedComplexity() + 10) / 20), 0, kHighestFloor);
-  return std::max(lowest, history_.floor);
+  return std::max(lowest, history_.qpFloor);
 }
 
-void RatePass::Remember(int qp, SliceType slice_type) {
-  history_.previous = history_.last;
-  history_.last = qp;
-  history_.average.Add(qp + (slice_type == SliceType::kI ? kIntraQpBonus : 0), /*decay=*/0.95);
+void sCRCContext::Remember(int qp, SliceType slice_type) {
+  history_.prevQP = history_.lastQP;
+  history_.lastQP = qp;
+  history_.average.Add(qp + (slice_type == SliceType::kI ? bQpOffset : 0), /*decay=*/0.95);
 }
 
-bool RatePass::SceneRestarts(uint32_t index) const {
+bool sCRCContext::SceneRestarts(uint32_t index) const {
   constexpr uint32_t kSettlingSeconds = 2;
-  if (role_ != Role::kFinal || !frame_.sceneChange) return false;
-  if (frame_.timeScale == 0) return index > kSettlingSeconds * stream_.frameRate;
-  return clock_.SecondsTo(frame_.pts, frame_.timeScale) > kSettlingSeconds;
+  if (role_ != Role::kFinal || !frameInfo_.sceneChange) return false;
+  if (frameInfo_.timeScale == 0) return index > kSettlingSeconds * stream_.frameRate;
+  return clock_.SecondsTo(frameInfo_.pts, frameInfo_.timeScale) > kSettlingSeconds;
 }
 
-int RatePass::Modulate(int qp, const QpRequest& request) {
+int sCRCContext::Modulate(int qp, const QpRequest& request) {
   if (stream_.dataRateLimitMode) return qp;
-  const LayerModulation::Frame frame{stream_, request, frame_, trace_};
+  const LayerModulation::Frame frame{stream_, request, frameInfo_, trace_};
   if (stream_.hierarchical()) return modulation_.ForHierarchy(qp, frame, hold_.held());
   if (stream_.targetFrameRate >= stream_.frameRate || stream_.picTemporalIdConfig != 0) return qp;
 
-  const uint32_t gap = frame_.timeScale == 0
+  const uint32_t gap = frameInfo_.timeScale == 0
                            ? 1
-                           : base::SaturateCast<uint32_t>(clock_.last_interval() *
-                                                          stream_.frameRate / frame_.timeScale);
+                           : base::SaturateCast<uint32_t>(clock_.instFrameInterval() *
+                                                          stream_.frameRate / frameInfo_.timeScale);
   return modulation_.ForDroppable(qp, frame, gap, model_.smoothedComplexity());
 }
 
-int RatePass::LowerForHardFrame(int qp, int reference, int lowest) {
+int sCRCContext::LowerForHardFrame(int qp, int reference, int lowest) {
   qp = std::max(std::min(qp - window_.qpLowering(), stream_.qp.max()), lowest);
   qp = std::clamp(qp, reference - kUsualStep, reference + kUsualStep);
-  if (qp == history_.current) window_.CancelLowering();
+  if (qp == history_.currentQP) window_.CancelLowering();
   return qp;
 }
 

@@ -291,6 +291,13 @@ struct MultiCamZoomHead {
 };
 static_assert(sizeof(MultiCamZoomHead) == 58 && offsetof(MultiCamZoomHead, entries) == 10);
 
+/// CISP_CMD_MULTICAM_ZOOM: what every record must hold.
+struct MultiCamZoomCount {
+  CommandHeader header;
+  Le<uint16_t> count;
+};
+static_assert(sizeof(MultiCamZoomCount) == 10);
+
 }  // namespace q6isp::wire
 
 /// The name of a command id, or null for an id that no row of the name table has; a 64-bit id

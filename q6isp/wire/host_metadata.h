@@ -108,7 +108,9 @@ struct sCIspMetaDataSharedInput {
   Le<uint16_t> rawPixelFormat;
   Le<uint16_t> packing;  ///< Low 4 bits.
   uint8_t readoutFlag;
-  uint8_t noFrameLengthOverride;  ///< 0 when a frame-length override is set.
+  /// 0 when a frame-length override is set; the statistics filter reads it as its bypass flag (1:
+  /// unity gains, no lens shading and black level).
+  uint8_t noFrameLengthOverride;
   uint8_t sensorTiming[8];
   Le<uint16_t> sensorTimingWord[2];
   Le<uint16_t> sensorGeometry[4];
@@ -139,7 +141,8 @@ struct sCIspMetaDataSharedInput {
   Le<uint16_t> readoutRecordWord;
   Le<uint16_t> sensorCrop[6];  ///< x, y, width, height, second width and height.
   Le<uint32_t> captureFilterWord416;
-  std::byte reserved420[12];
+  std::byte reserved420[8];
+  Le<uint32_t> oisMode;  ///< The stabiliser's mode.
   Le<uint32_t> sensorConfiguration0;
   Le<uint32_t> zero436;
   Le<uint16_t> binnedOutputWidth440;
@@ -150,12 +153,16 @@ struct sCIspMetaDataSharedInput {
   uint8_t hdrConfiguration;
   std::byte reserved462[30];
   Le<uint16_t> digitalCrop[4];  ///< Offsets and size.
-  std::byte reserved500[4];
+  uint8_t statisticsShiftH;     ///< The statistics filter's decimation.
+  uint8_t statisticsShiftV;
+  std::byte reserved502[2];
   Le<uint32_t> exposureMode;  ///< Low 24 bits also read as the frame number by the flows.
   Le<uint16_t> sensorCropRect508[4];
   std::byte reserved516[32];
   Le<uint32_t> zero548[4];
-  std::byte reserved564[24];
+  std::byte reserved564[16];
+  Le<uint32_t> statisticsPreScaleH;  ///< Written by the statistics filter.
+  Le<uint32_t> statisticsPreScaleV;
   Le<uint16_t> captureFilterWord588;
   std::byte reserved590[18];
   Le<uint32_t> fixedFocalLength;  ///< 16.16.
@@ -187,10 +194,14 @@ static_assert(offsetof(sCIspMetaDataSharedInput, frameRate) == 48 &&
               offsetof(sCIspMetaDataSharedInput, ispTimestampFrequency) == 392 &&
               offsetof(sCIspMetaDataSharedInput, sectionVersion) == 400 &&
               offsetof(sCIspMetaDataSharedInput, sensorCrop) == 404 &&
+              offsetof(sCIspMetaDataSharedInput, oisMode) == 0x1AC &&
               offsetof(sCIspMetaDataSharedInput, sensorConfiguration0) == 432 &&
               offsetof(sCIspMetaDataSharedInput, channel) == 458 &&
               offsetof(sCIspMetaDataSharedInput, digitalCrop) == 492 &&
+              offsetof(sCIspMetaDataSharedInput, statisticsShiftH) == 500 &&
               offsetof(sCIspMetaDataSharedInput, exposureMode) == 504 &&
+              offsetof(sCIspMetaDataSharedInput, zero548) == 548 &&
+              offsetof(sCIspMetaDataSharedInput, statisticsPreScaleH) == 580 &&
               offsetof(sCIspMetaDataSharedInput, captureFilterWord588) == 588 &&
               offsetof(sCIspMetaDataSharedInput, fixedFocalLength) == 608 &&
               offsetof(sCIspMetaDataSharedInput, binningShift) == 632 &&
@@ -318,22 +329,63 @@ static_assert(offsetof(sCIspMetaDataSharedAE, valid) == 10 &&
               offsetof(sCIspMetaDataSharedAE, totalGain) == 5252 &&
               offsetof(sCIspMetaDataSharedAE, recordThirdGain) == 5256);
 
-/// Section 3, the fields that the focus movement writes; the focus engine owns the rest.
+/// Section 3, focus: the fields that the focus engine, the statistics filter and the focus
+/// movement write; window w's values are at index w.
 struct sCIspMetaDataSharedAF {
-  std::byte reserved0[26];
+  static constexpr size_t kWindows = 16;
+
+  std::byte reserved0[24];
+  Le<uint16_t> statsUsed;
   Le<uint16_t> lensPosition;
-  std::byte reserved28[396];
+  Le<uint64_t> windowScore[kWindows];
+  Le<uint32_t> faceWindowIndex;  ///< 65535: none.
+  Le<uint16_t> faceX, faceY, faceWidth, faceHeight;
+  Le<uint32_t> windowFilterSum[kWindows][4];  ///< Bits 16 to 47 of filter sums 0 to 3.
   Le<uint16_t> lensMoving;
-  std::byte reserved426[2298];
+  std::byte reserved426[2296];
+  Le<uint16_t> windowScoresValid;  ///< 1.
   Le<uint32_t> focusPositionId;
-  std::byte reserved2728[662];
+  std::byte reserved2728[4];
+  uint8_t continuousFocusOn;
+  uint8_t pdafInUse;
+  std::byte reserved2734[6];
+  Le<uint32_t> pdafStatus;       ///< Below 5.
+  Le<int16_t> pdafTargetOffset;  ///< (Target position − focus position) × 4.
+  Le<uint16_t> secondPercent;
+  std::byte reserved2748[28];
+  Le<uint32_t> focusNowSequence;  ///< The completed focus-now sequence.
+  std::byte reserved2780[580];
+  Le<int32_t> regionType;
+  Le<uint16_t> region[3][4];
+  Le<uint16_t> engineDone;  ///< The last word that the focus engine writes: 1.
   Le<uint16_t> openLoopLogicalPosition;
-  std::byte reserved3392[260];
+  std::byte reserved3392[4];
+  Le<uint64_t> filter3Score[kWindows];
+  /// Thousandths of the first output's size: x, y, width, height.
+  Le<int16_t> normalisedWindow[kWindows][4];
 };
 static_assert(sizeof(sCIspMetaDataSharedAF) == kHostMetaDataSectionSize[kSectionAF]);
-static_assert(offsetof(sCIspMetaDataSharedAF, lensMoving) == 424 &&
+static_assert(offsetof(sCIspMetaDataSharedAF, statsUsed) == 0x18 &&
+              offsetof(sCIspMetaDataSharedAF, lensPosition) == 26 &&
+              offsetof(sCIspMetaDataSharedAF, windowScore) == 0x1C &&
+              offsetof(sCIspMetaDataSharedAF, faceWindowIndex) == 156 &&
+              offsetof(sCIspMetaDataSharedAF, faceHeight) == 166 &&
+              offsetof(sCIspMetaDataSharedAF, windowFilterSum) == 0xA8 &&
+              offsetof(sCIspMetaDataSharedAF, lensMoving) == 424 &&
+              offsetof(sCIspMetaDataSharedAF, windowScoresValid) == 0xAA2 &&
               offsetof(sCIspMetaDataSharedAF, focusPositionId) == 2724 &&
-              offsetof(sCIspMetaDataSharedAF, openLoopLogicalPosition) == 3390);
+              offsetof(sCIspMetaDataSharedAF, continuousFocusOn) == 0xAAC &&
+              offsetof(sCIspMetaDataSharedAF, pdafInUse) == 0xAAD &&
+              offsetof(sCIspMetaDataSharedAF, pdafStatus) == 0xAB4 &&
+              offsetof(sCIspMetaDataSharedAF, pdafTargetOffset) == 0xAB8 &&
+              offsetof(sCIspMetaDataSharedAF, secondPercent) == 0xABA &&
+              offsetof(sCIspMetaDataSharedAF, focusNowSequence) == 0xAD8 &&
+              offsetof(sCIspMetaDataSharedAF, regionType) == 0xD20 &&
+              offsetof(sCIspMetaDataSharedAF, region) == 0xD24 &&
+              offsetof(sCIspMetaDataSharedAF, engineDone) == 3388 &&
+              offsetof(sCIspMetaDataSharedAF, openLoopLogicalPosition) == 3390 &&
+              offsetof(sCIspMetaDataSharedAF, filter3Score) == 0xD44 &&
+              offsetof(sCIspMetaDataSharedAF, normalisedWindow) == 0xDC4);
 
 /// One entry of section 23, filled by the DMA output driver.
 struct sCIspMetaDataSharedDMAEntry {

@@ -21,6 +21,19 @@ using vrn::marlo::ObjectOf;
 
 _mrl_queue* QueueOf(intptr_t free_list) { return ObjectOf<_mrl_queue>(free_list); }
 
+/// Takes each handle of `free_list` out and puts it back after `reset`, in the same order. The
+/// queue itself moves them, so the pool's watermark does not see them go.
+template <typename Object, typename Reset>
+void ResetEach(intptr_t free_list, Reset reset) {
+  _mrl_queue* queue = QueueOf(free_list);
+  for (size_t left = MRL_queue_count(queue); left > 0; --left) {
+    intptr_t handle = 0;
+    if (MRL_queue_try_remove(queue, &handle) != MRL_ST_OK) return;
+    reset(*ObjectOf<Object>(handle));
+    (void)MRL_queue_try_add(queue, &handle);
+  }
+}
+
 template <typename Object>
 std::span<Object> Construct(void* storage, size_t count) {
   const std::span objects(static_cast<Object*>(storage), count);
@@ -97,17 +110,31 @@ CResourcePool::CResourcePool(const char* name, CObject* parent, size_t count)
     : CRTOSObjectPool(name, parent) {
   Start(count, sizeof(_vrn_mutex));
   Construct<_vrn_mutex>(storage_, count);
+  PoolInit();
   instance = this;
 }
 
 CResourcePool::~CResourcePool() { instance = nullptr; }
 
+void CResourcePool::PoolInit() {
+  ResetEach<_vrn_mutex>(free_list_, [](_vrn_mutex& mutex) {
+    (void)MRL_lock_init(&mutex.lock);
+    mutex.reserved = 0;
+    mutex.recursion = 0;
+  });
+}
+
 CSemaphorePool::CSemaphorePool(const char* name, CObject* parent, size_t count)
     : CRTOSObjectPool(name, parent) {
   Start(count, sizeof(mrl_semaphore));
-  for (mrl_semaphore& semaphore : Construct<mrl_semaphore>(storage_, count))
-    MRL_semaphore_init(&semaphore);
+  Construct<mrl_semaphore>(storage_, count);
+  PoolInit();
   instance = this;
+}
+
+void CSemaphorePool::PoolInit() {
+  ResetEach<mrl_semaphore>(free_list_,
+                           [](mrl_semaphore& semaphore) { (void)MRL_semaphore_init(&semaphore); });
 }
 
 CSemaphorePool::~CSemaphorePool() {

@@ -60,6 +60,9 @@ class CResourcePool final : public CRTOSObjectPool {
  public:
   CResourcePool(const char* name, CObject* parent, size_t count);
   ~CResourcePool() override;
+  /// Real-time kernel: takes each free mutex out of the pool, makes it a new, unowned lock and
+  /// puts it back. The constructor does the same.
+  void PoolInit();
   static inline CResourcePool* instance = nullptr;
 };
 
@@ -67,6 +70,9 @@ class CSemaphorePool final : public CRTOSObjectPool {
  public:
   CSemaphorePool(const char* name, CObject* parent, size_t count);
   ~CSemaphorePool() override;
+  /// Real-time kernel: takes each free semaphore out of the pool, initialises it and puts it
+  /// back. The constructor does the same.
+  void PoolInit();
 
   /// The semaphore's state in words; `waiting_task` receives the task that waits on it, or 0.
   const char* SemaStatus(intptr_t semaphore, intptr_t* waiting_task = nullptr) const;

@@ -33,7 +33,7 @@ Pattern Decide(const sCFrameTypeInitParams& settings, std::string_view source) {
                                       : ForceKind::kIdr;
     const FrameDecision decision = decider.FrameType(frame);
     pattern.types += kLetters.at(decision.type);
-    pattern.temporal_ids += std::to_string(decision.temporal_id);
+    pattern.temporal_ids += std::to_string(decision.temporalId);
     pattern.layers += std::to_string(decision.layer);
     ++frame.frameNumber;
   }

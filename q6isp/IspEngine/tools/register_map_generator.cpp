@@ -1,5 +1,5 @@
 // Writes the ISP register map's data, synthetic around the rows and facts that the engine and the
-// front end fix (dma_map.h, register_map.h, config_block.h, interrupt_lines.h):
+// front end fix (dma_map.h, register_map.h):
 //
 //   register_map_generator q6isp/IspEngine/wire/register_map_data.h
 //
@@ -22,8 +22,6 @@
 
 #include "q6isp/IspEngine/wire/dma_map.h"
 #include "q6isp/IspEngine/wire/register_map.h"
-#include "q6isp/drivers/FE/wire/config_block.h"
-#include "q6isp/drivers/FE/wire/interrupt_lines.h"
 
 namespace q6isp::wire {
 namespace {
@@ -45,8 +43,8 @@ void Require(bool holds, const char* what) {
 constexpr uint32_t kNone = 0xFFFF'FFFF;
 
 // Register block sizes of the DMA layouts.
-constexpr uint32_t kRead2D = 36, kReadLinear = 28, kRead2DWide = 44, kReadCompression = 36;
-constexpr uint32_t kWrite2D = 52, kWriteLinear = 28, kWrite2DWide = 68, kWriteCompression = 40;
+constexpr uint32_t kRead2D = 36, kReadLinear = 28, kReadCompression = 36;
+constexpr uint32_t kWrite2D = 52, kWriteLinear = 28, kWriteCompression = 40;
 
 struct Dma {
   uint32_t section = kNone;
@@ -91,12 +89,11 @@ std::vector<Dma> DmaIds() {
     dmas[id].size = size;
     dmas[id].reads = reads;
   };
-  const std::vector<uint32_t> writes2D = {1, 3, 6, 8, 11, 13, 16, 18, 20, 138, 140, 154, 159};
+  const std::vector<uint32_t> writes2D = {1,   3,   6,   8,   11,  13,  16,  18, 20,
+                                          138, 140, 154, 159, 179, 181, 185, 187};
   for (uint32_t id : writes2D) layout(id, kWrite2D, false);
   for (uint32_t id : {0u, 5u, 10u, 15u, 23u, 25u, 27u, 29u, 31u, 133u, 134u, 136u, 166u, 171u})
     layout(id, kRead2D, true);
-  for (uint32_t id : {179u, 181u}) layout(id, kWrite2DWide, false);
-  for (uint32_t id : {185u, 187u}) layout(id, kRead2DWide, true);
   for (const LengthShift& shift : kCheckShifts) {
     const uint32_t id = shift.dma;
     const bool reads = id >= 91;  // the companded inputs and the later blocks' linear reads
@@ -129,17 +126,17 @@ void CompanderBlocks(std::vector<Dma>& dmas) {
         dmas[next].offset = row.block + dma.size;
         ++next;
       }
-      const uint32_t words = (row.caps & cmpn_caps::kFrameExtension) ? 8 : 6;
+      const uint32_t words = (row.cmpnCaps & cmpn_caps::kFrameExtension) ? 8 : 6;
       dmas[next] = {dma.section, 4 * words, dma.reads, row.control};
       Require(row.parameter == row.control + 4 * words - 8, "frame-compander parameters");
       continue;
     }
     uint32_t at = row.block + kReadLinear;
-    if (row.caps & cmpn_caps::kPre) {
+    if (row.cmpnCaps & cmpn_caps::kPre) {
       dmas[next++] = {dma.section, 4, dma.reads, at};
       at += 4;
     }
-    if (row.caps & cmpn_caps::kPre2) {
+    if (row.cmpnCaps & cmpn_caps::kPre2) {
       dmas[next++] = {dma.section, 8, dma.reads, at};
       at += 8;
     }
@@ -167,6 +164,16 @@ void FixedDmas(std::vector<Dma>& dmas) {
   at(21, 0x90A34);
   at(22, 0x90A5C);
   at(133, 0x940FC);
+  // The AFE units' output DMAs, linear writes.
+  at(52, 0x90CA4);
+  at(59, 0x90F20);
+  // Sections 36 and 37: two compression write DMAs each, whose compression blocks' words 8 and 9
+  // the engine reads back from 0x94E78, 0x94ED4, 0x95150 and 0x951AC.
+  for (const auto [id, offset] :
+       {std::pair{179u, 0x94E24u}, {181u, 0x94E80u}, {185u, 0x950FCu}, {187u, 0x95158u}}) {
+    at(id, offset);
+    at(id + 1, offset + kWrite2D);
+  }
   at(kPatchDmaId, kPatchControl - kRead2D);
   for (const CompanderRow& row : kCompanderRows) {
     if (row.dma >= 265) {  // a read 2-D block follows each of these rows' compander words
@@ -193,13 +200,13 @@ const std::vector<Region>& Regions() {
         {0x0C198, 7},  {0x0C220, 9},  {0x10000, 1},  {0x14000, 3},  {0x18000, 5},  {0x1C000, 7},
         {0x1C140, 2},  {0x1C1E4, 4},  {0x1C288, 6},  {0x1C32C, 8},  {0x1C3D0, 10}, {0x1C474, 11},
         {0x1D000, 12}, {0x1D800, 13}, {0x1E000, 14}, {0x1E800, 15}, {0x1F000, 16}, {0x1F800, 17},
-        {0x20000, 18}, {0x24000, 20}, {0x30000, 19}, {0x34000, 21}, {0x3C000, 22}, {0x44000, 23},
-        {0x4C000, 25}, {0x54000, 24}, {0x5C000, 26}, {0x60000, 27}, {0x62000, 28}, {0x64000, 36},
+        {0x20000, 18}, {0x24000, 20}, {0x30000, 19}, {0x34000, 21}, {0x3C000, 22}, {0x40000, 23},
+        {0x44000, 29}, {0x4C000, 30}, {0x54000, 24}, {0x5C000, 26}, {0x62000, 28}, {0x64000, 36},
         {0x68000, 34}, {0x6C000, 35}, {0x70000, 37}, {0x74000, 38}, {0x78000, 44}, {0x7C000, 45},
         {0x80000, 46}, {0x84000, 47}, {0x88000, 48}, {0x8A000, 49},
     };
     uint32_t at = 0x8C000;
-    for (unsigned section : {29, 30, 31, 32, 33, 39, 40, 41, 42, 43, 50, 51, 53, 54, 55, 56}) {
+    for (unsigned section : {25, 27, 31, 32, 33, 39, 40, 41, 42, 43, 50, 51, 53, 54, 55, 56}) {
       list.push_back({at, section});
       at += 0x400;
     }
@@ -374,14 +381,16 @@ struct TableFact {
 
 std::vector<TableFact> TableFacts() {
   std::vector<TableFact> facts(kTableCount);
-  // Sections by table id; entries cycle through common sizes unless given below. The side-band
-  // units and the last front-end processor have no room for ports of their own.
+  // Sections by table id; entries cycle through common sizes unless given below. The raw-scale
+  // paths' tables are their sections' (22 at 0x3C000, 23 at 0x40000), raw processing's its
+  // section at 0x44000 (29), colour and scaling's the section at 0x4C000 (30), whose block
+  // holds the DMAs 91 and 94; the fusion block's lie in its section at 0x5C000 (26), the vision
+  // pipe's in that of 0x78000 (44) and its detector's in that of 0x80000 (46).
   const std::vector<std::pair<uint32_t, uint32_t>> firstOfSection = {
-      {0, 18},   {5, 19},   {10, 20},  {20, 21},  {30, 22},  {40, 1},   {42, 3},
-      {44, 5},   {46, 9},   {50, 11},  {51, 12},  {52, 13},  {53, 14},  {54, 15},
-      {55, 16},  {57, 17},  {58, 26},  {64, 23},  {75, 25},  {83, 29},  {86, 30},
-      {89, 31},  {92, 32},  {95, 24},  {104, 27}, {108, 34}, {120, 35}, {132, 36},
-      {135, 37}, {137, 38}, {138, 46}, {141, 44}, {142, 45}, {143, 33},
+      {0, 18},   {5, 19},   {10, 20},  {20, 21},  {30, 1},   {32, 3},   {34, 22},
+      {48, 23},  {63, 26},  {64, 29},  {75, 30},  {83, 29},  {86, 30},  {89, 31},
+      {92, 32},  {95, 24},  {103, 26}, {108, 34}, {120, 35}, {132, 36}, {135, 44},
+      {136, 37}, {137, 38}, {138, 46}, {141, 44}, {142, 45}, {143, 33},
   };
   const uint32_t sizes[] = {33, 65, 129, 257, 17};
   for (uint32_t id = 0; id < kTableCount; ++id) {
@@ -413,7 +422,21 @@ std::vector<TableFact> TableFacts() {
   fact(126, 0x6C1D8, 65);
   fact(130, 0x6C248, 768);
   fact(131, 0, 257, 3);
-  // Raw processing, its colour and scaling block, and the later blocks' radial gains.
+  // The raw-scale paths: path 1's ports lie where path 0's do, 0x4000 further on. Tables 35, 36
+  // and their path-1 twins take the two ports that the raw-scale defaults load besides these.
+  for (uint32_t path = 0; path < 2; ++path) {
+    const uint32_t base = path == 0 ? 0x3C000 : 0x40000, first = path == 0 ? 34 : 49;
+    fact(first, 0, 257);  // SLIN curve
+    fact(first + 1, base + 0xD8, 129);
+    fact(first + 2, base + 0xE0, 65);
+    fact(first + 4, base + 0x11C, 1156);  // PDP table
+    const uint32_t curves[] = {0x428, 0x430, 0x438, 0x444, 0x44C, 0x454, 0x45C};
+    for (uint32_t k = 0; k < 7; ++k) fact(first + 5 + k, base + curves[k], 33);  // DPC curves
+    fact(first + 12, base + 0x744, 1296);                                        // PDC table A
+    fact(first + 13, base + 0x750, 33);                                          // PDC table B
+  }
+  // Raw processing, its colour and scaling block, and the later blocks' radial gains. The ports
+  // that the block's defaults load are given by their data registers: the control one is before.
   const std::pair<uint32_t, uint32_t> raw[] = {
       {64, 257}, {65, 33},   {66, 33},  {67, 65},   {68, 129},  {69, 129},  {70, 17},
       {71, 325}, {72, 1089}, {74, 257}, {76, 129},  {77, 129},  {78, 129},  {79, 32},
@@ -421,12 +444,26 @@ std::vector<TableFact> TableFacts() {
   };
   for (const auto& [id, entries] : raw) facts[id].entries = entries;
   facts[65].components = 4;
+  facts[64].control = 0x44054;
+  facts[65].control = 0x44134;
+  facts[66].control = 0x44454;
+  fact(75, 0x4C0CC, 257);
+  facts[76].control = 0x4CB78;
+  facts[77].control = 0x4CB84;
+  facts[78].control = 0x4CB90;
+  facts[79].control = 0x4CB9C;
   facts[80].control = 0x4CBEC;
   facts[81].control = 0x4CC18;
   facts[82].control = 0x4CC84;
   facts[100].control = 0x54464;
   facts[104].control = 0x6011C;
   facts[106].control = 0x60178;
+  // Fusion: inverse standard deviations, radial gains and the SBS unit's normalisation.
+  for (const auto& [id, entries] : {std::pair{103u, 33u}, {105u, 33u}, {107u, 35u}})
+    facts[id].entries = entries;
+  // The vision pipe's and its key-point detector's global look-up tables.
+  facts[135].entries = 65;
+  facts[139].entries = 65;
   fact(12, 0, 0x484);
   fact(86, 0, 33, 3);
   fact(87, 0, 81, 2);
@@ -479,48 +516,31 @@ std::vector<Block> Reserved() {
   };
 }
 
-// Every live word of the configuration block: identification, status, AXI errors, time codes,
-// go words and destination busy words.
-std::vector<std::pair<uint32_t, uint32_t>> ConfigBlockLiveRanges() {
-  using namespace config_block;
-  std::vector<std::pair<uint32_t, uint32_t>> ranges = {
-      {kIdentification, 4},
-      {kFrontEndAxiError, 4},
-      {kFrontEndAxiError2, 4},
-      {kBackEndAxiError, 4},
-      {kTimeCodeControl, SifTimeCodeHigh(kSensorInterfaceCount - 1) + 4 - kTimeCodeControl},
-      {Go(0), 4 * kDataSourceCount},
-      {kBusyFirst, kBusyLast + 4 - kBusyFirst},
-  };
-  for (const InterruptLineRow& row : interruptLineMap) {
-    for (const InterruptLineEntry& entry : row.entries) {
-      if (entry.source == kEndOfLine) break;
-      ranges.push_back({entry.status, 4});
-    }
-  }
-  return ranges;
-}
+// The configuration block belongs to its driver, which writes it directly: two holes cover it up
+// to its last live word (identification, interrupt status, AXI errors and time codes in the
+// first; destinations, go words, input selections, busy and unit status words in the second), so
+// that section 0 keeps a single PIO range.
+constexpr uint32_t kConfigBlockSplit = 0x124, kConfigBlockEnd = 0x7F8;
 
+// The critical path first; then the configuration block, the patch DMA's two registers, and for
+// each compression DMA channel its status words and its context words, each a hole of its own
+// (they abut, so a section's PIO ranges are cut once for the pair).
 std::vector<sHoleDesc> MakeHoles() {
-  std::vector<std::pair<uint32_t, uint32_t>> ranges = ConfigBlockLiveRanges();
-  // The compression DMA channels' status and context words, which the channels keep while they
-  // run; the conversion writes them, as it writes the patch DMA's two registers.
+  std::vector<std::pair<uint32_t, uint32_t>> ranges = {
+      {0, kConfigBlockSplit},
+      {kConfigBlockSplit, kConfigBlockEnd - kConfigBlockSplit},
+      {kPatchControl, 8},
+  };
   for (const CompanderRow& row : kCompanderRows) {
     const bool frame = IsFrameCompanderRow(row);
-    const uint32_t status = frame ? ((row.caps & cmpn_caps::kFrameExtension) ? 24 : 16) : 12;
+    const uint32_t status = frame ? ((row.cmpnCaps & cmpn_caps::kFrameExtension) ? 24 : 16) : 12;
     ranges.push_back({row.control, status});
     ranges.push_back({row.parameter, frame ? 8 : 20});
   }
-  ranges.push_back({kPatchControl, 8});
   std::sort(ranges.begin(), ranges.end());
   std::vector<sHoleDesc> holes = {{0x4000, 0x40, Last(0x4000, 0x40)}};  // the critical path
   for (const auto& [offset, size] : ranges) {
-    if (holes.size() > 1 && holes.back().offset + holes.back().size >= offset) {
-      const uint32_t end = std::max(holes.back().offset + holes.back().size, offset + size);
-      holes.back().size = end - holes.back().offset;
-      holes.back().last = Last(holes.back().offset, holes.back().size);
-      continue;
-    }
+    Require(holes.size() == 1 || holes.back().last < offset, "holes overlap");
     holes.push_back({offset, size, Last(offset, size)});
   }
   if (holes.size() != kHoleCount) Fail("%zu holes, not %u", holes.size(), kHoleCount);
@@ -685,12 +705,13 @@ Map Generate() {
   Require(map.resultGroups.size() == kResultGroupCount, "the result group count");
 
   // Compression DMA rows: the compander rows; the first seven reset a partner's context with
-  // their own.
+  // their own. The flags word has no given meaning: rows 0 and 1 hold 0xA, their `cmpnCaps`
+  // shifted by one, and every row takes its own so.
   const uint32_t partners[] = {12, 17, 7, 8, 9, 10, 11};
   for (uint32_t r = 0; r < kCompanderRowCount; ++r) {
     const CompanderRow& row = kCompanderRows[r];
     map.cmpnDmas.push_back({row.dma, r < 7 ? partners[r] : kNoPartner, row.leader, row.control,
-                            row.parameter, row.block, uint32_t{row.caps} << 1});
+                            row.parameter, row.block, uint32_t{row.cmpnCaps} << 1});
   }
 
   // Default tuning: the three first triples, then words from the start of the sections' home
@@ -698,7 +719,7 @@ Map Generate() {
   map.tuning = {0x8, 0xFF01, 0x1, 0x2B8, 0x3FFF3FFF, 0x273029E, 0x2BC, 0x3FFF3FFF, 0x39A03BA};
   const uint32_t masks[] = {0xFFFFFFFF, 0xFFFF, 0x00FF00FF, 0x1, 0x3FFF3FFF, 0x7, 0x1FFF1FFF};
   uint32_t seed = 0x2545F491;
-  for (uint32_t i = 0; map.tuning.size() < kTunableTableDefaultSize; ++i) {
+  for (uint32_t i = 0; map.tuning.size() < mTunableTableDefaultSize; ++i) {
     const uint32_t section = 1 + i % 56;
     const sSegmentDesc& home = map.segments[HomeSegment(map.segments, section)];
     const uint32_t offset = home.offset + 4 * (1 + 3 * (i / 56));
@@ -793,8 +814,8 @@ void Write(FILE* out, const Map& map) {
   for (const sCmpnDmaDesc& c : map.cmpnDmas)
     Row(out, {c.dma, c.partner, c.group, c.status, c.context, c.streamId, c.flags});
   std::fputs("}};\n\n", out);
-  std::fprintf(out, "inline constexpr std::array<uint32_t, %u> kTunableTableDefault = {\n",
-               kTunableTableDefaultSize);
+  std::fprintf(out, "inline constexpr std::array<uint32_t, %u> mTunableTableDefault = {\n",
+               mTunableTableDefaultSize);
   for (size_t i = 0; i < map.tuning.size(); i += 3) {
     std::fprintf(out, "    0x%X, 0x%X, 0x%X,\n", map.tuning[i], map.tuning[i + 1],
                  map.tuning[i + 2]);

@@ -17,7 +17,9 @@ inline constexpr unsigned kDmaIdCount = 309;
 inline constexpr unsigned kSectionCount = 58;
 
 /// The ids that support compression. Each one's compression block is the register block of the
-/// next id, right behind its own. The sanity check searches them in kCompressionCheckOrder.
+/// next id, right behind its own. The sanity check searches them in kCompressionCheckOrder. A read
+/// DMA's compression block is as long as a read 2-D block (9 words): its layout kind comes from
+/// the id it follows, not from its size.
 inline constexpr std::array<uint32_t, 22> kCompressionDmaIds = {
     1,   6,   11,  16,  20,  23,  25,  27,  29,  31,  134,
     136, 138, 140, 154, 159, 166, 171, 179, 181, 185, 187};
@@ -44,7 +46,7 @@ struct CompanderRow {
   uint32_t control;    ///< The first compander control register.
   uint32_t parameter;  ///< The first parameter register.
   uint32_t block;      ///< The DMA's own register block.
-  uint8_t caps;        ///< `cmpnCaps`.
+  uint8_t cmpnCaps;
 };
 
 inline constexpr unsigned kCompanderRowCount = 40;
@@ -98,7 +100,7 @@ inline constexpr std::array<CompanderRow, kCompanderRowCount> kCompanderRows = [
 
 /// Frame-compander rows belong to 2-D DMAs, the others (compander rows) to linear ones.
 constexpr bool IsFrameCompanderRow(const CompanderRow& row) {
-  return (row.caps & cmpn_caps::kFrame) != 0;
+  return (row.cmpnCaps & cmpn_caps::kFrame) != 0;
 }
 
 /// The ids whose linear length word counts units of 2^shift bytes: in the conversion and in the

@@ -187,8 +187,8 @@ static_assert(kTables[12].entries == 0x484 && kTables[12].bytes == 0x11E8);
 static_assert(kTables[72].entries == 0x441 && kTables[72].bytes == 0xFC4);
 static_assert(kSections[0].segmentCount == 2 && kSections[18].segmentCount == 28 &&
               kSections[57].segmentCount == 0);
-static_assert(kTunableTableDefault[0] == 0x8 && kTunableTableDefault[1] == 0xFF01 &&
-              kTunableTableDefault[2] == 0x1);
+static_assert(mTunableTableDefault[0] == 0x8 && mTunableTableDefault[1] == 0xFF01 &&
+              mTunableTableDefault[2] == 0x1);
 
 }  // namespace
 
@@ -200,8 +200,8 @@ std::span<const sHoleDesc, kHoleCount> Holes() { return kHoles; }
 std::span<const sSectionResults, kSectionCount> SectionResults() { return kSectionResults; }
 std::span<const sResultGroup, kResultGroupCount> ResultGroups() { return kResultGroups; }
 std::span<const sCmpnDmaDesc, kCmpnDmaCount> CmpnDmas() { return kCmpnDmas; }
-std::span<const uint32_t, kTunableTableDefaultSize> TunableTableDefault() {
-  return kTunableTableDefault;
+std::span<const uint32_t, mTunableTableDefaultSize> TunableTableDefault() {
+  return mTunableTableDefault;
 }
 std::span<const sResetWord> ResetImage() { return kResetImage; }
 uint32_t IdentificationWord() { return kIdentificationWord; }

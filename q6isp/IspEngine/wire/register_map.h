@@ -28,7 +28,7 @@ inline constexpr unsigned kTableCount = 144;
 inline constexpr unsigned kHoleCount = 84;
 inline constexpr unsigned kResultGroupCount = 64;
 inline constexpr unsigned kCmpnDmaCount = 40;
-inline constexpr unsigned kTunableTableDefaultSize = 939;
+inline constexpr unsigned mTunableTableDefaultSize = 939;
 /// Every skipped segment lies at or above this offset.
 inline constexpr uint32_t kDmaArea = 0x9'0000;
 /// The last register that any segment covers.
@@ -203,8 +203,8 @@ std::span<const sHoleDesc, kHoleCount> Holes();
 std::span<const sSectionResults, kSectionCount> SectionResults();
 std::span<const sResultGroup, kResultGroupCount> ResultGroups();
 std::span<const sCmpnDmaDesc, kCmpnDmaCount> CmpnDmas();
-/// `mTunableTableDefault`: kTunableTableDefaultSize words, {offset, mask, value} triples.
-std::span<const uint32_t, kTunableTableDefaultSize> TunableTableDefault();
+/// `mTunableTableDefault`: mTunableTableDefaultSize words, {offset, mask, value} triples.
+std::span<const uint32_t, mTunableTableDefaultSize> TunableTableDefault();
 /// The registers of a bank that are not 0 after a reset.
 std::span<const sResetWord> ResetImage();
 /// What the configuration block's identification register reads.
@@ -218,5 +218,10 @@ inline const sDmaDesc* DmaRecord(uint32_t dma) {
   const uint32_t index = DmaRecordIndex(dma);
   return index < kSegmentCount ? &Segments()[index] : nullptr;
 }
+
+/// A DMA record's last two words: the sanity check examines the DMA only when it is checked; a
+/// DMA that reads memory is a source, the others write it.
+constexpr bool IsChecked(const sDmaDesc& dma) { return dma.skip != 0; }
+constexpr bool ReadsMemory(const sDmaDesc& dma) { return dma.second != 0; }
 
 }  // namespace q6isp::wire

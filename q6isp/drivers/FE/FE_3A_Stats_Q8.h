@@ -87,8 +87,13 @@ struct _FE_3A_Stats_Q8 {
   Le<uint32_t> zero536;
   /// Also read as the enables of the focus engine's four tile sets.
   Le<uint32_t> overlayRegion[4];
-  /// Focus tile geometry (572, 576) and tile-set counts (748-760): written by nothing, so 0.
-  std::byte reserved556[288];
+  std::byte reserved556[16];
+  /// The focus engine's tile sets: read by it, written by no stage of the front end, so 0.
+  Le<uint32_t> afTileSetWidth;
+  Le<uint32_t> afTileSetHeight;
+  std::byte reserved580[168];
+  Le<uint32_t> afTileSetCount[4];
+  std::byte reserved764[80];
   Le<uint32_t> preScaleH;
   Le<uint32_t> preScaleV;
   Le<uint32_t> afWindowX[kAFWindows];
@@ -111,7 +116,7 @@ struct _FE_3A_Stats_Q8 {
   std::byte reserved1064[8];
   Le<uint32_t> afTileAreaOffset;
   Le<uint32_t> afTileAreaSize;
-  std::byte reserved1080[4];
+  Le<uint32_t> miscDMASize;
   uint8_t afHorizontalBand;  ///< Always 0.
   uint8_t reserved1085;
   uint8_t afBandPass0Band;
@@ -160,6 +165,8 @@ static_assert(
     offsetof(_FE_3A_Stats_Q8, faceAFWindowSize) == 280 &&
     offsetof(_FE_3A_Stats_Q8, afTileX) == 520 && offsetof(_FE_3A_Stats_Q8, afTileColumns) == 528 &&
     offsetof(_FE_3A_Stats_Q8, zero536) == 536 && offsetof(_FE_3A_Stats_Q8, overlayRegion) == 540 &&
+    offsetof(_FE_3A_Stats_Q8, afTileSetWidth) == 572 &&
+    offsetof(_FE_3A_Stats_Q8, afTileSetCount) == 748 &&
     offsetof(_FE_3A_Stats_Q8, preScaleH) == 844 && offsetof(_FE_3A_Stats_Q8, afWindowX) == 852 &&
     offsetof(_FE_3A_Stats_Q8, afWindowY) == 916 &&
     offsetof(_FE_3A_Stats_Q8, miscAreaOffset) == 992 &&
@@ -168,6 +175,7 @@ static_assert(
     offsetof(_FE_3A_Stats_Q8, localHistAreaOffset) == 1040 &&
     offsetof(_FE_3A_Stats_Q8, fpnsAreaOffset) == 1056 &&
     offsetof(_FE_3A_Stats_Q8, afTileAreaOffset) == 1072 &&
+    offsetof(_FE_3A_Stats_Q8, miscDMASize) == 1080 &&
     offsetof(_FE_3A_Stats_Q8, afHorizontalBand) == 1084 &&
     offsetof(_FE_3A_Stats_Q8, afBandPass0Band) == 1086 &&
     offsetof(_FE_3A_Stats_Q8, afVerticalIIRBand) == 1089 &&
@@ -230,6 +238,7 @@ struct sFEStatCSCConfig {
 };
 static_assert(sizeof(sFEStatCSCConfig) == 60 && offsetof(sFEStatCSCConfig, flag) == 58);
 
+/// The second colour conversion: nine coefficients, nine values, a pair and the flag.
 struct sFEStatCSC2Config {
   Le<int16_t> csc[9];
   Le<uint16_t> value[9];
@@ -237,7 +246,7 @@ struct sFEStatCSC2Config {
   uint8_t flag;
   uint8_t reserved41;
 };
-static_assert(sizeof(sFEStatCSC2Config) == 42);
+static_assert(sizeof(sFEStatCSC2Config) == 42 && offsetof(sFEStatCSC2Config, flag) == 40);
 
 /// The chroma-histogram set-up.
 struct sFEStatColorHistConfig {

@@ -38,12 +38,6 @@ struct sDistortionChartC3 {
 static_assert(sizeof(sDistortionChartC3) == 208 && offsetof(sDistortionChartC3, zEstimate) == 96 &&
               offsetof(sDistortionChartC3, focus3_sensor_temp) == 152);
 
-/// Seven coefficients of the even orders 2 to 14, then a spare.
-struct sDistortionPolynomial7 {
-  Le<double> order2, order4, order6, order8, order10, order12, order14;
-  Le<double> spare;
-};
-
 /// Layout A, after the tag.
 struct sDistortionCalLayoutA {
   Le<double> error_reprojection_mean, error_reprojection_max;
@@ -53,10 +47,26 @@ struct sDistortionCalLayoutA {
   Le<double> dis_oc_x, dis_oc_y;
   /// Inverse base, inverse dynamic, base and dynamic terms 1-7; only the sensor writer fills them.
   Le<double> sensorTerms[28];
-  sDistortionPolynomial7 base_approx_inverse_coef;
-  sDistortionPolynomial7 dynamic_approx_inverse_coef;
-  sDistortionPolynomial7 base_approx_coef;
-  sDistortionPolynomial7 dynamic_approx_coef;
+  /// The even orders 2 to 14 of the four polynomials, each followed by a spare that only the
+  /// sensor writer fills.
+  Le<double> base_approx_inverse_coef_order_2, base_approx_inverse_coef_order_4,
+      base_approx_inverse_coef_order_6, base_approx_inverse_coef_order_8,
+      base_approx_inverse_coef_order_10, base_approx_inverse_coef_order_12,
+      base_approx_inverse_coef_order_14;
+  Le<double> base_approx_inverse_coef_spare;
+  Le<double> dynamic_approx_inverse_coef_order_2, dynamic_approx_inverse_coef_order_4,
+      dynamic_approx_inverse_coef_order_6, dynamic_approx_inverse_coef_order_8,
+      dynamic_approx_inverse_coef_order_10, dynamic_approx_inverse_coef_order_12,
+      dynamic_approx_inverse_coef_order_14;
+  Le<double> dynamic_approx_inverse_coef_spare;
+  Le<double> base_approx_coef_order_2, base_approx_coef_order_4, base_approx_coef_order_6,
+      base_approx_coef_order_8, base_approx_coef_order_10, base_approx_coef_order_12,
+      base_approx_coef_order_14;
+  Le<double> base_approx_coef_spare;
+  Le<double> dynamic_approx_coef_order_2, dynamic_approx_coef_order_4, dynamic_approx_coef_order_6,
+      dynamic_approx_coef_order_8, dynamic_approx_coef_order_10, dynamic_approx_coef_order_12,
+      dynamic_approx_coef_order_14;
+  Le<double> dynamic_approx_coef_spare;
   sDistortionChartC3 chart[5];  ///< 400, 700, 1000, 1500 and 2000 mm.
   Le<double> aps_model_linear_m, aps_model_linear_b;
   Le<double> apsOpticalOffset;
@@ -116,6 +126,9 @@ static_assert(sizeof(sDistortionCalLayoutA) == 1720 && sizeof(sDistortionCalLayo
 static_assert(sizeof(sDistortionCalData) == 1764);
 static_assert(offsetof(sDistortionCalData, layout.a.chart[0].zEstimate[2]) == 660 &&
               offsetof(sDistortionCalData, layout.a.chart[0].focus3_sensor_temp) == 700 &&
+              offsetof(sDistortionCalData, layout.a.base_approx_inverse_coef_order_2) == 292 &&
+              offsetof(sDistortionCalData, layout.a.dynamic_approx_coef_order_14) == 532 &&
+              offsetof(sDistortionCalData, layout.a.chart) == 548 &&
               offsetof(sDistortionCalData, layout.a.pixSize_um) == 1716 &&
               offsetof(sDistortionCalData, layout.c.pixSize_um) == 1716 &&
               offsetof(sDistortionCalData, layout.b.pixelScale) == 436 &&

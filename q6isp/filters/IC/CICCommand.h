@@ -7,9 +7,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 
 #include "base/wire.h"
+#include "q6isp/filters/IC/ProjectorMode.h"
 #include "q6isp/wire/geometry.h"
 
 namespace q6isp {
@@ -203,189 +205,256 @@ enum class ApplyNow : uint8_t {
   kFromSecondArgument,  ///< 1 when the setter's second argument is not 0.
 };
 
+/// How a setter puts one argument into the message.
+enum class ArgForm : uint8_t {
+  kValue,    ///< An unsigned integer of the width.
+  kSigned,   ///< A signed integer of the width.
+  kPointer,  ///< The address of the caller's memory, which the processor reads or fills.
+  kCopy,     ///< The caller's record, copied in whole.
+  kFixed,    ///< A constant of the setter's own.
+};
+
+/// One argument or reply field of a command.
+struct CICArgument {
+  uint8_t byte;  ///< In the message.
+  uint8_t width;
+  ArgForm form;
+  bool reply = false;  ///< The processor answers in it; the setter copies it back.
+  uint8_t fixed = 0;   ///< The value of a kFixed argument.
+};
+
+inline constexpr size_t kCICMaxArguments = 7;
+
 struct CICCommandRow {
   eCICCmd code;
   uint8_t size;  ///< The kind word's low byte: the message's bytes from the command code on.
   ApplyNow applyNow;
+  uint8_t argumentCount = 0;
+  CICArgument arguments[kCICMaxArguments] = {};  ///< In message order.
 };
 
+namespace cic_argument {
+constexpr CICArgument U8(uint8_t byte) { return {byte, 1, ArgForm::kValue}; }
+constexpr CICArgument U16(uint8_t byte) { return {byte, 2, ArgForm::kValue}; }
+constexpr CICArgument U32(uint8_t byte) { return {byte, 4, ArgForm::kValue}; }
+constexpr CICArgument U64(uint8_t byte) { return {byte, 8, ArgForm::kValue}; }
+constexpr CICArgument S16(uint8_t byte) { return {byte, 2, ArgForm::kSigned}; }
+constexpr CICArgument S32(uint8_t byte) { return {byte, 4, ArgForm::kSigned}; }
+constexpr CICArgument Ptr(uint8_t byte) { return {byte, 8, ArgForm::kPointer}; }
+constexpr CICArgument Copy(uint8_t byte, uint8_t width) { return {byte, width, ArgForm::kCopy}; }
+constexpr CICArgument Fixed(uint8_t byte, uint8_t width, uint8_t value) {
+  return {byte, width, ArgForm::kFixed, false, value};
+}
+constexpr CICArgument Reply(CICArgument argument) {
+  argument.reply = true;
+  return argument;
+}
+
+constexpr CICCommandRow Row(eCICCmd code, uint8_t size, ApplyNow applyNow,
+                            std::initializer_list<CICArgument> arguments = {}) {
+  CICCommandRow row{code, size, applyNow};
+  for (const CICArgument& argument : arguments) row.arguments[row.argumentCount++] = argument;
+  return row;
+}
+
+/// Every command that a setter posts, by code: its size, where its apply-now flag comes from and
+/// where each argument lies. The codes that only the processor knows have no row.
 inline constexpr CICCommandRow kCICCommands[] = {
-    {eCICCmd::Reset, 20, ApplyNow::kFromArgument},
-    {eCICCmd::ConfigurationGet, 36, ApplyNow::kAlways},
-    {eCICCmd::ConfigurationCurrentGet, 28, ApplyNow::kAlways},
-    {eCICCmd::ConfigurationSet, 28, ApplyNow::kFromArgument},
-    {eCICCmd::CaptureConfig, 44, ApplyNow::kFromArgument},
-    {eCICCmd::CaptureStart, 20, ApplyNow::kAlways},
-    {eCICCmd::StreamingStart, 20, ApplyNow::kAlways},
-    {eCICCmd::CaptureStop, 20, ApplyNow::kAlways},
-    {eCICCmd::FocusPositionSet, 28, ApplyNow::kFromArgument},
-    {eCICCmd::FocusStepSizeSet, 28, ApplyNow::kFromArgument},
-    {eCICCmd::FocusLimitsSet, 28, ApplyNow::kFromArgument},
-    {eCICCmd::FocusConfigGet, 28, ApplyNow::kAlways},
-    {eCICCmd::FocusSoftLandingConfigSet, 36, ApplyNow::kAlways},
-    {eCICCmd::FocusSoftLandingConfigGet, 28, ApplyNow::kAlways},
-    {eCICCmd::StreamingModeSet, 28, ApplyNow::kFromArgument},
-    {eCICCmd::StreamingModeGet, 28, ApplyNow::kFromArgument},
-    {eCICCmd::ManualExposureTimeSet, 28, ApplyNow::kFromArgument},
-    {eCICCmd::InitExposureTimeSet, 28, ApplyNow::kFromArgument},
-    {eCICCmd::ManualAnalogGainSet, 28, ApplyNow::kFromArgument},
-    {eCICCmd::ManualSensorDigitalGainSet, 28, ApplyNow::kFromArgument},
-    {eCICCmd::ManualDigitalGainSet, 28, ApplyNow::kFromArgument},
-    {eCICCmd::ManualFrameRateSet, 28, ApplyNow::kFromArgument},
-    {eCICCmd::TestPatternConfig, 28, ApplyNow::kFromArgument},
-    {eCICCmd::HwInfoGet, 36, ApplyNow::kAlways},
-    {eCICCmd::InfoGet, 28, ApplyNow::kAlways},
-    {eCICCmd::DeviceNVMGet, 52, ApplyNow::kAlways},
-    {eCICCmd::DeviceNVMReload, 44, ApplyNow::kAlways},
-    {eCICCmd::WarmStartupSet, 28, ApplyNow::kFromArgument},
-    {eCICCmd::LEDTorchSet, 28, ApplyNow::kAlways},
-    {eCICCmd::LEDIndicatorSet, 28, ApplyNow::kAlways},
-    {eCICCmd::LEDTurnOff, 20, ApplyNow::kAlways},
-    {eCICCmd::DoFlash, 52, ApplyNow::kAlways},
-    {eCICCmd::StrobeNTCStatusGet, 28, ApplyNow::kAlways},
-    {eCICCmd::StrobeNTCStatusGetEnable, 28, ApplyNow::kAlways},
-    {eCICCmd::LEDParmsSet, 28, ApplyNow::kAlways},
-    {eCICCmd::SensorCustomSettingsSet, 44, ApplyNow::kAlways},
-    {eCICCmd::SensorTemperatureGet, 28, ApplyNow::kAlways},
-    {eCICCmd::SensorInterfaceConfig, 36, ApplyNow::kAlways},
-    {eCICCmd::ISPConfigured, 28, ApplyNow::kAlways},
-    {eCICCmd::SetfileInfoSet, 28, ApplyNow::kAlways},
-    {eCICCmd::SensorDefectTableGet, 60, ApplyNow::kAlways},
-    {eCICCmd::SensorCurrentMipiFreqGet, 28, ApplyNow::kUnwritten},
-    {eCICCmd::SensorMipiFrequencyGet, 36, ApplyNow::kUnwritten},
-    {eCICCmd::SensorMipiFreqSet, 28, ApplyNow::kUnwritten},
-    {eCICCmd::SensorCurrentMipiFrequencyTotalGet, 8, ApplyNow::kUnwritten},
-    {eCICCmd::SensorCurrentChargePumpFreqGet, 28, ApplyNow::kUnwritten},
-    {eCICCmd::SensorChargePumpFrequencyGet, 36, ApplyNow::kUnwritten},
-    {eCICCmd::SensorChargePumpFreqSet, 28, ApplyNow::kUnwritten},
-    {eCICCmd::SensorCurrentChargePumpFrequencyTotalGet, 8, ApplyNow::kUnwritten},
-    {eCICCmd::SensorCurrentAgileFreqArrayGet, 28, ApplyNow::kUnwritten},
-    {eCICCmd::SensorCurrentAgileFreqArraySet, 44, ApplyNow::kUnwritten},
-    {eCICCmd::SensorAgileFreqArrayTotalGet, 28, ApplyNow::kUnwritten},
-    {eCICCmd::SensorChareterizationSet, 44, ApplyNow::kAlways},
-    {eCICCmd::ISOChareterizationSet, 36, ApplyNow::kAlways},
-    {eCICCmd::ISOBaseGet, 28, ApplyNow::kAlways},
-    {eCICCmd::LSCTableSourceSet, 28, ApplyNow::kAlways},
-    {eCICCmd::SensorPerModuleLSCInfoGet, 44, ApplyNow::kAlways},
-    {eCICCmd::SensorPerModuleLSCGet, 52, ApplyNow::kAlways},
-    {eCICCmd::SensorCurrentPixFreqGet, 28, ApplyNow::kUnwritten},
-    {eCICCmd::SensorPixFrequencyGet, 36, ApplyNow::kUnwritten},
-    {eCICCmd::SensorPixFreqSet, 28, ApplyNow::kUnwritten},
-    {eCICCmd::ErrorCountGet, 36, ApplyNow::kAlways},
-    {eCICCmd::DeviceReset, 28, ApplyNow::kAlways},
-    {eCICCmd::SensorBLCUpdateSuspend, 20, ApplyNow::kAlways},
-    {eCICCmd::SensorBLCUpdateResume, 20, ApplyNow::kAlways},
-    {eCICCmd::DynamicBLCEnable, 28, ApplyNow::kAlways},
-    {eCICCmd::DynamicBLCConfig, 28, ApplyNow::kAlways},
-    {eCICCmd::SensorBLCReadEnable, 28, ApplyNow::kAlways},
-    {eCICCmd::SensorInstall, 28, ApplyNow::kAlways},
-    {eCICCmd::SensorPublicKey, 68, ApplyNow::kAlways},
-    {eCICCmd::SensorFPDCGet, 28, ApplyNow::kAlways},
-    {eCICCmd::LEDTorchManualSet, 28, ApplyNow::kAlways},
-    {eCICCmd::LEDTorchColorModeSet, 28, ApplyNow::kAlways},
-    {eCICCmd::LEDTorchCurrentsGet, 28, ApplyNow::kAlways},
-    {eCICCmd::HighFPSAFConfig, 28, ApplyNow::kAlways},
-    {eCICCmd::HighFPSAFRestoreAEEnable, 28, ApplyNow::kAlways},
-    {eCICCmd::SensorHdrRatioSet, 28, ApplyNow::kAlways},
-    {eCICCmd::SensorBinningModeSet, 28, ApplyNow::kAlways},
-    {eCICCmd::SensorBinningModeSupportGet, 36, ApplyNow::kAlways},
-    {eCICCmd::MetaDataNVMEnable, 28, ApplyNow::kAlways},
-    {eCICCmd::MetaDataSizeGet, 28, ApplyNow::kAlways},
-    {eCICCmd::InitFrameRateSet, 28, ApplyNow::kAlways},
-    {eCICCmd::PropertyWrite, 28, ApplyNow::kAlways},
-    {eCICCmd::PropertyRead, 28, ApplyNow::kAlways},
-    {eCICCmd::RegisterBankOpModeSet, 28, ApplyNow::kAlways},
-    {eCICCmd::ManualExposureGainSet, 44, ApplyNow::kFromArgument},
-    {eCICCmd::ManualExposureGainProjectorSet, 52, ApplyNow::kFromArgument},
-    {eCICCmd::Zoom1xFESCropSet, 36, ApplyNow::kAlways},
-    {eCICCmd::ZoomUpdate, 28, ApplyNow::kAlways},
-    {eCICCmd::MultiCamZoomUpdate, 36, ApplyNow::kAlways},
-    {eCICCmd::FSCLSizeSet, 44, ApplyNow::kAlways},
-    {eCICCmd::ProcWindowSizeSet, 44, ApplyNow::kAlways},
-    {eCICCmd::OisStatusGet, 36, ApplyNow::kAlways},
-    {eCICCmd::ProjectorScriptSet, 28, ApplyNow::kUnwritten},
-    {eCICCmd::SensorSecureBootSequenceSet, 28, ApplyNow::kUnwritten},
-    {eCICCmd::SetImageOrientation, 28, ApplyNow::kAlways},
-    {eCICCmd::CameraAlignmentCalSet, 36, ApplyNow::kAlways},
-    {eCICCmd::PDAFInfoGet, 76, ApplyNow::kAlways},
-    {eCICCmd::FocusDACLimitingEnable, 28, ApplyNow::kFromArgument},
-    {eCICCmd::SensorEnableSideband, 28, ApplyNow::kFromSecondArgument},
-    {eCICCmd::ProjectorWDTSet, 20, ApplyNow::kAlways},
-    {eCICCmd::ProjectorForceOff, 20, ApplyNow::kAlways},
-    {eCICCmd::ProjectorAllowOn, 20, ApplyNow::kAlways},
-    {eCICCmd::ProjectorLUTSet, 100, ApplyNow::kAlways},
-    {eCICCmd::ProjectorSequenceSet, 36, ApplyNow::kAlways},
-    {eCICCmd::ProjectorCalCurrentSet, 28, ApplyNow::kAlways},
-    {eCICCmd::ProjectorSerialNumSet, 36, ApplyNow::kAlways},
-    {eCICCmd::ProjectorTemperatureGet, 28, ApplyNow::kAlways},
-    {eCICCmd::ProjectorSpecGet, 68, ApplyNow::kAlways},
-    {eCICCmd::ProjectorRequest, 20, ApplyNow::kAlways},
-    {eCICCmd::BrindoParamsSet, 36, ApplyNow::kAlways},
-    {eCICCmd::ProjectorUsageGet, 28, ApplyNow::kAlways},
-    {eCICCmd::ProjectorChangeOTPPage, 28, ApplyNow::kAlways},
-    {eCICCmd::ProjectorEnableTestMode, 28, ApplyNow::kAlways},
-    {eCICCmd::PreviewStreamSet, 28, ApplyNow::kAlways},
-    {eCICCmd::QudraFullResCaptureEnable, 28, ApplyNow::kAlways},
-    {eCICCmd::CaptureNow, 28, ApplyNow::kAlways},
-    {eCICCmd::CreateNewConfig, 36, ApplyNow::kAlways},
-    {eCICCmd::StatusLEDBrightnessManSet, 8, ApplyNow::kUnwritten},
-    {eCICCmd::StatusLEDBrightnessManGet, 20, ApplyNow::kUnwritten},
-    {eCICCmd::StatusLEDDebugSet, 10, ApplyNow::kUnwritten},
-    {eCICCmd::NVStorageInfoGet, 20, ApplyNow::kUnwritten},
-    {eCICCmd::SensorPowerOffCmd, 20, ApplyNow::kAlways},
-    {eCICCmd::SensorPowerOnCmd, 20, ApplyNow::kAlways},
-    {eCICCmd::FocusEnable, 28, ApplyNow::kFromArgument},
-    {eCICCmd::StatsUseSlinForBLC, 28, ApplyNow::kAlways},
-    {eCICCmd::QuadraFullResCaptureConfig, 28, ApplyNow::kAlways},
-    {eCICCmd::FocusGravityZOverride, 28, ApplyNow::kFromArgument},
-    {eCICCmd::CapturePrepare, 28, ApplyNow::kAlways},
-    {eCICCmd::AFStatConfig, 28, ApplyNow::kAlways},
-    {eCICCmd::CameraOisVideoExtendedStroke, 28, ApplyNow::kAlways},
-    {eCICCmd::NativeFocusLimitsSet, 28, ApplyNow::kFromArgument},
-    {eCICCmd::NativeFocusLimitsGet, 44, ApplyNow::kFromArgument},
-    {eCICCmd::LEDFlashlightSelectSet, 28, ApplyNow::kAlways},
-    {eCICCmd::LEDPreFlashCurrentSet, 28, ApplyNow::kAlways},
-    {eCICCmd::LEDMainFlashCurrentSet, 28, ApplyNow::kAlways},
-    {eCICCmd::LEDTorchCurrentSet, 28, ApplyNow::kAlways},
-    {eCICCmd::LEDTotalStrobeOverrideSet, 28, ApplyNow::kAlways},
-    {eCICCmd::LEDFlashlightCurrentSet, 28, ApplyNow::kAlways},
-    {eCICCmd::DistortionInfoGet, 28, ApplyNow::kAlways},
-    {eCICCmd::LEDColorConfigParamsSet, 36, ApplyNow::kAlways},
-    {eCICCmd::LEDLumaConfigParamsSet, 36, ApplyNow::kAlways},
-    {eCICCmd::LEDPerModuleCalibDataSet, 36, ApplyNow::kAlways},
-    {eCICCmd::SensorBlackLevelUpdate, 28, ApplyNow::kAlways},
-    {eCICCmd::DistortionDataGet, 28, ApplyNow::kAlways},
-    {eCICCmd::SensorHsOutputLevelSet, 28, ApplyNow::kAlways},
-    {eCICCmd::PowerSupplyInfoGet, 36, ApplyNow::kAlways},
-    {eCICCmd::SBSEnable, 28, ApplyNow::kAlways},
-    {eCICCmd::ProjectorValidateConfig, 28, ApplyNow::kAlways},
-    {eCICCmd::SensorValidateConfig, 28, ApplyNow::kAlways},
-    {eCICCmd::PowerSupplyValidateConfig, 28, ApplyNow::kAlways},
-    {eCICCmd::VisionRawResizeEnable, 28, ApplyNow::kAlways},
-    {eCICCmd::DevAccessAllowed, 28, ApplyNow::kAlways},
-    {eCICCmd::Replay, 68, ApplyNow::kAlways},
-    {eCICCmd::ReplayPixelFormatGet, 52, ApplyNow::kAlways},
-    {eCICCmd::ReplaySifDMAEn, 28, ApplyNow::kAlways},
-    {eCICCmd::PostStreamingStart, 20, ApplyNow::kAlways},
-    {eCICCmd::MultiCamFOVDeltaSet, 28, ApplyNow::kAlways},
-    {eCICCmd::PreviewScalerSet, 28, ApplyNow::kAlways},
-    {eCICCmd::CameraCalibrationDataSet, 60, ApplyNow::kAlways},
-    {eCICCmd::SensorInfoGet, 28, ApplyNow::kAlways},
-    {eCICCmd::CameraControlROISet, 36, ApplyNow::kAlways},
-    {eCICCmd::InitSifrBufferConfig, 20, ApplyNow::kAlways},
-    {eCICCmd::UBCaptureFramePropertySet, 60, ApplyNow::kAlways},
-    {eCICCmd::TofPreloadFrameSet, 36, ApplyNow::kAlways},
-    {eCICCmd::TofFrameSet, 44, ApplyNow::kAlways},
-    {eCICCmd::TofOffsetFrameSet, 60, ApplyNow::kAlways},
-    {eCICCmd::TofFrameSequenceSet, 28, ApplyNow::kAlways},
-    {eCICCmd::TofComplianceModeSet, 28, ApplyNow::kAlways},
-    {eCICCmd::TofBuiltinSequenceSet, 44, ApplyNow::kAlways},
-    {eCICCmd::VHDREnable, 28, ApplyNow::kAlways},
-    {eCICCmd::SensorLpdpFrequencyGet, 36, ApplyNow::kUnwritten},
-    {eCICCmd::SensorStreamingStandby, 28, ApplyNow::kAlways},
-    {eCICCmd::WaitDeviceReady, 28, ApplyNow::kAlways},
-    {eCICCmd::MasterSlaveParamsSet, 100, ApplyNow::kAlways},
+    Row(eCICCmd::Reset, 20, ApplyNow::kFromArgument),
+    Row(eCICCmd::ConfigurationGet, 36, ApplyNow::kAlways, {U32(68), U32(72), Ptr(76)}),
+    Row(eCICCmd::ConfigurationCurrentGet, 28, ApplyNow::kAlways, {Ptr(68)}),
+    Row(eCICCmd::ConfigurationSet, 28, ApplyNow::kFromArgument, {U32(68)}),
+    Row(eCICCmd::CaptureConfig, 44, ApplyNow::kFromArgument,
+        {U16(68), U16(70), Copy(72, 16), U16(88), U16(90)}),
+    Row(eCICCmd::CaptureStart, 20, ApplyNow::kAlways),
+    Row(eCICCmd::StreamingStart, 20, ApplyNow::kAlways),
+    Row(eCICCmd::CaptureStop, 20, ApplyNow::kAlways),
+    Row(eCICCmd::FocusPositionSet, 28, ApplyNow::kFromArgument, {U32(68), U16(72)}),
+    Row(eCICCmd::FocusStepSizeSet, 28, ApplyNow::kFromArgument, {U16(68)}),
+    Row(eCICCmd::FocusLimitsSet, 28, ApplyNow::kFromArgument, {U16(68), U16(70)}),
+    Row(eCICCmd::FocusConfigGet, 28, ApplyNow::kAlways, {Ptr(68)}),
+    Row(eCICCmd::FocusSoftLandingConfigSet, 36, ApplyNow::kAlways, {Copy(68, 12)}),
+    Row(eCICCmd::FocusSoftLandingConfigGet, 28, ApplyNow::kAlways, {Ptr(68)}),
+    Row(eCICCmd::StreamingModeSet, 28, ApplyNow::kFromArgument, {U32(68)}),
+    Row(eCICCmd::StreamingModeGet, 28, ApplyNow::kFromArgument, {Ptr(68)}),
+    Row(eCICCmd::ManualExposureTimeSet, 28, ApplyNow::kFromArgument, {U32(68)}),
+    Row(eCICCmd::InitExposureTimeSet, 28, ApplyNow::kFromArgument, {U32(68)}),
+    Row(eCICCmd::ManualAnalogGainSet, 28, ApplyNow::kFromArgument, {U16(68)}),
+    Row(eCICCmd::ManualSensorDigitalGainSet, 28, ApplyNow::kFromArgument, {U16(68)}),
+    Row(eCICCmd::ManualDigitalGainSet, 28, ApplyNow::kFromArgument, {U16(68)}),
+    Row(eCICCmd::ManualFrameRateSet, 28, ApplyNow::kFromArgument, {U16(68), U32(72)}),
+    Row(eCICCmd::TestPatternConfig, 28, ApplyNow::kFromArgument, {U16(68), U16(70)}),
+    Row(eCICCmd::HwInfoGet, 36, ApplyNow::kAlways, {Ptr(68), U8(76)}),
+    Row(eCICCmd::InfoGet, 28, ApplyNow::kAlways, {Ptr(68)}),
+    Row(eCICCmd::DeviceNVMGet, 52, ApplyNow::kAlways, {U32(68), Ptr(76), U64(84), Reply(U32(92))}),
+    Row(eCICCmd::DeviceNVMReload, 44, ApplyNow::kAlways, {U32(68), U64(76), U64(84)}),
+    Row(eCICCmd::WarmStartupSet, 28, ApplyNow::kFromArgument, {U8(68)}),
+    Row(eCICCmd::LEDTorchSet, 28, ApplyNow::kAlways, {U32(68)}),
+    Row(eCICCmd::LEDIndicatorSet, 28, ApplyNow::kAlways, {U8(68), U8(69), U8(70)}),
+    Row(eCICCmd::LEDTurnOff, 20, ApplyNow::kAlways),
+    Row(eCICCmd::DoFlash, 52, ApplyNow::kAlways, {Copy(68, 28), Reply(U32(96))}),
+    Row(eCICCmd::StrobeNTCStatusGet, 28, ApplyNow::kAlways, {Reply(U8(68))}),
+    Row(eCICCmd::StrobeNTCStatusGetEnable, 28, ApplyNow::kAlways, {U8(68)}),
+    Row(eCICCmd::LEDParmsSet, 28, ApplyNow::kAlways, {U16(68), U16(70)}),
+    Row(eCICCmd::SensorCustomSettingsSet, 44, ApplyNow::kAlways, {U16(68), Ptr(76), Ptr(84)}),
+    Row(eCICCmd::SensorTemperatureGet, 28, ApplyNow::kAlways, {Ptr(68)}),
+    Row(eCICCmd::SensorInterfaceConfig, 36, ApplyNow::kAlways, {U32(68), U32(72), U32(76), U8(80)}),
+    Row(eCICCmd::ISPConfigured, 28, ApplyNow::kAlways, {U8(68)}),
+    Row(eCICCmd::SetfileInfoSet, 28, ApplyNow::kAlways, {U32(68), U32(72)}),
+    Row(eCICCmd::SensorDefectTableGet, 60, ApplyNow::kAlways,
+        {U32(68), Ptr(76), Reply(U32(84)), Ptr(92), U8(100)}),
+    Row(eCICCmd::SensorCurrentMipiFreqGet, 28, ApplyNow::kUnwritten, {Ptr(68)}),
+    Row(eCICCmd::SensorMipiFrequencyGet, 36, ApplyNow::kUnwritten, {U32(68), Ptr(76)}),
+    Row(eCICCmd::SensorMipiFreqSet, 28, ApplyNow::kUnwritten, {U32(68), Reply(U32(72))}),
+    Row(eCICCmd::SensorCurrentMipiFrequencyTotalGet, 8, ApplyNow::kUnwritten, {Ptr(68)}),
+    Row(eCICCmd::SensorCurrentChargePumpFreqGet, 28, ApplyNow::kUnwritten, {Ptr(68)}),
+    Row(eCICCmd::SensorChargePumpFrequencyGet, 36, ApplyNow::kUnwritten, {U32(68), Ptr(76)}),
+    Row(eCICCmd::SensorChargePumpFreqSet, 28, ApplyNow::kUnwritten, {U32(68), Reply(U32(72))}),
+    Row(eCICCmd::SensorCurrentChargePumpFrequencyTotalGet, 8, ApplyNow::kUnwritten, {Ptr(68)}),
+    Row(eCICCmd::SensorCurrentAgileFreqArrayGet, 28, ApplyNow::kUnwritten, {Ptr(68)}),
+    Row(eCICCmd::SensorCurrentAgileFreqArraySet, 44, ApplyNow::kUnwritten,
+        {U32(68), U32(72), Ptr(76), Reply(U32(84))}),
+    Row(eCICCmd::SensorAgileFreqArrayTotalGet, 28, ApplyNow::kUnwritten, {Ptr(68)}),
+    Row(eCICCmd::SensorChareterizationSet, 44, ApplyNow::kAlways, {U8(68), Copy(72, 16)}),
+    Row(eCICCmd::ISOChareterizationSet, 36, ApplyNow::kAlways, {U8(68), U32(72), U32(76)}),
+    Row(eCICCmd::ISOBaseGet, 28, ApplyNow::kAlways, {U32(68), Reply(U32(72))}),
+    Row(eCICCmd::LSCTableSourceSet, 28, ApplyNow::kAlways, {U8(68)}),
+    Row(eCICCmd::SensorPerModuleLSCInfoGet, 44, ApplyNow::kAlways, {Ptr(68), Ptr(76), Ptr(84)}),
+    Row(eCICCmd::SensorPerModuleLSCGet, 52, ApplyNow::kAlways,
+        {Ptr(68), Ptr(76), Ptr(84), Ptr(92)}),
+    Row(eCICCmd::SensorCurrentPixFreqGet, 28, ApplyNow::kUnwritten, {Ptr(68)}),
+    Row(eCICCmd::SensorPixFrequencyGet, 36, ApplyNow::kUnwritten, {U32(68), Ptr(76)}),
+    Row(eCICCmd::SensorPixFreqSet, 28, ApplyNow::kUnwritten, {U32(68)}),
+    Row(eCICCmd::ErrorCountGet, 36, ApplyNow::kAlways, {U32(68), Ptr(76)}),
+    Row(eCICCmd::DeviceReset, 28, ApplyNow::kAlways, {U32(68)}),
+    Row(eCICCmd::SensorBLCUpdateSuspend, 20, ApplyNow::kAlways),
+    Row(eCICCmd::SensorBLCUpdateResume, 20, ApplyNow::kAlways),
+    Row(eCICCmd::DynamicBLCEnable, 28, ApplyNow::kAlways, {U8(68)}),
+    Row(eCICCmd::DynamicBLCConfig, 28, ApplyNow::kAlways, {U8(68), U8(69)}),
+    Row(eCICCmd::SensorBLCReadEnable, 28, ApplyNow::kAlways, {U8(68)}),
+    Row(eCICCmd::SensorInstall, 28, ApplyNow::kAlways, {U32(68)}),
+    Row(eCICCmd::SensorPublicKey, 68, ApplyNow::kAlways,
+        {U64(68), U8(76), Ptr(84), Ptr(92), Ptr(100), U32(108)}),
+    Row(eCICCmd::SensorFPDCGet, 28, ApplyNow::kAlways, {Ptr(68)}),
+    Row(eCICCmd::LEDTorchManualSet, 28, ApplyNow::kAlways, {U16(68)}),
+    Row(eCICCmd::LEDTorchColorModeSet, 28, ApplyNow::kAlways, {U8(68), U16(70)}),
+    Row(eCICCmd::LEDTorchCurrentsGet, 28, ApplyNow::kAlways, {Reply(U16(68)), Reply(U16(70))}),
+    Row(eCICCmd::HighFPSAFConfig, 28, ApplyNow::kAlways, {U16(68)}),
+    Row(eCICCmd::HighFPSAFRestoreAEEnable, 28, ApplyNow::kAlways, {U8(68)}),
+    Row(eCICCmd::SensorHdrRatioSet, 28, ApplyNow::kAlways, {U16(68)}),
+    Row(eCICCmd::SensorBinningModeSet, 28, ApplyNow::kAlways, {U32(68)}),
+    Row(eCICCmd::SensorBinningModeSupportGet, 36, ApplyNow::kAlways, {U32(68), Ptr(76)}),
+    Row(eCICCmd::MetaDataNVMEnable, 28, ApplyNow::kAlways, {U8(68)}),
+    Row(eCICCmd::MetaDataSizeGet, 28, ApplyNow::kAlways, {Ptr(68)}),
+    Row(eCICCmd::InitFrameRateSet, 28, ApplyNow::kAlways, {U32(68)}),
+    Row(eCICCmd::PropertyWrite, 28, ApplyNow::kAlways, {U32(68), U32(72)}),
+    Row(eCICCmd::PropertyRead, 28, ApplyNow::kAlways, {U32(68), Reply(U32(72))}),
+    Row(eCICCmd::RegisterBankOpModeSet, 28, ApplyNow::kAlways, {U32(68)}),
+    Row(eCICCmd::ManualExposureGainSet, 44, ApplyNow::kFromArgument,
+        {U32(68), U16(72), U16(74), U16(76), U32(80), U32(84)}),
+    Row(eCICCmd::ManualExposureGainProjectorSet, 52, ApplyNow::kFromArgument,
+        {U32(68), U16(72), U16(74), U16(76), U32(80), U32(84), Ptr(92)}),
+    Row(eCICCmd::Zoom1xFESCropSet, 36, ApplyNow::kAlways, {Copy(68, 16)}),
+    Row(eCICCmd::ZoomUpdate, 28, ApplyNow::kAlways, {Ptr(68)}),
+    Row(eCICCmd::MultiCamZoomUpdate, 36, ApplyNow::kAlways, {Fixed(52, 8, 0), U8(68), Ptr(76)}),
+    Row(eCICCmd::FSCLSizeSet, 44, ApplyNow::kAlways, {Copy(68, 16), U16(84), U16(86)}),
+    Row(eCICCmd::ProcWindowSizeSet, 44, ApplyNow::kAlways, {U32(68), Ptr(76), Ptr(84)}),
+    Row(eCICCmd::OisStatusGet, 36, ApplyNow::kAlways, {Reply(U32(68))}),
+    Row(eCICCmd::ProjectorScriptSet, 28, ApplyNow::kUnwritten, {U32(68), U32(72)}),
+    Row(eCICCmd::SensorSecureBootSequenceSet, 28, ApplyNow::kUnwritten, {U32(68), U32(72)}),
+    Row(eCICCmd::SetImageOrientation, 28, ApplyNow::kAlways, {S32(68)}),
+    Row(eCICCmd::CameraAlignmentCalSet, 36, ApplyNow::kAlways, {Ptr(68), U64(76)}),
+    Row(eCICCmd::PDAFInfoGet, 76, ApplyNow::kAlways, {S32(68), Reply(Copy(76, 48))}),
+    Row(eCICCmd::FocusDACLimitingEnable, 28, ApplyNow::kFromArgument, {U8(68)}),
+    Row(eCICCmd::SensorEnableSideband, 28, ApplyNow::kFromSecondArgument, {U8(68)}),
+    Row(eCICCmd::ProjectorWDTSet, 20, ApplyNow::kAlways, {U32(68)}),
+    Row(eCICCmd::ProjectorForceOff, 20, ApplyNow::kAlways),
+    Row(eCICCmd::ProjectorAllowOn, 20, ApplyNow::kAlways),
+    Row(eCICCmd::ProjectorLUTSet, 100, ApplyNow::kAlways, {Copy(68, 72), U32(140)}),
+    Row(eCICCmd::ProjectorSequenceSet, 36, ApplyNow::kAlways, {Ptr(68), Ptr(76)}),
+    Row(eCICCmd::ProjectorCalCurrentSet, 28, ApplyNow::kAlways, {Ptr(68)}),
+    Row(eCICCmd::ProjectorSerialNumSet, 36, ApplyNow::kAlways, {U32(68), U32(72), Ptr(76)}),
+    Row(eCICCmd::ProjectorTemperatureGet, 28, ApplyNow::kAlways, {Ptr(68)}),
+    Row(eCICCmd::ProjectorSpecGet, 68, ApplyNow::kAlways,
+        {Ptr(68), Ptr(76), Ptr(84), Ptr(92), Ptr(100), Ptr(108)}),
+    Row(eCICCmd::ProjectorRequest, 20, ApplyNow::kAlways,
+        {U32(68), U32(72), Ptr(76), Ptr(84), Ptr(92), U64(100)}),
+    Row(eCICCmd::BrindoParamsSet, 36, ApplyNow::kAlways, {U32(68), Ptr(76)}),
+    Row(eCICCmd::ProjectorUsageGet, 28, ApplyNow::kAlways, {Ptr(68)}),
+    Row(eCICCmd::ProjectorChangeOTPPage, 28, ApplyNow::kAlways, {U32(68), Reply(U32(72))}),
+    Row(eCICCmd::ProjectorEnableTestMode, 28, ApplyNow::kAlways, {U8(68), Reply(U32(72))}),
+    Row(eCICCmd::PreviewStreamSet, 28, ApplyNow::kAlways, {U32(68)}),
+    Row(eCICCmd::QudraFullResCaptureEnable, 28, ApplyNow::kAlways, {U32(68)}),
+    Row(eCICCmd::CaptureNow, 28, ApplyNow::kAlways, {Copy(68, 4)}),
+    Row(eCICCmd::CreateNewConfig, 36, ApplyNow::kAlways,
+        {U8(68), U16(70), U16(72), U16(74), U16(76)}),
+    Row(eCICCmd::StatusLEDBrightnessManSet, 8, ApplyNow::kUnwritten, {Fixed(52, 1, 1), U16(54)}),
+    Row(eCICCmd::StatusLEDBrightnessManGet, 20, ApplyNow::kUnwritten, {Fixed(52, 1, 1), Ptr(60)}),
+    Row(eCICCmd::StatusLEDDebugSet, 10, ApplyNow::kUnwritten,
+        {Fixed(52, 1, 1), U8(53), U16(54), U16(56)}),
+    Row(eCICCmd::NVStorageInfoGet, 20, ApplyNow::kUnwritten, {Ptr(60)}),
+    Row(eCICCmd::SensorPowerOffCmd, 20, ApplyNow::kAlways),
+    Row(eCICCmd::SensorPowerOnCmd, 20, ApplyNow::kAlways),
+    Row(eCICCmd::FocusEnable, 28, ApplyNow::kFromArgument, {U8(68), U16(70), Reply(U32(72))}),
+    Row(eCICCmd::StatsUseSlinForBLC, 28, ApplyNow::kAlways, {U8(68)}),
+    Row(eCICCmd::QuadraFullResCaptureConfig, 28, ApplyNow::kAlways, {U8(68)}),
+    Row(eCICCmd::FocusGravityZOverride, 28, ApplyNow::kFromArgument, {U8(68), S16(70)}),
+    Row(eCICCmd::CapturePrepare, 28, ApplyNow::kAlways, {U32(68)}),
+    Row(eCICCmd::AFStatConfig, 28, ApplyNow::kAlways, {U8(68)}),
+    Row(eCICCmd::CameraOisVideoExtendedStroke, 28, ApplyNow::kAlways, {U8(68)}),
+    Row(eCICCmd::NativeFocusLimitsSet, 28, ApplyNow::kFromArgument, {U16(68), U16(70)}),
+    Row(eCICCmd::NativeFocusLimitsGet, 44, ApplyNow::kFromArgument, {Ptr(68), Ptr(76), Ptr(84)}),
+    Row(eCICCmd::LEDFlashlightSelectSet, 28, ApplyNow::kAlways, {U32(68)}),
+    Row(eCICCmd::LEDPreFlashCurrentSet, 28, ApplyNow::kAlways, {U16(68), U16(70)}),
+    Row(eCICCmd::LEDMainFlashCurrentSet, 28, ApplyNow::kAlways, {U16(68), U16(70)}),
+    Row(eCICCmd::LEDTorchCurrentSet, 28, ApplyNow::kAlways, {U16(68), U16(70)}),
+    Row(eCICCmd::LEDTotalStrobeOverrideSet, 28, ApplyNow::kAlways, {U32(68), U32(72)}),
+    Row(eCICCmd::LEDFlashlightCurrentSet, 28, ApplyNow::kAlways, {U16(68), U16(70)}),
+    Row(eCICCmd::DistortionInfoGet, 28, ApplyNow::kAlways, {Ptr(68)}),
+    Row(eCICCmd::LEDColorConfigParamsSet, 36, ApplyNow::kAlways,
+        {U16(68), U16(70), U16(72), Ptr(76)}),
+    Row(eCICCmd::LEDLumaConfigParamsSet, 36, ApplyNow::kAlways, {U16(68), U16(70), Ptr(76)}),
+    Row(eCICCmd::LEDPerModuleCalibDataSet, 36, ApplyNow::kAlways, {Ptr(68), U64(76)}),
+    Row(eCICCmd::SensorBlackLevelUpdate, 28, ApplyNow::kAlways, {U16(68)}),
+    Row(eCICCmd::DistortionDataGet, 28, ApplyNow::kAlways, {Ptr(68)}),
+    Row(eCICCmd::SensorHsOutputLevelSet, 28, ApplyNow::kAlways, {U16(68), Reply(U32(72))}),
+    Row(eCICCmd::PowerSupplyInfoGet, 36, ApplyNow::kAlways, {U32(68), Ptr(76)}),
+    Row(eCICCmd::SBSEnable, 28, ApplyNow::kAlways, {U8(68)}),
+    Row(eCICCmd::ProjectorValidateConfig, 28, ApplyNow::kAlways, {S32(68), Reply(U32(72))}),
+    Row(eCICCmd::SensorValidateConfig, 28, ApplyNow::kAlways, {Reply(U32(68))}),
+    Row(eCICCmd::PowerSupplyValidateConfig, 28, ApplyNow::kAlways, {Reply(U32(68))}),
+    Row(eCICCmd::VisionRawResizeEnable, 28, ApplyNow::kAlways, {U8(68)}),
+    Row(eCICCmd::DevAccessAllowed, 28, ApplyNow::kAlways, {U32(68), Reply(U8(72))}),
+    Row(eCICCmd::Replay, 68, ApplyNow::kAlways,
+        {Ptr(68), U64(76), U8(84), U32(88), Ptr(92), Ptr(100), Ptr(108)}),
+    Row(eCICCmd::ReplayPixelFormatGet, 52, ApplyNow::kAlways, {Ptr(68), Ptr(76), Ptr(84), Ptr(92)}),
+    Row(eCICCmd::ReplaySifDMAEn, 28, ApplyNow::kAlways, {U8(68)}),
+    Row(eCICCmd::PostStreamingStart, 20, ApplyNow::kAlways),
+    Row(eCICCmd::MultiCamFOVDeltaSet, 28, ApplyNow::kAlways, {U16(68), U16(70)}),
+    Row(eCICCmd::PreviewScalerSet, 28, ApplyNow::kAlways, {U8(68)}),
+    Row(eCICCmd::CameraCalibrationDataSet, 60, ApplyNow::kAlways, {Copy(68, 40)}),
+    Row(eCICCmd::SensorInfoGet, 28, ApplyNow::kAlways, {Ptr(68)}),
+    Row(eCICCmd::CameraControlROISet, 36, ApplyNow::kAlways, {Copy(68, 16)}),
+    Row(eCICCmd::InitSifrBufferConfig, 20, ApplyNow::kAlways),
+    Row(eCICCmd::UBCaptureFramePropertySet, 60, ApplyNow::kAlways,
+        {Copy(68, 12), Copy(80, 24), U8(104)}),
+    Row(eCICCmd::TofPreloadFrameSet, 36, ApplyNow::kAlways, {Ptr(68), Ptr(76)}),
+    Row(eCICCmd::TofFrameSet, 44, ApplyNow::kAlways, {Ptr(68), Ptr(76), U32(84)}),
+    Row(eCICCmd::TofOffsetFrameSet, 60, ApplyNow::kAlways,
+        {Ptr(68), Ptr(76), Ptr(84), Ptr(92), U32(100), U32(104)}),
+    Row(eCICCmd::TofFrameSequenceSet, 28, ApplyNow::kAlways, {Ptr(68)}),
+    Row(eCICCmd::TofComplianceModeSet, 28, ApplyNow::kAlways, {U32(68), U8(72)}),
+    Row(eCICCmd::TofBuiltinSequenceSet, 44, ApplyNow::kAlways,
+        {U32(68), U32(72), U32(76), U32(80), U32(84)}),
+    Row(eCICCmd::VHDREnable, 28, ApplyNow::kAlways, {U8(68)}),
+    Row(eCICCmd::SensorLpdpFrequencyGet, 36, ApplyNow::kUnwritten, {U32(68), Ptr(76)}),
+    Row(eCICCmd::SensorStreamingStandby, 28, ApplyNow::kAlways, {U8(68)}),
+    Row(eCICCmd::WaitDeviceReady, 28, ApplyNow::kAlways, {U32(68)}),
+    Row(eCICCmd::MasterSlaveParamsSet, 100, ApplyNow::kAlways, {Copy(68, 8), U8(76), Copy(80, 64)}),
 };
+}  // namespace cic_argument
+
+using cic_argument::kCICCommands;
 
 /// The row of `code`, if a setter posts it.
 constexpr std::optional<CICCommandRow> CICCommandRowGet(eCICCmd code) {
@@ -426,6 +495,8 @@ struct sCICInfo {
 };
 static_assert(sizeof(sCICInfo) == 16);
 
+/// The soft-landing set-up: three words of the record as the get answers them. A set names the
+/// field it changes by the record's second u16 (the high half of the first word).
 struct sCICFocusSoftLandingConfig {
   Le<uint32_t> value[3];
 };
@@ -481,14 +552,26 @@ static_assert(sizeof(sCICNVStorageInfo) == 48);
 /// DistortionInfoGet's answer; calibration values × 1,000,000, truncated.
 struct sCICCmdDistortionInfo {
   Le<int32_t> efl, radius, oc_X, oc_Y, dis_oc_x, dis_oc_y;
-  Le<int32_t> temperature;      ///< Not scaled.
-  Le<int32_t> base_inverse[8];  ///< Orders 0, 2, .., 14.
-  Le<int32_t> dynamic_inverse[8];
-  Le<int32_t> base[8];
-  Le<int32_t> dynamic[8];
+  Le<int32_t> temperature;  ///< Not scaled.
+  /// The even orders 0 to 14 of the four polynomials; order 0 only from the 0xC306 layout.
+  Le<int32_t> base_inverse_order_0, base_inverse_order_2, base_inverse_order_4,
+      base_inverse_order_6, base_inverse_order_8, base_inverse_order_10, base_inverse_order_12,
+      base_inverse_order_14;
+  Le<int32_t> dynamic_inverse_order_0, dynamic_inverse_order_2, dynamic_inverse_order_4,
+      dynamic_inverse_order_6, dynamic_inverse_order_8, dynamic_inverse_order_10,
+      dynamic_inverse_order_12, dynamic_inverse_order_14;
+  Le<int32_t> base_order_0, base_order_2, base_order_4, base_order_6, base_order_8, base_order_10,
+      base_order_12, base_order_14;
+  Le<int32_t> dynamic_order_0, dynamic_order_2, dynamic_order_4, dynamic_order_6, dynamic_order_8,
+      dynamic_order_10, dynamic_order_12, dynamic_order_14;
   Le<int32_t> staticDistortion[12];
 };
-static_assert(sizeof(sCICCmdDistortionInfo) == 204);
+static_assert(sizeof(sCICCmdDistortionInfo) == 204 &&
+              offsetof(sCICCmdDistortionInfo, base_inverse_order_0) == 4 * 7 &&
+              offsetof(sCICCmdDistortionInfo, dynamic_inverse_order_0) == 4 * 15 &&
+              offsetof(sCICCmdDistortionInfo, base_order_0) == 4 * 23 &&
+              offsetof(sCICCmdDistortionInfo, dynamic_order_14) == 4 * 38 &&
+              offsetof(sCICCmdDistortionInfo, staticDistortion) == 4 * 39);
 
 /// HwInfoGet's answer, cleared first. Module values are the sensor's module information.
 struct sCICHwInfo {
@@ -541,16 +624,24 @@ struct sCICHwInfo {
   Le<uint16_t> moduleDataA;
   std::byte moduleData18[18];
   Le<uint16_t> moduleDataB;
-  std::byte pad202[2];
+  std::byte pad194[2];
   Le<uint32_t> moduleDataC;
   Le<uint16_t> moduleDataD;
   std::byte moduleData20[20];
   uint8_t moduleDataE;
-  std::byte pad231;
+  std::byte pad223;
   Le<uint32_t> splitReadout[2];
   std::byte reserved232[8];
 };
 static_assert(sizeof(sCICHwInfo) == 240);
+static_assert(offsetof(sCICHwInfo, sensorId) == 20 && offsetof(sCICHwInfo, moduleI) == 56 &&
+              offsetof(sCICHwInfo, focusFlags) == 68 && offsetof(sCICHwInfo, strobePresent) == 84 &&
+              offsetof(sCICHwInfo, stabiliserPresent) == 109 &&
+              offsetof(sCICHwInfo, strobeSerial) == 116 &&
+              offsetof(sCICHwInfo, projectorStatus) == 136 &&
+              offsetof(sCICHwInfo, moduleDataC) == 196 &&
+              offsetof(sCICHwInfo, moduleDataE) == 222 &&
+              offsetof(sCICHwInfo, splitReadout) == 224);
 
 /// FocusConfigGet's answer; nothing is written without a focus actuator.
 struct sCICFocusConfig {
@@ -636,5 +727,18 @@ struct sCICCmdDistortionData {
   struct sDistortionParams* parameters;
   struct sExtBaseCalData* extrinsic;
 };
+
+// The records that commands copy whole fill their places in the message.
+static_assert(
+    CICCommandRowGet(eCICCmd::FocusSoftLandingConfigSet)->arguments[0].width ==
+        sizeof(sCICFocusSoftLandingConfig) &&
+    CICCommandRowGet(eCICCmd::DoFlash)->arguments[0].width == sizeof(sCICFlashParam) &&
+    CICCommandRowGet(eCICCmd::CaptureNow)->arguments[0].width == sizeof(sCICCaptureNowOptions) &&
+    CICCommandRowGet(eCICCmd::CameraCalibrationDataSet)->arguments[0].width ==
+        sizeof(sCameraCalibrationData) &&
+    CICCommandRowGet(eCICCmd::MasterSlaveParamsSet)->arguments[0].width ==
+        sizeof(sCICMasterParams) &&
+    CICCommandRowGet(eCICCmd::ProjectorLUTSet)->arguments[0].width == sizeof(ProjectorMode) &&
+    CICCommandRowGet(eCICCmd::Zoom1xFESCropSet)->arguments[0].width == sizeof(wire::sBTRect));
 
 }  // namespace q6isp

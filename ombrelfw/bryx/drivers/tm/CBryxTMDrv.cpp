@@ -172,7 +172,12 @@ int CBryxTMDrv::AddTDList(uint32_t addr, uint32_t tdRegionSize, uint32_t size, u
   VRN_ASSERT(td);
   const uint32_t nid = CBryxTDDrv::GetNID(td->data(), tdRegionSize);
   const uint32_t network = tmr::queue::kNetworkNid.with(tmr::queue::kNetworkValid.mask(), nid);
-  TraceLine(*this, "Pushing a TD List with NID %d slot %d queue %d\n", nid, slot, queueId);
+  // Traced whenever the ring exists, under the driver's level as a trace line's.
+  if (CTraceBuffer::instance) {
+    CTraceBuffer::instance->addItem(static_cast<uint32_t>(DbgLevelGet() | CTraceBuffer::kTraceBit),
+                                    "Pushing a TD List with NID %d slot %d queue %d\n", nid, slot,
+                                    queueId);
+  }
   const uint32_t size_word = tmr::queue::kSizeWordsMinusOne.with(0u, size / 4 - 1);
   ProgramSlot(queueId, slot, static_cast<uint32_t>(network), bar, size_word, addr);
 

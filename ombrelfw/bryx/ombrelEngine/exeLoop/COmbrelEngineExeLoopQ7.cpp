@@ -229,8 +229,7 @@ void COmbrelEngineExeLoopQ7::DataProcessor(size_t, std::span<std::byte> payload)
 
 int COmbrelEngineExeLoopQ7::SignalProcessor(os::Semaphore semaphore) {
   if (semaphore == dbgQIntSema) {
-    TraceLine(*this, "Debug Queue Interrupt trigger");
-    ProcessDebugEvents();
+    HandleDebugInterrupt();
   } else if (semaphore == myTimeoutSema) {
     HandleTimeout();
   } else if (semaphore == myIntSema) {

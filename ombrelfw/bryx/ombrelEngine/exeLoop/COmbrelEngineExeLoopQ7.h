@@ -115,6 +115,8 @@ class COmbrelEngineExeLoopQ7 final : public COmbrelEngineExeLoop {
   void Complete(uint32_t queue, uint32_t slot, bool aborted);
   void PromoteJob(uint32_t userId, uint32_t jobId);
   void DrainPriorityQueues(uint32_t finishedQueue, uint32_t userId, uint32_t jobId);
+  /// What the debug-interrupt semaphore runs.
+  void HandleDebugInterrupt();
   void ProcessDebugEvents();
   void PrintTaskSwitch(const sOmbrelRequest& request, uint32_t queue, const _sEventInfo& info);
   bool FindRunning(uint32_t nid, uint32_t& queue, uint32_t& slot) const;

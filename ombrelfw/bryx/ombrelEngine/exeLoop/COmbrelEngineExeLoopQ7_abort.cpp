@@ -131,7 +131,7 @@ void COmbrelEngineExeLoopQ7::AbortQueue(uint32_t queue, uint32_t slotMatched, ui
                      ombrel::wire::tm::interrupt_status::kEvents.mask() |
                          ombrel::wire::tm::interrupt_status::kDebugEvents.mask());
   }
-  ProcessDebugEvents();
+  HandleDebugInterrupt();
   HandleInterrupt();
   for (uint32_t slot = 0; slot < kSlots; ++slot) {
     const sOmbrelRequest& running = reqRunning[queue][slot];

@@ -189,6 +189,11 @@ bool COmbrelEngineExeLoopQ7::isOmbrelIdle() {
 
 // Debug events.
 
+void COmbrelEngineExeLoopQ7::HandleDebugInterrupt() {
+  TraceLine(*this, "Debug Queue Interrupt trigger");
+  ProcessDebugEvents();
+}
+
 void COmbrelEngineExeLoopQ7::ProcessDebugEvents() {
   while (const std::optional<CInterruptBuffer::Node> node = pDbgIntBuf->Take()) {
     const _sEventInfo info{.word = node->word0, .timestamp = node->value};

@@ -202,7 +202,8 @@ bool COmbrelProgramManagerQ7::BindBars(const sCBryxCmdProcedureCall& call,
     }
     if (!found) {
       LogUnboundBar(call, op, load, k);
-      return false;  // found == 1
+      PM_ERROR("found == 1\n");
+      return false;
     }
     Trace(debugLevel_, "Bar[%d] has bufIndex %d with value 0x%x", binding.barIndex.get(),
           binding.bufIdx.get(), request.bar[binding.barIndex]);

@@ -131,7 +131,11 @@ bool COmbrelProgramQ7::SetProgram(const Load& load, bool tdCheck, const SectionR
     CScopedLock lock(shared_->mutexGlobal);
     (void)shared_->pOmbrelRegIdxPool.Return(scratch);
   }
-  if (!prepared || sections_.tdProp.empty() || !parseProc()) {
+  if (prepared && sections_.tdProp.empty()) {
+    VRN_ERROR("__null != pTdProp\n");
+    prepared = false;
+  }
+  if (!prepared || !parseProc()) {
     UnSetProgram();
     return false;
   }
@@ -153,9 +157,8 @@ bool COmbrelProgramQ7::MapProgram() {
     const sCBryxBufferDescriptor& descriptor = prog_->*section.descriptor;
     if (!section.always && descriptor.buffer == 0) continue;
     if (section.always && descriptor.size == 0) {
-      // pbuf->size != 0: a program without this section cannot be set up.
-      VRN_ERROR("Map %s failed (addr:0x%x, size:0x%x)\n", section.name, descriptor.buffer.get(),
-                descriptor.size.get());
+      // A program without this section cannot be set up.
+      VRN_ERROR("pbuf->size != 0\n");
       UnMapProgram();
       return false;
     }

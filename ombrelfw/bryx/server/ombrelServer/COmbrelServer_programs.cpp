@@ -150,6 +150,7 @@ bool COmbrelServer::AdjustpProgDesc(uint32_t id, uint32_t procedure,
   if (layout == nullptr) return true;  // The camera's description stands.
   if (procedure > tempMaxProcedure) {
     VRN_ERROR(layout->outOfRange, procedure);
+    VRN_ERROR("procedureId <= tempMaxProcedure\n");
     return false;
   }
   description.numIoBuffers = 1 + layout->stride;

@@ -27,7 +27,7 @@ constexpr uint32_t kWidth = 8, kDepth = 3;
 std::atomic<uint32_t> sent{0};
 std::atomic<bool> helperHolds{false};
 ssi::msgQId_t queue = ssi::msgQId_Invalid;
-ssi::mutexId_t lock = ssi::mutexId_Invalid;
+ssi::mutexId lock = ssi::mutexId_Invalid;
 
 /// Four messages of kWidth bytes, message m filled with 0x11 * m.
 void SendFour() {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "q6isp/drivers/FE/wire/config_block.h"
 #include "q6isp/drivers/FE/wire/interrupt_lines.h"
 
 namespace q6isp::wire {
@@ -118,6 +119,40 @@ TEST(RegisterMap, SourceDoneLine) {
   EXPECT_EQ(LineRow(95), nullptr);
 }
 
+/// Which inputs each destination block's input word takes; the fixed pairs share the statistics
+/// pipes' words, and destinations that input selection does not serve accept nothing.
+TEST(RegisterMap, InputSelections) {
+  struct Case {
+    uint32_t destination, offset;
+    std::vector<unsigned> accepted, refused;
+  };
+  const std::vector<Case> cases = {
+      {535, 0x8BC, {1, 8, 48, 59}, {0, 9, 47, 49}},
+      {539, 0x8CC, {1, 8, 48, 59}, {0, 9}},
+      {540, 0x4C8, {1, 8, 48, 59}, {0, 9}},
+      {543, 0x4D4, {1, 8, 48, 59}, {0, 9}},
+      {544, 0x8B4, {1, 8, 48, 59}, {0, 9}},
+      {545, 0x8B8, {1, 8, 48, 59}, {0, 9}},
+      {546, 0x4E4, {4, 12, 59}, {3, 13, 48}},
+      {4, 0x4E4, {4, 12, 59}, {3, 13}},
+      {547, 0x4EC, {4, 12, 59}, {3, 13}},
+      {8, 0x4EC, {4, 12, 59}, {3, 13}},
+      {548, 0x4E8, {4, 8, 13, 15, 39, 41, 50, 59}, {9, 12, 16, 40, 42}},
+      {549, 0x4F0, {4, 8, 13, 15, 40, 42, 50, 59}, {9, 39, 41}},
+      {560, 0x4D8, {}, {1, 4, 59}},
+      {572, 0x8F4, {}, {26}},
+  };
+  for (const Case& c : cases) {
+    const auto word = std::find_if(
+        std::begin(config_block::kInputWords), std::end(config_block::kInputWords),
+        [&c](const config_block::InputWord& w) { return w.destination == c.destination; });
+    ASSERT_NE(word, std::end(config_block::kInputWords)) << c.destination;
+    EXPECT_EQ(word->offset, c.offset) << c.destination;
+    for (unsigned n : c.accepted) EXPECT_TRUE(word->accepted >> n & 1) << c.destination << " " << n;
+    for (unsigned n : c.refused) EXPECT_FALSE(word->accepted >> n & 1) << c.destination << " " << n;
+  }
+}
+
 TEST(RegisterMap, SegmentsAndTheirSections) {
   unsigned skipped = 0;
   uint32_t top = 0;
@@ -188,8 +223,8 @@ TEST(RegisterMap, DmaRecordsGiven) {
     EXPECT_EQ(record.offset, c.offset) << c.dma;
     EXPECT_EQ(record.size, c.size) << c.dma;
     EXPECT_EQ(record.last, c.offset + c.size - 4) << c.dma;
-    EXPECT_EQ(record.skip, 1u) << c.dma;  // the check flag
-    EXPECT_EQ(record.second, c.reads) << c.dma;
+    EXPECT_TRUE(IsChecked(record)) << c.dma;
+    EXPECT_EQ(ReadsMemory(record), c.reads != 0) << c.dma;
   }
   for (uint32_t id : {134u, 136u}) EXPECT_EQ(DmaRecord(id)->size, 36u) << id;
   for (uint32_t id : {138u, 140u}) EXPECT_EQ(DmaRecord(id)->size, 52u) << id;
@@ -242,12 +277,148 @@ std::vector<Span> PioRanges(uint32_t s) {
   return ranges;
 }
 
-/// The shadow keeps at most 8 runs and 8 PIO ranges a section. Section 0, the configuration
-/// block, is never transferred: its live words cut it into many more.
-TEST(RegisterMap, EveryTransferredSectionFitsTheShadowsRanges) {
+/// The shadow keeps at most 8 runs and 8 PIO ranges a section, section 0 (the configuration
+/// block, which the holes cover) included.
+TEST(RegisterMap, EverySectionFitsTheShadowsRanges) {
   for (uint32_t s = 0; s < kSectionCount; ++s) {
     EXPECT_LE(Runs(s).size(), 8u) << "section " << s;
-    if (s != 0) EXPECT_LE(PioRanges(s).size(), 8u) << "section " << s;
+    EXPECT_LE(PioRanges(s).size(), 8u) << "section " << s;
+  }
+}
+
+/// The tables that the block drivers reach, with the sizes they write and the ports they name,
+/// in the sections of the blocks that own them. 0: the port is not given.
+TEST(RegisterMap, TablesOfTheBlockDrivers) {
+  struct Case {
+    uint32_t table, entries, components, control, blockRegister;
+  };
+  std::vector<Case> cases = {
+      // Colour processing: sections 0x22 and 0x23.
+      {108, 257, 1, 0x68064, 0x68000},
+      {112, 81, 1, 0x680F8, 0x68000},
+      {113, 1024, 1, 0x68234, 0x68000},
+      {114, 4913, 3, 0x6833C, 0x68000},
+      {115, 65, 1, 0x68344, 0x68000},
+      {116, 257, 3, 0x683D0, 0x68000},
+      {117, 1024, 1, 0x68408, 0x68000},
+      {119, 65, 1, 0x685D0, 0x68000},
+      {121, 35, 1, 0x6C04C, 0x6C000},
+      {122, 257, 1, 0x6C074, 0x6C000},
+      {124, 129, 1, 0x6C1C0, 0x6C000},
+      {125, 65, 1, 0x6C1CC, 0x6C000},
+      {126, 65, 1, 0x6C1D8, 0x6C000},
+      {130, 768, 1, 0x6C248, 0x6C000},
+      // Raw processing (its defaults name the data registers, 4 past the control ones), then
+      // colour and scaling.
+      {0x40, 257, 1, 0x44058 - 4, 0x44000},
+      {0x41, 33, 4, 0x44138 - 4, 0x44000},
+      {0x42, 33, 1, 0x44458 - 4, 0x44000},
+      {0x43, 65, 1, 0, 0x44000},
+      {0x44, 129, 1, 0, 0x44000},
+      {0x45, 129, 1, 0, 0x44000},
+      {0x46, 17, 1, 0, 0x44000},
+      {0x47, 325, 1, 0, 0x44000},
+      {0x48, 1089, 1, 0, 0x44000},
+      {0x4A, 257, 1, 0, 0x48000},
+      {0x4C, 129, 1, 0x4CB7C - 4, 0x4C000},
+      {0x4D, 129, 1, 0x4CB88 - 4, 0x4C000},
+      {0x4E, 129, 1, 0x4CB94 - 4, 0x4C000},
+      {0x4F, 32, 1, 0x4CBA0 - 4, 0x4C000},
+      {0x50, 33, 1, 0x4CBEC, 0x4C000},
+      {0x51, 257, 1, 0x4CC18, 0x4C000},
+      {0x52, 35, 1, 0x4CC84, 0x4C000},
+      {0x64, 257, 1, 0x54464, 0x54464},
+      // Fusion, whose radial gains raw processing writes too.
+      {0x67, 33, 1, 0, 0x5C000},
+      {0x68, 257, 1, 0x6011C, 0x5C000},
+      {0x69, 33, 1, 0, 0x5C000},
+      {0x6A, 257, 1, 0x60178, 0x5C000},
+      {0x6B, 35, 1, 0, 0x5C000},
+      // The vision pipe and its key-point detector.
+      {0x87, 65, 1, 0, 0x78000},
+      {0x8B, 65, 1, 0, 0x80020},
+  };
+  // The two raw-scale paths (path 0's defaults name its ports by their data registers).
+  for (uint32_t path = 0; path < 2; ++path) {
+    const uint32_t base = path == 0 ? 0x3C000 : 0x40000, first = path == 0 ? 34 : 49;
+    cases.push_back({first, 257, 1, 0, base});
+    cases.push_back({first + 4, 1156, 1, path == 0 ? 0x3C120u - 4 : 0u, base});
+    const uint32_t curves[] = {0x3C42C, 0x3C434, 0x3C43C, 0x3C448, 0x3C450, 0x3C458, 0x3C460};
+    for (uint32_t k = 0; k < 7; ++k)
+      cases.push_back({first + 5 + k, 33, 1, path == 0 ? curves[k] - 4 : 0, base});
+    cases.push_back({first + 12, 1296, 1, path == 0 ? 0x3C748u - 4 : 0u, base});
+    cases.push_back({first + 13, 33, 1, path == 0 ? 0x3C754u - 4 : 0u, base});
+  }
+  for (const Case& c : cases) {
+    const sTableDesc& table = Tables()[c.table];
+    EXPECT_EQ(table.entries, c.entries) << c.table;
+    EXPECT_EQ(table.components, c.components) << c.table;
+    if (c.control != 0) EXPECT_EQ(table.control, c.control) << c.table;
+    EXPECT_EQ(std::optional<uint32_t>(table.section), SectionOf(c.blockRegister)) << c.table;
+  }
+  EXPECT_EQ(SectionOf(0x68000), 0x22u);
+  EXPECT_EQ(SectionOf(0x6C000), 0x23u);
+  EXPECT_NE(SectionOf(0x3C000), SectionOf(0x40000));
+}
+
+/// The DMAs that colour and scaling's defaults program (0x94AC4-0x94BB0) are its section's; the
+/// words that the engine reads back with sections 35, 36 and 37 are theirs.
+TEST(RegisterMap, BlocksOwnTheirDmaAndResultWords) {
+  for (uint32_t dma : {91u, 94u}) {
+    EXPECT_EQ(std::optional<uint32_t>(DmaRecord(dma)->section), SectionOf(0x4C000)) << dma;
+    EXPECT_GE(DmaRecord(dma)->offset, 0x94AC4u);
+    EXPECT_LE(DmaRecord(dma)->last, 0x94BB0u);
+  }
+  struct Case {
+    uint32_t section, words[4];
+  };
+  for (const Case& c : {Case{35, {0x94FF0, 0x94FF4, 0x9506C, 0x95070}},
+                        Case{36, {0x94E78, 0x94E7C, 0x94ED4, 0x94ED8}},
+                        Case{37, {0x95150, 0x95154, 0x951AC, 0x951B0}}}) {
+    for (uint32_t word : c.words) EXPECT_EQ(SectionOf(word), c.section) << std::hex << word;
+  }
+}
+
+/// The sanity check reads a companded DMA's compander words from the block of a paired id: the
+/// compander control block of a linear DMA, the frame-compander block of a 2-D one.
+TEST(RegisterMap, CompanderBlocksOfThePairedIds) {
+  const uint32_t pairs[][2] = {{91, 93},   {94, 96},   {100, 101}, {103, 105}, {107, 108},
+                               {110, 111}, {113, 114}, {116, 117}, {119, 121}, {123, 124},
+                               {126, 127}, {129, 130}, {149, 151}, {195, 197}, {154, 156},
+                               {159, 161}, {166, 168}, {171, 173}};
+  for (const auto& [dma, paired] : pairs) {
+    const auto row = std::find_if(kCompanderRows.begin(), kCompanderRows.end(),
+                                  [dma](const CompanderRow& r) { return r.dma == dma; });
+    ASSERT_NE(row, kCompanderRows.end()) << dma;
+    EXPECT_EQ(DmaRecord(paired)->offset, row->control) << dma;
+    EXPECT_EQ(DmaRecord(paired)->section, DmaRecord(dma)->section) << dma;
+  }
+}
+
+/// The front end's DMA channels are register blocks of their own: an id's record starts at each,
+/// with the channel's layout (source 2-D 36 bytes, destination 2-D 52, linear 28).
+TEST(RegisterMap, FrontEndDmaChannels) {
+  struct Case {
+    uint32_t offset, size, reads;
+  };
+  std::vector<Case> cases;
+  for (uint32_t n = 0; n < 4; ++n) {
+    cases.push_back({0x900E8 + 0x48 * n, 36, 1});  // sensor interface input
+    cases.push_back({0x90680 + 0xE0 * n, 52, 0});  // thumbnail
+  }
+  for (uint32_t offset : {0x906B4u, 0x90794u, 0x90874u, 0x90954u, 0x90A00u})
+    cases.push_back({offset, 52, 0});  // sensor interface output
+  for (uint32_t offset : {0x90744u, 0x90824u, 0x90904u, 0x909E4u, 0x90A5Cu})
+    cases.push_back({offset, 28, 0});  // side-band output
+  for (uint32_t offset : {0x90CA4u, 0x90F20u}) cases.push_back({offset, 28, 0});  // AFE output
+  for (const Case& c : cases) {
+    const sDmaDesc* found = nullptr;
+    for (uint32_t dma = 0; dma < kDmaIdCount; ++dma) {
+      if (DmaRecord(dma)->offset == c.offset) found = DmaRecord(dma);
+    }
+    ASSERT_NE(found, nullptr) << std::hex << c.offset;
+    EXPECT_EQ(found->size, c.size) << std::hex << c.offset;
+    EXPECT_EQ(ReadsMemory(*found), c.reads != 0) << std::hex << c.offset;
   }
 }
 

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 
 #include "base/bits.h"
 #include "q6isp/IspEngine/wire/register_banks.h"
@@ -87,15 +89,51 @@ inline constexpr uint32_t kBusyFrontEnd = 0x51C, kBusyBackEnd = 0x520;
 inline constexpr base::Field kBusyFrontEndBits{.shift = 11, .width = 5};
 inline constexpr base::Field kBusyBackEndBits{.shift = 0, .width = 16};
 
-/// The input-selection word of a destination block: which input it takes.
+/// The selections (bit n: selection n) that a destination block's input word accepts; any other
+/// selection writes 0 into it.
+constexpr uint64_t Selections(std::initializer_list<std::pair<unsigned, unsigned>> ranges) {
+  uint64_t bits = 0;
+  for (const auto& [first, last] : ranges) {
+    for (unsigned n = first; n <= last; ++n) bits |= uint64_t{1} << n;
+  }
+  return bits;
+}
+inline constexpr uint64_t kFrontEndInputs = Selections({{1, 8}, {48, 48}, {59, 59}});
+inline constexpr uint64_t kStatisticsInputs = Selections({{4, 12}, {59, 59}});
+inline constexpr uint64_t kAfeInputs0 =
+    Selections({{4, 8}, {13, 15}, {39, 39}, {41, 41}, {50, 50}, {59, 59}});
+inline constexpr uint64_t kAfeInputs1 =
+    Selections({{4, 8}, {13, 15}, {40, 40}, {42, 42}, {50, 50}, {59, 59}});
+
+/// The input-selection word of a destination block: which input it takes. Input selection
+/// writes the words with `accepted` selections; the others (0) are written only when a source's
+/// destinations are configured.
 struct InputWord {
   uint32_t destination;  ///< `eDataDestination`
   uint32_t offset;
+  uint64_t accepted;
 };
 inline constexpr InputWord kInputWords[] = {
-    {535, 0x8BC}, {536, 0x8C0}, {537, 0x8C4}, {538, 0x8C8}, {539, 0x8CC}, {540, 0x4C8},
-    {541, 0x4CC}, {542, 0x4D0}, {543, 0x4D4}, {544, 0x8B4}, {545, 0x8B8}, {546, 0x4E4},
-    {547, 0x4EC}, {548, 0x4E8}, {549, 0x4F0}, {560, 0x4D8}, {561, 0x4DC}, {572, 0x8F4},
+    {535, 0x8BC, kFrontEndInputs},
+    {536, 0x8C0, kFrontEndInputs},
+    {537, 0x8C4, kFrontEndInputs},
+    {538, 0x8C8, kFrontEndInputs},
+    {539, 0x8CC, kFrontEndInputs},
+    {540, 0x4C8, kFrontEndInputs},
+    {541, 0x4CC, kFrontEndInputs},
+    {542, 0x4D0, kFrontEndInputs},
+    {543, 0x4D4, kFrontEndInputs},
+    {544, 0x8B4, kFrontEndInputs},
+    {545, 0x8B8, kFrontEndInputs},
+    {546, 0x4E4, kStatisticsInputs},
+    {547, 0x4EC, kStatisticsInputs},
+    {548, 0x4E8, kAfeInputs0},
+    {549, 0x4F0, kAfeInputs1},
+    {560, 0x4D8, 0},
+    {561, 0x4DC, 0},
+    {572, 0x8F4, 0},
+    {kDestinationPairA, 0x4E4, kStatisticsInputs},
+    {kDestinationPairB, 0x4EC, kStatisticsInputs},
 };
 
 /// The register block of sensor interface n (0-4), and its words.

@@ -17,6 +17,9 @@ namespace q6isp::wire {
 using eQeltInterruptSource = uint32_t;
 inline constexpr unsigned kInterruptSourceCount = 77;
 inline constexpr eQeltInterruptSource kEndOfLine = 78;
+/// The sources that the configuration block's driver keeps handler lists and mask counts for
+/// (0-98); those from kInterruptSourceCount on have no record, so nothing raises them.
+inline constexpr unsigned kHandledSourceCount = 99;
 
 inline constexpr unsigned kFirstIspLine = 32;
 inline constexpr unsigned kIspLineCount = 63;

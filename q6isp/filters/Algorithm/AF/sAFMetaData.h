@@ -1,5 +1,5 @@
 // The focus filter's result, which each frame's metadata carries and the capture line's focus
-// movement applies; the focus filter lays out its fields after the valid byte.
+// movement applies. The focus filter lays out all of its fields, the kind word first.
 #pragma once
 
 #include <cstddef>
@@ -10,18 +10,18 @@
 namespace q6isp {
 
 struct sAFMetaData {
-  uint8_t valid;
-  std::byte fields[1151];
+  std::byte fields[1152];
 };
 static_assert(sizeof(sAFMetaData) == 1152);
 
-/// A focus move that waits for its frame: the target position and the result that asked for it.
-struct sAFPendingFocusEntry {
-  base::Le<int16_t> position;
+/// A focus move that waits for the lens to settle: an entry of the capture filter's pending-focus
+/// pool, counted down once a frame and applied to the frame's metadata when it reaches 0.
+struct sTimeSensitiveUpdate {
+  base::Le<int16_t> settleCountdown;  ///< Frames.
   std::byte reserved2[6];
-  sAFMetaData result;
+  sAFMetaData result;  ///< The focus result that asked for the move.
   std::byte reserved1160[8];
 };
-static_assert(sizeof(sAFPendingFocusEntry) == 1168);
+static_assert(sizeof(sTimeSensitiveUpdate) == 1168 && offsetof(sTimeSensitiveUpdate, result) == 8);
 
 }  // namespace q6isp

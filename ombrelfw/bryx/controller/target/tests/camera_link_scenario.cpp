@@ -169,6 +169,9 @@ TEST_F(CameraLink, RequestsThatCannotBeServedStillGiveTheBuffersBack) {
     if (c.message.command != static_cast<uint16_t>(kLoad))
       EXPECT_EQ(std::memcmp(&program, &before, sizeof before), 0);
   }
+  // Network 10 has ten procedures; the refusal names the failed condition.
+  EXPECT_TRUE(image.host().log().Contains("dervo trk E procedureId is out of range 10\n"));
+  EXPECT_TRUE(image.host().log().Contains("procedureId <= tempMaxProcedure\n"));
   EXPECT_EQ(camera.Endpoint(CBRYX_CMD_IPC_ENDPOINT_UNSET), Status::kDone);
   EXPECT_EQ(Command(Header(CBRYX_CMD_STOP)).status, Status::kDone);
 }

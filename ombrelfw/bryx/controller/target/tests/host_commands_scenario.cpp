@@ -172,6 +172,17 @@ TEST_F(OmbrelImage, RefusesHostileProgramsAndStillLoadsGoodOnes) {
   EXPECT_EQ(good.mode, 8u);
 }
 
+// The generic, TD and TD-property sections are the ones that a program cannot do without.
+TEST_F(OmbrelImage, RefusesAProgramWithoutATdPropertySectionAndNamesTheCheck) {
+  const sCBryxCmdProgramLoad refused =
+      Load([](PlacedProgram& p) { p.load.tdPropSection.size = 0; });
+  EXPECT_EQ(refused.header.status, Status::kFailed);
+  EXPECT_EQ(refused.mode, ECBryxCmdId_Invalid);
+  EXPECT_TRUE(image.host().log().Contains("pbuf->size != 0\n"));
+  EXPECT_FALSE(image.host().log().Contains("Map tdPropSection failed"));
+  EXPECT_EQ(Load().header.status, Status::kDone);
+}
+
 TEST_F(OmbrelImage, RefusesShortAndOverlongProcedureCalls) {
   ASSERT_EQ(Load().header.status, Status::kDone);
   sCBryxCmdCreateProcess create{.header = Header(CBRYX_CMD_CREATE_PROCESS), .programId = 0};

@@ -358,6 +358,9 @@ TEST_F(ProgramCalls, ACallWithoutAFreeTdSlotOrWithAnUnboundBarIsReportedAborted)
   board.RunUntil([&] { return !EventsOf(Events(), kUnbound).empty(); }, 1s, "the abort");
   EXPECT_EQ(EventsOf(Events(), kUnbound), std::vector<Event>{Event::kAborted});
   EXPECT_EQ(ombrel.task_manager().lists_committed(), lists);
+  // The refusal is named as the program manager names every refused call's failed condition.
+  EXPECT_TRUE(image.host().log().Contains("Error! The bufIdx in the operation doesn't exist"));
+  EXPECT_TRUE(image.host().log().Contains("found == 1\n"));
 }
 
 /// The host rewrites a TD of a loaded program behind the firmware's back, so that the engine

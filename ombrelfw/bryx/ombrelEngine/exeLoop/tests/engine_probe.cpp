@@ -7,6 +7,7 @@
 #include "hal/memory.h"
 #include "ombrelfw/bryx/Service/PowerControlService/CPowerControlService.h"
 #include "ombrelfw/bryx/common/Debug/CDebugUtility.h"
+#include "ombrelfw/bryx/common/Debug/CTraceBuffer.h"
 #include "ombrelfw/bryx/common/framework/CRPCClient.h"
 #include "ombrelfw/bryx/common/misc/CProfileUtility.h"
 #include "ombrelfw/bryx/common/misc/CTimeProfiler.h"
@@ -137,15 +138,33 @@ void Calls(COmbrelEngineClient& client) {
   for (Program* program : programs) delete program;
 }
 
+/// The loop's trace lines of an abort, in the order it wrote them.
+void PrintAbortTrace(const CTraceBuffer& trace) {
+  for (uint32_t i = 0; i < std::min(trace.count(), trace.size()); ++i) {
+    const char* text = trace.items()[i].text;
+    if (std::strstr(text, "ABORT") || std::strstr(text, "reqMatched") ||
+        std::strstr(text, "Interrupt trigger") || std::strstr(text, "Pushing a TD List"))
+      Print("trace: %s\n", text);
+  }
+}
+
+/// The pushes are traced as the drivers' levels stand; the abort with the loop's trace lines on.
 void AbortJob(COmbrelEngineClient& client) {
+  auto* trace = new CTraceBuffer("TraceBuffer", nullptr, 1024);
   std::array<Program*, 5> programs{};
   for (uint32_t i = 0; i < programs.size(); ++i) {
     programs[i] = MakeProgram(static_cast<uint8_t>(i));
     (void)client.Request(RequestOf(*programs[i], i), 3, 4);
   }
   os::Sleep(5);
+  COmbrelEngineExeLoop& loop = *COmbrelEngineExeLoop::mInstance;
+  const int level = loop.DbgLevelGet();
+  (void)loop.DbgLevelSet(level | CTraceBuffer::kTraceBit);
   (void)client.RequestAbort(3);
   AwaitEndings(programs.size());
+  (void)loop.DbgLevelSet(level);
+  PrintAbortTrace(*trace);
+  delete trace;
   Print("aborted in hardware %u, waiting flushed %u\n",
         static_cast<COmbrelEngineExeLoopQ7*>(COmbrelEngineExeLoop::mInstance)->AbortsOfKind(1),
         static_cast<COmbrelEngineExeLoopQ7*>(COmbrelEngineExeLoop::mInstance)->AbortedCount());

@@ -86,6 +86,23 @@ TEST_F(ExecutionLoop, AnAbortedJobEndsEveryRequestOnce) {
   }
   EXPECT_THAT(log, HasSubstr("aborted in hardware 2, waiting flushed 3\n"));
   EXPECT_EQ(engine.task_manager().aborts(4), 1u);
+  // The two pushes fill both slots of queue 4 with the job: the queue is aborted, the events that
+  // waited are taken in with the debug interrupt's handling and then the event interrupt's, and
+  // each slot that is still busy is completed as aborted.
+  const std::string steps[] = {
+      "trace: Pushing a TD List with NID 1 slot 0 queue 4\n",
+      "trace: Pushing a TD List with NID 2 slot 1 queue 4\n",
+      "trace: \"\33[34mreqMatched 2 foundQueue 4 slotMatched 1\33[39m\"\n",
+      "trace: \"\33[31m[ABORT] queue 4 reqMatched ? 2\33[39m\"\n",
+      "trace: Debug Queue Interrupt trigger\n",
+      "trace: \"\33[31mABORT queue 4 slot 0 (nid ",
+      "trace: \"\33[31mABORT queue 4 slot 1 (nid ",
+  };
+  size_t at = 0;
+  for (const std::string& step : steps) {
+    at = log.find(step, at);
+    ASSERT_NE(at, std::string::npos) << step;
+  }
 }
 
 TEST_F(ExecutionLoop, AStalledListIsReportedAfterTwoSeconds) {

@@ -86,7 +86,7 @@ class CWorkTaskCore : public CMultiFilter {
   void DrainQueues();
 
   CWorkTask* const pWork_;
-  ssi::mutexId_t mutex_;
+  ssi::mutexId mutex_;
   CEispInterruptBuffer* pIntBuf_ = nullptr;
   os::Semaphore semaProcDone_ = 0;
   CPipe* myPipe_ = nullptr;

@@ -10,7 +10,7 @@ constexpr char kLogSource[] = "./bryx/ssi/src/rtxc/CWorkThreadInfo";
 CWorkThreadInfo::CWorkThreadInfo(const char* name, CObject* parent) : CObject(name, parent) {
   VRN_ASSERT_TEXT(nullptr == pInstance, "__null == pInstance");
   threadLock_ = ssi::mutexCreate();
-  VRN_ASSERT_TEXT(((ssi::mutexId_t)-1) != threadLock_, "((mutexId_t) -1) != threadLock");
+  VRN_ASSERT_TEXT(((ssi::mutexId)-1) != threadLock_, "((mutexId_t) -1) != threadLock");
   pInstance = this;
 }
 

@@ -34,7 +34,7 @@ class CWorkThreadInfo : public CObject {
     uint32_t used;
   };
 
-  ssi::mutexId_t threadLock_;
+  ssi::mutexId threadLock_;
   std::array<Entry, kEntries> entries_{};
 };
 

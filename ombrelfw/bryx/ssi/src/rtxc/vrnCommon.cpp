@@ -26,7 +26,7 @@ struct SemaEntry {
 
 struct MsgQControl {
   bool used;
-  mutexId_t lock;
+  mutexId lock;
   semaId_t seamIdSend;
   semaId_t seamIdRecv;
   uint32_t depth;
@@ -44,15 +44,15 @@ struct MemObject {
 struct Tables {
   std::array<SemaEntry, MAXSEMANBR> sema{};
   bool semaInited = false;
-  mutexId_t semaLock = mutexId_Invalid;
+  mutexId semaLock = mutexId_Invalid;
 
   std::array<MsgQControl, MAXMSGQNBR> msgQCb{};
   bool msgQInited = false;
-  mutexId_t msgQLock = mutexId_Invalid;
+  mutexId msgQLock = mutexId_Invalid;
 
   std::array<MemObject, MAXMEMOBJNBR> memObj{};
   bool memObjInited = false;
-  mutexId_t memObjLock = mutexId_Invalid;
+  mutexId memObjLock = mutexId_Invalid;
 };
 
 constinit Tables tables;
@@ -97,22 +97,22 @@ void eispVrnDeInit() {
 void mutexInit() {}
 void mutexDeInit() {}
 
-mutexId_t mutexCreate(const void*) {
+mutexId mutexCreate(const void*) {
   const os::Mutex mutex = os::AcquireMutex();
   return mutex == 0 ? mutexId_Invalid : mutex;
 }
 
-int mutexTake(mutexId_t mutex) {
+int mutexTake(mutexId mutex) {
   os::Lock(mutex);
   return 0;
 }
 
-int mutexGive(mutexId_t mutex) {
+int mutexGive(mutexId mutex) {
   os::Unlock(mutex);
   return 0;
 }
 
-int mutexDelete(mutexId_t mutex) {
+int mutexDelete(mutexId mutex) {
   if (mutex != mutexId_Invalid) os::ReturnMutex(mutex);
   return 0;
 }

@@ -10,11 +10,11 @@
 
 namespace ombrel::ssi {
 
-using mutexId_t = os::Mutex;
+using mutexId = os::Mutex;
 using semaId_t = int32_t;
 using msgQId_t = int32_t;
 
-inline constexpr mutexId_t mutexId_Invalid = -1;
+inline constexpr mutexId mutexId_Invalid = -1;
 inline constexpr semaId_t semaId_Invalid = -1;
 inline constexpr msgQId_t msgQId_Invalid = -1;
 inline constexpr size_t MAXSEMANBR = 64;
@@ -35,11 +35,11 @@ void eispVrnDeInit();
 void mutexInit();
 void mutexDeInit();
 /// A recursive lock of the framework's pool, or mutexId_Invalid.
-mutexId_t mutexCreate(const void* attributes = nullptr);
-int mutexTake(mutexId_t mutex);
+mutexId mutexCreate(const void* attributes = nullptr);
+int mutexTake(mutexId mutex);
 /// Does nothing unless the caller holds the lock.
-int mutexGive(mutexId_t mutex);
-int mutexDelete(mutexId_t mutex);
+int mutexGive(mutexId mutex);
+int mutexDelete(mutexId mutex);
 
 void semaInit();
 void semaDeInit();

@@ -1,12 +1,12 @@
-#include "cendro2/ratecontrol/RatePass.h"
+#include "cendro2/ratecontrol/sCRCContext.h"
 
 namespace cendro {
 
-void RatePass::Start() {
+void sCRCContext::Start() {
   constexpr float kBufferSeconds = 2, kSingleFrameBufferSeconds = 0.5f;
   constexpr float kExpectedEarlyScale = 0.9f;
 
-  frame_ = {};
+  frameInfo_ = {};
   clock_.Restart(stream_.frameRate);
   schedule_ = BitrateSchedule(stream_.bitrate);
   model_ = {};
@@ -20,30 +20,30 @@ void RatePass::Start() {
   limiter_.set_bufferFactor(stream_.singleFrameBuffer && stream_.hevc ? kSingleFrameBufferSeconds
                                                                       : kBufferSeconds);
 
-  ledger_ = {.early_scale =
+  ledger_ = {.cavlcBitsScale =
                  stream_.bUseCAVLCBits && stream_.cavlcBitsScaleEnable ? kExpectedEarlyScale : 1};
   history_ = {};
   if (stream_.controlled()) {
-    history_.last = history_.previous = stream_.InitialQp();
+    history_.lastQP = history_.prevQP = stream_.InitialQp();
   } else {
-    history_.current = stream_.cqp;
+    history_.currentQP = stream_.cqp;
   }
 }
 
-void RatePass::SetFrame(const RCFrameInfo& frame,
-                        std::span<const DataRateLimit, kDataRateLimits> limits) {
-  frame_ = frame;
+void sCRCContext::SetFrame(const RCFrameInfo& frame,
+                           std::span<const DataRateLimit, kDataRateLimits> limits) {
+  frameInfo_ = frame;
   limiter_.SetLimits(limits);
   ApplyDataRateLimits();
 }
 
-void RatePass::ApplyDataRateLimits() {
+void sCRCContext::ApplyDataRateLimits() {
   if (stream_.dataRateLimitMode)
     schedule_.LowerTo(limiter_.Adjust(stream_, bitrate(), FrameRate()));
 }
 
-float RatePass::AllowedBits(uint32_t index) const {
-  return bitrate() * clock_.SecondsAtRate(index, frame_.timeScale);
+float sCRCContext::AllowedBits(uint32_t index) const {
+  return bitrate() * clock_.SecondsAtRate(index, frameInfo_.timeScale);
 }
 
 }  // namespace cendro

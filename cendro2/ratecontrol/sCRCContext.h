@@ -24,29 +24,29 @@ namespace cendro {
 class QpHold {
  public:
   void Restart(bool held) {
-    held_ = held;
-    hints_ = held;
-    frames_ = 1;
+    qpHoldFlag_ = held;
+    qpHoldSum_ = held;
+    qpHoldCount_ = 1;
   }
   void Count(bool hint) {
-    hints_ += hint;
-    ++frames_;
+    qpHoldSum_ += hint;
+    ++qpHoldCount_;
   }
-  void Decide() { Restart(static_cast<float>(hints_) / frames_ > 0.75f); }
-  bool held() const { return held_; }
+  void Decide() { Restart(static_cast<float>(qpHoldSum_) / qpHoldCount_ > 0.75f); }
+  bool held() const { return qpHoldFlag_; }
 
  private:
-  bool held_ = false;
-  uint32_t hints_ = 0;
-  uint32_t frames_ = 0;
+  bool qpHoldFlag_ = false;
+  uint32_t qpHoldSum_ = 0;
+  uint32_t qpHoldCount_ = 0;
 };
 
-class RatePass {
+class sCRCContext {
  public:
   enum class Role : uint8_t { kFinal, kLookAhead };
 
   /// The settings, the window and the trace are the owner's, and serve both passes.
-  RatePass(Role role, const StreamSettings& stream, LookAheadWindow& window, const Trace& trace)
+  sCRCContext(Role role, const StreamSettings& stream, LookAheadWindow& window, const Trace& trace)
       : role_(role), stream_(stream), window_(window), trace_(trace) {}
 
   /// Begins a stream with the owner's settings.
@@ -66,39 +66,40 @@ class RatePass {
   const ComplexityModel& model() const { return model_; }
   const DataRateLimiter& limiter() const { return limiter_; }
   uint32_t bitrate() const { return schedule_.bitrate(); }
-  uint32_t bitsPerFrame() const { return history_.bits_per_frame; }
-  int currentQP() const { return history_.current; }
+  uint32_t bitsPerFrame() const { return history_.bitsPerFrame; }
+  int currentQP() const { return history_.currentQP; }
   /// The frame booked last broke the data-rate limits, and must be left out of the stream.
-  bool frameDropped() const { return ledger_.frame_dropped; }
+  bool frameDropped() const { return ledger_.frameDropped; }
 
  private:
   struct QpHistory {
     /// As returned: for this frame, the one before, and the one before the last that was kept.
-    int current, last_frame, last_kept;
+    int currentQP, lastFrameQP, lastKeptFrameQP;
     /// As the model chose them, before layers and limits.
-    int last, previous;
+    int lastQP, prevQP;
     DecayingMean average;
-    float step;
-    int floor;
-    uint32_t bits_per_frame;
+    /// The quantiser step of the last QP.
+    float qstep;
+    int qpFloor;
+    uint32_t bitsPerFrame;
   };
 
   struct Ledger {
     std::array<FrameBits, FrameClock::kRememberedFrames> frames;
     /// Since the clock's origin.
-    float spent;
+    float cumulativeBits;
     /// 1 when the bits spent are the bits allowed, 2 when they are a whole buffer more.
     DecayingMean fullness;
     /// Final bits for each bit of the early count.
-    float early_scale;
+    float cavlcBitsScale;
     /// Spent on frames that the look-ahead pass found hard, off the books, and paid back since.
     float borrowed, returned;
-    bool frame_dropped;
+    bool frameDropped;
   };
 
   bool reads_window() const { return role_ == Role::kFinal && !stream_.single_pass(); }
   bool borrowing() const { return role_ == Role::kFinal && window_.qpLowering() != 0; }
-  float FrameRate() const { return clock_.RateFor(frame_.timeScale); }
+  float FrameRate() const { return clock_.RateFor(frameInfo_.timeScale); }
   float AllowedBits(uint32_t index) const;
   void ApplyDataRateLimits();
 
@@ -139,7 +140,7 @@ class RatePass {
   LookAheadWindow& window_;
   const Trace& trace_;
 
-  RCFrameInfo frame_{};
+  RCFrameInfo frameInfo_{};
   FrameClock clock_;
   BitrateSchedule schedule_;
   ComplexityModel model_;
