@@ -1,24 +1,100 @@
 // The I2C masters and the driver bases, through the driver test image's steps.
 #include <string>
 
+#include "q6isp/drivers/I2C/wire/i2c_master.h"
 #include "q6isp/tests/drivers/drv_steps.h"
 #include "q6isp/tests/drivers/drv_test_board.h"
 
 namespace {
 
+using namespace std::chrono_literals;
+using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::Not;
+namespace smb = q6isp::wire::i2c_master;
 
 using Bases = drv_test::DriverScenario;
+
+constexpr uint8_t kChip = 0x1A;
 
 TEST_F(Bases, AWriteAndAReadReachARegisterChipOnBusZero) {
   rig::I2cRegisterChip chip(2);
   chip[0x0304] = 0x5A;
-  camera.i2c_bus(0).Attach(0x1A, chip);
+  camera.i2c_bus(0).Attach(kChip, chip);
   Boot();
-  EXPECT_EQ(Step("write", 0, 0x1A, 0x0300A5), 0u);
+  EXPECT_EQ(Step("write", 0, kChip, 0x0300A5), 0u);
   EXPECT_EQ(chip[0x0300], 0xA5);
-  EXPECT_EQ(Step("read", 0, 0x1A, 0x0304), 0x5Au);
+  EXPECT_EQ(Step("read", 0, kChip, 0x0304), 0x5Au);
   EXPECT_EQ(Step("nothing"), drv_test::kNoSuchStep);
+  EXPECT_EQ(Step("dummyrd"), 0u) << "the dummy reads zeros and succeeds";
+}
+
+TEST_F(Bases, TheFirstResetRecoversADirtyControllerWithAGeneralCall) {
+  rig::I2cRegisterChip chip(1);
+  camera.i2c_bus(0).Attach(kChip, chip);
+  camera.i2c(0).StartDirty(smb::kNack.mask(), 2);
+  Boot();
+  EXPECT_EQ(Step("hwok", 0), 1u);
+  EXPECT_THAT(log(), HasSubstr("Smb0: SMB Controller Error:  Jam Status: 0x"));
+  EXPECT_THAT(log(), HasSubstr("Smb0: SMB Fifo not empty Error: 0x0202\n"));
+  const auto& transactions = camera.i2c(0).log();
+  ASSERT_FALSE(transactions.empty());
+  EXPECT_THAT(transactions[0].entries, ElementsAre(0x100, 0x206)) << "general-call reset";
+  EXPECT_EQ(chip[0x06], 0) << "a general call selects no register";
+  EXPECT_EQ(Step("reset", 0), 0u);
+}
+
+TEST_F(Bases, AJamIsCountedAndLoggedWithTheNextInterrupt) {
+  rig::I2cRegisterChip chip(2);
+  camera.i2c_bus(0).Attach(kChip, chip);
+  Boot();
+  const uint64_t errors = Step("errors", 0);
+  camera.i2c(0).LatchJam();
+  EXPECT_EQ(Step("write", 0, kChip, 0x000101), 0u);
+  host.AwaitLog("Smb0: I2C bus jammed!");
+  EXPECT_EQ(Step("errors", 0), errors + 1);
+}
+
+TEST_F(Bases, AClockHeldLowFailsTheResetUntilItIsReleased) {
+  Boot();
+  camera.i2c(0).HoldClockLow(true);
+  const rig::Time start = board.now();
+  EXPECT_EQ(Step("reset", 0), 1u);
+  EXPECT_GE(board.now() - start, 10ms) << "ten one-tick re-reads";
+  EXPECT_THAT(log(), HasSubstr("Smb0: SMB Pin Error:  SCL: Low, SDA: High\n"));
+  EXPECT_THAT(log(), HasSubstr("SMB   SCL stuck Low\n"));
+  EXPECT_EQ(Step("hwok", 0), 0u);
+  camera.i2c(0).HoldClockLow(false);
+  EXPECT_EQ(Step("reset", 0), 0u);
+  EXPECT_EQ(Step("hwok", 0), 1u);
+}
+
+TEST_F(Bases, ResetAdjustsTheTimingWordsOnlyOnThe205MHzPlatformClock) {
+  Boot();
+  rig::camera::I2cMaster& master = camera.i2c(2);
+  EXPECT_EQ(Step("reset", 2), 0u);
+  EXPECT_EQ(master.Read(smb::kTiming, 4), 0x3003'0020u) << "other clocks leave it";
+  const uint64_t timing2 = master.Read(smb::kTiming2, 4);
+  const uint64_t timing3 = master.Read(smb::kTiming3, 4);
+  EXPECT_EQ(Step("clock", 205'200'000), 0u);
+  EXPECT_EQ(Step("reset", 2), 0u);
+  EXPECT_EQ(master.Read(smb::kTiming, 4), 0x3003'010Cu);
+  EXPECT_EQ(master.Read(smb::kTiming2, 4), (timing2 & 0xC000'C000) | 0x5028'2815);
+  EXPECT_EQ(master.Read(smb::kTiming3, 4), (timing3 & ~0x7F'FFFFull) | 0x4E'4715);
+}
+
+TEST_F(Bases, ARequestThatTheFifoRefusesLeavesTheQueueInStep) {
+  rig::I2cRegisterChip chip(2);
+  chip[0x0500] = 0x77;
+  camera.i2c_bus(0).Attach(kChip, chip);
+  Boot();
+  // 30 writes of four entries each fill the 120-entry FIFO; the last one no longer fits.
+  const uint64_t batch = Step("batch", 0, kChip, 30);
+  EXPECT_EQ(batch & 0xFF, 3u) << "the batch reports the refusal";
+  EXPECT_EQ(batch >> 8, 32u) << "every record is back in the pool";
+  EXPECT_EQ(chip[0x0400 + 28], 28);
+  EXPECT_EQ(chip[0x0400 + 29], 0) << "refused, never written";
+  EXPECT_EQ(Step("read", 0, kChip, 0x0500), 0x77u) << "the next read gets its own completion";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "q6isp/drivers/I2C/CSMBusController.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "vrn/core/CLogger.h"
+#include "vrn/os/environment.h"
 
 namespace {
 
@@ -37,9 +38,40 @@ uint64_t ReadStep(uint64_t bus, uint64_t device, uint64_t reg) {
 /// a: bus. The error count.
 uint64_t ErrorsStep(uint64_t bus, uint64_t, uint64_t) { return Bus(bus)->ErrorCountGet(); }
 
+/// a: Hz. Sets the platform clock, as the host's clock command does.
+uint64_t ClockStep(uint64_t hz, uint64_t, uint64_t) {
+  CEnvironment::instance->SystemClockSet(hz);
+  return 0;
+}
+
+/// a: bus, b: device, c: count. Stages `count` quick writes, register 0x0400 + i <- i, and
+/// triggers them: the trigger's result, then the free records once the FIFO has gone out.
+uint64_t BatchStep(uint64_t bus, uint64_t device, uint64_t count) {
+  CSMBusController& controller = *Bus(bus);
+  for (uint32_t i = 0; i < count; ++i) {
+    controller.EnqueueQuickWrite(static_cast<unsigned short>(device), 0x0400 + i, 2, i & 0xFF, 1,
+                                 0);
+  }
+  const uint32_t result = controller.Trigger(false, kI2CUpdateNoCheck, 0);
+  controller.Wait(100, 0);
+  KS_delay(SELFTASK, 2);
+  return uint64_t{result} | uint64_t{controller.PoolFreeGet()} << 8;
+}
+
+/// A read of four bytes from the dummy bus: the result, then the bytes.
+uint64_t DummyReadStep(uint64_t, uint64_t, uint64_t) {
+  CSMBusController& dummy = *CSystemConfigurator::instance->DummyInstanceGet();
+  unsigned char bytes[4] = {1, 2, 3, 4};
+  const unsigned char subAddr = 0;
+  const uint32_t result = dummy.Read(0x10, &subAddr, 1, bytes, 4, 0);
+  return uint64_t{result} << 32 | uint64_t{bytes[0]} << 24 | uint64_t{bytes[1]} << 16 |
+         uint64_t{bytes[2]} << 8 | bytes[3];
+}
+
 constexpr DrvStep kRows[] = {
-    {"reset", &ResetStep}, {"hwok", &HwOkStep},     {"write", &WriteStep},
-    {"read", &ReadStep},   {"errors", &ErrorsStep},
+    {"reset", &ResetStep}, {"hwok", &HwOkStep},         {"write", &WriteStep},
+    {"read", &ReadStep},   {"errors", &ErrorsStep},     {"clock", &ClockStep},
+    {"batch", &BatchStep}, {"dummyrd", &DummyReadStep},
 };
 
 }  // namespace

@@ -2,6 +2,8 @@
 // double (the I2C masters "Smb0", "Smb2" and "Smb3" on their blocks, "DummySmb" for bus 1, whose
 // clock and pins the board leaves to the dummy), then "DrvHarness", whose steps the scenarios run
 // over the debug agent.
+#include <cstdio>
+
 #include "q6isp/drivers/FE/Q8/CConfigDrvQ8.h"
 #include "q6isp/drivers/I2C/CSMBusController.h"
 #include "q6isp/drivers/I2C/wire/i2c_master.h"
@@ -32,7 +34,8 @@ void target_task() {
       configurator->SMBInstanceSet(bus, dummy);
       continue;
     }
-    const vrn::Name name = configurator->NameAppend("Smb", static_cast<int>(bus));
+    char name[vrn::kNameSize];
+    std::snprintf(name, sizeof name, "Smb%u", bus);
     auto* controller = new CSMBusController(
         name, configurator, hal::Window(hal::Address(smb::Base(bus))),
         static_cast<uint32_t>(smb::kFirstLine) + bus, CSMBusController::kTaskPriority);
