@@ -1,5 +1,8 @@
 // The I2C masters and the driver bases, through the driver test image's steps.
 #include <string>
+#include <vector>
+
+#include <boost/crc.hpp>
 
 #include "q6isp/drivers/I2C/wire/i2c_master.h"
 #include "q6isp/tests/drivers/drv_steps.h"
@@ -95,6 +98,31 @@ TEST_F(Bases, ARequestThatTheFifoRefusesLeavesTheQueueInStep) {
   EXPECT_EQ(chip[0x0400 + 28], 28);
   EXPECT_EQ(chip[0x0400 + 29], 0) << "refused, never written";
   EXPECT_EQ(Step("read", 0, kChip, 0x0500), 0x77u) << "the next read gets its own completion";
+}
+
+TEST_F(Bases, ComputeCRC8IsTheDvbS2CrcOfAnyBuffer) {
+  Boot();
+  EXPECT_EQ(Step("crc8chk", 0xEA), 0xBCu) << "check value; no bytes give 0";
+  constexpr uint64_t kSeed = 2024;
+  constexpr uint64_t kBuffers = 1000;
+  drv_test::SeededBytes bytes(kSeed);
+  uint64_t summary = 0;
+  std::vector<unsigned char> buffer;
+  for (uint64_t n = 0; n < kBuffers; ++n) {
+    buffer.resize(1 + bytes.Next() % 4096);
+    for (unsigned char& byte : buffer) byte = static_cast<unsigned char>(bytes.Next());
+    boost::crc_optimal<8, 0xD5, 0, 0, false, false> reference;
+    reference.process_bytes(buffer.data(), buffer.size());
+    summary = drv_test::FoldCrc(summary, reference.checksum());
+  }
+  EXPECT_EQ(Step("crc8", kSeed, kBuffers, 0xEA), summary);
+}
+
+TEST_F(Bases, RawFormatsGiveTheirBitsPerPixel) {
+  Boot();
+  const std::pair<uint64_t, uint64_t> kFormats[] = {{0, 8},   {1, 10}, {2, 12}, {3, 14},
+                                                    {15, 16}, {4, 0},  {16, 0}};
+  for (const auto& [format, bits] : kFormats) EXPECT_EQ(Step("rawbits", format), bits) << format;
 }
 
 }  // namespace

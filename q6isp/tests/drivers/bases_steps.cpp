@@ -1,9 +1,12 @@
 // Steps over the I2C masters and the driver bases.
 #include <cstdint>
 
+#include "q6isp/bases/crc8.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
+#include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/I2C/CSMBusController.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
+#include "q6isp/tests/drivers/drv_steps.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/os/environment.h"
 
@@ -68,7 +71,37 @@ uint64_t DummyReadStep(uint64_t, uint64_t, uint64_t) {
          uint64_t{bytes[2]} << 8 | bytes[3];
 }
 
+constexpr size_t kCrcBufferSize = 4096;
+constinit unsigned char crcBuffer[kCrcBufferSize];
+
+/// a: seed, b: buffers, c: polynomial. The CRCs of `b` buffers of 1-4,096 bytes, each its length
+/// and then its bytes from the seeded generator, folded with FoldCrc.
+uint64_t Crc8Step(uint64_t seed, uint64_t buffers, uint64_t polynomial) {
+  drv_test::SeededBytes bytes(seed);
+  uint64_t summary = 0;
+  for (uint64_t n = 0; n < buffers; ++n) {
+    const size_t length = 1 + bytes.Next() % kCrcBufferSize;
+    for (size_t i = 0; i < length; ++i) crcBuffer[i] = static_cast<unsigned char>(bytes.Next());
+    summary = drv_test::FoldCrc(
+        summary, ComputeCRC8(crcBuffer, length, static_cast<unsigned char>(polynomial)));
+  }
+  return summary;
+}
+
+/// a: polynomial. The CRC of "123456789", and of no bytes in the next byte.
+uint64_t Crc8CheckStep(uint64_t polynomial, uint64_t, uint64_t) {
+  static constexpr unsigned char kCheck[] = "123456789";
+  const auto poly = static_cast<unsigned char>(polynomial);
+  return ComputeCRC8(kCheck, 9, poly) | uint64_t{ComputeCRC8(kCheck, 0, poly)} << 8;
+}
+
+/// a: format. Its bits per pixel.
+uint64_t RawBitsStep(uint64_t format, uint64_t, uint64_t) {
+  return RawPixelCountGet(static_cast<eFEPixelFormat>(format));
+}
+
 constexpr DrvStep kRows[] = {
+    {"crc8", &Crc8Step},   {"crc8chk", &Crc8CheckStep}, {"rawbits", &RawBitsStep},
     {"reset", &ResetStep}, {"hwok", &HwOkStep},         {"write", &WriteStep},
     {"read", &ReadStep},   {"errors", &ErrorsStep},     {"clock", &ClockStep},
     {"batch", &BatchStep}, {"dummyrd", &DummyReadStep},
