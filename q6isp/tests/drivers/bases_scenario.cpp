@@ -100,6 +100,55 @@ TEST_F(Bases, ARequestThatTheFifoRefusesLeavesTheQueueInStep) {
   EXPECT_EQ(Step("read", 0, kChip, 0x0500), 0x77u) << "the next read gets its own completion";
 }
 
+TEST_F(Bases, TransactionsAreEncodedAsTheControllerTakesThem) {
+  rig::I2cRegisterChip chip(2);
+  chip[0x0003] = 0x42;
+  camera.i2c_bus(0).Attach(0x0C, chip);
+  Boot();
+  const size_t before = camera.i2c(0).log().size();
+  EXPECT_EQ(Step("quick", 0, 0x0C), 0u);
+  EXPECT_EQ(Step("read", 0, 0x0C, 0x0003), 0x42u);
+  const auto& transactions = camera.i2c(0).log();
+  ASSERT_EQ(transactions.size(), before + 2);
+  EXPECT_THAT(transactions[before].entries, ElementsAre(0x118, 0x12, 0x34, 0x2AB));
+  EXPECT_EQ(chip[0x1234], 0xAB);
+  EXPECT_THAT(transactions[before + 1].entries, ElementsAre(0x118, 0x00, 0x03, 0x119, 0x601));
+  EXPECT_EQ(transactions[before].ended - transactions[before].started, 38us) << "1 MHz";
+}
+
+TEST_F(Bases, ABatchThatDoesNotFitTheBlankIsDropped) {
+  rig::I2cRegisterChip chip(2);
+  camera.i2c_bus(0).Attach(kChip, chip);
+  Boot();
+  // 8 entries at 1 MHz: 64 µs, and half as much again in reserve.
+  EXPECT_EQ(Step("margin", 0, kChip, 95), 4u | 1u << 8 | 32u << 16);
+  EXPECT_EQ(chip[0x0600], 0);
+  EXPECT_THAT(log(), HasSubstr("Smb0: (Trigger) Not enough time:"));
+  EXPECT_THAT(log(), HasSubstr("\t\t timeLimit 95 < txTimeUs 96\n"));
+  EXPECT_EQ(Step("margin", 0, kChip, 96), 0u | 1u << 8 | 32u << 16);
+  EXPECT_EQ(chip[0x0601], 0x61);
+}
+
+TEST_F(Bases, SmallOperationsOfTheI2cMaster) {
+  Boot();
+  const size_t before = camera.i2c(0).log().size();
+  EXPECT_EQ(Step("longread", 0, kChip, 128), 1u) << "longer than 127 bytes";
+  EXPECT_EQ(camera.i2c(0).log().size(), before) << "nothing on the bus";
+  EXPECT_EQ(Step("wait", 0, 0), 1u);
+  EXPECT_EQ(Step("wait", 0, 5), 0u);
+  EXPECT_EQ(Step("subaddr", 0, 3), 0x010203u);
+  EXPECT_EQ(Step("subaddr", 0, 0), 0u);
+  EXPECT_EQ(Step("subaddr", 0, 5), 0xFFFF'FFFFu);
+  EXPECT_THAT(log(), HasSubstr("Smb0: can't assemble subAddr, pSubAddr Valid , addr len: 0x5\n"));
+  EXPECT_EQ(Step("subaddr", 0, 2, 1), 0xFFFF'FFFFu);
+  EXPECT_THAT(log(), HasSubstr("pSubAddr Invalid , addr len: 0x2\n"));
+  // The debug level (20) rides in the low byte.
+  EXPECT_EQ(Step("dumpaddr", 0, 0x0C, 0), 0x0C00'0000'0000'0000u | 20);
+  EXPECT_THAT(log(), HasSubstr("  i2cDumpAddrs = c00000000000000, 20\n"));
+  EXPECT_EQ(Step("dumpaddr", 0, 0x0C0D, 0x5A3C), 0x0C0D'0000'0000'0000u | 30) << "debug code";
+  EXPECT_EQ(Step("dumpaddr", 0, 0, 0), 30u) << "cleared";
+}
+
 TEST_F(Bases, ComputeCRC8IsTheDvbS2CrcOfAnyBuffer) {
   Boot();
   EXPECT_EQ(Step("crc8chk", 0xEA), 0xBCu) << "check value; no bytes give 0";

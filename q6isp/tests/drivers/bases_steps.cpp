@@ -100,11 +100,74 @@ uint64_t RawBitsStep(uint64_t format, uint64_t, uint64_t) {
   return RawPixelCountGet(static_cast<eFEPixelFormat>(format));
 }
 
+/// a: bus, b: device. One quick write, sub-address 0x1234 and value 0xAB, triggered.
+uint64_t QuickWriteStep(uint64_t bus, uint64_t device, uint64_t) {
+  CSMBusController& controller = *Bus(bus);
+  controller.EnqueueQuickWrite(static_cast<unsigned short>(device), 0x1234, 2, 0xAB, 1, 0);
+  const uint32_t result = controller.Trigger(false, kI2CUpdateNoCheck, 0);
+  controller.Wait(100, 0);
+  return result;
+}
+
+constinit uint32_t marginLimit = 0;
+constinit eDeviceI2CUpdateType marginAsked = kI2CUpdateNoCheck;
+
+uint32_t Margin(void* context, eDeviceI2CUpdateType type) {
+  marginAsked = type;
+  return *static_cast<uint32_t*>(context);
+}
+
+/// a: bus, b: device, c: the µs that the margin callback gives. Two quick writes of a 2-byte
+/// sub-address and a byte (8 entries), triggered with the margin check for an exposure update:
+/// the result, then the update type that the callback was asked for, then the free records.
+uint64_t MarginStep(uint64_t bus, uint64_t device, uint64_t limit) {
+  CSMBusController& controller = *Bus(bus);
+  marginLimit = static_cast<uint32_t>(limit);
+  controller.RegisterVBlankMargin(&Margin, &marginLimit);
+  for (uint32_t i = 0; i < 2; ++i) {
+    controller.EnqueueQuickWrite(static_cast<unsigned short>(device), 0x0600 + i, 2, 0x60 + i, 1,
+                                 0);
+  }
+  const uint32_t result = controller.Trigger(true, kI2CUpdateExposure, 0);
+  controller.Wait(100, 0);
+  controller.RegisterVBlankMargin(nullptr, nullptr);
+  return result | uint64_t{marginAsked} << 8 | uint64_t{controller.PoolFreeGet()} << 16;
+}
+
+/// a: bus, b: device, c: bytes. A read of that many bytes at sub-address 0: its result.
+uint64_t LongReadStep(uint64_t bus, uint64_t device, uint64_t bytes) {
+  static constinit unsigned char buffer[256];
+  const unsigned char subAddr = 0;
+  return Bus(bus)->Read(static_cast<unsigned short>(device), &subAddr, 1, buffer,
+                        static_cast<unsigned long>(bytes), CSMBusController::kDefaultTimeout);
+}
+
+/// a: bus, b: SpecialFn's b, c: its d. i2cDumpAddrs afterwards, the debug level in its low byte.
+uint64_t DumpAddrsStep(uint64_t bus, uint64_t b, uint64_t d) {
+  CSMBusController& controller = *Bus(bus);
+  controller.SpecialFn(0, b, 0, d);
+  return controller.I2cDumpAddrsGet() ^
+         (uint64_t{static_cast<uint32_t>(controller.DbgLevelGet())} << 0);
+}
+
+/// a: bus, b: length, c: 1 for a null pointer. SubAddrGet over 01 02 03 04 05.
+uint64_t SubAddrStep(uint64_t bus, uint64_t length, uint64_t null) {
+  static constexpr unsigned char kBytes[] = {1, 2, 3, 4, 5};
+  return Bus(bus)->SubAddrGet(null != 0 ? nullptr : kBytes, static_cast<unsigned long>(length));
+}
+
+/// a: bus, b: time-out. Wait's result.
+uint64_t WaitStep(uint64_t bus, uint64_t timeout, uint64_t) {
+  return Bus(bus)->Wait(static_cast<int>(timeout), 0);
+}
+
 constexpr DrvStep kRows[] = {
-    {"crc8", &Crc8Step},   {"crc8chk", &Crc8CheckStep}, {"rawbits", &RawBitsStep},
-    {"reset", &ResetStep}, {"hwok", &HwOkStep},         {"write", &WriteStep},
-    {"read", &ReadStep},   {"errors", &ErrorsStep},     {"clock", &ClockStep},
-    {"batch", &BatchStep}, {"dummyrd", &DummyReadStep},
+    {"quick", &QuickWriteStep},   {"margin", &MarginStep},     {"longread", &LongReadStep},
+    {"dumpaddr", &DumpAddrsStep}, {"subaddr", &SubAddrStep},   {"wait", &WaitStep},
+    {"crc8", &Crc8Step},          {"crc8chk", &Crc8CheckStep}, {"rawbits", &RawBitsStep},
+    {"reset", &ResetStep},        {"hwok", &HwOkStep},         {"write", &WriteStep},
+    {"read", &ReadStep},          {"errors", &ErrorsStep},     {"clock", &ClockStep},
+    {"batch", &BatchStep},        {"dummyrd", &DummyReadStep},
 };
 
 }  // namespace
