@@ -112,18 +112,18 @@ class CStrobeDriver : public CDeviceDriverPeripheral {
   virtual uint32_t GetPrimaryPulseWidth(ProjectorMode*) { return 0; }                   // 59
   virtual uint32_t GetProjectorSpec(ProjectorSpec*) { return 1; }                       // 60
   virtual uint32_t IsPDECompatible(ProjectorMode* mode, eStrobeType* type, unsigned short* first,
-                                   unsigned short* second);                           // 61
-  virtual uint32_t ProjectorTemperatureReadGet(sProjectorTemperature*) { return 0; }  // 62
+                                   unsigned short* second);                                    // 61
+  virtual uint32_t ProjectorTemperatureReadGet(sProjectorTemperature*) { return 0; }           // 62
   virtual void LEDColorParamsConfig(unsigned short, unsigned short, unsigned short, void*) {}  // 63
-  virtual void LEDLumaParamsConfig(unsigned short, unsigned short, void*) {}  // 64
-  virtual uint32_t IsPowerOn() { return powerOnFlag; }                        // 65
-  virtual void StrobeFlagSet(bool flag) { strobeFlag = flag ? 1 : 0; }        // 66
-  virtual void StrobeWordASet(unsigned int word) { wordA = word; }            // 67
-  virtual void StrobeWordBSet(unsigned int word) { wordB = word; }            // 68
-  virtual void StrobeWordCSet(unsigned int word) { wordC = word; }            // 69
-  virtual void SetDebugEntry(unsigned int) {}                                 // 70
-  virtual uint32_t StrobeWordDGet() { return wordD; }                         // 71
-  virtual uint32_t MainFlashCurrentLimit1Get() {                              // 72
+  virtual void LEDLumaParamsConfig(unsigned short, unsigned short, void*) {}                   // 64
+  virtual uint32_t IsPowerOn() { return powerOnFlag; }                                         // 65
+  virtual void StrobeFlagSet(bool flag) { strobeFlag = flag ? 1 : 0; }                         // 66
+  virtual void StrobeWordASet(unsigned int word) { wordA = word; }                             // 67
+  virtual void StrobeWordBSet(unsigned int word) { wordB = word; }                             // 68
+  virtual void StrobeWordCSet(unsigned int word) { wordC = word; }                             // 69
+  virtual void SetDebugEntry(unsigned int) {}                                                  // 70
+  virtual uint32_t StrobeWordDGet() { return wordD; }                                          // 71
+  virtual uint32_t MainFlashCurrentLimit1Get() {                                               // 72
     return currentLimits[kMainFlashLimit1];
   }
   virtual uint32_t StrobeWordEGet() { return wordE; }           // 73

@@ -146,8 +146,7 @@ uint64_t LongReadStep(uint64_t bus, uint64_t device, uint64_t bytes) {
 uint64_t DumpAddrsStep(uint64_t bus, uint64_t b, uint64_t d) {
   CSMBusController& controller = *Bus(bus);
   controller.SpecialFn(0, b, 0, d);
-  return controller.I2cDumpAddrsGet() ^
-         (uint64_t{static_cast<uint32_t>(controller.DbgLevelGet())} << 0);
+  return controller.I2cDumpAddrsGet() | static_cast<uint8_t>(controller.DbgLevelGet());
 }
 
 /// a: bus, b: length, c: 1 for a null pointer. SubAddrGet over 01 02 03 04 05.
