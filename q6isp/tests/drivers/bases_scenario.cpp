@@ -13,7 +13,6 @@ namespace {
 using namespace std::chrono_literals;
 using testing::ElementsAre;
 using testing::HasSubstr;
-using testing::Not;
 namespace smb = q6isp::wire::i2c_master;
 
 using Bases = drv_test::DriverScenario;
