@@ -1,5 +1,7 @@
 // The controller's command set as the host drives it: sub-packets, node and controller
 // properties, registers of the firmware asset, PCM asset loads and client power requests.
+#include <cstdio>
+#include <functional>
 #include <string>
 
 #include "zizov/audio/tests/audio_host.h"
@@ -46,6 +48,45 @@ TEST_F(AudioScenario, SubPacketsAreCheckedAgainstWhatCame) {
     EXPECT_TRUE(line.origin.ends_with("_commands.cpp:" + number)) << line.origin;
   }
   EXPECT_EQ(seen, 1u);
+}
+
+TEST_F(AudioScenario, RefusedRequestsLogTheirExpressionLines) {
+  // Each refusal logs the failed expression with its function, its own line and its status; the
+  // system log keeps the first 79 characters.
+  struct Case {
+    std::function<uint32_t()> request;
+    uint32_t status;
+    std::string head;
+    std::string file;
+  };
+  const Case cases[] = {
+      {[&] {
+    return audio.Sub(sc::kDebug, {}).status; }, kBadArgument,
+       R"(exp "!(1 > inArgc)" fail, _commandDebug(), ln )", "_commands.cpp"},
+      {[&] {
+    return hub().SetProperty("aop-audio", kAudioKey, 109, Words({0})).status; },
+       0xE00002CFu,
+       R"(exp "!((property == ControllerProperties::kKestilInfoProperty))" fail, )"
+       R"(SetControllerProperty(), ln )",
+       "AudioController.cpp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.head);
+    EXPECT_EQ(c.request(), c.status);
+    const std::string head = c.head.substr(0, 79);
+    aop.host().syslog().AwaitLine(head);
+    size_t seen = 0;
+    for (const SyslogLine& line : aop.host().syslog().lines()) {
+      if (!line.text.starts_with(head)) continue;
+      ++seen;
+      const std::string number = line.origin.substr(line.origin.rfind(':') + 1);
+      char stat[16];
+      std::snprintf(stat, sizeof stat, "%#x", c.status);
+      EXPECT_EQ(line.text, (c.head + number + ", stat " + stat).substr(0, 79));
+      EXPECT_TRUE(line.origin.ends_with(c.file + ":" + number)) << line.origin;
+    }
+    EXPECT_EQ(seen, 1u);
+  }
 }
 
 TEST_F(AudioScenario, NodesAreFoundByOrdinalAndIdentifier) {
