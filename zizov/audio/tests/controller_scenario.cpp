@@ -60,13 +60,11 @@ TEST_F(AudioScenario, RefusedRequestsLogTheirExpressionLines) {
     std::string file;
   };
   const Case cases[] = {
-      {[&] {
-    return audio.Sub(sc::kDebug, {}).status; }, kBadArgument,
-       R"(exp "!(1 > inArgc)" fail, _commandDebug(), ln )", "_commands.cpp"},
-      {[&] {
-    return hub().SetProperty("aop-audio", kAudioKey, 109, Words({0})).status; },
+      {[&] { return audio.Sub(sc::kDebug, {}).status; }, kBadArgument,
+       R"x(exp "!(1 > inArgc)" fail, _commandDebug(), ln )x", "_commands.cpp"},
+      {[&] { return hub().SetProperty("aop-audio", kAudioKey, 109, Words({0})).status; },
        0xE00002CFu,
-       R"(exp "!((property == ControllerProperties::kKestilInfoProperty))" fail, )"
+       R"x(exp "!((property == ControllerProperties::kKestilInfoProperty))" fail, )x"
        R"(SetControllerProperty(), ln )",
        "AudioController.cpp"},
   };
