@@ -33,26 +33,12 @@ TEST_F(AudioScenario, SubPacketsAreCheckedAgainstWhatCame) {
   EXPECT_EQ(audio.Command(0x22, {}).status, spu::kUnsupported);
   EXPECT_EQ(audio.Command(spu::audio::command::kSignalPollet, Words({1})).status,
             spu::kUnsupported);
-  // The pollet's handler has no haptics manager to signal, and says so from its own line; the
-  // system log keeps the first 79 characters of it.
-  const std::string head =
-      R"(ptr "hapticsMgr" is null, cant cont, _processCommandSignalPollet(), ln )";
-  aop.host().syslog().AwaitLine(head);
-  size_t seen = 0;
-  for (const SyslogLine& line : aop.host().syslog().lines()) {
-    if (!line.text.starts_with(head)) continue;
-    ++seen;
-    const std::string number = line.origin.substr(line.origin.rfind(':') + 1);
-    const std::string whole = head + number + ", stat 0xe00002c7";
-    EXPECT_EQ(line.text, whole.substr(0, 79));
-    EXPECT_TRUE(line.origin.ends_with("_commands.cpp:" + number)) << line.origin;
-  }
-  EXPECT_EQ(seen, 1u);
 }
 
-TEST_F(AudioScenario, RefusedRequestsLogTheirExpressionLines) {
-  // Each refusal logs the failed expression with its function, its own line and its status; the
-  // system log keeps the first 79 characters.
+TEST_F(AudioScenario, RefusedRequestsLogTheirWholeCheckLines) {
+  // Each refusal logs its failed check with its function, its own line and its status; the
+  // system log keeps the first 79 characters. The pollet's handler has no haptics manager to
+  // signal.
   struct Case {
     std::function<uint32_t()> request;
     uint32_t status;
@@ -67,6 +53,10 @@ TEST_F(AudioScenario, RefusedRequestsLogTheirExpressionLines) {
        R"x(exp "!((property == ControllerProperties::kKestilInfoProperty))" fail, )x"
        R"(SetControllerProperty(), ln )",
        "AudioController.cpp"},
+      {[&] { return audio.Command(spu::audio::command::kSignalPollet, Words({1})).status; },
+       spu::kUnsupported,
+       R"(ptr "hapticsMgr" is null, cant cont, _processCommandSignalPollet(), ln )",
+       "_commands.cpp"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.head);
