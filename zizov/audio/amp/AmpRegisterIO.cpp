@@ -22,8 +22,8 @@ uint32_t FromArray(const void* source, uint32_t index) {
 
 Status AmpRegisterIO::readMultiple(uint32_t address, uint32_t* outBuffer,
                                    uint32_t inNumberOfWords) {
-  AUDIO_REQUIRE_AS(device_ != nullptr, "_getIODevice()", kNoDevice);
-  AUDIO_REQUIRE(outBuffer, kBadArgument);
+  AUDIO_REQUIRE_PTR(_getIODevice(), kNoDevice);
+  AUDIO_REQUIRE_PTR(outBuffer, kBadArgument);
   AUDIO_REFUSE(inNumberOfWords == 0, kBadArgument);
   Status status = kOk;
   for (uint32_t done = 0; done < inNumberOfWords;) {
@@ -54,14 +54,14 @@ Status AmpRegisterIO::readMultiple(uint32_t address, uint32_t* outBuffer,
 
 Status AmpRegisterIO::writeMultiple(uint32_t address, const uint32_t* inBuffer, uint32_t count,
                                     bool verify) {
-  AUDIO_REQUIRE(inBuffer, kBadArgument);
+  AUDIO_REQUIRE_PTR(inBuffer, kBadArgument);
   return writeEach(address, inBuffer, FromArray, count, verify);
 }
 
 Status AmpRegisterIO::writeEach(uint32_t address, const void* inBuffer, WordAt wordAt,
                                 uint32_t inNumberOfWords, bool verify) {
-  AUDIO_REQUIRE_AS(device_ != nullptr, "_getIODevice()", kNoDevice);
-  AUDIO_REQUIRE(inBuffer, kBadArgument);
+  AUDIO_REQUIRE_PTR(_getIODevice(), kNoDevice);
+  AUDIO_REQUIRE_PTR(inBuffer, kBadArgument);
   AUDIO_REFUSE(inNumberOfWords == 0, kBadArgument);
   uint32_t failures = 0;
   for (uint32_t k = 0; k < inNumberOfWords;) {

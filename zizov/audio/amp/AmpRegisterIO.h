@@ -34,6 +34,8 @@ class AmpRegisterIO {
   AmpRegisterIO(const char* name, AmpIOStatistics& statistics) : name_(name), stats_(statistics) {}
 
   void setDevice(KQSMBDevice* device) { device_ = device; }
+  /// The bus device the words go through; null until the set-up links one.
+  KQSMBDevice* _getIODevice() const { return device_; }
 
   [[nodiscard]] Status readMultiple(uint32_t address, uint32_t* out, uint32_t words);
   [[nodiscard]] Status writeMultiple(uint32_t address, const uint32_t* words, uint32_t count,

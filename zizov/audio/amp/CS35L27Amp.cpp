@@ -97,11 +97,11 @@ Status CS35L27Amp::setAmpConfig(uint32_t inConfigID, uint32_t inConfigDataSize,
   }
 }
 
-Status CS35L27Amp::_setProperty(uint32_t id, const void* data, size_t size) {
-  SPU_TRY(VelmoAOPAudioAmpBase::_setProperty(id, data, size));
+Status CS35L27Amp::_setProperty(uint32_t id, const void* inData, size_t inDataSize) {
+  SPU_TRY(VelmoAOPAudioAmpBase::_setProperty(id, inData, inDataSize));
   switch (id) {
     case amp::kPlayCount:
-      AUDIO_EXPECT_AS(_setPlayCount(data, size), "_setPlayCount(inData, inDataSize)");
+      AUDIO_EXPECT(_setPlayCount(inData, inDataSize));
       return kOk;
     case amp::kPadDriveStrength:
       if (deviceIsReady())

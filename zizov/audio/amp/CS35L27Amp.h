@@ -77,7 +77,7 @@ class CS35L27Amp : public VelmoAOPAudioAmpBase {
   Status enableHardware();
 
  protected:
-  Status _setProperty(uint32_t id, const void* data, size_t size) override;
+  Status _setProperty(uint32_t id, const void* inData, size_t inDataSize) override;
   Status _readRegister(const void* address, size_t addressSize, void* out, size_t size) override;
   Status _writeRegister(const void* address, size_t addressSize, const void* data,
                         size_t size) override;

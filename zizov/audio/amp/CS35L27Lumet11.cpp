@@ -187,11 +187,10 @@ Status CS35L27Lumet11::LoadStep(uint32_t state, bool& advanced) {
       lockedResource_ = pcmResource;
       AUDIO_REQUIRE(mResourceManager.getAsset(mMemoryPlaybackPCMResourceID) == lockedResource_,
                     kError);
-      AUDIO_REQUIRE_AS(size > 0, "pcmResource->getBufferSize() > 0", kEmptyResource);
+      AUDIO_REQUIRE(pcmResource->getBufferSize() > 0, kEmptyResource);
       return kOk;
     case kConfigure:
-      AUDIO_EXPECT_AS(_configureGPIMemoryPlayback(pcmResource, true),
-                      "_configureGPIMemoryPlayback(pcmResource, true)");
+      AUDIO_EXPECT(_configureGPIMemoryPlayback(pcmResource, true));
       return kOk;
     case kPrepareData:
       bulk_ = {.start = chip::kSharedMemory + 4 * mpbStartWord(),

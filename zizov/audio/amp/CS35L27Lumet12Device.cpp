@@ -7,25 +7,19 @@ CS35L27Lumet12Device::CS35L27Lumet12Device(const Setup& setup, VelmoAOPAudioProp
     : CS35L27Lumet11(setup.identifier, table, setup.aspBusNumber, resourceManager,
                      setup.memoryPlaybackResourceId),
       mAmpConfig(setup.ampConfig),
-      mClassGConfig(setup.classGConfig),
-      mVpbrConfig(setup.vpbrConfig),
+      mAmpClassGConfig(setup.classGConfig),
+      mAmpVpbrConfig(setup.vpbrConfig),
       mStateMap(setup.stateMap.data()),
       mStateMapRows(static_cast<uint32_t>(setup.stateMap.size())) {}
 
 Status CS35L27Lumet12Device::ready(RunLoop* workLoop) {
-  AUDIO_EXPECT_AS(setAmpConfig(static_cast<uint32_t>(CS35L27AmpConfigID::BaseAmpConfig),
-                               sizeof(CS35L27AmpConfig), mAmpConfig),
-                  "setAmpConfig(static_cast<uint32_t>(CS35L27AmpConfigID::BaseAmpConfig), "
-                  "sizeof(CS35L27AmpConfig), mAmpConfig)");
-  AUDIO_EXPECT_AS(setAmpConfig(static_cast<uint32_t>(CS35L27AmpConfigID::ClassGConfig),
-                               sizeof(CS35L27AmpClassGConfig), mClassGConfig),
-                  "setAmpConfig(static_cast<uint32_t>(CS35L27AmpConfigID::ClassGConfig), "
-                  "sizeof(CS35L27AmpClassGConfig), mAmpClassGConfig)");
-  if (mVpbrConfig != nullptr)
-    AUDIO_EXPECT_AS(setAmpConfig(static_cast<uint32_t>(CS35L27AmpConfigID::VpbrConfig),
-                                 sizeof(CS35L27AmpVpbrConfig), mVpbrConfig),
-                    "setAmpConfig(static_cast<uint32_t>(CS35L27AmpConfigID::VpbrConfig), "
-                    "sizeof(CS35L27AmpVpbrConfig), mAmpVpbrConfig)");
+  AUDIO_EXPECT(setAmpConfig(static_cast<uint32_t>(CS35L27AmpConfigID::BaseAmpConfig),
+                            sizeof(CS35L27AmpConfig), mAmpConfig));
+  AUDIO_EXPECT(setAmpConfig(static_cast<uint32_t>(CS35L27AmpConfigID::ClassGConfig),
+                            sizeof(CS35L27AmpClassGConfig), mAmpClassGConfig));
+  if (mAmpVpbrConfig != nullptr)
+    AUDIO_EXPECT(setAmpConfig(static_cast<uint32_t>(CS35L27AmpConfigID::VpbrConfig),
+                              sizeof(CS35L27AmpVpbrConfig), mAmpVpbrConfig));
   return CS35L27Lumet11::ready(workLoop);
 }
 

@@ -33,8 +33,8 @@ class CS35L27Lumet12Device final : public CS35L27Lumet11 {
 
  private:
   const CS35L27AmpConfig* mAmpConfig;
-  const CS35L27AmpClassGConfig* mClassGConfig;
-  const CS35L27AmpVpbrConfig* mVpbrConfig;
+  const CS35L27AmpClassGConfig* mAmpClassGConfig;
+  const CS35L27AmpVpbrConfig* mAmpVpbrConfig;
   const StateMapRow* mStateMap;
   uint32_t mStateMapRows;
 };

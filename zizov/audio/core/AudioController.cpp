@@ -11,7 +11,7 @@
 
 namespace audio {
 
-namespace cp = controller_property;
+namespace ControllerProperties = controller_property;
 
 namespace {
 constexpr kernel::Patch<uint32_t> kDebugWord{"adbg"};
@@ -24,13 +24,15 @@ constexpr size_t kChannelControlSize = 16;
 }  // namespace
 
 VelmoAOPAudioController::VelmoAOPAudioController() {
-  table_.setValue(cp::kIdentifier, Code("cntl"));
-  table_.setValue(cp::kNodeCount, 0);
-  table_.setValue(cp::kClientManagerCount, 0);
-  table_.bindData(cp::kVersion, version_, sizeof version_, PropertyAccess::kReadOnly);
-  table_.bindData(cp::kBuild, build_, sizeof build_, PropertyAccess::kReadOnly);
-  table_.bindData(cp::kDeviceName, deviceName_, sizeof deviceName_, PropertyAccess::kReadOnly);
-  table_.setValue(cp::kReserved107, 0);
+  table_.setValue(ControllerProperties::kIdentifier, Code("cntl"));
+  table_.setValue(ControllerProperties::kNodeCount, 0);
+  table_.setValue(ControllerProperties::kClientManagerCount, 0);
+  table_.bindData(ControllerProperties::kVersion, version_, sizeof version_,
+                  PropertyAccess::kReadOnly);
+  table_.bindData(ControllerProperties::kBuild, build_, sizeof build_, PropertyAccess::kReadOnly);
+  table_.bindData(ControllerProperties::kDeviceName, deviceName_, sizeof deviceName_,
+                  PropertyAccess::kReadOnly);
+  table_.setValue(ControllerProperties::kReserved107, 0);
 }
 
 Status VelmoAOPAudioController::probe(RunLoop&, uint16_t& score) {
@@ -44,8 +46,8 @@ Status VelmoAOPAudioController::init(RunLoop& loop) {
   AUDIO_EXPECT(Platform::init(mNodes, mClientManagers));  // Fills both lists.
   mWorkLoop = Platform::workLoop();
   AUDIO_REQUIRE_PTR(mWorkLoop, kInternal);
-  table_.setValue(cp::kNodeCount, mNodes.count());
-  table_.setValue(cp::kClientManagerCount, mClientManagers.count());
+  table_.setValue(ControllerProperties::kNodeCount, mNodes.count());
+  table_.setValue(ControllerProperties::kClientManagerCount, mClientManagers.count());
   if ((debugWord_ & kZombieMode) != 0) Walk(&VelmoAOPAudioController::_nodeZombify);
   Walk(&VelmoAOPAudioController::_nodeInit);
   return kOk;
@@ -156,14 +158,14 @@ Status VelmoAOPAudioController::GetControllerProperty(uint32_t id, void* out,
   AUDIO_REQUIRE_PTR(propertySize, kBadArgument);
   AUDIO_REQUIRE(*propertySize >= sizeof(uint32_t), kBadArgument);
   switch (id) {
-    case cp::kClientManagers:
+    case ControllerProperties::kClientManagers:
       return mClientManagers.toSelector32Vec(out, *propertySize);
-    case cp::kKestilInfoProperty:
+    case ControllerProperties::kKestilInfoProperty:
       AUDIO_REQUIRE(*propertySize == sizeof(KestilInfo), kBadArgument);
       *propertySize = 0;
       return kOk;
-    case cp::kDataCallback:
-    case cp::kReserved110:
+    case ControllerProperties::kDataCallback:
+    case ControllerProperties::kReserved110:
       *propertySize = 0;
       return kOk;
     default: {
@@ -182,8 +184,8 @@ Status VelmoAOPAudioController::GetControllerProperty(uint32_t id, void* out,
 }
 
 Status VelmoAOPAudioController::setProperty(uint32_t key, Bytes data, Context context) {
-  if (key == cp::kDataCallback || key == cp::kReserved110 || key == cp::kKestilInfoProperty ||
-      table_.find(key) != nullptr)
+  if (key == ControllerProperties::kDataCallback || key == ControllerProperties::kReserved110 ||
+      key == ControllerProperties::kKestilInfoProperty || table_.find(key) != nullptr)
     return SetControllerProperty(key, data.data(), data.size(), context);
   return SPUService::setProperty(key, data, context);
 }
@@ -191,7 +193,7 @@ Status VelmoAOPAudioController::setProperty(uint32_t key, Bytes data, Context co
 Status VelmoAOPAudioController::SetControllerProperty(uint32_t property, const void* data,
                                                       size_t size, Context context) {
   switch (property) {
-    case cp::kDataCallback: {
+    case ControllerProperties::kDataCallback: {
       // It names a function to call: only a service of the hub may give one.
       AUDIO_REFUSE(context.is_external(), spu::kNotPrivileged);
       VelmoAOPAudioNodeBase* node = mNodes.findByIdentifier(kDataCallbackNode);
@@ -199,11 +201,10 @@ Status VelmoAOPAudioController::SetControllerProperty(uint32_t property, const v
       AUDIO_REFUSE(node->getState() == AudioNodeStates::kZombie, kOffline);
       return node->setProperty(kDataCallbackProperty, data, size);
     }
-    case cp::kReserved110:
+    case ControllerProperties::kReserved110:
       return kUnsupported;
-    case cp::kKestilInfoProperty:
-      AUDIO_REFUSE_AS((property == cp::kKestilInfoProperty),
-                      "!((property == ControllerProperties::kKestilInfoProperty))", kNotWritable);
+    case ControllerProperties::kKestilInfoProperty:
+      AUDIO_REFUSE((property == ControllerProperties::kKestilInfoProperty), kNotWritable);
       return kNotWritable;
     default: {
       AUDIO_REQUIRE_PTR(data, kBadArgument);

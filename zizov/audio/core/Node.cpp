@@ -111,7 +111,7 @@ Status VelmoAOPAudioNode::ReadClientStates(void* out, size_t* inoutSize) {
   for (uint32_t i = 0; i < count; ++i) {
     const VelmoAOPAudioClientInfo::Slot& slot =
         clientInfo_.slot(i < VelmoAOPAudioClientInfo::kCapacity ? i : 0);
-    const uint32_t word = i < VelmoAOPAudioClientInfo::kCapacity && slot.registered != 0
+    const uint32_t word = i < VelmoAOPAudioClientInfo::kCapacity && slot.mRegistered != 0
                               ? slot.requested
                               : Code("na  ");
     std::memcpy(bytes + 4 * (i + 1), &word, sizeof word);
@@ -204,7 +204,7 @@ Status VelmoAOPAudioNode::registerClientManager(FourCC inId) {
   uint32_t ord = 0;
   AUDIO_EXPECT(mClientVector->findOrdByIdentifier(inId, ord));
   AUDIO_EXPECT(clientInfo_.slotOf(inId, slot));
-  slot->registered = 1;
+  slot->mRegistered = 1;
   return kOk;
 }
 
@@ -302,7 +302,7 @@ Status VelmoAOPAudioNode::_handleIOCompletion(uint64_t v) {
       (void)AUDIO_FAIL(kNotFound);
       break;
     }
-    if (slot->registered == 0 || slot->requested != AudioNodeStates::kStateRunning) continue;
+    if (slot->mRegistered == 0 || slot->requested != AudioNodeStates::kStateRunning) continue;
     // The chain takes its own lock and may call back into this node.
     _mrl_recursive_unlock(&lock());
     (void)manager->handleEvent(0, v);

@@ -42,7 +42,7 @@ class VelmoAOPAudioClientInfo {
  public:
   static constexpr uint32_t kCapacity = 8;
   struct Slot {
-    uint8_t registered = 0;
+    uint8_t mRegistered = 0;
     FourCC requested = AudioNodeStates::kStateIdle;
   };
 

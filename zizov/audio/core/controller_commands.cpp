@@ -135,7 +135,8 @@ class ControllerCommands {
   }
 
   Status _commandDebug() {
-    AUDIO_REFUSE_AS(4 > payload_.size(), "!(1 > inArgc)", kBadArgument);
+    const size_t inArgc = payload_.size() / sizeof(uint32_t);
+    AUDIO_REFUSE(1 > inArgc, kBadArgument);
     return AUDIO_FAIL(kBadArgument);  // No debug operation exists.
   }
 

@@ -39,10 +39,11 @@ Status VelmoAOPAudioNode::_checkIfReadyForStateChange(FourCC clientId, FourCC re
   FourCC clientState = AudioNodeStates::kStateUndefined;
   const Status status = [&]() -> Status {
     AUDIO_REQUIRE(IsRequestableState(req), kBadArgument);
-    VelmoAOPAudioClientInfo::Slot* ci = nullptr;
-    SPU_TRY(clientInfo_.slotOf(clientId, ci));
-    AUDIO_REQUIRE_AS(ci->registered != 0, "ci.mRegistered", kInternal);
-    clientState = ci->requested;
+    VelmoAOPAudioClientInfo::Slot* slot = nullptr;
+    SPU_TRY(clientInfo_.slotOf(clientId, slot));
+    const VelmoAOPAudioClientInfo::Slot& ci = *slot;
+    AUDIO_REQUIRE(ci.mRegistered, kInternal);
+    clientState = ci.requested;
     const int clientCur = StateOrdinal(clientState);
     const int clientReq = StateOrdinal(req);
     AUDIO_REQUIRE_AS(std::abs(clientCur - clientReq) <= 1,
@@ -77,7 +78,7 @@ Status VelmoAOPAudioNode::_requestStateChange(FourCC clientId, FourCC newState, 
   FourCC newSt = AudioNodeStates::kStateError;
   for (uint32_t i = 0; i < managers->count() && i < VelmoAOPAudioClientInfo::kCapacity; ++i) {
     const VelmoAOPAudioClientInfo::Slot& s = clientInfo_.slot(i);
-    if (s.registered != 0 && StateOrdinal(s.requested) > StateOrdinal(newSt)) newSt = s.requested;
+    if (s.mRegistered != 0 && StateOrdinal(s.requested) > StateOrdinal(newSt)) newSt = s.requested;
   }
   const bool pendingChange = requestedState() != cur;
   AUDIO_REQUIRE_AS(false == pendingChange || requestedState() == newSt,
@@ -97,11 +98,9 @@ Status VelmoAOPAudioNode::_requestStateChange(FourCC clientId, FourCC newState, 
 
 Status VelmoAOPAudioNode::_performStateChange(uint32_t type, bool* outPending) {
   *outPending = false;
+  using AudioNodeStates::kStateError, AudioNodeStates::kStateUndefined;
   const FourCC targetNodeState = ChangeTarget(type);
-  AUDIO_REQUIRE_AS(!(targetNodeState == AudioNodeStates::kStateUndefined ||
-                     targetNodeState == AudioNodeStates::kStateError),
-                   "!(targetNodeState == kStateUndefined || targetNodeState == kStateError)",
-                   kInternal);
+  AUDIO_REQUIRE(!(targetNodeState == kStateUndefined || targetNodeState == kStateError), kInternal);
   setValue(ap::kState, targetNodeState);
   return kOk;
 }

@@ -95,12 +95,12 @@ Status VelmoAOPAudioEventIO::ready(RunLoop* /*workLoop*/) {
   return kOk;
 }
 
-Status VelmoAOPAudioEventIO::_setProperty(uint32_t id, const void* data, size_t size) {
-  AUDIO_EXPECT_AS(VelmoAOPAudioIOHandler::_setProperty(id, data, size),
-                  "super::_setProperty(inProperty, inPropertyData, inPropertySize)");
-  if (id == ap::kPreWarmed || id == ap::kIORunning) {
-    SPU_TRY(_propagateUpstream(id, data, size));
-    SPU_TRY(_propagateDownstream(id, data, size));
+Status VelmoAOPAudioEventIO::_setProperty(uint32_t inProperty, const void* inPropertyData,
+                                          size_t inPropertySize) {
+  AUDIO_EXPECT(super::_setProperty(inProperty, inPropertyData, inPropertySize));
+  if (inProperty == ap::kPreWarmed || inProperty == ap::kIORunning) {
+    SPU_TRY(_propagateUpstream(inProperty, inPropertyData, inPropertySize));
+    SPU_TRY(_propagateDownstream(inProperty, inPropertyData, inPropertySize));
   }
   return kOk;
 }

@@ -45,11 +45,14 @@ class VelmoAOPAudioEventIO : public VelmoAOPAudioIOHandler {
   void eventEntry();
 
  protected:
-  Status _setProperty(uint32_t id, const void* data, size_t size) override;
+  Status _setProperty(uint32_t inProperty, const void* inPropertyData,
+                      size_t inPropertySize) override;
   /// Restarts the not-running log countdown.
   void clearLogCountdown() { notRunningCountdown_ = 0; }
 
  private:
+  using super = VelmoAOPAudioIOHandler;
+
   /// One read and its hand-out; false when the cycle should end.
   bool MoveOnce(bool& end);
 

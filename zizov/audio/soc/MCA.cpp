@@ -350,10 +350,8 @@ Status VelmoAOPAudioMCA::powerOnMCA(bool enable, uint32_t MCANum) {
   AUDIO_REFUSE(MCANum > 1, kBadArgument);
   AUDIO_REFUSE(MCANum >= numMCAs, kBadArgument);
   AUDIO_REQUIRE_PTR(mcaHandles_[MCANum], kBadArgument);
-  AUDIO_EXPECT_AS(
-      VelmoAOPAudioPMGR::enable((MCANum == 0) ? AUD_PMGR_DEVICE_MCA0 : AUD_PMGR_DEVICE_MCA1,
-                                enable),
-      "PMGR::enable((MCANum == 0) ? AUD_PMGR_DEVICE_MCA0 : AUD_PMGR_DEVICE_MCA1, enable)");
+  using PMGR = VelmoAOPAudioPMGR;
+  AUDIO_EXPECT(PMGR::enable((MCANum == 0) ? AUD_PMGR_DEVICE_MCA0 : AUD_PMGR_DEVICE_MCA1, enable));
   return kOk;
 }
 

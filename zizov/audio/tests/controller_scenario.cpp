@@ -1,5 +1,7 @@
 // The controller's command set as the host drives it: sub-packets, node and controller
 // properties, registers of the firmware asset, PCM asset loads and client power requests.
+#include <cstdio>
+#include <functional>
 #include <string>
 
 #include "zizov/audio/tests/audio_host.h"
@@ -31,21 +33,48 @@ TEST_F(AudioScenario, SubPacketsAreCheckedAgainstWhatCame) {
   EXPECT_EQ(audio.Command(0x22, {}).status, spu::kUnsupported);
   EXPECT_EQ(audio.Command(spu::audio::command::kSignalPollet, Words({1})).status,
             spu::kUnsupported);
-  // The pollet's handler has no haptics manager to signal, and says so from its own line; the
-  // system log keeps the first 79 characters of it.
-  const std::string head =
-      R"(ptr "hapticsMgr" is null, cant cont, _processCommandSignalPollet(), ln )";
-  aop.host().syslog().AwaitLine(head);
-  size_t seen = 0;
-  for (const SyslogLine& line : aop.host().syslog().lines()) {
-    if (!line.text.starts_with(head)) continue;
-    ++seen;
-    const std::string number = line.origin.substr(line.origin.rfind(':') + 1);
-    const std::string whole = head + number + ", stat 0xe00002c7";
-    EXPECT_EQ(line.text, whole.substr(0, 79));
-    EXPECT_TRUE(line.origin.ends_with("_commands.cpp:" + number)) << line.origin;
+}
+
+TEST_F(AudioScenario, RefusedRequestsLogTheirWholeCheckLines) {
+  // Each refusal logs its failed check with its function, its own line and its status; the
+  // system log keeps the first 79 characters. The pollet's handler has no haptics manager to
+  // signal.
+  struct Case {
+    std::function<uint32_t()> request;
+    uint32_t status;
+    std::string head;
+    std::string file;
+  };
+  const Case cases[] = {
+      {[&] { return audio.Sub(sc::kDebug, {}).status; }, kBadArgument,
+       R"x(exp "!(1 > inArgc)" fail, _commandDebug(), ln )x", "_commands.cpp"},
+      {[&] { return hub().SetProperty("aop-audio", kAudioKey, 109, Words({0})).status; },
+       0xE00002CFu,
+       R"x(exp "!((property == ControllerProperties::kKestilInfoProperty))" fail, )x"
+       R"(SetControllerProperty(), ln )",
+       "AudioController.cpp"},
+      {[&] { return audio.Command(spu::audio::command::kSignalPollet, Words({1})).status; },
+       spu::kUnsupported,
+       R"(ptr "hapticsMgr" is null, cant cont, _processCommandSignalPollet(), ln )",
+       "_commands.cpp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.head);
+    EXPECT_EQ(c.request(), c.status);
+    const std::string head = c.head.substr(0, 79);
+    aop.host().syslog().AwaitLine(head);
+    size_t seen = 0;
+    for (const SyslogLine& line : aop.host().syslog().lines()) {
+      if (!line.text.starts_with(head)) continue;
+      ++seen;
+      const std::string number = line.origin.substr(line.origin.rfind(':') + 1);
+      char stat[16];
+      std::snprintf(stat, sizeof stat, "%#x", c.status);
+      EXPECT_EQ(line.text, (c.head + number + ", stat " + stat).substr(0, 79));
+      EXPECT_TRUE(line.origin.ends_with(c.file + ":" + number)) << line.origin;
+    }
+    EXPECT_EQ(seen, 1u);
   }
-  EXPECT_EQ(seen, 1u);
 }
 
 TEST_F(AudioScenario, NodesAreFoundByOrdinalAndIdentifier) {
