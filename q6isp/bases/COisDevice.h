@@ -54,8 +54,8 @@ class COisDevice : public CAutoFocusDevice {
   /// Written by the drivers' `OisTemperatureGet` and `OisGetRawSensorMeasurement`.
   int16_t oisLastTemperature = 0;
   uint32_t oisState = 0;
+  uint8_t oisFlag = 0;
 
  private:
   void* oisContext = nullptr;
-  uint8_t oisFlag = 0;
 };
