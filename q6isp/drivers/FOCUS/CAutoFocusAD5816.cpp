@@ -106,7 +106,7 @@ int CAutoFocusAD5816::Reset() {
     (void)SendRegister(bus, kAddress, reg::kTrimUnlock, 1, 0xB6, 1);
     uint8_t trim = kTrimDefault;
     if (ReadRegister(bus, kAddress, reg::kTrimSource, 1, &trim, 1) != 0) trim = kTrimDefault;
-    (void)bus.WriteNoAck(kAddress, reg::kTrimTarget, trim, 0);
+    (void)WriteNoAck(bus, kAddress, reg::kTrimTarget, trim);
     (void)SendRegister(bus, kAddress, reg::kDac, 1, 0x0002, 2);
     WaitTicks(2);
   }

@@ -16,6 +16,10 @@ inline constexpr uint16_t kNoFocusId = 0xFFFF;
 /// `value` (`valueBytes` long) to `reg` (`regBytes` long, 0 for none), staged and triggered.
 uint32_t SendRegister(CSMBusController& bus, uint16_t device, uint32_t reg, unsigned regBytes,
                       uint32_t value, unsigned valueBytes);
+/// Stages a write without sending it; `TriggerStaged` sends what was staged.
+uint32_t EnqueueRegister(CSMBusController& bus, uint16_t device, uint32_t reg, unsigned regBytes,
+                         uint32_t value, unsigned valueBytes);
+uint32_t TriggerStaged(CSMBusController& bus);
 /// A command word without sub-address, staged and triggered.
 inline uint32_t SendWord(CSMBusController& bus, uint16_t device, uint32_t word, unsigned bytes) {
   return SendRegister(bus, device, 0, 0, word, bytes);
@@ -28,6 +32,8 @@ uint32_t WriteRegister(CSMBusController& bus, uint16_t device, uint8_t reg, cons
 /// A synchronous read from `reg` (`regBytes` long, 0 for none).
 uint32_t ReadRegister(CSMBusController& bus, uint16_t device, uint8_t reg, unsigned regBytes,
                       uint8_t* data, unsigned length);
+/// The trim hand-over that only some masters carry out (the plain I2C master ignores it).
+uint32_t WriteNoAck(CSMBusController& bus, uint8_t device, uint8_t reg, uint8_t value);
 /// A probe's identity read: a failure takes back the error that it counted on the bus and
 /// answers false. `data` is cleared first, so a failed read never leaves stale bytes.
 bool ProbeRead(CSMBusController& bus, uint16_t device, uint8_t reg, unsigned regBytes,

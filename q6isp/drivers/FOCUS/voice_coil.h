@@ -173,3 +173,72 @@ class CAutoFocusDW9718 : public CAutoFocusPositionRegister {
                                       const sCImageSensorInfo* sensor, unsigned long);
   using CAutoFocusPositionRegister::CAutoFocusPositionRegister;
 };
+
+/// Chips that hold a target in DAC units and can hold a fixed position while focus is disabled:
+/// the SX8750 (a position register clamped to 320-620) and the STAMFI (moved by timed charge and
+/// discharge cycles).
+class CAutoFocusHeldTarget : public CAutoFocusDevice {
+ public:
+  int FocusEnable(bool enable, unsigned short position) override;
+  uint32_t SettlingTimeGet() override;
+  uint32_t InfinityToStandbyDelayGet() override;
+  uint32_t StandbyToInfinityDelayGet() override;
+
+ protected:
+  CAutoFocusHeldTarget(const char* name, CObject* parent, CSMBusController* bus,
+                       unsigned long address);
+
+  uint16_t limitCopy[4] = {320, 620, 320, 620};
+  uint16_t targetPosition = 0;
+  uint8_t focusEnabled = 1;
+  uint16_t disabledPosition = 0;
+};
+
+class CAutoFocusSX8750 : public CAutoFocusHeldTarget {
+ public:
+  static CAutoFocusDevice* IsAttached(CSMBusController* bus, const char* name, CObject* parent,
+                                      const sCImageSensorInfo* sensor, unsigned long);
+  CAutoFocusSX8750(const char* name, CObject* parent, CSMBusController* bus);
+  ~CAutoFocusSX8750() override;
+
+  uint32_t IDGet() const override;
+  int Reset() override;
+  int Standby(bool enter) override;
+  int MoveToPosition(unsigned short position) override;
+  void SoftwareSlewRateControlConfigGet(CAutoFocusSoftwareSlewRateConfigGet* record,
+                                        bool towardInfinity) override;
+  int InfinityToStandby(unsigned int* delay) override;
+  int StandbyToInfinity(unsigned int* delay) override;
+  int FocusEnable(bool enable, unsigned short position) override;
+
+ private:
+  uint32_t WritePosition(uint16_t dac);
+  uint8_t slewProfile = 0;  ///< Selects the slower soft landing; never set by the driver.
+};
+
+class CAutoFocusSTAMFI : public CAutoFocusHeldTarget {
+ public:
+  static CAutoFocusDevice* IsAttached(CSMBusController* bus, const char* name, CObject* parent,
+                                      const sCImageSensorInfo* sensor, unsigned long);
+  CAutoFocusSTAMFI(const char* name, CObject* parent, CSMBusController* bus);
+  ~CAutoFocusSTAMFI() override;
+
+  uint32_t IDGet() const override;
+  int Reset() override;
+  int Standby(bool enter) override;
+  int MoveToPosition(unsigned short position) override;
+  void MoveToPosition(unsigned short position, unsigned short fraction) override;
+  void SoftwareSlewRateControlConfigGet(CAutoFocusSoftwareSlewRateConfigGet* record,
+                                        bool towardInfinity) override;
+  int InfinityToStandby(unsigned int* delay) override;
+  int StandbyToInfinity(unsigned int* delay) override;
+
+  /// One timed cycle: `width` and `period` in the chip's units (0.01 us steps of 10 and 100).
+  uint32_t Discharge(uint32_t width, uint32_t period);
+  uint32_t Charge(uint32_t width, uint32_t period);
+
+ private:
+  uint32_t Cycle(uint32_t width, uint32_t period, bool charge);
+  uint32_t ReadStatus();
+  uint32_t lastMoveResult = 0;
+};
