@@ -41,6 +41,7 @@ uint64_t I2cMaster::Read(uint64_t offset, unsigned) {
       if (receive_.empty()) return kReceiveEmpty.mask();
       const uint8_t byte = receive_.front();
       receive_.pop_front();
+      Update();
       return byte;
     }
     case kFifoCounts: {
@@ -161,6 +162,7 @@ void I2cMaster::Abort() {
   busy_ = false;
   transmit_.clear();
   receive_.clear();
+  Update();
 }
 
 void I2cMaster::SampleLines() {

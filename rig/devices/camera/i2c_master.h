@@ -86,7 +86,7 @@ class I2cMaster : public Device {
   void Complete();
   void Abort();
   void SampleLines();
-  void Update() { line_.Set((status_ & enable_) != 0); }
+  void Update() { line_.Set((Status() & enable_) != 0); }
 
   Board& board_;
   const std::string name_;

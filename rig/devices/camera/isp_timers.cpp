@@ -68,12 +68,12 @@ void IspTimer::Write(uint32_t offset, uint32_t value) {
       return Run(count, counting_);
     }
     case kControl: {
-      const bool was_enabled = kEnable.in(reg(kControl));
       const uint32_t count = kClear.in(value) ? 0 : Count();
       set_reg(kControl, kClear.with(value, false));
-      const bool enabled = kEnable.in(value);
-      const bool waits_for_trigger = kExternalTrigger.in(reg(kConfig)) && !was_enabled;
-      return Run(count, enabled && (counting_ || !waits_for_trigger));
+      // With the external trigger selected only an edge of the source starts the count; a write
+      // of the control word keeps a count that runs and restarts it from 0 with kClear.
+      const bool starts = !kExternalTrigger.in(reg(kConfig));
+      return Run(count, kEnable.in(value) && (counting_ || starts));
     }
     case kValue:
       return;

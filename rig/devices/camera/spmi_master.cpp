@@ -35,7 +35,12 @@ std::optional<Command> Decode(uint8_t byte) {
   return std::nullopt;
 }
 
-size_t WordsFor(size_t bytes) { return (bytes + kBytesPerWord - 1) / kBytesPerWord; }
+constexpr size_t WordsFor(size_t bytes) { return (bytes + kBytesPerWord - 1) / kBytesPerWord; }
+
+/// The request word and the data words of a 16-byte extended write. The queue reports full once
+/// such a request would no longer fit, so that a driver that checks before each request never
+/// overflows it.
+constexpr size_t kLongestRequestWords = 1 + WordsFor(kMostExtendedBytes);
 
 /// What a slave made of a request: whether it acknowledged, the command byte of the response
 /// (with the operand of the short forms) and the bytes of a read.
@@ -107,6 +112,13 @@ std::optional<SpmiMaster::Request> SpmiMaster::Head() const {
   Request request{.word = requests_.front(), .data = {}, .words = 1};
   const std::optional<Command> command = Decode(kCommandByte.in(request.word));
   if (!command || !command->write_data) return request;
+  // An extended write's address has eight bits and its data follow in words of their own; a
+  // byte above the address is a register write sent without its command byte 0x40-0x5F, which
+  // would take the next request's word as its data.
+  if (command->command == kExtendedRegisterWrite && kDataByte.in(request.word) != 0) {
+    Fail("%s: extended write %#x carries a data byte in its request word", name_.c_str(),
+         request.word);
+  }
   request.words += WordsFor(command->bytes);
   if (requests_.size() < request.words) return std::nullopt;
   for (unsigned index = 0; index < command->bytes; ++index) {
@@ -138,11 +150,15 @@ void SpmiMaster::Carry(const Request& request) {
   const uint8_t byte = kCommandByte.in(word);
   const std::optional<Command> command = Decode(byte);
   const uint8_t id = kSlaveId.in(word);
-  const uint32_t fault =
-      kCommandByte.of(byte) | kSlaveId.of(id) | kFaultAddress.of(kFaultAddress.in(word));
+  // A master command names a master id, and its fault says so.
+  const bool to_master =
+      command && (command->command == kMasterRead || command->command == kMasterWrite);
+  const uint32_t named = to_master
+                             ? kFaultMasterId.mask() | kMasterIdField.of(kMasterIdField.in(word))
+                             : kSlaveId.of(id);
+  const uint32_t fault = kCommandByte.of(byte) | named | kFaultAddress.of(kFaultAddress.in(word));
   if (!command) return Fault(fault, kUnsupportedCommandVector, kErrorUnsupported);
-  // No other master is modelled, so a master command finds nobody either.
-  const bool to_master = command->command == kMasterRead || command->command == kMasterWrite;
+  // No other master is modelled, so a master command finds nobody.
   const auto found = slaves_.find(id);
   if (to_master || found == slaves_.end()) {
     return Fault(fault, kNoAcknowledgeVector, kErrorNoAcknowledge);
@@ -199,7 +215,7 @@ uint64_t SpmiMaster::Read(uint64_t offset, unsigned size) {
   };
   switch (offset) {
     case kMasterBase + kQueueStatus:
-      return kRequestQueueFull.of(requests_.size() >= kRequestQueueWords) |
+      return kRequestQueueFull.of(requests_.size() + kLongestRequestWords > kRequestQueueWords) |
              kResponseEntries.of(std::min<size_t>(responses_.size(), kResponseEntries.max())) |
              kResponseQueueEmpty.of(responses_.empty());
     case kMasterBase + kResponsePort:

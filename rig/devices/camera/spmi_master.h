@@ -21,7 +21,8 @@ namespace rig::camera {
 
 class SpmiMaster : public Storage {
  public:
-  /// Words that the request queue holds. Synthetic.
+  /// Words that the request queue holds. Synthetic. It reports full while a longest request (a
+  /// 16-byte extended write) would not fit.
   static constexpr size_t kRequestQueueWords = 32;
 
   SpmiMaster(Board& board, std::string name, uint64_t base);

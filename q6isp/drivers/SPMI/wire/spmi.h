@@ -71,7 +71,9 @@ constexpr unsigned SlaveLineVector(unsigned line) { return line < 192 ? line : l
 inline constexpr unsigned kNoAcknowledgeVector = kFirstFaultVector;
 inline constexpr unsigned kUnsupportedCommandVector = kFirstFaultVector + 1;
 
-/// `eSpmiCommand`, and the command byte that starts a request word.
+/// `eSpmiCommand`, and the command byte that starts a request word: the extended forms add their
+/// byte count minus one, the short forms 0x40 (register write) and 0x60 (register read) take
+/// their address in kAddress5, and 0x80 its value in kRegister0Value.
 enum eSpmiCommand : uint32_t {
   kExtendedRegisterWrite = 0,
   kReset = 16,

@@ -151,6 +151,19 @@ TEST_F(I2cMasterTest, TheGeneralCallReachesEveryChip) {
   EXPECT_EQ(first.heard.size(), 3u) << "an addressed transaction reaches its chip alone";
 }
 
+TEST_F(I2cMasterTest, ReceivedBytesRaiseTheLineWhileTheirBitIsEnabled) {
+  chip[3] = 0x33;
+  Write(kInterruptEnable, kReceiveNotEmpty.mask());
+  for (const uint32_t entry :
+       {0x118u, 0x00u, 0x03u, 0x119u, uint32_t(kEntryRead.mask() | kEntryStop.mask() | 1)}) {
+    Write(kTransmit, entry);
+  }
+  board.RunFor(1ms);
+  EXPECT_TRUE(master.line().level()) << "the status holds the receive FIFO's bit";
+  EXPECT_EQ(Read(kReceive), 0x33u);
+  EXPECT_FALSE(master.line().level()) << "the FIFO is empty again";
+}
+
 TEST_F(I2cMasterTest, ClearingTheFifosAbandonsTheTransaction) {
   Send();
   Write(kTransmit, 0x118);

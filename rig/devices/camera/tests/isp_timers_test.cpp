@@ -67,6 +67,9 @@ TEST_F(IspTimersTest, AnExternalTriggerOfItsSourceAndEdgeStartsTheCount) {
   Write(kControl, kEnable.mask());
   board.RunFor(10us);
   EXPECT_EQ(Read(kValue), 0u) << "waits for its trigger";
+  Write(kControl, kClear.mask() | kEnable.mask());
+  board.RunFor(10us);
+  EXPECT_EQ(Read(kValue), 0u) << "a restart of a timer that waits does not start it";
   timers.timer(2).ExternalTrigger(1, true);
   timers.timer(2).ExternalTrigger(2, false);
   board.RunFor(10us);

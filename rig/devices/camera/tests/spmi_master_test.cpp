@@ -63,6 +63,8 @@ TEST_F(SpmiMasterTest, CarriesEachCommandOnItsSlaveAndEchoesItsCommandByte) {
   EXPECT_EQ(Responses(),
             (std::vector<uint32_t>{0x934, 0x93C, 0x44332211, 0x55, 0x943, 0x963, 0x9C, 0x9FF}));
   EXPECT_EQ(Pending(kResponseVector / 32), 0u) << "none asked to be told";
+  EXPECT_THROW(Write(kRequestPort, slave | kAddress5.of(3) | kDataByte.of(0x9C)), Failure)
+      << "a register write with the extended write's command byte";
 }
 
 TEST_F(SpmiMasterTest, AnAbsentSlaveOrAnUnknownCommandGoesToTheFaultQueue) {
@@ -74,10 +76,11 @@ TEST_F(SpmiMasterTest, AnAbsentSlaveOrAnUnknownCommandGoesToTheFaultQueue) {
   Write(VectorStatus(6), 1u << (kNoAcknowledgeVector % 32));
   EXPECT_FALSE(master.line().level());
   Write(kRequestPort, 0x17 | kSlaveId.of(9));
-  Write(kRequestPort, kCommandByte.of(kMasterRead) | kAddress8.of(1));
+  Write(kRequestPort, kCommandByte.of(kMasterRead) | kMasterIdField.of(2) | kAddress8.of(1));
   board.RunFor(20us);
+  // The master read's fault names master 2 (bit 14, bits 12-13), not a slave.
   EXPECT_EQ(Faults(), (std::vector<uint32_t>{0x0007'0460, kErrorNoAcknowledge, 0x917,
-                                             kErrorUnsupported, 0x0001'0015, kErrorNoAcknowledge}));
+                                             kErrorUnsupported, 0x0001'6015, kErrorNoAcknowledge}));
 }
 
 TEST_F(SpmiMasterTest, NotifiesOnlyWhenAskedAndRaisesSlaveLines) {
@@ -98,13 +101,21 @@ TEST_F(SpmiMasterTest, NotifiesOnlyWhenAskedAndRaisesSlaveLines) {
 
 TEST_F(SpmiMasterTest, CarriesNothingWhileDisabledAndAQueueResetDropsEverything) {
   Write(kBlockEnable, 0);
-  for (size_t word = 0; word < SpmiMaster::kRequestQueueWords; ++word) {
-    Write(kRequestPort, kCommandByte.of(kRegisterRead) | kSlaveId.of(9));
+  // Full once a 16-byte extended write (five words) would no longer fit: a driver that checks
+  // the bit before each request can always write the whole request.
+  const uint32_t read = kCommandByte.of(kRegisterRead) | kSlaveId.of(9);
+  const size_t room = SpmiMaster::kRequestQueueWords - 5;
+  for (size_t word = 0; word < room; ++word) {
+    EXPECT_FALSE(kRequestQueueFull.in(Read(kQueueStatus))) << word;
+    Write(kRequestPort, read);
   }
+  EXPECT_FALSE(kRequestQueueFull.in(Read(kQueueStatus))) << "room for the longest request";
+  Write(kRequestPort, read);
+  EXPECT_TRUE(kRequestQueueFull.in(Read(kQueueStatus))) << "no room for the longest request";
+  for (int word = 0; word < 4; ++word) Write(kRequestPort, read);
   board.RunFor(1ms);
   EXPECT_TRUE(master.carried().empty());
-  EXPECT_TRUE(kRequestQueueFull.in(Read(kQueueStatus)));
-  EXPECT_THROW(Write(kRequestPort, 0x60), Failure);
+  EXPECT_THROW(Write(kRequestPort, read), Failure);
   Write(QueueReset(kMaster), 1);
   Write(kBlockEnable, 1);
   board.RunFor(1ms);
