@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/arithmetic.h"
-#include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/FOCUS/focus_bus.h"
 #include "q6isp/drivers/FOCUS/voice_coil.h"
 
@@ -175,7 +174,7 @@ int CAutoFocusAD5816::Standby(bool enter) {
 int CAutoFocusAD5816::InfinityToStandby(unsigned int* delay) {
   while (currentDAC != 0) {
     (void)MoveToDac(currentDAC > kRampDown ? currentDAC - kRampDown : 0);
-    ISP_delay(0, 1);
+    WaitMilliseconds(1);
   }
   (void)Standby(true);
   currentDAC = 0;

@@ -49,5 +49,7 @@ bool FocusIdIs(uint16_t id, Ids... accepted) {
 
 /// Blocks the calling task for `ticks` kernel ticks.
 void WaitTicks(int ticks);
+/// Blocks the calling task for `ms` milliseconds of the ISP's time code.
+void WaitMilliseconds(int ms);
 
 }  // namespace q6isp::focus

@@ -6,7 +6,6 @@
 #include <cstdlib>
 
 #include "base/arithmetic.h"
-#include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/FOCUS/focus_bus.h"
 #include "q6isp/drivers/FOCUS/voice_coil.h"
 #include "vrn/core/CLogger.h"
@@ -316,7 +315,7 @@ int CAutoFocusROHM64290::InfinityToStandby(unsigned int* delay) {
   while (currentDAC != 0) {
     currentDAC = lastCommandedDAC = currentDAC > kParkStep ? currentDAC - kParkStep : 0;
     (void)MoveToDac(currentDAC);
-    ISP_delay(0, 1);
+    WaitMilliseconds(1);
   }
   (void)Standby(true);
   currentPosition = 0;
