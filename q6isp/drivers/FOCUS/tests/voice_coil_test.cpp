@@ -152,6 +152,24 @@ TEST_F(VoiceCoil, Ad5816ApproachesTheEndsAndFollowsGravity) {
   EXPECT_EQ(chip.dac(), 0U);
 }
 
+TEST_F(VoiceCoil, LimitingWithoutAKnownSensitivityKeepsTheWholeTravel) {
+  // The plain AD5816 knows no sensitivity: a margin from it would divide by zero.
+  RegisterVcm chip(board, lens, RegisterVcm::Kind::kAd5816);
+  wires.Attach(0x0E, chip);
+  const uint16_t none = 0xFFFF;
+  std::unique_ptr<CAutoFocusDevice> driver(
+      CAutoFocusAD5816::IsAttached(&bus, "AF", nullptr, Module(none), 0));
+  ASSERT_NE(driver, nullptr);
+  driver->FocusDACLimitingEnable(true);
+  driver->FocusLimitsSet(96, 1023);
+  (void)driver->Standby(false);
+  (void)driver->UpdateZGravity(1.0F, true);
+  for (int i = 0; i < 6; ++i) (void)driver->MoveToPosition(0);
+  EXPECT_EQ(chip.dac(), 96U);
+  for (int i = 0; i < 6; ++i) (void)driver->MoveToPosition(255);
+  EXPECT_EQ(chip.dac(), 1023U);
+}
+
 TEST_F(VoiceCoil, Rohm64742ChoosesItsSlewSettingByTheJump) {
   CommandWordVcm chip(board, lens, CommandWordVcm::Kind::kRohm64742);
   wires.Attach(0x0C, chip);
