@@ -13,8 +13,11 @@
 #include "q6isp/filters/LensController/lens_driver_records.h"
 
 class CSMBusController;
-struct sApsCalData;
 struct sPowerRailInfo;
+namespace q6isp {
+struct sApsCalData;
+}
+using q6isp::sApsCalData;
 
 /// How a driver steps the lens for one direction of travel (toward infinity or toward macro).
 struct CAutoFocusSoftwareSlewRateConfigGet {

@@ -7,7 +7,10 @@
 
 #include "q6isp/bases/CAutoFocusDevice.h"
 
+namespace q6isp {
 struct sOisCalData;
+}
+using q6isp::sOisCalData;
 
 class COisDevice : public CAutoFocusDevice {
  public:

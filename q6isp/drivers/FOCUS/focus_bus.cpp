@@ -37,6 +37,10 @@ uint32_t WriteWord(CSMBusController& bus, uint16_t device, uint16_t word) {
   return bus.Write(device, nullptr, 0, bytes, 2, kDefaultTimeout);
 }
 
+uint32_t WriteBytes(CSMBusController& bus, uint16_t device, const uint8_t* bytes, unsigned length) {
+  return bus.Write(device, nullptr, 0, bytes, length, kDefaultTimeout);
+}
+
 uint32_t WriteRegister(CSMBusController& bus, uint16_t device, uint8_t reg, const uint8_t* bytes,
                        unsigned length) {
   return bus.Write(device, &reg, 1, bytes, length, kDefaultTimeout);

@@ -26,6 +26,8 @@ inline uint32_t SendWord(CSMBusController& bus, uint16_t device, uint32_t word, 
 }
 /// A command word without sub-address, written synchronously.
 uint32_t WriteWord(CSMBusController& bus, uint16_t device, uint16_t word);
+/// Bytes written synchronously with no sub-address.
+uint32_t WriteBytes(CSMBusController& bus, uint16_t device, const uint8_t* bytes, unsigned length);
 /// A synchronous write of `bytes` to `reg` (one byte of sub-address).
 uint32_t WriteRegister(CSMBusController& bus, uint16_t device, uint8_t reg, const uint8_t* bytes,
                        unsigned length);

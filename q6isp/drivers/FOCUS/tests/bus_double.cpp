@@ -80,6 +80,12 @@ uint32_t WriteRegister(CSMBusController&, uint16_t device, uint8_t reg, const ui
   return focus_test::Transfer(all) ? 0 : 1;
 }
 
+uint32_t WriteBytes(CSMBusController&, uint16_t device, const uint8_t* bytes, unsigned length) {
+  std::vector<uint8_t> all{static_cast<uint8_t>(device)};
+  all.insert(all.end(), bytes, bytes + length);
+  return focus_test::Transfer(all) ? 0 : 1;
+}
+
 uint32_t WriteNoAck(CSMBusController&, uint8_t, uint8_t, uint8_t) { return 0; }
 
 uint32_t ReadRegister(CSMBusController&, uint16_t device, uint8_t reg, unsigned regBytes,
