@@ -128,8 +128,8 @@ int CAutoFocusDevice::Info() const {
   return printed;
 }
 
-int CAutoFocusDevice::Reset() { return 0; }
-int CAutoFocusDevice::Standby(bool) { return 0; }
+uint32_t CAutoFocusDevice::Reset() { return 0; }
+uint32_t CAutoFocusDevice::Standby(bool) { return 0; }
 
 void CAutoFocusDevice::SMBusControllerSet(CSMBusController* controller) {
   CDeviceDriverPeripheral::SMBusControllerSet(controller);

@@ -93,7 +93,7 @@ void CAutoFocusAD5816::Initialise() {
 
 uint32_t CAutoFocusAD5816::IDGet() const { return 0x5816; }
 
-int CAutoFocusAD5816::Reset() {
+uint32_t CAutoFocusAD5816::Reset() {
   CSMBusController& bus = *focusBusController;
   (void)SendRegister(bus, kAddress, reg::kControl, 1, 0x0D, 1);
   WaitTicks(2);
@@ -160,7 +160,7 @@ int CAutoFocusAD5816::UpdateZGravity(float gz, bool move) {
   return 0;
 }
 
-int CAutoFocusAD5816::Standby(bool enter) {
+uint32_t CAutoFocusAD5816::Standby(bool enter) {
   if (!enter) {
     powerState = 2;
     return 0;

@@ -97,7 +97,7 @@ uint32_t CAutoFocusROHM64293::SendCode(uint16_t code) {
   return Send(static_cast<uint16_t>(word::kCode | (modeSelect << 8) | (code & kCodeMask)));
 }
 
-int CAutoFocusROHM64293::Standby(bool enter) {
+uint32_t CAutoFocusROHM64293::Standby(bool enter) {
   if (!enter) {
     const float steps = vcmResFreq * 20 / 100 - 9 + 0.5F;
     (void)Send(static_cast<uint16_t>((base::SaturateCast<uint16_t>(steps) * 8) | word::kResonance));

@@ -22,7 +22,7 @@ class CAutoFocusROHM64293 : public CAutoFocusDevice {
 
   int Info() const override;
   uint32_t IDGet() const override;
-  int Standby(bool enter) override;
+  uint32_t Standby(bool enter) override;
   int MoveToPosition(unsigned short position) override;
   int GetLogicalOLPosFromCurrentDAC() override;
   void MoveToPosition(unsigned short position, unsigned short unused) override;

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "q6isp/bases/CImageSensor.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/I2C/CSMBusController.h"
 #include "rtxc/rtxc.h"

@@ -137,7 +137,7 @@ int CAutoFocusROHMOpenLoop::MoveToPosition(unsigned short position) {
   return static_cast<int>(result);
 }
 
-int CAutoFocusROHMOpenLoop::Standby(bool enter) {
+uint32_t CAutoFocusROHMOpenLoop::Standby(bool enter) {
   if (!enter) {
     if (chip.wakeSequence) WriteWords(*focusBusController, kWake64241, std::size(kWake64241));
     powerState = 2;
@@ -251,7 +251,7 @@ void CAutoFocusROHM64290::Park() {
 
 uint32_t CAutoFocusROHM64290::IDGet() const { return 0x64290; }
 
-int CAutoFocusROHM64290::Standby(bool enter) {
+uint32_t CAutoFocusROHM64290::Standby(bool enter) {
   if (!enter) {
     WriteWords(*focusBusController, kWake64290, std::size(kWake64290));
     powerState = 2;

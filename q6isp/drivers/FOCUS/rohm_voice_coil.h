@@ -18,7 +18,7 @@ class CAutoFocusROHMOpenLoop : public CAutoFocusDevice {
                          const Chip& chip);
   ~CAutoFocusROHMOpenLoop() override;
   uint32_t IDGet() const override;
-  int Standby(bool enter) override;
+  uint32_t Standby(bool enter) override;
   int MoveToPosition(unsigned short position) override;
   int InfinityToStandby(unsigned int* delay) override;
   uint32_t InfinityToStandbyDelayGet() override;
@@ -57,7 +57,7 @@ class CAutoFocusROHM64290 : public CAutoFocusDevice {
 
   int Info() const override;
   uint32_t IDGet() const override;
-  int Standby(bool enter) override;
+  uint32_t Standby(bool enter) override;
   int MoveToPosition(unsigned short position) override;
   void MoveToPosition(unsigned short position, unsigned short unused) override;
   void FocusLimitsSet(unsigned short minimum, unsigned short maximum) override;

@@ -117,7 +117,7 @@ int CAutoFocusCommandWord::MoveToPosition(unsigned short position) {
   return static_cast<int>(result);
 }
 
-int CAutoFocusCommandWord::Standby(bool enter) {
+uint32_t CAutoFocusCommandWord::Standby(bool enter) {
   if (!enter) {
     powerState = 2;
     return 0;

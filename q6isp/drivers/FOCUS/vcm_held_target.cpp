@@ -89,7 +89,7 @@ CAutoFocusSX8750::~CAutoFocusSX8750() {
 
 uint32_t CAutoFocusSX8750::IDGet() const { return 0x8750; }
 
-int CAutoFocusSX8750::Reset() {
+uint32_t CAutoFocusSX8750::Reset() {
   for (const Setting& setting : kSx8750Reset) {
     (void)EnqueueRegister(*focusBusController, kSx8750Address, setting.reg, 1, setting.value, 2);
   }
@@ -108,7 +108,7 @@ int CAutoFocusSX8750::MoveToPosition(unsigned short position) {
   return static_cast<int>(WritePosition(dac));
 }
 
-int CAutoFocusSX8750::Standby(bool enter) {
+uint32_t CAutoFocusSX8750::Standby(bool enter) {
   if (!enter) {
     powerState = 2;
     return 0;
@@ -205,7 +205,7 @@ uint32_t CAutoFocusSTAMFI::ReadStatus() {
   return ReadRegister(bus, kStamfiAddress, stamfi::kStatus0, 1, &value, 1);
 }
 
-int CAutoFocusSTAMFI::Reset() {
+uint32_t CAutoFocusSTAMFI::Reset() {
   CSMBusController& bus = *focusBusController;
   uint8_t value = 0;
   (void)SendRegister(bus, kStamfiAddress, stamfi::kStatus1, 1, stamfi::kSoftReset, 1);
@@ -275,7 +275,7 @@ void CAutoFocusSTAMFI::MoveToPosition(unsigned short position, unsigned short fr
   currentDAC = targetPosition;
 }
 
-int CAutoFocusSTAMFI::Standby(bool enter) {
+uint32_t CAutoFocusSTAMFI::Standby(bool enter) {
   if (!enter) {
     powerState = 2;
     return 0;

@@ -106,14 +106,14 @@ uint32_t CAutoFocusPositionRegister::SendPosition(uint16_t dac, bool slew) {
   return Send(chip.positionRegister, value, 2);
 }
 
-int CAutoFocusPositionRegister::Reset() {
+uint32_t CAutoFocusPositionRegister::Reset() {
   uint32_t result = 0;
   for (unsigned i = 0; i < chip.resetWrites; ++i) {
     const Write& write = chip.reset[i];
     result = Send(write.reg, write.value, write.bytes);
     if (write.waitTicks != 0) WaitTicks(write.waitTicks);
   }
-  return static_cast<int>(result);
+  return result;
 }
 
 int CAutoFocusPositionRegister::MoveToPosition(unsigned short position) {
@@ -124,7 +124,7 @@ int CAutoFocusPositionRegister::MoveToPosition(unsigned short position) {
   return static_cast<int>(result);
 }
 
-int CAutoFocusPositionRegister::Standby(bool enter) {
+uint32_t CAutoFocusPositionRegister::Standby(bool enter) {
   if (!enter) {
     if (chip.identity == kAD5823.identity || chip.resetAtProbe) (void)Reset();
     powerState = 2;

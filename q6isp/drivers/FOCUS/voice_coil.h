@@ -33,8 +33,8 @@ class CAutoFocusAD5816 : public CAutoFocusDevice {
 
   int Info() const override;
   uint32_t IDGet() const override;
-  int Reset() override;
-  int Standby(bool enter) override;
+  uint32_t Reset() override;
+  uint32_t Standby(bool enter) override;
   int MoveToPosition(unsigned short position) override;
   void MoveToPosition(unsigned short position, unsigned short mode) override;
   void FocusLimitsSet(unsigned short minimum, unsigned short maximum) override;
@@ -94,7 +94,7 @@ class CAutoFocusCommandWord : public CAutoFocusDevice {
 
   CAutoFocusCommandWord(const char* name, CObject* parent, CSMBusController* bus, const Chip& chip);
   uint32_t IDGet() const override;
-  int Standby(bool enter) override;
+  uint32_t Standby(bool enter) override;
   int MoveToPosition(unsigned short position) override;
   int InfinityToStandby(unsigned int* delay) override;
   uint32_t InfinityToStandbyDelayGet() override;
@@ -139,8 +139,8 @@ class CAutoFocusPositionRegister : public CAutoFocusDevice {
   CAutoFocusPositionRegister(const char* name, CObject* parent, CSMBusController* bus,
                              const Chip& chip);
   uint32_t IDGet() const override;
-  int Reset() override;
-  int Standby(bool enter) override;
+  uint32_t Reset() override;
+  uint32_t Standby(bool enter) override;
   int MoveToPosition(unsigned short position) override;
   uint32_t SettlingTimeGet() override;
   void SoftwareSlewRateControlConfigGet(CAutoFocusSoftwareSlewRateConfigGet* record,
@@ -202,8 +202,8 @@ class CAutoFocusSX8750 : public CAutoFocusHeldTarget {
   ~CAutoFocusSX8750() override;
 
   uint32_t IDGet() const override;
-  int Reset() override;
-  int Standby(bool enter) override;
+  uint32_t Reset() override;
+  uint32_t Standby(bool enter) override;
   int MoveToPosition(unsigned short position) override;
   void SoftwareSlewRateControlConfigGet(CAutoFocusSoftwareSlewRateConfigGet* record,
                                         bool towardInfinity) override;
@@ -224,8 +224,8 @@ class CAutoFocusSTAMFI : public CAutoFocusHeldTarget {
   ~CAutoFocusSTAMFI() override;
 
   uint32_t IDGet() const override;
-  int Reset() override;
-  int Standby(bool enter) override;
+  uint32_t Reset() override;
+  uint32_t Standby(bool enter) override;
   int MoveToPosition(unsigned short position) override;
   void MoveToPosition(unsigned short position, unsigned short fraction) override;
   void SoftwareSlewRateControlConfigGet(CAutoFocusSoftwareSlewRateConfigGet* record,

@@ -35,8 +35,7 @@ bool Transfer(const std::vector<uint8_t>& bytes) {
 }
 }  // namespace
 
-BusDouble::BusDouble(rig::Board& board, rig::I2cBus& wires)
-    : CSMBusController("BusDouble", nullptr), board(board), wires(wires) {
+BusDouble::BusDouble(rig::Board& board, rig::I2cBus& wires) : board(board), wires(wires) {
   active = this;
 }
 

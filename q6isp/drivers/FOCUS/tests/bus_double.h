@@ -3,6 +3,7 @@
 // Kernel ticks and milliseconds advance the board's clock.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -16,13 +17,15 @@ using namespace std::chrono_literals;
 
 inline constexpr rig::Duration kTick = 1ms;
 
-class BusDouble : public CSMBusController {
+class BusDouble {
  public:
   BusDouble(rig::Board& board, rig::I2cBus& wires);
-  ~BusDouble() override;
-  int Reset() override { return 0; }
-  int SetSMBRegisters(uint32_t, bool) override { return 0; }
-  void ErrorCountClear() override { errors = 0; }
+  ~BusDouble();
+  /// What the drivers hold and hand to the seam, which plays every transfer here instead: the
+  /// controller is never called, so it is only storage of the right shape.
+  CSMBusController* Controller() { return reinterpret_cast<CSMBusController*>(storage); }
+
+  alignas(CSMBusController) std::byte storage[sizeof(CSMBusController)] = {};
 
   rig::Board& board;
   rig::I2cBus& wires;

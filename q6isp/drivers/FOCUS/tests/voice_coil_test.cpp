@@ -36,12 +36,13 @@ TEST_F(VoiceCoil, Dw9718ProbesResetsAndRampsThroughItsPositionRegister) {
   RegisterVcm chip(board, lens, RegisterVcm::Kind::kDw9718);
   wires.Attach(0x0C, chip);
   const uint16_t refused = 0;
-  EXPECT_EQ(CAutoFocusDW9718::IsAttached(&bus, "AF", nullptr, Module(refused), 0), nullptr);
+  EXPECT_EQ(CAutoFocusDW9718::IsAttached(bus.Controller(), "AF", nullptr, Module(refused), 0),
+            nullptr);
   EXPECT_TRUE(bus.addresses.empty()) << "refused without traffic";
 
   const uint16_t id = 132;
   std::unique_ptr<CAutoFocusDevice> driver(
-      CAutoFocusDW9718::IsAttached(&bus, "AF", nullptr, Module(id), 0));
+      CAutoFocusDW9718::IsAttached(bus.Controller(), "AF", nullptr, Module(id), 0));
   ASSERT_NE(driver, nullptr);
   EXPECT_EQ(driver->IDGet(), 0x9718U);
   EXPECT_EQ(bus.errors, 0);
@@ -89,7 +90,7 @@ TEST_F(VoiceCoil, CommandWordChipsCodeTheirMoves) {
   wires.Attach(0x0C, chip);
   const uint16_t none = 0xFFFF;
   std::unique_ptr<CAutoFocusDevice> driver(
-      CAutoFocusDW9712::IsAttached(&bus, "AF", nullptr, Module(none), 0));
+      CAutoFocusDW9712::IsAttached(bus.Controller(), "AF", nullptr, Module(none), 0));
   ASSERT_NE(driver, nullptr);
   // Limits chosen so that logical positions land on DACs 100, 300 and 200.
   driver->FocusLimitsSet(0, 1023);
@@ -103,7 +104,7 @@ TEST_F(VoiceCoil, CommandWordChipsCodeTheirMoves) {
   CommandWordVcm ad5820(board, lens, CommandWordVcm::Kind::kAd5820);
   wires.Attach(0x0C, ad5820);
   std::unique_ptr<CAutoFocusDevice> other(
-      CAutoFocusAD5820::IsAttached(&bus, "AF2", nullptr, Module(none), 0));
+      CAutoFocusAD5820::IsAttached(bus.Controller(), "AF2", nullptr, Module(none), 0));
   ASSERT_NE(other, nullptr);
   (void)other->MoveToPosition(255);
   EXPECT_EQ(ad5820.writes().back().bytes, (std::vector<uint8_t>{0x1E, 0xFF}));
@@ -112,13 +113,15 @@ TEST_F(VoiceCoil, CommandWordChipsCodeTheirMoves) {
 
 TEST_F(VoiceCoil, AFailedIdentityReadIsTakenBackAndAWrongIdentityIsNot) {
   const uint16_t none = 0xFFFF;
-  EXPECT_EQ(CAutoFocusDW9712::IsAttached(&bus, "AF", nullptr, Module(none), 0), nullptr);
+  EXPECT_EQ(CAutoFocusDW9712::IsAttached(bus.Controller(), "AF", nullptr, Module(none), 0),
+            nullptr);
   EXPECT_EQ(bus.errors, 0);
   EXPECT_EQ(bus.addresses, std::vector<uint8_t>{0x0C});
 
   RegisterVcm wrong(board, lens, RegisterVcm::Kind::kAd5823);  // 0x00 reads 0, not 0x24
   wires.Attach(0x0E, wrong);
-  EXPECT_EQ(CAutoFocusAD5816::IsAttached(&bus, "AF", nullptr, Module(none), 0), nullptr);
+  EXPECT_EQ(CAutoFocusAD5816::IsAttached(bus.Controller(), "AF", nullptr, Module(none), 0),
+            nullptr);
   EXPECT_EQ(bus.errors, 0);
 }
 
@@ -127,7 +130,7 @@ TEST_F(VoiceCoil, Ad5816ApproachesTheEndsAndFollowsGravity) {
   wires.Attach(0x0E, chip);
   const uint16_t id = 21;
   std::unique_ptr<CAutoFocusDevice> driver(
-      CAutoFocusAD5816IMX149::IsAttached(&bus, "AF", nullptr, Module(id), 0));
+      CAutoFocusAD5816IMX149::IsAttached(bus.Controller(), "AF", nullptr, Module(id), 0));
   ASSERT_NE(driver, nullptr);
   EXPECT_EQ(driver->DeviceErrorGet(), 0);
   EXPECT_EQ(chip.writes().back().bytes, (std::vector<uint8_t>{0x03, 0x00, 0x00}))
@@ -158,7 +161,7 @@ TEST_F(VoiceCoil, LimitingWithoutAKnownSensitivityKeepsTheWholeTravel) {
   wires.Attach(0x0E, chip);
   const uint16_t none = 0xFFFF;
   std::unique_ptr<CAutoFocusDevice> driver(
-      CAutoFocusAD5816::IsAttached(&bus, "AF", nullptr, Module(none), 0));
+      CAutoFocusAD5816::IsAttached(bus.Controller(), "AF", nullptr, Module(none), 0));
   ASSERT_NE(driver, nullptr);
   driver->FocusDACLimitingEnable(true);
   driver->FocusLimitsSet(96, 1023);
@@ -175,7 +178,7 @@ TEST_F(VoiceCoil, Rohm64742ChoosesItsSlewSettingByTheJump) {
   wires.Attach(0x0C, chip);
   const uint16_t id = 6;
   std::unique_ptr<CAutoFocusDevice> driver(
-      CAutoFocusROHM64742::IsAttached(&bus, "AF", nullptr, Module(id), 0));
+      CAutoFocusROHM64742::IsAttached(bus.Controller(), "AF", nullptr, Module(id), 0));
   ASSERT_NE(driver, nullptr);
   driver->FocusLimitsSet(0, 255);  // a DAC a position
   (void)driver->MoveToPosition(16);
@@ -196,7 +199,7 @@ TEST_F(VoiceCoil, Rohm64290ParksInStepsOfTwentyAndWakesWithItsSequence) {
   wires.Attach(0x0C, chip);
   const uint16_t id = 23;
   std::unique_ptr<CAutoFocusDevice> driver(
-      CAutoFocusROHM64290IMX149::IsAttached(&bus, "AF", nullptr, Module(id), 0));
+      CAutoFocusROHM64290IMX149::IsAttached(bus.Controller(), "AF", nullptr, Module(id), 0));
   ASSERT_NE(driver, nullptr);
   (void)driver->Standby(false);
   EXPECT_EQ(chip.writes().size(), 5U);
@@ -220,7 +223,7 @@ TEST_F(VoiceCoil, HeldTargetChipsClampAndScale) {
   wires.Attach(0x0C, sx);
   const uint16_t none = 0xFFFF;
   std::unique_ptr<CAutoFocusDevice> sx8750(
-      CAutoFocusSX8750::IsAttached(&bus, "AF", nullptr, Module(none), 0));
+      CAutoFocusSX8750::IsAttached(bus.Controller(), "AF", nullptr, Module(none), 0));
   ASSERT_NE(sx8750, nullptr);
   (void)sx8750->MoveToPosition(0);
   EXPECT_EQ(sx.dac(), 320U);
@@ -232,7 +235,7 @@ TEST_F(VoiceCoil, HeldTargetChipsClampAndScale) {
   RegisterVcm st(board, other, RegisterVcm::Kind::kStamfi);
   wires.Attach(0x70, st);
   std::unique_ptr<CAutoFocusDevice> stamfi(
-      CAutoFocusSTAMFI::IsAttached(&bus, "AF2", nullptr, Module(none), 0));
+      CAutoFocusSTAMFI::IsAttached(bus.Controller(), "AF2", nullptr, Module(none), 0));
   ASSERT_NE(stamfi, nullptr);
   EXPECT_EQ(st[0x11], 0x80 | 49) << "the warm-up's last charge";
   EXPECT_EQ(st[0x12], 39);
