@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "q6isp/drivers/FOCUS/CAutoFocusROHM64293.h"
 #include "q6isp/drivers/FOCUS/rohm_voice_coil.h"
 #include "q6isp/drivers/FOCUS/tests/bus_double.h"
 #include "rig/devices/camera/chips/voice_coil_chips.h"
@@ -241,6 +242,73 @@ TEST_F(VoiceCoil, HeldTargetChipsClampAndScale) {
   EXPECT_EQ(st[0x12], 39);
   (void)stamfi->MoveToPosition(128);
   EXPECT_EQ(stamfi->FocusDACPositionGet(), 470);
+}
+
+}  // namespace
+}  // namespace focus_test
+
+namespace focus_test {
+namespace {
+
+/// Face up the lens sits 10 um higher than face down; 1 um a mA either way, linear over 200 codes
+/// each side of zero current, stops at 50 and 200 um.
+q6isp::sApsCalData LinearModule() {
+  q6isp::sApsCalData c{};
+  c.aps_vcm_c0_ummA = 100;
+  c.aps_vcm_c1_ummA = 1;
+  c.aps_vcm_c0_mAum = -100;
+  c.aps_vcm_c1_mAum = 1;
+  c.aps_vcm_down_c0_ummA = 90;
+  c.aps_vcm_down_c1_ummA = 1;
+  c.aps_vcm_down_c0_mAum = -90;
+  c.aps_vcm_down_c1_mAum = 1;
+  c.linear_Bottom_Delta_DAC = 312;
+  c.linear_Top_Delta_DAC = 712;
+  c.linearDownBottomDAC = 312;
+  c.linearDownTopDAC = 712;
+  c.aps_bottomEndStop_zPos = 50;
+  c.aps_down_bottomEndStop_zPos = 50;
+  c.aps_topEndStop_zPos = 200;
+  c.aps_down_topEndStop_zPos = 200;
+  return c;
+}
+
+TEST_F(VoiceCoil, Rohm64293PredictsFromItsGravityBlendedModel) {
+  CommandWordVcm chip(board, lens, CommandWordVcm::Kind::kRohm64293);
+  wires.Attach(0x0C, chip);
+  const uint16_t other = 70;
+  EXPECT_EQ(CAutoFocusROHM64293::IsAttached(bus.Controller(), "AF", nullptr, Module(other), 0),
+            nullptr);
+  EXPECT_TRUE(bus.addresses.empty());
+  const uint16_t id = 71;
+  std::unique_ptr<CAutoFocusDevice> driver(
+      CAutoFocusROHM64293::IsAttached(bus.Controller(), "AF", nullptr, Module(id), 0));
+  ASSERT_NE(driver, nullptr);
+  EXPECT_EQ(driver->IDGet(), 0x64293U);
+  EXPECT_EQ(chip.writes().back().bytes, std::vector<uint8_t>{0x00}) << "the probe's closing byte";
+
+  (void)driver->Standby(false);
+  // 80 Hz: trunc(80 x 20 / 100 - 9 + 0.5) = 7, x 8 | 0xE002.
+  EXPECT_EQ(chip.writes()[chip.writes().size() - 3].bytes, (std::vector<uint8_t>{0xE0, 0x3A}));
+  const q6isp::sApsCalData calibration = LinearModule();
+  driver->APSCalibrationDataSet(&calibration);
+  (void)driver->UpdateZGravity(1.0F, false);
+  int z = 0;
+  driver->APSMoveToPositionOL(120 * 256, &z);
+  // Face up: 120 um takes 20 mA, code trunc(20 x 8.525) + 512.
+  EXPECT_EQ(chip.dac(), 512U + 170);
+  EXPECT_NEAR(z / 256.0, 100 + 170 / 8.525, 0.01);
+  const size_t writes = chip.writes().size();
+  driver->APSMoveToPositionOL(120 * 256, &z);
+  EXPECT_EQ(chip.writes().size(), writes) << "the same code is not written again";
+  (void)driver->UpdateZGravity(-1.0F, false);
+  driver->APSDeltaGetPosition(&z, 0, 0, 0, false, false);
+  EXPECT_NEAR(z / 256.0, 90 + 170 / 8.525, 0.01) << "face down the same code sits 10 um lower";
+  int below = 0;
+  driver->GetOLTargetPosition(-300, &below, 0);
+  EXPECT_NEAR(below / 256.0, 90 - 300 / 8.525, 0.01) << "the tangent of a line is the line";
+  driver->GetOLTargetPosition(-400, &below, 0);
+  EXPECT_EQ(below, 50 * 256) << "extrapolated below the linear range, then held at the bottom stop";
 }
 
 }  // namespace

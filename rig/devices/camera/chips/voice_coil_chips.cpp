@@ -45,7 +45,17 @@ void VoiceCoilChip::PowerDown() {
   lens_.Drive(0);
 }
 
+uint8_t CommandWordVcm::Read() {
+  const bool second = read_++ % 2 == 1;
+  return kind_ == Kind::kRohm64293 && queried_ && second ? 12 : 0;
+}
+
 void CommandWordVcm::Written(const std::vector<uint8_t>& bytes) {
+  read_ = 0;
+  if (bytes.size() == 1) {
+    queried_ = bytes[0] == 0xC0;
+    return;
+  }
   if (bytes.size() == 3) {
     last_setting_ = uint32_t{bytes[0]} << 16 | uint32_t{bytes[1]} << 8 | bytes[2];
     return;
@@ -71,6 +81,17 @@ void CommandWordVcm::Written(const std::vector<uint8_t>& bytes) {
       if (command == 0xC000 || command == 0xC400 || command == 0xC800) {
         Drive(word & kDacBits);
       } else if (word == 0x4000) {
+        PowerDown();
+      } else {
+        last_setting_ = word;
+      }
+      return;
+    }
+    case Kind::kRohm64293: {
+      const uint16_t command = word & 0xF000;
+      if (command == 0xD000 && (word & 0x0800) == 0) {
+        Drive(word & kDacBits);
+      } else if (command == 0x5000) {
         PowerDown();
       } else {
         last_setting_ = word;

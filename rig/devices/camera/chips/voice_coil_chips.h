@@ -57,12 +57,21 @@ class VoiceCoilChip : public I2cSlave {
 
 class CommandWordVcm : public VoiceCoilChip {
  public:
-  enum class Kind : uint8_t { kAd5820, kDw9712, kDw9717A, kRohm64241, kRohm64290, kRohm64742 };
+  enum class Kind : uint8_t {
+    kAd5820,
+    kDw9712,
+    kDw9717A,
+    kRohm64241,
+    kRohm64290,
+    kRohm64742,
+    kRohm64293,
+  };
 
   CommandWordVcm(const Board& board, VcmLens& lens, Kind kind)
       : VoiceCoilChip(board, lens), kind_(kind) {}
 
-  uint8_t Read() override { return 0; }
+  /// Two bytes a read; the ROHM64293 answers 12 in the second after the query byte 0xC0.
+  uint8_t Read() override;
   /// The last 16-bit word that was not a position: set-up, slew or power words.
   uint32_t last_setting() const { return last_setting_; }
 
@@ -70,6 +79,8 @@ class CommandWordVcm : public VoiceCoilChip {
   void Written(const std::vector<uint8_t>& bytes) override;
   const Kind kind_;
   uint32_t last_setting_ = 0;
+  bool queried_ = false;
+  unsigned read_ = 0;
 };
 
 class RegisterVcm : public VoiceCoilChip {
