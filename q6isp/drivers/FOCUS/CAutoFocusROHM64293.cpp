@@ -117,13 +117,13 @@ uint32_t CAutoFocusROHM64293::Standby(bool enter) {
 
 int CAutoFocusROHM64293::MoveToPosition(unsigned short position) {
   MoveToPosition(position, 0);
-  return 0;
+  return static_cast<int>(lastMoveResult);
 }
 
 void CAutoFocusROHM64293::MoveToPosition(unsigned short position, unsigned short) {
   const uint32_t span = uint32_t{maxPosition} - minPosition + 1;
   const auto code = static_cast<uint16_t>(minPosition + ((span * position) >> 8));
-  (void)SendCode(code);
+  lastMoveResult = SendCode(code);
   currentPosition = position;
   currentDAC = code;
 }

@@ -65,6 +65,7 @@ class CAutoFocusROHM64293 : public CAutoFocusDevice {
   float vcmResFreq = 80.0F;
   uint16_t limitLow = 132, limitHigh = 732;  ///< Private copies of the focus limits.
   uint16_t lastWrittenCode = 0;
+  uint32_t lastMoveResult = 0;  ///< Of the last logical move, for its one-argument form.
   float currentGravity = 0;
   uint8_t gravityInitialised = 0;
   q6isp::focus::GcolModel model;
