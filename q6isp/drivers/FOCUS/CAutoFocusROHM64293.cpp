@@ -264,12 +264,35 @@ void CAutoFocusROHM64293::GetHyperFocalObjectDistance(int efl, float* nc, int* d
   *distance = base::SaturateCast<int>(static_cast<double>(hyperfocal) * 0.1) << 8;
 }
 
+float CAutoFocusROHM64293::ApsGetEFL() {
+  const float t = GetLensTemperture() - calibration.EFL_Temp_Delta - calibration.secondTempOffset;
+  const float efl = t * calibration.EFL_Model_Temp_COE * 65536 / 1000 +
+                    static_cast<float>(int32_t{calibration.EFL});
+  return static_cast<float>(base::SaturateCast<int32_t>(efl));
+}
+
+float CAutoFocusROHM64293::ApsGetDDF() {
+  const float ddf = calibration.dynamicDistortionFactor_m * static_cast<float>(apsZ) * 1000 +
+                    calibration.dynamicDistortionFactor_b * 1000 * kQ8;
+  return static_cast<float>(base::SaturateCast<int32_t>(ddf));
+}
+
+int CAutoFocusROHM64293::APSGetOpticalFocusPosition(int z) {
+  const int64_t shifted = (int64_t{focusOffset} + z) * 256;
+  return base::SaturateCast<int>(static_cast<double>(shifted) * 0.001);
+}
+
 int CAutoFocusROHM64293::APSGetObjectDistance(int di) {
-  const float efl = static_cast<float>(calibration.EFL != 0 ? int32_t{calibration.EFL}
-                                                            : static_cast<int32_t>(kNominalEfl));
+  const float efl = ApsGetEFL();
   const float u = std::max(1 / (efl / 256) - 1 / (static_cast<float>(di) / 256), -0.0001F);
   if (u < 0.0001F) return base::SaturateCast<int>(0.1F / u);
   return 1000;
+}
+
+int CAutoFocusROHM64293::APSGetPositionFromObjectDistance(int inverseDistance) {
+  const float efl = ApsGetEFL() / 65536;
+  const float denominator = 256 / efl + (static_cast<float>(inverseDistance) / 65536) / -10;
+  return base::SaturateCast<int>(65536000 / denominator) - focusOffset;
 }
 
 void CAutoFocusROHM64293::APSCalibrationDataSet(const sApsCalData* data) {
@@ -361,18 +384,81 @@ void CAutoFocusROHM64293::APSInternalDataGet(CAutoFocusApsMetaDataSample* sample
 
 int CAutoFocusROHM64293::Info() const {
   int printed = CAutoFocusDevice::Info();
-  printed += InfoPrint("  referencePos   = 0x%02x\n", unsigned{referencePos});
-  printed += InfoPrint("  vcmResFreq(Hz) = %f\n", static_cast<double>(vcmResFreq));
-  printed += InfoPrint("  enableISRC     = 0x%02x\n", unsigned{enableISRC});
-  printed += InfoPrint("  modeSelect     = 0x%02x\n", modeSelect);
-  printed += InfoPrint("  camera project = 0x%02x\n", unsigned{cameraProject});
-  printed += InfoPrint("  sensitivity    = %f um/mA\n", static_cast<double>(module.sensitivity));
-  printed += InfoPrint("  sfr chart distance inf, macro: %f, %f\n",
-                       static_cast<double>(module.sfrChartInfinity),
-                       static_cast<double>(module.sfrChartMacro));
-  printed += InfoPrint("  inf down, macro up:            %u, %u\n", unsigned{module.infDown},
-                       unsigned{module.macroUp});
-  printed += InfoPrint("  peak inf down, macro up:       %u, %u\n", unsigned{module.peakInfDown},
-                       unsigned{module.peakMacroUp});
+  // The dump is long: after each line the debug agent's task gives the log a tick to drain.
+  const auto line = [&](const char* format, auto... values) {
+    printed += InfoPrint(format, values...);
+    WaitTicks(1);
+  };
+  const auto value = [&](const char* label, double number) {
+    line("    %s = %f\n", label, number);
+  };
+  const auto micrometres = [&](const char* label, int32_t q8) {
+    line("    %s = %f um\n", label, q8 / 256.0);
+  };
+  line("  referencePos   = 0x%02x\n", unsigned{referencePos});
+  line("  vcmResFreq(Hz) = %f\n", static_cast<double>(vcmResFreq));
+  line("  enableISRC     = 0x%02x\n", unsigned{enableISRC});
+  line("  modeSelect     = 0x%02x\n", modeSelect);
+  line("  camera project = 0x%02x\n", unsigned{cameraProject});
+  line("  sensitivity    = %f um/mA\n", static_cast<double>(module.sensitivity));
+  line("  sfr chart distance inf, macro: %f, %f\n", static_cast<double>(module.sfrChartInfinity),
+       static_cast<double>(module.sfrChartMacro));
+  line("  inf down, macro up:            %u, %u\n", unsigned{module.infDown},
+       unsigned{module.macroUp});
+  line("  peak inf down, macro up:       %u, %u\n", unsigned{module.peakInfDown},
+       unsigned{module.peakMacroUp});
+
+  const sApsCalData& c = calibration;
+  line("CAutoFocusROHM64293::VCM Calibration Data: \n");
+  line("***** Face Up \n");
+  value("aps_vcm_c0_mAum", c.aps_vcm_c0_mAum);
+  value("aps_vcm_c1_mAum", c.aps_vcm_c1_mAum);
+  value("aps_vcm_c2_mAum", c.aps_vcm_c2_mAum);
+  value("aps_vcm_c3_mAum", c.aps_vcm_c3_mAum);
+  value("aps_vcm_c0_ummA", c.aps_vcm_c0_ummA);
+  value("aps_vcm_c1_ummA", c.aps_vcm_c1_ummA);
+  value("aps_vcm_c2_ummA", c.aps_vcm_c2_ummA);
+  value("aps_vcm_c3_ummA", c.aps_vcm_c3_ummA);
+  line("***** Face Down \n");
+  value("aps_vcm_down_c0_mAum", c.aps_vcm_down_c0_mAum);
+  value("aps_vcm_down_c1_mAum", c.aps_vcm_down_c1_mAum);
+  value("aps_vcm_down_c2_mAum", c.aps_vcm_down_c2_mAum);
+  value("aps_vcm_down_c3_mAum", c.aps_vcm_down_c3_mAum);
+  value("aps_vcm_down_c0_ummA", c.aps_vcm_down_c0_ummA);
+  value("aps_vcm_down_c1_ummA", c.aps_vcm_down_c1_ummA);
+  value("aps_vcm_down_c2_ummA", c.aps_vcm_down_c2_ummA);
+  value("aps_vcm_down_c3_ummA", c.aps_vcm_down_c3_ummA);
+  line("***** Distortion \n");
+  value("dynamicDistortionFactor_m", c.dynamicDistortionFactor_m);
+  value("dynamicDistortionFactor_b", c.dynamicDistortionFactor_b);
+  line("***** Laser Measurements \n");
+  micrometres("linear_zLaser_BottomLin", c.linear_zLaser_BottomLin);
+  micrometres("linear_zLaser_TopLin", c.linear_zLaser_TopLin);
+  line("***** Calculated Position \n");
+  micrometres("neutral pos", neutralPos);
+  micrometres("gravity sag", gravitySagQ8);
+  micrometres("focusOffset", focusOffset);
+  micrometres("aps_down_bottomEndStop_calc", downBottomEndStopCalc);
+  micrometres("aps_down_topEndStop_calc", downTopEndStopCalc);
+  const GcolModel::Face& up = model.faceUp();
+  const GcolModel::Face& down = model.faceDown();
+  value("linear_Bottom_Delta_z", up.linearBottomZ / 256);
+  value("linear_Top_Delta_z", up.linearTopZ / 256);
+  value("linear_Bottom_Delta_down_z", down.linearBottomZ / 256);
+  value("linear_Top_Delta_down_z", down.linearTopZ / 256);
+  line("***** DAC Values \n");
+  line("    %s = %d\n", "linear_Bottom_Delta_DAC", static_cast<int>(up.linearBottomCode));
+  line("    %s = %d\n", "linear_Top_Delta_DAC", static_cast<int>(up.linearTopCode));
+  line("    %s = %d\n", "linear_Bottom_Delta_down_DAC", static_cast<int>(down.linearBottomCode));
+  line("    %s = %d\n", "linear_Top_Delta_down_DAC", static_cast<int>(down.linearTopCode));
+  line("***** Focus Search \n");
+  micrometres("linearBottom", linearBottom);
+  micrometres("linearTop", linearTop);
+  micrometres("m_zInfDown", zInfDown);
+  micrometres("m_zMacroUp", zMacroUp);
+  micrometres("m_zInfDownPeak", zInfDownPeak);
+  micrometres("m_zMacroUpPeak", zMacroUpPeak);
+  micrometres("InfDownPeak zPos (NVM)", zInfDownPeak);
+  micrometres("MacroUp  zPos (NVM)", zMacroUpPeak);
   return printed;
 }

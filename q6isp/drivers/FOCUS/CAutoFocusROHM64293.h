@@ -41,7 +41,11 @@ class CAutoFocusROHM64293 : public CAutoFocusDevice {
   void APSDeltaGetPosition(int* z, int a, int b, float c, bool d, bool e) override;
   void APSMoveToPositionOL(int z, int* out) override;
   void ApsSetRawActuatorValue(short code) override;
+  int APSGetOpticalFocusPosition(int z) override;
   int APSGetObjectDistance(int di) override;
+  int APSGetPositionFromObjectDistance(int inverseDistance) override;
+  float ApsGetEFL() override;
+  float ApsGetDDF() override;
   float GetNominalEFL() override;
   void GetHyperFocalObjectDistance(int efl, float* nc, int* distance) override;
   void APSCalibrationDataSet(const sApsCalData* data) override;

@@ -308,6 +308,9 @@ TEST_F(VoiceCoil, Rohm64293PredictsFromItsGravityBlendedModel) {
   driver->GetOLTargetPosition(-300, &below, 0);
   EXPECT_NEAR(below / 256.0, 90 - 300 / 8.525, 0.01) << "the tangent of a line is the line";
   driver->GetOLTargetPosition(-400, &below, 0);
+  const rig::Time before = board.now();
+  (void)driver->Info();
+  EXPECT_GE(board.now() - before, 50 * kTick) << "the dump gives the log a tick a line";
   EXPECT_EQ(below, 50 * 256) << "extrapolated below the linear range, then held at the bottom stop";
 }
 
