@@ -66,6 +66,29 @@ TEST_F(Focus, TheProbeWalkFindsADw9718AndItRampsItsLensThroughThePositionRegiste
   EXPECT_EQ(Step("afpower"), 1u);
 }
 
+TEST_F(Focus, AnAd5816ApproachesItsTopSlowlyAndGivesWayToGravity) {
+  rig::VcmLens lens(board, {.z0 = 0, .micronsPerCode = 0.1, .sagPerG = 0, .settling = 2ms});
+  rig::RegisterVcm chip(board, lens, rig::RegisterVcm::Kind::kAd5816);
+  camera.i2c_bus(0).Attach(rig::RegisterVcm::kAd5816Address, chip);
+  Boot();
+  EXPECT_EQ(Step("afprobe", 0, 21), 0x5816u);
+  EXPECT_EQ(Step("afstby", 0), 0u);
+  std::vector<uint64_t> positions;
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(Step("afmove", 255), 0u);
+    positions.push_back(Step("afwhere") >> 16);
+  }
+  EXPECT_EQ(positions, (std::vector<uint64_t>{204, 224, 244, 254, 255}));
+  board.RunFor(1ms);
+  EXPECT_EQ(chip.dac(), 1023u);
+  // 40 um of margin at 5.44 um/mA and 100/1023 mA a code: 75 codes; face down the top gives way.
+  EXPECT_EQ(Step("afgrav", static_cast<uint64_t>(-256), 1), 0u);
+  board.RunFor(1ms);
+  EXPECT_EQ(chip.dac(), 1023u - 75);
+  board.RunFor(40ms);
+  EXPECT_NEAR(lens.position(), 94.8, 1e-3);
+}
+
 TEST_F(Focus, AModuleWithAnotherIdentifierTakesNoProbeAndTheBusKeepsItsCount) {
   Boot();
   const uint64_t errors = Step("errors", 0);

@@ -79,12 +79,24 @@ uint64_t MoveStep(uint64_t position, uint64_t, uint64_t) {
   return static_cast<uint32_t>(found->MoveToPosition(static_cast<unsigned short>(position)));
 }
 
+/// a: gravity in 1/256 g (signed), b: move. UpdateZGravity's result.
+uint64_t GravityStep(uint64_t gz, uint64_t move, uint64_t) {
+  const float g = static_cast<float>(static_cast<int64_t>(gz)) / 256;
+  return static_cast<uint32_t>(found->UpdateZGravity(g, move != 0));
+}
+
+/// The current position << 16 | the current DAC.
+uint64_t WhereStep(uint64_t, uint64_t, uint64_t) {
+  return uint64_t{found->CurrentPositionGet()} << 16 | found->FocusDACPositionGet();
+}
+
 /// The power state.
 uint64_t PowerStep(uint64_t, uint64_t, uint64_t) { return found->PowerStateGet(); }
 
 constexpr DrvStep kRows[] = {
-    {"afprobe", &ProbeStep}, {"afstby", &StandbyStep}, {"afwake", &WakeStep},
-    {"afpark", &ParkStep},   {"afmove", &MoveStep},    {"afpower", &PowerStep},
+    {"afprobe", &ProbeStep},  {"afstby", &StandbyStep}, {"afwake", &WakeStep},
+    {"afpark", &ParkStep},    {"afmove", &MoveStep},    {"afpower", &PowerStep},
+    {"afgrav", &GravityStep}, {"afwhere", &WhereStep},
 };
 
 }  // namespace
