@@ -17,6 +17,7 @@ constexpr uint8_t kMode = 0x06, kTiming = 0x07, kRingingPeriod = 0x08;
 constexpr uint8_t kTrimUnlock = 0xC0, kTrimSource = 0xD1, kTrimTarget = 0xD2;
 }  // namespace reg
 
+constexpr uint16_t kProbeLower = 96, kProbeUpper = 1023;  ///< Focus limits at probe time.
 constexpr uint8_t kLastEarlyRevision = 5;
 constexpr uint8_t kTrimDefault = 7;  ///< Used when the trim cannot be read.
 constexpr uint16_t kRampDown = 20;   ///< DAC codes a parking step.
@@ -79,7 +80,10 @@ CAutoFocusAD5816::CAutoFocusAD5816(const char* name, CObject* parent, CSMBusCont
   currentPosition = resetPosition = 0;
   if (variant.moduleValues) module = kModule;
   dacLimiting = variant.dacLimiting;
-  FocusLimitsSet(96, 1023);
+  // The gravity-neutral ends start at the probe's limits: left at 0 without DAC limiting, the
+  // first gravity update would pull the top of the travel down to the middle or to 0.
+  travel.LimitsSet(kProbeLower, kProbeUpper, true, 0);
+  FocusLimitsSet(kProbeLower, kProbeUpper);
   Initialise();
 }
 

@@ -174,6 +174,23 @@ TEST_F(VoiceCoil, LimitingWithoutAKnownSensitivityKeepsTheWholeTravel) {
   EXPECT_EQ(chip.dac(), 1023U);
 }
 
+TEST_F(VoiceCoil, WithoutLimitingGravityLeavesTheWholeTravel) {
+  RegisterVcm chip(board, lens, RegisterVcm::Kind::kAd5816);
+  wires.Attach(0x0E, chip);
+  const uint16_t id = 37;
+  std::unique_ptr<CAutoFocusDevice> driver(
+      CAutoFocusAD5816OV5690::IsAttached(bus.Controller(), "AF", nullptr, Module(id), 0));
+  ASSERT_NE(driver, nullptr);
+  (void)driver->Standby(false);
+  for (const float gz : {0.0F, -1.0F, 1.0F}) {
+    (void)driver->UpdateZGravity(gz, true);
+    for (int i = 0; i < 6; ++i) (void)driver->MoveToPosition(255);
+    EXPECT_EQ(chip.dac(), 1023U) << gz;
+    for (int i = 0; i < 6; ++i) (void)driver->MoveToPosition(0);
+    EXPECT_EQ(chip.dac(), 96U) << gz;
+  }
+}
+
 TEST_F(VoiceCoil, Rohm64742ChoosesItsSlewSettingByTheJump) {
   CommandWordVcm chip(board, lens, CommandWordVcm::Kind::kRohm64742);
   wires.Attach(0x0C, chip);
