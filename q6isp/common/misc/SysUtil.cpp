@@ -5,6 +5,7 @@
 #include "base/time.h"
 #include "hal/cpu.h"
 #include "hal/registers.h"
+#include "q6isp/controller/CDualStreamControllerBase.h"
 #include "q6isp/drivers/FE/Q8/CConfigDrvQ8.h"
 #include "q6isp/drivers/FE/wire/config_block.h"
 #include "rtxc/rtxc.h"
@@ -39,6 +40,22 @@ uint64_t IspTimeCodeGet() {
 }
 
 uint64_t IspTimeStampGet(uint64_t) { return IspTimeCodeGet(); }
+
+uint32_t RawPixelCountGet(eFEPixelFormat format) {
+  switch (format) {
+    case kFEPixelFormatRaw8:
+      return 8;
+    case kFEPixelFormatRaw10:
+      return 10;
+    case kFEPixelFormatRaw12:
+      return 12;
+    case kFEPixelFormatRaw14:
+      return 14;
+    case kFEPixelFormatRaw16:
+      return 16;
+  }
+  return 0;
+}
 
 uint32_t IspTimestampFrequency() { return CConfigDrvQ8::Instance()->IspTimestampFrequency(); }
 
@@ -94,3 +111,7 @@ ISPCTimeProfiler::ISPCTimeProfiler(const char* name, CObject* parent, int depth)
                     {.read = IspTimeCodeGet,
                      .frequency = IspTimestampFrequency,
                      .to_microseconds = ClockToMicroSecondConvert}) {}
+
+void suspendWrapper(void* controller, bool resumed) {
+  static_cast<CDualStreamControllerBase*>(controller)->SuspendHook(resumed ? 1 : 0);
+}
