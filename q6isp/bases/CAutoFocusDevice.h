@@ -13,8 +13,11 @@
 #include "q6isp/filters/LensController/lens_driver_records.h"
 
 class CSMBusController;
-struct sApsCalData;
 struct sPowerRailInfo;
+namespace q6isp {
+struct sApsCalData;
+}
+using q6isp::sApsCalData;
 
 /// How a driver steps the lens for one direction of travel (toward infinity or toward macro).
 struct CAutoFocusSoftwareSlewRateConfigGet {
@@ -64,8 +67,8 @@ class CAutoFocusDevice : public CDeviceDriverPeripheral {
 
   // Slots 3-24 keep the order of the peripheral base.
   int Info() const override;
-  int Reset() override;
-  int Standby(bool enter) override;
+  uint32_t Reset() override;
+  uint32_t Standby(bool enter) override;
   void SMBusControllerSet(CSMBusController* controller) override;
   void SMBusControllerRestore() override;
   void PowerRailUpdate(const sPowerRailInfo* rails) override;

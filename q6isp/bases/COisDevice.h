@@ -7,7 +7,10 @@
 
 #include "q6isp/bases/CAutoFocusDevice.h"
 
+namespace q6isp {
 struct sOisCalData;
+}
+using q6isp::sOisCalData;
 
 class COisDevice : public CAutoFocusDevice {
  public:
@@ -54,8 +57,8 @@ class COisDevice : public CAutoFocusDevice {
   /// Written by the drivers' `OisTemperatureGet` and `OisGetRawSensorMeasurement`.
   int16_t oisLastTemperature = 0;
   uint32_t oisState = 0;
+  uint8_t oisFlag = 0;
 
  private:
   void* oisContext = nullptr;
-  uint8_t oisFlag = 0;
 };

@@ -1,0 +1,45 @@
+// The lens on a voice coil, open loop: it settles toward z0 + sensitivity x I(code) + sag(g)
+// with one time constant. Micrometres along the optical axis, positive toward macro.
+#pragma once
+
+#include <cstdint>
+
+#include "rig/board/time.h"
+
+namespace rig {
+
+class Board;
+
+class VcmLens {
+ public:
+  struct Physics {
+    double z0 = 0;                ///< um, with no current and no gravity.
+    double micronsPerCode = 0.1;  ///< Sensitivity x mA a code.
+    double sagPerG = 0;           ///< um a g along the axis.
+    Duration settling = 2ms;      ///< Time constant.
+  };
+
+  VcmLens(const Board& board, Physics physics)
+      : board_(board), physics_(physics), start_(target()) {}
+
+  /// The driver's code from now on (0 with the coil off).
+  void Drive(uint32_t code);
+  void SetGravity(double g);
+  /// Where the lens is now.
+  double position() const;
+  /// Where it is going.
+  double target() const;
+  uint32_t code() const { return code_; }
+
+ private:
+  void Restart();
+
+  const Board& board_;
+  Physics physics_;
+  uint32_t code_ = 0;
+  double gravity_ = 0;
+  double start_ = 0;  ///< Position at the last change.
+  Time since_{};
+};
+
+}  // namespace rig
