@@ -132,6 +132,7 @@ void CDualStreamControllerBase::Resuming() {
   configuration->TimerConfig(true, kRunMode);
   profiler_->ProfilingBegin();
   Sample("RESUME_BEGIN");
+  configuration->Reset();
   Mark(0x5A060000);
   Sample("ConfigDrv_Reset_Done");
   for (CPIODMA* dma : CPIODMA::instance) {

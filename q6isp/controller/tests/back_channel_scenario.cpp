@@ -250,10 +250,25 @@ TEST_F(BackChannel, SuspendFlushesTracesThenMarksItsProgress) {
   EXPECT_EQ(batch.records[5].event, CISP_CMD_SUSPEND);
   EXPECT_LE(batches[0]->arrival, answered);
   EXPECT_EQ(host.Scratch(6), 0x5A040500u);
+  // The block lost its power: the reset-done bit and the time code's control read 0.
+  EXPECT_EQ(camera.configuration().Peek32(0x008), 0u);
+  EXPECT_EQ(camera.time_code().control(), 0u);
 
+  // The reset mode's word lies in the host interface, which keeps its power; the resume writes
+  // bits 0-1 = 2 there before it marks the block's reset done.
+  constexpr uint64_t kResetModeWord = 0x308;
+  camera.processor().host_interface().Poke32(kResetModeWord, 0xFFFF'FFFC);
+  std::vector<std::pair<uint32_t, uint32_t>> reset_mode_writes;  // value, progress mark then
+  camera.processor().host_interface().OnWrite(kResetModeWord, [&](uint32_t value) {
+    reset_mode_writes.emplace_back(value, host.Scratch(6));
+  });
   camera.Resume();
   EXPECT_EQ(host.Scratch(6), 0x5A060800u);
   EXPECT_EQ(camera.time_code().control(), 0x80000002u);
+  EXPECT_EQ(camera.configuration().Peek32(0x008), 1u);
+  ASSERT_EQ(reset_mode_writes.size(), 1u);
+  EXPECT_EQ(reset_mode_writes[0].first, 0xFFFF'FFFEu);
+  EXPECT_EQ(reset_mode_writes[0].second, 0x5A040500u);
   EXPECT_EQ(Config().timestamp_frequency, 6'000'000u);
 }
 

@@ -1,8 +1,12 @@
-// The time-code counter of the configuration block and the clocks derived from the system clock.
+// The reset and the time-code counter of the configuration block, and the clocks derived from the
+// system clock.
 #include "q6isp/drivers/FE/Q8/CConfigDrvQ8.h"
+
+#include <array>
 
 #include "base/arithmetic.h"
 #include "base/bits.h"
+#include "q6isp/IspEngine/CIspHWRegConfigQ8.h"
 #include "q6isp/drivers/FE/wire/config_block.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/core/CObject.h"
@@ -12,6 +16,17 @@ namespace {
 constexpr char kLogSource[] = "q6isp/drivers/FE/Q8/CConfigDrvQ8";
 
 namespace block = q6isp::wire::config_block;
+namespace host_words = q6isp::wire::isp_host_words;
+
+/// One register and the value that the reset gives it.
+struct RegisterSetting {
+  uint32_t offset;
+  uint32_t value;
+};
+
+/// What the reset loads into the register shadow: destination 572 (input word 0x8F4) takes
+/// input 26.
+constexpr std::array<RegisterSetting, 1> kResetSettings{{{0x8F4, 0x1A}}};
 
 }  // namespace
 
@@ -29,6 +44,23 @@ CConfigDrvQ8::CConfigDrvQ8(const char* name, CObject* parent, hal::Window regist
 }
 
 CConfigDrvQ8::~CConfigDrvQ8() { instance = nullptr; }
+
+void CConfigDrvQ8::Reset() {
+  TimerConfig(true, block::kTimeCodeModeRun);
+  registers_.set32(block::kControl, block::kResetDone.mask());
+  LoadResetSettings();
+  const hal::Window host{hal::Address(host_words::kResetMode)};
+  host.update32(0, host_words::kResetModeField, host_words::kResetModeRun);
+}
+
+void CConfigDrvQ8::LoadResetSettings() {
+  // The shadow comes with the ISP engine; until it exists there is nothing to load into.
+  CIspHWRegConfigQ8* shadow = CIspHWRegConfigQ8::instance;
+  if (shadow == nullptr) return;
+  for (const RegisterSetting& setting : kResetSettings) {
+    shadow->WriteRegValue(setting.offset, setting.value);
+  }
+}
 
 void CConfigDrvQ8::TimerConfig(bool enable, uint32_t mode) {
   uint32_t control = registers_.read32(block::kTimeCodeControl);

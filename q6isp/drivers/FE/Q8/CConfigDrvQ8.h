@@ -1,6 +1,6 @@
-// The Q8 ISP's configuration block: for now its time-code counter and the clock frequencies that
-// derive from the 24 MHz system clock. The counter runs at 24 MHz >> mode while enabled; the
-// camera's time stamps count in it.
+// The Q8 ISP's configuration block: for now its reset, its time-code counter and the clock
+// frequencies that derive from the 24 MHz system clock. The counter runs at 24 MHz >> mode while
+// enabled; the camera's time stamps count in it.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,10 @@ class CConfigDrvQ8 final : public CObject {
   /// The one configuration driver, "Q8ConfigDrv", made on first use under `parent` (the object
   /// tree's root when null).
   static CConfigDrvQ8* Instance(CObject* parent = nullptr);
+
+  /// Brings the block to the state the firmware runs in, after power-on or a resume: the time code
+  /// in mode 2, the block's reset done, the default input of destination 572 and the reset mode.
+  void Reset();
 
   /// Mode 2 gives 6 counts a microsecond, the rate that every time stamp of the camera assumes.
   void TimerConfig(bool enable, uint32_t mode);
@@ -36,6 +40,8 @@ class CConfigDrvQ8 final : public CObject {
   ~CConfigDrvQ8() override;
 
   uint32_t Mode() const;
+  /// The register settings of the reset, into the register shadow.
+  static void LoadResetSettings();
 
   const hal::Window registers_;
 };
