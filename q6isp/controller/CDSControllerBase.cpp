@@ -44,6 +44,8 @@ int CDSControllerBase::ProcessBackEndDeInit() {
   return 0;
 }
 
+int CDSControllerBase::BuffersToHost(void*, vrn::wire::vrnInterProcMsgBuff*) { return 0; }
+
 void CDSControllerBase::NotificationPipeInstall(unsigned long channel, CPipe* pipe) {
   if (sDSCChannelInfo* info = ChannelInfoGet(channel)) info->notificationPipe = pipe;
 }

@@ -18,6 +18,9 @@ class CLensController;
 class CMotionCaptureBase;
 class CPipe;
 struct sContextSwitchParams;
+namespace vrn::wire {
+struct vrnInterProcMsgBuff;
+}
 struct sCIspCmdMultiCamZoom;
 struct sCIspCmdMultiCamSessionStatus;
 namespace q6isp::wire {
@@ -152,6 +155,10 @@ class CDSControllerBase : public CObject {
   virtual void FEStatSWReset(unsigned long) {}
   virtual void ImageFlowReset() {}
   virtual int MasterChannelReset(unsigned long channel) = 0;
+
+  /// The pool manager's callback for each message of buffers that goes to the host: 0, so the
+  /// manager sends it as it stands.
+  static int BuffersToHost(void* controller, vrn::wire::vrnInterProcMsgBuff* message);
 
   /// Binds the channel's notification pipe to its graph; null removes it.
   void NotificationPipeInstall(unsigned long channel, CPipe* pipe);

@@ -248,7 +248,8 @@ void CDualStreamControllerBase::MotionDataRateGet() {
   uint32_t rate = record.value;
   if (motion != nullptr) motion->motionDataRateGet(&rate);
   record.value = rate;
-  ReplyWith(record);
+  (void)base::Store(current_.record.bytes, record);
+  Reply();
 }
 
 void CDualStreamControllerBase::SpmiAccess() {

@@ -55,6 +55,7 @@ int CDualStreamControllerBase::PowerOnEvent() {
   KTraceMarker(KTRACE_EVENT_DYNPOOL_CREATED);
   channel_controller_ = ControllerCreate("MSC", PriorityGet() - kChannelControllerPriorityLead,
                                          pool_manager_.get(), controller_flag_, channel_count_);
+  pool_manager_->InstallCallback(&CDSControllerBase::BuffersToHost, channel_controller_);
   for (size_t n = 0; n < channel_count_; ++n) {
     records_[n].index = static_cast<uint32_t>(n);
     records_[n].owner = this;

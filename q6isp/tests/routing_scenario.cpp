@@ -1,5 +1,6 @@
 // The controller's routing, notifications and requests over a recording channel controller (the
 // harness image), judged by the host's records and the calls that the recorder logs.
+#include <bit>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "q6isp/wire/multicam_session.h"
 #include "rig/hosts/camera/camera_board.h"
 #include "rig/hosts/camera/camera_client.h"
+#include "rig/hosts/vrn/debug_client.h"
 #include "rig/testing/scenario.h"
 
 namespace {
@@ -24,51 +26,17 @@ struct ChannelCommand {
   Le<uint32_t> more[3];
 };
 
-struct Received {
-  uint16_t id;
-  std::vector<std::byte> bytes;
-  template <typename T>
-  T As() const {
-    return *base::Load<T>(bytes);
-  }
-};
-
 /// The host's file that the image reads.
 const std::string kFile = "0123456789abcdefghijklmnopqrstuvwxyz";
 
 class Routing : public rig::Scenario {
  protected:
   void SetUp() override {
+    back.files()["ref/a.bin"] = {reinterpret_cast<const std::byte*>(kFile.data()),
+                                 reinterpret_cast<const std::byte*>(kFile.data()) + kFile.size()};
     camera.Boot();
     client.AwaitReady();
-    host.channel("IO_T2H").Serve([this](const rig::Slot& request) { return Answer(request); });
     client.Call(CISP_CMD_PRINT_ENABLE, PrintEnableCommand{.enable = 1});
-  }
-
-  rig::Slot Answer(const rig::Slot& request) {
-    auto bytes = host.memory().Bytes(request.address, request.length);
-    const uint16_t id = *base::Load<Le<uint16_t>>(bytes, 4);
-    if (id == CISP_CMD_MCACHE_REQUEST) {
-      auto record = *base::Load<sMCacheRequest>(bytes);
-      record.granted = granted;
-      record.data_stream_count = id_count;
-      (void)base::Store(bytes, record);
-    }
-    if (id == CISP_CMD_BACK_CHANNEL_RPC) ServeFile(*base::Load<sBackChannelRPC>(bytes));
-    received.push_back({id, {bytes.begin(), bytes.end()}});
-    return request;
-  }
-
-  /// Sub-command 5: the bytes of kFile at the area's offset, into the second buffer.
-  void ServeFile(const sBackChannelRPC& rpc) {
-    if (rpc.sub_command != kRPCFileRead || rpc.entry_count != 2) return;
-    auto area = host.memory().Read<sCIspCmdBackChannelDbgRPCFileInfo>(rpc.entries[0].address_low);
-    const uint32_t offset = area.word196;
-    const uint32_t count = area.word200;
-    host.memory().WriteBytes(rpc.entries[1].address_low,
-                             std::as_bytes(std::span(kFile.data() + offset, count)));
-    area.result = 0;
-    host.memory().Write(rpc.entries[0].address_low, area);
   }
 
   Status Send(uint16_t id, uint32_t channel, uint32_t argument = 0) {
@@ -97,12 +65,17 @@ class Routing : public rig::Scenario {
     return host.log().text();
   }
 
-  std::vector<Received> Of(uint16_t id) const {
-    std::vector<Received> found;
-    for (const Received& record : received) {
-      if (record.id == id) found.push_back(record);
+  /// The host's records of `id` since the `from`th record.
+  std::vector<const rig::camera::BackChannelHost::Record*> Of(uint16_t id, size_t from = 0) const {
+    std::vector<const rig::camera::BackChannelHost::Record*> found;
+    for (size_t i = from; i < back.records().size(); ++i) {
+      if (back.records()[i].id == id) found.push_back(&back.records()[i]);
     }
     return found;
+  }
+  template <typename T>
+  static T As(const rig::camera::BackChannelHost::Record* record) {
+    return *base::Load<T>(record->bytes);
   }
 
   static size_t Count(const std::string& text, const std::string& part) {
@@ -115,9 +88,7 @@ class Routing : public rig::Scenario {
   rig::CameraBoard camera{board, "q6isp_harness"};
   rig::VrnHost& host = camera.host();
   rig::CameraClient client{host};
-  std::vector<Received> received;
-  uint32_t granted = 0;
-  uint32_t id_count = 1;
+  rig::camera::BackChannelHost& back = camera.back_channel();
 };
 
 TEST_F(Routing, BeforeStartEachCommandIsAnsweredOnceByItsState) {
@@ -134,6 +105,22 @@ TEST_F(Routing, BeforeStartEachCommandIsAnsweredOnceByItsState) {
   // A channel beyond the six has no record: no call, and an answer all the same.
   log = LogOf([&] { EXPECT_EQ(Send(CISP_CMD_CH_BUFFER_RETURN, 7), Status::kRejected); });
   EXPECT_THAT(log, Not(HasSubstr("REC ChannelCommand")));
+
+  // The log keeps each channel word as it came, newest first, sixteen at most.
+  for (int i = 0; i < 12; ++i) client.Call(CISP_CMD_RESET);
+  EXPECT_EQ(Send(CISP_CMD_CH_BUFFER_RETURN, 7), Status::kRejected);
+  const std::string info = rig::DebugClient(host).Info("ISP");
+  EXPECT_THAT(info, HasSubstr("  Streams = 6\n"));
+  EXPECT_THAT(info, testing::ContainsRegex("  Controller = 0x[0-9a-f]+\n"));
+  EXPECT_THAT(info, testing::ContainsRegex("  Command log \\[Last issued first\\]:\n"
+                                           "    \\[00000018\\] -> \\[CH 7\\] 0x000104 "
+                                           "\\[CISP_CMD_CH_BUFFER_RETURN\\]\n"
+                                           "    \\[00000017\\] ->        0x000002 "
+                                           "\\[CISP_CMD_RESET\\]\n"));
+  EXPECT_EQ(Count(info, "    [000000"), 16u);
+  EXPECT_THAT(info, HasSubstr("    [00000004] -> [CH 0] 0x000022 [UNKNOWN ID]\n"
+                              "    [00000003] -> [CH 0] 0x000200 [CISP_CMD_CH_AE_START]\n"));
+  EXPECT_THAT(info, Not(HasSubstr("[00000002]")));
 }
 
 /// A group-broadcast command to the master of channel 1 reaches channel 1; with the synchronised
@@ -165,6 +152,11 @@ TEST_F(Routing, SystemRowsCheckWhatTheyRead) {
       [&] { EXPECT_EQ(client.Call(CISP_CMD_CH_MC_AOP_ISP_INFO_SET).status, Status::kFailed); });
   EXPECT_THAT(log,
               HasSubstr("Obsolete CMD that should not occur: CISP_CMD_CH_MC_AOP_ISP_INFO_SET"));
+
+  // The motion rate's answer is as long as the host allowed.
+  EXPECT_EQ(
+      host.Call("IO", client.Encode(CISP_CMD_CH_MC_DATARATE_GET, WordCommand{}), 8).slot.length,
+      8u);
 
   SpmiAccessCommand spmi{};
   spmi.address_length = 3;
@@ -249,6 +241,62 @@ TEST_F(Routing, StartAndStopRunTheChannelThroughItsStates) {
   }
 }
 
+/// Host register addresses lie among the peers' registers or the ISP's, or nothing is stored.
+TEST_F(Routing, RegisterAddressesOutsideTheirWindowsFail) {
+  EXPECT_EQ(client.Call(CISP_CMD_SET_ISP_PMU_BASE, PmuBaseCommand{.address = 0x1000}).status,
+            Status::kFailed);
+  EXPECT_EQ(client.Call(CISP_CMD_SET_ISP_PMU_BASE, PmuBaseCommand{.address = 0xF100'0000}).status,
+            Status::kDone);
+  EXPECT_EQ(client.Call(CISP_CMD_SET_ISP_PMU_BASE, PmuBaseCommand{.address = 0xFFF0'0000}).status,
+            Status::kFailed);
+
+  PmpControlCommand pmp{};
+  pmp.clock = {.scratch = 0xF200'0000, .interrupt_register = 0xF200'0004, .bit = 3};
+  pmp.bandwidth = {.scratch = 0xF200'0008, .interrupt_register = 0x10, .bit = 4};
+  EXPECT_EQ(client.Call(CISP_CMD_PMP_CTRL_SET, pmp).status, Status::kFailed);
+  pmp.bandwidth.interrupt_register = 0xF200'000C;
+  EXPECT_EQ(client.Call(CISP_CMD_PMP_CTRL_SET, pmp).status, Status::kDone);
+
+  DsIdClearCommand clear{};
+  for (uint32_t i = 0; i < 4; ++i) clear.registers[i] = 0xF300'0000 + 4 * i;
+  clear.registers[3] = 0x20;
+  EXPECT_EQ(client.Call(CISP_CMD_SET_DSID_CLR_REG_BASE, clear).status, Status::kFailed);
+  // A record of another length changes nothing and is answered.
+  struct {
+    DsIdClearCommand record;
+    std::byte more[4];
+  } longer{clear, {}};
+  EXPECT_EQ(client.Call(CISP_CMD_SET_DSID_CLR_REG_BASE, longer).status, Status::kDone);
+}
+
+/// The flicker frequency goes to each started channel as the channel command 0x8208, past the
+/// state machines; the answer keeps that id and the status stays 0 whatever the channel says.
+TEST_F(Routing, FlickerFrequencyReachesEveryStartedChannel) {
+  struct Flicker {
+    sCIspControllerCmdHdrCh header;
+    Le<uint32_t> argument;
+  };
+  std::string log;
+  log = LogOf([&] {
+    const auto answer = client.Call(CISP_CMD_FLICKER_FREQ_SET, Flicker{.argument = 5});
+    EXPECT_EQ(answer.status, Status::kDone);
+    EXPECT_EQ(answer.record.header.header.id, CISP_CMD_FLICKER_FREQ_SET);
+  });
+  EXPECT_THAT(log, Not(HasSubstr("REC ChannelCommand")));
+
+  EXPECT_EQ(client.Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
+  log = LogOf([&] {
+    Flicker flicker{.argument = 5};
+    flicker.header.channel = 4;
+    const auto answer = client.Call(CISP_CMD_FLICKER_FREQ_SET, flicker);
+    EXPECT_EQ(answer.status, Status::kDone);
+    EXPECT_EQ(answer.record.header.header.id, CISP_CMD_VELMO_CH_AE_FLICKER_FREQ_SET);
+    EXPECT_EQ(answer.record.header.channel, 0u);
+  });
+  EXPECT_EQ(Count(log, "REC ChannelCommand"), 1u);
+  EXPECT_THAT(log, HasSubstr("REC ChannelCommand ch=0 id=0x8208"));
+}
+
 TEST_F(Routing, NotificationsGoToTheHostWhileEnabled) {
   EXPECT_EQ(Harness(1, 0, 2), Status::kDone);
   board.RunFor(5ms);
@@ -259,21 +307,21 @@ TEST_F(Routing, NotificationsGoToTheHostWhileEnabled) {
   EXPECT_THAT(log, HasSubstr("ISP: Notification (0) sent back to the host.\n"));
   auto notes = Of(CISP_CMD_CH_FRAMEDONE_TIMEOUT);
   ASSERT_EQ(notes.size(), 1u);
-  ASSERT_EQ(notes[0].bytes.size(), 12u);
-  EXPECT_EQ(notes[0].As<sControllerNotification>().id_word, 0x00000E00u);
-  EXPECT_EQ(notes[0].As<sControllerNotification>().value, 2u);
+  ASSERT_EQ(notes[0]->bytes.size(), 12u);
+  EXPECT_EQ(As<sControllerNotification>(notes[0]).id_word, 0x00000E00u);
+  EXPECT_EQ(As<sControllerNotification>(notes[0]).value, 2u);
 
   EXPECT_EQ(Harness(1, 2, 2), Status::kDone);
   EXPECT_EQ(Harness(1, 3, 2), Status::kDone);
   board.RunFor(5ms);
   EXPECT_EQ(Of(CISP_CMD_CH_FOCUS_DRIVER_INIT_FAILED).size(), 1u);
-  EXPECT_EQ(received.size(), 2u);
+  EXPECT_EQ(back.records().size(), 2u);
 
   EXPECT_EQ(Harness(2, 10, 0x1234, 2), Status::kDone);
   board.RunFor(5ms);
   const auto errors = Of(CISP_CMD_CH_ERROR_NOTIFICATION);
   ASSERT_EQ(errors.size(), 1u);
-  const auto error = errors[0].As<sErrorNotification>();
+  const auto error = As<sErrorNotification>(errors[0]);
   EXPECT_EQ(error.channel, 2u);
   EXPECT_EQ(error.code, 10u);
   EXPECT_EQ(error.value, 0x1234u);
@@ -281,24 +329,25 @@ TEST_F(Routing, NotificationsGoToTheHostWhileEnabled) {
 
 TEST_F(Routing, RequestsReachTheHostAndTheirAnswersBack) {
   client.Call(CISP_CMD_RPC_ENABLE, WordCommand{.value = 1});
-  granted = 524'288;
+  using Grant = rig::camera::BackChannelHost::MCacheGrant;
+  back.GrantMCache(1, {.kind = Grant::Kind::kPart, .part = 524'288});
   std::string log = LogOf([&] { EXPECT_EQ(Harness(3, 1, 760'320), Status::kDone); });
   EXPECT_THAT(log, HasSubstr("RPCDaemon MCache Driver returned size 0x80000 less than requested "
                              "size 0xb9a00\n"));
   ASSERT_EQ(Of(CISP_CMD_MCACHE_REQUEST).size(), 1u);
-  id_count = 4;
+  back.GrantMCache(1, {.kind = Grant::Kind::kPart, .part = 524'288, .ids = {1, 2, 3, 4}});
   EXPECT_EQ(Harness(3, 1, 760'320), Status::kDone);
   board.RunFor(2ms);
   EXPECT_EQ(Harness(3, 5, 100), Status::kFailed);  // No such stream: nothing sent.
   board.RunFor(2ms);
   EXPECT_EQ(Of(CISP_CMD_MCACHE_REQUEST).size(), 2u);
 
-  received.clear();
+  size_t from = back.records().size();
   log = LogOf([&] { EXPECT_EQ(Harness(4), Status::kDone); });
   EXPECT_THAT(log, HasSubstr("REC FileRead 0 34 35 36 37 38 39 61 62 63 64 65 66 67 68 69 6a\n"));
-  const auto requests = Of(CISP_CMD_BACK_CHANNEL_RPC);
+  const auto requests = Of(CISP_CMD_BACK_CHANNEL_RPC, from);
   ASSERT_EQ(requests.size(), 1u);
-  const auto rpc = requests[0].As<sBackChannelRPC>();
+  const auto rpc = As<sBackChannelRPC>(requests[0]);
   EXPECT_EQ(rpc.sub_command, 5u);
   ASSERT_EQ(rpc.entry_count, 2u);
   EXPECT_EQ(rpc.entries[0].size, 208u);
@@ -308,14 +357,14 @@ TEST_F(Routing, RequestsReachTheHostAndTheirAnswersBack) {
   // Through the cached view of the same memory the host is given the same address.
   log = LogOf([&] { EXPECT_EQ(Harness(7), Status::kDone); });
   EXPECT_THAT(log, HasSubstr("REC FileRead 0 34 35 36 37"));
-  const auto cached = Of(CISP_CMD_BACK_CHANNEL_RPC).back().As<sBackChannelRPC>();
+  const auto cached = As<sBackChannelRPC>(Of(CISP_CMD_BACK_CHANNEL_RPC).back());
   EXPECT_LT(cached.entries[1].address_low, host.memory().base() + host.memory().size());
   EXPECT_GE(cached.entries[1].address_low, host.memory().base());
 
-  received.clear();
+  from = back.records().size();
   log = LogOf([&] { EXPECT_EQ(Harness(5), Status::kDone); });
   EXPECT_THAT(log, HasSubstr("REC FileRead 1\n"));
-  EXPECT_TRUE(received.empty());
+  EXPECT_EQ(back.records().size(), from);
 }
 
 TEST_F(Routing, AWorkerRunsAJobWithItsArgumentsUnchanged) {
@@ -376,7 +425,8 @@ TEST_F(Routing, TheConfiguratorPlacesSpmiAndMasterCommands) {
 /// names another record is none.
 TEST_F(Routing, ALateAnswerIsDroppedAndTheNextSendGetsItsOwn) {
   client.Call(CISP_CMD_RPC_ENABLE, WordCommand{.value = 1});
-  host.channel("IO_T2H").Serve({});
+  // The host holds its answer past the send's time-out; what the image sends next waits behind it.
+  back.AnswerLate(CISP_CMD_CH_FRAMEDONE_TIMEOUT, 501s);
   EXPECT_EQ(Harness(9, CISP_CMD_CH_FRAMEDONE_TIMEOUT, 2), Status::kDone);
   board.RunFor(100ms);
   EXPECT_EQ(client.Call(CISP_CMD_CONFIG_GET, ConfigGetCommand{}).record.channel_count, 6u);
@@ -396,22 +446,70 @@ TEST_F(Routing, ALateAnswerIsDroppedAndTheNextSendGetsItsOwn) {
               [&](const rig::VrnHost::Reply& reply) { power = client.HeaderOf(reply).status; });
   board.RunFor(1ms);
   host.log().Clear();
-  host.channel("IO_T2H").Serve([this](const rig::Slot& request) { return Answer(request); });
-  board.RunUntil([&] { return power.has_value(); }, 1s, "the power control's answer");
+  board.RunUntil([&] { return power.has_value(); }, 2s, "the power control's answer");
   board.RunFor(1ms);
   EXPECT_THAT(host.log().text(), HasSubstr("REC power 1\n"));
-  // Both lay in the back channel's one record, which holds the power control by now.
-  ASSERT_EQ(received.size(), 2u);
-  EXPECT_EQ(received[1].id, CISP_CMD_CH_POWER_CONTROL);
+  ASSERT_EQ(back.records().size(), 2u);
+  EXPECT_EQ(back.records()[0].id, CISP_CMD_CH_FRAMEDONE_TIMEOUT);
+  EXPECT_EQ(back.records()[1].id, CISP_CMD_CH_POWER_CONTROL);
 
   // An answer in another record is no answer: the state stays.
-  host.channel("IO_T2H").Serve([this](const rig::Slot& request) {
-    rig::Slot answer = Answer(request);
-    answer.address += 16;
-    return answer;
-  });
+  back.AnswerWrong(CISP_CMD_CH_POWER_CONTROL,
+                   rig::camera::BackChannelHost::WrongAnswer::kOtherAddress);
   const std::string log = LogOf([&] { EXPECT_EQ(Harness(10, 0), Status::kDone); });
   EXPECT_THAT(log, HasSubstr("REC power 1\n"));
 }
+
+/// START with mode 0 takes its channels from the platform: each row of the table, the platforms
+/// beside each range, and one without a row, which keeps the mask of start-up (none). The host sees
+/// one hardware start a channel.
+struct StartRow {
+  uint32_t platform;
+  uint32_t mask;
+};
+
+constexpr StartRow kStartRows[] = {
+    {44, 0x05},  {45, 0x05},  {160, 0x05}, {174, 0x05}, {180, 0x05}, {181, 0x05}, {182, 0x05},
+    {183, 0x05}, {80, 0x3D},  {81, 0x3D},  {82, 0x3D},  {83, 0x3D},  {161, 0x07}, {162, 0x0F},
+    {194, 0x0F}, {195, 0x0F}, {167, 0x0D}, {168, 0x0D}, {169, 0x0D}, {170, 0x0D}, {196, 0x0D},
+    {172, 0x3F}, {173, 0x3F}, {175, 0x3F}, {43, 0},     {46, 0},     {79, 0},     {84, 0},
+    {159, 0},    {166, 0},    {171, 0},    {176, 0},    {179, 0},    {184, 0},    {193, 0},
+    {197, 0},    {999, 0},
+};
+
+class StartMask : public rig::Scenario, public testing::WithParamInterface<StartRow> {
+ protected:
+  rig::CameraBoard camera{board, "q6isp_harness"};
+  rig::VrnHost& host = camera.host();
+  rig::CameraClient client{host};
+};
+
+TEST_P(StartMask, StartsTheChannelsOfThePlatform) {
+  host.settings().platform_id = GetParam().platform;
+  camera.Boot();
+  client.AwaitReady();
+  client.Call(CISP_CMD_RPC_ENABLE, WordCommand{.value = 1});
+  client.Call(CISP_CMD_TRACE_ENABLE, WordCommand{.value = 0x100});
+  host.log().Clear();
+  EXPECT_EQ(client.Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
+  board.RunFor(20ms);
+
+  uint32_t set_up = 0;
+  for (uint32_t n = 0; n < 6; ++n) {
+    if (host.log().text().find("REC ChannelHardwareSetup(" + std::to_string(n) + ")") !=
+        std::string::npos) {
+      set_up |= 1u << n;
+    }
+  }
+  EXPECT_EQ(set_up, GetParam().mask);
+  size_t started = 0;
+  for (const sTraceRecord& trace : camera.back_channel().Traces()) started += trace.event == 0x1A7;
+  EXPECT_EQ(started, static_cast<size_t>(std::popcount(GetParam().mask)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Platforms, StartMask, testing::ValuesIn(kStartRows),
+                         [](const testing::TestParamInfo<StartRow>& row) {
+                           return "platform" + std::to_string(row.param.platform);
+                         });
 
 }  // namespace

@@ -61,7 +61,8 @@ ImageCost CostOf(const std::string& profile, const std::string& module, std::str
     } else if (line.starts_with("cfn=")) {
       counted = !callee.empty() && line.contains(callee);
     } else if (line.starts_with("calls=")) {
-      if (std::exchange(counted, false)) cost.calls += std::stoull(line.substr(6));
+      // Only the module's own calls: the rig allocates as it likes.
+      if (std::exchange(counted, false) && in_module) cost.calls += std::stoull(line.substr(6));
       std::getline(lines, line);
     } else if (in_module && line.find_first_of("0123456789+-*") == 0 && line.contains(' ')) {
       cost.instructions += std::stoull(line.substr(line.find(' ')));

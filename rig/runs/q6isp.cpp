@@ -42,34 +42,7 @@ void AskBuild(Run& run, CameraClient& client) {
       build.platform == std::string_view("TAMBRO"));
 }
 
-/// What the host received on "IO_T2H", each answered at once.
-struct BackChannelLog {
-  struct Record {
-    Time at;
-    uint16_t id;
-    std::vector<std::byte> bytes;
-  };
-
-  void Serve(CameraBoard& camera) {
-    VrnHost& host = camera.host();
-    host.channel("IO_T2H").Serve([this, &host](const Slot& request) {
-      const auto bytes = host.memory().Bytes(request.address, request.length);
-      records.push_back({host.board().now(),
-                         *base::Load<base::Le<uint16_t>>(bytes, 4),
-                         {bytes.begin(), bytes.end()}});
-      return request;
-    });
-  }
-  std::vector<Record> Of(uint16_t id) const {
-    std::vector<Record> found;
-    for (const Record& record : records) {
-      if (record.id == id) found.push_back(record);
-    }
-    return found;
-  }
-
-  std::vector<Record> records;
-};
+using Back = camera::BackChannelHost;
 
 /// Channel commands before START, sent together: each answered in its turn, with 1 or 2.
 void ChannelCommandsBeforeStart(Run& run, CameraBoard& camera, CameraClient& client) {
@@ -96,19 +69,19 @@ void ChannelCommandsBeforeStart(Run& run, CameraBoard& camera, CameraClient& cli
             right);
 }
 
-void RpcCheck(Run& run, CameraClient& client, BackChannelLog& back) {
+void RpcCheck(Run& run, CameraClient& client, Back& back) {
   const Status status = client.Call(CISP_CMD_SET_ISP_RPC_CHECK_CMD, WordCommand{.value = 7}).status;
   // Served only once the host has answered the check's record.
   client.Call(CISP_CMD_CONFIG_GET, ConfigGetCommand{});
-  const auto requests = back.Of(CISP_CMD_BACK_CHANNEL_RPC);
-  const size_t length = requests.empty() ? 0 : requests[0].bytes.size();
+  const auto requests = back.RecordsOf(CISP_CMD_BACK_CHANNEL_RPC);
+  const size_t length = requests.empty() ? 0 : requests[0]->bytes.size();
   run.Check(
       "RPC check of procedure 7",
       Format("answered %d, then %zu record of %zu bytes", int(status), requests.size(), length),
       status == Status::kDone && requests.size() == 1 && length == 196);
 }
 
-void StartOnBoard174(Run& run, CameraBoard& camera, CameraClient& client, BackChannelLog& back) {
+void StartOnBoard174(Run& run, CameraBoard& camera, CameraClient& client, Back& back) {
   client.Call(CISP_CMD_RPC_ENABLE, WordCommand{.value = 1});
   client.Call(CISP_CMD_TRACE_ENABLE, WordCommand{.value = 0x100});
   const size_t log_start = camera.host().log().text().size();
@@ -123,12 +96,12 @@ void StartOnBoard174(Run& run, CameraBoard& camera, CameraClient& client, BackCh
   }
   size_t started_hardware = 0;
   double delay_ms = 0;
-  for (const auto& batch : back.Of(CISP_CMD_CH_SIGNPOST_NOTIFICATION_GROUP)) {
-    const auto records = *base::Load<q6isp::wire::sTraceBatch>(batch.bytes);
+  for (const Back::Record* batch : back.RecordsOf(CISP_CMD_CH_SIGNPOST_NOTIFICATION_GROUP)) {
+    const auto records = *base::Load<q6isp::wire::sTraceBatch>(batch->bytes);
     for (uint32_t i = 0; i < records.count; ++i) {
       started_hardware += records.records[i].event == 0x1A7;
     }
-    delay_ms = std::chrono::duration<double, std::milli>(batch.at - started).count();
+    delay_ms = std::chrono::duration<double, std::milli>(batch->arrival - started).count();
   }
   run.Check("START mode 0 on board 174",
             Format("%zu hardware starts, %zu channels without sensor", started_hardware, warnings),
@@ -147,12 +120,12 @@ void CommandLog(Run& run, DebugClient& debug) {
             shown);
 }
 
-void SuspendAndResume(Run& run, CameraBoard& camera, CameraClient& client, BackChannelLog& back) {
+void SuspendAndResume(Run& run, CameraBoard& camera, CameraClient& client, Back& back) {
   client.Call(CISP_CMD_TRACE_ENABLE, WordCommand{.value = 0x200});
   client.Call(CISP_CMD_CONFIG_GET, ConfigGetCommand{});
-  const size_t before = back.Of(CISP_CMD_CH_SIGNPOST_NOTIFICATION_GROUP).size();
+  const size_t before = back.RecordsOf(CISP_CMD_CH_SIGNPOST_NOTIFICATION_GROUP).size();
   client.Call(CISP_CMD_SUSPEND);
-  const size_t flushed = back.Of(CISP_CMD_CH_SIGNPOST_NOTIFICATION_GROUP).size() - before;
+  const size_t flushed = back.RecordsOf(CISP_CMD_CH_SIGNPOST_NOTIFICATION_GROUP).size() - before;
   camera.PowerOffWhenStopped();
   const uint32_t suspended = camera.host().Scratch(6);
   camera.Resume();
@@ -191,10 +164,9 @@ void Job(Run& run) {
   CameraClient client(camera.host());
   DebugClient debug(camera.host());
 
-  BackChannelLog back;
+  Back& back = camera.back_channel();
 
   Boot(run, camera, client);
-  back.Serve(camera);
   AskConfiguration(run, client, "configuration");
   AskBuild(run, client);
   ChannelCommandsBeforeStart(run, camera, client);

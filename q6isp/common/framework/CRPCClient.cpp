@@ -125,7 +125,7 @@ int CRPCClient::PostCmdSynchronous(hal::Address record, uint32_t length, uint32_
   KS_pend(channel_semaphore_);
   std::optional<uint32_t> answer;
   if (IOProcessorChannelSend(channel_, {record, length, reply_length}) == 0) {
-    answer = AwaitAnswer(record);
+    answer = AwaitAnswer(record, reply_length);
   }
   foreign_send_ = false;
   if (!answer) return -1;
@@ -134,9 +134,10 @@ int CRPCClient::PostCmdSynchronous(hal::Address record, uint32_t length, uint32_
   return 0;
 }
 
-/// The answer's length. An answer that names another record, or is longer than any record, is
-/// none; an answer that never came makes the next one that arrives its own, which is dropped.
-std::optional<uint32_t> CRPCClient::AwaitAnswer(hal::Address record) {
+/// The answer's length. An answer that names another record, or is longer than the largest that
+/// the send allowed, is none; an answer that never came makes the next one that arrives its own,
+/// which is dropped.
+std::optional<uint32_t> CRPCClient::AwaitAnswer(hal::Address record, uint32_t largest) {
   const int64_t deadline = NowTicks() + kAnswerTicks;
   for (;;) {
     const int64_t remaining = deadline - NowTicks();
@@ -147,7 +148,7 @@ std::optional<uint32_t> CRPCClient::AwaitAnswer(hal::Address record) {
         --abandoned_;
         continue;
       }
-      if (answer->address != record || answer->length > kBackChannelMaxReply) return std::nullopt;
+      if (answer->address != record || answer->length > largest) return std::nullopt;
       return answer->length;
     }
     if (!signalled) break;

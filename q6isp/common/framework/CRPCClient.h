@@ -147,7 +147,7 @@ class CRPCClient final : public CFilter {
   void Register();
 
   // Sends (CRPCClient.cpp).
-  std::optional<uint32_t> AwaitAnswer(hal::Address record);
+  std::optional<uint32_t> AwaitAnswer(hal::Address record, uint32_t largest);
   int RunProperty(Command code, Arguments& arguments);
   int PowerControl(bool on);
   int Post(Command code, const Arguments& arguments, size_t size, os::Timeout wait);

@@ -22,50 +22,20 @@ using testing::ContainsRegex;
 using testing::HasSubstr;
 using testing::Not;
 
-/// What the host received on "IO_T2H", answered at once with status 0.
-struct Received {
-  rig::Time at;
-  uint16_t id;
-  std::vector<std::byte> bytes;
-
-  template <typename T>
-  T As() const {
-    return *base::Load<T>(bytes);
-  }
-};
-
 class BackChannel : public rig::Scenario {
  protected:
   void Boot(uint32_t platform = rig::CameraBoard::kPlatformId) {
     host.settings().platform_id = platform;
     camera.Boot();
     client.AwaitReady();
-    host.channel("IO_T2H").Serve([this](const rig::Slot& request) { return Answer(request); });
   }
 
-  rig::Slot Answer(const rig::Slot& request) {
-    const auto bytes = host.memory().Bytes(request.address, request.length);
-    Received record{board.now(), *base::Load<Le<uint16_t>>(bytes, 4), {bytes.begin(), bytes.end()}};
-    if (record.id == CISP_CMD_BACK_CHANNEL_RPC) AnswerRpc(record);
-    received.push_back(std::move(record));
-    return request;
+  std::vector<const rig::camera::BackChannelHost::Record*> Of(uint16_t id) const {
+    return back.RecordsOf(id);
   }
-
-  /// Writes a text into the first buffer of a remote procedure.
-  void AnswerRpc(const Received& record) {
-    const auto rpc = record.As<sBackChannelRPC>();
-    if (rpc.entry_count == 0) return;
-    const std::string text = "host was here";
-    host.memory().WriteBytes(rpc.entries[0].address_low,
-                             std::as_bytes(std::span(text.data(), text.size() + 1)));
-  }
-
-  std::vector<Received> Of(uint16_t id) const {
-    std::vector<Received> found;
-    for (const Received& record : received) {
-      if (record.id == id) found.push_back(record);
-    }
-    return found;
+  template <typename T>
+  static T As(const rig::camera::BackChannelHost::Record* record) {
+    return *base::Load<T>(record->bytes);
   }
 
   void Enable(uint32_t rpc, uint32_t mask) {
@@ -86,7 +56,7 @@ class BackChannel : public rig::Scenario {
   rig::CameraBoard camera{board};
   rig::VrnHost& host = camera.host();
   rig::CameraClient client{host};
-  std::vector<Received> received;
+  rig::camera::BackChannelHost& back = camera.back_channel();
 };
 
 TEST_F(BackChannel, ConfigurationCountsTheTimeCodeInModeTwo) {
@@ -118,8 +88,8 @@ TEST_F(BackChannel, StartOnBoard174SetsUpChannelsZeroAndTwo) {
 
   const auto batches = Of(CISP_CMD_CH_SIGNPOST_NOTIFICATION_GROUP);
   ASSERT_EQ(batches.size(), 1u);
-  EXPECT_EQ(batches[0].bytes.size(), sizeof(sTraceBatch));
-  const auto batch = batches[0].As<sTraceBatch>();
+  EXPECT_EQ(batches[0]->bytes.size(), sizeof(sTraceBatch));
+  const auto batch = As<sTraceBatch>(batches[0]);
   ASSERT_EQ(batch.count, 3u);
   const uint32_t events[] = {0x1A7, 0x1A7, 0x1A2};
   for (size_t i = 0; i < 3; ++i) {
@@ -129,8 +99,8 @@ TEST_F(BackChannel, StartOnBoard174SetsUpChannelsZeroAndTwo) {
     EXPECT_EQ(batch.records[i].values[1], 0u);
   }
   // The batch leaves 10 ms after the last record.
-  EXPECT_GE(batches[0].at - before, 10ms);
-  EXPECT_LT(batches[0].at - before, 15ms);
+  EXPECT_GE(batches[0]->arrival - before, 10ms);
+  EXPECT_LT(batches[0]->arrival - before, 15ms);
   EXPECT_EQ(client.Call(CISP_CMD_RESET).status, Status::kRejected);
 }
 
@@ -141,7 +111,7 @@ TEST_F(BackChannel, StartOnBoard172SetsUpAllSixChannels) {
   board.RunFor(20ms);
   const auto batches = Of(CISP_CMD_CH_SIGNPOST_NOTIFICATION_GROUP);
   ASSERT_EQ(batches.size(), 1u);
-  const auto batch = batches[0].As<sTraceBatch>();
+  const auto batch = As<sTraceBatch>(batches[0]);
   ASSERT_EQ(batch.count, 7u);
   for (size_t i = 0; i < 6; ++i) EXPECT_EQ(batch.records[i].event, 0x1A7u);
 }
@@ -154,7 +124,7 @@ TEST_F(BackChannel, StartOnAnUnknownPlatformKeepsTheMask) {
   board.RunFor(20ms);
   const auto batches = Of(CISP_CMD_CH_SIGNPOST_NOTIFICATION_GROUP);
   ASSERT_EQ(batches.size(), 1u);
-  const auto batch = batches[0].As<sTraceBatch>();
+  const auto batch = As<sTraceBatch>(batches[0]);
   ASSERT_EQ(batch.count, 1u);
   EXPECT_EQ(batch.records[0].event, 0x1A2u);
 }
@@ -183,9 +153,9 @@ TEST_F(BackChannel, TracesReachTheHostInBatches) {
   board.RunFor(20ms);
   auto batches = Of(CISP_CMD_CH_SIGNPOST_NOTIFICATION_GROUP);
   ASSERT_EQ(batches.size(), 1u);
-  EXPECT_GE(batches[0].at - third, 9ms);
-  EXPECT_LE(batches[0].at - third, 11ms);
-  const auto batch = batches[0].As<sTraceBatch>();
+  EXPECT_GE(batches[0]->arrival - third, 9ms);
+  EXPECT_LE(batches[0]->arrival - third, 11ms);
+  const auto batch = As<sTraceBatch>(batches[0]);
   ASSERT_EQ(batch.count, 3u);
   uint64_t last_us = 0;
   for (size_t i = 0; i < 3; ++i) {
@@ -206,18 +176,17 @@ TEST_F(BackChannel, TracesReachTheHostInBatches) {
   }
   (void)start;
 
-  received.clear();
   for (int i = 0; i < 65; ++i) Config();
   board.RunFor(1ms);
   batches = Of(CISP_CMD_CH_SIGNPOST_NOTIFICATION_GROUP);
-  ASSERT_EQ(batches.size(), 1u);
-  EXPECT_EQ(batches[0].As<sTraceBatch>().count, 64u);
+  ASSERT_EQ(batches.size(), 2u);
+  EXPECT_EQ(As<sTraceBatch>(batches[1]).count, 64u);
   const rig::Time last = board.now();
   board.RunFor(20ms);
   batches = Of(CISP_CMD_CH_SIGNPOST_NOTIFICATION_GROUP);
-  ASSERT_EQ(batches.size(), 2u);
-  EXPECT_EQ(batches[1].As<sTraceBatch>().count, 1u);
-  EXPECT_LE(batches[1].at - last, 11ms);
+  ASSERT_EQ(batches.size(), 3u);
+  EXPECT_EQ(As<sTraceBatch>(batches[2]).count, 1u);
+  EXPECT_LE(batches[2]->arrival - last, 11ms);
 }
 
 TEST_F(BackChannel, TracesNothingUntilTheHostEnablesIt) {
@@ -225,25 +194,31 @@ TEST_F(BackChannel, TracesNothingUntilTheHostEnablesIt) {
   Enable(0, 0x200);
   for (int i = 0; i < 3; ++i) Config();
   board.RunFor(20ms);
-  EXPECT_TRUE(received.empty());
+  EXPECT_TRUE(back.records().empty());
 }
 
 /// The RPC check answers first, then asks the host for procedure 7 on a buffer of 1,024 bytes and
 /// serves nothing else until the host has answered.
 TEST_F(BackChannel, RpcCheckSendsItsRecordAfterItsReply) {
   Boot();
+  back.AnswerLate(CISP_CMD_BACK_CHANNEL_RPC, 5ms);
+  rig::Time configured{};
   const std::string log = LogOf([&] {
     EXPECT_EQ(client.Call(CISP_CMD_PRINT_ENABLE, PrintEnableCommand{.enable = 1}).status,
               Status::kDone);
     EXPECT_EQ(client.Call(CISP_CMD_SET_ISP_RPC_CHECK_CMD, WordCommand{.value = 7}).status,
               Status::kDone);
     EXPECT_EQ(Config().channel_count, 6u);
+    configured = board.now();
   });
   EXPECT_THAT(log, HasSubstr("RPC Id is 0x7\n"));
   const auto requests = Of(CISP_CMD_BACK_CHANNEL_RPC);
   ASSERT_EQ(requests.size(), 1u);
-  ASSERT_EQ(requests[0].bytes.size(), 196u);
-  const auto rpc = requests[0].As<sBackChannelRPC>();
+  // The next command waits for the host's answer.
+  EXPECT_GE(configured - requests[0]->arrival, 5ms);
+  ASSERT_EQ(requests.size(), 1u);
+  ASSERT_EQ(requests[0]->bytes.size(), 196u);
+  const auto rpc = As<sBackChannelRPC>(requests[0]);
   EXPECT_EQ(rpc.one, 1u);
   EXPECT_EQ(rpc.sub_command, 7u);
   EXPECT_EQ(rpc.entry_count, 1u);
@@ -253,11 +228,10 @@ TEST_F(BackChannel, RpcCheckSendsItsRecordAfterItsReply) {
   EXPECT_EQ(rpc.entries[0].size, 1024u);
   EXPECT_EQ(rpc.entries[0].attributes, 0u);
 
-  received.clear();
   EXPECT_EQ(client.Call(CISP_CMD_SET_ISP_RPC_CHECK_CMD, WordCommand{.value = 1}).status,
             Status::kDone);
   board.RunFor(5ms);
-  EXPECT_TRUE(Of(CISP_CMD_BACK_CHANNEL_RPC).empty());
+  EXPECT_EQ(Of(CISP_CMD_BACK_CHANNEL_RPC).size(), 1u);
 }
 
 /// A suspend sends what the traces hold, its own record included, before it answers; its marks
@@ -271,10 +245,10 @@ TEST_F(BackChannel, SuspendFlushesTracesThenMarksItsProgress) {
   camera.PowerOffWhenStopped();
   const auto batches = Of(CISP_CMD_CH_SIGNPOST_NOTIFICATION_GROUP);
   ASSERT_EQ(batches.size(), 1u);
-  const auto batch = batches[0].As<sTraceBatch>();
+  const auto batch = As<sTraceBatch>(batches[0]);
   ASSERT_EQ(batch.count, 6u);
   EXPECT_EQ(batch.records[5].event, CISP_CMD_SUSPEND);
-  EXPECT_LE(batches[0].at, answered);
+  EXPECT_LE(batches[0]->arrival, answered);
   EXPECT_EQ(host.Scratch(6), 0x5A040500u);
 
   camera.Resume();

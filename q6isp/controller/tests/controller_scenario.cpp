@@ -148,6 +148,42 @@ TEST_F(Controller, GivesEverySlotBackAtAnyReplyLength) {
   EXPECT_TRUE(host.channel("IO").idle());
 }
 
+/// START with mode 0 on board 174 sets up the hardware of channels 0 and 2, warns of the six
+/// channels without a sensor and, 10 ms after its last trace, sends the host one batch: two
+/// hardware starts and the start's end, each from the controller's task. Reset is out of turn then.
+TEST_F(Controller, StartsTheBoardsChannelsAndTracesItToTheHost) {
+  EXPECT_EQ(client.Call(CISP_CMD_RPC_ENABLE, WordCommand{.value = 1}).status, Status::kDone);
+  EXPECT_EQ(client.Call(CISP_CMD_TRACE_ENABLE, WordCommand{.value = 0x100}).status, Status::kDone);
+  const rig::Time before = board.now();
+  const std::string log = LogOf(
+      [&] { EXPECT_EQ(client.Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone); });
+  for (int n = 0; n < 6; ++n) {
+    EXPECT_THAT(log, HasSubstr("WRN: q6isp/controller/CDualStreamControllerBase, "));
+    EXPECT_THAT(
+        log, HasSubstr("\033[31m\"ch[" + std::to_string(n) + "] sensor not available\"\033[39m"));
+  }
+  EXPECT_THAT(log, Not(HasSubstr("FASTER ISP TIMER")));
+  board.RunFor(20ms);
+
+  const auto batches = camera.back_channel().RecordsOf(CISP_CMD_CH_SIGNPOST_NOTIFICATION_GROUP);
+  ASSERT_EQ(batches.size(), 1u);
+  EXPECT_GE(batches[0]->arrival - before, 10ms);
+  EXPECT_LT(batches[0]->arrival - before, 12ms);
+  const std::string info = rig::DebugClient(host).Info("ISP");
+  const size_t thread = info.find("  Thread = 0x");
+  ASSERT_NE(thread, std::string::npos) << info;
+  const uint32_t task = std::stoul(info.substr(thread + 13), nullptr, 16);
+  const auto traces = camera.back_channel().Traces();
+  ASSERT_EQ(traces.size(), 3u);
+  const uint32_t events[] = {0x1A7, 0x1A7, 0x1A2};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(traces[i].event, events[i]) << i;
+    EXPECT_EQ(traces[i].kind_group, 0x0808) << i;
+    EXPECT_EQ(traces[i].values[0], task) << i;
+  }
+  EXPECT_EQ(client.Call(CISP_CMD_RESET).status, Status::kRejected);
+}
+
 TEST_F(Controller, PrintsCommandsOnlyWhileEnabled) {
   const auto enable = [&](uint32_t on) {
     return client.Call(0x0004, PrintEnableCommand{.enable = on}).record.enable.get();

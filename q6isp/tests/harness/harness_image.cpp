@@ -22,6 +22,7 @@
 #include "vrn/link/CSharedMemory.h"
 #include "vrn/link/host_memory.h"
 #include "vrn/os/environment.h"
+#include "vrn/os/owned.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ enum Action : uint32_t {
   kControllerNotification = 9,
   kPowerControl = 10,
   kConfigurator = 11,
+  kUserRequest = 12,
 };
 
 /// An SPMI controller that logs what it is asked and reads 0xAB, 0xCD, ...
@@ -204,6 +206,8 @@ class RecordingController final : public CDSControllerInterim {
     return mask;
   }
 
+  os::OwnedSemaphore user_semaphore_;
+
   int Note(const char* call, uint64_t value) {
     CLogger::Log("REC ");
     CLogger::Log(call, static_cast<unsigned>(value));
@@ -258,6 +262,23 @@ class RecordingController final : public CDSControllerInterim {
       case kConfigurator:
         new RecordingConfigurator(record.a, record.b, record.c);
         return 0;
+      case kUserRequest: {
+        // Sub-command a with b entries, each a buffer of 16 bytes that the host can reach.
+        CRPCClient::_sRPCUserRequestCmd request{};
+        request.mode = 0;
+        request.semaphore = static_cast<uint64_t>(user_semaphore_);
+        request.sub_command = record.a;
+        request.entry_count = record.b;
+        const hal::Address block = CSharedMemory::instance->Malloc(16, 0);
+        const auto device = hal::Translate(block);
+        for (auto& entry : request.entries) {
+          entry = {static_cast<uint32_t>(device->value()), 16, 0};
+        }
+        const int result = rpc.SendUserRequest(&request);
+        CSharedMemory::instance->Free(block);
+        CLogger::Log("REC UserRequest %d\n", result);
+        return 0;
+      }
       case kPairSwitch:
         multiCamSync = static_cast<uint8_t>(record.a);
         return 0;

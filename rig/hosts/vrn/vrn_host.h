@@ -84,10 +84,10 @@ class VrnHost {
   const Requirements& requirements() const { return requirements_; }
   const vrn::wire::StartupBlock& startup_block() const { return startup_block_; }
 
-  /// The channels exist once the image has written its table.
   /// Serves the channel `name` from the moment the image opens its channels, in place of the
   /// host's own acknowledgement.
   void ServeWhenOpen(std::string name, HostChannel::Server server);
+  /// The channels exist once the image has written its table.
   HostChannel& channel(std::string_view name);
   size_t channel_count() const { return channels_.size(); }
 
