@@ -4,6 +4,7 @@
 #include <cinttypes>
 
 #include "hal/registers.h"
+#include "q6isp/drivers/GPIO/CGPIODriverISP.h"
 #include "q6isp/drivers/SPMI/CSpmiControllerQ7.h"
 #include "q6isp/tests/camera_pmu_jobs.h"
 #include "vrn/bsp/wire/host_interface.h"
@@ -131,6 +132,19 @@ void InterruptLines(CSpmiController& spmi) {
   CLogger::Print("common enable off\n");
 }
 
+void IspPins() {
+  CGPIODriverISP pins("GPIODrvISP", CRoot::Instance());
+  CLogger::Print("instance %d\n", CGPIODriverISP::Instance() == &pins);
+  CLogger::Print("set %d %d %d %d %d\n", pins.GpioSet(1, true), pins.GpioSet(2, true),
+                 pins.GpioSet(4, false), pins.GpioSet(17, false), pins.GpioSet(20, true));
+  CLogger::Print("read %d %d %d %d %d\n", pins.GpioRead(1), pins.GpioRead(2), pins.GpioRead(4),
+                 pins.GpioRead(17), pins.GpioRead(20));
+  (void)pins.GpioSet(17, true);
+  (void)pins.GpioSet(2, false);
+  CLogger::Print("read again %d %d, configure %d\n", pins.GpioRead(17), pins.GpioRead(2),
+                 pins.Configure(5, 0xFFFF'FFFF));
+}
+
 }  // namespace
 
 void target_task() {
@@ -150,6 +164,9 @@ void target_task() {
         break;
       case Job::kInterruptLines:
         InterruptLines(spmi);
+        break;
+      case Job::kIspPins:
+        IspPins();
         break;
     }
   }

@@ -11,6 +11,7 @@ enum class Job : uint32_t {
   kLateAnswer,
   kAbsentSlave,
   kInterruptLines,
+  kIspPins,
 };
 inline constexpr unsigned kJobArgument = 19;
 

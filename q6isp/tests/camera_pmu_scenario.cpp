@@ -43,6 +43,7 @@ class CameraPmu : public rig::Scenario {
   rig::CameraBoard camera{board, "q6isp_camera_pmu_image"};
   rig::VrnHost& host = camera.host();
   rig::SpmiRegisterChip pmu;
+  std::vector<std::string> changes;
 };
 
 TEST_F(CameraPmu, EachControllerRoutesItsBusToMasterZeroAndLeavesOnlyTheFaultVectorsEnabled) {
@@ -146,6 +147,22 @@ TEST_F(CameraPmu, SlaveLinesWakeTheirSemaphoresInOrder) {
   Step(2);
   AwaitOver(Job::kInterruptLines);
   EXPECT_EQ(Master(0, spmi::kExternalInterruptEnable), 1u << 3);
+}
+
+TEST_F(CameraPmu, TheIspPinsDriveTheirWordsActiveLowBelowFour) {
+  camera.pins().OnChange([&](unsigned pin, bool high) {
+    changes.push_back(std::to_string(pin) + (high ? "+" : "-"));
+  });
+  Run(Job::kIspPins);
+  AwaitOver(Job::kIspPins);
+  EXPECT_THAT(log(), HasSubstr("instance 1\nset 1 1 1 1 1\nread 1 1 0 0 0\n"
+                               "read again 1 0, configure 0\n"));
+  // Pin words: 0x220 and 0x240 for pins 1 and 2 (bit 0 low-active), 0x4000 for 4, 0x4034 for 17.
+  EXPECT_EQ(board.bus().Read32(0x2'2BAE'4220) & 1, 0u);
+  EXPECT_EQ(board.bus().Read32(0x2'2BAE'4240) & 1, 1u) << "driven low again";
+  EXPECT_EQ(board.bus().Read32(0x2'2BAE'8000), 0x40u);
+  EXPECT_EQ(board.bus().Read32(0x2'2BAE'8034), 0x41u);
+  EXPECT_THAT(changes, Not(testing::Contains(testing::StartsWith("20"))));
 }
 
 }  // namespace
