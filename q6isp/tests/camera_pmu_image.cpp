@@ -99,6 +99,8 @@ void AbsentSlave(CSpmiController& spmi) {
   CLogger::Print("absent read %d\n", spmi.Read(kAbsentSlave, address, 2, &byte, 1, 10));
   os::Sleep(2);
   CLogger::Print("faults +%u, free slots %zu\n", spmi.faultCount() - before, spmi.freeSlots());
+  CLogger::Print("suspend %d, free slots %zu, faults %u\n", spmi.Suspend(), spmi.freeSlots(),
+                 spmi.faultCount());
 }
 
 void InterruptLines(CSpmiController& spmi) {
@@ -145,6 +147,16 @@ void IspPins() {
                  pins.Configure(5, 0xFFFF'FFFF));
 }
 
+void StrayLine() {
+  uint32_t table = 0;
+  (void)CEnvironment::instance->BootArg(spmi::kAddressBootArgument, &table);
+  const hal::Window words{hal::Address(table)};
+  CSpmiControllerQ8 stray("SpmiStray", CRoot::Instance(),
+                          words.read32(spmi::kConfigurationWord * 4),
+                          words.read32((spmi::kFirstBusWord + 2) * 4), kStrayLine, kSpmiPriority);
+  CLogger::Print("stray hardware %d\n", stray.SpmiHwOK());
+}
+
 }  // namespace
 
 void target_task() {
@@ -167,6 +179,9 @@ void target_task() {
         break;
       case Job::kIspPins:
         IspPins();
+        break;
+      case Job::kStrayLine:
+        StrayLine();
         break;
     }
   }

@@ -12,7 +12,10 @@ enum class Job : uint32_t {
   kAbsentSlave,
   kInterruptLines,
   kIspPins,
+  kStrayLine,
 };
+/// An interrupt line that is no SPMI bus's.
+inline constexpr int kStrayLine = 40;
 inline constexpr unsigned kJobArgument = 19;
 
 /// The scenario lets the image go on to step n by writing n into this scratch register.

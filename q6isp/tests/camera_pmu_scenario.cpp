@@ -120,6 +120,20 @@ TEST_F(CameraPmu, ASlaveThatDoesNotAcknowledgeIsAFaultWithItsExtension) {
   // Without an answer the request stays listed until the list is drained.
   EXPECT_THAT(log(), HasSubstr("faults +1, free slots 63\n"));
   EXPECT_THAT(log(), Not(HasSubstr("ext word missing")));
+  EXPECT_THAT(log(), HasSubstr("suspend 0, free slots 64, faults 0\n")) << "the list drained";
+}
+
+TEST_F(CameraPmu, AControllerOnALineOfNoBusRoutesNothing) {
+  Run(Job::kStrayLine);
+  AwaitOver(Job::kStrayLine);
+  EXPECT_THAT(log(), HasSubstr("SpmiStray:ConfigAndBaseAddressSet no SPMI instance for line 40, "
+                               "routing skipped\n"));
+  EXPECT_THAT(log(), HasSubstr("stray hardware 1\n"));
+  for (unsigned bus = 0; bus < 3; ++bus) {
+    EXPECT_EQ(board.bus().Read32(Routing() + spmi::config::Routing(bus)),
+              bus < 2 ? 1u << 4 * bus : 0u);
+  }
+  EXPECT_EQ(Master(2, spmi::kMasterEnable), 1u);
 }
 
 TEST_F(CameraPmu, SlaveLinesWakeTheirSemaphoresInOrder) {
