@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "q6isp/common/misc/SysUtil.h"
+#include "q6isp/drivers/SPMI/optional_lock.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/os/interrupts.h"
 #include "vrn/os/pools.h"
@@ -19,24 +20,6 @@ using namespace q6isp::wire::spmi;
 
 constexpr int kEnqueueTries = 5;
 constexpr uint32_t kWriteTimeoutMs = 10;
-
-/// Holds a kernel mutex for a scope.
-class Locked {
- public:
-  explicit Locked(os::Mutex mutex) : mutex_(mutex) {
-    if (mutex_ != 0) os::Lock(mutex_);
-  }
-  ~Locked() { Release(); }
-  Locked(const Locked&) = delete;
-  Locked& operator=(const Locked&) = delete;
-  void Release() {
-    if (mutex_ != 0) os::Unlock(mutex_);
-    mutex_ = 0;
-  }
-
- private:
-  os::Mutex mutex_;
-};
 
 double Seconds() {
   return static_cast<double>(IspTimeCodeGet()) / static_cast<double>(IspTimestampFrequency());
@@ -167,7 +150,7 @@ int CSpmiController::Transaction(Chooser direction, bool flag, os::Semaphore sem
   const size_t count = length == 0 ? 1 : (length - 1) / plan.chunk + 1;
   CSpmiRequest* slots[kRequestSlots] = {};
   {
-    const Locked listed(listLock_);
+    const COptionalLock listed(listLock_);
     for (size_t index = 0; index < count; ++index) {
       slots[index] = index < kRequestSlots ? PoolTake() : nullptr;
       if (slots[index] != nullptr) continue;
@@ -190,7 +173,7 @@ int CSpmiController::Transaction(Chooser direction, bool flag, os::Semaphore sem
     }
     if (result != 0) {
       VRN_ERROR("%s:%s Slave %#01x request init failed", NameGet(), what, slave);
-      const Locked listed(listLock_);
+      const COptionalLock listed(listLock_);
       for (size_t taken = 0; taken < count; ++taken) PoolGive(slots[taken]);
       return result;
     }
@@ -209,13 +192,13 @@ int CSpmiController::Transaction(Chooser direction, bool flag, os::Semaphore sem
 }
 
 int CSpmiController::RequestProcess(CSpmiRequest** slots, size_t count, uint32_t timeout_ms) {
-  Locked transaction(transactionLock_);
+  COptionalLock transaction(transactionLock_);
   size_t queued = 0;
   int tries = 0;
   int failure = 0;
   while (queued < count && tries < kEnqueueTries) {
     ++tries;
-    Locked queue(queueLock_);
+    COptionalLock queue(queueLock_);
     os::Reset(done_);
     failure = 0;
     for (; queued < count; ++queued) {
@@ -234,7 +217,7 @@ int CSpmiController::RequestProcess(CSpmiRequest** slots, size_t count, uint32_t
   }
   if (queued < count) {
     // What never reached the queue would otherwise be lost to the pool for good.
-    const Locked listed(listLock_);
+    const COptionalLock listed(listLock_);
     for (size_t index = queued; index < count; ++index) PoolGive(slots[index]);
     return failure;
   }
@@ -254,7 +237,7 @@ int CSpmiController::RequestProcess(CSpmiRequest** slots, size_t count, uint32_t
 void CSpmiController::ReportTimedOut(CSpmiRequest** slots, size_t count, int tries) {
   // The caller's buffer and semaphore are gone once it returns: a late answer may only free its
   // slot. This runs before the transaction lock is released, so no other batch holds the slots.
-  const Locked listed(listLock_);
+  const COptionalLock listed(listLock_);
   for (size_t index = 0; index < count; ++index) {
     CSpmiRequest& request = *slots[index];
     request.Abandon();
@@ -309,8 +292,8 @@ bool Matches(const CSpmiRequest& request, const CSpmiResponse& response) {
 }  // namespace
 
 int CSpmiController::ResponseProcess(CSpmiResponse* response) {
-  Locked queue(queueLock_);
-  const Locked listed(listLock_);
+  COptionalLock queue(queueLock_);
+  const COptionalLock listed(listLock_);
   CSpmiRequest* matched = nullptr;
   bool others_notify = false;
   size_t kept = 0;
@@ -499,7 +482,7 @@ int CSpmiController::Info() const {
 }
 
 int CSpmiController::Standby(bool standby) {
-  const Locked transaction(transactionLock_);
+  const COptionalLock transaction(transactionLock_);
   standbyState_ = standby ? 1 : 2;
   return 0;
 }

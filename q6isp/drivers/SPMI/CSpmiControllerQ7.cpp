@@ -1,5 +1,6 @@
 #include "q6isp/drivers/SPMI/CSpmiControllerQ7.h"
 
+#include "q6isp/drivers/SPMI/optional_lock.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/os/interrupts.h"
 
@@ -13,21 +14,6 @@ constexpr uint32_t kInvalidMasterId = 0x400;
 constexpr uint32_t kPollTries = 100;
 /// Bits of 0x040 below the common enable name one slave line group each.
 constexpr uint32_t kSpecificGroups = 16;
-
-class Locked {
- public:
-  explicit Locked(os::Mutex mutex) : mutex_(mutex) {
-    if (mutex_ != 0) os::Lock(mutex_);
-  }
-  ~Locked() {
-    if (mutex_ != 0) os::Unlock(mutex_);
-  }
-  Locked(const Locked&) = delete;
-  Locked& operator=(const Locked&) = delete;
-
- private:
-  os::Mutex mutex_;
-};
 
 void* AsPointer(hal::Window window) { return reinterpret_cast<void*>(window.base().value()); }
 
@@ -50,7 +36,7 @@ CSpmiControllerQ7::CSpmiControllerQ7(const char* name, CObject* parent, uint8_t 
 CSpmiControllerQ7::~CSpmiControllerQ7() {
   CISRManager::instance->Mask(line_);
   {
-    const Locked listed(listLock_);
+    const COptionalLock listed(listLock_);
     ReleaseListed();
   }
   delete[] pool_;
@@ -120,7 +106,7 @@ int CSpmiControllerQ7::Map(uint64_t configuration, uint64_t registers, uint32_t 
 }
 
 int CSpmiControllerQ7::Reset() {
-  const Locked transaction(transactionLock_);
+  const COptionalLock transaction(transactionLock_);
   (void)DrainFaultQueue(true);
   m_faultCount = 0;
   if (masterNumber_ < 4) RegWrite(block(), QueueReset(masterNumber_), 1);
@@ -135,7 +121,7 @@ int CSpmiControllerQ7::Reset() {
   commonEnableCount_ = 0;
   ClearExternalInterrupts();
   {
-    const Locked listed(listLock_);
+    const COptionalLock listed(listLock_);
     ReleaseListed();
   }
   standbyState_ = 0;
@@ -143,16 +129,16 @@ int CSpmiControllerQ7::Reset() {
 }
 
 int CSpmiControllerQ7::Standby(bool standby) {
-  const Locked transaction(transactionLock_);
+  const COptionalLock transaction(transactionLock_);
   (void)Reset();
   standbyState_ = standby ? 1 : 2;
   return 0;
 }
 
 int CSpmiControllerQ7::Suspend() {
-  const Locked transaction(transactionLock_);
+  const COptionalLock transaction(transactionLock_);
   {
-    const Locked listed(listLock_);
+    const COptionalLock listed(listLock_);
     ReleaseListed();
   }
   return Reset();
@@ -235,7 +221,7 @@ int CSpmiControllerQ7::RequestEnqueue(CSpmiRequest* slot) {
     return 1;
   }
   {
-    const Locked listed(listLock_);
+    const COptionalLock listed(listLock_);
     if (!ListPut(slot)) {
       VRN_ERROR("%s:%s request list put failed", NameGet(), "RequestEnqueue");
       return 1;
@@ -291,7 +277,7 @@ int CSpmiControllerQ7::ResponseDequeue(CSpmiResponse* response) {
 }
 
 int CSpmiControllerQ7::FaultDequeue(CSpmiFault* fault) {
-  const Locked transaction(transactionLock_);
+  const COptionalLock transaction(transactionLock_);
   if (fault == nullptr) return 1;
   const uint32_t status = RegRead(block(), kFaultStatus);
   const uint32_t entries = kFaultEntries.in(status);
@@ -337,7 +323,7 @@ int CSpmiControllerQ7::PollWait(uint32_t tries) {
 }
 
 void CSpmiControllerQ7::ShowQueueStatus() {
-  const Locked transaction(transactionLock_);
+  const COptionalLock transaction(transactionLock_);
   (void)RegRead(block(), MasterOffset(kQueueStatus));
   (void)RegRead(block(), kFaultStatus);
 }
