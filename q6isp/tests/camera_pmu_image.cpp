@@ -137,13 +137,13 @@ void InterruptLines(CSpmiController& spmi) {
 void IspPins() {
   CGPIODriverISP pins("GPIODrvISP", CRoot::Instance());
   CLogger::Print("instance %d\n", CGPIODriverISP::Instance() == &pins);
-  CLogger::Print("set %d %d %d %d %d\n", pins.GpioSet(1, true), pins.GpioSet(2, true),
+  CLogger::Print("set %u %u %u %u %u\n", pins.GpioSet(1, true), pins.GpioSet(2, true),
                  pins.GpioSet(4, false), pins.GpioSet(17, false), pins.GpioSet(20, true));
-  CLogger::Print("read %d %d %d %d %d\n", pins.GpioRead(1), pins.GpioRead(2), pins.GpioRead(4),
+  CLogger::Print("read %u %u %u %u %u\n", pins.GpioRead(1), pins.GpioRead(2), pins.GpioRead(4),
                  pins.GpioRead(17), pins.GpioRead(20));
   (void)pins.GpioSet(17, true);
   (void)pins.GpioSet(2, false);
-  CLogger::Print("read again %d %d, configure %d\n", pins.GpioRead(17), pins.GpioRead(2),
+  CLogger::Print("read again %u %u, configure %u\n", pins.GpioRead(17), pins.GpioRead(2),
                  pins.Configure(5, 0xFFFF'FFFF));
 }
 

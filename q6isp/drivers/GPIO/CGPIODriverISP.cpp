@@ -20,9 +20,9 @@ CGPIODriverISP::~CGPIODriverISP() {
   if (instance_ == this) instance_ = nullptr;
 }
 
-int CGPIODriverISP::Configure(uint32_t, uint32_t) { return 0; }
+uint32_t CGPIODriverISP::Configure(unsigned int, uint32_t) { return 0; }
 
-int CGPIODriverISP::GpioSet(uint32_t pin, bool level) {
+uint32_t CGPIODriverISP::GpioSet(unsigned int pin, bool level) {
   if (pin < pins::kActiveLowPins) {
     const uint64_t offset = ActiveLowOffset(pin);
     block_.update32(offset, pins::kPinLow, !level);
@@ -32,7 +32,7 @@ int CGPIODriverISP::GpioSet(uint32_t pin, bool level) {
   return 1;
 }
 
-int CGPIODriverISP::GpioRead(uint32_t pin) {
+uint32_t CGPIODriverISP::GpioRead(unsigned int pin) {
   if (pin < pins::kActiveLowPins)
     return pins::kPinLow.in(block_.read32(ActiveLowOffset(pin))) ? 0 : 1;
   if (pin < kPins) return pins::kPinLevel.in(block_.read32(LevelOffset(pin))) ? 1 : 0;

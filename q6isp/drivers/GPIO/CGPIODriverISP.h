@@ -16,11 +16,11 @@ class CGPIODriverISP : public CObject {
   ~CGPIODriverISP() override;
 
   /// Changes nothing: the pins need no set-up.
-  virtual int Configure(uint32_t pin, uint32_t gpioAttrib);
+  virtual uint32_t Configure(unsigned int pin, uint32_t gpioAttrib);
   /// 1.
-  virtual int GpioSet(uint32_t pin, bool level);
+  virtual uint32_t GpioSet(unsigned int pin, bool level);
   /// 0 or 1; 0 for a pin that does not exist.
-  virtual int GpioRead(uint32_t pin);
+  virtual uint32_t GpioRead(unsigned int pin);
 
   static CGPIODriverISP* Instance() { return instance_; }
 
