@@ -3,10 +3,13 @@
 
 #include <cstdarg>
 
+#include "q6isp/filters/neighbour_services.h"
 #include "vrn/core/CLogger.h"
 
 namespace {
 constexpr char kLogSource[] = "q6isp/controller/CDSControllerBase";
+/// The capture filter's property that names the statistics master; its value is the channel.
+constexpr unsigned int kStatsMasterProperty = 0x545;
 }  // namespace
 
 CDSControllerBase::CDSControllerBase(const char* name, CObject* parent, bool sharedCached,
@@ -53,6 +56,12 @@ void CDSControllerBase::NotificationPipeInstall(unsigned long channel, CPipe* pi
 void CDSControllerBase::NotificationAckProcess(unsigned long channel, uint32_t kind) {
   VRN_LOG_AT(DbgLevelGet(), vrn::kWarningLevel, vrn::prefix::kWarning,
              "[%s] CH = 0x%lx notification %u acknowledged", NameGet(), channel, kind);
+}
+
+int CDSControllerBase::SetStatsMaster(unsigned int channel, eCIspStatsMasterMode) {
+  const sDSCChannelInfo* info = ChannelInfoGet(channel);
+  if (info == nullptr || info->captureFilter == nullptr) return -1;
+  return info->captureFilter->PropertyWrite(channel, kStatsMasterProperty, channel);
 }
 
 void CDSControllerBase::Print(const char* format, ...) const {

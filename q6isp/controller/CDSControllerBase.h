@@ -14,8 +14,10 @@
 #include "vrn/core/CObject.h"
 
 class CBufferPoolDynamicManager;
+class CICBase;
 class CLensController;
 class CMotionCaptureBase;
+class COmbrelClient;
 class CPipe;
 struct sContextSwitchParams;
 namespace vrn::wire {
@@ -30,6 +32,7 @@ struct sCIspMetaDataShared;
 struct sMaxZoomFactor;
 enum eBackEndOutput : uint32_t;
 enum eCIspDiagMode : uint32_t;
+enum eCIspStatsMasterMode : uint32_t;
 
 /// The channel controller's record of one channel. Later layers add their fields behind these.
 struct sDSCChannelInfo {
@@ -42,6 +45,8 @@ struct sDSCChannelInfo {
   uint8_t multiCamZoomSet;
   /// The channel's notification pipe, between its set-up and tear-down.
   CPipe* notificationPipe;
+  /// The channel's capture filter; null until the channel's capture line exists.
+  CICBase* captureFilter;
 };
 
 class CDSControllerBase : public CObject {
@@ -170,6 +175,9 @@ class CDSControllerBase : public CObject {
   void PrintSet(bool on) { print_ = on; }
   bool PrintGet() const { return print_; }
   void CurrentChannelSet(uint32_t channel) { currentChannel = channel; }
+  /// Tells the channel's capture filter that it is the statistics master; the filter's answer, or
+  /// -1 when the channel has none. The mode is not the filter's concern.
+  int SetStatsMaster(unsigned int channel, eCIspStatsMasterMode mode);
   /// 8.8 frames per second; all bits set while the host has set none.
   void SetPreviewFrameRate(uint16_t frameRate) { previewFrameRate = frameRate; }
   size_t ChannelCountGet() const { return channelCount_; }
@@ -192,6 +200,8 @@ class CDSControllerBase : public CObject {
   /// The graph's links to the always-on processor and the lenses; null until the graph exists.
   CMotionCaptureBase* motionCapture = nullptr;
   CLensController* lensController = nullptr;
+  /// The neural-engine client; null until the vision filters exist.
+  COmbrelClient* ombrelClient = nullptr;
 
  protected:
   /// Whether the channel offers the command: white balance needs the channel's filter, focus its

@@ -210,6 +210,8 @@ class CDualStreamControllerBase : public CController {
   void MotionDataRateGet();
   void RpcCheck(uint32_t id);
   void PrintRings(const q6isp::wire::EndpointRings& rings) const;
+  /// The channel controller's neural-engine client, when both exist.
+  COmbrelClient* OmbrelClient() const;
   uint32_t StartMask(uint32_t selection) const;
   void DestroySessions();
 

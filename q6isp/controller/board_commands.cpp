@@ -13,6 +13,7 @@
 #include "q6isp/controller/CDualStreamControllerBase.h"
 #include "q6isp/drivers/SPMI/CSpmiController.h"
 #include "q6isp/filters/LensController/CMotionCaptureBase.h"
+#include "q6isp/filters/neighbour_services.h"
 #include "q6isp/service/PowerControlService/CPowerControlService.h"
 #include "q6isp/wire/multicam_session.h"
 #include "vrn/bsp/wire/memory_map.h"
@@ -36,6 +37,18 @@ constexpr uint32_t kNoRpcCheck = 1;
 /// The SPMI controllers' last argument.
 constexpr uint32_t kSpmiRetries = 10;
 constexpr uint32_t kDsIdRecordLength = 40;
+
+/// The channels whose capture filter is told that it is the statistics master.
+constexpr bool TakesStatsMaster(uint32_t channel) {
+  return channel == 0 || channel == 1 || channel == 4;
+}
+
+/// The neural engine's side of its endpoint: the interrupt it raises, the doorbell register it
+/// rings and the size of its messages.
+constexpr unsigned int kOmbrelEndpoint = 0;
+constexpr unsigned int kOmbrelInterrupt = 102;
+constexpr unsigned long kOmbrelDoorbell = 0x2'2B40'098C;
+constexpr unsigned int kOmbrelMessageSize = 64;
 
 bool InRegisterWindow(uint64_t address, uint64_t length = 4) {
   const hal::Address start(address);
@@ -154,6 +167,10 @@ void CDualStreamControllerBase::StatsMasterSet() {
   }
   configurator->StatsMasterModeSet(record.mode);
   configurator->StatsMasterSet(record.channel);
+  if (TakesStatsMaster(record.channel) && channel_controller_ != nullptr) {
+    (void)channel_controller_->SetStatsMaster(record.channel,
+                                              static_cast<eCIspStatsMasterMode>(record.mode.get()));
+  }
   CLogger::Log("[%s]  CMD = %#04x [%s] : statsMasterMode=%d statsMasterCh %d\n", NameGet(),
                current_.id, CommandName(), static_cast<int>(record.mode.get()),
                static_cast<int>(record.channel.get()));
@@ -184,6 +201,12 @@ void CDualStreamControllerBase::IpcEndpointSet() {
   (void)WireRings(rings, true);
   PrintCommand();
   PrintRings(rings);
+  if (COmbrelClient* client = OmbrelClient()) {
+    (void)client->IpcEndpointSet(kOmbrelEndpoint, rings.read_address, rings.read_length,
+                                 rings.write_address, rings.write_length, rings.notifier_register,
+                                 rings.notifier_value, kOmbrelInterrupt, kOmbrelDoorbell,
+                                 kOmbrelMessageSize);
+  }
   Reply();
 }
 
@@ -194,8 +217,13 @@ void CDualStreamControllerBase::IpcEndpointUnset() {
   if (!RingsValid(rings)) return Reply(Status::kFailed);
   PrintCommand();
   PrintRings(rings);
+  if (COmbrelClient* client = OmbrelClient()) (void)client->IpcEndpointUnset(record.endpoint);
   (void)WireRings(rings, false);
   Reply();
+}
+
+COmbrelClient* CDualStreamControllerBase::OmbrelClient() const {
+  return channel_controller_ != nullptr ? channel_controller_->ombrelClient : nullptr;
 }
 
 void CDualStreamControllerBase::AopEndpointSet() {

@@ -1,6 +1,8 @@
 // Notifications from the channels' graphs, and the suspend and resume hook.
+#include "q6isp/IspEngine/CISPBESProcDrv.h"
 #include "q6isp/IspEngine/CIspHWRegConfigQ8.h"
 #include "q6isp/IspEngine/CPIODMA.h"
+#include "q6isp/common/misc/CFEStatsDrv.h"
 #include "q6isp/common/misc/CIspRTResourceManager.h"
 #include "q6isp/common/misc/CPowerSupply.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
@@ -87,10 +89,6 @@ int CDualStreamControllerBase::NotificationProcessor(unsigned long channel, vrnM
   }
 }
 
-void suspendWrapper(void* controller, bool resumed) {
-  static_cast<CDualStreamControllerBase*>(controller)->SuspendHook(resumed ? 1 : 0);
-}
-
 void CDualStreamControllerBase::SuspendHook(int resumed) {
   if (resumed == 0) {
     Suspending();
@@ -120,7 +118,7 @@ void CDualStreamControllerBase::Suspending() {
     }
   }
   Mark(0x5A040400);
-  // No back-end processing driver registers a suspend function yet.
+  if (CISPBESProcDrv::suspendFunc != nullptr) CISPBESProcDrv::suspendFunc();
   Mark(0x5A040500);
   DestroySessions();
   if (CIspRTResourceManager::instance != nullptr) {
@@ -189,6 +187,8 @@ void CDualStreamControllerBase::Resuming() {
     channel_controller_->PropertyWrite(n, kResumeProperty, 5);
     channel_controller_->PropertyWrite(n, kResumeProperty, 7);
   }
+  if (CFEStatsDrv::resumeFunc != nullptr) CFEStatsDrv::resumeFunc();
+  if (CISPBESProcDrv::resumeFunc != nullptr) CISPBESProcDrv::resumeFunc();
   if (CPowerControlService::instance != nullptr) CPowerControlService::instance->Resume();
   if (channel_controller_ != nullptr) channel_controller_->Resume();
   Mark(0x5A060800);

@@ -1,8 +1,8 @@
 // What the controller, the processing graph, the capture line and the filters call of algorithm
-// control, the depth engine and the vision filters with the neural-engine client, and the records
-// they exchange with them. Declarations only: each subsystem builds its own operations, and
-// until then nothing reaches them. Filter operations that name a command post it to the filter's
-// task, wait for the acknowledgement and answer 0 once it is acknowledged.
+// control, the depth engine, the vision filters with the neural-engine client and the capture
+// filter, and the records they exchange with them. Declarations only: each subsystem builds its own
+// operations, and until then nothing reaches them. Filter operations that name a command post it to
+// the filter's task, wait for the acknowledgement and answer 0 once it is acknowledged.
 #pragma once
 
 #include <cstddef>
@@ -416,15 +416,20 @@ class COmbrelClient {
   static bool inited;
 
   COmbrelClient(const char* name, CObject* parent, int priority);
+  virtual ~COmbrelClient() = default;
   int PropertyWrite(unsigned int id, unsigned int value);
   int PropertyRead(unsigned int id, unsigned int& value);
   /// Opens the media-bus endpoint: endpoint, read ring, write ring, notifier register and value,
   /// interrupt, doorbell register, size.
-  int IpcEndpointSet(unsigned int, unsigned long, unsigned int, unsigned long, unsigned int,
-                     unsigned long, unsigned int, unsigned int, unsigned long, unsigned int);
-  int IpcEndpointUnset(unsigned int endpoint);
+  virtual int IpcEndpointSet(unsigned int, unsigned long, unsigned int, unsigned long, unsigned int,
+                             unsigned long, unsigned int, unsigned int, unsigned long,
+                             unsigned int) = 0;
+  virtual int IpcEndpointUnset(unsigned int endpoint) = 0;
   int CallProcedure(unsigned int procedure, unsigned int endpoint, unsigned int program,
                     sOmbrelIpcProgramCallParam* parameters);
+
+ protected:
+  COmbrelClient() = default;
 };
 
 namespace kOmbrelModelContracts {
@@ -542,3 +547,14 @@ class CRANSAC {
 /// C += A·B for a multiple of 4 rows and of 8 columns; returns without work otherwise.
 void lite_sgemm_compute_block_4x8x2_arm64(int rows, int columns, int k, const float* packedB,
                                           const float* a, float* c, int rowStrideC);
+
+// The capture filter, as the channel controller reaches it until the capture line is built.
+
+class CICBase {
+ public:
+  /// Writes one of the filter's properties for a channel; 0 once the filter has taken it.
+  virtual int PropertyWrite(unsigned long channel, unsigned int property, unsigned int value) = 0;
+
+ protected:
+  ~CICBase() = default;
+};

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "q6isp/tests/harness/harness_client.h"
 #include "q6isp/wire/back_channel.h"
 #include "rig/hosts/camera/camera_board.h"
 #include "rig/hosts/camera/camera_client.h"
@@ -11,31 +12,12 @@
 
 namespace {
 
+using namespace q6isp::harness;
 using namespace q6isp::wire;
 using namespace std::chrono_literals;
 using rig::camera::BackChannelHost;
 using testing::HasSubstr;
 using testing::Not;
-
-/// The harness's actions, carried by an I2C read on channel word 17.
-enum Action : uint32_t {
-  kNotify = 1,
-  kError = 2,
-  kMCache = 3,
-  kFileRead = 4,
-  kLongName = 5,
-  kJob = 6,
-  kControllerNotification = 9,
-  kPowerControl = 10,
-  kConfigurator = 11,
-  kUserRequest = 12,
-};
-
-struct HarnessCommand {
-  sCIspControllerCmdHdrCh header;
-  Le<uint32_t> action;
-  Le<uint32_t> arguments[3];
-};
 
 /// How long a send waits for its answer: 500,000 kernel ticks of 1 ms. The wait starts within a
 /// tick, so it ends up to one tick short of this.
@@ -50,23 +32,13 @@ class BackChannelHostScenario : public rig::Scenario {
     client.Call(CISP_CMD_PRINT_ENABLE, PrintEnableCommand{.enable = 1});
   }
 
-  std::vector<std::byte> Encode(uint32_t action, uint32_t a, uint32_t b, uint32_t c) {
-    HarnessCommand command{};
-    command.header.channel = 17;
-    command.action = action;
-    command.arguments[0] = a;
-    command.arguments[1] = b;
-    command.arguments[2] = c;
-    return client.Encode(CISP_CMD_CH_I2C_READ, command);
-  }
-
   Status Harness(uint32_t action, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0) {
-    return client.HeaderOf(host.Call("IO", Encode(action, a, b, c), sizeof(HarnessCommand))).status;
+    return q6isp::harness::Harness(client, action, a, b, c);
   }
 
   /// Starts a harness action whose answer may take longer than a call waits.
   void Submit(uint32_t action, std::optional<rig::Time>& answered, uint32_t a = 0) {
-    host.Submit("IO", Encode(action, a, 0, 0), sizeof(HarnessCommand),
+    host.Submit("IO", EncodeHarness(client, action, a), sizeof(HarnessCommand),
                 [&](const rig::VrnHost::Reply&) { answered = board.now(); });
   }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "q6isp/tests/harness/harness_client.h"
 #include "q6isp/wire/back_channel.h"
 #include "q6isp/wire/multicam_session.h"
 #include "rig/hosts/camera/camera_board.h"
@@ -14,6 +15,7 @@
 
 namespace {
 
+using namespace q6isp::harness;
 using namespace q6isp::wire;
 using namespace std::chrono_literals;
 using testing::HasSubstr;
@@ -46,15 +48,8 @@ class Routing : public rig::Scenario {
     return client.Call(id, command).status;
   }
 
-  /// A harness action: an I2C read with channel word 17.
   Status Harness(uint32_t action, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0) {
-    ChannelCommand command{};
-    command.header.channel = 17;
-    command.argument = action;
-    command.more[0] = a;
-    command.more[1] = b;
-    command.more[2] = c;
-    return client.Call(CISP_CMD_CH_I2C_READ, command).status;
+    return q6isp::harness::Harness(client, action, a, b, c);
   }
 
   std::string LogOf(base::FunctionRef<void()> action) {
@@ -131,7 +126,7 @@ TEST_F(Routing, GroupBroadcastReachesTheDefaultPairOutsideSessions) {
   EXPECT_EQ(Count(log, "CMD = 0x204 [CISP_CMD_CH_AE_BIAS_EXPOSURE_SET]"), 1u);
   EXPECT_THAT(log, HasSubstr("CH = 0x1 CMD = 0x204"));
 
-  EXPECT_EQ(Harness(8, 1), Status::kDone);
+  EXPECT_EQ(Harness(kPairSwitch, 1), Status::kDone);
   log = LogOf(
       [&] { EXPECT_EQ(Send(CISP_CMD_CH_AE_BIAS_EXPOSURE_SET, 0x80000001), Status::kRejected); });
   EXPECT_EQ(Count(log, "CMD = 0x204 [CISP_CMD_CH_AE_BIAS_EXPOSURE_SET]"), 2u);
@@ -241,6 +236,100 @@ TEST_F(Routing, StartAndStopRunTheChannelThroughItsStates) {
   }
 }
 
+/// The statistics master reaches the capture filter of channels 0, 1 and 4 only, and only once
+/// the configurator has taken it.
+TEST_F(Routing, TheStatisticsMasterReachesTheCaptureFiltersThatTakeIt) {
+  EXPECT_EQ(Harness(kCaptureFilters), Status::kDone);
+  std::string log = LogOf([&] {
+    EXPECT_EQ(
+        client.Call(CISP_CMD_STATS_MASTER_SET, StatsMasterCommand{.channel = 0, .mode = 1}).status,
+        Status::kDone);
+  });
+  EXPECT_THAT(log, HasSubstr("No CSystemConfigurator is created yet!"));
+  EXPECT_THAT(log, Not(HasSubstr("REC capture")));
+
+  EXPECT_EQ(Harness(kConfigurator, 0, 0, 0), Status::kDone);
+  for (uint32_t channel = 0; channel < 6; ++channel) {
+    SCOPED_TRACE(channel);
+    log = LogOf([&] {
+      EXPECT_EQ(
+          client.Call(CISP_CMD_STATS_MASTER_SET, StatsMasterCommand{.channel = channel, .mode = 2})
+              .status,
+          Status::kDone);
+    });
+    EXPECT_THAT(log, HasSubstr("statsMasterMode=2 statsMasterCh " + std::to_string(channel)));
+    const std::string written = "REC capture ch=" + std::to_string(channel) +
+                                " property 0x545 = " + std::to_string(channel) + "\n";
+    if (channel == 0 || channel == 1 || channel == 4) {
+      EXPECT_THAT(log, HasSubstr(written));
+    } else {
+      EXPECT_THAT(log, Not(HasSubstr("REC capture")));
+    }
+  }
+}
+
+/// The neural engine's endpoint opens with the host's rings and the engine's fixed interrupt,
+/// doorbell and size, and closes by its number, once a client exists; bad rings reach no client.
+TEST_F(Routing, TheNeuralEngineEndpointOpensAndClosesThroughItsClient) {
+  IpcEndpointCommand endpoint{};
+  endpoint.endpoint = 3;
+  endpoint.rings = {.read_address = 0x0100'1000,
+                    .read_length = 64,
+                    .write_address = 0x0100'0000,
+                    .write_length = 128,
+                    .notifier_register = 0xF100'0000,
+                    .notifier_value = 5};
+  std::string log = LogOf(
+      [&] { EXPECT_EQ(client.Call(CISP_CMD_IPC_ENDPOINT_SET, endpoint).status, Status::kDone); });
+  EXPECT_THAT(log, Not(HasSubstr("REC IpcEndpoint")));
+
+  EXPECT_EQ(Harness(kOmbrelClient), Status::kDone);
+  log = LogOf(
+      [&] { EXPECT_EQ(client.Call(CISP_CMD_IPC_ENDPOINT_SET, endpoint).status, Status::kDone); });
+  EXPECT_THAT(log, HasSubstr("REC IpcEndpointSet 0 read 0x1001000/64 write 0x1000000/128 notifier "
+                             "0xf1000000=0x5 interrupt 102 doorbell 0x22b40098c size 64\n"));
+  log = LogOf(
+      [&] { EXPECT_EQ(client.Call(CISP_CMD_IPC_ENDPOINT_UNSET, endpoint).status, Status::kDone); });
+  EXPECT_THAT(log, HasSubstr("REC IpcEndpointUnset 3\n"));
+
+  endpoint.rings.read_length = 0;
+  for (uint16_t id : {CISP_CMD_IPC_ENDPOINT_SET, CISP_CMD_IPC_ENDPOINT_UNSET}) {
+    log = LogOf([&] { EXPECT_EQ(client.Call(id, endpoint).status, Status::kFailed); });
+    EXPECT_THAT(log, Not(HasSubstr("REC IpcEndpoint")));
+  }
+}
+
+/// A suspend and a resume call the drivers' functions once they are registered: the back end's
+/// after the channel controller's reset, the front end's and then the back end's before the
+/// channel controller resumes.
+TEST_F(Routing, SuspendAndResumeCallTheDriversRegisteredFunctions) {
+  const auto suspend_and_resume = [&] {
+    board.RunFor(1ms);
+    host.log().Clear();
+    EXPECT_EQ(client.Call(CISP_CMD_SUSPEND).status, Status::kDone);
+    camera.PowerOffWhenStopped();
+    EXPECT_EQ(host.Scratch(6), 0x5A040500u);
+    camera.Resume();
+    EXPECT_EQ(host.Scratch(6), 0x5A060800u);
+    board.RunFor(1ms);
+    return host.log().text();
+  };
+  std::string log = suspend_and_resume();
+  EXPECT_THAT(log, HasSubstr("REC Resume()"));
+  EXPECT_THAT(log, Not(HasSubstr(" end suspend")));
+  EXPECT_THAT(log, Not(HasSubstr(" end resume")));
+
+  EXPECT_EQ(Harness(kPowerFunctions), Status::kDone);
+  log = suspend_and_resume();
+  size_t at = 0;
+  for (const char* step : {"REC Reset()", "REC back end suspend\n", "REC front end resume\n",
+                           "REC back end resume\n", "REC Resume()"}) {
+    at = log.find(step, at);
+    ASSERT_NE(at, std::string::npos) << step << " missing or out of order in\n" << log;
+  }
+  EXPECT_EQ(client.Call(CISP_CMD_CONFIG_GET, ConfigGetCommand{}).record.channel_count, 6u);
+}
+
 /// Host register addresses lie among the peers' registers or the ISP's, or nothing is stored.
 TEST_F(Routing, RegisterAddressesOutsideTheirWindowsFail) {
   EXPECT_EQ(client.Call(CISP_CMD_SET_ISP_PMU_BASE, PmuBaseCommand{.address = 0x1000}).status,
@@ -298,12 +387,12 @@ TEST_F(Routing, FlickerFrequencyReachesEveryStartedChannel) {
 }
 
 TEST_F(Routing, NotificationsGoToTheHostWhileEnabled) {
-  EXPECT_EQ(Harness(1, 0, 2), Status::kDone);
+  EXPECT_EQ(Harness(kNotify, 0, 2), Status::kDone);
   board.RunFor(5ms);
   EXPECT_TRUE(Of(CISP_CMD_CH_FRAMEDONE_TIMEOUT).empty());
 
   client.Call(CISP_CMD_RPC_ENABLE, WordCommand{.value = 1});
-  const std::string log = LogOf([&] { EXPECT_EQ(Harness(1, 0, 2), Status::kDone); });
+  const std::string log = LogOf([&] { EXPECT_EQ(Harness(kNotify, 0, 2), Status::kDone); });
   EXPECT_THAT(log, HasSubstr("ISP: Notification (0) sent back to the host.\n"));
   auto notes = Of(CISP_CMD_CH_FRAMEDONE_TIMEOUT);
   ASSERT_EQ(notes.size(), 1u);
@@ -311,13 +400,13 @@ TEST_F(Routing, NotificationsGoToTheHostWhileEnabled) {
   EXPECT_EQ(As<sControllerNotification>(notes[0]).id_word, 0x00000E00u);
   EXPECT_EQ(As<sControllerNotification>(notes[0]).value, 2u);
 
-  EXPECT_EQ(Harness(1, 2, 2), Status::kDone);
-  EXPECT_EQ(Harness(1, 3, 2), Status::kDone);
+  EXPECT_EQ(Harness(kNotify, 2, 2), Status::kDone);
+  EXPECT_EQ(Harness(kNotify, 3, 2), Status::kDone);
   board.RunFor(5ms);
   EXPECT_EQ(Of(CISP_CMD_CH_FOCUS_DRIVER_INIT_FAILED).size(), 1u);
   EXPECT_EQ(back.records().size(), 2u);
 
-  EXPECT_EQ(Harness(2, 10, 0x1234, 2), Status::kDone);
+  EXPECT_EQ(Harness(kError, 10, 0x1234, 2), Status::kDone);
   board.RunFor(5ms);
   const auto errors = Of(CISP_CMD_CH_ERROR_NOTIFICATION);
   ASSERT_EQ(errors.size(), 1u);
@@ -331,19 +420,19 @@ TEST_F(Routing, RequestsReachTheHostAndTheirAnswersBack) {
   client.Call(CISP_CMD_RPC_ENABLE, WordCommand{.value = 1});
   using Grant = rig::camera::BackChannelHost::MCacheGrant;
   back.GrantMCache(1, {.kind = Grant::Kind::kPart, .part = 524'288});
-  std::string log = LogOf([&] { EXPECT_EQ(Harness(3, 1, 760'320), Status::kDone); });
+  std::string log = LogOf([&] { EXPECT_EQ(Harness(kMCache, 1, 760'320), Status::kDone); });
   EXPECT_THAT(log, HasSubstr("RPCDaemon MCache Driver returned size 0x80000 less than requested "
                              "size 0xb9a00\n"));
   ASSERT_EQ(Of(CISP_CMD_MCACHE_REQUEST).size(), 1u);
   back.GrantMCache(1, {.kind = Grant::Kind::kPart, .part = 524'288, .ids = {1, 2, 3, 4}});
-  EXPECT_EQ(Harness(3, 1, 760'320), Status::kDone);
+  EXPECT_EQ(Harness(kMCache, 1, 760'320), Status::kDone);
   board.RunFor(2ms);
-  EXPECT_EQ(Harness(3, 5, 100), Status::kFailed);  // No such stream: nothing sent.
+  EXPECT_EQ(Harness(kMCache, 5, 100), Status::kFailed);  // No such stream: nothing sent.
   board.RunFor(2ms);
   EXPECT_EQ(Of(CISP_CMD_MCACHE_REQUEST).size(), 2u);
 
   size_t from = back.records().size();
-  log = LogOf([&] { EXPECT_EQ(Harness(4), Status::kDone); });
+  log = LogOf([&] { EXPECT_EQ(Harness(kFileRead), Status::kDone); });
   EXPECT_THAT(log, HasSubstr("REC FileRead 0 34 35 36 37 38 39 61 62 63 64 65 66 67 68 69 6a\n"));
   const auto requests = Of(CISP_CMD_BACK_CHANNEL_RPC, from);
   ASSERT_EQ(requests.size(), 1u);
@@ -355,21 +444,21 @@ TEST_F(Routing, RequestsReachTheHostAndTheirAnswersBack) {
   EXPECT_EQ(rpc.entries[0].attributes, 0u);
 
   // Through the cached view of the same memory the host is given the same address.
-  log = LogOf([&] { EXPECT_EQ(Harness(7), Status::kDone); });
+  log = LogOf([&] { EXPECT_EQ(Harness(kFileReadCachedView), Status::kDone); });
   EXPECT_THAT(log, HasSubstr("REC FileRead 0 34 35 36 37"));
   const auto cached = As<sBackChannelRPC>(Of(CISP_CMD_BACK_CHANNEL_RPC).back());
   EXPECT_LT(cached.entries[1].address_low, host.memory().base() + host.memory().size());
   EXPECT_GE(cached.entries[1].address_low, host.memory().base());
 
   from = back.records().size();
-  log = LogOf([&] { EXPECT_EQ(Harness(5), Status::kDone); });
+  log = LogOf([&] { EXPECT_EQ(Harness(kLongName), Status::kDone); });
   EXPECT_THAT(log, HasSubstr("REC FileRead 1\n"));
   EXPECT_EQ(back.records().size(), from);
 }
 
 TEST_F(Routing, AWorkerRunsAJobWithItsArgumentsUnchanged) {
   const std::string log =
-      LogOf([&] { EXPECT_EQ(Harness(6, 0x01234567, 0xFEDCBA98, 0x76543210), Status::kDone); });
+      LogOf([&] { EXPECT_EQ(Harness(kJob, 0x01234567, 0xFEDCBA98, 0x76543210), Status::kDone); });
   EXPECT_THAT(log, HasSubstr("REC job 0x1234567fedcba98 0x7654321089abcdef\n"));
 }
 
@@ -377,7 +466,8 @@ TEST_F(Routing, AWorkerRunsAJobWithItsArgumentsUnchanged) {
 /// lands in bits 24-31; statistics-master commands go to the statistics master, channel 0, and a
 /// master outside 0, 1 and 4 brings its partner for group commands.
 TEST_F(Routing, TheConfiguratorPlacesSpmiAndMasterCommands) {
-  EXPECT_EQ(Harness(11, /*stats mode*/ 1, /*stats master*/ 0, /*master of 2*/ 2), Status::kDone);
+  EXPECT_EQ(Harness(kConfigurator, /*stats mode*/ 1, /*stats master*/ 0, /*master of 2*/ 2),
+            Status::kDone);
 
   SpmiAccessCommand spmi{};
   spmi.slave = 9;
@@ -405,7 +495,7 @@ TEST_F(Routing, TheConfiguratorPlacesSpmiAndMasterCommands) {
 
   EXPECT_EQ(client.Call(CISP_CMD_START, StartStopCommand{.selection = 0x071}).status,
             Status::kDone);
-  EXPECT_EQ(Harness(8, 1), Status::kDone);
+  EXPECT_EQ(Harness(kPairSwitch, 1), Status::kDone);
   // A statistics-master command to channel 1 goes to channel 0.
   log = LogOf([&] { Send(CISP_CMD_VELMO_CH_AE_METERING_MODE_SET, 1); });
   EXPECT_THAT(log, HasSubstr("REC ChannelCommand ch=0 id=0x8206"));
@@ -427,22 +517,13 @@ TEST_F(Routing, ALateAnswerIsDroppedAndTheNextSendGetsItsOwn) {
   client.Call(CISP_CMD_RPC_ENABLE, WordCommand{.value = 1});
   // The host holds its answer past the send's time-out; what the image sends next waits behind it.
   back.AnswerLate(CISP_CMD_CH_FRAMEDONE_TIMEOUT, 501s);
-  EXPECT_EQ(Harness(9, CISP_CMD_CH_FRAMEDONE_TIMEOUT, 2), Status::kDone);
+  EXPECT_EQ(Harness(kControllerNotification, CISP_CMD_CH_FRAMEDONE_TIMEOUT, 2), Status::kDone);
   board.RunFor(100ms);
   EXPECT_EQ(client.Call(CISP_CMD_CONFIG_GET, ConfigGetCommand{}).record.channel_count, 6u);
   board.RunFor(500s);
 
   std::optional<Status> power;
-  host.Submit("IO",
-              client.Encode(CISP_CMD_CH_I2C_READ,
-                            [] {
-                              ChannelCommand command{};
-                              command.header.channel = 17;
-                              command.argument = 10;
-                              command.more[0] = 1;
-                              return command;
-                            }()),
-              sizeof(ChannelCommand),
+  host.Submit("IO", EncodeHarness(client, kPowerControl, 1), sizeof(HarnessCommand),
               [&](const rig::VrnHost::Reply& reply) { power = client.HeaderOf(reply).status; });
   board.RunFor(1ms);
   host.log().Clear();
@@ -456,7 +537,7 @@ TEST_F(Routing, ALateAnswerIsDroppedAndTheNextSendGetsItsOwn) {
   // An answer in another record is no answer: the state stays.
   back.AnswerWrong(CISP_CMD_CH_POWER_CONTROL,
                    rig::camera::BackChannelHost::WrongAnswer::kOtherAddress);
-  const std::string log = LogOf([&] { EXPECT_EQ(Harness(10, 0), Status::kDone); });
+  const std::string log = LogOf([&] { EXPECT_EQ(Harness(kPowerControl, 0), Status::kDone); });
   EXPECT_THAT(log, HasSubstr("REC power 1\n"));
 }
 

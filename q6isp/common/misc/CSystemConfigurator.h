@@ -8,8 +8,10 @@
 
 #include "vrn/core/CObject.h"
 
+class CISPTimer;
 class CSMBusController;
 class CSpmiController;
+struct sSMBSetupRegs;
 
 class CSystemConfigurator : public CObject {
  public:
@@ -42,6 +44,21 @@ class CSystemConfigurator : public CObject {
   // Buses: null for one that the board does not have.
   virtual CSMBusController* SMBInstanceGet(uint32_t bus) = 0;
   virtual CSpmiController* SpmiInstanceGet(uint32_t bus) = 0;
+  /// The bus without hardware that drivers are switched to when a channel runs without one.
+  virtual CSMBusController* DummyInstanceGet() { return nullptr; }
+  /// Fills the bus's setup record from the board's table: 0, or 1 for a bus outside 0-3.
+  virtual uint32_t GetDeviceSMBRegisterMap(unsigned long /*bus*/, sSMBSetupRegs* /*regs*/) {
+    return 1;
+  }
+
+  // ISP timers, lent and taken back; null when none is free.
+  virtual CISPTimer* ISPTimerGet() { return nullptr; }
+  virtual void ISPTimerReturn(CISPTimer* /*timer*/) {}
+  /// Hz of the ISP timers' clock.
+  virtual uint32_t IspTimerFrequency() { return 0; }
+
+  /// Switches a board GPIO, counting the users of shared pins.
+  virtual void GpioSet(int /*gpio*/, bool /*on*/) {}
 
   // Suspend and resume.
   virtual void GpioSuspend() = 0;

@@ -5,6 +5,7 @@
 #include "base/time.h"
 #include "hal/cpu.h"
 #include "hal/registers.h"
+#include "q6isp/controller/CDualStreamControllerBase.h"
 #include "q6isp/drivers/FE/Q8/CConfigDrvQ8.h"
 #include "q6isp/drivers/FE/wire/config_block.h"
 #include "rtxc/rtxc.h"
@@ -94,3 +95,7 @@ ISPCTimeProfiler::ISPCTimeProfiler(const char* name, CObject* parent, int depth)
                     {.read = IspTimeCodeGet,
                      .frequency = IspTimestampFrequency,
                      .to_microseconds = ClockToMicroSecondConvert}) {}
+
+void suspendWrapper(void* controller, bool resumed) {
+  static_cast<CDualStreamControllerBase*>(controller)->SuspendHook(resumed ? 1 : 0);
+}

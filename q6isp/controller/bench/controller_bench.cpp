@@ -6,6 +6,7 @@
 // two harness commands.
 #include <benchmark/benchmark.h>
 
+#include "q6isp/tests/harness/harness_client.h"
 #include "q6isp/wire/back_channel.h"
 #include "rig/bench/instructions.h"
 #include "rig/hosts/camera/camera_board.h"
@@ -15,13 +16,6 @@ namespace {
 
 using namespace q6isp::wire;
 using namespace std::chrono_literals;
-
-/// A harness action, carried by an I2C read on channel word 17.
-struct HarnessCommand {
-  sCIspControllerCmdHdrCh header;
-  Le<uint32_t> action;
-  Le<uint32_t> arguments[3];
-};
 
 class Bench {
  public:
@@ -50,7 +44,7 @@ class Bench {
   void Flush() { board_.RunFor(20ms); }
   /// Harness: a frame-done time-out of channel 2 into its notification pipe, and a command that
   /// the harness does not know.
-  void Notify() { Harness(1, 0, 2); }
+  void Notify() { Harness(q6isp::harness::kNotify, 0, 2); }
   void HarnessNothing() { Harness(0); }
   void Nothing() {}
 
@@ -59,12 +53,7 @@ class Bench {
 
  private:
   void Harness(uint32_t action, uint32_t a = 0, uint32_t b = 0) {
-    HarnessCommand command{};
-    command.header.channel = 17;
-    command.action = action;
-    command.arguments[0] = a;
-    command.arguments[1] = b;
-    client_.Call(CISP_CMD_CH_I2C_READ, command);
+    (void)q6isp::harness::Harness(client_, action, a, b);
     board_.RunFor(1ms);
   }
 

@@ -9,13 +9,17 @@
 #include <cstring>
 
 #include "hal/memory.h"
+#include "q6isp/IspEngine/CISPBESProcDrv.h"
 #include "q6isp/common/framework/CParallelTaskProc.h"
 #include "q6isp/common/framework/CRPCClient.h"
+#include "q6isp/common/misc/CFEStatsDrv.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/controller/target/CDSControllerInterim.h"
 #include "q6isp/controller/target/CDualStreamController.h"
 #include "q6isp/drivers/FE/Q8/CConfigDrvQ8.h"
 #include "q6isp/drivers/SPMI/CSpmiController.h"
+#include "q6isp/filters/neighbour_services.h"
+#include "q6isp/tests/harness/harness_actions.h"
 #include "vrn/bsp/startup.h"
 #include "vrn/bsp/wire/memory_map.h"
 #include "vrn/core/CLogger.h"
@@ -26,25 +30,10 @@
 
 namespace {
 
+using namespace q6isp::harness;
 using namespace q6isp::wire;
 
-constexpr uint32_t kHarnessChannel = 17;
 constexpr size_t kSensorArgument = 19;
-
-enum Action : uint32_t {
-  kNotify = 1,
-  kError = 2,
-  kMCache = 3,
-  kFileRead = 4,
-  kLongName = 5,
-  kJob = 6,
-  kFileReadCachedView = 7,
-  kPairSwitch = 8,
-  kControllerNotification = 9,
-  kPowerControl = 10,
-  kConfigurator = 11,
-  kUserRequest = 12,
-};
 
 /// An SPMI controller that logs what it is asked and reads 0xAB, 0xCD, ...
 class RecordingSpmi final : public CSpmiController {
@@ -128,6 +117,39 @@ class RecordingConfigurator final : public CSystemConfigurator {
   sMCacheStream streams_[5] = {};
 };
 
+/// A capture filter for every channel that logs the properties it is given and answers 0.
+class RecordingCapture final : public CICBase {
+ public:
+  int PropertyWrite(unsigned long channel, unsigned int property, unsigned int value) override {
+    CLogger::Log("REC capture ch=%lu property %#x = %u\n", channel, property, value);
+    return 0;
+  }
+};
+
+/// A neural-engine client that logs how its endpoint is opened and closed.
+class RecordingOmbrel final : public COmbrelClient {
+ public:
+  int IpcEndpointSet(unsigned int endpoint, unsigned long read, unsigned int read_length,
+                     unsigned long write, unsigned int write_length, unsigned long notifier,
+                     unsigned int value, unsigned int interrupt, unsigned long doorbell,
+                     unsigned int size) override {
+    CLogger::Log(
+        "REC IpcEndpointSet %u read %#lx/%u write %#lx/%u notifier %#lx=%#x interrupt %u "
+        "doorbell %#lx size %u\n",
+        endpoint, read, read_length, write, write_length, notifier, value, interrupt, doorbell,
+        size);
+    return 0;
+  }
+  int IpcEndpointUnset(unsigned int endpoint) override {
+    CLogger::Log("REC IpcEndpointUnset %u\n", endpoint);
+    return 0;
+  }
+};
+
+void BackEndSuspend() { CLogger::Log("REC back end suspend\n"); }
+void BackEndResume() { CLogger::Log("REC back end resume\n"); }
+void FrontEndResume() { CLogger::Log("REC front end resume\n"); }
+
 struct HarnessArguments {
   sCIspControllerCmdHdrCh header;
   Le<uint32_t> action;
@@ -174,6 +196,8 @@ class RecordingController final : public CDSControllerInterim {
   int Setup(uint32_t mask) override { return Note("Setup(%#x)", mask); }
   int TearDown(uint32_t mask) override { return Note("TearDown(%#x)", mask); }
   int Start() override { return Note("Start()", 0); }
+  int Reset() override { return Note("Reset()", 0); }
+  int Resume() override { return Note("Resume()", 0); }
   int Stop() override { return Note("Stop()", 0); }
   int ChannelSensorInfoGet(unsigned long channel) override {
     return Note("ChannelSensorInfoGet(%u)", channel);
@@ -206,7 +230,22 @@ class RecordingController final : public CDSControllerInterim {
     return mask;
   }
 
+  /// The channel's notification pipe, found by its name once, so that a notification costs what
+  /// the controller spends on it.
+  CPipe* NotificationPipe(uint32_t channel) {
+    if (channel >= kMaxChannels) return nullptr;
+    if (pipes_[channel] == nullptr) {
+      char name[32];
+      std::snprintf(name, sizeof name, "ISPNotifCh%02u", static_cast<unsigned>(channel));
+      pipes_[channel] = static_cast<CPipe*>(CObject::GetByName(name));
+    }
+    return pipes_[channel];
+  }
+
   os::OwnedSemaphore user_semaphore_;
+  CPipe* pipes_[kMaxChannels] = {};
+  RecordingCapture capture_;
+  RecordingOmbrel ombrel_;
 
   int Note(const char* call, uint64_t value) {
     CLogger::Log("REC ");
@@ -219,9 +258,8 @@ class RecordingController final : public CDSControllerInterim {
     CRPCClient& rpc = *CRPCClient::instance;
     switch (record.action) {
       case kNotify: {
-        char name[32];
-        std::snprintf(name, sizeof name, "ISPNotifCh%02u", static_cast<unsigned>(record.b));
-        auto* pipe = static_cast<CPipe*>(CObject::GetByName(name));
+        CPipe* pipe = NotificationPipe(record.b);
+        if (pipe == nullptr) return -1;
         uint32_t kind = record.a;
         return pipe->Post(vrnMsg::Data(0, vrn::BytesOf(kind)), os::kNoWait);
       }
@@ -281,6 +319,17 @@ class RecordingController final : public CDSControllerInterim {
       }
       case kPairSwitch:
         multiCamSync = static_cast<uint8_t>(record.a);
+        return 0;
+      case kCaptureFilters:
+        for (size_t n = 0; n < ChannelCountGet(); ++n) ChannelInfoGet(n)->captureFilter = &capture_;
+        return 0;
+      case kOmbrelClient:
+        ombrelClient = &ombrel_;
+        return 0;
+      case kPowerFunctions:
+        CISPBESProcDrv::suspendFunc = BackEndSuspend;
+        CISPBESProcDrv::resumeFunc = BackEndResume;
+        CFEStatsDrv::resumeFunc = FrontEndResume;
         return 0;
       default:
         return -1;

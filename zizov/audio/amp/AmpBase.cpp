@@ -115,7 +115,7 @@ Status VelmoAOPAudioAmpBase::setAmpState(uint16_t state, uint16_t key) {
     if (requester.key == key) requester.state = state;
   }
   const uint16_t highestAmpState = getHighestAmpState();
-  AUDIO_EXPECT_AS(_setAmpStateInternal(highestAmpState), "_setAmpStateInternal(highestAmpState)");
+  AUDIO_EXPECT(_setAmpStateInternal(highestAmpState));
   currentState_ = highestAmpState;
   setValue(amp::kAmpState, currentState_);
   return kOk;

@@ -20,13 +20,14 @@ uint32_t FromArray(const void* source, uint32_t index) {
 
 }  // namespace
 
-Status AmpRegisterIO::readMultiple(uint32_t address, uint32_t* out, uint32_t words) {
+Status AmpRegisterIO::readMultiple(uint32_t address, uint32_t* outBuffer,
+                                   uint32_t inNumberOfWords) {
   AUDIO_REQUIRE_AS(device_ != nullptr, "_getIODevice()", kNoDevice);
-  AUDIO_REQUIRE_AS(out != nullptr, "outBuffer", kBadArgument);
-  AUDIO_REFUSE_AS(words == 0, "!(inNumberOfWords == 0)", kBadArgument);
+  AUDIO_REQUIRE(outBuffer, kBadArgument);
+  AUDIO_REFUSE(inNumberOfWords == 0, kBadArgument);
   Status status = kOk;
-  for (uint32_t done = 0; done < words;) {
-    const uint32_t n = std::min(words - done, kMostWordsARead);
+  for (uint32_t done = 0; done < inNumberOfWords;) {
+    const uint32_t n = std::min(inNumberOfWords - done, kMostWordsARead);
     std::array<uint32_t, kMostWordsARead> raw{};
     const std::span<std::byte> bytes = std::as_writable_bytes(std::span(raw).first(n));
     const uint32_t at = address + 4 * done;
@@ -40,31 +41,31 @@ Status AmpRegisterIO::readMultiple(uint32_t address, uint32_t* out, uint32_t wor
         AUDIO_LOG(
             "%s::_readMRegs(inAddress=0x%x, outBuffer=%p, inNumWords=%u) failed "
             "[errorCode: 0x%x]",
-            name_, address, static_cast<void*>(out), words, status);
+            name_, address, static_cast<void*>(outBuffer), inNumberOfWords, status);
         return status;
       }
       SleepMicros(kRetryDelayMicros);
     }
-    for (uint32_t i = 0; i < n; ++i) out[done + i] = std::byteswap(raw[i]);
+    for (uint32_t i = 0; i < n; ++i) outBuffer[done + i] = std::byteswap(raw[i]);
     done += n;
   }
   return kOk;
 }
 
-Status AmpRegisterIO::writeMultiple(uint32_t address, const uint32_t* words, uint32_t count,
+Status AmpRegisterIO::writeMultiple(uint32_t address, const uint32_t* inBuffer, uint32_t count,
                                     bool verify) {
-  AUDIO_REQUIRE_AS(words != nullptr, "inBuffer", kBadArgument);
-  return writeEach(address, words, FromArray, count, verify);
+  AUDIO_REQUIRE(inBuffer, kBadArgument);
+  return writeEach(address, inBuffer, FromArray, count, verify);
 }
 
-Status AmpRegisterIO::writeEach(uint32_t address, const void* source, WordAt wordAt, uint32_t count,
-                                bool verify) {
+Status AmpRegisterIO::writeEach(uint32_t address, const void* inBuffer, WordAt wordAt,
+                                uint32_t inNumberOfWords, bool verify) {
   AUDIO_REQUIRE_AS(device_ != nullptr, "_getIODevice()", kNoDevice);
-  AUDIO_REQUIRE_AS(source != nullptr, "inBuffer", kBadArgument);
-  AUDIO_REFUSE_AS(count == 0, "!(inNumberOfWords == 0)", kBadArgument);
+  AUDIO_REQUIRE(inBuffer, kBadArgument);
+  AUDIO_REFUSE(inNumberOfWords == 0, kBadArgument);
   uint32_t failures = 0;
-  for (uint32_t k = 0; k < count;) {
-    const Status status = WriteWord(address + 4 * k, wordAt(source, k), verify);
+  for (uint32_t k = 0; k < inNumberOfWords;) {
+    const Status status = WriteWord(address + 4 * k, wordAt(inBuffer, k), verify);
     if (status == kOk) {
       ++k;
       continue;
@@ -75,7 +76,7 @@ Status AmpRegisterIO::writeEach(uint32_t address, const void* source, WordAt wor
       AUDIO_LOG(
           "%s::_writeMRegs(inAddress=0x%x, inBuffer=%p, inNumWords=%u) failed "
           "[errorCode: 0x%x]",
-          name_, address, source, count, status);
+          name_, address, inBuffer, inNumberOfWords, status);
       return ExpFailed(__FILE_NAME__, __LINE__, __func__, "canAttemptRetry", status);
     }
     ++stats_.writeRetries;

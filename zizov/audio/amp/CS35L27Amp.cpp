@@ -57,39 +57,38 @@ Status CS35L27Amp::init(AudioGraphProvider* provider, RunLoop* runLoop) {
 Status CS35L27Amp::start() {
   SPU_TRY(VelmoAOPAudioAmpBase::start());
   KQSMBDevice* const mIODevice = AOP_get_target().ioDevice(busNumber_);
-  AUDIO_REQUIRE_AS(mIODevice != nullptr, "mIODevice", kNoDevice);
+  AUDIO_REQUIRE(mIODevice, kNoDevice);
   mIODevice->configureTarget(0);
   registers().setDevice(mIODevice);
   return kOk;
 }
 
-Status CS35L27Amp::setAmpConfig(uint32_t id, uint32_t size, const void* data) {
-  AUDIO_REQUIRE_AS(data != nullptr, "inConfigData", kBadArgument);
-  AUDIO_REFUSE_AS(size == 0, "!(inConfigDataSize == 0)", kBadArgument);
-  switch (static_cast<CS35L27AmpConfigID>(id)) {
+Status CS35L27Amp::setAmpConfig(uint32_t inConfigID, uint32_t inConfigDataSize,
+                                const void* inConfigData) {
+  AUDIO_REQUIRE(inConfigData, kBadArgument);
+  AUDIO_REFUSE(inConfigDataSize == 0, kBadArgument);
+  switch (static_cast<CS35L27AmpConfigID>(inConfigID)) {
     case CS35L27AmpConfigID::BaseAmpConfig:
-      AUDIO_REQUIRE_AS(size == sizeof(CS35L27AmpConfig),
-                       "inConfigDataSize == sizeof(CS35L27AmpConfig)", kBadArgument);
-      mAmpConfig = static_cast<const CS35L27AmpConfig*>(data);
+      AUDIO_REQUIRE(inConfigDataSize == sizeof(CS35L27AmpConfig), kBadArgument);
+      mAmpConfig = static_cast<const CS35L27AmpConfig*>(inConfigData);
       setValue(amp::kAmpGainPcm, mAmpConfig->pcmAnalogGain);
       setValue(amp::kAmpVolPcm, mAmpConfig->pcmVolume);
       return kOk;
     case CS35L27AmpConfigID::ClassGConfig:
-      AUDIO_REQUIRE_AS(size == sizeof(CS35L27AmpClassGConfig),
-                       "inConfigDataSize == sizeof(CS35L27AmpClassGConfig)", kBadArgument);
-      classGConfig_ = static_cast<const CS35L27AmpClassGConfig*>(data);
+      AUDIO_REQUIRE(inConfigDataSize == sizeof(CS35L27AmpClassGConfig), kBadArgument);
+      classGConfig_ = static_cast<const CS35L27AmpClassGConfig*>(inConfigData);
       return kOk;
     case CS35L27AmpConfigID::VpbrConfig:
-      AUDIO_REQUIRE_AS(size == sizeof(CS35L27AmpVpbrConfig),
-                       "inConfigDataSize == sizeof(CS35L27AmpVpbrConfig)", kBadArgument);
-      vpbrConfig_ = static_cast<const CS35L27AmpVpbrConfig*>(data);
+      AUDIO_REQUIRE(inConfigDataSize == sizeof(CS35L27AmpVpbrConfig), kBadArgument);
+      vpbrConfig_ = static_cast<const CS35L27AmpVpbrConfig*>(inConfigData);
       return kOk;
     case CS35L27AmpConfigID::MemoryPlaybackClip: {
+      // The clip is a resource record of its own.
+      const void* const inResourceData = inConfigData;
+      const size_t inResourceDataSize = inConfigDataSize;
       VelmoAOPAudioPCMResource assetResource;
-      AUDIO_EXPECT_AS(assetResource.updateWithResource(size, data),
-                      "assetResource.updateWithResource(inResourceDataSize, inResourceData)");
-      AUDIO_EXPECT_AS(_configureGPIMemoryPlayback(&assetResource, false),
-                      "_configureGPIMemoryPlayback(&assetResource, false)");
+      AUDIO_EXPECT(assetResource.updateWithResource(inResourceDataSize, inResourceData));
+      AUDIO_EXPECT(_configureGPIMemoryPlayback(&assetResource, false));
       AUDIO_EXPECT_AS(_enableGPIMemoryPlayback(), "_enableGPIMemoryPlayback(true)");
       return kOk;
     }
@@ -164,17 +163,19 @@ Status CS35L27Amp::_setAmpStateInternal(uint16_t state) { return _updateSpeakerA
 Status CS35L27Amp::_updateSpeakerAmpState(uint16_t state) {
   const uint16_t inNewAmpState = state;
   if (inNewAmpState == mCurrentSpeakerState) return kOk;
-  if (IsOn(inNewAmpState) != IsOn(mCurrentSpeakerState)) {
-    const Status status = [&]() -> Status {
-      const bool globalEnable = IsOn(inNewAmpState);
-      if (globalEnable) SPU_TRY(_applyPowerBlockEnables(mPendingPowerBlockEnables));
-      AUDIO_EXPECT_AS(_enableDevice(globalEnable), "_enableDevice(globalEnable)");
-      if (!globalEnable && (mCurrentFW >> 24) == 3) _reportAmpVSenseFault();
-      return kOk;
-    }();
-    AUDIO_EXPECT_AS(status, "_updateSpeakerAmpStateForDevice(inNewAmpState, mCurrentSpeakerState)");
-  }
+  AUDIO_EXPECT(_updateSpeakerAmpStateForDevice(inNewAmpState, mCurrentSpeakerState));
   mCurrentSpeakerState = inNewAmpState;
+  return kOk;
+}
+
+Status CS35L27Amp::_updateSpeakerAmpStateForDevice(uint16_t inNewAmpState,
+                                                   uint16_t inCurrentAmpState) {
+  // A step that leaves the amplifier on, or off, only changes the recorded state.
+  if (IsOn(inNewAmpState) == IsOn(inCurrentAmpState)) return kOk;
+  const bool globalEnable = IsOn(inNewAmpState);
+  if (globalEnable) SPU_TRY(_applyPowerBlockEnables(mPendingPowerBlockEnables));
+  AUDIO_EXPECT(_enableDevice(globalEnable));
+  if (!globalEnable && (mCurrentFW >> 24) == 3) _reportAmpVSenseFault();
   return kOk;
 }
 

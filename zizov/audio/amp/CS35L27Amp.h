@@ -84,6 +84,8 @@ class CS35L27Amp : public VelmoAOPAudioAmpBase {
   Status _setAmpStateInternal(uint16_t state) override;
   /// Records the state; a change between off and on also switches the amplifier.
   Status _updateSpeakerAmpState(uint16_t state);
+  /// Switches the amplifier on or off for the step from the current state to the new one.
+  Status _updateSpeakerAmpStateForDevice(uint16_t inNewAmpState, uint16_t inCurrentAmpState);
   Status _getRegisterDump(void* out, size_t size) override;
   size_t registerDumpSize() const override;
 

@@ -130,7 +130,7 @@ Status CS35L27Amp::_configPACFirmware() {
 }
 
 Status CS35L27Amp::_triggerMemoryPlayback() {
-  AUDIO_REQUIRE_AS(mMemoryPlaybackEnabled != 0, "mMemoryPlaybackEnabled", kUnsupported);
+  AUDIO_REQUIRE(mMemoryPlaybackEnabled, kUnsupported);
   SPU_TRY(
       maskWrite(chip::kMpbTriggerControl2, chip::kTrigger.mask(), chip::kTrigger.mask(), false));
   return kOk;

@@ -104,7 +104,10 @@ mrl_register_window& TrelkDataFifo(uint32_t index) {
 }
 
 Status device_init() {
-  MRL_EXPECT(MRL_dev_map_registers(&AudioClockGenWindow()));
+  // The log names each device as the kernel's device table does.
+  mrl_register_window& gDev_PMGRCLKGEN_AON = AudioClockGenWindow();
+  auto& gDev_AUD_PMGR = AudioPowerManager();
+  MRL_EXPECT(MRL_dev_map_registers(&gDev_PMGRCLKGEN_AON));
   MRL_EXPECT(MRL_dev_map_registers(&gDev_aop_trelk_gregs));
   MRL_EXPECT(MRL_dev_map_registers(&gDev_AOP_TRELK));
   MRL_EXPECT(MRL_dev_map_registers(&gDev_TRELKW_MISC));
@@ -123,7 +126,7 @@ Status device_init() {
   MRL_EXPECT(MRL_dev_map_registers(&gDev_AOP_AUDIO_TRELK_DMA1_wrap));
   MRL_EXPECT(MRL_dev_map_registers(&gDev_AOP_AUDIO_TRELK_DMA2_wrap));
   MRL_EXPECT(MRL_dev_control(&mic_dma, MRL_DEV_INIT, 0, 0));
-  MRL_EXPECT(MRL_dev_control(&AudioPowerManager(), MRL_DEV_INIT, 0, 0));
+  MRL_EXPECT(MRL_dev_control(&gDev_AUD_PMGR, MRL_DEV_INIT, 0, 0));
   return kOk;
 }
 

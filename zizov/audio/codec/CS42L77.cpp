@@ -10,8 +10,6 @@ namespace audio {
 namespace {
 
 namespace reg {
-inline constexpr uint32_t kChipDevId = 0, kGlobalBlockEn1 = 0x010000, kMclkSrcSel = 0x020000,
-                          kCodecInt = 0x040014;
 /// Clock config 1 and 2 of port b are at these plus 8 b.
 inline constexpr uint32_t kASPClockConfig1 = 0x020004, kASPClockConfig2 = 0x020008;
 inline constexpr uint32_t kASPBase[CS42L77ASPBus::kCount] = {0x060000, 0x4B0000, 0x4C0000,
@@ -20,8 +18,13 @@ inline constexpr uint32_t kASPControl = 0x00, kASPFsyncControl1 = 0x04, kASPFsyn
                           kASPDataControl = 0x18;
 }  // namespace reg
 
+inline constexpr uint32_t CS42L77_CHIP_DEVID = 0, CS42L77_GLOBAL_BLOCK_EN1 = 0x010000,
+                          CS42L77_CCM_MCLK_SRC_SEL = 0x020000, CS42L77_INTC_CODEC_INT = 0x040014;
+
 inline constexpr uint32_t kDeviceId = 0x42A77;
-inline constexpr uint32_t CS42L77_GLOBAL_BLOCK_EN1_RCO_EN_Mask = 1u << 6;
+inline constexpr uint32_t CS42L77_GLOBAL_BLOCK_EN1_RCO_EN_Mask = 1u << 6,
+                          CS42L77_GLOBAL_BLOCK_EN1_RCO_EN_ENABLED = 1u << 6,
+                          CS42L77_GLOBAL_BLOCK_EN1_RCO_EN_DISABLED = 0;
 inline constexpr uint32_t kRcoNotReady = 1u << 3;
 inline constexpr uint32_t kSelectRco = 1u << 5, kSelectExternalMask = 0x31;
 inline constexpr uint32_t kASPEnableMask = 3;
@@ -147,11 +150,11 @@ Status CS42L77::_writeMultipleRegisters(const void* inAddressBuffer, size_t inAd
   return kOk;
 }
 
-Status CS42L77::_read32Reg(uint32_t inAddress, uint32_t* ioData, uint32_t inRetryCount) {
+Status CS42L77::_read32Reg(uint32_t inAddress, uint32_t& ioData, uint32_t inRetryCount) {
   constexpr size_t inDataCount = 1;
   Status status = kError;
   for (uint32_t attempt = 0; attempt < inRetryCount; ++attempt) {
-    status = _readMultipleRegisters(&inAddress, sizeof(AddressType), ioData,
+    status = _readMultipleRegisters(&inAddress, sizeof(AddressType), &ioData,
                                     sizeof(DataType) * inDataCount);
     if (status == kOk) break;
     ExpFailed(__FILE_NAME__, __LINE__, __func__,
@@ -178,11 +181,11 @@ Status CS42L77::_write32Reg(uint32_t inAddress, uint32_t inData, uint32_t inRetr
 }
 
 Status CS42L77::_maskWrite32Reg(uint32_t inAddress, uint32_t inMask, uint32_t inValue) {
+  const uint32_t inRetryCount = kRetries;
   uint32_t dataRead = 0;
-  AUDIO_EXPECT_AS(_read32Reg(inAddress, &dataRead, kRetries),
-                  "_read32Reg(inAddress, dataRead, inRetryCount)");
+  AUDIO_EXPECT(_read32Reg(inAddress, dataRead, inRetryCount));
   const uint32_t dataToWrite = (inValue & inMask) | (dataRead & ~inMask);
-  AUDIO_EXPECT_AS(_write32Reg(inAddress, dataToWrite, kRetries),
+  AUDIO_EXPECT_AS(_write32Reg(inAddress, dataToWrite, inRetryCount),
                   "_write32Reg(inAddress, dataToWrite, inVerifyWrite, inRetryCount)");
   return kOk;
 }
@@ -267,8 +270,9 @@ Status CS42L77::selectRefClockSource(CS42L77RefClockSource source) {
     default:
       return AUDIO_FAIL(kUnsupported);
   }
-  if (const Status status = _maskWrite32Reg(reg::kMclkSrcSel, mclkSourceSelectionRegisterMask,
-                                            mclkSourceSelectionRegisterValue);
+  if (const Status status =
+          _maskWrite32Reg(CS42L77_CCM_MCLK_SRC_SEL, mclkSourceSelectionRegisterMask,
+                          mclkSourceSelectionRegisterValue);
       status != kOk) {
     ExpFailed(__FILE_NAME__, __LINE__, __func__,
               "_maskWrite32Reg(CS42L77_CCM_MCLK_SRC_SEL, mclkSourceSelectionRegisterMask, "
@@ -285,11 +289,9 @@ Status CS42L77::selectRefClockSource(CS42L77RefClockSource source) {
 
 Status CS42L77::_enableRCO(bool inEnableRCO) {
   if ((rco_enabled_ != 0) == inEnableRCO) return kOk;
-  AUDIO_EXPECT_AS(_maskWrite32Reg(reg::kGlobalBlockEn1, CS42L77_GLOBAL_BLOCK_EN1_RCO_EN_Mask,
-                                  inEnableRCO ? CS42L77_GLOBAL_BLOCK_EN1_RCO_EN_Mask : 0),
-                  "_maskWrite32Reg(CS42L77_GLOBAL_BLOCK_EN1, CS42L77_GLOBAL_BLOCK_EN1_RCO_EN_Mask, "
-                  "inEnableRCO ? CS42L77_GLOBAL_BLOCK_EN1_RCO_EN_ENABLED : "
-                  "CS42L77_GLOBAL_BLOCK_EN1_RCO_EN_DISABLED)");
+  AUDIO_EXPECT(_maskWrite32Reg(CS42L77_GLOBAL_BLOCK_EN1, CS42L77_GLOBAL_BLOCK_EN1_RCO_EN_Mask,
+                               inEnableRCO ? CS42L77_GLOBAL_BLOCK_EN1_RCO_EN_ENABLED
+                                           : CS42L77_GLOBAL_BLOCK_EN1_RCO_EN_DISABLED));
   AUDIO_EXPECT(_waitForRCOReady());
   rco_enabled_ = inEnableRCO ? 1 : 0;
   return kOk;
@@ -299,8 +301,7 @@ Status CS42L77::_waitForRCOReady() {
   for (uint32_t read = 0; read < kRcoReadyReads; ++read) {
     if (read != 0) SleepMicros(kRcoReadyPollMicros);
     uint32_t codecIntRegisterValue = 0;
-    AUDIO_EXPECT_AS(_read32Reg(reg::kCodecInt, &codecIntRegisterValue),
-                    "_read32Reg(CS42L77_INTC_CODEC_INT, codecIntRegisterValue)");
+    AUDIO_EXPECT(_read32Reg(CS42L77_INTC_CODEC_INT, codecIntRegisterValue));
     if ((codecIntRegisterValue & kRcoNotReady) == 0) return kOk;
   }
   return AUDIO_FAIL(kNotReady);
@@ -317,8 +318,7 @@ void CS42L77::keepRCOOn() {
 
 Status CS42L77::_ping() {
   uint32_t deviceID = 0;
-  AUDIO_EXPECT_AS(_read32Reg(reg::kChipDevId, &deviceID),
-                  "_read32Reg(CS42L77_CHIP_DEVID, deviceID)");
+  AUDIO_EXPECT(_read32Reg(CS42L77_CHIP_DEVID, deviceID));
   // All of the identity's bits must be there; others may be set too.
   const Status ret = (deviceID & kDeviceId) == kDeviceId ? kOk : kNotReady;
   AUDIO_EXPECT(ret);
@@ -327,14 +327,14 @@ Status CS42L77::_ping() {
 
 void CS42L77::_determineCurrentClockSource() {
   uint32_t mclkSrcSelValue = 0;
-  if (const Status status = _read32Reg(reg::kMclkSrcSel, &mclkSrcSelValue); status == kOk) {
+  if (const Status status = _read32Reg(CS42L77_CCM_MCLK_SRC_SEL, mclkSrcSelValue); status == kOk) {
     current_source_ = DecodeSource(mclkSrcSelValue);
   } else {
     ExpFailed(__FILE_NAME__, __LINE__, __func__,
               "_read32Reg(CS42L77_CCM_MCLK_SRC_SEL, mclkSrcSelValue)", status);
   }
   uint32_t powerBlockState = 0;
-  if (const Status status = _read32Reg(reg::kGlobalBlockEn1, &powerBlockState); status == kOk) {
+  if (const Status status = _read32Reg(CS42L77_GLOBAL_BLOCK_EN1, powerBlockState); status == kOk) {
     rco_enabled_ = (powerBlockState & CS42L77_GLOBAL_BLOCK_EN1_RCO_EN_Mask) != 0 ? 1 : 0;
   } else {
     ExpFailed(__FILE_NAME__, __LINE__, __func__,

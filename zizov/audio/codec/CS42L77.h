@@ -79,7 +79,7 @@ class CS42L77 final : public Peripheral {
   Status _readMultipleRegisters(const void* address, size_t addressSize, void* data, size_t size);
   Status _writeMultipleRegisters(const void* address, size_t addressSize, const void* data,
                                  size_t size);
-  Status _read32Reg(uint32_t address, uint32_t* out, uint32_t retries = kRetries);
+  Status _read32Reg(uint32_t address, uint32_t& out, uint32_t retries = kRetries);
   Status _write32Reg(uint32_t address, uint32_t value, uint32_t retries = kRetries);
   Status _maskWrite32Reg(uint32_t address, uint32_t mask, uint32_t value);
   Status _enableRCO(bool enable);

@@ -30,8 +30,7 @@ Status CS42L77ASPClockNode::_performStateChange(uint32_t inTy, bool* outPending)
     (void)mCodec.enableASPBus(mASPBus, false);
     enabled_ = false;
   }
-  AUDIO_EXPECT_AS(VelmoAOPAudioNode::_performStateChange(inTy, outPending),
-                  "super::_performStateChange(inTy, outPending)");
+  AUDIO_EXPECT(super::_performStateChange(inTy, outPending));
   return kOk;
 }
 

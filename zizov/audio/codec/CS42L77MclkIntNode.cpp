@@ -33,8 +33,7 @@ Status CS42L77MclkIntNode::_performStateChange(uint32_t inTy, bool* outPending) 
     AUDIO_EXPECT(mCodec.selectRefClockSource(CS42L77RefClockSource::kRCO));
     external_selected_ = false;
   }
-  AUDIO_EXPECT_AS(VelmoAOPAudioNode::_performStateChange(inTy, outPending),
-                  "super::_performStateChange(inTy, outPending)");
+  AUDIO_EXPECT(super::_performStateChange(inTy, outPending));
   return kOk;
 }
 

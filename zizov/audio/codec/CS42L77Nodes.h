@@ -27,6 +27,8 @@ class CS42L77ASPClockNode final : public VelmoAOPAudioNode {
   FourCC clockRequiredState() const { return clock_required_state_; }
 
  protected:
+  using super = VelmoAOPAudioNode;
+
   Status _performStateChange(uint32_t type, bool* outPending) override;
 
  private:
@@ -46,6 +48,8 @@ class CS42L77MclkIntNode final : public VelmoAOPAudioNode {
   FourCC clockRequiredState() const { return clock_required_state_; }
 
  protected:
+  using super = VelmoAOPAudioNode;
+
   Status _performStateChange(uint32_t type, bool* outPending) override;
 
  private:

@@ -60,7 +60,7 @@ Status PeripheralBus::transfer(uint32_t flags, const void* address, size_t addre
 
 Status SpuIODevicePeripheralBus::init() {
   kernel::LockGuard guard(lock());
-  AUDIO_EXPECT_AS(PeripheralBus::init(), "super::init()");
+  AUDIO_EXPECT(super::init());
   AOPTarget& target = AOP_get_target();
   mIODevice = target.ioDevice(ioDeviceNumber_);
   AUDIO_REQUIRE_PTR(mIODevice, kNoDevice);

@@ -50,6 +50,8 @@ class SpuIODevicePeripheralBus : public PeripheralBus {
                   size_t length) override;
 
  protected:
+  using super = PeripheralBus;
+
   virtual Status _writeMultipleRegisters(const void* address, size_t addressSize, const void* data,
                                          size_t length);
   virtual Status _readMultipleRegisters(const void* address, size_t addressSize, void* data,

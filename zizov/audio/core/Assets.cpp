@@ -45,7 +45,7 @@ Status VelmoAOPAudioPCMAssetManager::lockWriteAccess(uint32_t type, bool lock) {
 
 Status VelmoAOPAudioPCMAssetManager::_setProperty(uint32_t id, const void* data, size_t size) {
   AUDIO_REQUIRE_PTR(data, kBadArgument);
-  AUDIO_REFUSE_AS(id == pp::kAssetCount, "!(true)", kUnsupported);
+  if (id == pp::kAssetCount) AUDIO_REFUSE(true, kUnsupported);
   if (id != pp::kAssetLoad) return VelmoAOPAudioNodeBase::_setProperty(id, data, size);
   AUDIO_REQUIRE(size >= sizeof(PcmAssetLoad), kBadArgument);
   PcmAssetLoad head;
@@ -54,7 +54,7 @@ Status VelmoAOPAudioPCMAssetManager::_setProperty(uint32_t id, const void* data,
   const auto* payload = static_cast<const std::byte*>(data) + sizeof head;
   uint32_t sum = 0;
   for (uint64_t i = 0; i < head.length; ++i) sum ^= static_cast<uint8_t>(payload[i]);
-  AUDIO_REFUSE_AS(sum != head.checksum, "!(true)", kBadArgument);
+  if (sum != head.checksum) AUDIO_REFUSE(true, kBadArgument);
   // A load that fails is refused, so that the amplifiers do not hear of it.
   AUDIO_EXPECT(_updateResourceWithData(static_cast<size_t>(head.length), payload));
   return kOk;
@@ -118,14 +118,13 @@ VelmoAOPAudioFirmwareAsset::VelmoAOPAudioFirmwareAsset(VelmoAOPAudioPropertyTabl
   setValue(fp::kChecksum, 0);
 }
 
-Status VelmoAOPAudioFirmwareAsset::_setProperty(uint32_t id, const void* data, size_t size) {
-  AUDIO_REQUIRE_PTR(data, kBadArgument);
+Status VelmoAOPAudioFirmwareAsset::_setProperty(uint32_t id, const void* inPropertyData,
+                                                size_t inPropertyDataSize) {
+  AUDIO_REQUIRE_PTR(inPropertyData, kBadArgument);
   AUDIO_REFUSE(id >= fp::kAllocatedSize && id <= 204, kNotWritable);
   if (id != fp::kFirmware) return kOk;  // Any other id is taken and ignored.
-  AUDIO_REFUSE_AS(size > mFirmwareResource.getMemoryAllocationSize(),
-                  "!(inPropertyDataSize > mFirmwareResource.getMemoryAllocationSize())", kOverrun);
-  AUDIO_EXPECT_AS(mFirmwareResource.updateWithResource(size, data),
-                  "mFirmwareResource.updateWithResource(inPropertyDataSize, inPropertyData)");
+  AUDIO_REFUSE(inPropertyDataSize > mFirmwareResource.getMemoryAllocationSize(), kOverrun);
+  AUDIO_EXPECT(mFirmwareResource.updateWithResource(inPropertyDataSize, inPropertyData));
   setValue(fp::kDataSize, static_cast<uint32_t>(mFirmwareResource.getBufferSize()));
   setValue(fp::kChecksum, mFirmwareResource.checksum());
   return kOk;

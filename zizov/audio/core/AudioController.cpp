@@ -150,32 +150,32 @@ Status VelmoAOPAudioController::getProperty(uint32_t key, Reply& reply, Context 
   return kOk;
 }
 
-Status VelmoAOPAudioController::GetControllerProperty(uint32_t id, void* out, size_t* inoutSize) {
+Status VelmoAOPAudioController::GetControllerProperty(uint32_t id, void* out,
+                                                      size_t* propertySize) {
   AUDIO_REQUIRE_PTR(out, kBadArgument);
-  AUDIO_REQUIRE_PTR(inoutSize, kBadArgument);
-  AUDIO_REQUIRE(*inoutSize >= sizeof(uint32_t), kBadArgument);
+  AUDIO_REQUIRE_PTR(propertySize, kBadArgument);
+  AUDIO_REQUIRE(*propertySize >= sizeof(uint32_t), kBadArgument);
   switch (id) {
     case cp::kClientManagers:
-      return mClientManagers.toSelector32Vec(out, *inoutSize);
+      return mClientManagers.toSelector32Vec(out, *propertySize);
     case cp::kKestilInfoProperty:
-      AUDIO_REQUIRE_AS(*inoutSize == sizeof(KestilInfo), "*propertySize == sizeof(KestilInfo)",
-                       kBadArgument);
-      *inoutSize = 0;
+      AUDIO_REQUIRE(*propertySize == sizeof(KestilInfo), kBadArgument);
+      *propertySize = 0;
       return kOk;
     case cp::kDataCallback:
     case cp::kReserved110:
-      *inoutSize = 0;
+      *propertySize = 0;
       return kOk;
     default: {
       const PropertyDescriptor* d = table_.findOrCreate(id);
       if (d == nullptr) {
         std::memset(out, 0, sizeof(uint32_t));
-        *inoutSize = sizeof(uint32_t);
+        *propertySize = sizeof(uint32_t);
         return kOk;
       }
-      AUDIO_REQUIRE(
-          VelmoAOPAudioPropertyTable::GetPropertyData(*d, out, inoutSize) == TableResult::kSuccess,
-          kBadArgument);
+      AUDIO_REQUIRE(VelmoAOPAudioPropertyTable::GetPropertyData(*d, out, propertySize) ==
+                        TableResult::kSuccess,
+                    kBadArgument);
       return kOk;
     }
   }
@@ -304,10 +304,10 @@ Status VelmoAOPAudioController::writeRegister(FourCC nodeId, size_t addressSize,
 }
 
 Status VelmoAOPAudioController::_processCommandClientPowerRequest(Bytes in, Context context) {
-  using Request = spu::audio::ClientPowerRequest;
-  AUDIO_REFUSE_AS(sizeof(Request) > in.size(), "!(sizeof(ClientPowerRequest) > inBufferSize)",
-                  kBadArgument);
-  Request request;
+  using ClientPowerRequest = spu::audio::ClientPowerRequest;
+  const size_t inBufferSize = in.size();
+  AUDIO_REFUSE(sizeof(ClientPowerRequest) > inBufferSize, kBadArgument);
+  ClientPowerRequest request;
   std::memcpy(&request, in.data(), sizeof request);
   // A peer's request may name no function to call back.
   if (context.is_external()) request.completion = 0;
@@ -319,9 +319,10 @@ Status VelmoAOPAudioController::_processCommandClientPowerRequest(Bytes in, Cont
 
 Status VelmoAOPAudioController::_processCommandClientPlayHapticRequest(Bytes in,
                                                                        Context /*context*/) {
-  AUDIO_REFUSE_AS(sizeof(spu::audio::ClientPlayHapticRequest) > in.size(),
-                  "!(sizeof(ClientPlayHapticRequest) > inBufferSize)", kBadArgument);
-  spu::audio::ClientPlayHapticRequest request;
+  using ClientPlayHapticRequest = spu::audio::ClientPlayHapticRequest;
+  const size_t inBufferSize = in.size();
+  AUDIO_REFUSE(sizeof(ClientPlayHapticRequest) > inBufferSize, kBadArgument);
+  ClientPlayHapticRequest request;
   std::memcpy(&request, in.data(), sizeof request);
   return setDeviceProperty(request.target, 300, in.data(), in.size());
 }

@@ -278,22 +278,31 @@ const AudioNodeList* VelmoAOPAudioSequenceChain::SequenceFor(uint32_t changeType
   return up ? &nodeSet() : mDefaultDownChangeSequence;
 }
 
-Status VelmoAOPAudioSequenceChain::_performStateChange(FourCC inNewState, bool* outPending) {
+Status VelmoAOPAudioSequenceChain::_getStateChangeType(FourCC inNewState, uint32_t& outType) {
   uint32_t cur = 0;
-  AUDIO_REQUIRE_AS(getProperty32(cp::kState, &cur) == kOk,
-                   "_getStateChangeType(inNewState, currStateChangeTy)", kError);
+  if (getProperty32(cp::kState, &cur) != kOk) return kError;
+  outType = 0;
+  if (StateOrdinal(inNewState) == StateOrdinal(cur)) return kOk;
+  outType = ChangeTypeFor(inNewState, StateOrdinal(cur) < StateOrdinal(inNewState));
+  if (outType == 0) return AUDIO_FAIL(kInternal);
+  return kOk;
+}
+
+Status VelmoAOPAudioSequenceChain::_isSteppingUp(FourCC inNewState, bool& outUp) {
+  uint32_t cur = 0;
+  if (getProperty32(cp::kState, &cur) != kOk) return kError;
+  outUp = StateOrdinal(cur) < StateOrdinal(inNewState);
+  return kOk;
+}
+
+Status VelmoAOPAudioSequenceChain::_performStateChange(FourCC inNewState, bool* outPending) {
   uint32_t currStateChangeTy = 0;
-  if (StateOrdinal(inNewState) != StateOrdinal(cur)) {
-    currStateChangeTy = ChangeTypeFor(inNewState, StateOrdinal(cur) < StateOrdinal(inNewState));
-    if (currStateChangeTy == 0) return AUDIO_FAIL(kInternal);
-  }
-  AUDIO_REQUIRE_AS(getProperty32(cp::kState, &cur) == kOk, "_isSteppingUp(inNewState, isDirUp)",
-                   kError);
-  const bool isDirUp = StateOrdinal(cur) < StateOrdinal(inNewState);
+  AUDIO_EXPECT(_getStateChangeType(inNewState, currStateChangeTy));
+  bool isDirUp = false;
+  AUDIO_EXPECT(_isSteppingUp(inNewState, isDirUp));
   const AudioNodeList* list = SequenceFor(currStateChangeTy, isDirUp);
   if (list == nullptr) {
-    AUDIO_EXPECT_AS(VelmoAOPAudioChain::_performStateChange(inNewState, outPending),
-                    "super::_performStateChange(inNewState, outPending)");
+    AUDIO_EXPECT(super::_performStateChange(inNewState, outPending));
     return kOk;
   }
   SPU_TRY(RequestFromNodes(*list, inNewState, outPending,

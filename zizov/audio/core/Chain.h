@@ -110,9 +110,15 @@ class VelmoAOPAudioSequenceChain : public VelmoAOPAudioChain {
   virtual bool checkIfInNodeSet(const AudioNodeList& list);
 
  protected:
+  using super = VelmoAOPAudioChain;
+
   Status _performStateChange(FourCC state, bool* outPending) override;
 
  private:
+  /// The change type of the step to `state` from the chain's current state, 0 for none.
+  Status _getStateChangeType(FourCC state, uint32_t& outType);
+  /// Whether the step to `state` goes up from the chain's current state.
+  Status _isSteppingUp(FourCC state, bool& outUp);
   const AudioNodeList* SequenceFor(uint32_t changeType, bool up);
 
   const StateSequence* mStateSequences = nullptr;

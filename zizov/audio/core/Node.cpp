@@ -135,36 +135,38 @@ Status VelmoAOPAudioNode::ReadDeviceAddresses(const AudioNodeList* list, void* o
   return kOk;
 }
 
-Status VelmoAOPAudioNode::_setProperty(uint32_t id, const void* data, size_t size) {
+Status VelmoAOPAudioNode::_setProperty(uint32_t id, const void* data, size_t inPropertySize) {
   AUDIO_REQUIRE_PTR(data, kBadArgument);
   uint32_t v = 0;
-  if (size >= sizeof v) std::memcpy(&v, data, sizeof v);
+  if (inPropertySize >= sizeof v) std::memcpy(&v, data, sizeof v);
   switch (id) {
     case ap::kPreWarmed:
-      AUDIO_REQUIRE(size >= sizeof v, kBadArgument);
+      AUDIO_REQUIRE(inPropertySize >= sizeof v, kBadArgument);
       SPU_TRY(
           _stateTransistion(v != 0 ? AudioNodeStates::kStatePowered : AudioNodeStates::kStateIdle));
       setValue(ap::kPreWarmed, v);
       return kOk;
     case ap::kIORunning:
-      AUDIO_REQUIRE(size >= sizeof v, kBadArgument);
+      AUDIO_REQUIRE(inPropertySize >= sizeof v, kBadArgument);
       SPU_TRY(_stateTransistion(v != 0 ? AudioNodeStates::kStateRunning
                                        : AudioNodeStates::kStatePowered));
       setValue(ap::kIORunning, v);
       return kOk;
     case ap::kEnabled: {
-      AUDIO_REQUIRE_AS(sizeof(bool) <= size, "sizeof(bool) <= inPropertySize", kBadArgument);
+      AUDIO_REQUIRE(sizeof(bool) <= inPropertySize, kBadArgument);
       const uint8_t flag = *static_cast<const uint8_t*>(data);
       SPU_TRY(_enable(flag));
       setValue(ap::kEnabled, flag);
       return kOk;
     }
     case ap::kDownstreamFormatProperty:
-      return SetFormat(id, downstreamFormat_, data, size);
+      return SetFormat(id, downstreamFormat_, data, inPropertySize);
     case ap::kUpstreamFormatProperty:
-      return SetFormat(id, upstreamFormat_, data, size);
+      return SetFormat(id, upstreamFormat_, data, inPropertySize);
     default:
-      AUDIO_EXPECT(VelmoAOPAudioNodeBase::_setProperty(id, data, size) == kOk ? kOk : kBadArgument);
+      AUDIO_EXPECT(VelmoAOPAudioNodeBase::_setProperty(id, data, inPropertySize) == kOk
+                       ? kOk
+                       : kBadArgument);
       return kOk;
   }
 }
@@ -195,14 +197,13 @@ Status VelmoAOPAudioNode::detach(uint32_t clientId) {
   return VelmoAOPAudioNodeBase::detach(clientId);
 }
 
-Status VelmoAOPAudioNode::registerClientManager(FourCC id) {
+Status VelmoAOPAudioNode::registerClientManager(FourCC inId) {
   NodeList* mClientVector = clientInfo_.managers();
   AUDIO_REQUIRE_PTR(mClientVector, kInternal);
   VelmoAOPAudioClientInfo::Slot* slot = nullptr;
   uint32_t ord = 0;
-  AUDIO_EXPECT_AS(mClientVector->findOrdByIdentifier(id, ord),
-                  "mClientVector->findOrdByIdentifier(inId, ord)");
-  AUDIO_EXPECT(clientInfo_.slotOf(id, slot));
+  AUDIO_EXPECT(mClientVector->findOrdByIdentifier(inId, ord));
+  AUDIO_EXPECT(clientInfo_.slotOf(inId, slot));
   slot->registered = 1;
   return kOk;
 }

@@ -157,8 +157,8 @@ Status VelmoAOPAudioController::handleCommand(uint32_t opcode, Bytes in, Reply& 
   namespace command = spu::audio::command;
   switch (opcode) {
     case command::kSubPacket: {
-      AUDIO_REFUSE_AS(sizeof(struct SubPacket) > in.size(),
-                      "!(sizeof(struct SubPacket) > inBufferSize)", kBadArgument);
+      const size_t inBufferSize = in.size();
+      AUDIO_REFUSE(sizeof(struct SubPacket) > inBufferSize, kBadArgument);
       SubPacket packet;
       std::memcpy(&packet, in.data(), sizeof packet);
       const uint32_t code = packet.code;

@@ -15,10 +15,10 @@ namespace {
 uint32_t wake_sequence = 0;
 }  // namespace
 
-Status VelmoAOPAudioIOHandler::_setProperty(uint32_t id, const void* data, size_t size) {
+Status VelmoAOPAudioIOHandler::_setProperty(uint32_t id, const void* data,
+                                            size_t inPropertyDataSize) {
   if (id == iop::kWakeHintListening) {
-    AUDIO_REFUSE_AS(sizeof(uint32_t) != size, "!(sizeof(uint32_t) != inPropertyDataSize)",
-                    kBadArgument);
+    AUDIO_REFUSE(sizeof(uint32_t) != inPropertyDataSize, kBadArgument);
     AUDIO_REQUIRE_AS(value(iop::kSupportsListeningOnGestureProp) != 0,
                      "mPropertyTable[IOHandlerProperties::kSupportsListeningOnGestureProp].value",
                      kUnsupported);
@@ -26,7 +26,7 @@ Status VelmoAOPAudioIOHandler::_setProperty(uint32_t id, const void* data, size_
     std::memcpy(&listen, data, sizeof listen);
     if (listen == 1) AUDIO_EXPECT(getProvider()->registerForWakeHint());
   }
-  return VelmoAOPAudioNode::_setProperty(id, data, size);
+  return VelmoAOPAudioNode::_setProperty(id, data, inPropertyDataSize);
 }
 
 Status VelmoAOPAudioIOHandler::wakeHint() {

@@ -98,7 +98,7 @@ Status VelmoAOPAudioMCABase::updateAll() {
 }
 
 Status VelmoAOPAudioMCABase::updateConfigClockTree(uint32_t clockTreeNum) {
-  AUDIO_REQUIRE_AS(clockTreeNum < numClockTrees, "!(clockTreeNum >= numClockTrees)", kBadArgument);
+  AUDIO_REQUIRE(!(clockTreeNum >= numClockTrees), kBadArgument);
   const MCAClockTreeConfig& tree = clockTrees_[clockTreeNum];
   AUDIO_EXPECT(updateConfigMCLK(tree));
   AUDIO_EXPECT(updateConfigClockGen(tree));
@@ -108,7 +108,7 @@ Status VelmoAOPAudioMCABase::updateConfigClockTree(uint32_t clockTreeNum) {
 }
 
 Status VelmoAOPAudioMCABase::updateConfigDataTree(uint32_t dataTreeNum) {
-  AUDIO_REQUIRE_AS(dataTreeNum < numSerDes, "!(dataTreeNum >= numSerDes)", kBadArgument);
+  AUDIO_REQUIRE(!(dataTreeNum >= numSerDes), kBadArgument);
   AUDIO_EXPECT(updateConfigSerDes(dataTreeNum));
   AUDIO_EXPECT(updateConfigI2S(dataTreeNum));
   return kOk;
@@ -154,7 +154,7 @@ Status VelmoAOPAudioMCABase::powerOnMCA(bool, uint32_t) { return kUnsupported; }
 // Clock trees: configure.
 
 Status VelmoAOPAudioMCABase::configureClockTreeComponentMCLK(uint32_t clockTreeNum) {
-  AUDIO_REQUIRE_AS(clockTreeNum < numClockTrees, "!(clockTreeNum >= numClockTrees)", kBadArgument);
+  AUDIO_REQUIRE(!(clockTreeNum >= numClockTrees), kBadArgument);
   const MCAClockTreeConfig& tree = clockTrees_[clockTreeNum];
   if (tree.mclkFlag == 0) return kOk;
   PerMCA& block = mcas_[tree.mcaNum];
@@ -162,7 +162,7 @@ Status VelmoAOPAudioMCABase::configureClockTreeComponentMCLK(uint32_t clockTreeN
 }
 
 Status VelmoAOPAudioMCABase::configureClockTreeComponentClockGen(uint32_t clockTreeNum) {
-  AUDIO_REQUIRE_AS(clockTreeNum < numClockTrees, "!(clockTreeNum >= numClockTrees)", kBadArgument);
+  AUDIO_REQUIRE(!(clockTreeNum >= numClockTrees), kBadArgument);
   const MCAClockTreeConfig& tree = clockTrees_[clockTreeNum];
   if (tree.hasClockGen == 0) return kOk;
   PerMCA& block = mcas_[tree.clockGenMCA];
@@ -170,13 +170,13 @@ Status VelmoAOPAudioMCABase::configureClockTreeComponentClockGen(uint32_t clockT
 }
 
 Status VelmoAOPAudioMCABase::configureClockTreeComponentSyncGen(uint32_t clockTreeNum) {
-  AUDIO_REQUIRE_AS(clockTreeNum < numClockTrees, "!(clockTreeNum >= numClockTrees)", kBadArgument);
+  AUDIO_REQUIRE(!(clockTreeNum >= numClockTrees), kBadArgument);
   PerMCA& block = mcas_[clockTrees_[clockTreeNum].syncGenMCA];
   return block.syncGen.configure(&block.syncGenConfig);
 }
 
 Status VelmoAOPAudioMCABase::configureClockTreeComponentI2S(uint32_t clockTreeNum) {
-  AUDIO_REQUIRE_AS(clockTreeNum < numClockTrees, "!(clockTreeNum >= numClockTrees)", kBadArgument);
+  AUDIO_REQUIRE(!(clockTreeNum >= numClockTrees), kBadArgument);
   PerMCA& block = mcas_[clockTrees_[clockTreeNum].i2sMCA];
   return block.i2s.configure(&block.i2sConfig);
 }
@@ -197,26 +197,26 @@ Status VelmoAOPAudioMCABase::configureClockTreeComponentI2S() {
 // Clock trees: enable.
 
 Status VelmoAOPAudioMCABase::enableClockTreeComponentMCLK(bool enable, uint32_t clockTreeNum) {
-  AUDIO_REQUIRE_AS(clockTreeNum < numClockTrees, "!(clockTreeNum >= numClockTrees)", kBadArgument);
+  AUDIO_REQUIRE(!(clockTreeNum >= numClockTrees), kBadArgument);
   const MCAClockTreeConfig& tree = clockTrees_[clockTreeNum];
   if (tree.mclkFlag == 0) return kOk;
   return mcas_[tree.mcaNum].mclk.enable(enable);
 }
 
 Status VelmoAOPAudioMCABase::enableClockTreeComponentClockGen(bool enable, uint32_t clockTreeNum) {
-  AUDIO_REQUIRE_AS(clockTreeNum < numClockTrees, "!(clockTreeNum >= numClockTrees)", kBadArgument);
+  AUDIO_REQUIRE(!(clockTreeNum >= numClockTrees), kBadArgument);
   const MCAClockTreeConfig& tree = clockTrees_[clockTreeNum];
   if (tree.hasClockGen == 0) return kOk;
   return mcas_[tree.clockGenMCA].clockGen.enable(enable);
 }
 
 Status VelmoAOPAudioMCABase::enableClockTreeComponentSyncGen(bool enable, uint32_t clockTreeNum) {
-  AUDIO_REQUIRE_AS(clockTreeNum < numClockTrees, "!(clockTreeNum >= numClockTrees)", kBadArgument);
+  AUDIO_REQUIRE(!(clockTreeNum >= numClockTrees), kBadArgument);
   return mcas_[clockTrees_[clockTreeNum].syncGenMCA].syncGen.enable(enable);
 }
 
 Status VelmoAOPAudioMCABase::enableClockTreeComponentI2S(bool enable, uint32_t clockTreeNum) {
-  AUDIO_REQUIRE_AS(clockTreeNum < numClockTrees, "!(clockTreeNum >= numClockTrees)", kBadArgument);
+  AUDIO_REQUIRE(!(clockTreeNum >= numClockTrees), kBadArgument);
   return mcas_[clockTrees_[clockTreeNum].i2sMCA].i2s.enable(enable);
 }
 
@@ -239,13 +239,13 @@ Status VelmoAOPAudioMCABase::enableClockTreeComponentI2S(bool enable) {
 // Data trees.
 
 Status VelmoAOPAudioMCABase::configureDataTreeComponentSerDes(uint32_t dataTreeNum) {
-  AUDIO_REQUIRE_AS(dataTreeNum < numSerDes, "!(dataTreeNum >= numSerDes)", kBadArgument);
+  AUDIO_REQUIRE(!(dataTreeNum >= numSerDes), kBadArgument);
   PerDataTree& tree = serdes_[dataTreeNum];
   return tree.serdes.configure(&tree.config);
 }
 
 Status VelmoAOPAudioMCABase::configureDataTreeComponentI2S(uint32_t dataTreeNum) {
-  AUDIO_REQUIRE_AS(dataTreeNum < numSerDes, "!(dataTreeNum >= numSerDes)", kBadArgument);
+  AUDIO_REQUIRE(!(dataTreeNum >= numSerDes), kBadArgument);
   const MCADataTreeConfig& tree = dataTrees_[dataTreeNum];
   if (tree.transmit == 0) return kOk;
   for (uint32_t i = 0; i < numMCAs; ++i) {
@@ -255,12 +255,12 @@ Status VelmoAOPAudioMCABase::configureDataTreeComponentI2S(uint32_t dataTreeNum)
 }
 
 Status VelmoAOPAudioMCABase::enableDataTreeComponentSerDes(bool enable, uint32_t dataTreeNum) {
-  AUDIO_REQUIRE_AS(dataTreeNum < numSerDes, "!(dataTreeNum >= numSerDes)", kBadArgument);
+  AUDIO_REQUIRE(!(dataTreeNum >= numSerDes), kBadArgument);
   return serdes_[dataTreeNum].serdes.enable(enable);
 }
 
 Status VelmoAOPAudioMCABase::enableDataTreeComponentI2S(bool enable, uint32_t dataTreeNum) {
-  AUDIO_REQUIRE_AS(dataTreeNum < numSerDes, "!(dataTreeNum >= numSerDes)", kBadArgument);
+  AUDIO_REQUIRE(!(dataTreeNum >= numSerDes), kBadArgument);
   const MCADataTreeConfig& tree = dataTrees_[dataTreeNum];
   if (tree.transmit == 0) return kOk;
   for (uint32_t i = 0; i < numMCAs; ++i) {
@@ -270,7 +270,7 @@ Status VelmoAOPAudioMCABase::enableDataTreeComponentI2S(bool enable, uint32_t da
 }
 
 Status VelmoAOPAudioMCABase::resetDataTreeComponentSerDes(uint32_t dataTreeNum) {
-  AUDIO_REQUIRE_AS(dataTreeNum < numSerDes, "!(dataTreeNum >= numSerDes)", kBadArgument);
+  AUDIO_REQUIRE(!(dataTreeNum >= numSerDes), kBadArgument);
   return serdes_[dataTreeNum].serdes.reset();
 }
 
@@ -303,15 +303,15 @@ Status VelmoAOPAudioMCABase::resetDataTreeComponentSerDes() {
 // Power.
 
 Status VelmoAOPAudioMCABase::powerOnClockTreeClockGenMCA(bool enable, uint32_t clockTreeNum) {
-  AUDIO_REQUIRE_AS(clockTreeNum < numClockTrees, "!(clockTreeNum >= numClockTrees)", kBadArgument);
+  AUDIO_REQUIRE(!(clockTreeNum >= numClockTrees), kBadArgument);
   return powerOnMCA(enable, clockTrees_[clockTreeNum].clockGenMCA);
 }
 Status VelmoAOPAudioMCABase::powerOnClockTreeSyncGenMCA(bool enable, uint32_t clockTreeNum) {
-  AUDIO_REQUIRE_AS(clockTreeNum < numClockTrees, "!(clockTreeNum >= numClockTrees)", kBadArgument);
+  AUDIO_REQUIRE(!(clockTreeNum >= numClockTrees), kBadArgument);
   return powerOnMCA(enable, clockTrees_[clockTreeNum].syncGenMCA);
 }
 Status VelmoAOPAudioMCABase::powerOnClockTreeI2SMCA(bool enable, uint32_t clockTreeNum) {
-  AUDIO_REQUIRE_AS(clockTreeNum < numClockTrees, "!(clockTreeNum >= numClockTrees)", kBadArgument);
+  AUDIO_REQUIRE(!(clockTreeNum >= numClockTrees), kBadArgument);
   return powerOnMCA(enable, clockTrees_[clockTreeNum].i2sMCA);
 }
 
@@ -323,14 +323,14 @@ Status VelmoAOPAudioMCABase::powerOnClockTreeMCAs(bool enable, uint32_t clockTre
 }
 
 Status VelmoAOPAudioMCABase::powerOnDataTreeSerDesMCA(bool enable, uint32_t dataTreeNum) {
-  AUDIO_REQUIRE_AS(dataTreeNum < numSerDes, "!(dataTreeNum >= numSerDes)", kBadArgument);
+  AUDIO_REQUIRE(!(dataTreeNum >= numSerDes), kBadArgument);
   const uint32_t MCANum = dataTrees_[dataTreeNum].SerDesMCANum;
   AUDIO_REFUSE(MCANum >= numMCAs, kBadArgument);
   return powerOnMCA(enable, MCANum);
 }
 
 Status VelmoAOPAudioMCABase::powerOnDataTreeI2SMCAs(bool enable, uint32_t dataTreeNum) {
-  AUDIO_REQUIRE_AS(dataTreeNum < numSerDes, "!(dataTreeNum >= numSerDes)", kBadArgument);
+  AUDIO_REQUIRE(!(dataTreeNum >= numSerDes), kBadArgument);
   const uint8_t mask = dataTrees_[dataTreeNum].mcaMask;
   for (uint32_t i = 0; i < numMCAs; ++i) {
     if ((mask >> i & 1) != 0) AUDIO_EXPECT(powerOnMCA(enable, i));
@@ -453,7 +453,7 @@ Status VelmoAOPAudioTrelkMCA::powerOn(bool enable) {
 }
 
 Status VelmoAOPAudioTrelkMCA::powerOnDataTreeSerDesMCA(bool enable, uint32_t dataTreeNum) {
-  AUDIO_REQUIRE_AS(dataTreeNum < numSerDes, "!(dataTreeNum >= numSerDes)", kBadArgument);
+  AUDIO_REQUIRE(!(dataTreeNum >= numSerDes), kBadArgument);
   const MCADataTreeConfig& tree = dataTrees_[dataTreeNum];
   if (tree.coprocessor != 0) return powerOnTrelk(enable);
   const uint32_t MCANum = tree.SerDesMCANum;

@@ -85,10 +85,8 @@ Status VelmoAOPAudioTrelkFIFOComponent::registerIntCallBack(
     return kOk;
   }
   AUDIO_REQUIRE_PTR(callBackConfig, kBadArgument);
-  AUDIO_REFUSE_AS(callBackConfig->context == nullptr, "!(callBackConfig->context == 0)",
-                  kBadArgument);
-  AUDIO_REFUSE_AS(callBackConfig->callBackFunc == nullptr, "!(callBackConfig->callBackFunc == 0)",
-                  kBadArgument);
+  AUDIO_REFUSE(callBackConfig->context == 0, kBadArgument);
+  AUDIO_REFUSE(callBackConfig->callBackFunc == 0, kBadArgument);
   callback_ = *callBackConfig;
   return kOk;
 }

@@ -75,15 +75,15 @@ Status TrelkDevice::_setProperty(uint32_t id, const void* data, size_t size) {
   return VelmoAOPAudioNode::_setProperty(id, data, size);
 }
 
-Status TrelkDevice::CheckAccess(const void* address, size_t inAddressSize, const void* data,
+Status TrelkDevice::CheckAccess(const void* inAddress, size_t inAddressSize, const void* wordData,
                                 size_t inDataSize, uint64_t& start) {
   if (!enabled_) return AUDIO_FAIL(kNoPower);
   AUDIO_REQUIRE(inAddressSize == sizeof(uint64_t), kBadArgument);
   AUDIO_REQUIRE((inDataSize % kRegisterSize) == 0, kBadArgument);
   AUDIO_REQUIRE(inDataSize > 0, kBadArgument);
-  AUDIO_REQUIRE_AS(address != nullptr, "inAddress", kBadArgument);
-  AUDIO_REQUIRE_AS(data != nullptr, "wordData", kBadArgument);
-  std::memcpy(&start, address, sizeof start);
+  AUDIO_REQUIRE(inAddress, kBadArgument);
+  AUDIO_REQUIRE(wordData, kBadArgument);
+  std::memcpy(&start, inAddress, sizeof start);
   AUDIO_REQUIRE_AS(base::Fits(start, inDataSize, tw::kWindowSize),
                    "SOUTH_BRIDGE_AOP_AOP_TRELKW_AOP_TRELK_CAPACITY >= (startAddress + inDataSize)",
                    kBadArgument);
@@ -114,12 +114,11 @@ Status TrelkDevice::_writeRegister(const void* address, size_t addressSize, cons
   return kOk;
 }
 
-Status TrelkDevice::_performStateChange(uint32_t type, bool* outPending) {
-  const bool atOrAbove = StateOrdinal(ChangeTarget(type)) >= StateOrdinal(thresholdState());
-  if (atOrAbove && !enabled_) SPU_TRY(SwitchTrelk(type, true));
-  if (!atOrAbove && enabled_) SPU_TRY(SwitchTrelk(type, false));
-  AUDIO_EXPECT_AS(VelmoAOPAudioNode::_performStateChange(type, outPending),
-                  "super::_performStateChange(inTy, outPending)");
+Status TrelkDevice::_performStateChange(uint32_t inTy, bool* outPending) {
+  const bool atOrAbove = StateOrdinal(ChangeTarget(inTy)) >= StateOrdinal(thresholdState());
+  if (atOrAbove && !enabled_) SPU_TRY(SwitchTrelk(inTy, true));
+  if (!atOrAbove && enabled_) SPU_TRY(SwitchTrelk(inTy, false));
+  AUDIO_EXPECT(super::_performStateChange(inTy, outPending));
   return kOk;
 }
 

@@ -34,6 +34,8 @@ class TrelkDevice : public VelmoAOPAudioNode {
   const TrelkImageIdentity& identity() const { return identity_; }
 
  protected:
+  using super = VelmoAOPAudioNode;
+
   virtual Status _enableTrelk() { return kUnsupported; }
   virtual Status _disableTrelk() { return kUnsupported; }
   virtual Status _enableTrelkPS(bool /*enable*/) { return kOk; }

@@ -1,0 +1,338 @@
+// The I2C master's transfers: staging, Trigger and its FIFO encoding, the synchronous read and
+// write, the asynchronous read and Wait.
+#include <algorithm>
+
+#include "base/arithmetic.h"
+#include "q6isp/common/misc/SysUtil.h"
+#include "q6isp/drivers/I2C/CSMBusController.h"
+#include "q6isp/drivers/I2C/smb_support.h"
+#include "q6isp/drivers/I2C/wire/i2c_master.h"
+#include "vrn/core/CLogger.h"
+
+namespace {
+
+constexpr char kLogSource[] = "q6isp/drivers/I2C/CSMBusController";
+
+namespace smb = q6isp::wire::i2c_master;
+using q6isp::smb::ResourceLock;
+using q6isp::smb::Seconds;
+
+/// The FIFO's limit: a batch with more entries is refused.
+constexpr uint32_t kFifoLimit = smb::kFifoEntries;
+constexpr int kReadAttempts = 5;
+constexpr int kWriteAttempts = 5;
+
+TICKS TimeoutTicks(unsigned int timeout) {
+  if (timeout == CSMBusController::kDefaultTimeout) return CSMBusController::kDefaultTicks;
+  return base::SaturateCast<TICKS>(timeout);
+}
+
+/// Byte `i` of a sub-address, 0xFF beyond its length.
+unsigned SubAddrByte(const unsigned char* subAddr, unsigned long length, unsigned long i) {
+  return subAddr != nullptr && i < length ? subAddr[i] : 0xFF;
+}
+
+}  // namespace
+
+uint32_t CSMBusController::QueuedEntries() const {
+  return registerBase.read32(smb::kFifoCounts) >> 8;
+}
+
+void CSMBusController::ReturnAllToPool(base::Ring<sSMBRequest*, kPoolSize>& queue,
+                                       const char* word) {
+  while (!queue.empty()) {
+    sSMBRequest* request = *queue.Pop();
+    if (word != nullptr) {
+      CLogger::Log("%s #%d %x - %x\n", word, request->number, request->kind, request->device);
+    }
+    (void)pool.Push(request);
+  }
+}
+
+sSMBRequest* CSMBusController::Stage(uint16_t kind, uint16_t device, const uint8_t* subAddr,
+                                     unsigned long subAddrLen, uint8_t* data, unsigned long dataLen,
+                                     bool synchronous) {
+  ResourceLock queue(queueLock);
+  if (pool.empty()) {
+    VRN_ERROR("%s: FIFO almost full, flush the queue to recover", NameGet());
+    VRN_ERROR("%s: requestQueue (%zu), triggerQueue (%zu)", NameGet(), requestQueue.size(),
+              triggerQueue.size());
+    ReturnAllToPool(requestQueue, nullptr);
+    // With every record staged and none in flight there is still none to take.
+    if (pool.empty()) return nullptr;
+  }
+  sSMBRequest* request = *pool.Pop();
+  const int16_t number = request->number;
+  *request = sSMBRequest{};
+  request->number = number;
+  request->timeCode = IspTimeCodeGet();
+  request->kind = kind;
+  request->device = device;
+  request->subAddr.pointer = subAddr;
+  request->subAddrLen = subAddrLen;
+  request->data.pointer = data;
+  request->dataLen = dataLen;
+  request->synchronous = synchronous ? 1 : 0;
+  (void)triggerQueue.Push(request);
+  return request;
+}
+
+uint32_t CSMBusController::EnqueueWrite(unsigned short device, const unsigned char* subAddr,
+                                        unsigned long subAddrLen, const unsigned char* data,
+                                        unsigned long dataLen, unsigned int) {
+  Stage(sSMBRequest::kWrite, device, subAddr, subAddrLen, const_cast<uint8_t*>(data), dataLen,
+        false);
+  return 0;
+}
+
+uint32_t CSMBusController::EnqueueQuickWrite(unsigned short device, uint32_t subAddr,
+                                             unsigned long subAddrLen, uint32_t value,
+                                             unsigned long dataLen, unsigned int) {
+  ResourceLock queue(queueLock);
+  sSMBRequest* request =
+      Stage(sSMBRequest::kWrite, device, nullptr, subAddrLen, nullptr, dataLen, false);
+  if (request != nullptr) {
+    request->quick = 1;
+    request->subAddr.value = subAddr;
+    request->data.value = value;
+  }
+  return 0;
+}
+
+uint32_t CSMBusController::Trigger(bool checkMargin, eDeviceI2CUpdateType type, long semaphore) {
+  ResourceLock bus(busLock);
+  ResourceLock queue(queueLock);
+  return TriggerLocked(checkMargin, type, semaphore);
+}
+
+uint32_t CSMBusController::TriggerLocked(bool checkMargin, eDeviceI2CUpdateType type,
+                                         long semaphore) {
+  if (triggerQueue.empty()) return kSMBSuccess;
+  uint32_t entries = 0;
+  for (size_t i = 0; i < triggerQueue.size(); ++i) {
+    const sSMBRequest& request = *triggerQueue[i];
+    entries += static_cast<uint32_t>(request.IsRead() ? request.subAddrLen + 3
+                                                      : request.subAddrLen + request.dataLen + 1);
+  }
+  if (entries + QueuedEntries() >= kFifoLimit + 1) {
+    ReturnAllToPool(triggerQueue, nullptr);
+    VRN_ERROR("%s: (Trigger) FIFO full.", NameGet());
+    return kSMBFifoFull;
+  }
+  if (checkMargin && marginCallback != nullptr) {
+    const uint32_t txTimeUs = busSpeed == 0 ? 0 : entries * 8'000'000u / busSpeed;
+    const uint32_t limit = marginCallback(marginContext, type);
+    if (txTimeUs + txTimeUs / 2 > limit) {
+      CLogger::Error(vrn::prefix::kError, kLogSource, __LINE__,
+                     "%s: (Trigger) Not enough time:", NameGet());
+      CLogger::Log("\t\t timeLimit %u < txTimeUs %u\n", limit, txTimeUs + txTimeUs / 2);
+      ReturnAllToPool(triggerQueue, nullptr);
+      return kSMBNoTime;
+    }
+  }
+  uint32_t running = kSMBSuccess;
+  bool refused = false;
+  while (!triggerQueue.empty()) {
+    sSMBRequest* request = *triggerQueue.Pop();
+    if (triggerQueue.empty()) request->completion = semaphore;
+    result = 0;
+    running = request->IsRead() ? EncodeRead(*request) : EncodeWrite(*request);
+    if (running == kSMBFifoFull) {
+      // Nothing of it went out: no completion may ever be matched with it.
+      (void)pool.Push(request);
+      refused = true;
+    } else {
+      (void)requestQueue.Push(request);
+    }
+  }
+  return refused ? kSMBFifoFull : running;
+}
+
+uint32_t CSMBusController::EncodeRead(const sSMBRequest& request) {
+  if (request.subAddrLen + QueuedEntries() + 3 > kFifoLimit) return kSMBFifoFull;
+  const uint32_t address = static_cast<uint32_t>(request.device) * 2;
+  const hal::Window fifo = registerBase;
+  fifo.write32(smb::kTransmit, address | 0x100);
+  for (uint64_t i = 0; i < request.subAddrLen; ++i) {
+    fifo.write32(smb::kTransmit, request.subAddr.pointer[i]);
+  }
+  fifo.write32(smb::kTransmit, address | 0x101);
+  fifo.write32(smb::kTransmit, 0x600 | static_cast<uint32_t>(request.dataLen & 0xFF));
+  return kSMBSuccess;
+}
+
+uint32_t CSMBusController::EncodeWrite(const sSMBRequest& request) {
+  if (request.subAddrLen + request.dataLen + QueuedEntries() + 2 > kFifoLimit) return kSMBFifoFull;
+  const hal::Window fifo = registerBase;
+  fifo.write32(smb::kTransmit, (static_cast<uint32_t>(request.device) * 2) | 0x100);
+  const uint64_t total = request.subAddrLen + request.dataLen;
+  uint64_t written = 0;
+  auto put = [&](uint32_t byte) {
+    ++written;
+    fifo.write32(smb::kTransmit, byte | (written == total ? 0x200u : 0u));
+  };
+  if (request.quick != 0) {
+    for (uint64_t i = 0; i < request.subAddrLen; ++i) {
+      put(base::ShiftRight(request.subAddr.value, 8 * (request.subAddrLen - 1 - i)) & 0xFF);
+    }
+    for (uint64_t i = 0; i < request.dataLen; ++i) {
+      put(base::ShiftRight(request.data.value, 8 * (request.dataLen - 1 - i)) & 0xFF);
+    }
+  } else {
+    for (uint64_t i = 0; i < request.subAddrLen; ++i) put(request.subAddr.pointer[i]);
+    for (uint64_t i = 0; i < request.dataLen; ++i) put(request.data.source[i]);
+  }
+  return kSMBSuccess;
+}
+
+bool CSMBusController::WaitDone(TICKS ticks) {
+  return KS_waitt(doneSema, std::max<TICKS>(ticks, 1)) == RC_GOOD;
+}
+
+uint32_t CSMBusController::Read(unsigned short device, const unsigned char* subAddr,
+                                unsigned long subAddrLen, unsigned char* data,
+                                unsigned long dataLen, unsigned int timeout) {
+  const uint64_t start = IspTimeCodeGet();
+  const TICKS ticks = TimeoutTicks(timeout);
+  if (dataLen > kMaxReadBytes) return kSMBFailed;
+  ResourceLock bus(busLock);
+  uint32_t triggered = kSMBSuccess;
+  for (int attempt = 1;; ++attempt) {
+    KS_pend(doneSema);
+    if (Stage(sSMBRequest::kRead, device, subAddr, subAddrLen, data, dataLen, true) == nullptr) {
+      return kSMBFailed;
+    }
+    {
+      ResourceLock queue(queueLock);
+      triggered = TriggerLocked(false, kI2CUpdateNoCheck, 0);
+    }
+    if (triggered != kSMBRetriesExhausted) break;
+    VRN_ERROR("%s: I2C read failed, retry %d.", NameGet(), attempt);
+    if (attempt == kReadAttempts) {
+      CLogger::Log("    %s:%s Over RETRYCOUNT\n", NameGet(), "Read");
+      return kSMBRetriesExhausted;
+    }
+  }
+  if (triggered != kSMBSuccess) return triggered;
+  if (!WaitDone(ticks)) {
+    const uint64_t now = IspTimeCodeGet();
+    VRN_ERROR("%s: TS: %f TSdelta: %f, I2C read (%#04x, %#02x%02x) timed out!", NameGet(),
+              Seconds(now), Seconds(now - start), static_cast<unsigned>(device),
+              SubAddrByte(subAddr, subAddrLen, 0), SubAddrByte(subAddr, subAddrLen, 1));
+    ResourceLock queue(queueLock);
+    ReturnAllToPool(requestQueue, "D");
+  }
+  if (result != 1 && (registerBase.read32(smb::kReceive) & smb::kReceiveEmpty.mask()) == 0) {
+    bool empty = false;
+    for (int tick = 0; tick < 10 && !empty; ++tick) {
+      KS_delay(SELFTASK, 1);
+      empty = (registerBase.read32(smb::kReceive) & smb::kReceiveEmpty.mask()) != 0;
+    }
+    if (!empty) {
+      KS_delay(SELFTASK, 1);
+      CLogger::Log("SMB_REQUEST_DONE Fail \n");
+    }
+  }
+  return result == 1 ? kSMBSuccess : kSMBFailed;
+}
+
+uint32_t CSMBusController::Write(unsigned short device, const unsigned char* subAddr,
+                                 unsigned long subAddrLen, const unsigned char* data,
+                                 unsigned long dataLen, unsigned int timeout) {
+  const TICKS ticks = TimeoutTicks(timeout);
+  ResourceLock bus(busLock);
+  uint32_t outcome = kSMBFailed;
+  for (int attempt = 1; attempt <= kWriteAttempts; ++attempt) {
+    KS_pend(doneSema);
+    if (Stage(sSMBRequest::kWrite, device, subAddr, subAddrLen, const_cast<uint8_t*>(data), dataLen,
+              true) == nullptr) {
+      outcome = kSMBFailed;
+    } else {
+      {
+        ResourceLock queue(queueLock);
+        outcome = TriggerLocked(false, kI2CUpdateNoCheck, 0);
+      }
+      if (outcome == kSMBSuccess) {
+        if (!WaitDone(ticks)) {
+          {
+            ResourceLock queue(queueLock);
+            ReturnAllToPool(requestQueue, nullptr);
+          }
+          VRN_ERROR("%s: TS: %f I2C write operation timed out!", NameGet(),
+                    Seconds(IspTimeCodeGet()));
+          outcome = kSMBFailed;
+        } else {
+          if (result == 1) return kSMBSuccess;
+          outcome = kSMBFailed;
+        }
+      }
+    }
+    VRN_ERROR("%s: TS: %f I2C write (%#04x, %#02x%02x%02x%02x) failed, retry %d.", NameGet(),
+              Seconds(IspTimeCodeGet()), static_cast<unsigned>(device),
+              SubAddrByte(subAddr, subAddrLen, 0), SubAddrByte(subAddr, subAddrLen, 1),
+              SubAddrByte(subAddr, subAddrLen, 2), SubAddrByte(subAddr, subAddrLen, 3), attempt);
+  }
+  return outcome;
+}
+
+uint32_t CSMBusController::Write(unsigned short device, unsigned short reg, unsigned char value,
+                                 unsigned int) {
+  const unsigned char subAddr[2] = {static_cast<unsigned char>(reg >> 8),
+                                    static_cast<unsigned char>(reg)};
+  return Write(device, subAddr, 2, &value, 1, kDefaultTimeout);
+}
+
+uint32_t CSMBusController::Write(unsigned short device, unsigned short reg, unsigned short value,
+                                 unsigned int) {
+  const unsigned char subAddr[2] = {static_cast<unsigned char>(reg >> 8),
+                                    static_cast<unsigned char>(reg)};
+  const unsigned char data[2] = {static_cast<unsigned char>(value >> 8),
+                                 static_cast<unsigned char>(value)};
+  return Write(device, subAddr, 2, data, 2, kDefaultTimeout);
+}
+
+uint32_t CSMBusController::Write(unsigned short device, unsigned short reg, unsigned int value,
+                                 unsigned int) {
+  const unsigned char subAddr[2] = {static_cast<unsigned char>(reg >> 8),
+                                    static_cast<unsigned char>(reg)};
+  const unsigned char data[4] = {
+      static_cast<unsigned char>(value >> 24), static_cast<unsigned char>(value >> 16),
+      static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)};
+  return Write(device, subAddr, 2, data, 4, kDefaultTimeout);
+}
+
+uint32_t CSMBusController::ReadAsync(unsigned short device, const unsigned char* subAddr,
+                                     unsigned long subAddrLen, unsigned char* data,
+                                     unsigned long dataLen, long semaphore, unsigned int) {
+  if (dataLen > kMaxReadBytes) return kSMBFailed;
+  ResourceLock bus(busLock);
+  if (Stage(sSMBRequest::kRead, device, subAddr, subAddrLen, data, dataLen, false) == nullptr) {
+    return kSMBFailed;
+  }
+  ResourceLock queue(queueLock);
+  return TriggerLocked(false, kI2CUpdateNoCheck, semaphore);
+}
+
+uint32_t CSMBusController::ReadWithPriority(unsigned short device, const unsigned char* subAddr,
+                                            unsigned long subAddrLen, unsigned char* data,
+                                            unsigned long dataLen, int, unsigned int timeout) {
+  return Read(device, subAddr, subAddrLen, data, dataLen, timeout);
+}
+
+uint32_t CSMBusController::WriteWithPriority(unsigned short device, const unsigned char* subAddr,
+                                             unsigned long subAddrLen, const unsigned char* data,
+                                             unsigned long dataLen, int, unsigned int timeout) {
+  return Write(device, subAddr, subAddrLen, data, dataLen, timeout);
+}
+
+uint32_t CSMBusController::Wait(int timeout, unsigned int) {
+  ResourceLock bus(busLock);
+  if (timeout <= 0) return kSMBFailed;
+  for (int waited = 0;; ++waited) {
+    if (smb::kPendingEntries.in(registerBase.read32(smb::kFifoCounts)) == 0) {
+      return kSMBSuccess;
+    }
+    if (waited == timeout) return kSMBFailed;
+    KS_delay(SELFTASK, 1);
+  }
+}

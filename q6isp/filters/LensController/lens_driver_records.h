@@ -1,0 +1,53 @@
+// The records the lens controller hands to the focus and stabiliser drivers, and those they fill
+// for it each sample. Layouts are the drivers' contract with the lens controller.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+/// The position system the lens controller runs a focus actuator in; only the numbers matter to
+/// the drivers (1 linear closed loop, 6 gravity-compensated open loop; 0, 2, 4 and 9 DAC modes).
+enum eLCAbsolutePositionSystemMode : uint32_t;
+
+/// One notch filter of an inner loop: each coefficient is stored Q18 in 20 bits by the drivers.
+struct sInnerLoopNotchParams {
+  uint8_t enable;
+  float coefficient[4];
+};
+static_assert(sizeof(sInnerLoopNotchParams) == 20 &&
+              offsetof(sInnerLoopNotchParams, coefficient) == 4);
+
+/// The inner-loop parameters of one axis.
+struct sInnerLoopParams {
+  uint32_t leading;  ///< Not read by the drivers.
+  float gain;        ///< Stored Q14 in 19 bits.
+  float second;      ///< Stored Q18 in 19 bits.
+  sInnerLoopNotchParams notch1;
+  sInnerLoopNotchParams notch2;
+};
+static_assert(sizeof(sInnerLoopParams) == 52 && offsetof(sInnerLoopParams, notch1) == 12 &&
+              offsetof(sInnerLoopParams, notch2) == 32);
+
+/// Filled by the thermal-shutdown detection before it asks a driver for its status.
+struct sAFTSDDetectionVar {
+  uint8_t flag;
+  uint16_t reading[4];
+  float lensTemperature;  ///< Degrees Celsius, from `GetLensTemperture`.
+  float previousTemperature;
+  uint16_t previousReading[4];
+};
+static_assert(sizeof(sAFTSDDetectionVar) == 28 &&
+              offsetof(sAFTSDDetectionVar, lensTemperature) == 12 &&
+              offsetof(sAFTSDDetectionVar, previousReading) == 20);
+
+/// Per-sample stabiliser metadata; `OisInternalDataGet` fills the first ten words.
+struct COisMetaDataSample {
+  int32_t word[10];
+};
+static_assert(sizeof(COisMetaDataSample) == 40);
+
+/// Per-sample focus metadata that `APSInternalDataGet` fills.
+struct CAutoFocusApsMetaDataSample {
+  int32_t word[14];
+};
+static_assert(sizeof(CAutoFocusApsMetaDataSample) == 56);

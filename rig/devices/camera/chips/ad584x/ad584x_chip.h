@@ -1,0 +1,130 @@
+// The AD584x focus-and-stabiliser chips (AD5844, AD5843 and AD5842 by table). The register face
+// answers at A, 0x3C or 0x1C by strap, the frame face at A + 1. Registers keep what is written;
+// those that act: the identity, the control register that shows activity once the start register
+// was written, the status with its thermal-shutdown bit, the three drive registers, the focus
+// target used while the focus loop is closed, and the fast drive frame. The measurement frame
+// carries Hall, position-sensor and temperature samples from the synthetic module's physics.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "rig/board/board.h"
+#include "rig/devices/buses/slave.h"
+#include "rig/devices/camera/chips/ad584x/synthetic_module.h"
+
+namespace rig::camera {
+
+struct Ad584xVariant {
+  const char* name;
+  uint8_t id;
+  size_t frameLength;
+  bool fixedAlternate;  ///< Answers at the alternate address whatever the strap.
+};
+inline constexpr Ad584xVariant kAD5844{
+    .name = "AD5844", .id = 5, .frameLength = 14, .fixedAlternate = false};
+inline constexpr Ad584xVariant kAD5843{
+    .name = "AD5843", .id = 4, .frameLength = 9, .fixedAlternate = false};
+inline constexpr Ad584xVariant kAD5842{
+    .name = "AD5842", .id = 2, .frameLength = 6, .fixedAlternate = true};
+
+class Ad584xChip {
+ public:
+  struct RegisterWrite {
+    Time at;
+    uint8_t reg;
+    uint16_t value;
+  };
+
+  Ad584xChip(Board& board, const Ad584xVariant& variant, bool strapped,
+             const Ad584xModule& module = {});
+
+  /// Hangs both faces on the bus.
+  void Attach(I2cBus& bus);
+  uint8_t address() const { return address_; }
+
+  // The world around the chip.
+  void SetGravity(double g) { Settle(), gravity_ = g; }
+  void SetTemperature(double celsius) { temperature_ = celsius; }
+  /// Holds the lens at z (µm) whatever the coil does, as a scenario's fixture would.
+  void HoldLens(double um);
+  void ReleaseLens() { Settle(), held_ = false; }
+  void TripThermal() { thermalTripped_ = true; }
+  void SetRevision(uint16_t revision) { registers_[0x01] = revision; }
+
+  // What the chip does.
+  double lensUm();
+  std::array<double, 2> stabiliserUm() const;
+  int16_t focusDrive() const;
+  std::array<int16_t, 2> stabiliserDrive() const { return stabiliserDrive_; }
+  uint8_t stabiliserPwmMode() const { return stabiliserPwm_; }
+  uint16_t reg(uint8_t number) const;
+  const std::vector<RegisterWrite>& writes() const { return writes_; }
+  unsigned frameReads() const { return frameReads_; }
+  unsigned fastFrames() const { return fastFrames_; }
+  /// The measurement frame as the chip would answer it now.
+  std::vector<uint8_t> Frame();
+
+ private:
+  class RegisterFace : public I2cSlave {
+   public:
+    explicit RegisterFace(Ad584xChip& chip) : chip_(chip) {}
+    bool Start(bool read) override;
+    bool Write(uint8_t byte) override;
+    uint8_t Read() override;
+
+   private:
+    Ad584xChip& chip_;
+    bool selecting_ = true;
+    uint8_t selected_ = 0;
+    unsigned half_ = 0;
+    uint8_t high_ = 0;
+  };
+  class FrameFace : public I2cSlave {
+   public:
+    explicit FrameFace(Ad584xChip& chip) : chip_(chip) {}
+    bool Start(bool read) override;
+    bool Write(uint8_t byte) override;
+    uint8_t Read() override;
+    void Stop() override;
+
+   private:
+    Ad584xChip& chip_;
+    std::vector<uint8_t> bytes_;
+    size_t next_ = 0;
+    bool reading_ = false;
+  };
+
+  uint16_t ReadRegister(uint8_t number) const;
+  void WriteRegister(uint8_t number, uint16_t value);
+  void TakeFastFrame(const std::vector<uint8_t>& bytes);
+  /// Brings the lens up to now and starts it toward the coil's new rest.
+  void Settle();
+  double RestUm() const;
+  double SelfCoupling(double drive) const;
+  bool focusLoopClosed() const;
+
+  Board& board_;
+  const Ad584xVariant& variant_;
+  const Ad584xModule module_;
+  const uint8_t address_;
+  RegisterFace registerFace_{*this};
+  FrameFace frameFace_{*this};
+  std::map<uint8_t, uint16_t> registers_;
+  std::vector<RegisterWrite> writes_;
+  std::array<int16_t, 2> stabiliserDrive_{};
+  uint8_t stabiliserPwm_ = 0;
+  bool started_ = false;
+  bool thermalTripped_ = false;
+  double gravity_ = 1.0;
+  double temperature_ = 25.0;
+  bool held_ = false;
+  double lens_;
+  Time lensAt_{};
+  unsigned frameReads_ = 0;
+  unsigned fastFrames_ = 0;
+};
+
+}  // namespace rig::camera
