@@ -12,7 +12,7 @@ uint64_t LevelOffset(uint32_t pin) { return pins::LevelPin(pin) - pins::kBlock; 
 }  // namespace
 
 CGPIODriverISP::CGPIODriverISP(const char* name, CObject* parent)
-    : CObject(name, parent), block_(hal::Address(pins::kBlock)) {
+    : CGPIODriver(name, parent, 0, kPins), block_(hal::Address(pins::kBlock)) {
   instance_ = this;
 }
 
@@ -20,7 +20,7 @@ CGPIODriverISP::~CGPIODriverISP() {
   if (instance_ == this) instance_ = nullptr;
 }
 
-uint32_t CGPIODriverISP::Configure(unsigned int, uint32_t) { return 0; }
+uint32_t CGPIODriverISP::Configure(unsigned int, gpioAttrib) { return 0; }
 
 uint32_t CGPIODriverISP::GpioSet(unsigned int pin, bool level) {
   if (pin < pins::kActiveLowPins) {

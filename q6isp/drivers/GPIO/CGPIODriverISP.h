@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "hal/registers.h"
-#include "vrn/core/CObject.h"
+#include "q6isp/bases/CDeviceDriver.h"
 
-class CGPIODriverISP : public CObject {
+class CGPIODriverISP : public CGPIODriver {
  public:
   static constexpr uint32_t kPins = 20;
 
@@ -16,11 +16,11 @@ class CGPIODriverISP : public CObject {
   ~CGPIODriverISP() override;
 
   /// Changes nothing: the pins need no set-up.
-  virtual uint32_t Configure(unsigned int pin, uint32_t gpioAttrib);
+  uint32_t Configure(unsigned int pin, gpioAttrib attributes) override;
   /// 1.
-  virtual uint32_t GpioSet(unsigned int pin, bool level);
+  uint32_t GpioSet(unsigned int pin, bool level) override;
   /// 0 or 1; 0 for a pin that does not exist.
-  virtual uint32_t GpioRead(unsigned int pin);
+  uint32_t GpioRead(unsigned int pin) override;
 
   static CGPIODriverISP* Instance() { return instance_; }
 
