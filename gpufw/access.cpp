@@ -42,7 +42,7 @@ namespace {
 
 constexpr uint32_t kPollTicksPerMicro = 24;
 
-uint64_t Ticks() { return MRL_timebase_get_ticks().count(); }
+uint64_t Ticks() { return _mrl_timebase_now().count(); }
 
 bool Matches(const Registers& registers, uint64_t offset, uint32_t expected, uint32_t mask) {
   return (registers.read32(offset) & mask) == expected;

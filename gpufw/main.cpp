@@ -39,7 +39,7 @@ constexpr const char* kBuildTime = __DATE__ " " __TIME__;
 void StartKernel() {
   if (_mrl_platform_start() != MRL_ST_OK) MRL_abort("GFX: platform start failed");
   MRL_enable_interrupts();
-  _mrl_scheduler_init_quantum(MRL_SCHEDULER_SKIP_STATIC_THREADS, base::Micros{0});
+  _mrl_scheduler_init_quantum(0, base::Micros{0}, _mrl_threads);
   if (_mrl_mbi_log_create() != MRL_ST_OK) MRL_abort("GFX: no message log");
   orvThreads.background_thread =
       MRL_thread_create("background", nullptr, nullptr, nullptr, 0, kBackgroundPriority);

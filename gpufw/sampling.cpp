@@ -53,9 +53,9 @@ void Drain() {
   power.write64(wire::power_regs::kDrainGate, 0);
   gpu.write64(regs::kDrainRequest, regs::kDrainRequestValue);
   const uint64_t limit = uint64_t{DrainTimeoutUs()} * base::kTicksPerMicro;
-  const uint64_t start = MRL_timebase_get_ticks().count();
+  const uint64_t start = _mrl_timebase_now().count();
   while ((gpu.read64(regs::kDrainRequest) & 1) != 0) {
-    if (MRL_timebase_get_ticks().count() - start > limit) {
+    if (_mrl_timebase_now().count() - start > limit) {
       orvLog("ERROR: CPMS poll timeout.");
       break;
     }

@@ -8,7 +8,7 @@ namespace gpufw {
 
 constinit Settings orvSettings;
 
-base::Ticks orvNow() { return MRL_timebase_get_ticks() + orvSettings.time_offset; }
+base::Ticks orvNow() { return _mrl_timebase_now() + orvSettings.time_offset; }
 
 bool TraceOn(uint32_t bit) { return bit < 32 && (orvSettings.trace_enable[0] >> bit & 1) != 0; }
 

@@ -21,7 +21,7 @@ mrl_report_fifo* ReportFifo() { return report_fifo; }
 
 void TraceWriter::EmitToFifo(uint32_t code, const std::array<uint32_t, 4>& words) {
   FifoTraceRecord record{
-      .time = MRL_timebase_get_ticks().count(),
+      .time = _mrl_timebase_now().count(),
       .code = code,
       .flags = previous_write_failed_ ? FifoTraceRecord::kPreviousWriteFailed : 0,
       .words = {words[0], words[1], words[2], words[3]},

@@ -32,14 +32,20 @@ struct mrl_static_thread {
   uint8_t priority;
 };
 
+static_assert(sizeof(mrl_static_thread) == 48);
+
+/// The image's thread section: the threads that exist from the start. Every image here leaves it
+/// empty and creates its threads at run time.
+inline constexpr std::span<const mrl_static_thread> _mrl_threads{};
+
 inline constexpr uint32_t MRL_SCHEDULER_SKIP_STATIC_THREADS = 1;
 
 /// Creates the image's static threads and turns on time slicing among round-robin threads of equal
 /// priority. A quantum of zero leaves slicing off.
 void _mrl_scheduler_init_quantum(uint32_t flags, base::Micros quantum,
-                                 std::span<const mrl_static_thread> threads = {});
+                                 std::span<const mrl_static_thread> threads = _mrl_threads);
 void _mrl_scheduler_init_quantum_ticks(uint32_t flags, base::Ticks quantum,
-                                       std::span<const mrl_static_thread> threads = {});
+                                       std::span<const mrl_static_thread> threads = _mrl_threads);
 
 namespace kernel {
 

@@ -17,7 +17,8 @@ constinit mrl_once default_key_once;
 
 void _mrl_default_key_create() { (void)_mrl_thread_key_create(&default_key); }
 
-void WorkLoopThread(void* loop) {
+/// The body of every loop's thread, the endpoint loop "mrl_ep_work" among them.
+void _mrl_ep_work_thread(void* loop) {
   _mrl_once(&default_key_once, _mrl_default_key_create);
   _mrl_thread_setspecific(default_key, loop);
   _mrl_workloop_run(static_cast<mrl_workloop*>(loop));
@@ -86,7 +87,8 @@ MRL_status MRL_workloop_create(mrl_workloop* loop, const char* name, void* stack
     return status;
   if (stack_size == 0) return MRL_ST_OK;
 
-  loop->thread = MRL_thread_create(name, WorkLoopThread, loop, stack_base, stack_size, priority);
+  loop->thread =
+      MRL_thread_create(name, _mrl_ep_work_thread, loop, stack_base, stack_size, priority);
   if (loop->thread) return MRL_ST_OK;
   MRL_semaphore_uninit(&loop->semaphore);
   return MRL_ST_NOT_INITIALIZED;

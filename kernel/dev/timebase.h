@@ -88,9 +88,8 @@ extern constinit kernel::Armv8Timebase armv8_timebase;
 inline base::Micros MRL_timebase_get_time(const mrl_timebase* timebase = &armv8_timebase) {
   return timebase->ToMicros(timebase->Now());
 }
-inline base::Ticks MRL_timebase_get_ticks(const mrl_timebase* timebase = &armv8_timebase) {
-  return timebase->Now();
-}
+/// The system time base's current time.
+inline base::Ticks _mrl_timebase_now() { return armv8_timebase.Now(); }
 /// A negative time is ignored.
 void MRL_timebase_set_time(mrl_timebase* timebase, base::Micros time);
 

@@ -26,9 +26,9 @@ struct SyslogConfig {
 
 struct CrashLogConfig {
   /// The firmware offers a buffer of its own instead of asking the host for one.
-  bool is_local = false;
-  std::span<std::byte> local_buffer = {};  ///< Empty: it comes from the heap.
-  uint32_t requested_size = 0x2000;
+  bool _mrl_crashlog_is_local = false;
+  std::span<std::byte> _mrl_crashlog_local_buffer = {};  ///< Empty: it comes from the heap.
+  uint32_t _mrl_crashlog_requested_size = 0x2000;
 };
 
 struct EndpointsConfig {

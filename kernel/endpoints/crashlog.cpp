@@ -254,11 +254,12 @@ void _mrl_crashlog_mark_truncated() { crash_log.buffer().MarkTruncated(); }
 MRL_status MRL_crashlog_init() {
   if (kernel::crashlog::HasOfferedBuffer()) return MRL_ST_OK;
   const kernel::CrashLogConfig& config = kernel::kImageConfig.endpoints.crashlog;
-  if (!config.local_buffer.empty()) return _mrl_crashlog_set_buffer(config.local_buffer);
-  if (config.requested_size < kMinimumSize) return MRL_ST_TOO_SMALL;
-  auto* memory = static_cast<std::byte*>(malloc(config.requested_size));
+  if (!config._mrl_crashlog_local_buffer.empty())
+    return _mrl_crashlog_set_buffer(config._mrl_crashlog_local_buffer);
+  if (config._mrl_crashlog_requested_size < kMinimumSize) return MRL_ST_TOO_SMALL;
+  auto* memory = static_cast<std::byte*>(malloc(config._mrl_crashlog_requested_size));
   if (memory == nullptr) return MRL_ST_NO_MEMORY;
-  return _mrl_crashlog_set_buffer({memory, config.requested_size});
+  return _mrl_crashlog_set_buffer({memory, config._mrl_crashlog_requested_size});
 }
 
 MRL_status _mrl_crashlog_set_buffer(std::span<std::byte> buffer) {

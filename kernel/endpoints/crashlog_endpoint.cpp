@@ -22,13 +22,15 @@ class CrashLogEndpoint {
  public:
   MRL_status SetUp();
   void Announce(std::span<const std::byte> log) const;
-  bool has_offered_buffer() const { return config().is_local && buffer_; }
+  bool has_offered_buffer() const { return config()._mrl_crashlog_is_local && buffer_; }
 
  private:
   static const CrashLogConfig& config() { return kImageConfig.endpoints.crashlog; }
   static size_t buffer_size() {
-    if (!config().local_buffer.empty()) return config().local_buffer.size();
-    return base::AlignUp<size_t>(config().requested_size, wire::shared_buffer::kSmallUnit);
+    if (!config()._mrl_crashlog_local_buffer.empty())
+      return config()._mrl_crashlog_local_buffer.size();
+    return base::AlignUp<size_t>(config()._mrl_crashlog_requested_size,
+                                 wire::shared_buffer::kSmallUnit);
   }
 
   static bool OnMessage(void*, uint64_t message);
@@ -45,7 +47,7 @@ constinit CrashLogEndpoint crash_log_endpoint;
 MRL_status CrashLogEndpoint::SetUp() {
   MRL_TRY(MRL_crashlog_register_handler(kMemoryMapSection.tag, kMemoryMapSection.version,
                                         crashlog::WriteMemoryMapSection, nullptr));
-  if (config().is_local) MRL_TRY(CreateLocalBuffer());
+  if (config()._mrl_crashlog_is_local) MRL_TRY(CreateLocalBuffer());
   MRL_TRY(MRL_mbi_endpoint_attach(kHandle, OnMessage, nullptr));
   return RegisterPowerCallback<&CrashLogEndpoint::OnPowerChange>(this);
 }
@@ -67,9 +69,9 @@ bool CrashLogEndpoint::OnMessage(void*, uint64_t message) {
 }
 
 MRL_status CrashLogEndpoint::CreateLocalBuffer() {
-  const bool from_heap = config().local_buffer.empty();
+  const bool from_heap = config()._mrl_crashlog_local_buffer.empty();
   const std::span<std::byte> memory =
-      from_heap ? AllocatePages(buffer_size()) : config().local_buffer;
+      from_heap ? AllocatePages(buffer_size()) : config()._mrl_crashlog_local_buffer;
   if (memory.empty()) return MRL_ST_NO_MEMORY;
   MRL_status status = buffer_.ShareLocal(memory, buffer_size(), mc::kOnDemand);
   if (status == MRL_ST_OK) status = UseBuffer();
@@ -87,7 +89,7 @@ void CrashLogEndpoint::RequestHostBuffer() {
   uint64_t reply;
   // A stray word from before is no answer to this request.
   while (MRL_mbi_endpoint_try_receive_msg(kHandle, &reply) == MRL_ST_OK) continue;
-  const uint64_t request = _mrl_buffer_request_encode_fwd({{}, buffer_size()});
+  const uint64_t request = _mrl_crashlog_encode_buffer_msg({{}, buffer_size()});
   if (MRL_mbi_endpoint_send_msg(kHandle, request, MRL_WAIT_FOREVER) != MRL_ST_OK) return;
   if (MRL_mbi_endpoint_receive_msg(kHandle, &reply, MRL_WAIT_FOREVER) != MRL_ST_OK) return;
   const BufferRange range = DecodeBufferReply(reply);
@@ -96,13 +98,13 @@ void CrashLogEndpoint::RequestHostBuffer() {
 }
 
 void CrashLogEndpoint::OnPowerChange(PowerState from, PowerState to) {
-  if (IsCold(to) && !config().is_local && buffer_) {
+  if (IsCold(to) && !config()._mrl_crashlog_is_local && buffer_) {
     _mrl_crashlog_set_buffer({});
     buffer_.Drop();
   }
   if (to != PowerState::kRunning || !IsCold(from)) return;
-  if (config().is_local) {
-    MRL_mbi_endpoint_send_msg(kHandle, _mrl_buffer_request_encode_fwd(buffer_.range()),
+  if (config()._mrl_crashlog_is_local) {
+    MRL_mbi_endpoint_send_msg(kHandle, _mrl_crashlog_encode_buffer_msg(buffer_.range()),
                               MRL_WAIT_FOREVER);
   } else {
     RequestHostBuffer();
@@ -117,7 +119,7 @@ void CrashLogEndpoint::Announce(std::span<const std::byte> log) const {
     MRL_cache_clean_invalidate(log.data(), log.size());
     address = hal::BusAddressOf(log.data()).value_or(hal::BusAddress());
   }
-  const uint64_t word = _mrl_buffer_request_encode_fwd({address, log.size()});
+  const uint64_t word = _mrl_crashlog_encode_buffer_msg({address, log.size()});
   while (MRL_mbi_endpoint_send_msg(kHandle, word, MRL_NO_WAIT) == MRL_ST_FULL) hal::relax();
 }
 

@@ -11,7 +11,7 @@
 #include "kernel/endpoints/crashlog_internal.h"
 #include "kernel/image_config.h"
 
-base::Ticks _mrl_crashlog_timestamp() { return MRL_timebase_get_ticks(); }
+base::Ticks _mrl_crashlog_timestamp() { return _mrl_timebase_now(); }
 
 namespace kernel::crashlog {
 namespace {

@@ -90,7 +90,7 @@ MRL_status Reporter::SetNames(uint64_t id, uint32_t first_index,
 }
 
 MRL_status Reporter::Publish(Type type) {
-  header().time = MRL_timebase_get_ticks().count();
+  header().time = _mrl_timebase_now().count();
   buffer_.Publish();
   return server_.Send(MakeMessage(type));
 }
@@ -134,7 +134,7 @@ void Reporter::OnPowerChange(PowerState from, PowerState to) {
 void Reporter::AcquireBuffer() {
   MRL_semaphore_try(&buffer_replied_);  // A stray reply from before is no answer to this request.
   const size_t wanted = kImageConfig.endpoints.report_buffer_size;
-  if (server_.Send(_mrl_buffer_request_encode_fwd({{}, wanted})) != MRL_ST_OK) return;
+  if (server_.Send(_mrl_ioreporting_encode_buffer_msg({{}, wanted})) != MRL_ST_OK) return;
   MRL_semaphore_wait(&buffer_replied_);
   const BufferRange range = DecodeBufferReply(buffer_reply_);
   if (!base::IsAligned<uint64_t>(range.address.value(), alignof(Channel))) return;

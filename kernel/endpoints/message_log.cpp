@@ -25,7 +25,7 @@ MRL_status MessageLog::Create(uint32_t capacity) {
 void MessageLog::_mrl_mbi_log_message(Direction direction, uint64_t message, uint32_t endpoint) {
   if (!base::Bit{endpoint % 32}.in(endpoint_mask_)) return;
   const uint32_t slot = written_.fetch_add(1, std::memory_order_relaxed) % entries_.size();
-  const uint64_t now = MRL_timebase_get_ticks().count();
+  const uint64_t now = _mrl_timebase_now().count();
   entries_[slot] = {endpoint, message, wire::crashlog::kDirection.with(now, direction)};
 }
 

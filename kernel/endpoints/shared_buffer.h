@@ -26,6 +26,14 @@ constexpr uint64_t _mrl_buffer_request_encode_fwd(BufferRange buffer) {
          kAddress.of(buffer.address.value());
 }
 
+/// The same word, under the names the crash log and I/O reporting use for their requests.
+constexpr uint64_t _mrl_crashlog_encode_buffer_msg(BufferRange buffer) {
+  return _mrl_buffer_request_encode_fwd(buffer);
+}
+constexpr uint64_t _mrl_ioreporting_encode_buffer_msg(BufferRange buffer) {
+  return _mrl_buffer_request_encode_fwd(buffer);
+}
+
 /// A word of any other type has the size 0.
 constexpr BufferRange DecodeBufferReply(uint64_t word) {
   using namespace wire::shared_buffer;

@@ -48,7 +48,7 @@ bool TraceRing::Append(uint32_t slot, uint32_t code, Arguments arguments) {
   while (true) {
     // Read between the look at the ring and the claim, so that the times rise in the order of the
     // slots. A full ring drops the event.
-    time = MRL_timebase_get_ticks().count();
+    time = _mrl_timebase_now().count();
     if (write_.compare_exchange_weak(slot, Next(slot))) break;
     if (Next(slot) == read_) return true;
   }
@@ -63,7 +63,7 @@ bool TraceRing::Append(uint32_t slot, uint32_t code, Arguments arguments) {
 
 void TraceRing::StoreEarly(uint32_t code, Arguments arguments) {
   Store(early_records_[early_index_++ % early_records_.size()], code, arguments,
-        MRL_timebase_get_ticks().count());
+        _mrl_timebase_now().count());
 }
 
 void TraceRing::SetRecords(std::span<mrl_trace_record> records) {

@@ -33,7 +33,8 @@ constexpr kernel::ImageConfig FrameworkKernelConfig(
   config.stacks.initial = 0x4000;
   config.quantum = base::Milliseconds(10);
   config.endpoints.table = endpoints;
-  config.endpoints.crashlog = {.is_local = true, .requested_size = 4096};
+  config.endpoints.crashlog = {._mrl_crashlog_is_local = true,
+                               ._mrl_crashlog_requested_size = 4096};
   config.platform.wrapper = {hal::BusAddress(board.wrapper_base), wire::kWrapperSize};
   config.platform.cpu_control = hal::BusAddress(board.core_base);
   config.hooks.crashlog_complete = MRL_platform_crashlog_complete;

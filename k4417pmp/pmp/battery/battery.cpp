@@ -41,7 +41,7 @@ constinit Battery battery;
 
 void OnSample(uint32_t elapsed, void* argument) {
   const auto* values = static_cast<const uint32_t*>(argument);
-  const uint64_t now = MRL_timebase_get_ticks().count();
+  const uint64_t now = _mrl_timebase_now().count();
   const uint32_t power = static_cast<uint32_t>(Thousandths(values[kPower10ms]));
   EnergyHubAccount(
       NodeKind::kBattery, 0,

@@ -150,7 +150,7 @@ uint32_t Control(PmonController& controller, uint32_t input) {
 void OnSample(uint32_t elapsed, void* argument) {
   const auto* values = static_cast<const uint32_t*>(argument);
   const PowerMonitorConfig& config = *monitor.config;
-  const uint64_t now = MRL_timebase_get_ticks().count();
+  const uint64_t now = _mrl_timebase_now().count();
   const uint64_t mask = monitor.client->channel_mask;
   const bool measured = config.power_channels != 0;
   const uint32_t x = measured ? values[1] : values[PlaceOf(mask, config.first_channels)];

@@ -56,7 +56,7 @@ uint64_t ReadResidency(void* argument, uint32_t index, uint64_t* second) {
   if (index >= slot->count) return 0;
   const kernel::InterruptsMasked masked;
   if (slot->last_time.count() != 0 && slot->last_bucket == index)
-    Accrue(*slot, MRL_timebase_get_ticks());
+    Accrue(*slot, _mrl_timebase_now());
   const uint64_t word = slot->buckets[index];
   *second = bucket_word::kEntries.in(word);
   return bucket_word::kCount.in(word);
@@ -151,7 +151,7 @@ void HistogramMoveResidency(const HistogramDefinition& definition, uint32_t valu
   const uint32_t bucket = slot->layout.BucketOf(value);
   if (!closing && bucket == slot->last_bucket && slot->last_time.count() != 0) return;
   const kernel::InterruptsMasked masked;
-  if (time.count() == 0 || closing) time = MRL_timebase_get_ticks();
+  if (time.count() == 0 || closing) time = _mrl_timebase_now();
   Accrue(*slot, time);
   if (bucket != slot->last_bucket) AddCount(slot->buckets[bucket], 0, true);
   slot->last_bucket = bucket;

@@ -124,7 +124,7 @@ void PerfManager::pm_level_change() {
     const uint8_t now_level = LevelOf(levels, k);
     const uint8_t old = state.current;
     if (now_level != old) {
-      const base::Ticks now = MRL_timebase_get_ticks();
+      const base::Ticks now = _mrl_timebase_now();
       if (old != 0 && old <= 2 && state.last_change.count() != 0 && publishing)
         HistogramCount(
             state.residency[old - 1],
@@ -209,7 +209,7 @@ uint32_t PerfManager::pm_device_power(uint32_t d, uint8_t state) {
   const PmDevice& device = config->devices[d];
   PmDeviceState& record = devices[d];
   const uint8_t old = record.power;
-  const base::Ticks now = MRL_timebase_get_ticks();
+  const base::Ticks now = _mrl_timebase_now();
   bool dram_cleared = false;
   const bool on = state != 0 && old == 0;
   const bool off = state == 0 && old != 0;

@@ -85,7 +85,7 @@ uint64_t PerfManager::GroupEnergy(uint32_t group, uint32_t only_entry) {
   uint64_t fixed = 0;
   {
     const kernel::SchedulerPause pause;
-    const base::Ticks now = MRL_timebase_get_ticks();
+    const base::Ticks now = _mrl_timebase_now();
     const uint32_t level = soc < domain_count() ? domain[soc].current : 0;
     for (size_t e = 0; e < entries.size(); ++e)
       if (only_entry == kNoIndex || e == only_entry)

@@ -309,7 +309,8 @@ class PerfManager {
   /// The DRAM's rates and ratios from a sample's change, into the channels, the hub and the trace.
   void PublishDramRates(const PmDramSampling::Change& change, uint64_t dram_energy_nj,
                         base::Ticks t);
-  void pm_sample_device(uint32_t d, base::Ticks now);
+  /// One sample of device d, at the time its counters are read.
+  void pm_sample_device(uint32_t d);
   /// Adds the device's statistics to its channels.
   void PublishDevice(uint32_t d) const;
   void pm_dram_snapshot(base::Ticks now);

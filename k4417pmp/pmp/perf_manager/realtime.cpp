@@ -231,7 +231,7 @@ void PerfManager::pm_rt_irq(uint32_t argument) {
   const uint32_t d = DeviceOf(argument);
   PmDeviceState& state = devices[d];
   pending_rt |= 1u << d;
-  state.real_time->time = MRL_timebase_get_ticks();
+  state.real_time->time = _mrl_timebase_now();
   TraceRealTime(d);
   static_cast<void>(_mrl_event_source_signal(state.rt_sources[SlotOf(argument)]));
 }
@@ -284,7 +284,7 @@ void PerfManager::pm_rt_request(uint32_t argument) {
 }
 
 void PerfManager::pm_rt_acknowledge() {
-  const base::Ticks now = MRL_timebase_get_ticks();
+  const base::Ticks now = _mrl_timebase_now();
   for (uint32_t d = 0; d < device_count(); ++d) {
     base::Ticks requested_at{};
     {

@@ -216,7 +216,7 @@ void PerfManager::SamplingOn(uint32_t d) {
   state.statistics->count = 0;
   if ((sampled & (1u << d)) != 0) return;
   if (sampled == 0) StartSampling();
-  pm_sample_device(d, MRL_timebase_get_ticks());
+  pm_sample_device(d);
   sampled |= 1u << d;
 }
 
@@ -229,7 +229,7 @@ void PerfManager::StartSampling() {
   const base::Ticks period = _mrl_timebase_us_to_ticks(base::Micros(config->sampling_period_us));
   {
     const kernel::InterruptsMasked masked;
-    MRL_timer_call_at_ticks(&sample.call, MRL_timebase_get_ticks() + period, period);
+    MRL_timer_call_at_ticks(&sample.call, _mrl_timebase_now() + period, period);
   }
   static_cast<void>(pm_sample_dram());
 }
@@ -381,7 +381,7 @@ base::Ticks PerfManager::pm_sample_dram() {
   base::Ticks t;
   {
     const kernel::SchedulerPause pause;
-    t = MRL_timebase_get_ticks();
+    t = _mrl_timebase_now();
     if (dcs < domain_count()) {
       const uint32_t level = std::min<uint32_t>(domain[dcs].current, kPmLevels - 1);
       energy_entry_account(config->dram.entry, dram_energy, level, t);
@@ -518,12 +518,15 @@ void ClusterRates(const PerfManager& pm, uint32_t d, PmDeviceStatistics& stats, 
 
 }  // namespace
 
-void PerfManager::pm_sample_device(uint32_t d, base::Ticks now) {
+void PerfManager::pm_sample_device(uint32_t d) {
   PmDeviceStatistics& stats = *devices[d].statistics;
   const PmDevice& device = config->devices[d];
   stats.previous = stats.current;
+  base::Ticks now;
   {
+    // The time belongs to the counters: both are taken without another thread in between.
     const kernel::SchedulerPause pause;
+    now = _mrl_timebase_now();
     ReadDeviceCounters(*this, d, device, stats);
   }
   if (stats.count == 0) {
@@ -611,7 +614,7 @@ void PerfManager::pm_sample() {
   const uint32_t count = device_count();
   for (uint32_t d = 0; d < count; ++d) {
     if ((sampled & (1u << d)) == 0) continue;
-    pm_sample_device(d, t);
+    pm_sample_device(d);
     if (const PmDeviceLoad* load = devices[d].load) changed |= RunLoadControllers(d, *load);
   }
   if (changed != 0) ArbitrateGated(changed);

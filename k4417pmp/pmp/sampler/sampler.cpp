@@ -76,7 +76,7 @@ bool sample(void* argument) {
 void Arm(sampler_row& row) {
   const base::Ticks period = _mrl_timebase_us_to_ticks(base::Micros(row.period));
   const kernel::InterruptsMasked masked;
-  MRL_timer_call_at_ticks(&row.timer, MRL_timebase_get_ticks() + period, period);
+  MRL_timer_call_at_ticks(&row.timer, _mrl_timebase_now() + period, period);
 }
 
 mrl_power_manager* Domains() {

@@ -287,13 +287,13 @@ uint32_t sampler_row::Step(const SamplerContext& context, SamplerEmit emit) {
   uint64_t t0, t1;
   {
     const kernel::InterruptsMasked masked;
-    t0 = MRL_timebase_get_ticks().count();
+    t0 = _mrl_timebase_now().count();
     ReadRegisters(context);
-    t1 = MRL_timebase_get_ticks().count();
+    t1 = _mrl_timebase_now().count();
   }
   if (counts_[kPmuSources] != 0) {
     ReadPmu(context);
-    t1 = MRL_timebase_get_ticks().count();
+    t1 = _mrl_timebase_now().count();
   }
   uint64_t* times = current64_ + counts_[k64] + counts_[kPmuSources];
   std::fill_n(times, counts_[kTimes], t0);

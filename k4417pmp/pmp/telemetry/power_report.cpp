@@ -106,7 +106,7 @@ void PowerReportController(uint32_t index, uint32_t filtered, uint32_t error, ui
 
 void PowerReportSend() {
   if (report.record == nullptr) return;
-  const uint64_t now = MRL_timebase_get_ticks().count();
+  const uint64_t now = _mrl_timebase_now().count();
   if (report.header_sent == 0 || now - report.header_sent >= kHeaderEvery) {
     static_cast<void>(Write(report.header));
     report.header_sent = now;

@@ -189,7 +189,7 @@ void AdcSubscriptions::Emit(const Group& group, uint64_t time_us, uint64_t elaps
   const int64_t energy = std::max<int64_t>(static_cast<int64_t>(elapsed) * group.power, 0) / 1000;
   EnergyHubAccount(adc_ == 0 ? NodeKind::kBuck : NodeKind::kLdo, group.identifier,
                    {.time = time_us,
-                    .total_ticks = MRL_timebase_get_ticks().count(),
+                    .total_ticks = _mrl_timebase_now().count(),
                     .energy = static_cast<uint64_t>(energy),
                     .power = group.lanes[kPowerLane],
                     .values = {group.lanes[kVoltageLane], group.lanes[kCurrentLane],

@@ -27,7 +27,8 @@ void Require(MRL_status status, const char* step) {
 }
 
 void Start() {
-  if (kernel::kImageConfig.endpoints.crashlog.is_local) Require(MRL_crashlog_init(), "crash log");
+  if (kernel::kImageConfig.endpoints.crashlog._mrl_crashlog_is_local)
+    Require(MRL_crashlog_init(), "crash log");
   Require(_mrl_platform_start(), "platform");
   Require(_mrl_mbi_log_create(), "message log");
   _mrl_scheduler_init_quantum(MRL_SCHEDULER_SKIP_STATIC_THREADS, kernel::kImageConfig.quantum);

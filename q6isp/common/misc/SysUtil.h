@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "q6isp/drivers/FE/eFEPixelFormat.h"
 #include "vrn/core/CTimeProfiler.h"
 
 /// The kernel-trace events; their identifiers go to the host in trace records.
@@ -38,6 +39,9 @@ void ISP_delay(uint32_t ignored, int32_t ms);
 
 /// The 24 MHz system counter in microseconds.
 uint64_t SystemCounterMicroSecondGet();
+
+/// Bits per pixel of a front-end raw format; 0 for a format that is not raw.
+uint32_t RawPixelCountGet(eFEPixelFormat format);
 
 // The chip, from the identification register.
 

@@ -1,14 +1,12 @@
-// The I2C master's construction, transfers and staging.
+// The I2C master's construction and small operations, and the dummy bus.
 #include "q6isp/drivers/I2C/CSMBusController.h"
 
 #include <cmath>
 #include <cstring>
 
 #include "base/arithmetic.h"
-#include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/FE/Q8/CConfigDrvQ8.h"
 #include "q6isp/drivers/I2C/smb_support.h"
-#include "q6isp/drivers/I2C/wire/i2c_master.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/os/interrupts.h"
 #include "vrn/os/pools.h"
@@ -17,9 +15,7 @@ namespace {
 
 constexpr char kLogSource[] = "q6isp/drivers/I2C/CSMBusController";
 
-namespace smb = q6isp::wire::i2c_master;
 using q6isp::smb::ResourceLock;
-using q6isp::smb::Seconds;
 
 constexpr uint32_t kReferenceRate = 400'000;
 

@@ -106,7 +106,7 @@ void CSMBusController::CompletionProcess() {
   const uint32_t status = smsta;
   if (!smb::kReceiveNotEmpty.in(status) || sawRead || (xfsta & 0x7000'0000) != 0) return;
   VRN_WARNING("Data left in read fifo, #%zu reques %f", requestQueue.size(),
-              requestQueue.empty() ? 0.0 : Seconds(requestQueue[0]->timeCode));
+              Seconds(IspTimeCodeGet()));
   while (!requestQueue.empty()) {
     sSMBRequest* request = *requestQueue.Pop();
     if (request->IsRead()) {

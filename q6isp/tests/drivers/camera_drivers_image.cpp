@@ -1,10 +1,14 @@
 // The driver test image on board 174: what the system configurator will set up, done through its
-// double (the I2C masters "Smb0", "Smb2" and "Smb3" on their blocks, "DummySmb" for bus 1, whose
-// clock and pins the board leaves to the dummy), then "DrvHarness", whose steps the scenarios run
-// over the debug agent.
+// double (the four ISP timers, the I2C masters "Smb0", "Smb2" and "Smb3" on their blocks,
+// "DummySmb" for bus 1, whose clock and pins the board leaves to the dummy), then "DrvHarness",
+// whose steps the scenarios run over the debug agent.
+#include <cstdio>
+
 #include "q6isp/drivers/FE/Q8/CConfigDrvQ8.h"
 #include "q6isp/drivers/I2C/CSMBusController.h"
 #include "q6isp/drivers/I2C/wire/i2c_master.h"
+#include "q6isp/drivers/timer/CISPTimer.h"
+#include "q6isp/drivers/timer/wire/isp_timer.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "q6isp/tests/support/CSystemConfiguratorDouble.h"
 #include "vrn/core/CObject.h"
@@ -13,6 +17,7 @@
 namespace {
 
 namespace smb = q6isp::wire::i2c_master;
+namespace timer = q6isp::wire::isp_timer;
 
 /// The time code's mode: six counts a microsecond.
 constexpr uint32_t kTimeCodeMode = 2;
@@ -32,12 +37,21 @@ void target_task() {
       configurator->SMBInstanceSet(bus, dummy);
       continue;
     }
-    const vrn::Name name = configurator->NameAppend("Smb", static_cast<int>(bus));
+    char name[vrn::kNameSize];
+    std::snprintf(name, sizeof name, "Smb%u", bus);
     auto* controller = new CSMBusController(
         name, configurator, hal::Window(hal::Address(smb::Base(bus))),
         static_cast<uint32_t>(smb::kFirstLine) + bus, CSMBusController::kTaskPriority);
     controller->SetSMBRegisters(bus, false);
     configurator->SMBInstanceSet(bus, controller);
+  }
+  for (unsigned n = 0; n < timer::kCount; ++n) {
+    char name[vrn::kNameSize];
+    std::snprintf(name, sizeof name, "ISPTimer%u", n);
+    configurator->ISPTimerSet(
+        n, new CISPTimerQ8(name, configurator, hal::Window(hal::Address(timer::Base(n))),
+                           timer::kFirstLine + static_cast<int>(n),
+                           configurator->IspTimerFrequency()));
   }
   new DrvHarness(root);
   os::Terminate(os::kThisTask);

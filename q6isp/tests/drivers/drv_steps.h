@@ -20,6 +20,21 @@ constexpr uint64_t StepName(std::string_view name) {
   return packed;
 }
 
+/// The scenarios' and the image's common generator of test bytes (xorshift64).
+struct SeededBytes {
+  uint64_t state;
+  constexpr explicit SeededBytes(uint64_t seed) : state(seed * 0x9E37'79B9'7F4A'7C15 | 1) {}
+  constexpr uint64_t Next() {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  }
+};
+
+/// Folds one more CRC into a run's summary.
+constexpr uint64_t FoldCrc(uint64_t summary, uint8_t crc) { return summary * 31 + crc; }
+
 /// What SpecialFn answers for a name that no step has.
 inline constexpr uint64_t kNoSuchStep = 0xDEAD'5717;
 

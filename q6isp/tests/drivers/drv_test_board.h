@@ -17,8 +17,10 @@ namespace drv_test {
 
 class DriverScenario : public rig::Scenario {
  protected:
+  /// Boots, and lets the buses' tasks finish their first reset.
   void Boot() {
     camera.Boot();
+    board.RunFor(std::chrono::milliseconds(20));
     harness_ = debug.Find(kHarnessName)->handle;
   }
   /// Runs a step of the harness and answers its result.

@@ -176,6 +176,12 @@ void I2cMaster::LatchJam() {
   Update();
 }
 
+void I2cMaster::StartDirty(uint32_t smsta, unsigned entries) {
+  status_ |= smsta;
+  for (unsigned i = 0; i < entries; ++i) transmit_.push_back({0, board_.Counter()});
+  Update();
+}
+
 void I2cMaster::Reset() {
   Abort();
   status_ = enable_ = control_ = line_sample_ = 0;

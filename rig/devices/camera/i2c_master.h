@@ -49,6 +49,9 @@ class I2cMaster : public Device {
   /// The next transaction meets a slave that stretches the clock past the controller's patience.
   void StretchNext() { stretch_next_ = true; }
   void LatchJam();
+  /// As a previous life left the controller: the `smsta` bits set, and `entries` entries of a
+  /// transaction waiting in the transmit FIFO for a stop that never comes.
+  void StartDirty(uint32_t smsta, unsigned entries);
   /// The next `count` addresses go unacknowledged.
   void RefuseNext(unsigned count = 1) { bus_.RefuseNext(count); }
   const std::vector<Transaction>& log() const { return log_; }

@@ -118,7 +118,7 @@ SPUMessageHeader SPU_message_header_init(uint32_t count, base::Micros timestamp 
 // Time, masks and locks.
 
 inline base::Micros SPU_get_current_timestamp() { return MRL_timebase_get_time(); }
-inline base::Ticks SPU_get_current_ticks() { return MRL_timebase_get_ticks(); }
+inline base::Ticks SPU_get_current_ticks() { return _mrl_timebase_now(); }
 constexpr base::Micros SPU_ticks_to_us(base::Ticks ticks) { return base::ToMicros(ticks); }
 constexpr base::Ticks SPU_us_to_ticks(base::Micros time) { return base::ToTicks(time); }
 

@@ -20,6 +20,7 @@ inline constexpr kernel::ImageConfig kKernelConfig{
     .heap = {.size = 4096, .extra_size = 0x40000},
     .quantum = base::Micros(10'000),
     .endpoints = {.table = ktest::kEndpoints,
-                  .crashlog = {.is_local = true, .requested_size = 4096}},
+                  .crashlog = {._mrl_crashlog_is_local = true,
+                               ._mrl_crashlog_requested_size = 4096}},
     .platform = ktest::kPlatform,
 };

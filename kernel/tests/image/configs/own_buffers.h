@@ -20,7 +20,8 @@ inline constexpr kernel::ImageConfig kKernelConfig{
     .heap = {.size = 0x40000},
     .endpoints = {.table = ktest::kEndpoints,
                   .syslog = {.firmware_provides_buffer = true},
-                  .crashlog = {.is_local = true, .requested_size = 4096}},
+                  .crashlog = {._mrl_crashlog_is_local = true,
+                               ._mrl_crashlog_requested_size = 4096}},
     .platform = ktest::kPlatform,
     .hooks = {.crashlog_wake_gate = [](bool hold) { wake_gate_holds += hold ? 1 : -1; }},
 };
