@@ -52,6 +52,22 @@ class RecordingSpmi final : public CSpmiController {
     return 0;
   }
   int Suspend() override { return 0; }
+  // Nothing below is reached: Read and Write answer at once.
+  int PollWait(uint32_t) override { return 0; }
+  uint32_t IRQGetVector() override { return 288; }
+  int IRQEnableVector(uint32_t, int enable) override { return enable; }
+  void IRQClearVector(uint32_t) override {}
+  int RequestEnqueue(CSpmiRequest*) override { return 1; }
+  int ResponseDequeue(CSpmiResponse*) override { return 1; }
+  int FaultDequeue(CSpmiFault*) override { return 1; }
+  int DrainFaultQueue(bool) override { return 0; }
+  void ShowQueueStatus() override {}
+  int ConfigAndBaseAddressSet(uint64_t, uint64_t) override { return 1; }
+  void ExternalInterruptEnable(uint32_t, bool) override {}
+  void ExternalInterruptDisable(uint32_t, bool) override {}
+  int ExternalInterruptSemaRegister(uint8_t, uint32_t, os::Semaphore) override { return 1; }
+  int ExternalInterruptSemaUnregister(uint32_t, os::Semaphore) override { return 1; }
+  void SetClockPause(uint8_t, uint32_t) override {}
 
  private:
   static void Note(const char* what, uint8_t slave, const uint8_t* address, uint32_t length,

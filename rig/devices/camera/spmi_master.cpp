@@ -99,7 +99,8 @@ SpmiMaster::SpmiMaster(Board& board, std::string name, uint64_t base)
     : Storage(kSize),
       board_(board),
       name_(std::move(name)),
-      carrying_(board, [this] { Finish(); }) {
+      carrying_(board, [this] { Finish(); }),
+      holding_(board, [this] { Deliver(); }) {
   board.bus().AddDevice(name_, base, kSize, *this);
 }
 
@@ -169,15 +170,30 @@ void SpmiMaster::Carry(const Request& request) {
 }
 
 void SpmiMaster::Respond(uint32_t header, std::span<const uint8_t> data, bool notify) {
-  responses_.push_back(header);
+  std::vector<uint32_t> words{header};
   for (size_t first = 0; first < data.size(); first += kBytesPerWord) {
     uint32_t word = 0;
     for (size_t index = first; index < std::min(data.size(), first + kBytesPerWord); ++index) {
       word |= uint32_t{data[index]} << (8 * (index - first));
     }
-    responses_.push_back(word);
+    words.push_back(word);
   }
+  if (hold_ > Duration::zero()) {
+    held_ = std::move(words);
+    held_notify_ = notify;
+    holding_.Start(hold_);
+    hold_ = Duration::zero();
+    return;
+  }
+  responses_.insert(responses_.end(), words.begin(), words.end());
   if (notify) Raise(kResponseVector);
+}
+
+void SpmiMaster::Deliver() {
+  responses_.insert(responses_.end(), held_.begin(), held_.end());
+  held_.clear();
+  if (held_notify_) Raise(kResponseVector);
+  Update();
 }
 
 void SpmiMaster::Fault(uint32_t word, unsigned vector, uint32_t error) {
@@ -256,6 +272,8 @@ void SpmiMaster::Write(uint64_t offset, unsigned size, uint64_t value) {
 
 void SpmiMaster::ResetQueues() {
   carrying_.Stop();
+  holding_.Stop();
+  held_.clear();
   requests_.clear();
   responses_.clear();
   faults_.clear();

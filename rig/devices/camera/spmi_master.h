@@ -33,6 +33,9 @@ class SpmiMaster : public Storage {
   /// A slave raises interrupt line `line` (0-255).
   void RaiseSlaveLine(unsigned line);
   Line& line() { return line_; }
+  /// The answer to the next request that the master carries reaches the response queue only
+  /// `delay` later, as from a slave that is slow to respond.
+  void HoldNextAnswer(Duration delay) { hold_ = delay; }
   /// The requests carried, for a scenario to judge.
   const std::vector<uint32_t>& carried() const { return carried_; }
 
@@ -61,6 +64,7 @@ class SpmiMaster : public Storage {
   void Raise(unsigned vector);
   void Update();
   void ResetQueues();
+  void Deliver();
 
   Board& board_;
   const std::string name_;
@@ -70,6 +74,11 @@ class SpmiMaster : public Storage {
   std::deque<uint32_t> faults_;
   std::vector<uint32_t> carried_;
   rig::Timer carrying_;
+  Duration hold_ = Duration::zero();
+  /// A held answer: its words and whether it raises the response vector.
+  std::vector<uint32_t> held_;
+  bool held_notify_ = false;
+  rig::Timer holding_;
   Line line_;
 };
 

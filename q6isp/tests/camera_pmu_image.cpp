@@ -1,0 +1,190 @@
+// An image that does what the system configurator will do for the camera PMUs of board 172: it
+// creates the SPMI controllers "Spmi0" and "Spmi1" from the host's address table of boot argument
+// 15, then runs one job a boot over their transactions and interrupt lines and prints what it saw.
+#include <cinttypes>
+
+#include "hal/registers.h"
+#include "q6isp/drivers/GPIO/CGPIODriverISP.h"
+#include "q6isp/drivers/SPMI/CSpmiControllerQ7.h"
+#include "q6isp/tests/camera_pmu_jobs.h"
+#include "vrn/bsp/wire/host_interface.h"
+#include "vrn/bsp/wire/memory_map.h"
+#include "vrn/core/CLogger.h"
+#include "vrn/os/environment.h"
+#include "vrn/os/os.h"
+#include "vrn/os/owned.h"
+
+using namespace pmu_test;
+namespace spmi = q6isp::wire::spmi;
+
+namespace {
+
+constexpr hal::Window kScratch{
+    hal::Address(bsp::wire::kHostInterfaceBase + bsp::wire::host_interface::kScratch)};
+constexpr int kSpmiPriority = 20;
+constexpr unsigned kControllers = 2;
+
+void AwaitStep(uint32_t step) {
+  while (kScratch.read32(kStepRegister * sizeof(uint32_t)) < step) os::Sleep(1);
+}
+
+constinit CSpmiControllerQ8* controllers[kControllers] = {};
+
+bool CreateControllers() {
+  uint32_t table = 0;
+  if (CEnvironment::instance->BootArg(spmi::kAddressBootArgument, &table) != 0 || table == 0) {
+    CLogger::Print("no SPMI addresses\n");
+    return false;
+  }
+  const hal::Window words{hal::Address(table)};
+  const uint32_t configuration = words.read32(spmi::kConfigurationWord * 4);
+  for (unsigned bus = 0; bus < kControllers; ++bus) {
+    const uint32_t registers = words.read32((spmi::kFirstBusWord + bus) * 4);
+    char name[8] = "Spmi0";
+    name[4] = static_cast<char>('0' + bus);
+    controllers[bus] = new CSpmiControllerQ8(name, CRoot::Instance(), configuration, registers,
+                                             spmi::kFirstLine + int(bus), kSpmiPriority);
+  }
+  CLogger::Print("controllers ready, hardware %d %d\n", controllers[0]->SpmiHwOK(),
+                 controllers[1]->SpmiHwOK());
+  return true;
+}
+
+void PrintBytes(const char* what, const uint8_t* bytes, size_t count) {
+  CLogger::Print("%s:", what);
+  for (size_t index = 0; index < count; ++index) CLogger::Print(" %02x", bytes[index]);
+  CLogger::Print("\n");
+}
+
+void Transactions(CSpmiController& spmi) {
+  const uint8_t register_write[] = {0x05}, value[] = {0x80};
+  CLogger::Print("register write %d\n", spmi.Write(kPmuSlave, register_write, 1, value, 1, 10));
+  const uint8_t zero[] = {0x00}, seven_bits[] = {0x7F};
+  CLogger::Print("register 0 write %d\n", spmi.Write(kPmuSlave, zero, 1, seven_bits, 1, 10));
+  const uint8_t long_address[] = {0x12, 0x34};
+  uint8_t twenty[20] = {};
+  CLogger::Print("long read %d\n", spmi.Read(kPmuSlave, long_address, 2, twenty, 20, 10));
+  PrintBytes("long read bytes", twenty, sizeof(twenty));
+  const uint8_t at_40[] = {0x40};
+  uint8_t seventeen[17];
+  for (uint8_t index = 0; index < sizeof(seventeen); ++index) seventeen[index] = 0x60 + index;
+  CLogger::Print("extended write %d\n", spmi.Write(kPmuSlave, at_40, 1, seventeen, 17, 10));
+  const uint8_t at_1f[] = {0x1F}, at_20[] = {0x20};
+  uint8_t one = 0, other = 0;
+  CLogger::Print("short reads %d %d\n", spmi.Read(kPmuSlave, at_1f, 1, &one, 1, 10),
+                 spmi.Read(kPmuSlave, at_20, 1, &other, 1, 10));
+  CLogger::Print("short read bytes %02x %02x\n", one, other);
+  CLogger::Print("Write16 %d\n", spmi.Write16(kPmuSlave, 0x6200, 0xBEEF));
+  CLogger::Print("no semaphore %d\n",
+                 spmi.ReadInternal(true, 0, 10, kPmuSlave, at_20, 1, &one, 1, true));
+  CLogger::Print("free slots %zu\n", spmi.freeSlots());
+}
+
+void LateAnswer(CSpmiController& spmi) {
+  const uint8_t address[] = {0x01};
+  uint8_t canary = kCanary;
+  CLogger::Print("late read %d\n", spmi.Read(kPmuSlave, address, 1, &canary, 1, 10));
+  // The answer comes 15 ms after the request, 5 ms after the time-out.
+  os::Sleep(10);
+  CLogger::Print("after the late answer: canary %02x, signalled %d, free slots %zu\n", canary,
+                 os::IsSignalled(spmi.doneSemaphore()), spmi.freeSlots());
+  uint8_t next = 0;
+  CLogger::Print("next read %d %02x\n", spmi.Read(kPmuSlave, address, 1, &next, 1, 10), next);
+}
+
+void AbsentSlave(CSpmiController& spmi) {
+  const uint32_t before = spmi.faultCount();
+  const uint8_t address[] = {0x10, 0x00};
+  uint8_t byte = 0;
+  CLogger::Print("absent read %d\n", spmi.Read(kAbsentSlave, address, 2, &byte, 1, 10));
+  os::Sleep(2);
+  CLogger::Print("faults +%u, free slots %zu\n", spmi.faultCount() - before, spmi.freeSlots());
+  CLogger::Print("suspend %d, free slots %zu, faults %u\n", spmi.Suspend(), spmi.freeSlots(),
+                 spmi.faultCount());
+}
+
+void InterruptLines(CSpmiController& spmi) {
+  os::OwnedSemaphore semaphores[5];
+  for (int index = 0; index < 5; ++index) {
+    CLogger::Print("register %d: %d\n", index,
+                   spmi.ExternalInterruptSemaRegister(kPmuSlave, kTestLine, semaphores[index]));
+  }
+  CLogger::Print("register again: %d\n",
+                 spmi.ExternalInterruptSemaRegister(kPmuSlave, kTestLine, semaphores[1]));
+  CLogger::Print("unregister 0: %d, again: %d\n",
+                 spmi.ExternalInterruptSemaUnregister(kTestLine, semaphores[0]),
+                 spmi.ExternalInterruptSemaUnregister(kTestLine, semaphores[0]));
+  CLogger::Print("lines bound\n");
+  AwaitStep(1);
+  for (int index = 1; index < 4; ++index) {
+    CLogger::Print("semaphore %d: %d\n", index, os::Wait(semaphores[index], os::Milliseconds(5)));
+  }
+  for (int index = 1; index < 4; ++index) {
+    (void)spmi.ExternalInterruptSemaUnregister(kTestLine, semaphores[index]);
+  }
+  CLogger::Print("lines free\n");
+  spmi.ExternalInterruptEnable(3, true);
+  spmi.ExternalInterruptEnable(0, false);
+  spmi.ExternalInterruptEnable(0, false);
+  spmi.ExternalInterruptDisable(0, false);
+  spmi.ExternalInterruptEnable(16, true);
+  CLogger::Print("enables set\n");
+  AwaitStep(2);
+  spmi.ExternalInterruptDisable(0, false);
+  CLogger::Print("common enable off\n");
+}
+
+void IspPins() {
+  CGPIODriverISP pins("GPIODrvISP", CRoot::Instance());
+  CLogger::Print("instance %d\n", CGPIODriverISP::Instance() == &pins);
+  CLogger::Print("set %u %u %u %u %u\n", pins.GpioSet(1, true), pins.GpioSet(2, true),
+                 pins.GpioSet(4, false), pins.GpioSet(17, false), pins.GpioSet(20, true));
+  CLogger::Print("read %u %u %u %u %u\n", pins.GpioRead(1), pins.GpioRead(2), pins.GpioRead(4),
+                 pins.GpioRead(17), pins.GpioRead(20));
+  (void)pins.GpioSet(17, true);
+  (void)pins.GpioSet(2, false);
+  CLogger::Print("read again %u %u, configure %u\n", pins.GpioRead(17), pins.GpioRead(2),
+                 pins.Configure(5, 0xFFFF'FFFF));
+}
+
+void StrayLine() {
+  uint32_t table = 0;
+  (void)CEnvironment::instance->BootArg(spmi::kAddressBootArgument, &table);
+  const hal::Window words{hal::Address(table)};
+  CSpmiControllerQ8 stray("SpmiStray", CRoot::Instance(),
+                          words.read32(spmi::kConfigurationWord * 4),
+                          words.read32((spmi::kFirstBusWord + 2) * 4), kStrayLine, kSpmiPriority);
+  CLogger::Print("stray hardware %d\n", stray.SpmiHwOK());
+}
+
+}  // namespace
+
+void target_task() {
+  uint32_t job = 0;
+  (void)CEnvironment::instance->BootArg(kJobArgument, &job);
+  if (CreateControllers()) {
+    CSpmiController& spmi = *controllers[0];
+    switch (static_cast<Job>(job)) {
+      case Job::kTransactions:
+        Transactions(spmi);
+        break;
+      case Job::kLateAnswer:
+        LateAnswer(spmi);
+        break;
+      case Job::kAbsentSlave:
+        AbsentSlave(spmi);
+        break;
+      case Job::kInterruptLines:
+        InterruptLines(spmi);
+        break;
+      case Job::kIspPins:
+        IspPins();
+        break;
+      case Job::kStrayLine:
+        StrayLine();
+        break;
+    }
+  }
+  CLogger::Print("job %u over\n", job);
+  os::Terminate(os::kThisTask);
+}
