@@ -34,9 +34,7 @@ int CSensorTuningParam::MaxGainCap(int, unsigned int* gain) {
   return 0;
 }
 
-const sLuxCalcParams* CSensorTuningParam::LuxCalcParams() {
-  return &kTable<sLuxCalcParams, 0, 8>;
-}
+const sLuxCalcParams* CSensorTuningParam::LuxCalcParams() { return &kTable<sLuxCalcParams, 0, 8>; }
 const sFlickerParameters* CSensorTuningParam::FlickerParameters() { return nullptr; }
 const sLSCModulationTable* CSensorTuningParam::LSCModulationTable() {
   return &kTable<sLSCModulationTable, 0, 10>;
@@ -50,9 +48,7 @@ const sToneCurveLuxAdaptationTable* CSensorTuningParam::ToneCurveLuxAdapationTab
 const sToneCurveLuxAdaptationBias* CSensorTuningParam::ToneCurveLuxAdaptationTableBias() {
   return &kTable<sToneCurveLuxAdaptationBias, 0, 13>;
 }
-const sAWBParameters* CSensorTuningParam::AWBParameters() {
-  return &kTable<sAWBParameters, 0, 14>;
-}
+const sAWBParameters* CSensorTuningParam::AWBParameters() { return &kTable<sAWBParameters, 0, 14>; }
 int CSensorTuningParam::ExposureLimit(int*, int*) { return -1; }
 const sSNFSettings* CSensorTuningParam::SNFSettings() { return &kTable<sSNFSettings, 0, 16>; }
 const sRNFSettings* CSensorTuningParam::RNFSettings() { return &kTable<sRNFSettings, 0, 17>; }
@@ -60,21 +56,15 @@ const sSNFRadialGains* CSensorTuningParam::SNFRadialGains() {
   return &kTable<sSNFRadialGains, 0, 18>;
 }
 int CSensorTuningParam::BLCOffsetAdjustmentGet(const q6isp::sMetaData*) { return 0; }
-const sDPCQ3Settings* CSensorTuningParam::DPCQ3Settings() {
-  return &kTable<sDPCQ3Settings, 0, 20>;
-}
-const sDPCQ9Settings* CSensorTuningParam::DPCQ9Settings() {
-  return &kTable<sDPCQ9Settings, 0, 21>;
-}
+const sDPCQ3Settings* CSensorTuningParam::DPCQ3Settings() { return &kTable<sDPCQ3Settings, 0, 20>; }
+const sDPCQ9Settings* CSensorTuningParam::DPCQ9Settings() { return &kTable<sDPCQ9Settings, 0, 21>; }
 const sDPCKnobTable* CSensorTuningParam::DPCLux2KnobTable(bool second) {
   return second ? &kTable<sDPCKnobTable, 0, 23, 1> : &kTable<sDPCKnobTable, 0, 23, 0>;
 }
 const sDPCKnobTable* CSensorTuningParam::DPCKnob2SettingsTable(bool second) {
   return second ? &kTable<sDPCKnobTable, 0, 24, 1> : &kTable<sDPCKnobTable, 0, 24, 0>;
 }
-const sDemosaicParam* CSensorTuningParam::DemosaicParam() {
-  return &kTable<sDemosaicParam, 0, 25>;
-}
+const sDemosaicParam* CSensorTuningParam::DemosaicParam() { return &kTable<sDemosaicParam, 0, 25>; }
 const sYSharpeningParam* CSensorTuningParam::YSharpeningParam() {
   return &kTable<sYSharpeningParam, 0, 26>;
 }
@@ -121,9 +111,8 @@ const sCTFTuningParam* CSensorTuningParam::CTFTuningParamGet() {
   return &kTable<sCTFTuningParam, 0, 52>;
 }
 unsigned int CSensorTuningParam::EVMinusGet(eImageFlowConnectionType) { return kUnity; }
-void CSensorTuningParam::CropOptionGet(unsigned short, bool* first, bool* second,
-                                       unsigned short* a, unsigned short* b, unsigned short* c,
-                                       unsigned short* d) {
+void CSensorTuningParam::CropOptionGet(unsigned short, bool* first, bool* second, unsigned short* a,
+                                       unsigned short* b, unsigned short* c, unsigned short* d) {
   *first = false;
   *second = false;
   *a = 0;
@@ -138,14 +127,13 @@ const sLSCPolynomialCoeff* CSensorTuningParam::LSCPolynomialCoeffGet(unsigned sh
   return &kTable<sLSCPolynomialCoeff, 0, 56>;
 }
 void CSensorTuningParam::SensorCropLimitGet(unsigned short, unsigned short, unsigned short,
-                                            unsigned short, unsigned short* x,
-                                            unsigned short* y) {
+                                            unsigned short, unsigned short* x, unsigned short* y) {
   *x = 0xFFFF;
   *y = 0xFFFF;
 }
-void CSensorTuningParam::FusionPaddingRequirementGet(unsigned short, unsigned short,
-                                                     unsigned short, unsigned short,
-                                                     unsigned short* x, unsigned short* y) {
+void CSensorTuningParam::FusionPaddingRequirementGet(unsigned short, unsigned short, unsigned short,
+                                                     unsigned short, unsigned short* x,
+                                                     unsigned short* y) {
   *x = 0;
   *y = 0;
 }

@@ -70,12 +70,12 @@ class CSensorTuningParam : public CObject {
   // 3 DbgLevelSet, 5 Info: CObject's.
   uint64_t SpecialFn(uint64_t, uint64_t, uint64_t, uint64_t) override { return 0; }  // 4
   /// 8.8.
-  virtual int MaxDG(int configuration, unsigned int* gain);       // 6
-  virtual int MaxGainCap(int configuration, unsigned int* gain);  // 7
-  virtual const sLuxCalcParams* LuxCalcParams();                  // 8
-  virtual const sFlickerParameters* FlickerParameters();          // 9
-  virtual const sLSCModulationTable* LSCModulationTable();        // 10
-  virtual const sLSCLuxModulationTable* LSCLuxModulationTable();  // 11
+  virtual int MaxDG(int configuration, unsigned int* gain);                      // 6
+  virtual int MaxGainCap(int configuration, unsigned int* gain);                 // 7
+  virtual const sLuxCalcParams* LuxCalcParams();                                 // 8
+  virtual const sFlickerParameters* FlickerParameters();                         // 9
+  virtual const sLSCModulationTable* LSCModulationTable();                       // 10
+  virtual const sLSCLuxModulationTable* LSCLuxModulationTable();                 // 11
   virtual const sToneCurveLuxAdaptationTable* ToneCurveLuxAdapationTable();      // 12
   virtual const sToneCurveLuxAdaptationBias* ToneCurveLuxAdaptationTableBias();  // 13
   virtual const sAWBParameters* AWBParameters();                                 // 14
@@ -89,49 +89,49 @@ class CSensorTuningParam : public CObject {
   /// Gains 8.8, lux, integration time in µs.
   virtual void DPCSettings(unsigned short analogGain, unsigned short digitalGain,
                            unsigned short ispGain, unsigned short lux, unsigned int integrationUs,
-                           unsigned char* mode);                   // 22
-  virtual const sDPCKnobTable* DPCLux2KnobTable(bool second);      // 23
-  virtual const sDPCKnobTable* DPCKnob2SettingsTable(bool second);  // 24
-  virtual const sDemosaicParam* DemosaicParam();                    // 25
-  virtual const sYSharpeningParam* YSharpeningParam();              // 26
-  virtual const sCSParam* CSParam();                                // 27
-  virtual const sCNRParam* CNRParam();                              // 28
-  virtual const sLuxAdaptationTable* LuxAdaptationTable(eLuxScale scale);            // 29
-  virtual void ZeroBiasGet(unsigned short* bias, unsigned int* range);               // 30
-  virtual const sTNRCoreParam* TNRCoreParam(unsigned int setting, bool second);      // 31
-  virtual const sHRDSetting* HRDSetting(bool first);                                 // 32
-  virtual const sRVFSetting* RVFSetting();                                           // 33
+                           unsigned char* mode);                                 // 22
+  virtual const sDPCKnobTable* DPCLux2KnobTable(bool second);                    // 23
+  virtual const sDPCKnobTable* DPCKnob2SettingsTable(bool second);               // 24
+  virtual const sDemosaicParam* DemosaicParam();                                 // 25
+  virtual const sYSharpeningParam* YSharpeningParam();                           // 26
+  virtual const sCSParam* CSParam();                                             // 27
+  virtual const sCNRParam* CNRParam();                                           // 28
+  virtual const sLuxAdaptationTable* LuxAdaptationTable(eLuxScale scale);        // 29
+  virtual void ZeroBiasGet(unsigned short* bias, unsigned int* range);           // 30
+  virtual const sTNRCoreParam* TNRCoreParam(unsigned int setting, bool second);  // 31
+  virtual const sHRDSetting* HRDSetting(bool first);                             // 32
+  virtual const sRVFSetting* RVFSetting();                                       // 33
   virtual void NFSetting(unsigned int, unsigned short, bool enable, bool, bool fixedMode,
                          unsigned short level, sCLRProcNFConfig* record, unsigned char* unused,
-                         unsigned short* curve);                                     // 34
-  virtual void NFSettingQ6(bool variant, sCLRProcNFConfigQ6* record);                // 35
+                         unsigned short* curve);                                       // 34
+  virtual void NFSettingQ6(bool variant, sCLRProcNFConfigQ6* record);                  // 35
   virtual const sFSCLSetting* FSCLSetting(unsigned int setting, unsigned short zoom);  // 36
-  virtual void PropertyWrite(unsigned int property, unsigned int value);             // 37
-  virtual void PropertyRead(unsigned int property, unsigned int* value);             // 38
-  virtual uint32_t IDGet();                                                          // 39
-  virtual unsigned int SNFDefaultKnobGet();                                          // 40
+  virtual void PropertyWrite(unsigned int property, unsigned int value);               // 37
+  virtual void PropertyRead(unsigned int property, unsigned int* value);               // 38
+  virtual uint32_t IDGet();                                                            // 39
+  virtual unsigned int SNFDefaultKnobGet();                                            // 40
   virtual void SNFKnobAdjust(const q6isp::sMetaData* metadata, bool flag,
                              unsigned char& knob);  // 41
   virtual void CTFScaleFactorGet(bool, unsigned short level, unsigned char* first,
                                  unsigned char* second, unsigned char* third,
-                                 unsigned char* fourth);                                // 42
-  virtual unsigned int NoiseModelScaleFactorGet(bool reduced, bool, unsigned short);    // 43
-  virtual void DynamicBLCSettingGet(unsigned short configuration, bool* dynamic);        // 44
-  virtual int IsStaticDPCRequireForGeneralProcessing(unsigned short configuration);      // 45
-  virtual int NoiseModelNonMonotonicGet();                                               // 46
-  virtual void CCMLuxClipAdjust(unsigned short* clip);                                   // 47
-  virtual int UseSecondaryStatAF(unsigned short configuration);                          // 48
+                                 unsigned char* fourth);                              // 42
+  virtual unsigned int NoiseModelScaleFactorGet(bool reduced, bool, unsigned short);  // 43
+  virtual void DynamicBLCSettingGet(unsigned short configuration, bool* dynamic);     // 44
+  virtual int IsStaticDPCRequireForGeneralProcessing(unsigned short configuration);   // 45
+  virtual int NoiseModelNonMonotonicGet();                                            // 46
+  virtual void CCMLuxClipAdjust(unsigned short* clip);                                // 47
+  virtual int UseSecondaryStatAF(unsigned short configuration);                       // 48
   virtual void StatDecimationGet(unsigned short configuration, unsigned short mode,
                                  unsigned char* horizontal, unsigned char* vertical,
-                                 bool flag);                                             // 49
-  virtual int EnableSBS(unsigned short configuration);                                   // 50
-  virtual int EnableFHS(unsigned short configuration);                                   // 51
-  virtual const sCTFTuningParam* CTFTuningParamGet();                                    // 52
+                                 bool flag);            // 49
+  virtual int EnableSBS(unsigned short configuration);  // 50
+  virtual int EnableFHS(unsigned short configuration);  // 51
+  virtual const sCTFTuningParam* CTFTuningParamGet();   // 52
   /// 8.8.
   virtual unsigned int EVMinusGet(eImageFlowConnectionType type);  // 53
   virtual void CropOptionGet(unsigned short configuration, bool* first, bool* second,
                              unsigned short* a, unsigned short* b, unsigned short* c,
-                             unsigned short* d);                                          // 54
+                             unsigned short* d);                                            // 54
   virtual const sSIFBinningConfig* IspConfigurationParamGet(unsigned short configuration);  // 55
   virtual const sLSCPolynomialCoeff* LSCPolynomialCoeffGet(unsigned short configuration);   // 56
   /// Zoom in 1/1024.

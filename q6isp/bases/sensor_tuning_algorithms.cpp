@@ -135,8 +135,8 @@ int CSensorTuningParam::BLCOffsetAdjustmentGet(const q6isp::sMetaData* metadata,
   // 64 bits: a gain word above 2^24 would overflow x 256; no divisor yet at stream start gives
   // gain 0, the first offset.
   const q6isp::sAETuningInputs inputs = q6isp::TuningInputsOf(*metadata);
-  const int64_t g = base::DivideOrZero(int64_t{inputs.blcGain.get()} * 256,
-                                       int64_t{inputs.blcGainDivisor.get()});
+  const int64_t g =
+      base::DivideOrZero(int64_t{inputs.blcGain.get()} * 256, int64_t{inputs.blcGainDivisor.get()});
   if (g <= gain(0)) return static_cast<int16_t>(offset(0));
   if (g >= gain(count - 1)) return static_cast<int16_t>(offset(count - 1));
   size_t i = 1;
@@ -164,9 +164,9 @@ void CSensorTuningParam::CTFScaleFactorGet(bool, unsigned short level, unsigned 
   *second = *fourth = static_cast<unsigned char>(3 * limited / 32);
 }
 
-void CSensorTuningParam::NFSetting(unsigned int, unsigned short, bool enable, bool,
-                                   bool fixedMode, unsigned short level, sCLRProcNFConfig* record,
-                                   unsigned char*, unsigned short* curve) {
+void CSensorTuningParam::NFSetting(unsigned int, unsigned short, bool enable, bool, bool fixedMode,
+                                   unsigned short level, sCLRProcNFConfig* record, unsigned char*,
+                                   unsigned short* curve) {
   *record = {.enable = 0,
              .threshold = {716, 716, 614, 512},
              .curveEnable = 1,

@@ -13,9 +13,9 @@
 namespace q6isp {
 
 struct sAETuningInputs {
-  base::Le<uint32_t> blcGain;         ///< Black-level gain = blcGain x 256 / blcGainDivisor.
+  base::Le<uint32_t> blcGain;  ///< Black-level gain = blcGain x 256 / blcGainDivisor.
   base::Le<uint16_t> blcGainDivisor;
-  uint8_t overrideMarker[2];          ///< Either set: a manual exposure.
+  uint8_t overrideMarker[2];  ///< Either set: a manual exposure.
   uint8_t sensorMode;
   uint8_t gainMarker;
   base::Le<uint16_t> gain[3];  ///< Analogue, digital and ISP gain, 8.8.

@@ -86,32 +86,32 @@ class CConfigDrv : public CDeviceDriver {
   virtual void ServiceRoutine(int line) = 0;  // 19
   [[nodiscard]] virtual int InterruptRegister(eQeltInterruptSource source,
                                               InterruptCallback callback, void* context);  // 20
-  virtual void InterruptUnregister(int handle);                                           // 21
-  virtual void IRQSet(eQeltInterruptSource source) = 0;                                   // 22
-  virtual void IRQClearAll(eQeltInterruptSource) {}                                       // 23
-  virtual void IRQEnable(eQeltInterruptSource source, uint32_t bits) = 0;                 // 24
-  virtual void IRQDisable(eQeltInterruptSource source, uint32_t bits) = 0;                // 25
+  virtual void InterruptUnregister(int handle);                                            // 21
+  virtual void IRQSet(eQeltInterruptSource source) = 0;                                    // 22
+  virtual void IRQClearAll(eQeltInterruptSource) {}                                        // 23
+  virtual void IRQEnable(eQeltInterruptSource source, uint32_t bits) = 0;                  // 24
+  virtual void IRQDisable(eQeltInterruptSource source, uint32_t bits) = 0;                 // 25
   /// The go bit as read back.
   virtual uint32_t SourceGo(eDataSource source, eRegisterBank bank,
-                            eRegisterBank second) = 0;  // 26
-  virtual void Placeholder27() {}                       // 27
-  virtual void Placeholder28() {}                       // 28
+                            eRegisterBank second) = 0;                     // 26
+  virtual void Placeholder27() {}                                          // 27
+  virtual void Placeholder28() {}                                          // 28
   virtual void DataDestinationSet(eDataSource, eDataDestination, bool) {}  // 29
   virtual void DataDestinationConfig(eDataSource source, eDataDestination destination,
-                                     eRegisterBank bank) = 0;                      // 30
-  virtual void InSel(uint32_t selection, eDataDestination destination) = 0;        // 31
-  virtual void TimerConfig(bool enable, uint32_t mode) = 0;                        // 32
-  virtual void TimeCodeGet(uint32_t* low, uint32_t* high) const = 0;               // 33
-  virtual uint32_t AXIRFEError() = 0;                                              // 34
-  virtual uint32_t AXIRBEError() = 0;                                              // 35
-  virtual uint32_t AXIWFEError() = 0;                                              // 36
-  virtual uint32_t AXIWFEError2() = 0;                                             // 37
-  virtual uint32_t AXIWBEError() = 0;                                              // 38
-  virtual void Mask(eQeltInterruptSource source) = 0;                              // 39
-  virtual void Unmask(eQeltInterruptSource source) = 0;                            // 40
-  virtual void SensorReset(unsigned int channel, bool reset) = 0;                  // 41
-  virtual void SensorShutdown(unsigned int channel, bool shutdown) = 0;            // 42
-  virtual void SensorMIPICSIClockGating(unsigned int channel, bool gate) = 0;      // 43
+                                     eRegisterBank bank) = 0;                  // 30
+  virtual void InSel(uint32_t selection, eDataDestination destination) = 0;    // 31
+  virtual void TimerConfig(bool enable, uint32_t mode) = 0;                    // 32
+  virtual void TimeCodeGet(uint32_t* low, uint32_t* high) const = 0;           // 33
+  virtual uint32_t AXIRFEError() = 0;                                          // 34
+  virtual uint32_t AXIRBEError() = 0;                                          // 35
+  virtual uint32_t AXIWFEError() = 0;                                          // 36
+  virtual uint32_t AXIWFEError2() = 0;                                         // 37
+  virtual uint32_t AXIWBEError() = 0;                                          // 38
+  virtual void Mask(eQeltInterruptSource source) = 0;                          // 39
+  virtual void Unmask(eQeltInterruptSource source) = 0;                        // 40
+  virtual void SensorReset(unsigned int channel, bool reset) = 0;              // 41
+  virtual void SensorShutdown(unsigned int channel, bool shutdown) = 0;        // 42
+  virtual void SensorMIPICSIClockGating(unsigned int channel, bool gate) = 0;  // 43
   virtual void SensorClockEnable(unsigned int channel, bool enable,
                                  uint32_t frequency) = 0;  // 44
   virtual void BEIFConfig(unsigned int channel, eQeltBEIFChromaAlignment alignment,
@@ -120,15 +120,15 @@ class CConfigDrv : public CDeviceDriver {
   /// 0 once no destination is busy; 1 after `tries` ticks of waiting.
   virtual uint32_t CheckProcessingDestinations(uint32_t tries) = 0;  // 46
   /// Hz.
-  virtual uint32_t IspTimestampFrequency() const = 0;                        // 47
-  virtual void IspClockOff() = 0;                                            // 48
-  virtual uint32_t ClockToMicroSecondConvert(uint32_t ticks) const = 0;      // 49
-  virtual uint32_t IspTimerFrequency() const = 0;                            // 50
-  virtual uint32_t IspSMBFrequency() const = 0;                              // 51
-  virtual void SensorInterfaceQChainSet(unsigned int, uint64_t) {}           // 52
-  virtual void SispBWROverride(bool, uint32_t, bool, uint32_t) {}            // 53
-  virtual void SispLTROverride(bool, uint32_t, bool, uint32_t) {}            // 54
-  virtual void SIFLatencyToleranceFactorSet(unsigned int, uint32_t) {}       // 55
+  virtual uint32_t IspTimestampFrequency() const = 0;                    // 47
+  virtual void IspClockOff() = 0;                                        // 48
+  virtual uint32_t ClockToMicroSecondConvert(uint32_t ticks) const = 0;  // 49
+  virtual uint32_t IspTimerFrequency() const = 0;                        // 50
+  virtual uint32_t IspSMBFrequency() const = 0;                          // 51
+  virtual void SensorInterfaceQChainSet(unsigned int, uint64_t) {}       // 52
+  virtual void SispBWROverride(bool, uint32_t, bool, uint32_t) {}        // 53
+  virtual void SispLTROverride(bool, uint32_t, bool, uint32_t) {}        // 54
+  virtual void SIFLatencyToleranceFactorSet(unsigned int, uint32_t) {}   // 55
 
   static inline CConfigDrv* instance = nullptr;
 
@@ -137,9 +137,7 @@ class CConfigDrv : public CDeviceDriver {
   void Dispatch(eQeltInterruptSource source, uint32_t status) const {
     handlers_.Dispatch(source, status);
   }
-  uint32_t ActiveCount(eQeltInterruptSource source) const {
-    return handlers_.ActiveCount(source);
-  }
+  uint32_t ActiveCount(eQeltInterruptSource source) const { return handlers_.ActiveCount(source); }
 
   /// Held by the generation's class around registration.
   RESOURCE registryLock = 0;

@@ -41,11 +41,21 @@ class CConfigDrvQ8 final : public CConfigDrv {
   void TimerConfig(bool enable, uint32_t mode) override;
   /// The low half is read first: that read latches the high half.
   void TimeCodeGet(uint32_t* low, uint32_t* high) const override;
-  uint32_t AXIRFEError() override { return AcknowledgeAxi(q6isp::wire::config_block::kFrontEndAxiError); }
-  uint32_t AXIRBEError() override { return AcknowledgeAxi(q6isp::wire::config_block::kBackEndAxiError); }
-  uint32_t AXIWFEError() override { return AcknowledgeAxi(q6isp::wire::config_block::kFrontEndAxiError); }
-  uint32_t AXIWFEError2() override { return AcknowledgeAxi(q6isp::wire::config_block::kFrontEndAxiError2); }
-  uint32_t AXIWBEError() override { return AcknowledgeAxi(q6isp::wire::config_block::kBackEndAxiError); }
+  uint32_t AXIRFEError() override {
+    return AcknowledgeAxi(q6isp::wire::config_block::kFrontEndAxiError);
+  }
+  uint32_t AXIRBEError() override {
+    return AcknowledgeAxi(q6isp::wire::config_block::kBackEndAxiError);
+  }
+  uint32_t AXIWFEError() override {
+    return AcknowledgeAxi(q6isp::wire::config_block::kFrontEndAxiError);
+  }
+  uint32_t AXIWFEError2() override {
+    return AcknowledgeAxi(q6isp::wire::config_block::kFrontEndAxiError2);
+  }
+  uint32_t AXIWBEError() override {
+    return AcknowledgeAxi(q6isp::wire::config_block::kBackEndAxiError);
+  }
   /// Counted: the first Unmask enables the source and its line, the last Mask disables them.
   void Mask(eQeltInterruptSource source) override;
   void Unmask(eQeltInterruptSource source) override;
