@@ -6,6 +6,13 @@
 
 #include "vrn/core/CObject.h"
 
+/// The rails of one camera device: GPIO indices of the system configurator, 0xFFFF = none.
+struct sPowerRailInfo {
+  uint16_t avdd1Gpio, avdd2Gpio, dvddGpio, aux1Gpio, aux2Gpio, afGpio, aux3Gpio, aux4Gpio,
+      clockGpio, shutdownGpio;
+};
+static_assert(sizeof(sPowerRailInfo) == 20);
+
 class CPowerSupply : public CObject {
  public:
   /// Turns off the rails of the channels in `channel_mask`.
@@ -16,6 +23,10 @@ class CPowerSupply : public CObject {
   virtual int Reset() = 0;
   /// The board's platform id and revision.
   virtual int BoardInfoGet(uint32_t* platform_id, uint32_t* revision) = 0;
+  /// The rail-token list of (position, rail group) in `*list`: 1, or 0 when there is none.
+  virtual int GetPowerRail(uint32_t /*position*/, uint32_t /*rail*/, void** /*list*/) { return 0; }
+  /// Decodes a rail-token list into `info`; fields it does not name keep their value.
+  virtual void PowerRailMapping(void* /*list*/, sPowerRailInfo* /*info*/) {}
 
   static inline CPowerSupply* instance = nullptr;
 
