@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "q6isp/common/misc/CPowerSupply.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/FOCUS/ad584x/CAutoFocusAD5844.h"
@@ -11,6 +10,7 @@
 #include "q6isp/drivers/FOCUS/ad584x/wire/ad584x.h"
 #include "q6isp/drivers/FOCUS/focus_bus.h"
 #include "q6isp/drivers/I2C/CSMBusController.h"
+#include "q6isp/drivers/POWER/CPowerSupply.h"
 #include "vrn/core/CLogger.h"
 
 namespace {
@@ -63,7 +63,7 @@ CAutoFocusDevice* CAutoFocusAD5843::IsAttached(CSMBusController* bus, const char
   std::memset(&rails, 0xFF, sizeof rails);
   void* handle = nullptr;
   if (CPowerSupply* supply = CPowerSupply::instance;
-      supply != nullptr && supply->GetPowerRail(static_cast<uint32_t>(powerDeviceId), 2, &handle)) {
+      supply != nullptr && supply->GetPowerRail(powerDeviceId, kPowerRailFocus, &handle)) {
     supply->PowerRailMapping(handle, &rails);
   }
   if (rails.afGpio != 0xFFFF) {

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "base/arithmetic.h"
-#include "q6isp/common/misc/CPowerSupply.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/FOCUS/ad584x/CAutoFocusAD5844.h"
@@ -14,6 +13,7 @@
 #include "q6isp/drivers/FOCUS/ad584x/wire/ad584x.h"
 #include "q6isp/drivers/FOCUS/focus_bus.h"
 #include "q6isp/drivers/I2C/CSMBusController.h"
+#include "q6isp/drivers/POWER/CPowerSupply.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/os/pools.h"
 
@@ -38,8 +38,6 @@ constexpr FixedWord kFixedWords[] = {
 };
 
 namespace reg = ad584x::reg;
-/// The rail group of focus and stabiliser drivers in the power supply's lists.
-constexpr uint32_t kFocusRailKind = 2;
 constexpr uint8_t kOisBiasReg = 0x0B, kBiasCurrentReg = 0x0C, kAfeOffsetReg = 0x0D,
                   kAfeGainReg = 0x11, kRingControlReg = 0x12;
 
@@ -95,8 +93,7 @@ uint16_t PowerForProbe(unsigned long powerDeviceId, sPowerRailInfo* rails) {
   std::memset(rails, 0xFF, sizeof *rails);
   void* handle = nullptr;
   CPowerSupply* supply = CPowerSupply::instance;
-  if (supply != nullptr &&
-      supply->GetPowerRail(static_cast<uint32_t>(powerDeviceId), kFocusRailKind, &handle) != 0) {
+  if (supply != nullptr && supply->GetPowerRail(powerDeviceId, kPowerRailFocus, &handle) != 0) {
     supply->PowerRailMapping(handle, rails);
   }
   if (rails->afGpio != 0xFFFF) {
