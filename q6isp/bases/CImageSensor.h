@@ -349,6 +349,12 @@ class CImageSensor : public CDeviceDriverPeripheral {
   /// `config` of 0xFFFFFFFF or more stands for the current configuration.
   const sCImageSensorConfig* ConfigOrCurrent(unsigned long config) const;
 
+ private:
+  /// NVStorageInit's steps, from sections that validated.
+  void TakeIdentity(CNVStorageSerialNumber& serial);
+  void TakeColorCalibration(CNVStorageColorCal& color);
+
+ protected:
   Event* eventRing = nullptr;
   uint32_t eventCounter = 0;
   uint32_t eventCapacity = kEventCapacity;
