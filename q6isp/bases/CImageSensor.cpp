@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "q6isp/bases/crc8.h"
+#include "q6isp/drivers/POWER/CPowerSupply.h"
 #include "q6isp/drivers/SENSOR/CImageSensorDummy.h"
 #include "q6isp/filters/PDAF/engine/PDAFSensor.h"
 #include "vrn/core/CLogger.h"
@@ -58,6 +59,7 @@ uint32_t CImageSensor::Reset() { return 0; }
 uint32_t CImageSensor::Standby(bool) { return 0; }
 
 void CImageSensor::PowerRailUpdate(const sPowerRailInfo* rails) {
+  static_assert(sizeof powerRails == sizeof(sPowerRailInfo));
   if (rails != nullptr) std::memcpy(powerRails, rails, sizeof powerRails);
 }
 
