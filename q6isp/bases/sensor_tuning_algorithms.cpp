@@ -6,6 +6,7 @@
 #include <new>
 
 #include "base/arithmetic.h"
+#include "q6isp/bases/CImageSensor.h"
 #include "q6isp/bases/CSensorTuningParam.h"
 #include "q6isp/bases/tuning_metadata.h"
 
@@ -204,4 +205,20 @@ void CSensorTuningParam::NFSetting(unsigned int, unsigned short, bool enable, bo
 void CSensorTuningParam::NFSettingQ6(bool variant, sCLRProcNFConfigQ6* record) {
   *record = variant ? sCLRProcNFConfigQ6{{1536, 512, 512, 512, 512, 512}, 1024}
                     : sCLRProcNFConfigQ6{{717, 717, 614, 614, 512, 512}, 717};
+}
+
+int CSensorTuningParam::IsSlowSyncEnabled(const q6isp::sMetaData* metadata) {
+  if (metadata == nullptr || imageSensor == nullptr) return 0;
+  switch (imageSensor->GetProjectID()) {
+    case 23:
+    case 25:
+    case 35:
+    case 44:
+    case 49:
+    case 57:
+    case 88:
+      return metadata->head.controlA == metadata->head.controlB ? 1 : 0;
+    default:
+      return 0;
+  }
 }
