@@ -2,8 +2,6 @@
 // the host writes through the properties.
 #include "q6isp/bases/CSensorTuningParam.h"
 
-#include <new>
-
 #include "q6isp/bases/synthetic_tuning.h"
 
 namespace {

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <new>
 
 #include "base/arithmetic.h"
 #include "q6isp/bases/CImageSensor.h"
 #include "q6isp/bases/CSensorTuningParam.h"
 #include "q6isp/bases/tuning_metadata.h"
+#include "vrn/os/heap.h"
 
 namespace {
 
@@ -39,8 +39,8 @@ int64_t Interpolate(const Knot& a, const Knot& b, int64_t x) {
 BlackLevelCurve::~BlackLevelCurve() { Free(); }
 
 void BlackLevelCurve::Free() {
-  delete[] gains_;
-  delete[] offsets_;
+  _vrnFree(gains_);
+  _vrnFree(offsets_);
   gains_ = nullptr;
   offsets_ = nullptr;
 }
@@ -62,8 +62,9 @@ void BlackLevelCurve::Resize(uint32_t points) {
   }
   if (points > count_) {
     Free();
-    gains_ = new (std::nothrow) uint16_t[points];
-    offsets_ = new (std::nothrow) int16_t[points];
+    // The host chooses the size: an allocation that fails leaves the curve empty.
+    gains_ = static_cast<uint16_t*>(_vrnCalloc(points, sizeof(uint16_t)));
+    offsets_ = static_cast<int16_t*>(_vrnCalloc(points, sizeof(int16_t)));
   }
   count_ = gains_ != nullptr && offsets_ != nullptr ? static_cast<uint16_t>(points) : 0;
   writeCursor_ = 0;
