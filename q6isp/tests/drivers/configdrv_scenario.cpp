@@ -8,6 +8,7 @@
 namespace {
 
 using testing::HasSubstr;
+using testing::Not;
 
 using ConfigDrv = drv_test::DriverScenario;
 
@@ -66,6 +67,43 @@ TEST_F(ConfigDrv, AnUnregisteredHandlerIsNotCalled) {
   Step("cfgunreg", 0x1D10);
   camera.configuration().Raise(29, 0x4000);
   EXPECT_EQ(Step("cfgisr", 54), 1u | 1u << 8);
+}
+
+TEST_F(ConfigDrv, DmaPixelFormatsHaveNamesAndSizes) {
+  Boot();
+  struct Case {
+    uint64_t format;
+    uint64_t bits;
+    const char* name;
+  };
+  const Case cases[] = {{0, 8, "RAW8"},
+                        {1, 10, "RAW10"},
+                        {4, 16, "RAW16"},
+                        {5, 0, "UNKNOWN"},
+                        {10, 64, "ARGB16"},
+                        {15, 0, "UNKNOWN"},
+                        {20, 12, "YCC4208_2Plane"},
+                        {21, 24, "YCC42010_2Plane"},
+                        {31, 0, "UNKNOWN"},
+                        {33, 32, "Stats_sRGBlinear"},
+                        {40, 8, "Stats_AFCamYF1"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(Step("dmafmt", c.format), c.bits) << c.format;
+    EXPECT_THAT(log(), HasSubstr("FMT " + std::to_string(c.format) + " " + c.name + "\n"));
+  }
+}
+
+TEST_F(ConfigDrv, ABlockOfOneBaseHasNoBankOne) {
+  Boot();
+  EXPECT_EQ(Step("goc", 0, 7), 0x2'2B80'4000u) << "only 0 and 1 select";
+  // A null bank prints as the port's printf prints a null pointer.
+  const std::string info = debug.Info("TestGOC");
+  EXPECT_THAT(info, HasSubstr("  Base addr: 0x22b804000 (bank0 "));
+  EXPECT_THAT(info, HasSubstr(")\n  Register bank in use: 0\n"));
+  EXPECT_EQ(Step("goc", 0, 1), 0u) << "bank 1 was not given";
+  EXPECT_THAT(debug.Info("TestGOC"), Not(HasSubstr("Base addr")));
+  EXPECT_EQ(Step("goc", 1, 1), 0x2'2B90'4000u);
+  EXPECT_THAT(debug.Info("TestGOC"), HasSubstr("  Register bank in use: 1\n"));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "q6isp/drivers/FE/CConfigDrv.h"
+#include "q6isp/drivers/FE/CDMADrv.h"
+#include "q6isp/drivers/FE/CGOCDrv.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "vrn/core/CLogger.h"
 
@@ -52,11 +54,46 @@ uint64_t ServeStep(uint64_t line, uint64_t, uint64_t) {
   return static_cast<uint64_t>(handled) | (counted - before) << 8;
 }
 
+/// a: format (0-40). Its bits per pixel; logs "FMT <format> <name>".
+uint64_t FormatStep(uint64_t format, uint64_t, uint64_t) {
+  const auto f = static_cast<eDMAPixelFormat>(format);
+  CLogger::Log("FMT %u %s\n", static_cast<unsigned>(format), CDMADrv::GetDMAPixelFormatString(f));
+  return CDMADrv::GetBitsPerPixel(f);
+}
+
+/// A block driver with nothing of its own, to show the base's banks.
+class TestGOC final : public CGOCDrv {
+ public:
+  using CGOCDrv::CGOCDrv;
+  void Enable(bool) override {}
+  void RegionSet(uint32_t, uint32_t, uint32_t, uint32_t) override {}
+  void RegionGet(q6isp::wire::sBTRect*) override {}
+  void GainSet(eColorChannel, uint16_t) override {}
+  void OffsetsSet(eColorChannel, uint32_t, uint32_t) override {}
+  void ClipsSet(eColorChannel, uint32_t, uint32_t) override {}
+  uint32_t GetLowCount(eColorChannel) override { return 0; }
+  uint32_t GetHighCount(eColorChannel) override { return 0; }
+};
+
+constexpr uint64_t kGocBank0 = 0x2'2B80'4000, kGocBank1 = 0x2'2B90'4000;
+
+/// a: 1 for two banks, b: the bank then selected (others select nothing). "TestGOC", made anew;
+/// the base in use.
+uint64_t GocStep(uint64_t twoBanks, uint64_t bank, uint64_t) {
+  delete static_cast<TestGOC*>(CObject::GetByName("TestGOC"));
+  CGOCDrv* goc =
+      twoBanks != 0
+          ? new TestGOC("TestGOC", CRoot::Instance(), hal::Window(hal::Address(kGocBank0)),
+                        hal::Window(hal::Address(kGocBank1)))
+          : new TestGOC("TestGOC", CRoot::Instance(), hal::Window(hal::Address(kGocBank0)));
+  goc->RegisterBankSelect(static_cast<eRegisterBankSelection>(bank));
+  return goc->RegisterBaseInUse().base().value();
+}
+
 constexpr DrvStep kRows[] = {
-    {"cfgreg", &RegisterStep},
-    {"cfgcount", &RegisterCountingStep},
-    {"cfgunreg", &UnregisterStep},
-    {"cfgisr", &ServeStep},
+    {"dmafmt", &FormatStep},       {"goc", &GocStep},
+    {"cfgreg", &RegisterStep},     {"cfgcount", &RegisterCountingStep},
+    {"cfgunreg", &UnregisterStep}, {"cfgisr", &ServeStep},
 };
 
 }  // namespace
