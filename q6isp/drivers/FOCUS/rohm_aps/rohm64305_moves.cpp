@@ -34,7 +34,12 @@ float ModuleFocalMm(uint8_t module) {
   }
 }
 
-int16_t LimitCode(int32_t code) { return static_cast<int16_t>(std::clamp(code, 0, kHighestCode)); }
+int16_t LimitCode(int64_t code) {
+  return static_cast<int16_t>(std::clamp<int64_t>(code, 0, kHighestCode));
+}
+
+/// truncate(x) + 1024 without overflow: a calibration's zero or NaN sensitivity saturates.
+int64_t CodeOf(float x) { return int64_t{base::SaturateCast<int32_t>(x)} + 1024; }
 
 }  // namespace
 
@@ -156,11 +161,12 @@ void CAutoFocusROHM64305::OpenLoopTo(int32_t z, int* drive, bool always) {
   const float s = sensitivity;
   const int32_t offset = GravityOffset(currentGravity);
   const float distance = static_cast<float>(int64_t{z} - offset);
-  const int32_t code = base::SaturateCast<int32_t>((k / s) * distance / kQ8) + 1024;
+  const int64_t code = CodeOf((k / s) * distance / kQ8);
   const int16_t c = LimitCode(code);
   int32_t value = z;
   if (c != code) {
-    value = base::SaturateCast<int32_t>(static_cast<float>(c - 1024) * kQ8 * s / k) + offset;
+    value = base::WrappingAdd(
+        base::SaturateCast<int32_t>(static_cast<float>(c - 1024) * kQ8 * s / k), offset);
   }
   olTargetDAC = static_cast<uint16_t>(c);
   currentDAC = static_cast<uint16_t>(c);
@@ -209,7 +215,7 @@ void CAutoFocusROHM64305::APSMaintainDACVelOL() {
 void CAutoFocusROHM64305::APSMoveToPosition(int z, int* drive) {
   const float k = codesPerMa;
   const float s = sensitivity;
-  const int32_t code = base::SaturateCast<int32_t>((k / s) * static_cast<float>(z) / kQ8) + 1024;
+  const int64_t code = CodeOf((k / s) * static_cast<float>(z) / kQ8);
   const int16_t c = LimitCode(code);
   const int32_t value =
       c != code ? base::SaturateCast<int32_t>(static_cast<float>(c - 1024) * kQ8 * s / k) : z;
@@ -287,7 +293,7 @@ void CAutoFocusROHM64305::UpdateAFDACLimits() {
 
   if (macroLimitingMode == 1) {
     const int32_t margin = base::SaturateCast<int32_t>(k * kTopStopMarginUm / s + 0.5F);
-    const auto top = static_cast<uint16_t>(int32_t{c.topEndStopZDAC} - margin);
+    const auto top = static_cast<uint16_t>(int64_t{c.topEndStopZDAC} - margin);
     limitedUpper = std::min(top, maxPosition);
   } else if (c.vcmEndStepValid != 0) {
     const int margin = c.vcmEndStepFlag != 0 ? 0 : kEndStepMargin;
@@ -304,11 +310,12 @@ void CAutoFocusROHM64305::UpdateAFDACLimits() {
   if (c.linear_Bottom_Delta_DAC != 0) {
     o = std::min(o, static_cast<float>(c.linear_Bottom_Delta_DAC - 1024));
   }
-  const int32_t above = base::SaturateCast<int32_t>(o + 0.5F + 1024.0F) - minPosition;
-  infDeltaLimit = static_cast<uint16_t>(minPosition + std::max(0, above));
+  const int64_t above = int64_t{base::SaturateCast<int32_t>(o + 0.5F + 1024.0F)} - minPosition;
+  infDeltaLimit = static_cast<uint16_t>(minPosition + std::max<int64_t>(0, above));
   const float travel =
       static_cast<float>(c.mcupPeak) - extension * 1000.0F / (s / k) - c.infdPeak + 0.5F;
-  macDeltaLimit = static_cast<uint16_t>(limitedUpper - base::SaturateCast<int32_t>(travel));
+  macDeltaLimit =
+      static_cast<uint16_t>(int64_t{limitedUpper} - base::SaturateCast<int32_t>(travel));
 }
 
 void CAutoFocusROHM64305::GravityLimitsGet(uint16_t* lower, uint16_t* upper) const {

@@ -196,4 +196,9 @@ bool RohmApsChip::SensorFace::Start(bool read) {
 
 uint8_t RohmApsChip::SensorFace::Read() { return next_ < bytes_.size() ? bytes_[next_++] : 0xFF; }
 
+void RohmApsChip::SensorFace::Stop() {
+  if (next_ > 4) ++chip_.longFrameReads_;
+  next_ = 0;
+}
+
 }  // namespace rig::camera

@@ -57,6 +57,8 @@ class RohmApsChip {
   void ClearWrites() { writes_.clear(); }
   unsigned frameReads() const { return frameReads_; }
   unsigned coilReads() const { return coilReads_; }
+  /// Sensor reads that took more than four bytes.
+  unsigned longFrameReads() const { return longFrameReads_; }
   /// The sensor frame as the chip would answer it now.
   std::vector<uint8_t> Frame();
   /// The sensors' half-difference the ROHM64305 reports for a lens at z and the temperature now.
@@ -86,6 +88,7 @@ class RohmApsChip {
     bool Start(bool read) override;
     bool Write(uint8_t) override { return true; }
     uint8_t Read() override;
+    void Stop() override;
 
    private:
     RohmApsChip& chip_;
@@ -113,6 +116,7 @@ class RohmApsChip {
   Time lensAt_{};
   unsigned frameReads_ = 0;
   unsigned coilReads_ = 0;
+  unsigned longFrameReads_ = 0;
 };
 
 }  // namespace rig::camera
