@@ -157,7 +157,7 @@ class CAutoFocusROHM64305 : public CAutoFocusDevice {
   [[nodiscard]] float CouplingGain(float code, bool strict) const;
 
   // Moves.
-  void UpdateAFDACLimits();
+  void updateAFDACLimits();
   [[nodiscard]] int32_t LimitToEndStops(int32_t z) const;
   [[nodiscard]] int32_t GravityOffset(float gz) const;  ///< Sag at gz plus the neutral position.
   [[nodiscard]] uint16_t LimitToGravity(uint16_t code) const;

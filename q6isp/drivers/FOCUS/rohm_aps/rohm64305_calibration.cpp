@@ -78,7 +78,7 @@ void CAutoFocusROHM64305::APSCalibrationDataSet(const sApsCalData* cal) {
   TakeRecordSettings();
 
   APSGetFocusOffset();
-  UpdateAFDACLimits();
+  updateAFDACLimits();
 
   sensitivity = calibration.vcmSensitivity;
   sensitivityFactor[0] = sensitivity;

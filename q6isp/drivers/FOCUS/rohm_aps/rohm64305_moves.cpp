@@ -242,7 +242,7 @@ void CAutoFocusROHM64305::ApsSetRawActuatorValueManual(short code) {
 void CAutoFocusROHM64305::FocusLimitsSet(unsigned short minimum, unsigned short maximum) {
   NativeFocusLimitsSet(static_cast<unsigned short>((minimum & kNativeLimitMask) * 2),
                        static_cast<unsigned short>((maximum & kNativeLimitMask) * 2));
-  UpdateAFDACLimits();
+  updateAFDACLimits();
 }
 
 void CAutoFocusROHM64305::FocusLimitsGet(unsigned short* minimum, unsigned short* maximum) {
@@ -256,7 +256,7 @@ void CAutoFocusROHM64305::NativeFocusLimitsSet(unsigned short minimum, unsigned 
   limitedUpper = maximum;
   gravityLower = minimum;
   gravityUpper = maximum;
-  UpdateAFDACLimits();
+  updateAFDACLimits();
 }
 
 void CAutoFocusROHM64305::NativeFocusLimitsGet(unsigned short* minimum, unsigned short* maximum,
@@ -268,15 +268,15 @@ void CAutoFocusROHM64305::NativeFocusLimitsGet(unsigned short* minimum, unsigned
 
 void CAutoFocusROHM64305::FocusDACLimitingEnable(bool enable) {
   dacLimiting = enable;
-  UpdateAFDACLimits();
+  updateAFDACLimits();
 }
 
 void CAutoFocusROHM64305::FocusMacroLimitingMode(unsigned int mode) {
   macroLimitingMode = mode;
-  UpdateAFDACLimits();
+  updateAFDACLimits();
 }
 
-void CAutoFocusROHM64305::UpdateAFDACLimits() {
+void CAutoFocusROHM64305::updateAFDACLimits() {
   const sApsCalData& c = calibration;
   const float distance = c.macroLimitDistance;
   if (dacLimiting == 0 || distance == 0) {
