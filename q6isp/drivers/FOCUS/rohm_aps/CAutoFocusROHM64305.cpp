@@ -163,6 +163,7 @@ uint32_t CAutoFocusROHM64305::Reset() {
   (void)ReadRegister(*focusBusController, kAddress, reg::kVersion, 1, version, 2);
   chipVersion = static_cast<uint16_t>(version[0] * 256 + version[1]);
   if (chipVersion <= kHighestSupportedOld) {
+    hwSupported = 0;
     CLogger::Print(kDeprecated, kResetLine);
   } else {
     QueueSupportedSetup();
