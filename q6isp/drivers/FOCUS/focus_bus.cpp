@@ -20,6 +20,11 @@ uint32_t EnqueueRegister(CSMBusController& bus, uint16_t device, uint32_t reg, u
   return bus.EnqueueQuickWrite(device, reg, regBytes, value, valueBytes, kDefaultTimeout);
 }
 
+uint32_t EnqueueBytes(CSMBusController& bus, uint16_t device, const uint8_t* bytes,
+                      unsigned length) {
+  return bus.EnqueueWrite(device, nullptr, 0, bytes, length, kDefaultTimeout);
+}
+
 uint32_t TriggerStaged(CSMBusController& bus) {
   return bus.Trigger(false, static_cast<eDeviceI2CUpdateType>(0), 0);
 }

@@ -38,6 +38,9 @@ uint32_t WriteBytes(CSMBusController& bus, uint16_t device, const uint8_t* bytes
 /// A synchronous write of `bytes` to `reg` (one byte of sub-address).
 uint32_t WriteRegister(CSMBusController& bus, uint16_t device, uint8_t reg, const uint8_t* bytes,
                        unsigned length);
+/// Bytes staged without sub-address; they must stay valid until `TriggerStaged`.
+uint32_t EnqueueBytes(CSMBusController& bus, uint16_t device, const uint8_t* bytes,
+                      unsigned length);
 /// A synchronous read from `reg` (`regBytes` long, 0 for none).
 uint32_t ReadRegister(CSMBusController& bus, uint16_t device, uint8_t reg, unsigned regBytes,
                       uint8_t* data, unsigned length);

@@ -53,6 +53,13 @@ uint32_t EnqueueRegister(CSMBusController&, uint16_t device, uint32_t reg, unsig
   return 0;
 }
 
+uint32_t EnqueueBytes(CSMBusController&, uint16_t device, const uint8_t* bytes, unsigned length) {
+  std::vector<uint8_t> all{static_cast<uint8_t>(device)};
+  all.insert(all.end(), bytes, bytes + length);
+  Active().staged.push_back(std::move(all));
+  return 0;
+}
+
 uint32_t TriggerStaged(CSMBusController&) {
   uint32_t result = 0;
   for (const auto& bytes : Active().staged) {
