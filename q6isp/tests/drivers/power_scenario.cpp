@@ -10,7 +10,6 @@
 namespace {
 
 using testing::HasSubstr;
-using testing::Not;
 using namespace std::chrono_literals;
 
 class Power : public drv_test::DriverScenario {
@@ -79,7 +78,8 @@ class PowerSupply : public Power {
  protected:
   void SetUp() override {
     Boot();
-    ASSERT_EQ(Step("psunew"), 9u) << "eight reply semaphores and the ready one";
+    ASSERT_EQ(Step("psunew"), 1u << 8 | 9u)
+        << "eight reply semaphores and the ready one; the command pipe's lock";
   }
   /// When the rails' log first says `text`.
   rig::Time At(std::string_view text) {
@@ -343,7 +343,7 @@ TEST_F(PowerSupply, ANinthWaitingSenderWaitsForAFreeReplySemaphore) {
 
 TEST_F(PowerSupply, DeletingTheSupplyGivesBackItsSemaphoresAndInstance) {
   ASSERT_EQ(Step("psudev", 1, 1) != 0, true);
-  EXPECT_EQ(Step("psudel"), 9u << 8 | 1u);
+  EXPECT_EQ(Step("psudel"), (1u << 8 | 9u) << 16 | 1u);
   EXPECT_TRUE(camera.power().on(camera.rails().channel0_focus)) << "the queued command ran first";
 }
 

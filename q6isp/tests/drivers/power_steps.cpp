@@ -112,23 +112,29 @@ CSystemConfiguratorDouble& Configurator() {
 
 ePowerRail Group(uint64_t group) { return static_cast<ePowerRail>(group); }
 
-/// Creates the pins and the expander for the configurator's GPIO map, and the supply. The
-/// semaphores that the supply took.
+/// Free kernel objects: resources << 8 | semaphores.
+uint64_t FreeObjects() {
+  return uint64_t{CResourcePool::instance->Available()} << 8 |
+         CSemaphorePool::instance->Available();
+}
+
+/// Creates the pins and the expander for the configurator's GPIO map, and the supply. The kernel
+/// objects that the supply took: resources << 8 | semaphores.
 uint64_t SupplyNewStep(uint64_t, uint64_t, uint64_t) {
   Configurator().GpioDriversSet(&Pins(), &Expander());
   if (CPowerSupply::instance != nullptr) return 0;
-  const size_t free = CSemaphorePool::instance->Available();
+  const uint64_t free = FreeObjects();
   auto* supply = new CPowerSupplyTestBoard("PowerSupply", CRoot::Instance());
   supply->WaitTaskReady();
-  return free - CSemaphorePool::instance->Available();
+  return free - FreeObjects();
 }
 
-/// Deletes the supply: the semaphores it gave back << 8 | whether instance is null.
+/// Deletes the supply: the kernel objects it gave back (as above) << 16 | whether instance is
+/// null.
 uint64_t SupplyDeleteStep(uint64_t, uint64_t, uint64_t) {
-  const size_t free = CSemaphorePool::instance->Available();
+  const uint64_t free = FreeObjects();
   delete CPowerSupply::instance;
-  const size_t returned = CSemaphorePool::instance->Available() - free;
-  return returned << 8 | (CPowerSupply::instance == nullptr ? 1 : 0);
+  return (FreeObjects() - free) << 16 | (CPowerSupply::instance == nullptr ? 1 : 0);
 }
 
 /// a: position, b: group.
