@@ -347,4 +347,20 @@ TEST_F(PowerSupply, DeletingTheSupplyGivesBackItsSemaphoresAndInstance) {
   EXPECT_TRUE(camera.power().on(camera.rails().channel0_focus)) << "the queued command ran first";
 }
 
+TEST_F(PowerSupply, Arm64OnlyTheSupplysTaskLeavesAQuarterOfItsStack) {
+  ASSERT_EQ(Step("psuon", 0, 5), 1u);
+  ASSERT_EQ(Step("psusel", 0x3F, 6), 0u);
+  ASSERT_EQ(Step("psuinit", 0), 0u);
+  const std::string tasks = debug.Text(rig::DebugClient::Command::kTaskList);
+  std::smatch row;
+  ASSERT_TRUE(std::regex_search(tasks, row,
+                                std::regex("(0x[0-9a-f]+) (0x[0-9a-f]+) \\| "
+                                           "PowerSupplyDrvTask\n")))
+      << tasks;
+  const unsigned long size = std::stoul(row[1], nullptr, 16),
+                      used = std::stoul(row[2], nullptr, 16);
+  EXPECT_EQ(size, 6u * 1024) << "1,024 bytes asked, six times that given";
+  EXPECT_LE(used * 4, size * 3) << used;
+}
+
 }  // namespace
