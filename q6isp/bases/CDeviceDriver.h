@@ -124,7 +124,7 @@ class CGPIODriver : public CDeviceDriverPeripheral {
   uint32_t Reset() override { return Reset(false); }
   uint32_t Standby(bool) override { return 0; }
 
-  virtual uint32_t GpioReservedGet() { return 0; }                             // 25
+  virtual bool IsPoweredOn() { return false; }                                 // 25
   virtual uint32_t Initialize() { return Initialize(false); }                  // 26
   virtual uint32_t Initialize(bool) { return 0; }                              // 27
   virtual uint32_t DeInitialize() { return 0; }                                // 28

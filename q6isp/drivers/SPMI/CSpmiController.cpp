@@ -19,7 +19,6 @@ constexpr char kLogSource[] = "q6isp/drivers/SPMI/CSpmiController";
 using namespace q6isp::wire::spmi;
 
 constexpr int kEnqueueTries = 5;
-constexpr uint32_t kWriteTimeoutMs = 10;
 
 double Seconds() {
   return static_cast<double>(IspTimeCodeGet()) / static_cast<double>(IspTimestampFrequency());
@@ -29,7 +28,9 @@ double Seconds() {
 
 CSpmiController::CSpmiController(const char* name, CObject* parent, uint64_t configuration_address,
                                  uint64_t register_address, int line, int priority)
-    : CObject(name, parent), registerAddress_(register_address), line_(line) {
+    : CIOController(name, parent, hal::Window(hal::Address(register_address))),
+      registerAddress_(register_address),
+      line_(line) {
   configurationAddress_ = configuration_address;
   if (configuration_address == 0 || register_address == 0) return;
   ClearExternalInterrupts();
@@ -64,34 +65,52 @@ CSpmiController::~CSpmiController() {
 
 // Users' register access.
 
-int CSpmiController::Read(uint8_t slave, const uint8_t* address, uint32_t address_length,
-                          uint8_t* data, uint32_t data_length, uint32_t timeout_ms) {
-  return ReadInternal(true, done_, timeout_ms, slave, address, address_length, data, data_length,
-                      true);
+uint32_t CSpmiController::Read(unsigned short slave, const unsigned char* address,
+                               unsigned long address_length, unsigned char* data,
+                               unsigned long data_length, unsigned int timeout_ms) {
+  return ReadInternal(true, done_, timeout_ms, static_cast<uint8_t>(slave), address, address_length,
+                      data, data_length, true);
 }
 
-int CSpmiController::Write(uint8_t slave, const uint8_t* address, uint32_t address_length,
-                           const uint8_t* data, uint32_t data_length, uint32_t timeout_ms) {
-  return WriteInternal(true, done_, timeout_ms, slave, address, address_length, data, data_length,
-                       true);
+uint32_t CSpmiController::Write(unsigned short slave, const unsigned char* address,
+                                unsigned long address_length, const unsigned char* data,
+                                unsigned long data_length, unsigned int timeout_ms) {
+  return WriteInternal(true, done_, timeout_ms, static_cast<uint8_t>(slave), address,
+                       address_length, data, data_length, true);
 }
 
-int CSpmiController::Write8(uint8_t slave, uint16_t reg, uint8_t value) {
-  const uint8_t address[] = {uint8_t(reg >> 8), uint8_t(reg)};
-  return WriteInternal(true, done_, kWriteTimeoutMs, slave, address, 2, &value, 1, true);
+namespace {
+
+/// A 16-bit register address, most significant byte first.
+struct RegisterAddress {
+  explicit RegisterAddress(uint16_t reg) : bytes{uint8_t(reg >> 8), uint8_t(reg)} {}
+  uint8_t bytes[2];
+};
+
+}  // namespace
+
+uint32_t CSpmiController::Write(unsigned short slave, unsigned short reg, unsigned char value,
+                                unsigned int timeout_ms) {
+  const RegisterAddress address(reg);
+  return WriteInternal(true, done_, timeout_ms, static_cast<uint8_t>(slave), address.bytes, 2,
+                       &value, 1, true);
 }
 
-int CSpmiController::Write16(uint8_t slave, uint16_t reg, uint16_t value) {
-  const uint8_t address[] = {uint8_t(reg >> 8), uint8_t(reg)};
+uint32_t CSpmiController::Write(unsigned short slave, unsigned short reg, unsigned short value,
+                                unsigned int timeout_ms) {
+  const RegisterAddress address(reg);
   const uint8_t bytes[] = {uint8_t(value >> 8), uint8_t(value)};
-  return WriteInternal(true, done_, kWriteTimeoutMs, slave, address, 2, bytes, 2, true);
+  return WriteInternal(true, done_, timeout_ms, static_cast<uint8_t>(slave), address.bytes, 2,
+                       bytes, 2, true);
 }
 
-int CSpmiController::Write32(uint8_t slave, uint16_t reg, uint32_t value) {
-  const uint8_t address[] = {uint8_t(reg >> 8), uint8_t(reg)};
+uint32_t CSpmiController::Write(unsigned short slave, unsigned short reg, unsigned int value,
+                                unsigned int timeout_ms) {
+  const RegisterAddress address(reg);
   const uint8_t bytes[] = {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8),
                            uint8_t(value)};
-  return WriteInternal(true, done_, kWriteTimeoutMs, slave, address, 2, bytes, 4, true);
+  return WriteInternal(true, done_, timeout_ms, static_cast<uint8_t>(slave), address.bytes, 2,
+                       bytes, 4, true);
 }
 
 int CSpmiController::ReadInternal(bool flag, os::Semaphore semaphore, uint32_t timeout_ms,
@@ -475,14 +494,14 @@ uint64_t CSpmiController::SpecialFn(uint64_t, uint64_t, uint64_t, uint64_t) {
 }
 
 int CSpmiController::Info() const {
-  const int result = CObject::Info();
+  const int result = CDeviceDriver::Info();
   CLogger::Print("  line = %d\n", line_);
   CLogger::Print("  m_faultCount = %d\n", static_cast<int>(m_faultCount));
   return result;
 }
 
-int CSpmiController::Standby(bool standby) {
+uint32_t CSpmiController::Standby(bool standby) {
   const COptionalLock transaction(transactionLock_);
-  standbyState_ = standby ? 1 : 2;
+  powerState = standby ? kPowerStandby : kPowerActive;
   return 0;
 }

@@ -11,14 +11,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "q6isp/bases/CDeviceDriver.h"
 #include "q6isp/drivers/SPMI/CSpmiRecords.h"
-#include "vrn/core/CObject.h"
 
-class CSpmiController : public CObject {
+class CSpmiController : public CIOController {
  public:
   static constexpr size_t kRequestSlots = 64;
   static constexpr unsigned kSemaphoresPerLine = 4;
   static constexpr int kTaskStack = 2048;
+  static constexpr unsigned kWriteTimeoutMs = 10;
 
   CSpmiController(const char* name, CObject* parent, uint64_t configuration_address = 0,
                   uint64_t register_address = 0, int line = 0, int priority = 0);
@@ -26,18 +27,33 @@ class CSpmiController : public CObject {
 
   uint64_t SpecialFn(uint64_t function, uint64_t a, uint64_t b, uint64_t c) override;
   int Info() const override;
-  virtual int Reset() { return 0; }
-  virtual int Standby(bool standby);
+  uint32_t Reset() override { return 0; }
+  uint32_t Standby(bool standby) override;
 
-  /// Both answer 0 on success. The address goes most significant byte first; the last argument is
-  /// the time-out in ms.
-  virtual int Read(uint8_t slave, const uint8_t* address, uint32_t address_length, uint8_t* data,
-                   uint32_t data_length, uint32_t timeout_ms);
-  virtual int Write(uint8_t slave, const uint8_t* address, uint32_t address_length,
-                    const uint8_t* data, uint32_t data_length, uint32_t timeout_ms);
-  virtual int Write8(uint8_t slave, uint16_t reg, uint8_t value);
-  virtual int Write16(uint8_t slave, uint16_t reg, uint16_t value);
-  virtual int Write32(uint8_t slave, uint16_t reg, uint32_t value);
+  // The bus controller's five slots. All answer 0 on success; `slave` is the SPMI slave id, the
+  // address goes most significant byte first and the last argument is the time-out in ms. The
+  // value forms write a 16-bit register, the value most significant byte first.
+  uint32_t Read(unsigned short slave, const unsigned char* address, unsigned long address_length,
+                unsigned char* data, unsigned long data_length, unsigned int timeout_ms) override;
+  uint32_t Write(unsigned short slave, const unsigned char* address, unsigned long address_length,
+                 const unsigned char* data, unsigned long data_length,
+                 unsigned int timeout_ms) override;
+  uint32_t Write(unsigned short slave, unsigned short reg, unsigned char value,
+                 unsigned int timeout_ms) override;
+  uint32_t Write(unsigned short slave, unsigned short reg, unsigned short value,
+                 unsigned int timeout_ms) override;
+  uint32_t Write(unsigned short slave, unsigned short reg, unsigned int value,
+                 unsigned int timeout_ms) override;
+  /// The value forms with the 10 ms time-out.
+  uint32_t Write8(uint8_t slave, uint16_t reg, uint8_t value) {
+    return Write(slave, reg, static_cast<unsigned char>(value), kWriteTimeoutMs);
+  }
+  uint32_t Write16(uint8_t slave, uint16_t reg, uint16_t value) {
+    return Write(slave, reg, static_cast<unsigned short>(value), kWriteTimeoutMs);
+  }
+  uint32_t Write32(uint8_t slave, uint16_t reg, uint32_t value) {
+    return Write(slave, reg, static_cast<unsigned int>(value), kWriteTimeoutMs);
+  }
   virtual int PollWait(uint32_t tries) = 0;
   virtual uint32_t IRQGetVector() = 0;
   virtual int IRQEnableVector(uint32_t vector, int enable) = 0;
@@ -121,8 +137,6 @@ class CSpmiController : public CObject {
   CSpmiFault fault_record_;
   uint64_t spmiDumpAddrs_ = 0;
   uint64_t isrTime_ = 0;
-  /// The driver's standby state: 0 after a reset, 1 in standby, 2 out of it.
-  int standbyState_ = 0;
 
  private:
   enum class Chooser : uint8_t { kRead, kWrite };

@@ -105,7 +105,7 @@ int CSpmiControllerQ7::Map(uint64_t configuration, uint64_t registers, uint32_t 
   return 0;
 }
 
-int CSpmiControllerQ7::Reset() {
+uint32_t CSpmiControllerQ7::Reset() {
   const COptionalLock transaction(transactionLock_);
   (void)DrainFaultQueue(true);
   m_faultCount = 0;
@@ -124,14 +124,14 @@ int CSpmiControllerQ7::Reset() {
     const COptionalLock listed(listLock_);
     ReleaseListed();
   }
-  standbyState_ = 0;
+  powerState = 0;
   return 0;
 }
 
-int CSpmiControllerQ7::Standby(bool standby) {
+uint32_t CSpmiControllerQ7::Standby(bool standby) {
   const COptionalLock transaction(transactionLock_);
   (void)Reset();
-  standbyState_ = standby ? 1 : 2;
+  powerState = standby ? kPowerStandby : kPowerActive;
   return 0;
 }
 
@@ -141,7 +141,7 @@ int CSpmiControllerQ7::Suspend() {
     const COptionalLock listed(listLock_);
     ReleaseListed();
   }
-  return Reset();
+  return static_cast<int>(Reset());
 }
 
 // Vectors.

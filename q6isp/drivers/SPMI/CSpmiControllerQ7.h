@@ -18,8 +18,8 @@ class CSpmiControllerQ7 : public CSpmiController {
   int DbgLevelSet(int level) override;
   uint64_t SpecialFn(uint64_t function, uint64_t a, uint64_t b, uint64_t c) override;
   int Info() const override;
-  int Reset() override;
-  int Standby(bool standby) override;
+  uint32_t Reset() override;
+  uint32_t Standby(bool standby) override;
   int PollWait(uint32_t tries) override;
   uint32_t IRQGetVector() override;
   int IRQEnableVector(uint32_t vector, int enable) override;

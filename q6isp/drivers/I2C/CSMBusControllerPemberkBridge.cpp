@@ -1,0 +1,1 @@
+#include "q6isp/drivers/I2C/CSMBusControllerPemberkBridge.h"
