@@ -2,18 +2,24 @@
 // creates the SPMI controllers "Spmi0" and "Spmi1" from the host's address table of boot argument
 // 15, then runs one job a boot over their transactions and interrupt lines and prints what it saw.
 #include <cinttypes>
+#include <cstdio>
 
 #include "hal/registers.h"
 #include "q6isp/drivers/GPIO/CGPIODriverISP.h"
 #include "q6isp/drivers/GPIO/CGPIODriverPemberk.h"
+#include "q6isp/drivers/GPIO/CGPIODriverYiv.h"
+#include "q6isp/drivers/GPIO/wire/pemberk.h"
+#include "q6isp/drivers/I2C/CSMBusControllerPemberkBridge.h"
 #include "q6isp/drivers/SPMI/CSpmiControllerQ7.h"
 #include "q6isp/tests/camera_pmu_jobs.h"
+#include "q6isp/tests/support/CSystemConfiguratorDouble.h"
 #include "vrn/bsp/wire/host_interface.h"
 #include "vrn/bsp/wire/memory_map.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/os/environment.h"
 #include "vrn/os/os.h"
 #include "vrn/os/owned.h"
+#include "vrn/os/pools.h"
 
 using namespace pmu_test;
 namespace spmi = q6isp::wire::spmi;
@@ -31,7 +37,15 @@ void AwaitStep(uint32_t step) {
 
 constinit CSpmiControllerQ8* controllers[kControllers] = {};
 
+/// Free kernel resources and semaphores.
+struct KernelObjects {
+  size_t resources = CResourcePool::instance->Available();
+  size_t semaphores = CSemaphorePool::instance->Available();
+};
+constinit KernelObjects* beforeControllers = nullptr;
+
 bool CreateControllers() {
+  beforeControllers = new KernelObjects;
   uint32_t table = 0;
   if (CEnvironment::instance->BootArg(spmi::kAddressBootArgument, &table) != 0 || table == 0) {
     CLogger::Print("no SPMI addresses\n");
@@ -227,6 +241,72 @@ void PmuOperations() {
                  pmu.GpioInterruptUnregister(4, semaphore));
 }
 
+/// What the configurator will do for a PMU's bridge of I2C bus `bus`: the class by the PMU's
+/// revision, then the set-up.
+CSMBusControllerPemberkBridge* CreateBridge(unsigned bus, const CGPIODriverPemberk& pmu) {
+  char name[8] = {};
+  snprintf(name, sizeof(name), "Smb%u", bus);
+  const uint8_t controller = static_cast<uint8_t>(bus / 4 - 1), bridge = bus % 4;
+  CSMBusControllerPemberkBridge* created =
+      q6isp::wire::pemberk::IsB0(pmu.ChipRevisionGet())
+          ? new CSMBusControllerPemberkBridgeB0(name, CRoot::Instance(), bridge, controller, 20)
+          : new CSMBusControllerPemberkBridge(name, CRoot::Instance(), bridge, controller, 20);
+  created->SetSMBRegisters(bridge, false);
+  return created;
+}
+
+/// Scenario 11's bridge part: "Smb5" (B0) with the expander and an absent chip, "Smb10" (base).
+void Bridges() {
+  CSystemConfiguratorDouble configurator(CRoot::Instance());
+  configurator.SpmiInstanceSet(0, controllers[0]);
+  configurator.SpmiInstanceSet(1, controllers[1]);
+  const KernelObjects controllersDone;
+  CLogger::Print("controllers took %zu resources %zu semaphores\n",
+                 beforeControllers->resources - controllersDone.resources,
+                 beforeControllers->semaphores - controllersDone.semaphores);
+  CGPIODriverPemberk pmu1("GPIODrvPMU1", CRoot::Instance(), controllers[0]);
+  CGPIODriverPemberk pmu2("GPIODrvPMU2", CRoot::Instance(), controllers[1]);
+  const uint32_t first = pmu1.Initialize(true);
+  CLogger::Print("PMUs %u %u\n", first, pmu2.Initialize(true));
+  const KernelObjects before;
+  CSMBusControllerPemberkBridge* smb5 = CreateBridge(5, pmu1);
+  const KernelObjects after;
+  CLogger::Print("bridge took %zu resources %zu semaphores\n", before.resources - after.resources,
+                 before.semaphores - after.semaphores);
+  CSMBusControllerPemberkBridge* smb10 = CreateBridge(10, pmu2);
+  CSMBusControllerPemberkBridge refused("Smb16", CRoot::Instance(), 4, 2, 20);
+  CLogger::Print("bridges ready %d %d %d\n", smb5->SmbHwOK(), smb10->SmbHwOK(), refused.IsInert());
+  AwaitStep(1);
+
+  CGPIODriverYiv expander("GPIODrvYiv", CRoot::Instance(), smb5);
+  CLogger::Print("expander initialize %u\n", expander.Initialize(false));
+  CLogger::Print("expander voltage %u\n", expander.SetVoltage(0, 1800));
+  CLogger::Print("expander pending %zu\n", smb5->PendingCountGet(kPemberkSibPriorityLP));
+  CLogger::Print("expander outputs %.1f pending %zu\n",
+                 static_cast<double>(expander.GetOutputs(0, false)),
+                 smb5->PendingCountGet(kPemberkSibPriorityLP));
+  const uint32_t errors = smb5->ErrorCountGet();
+  const uint8_t at[] = {0x00};
+  uint8_t byte = 0;
+  const uint32_t absent =
+      smb5->Read(0x52, at, sizeof(at), &byte, 1, CSMBusController::kDefaultTimeout);
+  CLogger::Print("absent %u errors +%u\n", absent, smb5->ErrorCountGet() - errors);
+
+  const uint8_t sensorAt[] = {0x00, 0x16};
+  uint8_t four[4] = {};
+  const uint32_t read = smb10->Read(0x1A, sensorAt, sizeof(sensorAt), four, sizeof(four),
+                                    CSMBusController::kDefaultTimeout);
+  CLogger::Print("Smb10 read %u: %02x %02x %02x %02x\n", read, four[0], four[1], four[2], four[3]);
+  CLogger::Print("Smb10 pool %zu trigger queue %zu\n", smb10->PoolAvailableGet(),
+                 smb10->TriggerQueueCountGet());
+  (void)smb10->Info();
+  delete smb10;
+  delete smb5;
+  const KernelObjects deleted;
+  CLogger::Print("bridges gave back %zu resources %zu semaphores\n",
+                 deleted.resources - after.resources, deleted.semaphores - after.semaphores);
+}
+
 }  // namespace
 
 void target_task() {
@@ -260,6 +340,7 @@ void target_task() {
         PmuOperations();
         break;
       case Job::kBridges:
+        Bridges();
         break;
     }
   }

@@ -7,6 +7,7 @@
 #include "q6isp/drivers/GPIO/wire/pemberk.h"
 #include "q6isp/drivers/SPMI/wire/spmi.h"
 #include "q6isp/tests/camera_pmu_jobs.h"
+#include "rig/devices/camera/gpio_expander.h"
 #include "rig/devices/camera/pmu/camera_pmu.h"
 #include "rig/hosts/camera/camera_board.h"
 #include "rig/testing/scenario.h"
@@ -301,6 +302,73 @@ TEST_F(CameraPmu, AnA0PmusOperationsWriteWhatItsMapSays) {
   EXPECT_THAT(log(), HasSubstr("GPIODrvPMU index 5 not configure to be Input\n"));
   EXPECT_THAT(log(), HasSubstr("input line 1 clear 0 unbind 0\n"));
   EXPECT_EQ(pmu.WritesTo(pmu_map::kGpioInterruptClearLow), std::vector<uint8_t>{0x01});
+}
+
+// Scenario 11's bridge part. The packets and SPMI words are worked out from the packet format and
+// the SPMI command set by hand.
+TEST_F(CameraPmu, BridgesTunnelI2cThroughThePmuAndRecoverFromANack) {
+  PmuModel pmu1(board, camera.spmi(0), pmu_map::kRevisionB0Alt);
+  PmuModel pmu2(board, camera.spmi(1), pmu_map::kRevisionA0Alt);
+  rig::camera::GpioExpander expander;
+  pmu1.bus(1).Attach(0x75, expander);
+  rig::I2cRegisterChip sensor(2);
+  for (uint8_t index = 0; index < 4; ++index) sensor[0x16 + index] = 0x11 * (index + 1);
+  pmu2.bus(2).Attach(0x1A, sensor);
+  Run(Job::kBridges);
+  host.AwaitLog("bridges ready 1 1 1\n");
+  EXPECT_THAT(log(), HasSubstr("controllers took 6 resources 6 semaphores\n"));
+  EXPECT_THAT(log(), HasSubstr("bridge took 2 resources 6 semaphores\n"));
+  EXPECT_THAT(log(), HasSubstr("Smb16:CSMBusControllerPemberkBridge SMB 4 invalid for Pemberk"));
+  // The task's first Reset flushed both FIFO pairs; SetSMBRegisters came after it.
+  EXPECT_THAT(pmu1.WritesTo(0x3117), ElementsAre(0x1D, 0x4D, 0xFD));
+  const size_t flushAll =
+      WriteIndex(pmu1, 0x3117, WriteIndex(pmu1, 0x3117, WriteIndex(pmu1, 0x3117) + 1) + 1);
+  const size_t check = WriteIndex(pmu1, 0x3105, flushAll);
+  EXPECT_EQ(pmu1.writes().at(check).value, 3);
+  const size_t watermarks = WriteIndex(pmu1, 0x3101, check);
+  EXPECT_EQ(pmu1.writes().at(watermarks + 1).address, 0x3102);
+  EXPECT_THAT(pmu1.WritesTo(0x3101), ElementsAre(0xBD));
+  EXPECT_THAT(pmu1.WritesTo(0x3104), ElementsAre(0x7D));
+  EXPECT_THAT(camera.spmi(0).carried(), testing::Contains(0x3101'C933u))
+      << "the four watermarks in one long write";
+  EXPECT_EQ(pmu1.writes().at(WriteIndex(pmu1, 0x3100, watermarks)).value, 1);
+  for (const unsigned line : {31u, 23u, 27u, 21u}) {
+    const uint32_t vector = spmi::SlaveLineVector(line);
+    EXPECT_NE(Master(0, spmi::VectorEnable(vector / 32)) & 1u << (vector % 32), 0u) << line;
+  }
+  Step(1);
+  AwaitOver(Job::kBridges);
+
+  // B0 read of 0x1111 at 0x75, id 1: 06 01 EA 11 11 07 00 EB as one long write to 0x31E0.
+  const std::vector<uint8_t> lp = pmu1.WritesTo(0x31E0);
+  ASSERT_GE(lp.size(), 8u);
+  EXPECT_THAT(std::vector<uint8_t>(lp.begin(), lp.begin() + 8),
+              ElementsAre(0x06, 0x01, 0xEA, 0x11, 0x11, 0x07, 0x00, 0xEB));
+  EXPECT_THAT(camera.spmi(0).carried(), testing::Contains(0x31E0'0937u));
+  EXPECT_THAT(camera.spmi(0).carried(), testing::Contains(0x31E2'C938u)) << "the drain";
+  EXPECT_THAT(log(), HasSubstr("expander initialize 0\n"));
+  EXPECT_THAT(log(), HasSubstr("expander voltage 1\nexpander pending 1\n"));
+  EXPECT_THAT(log(), HasSubstr("expander outputs 1800.0 pending 0\n"));
+  EXPECT_DOUBLE_EQ(expander.millivolts(), 1800.0);
+  EXPECT_THAT(pmu1.bridge(1).flagged(), ElementsAre(1, 2, 3, 4, 5, 7));
+  EXPECT_THAT(pmu1.bridge(1).played(), testing::IsSupersetOf({6}));
+
+  // The absent chip: skipped, the EVENT bit cleared, the read FIFO flushed until empty.
+  EXPECT_THAT(log(), HasSubstr("absent 1 errors +1\n"));
+  const std::vector<uint8_t> control = pmu1.WritesTo(0x3117);
+  EXPECT_EQ(control.back(), 0x2D);
+  EXPECT_NE(std::find(control.begin(), control.end(), 0x1D), control.end());
+  EXPECT_THAT(pmu1.WritesTo(0x3400), ElementsAre(0x02));
+  EXPECT_EQ(pmu1.Peek(0x3400), 0);
+  EXPECT_THAT(log(), Not(HasSubstr("retry")));
+
+  // Base revision, id 1: 12 02 34 00 16 13 04 35.
+  EXPECT_THAT(pmu2.WritesTo(0x32E0), ElementsAre(0x12, 0x02, 0x34, 0x00, 0x16, 0x13, 0x04, 0x35));
+  EXPECT_THAT(log(), HasSubstr("Smb10 read 0: 11 22 33 44\n"));
+  EXPECT_THAT(log(), HasSubstr("Smb10 pool 128 trigger queue 0\n"));
+  EXPECT_THAT(log(), HasSubstr("  Default priority = LP\n"));
+  EXPECT_THAT(log(), HasSubstr("  Request pool avalibility = 128\n"));
+  EXPECT_THAT(log(), HasSubstr("bridges gave back 2 resources 6 semaphores\n"));
 }
 
 }  // namespace

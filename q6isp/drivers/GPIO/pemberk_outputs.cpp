@@ -116,19 +116,19 @@ uint8_t CGPIODriverPemberk::ClockDrvStrengthRegVal(unsigned int milliamps) {
     for (const StrengthCode& row : kA0Strengths) {
       if (row.milliamps == milliamps) return row.code;
     }
-    CLogger::Log("%s Pemberk A0 does not support %imA drive strength, set to default 8mA",
-                 NameGet(), static_cast<int>(milliamps));
+    VRN_ERROR("%s Pemberk A0 does not support %imA drive strength, set to default 8mA", NameGet(),
+              static_cast<int>(milliamps));
     return kA0DefaultCode;
   }
   if (pmu::IsB0(revision)) {
     for (const StrengthCode& row : kB0Strengths) {
       if (row.milliamps == milliamps) return row.code;
     }
-    CLogger::Log("%s Pemberk B0 does not support %imA drive strength, set to default 8mA",
-                 NameGet(), static_cast<int>(milliamps));
+    VRN_ERROR("%s Pemberk B0 does not support %imA drive strength, set to default 8mA", NameGet(),
+              static_cast<int>(milliamps));
     return kB0DefaultCode;
   }
-  CLogger::Log("%s Unsupported chip revision %#zx", NameGet(), static_cast<size_t>(revision));
+  VRN_ERROR("%s Unsupported chip revision %#zx", NameGet(), static_cast<size_t>(revision));
   return 0;
 }
 
