@@ -8,9 +8,9 @@
 #include "base/fourcc.h"
 #include "hal/memory.h"
 #include "q6isp/common/misc/CIspRTResourceManager.h"
-#include "q6isp/common/misc/CPowerSupply.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/controller/CDualStreamControllerBase.h"
+#include "q6isp/drivers/POWER/CPowerSupply.h"
 #include "q6isp/drivers/SPMI/CSpmiController.h"
 #include "q6isp/filters/LensController/CMotionCaptureBase.h"
 #include "q6isp/filters/neighbour_services.h"
@@ -107,7 +107,7 @@ void CDualStreamControllerBase::PlatformInfo() {
   if (CPowerSupply::instance != nullptr) {
     uint32_t platform = 0;
     uint32_t revision = 0;
-    CPowerSupply::instance->BoardInfoGet(&platform, &revision);
+    CPowerSupply::instance->GetBoardInfo(&platform, &revision);
     record.platform_id = platform;
     record.revision = revision;
   }

@@ -1,7 +1,7 @@
 // The main state machine: power, start, stop and reset of the whole camera.
 #include "q6isp/common/framework/trace_marker.h"
-#include "q6isp/common/misc/CPowerSupply.h"
 #include "q6isp/controller/CDualStreamControllerBase.h"
+#include "q6isp/drivers/POWER/CPowerSupply.h"
 #include "vrn/core/CLogger.h"
 
 namespace {

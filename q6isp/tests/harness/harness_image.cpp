@@ -39,14 +39,16 @@ constexpr size_t kSensorArgument = 19;
 class RecordingSpmi final : public CSpmiController {
  public:
   RecordingSpmi() : CSpmiController("RecordingSpmi", CRoot::Instance()) {}
-  int Read(uint8_t slave, const uint8_t* address, uint32_t address_length, uint8_t* data,
-           uint32_t data_length, uint32_t retries) override {
+  using CSpmiController::Write;
+  uint32_t Read(unsigned short slave, const unsigned char* address, unsigned long address_length,
+                unsigned char* data, unsigned long data_length, unsigned int retries) override {
     Note("read", slave, address, address_length, data_length, retries);
     for (uint32_t i = 0; i < data_length; ++i) data[i] = static_cast<uint8_t>(0xAB + 0x22 * i);
     return 0;
   }
-  int Write(uint8_t slave, const uint8_t* address, uint32_t address_length, const uint8_t* data,
-            uint32_t data_length, uint32_t retries) override {
+  uint32_t Write(unsigned short slave, const unsigned char* address, unsigned long address_length,
+                 const unsigned char* data, unsigned long data_length,
+                 unsigned int retries) override {
     Note("write", slave, address, address_length, data_length, retries);
     for (uint32_t i = 0; i < data_length; ++i) CLogger::Log("REC SPMI data %02x\n", data[i]);
     return 0;

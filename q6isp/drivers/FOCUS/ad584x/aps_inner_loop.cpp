@@ -29,6 +29,11 @@ void CApsInnerLoopParams::Set(const sInnerLoopParams* params) {
   if (params->notch2.enable != 0) notches_[1] = NotchOf(params->notch2);
 }
 
+void CApsInnerLoopParams::SetGain(float gain) {
+  innerLoopGain_ = gain;
+  gain_ = Fixed(gain, 16384.0f, 0x7FFFF);
+}
+
 uint16_t CApsInnerLoopParams::EnableValue() const {
   return static_cast<uint16_t>(((notches_[1].enable != 0 ? 1 : 0) * 2) ^ 0x27);
 }

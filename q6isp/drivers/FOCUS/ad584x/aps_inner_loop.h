@@ -11,9 +11,10 @@
 
 namespace ad584x {
 
+/// One notch in chip form; the default passes everything (c1 = 1.0 in Q18).
 struct NotchRegisters {
   uint8_t enable = 0;
-  std::array<uint32_t, 4> coefficient{};
+  std::array<uint32_t, 4> coefficient{0x40000, 0, 0, 0};
 };
 
 class CApsInnerLoopParams {
@@ -23,6 +24,8 @@ class CApsInnerLoopParams {
 
   /// Takes a parameter set; null changes nothing. Nothing reaches the chip here.
   void Set(const sInnerLoopParams* params);
+  /// The gain alone: `Inner Loop Gain` and its register value.
+  void SetGain(float gain);
 
   float innerLoopGain() const { return innerLoopGain_; }
   uint32_t gainRegister() const { return gain_; }

@@ -45,6 +45,12 @@ void CStabiliserModel::Set(const StabiliserCalibration& calibration) {
     b_[0][axis] = std::cos(calibration.radiansFromXtoB[axis]) * scale;
     b_[1][axis] = std::sin(calibration.radiansFromXtoB[axis]) * scale;
   }
+  SetMatrices(h_, b_);
+}
+
+void CStabiliserModel::SetMatrices(const Matrix2& hall, const Matrix2& drive) {
+  h_ = hall;
+  b_ = drive;
   det_ = b_[0][0] * b_[1][1] - b_[1][0] * b_[0][1];
   if (det_ == 0.0f) {
     c_ = {};

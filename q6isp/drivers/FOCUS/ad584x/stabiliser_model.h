@@ -39,6 +39,9 @@ class CStabiliserModel {
   static constexpr int16_t kBoostedDriveLimit = 1023;
 
   void Set(const StabiliserCalibration& calibration);
+  /// Replaces H and B (the quadratic gain model moves them with the position); B's inverse
+  /// follows, or is zero where B has none.
+  void SetMatrices(const Matrix2& hall, const Matrix2& drive);
 
   /// The position of Hall samples (wx, wy, signs applied) with the coils at (rawX, rawY) and the
   /// focus coil's share (ax, ay) in Hall counts.

@@ -1,0 +1,355 @@
+// The AD584x closed-loop focus-and-stabiliser drivers. One chip per camera module drives the
+// focus coil and the two stabiliser coils and reads their Hall sensors and the focus position
+// sensor. `CAutoFocusAD5844` is the implementation; the AD5843 and AD5842 are rows of
+// `AD584xChipRow` over it, with a few operations of their own.
+//
+// The class is spread over one file a concern: ad5844_device.cpp (bus, probe, reset, control
+// register, standby), ad5844_stabiliser.cpp (stabiliser calibration, position and drive),
+// ad5844_inner_loop.cpp (the chip's inner loops and notch filters), ad5844_calibration.cpp (the
+// focus model from the calibration), ad5844_drive.cpp (the focus drive write, ringing, limits,
+// logical moves), ad5844_estimate.cpp (the position estimate and end-stop clamp),
+// ad5844_moves.cpp (model moves and optics), ad5844_info.cpp (the dump), ad5843_ad5842.cpp (what
+// the two smaller chips do differently).
+//
+// Units: lens and stabiliser positions Q8 µm, drives signed codes (-1023..+1023, 1024 = zero
+// current in DAC codes), focal lengths Q16 mm, object distances 1/256 cm, temperatures °C.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "q6isp/bases/COisDevice.h"
+#include "q6isp/drivers/FOCUS/ad584x/ad5844_records.h"
+#include "q6isp/drivers/FOCUS/ad584x/aps_delta_estimate.h"
+#include "q6isp/drivers/FOCUS/ad584x/aps_inner_loop.h"
+#include "q6isp/drivers/FOCUS/ad584x/focus_moves.h"
+#include "q6isp/drivers/FOCUS/ad584x/stabiliser_model.h"
+#include "q6isp/drivers/FOCUS/closed_loop/end_stop_clamp.h"
+#include "q6isp/drivers/FOCUS/closed_loop/velocity_filter.h"
+#include "q6isp/drivers/NVMParser/ois_aps_calibration.h"
+
+struct sCImageSensorInfo;
+
+/// What sets the three chips apart on the device side.
+struct AD584xChipRow {
+  const char* name;
+  uint32_t id;                        ///< `IDGet`.
+  uint8_t identityLow, identityHigh;  ///< Accepted range of the identity byte.
+  bool fixedAlternate;                ///< Always at 0x1C / 0x1D.
+  uint8_t frameLength;
+  uint16_t oisBiasBits, apsBiasBits;
+  uint16_t oisBiasOffMask, apsBiasOffMask;  ///< Reset's masks when a bias stays off.
+  int16_t focusMid;                         ///< 1024, or 512 on the 10-bit AD5842.
+  bool innerLoop;                           ///< Registers 0x1B-0x56 exist.
+  bool biasFlagsAfterConstruction;
+  float (*lensTemperature)(uint16_t code);
+};
+
+class CAutoFocusAD5844 : public COisDevice {
+ public:
+  static const AD584xChipRow kAD5844Row;
+
+  static CAutoFocusDevice* IsAttached(CSMBusController* bus, const char* name, CObject* parent,
+                                      const sCImageSensorInfo* sensor, unsigned long powerDeviceId);
+
+  CAutoFocusAD5844(const char* name, CObject* parent, CSMBusController* bus,
+                   unsigned long registerAddress, bool alternate);
+  ~CAutoFocusAD5844() override;
+
+  /// The semaphore that `OisTriggerPositionRead`'s frame signals.
+  long AsyncSemaphoreGet() const { return asyncSemaphore_; }
+  uint16_t RegisterAddressGet() const { return registerAddress_; }
+  uint16_t FrameAddressGet() const { return frameAddress_; }
+
+  // CDeviceDriver and CAutoFocusDevice slots, in slot order.
+  int Info() const override;
+  uint32_t IDGet() const override;
+  uint32_t Reset() override;
+  uint32_t Standby(bool enter) override;
+  void PowerOn() override;
+  void PowerOff() override;
+  void ApsGetZOffsetEstBesc(float* total, float* stopOnly, float* sysCfgRelative) const override;
+  int Start() override;
+  int ControlRegSet() override;
+  int GetThermalShutdownStatus(sAFTSDDetectionVar* detection) override;
+  int IsDeviceActive() override;
+  void ThermalShutdownEnableSet(bool enable) override;
+  float GetLensTemperture() override;
+  int ApsControllerVersionGet() override;
+  int ApsControllerVersionILGet() override;
+  int ApsControllerVersionIDOLGet() override;
+  int MoveToPosition(unsigned short position) override;
+  int GetLogicalOLPosFromCurrentDAC() override;
+  int DoZtoOLMapping(unsigned short z) override;
+  void MoveToPosition(unsigned short position, unsigned short fraction) override;
+  void MoveToPositionVelOL(unsigned short position) override;
+  void GetOLTargetPosition(short drive, int* z, float g) override;
+  int GetZGCOLTarget() override;
+  void FocusLimitsSet(unsigned short inf, unsigned short mac) override;
+  void FocusLimitsGet(unsigned short* inf, unsigned short* mac) override;
+  void NativeFocusLimitsSet(unsigned short inf, unsigned short mac) override;
+  void NativeFocusLimitsGet(unsigned short* inf, unsigned short* mac,
+                            unsigned short* bits) override;
+  int NativeDacUnitsGet() override;
+  uint32_t SettlingTimeGet() override;
+  void SoftwareSlewRateControlConfigGet(CAutoFocusSoftwareSlewRateConfigGet* cfg,
+                                        bool towardInfinity) override;
+  int InfinityToStandby(unsigned int* delay) override;
+  uint32_t InfinityToStandbyDelayGet() override;
+  int StandbyToInfinity(unsigned int* delay) override;
+  uint32_t StandbyToInfinityDelayGet() override;
+  int UpdateZGravity(float g, bool write) override;
+  void FocusDACLimitingEnable(bool enable) override;
+  int FocusARCControlSet(unsigned int value) override;
+  int ARCOnOff(bool on) override;
+  int ARCModeSet(unsigned int mode) override;
+  int FocusEnable(bool enable, unsigned short position) override;
+  void SetPWM(signed char oisMode, signed char focusMode) override;
+  void SetOISBias(bool on) override;
+  void SetAPSBias(bool on) override;
+  void ApsGetRawSensorMeasurement(short* a, short* b, int* coilTemperature, bool) override;
+  void ApsGetCoilTemp(int* a, int* b) override;
+  void ApsGetValueAtStops(short* a, short* b, short* c, short* d) override;
+  void ApsGetGravitySag() override;
+  void ApsSetZOffsetEst(float z) override;
+  void ApsGetZOffsetEst(float* a, float* b, float* c) const override;
+  int ApsGetBzNearEndStop(short* nearDrive, short* stopDrive, bool swap) override;
+  void APSGetRawActuatorValue(short* out) override;
+  void APSGetLastDriveValue(int* out) override;
+  uint32_t APSGetLastZFeedbackValue() override;
+  void APSDeltaGetPosition(int* out, int stabX, int stabY, float, bool read, bool model) override;
+  void APSMoveToPosition(int effort, int* out) override;
+  void APSMoveToPosition(int effort, int* out, int zff) override;
+  void APSPositionToDAC(int z, int z0, short* drive) override;
+  void APSMoveToPositionOL(int z, int* out) override;
+  void APSMoveToPositionVelOL(int z, int* out) override;
+  void APSMaintainDACVelOL() override;
+  void ApsSetRawActuatorValue(short drive) override;
+  int APSGetOpticalFocusPosition(int z) override;
+  int APSGetZEstimateFromDi(int di) override;
+  int APSGetObjectDistance(int di) override;
+  int APSGetPositionFromObjectDistance(int q) override;
+  void ApsSetZOffsetBottomStop(float z) override;
+  float GetNominalEFL() override;
+  void GetHyperFocalObjectDistance(int focal, float* k, int* h) override;
+  float ApsGetEFL() override;
+  float ApsGetDDF() override;
+  void APSCalibrationDataSet(const sApsCalData* data) override;
+  void APSInternalDataGet(CAutoFocusApsMetaDataSample* out) const override;
+  void APSGetFocusOffset() override;
+  void SetAPSRaw(short a, short b, float temperature) override;
+  void ApsSetRawActuatorValueManual(short drive) override;
+  void SetRecalibratedOffsetValue(int v, bool relative) override;
+  void SetEFLTemperatureCoe(float c) override;
+  void UseNominalEFL() override;
+  void SetRecalibratedApsRawOffsetValue(short a, short b, float temperature, short drive, int stabX,
+                                        int stabY, bool keepSysCfg) override;
+  float GetAFCurrent(int) override;
+  void FocusMacroLimitingMode(unsigned int mode) override;
+  void APSEndStopClampCompute(int target, int measured, int* out) override;
+  void setEndStopClampFlag(int mode) override;
+  int ApsBottomEndStopClampGet() override;
+  int ApsTopEndStopClampGet() override;
+  float ApsBzCorrection(float drive) override;
+  void OISGetAFInterOffset(float* x, float* y) override;
+  void APSDeltaGetTempCorrZ(int* out) override;
+  void APSCalibrationDataGet(sApsCalData* out) override;
+  void APSTlrCalibrationDataGet(float* first, float* second) override;
+  void APSGainGet(float* out) override;
+  void ApsInnerLoopParamSet(const sInnerLoopParams* params) override;
+  void ApsInnerLoopGainSet(float gain) override;
+  int ApsInnerLoopEnable(bool on) override;
+  int ApsInnerLoopSettled(unsigned int n) override;
+  int ApsInnerLoopClose(bool close) override;
+  int EnableAFRingingControlSet(unsigned char enable) override;
+  int EnableAFRingingControlGet(unsigned char* out) override;
+
+  // COisDevice slots.
+  int OisControllerVersionGet() override;
+  int OisControllerVersionILGet() override;
+  int OisMoveToPosition(int x, int y, int* lastX, int* lastY) override;
+  void OisTriggerPositionRead() override;
+  int OisGetPosition(int* x, int* y, bool read) override;
+  void OisGetLastDriveValue(int* x, int* y) override;
+  void OisGetLastPositionWoFudge(int* x, int* y) override;
+  void OisGetPositionWoFudge(int x, int y, int* outX, int* outY) override;
+  void OisGetRawActuatorValue(short* x, short* y) override;
+  int OisGetActuatorIsSaturated() override;
+  float OisGetMeanTilvarCurrent() override;
+  int OisStandby() override;
+  void OisSetRawActuatorValue(short x, short y) override;
+  int OisGetRawSensorMeasurement(short* wx, short* wy, bool read, short* aps1,
+                                 short* aps2) override;
+  int OisTemperatureGet(unsigned short* out) override;
+  void OisCalibrationDataGet(sOisCalData* out) override;
+  void OisCalibrationDataSet(const sOisCalData* data) override;
+  int OisPositionConstrained(int&, int&) override { return 0; }
+  void TilvarBoostEnable(bool enable) override;
+  void GetNeutralOisPosition(float* x, float* y) override;
+  void OisTravelLimitsGet(int* plusX, int* minusX, int* plusY, int* minusY, bool inner,
+                          bool unlimited) override;
+  void OisInternalDataGet(COisMetaDataSample* sample) const override;
+  void OisInnerLoopParamSet(const sInnerLoopParams* x, const sInnerLoopParams* y) override;
+  int OisInnerLoopEnable(bool on) override;
+  int OisInnerLoopSettled(unsigned int n) override;
+  int OisInnerLoopClose(bool close) override;
+  int OisGetCurrentValue(float* x, float* y) override;
+
+  // Not virtual.
+  [[nodiscard]] uint32_t InitInnerLoop();
+  void OisCalibrationInnerLoopDataSet();
+  [[nodiscard]] uint32_t NotchParamWrite(uint16_t first, const ad584x::NotchRegisters& notch);
+  [[nodiscard]] uint32_t OisDacWrite(int16_t codeX, int16_t codeY, bool force);
+  [[nodiscard]] int ApsDACWrite(int16_t drive, bool force);
+  [[nodiscard]] float ApsDeltaGetOisPositionInterOffset(float x, float y, bool write);
+  float ApsDeltaGetSelfAFInterOffset(float drive, float lower, float upper, bool write);
+  void UpdateBzLimits(float* lower, float* upper) const;
+  [[nodiscard]] uint16_t checkBzClampLimits(uint16_t code, float g) const;
+  [[nodiscard]] uint16_t UpdateARCControl(int16_t last, int16_t next, uint16_t value);
+  void ApsGetNeutralPosition();
+  void updateAFDACLimits();
+  void ApsCalculateSearchRange();
+  void ApsCalculateLinearRange();
+
+ protected:
+  CAutoFocusAD5844(const char* name, CObject* parent, CSMBusController* bus,
+                   unsigned long registerAddress, bool alternate, const AD584xChipRow& row);
+
+  // The bus, as the chip's two faces take it.
+  uint32_t Stage(uint8_t reg, uint16_t value);
+  uint32_t Send();
+  uint32_t WriteNow(uint8_t reg, uint16_t value);
+  uint32_t ReadNow(uint8_t reg, uint16_t* value);
+  uint32_t ReadFrame();
+
+  // Steps of `Reset` and the calibration, chip by chip.
+  virtual uint32_t ResetRegisters();
+  void WriteDisabledFocus();
+  [[nodiscard]] uint32_t ApplyBiasFlags(uint32_t result);
+  void RunModelReading(int16_t a, float temperature, bool withStopDrive);
+  void BottomStopFaces();
+  void InnerLoopFromCalibration();
+  void FocusDrive(int16_t drive);
+  [[nodiscard]] uint16_t GravityLimited(uint16_t code) const;
+  [[nodiscard]] bool WideModule() const;
+  [[nodiscard]] bool TeleModule() const;
+  [[nodiscard]] const q6isp::sApsOisInteraction* ModuleInteraction() const;
+  [[nodiscard]] ad584x::FocusMoveModel MoveModel() const;
+  void StoreMoveResult(int16_t drive, float slope, int* out);
+  [[nodiscard]] float Slope(float delta) const;
+  void RecomputeStabiliserMatrices();
+  void QuadraticGainUpdate(float u, float v, bool withDrive);
+  [[nodiscard]] ad584x::StabiliserPosition HallToPosition(float px, float py) const;
+  [[nodiscard]] bool HallSwapped() const {
+    return (ois_.flags & ad584x::ois_flags::kHallSwap) != 0;
+  }
+
+  const AD584xChipRow& row_;
+
+  // Device side.
+  uint16_t registerAddress_;
+  uint16_t frameAddress_;
+  uint16_t chipRevision = 0;
+  bool oisBiasOn = false;
+  bool apsBiasOn = false;
+  bool thermalShutdownEnable = false;
+  uint16_t oisPwmMode = 2;
+  uint16_t afPwmMode = 2;
+  bool forceApsDacWrite = true;
+  bool forceOisDacWrite = true;
+  bool innerLoopEnabled = false;
+  bool innerLoopClosed = false;
+  long asyncSemaphore_ = 0;
+  std::array<uint8_t, 14> frame_{};
+  uint16_t powerGpio_ = 0xFFFF;
+  ad584x::ChipWords words_{};
+
+  // Stabiliser side.
+  ad584x::sAD584xOisCalData ois_{};
+  std::array<int16_t, 2> micronsToBScaled_{};
+  ad584x::CStabiliserModel stabiliser_;
+  ad584x::Matrix2 nominalHall_{}, nominalDrive_{};
+  std::array<int32_t, 4> rawLimits_{25600, -25600, 25600, -25600};
+  std::array<int32_t, 4> innerLimits_{25600, -25600, 25600, -25600};
+  std::array<float, 2> oisNeutral_{};
+  std::array<int32_t, 2> focusInteraction_{};
+  std::array<int32_t, 2> positionWoFudge_{};
+  std::array<int32_t, 2> oisLastDriveValue_{};
+  std::array<int16_t, 2> oisRaw_{};
+  std::array<int16_t, 2> oisLastCodes_{};
+  std::array<int32_t, 2> oisTrackers_{};
+  bool tilvarBoost = false;
+  int32_t tilvarDriveLimit = 2046;
+  int32_t stabiliserPositionInteraction_ = 0;
+  float interactionT_ = 0.0f;
+
+  // Inner loop.
+  ad584x::InnerLoopWords loopWords_{};
+  ad584x::CApsInnerLoopParams loopX_, loopY_, loopFocus_;
+  uint8_t spinHigh_ = 0, spinLow_ = 0;
+  bool focusLoopEnabled_ = false;
+  bool focusLoopClosed_ = false;
+
+  // Focus side.
+  sApsCalData aps_{};
+  ad584x::FocusState focus_{};
+  ad584x::CApsDeltaEstimate estimate_;
+  closed_loop::CEndStopClamp clamp_{closed_loop::kAD5844EndStops};
+  closed_loop::CVelocityFilter velocity_;
+  CAutoFocusApsMetaDataSample sample_{};
+};
+
+/// The AD5843: the AD5844's device with a 9-byte frame and no inner loop.
+class CAutoFocusAD5843 final : public CAutoFocusAD5844 {
+ public:
+  static const AD584xChipRow kRow;
+  static CAutoFocusDevice* IsAttached(CSMBusController* bus, const char* name, CObject* parent,
+                                      const sCImageSensorInfo* sensor, unsigned long powerDeviceId);
+  CAutoFocusAD5843(const char* name, CObject* parent, CSMBusController* bus,
+                   unsigned long registerAddress, bool alternate);
+
+  int Start() override;
+  int ControlRegSet() override;
+  int GetThermalShutdownStatus(sAFTSDDetectionVar* detection) override;
+  int IsDeviceActive() override { return 0; }
+  int ApsControllerVersionGet() override { return 23; }
+  int ApsControllerVersionILGet() override { return 23; }
+  int ApsControllerVersionIDOLGet() override { return 23; }
+  int OisControllerVersionGet() override { return 26; }
+  int OisControllerVersionILGet() override { return 26; }
+
+ private:
+  uint32_t ResetRegisters() override;
+  unsigned thermalPolls_ = 0;
+};
+
+/// The AD5842: always at 0x1C, a 6-byte frame, 10-bit focus codes.
+class CAutoFocusAD5842 final : public CAutoFocusAD5844 {
+ public:
+  static const AD584xChipRow kRow;
+  /// The chip's test-mode access code (a chip value, from the board's settings).
+  static uint16_t testModeAccessCode;
+
+  static CAutoFocusDevice* IsAttached(CSMBusController* bus, const char* name, CObject* parent,
+                                      const sCImageSensorInfo* sensor, unsigned long powerDeviceId);
+  CAutoFocusAD5842(const char* name, CObject* parent, CSMBusController* bus);
+
+  int Start() override;
+  int ControlRegSet() override { return 0; }
+  int IsDeviceActive() override { return 0; }
+  int GetThermalShutdownStatus(sAFTSDDetectionVar*) override { return 0; }
+  float GetLensTemperture() override { return 25.0f; }
+  void SetOISBias(bool on) override;
+  void SetAPSBias(bool on) override;
+  void PowerOn() override {}
+  void PowerOff() override {}
+  int ApsControllerVersionGet() override { return 23; }
+  int ApsControllerVersionILGet() override { return 23; }
+  int ApsControllerVersionIDOLGet() override { return 23; }
+  int OisControllerVersionGet() override { return 26; }
+  int OisControllerVersionILGet() override { return 26; }
+
+ private:
+  uint32_t ResetRegisters() override;
+  void SwitchBias(bool on, bool& flag, uint16_t onBits, uint16_t offMask);
+};

@@ -1,0 +1,141 @@
+// The AD584x closed-loop drivers through the driver test image, judged by the chip model: the
+// probe at the alternate address, the calibrated control register and start, the focus position
+// estimate against the module's lens, the lens temperature and thermal status, open-loop focus
+// moves in both orientations, the focus notches, and the stabiliser's drive and position.
+#include <cmath>
+#include <cstdint>
+
+#include "q6isp/tests/drivers/drv_test_board.h"
+#include "rig/devices/camera/chips/ad584x/ad584x_chip.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Ad584x = drv_test::DriverScenario;
+
+int32_t High(uint64_t packed) { return static_cast<int32_t>(packed >> 32); }
+int32_t Low(uint64_t packed) { return static_cast<int32_t>(packed & 0xFFFFFFFF); }
+uint64_t Word(int64_t value) { return static_cast<uint64_t>(value); }
+
+class Ad5844 : public Ad584x {
+ protected:
+  /// Probes a chip strapped at 0x1C and hands it both calibration records.
+  void Calibrated() {
+    chip.Attach(camera.i2c_bus(0));
+    Boot();
+    errors_ = Step("errors", 0);
+    ASSERT_EQ(Step("adprobe", 0), 0x5844u);
+    ASSERT_EQ(Step("adoiscal"), 0x1Du);
+    ASSERT_EQ(Step("adapscal"), 0u);
+    board.RunFor(2ms);
+  }
+
+  rig::camera::Ad584xModule module{};
+  rig::camera::Ad584xChip chip{board, rig::camera::kAD5844, true, module};
+  uint64_t errors_ = 0;
+};
+
+TEST_F(Ad5844, IsFoundAtTheAlternateAddressAndStartsWithBothBiasesOn) {
+  Calibrated();
+  EXPECT_EQ(Step("errors", 0), errors_) << "the failed read at 0x3C is taken back once";
+  EXPECT_NE(log().find("AFDrv: IsAttached AD5844 succeed\n"), std::string::npos);
+  EXPECT_EQ(chip.reg(0x02), 0x07BF);
+  EXPECT_EQ(Step("adstart"), 0u);
+  EXPECT_EQ(chip.reg(0x03), 0x00E3);
+}
+
+TEST_F(Ad5844, EstimatesTheLensWithinATenthOfAMicronWithAndWithoutItsOwnField) {
+  Calibrated();
+  for (const int drive : {0, 600, -600}) {
+    EXPECT_EQ(Step("addrive", Word(drive)), 0u);
+    board.RunFor(1ms);
+    EXPECT_EQ(chip.focusDrive(), drive);
+    for (const double z : {20.0, 85.0, 150.0, 220.0}) {
+      chip.HoldLens(z);
+      const double estimate = static_cast<int32_t>(Step("adpos")) / 256.0;
+      EXPECT_NEAR(estimate, z, 0.1) << "drive " << drive;
+    }
+  }
+}
+
+TEST_F(Ad5844, ReadsItsLensTemperatureAndThermalShutdown) {
+  Calibrated();
+  chip.SetTemperature(45.0);
+  EXPECT_EQ(chip.Frame()[8] | (chip.Frame()[7] & 0x0F) << 8, 1826);
+  EXPECT_NEAR(static_cast<int32_t>(Step("adtemp")) / 1000.0, 44.93, 0.01);
+  EXPECT_EQ(Step("adtsd"), 0u);
+  chip.TripThermal();
+  EXPECT_EQ(Step("adtsd"), 1u);
+}
+
+TEST_F(Ad5844, OpenLoopMovesSettleTheLensInBothOrientations) {
+  Calibrated();
+  for (const double g : {1.0, -1.0}) {
+    chip.SetGravity(g);
+    (void)Step("adgrav", Word(std::lround(g * 256)));
+    for (const int32_t target : {10240, 30720}) {
+      const auto drive = static_cast<int16_t>(Step("adol", Word(target)));
+      // σ (z - r(g)) K / 256 with r(g) = neutral + (1 - g) half sag, σ = 1 / sensitivity.
+      const double rest = module.neutralUm + (1 - g) * module.halfSagUm;
+      const double expected =
+          (target / 256.0 - rest) / module.sensitivityUmPerMa * rig::camera::kAd584xCountsPerMa;
+      EXPECT_NEAR(drive, std::trunc(expected), 1.0);
+      board.RunFor(30ms);
+      EXPECT_EQ(chip.reg(0x06), ((drive & 0x7FF) | 0x1000));
+      EXPECT_NEAR(chip.lensUm(), target / 256.0, 0.5) << "g " << g;
+    }
+  }
+}
+
+TEST_F(Ad5844, KeepsBothFocusNotchesForTheNextInnerLoopProgramming) {
+  Calibrated();
+  EXPECT_EQ(Step("adnotch"), 0u);
+  board.RunFor(2ms);
+  // First notch 0.5, -0.25, 1, -1 in Q18: 0x20000, 0xF0000, 0x40000, 0xC0000.
+  EXPECT_EQ(chip.reg(0x4A), 0x2000);
+  EXPECT_EQ(chip.reg(0x4B), 0xF000);
+  EXPECT_EQ(chip.reg(0x4C), 0x4000);
+  EXPECT_EQ(chip.reg(0x4D), 0xC000);
+  // Second notch 0.125, 0, -2, 3: 0x08000, 0, 0x80000, 0xC0000.
+  EXPECT_EQ(chip.reg(0x4F), 0x0800);
+  EXPECT_EQ(chip.reg(0x51), 0x8000);
+  EXPECT_EQ(chip.reg(0x52), 0xC000);
+}
+
+TEST_F(Ad5844, DrivesTheStabiliserOpenLoopAndReadsItBack) {
+  Calibrated();
+  const uint64_t drives = Step("adois", Word(12800), Word(-7680));
+  board.RunFor(1ms);
+  // B^-1 × (50, -30) µm with the module's B: (511.98, -299.62) codes.
+  const auto& b = module.positionPerDrive;
+  const double det = b[0][0] * b[1][1] - b[0][1] * b[1][0];
+  const double dx = (b[1][1] * 50 - b[0][1] * -30) / det;
+  const double dy = (-b[1][0] * 50 + b[0][0] * -30) / det;
+  EXPECT_NEAR(High(drives), std::trunc(dx), 1.0);
+  EXPECT_NEAR(Low(drives), std::trunc(dy), 1.0);
+  EXPECT_EQ(chip.stabiliserDrive(), (std::array<int16_t, 2>{static_cast<int16_t>(High(drives)),
+                                                            static_cast<int16_t>(Low(drives))}));
+  EXPECT_GE(chip.fastFrames(), 1u);
+  const uint64_t position = Step("adoisrd");
+  const std::array<double, 2> truth = chip.stabiliserUm();
+  EXPECT_NEAR(High(position) / 256.0, truth[0], 1.0);
+  EXPECT_NEAR(Low(position) / 256.0, truth[1], 1.0);
+}
+
+TEST_F(Ad584x, AnAd5844OnTheDummyBusStartsWithoutTraffic) {
+  Boot();
+  EXPECT_EQ(Step("addummy"), 0u);
+}
+
+TEST_F(Ad584x, ProbesOnAnEmptyBusFindNothingAndLeaveTheErrorCount) {
+  Boot();
+  const uint64_t errors = Step("errors", 0);
+  EXPECT_EQ(Step("adprobe", 0, 0), 0u);
+  EXPECT_EQ(Step("adprobe", 0, 1), 0u);
+  EXPECT_EQ(Step("adprobe", 0, 2), 0u);
+  EXPECT_EQ(Step("errors", 0), errors) << "each failed identity read is taken back once";
+  EXPECT_NE(log().find("Failed to instantiate CAutoFocusAD5843 for QF line"), std::string::npos);
+  EXPECT_NE(log().find("rcv: 00 00 !!!!"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+// Steps over the AD584x closed-loop drivers: probe, the module's calibration records (SYNTHETIC,
+// generated from the rig module's physics, each the inverse of the other), start, position and
+// temperature reads, focus and stabiliser moves. One driver at a time.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "q6isp/common/misc/CSystemConfigurator.h"
+#include "q6isp/drivers/FOCUS/ad584x/CAutoFocusAD5844.h"
+#include "q6isp/drivers/I2C/CSMBusController.h"
+#include "q6isp/drivers/NVMParser/ois_aps_calibration.h"
+#include "q6isp/tests/drivers/DrvHarness.h"
+#include "rig/devices/camera/chips/ad584x/synthetic_module.h"
+#include "rtxc/rtxc.h"
+
+namespace {
+
+CAutoFocusAD5844* driver = nullptr;
+constexpr rig::camera::Ad584xModule kModule{};
+
+int64_t Signed(uint64_t v) { return static_cast<int64_t>(v); }
+uint64_t Pack(int32_t hi, int32_t lo) {
+  return uint64_t{static_cast<uint32_t>(hi)} << 32 | static_cast<uint32_t>(lo);
+}
+
+/// The focus record of the rig module (a wide module, id 0x17).
+q6isp::sApsCalData FocusCalibration() {
+  q6isp::sApsCalData c{};
+  c.cameraModule = 0x17;
+  c.vcmSensitivity = static_cast<float>(kModule.sensitivityUmPerMa);
+  c.vcmHigherPrecision = static_cast<float>(kModule.sensitivityUmPerMa);
+  c.vcmSensitivityMaPerUm = static_cast<float>(1.0 / kModule.sensitivityUmPerMa);
+  c.APS_Delta_C0 = static_cast<float>(kModule.sensorQuadratic[0]);
+  c.APS_Delta_C1 = static_cast<float>(kModule.sensorQuadratic[1]);
+  c.APS_Delta_C2 = static_cast<float>(kModule.sensorQuadratic[2]);
+  c.APS_Lin_C0 = c.APS_Delta_C0;
+  c.APS_Lin_C1 = c.APS_Delta_C1;
+  c.ApsInitialTemp_Delta = 25.0f;
+  c.Bz_emCoupling_n_Delta = static_cast<float>(kModule.selfCouplingNegative);
+  c.Bz_emCoupling_p_Delta = static_cast<float>(kModule.selfCouplingPositive);
+  c.pAps_B_zPos = static_cast<float>(kModule.neutralUm);
+  c.vcmSag = static_cast<float>(2.0 * kModule.halfSagUm);
+  // Current of position: (z - neutral) / sensitivity.
+  c.aps_vcm_c0_mAum = static_cast<float>(-kModule.neutralUm / kModule.sensitivityUmPerMa);
+  c.aps_vcm_c1_mAum = static_cast<float>(1.0 / kModule.sensitivityUmPerMa);
+  c.linear_Bottom_Delta_DAC = -1023;
+  c.linear_Top_Delta_DAC = 1023;
+  c.afResFrequency = 100.0f;
+  c.EFL = 0x40000;
+  c.slopeClampLow = 0.8f;
+  c.slopeClampHigh = 1.2f;
+  return c;
+}
+
+/// The stabiliser record: each column of the module's matrices as a direction and a scale.
+q6isp::sOisCalData StabiliserCalibration() {
+  ad584x::sAD584xOisCalData c{};
+  const auto& hp = kModule.hallPerPosition;
+  const double det = hp[0][0] * hp[1][1] - hp[0][1] * hp[1][0];
+  const double h[2][2] = {{256 * hp[1][1] / det, -256 * hp[0][1] / det},
+                          {-256 * hp[1][0] / det, 256 * hp[0][0] / det}};
+  const auto& bp = kModule.positionPerDrive;
+  for (int axis = 0; axis < 2; ++axis) {
+    c.radiansFromXtoH[axis] = static_cast<float>(std::atan2(h[1][axis], h[0][axis]));
+    c.hToMicrons[axis] =
+        static_cast<int32_t>(std::lround(256 * std::hypot(h[0][axis], h[1][axis])));
+    const double bx = 256 * bp[0][axis], by = 256 * bp[1][axis];
+    c.radiansFromXtoB[axis] = static_cast<float>(std::atan2(by, bx));
+    c.micronsToB[axis] = static_cast<int16_t>(std::lround(65536 / std::hypot(bx, by)));
+    c.emCoupling[axis] = static_cast<int32_t>(std::lround(kModule.emCoupling[axis] * 65536));
+    c.neutralHallPosition[axis] =
+        static_cast<int32_t>(std::lround(kModule.neutralHall[axis] * 256));
+    c.signHx[axis] = 1;
+    c.hardStop[2 * axis] = 100 * 256;
+    c.hardStop[2 * axis + 1] = -100 * 256;
+  }
+  c.calFudgeFactor = 1.0f;
+  q6isp::sOisCalData record;
+  std::memcpy(&record, &c, sizeof record);
+  return record;
+}
+
+/// a: bus index; b: 1 for the AD5843. IDGet of the driver found, 0 for none.
+uint64_t ProbeStep(uint64_t bus, uint64_t which, uint64_t) {
+  delete driver;
+  driver = nullptr;
+  CSMBusController* controller =
+      CSystemConfigurator::instance->SMBInstanceGet(static_cast<uint32_t>(bus));
+  CAutoFocusDevice* found =
+      which == 1   ? CAutoFocusAD5843::IsAttached(controller, "AFDrv", nullptr, nullptr, 0)
+      : which == 2 ? CAutoFocusAD5842::IsAttached(controller, "AFDrv", nullptr, nullptr, 0)
+                   : CAutoFocusAD5844::IsAttached(controller, "AFDrv", nullptr, nullptr, 0);
+  driver = static_cast<CAutoFocusAD5844*>(found);
+  return driver != nullptr ? driver->IDGet() : 0;
+}
+
+/// An AD5844 built on the dummy bus: Start's result.
+uint64_t DummyStep(uint64_t, uint64_t, uint64_t) {
+  delete driver;
+  driver = new CAutoFocusAD5844("AFDrv", nullptr, CSystemConfigurator::instance->DummyInstanceGet(),
+                                0x3C, false);
+  return static_cast<uint32_t>(driver->Start());
+}
+
+uint64_t OisCalStep(uint64_t, uint64_t, uint64_t) {
+  const q6isp::sOisCalData record = StabiliserCalibration();
+  driver->OisCalibrationDataSet(&record);
+  return driver->FrameAddressGet();
+}
+
+uint64_t ApsCalStep(uint64_t, uint64_t, uint64_t) {
+  const q6isp::sApsCalData record = FocusCalibration();
+  driver->APSCalibrationDataSet(&record);
+  driver->TemperatureSet(25.0f);
+  return 0;
+}
+
+uint64_t StartStep(uint64_t, uint64_t, uint64_t) { return static_cast<uint32_t>(driver->Start()); }
+
+/// The estimate read from the chip (Q8 µm).
+uint64_t PositionStep(uint64_t, uint64_t, uint64_t) {
+  int z = 0;
+  driver->APSDeltaGetPosition(&z, 0, 0, 0.0f, true, false);
+  return static_cast<uint32_t>(z);
+}
+
+/// a: signed drive.
+uint64_t DriveStep(uint64_t drive, uint64_t, uint64_t) {
+  driver->ApsSetRawActuatorValue(static_cast<short>(Signed(drive)));
+  return 0;
+}
+
+/// The lens temperature of a frame read now, m°C.
+uint64_t TemperatureStep(uint64_t, uint64_t, uint64_t) {
+  (void)driver->OisGetRawSensorMeasurement(nullptr, nullptr, true, nullptr, nullptr);
+  return static_cast<uint32_t>(std::lround(driver->GetLensTemperture() * 1000.0f));
+}
+
+uint64_t ThermalStep(uint64_t, uint64_t, uint64_t) {
+  return static_cast<uint32_t>(driver->GetThermalShutdownStatus(nullptr));
+}
+
+/// a: gravity × 256, signed.
+uint64_t GravityStep(uint64_t g, uint64_t, uint64_t) {
+  return static_cast<uint32_t>(
+      driver->UpdateZGravity(static_cast<float>(Signed(g)) / 256.0f, true));
+}
+
+/// a: target (Q8 µm). The drive value reported.
+uint64_t OpenLoopStep(uint64_t z, uint64_t, uint64_t) {
+  int out = 0;
+  driver->APSMoveToPositionOL(static_cast<int>(Signed(z)), &out);
+  short drive = 0;
+  driver->APSGetRawActuatorValue(&drive);
+  return static_cast<uint32_t>(drive);
+}
+
+/// a, b: the stabiliser target (Q8 µm). The raw drives packed.
+uint64_t OisMoveStep(uint64_t x, uint64_t y, uint64_t) {
+  int lx = 0, ly = 0;
+  (void)driver->OisMoveToPosition(static_cast<int>(Signed(x)), static_cast<int>(Signed(y)), &lx,
+                                  &ly);
+  short rx = 0, ry = 0;
+  driver->OisGetRawActuatorValue(&rx, &ry);
+  return Pack(rx, ry);
+}
+
+/// The frame read started, waited for, and decoded: the position packed (Q8 µm).
+uint64_t OisReadStep(uint64_t, uint64_t, uint64_t) {
+  driver->OisTriggerPositionRead();
+  if (KS_waitt(driver->AsyncSemaphoreGet(), 100) != RC_GOOD) return ~uint64_t{0};
+  int x = 0, y = 0;
+  (void)driver->OisGetPosition(&x, &y, false);
+  return Pack(x, y);
+}
+
+/// The focus loop's parameters with both notches enabled, then a reset that writes them.
+uint64_t NotchStep(uint64_t, uint64_t, uint64_t) {
+  sInnerLoopParams params{};
+  params.gain = 5.0f;
+  params.second = 1.25f;
+  params.notch1 = {1, {0.5f, -0.25f, 1.0f, -1.0f}};
+  params.notch2 = {1, {0.125f, 0.0f, -2.0f, 3.0f}};
+  driver->ApsInnerLoopParamSet(&params);
+  return driver->Reset();
+}
+
+constexpr DrvStep kRows[] = {
+    {"adprobe", &ProbeStep},   {"addummy", &DummyStep},      {"adoiscal", &OisCalStep},
+    {"adapscal", &ApsCalStep}, {"adstart", &StartStep},      {"adpos", &PositionStep},
+    {"addrive", &DriveStep},   {"adtemp", &TemperatureStep}, {"adtsd", &ThermalStep},
+    {"adgrav", &GravityStep},  {"adol", &OpenLoopStep},      {"adois", &OisMoveStep},
+    {"adoisrd", &OisReadStep}, {"adnotch", &NotchStep},
+};
+
+}  // namespace
+
+DRV_STEPS(ad584x, kRows);
