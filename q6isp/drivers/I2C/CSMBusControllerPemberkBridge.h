@@ -180,6 +180,9 @@ class CSMBusControllerPemberkBridge : public CSMBusController {
   uint8_t OccupancyRead(ePemberkSibPriority priority, bool rereadFull);
 
   // Requests.
+  /// A record for `priority`, flushing it first when its pending FIFO is full; null when all
+  /// records are taken. The caller holds the queue lock.
+  sSMBRequest* TakeRecord(ePemberkSibPriority priority, const char* operation);
   uint32_t EnqueueOps(bool read, uint16_t device, const uint8_t* subAddr, size_t subAddrLen,
                       uint8_t* data, size_t dataLen, ePemberkSibPriority priority);
   uint32_t ReadInternal(uint16_t device, const uint8_t* subAddr, size_t subAddrLen, uint8_t* data,

@@ -34,6 +34,19 @@ Request* At(CFifo& fifo, size_t index) { return static_cast<Request*>(fifo.PeekB
 
 // Enqueueing.
 
+Request* CSMBusControllerPemberkBridge::TakeRecord(ePemberkSibPriority priority,
+                                                   const char* operation) {
+  if (pending_[priority]->IsFull()) {
+    CLogger::Log("%s: %s %s SW queue full, flush to recover %zu\n", NameGet(), operation,
+                 PriorityName(priority), size_t{kPendingEntries});
+    (void)QueueFlush(priority);
+  }
+  // With every record taken there is nothing to queue the request in.
+  auto* request = static_cast<Request*>(pool_->Get());
+  if (request == nullptr) VRN_ERROR("%s: %s no free request record", NameGet(), operation);
+  return request;
+}
+
 uint32_t CSMBusControllerPemberkBridge::EnqueueOps(bool read, uint16_t device,
                                                    const uint8_t* subAddr, size_t subAddrLen,
                                                    uint8_t* data, size_t dataLen,
@@ -43,16 +56,8 @@ uint32_t CSMBusControllerPemberkBridge::EnqueueOps(bool read, uint16_t device,
     return 1;
   }
   ResourceLock queue(queueLock_);
-  if (pending_[priority]->IsFull()) {
-    CLogger::Log("%s: %s %s SW queue full, flush to recover %zu\n", NameGet(), "EnqueueOps",
-                 PriorityName(priority), size_t{kPendingEntries});
-    (void)QueueFlush(priority);
-  }
-  auto* request = static_cast<Request*>(pool_->Get());
-  if (request == nullptr) {
-    VRN_ERROR("%s: %s no free request record", NameGet(), "EnqueueOps");
-    return 1;
-  }
+  Request* request = TakeRecord(priority, "EnqueueOps");
+  if (request == nullptr) return 1;
   *request = Request{
       .timeStamp = IspTimeCodeGet(),
       .operation = read ? Request::kRead : Request::kWrite,
@@ -92,16 +97,8 @@ uint32_t CSMBusControllerPemberkBridge::EnqueueQuickWrite(unsigned short device,
   const ePemberkSibPriority chosen = PriorityOf(priority);
   ResourceLock transaction(transactionLock_);
   ResourceLock queue(queueLock_);
-  if (pending_[chosen]->IsFull()) {
-    CLogger::Log("%s: %s %s SW queue full, flush to recover %zu\n", NameGet(), "EnqueueQuickWrite",
-                 PriorityName(chosen), size_t{kPendingEntries});
-    (void)QueueFlush(chosen);
-  }
-  auto* request = static_cast<Request*>(pool_->Get());
-  if (request == nullptr) {
-    VRN_ERROR("%s: %s no free request record", NameGet(), "EnqueueQuickWrite");
-    return 1;
-  }
+  Request* request = TakeRecord(chosen, "EnqueueQuickWrite");
+  if (request == nullptr) return 1;
   *request = Request{
       .timeStamp = IspTimeCodeGet(),
       .operation = Request::kWrite,
