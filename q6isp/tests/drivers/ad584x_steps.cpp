@@ -49,6 +49,9 @@ q6isp::sApsCalData FocusCalibration() {
   c.EFL = 0x40000;
   c.slopeClampLow = 0.8f;
   c.slopeClampHigh = 1.2f;
+  // The AD5842's coil reference: 18000 (the coil value's unit / 256) at 25 °C.
+  c.coilReferenceResistance = 18000;
+  c.coilReferenceTemp = 25;
   return c;
 }
 
@@ -124,6 +127,20 @@ uint64_t PositionStep(uint64_t, uint64_t, uint64_t) {
   return static_cast<uint32_t>(z);
 }
 
+/// a: calls of the estimate without a read. The last position (Q8 µm).
+uint64_t DecodeStep(uint64_t calls, uint64_t, uint64_t) {
+  int z = 0;
+  for (uint64_t i = 0; i < calls; ++i) driver->APSDeltaGetPosition(&z, 0, 0, 0.0f, false, false);
+  return static_cast<uint32_t>(z);
+}
+
+/// The coil value and temperature that the last coil read gave, packed.
+uint64_t CoilStep(uint64_t, uint64_t, uint64_t) {
+  int value = 0, temperature = 0;
+  driver->ApsGetCoilTemp(&value, &temperature);
+  return Pack(value, temperature);
+}
+
 /// a: signed drive.
 uint64_t DriveStep(uint64_t drive, uint64_t, uint64_t) {
   driver->ApsSetRawActuatorValue(static_cast<short>(Signed(drive)));
@@ -190,7 +207,8 @@ constexpr DrvStep kRows[] = {
     {"adapscal", &ApsCalStep}, {"adstart", &StartStep},      {"adpos", &PositionStep},
     {"addrive", &DriveStep},   {"adtemp", &TemperatureStep}, {"adtsd", &ThermalStep},
     {"adgrav", &GravityStep},  {"adol", &OpenLoopStep},      {"adois", &OisMoveStep},
-    {"adoisrd", &OisReadStep}, {"adnotch", &NotchStep},
+    {"adoisrd", &OisReadStep}, {"adnotch", &NotchStep},      {"addecode", &DecodeStep},
+    {"adcoil", &CoilStep},
 };
 
 }  // namespace
