@@ -105,6 +105,24 @@ uint64_t DummyStep(uint64_t, uint64_t, uint64_t) {
   return static_cast<uint32_t>(driver->Start());
 }
 
+/// An AD5844 whose stabiliser drive sum is limited, as a module's settings may limit it.
+class CLimitedAD5844 final : public CAutoFocusAD5844 {
+ public:
+  CLimitedAD5844(CSMBusController* bus, int32_t limit)
+      : CAutoFocusAD5844("AFDrv", nullptr, bus, 0x1C, true) {
+    tilvarDriveLimit = limit;
+  }
+};
+
+/// a: bus index, b: the drive-sum limit. An AD5844 strapped at 0x1C with that limit.
+uint64_t LimitedStep(uint64_t bus, uint64_t limit, uint64_t) {
+  delete driver;
+  driver =
+      new CLimitedAD5844(CSystemConfigurator::instance->SMBInstanceGet(static_cast<uint32_t>(bus)),
+                         static_cast<int32_t>(limit));
+  return driver->IDGet();
+}
+
 uint64_t OisCalStep(uint64_t, uint64_t, uint64_t) {
   const q6isp::sOisCalData record = StabiliserCalibration();
   driver->OisCalibrationDataSet(&record);
@@ -208,7 +226,7 @@ constexpr DrvStep kRows[] = {
     {"addrive", &DriveStep},   {"adtemp", &TemperatureStep}, {"adtsd", &ThermalStep},
     {"adgrav", &GravityStep},  {"adol", &OpenLoopStep},      {"adois", &OisMoveStep},
     {"adoisrd", &OisReadStep}, {"adnotch", &NotchStep},      {"addecode", &DecodeStep},
-    {"adcoil", &CoilStep},
+    {"adcoil", &CoilStep},     {"adlimit", &LimitedStep},
 };
 
 }  // namespace
