@@ -110,7 +110,7 @@ class CAVCController final : public CCENDROCommonController {
   void TakeBackFrame(const FrameNumbering& before);
   void RefuseFrame(uint32_t status);
   void CheckBinCount(const FrameRecord& frame);
-  void CollectDataFromTranscode(const sCCendroTranscodeDoneInternal& report);
+  void CollectDataFromTranscode(const CENDROControllerTranscodeDoneCmd& report);
 
   // Register programming (avc_pipe.cpp).
   uint32_t ContextHeight() const;

@@ -77,8 +77,8 @@ int CAVCController::PipeDone(sCmdInformation*, int mode) {
 }
 
 int CAVCController::TranscodeDone(const sCCendroTranscodeDoneInternal* report, int mode) {
-  const int result = RunOrPost(
-      kCmdTranscodeDone, const_cast<sCCendroTranscodeDoneInternal*>(report), mode, sizeof *report);
+  CENDROControllerTranscodeDoneCmd command = CENDROControllerTranscodeDoneCmd::Of(*report);
+  const int result = RunOrPost(kCmdTranscodeDone, &command, mode, sizeof command);
   return mode < 0 ? 0 : result;
 }
 
@@ -512,7 +512,7 @@ int CAVCController::ProcessTranscodeStart(void* argument) {
 }
 
 int CAVCController::ProcessTranscodeDone(void* argument) {
-  const auto& report = *static_cast<const sCCendroTranscodeDoneInternal*>(argument);
+  const auto& report = *static_cast<const CENDROControllerTranscodeDoneCmd*>(argument);
   const uint32_t context = enc_.transcode_context_id;
   FrameRecord& frame = enc_.frames[context];
   if (refused_[context] != 0) {
@@ -580,7 +580,7 @@ void CAVCController::CheckBinCount(const FrameRecord& frame) {
     reinterpret_cast<wire::CODED_DATA_HDR*>(mapped.bytes().data())->cabac_zero_words = words;
 }
 
-void CAVCController::CollectDataFromTranscode(const sCCendroTranscodeDoneInternal& report) {
+void CAVCController::CollectDataFromTranscode(const CENDROControllerTranscodeDoneCmd& report) {
   const FrameRecord& frame = enc_.frames[enc_.transcode_context_id];
   MappedMemory mapped(frame.coded_data_header, sizeof(wire::CODED_DATA_HDR));
   if (!mapped.mapped()) return;

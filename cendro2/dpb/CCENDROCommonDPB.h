@@ -72,7 +72,10 @@ class CCENDROCommonDPB {
                                             uint32_t lookAheadPassIndex);
 
   /// The pass of the calls that follow.
-  void SelectPass(uint32_t pass) { pass_ = pass != 0; }
+  void SelectPass(uint32_t pass) {
+    pass_ = pass != 0;
+    m_ctx_ = &contexts_[pass_];
+  }
 
   const PlaneSizes& plane_sizes() const { return planes_; }
 
@@ -106,8 +109,8 @@ class CCENDROCommonDPB {
   static PlaneSizes CompressedPlanes(const DpbFormat& format, uint32_t block_rows);
 
   unsigned pass() const { return pass_; }
-  PassContext& context() { return contexts_[pass_]; }
-  const PassContext& context() const { return contexts_[pass_]; }
+  PassContext& context() { return *m_ctx_; }
+  const PassContext& context() const { return *m_ctx_; }
   PictureList& pictures() { return context().pictures; }
   const Trace& log() const { return log_; }
 
@@ -131,6 +134,8 @@ class CCENDROCommonDPB {
   const Trace log_;
   std::array<PassContext, CENDROVIDEOENCODER_LOOKAHEAD_MAX_PASSES> contexts_{};
   unsigned pass_ = 0;
+  /// The context of `pass_`.
+  PassContext* m_ctx_ = &contexts_[0];
 };
 
 }  // namespace cendro

@@ -49,14 +49,16 @@ void CFrameType::DecideFirst(RCFrameInfo& frame) {
     // Let the limit fall half a frame before one that follows a whole number of fours.
     frameDuration_ = static_cast<float>(frame.timeScale) / settings_.expectedFrameRate;
     const double frames = 4 * std::floor((keyIntervalThreshold_ / frameDuration_ + 3) / 4) + 1;
-    keyIntervalThreshold_ =
+    keyIntervalThreshold_ = idrIntervalThreshold_ =
         base::SaturateCast<int64_t>(frameDuration_ * frames - frameDuration_ / 2);
   }
 
   Context& state = context();
   state.decision = {.type = Type::kIdr, .anchorFlag = state.decision.anchorFlag};
-  state.last_key = state.last_idr = {.frame = 0, .time = frame.pts};
-  state.paceTime = frame.pts;
+  state.lastWasB = false;
+  state.lastIdrTime = state.lastKeyTime = state.paceTime = frame.pts;
+  keyFrameIntervalFrames_ = idrIntervalFrames_ = settings_.keyFramePeriod;
+  state.lastIdrFrame = state.lastKeyFrame = 0;
   state.bCountdown = settings_.numBFrames;
   state.lastNumber = state.numberOffset = frame.hierarchicalNumber = 0;
 }
@@ -64,38 +66,38 @@ void CFrameType::DecideFirst(RCFrameInfo& frame) {
 void CFrameType::SetTimeScale(uint32_t time_scale) {
   constexpr uint64_t kUnitsPerSecond = 10'000, kToleranceDivisor = 2'000;
   const uint64_t scaled = settings_.maxKeyFrameIntervalDuration * time_scale;
-  keyIntervalTicks_ = scaled / kUnitsPerSecond;
-  keyIntervalThreshold_ = keyIntervalTicks_ - scaled / (kUnitsPerSecond * kToleranceDivisor);
+  keyIntervalTicks_ = idrIntervalTicks_ = scaled / kUnitsPerSecond;
+  keyIntervalThreshold_ = idrIntervalThreshold_ =
+      keyIntervalTicks_ - scaled / (kUnitsPerSecond * kToleranceDivisor);
   timeScale_ = time_scale;
 }
 
 void CFrameType::FollowTimeScale(uint32_t time_scale) {
   if (time_scale == timeScale_) return;
-  for (CadencePoint* const point : {&context().last_key, &context().last_idr}) {
-    point->time = Rescale(point->time, time_scale, timeScale_);
+  for (uint64_t* const time : {&context().lastKeyTime, &context().lastIdrTime}) {
+    *time = Rescale(*time, time_scale, timeScale_);
   }
   SetTimeScale(time_scale);
 }
 
-bool CFrameType::HasTimeLimit(const RCFrameInfo& frame) const {
-  return settings_.maxKeyFrameIntervalDuration != 0 && IsTimed(frame);
-}
-
 CFrameType::Due CFrameType::DueFlat(const RCFrameInfo& frame) {
-  const auto over = [&](const CadencePoint& point) {
-    return point.FramesTo(frame) >= settings_.keyFramePeriod ||
-           (HasTimeLimit(frame) && point.TicksTo(frame) >= keyIntervalThreshold_);
-  };
-  return {.key = frame.forceKind != ForceKind::kNone || over(context().last_key),
-          .idr = frame.forceKind == ForceKind::kIdr || over(context().last_idr)};
+  const Context& state = context();
+  const bool key_over =
+      FramesSince(state.lastKeyFrame, frame) >= keyFrameIntervalFrames_ ||
+      (hasTime(frame) && TicksSince(state.lastKeyTime, frame) >= keyIntervalThreshold_);
+  const bool idr_over =
+      FramesSince(state.lastIdrFrame, frame) >= idrIntervalFrames_ ||
+      (hasTime(frame) && TicksSince(state.lastIdrTime, frame) >= idrIntervalThreshold_);
+  return {.key = frame.forceKind != ForceKind::kNone || key_over,
+          .idr = frame.forceKind == ForceKind::kIdr || idr_over};
 }
 
 CFrameType::Type CFrameType::DecideFlat(const RCFrameInfo& frame) {
   const Due due = DueFlat(frame);
-  if (settings_.numBFrames == 0) {
+  if (!hasBFrames()) {
     if (due.key) return FlatKeyFrame(frame, due.idr);
     const bool low_delay_b = settings_.lowDelay && !keyFrameFlag.load(std::memory_order_relaxed);
-    if (low_delay_b) return Type::kB;
+    if (low_delay_b) return LowDelayB();
     if (settings_.lowDelay) keyFrameFlag.store(false, std::memory_order_relaxed);
     return NextP();
   }
@@ -105,37 +107,57 @@ CFrameType::Type CFrameType::DecideFlat(const RCFrameInfo& frame) {
   if (!due.key || within_run) return to_come > 0 ? NextB() : NextP();
 
   // B frames may not refer across a closed group's end, so a P frame ends their run first.
-  const bool after_b = context().decision.type == Type::kB;
-  if (after_b && (due.idr || settings_.closedGop)) return NextP();
+  if (context().lastWasB && (due.idr || settings_.closedGop)) return NextP();
   return FlatKeyFrame(frame, due.idr);
 }
 
 CFrameType::Type CFrameType::NextB() {
   --context().bCountdown;
+  context().lastWasB = true;
+  return Type::kB;
+}
+
+CFrameType::Type CFrameType::LowDelayB() {
+  context().lastWasB = true;
   return Type::kB;
 }
 
 CFrameType::Type CFrameType::NextP() {
   context().bCountdown = settings_.numBFrames;
+  context().lastWasB = false;
   context().decision.anchorFlag = false;
   return Type::kP;
 }
 
 /// A key frame that comes late leaves the cadence where it should have been; a forced one moves it.
 CFrameType::Type CFrameType::FlatKeyFrame(const RCFrameInfo& frame, bool idr) {
-  const auto advance = [&](CadencePoint& point, bool forced, int64_t lateness) {
-    const int64_t period = settings_.keyFramePeriod;
-    point.frame = !forced && point.FramesTo(frame) >= period + lateness ? point.frame + period
-                                                                        : frame.frameNumber;
-    point.time =
-        !forced && point.TicksTo(frame) >= base::WrappingAdd(keyIntervalThreshold_, lateness)
-            ? point.time + keyIntervalTicks_
+  struct Cadence {
+    uint64_t& frame;
+    uint64_t& time;
+    int64_t frames;
+    int64_t ticks;
+    int64_t threshold;
+  };
+  const auto advance = [&](Cadence cadence, bool forced, int64_t lateness) {
+    cadence.frame = !forced && FramesSince(cadence.frame, frame) >= cadence.frames + lateness
+                        ? cadence.frame + cadence.frames
+                        : frame.frameNumber;
+    cadence.time =
+        !forced && TicksSince(cadence.time, frame) >= base::WrappingAdd(cadence.threshold, lateness)
+            ? cadence.time + cadence.ticks
             : frame.pts;
   };
   Context& state = context();
   state.bCountdown = settings_.numBFrames;
-  advance(state.last_key, frame.forceKind != ForceKind::kNone, /*lateness=*/0);
-  if (idr) advance(state.last_idr, frame.forceKind == ForceKind::kIdr, /*lateness=*/1);
+  state.lastWasB = false;
+  advance({state.lastKeyFrame, state.lastKeyTime, keyFrameIntervalFrames_, keyIntervalTicks_,
+           keyIntervalThreshold_},
+          frame.forceKind != ForceKind::kNone, /*lateness=*/0);
+  if (idr) {
+    advance({state.lastIdrFrame, state.lastIdrTime, idrIntervalFrames_, idrIntervalTicks_,
+             idrIntervalThreshold_},
+            frame.forceKind == ForceKind::kIdr, /*lateness=*/1);
+  }
   NoteKeyFrame();
   return idr ? Type::kIdr : Type::kI;
 }

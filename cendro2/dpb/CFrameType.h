@@ -18,6 +18,8 @@ struct sCFrameTypeInitParams {
   /// The longest time between key frames, in 0.1 ms; 0 for no limit.
   uint64_t maxKeyFrameIntervalDuration;
   uint32_t keyFramePeriod;
+  /// The same period again; the decision goes by keyFramePeriod alone.
+  uint32_t idrFramePeriod;
   uint32_t numBFrames;
   bool closedGop;
   uint32_t lowDelay;
@@ -56,25 +58,20 @@ class CFrameType {
  private:
   using Type = cendro::FrameType;
 
-  /// Where a cadence last fell.
-  struct CadencePoint {
-    uint64_t frame;
-    uint64_t time;
-
-    int64_t FramesTo(const RCFrameInfo& now) const { return now.frameNumber - frame; }
-    int64_t TicksTo(const RCFrameInfo& now) const { return now.pts - time; }
-  };
-
   struct Due {
     bool key;
     bool idr;
   };
 
   struct Context {
-    CadencePoint last_key;
-    CadencePoint last_idr;
+    /// Where the IDR and the key-frame cadences last fell: the frame index and its time stamp.
+    uint64_t lastIdrFrame;
+    uint64_t lastKeyFrame;
+    uint64_t lastIdrTime;
+    uint64_t lastKeyTime;
     FrameDecision decision;
     uint32_t bCountdown;
+    bool lastWasB;
 
     /// Hierarchical numbers: of the last frame, the last key frame and the last anchor of a cycle.
     uint32_t lastNumber;
@@ -89,7 +86,14 @@ class CFrameType {
 
   Context& context() { return contexts_[contextIndex_]; }
   static bool IsTimed(const RCFrameInfo& frame) { return frame.pts != 0 && frame.timeScale != 0; }
-  bool HasTimeLimit(const RCFrameInfo& frame) const;
+  static int64_t FramesSince(uint64_t frame, const RCFrameInfo& now) {
+    return now.frameNumber - frame;
+  }
+  static int64_t TicksSince(uint64_t time, const RCFrameInfo& now) { return now.pts - time; }
+  bool hasTimeLimit() const { return settings_.maxKeyFrameIntervalDuration != 0; }
+  /// The time limit applies to this frame.
+  bool hasTime(const RCFrameInfo& frame) const { return hasTimeLimit() && IsTimed(frame); }
+  bool hasBFrames() const { return settings_.numBFrames != 0; }
 
   void DecideFirst(RCFrameInfo& frame);
   void SetTimeScale(uint32_t time_scale);
@@ -99,6 +103,7 @@ class CFrameType {
   Type FlatKeyFrame(const RCFrameInfo& frame, bool idr);
   Type NextB();
   Type NextP();
+  Type LowDelayB();
   static void NoteKeyFrame();
 
   // frame_hierarchy.cpp
@@ -119,9 +124,14 @@ class CFrameType {
 
   sCFrameTypeInitParams settings_{};
   uint32_t timeScale_ = 0;
-  /// The key-frame interval in ticks, and the slightly shorter time at which it counts as over.
+  /// The cadences in frames, as of the first frame.
+  int64_t keyFrameIntervalFrames_ = 0;
+  int64_t idrIntervalFrames_ = 0;
+  /// The cadences in ticks, and the slightly shorter times at which they count as over.
   int64_t keyIntervalTicks_ = 0;
   int64_t keyIntervalThreshold_ = 0;
+  int64_t idrIntervalTicks_ = 0;
+  int64_t idrIntervalThreshold_ = 0;
   double frameDuration_ = 0;
   Context contexts_[2]{};
   unsigned contextIndex_ = 0;

@@ -82,19 +82,39 @@ DpbEntry& PictureList::MarkIdr() {
 bool PictureList::MarkReference(DpbEntry& entry, const Trace& log) {
   entry.reference_type = ReferenceType::Short_term;
   ++references_marked_;
-  if (list_.front() == list_.back()) {
-    log("RemoveDPBEntry ERROR: (entry->previous == NULL) && (entry->next == NULL)\n");
+  if (!RemoveDPBEntry(&entry, log)) {
     log("DPBBuffer ERROR: RemoveDPBEntry failed\n");
     return false;
   }
-  list_.Remove(entry);
-  list_.PushFront(entry);
+  if (!InsertBeforeDPBEntry(list_.front(), entry, log)) return false;
 
   // The sliding window. Until the list has filled, this slot is free already.
   DpbEntry& oldest = *list_.back();
   oldest.reference_type = ReferenceType::Invalid;
   oldest.frame_type = FrameType::kUndecided;
   oldest.poc = kNoPoc;
+  return true;
+}
+
+bool PictureList::RemoveDPBEntry(DpbEntry* entry, const Trace& log) {
+  if (entry == nullptr) {
+    log("RemoveDPBEntry ERROR: entry == NULL\n");
+    return false;
+  }
+  if (List::Previous(*entry) == nullptr && List::Next(*entry) == nullptr) {
+    log("RemoveDPBEntry ERROR: (entry->previous == NULL) && (entry->next == NULL)\n");
+    return false;
+  }
+  list_.Remove(*entry);
+  return true;
+}
+
+bool PictureList::InsertBeforeDPBEntry(DpbEntry* position, DpbEntry& entry, const Trace& log) {
+  if (position == nullptr) {
+    log("InsertBeforeDPBEntry ERROR: entry == NULL\n");
+    return false;
+  }
+  list_.InsertBefore(position, entry);
   return true;
 }
 

@@ -71,6 +71,11 @@ class PictureList {
   void MoveFreeSlotsToTheEnd();
 
  private:
+  /// Unlinks `entry`; it fails on the only entry of the list, which must stay.
+  [[nodiscard]] bool RemoveDPBEntry(DpbEntry* entry, const Trace& log);
+  /// Links `entry` in front of `position`, which must be an entry of the list.
+  [[nodiscard]] bool InsertBeforeDPBEntry(DpbEntry* position, DpbEntry& entry, const Trace& log);
+
   std::array<DpbEntry, kDpbSlots> slots_{};
   List list_;
   uint32_t num_ref_frame_ = 0;

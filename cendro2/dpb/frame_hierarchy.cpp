@@ -49,29 +49,34 @@ void CFrameType::MeasureFrameDuration(const RCFrameInfo& frame) {
   if (settings_.expectedFrameRate != kRateNotSet) {
     frameDuration_ = static_cast<double>(frame.timeScale) / settings_.expectedFrameRate;
   } else if (frame.frameNumber < CycleLength()) {
-    frameDuration_ = context().last_key.TicksTo(frame) / frame.frameNumber;
+    frameDuration_ = TicksSince(context().lastKeyTime, frame) / frame.frameNumber;
   }
 }
 
 /// With B frames a key frame falls due one frame early, to leave room for the P frame before it.
 CFrameType::Due CFrameType::DueHierarchical(const RCFrameInfo& frame) {
   const bool early = !only_p();
-  const auto over = [&](const CadencePoint& point, bool count_early) {
-    return point.FramesTo(frame) >= int64_t{settings_.keyFramePeriod} - count_early ||
-           (HasTimeLimit(frame) &&
-            keyIntervalThreshold_ - (early ? frameDuration_ : 0) <= point.TicksTo(frame));
-  };
-  return {.key = frame.forceKind != ForceKind::kNone ||
-                 over(context().last_key, early && settings_.closedGop),
-          .idr = frame.forceKind == ForceKind::kIdr || over(context().last_idr, early)};
+  const double slack = early ? frameDuration_ : 0;
+  const Context& state = context();
+  const bool key_over =
+      FramesSince(state.lastKeyFrame, frame) >=
+          keyFrameIntervalFrames_ - (early && settings_.closedGop) ||
+      (hasTime(frame) && keyIntervalThreshold_ - slack <= TicksSince(state.lastKeyTime, frame));
+  const bool idr_over =
+      FramesSince(state.lastIdrFrame, frame) >= idrIntervalFrames_ - early ||
+      (hasTime(frame) && idrIntervalThreshold_ - slack <= TicksSince(state.lastIdrTime, frame));
+  return {.key = frame.forceKind != ForceKind::kNone || key_over,
+          .idr = frame.forceKind == ForceKind::kIdr || idr_over};
 }
 
 int64_t CFrameType::NumberByTime(const RCFrameInfo& frame) {
   const Context& state = context();
-  const CadencePoint& origin = settings_.closedGop ? state.last_idr : state.last_key;
+  const uint64_t origin_frame = settings_.closedGop ? state.lastIdrFrame : state.lastKeyFrame;
+  const uint64_t origin_time = settings_.closedGop ? state.lastIdrTime : state.lastKeyTime;
   const int64_t frames =
-      IsTimed(frame) ? base::SaturateCast<int32_t>(origin.TicksTo(frame) / frameDuration_ + 0.5)
-                     : origin.FramesTo(frame);
+      IsTimed(frame)
+          ? base::SaturateCast<int32_t>(TicksSince(origin_time, frame) / frameDuration_ + 0.5)
+          : FramesSince(origin_frame, frame);
   return frames + (settings_.closedGop ? 0 : state.numberOffset);
 }
 
@@ -147,9 +152,11 @@ void CFrameType::HierarchicalKeyFrame(RCFrameInfo& frame) {
   Context& state = context();
   const bool idr = frame.forceKind == ForceKind::kIdr || settings_.closedGop;
   Place(idr ? Type::kIdr : Type::kI, 0);
-  state.last_key = {.frame = frame.frameNumber, .time = frame.pts};
+  state.lastKeyFrame = frame.frameNumber;
+  state.lastKeyTime = frame.pts;
   if (idr) {
-    state.last_idr = state.last_key;
+    state.lastIdrFrame = state.lastKeyFrame;
+    state.lastIdrTime = state.lastKeyTime;
     frame.hierarchicalNumber = 0;
   }
   state.numberOffset = frame.hierarchicalNumber;
@@ -184,6 +191,7 @@ void CFrameType::Place(Type type, uint32_t position) {
                     .temporalId = kTemporalIds[settings_.hierarchyLevels][position],
                     .layer = LayerAt(position),
                     .anchorFlag = type != Type::kP && state.decision.anchorFlag};
+  state.lastWasB = type == Type::kB || type == Type::kReferenceB;
   state.cyclePosition = position;
 }
 

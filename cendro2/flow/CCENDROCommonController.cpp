@@ -29,7 +29,7 @@ bool CarriesRecord(int code) {
 }
 
 static_assert(sizeof(sCmdInformation) <= vrn::kCommandArgumentsSize &&
-              sizeof(sCCendroTranscodeDoneInternal) <= vrn::kCommandArgumentsSize);
+              sizeof(CENDROControllerTranscodeDoneCmd) <= vrn::kCommandArgumentsSize);
 
 /// Argument bytes of a posted command of `code` that carries no record.
 size_t MarkerSize(int code) { return code == kCmdReset ? 0 : 1; }

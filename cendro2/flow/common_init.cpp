@@ -166,6 +166,7 @@ sCFrameTypeInitParams CCENDROCommonController::FrameTypeParamsOf(const std::byte
   const auto rc = FieldOf<wire::CENDRO_FW_RC_PARAMS>(video, offsetof(CENDRO_VIDEO_PARAMS, rc));
   return {.maxKeyFrameIntervalDuration = rc.frame_type_setting,
           .keyFramePeriod = rc.ui32IdrPeriod,
+          .idrFramePeriod = rc.ui32IdrPeriod,
           .numBFrames = FieldOf<uint32_t>(video, offsetof(CENDRO_VIDEO_PARAMS, BFrames)),
           .closedGop = true,
           .lowDelay = FieldOf<uint32_t>(video, offsetof(CENDRO_VIDEO_PARAMS, LowDelay)),

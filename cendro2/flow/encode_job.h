@@ -55,6 +55,21 @@ struct sCCendroTranscodeDoneInternal {
   const uint32_t* sizes;
 };
 
+/// The end of a transcode as the controller's task takes it: the report without its codec.
+struct CENDROControllerTranscodeDoneCmd {
+  uint32_t position_count;
+  const uint32_t* positions;
+  uint32_t size_count;
+  const uint32_t* sizes;
+
+  static CENDROControllerTranscodeDoneCmd Of(const sCCendroTranscodeDoneInternal& report) {
+    return {.position_count = report.position_count,
+            .positions = report.positions,
+            .size_count = report.size_count,
+            .sizes = report.sizes};
+  }
+};
+
 /// Notification types that a codec controller sends to the flow controller.
 enum NotificationId : uint32_t {
   NOTIFICATION_GET_PIPE_STATS_DONE = 0,

@@ -85,8 +85,9 @@ int CHEVCController::PipeDone(sCmdInformation* job, int mode) {
   return RunStage("PipeDone", "=====pipe done=====\n", kCmdPipeDone, job, mode, 0);
 }
 int CHEVCController::TranscodeDone(const sCCendroTranscodeDoneInternal* report, int mode) {
-  return RunStage("TranscodeDone", "=====transcode done=====\n", kCmdTranscodeDone,
-                  const_cast<sCCendroTranscodeDoneInternal*>(report), mode, sizeof *report);
+  CENDROControllerTranscodeDoneCmd command = CENDROControllerTranscodeDoneCmd::Of(*report);
+  return RunStage("TranscodeDone", "=====transcode done=====\n", kCmdTranscodeDone, &command, mode,
+                  sizeof command);
 }
 
 }  // namespace cendro

@@ -372,17 +372,18 @@ class CHEVCController final : public CCENDROCommonController {
   // The transcode (hevc_transcode.cpp, hevc_slice_headers.cpp).
   void SetTranscodeCommon();
   void SetTranscode(unsigned unit);
-  void CollectDataFromTranscode(const sCCendroTranscodeDoneInternal& report);
+  void CollectDataFromTranscode(const CENDROControllerTranscodeDoneCmd& report);
   bool StitchingTaskInUse() const;
   void StartStitchingTask();
   /// The coding-tree rows that the current transcode run delivers.
   uint32_t RowsToStitch() const;
   /// Brings the run's rows into the output unless the stitching task already has.
-  void StitchRun(const sCCendroTranscodeDoneInternal& report);
+  void StitchRun(const CENDROControllerTranscodeDoneCmd& report);
   /// How many of the run's rows, in order, fit both their temporary buffer and the output.
-  uint32_t RowsThatFit(const sCCendroTranscodeDoneInternal& report) const;
-  void StitchByDma(const sCCendroTranscodeDoneInternal& report, uint32_t rows, uint32_t free_slots);
-  void StitchByProcessor(const sCCendroTranscodeDoneInternal& report, uint32_t rows);
+  uint32_t RowsThatFit(const CENDROControllerTranscodeDoneCmd& report) const;
+  void StitchByDma(const CENDROControllerTranscodeDoneCmd& report, uint32_t rows,
+                   uint32_t free_slots);
+  void StitchByProcessor(const CENDROControllerTranscodeDoneCmd& report, uint32_t rows);
   void CountTranscodedFrame(const HevcPipeContext& context, bool frame_done);
   // The separate LRME pass.
   void ResetLrmeChannels();
@@ -412,8 +413,8 @@ class CHEVCController final : public CCENDROCommonController {
   /// The layout of a run that begins at the picture's coding-tree row `first_row`.
   SliceLayout LayoutOf(const HEVC_SLICE_HEADER_PARAMS& slice, uint32_t first_row) const;
   /// The report with each slice's start offset worked out from the grouping of its rows.
-  sCCendroTranscodeDoneInternal WithSliceOffsets(const sCCendroTranscodeDoneInternal& report);
-  uint32_t WriteSliceHeadersHevc(const sCCendroTranscodeDoneInternal& report);
+  CENDROControllerTranscodeDoneCmd WithSliceOffsets(const CENDROControllerTranscodeDoneCmd& report);
+  uint32_t WriteSliceHeadersHevc(const CENDROControllerTranscodeDoneCmd& report);
   /// Answers the header's length in bits with its start code; 0 when it could not be written.
   uint32_t WriteHeader(HEVC_SLICE_HEADER_PARAMS& slice, const HEVC_RPS& rps,
                        wire::CODED_DATA_HDR& header, uint32_t entry, uint32_t destination);

@@ -61,7 +61,7 @@ uint32_t CHEVCController::WriteHeader(HEVC_SLICE_HEADER_PARAMS& slice, const HEV
   return *bits;
 }
 
-uint32_t CHEVCController::WriteSliceHeadersHevc(const sCCendroTranscodeDoneInternal& report) {
+uint32_t CHEVCController::WriteSliceHeadersHevc(const CENDROControllerTranscodeDoneCmd& report) {
   HevcPipeContext& current = context(enc_.transcode_context_id);
   MappedMemory mapped(current.coded_data_header, sizeof(wire::CODED_DATA_HDR));
   if (!mapped.mapped()) return 0;

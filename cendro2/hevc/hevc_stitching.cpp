@@ -49,7 +49,7 @@ uint32_t CHEVCController::RowsToStitch() const {
   return (records_->sps.pic_height_in_luma_samples + 31) / 32;
 }
 
-void CHEVCController::StitchRun(const sCCendroTranscodeDoneInternal& report) {
+void CHEVCController::StitchRun(const CENDROControllerTranscodeDoneCmd& report) {
   bool cancelled = false;
   if (StitchingTaskInUse()) {
     os::Wait(stitching_->done);
@@ -71,7 +71,7 @@ void CHEVCController::StitchRun(const sCCendroTranscodeDoneInternal& report) {
   }
 }
 
-uint32_t CHEVCController::RowsThatFit(const sCCendroTranscodeDoneInternal& report) const {
+uint32_t CHEVCController::RowsThatFit(const CENDROControllerTranscodeDoneCmd& report) const {
   std::array<uint32_t, 2> taken{};
   uint32_t written = 0;
   uint32_t rows = 0;
@@ -85,7 +85,7 @@ uint32_t CHEVCController::RowsThatFit(const sCCendroTranscodeDoneInternal& repor
   return rows;
 }
 
-void CHEVCController::StitchByDma(const sCCendroTranscodeDoneInternal& report, uint32_t rows,
+void CHEVCController::StitchByDma(const CENDROControllerTranscodeDoneCmd& report, uint32_t rows,
                                   uint32_t free_slots) {
   const hal::Window r = registers();
   std::array<uint32_t, 2> taken{};
@@ -117,7 +117,7 @@ void CHEVCController::StitchByDma(const sCCendroTranscodeDoneInternal& report, u
   }
 }
 
-void CHEVCController::StitchByProcessor(const sCCendroTranscodeDoneInternal& report,
+void CHEVCController::StitchByProcessor(const CENDROControllerTranscodeDoneCmd& report,
                                         uint32_t rows) {
   MappedMemory output(current_address_, run_bytes_);
   MappedMemory even(temporary_[0], temporary_size_);

@@ -227,8 +227,8 @@ SliceLayout CHEVCController::LayoutOf(const HEVC_SLICE_HEADER_PARAMS& slice,
           .first_row = first_row};
 }
 
-sCCendroTranscodeDoneInternal CHEVCController::WithSliceOffsets(
-    const sCCendroTranscodeDoneInternal& report) {
+CENDROControllerTranscodeDoneCmd CHEVCController::WithSliceOffsets(
+    const CENDROControllerTranscodeDoneCmd& report) {
   const HevcPipeContext& current = context(enc_.transcode_context_id);
   const SliceLayout layout = LayoutOf(current.slice, current.first_row / 2);
   const uint32_t count = std::min<uint32_t>(report.position_count, slice_offsets_.size());
@@ -243,14 +243,14 @@ sCCendroTranscodeDoneInternal CHEVCController::WithSliceOffsets(
     // The next slice starts where this group's bytes end.
     if (r < n && group + 1 < count) slice_offsets_[group + 1] = running;
   }
-  sCCendroTranscodeDoneInternal grouped = report;
+  CENDROControllerTranscodeDoneCmd grouped = report;
   grouped.position_count = count;
   grouped.positions = slice_offsets_.data();
   return grouped;
 }
 
 int CHEVCController::ProcessTranscodeDone(void* argument) {
-  const auto& report = *static_cast<const sCCendroTranscodeDoneInternal*>(argument);
+  const auto& report = *static_cast<const CENDROControllerTranscodeDoneCmd*>(argument);
   const hal::Window r = registers();
   HevcPipeContext& current = context(enc_.transcode_context_id);
   CLogger::Print("+ CHEVCController::ProcessTranscodeDone thread:%ld, contextID %d\n", 0L,
@@ -276,7 +276,7 @@ int CHEVCController::ProcessTranscodeDone(void* argument) {
   // height alone misses the rows of a run that takes the rest of the picture, which it does when
   // fewer than 6 rows would remain after it.
   transcode_rows_ = RowsToStitch();
-  const sCCendroTranscodeDoneInternal grouped = WithSliceOffsets(report);
+  const CENDROControllerTranscodeDoneCmd grouped = WithSliceOffsets(report);
   CollectDataFromTranscode(grouped);
   const uint32_t header_bytes = WriteSliceHeadersHevc(grouped);
   uint32_t status = wire::kDone;
@@ -307,7 +307,7 @@ int CHEVCController::ProcessTranscodeDone(void* argument) {
   return 0;
 }
 
-void CHEVCController::CollectDataFromTranscode(const sCCendroTranscodeDoneInternal& report) {
+void CHEVCController::CollectDataFromTranscode(const CENDROControllerTranscodeDoneCmd& report) {
   HevcPipeContext& current = context(enc_.transcode_context_id);
   MappedMemory mapped(current.coded_data_header, sizeof(wire::CODED_DATA_HDR));
   if (!mapped.mapped()) return;

@@ -7,7 +7,7 @@
 namespace cendro {
 
 bool BitrateSchedule::Request(uint32_t wanted, const QpRequest& frame) {
-  if (wanted == 0 || wanted == bitrate_ || ramp_ != Ramp::kNone) return false;
+  if (wanted == 0 || wanted == bitrate_ || bitrateChangeHandled_) return false;
   if (frame.changeAtIntraOnly && !IsWorthAnIntraChange(wanted, frame.slice_type)) return false;
   if (!frame.rampBitrate) {
     bitrate_ = wanted;
@@ -15,7 +15,7 @@ bool BitrateSchedule::Request(uint32_t wanted, const QpRequest& frame) {
   }
 
   constexpr int64_t kRampSteps = 10;
-  ramp_ = Ramp::kPending;
+  bitrateChangePending_ = bitrateChangeHandled_ = true;
   rampRate_ = bitrate_;
   requestedBitrate_ = wanted;
   rampStep_ = (requestedBitrate_ - rampRate_ + kRampSteps / 2) / kRampSteps;
@@ -30,17 +30,19 @@ bool BitrateSchedule::IsWorthAnIntraChange(uint32_t wanted, SliceType slice_type
 }
 
 void BitrateSchedule::BeginPendingRamp() {
-  if (ramp_ == Ramp::kPending) ramp_ = Ramp::kActive;
+  if (!bitrateChangePending_) return;
+  bitrateChangePending_ = false;
+  rampActive_ = true;
 }
 
 int BitrateSchedule::StepRamp() {
-  if (ramp_ != Ramp::kActive) return 0;
+  if (!rampActive_) return 0;
   const bool lowering = requestedBitrate_ < rampRate_;
   // A change too small for a step is made whole, or the ramp would block all later changes.
   const int64_t next = rampStep_ != 0 ? rampRate_ + rampStep_ : requestedBitrate_;
   bitrate_ = rampRate_ =
       lowering ? std::max(next, requestedBitrate_) : std::min(next, requestedBitrate_);
-  if (rampRate_ == requestedBitrate_) ramp_ = Ramp::kNone;
+  if (rampRate_ == requestedBitrate_) rampActive_ = bitrateChangeHandled_ = false;
   return lowering ? -1 : 1;
 }
 

@@ -24,13 +24,15 @@ class BitrateSchedule {
   bool has_ramped() const { return rampStep_ != 0; }
 
  private:
-  enum class Ramp : uint8_t { kNone, kPending, kActive };
-
   bool IsWorthAnIntraChange(uint32_t wanted, SliceType slice_type);
 
   uint32_t bitrate_;
   uint32_t lastSeenBitrate_;
-  Ramp ramp_ = Ramp::kNone;
+  /// A ramp waits for the next intra frame, and then runs. While either holds, the change is
+  /// handled and the client's further changes are ignored.
+  bool bitrateChangePending_ = false;
+  bool rampActive_ = false;
+  bool bitrateChangeHandled_ = false;
   int64_t rampRate_ = 0;
   int64_t requestedBitrate_ = 0;
   int64_t rampStep_ = 0;

@@ -8,6 +8,8 @@ void ComplexityModel::Learn(const StreamSettings& stream, const FrameResult& fra
                             uint32_t bits) {
   rawComplexity_ = smoothedComplexity_ = calculateComplexity(stream, frame);
   if (!trivial()) {
+    complexitySample_ = rawComplexity_;
+    complexitySampleCount_ = 1;
     smoothedComplexity_ = std::max(PowerThreeQuarters(rawComplexity_), 1.0f);
     modelSum_ += step * bits / smoothedComplexity_;
   }
@@ -19,17 +21,19 @@ float ComplexityModel::calculateComplexity(const StreamSettings& stream, const F
   const sCRCStatPerFrame& measured = frame.statistics;
   const bool intra = frame.slice_type == SliceType::kI || frame.slice_type == SliceType::kSi;
   if (accumulateCount_ <= 1) {
-    intra_.Restart(measured.complexityIntra);
-    inter_.Restart(measured.complexityInter);
+    intraSum_ = measured.complexityIntra;
+    interSum_ = measured.complexityInter;
+    intraWeight_ = interWeight_ = 1;
   } else if (intra && !stream.all_intra()) {  // It says nothing about the frames that follow.
-    intra_.Add(intra_.value(), kDecay);
-    inter_.Add(inter_.value(), kDecay);
+    Decay(intraSum_, intraWeight_, intraSum_ / intraWeight_, kDecay);
+    Decay(interSum_, interWeight_, interSum_ / interWeight_, kDecay);
   } else {
-    intra_.Add(measured.complexityIntra, kDecay);
-    inter_.Add(measured.complexityInter, kDecay);
+    Decay(intraSum_, intraWeight_, measured.complexityIntra, kDecay);
+    Decay(interSum_, interWeight_, measured.complexityInter, kDecay);
   }
-  per_block_.Add((intra_.value() + inter_.value()) / stream.numBlocks, kDecay);
-  return per_block_.value();
+  const float per_block = (intraSum_ / intraWeight_ + interSum_ / interWeight_) / stream.numBlocks;
+  Decay(complexityMean_, complexityMeanCount_, per_block, kDecay);
+  return complexityMean_ / complexityMeanCount_;
 }
 
 }  // namespace cendro

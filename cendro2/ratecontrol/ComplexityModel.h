@@ -29,11 +29,18 @@ class ComplexityModel {
 
   float calculateComplexity(const StreamSettings& stream, const FrameResult& frame);
 
-  DecayingMean intra_;
-  DecayingMean inter_;
-  DecayingMean per_block_;
+  // Decaying means of the intra and inter costs, and of their sum per block.
+  float intraSum_ = 0;
+  float intraWeight_ = 0;
+  float interSum_ = 0;
+  float interWeight_ = 0;
+  float complexityMean_ = 0;
+  float complexityMeanCount_ = 0;
   uint32_t accumulateCount_ = 0;
   float rawComplexity_ = 0;
+  /// The last complexity that was not trivial.
+  float complexitySample_ = 0;
+  float complexitySampleCount_ = 0;
   float smoothedComplexity_ = 0;
   /// Of step x bits / complexity over all frames.
   float modelSum_ = 1;

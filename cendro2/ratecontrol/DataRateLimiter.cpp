@@ -41,15 +41,14 @@ float BucketFor(const DataRateLimit& limit, uint32_t bitrate) {
 void DataRateLimiter::Clear() { *this = {}; }
 
 void DataRateLimiter::SetLimits(std::span<const DataRateLimit, kDataRateLimits> limits) {
-  for (unsigned i = 0; i < kDataRateLimits; ++i) windows_[i].limit = limits[i];
+  std::ranges::copy(limits, limits_.begin());
 }
 
 uint32_t DataRateLimiter::Adjust(const StreamSettings& stream, uint32_t bitrate, float frame_rate) {
   constexpr float kBucketWithoutLimits = 0.1f;
   const float pattern_seconds = PatternLength(stream) / frame_rate;
   float smallest = 0;
-  for (Window& window : windows_) {
-    DataRateLimit& limit = window.limit;
+  for (DataRateLimit& limit : limits_) {
     if (!limit.applies()) continue;
     if (bitrate > limit.average()) bitrate = base::SaturateCast<uint32_t>(limit.average());
     const float bucket = BucketFor(limit, bitrate);
@@ -64,17 +63,17 @@ uint32_t DataRateLimiter::Adjust(const StreamSettings& stream, uint32_t bitrate,
 
 bool DataRateLimiter::NearALimit(float bitrate) const {
   constexpr float kNear = 0.9f;
-  const auto nearly_full = [](const Window& window) {
-    return window.limit.bits > 0 && window.sum >= kNear * window.limit.bits;
-  };
-  return std::ranges::any_of(windows_, nearly_full) || drlOverflow_ >= bufferFactor_ * bitrate;
+  bool nearly_full = false;
+  for (unsigned window = 0; window < kDataRateLimits; ++window) {
+    const DataRateLimit& limit = limits_[window];
+    nearly_full |= limit.bits > 0 && drlSum(window) >= kNear * limit.bits;
+  }
+  return nearly_full || drlOverflow_ >= bufferFactor_ * bitrate;
 }
 
 bool DataRateLimiter::Admit(const Frame& frame) {
-  const auto holds_frames = [this](const Window& window) {
-    return window.oldest != drlWriteIndex_;
-  };
-  if (frame.index >= kFramesBeforeAgeing && std::ranges::all_of(windows_, holds_frames)) {
+  const bool hold_frames = drlReadIndex1_ != drlWriteIndex_ && drlReadIndex2_ != drlWriteIndex_;
+  if (frame.index >= kFramesBeforeAgeing && hold_frames) {
     updateDataRateLimitsBuffer(0, frame.seconds);
   }
 
@@ -105,11 +104,14 @@ bool DataRateLimiter::Admit(const Frame& frame) {
 
 /// A limit that lies close to the bit rate is given a tenth of slack.
 bool DataRateLimiter::Exceeds(const Frame& frame) const {
-  return std::ranges::any_of(windows_, [&](const Window& window) {
-    if (!window.limit.applies()) return false;
-    const float slack = std::max(1.1f * frame.bitrate / window.limit.average(), 1.0f);
-    return window.sum + frame.bits > window.limit.bits * slack;
-  });
+  bool exceeds = false;
+  for (unsigned window = 0; window < kDataRateLimits; ++window) {
+    const DataRateLimit& limit = limits_[window];
+    if (!limit.applies()) continue;
+    const float slack = std::max(1.1f * frame.bitrate / limit.average(), 1.0f);
+    exceeds |= drlSumCheck(window) + frame.bits > limit.bits * slack;
+  }
+  return exceeds;
 }
 
 void DataRateLimiter::Fill(float bits, const Frame& frame) {
@@ -140,17 +142,21 @@ void DataRateLimiter::Book(float bits, float seconds) {
 void DataRateLimiter::updateDataRateLimitsBuffer(float bits, float seconds) {
   const uint32_t now = InEntryUnits(seconds);
   entries_[drlWriteIndex_] = {.bits = bits, .time = now};
-  for (Window& window : windows_) {
-    window.sum += bits;
+  for (unsigned window = 0; window < kDataRateLimits; ++window) {
+    drlSum(window) += bits;
     Slide(window, now);
   }
+  drlSumCheck1_ = drlSum1_;
+  drlSumCheck2_ = drlSum2_;
 }
 
-void DataRateLimiter::Slide(Window& window, uint32_t now) {
-  const uint32_t length = InEntryUnits(window.limit.seconds);
-  for (unsigned seen = 0; seen < kEntries && now - entries_[window.oldest].time >= length; ++seen) {
-    window.sum -= entries_[window.oldest].bits;
-    window.oldest = (window.oldest + 1) % kEntries;
+void DataRateLimiter::Slide(unsigned window, uint32_t now) {
+  const uint32_t length = InEntryUnits(limits_[window].seconds);
+  unsigned& oldest = drlReadIndex(window);
+  float& sum = drlSum(window);
+  for (unsigned seen = 0; seen < kEntries && now - entries_[oldest].time >= length; ++seen) {
+    sum -= entries_[oldest].bits;
+    oldest = (oldest + 1) % kEntries;
   }
 }
 

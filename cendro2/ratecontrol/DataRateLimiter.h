@@ -54,14 +54,14 @@ class DataRateLimiter {
     uint32_t time;
   };
 
-  struct Window {
-    DataRateLimit limit;
-    unsigned oldest;
-    float sum;
-  };
-
   void updateDataRateLimitsBuffer(float bits, float seconds);
-  void Slide(Window& window, uint32_t now);
+  /// Of window 0 or 1.
+  unsigned& drlReadIndex(unsigned window) { return window == 0 ? drlReadIndex1_ : drlReadIndex2_; }
+  float& drlSum(unsigned window) { return window == 0 ? drlSum1_ : drlSum2_; }
+  float drlSum(unsigned window) const { return window == 0 ? drlSum1_ : drlSum2_; }
+  float drlSumCheck(unsigned window) const { return window == 0 ? drlSumCheck1_ : drlSumCheck2_; }
+
+  void Slide(unsigned window, uint32_t now);
   bool Exceeds(const Frame& frame) const;
   void Fill(float bits, const Frame& frame);
   void Escalate(const Frame& frame);
@@ -69,7 +69,15 @@ class DataRateLimiter {
 
   std::array<sCRCRateLimitEntry, kEntries> entries_{};
   unsigned drlWriteIndex_ = 0;
-  std::array<Window, kDataRateLimits> windows_{};
+  std::array<DataRateLimit, kDataRateLimits> limits_{};
+  /// The oldest entry of each window, and the bits of its entries.
+  unsigned drlReadIndex1_ = 0;
+  unsigned drlReadIndex2_ = 0;
+  float drlSum1_ = 0;
+  float drlSum2_ = 0;
+  /// The sums as the last update left them, for the decision to drop.
+  float drlSumCheck1_ = 0;
+  float drlSumCheck2_ = 0;
 
   float bufferFactor_ = 0;
   float drlOverflow_ = 0;

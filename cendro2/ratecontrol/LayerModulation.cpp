@@ -61,11 +61,11 @@ void LayerModulation::MeasureDroppable(const Frame& frame, uint32_t gap, float c
   DroppableIndex_ = continues ? DroppableIndex_ + gap : 0;
 
   const uint32_t blocks = frame.stream.numBlocksX4();
-  const int32_t current =
+  const int32_t droppableMeasurePrev =
       base::DivideOrZero(blocks, blocks - frame.info.intraBlockCount + 1) * whole_complexity;
-  droppableMeasure_ = droppableMeasure_ / 2 + current / 2;
+  droppableMeasure_ = droppableMeasure_ / 2 + droppableMeasurePrev / 2;
   frame.trace("Droppable P Measure (previous p): index %d curr %d, measure %d\n", DroppableIndex_,
-              current, droppableMeasure_);
+              droppableMeasurePrev, droppableMeasure_);
 }
 
 void LayerModulation::ChooseDroppableScale(const Frame& frame) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/arithmetic.h"
+
 namespace cendro {
 namespace {
 
@@ -13,6 +15,8 @@ constexpr unsigned kCorrectionDelay = 2;
 void LookAheadWindow::Start(const StreamSettings& stream) {
   *this = {};
   winLen_ = std::min(stream.lookaheadDepth, kEntries / 2);
+  winHierarchical_ = stream.hierarchical();
+  winStaticAreas_ = stream.enableStaticAreasLowQP;
   winReadIndex_ = stream.lookaheadDepth % kEntries;
 }
 
@@ -20,10 +24,14 @@ void LookAheadWindow::setSliceWindowRCStats(const StreamSettings& stream, const 
   const bool early = stream.bUseCAVLCBits;
   const uint32_t measure = seen.frame.statistics.frameBits;
   Smooth(measure, seen.display_index);
-  entries_[winWriteIndex_] = {.frameIndex = seen.display_index,
-                              .sliceType = seen.frame.slice_type,
-                              .frame_class = ClassOf(stream, seen.frame),
+  const auto qstepInt = base::SaturateCast<uint32_t>(stream.qp.StepOf(seen.qp));
+  entries_[winWriteIndex_] = {.complexity = seen.complexity,
                               .qp = seen.qp,
+                              .qstepInt = qstepInt,
+                              .qstepBits = static_cast<float>(qstepInt) * seen.bits,
+                              .frameIndex = seen.display_index,
+                              .sliceType = seen.frame.slice_type,
+                              .frame_class = ClassOf(seen.frame),
                               .bits = {.finalBits = seen.bits,
                                        .earlyBits = early ? seen.early_bits : seen.bits,
                                        .bookedBits = early ? seen.bits : 0},
@@ -34,20 +42,24 @@ void LookAheadWindow::setSliceWindowRCStats(const StreamSettings& stream, const 
   const bool corrects = early && winWriteIndex_ >= kCorrectionDelay;
   sCRCWindowEntry& settled =
       entries_[corrects ? winWriteIndex_ - kCorrectionDelay : winWriteIndex_];
-  if (corrects) {
-    settled.bits.finalBits = seen.earlier.finalBits;
-    settled.bits.bookedBits = seen.earlier.bookedBits;
-  }
+  if (corrects) Settle(settled, seen.earlier);
   settled.sceneChange = seen.scene_change;
 
   winWriteIndex_ = (winWriteIndex_ + 1) % kEntries;
+  ++winWrites_;
   if (seen.encode_index >= kCorrectionDelay) ++winUpdates_;
 }
 
-LookAheadWindow::FrameClass LookAheadWindow::ClassOf(const StreamSettings& stream,
-                                                     const FrameResult& frame) {
-  if (frame.slice_type == SliceType::kP && stream.hierarchical()) return FrameClass::kBaseLayer;
-  if (frame.static_area && stream.enableStaticAreasLowQP) return FrameClass::kBaseLayer;
+/// The entry two before is corrected once the final count of its frame is known.
+void LookAheadWindow::Settle(sCRCWindowEntry& entry, const FrameBits& bits) {
+  entry.bits.finalBits = bits.finalBits;
+  entry.bits.bookedBits = bits.bookedBits;
+  entry.qstepBits = static_cast<float>(entry.qstepInt) * bits.finalBits;
+}
+
+LookAheadWindow::FrameClass LookAheadWindow::ClassOf(const FrameResult& frame) const {
+  if (frame.slice_type == SliceType::kP && winHierarchical_) return FrameClass::kBaseLayer;
+  if (frame.static_area && winStaticAreas_) return FrameClass::kBaseLayer;
   return frame.slice_type == SliceType::kI ? FrameClass::kIntra : FrameClass::kInter;
 }
 
@@ -71,6 +83,7 @@ LookAheadWindow::Advice LookAheadWindow::getSliceWindowRCStats(const StreamSetti
     advice.step = stream.qp.StepOf(advice.qp);
     Judge(display_index, may_borrow);
     entries_[winFoundIndex_].used |= stream.hierarchical();
+    ++winReads_;
   }
   Advance();
   return advice;

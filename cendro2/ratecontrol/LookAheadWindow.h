@@ -21,6 +21,8 @@ class LookAheadWindow {
   /// One frame of the look-ahead pass.
   struct Observation {
     const FrameResult& frame;
+    /// The model's complexity after the frame.
+    float complexity;
     uint32_t display_index;
     uint32_t encode_index;
     int qp;
@@ -62,11 +64,15 @@ class LookAheadWindow {
   enum class FrameClass : uint8_t { kIntra, kInter, kBaseLayer };
 
   struct sCRCWindowEntry {
+    float complexity;
+    int qp;
+    /// The quantiser step of `qp`, truncated, and that times the final bits.
+    uint32_t qstepInt;
+    float qstepBits;
     /// In display order.
     uint32_t frameIndex;
     SliceType sliceType;
     FrameClass frame_class;
-    int qp;
     FrameBits bits;
     /// The statistics' frame bits, and their smoothed mean when the frame was seen.
     uint32_t frameBits;
@@ -78,7 +84,8 @@ class LookAheadWindow {
   static unsigned Back(unsigned index, unsigned steps) {
     return (index + kEntries - steps) % kEntries;
   }
-  static FrameClass ClassOf(const StreamSettings& stream, const FrameResult& frame);
+  FrameClass ClassOf(const FrameResult& frame) const;
+  void Settle(sCRCWindowEntry& entry, const FrameBits& bits);
 
   void Smooth(uint32_t measure, uint32_t display_index);
   bool Find(uint32_t display_index);
@@ -90,6 +97,11 @@ class LookAheadWindow {
 
   std::array<sCRCWindowEntry, kEntries> entries_{};
   unsigned winLen_ = 0;
+  /// The stream's P frames are a hierarchy's base layer; static-area frames are a class apart.
+  bool winHierarchical_ = false;
+  bool winStaticAreas_ = false;
+  uint32_t winWrites_ = 0;
+  uint32_t winReads_ = 0;
   unsigned winWriteIndex_ = 0;
   unsigned winReadIndex_ = 0;
   unsigned winFoundIndex_ = 0;

@@ -10,8 +10,8 @@ constexpr uint32_t kCorrectionDelay = 2;
 }  // namespace
 
 void sCRCContext::RecordBits(uint32_t index, Engine engine, uint32_t bits) {
-  FrameBits& frame = ledger_.frames[index % ledger_.frames.size()];
-  (engine == Engine::kTranscoder ? frame.finalBits : frame.earlyBits) = bits;
+  sCRCFrameBitsRecord& frame = ledger_.frames[index % ledger_.frames.size()];
+  (engine == Engine::kTranscoder ? frame.bitsFromTranscode : frame.bitsFromCAVLC) = bits;
 }
 
 void sCRCContext::Book(const FrameResult& frame) {
@@ -25,6 +25,7 @@ void sCRCContext::Book(const FrameResult& frame) {
   model_.Learn(stream_, frame, history_.qstep, booking.bits);
   if (role_ == Role::kLookAhead && !stream_.single_pass()) {
     window_.setSliceWindowRCStats(stream_, {.frame = frame,
+                                            .complexity = model_.smoothedComplexity(),
                                             .display_index = frame.display_order,
                                             .encode_index = frame.encode_order,
                                             .qp = history_.currentQP,
@@ -84,7 +85,7 @@ sCRCContext::Booking sCRCContext::BookEarlyCount(const FrameResult& frame) {
   if (index >= kCorrectionDelay) booking.earlier = CorrectEarlierBooking(index - kCorrectionDelay);
 
   booking.bits = Round(ledger_.cavlcBitsScale * booking.early_bits);
-  ledger_.frames[index % ledger_.frames.size()].bookedBits = booking.bits;
+  ledger_.frames[index % ledger_.frames.size()].bitsUsed = booking.bits;
   if (borrowing())
     booking.bits =
         BorrowDownTo(window_.BitsOf().bookedBits, Round(ledger_.cavlcBitsScale * counted));
@@ -92,13 +93,19 @@ sCRCContext::Booking sCRCContext::BookEarlyCount(const FrameResult& frame) {
 }
 
 FrameBits sCRCContext::CorrectEarlierBooking(uint32_t index) {
-  const FrameBits bits = borrowing() ? window_.BitsOf(kCorrectionDelay)
-                                     : ledger_.frames[index % ledger_.frames.size()];
+  const FrameBits bits = borrowing() ? window_.BitsOf(kCorrectionDelay) : BitsOf(index);
   ledger_.cumulativeBits = ledger_.cumulativeBits - bits.bookedBits + bits.finalBits;
   // One frame without an early count must not spoil the scale for good.
   if (bits.earlyBits != 0)
     ledger_.cavlcBitsScale = 0.5f * bits.finalBits / bits.earlyBits + 0.5f * ledger_.cavlcBitsScale;
   return bits;
+}
+
+FrameBits sCRCContext::BitsOf(uint32_t index) const {
+  const sCRCFrameBitsRecord& frame = ledger_.frames[index % ledger_.frames.size()];
+  return {.finalBits = frame.bitsFromTranscode,
+          .earlyBits = frame.bitsFromCAVLC,
+          .bookedBits = frame.bitsUsed};
 }
 
 /// A lowered frame is booked at what it cost the look-ahead pass; the rest is borrowed.

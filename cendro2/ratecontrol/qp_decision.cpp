@@ -96,7 +96,7 @@ bool sCRCContext::TakeBitrateChange(const QpRequest& request) {
   clock_.NoteRateChange(request.encode_order, /*move_origin=*/!request.changeAtIntraOnly);
   ledger_.cumulativeBits =
       frameInfo_.bitrate * clock_.SecondsAtRate(request.encode_order, frameInfo_.timeScale);
-  ledger_.fullness.Neutralise();
+  ledger_.ratioSum = ledger_.ratioCount;
   return true;
 }
 
@@ -129,14 +129,14 @@ float sCRCContext::MeasureFullness(uint32_t index) {
   float size = limiter_.bufferFactor() * bitrate();
   float excess = limiter_.drlOverflow();
   if (!stream_.dataRateLimitMode) {
-    const float age =
-        stream_.singleFrameBuffer && stream_.hevc ? 1 : clock_.Seconds(index, frameInfo_.timeScale);
+    const float elapsedTime = clock_.Seconds(index, frameInfo_.timeScale);
+    const float age = stream_.singleFrameBuffer && stream_.hevc ? 1 : elapsedTime;
     size *= age > 1 ? FastSqrt(age) : 1;
     excess = ledger_.cumulativeBits - AllowedBits(index);
   }
-  ledger_.fullness.Add(1 + excess / size, /*decay=*/0.5);
-  ledger_.fullness.FloorAtZero();
-  return ledger_.fullness.value();
+  Decay(ledger_.ratioSum, ledger_.ratioCount, 1 + excess / size, /*decay=*/0.5);
+  ledger_.ratioSum = std::max(ledger_.ratioSum, 0.0f);
+  return ledger_.ratioSum / ledger_.ratioCount;
 }
 
 void sCRCContext::RepayBorrowing(const QpRequest& request, float fullness) {
@@ -159,12 +159,12 @@ void sCRCContext::RepayBorrowing(const QpRequest& request, float fullness) {
 void sCRCContext::WatchOverflow(const QpRequest& request, float fullness) {
   if (request.encode_order == 0) return limits_.NoteFullness(fullness);
   if (request.slice_type != SliceType::kI || stream_.all_intra()) return;
-  if (!limits_.WatchOverflow(fullness, Whole(history_.average.value()))) return;
+  if (!limits_.WatchOverflow(fullness, Whole(history_.qpSum / history_.qpCount))) return;
 
   ledger_.cumulativeBits = AllowedBits(request.encode_order);
   trace_("vbv reset to 0\n");
   model_.Refit(ledger_.cumulativeBits, history_.qstep);
-  ledger_.fullness.Restart(1);
+  ledger_.ratioSum = ledger_.ratioCount = 1;
 }
 
 int sCRCContext::IntraQp(const QpRequest& request) {
@@ -174,7 +174,8 @@ int sCRCContext::IntraQp(const QpRequest& request) {
 
   int qp = history_.lastQP;
   if (!hold_.held() || !stream_.hierarchical()) {
-    qp = stream_.qp.QpOf(stream_.qp.StepOf(Whole(history_.average.value())) / kIntraStepRatio);
+    qp = stream_.qp.QpOf(stream_.qp.StepOf(Whole(history_.qpSum / history_.qpCount)) /
+                         kIntraStepRatio);
     if (stream_.dataRateLimitMode) qp = std::max(qp + 1, history_.qpFloor);
   }
   return qp - kUsualStep * schedule_.StepRamp();
@@ -230,7 +231,8 @@ int sCRCContext::LowestQp(const QpRequest& request) {
 void sCRCContext::Remember(int qp, SliceType slice_type) {
   history_.prevQP = history_.lastQP;
   history_.lastQP = qp;
-  history_.average.Add(qp + (slice_type == SliceType::kI ? bQpOffset : 0), /*decay=*/0.95);
+  Decay(history_.qpSum, history_.qpCount, qp + (slice_type == SliceType::kI ? bQpOffset : 0),
+        /*decay=*/0.95);
 }
 
 bool sCRCContext::SceneRestarts(uint32_t index) const {

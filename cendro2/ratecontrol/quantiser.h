@@ -34,25 +34,11 @@ float PowerThreeQuarters(float value);
 /// Adds a half and truncates.
 uint32_t Round(float value);
 
-/// A mean in which older samples weigh less.
-class DecayingMean {
- public:
-  void Restart(float sample) {
-    sum_ = sample;
-    weight_ = 1;
-  }
-  void Add(float sample, double decay) {
-    sum_ = decay * sum_ + sample;
-    weight_ = decay * weight_ + 1;
-  }
-  void FloorAtZero() { sum_ = sum_ < 0 ? 0 : sum_; }
-  /// Makes the mean 1 without changing its inertia.
-  void Neutralise() { sum_ = weight_; }
-  float value() const { return sum_ / weight_; }
-
- private:
-  float sum_ = 0;
-  float weight_ = 0;
-};
+/// One step of a mean in which older samples weigh less, kept as a sum and a weight: its value is
+/// sum / weight.
+inline void Decay(float& sum, float& weight, float sample, double decay) {
+  sum = decay * sum + sample;
+  weight = decay * weight + 1;
+}
 
 }  // namespace cendro

@@ -77,19 +77,28 @@ class sCRCContext {
     int currentQP, lastFrameQP, lastKeptFrameQP;
     /// As the model chose them, before layers and limits.
     int lastQP, prevQP;
-    DecayingMean average;
+    /// A decaying mean of the QPs, intra frames counted a little coarser.
+    float qpSum, qpCount;
     /// The quantiser step of the last QP.
     float qstep;
     int qpFloor;
     uint32_t bitsPerFrame;
   };
 
+  /// One of the last frames: its bits as each engine counted them, and as they were booked.
+  struct sCRCFrameBitsRecord {
+    uint32_t bitsFromCAVLC;
+    uint32_t bitsFromTranscode;
+    uint32_t bitsUsed;
+  };
+
   struct Ledger {
-    std::array<FrameBits, FrameClock::kRememberedFrames> frames;
+    std::array<sCRCFrameBitsRecord, FrameClock::kRememberedFrames> frames;
     /// Since the clock's origin.
     float cumulativeBits;
-    /// 1 when the bits spent are the bits allowed, 2 when they are a whole buffer more.
-    DecayingMean fullness;
+    /// A decaying mean of the buffer's fullness: 1 when the bits spent are the bits allowed, 2 when
+    /// they are a whole buffer more.
+    float ratioSum, ratioCount;
     /// Final bits for each bit of the early count.
     float cavlcBitsScale;
     /// Spent on frames that the look-ahead pass found hard, off the books, and paid back since.
@@ -133,6 +142,7 @@ class sCRCContext {
   Booking BookKeptFrame(const FrameResult& frame);
   Booking BookEarlyCount(const FrameResult& frame);
   FrameBits CorrectEarlierBooking(uint32_t index);
+  FrameBits BitsOf(uint32_t index) const;
   uint32_t BorrowDownTo(uint32_t booked, uint32_t bits);
 
   const Role role_;

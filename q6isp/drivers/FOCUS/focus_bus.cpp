@@ -20,8 +20,24 @@ uint32_t EnqueueRegister(CSMBusController& bus, uint16_t device, uint32_t reg, u
   return bus.EnqueueQuickWrite(device, reg, regBytes, value, valueBytes, kDefaultTimeout);
 }
 
+uint32_t EnqueueBytes(CSMBusController& bus, uint16_t device, const uint8_t* bytes,
+                      unsigned length) {
+  return bus.EnqueueWrite(device, nullptr, 0, bytes, length, kDefaultTimeout);
+}
+
 uint32_t TriggerStaged(CSMBusController& bus) {
   return bus.Trigger(false, static_cast<eDeviceI2CUpdateType>(0), 0);
+}
+
+uint32_t EnqueueBytes(CSMBusController& bus, uint16_t device, const uint8_t* reg,
+                      const uint8_t* bytes, unsigned length) {
+  return bus.EnqueueWrite(device, reg, 1, bytes, length, kDefaultTimeout);
+}
+
+uint32_t ReadAsync(CSMBusController& bus, uint16_t device, uint8_t* data, unsigned length,
+                   void* semaphore) {
+  return bus.ReadAsync(device, nullptr, 0, data, length, reinterpret_cast<long>(semaphore),
+                       kDefaultTimeout);
 }
 
 uint32_t SendRegister(CSMBusController& bus, uint16_t device, uint32_t reg, unsigned regBytes,

@@ -20,6 +20,13 @@ uint32_t SendRegister(CSMBusController& bus, uint16_t device, uint32_t reg, unsi
 uint32_t EnqueueRegister(CSMBusController& bus, uint16_t device, uint32_t reg, unsigned regBytes,
                          uint32_t value, unsigned valueBytes);
 uint32_t TriggerStaged(CSMBusController& bus);
+/// Stages `bytes` (which must stay valid until the trigger) to `reg`, one byte of sub-address.
+uint32_t EnqueueBytes(CSMBusController& bus, uint16_t device, const uint8_t* reg,
+                      const uint8_t* bytes, unsigned length);
+/// Starts a read without sub-address whose completion signals `semaphore`; `data` is written
+/// in the I2C master's task.
+uint32_t ReadAsync(CSMBusController& bus, uint16_t device, uint8_t* data, unsigned length,
+                   void* semaphore);
 /// A command word without sub-address, staged and triggered.
 inline uint32_t SendWord(CSMBusController& bus, uint16_t device, uint32_t word, unsigned bytes) {
   return SendRegister(bus, device, 0, 0, word, bytes);
@@ -31,6 +38,9 @@ uint32_t WriteBytes(CSMBusController& bus, uint16_t device, const uint8_t* bytes
 /// A synchronous write of `bytes` to `reg` (one byte of sub-address).
 uint32_t WriteRegister(CSMBusController& bus, uint16_t device, uint8_t reg, const uint8_t* bytes,
                        unsigned length);
+/// Bytes staged without sub-address; they must stay valid until `TriggerStaged`.
+uint32_t EnqueueBytes(CSMBusController& bus, uint16_t device, const uint8_t* bytes,
+                      unsigned length);
 /// A synchronous read from `reg` (`regBytes` long, 0 for none).
 uint32_t ReadRegister(CSMBusController& bus, uint16_t device, uint8_t reg, unsigned regBytes,
                       uint8_t* data, unsigned length);

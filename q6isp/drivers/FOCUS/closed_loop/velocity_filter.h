@@ -40,6 +40,13 @@ class CVelocityFilter {
 
   /// Back to the first step (a new calibration).
   void Restart() { *this = CVelocityFilter{}; }
+  /// Back to the first step keeping the last output and the damping term, as a driver that
+  /// clears only the count and the previous inputs does.
+  void RestartInputs() {
+    steps_ = 0;
+    previousTarget_ = 0.0f;
+    previousMeasured_ = 0.0f;
+  }
 
   float filtered() const { return filtered_; }
   float previousTarget() const { return previousTarget_; }

@@ -53,6 +53,13 @@ uint32_t EnqueueRegister(CSMBusController&, uint16_t device, uint32_t reg, unsig
   return 0;
 }
 
+uint32_t EnqueueBytes(CSMBusController&, uint16_t device, const uint8_t* bytes, unsigned length) {
+  std::vector<uint8_t> all{static_cast<uint8_t>(device)};
+  all.insert(all.end(), bytes, bytes + length);
+  Active().staged.push_back(std::move(all));
+  return 0;
+}
+
 uint32_t TriggerStaged(CSMBusController&) {
   uint32_t result = 0;
   for (const auto& bytes : Active().staged) {
@@ -60,6 +67,20 @@ uint32_t TriggerStaged(CSMBusController&) {
   }
   Active().staged.clear();
   return result;
+}
+
+uint32_t EnqueueBytes(CSMBusController&, uint16_t device, const uint8_t* reg, const uint8_t* bytes,
+                      unsigned length) {
+  std::vector<uint8_t> all{static_cast<uint8_t>(device), *reg};
+  all.insert(all.end(), bytes, bytes + length);
+  Active().staged.push_back(all);
+  return 0;
+}
+
+// The read is played at once; nobody waits on the semaphore here.
+uint32_t ReadAsync(CSMBusController& bus, uint16_t device, uint8_t* data, unsigned length, void*) {
+  ++Active().asyncReads;
+  return ReadRegister(bus, device, 0, 0, data, length);
 }
 
 uint32_t SendRegister(CSMBusController& bus, uint16_t device, uint32_t reg, unsigned regBytes,

@@ -32,6 +32,7 @@ class BusDouble {
   int errors = 0;                            ///< Failed transfers counted, less those taken back.
   std::vector<uint8_t> addresses;            ///< Every address started, in order.
   std::vector<std::vector<uint8_t>> staged;  ///< Not yet triggered.
+  int asyncReads = 0;                        ///< Reads started without waiting.
 };
 
 }  // namespace focus_test
