@@ -31,6 +31,7 @@
 #include "q6isp/drivers/NVMParser/ois_aps_calibration.h"
 
 struct sCImageSensorInfo;
+struct sPowerRailInfo;
 
 /// What sets the three chips apart on the device side.
 struct AD584xChipRow {
@@ -220,6 +221,11 @@ class CAutoFocusAD5844 : public COisDevice {
  protected:
   CAutoFocusAD5844(const char* name, CObject* parent, CSMBusController* bus,
                    unsigned long registerAddress, bool alternate, const AD584xChipRow& row);
+
+  /// The module's power GPIO for the identity read, switched on; 0xFFFF when there is none.
+  static uint16_t PowerForProbe(unsigned long powerDeviceId, sPowerRailInfo* rails);
+  /// Switches the probe's power GPIO off again after a failed probe.
+  static void PowerAfterFailedProbe(uint16_t gpio);
 
   // The bus, as the chip's two faces take it.
   uint32_t Stage(uint8_t reg, uint16_t value);

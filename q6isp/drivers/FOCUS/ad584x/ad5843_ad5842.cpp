@@ -75,16 +75,7 @@ CAutoFocusDevice* CAutoFocusAD5843::IsAttached(CSMBusController* bus, const char
                                                CObject* parent, const sCImageSensorInfo*,
                                                unsigned long powerDeviceId) {
   sPowerRailInfo rails;
-  std::memset(&rails, 0xFF, sizeof rails);
-  void* handle = nullptr;
-  if (CPowerSupply* supply = CPowerSupply::instance;
-      supply != nullptr && supply->GetPowerRail(powerDeviceId, kPowerRailFocus, &handle)) {
-    supply->PowerRailMapping(handle, &rails);
-  }
-  if (rails.afGpio != 0xFFFF) {
-    CSystemConfigurator::instance->GpioSet(rails.afGpio, true);
-    ISP_delay(0, 1);
-  }
+  const uint16_t gpio = PowerForProbe(powerDeviceId, &rails);
   uint8_t identity[2];
   CAutoFocusAD5844* driver = nullptr;
   if (ProbeRead(*bus, ad584x::kAddress, reg::kIdentity, 1, identity, 2)) {
@@ -103,7 +94,7 @@ CAutoFocusDevice* CAutoFocusAD5843::IsAttached(CSMBusController* bus, const char
                    __LINE__, unsigned{identity[0]}, unsigned{identity[1]});
   }
   if (driver == nullptr) {
-    if (rails.afGpio != 0xFFFF) CSystemConfigurator::instance->GpioSet(rails.afGpio, false);
+    PowerAfterFailedProbe(gpio);
     return nullptr;
   }
   driver->PowerDeviceIdSet(powerDeviceId);

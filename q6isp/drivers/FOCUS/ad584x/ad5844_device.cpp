@@ -95,10 +95,7 @@ uint32_t CAutoFocusAD5844::ReadFrame() {
 
 // --- Probe and construction -------------------------------------------------------------------
 
-namespace {
-
-/// The module's power GPIO for the identity read, switched on; 0xFFFF when there is none.
-uint16_t PowerForProbe(unsigned long powerDeviceId, sPowerRailInfo* rails) {
+uint16_t CAutoFocusAD5844::PowerForProbe(unsigned long powerDeviceId, sPowerRailInfo* rails) {
   std::memset(rails, 0xFF, sizeof *rails);
   void* handle = nullptr;
   CPowerSupply* supply = CPowerSupply::instance;
@@ -112,11 +109,9 @@ uint16_t PowerForProbe(unsigned long powerDeviceId, sPowerRailInfo* rails) {
   return rails->afGpio;
 }
 
-void PowerAfterFailedProbe(uint16_t gpio) {
+void CAutoFocusAD5844::PowerAfterFailedProbe(uint16_t gpio) {
   if (gpio != 0xFFFF) CSystemConfigurator::instance->GpioSet(gpio, false);
 }
-
-}  // namespace
 
 CAutoFocusDevice* CAutoFocusAD5844::IsAttached(CSMBusController* bus, const char* name,
                                                CObject* parent, const sCImageSensorInfo*,
