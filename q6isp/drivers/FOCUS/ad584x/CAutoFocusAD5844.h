@@ -175,21 +175,21 @@ class CAutoFocusAD5844 : public COisDevice {
   int OisControllerVersionGet() override;
   int OisControllerVersionILGet() override;
   int OisMoveToPosition(int x, int y, int* lastX, int* lastY) override;
-  void OisTriggerPositionRead() override;
+  int OisTriggerPositionRead() override;
   int OisGetPosition(int* x, int* y, bool read) override;
   void OisGetLastDriveValue(int* x, int* y) override;
   void OisGetLastPositionWoFudge(int* x, int* y) override;
   void OisGetPositionWoFudge(int x, int y, int* outX, int* outY) override;
   void OisGetRawActuatorValue(short* x, short* y) override;
-  int OisGetActuatorIsSaturated() override;
-  float OisGetMeanTilvarCurrent() override;
+  bool OisGetActuatorIsSaturated() override;
+  int OisGetMeanTilvarCurrent() override;
   int OisStandby() override;
-  void OisSetRawActuatorValue(short x, short y) override;
+  int OisSetRawActuatorValue(short x, short y) override;
   int OisGetRawSensorMeasurement(short* wx, short* wy, bool read, short* aps1,
                                  short* aps2) override;
   int OisTemperatureGet(unsigned short* out) override;
   void OisCalibrationDataGet(sOisCalData* out) override;
-  void OisCalibrationDataSet(const sOisCalData* data) override;
+  int OisCalibrationDataSet(const sOisCalData* data) override;
   int OisPositionConstrained(int&, int&) override { return 0; }
   void TilvarBoostEnable(bool enable) override;
   void GetNeutralOisPosition(float* x, float* y) override;
