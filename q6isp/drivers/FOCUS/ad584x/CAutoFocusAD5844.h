@@ -368,7 +368,7 @@ class CAutoFocusAD5843 final : public CAutoFocusAD5844 {
   int OisControllerVersionILGet() override { return 26; }
   int OisGetRawSensorMeasurement(short* wx, short* wy, bool read, short* aps1,
                                  short* aps2) override;
-  void OisSetRawActuatorValue(short x, short y) override;
+  int OisSetRawActuatorValue(short x, short y) override;
   void OisInnerLoopParamSet(const sInnerLoopParams* x, const sInnerLoopParams* y) override {
     COisDevice::OisInnerLoopParamSet(x, y);
   }
@@ -429,7 +429,7 @@ class CAutoFocusAD5842 final : public CAutoFocusAD5844 {
   void APSMoveToPositionOL(int z, int* out) override;
   void APSCalibrationDataSet(const sApsCalData* data) override;
   void SetRecalibratedBetaValues(short w, short e) override { table_.SetBeta(w, e); }
-  void OisCalibrationDataSet(const sOisCalData* data) override;
+  int OisCalibrationDataSet(const sOisCalData* data) override;
   float GetAFCurrent(int) override { return focus_.lastDrive * 0.11235955f; }
   void ApsInnerLoopParamSet(const sInnerLoopParams* p) override {
     CAutoFocusDevice::ApsInnerLoopParamSet(p);
