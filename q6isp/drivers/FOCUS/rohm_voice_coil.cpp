@@ -231,10 +231,10 @@ CAutoFocusROHM64290::CAutoFocusROHM64290(const char* name, CObject* parent, CSMB
 
 void CAutoFocusROHM64290::ModuleSet(const Variant& variant) {
   currentPosition = resetPosition = 0;
+  // The limits were set before the variant's values: its margin counts from the next limits.
   module = kModule;
   if (variant.dacLimiting) dacLimiting = 1;
   (void)FocusISRCEnableSet(true);
-  FocusLimitsSet(96, 496);
 }
 
 CAutoFocusROHM64290::~CAutoFocusROHM64290() { Park(); }
