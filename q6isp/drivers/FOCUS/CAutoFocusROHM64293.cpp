@@ -6,6 +6,7 @@
 
 #include "base/arithmetic.h"
 #include "q6isp/drivers/FOCUS/focus_bus.h"
+#include "q6isp/drivers/FOCUS/voice_coil.h"
 #include "q6isp/drivers/SENSOR/sensor_records.h"
 #include "vrn/core/CLogger.h"
 
@@ -239,14 +240,8 @@ int CAutoFocusROHM64293::FocusISRCEnableSet(bool enable) {
 void CAutoFocusROHM64293::SoftwareSlewRateControlConfigGet(
     CAutoFocusSoftwareSlewRateConfigGet* record, bool towardInfinity) {
   if (record == nullptr) return;
-  const uint16_t landing = towardInfinity ? 255 : 0;
-  if (enableISRC != 0) {
-    *record = {landing, 1,   16667, static_cast<uint16_t>(towardInfinity ? 0 : 255), 1, 1000, 0,
-               1,       170, 0};
-  } else {
-    *record = {landing, 4, 1900, static_cast<uint16_t>(towardInfinity ? 80 : 200), 1, 700, 1,
-               4,       6, 0};
-  }
+  *record =
+      enableISRC != 0 ? FineLandingRecord(towardInfinity) : CoarseLandingRecord(towardInfinity);
 }
 
 int CAutoFocusROHM64293::InfinityToStandby(unsigned int* delay) {
@@ -301,10 +296,7 @@ float CAutoFocusROHM64293::GetNominalEFL() { return kNominalEfl; }
 
 void CAutoFocusROHM64293::GetHyperFocalObjectDistance(int efl, float* nc, int* distance) {
   if (nc != nullptr) *nc = kCircleOfConfusion;
-  if (distance == nullptr) return;
-  const float f = static_cast<float>(efl) / 65536;
-  const float hyperfocal = f + f * f / kCircleOfConfusion;
-  *distance = base::SaturateCast<int>(static_cast<double>(hyperfocal) * 0.1) << 8;
+  if (distance != nullptr) *distance = HyperfocalDistance(efl, kCircleOfConfusion);
 }
 
 float CAutoFocusROHM64293::ApsGetEFL() {

@@ -157,14 +157,8 @@ int CAutoFocusSX8750::FocusEnable(bool enable, unsigned short position) {
 void CAutoFocusSX8750::SoftwareSlewRateControlConfigGet(CAutoFocusSoftwareSlewRateConfigGet* record,
                                                         bool towardInfinity) {
   if (record == nullptr) return;
-  const uint16_t landing = towardInfinity ? 255 : 0;
-  if (slewProfile != 0) {
-    *record = {landing, 1,   16667, static_cast<uint16_t>(towardInfinity ? 0 : 255), 1, 1000, 0,
-               1,       170, 0};
-  } else {
-    *record = {landing, 4, 1900, static_cast<uint16_t>(towardInfinity ? 80 : 200), 1, 700, 1,
-               4,       6, 0};
-  }
+  *record =
+      slewProfile != 0 ? FineLandingRecord(towardInfinity) : CoarseLandingRecord(towardInfinity);
 }
 
 // STAMFI.

@@ -259,6 +259,12 @@ TEST_F(VoiceCoil, HeldTargetChipsClampAndScale) {
   sx8750->FocusLimitsSet(320, 1000);
   (void)sx8750->MoveToPosition(255);
   EXPECT_EQ(sx.dac(), 620U);
+  (void)sx8750->Standby(false);
+  const size_t before = sx.writes().size();
+  EXPECT_EQ(sx8750->FocusEnable(false, 400), 0);
+  EXPECT_EQ(sx.writes().size(), before + 1) << "disabling holds the current position";
+  EXPECT_EQ(sx8750->FocusEnable(false, 400), 0);
+  EXPECT_EQ(sx.writes().size(), before + 1) << "already disabled: nothing more";
 
   rig::VcmLens other{board, {}};
   RegisterVcm st(board, other, RegisterVcm::Kind::kStamfi);
