@@ -2,17 +2,24 @@
 // creates the SPMI controllers "Spmi0" and "Spmi1" from the host's address table of boot argument
 // 15, then runs one job a boot over their transactions and interrupt lines and prints what it saw.
 #include <cinttypes>
+#include <cstdio>
 
 #include "hal/registers.h"
 #include "q6isp/drivers/GPIO/CGPIODriverISP.h"
+#include "q6isp/drivers/GPIO/CGPIODriverPemberk.h"
+#include "q6isp/drivers/GPIO/CGPIODriverYiv.h"
+#include "q6isp/drivers/GPIO/wire/pemberk.h"
+#include "q6isp/drivers/I2C/CSMBusControllerPemberkBridge.h"
 #include "q6isp/drivers/SPMI/CSpmiControllerQ7.h"
 #include "q6isp/tests/camera_pmu_jobs.h"
+#include "q6isp/tests/support/CSystemConfiguratorDouble.h"
 #include "vrn/bsp/wire/host_interface.h"
 #include "vrn/bsp/wire/memory_map.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/os/environment.h"
 #include "vrn/os/os.h"
 #include "vrn/os/owned.h"
+#include "vrn/os/pools.h"
 
 using namespace pmu_test;
 namespace spmi = q6isp::wire::spmi;
@@ -30,7 +37,15 @@ void AwaitStep(uint32_t step) {
 
 constinit CSpmiControllerQ8* controllers[kControllers] = {};
 
+/// Free kernel resources and semaphores.
+struct KernelObjects {
+  size_t resources = CResourcePool::instance->Available();
+  size_t semaphores = CSemaphorePool::instance->Available();
+};
+constinit KernelObjects* beforeControllers = nullptr;
+
 bool CreateControllers() {
+  beforeControllers = new KernelObjects;
   uint32_t table = 0;
   if (CEnvironment::instance->BootArg(spmi::kAddressBootArgument, &table) != 0 || table == 0) {
     CLogger::Print("no SPMI addresses\n");
@@ -45,6 +60,8 @@ bool CreateControllers() {
     controllers[bus] = new CSpmiControllerQ8(name, CRoot::Instance(), configuration, registers,
                                              spmi::kFirstLine + int(bus), kSpmiPriority);
   }
+  // The start-up handshake left its descriptor size in the step register.
+  kScratch.write32(kStepRegister * sizeof(uint32_t), 0);
   CLogger::Print("controllers ready, hardware %d %d\n", controllers[0]->SpmiHwOK(),
                  controllers[1]->SpmiHwOK());
   return true;
@@ -157,6 +174,139 @@ void StrayLine() {
   CLogger::Print("stray hardware %d\n", stray.SpmiHwOK());
 }
 
+/// Scenario 10's PMU part: PMU1 (B0) from reset to active and its outputs, PMU2 (A0) refusing
+/// slot 2. The scenario enables each PMU when asked, as board GPIO 4 will.
+void PmuStart() {
+  CGPIODriverPemberk pmu1("GPIODrvPMU1", CRoot::Instance(), controllers[0]);
+  CLogger::Print("enable PMU1\n");
+  AwaitStep(1);
+  CLogger::Print("PMU1 initialize %u\n", pmu1.Initialize(false));
+  const uint32_t set = pmu1.GpioSet(21, true);
+  const uint32_t voltage = pmu1.SetVoltage(19, 2850);
+  const uint32_t clock4 = pmu1.ClockConfigure(1, true, 4);
+  const uint32_t clock6 = pmu1.ClockConfigure(1, true, 6);
+  const uint32_t slot = pmu1.PowerOnOffSlotConfigure(5, 2);
+  CLogger::Print("PMU1 set %u voltage %u clock %u %u slot %u\n", set, voltage, clock4, clock6,
+                 slot);
+  CLogger::Print("PMU1 temperature %.4f\n", static_cast<double>(pmu1.GetOutputs(90, false)));
+  CGPIODriverPemberk pmu2("GPIODrvPMU2", CRoot::Instance(), controllers[1]);
+  CLogger::Print("enable PMU2\n");
+  AwaitStep(2);
+  const uint32_t initialized = pmu2.Initialize(false);
+  CLogger::Print("PMU2 initialize %u slot %u\n", initialized, pmu2.PowerOnOffSlotConfigure(5, 2));
+}
+
+/// The A0 PMU's operations one by one; the scenario judges the registers.
+void PmuOperations() {
+  CGPIODriverPemberk pmu("GPIODrvPMU", CRoot::Instance(), controllers[0]);
+  CLogger::Print("not enabled %u\n", pmu.Initialize(false));
+  CLogger::Print("enable PMU\n");
+  AwaitStep(1);
+  const uint32_t initialized = pmu.Initialize(true);
+  CLogger::Print("initialize %u powered %d\n", initialized, pmu.IsPoweredOn());
+  const uint32_t refused = pmu.Configure(3, 0);
+  const uint32_t input = pmu.Configure(4, 0x40 | 0x400);
+  CLogger::Print("configure %u %u %u\n", refused, input, pmu.Configure(5, 1));
+  CLogger::Print("read %u %u\n", pmu.GpioRead(5), pmu.GpioRead(4));
+  (void)pmu.GpioSet(2, true);
+  (void)pmu.GpioSet(5, true);
+  for (const auto& [index, millivolts] :
+       {std::pair{18u, 1800}, {25u, 1000}, {17u, 1500}, {24u, 5000}, {27u, 1000}}) {
+    CLogger::Print("voltage %u %d: %u\n", index, millivolts, pmu.SetVoltage(index, millivolts));
+  }
+  const uint32_t first_clock = pmu.ClockConfigure(1, true, 4);
+  const uint32_t again = pmu.ClockConfigure(1, true, 4);
+  CLogger::Print("clock %u %u %u\n", first_clock, again, pmu.ClockConfigure(4, true, 4));
+  const uint32_t clock_slot = pmu.PowerOnOffSlotConfigure(2, 1);
+  const uint32_t slot3 = pmu.PowerOnOffSlotConfigure(4, 3);
+  CLogger::Print("slots %u %u %u\n", clock_slot, slot3, pmu.PowerOnOffSlotConfigure(4, 1));
+  int first = 0, second = 0;
+  const uint32_t rail = pmu.GetAdcChannel(17, first, second);
+  CLogger::Print("adc channels %u %d %d", rail, first, second);
+  CLogger::Print(" %u", pmu.GetAdcChannel(28, first, second));
+  CLogger::Print(" %d %d", first, second);
+  CLogger::Print(" %u %d %d\n", pmu.GetAdcChannel(29, first, second), first, second);
+  for (const unsigned channel : {18u, 155u, 7u}) {
+    CLogger::Print("adc %u %.3f\n", channel, static_cast<double>(pmu.GetOutputs(channel, true)));
+  }
+  os::OwnedSemaphore semaphore;
+  const uint32_t rail_line = pmu.GpioInterruptRegister(17, semaphore);
+  const uint32_t output_line = pmu.GpioInterruptRegister(5, semaphore);
+  CLogger::Print("interrupts %u %u %u\n", rail_line, output_line,
+                 pmu.GpioInterruptRegister(4, semaphore));
+  CLogger::Print("input bound\n");
+  const bool woken = os::Wait(semaphore, os::Milliseconds(20));
+  const uint32_t cleared = pmu.GpioInterruptClear(4);
+  CLogger::Print("input line %d clear %u unbind %u\n", woken, cleared,
+                 pmu.GpioInterruptUnregister(4, semaphore));
+}
+
+/// What the configurator will do for a PMU's bridge of I2C bus `bus`: the class by the PMU's
+/// revision, then the set-up.
+CSMBusControllerPemberkBridge* CreateBridge(unsigned bus, const CGPIODriverPemberk& pmu) {
+  char name[8] = {};
+  snprintf(name, sizeof(name), "Smb%u", bus);
+  const uint8_t controller = static_cast<uint8_t>(bus / 4 - 1), bridge = bus % 4;
+  CSMBusControllerPemberkBridge* created =
+      q6isp::wire::pemberk::IsB0(pmu.ChipRevisionGet())
+          ? new CSMBusControllerPemberkBridgeB0(name, CRoot::Instance(), bridge, controller, 20)
+          : new CSMBusControllerPemberkBridge(name, CRoot::Instance(), bridge, controller, 20);
+  created->SetSMBRegisters(bridge, false);
+  return created;
+}
+
+/// Scenario 11's bridge part: "Smb5" (B0) with the expander and an absent chip, "Smb10" (base).
+void Bridges() {
+  CSystemConfiguratorDouble configurator(CRoot::Instance());
+  configurator.SpmiInstanceSet(0, controllers[0]);
+  configurator.SpmiInstanceSet(1, controllers[1]);
+  const KernelObjects controllersDone;
+  CLogger::Print("controllers took %zu resources %zu semaphores\n",
+                 beforeControllers->resources - controllersDone.resources,
+                 beforeControllers->semaphores - controllersDone.semaphores);
+  CGPIODriverPemberk pmu1("GPIODrvPMU1", CRoot::Instance(), controllers[0]);
+  CGPIODriverPemberk pmu2("GPIODrvPMU2", CRoot::Instance(), controllers[1]);
+  const uint32_t first = pmu1.Initialize(true);
+  CLogger::Print("PMUs %u %u\n", first, pmu2.Initialize(true));
+  const KernelObjects before;
+  CSMBusControllerPemberkBridge* smb5 = CreateBridge(5, pmu1);
+  const KernelObjects after;
+  CLogger::Print("bridge took %zu resources %zu semaphores\n", before.resources - after.resources,
+                 before.semaphores - after.semaphores);
+  CSMBusControllerPemberkBridge* smb10 = CreateBridge(10, pmu2);
+  CSMBusControllerPemberkBridge refused("Smb16", CRoot::Instance(), 4, 2, 20);
+  CLogger::Print("bridges ready %d %d %d\n", smb5->SmbHwOK(), smb10->SmbHwOK(), refused.IsInert());
+  AwaitStep(1);
+
+  CGPIODriverYiv expander("GPIODrvYiv", CRoot::Instance(), smb5);
+  CLogger::Print("expander initialize %u\n", expander.Initialize(false));
+  CLogger::Print("expander voltage %u\n", expander.SetVoltage(0, 1800));
+  CLogger::Print("expander pending %zu\n", smb5->PendingCountGet(kPemberkSibPriorityLP));
+  CLogger::Print("expander outputs %.1f pending %zu\n",
+                 static_cast<double>(expander.GetOutputs(0, false)),
+                 smb5->PendingCountGet(kPemberkSibPriorityLP));
+  const uint32_t errors = smb5->ErrorCountGet();
+  const uint8_t at[] = {0x00};
+  uint8_t byte = 0;
+  const uint32_t absent =
+      smb5->Read(0x52, at, sizeof(at), &byte, 1, CSMBusController::kDefaultTimeout);
+  CLogger::Print("absent %u errors +%u\n", absent, smb5->ErrorCountGet() - errors);
+
+  const uint8_t sensorAt[] = {0x00, 0x16};
+  uint8_t four[4] = {};
+  const uint32_t read = smb10->Read(0x1A, sensorAt, sizeof(sensorAt), four, sizeof(four),
+                                    CSMBusController::kDefaultTimeout);
+  CLogger::Print("Smb10 read %u: %02x %02x %02x %02x\n", read, four[0], four[1], four[2], four[3]);
+  CLogger::Print("Smb10 pool %zu trigger queue %zu\n", smb10->PoolAvailableGet(),
+                 smb10->TriggerQueueCountGet());
+  (void)smb10->Info();
+  delete smb10;
+  delete smb5;
+  const KernelObjects deleted;
+  CLogger::Print("bridges gave back %zu resources %zu semaphores\n",
+                 deleted.resources - after.resources, deleted.semaphores - after.semaphores);
+}
+
 }  // namespace
 
 void target_task() {
@@ -182,6 +332,15 @@ void target_task() {
         break;
       case Job::kStrayLine:
         StrayLine();
+        break;
+      case Job::kPmuStart:
+        PmuStart();
+        break;
+      case Job::kPmuOperations:
+        PmuOperations();
+        break;
+      case Job::kBridges:
+        Bridges();
         break;
     }
   }

@@ -13,6 +13,9 @@ enum class Job : uint32_t {
   kInterruptLines,
   kIspPins,
   kStrayLine,
+  kPmuStart,
+  kPmuOperations,
+  kBridges,
 };
 /// An interrupt line that is no SPMI bus's.
 inline constexpr int kStrayLine = 40;

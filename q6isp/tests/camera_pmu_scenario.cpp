@@ -4,8 +4,11 @@
 // here are worked out from the command set by hand.
 #include <string>
 
+#include "q6isp/drivers/GPIO/wire/pemberk.h"
 #include "q6isp/drivers/SPMI/wire/spmi.h"
 #include "q6isp/tests/camera_pmu_jobs.h"
+#include "rig/devices/camera/gpio_expander.h"
+#include "rig/devices/camera/pmu/camera_pmu.h"
 #include "rig/hosts/camera/camera_board.h"
 #include "rig/testing/scenario.h"
 
@@ -17,8 +20,27 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::Not;
 namespace spmi = q6isp::wire::spmi;
+namespace pmu_map = q6isp::wire::pemberk;
+using PmuModel = rig::camera::CameraPmu;
 
 constexpr uint32_t kBoard = 172;
+
+/// The number that follows `prefix` in `text`.
+double NumberAfter(const std::string& text, const std::string& prefix) {
+  const size_t at = text.find(prefix);
+  EXPECT_NE(at, std::string::npos) << prefix;
+  return at == std::string::npos ? 0.0 : std::stod(text.substr(at + prefix.size()));
+}
+
+/// The index of the first write to `address` at or after `from` in the PMU's log.
+size_t WriteIndex(const PmuModel& pmu, uint16_t address, size_t from = 0) {
+  const auto& writes = pmu.writes();
+  for (size_t index = from; index < writes.size(); ++index) {
+    if (writes[index].address == address) return index;
+  }
+  ADD_FAILURE() << "no write to " << std::hex << address;
+  return writes.size();
+}
 
 class CameraPmu : public rig::Scenario {
  protected:
@@ -177,6 +199,176 @@ TEST_F(CameraPmu, TheIspPinsDriveTheirWordsActiveLowBelowFour) {
   EXPECT_EQ(board.bus().Read32(0x2'2BAE'8000), 0x40u);
   EXPECT_EQ(board.bus().Read32(0x2'2BAE'8034), 0x41u);
   EXPECT_THAT(changes, Not(testing::Contains(testing::StartsWith("20"))));
+}
+
+// Scenario 10's PMU part, the values worked out from the register map by hand.
+TEST_F(CameraPmu, APmuGoesFromResetToActiveAndDrivesItsOutputsByRevision) {
+  PmuModel pmu1(board, camera.spmi(0), pmu_map::kRevisionB0Alt);
+  PmuModel pmu2(board, camera.spmi(1), pmu_map::kRevisionA0Alt);
+  pmu1.SetTemperature(45.0);
+  Run(Job::kPmuStart);
+  host.AwaitLog("enable PMU1\n");
+  const rig::Duration enabled = board.now();
+  pmu1.Enable();
+  Step(1);
+  host.AwaitLog("PMU1 initialize 0\n");
+  EXPECT_GE(pmu1.writes().at(WriteIndex(pmu1, pmu_map::kSequencer)).at - enabled,
+            PmuModel::kIdleDelay)
+      << "the sequencer starts once idle was seen";
+  EXPECT_EQ(pmu1.WritesTo(pmu_map::kSequencer), std::vector<uint8_t>{3});
+  EXPECT_EQ(Master(0, spmi::ClockPause(9)), PmuModel::kPowerStateOn);
+  EXPECT_EQ(spmi::ClockPause(9), 0x074u);
+  EXPECT_THAT(log(), HasSubstr("GPIODrvPMU1: Initialize PEMBERK B0 chip rev code 0xc9\n"));
+  EXPECT_THAT(log(), HasSubstr("GPIODrvPMU1: Initialize TS: "));
+  EXPECT_EQ(pmu1.WritesTo(pmu_map::kActiveRequest), std::vector<uint8_t>{0});
+  EXPECT_THAT(log(), HasSubstr("GPIODrvPMU1: Initialize PEMBERK OTP trim value - 0x3c\n"));
+
+  host.AwaitLog("enable PMU2\n");
+  pmu2.Enable();
+  Step(2);
+  AwaitOver(Job::kPmuStart);
+  EXPECT_THAT(log(), HasSubstr("PMU1 set 1 voltage 1 clock 0 0 slot 0\n"));
+  EXPECT_EQ(pmu1.WritesTo(0x1204), std::vector<uint8_t>{1});
+  EXPECT_EQ(pmu1.WritesTo(0x6200), std::vector<uint8_t>{165}) << "(2850 - 1200) / 10";
+  EXPECT_EQ(pmu1.WritesTo(0x1F01), std::vector<uint8_t>{0x19})
+      << "B0's 4 mA is code 3; 6 mA is never coded, so the second call writes nothing";
+  const size_t unlock = WriteIndex(pmu1, pmu_map::kTestUnlock);
+  const size_t slot = WriteIndex(pmu1, 0x126F, unlock);
+  EXPECT_LT(slot, WriteIndex(pmu1, pmu_map::kTestExit, slot));
+  EXPECT_EQ(pmu1.Peek(0x126F), 2) << "written while unlocked";
+  EXPECT_FALSE(pmu1.unlocked());
+  // 0x4064 = 0xA7F0 gives offset 0x7F0 = 2032; 0x4001 = 0x07, 0x4002 = 0xA5 give raw 2647.
+  EXPECT_EQ(pmu1.Peek(pmu_map::kAdcResult), 0x07);
+  EXPECT_EQ(pmu1.Peek(pmu_map::kAdcResult + 1), 0xA5);
+  EXPECT_NEAR(NumberAfter(log(), "PMU1 temperature "), 100.0f - 0.0894f * 615.0f, 0.001);
+  EXPECT_NEAR(NumberAfter(log(), "PMU1 temperature "), 45.019, 0.001);
+
+  EXPECT_THAT(log(), HasSubstr("PMU2 initialize 0 slot 1\n"));
+  EXPECT_THAT(log(), HasSubstr("GPIODrvPMU2: Initialize PEMBERK A0 chip rev code 0x81\n"));
+  EXPECT_THAT(log(), HasSubstr("GPIODrvPMU2: PowerOnOffSlotConfigure: SLOT_2 unsupported on "
+                               "PEMBERK A0\n"));
+  EXPECT_TRUE(pmu2.WritesTo(0x126F).empty());
+}
+
+TEST_F(CameraPmu, AnA0PmusOperationsWriteWhatItsMapSays) {
+  PmuModel pmu(board, camera.spmi(0), pmu_map::kRevisionA0Alt);
+  pmu.SetAdcReading(18, 1000);
+  pmu[0x1DC2] = 0x00;
+  Run(Job::kPmuOperations);
+  host.AwaitLog("enable PMU\n");
+  EXPECT_THAT(log(), HasSubstr("not enabled 2\n"));
+  EXPECT_THAT(log(), HasSubstr("GPIODrvPMU: Initialize Wait for idle state timeout!"));
+  pmu.Enable();
+  board.RunFor(6ms);
+  Step(1);
+  host.AwaitLog("input bound\n");
+  pmu.DriveInput(0, true);
+  AwaitOver(Job::kPmuOperations);
+  EXPECT_THAT(log(), HasSubstr("Initialize: Already ON, skip RESET to IDLE wait\n"));
+  EXPECT_THAT(log(), HasSubstr("initialize 0 powered 1\n"));
+  EXPECT_THAT(log(), HasSubstr("GPIODrvPMU: Initialize PEMBERK A0 chip rev code 0x81\n"));
+  // Configure(4, pull 0x40, drive 0x400): 0x04 | 0x10 into registers 1 and 2; (5, mode 1) 0x40.
+  EXPECT_THAT(log(), HasSubstr("configure 1 0 0\n"));
+  EXPECT_EQ(pmu.WritesTo(0x1D01), std::vector<uint8_t>{0x14});
+  EXPECT_EQ(pmu.WritesTo(0x1D02), std::vector<uint8_t>{0x14});
+  EXPECT_EQ(pmu.WritesTo(0x1D04).front(), 0x40);
+  // GpioSet(5, true) builds on the cached 0x40; GpioSet(2, true) touches only bit 2 of 0x1F04.
+  EXPECT_EQ(pmu.WritesTo(0x1D04).back(), 0x41);
+  EXPECT_EQ(pmu.WritesTo(pmu_map::kClockLevels), std::vector<uint8_t>{0x04});
+  EXPECT_THAT(log(), HasSubstr("read 0 0\n"));
+  for (const char* line : {"voltage 18 1800: 1\n", "voltage 25 1000: 1\n", "voltage 17 1500: 1\n",
+                           "voltage 24 5000: 1\n", "voltage 27 1000: 0\n"}) {
+    EXPECT_THAT(log(), HasSubstr(line));
+  }
+  EXPECT_EQ(pmu.WritesTo(0x6100), std::vector<uint8_t>{60});
+  EXPECT_EQ(pmu.WritesTo(0x6800), std::vector<uint8_t>{120});
+  EXPECT_EQ(pmu.WritesTo(0x2300), std::vector<uint8_t>{160});
+  EXPECT_EQ(pmu.WritesTo(0x6700), std::vector<uint8_t>{0xFF});
+  EXPECT_THAT(log(), HasSubstr("GPIODrvPMU unable to set voltage of 1000"));
+  EXPECT_THAT(log(), HasSubstr("clock 0 0 1\n"));
+  EXPECT_EQ(pmu.WritesTo(0x1F01), std::vector<uint8_t>{0x09}) << "A0's 4 mA is code 1, once";
+  EXPECT_THAT(log(), HasSubstr("GPIODrvPMU unable to set clk drive strength of 4"));
+  EXPECT_THAT(log(), HasSubstr("slots 1 1 0\n"));
+  EXPECT_THAT(log(), HasSubstr("index 2 is not POWERONOFF_SLOT configurable\n"));
+  EXPECT_THAT(log(), HasSubstr("SLOT_3 unsupported for index 4\n"));
+  EXPECT_EQ(pmu.Peek(0x126E), 1);
+  EXPECT_THAT(log(), HasSubstr("adc channels 1 153 154 1 50 -1 0 -1 -1\n"));
+  // Channel 18: 1.221 mV a count.
+  EXPECT_THAT(log(), HasSubstr(" GPIODrvPMU: ADC read[18, 3e8] = 1221.000"));
+  EXPECT_THAT(log(), HasSubstr("adc 155 0.000\n"));
+  EXPECT_THAT(log(), HasSubstr("GPIODrvPMU unsupported ADC channel 7\n"));
+  EXPECT_THAT(log(), HasSubstr("interrupts 1 1 0\n"));
+  EXPECT_THAT(log(), HasSubstr("index 17 not true GPIO, not configurable\n"));
+  EXPECT_THAT(log(), HasSubstr("GPIODrvPMU index 5 not configure to be Input\n"));
+  EXPECT_THAT(log(), HasSubstr("input line 1 clear 0 unbind 0\n"));
+  EXPECT_EQ(pmu.WritesTo(pmu_map::kGpioInterruptClearLow), std::vector<uint8_t>{0x01});
+}
+
+// Scenario 11's bridge part. The packets and SPMI words are worked out from the packet format and
+// the SPMI command set by hand.
+TEST_F(CameraPmu, BridgesTunnelI2cThroughThePmuAndRecoverFromANack) {
+  PmuModel pmu1(board, camera.spmi(0), pmu_map::kRevisionB0Alt);
+  PmuModel pmu2(board, camera.spmi(1), pmu_map::kRevisionA0Alt);
+  rig::camera::GpioExpander expander;
+  pmu1.bus(1).Attach(0x75, expander);
+  rig::I2cRegisterChip sensor(2);
+  for (uint8_t index = 0; index < 4; ++index) sensor[0x16 + index] = 0x11 * (index + 1);
+  pmu2.bus(2).Attach(0x1A, sensor);
+  Run(Job::kBridges);
+  host.AwaitLog("bridges ready 1 1 1\n");
+  EXPECT_THAT(log(), HasSubstr("controllers took 6 resources 6 semaphores\n"));
+  EXPECT_THAT(log(), HasSubstr("bridge took 2 resources 6 semaphores\n"));
+  EXPECT_THAT(log(), HasSubstr("Smb16:CSMBusControllerPemberkBridge SMB 4 invalid for Pemberk"));
+  // The task's first Reset flushed both FIFO pairs; SetSMBRegisters came after it.
+  EXPECT_THAT(pmu1.WritesTo(0x3117), ElementsAre(0x1D, 0x4D, 0xFD));
+  const size_t flushAll =
+      WriteIndex(pmu1, 0x3117, WriteIndex(pmu1, 0x3117, WriteIndex(pmu1, 0x3117) + 1) + 1);
+  const size_t check = WriteIndex(pmu1, 0x3105, flushAll);
+  EXPECT_EQ(pmu1.writes().at(check).value, 3);
+  const size_t watermarks = WriteIndex(pmu1, 0x3101, check);
+  EXPECT_EQ(pmu1.writes().at(watermarks + 1).address, 0x3102);
+  EXPECT_THAT(pmu1.WritesTo(0x3101), ElementsAre(0xBD));
+  EXPECT_THAT(pmu1.WritesTo(0x3104), ElementsAre(0x7D));
+  EXPECT_THAT(camera.spmi(0).carried(), testing::Contains(0x3101'C933u))
+      << "the four watermarks in one long write";
+  EXPECT_EQ(pmu1.writes().at(WriteIndex(pmu1, 0x3100, watermarks)).value, 1);
+  for (const unsigned line : {31u, 23u, 27u, 21u}) {
+    const uint32_t vector = spmi::SlaveLineVector(line);
+    EXPECT_NE(Master(0, spmi::VectorEnable(vector / 32)) & 1u << (vector % 32), 0u) << line;
+  }
+  Step(1);
+  AwaitOver(Job::kBridges);
+
+  // B0 read of 0x1111 at 0x75, id 1: 06 01 EA 11 11 07 00 EB as one long write to 0x31E0.
+  const std::vector<uint8_t> lp = pmu1.WritesTo(0x31E0);
+  ASSERT_GE(lp.size(), 8u);
+  EXPECT_THAT(std::vector<uint8_t>(lp.begin(), lp.begin() + 8),
+              ElementsAre(0x06, 0x01, 0xEA, 0x11, 0x11, 0x07, 0x00, 0xEB));
+  EXPECT_THAT(camera.spmi(0).carried(), testing::Contains(0x31E0'0937u));
+  EXPECT_THAT(camera.spmi(0).carried(), testing::Contains(0x31E2'C938u)) << "the drain";
+  EXPECT_THAT(log(), HasSubstr("expander initialize 0\n"));
+  EXPECT_THAT(log(), HasSubstr("expander voltage 1\nexpander pending 1\n"));
+  EXPECT_THAT(log(), HasSubstr("expander outputs 1800.0 pending 0\n"));
+  EXPECT_DOUBLE_EQ(expander.millivolts(), 1800.0);
+  EXPECT_THAT(pmu1.bridge(1).flagged(), ElementsAre(1, 2, 3, 4, 5, 7));
+  EXPECT_THAT(pmu1.bridge(1).played(), testing::IsSupersetOf({6}));
+
+  // The absent chip: skipped, the EVENT bit cleared, the read FIFO flushed until empty.
+  EXPECT_THAT(log(), HasSubstr("absent 1 errors +1\n"));
+  const std::vector<uint8_t> control = pmu1.WritesTo(0x3117);
+  EXPECT_EQ(control.back(), 0x2D);
+  EXPECT_NE(std::find(control.begin(), control.end(), 0x1D), control.end());
+  EXPECT_THAT(pmu1.WritesTo(0x3400), ElementsAre(0x02));
+  EXPECT_EQ(pmu1.Peek(0x3400), 0);
+  EXPECT_THAT(log(), Not(HasSubstr("retry")));
+
+  // Base revision, id 1: 12 02 34 00 16 13 04 35.
+  EXPECT_THAT(pmu2.WritesTo(0x32E0), ElementsAre(0x12, 0x02, 0x34, 0x00, 0x16, 0x13, 0x04, 0x35));
+  EXPECT_THAT(log(), HasSubstr("Smb10 read 0: 11 22 33 44\n"));
+  EXPECT_THAT(log(), HasSubstr("Smb10 pool 128 trigger queue 0\n"));
+  EXPECT_THAT(log(), HasSubstr("  Default priority = LP\n"));
+  EXPECT_THAT(log(), HasSubstr("  Request pool avalibility = 128\n"));
+  EXPECT_THAT(log(), HasSubstr("bridges gave back 2 resources 6 semaphores\n"));
 }
 
 }  // namespace

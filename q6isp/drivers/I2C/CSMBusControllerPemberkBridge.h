@@ -125,7 +125,7 @@ class CSMBusControllerPemberkBridge : public CSMBusController {
   size_t TriggerQueueCountGet() const;
   size_t PoolAvailableGet() const;
   uint8_t BridgeGet() const { return bridge_; }
-  bool IsInert() const { return task == 0; }
+  bool IsInert() const { return pool_ == nullptr; }
 
  protected:
   struct sPriorityState {
@@ -180,6 +180,9 @@ class CSMBusControllerPemberkBridge : public CSMBusController {
   uint8_t OccupancyRead(ePemberkSibPriority priority, bool rereadFull);
 
   // Requests.
+  /// A record for `priority`, flushing it first when its pending FIFO is full; null when all
+  /// records are taken. The caller holds the queue lock.
+  sSMBRequest* TakeRecord(ePemberkSibPriority priority, const char* operation);
   uint32_t EnqueueOps(bool read, uint16_t device, const uint8_t* subAddr, size_t subAddrLen,
                       uint8_t* data, size_t dataLen, ePemberkSibPriority priority);
   uint32_t ReadInternal(uint16_t device, const uint8_t* subAddr, size_t subAddrLen, uint8_t* data,
@@ -205,14 +208,14 @@ class CSMBusControllerPemberkBridge : public CSMBusController {
   };
   sBatch MeasureBatch();
   uint32_t MakeRoom(sBatch& batch);
-  bool FitsMargin(const sBatch& batch, eDeviceI2CUpdateType type);
+  bool FitsMargin(bool inVBlank, const sBatch& batch, eDeviceI2CUpdateType type);
   uint32_t SendBatch(long semaphore);
 
   // The bus task and the interrupt lines.
   static void SmbTaskEntry();
   void SmbTaskLoop();
   void UnbindLines();
-  void ReleaseResources();
+  void PrintHelp() const;
 
   CSpmiController* spmi_ = nullptr;
   uint8_t bridge_ = 0;

@@ -1,6 +1,9 @@
 // The configurator double's tables.
 #include "q6isp/tests/support/CSystemConfiguratorDouble.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "hal/cpu.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/os/environment.h"
@@ -33,6 +36,15 @@ constexpr GpioRow kT8QGpios[] = {
 
 CSystemConfiguratorDouble::CSystemConfiguratorDouble(CObject* parent)
     : CSystemConfigurator("SystemConfigurator", parent) {
+  for (unsigned channel = 0; channel < kChannels; ++channel) {
+    sChannelConnectivity& record = connectivities_[channel];
+    std::memset(&record, 0xFF, sizeof record);
+    record.linkFlag = 0;
+    record.probeList = nullptr;
+    std::snprintf(record.name, sizeof record.name, "Channel%u", channel);
+    record.powerRedirect = 0;
+    record.reserved1 = 0;
+  }
   instance = this;
 }
 
@@ -94,14 +106,53 @@ CSystemConfiguratorDouble::GpioRoute CSystemConfiguratorDouble::GpioRouteGet(int
   return {GpioRoute::kNone, 0};
 }
 
+CGPIODriver* CSystemConfiguratorDouble::DriverOf(GpioRoute route) const {
+  return route.driver == GpioRoute::kIspPins    ? pins_
+         : route.driver == GpioRoute::kExpander ? expander_
+                                                : nullptr;
+}
+
 void CSystemConfiguratorDouble::GpioSet(int gpio, bool on) {
   const GpioRoute route = GpioRouteGet(gpio);
-  CGPIODriver* driver = route.driver == GpioRoute::kIspPins    ? pins_
-                        : route.driver == GpioRoute::kExpander ? expander_
-                                                               : nullptr;
+  CGPIODriver* driver = DriverOf(route);
   if (driver == nullptr) {
     VRN_ERROR("GpioSet: no GPIO %d\n", gpio);
     return;
   }
   driver->GpioSet(route.pin, on);
+}
+
+uint32_t CSystemConfiguratorDouble::GpioRead(int gpio) {
+  const GpioRoute route = GpioRouteGet(gpio);
+  CGPIODriver* driver = DriverOf(route);
+  if (driver == nullptr) {
+    VRN_ERROR("GpioRead: no GPIO %d\n", gpio);
+    return 0;
+  }
+  return driver->GpioRead(route.pin) & 1;
+}
+
+void CSystemConfiguratorDouble::GpioInfo() {
+  for (const GpioRow& row : kT8QGpios) {
+    if (CGPIODriver* driver = DriverOf(row.route)) {
+      CLogger::Log("  gpio %d: %s pin %u = %u\n", row.gpio, driver->NameGet(),
+                   unsigned{row.route.pin}, driver->GpioRead(row.route.pin));
+    }
+  }
+}
+
+uint32_t CSystemConfiguratorDouble::GetDeviceSensorResetMap(uint32_t) {
+  CLogger::Log("%s: %s: Q8 support deprecated, use new GPIODrv\n", NameGet(),
+               "GetDeviceSensorResetMap");
+  return 0;
+}
+
+uint32_t CSystemConfiguratorDouble::GetDeviceSensorClockMap(uint32_t) {
+  CLogger::Log("%s: %s: Q8 support deprecated, use new GPIODrv\n", NameGet(),
+               "GetDeviceSensorClockMap");
+  return 0;
+}
+
+const sChannelConnectivity* CSystemConfiguratorDouble::ConnectivitiesGet(unsigned long channel) {
+  return channel < kChannels ? &connectivities_[channel] : nullptr;
 }

@@ -1,6 +1,7 @@
 // What the system configurator will give the drivers, for the driver test images until it exists:
-// the board's I2C rows and GPIO map, the bus and timer instances that the image registers, the
-// 24 MHz clocks. Any call that the drivers have no business making stops the run, naming itself.
+// the board's I2C rows and GPIO map, the channels' connectivity, the bus and timer instances that
+// the image registers, the 24 MHz clocks. Any call that the drivers have no business making stops
+// the run, naming itself.
 #pragma once
 
 #include <array>
@@ -15,6 +16,7 @@ class CSystemConfiguratorDouble final : public CSystemConfigurator {
   static constexpr unsigned kBuses = 4;
   static constexpr unsigned kTimers = 4;
   static constexpr uint32_t kClockHz = 24'000'000;
+  static constexpr unsigned kChannels = 6;
 
   /// Where a board GPIO index lands: a pin of one of the two GPIO drivers.
   struct GpioRoute {
@@ -36,6 +38,10 @@ class CSystemConfiguratorDouble final : public CSystemConfigurator {
     pins_ = pins;
     expander_ = expander;
   }
+  /// The power-redirect word of a channel's connectivity.
+  void PowerRedirectSet(unsigned channel, uint32_t word) {
+    connectivities_.at(channel).powerRedirect = word;
+  }
   /// The board's map of GPIO index `gpio`.
   static GpioRoute GpioRouteGet(int gpio);
 
@@ -47,6 +53,13 @@ class CSystemConfiguratorDouble final : public CSystemConfigurator {
   void ISPTimerReturn(CISPTimer* timer) override;
   uint32_t IspTimerFrequency() override { return kClockHz; }
   void GpioSet(int gpio, bool on) override;
+  uint32_t GpioRead(int gpio) override;
+  void GpioInfo() override;
+  /// Both log that this generation has none and answer 0.
+  uint32_t GetDeviceSensorResetMap(uint32_t device) override;
+  uint32_t GetDeviceSensorClockMap(uint32_t device) override;
+  /// The scenario's; null past the last channel.
+  const sChannelConnectivity* ConnectivitiesGet(unsigned long channel) override;
 
   // Not the drivers' to call.
   uint32_t MasterChannelGet(uint32_t) override { Refuse("MasterChannelGet"); }
@@ -74,6 +87,8 @@ class CSystemConfiguratorDouble final : public CSystemConfigurator {
   };
 
   [[noreturn]] static void Refuse(const char* call);
+  /// The driver behind a route; null for none.
+  CGPIODriver* DriverOf(GpioRoute route) const;
 
   std::array<CSMBusController*, kBuses> buses_{};
   CSMBusController* dummy_ = nullptr;
@@ -81,4 +96,5 @@ class CSystemConfiguratorDouble final : public CSystemConfigurator {
   std::array<TimerSlot, kTimers> timers_{};
   CGPIODriver* pins_ = nullptr;
   CGPIODriver* expander_ = nullptr;
+  std::array<sChannelConnectivity, kChannels> connectivities_{};
 };

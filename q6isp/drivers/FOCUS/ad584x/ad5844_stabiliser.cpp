@@ -76,10 +76,9 @@ int CAutoFocusAD5844::OisCalibrationDataSet(const sOisCalData* data) {
   std::memcpy(&ois_, data, sizeof ois_);
   micronsToBScaled_ = {ois_.micronsToB[0], ois_.micronsToB[1]};
   RecomputeStabiliserMatrices();
-  if ((ois_.flags & ad584x::ois_flags::kQuadraticGain) != 0) {
-    nominalHall_ = stabiliser_.hall();
-    nominalDrive_ = stabiliser_.drive();
-  }
+  // The gain models (the quadratic one, the AD5843's nonlinear one) start from these.
+  nominalHall_ = stabiliser_.hall();
+  nominalDrive_ = stabiliser_.drive();
   const auto& p =
       (ois_.flags & ad584x::ois_flags::kContactStops) != 0 ? ois_.contactHardStop : ois_.hardStop;
   std::copy(std::begin(p), std::end(p), rawLimits_.begin());
@@ -157,19 +156,23 @@ int CAutoFocusAD5844::OisGetPosition(int* x, int* y, bool read) {
                        base::SaturateCast<int32_t>(ay * 256.0f)};
   const float px = cx - ax - static_cast<float>(ois_.neutralHallPosition[0]) / 256.0f;
   const float py = cy - ay - static_cast<float>(ois_.neutralHallPosition[1]) / 256.0f;
-  ad584x::StabiliserPosition position = HallToPosition(px, py);
-  if ((ois_.flags & ad584x::ois_flags::kQuadraticGain) != 0) {
-    const float f = ois_.calFudgeFactor;
-    QuadraticGainUpdate(position.x / 256.0f / f, position.y / 256.0f / f, false);
-    position = HallToPosition(px, py);
-    QuadraticGainUpdate(position.x / 256.0f / f, position.y / 256.0f / f, true);
-  }
+  const ad584x::StabiliserPosition position = GainModelPosition(HallToPosition(px, py), px, py);
   const float fudge = ois_.calFudgeFactor;
   positionWoFudge_ = {base::SaturateCast<int32_t>(position.x / fudge),
                       base::SaturateCast<int32_t>(position.y / fudge)};
   if (x != nullptr) *x = position.x;
   if (y != nullptr) *y = position.y;
   return result;
+}
+
+ad584x::StabiliserPosition CAutoFocusAD5844::GainModelPosition(ad584x::StabiliserPosition first,
+                                                               float px, float py) {
+  if ((ois_.flags & ad584x::ois_flags::kQuadraticGain) == 0) return first;
+  const float f = ois_.calFudgeFactor;
+  QuadraticGainUpdate(first.x / 256.0f / f, first.y / 256.0f / f, false);
+  const ad584x::StabiliserPosition second = HallToPosition(px, py);
+  QuadraticGainUpdate(second.x / 256.0f / f, second.y / 256.0f / f, true);
+  return second;
 }
 
 /// The quadratic gain model's matrices at (u, v) µm without fudge: H always, B when asked.
