@@ -4,6 +4,7 @@
 
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/I2C/CSMBusController.h"
+#include "q6isp/drivers/SENSOR/sensor_records.h"
 #include "rtxc/rtxc.h"
 
 namespace q6isp::focus {
@@ -77,6 +78,8 @@ bool ProbeRead(CSMBusController& bus, uint16_t device, uint8_t reg, unsigned reg
   bus.ErrorCountAdd(-1);
   return false;
 }
+
+uint16_t FocusIdOf(const sCImageSensorInfo* sensor) { return sensor->module.focus.id; }
 
 void WaitTicks(int ticks) { KS_delay(SELFTASK, ticks); }
 void WaitMilliseconds(int ms) { ISP_delay(0, ms); }
