@@ -115,18 +115,18 @@ class Stabiliser : public COisDevice {
   Stabiliser() : COisDevice("Ois", nullptr, nullptr, 0x1001C) {}
   int MoveToPosition(unsigned short) override { return 0; }
   int OisMoveToPosition(int, int, int*, int*) override { return 0; }
-  void OisTriggerPositionRead() override {}
+  int OisTriggerPositionRead() override { return 0; }
   int OisGetPosition(int*, int*, bool) override { return 0; }
   void OisGetLastDriveValue(int*, int*) override {}
   void OisGetRawActuatorValue(short*, short*) override {}
-  int OisGetActuatorIsSaturated() override { return 0; }
-  float OisGetMeanTilvarCurrent() override { return 0; }
+  bool OisGetActuatorIsSaturated() override { return false; }
+  int OisGetMeanTilvarCurrent() override { return 0; }
   int OisStandby() override { return 0; }
-  void OisSetRawActuatorValue(short, short) override {}
+  int OisSetRawActuatorValue(short, short) override { return 0; }
   int OisGetRawSensorMeasurement(short*, short*, bool, short*, short*) override { return 0; }
   int OisTemperatureGet(unsigned short*) override { return 0; }
   void OisCalibrationDataGet(sOisCalData*) override {}
-  void OisCalibrationDataSet(const sOisCalData*) override {}
+  int OisCalibrationDataSet(const sOisCalData*) override { return 0; }
   int OisPositionConstrained(int&, int&) override { return 0; }
   void OisTravelLimitsGet(int*, int*, int*, int*, bool, bool) override {}
   void* FocusContext() const { return apsContext; }
