@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 
 namespace pmu_test {
 
@@ -16,6 +17,8 @@ enum class Job : uint32_t {
   kPmuStart,
   kPmuOperations,
   kBridges,
+  kBridgeCases,
+  kBias,
 };
 /// An interrupt line that is no SPMI bus's.
 inline constexpr int kStrayLine = 40;
@@ -30,5 +33,29 @@ inline constexpr uint8_t kAbsentSlave = 7;
 /// The slave line that the interrupt-line job binds, and the value the canary starts with.
 inline constexpr unsigned kTestLine = 196;
 inline constexpr uint8_t kCanary = 0xA5;
+
+/// One Trigger on "Smb5" while its bus is held: LP and HP bytes already sent and not played, then
+/// a batch of one write of `batch` bytes, checked against a margin callback unless `marginUs` is 0.
+struct TriggerCase {
+  uint8_t heldLp;
+  uint8_t heldHp;
+  uint8_t batch;
+  bool batchHp;
+  uint32_t marginUs;
+};
+inline constexpr TriggerCase kTriggerCases[] = {
+    {.heldLp = 0, .heldHp = 0, .batch = 193, .batchHp = false, .marginUs = 0},
+    {.heldLp = 0, .heldHp = 0, .batch = 192, .batchHp = false, .marginUs = 0},
+    {.heldLp = 150, .heldHp = 0, .batch = 42, .batchHp = false, .marginUs = 0},
+    {.heldLp = 150, .heldHp = 0, .batch = 41, .batchHp = false, .marginUs = 0},
+    {.heldLp = 0, .heldHp = 40, .batch = 30, .batchHp = true, .marginUs = 0},
+    {.heldLp = 170, .heldHp = 40, .batch = 30, .batchHp = true, .marginUs = 0},
+    {.heldLp = 0, .heldHp = 0, .batch = 59, .batchHp = false, .marginUs = 700},
+    {.heldLp = 0, .heldHp = 0, .batch = 58, .batchHp = false, .marginUs = 700},
+};
+/// The steps of the bridge-case job after its Trigger cases.
+inline constexpr uint32_t kErrorStep = std::size(kTriggerCases) + 1;
+inline constexpr uint32_t kEmptyErrorStep = kErrorStep + 1;
+inline constexpr uint32_t kReleasedStep = kEmptyErrorStep + 1;
 
 }  // namespace pmu_test

@@ -187,7 +187,11 @@ uint32_t CSMBusControllerPemberkBridge::MakeRoom(sBatch& batch) {
   for (size_t index = 0; index < triggerQueue_->CountGet(); ++index) {
     At(*triggerQueue_, index)->priority = kPemberkSibPriorityLP;
   }
-  if (batch.hpBytes + batch.lpBytes + lpOccupancy >= sib::kLpCommandFifo) return kSMBFifoFull;
+  // What LP already holds counts even when the batch had no LP request of its own: the
+  // redirected packets would overflow it otherwise.
+  const uint32_t lpHeld =
+      batch.lpCount != 0 ? lpOccupancy : state_[kPemberkSibPriorityLP].occupancy;
+  if (batch.hpBytes + batch.lpBytes + lpHeld >= sib::kLpCommandFifo) return kSMBFifoFull;
   batch.lpBytes += batch.hpBytes;
   batch.lpCount += batch.hpCount;
   batch.hpBytes = 0;
