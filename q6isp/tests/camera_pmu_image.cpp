@@ -453,6 +453,35 @@ void Bias() {
   delete smb10;
 }
 
+/// The bench's steps: each woken by a slave line, its operation in the step register, its end
+/// answered in the done register. Nothing here logs.
+void Bench() {
+  PmuPair pmus;
+  Bridge* smb10 = CreateBridge(10, pmus.pmu2);
+  const os::OwnedSemaphore go, idle;
+  (void)controllers[0]->ExternalInterruptSemaRegister(kPmuSlave, kBenchLine, go);
+  (void)controllers[0]->ExternalInterruptSemaRegister(kPmuSlave, kIdleLine, idle);
+  CLogger::Print("bench ready\n");
+  const uint8_t pmuAt[] = {0x00, 0x01};
+  const uint8_t chipAt[] = {0x00};
+  uint8_t byte = 0;
+  for (uint32_t done = 1;; ++done) {
+    os::Wait(go);
+    switch (static_cast<BenchOperation>(kScratch.read32(kStepRegister * sizeof(uint32_t)))) {
+      case BenchOperation::kNothing:
+        break;
+      case BenchOperation::kSpmiRead:
+        (void)controllers[0]->Read(kPmuSlave, pmuAt, sizeof(pmuAt), &byte, 1, 10);
+        break;
+      case BenchOperation::kBridgeRead:
+        (void)smb10->Read(kBenchDevice, chipAt, sizeof(chipAt), &byte, 1,
+                          CSMBusController::kDefaultTimeout);
+        break;
+    }
+    kScratch.write32(kDoneRegister * sizeof(uint32_t), done);
+  }
+}
+
 }  // namespace
 
 void target_task() {
@@ -494,6 +523,9 @@ void target_task() {
         break;
       case Job::kBias:
         Bias();
+        break;
+      case Job::kBench:
+        Bench();
         break;
     }
   }

@@ -19,6 +19,7 @@ enum class Job : uint32_t {
   kBridges,
   kBridgeCases,
   kBias,
+  kBench,
 };
 /// An interrupt line that is no SPMI bus's.
 inline constexpr int kStrayLine = 40;
@@ -26,6 +27,14 @@ inline constexpr unsigned kJobArgument = 19;
 
 /// The scenario lets the image go on to step n by writing n into this scratch register.
 inline constexpr unsigned kStepRegister = 2;
+/// The bench job answers each step there once it has done the step's operation.
+inline constexpr unsigned kDoneRegister = 3;
+/// What a bench step does; the bench writes it to the step register and raises kBenchLine.
+enum class BenchOperation : uint32_t { kNothing = 1, kSpmiRead, kBridgeRead };
+/// The slave lines of the bench: one wakes the bench job, the other a semaphore nobody waits on.
+inline constexpr unsigned kBenchLine = 197, kIdleLine = 196;
+/// The device behind "Smb10" that the bench reads.
+inline constexpr uint16_t kBenchDevice = 0x30;
 
 /// The camera PMU's SPMI slave id, and one that nobody answers.
 inline constexpr uint8_t kPmuSlave = 9;
