@@ -409,7 +409,7 @@ void RetireAll(Bridge& smb, unsigned count, unsigned batch) {
   Fresh(smb);
 }
 
-/// 20.105's and 20.106's edges, each judged by the scenario against the bridge models.
+/// The bridges' edges, each judged by the scenario against the bridge models.
 void BridgeCases() {
   PmuPair pmus;
   Bridge* smb5 = CreateBridge(5, pmus.pmu1);
