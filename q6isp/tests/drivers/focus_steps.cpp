@@ -8,14 +8,12 @@
 #include "q6isp/drivers/FOCUS/rohm_voice_coil.h"
 #include "q6isp/drivers/FOCUS/voice_coil.h"
 #include "q6isp/drivers/I2C/CSMBusController.h"
+#include "q6isp/drivers/SENSOR/sensor_records.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 
 namespace q6isp::focus {
-// The sensor records come with the sensor drivers; until then a probe is handed the module's
-// focus identifier itself.
-uint16_t FocusIdOf(const sCImageSensorInfo* sensor) {
-  return *reinterpret_cast<const uint16_t*>(sensor);
-}
+// The module record's "Focus Id", as the sensor reports it.
+uint16_t FocusIdOf(const sCImageSensorInfo* sensor) { return sensor->module.focus.id; }
 }  // namespace q6isp::focus
 
 namespace {
@@ -36,7 +34,8 @@ constexpr Probe kProbes[] = {
 };
 
 CAutoFocusDevice* found = nullptr;
-uint16_t focusId = 0;
+/// What the sensor of the probed module reports: its module record carries the focus id.
+constinit sCImageSensorInfo sensorInfo{};
 
 uint64_t Packed(int result, unsigned delay) {
   return uint64_t{static_cast<uint32_t>(result)} << 32 | delay;
@@ -46,10 +45,11 @@ uint64_t Packed(int result, unsigned delay) {
 uint64_t ProbeStep(uint64_t bus, uint64_t id, uint64_t) {
   delete found;
   found = nullptr;
-  focusId = static_cast<uint16_t>(id);
+  sensorInfo = {};
+  sensorInfo.module.focus.id = static_cast<uint16_t>(id);
   CSMBusController* controller =
       CSystemConfigurator::instance->SMBInstanceGet(static_cast<uint32_t>(bus));
-  const auto* sensor = reinterpret_cast<const sCImageSensorInfo*>(&focusId);
+  const sCImageSensorInfo* sensor = &sensorInfo;
   for (const Probe probe : kProbes) {
     found = probe(controller, "AFDrv", nullptr, sensor, 0);
     if (found != nullptr) return found->IDGet();

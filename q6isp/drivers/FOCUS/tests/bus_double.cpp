@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "q6isp/drivers/FOCUS/focus_bus.h"
+#include "q6isp/drivers/SENSOR/sensor_records.h"
 #include "vrn/os/os.h"
 
 // The drivers run in the test thread.
@@ -130,10 +131,8 @@ bool ProbeRead(CSMBusController& bus, uint16_t device, uint8_t reg, unsigned reg
   return false;
 }
 
-uint16_t FocusIdOf(const sCImageSensorInfo* sensor) {
-  // The tests hand the module's identifier itself until the sensor records exist.
-  return *reinterpret_cast<const uint16_t*>(sensor);
-}
+// The module record's "Focus Id", as the sensor reports it.
+uint16_t FocusIdOf(const sCImageSensorInfo* sensor) { return sensor->module.focus.id; }
 
 void WaitTicks(int ticks) { Active().board.RunFor(ticks * focus_test::kTick); }
 void WaitMilliseconds(int ms) { Active().board.RunFor(ms * 1ms); }

@@ -9,6 +9,7 @@
 #include "q6isp/drivers/FOCUS/CAutoFocusROHM64293.h"
 #include "q6isp/drivers/FOCUS/rohm_voice_coil.h"
 #include "q6isp/drivers/FOCUS/tests/bus_double.h"
+#include "q6isp/drivers/SENSOR/sensor_records.h"
 #include "rig/devices/camera/chips/voice_coil_chips.h"
 
 namespace focus_test {
@@ -17,8 +18,12 @@ namespace {
 using rig::CommandWordVcm;
 using rig::RegisterVcm;
 
-const sCImageSensorInfo* Module(const uint16_t& focusId) {
-  return reinterpret_cast<const sCImageSensorInfo*>(&focusId);
+/// What the sensor reports of a module with this focus id; valid until the next call.
+const sCImageSensorInfo* Module(uint16_t focusId) {
+  static sCImageSensorInfo info{};
+  info = {};
+  info.module.focus.id = focusId;
+  return &info;
 }
 
 uint16_t Value16(const rig::ChipWrite& write) {
