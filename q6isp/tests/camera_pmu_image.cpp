@@ -109,6 +109,14 @@ void LateAnswer(CSpmiController& spmi) {
   CLogger::Print("next read %d %02x\n", spmi.Read(kPmuSlave, address, 1, &next, 1, 10), next);
 }
 
+/// More requests than the pool holds: 65 of 8 bytes.
+void OversizedRead(CSpmiController& spmi) {
+  const uint8_t address[] = {0x00, 0x00};
+  static uint8_t bytes[65 * 8];
+  CLogger::Print("oversized read %d, free slots %zu\n",
+                 spmi.Read(kPmuSlave, address, 2, bytes, sizeof bytes, 10), spmi.freeSlots());
+}
+
 void AbsentSlave(CSpmiController& spmi) {
   const uint32_t before = spmi.faultCount();
   const uint8_t address[] = {0x10, 0x00};
@@ -125,9 +133,11 @@ void InterruptLines(CSpmiController& spmi) {
   for (int index = 0; index < 5; ++index) {
     CLogger::Print("register %d: %d\n", index,
                    spmi.ExternalInterruptSemaRegister(kPmuSlave, kTestLine, semaphores[index]));
+    // Before the line is full: a second copy would leave no room for the fourth.
+    if (index != 1) continue;
+    CLogger::Print("register again: %d\n",
+                   spmi.ExternalInterruptSemaRegister(kPmuSlave, kTestLine, semaphores[1]));
   }
-  CLogger::Print("register again: %d\n",
-                 spmi.ExternalInterruptSemaRegister(kPmuSlave, kTestLine, semaphores[1]));
   CLogger::Print("unregister 0: %d, again: %d\n",
                  spmi.ExternalInterruptSemaUnregister(kTestLine, semaphores[0]),
                  spmi.ExternalInterruptSemaUnregister(kTestLine, semaphores[0]));
@@ -341,6 +351,9 @@ void target_task() {
         break;
       case Job::kBridges:
         Bridges();
+        break;
+      case Job::kOversizedRead:
+        OversizedRead(spmi);
         break;
     }
   }

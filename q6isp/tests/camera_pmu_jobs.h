@@ -16,6 +16,7 @@ enum class Job : uint32_t {
   kPmuStart,
   kPmuOperations,
   kBridges,
+  kOversizedRead,
 };
 /// An interrupt line that is no SPMI bus's.
 inline constexpr int kStrayLine = 40;

@@ -133,6 +133,15 @@ TEST_F(CameraPmu, ALateAnswerAfterATimeOutOnlyFreesItsSlot) {
   EXPECT_THAT(log(), Not(HasSubstr("Unexpected response")));
 }
 
+TEST_F(CameraPmu, AReadLongerThanThePoolFailsWithoutTraffic) {
+  camera.spmi(0).Attach(kPmuSlave, pmu);
+  Run(Job::kOversizedRead);
+  AwaitOver(Job::kOversizedRead);
+  EXPECT_THAT(log(), HasSubstr("Spmi0:ReadInternal request list full, wait for pending requests"));
+  EXPECT_THAT(log(), HasSubstr("oversized read 1, free slots 64\n"));
+  EXPECT_TRUE(camera.spmi(0).carried().empty());
+}
+
 TEST_F(CameraPmu, ASlaveThatDoesNotAcknowledgeIsAFaultWithItsExtension) {
   Run(Job::kAbsentSlave);
   AwaitOver(Job::kAbsentSlave);
@@ -162,7 +171,7 @@ TEST_F(CameraPmu, SlaveLinesWakeTheirSemaphoresInOrder) {
   camera.spmi(0).Attach(kPmuSlave, pmu);
   Run(Job::kInterruptLines);
   host.AwaitLog("lines bound\n");
-  for (const char* line : {"register 3: 0\n", "register 4: 1\n", "register again: 0\n",
+  for (const char* line : {"register again: 0\nregister 2: 0\nregister 3: 0\n", "register 4: 1\n",
                            "unregister 0: 0, again: 1\n"}) {
     EXPECT_THAT(log(), HasSubstr(line));
   }

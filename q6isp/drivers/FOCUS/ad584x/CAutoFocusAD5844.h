@@ -175,21 +175,21 @@ class CAutoFocusAD5844 : public COisDevice {
   int OisControllerVersionGet() override;
   int OisControllerVersionILGet() override;
   int OisMoveToPosition(int x, int y, int* lastX, int* lastY) override;
-  void OisTriggerPositionRead() override;
+  int OisTriggerPositionRead() override;
   int OisGetPosition(int* x, int* y, bool read) override;
   void OisGetLastDriveValue(int* x, int* y) override;
   void OisGetLastPositionWoFudge(int* x, int* y) override;
   void OisGetPositionWoFudge(int x, int y, int* outX, int* outY) override;
   void OisGetRawActuatorValue(short* x, short* y) override;
-  int OisGetActuatorIsSaturated() override;
-  float OisGetMeanTilvarCurrent() override;
+  bool OisGetActuatorIsSaturated() override;
+  int OisGetMeanTilvarCurrent() override;
   int OisStandby() override;
-  void OisSetRawActuatorValue(short x, short y) override;
+  int OisSetRawActuatorValue(short x, short y) override;
   int OisGetRawSensorMeasurement(short* wx, short* wy, bool read, short* aps1,
                                  short* aps2) override;
   int OisTemperatureGet(unsigned short* out) override;
   void OisCalibrationDataGet(sOisCalData* out) override;
-  void OisCalibrationDataSet(const sOisCalData* data) override;
+  int OisCalibrationDataSet(const sOisCalData* data) override;
   int OisPositionConstrained(int&, int&) override { return 0; }
   void TilvarBoostEnable(bool enable) override;
   void GetNeutralOisPosition(float* x, float* y) override;
@@ -368,7 +368,7 @@ class CAutoFocusAD5843 final : public CAutoFocusAD5844 {
   int OisControllerVersionILGet() override { return 26; }
   int OisGetRawSensorMeasurement(short* wx, short* wy, bool read, short* aps1,
                                  short* aps2) override;
-  void OisSetRawActuatorValue(short x, short y) override;
+  int OisSetRawActuatorValue(short x, short y) override;
   void OisInnerLoopParamSet(const sInnerLoopParams* x, const sInnerLoopParams* y) override {
     COisDevice::OisInnerLoopParamSet(x, y);
   }
@@ -429,7 +429,7 @@ class CAutoFocusAD5842 final : public CAutoFocusAD5844 {
   void APSMoveToPositionOL(int z, int* out) override;
   void APSCalibrationDataSet(const sApsCalData* data) override;
   void SetRecalibratedBetaValues(short w, short e) override { table_.SetBeta(w, e); }
-  void OisCalibrationDataSet(const sOisCalData* data) override;
+  int OisCalibrationDataSet(const sOisCalData* data) override;
   float GetAFCurrent(int) override { return focus_.lastDrive * 0.11235955f; }
   void ApsInnerLoopParamSet(const sInnerLoopParams* p) override {
     CAutoFocusDevice::ApsInnerLoopParamSet(p);

@@ -98,11 +98,12 @@ void CAutoFocusAD5842::APSCalibrationDataSet(const sApsCalData* data) {
   focus_.gravitySag = 0x2B00;  // always 43 µm
 }
 
-void CAutoFocusAD5842::OisCalibrationDataSet(const sOisCalData* data) {
-  CAutoFocusAD5844::OisCalibrationDataSet(data);
+int CAutoFocusAD5842::OisCalibrationDataSet(const sOisCalData* data) {
+  const int result = CAutoFocusAD5844::OisCalibrationDataSet(data);
   if (data != nullptr && (aps_.apsCalibrationOption & 0x01) == 0) {
     APSInteractionEMCoefficientReconstruct();
   }
+  return result;
 }
 
 void CAutoFocusAD5842::APSInteractionEMCoefficientReconstruct() {

@@ -196,7 +196,7 @@ void CAutoFocusAD5843::OisUpdateNonlinGains(float u, float v) {
   stabiliser_.SetMatrices(h, b);
 }
 
-void CAutoFocusAD5843::OisSetRawActuatorValue(short x, short y) {
+int CAutoFocusAD5843::OisSetRawActuatorValue(short x, short y) {
   oisRaw_ = {x, y};
   uint32_t result = 0;
   if (chipRevision == 0) {
@@ -216,6 +216,7 @@ void CAutoFocusAD5843::OisSetRawActuatorValue(short x, short y) {
       --oisTrackers_[axis];
     }
   }
+  return static_cast<int>(result);
 }
 
 // --- Model moves --------------------------------------------------------------------------------

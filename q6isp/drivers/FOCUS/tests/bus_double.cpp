@@ -131,8 +131,9 @@ bool ProbeRead(CSMBusController& bus, uint16_t device, uint8_t reg, unsigned reg
   return false;
 }
 
-// The module record's "Focus Id", as the sensor reports it.
-uint16_t FocusIdOf(const sCImageSensorInfo* sensor) { return sensor->module.focus.id; }
+uint16_t FocusIdOf(const sCImageSensorInfo* sensor) {
+  return sensor != nullptr ? sensor->module.focus.id : kNoFocusId;
+}
 
 void WaitTicks(int ticks) { Active().board.RunFor(ticks * focus_test::kTick); }
 void WaitMilliseconds(int ms) { Active().board.RunFor(ms * 1ms); }
