@@ -6,6 +6,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -52,6 +53,8 @@ RamFile::~RamFile() {
 }
 
 void RamFile::Clear() {
+  // What firmware heaps poisoned would outlive their board, as mapping anew forgets it.
+  ASAN_UNPOISON_MEMORY_REGION(start_, used_);
   // The file's data, swapped out or not, as the system tracks it; its holes read as zeroes.
   uint64_t kept = 0;
   for (off_t data = lseek(descriptor_, 0, SEEK_DATA); data >= 0 && uint64_t(data) < used_;
