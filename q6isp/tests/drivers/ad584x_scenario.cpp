@@ -122,6 +122,26 @@ TEST_F(Ad5844, DrivesTheStabiliserOpenLoopAndReadsItBack) {
   EXPECT_NEAR(Low(position) / 256.0, truth[1], 1.0);
 }
 
+TEST_F(Ad5844, ScalesBothStabiliserDrivesToTheDriveSumLimit) {
+  chip.Attach(camera.i2c_bus(0));
+  Boot();
+  ASSERT_EQ(Step("adlimit", 0, 800), 0x5844u);
+  ASSERT_EQ(Step("adoiscal"), 0x1Du);
+  ASSERT_EQ(Step("adapscal"), 0u);
+  const uint64_t drives = Step("adois", Word(12800), Word(-7680));
+  board.RunFor(1ms);
+  // B^-1 x (50, -30) µm gives (511, -299), 810 in sum: both scaled by 800 / 810.
+  const auto& b = module.positionPerDrive;
+  const double det = b[0][0] * b[1][1] - b[0][1] * b[1][0];
+  const double dx = std::trunc((b[1][1] * 50 - b[0][1] * -30) / det);
+  const double dy = std::trunc((-b[1][0] * 50 + b[0][0] * -30) / det);
+  const double scale = 800.0 / (std::fabs(dx) + std::fabs(dy));
+  EXPECT_NEAR(High(drives), std::trunc(dx * scale), 1.0);
+  EXPECT_NEAR(Low(drives), std::trunc(dy * scale), 1.0);
+  EXPECT_LE(std::abs(High(drives)) + std::abs(Low(drives)), 800);
+  EXPECT_EQ(chip.stabiliserDrive()[0], High(drives));
+}
+
 TEST_F(Ad584x, AnAd5844OnTheDummyBusStartsWithoutTraffic) {
   Boot();
   EXPECT_EQ(Step("addummy"), 0u);

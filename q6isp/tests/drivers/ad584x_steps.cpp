@@ -49,6 +49,9 @@ q6isp::sApsCalData FocusCalibration() {
   c.EFL = 0x40000;
   c.slopeClampLow = 0.8f;
   c.slopeClampHigh = 1.2f;
+  // The AD5842's coil reference: 18000 (the coil value's unit / 256) at 25 °C.
+  c.coilReferenceResistance = 18000;
+  c.coilReferenceTemp = 25;
   return c;
 }
 
@@ -102,6 +105,24 @@ uint64_t DummyStep(uint64_t, uint64_t, uint64_t) {
   return static_cast<uint32_t>(driver->Start());
 }
 
+/// An AD5844 whose stabiliser drive sum is limited, as a module's settings may limit it.
+class CLimitedAD5844 final : public CAutoFocusAD5844 {
+ public:
+  CLimitedAD5844(CSMBusController* bus, int32_t limit)
+      : CAutoFocusAD5844("AFDrv", nullptr, bus, 0x1C, true) {
+    tilvarDriveLimit = limit;
+  }
+};
+
+/// a: bus index, b: the drive-sum limit. An AD5844 strapped at 0x1C with that limit.
+uint64_t LimitedStep(uint64_t bus, uint64_t limit, uint64_t) {
+  delete driver;
+  driver =
+      new CLimitedAD5844(CSystemConfigurator::instance->SMBInstanceGet(static_cast<uint32_t>(bus)),
+                         static_cast<int32_t>(limit));
+  return driver->IDGet();
+}
+
 uint64_t OisCalStep(uint64_t, uint64_t, uint64_t) {
   const q6isp::sOisCalData record = StabiliserCalibration();
   driver->OisCalibrationDataSet(&record);
@@ -122,6 +143,20 @@ uint64_t PositionStep(uint64_t, uint64_t, uint64_t) {
   int z = 0;
   driver->APSDeltaGetPosition(&z, 0, 0, 0.0f, true, false);
   return static_cast<uint32_t>(z);
+}
+
+/// a: calls of the estimate without a read. The last position (Q8 µm).
+uint64_t DecodeStep(uint64_t calls, uint64_t, uint64_t) {
+  int z = 0;
+  for (uint64_t i = 0; i < calls; ++i) driver->APSDeltaGetPosition(&z, 0, 0, 0.0f, false, false);
+  return static_cast<uint32_t>(z);
+}
+
+/// The coil value and temperature that the last coil read gave, packed.
+uint64_t CoilStep(uint64_t, uint64_t, uint64_t) {
+  int value = 0, temperature = 0;
+  driver->ApsGetCoilTemp(&value, &temperature);
+  return Pack(value, temperature);
 }
 
 /// a: signed drive.
@@ -190,7 +225,8 @@ constexpr DrvStep kRows[] = {
     {"adapscal", &ApsCalStep}, {"adstart", &StartStep},      {"adpos", &PositionStep},
     {"addrive", &DriveStep},   {"adtemp", &TemperatureStep}, {"adtsd", &ThermalStep},
     {"adgrav", &GravityStep},  {"adol", &OpenLoopStep},      {"adois", &OisMoveStep},
-    {"adoisrd", &OisReadStep}, {"adnotch", &NotchStep},
+    {"adoisrd", &OisReadStep}, {"adnotch", &NotchStep},      {"addecode", &DecodeStep},
+    {"adcoil", &CoilStep},     {"adlimit", &LimitedStep},
 };
 
 }  // namespace

@@ -1,15 +1,18 @@
-// The reset and the time-code counter of the configuration block, and the clocks derived from the
-// system clock.
+// The reset and the time-code counter of the configuration block, the clocks derived from the
+// system clock, and the dispatch of the ISP's interrupt lines to their sources' handlers.
 #include "q6isp/drivers/FE/Q8/CConfigDrvQ8.h"
 
 #include <array>
+#include <optional>
 
 #include "base/arithmetic.h"
 #include "base/bits.h"
 #include "q6isp/IspEngine/CIspHWRegConfigQ8.h"
 #include "q6isp/drivers/FE/wire/config_block.h"
+#include "q6isp/drivers/FE/wire/interrupt_lines.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/core/CObject.h"
+#include "vrn/os/interrupts.h"
 
 namespace {
 
@@ -17,6 +20,8 @@ constexpr char kLogSource[] = "q6isp/drivers/FE/Q8/CConfigDrvQ8";
 
 namespace block = q6isp::wire::config_block;
 namespace host_words = q6isp::wire::isp_host_words;
+using q6isp::wire::InterruptLineEntry;
+using q6isp::wire::InterruptLineRow;
 
 /// One register and the value that the reset gives it.
 struct RegisterSetting {
@@ -28,29 +33,37 @@ struct RegisterSetting {
 /// input 26.
 constexpr std::array<RegisterSetting, 1> kResetSettings{{{0x8F4, 0x1A}}};
 
+/// Rounds of IRQClearAll: a source can report again while it is being cleared.
+constexpr int kClearRounds = 6;
+
+/// The destination blocks' busy bits, checked before the block is stopped.
+bool DestinationsBusy(const hal::Window& registers) {
+  return block::kBusyBackEndBits.in(registers.read32(block::kBusyBackEnd)) != 0 ||
+         block::kBusyFrontEndBits.in(registers.read32(block::kBusyFrontEnd)) != 0;
+}
+
+/// The status and enable words of a source with a record; sources without one (77-98) are never
+/// raised.
+std::optional<q6isp::wire::sInterruptSourceEntry> Record(eQeltInterruptSource source) {
+  return q6isp::wire::SourceEntry(source);
+}
+
 }  // namespace
 
-CConfigDrvQ8* CConfigDrvQ8::Instance(CObject* parent) {
-  if (instance == nullptr) {
-    new CConfigDrvQ8("Q8ConfigDrv", parent != nullptr ? parent : CRoot::Instance(),
-                     hal::Window(hal::Address(block::kBase)));
-  }
-  return instance;
+CConfigDrv* CConfigDrvQzInit(CObject* parent) {
+  return new CConfigDrvQ8("Q8ConfigDrv", parent, hal::Window(hal::Address(block::kBase)));
 }
 
 CConfigDrvQ8::CConfigDrvQ8(const char* name, CObject* parent, hal::Window registers)
-    : CObject(name, parent), registers_(registers) {
-  instance = this;
-}
+    : CConfigDrv(name, parent, registers) {}
 
-CConfigDrvQ8::~CConfigDrvQ8() { instance = nullptr; }
-
-void CConfigDrvQ8::Reset() {
+uint32_t CConfigDrvQ8::Reset() {
   TimerConfig(true, block::kTimeCodeModeRun);
-  registers_.set32(block::kControl, block::kResetDone.mask());
+  registerBase.set32(block::kControl, block::kResetDone.mask());
   LoadResetSettings();
   const hal::Window host{hal::Address(host_words::kResetMode)};
   host.update32(0, host_words::kResetModeField, host_words::kResetModeRun);
+  return 0;
 }
 
 void CConfigDrvQ8::LoadResetSettings() {
@@ -62,10 +75,92 @@ void CConfigDrvQ8::LoadResetSettings() {
   }
 }
 
+void CConfigDrvQ8::ServiceRoutine(int line) {
+  const InterruptLineRow* row = q6isp::wire::LineRow(static_cast<unsigned>(line));
+  if (row == nullptr) return;
+  for (const InterruptLineEntry& entry : row->entries) {
+    if (entry.source == q6isp::wire::kEndOfLine) break;
+    const uint32_t pending = registerBase.read32(entry.status) & entry.mask;
+    if (pending == 0) continue;
+    Dispatch(entry.source, pending);
+    registerBase.write32(entry.status, pending);
+  }
+}
+
+int CConfigDrvQ8::InterruptRegister(eQeltInterruptSource source, InterruptCallback callback,
+                                    void* context) {
+  KS_lockw(registryLock);
+  const int handle = CConfigDrv::InterruptRegister(source, callback, context);
+  KS_unlock(registryLock);
+  return handle;
+}
+
+void CConfigDrvQ8::InterruptUnregister(int handle) {
+  KS_lockw(registryLock);
+  CConfigDrv::InterruptUnregister(handle);
+  const eQeltInterruptSource source =
+      (static_cast<uint32_t>(handle) >> InterruptHandlerRegistry::kHandleSlotBits) & 0xFF;
+  if (source < InterruptHandlerRegistry::kSources && ActiveCount(source) == 0) {
+    if (const auto record = Record(source)) IRQDisable(source, record->mask);
+  }
+  KS_unlock(registryLock);
+}
+
+void CConfigDrvQ8::IRQSet(eQeltInterruptSource source) {
+  if (const auto record = Record(source)) registerBase.write32(record->status, record->mask);
+}
+
+void CConfigDrvQ8::IRQClearAll(eQeltInterruptSource source) {
+  const auto record = Record(source);
+  if (!record) return;
+  for (int round = 0; round < kClearRounds; ++round) {
+    (void)registerBase.read32(record->status);
+    registerBase.write32(record->status, record->mask);
+  }
+}
+
+void CConfigDrvQ8::IRQEnable(eQeltInterruptSource source, uint32_t bits) {
+  if (const auto record = Record(source)) registerBase.set32(record->enable, record->mask & bits);
+}
+
+void CConfigDrvQ8::IRQDisable(eQeltInterruptSource source, uint32_t bits) {
+  if (const auto record = Record(source)) {
+    registerBase.clear32(record->enable, record->mask & bits);
+  }
+}
+
+void CConfigDrvQ8::Unmask(eQeltInterruptSource source) {
+  const auto record = Record(source);
+  if (!record) return;
+  if (maskStates[source] == 0) {
+    IRQEnable(source, record->mask);
+    CISRManager::instance->Unmask(static_cast<int>(record->line));
+  }
+  ++maskStates[source];
+}
+
+void CConfigDrvQ8::Mask(eQeltInterruptSource source) {
+  const auto record = Record(source);
+  if (!record) return;
+  --maskStates[source];
+  if (maskStates[source] != 0) return;
+  CISRManager::instance->Mask(static_cast<int>(record->line));
+  IRQDisable(source, record->mask);
+}
+
+void CConfigDrvQ8::InSel(uint32_t selection, eDataDestination destination) {
+  for (const block::InputWord& word : block::kInputWords) {
+    if (word.destination != destination || word.accepted == 0) continue;
+    const bool accepted = selection < 64 && (word.accepted >> selection & 1) != 0;
+    registerBase.write32(word.offset, accepted ? selection : 0);
+    return;
+  }
+}
+
 void CConfigDrvQ8::TimerConfig(bool enable, uint32_t mode) {
-  uint32_t control = registers_.read32(block::kTimeCodeControl);
+  uint32_t control = registerBase.read32(block::kTimeCodeControl);
   control = block::kTimeCodeMode.with(control, mode);
-  registers_.write32(block::kTimeCodeControl, block::kTimeCodeEnable.with(control, enable));
+  registerBase.write32(block::kTimeCodeControl, block::kTimeCodeEnable.with(control, enable));
 }
 
 void CConfigDrvQ8::TimeCodeGet(uint32_t* low, uint32_t* high) const {
@@ -73,14 +168,35 @@ void CConfigDrvQ8::TimeCodeGet(uint32_t* low, uint32_t* high) const {
   if (mode != block::kTimeCodeModeRun) {
     VRN_ERROR("Isp TimerConfig invalid! %x\n", mode);
   }
-  *low = registers_.read32(block::kTimeCodeLow);
-  *high = registers_.read32(block::kTimeCodeHigh);
+  *low = registerBase.read32(block::kTimeCodeLow);
+  *high = registerBase.read32(block::kTimeCodeHigh);
+}
+
+uint32_t CConfigDrvQ8::AcknowledgeAxi(uint32_t offset) {
+  const uint32_t error = registerBase.read32(offset);
+  registerBase.write32(offset, error);
+  return error;
+}
+
+void CConfigDrvQ8::SensorClockEnable(unsigned int channel, bool enable, uint32_t) {
+  VRN_WARNING("%s - ch%zu sensor clock should be controlled via the GPIODrv instead of this API.",
+              "SensorClockEnable", static_cast<size_t>(channel));
+  const hal::Window gate{hal::Address(host_words::SensorClockGate(channel))};
+  gate.write32(0, enable ? 0u : host_words::kClockOff.mask());
+}
+
+uint32_t CConfigDrvQ8::CheckProcessingDestinations(uint32_t tries) {
+  for (uint32_t attempt = 0; attempt < tries; ++attempt) {
+    if (!DestinationsBusy(registerBase)) return 0;
+    KS_delay(SELFTASK, 1);
+  }
+  return 1;
 }
 
 uint32_t CConfigDrvQ8::IspTimestampFrequency() const { return kSystemClockHz >> Mode(); }
 
 void CConfigDrvQ8::IspClockOff() {
-  registers_.clear32(block::kTimeCodeControl, block::kTimeCodeEnable.mask());
+  registerBase.clear32(block::kTimeCodeControl, block::kTimeCodeEnable.mask());
 }
 
 uint32_t CConfigDrvQ8::ClockToMicroSecondConvert(uint32_t ticks) const {
@@ -89,5 +205,5 @@ uint32_t CConfigDrvQ8::ClockToMicroSecondConvert(uint32_t ticks) const {
 }
 
 uint32_t CConfigDrvQ8::Mode() const {
-  return block::kTimeCodeMode.as<uint32_t>(registers_.read32(block::kTimeCodeControl));
+  return block::kTimeCodeMode.as<uint32_t>(registerBase.read32(block::kTimeCodeControl));
 }

@@ -55,7 +55,7 @@ void CAutoFocusAD5840Family::ApsContextSet(void* context) {
   asyncSemaphore = reinterpret_cast<intptr_t>(context);
 }
 
-void CAutoFocusAD5840Family::OisTriggerPositionRead() {
+int CAutoFocusAD5840Family::OisTriggerPositionRead() {
   if (readCounter < kShortFrames) {
     ++readCounter;
     frameLength = frame::kShortLength;
@@ -63,8 +63,8 @@ void CAutoFocusAD5840Family::OisTriggerPositionRead() {
     readCounter = 0;
     frameLength = frame::kLength;
   }
-  (void)ReadAsync(*focusBusController, ad5840::kStreamPort, measurement, frameLength,
-                  reinterpret_cast<void*>(asyncSemaphore));
+  return static_cast<int>(ReadAsync(*focusBusController, ad5840::kStreamPort, measurement,
+                                    frameLength, reinterpret_cast<void*>(asyncSemaphore)));
 }
 
 int16_t CAutoFocusAD5840Family::TemperatureOf(uint16_t raw) const {
@@ -245,7 +245,7 @@ int CAutoFocusAD5840Family::OisPositionConstrained(int& x, int& y) {
   return 0;
 }
 
-void CAutoFocusAD5840Family::OisSetRawActuatorValue(short x, short y) {
+int CAutoFocusAD5840Family::OisSetRawActuatorValue(short x, short y) {
   rawActuator[0] = x;
   rawActuator[1] = y;
   const bool unsupported = is5841() ? chipRevision == 0 : chipRevision < 2;
@@ -260,7 +260,7 @@ void CAutoFocusAD5840Family::OisSetRawActuatorValue(short x, short y) {
     driveFrame[2] = static_cast<uint8_t>(bits(y) & 0xFF);
     (void)EnqueueBytes(*focusBusController, ad5840::kStreamPort, driveFrame, drive_frame::kLength);
   }
-  (void)TriggerStaged();
+  const uint32_t result = TriggerStaged();
   for (int axis = 0; axis < 2; ++axis) {
     const int target = kTrackerScale * std::abs(int{rawActuator[axis]});
     if (currentTracker[axis] < target) {
@@ -269,6 +269,7 @@ void CAutoFocusAD5840Family::OisSetRawActuatorValue(short x, short y) {
       --currentTracker[axis];
     }
   }
+  return static_cast<int>(result);
 }
 
 void CAutoFocusAD5840Family::OisGetLastDriveValue(int* x, int* y) {
@@ -281,17 +282,16 @@ void CAutoFocusAD5840Family::OisGetRawActuatorValue(short* x, short* y) {
   Put<short>(y, rawActuator[1]);
 }
 
-int CAutoFocusAD5840Family::OisGetActuatorIsSaturated() {
+bool CAutoFocusAD5840Family::OisGetActuatorIsSaturated() {
   const int ax = std::abs(int{rawActuator[0]});
   const int ay = std::abs(int{rawActuator[1]});
-  if (ax > kSaturatedDrive || ay > kSaturatedDrive || ax + ay >= driveLimit) return 1;
-  if (is5841() && boost == 0 && (ax > kSaturatedUnboosted || ay > kSaturatedUnboosted)) return 1;
-  return 0;
+  if (ax > kSaturatedDrive || ay > kSaturatedDrive || ax + ay >= driveLimit) return true;
+  return is5841() && boost == 0 && (ax > kSaturatedUnboosted || ay > kSaturatedUnboosted);
 }
 
-float CAutoFocusAD5840Family::OisGetMeanTilvarCurrent() {
+int CAutoFocusAD5840Family::OisGetMeanTilvarCurrent() {
   const int sum = (int{currentTracker[0]} + int{currentTracker[1]}) >> 3;
-  return static_cast<float>(static_cast<int>(sum * kMilliampsPerCount));
+  return static_cast<int>(sum * kMilliampsPerCount);
 }
 
 int CAutoFocusAD5840Family::OisStandby() {

@@ -17,8 +17,10 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "q6isp/bases/COisDevice.h"
+#include "q6isp/drivers/FOCUS/ad584x/ad5842_table_model.h"
 #include "q6isp/drivers/FOCUS/ad584x/ad5844_records.h"
 #include "q6isp/drivers/FOCUS/ad584x/aps_delta_estimate.h"
 #include "q6isp/drivers/FOCUS/ad584x/aps_inner_loop.h"
@@ -29,6 +31,7 @@
 #include "q6isp/drivers/NVMParser/ois_aps_calibration.h"
 
 struct sCImageSensorInfo;
+struct sPowerRailInfo;
 
 /// What sets the three chips apart on the device side.
 struct AD584xChipRow {
@@ -43,6 +46,10 @@ struct AD584xChipRow {
   bool innerLoop;                           ///< Registers 0x1B-0x56 exist.
   bool biasFlagsAfterConstruction;
   float (*lensTemperature)(uint16_t code);
+  uint8_t ringRegister;  ///< The ringing-control register: 0x12, or 0x0F on the smaller chips.
+  std::span<const uint8_t> wideModules, teleModules;  ///< The per-module constant sets.
+  const closed_loop::EndStopRules* endStops;
+  bool loopGainFromRecord;  ///< The calibration's loop-gain value is taken.
 };
 
 class CAutoFocusAD5844 : public COisDevice {
@@ -168,21 +175,21 @@ class CAutoFocusAD5844 : public COisDevice {
   int OisControllerVersionGet() override;
   int OisControllerVersionILGet() override;
   int OisMoveToPosition(int x, int y, int* lastX, int* lastY) override;
-  void OisTriggerPositionRead() override;
+  int OisTriggerPositionRead() override;
   int OisGetPosition(int* x, int* y, bool read) override;
   void OisGetLastDriveValue(int* x, int* y) override;
   void OisGetLastPositionWoFudge(int* x, int* y) override;
   void OisGetPositionWoFudge(int x, int y, int* outX, int* outY) override;
   void OisGetRawActuatorValue(short* x, short* y) override;
-  int OisGetActuatorIsSaturated() override;
-  float OisGetMeanTilvarCurrent() override;
+  bool OisGetActuatorIsSaturated() override;
+  int OisGetMeanTilvarCurrent() override;
   int OisStandby() override;
-  void OisSetRawActuatorValue(short x, short y) override;
+  int OisSetRawActuatorValue(short x, short y) override;
   int OisGetRawSensorMeasurement(short* wx, short* wy, bool read, short* aps1,
                                  short* aps2) override;
   int OisTemperatureGet(unsigned short* out) override;
   void OisCalibrationDataGet(sOisCalData* out) override;
-  void OisCalibrationDataSet(const sOisCalData* data) override;
+  int OisCalibrationDataSet(const sOisCalData* data) override;
   int OisPositionConstrained(int&, int&) override { return 0; }
   void TilvarBoostEnable(bool enable) override;
   void GetNeutralOisPosition(float* x, float* y) override;
@@ -215,6 +222,11 @@ class CAutoFocusAD5844 : public COisDevice {
   CAutoFocusAD5844(const char* name, CObject* parent, CSMBusController* bus,
                    unsigned long registerAddress, bool alternate, const AD584xChipRow& row);
 
+  /// The module's power GPIO for the identity read, switched on; 0xFFFF when there is none.
+  static uint16_t PowerForProbe(unsigned long powerDeviceId, sPowerRailInfo* rails);
+  /// Switches the probe's power GPIO off again after a failed probe.
+  static void PowerAfterFailedProbe(uint16_t gpio);
+
   // The bus, as the chip's two faces take it.
   uint32_t Stage(uint8_t reg, uint16_t value);
   uint32_t Send();
@@ -229,7 +241,8 @@ class CAutoFocusAD5844 : public COisDevice {
   void RunModelReading(int16_t a, float temperature, bool withStopDrive);
   void BottomStopFaces();
   void InnerLoopFromCalibration();
-  void FocusDrive(int16_t drive);
+  /// Writes a focus drive (signed counts) the way the chip takes it.
+  virtual void FocusDrive(int16_t drive);
   [[nodiscard]] uint16_t GravityLimited(uint16_t code) const;
   [[nodiscard]] bool WideModule() const;
   [[nodiscard]] bool TeleModule() const;
@@ -240,6 +253,11 @@ class CAutoFocusAD5844 : public COisDevice {
   void RecomputeStabiliserMatrices();
   void QuadraticGainUpdate(float u, float v, bool withDrive);
   [[nodiscard]] ad584x::StabiliserPosition HallToPosition(float px, float py) const;
+  /// The estimate's view of the calibration.
+  [[nodiscard]] virtual ad584x::ApsDeltaModel DeltaModel() const;
+  /// The position once the gain model (when one is on) has moved H and B with it.
+  virtual ad584x::StabiliserPosition GainModelPosition(ad584x::StabiliserPosition first, float px,
+                                                       float py);
   [[nodiscard]] bool HallSwapped() const {
     return (ois_.flags & ad584x::ois_flags::kHallSwap) != 0;
   }
@@ -294,12 +312,13 @@ class CAutoFocusAD5844 : public COisDevice {
   sApsCalData aps_{};
   ad584x::FocusState focus_{};
   ad584x::CApsDeltaEstimate estimate_;
-  closed_loop::CEndStopClamp clamp_{closed_loop::kAD5844EndStops};
+  closed_loop::CEndStopClamp clamp_{*row_.endStops};
   closed_loop::CVelocityFilter velocity_;
   CAutoFocusApsMetaDataSample sample_{};
 };
 
-/// The AD5843: the AD5844's device with a 9-byte frame and no inner loop.
+/// The AD5843: the AD5844's device with a 9-byte frame, no inner loop, its focus drive written
+/// inline with the ringing register 0x0F, module-chosen Hall axes and a nonlinear gain model.
 class CAutoFocusAD5843 final : public CAutoFocusAD5844 {
  public:
   static const AD584xChipRow kRow;
@@ -308,6 +327,13 @@ class CAutoFocusAD5843 final : public CAutoFocusAD5844 {
   CAutoFocusAD5843(const char* name, CObject* parent, CSMBusController* bus,
                    unsigned long registerAddress, bool alternate);
 
+  /// Writes a DAC code: drive = code - 1024, with the ringing update, unconditionally.
+  void sendBiDirPosition(unsigned short code);
+  /// The stabiliser position's pull on the focus sensor, with the stabiliser drive's (counts).
+  float APSDeltaGetOisInterOffset(float x, float y);
+  /// Moves the cross terms of H and B with the position (µm without fudge).
+  void OisUpdateNonlinGains(float u, float v);
+
   int Start() override;
   int ControlRegSet() override;
   int GetThermalShutdownStatus(sAFTSDDetectionVar* detection) override;
@@ -315,24 +341,70 @@ class CAutoFocusAD5843 final : public CAutoFocusAD5844 {
   int ApsControllerVersionGet() override { return 23; }
   int ApsControllerVersionILGet() override { return 23; }
   int ApsControllerVersionIDOLGet() override { return 23; }
+  void ApsSetRawActuatorValue(short drive) override;
+  uint32_t APSGetLastZFeedbackValue() override {
+    return CAutoFocusDevice::APSGetLastZFeedbackValue();
+  }
+  void APSDeltaGetPosition(int* out, int stabX, int stabY, float cross, bool read,
+                           bool model) override;
+  void APSMoveToPosition(int effort, int* out) override;
+  void APSMoveToPosition(int effort, int* out, int) override { APSMoveToPosition(effort, out); }
+  void APSMoveToPositionOL(int z, int* out) override;
+  float GetNominalEFL() override;
+  float ApsGetEFL() override;
+  int APSGetObjectDistance(int di) override;
+  void GetHyperFocalObjectDistance(int focal, float* k, int* h) override;
+  float ApsBzCorrection(float drive) override;
+  void ApsInnerLoopParamSet(const sInnerLoopParams* p) override {
+    CAutoFocusDevice::ApsInnerLoopParamSet(p);
+  }
+  void ApsInnerLoopGainSet(float g) override { CAutoFocusDevice::ApsInnerLoopGainSet(g); }
+  int ApsInnerLoopEnable(bool on) override { return CAutoFocusDevice::ApsInnerLoopEnable(on); }
+  int ApsInnerLoopSettled(unsigned int n) override {
+    return CAutoFocusDevice::ApsInnerLoopSettled(n);
+  }
+  int ApsInnerLoopClose(bool c) override { return CAutoFocusDevice::ApsInnerLoopClose(c); }
   int OisControllerVersionGet() override { return 26; }
   int OisControllerVersionILGet() override { return 26; }
+  int OisGetRawSensorMeasurement(short* wx, short* wy, bool read, short* aps1,
+                                 short* aps2) override;
+  int OisSetRawActuatorValue(short x, short y) override;
+  void OisInnerLoopParamSet(const sInnerLoopParams* x, const sInnerLoopParams* y) override {
+    COisDevice::OisInnerLoopParamSet(x, y);
+  }
+  int OisInnerLoopEnable(bool on) override { return COisDevice::OisInnerLoopEnable(on); }
+  int OisInnerLoopSettled(unsigned int n) override { return COisDevice::OisInnerLoopSettled(n); }
+  int OisInnerLoopClose(bool c) override { return COisDevice::OisInnerLoopClose(c); }
 
  private:
   uint32_t ResetRegisters() override;
+  void FocusDrive(int16_t drive) override;
+  [[nodiscard]] ad584x::ApsDeltaModel DeltaModel() const override;
+  ad584x::StabiliserPosition GainModelPosition(ad584x::StabiliserPosition first, float px,
+                                               float py) override;
+  [[nodiscard]] bool NonlinearModule() const;
   unsigned thermalPolls_ = 0;
 };
 
-/// The AD5842: always at 0x1C, a 6-byte frame, 10-bit focus codes.
+/// The AD5842: always at 0x1C, a 6-byte frame with the coil read from register 0x1D, 10-bit
+/// focus codes, the half-difference delta model beside the older two-channel table model.
 class CAutoFocusAD5842 final : public CAutoFocusAD5844 {
  public:
   static const AD584xChipRow kRow;
   /// The chip's test-mode access code (a chip value, from the board's settings).
   static uint16_t testModeAccessCode;
+  /// Calls without a read after which the coil is read again.
+  static constexpr unsigned kCoilReadPeriod = 1000;
 
   static CAutoFocusDevice* IsAttached(CSMBusController* bus, const char* name, CObject* parent,
                                       const sCImageSensorInfo* sensor, unsigned long powerDeviceId);
   CAutoFocusAD5842(const char* name, CObject* parent, CSMBusController* bus);
+
+  /// Corrects eight interaction coefficients of the calibration copy for the stabiliser's
+  /// measured geometry.
+  void APSInteractionEMCoefficientReconstruct();
+  /// The stabiliser's pull on the focus sensor, position and drive (counts).
+  float APSDeltaGetOisInterOffset(float x, float y);
 
   int Start() override;
   int ControlRegSet() override { return 0; }
@@ -346,10 +418,48 @@ class CAutoFocusAD5842 final : public CAutoFocusAD5844 {
   int ApsControllerVersionGet() override { return 23; }
   int ApsControllerVersionILGet() override { return 23; }
   int ApsControllerVersionIDOLGet() override { return 23; }
+  int MoveToPosition(unsigned short position) override;
+  uint32_t APSGetLastZFeedbackValue() override {
+    return CAutoFocusDevice::APSGetLastZFeedbackValue();
+  }
+  void APSGetPosition(int* out, int stabX, int stabY, float, bool read) override;
+  float APSGetOisInterOffset(sApsTilvarCalData first, sApsTilvarCalData second, float x, float y,
+                             float, float) override;
+  void APSDeltaGetPosition(int* out, int stabX, int stabY, float, bool read, bool model) override;
+  void APSMoveToPositionOL(int z, int* out) override;
+  void APSCalibrationDataSet(const sApsCalData* data) override;
+  void SetRecalibratedBetaValues(short w, short e) override { table_.SetBeta(w, e); }
+  int OisCalibrationDataSet(const sOisCalData* data) override;
+  float GetAFCurrent(int) override { return focus_.lastDrive * 0.11235955f; }
+  void ApsInnerLoopParamSet(const sInnerLoopParams* p) override {
+    CAutoFocusDevice::ApsInnerLoopParamSet(p);
+  }
+  void ApsInnerLoopGainSet(float g) override { CAutoFocusDevice::ApsInnerLoopGainSet(g); }
+  int ApsInnerLoopEnable(bool on) override { return CAutoFocusDevice::ApsInnerLoopEnable(on); }
+  int ApsInnerLoopSettled(unsigned int n) override {
+    return CAutoFocusDevice::ApsInnerLoopSettled(n);
+  }
+  int ApsInnerLoopClose(bool c) override { return CAutoFocusDevice::ApsInnerLoopClose(c); }
   int OisControllerVersionGet() override { return 26; }
   int OisControllerVersionILGet() override { return 26; }
+  int OisGetRawSensorMeasurement(short* wx, short* wy, bool read, short* aps1,
+                                 short* aps2) override;
+  void OisTravelLimitsGet(int* plusX, int* minusX, int* plusY, int* minusY, bool inner,
+                          bool unlimited) override;
+  void OisInnerLoopParamSet(const sInnerLoopParams* x, const sInnerLoopParams* y) override {
+    COisDevice::OisInnerLoopParamSet(x, y);
+  }
+  int OisInnerLoopEnable(bool on) override { return COisDevice::OisInnerLoopEnable(on); }
+  int OisInnerLoopSettled(unsigned int n) override { return COisDevice::OisInnerLoopSettled(n); }
+  int OisInnerLoopClose(bool c) override { return COisDevice::OisInnerLoopClose(c); }
 
  private:
   uint32_t ResetRegisters() override;
+  void FocusDrive(int16_t drive) override;
   void SwitchBias(bool on, bool& flag, uint16_t onBits, uint16_t offMask);
+  void ReadCoil();
+  [[nodiscard]] float SelfCoupling(float drive) const;
+
+  ad584x::CAd5842TableModel table_;
+  unsigned coilCalls_ = 0;
 };

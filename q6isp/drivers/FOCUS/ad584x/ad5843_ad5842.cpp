@@ -7,6 +7,7 @@
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/FOCUS/ad584x/CAutoFocusAD5844.h"
 #include "q6isp/drivers/FOCUS/ad584x/ad584x_frame.h"
+#include "q6isp/drivers/FOCUS/ad584x/wire/ad5842_guard.h"
 #include "q6isp/drivers/FOCUS/ad584x/wire/ad584x.h"
 #include "q6isp/drivers/FOCUS/focus_bus.h"
 #include "q6isp/drivers/I2C/CSMBusController.h"
@@ -18,6 +19,10 @@ constexpr char kDeprecated[] = "ERROR: deprecated hardware.  This device is not 
 namespace reg = ad584x::reg;
 
 float NoLensTemperature(uint16_t) { return 25.0f; }
+
+/// The AD5843's module ids of the wide and the tele constant sets; the AD5842 has none.
+constexpr uint8_t kAD5843Wide[] = {0x17, 0x19, 0x23};
+constexpr uint8_t kAD5843Tele[] = {0x18, 0x24};
 }  // namespace
 
 using namespace q6isp::focus;
@@ -35,7 +40,12 @@ const AD584xChipRow CAutoFocusAD5843::kRow{.name = "AD5843",
                                            .focusMid = 1024,
                                            .innerLoop = false,
                                            .biasFlagsAfterConstruction = true,
-                                           .lensTemperature = &ad584x::AD5843LensTemperature};
+                                           .lensTemperature = &ad584x::AD5843LensTemperature,
+                                           .ringRegister = 0x0F,
+                                           .wideModules = kAD5843Wide,
+                                           .teleModules = kAD5843Tele,
+                                           .endStops = &closed_loop::kAD5843EndStops,
+                                           .loopGainFromRecord = false};
 
 const AD584xChipRow CAutoFocusAD5842::kRow{.name = "AD5842",
                                            .id = 0x5842,
@@ -50,9 +60,14 @@ const AD584xChipRow CAutoFocusAD5842::kRow{.name = "AD5842",
                                            .focusMid = 512,
                                            .innerLoop = false,
                                            .biasFlagsAfterConstruction = false,
-                                           .lensTemperature = &NoLensTemperature};
+                                           .lensTemperature = &NoLensTemperature,
+                                           .ringRegister = 0x0F,
+                                           .wideModules = {},
+                                           .teleModules = {},
+                                           .endStops = &closed_loop::kAD5842EndStops,
+                                           .loopGainFromRecord = false};
 
-uint16_t CAutoFocusAD5842::testModeAccessCode = 0;
+uint16_t CAutoFocusAD5842::testModeAccessCode = ad584x::kAD5842TestModeAccessCode;
 
 // --- AD5843 -------------------------------------------------------------------------------------
 
@@ -60,16 +75,7 @@ CAutoFocusDevice* CAutoFocusAD5843::IsAttached(CSMBusController* bus, const char
                                                CObject* parent, const sCImageSensorInfo*,
                                                unsigned long powerDeviceId) {
   sPowerRailInfo rails;
-  std::memset(&rails, 0xFF, sizeof rails);
-  void* handle = nullptr;
-  if (CPowerSupply* supply = CPowerSupply::instance;
-      supply != nullptr && supply->GetPowerRail(powerDeviceId, kPowerRailFocus, &handle)) {
-    supply->PowerRailMapping(handle, &rails);
-  }
-  if (rails.afGpio != 0xFFFF) {
-    CSystemConfigurator::instance->GpioSet(rails.afGpio, true);
-    ISP_delay(0, 1);
-  }
+  const uint16_t gpio = PowerForProbe(powerDeviceId, &rails);
   uint8_t identity[2];
   CAutoFocusAD5844* driver = nullptr;
   if (ProbeRead(*bus, ad584x::kAddress, reg::kIdentity, 1, identity, 2)) {
@@ -88,7 +94,7 @@ CAutoFocusDevice* CAutoFocusAD5843::IsAttached(CSMBusController* bus, const char
                    __LINE__, unsigned{identity[0]}, unsigned{identity[1]});
   }
   if (driver == nullptr) {
-    if (rails.afGpio != 0xFFFF) CSystemConfigurator::instance->GpioSet(rails.afGpio, false);
+    PowerAfterFailedProbe(gpio);
     return nullptr;
   }
   driver->PowerDeviceIdSet(powerDeviceId);
@@ -185,7 +191,11 @@ CAutoFocusDevice* CAutoFocusAD5842::IsAttached(CSMBusController* bus, const char
 }
 
 CAutoFocusAD5842::CAutoFocusAD5842(const char* name, CObject* parent, CSMBusController* bus)
-    : CAutoFocusAD5844(name, parent, bus, ad584x::kAlternateAddress, true, kRow) {}
+    : CAutoFocusAD5844(name, parent, bus, ad584x::kAlternateAddress, true, kRow) {
+  // Focus codes are 10-bit, zero current at 512.
+  focus_.maxHWPos = focus_.maxHWPosLimited = focus_.gravityMac = focus_.dacUpper = 1023;
+  focus_.commandedCode = focus_.requestedCode = focus_.disabledCode = 512;
+}
 
 uint32_t CAutoFocusAD5842::ResetRegisters() {
   if (chipRevision == 2) {

@@ -12,24 +12,23 @@
 namespace {
 
 constexpr float kCountsPerMa = 6.8233333f;
-/// The module ids of the wide and the tele constant sets.
-constexpr uint8_t kWide[] = {0x0D, 0x17, 0x19, 0x23, 0x2C, 0x31, 0x39, 0x58};
-constexpr uint8_t kTele[] = {0x0E, 0x18, 0x1A, 0x24, 0x36, 0x3C, 0x3F};
-
-template <size_t N>
-bool In(const uint8_t (&ids)[N], uint8_t id) {
-  return std::find(std::begin(ids), std::end(ids), id) != std::end(ids);
+bool In(std::span<const uint8_t> ids, uint8_t id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
 }  // namespace
 
-bool CAutoFocusAD5844::WideModule() const { return In(kWide, aps_.cameraModule); }
-bool CAutoFocusAD5844::TeleModule() const { return In(kTele, aps_.cameraModule); }
+bool CAutoFocusAD5844::WideModule() const { return In(row_.wideModules, aps_.cameraModule); }
+bool CAutoFocusAD5844::TeleModule() const { return In(row_.teleModules, aps_.cameraModule); }
 
 const q6isp::sApsOisInteraction* CAutoFocusAD5844::ModuleInteraction() const {
   if (WideModule()) return &aps_.oisInterWide;
   if (TeleModule()) return &aps_.oisInterTele;
   return nullptr;
+}
+
+ad584x::ApsDeltaModel CAutoFocusAD5844::DeltaModel() const {
+  return ad584x::ApsDeltaModel::From(aps_);
 }
 
 void CAutoFocusAD5844::UpdateBzLimits(float* lower, float* upper) const {
@@ -62,12 +61,13 @@ void CAutoFocusAD5844::APSCalibrationDataSet(const sApsCalData* data) {
   if (aps_.moduleIdB != 0) words_.afeOffset = aps_.moduleIdB;
   if (aps_.tilvarModuleId != 0) words_.oisBias = aps_.tilvarModuleId;
   focus_.eflTemperatureCoefficient = aps_.EFL_Model_Temp_COE;
-  estimate_.SetModel(ad584x::ApsDeltaModel::From(aps_));
+  estimate_.SetModel(DeltaModel());
   const float savedOe = focus_.offsetEstimate, savedSecond = focus_.secondOffset;
   focus_.offsetEstimate = focus_.secondOffset = 0.0f;
   estimate_.SetOffsetEstimate(0.0f, focus_.useOffsetEstimate);
   APSGetFocusOffset();
-  focus_.loopGain = aps_.loopGainFlag != 0 ? float{aps_.loopGainValue} : 1.0f;
+  focus_.loopGain =
+      row_.loopGainFromRecord && aps_.loopGainFlag != 0 ? float{aps_.loopGainValue} : 1.0f;
   focus_.useHybrid = (aps_.useHybridZFeedback & 0xFF) != 0;
   focus_.gainScheduling = (aps_.useHybridZFeedback >> 8) != 0;
   updateAFDACLimits();

@@ -39,7 +39,11 @@ constexpr FixedWord kFixedWords[] = {
 
 namespace reg = ad584x::reg;
 constexpr uint8_t kOisBiasReg = 0x0B, kBiasCurrentReg = 0x0C, kAfeOffsetReg = 0x0D,
-                  kAfeGainReg = 0x11, kRingControlReg = 0x12;
+                  kAfeGainReg = 0x11;
+
+/// The module ids of the wide and the tele constant sets.
+constexpr uint8_t kWideModules[] = {0x0D, 0x17, 0x19, 0x23, 0x2C, 0x31, 0x39, 0x58};
+constexpr uint8_t kTeleModules[] = {0x0E, 0x18, 0x1A, 0x24, 0x36, 0x3C, 0x3F};
 
 }  // namespace
 
@@ -58,7 +62,12 @@ const AD584xChipRow CAutoFocusAD5844::kAD5844Row{.name = "AD5844",
                                                  .focusMid = 1024,
                                                  .innerLoop = true,
                                                  .biasFlagsAfterConstruction = true,
-                                                 .lensTemperature = &ad584x::AD5844LensTemperature};
+                                                 .lensTemperature = &ad584x::AD5844LensTemperature,
+                                                 .ringRegister = 0x12,
+                                                 .wideModules = kWideModules,
+                                                 .teleModules = kTeleModules,
+                                                 .endStops = &closed_loop::kAD5844EndStops,
+                                                 .loopGainFromRecord = true};
 
 // --- The bus ---------------------------------------------------------------------------------
 
@@ -86,10 +95,7 @@ uint32_t CAutoFocusAD5844::ReadFrame() {
 
 // --- Probe and construction -------------------------------------------------------------------
 
-namespace {
-
-/// The module's power GPIO for the identity read, switched on; 0xFFFF when there is none.
-uint16_t PowerForProbe(unsigned long powerDeviceId, sPowerRailInfo* rails) {
+uint16_t CAutoFocusAD5844::PowerForProbe(unsigned long powerDeviceId, sPowerRailInfo* rails) {
   std::memset(rails, 0xFF, sizeof *rails);
   void* handle = nullptr;
   CPowerSupply* supply = CPowerSupply::instance;
@@ -103,11 +109,9 @@ uint16_t PowerForProbe(unsigned long powerDeviceId, sPowerRailInfo* rails) {
   return rails->afGpio;
 }
 
-void PowerAfterFailedProbe(uint16_t gpio) {
+void CAutoFocusAD5844::PowerAfterFailedProbe(uint16_t gpio) {
   if (gpio != 0xFFFF) CSystemConfigurator::instance->GpioSet(gpio, false);
 }
-
-}  // namespace
 
 CAutoFocusDevice* CAutoFocusAD5844::IsAttached(CSMBusController* bus, const char* name,
                                                CObject* parent, const sCImageSensorInfo*,
@@ -197,7 +201,7 @@ uint32_t CAutoFocusAD5844::ResetRegisters() {
     (void)Stage(kAfeOffsetReg, words_.afeOffset);
     (void)Stage(kAfeGainReg, words_.afeGain);
     (void)Stage(kOisBiasReg, words_.oisBias);
-    (void)Stage(kRingControlReg, focus_.ringValue);
+    (void)Stage(row_.ringRegister, focus_.ringValue);
     (void)Send();
   } else {
     CLogger::Print(kDeprecated);

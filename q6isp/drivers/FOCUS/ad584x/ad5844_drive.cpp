@@ -13,7 +13,6 @@
 
 namespace {
 constexpr char kLogSource[] = "q6isp/drivers/FOCUS/ad584x/ad5844_drive";
-constexpr uint8_t kRingControl = 0x12;
 constexpr float kCountsPerMa = 6.8233333f;
 
 int16_t ClampDrive(int32_t drive) { return static_cast<int16_t>(std::clamp(drive, -1023, 1023)); }
@@ -38,7 +37,7 @@ int CAutoFocusAD5844::ApsDACWrite(int16_t drive, bool force) {
   bool ringChanged = false;
   if (ring != focus_.ringValue) {
     focus_.ringValue = ring;
-    if (Stage(kRingControl, ring) != 0) {
+    if (Stage(row_.ringRegister, ring) != 0) {
       VRN_ERROR("%s: %s: ARC control %u I2C enqueue fail", NameGet(), "ApsDACWrite",
                 unsigned{ring});
     } else {
@@ -383,7 +382,7 @@ int CAutoFocusAD5844::ARCModeSet(unsigned int mode) {
   if (!focus_.ringEnabled || !focus_.ringActive) return 0;
   focus_.ringMode = mode <= 1 ? 1 : 3;
   focus_.ringValue = static_cast<uint16_t>(focus_.ringPeriod | focus_.ringMode << 8);
-  (void)Stage(kRingControl, focus_.ringValue);
+  (void)Stage(row_.ringRegister, focus_.ringValue);
   return static_cast<int>(Send());
 }
 
@@ -408,7 +407,7 @@ int CAutoFocusAD5844::ARCOnOff(bool on) {
     focus_.ringRequested = on;
   }
   if (powerState != kPowerActive) return 0;
-  (void)Stage(kRingControl, focus_.ringValue);
+  (void)Stage(row_.ringRegister, focus_.ringValue);
   return static_cast<int>(Send());
 }
 

@@ -70,16 +70,15 @@ void CAutoFocusAD5844::RecomputeStabiliserMatrices() {
   stabiliser_.Set(calibration);
 }
 
-void CAutoFocusAD5844::OisCalibrationDataSet(const sOisCalData* data) {
-  if (data == nullptr) return;
+int CAutoFocusAD5844::OisCalibrationDataSet(const sOisCalData* data) {
+  if (data == nullptr) return 1;
   static_assert(sizeof(ois_) == sizeof(sOisCalData));
   std::memcpy(&ois_, data, sizeof ois_);
   micronsToBScaled_ = {ois_.micronsToB[0], ois_.micronsToB[1]};
   RecomputeStabiliserMatrices();
-  if ((ois_.flags & ad584x::ois_flags::kQuadraticGain) != 0) {
-    nominalHall_ = stabiliser_.hall();
-    nominalDrive_ = stabiliser_.drive();
-  }
+  // The gain models (the quadratic one, the AD5843's nonlinear one) start from these.
+  nominalHall_ = stabiliser_.hall();
+  nominalDrive_ = stabiliser_.drive();
   const auto& p =
       (ois_.flags & ad584x::ois_flags::kContactStops) != 0 ? ois_.contactHardStop : ois_.hardStop;
   std::copy(std::begin(p), std::end(p), rawLimits_.begin());
@@ -95,13 +94,14 @@ void CAutoFocusAD5844::OisCalibrationDataSet(const sOisCalData* data) {
   spinHigh_ = static_cast<uint8_t>((ois_.tlr_Hall_Spin_Mode >> 2) & 3);
   spinLow_ = static_cast<uint8_t>(ois_.tlr_Hall_Spin_Mode & 3);
   (void)Reset();
-  (void)OisStandby();
+  const int result = OisStandby();
   const float nx = -static_cast<float>(ois_.neutralHallPosition[0]) / 256.0f;
   const float ny = -static_cast<float>(ois_.neutralHallPosition[1]) / 256.0f;
   const auto& h = stabiliser_.hall();
   oisNeutral_ = {
       static_cast<float>(std::clamp(h[0][0] * nx + h[0][1] * ny, -128000.0f, 128000.0f)) / 256,
       static_cast<float>(std::clamp(h[1][0] * nx + h[1][1] * ny, -128000.0f, 128000.0f)) / 256};
+  return result;
 }
 
 void CAutoFocusAD5844::OisCalibrationDataGet(sOisCalData* out) {
@@ -126,9 +126,10 @@ int CAutoFocusAD5844::OisGetRawSensorMeasurement(short* wx, short* wy, bool read
   return static_cast<int>(result);
 }
 
-void CAutoFocusAD5844::OisTriggerPositionRead() {
-  (void)busController->ReadAsync(frameAddress_, nullptr, 0, frame_.data(), row_.frameLength,
-                                 asyncSemaphore_, kDefaultTimeout);
+int CAutoFocusAD5844::OisTriggerPositionRead() {
+  return static_cast<int>(busController->ReadAsync(frameAddress_, nullptr, 0, frame_.data(),
+                                                   row_.frameLength, asyncSemaphore_,
+                                                   kDefaultTimeout));
 }
 
 ad584x::StabiliserPosition CAutoFocusAD5844::HallToPosition(float px, float py) const {
@@ -155,19 +156,23 @@ int CAutoFocusAD5844::OisGetPosition(int* x, int* y, bool read) {
                        base::SaturateCast<int32_t>(ay * 256.0f)};
   const float px = cx - ax - static_cast<float>(ois_.neutralHallPosition[0]) / 256.0f;
   const float py = cy - ay - static_cast<float>(ois_.neutralHallPosition[1]) / 256.0f;
-  ad584x::StabiliserPosition position = HallToPosition(px, py);
-  if ((ois_.flags & ad584x::ois_flags::kQuadraticGain) != 0) {
-    const float f = ois_.calFudgeFactor;
-    QuadraticGainUpdate(position.x / 256.0f / f, position.y / 256.0f / f, false);
-    position = HallToPosition(px, py);
-    QuadraticGainUpdate(position.x / 256.0f / f, position.y / 256.0f / f, true);
-  }
+  const ad584x::StabiliserPosition position = GainModelPosition(HallToPosition(px, py), px, py);
   const float fudge = ois_.calFudgeFactor;
   positionWoFudge_ = {base::SaturateCast<int32_t>(position.x / fudge),
                       base::SaturateCast<int32_t>(position.y / fudge)};
   if (x != nullptr) *x = position.x;
   if (y != nullptr) *y = position.y;
   return result;
+}
+
+ad584x::StabiliserPosition CAutoFocusAD5844::GainModelPosition(ad584x::StabiliserPosition first,
+                                                               float px, float py) {
+  if ((ois_.flags & ad584x::ois_flags::kQuadraticGain) == 0) return first;
+  const float f = ois_.calFudgeFactor;
+  QuadraticGainUpdate(first.x / 256.0f / f, first.y / 256.0f / f, false);
+  const ad584x::StabiliserPosition second = HallToPosition(px, py);
+  QuadraticGainUpdate(second.x / 256.0f / f, second.y / 256.0f / f, true);
+  return second;
 }
 
 /// The quadratic gain model's matrices at (u, v) µm without fudge: H always, B when asked.
@@ -258,7 +263,7 @@ int CAutoFocusAD5844::OisMoveToPosition(int x, int y, int* lastX, int* lastY) {
   return 0;
 }
 
-void CAutoFocusAD5844::OisSetRawActuatorValue(short x, short y) {
+int CAutoFocusAD5844::OisSetRawActuatorValue(short x, short y) {
   int16_t codeX = x, codeY = y;
   if (innerLoopClosed) {
     const auto& b = stabiliser_.drive();
@@ -269,11 +274,13 @@ void CAutoFocusAD5844::OisSetRawActuatorValue(short x, short y) {
     codeY = static_cast<int16_t>(
         base::SaturateCast<int32_t>(static_cast<float>(py) * micronsToBScaled_[1] / 65536.0f));
   }
-  if (OisDacWrite(codeX, codeY, false) != 0) {
+  const uint32_t result = OisDacWrite(codeX, codeY, false);
+  if (result != 0) {
     VRN_ERROR("%s: %s: Dac write failed!\n", NameGet(), "OisSetRawActuatorValue");
-    return;
+    return static_cast<int>(result);
   }
   oisRaw_ = {x, y};
+  return 0;
 }
 
 uint32_t CAutoFocusAD5844::OisDacWrite(int16_t codeX, int16_t codeY, bool force) {
@@ -333,17 +340,16 @@ int CAutoFocusAD5844::OisStandby() {
 
 // --- Small queries ------------------------------------------------------------------------------
 
-int CAutoFocusAD5844::OisGetActuatorIsSaturated() {
+bool CAutoFocusAD5844::OisGetActuatorIsSaturated() {
   const int32_t ax = std::abs(int32_t{oisRaw_[0]});
   const int32_t ay = std::abs(int32_t{oisRaw_[1]});
-  if (ax > 1022 || ay > 1022 || ax + ay >= tilvarDriveLimit) return 1;
-  if (!tilvarBoost && (ax > 783 || ay > 783)) return 1;
-  return 0;
+  if (ax > 1022 || ay > 1022 || ax + ay >= tilvarDriveLimit) return true;
+  return !tilvarBoost && (ax > 783 || ay > 783);
 }
 
-float CAutoFocusAD5844::OisGetMeanTilvarCurrent() {
-  return static_cast<float>(
-      static_cast<int32_t>(static_cast<float>((oisTrackers_[0] + oisTrackers_[1]) >> 3) * 0.0977f));
+int CAutoFocusAD5844::OisGetMeanTilvarCurrent() {
+  return static_cast<int32_t>(static_cast<float>((oisTrackers_[0] + oisTrackers_[1]) >> 3) *
+                              0.0977f);
 }
 
 int CAutoFocusAD5844::OisGetCurrentValue(float* x, float* y) {

@@ -64,6 +64,13 @@ class CApsDeltaEstimate {
   void SetHybrid(bool on, float bottomCounts, float topCounts, closed_loop::Line<float> bottom,
                  closed_loop::Line<float> top);
 
+  /// An estimate made by another model (the AD5842's): its corrected counts and positions.
+  void SetResult(float corrected, int32_t aps, int32_t linear) {
+    lastCorrected_ = corrected;
+    apsPosition_ = linearPosition_ = feedbackPosition_ = aps;
+    linearPosition_ = linear;
+  }
+
   /// One estimate from the two sensor samples at a temperature (°C).
   void Estimate(int16_t a, int16_t b, float temperature, const CoilTerms& terms,
                 const InnerLoopReading& loop);

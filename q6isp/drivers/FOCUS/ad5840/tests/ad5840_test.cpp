@@ -398,9 +398,9 @@ TEST_F(AD5840, TheCurrentTrackersFollowTheDrivesSlowly) {
   auto driver = Found<CAutoFocusAD5840>(chip40);
   ASSERT_NE(driver, nullptr);
   for (int i = 0; i < 900; ++i) driver->OisSetRawActuatorValue(100, -100);
-  EXPECT_EQ(driver->OisGetMeanTilvarCurrent(), 19.0F) << "trackers 800, 800";
+  EXPECT_EQ(driver->OisGetMeanTilvarCurrent(), 19) << "trackers 800, 800";
   EXPECT_EQ(driver->OisStandby(), 0);
-  EXPECT_EQ(driver->OisGetMeanTilvarCurrent(), 0.0F);
+  EXPECT_EQ(driver->OisGetMeanTilvarCurrent(), 0);
   EXPECT_EQ(chip40.stabiliserDrive(), (std::array<int16_t, 2>{0, 0}));
 }
 

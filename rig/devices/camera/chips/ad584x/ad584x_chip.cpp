@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "q6isp/drivers/FOCUS/ad584x/wire/ad5842_guard.h"
 #include "q6isp/drivers/FOCUS/ad584x/wire/ad584x.h"
 #include "rig/board/failure.h"
 
@@ -108,11 +109,13 @@ std::vector<uint8_t> Ad584xChip::Frame() {
   const double counts =
       c2 == 0.0 ? (z - c0) / c1 : (-c1 + std::sqrt(c1 * c1 - 4.0 * c2 * (c0 - z))) / (2.0 * c2);
   const double drive = focusDrive();
-  const uint16_t aps = Sample(counts + SelfCoupling(drive) * drive);
-  PutPair(frame, ad584x::frame::kPositionSensor, aps, aps);
+  const double reading = counts + SelfCoupling(drive) * drive;
+  const uint16_t aps = Sample(reading);
+  PutPair(frame, ad584x::frame::kPositionSensor, aps,
+          variant_.apsHalfDifference ? Sample(-reading) : aps);
 
   const double code =
-      std::trunc(module_.temperatureCodeAtZero + module_.temperatureCodePerC * temperature_);
+      std::trunc(variant_.temperatureCodeAtZero + variant_.temperatureCodePerC * temperature_);
   const auto temperature = static_cast<uint16_t>(std::clamp(code, 0.0, 4095.0));
   frame[ad584x::frame::kTemperature] = static_cast<uint8_t>(temperature >> 8);
   frame[ad584x::frame::kTemperature + 1] = static_cast<uint8_t>(temperature & 0xFF);
@@ -125,7 +128,15 @@ uint16_t Ad584xChip::reg(uint8_t number) const {
   return found != registers_.end() ? found->second : 0;
 }
 
-uint16_t Ad584xChip::ReadRegister(uint8_t number) const {
+unsigned Ad584xChip::readsOf(uint8_t number) const {
+  const auto found = reads_.find(number);
+  return found != reads_.end() ? found->second : 0;
+}
+
+uint16_t Ad584xChip::ReadRegister(uint8_t number) {
+  if (number == variant_.thermalRegister) {
+    return static_cast<uint16_t>(reg(number) | ad584x::kThermalShutdown.of(thermalTripped_));
+  }
   switch (number) {
     case ad584x::reg::kIdentity:
       return variant_.id;
@@ -133,8 +144,6 @@ uint16_t Ad584xChip::ReadRegister(uint8_t number) const {
       const uint16_t value = reg(number);
       return started_ ? value : static_cast<uint16_t>(value & ~ad584x::kActiveMask);
     }
-    case ad584x::reg::kStatus:
-      return static_cast<uint16_t>(reg(number) | ad584x::kThermalShutdown.of(thermalTripped_));
     default:
       return reg(number);
   }
@@ -142,6 +151,10 @@ uint16_t Ad584xChip::ReadRegister(uint8_t number) const {
 
 void Ad584xChip::WriteRegister(uint8_t number, uint16_t value) {
   writes_.push_back({board_.now(), number, value});
+  if ((number == 0xB0 || number == 0xE0 || number == 0xC5) &&
+      reg(ad584x::kTestModeAccess) == ad584x::kAD5842TestModeAccessCode) {
+    ++guardedWrites_;
+  }
   switch (number) {
     case ad584x::reg::kStart:
       started_ = true;
@@ -208,6 +221,7 @@ bool Ad584xChip::RegisterFace::Write(uint8_t byte) {
 uint8_t Ad584xChip::RegisterFace::Read() {
   const uint16_t value = chip_.ReadRegister(selected_);
   if (half_ == 0) {
+    ++chip_.reads_[selected_];
     half_ = 1;
     return static_cast<uint8_t>(value >> 8);
   }

@@ -21,14 +21,36 @@ struct Ad584xVariant {
   const char* name;
   uint8_t id;
   size_t frameLength;
-  bool fixedAlternate;  ///< Answers at the alternate address whatever the strap.
+  bool fixedAlternate;      ///< Answers at the alternate address whatever the strap.
+  uint8_t thermalRegister;  ///< Second byte bit 6: a thermal shutdown has occurred.
+  double temperatureCodeAtZero, temperatureCodePerC;  ///< code = a + b T, truncated.
+  bool apsHalfDifference;  ///< The sensor's two samples carry the counts with opposite signs.
 };
-inline constexpr Ad584xVariant kAD5844{
-    .name = "AD5844", .id = 5, .frameLength = 14, .fixedAlternate = false};
-inline constexpr Ad584xVariant kAD5843{
-    .name = "AD5843", .id = 4, .frameLength = 9, .fixedAlternate = false};
-inline constexpr Ad584xVariant kAD5842{
-    .name = "AD5842", .id = 2, .frameLength = 6, .fixedAlternate = true};
+inline constexpr Ad584xVariant kAD5844{.name = "AD5844",
+                                       .id = 5,
+                                       .frameLength = 14,
+                                       .fixedAlternate = false,
+                                       .thermalRegister = 0xFF,
+                                       .temperatureCodeAtZero = 1569.0,
+                                       .temperatureCodePerC = 5.72,
+                                       .apsHalfDifference = false};
+inline constexpr Ad584xVariant kAD5843{.name = "AD5843",
+                                       .id = 4,
+                                       .frameLength = 9,
+                                       .fixedAlternate = false,
+                                       .thermalRegister = 0x28,
+                                       .temperatureCodeAtZero = 1579.0,
+                                       .temperatureCodePerC = 5.713,
+                                       .apsHalfDifference = false};
+/// The AD5842 carries no temperature in its frame; its register 0x1D gives the coil's code.
+inline constexpr Ad584xVariant kAD5842{.name = "AD5842",
+                                       .id = 2,
+                                       .frameLength = 6,
+                                       .fixedAlternate = true,
+                                       .thermalRegister = 0xFF,
+                                       .temperatureCodeAtZero = 0.0,
+                                       .temperatureCodePerC = 0.0,
+                                       .apsHalfDifference = true};
 
 class Ad584xChip {
  public:
@@ -53,6 +75,12 @@ class Ad584xChip {
   void ReleaseLens() { Settle(), held_ = false; }
   void TripThermal() { thermalTripped_ = true; }
   void SetRevision(uint16_t revision) { registers_[0x01] = revision; }
+  /// The AD5842's coil resistance code in register 0x1D.
+  void SetCoilCode(uint16_t code) { registers_[0x1D] = code; }
+  /// Reads of one register so far.
+  unsigned readsOf(uint8_t number) const;
+  /// Writes to the AD5842's test registers while 0xA0 held the access code.
+  unsigned guardedWrites() const { return guardedWrites_; }
 
   // What the chip does.
   double lensUm();
@@ -97,7 +125,7 @@ class Ad584xChip {
     bool reading_ = false;
   };
 
-  uint16_t ReadRegister(uint8_t number) const;
+  uint16_t ReadRegister(uint8_t number);
   void WriteRegister(uint8_t number, uint16_t value);
   void TakeFastFrame(const std::vector<uint8_t>& bytes);
   /// Brings the lens up to now and starts it toward the coil's new rest.
@@ -125,6 +153,8 @@ class Ad584xChip {
   Time lensAt_{};
   unsigned frameReads_ = 0;
   unsigned fastFrames_ = 0;
+  unsigned guardedWrites_ = 0;
+  std::map<uint8_t, unsigned> reads_;
 };
 
 }  // namespace rig::camera

@@ -28,9 +28,6 @@ struct Ad584xModule {
   std::array<std::array<double, 2>, 2> hallPerPosition{{{12.0, 0.3}, {-0.2, 11.5}}};
   std::array<double, 2> emCoupling{0.05, -0.04};
   std::array<double, 2> neutralHall{30.0, -20.0};
-  // Temperature code = 1569 + 5.72 x T (°C), truncated.
-  double temperatureCodeAtZero = 1569.0;
-  double temperatureCodePerC = 5.72;
 };
 
 /// 6.8233333 drive counts per mA: 2047 counts over 300 mA.

@@ -107,7 +107,8 @@ TEST_F(Ad584xChipTest, FrameCarriesHallSensorAndTemperature) {
   EXPECT_EQ(frame, expected);
   EXPECT_EQ(chip.frameReads(), 1u);
 
-  // The AD5843's frame is the first nine bytes.
+  // The AD5843's frame is the first nine bytes, its temperature code its own: trunc(1579 + 5.713
+  // x 45) = 1836 (0x72C).
   Board board;
   I2cBus bus;
   Ad584xChip ad5843(board, kAD5843, true);
@@ -117,7 +118,7 @@ TEST_F(Ad584xChipTest, FrameCarriesHallSensorAndTemperature) {
   ad5843.SetTemperature(45.0);
   const std::vector<uint8_t> nine = ReadFrame(0x1C, 9);
   EXPECT_EQ(std::vector<uint8_t>(nine.begin() + 3, nine.end()),
-            (std::vector<uint8_t>{0x3E, 0x83, 0xE8, 0x00, 0x07, 0x22}));
+            (std::vector<uint8_t>{0x3E, 0x83, 0xE8, 0x00, 0x07, 0x2C}));
 }
 
 TEST_F(Ad584xChipTest, FocusCoilAddsItsSelfCouplingToTheSensor) {
