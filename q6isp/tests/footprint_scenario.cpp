@@ -138,10 +138,11 @@ TEST_F(Footprint, TheControllerTakesItsKernelObjectsAtBoot) {
                                  "ISPParallelTask02", "ISPParallelTask03", "ISPParallelTask04",
                                  "ISPParallelTask05", "ISPPoolMan", "RPCDaemon"));
 
-  // Beside what the camera's own parts ask for (9 semaphores, 9 locks, 1 timer, 8 pipes), every
-  // task of the framework's I/O objects and every pipe, state machine and profiler brings its own.
+  // Beside what the controller's own parts ask for (9 semaphores, 9 locks, 1 timer, 8 pipes) and
+  // the configuration driver's registry lock, every task of the framework's I/O objects and every
+  // pipe, state machine and profiler brings its own.
   EXPECT_THAT(MoreObjects(),
-              ElementsAre(Pair("MailboxPool", 8), Pair("QueuePool", 9), Pair("ResourcePool", 19),
+              ElementsAre(Pair("MailboxPool", 8), Pair("QueuePool", 9), Pair("ResourcePool", 20),
                           Pair("SemaphorePool", 40), Pair("SignalPool", 9), Pair("TaskPool", 9),
                           Pair("TimerPool", 1)));
   EXPECT_THAT(camera.Descendants("ISP", "Pipe"), ElementsAre("CRPCClientPipe", "CRPCClientPipe"));
