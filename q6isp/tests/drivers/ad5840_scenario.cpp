@@ -133,4 +133,35 @@ TEST_F(Ad5840, AnAD5840MovesItsFocusWithinTheTravelThatGravityLeaves) {
   EXPECT_EQ(chip.focusDrive(), 0) << "parked at mid-scale";
 }
 
+TEST_F(Ad5840, AnEarlyAD5840IsLeftUnconfiguredAndTakesItsFocusSignApart) {
+  Ad5840Chip chip(board, rig::camera::kAD5840, rig::camera::kAD5840DefaultModule);
+  chip.SetRevision(1);
+  chip.Attach(camera.i2c_bus(0));
+  Boot();
+  EXPECT_EQ(Step("a58probe", 0, 0), 0x5840u) << "revision 1 passes the AD5841's probe, not its id";
+  board.RunFor(2ms);
+  EXPECT_NE(log().find("ERROR: deprecated hardware.  This device is not supported \n"),
+            std::string::npos);
+  EXPECT_EQ(chip.reg(0x08), 0u) << "not configured";
+  EXPECT_EQ(chip.reg(0x0A), 0u);
+
+  // Focus limits 267..792: DAC 267 is code -490, DAC 790 code 556; 10 bits and the sign apart.
+  struct Case {
+    uint64_t position;
+    uint16_t sign, magnitude;
+    int16_t drive;
+  };
+  for (const Case c : {Case{0, 0x00FF, 0x216, -490}, Case{255, 0x0000, 0x22C, 556}}) {
+    EXPECT_EQ(Step("a58move", c.position), 0u);
+    board.RunFor(1ms);
+    EXPECT_EQ(chip.reg(0x0F), c.sign) << c.position;
+    EXPECT_EQ(chip.reg(0x0D), c.magnitude) << c.position;
+    EXPECT_EQ(chip.focusDrive(), c.drive) << c.position;
+  }
+
+  (void)Step("a58ois", 2560, 0);
+  board.RunFor(1ms);
+  EXPECT_TRUE(chip.driveFrames().empty()) << "no drive frames for an early chip";
+}
+
 }  // namespace

@@ -109,7 +109,7 @@ enum CalibrationField : uint64_t {
   kRadiansH,  ///< b, c: the bits of single-precision floats.
   kRadiansB,
   kActuatorId,
-  kSend,  ///< Hands the calibration to the driver.
+  kSend,  ///< Hands the calibration to the driver: the result of its reset.
 };
 
 /// a: field, b: X (or the one value), c: Y.
@@ -150,8 +150,7 @@ uint64_t CalibrationStep(uint64_t field, uint64_t x, uint64_t y) {
       return 0;
     case kSend: {
       const sOisCalData record = c.Record();
-      driver->OisCalibrationDataSet(&record);
-      return 0;
+      return static_cast<uint32_t>(driver->OisCalibrationDataSet(&record));
     }
     default:
       return 1;
