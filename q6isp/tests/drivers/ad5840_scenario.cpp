@@ -85,6 +85,15 @@ TEST_F(Ad5840, AnAD5841IsFoundResetFocusedAndFindsItsStabiliserWithItsCalibratio
 
   chip.SetTemperature(24.228);  // raw 2128
   EXPECT_EQ(High(Step("a58temp")), 24) << "(2128 - 1953.76) / 7.1917";
+
+  EXPECT_GT(Step("a58info"), 0u);
+  const size_t dump = log().find("CAutoFocusAD5841::Ois Calibration Data: \n");
+  ASSERT_NE(dump, std::string::npos);
+  for (const char* line : {"tilvar drive limit in DAC counts = 0x7fe\n",
+                           "TilvarVideo hardStopPX/NX", "Boost Scaling = 0.666667\n",
+                           "Using new calculation = 1\n", "Focus Actuator ID = 0x10\n"}) {
+    EXPECT_NE(log().find(line, dump), std::string::npos) << line;
+  }
 }
 
 TEST_F(Ad5840, AnAD5840MovesItsFocusWithinTheTravelThatGravityLeaves) {

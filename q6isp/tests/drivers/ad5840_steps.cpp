@@ -99,6 +99,9 @@ uint64_t TemperatureStep(uint64_t, uint64_t, uint64_t) {
   return Pair(temperature, driver->OisLastTemperatureGet());
 }
 
+/// The driver's dump, into the log; the count of what it printed.
+uint64_t InfoStep(uint64_t, uint64_t, uint64_t) { return static_cast<uint32_t>(driver->Info()); }
+
 /// Field numbers of the calibration step.
 enum CalibrationField : uint64_t {
   kStart = 0,  ///< Takes the driver's calibration; b: the flags.
@@ -161,7 +164,7 @@ constexpr DrvStep kRows[] = {
     {"a58probe", &ProbeStep},      {"a58stby", &StandbyStep},    {"a58wake", &WakeStep},
     {"a58park", &ParkStep},        {"a58move", &MoveStep},       {"a58grav", &GravityStep},
     {"a58lim", &LimitsStep},       {"a58ois", &OisMoveStep},     {"a58read", &OisReadStep},
-    {"a58temp", &TemperatureStep}, {"a58cal", &CalibrationStep},
+    {"a58temp", &TemperatureStep}, {"a58cal", &CalibrationStep}, {"a58info", &InfoStep},
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -450,6 +451,14 @@ TEST_F(AD5840, TheActuatorTypeSetsTheArcWordAndTheSoftLandingStep) {
     EXPECT_EQ(record.maximumStep, c.step);
     EXPECT_EQ(record.softLandingLimit, 255);
   }
+  // Toward macro: the ten fields in order.
+  CAutoFocusSoftwareSlewRateConfigGet macro{};
+  driver->SoftwareSlewRateControlConfigGet(&macro, false);
+  const auto fields =
+      std::tuple(macro.softLandingLimit, macro.softLandingStepSize, macro.softLandingStepDelay,
+                 macro.slewLimit, macro.slewStepSize, macro.slewStepDelay, macro.stepControl,
+                 macro.rate, macro.maximumStep, macro.buffer);
+  EXPECT_EQ(fields, std::tuple(0, 1, 16667u, 255, 1, 1000u, 0, 1, 255, 0u));
 }
 
 TEST_F(AD5840, TravelLimitsComeFromTheHardStops) {
