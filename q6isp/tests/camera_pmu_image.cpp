@@ -348,15 +348,15 @@ void QueueWrite(Bridge& smb, unsigned bytes, unsigned priority) {
   (void)smb.EnqueueWrite(kCaseDevice, kSub, sizeof(kSub), payload, bytes - 4, priority);
 }
 
-/// Sends `bytes` in writes of at most 50 bytes, one batch each, a millisecond apart: the SPMI
-/// master's request queue takes about nine posted chunks of eight bytes at once.
+/// Sends `bytes` as one batch of writes of at most 50 bytes.
 void SendWrites(Bridge& smb, unsigned bytes, unsigned priority) {
+  if (bytes == 0) return;
   for (unsigned chunk = 0; bytes > 0; bytes -= chunk) {
     chunk = std::min(bytes, 50u);
     QueueWrite(smb, chunk, priority);
-    (void)smb.Trigger(false, kI2CUpdateNoCheck, 0);
-    os::Sleep(1);
   }
+  (void)smb.Trigger(false, kI2CUpdateNoCheck, 0);
+  os::Sleep(1);
 }
 
 /// Counters, occupancies and FIFOs from zero, as after the configurator's set-up.
@@ -449,6 +449,32 @@ void BridgeCases() {
   delete smb5;
 }
 
+/// Posted packet writes of whole LP command FIFOs on the base revision's PMU: one 191-byte write
+/// through "Smb10"; then a full FIFO's batch on "Smb9" and "Smb10" at once, twice as much as the
+/// SPMI master can hold, the second sent before the first has drained.
+void PostedBatches() {
+  PmuPair pmus;
+  Bridge* smb9 = CreateBridge(9, pmus.pmu2);
+  Bridge* smb10 = CreateBridge(10, pmus.pmu2);
+  for (size_t index = 0; index < sizeof(payload); ++index) {
+    payload[index] = static_cast<uint8_t>(3 * index + 1);
+  }
+  static constexpr uint8_t kSub[] = {0x00};
+  constexpr unsigned kFullFifo = 191;
+  const uint32_t single = smb10->Write(kCaseDevice, kSub, sizeof(kSub), payload, kFullFifo - 4,
+                                       CSMBusController::kDefaultTimeout);
+  CLogger::Print("posted %u B: %u\n", kFullFifo, single);
+  AwaitStep(1);
+  QueueWrite(*smb10, kFullFifo, kPemberkSibPriorityLP);
+  QueueWrite(*smb9, kFullFifo, kPemberkSibPriorityLP);
+  const uint32_t first = smb10->Trigger(false, kI2CUpdateNoCheck, 0);
+  const uint32_t second = smb9->Trigger(false, kI2CUpdateNoCheck, 0);
+  CLogger::Print("burst of 2 x %u B: %u %u\n", kFullFifo, first, second);
+  os::Sleep(5);
+  delete smb10;
+  delete smb9;
+}
+
 /// Scenario 11's bias supply "VSPAD" behind the base revision's bridge "Smb10".
 void Bias() {
   PmuPair pmus;
@@ -536,6 +562,9 @@ void target_task() {
         break;
       case Job::kBias:
         Bias();
+        break;
+      case Job::kPostedBatches:
+        PostedBatches();
         break;
       case Job::kBench:
         Bench();
