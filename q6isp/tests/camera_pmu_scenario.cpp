@@ -510,7 +510,7 @@ TEST_F(BridgeEdges, ErrorsWarningsPollsAndTheDebugFunctionActOnTheBridgesRegiste
 // once is more than it holds, and the controller's five tries without a pause cannot wait for it.
 TEST_F(BridgeEdges, AFullCommandFifoIsPostedAtOnceAndTwoOverflowTheSpmiQueue) {
   pmu2.bus(2).Attach(0x30, chip10);
-  pmu2.bus(1).Attach(0x30, chip5);
+  pmu1.bus(0).Attach(0x30, chip5);
   Run(Job::kPostedBatches);
   host.AwaitLog("posted 191 B: ");
   EXPECT_THAT(log(), HasSubstr("posted 191 B: 0\n"));
@@ -521,9 +521,9 @@ TEST_F(BridgeEdges, AFullCommandFifoIsPostedAtOnceAndTwoOverflowTheSpmiQueue) {
   Step(1);
   AwaitOver(Job::kPostedBatches);
   EXPECT_THAT(log(), HasSubstr("burst of 2 x 191 B: 0 1\n"));
-  EXPECT_THAT(log(), HasSubstr("Spmi1:RequestEnqueue RO_QUEUE full!"));
-  EXPECT_THAT(log(), HasSubstr("Smb9: Trigger: SendWRITEOps error 1"));
-  EXPECT_THAT(log(), Not(HasSubstr("Smb10: Trigger: SendWRITEOps error")));
+  EXPECT_THAT(log(), HasSubstr("Spmi0:RequestEnqueue RO_QUEUE full!"));
+  EXPECT_THAT(log(), HasSubstr("Smb5: Trigger: SendWRITEOps error 1"));
+  EXPECT_THAT(log(), Not(HasSubstr("Smb4: Trigger: SendWRITEOps error")));
 }
 
 // Scenario 11's bias supply behind the base bridge; the codes from 4750 + 50 and -16250 - 20 mV

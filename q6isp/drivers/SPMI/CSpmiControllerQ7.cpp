@@ -101,6 +101,8 @@ uint32_t CSpmiControllerQ7::Reset() {
   // Only the fault vectors stay enabled.
   constexpr uint32_t kFaultWord = kFirstFaultVector / 32;
   constexpr uint32_t kFaultBits = 0xFFFF'FFF0;
+  // As in IRQEnableVector: the words looked at cover the enables from before until after.
+  enabledWords_ |= 1u << kFaultWord;
   for (unsigned word = 0; word < kVectorWords; ++word) {
     RegWrite(block(), MasterOffset(VectorEnable(word)), word == kFaultWord ? kFaultBits : 0);
     RegWrite(block(), MasterOffset(VectorStatus(word)), 0xFFFF'FFFF);
@@ -164,9 +166,12 @@ int CSpmiControllerQ7::IRQEnableVector(uint32_t vector, int enable) {
   const uint32_t bit = 1u << (vector % 32);
   const uint32_t word = RegRead(block(), offset);
   const uint32_t written = enable != 0 ? word | bit : word & ~bit;
-  RegWrite(block(), offset, written);
+  // The interrupt can come with the write itself: its word is looked at from before the write
+  // until after it.
   const uint16_t wordBit = static_cast<uint16_t>(1u << (vector / 32));
-  enabledWords_ = written != 0 ? enabledWords_ | wordBit : enabledWords_ & ~wordBit;
+  enabledWords_ |= wordBit;
+  RegWrite(block(), offset, written);
+  if (written == 0) enabledWords_ &= ~wordBit;
   return enable;
 }
 
