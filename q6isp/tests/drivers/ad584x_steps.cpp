@@ -18,6 +18,17 @@ namespace {
 CAutoFocusAD5844* driver = nullptr;
 constexpr rig::camera::Ad584xModule kModule{};
 
+/// What a scenario changes in the next calibration records.
+struct RecordChanges {
+  float macroLimitDistance = 0.0f;  ///< mm.
+  uint16_t mcupPeak = 0, infdPeak = 0;
+  uint8_t oisFlags = 0, focusActuatorId = 0;
+  uint8_t cameraModule = 0x17;
+  float afResFrequency = 100.0f, vcmHigherPrecision = 0.0f;
+  int16_t micronsToB = 0;  ///< Both axes; 0 keeps the module's.
+};
+RecordChanges changes;
+
 int64_t Signed(uint64_t v) { return static_cast<int64_t>(v); }
 uint64_t Pack(int32_t hi, int32_t lo) {
   return uint64_t{static_cast<uint32_t>(hi)} << 32 | static_cast<uint32_t>(lo);
@@ -26,7 +37,10 @@ uint64_t Pack(int32_t hi, int32_t lo) {
 /// The focus record of the rig module (a wide module, id 0x17).
 q6isp::sApsCalData FocusCalibration() {
   q6isp::sApsCalData c{};
-  c.cameraModule = 0x17;
+  c.cameraModule = changes.cameraModule;
+  c.macroLimitDistance = changes.macroLimitDistance;
+  c.mcupPeak = changes.mcupPeak;
+  c.infdPeak = changes.infdPeak;
   c.vcmSensitivity = static_cast<float>(kModule.sensitivityUmPerMa);
   c.vcmHigherPrecision = static_cast<float>(kModule.sensitivityUmPerMa);
   c.vcmSensitivityMaPerUm = static_cast<float>(1.0 / kModule.sensitivityUmPerMa);
@@ -45,7 +59,8 @@ q6isp::sApsCalData FocusCalibration() {
   c.aps_vcm_c1_mAum = static_cast<float>(1.0 / kModule.sensitivityUmPerMa);
   c.linear_Bottom_Delta_DAC = -1023;
   c.linear_Top_Delta_DAC = 1023;
-  c.afResFrequency = 100.0f;
+  c.afResFrequency = changes.afResFrequency;
+  if (changes.vcmHigherPrecision != 0.0f) c.vcmHigherPrecision = changes.vcmHigherPrecision;
   c.EFL = 0x40000;
   c.slopeClampLow = 0.8f;
   c.slopeClampHigh = 1.2f;
@@ -78,6 +93,9 @@ q6isp::sOisCalData StabiliserCalibration() {
     c.hardStop[2 * axis + 1] = -100 * 256;
   }
   c.calFudgeFactor = 1.0f;
+  c.flags = changes.oisFlags;
+  c.focusActuatorId = changes.focusActuatorId;
+  if (changes.micronsToB != 0) c.micronsToB[0] = c.micronsToB[1] = changes.micronsToB;
   q6isp::sOisCalData record;
   std::memcpy(&record, &c, sizeof record);
   return record;
@@ -220,13 +238,73 @@ uint64_t NotchStep(uint64_t, uint64_t, uint64_t) {
   return driver->Reset();
 }
 
+/// a: which change (0 macro distance in mm, 1 mcupPeak, 2 infdPeak, 3 stabiliser flags, 4 focus
+/// actuator id, 5 module id, 6 resonance in Hz, 7 higher precision × 1000, 8 micronsToB, 9 all
+/// back), b: its value (signed where it can be).
+uint64_t ChangeStep(uint64_t which, uint64_t value, uint64_t) {
+  const auto v = Signed(value);
+  switch (which) {
+    case 0:
+      changes.macroLimitDistance = static_cast<float>(v);
+      break;
+    case 1:
+      changes.mcupPeak = static_cast<uint16_t>(v);
+      break;
+    case 2:
+      changes.infdPeak = static_cast<uint16_t>(v);
+      break;
+    case 3:
+      changes.oisFlags = static_cast<uint8_t>(v);
+      break;
+    case 4:
+      changes.focusActuatorId = static_cast<uint8_t>(v);
+      break;
+    case 5:
+      changes.cameraModule = static_cast<uint8_t>(v);
+      break;
+    case 6:
+      changes.afResFrequency = static_cast<float>(v);
+      break;
+    case 7:
+      changes.vcmHigherPrecision = static_cast<float>(v) / 1000.0f;
+      break;
+    case 8:
+      changes.micronsToB = static_cast<int16_t>(v);
+      break;
+    default:
+      changes = {};
+  }
+  return 0;
+}
+
+/// a, b: the plain focus limits.
+uint64_t FocusLimitsStep(uint64_t inf, uint64_t mac, uint64_t) {
+  driver->FocusLimitsSet(static_cast<unsigned short>(inf), static_cast<unsigned short>(mac));
+  return 0;
+}
+
+/// a: the logical position 0..255.
+uint64_t LogicalStep(uint64_t p, uint64_t, uint64_t) {
+  return static_cast<uint32_t>(driver->MoveToPosition(static_cast<unsigned short>(p)));
+}
+
+/// Active, then the ringing control a: on (1) or off (0).
+uint64_t RingingStep(uint64_t on, uint64_t, uint64_t) {
+  (void)driver->Standby(false);
+  return static_cast<uint32_t>(driver->ARCOnOff(on != 0));
+}
+
+uint64_t InfoStep(uint64_t, uint64_t, uint64_t) { return static_cast<uint32_t>(driver->Info()); }
+
 constexpr DrvStep kRows[] = {
-    {"adprobe", &ProbeStep},   {"addummy", &DummyStep},      {"adoiscal", &OisCalStep},
-    {"adapscal", &ApsCalStep}, {"adstart", &StartStep},      {"adpos", &PositionStep},
-    {"addrive", &DriveStep},   {"adtemp", &TemperatureStep}, {"adtsd", &ThermalStep},
-    {"adgrav", &GravityStep},  {"adol", &OpenLoopStep},      {"adois", &OisMoveStep},
-    {"adoisrd", &OisReadStep}, {"adnotch", &NotchStep},      {"addecode", &DecodeStep},
-    {"adcoil", &CoilStep},     {"adlimit", &LimitedStep},
+    {"adchange", &ChangeStep},    {"adflim", &FocusLimitsStep}, {"adlogic", &LogicalStep},
+    {"adarc", &RingingStep},      {"adinfo", &InfoStep},        {"adprobe", &ProbeStep},
+    {"addummy", &DummyStep},      {"adoiscal", &OisCalStep},    {"adapscal", &ApsCalStep},
+    {"adstart", &StartStep},      {"adpos", &PositionStep},     {"addrive", &DriveStep},
+    {"adtemp", &TemperatureStep}, {"adtsd", &ThermalStep},      {"adgrav", &GravityStep},
+    {"adol", &OpenLoopStep},      {"adois", &OisMoveStep},      {"adoisrd", &OisReadStep},
+    {"adnotch", &NotchStep},      {"addecode", &DecodeStep},    {"adcoil", &CoilStep},
+    {"adlimit", &LimitedStep},
 };
 
 }  // namespace

@@ -50,6 +50,10 @@ struct AD584xChipRow {
   std::span<const uint8_t> wideModules, teleModules;  ///< The per-module constant sets.
   const closed_loop::EndStopRules* endStops;
   bool loopGainFromRecord;  ///< The calibration's loop-gain value is taken.
+  /// A calibrated current-of-position cubic also sets the neutral position.
+  bool neutralFromCurrentCubic;
+  /// A stop drive of 0 clears use-stop-drives in the calibration.
+  bool stopDriveZeroClearsFlag;
 };
 
 class CAutoFocusAD5844 : public COisDevice {
@@ -214,9 +218,9 @@ class CAutoFocusAD5844 : public COisDevice {
   [[nodiscard]] uint16_t checkBzClampLimits(uint16_t code, float g) const;
   [[nodiscard]] uint16_t UpdateARCControl(int16_t last, int16_t next, uint16_t value);
   void ApsGetNeutralPosition();
-  void updateAFDACLimits();
+  virtual void updateAFDACLimits();
   void ApsCalculateSearchRange();
-  void ApsCalculateLinearRange();
+  virtual void ApsCalculateLinearRange();
 
  protected:
   CAutoFocusAD5844(const char* name, CObject* parent, CSMBusController* bus,
@@ -239,11 +243,22 @@ class CAutoFocusAD5844 : public COisDevice {
   void WriteDisabledFocus();
   [[nodiscard]] uint32_t ApplyBiasFlags(uint32_t result);
   void RunModelReading(int16_t a, float temperature, bool withStopDrive);
-  void BottomStopFaces();
+  virtual void BottomStopFaces();
+  /// Ranges a chip derives once its model is complete (the AD5843's drives, search and linear
+  /// range); none on the AD5844, whose limits derive them.
+  virtual void CalibrationRanges() {}
+  /// The DAC search limits from the macro distance's cut (focal length in mm).
+  void DacLimitsFromMacroCut(float focalMm, bool macroLimited);
+  /// The stabiliser drives as the 3-byte fast frame, every time, with the current trackers.
+  void FastFrameDrive(short x, short y);
+  void TrackCurrents();
   void InnerLoopFromCalibration();
   /// Writes a focus drive (signed counts) the way the chip takes it.
   virtual void FocusDrive(int16_t drive);
   [[nodiscard]] uint16_t GravityLimited(uint16_t code) const;
+  /// The gravity limits for orientation g, and the focus moved into them when asked; false when
+  /// nothing changed.
+  bool GravityLimits(float g, bool write);
   [[nodiscard]] bool WideModule() const;
   [[nodiscard]] bool TeleModule() const;
   [[nodiscard]] const q6isp::sApsOisInteraction* ModuleInteraction() const;
@@ -355,6 +370,9 @@ class CAutoFocusAD5843 final : public CAutoFocusAD5844 {
   int APSGetObjectDistance(int di) override;
   void GetHyperFocalObjectDistance(int focal, float* k, int* h) override;
   float ApsBzCorrection(float drive) override;
+  int UpdateZGravity(float g, bool write) override;
+  void updateAFDACLimits() override;
+  void ApsCalculateLinearRange() override;
   void ApsInnerLoopParamSet(const sInnerLoopParams* p) override {
     CAutoFocusDevice::ApsInnerLoopParamSet(p);
   }
@@ -368,7 +386,13 @@ class CAutoFocusAD5843 final : public CAutoFocusAD5844 {
   int OisControllerVersionILGet() override { return 26; }
   int OisGetRawSensorMeasurement(short* wx, short* wy, bool read, short* aps1,
                                  short* aps2) override;
-  void OisSetRawActuatorValue(short x, short y) override;
+  void OisSetRawActuatorValue(short x, short y) override { FastFrameDrive(x, y); }
+  void OisInternalDataGet(COisMetaDataSample* sample) const override {
+    COisDevice::OisInternalDataGet(sample);
+  }
+  int OisGetCurrentValue(float* x, float* y) override {
+    return COisDevice::OisGetCurrentValue(x, y);
+  }
   void OisInnerLoopParamSet(const sInnerLoopParams* x, const sInnerLoopParams* y) override {
     COisDevice::OisInnerLoopParamSet(x, y);
   }
@@ -379,6 +403,8 @@ class CAutoFocusAD5843 final : public CAutoFocusAD5844 {
  private:
   uint32_t ResetRegisters() override;
   void FocusDrive(int16_t drive) override;
+  void BottomStopFaces() override;
+  void CalibrationRanges() override;
   [[nodiscard]] ad584x::ApsDeltaModel DeltaModel() const override;
   ad584x::StabiliserPosition GainModelPosition(ad584x::StabiliserPosition first, float px,
                                                float py) override;
@@ -419,6 +445,14 @@ class CAutoFocusAD5842 final : public CAutoFocusAD5844 {
   int ApsControllerVersionILGet() override { return 23; }
   int ApsControllerVersionIDOLGet() override { return 23; }
   int MoveToPosition(unsigned short position) override;
+  void FocusLimitsSet(unsigned short inf, unsigned short mac) override;
+  void FocusDACLimitingEnable(bool enable) override;
+  void updateAFDACLimits() override;
+  int UpdateZGravity(float g, bool write) override;
+  int ARCOnOff(bool on) override;
+  int FocusEnable(bool enable, unsigned short position) override;
+  void SoftwareSlewRateControlConfigGet(CAutoFocusSoftwareSlewRateConfigGet* cfg,
+                                        bool towardInfinity) override;
   uint32_t APSGetLastZFeedbackValue() override {
     return CAutoFocusDevice::APSGetLastZFeedbackValue();
   }
@@ -444,6 +478,21 @@ class CAutoFocusAD5842 final : public CAutoFocusAD5844 {
   int OisControllerVersionILGet() override { return 26; }
   int OisGetRawSensorMeasurement(short* wx, short* wy, bool read, short* aps1,
                                  short* aps2) override;
+  int OisGetPosition(int* x, int* y, bool read) override;
+  int OisMoveToPosition(int x, int y, int* lastX, int* lastY) override;
+  void OisSetRawActuatorValue(short x, short y) override { FastFrameDrive(x, y); }
+  void OisInternalDataGet(COisMetaDataSample* sample) const override {
+    COisDevice::OisInternalDataGet(sample);
+  }
+  int OisGetCurrentValue(float* x, float* y) override {
+    return COisDevice::OisGetCurrentValue(x, y);
+  }
+  void OisGetLastPositionWoFudge(int* x, int* y) override {
+    COisDevice::OisGetLastPositionWoFudge(x, y);
+  }
+  void OisGetPositionWoFudge(int x, int y, int* outX, int* outY) override {
+    COisDevice::OisGetPositionWoFudge(x, y, outX, outY);
+  }
   void OisTravelLimitsGet(int* plusX, int* minusX, int* plusY, int* minusY, bool inner,
                           bool unlimited) override;
   void OisInnerLoopParamSet(const sInnerLoopParams* x, const sInnerLoopParams* y) override {
@@ -459,7 +508,14 @@ class CAutoFocusAD5842 final : public CAutoFocusAD5844 {
   void SwitchBias(bool on, bool& flag, uint16_t onBits, uint16_t offMask);
   void ReadCoil();
   [[nodiscard]] float SelfCoupling(float drive) const;
+  /// The DAC codes that the macro distance cuts off each end of the focus range; 0 without
+  /// limiting.
+  [[nodiscard]] int32_t MacroCut() const;
+  /// The register 0x0F word of the focus actuator type; 0 for an unknown one.
+  [[nodiscard]] uint16_t ActuatorWord();
 
   ad584x::CAd5842TableModel table_;
   unsigned coilCalls_ = 0;
+  uint16_t actuatorWord_ = 0;          ///< The actuator type's register 0x0F word.
+  std::array<float, 2> oldFactors_{};  ///< The old calculation's cross-coupling factors.
 };

@@ -98,13 +98,6 @@ void CAutoFocusAD5842::APSCalibrationDataSet(const sApsCalData* data) {
   focus_.gravitySag = 0x2B00;  // always 43 µm
 }
 
-void CAutoFocusAD5842::OisCalibrationDataSet(const sOisCalData* data) {
-  CAutoFocusAD5844::OisCalibrationDataSet(data);
-  if (data != nullptr && (aps_.apsCalibrationOption & 0x01) == 0) {
-    APSInteractionEMCoefficientReconstruct();
-  }
-}
-
 void CAutoFocusAD5842::APSInteractionEMCoefficientReconstruct() {
   const float f = ois_.calFudgeFactor;
   const float kx = 1.0f / (f * ois_.micronsToB[0] / 256.0f * 1.22f);

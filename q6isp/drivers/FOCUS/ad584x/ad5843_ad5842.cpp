@@ -45,7 +45,9 @@ const AD584xChipRow CAutoFocusAD5843::kRow{.name = "AD5843",
                                            .wideModules = kAD5843Wide,
                                            .teleModules = kAD5843Tele,
                                            .endStops = &closed_loop::kAD5843EndStops,
-                                           .loopGainFromRecord = false};
+                                           .loopGainFromRecord = false,
+                                           .neutralFromCurrentCubic = false,
+                                           .stopDriveZeroClearsFlag = false};
 
 const AD584xChipRow CAutoFocusAD5842::kRow{.name = "AD5842",
                                            .id = 0x5842,
@@ -65,7 +67,9 @@ const AD584xChipRow CAutoFocusAD5842::kRow{.name = "AD5842",
                                            .wideModules = {},
                                            .teleModules = {},
                                            .endStops = &closed_loop::kAD5842EndStops,
-                                           .loopGainFromRecord = false};
+                                           .loopGainFromRecord = false,
+                                           .neutralFromCurrentCubic = false,
+                                           .stopDriveZeroClearsFlag = false};
 
 uint16_t CAutoFocusAD5842::testModeAccessCode = ad584x::kAD5842TestModeAccessCode;
 
@@ -207,7 +211,7 @@ uint32_t CAutoFocusAD5842::ResetRegisters() {
   if (chipRevision == 0) {
     CLogger::Print(kDeprecated);
   } else {
-    (void)Stage(0x0F, 0);
+    (void)Stage(0x0F, focus_.ringEnabled ? focus_.ringValue : 0);
     (void)Send();
     (void)Stage(0x0E, words_.afeGain);
     (void)Stage(0x09, words_.apsCurrentBias);

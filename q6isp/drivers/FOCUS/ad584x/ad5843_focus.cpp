@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr char kDeprecated[] = "ERROR: deprecated hardware.  This device is not supported \n";
 constexpr float kCountsPerMa = 6.8233333f;
 
 /// The stabiliser-interaction groups of the AD5843's modules.
@@ -194,28 +193,6 @@ void CAutoFocusAD5843::OisUpdateNonlinGains(float u, float v) {
   b[0][1] =
       Bounded(nominalDrive_[0][1] + ois_.tlr_B2_quad_x[0] * u, nominalDrive_[0][1], 0.9f, 1.1f);
   stabiliser_.SetMatrices(h, b);
-}
-
-void CAutoFocusAD5843::OisSetRawActuatorValue(short x, short y) {
-  oisRaw_ = {x, y};
-  uint32_t result = 0;
-  if (chipRevision == 0) {
-    CLogger::Print(kDeprecated);
-  } else {
-    const std::array<uint8_t, 3> bytes = ad584x::EncodeFastFrame(oisPwmMode, x, y);
-    const uint32_t word = uint32_t{bytes[0]} << 16 | uint32_t{bytes[1]} << 8 | bytes[2];
-    (void)q6isp::focus::EnqueueRegister(*busController, frameAddress_, 0, 0, word, 3);
-    result = Send();
-  }
-  if (result == 0) oisLastCodes_ = {x, y};
-  for (size_t axis = 0; axis < 2; ++axis) {
-    const int32_t target = 8 * std::abs(int32_t{oisRaw_[axis]});
-    if (oisTrackers_[axis] < target) {
-      ++oisTrackers_[axis];
-    } else if (oisTrackers_[axis] >= 1) {
-      --oisTrackers_[axis];
-    }
-  }
 }
 
 // --- Model moves --------------------------------------------------------------------------------

@@ -67,7 +67,9 @@ const AD584xChipRow CAutoFocusAD5844::kAD5844Row{.name = "AD5844",
                                                  .wideModules = kWideModules,
                                                  .teleModules = kTeleModules,
                                                  .endStops = &closed_loop::kAD5844EndStops,
-                                                 .loopGainFromRecord = true};
+                                                 .loopGainFromRecord = true,
+                                                 .neutralFromCurrentCubic = true,
+                                                 .stopDriveZeroClearsFlag = true};
 
 // --- The bus ---------------------------------------------------------------------------------
 

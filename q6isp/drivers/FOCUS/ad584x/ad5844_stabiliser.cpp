@@ -316,6 +316,11 @@ uint32_t CAutoFocusAD5844::OisDacWrite(int16_t codeX, int16_t codeY, bool force)
     forceOisDacWrite = false;
     oisLastCodes_ = {codeX, codeY};
   }
+  TrackCurrents();
+  return 0;
+}
+
+void CAutoFocusAD5844::TrackCurrents() {
   for (size_t axis = 0; axis < 2; ++axis) {
     const int32_t target = 8 * std::abs(int32_t{oisRaw_[axis]});
     if (oisTrackers_[axis] < target) {
@@ -324,7 +329,21 @@ uint32_t CAutoFocusAD5844::OisDacWrite(int16_t codeX, int16_t codeY, bool force)
       --oisTrackers_[axis];
     }
   }
-  return 0;
+}
+
+void CAutoFocusAD5844::FastFrameDrive(short x, short y) {
+  oisRaw_ = {x, y};
+  uint32_t result = 0;
+  if (chipRevision == 0) {
+    CLogger::Print(kDeprecated);
+  } else {
+    const std::array<uint8_t, 3> bytes = ad584x::EncodeFastFrame(oisPwmMode, x, y);
+    const uint32_t word = uint32_t{bytes[0]} << 16 | uint32_t{bytes[1]} << 8 | bytes[2];
+    (void)EnqueueRegister(*busController, frameAddress_, 0, 0, word, 3);
+    result = Send();
+  }
+  if (result == 0) oisLastCodes_ = {x, y};
+  TrackCurrents();
 }
 
 int CAutoFocusAD5844::OisStandby() {
