@@ -179,4 +179,23 @@ TEST_F(Ad584xFamily, Ad5842DrivesTheStabiliserThroughItsCoilDirectionsAndReadsIt
   EXPECT_NEAR(Low(position) / 256.0, truth[1], 1.0);
 }
 
+TEST_F(Ad584xFamily, Ad5842TakesItsFocusOffsetFromTheStoredImageDistanceOnBuild30) {
+  rig::camera::Ad584xChip chip{board, rig::camera::kAD5842, false, module};
+  chip.Attach(camera.i2c_bus(0));
+  Boot();
+  constexpr int64_t kImage = 275251;  // 4.2 mm, Q16
+  constexpr int64_t kPosition = 100;  // µm
+  (void)Step("adchange", 10, 0x30);
+  (void)Step("adchange", 12, kImage);
+  (void)Step("adchange", 13, kPosition);
+  for (const uint64_t option : {0u, 1u << 6}) {  // the table model, then the delta model
+    (void)Step("adchange", 11, option);
+    ASSERT_EQ(Step("adprobe", 0, 2), 0x5842u);
+    ASSERT_EQ(Step("adapscal"), 0u);
+    // Offset = Di x 1000 / 256 - z x 256 (Q8 µm); image distance of z = 0: trunc(offset x 0.256).
+    const int64_t offset = kImage * 1000 / 256 - kPosition * 256;
+    EXPECT_EQ(static_cast<int32_t>(Step("adoptic", 0)), static_cast<int32_t>(offset * 256 * 0.001));
+  }
+}
+
 }  // namespace

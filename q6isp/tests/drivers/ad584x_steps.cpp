@@ -26,6 +26,8 @@ struct RecordChanges {
   uint8_t cameraModule = 0x17;
   float afResFrequency = 100.0f, vcmHigherPrecision = 0.0f;
   int16_t micronsToB = 0;  ///< Both axes; 0 keeps the module's.
+  uint8_t cameraBuild = 0, apsOption = 0;
+  int32_t storedImageDistance = 0, storedPosition = 0;  ///< Q16 mm, µm.
 };
 RecordChanges changes;
 
@@ -40,6 +42,10 @@ q6isp::sApsCalData FocusCalibration() {
   c.cameraModule = changes.cameraModule;
   c.macroLimitDistance = changes.macroLimitDistance;
   c.mcupPeak = changes.mcupPeak;
+  c.cameraBuild = changes.cameraBuild;
+  c.apsCalibrationOption = changes.apsOption;
+  c.tableStoredImageDistance = changes.storedImageDistance;
+  c.tableStoredPosition = changes.storedPosition;
   c.infdPeak = changes.infdPeak;
   c.vcmSensitivity = static_cast<float>(kModule.sensitivityUmPerMa);
   c.vcmHigherPrecision = static_cast<float>(kModule.sensitivityUmPerMa);
@@ -240,7 +246,8 @@ uint64_t NotchStep(uint64_t, uint64_t, uint64_t) {
 
 /// a: which change (0 macro distance in mm, 1 mcupPeak, 2 infdPeak, 3 stabiliser flags, 4 focus
 /// actuator id, 5 module id, 6 resonance in Hz, 7 higher precision × 1000, 8 micronsToB, 9 all
-/// back), b: its value (signed where it can be).
+/// back, 10 module build, 11 calibration option, 12 stored image distance, 13 stored position),
+/// b: its value (signed where it can be).
 uint64_t ChangeStep(uint64_t which, uint64_t value, uint64_t) {
   const auto v = Signed(value);
   switch (which) {
@@ -271,6 +278,18 @@ uint64_t ChangeStep(uint64_t which, uint64_t value, uint64_t) {
     case 8:
       changes.micronsToB = static_cast<int16_t>(v);
       break;
+    case 10:
+      changes.cameraBuild = static_cast<uint8_t>(v);
+      break;
+    case 11:
+      changes.apsOption = static_cast<uint8_t>(v);
+      break;
+    case 12:
+      changes.storedImageDistance = static_cast<int32_t>(v);
+      break;
+    case 13:
+      changes.storedPosition = static_cast<int32_t>(v);
+      break;
     default:
       changes = {};
   }
@@ -294,17 +313,22 @@ uint64_t RingingStep(uint64_t on, uint64_t, uint64_t) {
   return static_cast<uint32_t>(driver->ARCOnOff(on != 0));
 }
 
+/// a: lens position (Q8 µm): its image distance (Q16 mm).
+uint64_t OpticalStep(uint64_t z, uint64_t, uint64_t) {
+  return static_cast<uint32_t>(driver->APSGetOpticalFocusPosition(static_cast<int>(Signed(z))));
+}
+
 uint64_t InfoStep(uint64_t, uint64_t, uint64_t) { return static_cast<uint32_t>(driver->Info()); }
 
 constexpr DrvStep kRows[] = {
-    {"adchange", &ChangeStep},    {"adflim", &FocusLimitsStep}, {"adlogic", &LogicalStep},
-    {"adarc", &RingingStep},      {"adinfo", &InfoStep},        {"adprobe", &ProbeStep},
-    {"addummy", &DummyStep},      {"adoiscal", &OisCalStep},    {"adapscal", &ApsCalStep},
-    {"adstart", &StartStep},      {"adpos", &PositionStep},     {"addrive", &DriveStep},
-    {"adtemp", &TemperatureStep}, {"adtsd", &ThermalStep},      {"adgrav", &GravityStep},
-    {"adol", &OpenLoopStep},      {"adois", &OisMoveStep},      {"adoisrd", &OisReadStep},
-    {"adnotch", &NotchStep},      {"addecode", &DecodeStep},    {"adcoil", &CoilStep},
-    {"adlimit", &LimitedStep},
+    {"adchange", &ChangeStep}, {"adflim", &FocusLimitsStep}, {"adlogic", &LogicalStep},
+    {"adarc", &RingingStep},   {"adinfo", &InfoStep},        {"adoptic", &OpticalStep},
+    {"adprobe", &ProbeStep},   {"addummy", &DummyStep},      {"adoiscal", &OisCalStep},
+    {"adapscal", &ApsCalStep}, {"adstart", &StartStep},      {"adpos", &PositionStep},
+    {"addrive", &DriveStep},   {"adtemp", &TemperatureStep}, {"adtsd", &ThermalStep},
+    {"adgrav", &GravityStep},  {"adol", &OpenLoopStep},      {"adois", &OisMoveStep},
+    {"adoisrd", &OisReadStep}, {"adnotch", &NotchStep},      {"addecode", &DecodeStep},
+    {"adcoil", &CoilStep},     {"adlimit", &LimitedStep},
 };
 
 }  // namespace

@@ -54,6 +54,8 @@ struct AD584xChipRow {
   bool neutralFromCurrentCubic;
   /// A stop drive of 0 clears use-stop-drives in the calibration.
   bool stopDriveZeroClearsFlag;
+  /// The calibration option bit that, clear, takes the bottom-stop reading with its drive.
+  uint8_t stopDriveOptionBit;
 };
 
 class CAutoFocusAD5844 : public COisDevice {
@@ -260,6 +262,8 @@ class CAutoFocusAD5844 : public COisDevice {
   /// nothing changed.
   bool GravityLimits(float g, bool write);
   [[nodiscard]] bool WideModule() const;
+  /// The bottom-stop reading is taken with the recorded stop drive.
+  [[nodiscard]] bool StopReadingWithDrive() const;
   [[nodiscard]] bool TeleModule() const;
   [[nodiscard]] const q6isp::sApsOisInteraction* ModuleInteraction() const;
   [[nodiscard]] ad584x::FocusMoveModel MoveModel() const;
@@ -463,6 +467,15 @@ class CAutoFocusAD5842 final : public CAutoFocusAD5844 {
   void APSMoveToPositionOL(int z, int* out) override;
   void APSCalibrationDataSet(const sApsCalData* data) override;
   void SetRecalibratedBetaValues(short w, short e) override { table_.SetBeta(w, e); }
+  void SetRecalibratedApsRawOffsetValue(short a, short b, float temperature, short drive, int stabX,
+                                        int stabY, bool keepSysCfg) override;
+  float GetNominalEFL() override;
+  float ApsGetEFL() override;
+  int APSGetObjectDistance(int di) override;
+  void GetHyperFocalObjectDistance(int focal, float* k, int* h) override;
+  float ApsGetDDF() override;
+  void APSGetFocusOffset() override;
+  void SetRecalibratedOffsetValue(int v, bool relative) override;
   void OisCalibrationDataSet(const sOisCalData* data) override;
   float GetAFCurrent(int) override { return focus_.lastDrive * 0.11235955f; }
   void ApsInnerLoopParamSet(const sInnerLoopParams* p) override {
@@ -516,6 +529,16 @@ class CAutoFocusAD5842 final : public CAutoFocusAD5844 {
 
   ad584x::CAd5842TableModel table_;
   unsigned coilCalls_ = 0;
-  uint16_t actuatorWord_ = 0;          ///< The actuator type's register 0x0F word.
-  std::array<float, 2> oldFactors_{};  ///< The old calculation's cross-coupling factors.
+  /// One channel of the table model as the calibration copy carries it.
+  [[nodiscard]] ad584x::sAD5842TableChannel RecordChannel(size_t channel) const;
+  /// The table model's chart position (Q8 µm) from its raw chart reading.
+  [[nodiscard]] int32_t TableChartPosition();
+  /// The position of one injected reading through the table model (Q8 µm).
+  int32_t TablePositionOf(int16_t w, int16_t e, float temperature);
+  void UseModelOffset() { focus_.focusOffset = modelOffset_[deltaOptics_ ? 1 : 0]; }
+
+  uint16_t actuatorWord_ = 0;             ///< The actuator type's register 0x0F word.
+  bool deltaOptics_ = false;              ///< The optical quantities follow the delta model.
+  std::array<int32_t, 2> modelOffset_{};  ///< Focus offsets of the table and the delta model.
+  std::array<float, 2> oldFactors_{};     ///< The old calculation's cross-coupling factors.
 };

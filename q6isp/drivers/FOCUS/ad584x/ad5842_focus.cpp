@@ -89,13 +89,8 @@ void CAutoFocusAD5842::OisTravelLimitsGet(int* plusX, int* minusX, int* plusY, i
 
 // --- Calibration --------------------------------------------------------------------------------
 
-void CAutoFocusAD5842::APSCalibrationDataSet(const sApsCalData* data) {
-  CAutoFocusAD5844::APSCalibrationDataSet(data);
-  if (data == nullptr) return;
-  const Ad5842Record record = RecordOf(aps_);
-  table_.Build(record.channel[0], record.channel[1]);
-  focus_.maPerCount = kMaPerCount;
-  focus_.gravitySag = 0x2B00;  // always 43 µm
+ad584x::sAD5842TableChannel CAutoFocusAD5842::RecordChannel(size_t channel) const {
+  return RecordOf(aps_).channel[channel];
 }
 
 void CAutoFocusAD5842::APSInteractionEMCoefficientReconstruct() {

@@ -47,7 +47,8 @@ const AD584xChipRow CAutoFocusAD5843::kRow{.name = "AD5843",
                                            .endStops = &closed_loop::kAD5843EndStops,
                                            .loopGainFromRecord = false,
                                            .neutralFromCurrentCubic = false,
-                                           .stopDriveZeroClearsFlag = false};
+                                           .stopDriveZeroClearsFlag = false,
+                                           .stopDriveOptionBit = 0};
 
 const AD584xChipRow CAutoFocusAD5842::kRow{.name = "AD5842",
                                            .id = 0x5842,
@@ -69,7 +70,8 @@ const AD584xChipRow CAutoFocusAD5842::kRow{.name = "AD5842",
                                            .endStops = &closed_loop::kAD5842EndStops,
                                            .loopGainFromRecord = false,
                                            .neutralFromCurrentCubic = false,
-                                           .stopDriveZeroClearsFlag = false};
+                                           .stopDriveZeroClearsFlag = false,
+                                           .stopDriveOptionBit = 4};
 
 uint16_t CAutoFocusAD5842::testModeAccessCode = ad584x::kAD5842TestModeAccessCode;
 

@@ -18,6 +18,10 @@ bool In(std::span<const uint8_t> ids, uint8_t id) {
 
 }  // namespace
 
+bool CAutoFocusAD5844::StopReadingWithDrive() const {
+  return (aps_.apsCalibrationOption & (1u << row_.stopDriveOptionBit)) == 0;
+}
+
 bool CAutoFocusAD5844::WideModule() const { return In(row_.wideModules, aps_.cameraModule); }
 bool CAutoFocusAD5844::TeleModule() const { return In(row_.teleModules, aps_.cameraModule); }
 
@@ -97,7 +101,7 @@ void CAutoFocusAD5844::APSCalibrationDataSet(const sApsCalData* data) {
   estimate_.SetEndstopOffset(endstopOffset);
 
   RunModelReading(static_cast<int16_t>(2 * aps_.endstop_MI_Delta), aps_.endstop_APS_Delta_temp,
-                  (aps_.apsCalibrationOption & 1) == 0);
+                  StopReadingWithDrive());
   focus_.selfCouplingOn = focus_.stabiliserInteractionOn = true;
   focus_.bottomEndstop = estimate_.apsPosition();
   ApsGetGravitySag();

@@ -69,7 +69,8 @@ const AD584xChipRow CAutoFocusAD5844::kAD5844Row{.name = "AD5844",
                                                  .endStops = &closed_loop::kAD5844EndStops,
                                                  .loopGainFromRecord = true,
                                                  .neutralFromCurrentCubic = true,
-                                                 .stopDriveZeroClearsFlag = true};
+                                                 .stopDriveZeroClearsFlag = true,
+                                                 .stopDriveOptionBit = 0};
 
 // --- The bus ---------------------------------------------------------------------------------
 

@@ -94,9 +94,10 @@ void CAutoFocusAD5844::SetRecalibratedApsRawOffsetValue(short a, short b, float 
   oisNeutral_ = {};
   focus_.selfCouplingOn = false;
   RunModelReading(static_cast<int16_t>(2 * aps_.endstop_MI_Delta), aps_.endstop_APS_Delta_temp,
-                  (aps_.apsCalibrationOption & 1) == 0);
-  focus_.selfCouplingOn = true;
+                  StopReadingWithDrive());
   const float reference = estimate_.lastCorrectedCounts();
+  estimate_.SetResult(reference, 0, estimate_.linearPosition());  // APS position 0
+  focus_.selfCouplingOn = true;
   SetAPSRaw(a, b, temperatureC);
   focus_.lastDrive = drive;
   APSDeltaGetPosition(nullptr, stabX, stabY, 0.0f, false, true);
