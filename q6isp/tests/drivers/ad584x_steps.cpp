@@ -12,6 +12,8 @@
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "rig/devices/camera/chips/ad584x/synthetic_module.h"
 #include "rtxc/rtxc.h"
+#include "rtxc/tables.h"
+#include "vrn/rtxc/rtxc_port.h"
 
 namespace {
 
@@ -320,15 +322,33 @@ uint64_t OpticalStep(uint64_t z, uint64_t, uint64_t) {
 
 uint64_t InfoStep(uint64_t, uint64_t, uint64_t) { return static_cast<uint32_t>(driver->Info()); }
 
+/// The dump on this task's stack: how deep this step's frame lies and the deepest the dump goes,
+/// in bytes from the stack's top (0, 0 where the kernel keeps no painted stack for the task).
+uint64_t InfoStackStep(uint64_t, uint64_t, uint64_t) {
+  const auto* task = static_cast<const rtxc::Task*>(rtxc_task_tcb(KS_inqtask()));
+  if (task->stack == nullptr || task->stack_size == 0) return 0;
+  // Paint what lies below this frame again, so that the mark is the dump's alone.
+  volatile std::byte here{};
+  const auto* frame = const_cast<const std::byte*>(&here);
+  constexpr size_t kMargin = 256;
+  for (std::byte* p = task->stack; p + sizeof rtxc::kStackFill <= frame - kMargin;
+       p += sizeof rtxc::kStackFill) {
+    std::memcpy(p, &rtxc::kStackFill, sizeof rtxc::kStackFill);
+  }
+  const auto depth = static_cast<int32_t>(task->stack + task->stack_size - frame);
+  (void)driver->Info();
+  return Pack(depth, static_cast<int32_t>(rtxc_task_stack_watermark(KS_inqtask())));
+}
+
 constexpr DrvStep kRows[] = {
-    {"adchange", &ChangeStep}, {"adflim", &FocusLimitsStep}, {"adlogic", &LogicalStep},
-    {"adarc", &RingingStep},   {"adinfo", &InfoStep},        {"adoptic", &OpticalStep},
-    {"adprobe", &ProbeStep},   {"addummy", &DummyStep},      {"adoiscal", &OisCalStep},
-    {"adapscal", &ApsCalStep}, {"adstart", &StartStep},      {"adpos", &PositionStep},
-    {"addrive", &DriveStep},   {"adtemp", &TemperatureStep}, {"adtsd", &ThermalStep},
-    {"adgrav", &GravityStep},  {"adol", &OpenLoopStep},      {"adois", &OisMoveStep},
-    {"adoisrd", &OisReadStep}, {"adnotch", &NotchStep},      {"addecode", &DecodeStep},
-    {"adcoil", &CoilStep},     {"adlimit", &LimitedStep},
+    {"adchange", &ChangeStep},    {"adflim", &FocusLimitsStep}, {"adlogic", &LogicalStep},
+    {"adarc", &RingingStep},      {"adinfo", &InfoStep},        {"adoptic", &OpticalStep},
+    {"adinfost", &InfoStackStep}, {"adprobe", &ProbeStep},      {"addummy", &DummyStep},
+    {"adoiscal", &OisCalStep},    {"adapscal", &ApsCalStep},    {"adstart", &StartStep},
+    {"adpos", &PositionStep},     {"addrive", &DriveStep},      {"adtemp", &TemperatureStep},
+    {"adtsd", &ThermalStep},      {"adgrav", &GravityStep},     {"adol", &OpenLoopStep},
+    {"adois", &OisMoveStep},      {"adoisrd", &OisReadStep},    {"adnotch", &NotchStep},
+    {"addecode", &DecodeStep},    {"adcoil", &CoilStep},        {"adlimit", &LimitedStep},
 };
 
 }  // namespace

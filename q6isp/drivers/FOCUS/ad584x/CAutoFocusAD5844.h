@@ -277,6 +277,23 @@ class CAutoFocusAD5844 : public COisDevice {
   /// The position once the gain model (when one is on) has moved H and B with it.
   virtual ad584x::StabiliserPosition GainModelPosition(ad584x::StabiliserPosition first, float px,
                                                        float py);
+  // The dump, group by group.
+  /// One dump line, a kernel tick after the last so that the log ring is not flooded.
+  template <typename... Arguments>
+  int Line(const char* format, Arguments... arguments) const {
+    InfoTick();
+    return InfoPrint(format, arguments...);
+  }
+  static void InfoTick();
+  int InfoFocusLimits() const;
+  int InfoOisCalibration() const;
+  int InfoOisInnerLoop() const;
+  int InfoApsCalibration() const;
+  int InfoDeltaCalibration() const;
+  int InfoOisInteraction(const char* header, const q6isp::sApsOisInteraction& set) const;
+  int InfoAfInteraction() const;
+  int InfoDistortion() const;
+  int InfoEndstopClamp() const;
   [[nodiscard]] bool HallSwapped() const {
     return (ois_.flags & ad584x::ois_flags::kHallSwap) != 0;
   }
@@ -437,6 +454,7 @@ class CAutoFocusAD5842 final : public CAutoFocusAD5844 {
   float APSDeltaGetOisInterOffset(float x, float y);
 
   int Start() override;
+  int Info() const override;
   int ControlRegSet() override { return 0; }
   int IsDeviceActive() override { return 0; }
   int GetThermalShutdownStatus(sAFTSDDetectionVar*) override { return 0; }
@@ -529,8 +547,11 @@ class CAutoFocusAD5842 final : public CAutoFocusAD5844 {
 
   ad584x::CAd5842TableModel table_;
   unsigned coilCalls_ = 0;
+  int InfoTableModel() const;
   /// One channel of the table model as the calibration copy carries it.
   [[nodiscard]] ad584x::sAD5842TableChannel RecordChannel(size_t channel) const;
+  /// One of the four tilvar records: W at the neutral and the macro height, then E.
+  [[nodiscard]] sApsTilvarCalData RecordTilvar(size_t index) const;
   /// The table model's chart position (Q8 µm) from its raw chart reading.
   [[nodiscard]] int32_t TableChartPosition();
   /// The position of one injected reading through the table model (Q8 µm).

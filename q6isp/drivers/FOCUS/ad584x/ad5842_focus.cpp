@@ -93,6 +93,10 @@ ad584x::sAD5842TableChannel CAutoFocusAD5842::RecordChannel(size_t channel) cons
   return RecordOf(aps_).channel[channel];
 }
 
+sApsTilvarCalData CAutoFocusAD5842::RecordTilvar(size_t index) const {
+  return RecordOf(aps_).tilvar[index];
+}
+
 void CAutoFocusAD5842::APSInteractionEMCoefficientReconstruct() {
   const float f = ois_.calFudgeFactor;
   const float kx = 1.0f / (f * ois_.micronsToB[0] / 256.0f * 1.22f);
