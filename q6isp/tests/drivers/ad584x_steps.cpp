@@ -27,9 +27,11 @@ struct RecordChanges {
   uint8_t oisFlags = 0, focusActuatorId = 0;
   uint8_t cameraModule = 0x17;
   float afResFrequency = 100.0f, vcmHigherPrecision = 0.0f;
+  bool precisionGiven = false;
   int16_t micronsToB = 0;  ///< Both axes; 0 keeps the module's.
   uint8_t cameraBuild = 0, apsOption = 0;
   int32_t storedImageDistance = 0, storedPosition = 0;  ///< Q16 mm, µm.
+  bool parallelCoils = false;  ///< Both coils along the X coil's direction.
 };
 RecordChanges changes;
 
@@ -68,7 +70,7 @@ q6isp::sApsCalData FocusCalibration() {
   c.linear_Bottom_Delta_DAC = -1023;
   c.linear_Top_Delta_DAC = 1023;
   c.afResFrequency = changes.afResFrequency;
-  if (changes.vcmHigherPrecision != 0.0f) c.vcmHigherPrecision = changes.vcmHigherPrecision;
+  if (changes.precisionGiven) c.vcmHigherPrecision = changes.vcmHigherPrecision;
   c.EFL = 0x40000;
   c.slopeClampLow = 0.8f;
   c.slopeClampHigh = 1.2f;
@@ -104,6 +106,11 @@ q6isp::sOisCalData StabiliserCalibration() {
   c.flags = changes.oisFlags;
   c.focusActuatorId = changes.focusActuatorId;
   if (changes.micronsToB != 0) c.micronsToB[0] = c.micronsToB[1] = changes.micronsToB;
+  if (changes.micronsToB == 1) c.micronsToB[0] = c.micronsToB[1] = 0;
+  if (changes.parallelCoils) {
+    c.radiansFromXtoB[1] = c.radiansFromXtoB[0];
+    c.micronsToB[1] = c.micronsToB[0];
+  }
   q6isp::sOisCalData record;
   std::memcpy(&record, &c, sizeof record);
   return record;
@@ -248,7 +255,8 @@ uint64_t NotchStep(uint64_t, uint64_t, uint64_t) {
 
 /// a: which change (0 macro distance in mm, 1 mcupPeak, 2 infdPeak, 3 stabiliser flags, 4 focus
 /// actuator id, 5 module id, 6 resonance in Hz, 7 higher precision × 1000, 8 micronsToB, 9 all
-/// back, 10 module build, 11 calibration option, 12 stored image distance, 13 stored position),
+/// back, 10 module build, 11 calibration option, 12 stored image distance, 13 stored position, 14
+/// parallel coils), with micronsToB 1 standing for 0,
 /// b: its value (signed where it can be).
 uint64_t ChangeStep(uint64_t which, uint64_t value, uint64_t) {
   const auto v = Signed(value);
@@ -276,6 +284,7 @@ uint64_t ChangeStep(uint64_t which, uint64_t value, uint64_t) {
       break;
     case 7:
       changes.vcmHigherPrecision = static_cast<float>(v) / 1000.0f;
+      changes.precisionGiven = true;
       break;
     case 8:
       changes.micronsToB = static_cast<int16_t>(v);
@@ -291,6 +300,9 @@ uint64_t ChangeStep(uint64_t which, uint64_t value, uint64_t) {
       break;
     case 13:
       changes.storedPosition = static_cast<int32_t>(v);
+      break;
+    case 14:
+      changes.parallelCoils = v != 0;
       break;
     default:
       changes = {};
