@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "q6isp/common/misc/CSystemConfigurator.h"
+#include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/FOCUS/ad584x/CAutoFocusAD5844.h"
 #include "q6isp/drivers/I2C/CSMBusController.h"
 #include "q6isp/drivers/NVMParser/ois_aps_calibration.h"
@@ -352,7 +353,73 @@ uint64_t InfoStackStep(uint64_t, uint64_t, uint64_t) {
   return Pack(depth, static_cast<int32_t>(rtxc_task_stack_watermark(KS_inqtask())));
 }
 
+/// One stabilisation frame of a camera: the measurement frame read and both positions from it,
+/// the stabiliser moved and the focus moved, the targets alternating frame by frame so that every
+/// move sends. `alternateRinging` alternates the focus step between 40 µm and 0.5 µm, changing the
+/// ringing mode with every step; otherwise the focus steps by 40 µm each frame.
+uint32_t FrameCycle(CAutoFocusAD5844& d, unsigned frame, bool alternateRinging) {
+  d.OisTriggerPositionRead();
+  if (KS_waitt(d.AsyncSemaphoreGet(), 100) != RC_GOOD) return 1;
+  int x = 0, y = 0, z = 0, lx = 0, ly = 0, out = 0;
+  (void)d.OisGetPosition(&x, &y, false);
+  d.APSDeltaGetPosition(&z, x, y, 0.0f, false, false);
+  const bool odd = (frame & 1) != 0;
+  (void)d.OisMoveToPosition(odd ? 12800 : -7680, odd ? -7680 : 12800, &lx, &ly);
+  // 80 and 120 µm, or each followed by a step of 0.5 µm (a few counts).
+  static constexpr int kAlternating[] = {20480, 20608, 30720, 30848};
+  const int focus = alternateRinging ? kAlternating[frame % 4] : (odd ? 20480 : 30720);
+  d.APSMoveToPositionOL(focus, &out);
+  return 0;
+}
+
+/// Frames so far, so that the targets keep alternating from one step to the next.
+unsigned framesRun = 0;
+
+/// a: frames, b: 1 to change the ringing mode with each focus step. Failed frame reads.
+uint64_t CycleStep(uint64_t frames, uint64_t alternate, uint64_t) {
+  uint64_t failed = 0;
+  for (uint64_t i = 0; i < frames; ++i) failed += FrameCycle(*driver, framesRun++, alternate != 0);
+  return failed;
+}
+
+/// Six cameras: an AD5844 at each strap of buses 0, 2 and 3, calibrated.
+CAutoFocusAD5844* six[6] = {};
+
+uint64_t SixStep(uint64_t, uint64_t, uint64_t) {
+  const q6isp::sOisCalData ois = StabiliserCalibration();
+  const q6isp::sApsCalData aps = FocusCalibration();
+  const uint32_t buses[] = {0, 2, 3};
+  for (size_t i = 0; i < 6; ++i) {
+    delete six[i];
+    CSMBusController* bus = CSystemConfigurator::instance->SMBInstanceGet(buses[i / 2]);
+    const bool alternate = (i & 1) != 0;
+    six[i] = new CAutoFocusAD5844("AFDrv", nullptr, bus, alternate ? 0x1C : 0x3C, alternate);
+    six[i]->OisCalibrationDataSet(&ois);
+    six[i]->APSCalibrationDataSet(&aps);
+    six[i]->TemperatureSet(25.0f);
+  }
+  return 0;
+}
+
+/// a: frames, b: frames a second. Each frame all six cameras' cycles, then a wait for the next
+/// frame's start. Failed frame reads.
+uint64_t RunStep(uint64_t frames, uint64_t rate, uint64_t) {
+  const uint64_t start = IspTimeCodeGet();
+  const uint64_t perFrame = IspTimestampFrequency() / (rate == 0 ? 1 : rate);
+  uint64_t failed = 0;
+  for (unsigned i = 0; i < frames; ++i) {
+    for (CAutoFocusAD5844* camera : six) failed += FrameCycle(*camera, i, false);
+    const uint64_t next = start + (i + 1) * perFrame, now = IspTimeCodeGet();
+    if (next > now) {
+      const auto ms = static_cast<uint32_t>((next - now) * 1000 / IspTimestampFrequency());
+      if (ms != 0) KS_delay(0, rtxc_timer_convert_ms_to_ticks(ms));
+    }
+  }
+  return failed;
+}
+
 constexpr DrvStep kRows[] = {
+    {"adcycle", &CycleStep},      {"adsix", &SixStep},          {"adrun", &RunStep},
     {"adchange", &ChangeStep},    {"adflim", &FocusLimitsStep}, {"adlogic", &LogicalStep},
     {"adarc", &RingingStep},      {"adinfo", &InfoStep},        {"adoptic", &OpticalStep},
     {"adinfost", &InfoStackStep}, {"adprobe", &ProbeStep},      {"addummy", &DummyStep},
