@@ -146,6 +146,11 @@ TEST_F(Ad584xFamily, Ad5842RingingWordFollowsTheActuatorTypeAndSwitchesWhole) {
   EXPECT_EQ(Step("adarc", 1), 0u);
   board.RunFor(1ms);
   EXPECT_EQ(chip.reg(0x0F), 900u);
+  // Its focus writes carry no ringing update, however large the step.
+  EXPECT_EQ(Step("addrive", Word(600)), 0u);
+  board.RunFor(1ms);
+  EXPECT_EQ(chip.reg(0x06), FocusWord(600));
+  EXPECT_EQ(chip.reg(0x0F), 900u);
   (void)Step("adchange", 4, 1 << 5);
   (void)Step("adoiscal");
   board.RunFor(1ms);

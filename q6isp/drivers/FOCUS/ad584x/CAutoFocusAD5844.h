@@ -211,7 +211,9 @@ class CAutoFocusAD5844 : public COisDevice {
   // Not virtual.
   [[nodiscard]] uint32_t InitInnerLoop();
   void OisCalibrationInnerLoopDataSet();
-  [[nodiscard]] uint32_t NotchParamWrite(uint16_t first, const ad584x::NotchRegisters& notch);
+  /// The stabiliser position (µm) at the neutral Hall reading, through H.
+  void CalculateOisNeutralPosition();
+  [[nodiscard]] uint32_t NotchParamWrite(uint16_t first, const ad584x::AD5844NotchConfig& notch);
   [[nodiscard]] uint32_t OisDacWrite(int16_t codeX, int16_t codeY, bool force);
   [[nodiscard]] int ApsDACWrite(int16_t drive, bool force);
   [[nodiscard]] float ApsDeltaGetOisPositionInterOffset(float x, float y, bool write);
@@ -261,6 +263,10 @@ class CAutoFocusAD5844 : public COisDevice {
   /// The gravity limits for orientation g, and the focus moved into them when asked; false when
   /// nothing changed.
   bool GravityLimits(float g, bool write);
+  /// The stop position (µm) that a measured bottom-stop position is compared with: the stop
+  /// reading's linear position (the top's when asked), or the faces' for the gravity.
+  [[nodiscard]] float BottomStopReference(bool top) const;
+  void SetBottomStopOffset(float z, float reference);
   [[nodiscard]] bool WideModule() const;
   /// The bottom-stop reading is taken with the recorded stop drive.
   [[nodiscard]] bool StopReadingWithDrive() const;
@@ -384,8 +390,11 @@ class CAutoFocusAD5843 final : public CAutoFocusAD5844 {
   void APSDeltaGetPosition(int* out, int stabX, int stabY, float cross, bool read,
                            bool model) override;
   void APSMoveToPosition(int effort, int* out) override;
-  void APSMoveToPosition(int effort, int* out, int) override { APSMoveToPosition(effort, out); }
+  void APSMoveToPosition(int effort, int* out, int zff) override {
+    CAutoFocusDevice::APSMoveToPosition(effort, out, zff);
+  }
   void APSMoveToPositionOL(int z, int* out) override;
+  void APSMoveToPositionVelOL(int z, int* out) override;
   float GetNominalEFL() override;
   float ApsGetEFL() override;
   int APSGetObjectDistance(int di) override;
@@ -394,6 +403,8 @@ class CAutoFocusAD5843 final : public CAutoFocusAD5844 {
   int UpdateZGravity(float g, bool write) override;
   void updateAFDACLimits() override;
   void ApsCalculateLinearRange() override;
+  int ApsGetBzNearEndStop(short* nearDrive, short* stopDrive, bool swap) override;
+  void ApsSetZOffsetBottomStop(float z) override;
   void ApsInnerLoopParamSet(const sInnerLoopParams* p) override {
     CAutoFocusDevice::ApsInnerLoopParamSet(p);
   }
@@ -483,7 +494,71 @@ class CAutoFocusAD5842 final : public CAutoFocusAD5844 {
                              float, float) override;
   void APSDeltaGetPosition(int* out, int stabX, int stabY, float, bool read, bool model) override;
   void APSMoveToPositionOL(int z, int* out) override;
+  void APSMoveToPositionVelOL(int z, int* out) override;
+  void APSMoveToPosition(int effort, int* out) override;
+  void ApsSetRawActuatorValue(short drive) override;
   void APSCalibrationDataSet(const sApsCalData* data) override;
+  // What the AD5842 leaves to the focus base.
+  int GetLogicalOLPosFromCurrentDAC() override {
+    return CAutoFocusDevice::GetLogicalOLPosFromCurrentDAC();
+  }
+  int DoZtoOLMapping(unsigned short z) override { return CAutoFocusDevice::DoZtoOLMapping(z); }
+  void MoveToPosition(unsigned short p, unsigned short fraction) override {
+    CAutoFocusDevice::MoveToPosition(p, fraction);
+  }
+  void MoveToPositionVelOL(unsigned short p) override { CAutoFocusDevice::MoveToPositionVelOL(p); }
+  void GetOLTargetPosition(short drive, int* z, float g) override {
+    CAutoFocusDevice::GetOLTargetPosition(drive, z, g);
+  }
+  int GetZGCOLTarget() override { return CAutoFocusDevice::GetZGCOLTarget(); }
+  void FocusLimitsGet(unsigned short* inf, unsigned short* mac) override {
+    CAutoFocusDevice::FocusLimitsGet(inf, mac);
+  }
+  void NativeFocusLimitsSet(unsigned short inf, unsigned short mac) override {
+    CAutoFocusDevice::NativeFocusLimitsSet(inf, mac);
+  }
+  void NativeFocusLimitsGet(unsigned short* inf, unsigned short* mac,
+                            unsigned short* bits) override {
+    CAutoFocusDevice::NativeFocusLimitsGet(inf, mac, bits);
+  }
+  int NativeDacUnitsGet() override { return CAutoFocusDevice::NativeDacUnitsGet(); }
+  int ARCModeSet(unsigned int mode) override { return CAutoFocusDevice::ARCModeSet(mode); }
+  void ApsGetValueAtStops(short* a, short* b, short* c, short* d) override {
+    CAutoFocusDevice::ApsGetValueAtStops(a, b, c, d);
+  }
+  void ApsSetZOffsetEst(float z) override { CAutoFocusDevice::ApsSetZOffsetEst(z); }
+  void ApsGetZOffsetEst(float* a, float* b, float* c) const override {
+    CAutoFocusDevice::ApsGetZOffsetEst(a, b, c);
+  }
+  int ApsGetBzNearEndStop(short* nearDrive, short* stopDrive, bool swap) override {
+    return CAutoFocusDevice::ApsGetBzNearEndStop(nearDrive, stopDrive, swap);
+  }
+  void APSMoveToPosition(int effort, int* out, int zff) override {
+    CAutoFocusDevice::APSMoveToPosition(effort, out, zff);
+  }
+  void APSPositionToDAC(int z, int z0, short* drive) override {
+    CAutoFocusDevice::APSPositionToDAC(z, z0, drive);
+  }
+  void APSMaintainDACVelOL() override { CAutoFocusDevice::APSMaintainDACVelOL(); }
+  void ApsSetZOffsetBottomStop(float z) override { CAutoFocusDevice::ApsSetZOffsetBottomStop(z); }
+  void FocusMacroLimitingMode(unsigned int mode) override {
+    CAutoFocusDevice::FocusMacroLimitingMode(mode);
+  }
+  float ApsBzCorrection(float drive) override { return CAutoFocusDevice::ApsBzCorrection(drive); }
+  void APSDeltaGetTempCorrZ(int* out) override { CAutoFocusDevice::APSDeltaGetTempCorrZ(out); }
+  void APSCalibrationDataGet(sApsCalData* out) override {
+    CAutoFocusDevice::APSCalibrationDataGet(out);
+  }
+  void APSTlrCalibrationDataGet(float* first, float* second) override {
+    CAutoFocusDevice::APSTlrCalibrationDataGet(first, second);
+  }
+  void APSGainGet(float* out) override { CAutoFocusDevice::APSGainGet(out); }
+  int EnableAFRingingControlSet(unsigned char enable) override {
+    return CAutoFocusDevice::EnableAFRingingControlSet(enable);
+  }
+  int EnableAFRingingControlGet(unsigned char* out) override {
+    return CAutoFocusDevice::EnableAFRingingControlGet(out);
+  }
   void SetRecalibratedBetaValues(short w, short e) override { table_.SetBeta(w, e); }
   void SetRecalibratedApsRawOffsetValue(short a, short b, float temperature, short drive, int stabX,
                                         int stabY, bool keepSysCfg) override;
@@ -542,6 +617,7 @@ class CAutoFocusAD5842 final : public CAutoFocusAD5844 {
   /// The DAC codes that the macro distance cuts off each end of the focus range; 0 without
   /// limiting.
   [[nodiscard]] int32_t MacroCut() const;
+  void WriteLinearDrive(int16_t drive, bool always, int* out);
   /// The register 0x0F word of the focus actuator type; 0 for an unknown one.
   [[nodiscard]] uint16_t ActuatorWord();
 

@@ -122,12 +122,7 @@ void CAutoFocusAD5842::OisCalibrationDataSet(const sOisCalData* data) {
   updateAFDACLimits();
   (void)Reset();
   (void)OisStandby();
-  const float nx = -static_cast<float>(ois_.neutralHallPosition[0]) / 256.0f;
-  const float ny = -static_cast<float>(ois_.neutralHallPosition[1]) / 256.0f;
-  const auto& h = stabiliser_.hall();
-  oisNeutral_ = {
-      static_cast<float>(std::clamp(h[0][0] * nx + h[0][1] * ny, -128000.0f, 128000.0f)) / 256,
-      static_cast<float>(std::clamp(h[1][0] * nx + h[1][1] * ny, -128000.0f, 128000.0f)) / 256};
+  CalculateOisNeutralPosition();
   if ((aps_.apsCalibrationOption & 0x01) == 0) APSInteractionEMCoefficientReconstruct();
 }
 

@@ -188,6 +188,15 @@ int CAutoFocusAD5843::GetThermalShutdownStatus(sAFTSDDetectionVar* detection) {
 CAutoFocusDevice* CAutoFocusAD5842::IsAttached(CSMBusController* bus, const char* name,
                                                CObject* parent, const sCImageSensorInfo*,
                                                unsigned long powerDeviceId) {
+  // On chip generation 5 the module on the second bus is reached through the first.
+  if (ChipIDGet() == 5) {
+    CLogger::Print("CAutoFocusAD5842::IsAttached:0 smb:%p\n", static_cast<void*>(bus));
+    CSystemConfigurator* configurator = CSystemConfigurator::instance;
+    if (configurator != nullptr && bus == configurator->SMBInstanceGet(1)) {
+      bus = configurator->SMBInstanceGet(0);
+      CLogger::Print("CAutoFocusAD5842::IsAttached:1 smb:%p\n", static_cast<void*>(bus));
+    }
+  }
   uint8_t identity[2];
   if (!ProbeRead(*bus, ad584x::kAlternateAddress, reg::kIdentity, 1, identity, 2)) return nullptr;
   if (identity[1] < kRow.identityLow || identity[1] > kRow.identityHigh) return nullptr;

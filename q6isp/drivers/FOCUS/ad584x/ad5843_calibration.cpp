@@ -139,3 +139,25 @@ int CAutoFocusAD5843::UpdateZGravity(float g, bool write) {
   }
   return 0;
 }
+
+int CAutoFocusAD5843::ApsGetBzNearEndStop(short* nearDrive, short* stopDrive, bool swap) {
+  // The bottom drives alone, without the AD5844's limit of the near drive to the stop's.
+  float offset = 0.0f;
+  if (focus_.gravityKnown) {
+    offset = focus_.gravityDriveSpan * (1 - focus_.currentGravityZ) / 2;
+  } else if (swap) {
+    offset = focus_.gravityDriveSpan;
+  }
+  if (stopDrive != nullptr) {
+    *stopDrive = static_cast<short>(base::SaturateCast<int32_t>(offset + aps_.Bottom_endStop_DAC));
+  }
+  if (nearDrive != nullptr) {
+    *nearDrive =
+        static_cast<short>(base::SaturateCast<int32_t>(offset + aps_.linear_Bottom_Delta_DAC));
+  }
+  return focus_.gravityKnown ? 1 : 0;
+}
+
+void CAutoFocusAD5843::ApsSetZOffsetBottomStop(float z) {
+  SetBottomStopOffset(z, BottomStopReference(false));  // no stop selector
+}

@@ -219,6 +219,14 @@ void CAutoFocusAD5843::APSMoveToPositionOL(int z, int* out) {
   if (out != nullptr) *out = focus_.lastDriveValue;
 }
 
+void CAutoFocusAD5843::APSMoveToPositionVelOL(int z, int* out) {
+  ad584x::FocusMoveModel model = MoveModel();
+  model.boundedVelocitySlope = true;  // the slope of its open loop
+  const ad584x::Drive drive = ad584x::VelocityOpenLoopStep(
+      model, velocity_, focus_.velocityGain, z, estimate_.linearPosition(), focus_.currentGravityZ);
+  StoreMoveResult(drive.drive, drive.slope, out);
+}
+
 void CAutoFocusAD5843::APSMoveToPosition(int effort, int* out) {
   const int32_t p = std::clamp(estimate_.linearPosition(), focus_.linearBottom, focus_.linearTop);
   const float delta = static_cast<float>(p - focus_.neutral) / 256.0f;

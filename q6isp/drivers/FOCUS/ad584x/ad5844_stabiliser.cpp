@@ -95,6 +95,10 @@ void CAutoFocusAD5844::OisCalibrationDataSet(const sOisCalData* data) {
   spinLow_ = static_cast<uint8_t>(ois_.tlr_Hall_Spin_Mode & 3);
   (void)Reset();
   (void)OisStandby();
+  CalculateOisNeutralPosition();
+}
+
+void CAutoFocusAD5844::CalculateOisNeutralPosition() {
   const float nx = -static_cast<float>(ois_.neutralHallPosition[0]) / 256.0f;
   const float ny = -static_cast<float>(ois_.neutralHallPosition[1]) / 256.0f;
   const auto& h = stabiliser_.hall();
