@@ -50,9 +50,10 @@ void CAutoFocusDevice::APSGetZLogicalFocusPosFromObjectDist(int objectDistance,
     VRN_ERROR("%s: %s: Invalid NULL param", NameGet(), "APSGetZLogicalFocusPosFromObjectDist");
     return;
   }
-  // A distance below 256 has no reciprocal; its position is that of distance 0.
+  // 2^24 / (distance / 256) is 2^32 / distance, the inverse distance in 2^24 / cm; distance 0
+  // has none and gives 0.
   const int z = APSGetPositionFromObjectDistance(
-      static_cast<int>(base::DivideOrZero(int64_t{16777216}, int64_t{objectDistance} / 256)));
+      base::SaturateCast<int>(base::DivideOrZero(int64_t{1} << 32, int64_t{objectDistance})));
   int top = 0;
   int bottom = 0;
   if (static_cast<uint32_t>(mode) == kModeLinear) {

@@ -24,22 +24,23 @@ class COisDevice : public CAutoFocusDevice {
   virtual int OisControllerVersionGet();
   virtual int OisControllerVersionILGet();
   virtual int OisMoveToPosition(int x, int y, int* driveX, int* driveY) = 0;
-  virtual void OisTriggerPositionRead() = 0;
+  virtual int OisTriggerPositionRead() = 0;
   virtual int OisGetPosition(int* x, int* y, bool fresh) = 0;
   virtual void OisGetLastDriveValue(int* x, int* y) = 0;
   virtual void OisGetLastPositionWoFudge(int* x, int* y);
   virtual void OisGetPositionWoFudge(int a, int b, int* x, int* y);
   virtual void OisGetRawActuatorValue(short* x, short* y) = 0;
-  virtual int OisGetActuatorIsSaturated() = 0;
-  virtual float OisGetMeanTilvarCurrent() = 0;
+  virtual bool OisGetActuatorIsSaturated() = 0;
+  /// Mean stabiliser coil current, mA.
+  virtual int OisGetMeanTilvarCurrent() = 0;
   virtual int OisStandby() = 0;
-  virtual void OisSetRawActuatorValue(short x, short y) = 0;
+  virtual int OisSetRawActuatorValue(short x, short y) = 0;
   virtual int OisGetRawSensorMeasurement(short* x, short* y, bool fresh, short* a, short* b) = 0;
   virtual int OisTemperatureGet(unsigned short* temperature) = 0;
   virtual int16_t OisLastTemperatureGet();
   virtual uint32_t OisStateGet();
   virtual void OisCalibrationDataGet(sOisCalData* data) = 0;
-  virtual void OisCalibrationDataSet(const sOisCalData* data) = 0;
+  virtual int OisCalibrationDataSet(const sOisCalData* data) = 0;
   virtual int OisPositionConstrained(int& x, int& y) = 0;
   virtual void TilvarBoostEnable(bool enable);
   virtual void GetNeutralOisPosition(float* x, float* y);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "q6isp/common/misc/SysUtil.h"
+#include "q6isp/drivers/POWER/CPowerSupply.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ CStrobeDriver::CStrobeDriver(const char* name, CObject* parent, hal::Window,
 CStrobeDriver::~CStrobeDriver() = default;
 
 void CStrobeDriver::PowerRailUpdate(const sPowerRailInfo* rails) {
+  static_assert(sizeof powerRails == sizeof(sPowerRailInfo));
   if (rails != nullptr) std::memcpy(powerRails, rails, sizeof powerRails);
 }
 

@@ -20,7 +20,9 @@
 namespace rig {
 namespace {
 
-void ProfileCopy(std::string_view benchmark, const std::string& profile) {
+/// `function`: only while inside it, or everything when empty.
+void ProfileCopy(std::string_view benchmark, const std::string& profile,
+                 std::string_view function) {
   std::vector<std::string> words = {
       "valgrind",
       "--quiet",
@@ -31,6 +33,10 @@ void ProfileCopy(std::string_view benchmark, const std::string& profile) {
       "--callgrind-out-file=" + profile,
       std::filesystem::read_symlink("/proc/self/exe"),
       "--benchmark_filter=^" + std::string(benchmark) + "(/iterations:.*)?$"};
+  if (!function.empty()) {
+    words.insert(words.begin() + 3,
+                 {"--collect-atstart=no", "--toggle-collect=" + std::string(function)});
+  }
   std::vector<char*> arguments;
   for (std::string& word : words) arguments.push_back(word.data());
   arguments.push_back(nullptr);
@@ -78,8 +84,10 @@ uint64_t CountInstructions(std::string_view benchmark, std::string_view image,
   return MeasureImage(benchmark, image, {}, work).instructions;
 }
 
-ImageCost MeasureImage(std::string_view benchmark, std::string_view image, std::string_view callee,
-                       base::FunctionRef<void()> work) {
+namespace {
+
+ImageCost Measure(std::string_view benchmark, std::string_view image, std::string_view callee,
+                  std::string_view function, base::FunctionRef<void()> work) {
   if (RUNNING_ON_VALGRIND) {
     CALLGRIND_START_INSTRUMENTATION;
     work();
@@ -90,11 +98,23 @@ ImageCost MeasureImage(std::string_view benchmark, std::string_view image, std::
   const std::string profile =
       std::filesystem::temp_directory_path() / Format("rig-callgrind.%d", getpid());
   const base::ScopeExit remove([&] { std::filesystem::remove(profile); });
-  ProfileCopy(benchmark, profile);
+  ProfileCopy(benchmark, profile, function);
   const ImageCost cost = CostOf(profile, "/" + std::string(image) + ".so", callee);
   if (cost.instructions == 0)
     Fail("callgrind saw no instructions of %s", std::string(image).c_str());
   return cost;
+}
+
+}  // namespace
+
+ImageCost MeasureImage(std::string_view benchmark, std::string_view image, std::string_view callee,
+                       base::FunctionRef<void()> work) {
+  return Measure(benchmark, image, callee, {}, work);
+}
+
+uint64_t CountInstructionsIn(std::string_view benchmark, std::string_view image,
+                             std::string_view function, base::FunctionRef<void()> work) {
+  return Measure(benchmark, image, {}, function, work).instructions;
 }
 
 }  // namespace rig

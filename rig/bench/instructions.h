@@ -27,4 +27,10 @@ struct ImageCost {
 ImageCost MeasureImage(std::string_view benchmark, std::string_view image, std::string_view callee,
                        base::FunctionRef<void()> work);
 
+/// As CountInstructions, but only the instructions spent while inside a function whose name
+/// matches `function` (callgrind's pattern, `*` for any text), with what it calls in the module:
+/// an interrupt handler's cost apart from the task that it interrupted, say.
+uint64_t CountInstructionsIn(std::string_view benchmark, std::string_view image,
+                             std::string_view function, base::FunctionRef<void()> work);
+
 }  // namespace rig

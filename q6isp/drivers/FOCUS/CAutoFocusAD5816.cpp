@@ -38,6 +38,38 @@ uint16_t LogicalToDac(uint16_t minimum, uint16_t maximum, uint16_t position) {
   const uint32_t span = uint32_t{maximum} - minimum + 1;
   return static_cast<uint16_t>(minimum + ((span * position) >> 8));
 }
+
+CAutoFocusSoftwareSlewRateConfigGet FineLandingRecord(bool towardInfinity) {
+  return {.softLandingLimit = static_cast<uint16_t>(towardInfinity ? 255 : 0),
+          .softLandingStepSize = 1,
+          .softLandingStepDelay = 16667,
+          .slewLimit = static_cast<uint16_t>(towardInfinity ? 0 : 255),
+          .slewStepSize = 1,
+          .slewStepDelay = 1000,
+          .stepControl = 0,
+          .rate = 1,
+          .maximumStep = 170,
+          .buffer = 0};
+}
+
+CAutoFocusSoftwareSlewRateConfigGet CoarseLandingRecord(bool towardInfinity) {
+  return {.softLandingLimit = static_cast<uint16_t>(towardInfinity ? 255 : 0),
+          .softLandingStepSize = 4,
+          .softLandingStepDelay = 1900,
+          .slewLimit = static_cast<uint16_t>(towardInfinity ? 80 : 200),
+          .slewStepSize = 1,
+          .slewStepDelay = 700,
+          .stepControl = 1,
+          .rate = 4,
+          .maximumStep = 6,
+          .buffer = 0};
+}
+
+int HyperfocalDistance(int efl, float nc) {
+  const float f = static_cast<float>(efl) / 65536;
+  const float hyperfocal = f + f * f / nc;
+  return base::SaturateCast<int>(static_cast<double>(hyperfocal) * 0.1) * 256;
+}
 }  // namespace q6isp::focus
 
 using namespace q6isp::focus;
@@ -206,27 +238,14 @@ uint32_t CAutoFocusAD5816::SettlingTimeGet() { return kSettling; }
 
 void CAutoFocusAD5816::SoftwareSlewRateControlConfigGet(CAutoFocusSoftwareSlewRateConfigGet* record,
                                                         bool towardInfinity) {
-  if (record == nullptr) return;
-  *record = {.softLandingLimit = static_cast<uint16_t>(towardInfinity ? 255 : 0),
-             .softLandingStepSize = 1,
-             .softLandingStepDelay = 16667,
-             .slewLimit = static_cast<uint16_t>(towardInfinity ? 0 : 255),
-             .slewStepSize = 1,
-             .slewStepDelay = 1000,
-             .stepControl = 0,
-             .rate = 1,
-             .maximumStep = 170,
-             .buffer = 0};
+  if (record != nullptr) *record = FineLandingRecord(towardInfinity);
 }
 
 float CAutoFocusAD5816::GetNominalEFL() { return kNominalEfl; }
 
 void CAutoFocusAD5816::GetHyperFocalObjectDistance(int efl, float* nc, int* distance) {
   if (nc != nullptr) *nc = kCircleOfConfusion;
-  if (distance == nullptr) return;
-  const float f = static_cast<float>(efl) / 65536;
-  const float hyperfocal = f + f * f / kCircleOfConfusion;
-  *distance = base::SaturateCast<int>(hyperfocal * 0.1F) * 256;
+  if (distance != nullptr) *distance = HyperfocalDistance(efl, kCircleOfConfusion);
 }
 
 int CAutoFocusAD5816::Info() const {

@@ -6,6 +6,9 @@
 
 #include "base/arithmetic.h"
 #include "q6isp/drivers/FOCUS/focus_bus.h"
+#include "q6isp/drivers/FOCUS/focus_dump.h"
+#include "q6isp/drivers/FOCUS/voice_coil.h"
+#include "q6isp/drivers/SENSOR/sensor_records.h"
 #include "vrn/core/CLogger.h"
 
 using namespace q6isp::focus;
@@ -44,7 +47,40 @@ constexpr VcmModule kModule{.sensitivity = 3.2F,
                             .peakMacroUp = 732};
 
 float Current(float code) { return GcolModel::MilliampsOf(code); }
+
 }  // namespace
+
+/// What a module of project 87 states of its actuator, in the driver bytes of its module record
+/// from byte 101 (offsets into them; the module's calibration parser writes them there).
+struct CAutoFocusROHM64293::ProjectModule {
+  uint8_t project = 0;
+  bool referenceValid = false, resonanceValid = false;
+  uint16_t reference = 0;
+  uint16_t peakInfDown = 0, peakMacroUp = 0;
+  float resonanceHz = 0;
+  float sensitivity = 0;  ///< um per mA.
+  float sfrChartInfinity = 0, sfrChartMacro = 0;
+
+  static ProjectModule From(const sCImageSensorModuleInfo& info) {
+    const uint8_t* bytes = info.driverBytes101;
+    const auto at = [bytes]<typename T>(size_t offset, T& out) {
+      std::memcpy(&out, bytes + offset, sizeof out);
+    };
+    ProjectModule m;
+    at(0, m.project);
+    m.referenceValid = bytes[1] != 0;
+    m.resonanceValid = bytes[2] != 0;
+    at(3, m.reference);
+    at(5, m.peakInfDown);
+    at(7, m.peakMacroUp);
+    at(11, m.resonanceHz);
+    at(15, m.sensitivity);
+    at(19, m.sfrChartInfinity);
+    at(23, m.sfrChartMacro);
+    return m;
+  }
+};
+static_assert(sizeof(sCImageSensorModuleInfo::driverBytes101) >= 27);
 
 CAutoFocusDevice* CAutoFocusROHM64293::IsAttached(CSMBusController* bus, const char* name,
                                                   CObject* parent, const sCImageSensorInfo* sensor,
@@ -57,9 +93,7 @@ CAutoFocusDevice* CAutoFocusROHM64293::IsAttached(CSMBusController* bus, const c
   if (ReadRegister(*bus, kAddress, 0, 0, answer, 2) == 0 && answer[1] == kIdentity) {
     driver = new CAutoFocusROHM64293(name, parent, bus);
     if (focusId == kProjectModule) {
-      // The module record's reference position and resonance are not reachable from here yet:
-      // their unset values stand.
-      driver->ModuleSet(kUnsetReference, kUnsetResonance, true);
+      driver->ProjectModuleSet(ProjectModule::From(sensor->module));
     } else {
       driver->ModuleSet(96, 80.0F, false);
     }
@@ -85,6 +119,17 @@ void CAutoFocusROHM64293::ModuleSet(uint16_t reference, float resonance, bool is
   vcmResFreq = resonance;
   CLogger::Print("vcmResFreq set to %f\n", static_cast<double>(vcmResFreq));
   (void)FocusISRCEnableSet(isrc);
+}
+
+void CAutoFocusROHM64293::ProjectModuleSet(const ProjectModule& m) {
+  cameraProject = m.project;
+  ModuleSet(m.referenceValid ? m.reference : kUnsetReference,
+            m.resonanceValid ? m.resonanceHz : kUnsetResonance, true);
+  module.sensitivity = m.sensitivity;
+  module.sfrChartInfinity = m.sfrChartInfinity;
+  module.sfrChartMacro = m.sfrChartMacro;
+  module.peakInfDown = m.peakInfDown;
+  module.peakMacroUp = m.peakMacroUp;
 }
 
 uint32_t CAutoFocusROHM64293::IDGet() const { return 0x64293; }
@@ -196,14 +241,8 @@ int CAutoFocusROHM64293::FocusISRCEnableSet(bool enable) {
 void CAutoFocusROHM64293::SoftwareSlewRateControlConfigGet(
     CAutoFocusSoftwareSlewRateConfigGet* record, bool towardInfinity) {
   if (record == nullptr) return;
-  const uint16_t landing = towardInfinity ? 255 : 0;
-  if (enableISRC != 0) {
-    *record = {landing, 1,   16667, static_cast<uint16_t>(towardInfinity ? 0 : 255), 1, 1000, 0,
-               1,       170, 0};
-  } else {
-    *record = {landing, 4, 1900, static_cast<uint16_t>(towardInfinity ? 80 : 200), 1, 700, 1,
-               4,       6, 0};
-  }
+  *record =
+      enableISRC != 0 ? FineLandingRecord(towardInfinity) : CoarseLandingRecord(towardInfinity);
 }
 
 int CAutoFocusROHM64293::InfinityToStandby(unsigned int* delay) {
@@ -258,10 +297,7 @@ float CAutoFocusROHM64293::GetNominalEFL() { return kNominalEfl; }
 
 void CAutoFocusROHM64293::GetHyperFocalObjectDistance(int efl, float* nc, int* distance) {
   if (nc != nullptr) *nc = kCircleOfConfusion;
-  if (distance == nullptr) return;
-  const float f = static_cast<float>(efl) / 65536;
-  const float hyperfocal = f + f * f / kCircleOfConfusion;
-  *distance = base::SaturateCast<int>(static_cast<double>(hyperfocal) * 0.1) << 8;
+  if (distance != nullptr) *distance = HyperfocalDistance(efl, kCircleOfConfusion);
 }
 
 float CAutoFocusROHM64293::ApsGetEFL() {
@@ -383,18 +419,12 @@ void CAutoFocusROHM64293::APSInternalDataGet(CAutoFocusApsMetaDataSample* sample
 }
 
 int CAutoFocusROHM64293::Info() const {
-  int printed = CAutoFocusDevice::Info();
+  const int printed = CAutoFocusDevice::Info();
   // The dump is long: after each line the debug agent's task gives the log a tick to drain.
-  const auto line = [&](const char* format, auto... values) {
-    printed += InfoPrint(format, values...);
-    WaitTicks(1);
-  };
-  const auto value = [&](const char* label, double number) {
-    line("    %s = %f\n", label, number);
-  };
-  const auto micrometres = [&](const char* label, int32_t q8) {
-    line("    %s = %f um\n", label, q8 / 256.0);
-  };
+  FocusDump dump(InfoOutputterGet());
+  const auto line = [&](const char* format, auto... values) { dump.Line(format, values...); };
+  const auto value = [&](const char* label, double number) { dump.Real(label, number); };
+  const auto micrometres = [&](const char* label, int32_t q8) { dump.Micrometres(label, q8); };
   line("  referencePos   = 0x%02x\n", unsigned{referencePos});
   line("  vcmResFreq(Hz) = %f\n", static_cast<double>(vcmResFreq));
   line("  enableISRC     = 0x%02x\n", unsigned{enableISRC});
@@ -411,14 +441,7 @@ int CAutoFocusROHM64293::Info() const {
   const sApsCalData& c = calibration;
   line("CAutoFocusROHM64293::VCM Calibration Data: \n");
   line("***** Face Up \n");
-  value("aps_vcm_c0_mAum", c.aps_vcm_c0_mAum);
-  value("aps_vcm_c1_mAum", c.aps_vcm_c1_mAum);
-  value("aps_vcm_c2_mAum", c.aps_vcm_c2_mAum);
-  value("aps_vcm_c3_mAum", c.aps_vcm_c3_mAum);
-  value("aps_vcm_c0_ummA", c.aps_vcm_c0_ummA);
-  value("aps_vcm_c1_ummA", c.aps_vcm_c1_ummA);
-  value("aps_vcm_c2_ummA", c.aps_vcm_c2_ummA);
-  value("aps_vcm_c3_ummA", c.aps_vcm_c3_ummA);
+  dump.VcmModel(c);
   line("***** Face Down \n");
   value("aps_vcm_down_c0_mAum", c.aps_vcm_down_c0_mAum);
   value("aps_vcm_down_c1_mAum", c.aps_vcm_down_c1_mAum);
@@ -458,7 +481,7 @@ int CAutoFocusROHM64293::Info() const {
   micrometres("m_zMacroUp", zMacroUp);
   micrometres("m_zInfDownPeak", zInfDownPeak);
   micrometres("m_zMacroUpPeak", zMacroUpPeak);
-  micrometres("InfDownPeak zPos (NVM)", zInfDownPeak);
-  micrometres("MacroUp  zPos (NVM)", zMacroUpPeak);
-  return printed;
+  value("InfDownPeak zPos (NVM)", c.infDownPeakZPos);
+  value("MacroUp  zPos (NVM)", c.macroUpZPos);
+  return printed + dump.printed();
 }

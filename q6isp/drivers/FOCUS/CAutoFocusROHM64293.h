@@ -56,6 +56,9 @@ class CAutoFocusROHM64293 : public CAutoFocusDevice {
   void ModuleSet(uint16_t referencePosition, float resonanceHz, bool isrc);
 
  private:
+  struct ProjectModule;
+  /// A module of project 87: its own parking code, resonance and optics.
+  void ProjectModuleSet(const ProjectModule& module);
   void MoveToPositionInternal(int z, int* out, bool force);
   void CalculateSearchRange();
   uint32_t SendCode(uint16_t code);

@@ -4,6 +4,7 @@
 
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/I2C/CSMBusController.h"
+#include "q6isp/drivers/SENSOR/sensor_records.h"
 #include "rtxc/rtxc.h"
 
 namespace q6isp::focus {
@@ -76,6 +77,10 @@ bool ProbeRead(CSMBusController& bus, uint16_t device, uint8_t reg, unsigned reg
   if (ReadRegister(bus, device, reg, regBytes, data, length) == 0) return true;
   bus.ErrorCountAdd(-1);
   return false;
+}
+
+uint16_t FocusIdOf(const sCImageSensorInfo* sensor) {
+  return sensor != nullptr ? sensor->module.focus.id : kNoFocusId;
 }
 
 void WaitTicks(int ticks) { KS_delay(SELFTASK, ticks); }

@@ -51,7 +51,8 @@ uint32_t WriteNoAck(CSMBusController& bus, uint8_t device, uint8_t reg, uint8_t 
 bool ProbeRead(CSMBusController& bus, uint16_t device, uint8_t reg, unsigned regBytes,
                uint8_t* data, unsigned length);
 
-/// The module's focus identifier from the sensor's information ("Focus Id").
+/// The module's focus identifier from the sensor's information ("Focus Id"); none (0xFFFF)
+/// without information.
 uint16_t FocusIdOf(const sCImageSensorInfo* sensor);
 /// Whether `id` is one of `accepted`.
 template <typename... Ids>

@@ -231,10 +231,10 @@ CAutoFocusROHM64290::CAutoFocusROHM64290(const char* name, CObject* parent, CSMB
 
 void CAutoFocusROHM64290::ModuleSet(const Variant& variant) {
   currentPosition = resetPosition = 0;
+  // The limits were set before the variant's values: its margin counts from the next limits.
   module = kModule;
   if (variant.dacLimiting) dacLimiting = 1;
   (void)FocusISRCEnableSet(true);
-  FocusLimitsSet(96, 496);
 }
 
 CAutoFocusROHM64290::~CAutoFocusROHM64290() { Park(); }
@@ -337,17 +337,7 @@ uint32_t CAutoFocusROHM64290::StandbyToInfinityDelayGet() { return kRohm64290Del
 
 void CAutoFocusROHM64290::SoftwareSlewRateControlConfigGet(
     CAutoFocusSoftwareSlewRateConfigGet* record, bool towardInfinity) {
-  if (record == nullptr) return;
-  *record = {.softLandingLimit = static_cast<uint16_t>(towardInfinity ? 255 : 0),
-             .softLandingStepSize = 1,
-             .softLandingStepDelay = 16667,
-             .slewLimit = static_cast<uint16_t>(towardInfinity ? 0 : 255),
-             .slewStepSize = 1,
-             .slewStepDelay = 1000,
-             .stepControl = 0,
-             .rate = 1,
-             .maximumStep = 170,
-             .buffer = 0};
+  if (record != nullptr) *record = FineLandingRecord(towardInfinity);
 }
 
 int CAutoFocusROHM64290::FocusISRCEnableSet(bool enable) {
@@ -360,10 +350,7 @@ float CAutoFocusROHM64290::GetNominalEFL() { return kNominalEfl; }
 
 void CAutoFocusROHM64290::GetHyperFocalObjectDistance(int efl, float* nc, int* distance) {
   if (nc != nullptr) *nc = kCircleOfConfusion;
-  if (distance == nullptr) return;
-  const float f = static_cast<float>(efl) / 65536;
-  const float hyperfocal = f + f * f / kCircleOfConfusion;
-  *distance = base::SaturateCast<int>(static_cast<double>(hyperfocal) * 0.1) << 8;
+  if (distance != nullptr) *distance = HyperfocalDistance(efl, kCircleOfConfusion);
 }
 
 int CAutoFocusROHM64290::Info() const {

@@ -148,22 +148,17 @@ int CAutoFocusSX8750::StandbyToInfinity(unsigned int* delay) {
 }
 
 int CAutoFocusSX8750::FocusEnable(bool enable, unsigned short position) {
+  const bool disabling = focusEnabled != 0 && !enable;
   (void)CAutoFocusHeldTarget::FocusEnable(enable, position);
-  if (!enable && PowerStateGet() != 1) (void)WritePosition(currentDAC);
+  if (disabling && PowerStateGet() != 1) (void)WritePosition(currentDAC);
   return 0;
 }
 
 void CAutoFocusSX8750::SoftwareSlewRateControlConfigGet(CAutoFocusSoftwareSlewRateConfigGet* record,
                                                         bool towardInfinity) {
   if (record == nullptr) return;
-  const uint16_t landing = towardInfinity ? 255 : 0;
-  if (slewProfile != 0) {
-    *record = {landing, 1,   16667, static_cast<uint16_t>(towardInfinity ? 0 : 255), 1, 1000, 0,
-               1,       170, 0};
-  } else {
-    *record = {landing, 4, 1900, static_cast<uint16_t>(towardInfinity ? 80 : 200), 1, 700, 1,
-               4,       6, 0};
-  }
+  *record =
+      slewProfile != 0 ? FineLandingRecord(towardInfinity) : CoarseLandingRecord(towardInfinity);
 }
 
 // STAMFI.
@@ -246,11 +241,13 @@ uint32_t CAutoFocusSTAMFI::Cycle(uint32_t width, uint32_t period, bool charge) {
   uint8_t widthCode = base::SaturateCast<uint8_t>(steps);
   if (charge) widthCode |= stamfi::kChargeBit;
   const int32_t n = base::SaturateCast<int32_t>((static_cast<float>(period) - 100) / 100);
-  (void)SendRegister(bus, kStamfiAddress, stamfi::kWidth, 1, widthCode, 1);
-  (void)SendRegister(bus, kStamfiAddress, stamfi::kPeriodLow, 1, static_cast<uint8_t>(n), 1);
-  (void)SendRegister(bus, kStamfiAddress, stamfi::kPeriodHigh, 1, n >= 256 ? 1 : 0, 1);
+  // The cycle's four writes go out together, started by the last.
+  (void)EnqueueRegister(bus, kStamfiAddress, stamfi::kWidth, 1, widthCode, 1);
+  (void)EnqueueRegister(bus, kStamfiAddress, stamfi::kPeriodLow, 1, static_cast<uint8_t>(n), 1);
+  (void)EnqueueRegister(bus, kStamfiAddress, stamfi::kPeriodHigh, 1, n >= 256 ? 1 : 0, 1);
   if (charge) WaitTicks(1);
-  (void)SendRegister(bus, kStamfiAddress, stamfi::kStart, 1, 0x00, 1);
+  (void)EnqueueRegister(bus, kStamfiAddress, stamfi::kStart, 1, 0x00, 1);
+  (void)TriggerStaged(bus);
   WaitTicks(base::SaturateCast<int>(static_cast<float>(period) / 1000 + 3.5F + 0.5F));
   return ReadStatus();
 }

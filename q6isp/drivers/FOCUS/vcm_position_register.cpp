@@ -27,6 +27,7 @@ struct CAutoFocusPositionRegister::Chip {
   bool probeBySubAddress;  ///< The identity read names register `probeRegister`.
   uint8_t probeRegister;
   bool resetAtProbe;
+  bool resetOnWake;  ///< Both chips repeat their reset when woken.
   uint8_t positionRegister;
   uint16_t slewBit;  ///< Set in a move while slew-rate control is on.
   const Write* reset;
@@ -44,6 +45,7 @@ constexpr CAutoFocusPositionRegister::Chip kAD5823{.identity = 0x5823,
                                                    .probeBySubAddress = true,
                                                    .probeRegister = 0x02,
                                                    .resetAtProbe = false,
+                                                   .resetOnWake = true,
                                                    .positionRegister = 0x04,
                                                    .slewBit = kAd5823Ringing,
                                                    .reset = kAd5823Reset,
@@ -54,6 +56,7 @@ constexpr CAutoFocusPositionRegister::Chip kDW9718{.identity = 0x9718,
                                                    .probeBySubAddress = false,
                                                    .probeRegister = 0,
                                                    .resetAtProbe = true,
+                                                   .resetOnWake = true,
                                                    .positionRegister = 0x02,
                                                    .slewBit = 0,
                                                    .reset = kDw9718Reset,
@@ -126,7 +129,7 @@ int CAutoFocusPositionRegister::MoveToPosition(unsigned short position) {
 
 uint32_t CAutoFocusPositionRegister::Standby(bool enter) {
   if (!enter) {
-    if (chip.identity == kAD5823.identity || chip.resetAtProbe) (void)Reset();
+    if (chip.resetOnWake) (void)Reset();
     powerState = 2;
     return 0;
   }

@@ -13,6 +13,15 @@ struct sCImageSensorInfo;
 namespace q6isp::focus {
 /// DAC = minimum + ((maximum - minimum + 1) x position) >> 8, unsigned.
 uint16_t LogicalToDac(uint16_t minimum, uint16_t maximum, uint16_t position);
+
+/// The landing of the chips that approach the ends one position at a time (the AD5816's and the
+/// ROHM64290's slow zones, ISRC): a position every 16,667 us, at most 170 a call.
+CAutoFocusSoftwareSlewRateConfigGet FineLandingRecord(bool towardInfinity);
+/// The landing without ringing control (SX8750, ROHM64293 without ISRC): 4 every 1,900 us.
+CAutoFocusSoftwareSlewRateConfigGet CoarseLandingRecord(bool towardInfinity);
+/// The hyperfocal distance of focal length `efl` (mm, 16.16) for circle of confusion `nc` (mm):
+/// truncate((f + f^2 / nc) x 0.1) in cm, shifted left by 8.
+int HyperfocalDistance(int efl, float nc);
 }  // namespace q6isp::focus
 
 /// The AD5816 and its module variants: 8-bit registers, gravity-following travel.

@@ -173,7 +173,8 @@ class CSMBusController : public CIOController {
   static void SmbTaskEntry();
   void SmbTask();
   static int SmbISR(void* controller);
-  void CompletionProcess();
+  /// Out of line, so that a profile shows its cost apart from the task's wait.
+  [[gnu::noinline]] void CompletionProcess();
   void ErrorProcess();
   void RequestProcess(sSMBRequest& request);
   void DrainReceiveFifo();

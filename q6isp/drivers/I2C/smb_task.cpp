@@ -1,5 +1,6 @@
 // The I2C master's interrupt and task: completions hand received bytes to their requests in
 // order, a failure ends the request at the head and discards the rest in flight.
+#include "q6isp/common/misc/CMemoryDump.h"
 #include "q6isp/drivers/I2C/CSMBusController.h"
 #include "q6isp/drivers/I2C/smb_support.h"
 #include "q6isp/drivers/I2C/wire/i2c_master.h"
@@ -14,6 +15,9 @@ constexpr char kLogSource[] = "q6isp/drivers/I2C/CSMBusController";
 namespace smb = q6isp::wire::i2c_master;
 using q6isp::smb::ResourceLock;
 using q6isp::smb::Seconds;
+
+/// The word of the memory-dump area that holds the completion count, for the host.
+constexpr size_t kDumpCompletionWord = 5;
 
 const char* BitName(uint32_t status, base::Bit bit, const char* name) {
   return bit.in(status) ? name : "";
@@ -67,6 +71,9 @@ int CSMBusController::SmbISR(void* argument) {
       KS_ISRsignal(self.transferDoneSema);
       self.completionCount = self.completionCount + 1;
     }
+  }
+  if (CMemoryDump* dump = CMemoryDump::instance; dump != nullptr) {
+    dump->WordSet(kDumpCompletionWord, self.completionCount);
   }
   return 1;
 }
@@ -166,5 +173,3 @@ void CSMBusController::ErrorProcess() {
   result = 2;
   if (lastSynchronous) KS_signal(doneSema);
 }
-
-namespace {}  // namespace

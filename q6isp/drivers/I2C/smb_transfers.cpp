@@ -80,9 +80,9 @@ sSMBRequest* CSMBusController::Stage(uint16_t kind, uint16_t device, const uint8
 uint32_t CSMBusController::EnqueueWrite(unsigned short device, const unsigned char* subAddr,
                                         unsigned long subAddrLen, const unsigned char* data,
                                         unsigned long dataLen, unsigned int) {
-  Stage(sSMBRequest::kWrite, device, subAddr, subAddrLen, const_cast<uint8_t*>(data), dataLen,
-        false);
-  return 0;
+  const sSMBRequest* request = Stage(sSMBRequest::kWrite, device, subAddr, subAddrLen,
+                                     const_cast<uint8_t*>(data), dataLen, false);
+  return request != nullptr ? kSMBSuccess : kSMBFailed;
 }
 
 uint32_t CSMBusController::EnqueueQuickWrite(unsigned short device, uint32_t subAddr,
@@ -91,12 +91,11 @@ uint32_t CSMBusController::EnqueueQuickWrite(unsigned short device, uint32_t sub
   ResourceLock queue(queueLock);
   sSMBRequest* request =
       Stage(sSMBRequest::kWrite, device, nullptr, subAddrLen, nullptr, dataLen, false);
-  if (request != nullptr) {
-    request->quick = 1;
-    request->subAddr.value = subAddr;
-    request->data.value = value;
-  }
-  return 0;
+  if (request == nullptr) return kSMBFailed;
+  request->quick = 1;
+  request->subAddr.value = subAddr;
+  request->data.value = value;
+  return kSMBSuccess;
 }
 
 uint32_t CSMBusController::Trigger(bool checkMargin, eDeviceI2CUpdateType type, long semaphore) {

@@ -77,6 +77,14 @@ CPowerSupply::~CPowerSupply() {
   if (instance == this) instance = nullptr;
 }
 
+void CPowerSupply::operator delete(CPowerSupply* supply, std::destroying_delete_t) {
+  // The destructors of the board class come first and take its command handlers with them: the
+  // task must be done with what was queued while they are all there.
+  (void)supply->Send(kCmdWaitHWReady, 0, 0, kWaitForReply);
+  supply->~CPowerSupply();
+  ::operator delete(static_cast<void*>(supply));
+}
+
 void CPowerSupply::Run() {
   taskHandle =
       CTaskPool::instance->Spawn(kTaskName, kTaskPriority, kTaskStack, &TaskEntry, this, true);

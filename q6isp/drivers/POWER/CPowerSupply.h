@@ -10,11 +10,16 @@
 // codes (and the constructor); queries read them without a lock. At most eight callers wait on
 // commands at once: a further one waits until a reply semaphore is free.
 //
+// Deleting the supply lets every command queued before run first, while the board class that
+// handles them is still whole; only then do the destructors run. A board class derives from this
+// class first (it is at the start of the object) and needs no waiting of its own.
+//
 // The order of the virtual functions is the contract: slots 19-53 follow CDeviceDriver's.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "q6isp/bases/CDeviceDriver.h"
 #include "rtxc/rtxc.h"
@@ -146,6 +151,8 @@ class CPowerSupply : public CDeviceDriver {
   CPowerSupply(const char* name, CObject* parent, unsigned long unused);
   /// Lets every queued command run first, then gives back the task and the kernel objects.
   ~CPowerSupply() override;
+  /// Waits for the commands queued so far, then destroys the whole supply and frees it.
+  static void operator delete(CPowerSupply* supply, std::destroying_delete_t);
 
   int Info() const override;
   /// Posts the reset command and answers 0 at once.

@@ -145,6 +145,11 @@ int CSpmiController::Transaction(Chooser direction, bool flag, os::Semaphore sem
                                  size_t length, bool auto_increment) {
   const bool read = direction == Chooser::kRead;
   const char* what = read ? "ReadInternal" : "WriteInternal";
+  if (address_length != 1 && address_length != 2) {
+    VRN_ERROR("%s:%s Slave %#01x invalid addrLen %zu or dataLen %zu", NameGet(), what, slave,
+              address_length, length);
+    return 1;
+  }
   uint16_t at = address_length == 2 ? uint16_t(address[0] << 8 | address[1]) : address[0];
   Plan plan{};
   if (address_length == 2) {
@@ -152,18 +157,12 @@ int CSpmiController::Transaction(Chooser direction, bool flag, os::Semaphore sem
   } else if (address_length == 1 && read) {
     plan = length == 1 && at <= 31 ? Plan{kRegisterRead, 1}
                                    : Plan{kExtendedRegisterRead, kMostExtendedBytes};
-  } else if (address_length == 1) {
-    if (length == 1 && at == 0 && data[0] < 0x80) {
-      plan = {kRegister0Write, 1};
-    } else if (length == 1 && at <= 31) {
-      plan = {kRegisterWrite, 1};
-    } else {
-      plan = {kExtendedRegisterWrite, kMostExtendedBytes};
-    }
+  } else if (length == 1 && at == 0 && data[0] < 0x80) {
+    plan = {kRegister0Write, 1};
+  } else if (length == 1 && at <= 31) {
+    plan = {kRegisterWrite, 1};
   } else {
-    VRN_ERROR("%s:%s Slave %#01x invalid addrLen %zu or dataLen %zu", NameGet(), what, slave,
-              address_length, length);
-    return 1;
+    plan = {kExtendedRegisterWrite, kMostExtendedBytes};
   }
   // A length of 0 makes one request, which the size check refuses.
   const size_t count = length == 0 ? 1 : (length - 1) / plan.chunk + 1;
@@ -171,8 +170,13 @@ int CSpmiController::Transaction(Chooser direction, bool flag, os::Semaphore sem
   {
     const COptionalLock listed(listLock_);
     for (size_t index = 0; index < count; ++index) {
-      slots[index] = index < kRequestSlots ? PoolTake() : nullptr;
-      if (slots[index] != nullptr) continue;
+      // More requests than the pool has slots can never be queued: the batch fails as when the
+      // pool runs dry, and nothing is written past the batch's own slots.
+      CSpmiRequest* request = index < kRequestSlots ? PoolTake() : nullptr;
+      if (request != nullptr) {
+        slots[index] = request;
+        continue;
+      }
       VRN_ERROR("%s:%s request list full, wait for pending requests", NameGet(), what);
       for (size_t taken = 0; taken < index; ++taken) PoolGive(slots[taken]);
       return 1;

@@ -99,6 +99,40 @@ TEST_F(Bases, ARequestThatTheFifoRefusesLeavesTheQueueInStep) {
   EXPECT_EQ(Step("read", 0, kChip, 0x0500), 0x77u) << "the next read gets its own completion";
 }
 
+TEST_F(Bases, StagingBeyondThePoolFailsAndNothingGoesOut) {
+  rig::I2cRegisterChip chip(2);
+  camera.i2c_bus(0).Attach(kChip, chip);
+  Boot();
+  const size_t before = camera.i2c(0).log().size();
+  // 33 writes of four entries: the 33rd finds no record, and 32 x 4 entries overflow the FIFO.
+  EXPECT_EQ(Step("pool33", 0, kChip), 1u | 3u << 8 | 32u << 16);
+  board.RunFor(1ms);
+  EXPECT_EQ(camera.i2c(0).log().size(), before);
+  EXPECT_EQ(Step("read", 0, kChip, 0x0800), 0u) << "the bus serves the next caller";
+}
+
+TEST_F(Bases, EachInterruptLeavesTheCompletionCountInTheMemoryDumpArea) {
+  rig::I2cRegisterChip chip(2);
+  camera.i2c_bus(0).Attach(kChip, chip);
+  Boot();
+  EXPECT_EQ(Step("memdump", 0, kChip, 3), 3u) << "counted from the reset";
+  EXPECT_EQ(chip[0x0702], 2);
+  EXPECT_EQ(Step("memdump", 0, kChip, 1), 1u);
+}
+
+TEST_F(Bases, AControllerTakesItsKernelObjectsAndPoolOnceAndGivesThemBack) {
+  Boot();
+  const uint64_t cost = Step("smbcost", 1);
+  EXPECT_EQ(cost & 0xFFFF, 2u) << "bus and queue locks";
+  EXPECT_EQ(cost >> 16 & 0xFFFF, 4u) << "done, transfer-done, error and jam semaphores";
+  EXPECT_EQ(cost >> 32 & 0xFFFF, 3u) << "the interrupt's three signals";
+  const uint64_t heap = cost >> 48 & 0x7FFF;
+  // The request pool and the task's stack (the task pool gives six times the 2,048 bytes asked);
+  // nothing else: the FIFOs are the object's.
+  EXPECT_EQ(heap, 32u * 64 + 6 * 2048);
+  EXPECT_EQ(cost >> 63, 1u) << "all given back";
+}
+
 TEST_F(Bases, TransactionsAreEncodedAsTheControllerTakesThem) {
   rig::I2cRegisterChip chip(2);
   chip[0x0003] = 0x42;

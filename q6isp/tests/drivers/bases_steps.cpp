@@ -1,14 +1,19 @@
 // Steps over the I2C masters and the driver bases.
 #include <cstdint>
+#include <new>
 
 #include "q6isp/bases/crc8.h"
+#include "q6isp/common/misc/CMemoryDump.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/I2C/CSMBusController.h"
+#include "q6isp/drivers/I2C/wire/i2c_master.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "q6isp/tests/drivers/drv_steps.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/os/environment.h"
+#include "vrn/os/heap.h"
+#include "vrn/os/pools.h"
 
 namespace {
 
@@ -56,6 +61,24 @@ uint64_t BatchStep(uint64_t bus, uint64_t device, uint64_t count) {
                                  0);
   }
   const uint32_t result = controller.Trigger(false, kI2CUpdateNoCheck, 0);
+  controller.Wait(100, 0);
+  KS_delay(SELFTASK, 2);
+  return uint64_t{result} | uint64_t{controller.PoolFreeGet()} << 8;
+}
+
+/// a: bus, b: device, c: count. `count` asynchronous reads of four bytes at sub-address 0x0300 +
+/// 4i, without a semaphore, then the free records once the FIFO has gone out.
+uint64_t AsyncReadsStep(uint64_t bus, uint64_t device, uint64_t count) {
+  static constinit unsigned char buffers[CSMBusController::kPoolSize][4];
+  static constinit unsigned char subAddrs[CSMBusController::kPoolSize][2];
+  CSMBusController& controller = *Bus(bus);
+  uint32_t result = 0;
+  for (uint32_t i = 0; i < count && i < CSMBusController::kPoolSize; ++i) {
+    subAddrs[i][0] = 0x03;
+    subAddrs[i][1] = static_cast<unsigned char>(4 * i);
+    result |= controller.ReadAsync(static_cast<unsigned short>(device), subAddrs[i], 2, buffers[i],
+                                   4, 0, 0);
+  }
   controller.Wait(100, 0);
   KS_delay(SELFTASK, 2);
   return uint64_t{result} | uint64_t{controller.PoolFreeGet()} << 8;
@@ -160,13 +183,84 @@ uint64_t WaitStep(uint64_t bus, uint64_t timeout, uint64_t) {
   return Bus(bus)->Wait(static_cast<int>(timeout), 0);
 }
 
+/// a: bus, b: device. Stages one quick write more than the pool holds, without a trigger between:
+/// the last staging's result, then the trigger's, then the free records.
+uint64_t PoolOverflowStep(uint64_t bus, uint64_t device, uint64_t) {
+  CSMBusController& controller = *Bus(bus);
+  uint32_t staged = 0;
+  for (uint32_t i = 0; i <= CSMBusController::kPoolSize; ++i) {
+    staged =
+        controller.EnqueueQuickWrite(static_cast<unsigned short>(device), 0x0800 + i, 2, i, 1, 0);
+  }
+  const uint32_t triggered = controller.Trigger(false, kI2CUpdateNoCheck, 0);
+  return staged | uint64_t{triggered} << 8 | uint64_t{controller.PoolFreeGet()} << 16;
+}
+
+constinit uint32_t dumpArea[8];
+
+/// a: bus, b: device, c: count. Over a memory-dump area from now on: resets the bus, then
+/// `count` writes of register 0x0700 + i <- i; word 5 of the area.
+uint64_t MemDumpStep(uint64_t bus, uint64_t device, uint64_t count) {
+  if (CMemoryDump::instance == nullptr) {
+    new CMemoryDump("MemDump", CSystemConfigurator::instance, dumpArea);
+  }
+  CSMBusController& controller = *Bus(bus);
+  (void)controller.Reset();
+  for (uint32_t i = 0; i < count; ++i) {
+    (void)controller.Write(static_cast<unsigned short>(device),
+                           static_cast<unsigned short>(0x0700 + i), static_cast<unsigned char>(i),
+                           0u);
+  }
+  return CMemoryDump::instance->WordGet(5);
+}
+
+/// What taking an object cost, in units of each kind.
+struct Taken {
+  size_t resources, semaphores, signals, heapBytes;
+};
+
+Taken Available() {
+  return {CResourcePool::instance->Available(), CSemaphorePool::instance->Available(),
+          CSignalPool::instance->Available(), heap_space_allocated()};
+}
+
+/// A controller on the block of bus `a` (one the board leaves to the dummy), in storage of its
+/// own: the kernel objects and heap bytes that its construction took, one 16-bit field each
+/// (resources lowest, then semaphores, signals, heap bytes), and in bit 63 whether its destruction
+/// gave all of them back.
+uint64_t ControllerCostStep(uint64_t bus, uint64_t, uint64_t) {
+  namespace smb = q6isp::wire::i2c_master;
+  alignas(CSMBusController) static std::byte storage[sizeof(CSMBusController)];
+  const Taken before = Available();
+  auto* controller = new (storage)
+      CSMBusController("SmbCost", CSystemConfigurator::instance,
+                       hal::Window(hal::Address(smb::Base(static_cast<unsigned>(bus)))),
+                       static_cast<uint32_t>(smb::kFirstLine) + static_cast<uint32_t>(bus),
+                       CSMBusController::kTaskPriority);
+  KS_delay(SELFTASK, 20);  // Its task's first Reset.
+  const Taken during = Available();
+  controller->~CSMBusController();
+  const Taken after = Available();
+  const bool returned = after.resources == before.resources &&
+                        after.semaphores == before.semaphores && after.signals == before.signals;
+  return uint64_t{before.resources - during.resources} |
+         uint64_t{before.semaphores - during.semaphores} << 16 |
+         uint64_t{before.signals - during.signals} << 32 |
+         uint64_t{during.heapBytes - before.heapBytes} << 48 | uint64_t{returned} << 63;
+}
+
 constexpr DrvStep kRows[] = {
-    {"quick", &QuickWriteStep},   {"margin", &MarginStep},     {"longread", &LongReadStep},
-    {"dumpaddr", &DumpAddrsStep}, {"subaddr", &SubAddrStep},   {"wait", &WaitStep},
-    {"crc8", &Crc8Step},          {"crc8chk", &Crc8CheckStep}, {"rawbits", &RawBitsStep},
-    {"reset", &ResetStep},        {"hwok", &HwOkStep},         {"write", &WriteStep},
-    {"read", &ReadStep},          {"errors", &ErrorsStep},     {"clock", &ClockStep},
-    {"batch", &BatchStep},        {"dummyrd", &DummyReadStep},
+    {"quick", &QuickWriteStep},    {"margin", &MarginStep},
+    {"longread", &LongReadStep},   {"dumpaddr", &DumpAddrsStep},
+    {"subaddr", &SubAddrStep},     {"wait", &WaitStep},
+    {"crc8", &Crc8Step},           {"crc8chk", &Crc8CheckStep},
+    {"rawbits", &RawBitsStep},     {"reset", &ResetStep},
+    {"hwok", &HwOkStep},           {"write", &WriteStep},
+    {"read", &ReadStep},           {"errors", &ErrorsStep},
+    {"clock", &ClockStep},         {"batch", &BatchStep},
+    {"dummyrd", &DummyReadStep},   {"rdasync", &AsyncReadsStep},
+    {"memdump", &MemDumpStep},     {"smbcost", &ControllerCostStep},
+    {"pool33", &PoolOverflowStep},
 };
 
 }  // namespace

@@ -1,7 +1,8 @@
-// The open-loop focus drivers through the driver test image: the probe walk on bus 0 and a DW9718
-// woken, moved and parked, judged by the chip model and its lens.
+// The open-loop focus drivers through the driver test image: the walk of the focus probe table on
+// bus 0 and a DW9718 woken, moved and parked, judged by the chip model and its lens.
 #include <cstdint>
 
+#include "q6isp/drivers/I2C/wire/i2c_master.h"
 #include "q6isp/tests/drivers/drv_test_board.h"
 #include "rig/devices/camera/chips/voice_coil_chips.h"
 
@@ -20,8 +21,17 @@ TEST_F(Focus, TheProbeWalkFindsADw9718AndItRampsItsLensThroughThePositionRegiste
   camera.i2c_bus(0).Attach(0x0C, chip);
   Boot();
   const uint64_t errors = Step("errors", 0);
+  const size_t from = camera.i2c(0).log().size();
   EXPECT_EQ(Step("afprobe", 0, 132), 0x9718u);
   EXPECT_EQ(Step("errors", 0), errors);
+  // The walk of the focus table: the ROHM64305 and ROHM64303 find no sensor at 0x0D and take
+  // their errors back; every other probe before the DW9718 refuses identifier 132 unread.
+  const auto& walk = camera.i2c(0).log();
+  ASSERT_GE(walk.size(), from + 3);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ((walk[from + i].entries.at(0) & 0xFF) >> 1, i < 2 ? 0x0Du : 0x0Cu) << i;
+    EXPECT_EQ(q6isp::wire::i2c_master::kNack.in(walk[from + i].status), i < 2) << i;
+  }
   board.RunFor(2ms);  // Staged writes reach the wire after the step has answered.
   const std::vector<std::vector<uint8_t>> reset = {{0x00, 0x01},       {0x00, 0x00}, {0x01, 0x31},
                                                    {0x02, 0x00, 0x00}, {0x04, 0x30}, {0x05, 0x60}};

@@ -1,57 +1,33 @@
-// Steps over the focus drivers: the probe walk of the open-loop actuators and the moves and ramps
-// of the driver it found. One focus driver at a time.
+// Steps over the focus drivers: the walk of the focus probe table and the moves and ramps of the
+// driver it found. One focus driver at a time.
 #include <cstdint>
 
+#include "q6isp/bases/CAutoFocusDevice.h"
+#include "q6isp/bases/probe_tables.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
-#include "q6isp/drivers/FOCUS/CAutoFocusROHM64293.h"
-#include "q6isp/drivers/FOCUS/focus_bus.h"
-#include "q6isp/drivers/FOCUS/rohm_voice_coil.h"
-#include "q6isp/drivers/FOCUS/voice_coil.h"
-#include "q6isp/drivers/I2C/CSMBusController.h"
+#include "q6isp/drivers/SENSOR/sensor_records.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
-
-namespace q6isp::focus {
-// The sensor records come with the sensor drivers; until then a probe is handed the module's
-// focus identifier itself.
-uint16_t FocusIdOf(const sCImageSensorInfo* sensor) {
-  return *reinterpret_cast<const uint16_t*>(sensor);
-}
-}  // namespace q6isp::focus
 
 namespace {
 
-using Probe = CAutoFocusDevice* (*)(CSMBusController*, const char*, CObject*,
-                                    const sCImageSensorInfo*, unsigned long);
-
-/// The open-loop probes in the order of the focus probe table.
-constexpr Probe kProbes[] = {
-    &CAutoFocusROHM64241::IsAttached,       &CAutoFocusROHM64742::IsAttached,
-    &CAutoFocusROHM64290IMX149::IsAttached, &CAutoFocusROHM64290OV5690::IsAttached,
-    &CAutoFocusROHM64293::IsAttached,       &CAutoFocusDW9712::IsAttached,
-    &CAutoFocusAD5823::IsAttached,          &CAutoFocusAD5816::IsAttached,
-    &CAutoFocusAD5816IMX149::IsAttached,    &CAutoFocusAD5816OV5690::IsAttached,
-    &CAutoFocusAD5820::IsAttached,          &CAutoFocusDW9717A::IsAttached,
-    &CAutoFocusDW9718::IsAttached,          &CAutoFocusSTAMFI::IsAttached,
-    &CAutoFocusSX8750::IsAttached,
-};
-
 CAutoFocusDevice* found = nullptr;
-uint16_t focusId = 0;
+/// What the sensor reports: only the module's focus identifier is read by the focus probes.
+sCImageSensorInfo sensor{};
 
 uint64_t Packed(int result, unsigned delay) {
   return uint64_t{static_cast<uint32_t>(result)} << 32 | delay;
 }
 
-/// a: bus, b: the module's focus identifier. The driver's IDGet, 0 when no probe took it.
+/// a: bus, b: the module's focus identifier. Walks the focus probe table from its first row;
+/// the driver's IDGet, 0 when no probe took it.
 uint64_t ProbeStep(uint64_t bus, uint64_t id, uint64_t) {
   delete found;
   found = nullptr;
-  focusId = static_cast<uint16_t>(id);
+  sensor.module.focus.id = static_cast<uint16_t>(id);
   CSMBusController* controller =
       CSystemConfigurator::instance->SMBInstanceGet(static_cast<uint32_t>(bus));
-  const auto* sensor = reinterpret_cast<const sCImageSensorInfo*>(&focusId);
-  for (const Probe probe : kProbes) {
-    found = probe(controller, "AFDrv", nullptr, sensor, 0);
+  for (const AutoFocusProbe* row = _focusArray; *row != nullptr; ++row) {
+    found = (*row)(controller, "AFDrv", nullptr, &sensor, 0);
     if (found != nullptr) return found->IDGet();
   }
   return 0;

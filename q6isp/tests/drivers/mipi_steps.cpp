@@ -62,7 +62,9 @@ uint64_t MipiStep(uint64_t operation, uint64_t b, uint64_t c) {
     case 4: {
       // The double raises its interrupt with status b.
       regs.write32(CMipiCsi2::kInterruptStatus, static_cast<uint32_t>(b));
-      CMipiCsi2::ISR(&mipi);
+      // Through a pointer, as the interrupt manager calls it.
+      int (*volatile handler)(void*) = &CMipiCsi2::ISR;
+      (void)handler(&mipi);
       const bool addressed =
           reports.address ==
           static_cast<uint32_t>(regs.at(CMipiCsi2::kInterruptStatus).base().value());

@@ -341,10 +341,15 @@ TEST_F(PowerSupply, ANinthWaitingSenderWaitsForAFreeReplySemaphore) {
   EXPECT_EQ(Step("senders"), 9u << 8 | 9u) << "all answered after their own command";
 }
 
-TEST_F(PowerSupply, DeletingTheSupplyGivesBackItsSemaphoresAndInstance) {
-  ASSERT_EQ(Step("psudev", 1, 1) != 0, true);
-  EXPECT_EQ(Step("psudel"), (1u << 8 | 9u) << 16 | 1u);
-  EXPECT_TRUE(camera.power().on(camera.rails().channel0_focus)) << "the queued command ran first";
+TEST_F(PowerSupply, DeletingTheSupplyRunsTheQueuedCommandsOnTheBoardClassFirst) {
+  // The board class waits for nothing itself: its handlers must still be there for both.
+  ASSERT_NE(Step("psudev", 1, 1), 0u);
+  ASSERT_NE(Step("psudev", 1, 0), 0u);
+  EXPECT_EQ(Step("psudel"), (1u << 8 | 9u) << 16 | 1u)
+      << "the semaphores and the pipe's lock given back, no instance";
+  EXPECT_LT(At("focus supply on"), At("focus supply off")) << "the script, then the board's off";
+  EXPECT_FALSE(camera.power().on(camera.rails().channel0_focus));
+  EXPECT_NE(Logged("PowerSupply: devices off 0x1\n"), std::string::npos);
 }
 
 TEST_F(PowerSupply, Arm64OnlyTheSupplysTaskLeavesAQuarterOfItsStack) {

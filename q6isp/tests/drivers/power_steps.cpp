@@ -69,8 +69,6 @@ constexpr sPowerRailDescr kChannel0Focus[] = {{kRailTokenAf, 8}, {kRailTokenEnd,
 class CPowerSupplyTestBoard final : public CPowerSupplyPemberk {
  public:
   using CPowerSupplyPemberk::CPowerSupplyPemberk;
-  /// The commands still queued need this class.
-  ~CPowerSupplyTestBoard() override { (void)WaitHWReady(); }
 
   uint32_t ConvertPowerRailBitfields(unsigned long position, ePowerRail) override {
     return 1u << position | static_cast<uint32_t>(position) << 24;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "q6isp/drivers/timer/wire/isp_timer.h"
 #include "q6isp/tests/drivers/drv_test_board.h"
 
 namespace {
@@ -10,6 +11,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::HasSubstr;
 using testing::Not;
+namespace timer = q6isp::wire::isp_timer;
 
 class Timers : public drv_test::DriverScenario {
  protected:
@@ -33,10 +35,13 @@ class Timers : public drv_test::DriverScenario {
 
 TEST_F(Timers, APeriodicTimerRunsUntilItIsStopped) {
   Boot();
+  const rig::Time start = board.now();
   ASSERT_EQ(Step("tstart", 1, 2'000'000, uint32_t(-1)), 0u);
+  EXPECT_EQ(camera.timers().timer(1).Read(timer::kTarget), 48'000u) << "2 ms at 24 MHz";
   EXPECT_EQ(Step("tstart", 1, 2'000'000, 5), 0xFFFF'FFFFu) << "it runs already";
-  board.RunFor(6500us);
+  board.RunFor(start + 7ms - board.now());
   Step("tstop", 1);
+  EXPECT_EQ(camera.timers().timer(1).Read(timer::kInterruptEnable), 0u);
   board.RunFor(5ms);
   EXPECT_EQ(Step("tseen", 1), 3u) << "none after the stop";
   const std::vector<int64_t> offsets = CallbacksAfterStart(1);
@@ -56,6 +61,8 @@ TEST_F(Timers, APeriodicTimerRunsUntilItIsStopped) {
 TEST_F(Timers, AOneShotTimerFiresOnceAndStopsItself) {
   Boot();
   ASSERT_EQ(Step("tstart", 2, 750'000, uint64_t{0x300000} << 32 | 1), 0u);
+  EXPECT_EQ(camera.timers().timer(2).Read(timer::kTarget), 18'000u);
+  EXPECT_EQ(timer::kTriggerSource.in(camera.timers().timer(2).Read(timer::kConfig)), 0u);
   board.RunFor(3ms);
   EXPECT_EQ(Step("tseen", 2), 1u);
   const std::vector<int64_t> offsets = CallbacksAfterStart(2);

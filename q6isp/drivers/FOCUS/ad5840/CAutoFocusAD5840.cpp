@@ -211,8 +211,8 @@ void CAutoFocusAD5840Family::LimitsFromHardStops() {
                        std::max<int32_t>(c.hardStopNY, -kInnerTravelCap) + kInnerTravelInset};
 }
 
-void CAutoFocusAD5840Family::OisCalibrationDataSet(const sOisCalData* data) {
-  if (data == nullptr) return;
+int CAutoFocusAD5840Family::OisCalibrationDataSet(const sOisCalData* data) {
+  if (data == nullptr) return 1;
   calibration = AD5840Calibration::From(*data);
   if (is5841()) {
     if ((calibration.flags & AD5840Calibration::kUsingNewCalculation) == 0) {
@@ -240,7 +240,7 @@ void CAutoFocusAD5840Family::OisCalibrationDataSet(const sOisCalData* data) {
   }
   NeutralLimitsRecompute();
   // The new Hall offset trim reaches the chip with the reset.
-  (void)Reset();
+  return static_cast<int>(Reset());
 }
 
 void CAutoFocusAD5840Family::OisCalibrationDataGet(sOisCalData* data) {

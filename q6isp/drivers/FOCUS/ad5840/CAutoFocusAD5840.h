@@ -44,18 +44,18 @@ class CAutoFocusAD5840Family : public COisDevice {
   void ApsContextSet(void* context) override;
 
   int OisMoveToPosition(int x, int y, int* driveX, int* driveY) override;
-  void OisTriggerPositionRead() override;
+  int OisTriggerPositionRead() override;
   int OisGetPosition(int* x, int* y, bool read) override;
   void OisGetLastDriveValue(int* x, int* y) override;
   void OisGetRawActuatorValue(short* x, short* y) override;
-  int OisGetActuatorIsSaturated() override;
-  float OisGetMeanTilvarCurrent() override;
+  bool OisGetActuatorIsSaturated() override;
+  int OisGetMeanTilvarCurrent() override;
   int OisStandby() override;
-  void OisSetRawActuatorValue(short x, short y) override;
+  int OisSetRawActuatorValue(short x, short y) override;
   int OisGetRawSensorMeasurement(short* hallX, short* hallY, bool read, short*, short*) override;
   int OisTemperatureGet(unsigned short* temperature) override;
   void OisCalibrationDataGet(sOisCalData* data) override;
-  void OisCalibrationDataSet(const sOisCalData* data) override;
+  int OisCalibrationDataSet(const sOisCalData* data) override;
   int OisPositionConstrained(int& x, int& y) override;
   void OisTravelLimitsGet(int* plusX, int* minusX, int* plusY, int* minusY, bool inner,
                           bool unlimited) override;

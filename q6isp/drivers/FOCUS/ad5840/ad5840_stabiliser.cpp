@@ -43,6 +43,14 @@ int32_t LimitPosition(float value) {
   return base::SaturateCast<int32_t>(value);
 }
 
+/// Q8 µm a Hall count, tX × 256 / eX in double precision; an axis without coupling gives 0, as
+/// the integer terms beside it do.
+float HallScale(int64_t hToMicrons, int64_t emCoupling) {
+  if (emCoupling == 0) return 0;
+  return static_cast<float>(static_cast<double>(hToMicrons * 256) /
+                            static_cast<double>(emCoupling));
+}
+
 template <typename T>
 void Put(T* out, T value) {
   if (out != nullptr) *out = value;
@@ -55,7 +63,7 @@ void CAutoFocusAD5840Family::ApsContextSet(void* context) {
   asyncSemaphore = reinterpret_cast<intptr_t>(context);
 }
 
-void CAutoFocusAD5840Family::OisTriggerPositionRead() {
+int CAutoFocusAD5840Family::OisTriggerPositionRead() {
   if (readCounter < kShortFrames) {
     ++readCounter;
     frameLength = frame::kShortLength;
@@ -63,8 +71,8 @@ void CAutoFocusAD5840Family::OisTriggerPositionRead() {
     readCounter = 0;
     frameLength = frame::kLength;
   }
-  (void)ReadAsync(*focusBusController, ad5840::kStreamPort, measurement, frameLength,
-                  reinterpret_cast<void*>(asyncSemaphore));
+  return static_cast<int>(ReadAsync(*focusBusController, ad5840::kStreamPort, measurement,
+                                    frameLength, reinterpret_cast<void*>(asyncSemaphore)));
 }
 
 int16_t CAutoFocusAD5840Family::TemperatureOf(uint16_t raw) const {
@@ -95,7 +103,7 @@ int CAutoFocusAD5840Family::OisGetRawSensorMeasurement(short* hallX, short* hall
 
 int CAutoFocusAD5840Family::OisTemperatureGet(unsigned short* temperature) {
   // The register holds the raw value as the frame does, in the low 12 bits; when it cannot be
-  // read, the last frame's temperature stands.
+  // read, the last temperature taken (from a frame or from here) stands.
   uint8_t bytes[2] = {};
   if (ReadRegister(*focusBusController, ad5840::kRegisterPort, variant.temperatureRegister, 1,
                    bytes, 2) == 0) {
@@ -126,10 +134,8 @@ void CAutoFocusAD5840Family::PositionAD5840(int16_t aX, int16_t aY, float& x, fl
   }
   const int64_t wX = aX - base::DivideOrZero(cX, tX);
   const int64_t wY = aY - base::DivideOrZero(cY, tY);
-  const auto pX = static_cast<float>(static_cast<double>(tX * 256) / static_cast<double>(eX)) *
-                  static_cast<float>(wX - c.neutralHallPosition[0]);
-  const auto pY = static_cast<float>(static_cast<double>(tY * 256) / static_cast<double>(eY)) *
-                  static_cast<float>(wY - c.neutralHallPosition[1]);
+  const auto pX = HallScale(tX, eX) * static_cast<float>(wX - c.neutralHallPosition[0]);
+  const auto pY = HallScale(tY, eY) * static_cast<float>(wY - c.neutralHallPosition[1]);
   const float hx = c.radiansFromXtoH[0], hy = c.radiansFromXtoH[1];
   x = std::cos(hx) * pX + std::cos(hy) * pY;
   y = std::sin(hx) * pX + std::sin(hy) * pY;
@@ -210,7 +216,8 @@ int CAutoFocusAD5840Family::OisMoveToPosition(int x, int y, int* driveX, int* dr
     bX = base::SaturateCast<int>(f * static_cast<float>(bX));
     bY = base::SaturateCast<int>(f * static_cast<float>(bY));
   }
-  OisSetRawActuatorValue(static_cast<short>(bX), static_cast<short>(bY));
+  // A move gives no status of its own: the drive's result is the raw setter's to give.
+  (void)OisSetRawActuatorValue(static_cast<short>(bX), static_cast<short>(bY));
   float px = 0, py = 0;
   PositionOfDrive(static_cast<float>(bX), static_cast<float>(bY), px, py);
   lastDrive[0] = base::SaturateCast<int32_t>(px);
@@ -245,7 +252,7 @@ int CAutoFocusAD5840Family::OisPositionConstrained(int& x, int& y) {
   return 0;
 }
 
-void CAutoFocusAD5840Family::OisSetRawActuatorValue(short x, short y) {
+int CAutoFocusAD5840Family::OisSetRawActuatorValue(short x, short y) {
   rawActuator[0] = x;
   rawActuator[1] = y;
   const bool unsupported = is5841() ? chipRevision == 0 : chipRevision < 2;
@@ -260,7 +267,7 @@ void CAutoFocusAD5840Family::OisSetRawActuatorValue(short x, short y) {
     driveFrame[2] = static_cast<uint8_t>(bits(y) & 0xFF);
     (void)EnqueueBytes(*focusBusController, ad5840::kStreamPort, driveFrame, drive_frame::kLength);
   }
-  (void)TriggerStaged();
+  const uint32_t result = TriggerStaged();
   for (int axis = 0; axis < 2; ++axis) {
     const int target = kTrackerScale * std::abs(int{rawActuator[axis]});
     if (currentTracker[axis] < target) {
@@ -269,6 +276,7 @@ void CAutoFocusAD5840Family::OisSetRawActuatorValue(short x, short y) {
       --currentTracker[axis];
     }
   }
+  return static_cast<int>(result);
 }
 
 void CAutoFocusAD5840Family::OisGetLastDriveValue(int* x, int* y) {
@@ -281,21 +289,20 @@ void CAutoFocusAD5840Family::OisGetRawActuatorValue(short* x, short* y) {
   Put<short>(y, rawActuator[1]);
 }
 
-int CAutoFocusAD5840Family::OisGetActuatorIsSaturated() {
+bool CAutoFocusAD5840Family::OisGetActuatorIsSaturated() {
   const int ax = std::abs(int{rawActuator[0]});
   const int ay = std::abs(int{rawActuator[1]});
-  if (ax > kSaturatedDrive || ay > kSaturatedDrive || ax + ay >= driveLimit) return 1;
-  if (is5841() && boost == 0 && (ax > kSaturatedUnboosted || ay > kSaturatedUnboosted)) return 1;
-  return 0;
+  if (ax > kSaturatedDrive || ay > kSaturatedDrive || ax + ay >= driveLimit) return true;
+  return is5841() && boost == 0 && (ax > kSaturatedUnboosted || ay > kSaturatedUnboosted);
 }
 
-float CAutoFocusAD5840Family::OisGetMeanTilvarCurrent() {
+int CAutoFocusAD5840Family::OisGetMeanTilvarCurrent() {
   const int sum = (int{currentTracker[0]} + int{currentTracker[1]}) >> 3;
-  return static_cast<float>(static_cast<int>(sum * kMilliampsPerCount));
+  return static_cast<int>(sum * kMilliampsPerCount);
 }
 
 int CAutoFocusAD5840Family::OisStandby() {
-  OisSetRawActuatorValue(0, 0);
+  (void)OisSetRawActuatorValue(0, 0);
   currentTracker[0] = currentTracker[1] = 0;
   return 0;
 }

@@ -181,21 +181,21 @@ class CAutoFocusAD5844 : public COisDevice {
   int OisControllerVersionGet() override;
   int OisControllerVersionILGet() override;
   int OisMoveToPosition(int x, int y, int* lastX, int* lastY) override;
-  void OisTriggerPositionRead() override;
+  int OisTriggerPositionRead() override;
   int OisGetPosition(int* x, int* y, bool read) override;
   void OisGetLastDriveValue(int* x, int* y) override;
   void OisGetLastPositionWoFudge(int* x, int* y) override;
   void OisGetPositionWoFudge(int x, int y, int* outX, int* outY) override;
   void OisGetRawActuatorValue(short* x, short* y) override;
-  int OisGetActuatorIsSaturated() override;
-  float OisGetMeanTilvarCurrent() override;
+  bool OisGetActuatorIsSaturated() override;
+  int OisGetMeanTilvarCurrent() override;
   int OisStandby() override;
-  void OisSetRawActuatorValue(short x, short y) override;
+  int OisSetRawActuatorValue(short x, short y) override;
   int OisGetRawSensorMeasurement(short* wx, short* wy, bool read, short* aps1,
                                  short* aps2) override;
   int OisTemperatureGet(unsigned short* out) override;
   void OisCalibrationDataGet(sOisCalData* out) override;
-  void OisCalibrationDataSet(const sOisCalData* data) override;
+  int OisCalibrationDataSet(const sOisCalData* data) override;
   int OisPositionConstrained(int&, int&) override { return 0; }
   void TilvarBoostEnable(bool enable) override;
   void GetNeutralOisPosition(float* x, float* y) override;
@@ -254,7 +254,7 @@ class CAutoFocusAD5844 : public COisDevice {
   /// The DAC search limits from the macro distance's cut (focal length in mm).
   void DacLimitsFromMacroCut(float focalMm, bool macroLimited);
   /// The stabiliser drives as the 3-byte fast frame, every time, with the current trackers.
-  void FastFrameDrive(short x, short y);
+  int FastFrameDrive(short x, short y);
   void TrackCurrents();
   void InnerLoopFromCalibration();
   /// Writes a focus drive (signed counts) the way the chip takes it.
@@ -418,7 +418,7 @@ class CAutoFocusAD5843 final : public CAutoFocusAD5844 {
   int OisControllerVersionILGet() override { return 26; }
   int OisGetRawSensorMeasurement(short* wx, short* wy, bool read, short* aps1,
                                  short* aps2) override;
-  void OisSetRawActuatorValue(short x, short y) override { FastFrameDrive(x, y); }
+  int OisSetRawActuatorValue(short x, short y) override { return FastFrameDrive(x, y); }
   void OisInternalDataGet(COisMetaDataSample* sample) const override {
     COisDevice::OisInternalDataGet(sample);
   }
@@ -569,7 +569,7 @@ class CAutoFocusAD5842 final : public CAutoFocusAD5844 {
   float ApsGetDDF() override;
   void APSGetFocusOffset() override;
   void SetRecalibratedOffsetValue(int v, bool relative) override;
-  void OisCalibrationDataSet(const sOisCalData* data) override;
+  int OisCalibrationDataSet(const sOisCalData* data) override;
   float GetAFCurrent(int) override { return focus_.lastDrive * 0.11235955f; }
   void ApsInnerLoopParamSet(const sInnerLoopParams* p) override {
     CAutoFocusDevice::ApsInnerLoopParamSet(p);
@@ -586,7 +586,7 @@ class CAutoFocusAD5842 final : public CAutoFocusAD5844 {
                                  short* aps2) override;
   int OisGetPosition(int* x, int* y, bool read) override;
   int OisMoveToPosition(int x, int y, int* lastX, int* lastY) override;
-  void OisSetRawActuatorValue(short x, short y) override { FastFrameDrive(x, y); }
+  int OisSetRawActuatorValue(short x, short y) override { return FastFrameDrive(x, y); }
   void OisInternalDataGet(COisMetaDataSample* sample) const override {
     COisDevice::OisInternalDataGet(sample);
   }

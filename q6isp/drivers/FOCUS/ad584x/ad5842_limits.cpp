@@ -101,8 +101,8 @@ uint16_t CAutoFocusAD5842::ActuatorWord() {
 
 // --- Stabiliser ---------------------------------------------------------------------------------
 
-void CAutoFocusAD5842::OisCalibrationDataSet(const sOisCalData* data) {
-  if (data == nullptr) return;
+int CAutoFocusAD5842::OisCalibrationDataSet(const sOisCalData* data) {
+  if (data == nullptr) return 1;
   std::memcpy(&ois_, data, sizeof ois_);
   micronsToBScaled_ = {ois_.micronsToB[0], ois_.micronsToB[1]};
   RecomputeStabiliserMatrices();
@@ -121,9 +121,10 @@ void CAutoFocusAD5842::OisCalibrationDataSet(const sOisCalData* data) {
   focus_.ringValue = actuatorWord_;
   updateAFDACLimits();
   (void)Reset();
-  (void)OisStandby();
+  const int result = OisStandby();
   CalculateOisNeutralPosition();
   if ((aps_.apsCalibrationOption & 0x01) == 0) APSInteractionEMCoefficientReconstruct();
+  return result;
 }
 
 int CAutoFocusAD5842::OisGetPosition(int* x, int* y, bool read) {

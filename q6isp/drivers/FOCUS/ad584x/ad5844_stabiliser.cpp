@@ -70,8 +70,8 @@ void CAutoFocusAD5844::RecomputeStabiliserMatrices() {
   stabiliser_.Set(calibration);
 }
 
-void CAutoFocusAD5844::OisCalibrationDataSet(const sOisCalData* data) {
-  if (data == nullptr) return;
+int CAutoFocusAD5844::OisCalibrationDataSet(const sOisCalData* data) {
+  if (data == nullptr) return 1;
   static_assert(sizeof(ois_) == sizeof(sOisCalData));
   std::memcpy(&ois_, data, sizeof ois_);
   micronsToBScaled_ = {ois_.micronsToB[0], ois_.micronsToB[1]};
@@ -94,8 +94,9 @@ void CAutoFocusAD5844::OisCalibrationDataSet(const sOisCalData* data) {
   spinHigh_ = static_cast<uint8_t>((ois_.tlr_Hall_Spin_Mode >> 2) & 3);
   spinLow_ = static_cast<uint8_t>(ois_.tlr_Hall_Spin_Mode & 3);
   (void)Reset();
-  (void)OisStandby();
+  const int result = OisStandby();
   CalculateOisNeutralPosition();
+  return result;
 }
 
 void CAutoFocusAD5844::CalculateOisNeutralPosition() {
@@ -129,9 +130,10 @@ int CAutoFocusAD5844::OisGetRawSensorMeasurement(short* wx, short* wy, bool read
   return static_cast<int>(result);
 }
 
-void CAutoFocusAD5844::OisTriggerPositionRead() {
-  (void)busController->ReadAsync(frameAddress_, nullptr, 0, frame_.data(), row_.frameLength,
-                                 asyncSemaphore_, kDefaultTimeout);
+int CAutoFocusAD5844::OisTriggerPositionRead() {
+  return static_cast<int>(busController->ReadAsync(frameAddress_, nullptr, 0, frame_.data(),
+                                                   row_.frameLength, asyncSemaphore_,
+                                                   kDefaultTimeout));
 }
 
 ad584x::StabiliserPosition CAutoFocusAD5844::HallToPosition(float px, float py) const {
@@ -265,7 +267,7 @@ int CAutoFocusAD5844::OisMoveToPosition(int x, int y, int* lastX, int* lastY) {
   return 0;
 }
 
-void CAutoFocusAD5844::OisSetRawActuatorValue(short x, short y) {
+int CAutoFocusAD5844::OisSetRawActuatorValue(short x, short y) {
   int16_t codeX = x, codeY = y;
   if (innerLoopClosed) {
     const auto& b = stabiliser_.drive();
@@ -276,11 +278,13 @@ void CAutoFocusAD5844::OisSetRawActuatorValue(short x, short y) {
     codeY = static_cast<int16_t>(
         base::SaturateCast<int32_t>(static_cast<float>(py) * micronsToBScaled_[1] / 65536.0f));
   }
-  if (OisDacWrite(codeX, codeY, false) != 0) {
+  const uint32_t result = OisDacWrite(codeX, codeY, false);
+  if (result != 0) {
     VRN_ERROR("%s: %s: Dac write failed!\n", NameGet(), "OisSetRawActuatorValue");
-    return;
+    return static_cast<int>(result);
   }
   oisRaw_ = {x, y};
+  return 0;
 }
 
 uint32_t CAutoFocusAD5844::OisDacWrite(int16_t codeX, int16_t codeY, bool force) {
@@ -335,7 +339,7 @@ void CAutoFocusAD5844::TrackCurrents() {
   }
 }
 
-void CAutoFocusAD5844::FastFrameDrive(short x, short y) {
+int CAutoFocusAD5844::FastFrameDrive(short x, short y) {
   oisRaw_ = {x, y};
   uint32_t result = 0;
   if (chipRevision == 0) {
@@ -348,6 +352,7 @@ void CAutoFocusAD5844::FastFrameDrive(short x, short y) {
   }
   if (result == 0) oisLastCodes_ = {x, y};
   TrackCurrents();
+  return static_cast<int>(result);
 }
 
 int CAutoFocusAD5844::OisStandby() {
@@ -359,17 +364,16 @@ int CAutoFocusAD5844::OisStandby() {
 
 // --- Small queries ------------------------------------------------------------------------------
 
-int CAutoFocusAD5844::OisGetActuatorIsSaturated() {
+bool CAutoFocusAD5844::OisGetActuatorIsSaturated() {
   const int32_t ax = std::abs(int32_t{oisRaw_[0]});
   const int32_t ay = std::abs(int32_t{oisRaw_[1]});
-  if (ax > 1022 || ay > 1022 || ax + ay >= tilvarDriveLimit) return 1;
-  if (!tilvarBoost && (ax > 783 || ay > 783)) return 1;
-  return 0;
+  if (ax > 1022 || ay > 1022 || ax + ay >= tilvarDriveLimit) return true;
+  return !tilvarBoost && (ax > 783 || ay > 783);
 }
 
-float CAutoFocusAD5844::OisGetMeanTilvarCurrent() {
-  return static_cast<float>(
-      static_cast<int32_t>(static_cast<float>((oisTrackers_[0] + oisTrackers_[1]) >> 3) * 0.0977f));
+int CAutoFocusAD5844::OisGetMeanTilvarCurrent() {
+  return static_cast<int32_t>(static_cast<float>((oisTrackers_[0] + oisTrackers_[1]) >> 3) *
+                              0.0977f);
 }
 
 int CAutoFocusAD5844::OisGetCurrentValue(float* x, float* y) {

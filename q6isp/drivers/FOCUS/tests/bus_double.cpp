@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "q6isp/drivers/FOCUS/focus_bus.h"
+#include "q6isp/drivers/SENSOR/sensor_records.h"
 #include "vrn/os/os.h"
 
 // The drivers run in the test thread.
@@ -131,8 +132,7 @@ bool ProbeRead(CSMBusController& bus, uint16_t device, uint8_t reg, unsigned reg
 }
 
 uint16_t FocusIdOf(const sCImageSensorInfo* sensor) {
-  // The tests hand the module's identifier itself until the sensor records exist.
-  return *reinterpret_cast<const uint16_t*>(sensor);
+  return sensor != nullptr ? sensor->module.focus.id : kNoFocusId;
 }
 
 void WaitTicks(int ticks) { Active().board.RunFor(ticks * focus_test::kTick); }

@@ -27,7 +27,14 @@ class Plain : public CAutoFocusDevice {
   void Coefficient(float value) { eflTemperatureCoefficient = value; }
   float OverrideValue() const { return gravityOverrideValue; }
   bool Pending() const { return gravityPending != 0; }
+  void SearchRange(int32_t top, int32_t bottom) { ClosedLoopFocusSearchLimitsSet(top, bottom); }
+  /// Records the inverse distance it is asked for and answers it as the position.
+  int APSGetPositionFromObjectDistance(int inverseDistance) override {
+    inverses.push_back(inverseDistance);
+    return inverseDistance;
+  }
   std::vector<unsigned> moves;
+  std::vector<int> inverses;
 };
 
 TEST(FocusBaseTest, StepsStopAtZeroAndWrapForward) {
@@ -81,6 +88,26 @@ TEST(FocusBaseTest, DefaultPositionsScaleIntoTheLimitsAndZeroSpansGiveZero) {
   EXPECT_EQ(first, 0);
 }
 
+TEST(FocusBaseTest, LogicalPositionOfADistanceIsItsInverseWithinTheSearchRange) {
+  Plain driver;
+  // Search range over the inverse distances of 100 cm and 10 cm.
+  driver.SearchRange(1677721, 167772);
+  struct Case {
+    int distance;  ///< cm x 256.
+    int inverse;   ///< 2^32 / distance, truncated.
+    int logical;
+  };
+  for (const Case& c : {Case{300, 14316557, 2389}, Case{25600, 167772, 0}, Case{2560, 1677721, 255},
+                        Case{0, 0, -28}}) {
+    driver.inverses.clear();
+    int logical = -1;
+    driver.APSGetZLogicalFocusPosFromObjectDist(
+        c.distance, static_cast<eLCAbsolutePositionSystemMode>(1), &logical);
+    EXPECT_EQ(driver.inverses, std::vector<int>{c.inverse}) << c.distance;
+    EXPECT_EQ(logical, c.logical) << c.distance;
+  }
+}
+
 TEST(FocusBaseTest, TemperatureCorrectionsAreInverse) {
   Plain driver;
   driver.Coefficient(0.5F);
@@ -115,18 +142,18 @@ class Stabiliser : public COisDevice {
   Stabiliser() : COisDevice("Ois", nullptr, nullptr, 0x1001C) {}
   int MoveToPosition(unsigned short) override { return 0; }
   int OisMoveToPosition(int, int, int*, int*) override { return 0; }
-  void OisTriggerPositionRead() override {}
+  int OisTriggerPositionRead() override { return 0; }
   int OisGetPosition(int*, int*, bool) override { return 0; }
   void OisGetLastDriveValue(int*, int*) override {}
   void OisGetRawActuatorValue(short*, short*) override {}
-  int OisGetActuatorIsSaturated() override { return 0; }
-  float OisGetMeanTilvarCurrent() override { return 0; }
+  bool OisGetActuatorIsSaturated() override { return false; }
+  int OisGetMeanTilvarCurrent() override { return 0; }
   int OisStandby() override { return 0; }
-  void OisSetRawActuatorValue(short, short) override {}
+  int OisSetRawActuatorValue(short, short) override { return 0; }
   int OisGetRawSensorMeasurement(short*, short*, bool, short*, short*) override { return 0; }
   int OisTemperatureGet(unsigned short*) override { return 0; }
   void OisCalibrationDataGet(sOisCalData*) override {}
-  void OisCalibrationDataSet(const sOisCalData*) override {}
+  int OisCalibrationDataSet(const sOisCalData*) override { return 0; }
   int OisPositionConstrained(int&, int&) override { return 0; }
   void OisTravelLimitsGet(int*, int*, int*, int*, bool, bool) override {}
   void* FocusContext() const { return apsContext; }

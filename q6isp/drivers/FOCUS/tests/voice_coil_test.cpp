@@ -2,6 +2,7 @@
 // goes, and how the probes treat the bus. Expected words and codes are the chips' own codings.
 #include "q6isp/drivers/FOCUS/voice_coil.h"
 
+#include <cstring>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include "q6isp/drivers/FOCUS/CAutoFocusROHM64293.h"
 #include "q6isp/drivers/FOCUS/rohm_voice_coil.h"
 #include "q6isp/drivers/FOCUS/tests/bus_double.h"
+#include "q6isp/drivers/SENSOR/sensor_records.h"
 #include "rig/devices/camera/chips/voice_coil_chips.h"
 
 namespace focus_test {
@@ -17,8 +19,13 @@ namespace {
 using rig::CommandWordVcm;
 using rig::RegisterVcm;
 
-const sCImageSensorInfo* Module(const uint16_t& focusId) {
-  return reinterpret_cast<const sCImageSensorInfo*>(&focusId);
+/// The sensor information a probe is handed, with the module's focus identifier. One probe at a
+/// time reads it.
+const sCImageSensorInfo* Module(uint16_t focusId) {
+  static sCImageSensorInfo info;
+  info = {};
+  info.module.focus.id = focusId;
+  return &info;
 }
 
 uint16_t Value16(const rig::ChipWrite& write) {
@@ -225,6 +232,10 @@ TEST_F(VoiceCoil, Rohm64290ParksInStepsOfTwentyAndWakesWithItsSequence) {
   unsigned delay = 0;
   EXPECT_EQ(driver->StandbyToInfinity(&delay), 0);
   EXPECT_EQ(chip.dac(), 96U) << "no gravity applied yet: the focus limit";
+  (void)driver->UpdateZGravity(0.5F, false);
+  for (int i = 0; i < 6; ++i) (void)driver->MoveToPosition(128);
+  EXPECT_EQ(chip.dac(), 96U + (400U * 128) / 255) << "no margin before limits are set";
+  driver->NativeFocusLimitsSet(96, 496);
   (void)driver->UpdateZGravity(0, false);
   for (int i = 0; i < 6; ++i) (void)driver->MoveToPosition(128);
   EXPECT_EQ(chip.dac(), 133U + (325U * 128) / 255);
@@ -248,6 +259,12 @@ TEST_F(VoiceCoil, HeldTargetChipsClampAndScale) {
   sx8750->FocusLimitsSet(320, 1000);
   (void)sx8750->MoveToPosition(255);
   EXPECT_EQ(sx.dac(), 620U);
+  (void)sx8750->Standby(false);
+  const size_t before = sx.writes().size();
+  EXPECT_EQ(sx8750->FocusEnable(false, 400), 0);
+  EXPECT_EQ(sx.writes().size(), before + 1) << "disabling holds the current position";
+  EXPECT_EQ(sx8750->FocusEnable(false, 400), 0);
+  EXPECT_EQ(sx.writes().size(), before + 1) << "already disabled: nothing more";
 
   rig::VcmLens other{board, {}};
   RegisterVcm st(board, other, RegisterVcm::Kind::kStamfi);
@@ -288,6 +305,42 @@ q6isp::sApsCalData LinearModule() {
   c.aps_topEndStop_zPos = 200;
   c.aps_down_topEndStop_zPos = 200;
   return c;
+}
+
+TEST_F(VoiceCoil, Rohm64293OfProject87TakesTheModulesOwnParkingAndResonance) {
+  CommandWordVcm chip(board, lens, CommandWordVcm::Kind::kRohm64293);
+  wires.Attach(0x0C, chip);
+  struct Case {
+    bool valid;  ///< Both the reference position and the resonance.
+    std::vector<uint8_t> resonance;
+    std::vector<uint8_t> park;
+  };
+  // Unset: reference 128 (code 512), 83 Hz; set: reference 100 (code 400), 80 Hz. The power-down
+  // word carries mode 4 (ISRC) in bits 8-15.
+  for (const Case& c :
+       {Case{false, {0xE0, 0x42}, {0x56, 0x00}}, Case{true, {0xE0, 0x3A}, {0x55, 0x90}}}) {
+    sCImageSensorInfo info{};
+    info.module.focus.id = 87;
+    uint8_t* bytes = info.module.driverBytes101;
+    const uint16_t reference = 100;
+    const float hz = 80.0F;
+    const float sensitivity = 4.5F;
+    bytes[0] = 0x2A;
+    bytes[1] = bytes[2] = c.valid ? 1 : 0;
+    std::memcpy(bytes + 3, &reference, sizeof reference);
+    std::memcpy(bytes + 11, &hz, sizeof hz);
+    std::memcpy(bytes + 15, &sensitivity, sizeof sensitivity);
+    std::unique_ptr<CAutoFocusDevice> driver(
+        CAutoFocusROHM64293::IsAttached(bus.Controller(), "AF", nullptr, &info, 0));
+    ASSERT_NE(driver, nullptr);
+    (void)driver->Standby(false);
+    EXPECT_EQ(chip.writes()[chip.writes().size() - 3].bytes, c.resonance) << c.valid;
+    (void)driver->Standby(true);
+    EXPECT_EQ(chip.writes().back().bytes, c.park) << c.valid;
+    CAutoFocusSoftwareSlewRateConfigGet record{};
+    driver->SoftwareSlewRateControlConfigGet(&record, true);
+    EXPECT_EQ(record.maximumStep, 170) << "ISRC on";
+  }
 }
 
 TEST_F(VoiceCoil, Rohm64293PredictsFromItsGravityBlendedModel) {
