@@ -122,7 +122,8 @@ TEST_F(Ad584xInfo, Ad5842DumpsItsTableModelAndStopCodes) {
   EXPECT_EQ(dump.find("***** OIS interaction"), std::string::npos);
 }
 
-TEST_F(Ad584xInfo, TheDumpFitsTheDebugAgentsStackWithAQuarterToSpare) {
+// Native cores run tasks on fibers whose stacks the kernel does not paint.
+TEST_F(Ad584xInfo, TheDumpFitsTheDebugAgentsStackWithAQuarterToSpareArm64Only) {
   rig::camera::Ad584xChip chip{board, rig::camera::kAD5844, true, module};
   chip.Attach(camera.i2c_bus(0));
   Boot();
@@ -131,7 +132,7 @@ TEST_F(Ad584xInfo, TheDumpFitsTheDebugAgentsStackWithAQuarterToSpare) {
   (void)Step("adapscal");
   const uint64_t marks = Step("adinfost");
   const auto depth = static_cast<uint32_t>(marks >> 32), deepest = static_cast<uint32_t>(marks);
-  if (deepest == 0) GTEST_SKIP() << "no painted task stacks on this core";
+  ASSERT_NE(deepest, 0u) << "the debug agent's stack is painted";
   std::printf("debug agent stack: the step at %u bytes, the dump down to %u of %u bytes\n", depth,
               deepest, kDebugAgentStack);
   EXPECT_GT(deepest, depth);

@@ -98,13 +98,6 @@ void CAutoFocusAD5842::APSCalibrationDataSet(const sApsCalData* data) {
 void CAutoFocusAD5842::SetRecalibratedApsRawOffsetValue(short a, short b, float temperatureC,
                                                         short drive, int stabX, int stabY,
                                                         bool keepSysCfg) {
-  focus_.sysOffsetW = a;
-  focus_.sysOffsetE = b;
-  focus_.sysSensorTemp = temperatureC;
-  const float savedOe = focus_.offsetEstimate, savedSecond = focus_.secondOffset;
-  focus_.offsetEstimate = focus_.secondOffset = 0.0f;
-  const std::array<float, 2> savedNeutral = oisNeutral_;
-  oisNeutral_ = {};
   // Table model: each channel's offset is the change of its corrected value between the factory
   // bottom-stop reading and the new one.
   const int16_t factory[2] = {aps_.tableEndStopRaw[0], aps_.tableEndStopRaw[1]};
@@ -117,29 +110,14 @@ void CAutoFocusAD5842::SetRecalibratedApsRawOffsetValue(short a, short b, float 
   for (size_t c = 0; c < 2; ++c) table_.SetChannelOffset(c, 0.0f);
   for (size_t c = 0; c < 2; ++c) {
     const float before =
-        table_.Corrected(c, factory[c], tableDrive ? SelfCoupling(stopDrive) : 0, factoryT);
+        table_.Corrected(c, factory[c], tableDrive ? SelfCoupling(stopDrive) : 0.0f, factoryT);
     const float after = table_.Corrected(c, fresh[c], SelfCoupling(drive), freshT);
     table_.SetChannelOffset(c, after - before);
   }
-  // Delta model: the endstop offset, as the AD5844 learns it.
-  focus_.stabiliserInteractionOn = stabX != 0 || stabY != 0;
-  focus_.selfCouplingOn = false;
-  estimate_.SetEndstopOffset(0.0f);
-  RunModelReading(static_cast<int16_t>(2 * aps_.endstop_MI_Delta), aps_.endstop_APS_Delta_temp,
-                  StopReadingWithDrive());
-  const float reference = estimate_.lastCorrectedCounts();
-  focus_.selfCouplingOn = true;
-  SetAPSRaw(a, b, temperatureC);
-  focus_.lastDrive = drive;
-  APSDeltaGetPosition(nullptr, stabX, stabY, 0.0f, false, true);
-  focus_.selfCouplingOn = focus_.stabiliserInteractionOn = true;
-  focus_.usingRawOffset = true;
-  const float offset = estimate_.lastCorrectedCounts() - reference;
-  estimate_.SetEndstopOffset(offset);
-  if (keepSysCfg) focus_.sysCfgOffset = offset;
-  oisNeutral_ = savedNeutral;
-  focus_.offsetEstimate = savedOe;
-  focus_.secondOffset = savedSecond;
+  // Delta model: the endstop offset as the AD5844 learns it (bit 4 of the calibration option
+  // chooses the reference drive).
+  CAutoFocusAD5844::SetRecalibratedApsRawOffsetValue(a, b, temperatureC, drive, stabX, stabY,
+                                                     keepSysCfg);
 }
 
 // --- Optics -------------------------------------------------------------------------------------
