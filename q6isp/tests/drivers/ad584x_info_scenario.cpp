@@ -23,7 +23,8 @@ class Ad584xInfo : public drv_test::DriverScenario {
  protected:
   /// Probes and calibrates the chip (which: 0 AD5844, 1 AD5843, 2 AD5842), then dumps it; the
   /// dump's text.
-  std::string Dump(rig::camera::Ad584xChip& chip, uint64_t which, uint64_t id) {
+  std::string Dump(rig::camera::Ad584xChip& chip, uint64_t which, uint64_t id,
+                   bool recalibrate = false) {
     chip.Attach(camera.i2c_bus(0));
     Boot();
     (void)Step("adchange", 1, 1500);  // mcupPeak
@@ -31,6 +32,7 @@ class Ad584xInfo : public drv_test::DriverScenario {
     EXPECT_EQ(Step("adprobe", 0, which), id);
     (void)Step("adoiscal");
     EXPECT_EQ(Step("adapscal"), 0u);
+    if (recalibrate) (void)Step("adrawoff", 200, 100);
     const size_t from = log().size();
     (void)Step("adinfo");
     return log().substr(from);
@@ -120,6 +122,25 @@ TEST_F(Ad584xInfo, Ad5842DumpsItsTableModelAndStopCodes) {
     EXPECT_NE(dump.find(text), std::string::npos) << text;
   }
   EXPECT_EQ(dump.find("***** OIS interaction"), std::string::npos);
+}
+
+// The records' bottom-stop reading is 0 at the calibration temperature's drift-free model, so a
+// new reading (200, 100) moves the corrected counts by its half-sum (AD5844) or half-difference
+// (AD5842); the AD5842's table channels each by their own raw value.
+TEST_F(Ad584xInfo, RawOffsetRecalibrationLearnsTheStopReadingsChange) {
+  rig::camera::Ad584xChip chip{board, rig::camera::kAD5844, true, module};
+  const std::string dump = Dump(chip, 0, 0x5844, true);
+  EXPECT_NE(dump.find("Using APS RAW offset value: Yes"), std::string::npos);
+  EXPECT_NEAR(Values(dump, "endstop offset")[0], 150.0, 1e-4);
+  EXPECT_NEAR(Values(dump, "sysCfg offset")[0], 150.0, 1e-4);
+  EXPECT_EQ(Values(dump, "sysconfig->offset_W"), std::vector<double>{200});
+}
+
+TEST_F(Ad584xInfo, Ad5842RawOffsetRecalibrationRunsBothModels) {
+  rig::camera::Ad584xChip chip{board, rig::camera::kAD5842, false, module};
+  const std::string dump = Dump(chip, 2, 0x5842, true);
+  EXPECT_NEAR(Values(dump, "endstop offset")[0], 50.0, 1e-4);
+  EXPECT_EQ(Values(dump, "sysconfig corrected offsets W / E"), (std::vector<double>{200, 100}));
 }
 
 // Native cores run tasks on fibers whose stacks the kernel does not paint.

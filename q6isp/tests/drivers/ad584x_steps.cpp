@@ -333,6 +333,13 @@ uint64_t OpticalStep(uint64_t z, uint64_t, uint64_t) {
   return static_cast<uint32_t>(driver->APSGetOpticalFocusPosition(static_cast<int>(Signed(z))));
 }
 
+/// a, b: a raw bottom-stop reading at 25 °C with no drive, kept as the system's offset too.
+uint64_t RawOffsetStep(uint64_t a, uint64_t b, uint64_t) {
+  driver->SetRecalibratedApsRawOffsetValue(static_cast<short>(Signed(a)),
+                                           static_cast<short>(Signed(b)), 25.0f, 0, 0, 0, true);
+  return 0;
+}
+
 uint64_t InfoStep(uint64_t, uint64_t, uint64_t) { return static_cast<uint32_t>(driver->Info()); }
 
 /// The dump on this task's stack: how deep this step's frame lies and the deepest the dump goes,
@@ -421,13 +428,14 @@ uint64_t RunStep(uint64_t frames, uint64_t rate, uint64_t) {
 constexpr DrvStep kRows[] = {
     {"adcycle", &CycleStep},      {"adsix", &SixStep},          {"adrun", &RunStep},
     {"adchange", &ChangeStep},    {"adflim", &FocusLimitsStep}, {"adlogic", &LogicalStep},
-    {"adarc", &RingingStep},      {"adinfo", &InfoStep},        {"adoptic", &OpticalStep},
-    {"adinfost", &InfoStackStep}, {"adprobe", &ProbeStep},      {"addummy", &DummyStep},
-    {"adoiscal", &OisCalStep},    {"adapscal", &ApsCalStep},    {"adstart", &StartStep},
-    {"adpos", &PositionStep},     {"addrive", &DriveStep},      {"adtemp", &TemperatureStep},
-    {"adtsd", &ThermalStep},      {"adgrav", &GravityStep},     {"adol", &OpenLoopStep},
-    {"adois", &OisMoveStep},      {"adoisrd", &OisReadStep},    {"adnotch", &NotchStep},
-    {"addecode", &DecodeStep},    {"adcoil", &CoilStep},        {"adlimit", &LimitedStep},
+    {"adarc", &RingingStep},      {"adinfo", &InfoStep},        {"adrawoff", &RawOffsetStep},
+    {"adoptic", &OpticalStep},    {"adinfost", &InfoStackStep}, {"adprobe", &ProbeStep},
+    {"addummy", &DummyStep},      {"adoiscal", &OisCalStep},    {"adapscal", &ApsCalStep},
+    {"adstart", &StartStep},      {"adpos", &PositionStep},     {"addrive", &DriveStep},
+    {"adtemp", &TemperatureStep}, {"adtsd", &ThermalStep},      {"adgrav", &GravityStep},
+    {"adol", &OpenLoopStep},      {"adois", &OisMoveStep},      {"adoisrd", &OisReadStep},
+    {"adnotch", &NotchStep},      {"addecode", &DecodeStep},    {"adcoil", &CoilStep},
+    {"adlimit", &LimitedStep},
 };
 
 }  // namespace
