@@ -558,12 +558,18 @@ TEST_F(BridgeEdges, TheSetUpImageHasKernelObjectsToSpareAndItsReadsAllocateNothi
   RecordProperty("free_semaphores", counts[4].str());
   EXPECT_THAT(log(), HasSubstr("devices 0 1 1800.0 1 1\n"));
   EXPECT_THAT(log(), HasSubstr("heap operations: SPMI read 0: 0, bridge read 0: 0\n"));
-  for (const char* name : {"Spmi0", "Spmi1", "Smb5", "Smb10"}) {
+  struct Asked {
+    const char* name;
+    size_t bytes;
+  };
+  for (const Asked asked :
+       {Asked{"Spmi0", 2048}, {"Spmi1", 2048}, {"Smb5", 3072}, {"Smb10", 3072}}) {
+    const char* name = asked.name;
     SCOPED_TRACE(name);
     const std::optional<task_stacks::Task> task = task_stacks::Find(log(), name);
     ASSERT_TRUE(task.has_value());
     EXPECT_EQ(task->priority, 20);
-    EXPECT_EQ(task->asked, 2048u);
+    EXPECT_EQ(task->asked, asked.bytes);
     if (emulated()) EXPECT_TRUE(task_stacks::KeepsAQuarter(*task)) << task->used << " used";
     RecordProperty(std::string(name) + "_used", std::to_string(task->used));
   }
