@@ -22,6 +22,7 @@ enum class Job : uint32_t {
   kBias,
   kBench,
   kPostedBatches,
+  kBudget,
 };
 /// An interrupt line that is no SPMI bus's.
 inline constexpr int kStrayLine = 40;

@@ -2,12 +2,14 @@
 // show them, the request words and chunking of reads and writes, a late answer after a time-out,
 // a slave that does not acknowledge, and the slaves' interrupt lines. The request words expected
 // here are worked out from the command set by hand.
+#include <regex>
 #include <string>
 
 #include "q6isp/drivers/ADC-DAC/wire/cd3710.h"
 #include "q6isp/drivers/GPIO/wire/pemberk.h"
 #include "q6isp/drivers/SPMI/wire/spmi.h"
 #include "q6isp/tests/camera_pmu_jobs.h"
+#include "q6isp/tests/support/task_stacks.h"
 #include "rig/devices/camera/chips/cd3710_chip.h"
 #include "rig/devices/camera/gpio_expander.h"
 #include "rig/devices/camera/pmu/camera_pmu.h"
@@ -550,6 +552,48 @@ TEST_F(BridgeEdges, TheBiasSupplyWorksBehindTheBaseBridge) {
   EXPECT_THAT(log(), HasSubstr("vpos 1 1\nvneg 1 1\n"));
   EXPECT_EQ(bias.vpos_millivolts(), 6000);
   EXPECT_EQ(bias.vneg_millivolts(), -22990);
+}
+
+// The whole image after its set-up: the kernel objects that its drivers took, by their Parts'
+// counts (SPMI controller 3 and 3, bridge 2 and 6, the PMU, expander and bias drivers none), and
+// that the pools still have some; reads that leave the heap alone; stacks that keep a quarter of
+// what their tasks asked for.
+TEST_F(BridgeEdges, TheSetUpImageHasKernelObjectsToSpareAndItsReadsAllocateNothing) {
+  rig::camera::GpioExpander expander;
+  pmu1.bus(1).Attach(0x75, expander);
+  rig::Cd3710Chip bias{board};
+  pmu2.bus(2).Attach(q6isp::wire::cd3710::kAddress, bias);
+  pmu2.bus(2).Attach(kBenchDevice, chip10);
+  Run(Job::kBudget);
+  AwaitOver(Job::kBudget);
+  const std::regex setUp(
+      "set-up took ([0-9]+) resources ([0-9]+) semaphores, leaves ([0-9]+) "
+      "resources ([0-9]+) semaphores\n");
+  std::smatch counts;
+  ASSERT_TRUE(std::regex_search(log(), counts, setUp));
+  EXPECT_EQ(std::stoul(counts[1]), 2 * 3 + 2 * 2u);
+  EXPECT_EQ(std::stoul(counts[2]), 2 * 3 + 2 * 6u);
+  EXPECT_GT(std::stoul(counts[3]), 0u);
+  EXPECT_GT(std::stoul(counts[4]), 0u);
+  RecordProperty("free_resources", counts[3].str());
+  RecordProperty("free_semaphores", counts[4].str());
+  EXPECT_THAT(log(), HasSubstr("devices 0 1 1800.0 1 1\n"));
+  EXPECT_THAT(log(), HasSubstr("heap operations: SPMI read 0: 0, bridge read 0: 0\n"));
+  struct Asked {
+    const char* name;
+    size_t bytes;
+  };
+  for (const Asked asked :
+       {Asked{"Spmi0", 2048}, {"Spmi1", 2048}, {"Smb5", 3072}, {"Smb10", 3072}}) {
+    const char* name = asked.name;
+    SCOPED_TRACE(name);
+    const std::optional<task_stacks::Task> task = task_stacks::Find(log(), name);
+    ASSERT_TRUE(task.has_value());
+    EXPECT_EQ(task->priority, 20);
+    EXPECT_EQ(task->asked, asked.bytes);
+    if (emulated()) EXPECT_TRUE(task_stacks::KeepsAQuarter(*task)) << task->used << " used";
+    RecordProperty(std::string(name) + "_used", std::to_string(task->used));
+  }
 }
 
 }  // namespace
