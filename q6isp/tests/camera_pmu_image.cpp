@@ -348,8 +348,7 @@ void QueueWrite(Bridge& smb, unsigned bytes, unsigned priority) {
   (void)smb.EnqueueWrite(kCaseDevice, kSub, sizeof(kSub), payload, bytes - 4, priority);
 }
 
-/// Sends `bytes` in writes of at most 50 bytes, one batch each, a millisecond apart: the SPMI
-/// master's request queue takes about nine posted chunks of eight bytes at once.
+/// Sends `bytes` in writes of at most 50 bytes, one batch each, a millisecond apart.
 void SendWrites(Bridge& smb, unsigned bytes, unsigned priority) {
   for (unsigned chunk = 0; bytes > 0; bytes -= chunk) {
     chunk = std::min(bytes, 50u);
@@ -449,6 +448,38 @@ void BridgeCases() {
   delete smb5;
 }
 
+/// Posted packet writes of whole LP command FIFOs: one 191-byte write through the base revision's
+/// "Smb10"; then a full FIFO's batch on each of the B0 bridges "Smb4" and "Smb5" at once, which
+/// check no readiness between their packets: twice as much as the SPMI master holds, the second
+/// sent before the first has drained.
+void PostedBatches() {
+  PmuPair pmus;
+  Bridge* smb10 = CreateBridge(10, pmus.pmu2);
+  for (size_t index = 0; index < sizeof(payload); ++index) {
+    payload[index] = static_cast<uint8_t>(3 * index + 1);
+  }
+  static constexpr uint8_t kSub[] = {0x00};
+  constexpr unsigned kFullFifo = 191;
+  const uint32_t single = smb10->Write(kCaseDevice, kSub, sizeof(kSub), payload, kFullFifo - 4,
+                                       CSMBusController::kDefaultTimeout);
+  CLogger::Print("posted %u B: %u\n", kFullFifo, single);
+  delete smb10;
+  AwaitStep(1);
+  Bridge* smb4 = CreateBridge(4, pmus.pmu1);
+  Bridge* smb5 = CreateBridge(5, pmus.pmu1);
+  // B0 packets carry at most 64 bytes of sub-address and data.
+  constexpr unsigned kPackets[] = {64, 64, 63};
+  for (Bridge* smb : {smb4, smb5}) {
+    for (const unsigned bytes : kPackets) QueueWrite(*smb, bytes, kPemberkSibPriorityLP);
+  }
+  const uint32_t first = smb4->Trigger(false, kI2CUpdateNoCheck, 0);
+  const uint32_t second = smb5->Trigger(false, kI2CUpdateNoCheck, 0);
+  CLogger::Print("burst of 2 x %u B: %u %u\n", kFullFifo, first, second);
+  os::Sleep(5);
+  delete smb5;
+  delete smb4;
+}
+
 /// Scenario 11's bias supply "VSPAD" behind the base revision's bridge "Smb10".
 void Bias() {
   PmuPair pmus;
@@ -536,6 +567,9 @@ void target_task() {
         break;
       case Job::kBias:
         Bias();
+        break;
+      case Job::kPostedBatches:
+        PostedBatches();
         break;
       case Job::kBench:
         Bench();

@@ -21,6 +21,7 @@ enum class Job : uint32_t {
   kBridgeCases,
   kBias,
   kBench,
+  kPostedBatches,
 };
 /// An interrupt line that is no SPMI bus's.
 inline constexpr int kStrayLine = 40;

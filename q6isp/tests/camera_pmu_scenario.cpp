@@ -505,6 +505,27 @@ TEST_F(BridgeEdges, ErrorsWarningsPollsAndTheDebugFunctionActOnTheBridgesRegiste
                                "signalled 1\n"));
 }
 
+// A bridge posts a whole command FIFO's packets without waiting for their SPMI writes: the
+// master's request queue holds them while it carries them at its bus rate. Two FIFOs' worth at
+// once is more than it holds, and the controller's five tries without a pause cannot wait for it.
+TEST_F(BridgeEdges, AFullCommandFifoIsPostedAtOnceAndTwoOverflowTheSpmiQueue) {
+  pmu2.bus(2).Attach(0x30, chip10);
+  pmu1.bus(0).Attach(0x30, chip5);
+  Run(Job::kPostedBatches);
+  host.AwaitLog("posted 191 B: ");
+  EXPECT_THAT(log(), HasSubstr("posted 191 B: 0\n"));
+  EXPECT_THAT(log(), Not(HasSubstr("RO_QUEUE full")));
+  for (uint32_t reg = 0; reg < 187; ++reg) {
+    ASSERT_EQ(chip10[reg], static_cast<uint8_t>(3 * reg + 1)) << "register " << reg;
+  }
+  Step(1);
+  AwaitOver(Job::kPostedBatches);
+  EXPECT_THAT(log(), HasSubstr("burst of 2 x 191 B: 0 1\n"));
+  EXPECT_THAT(log(), HasSubstr("Spmi0:RequestEnqueue RO_QUEUE full!"));
+  EXPECT_THAT(log(), HasSubstr("Smb5: Trigger: SendWRITEOps error 1"));
+  EXPECT_THAT(log(), Not(HasSubstr("Smb4: Trigger: SendWRITEOps error")));
+}
+
 // Scenario 11's bias supply behind the base bridge; the codes from 4750 + 50 and -16250 - 20 mV
 // a code, by hand.
 TEST_F(BridgeEdges, TheBiasSupplyWorksBehindTheBaseBridge) {
