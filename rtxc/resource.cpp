@@ -40,6 +40,11 @@ void Release(Resource& resource) {
   }
 }
 
+/// Whether unlocking now readies a waiter, and so may change priorities and the running task.
+bool HandsOver(const Resource& resource) {
+  return resource.owner == current && resource.depth == 1 && !resource.waiters.empty();
+}
+
 KSRC Unlock(Resource& resource) {
   if (resource.owner != current) return RC_BUSY;
   if (--resource.depth > 0) return RC_NESTED;
@@ -80,6 +85,11 @@ void KS_defres(RESOURCE resource, int attribute) {
 
 KSRC KS_lockw(RESOURCE number) {
   rtxc::Resource& resource = rtxc::ResourceOf(number);
+  {
+    // Taking a free resource, or one's own again, readies and blocks nobody: nothing to switch.
+    hal::InterruptGuard masked;
+    if (rtxc::TryLock(resource)) return RC_GOOD;
+  }
   Call([&] {
     if (rtxc::TryLock(resource)) return;
     rtxc::Block(*rtxc::current, rtxc::kWaitsForResource, &resource.waiters, rtxc::kForever);
@@ -94,8 +104,13 @@ KSRC KS_lock(RESOURCE resource) {
   return rtxc::TryLock(rtxc::ResourceOf(resource)) ? RC_GOOD : RC_BUSY;
 }
 
-KSRC KS_unlock(RESOURCE resource) {
+KSRC KS_unlock(RESOURCE number) {
+  rtxc::Resource& resource = rtxc::ResourceOf(number);
+  {
+    hal::InterruptGuard masked;
+    if (!rtxc::HandsOver(resource)) return rtxc::Unlock(resource);
+  }
   KSRC result;
-  Call([&] { result = rtxc::Unlock(rtxc::ResourceOf(resource)); });
+  Call([&] { result = rtxc::Unlock(resource); });
   return result;
 }
