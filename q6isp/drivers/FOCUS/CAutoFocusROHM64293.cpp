@@ -6,6 +6,7 @@
 
 #include "base/arithmetic.h"
 #include "q6isp/drivers/FOCUS/focus_bus.h"
+#include "q6isp/drivers/FOCUS/focus_dump.h"
 #include "q6isp/drivers/FOCUS/voice_coil.h"
 #include "q6isp/drivers/SENSOR/sensor_records.h"
 #include "vrn/core/CLogger.h"
@@ -418,18 +419,12 @@ void CAutoFocusROHM64293::APSInternalDataGet(CAutoFocusApsMetaDataSample* sample
 }
 
 int CAutoFocusROHM64293::Info() const {
-  int printed = CAutoFocusDevice::Info();
+  const int printed = CAutoFocusDevice::Info();
   // The dump is long: after each line the debug agent's task gives the log a tick to drain.
-  const auto line = [&](const char* format, auto... values) {
-    printed += InfoPrint(format, values...);
-    WaitTicks(1);
-  };
-  const auto value = [&](const char* label, double number) {
-    line("    %s = %f\n", label, number);
-  };
-  const auto micrometres = [&](const char* label, int32_t q8) {
-    line("    %s = %f um\n", label, q8 / 256.0);
-  };
+  FocusDump dump(InfoOutputterGet());
+  const auto line = [&](const char* format, auto... values) { dump.Line(format, values...); };
+  const auto value = [&](const char* label, double number) { dump.Real(label, number); };
+  const auto micrometres = [&](const char* label, int32_t q8) { dump.Micrometres(label, q8); };
   line("  referencePos   = 0x%02x\n", unsigned{referencePos});
   line("  vcmResFreq(Hz) = %f\n", static_cast<double>(vcmResFreq));
   line("  enableISRC     = 0x%02x\n", unsigned{enableISRC});
@@ -446,14 +441,7 @@ int CAutoFocusROHM64293::Info() const {
   const sApsCalData& c = calibration;
   line("CAutoFocusROHM64293::VCM Calibration Data: \n");
   line("***** Face Up \n");
-  value("aps_vcm_c0_mAum", c.aps_vcm_c0_mAum);
-  value("aps_vcm_c1_mAum", c.aps_vcm_c1_mAum);
-  value("aps_vcm_c2_mAum", c.aps_vcm_c2_mAum);
-  value("aps_vcm_c3_mAum", c.aps_vcm_c3_mAum);
-  value("aps_vcm_c0_ummA", c.aps_vcm_c0_ummA);
-  value("aps_vcm_c1_ummA", c.aps_vcm_c1_ummA);
-  value("aps_vcm_c2_ummA", c.aps_vcm_c2_ummA);
-  value("aps_vcm_c3_ummA", c.aps_vcm_c3_ummA);
+  dump.VcmModel(c);
   line("***** Face Down \n");
   value("aps_vcm_down_c0_mAum", c.aps_vcm_down_c0_mAum);
   value("aps_vcm_down_c1_mAum", c.aps_vcm_down_c1_mAum);
@@ -493,7 +481,7 @@ int CAutoFocusROHM64293::Info() const {
   micrometres("m_zMacroUp", zMacroUp);
   micrometres("m_zInfDownPeak", zInfDownPeak);
   micrometres("m_zMacroUpPeak", zMacroUpPeak);
-  micrometres("InfDownPeak zPos (NVM)", zInfDownPeak);
-  micrometres("MacroUp  zPos (NVM)", zMacroUpPeak);
-  return printed;
+  value("InfDownPeak zPos (NVM)", c.infDownPeakZPos);
+  value("MacroUp  zPos (NVM)", c.macroUpZPos);
+  return printed + dump.printed();
 }

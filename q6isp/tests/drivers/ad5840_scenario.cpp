@@ -85,6 +85,15 @@ TEST_F(Ad5840, AnAD5841IsFoundResetFocusedAndFindsItsStabiliserWithItsCalibratio
 
   chip.SetTemperature(24.228);  // raw 2128
   EXPECT_EQ(High(Step("a58temp")), 24) << "(2128 - 1953.76) / 7.1917";
+
+  EXPECT_GT(Step("a58info"), 0u);
+  const size_t dump = log().find("CAutoFocusAD5841::Ois Calibration Data: \n");
+  ASSERT_NE(dump, std::string::npos);
+  for (const char* line : {"tilvar drive limit in DAC counts = 0x7fe\n",
+                           "TilvarVideo hardStopPX/NX", "Boost Scaling = 0.666667\n",
+                           "Using new calculation = 1\n", "Focus Actuator ID = 0x10\n"}) {
+    EXPECT_NE(log().find(line, dump), std::string::npos) << line;
+  }
 }
 
 TEST_F(Ad5840, AnAD5840MovesItsFocusWithinTheTravelThatGravityLeaves) {
@@ -131,6 +140,37 @@ TEST_F(Ad5840, AnAD5840MovesItsFocusWithinTheTravelThatGravityLeaves) {
   EXPECT_EQ(Step("a58park"), uint64_t{1} << 32 | 33333000u);
   board.RunFor(1ms);
   EXPECT_EQ(chip.focusDrive(), 0) << "parked at mid-scale";
+}
+
+TEST_F(Ad5840, AnEarlyAD5840IsLeftUnconfiguredAndTakesItsFocusSignApart) {
+  Ad5840Chip chip(board, rig::camera::kAD5840, rig::camera::kAD5840DefaultModule);
+  chip.SetRevision(1);
+  chip.Attach(camera.i2c_bus(0));
+  Boot();
+  EXPECT_EQ(Step("a58probe", 0, 0), 0x5840u) << "revision 1 passes the AD5841's probe, not its id";
+  board.RunFor(2ms);
+  EXPECT_NE(log().find("ERROR: deprecated hardware.  This device is not supported \n"),
+            std::string::npos);
+  EXPECT_EQ(chip.reg(0x08), 0u) << "not configured";
+  EXPECT_EQ(chip.reg(0x0A), 0u);
+
+  // Focus limits 267..792: DAC 267 is code -490, DAC 790 code 556; 10 bits and the sign apart.
+  struct Case {
+    uint64_t position;
+    uint16_t sign, magnitude;
+    int16_t drive;
+  };
+  for (const Case c : {Case{0, 0x00FF, 0x216, -490}, Case{255, 0x0000, 0x22C, 556}}) {
+    EXPECT_EQ(Step("a58move", c.position), 0u);
+    board.RunFor(1ms);
+    EXPECT_EQ(chip.reg(0x0F), c.sign) << c.position;
+    EXPECT_EQ(chip.reg(0x0D), c.magnitude) << c.position;
+    EXPECT_EQ(chip.focusDrive(), c.drive) << c.position;
+  }
+
+  (void)Step("a58ois", 2560, 0);
+  board.RunFor(1ms);
+  EXPECT_TRUE(chip.driveFrames().empty()) << "no drive frames for an early chip";
 }
 
 }  // namespace

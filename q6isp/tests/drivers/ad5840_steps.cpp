@@ -99,6 +99,9 @@ uint64_t TemperatureStep(uint64_t, uint64_t, uint64_t) {
   return Pair(temperature, driver->OisLastTemperatureGet());
 }
 
+/// The driver's dump, into the log; the count of what it printed.
+uint64_t InfoStep(uint64_t, uint64_t, uint64_t) { return static_cast<uint32_t>(driver->Info()); }
+
 /// Field numbers of the calibration step.
 enum CalibrationField : uint64_t {
   kStart = 0,  ///< Takes the driver's calibration; b: the flags.
@@ -109,7 +112,7 @@ enum CalibrationField : uint64_t {
   kRadiansH,  ///< b, c: the bits of single-precision floats.
   kRadiansB,
   kActuatorId,
-  kSend,  ///< Hands the calibration to the driver.
+  kSend,  ///< Hands the calibration to the driver: the result of its reset.
 };
 
 /// a: field, b: X (or the one value), c: Y.
@@ -150,8 +153,7 @@ uint64_t CalibrationStep(uint64_t field, uint64_t x, uint64_t y) {
       return 0;
     case kSend: {
       const sOisCalData record = c.Record();
-      driver->OisCalibrationDataSet(&record);
-      return 0;
+      return static_cast<uint32_t>(driver->OisCalibrationDataSet(&record));
     }
     default:
       return 1;
@@ -162,7 +164,7 @@ constexpr DrvStep kRows[] = {
     {"a58probe", &ProbeStep},      {"a58stby", &StandbyStep},    {"a58wake", &WakeStep},
     {"a58park", &ParkStep},        {"a58move", &MoveStep},       {"a58grav", &GravityStep},
     {"a58lim", &LimitsStep},       {"a58ois", &OisMoveStep},     {"a58read", &OisReadStep},
-    {"a58temp", &TemperatureStep}, {"a58cal", &CalibrationStep},
+    {"a58temp", &TemperatureStep}, {"a58cal", &CalibrationStep}, {"a58info", &InfoStep},
 };
 
 }  // namespace

@@ -97,11 +97,39 @@ uint64_t GravityStep(uint64_t gz, uint64_t move, uint64_t) {
 
 uint64_t StandbyStep(uint64_t enter, uint64_t, uint64_t) { return rohm->Standby(enter != 0); }
 
+/// A frame's start: the lens controller asks for the sensor frame.
+[[gnu::noinline]] void RohmFrameRead() { rohm->APSTriggerPositionRead(); }
+
+/// The frame's focus work once the frame is in: the estimate, then an open-loop move to `target`.
+[[gnu::noinline]] int RohmFrameMove(int target) {
+  int z = 0;
+  rohm->APSDeltaGetPosition(&z, 0, 0, 0.0F, false, false);
+  int drive = 0;
+  rohm->APSMoveToPositionOL(target, &drive);
+  return z;
+}
+
+/// a: frames, b: first target, c: second target (Q8 µm). Each frame reads the lens and moves to
+/// the other target, so that every frame writes a new code; the move's write goes out before the
+/// next frame. The estimate of the last frame.
+uint64_t FrameCycleStep(uint64_t frames, uint64_t first, uint64_t second) {
+  int z = 0;
+  for (uint64_t i = 0; i < frames; ++i) {
+    KS_pend(readDone);
+    RohmFrameRead();
+    if (KS_waitt(readDone, kReadTimeout) != 0) return 0xFFFFFFFF;
+    const uint64_t target = i % 2 == 0 ? first : second;
+    z = RohmFrameMove(static_cast<int>(static_cast<int64_t>(target)));
+    KS_delay(0, 1);
+  }
+  return static_cast<uint32_t>(z);
+}
+
 constexpr DrvStep kRows[] = {
-    {"rhprobe", &ProbeStep},  {"rhcal", &CalibrateStep}, {"rhreset", &ResetStep},
-    {"rhread", &ReadStep},    {"rhest", &EstimateStep},  {"rhcoil", &CoilStep},
-    {"rhol", &OpenLoopStep},  {"rhpred", &PredictStep},  {"rhgrav", &GravityStep},
-    {"rhstby", &StandbyStep},
+    {"rhprobe", &ProbeStep},  {"rhcal", &CalibrateStep},    {"rhreset", &ResetStep},
+    {"rhread", &ReadStep},    {"rhest", &EstimateStep},     {"rhcoil", &CoilStep},
+    {"rhol", &OpenLoopStep},  {"rhpred", &PredictStep},     {"rhgrav", &GravityStep},
+    {"rhstby", &StandbyStep}, {"rhcycle", &FrameCycleStep},
 };
 
 }  // namespace

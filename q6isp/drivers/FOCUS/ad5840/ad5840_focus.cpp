@@ -199,16 +199,9 @@ void CAutoFocusAD5840Family::SoftwareSlewRateControlConfigGet(
     const uint8_t type = calibration.focusActuatorId >> 4;
     maximumStep = type == 1 ? 230 : type == 2 ? 170 : 255;
   }
-  *record = {.softLandingLimit = static_cast<uint16_t>(towardInfinity ? 255 : 0),
-             .softLandingStepSize = 1,
-             .softLandingStepDelay = 16667,
-             .slewLimit = static_cast<uint16_t>(towardInfinity ? 0 : 255),
-             .slewStepSize = 1,
-             .slewStepDelay = 1000,
-             .stepControl = 0,
-             .rate = 1,
-             .maximumStep = maximumStep,
-             .buffer = 0};
+  // The fine landing, with the AD5841's step following its actuator type.
+  *record = FineLandingRecord(towardInfinity);
+  record->maximumStep = maximumStep;
 }
 
 int CAutoFocusAD5840Family::FocusEnableSet(bool enable, unsigned short position) {

@@ -43,6 +43,14 @@ int32_t LimitPosition(float value) {
   return base::SaturateCast<int32_t>(value);
 }
 
+/// Q8 µm a Hall count, tX × 256 / eX in double precision; an axis without coupling gives 0, as
+/// the integer terms beside it do.
+float HallScale(int64_t hToMicrons, int64_t emCoupling) {
+  if (emCoupling == 0) return 0;
+  return static_cast<float>(static_cast<double>(hToMicrons * 256) /
+                            static_cast<double>(emCoupling));
+}
+
 template <typename T>
 void Put(T* out, T value) {
   if (out != nullptr) *out = value;
@@ -95,7 +103,7 @@ int CAutoFocusAD5840Family::OisGetRawSensorMeasurement(short* hallX, short* hall
 
 int CAutoFocusAD5840Family::OisTemperatureGet(unsigned short* temperature) {
   // The register holds the raw value as the frame does, in the low 12 bits; when it cannot be
-  // read, the last frame's temperature stands.
+  // read, the last temperature taken (from a frame or from here) stands.
   uint8_t bytes[2] = {};
   if (ReadRegister(*focusBusController, ad5840::kRegisterPort, variant.temperatureRegister, 1,
                    bytes, 2) == 0) {
@@ -126,10 +134,8 @@ void CAutoFocusAD5840Family::PositionAD5840(int16_t aX, int16_t aY, float& x, fl
   }
   const int64_t wX = aX - base::DivideOrZero(cX, tX);
   const int64_t wY = aY - base::DivideOrZero(cY, tY);
-  const auto pX = static_cast<float>(static_cast<double>(tX * 256) / static_cast<double>(eX)) *
-                  static_cast<float>(wX - c.neutralHallPosition[0]);
-  const auto pY = static_cast<float>(static_cast<double>(tY * 256) / static_cast<double>(eY)) *
-                  static_cast<float>(wY - c.neutralHallPosition[1]);
+  const auto pX = HallScale(tX, eX) * static_cast<float>(wX - c.neutralHallPosition[0]);
+  const auto pY = HallScale(tY, eY) * static_cast<float>(wY - c.neutralHallPosition[1]);
   const float hx = c.radiansFromXtoH[0], hy = c.radiansFromXtoH[1];
   x = std::cos(hx) * pX + std::cos(hy) * pY;
   y = std::sin(hx) * pX + std::sin(hy) * pY;
@@ -210,7 +216,8 @@ int CAutoFocusAD5840Family::OisMoveToPosition(int x, int y, int* driveX, int* dr
     bX = base::SaturateCast<int>(f * static_cast<float>(bX));
     bY = base::SaturateCast<int>(f * static_cast<float>(bY));
   }
-  OisSetRawActuatorValue(static_cast<short>(bX), static_cast<short>(bY));
+  // A move gives no status of its own: the drive's result is the raw setter's to give.
+  (void)OisSetRawActuatorValue(static_cast<short>(bX), static_cast<short>(bY));
   float px = 0, py = 0;
   PositionOfDrive(static_cast<float>(bX), static_cast<float>(bY), px, py);
   lastDrive[0] = base::SaturateCast<int32_t>(px);
@@ -295,7 +302,7 @@ int CAutoFocusAD5840Family::OisGetMeanTilvarCurrent() {
 }
 
 int CAutoFocusAD5840Family::OisStandby() {
-  OisSetRawActuatorValue(0, 0);
+  (void)OisSetRawActuatorValue(0, 0);
   currentTracker[0] = currentTracker[1] = 0;
   return 0;
 }

@@ -63,7 +63,7 @@ CAutoFocusDevice* CAutoFocusROHM64303::IsAttached(CSMBusController* bus, const c
 
 CAutoFocusROHM64303::CAutoFocusROHM64303(const char* name, CObject* parent, CSMBusController* bus,
                                          unsigned long address)
-    : CAutoFocusDevice(name, parent, bus, address) {
+    : CAutoFocusRohmAps(name, parent, bus, address, {.park = kRampDelayNs, .wake = kRampDelayNs}) {
   stepSize = 143;
   actuatorSetting = 3;
   currentPosition = 0;
@@ -115,39 +115,8 @@ uint32_t CAutoFocusROHM64303::Reset() {
   return status;
 }
 
-uint32_t CAutoFocusROHM64303::Standby(bool enter) {
-  if (!enter) {
-    powerState = kPowerActive;
-    return 0;
-  }
-  if (powerState == kPowerStandby) return 0;
-  if (focusEnabled != 0) {
-    if (currentDAC != kZeroCurrent) (void)WriteDac(kZeroCurrent);
-    currentDAC = kZeroCurrent;
-  }
-  powerState = kPowerStandby;
-  return 0;
-}
-
-int CAutoFocusROHM64303::InfinityToStandby(unsigned int* delay) {
-  if (delay != nullptr) *delay = kRampDelayNs;
-  if (focusEnabled == 0) {
-    (void)WriteDac(fixedDAC);
-    (void)Standby(true);
-    return 1;
-  }
-  if (currentDAC != kZeroCurrent) {
-    currentDAC = kZeroCurrent;
-    olTargetDAC = kZeroCurrent;
-    (void)WriteDac(kZeroCurrent);
-    return 1;
-  }
-  (void)Standby(true);
-  return 1;
-}
-
 int CAutoFocusROHM64303::StandbyToInfinity(unsigned int* delay) {
-  if (delay != nullptr) *delay = kRampDelayNs;
+  WakeDelaySet(delay);
   if (focusEnabled == 0) {
     (void)WriteDac(fixedDAC);
     return 1;
@@ -159,8 +128,6 @@ int CAutoFocusROHM64303::StandbyToInfinity(unsigned int* delay) {
   return 0;
 }
 
-uint32_t CAutoFocusROHM64303::InfinityToStandbyDelayGet() { return kRampDelayNs; }
-uint32_t CAutoFocusROHM64303::StandbyToInfinityDelayGet() { return kRampDelayNs; }
 uint32_t CAutoFocusROHM64303::SettlingTimeGet() { return kSettlingTime; }
 
 int CAutoFocusROHM64303::MoveToPosition(unsigned short position) {
@@ -193,16 +160,6 @@ int CAutoFocusROHM64303::UpdateZGravity(float gz, bool move) {
 }
 
 void CAutoFocusROHM64303::FocusDACLimitingEnable(bool enable) { dacLimiting = enable; }
-
-int CAutoFocusROHM64303::FocusEnable(bool enable, unsigned short fixed) {
-  focusEnabled = enable;
-  fixedDAC = fixed;
-  if (!enable) {
-    currentDAC = fixed;
-    if (powerState != kPowerStandby) (void)WriteDac(fixed);
-  }
-  return 0;
-}
 
 void CAutoFocusROHM64303::ApsGetRawSensorMeasurement(short* a, short* b, int* coil, bool force) {
   if (coilReadCounter > kCoilReadEvery || force) {

@@ -1,7 +1,8 @@
 // The ROHM64303 at 0x0C: the older closed-loop focus chip, whose position sensor at 0x0D reports
 // two 12-bit readings (West and East). Each reading becomes a lens position through a sensor table
 // built from the calibration, with a table correction; the estimate is their mean. Moves are open
-// loop over the focus limits. Codes are 11-bit, 1024 being zero current.
+// loop over the focus limits; focus enable and parking are CAutoFocusRohmAps's. Codes are 11-bit,
+// 1024 being zero current.
 //
 // CAutoFocusROHM64303.cpp holds the device side and the moves, rohm64303_tables.cpp the tables
 // and the estimate.
@@ -9,7 +10,7 @@
 
 #include <cstdint>
 
-#include "q6isp/bases/CAutoFocusDevice.h"
+#include "q6isp/drivers/FOCUS/rohm_aps/CAutoFocusRohmAps.h"
 
 struct sCImageSensorInfo;
 
@@ -61,7 +62,7 @@ class Rohm64303Tables {
 
 }  // namespace rohm_aps
 
-class CAutoFocusROHM64303 : public CAutoFocusDevice {
+class CAutoFocusROHM64303 : public CAutoFocusRohmAps {
  public:
   static CAutoFocusDevice* IsAttached(CSMBusController* bus, const char* name, CObject* parent,
                                       const sCImageSensorInfo* sensor, unsigned long unused);
@@ -73,19 +74,14 @@ class CAutoFocusROHM64303 : public CAutoFocusDevice {
   int Info() const override;
   uint32_t IDGet() const override;
   uint32_t Reset() override;
-  uint32_t Standby(bool enter) override;
   int MoveToPosition(unsigned short position) override;
   using CAutoFocusDevice::MoveToPosition;
   void FocusLimitsSet(unsigned short minimum, unsigned short maximum) override;
   void FocusLimitsGet(unsigned short* minimum, unsigned short* maximum) override;
   uint32_t SettlingTimeGet() override;
-  int InfinityToStandby(unsigned int* delay) override;
-  uint32_t InfinityToStandbyDelayGet() override;
   int StandbyToInfinity(unsigned int* delay) override;
-  uint32_t StandbyToInfinityDelayGet() override;
   int UpdateZGravity(float gz, bool move) override;
   void FocusDACLimitingEnable(bool enable) override;
-  int FocusEnable(bool enable, unsigned short fixedDac) override;
   void ApsGetRawSensorMeasurement(short* a, short* b, int* coil, bool force) override;
   void APSGetLastDriveValue(int* value) override;
   void APSGetPosition(int* z, int a, int b, float c, bool force) override;
@@ -95,7 +91,7 @@ class CAutoFocusROHM64303 : public CAutoFocusDevice {
   void APSCalibrationDataSet(const sApsCalData* cal) override;
 
  private:
-  uint32_t WriteDac(uint16_t code);
+  uint32_t WriteDac(uint16_t code) override;
   void Queue(uint8_t reg, uint16_t value);
   uint32_t TriggerQueued();
 
@@ -105,9 +101,6 @@ class CAutoFocusROHM64303 : public CAutoFocusDevice {
   int32_t coilResistance = 0;
   uint16_t lastWrittenDAC = 1024;
   uint8_t dacBytes[2] = {};  ///< Staged until the trigger that sends them.
-  uint16_t olTargetDAC = 1024;
-  uint8_t focusEnabled = 1;
-  uint16_t fixedDAC = 0;
   int32_t lastDriveValue = 0;
   uint16_t gravityNeutralLimits[2] = {2047, 1024};
   float currentGravity = -1.0F;

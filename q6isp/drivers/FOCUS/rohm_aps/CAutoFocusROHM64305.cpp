@@ -77,7 +77,9 @@ CAutoFocusDevice* CAutoFocusROHM64305::IsAttached(CSMBusController* bus, const c
 
 CAutoFocusROHM64305::CAutoFocusROHM64305(const char* name, CObject* parent, CSMBusController* bus,
                                          unsigned long address, uint16_t kind)
-    : CAutoFocusDevice(name, parent, bus, address), kindTable(&KindOf(kind)), chipKind(kind) {
+    : CAutoFocusRohmAps(name, parent, bus, address, {.park = kParkDelayNs, .wake = kWakeDelayNs}),
+      kindTable(&KindOf(kind)),
+      chipKind(kind) {
   stepSize = 143;
   actuatorSetting = 3;
   currentPosition = 0;
@@ -174,19 +176,7 @@ uint32_t CAutoFocusROHM64305::Reset() {
   return status;
 }
 
-uint32_t CAutoFocusROHM64305::Standby(bool enter) {
-  if (!enter) {
-    powerState = kPowerActive;
-    return 0;
-  }
-  if (powerState == kPowerStandby) return 0;
-  if (focusEnabled == 0) {
-    powerState = kPowerStandby;
-    return 0;
-  }
-  if (currentDAC != kZeroCurrent) (void)WriteDac(kZeroCurrent);
-  currentDAC = kZeroCurrent;
-  powerState = kPowerStandby;
+void CAutoFocusROHM64305::ParkingWrites() {
   if (kindTable->ringingAtReset) {
     Queue(reg::kDrive, kZeroCurrent);
     (void)TriggerQueued();
@@ -195,28 +185,10 @@ uint32_t CAutoFocusROHM64305::Standby(bool enter) {
   }
   Queue(reg::kStandbySetup, 0x0000);
   (void)TriggerQueued();
-  return 0;
-}
-
-int CAutoFocusROHM64305::InfinityToStandby(unsigned int* delay) {
-  if (delay != nullptr) *delay = kParkDelayNs;
-  if (focusEnabled == 0) {
-    (void)WriteDac(fixedDAC);
-    (void)Standby(true);
-    return 1;
-  }
-  if (currentDAC != kZeroCurrent) {
-    currentDAC = kZeroCurrent;
-    olTargetDAC = kZeroCurrent;
-    (void)WriteDac(kZeroCurrent);
-    return 1;
-  }
-  (void)Standby(true);
-  return 1;
 }
 
 int CAutoFocusROHM64305::StandbyToInfinity(unsigned int* delay) {
-  if (delay != nullptr) *delay = kWakeDelayNs;
+  WakeDelaySet(delay);
   if (focusEnabled == 0) {
     (void)WriteDac(fixedDAC);
     return 1;
@@ -227,8 +199,6 @@ int CAutoFocusROHM64305::StandbyToInfinity(unsigned int* delay) {
   return 0;
 }
 
-uint32_t CAutoFocusROHM64305::InfinityToStandbyDelayGet() { return kParkDelayNs; }
-uint32_t CAutoFocusROHM64305::StandbyToInfinityDelayGet() { return kParkDelayNs; }
 uint32_t CAutoFocusROHM64305::SettlingTimeGet() { return kSettlingTime; }
 int CAutoFocusROHM64305::NativeDacUnitsGet() { return kNativeBits; }
 
@@ -258,16 +228,6 @@ int CAutoFocusROHM64305::EnableAFRingingControlSet(unsigned char enable) {
 
 int CAutoFocusROHM64305::EnableAFRingingControlGet(unsigned char* enable) {
   if (enable != nullptr) *enable = ringingControl;
-  return 0;
-}
-
-int CAutoFocusROHM64305::FocusEnable(bool enable, unsigned short fixed) {
-  focusEnabled = enable;
-  fixedDAC = fixed;
-  if (!enable) {
-    currentDAC = fixed;
-    if (powerState != kPowerStandby) (void)WriteDac(fixed);
-  }
   return 0;
 }
 

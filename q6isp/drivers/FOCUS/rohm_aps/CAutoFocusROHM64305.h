@@ -8,15 +8,16 @@
 // One class, one file a concern: CAutoFocusROHM64305.cpp (probe, registers, power, ramps),
 // rohm64305_calibration.cpp (the record and the optics), rohm64305_estimate.cpp (the position
 // estimate), rohm64305_moves.cpp (moves, limits and the end-stop clamp), rohm64305_info.cpp (the
-// dump). Codes are 11-bit (1024 = no current); positions Q8 µm; focal lengths Q16 mm.
+// dump); focus enable and parking come from CAutoFocusRohmAps, shared with the ROHM64303. Codes are
+// 11-bit (1024 = no current); positions Q8 µm; focal lengths Q16 mm.
 #pragma once
 
 #include <cstdint>
 
-#include "q6isp/bases/CAutoFocusDevice.h"
 #include "q6isp/drivers/FOCUS/closed_loop/end_stop_clamp.h"
 #include "q6isp/drivers/FOCUS/closed_loop/polynomial.h"
 #include "q6isp/drivers/FOCUS/closed_loop/velocity_filter.h"
+#include "q6isp/drivers/FOCUS/rohm_aps/CAutoFocusRohmAps.h"
 #include "q6isp/drivers/NVMParser/ois_aps_calibration.h"
 
 struct sCImageSensorInfo;
@@ -33,7 +34,7 @@ struct Rohm64305Kind {
 };
 }  // namespace rohm_aps
 
-class CAutoFocusROHM64305 : public CAutoFocusDevice {
+class CAutoFocusROHM64305 : public CAutoFocusRohmAps {
  public:
   static CAutoFocusDevice* IsAttached(CSMBusController* bus, const char* name, CObject* parent,
                                       const sCImageSensorInfo* sensor, unsigned long unused);
@@ -45,7 +46,6 @@ class CAutoFocusROHM64305 : public CAutoFocusDevice {
   int Info() const override;
   uint32_t IDGet() const override;
   uint32_t Reset() override;
-  uint32_t Standby(bool enter) override;
   void ApsGetZOffsetEstBesc(float* a, float* b, float* c) const override;
   int MoveToPosition(unsigned short position) override;
   int GetLogicalOLPosFromCurrentDAC() override;
@@ -62,14 +62,10 @@ class CAutoFocusROHM64305 : public CAutoFocusDevice {
   uint32_t SettlingTimeGet() override;
   void SoftwareSlewRateControlConfigGet(CAutoFocusSoftwareSlewRateConfigGet* record,
                                         bool towardInfinity) override;
-  int InfinityToStandby(unsigned int* delay) override;
-  uint32_t InfinityToStandbyDelayGet() override;
   int StandbyToInfinity(unsigned int* delay) override;
-  uint32_t StandbyToInfinityDelayGet() override;
   int UpdateZGravity(float gz, bool move) override;
   void FocusDACLimitingEnable(bool enable) override;
   int FocusISRCEnableSet(bool enable) override;
-  int FocusEnable(bool enable, unsigned short fixedDac) override;
   void ApsGetRawSensorMeasurement(short* a, short* b, int* coil, bool force) override;
   void ApsGetCoilTemp(int* resistance, int* temperature) override;
   void ApsGetGravitySag() override;
@@ -129,7 +125,8 @@ class CAutoFocusROHM64305 : public CAutoFocusDevice {
 
  private:
   // Device side.
-  uint32_t WriteDac(uint16_t code);
+  uint32_t WriteDac(uint16_t code) override;
+  void ParkingWrites() override;
   void Queue(uint8_t reg, uint16_t value);
   uint32_t TriggerQueued();
   void QueueSupportedSetup();
@@ -173,10 +170,7 @@ class CAutoFocusROHM64305 : public CAutoFocusDevice {
   uint8_t rawSensor[6] = {};
   uint32_t coilReadCounter = 0;
   uint16_t lastWrittenDAC = 1024;
-  uint16_t olTargetDAC = 1024;
   uint16_t velocityTargetDAC = 1024;
-  uint8_t focusEnabled = 1;
-  uint16_t fixedDAC = 0;
   uint8_t isrcState = 1;
   uint8_t ringingControl = 1;
   uint8_t lastIsrcRequest = 1;

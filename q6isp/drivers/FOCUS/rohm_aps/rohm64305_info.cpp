@@ -1,22 +1,16 @@
 // The ROHM64305's dump: the base lines, the limits and gravity, then the calibration record and
 // what the driver derived from it, and the end-stop clamp. The dump is long: after each line the
 // debug agent's task gives the log a tick to drain.
-#include "q6isp/drivers/FOCUS/focus_bus.h"
+#include "q6isp/drivers/FOCUS/focus_dump.h"
 #include "q6isp/drivers/FOCUS/rohm_aps/CAutoFocusROHM64305.h"
 
-using q6isp::focus::WaitTicks;
-
 int CAutoFocusROHM64305::Info() const {
-  int printed = CAutoFocusDevice::Info();
-  const auto line = [&](const char* format, auto... values) {
-    printed += InfoPrint(format, values...);
-    WaitTicks(1);
-  };
-  const auto real = [&](const char* label, double value) { line("    %s = %f\n", label, value); };
-  const auto whole = [&](const char* label, long value) { line("    %s = %ld\n", label, value); };
-  const auto micrometres = [&](const char* label, int32_t q8) {
-    line("    %s = %f um\n", label, q8 / 256.0);
-  };
+  const int printed = CAutoFocusDevice::Info();
+  q6isp::focus::FocusDump dump(InfoOutputterGet());
+  const auto line = [&](const char* format, auto... values) { dump.Line(format, values...); };
+  const auto real = [&](const char* label, double value) { dump.Real(label, value); };
+  const auto whole = [&](const char* label, long value) { dump.Whole(label, value); };
+  const auto micrometres = [&](const char* label, int32_t q8) { dump.Micrometres(label, q8); };
   const double umPerCode = double{maPerCode} * sensitivity;
   const auto codesAndUm = [&](const char* label, int first, int second) {
     line("  %s %d / %d (%f / %f um)\n", label, first, second, first * umPerCode,
@@ -130,14 +124,7 @@ int CAutoFocusROHM64305::Info() const {
   real("Cross_AF_emCoupling_C1", c.Cross_AF_emCoupling_C1);
 
   line("  VCM model\n");
-  real("aps_vcm_c0_mAum", c.aps_vcm_c0_mAum);
-  real("aps_vcm_c1_mAum", c.aps_vcm_c1_mAum);
-  real("aps_vcm_c2_mAum", c.aps_vcm_c2_mAum);
-  real("aps_vcm_c3_mAum", c.aps_vcm_c3_mAum);
-  real("aps_vcm_c0_ummA", c.aps_vcm_c0_ummA);
-  real("aps_vcm_c1_ummA", c.aps_vcm_c1_ummA);
-  real("aps_vcm_c2_ummA", c.aps_vcm_c2_ummA);
-  real("aps_vcm_c3_ummA", c.aps_vcm_c3_ummA);
+  dump.VcmModel(c);
   real("VCM sag in um", c.vcmSag);
   real("VCM sag in um (Stereo)", c.vcmSagStereo);
   line("    gravity sag = %f um\n", static_cast<int32_t>(gravitySag) / 128.0);
@@ -179,5 +166,5 @@ int CAutoFocusROHM64305::Info() const {
   whole("Top End-Stop Flag", clamp.topArmed() ? 0 : 1);
   whole("Bottom End-Stop Flag", clamp.bottomArmed() ? 0 : 1);
   whole("learned", clamp.learnedCount());
-  return printed;
+  return printed + dump.printed();
 }

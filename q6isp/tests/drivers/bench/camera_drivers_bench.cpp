@@ -1,7 +1,8 @@
 // What the I2C master, the ISP timers and the MIPI receiver base cost the image on their paths, in
 // its own instructions (the registers' models apart): one interrupt of a transaction, the task's
 // completion of a request without and with four received bytes, Trigger a FIFO entry, a timer's
-// interrupt and the receiver's, each without its callback. Every figure is one run's total
+// interrupt and the receiver's, each without its callback; and a ROHM64305 frame cycle (the
+// sensor read started, the estimate and an open-loop focus move). Every figure is one run's total
 // divided by the run's count; a callback's own cost is measured apart and taken off.
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "q6isp/tests/drivers/drv_steps.h"
 #include "rig/bench/instructions.h"
 #include "rig/devices/buses/slave.h"
+#include "rig/devices/camera/chips/rohm_aps/rohm_aps_chip.h"
 #include "rig/hosts/camera/camera_board.h"
 #include "rig/hosts/vrn/debug_client.h"
 #include "vrn/wire/debug.h"
@@ -26,12 +28,15 @@ constexpr uint64_t kRequests = 20;
 constexpr uint64_t kEntriesPerWrite = 4;
 constexpr uint64_t kExpirations = 20;
 constexpr uint64_t kMipiInterrupts = 20;
+constexpr uint64_t kFrames = 20;
 
-/// The driver test image on board 174, with a register chip on bus 0 and its harness's steps.
+/// The driver test image on board 174, with a register chip and a ROHM64305 on bus 0 and its
+/// harness's steps.
 class Bench {
  public:
   Bench() : chip_(2) {
     camera_.i2c_bus(0).Attach(kChip, chip_);
+    rohm_.Attach(camera_.i2c_bus(0));
     camera_.Boot();
     board_.RunFor(20ms);
     harness_ = debug_.Find(drv_test::kHarnessName)->handle;
@@ -53,6 +58,7 @@ class Bench {
   rig::CameraBoard camera_{board_, kImage};
   rig::DebugClient debug_{camera_.host()};
   rig::I2cRegisterChip chip_;
+  rig::camera::RohmApsChip rohm_{board_, rig::camera::kROHM64305Kind5};
   uint32_t harness_ = 0;
   unsigned runs_ = 0;
 };
@@ -75,6 +81,20 @@ void MipiInterrupts(Bench& bench) {
   for (uint64_t i = 0; i < kMipiInterrupts; ++i) bench.Step("mipi", 4, 0x2001);
 }
 
+/// Frames of a ROHM64305 found, calibrated, reset and awake, its lens moving between 60 and
+/// 140 µm, so that every frame writes a new code.
+void RohmFrames(Bench& bench) {
+  static bool ready = false;
+  if (!ready) {
+    ready = true;
+    (void)bench.Step("rhprobe", 0, 0);
+    (void)bench.Step("rhcal");
+    (void)bench.Step("rhreset");
+    (void)bench.Step("rhstby", 0);
+  }
+  bench.Step("rhcycle", kFrames, 60 * 256, 140 * 256);
+}
+
 /// The image's instructions inside `function` during `work`, divided by `per`; the work runs once
 /// before, so that its first-time costs stay out.
 void Inside(benchmark::State& state, const char* name, const char* function, Work work,
@@ -94,13 +114,14 @@ constexpr char kTimerIsr[] = "CISPTimer::TimerISR*";
 constexpr char kTimerCallback[] = "(anonymous namespace)::Note(*";
 constexpr char kMipiIsr[] = "CMipiCsi2::ISR*";
 constexpr char kMipiCallback[] = "(anonymous namespace)::Report(*";
+constexpr char kRohmFrame[] = "(anonymous namespace)::RohmFrame*";
 
 #define INSIDE(label, function, work, per) \
   BENCHMARK_CAPTURE(Inside, label, "Inside/" #label, function, work, per)->Iterations(1)
 
 // Budgets: 150 an interrupt (one a transaction), 300 a completed request plus the received
 // bytes' copy, 40 a FIFO entry, 100 a timer interrupt and 60 a receiver interrupt besides their
-// callbacks.
+// callbacks; 5,000 a ROHM64305 frame cycle, its bus master's enqueues and triggers included.
 INSIDE(smb_isr, kIsr, &Writes, kRequests);
 INSIDE(smb_completion_write, kCompletion, &Writes, kRequests);
 INSIDE(smb_completion_read4, kCompletion, &Reads, kRequests);
@@ -110,5 +131,6 @@ INSIDE(timer_isr_with_callback, kTimerIsr, &Expirations, kExpirations);
 INSIDE(timer_callback, kTimerCallback, &Expirations, kExpirations);
 INSIDE(mipi_isr_with_callback, kMipiIsr, &MipiInterrupts, kMipiInterrupts);
 INSIDE(mipi_callback, kMipiCallback, &MipiInterrupts, kMipiInterrupts);
+INSIDE(rohm64305_frame_cycle, kRohmFrame, &RohmFrames, kFrames);
 
 }  // namespace

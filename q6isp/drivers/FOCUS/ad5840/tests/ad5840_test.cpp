@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -353,6 +354,35 @@ TEST_F(AD5840, DegenerateCalibrationsGiveBoundedDrivesAndPositions) {
   EXPECT_LE(std::abs(y), 128000);
 }
 
+TEST_F(AD5840, TheStabiliserSlotsPassOnTheBussFailures) {
+  auto driver = Found<CAutoFocusAD5841>(chip41);
+  ASSERT_NE(driver, nullptr);
+  EXPECT_EQ(driver->OisSetRawActuatorValue(100, -100), 0);
+  EXPECT_EQ(driver->OisTriggerPositionRead(), 0);
+  wires.Detach(0x0F);
+  EXPECT_EQ(driver->OisSetRawActuatorValue(200, -200), 1);
+  EXPECT_EQ(driver->OisTriggerPositionRead(), 1);
+  short x = 0, y = 0;
+  driver->OisGetRawActuatorValue(&x, &y);
+  EXPECT_EQ(std::pair(x, y), (std::pair<short, short>(200, -200))) << "kept as if sent";
+  wires.Detach(0x0E);
+  sOisCalData record{};
+  driver->OisCalibrationDataGet(&record);
+  EXPECT_EQ(driver->OisCalibrationDataSet(&record), 1) << "the reset's result";
+}
+
+TEST_F(AD5840, AnAxisWithoutCouplingAddsNothingToTheAD5840sPosition) {
+  auto driver = Found<CAutoFocusAD5840>(chip40);
+  ASSERT_NE(driver, nullptr);
+  Recalibrate(*driver, [](AD5840Calibration& c) { c.emCoupling[1] = 0; });
+  chip40.HoldHall(100, 50);
+  int x = 0, y = 0;
+  (void)driver->OisGetPosition(&x, &y, true);
+  // Hall X alone: 100 counts of 41/241 µm along 7π/4, 12.030 µm each way.
+  EXPECT_NEAR(x, 3079.6, 1.0);
+  EXPECT_NEAR(y, -3079.6, 1.0);
+}
+
 TEST_F(AD5840, FramesDecodeTwelveBitSamplesAndTheLongFrameBringsTheTemperature) {
   auto driver = Found<CAutoFocusAD5840>(chip40);
   ASSERT_NE(driver, nullptr);
@@ -421,6 +451,14 @@ TEST_F(AD5840, TheActuatorTypeSetsTheArcWordAndTheSoftLandingStep) {
     EXPECT_EQ(record.maximumStep, c.step);
     EXPECT_EQ(record.softLandingLimit, 255);
   }
+  // Toward macro: the ten fields in order.
+  CAutoFocusSoftwareSlewRateConfigGet macro{};
+  driver->SoftwareSlewRateControlConfigGet(&macro, false);
+  const auto fields =
+      std::tuple(macro.softLandingLimit, macro.softLandingStepSize, macro.softLandingStepDelay,
+                 macro.slewLimit, macro.slewStepSize, macro.slewStepDelay, macro.stepControl,
+                 macro.rate, macro.maximumStep, macro.buffer);
+  EXPECT_EQ(fields, std::tuple(0, 1, 16667u, 255, 1, 1000u, 0, 1, 255, 0u));
 }
 
 TEST_F(AD5840, TravelLimitsComeFromTheHardStops) {

@@ -1,6 +1,7 @@
 // The ROHM64303 driver against the chip model on the bus double: its probe and reset, its limits
 // and logical moves, and how often its sensor read takes the long frame.
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,52 @@ TEST_F(Rohm64303, EveryThousandthTriggeredReadTakesTheLongFrame) {
   int coil = 0;
   driver->ApsGetRawSensorMeasurement(&west, &east, &coil, true);
   EXPECT_EQ(chip.longFrameReads(), 2u) << "a forced read is long";
+}
+
+TEST_F(Rohm64303, APeriodicReadRefreshesBothReadings) {
+  chip.Attach(wires);
+  auto driver = Probe();
+  // The 12-bit readings as the chip sends them: the low nibble of a pair's first byte on top.
+  const auto reading = [](const std::vector<uint8_t>& frame, size_t at) {
+    const int value = (frame[at] & 0x0F) << 8 | frame[at + 1];
+    return value >= 0x800 ? value - 0x1000 : value;
+  };
+  for (const double um : {20.0, 140.0, 75.0}) {
+    chip.HoldLens(um);
+    driver->APSTriggerPositionRead();
+    const std::vector<uint8_t> frame = chip.Frame();
+    short west = 0, east = 0;
+    int coil = 0;
+    driver->ApsGetRawSensorMeasurement(&west, &east, &coil, false);
+    EXPECT_EQ(west, reading(frame, 0)) << um;
+    EXPECT_EQ(east, reading(frame, 2)) << um;
+  }
+  EXPECT_EQ(chip.longFrameReads(), 0u);
+}
+
+TEST_F(Rohm64303, WithFocusDisabledTheFixedCodeStaysThroughParking) {
+  chip.Attach(wires);
+  auto driver = Probe();
+  (void)driver->Standby(false);
+  EXPECT_EQ(driver->FocusEnable(false, 700), 0);
+  EXPECT_EQ(chip.reg(reg::kDrive), 700);
+  EXPECT_EQ(driver->MoveToPosition(200), 0);
+  unsigned delay = 0;
+  EXPECT_EQ(driver->InfinityToStandby(&delay), 1);
+  EXPECT_EQ(delay, 33333000u);
+  EXPECT_EQ(chip.reg(reg::kDrive), 700);
+  const size_t parked = chip.writes().size();
+  EXPECT_EQ(driver->Standby(true), 0u);
+  EXPECT_EQ(chip.writes().size(), parked) << "standby only changes the power state";
+
+  (void)driver->Standby(false);
+  EXPECT_EQ(driver->FocusEnable(true, 700), 0);
+  EXPECT_EQ(driver->MoveToPosition(128), 0);
+  EXPECT_EQ(driver->InfinityToStandby(&delay), 1);
+  EXPECT_EQ(chip.reg(reg::kDrive), 1024) << "first the ramp's step to zero current";
+  EXPECT_EQ(driver->InfinityToStandby(&delay), 1);
+  EXPECT_EQ(driver->Standby(true), 0u);
+  EXPECT_EQ(chip.reg(reg::kDrive), 1024);
 }
 
 }  // namespace

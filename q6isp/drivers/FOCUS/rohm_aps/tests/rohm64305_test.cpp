@@ -300,6 +300,45 @@ TEST_F(Rohm64305, TheOpticsHoldTheirEdges) {
               before + rohm_test::kOffsetUm * 256 - 256001, 2);
 }
 
+TEST_F(Rohm64305, TheCoilFieldGainIsTheNegativeOneUpTo660AndThePositiveOneFrom1900) {
+  record.Bz_emCoupling_n_Delta = -0.5F;
+  record.Bz_emCoupling_p_Delta = 1.5F;
+  chip.Attach(wires);
+  auto driver = Ready(record);
+  // (d - 1024) x k; between the window's ends k runs linearly from kn to kp.
+  const struct {
+    float code;
+    float expected;
+  } cases[] = {{1024.0F, 0.0F},
+               {600.0F, (600 - 1024) * -0.5F},
+               {660.0F, (660 - 1024) * -0.5F},
+               {1280.0F, (1280 - 1024) * (-0.5F + 2.0F * 620 / 1240)},
+               {1900.0F, (1900 - 1024) * 1.5F},
+               {2000.0F, (2000 - 1024) * 1.5F}};
+  for (const auto& c : cases)
+    EXPECT_NEAR(driver->ApsBzCorrection(c.code), c.expected, 1e-3) << c.code;
+}
+
+TEST_F(Rohm64305, WithoutACoilReferenceTheCoilTemperatureIsZero) {
+  chip.SetTemperature(45.0);
+  chip.Attach(wires);
+  for (const bool reference : {true, false}) {
+    if (!reference) record.coilReferenceResistance = 0;
+    auto driver = Ready(record);
+    short a = 0, b = 0;
+    int coil = 0;
+    driver->ApsGetRawSensorMeasurement(&a, &b, &coil, true);
+    int resistance = 0, temperature = -1;
+    driver->ApsGetCoilTemp(&resistance, &temperature);
+    EXPECT_EQ(resistance, coil);
+    if (reference) {
+      EXPECT_NEAR(temperature / 65536.0, 45.0, 1.5);
+    } else {
+      EXPECT_EQ(temperature, 0);
+    }
+  }
+}
+
 TEST_F(Rohm64305, NoRecordedSagMeansSeventyMicrometres) {
   record.vcmSag = 0;
   chip.Attach(wires);
