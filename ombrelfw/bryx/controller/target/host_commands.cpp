@@ -566,7 +566,8 @@ void COMBRELController::CmdCreateProcess() {
   HostTracePoint(trace::kCreateProcess, program);
   Print("[%s]  CMD = %#04x [%s] : ProgramId = %d\n", NameGet(), current_.id,
         CmdStringGet(current_.id), program);
-  if (program == ECBryxCmdId_Invalid) VRN_ERROR("pCmd->programId != (0xFFFFFFFF)\n");
+  if (program == ECBryxCmdId_Invalid)
+    CLogger::Error(vrn::prefix::kError, kLogSource, __LINE__, "pCmd->programId != (0xFFFFFFFF)\n");
   const uint32_t process = program == ECBryxCmdId_Invalid
                                ? ECBryxCmdId_Invalid
                                : pProgManager_->CreateProcess(program, record);
@@ -587,7 +588,8 @@ void COMBRELController::CmdTerminateProcess() {
         CmdStringGet(current_.id), program, process);
   (void)pCallManager_->flushRequest();
   if (program == ECBryxCmdId_Invalid) {
-    VRN_ERROR("pCmd->programId != ECBryxCmdId_Invalid\n");
+    CLogger::Error(vrn::prefix::kError, kLogSource, __LINE__,
+                   "pCmd->programId != ECBryxCmdId_Invalid\n");
     Fail();
   } else if (pProgManager_->TerminateProcess(program, process) != 0) {
     Fail();

@@ -128,12 +128,12 @@ TEST_F(OmbrelImage, RefusesTheInvalidProgramIdAndNamesTheCheck) {
   create = Command(create);
   EXPECT_EQ(create.header.status, Status::kFailed);
   EXPECT_EQ(create.processId, 0xFFFF'FFFFu);
-  EXPECT_TRUE(image.host().log().Contains("pCmd->programId != (0xFFFFFFFF)\n"));
+  image.host().AwaitLog("pCmd->programId != (0xFFFFFFFF)\n");
 
   const sCBryxCmdTerminateProcess terminate{
       .header = Header(CBRYX_CMD_TERMINATE_PROCESS), .programId = 0xFFFF'FFFF, .processId = 0};
   EXPECT_EQ(Command(terminate).header.status, Status::kFailed);
-  EXPECT_TRUE(image.host().log().Contains("pCmd->programId != ECBryxCmdId_Invalid\n"));
+  image.host().AwaitLog("pCmd->programId != ECBryxCmdId_Invalid\n");
 }
 
 /// Copies of P, each broken in one way that must be refused before anything of it is written.
