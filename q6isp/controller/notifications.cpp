@@ -135,7 +135,7 @@ void CDualStreamControllerBase::Resuming() {
   configuration->Reset();
   Mark(0x5A060000);
   Sample("ConfigDrv_Reset_Done");
-  for (CPIODMA* dma : CPIODMA::instance) {
+  for (CPIODMA* dma : {CPIODMA::pInstance, CPIODMA::pInstance2}) {
     if (dma != nullptr) dma->Init(true);
   }
   Mark(0x5A060100);

@@ -16,10 +16,12 @@
 #include "q6isp/drivers/SPMI/CSpmiControllerQ7.h"
 #include "q6isp/tests/camera_pmu_jobs.h"
 #include "q6isp/tests/support/CSystemConfiguratorDouble.h"
+#include "q6isp/tests/support/heap_operations.h"
 #include "vrn/bsp/wire/host_interface.h"
 #include "vrn/bsp/wire/memory_map.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/os/environment.h"
+#include "vrn/os/heap.h"
 #include "vrn/os/os.h"
 #include "vrn/os/owned.h"
 #include "vrn/os/pools.h"
@@ -42,10 +44,11 @@ void AwaitStep(uint32_t step) {
 
 constinit CSpmiControllerQ8* controllers[kControllers] = {};
 
-/// Free kernel resources and semaphores.
+/// Free kernel resources and semaphores, and the heap bytes allocated.
 struct KernelObjects {
   size_t resources = CResourcePool::instance->Available();
   size_t semaphores = CSemaphorePool::instance->Available();
+  size_t heapBytes = heap_space_allocated();
 };
 constinit KernelObjects* beforeControllers = nullptr;
 
@@ -348,8 +351,7 @@ void QueueWrite(Bridge& smb, unsigned bytes, unsigned priority) {
   (void)smb.EnqueueWrite(kCaseDevice, kSub, sizeof(kSub), payload, bytes - 4, priority);
 }
 
-/// Sends `bytes` in writes of at most 50 bytes, one batch each, a millisecond apart: the SPMI
-/// master's request queue takes about nine posted chunks of eight bytes at once.
+/// Sends `bytes` in writes of at most 50 bytes, one batch each, a millisecond apart.
 void SendWrites(Bridge& smb, unsigned bytes, unsigned priority) {
   for (unsigned chunk = 0; bytes > 0; bytes -= chunk) {
     chunk = std::min(bytes, 50u);
@@ -449,6 +451,38 @@ void BridgeCases() {
   delete smb5;
 }
 
+/// Posted packet writes of whole LP command FIFOs: one 191-byte write through the base revision's
+/// "Smb10"; then a full FIFO's batch on each of the B0 bridges "Smb4" and "Smb5" at once, which
+/// check no readiness between their packets: twice as much as the SPMI master holds, the second
+/// sent before the first has drained.
+void PostedBatches() {
+  PmuPair pmus;
+  Bridge* smb10 = CreateBridge(10, pmus.pmu2);
+  for (size_t index = 0; index < sizeof(payload); ++index) {
+    payload[index] = static_cast<uint8_t>(3 * index + 1);
+  }
+  static constexpr uint8_t kSub[] = {0x00};
+  constexpr unsigned kFullFifo = 191;
+  const uint32_t single = smb10->Write(kCaseDevice, kSub, sizeof(kSub), payload, kFullFifo - 4,
+                                       CSMBusController::kDefaultTimeout);
+  CLogger::Print("posted %u B: %u\n", kFullFifo, single);
+  delete smb10;
+  AwaitStep(1);
+  Bridge* smb4 = CreateBridge(4, pmus.pmu1);
+  Bridge* smb5 = CreateBridge(5, pmus.pmu1);
+  // B0 packets carry at most 64 bytes of sub-address and data.
+  constexpr unsigned kPackets[] = {64, 64, 63};
+  for (Bridge* smb : {smb4, smb5}) {
+    for (const unsigned bytes : kPackets) QueueWrite(*smb, bytes, kPemberkSibPriorityLP);
+  }
+  const uint32_t first = smb4->Trigger(false, kI2CUpdateNoCheck, 0);
+  const uint32_t second = smb5->Trigger(false, kI2CUpdateNoCheck, 0);
+  CLogger::Print("burst of 2 x %u B: %u %u\n", kFullFifo, first, second);
+  os::Sleep(5);
+  delete smb5;
+  delete smb4;
+}
+
 /// Scenario 11's bias supply "VSPAD" behind the base revision's bridge "Smb10".
 void Bias() {
   PmuPair pmus;
@@ -490,6 +524,51 @@ void Bench() {
     }
     kScratch.write32(kDoneRegister * sizeof(uint32_t), done);
   }
+}
+
+/// The whole image set up as the configurator will (both controllers, both PMUs, the bridges of
+/// buses 5 and 10, the expander behind "Smb5" and the bias supply behind "Smb10"), its devices
+/// used once, then what that took and left: kernel objects and heap bytes, the heap operations of
+/// an SPMI read and a bridge read, and the task pool's list of stacks.
+void Budget() {
+  const KernelObjects controllersDone;
+  CLogger::Print("controllers took %zu heap bytes\n",
+                 controllersDone.heapBytes - beforeControllers->heapBytes);
+  PmuPair pmus;
+  const KernelObjects before;
+  Bridge* smb5 = CreateBridge(5, pmus.pmu1);
+  const KernelObjects after;
+  CLogger::Print("bridge took %zu heap bytes\n", after.heapBytes - before.heapBytes);
+  Bridge* smb10 = CreateBridge(10, pmus.pmu2);
+  CGPIODriverYiv expander("GPIODrvYiv", CRoot::Instance(), smb5);
+  CCD3710 bias("VSPAD", CRoot::Instance(), smb10);
+  const KernelObjects setUp;
+  CLogger::Print("set-up took %zu resources %zu semaphores, leaves %zu resources %zu semaphores\n",
+                 beforeControllers->resources - setUp.resources,
+                 beforeControllers->semaphores - setUp.semaphores, setUp.resources,
+                 setUp.semaphores);
+  const uint32_t initialized = expander.Initialize(false);
+  const uint32_t voltage = expander.SetVoltage(0, 1800);
+  const float outputs = expander.GetOutputs(0, false);
+  const uint32_t vpos = bias.SetVoutLevel(CCD3710::kOutputVpos, 6020);
+  const uint32_t vneg = bias.SetVoutLevel(CCD3710::kOutputVneg, -23000);
+  CLogger::Print("devices %u %u %.1f %u %u\n", initialized, voltage, static_cast<double>(outputs),
+                 vpos, vneg);
+
+  const uint8_t pmuAt[] = {0x00, 0x01}, chipAt[] = {0x00};
+  uint8_t byte = 0;
+  heap_operations::Start();
+  const uint32_t spmiRead = controllers[0]->Read(kPmuSlave, pmuAt, sizeof(pmuAt), &byte, 1, 10);
+  const size_t spmiOperations = heap_operations::Stop();
+  heap_operations::Start();
+  const uint32_t bridgeRead = smb10->Read(kBenchDevice, chipAt, sizeof(chipAt), &byte, 1,
+                                          CSMBusController::kDefaultTimeout);
+  const size_t bridgeOperations = heap_operations::Stop();
+  CLogger::Print("heap operations: SPMI read %u: %zu, bridge read %u: %zu\n", spmiRead,
+                 spmiOperations, bridgeRead, bridgeOperations);
+  CTaskPool::instance->List(&CLogger::Print, nullptr, false);
+  delete smb10;
+  delete smb5;
 }
 
 }  // namespace
@@ -537,8 +616,14 @@ void target_task() {
       case Job::kBias:
         Bias();
         break;
+      case Job::kPostedBatches:
+        PostedBatches();
+        break;
       case Job::kBench:
         Bench();
+        break;
+      case Job::kBudget:
+        Budget();
         break;
     }
   }

@@ -21,6 +21,8 @@ enum class Job : uint32_t {
   kBridgeCases,
   kBias,
   kBench,
+  kPostedBatches,
+  kBudget,
 };
 /// An interrupt line that is no SPMI bus's.
 inline constexpr int kStrayLine = 40;

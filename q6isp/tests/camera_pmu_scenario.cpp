@@ -2,12 +2,14 @@
 // show them, the request words and chunking of reads and writes, a late answer after a time-out,
 // a slave that does not acknowledge, and the slaves' interrupt lines. The request words expected
 // here are worked out from the command set by hand.
+#include <regex>
 #include <string>
 
 #include "q6isp/drivers/ADC-DAC/wire/cd3710.h"
 #include "q6isp/drivers/GPIO/wire/pemberk.h"
 #include "q6isp/drivers/SPMI/wire/spmi.h"
 #include "q6isp/tests/camera_pmu_jobs.h"
+#include "q6isp/tests/support/task_stacks.h"
 #include "rig/devices/camera/chips/cd3710_chip.h"
 #include "rig/devices/camera/gpio_expander.h"
 #include "rig/devices/camera/pmu/camera_pmu.h"
@@ -505,6 +507,27 @@ TEST_F(BridgeEdges, ErrorsWarningsPollsAndTheDebugFunctionActOnTheBridgesRegiste
                                "signalled 1\n"));
 }
 
+// A bridge posts a whole command FIFO's packets without waiting for their SPMI writes: the
+// master's request queue holds them while it carries them at its bus rate. Two FIFOs' worth at
+// once is more than it holds, and the controller's five tries without a pause cannot wait for it.
+TEST_F(BridgeEdges, AFullCommandFifoIsPostedAtOnceAndTwoOverflowTheSpmiQueue) {
+  pmu2.bus(2).Attach(0x30, chip10);
+  pmu1.bus(0).Attach(0x30, chip5);
+  Run(Job::kPostedBatches);
+  host.AwaitLog("posted 191 B: ");
+  EXPECT_THAT(log(), HasSubstr("posted 191 B: 0\n"));
+  EXPECT_THAT(log(), Not(HasSubstr("RO_QUEUE full")));
+  for (uint32_t reg = 0; reg < 187; ++reg) {
+    ASSERT_EQ(chip10[reg], static_cast<uint8_t>(3 * reg + 1)) << "register " << reg;
+  }
+  Step(1);
+  AwaitOver(Job::kPostedBatches);
+  EXPECT_THAT(log(), HasSubstr("burst of 2 x 191 B: 0 1\n"));
+  EXPECT_THAT(log(), HasSubstr("Spmi0:RequestEnqueue RO_QUEUE full!"));
+  EXPECT_THAT(log(), HasSubstr("Smb5: Trigger: SendWRITEOps error 1"));
+  EXPECT_THAT(log(), Not(HasSubstr("Smb4: Trigger: SendWRITEOps error")));
+}
+
 // Scenario 11's bias supply behind the base bridge; the codes from 4750 + 50 and -16250 - 20 mV
 // a code, by hand.
 TEST_F(BridgeEdges, TheBiasSupplyWorksBehindTheBaseBridge) {
@@ -529,6 +552,48 @@ TEST_F(BridgeEdges, TheBiasSupplyWorksBehindTheBaseBridge) {
   EXPECT_THAT(log(), HasSubstr("vpos 1 1\nvneg 1 1\n"));
   EXPECT_EQ(bias.vpos_millivolts(), 6000);
   EXPECT_EQ(bias.vneg_millivolts(), -22990);
+}
+
+// The whole image after its set-up: the kernel objects that its drivers took, by their Parts'
+// counts (SPMI controller 3 and 3, bridge 2 and 6, the PMU, expander and bias drivers none), and
+// that the pools still have some; reads that leave the heap alone; stacks that keep a quarter of
+// what their tasks asked for.
+TEST_F(BridgeEdges, TheSetUpImageHasKernelObjectsToSpareAndItsReadsAllocateNothing) {
+  rig::camera::GpioExpander expander;
+  pmu1.bus(1).Attach(0x75, expander);
+  rig::Cd3710Chip bias{board};
+  pmu2.bus(2).Attach(q6isp::wire::cd3710::kAddress, bias);
+  pmu2.bus(2).Attach(kBenchDevice, chip10);
+  Run(Job::kBudget);
+  AwaitOver(Job::kBudget);
+  const std::regex setUp(
+      "set-up took ([0-9]+) resources ([0-9]+) semaphores, leaves ([0-9]+) "
+      "resources ([0-9]+) semaphores\n");
+  std::smatch counts;
+  ASSERT_TRUE(std::regex_search(log(), counts, setUp));
+  EXPECT_EQ(std::stoul(counts[1]), 2 * 3 + 2 * 2u);
+  EXPECT_EQ(std::stoul(counts[2]), 2 * 3 + 2 * 6u);
+  EXPECT_GT(std::stoul(counts[3]), 0u);
+  EXPECT_GT(std::stoul(counts[4]), 0u);
+  RecordProperty("free_resources", counts[3].str());
+  RecordProperty("free_semaphores", counts[4].str());
+  EXPECT_THAT(log(), HasSubstr("devices 0 1 1800.0 1 1\n"));
+  EXPECT_THAT(log(), HasSubstr("heap operations: SPMI read 0: 0, bridge read 0: 0\n"));
+  struct Asked {
+    const char* name;
+    size_t bytes;
+  };
+  for (const Asked asked :
+       {Asked{"Spmi0", 2048}, {"Spmi1", 2048}, {"Smb5", 3072}, {"Smb10", 3072}}) {
+    const char* name = asked.name;
+    SCOPED_TRACE(name);
+    const std::optional<task_stacks::Task> task = task_stacks::Find(log(), name);
+    ASSERT_TRUE(task.has_value());
+    EXPECT_EQ(task->priority, 20);
+    EXPECT_EQ(task->asked, asked.bytes);
+    if (emulated()) EXPECT_TRUE(task_stacks::KeepsAQuarter(*task)) << task->used << " used";
+    RecordProperty(std::string(name) + "_used", std::to_string(task->used));
+  }
 }
 
 }  // namespace

@@ -63,8 +63,8 @@ CConfigDrv::~CConfigDrv() {
   instance = nullptr;
 }
 
-CConfigDrv* CConfigDrv::Instance(CObject* parent) {
-  if (instance == nullptr) CConfigDrvQzInit(parent != nullptr ? parent : CRoot::Instance());
+CConfigDrv* CConfigDrv::Create(CObject* parent) {
+  CConfigDrvQzInit(parent != nullptr ? parent : CRoot::Instance());
   return instance;
 }
 

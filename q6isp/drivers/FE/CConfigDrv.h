@@ -78,7 +78,9 @@ class CConfigDrv : public CDeviceDriver {
 
   /// The driver, created on first use by the generation's CConfigDrvQzInit under `parent` (the
   /// object tree's root when null).
-  static CConfigDrv* Instance(CObject* parent = nullptr);
+  static CConfigDrv* Instance(CObject* parent = nullptr) {
+    return instance != nullptr ? instance : Create(parent);
+  }
   /// For the interrupt manager: the driver in `context` serves `line`; the interrupt is handled.
   static int ISRCallbackWithSource(void* context, int line);
 
@@ -133,6 +135,8 @@ class CConfigDrv : public CDeviceDriver {
   static inline CConfigDrv* instance = nullptr;
 
  protected:
+  /// Instance's first use: the generation's driver, created under `parent` or the root.
+  static CConfigDrv* Create(CObject* parent);
   /// Calls the handlers of a source whose status bits are set.
   void Dispatch(eQeltInterruptSource source, uint32_t status) const {
     handlers_.Dispatch(source, status);

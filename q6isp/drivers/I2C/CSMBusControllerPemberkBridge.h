@@ -39,7 +39,9 @@ class CSMBusControllerPemberkBridge : public CSMBusController {
   static constexpr unsigned kTriggerEntries = 128;
   static constexpr uint32_t kDefaultTimeoutMs = 10;
   static constexpr unsigned kAttempts = 5;
-  static constexpr size_t kStackBytes = 2048;
+  /// Bytes. The task used 1,792 on arm64 through a bridge read and the expander and bias set-up,
+  /// more than three quarters of 2,048.
+  static constexpr size_t kStackBytes = 3072;
 
   /// A request, from enqueueing to retirement.
   struct sSMBRequest {

@@ -19,6 +19,8 @@ using q6isp::smb::Seconds;
 
 /// The FIFO's limit: a batch with more entries is refused.
 constexpr uint32_t kFifoLimit = smb::kFifoEntries;
+/// The stop condition after a transmit FIFO entry.
+constexpr uint32_t kStop = static_cast<uint32_t>(smb::kEntryStop.mask());
 constexpr int kReadAttempts = 5;
 constexpr int kWriteAttempts = 5;
 
@@ -30,6 +32,24 @@ TICKS TimeoutTicks(unsigned int timeout) {
 /// Byte `i` of a sub-address, 0xFF beyond its length.
 unsigned SubAddrByte(const unsigned char* subAddr, unsigned long length, unsigned long i) {
   return subAddr != nullptr && i < length ? subAddr[i] : 0xFF;
+}
+
+/// Writes `count` bytes to the transmit FIFO, the last with the stop condition when `stop`.
+void PutBytes(hal::Window fifo, const uint8_t* bytes, uint64_t count, bool stop) {
+  if (count == 0) return;
+  const uint64_t last = count - 1;
+  for (uint64_t i = 0; i < last; ++i) fifo.write32(smb::kTransmit, bytes[i]);
+  fifo.write32(smb::kTransmit, bytes[last] | (stop ? kStop : 0u));
+}
+
+/// As PutBytes for the low `count` bytes of `value`, most significant first; bytes beyond its
+/// four are zeros.
+void PutValue(hal::Window fifo, uint32_t value, uint64_t count, bool stop) {
+  if (count == 0) return;
+  for (uint64_t shift = 8 * (count - 1); shift > 0; shift -= 8) {
+    fifo.write32(smb::kTransmit, base::ShiftRight(value, shift) & 0xFF);
+  }
+  fifo.write32(smb::kTransmit, (value & 0xFF) | (stop ? kStop : 0u));
 }
 
 }  // namespace
@@ -148,38 +168,31 @@ uint32_t CSMBusController::TriggerLocked(bool checkMargin, eDeviceI2CUpdateType 
 }
 
 uint32_t CSMBusController::EncodeRead(const sSMBRequest& request) {
-  if (request.subAddrLen + QueuedEntries() + 3 > kFifoLimit) return kSMBFifoFull;
+  const uint64_t subAddrLen = request.subAddrLen;
+  if (subAddrLen + QueuedEntries() + 3 > kFifoLimit) return kSMBFifoFull;
   const uint32_t address = static_cast<uint32_t>(request.device) * 2;
   const hal::Window fifo = registerBase;
   fifo.write32(smb::kTransmit, address | 0x100);
-  for (uint64_t i = 0; i < request.subAddrLen; ++i) {
-    fifo.write32(smb::kTransmit, request.subAddr.pointer[i]);
-  }
+  PutBytes(fifo, request.subAddr.pointer, subAddrLen, false);
   fifo.write32(smb::kTransmit, address | 0x101);
   fifo.write32(smb::kTransmit, 0x600 | static_cast<uint32_t>(request.dataLen & 0xFF));
   return kSMBSuccess;
 }
 
 uint32_t CSMBusController::EncodeWrite(const sSMBRequest& request) {
-  if (request.subAddrLen + request.dataLen + QueuedEntries() + 2 > kFifoLimit) return kSMBFifoFull;
+  // Copies, so that the FIFO's writes need not read the record again.
+  const uint64_t subAddrLen = request.subAddrLen;
+  const uint64_t dataLen = request.dataLen;
+  if (subAddrLen + dataLen + QueuedEntries() + 2 > kFifoLimit) return kSMBFifoFull;
   const hal::Window fifo = registerBase;
   fifo.write32(smb::kTransmit, (static_cast<uint32_t>(request.device) * 2) | 0x100);
-  const uint64_t total = request.subAddrLen + request.dataLen;
-  uint64_t written = 0;
-  auto put = [&](uint32_t byte) {
-    ++written;
-    fifo.write32(smb::kTransmit, byte | (written == total ? 0x200u : 0u));
-  };
+  // The stop goes with the last byte of all: the sub-address's when there is no data.
   if (request.quick != 0) {
-    for (uint64_t i = 0; i < request.subAddrLen; ++i) {
-      put(base::ShiftRight(request.subAddr.value, 8 * (request.subAddrLen - 1 - i)) & 0xFF);
-    }
-    for (uint64_t i = 0; i < request.dataLen; ++i) {
-      put(base::ShiftRight(request.data.value, 8 * (request.dataLen - 1 - i)) & 0xFF);
-    }
+    PutValue(fifo, request.subAddr.value, subAddrLen, dataLen == 0);
+    PutValue(fifo, request.data.value, dataLen, true);
   } else {
-    for (uint64_t i = 0; i < request.subAddrLen; ++i) put(request.subAddr.pointer[i]);
-    for (uint64_t i = 0; i < request.dataLen; ++i) put(request.data.source[i]);
+    PutBytes(fifo, request.subAddr.pointer, subAddrLen, dataLen == 0);
+    PutBytes(fifo, request.data.source, dataLen, true);
   }
   return kSMBSuccess;
 }

@@ -1,16 +1,152 @@
-// The LPDP receiver of the Q8 ISP. Declared here for the controller's resume; built with the front
-// end, and until then `instance` stays null.
+// The LPDP receiver of the Q8 ISP: two PHY receivers powered with a count of users each, the lane
+// crossbar, five link controllers, the back-end stream blocks and the side-band paths. A channel's
+// connectivity record gives its lanes, AUX lane, link, stream, side-band indices and link rate.
+// One instance, "LPDP"; the controller's resume resets it through `instance`.
 #pragma once
 
-#include "vrn/core/CObject.h"
+#include <array>
+#include <cstdint>
 
-class CLPDPQ8 : public CObject {
+#include "q6isp/bases/CDeviceDriver.h"
+
+class CSideBandInDrvQ8;
+class CSideBandOutDrvQ8;
+struct sChannelConnectivity;
+
+/// The base of the LPDP receivers: the PHY receivers' trims.
+class CLPDP : public CDeviceDriver {
  public:
-  virtual int Reset() = 0;
-  virtual void ErrorCountClear() = 0;
+  static constexpr unsigned kReceivers = 2;
+  static constexpr uint32_t kDefaultTrim = 8;
+
+  CLPDP(const char* name, CObject* parent, hal::Window registerBase)
+      : CDeviceDriver(name, parent, registerBase) {}
+
+  /// One value serves both receivers, two are RX0's and RX1's; each must be 1-15. 0 when every
+  /// given value was taken, else 1. The trims take effect at each receiver's next power-up.
+  virtual uint32_t ReceiverTuningSet(const uint32_t* values, uint32_t count);
+
+ protected:
+  std::array<uint32_t, kReceivers> iTrim{kDefaultTrim, kDefaultTrim};
+
+ private:
+  bool TakeTrim(unsigned receiver, uint32_t value);
+};
+
+/// One entry of a list of stream selections.
+struct sStreamIDSel {
+  uint8_t slot;
+  uint8_t streamId;
+  uint8_t valid;
+};
+
+/// One {offset, value} pair relative to the receiver's base.
+struct sLPDPLaneConfig {
+  uint32_t offset;
+  uint32_t value;
+};
+
+using eCLPDPIntSrc = uint32_t;
+
+class CLPDPQ8 final : public CLPDP {
+ public:
+  static constexpr unsigned kLanes = 12;
+  static constexpr unsigned kLinks = 5;
+  static constexpr unsigned kSideBands = 5;
+  /// PowerOnOff's answer when a receiver's reset status does not come.
+  static constexpr int kPowerUpTimeout = 2;
+
+  /// Creates the ten side-band drivers, then resets.
+  CLPDPQ8(const char* name, CObject* parent, hal::Window registerBase);
+
+  uint32_t Reset() override;
+  uint32_t Standby(bool) override { return 0; }
+
+  void sendWR(uint32_t count, const sLPDPLaneConfig* pairs);
+  void StreamLinkSelect(uint32_t stream, uint32_t link);
+  void AuxLinkSelect(uint32_t aux, uint32_t link);
+  void LinkLaneConfig(const int32_t* lanes, uint32_t link);
+  void PHYLaneConfig(const int32_t* lanes, int32_t aux, uint32_t link, uint64_t rate);
+  void LinkControllerReset(uint32_t link);
+  void LinkStreamEnable(uint32_t link, uint32_t stream);
+  void LinkPortDefaultsSet(uint32_t link);
+  void BEProgramming(uint32_t stream);
+  void MainLinkProgramming(uint32_t stream);
+  void AlpmConfig(uint32_t link, bool enable);
+  void DPRX_PHY_ErrorCounterEnable(uint32_t lane);
+  void DPRX_PHY_ErrorCounterReset(uint32_t lane);
+  uint32_t DPRX_PHY_ErrorCounterRead(uint32_t lane);
+  void DPRX_PHY_PMU_REG1() {}
+  void DPRX_PHY_Tunables(const int32_t* lanes);
+  void lpdprx_lane_eq_common_settings(uint32_t lane);
+  void lpdprx_lane_eq_vm1_cva_dfe(uint32_t lane);
+  void lpdprx_lane_eq_vm2_pca_dfe(uint32_t lane);
+  void lpdprx_lane_eq_vm3_dfe(uint32_t lane);
+  void lpdprx_lane_eq_vm7_cha_dfe(uint32_t lane);
+  void lpdprx_lane_eq_vm5_pca_dfe_cva(uint32_t lane);
+  void ReadAdaptationEqualizationCoefficients(const int32_t* lanes);
+  uint32_t Init() { return 0; }
+  void InterruptEnable(eCLPDPIntSrc bits);
+  void InterruptDisable(eCLPDPIntSrc bits);
+  void FullLinkTrainingStatus() {}
+  void EqualizationWorkaround() {}
+  void GetAdaptiveEqualizationCoefficients(uint32_t* c0, uint32_t* c1, uint32_t* c2, uint32_t* c3,
+                                           uint32_t* c4, uint32_t* c5) const;
+  /// 0, or kPowerUpTimeout.
+  int PowerOnOff(bool on, int channel, uint16_t);
+  void InstallCallback() {}
+  /// PowerOnOff's result; the link is programmed only after a power-up.
+  int LinkTraining(int channel, uint16_t, int);
+  uint32_t SidebandDMAConfig(int channel, int, uint32_t type, uint32_t bytes, uint64_t address,
+                             uint32_t qChainBit, uint32_t bandwidthA, uint32_t bandwidthB);
+  void SidebandDMAEnable(int channel, uint32_t type, bool enable);
+  void SidebandDataGo(int channel, int);
+  void SidebandDataConfigure(int channel, int, uint32_t type, uint16_t streamId, bool enable);
+  void SidebandDataConfigure(int channel, bool enable, uint32_t type, const sStreamIDSel* list,
+                             int count);
+  /// The sum of the error counters of the channel's lanes.
+  uint32_t ErrorCheck(int channel);
+  void PHYExternalFilterEnable(uint32_t filter) { externalFilter = filter; }
+  void PHYCheckEqualizationBypass(int channel);
+  void PHYAdaptiveEqualization(uint16_t mode, uint32_t gainA, uint32_t gainB, uint32_t tap1,
+                               uint32_t tap2, uint32_t tap3, uint16_t vmMode, uint16_t);
+  void ResolSet(uint32_t newWidth, uint32_t newHeight);
 
   static inline CLPDPQ8* instance = nullptr;
 
- protected:
-  using CObject::CObject;
+ private:
+  struct Needs;
+  void Write(uint64_t address, uint32_t value);
+  uint32_t Read(uint64_t address);
+  void Modify(uint64_t address, uint32_t clear, uint32_t set);
+  void WriteLane(uint32_t lane, uint32_t offset, uint32_t value);
+  uint32_t ReadLane(uint32_t lane, uint32_t offset);
+  void ModifyLane(uint32_t lane, uint32_t offset, uint32_t clear, uint32_t set);
+  void WriteLink(uint32_t link, uint32_t offset, uint32_t value);
+  void WriteStream(uint32_t stream, uint32_t offset, uint32_t value);
+  /// Polls `bit` of `address` up to 1000 times, one tick apart.
+  bool Poll(uint64_t address, uint32_t bit);
+  Needs NeedsOf(const sChannelConnectivity& record) const;
+  bool PowerUpReceiver(unsigned receiver, uint32_t& lastPower);
+  void LaneEqualization(uint32_t lane);
+  void LaneEqualizationGains(uint32_t lane, uint32_t keep, uint32_t set);
+  void VmFinish(uint32_t lane, uint32_t mode);
+  uint32_t DividerFor(uint64_t rate, bool& inRange) const;
+
+  uint32_t eqMode = 1;
+  uint32_t eqGainA = 10;
+  uint32_t eqGainB = 12;
+  std::array<uint32_t, 3> dfeTap{};
+  uint32_t dfeVmMode = 7;
+  uint8_t readCoefficientsAtOff = 0;
+  uint8_t tunablesFromConnectivity = 1;
+  uint32_t externalFilter = 0;
+  uint32_t height = 1080;
+  uint32_t width = 1920;
+  uint8_t laneHoldOnRead = 1;
+  uint64_t rateOverride = 0;
+  std::array<uint32_t, kReceivers> users{};
+  std::array<std::array<uint32_t, kLanes>, 6> coefficients{};
+  std::array<CSideBandInDrvQ8*, kSideBands> sideBandIn{};
+  std::array<CSideBandOutDrvQ8*, kSideBands> sideBandOut{};
 };

@@ -93,7 +93,7 @@ struct sApsCalData {
   Le<float> tableChartDistance;          ///< Table model: chart distance, mm.
   Le<float> tableImageDistance;          ///< Table model: image distance, mm.
   Le<int32_t> tableStoredImageDistance;  ///< Table model: stored image distance, Q16 mm.
-  Le<int32_t> tableStoredPosition;       ///< Table model: stored lens position, Q8 µm.
+  Le<int32_t> tableStoredPosition;       ///< Table model: stored lens position, µm.
   Le<float> EFL_Model_Temp_COE;     ///< µm of focal length per °C ("EFL Temperature Coefficient").
   Le<float> PFL_zEstimate;          ///< `PFL zEstimate`; printed only.
   Le<float> vcmHigherPrecision;     ///< `VCM higher precision`, µm per mA.
@@ -248,11 +248,15 @@ struct sApsCalData {
   Le<int16_t> linearDownTopDAC;
   Le<float> aps_down_bottomEndStop_zPos;
   Le<float> aps_down_topEndStop_zPos;
-  Le<float> infDownPeakZPos;   ///< `InfDownPeak zPos (NVM)`.
-  Le<float> macroUpZPos;       ///< `MacroUp  zPos (NVM)`.
-  Le<float> focusOffsetMm;     ///< mm.
-  Le<float> secondTempOffset;  ///< °C.
-  std::byte unplaced[2048 - 896];
+  Le<float> infDownPeakZPos;       ///< `InfDownPeak zPos (NVM)`.
+  Le<float> macroUpZPos;           ///< `MacroUp  zPos (NVM)`.
+  Le<float> focusOffsetMm;         ///< mm.
+  Le<float> secondTempOffset;      ///< °C.
+  Le<float> focusPoint5Position;   ///< The AD5842's fifth focus point, µm
+  Le<float> focusPoint5Distance;   ///< and its object distance, mm.
+  Le<int16_t> tableEndStopRaw[2];  ///< Table model: raw W and E at the bottom stop (NVM).
+  Le<float> tableEndStopTemp;      ///< and their temperature, °C.
+  std::byte unplaced[2048 - 912];
 };
 static_assert(sizeof(sApsCalData) == 2048);
 static_assert(offsetof(sApsCalData, controller) == 168 &&
@@ -281,6 +285,7 @@ static_assert(
     offsetof(sApsCalData, useHybridZFeedback) == 798 &&
     offsetof(sApsCalData, selfCouplingInChip) == 805 && offsetof(sApsCalData, dualHeightN) == 808 &&
     offsetof(sApsCalData, velocityGain) == 820 && offsetof(sApsCalData, secondTempOffset) == 892 &&
-    offsetof(sApsCalData, unplaced) == 896);
+    offsetof(sApsCalData, focusPoint5Position) == 896 &&
+    offsetof(sApsCalData, tableEndStopRaw) == 904 && offsetof(sApsCalData, unplaced) == 912);
 
 }  // namespace q6isp

@@ -129,7 +129,8 @@ class CPowerSupply : public CDeviceDriver {
   static constexpr uint64_t kRegisterBase = 0x2'2BAE'4000;
   static constexpr int kPipeDepth = 8;
   static constexpr int kTaskPriority = 55;
-  static constexpr size_t kTaskStack = 1024;
+  /// Bytes. The task used 1,328 on arm64 turning a position on and off, more than 1,024.
+  static constexpr size_t kTaskStack = 2048;
   static constexpr char kTaskName[] = "PowerSupplyDrvTask";
   static constexpr char kPipeName[] = "PMUCmdPipe";
 

@@ -48,22 +48,10 @@ CSpmiControllerQ7::~CSpmiControllerQ7() {
 
 // Registers.
 
-void CSpmiControllerQ7::RegWrite(hal::Window block, uint32_t offset, uint32_t value) {
-  if (!mapped_) {
-    CLogger::Log("%s: %s SPMI unmapped, skip! %p %#zx %#08x\n", NameGet(), "RegWrite",
-                 AsPointer(block), size_t{offset}, value);
-    return;
-  }
-  block.write32(offset, value);
-}
-
-uint32_t CSpmiControllerQ7::RegRead(hal::Window block, uint32_t offset) {
-  if (!mapped_) {
-    CLogger::Log("%s: %s SPMI unmapped, skip! %p %#zx %#08x\n", NameGet(), "RegRead",
-                 AsPointer(block), size_t{offset}, 0u);
-    return 0;
-  }
-  return block.read32(offset);
+void CSpmiControllerQ7::LogUnmapped(const char* operation, hal::Window block, uint32_t offset,
+                                    uint32_t value) const {
+  CLogger::Log("%s: %s SPMI unmapped, skip! %p %#zx %#08x\n", NameGet(), operation,
+               AsPointer(block), size_t{offset}, value);
 }
 
 // Mapping and reset.
@@ -113,10 +101,13 @@ uint32_t CSpmiControllerQ7::Reset() {
   // Only the fault vectors stay enabled.
   constexpr uint32_t kFaultWord = kFirstFaultVector / 32;
   constexpr uint32_t kFaultBits = 0xFFFF'FFF0;
+  // As in IRQEnableVector: the words looked at cover the enables from before until after.
+  enabledWords_ |= 1u << kFaultWord;
   for (unsigned word = 0; word < kVectorWords; ++word) {
     RegWrite(block(), MasterOffset(VectorEnable(word)), word == kFaultWord ? kFaultBits : 0);
     RegWrite(block(), MasterOffset(VectorStatus(word)), 0xFFFF'FFFF);
   }
+  enabledWords_ = 1u << kFaultWord;
   RegWrite(block(), kExternalInterruptEnable, 0);
   commonEnableCount_ = 0;
   ClearExternalInterrupts();
@@ -147,11 +138,23 @@ int CSpmiControllerQ7::Suspend() {
 // Vectors.
 
 uint32_t CSpmiControllerQ7::IRQGetVector() {
-  for (unsigned word = 0; word < kVectorWords; ++word) {
-    // A word with nothing pending needs no look at its enables: the interrupt path reads half.
-    const uint32_t status = RegRead(block(), MasterOffset(VectorStatus(word)));
+  if (!mapped_) {
+    // Each read is refused and logged, and answers that nothing is pending.
+    for (unsigned word = 0; word < kVectorWords; ++word) {
+      (void)RegRead(block(), MasterOffset(VectorStatus(word)));
+    }
+    return kNoVector;
+  }
+  // Mapped, RegRead is the plain access: the interrupt path reads the words directly, and only
+  // those that can enable a vector, in order.
+  const hal::Window registers = block();
+  const uint32_t master = MasterOffset(0);
+  for (uint32_t words = enabledWords_; words != 0; words &= words - 1) {
+    const unsigned word = std::countr_zero(words);
+    // A word with nothing pending needs no look at its enables.
+    const uint32_t status = registers.read32(master + VectorStatus(word));
     if (status == 0) continue;
-    const uint32_t pending = status & RegRead(block(), MasterOffset(VectorEnable(word)));
+    const uint32_t pending = status & registers.read32(master + VectorEnable(word));
     if (pending != 0) return 32 * word + std::countr_zero(pending);
   }
   return kNoVector;
@@ -162,7 +165,13 @@ int CSpmiControllerQ7::IRQEnableVector(uint32_t vector, int enable) {
   const uint32_t offset = MasterOffset(VectorEnable(vector / 32));
   const uint32_t bit = 1u << (vector % 32);
   const uint32_t word = RegRead(block(), offset);
-  RegWrite(block(), offset, enable != 0 ? word | bit : word & ~bit);
+  const uint32_t written = enable != 0 ? word | bit : word & ~bit;
+  // The interrupt can come with the write itself: its word is looked at from before the write
+  // until after it.
+  const uint16_t wordBit = static_cast<uint16_t>(1u << (vector / 32));
+  enabledWords_ |= wordBit;
+  RegWrite(block(), offset, written);
+  if (written == 0) enabledWords_ &= ~wordBit;
   return enable;
 }
 

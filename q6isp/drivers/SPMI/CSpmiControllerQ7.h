@@ -38,11 +38,23 @@ class CSpmiControllerQ7 : public CSpmiController {
   void SetClockPause(uint8_t slave, uint32_t value) override;
   int Suspend() override;
 
-  void RegWrite(hal::Window block, uint32_t offset, uint32_t value);
-  uint32_t RegRead(hal::Window block, uint32_t offset);
+  /// One access, refused and logged until the registers are mapped; inline for the interrupt.
+  void RegWrite(hal::Window block, uint32_t offset, uint32_t value) {
+    if (!mapped_) return LogUnmapped("RegWrite", block, offset, value);
+    block.write32(offset, value);
+  }
+  uint32_t RegRead(hal::Window block, uint32_t offset) {
+    if (!mapped_) {
+      LogUnmapped("RegRead", block, offset, 0);
+      return 0;
+    }
+    return block.read32(offset);
+  }
 
  protected:
   static constexpr uint8_t kNoInstance = 0xFF;
+
+  void LogUnmapped(const char* operation, hal::Window block, uint32_t offset, uint32_t value) const;
 
   /// Steps 1-6 of mapping, with the generation's configuration word and name.
   int Map(uint64_t configuration, uint64_t registers, uint32_t first_config_word,
@@ -54,6 +66,9 @@ class CSpmiControllerQ7 : public CSpmiController {
 
   CSpmiRequest* requests_ = nullptr;
   uint8_t commonEnableCount_ = 0;
+  /// Bit k: interrupt enable word k was last written non-zero. Only this controller writes them,
+  /// so a word whose bit is clear enables nothing, and its status needs no look.
+  uint16_t enabledWords_ = 0;
   uint8_t instanceIndex_ = 0;
   uint8_t configWordIndex_ = 0;
 };

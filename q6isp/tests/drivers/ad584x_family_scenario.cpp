@@ -2,8 +2,11 @@
 // focus drive with its ringing register, its position estimate and lens temperature; the AD5842's
 // test-mode access at reset, its half-difference estimate from the 6-byte frame and the coil read
 // of register 0x1D on the thousandth call or a read.
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <tuple>
+#include <utility>
 
 #include "q6isp/tests/drivers/drv_test_board.h"
 #include "rig/devices/camera/chips/ad584x/ad584x_chip.h"
@@ -13,6 +16,9 @@ namespace {
 using namespace std::chrono_literals;
 
 uint64_t Word(int64_t value) { return static_cast<uint64_t>(value); }
+int32_t High(uint64_t v) { return static_cast<int32_t>(v >> 32); }
+int32_t Low(uint64_t v) { return static_cast<int32_t>(v & 0xFFFFFFFF); }
+uint16_t FocusWord(int32_t drive) { return static_cast<uint16_t>((drive & 0x7FF) | 0x1000); }
 
 class Ad584xFamily : public drv_test::DriverScenario {
  protected:
@@ -94,6 +100,107 @@ TEST_F(Ad584xFamily, Ad5842ReadsItsCoilOnTheThousandthDecodeOrAnyRead) {
   const uint64_t coil = Step("adcoil");
   EXPECT_EQ(static_cast<int32_t>(coil >> 32), r);
   EXPECT_EQ(static_cast<int32_t>(coil & 0xFFFFFFFF), t);
+}
+
+TEST_F(Ad584xFamily, Ad5842CutsTheMacroDistanceFromTheEndThatGravityNarrows) {
+  rig::camera::Ad584xChip chip{board, rig::camera::kAD5842, false, module};
+  chip.Attach(camera.i2c_bus(0));
+  Boot();
+  (void)Step("adchange", 0, 500);  // macro limit at 500 mm
+  (void)Step("adchange", 1, 900);
+  (void)Step("adchange", 2, 100);
+  ASSERT_EQ(Step("adprobe", 0, 2), 0x5842u);
+  (void)Step("adoiscal");
+  ASSERT_EQ(Step("adapscal"), 0u);
+  ASSERT_EQ(Step("adflim", 100, 900), 0u);
+  // f = 4 mm, v = 500 f / (500 - f), cut = trunc((900 - 1000 |f - v| / (S / 8.9) - 100) / 2 + 0.5).
+  const double f = 4.0, v = 500.0 * f / (500.0 - f);
+  const double s = module.sensitivityUmPerMa / 8.9;
+  const auto cut = static_cast<int32_t>((900.0 - 1000.0 * (v - f) / s - 100.0) * 0.5 + 0.5);
+  ASSERT_GT(cut, 0);
+  // The limits move with gravity: facing up the infinity end is cut, facing down the macro end.
+  const int32_t highest = 100 + (801 * 255 >> 8);
+  for (const auto& [g, inf, mac] :
+       {std::tuple{256, 100 + cut, highest}, std::tuple{-256, 100, 900 - cut}}) {
+    (void)Step("adgrav", Word(g));
+    for (const auto& [p, code] : {std::pair{0, inf}, std::pair{255, mac}}) {
+      (void)Step("adlogic", p);
+      board.RunFor(1ms);
+      EXPECT_EQ(chip.reg(0x06), FocusWord(2 * code - 1024)) << "g " << g << ", logical " << p;
+    }
+  }
+}
+
+TEST_F(Ad584xFamily, Ad5842RingingWordFollowsTheActuatorTypeAndSwitchesWhole) {
+  rig::camera::Ad584xChip chip{board, rig::camera::kAD5842, false, module};
+  chip.Attach(camera.i2c_bus(0));
+  Boot();
+  (void)Step("adchange", 4, 2 << 5);
+  ASSERT_EQ(Step("adprobe", 0, 2), 0x5842u);
+  (void)Step("adoiscal");
+  board.RunFor(1ms);
+  EXPECT_EQ(chip.reg(0x0F), 900u) << "type 2's word, written by the calibration's reset";
+  EXPECT_EQ(Step("adarc", 0), 0u);
+  board.RunFor(1ms);
+  EXPECT_EQ(chip.reg(0x0F), 0u);
+  EXPECT_EQ(Step("adarc", 1), 0u);
+  board.RunFor(1ms);
+  EXPECT_EQ(chip.reg(0x0F), 900u);
+  // Its focus writes carry no ringing update, however large the step.
+  EXPECT_EQ(Step("addrive", Word(600)), 0u);
+  board.RunFor(1ms);
+  EXPECT_EQ(chip.reg(0x06), FocusWord(600));
+  EXPECT_EQ(chip.reg(0x0F), 900u);
+  (void)Step("adchange", 4, 1 << 5);
+  (void)Step("adoiscal");
+  board.RunFor(1ms);
+  EXPECT_EQ(chip.reg(0x0F), 884u);
+  (void)Step("adchange", 4, 5 << 5);
+  (void)Step("adoiscal");
+  board.RunFor(1ms);
+  EXPECT_EQ(chip.reg(0x0F), 0u) << "an unknown type leaves the ringing control off";
+}
+
+TEST_F(Ad584xFamily, Ad5842DrivesTheStabiliserThroughItsCoilDirectionsAndReadsItBack) {
+  rig::camera::Ad584xChip chip{board, rig::camera::kAD5842, false, module};
+  chip.Attach(camera.i2c_bus(0));
+  Boot();
+  (void)Step("adchange", 3, 1 << 3);  // the new calculation
+  ASSERT_EQ(Step("adprobe", 0, 2), 0x5842u);
+  (void)Step("adoiscal");
+  ASSERT_EQ(Step("adapscal"), 0u);
+  const uint64_t drives = Step("adois", Word(12800), Word(-7680));
+  board.RunFor(1ms);
+  // B^-1 x (50, -30) µm with the module's B.
+  const auto& b = module.positionPerDrive;
+  const double det = b[0][0] * b[1][1] - b[0][1] * b[1][0];
+  EXPECT_NEAR(High(drives), std::trunc((b[1][1] * 50 - b[0][1] * -30) / det), 1.0);
+  EXPECT_NEAR(Low(drives), std::trunc((-b[1][0] * 50 + b[0][0] * -30) / det), 1.0);
+  EXPECT_EQ(chip.stabiliserDrive(), (std::array<int16_t, 2>{static_cast<int16_t>(High(drives)),
+                                                            static_cast<int16_t>(Low(drives))}));
+  const uint64_t position = Step("adoisrd");
+  const std::array<double, 2> truth = chip.stabiliserUm();
+  EXPECT_NEAR(High(position) / 256.0, truth[0], 1.0);
+  EXPECT_NEAR(Low(position) / 256.0, truth[1], 1.0);
+}
+
+TEST_F(Ad584xFamily, Ad5842TakesItsFocusOffsetFromTheStoredImageDistanceOnBuild30) {
+  rig::camera::Ad584xChip chip{board, rig::camera::kAD5842, false, module};
+  chip.Attach(camera.i2c_bus(0));
+  Boot();
+  constexpr int64_t kImage = 275251;  // 4.2 mm, Q16
+  constexpr int64_t kPosition = 100;  // µm
+  (void)Step("adchange", 10, 0x30);
+  (void)Step("adchange", 12, kImage);
+  (void)Step("adchange", 13, kPosition);
+  for (const uint64_t option : {0u, 1u << 6}) {  // the table model, then the delta model
+    (void)Step("adchange", 11, option);
+    ASSERT_EQ(Step("adprobe", 0, 2), 0x5842u);
+    ASSERT_EQ(Step("adapscal"), 0u);
+    // Offset = Di x 1000 / 256 - z x 256 (Q8 µm); image distance of z = 0: trunc(offset x 0.256).
+    const int64_t offset = kImage * 1000 / 256 - kPosition * 256;
+    EXPECT_EQ(static_cast<int32_t>(Step("adoptic", 0)), static_cast<int32_t>(offset * 256 * 0.001));
+  }
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 // probe at the alternate address, the calibrated control register and start, the focus position
 // estimate against the module's lens, the lens temperature and thermal status, open-loop focus
 // moves in both orientations, the focus notches, and the stabiliser's drive and position.
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <vector>
 
 #include "q6isp/tests/drivers/drv_test_board.h"
 #include "rig/devices/camera/chips/ad584x/ad584x_chip.h"
@@ -120,6 +123,48 @@ TEST_F(Ad5844, DrivesTheStabiliserOpenLoopAndReadsItBack) {
   const std::array<double, 2> truth = chip.stabiliserUm();
   EXPECT_NEAR(High(position) / 256.0, truth[0], 1.0);
   EXPECT_NEAR(Low(position) / 256.0, truth[1], 1.0);
+}
+
+TEST_F(Ad5844, AFrameCycleTakesAFrameReadAFastFrameAndOneOrTwoFocusWritesOnTheBus) {
+  Calibrated();
+  (void)Step("adcycle", 2);  // both targets and both ringing modes sent once
+  const auto& log = camera.i2c(0).log();
+  const auto durations = [&](size_t from) {
+    std::vector<int64_t> us;
+    for (size_t i = from; i < log.size(); ++i) {
+      us.push_back(
+          std::chrono::duration_cast<std::chrono::microseconds>(log[i].ended - log[i].started)
+              .count());
+    }
+    return us;
+  };
+  // At 1 MHz, a start, nine clocks a byte with the address, a stop: the 3-byte fast frame and a
+  // 2-byte register write 38 µs each; the 14-byte frame read 1 + 15 x 9 + 1 = 137 µs of clocks,
+  // with the time the driver takes to fill the FIFO behind its address on top. The staged writes
+  // end after the step: the bus is let run before each count.
+  const auto cycle = [&](uint64_t frames, uint64_t alternate) {
+    board.RunFor(1ms);
+    const size_t from = log.size();
+    EXPECT_EQ(Step("adcycle", frames, alternate), 0u);
+    board.RunFor(1ms);
+    return durations(from);
+  };
+  const auto expectFrames = [](const std::vector<int64_t>& us, size_t frames, size_t writes) {
+    ASSERT_EQ(us.size(), frames * (2 + writes));
+    for (size_t f = 0; f < frames; ++f) {
+      const int64_t* t = &us[f * (2 + writes)];
+      EXPECT_GE(t[0], 137) << "frame read";
+      EXPECT_LE(t[0], 160) << "frame read";
+      for (size_t w = 1; w < 2 + writes; ++w) EXPECT_EQ(t[w], 38) << f << " " << w;
+    }
+    std::printf("frame cycle on the bus (µs):");
+    for (const int64_t d : us) std::printf(" %lld", static_cast<long long>(d));
+    std::printf("\n");
+  };
+  expectFrames(cycle(1, 0), 1, 1);
+  // A focus step that changes the ringing mode adds the ringing word to the batch: 76 µs.
+  (void)cycle(1, 1);
+  expectFrames(cycle(3, 1), 3, 2);
 }
 
 TEST_F(Ad5844, ScalesBothStabiliserDrivesToTheDriveSumLimit) {

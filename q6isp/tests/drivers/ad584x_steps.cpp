@@ -3,84 +3,26 @@
 // temperature reads, focus and stabiliser moves. One driver at a time.
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "q6isp/common/misc/CSystemConfigurator.h"
+#include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/FOCUS/ad584x/CAutoFocusAD5844.h"
 #include "q6isp/drivers/I2C/CSMBusController.h"
-#include "q6isp/drivers/NVMParser/ois_aps_calibration.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
-#include "rig/devices/camera/chips/ad584x/synthetic_module.h"
+#include "q6isp/tests/drivers/ad584x_calibration.h"
 #include "rtxc/rtxc.h"
+#include "rtxc/tables.h"
+#include "vrn/rtxc/rtxc_port.h"
 
 namespace {
 
 CAutoFocusAD5844* driver = nullptr;
-constexpr rig::camera::Ad584xModule kModule{};
+
+drv_test::RecordChanges changes;
 
 int64_t Signed(uint64_t v) { return static_cast<int64_t>(v); }
 uint64_t Pack(int32_t hi, int32_t lo) {
   return uint64_t{static_cast<uint32_t>(hi)} << 32 | static_cast<uint32_t>(lo);
-}
-
-/// The focus record of the rig module (a wide module, id 0x17).
-q6isp::sApsCalData FocusCalibration() {
-  q6isp::sApsCalData c{};
-  c.cameraModule = 0x17;
-  c.vcmSensitivity = static_cast<float>(kModule.sensitivityUmPerMa);
-  c.vcmHigherPrecision = static_cast<float>(kModule.sensitivityUmPerMa);
-  c.vcmSensitivityMaPerUm = static_cast<float>(1.0 / kModule.sensitivityUmPerMa);
-  c.APS_Delta_C0 = static_cast<float>(kModule.sensorQuadratic[0]);
-  c.APS_Delta_C1 = static_cast<float>(kModule.sensorQuadratic[1]);
-  c.APS_Delta_C2 = static_cast<float>(kModule.sensorQuadratic[2]);
-  c.APS_Lin_C0 = c.APS_Delta_C0;
-  c.APS_Lin_C1 = c.APS_Delta_C1;
-  c.ApsInitialTemp_Delta = 25.0f;
-  c.Bz_emCoupling_n_Delta = static_cast<float>(kModule.selfCouplingNegative);
-  c.Bz_emCoupling_p_Delta = static_cast<float>(kModule.selfCouplingPositive);
-  c.pAps_B_zPos = static_cast<float>(kModule.neutralUm);
-  c.vcmSag = static_cast<float>(2.0 * kModule.halfSagUm);
-  // Current of position: (z - neutral) / sensitivity.
-  c.aps_vcm_c0_mAum = static_cast<float>(-kModule.neutralUm / kModule.sensitivityUmPerMa);
-  c.aps_vcm_c1_mAum = static_cast<float>(1.0 / kModule.sensitivityUmPerMa);
-  c.linear_Bottom_Delta_DAC = -1023;
-  c.linear_Top_Delta_DAC = 1023;
-  c.afResFrequency = 100.0f;
-  c.EFL = 0x40000;
-  c.slopeClampLow = 0.8f;
-  c.slopeClampHigh = 1.2f;
-  // The AD5842's coil reference: 18000 (the coil value's unit / 256) at 25 °C.
-  c.coilReferenceResistance = 18000;
-  c.coilReferenceTemp = 25;
-  return c;
-}
-
-/// The stabiliser record: each column of the module's matrices as a direction and a scale.
-q6isp::sOisCalData StabiliserCalibration() {
-  ad584x::sAD584xOisCalData c{};
-  const auto& hp = kModule.hallPerPosition;
-  const double det = hp[0][0] * hp[1][1] - hp[0][1] * hp[1][0];
-  const double h[2][2] = {{256 * hp[1][1] / det, -256 * hp[0][1] / det},
-                          {-256 * hp[1][0] / det, 256 * hp[0][0] / det}};
-  const auto& bp = kModule.positionPerDrive;
-  for (int axis = 0; axis < 2; ++axis) {
-    c.radiansFromXtoH[axis] = static_cast<float>(std::atan2(h[1][axis], h[0][axis]));
-    c.hToMicrons[axis] =
-        static_cast<int32_t>(std::lround(256 * std::hypot(h[0][axis], h[1][axis])));
-    const double bx = 256 * bp[0][axis], by = 256 * bp[1][axis];
-    c.radiansFromXtoB[axis] = static_cast<float>(std::atan2(by, bx));
-    c.micronsToB[axis] = static_cast<int16_t>(std::lround(65536 / std::hypot(bx, by)));
-    c.emCoupling[axis] = static_cast<int32_t>(std::lround(kModule.emCoupling[axis] * 65536));
-    c.neutralHallPosition[axis] =
-        static_cast<int32_t>(std::lround(kModule.neutralHall[axis] * 256));
-    c.signHx[axis] = 1;
-    c.hardStop[2 * axis] = 100 * 256;
-    c.hardStop[2 * axis + 1] = -100 * 256;
-  }
-  c.calFudgeFactor = 1.0f;
-  q6isp::sOisCalData record;
-  std::memcpy(&record, &c, sizeof record);
-  return record;
 }
 
 /// a: bus index; b: 1 for the AD5843. IDGet of the driver found, 0 for none.
@@ -124,13 +66,13 @@ uint64_t LimitedStep(uint64_t bus, uint64_t limit, uint64_t) {
 }
 
 uint64_t OisCalStep(uint64_t, uint64_t, uint64_t) {
-  const q6isp::sOisCalData record = StabiliserCalibration();
+  const q6isp::sOisCalData record = drv_test::StabiliserCalibration(changes);
   driver->OisCalibrationDataSet(&record);
   return driver->FrameAddressGet();
 }
 
 uint64_t ApsCalStep(uint64_t, uint64_t, uint64_t) {
-  const q6isp::sApsCalData record = FocusCalibration();
+  const q6isp::sApsCalData record = drv_test::FocusCalibration(changes);
   driver->APSCalibrationDataSet(&record);
   driver->TemperatureSet(25.0f);
   return 0;
@@ -220,13 +162,188 @@ uint64_t NotchStep(uint64_t, uint64_t, uint64_t) {
   return driver->Reset();
 }
 
+/// a: which change (0 macro distance in mm, 1 mcupPeak, 2 infdPeak, 3 stabiliser flags, 4 focus
+/// actuator id, 5 module id, 6 resonance in Hz, 7 higher precision × 1000, 8 micronsToB, 9 all
+/// back, 10 module build, 11 calibration option, 12 stored image distance, 13 stored position, 14
+/// parallel coils), with micronsToB 1 standing for 0,
+/// b: its value (signed where it can be).
+uint64_t ChangeStep(uint64_t which, uint64_t value, uint64_t) {
+  const auto v = Signed(value);
+  switch (which) {
+    case 0:
+      changes.macroLimitDistance = static_cast<float>(v);
+      break;
+    case 1:
+      changes.mcupPeak = static_cast<uint16_t>(v);
+      break;
+    case 2:
+      changes.infdPeak = static_cast<uint16_t>(v);
+      break;
+    case 3:
+      changes.oisFlags = static_cast<uint8_t>(v);
+      break;
+    case 4:
+      changes.focusActuatorId = static_cast<uint8_t>(v);
+      break;
+    case 5:
+      changes.cameraModule = static_cast<uint8_t>(v);
+      break;
+    case 6:
+      changes.afResFrequency = static_cast<float>(v);
+      break;
+    case 7:
+      changes.vcmHigherPrecision = static_cast<float>(v) / 1000.0f;
+      changes.precisionGiven = true;
+      break;
+    case 8:
+      changes.micronsToB = static_cast<int16_t>(v);
+      break;
+    case 10:
+      changes.cameraBuild = static_cast<uint8_t>(v);
+      break;
+    case 11:
+      changes.apsOption = static_cast<uint8_t>(v);
+      break;
+    case 12:
+      changes.storedImageDistance = static_cast<int32_t>(v);
+      break;
+    case 13:
+      changes.storedPosition = static_cast<int32_t>(v);
+      break;
+    case 14:
+      changes.parallelCoils = v != 0;
+      break;
+    default:
+      changes = {};
+  }
+  return 0;
+}
+
+/// a, b: the plain focus limits.
+uint64_t FocusLimitsStep(uint64_t inf, uint64_t mac, uint64_t) {
+  driver->FocusLimitsSet(static_cast<unsigned short>(inf), static_cast<unsigned short>(mac));
+  return 0;
+}
+
+/// a: the logical position 0..255.
+uint64_t LogicalStep(uint64_t p, uint64_t, uint64_t) {
+  return static_cast<uint32_t>(driver->MoveToPosition(static_cast<unsigned short>(p)));
+}
+
+/// Active, then the ringing control a: on (1) or off (0).
+uint64_t RingingStep(uint64_t on, uint64_t, uint64_t) {
+  (void)driver->Standby(false);
+  return static_cast<uint32_t>(driver->ARCOnOff(on != 0));
+}
+
+/// a: lens position (Q8 µm): its image distance (Q16 mm).
+uint64_t OpticalStep(uint64_t z, uint64_t, uint64_t) {
+  return static_cast<uint32_t>(driver->APSGetOpticalFocusPosition(static_cast<int>(Signed(z))));
+}
+
+/// a, b: a raw bottom-stop reading at 25 °C with no drive, kept as the system's offset too.
+uint64_t RawOffsetStep(uint64_t a, uint64_t b, uint64_t) {
+  driver->SetRecalibratedApsRawOffsetValue(static_cast<short>(Signed(a)),
+                                           static_cast<short>(Signed(b)), 25.0f, 0, 0, 0, true);
+  return 0;
+}
+
+uint64_t InfoStep(uint64_t, uint64_t, uint64_t) { return static_cast<uint32_t>(driver->Info()); }
+
+/// The dump on this task's stack: how deep this step's frame lies and the deepest the dump goes,
+/// in bytes from the stack's top (0, 0 where the kernel keeps no painted stack for the task).
+uint64_t InfoStackStep(uint64_t, uint64_t, uint64_t) {
+  const auto* task = static_cast<const rtxc::Task*>(rtxc_task_tcb(KS_inqtask()));
+  if (task->stack == nullptr || task->stack_size == 0) return 0;
+  // Paint what lies below this frame again, so that the mark is the dump's alone.
+  volatile std::byte here{};
+  const auto* frame = const_cast<const std::byte*>(&here);
+  constexpr size_t kMargin = 256;
+  for (std::byte* p = task->stack; p + sizeof rtxc::kStackFill <= frame - kMargin;
+       p += sizeof rtxc::kStackFill) {
+    std::memcpy(p, &rtxc::kStackFill, sizeof rtxc::kStackFill);
+  }
+  const auto depth = static_cast<int32_t>(task->stack + task->stack_size - frame);
+  (void)driver->Info();
+  return Pack(depth, static_cast<int32_t>(rtxc_task_stack_watermark(KS_inqtask())));
+}
+
+/// One stabilisation frame of a camera: the measurement frame read and both positions from it,
+/// the stabiliser moved and the focus moved, the targets alternating frame by frame so that every
+/// move sends. `alternateRinging` alternates the focus step between 40 µm and 0.5 µm, changing the
+/// ringing mode with every step; otherwise the focus steps by 40 µm each frame.
+uint32_t FrameCycle(CAutoFocusAD5844& d, unsigned frame, bool alternateRinging) {
+  d.OisTriggerPositionRead();
+  if (KS_waitt(d.AsyncSemaphoreGet(), 100) != RC_GOOD) return 1;
+  int x = 0, y = 0, z = 0, lx = 0, ly = 0, out = 0;
+  (void)d.OisGetPosition(&x, &y, false);
+  d.APSDeltaGetPosition(&z, x, y, 0.0f, false, false);
+  const bool odd = (frame & 1) != 0;
+  (void)d.OisMoveToPosition(odd ? 12800 : -7680, odd ? -7680 : 12800, &lx, &ly);
+  // 80 and 120 µm, or each followed by a step of 0.5 µm (a few counts).
+  static constexpr int kAlternating[] = {20480, 20608, 30720, 30848};
+  const int focus = alternateRinging ? kAlternating[frame % 4] : (odd ? 20480 : 30720);
+  d.APSMoveToPositionOL(focus, &out);
+  return 0;
+}
+
+/// Frames so far, so that the targets keep alternating from one step to the next.
+unsigned framesRun = 0;
+
+/// a: frames, b: 1 to change the ringing mode with each focus step. Failed frame reads.
+uint64_t CycleStep(uint64_t frames, uint64_t alternate, uint64_t) {
+  uint64_t failed = 0;
+  for (uint64_t i = 0; i < frames; ++i) failed += FrameCycle(*driver, framesRun++, alternate != 0);
+  return failed;
+}
+
+/// Six cameras: an AD5844 at each strap of buses 0, 2 and 3, calibrated.
+CAutoFocusAD5844* six[6] = {};
+
+uint64_t SixStep(uint64_t, uint64_t, uint64_t) {
+  const q6isp::sOisCalData ois = drv_test::StabiliserCalibration(changes);
+  const q6isp::sApsCalData aps = drv_test::FocusCalibration(changes);
+  const uint32_t buses[] = {0, 2, 3};
+  for (size_t i = 0; i < 6; ++i) {
+    delete six[i];
+    CSMBusController* bus = CSystemConfigurator::instance->SMBInstanceGet(buses[i / 2]);
+    const bool alternate = (i & 1) != 0;
+    six[i] = new CAutoFocusAD5844("AFDrv", nullptr, bus, alternate ? 0x1C : 0x3C, alternate);
+    six[i]->OisCalibrationDataSet(&ois);
+    six[i]->APSCalibrationDataSet(&aps);
+    six[i]->TemperatureSet(25.0f);
+  }
+  return 0;
+}
+
+/// a: frames, b: frames a second. Each frame all six cameras' cycles, then a wait for the next
+/// frame's start. Failed frame reads.
+uint64_t RunStep(uint64_t frames, uint64_t rate, uint64_t) {
+  const uint64_t start = IspTimeCodeGet();
+  const uint64_t perFrame = IspTimestampFrequency() / (rate == 0 ? 1 : rate);
+  uint64_t failed = 0;
+  for (unsigned i = 0; i < frames; ++i) {
+    for (CAutoFocusAD5844* camera : six) failed += FrameCycle(*camera, i, false);
+    const uint64_t next = start + (i + 1) * perFrame, now = IspTimeCodeGet();
+    if (next > now) {
+      const auto ms = static_cast<uint32_t>((next - now) * 1000 / IspTimestampFrequency());
+      if (ms != 0) KS_delay(0, rtxc_timer_convert_ms_to_ticks(ms));
+    }
+  }
+  return failed;
+}
+
 constexpr DrvStep kRows[] = {
-    {"adprobe", &ProbeStep},   {"addummy", &DummyStep},      {"adoiscal", &OisCalStep},
-    {"adapscal", &ApsCalStep}, {"adstart", &StartStep},      {"adpos", &PositionStep},
-    {"addrive", &DriveStep},   {"adtemp", &TemperatureStep}, {"adtsd", &ThermalStep},
-    {"adgrav", &GravityStep},  {"adol", &OpenLoopStep},      {"adois", &OisMoveStep},
-    {"adoisrd", &OisReadStep}, {"adnotch", &NotchStep},      {"addecode", &DecodeStep},
-    {"adcoil", &CoilStep},     {"adlimit", &LimitedStep},
+    {"adcycle", &CycleStep},      {"adsix", &SixStep},          {"adrun", &RunStep},
+    {"adchange", &ChangeStep},    {"adflim", &FocusLimitsStep}, {"adlogic", &LogicalStep},
+    {"adarc", &RingingStep},      {"adinfo", &InfoStep},        {"adrawoff", &RawOffsetStep},
+    {"adoptic", &OpticalStep},    {"adinfost", &InfoStackStep}, {"adprobe", &ProbeStep},
+    {"addummy", &DummyStep},      {"adoiscal", &OisCalStep},    {"adapscal", &ApsCalStep},
+    {"adstart", &StartStep},      {"adpos", &PositionStep},     {"addrive", &DriveStep},
+    {"adtemp", &TemperatureStep}, {"adtsd", &ThermalStep},      {"adgrav", &GravityStep},
+    {"adol", &OpenLoopStep},      {"adois", &OisMoveStep},      {"adoisrd", &OisReadStep},
+    {"adnotch", &NotchStep},      {"addecode", &DecodeStep},    {"adcoil", &CoilStep},
+    {"adlimit", &LimitedStep},
 };
 
 }  // namespace

@@ -21,9 +21,11 @@ namespace rig::camera {
 
 class SpmiMaster : public Storage {
  public:
-  /// Words that the request queue holds. Synthetic. It reports full while a longest request (a
-  /// 16-byte extended write) would not fit.
-  static constexpr size_t kRequestQueueWords = 32;
+  /// Words that the request queue holds. Synthetic: room for the most that a bridge posts at
+  /// once, a full 192-byte LP command FIFO, which in its densest packing (five-byte write packets,
+  /// each an extended write of a request word and two data words, and a closing read) takes 115
+  /// words. It reports full while a longest request (a 16-byte extended write) would not fit.
+  static constexpr size_t kRequestQueueWords = 128;
 
   SpmiMaster(Board& board, std::string name, uint64_t base);
 

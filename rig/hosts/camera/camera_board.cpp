@@ -5,6 +5,7 @@
 #include "q6isp/drivers/FE/wire/interrupt_lines.h"
 #include "q6isp/drivers/GPIO/wire/gpio.h"
 #include "q6isp/drivers/I2C/wire/i2c_master.h"
+#include "q6isp/drivers/MIPI/wire/csi2_q8.h"
 #include "q6isp/drivers/SPMI/wire/spmi.h"
 #include "vrn/bsp/wire/host_interface.h"
 #include "vrn/bsp/wire/memory_map.h"
@@ -55,6 +56,8 @@ CameraBoard::CameraBoard(Board& board, std::string image, VrnHost::Settings sett
       banks_(board),
       spmi_configuration_(isp::spmi::config::kSize),
       pins_(board.bus(), processor_.host_interface()),
+      mipi_(board),
+      lpdp_(board),
       power_(board),
       back_channel_(host_) {
   board.bus().AddRam("host memory", kSharedBase, kHostMemorySize);
@@ -129,6 +132,7 @@ void CameraBoard::ConnectIspLines() {
   for (unsigned row = 0; row < isp::kIspLineCount; ++row) {
     processor_.interrupts().Connect(isp::kFirstIspLine + row, configuration().line(row));
   }
+  processor_.interrupts().Connect(q6isp::wire::csi2_q8::kLine, mipi_.line());
 }
 
 void CameraBoard::OfferSpmiAddresses() {

@@ -17,6 +17,8 @@
 #include "rig/devices/camera/i2c_master.h"
 #include "rig/devices/camera/isp_banks.h"
 #include "rig/devices/camera/isp_pins.h"
+#include "rig/devices/camera/lpdp_receiver.h"
+#include "rig/devices/camera/mipi_receivers.h"
 #include "rig/devices/camera/processor.h"
 #include "rig/devices/camera/spmi_master.h"
 #include "rig/hosts/camera/back_channel_host.h"
@@ -73,6 +75,8 @@ class CameraBoard {
   I2cBus& i2c_bus(unsigned bus) { return i2c_buses_.at(bus); }
   camera::SpmiMaster& spmi(unsigned bus) { return *spmi_masters_.at(bus); }
   camera::IspPins& pins() { return pins_; }
+  camera::MipiReceivers& mipi() { return mipi_; }
+  camera::LpdpReceiver& lpdp() { return lpdp_; }
   camera::GpioExpander& expander() { return expander_; }
   camera::CameraPower& power() { return power_; }
   const Rails& rails() const { return rails_; }
@@ -99,6 +103,8 @@ class CameraBoard {
   std::array<std::unique_ptr<camera::SpmiMaster>, kSpmiBuses> spmi_masters_;
   uint32_t spmi_addresses_ = 0;
   camera::IspPins pins_;
+  camera::MipiReceivers mipi_;
+  camera::LpdpReceiver lpdp_;
   camera::GpioExpander expander_;
   camera::CameraPower power_;
   Rails rails_{};

@@ -50,6 +50,12 @@ struct AD584xChipRow {
   std::span<const uint8_t> wideModules, teleModules;  ///< The per-module constant sets.
   const closed_loop::EndStopRules* endStops;
   bool loopGainFromRecord;  ///< The calibration's loop-gain value is taken.
+  /// A calibrated current-of-position cubic also sets the neutral position.
+  bool neutralFromCurrentCubic;
+  /// A stop drive of 0 clears use-stop-drives in the calibration.
+  bool stopDriveZeroClearsFlag;
+  /// The calibration option bit that, clear, takes the bottom-stop reading with its drive.
+  uint8_t stopDriveOptionBit;
 };
 
 class CAutoFocusAD5844 : public COisDevice {
@@ -205,7 +211,9 @@ class CAutoFocusAD5844 : public COisDevice {
   // Not virtual.
   [[nodiscard]] uint32_t InitInnerLoop();
   void OisCalibrationInnerLoopDataSet();
-  [[nodiscard]] uint32_t NotchParamWrite(uint16_t first, const ad584x::NotchRegisters& notch);
+  /// The stabiliser position (µm) at the neutral Hall reading, through H.
+  void CalculateOisNeutralPosition();
+  [[nodiscard]] uint32_t NotchParamWrite(uint16_t first, const ad584x::AD5844NotchConfig& notch);
   [[nodiscard]] uint32_t OisDacWrite(int16_t codeX, int16_t codeY, bool force);
   [[nodiscard]] int ApsDACWrite(int16_t drive, bool force);
   [[nodiscard]] float ApsDeltaGetOisPositionInterOffset(float x, float y, bool write);
@@ -214,9 +222,9 @@ class CAutoFocusAD5844 : public COisDevice {
   [[nodiscard]] uint16_t checkBzClampLimits(uint16_t code, float g) const;
   [[nodiscard]] uint16_t UpdateARCControl(int16_t last, int16_t next, uint16_t value);
   void ApsGetNeutralPosition();
-  void updateAFDACLimits();
+  virtual void updateAFDACLimits();
   void ApsCalculateSearchRange();
-  void ApsCalculateLinearRange();
+  virtual void ApsCalculateLinearRange();
 
  protected:
   CAutoFocusAD5844(const char* name, CObject* parent, CSMBusController* bus,
@@ -239,12 +247,29 @@ class CAutoFocusAD5844 : public COisDevice {
   void WriteDisabledFocus();
   [[nodiscard]] uint32_t ApplyBiasFlags(uint32_t result);
   void RunModelReading(int16_t a, float temperature, bool withStopDrive);
-  void BottomStopFaces();
+  virtual void BottomStopFaces();
+  /// Ranges a chip derives once its model is complete (the AD5843's drives, search and linear
+  /// range); none on the AD5844, whose limits derive them.
+  virtual void CalibrationRanges() {}
+  /// The DAC search limits from the macro distance's cut (focal length in mm).
+  void DacLimitsFromMacroCut(float focalMm, bool macroLimited);
+  /// The stabiliser drives as the 3-byte fast frame, every time, with the current trackers.
+  int FastFrameDrive(short x, short y);
+  void TrackCurrents();
   void InnerLoopFromCalibration();
   /// Writes a focus drive (signed counts) the way the chip takes it.
   virtual void FocusDrive(int16_t drive);
   [[nodiscard]] uint16_t GravityLimited(uint16_t code) const;
+  /// The gravity limits for orientation g, and the focus moved into them when asked; false when
+  /// nothing changed.
+  bool GravityLimits(float g, bool write);
+  /// The stop position (µm) that a measured bottom-stop position is compared with: the stop
+  /// reading's linear position (the top's when asked), or the faces' for the gravity.
+  [[nodiscard]] float BottomStopReference(bool top) const;
+  void SetBottomStopOffset(float z, float reference);
   [[nodiscard]] bool WideModule() const;
+  /// The bottom-stop reading is taken with the recorded stop drive.
+  [[nodiscard]] bool StopReadingWithDrive() const;
   [[nodiscard]] bool TeleModule() const;
   [[nodiscard]] const q6isp::sApsOisInteraction* ModuleInteraction() const;
   [[nodiscard]] ad584x::FocusMoveModel MoveModel() const;
@@ -258,6 +283,23 @@ class CAutoFocusAD5844 : public COisDevice {
   /// The position once the gain model (when one is on) has moved H and B with it.
   virtual ad584x::StabiliserPosition GainModelPosition(ad584x::StabiliserPosition first, float px,
                                                        float py);
+  // The dump, group by group.
+  /// One dump line, a kernel tick after the last so that the log ring is not flooded.
+  template <typename... Arguments>
+  int Line(const char* format, Arguments... arguments) const {
+    InfoTick();
+    return InfoPrint(format, arguments...);
+  }
+  static void InfoTick();
+  int InfoFocusLimits() const;
+  int InfoOisCalibration() const;
+  int InfoOisInnerLoop() const;
+  int InfoApsCalibration() const;
+  int InfoDeltaCalibration() const;
+  int InfoOisInteraction(const char* header, const q6isp::sApsOisInteraction& set) const;
+  int InfoAfInteraction() const;
+  int InfoDistortion() const;
+  int InfoEndstopClamp() const;
   [[nodiscard]] bool HallSwapped() const {
     return (ois_.flags & ad584x::ois_flags::kHallSwap) != 0;
   }
@@ -348,13 +390,21 @@ class CAutoFocusAD5843 final : public CAutoFocusAD5844 {
   void APSDeltaGetPosition(int* out, int stabX, int stabY, float cross, bool read,
                            bool model) override;
   void APSMoveToPosition(int effort, int* out) override;
-  void APSMoveToPosition(int effort, int* out, int) override { APSMoveToPosition(effort, out); }
+  void APSMoveToPosition(int effort, int* out, int zff) override {
+    CAutoFocusDevice::APSMoveToPosition(effort, out, zff);
+  }
   void APSMoveToPositionOL(int z, int* out) override;
+  void APSMoveToPositionVelOL(int z, int* out) override;
   float GetNominalEFL() override;
   float ApsGetEFL() override;
   int APSGetObjectDistance(int di) override;
   void GetHyperFocalObjectDistance(int focal, float* k, int* h) override;
   float ApsBzCorrection(float drive) override;
+  int UpdateZGravity(float g, bool write) override;
+  void updateAFDACLimits() override;
+  void ApsCalculateLinearRange() override;
+  int ApsGetBzNearEndStop(short* nearDrive, short* stopDrive, bool swap) override;
+  void ApsSetZOffsetBottomStop(float z) override;
   void ApsInnerLoopParamSet(const sInnerLoopParams* p) override {
     CAutoFocusDevice::ApsInnerLoopParamSet(p);
   }
@@ -368,7 +418,13 @@ class CAutoFocusAD5843 final : public CAutoFocusAD5844 {
   int OisControllerVersionILGet() override { return 26; }
   int OisGetRawSensorMeasurement(short* wx, short* wy, bool read, short* aps1,
                                  short* aps2) override;
-  int OisSetRawActuatorValue(short x, short y) override;
+  int OisSetRawActuatorValue(short x, short y) override { return FastFrameDrive(x, y); }
+  void OisInternalDataGet(COisMetaDataSample* sample) const override {
+    COisDevice::OisInternalDataGet(sample);
+  }
+  int OisGetCurrentValue(float* x, float* y) override {
+    return COisDevice::OisGetCurrentValue(x, y);
+  }
   void OisInnerLoopParamSet(const sInnerLoopParams* x, const sInnerLoopParams* y) override {
     COisDevice::OisInnerLoopParamSet(x, y);
   }
@@ -379,6 +435,8 @@ class CAutoFocusAD5843 final : public CAutoFocusAD5844 {
  private:
   uint32_t ResetRegisters() override;
   void FocusDrive(int16_t drive) override;
+  void BottomStopFaces() override;
+  void CalibrationRanges() override;
   [[nodiscard]] ad584x::ApsDeltaModel DeltaModel() const override;
   ad584x::StabiliserPosition GainModelPosition(ad584x::StabiliserPosition first, float px,
                                                float py) override;
@@ -407,6 +465,7 @@ class CAutoFocusAD5842 final : public CAutoFocusAD5844 {
   float APSDeltaGetOisInterOffset(float x, float y);
 
   int Start() override;
+  int Info() const override;
   int ControlRegSet() override { return 0; }
   int IsDeviceActive() override { return 0; }
   int GetThermalShutdownStatus(sAFTSDDetectionVar*) override { return 0; }
@@ -419,6 +478,14 @@ class CAutoFocusAD5842 final : public CAutoFocusAD5844 {
   int ApsControllerVersionILGet() override { return 23; }
   int ApsControllerVersionIDOLGet() override { return 23; }
   int MoveToPosition(unsigned short position) override;
+  void FocusLimitsSet(unsigned short inf, unsigned short mac) override;
+  void FocusDACLimitingEnable(bool enable) override;
+  void updateAFDACLimits() override;
+  int UpdateZGravity(float g, bool write) override;
+  int ARCOnOff(bool on) override;
+  int FocusEnable(bool enable, unsigned short position) override;
+  void SoftwareSlewRateControlConfigGet(CAutoFocusSoftwareSlewRateConfigGet* cfg,
+                                        bool towardInfinity) override;
   uint32_t APSGetLastZFeedbackValue() override {
     return CAutoFocusDevice::APSGetLastZFeedbackValue();
   }
@@ -427,8 +494,81 @@ class CAutoFocusAD5842 final : public CAutoFocusAD5844 {
                              float, float) override;
   void APSDeltaGetPosition(int* out, int stabX, int stabY, float, bool read, bool model) override;
   void APSMoveToPositionOL(int z, int* out) override;
+  void APSMoveToPositionVelOL(int z, int* out) override;
+  void APSMoveToPosition(int effort, int* out) override;
+  void ApsSetRawActuatorValue(short drive) override;
   void APSCalibrationDataSet(const sApsCalData* data) override;
+  // What the AD5842 leaves to the focus base.
+  int GetLogicalOLPosFromCurrentDAC() override {
+    return CAutoFocusDevice::GetLogicalOLPosFromCurrentDAC();
+  }
+  int DoZtoOLMapping(unsigned short z) override { return CAutoFocusDevice::DoZtoOLMapping(z); }
+  void MoveToPosition(unsigned short p, unsigned short fraction) override {
+    CAutoFocusDevice::MoveToPosition(p, fraction);
+  }
+  void MoveToPositionVelOL(unsigned short p) override { CAutoFocusDevice::MoveToPositionVelOL(p); }
+  void GetOLTargetPosition(short drive, int* z, float g) override {
+    CAutoFocusDevice::GetOLTargetPosition(drive, z, g);
+  }
+  int GetZGCOLTarget() override { return CAutoFocusDevice::GetZGCOLTarget(); }
+  void FocusLimitsGet(unsigned short* inf, unsigned short* mac) override {
+    CAutoFocusDevice::FocusLimitsGet(inf, mac);
+  }
+  void NativeFocusLimitsSet(unsigned short inf, unsigned short mac) override {
+    CAutoFocusDevice::NativeFocusLimitsSet(inf, mac);
+  }
+  void NativeFocusLimitsGet(unsigned short* inf, unsigned short* mac,
+                            unsigned short* bits) override {
+    CAutoFocusDevice::NativeFocusLimitsGet(inf, mac, bits);
+  }
+  int NativeDacUnitsGet() override { return CAutoFocusDevice::NativeDacUnitsGet(); }
+  int ARCModeSet(unsigned int mode) override { return CAutoFocusDevice::ARCModeSet(mode); }
+  void ApsGetValueAtStops(short* a, short* b, short* c, short* d) override {
+    CAutoFocusDevice::ApsGetValueAtStops(a, b, c, d);
+  }
+  void ApsSetZOffsetEst(float z) override { CAutoFocusDevice::ApsSetZOffsetEst(z); }
+  void ApsGetZOffsetEst(float* a, float* b, float* c) const override {
+    CAutoFocusDevice::ApsGetZOffsetEst(a, b, c);
+  }
+  int ApsGetBzNearEndStop(short* nearDrive, short* stopDrive, bool swap) override {
+    return CAutoFocusDevice::ApsGetBzNearEndStop(nearDrive, stopDrive, swap);
+  }
+  void APSMoveToPosition(int effort, int* out, int zff) override {
+    CAutoFocusDevice::APSMoveToPosition(effort, out, zff);
+  }
+  void APSPositionToDAC(int z, int z0, short* drive) override {
+    CAutoFocusDevice::APSPositionToDAC(z, z0, drive);
+  }
+  void APSMaintainDACVelOL() override { CAutoFocusDevice::APSMaintainDACVelOL(); }
+  void ApsSetZOffsetBottomStop(float z) override { CAutoFocusDevice::ApsSetZOffsetBottomStop(z); }
+  void FocusMacroLimitingMode(unsigned int mode) override {
+    CAutoFocusDevice::FocusMacroLimitingMode(mode);
+  }
+  float ApsBzCorrection(float drive) override { return CAutoFocusDevice::ApsBzCorrection(drive); }
+  void APSDeltaGetTempCorrZ(int* out) override { CAutoFocusDevice::APSDeltaGetTempCorrZ(out); }
+  void APSCalibrationDataGet(sApsCalData* out) override {
+    CAutoFocusDevice::APSCalibrationDataGet(out);
+  }
+  void APSTlrCalibrationDataGet(float* first, float* second) override {
+    CAutoFocusDevice::APSTlrCalibrationDataGet(first, second);
+  }
+  void APSGainGet(float* out) override { CAutoFocusDevice::APSGainGet(out); }
+  int EnableAFRingingControlSet(unsigned char enable) override {
+    return CAutoFocusDevice::EnableAFRingingControlSet(enable);
+  }
+  int EnableAFRingingControlGet(unsigned char* out) override {
+    return CAutoFocusDevice::EnableAFRingingControlGet(out);
+  }
   void SetRecalibratedBetaValues(short w, short e) override { table_.SetBeta(w, e); }
+  void SetRecalibratedApsRawOffsetValue(short a, short b, float temperature, short drive, int stabX,
+                                        int stabY, bool keepSysCfg) override;
+  float GetNominalEFL() override;
+  float ApsGetEFL() override;
+  int APSGetObjectDistance(int di) override;
+  void GetHyperFocalObjectDistance(int focal, float* k, int* h) override;
+  float ApsGetDDF() override;
+  void APSGetFocusOffset() override;
+  void SetRecalibratedOffsetValue(int v, bool relative) override;
   int OisCalibrationDataSet(const sOisCalData* data) override;
   float GetAFCurrent(int) override { return focus_.lastDrive * 0.11235955f; }
   void ApsInnerLoopParamSet(const sInnerLoopParams* p) override {
@@ -444,6 +584,21 @@ class CAutoFocusAD5842 final : public CAutoFocusAD5844 {
   int OisControllerVersionILGet() override { return 26; }
   int OisGetRawSensorMeasurement(short* wx, short* wy, bool read, short* aps1,
                                  short* aps2) override;
+  int OisGetPosition(int* x, int* y, bool read) override;
+  int OisMoveToPosition(int x, int y, int* lastX, int* lastY) override;
+  int OisSetRawActuatorValue(short x, short y) override { return FastFrameDrive(x, y); }
+  void OisInternalDataGet(COisMetaDataSample* sample) const override {
+    COisDevice::OisInternalDataGet(sample);
+  }
+  int OisGetCurrentValue(float* x, float* y) override {
+    return COisDevice::OisGetCurrentValue(x, y);
+  }
+  void OisGetLastPositionWoFudge(int* x, int* y) override {
+    COisDevice::OisGetLastPositionWoFudge(x, y);
+  }
+  void OisGetPositionWoFudge(int x, int y, int* outX, int* outY) override {
+    COisDevice::OisGetPositionWoFudge(x, y, outX, outY);
+  }
   void OisTravelLimitsGet(int* plusX, int* minusX, int* plusY, int* minusY, bool inner,
                           bool unlimited) override;
   void OisInnerLoopParamSet(const sInnerLoopParams* x, const sInnerLoopParams* y) override {
@@ -459,7 +614,28 @@ class CAutoFocusAD5842 final : public CAutoFocusAD5844 {
   void SwitchBias(bool on, bool& flag, uint16_t onBits, uint16_t offMask);
   void ReadCoil();
   [[nodiscard]] float SelfCoupling(float drive) const;
+  /// The DAC codes that the macro distance cuts off each end of the focus range; 0 without
+  /// limiting.
+  [[nodiscard]] int32_t MacroCut() const;
+  void WriteLinearDrive(int16_t drive, bool always, int* out);
+  /// The register 0x0F word of the focus actuator type; 0 for an unknown one.
+  [[nodiscard]] uint16_t ActuatorWord();
 
   ad584x::CAd5842TableModel table_;
   unsigned coilCalls_ = 0;
+  int InfoTableModel() const;
+  /// One channel of the table model as the calibration copy carries it.
+  [[nodiscard]] ad584x::sAD5842TableChannel RecordChannel(size_t channel) const;
+  /// One of the four tilvar records: W at the neutral and the macro height, then E.
+  [[nodiscard]] sApsTilvarCalData RecordTilvar(size_t index) const;
+  /// The table model's chart position (Q8 µm) from its raw chart reading.
+  [[nodiscard]] int32_t TableChartPosition();
+  /// The position of one injected reading through the table model (Q8 µm).
+  int32_t TablePositionOf(int16_t w, int16_t e, float temperature);
+  void UseModelOffset() { focus_.focusOffset = modelOffset_[deltaOptics_ ? 1 : 0]; }
+
+  uint16_t actuatorWord_ = 0;             ///< The actuator type's register 0x0F word.
+  bool deltaOptics_ = false;              ///< The optical quantities follow the delta model.
+  std::array<int32_t, 2> modelOffset_{};  ///< Focus offsets of the table and the delta model.
+  std::array<float, 2> oldFactors_{};     ///< The old calculation's cross-coupling factors.
 };

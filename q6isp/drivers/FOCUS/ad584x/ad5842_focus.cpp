@@ -89,21 +89,12 @@ void CAutoFocusAD5842::OisTravelLimitsGet(int* plusX, int* minusX, int* plusY, i
 
 // --- Calibration --------------------------------------------------------------------------------
 
-void CAutoFocusAD5842::APSCalibrationDataSet(const sApsCalData* data) {
-  CAutoFocusAD5844::APSCalibrationDataSet(data);
-  if (data == nullptr) return;
-  const Ad5842Record record = RecordOf(aps_);
-  table_.Build(record.channel[0], record.channel[1]);
-  focus_.maPerCount = kMaPerCount;
-  focus_.gravitySag = 0x2B00;  // always 43 µm
+ad584x::sAD5842TableChannel CAutoFocusAD5842::RecordChannel(size_t channel) const {
+  return RecordOf(aps_).channel[channel];
 }
 
-int CAutoFocusAD5842::OisCalibrationDataSet(const sOisCalData* data) {
-  const int result = CAutoFocusAD5844::OisCalibrationDataSet(data);
-  if (data != nullptr && (aps_.apsCalibrationOption & 0x01) == 0) {
-    APSInteractionEMCoefficientReconstruct();
-  }
-  return result;
+sApsTilvarCalData CAutoFocusAD5842::RecordTilvar(size_t index) const {
+  return RecordOf(aps_).tilvar[index];
 }
 
 void CAutoFocusAD5842::APSInteractionEMCoefficientReconstruct() {
@@ -257,20 +248,50 @@ int CAutoFocusAD5842::MoveToPosition(unsigned short p) {
   return 0;
 }
 
-void CAutoFocusAD5842::APSMoveToPositionOL(int z, int* out) {
-  const int32_t rest = base::SaturateCast<int32_t>((1.0f - focus_.currentGravityZ) *
-                                                       static_cast<float>(focus_.gravitySag) +
-                                                   static_cast<float>(focus_.neutral));
-  const float perUm = kCountsPerMa / aps_.vcmSensitivity;
-  const int16_t drive =
-      ClampDrive(base::SaturateCast<int32_t>(perUm * static_cast<float>(z - rest) / 256.0f));
+/// A linear move's drive: its 10-bit code, the write (always, or when the drive changed), the
+/// drive as a displacement and the logical position.
+void CAutoFocusAD5842::WriteLinearDrive(int16_t drive, bool always, int* out) {
   const int32_t code = (drive + 1024) / 2;
   focus_.commandedCode = static_cast<uint16_t>(code);
-  if (drive != focus_.lastDrive) FocusDrive(drive);
+  if (always || drive != focus_.lastDrive) FocusDrive(drive);
   focus_.lastDriveValue =
       base::SaturateCast<int32_t>(drive * 256.0f * aps_.vcmSensitivity / kCountsPerMa);
   const int32_t span = focus_.maxHWPos - focus_.minHWPos + 1;
   focus_.logicalPosition = static_cast<int16_t>(
       code <= focus_.minHWPos ? 0 : std::min<int32_t>((code - focus_.minHWPos) * 256 / span, 255));
   if (out != nullptr) *out = focus_.lastDriveValue;
+}
+
+void CAutoFocusAD5842::APSMoveToPositionOL(int z, int* out) {
+  const int32_t rest = base::SaturateCast<int32_t>((1.0f - focus_.currentGravityZ) *
+                                                       static_cast<float>(focus_.gravitySag) +
+                                                   static_cast<float>(focus_.neutral));
+  const float perUm = kCountsPerMa / aps_.vcmSensitivity;
+  WriteLinearDrive(
+      ClampDrive(base::SaturateCast<int32_t>(perUm * static_cast<float>(z - rest) / 256.0f)), false,
+      out);
+}
+
+void CAutoFocusAD5842::APSMoveToPositionVelOL(int z, int* out) {
+  // No target filter: the damping term alone, when there is a gain.
+  if (focus_.velocityGain != 0.0f) {
+    const float measured = static_cast<float>(estimate_.linearPosition());
+    z = base::SaturateCast<int32_t>(
+        static_cast<float>(z) +
+        velocity_.Damp(focus_.velocityGain, velocity_.VelocityOf(measured)));
+  }
+  APSMoveToPositionOL(z, out);
+}
+
+void CAutoFocusAD5842::APSMoveToPosition(int effort, int* out) {
+  const float perUm = kCountsPerMa / aps_.vcmSensitivity;
+  WriteLinearDrive(
+      ClampDrive(base::SaturateCast<int32_t>(perUm * static_cast<float>(effort) / 256.0f)), true,
+      out);
+}
+
+void CAutoFocusAD5842::ApsSetRawActuatorValue(short drive) {
+  const int16_t clamped = ClampDrive(drive);
+  FocusDrive(clamped);  // no ringing update with the write
+  focus_.velocityTarget = clamped;
 }

@@ -45,7 +45,10 @@ const AD584xChipRow CAutoFocusAD5843::kRow{.name = "AD5843",
                                            .wideModules = kAD5843Wide,
                                            .teleModules = kAD5843Tele,
                                            .endStops = &closed_loop::kAD5843EndStops,
-                                           .loopGainFromRecord = false};
+                                           .loopGainFromRecord = false,
+                                           .neutralFromCurrentCubic = false,
+                                           .stopDriveZeroClearsFlag = false,
+                                           .stopDriveOptionBit = 0};
 
 const AD584xChipRow CAutoFocusAD5842::kRow{.name = "AD5842",
                                            .id = 0x5842,
@@ -65,7 +68,10 @@ const AD584xChipRow CAutoFocusAD5842::kRow{.name = "AD5842",
                                            .wideModules = {},
                                            .teleModules = {},
                                            .endStops = &closed_loop::kAD5842EndStops,
-                                           .loopGainFromRecord = false};
+                                           .loopGainFromRecord = false,
+                                           .neutralFromCurrentCubic = false,
+                                           .stopDriveZeroClearsFlag = false,
+                                           .stopDriveOptionBit = 4};
 
 uint16_t CAutoFocusAD5842::testModeAccessCode = ad584x::kAD5842TestModeAccessCode;
 
@@ -182,6 +188,15 @@ int CAutoFocusAD5843::GetThermalShutdownStatus(sAFTSDDetectionVar* detection) {
 CAutoFocusDevice* CAutoFocusAD5842::IsAttached(CSMBusController* bus, const char* name,
                                                CObject* parent, const sCImageSensorInfo*,
                                                unsigned long powerDeviceId) {
+  // On chip generation 5 the module on the second bus is reached through the first.
+  if (ChipIDGet() == 5) {
+    CLogger::Print("CAutoFocusAD5842::IsAttached:0 smb:%p\n", static_cast<void*>(bus));
+    CSystemConfigurator* configurator = CSystemConfigurator::instance;
+    if (configurator != nullptr && bus == configurator->SMBInstanceGet(1)) {
+      bus = configurator->SMBInstanceGet(0);
+      CLogger::Print("CAutoFocusAD5842::IsAttached:1 smb:%p\n", static_cast<void*>(bus));
+    }
+  }
   uint8_t identity[2];
   if (!ProbeRead(*bus, ad584x::kAlternateAddress, reg::kIdentity, 1, identity, 2)) return nullptr;
   if (identity[1] < kRow.identityLow || identity[1] > kRow.identityHigh) return nullptr;
@@ -207,7 +222,7 @@ uint32_t CAutoFocusAD5842::ResetRegisters() {
   if (chipRevision == 0) {
     CLogger::Print(kDeprecated);
   } else {
-    (void)Stage(0x0F, 0);
+    (void)Stage(0x0F, focus_.ringEnabled ? focus_.ringValue : 0);
     (void)Send();
     (void)Stage(0x0E, words_.afeGain);
     (void)Stage(0x09, words_.apsCurrentBias);

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr char kDeprecated[] = "ERROR: deprecated hardware.  This device is not supported \n";
 constexpr float kCountsPerMa = 6.8233333f;
 
 /// The stabiliser-interaction groups of the AD5843's modules.
@@ -196,29 +195,6 @@ void CAutoFocusAD5843::OisUpdateNonlinGains(float u, float v) {
   stabiliser_.SetMatrices(h, b);
 }
 
-int CAutoFocusAD5843::OisSetRawActuatorValue(short x, short y) {
-  oisRaw_ = {x, y};
-  uint32_t result = 0;
-  if (chipRevision == 0) {
-    CLogger::Print(kDeprecated);
-  } else {
-    const std::array<uint8_t, 3> bytes = ad584x::EncodeFastFrame(oisPwmMode, x, y);
-    const uint32_t word = uint32_t{bytes[0]} << 16 | uint32_t{bytes[1]} << 8 | bytes[2];
-    (void)q6isp::focus::EnqueueRegister(*busController, frameAddress_, 0, 0, word, 3);
-    result = Send();
-  }
-  if (result == 0) oisLastCodes_ = {x, y};
-  for (size_t axis = 0; axis < 2; ++axis) {
-    const int32_t target = 8 * std::abs(int32_t{oisRaw_[axis]});
-    if (oisTrackers_[axis] < target) {
-      ++oisTrackers_[axis];
-    } else if (oisTrackers_[axis] >= 1) {
-      --oisTrackers_[axis];
-    }
-  }
-  return static_cast<int>(result);
-}
-
 // --- Model moves --------------------------------------------------------------------------------
 
 void CAutoFocusAD5843::APSMoveToPositionOL(int z, int* out) {
@@ -241,6 +217,14 @@ void CAutoFocusAD5843::APSMoveToPositionOL(int z, int* out) {
   if (drive != focus_.lastDrive) sendBiDirPosition(focus_.commandedCode);
   focus_.lastDriveValue = drive == wanted ? z : ad584x::DriveValue(drive, sigma);
   if (out != nullptr) *out = focus_.lastDriveValue;
+}
+
+void CAutoFocusAD5843::APSMoveToPositionVelOL(int z, int* out) {
+  ad584x::FocusMoveModel model = MoveModel();
+  model.boundedVelocitySlope = true;  // the slope of its open loop
+  const ad584x::Drive drive = ad584x::VelocityOpenLoopStep(
+      model, velocity_, focus_.velocityGain, z, estimate_.linearPosition(), focus_.currentGravityZ);
+  StoreMoveResult(drive.drive, drive.slope, out);
 }
 
 void CAutoFocusAD5843::APSMoveToPosition(int effort, int* out) {

@@ -18,6 +18,10 @@ bool In(std::span<const uint8_t> ids, uint8_t id) {
 
 }  // namespace
 
+bool CAutoFocusAD5844::StopReadingWithDrive() const {
+  return (aps_.apsCalibrationOption & (1u << row_.stopDriveOptionBit)) == 0;
+}
+
 bool CAutoFocusAD5844::WideModule() const { return In(row_.wideModules, aps_.cameraModule); }
 bool CAutoFocusAD5844::TeleModule() const { return In(row_.teleModules, aps_.cameraModule); }
 
@@ -97,7 +101,7 @@ void CAutoFocusAD5844::APSCalibrationDataSet(const sApsCalData* data) {
   estimate_.SetEndstopOffset(endstopOffset);
 
   RunModelReading(static_cast<int16_t>(2 * aps_.endstop_MI_Delta), aps_.endstop_APS_Delta_temp,
-                  (aps_.apsCalibrationOption & 1) == 0);
+                  StopReadingWithDrive());
   focus_.selfCouplingOn = focus_.stabiliserInteractionOn = true;
   focus_.bottomEndstop = estimate_.apsPosition();
   ApsGetGravitySag();
@@ -108,12 +112,12 @@ void CAutoFocusAD5844::APSCalibrationDataSet(const sApsCalData* data) {
   if (focus_.useStopDrives) {
     if (aps_.Bottom_endStop_DAC != 0) {
       focus_.effectiveLimits[0] = aps_.Bottom_endStop_DAC;
-    } else {
+    } else if (row_.stopDriveZeroClearsFlag) {
       focus_.useStopDrives = false;
     }
     if (aps_.Top_endStop_DAC != 0) {
       focus_.effectiveLimits[1] = aps_.Top_endStop_DAC;
-    } else {
+    } else if (row_.stopDriveZeroClearsFlag) {
       focus_.useStopDrives = false;
     }
   }
@@ -123,6 +127,7 @@ void CAutoFocusAD5844::APSCalibrationDataSet(const sApsCalData* data) {
                                           aps_.aps_vcm_c2_mAum, aps_.aps_vcm_c3_mAum};
   focus_.gravityDriveSpan = -kCountsPerMa * current(n + 2.0f * s);
   BottomStopFaces();
+  CalibrationRanges();
   velocity_.Restart();
   focus_.offsetEstimate = savedOe;
   focus_.secondOffset = savedSecond;
@@ -165,18 +170,20 @@ void CAutoFocusAD5844::BottomStopFaces() {
 }
 
 void CAutoFocusAD5844::InnerLoopFromCalibration() {
-  // A precision that is not positive gives a scale of 0 rather than a wrapped one.
-  const float precision = aps_.vcmHigherPrecision;
-  const float scale =
-      precision > 0.0f ? aps_.APS_Lin_C1 * 0.5f / precision * 1023.0f / 150.0f : 0.0f;
-  focus_.innerLoopScale =
-      static_cast<uint32_t>(base::SaturateCast<int32_t>(scale * 16384.0f)) & 0xFFFFF;
-  const float c1 = aps_.APS_Delta_C1, c2 = aps_.APS_Delta_C2;
-  const float l0 = aps_.APS_Lin_C0, l1 = aps_.APS_Lin_C1;
-  focus_.ilGainC0 =
-      ad584x::QuotientOrZero(c1, l1) - ad584x::QuotientOrZero(2.0f * c2 * l0, l1 * l1);
-  focus_.ilGainC1 = ad584x::QuotientOrZero(2.0f * c2, l1 * l1);
-  closed_loop::GainSchedule schedule{.enabled = focus_.gainScheduling,
+  if (row_.innerLoop) {
+    // A precision that is not positive gives a scale of 0 rather than a wrapped one.
+    const float precision = aps_.vcmHigherPrecision;
+    const float scale =
+        precision > 0.0f ? aps_.APS_Lin_C1 * 0.5f / precision * 1023.0f / 150.0f : 0.0f;
+    focus_.innerLoopScale =
+        static_cast<uint32_t>(base::SaturateCast<int32_t>(scale * 16384.0f)) & 0xFFFFF;
+    const float c1 = aps_.APS_Delta_C1, c2 = aps_.APS_Delta_C2;
+    const float l0 = aps_.APS_Lin_C0, l1 = aps_.APS_Lin_C1;
+    focus_.ilGainC0 =
+        ad584x::QuotientOrZero(c1, l1) - ad584x::QuotientOrZero(2.0f * c2 * l0, l1 * l1);
+    focus_.ilGainC1 = ad584x::QuotientOrZero(2.0f * c2, l1 * l1);
+  }
+  closed_loop::GainSchedule schedule{.enabled = focus_.gainScheduling && row_.innerLoop,
                                      .c0 = focus_.ilGainC0,
                                      .c1 = focus_.ilGainC1,
                                      .innerLoopGain = loopFocus_.innerLoopGain()};
@@ -184,6 +191,7 @@ void CAutoFocusAD5844::InnerLoopFromCalibration() {
   clamp_.SetCalibratedStops(base::SaturateCast<int32_t>(aps_.aps_bottomEndStop_zPos * 256.0f),
                             base::SaturateCast<int32_t>(aps_.aps_topEndStop_zPos * 256.0f));
   velocity_.Restart();
+  if (!row_.innerLoop) return;  // no self-coupling register, gain step or gradients
   loopWords_.gradient = {};
   loopWords_.selfCoupling =
       aps_.selfCouplingInChip != 0
@@ -209,7 +217,7 @@ void CAutoFocusAD5844::ApsGetNeutralPosition() {
   if (aps_.aps_vcm_c0_ummA == 0.0f && aps_.aps_vcm_c1_ummA == 0.0f) {
     aps_.aps_vcm_c1_ummA = aps_.vcmSensitivity;
     aps_.aps_vcm_c0_ummA = static_cast<float>(focus_.neutral) / 256.0f;
-  } else {
+  } else if (row_.neutralFromCurrentCubic) {
     focus_.neutral = base::SaturateCast<int32_t>(aps_.aps_vcm_c0_ummA * 256.0f);
   }
   const float n = static_cast<float>(focus_.neutral) / 256.0f;

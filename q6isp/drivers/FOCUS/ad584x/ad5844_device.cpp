@@ -67,7 +67,10 @@ const AD584xChipRow CAutoFocusAD5844::kAD5844Row{.name = "AD5844",
                                                  .wideModules = kWideModules,
                                                  .teleModules = kTeleModules,
                                                  .endStops = &closed_loop::kAD5844EndStops,
-                                                 .loopGainFromRecord = true};
+                                                 .loopGainFromRecord = true,
+                                                 .neutralFromCurrentCubic = true,
+                                                 .stopDriveZeroClearsFlag = true,
+                                                 .stopDriveOptionBit = 0};
 
 // --- The bus ---------------------------------------------------------------------------------
 

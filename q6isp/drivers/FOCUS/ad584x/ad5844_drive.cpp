@@ -202,35 +202,38 @@ void CAutoFocusAD5844::FocusMacroLimitingMode(unsigned int mode) {
 }
 
 void CAutoFocusAD5844::updateAFDACLimits() {
+  DacLimitsFromMacroCut(GetNominalEFL() / 65536.0f, WideModule());
+  ApsCalculateSearchRange();
+}
+
+void CAutoFocusAD5844::DacLimitsFromMacroCut(float f, bool macroLimited) {
   const float distance = aps_.macroLimitDistance;
   if (!focus_.bEnableFocusDACLimiting || distance == 0.0f) {
     focus_.dacLower = focus_.minHWPos;
     focus_.dacUpper = focus_.maxHWPosLimited;
-  } else {
-    const float f = GetNominalEFL() / 65536.0f;
-    const float v = ad584x::QuotientOrZero(distance * f, distance - f);
-    const float e = std::fabs(v - f);
-    const float s = aps_.vcmSensitivity / kCountsPerMa;
-    float m = aps_.mcupPeak - ad584x::QuotientOrZero(e * 1000.0f, s) - aps_.infdPeak;
-    if (focus_.macroLimitingMode != 0 && WideModule()) {
-      const float margin = aps_.vcmSensitivity * (focus_.maxHWPos - aps_.mcupPeak) / kCountsPerMa;
-      if (margin < 15.0f) m = ad584x::QuotientOrZero(85.0f, s);
-    }
-    const int32_t laser = aps_.linear_zLaser_BottomLin;
-    const float zb = static_cast<float>(laser != 0 ? laser : focus_.linearBottom) / 256.0f - 25.0f;
-    const closed_loop::Cubic<float> current{aps_.aps_vcm_c0_mAum, aps_.aps_vcm_c1_mAum,
-                                            aps_.aps_vcm_c2_mAum, aps_.aps_vcm_c3_mAum};
-    float i = kCountsPerMa * current(zb);
-    if (aps_.linear_Bottom_Delta_DAC != 0)
-      i = std::min(i, static_cast<float>(aps_.linear_Bottom_Delta_DAC));
-    const int32_t lower =
-        focus_.minHWPos +
-        std::max(0, base::SaturateCast<int32_t>(i + 0.5f + 1024.0f) - int32_t{focus_.minHWPos});
-    const int32_t upper = focus_.maxHWPosLimited - base::SaturateCast<int32_t>(m + 0.5f);
-    focus_.dacLower = static_cast<uint16_t>(std::clamp(lower, 0, 0xFFFF));
-    focus_.dacUpper = static_cast<uint16_t>(std::clamp(upper, 0, 0xFFFF));
+    return;
   }
-  ApsCalculateSearchRange();
+  const float v = ad584x::QuotientOrZero(distance * f, distance - f);
+  const float e = std::fabs(v - f);
+  const float s = aps_.vcmSensitivity / kCountsPerMa;
+  float m = aps_.mcupPeak - ad584x::QuotientOrZero(e * 1000.0f, s) - aps_.infdPeak;
+  if (focus_.macroLimitingMode != 0 && macroLimited) {
+    const float margin = aps_.vcmSensitivity * (focus_.maxHWPos - aps_.mcupPeak) / kCountsPerMa;
+    if (margin < 15.0f) m = ad584x::QuotientOrZero(85.0f, s);
+  }
+  const int32_t laser = aps_.linear_zLaser_BottomLin;
+  const float zb = static_cast<float>(laser != 0 ? laser : focus_.linearBottom) / 256.0f - 25.0f;
+  const closed_loop::Cubic<float> current{aps_.aps_vcm_c0_mAum, aps_.aps_vcm_c1_mAum,
+                                          aps_.aps_vcm_c2_mAum, aps_.aps_vcm_c3_mAum};
+  float i = kCountsPerMa * current(zb);
+  if (aps_.linear_Bottom_Delta_DAC != 0)
+    i = std::min(i, static_cast<float>(aps_.linear_Bottom_Delta_DAC));
+  const int32_t lower =
+      focus_.minHWPos +
+      std::max(0, base::SaturateCast<int32_t>(i + 0.5f + 1024.0f) - int32_t{focus_.minHWPos});
+  const int32_t upper = focus_.maxHWPosLimited - base::SaturateCast<int32_t>(m + 0.5f);
+  focus_.dacLower = static_cast<uint16_t>(std::clamp(lower, 0, 0xFFFF));
+  focus_.dacUpper = static_cast<uint16_t>(std::clamp(upper, 0, 0xFFFF));
 }
 
 void CAutoFocusAD5844::ApsCalculateSearchRange() {
@@ -335,11 +338,24 @@ void CAutoFocusAD5844::ApsCalculateLinearRange() {
 
 int CAutoFocusAD5844::UpdateZGravity(float g, bool write) {
   focus_.gravityKnown = true;
+  if (!GravityLimits(g, write)) return 0;
+  if (!focus_.useStopDrives) {
+    UpdateBzLimits(&focus_.effectiveLimits[0], &focus_.effectiveLimits[1]);
+  } else {
+    const float offset = (1 - focus_.currentGravityZ) / 2 * focus_.gravityDriveSpan;
+    focus_.effectiveLimits[0] = offset + aps_.Bottom_endStop_DAC;
+    focus_.effectiveLimits[1] = offset + aps_.Top_endStop_DAC;
+  }
+  return 0;
+}
+
+bool CAutoFocusAD5844::GravityLimits(float g, bool write) {
   if (gravityOverride != 0) g = gravityOverrideValue;
-  if (!focus_.enabled || (g == focus_.currentGravityZ && gravityPending == 0)) return 0;
+  if (!focus_.enabled || (g == focus_.currentGravityZ && gravityPending == 0)) return false;
   gravityPending = 0;
   const float lower = focus_.dacLower, upper = focus_.dacUpper;
   const float minimum = focus_.minHWPos, maximum = focus_.maxHWPosLimited;
+  // The blends are taken in float and truncated last.
   focus_.gravityInf =
       lower < minimum ? focus_.minHWPos
                       : static_cast<uint16_t>((lower + minimum) / 2 + g * (lower - minimum) / 2);
@@ -349,18 +365,11 @@ int CAutoFocusAD5844::UpdateZGravity(float g, bool write) {
   const uint16_t code =
       std::min(std::max(focus_.requestedCode, focus_.gravityInf), focus_.gravityMac);
   if (write && code != focus_.commandedCode && powerState == kPowerActive) {
-    FocusDrive(ClampDrive(code - 1024));
+    FocusDrive(ClampDrive(code * 1024 / row_.focusMid - 1024));
     focus_.commandedCode = code;
   }
   focus_.currentGravityZ = g;
-  if (!focus_.useStopDrives) {
-    UpdateBzLimits(&focus_.effectiveLimits[0], &focus_.effectiveLimits[1]);
-  } else {
-    const float offset = (1 - g) / 2 * focus_.gravityDriveSpan;
-    focus_.effectiveLimits[0] = offset + aps_.Bottom_endStop_DAC;
-    focus_.effectiveLimits[1] = offset + aps_.Top_endStop_DAC;
-  }
-  return 0;
+  return true;
 }
 
 uint16_t CAutoFocusAD5844::checkBzClampLimits(uint16_t code, float g) const {

@@ -94,9 +94,10 @@ void CAutoFocusAD5844::SetRecalibratedApsRawOffsetValue(short a, short b, float 
   oisNeutral_ = {};
   focus_.selfCouplingOn = false;
   RunModelReading(static_cast<int16_t>(2 * aps_.endstop_MI_Delta), aps_.endstop_APS_Delta_temp,
-                  (aps_.apsCalibrationOption & 1) == 0);
-  focus_.selfCouplingOn = true;
+                  StopReadingWithDrive());
   const float reference = estimate_.lastCorrectedCounts();
+  estimate_.SetResult(reference, 0, estimate_.linearPosition());  // APS position 0
+  focus_.selfCouplingOn = true;
   SetAPSRaw(a, b, temperatureC);
   focus_.lastDrive = drive;
   APSDeltaGetPosition(nullptr, stabX, stabY, 0.0f, false, true);
@@ -134,16 +135,19 @@ void CAutoFocusAD5844::ApsGetZOffsetEstBesc(float* total, float* stopOnly,
 }
 
 void CAutoFocusAD5844::ApsSetZOffsetBottomStop(float z) {
-  float reference;
+  SetBottomStopOffset(z, BottomStopReference(aps_.stopSelector != 0));
+}
+
+float CAutoFocusAD5844::BottomStopReference(bool top) const {
   if (aps_.facePositionFlag == 0) {
-    const int32_t stop = aps_.stopSelector != 0 ? focus_.stopPositions[1] : focus_.stopPositions[0];
-    reference = static_cast<float>(stop) / 256.0f;
-  } else if (focus_.gravityKnown) {
-    const float g = focus_.currentGravityZ;
-    reference = focus_.bottomZLinFaceUp * (g + 1) / 2 + focus_.bottomZLinFaceDown * (1 - g) / 2;
-  } else {
-    reference = (focus_.bottomZLinFaceUp + focus_.bottomZLinFaceDown) / 2;
+    return static_cast<float>(top ? focus_.stopPositions[1] : focus_.stopPositions[0]) / 256.0f;
   }
+  if (!focus_.gravityKnown) return (focus_.bottomZLinFaceUp + focus_.bottomZLinFaceDown) / 2;
+  const float g = focus_.currentGravityZ;
+  return focus_.bottomZLinFaceUp * (g + 1) / 2 + focus_.bottomZLinFaceDown * (1 - g) / 2;
+}
+
+void CAutoFocusAD5844::SetBottomStopOffset(float z, float reference) {
   focus_.bottomStopEstimateValid = true;
   estimate_.SetBottomStopOffset(ad584x::QuotientOrZero(z - reference, float{aps_.APS_Lin_C1}));
 }

@@ -85,7 +85,7 @@ void CAutoFocusAD5844::OisCalibrationInnerLoopDataSet() {
                         ad584x::QuotientOrZero(-f[2], e), ad584x::QuotientOrZero(f[0], e)};
 }
 
-uint32_t CAutoFocusAD5844::NotchParamWrite(uint16_t first, const ad584x::NotchRegisters& notch) {
+uint32_t CAutoFocusAD5844::NotchParamWrite(uint16_t first, const ad584x::AD5844NotchConfig& notch) {
   const auto& c = notch.coefficient;
   for (size_t i = 0; i < 4; ++i) {
     (void)WriteNow(static_cast<uint8_t>(first + i), static_cast<uint16_t>((c[i] >> 4) & 0xFFFF));
@@ -110,7 +110,7 @@ uint32_t CAutoFocusAD5844::InitInnerLoop() {
   (void)Stage(il::kGradientX, static_cast<uint16_t>(loopWords_.gradient[0]));
   (void)Stage(il::kGradientY, static_cast<uint16_t>(loopWords_.gradient[1]));
   (void)Send();
-  const std::pair<uint8_t, const ad584x::NotchRegisters*> notches[] = {
+  const std::pair<uint8_t, const ad584x::AD5844NotchConfig*> notches[] = {
       {il::kXNotch1, &loopX_.notch(0)},         {il::kXNotch2, &loopX_.notch(1)},
       {il::kYNotch1, &loopY_.notch(0)},         {il::kYNotch2, &loopY_.notch(1)},
       {il::kFocusNotch1, &loopFocus_.notch(0)}, {il::kFocusNotch2, &loopFocus_.notch(1)}};

@@ -53,7 +53,7 @@ void CAutoFocusAD5844::StoreMoveResult(int16_t drive, float slope, int* out) {
     if (c - 1024 != drive) drive = static_cast<int16_t>(c - 1024);
   }
   focus_.commandedCode = static_cast<uint16_t>(drive + 1024);
-  (void)ApsDACWrite(drive, false);
+  FocusDrive(drive);
   focus_.lastDriveValue = ad584x::DriveValue(focus_.lastDrive, slope);
   if (out != nullptr) *out = focus_.lastDriveValue;
 }
@@ -111,7 +111,7 @@ void CAutoFocusAD5844::APSMaintainDACVelOL() {
           ? 0
           : static_cast<int16_t>(std::clamp(
                 base::SaturateCast<int32_t>(sigma * kCountsPerMa * v / 256.0f + f), -1023, 1023));
-  (void)ApsDACWrite(drive, false);
+  FocusDrive(drive);
 }
 
 void CAutoFocusAD5844::APSPositionToDAC(int z, int z0, short* drive) {

@@ -95,13 +95,17 @@ int CAutoFocusAD5844::OisCalibrationDataSet(const sOisCalData* data) {
   spinLow_ = static_cast<uint8_t>(ois_.tlr_Hall_Spin_Mode & 3);
   (void)Reset();
   const int result = OisStandby();
+  CalculateOisNeutralPosition();
+  return result;
+}
+
+void CAutoFocusAD5844::CalculateOisNeutralPosition() {
   const float nx = -static_cast<float>(ois_.neutralHallPosition[0]) / 256.0f;
   const float ny = -static_cast<float>(ois_.neutralHallPosition[1]) / 256.0f;
   const auto& h = stabiliser_.hall();
   oisNeutral_ = {
       static_cast<float>(std::clamp(h[0][0] * nx + h[0][1] * ny, -128000.0f, 128000.0f)) / 256,
       static_cast<float>(std::clamp(h[1][0] * nx + h[1][1] * ny, -128000.0f, 128000.0f)) / 256};
-  return result;
 }
 
 void CAutoFocusAD5844::OisCalibrationDataGet(sOisCalData* out) {
@@ -320,6 +324,11 @@ uint32_t CAutoFocusAD5844::OisDacWrite(int16_t codeX, int16_t codeY, bool force)
     forceOisDacWrite = false;
     oisLastCodes_ = {codeX, codeY};
   }
+  TrackCurrents();
+  return 0;
+}
+
+void CAutoFocusAD5844::TrackCurrents() {
   for (size_t axis = 0; axis < 2; ++axis) {
     const int32_t target = 8 * std::abs(int32_t{oisRaw_[axis]});
     if (oisTrackers_[axis] < target) {
@@ -328,7 +337,22 @@ uint32_t CAutoFocusAD5844::OisDacWrite(int16_t codeX, int16_t codeY, bool force)
       --oisTrackers_[axis];
     }
   }
-  return 0;
+}
+
+int CAutoFocusAD5844::FastFrameDrive(short x, short y) {
+  oisRaw_ = {x, y};
+  uint32_t result = 0;
+  if (chipRevision == 0) {
+    CLogger::Print(kDeprecated);
+  } else {
+    const std::array<uint8_t, 3> bytes = ad584x::EncodeFastFrame(oisPwmMode, x, y);
+    const uint32_t word = uint32_t{bytes[0]} << 16 | uint32_t{bytes[1]} << 8 | bytes[2];
+    (void)EnqueueRegister(*busController, frameAddress_, 0, 0, word, 3);
+    result = Send();
+  }
+  if (result == 0) oisLastCodes_ = {x, y};
+  TrackCurrents();
+  return static_cast<int>(result);
 }
 
 int CAutoFocusAD5844::OisStandby() {

@@ -9,15 +9,15 @@ uint32_t Fixed(float value, float scale, uint32_t mask) {
   return static_cast<uint32_t>(base::SaturateCast<int32_t>(value * scale)) & mask;
 }
 
-NotchRegisters NotchOf(const sInnerLoopNotchParams& notch) {
-  NotchRegisters registers{.enable = notch.enable, .coefficient = {}};
-  for (size_t i = 0; i < registers.coefficient.size(); ++i) {
-    registers.coefficient[i] = Fixed(notch.coefficient[i], 262144.0f, 0xFFFFF);
-  }
-  return registers;
-}
-
 }  // namespace
+
+void NotchConfigSet(AD5844NotchConfig* out, const sInnerLoopNotchParams* in) {
+  if (out == nullptr || in == nullptr) return;
+  out->enable = in->enable;
+  for (size_t i = 0; i < out->coefficient.size(); ++i) {
+    out->coefficient[i] = Fixed(in->coefficient[i], 262144.0f, 0xFFFFF);
+  }
+}
 
 void CApsInnerLoopParams::Set(const sInnerLoopParams* params) {
   if (params == nullptr) return;
@@ -25,8 +25,8 @@ void CApsInnerLoopParams::Set(const sInnerLoopParams* params) {
   gain_ = Fixed(params->gain, 16384.0f, 0x7FFFF);
   second_ = Fixed(params->second, 262144.0f, 0x7FFFF);
   // Each enabled notch into its own record; a disabled one leaves its record as it was.
-  if (params->notch1.enable != 0) notches_[0] = NotchOf(params->notch1);
-  if (params->notch2.enable != 0) notches_[1] = NotchOf(params->notch2);
+  if (params->notch1.enable != 0) NotchConfigSet(&notches_[0], &params->notch1);
+  if (params->notch2.enable != 0) NotchConfigSet(&notches_[1], &params->notch2);
 }
 
 void CApsInnerLoopParams::SetGain(float gain) {

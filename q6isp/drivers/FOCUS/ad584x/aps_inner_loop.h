@@ -12,10 +12,14 @@
 namespace ad584x {
 
 /// One notch in chip form; the default passes everything (c1 = 1.0 in Q18).
-struct NotchRegisters {
+struct AD5844NotchConfig {
   uint8_t enable = 0;
   std::array<uint32_t, 4> coefficient{0x40000, 0, 0, 0};
 };
+
+/// A notch in chip form from its parameters: the enable byte, each coefficient × 2^18 in 20 bits
+/// (saturated before the mask). Null on either side does nothing.
+void NotchConfigSet(AD5844NotchConfig* out, const sInnerLoopNotchParams* in);
 
 class CApsInnerLoopParams {
  public:
@@ -30,7 +34,7 @@ class CApsInnerLoopParams {
   float innerLoopGain() const { return innerLoopGain_; }
   uint32_t gainRegister() const { return gain_; }
   uint32_t secondRegister() const { return second_; }
-  const NotchRegisters& notch(size_t index) const { return notches_[index]; }
+  const AD5844NotchConfig& notch(size_t index) const { return notches_[index]; }
   /// The value that switches the loop on with these notches: (second enable x 2) XOR 0x27.
   uint16_t EnableValue() const;
   static constexpr uint16_t kDisableValue = 6;
@@ -39,7 +43,7 @@ class CApsInnerLoopParams {
   float innerLoopGain_ = 0.0f;
   uint32_t gain_ = kDefaultGain;
   uint32_t second_ = kDefaultSecond;
-  std::array<NotchRegisters, 2> notches_{};
+  std::array<AD5844NotchConfig, 2> notches_{};
 };
 
 }  // namespace ad584x

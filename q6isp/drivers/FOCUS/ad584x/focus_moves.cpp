@@ -101,7 +101,11 @@ Drive VelocityOpenLoopStep(const FocusMoveModel& model, closed_loop::CVelocityFi
     damped = f + filter.Damp(velocityGain, filter.VelocityOf(measured));
   }
   const float delta = static_cast<float>(base::SaturateCast<int32_t>(f - model.neutral)) / 256.0f;
-  const float slope = SecantSlope(model, delta);
+  float slope = SecantSlope(model, delta);
+  if (model.boundedVelocitySlope) {
+    const float u = model.nominalSlope;
+    slope = std::clamp(model.loopGain * slope, 0.8f * u, 1.2f * u);
+  }
   if (filter.steps() <= 3) return {.drive = 0, .slope = slope};
   const float span = static_cast<float>(base::SaturateCast<int32_t>(damped)) -
                      static_cast<float>(RestPosition(model, g));

@@ -29,6 +29,8 @@ struct FocusMoveModel {
   float loopGain = 1.0f;                    ///< L.
   float nominalSlope = 0.0f;                ///< `VCM sensitivity(mA/um)`.
   float slopeLow = 0.8f, slopeHigh = 1.2f;  ///< Closed-loop slope bounds, × the nominal slope.
+  /// The velocity open loop's slope takes the loop gain within 0.8 to 1.2 × the nominal slope.
+  bool boundedVelocitySlope = false;
   int32_t linearBottom = 20 * 256, linearTop = 220 * 256;  ///< `linearBottom`, `linearTop`.
 };
 

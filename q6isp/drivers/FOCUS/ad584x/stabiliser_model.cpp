@@ -73,11 +73,15 @@ StabiliserDrive CStabiliserModel::OpenLoopDrive(int32_t x, int32_t y, bool boost
                                                 int32_t sumLimit) const {
   const auto fx = static_cast<float>(x);
   const auto fy = static_cast<float>(y);
-  const int32_t limit = boost ? kBoostedDriveLimit : kDriveLimit;
-  int32_t dx =
-      std::clamp(base::SaturateCast<int32_t>(c_[0][0] * fx + c_[0][1] * fy), -limit, limit);
-  int32_t dy =
-      std::clamp(base::SaturateCast<int32_t>(c_[1][0] * fx + c_[1][1] * fy), -limit, limit);
+  return LimitDrive(base::SaturateCast<int32_t>(c_[0][0] * fx + c_[0][1] * fy),
+                    base::SaturateCast<int32_t>(c_[1][0] * fx + c_[1][1] * fy), boost, sumLimit);
+}
+
+StabiliserDrive LimitDrive(int32_t dx, int32_t dy, bool boost, int32_t sumLimit) {
+  const int32_t limit =
+      boost ? CStabiliserModel::kBoostedDriveLimit : CStabiliserModel::kDriveLimit;
+  dx = std::clamp(dx, -limit, limit);
+  dy = std::clamp(dy, -limit, limit);
   const int32_t sum = std::abs(dx) + std::abs(dy);
   if (sum > sumLimit) {
     const float factor = static_cast<float>(sumLimit) / static_cast<float>(sum);

@@ -63,4 +63,7 @@ class CStabiliserModel {
   float det_ = 0.0f;
 };
 
+/// Drives limited to ±784 (±1023 boosted), then scaled together to the drive-sum limit.
+StabiliserDrive LimitDrive(int32_t dx, int32_t dy, bool boost, int32_t sumLimit);
+
 }  // namespace ad584x

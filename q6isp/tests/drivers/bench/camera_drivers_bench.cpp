@@ -3,15 +3,20 @@
 // completion of a request without and with four received bytes, Trigger a FIFO entry, a timer's
 // interrupt and the receiver's, each without its callback; and a ROHM64305 frame cycle (the
 // sensor read started, the estimate and an open-loop focus move). Every figure is one run's total
-// divided by the run's count; a callback's own cost is measured apart and taken off.
+// divided by the run's count; a callback's own cost is measured apart and taken off. Last, the
+// wall time of six stabilised cameras' frame cycles over ten virtual seconds.
+#include <chrono>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "q6isp/tests/drivers/drv_steps.h"
 #include "rig/bench/instructions.h"
 #include "rig/devices/buses/slave.h"
+#include "rig/devices/camera/chips/ad584x/ad584x_chip.h"
 #include "rig/devices/camera/chips/rohm_aps/rohm_aps_chip.h"
 #include "rig/hosts/camera/camera_board.h"
 #include "rig/hosts/vrn/debug_client.h"
@@ -52,6 +57,8 @@ class Bench {
     return std::stoull(log.substr(at + 3), nullptr, 16);
   }
   void RunFor(rig::Duration duration) { board_.RunFor(duration); }
+  rig::Board& board() { return board_; }
+  rig::CameraBoard& camera() { return camera_; }
 
  private:
   rig::Board board_;
@@ -132,5 +139,37 @@ INSIDE(timer_callback, kTimerCallback, &Expirations, kExpirations);
 INSIDE(mipi_isr_with_callback, kMipiIsr, &MipiInterrupts, kMipiInterrupts);
 INSIDE(mipi_callback, kMipiCallback, &MipiInterrupts, kMipiInterrupts);
 INSIDE(rohm64305_frame_cycle, kRohmFrame, &RohmFrames, kFrames);
+
+/// Six stabilised cameras, an AD5844 at each end of buses 0, 2 and 3, each running a frame cycle
+/// (position read, stabiliser move, focus move) at 30 frames a second for ten virtual seconds:
+/// the wall time of the ten seconds, and how many times faster than real time they ran.
+void SixCameras(benchmark::State& state) {
+  constexpr uint64_t kFramesASecond = 30, kSeconds = 10;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Bench bench;
+    const rig::camera::Ad584xModule module{};
+    std::vector<std::unique_ptr<rig::camera::Ad584xChip>> chips;
+    for (const unsigned bus : {0u, 2u, 3u}) {
+      for (const bool strapped : {false, true}) {
+        chips.push_back(std::make_unique<rig::camera::Ad584xChip>(
+            bench.board(), rig::camera::kAD5844, strapped, module));
+        chips.back()->Attach(bench.camera().i2c_bus(bus));
+      }
+    }
+    if (bench.Step("six") != 6) state.SkipWithError("not all six cameras started");
+    state.ResumeTiming();
+    const auto wall = std::chrono::steady_clock::now();
+    uint64_t cycles = 0;
+    // A second a step: a debug call is answered within five.
+    for (uint64_t second = 0; second < kSeconds; ++second) {
+      cycles += bench.Step("frames", kFramesASecond, kFramesASecond);
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - wall;
+    state.counters["cycles"] = static_cast<double>(cycles);
+    state.counters["times_real_time"] = static_cast<double>(kSeconds) / took.count();
+  }
+}
+BENCHMARK(SixCameras)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

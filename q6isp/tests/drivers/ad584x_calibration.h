@@ -1,0 +1,107 @@
+// The rig module's calibration records for the AD584x drivers (SYNTHETIC, generated from the
+// module's physics, each the inverse of the other), shared by the steps that build such drivers.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "q6isp/drivers/FOCUS/ad584x/CAutoFocusAD5844.h"
+#include "q6isp/drivers/NVMParser/ois_aps_calibration.h"
+#include "rig/devices/camera/chips/ad584x/synthetic_module.h"
+
+namespace drv_test {
+
+inline constexpr rig::camera::Ad584xModule kModule{};
+
+/// What a scenario changes in the next calibration records.
+struct RecordChanges {
+  float macroLimitDistance = 0.0f;  ///< mm.
+  uint16_t mcupPeak = 0, infdPeak = 0;
+  uint8_t oisFlags = 0, focusActuatorId = 0;
+  uint8_t cameraModule = 0x17;
+  float afResFrequency = 100.0f, vcmHigherPrecision = 0.0f;
+  bool precisionGiven = false;
+  int16_t micronsToB = 0;  ///< Both axes; 0 keeps the module's.
+  uint8_t cameraBuild = 0, apsOption = 0;
+  int32_t storedImageDistance = 0, storedPosition = 0;  ///< Q16 mm, µm.
+  bool parallelCoils = false;  ///< Both coils along the X coil's direction.
+};
+
+/// The focus record of the rig module (a wide module, id 0x17).
+inline q6isp::sApsCalData FocusCalibration(const RecordChanges& changes = {}) {
+  q6isp::sApsCalData c{};
+  c.cameraModule = changes.cameraModule;
+  c.macroLimitDistance = changes.macroLimitDistance;
+  c.mcupPeak = changes.mcupPeak;
+  c.cameraBuild = changes.cameraBuild;
+  c.apsCalibrationOption = changes.apsOption;
+  c.tableStoredImageDistance = changes.storedImageDistance;
+  c.tableStoredPosition = changes.storedPosition;
+  c.infdPeak = changes.infdPeak;
+  c.vcmSensitivity = static_cast<float>(kModule.sensitivityUmPerMa);
+  c.vcmHigherPrecision = static_cast<float>(kModule.sensitivityUmPerMa);
+  c.vcmSensitivityMaPerUm = static_cast<float>(1.0 / kModule.sensitivityUmPerMa);
+  c.APS_Delta_C0 = static_cast<float>(kModule.sensorQuadratic[0]);
+  c.APS_Delta_C1 = static_cast<float>(kModule.sensorQuadratic[1]);
+  c.APS_Delta_C2 = static_cast<float>(kModule.sensorQuadratic[2]);
+  c.APS_Lin_C0 = c.APS_Delta_C0;
+  c.APS_Lin_C1 = c.APS_Delta_C1;
+  c.ApsInitialTemp_Delta = 25.0f;
+  c.Bz_emCoupling_n_Delta = static_cast<float>(kModule.selfCouplingNegative);
+  c.Bz_emCoupling_p_Delta = static_cast<float>(kModule.selfCouplingPositive);
+  c.pAps_B_zPos = static_cast<float>(kModule.neutralUm);
+  c.vcmSag = static_cast<float>(2.0 * kModule.halfSagUm);
+  // Current of position: (z - neutral) / sensitivity.
+  c.aps_vcm_c0_mAum = static_cast<float>(-kModule.neutralUm / kModule.sensitivityUmPerMa);
+  c.aps_vcm_c1_mAum = static_cast<float>(1.0 / kModule.sensitivityUmPerMa);
+  c.linear_Bottom_Delta_DAC = -1023;
+  c.linear_Top_Delta_DAC = 1023;
+  c.afResFrequency = changes.afResFrequency;
+  if (changes.precisionGiven) c.vcmHigherPrecision = changes.vcmHigherPrecision;
+  c.EFL = 0x40000;
+  c.slopeClampLow = 0.8f;
+  c.slopeClampHigh = 1.2f;
+  // The AD5842's coil reference: 18000 (the coil value's unit / 256) at 25 °C.
+  c.coilReferenceResistance = 18000;
+  c.coilReferenceTemp = 25;
+  return c;
+}
+
+/// The stabiliser record: each column of the module's matrices as a direction and a scale.
+inline q6isp::sOisCalData StabiliserCalibration(const RecordChanges& changes = {}) {
+  ad584x::sAD584xOisCalData c{};
+  const auto& hp = kModule.hallPerPosition;
+  const double det = hp[0][0] * hp[1][1] - hp[0][1] * hp[1][0];
+  const double h[2][2] = {{256 * hp[1][1] / det, -256 * hp[0][1] / det},
+                          {-256 * hp[1][0] / det, 256 * hp[0][0] / det}};
+  const auto& bp = kModule.positionPerDrive;
+  for (int axis = 0; axis < 2; ++axis) {
+    c.radiansFromXtoH[axis] = static_cast<float>(std::atan2(h[1][axis], h[0][axis]));
+    c.hToMicrons[axis] =
+        static_cast<int32_t>(std::lround(256 * std::hypot(h[0][axis], h[1][axis])));
+    const double bx = 256 * bp[0][axis], by = 256 * bp[1][axis];
+    c.radiansFromXtoB[axis] = static_cast<float>(std::atan2(by, bx));
+    c.micronsToB[axis] = static_cast<int16_t>(std::lround(65536 / std::hypot(bx, by)));
+    c.emCoupling[axis] = static_cast<int32_t>(std::lround(kModule.emCoupling[axis] * 65536));
+    c.neutralHallPosition[axis] =
+        static_cast<int32_t>(std::lround(kModule.neutralHall[axis] * 256));
+    c.signHx[axis] = 1;
+    c.hardStop[2 * axis] = 100 * 256;
+    c.hardStop[2 * axis + 1] = -100 * 256;
+  }
+  c.calFudgeFactor = 1.0f;
+  c.flags = changes.oisFlags;
+  c.focusActuatorId = changes.focusActuatorId;
+  if (changes.micronsToB != 0) c.micronsToB[0] = c.micronsToB[1] = changes.micronsToB;
+  if (changes.micronsToB == 1) c.micronsToB[0] = c.micronsToB[1] = 0;
+  if (changes.parallelCoils) {
+    c.radiansFromXtoB[1] = c.radiansFromXtoB[0];
+    c.micronsToB[1] = c.micronsToB[0];
+  }
+  q6isp::sOisCalData record;
+  std::memcpy(&record, &c, sizeof record);
+  return record;
+}
+
+}  // namespace drv_test
