@@ -24,7 +24,7 @@ Status AmpRegisterIO::readMultiple(uint32_t address, uint32_t* outBuffer,
                                    uint32_t inNumberOfWords) {
   AUDIO_REQUIRE_PTR(_getIODevice(), kNoDevice);
   AUDIO_REQUIRE_PTR(outBuffer, kBadArgument);
-  AUDIO_REFUSE(inNumberOfWords == 0, kBadArgument);
+  AUDIO_REQUIRE(!(inNumberOfWords == 0), kBadArgument);
   Status status = kOk;
   for (uint32_t done = 0; done < inNumberOfWords;) {
     const uint32_t n = std::min(inNumberOfWords - done, kMostWordsARead);
@@ -62,7 +62,7 @@ Status AmpRegisterIO::writeEach(uint32_t address, const void* inBuffer, WordAt w
                                 uint32_t inNumberOfWords, bool verify) {
   AUDIO_REQUIRE_PTR(_getIODevice(), kNoDevice);
   AUDIO_REQUIRE_PTR(inBuffer, kBadArgument);
-  AUDIO_REFUSE(inNumberOfWords == 0, kBadArgument);
+  AUDIO_REQUIRE(!(inNumberOfWords == 0), kBadArgument);
   uint32_t failures = 0;
   for (uint32_t k = 0; k < inNumberOfWords;) {
     const Status status = WriteWord(address + 4 * k, wordAt(inBuffer, k), verify);

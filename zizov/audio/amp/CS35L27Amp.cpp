@@ -57,7 +57,7 @@ Status CS35L27Amp::init(AudioGraphProvider* provider, RunLoop* runLoop) {
 Status CS35L27Amp::start() {
   SPU_TRY(VelmoAOPAudioAmpBase::start());
   KQSMBDevice* const mIODevice = AOP_get_target().ioDevice(busNumber_);
-  AUDIO_REQUIRE(mIODevice, kNoDevice);
+  AUDIO_REQUIRE_PTR(mIODevice, kNoDevice);
   mIODevice->configureTarget(0);
   registers().setDevice(mIODevice);
   return kOk;
@@ -65,7 +65,7 @@ Status CS35L27Amp::start() {
 
 Status CS35L27Amp::setAmpConfig(uint32_t inConfigID, uint32_t inConfigDataSize,
                                 const void* inConfigData) {
-  AUDIO_REQUIRE(inConfigData, kBadArgument);
+  AUDIO_REQUIRE_PTR(inConfigData, kBadArgument);
   AUDIO_REFUSE(inConfigDataSize == 0, kBadArgument);
   switch (static_cast<CS35L27AmpConfigID>(inConfigID)) {
     case CS35L27AmpConfigID::BaseAmpConfig:

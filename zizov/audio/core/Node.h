@@ -169,7 +169,7 @@ class VelmoAOPAudioNode : public VelmoAOPAudioNodeBase {
   Status SetFormat(uint32_t id, StreamDescription& target, const void* data, size_t size);
   Status ReadDeviceAddresses(const AudioNodeList* list, void* out, size_t* inoutSize);
   Status ReadClientStates(void* out, size_t* inoutSize);
-  bool PowerRequestAllowed(const char* direction);
+  bool PowerRequestAllowed(bool enable);
   Status TransitionFromIdle(FourCC target);
   Status TransitionFromPowered(FourCC target);
   Status TransitionFromRunning(FourCC target);

@@ -192,18 +192,27 @@ Status VelmoAOPAudioNode::_stopIO(bool* outPending) {
   return kOk;
 }
 
-bool VelmoAOPAudioNode::_powerEnableRequest() { return PowerRequestAllowed("enable"); }
+bool VelmoAOPAudioNode::_powerEnableRequest() { return PowerRequestAllowed(true); }
 
-bool VelmoAOPAudioNode::_powerDisableRequest() { return PowerRequestAllowed("disable"); }
+bool VelmoAOPAudioNode::_powerDisableRequest() { return PowerRequestAllowed(false); }
 
-bool VelmoAOPAudioNode::PowerRequestAllowed(const char* direction) {
+bool VelmoAOPAudioNode::PowerRequestAllowed(bool enable) {
   // Either way a request in flight must not be contradicted: a power-up while "idle", a
   // power-down while "pwrd".
   const FourCC s = state();
   if (s == AudioNodeStates::kStateRunning) {
-    AUDIO_LOG(
-        "Power %s request on node '%c%c%c%c' ignored (io running), state <%c%c%c%c>, iorun %d",
-        direction, AUDIO_FCC(getIdentifier()), AUDIO_FCC(s), isIORunning() ? 1 : 0);
+    const int ioRunning = isIORunning() ? 1 : 0;
+    if (enable) {
+      AUDIO_LOG(
+          "Power enable request on node '%c%c%c%c' ignored (io running), state <%c%c%c%c>, iorun "
+          "%d",
+          AUDIO_FCC(getIdentifier()), AUDIO_FCC(s), ioRunning);
+    } else {
+      AUDIO_LOG(
+          "Power disable request on node '%c%c%c%c' ignored (io running), state <%c%c%c%c>, iorun "
+          "%d",
+          AUDIO_FCC(getIdentifier()), AUDIO_FCC(s), ioRunning);
+    }
     return false;
   }
   if (s == AudioNodeStates::kStatePowered) return isPreWarmed();

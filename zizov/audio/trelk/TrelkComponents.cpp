@@ -30,7 +30,7 @@ uint32_t VelmoAOPAudioTrelkFIFOComponent::KindsOf(uint32_t bits) const {
 Status VelmoAOPAudioTrelkFIFOComponent::configure(const void* config) {
   AUDIO_REQUIRE_PTR(config, kBadArgument);
   AUDIO_REQUIRE_PTR(mTrelkWMiscHandle, kBadArgument);
-  AUDIO_REFUSE(mFIFONum > 13, kUnsupported);
+  AUDIO_REQUIRE(!(mFIFONum > 13), kUnsupported);
   const auto& fifo = *static_cast<const TrelkFIFOConfig*>(config);
   const uint32_t control = misc::kFifoControl + 4 * mFIFONum;
   const uint32_t field = kWatermark << ControlShift();
@@ -41,7 +41,7 @@ Status VelmoAOPAudioTrelkFIFOComponent::configure(const void* config) {
 }
 
 Status VelmoAOPAudioTrelkFIFOComponent::enable(bool enable) {
-  AUDIO_REFUSE(mFIFONum > 13, kUnsupported);
+  AUDIO_REQUIRE(!(mFIFONum > 13), kUnsupported);
   const uint32_t control = misc::kFifoControl + 4 * mFIFONum;
   uint32_t word = misc().read32(control);
   const uint32_t bit = kEnableBit << ControlShift();
@@ -52,7 +52,7 @@ Status VelmoAOPAudioTrelkFIFOComponent::enable(bool enable) {
 }
 
 Status VelmoAOPAudioTrelkFIFOComponent::enableInterrupts(bool enable, uint32_t kinds) {
-  AUDIO_REFUSE(mFIFONum > 13, kUnsupported);
+  AUDIO_REQUIRE(!(mFIFONum > 13), kUnsupported);
   const uint32_t enables = misc::kFifoEnables + 4 * mFIFONum;
   const uint32_t bits = KindBits(kinds);
   const uint32_t word = misc().read32(enables);
@@ -73,7 +73,7 @@ uint32_t VelmoAOPAudioTrelkFIFOComponent::getInterruptStatus() {
 }
 
 Status VelmoAOPAudioTrelkFIFOComponent::clearInterruptStatus(uint32_t kinds) {
-  AUDIO_REFUSE(mFIFONum > 13, kUnsupported);
+  AUDIO_REQUIRE(!(mFIFONum > 13), kUnsupported);
   misc().write32(misc::kFifoStatus + 4 * mFIFONum, KindBits(kinds));
   return kOk;
 }

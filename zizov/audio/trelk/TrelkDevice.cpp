@@ -81,8 +81,8 @@ Status TrelkDevice::CheckAccess(const void* inAddress, size_t inAddressSize, con
   AUDIO_REQUIRE(inAddressSize == sizeof(uint64_t), kBadArgument);
   AUDIO_REQUIRE((inDataSize % kRegisterSize) == 0, kBadArgument);
   AUDIO_REQUIRE(inDataSize > 0, kBadArgument);
-  AUDIO_REQUIRE(inAddress, kBadArgument);
-  AUDIO_REQUIRE(wordData, kBadArgument);
+  AUDIO_REQUIRE_PTR(inAddress, kBadArgument);
+  AUDIO_REQUIRE_PTR(wordData, kBadArgument);
   std::memcpy(&start, inAddress, sizeof start);
   AUDIO_REQUIRE_AS(base::Fits(start, inDataSize, tw::kWindowSize),
                    "SOUTH_BRIDGE_AOP_AOP_TRELKW_AOP_TRELK_CAPACITY >= (startAddress + inDataSize)",

@@ -566,6 +566,8 @@ void COMBRELController::CmdCreateProcess() {
   HostTracePoint(trace::kCreateProcess, program);
   Print("[%s]  CMD = %#04x [%s] : ProgramId = %d\n", NameGet(), current_.id,
         CmdStringGet(current_.id), program);
+  if (program == ECBryxCmdId_Invalid)
+    CLogger::Error(vrn::prefix::kError, kLogSource, __LINE__, "pCmd->programId != (0xFFFFFFFF)\n");
   const uint32_t process = program == ECBryxCmdId_Invalid
                                ? ECBryxCmdId_Invalid
                                : pProgManager_->CreateProcess(program, record);
@@ -585,8 +587,13 @@ void COMBRELController::CmdTerminateProcess() {
   Print("[%s]  CMD = %#04x [%s] : ProgramId = %d Process = %d \n", NameGet(), current_.id,
         CmdStringGet(current_.id), program, process);
   (void)pCallManager_->flushRequest();
-  if (program == ECBryxCmdId_Invalid || pProgManager_->TerminateProcess(program, process) != 0)
+  if (program == ECBryxCmdId_Invalid) {
+    CLogger::Error(vrn::prefix::kError, kLogSource, __LINE__,
+                   "pCmd->programId != ECBryxCmdId_Invalid\n");
     Fail();
+  } else if (pProgManager_->TerminateProcess(program, process) != 0) {
+    Fail();
+  }
   HostTracePoint(trace::kProcessTerminated, program, process);
 }
 

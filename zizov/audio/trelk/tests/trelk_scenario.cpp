@@ -161,6 +161,26 @@ TEST_F(TrelkScenario, RegisterAccessEndsAtTheWindow) {
   aop.host().syslog().AwaitLine("cond \"(inDataSize % kRegisterSize) == 0\" fail");
 }
 
+TEST_F(TrelkScenario, ARefusedAccessNamesItsConditionInTheConditionForm) {
+  ConfigureHall();
+  ASSERT_EQ(audio.PowerRequest(Code("aphc"), Code("pwrd")), 0u);
+  const struct {
+    uint64_t address;
+    uint32_t size;
+    const char* logged;
+  } kCases[] = {
+      {0, 6, "cond \"(inDataSize % kRegisterSize) == 0\" fail, "},
+      // The logger cuts a line this long short of its end.
+      {tw::kWindowSize - 4, 8,
+       "cond \"SOUTH_BRIDGE_AOP_AOP_TRELKW_AOP_TRELK_CAPACITY >= (startAddress + inDataS"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.logged);
+    EXPECT_EQ(Access(kTrelk, c.address, c.size).status, kBadArgument);
+    aop.host().syslog().AwaitLine(c.logged);
+  }
+}
+
 TEST_F(TrelkScenario, IdleParksTheCoprocessor) {
   ConfigureHall();
   ASSERT_EQ(audio.PowerRequest(Code("aphc"), Code("pwrd")), 0u);

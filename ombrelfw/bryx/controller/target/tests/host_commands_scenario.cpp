@@ -121,6 +121,21 @@ TEST_F(OmbrelImage, LoadsProgramPAndGivesItAProcess) {
   EXPECT_EQ(Command(unload).header.status, Status::kDone);
 }
 
+TEST_F(OmbrelImage, RefusesTheInvalidProgramIdAndNamesTheCheck) {
+  ASSERT_EQ(Load().header.status, Status::kDone);
+  sCBryxCmdCreateProcess create{.header = Header(CBRYX_CMD_CREATE_PROCESS),
+                                .programId = 0xFFFF'FFFF};
+  create = Command(create);
+  EXPECT_EQ(create.header.status, Status::kFailed);
+  EXPECT_EQ(create.processId, 0xFFFF'FFFFu);
+  image.host().AwaitLog("pCmd->programId != (0xFFFFFFFF)\n");
+
+  const sCBryxCmdTerminateProcess terminate{
+      .header = Header(CBRYX_CMD_TERMINATE_PROCESS), .programId = 0xFFFF'FFFF, .processId = 0};
+  EXPECT_EQ(Command(terminate).header.status, Status::kFailed);
+  image.host().AwaitLog("pCmd->programId != ECBryxCmdId_Invalid\n");
+}
+
 /// Copies of P, each broken in one way that must be refused before anything of it is written.
 struct Hostile {
   const char* name;
