@@ -128,7 +128,8 @@ void CImageSensor::ContextSwitch(unsigned int) {}
 
 void CImageSensor::StaticDefectTableGet(unsigned int, sCImageSensorStaticDefecTableInfo* info,
                                         unsigned int* count, sCIspStaticDPCData*) const {
-  Clear(info);
+  // All three words, the padding after the count included.
+  if (info != nullptr) std::memset(static_cast<void*>(info), 0, sizeof *info);
   Clear(count);
 }
 
@@ -173,7 +174,7 @@ int CImageSensor::SifrSkipRatioGet() { return 0; }
 uint32_t CImageSensor::SplitPDOnGet() { return 0; }
 uint32_t CImageSensor::IsSifrOnGet(unsigned long) const { return 0; }
 uint32_t CImageSensor::SifrBinningFactorGet(unsigned long) { return 1; }
-const void* CImageSensor::GetSplitPDConfig() { return nullptr; }
+const sSensorSplitPDConfig* CImageSensor::GetSplitPDConfig() { return nullptr; }
 uint32_t CImageSensor::SplitPDCropSet(unsigned short, unsigned short, unsigned short,
                                       unsigned short) {
   return 0;

@@ -55,10 +55,24 @@ class CImageSensor : public CDeviceDriverPeripheral {
   static_assert(sizeof(Event) == 24 && offsetof(Event, signal.frame) == 16 &&
                 offsetof(Event, access.value) == 12);
 
-  /// The sensor's stream information; its layout belongs to the drivers that fill it.
-  struct alignas(8) StreamInfo {
-    uint8_t valid;
-    uint8_t descriptors[kStreamInfoBytes - 1];
+  /// One stream of the sensor's stream information. Entry 0 is the main stream, whose first
+  /// byte marks the record valid; entries 1-3 are the side-band streams that the link receiver
+  /// is set up for. What else a driver keeps of a stream (its width and height) lies in
+  /// `driverBytes`.
+  struct StreamEntry {
+    uint8_t enabled;
+    uint16_t sideBandWord;  ///< The side-band data type; 0 selects the stream ids below.
+    uint32_t dataSize;      ///< Bytes a frame.
+    const void* selection;  ///< The link receiver's stream-id selection, or null.
+    uint16_t selectionCount;
+    uint8_t driverBytes[22];
+  };
+  static_assert(sizeof(StreamEntry) == 40 && offsetof(StreamEntry, dataSize) == 4 &&
+                offsetof(StreamEntry, selection) == 8 &&
+                offsetof(StreamEntry, selectionCount) == 16);
+  static constexpr size_t kStreamEntries = 4;
+  struct StreamInfo {
+    StreamEntry entries[kStreamEntries];
   };
   static_assert(sizeof(StreamInfo) == kStreamInfoBytes);
 
@@ -206,29 +220,30 @@ class CImageSensor : public CDeviceDriverPeripheral {
   virtual uint32_t IsStreamingGet();                                                  // 122
 
   // HDR, SIFR, pixel range, binning and exposure limits, non-image data.
-  virtual void UpdateHdrWB(unsigned short first, unsigned short second);               // 123
-  virtual uint32_t IsHDRConfiguration(unsigned int config);                            // 124
-  virtual uint32_t IsNonQudraConfiguration(unsigned int config);                       // 125
-  virtual uint32_t IsPhotoConfiguration(unsigned int config) const;                    // 126
-  virtual uint32_t UpdateHdrRatio(unsigned short ratio);                               // 127
-  virtual uint32_t HDRUpdateDelayGet(unsigned short, unsigned short);                  // 128
-  virtual void HdrRatioActiveSet(unsigned short ratio);                                // 129
-  virtual uint32_t HdrRatioGet();                                                      // 130
-  virtual uint32_t SIFRRatioGet();                                                     // 131
-  virtual void SifrSkipRatioSet(unsigned int ratio);                                   // 132
-  virtual uint32_t SifrReservedGet();                                                  // 133
-  virtual int SifrSkipRatioGet();                                                      // 134
-  virtual uint32_t SplitPDOnGet();                                                     // 135
-  virtual uint32_t PixelMaxValueGet(unsigned int config);                              // 136
-  virtual void HDRConfigGet(unsigned int config, unsigned int, sSensorHDRInfo* info);  // 137
-  virtual void HDRConfigUpdate(unsigned int config);                                   // 138
-  virtual uint32_t SetBinningMode(eImageSensorBinningType mode);                       // 139
-  virtual void BinningModeSupportGet(unsigned int config, unsigned int* supported);    // 140
-  virtual uint32_t getSensorSerialNumString();                                         // 141
-  virtual uint32_t MinEITGet(unsigned int config);                                     // 142
-  virtual uint32_t MaxIntegrationTimeGet(unsigned int config);                         // 143
-  virtual uint32_t NonImageDataReservedGet();                                          // 144
-  virtual uint32_t NonImageDataMaxSizeGet(unsigned int config) const;                  // 145
+  virtual void UpdateHdrWB(unsigned short first, unsigned short second);  // 123
+  virtual uint32_t IsHDRConfiguration(unsigned int config);               // 124
+  virtual uint32_t IsNonQudraConfiguration(unsigned int config);          // 125
+  virtual uint32_t IsPhotoConfiguration(unsigned int config) const;       // 126
+  virtual uint32_t UpdateHdrRatio(unsigned short ratio);                  // 127
+  virtual uint32_t HDRUpdateDelayGet(unsigned short, unsigned short);     // 128
+  virtual void HdrRatioActiveSet(unsigned short ratio);                   // 129
+  virtual uint32_t HdrRatioGet();                                         // 130
+  virtual uint32_t SIFRRatioGet();                                        // 131
+  virtual void SifrSkipRatioSet(unsigned int ratio);                      // 132
+  virtual uint32_t SifrReservedGet();                                     // 133
+  virtual int SifrSkipRatioGet();                                         // 134
+  virtual uint32_t SplitPDOnGet();                                        // 135
+  virtual uint32_t PixelMaxValueGet(unsigned int config);                 // 136
+  /// Fills `info` and answers its white level.
+  virtual uint32_t HDRConfigGet(unsigned int config, unsigned int, sSensorHDRInfo* info);  // 137
+  virtual void HDRConfigUpdate(unsigned int config);                                       // 138
+  virtual uint32_t SetBinningMode(eImageSensorBinningType mode);                           // 139
+  virtual void BinningModeSupportGet(unsigned int config, unsigned int* supported);        // 140
+  virtual uint32_t getSensorSerialNumString();                                             // 141
+  virtual uint32_t MinEITGet(unsigned int config);                                         // 142
+  virtual uint32_t MaxIntegrationTimeGet(unsigned int config);                             // 143
+  virtual uint32_t NonImageDataReservedGet();                                              // 144
+  virtual uint32_t NonImageDataMaxSizeGet(unsigned int config) const;                      // 145
 
   // Stream information, thumbnails, focus pixels and module calibration data.
   virtual void StreamInfoSet(unsigned int index);                     // 146
@@ -309,7 +324,8 @@ class CImageSensor : public CDeviceDriverPeripheral {
   virtual uint32_t FrameSizeQuery(unsigned int lines, bool up) const;             // 204
   virtual void UpdateQuietTime();                                                 // 205
   virtual uint32_t FPDCGet(sCIspCmdChSensorFPDCGet* record);                      // 206
-  virtual const void* GetSplitPDConfig();                                         // 207
+  /// Null for a sensor without split phase detection.
+  virtual const sSensorSplitPDConfig* GetSplitPDConfig();  // 207
   virtual uint32_t SplitPDCropSet(unsigned short x, unsigned short y, unsigned short width,
                                   unsigned short height);        // 208
   virtual int SplitPDEnable(bool enable);                        // 209
@@ -395,7 +411,7 @@ class CImageSensor : public CDeviceDriverPeripheral {
   uint16_t activeHdrRatio = kUnity;
   uint64_t ownedListCount = 0;
   uint8_t* ownedList = nullptr;  ///< From new[].
-  StreamInfo streamInfo = {.valid = 1, .descriptors = {}};
+  StreamInfo streamInfo = {.entries = {{.enabled = 1}}};
   uint8_t driverByte = 0;
   eImageSensorMultiSync syncMode = kSyncFreeRunning;
   uint32_t syncSetting = 0;

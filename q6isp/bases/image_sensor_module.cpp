@@ -57,6 +57,7 @@ void CImageSensor::TakeIdentity(CNVStorageSerialNumber& serial) {
   CNVStorageSerialNumber::stDate date{};
   if (serial.GetDate(&date) != 0) {
     record.year = date.year;
+    // The section dates by week: the week is what the record's month field carries.
     record.month = date.week;
     record.day = date.day;
   }

@@ -191,15 +191,16 @@ uint32_t CImageSensor::PixelMaxValueGet(unsigned int config) {
   return bits == 0 ? 0 : (uint32_t{1} << bits) - 1;
 }
 
-void CImageSensor::HDRConfigGet(unsigned int config, unsigned int, sSensorHDRInfo* info) {
-  if (info == nullptr) return;
-  const sCImageSensorConfig* mode = ConfigGet(config);
+uint32_t CImageSensor::HDRConfigGet(unsigned int config, unsigned int, sSensorHDRInfo* info) {
   const uint32_t maximum = PixelMaxValueGet(config);
+  if (info == nullptr) return maximum;
+  const sCImageSensorConfig* mode = ConfigGet(config);
   *info = {.kind = 0,
            .ratio = kUnity,
-           .lineValue = mode != nullptr ? mode->blackLevel : uint16_t{0},
-           .maxPixel = maximum,
-           .maxPixel2 = maximum};
+           .blackLevel = mode != nullptr ? mode->blackLevel : uint16_t{0},
+           .whiteLevel = maximum,
+           .secondWhiteLevel = maximum};
+  return maximum;
 }
 
 void CImageSensor::HDRConfigUpdate(unsigned int) {}

@@ -62,15 +62,17 @@ struct sCImageSensorStaticDefecTableInfo {
 static_assert(sizeof(sCImageSensorStaticDefecTableInfo) == 24 &&
               offsetof(sCImageSensorStaticDefecTableInfo, count) == 16);
 
-/// What HDRConfigGet reports of a configuration.
+/// What HDRConfigGet reports of a configuration: its pedestal and the two white levels that the
+/// linearisation curves span (the same for a configuration without a second exposure).
 struct sSensorHDRInfo {
-  uint32_t kind;
-  uint16_t ratio;      ///< 8.8.
-  uint16_t lineValue;  ///< The configuration's black level word.
-  uint32_t maxPixel;   ///< 2^bits - 1 of the raw format.
-  uint32_t maxPixel2;  ///< The same, for the second exposure.
+  uint32_t kind;        ///< 0 for a single exposure.
+  uint16_t ratio;       ///< 8.8.
+  uint16_t blackLevel;  ///< The configuration's pedestal, at its bit depth.
+  uint32_t whiteLevel;  ///< 2^bits - 1 of the raw format, in the base.
+  uint32_t secondWhiteLevel;
 };
-static_assert(sizeof(sSensorHDRInfo) == 16 && offsetof(sSensorHDRInfo, maxPixel) == 8);
+static_assert(sizeof(sSensorHDRInfo) == 16 && offsetof(sSensorHDRInfo, whiteLevel) == 8 &&
+              offsetof(sSensorHDRInfo, secondWhiteLevel) == 12);
 
 /// The summary of the camera module that every sensor keeps (152 bytes, zeroed at creation). The
 /// base fills the fields named here from the module's storage sections; the sensor drivers fill
@@ -130,6 +132,8 @@ struct sCImageSensorInfo;
 struct sSensorModuleDeviceData;
 struct sCIspStaticDPCData;
 struct sCIspCmdChSensorFPDCGet;
+/// The split phase-detection readout of a sensor that has one; that sensor defines it.
+struct sSensorSplitPDConfig;
 struct sPowerRailInfo;
 namespace q6isp {
 struct sOisCalData;

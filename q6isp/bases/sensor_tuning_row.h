@@ -13,17 +13,20 @@
 
 namespace sensor_tuning {
 
-/// Sensor configuration indices: 0-63 by bit, and every index from `from` on.
+/// Sensor configuration indices: 0-63 by bit, and every index from `from` on (none when
+/// `from` is kNoneAbove).
 struct ConfigSet {
+  static constexpr uint32_t kNoneAbove = UINT32_MAX;
   uint64_t bits = 0;
-  uint32_t from = UINT32_MAX;
+  uint32_t from = kNoneAbove;
 
   constexpr bool Has(unsigned configuration) const {
-    return configuration >= from || (configuration < 64 && (bits >> configuration & 1) != 0);
+    if (from != kNoneAbove && configuration >= from) return true;
+    return configuration < 64 && (bits >> configuration & 1) != 0;
   }
-  constexpr bool Empty() const { return bits == 0 && from == UINT32_MAX; }
 };
-constexpr ConfigSet Configs(std::initializer_list<unsigned> list, uint32_t from = UINT32_MAX) {
+constexpr ConfigSet Configs(std::initializer_list<unsigned> list,
+                            uint32_t from = ConfigSet::kNoneAbove) {
   ConfigSet set{.bits = 0, .from = from};
   for (unsigned c : list) set.bits |= uint64_t{1} << c;
   return set;

@@ -32,6 +32,50 @@ constexpr CropOption kCrop0_0_8 = Crop(false, true, 0, 0, 0, 8);
 
 constexpr ConfigValues kAllOne = Values({}, 1);
 
+/// The tables that most chips have of their own: lens shading, white balance, the HDR pair, RVF
+/// and purple fringe.
+template <uint32_t Chip>
+constexpr SensorTuningRow WithOwnTables(SensorTuningRow row) {
+  row.lscModulation = &kTable<sLSCModulationTable, Chip, 10>;
+  row.awb = {.table = &kTable<sAWBParameters, Chip, 14>};
+  row.hrd[0] = kHrdTrue<Chip>;
+  row.hrd[1] = kHrdFalse<Chip>;
+  row.rvf = &kTable<sRVFSetting, Chip, 33>;
+  row.bcf = {.table = &kTable<sBCFPurpleFringeCoeff, Chip, 63>};
+  return row;
+}
+
+/// What the chips with the 20480 gain cap (IMX343, IMX403, IMX405, IMX503, IMX505) share: those
+/// tables and their own lux, peak-tracking and focus-statistics tables; the cap for the
+/// configurations that the row lists and 4096 for the others, the exposure limits, 362 for the
+/// usual flow types, the unity noise scale, SBS in every configuration and the static colour table
+/// on the usual platforms.
+template <uint32_t Chip>
+constexpr SensorTuningRow HighGainChip(SensorTuningRow row) {
+  row = WithOwnTables<Chip>(row);
+  row.luxCalc = &kTable<sLuxCalcParams, Chip, 8>;
+  row.peakTracking[0] = &kTable<sPeakTrackingSpeedTable, Chip, 64>;
+  row.afStats[0] = &afStatsConfig<Chip>;
+  row.maxGainHigh = 20480;
+  row.maxGainLow = 4096;
+  row.exposureLimit = true;
+  row.evMinusTypes = kEvMinusTypes;
+  row.noiseModelUnity = true;
+  row.sbs = kEveryConfig;
+  row.staticClut = kStaticClutPlatforms;
+  return row;
+}
+
+/// What the chips with the 24576 gain cap in every configuration (IMX314, IMX354, IMX414, IMX514)
+/// share: 362 for the usual flow types and the unity noise scale.
+constexpr SensorTuningRow HighestGainChip(SensorTuningRow row) {
+  row.maxGainHighConfigs = kEveryConfig;
+  row.maxGainHigh = 24576;
+  row.evMinusTypes = kEvMinusTypes;
+  row.noiseModelUnity = true;
+  return row;
+}
+
 // IMX229.
 constexpr SensorTuningRow kIMX229{
     .luxCalc = &kTable<sLuxCalcParams, 0x229, 8>,
@@ -109,21 +153,17 @@ constexpr SensorTuningRow kIMX303{
 // IMX314 and IMX354 share their binning.
 constexpr ConfigValues kIMX314Flags = Values({1, 1, 1, 1}, 0);
 constexpr ConfigValues kIMX314Modes = Values({1, 1, 1, 1, 1}, 3);
-constexpr SensorTuningRow kIMX314{
+constexpr SensorTuningRow kIMX314 = HighestGainChip({
     .lscModulation = &kTable<sLSCModulationTable, 0x314, 10>,
     .awb = {.table = &kTable<sAWBParameters, 0x314, 14>},
     .lscPolynomials = kLscPolynomials<0x314, 3>,
-    .maxGainHighConfigs = kEveryConfig,
-    .maxGainHigh = 24576,
-    .evMinusTypes = kEvMinusTypes,
-    .noiseModelUnity = true,
     .sbs = kEveryConfig,
     .statDecimation = StatDecimation::kFirstOnly,
     .statDecimationConfigs = Configs({4}),
     .staticClut = kStaticClutPlatforms,
     .binningFlags = &kIMX314Flags,
     .binningModes = &kIMX314Modes,
-};
+});
 
 // IMX343; the IMX353 family shares its lux, shading and white-balance tables.
 constexpr ConfigValues kIMX343Flags = Values({1, 1, 1, 0, 1, 1, 1, 1}, 0);
@@ -137,23 +177,9 @@ constexpr CropRow kIMX343Crop[] = {
 constexpr const sLuxCalcParams* kIMX343Lux = &kTable<sLuxCalcParams, 0x343, 8>;
 constexpr const sLSCModulationTable* kIMX343Shading = &kTable<sLSCModulationTable, 0x343, 10>;
 constexpr const sAWBParameters* kIMX343Awb = &kTable<sAWBParameters, 0x343, 14>;
-constexpr SensorTuningRow kIMX343{
-    .luxCalc = kIMX343Lux,
-    .lscModulation = kIMX343Shading,
-    .awb = {.table = kIMX343Awb},
-    .hrd = {kHrdTrue<0x343>, kHrdFalse<0x343>},
-    .rvf = &kTable<sRVFSetting, 0x343, 33>,
-    .bcf = {.table = &kTable<sBCFPurpleFringeCoeff, 0x343, 63>},
-    .peakTracking = {&kTable<sPeakTrackingSpeedTable, 0x343, 64>},
-    .afStats = {&afStatsConfig<0x343>},
+constexpr SensorTuningRow kIMX343 = HighGainChip<0x343>({
     .lscPolynomials = kLscPolynomials<0x343, 10>,
     .maxGainHighConfigs = Configs({0, 1, 7}),
-    .maxGainHigh = 20480,
-    .maxGainLow = 4096,
-    .exposureLimit = true,
-    .evMinusTypes = kEvMinusTypes,
-    .noiseModelUnity = true,
-    .sbs = kEveryConfig,
     .fhs = Configs({4, 5}),
     .dynamicBlcOwn = true,
     .dynamicBlc = Configs({0, 1, 2, 6, 7, 8}),
@@ -162,7 +188,6 @@ constexpr SensorTuningRow kIMX343{
     .statDecimationConfigs = Configs({3}, 8),
     .afFrameSkipping = Configs({1}),
     .algoCtrlDecimation = Configs({3}),
-    .staticClut = kStaticClutPlatforms,
     .msEstimator = true,
     .msAlternate = Platforms({162}),
     .binningFlags = &kIMX343Flags,
@@ -174,7 +199,7 @@ constexpr SensorTuningRow kIMX343{
     .fusionPadding = true,
     .fusionWidenOn162 = true,
     .nrSharpening = NrSharpening::kIMX343,
-};
+});
 
 // The IMX353 family: IMX353, IMX356, IMX372. What differs between them is set per chip below.
 constexpr ConfigValues kFamilyFlags = Values({1, 1, 1, 0, 1, 1, 1, 1, 0}, 1);
@@ -253,32 +278,18 @@ constexpr SensorTuningRow kIMX356 = Family({
     .cropRows = kIMX353Crop,
 });
 
-constexpr SensorTuningRow kIMX372 = Family({
-    .lscModulation = &kTable<sLSCModulationTable, 0x372, 10>,
+constexpr SensorTuningRow kIMX372 = Family(WithOwnTables<0x372>({
     .lscLuxModulation = &kTable<sLSCLuxModulationTable, 0x372, 11>,
-    .awb = {.table = &kTable<sAWBParameters, 0x372, 14>},
-    .hrd = {kHrdTrue<0x372>, kHrdFalse<0x372>},
-    .rvf = &kTable<sRVFSetting, 0x372, 33>,
-    .bcf = {.table = &kTable<sBCFPurpleFringeCoeff, 0x372, 63>},
     .dynamicBlc = AllBut({3}),
     .cropRows = kIMX372Crop,
     .cropLimit = CropLimit::kHalfAbove2,
     .cropLimitConfigs = Configs({0, 1, 6, 7, 10}),
     .nrSharpening = NrSharpening::kIMX372,
-});
+}));
 
 // IMX354.
-constexpr SensorTuningRow kIMX354{
-    .lscModulation = &kTable<sLSCModulationTable, 0x354, 10>,
-    .awb = {.table = &kTable<sAWBParameters, 0x354, 14>},
-    .hrd = {kHrdTrue<0x354>, kHrdFalse<0x354>},
-    .rvf = &kTable<sRVFSetting, 0x354, 33>,
-    .bcf = {.table = &kTable<sBCFPurpleFringeCoeff, 0x354, 63>},
+constexpr SensorTuningRow kIMX354 = HighestGainChip(WithOwnTables<0x354>({
     .lscPolynomials = kLscPolynomials<0x354, 5>,
-    .maxGainHighConfigs = kEveryConfig,
-    .maxGainHigh = 24576,
-    .evMinusTypes = kEvMinusTypes,
-    .noiseModelUnity = true,
     .sbs = kEveryConfig,
     .statDecimation = StatDecimation::kFirstOnly,
     .statDecimationConfigs = Configs({4}),
@@ -286,7 +297,7 @@ constexpr SensorTuningRow kIMX354{
     .binningFlags = &kIMX314Flags,
     .binningModes = &kIMX314Modes,
     .nrSharpening = NrSharpening::kIMX354,
-};
+}));
 
 // IMX403.
 constexpr ConfigValues kIMX403Flags = Values({1, 1, 1, 1, 0, 1, 0, 1}, 0);
@@ -297,23 +308,9 @@ constexpr CropRow kIMX403Crop[] = {
     {.configs = Configs({1, 7}), .option = kCrop16_16_0},
     {.configs = Configs({4}), .option = kCrop0_8_8},
 };
-constexpr SensorTuningRow kIMX403{
-    .luxCalc = &kTable<sLuxCalcParams, 0x403, 8>,
-    .lscModulation = &kTable<sLSCModulationTable, 0x403, 10>,
-    .awb = {.table = &kTable<sAWBParameters, 0x403, 14>},
-    .hrd = {kHrdTrue<0x403>, kHrdFalse<0x403>},
-    .rvf = &kTable<sRVFSetting, 0x403, 33>,
-    .bcf = {.table = &kTable<sBCFPurpleFringeCoeff, 0x403, 63>},
-    .peakTracking = {&kTable<sPeakTrackingSpeedTable, 0x403, 64>},
-    .afStats = {&afStatsConfig<0x403>},
+constexpr SensorTuningRow kIMX403 = HighGainChip<0x403>({
     .lscPolynomials = kLscPolynomials<0x403, 9>,
     .maxGainHighConfigs = Configs({0, 1, 7}),
-    .maxGainHigh = 20480,
-    .maxGainLow = 4096,
-    .exposureLimit = true,
-    .evMinusTypes = kEvMinusTypes,
-    .noiseModelUnity = true,
-    .sbs = kEveryConfig,
     .fhs = Configs({5}),
     .dynamicBlcOwn = true,
     .dynamicBlc = Configs({0, 1, 2, 5, 6, 7}),
@@ -321,14 +318,13 @@ constexpr SensorTuningRow kIMX403{
     .statDecimationConfigs = Configs({4, 6}, 8),
     .afFrameSkipping = Configs({1, 7}),
     .algoCtrlDecimation = Configs({4}),
-    .staticClut = kStaticClutPlatforms,
     .msEstimator = true,
     .msAlternate = Platforms({162, 164}),
     .binningFlags = &kIMX403Flags,
     .binningModes = &kIMX403Modes,
     .cropRows = kIMX403Crop,
     .cropOthers = &kNoCrop,
-};
+});
 
 // IMX405.
 constexpr ConfigValues kIMX405Flags = Values({1, 1, 1, 1, 1, 1, 0, 0}, 1);
@@ -337,56 +333,32 @@ constexpr CropRow kIMX405Crop[] = {
     {.configs = ConfigRange(0, 5), .option = kCrop16_0_8},
     {.configs = Configs({6}), .option = kCrop0_8_8},
 };
-constexpr SensorTuningRow kIMX405{
-    .luxCalc = &kTable<sLuxCalcParams, 0x405, 8>,
-    .lscModulation = &kTable<sLSCModulationTable, 0x405, 10>,
+constexpr SensorTuningRow kIMX405 = HighGainChip<0x405>({
     .lscLuxModulation = &kTable<sLSCLuxModulationTable, 0x405, 11>,
-    .awb = {.table = &kTable<sAWBParameters, 0x405, 14>},
-    .hrd = {kHrdTrue<0x405>, kHrdFalse<0x405>},
-    .rvf = &kTable<sRVFSetting, 0x405, 33>,
-    .bcf = {.table = &kTable<sBCFPurpleFringeCoeff, 0x405, 63>},
-    .peakTracking = {&kTable<sPeakTrackingSpeedTable, 0x405, 64>},
-    .afStats = {&afStatsConfig<0x405>},
     .lscPolynomials = kLscPolynomials<0x405, 10>,
     .maxGainHighConfigs = Configs({0, 1, 2, 3, 8}),
-    .maxGainHigh = 20480,
-    .maxGainLow = 4096,
-    .exposureLimit = true,
-    .evMinusTypes = kEvMinusTypes,
-    .noiseModelUnity = true,
-    .sbs = kEveryConfig,
     .dynamicBlcOwn = true,
     .dynamicBlc = Configs({0, 1, 2, 3, 4, 8}),
     .statDecimation = StatDecimation::kFlagOr,
     .statDecimationConfigs = Configs({6, 7}),
     .afFrameSkipping = Configs({1}),
     .algoCtrlDecimation = Configs({6}),
-    .staticClut = kStaticClutPlatforms,
     .binningFlags = &kIMX405Flags,
     .binningModes = &kIMX405Modes,
     .cropRows = kIMX405Crop,
     .cropOthers = &kNoCrop,
-};
+});
 
 // IMX414.
 constexpr ConfigValues kIMX414Flags = Values({1, 1, 0, 1, 1, 1, 0, 0}, 1);
-constexpr SensorTuningRow kIMX414{
-    .lscModulation = &kTable<sLSCModulationTable, 0x414, 10>,
-    .awb = {.table = &kTable<sAWBParameters, 0x414, 14>},
-    .hrd = {kHrdTrue<0x414>, kHrdFalse<0x414>},
-    .rvf = &kTable<sRVFSetting, 0x414, 33>,
-    .bcf = {.table = &kTable<sBCFPurpleFringeCoeff, 0x414, 63>},
+constexpr SensorTuningRow kIMX414 = HighestGainChip(WithOwnTables<0x414>({
     .lscPolynomials = kLscPolynomials<0x414, 10>,
-    .maxGainHighConfigs = kEveryConfig,
-    .maxGainHigh = 24576,
-    .evMinusTypes = kEvMinusTypes,
-    .noiseModelUnity = true,
     .sbs = AllBut({2}),
     .statDecimation = StatDecimation::kZero,
     .staticClut = kStaticClutPlatforms,
     .binningFlags = &kIMX414Flags,
     .binningModes = &kAllOne,
-};
+}));
 
 // IMX503.
 constexpr ConfigSet kIMX503Fast = Configs({1, 5, 12, 13, 15, 17, 18, 19});
@@ -399,24 +371,10 @@ constexpr CropRow kIMX503Crop[] = {
     {.configs = kIMX503Fast, .option = kCrop16_16_0},
     {.configs = kIMX503Binned, .option = kCrop0_8_8},
 };
-constexpr SensorTuningRow kIMX503{
-    .luxCalc = &kTable<sLuxCalcParams, 0x503, 8>,
-    .lscModulation = &kTable<sLSCModulationTable, 0x503, 10>,
+constexpr SensorTuningRow kIMX503 = HighGainChip<0x503>({
     .lscLuxModulation = &kTable<sLSCLuxModulationTable, 0x503, 11>,
-    .awb = {.table = &kTable<sAWBParameters, 0x503, 14>},
-    .hrd = {kHrdTrue<0x503>, kHrdFalse<0x503>},
-    .rvf = &kTable<sRVFSetting, 0x503, 33>,
-    .bcf = {.table = &kTable<sBCFPurpleFringeCoeff, 0x503, 63>},
-    .peakTracking = {&kTable<sPeakTrackingSpeedTable, 0x503, 64>},
-    .afStats = {&afStatsConfig<0x503>},
     .lscPolynomials = kLscPolynomials<0x503, 22>,
     .maxGainHighConfigs = Configs({0, 1, 5, 12, 13, 15, 17, 18, 19}),
-    .maxGainHigh = 20480,
-    .maxGainLow = 4096,
-    .exposureLimit = true,
-    .evMinusTypes = kEvMinusTypes,
-    .noiseModelUnity = true,
-    .sbs = kEveryConfig,
     .fhs = Configs({11}),
     .dynamicBlcOwn = true,
     .dynamicBlc = AllBut({7}),
@@ -425,14 +383,13 @@ constexpr SensorTuningRow kIMX503{
     .statDecimationConfigs = Configs({7, 8, 10, 16}, 21),
     .afFrameSkipping = kIMX503Fast,
     .algoCtrlDecimation = Configs({7}),
-    .staticClut = kStaticClutPlatforms,
     .msEstimator = true,
     .msAlternate = Platforms({162, 164}),
     .binningFlags = &kIMX503Flags,
     .binningModes = &kIMX503Modes,
     .cropRows = kIMX503Crop,
     .cropOthers = &kCrop16_8_8,
-};
+});
 
 // IMX505.
 constexpr ConfigValues kIMX505Flags = Values({1, 1, 1, 0, 1, 1, 0}, 1);
@@ -441,36 +398,21 @@ constexpr CropRow kIMX505Crop[] = {
     {.configs = Configs({0, 1, 2, 4, 5, 7}), .option = kCrop16_0_8},
     {.configs = Configs({3}), .option = kCrop0_8_8},
 };
-constexpr SensorTuningRow kIMX505{
-    .luxCalc = &kTable<sLuxCalcParams, 0x505, 8>,
-    .lscModulation = &kTable<sLSCModulationTable, 0x505, 10>,
+constexpr SensorTuningRow kIMX505 = HighGainChip<0x505>({
     .lscLuxModulation = &kTable<sLSCLuxModulationTable, 0x505, 11>,
-    .awb = {.table = &kTable<sAWBParameters, 0x505, 14>},
-    .hrd = {kHrdTrue<0x505>, kHrdFalse<0x505>},
-    .rvf = &kTable<sRVFSetting, 0x505, 33>,
-    .bcf = {.table = &kTable<sBCFPurpleFringeCoeff, 0x505, 63>},
-    .peakTracking = {&kTable<sPeakTrackingSpeedTable, 0x505, 64>},
-    .afStats = {&afStatsConfig<0x505>},
     .lscPolynomials = kLscPolynomials<0x505, 9>,
     .maxGainHighConfigs = Configs({0, 1, 2, 4, 5, 7}),
-    .maxGainHigh = 20480,
-    .maxGainLow = 4096,
-    .exposureLimit = true,
-    .evMinusTypes = kEvMinusTypes,
-    .noiseModelUnity = true,
-    .sbs = kEveryConfig,
     .dynamicBlcOwn = true,
     .dynamicBlc = Configs({0, 1, 2, 4, 5, 6, 7}),
     .statDecimation = StatDecimation::kFlagOr,
     .statDecimationConfigs = Configs({3, 6}),
     .afFrameSkipping = Configs({1}),
     .algoCtrlDecimation = Configs({3}),
-    .staticClut = kStaticClutPlatforms,
     .binningFlags = &kIMX505Flags,
     .binningModes = &kIMX505Modes,
     .cropRows = kIMX505Crop,
     .cropOthers = &kNoCrop,
-};
+});
 
 // IMX514.
 constexpr ConfigValues kIMX514Flags = Values({1, 1, 1, 0, 1, 1, 1, 0}, 1);
@@ -479,18 +421,9 @@ constexpr CropRow kIMX514Crop[] = {
     {.configs = Configs({3, 7}), .option = kCrop0_8_8},
 };
 constexpr CropOption kIMX514CropOthers = Crop(true, true, 0, 8, 8, 8);
-constexpr SensorTuningRow kIMX514{
-    .lscModulation = &kTable<sLSCModulationTable, 0x514, 10>,
+constexpr SensorTuningRow kIMX514 = HighestGainChip(WithOwnTables<0x514>({
     .lscLuxModulation = &kTable<sLSCLuxModulationTable, 0x514, 11>,
-    .awb = {.table = &kTable<sAWBParameters, 0x514, 14>},
-    .hrd = {kHrdTrue<0x514>, kHrdFalse<0x514>},
-    .rvf = &kTable<sRVFSetting, 0x514, 33>,
-    .bcf = {.table = &kTable<sBCFPurpleFringeCoeff, 0x514, 63>},
     .lscPolynomials = kLscPolynomials<0x514, 3>,
-    .maxGainHighConfigs = kEveryConfig,
-    .maxGainHigh = 24576,
-    .evMinusTypes = kEvMinusTypes,
-    .noiseModelUnity = true,
     .sbs = AllBut({3, 7}),
     .dynamicBlcOwn = true,
     .dynamicBlc = kEveryConfig,
@@ -501,7 +434,7 @@ constexpr SensorTuningRow kIMX514{
     .cropRows = kIMX514Crop,
     .cropOthers = &kIMX514CropOthers,
     .nrSharpening = NrSharpening::kIMX514,
-};
+}));
 
 // IMX590.
 constexpr ConfigValues kIMX590Flags = Values({}, 0);

@@ -1,10 +1,13 @@
 // An image that does what the system configurator will do for the camera PMUs of board 172: it
 // creates the SPMI controllers "Spmi0" and "Spmi1" from the host's address table of boot argument
 // 15, then runs one job a boot over their transactions and interrupt lines and prints what it saw.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 
 #include "hal/registers.h"
+#include "q6isp/drivers/ADC-DAC/CCD3710.h"
+#include "q6isp/drivers/FE/Q8/CConfigDrvQ8.h"
 #include "q6isp/drivers/GPIO/CGPIODriverISP.h"
 #include "q6isp/drivers/GPIO/CGPIODriverPemberk.h"
 #include "q6isp/drivers/GPIO/CGPIODriverYiv.h"
@@ -29,6 +32,8 @@ namespace {
 constexpr hal::Window kScratch{
     hal::Address(bsp::wire::kHostInterfaceBase + bsp::wire::host_interface::kScratch)};
 constexpr int kSpmiPriority = 20;
+/// The time code's mode, as the image sets it: six counts a microsecond.
+constexpr uint32_t kTimeCodeMode = 2;
 constexpr unsigned kControllers = 2;
 
 void AwaitStep(uint32_t step) {
@@ -317,9 +322,180 @@ void Bridges() {
                  deleted.resources - after.resources, deleted.semaphores - after.semaphores);
 }
 
+using Bridge = CSMBusControllerPemberkBridge;
+
+/// Both PMUs up and the configurator double serving their controllers.
+struct PmuPair {
+  PmuPair() {
+    configurator.SpmiInstanceSet(0, controllers[0]);
+    configurator.SpmiInstanceSet(1, controllers[1]);
+    (void)pmu1.Initialize(true);
+    (void)pmu2.Initialize(true);
+  }
+  CSystemConfiguratorDouble configurator{CRoot::Instance()};
+  CGPIODriverPemberk pmu1{"GPIODrvPMU1", CRoot::Instance(), controllers[0]};
+  CGPIODriverPemberk pmu2{"GPIODrvPMU2", CRoot::Instance(), controllers[1]};
+};
+
+/// The chip that answers the bridge cases' writes, and what they write.
+constexpr uint16_t kCaseDevice = 0x30;
+constinit uint8_t payload[200] = {};
+
+/// Queues one write of `bytes` bytes on the command FIFO: a one-byte sub-address and the data,
+/// both read when the batch is sent.
+void QueueWrite(Bridge& smb, unsigned bytes, unsigned priority) {
+  static constexpr uint8_t kSub[] = {0x00};
+  (void)smb.EnqueueWrite(kCaseDevice, kSub, sizeof(kSub), payload, bytes - 4, priority);
+}
+
+/// Sends `bytes` in writes of at most 50 bytes, one batch each, a millisecond apart: the SPMI
+/// master's request queue takes about nine posted chunks of eight bytes at once.
+void SendWrites(Bridge& smb, unsigned bytes, unsigned priority) {
+  for (unsigned chunk = 0; bytes > 0; bytes -= chunk) {
+    chunk = std::min(bytes, 50u);
+    QueueWrite(smb, chunk, priority);
+    (void)smb.Trigger(false, kI2CUpdateNoCheck, 0);
+    os::Sleep(1);
+  }
+}
+
+/// Counters, occupancies and FIFOs from zero, as after the configurator's set-up.
+void Fresh(Bridge& smb, bool noInterrupts = false) {
+  (void)smb.Reset();
+  smb.SetSMBRegisters(smb.BridgeGet(), noInterrupts);
+}
+
+uint32_t MarginOf(void* context, eDeviceI2CUpdateType) { return *static_cast<uint32_t*>(context); }
+
+/// The Trigger cases on "Smb5" while the scenario holds its bus.
+void TriggerCases(Bridge& smb) {
+  uint32_t margin = 0;
+  for (size_t index = 0; index < std::size(kTriggerCases); ++index) {
+    const TriggerCase& trigger = kTriggerCases[index];
+    AwaitStep(static_cast<uint32_t>(index + 1));
+    Fresh(smb);
+    margin = trigger.marginUs;
+    smb.RegisterVBlankMargin(margin != 0 ? &MarginOf : nullptr, &margin);
+    SendWrites(smb, trigger.heldLp, kPemberkSibPriorityLP);
+    SendWrites(smb, trigger.heldHp, kPemberkSibPriorityHP);
+    QueueWrite(smb, trigger.batch, trigger.batchHp ? kPemberkSibPriorityHP : kPemberkSibPriorityLP);
+    const uint32_t result = smb.Trigger(margin != 0, kI2CUpdateExposure, 0);
+    os::Sleep(1);
+    CLogger::Print("trigger case %zu: %u queue %zu pool %zu\n", index, result,
+                   smb.TriggerQueueCountGet(),
+                   smb.PoolAvailableGet() + smb.PendingCountGet(kPemberkSibPriorityLP) +
+                       smb.PendingCountGet(kPemberkSibPriorityHP));
+  }
+  smb.RegisterVBlankMargin(nullptr, nullptr);
+}
+
+/// The same six LP writes without a semaphore, then five with one.
+void Flags(Bridge& smb) {
+  Fresh(smb);
+  for (int index = 0; index < 6; ++index) QueueWrite(smb, 5, kPemberkSibPriorityLP);
+  (void)smb.Trigger(false, kI2CUpdateNoCheck, 0);
+  os::Sleep(2);
+  for (int index = 0; index < 5; ++index) QueueWrite(smb, 5, kPemberkSibPriorityLP);
+  const os::OwnedSemaphore done;
+  (void)smb.Trigger(false, kI2CUpdateNoCheck, done);
+  CLogger::Print("%s flags %d\n", smb.NameGet(), os::Wait(done, os::Milliseconds(10)));
+}
+
+/// `count` LP writes without interrupt lines, the last with a semaphore, so that the last id is
+/// 0 under the id mask; then a polled completion.
+void RetireAll(Bridge& smb, unsigned count, unsigned batch) {
+  Fresh(smb, true);
+  const os::OwnedSemaphore done;
+  for (unsigned sent = 0; sent < count; sent += batch) {
+    for (unsigned index = 0; index < batch; ++index) QueueWrite(smb, 5, kPemberkSibPriorityLP);
+    (void)smb.Trigger(false, kI2CUpdateNoCheck, sent + batch == count ? long{done} : 0);
+    os::Sleep(2);
+  }
+  const size_t pending = smb.PendingCountGet(kPemberkSibPriorityLP);
+  const uint32_t waited = smb.Wait(5, kPemberkSibPriorityLP);
+  CLogger::Print("%s retire: pending %zu, wait %u, pending %zu, pool %zu, signalled %d\n",
+                 smb.NameGet(), pending, waited, smb.PendingCountGet(kPemberkSibPriorityLP),
+                 smb.PoolAvailableGet(), os::IsSignalled(done));
+  Fresh(smb);
+}
+
+/// The bridges' edges, each judged by the scenario against the bridge models.
+void BridgeCases() {
+  PmuPair pmus;
+  Bridge* smb5 = CreateBridge(5, pmus.pmu1);
+  Bridge* smb10 = CreateBridge(10, pmus.pmu2);
+  CLogger::Print("bridges ready\n");
+  TriggerCases(*smb5);
+
+  AwaitStep(kErrorStep);
+  Fresh(*smb5);
+  SendWrites(*smb5, 10, kPemberkSibPriorityLP);
+  os::Sleep(1);
+  CLogger::Print("error case ready\n");
+  AwaitStep(kEmptyErrorStep);
+  Fresh(*smb5);
+  CLogger::Print("empty error case ready\n");
+
+  AwaitStep(kReleasedStep);
+  const uint8_t b0 = smb5->CmdFifoOccupancyGet(kPemberkSibPriorityLP);
+  CLogger::Print("occupancy %u %u\n", b0, smb10->CmdFifoOccupancyGet(kPemberkSibPriorityLP));
+  CLogger::Print("warn %u\n", smb5->WarnProcess());
+  CLogger::Print("wait %u\n", smb5->Wait(5, kPemberkSibPriorityHP));
+  (void)smb5->SpecialFn(0, 0x1A, 0, 0);
+  Flags(*smb5);
+  RetireAll(*smb10, 16, 1);
+  RetireAll(*smb5, 64, 8);
+  delete smb10;
+  delete smb5;
+}
+
+/// Scenario 11's bias supply "VSPAD" behind the base revision's bridge "Smb10".
+void Bias() {
+  PmuPair pmus;
+  Bridge* smb10 = CreateBridge(10, pmus.pmu2);
+  const uint32_t errors = smb10->ErrorCountGet();
+  CCD3710 bias("VSPAD", CRoot::Instance(), smb10);
+  CLogger::Print("bias errors +%u\n", smb10->ErrorCountGet() - errors);
+  const uint32_t vpos = bias.SetVoutLevel(CCD3710::kOutputVpos, 6020);
+  CLogger::Print("vpos %u %u\n", vpos, bias.SetVoutLevel(CCD3710::kOutputVpos, 6020));
+  const uint32_t vneg = bias.SetVoutLevel(CCD3710::kOutputVneg, -23000);
+  CLogger::Print("vneg %u %u\n", vneg, bias.SetVoutLevel(CCD3710::kOutputVneg, -23000));
+  delete smb10;
+}
+
+/// The bench's steps: each woken by a slave line, its operation in the step register, its end
+/// answered in the done register. Nothing here logs.
+void Bench() {
+  PmuPair pmus;
+  Bridge* smb10 = CreateBridge(10, pmus.pmu2);
+  const os::OwnedSemaphore go, idle;
+  (void)controllers[0]->ExternalInterruptSemaRegister(kPmuSlave, kBenchLine, go);
+  (void)controllers[0]->ExternalInterruptSemaRegister(kPmuSlave, kIdleLine, idle);
+  CLogger::Print("bench ready\n");
+  const uint8_t pmuAt[] = {0x00, 0x01};
+  const uint8_t chipAt[] = {0x00};
+  uint8_t byte = 0;
+  for (uint32_t done = 1;; ++done) {
+    os::Wait(go);
+    switch (static_cast<BenchOperation>(kScratch.read32(kStepRegister * sizeof(uint32_t)))) {
+      case BenchOperation::kNothing:
+        break;
+      case BenchOperation::kSpmiRead:
+        (void)controllers[0]->Read(kPmuSlave, pmuAt, sizeof(pmuAt), &byte, 1, 10);
+        break;
+      case BenchOperation::kBridgeRead:
+        (void)smb10->Read(kBenchDevice, chipAt, sizeof(chipAt), &byte, 1,
+                          CSMBusController::kDefaultTimeout);
+        break;
+    }
+    kScratch.write32(kDoneRegister * sizeof(uint32_t), done);
+  }
+}
+
 }  // namespace
 
 void target_task() {
+  CConfigDrvQ8::Instance()->TimerConfig(true, kTimeCodeMode);
   uint32_t job = 0;
   (void)CEnvironment::instance->BootArg(kJobArgument, &job);
   if (CreateControllers()) {
@@ -354,6 +530,15 @@ void target_task() {
         break;
       case Job::kOversizedRead:
         OversizedRead(spmi);
+        break;
+      case Job::kBridgeCases:
+        BridgeCases();
+        break;
+      case Job::kBias:
+        Bias();
+        break;
+      case Job::kBench:
+        Bench();
         break;
     }
   }

@@ -4,9 +4,11 @@
 // here are worked out from the command set by hand.
 #include <string>
 
+#include "q6isp/drivers/ADC-DAC/wire/cd3710.h"
 #include "q6isp/drivers/GPIO/wire/pemberk.h"
 #include "q6isp/drivers/SPMI/wire/spmi.h"
 #include "q6isp/tests/camera_pmu_jobs.h"
+#include "rig/devices/camera/chips/cd3710_chip.h"
 #include "rig/devices/camera/gpio_expander.h"
 #include "rig/devices/camera/pmu/camera_pmu.h"
 #include "rig/hosts/camera/camera_board.h"
@@ -378,6 +380,155 @@ TEST_F(CameraPmu, BridgesTunnelI2cThroughThePmuAndRecoverFromANack) {
   EXPECT_THAT(log(), HasSubstr("  Default priority = LP\n"));
   EXPECT_THAT(log(), HasSubstr("  Request pool avalibility = 128\n"));
   EXPECT_THAT(log(), HasSubstr("bridges gave back 2 resources 6 semaphores\n"));
+}
+
+/// Both PMUs on their controllers, with a register chip at the bridge cases' address behind the
+/// bridges of "Smb5" and "Smb10".
+class BridgeEdges : public CameraPmu {
+ protected:
+  /// What the PMU's log holds of `address` from `from` on.
+  static std::vector<uint8_t> WritesSince(const PmuModel& pmu, uint16_t address, size_t from) {
+    std::vector<uint8_t> values;
+    for (size_t index = from; index < pmu.writes().size(); ++index) {
+      if (pmu.writes()[index].address == address) values.push_back(pmu.writes()[index].value);
+    }
+    return values;
+  }
+  /// The SPMI words of one-byte reads of `reg` on controller `bus`.
+  size_t ReadsOf(unsigned bus, uint16_t reg) {
+    const std::vector<uint32_t>& words = camera.spmi(bus).carried();
+    return std::count_if(words.begin(), words.end(), [&](uint32_t word) {
+      return word >> 16 == reg && (word & 0x0F00) == 0x0900 && (word & 0xFF) == 0x38;
+    });
+  }
+
+  PmuModel pmu1{board, camera.spmi(0), pmu_map::kRevisionB0Alt};
+  PmuModel pmu2{board, camera.spmi(1), pmu_map::kRevisionA0Alt};
+  rig::I2cRegisterChip chip5{1}, chip10{1};
+};
+
+// The bytes of each case are worked out from the packet sizes by hand (a write: sub-address,
+// data and three bytes); at 1 MHz a byte takes 8 us, with half again as reserve.
+TEST_F(BridgeEdges, TriggerRefusesWhatCannotFitAndRedirectsHpWhenLpHasRoom) {
+  struct Expected {
+    const char* what;
+    uint32_t result;
+    size_t lp, hp;  ///< Bytes that reached the command FIFO windows, held ones included.
+  };
+  constexpr Expected kExpected[] = {
+      {"193 LP bytes never fit", 1, 0, 0},
+      {"192 fit no FIFO that holds at most 191", 3, 0, 0},
+      {"150 held + 42 > 191", 3, 150, 0},
+      {"150 held + 41 fit", 0, 191, 0},
+      {"HP 40 held + 30 > 63: redirected to LP", 0, 30, 40},
+      {"redirected, LP 170 held + 30 >= 192", 3, 170, 40},
+      {"59 B: 472 us + 236 > 700", 4, 0, 0},
+      {"58 B: 464 us + 232 <= 700", 0, 58, 0},
+  };
+  static_assert(std::size(kExpected) == std::size(kTriggerCases));
+  pmu1.bridge(1).Hold(true);
+  Run(Job::kBridgeCases);
+  host.AwaitLog("bridges ready\n");
+  for (size_t index = 0; index < std::size(kExpected); ++index) {
+    const Expected& expected = kExpected[index];
+    SCOPED_TRACE(expected.what);
+    const size_t mark = pmu1.writes().size();
+    Step(static_cast<uint32_t>(index + 1));
+    const std::string line = "trigger case " + std::to_string(index) + ": ";
+    host.AwaitLog(line);
+    EXPECT_THAT(log(), HasSubstr(line + std::to_string(expected.result) + " queue 0 pool 128\n"))
+        << "every record is back or pending";
+    EXPECT_EQ(WritesSince(pmu1, 0x31E0, mark).size(), expected.lp);
+    EXPECT_EQ(WritesSince(pmu1, 0x31E1, mark).size(), expected.hp);
+  }
+  EXPECT_THAT(log(), HasSubstr("Smb5: Trigger FIFO full fail need LP 193 HP 0, last req WRITE "
+                               "(0x30, 0000)\n"));
+  EXPECT_THAT(log(),
+              HasSubstr("Smb5: Trigger FIFO full occu LP 150 HP 0, need LP 42 HP 0 try 4\n"));
+  EXPECT_THAT(log(), HasSubstr("Smb5: Trigger HP FIFO will overflow, redirect 30 to LP\n"));
+  EXPECT_THAT(log(), HasSubstr("Smb5: (Trigger) Not enough time:"));
+  EXPECT_THAT(log(), HasSubstr("\t\t timeLimit 700 < txTimeUs 472\n"));
+  Step(kReleasedStep);
+  AwaitOver(Job::kBridgeCases);
+}
+
+TEST_F(BridgeEdges, ErrorsWarningsPollsAndTheDebugFunctionActOnTheBridgesRegisters) {
+  pmu1.bus(1).Attach(0x30, chip5);
+  pmu2.bus(2).Attach(0x30, chip10);
+  pmu1.bridge(1).Hold(true);
+  Run(Job::kBridgeCases);
+  host.AwaitLog("bridges ready\n");
+  for (uint32_t step = 1; step <= std::size(kTriggerCases); ++step) Step(step);
+
+  // SIB_EVENT_ERROR_1 = 0x05: the LP command FIFO skipped (bytes held) or flushed (empty), then
+  // the LP read FIFO flushed.
+  Step(kErrorStep);
+  host.AwaitLog("error case ready\n");
+  size_t mark = pmu1.writes().size();
+  pmu1.bridge(1).RaiseError(0, 0x05);
+  host.AwaitLog("Smb5: ErrProcess Got an ERROR_1 event 0x5, occ LP 10 HP 0");
+  EXPECT_EQ(WritesSince(pmu1, 0x3117, mark), (std::vector<uint8_t>{0x15, 0x2D}));
+  EXPECT_EQ(pmu1.bridge(1).Peek(0x20), 0);
+  Step(kEmptyErrorStep);
+  host.AwaitLog("empty error case ready\n");
+  mark = pmu1.writes().size();
+  pmu1.bridge(1).RaiseError(0, 0x05);
+  host.AwaitLog("Smb5: ErrProcess Got an ERROR_1 event 0x5, occ LP 0 HP 0");
+  EXPECT_EQ(WritesSince(pmu1, 0x3117, mark), (std::vector<uint8_t>{0x1D, 0x2D}));
+  EXPECT_THAT(log(), HasSubstr("Smb5: SmbTask Recieved error IRQ\n"));
+
+  pmu1.bridge(1).Hold(false);
+  pmu1.bridge(1).SetOverflowWarnings({1, 0, 0, 2});
+  pmu1.bridge(1).AnswerFullOnce();
+  pmu2.bridge(2).AnswerFullOnce();
+  const size_t hpDoneReads = ReadsOf(0, 0x311E);
+  Step(kReleasedStep);
+  AwaitOver(Job::kBridgeCases);
+  EXPECT_THAT(log(), HasSubstr("Smb5: WarnProcess HPW overflow warning, watermark reached!\n"));
+  EXPECT_THAT(log(), HasSubstr("Smb5: WarnProcess LPR overflow warning, watermark reached!\n"));
+  EXPECT_THAT(log(), Not(HasSubstr("LPW overflow")));
+  EXPECT_THAT(log(), HasSubstr("warn 0\n"));
+  for (uint8_t offset = 0x21; offset <= 0x24; ++offset) EXPECT_EQ(pmu1.bridge(1).Peek(offset), 0);
+  // Wait(5, HP) on a done flag that never rises: five reads and no completion.
+  EXPECT_THAT(log(), HasSubstr("wait 1\n"));
+  EXPECT_EQ(ReadsOf(0, 0x311E) - hpDoneReads, 5u);
+  EXPECT_THAT(log(), HasSubstr("  i2cDumpAddrs = 1a00000000000000, "));
+  // A first LP occupancy of 192 is read again on the base revision only.
+  EXPECT_THAT(log(), HasSubstr("occupancy 192 0\n"));
+  // Ids from the retired counter: every third, and the one with the semaphore.
+  EXPECT_THAT(log(), HasSubstr("Smb5 flags 1\n"));
+  EXPECT_THAT(pmu1.bridge(1).flagged(), testing::IsSupersetOf({3, 6, 9, 11}));
+  // A completion whose LAST_INT_CMD_ID equals the retired counter, with 16 (B0: 64) pending.
+  EXPECT_THAT(log(), HasSubstr("Smb10 retire: pending 16, wait 0, pending 0, pool 128, "
+                               "signalled 1\n"));
+  EXPECT_THAT(log(), HasSubstr("Smb5 retire: pending 64, wait 0, pending 0, pool 128, "
+                               "signalled 1\n"));
+}
+
+// Scenario 11's bias supply behind the base bridge; the codes from 4750 + 50 and -16250 - 20 mV
+// a code, by hand.
+TEST_F(BridgeEdges, TheBiasSupplyWorksBehindTheBaseBridge) {
+  rig::Cd3710Chip bias{board};
+  pmu2.bus(2).Attach(q6isp::wire::cd3710::kAddress, bias);
+  Run(Job::kBias);
+  AwaitOver(Job::kBias);
+  EXPECT_THAT(log(), HasSubstr("bias errors +0\n")) << "the unanswered wake read, taken back";
+  EXPECT_THAT(log(), HasSubstr("CD3710 NARV VSPAD 3710\n"));
+  const std::vector<uint8_t> block(std::begin(q6isp::wire::cd3710::kConfigurationBlock),
+                                   std::end(q6isp::wire::cd3710::kConfigurationBlock));
+  ASSERT_EQ(block.size(), 35u);
+  std::vector<std::pair<uint8_t, std::vector<uint8_t>>> writes;
+  for (const auto& write : bias.writes()) writes.emplace_back(write.reg, write.bytes);
+  const std::vector<std::pair<uint8_t, std::vector<uint8_t>>> expected = {
+      {0x1C, block},        {0x50, {0x20}},       {0x50, {0x18}}, {0x50, {0xAD}}, {0x4A, {0x02}},
+      {0x50, {0xBB}},       {0x43, {0xFF, 0xFF}}, {0x1F, {25}},   {0x28, {0xBF}},  // 6020 mV, once
+      {0x25, {0x0F, 0x51}}, {0x28, {0xFF}},                                        // -23000 mV: 337
+      {0x25, {0x0F, 0x51}}, {0x28, {0xFF}},                                        // and again
+  };
+  EXPECT_EQ(writes, expected);
+  EXPECT_THAT(log(), HasSubstr("vpos 1 1\nvneg 1 1\n"));
+  EXPECT_EQ(bias.vpos_millivolts(), 6000);
+  EXPECT_EQ(bias.vneg_millivolts(), -22990);
 }
 
 }  // namespace

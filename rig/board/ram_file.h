@@ -1,5 +1,9 @@
 // The one sparse file that holds all of a board's RAM, so that an emulator can map the same bytes.
 // It has no name, and so vanishes with the last process that has it open.
+//
+// Making the file, touching its pages for the first time and unmapping them cost a test more than
+// its image's boot does, so a board that goes leaves its file, cleared, to the next one of the
+// process: the next board finds the pages zeroed and mapped already, as a fresh file reads.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +36,9 @@ class RamFile {
   uint64_t OffsetOf(const std::byte* byte) const { return byte - start_; }
 
  private:
+  /// Zeroes what the allocated bytes hold, keeping up to kKeptBytes of pages for the next board.
+  void Clear();
+
   int descriptor_;
   std::byte* start_;
   uint64_t used_ = 0;

@@ -294,14 +294,11 @@ uint32_t CSMBusControllerPemberkBridge::Wait(int tries, unsigned int priority) {
   {
     ResourceLock transaction(transactionLock_);
     for (int attempt = 0; attempt < tries && !seen; ++attempt) {
+      if (attempt != 0) os::Sleep(1);
       uint8_t value = 0;
       seen = ReadRegister(flag, &value) == 0 && value == 1;
-      if (seen) {
-        (void)WriteRegister(flag, 0);
-      } else {
-        os::Sleep(1);
-      }
     }
+    if (seen) (void)WriteRegister(flag, 0);
   }
   if (seen) {
     XenProcess(chosen);

@@ -28,6 +28,20 @@ const char* SyncName(const Request& request) {
   return request.completionFlag != 0 ? "SYNC" : "ASYNC";
 }
 
+/// A request as enqueued: its sub-address and data still to be set, and nothing of its sending.
+Request Enqueued(uint16_t operation, uint16_t device, size_t subAddrLen, size_t dataLen,
+                 ePemberkSibPriority priority, bool quick) {
+  Request request{};
+  request.timeStamp = IspTimeCodeGet();
+  request.operation = operation;
+  request.device = device;
+  request.subAddrLen = subAddrLen;
+  request.dataLen = dataLen;
+  request.quick = quick ? 1 : 0;
+  request.priority = priority;
+  return request;
+}
+
 Request* At(CFifo& fifo, size_t index) { return static_cast<Request*>(fifo.PeekByIndex(index)); }
 
 }  // namespace
@@ -58,21 +72,10 @@ uint32_t CSMBusControllerPemberkBridge::EnqueueOps(bool read, uint16_t device,
   ResourceLock queue(queueLock_);
   Request* request = TakeRecord(priority, "EnqueueOps");
   if (request == nullptr) return 1;
-  *request = Request{
-      .timeStamp = IspTimeCodeGet(),
-      .operation = read ? Request::kRead : Request::kWrite,
-      .device = device,
-      .subAddr = {.pointer = subAddr},
-      .subAddrLen = subAddrLen,
-      .data = {.pointer = data},
-      .dataLen = dataLen,
-      .completion = 0,
-      .completionFlag = 0,
-      .quick = 0,
-      .cmdId = 0,
-      .priority = priority,
-      .fifoSize = 0,
-  };
+  *request = Enqueued(read ? Request::kRead : Request::kWrite, device, subAddrLen, dataLen,
+                      priority, false);
+  request->subAddr.pointer = subAddr;
+  request->data.pointer = data;
   (void)triggerQueue_->Put(request);
   return 0;
 }
@@ -99,21 +102,9 @@ uint32_t CSMBusControllerPemberkBridge::EnqueueQuickWrite(unsigned short device,
   ResourceLock queue(queueLock_);
   Request* request = TakeRecord(chosen, "EnqueueQuickWrite");
   if (request == nullptr) return 1;
-  *request = Request{
-      .timeStamp = IspTimeCodeGet(),
-      .operation = Request::kWrite,
-      .device = device,
-      .subAddr = {.value = subAddr},
-      .subAddrLen = subAddrLen,
-      .data = {.value = value},
-      .dataLen = dataLen,
-      .completion = 0,
-      .completionFlag = 0,
-      .quick = 1,
-      .cmdId = 0,
-      .priority = chosen,
-      .fifoSize = 0,
-  };
+  *request = Enqueued(Request::kWrite, device, subAddrLen, dataLen, chosen, true);
+  request->subAddr.value = subAddr;
+  request->data.value = value;
   (void)triggerQueue_->Put(request);
   return 0;
 }
@@ -187,7 +178,11 @@ uint32_t CSMBusControllerPemberkBridge::MakeRoom(sBatch& batch) {
   for (size_t index = 0; index < triggerQueue_->CountGet(); ++index) {
     At(*triggerQueue_, index)->priority = kPemberkSibPriorityLP;
   }
-  if (batch.hpBytes + batch.lpBytes + lpOccupancy >= sib::kLpCommandFifo) return kSMBFifoFull;
+  // What LP already holds counts even when the batch had no LP request of its own: the
+  // redirected packets would overflow it otherwise.
+  const uint32_t lpHeld =
+      batch.lpCount != 0 ? lpOccupancy : state_[kPemberkSibPriorityLP].occupancy;
+  if (batch.hpBytes + batch.lpBytes + lpHeld >= sib::kLpCommandFifo) return kSMBFifoFull;
   batch.lpBytes += batch.hpBytes;
   batch.lpCount += batch.hpCount;
   batch.hpBytes = 0;

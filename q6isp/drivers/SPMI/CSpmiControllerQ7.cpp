@@ -148,8 +148,10 @@ int CSpmiControllerQ7::Suspend() {
 
 uint32_t CSpmiControllerQ7::IRQGetVector() {
   for (unsigned word = 0; word < kVectorWords; ++word) {
-    const uint32_t pending = RegRead(block(), MasterOffset(VectorStatus(word))) &
-                             RegRead(block(), MasterOffset(VectorEnable(word)));
+    // A word with nothing pending needs no look at its enables: the interrupt path reads half.
+    const uint32_t status = RegRead(block(), MasterOffset(VectorStatus(word)));
+    if (status == 0) continue;
+    const uint32_t pending = status & RegRead(block(), MasterOffset(VectorEnable(word)));
     if (pending != 0) return 32 * word + std::countr_zero(pending);
   }
   return kNoVector;

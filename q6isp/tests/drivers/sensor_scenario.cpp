@@ -299,7 +299,7 @@ TEST_F(Sensor, EveryOtherOperationAnswersTheBasesNeutralValue) {
   EXPECT_EQ(Step("snsmode", 0), 0u);
   const uint64_t bits = Step("neutral");
   const uint64_t checks = bits >> 40;
-  EXPECT_EQ(checks, 24u);
+  EXPECT_EQ(checks, 26u);
   EXPECT_EQ(bits & ((1ull << 40) - 1), (1ull << checks) - 1);
   EXPECT_THAT(log(), HasSubstr("TestSensor: context switch not implemented|"));
   EXPECT_THAT(log(), HasSubstr("TestSensor: Custom sensor configuration not supported!\n"));

@@ -282,13 +282,15 @@ uint64_t HdrStep(uint64_t requested, uint64_t active, uint64_t) {
   return uint64_t{sensor->RequestedHdrRatio()} << 16 | sensor->HdrRatioGet();
 }
 
-/// a: mode. HDRConfigGet's record: kind << 56 | ratio << 40 | line value << 24 | maximum.
+/// a: mode. HDRConfigGet's record: kind << 56 | ratio << 40 | black level << 24 | white level;
+/// all ones when the second white level or the answer differ from the first.
 uint64_t HdrInfoStep(uint64_t mode, uint64_t, uint64_t) {
-  sSensorHDRInfo info{.kind = 9, .ratio = 9, .lineValue = 9, .maxPixel = 9, .maxPixel2 = 9};
-  sensor->HDRConfigGet(static_cast<unsigned>(mode), 0, &info);
-  if (info.maxPixel2 != info.maxPixel) return ~uint64_t{0};
-  return uint64_t{info.kind} << 56 | uint64_t{info.ratio} << 40 | uint64_t{info.lineValue} << 24 |
-         info.maxPixel;
+  sSensorHDRInfo info{
+      .kind = 9, .ratio = 9, .blackLevel = 9, .whiteLevel = 9, .secondWhiteLevel = 9};
+  const uint32_t answer = sensor->HDRConfigGet(static_cast<unsigned>(mode), 0, &info);
+  if (info.secondWhiteLevel != info.whiteLevel || answer != info.whiteLevel) return ~uint64_t{0};
+  return uint64_t{info.kind} << 56 | uint64_t{info.ratio} << 40 | uint64_t{info.blackLevel} << 24 |
+         info.whiteLevel;
 }
 
 /// a: columns, b: rows. The last x and last y of a grid over [0.25, 0.75] × [0.125, 0.625], as
@@ -440,7 +442,16 @@ uint64_t NeutralStep(uint64_t, uint64_t, uint64_t) {
   check(s.GetFrameCount() == -1 && s.SplitPDEnable(true) == -1);
   check(s.SifrReadoutOffsetQuery(77) == 77 && s.FrameSizeQuery(55, true) == 55);
   check(s.PowerDeviceIdGet() == ~uint64_t{0} && s.SyncModeGet() == kSyncFreeRunning);
-  check(s.StreamInfoGet(0)->valid == 1 && s.IsReadOutWindowSupported() == 1);
+  const CImageSensor::StreamInfo* streams = s.StreamInfoGet(0);
+  check(streams->entries[0].enabled == 1 && streams->entries[1].enabled == 0 &&
+        streams->entries[3].selection == nullptr && s.IsReadOutWindowSupported() == 1);
+  check(s.GetSplitPDConfig() == nullptr);
+  sCImageSensorStaticDefecTableInfo table;
+  std::memset(&table, 0x5A, sizeof table);
+  unsigned int defects = 5;
+  s.StaticDefectTableGet(0, &table, &defects, nullptr);
+  const uint8_t zero[sizeof table] = {};
+  check(std::memcmp(&table, zero, sizeof table) == 0 && defects == 0);
   check(s.FPDCGet(nullptr) == 1 && s.Boot() == 1 && s.SecureBootSeqSet(nullptr, 0) == 1);
   PDAF::Sensor pdaf{};
   std::memset(&pdaf, 0x5A, sizeof pdaf);

@@ -149,6 +149,9 @@ TEST_F(Tuning, ValuesFollowTheSensorConfiguration) {
       {kIMX505, 3, 0, Bytes({16, 1, 0, 0, 1, 1, 0, 1})},
       {kIMX505, 2, 0, Bytes({80, 1, 0, 1, 0, 0, 0, 0})},
       {kIMX514, 7, 1, Bytes({96, 0, 0, 1, 0, 0, 0, 0})},
+      // A negative index is no configuration of a list (the others see 0xFFFF).
+      {kIMX303, 0xFFFF'FFFF, 0, Bytes({16, 0, 0, 0, 0, 0, 0, 0})},
+      {kIMX503, 0xFFFF'FFFF, 0, Bytes({16, 1, 0, 1, 1, 1, 0, 0})},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Step("tconfig", c.chip, c.configuration, c.flag), c.expected)
@@ -253,6 +256,20 @@ TEST_F(Tuning, CropLimitsAndFusionPaddingOverTheZoom) {
   EXPECT_EQ(Step("tcrop", kIMX403, args(0), 3072), limits(0xFFFF, 0xFFFF, 0, 0));
 }
 
+TEST_F(Tuning, AZeroZoomGivesTheSameLimitsOnEveryPort) {
+  const auto limits = [](uint64_t x, uint64_t y, uint64_t px, uint64_t py) {
+    return x | y << 16 | px << 32 | py << 48;
+  };
+  // Below 1.5x: no crop. The padding's width / 0 is infinite, saturated to 2^31 - 1: with 470
+  // and 570 added, as 16-bit values, 469 and 569; then widened to the 4:3 aspect,
+  // trunc(569 x 4 / 3) = 758.
+  const uint64_t frame = 1 | uint64_t{4032} << 16 | uint64_t{3024} << 32;
+  EXPECT_EQ(Step("tcrop", kIMX303, frame, 0), limits(0, 0, 758, 569));
+  EXPECT_EQ(Step("tcrop", kIMX343, frame, 0), limits(0, 0, 758, 569));
+  // An empty frame: 0 / 0 is NaN, saturated to 0; the padding is limited to the frame.
+  EXPECT_EQ(Step("tcrop", kIMX303, 1, 0), limits(0, 0, 0, 0));
+}
+
 TEST_F(Tuning, SharpeningOverrides) {
   // Pairs 3, 9, 10, 11, 14, 15 as written (0 where not).
   EXPECT_EQ(Step("tsharp", kIMX343, 1 << 8, 0), Bytes({166, 217, 0, 0, 153, 249}));
@@ -266,6 +283,16 @@ TEST_F(Tuning, SharpeningOverrides) {
   EXPECT_EQ(Step("tsharp", kIMX372, 1 << 8, 0), Bytes({0, 0, 0, 0, 0, 88}));
   EXPECT_EQ(Step("tsharp", kIMX372, 1 << 8 | uint64_t{1} << 32, 0), 0u) << "both values";
   EXPECT_EQ(Step("tsharp", kIMX353, 0, 0), 0u);
+}
+
+TEST_F(Tuning, SharpeningGainsSaturateOverAnyNoiseFactor) {
+  constexpr uint64_t kNaN = 0x7FC0'0000, kInfinity = 0x7F80'0000, kMinusInfinity = 0xFF80'0000;
+  constexpr uint64_t kMinus1000 = 0xC47A'0000;  // -1000.0f: k = 94,046.3
+  // Pairs 3, 9, 10, 11, 14, 15: a NaN gain writes 0, a gain beyond a byte 255, one below it 0.
+  EXPECT_EQ(Step("tsharpf", kIMX354, 0, kNaN), Bytes({0, 0, 0, 0, 0, 96}));
+  EXPECT_EQ(Step("tsharpf", kIMX354, 0, kInfinity), Bytes({0, 0, 0, 0, 0, 96}));
+  EXPECT_EQ(Step("tsharpf", kIMX354, 0, kMinusInfinity), Bytes({0, 255, 255, 255, 0, 96}));
+  EXPECT_EQ(Step("tsharpf", kIMX514, 0, kMinus1000), Bytes({0, 0, 255, 255, 0, 96}));
 }
 
 TEST_F(Tuning, TheHostsBlackLevelCurveReplacesTheBuiltInOneOnceSwitchedOn) {

@@ -1,6 +1,7 @@
 // Steps over the sensor tuning objects: one object a chip, made on first use, and its getters.
 // Chip indices: 0 the base, then the 17 chip classes in kChips' order.
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "q6isp/bases/CSensorTuningParam.h"
@@ -69,13 +70,14 @@ uint64_t OwnTablesStep(uint64_t chip, uint64_t, uint64_t) {
 }
 
 /// a: chip, b: configuration, c: 1 for the flag. One value getter a byte, from bit 0:
-/// MaxGainCap / 256, EnableSBS, EnableFHS, DynamicBLCSettingGet, StatDecimationGet's two,
-/// AFFrameSkippingOverrideSupported, UseAlgoCtrlDecimation.
+/// MaxGainCap / 256 (given b's low 32 bits as a signed index), EnableSBS, EnableFHS,
+/// DynamicBLCSettingGet, StatDecimationGet's two, AFFrameSkippingOverrideSupported,
+/// UseAlgoCtrlDecimation.
 uint64_t ByConfigStep(uint64_t chip, uint64_t configuration, uint64_t flag) {
   CSensorTuningParam& t = Tuning(chip);
   const auto c = static_cast<unsigned short>(configuration);
   unsigned int gain = 0;
-  (void)t.MaxGainCap(c, &gain);
+  (void)t.MaxGainCap(static_cast<int32_t>(static_cast<uint32_t>(configuration)), &gain);
   bool dynamic = true;
   t.DynamicBLCSettingGet(c, &dynamic);
   unsigned char h = 9, v = 9;
@@ -163,12 +165,12 @@ uint64_t EstimatorStep(uint64_t chip, uint64_t, uint64_t) {
          uint64_t{config.reinitWindow} << 52;
 }
 
-/// a: chip, b: flag1 | flag2 << 1 | value1 << 8 | value2 << 32, c: f x 1000. The pairs that were
-/// written (value, override) into a cleared record, as pairs 3, 9, 10, 11, 14, 15, a byte each.
-uint64_t SharpeningStep(uint64_t chip, uint64_t b, uint64_t f) {
+/// The pairs that IspNrSharpeningGet wrote (value, override) into a cleared record, as pairs 3, 9,
+/// 10, 11, 14, 15, a byte each; b: flag1 | flag2 << 1 | value1 << 8 | value2 << 32.
+uint64_t Sharpening(uint64_t chip, uint64_t b, float f) {
   sIspNrSharpeningTuning record{};
   Tuning(chip).IspNrSharpeningGet(&record, (b & 1) != 0, (b & 2) != 0, static_cast<uint8_t>(b >> 8),
-                                  static_cast<uint32_t>(b >> 32), static_cast<float>(f) / 1000.0f);
+                                  static_cast<uint32_t>(b >> 32), f);
   uint64_t packed = 0;
   const size_t pairs[] = {3, 9, 10, 11, 14, 15};
   for (size_t i = 0; i < std::size(pairs); ++i) {
@@ -176,6 +178,16 @@ uint64_t SharpeningStep(uint64_t chip, uint64_t b, uint64_t f) {
     packed |= uint64_t{pair.override != 0 ? pair.value : 0u} << (8 * i);
   }
   return packed;
+}
+
+/// a: chip, b: as Sharpening's, c: f x 1000.
+uint64_t SharpeningStep(uint64_t chip, uint64_t b, uint64_t f) {
+  return Sharpening(chip, b, static_cast<float>(f) / 1000.0f);
+}
+
+/// a: chip, b: as Sharpening's, c: f's bits (NaN and the infinities included).
+uint64_t SharpeningBitsStep(uint64_t chip, uint64_t b, uint64_t f) {
+  return Sharpening(chip, b, std::bit_cast<float>(static_cast<uint32_t>(f)));
 }
 
 /// a: chip, b: gain word, c: divisor. BLCOffsetAdjustmentGet.
@@ -275,12 +287,25 @@ uint64_t SlowSyncStep(uint64_t chip, uint64_t, uint64_t) {
 }
 
 constexpr DrvStep kRows[] = {
-    {"tid", &IdStep},          {"towntab", &OwnTablesStep}, {"tconfig", &ByConfigStep},
-    {"tbin", &BinningStep},    {"tfixed", &FixedStep},      {"tlimits", &LimitsStep},
-    {"tcrop", &CropLimitStep}, {"testim", &EstimatorStep},  {"tsharp", &SharpeningStep},
-    {"tblc", &BlcStep},        {"tpropw", &PropWriteStep},  {"tpropr", &PropReadStep},
-    {"tdpc", &DpcStep},        {"tctf", &CtfStep},          {"tnf", &NfStep},
-    {"tknob", &KnobStep},      {"tafcoef", &AfCoeffStep},   {"tpoly", &PolynomialStep},
+    {"tid", &IdStep},
+    {"towntab", &OwnTablesStep},
+    {"tconfig", &ByConfigStep},
+    {"tbin", &BinningStep},
+    {"tfixed", &FixedStep},
+    {"tlimits", &LimitsStep},
+    {"tcrop", &CropLimitStep},
+    {"testim", &EstimatorStep},
+    {"tsharp", &SharpeningStep},
+    {"tsharpf", &SharpeningBitsStep},
+    {"tblc", &BlcStep},
+    {"tpropw", &PropWriteStep},
+    {"tpropr", &PropReadStep},
+    {"tdpc", &DpcStep},
+    {"tctf", &CtfStep},
+    {"tnf", &NfStep},
+    {"tknob", &KnobStep},
+    {"tafcoef", &AfCoeffStep},
+    {"tpoly", &PolynomialStep},
     {"tslow", &SlowSyncStep},
 };
 

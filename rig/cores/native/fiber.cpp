@@ -20,6 +20,40 @@ namespace context = boost::context::detail;
 constexpr size_t kStackSize = 2 * base::kMiB;
 constexpr size_t kGuardSize = 64 * base::kKiB;
 
+/// Mappings of stacks whose fibers have gone, for the next fibers of the process: mapping, guarding
+/// and unmapping a stack cost more than what a short test runs on it. Their pages are given back,
+/// so a reused stack reads as zeroes, as a new one does.
+class SpareStacks {
+ public:
+  std::span<std::byte> Take() {
+    if (spares_.empty()) return {};
+    const std::span<std::byte> mapping = spares_.back();
+    spares_.pop_back();
+    return mapping;
+  }
+  /// Answers false when it keeps enough already.
+  bool Keep(std::span<std::byte> mapping) {
+    if (spares_.size() >= kMostKept) return false;
+    madvise(mapping.data() + kGuardSize, mapping.size() - kGuardSize, MADV_DONTNEED);
+    spares_.push_back(mapping);
+    return true;
+  }
+
+ private:
+  static constexpr size_t kMostKept = 64;
+  std::vector<std::span<std::byte>> spares_;
+};
+SpareStacks spare_stacks;
+
+std::span<std::byte> MapStack(const std::string& name) {
+  if (const std::span<std::byte> spare = spare_stacks.Take(); !spare.empty()) return spare;
+  void* const start = mmap(nullptr, kGuardSize + kStackSize, PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+  if (start == MAP_FAILED) rig::Fail("no room for the stack of \"%s\"", name.c_str());
+  mprotect(start, kGuardSize, PROT_NONE);
+  return {static_cast<std::byte*>(start), kGuardSize + kStackSize};
+}
+
 /// Stacks end at different offsets in a page, or their hot tops would all share a few cache sets.
 size_t NextStagger() {
   constexpr size_t kStep = 832, kRange = 64 * base::kKiB;
@@ -51,11 +85,7 @@ struct Fiber::Trampoline {
 
 Fiber::Fiber(std::string name, FiberEntry entry, void* argument)
     : name_(std::move(name)), entry_(entry), argument_(argument) {
-  void* const start = mmap(nullptr, kGuardSize + kStackSize, PROT_READ | PROT_WRITE,
-                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
-  if (start == MAP_FAILED) rig::Fail("no room for the stack of \"%s\"", name_.c_str());
-  mprotect(start, kGuardSize, PROT_NONE);
-  mapping_ = {static_cast<std::byte*>(start), kGuardSize + kStackSize};
+  mapping_ = MapStack(name_);
   const std::span<std::byte> stack = mapping_.subspan(kGuardSize, kStackSize - NextStagger());
   stack_ = stack;
   context_ = context::make_fcontext(stack.data() + stack.size(), stack.size(), &Trampoline::Enter);
@@ -64,7 +94,7 @@ Fiber::Fiber(std::string name, FiberEntry entry, void* argument)
 Fiber::~Fiber() {
   if (mapping_.empty()) return;
   ASAN_UNPOISON_MEMORY_REGION(mapping_.data(), mapping_.size());  // Its frames were never left.
-  munmap(mapping_.data(), mapping_.size());
+  if (!spare_stacks.Keep(mapping_)) munmap(mapping_.data(), mapping_.size());
 }
 
 void Fiber::SwitchTo(Fiber& next) {

@@ -34,6 +34,10 @@ class CConfigDrvQ8 final : public CConfigDrv {
   void IRQClearAll(eQeltInterruptSource source) override;
   void IRQEnable(eQeltInterruptSource source, uint32_t bits) override;
   void IRQDisable(eQeltInterruptSource source, uint32_t bits) override;
+  // Not yet built: starting a data source and routing it to its destinations (the go words and
+  // the pending destination words) come with the engine's execution loop. Until then SourceGo
+  // answers 0 and writes nothing, DataDestinationConfig does nothing, and DataDestinationSet
+  // keeps the base's empty body.
   uint32_t SourceGo(eDataSource, eRegisterBank, eRegisterBank) override { return 0; }
   void DataDestinationConfig(eDataSource, eDataDestination, eRegisterBank) override {}
   void InSel(uint32_t selection, eDataDestination destination) override;

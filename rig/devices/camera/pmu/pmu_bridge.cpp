@@ -47,7 +47,7 @@ std::optional<PmuBridge::Packet> PmuBridge::Head(Priority priority) const {
 }
 
 void PmuBridge::TryStart() {
-  if (playing_.running() || registers_[kControl] != kControlEnable) return;
+  if (held_ || playing_.running() || registers_[kControl] != kControlEnable) return;
   for (const Priority priority : {kHp, kLp}) {
     if (halted_[priority]) continue;
     std::optional<Packet> packet = Head(priority);
@@ -106,6 +106,11 @@ void PmuBridge::Nack(Priority priority, const Packet& packet) {
   registers_[kNackInfo1] = uint8_t(packet.id | kNackHp.of(priority == kHp));
   nack_();
   raise_(kNackLine);
+}
+
+void PmuBridge::Hold(bool held) {
+  held_ = held;
+  TryStart();
 }
 
 void PmuBridge::RaiseError(uint8_t error0, uint8_t error1) {

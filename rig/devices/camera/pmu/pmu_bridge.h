@@ -34,6 +34,8 @@ class PmuBridge {
   // Faces.
   /// The next reading of the LP command occupancy answers 192 once.
   void AnswerFullOnce() { full_once_ = true; }
+  /// While held (another master owns the bus) nothing plays: packets stay in their FIFOs.
+  void Hold(bool held);
   /// Sets the error events and raises the error line.
   void RaiseError(uint8_t error0, uint8_t error1);
   /// Sets the overflow-warning bytes (HP command, LP command, HP read, LP read).
@@ -79,6 +81,7 @@ class PmuBridge {
   /// A write packet left the bus started: the next read to the same device repeats the start.
   bool open_ = false;
   bool full_once_ = false;
+  bool held_ = false;
   Timer playing_;
   std::optional<std::pair<Priority, Packet>> current_;
   std::vector<uint8_t> flagged_;

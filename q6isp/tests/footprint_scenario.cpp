@@ -1,0 +1,217 @@
+// What the camera's controller takes of the kernel, of shared memory and of stacks, counted on the
+// running image by the kernel pools' own books (through the debug agent) and by the host's ledger
+// of shared blocks, each against the same framework on the same board without the camera.
+#include <cstdio>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "q6isp/wire/back_channel.h"
+#include "rig/hosts/camera/camera_board.h"
+#include "rig/hosts/camera/camera_client.h"
+#include "rig/hosts/vrn/debug_client.h"
+#include "rig/testing/scenario.h"
+
+namespace {
+
+using namespace q6isp::wire;
+using namespace std::chrono_literals;
+using testing::ElementsAre;
+using testing::Pair;
+using testing::UnorderedElementsAre;
+
+constexpr const char* kPools[] = {"TaskPool",  "SemaphorePool", "ResourcePool", "TimerPool",
+                                  "QueuePool", "MailboxPool",   "SignalPool"};
+
+/// A shared block as the host keeps it: its tag, in the order of its letters, and its size.
+using Blocks = std::multimap<std::string, uint32_t>;
+
+struct Task {
+  uint32_t stack_size;
+  uint32_t stack_used;
+};
+
+/// One board, one image, and what its debug agent and its host can tell of it.
+class Booted {
+ public:
+  explicit Booted(rig::Board& board, const char* image) : camera_(board, image) { camera_.Boot(); }
+
+  rig::CameraBoard& camera() { return camera_; }
+  rig::CameraClient& client() { return client_; }
+
+  /// The objects of each kernel pool in use.
+  std::map<std::string, int> InUse() {
+    std::map<std::string, int> in_use;
+    for (const char* pool : kPools) {
+      std::smatch match;
+      const std::string info = debug_.Info(pool);
+      EXPECT_TRUE(std::regex_search(info, match, std::regex("in-use = ([0-9]+)"))) << info;
+      in_use[pool] = std::stoi(match[1]);
+    }
+    return in_use;
+  }
+
+  /// Each task of the pool by its name: its stack as given, and the most of it ever used.
+  std::map<std::string, Task> Tasks() {
+    // Stack base, size and most used, then the name; printf gives 0 without its "0x".
+    static const std::regex kRow(R"(\| 0x[0-9a-f]+ (0x[0-9a-f]+|0+) (0x[0-9a-f]+|0+) \| ([^\n]+))");
+    std::map<std::string, Task> tasks;
+    const std::string info = debug_.Info("TaskPool");
+    for (std::sregex_iterator row(info.begin(), info.end(), kRow), end; row != end; ++row) {
+      tasks[(*row)[3]] = {static_cast<uint32_t>(std::stoul((*row)[1], nullptr, 16)),
+                          static_cast<uint32_t>(std::stoul((*row)[2], nullptr, 16))};
+    }
+    return tasks;
+  }
+
+  Blocks SharedBlocks() {
+    Blocks blocks;
+    for (const auto& [handle, block] : camera_.memory().blocks()) {
+      std::string tag;
+      for (int shift = 24; shift >= 0; shift -= 8)
+        tag += static_cast<char>(block.tag_word >> shift);
+      blocks.emplace(tag, block.size);
+    }
+    return blocks;
+  }
+
+  /// The names of the objects below `name` whose names contain `part`, at any depth.
+  std::vector<std::string> Descendants(const std::string& name, const std::string& part) {
+    std::vector<std::string> found;
+    const auto object = debug_.Find(name);
+    EXPECT_TRUE(object.has_value()) << name;
+    if (object) Collect(object->handle, part, found);
+    return found;
+  }
+
+ private:
+  void Collect(uint32_t handle, const std::string& part, std::vector<std::string>& found) {
+    for (const rig::DebugClient::Object& child : debug_.Children(handle)) {
+      if (child.name.contains(part)) found.push_back(child.name);
+      Collect(child.handle, part, found);
+    }
+  }
+
+  rig::CameraBoard camera_;
+  rig::CameraClient client_{camera_.host()};
+  rig::DebugClient debug_{camera_.host()};
+};
+
+/// The same board, first without the camera, for the framework's own share.
+class Footprint : public rig::Scenario {
+ protected:
+  Footprint() {
+    rig::Board alone(rig::ScenarioOptions());
+    Booted framework(alone, "q6isp_framework_image");
+    framework_objects = framework.InUse();
+    framework_blocks = framework.SharedBlocks();
+    framework_tasks = framework.Tasks();
+  }
+
+  /// What the camera image holds beyond the framework.
+  std::map<std::string, int> MoreObjects() {
+    std::map<std::string, int> more;
+    for (const auto& [pool, count] : camera.InUse()) more[pool] = count - framework_objects[pool];
+    return more;
+  }
+  Blocks MoreBlocks() {
+    Blocks more = camera.SharedBlocks();
+    for (const auto& [tag, size] : framework_blocks) more.erase(more.find(tag));
+    return more;
+  }
+
+  std::map<std::string, int> framework_objects;
+  Blocks framework_blocks;
+  std::map<std::string, Task> framework_tasks;
+  Booted camera{board, "q6isp"};
+};
+
+TEST_F(Footprint, TheControllerTakesItsKernelObjectsAtBoot) {
+  camera.client().AwaitReady();
+  // The framework's own tasks are all still there; "MAIN" has ended in both images.
+  std::map<std::string, Task> tasks = camera.Tasks();
+  for (const auto& [name, task] : framework_tasks) EXPECT_EQ(tasks.erase(name), 1u) << name;
+  std::vector<std::string> added;
+  for (const auto& [name, task] : tasks) added.push_back(name);
+  EXPECT_THAT(added, ElementsAre("ISP", "ISPParallelTask00", "ISPParallelTask01",
+                                 "ISPParallelTask02", "ISPParallelTask03", "ISPParallelTask04",
+                                 "ISPParallelTask05", "ISPPoolMan", "RPCDaemon"));
+
+  // Beside what the controller's own parts ask for (9 semaphores, 9 locks, 1 timer, 8 pipes) and
+  // the configuration driver's registry lock, every task of the framework's I/O objects and every
+  // pipe, state machine and profiler brings its own.
+  EXPECT_THAT(MoreObjects(),
+              ElementsAre(Pair("MailboxPool", 8), Pair("QueuePool", 9), Pair("ResourcePool", 20),
+                          Pair("SemaphorePool", 40), Pair("SignalPool", 9), Pair("TaskPool", 9),
+                          Pair("TimerPool", 1)));
+  EXPECT_THAT(camera.Descendants("ISP", "Pipe"), ElementsAre("CRPCClientPipe", "CRPCClientPipe"));
+  EXPECT_THAT(camera.Descendants("ISP", "NotifCh"),
+              UnorderedElementsAre("ISPNotifCh00", "ISPNotifCh01", "ISPNotifCh02", "ISPNotifCh03",
+                                   "ISPNotifCh04", "ISPNotifCh05"));
+}
+
+TEST_F(Footprint, SharedBlocksComeInWholePages) {
+  camera.client().AwaitReady();
+  // 'CCMD' 2,716, 'RPCC' 464 and 'MISC' 3,088 bytes, each in one 16 KiB page; the extra heap's
+  // 'MISC' is the framework's, whose size the camera image asks the host for.
+  EXPECT_THAT(MoreBlocks(), ElementsAre(Pair("CCMD", 16384), Pair("MISC", 16384),
+                                        Pair("MISC", 32768), Pair("RPCC", 16384)));
+
+  // The RPC check's record and buffer live while the host holds its answer, and are freed after.
+  rig::camera::BackChannelHost& back = camera.camera().back_channel();
+  back.Delay(5ms);
+  camera.client().Call(CISP_CMD_RPC_ENABLE, WordCommand{.value = 1});
+  Blocks during;
+  camera.camera().host().Submit(
+      "IO", camera.client().Encode(CISP_CMD_SET_ISP_RPC_CHECK_CMD, WordCommand{.value = 7}),
+      sizeof(WordCommand));
+  board.RunUntil([&] { return !back.RecordsOf(CISP_CMD_BACK_CHANNEL_RPC).empty(); }, 1s,
+                 "the RPC check's record");
+  during = MoreBlocks();
+  EXPECT_EQ(during.count("RPCC"), 2u);
+  EXPECT_EQ(during.count("RPCB"), 1u);
+  EXPECT_EQ(back.RecordsOf(CISP_CMD_BACK_CHANNEL_RPC)[0]->bytes.size(), sizeof(sBackChannelRPC));
+  camera.client().Call(CISP_CMD_CONFIG_GET, ConfigGetCommand{});
+  board.RunFor(1ms);
+  EXPECT_THAT(MoreBlocks(), ElementsAre(Pair("CCMD", 16384), Pair("MISC", 16384),
+                                        Pair("MISC", 32768), Pair("RPCC", 16384)));
+}
+
+/// The pool gives six times the stack asked for. After the busiest paths (traces, the RPC check,
+/// a start, a suspend and a resume), no camera task has used more than it asked for, and each keeps
+/// at least a quarter of what it was given. An idle worker's wait takes 784 of its 1,024 bytes.
+TEST_F(Footprint, StacksAreSixTimesWhatWasAskedAndAQuarterOfThatStaysUnused) {
+  rig::CameraClient& client = camera.client();
+  client.AwaitReady();
+  client.Call(CISP_CMD_RPC_ENABLE, WordCommand{.value = 1});
+  client.Call(CISP_CMD_TRACE_ENABLE, WordCommand{.value = 0xFFFFFFFF});
+  client.Call(CISP_CMD_SET_ISP_RPC_CHECK_CMD, WordCommand{.value = 7});
+  for (int i = 0; i < 70; ++i) client.Call(CISP_CMD_CONFIG_GET, ConfigGetCommand{});
+  client.Call(CISP_CMD_START, StartStopCommand{});
+  board.RunFor(20ms);
+  client.Call(CISP_CMD_SUSPEND);
+  camera.camera().PowerOffWhenStopped();
+  camera.camera().Resume();
+  client.Call(CISP_CMD_CONFIG_GET, ConfigGetCommand{});
+
+  const std::map<std::string, uint32_t> asked = {
+      {"ISP", 14336},
+      {"RPCDaemon", 4096},
+      {"ISPParallelTask00", 1024},
+      {"ISPParallelTask05", 1024},
+  };
+  const std::map<std::string, Task> tasks = camera.Tasks();
+  for (const auto& [name, size] : asked) {
+    const Task& task = tasks.at(name);
+    EXPECT_EQ(task.stack_size, 6 * size) << name;
+    std::printf("%-18s asked %5u, given %6u, used %5u\n", name.c_str(), size, task.stack_size,
+                task.stack_used);
+    // Natively the stacks are the rig's fibers', which the kernel does not fill or measure.
+    if (!emulated()) continue;
+    EXPECT_LE(task.stack_used, size) << name;
+    EXPECT_LE(task.stack_used, task.stack_size * 3 / 4) << name;
+  }
+}
+
+}  // namespace
