@@ -273,7 +273,7 @@ class CAutoFocusAD5844 : public COisDevice {
   [[nodiscard]] bool TeleModule() const;
   [[nodiscard]] const q6isp::sApsOisInteraction* ModuleInteraction() const;
   [[nodiscard]] ad584x::FocusMoveModel MoveModel() const;
-  void StoreMoveResult(int16_t drive, float slope, int* out);
+  void StoreMoveResult(int16_t drive, float slope, int* out, float clampGravity = 0.0f);
   [[nodiscard]] float Slope(float delta) const;
   void RecomputeStabiliserMatrices();
   void QuadraticGainUpdate(float u, float v, bool withDrive);
