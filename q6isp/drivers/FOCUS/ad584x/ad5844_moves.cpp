@@ -163,10 +163,14 @@ float CAutoFocusAD5844::ApsGetEFL() {
                                   static_cast<float>(aps_.EFL)));
 }
 
+bool CAutoFocusAD5844::ChartFocusModule() const {
+  return aps_.cameraModule == kChartModule && aps_.cameraVer == kChartVersion;
+}
+
 void CAutoFocusAD5844::APSGetFocusOffset() {
   focus_.selfCouplingOn = focus_.stabiliserInteractionOn = false;
   focus_.infinityFocusPosition = aps_.chartFocusPosition;
-  if (aps_.cameraModule == kChartModule && aps_.cameraVer == kChartVersion) {
+  if (ChartFocusModule()) {
     const double pfl = aps_.singleModulePFL, chart = aps_.PFL_chart_distance;
     aps_.EFL = base::SaturateCast<int32_t>(65536.0 / (1.0 / pfl + 1.0 / chart));
     const double v = 1.0 / (1.0 / (aps_.EFL / 65536.0) - 1.0 / chart);
