@@ -57,7 +57,8 @@ enum FocusField : uint8_t {
   kTableFocalLength,     ///< Q16 mm.
   kFocusPointPosition0,  ///< Five fields: µm × 1000 (the fifth the AD5842's own).
   kFocusPointDistance0 = kFocusPointPosition0 + 5,  ///< Five fields: mm × 1000.
-  kFocusFieldCount = kFocusPointDistance0 + 5,
+  kChartFocusPosition = kFocusPointDistance0 + 5,   ///< Q8 µm.
+  kFocusFieldCount,
 };
 
 /// The fields a scenario set, written over the module's record.
@@ -123,6 +124,9 @@ inline void ApplyFocusFields(const RecordChanges& changes, q6isp::sApsCalData& c
         break;
       case kTableFocalLength:
         c.tableFocalLength = static_cast<int32_t>(v);
+        break;
+      case kChartFocusPosition:
+        c.chartFocusPosition = static_cast<int32_t>(v);
         break;
       default:
         if (field < kFocusPointDistance0) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -45,6 +46,7 @@ enum Field : uint64_t {
   kTableFocalLength,
   kFocusPointPosition0,
   kFocusPointDistance0 = kFocusPointPosition0 + 5,
+  kChartFocusPosition = kFocusPointDistance0 + 5,
 };
 // The record's own changes.
 constexpr uint64_t kModuleId = 5, kModuleBuild = 10, kCalibrationOption = 11;
@@ -267,6 +269,59 @@ TEST_F(Ad584xFocus, Ad5843BottomStopOffsetRefersToTheStopReadingOrItsTwoFaces) {
 /// The image distance (Q16 mm) at lens position 0 of a focus offset (Q8 µm).
 int32_t ImageDistanceAtZero(int64_t offset) { return static_cast<int32_t>(offset * 256 * 0.001); }
 
+/// The focus offset (Q8 µm) of the chart path: f = trunc(65536 / (1 / PFL + 1 / u)) (Q16), the
+/// chart's image distance again at that f, less the chart focus position.
+int64_t ChartOffset(double pflMm, double chartMm, double chartPositionQ8) {
+  const double focal = std::trunc(65536.0 / (1.0 / pflMm + 1.0 / chartMm)) / 65536.0;
+  const double v = 1.0 / (1.0 / focal - 1.0 / chartMm);
+  return static_cast<int64_t>(v * 1000 * 256 - chartPositionQ8);
+}
+
+/// The focus offset (Q8 µm) of focus points: the mean of their image distances less positions.
+int64_t PointsOffset(double focalMm, std::span<const double> positions,
+                     std::span<const double> distances) {
+  double sum = 0;
+  for (size_t i = 0; i < positions.size(); ++i) {
+    sum += 1000 / (1 / focalMm - 1 / distances[i]) - positions[i];
+  }
+  return static_cast<int64_t>(sum / static_cast<double>(positions.size()) * 256);
+}
+
+TEST_F(Ad584xFocus, Ad5843TakesTheChartPathForItsOwnModulesAndFourPointsOtherwise) {
+  rig::camera::Ad584xChip chip{board, rig::camera::kAD5843, false, module};
+  Attach(chip);
+  constexpr double kPositions[4] = {100, 110, 120, 130};    // µm
+  constexpr double kDistances[4] = {3000, 1000, 500, 300};  // mm
+  constexpr int32_t kChartPosition = 20 * 256;
+  Set(kSingleModulePfl, 4'250);
+  Set(kPflChartDistance, 100'000);
+  Set(kChartFocusPosition, kChartPosition);
+  for (size_t i = 0; i < 4; ++i) {
+    Set(kFocusPointPosition0 + i, std::lround(kPositions[i] * 1000));
+    Set(kFocusPointDistance0 + i, std::lround(kDistances[i] * 1000));
+  }
+  const int64_t chart = ChartOffset(4.25, 100, kChartPosition);
+  const int64_t points = PointsOffset(4.0, kPositions, kDistances);
+  struct Case {
+    uint8_t moduleId, version;
+    int64_t offset;
+    double infinityUm;  ///< The dump's infinity focus position.
+  };
+  // The AD5844's chart module (0x23, version 0x1B) takes the points on the AD5843.
+  for (const Case& c : {Case{0x19, 0x11, chart, 20}, Case{0x19, 0x0E, chart, 20},
+                        Case{0x23, 0x1B, points, 0}, Case{0x19, 0x0F, points, 0}}) {
+    SCOPED_TRACE(testing::Message()
+                 << "module " << int{c.moduleId} << ", version " << int{c.version});
+    Set(kModuleId, c.moduleId);
+    Set(kCameraVer, c.version);
+    Calibrate(kAd5843, 0x5843);
+    EXPECT_NEAR(static_cast<int32_t>(Step("adoptic", 0)), ImageDistanceAtZero(c.offset), 1);
+    const std::vector<double> infinity = Dumped("Infinity focus position");
+    ASSERT_EQ(infinity.size(), 1u);
+    EXPECT_EQ(infinity[0], c.infinityUm);
+  }
+}
+
 TEST_F(Ad584xFocus, Ad5842ChartPathsGiveEachModelItsOwnFocalLengthAndOffset) {
   // Delta model: the chart half-sum 500 lies at 10 + 60 + 5 = 75 µm; table model: no table
   // coefficients, so its chart reading lies at 0.
@@ -288,10 +343,7 @@ TEST_F(Ad584xFocus, Ad5842ChartPathsGiveEachModelItsOwnFocalLengthAndOffset) {
     Set(kTableImageDistance, 4'500);
     Set(kTableChartDistance, 150'000);
     Calibrate(kAd5842, 0x5842);
-    // f = trunc(65536 / (1 / v + 1 / u)) (Q16), then v again by the thin lens at that f.
-    const double focal = std::trunc(65536.0 / (1.0 / m.image + 1.0 / m.chart)) / 65536.0;
-    const double v = 1.0 / (1.0 / focal - 1.0 / m.chart);
-    const auto offset = static_cast<int64_t>(v * 1000 * 256 - m.chartPosition * 256);
+    const int64_t offset = ChartOffset(m.image, m.chart, m.chartPosition * 256);
     EXPECT_NEAR(static_cast<int32_t>(Step("adoptic", 0)), ImageDistanceAtZero(offset), 1);
   }
 }
@@ -313,11 +365,7 @@ TEST_F(Ad584xFocus, Ad5842AveragesFiveFocusPointsOnEarlierBuildsForBothModels) {
       Set(kFocusPointDistance0 + i, std::lround(kDistances[i] * 1000));
     }
     Calibrate(kAd5842, 0x5842);
-    double sum = 0;
-    for (size_t i = 0; i < 5; ++i) {
-      sum += 1000 / (1 / focal - 1 / kDistances[i]) - kPositions[i];
-    }
-    const auto offset = static_cast<int64_t>(sum / 5 * 256);
+    const int64_t offset = PointsOffset(focal, kPositions, kDistances);
     EXPECT_NEAR(static_cast<int32_t>(Step("adoptic", 0)), ImageDistanceAtZero(offset), 1);
   }
 }
