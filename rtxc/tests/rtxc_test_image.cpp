@@ -127,6 +127,8 @@ void ResourcesNestAndLendPriority() {
   Note('0');
   SELF_CHECK(KS_unlock(inner) == 0);
   SELF_CHECK(Happened("0mtb"));
+  // Nobody owns either now; releasing one is refused and leaves it free.
+  SELF_CHECK(KS_unlock(outer) == 9 && KS_lock(outer) == 0 && KS_unlock(outer) == 0);
 }
 
 void TerminationUndoesWaitsAndOwnership() {
