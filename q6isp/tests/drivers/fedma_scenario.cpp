@@ -92,8 +92,8 @@ TEST_F(FrontEndDma, TheShadingGridReadCoversTheRegionAndOneCellEachSide) {
   const Case cases[] = {
       // Spacing 0: from cell 0 (even) to cell 1 (odd).
       {kStep64, Placement(0, 0, 0), 64 | 64ull << 32, 4, 4, 0, 0},
-      // Positions 3.125 and 15.6 (x), 15.6 and 31.2 (y to 2000): the spacing of 2 widens the
-      // start down to cell 2 and the end up to 15 or 31.
+      // The region starts in cell 3 and ends in cell 15 (x) or 31 (y, to 2000): the spacing of 2
+      // widens the start down to cell 2 and the end up to 15 or 31.
       {kStep64, Placement(2, 1, 200), 1000 | 2000ull << 32, 16, 32, 2, 2},
       // A half-cell spacing below cell 0 wraps, leaving the even cell first.
       {kStep64, Placement(1, 0, 0), 128 | 128ull << 32, 4, 4, 0, 0},
