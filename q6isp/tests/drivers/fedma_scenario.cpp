@@ -99,7 +99,7 @@ TEST_F(FrontEndDma, TheShadingGridReadCoversTheRegionAndOneCellEachSide) {
       {kStep64, Placement(1, 0, 0), 128 | 128ull << 32, 4, 4, 0, 0},
   };
   for (const Case& c : cases) {
-    const uint64_t result = Step("lscgrid", c.step, c.placement, c.end);
+    const uint64_t result = Step("lscread", c.step, c.placement, c.end);
     EXPECT_EQ(result & 0xFFFF, c.countX) << c.placement;
     EXPECT_EQ(result >> 16 & 0xFFFF, c.countY) << c.placement;
     EXPECT_EQ(result >> 32 & 0xFFFF, c.firstX) << c.placement;

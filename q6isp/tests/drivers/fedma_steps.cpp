@@ -83,7 +83,7 @@ uint64_t GridStep(uint64_t step, uint64_t placement, uint64_t end) {
 
 constexpr DrvStep kRows[] = {
     {"dmadst", &DestinationStep}, {"dmaregn", &RegionStep}, {"dmasrc", &SourceStep},
-    {"dmasfmt", &FormatStep},     {"lscgrid", &GridStep},
+    {"dmasfmt", &FormatStep},     {"lscread", &GridStep},
 };
 
 }  // namespace
