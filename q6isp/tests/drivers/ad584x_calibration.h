@@ -20,6 +20,7 @@ struct RecordChanges {
   uint16_t mcupPeak = 0, infdPeak = 0;
   uint8_t oisFlags = 0, focusActuatorId = 0;
   uint8_t cameraModule = 0x17;
+  uint8_t cameraVer = 0;
   float afResFrequency = 100.0f, vcmHigherPrecision = 0.0f;
   bool precisionGiven = false;
   int16_t micronsToB = 0;  ///< Both axes; 0 keeps the module's.
@@ -32,6 +33,7 @@ struct RecordChanges {
 inline q6isp::sApsCalData FocusCalibration(const RecordChanges& changes = {}) {
   q6isp::sApsCalData c{};
   c.cameraModule = changes.cameraModule;
+  c.cameraVer = changes.cameraVer;
   c.macroLimitDistance = changes.macroLimitDistance;
   c.mcupPeak = changes.mcupPeak;
   c.cameraBuild = changes.cameraBuild;

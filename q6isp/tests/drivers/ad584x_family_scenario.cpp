@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <tuple>
 #include <utility>
 
@@ -22,14 +23,33 @@ uint16_t FocusWord(int32_t drive) { return static_cast<uint16_t>((drive & 0x7FF)
 
 class Ad584xFamily : public drv_test::DriverScenario {
  protected:
-  /// Probes the chip (a: 1 AD5843, 2 AD5842) and hands it both calibration records.
-  void Calibrated(rig::camera::Ad584xChip& chip, uint64_t which, uint64_t id) {
+  /// Probes the chip (a: 1 AD5843, 2 AD5842) and hands it both calibration records, with the
+  /// record changes given ("adchange" a, b).
+  void Calibrated(rig::camera::Ad584xChip& chip, uint64_t which, uint64_t id,
+                  std::initializer_list<std::pair<uint64_t, uint64_t>> changes = {}) {
     chip.Attach(camera.i2c_bus(0));
     Boot();
+    for (const auto& [change, value] : changes) (void)Step("adchange", change, value);
     ASSERT_EQ(Step("adprobe", 0, which), id);
     (void)Step("adoiscal");
     ASSERT_EQ(Step("adapscal"), 0u);
     board.RunFor(2ms);
+  }
+
+  /// Probes a smaller chip (a: 1 AD5843, 2 AD5842) and judges its construction reset by the chip
+  /// model's log: none of the AD5844's own registers or fixed words, and `reg` := `value`, a write
+  /// that only this chip's reset makes.
+  void ExpectOwnConstructionReset(rig::camera::Ad584xChip& chip, uint64_t which, uint64_t id,
+                                  uint8_t reg, uint16_t value) {
+    ASSERT_EQ(Step("adprobe", 0, which), id);
+    bool own = false;
+    for (const auto& write : chip.writes()) {
+      EXPECT_NE(write.reg, 0x56) << "the AD5844's inner-loop mode, 0x" << std::hex << write.value;
+      EXPECT_NE(write.reg, 0x19) << "an AD5844 fixed word, 0x" << std::hex << write.value;
+      EXPECT_FALSE(write.reg == 0x13 && write.value == 0x75D5) << "an AD5844 fixed word";
+      own = own || (write.reg == reg && write.value == value);
+    }
+    EXPECT_TRUE(own) << "register 0x" << std::hex << +reg << " := 0x" << value;
   }
 
   rig::camera::Ad584xModule module{};
@@ -66,6 +86,42 @@ TEST_F(Ad584xFamily, Ad5843ReadsItsLensTemperatureFromItsShorterFrame) {
   ASSERT_EQ(chip.Frame().size(), 9u);
   // trunc(1579 + 5.713 x 45) = 1836; (1836 - 1579) / 5.713 = 44.985 °C.
   EXPECT_NEAR(static_cast<int32_t>(Step("adtemp")) / 1000.0, 44.985, 0.01);
+}
+
+TEST_F(Ad584xFamily, Ad5843ReadsItsThermalStatusOnItsThermalModuleWithoutADetectionRecord) {
+  rig::camera::Ad584xChip chip{board, rig::camera::kAD5843, false, module};
+  // Module 25, version 17: the one module whose AD5843 reports thermal shutdowns. Without a
+  // detection record there is nothing to test first, so register 0x28 is read at every call.
+  Calibrated(chip, 1, 0x5843, {{5, 25}, {15, 17}});
+  EXPECT_EQ(Step("adtsd"), 0u);
+  EXPECT_EQ(chip.readsOf(0x28), 1u);
+  chip.TripThermal();
+  EXPECT_EQ(Step("adtsd"), 1u);
+  EXPECT_EQ(chip.readsOf(0x28), 2u);
+  EXPECT_EQ(chip.readsOf(0xFF), 0u) << "the AD5844's status register is not the AD5843's";
+}
+
+TEST_F(Ad584xFamily, Ad5843OnAnyOtherModuleReportsNoThermalShutdownWithoutTraffic) {
+  rig::camera::Ad584xChip chip{board, rig::camera::kAD5843, false, module};
+  Calibrated(chip, 1, 0x5843, {{5, 25}});  // version 0
+  chip.TripThermal();
+  EXPECT_EQ(Step("adtsd"), 0u);
+  EXPECT_EQ(chip.readsOf(0x28), 0u);
+}
+
+TEST_F(Ad584xFamily, Ad5843ConstructionResetIsItsOwn) {
+  rig::camera::Ad584xChip chip{board, rig::camera::kAD5843, false, module};
+  chip.Attach(camera.i2c_bus(0));
+  Boot();
+  // Its register 0x0E plays the AD5844's 0x11 with a default of its own.
+  ExpectOwnConstructionReset(chip, 1, 0x5843, 0x0E, 0x0900);
+}
+
+TEST_F(Ad584xFamily, Ad5842ConstructionResetIsItsOwn) {
+  rig::camera::Ad584xChip chip{board, rig::camera::kAD5842, false, module};
+  chip.Attach(camera.i2c_bus(0));
+  Boot();
+  ExpectOwnConstructionReset(chip, 2, 0x5842, 0x10, 0x1DDB);
 }
 
 TEST_F(Ad584xFamily, Ad5842UnlocksItsTestRegistersAtResetAndEstimatesFromTheHalfDifference) {
