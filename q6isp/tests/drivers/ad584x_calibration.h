@@ -2,6 +2,7 @@
 // module's physics, each the inverse of the other), shared by the steps that build such drivers.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -27,6 +28,11 @@ struct RecordChanges {
   uint8_t cameraBuild = 0, apsOption = 0;
   int32_t storedImageDistance = 0, storedPosition = 0;  ///< Q16 mm, µm.
   bool parallelCoils = false;  ///< Both coils along the X coil's direction.
+  /// The wide set's stabiliser interaction c1..c5 at height N, the same at height M when asked,
+  /// and its constant term at M.
+  std::array<float, 5> oisInteraction{};
+  bool oisInteractionAtM = false;
+  float oisInteractionC0M = 0.0f;
 };
 
 /// The focus record of the rig module (a wide module, id 0x17).
@@ -67,6 +73,21 @@ inline q6isp::sApsCalData FocusCalibration(const RecordChanges& changes = {}) {
   // The AD5842's coil reference: 18000 (the coil value's unit / 256) at 25 °C.
   c.coilReferenceResistance = 18000;
   c.coilReferenceTemp = 25;
+  auto& wide = c.oisInterWide;
+  const auto& k = changes.oisInteraction;
+  wide.ois_inter_c1 = k[0];
+  wide.ois_inter_c2 = k[1];
+  wide.ois_inter_c3 = k[2];
+  wide.ois_inter_c4 = k[3];
+  wide.ois_inter_c5 = k[4];
+  if (changes.oisInteractionAtM) {
+    wide.ois_inter_c1_M = k[0];
+    wide.ois_inter_c2_M = k[1];
+    wide.ois_inter_c3_M = k[2];
+    wide.ois_inter_c4_M = k[3];
+    wide.ois_inter_c5_M = k[4];
+  }
+  wide.ois_inter_c0_M = changes.oisInteractionC0M;
   return c;
 }
 

@@ -162,10 +162,24 @@ uint64_t NotchStep(uint64_t, uint64_t, uint64_t) {
   return driver->Reset();
 }
 
+/// b: term << 32 | value × 1000 (signed): terms 0-4 the wide set's c1..c5 at height N, 5 the same
+/// at height M (value unused), 6 its constant term at M.
+void StabiliserInteractionChange(int64_t packed) {
+  const auto term = static_cast<size_t>(static_cast<uint64_t>(packed) >> 32);
+  const float value = static_cast<float>(static_cast<int32_t>(packed & 0xFFFFFFFF)) / 1000.0f;
+  if (term < changes.oisInteraction.size()) {
+    changes.oisInteraction[term] = value;
+  } else if (term == 5) {
+    changes.oisInteractionAtM = true;
+  } else {
+    changes.oisInteractionC0M = value;
+  }
+}
+
 /// a: which change (0 macro distance in mm, 1 mcupPeak, 2 infdPeak, 3 stabiliser flags, 4 focus
 /// actuator id, 5 module id, 6 resonance in Hz, 7 higher precision × 1000, 8 micronsToB, 9 all
 /// back, 10 module build, 11 calibration option, 12 stored image distance, 13 stored position, 14
-/// parallel coils, 15 module version), with micronsToB 1 standing for 0,
+/// parallel coils, 15 module version, 16 stabiliser interaction), with micronsToB 1 standing for 0,
 /// b: its value (signed where it can be).
 uint64_t ChangeStep(uint64_t which, uint64_t value, uint64_t) {
   const auto v = Signed(value);
@@ -216,10 +230,21 @@ uint64_t ChangeStep(uint64_t which, uint64_t value, uint64_t) {
     case 15:
       changes.cameraVer = static_cast<uint8_t>(v);
       break;
+    case 16:
+      StabiliserInteractionChange(v);
+      break;
     default:
       changes = {};
   }
   return 0;
+}
+
+/// a, b: the stabiliser position (Q8 µm); c: write the gradients. The focus sensor's offset that
+/// the position causes (Q8).
+uint64_t InteractionStep(uint64_t x, uint64_t y, uint64_t write) {
+  const float offset = driver->ApsDeltaGetOisPositionInterOffset(
+      static_cast<float>(Signed(x)) / 256.0f, static_cast<float>(Signed(y)) / 256.0f, write != 0);
+  return static_cast<uint32_t>(std::lround(offset * 256.0f));
 }
 
 /// a, b: the plain focus limits.
@@ -337,16 +362,16 @@ uint64_t RunStep(uint64_t frames, uint64_t rate, uint64_t) {
 }
 
 constexpr DrvStep kRows[] = {
-    {"adcycle", &CycleStep},      {"adsix", &SixStep},          {"adrun", &RunStep},
-    {"adchange", &ChangeStep},    {"adflim", &FocusLimitsStep}, {"adlogic", &LogicalStep},
-    {"adarc", &RingingStep},      {"adinfo", &InfoStep},        {"adrawoff", &RawOffsetStep},
-    {"adoptic", &OpticalStep},    {"adinfost", &InfoStackStep}, {"adprobe", &ProbeStep},
-    {"addummy", &DummyStep},      {"adoiscal", &OisCalStep},    {"adapscal", &ApsCalStep},
-    {"adstart", &StartStep},      {"adpos", &PositionStep},     {"addrive", &DriveStep},
-    {"adtemp", &TemperatureStep}, {"adtsd", &ThermalStep},      {"adgrav", &GravityStep},
-    {"adol", &OpenLoopStep},      {"adois", &OisMoveStep},      {"adoisrd", &OisReadStep},
-    {"adnotch", &NotchStep},      {"addecode", &DecodeStep},    {"adcoil", &CoilStep},
-    {"adlimit", &LimitedStep},
+    {"adcycle", &CycleStep},      {"adsix", &SixStep},           {"adrun", &RunStep},
+    {"adchange", &ChangeStep},    {"adflim", &FocusLimitsStep},  {"adlogic", &LogicalStep},
+    {"adarc", &RingingStep},      {"adinfo", &InfoStep},         {"adrawoff", &RawOffsetStep},
+    {"adoptic", &OpticalStep},    {"adinfost", &InfoStackStep},  {"adprobe", &ProbeStep},
+    {"addummy", &DummyStep},      {"adoiscal", &OisCalStep},     {"adapscal", &ApsCalStep},
+    {"adstart", &StartStep},      {"adpos", &PositionStep},      {"addrive", &DriveStep},
+    {"adtemp", &TemperatureStep}, {"adtsd", &ThermalStep},       {"adgrav", &GravityStep},
+    {"adol", &OpenLoopStep},      {"adois", &OisMoveStep},       {"adoisrd", &OisReadStep},
+    {"adnotch", &NotchStep},      {"addecode", &DecodeStep},     {"adcoil", &CoilStep},
+    {"adlimit", &LimitedStep},    {"adinter", &InteractionStep},
 };
 
 }  // namespace
