@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <tuple>
 #include <utility>
 
@@ -108,6 +109,34 @@ TEST_F(Ad584xFamily, Ad5843OnAnyOtherModuleReportsNoThermalShutdownWithoutTraffi
   EXPECT_EQ(Step("adtsd"), 0u);
   EXPECT_EQ(chip.readsOf(0x28), 0u);
 }
+
+/// An AD5843 start: the module, its build, the calibration option and the byte after it, and the
+/// start word that register 0x03 must then hold.
+struct StartCase {
+  std::string name;
+  uint8_t module, build, option, byteAfter;
+  uint16_t start;
+};
+
+class Ad5843Start : public Ad584xFamily, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(Ad5843Start, WritesTheStartWordOfItsModule) {
+  const StartCase& c = GetParam();
+  rig::camera::Ad584xChip chip{board, rig::camera::kAD5843, false, module};
+  Calibrated(chip, 1, 0x5843, {{5, c.module}, {10, c.build}, {11, c.option}, {17, c.byteAfter}});
+  EXPECT_EQ(Step("adstart"), 0u);
+  board.RunFor(1ms);
+  EXPECT_EQ(chip.reg(0x03), c.start);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ad584xFamily, Ad5843Start,
+                         ::testing::Values(StartCase{"Module23BuildP", 23, 'P', 0, 2, 0x0703},
+                                           StartCase{"Module24BuildP", 24, 'P', 0, 2, 0x0703},
+                                           StartCase{"OptionTwoIsNotTheByteAfter", 23, 'P', 2, 0,
+                                                     0x4F03},
+                                           StartCase{"OtherBuild", 23, 'Q', 0, 2, 0x4F03},
+                                           StartCase{"OtherModule", 25, 'P', 0, 2, 0x4F03}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(Ad584xFamily, Ad5843ConstructionResetIsItsOwn) {
   rig::camera::Ad584xChip chip{board, rig::camera::kAD5843, false, module};

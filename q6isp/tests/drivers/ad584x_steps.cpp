@@ -179,7 +179,8 @@ void StabiliserInteractionChange(int64_t packed) {
 /// a: which change (0 macro distance in mm, 1 mcupPeak, 2 infdPeak, 3 stabiliser flags, 4 focus
 /// actuator id, 5 module id, 6 resonance in Hz, 7 higher precision × 1000, 8 micronsToB, 9 all
 /// back, 10 module build, 11 calibration option, 12 stored image distance, 13 stored position, 14
-/// parallel coils, 15 module version, 16 stabiliser interaction), with micronsToB 1 standing for 0,
+/// parallel coils, 15 module version, 16 stabiliser interaction, 17 the byte after the
+/// calibration option), with micronsToB 1 standing for 0,
 /// b: its value (signed where it can be).
 uint64_t ChangeStep(uint64_t which, uint64_t value, uint64_t) {
   const auto v = Signed(value);
@@ -232,6 +233,9 @@ uint64_t ChangeStep(uint64_t which, uint64_t value, uint64_t) {
       break;
     case 16:
       StabiliserInteractionChange(v);
+      break;
+    case 17:
+      changes.optionByte2 = static_cast<uint8_t>(v);
       break;
     default:
       changes = {};

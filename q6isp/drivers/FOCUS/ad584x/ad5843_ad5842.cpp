@@ -164,8 +164,9 @@ uint32_t CAutoFocusAD5843::ResetRegisters() {
 }
 
 int CAutoFocusAD5843::Start() {
+  // The byte after the calibration option (two after `Camera Config`) marks the slow start.
   const bool slow = (aps_.cameraModule == 23 || aps_.cameraModule == 24) &&
-                    aps_.cameraBuild == 'P' && aps_.apsCalibrationOption == 2;
+                    aps_.cameraBuild == 'P' && aps_.optionByte2 == 2;
   (void)Stage(reg::kStart, slow ? 0x0703 : 0x4F03);
   return static_cast<int>(Send());
 }
