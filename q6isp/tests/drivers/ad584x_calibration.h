@@ -19,7 +19,7 @@ inline constexpr rig::camera::Ad584xModule kModule{};
 struct RecordChanges {
   float macroLimitDistance = 0.0f;  ///< mm.
   uint16_t mcupPeak = 0, infdPeak = 0;
-  uint8_t oisFlags = 0, focusActuatorId = 0;
+  uint8_t oisFlags = 0, focusActuatorId = 0, hallSpinMode = 0;
   uint8_t cameraModule = 0x17;
   uint8_t cameraVer = 0;
   float afResFrequency = 100.0f, vcmHigherPrecision = 0.0f;
@@ -117,6 +117,7 @@ inline q6isp::sOisCalData StabiliserCalibration(const RecordChanges& changes = {
   c.calFudgeFactor = 1.0f;
   c.flags = changes.oisFlags;
   c.focusActuatorId = changes.focusActuatorId;
+  c.tlr_Hall_Spin_Mode = changes.hallSpinMode;
   if (changes.micronsToB != 0) c.micronsToB[0] = c.micronsToB[1] = changes.micronsToB;
   if (changes.micronsToB == 1) c.micronsToB[0] = c.micronsToB[1] = 0;
   if (changes.parallelCoils) {

@@ -180,7 +180,7 @@ void StabiliserInteractionChange(int64_t packed) {
 /// actuator id, 5 module id, 6 resonance in Hz, 7 higher precision × 1000, 8 micronsToB, 9 all
 /// back, 10 module build, 11 calibration option, 12 stored image distance, 13 stored position, 14
 /// parallel coils, 15 module version, 16 stabiliser interaction, 17 the byte after the
-/// calibration option), with micronsToB 1 standing for 0,
+/// calibration option, 18 Hall spin modes), with micronsToB 1 standing for 0,
 /// b: its value (signed where it can be).
 uint64_t ChangeStep(uint64_t which, uint64_t value, uint64_t) {
   const auto v = Signed(value);
@@ -237,6 +237,9 @@ uint64_t ChangeStep(uint64_t which, uint64_t value, uint64_t) {
     case 17:
       changes.optionByte2 = static_cast<uint8_t>(v);
       break;
+    case 18:
+      changes.hallSpinMode = static_cast<uint8_t>(v);
+      break;
     default:
       changes = {};
   }
@@ -249,6 +252,18 @@ uint64_t InteractionStep(uint64_t x, uint64_t y, uint64_t write) {
   const float offset = driver->ApsDeltaGetOisPositionInterOffset(
       static_cast<float>(Signed(x)) / 256.0f, static_cast<float>(Signed(y)) / 256.0f, write != 0);
   return static_cast<uint32_t>(std::lround(offset * 256.0f));
+}
+
+/// The stabiliser's inner loop. a: 0 enable, 1 close, 2 settled; b: the argument. The result.
+uint64_t InnerLoopStep(uint64_t which, uint64_t argument, uint64_t) {
+  switch (which) {
+    case 0:
+      return static_cast<uint32_t>(driver->OisInnerLoopEnable(argument != 0));
+    case 1:
+      return static_cast<uint32_t>(driver->OisInnerLoopClose(argument != 0));
+    default:
+      return static_cast<uint32_t>(driver->OisInnerLoopSettled(static_cast<unsigned>(argument)));
+  }
 }
 
 /// a, b: the plain focus limits.
@@ -375,7 +390,7 @@ constexpr DrvStep kRows[] = {
     {"adtemp", &TemperatureStep}, {"adtsd", &ThermalStep},       {"adgrav", &GravityStep},
     {"adol", &OpenLoopStep},      {"adois", &OisMoveStep},       {"adoisrd", &OisReadStep},
     {"adnotch", &NotchStep},      {"addecode", &DecodeStep},     {"adcoil", &CoilStep},
-    {"adlimit", &LimitedStep},    {"adinter", &InteractionStep},
+    {"adlimit", &LimitedStep},    {"adinter", &InteractionStep}, {"adil", &InnerLoopStep},
 };
 
 }  // namespace
