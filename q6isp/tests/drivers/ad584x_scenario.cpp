@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -91,6 +92,38 @@ TEST_F(Ad5844, OpenLoopMovesSettleTheLensInBothOrientations) {
       EXPECT_NEAR(chip.lensUm(), target / 256.0, 0.5) << "g " << g;
     }
   }
+}
+
+TEST_F(Ad5844, OnRevisionZeroHardwareWritesOnlyItsTrimAndInnerLoopAndNoDrive) {
+  chip.SetRevision(0);
+  Calibrated();
+  bool trim = false, innerLoop = false;
+  for (const auto& write : chip.writes()) {
+    EXPECT_NE(write.reg, 0xFF) << "no fixed words";
+    EXPECT_NE(write.reg, 0x0E) << "no fixed words";
+    EXPECT_NE(write.reg, 0x0C) << "no driver words";
+    EXPECT_FALSE(write.reg == 0x02 && write.value == 0x07BF) << "no control register";
+    trim = trim || write.reg == 0x0A;
+    innerLoop = innerLoop || write.reg == 0x1B;
+  }
+  EXPECT_TRUE(trim);
+  EXPECT_TRUE(innerLoop);
+  const std::string deprecated = "ERROR: deprecated hardware.  This device is not supported \n";
+  const auto count = [&] {
+    size_t n = 0;
+    for (size_t at = log().find(deprecated); at != std::string::npos;
+         at = log().find(deprecated, at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  const size_t before = count();
+  EXPECT_GE(before, 2u) << "each reset";
+  const unsigned frames = chip.fastFrames();
+  (void)Step("adois", Word(12800), Word(-7680));
+  board.RunFor(1ms);
+  EXPECT_EQ(chip.fastFrames(), frames) << "a stabiliser drive prints instead of writing";
+  EXPECT_EQ(count(), before + 1);
 }
 
 TEST_F(Ad5844, KeepsBothFocusNotchesForTheNextInnerLoopProgramming) {
