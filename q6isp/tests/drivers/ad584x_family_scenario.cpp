@@ -216,6 +216,29 @@ TEST_F(Ad584xFamily, Ad5842CutsTheMacroDistanceFromTheEndThatGravityNarrows) {
   }
 }
 
+TEST_F(Ad584xFamily, Ad5842ParksAndWakesItsFocusInTenBitCodes) {
+  rig::camera::Ad584xChip chip{board, rig::camera::kAD5842, false, module};
+  Calibrated(chip, 2, 0x5842);
+  ASSERT_EQ(Step("adflim", 100, 900), 0u);
+  // Toward infinity: the lowest code, 100, as the drive 2 x 100 - 1024; the delay 33,333,000.
+  EXPECT_EQ(Step("adpark", 1), uint64_t{33333000});
+  board.RunFor(1ms);
+  EXPECT_EQ(chip.reg(0x06), FocusWord(2 * 100 - 1024));
+  // Toward standby: the mid position 512 is zero drive, written once.
+  EXPECT_EQ(Step("adpark", 0), uint64_t{1} << 32 | 33333000);
+  board.RunFor(1ms);
+  EXPECT_EQ(chip.reg(0x06), FocusWord(0));
+  const auto focusWrites = [&] {
+    size_t n = 0;
+    for (const auto& write : chip.writes()) n += write.reg == 0x06 ? 1 : 0;
+    return n;
+  };
+  const size_t writes = focusWrites();
+  EXPECT_EQ(Step("adpark", 0), uint64_t{1} << 32 | 33333000);
+  board.RunFor(1ms);
+  EXPECT_EQ(focusWrites(), writes) << "already at the mid position";
+}
+
 TEST_F(Ad584xFamily, Ad5842RingingWordFollowsTheActuatorTypeAndSwitchesWhole) {
   rig::camera::Ad584xChip chip{board, rig::camera::kAD5842, false, module};
   chip.Attach(camera.i2c_bus(0));

@@ -266,6 +266,14 @@ uint64_t InnerLoopStep(uint64_t which, uint64_t argument, uint64_t) {
   }
 }
 
+/// a: 0 InfinityToStandby, 1 StandbyToInfinity. The result << 32 | the delay.
+uint64_t ParkStep(uint64_t wake, uint64_t, uint64_t) {
+  unsigned delay = 0;
+  const int result =
+      wake != 0 ? driver->StandbyToInfinity(&delay) : driver->InfinityToStandby(&delay);
+  return Pack(result, static_cast<int32_t>(delay));
+}
+
 /// a, b: the plain focus limits.
 uint64_t FocusLimitsStep(uint64_t inf, uint64_t mac, uint64_t) {
   driver->FocusLimitsSet(static_cast<unsigned short>(inf), static_cast<unsigned short>(mac));
@@ -391,6 +399,7 @@ constexpr DrvStep kRows[] = {
     {"adol", &OpenLoopStep},      {"adois", &OisMoveStep},       {"adoisrd", &OisReadStep},
     {"adnotch", &NotchStep},      {"addecode", &DecodeStep},     {"adcoil", &CoilStep},
     {"adlimit", &LimitedStep},    {"adinter", &InteractionStep}, {"adil", &InnerLoopStep},
+    {"adpark", &ParkStep},
 };
 
 }  // namespace
