@@ -20,6 +20,9 @@ using namespace std::chrono_literals;
 uint64_t Word(int64_t value) { return static_cast<uint64_t>(value); }
 int32_t High(uint64_t v) { return static_cast<int32_t>(v >> 32); }
 int32_t Low(uint64_t v) { return static_cast<int32_t>(v & 0xFFFFFFFF); }
+/// The record change of `Camera Ver` (a further focus field, 100 + its number).
+constexpr uint64_t kCameraVerField = 112;
+
 uint16_t FocusWord(int32_t drive) { return static_cast<uint16_t>((drive & 0x7FF) | 0x1000); }
 
 class Ad584xFamily : public drv_test::DriverScenario {
@@ -93,7 +96,7 @@ TEST_F(Ad584xFamily, Ad5843ReadsItsThermalStatusOnItsThermalModuleWithoutADetect
   rig::camera::Ad584xChip chip{board, rig::camera::kAD5843, false, module};
   // Module 25, version 17: the one module whose AD5843 reports thermal shutdowns. Without a
   // detection record there is nothing to test first, so register 0x28 is read at every call.
-  Calibrated(chip, 1, 0x5843, {{5, 25}, {15, 17}});
+  Calibrated(chip, 1, 0x5843, {{5, 25}, {kCameraVerField, 17}});
   EXPECT_EQ(Step("adtsd"), 0u);
   EXPECT_EQ(chip.readsOf(0x28), 1u);
   chip.TripThermal();
