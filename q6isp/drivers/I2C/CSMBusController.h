@@ -158,7 +158,8 @@ class CSMBusController : public CIOController {
   static constexpr uint64_t kDebugEnableCode = 0x5A3C;
 
  protected:
-  /// Staging, Trigger and the task, for the hardware controller.
+  /// Staging, Trigger and the task, for the hardware controller. The caller of Stage and
+  /// TriggerLocked holds the queue lock, so that a transfer stages and triggers in one hold.
   sSMBRequest* Stage(uint16_t kind, uint16_t device, const uint8_t* subAddr,
                      unsigned long subAddrLen, uint8_t* data, unsigned long dataLen,
                      bool synchronous);

@@ -72,7 +72,6 @@ void CSMBusController::ReturnAllToPool(base::Ring<sSMBRequest*, kPoolSize>& queu
 sSMBRequest* CSMBusController::Stage(uint16_t kind, uint16_t device, const uint8_t* subAddr,
                                      unsigned long subAddrLen, uint8_t* data, unsigned long dataLen,
                                      bool synchronous) {
-  ResourceLock queue(queueLock);
   if (pool.empty()) {
     VRN_ERROR("%s: FIFO almost full, flush the queue to recover", NameGet());
     VRN_ERROR("%s: requestQueue (%zu), triggerQueue (%zu)", NameGet(), requestQueue.size(),
@@ -100,6 +99,7 @@ sSMBRequest* CSMBusController::Stage(uint16_t kind, uint16_t device, const uint8
 uint32_t CSMBusController::EnqueueWrite(unsigned short device, const unsigned char* subAddr,
                                         unsigned long subAddrLen, const unsigned char* data,
                                         unsigned long dataLen, unsigned int) {
+  ResourceLock queue(queueLock);
   const sSMBRequest* request = Stage(sSMBRequest::kWrite, device, subAddr, subAddrLen,
                                      const_cast<uint8_t*>(data), dataLen, false);
   return request != nullptr ? kSMBSuccess : kSMBFailed;
@@ -211,11 +211,11 @@ uint32_t CSMBusController::Read(unsigned short device, const unsigned char* subA
   uint32_t triggered = kSMBSuccess;
   for (int attempt = 1;; ++attempt) {
     KS_pend(doneSema);
-    if (Stage(sSMBRequest::kRead, device, subAddr, subAddrLen, data, dataLen, true) == nullptr) {
-      return kSMBFailed;
-    }
     {
       ResourceLock queue(queueLock);
+      if (Stage(sSMBRequest::kRead, device, subAddr, subAddrLen, data, dataLen, true) == nullptr) {
+        return kSMBFailed;
+      }
       triggered = TriggerLocked(false, kI2CUpdateNoCheck, 0);
     }
     if (triggered != kSMBRetriesExhausted) break;
@@ -256,27 +256,24 @@ uint32_t CSMBusController::Write(unsigned short device, const unsigned char* sub
   uint32_t outcome = kSMBFailed;
   for (int attempt = 1; attempt <= kWriteAttempts; ++attempt) {
     KS_pend(doneSema);
-    if (Stage(sSMBRequest::kWrite, device, subAddr, subAddrLen, const_cast<uint8_t*>(data), dataLen,
-              true) == nullptr) {
-      outcome = kSMBFailed;
-    } else {
-      {
-        ResourceLock queue(queueLock);
-        outcome = TriggerLocked(false, kI2CUpdateNoCheck, 0);
-      }
-      if (outcome == kSMBSuccess) {
-        if (!WaitDone(ticks)) {
-          {
-            ResourceLock queue(queueLock);
-            ReturnAllToPool(requestQueue, nullptr);
-          }
-          VRN_ERROR("%s: TS: %f I2C write operation timed out!", NameGet(),
-                    Seconds(IspTimeCodeGet()));
-          outcome = kSMBFailed;
-        } else {
-          if (result == 1) return kSMBSuccess;
-          outcome = kSMBFailed;
+    {
+      ResourceLock queue(queueLock);
+      const bool staged = Stage(sSMBRequest::kWrite, device, subAddr, subAddrLen,
+                                const_cast<uint8_t*>(data), dataLen, true) != nullptr;
+      outcome = staged ? TriggerLocked(false, kI2CUpdateNoCheck, 0) : kSMBFailed;
+    }
+    if (outcome == kSMBSuccess) {
+      if (!WaitDone(ticks)) {
+        {
+          ResourceLock queue(queueLock);
+          ReturnAllToPool(requestQueue, nullptr);
         }
+        VRN_ERROR("%s: TS: %f I2C write operation timed out!", NameGet(),
+                  Seconds(IspTimeCodeGet()));
+        outcome = kSMBFailed;
+      } else {
+        if (result == 1) return kSMBSuccess;
+        outcome = kSMBFailed;
       }
     }
     VRN_ERROR("%s: TS: %f I2C write (%#04x, %#02x%02x%02x%02x) failed, retry %d.", NameGet(),
@@ -318,10 +315,10 @@ uint32_t CSMBusController::ReadAsync(unsigned short device, const unsigned char*
                                      unsigned long dataLen, long semaphore, unsigned int) {
   if (dataLen > kMaxReadBytes) return kSMBFailed;
   ResourceLock bus(busLock);
+  ResourceLock queue(queueLock);
   if (Stage(sSMBRequest::kRead, device, subAddr, subAddrLen, data, dataLen, false) == nullptr) {
     return kSMBFailed;
   }
-  ResourceLock queue(queueLock);
   return TriggerLocked(false, kI2CUpdateNoCheck, semaphore);
 }
 
