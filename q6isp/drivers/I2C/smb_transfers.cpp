@@ -65,22 +65,22 @@ void CSMBusController::ReturnAllToPool(base::Ring<sSMBRequest*, kPoolSize>& queu
     if (word != nullptr) {
       CLogger::Log("%s #%d %x - %x\n", word, request->number, request->kind, request->device);
     }
-    (void)pool.Push(request);
+    (void)requests->pool.Push(request);
   }
 }
 
 sSMBRequest* CSMBusController::Stage(uint16_t kind, uint16_t device, const uint8_t* subAddr,
                                      unsigned long subAddrLen, uint8_t* data, unsigned long dataLen,
                                      bool synchronous) {
-  if (pool.empty()) {
+  if (requests->pool.empty()) {
     VRN_ERROR("%s: FIFO almost full, flush the queue to recover", NameGet());
-    VRN_ERROR("%s: requestQueue (%zu), triggerQueue (%zu)", NameGet(), requestQueue.size(),
-              triggerQueue.size());
-    ReturnAllToPool(requestQueue, nullptr);
+    VRN_ERROR("%s: requestQueue (%zu), triggerQueue (%zu)", NameGet(),
+              requests->requestQueue.size(), requests->triggerQueue.size());
+    ReturnAllToPool(requests->requestQueue, nullptr);
     // With every record staged and none in flight there is still none to take.
-    if (pool.empty()) return nullptr;
+    if (requests->pool.empty()) return nullptr;
   }
-  sSMBRequest* request = *pool.Pop();
+  sSMBRequest* request = *requests->pool.Pop();
   const int16_t number = request->number;
   *request = sSMBRequest{};
   request->number = number;
@@ -92,7 +92,7 @@ sSMBRequest* CSMBusController::Stage(uint16_t kind, uint16_t device, const uint8
   request->data.pointer = data;
   request->dataLen = dataLen;
   request->synchronous = synchronous ? 1 : 0;
-  (void)triggerQueue.Push(request);
+  (void)requests->triggerQueue.Push(request);
   return request;
 }
 
@@ -126,15 +126,15 @@ uint32_t CSMBusController::Trigger(bool checkMargin, eDeviceI2CUpdateType type, 
 
 uint32_t CSMBusController::TriggerLocked(bool checkMargin, eDeviceI2CUpdateType type,
                                          long semaphore) {
-  if (triggerQueue.empty()) return kSMBSuccess;
+  if (requests->triggerQueue.empty()) return kSMBSuccess;
   uint32_t entries = 0;
-  for (size_t i = 0; i < triggerQueue.size(); ++i) {
-    const sSMBRequest& request = *triggerQueue[i];
+  for (size_t i = 0; i < requests->triggerQueue.size(); ++i) {
+    const sSMBRequest& request = *requests->triggerQueue[i];
     entries += static_cast<uint32_t>(request.IsRead() ? request.subAddrLen + 3
                                                       : request.subAddrLen + request.dataLen + 1);
   }
   if (entries + QueuedEntries() >= kFifoLimit + 1) {
-    ReturnAllToPool(triggerQueue, nullptr);
+    ReturnAllToPool(requests->triggerQueue, nullptr);
     VRN_ERROR("%s: (Trigger) FIFO full.", NameGet());
     return kSMBFifoFull;
   }
@@ -145,23 +145,23 @@ uint32_t CSMBusController::TriggerLocked(bool checkMargin, eDeviceI2CUpdateType 
       CLogger::Error(vrn::prefix::kError, kLogSource, __LINE__,
                      "%s: (Trigger) Not enough time:", NameGet());
       CLogger::Log("\t\t timeLimit %u < txTimeUs %u\n", limit, txTimeUs + txTimeUs / 2);
-      ReturnAllToPool(triggerQueue, nullptr);
+      ReturnAllToPool(requests->triggerQueue, nullptr);
       return kSMBNoTime;
     }
   }
   uint32_t running = kSMBSuccess;
   bool refused = false;
-  while (!triggerQueue.empty()) {
-    sSMBRequest* request = *triggerQueue.Pop();
-    if (triggerQueue.empty()) request->completion = semaphore;
+  while (!requests->triggerQueue.empty()) {
+    sSMBRequest* request = *requests->triggerQueue.Pop();
+    if (requests->triggerQueue.empty()) request->completion = semaphore;
     result = 0;
     running = request->IsRead() ? EncodeRead(*request) : EncodeWrite(*request);
     if (running == kSMBFifoFull) {
       // Nothing of it went out: no completion may ever be matched with it.
-      (void)pool.Push(request);
+      (void)requests->pool.Push(request);
       refused = true;
     } else {
-      (void)requestQueue.Push(request);
+      (void)requests->requestQueue.Push(request);
     }
   }
   return refused ? kSMBFifoFull : running;
@@ -232,7 +232,7 @@ uint32_t CSMBusController::Read(unsigned short device, const unsigned char* subA
               Seconds(now), Seconds(now - start), static_cast<unsigned>(device),
               SubAddrByte(subAddr, subAddrLen, 0), SubAddrByte(subAddr, subAddrLen, 1));
     ResourceLock queue(queueLock);
-    ReturnAllToPool(requestQueue, "D");
+    ReturnAllToPool(requests->requestQueue, "D");
   }
   if (result != 1 && (registerBase.read32(smb::kReceive) & smb::kReceiveEmpty.mask()) == 0) {
     bool empty = false;
@@ -266,7 +266,7 @@ uint32_t CSMBusController::Write(unsigned short device, const unsigned char* sub
       if (!WaitDone(ticks)) {
         {
           ResourceLock queue(queueLock);
-          ReturnAllToPool(requestQueue, nullptr);
+          ReturnAllToPool(requests->requestQueue, nullptr);
         }
         VRN_ERROR("%s: TS: %f I2C write operation timed out!", NameGet(),
                   Seconds(IspTimeCodeGet()));
