@@ -126,15 +126,17 @@ uint32_t CSMBusController::Trigger(bool checkMargin, eDeviceI2CUpdateType type, 
 
 uint32_t CSMBusController::TriggerLocked(bool checkMargin, eDeviceI2CUpdateType type,
                                          long semaphore) {
-  if (requests->triggerQueue.empty()) return kSMBSuccess;
+  // Held once: the FIFO's writes would have the pointer read again for every look at the queue.
+  base::Ring<sSMBRequest*, kPoolSize>& staged = requests->triggerQueue;
+  if (staged.empty()) return kSMBSuccess;
   uint32_t entries = 0;
-  for (size_t i = 0; i < requests->triggerQueue.size(); ++i) {
-    const sSMBRequest& request = *requests->triggerQueue[i];
+  for (size_t i = 0; i < staged.size(); ++i) {
+    const sSMBRequest& request = *staged[i];
     entries += static_cast<uint32_t>(request.IsRead() ? request.subAddrLen + 3
                                                       : request.subAddrLen + request.dataLen + 1);
   }
   if (entries + QueuedEntries() >= kFifoLimit + 1) {
-    ReturnAllToPool(requests->triggerQueue, nullptr);
+    ReturnAllToPool(staged, nullptr);
     VRN_ERROR("%s: (Trigger) FIFO full.", NameGet());
     return kSMBFifoFull;
   }
@@ -145,15 +147,15 @@ uint32_t CSMBusController::TriggerLocked(bool checkMargin, eDeviceI2CUpdateType 
       CLogger::Error(vrn::prefix::kError, kLogSource, __LINE__,
                      "%s: (Trigger) Not enough time:", NameGet());
       CLogger::Log("\t\t timeLimit %u < txTimeUs %u\n", limit, txTimeUs + txTimeUs / 2);
-      ReturnAllToPool(requests->triggerQueue, nullptr);
+      ReturnAllToPool(staged, nullptr);
       return kSMBNoTime;
     }
   }
   uint32_t running = kSMBSuccess;
   bool refused = false;
-  while (!requests->triggerQueue.empty()) {
-    sSMBRequest* request = *requests->triggerQueue.Pop();
-    if (requests->triggerQueue.empty()) request->completion = semaphore;
+  while (!staged.empty()) {
+    sSMBRequest* request = *staged.Pop();
+    if (staged.empty()) request->completion = semaphore;
     result = 0;
     running = request->IsRead() ? EncodeRead(*request) : EncodeWrite(*request);
     if (running == kSMBFifoFull) {
