@@ -156,11 +156,12 @@ uint32_t CPIODMA::Submit(const Submission& s) {
   word = s.operation == pio_dma::kCopy ? command::kCopyLength.with(word, s.words)
                                        : command::kLength.with(word, s.words);
   registerBase.write32(pio_dma::kCommand, word);
+  // One signal comes for each marked command: the previous one's, and a copy's own when its
+  // caller waits for it.
   bool pending = marked;
-  if (waiterPending_ || s.wait) {
-    KS_wait(wakeUp_);
-    pending = false;
-  }
+  if (waiterPending_) KS_wait(wakeUp_);
+  if (s.wait) KS_wait(wakeUp_);
+  if (waiterPending_ || s.wait) pending = false;
   waiterPending_ = pending;
   KS_unlock(lock_);
   return 0;

@@ -146,6 +146,8 @@ void CIspHWRegConfigQ8::AttachTables() {
     record.id = t;
     record.version = pUUId->Take();
     if (space_ == nullptr || IsHardware()) continue;
+    if (ppTablePool[t]->BufferInPoolGet() == 0)
+      VRN_WARNING("%s: %s is empty, waiting", NameGet(), ppTablePool[t]->NameGet());
     record.buffer = ppTablePool[t]->Get(os::kForever);
     std::span<std::byte> bytes = record.buffer->DataGet();
     std::memset(bytes.data(), 0, bytes.size());

@@ -195,6 +195,15 @@ void Submission() {
   }
   os::Sleep(2);
   CLogger::Print("submissions over\n");
+
+  // A copy that asks to be waited for has landed when the call returns.
+  static uint32_t source[16], destination[16];
+  for (uint32_t i = 0; i < 16; ++i) source[i] = 0xC0DE'0000 + i;
+  const uint32_t copied =
+      engine.Memcpy(hal::BusAddressOf(source)->value(), hal::BusAddressOf(destination)->value(), 16,
+                    nullptr, nullptr, true, true, true);
+  Check("a waited copy is submitted", copied, 0);
+  Check("a waited copy has landed on return", destination[15], 0xC0DE'000F);
 }
 
 }  // namespace

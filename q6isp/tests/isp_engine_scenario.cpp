@@ -86,6 +86,7 @@ TEST_F(IspEngine, TheSubmissionAtTwoFreeSlotsIsWaitedForByTheNext) {
   EXPECT_THAT(log(), HasSubstr("submission 7: free before 1 result 0 completions 1\n"));
   for (unsigned i = 0; i < kSubmissions; ++i)
     EXPECT_EQ(Bank(1, kSubmissionOffset + 4 * i), 0x100 + i) << i;
+  ExpectChecksPass();
 }
 
 }  // namespace
