@@ -2,7 +2,9 @@
 
 #include "cendro2/wire/encoder_registers.h"
 #include "vrn/core/CLogger.h"
-#include "vrn/os/mmu.h"
+
+constinit MRL_dev_gpr _MRL_DEV_GPR_CONTROL({hal::BusAddress(cendro::wire::kEncoderWindowBase),
+                                            cendro::wire::kEncoderWindowSize});
 
 namespace cendro {
 namespace {
@@ -10,14 +12,10 @@ constexpr char kLogSource[] = "encoder_window";
 }
 
 hal::Window EncoderRegisters() {
-  static hal::Window window;
-  if (!window) {
-    const hal::Address mapped = CMMU::instance->MapDevice(hal::BusAddress(wire::kEncoderWindowBase),
-                                                          wire::kEncoderWindowSize);
-    VRN_ASSERT(mapped);
-    window = hal::Window(mapped);
+  if (!MRL_dev_is_mapped(MRL_DEV_GPR_CONTROL)) {
+    VRN_ASSERT(MRL_dev_control(MRL_DEV_GPR_CONTROL, MRL_DEV_INIT) == MRL_ST_OK);
   }
-  return window;
+  return MRL_DEV_GPR_CONTROL->registers();
 }
 
 void PulseBits(hal::Window window, uint32_t offset, uint32_t mask) {

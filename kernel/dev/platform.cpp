@@ -27,17 +27,22 @@ constexpr uint32_t kTraceResume = 0x86FE0004;
 
 MRL_METHOD_TABLE MRL_dev_obkwrap_v2_dispatch[3] = {kMethod<&Platform::Control>};
 
-void PlaceDevices(const mrl_platform_config& config) {
-  MRL_dev_obk_config.SetRegisterRange(config.wrapper);
+/// A window given with `MRL_dev_configure_mmio` before the start holds over the configuration's.
+mrl_register_range Configured(const mrl_device& device, const mrl_register_range& fallback) {
+  return device.register_range().base ? device.register_range() : fallback;
+}
+
+void PlaceDevices(const mrl_platform_config& config, const mrl_register_range& wrapper) {
+  MRL_dev_obk_config.SetRegisterRange(wrapper);
   MRL_dev_obk_config.SetSettings(config.settings);
-  MRL_dev_wrapper_icu.SetRegisterRange(config.wrapper);
+  MRL_dev_wrapper_icu.SetRegisterRange(wrapper);
   MRL_dev_timesync_0.SetConfig(config.timesync);
   for (Mailbox128* mailbox : {&MRL_dev_obk_inbox, &MRL_dev_obk_outbox}) {
-    mailbox->SetRegisterRange({.base = config.wrapper.base + wire::wrapper::kMailboxBlock});
+    mailbox->SetRegisterRange({.base = wrapper.base + wire::wrapper::kMailboxBlock});
     mailbox->SetKeepState9(true);
   }
-  MRL_dev_obk_outbox.SetDoorbellBlock(config.wrapper.base + wire::wrapper::kDoorbellBlock);
-  MRL_dev_obk.SetRegisterRange({.base = config.cpu_control});
+  MRL_dev_obk_outbox.SetDoorbellBlock(wrapper.base + wire::wrapper::kDoorbellBlock);
+  MRL_dev_obk.SetRegisterRange(Configured(MRL_dev_obk, {.base = config.cpu_control}));
 }
 
 /// Stops at the first failure.
@@ -82,8 +87,9 @@ MRL_status Platform::OnControl(mrl_dev_operation operation, mrl_argument argumen
 }
 
 MRL_status Platform::Init(const mrl_platform_config& config) {
-  PlaceDevices(config);
-  if (MapWindows(config) != MRL_ST_OK) return MRL_ST_TRANSFER_ERROR;
+  const mrl_register_range wrapper = Configured(*this, config.wrapper);
+  PlaceDevices(config, wrapper);
+  if (MapWindows(config, wrapper) != MRL_ST_OK) return MRL_ST_TRANSFER_ERROR;
   MRL_TRY(ControlInOrder(
       {&MRL_dev_obk_config, &MRL_dev_wrapper_icu, &armv8_timebase, &armv8_decrementer,
        &MRL_dev_timesync_0, &MRL_dev_obk_inbox, &MRL_dev_obk_outbox, &MRL_dev_obk},
@@ -94,11 +100,12 @@ MRL_status Platform::Init(const mrl_platform_config& config) {
 }
 
 /// The wide range goes first, so that the windows inside it share its mapping.
-MRL_status Platform::MapWindows(const mrl_platform_config& config) {
+MRL_status Platform::MapWindows(const mrl_platform_config& config,
+                                const mrl_register_range& wrapper) {
   if (is_mapped()) return MRL_ST_OK;
   peripherals_.SetRegisterRange(config.peripherals);
   MRL_TRY(peripherals_.MapRegisters());
-  SetRegisterRange(config.wrapper);
+  SetRegisterRange(wrapper);
   return MapRegisters();
 }
 

@@ -17,7 +17,7 @@ class Platform final : public mrl_device {
   MRL_status OnControl(mrl_dev_operation operation, mrl_argument argument, mrl_argument) override;
   mrl_method_table methods() const override;
   MRL_status Init(const mrl_platform_config& config);
-  MRL_status MapWindows(const mrl_platform_config& config);
+  MRL_status MapWindows(const mrl_platform_config& config, const mrl_register_range& wrapper);
 
   mrl_register_window peripherals_;
 };
@@ -25,7 +25,10 @@ class Platform final : public mrl_device {
 }  // namespace kernel
 
 extern constinit kernel::Platform MRL_dev_platform;
-inline constexpr mrl_device* MRL_DEV_WRAPPER = &MRL_dev_platform;
+/// The co-processor wrapper's device. Its window, given before its start with
+/// `MRL_dev_configure_mmio` or else by the image's configuration, is that of the devices in it.
+inline constexpr mrl_device* MRL_DEV_OBKWRAP = &MRL_dev_platform;
+inline constexpr mrl_device* MRL_DEV_WRAPPER = MRL_DEV_OBKWRAP;
 
 /// Puts the wrapper's devices to sleep for `state`, and wakes them from it.
 void MRL_platform_hibernate(kernel::PowerState state);

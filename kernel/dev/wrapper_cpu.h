@@ -52,3 +52,5 @@ class WrapperCpuControl final : public mrl_device {
 }  // namespace kernel
 
 extern constinit kernel::WrapperCpuControl MRL_dev_obk;
+/// The co-processor core's device.
+inline constexpr mrl_device* MRL_DEV_OBK = &MRL_dev_obk;

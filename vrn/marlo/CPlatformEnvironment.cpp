@@ -10,6 +10,7 @@
 #include "kernel/core/scheduler.h"
 #include "kernel/core/semaphore.h"
 #include "kernel/dev/platform.h"
+#include "kernel/dev/wrapper_cpu.h"
 #include "kernel/endpoints/crashlog.h"
 #include "kernel/image_config.h"
 #include "kernel/interrupts.h"
@@ -50,6 +51,8 @@ constexpr size_t kGeneralPurposeTimers = 1;
 constexpr uint32_t kMinPeriodNs = 100, kMaxPeriodNs = 1'000'000'000;
 constexpr int kChannelPriority = 32, kDebugAgentPriority = 36;
 constexpr size_t kPreallocatedThreads = 256, kPreallocatedSemaphores = 2048;
+/// The core's device keeps the size that it knows itself.
+constexpr uint64_t kCoreWindowSize = 0;
 
 /// The host's buffers stay while the image is suspended.
 constexpr kernel::PowerState kSuspendedState = kernel::PowerState::kRetainedSleep;
@@ -100,7 +103,11 @@ void CPlatformEnvironment::InitPlatform() {
   if (kPortConfig.wires_heap) WireRamBehindImage();
   InstallExceptionPrinter();
   VRN_ASSERT(MRL_crashlog_init() == MRL_ST_OK);
-  const MRL_status started = MRL_dev_control(MRL_DEV_WRAPPER, MRL_DEV_INIT);
+  const vrn::wire::BoardMap& board = kPortConfig.board;
+  MRL_dev_configure_mmio(MRL_DEV_OBKWRAP, hal::BusAddress(board.wrapper_base),
+                         vrn::wire::kWrapperSize);
+  MRL_dev_configure_mmio(MRL_DEV_OBK, hal::BusAddress(board.core_base), kCoreWindowSize);
+  const MRL_status started = MRL_dev_control(MRL_DEV_OBKWRAP, MRL_DEV_INIT);
   if (started != MRL_ST_OK) MRL_abort("platform start: %x", started);
   _mrl_scheduler_init_quantum(0, kernel::kImageConfig.quantum);
   MRL_enable_interrupts();

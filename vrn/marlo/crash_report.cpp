@@ -15,6 +15,18 @@ using Word = unsigned long long;
 
 constinit vrn::Outputter print = nullptr;
 
+/// x0 to x29, two a line.
+constexpr std::array<const char*, RegisterFrame::kLinkRegister / 2> kRegisterPairLines = {
+    "  x0    0x%016llX  x1    0x%016llX\n", "  x2    0x%016llX  x3    0x%016llX\n",
+    "  x4    0x%016llX  x5    0x%016llX\n", "  x6    0x%016llX  x7    0x%016llX\n",
+    "  x8    0x%016llX  x9    0x%016llX\n", "  x10   0x%016llX  x11   0x%016llX\n",
+    "  x12   0x%016llX  x13   0x%016llX\n", "  x14   0x%016llX  x15   0x%016llX\n",
+    "  x16   0x%016llX  x17   0x%016llX\n", "  x18   0x%016llX  x19   0x%016llX\n",
+    "  x20   0x%016llX  x21   0x%016llX\n", "  x22   0x%016llX  x23   0x%016llX\n",
+    "  x24   0x%016llX  x25   0x%016llX\n", "  x26   0x%016llX  x27   0x%016llX\n",
+    "  x28   0x%016llX  x29   0x%016llX\n",
+};
+
 /// Null for the kinds of crash that are told by their registers.
 const char* NameOf(mrl_crash_kind kind) {
   switch (kind) {
@@ -56,9 +68,8 @@ void PrintRegisters(const RegisterFrame& frame) {
   print("\n\tRegisters:\n");
   print("  pc    0x%016llX  psr   0x%016llX\n", Word{frame.elr}, Word{frame.spsr});
   print("  far   0x%016llX  esr   0x%016llX\n\n", Word{frame.fault_address}, Word{frame.esr});
-  for (size_t n = 0; n < RegisterFrame::kLinkRegister; n += 2) {
-    print("  x%-4zu 0x%016llX  x%-4zu 0x%016llX\n", n, Word{frame.x[n]}, n + 1,
-          Word{frame.x[n + 1]});
+  for (size_t pair = 0; pair < kRegisterPairLines.size(); ++pair) {
+    print(kRegisterPairLines[pair], Word{frame.x[2 * pair]}, Word{frame.x[2 * pair + 1]});
   }
   print("  lr    0x%016llX  sp    0x%016llX\n\n", Word{frame.x[RegisterFrame::kLinkRegister]},
         Word{frame.sp});

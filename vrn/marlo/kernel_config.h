@@ -25,8 +25,9 @@ inline constexpr kernel::StaticMapping kPeerWindow[] = {{
     .flags = kernel::map::kDevice,
 }};
 
+/// The wrapper's and the core's windows are the platform's to give, at its start.
 constexpr kernel::ImageConfig FrameworkKernelConfig(
-    const wire::BoardMap& board, std::span<const mrl_mbi_endpoint_config> endpoints) {
+    std::span<const mrl_mbi_endpoint_config> endpoints) {
   kernel::ImageConfig config{.main = Main};
   config.mmu = {
       .table_count = 16, .heap_tables = true, .layout = kVmLayout, .static_mappings = kPeerWindow};
@@ -35,8 +36,6 @@ constexpr kernel::ImageConfig FrameworkKernelConfig(
   config.endpoints.table = endpoints;
   config.endpoints.crashlog = {._mrl_crashlog_is_local = true,
                                ._mrl_crashlog_requested_size = 4096};
-  config.platform.wrapper = {hal::BusAddress(board.wrapper_base), wire::kWrapperSize};
-  config.platform.cpu_control = hal::BusAddress(board.core_base);
   config.hooks.crashlog_complete = MRL_platform_crashlog_complete;
   return config;
 }

@@ -169,6 +169,12 @@ uint64_t NotchStep(uint64_t, uint64_t, uint64_t) {
 /// b: its value (signed where it can be).
 uint64_t ChangeStep(uint64_t which, uint64_t value, uint64_t) {
   const auto v = Signed(value);
+  // From 100 on, a further field of the focus record (drv_test::FocusField 0, 1, ...).
+  if (which >= 100 && which - 100 < drv_test::kFocusFieldCount) {
+    changes.focusFields[which - 100] = v;
+    changes.focusFieldSet[which - 100] = true;
+    return 0;
+  }
   switch (which) {
     case 0:
       changes.macroLimitDistance = static_cast<float>(v);
@@ -333,16 +339,70 @@ uint64_t RunStep(uint64_t frames, uint64_t rate, uint64_t) {
   return failed;
 }
 
+/// The estimate read from the chip: the feedback position and the linear position packed (Q8 µm).
+uint64_t FeedbackStep(uint64_t, uint64_t, uint64_t) {
+  driver->APSDeltaGetPosition(nullptr, 0, 0, 0.0f, true, false);
+  CAutoFocusApsMetaDataSample sample{};
+  driver->APSInternalDataGet(&sample);
+  return Pack(static_cast<int32_t>(driver->APSGetLastZFeedbackValue()), sample.word[4]);
+}
+
+/// a: drive, taken as the last one without a write. The self-coupling term of an estimate of the
+/// last frame, Q8 counts.
+uint64_t SelfCouplingStep(uint64_t drive, uint64_t, uint64_t) {
+  driver->ApsSetRawActuatorValueManual(static_cast<short>(Signed(drive)));
+  driver->APSDeltaGetPosition(nullptr, 0, 0, 0.0f, false, false);
+  CAutoFocusApsMetaDataSample sample{};
+  driver->APSInternalDataGet(&sample);
+  return static_cast<uint32_t>(sample.word[12]);
+}
+
+/// a: swap. The drives near and at the calibrated stop, packed.
+uint64_t StopDrivesStep(uint64_t swap, uint64_t, uint64_t) {
+  short nearDrive = 0, stopDrive = 0;
+  (void)driver->ApsGetBzNearEndStop(&nearDrive, &stopDrive, swap != 0);
+  return Pack(nearDrive, stopDrive);
+}
+
+/// a: the lens position at the bottom stop, µm x 1000, signed. The offset estimate that follows,
+/// µm x 1000.
+uint64_t BottomStopStep(uint64_t z, uint64_t, uint64_t) {
+  driver->ApsSetZOffsetBottomStop(static_cast<float>(static_cast<double>(Signed(z)) / 1000.0));
+  float total = 0.0f;
+  driver->ApsGetZOffsetEst(&total, nullptr, nullptr);
+  return static_cast<uint32_t>(static_cast<int32_t>(std::lround(total * 1000.0f)));
+}
+
+/// a: the closed loop's effort (Q8 µm), signed. The drive written and the drive value, packed.
+uint64_t ClosedLoopStep(uint64_t effort, uint64_t, uint64_t) {
+  int out = 0;
+  driver->APSMoveToPosition(static_cast<int>(Signed(effort)), &out);
+  short drive = 0;
+  driver->APSGetRawActuatorValue(&drive);
+  return Pack(drive, out);
+}
+
+/// a: the velocity open loop's target (Q8 µm), signed. The drive written and the drive value.
+uint64_t VelocityStep(uint64_t z, uint64_t, uint64_t) {
+  int out = 0;
+  driver->APSMoveToPositionVelOL(static_cast<int>(Signed(z)), &out);
+  short drive = 0;
+  driver->APSGetRawActuatorValue(&drive);
+  return Pack(drive, out);
+}
+
 constexpr DrvStep kRows[] = {
-    {"adcycle", &CycleStep},      {"adsix", &SixStep},          {"adrun", &RunStep},
-    {"adchange", &ChangeStep},    {"adflim", &FocusLimitsStep}, {"adlogic", &LogicalStep},
-    {"adarc", &RingingStep},      {"adinfo", &InfoStep},        {"adrawoff", &RawOffsetStep},
-    {"adoptic", &OpticalStep},    {"adinfost", &InfoStackStep}, {"adprobe", &ProbeStep},
-    {"addummy", &DummyStep},      {"adoiscal", &OisCalStep},    {"adapscal", &ApsCalStep},
-    {"adstart", &StartStep},      {"adpos", &PositionStep},     {"addrive", &DriveStep},
-    {"adtemp", &TemperatureStep}, {"adtsd", &ThermalStep},      {"adgrav", &GravityStep},
-    {"adol", &OpenLoopStep},      {"adois", &OisMoveStep},      {"adoisrd", &OisReadStep},
-    {"adnotch", &NotchStep},      {"addecode", &DecodeStep},    {"adcoil", &CoilStep},
+    {"adfeed", &FeedbackStep},    {"adself", &SelfCouplingStep}, {"adstops", &StopDrivesStep},
+    {"adbesc", &BottomStopStep},  {"adclosed", &ClosedLoopStep}, {"advel", &VelocityStep},
+    {"adcycle", &CycleStep},      {"adsix", &SixStep},           {"adrun", &RunStep},
+    {"adchange", &ChangeStep},    {"adflim", &FocusLimitsStep},  {"adlogic", &LogicalStep},
+    {"adarc", &RingingStep},      {"adinfo", &InfoStep},         {"adrawoff", &RawOffsetStep},
+    {"adoptic", &OpticalStep},    {"adinfost", &InfoStackStep},  {"adprobe", &ProbeStep},
+    {"addummy", &DummyStep},      {"adoiscal", &OisCalStep},     {"adapscal", &ApsCalStep},
+    {"adstart", &StartStep},      {"adpos", &PositionStep},      {"addrive", &DriveStep},
+    {"adtemp", &TemperatureStep}, {"adtsd", &ThermalStep},       {"adgrav", &GravityStep},
+    {"adol", &OpenLoopStep},      {"adois", &OisMoveStep},       {"adoisrd", &OisReadStep},
+    {"adnotch", &NotchStep},      {"addecode", &DecodeStep},     {"adcoil", &CoilStep},
     {"adlimit", &LimitedStep},
 };
 

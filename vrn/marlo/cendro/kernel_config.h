@@ -12,8 +12,7 @@ inline constexpr mrl_mbi_endpoint_config MRL_platform_mbi_config[] = {
 inline constinit uint32_t _mrl_trace_list[1024] = {};
 
 inline constexpr kernel::ImageConfig kKernelConfig = [] {
-  auto config =
-      vrn::marlo::FrameworkKernelConfig(vrn::wire::kVideoEncoderBoard, MRL_platform_mbi_config);
+  auto config = vrn::marlo::FrameworkKernelConfig(MRL_platform_mbi_config);
   config.client_version = "cendro2";
   config.heap = {.size = 0, .extra_size = 786'432};
   config.statistics = {.trace_events = 0, .trace_list = _mrl_trace_list};

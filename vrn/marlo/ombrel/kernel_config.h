@@ -9,8 +9,7 @@ inline constexpr mrl_mbi_endpoint_config MRL_platform_mbi_config[] = {
 };
 
 inline constexpr kernel::ImageConfig kKernelConfig = [] {
-  auto config =
-      vrn::marlo::FrameworkKernelConfig(vrn::wire::kNeuralEngineBoard, MRL_platform_mbi_config);
+  auto config = vrn::marlo::FrameworkKernelConfig(MRL_platform_mbi_config);
   config.client_version = "ombrelfw";
   config.heap.size = 4096;  // Enough until the rest of the RAM is wired.
   return config;

@@ -128,11 +128,13 @@ TEST_P(Port, AFaultPrintsItsRegistersArm64Only) {
   image.core().ExpectStop();
   Boot(Job::kCrash);
   image.host().AwaitLog("  lr    0x");
-  EXPECT_THAT(
-      image.host().log().text(),
-      ContainsRegex("Exception:  Thread 0x[0-9a-f]+ \\(MAIN\\)\n\n\tCall stack:\n(  "
-                    "0x[0-9A-F]{8,}\n)+\n\tRegisters:\n"
-                    ".*  far   0x0{16}  esr.*  x8    0x[0-9A-F]{16}  x9    0x.*  x28   0x"));
+  EXPECT_THAT(image.host().log().text(),
+              ContainsRegex("Exception:  Thread 0x[0-9a-f]+ \\(MAIN\\)\n\n\tCall stack:\n(  "
+                            "0x[0-9A-F]{8,}\n)+\n\tRegisters:\n"
+                            ".*  far   0x0{16}  esr   0x[0-9A-F]{16}\n\n"
+                            "  x0    0x[0-9A-F]{16}  x1    0x[0-9A-F]{16}\n"
+                            ".*  x8    0x[0-9A-F]{16}  x9    0x.*"
+                            "\n  x28   0x[0-9A-F]{16}  x29   0x[0-9A-F]{16}\n  lr    0x"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Marlo, Port, testing::Values("ombrel", "cendro"),

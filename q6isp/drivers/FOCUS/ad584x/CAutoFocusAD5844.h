@@ -251,6 +251,8 @@ class CAutoFocusAD5844 : public COisDevice {
   /// Ranges a chip derives once its model is complete (the AD5843's drives, search and linear
   /// range); none on the AD5844, whose limits derive them.
   virtual void CalibrationRanges() {}
+  /// The module whose focus offset comes from its chart reading.
+  [[nodiscard]] virtual bool ChartFocusModule() const;
   /// The DAC search limits from the macro distance's cut (focal length in mm).
   void DacLimitsFromMacroCut(float focalMm, bool macroLimited);
   /// The stabiliser drives as the 3-byte fast frame, every time, with the current trackers.
@@ -273,7 +275,7 @@ class CAutoFocusAD5844 : public COisDevice {
   [[nodiscard]] bool TeleModule() const;
   [[nodiscard]] const q6isp::sApsOisInteraction* ModuleInteraction() const;
   [[nodiscard]] ad584x::FocusMoveModel MoveModel() const;
-  void StoreMoveResult(int16_t drive, float slope, int* out);
+  void StoreMoveResult(int16_t drive, float slope, int* out, float clampGravity = 0.0f);
   [[nodiscard]] float Slope(float delta) const;
   void RecomputeStabiliserMatrices();
   void QuadraticGainUpdate(float u, float v, bool withDrive);
@@ -399,6 +401,7 @@ class CAutoFocusAD5843 final : public CAutoFocusAD5844 {
   float ApsGetEFL() override;
   int APSGetObjectDistance(int di) override;
   void GetHyperFocalObjectDistance(int focal, float* k, int* h) override;
+  void APSGetFocusOffset() override;
   float ApsBzCorrection(float drive) override;
   int UpdateZGravity(float g, bool write) override;
   void updateAFDACLimits() override;
@@ -437,6 +440,7 @@ class CAutoFocusAD5843 final : public CAutoFocusAD5844 {
   void FocusDrive(int16_t drive) override;
   void BottomStopFaces() override;
   void CalibrationRanges() override;
+  [[nodiscard]] bool ChartFocusModule() const override;
   [[nodiscard]] ad584x::ApsDeltaModel DeltaModel() const override;
   ad584x::StabiliserPosition GainModelPosition(ad584x::StabiliserPosition first, float px,
                                                float py) override;

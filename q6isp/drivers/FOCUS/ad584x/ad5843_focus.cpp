@@ -256,6 +256,17 @@ float CAutoFocusAD5843::ApsGetEFL() {
       static_cast<float>(aps_.EFL)));
 }
 
+bool CAutoFocusAD5843::ChartFocusModule() const {
+  return aps_.cameraModule == 0x19 && (aps_.cameraVer == 0x11 || aps_.cameraVer == 0x0E);
+}
+
+void CAutoFocusAD5843::APSGetFocusOffset() {
+  // Off the chart path the infinity focus position keeps what it was.
+  const int32_t infinity = focus_.infinityFocusPosition;
+  CAutoFocusAD5844::APSGetFocusOffset();
+  if (!ChartFocusModule()) focus_.infinityFocusPosition = infinity;
+}
+
 int CAutoFocusAD5843::APSGetObjectDistance(int di) {
   const int32_t focal = base::SaturateCast<int32_t>(ApsGetEFL());
   const int32_t distance = closed_loop::ObjectDistance(
