@@ -62,17 +62,22 @@ uint32_t* CIspHWRegConfigQ8::ComponentData(uint32_t table, uint32_t component) c
   return data == nullptr ? nullptr : data + component * reg_config::ComponentStride(Table(table));
 }
 
-void CIspHWRegConfigQ8::Unshare(uint32_t table) {
+void CIspHWRegConfigQ8::ReplaceTableBuffer(uint32_t table, bool keepData) {
   sTableRecord& record = tables_[table];
-  if (record.buffer == nullptr || record.buffer->GetRetain() <= 1) return;
   CBuffer* fresh = ppTablePool[table]->Get(os::kForever);
   std::span<std::byte> bytes = fresh->DataGet();
   std::memset(bytes.data(), 0, bytes.size());
   auto* data = reinterpret_cast<uint32_t*>(bytes.data() + reg_config::kTableHeaderBytes);
-  std::memcpy(data, record.data, reg_config::DataBytes(Table(table)));
+  if (keepData) std::memcpy(data, record.data, reg_config::DataBytes(Table(table)));
   record.buffer->Release();
   record.buffer = fresh;
   record.data = data;
+}
+
+void CIspHWRegConfigQ8::Unshare(uint32_t table) {
+  sTableRecord& record = tables_[table];
+  if (record.buffer == nullptr || record.buffer->GetRetain() <= 1) return;
+  ReplaceTableBuffer(table, true);
   record.version = pUUId->Take();
 }
 
@@ -364,7 +369,7 @@ void CIspHWRegConfigQ8::DumpTableRegister(uint32_t table) {
   if (table >= tableCount_) return;
   const wire::sTableDesc& row = Table(table);
   for (uint32_t k = 0; k < row.components; ++k) {
-    WriteRegValue(row.control, reg_config::kIncrement | (row.components == 1 ? 0 : (k + 1) << 24));
+    WriteRegValue(row.control, reg_config::ComponentControl(row, k));
     for (uint32_t i = 0; i < row.entries; ++i) {
       InfoPrint("table %u comp %u [%u] = 0x%08x\n", table, k, i, ReadRegValue(row.control + 4));
       KS_delay(0, 2);

@@ -163,6 +163,8 @@ class CIspHWRegConfigQ8 : public CIspHWRegConfig {
   /// Gives the table a buffer of its own before a write: a fresh copy when another shadow shares
   /// it.
   void Unshare(uint32_t table);
+  /// A zeroed buffer from the table's pool in place of the current one, with its data or without.
+  void ReplaceTableBuffer(uint32_t table, bool keepData);
   void ControlWrite(uint32_t table, uint32_t value);
   void DataPortWrite(uint32_t table, uint32_t value);
   void AdvanceIndex(uint32_t table);

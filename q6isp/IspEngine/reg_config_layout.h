@@ -34,6 +34,11 @@ inline uint32_t RewindWord(const q6isp::wire::sTableDesc& row) {
   return row.components == 1 ? kRewindOne : kRewindFirst;
 }
 
+/// The control word that selects component `k` (from 0) from its first entry, with increment.
+inline uint32_t ComponentControl(const q6isp::wire::sTableDesc& row, uint32_t k) {
+  return row.components == 1 ? kIncrement : kIncrement | (k + 1) << kSelectShift;
+}
+
 enum class Port : uint8_t { kControl, kData };
 struct TablePort {
   uint32_t table;

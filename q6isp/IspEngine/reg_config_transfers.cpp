@@ -189,8 +189,7 @@ void CIspHWRegConfigQ8::LoadTableIntoBank(CIspHWRegConfigQ8& src, uint32_t table
   auto* packet = reinterpret_cast<PIODMA_Generic_PacketHeader_u*>(scratch_[0]);
   const uint64_t port = spaceBase_ - wire::kBank0Base + row.control + 4;
   for (uint32_t k = 0; k < row.components; ++k) {
-    const uint32_t control =
-        row.components == 1 ? reg_config::kIncrement : reg_config::kIncrement | (k + 1) << 24;
+    const uint32_t control = reg_config::ComponentControl(row, k);
     SpaceWrite(row.control, control);
     const uint32_t* data = src.ComponentData(table, k);
     WriteBackInvalidate(data, row.entries * 4);
@@ -205,20 +204,12 @@ void CIspHWRegConfigQ8::ReadTableFromBank(CIspHWRegConfigQ8& src, uint32_t table
   sTableRecord& record = tables_[table];
   if (record.data == nullptr) return;
   const wire::sTableDesc& row = Table(table);
-  if (record.buffer->GetRetain() > 1) {
-    CBuffer* fresh = ppTablePool[table]->Get(os::kForever);
-    std::span<std::byte> bytes = fresh->DataGet();
-    std::memset(bytes.data(), 0, bytes.size());
-    record.buffer->Release();
-    record.buffer = fresh;
-    record.data = reinterpret_cast<uint32_t*>(bytes.data() + reg_config::kTableHeaderBytes);
-  }
+  if (record.buffer->GetRetain() > 1) ReplaceTableBuffer(table, false);
   record.version = pUUId->Take();
   auto* packet = reinterpret_cast<PIODMA_Generic_PacketHeader_u*>(scratch_[1]);
   const uint64_t port = src.spaceBase_ - wire::kBank0Base + row.control + 4;
   for (uint32_t k = 0; k < row.components; ++k) {
-    const uint32_t control =
-        row.components == 1 ? reg_config::kIncrement : reg_config::kIncrement | (k + 1) << 24;
+    const uint32_t control = reg_config::ComponentControl(row, k);
     src.SpaceWrite(row.control, control);
     uint32_t* data = ComponentData(table, k);
     CPIODMA::GeneratebackGenericPIO(packet, true, false, true, false, port, BusOf(data),
@@ -418,8 +409,7 @@ void CIspHWRegConfigQ8::CheckTableInfo() {
     const wire::sTableDesc& row = Table(t);
     if (row.result != 0) continue;
     for (uint32_t k = 0; k < row.components; ++k) {
-      const uint32_t control =
-          row.components == 1 ? reg_config::kIncrement : reg_config::kIncrement | (k + 1) << 24;
+      const uint32_t control = reg_config::ComponentControl(row, k);
       WriteRegValue(row.control, control);
       for (uint32_t j = 0; j < row.entries; ++j) WriteRegValue(row.control + 4, (j * j) & 127);
       WriteRegValue(row.control, control);
