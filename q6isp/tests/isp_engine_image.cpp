@@ -6,6 +6,7 @@
 
 #include "hal/memory.h"
 #include "q6isp/IspEngine/CIspHWRegConfigQ8.h"
+#include "q6isp/IspEngine/CIspHWStateQ8.h"
 #include "q6isp/IspEngine/CPIODMA.h"
 #include "q6isp/IspEngine/wire/register_banks.h"
 #include "q6isp/tests/isp_engine_jobs.h"
@@ -206,6 +207,30 @@ void Submission() {
   Check("a waited copy has landed on return", destination[15], 0xC0DE'000F);
 }
 
+void HardwareState() {
+  auto* state = new CIspHWStateQ8("Q8Qelt", nullptr, 2, 58);
+  uint32_t count = 99;
+  Check("another domain is not handled", state->PowerOffOneDomain(0, count) == nullptr, 1);
+  Check("another domain leaves the count", count, 99);
+  state->BankEntry(42, 1) = {1, 3};
+  Check("a reserved bank keeps the domain on", state->PowerOffOneDomain(1, count) == nullptr, 1);
+  Check("nothing powered down", count, 0);
+  state->BankEntry(42, 1) = {0, CIspHWState::kUnknown};
+  state->SectionEntry(56) = {1, 4};
+  Check("a reserved section keeps the domain on", state->PowerOffOneDomain(1, count) == nullptr, 1);
+  state->SectionEntry(56) = {0, CIspHWState::kUnknown};
+  const uint8_t* sections = state->PowerOffOneDomain(1, count);
+  Check("the domain powers down", count, 23);
+  Check("its list begins 24 and has 33 eighth",
+        sections != nullptr ? sections[0] << 8 | sections[7] : 0, 24 << 8 | 33);
+  Check("an off domain stays off", state->PowerOffOneDomain(1, count) == nullptr && count == 0, 1);
+  state->PowerOnSection(10);
+  Check("a section outside the domain powers nothing", state->DomainOff(), 1);
+  state->PowerOnSection(53);
+  Check("a section of the domain powers it on", state->DomainOff(), 0);
+  delete state;
+}
+
 }  // namespace
 
 namespace {
@@ -232,6 +257,9 @@ void RunJob() {
       break;
     case Job::kSubmission:
       Submission();
+      break;
+    case Job::kHardwareState:
+      HardwareState();
       break;
   }
   isp_engine_support::DeleteISPEngine(engine);

@@ -11,6 +11,7 @@ enum class Job : uint32_t {
   kShadow,
   kTransfers,
   kSubmission,
+  kHardwareState,
 };
 inline constexpr unsigned kJobArgument = 19;
 

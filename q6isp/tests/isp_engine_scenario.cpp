@@ -89,4 +89,9 @@ TEST_F(IspEngine, TheSubmissionAtTwoFreeSlotsIsWaitedForByTheNext) {
   ExpectChecksPass();
 }
 
+TEST_F(IspEngine, TheBackEndDomainPowersDownOnlyWhenNothingIsReserved) {
+  Run(Job::kHardwareState);
+  ExpectChecksPass();
+}
+
 }  // namespace
