@@ -419,12 +419,18 @@ void CIspHWRegConfigQ8::CheckTableInfo() {
         InfoPrint("table %d comp %d item %d (0x%x 0x%x)\n", t, k, j, read, expected);
         KS_delay(0, 2);
       }
+      // One value past the last entry: a port that wraps puts it at entry 0.
+      WriteRegValue(row.control, control);
+      for (uint32_t j = 0; j < row.entries; ++j) WriteRegValue(row.control + 4, (j * j) & 127);
       WriteRegValue(row.control + 4, kExtra);
       WriteRegValue(row.control, control);
-      for (uint32_t j = 0; j < row.entries; ++j) {
-        const uint32_t read = ReadRegValue(row.control + 4);
-        if (j + 1 == row.entries && read == kExtra && row.entries > 1)
-          InfoPrint("Extra : table %d Comp %d item %d (0x%x 0x%x)\n", t, k, j, read, kExtra);
+      const uint32_t first = ReadRegValue(row.control + 4);
+      for (uint32_t j = 1; j < row.entries; ++j) (void)ReadRegValue(row.control + 4);
+      if (first == kExtra) continue;
+      const uint32_t beyond = ReadRegValue(row.control + 4);
+      if (beyond == kExtra) {
+        InfoPrint("Extra : table %d Comp %d item %d (0x%x 0x%x)\n", t, k, row.entries, beyond,
+                  kExtra);
       }
     }
   }

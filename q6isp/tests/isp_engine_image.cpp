@@ -150,6 +150,17 @@ void Transfers() {
   bank1.CopySectionFrom(&a, kSection38, true, false, false);
   CLogger::Print("bank 1 reloaded after power-off\n");
 
+  // The critical-path registers 0x4000-0x403C, which no PIO transfer writes, go by processor
+  // writes with the section whose run covers them (22), and with no other.
+  CIspHWRegConfig& bank0 = *CIspHWRegConfig::pHWBank[0];
+  bank0.WriteRegValue(0x4004, 0x44);
+  bank0.WriteRegValue(0x403C, 0x3C);
+  a.HWCriticalPathCopy(&bank0, kSection38);
+  Check("another section copies no critical-path register", a.ReadRegValue(0x4004), 0);
+  a.HWCriticalPathCopy(&bank0, 22);
+  Check("section 22 copies the critical path", a.ReadRegValue(0x4004) << 8 | a.ReadRegValue(0x403C),
+        0x44 << 8 | 0x3C);
+
   // Table 30: one component of 33 entries behind 0x10FF8.
   constexpr uint32_t kTable30 = 30, kControl30 = 0x10FF8;
   a.WriteRegValue(kControl30, 0x1'0000);
