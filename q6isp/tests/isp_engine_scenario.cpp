@@ -55,7 +55,7 @@ TEST_F(IspEngine, UpWithBothEnginesSetAndTheDefaultShadowTuned) {
     EXPECT_THAT(log(), HasSubstr(std::string("object ") + name + " yes\n"));
   }
   EXPECT_THAT(log(), HasSubstr("saved STS0 STS1\n"));
-  // 32 register buffers of 0x98000 bytes (F21: n + 1), 144 table pools of 32 items; three
+  // 32 register buffers of 0x98000 bytes (one more than n), 144 table pools of 32 items; three
   // shadows hold a register buffer each.
   std::smatch match;
   ASSERT_TRUE(std::regex_search(log(), match, std::regex("register pool (\\d+)")));

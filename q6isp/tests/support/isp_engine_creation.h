@@ -1,7 +1,7 @@
 // What the system configurator's CreateISPEngine will do, for the engine's test image until the
 // configurator exists: the register shadow's statics with their pools, the face-detection bank,
-// the creation trace event and the two save shadows "STS0" and "STS1". Pieces that come with
-// later issues (the engine server and the clients' shared state) are left out.
+// the creation trace event and the two save shadows "STS0" and "STS1". The engine server and the
+// clients' shared state are not created yet.
 #pragma once
 
 #include <cstdint>
