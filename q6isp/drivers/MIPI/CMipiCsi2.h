@@ -56,7 +56,7 @@ class CMipiCsi2 : public CDeviceDriver {
   virtual void ShadowRegistersUpdate();
   virtual void DphyControl(bool on, eCSO2LaneCnt lanes, uint8_t timing, uint32_t);
   virtual void DphyPolarityControlData(uint32_t) {}
-  virtual void DphyPolarityControlClock(uint32_t) {}
+  virtual void DphyPolarityControlClock(bool) {}
   virtual void OnOff(bool on);
   virtual uint32_t VersionGet();
   virtual void AllRegRecover();

@@ -2,6 +2,7 @@
 // module's physics, each the inverse of the other), shared by the steps that build such drivers.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -18,15 +19,137 @@ inline constexpr rig::camera::Ad584xModule kModule{};
 struct RecordChanges {
   float macroLimitDistance = 0.0f;  ///< mm.
   uint16_t mcupPeak = 0, infdPeak = 0;
-  uint8_t oisFlags = 0, focusActuatorId = 0;
+  uint8_t oisFlags = 0, focusActuatorId = 0, hallSpinMode = 0;
   uint8_t cameraModule = 0x17;
   float afResFrequency = 100.0f, vcmHigherPrecision = 0.0f;
   bool precisionGiven = false;
   int16_t micronsToB = 0;  ///< Both axes; 0 keeps the module's.
-  uint8_t cameraBuild = 0, apsOption = 0;
+  uint8_t cameraBuild = 0, apsOption = 0, optionByte2 = 0;
   int32_t storedImageDistance = 0, storedPosition = 0;  ///< Q16 mm, µm.
   bool parallelCoils = false;  ///< Both coils along the X coil's direction.
+  /// The wide set's stabiliser interaction c1..c5 at height N, the same at height M when asked,
+  /// and its constant term at M.
+  std::array<float, 5> oisInteraction{};
+  bool oisInteractionAtM = false;
+  float oisInteractionC0M = 0.0f;
+  /// Further fields of the focus record a scenario sets, each by its `FocusField`, in the unit
+  /// that `FocusField` gives.
+  std::array<int64_t, 32> focusFields{};
+  std::array<bool, 32> focusFieldSet{};
 };
+
+/// The focus record's fields that a scenario may set after the module's own; distances in µm
+/// and mm are given × 1000 where the record keeps a float.
+enum FocusField : uint8_t {
+  kUseHybrid,            ///< `use Hybrid Z feedback`.
+  kBottomStopReading,    ///< `endstop_MI_Delta`, counts.
+  kTopStopReading,       ///< Counts.
+  kLinearBottomReading,  ///< Counts.
+  kLinearTopReading,     ///< Counts.
+  kLaserBottom,          ///< `linear_zLaser_BottomLin`, Q8 µm.
+  kLaserTop,             ///< `linear_zLaser_TopLin`, Q8 µm.
+  kBottomStopUm,         ///< `aps_bottomEndStop_zPos` × 1000.
+  kTopStopUm,            ///< `aps_topEndStop_zPos` × 1000.
+  kBottomStopDrive,      ///< `Bottom_endStop_DAC`.
+  kTopStopDrive,         ///< `Top_endStop_DAC`.
+  kFacePosition,         ///< The face-position flag.
+  kCameraVer,            ///< `Camera Ver`.
+  kInfinityReading,      ///< The delta model's chart half-sum, counts.
+  kSingleModulePfl,      ///< `Single module PFL` mm × 1000.
+  kPflChartDistance,     ///< `PFL chart_distance` mm × 1000.
+  kTableImageDistance,   ///< mm × 1000.
+  kTableChartDistance,   ///< mm × 1000.
+  kTableFocalLength,     ///< Q16 mm.
+  kFocusPointPosition0,  ///< Five fields: µm × 1000 (the fifth the AD5842's own).
+  kFocusPointDistance0 = kFocusPointPosition0 + 5,  ///< Five fields: mm × 1000.
+  kChartFocusPosition = kFocusPointDistance0 + 5,   ///< Q8 µm.
+  kFocusFieldCount,
+};
+
+/// The fields a scenario set, written over the module's record.
+inline void ApplyFocusFields(const RecordChanges& changes, q6isp::sApsCalData& c) {
+  for (size_t field = 0; field < kFocusFieldCount; ++field) {
+    if (!changes.focusFieldSet[field]) continue;
+    const int64_t v = changes.focusFields[field];
+    const float thousandths = static_cast<float>(static_cast<double>(v) / 1000.0);
+    switch (field) {
+      case kUseHybrid:
+        c.useHybridZFeedback = static_cast<uint16_t>(v);
+        break;
+      case kBottomStopReading:
+        c.endstop_MI_Delta = static_cast<int16_t>(v);
+        break;
+      case kTopStopReading:
+        c.topStopReading = static_cast<int16_t>(v);
+        break;
+      case kLinearBottomReading:
+        c.linearBottomReading = static_cast<int16_t>(v);
+        break;
+      case kLinearTopReading:
+        c.linearTopReading = static_cast<int16_t>(v);
+        break;
+      case kLaserBottom:
+        c.linear_zLaser_BottomLin = static_cast<int32_t>(v);
+        break;
+      case kLaserTop:
+        c.linear_zLaser_TopLin = static_cast<int32_t>(v);
+        break;
+      case kBottomStopUm:
+        c.aps_bottomEndStop_zPos = thousandths;
+        break;
+      case kTopStopUm:
+        c.aps_topEndStop_zPos = thousandths;
+        break;
+      case kBottomStopDrive:
+        c.Bottom_endStop_DAC = static_cast<int16_t>(v);
+        break;
+      case kTopStopDrive:
+        c.Top_endStop_DAC = static_cast<int16_t>(v);
+        break;
+      case kFacePosition:
+        c.facePositionFlag = static_cast<uint8_t>(v);
+        break;
+      case kCameraVer:
+        c.cameraVer = static_cast<uint8_t>(v);
+        break;
+      case kInfinityReading:
+        c.infinityReading = static_cast<int16_t>(v);
+        break;
+      case kSingleModulePfl:
+        c.singleModulePFL = thousandths;
+        break;
+      case kPflChartDistance:
+        c.PFL_chart_distance = thousandths;
+        break;
+      case kTableImageDistance:
+        c.tableImageDistance = thousandths;
+        break;
+      case kTableChartDistance:
+        c.tableChartDistance = thousandths;
+        break;
+      case kTableFocalLength:
+        c.tableFocalLength = static_cast<int32_t>(v);
+        break;
+      case kChartFocusPosition:
+        c.chartFocusPosition = static_cast<int32_t>(v);
+        break;
+      default:
+        if (field < kFocusPointDistance0) {
+          const size_t i = field - kFocusPointPosition0;
+          if (i < 4)
+            c.focusPointPosition[i] = thousandths;
+          else
+            c.focusPoint5Position = thousandths;
+        } else {
+          const size_t i = field - kFocusPointDistance0;
+          if (i < 4)
+            c.focusPointDistance[i] = thousandths;
+          else
+            c.focusPoint5Distance = thousandths;
+        }
+    }
+  }
+}
 
 /// The focus record of the rig module (a wide module, id 0x17).
 inline q6isp::sApsCalData FocusCalibration(const RecordChanges& changes = {}) {
@@ -36,6 +159,7 @@ inline q6isp::sApsCalData FocusCalibration(const RecordChanges& changes = {}) {
   c.mcupPeak = changes.mcupPeak;
   c.cameraBuild = changes.cameraBuild;
   c.apsCalibrationOption = changes.apsOption;
+  c.optionByte2 = changes.optionByte2;
   c.tableStoredImageDistance = changes.storedImageDistance;
   c.tableStoredPosition = changes.storedPosition;
   c.infdPeak = changes.infdPeak;
@@ -65,6 +189,22 @@ inline q6isp::sApsCalData FocusCalibration(const RecordChanges& changes = {}) {
   // The AD5842's coil reference: 18000 (the coil value's unit / 256) at 25 °C.
   c.coilReferenceResistance = 18000;
   c.coilReferenceTemp = 25;
+  auto& wide = c.oisInterWide;
+  const auto& k = changes.oisInteraction;
+  wide.ois_inter_c1 = k[0];
+  wide.ois_inter_c2 = k[1];
+  wide.ois_inter_c3 = k[2];
+  wide.ois_inter_c4 = k[3];
+  wide.ois_inter_c5 = k[4];
+  if (changes.oisInteractionAtM) {
+    wide.ois_inter_c1_M = k[0];
+    wide.ois_inter_c2_M = k[1];
+    wide.ois_inter_c3_M = k[2];
+    wide.ois_inter_c4_M = k[3];
+    wide.ois_inter_c5_M = k[4];
+  }
+  wide.ois_inter_c0_M = changes.oisInteractionC0M;
+  ApplyFocusFields(changes, c);
   return c;
 }
 
@@ -93,6 +233,7 @@ inline q6isp::sOisCalData StabiliserCalibration(const RecordChanges& changes = {
   c.calFudgeFactor = 1.0f;
   c.flags = changes.oisFlags;
   c.focusActuatorId = changes.focusActuatorId;
+  c.tlr_Hall_Spin_Mode = changes.hallSpinMode;
   if (changes.micronsToB != 0) c.micronsToB[0] = c.micronsToB[1] = changes.micronsToB;
   if (changes.micronsToB == 1) c.micronsToB[0] = c.micronsToB[1] = 0;
   if (changes.parallelCoils) {

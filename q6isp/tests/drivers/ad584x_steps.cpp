@@ -162,13 +162,34 @@ uint64_t NotchStep(uint64_t, uint64_t, uint64_t) {
   return driver->Reset();
 }
 
+/// b: term << 32 | value × 1000 (signed): terms 0-4 the wide set's c1..c5 at height N, 5 the same
+/// at height M (value unused), 6 its constant term at M.
+void StabiliserInteractionChange(int64_t packed) {
+  const auto term = static_cast<size_t>(static_cast<uint64_t>(packed) >> 32);
+  const float value = static_cast<float>(static_cast<int32_t>(packed & 0xFFFFFFFF)) / 1000.0f;
+  if (term < changes.oisInteraction.size()) {
+    changes.oisInteraction[term] = value;
+  } else if (term == 5) {
+    changes.oisInteractionAtM = true;
+  } else {
+    changes.oisInteractionC0M = value;
+  }
+}
+
 /// a: which change (0 macro distance in mm, 1 mcupPeak, 2 infdPeak, 3 stabiliser flags, 4 focus
 /// actuator id, 5 module id, 6 resonance in Hz, 7 higher precision × 1000, 8 micronsToB, 9 all
 /// back, 10 module build, 11 calibration option, 12 stored image distance, 13 stored position, 14
-/// parallel coils), with micronsToB 1 standing for 0,
+/// parallel coils, 16 stabiliser interaction, 17 the byte after the
+/// calibration option, 18 Hall spin modes), with micronsToB 1 standing for 0,
 /// b: its value (signed where it can be).
 uint64_t ChangeStep(uint64_t which, uint64_t value, uint64_t) {
   const auto v = Signed(value);
+  // From 100 on, a further field of the focus record (drv_test::FocusField 0, 1, ...).
+  if (which >= 100 && which - 100 < drv_test::kFocusFieldCount) {
+    changes.focusFields[which - 100] = v;
+    changes.focusFieldSet[which - 100] = true;
+    return 0;
+  }
   switch (which) {
     case 0:
       changes.macroLimitDistance = static_cast<float>(v);
@@ -213,10 +234,47 @@ uint64_t ChangeStep(uint64_t which, uint64_t value, uint64_t) {
     case 14:
       changes.parallelCoils = v != 0;
       break;
+    case 16:
+      StabiliserInteractionChange(v);
+      break;
+    case 17:
+      changes.optionByte2 = static_cast<uint8_t>(v);
+      break;
+    case 18:
+      changes.hallSpinMode = static_cast<uint8_t>(v);
+      break;
     default:
       changes = {};
   }
   return 0;
+}
+
+/// a, b: the stabiliser position (Q8 µm); c: write the gradients. The focus sensor's offset that
+/// the position causes (Q8).
+uint64_t InteractionStep(uint64_t x, uint64_t y, uint64_t write) {
+  const float offset = driver->ApsDeltaGetOisPositionInterOffset(
+      static_cast<float>(Signed(x)) / 256.0f, static_cast<float>(Signed(y)) / 256.0f, write != 0);
+  return static_cast<uint32_t>(std::lround(offset * 256.0f));
+}
+
+/// The stabiliser's inner loop. a: 0 enable, 1 close, 2 settled; b: the argument. The result.
+uint64_t InnerLoopStep(uint64_t which, uint64_t argument, uint64_t) {
+  switch (which) {
+    case 0:
+      return static_cast<uint32_t>(driver->OisInnerLoopEnable(argument != 0));
+    case 1:
+      return static_cast<uint32_t>(driver->OisInnerLoopClose(argument != 0));
+    default:
+      return static_cast<uint32_t>(driver->OisInnerLoopSettled(static_cast<unsigned>(argument)));
+  }
+}
+
+/// a: 0 InfinityToStandby, 1 StandbyToInfinity. The result << 32 | the delay.
+uint64_t ParkStep(uint64_t wake, uint64_t, uint64_t) {
+  unsigned delay = 0;
+  const int result =
+      wake != 0 ? driver->StandbyToInfinity(&delay) : driver->InfinityToStandby(&delay);
+  return Pack(result, static_cast<int32_t>(delay));
 }
 
 /// a, b: the plain focus limits.
@@ -333,17 +391,72 @@ uint64_t RunStep(uint64_t frames, uint64_t rate, uint64_t) {
   return failed;
 }
 
+/// The estimate read from the chip: the feedback position and the linear position packed (Q8 µm).
+uint64_t FeedbackStep(uint64_t, uint64_t, uint64_t) {
+  driver->APSDeltaGetPosition(nullptr, 0, 0, 0.0f, true, false);
+  CAutoFocusApsMetaDataSample sample{};
+  driver->APSInternalDataGet(&sample);
+  return Pack(static_cast<int32_t>(driver->APSGetLastZFeedbackValue()), sample.word[4]);
+}
+
+/// a: drive, taken as the last one without a write. The self-coupling term of an estimate of the
+/// last frame, Q8 counts.
+uint64_t SelfCouplingStep(uint64_t drive, uint64_t, uint64_t) {
+  driver->ApsSetRawActuatorValueManual(static_cast<short>(Signed(drive)));
+  driver->APSDeltaGetPosition(nullptr, 0, 0, 0.0f, false, false);
+  CAutoFocusApsMetaDataSample sample{};
+  driver->APSInternalDataGet(&sample);
+  return static_cast<uint32_t>(sample.word[12]);
+}
+
+/// a: swap. The drives near and at the calibrated stop, packed.
+uint64_t StopDrivesStep(uint64_t swap, uint64_t, uint64_t) {
+  short nearDrive = 0, stopDrive = 0;
+  (void)driver->ApsGetBzNearEndStop(&nearDrive, &stopDrive, swap != 0);
+  return Pack(nearDrive, stopDrive);
+}
+
+/// a: the lens position at the bottom stop, µm x 1000, signed. The offset estimate that follows,
+/// µm x 1000.
+uint64_t BottomStopStep(uint64_t z, uint64_t, uint64_t) {
+  driver->ApsSetZOffsetBottomStop(static_cast<float>(static_cast<double>(Signed(z)) / 1000.0));
+  float total = 0.0f;
+  driver->ApsGetZOffsetEst(&total, nullptr, nullptr);
+  return static_cast<uint32_t>(static_cast<int32_t>(std::lround(total * 1000.0f)));
+}
+
+/// a: the closed loop's effort (Q8 µm), signed. The drive written and the drive value, packed.
+uint64_t ClosedLoopStep(uint64_t effort, uint64_t, uint64_t) {
+  int out = 0;
+  driver->APSMoveToPosition(static_cast<int>(Signed(effort)), &out);
+  short drive = 0;
+  driver->APSGetRawActuatorValue(&drive);
+  return Pack(drive, out);
+}
+
+/// a: the velocity open loop's target (Q8 µm), signed. The drive written and the drive value.
+uint64_t VelocityStep(uint64_t z, uint64_t, uint64_t) {
+  int out = 0;
+  driver->APSMoveToPositionVelOL(static_cast<int>(Signed(z)), &out);
+  short drive = 0;
+  driver->APSGetRawActuatorValue(&drive);
+  return Pack(drive, out);
+}
+
 constexpr DrvStep kRows[] = {
-    {"adcycle", &CycleStep},      {"adsix", &SixStep},          {"adrun", &RunStep},
-    {"adchange", &ChangeStep},    {"adflim", &FocusLimitsStep}, {"adlogic", &LogicalStep},
-    {"adarc", &RingingStep},      {"adinfo", &InfoStep},        {"adrawoff", &RawOffsetStep},
-    {"adoptic", &OpticalStep},    {"adinfost", &InfoStackStep}, {"adprobe", &ProbeStep},
-    {"addummy", &DummyStep},      {"adoiscal", &OisCalStep},    {"adapscal", &ApsCalStep},
-    {"adstart", &StartStep},      {"adpos", &PositionStep},     {"addrive", &DriveStep},
-    {"adtemp", &TemperatureStep}, {"adtsd", &ThermalStep},      {"adgrav", &GravityStep},
-    {"adol", &OpenLoopStep},      {"adois", &OisMoveStep},      {"adoisrd", &OisReadStep},
-    {"adnotch", &NotchStep},      {"addecode", &DecodeStep},    {"adcoil", &CoilStep},
-    {"adlimit", &LimitedStep},
+    {"adfeed", &FeedbackStep},    {"adself", &SelfCouplingStep}, {"adstops", &StopDrivesStep},
+    {"adbesc", &BottomStopStep},  {"adclosed", &ClosedLoopStep}, {"advel", &VelocityStep},
+    {"adcycle", &CycleStep},      {"adsix", &SixStep},           {"adrun", &RunStep},
+    {"adchange", &ChangeStep},    {"adflim", &FocusLimitsStep},  {"adlogic", &LogicalStep},
+    {"adarc", &RingingStep},      {"adinfo", &InfoStep},         {"adrawoff", &RawOffsetStep},
+    {"adoptic", &OpticalStep},    {"adinfost", &InfoStackStep},  {"adprobe", &ProbeStep},
+    {"addummy", &DummyStep},      {"adoiscal", &OisCalStep},     {"adapscal", &ApsCalStep},
+    {"adstart", &StartStep},      {"adpos", &PositionStep},      {"addrive", &DriveStep},
+    {"adtemp", &TemperatureStep}, {"adtsd", &ThermalStep},       {"adgrav", &GravityStep},
+    {"adol", &OpenLoopStep},      {"adois", &OisMoveStep},       {"adoisrd", &OisReadStep},
+    {"adnotch", &NotchStep},      {"addecode", &DecodeStep},     {"adcoil", &CoilStep},
+    {"adlimit", &LimitedStep},    {"adinter", &InteractionStep}, {"adil", &InnerLoopStep},
+    {"adpark", &ParkStep},
 };
 
 }  // namespace

@@ -229,6 +229,9 @@ class CAutoFocusAD5844 : public COisDevice {
  protected:
   CAutoFocusAD5844(const char* name, CObject* parent, CSMBusController* bus,
                    unsigned long registerAddress, bool alternate, const AD584xChipRow& row);
+  /// The construction reset and the defaults after it. Each chip's constructor ends with it, so
+  /// that the reset is that chip's own.
+  void FinishConstruction();
 
   /// The module's power GPIO for the identity read, switched on; 0xFFFF when there is none.
   static uint16_t PowerForProbe(unsigned long powerDeviceId, sPowerRailInfo* rails);
@@ -251,6 +254,8 @@ class CAutoFocusAD5844 : public COisDevice {
   /// Ranges a chip derives once its model is complete (the AD5843's drives, search and linear
   /// range); none on the AD5844, whose limits derive them.
   virtual void CalibrationRanges() {}
+  /// The module whose focus offset comes from its chart reading.
+  [[nodiscard]] virtual bool ChartFocusModule() const;
   /// The DAC search limits from the macro distance's cut (focal length in mm).
   void DacLimitsFromMacroCut(float focalMm, bool macroLimited);
   /// The stabiliser drives as the 3-byte fast frame, every time, with the current trackers.
@@ -259,6 +264,7 @@ class CAutoFocusAD5844 : public COisDevice {
   void InnerLoopFromCalibration();
   /// Writes a focus drive (signed counts) the way the chip takes it.
   virtual void FocusDrive(int16_t drive);
+  [[nodiscard]] int16_t DriveForCode(int32_t code) const;
   [[nodiscard]] uint16_t GravityLimited(uint16_t code) const;
   /// The gravity limits for orientation g, and the focus moved into them when asked; false when
   /// nothing changed.
@@ -273,7 +279,7 @@ class CAutoFocusAD5844 : public COisDevice {
   [[nodiscard]] bool TeleModule() const;
   [[nodiscard]] const q6isp::sApsOisInteraction* ModuleInteraction() const;
   [[nodiscard]] ad584x::FocusMoveModel MoveModel() const;
-  void StoreMoveResult(int16_t drive, float slope, int* out);
+  void StoreMoveResult(int16_t drive, float slope, int* out, float clampGravity = 0.0f);
   [[nodiscard]] float Slope(float delta) const;
   void RecomputeStabiliserMatrices();
   void QuadraticGainUpdate(float u, float v, bool withDrive);
@@ -368,6 +374,8 @@ class CAutoFocusAD5843 final : public CAutoFocusAD5844 {
                                       const sCImageSensorInfo* sensor, unsigned long powerDeviceId);
   CAutoFocusAD5843(const char* name, CObject* parent, CSMBusController* bus,
                    unsigned long registerAddress, bool alternate);
+  /// Parks the focus with the chip's own drive write before the base's destruction.
+  ~CAutoFocusAD5843() override { (void)Standby(true); }
 
   /// Writes a DAC code: drive = code - 1024, with the ringing update, unconditionally.
   void sendBiDirPosition(unsigned short code);
@@ -399,6 +407,7 @@ class CAutoFocusAD5843 final : public CAutoFocusAD5844 {
   float ApsGetEFL() override;
   int APSGetObjectDistance(int di) override;
   void GetHyperFocalObjectDistance(int focal, float* k, int* h) override;
+  void APSGetFocusOffset() override;
   float ApsBzCorrection(float drive) override;
   int UpdateZGravity(float g, bool write) override;
   void updateAFDACLimits() override;
@@ -437,6 +446,7 @@ class CAutoFocusAD5843 final : public CAutoFocusAD5844 {
   void FocusDrive(int16_t drive) override;
   void BottomStopFaces() override;
   void CalibrationRanges() override;
+  [[nodiscard]] bool ChartFocusModule() const override;
   [[nodiscard]] ad584x::ApsDeltaModel DeltaModel() const override;
   ad584x::StabiliserPosition GainModelPosition(ad584x::StabiliserPosition first, float px,
                                                float py) override;
@@ -457,6 +467,7 @@ class CAutoFocusAD5842 final : public CAutoFocusAD5844 {
   static CAutoFocusDevice* IsAttached(CSMBusController* bus, const char* name, CObject* parent,
                                       const sCImageSensorInfo* sensor, unsigned long powerDeviceId);
   CAutoFocusAD5842(const char* name, CObject* parent, CSMBusController* bus);
+  ~CAutoFocusAD5842() override { (void)Standby(true); }
 
   /// Corrects eight interaction coefficients of the calibration copy for the stabiliser's
   /// measured geometry.

@@ -112,9 +112,10 @@ float CAutoFocusAD5843::APSDeltaGetOisInterOffset(float x, float y) {
   const float m = static_cast<float>(aps_.dualHeightM) / 256.0f;
   const float z = static_cast<float>(estimate_.apsPosition()) / 256.0f;
   interactionT_ = (z - n) / std::max(m - n, 1e-8f);
+  // The five coefficients at height M of each set; the constant term takes no part.
   const auto sumM = [](const q6isp::sApsOisInteraction& s) {
-    return s.ois_inter_c0_M + s.ois_inter_c1_M + s.ois_inter_c2_M + s.ois_inter_c3_M +
-           s.ois_inter_c4_M + s.ois_inter_c5_M;
+    return s.ois_inter_c1_M + s.ois_inter_c2_M + s.ois_inter_c3_M + s.ois_inter_c4_M +
+           s.ois_inter_c5_M;
   };
   if (sumM(aps_.oisInterWide) + sumM(aps_.oisInterTele) == 0.0f) return 0.0f;
   const q6isp::sApsOisInteraction* set =
@@ -254,6 +255,17 @@ float CAutoFocusAD5843::ApsGetEFL() {
   return static_cast<float>(base::SaturateCast<int32_t>(
       (temperature - aps_.EFL_Temp_Delta) * focus_.eflTemperatureCoefficient * 65536.0f / 1000.0f +
       static_cast<float>(aps_.EFL)));
+}
+
+bool CAutoFocusAD5843::ChartFocusModule() const {
+  return aps_.cameraModule == 0x19 && (aps_.cameraVer == 0x11 || aps_.cameraVer == 0x0E);
+}
+
+void CAutoFocusAD5843::APSGetFocusOffset() {
+  // Off the chart path the infinity focus position keeps what it was.
+  const int32_t infinity = focus_.infinityFocusPosition;
+  CAutoFocusAD5844::APSGetFocusOffset();
+  if (!ChartFocusModule()) focus_.infinityFocusPosition = infinity;
 }
 
 int CAutoFocusAD5843::APSGetObjectDistance(int di) {

@@ -105,7 +105,8 @@ void CAutoFocusAD5844::APSCalibrationDataSet(const sApsCalData* data) {
   focus_.selfCouplingOn = focus_.stabiliserInteractionOn = true;
   focus_.bottomEndstop = estimate_.apsPosition();
   ApsGetGravitySag();
-  estimate_.SetHybrid(false, 0, 0, {}, {});
+  // The model starts at rest; the hybrid feedback that the search range set up stays.
+  estimate_.SetResult(estimate_.lastCorrectedCounts(), focus_.neutral, focus_.neutral);
   UpdateBzLimits(&focus_.selfLimits[0], &focus_.selfLimits[1]);
   focus_.effectiveLimits[0] = focus_.selfLimits[0];
   focus_.effectiveLimits[1] = focus_.selfLimits[1];

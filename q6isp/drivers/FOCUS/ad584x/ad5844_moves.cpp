@@ -46,10 +46,12 @@ float CAutoFocusAD5844::Slope(float delta) const {
          aps_.aps_vcm_d3_Delta * delta * delta;
 }
 
-/// Writes a move's drive (through the gravity-limit clamp at `g` when it is on) and reports it.
-void CAutoFocusAD5844::StoreMoveResult(int16_t drive, float slope, int* out) {
+/// Writes a move's drive (through the gravity-limit clamp at `clampGravity` when it is on: 0 for
+/// the open loops, the plain gravity limits; 1 for the closed loops, up to twice the macro limit)
+/// and reports it.
+void CAutoFocusAD5844::StoreMoveResult(int16_t drive, float slope, int* out, float clampGravity) {
   if (focus_.clampToGravityLimits) {
-    const uint16_t c = checkBzClampLimits(static_cast<uint16_t>(drive + 1024), 0.0f);
+    const uint16_t c = checkBzClampLimits(static_cast<uint16_t>(drive + 1024), clampGravity);
     if (c - 1024 != drive) drive = static_cast<int16_t>(c - 1024);
   }
   focus_.commandedCode = static_cast<uint16_t>(drive + 1024);
@@ -122,7 +124,7 @@ void CAutoFocusAD5844::APSMoveToPosition(int effort, int* out) {
   const int32_t p =
       aps_.clampTargetFlag != 0 ? clamp_.lastClampTarget() : estimate_.linearPosition();
   const ad584x::Drive drive = ad584x::ClosedLoopDrive(MoveModel(), effort, p);
-  StoreMoveResult(drive.drive, drive.slope, out);
+  StoreMoveResult(drive.drive, drive.slope, out, 1.0f);
 }
 
 void CAutoFocusAD5844::APSMoveToPosition(int effort, int* out, int zff) {
@@ -138,7 +140,7 @@ void CAutoFocusAD5844::APSMoveToPosition(int effort, int* out, int zff) {
       sigma * static_cast<float>(effort);
   const int16_t drive = static_cast<int16_t>(
       std::clamp(base::SaturateCast<int32_t>(current * kCountsPerMa / 256.0f), -1023, 1023));
-  StoreMoveResult(drive, sigma, nullptr);
+  StoreMoveResult(drive, sigma, nullptr, 1.0f);
   if (out != nullptr) {
     *out = base::SaturateCast<int32_t>(focus_.lastDriveValue -
                                        ad584x::QuotientOrZero(current, sigma) + effort);
@@ -161,10 +163,14 @@ float CAutoFocusAD5844::ApsGetEFL() {
                                   static_cast<float>(aps_.EFL)));
 }
 
+bool CAutoFocusAD5844::ChartFocusModule() const {
+  return aps_.cameraModule == kChartModule && aps_.cameraVer == kChartVersion;
+}
+
 void CAutoFocusAD5844::APSGetFocusOffset() {
   focus_.selfCouplingOn = focus_.stabiliserInteractionOn = false;
   focus_.infinityFocusPosition = aps_.chartFocusPosition;
-  if (aps_.cameraModule == kChartModule && aps_.cameraVer == kChartVersion) {
+  if (ChartFocusModule()) {
     const double pfl = aps_.singleModulePFL, chart = aps_.PFL_chart_distance;
     aps_.EFL = base::SaturateCast<int32_t>(65536.0 / (1.0 / pfl + 1.0 / chart));
     const double v = 1.0 / (1.0 / (aps_.EFL / 65536.0) - 1.0 / chart);

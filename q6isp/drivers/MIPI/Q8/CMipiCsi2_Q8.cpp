@@ -2,6 +2,7 @@
 #include "q6isp/drivers/MIPI/Q8/CMipiCsi2_Q8.h"
 
 #include <array>
+#include <optional>
 
 #include "q6isp/drivers/MIPI/wire/csi2_q8.h"
 #include "vrn/core/CLogger.h"
@@ -62,11 +63,24 @@ constexpr uint32_t kClockPolarity = 0x307;
 constexpr std::array<uint32_t, 2> kDataPolarity = {0x507, 0x707};
 constexpr uint8_t kInverted = 0x01;
 
-uint8_t PortOf(uint64_t controllerBase) {
-  for (unsigned port = 0; port < csi2::kPorts; ++port) {
-    if (controllerBase == csi2::ControllerBase(port)) return static_cast<uint8_t>(port);
+/// The D-PHY range code of a lane rate in bit/s: that of the last row at or below it, and the
+/// first row's below the table. The closing row is never taken, so rates of 2,000 Mbit/s and
+/// above, all ones included, keep the last real range.
+uint8_t RangeCode(uint32_t rate) {
+  uint8_t code = kRanges.front().code;
+  for (size_t row = 0; row + 1 < kRanges.size() && kRanges[row].lowerBound <= rate; ++row) {
+    code = kRanges[row].code;
   }
-  return 0xFF;
+  return code;
+}
+
+std::optional<uint8_t> PortOf(hal::Window controllerBase) {
+  for (unsigned port = 0; port < csi2::kPorts; ++port) {
+    if (controllerBase.base().value() == csi2::ControllerBase(port)) {
+      return static_cast<uint8_t>(port);
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -75,18 +89,18 @@ CMipiCsi2_Q8::CMipiCsi2_Q8(const char* name, CObject* parent, hal::Window contro
                            hal::Window wrapperBase, int line)
     : CMipiCsi2(name, parent, controllerBase, line),
       controller(controllerBase),
-      wrapper(wrapperBase) {
+      givenWrapper(wrapperBase),
+      port(PortOf(controllerBase).value_or(0)),
+      wrapper(hal::Address(csi2::WrapperBase(port))) {
+  // The port's wrapper is known before the handler can run.
   CISRManager& manager = *CISRManager::instance;
   manager.Mask(line);
   manager.Unregister(static_cast<int>(interruptHandle));
   interruptHandle = static_cast<uint32_t>(manager.Register(line, &ISR, this));
   manager.Unmask(line);
-  const uint8_t found = PortOf(controllerBase.base().value());
-  if (found == 0xFF) {
+  if (!PortOf(controllerBase)) {
     CLogger::Log("illegal baseAddr: %p\n",
                  reinterpret_cast<void*>(static_cast<uintptr_t>(controllerBase.base().value())));
-  } else {
-    port = found;
   }
 }
 
@@ -141,14 +155,6 @@ void CMipiCsi2_Q8::ResolSet(uint32_t width, uint32_t height) {
   const uint32_t kept = wrapper.read32(W::kPictureSize) & 0xC000'C000u;
   wrapper.write32(W::kPictureSize,
                   static_cast<uint32_t>(W::kWidth.of(width) | W::kHeight.of(height)) | kept);
-}
-
-uint8_t CMipiCsi2_Q8::RangeCode(uint32_t rate) {
-  uint8_t code = kRanges.front().code;
-  for (size_t row = 0; row + 1 < kRanges.size() && kRanges[row].lowerBound <= rate; ++row) {
-    code = kRanges[row].code;
-  }
-  return code;
 }
 
 void CMipiCsi2_Q8::PhyTestClear() {
@@ -207,8 +213,8 @@ void CMipiCsi2_Q8::DphyPolarityControlData(uint32_t laneMask) {
   }
 }
 
-void CMipiCsi2_Q8::DphyPolarityControlClock(uint32_t invert) {
-  if (invert != 0) PhyTestWrite(kClockPolarity, kInverted);
+void CMipiCsi2_Q8::DphyPolarityControlClock(bool invert) {
+  if (invert) PhyTestWrite(kClockPolarity, kInverted);
 }
 
 void CMipiCsi2_Q8::OnOff(bool on) {

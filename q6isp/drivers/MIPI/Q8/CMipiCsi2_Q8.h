@@ -10,7 +10,8 @@
 
 class CMipiCsi2_Q8 final : public CMipiCsi2 {
  public:
-  /// Port 0 or 1, by the controller base; another base is logged and leaves port 0.
+  /// Port 0 or 1, by the controller base; another base is logged and leaves port 0. The wrapper
+  /// is the port's own: the base given for it is only kept.
   CMipiCsi2_Q8(const char* name, CObject* parent, hal::Window controllerBase,
                hal::Window wrapperBase, int line);
 
@@ -29,7 +30,7 @@ class CMipiCsi2_Q8 final : public CMipiCsi2 {
   void DphyControl(bool on, eCSO2LaneCnt lanes, uint8_t id, uint32_t rate) override;
   /// Bit 0: lane 0 inverted, bit 1: lane 1.
   void DphyPolarityControlData(uint32_t laneMask) override;
-  void DphyPolarityControlClock(uint32_t invert) override;
+  void DphyPolarityControlClock(bool invert) override;
   void OnOff(bool on) override;
   uint32_t VersionGet() override;
   void AllRegRecover() override {}
@@ -40,15 +41,15 @@ class CMipiCsi2_Q8 final : public CMipiCsi2 {
   /// The port's handler; `receiver` is the driver.
   static int ISR(void* receiver);
 
-  /// The D-PHY range code of a lane rate in bit/s.
-  static uint8_t RangeCode(uint32_t rate);
-
  private:
   /// Writes `data` to the PHY's test register `address` (12 bits).
   void PhyTestWrite(uint32_t address, uint8_t data);
   void PhyTestClear();
 
   hal::Window controller;
-  hal::Window wrapper;
+  /// Kept as given; the port decides the wrapper.
+  hal::Window givenWrapper;
   uint8_t port = 0;
+  /// The wrapper of `port`, which every wrapper access goes to.
+  hal::Window wrapper;
 };
