@@ -1,4 +1,5 @@
-// The body of "MAIN": starts the ISP's time code and builds the camera's controller, whose tasks
+// The body of "MAIN": brings up the ISP's configuration block, whose reset starts the time code,
+// and builds the camera's controller, whose tasks
 // carry the firmware from then on.
 #include "q6isp/controller/target/CDualStreamController.h"
 #include "q6isp/drivers/FE/Q8/CConfigDrvQ8.h"
@@ -8,14 +9,12 @@ namespace {
 
 constexpr int kControllerPriority = 56;
 constexpr size_t kCameraChannels = 6;
-/// The time code's mode: 24 MHz >> 2, six counts a microsecond.
-constexpr uint32_t kTimeCodeMode = 2;
 
 }  // namespace
 
 void target_task() {
   const auto& flags = *static_cast<const bsp::StartFlags*>(os::TaskArgument());
-  CConfigDrvQ8::Instance()->TimerConfig(true, kTimeCodeMode);
+  (void)CConfigDrvQ8::Instance();
   const CDualStreamController::Channels channels{
       .commands = vrn::ChannelRef::Named("IO"),
       .notifications = vrn::ChannelRef::Named("IO_T2H"),

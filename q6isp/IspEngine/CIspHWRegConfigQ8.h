@@ -145,8 +145,49 @@ class CIspHWRegConfigQ8 : public CIspHWRegConfig {
   static inline CIspHWRegConfigQ8* instance = nullptr;
 
  private:
-  // (The private helpers are declared with the files that define them.)
   friend struct RegConfigAccess;
+
+  // Construction (reg_config_statics.cpp).
+  void TakeKernelObjects();
+  void AttachSpace(bool noMemory);
+  void BuildSectionRecord(uint32_t section);
+  void AttachTables();
+  void CopyDefaults();
+  static void CreatePools(uint32_t tablePoolCount, uint32_t regPoolCount);
+  static void ApplyTuning();
+
+  // Access (CIspHWRegConfigQ8.cpp).
+  uint32_t SpaceRead(uint32_t offset) const;
+  void SpaceWrite(uint32_t offset, uint32_t value);
+  uint32_t* ComponentData(uint32_t table, uint32_t component) const;
+  /// Gives the table a buffer of its own before a write: a fresh copy when another shadow shares
+  /// it.
+  void Unshare(uint32_t table);
+  /// A zeroed buffer from the table's pool in place of the current one, with its data or without.
+  void ReplaceTableBuffer(uint32_t table, bool keepData);
+  void ControlWrite(uint32_t table, uint32_t value);
+  void DataPortWrite(uint32_t table, uint32_t value);
+  void AdvanceIndex(uint32_t table);
+  template <typename Element>
+  void AccessTableOf(uint32_t table, Element* buffer, uint32_t count, uint32_t component,
+                     uint32_t write);
+  template <typename Element>
+  void AccessHardwareTable(uint32_t table, Element* buffer, uint32_t count, uint32_t component,
+                           uint32_t write);
+
+  // Transfers (reg_config_transfers.cpp).
+  void CopyGroupsFrom(CIspHWRegConfigQ8& source, uint32_t section, bool all);
+  void ShareTablesFrom(CIspHWRegConfigQ8& source, uint32_t section, bool results);
+  void CopySharedFrom(const CIspHWRegConfigQ8& source, uint32_t section);
+  void LoadSectionIntoBank(CIspHWRegConfigQ8& source, uint32_t section, bool last);
+  void LoadTableIntoBank(CIspHWRegConfigQ8& source, uint32_t table, bool force);
+  void ReadTableFromBank(CIspHWRegConfigQ8& source, uint32_t table);
+  void ShareTableFrom(CIspHWRegConfigQ8& source, uint32_t table);
+  /// Submits one packet list to the first engine and waits for its completion.
+  void RunPio(uint32_t* list, uint32_t words);
+  void RunReadback(uint32_t* list, uint32_t words, void* destination, uint32_t destinationWords);
+  uint32_t AppendPackets(uint32_t* out, uint32_t room, uint32_t offset, const uint32_t* values,
+                         uint32_t words, bool increment, uint32_t& packets) const;
 
   uint32_t spaceSize_ = kRegisterSpaceSize;
   uint32_t sectionCount_ = kSections;
@@ -155,6 +196,8 @@ class CIspHWRegConfigQ8 : public CIspHWRegConfig {
   /// The hardware bank's window, or the register pool buffer's payload; null without memory.
   uint32_t* space_ = nullptr;
   hal::Window hardwareWindow_{};
+  /// Where devices find the register space: the bank's address, or the shadow buffer's.
+  uint64_t spaceBase_ = 0;
   CBuffer* spaceBuffer_ = nullptr;
   SEMA writeDone_ = 0;
   SEMA readDone_ = 0;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "q6isp/IspEngine/wire/pio_dma.h"
 #include "q6isp/bases/CDeviceDriver.h"
 #include "rtxc/rtxc.h"
 
@@ -32,8 +33,10 @@ union PIODMA_Generic_PacketHeader_u {
 static_assert(sizeof(PIODMA_Generic_PacketHeader_u) == 16);
 
 namespace pio_dma {
-inline constexpr uint64_t kBase0 = 0x2'2BAC'4000, kBase1 = 0x2'2BAC'6000;
-inline constexpr unsigned kLine0 = 20, kLine1 = 21;
+inline constexpr uint64_t kBase0 = q6isp::wire::pio_dma::kBase[0];
+inline constexpr uint64_t kBase1 = q6isp::wire::pio_dma::kBase[1];
+inline constexpr unsigned kLine0 = q6isp::wire::pio_dma::kLine[0];
+inline constexpr unsigned kLine1 = q6isp::wire::pio_dma::kLine[1];
 inline constexpr uint32_t kInterruptStatus = 0x04, kInterruptEnable = 0x08, kStatus = 0x0C;
 inline constexpr uint32_t kWindowBase0 = 0x24;  ///< Four words, then four zero words at 0x34.
 inline constexpr uint32_t kReservedWords = 0x34;

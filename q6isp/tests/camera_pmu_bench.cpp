@@ -1,8 +1,9 @@
 // What the SPMI controller and a bridge master cost the image, in its own instructions: the
-// controller's interrupt for a slave line whose semaphore nobody waits on; a one-byte SPMI read
-// of the PMU; a one-byte read through the base revision's bridge "Smb10", whose SPMI traffic is a
-// posted packet write, the LAST_INT_CMD_ID read and the read FIFO drain. Each step of the bench
-// job is woken by a slave line, so a read's own cost is its step less a step that does nothing.
+// controller's interrupt for a slave line whose semaphore nobody waits on, whole and its handler
+// alone; a one-byte SPMI read of the PMU; a one-byte read through the base revision's bridge
+// "Smb10", whose SPMI traffic is a posted packet write, the LAST_INT_CMD_ID read and the read FIFO
+// drain. Each step of the bench job is woken by a slave line, so a read's own cost is its step
+// less a step that does nothing.
 #include <benchmark/benchmark.h>
 
 #include "q6isp/drivers/GPIO/wire/pemberk.h"
@@ -73,6 +74,21 @@ void Instructions(benchmark::State& state, const char* name, Round round) {
 }
 
 BENCHMARK_CAPTURE(Instructions, slave_line_interrupt, "Instructions/slave_line_interrupt",
+                  &Bench::IdleLine)
+    ->Iterations(1);
+
+/// The controller's interrupt handler alone, with what it calls, as the I2C master's is measured:
+/// the rest of a slave line's interrupt is the interrupt manager's dispatch. Budget 400.
+void Inside(benchmark::State& state, const char* name, const char* function, Round round) {
+  Bench bench;
+  for (auto _ : state) {
+    const uint64_t instructions = rig::CountInstructionsIn(name, "q6isp_camera_pmu_image", function,
+                                                           [&] { (bench.*round)(); });
+    state.counters["instructions"] = static_cast<double>(instructions);
+  }
+}
+
+BENCHMARK_CAPTURE(Inside, spmi_isr, "Inside/spmi_isr", "CSpmiController::SpmiISR*",
                   &Bench::IdleLine)
     ->Iterations(1);
 BENCHMARK_CAPTURE(Instructions, woken_step, "Instructions/woken_step", &Bench::Nothing)

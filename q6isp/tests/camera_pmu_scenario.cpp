@@ -577,6 +577,12 @@ TEST_F(BridgeEdges, TheSetUpImageHasKernelObjectsToSpareAndItsReadsAllocateNothi
   EXPECT_GT(std::stoul(counts[4]), 0u);
   RecordProperty("free_resources", counts[3].str());
   RecordProperty("free_semaphores", counts[4].str());
+  for (const char* taker : {"controllers", "bridge"}) {
+    std::smatch bytes;
+    ASSERT_TRUE(std::regex_search(log(), bytes,
+                                  std::regex(std::string(taker) + " took ([0-9]+) heap bytes\n")));
+    RecordProperty(std::string(taker) + "_heap", bytes[1].str());
+  }
   EXPECT_THAT(log(), HasSubstr("devices 0 1 1800.0 1 1\n"));
   EXPECT_THAT(log(), HasSubstr("heap operations: SPMI read 0: 0, bridge read 0: 0\n"));
   struct Asked {

@@ -115,6 +115,9 @@ class CSystemConfigurator : public CObject {
 
   virtual sMCacheStream& MCacheStreamGet(uint32_t stream) = 0;
 
+  /// Whether the board's ISP has the optional hardware block `block`.
+  virtual bool IsHWBlockSupported(uint32_t /*block*/) { return false; }
+
   static inline CSystemConfigurator* instance = nullptr;
 
  protected:

@@ -30,8 +30,8 @@ CSMBusController::CSMBusController(const char* name, CObject* parent, hal::Windo
   queueLock = CResourcePool::instance->Acquire();
   KS_defres(queueLock, 1);
   doneSema = CSemaphorePool::instance->Acquire();
-  poolStorage = new sSMBRequest[kPoolSize]();
-  for (unsigned i = 0; i < kPoolSize; ++i) (void)pool.Push(&poolStorage[i]);
+  requests = new sRequests;
+  for (sSMBRequest& record : requests->records) (void)requests->pool.Push(&record);
   for (SEMA* semaphore : {&transferDoneSema, &errorSema, &jamSema}) {
     (void)CSignalPool::instance->Acquire();
     *semaphore = CSemaphorePool::instance->Acquire();
@@ -51,10 +51,10 @@ CSMBusController::~CSMBusController() {
   if (task == 0) return;
   KS_pend(doneSema);
   CSemaphorePool::instance->Return(doneSema);
-  requestQueue.Clear();
-  triggerQueue.Clear();
-  pool.Clear();
-  delete[] poolStorage;
+  requests->requestQueue.Clear();
+  requests->triggerQueue.Clear();
+  requests->pool.Clear();
+  delete requests;
   CResourcePool::instance->Return(busLock);
   CResourcePool::instance->Return(queueLock);
   CISRManager::instance->Mask(static_cast<int>(interruptLine));

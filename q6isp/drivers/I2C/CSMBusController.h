@@ -152,13 +152,14 @@ class CSMBusController : public CIOController {
   uint32_t BusSpeedGet() const { return busSpeed; }
   uint32_t DivisorGet() const { return clockDivisor; }
   /// Free records of the pool.
-  size_t PoolFreeGet() const { return pool.size(); }
+  size_t PoolFreeGet() const { return requests != nullptr ? requests->pool.size() : 0; }
 
   /// The 16-bit code that SpecialFn's fourth argument must carry to raise the level to 30.
   static constexpr uint64_t kDebugEnableCode = 0x5A3C;
 
  protected:
-  /// Staging, Trigger and the task, for the hardware controller.
+  /// Staging, Trigger and the task, for the hardware controller. The caller of Stage and
+  /// TriggerLocked holds the queue lock, so that a transfer stages and triggers in one hold.
   sSMBRequest* Stage(uint16_t kind, uint16_t device, const uint8_t* subAddr,
                      unsigned long subAddrLen, uint8_t* data, unsigned long dataLen,
                      bool synchronous);
@@ -203,10 +204,15 @@ class CSMBusController : public CIOController {
   uint32_t processedCount = 0;
   uint32_t clockDivisor = 0;
   uint32_t busSpeed = 400'000;
-  sSMBRequest* poolStorage = nullptr;
-  base::Ring<sSMBRequest*, kPoolSize> pool;
-  base::Ring<sSMBRequest*, kPoolSize> requestQueue;
-  base::Ring<sSMBRequest*, kPoolSize> triggerQueue;
+  /// The request pool and both queues. Only a controller with a register base allocates them, at
+  /// construction; a dummy has none, and a bridge keeps pools and queues of its own.
+  struct sRequests {
+    sSMBRequest records[kPoolSize] = {};
+    base::Ring<sSMBRequest*, kPoolSize> pool;
+    base::Ring<sSMBRequest*, kPoolSize> requestQueue;  ///< Written to the FIFO, not completed.
+    base::Ring<sSMBRequest*, kPoolSize> triggerQueue;  ///< Staged for the next Trigger.
+  };
+  sRequests* requests = nullptr;
   uint8_t hardwareOK = 1;
   volatile uint8_t errorPending = 0;
   uint16_t errDetected = 0;

@@ -108,12 +108,12 @@ uint32_t CSMBusController::ResetLocked() {
   status = sample();
   {
     ResourceLock queue(queueLock);
-    if (!triggerQueue.empty() || !requestQueue.empty()) {
+    if (!requests->triggerQueue.empty() || !requests->requestQueue.empty()) {
       CLogger::Error(vrn::prefix::kError, kLogSource, __LINE__,
                      "%s: Leftover queue objects on reset (%zu, %zu) - returning to requestPool",
-                     NameGet(), triggerQueue.size(), requestQueue.size());
-      ReturnAllToPool(triggerQueue, nullptr);
-      ReturnAllToPool(requestQueue, nullptr);
+                     NameGet(), requests->triggerQueue.size(), requests->requestQueue.size());
+      ReturnAllToPool(requests->triggerQueue, nullptr);
+      ReturnAllToPool(requests->requestQueue, nullptr);
     }
   }
   const bool sclHigh = smb::kSclHigh.in(status);

@@ -102,20 +102,20 @@ void CSMBusController::CompletionProcess() {
   const uint32_t completions = completionCount - processedCount;
   bool sawRead = false;
   for (uint32_t n = 0; n < completions; ++n) {
-    if (!requestQueue.empty()) {
-      sSMBRequest* request = *requestQueue.Pop();
+    if (!requests->requestQueue.empty()) {
+      sSMBRequest* request = *requests->requestQueue.Pop();
       RequestProcess(*request);
       sawRead = sawRead || request->IsRead();
-      (void)pool.Push(request);
+      (void)requests->pool.Push(request);
     }
     processedCount += 1;
   }
   const uint32_t status = smsta;
   if (!smb::kReceiveNotEmpty.in(status) || sawRead || (xfsta & 0x7000'0000) != 0) return;
-  VRN_WARNING("Data left in read fifo, #%zu reques %f", requestQueue.size(),
+  VRN_WARNING("Data left in read fifo, #%zu reques %f", requests->requestQueue.size(),
               Seconds(IspTimeCodeGet()));
-  while (!requestQueue.empty()) {
-    sSMBRequest* request = *requestQueue.Pop();
+  while (!requests->requestQueue.empty()) {
+    sSMBRequest* request = *requests->requestQueue.Pop();
     if (request->IsRead()) {
       const unsigned subAddr =
           request->subAddrLen == 0
@@ -126,12 +126,12 @@ void CSMBusController::CompletionProcess() {
       CLogger::Log("Potential timed out, WR request skipped - #%d %x %x @ %llu\n", request->number,
                    request->device, subAddr,
                    static_cast<unsigned long long>(Seconds(request->timeCode)));
-      (void)pool.Push(request);
+      (void)requests->pool.Push(request);
       errDetected += 1;
       return;
     }
     RequestProcess(*request);
-    (void)pool.Push(request);
+    (void)requests->pool.Push(request);
   }
   DrainReceiveFifo();
 }
@@ -151,24 +151,25 @@ void CSMBusController::DrainReceiveFifo() {
 void CSMBusController::ErrorProcess() {
   ResourceLock queue(queueLock);
   const uint32_t status = errorStatus;
-  VRN_WARNING("%s: reqs %zu, smsta=%#x, xfsta=%#x, ((%#02x)  0x%x)", NameGet(), requestQueue.size(),
-              static_cast<unsigned>(smsta), static_cast<unsigned>(xfsta), 0, 0xBEEF);
+  VRN_WARNING("%s: reqs %zu, smsta=%#x, xfsta=%#x, ((%#02x)  0x%x)", NameGet(),
+              requests->requestQueue.size(), static_cast<unsigned>(smsta),
+              static_cast<unsigned>(xfsta), 0, 0xBEEF);
   VRN_WARNING("%s: %s %s %s %s", NameGet(), BitName(status, smb::kNack, "NACK"),
               BitName(status, smb::kReceiveNotEmpty, "MRNE"), BitName(status, smb::kTimeout, "MTO"),
               BitName(status, smb::kTransmitFailed, "MTF"));
-  if (requestQueue.empty()) return;
-  sSMBRequest* failed = *requestQueue.Pop();
+  if (requests->requestQueue.empty()) return;
+  sSMBRequest* failed = *requests->requestQueue.Pop();
   bool lastSynchronous = failed->synchronous != 0;
   if (!lastSynchronous) {
     VRN_ERROR("%s: Async transaction failed ((%#02x) @ %#04x) !", NameGet(), failed->device,
               failed->subAddr.value);
   }
-  (void)pool.Push(failed);
-  while (!requestQueue.empty()) {
-    sSMBRequest* request = *requestQueue.Pop();
+  (void)requests->pool.Push(failed);
+  while (!requests->requestQueue.empty()) {
+    sSMBRequest* request = *requests->requestQueue.Pop();
     CLogger::Log("%s #%d %x - %x\n", "Discard", request->number, request->kind, request->device);
     lastSynchronous = request->synchronous != 0;
-    (void)pool.Push(request);
+    (void)requests->pool.Push(request);
   }
   result = 2;
   if (lastSynchronous) KS_signal(doneSema);

@@ -65,23 +65,22 @@ void CSMBusController::ReturnAllToPool(base::Ring<sSMBRequest*, kPoolSize>& queu
     if (word != nullptr) {
       CLogger::Log("%s #%d %x - %x\n", word, request->number, request->kind, request->device);
     }
-    (void)pool.Push(request);
+    (void)requests->pool.Push(request);
   }
 }
 
 sSMBRequest* CSMBusController::Stage(uint16_t kind, uint16_t device, const uint8_t* subAddr,
                                      unsigned long subAddrLen, uint8_t* data, unsigned long dataLen,
                                      bool synchronous) {
-  ResourceLock queue(queueLock);
-  if (pool.empty()) {
+  if (requests->pool.empty()) {
     VRN_ERROR("%s: FIFO almost full, flush the queue to recover", NameGet());
-    VRN_ERROR("%s: requestQueue (%zu), triggerQueue (%zu)", NameGet(), requestQueue.size(),
-              triggerQueue.size());
-    ReturnAllToPool(requestQueue, nullptr);
+    VRN_ERROR("%s: requestQueue (%zu), triggerQueue (%zu)", NameGet(),
+              requests->requestQueue.size(), requests->triggerQueue.size());
+    ReturnAllToPool(requests->requestQueue, nullptr);
     // With every record staged and none in flight there is still none to take.
-    if (pool.empty()) return nullptr;
+    if (requests->pool.empty()) return nullptr;
   }
-  sSMBRequest* request = *pool.Pop();
+  sSMBRequest* request = *requests->pool.Pop();
   const int16_t number = request->number;
   *request = sSMBRequest{};
   request->number = number;
@@ -93,13 +92,14 @@ sSMBRequest* CSMBusController::Stage(uint16_t kind, uint16_t device, const uint8
   request->data.pointer = data;
   request->dataLen = dataLen;
   request->synchronous = synchronous ? 1 : 0;
-  (void)triggerQueue.Push(request);
+  (void)requests->triggerQueue.Push(request);
   return request;
 }
 
 uint32_t CSMBusController::EnqueueWrite(unsigned short device, const unsigned char* subAddr,
                                         unsigned long subAddrLen, const unsigned char* data,
                                         unsigned long dataLen, unsigned int) {
+  ResourceLock queue(queueLock);
   const sSMBRequest* request = Stage(sSMBRequest::kWrite, device, subAddr, subAddrLen,
                                      const_cast<uint8_t*>(data), dataLen, false);
   return request != nullptr ? kSMBSuccess : kSMBFailed;
@@ -126,15 +126,17 @@ uint32_t CSMBusController::Trigger(bool checkMargin, eDeviceI2CUpdateType type, 
 
 uint32_t CSMBusController::TriggerLocked(bool checkMargin, eDeviceI2CUpdateType type,
                                          long semaphore) {
-  if (triggerQueue.empty()) return kSMBSuccess;
+  // Held once: the FIFO's writes would have the pointer read again for every look at the queue.
+  base::Ring<sSMBRequest*, kPoolSize>& staged = requests->triggerQueue;
+  if (staged.empty()) return kSMBSuccess;
   uint32_t entries = 0;
-  for (size_t i = 0; i < triggerQueue.size(); ++i) {
-    const sSMBRequest& request = *triggerQueue[i];
+  for (size_t i = 0; i < staged.size(); ++i) {
+    const sSMBRequest& request = *staged[i];
     entries += static_cast<uint32_t>(request.IsRead() ? request.subAddrLen + 3
                                                       : request.subAddrLen + request.dataLen + 1);
   }
   if (entries + QueuedEntries() >= kFifoLimit + 1) {
-    ReturnAllToPool(triggerQueue, nullptr);
+    ReturnAllToPool(staged, nullptr);
     VRN_ERROR("%s: (Trigger) FIFO full.", NameGet());
     return kSMBFifoFull;
   }
@@ -145,23 +147,23 @@ uint32_t CSMBusController::TriggerLocked(bool checkMargin, eDeviceI2CUpdateType 
       CLogger::Error(vrn::prefix::kError, kLogSource, __LINE__,
                      "%s: (Trigger) Not enough time:", NameGet());
       CLogger::Log("\t\t timeLimit %u < txTimeUs %u\n", limit, txTimeUs + txTimeUs / 2);
-      ReturnAllToPool(triggerQueue, nullptr);
+      ReturnAllToPool(staged, nullptr);
       return kSMBNoTime;
     }
   }
   uint32_t running = kSMBSuccess;
   bool refused = false;
-  while (!triggerQueue.empty()) {
-    sSMBRequest* request = *triggerQueue.Pop();
-    if (triggerQueue.empty()) request->completion = semaphore;
+  while (!staged.empty()) {
+    sSMBRequest* request = *staged.Pop();
+    if (staged.empty()) request->completion = semaphore;
     result = 0;
     running = request->IsRead() ? EncodeRead(*request) : EncodeWrite(*request);
     if (running == kSMBFifoFull) {
       // Nothing of it went out: no completion may ever be matched with it.
-      (void)pool.Push(request);
+      (void)requests->pool.Push(request);
       refused = true;
     } else {
-      (void)requestQueue.Push(request);
+      (void)requests->requestQueue.Push(request);
     }
   }
   return refused ? kSMBFifoFull : running;
@@ -211,11 +213,11 @@ uint32_t CSMBusController::Read(unsigned short device, const unsigned char* subA
   uint32_t triggered = kSMBSuccess;
   for (int attempt = 1;; ++attempt) {
     KS_pend(doneSema);
-    if (Stage(sSMBRequest::kRead, device, subAddr, subAddrLen, data, dataLen, true) == nullptr) {
-      return kSMBFailed;
-    }
     {
       ResourceLock queue(queueLock);
+      if (Stage(sSMBRequest::kRead, device, subAddr, subAddrLen, data, dataLen, true) == nullptr) {
+        return kSMBFailed;
+      }
       triggered = TriggerLocked(false, kI2CUpdateNoCheck, 0);
     }
     if (triggered != kSMBRetriesExhausted) break;
@@ -232,7 +234,7 @@ uint32_t CSMBusController::Read(unsigned short device, const unsigned char* subA
               Seconds(now), Seconds(now - start), static_cast<unsigned>(device),
               SubAddrByte(subAddr, subAddrLen, 0), SubAddrByte(subAddr, subAddrLen, 1));
     ResourceLock queue(queueLock);
-    ReturnAllToPool(requestQueue, "D");
+    ReturnAllToPool(requests->requestQueue, "D");
   }
   if (result != 1 && (registerBase.read32(smb::kReceive) & smb::kReceiveEmpty.mask()) == 0) {
     bool empty = false;
@@ -256,27 +258,24 @@ uint32_t CSMBusController::Write(unsigned short device, const unsigned char* sub
   uint32_t outcome = kSMBFailed;
   for (int attempt = 1; attempt <= kWriteAttempts; ++attempt) {
     KS_pend(doneSema);
-    if (Stage(sSMBRequest::kWrite, device, subAddr, subAddrLen, const_cast<uint8_t*>(data), dataLen,
-              true) == nullptr) {
-      outcome = kSMBFailed;
-    } else {
-      {
-        ResourceLock queue(queueLock);
-        outcome = TriggerLocked(false, kI2CUpdateNoCheck, 0);
-      }
-      if (outcome == kSMBSuccess) {
-        if (!WaitDone(ticks)) {
-          {
-            ResourceLock queue(queueLock);
-            ReturnAllToPool(requestQueue, nullptr);
-          }
-          VRN_ERROR("%s: TS: %f I2C write operation timed out!", NameGet(),
-                    Seconds(IspTimeCodeGet()));
-          outcome = kSMBFailed;
-        } else {
-          if (result == 1) return kSMBSuccess;
-          outcome = kSMBFailed;
+    {
+      ResourceLock queue(queueLock);
+      const bool staged = Stage(sSMBRequest::kWrite, device, subAddr, subAddrLen,
+                                const_cast<uint8_t*>(data), dataLen, true) != nullptr;
+      outcome = staged ? TriggerLocked(false, kI2CUpdateNoCheck, 0) : kSMBFailed;
+    }
+    if (outcome == kSMBSuccess) {
+      if (!WaitDone(ticks)) {
+        {
+          ResourceLock queue(queueLock);
+          ReturnAllToPool(requests->requestQueue, nullptr);
         }
+        VRN_ERROR("%s: TS: %f I2C write operation timed out!", NameGet(),
+                  Seconds(IspTimeCodeGet()));
+        outcome = kSMBFailed;
+      } else {
+        if (result == 1) return kSMBSuccess;
+        outcome = kSMBFailed;
       }
     }
     VRN_ERROR("%s: TS: %f I2C write (%#04x, %#02x%02x%02x%02x) failed, retry %d.", NameGet(),
@@ -318,10 +317,10 @@ uint32_t CSMBusController::ReadAsync(unsigned short device, const unsigned char*
                                      unsigned long dataLen, long semaphore, unsigned int) {
   if (dataLen > kMaxReadBytes) return kSMBFailed;
   ResourceLock bus(busLock);
+  ResourceLock queue(queueLock);
   if (Stage(sSMBRequest::kRead, device, subAddr, subAddrLen, data, dataLen, false) == nullptr) {
     return kSMBFailed;
   }
-  ResourceLock queue(queueLock);
   return TriggerLocked(false, kI2CUpdateNoCheck, semaphore);
 }
 

@@ -103,11 +103,15 @@ uint32_t CSpmiControllerQ7::Reset() {
   constexpr uint32_t kFaultBits = 0xFFFF'FFF0;
   // As in IRQEnableVector: the words looked at cover the enables from before until after.
   enabledWords_ |= 1u << kFaultWord;
+  enables_[kFaultWord] |= kFaultBits;
   for (unsigned word = 0; word < kVectorWords; ++word) {
     RegWrite(block(), MasterOffset(VectorEnable(word)), word == kFaultWord ? kFaultBits : 0);
     RegWrite(block(), MasterOffset(VectorStatus(word)), 0xFFFF'FFFF);
   }
   enabledWords_ = 1u << kFaultWord;
+  for (unsigned word = 0; word < kVectorWords; ++word) {
+    enables_[word] = word == kFaultWord ? kFaultBits : 0;
+  }
   RegWrite(block(), kExternalInterruptEnable, 0);
   commonEnableCount_ = 0;
   ClearExternalInterrupts();
@@ -145,16 +149,13 @@ uint32_t CSpmiControllerQ7::IRQGetVector() {
     }
     return kNoVector;
   }
-  // Mapped, RegRead is the plain access: the interrupt path reads the words directly, and only
-  // those that can enable a vector, in order.
+  // Mapped, RegRead is the plain access: the interrupt path reads the status words directly, and
+  // only those that can enable a vector, in order; their enables are the words as written.
   const hal::Window registers = block();
   const uint32_t master = MasterOffset(0);
   for (uint32_t words = enabledWords_; words != 0; words &= words - 1) {
     const unsigned word = std::countr_zero(words);
-    // A word with nothing pending needs no look at its enables.
-    const uint32_t status = registers.read32(master + VectorStatus(word));
-    if (status == 0) continue;
-    const uint32_t pending = status & registers.read32(master + VectorEnable(word));
+    const uint32_t pending = registers.read32(master + VectorStatus(word)) & enables_[word];
     if (pending != 0) return 32 * word + std::countr_zero(pending);
   }
   return kNoVector;
@@ -170,7 +171,9 @@ int CSpmiControllerQ7::IRQEnableVector(uint32_t vector, int enable) {
   // until after it.
   const uint16_t wordBit = static_cast<uint16_t>(1u << (vector / 32));
   enabledWords_ |= wordBit;
+  enables_[vector / 32] = word | written;
   RegWrite(block(), offset, written);
+  enables_[vector / 32] = written;
   if (written == 0) enabledWords_ &= ~wordBit;
   return enable;
 }

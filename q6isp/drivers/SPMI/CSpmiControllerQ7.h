@@ -69,6 +69,9 @@ class CSpmiControllerQ7 : public CSpmiController {
   /// Bit k: interrupt enable word k was last written non-zero. Only this controller writes them,
   /// so a word whose bit is clear enables nothing, and its status needs no look.
   uint16_t enabledWords_ = 0;
+  /// The interrupt enable words as written, for the same reason: the interrupt reads only the
+  /// status words. While a word is being written it holds the old bits and the new.
+  uint32_t enables_[q6isp::wire::spmi::kVectorWords] = {};
   uint8_t instanceIndex_ = 0;
   uint8_t configWordIndex_ = 0;
 };

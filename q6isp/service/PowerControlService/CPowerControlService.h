@@ -10,6 +10,8 @@ class CPowerControlService : public CObject {
  public:
   virtual void SetPMUBaseAddress(uint64_t address) = 0;
   virtual int Resume() = 0;
+  /// Switches power domain `domain` on or off.
+  virtual int PowerControl(uint32_t domain, bool on) = 0;
 
   static inline CPowerControlService* instance = nullptr;
 

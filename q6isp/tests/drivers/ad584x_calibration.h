@@ -19,14 +19,19 @@ inline constexpr rig::camera::Ad584xModule kModule{};
 struct RecordChanges {
   float macroLimitDistance = 0.0f;  ///< mm.
   uint16_t mcupPeak = 0, infdPeak = 0;
-  uint8_t oisFlags = 0, focusActuatorId = 0;
+  uint8_t oisFlags = 0, focusActuatorId = 0, hallSpinMode = 0;
   uint8_t cameraModule = 0x17;
   float afResFrequency = 100.0f, vcmHigherPrecision = 0.0f;
   bool precisionGiven = false;
   int16_t micronsToB = 0;  ///< Both axes; 0 keeps the module's.
-  uint8_t cameraBuild = 0, apsOption = 0;
+  uint8_t cameraBuild = 0, apsOption = 0, optionByte2 = 0;
   int32_t storedImageDistance = 0, storedPosition = 0;  ///< Q16 mm, µm.
   bool parallelCoils = false;  ///< Both coils along the X coil's direction.
+  /// The wide set's stabiliser interaction c1..c5 at height N, the same at height M when asked,
+  /// and its constant term at M.
+  std::array<float, 5> oisInteraction{};
+  bool oisInteractionAtM = false;
+  float oisInteractionC0M = 0.0f;
   /// Further fields of the focus record a scenario sets, each by its `FocusField`, in the unit
   /// that `FocusField` gives.
   std::array<int64_t, 32> focusFields{};
@@ -154,6 +159,7 @@ inline q6isp::sApsCalData FocusCalibration(const RecordChanges& changes = {}) {
   c.mcupPeak = changes.mcupPeak;
   c.cameraBuild = changes.cameraBuild;
   c.apsCalibrationOption = changes.apsOption;
+  c.optionByte2 = changes.optionByte2;
   c.tableStoredImageDistance = changes.storedImageDistance;
   c.tableStoredPosition = changes.storedPosition;
   c.infdPeak = changes.infdPeak;
@@ -183,6 +189,21 @@ inline q6isp::sApsCalData FocusCalibration(const RecordChanges& changes = {}) {
   // The AD5842's coil reference: 18000 (the coil value's unit / 256) at 25 °C.
   c.coilReferenceResistance = 18000;
   c.coilReferenceTemp = 25;
+  auto& wide = c.oisInterWide;
+  const auto& k = changes.oisInteraction;
+  wide.ois_inter_c1 = k[0];
+  wide.ois_inter_c2 = k[1];
+  wide.ois_inter_c3 = k[2];
+  wide.ois_inter_c4 = k[3];
+  wide.ois_inter_c5 = k[4];
+  if (changes.oisInteractionAtM) {
+    wide.ois_inter_c1_M = k[0];
+    wide.ois_inter_c2_M = k[1];
+    wide.ois_inter_c3_M = k[2];
+    wide.ois_inter_c4_M = k[3];
+    wide.ois_inter_c5_M = k[4];
+  }
+  wide.ois_inter_c0_M = changes.oisInteractionC0M;
   ApplyFocusFields(changes, c);
   return c;
 }
@@ -212,6 +233,7 @@ inline q6isp::sOisCalData StabiliserCalibration(const RecordChanges& changes = {
   c.calFudgeFactor = 1.0f;
   c.flags = changes.oisFlags;
   c.focusActuatorId = changes.focusActuatorId;
+  c.tlr_Hall_Spin_Mode = changes.hallSpinMode;
   if (changes.micronsToB != 0) c.micronsToB[0] = c.micronsToB[1] = changes.micronsToB;
   if (changes.micronsToB == 1) c.micronsToB[0] = c.micronsToB[1] = 0;
   if (changes.parallelCoils) {

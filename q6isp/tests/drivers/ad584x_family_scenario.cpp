@@ -5,6 +5,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
+#include <string>
 #include <tuple>
 #include <utility>
 
@@ -18,18 +20,40 @@ using namespace std::chrono_literals;
 uint64_t Word(int64_t value) { return static_cast<uint64_t>(value); }
 int32_t High(uint64_t v) { return static_cast<int32_t>(v >> 32); }
 int32_t Low(uint64_t v) { return static_cast<int32_t>(v & 0xFFFFFFFF); }
+/// The record change of `Camera Ver` (a further focus field, 100 + its number).
+constexpr uint64_t kCameraVerField = 112;
+
 uint16_t FocusWord(int32_t drive) { return static_cast<uint16_t>((drive & 0x7FF) | 0x1000); }
 
 class Ad584xFamily : public drv_test::DriverScenario {
  protected:
-  /// Probes the chip (a: 1 AD5843, 2 AD5842) and hands it both calibration records.
-  void Calibrated(rig::camera::Ad584xChip& chip, uint64_t which, uint64_t id) {
+  /// Probes the chip (a: 1 AD5843, 2 AD5842) and hands it both calibration records, with the
+  /// record changes given ("adchange" a, b).
+  void Calibrated(rig::camera::Ad584xChip& chip, uint64_t which, uint64_t id,
+                  std::initializer_list<std::pair<uint64_t, uint64_t>> changes = {}) {
     chip.Attach(camera.i2c_bus(0));
     Boot();
+    for (const auto& [change, value] : changes) (void)Step("adchange", change, value);
     ASSERT_EQ(Step("adprobe", 0, which), id);
     (void)Step("adoiscal");
     ASSERT_EQ(Step("adapscal"), 0u);
     board.RunFor(2ms);
+  }
+
+  /// Probes a smaller chip (a: 1 AD5843, 2 AD5842) and judges its construction reset by the chip
+  /// model's log: none of the AD5844's own registers or fixed words, and `reg` := `value`, a write
+  /// that only this chip's reset makes.
+  void ExpectOwnConstructionReset(rig::camera::Ad584xChip& chip, uint64_t which, uint64_t id,
+                                  uint8_t reg, uint16_t value) {
+    ASSERT_EQ(Step("adprobe", 0, which), id);
+    bool own = false;
+    for (const auto& write : chip.writes()) {
+      EXPECT_NE(write.reg, 0x56) << "the AD5844's inner-loop mode, 0x" << std::hex << write.value;
+      EXPECT_NE(write.reg, 0x19) << "an AD5844 fixed word, 0x" << std::hex << write.value;
+      EXPECT_FALSE(write.reg == 0x13 && write.value == 0x75D5) << "an AD5844 fixed word";
+      own = own || (write.reg == reg && write.value == value);
+    }
+    EXPECT_TRUE(own) << "register 0x" << std::hex << +reg << " := 0x" << value;
   }
 
   rig::camera::Ad584xModule module{};
@@ -66,6 +90,70 @@ TEST_F(Ad584xFamily, Ad5843ReadsItsLensTemperatureFromItsShorterFrame) {
   ASSERT_EQ(chip.Frame().size(), 9u);
   // trunc(1579 + 5.713 x 45) = 1836; (1836 - 1579) / 5.713 = 44.985 °C.
   EXPECT_NEAR(static_cast<int32_t>(Step("adtemp")) / 1000.0, 44.985, 0.01);
+}
+
+TEST_F(Ad584xFamily, Ad5843ReadsItsThermalStatusOnItsThermalModuleWithoutADetectionRecord) {
+  rig::camera::Ad584xChip chip{board, rig::camera::kAD5843, false, module};
+  // Module 25, version 17: the one module whose AD5843 reports thermal shutdowns. Without a
+  // detection record there is nothing to test first, so register 0x28 is read at every call.
+  Calibrated(chip, 1, 0x5843, {{5, 25}, {kCameraVerField, 17}});
+  EXPECT_EQ(Step("adtsd"), 0u);
+  EXPECT_EQ(chip.readsOf(0x28), 1u);
+  chip.TripThermal();
+  EXPECT_EQ(Step("adtsd"), 1u);
+  EXPECT_EQ(chip.readsOf(0x28), 2u);
+  EXPECT_EQ(chip.readsOf(0xFF), 0u) << "the AD5844's status register is not the AD5843's";
+}
+
+TEST_F(Ad584xFamily, Ad5843OnAnyOtherModuleReportsNoThermalShutdownWithoutTraffic) {
+  rig::camera::Ad584xChip chip{board, rig::camera::kAD5843, false, module};
+  Calibrated(chip, 1, 0x5843, {{5, 25}});  // version 0
+  chip.TripThermal();
+  EXPECT_EQ(Step("adtsd"), 0u);
+  EXPECT_EQ(chip.readsOf(0x28), 0u);
+}
+
+/// An AD5843 start: the module, its build, the calibration option and the byte after it, and the
+/// start word that register 0x03 must then hold.
+struct StartCase {
+  std::string name;
+  uint8_t module, build, option, byteAfter;
+  uint16_t start;
+};
+
+class Ad5843Start : public Ad584xFamily, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(Ad5843Start, WritesTheStartWordOfItsModule) {
+  const StartCase& c = GetParam();
+  rig::camera::Ad584xChip chip{board, rig::camera::kAD5843, false, module};
+  Calibrated(chip, 1, 0x5843, {{5, c.module}, {10, c.build}, {11, c.option}, {17, c.byteAfter}});
+  EXPECT_EQ(Step("adstart"), 0u);
+  board.RunFor(1ms);
+  EXPECT_EQ(chip.reg(0x03), c.start);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ad584xFamily, Ad5843Start,
+                         ::testing::Values(StartCase{"Module23BuildP", 23, 'P', 0, 2, 0x0703},
+                                           StartCase{"Module24BuildP", 24, 'P', 0, 2, 0x0703},
+                                           StartCase{"OptionTwoIsNotTheByteAfter", 23, 'P', 2, 0,
+                                                     0x4F03},
+                                           StartCase{"OtherBuild", 23, 'Q', 0, 2, 0x4F03},
+                                           StartCase{"OtherModule", 25, 'P', 0, 2, 0x4F03}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(Ad584xFamily, Ad5843ConstructionResetIsItsOwn) {
+  rig::camera::Ad584xChip chip{board, rig::camera::kAD5843, false, module};
+  chip.Attach(camera.i2c_bus(0));
+  Boot();
+  // Its register 0x0E plays the AD5844's 0x11 with a default of its own.
+  ExpectOwnConstructionReset(chip, 1, 0x5843, 0x0E, 0x0900);
+}
+
+TEST_F(Ad584xFamily, Ad5842ConstructionResetIsItsOwn) {
+  rig::camera::Ad584xChip chip{board, rig::camera::kAD5842, false, module};
+  chip.Attach(camera.i2c_bus(0));
+  Boot();
+  ExpectOwnConstructionReset(chip, 2, 0x5842, 0x10, 0x1DDB);
 }
 
 TEST_F(Ad584xFamily, Ad5842UnlocksItsTestRegistersAtResetAndEstimatesFromTheHalfDifference) {
@@ -129,6 +217,29 @@ TEST_F(Ad584xFamily, Ad5842CutsTheMacroDistanceFromTheEndThatGravityNarrows) {
       EXPECT_EQ(chip.reg(0x06), FocusWord(2 * code - 1024)) << "g " << g << ", logical " << p;
     }
   }
+}
+
+TEST_F(Ad584xFamily, Ad5842ParksAndWakesItsFocusInTenBitCodes) {
+  rig::camera::Ad584xChip chip{board, rig::camera::kAD5842, false, module};
+  Calibrated(chip, 2, 0x5842);
+  ASSERT_EQ(Step("adflim", 100, 900), 0u);
+  // Toward infinity: the lowest code, 100, as the drive 2 x 100 - 1024; the delay 33,333,000.
+  EXPECT_EQ(Step("adpark", 1), uint64_t{33333000});
+  board.RunFor(1ms);
+  EXPECT_EQ(chip.reg(0x06), FocusWord(2 * 100 - 1024));
+  // Toward standby: the mid position 512 is zero drive, written once.
+  EXPECT_EQ(Step("adpark", 0), uint64_t{1} << 32 | 33333000);
+  board.RunFor(1ms);
+  EXPECT_EQ(chip.reg(0x06), FocusWord(0));
+  const auto focusWrites = [&] {
+    size_t n = 0;
+    for (const auto& write : chip.writes()) n += write.reg == 0x06 ? 1 : 0;
+    return n;
+  };
+  const size_t writes = focusWrites();
+  EXPECT_EQ(Step("adpark", 0), uint64_t{1} << 32 | 33333000);
+  board.RunFor(1ms);
+  EXPECT_EQ(focusWrites(), writes) << "already at the mid position";
 }
 
 TEST_F(Ad584xFamily, Ad5842RingingWordFollowsTheActuatorTypeAndSwitchesWhole) {

@@ -1,11 +1,15 @@
 // The AD584x closed-loop drivers through the driver test image, judged by the chip model: the
 // probe at the alternate address, the calibrated control register and start, the focus position
 // estimate against the module's lens, the lens temperature and thermal status, open-loop focus
-// moves in both orientations, the focus notches, and the stabiliser's drive and position.
+// moves in both orientations, the focus notches, the stabiliser's drive and position, and the
+// stabiliser position's pull on the focus sensor.
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "q6isp/tests/drivers/drv_test_board.h"
@@ -90,6 +94,38 @@ TEST_F(Ad5844, OpenLoopMovesSettleTheLensInBothOrientations) {
   }
 }
 
+TEST_F(Ad5844, OnRevisionZeroHardwareWritesOnlyItsTrimAndInnerLoopAndNoDrive) {
+  chip.SetRevision(0);
+  Calibrated();
+  bool trim = false, innerLoop = false;
+  for (const auto& write : chip.writes()) {
+    EXPECT_NE(write.reg, 0xFF) << "no fixed words";
+    EXPECT_NE(write.reg, 0x0E) << "no fixed words";
+    EXPECT_NE(write.reg, 0x0C) << "no driver words";
+    EXPECT_FALSE(write.reg == 0x02 && write.value == 0x07BF) << "no control register";
+    trim = trim || write.reg == 0x0A;
+    innerLoop = innerLoop || write.reg == 0x1B;
+  }
+  EXPECT_TRUE(trim);
+  EXPECT_TRUE(innerLoop);
+  const std::string deprecated = "ERROR: deprecated hardware.  This device is not supported \n";
+  const auto count = [&] {
+    size_t n = 0;
+    for (size_t at = log().find(deprecated); at != std::string::npos;
+         at = log().find(deprecated, at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  const size_t before = count();
+  EXPECT_GE(before, 2u) << "each reset";
+  const unsigned frames = chip.fastFrames();
+  (void)Step("adois", Word(12800), Word(-7680));
+  board.RunFor(1ms);
+  EXPECT_EQ(chip.fastFrames(), frames) << "a stabiliser drive prints instead of writing";
+  EXPECT_EQ(count(), before + 1);
+}
+
 TEST_F(Ad5844, KeepsBothFocusNotchesForTheNextInnerLoopProgramming) {
   Calibrated();
   EXPECT_EQ(Step("adnotch"), 0u);
@@ -103,6 +139,60 @@ TEST_F(Ad5844, KeepsBothFocusNotchesForTheNextInnerLoopProgramming) {
   EXPECT_EQ(chip.reg(0x4F), 0x0800);
   EXPECT_EQ(chip.reg(0x51), 0x8000);
   EXPECT_EQ(chip.reg(0x52), 0xC000);
+}
+
+/// The stabiliser position's pull on the focus sensor, for a wide module (0x17) with the same
+/// interaction at both heights, and the gradients written to 0x45 and 0x46.
+class Ad5844Interaction : public Ad5844 {
+ protected:
+  static uint64_t Term(uint64_t term, int32_t milli) {
+    return term << 32 | static_cast<uint32_t>(milli);
+  }
+  /// c1..c5 = 0.5, 0.25, -0.75, 0.125, 0.5 at height N; micronsToB 2 codes a µm on both axes.
+  void Calibrated(std::initializer_list<uint64_t> more) {
+    chip.Attach(camera.i2c_bus(0));
+    Boot();
+    (void)Step("adchange", 8, 512);
+    for (const auto& [term, milli] : {std::pair{0, 500}, {1, 250}, {2, -750}, {3, 125}, {4, 500}}) {
+      (void)Step("adchange", 16, Term(term, milli));
+    }
+    for (const uint64_t change : more) (void)Step("adchange", 16, change);
+    ASSERT_EQ(Step("adprobe", 0), 0x5844u);
+    (void)Step("adoiscal");
+    ASSERT_EQ(Step("adapscal"), 0u);
+    board.RunFor(2ms);
+  }
+  size_t WritesTo(uint8_t reg) const {
+    size_t n = 0;
+    for (const auto& write : chip.writes()) n += write.reg == reg ? 1 : 0;
+    return n;
+  }
+};
+
+TEST_F(Ad5844Interaction, OffsetsTheFocusSensorByTheStabiliserPositionAndWritesItsGradients) {
+  Calibrated({Term(5, 0)});
+  // At (2, -4) µm: 0.5 x 2 + 0.25 x 4 + 0.75 x 4 - 0.125 x 8 + 0.5 x 16 = 12 µm.
+  EXPECT_EQ(static_cast<int32_t>(Step("adinter", Word(2 * 256), Word(-4 * 256), 1)), 12 * 256);
+  board.RunFor(1ms);
+  // gX = (2 x 0.5 + 2 x 0.25 x 2 + 0.125 x -4) / 2 = 0.75; gY = (2 x -0.75 + 0.125 x 2 + 2 x 0.5
+  // x -4) / 2 = -2.625; in Q11.
+  EXPECT_EQ(chip.reg(0x45), 0x0600u);
+  EXPECT_EQ(chip.reg(0x46), static_cast<uint16_t>(-5376));
+  const size_t x = WritesTo(0x45), y = WritesTo(0x46);
+  EXPECT_EQ(static_cast<int32_t>(Step("adinter", Word(2 * 256), Word(-4 * 256), 1)), 12 * 256);
+  board.RunFor(1ms);
+  EXPECT_EQ(WritesTo(0x45), x) << "an unchanged gradient is not sent again";
+  EXPECT_EQ(WritesTo(0x46), y);
+}
+
+TEST_F(Ad5844Interaction, IsOffWhenNoCoefficientIsGivenAtTheSecondHeight) {
+  // Only the constant term at height M, which takes no part in the test.
+  Calibrated({Term(6, 5000)});
+  const size_t x = WritesTo(0x45), y = WritesTo(0x46);
+  EXPECT_EQ(Step("adinter", Word(2 * 256), Word(-4 * 256), 1), 0u);
+  board.RunFor(1ms);
+  EXPECT_EQ(WritesTo(0x45), x);
+  EXPECT_EQ(WritesTo(0x46), y);
 }
 
 TEST_F(Ad5844, DrivesTheStabiliserOpenLoopAndReadsItBack) {

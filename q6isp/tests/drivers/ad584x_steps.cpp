@@ -162,10 +162,25 @@ uint64_t NotchStep(uint64_t, uint64_t, uint64_t) {
   return driver->Reset();
 }
 
+/// b: term << 32 | value × 1000 (signed): terms 0-4 the wide set's c1..c5 at height N, 5 the same
+/// at height M (value unused), 6 its constant term at M.
+void StabiliserInteractionChange(int64_t packed) {
+  const auto term = static_cast<size_t>(static_cast<uint64_t>(packed) >> 32);
+  const float value = static_cast<float>(static_cast<int32_t>(packed & 0xFFFFFFFF)) / 1000.0f;
+  if (term < changes.oisInteraction.size()) {
+    changes.oisInteraction[term] = value;
+  } else if (term == 5) {
+    changes.oisInteractionAtM = true;
+  } else {
+    changes.oisInteractionC0M = value;
+  }
+}
+
 /// a: which change (0 macro distance in mm, 1 mcupPeak, 2 infdPeak, 3 stabiliser flags, 4 focus
 /// actuator id, 5 module id, 6 resonance in Hz, 7 higher precision × 1000, 8 micronsToB, 9 all
 /// back, 10 module build, 11 calibration option, 12 stored image distance, 13 stored position, 14
-/// parallel coils), with micronsToB 1 standing for 0,
+/// parallel coils, 16 stabiliser interaction, 17 the byte after the
+/// calibration option, 18 Hall spin modes), with micronsToB 1 standing for 0,
 /// b: its value (signed where it can be).
 uint64_t ChangeStep(uint64_t which, uint64_t value, uint64_t) {
   const auto v = Signed(value);
@@ -219,10 +234,47 @@ uint64_t ChangeStep(uint64_t which, uint64_t value, uint64_t) {
     case 14:
       changes.parallelCoils = v != 0;
       break;
+    case 16:
+      StabiliserInteractionChange(v);
+      break;
+    case 17:
+      changes.optionByte2 = static_cast<uint8_t>(v);
+      break;
+    case 18:
+      changes.hallSpinMode = static_cast<uint8_t>(v);
+      break;
     default:
       changes = {};
   }
   return 0;
+}
+
+/// a, b: the stabiliser position (Q8 µm); c: write the gradients. The focus sensor's offset that
+/// the position causes (Q8).
+uint64_t InteractionStep(uint64_t x, uint64_t y, uint64_t write) {
+  const float offset = driver->ApsDeltaGetOisPositionInterOffset(
+      static_cast<float>(Signed(x)) / 256.0f, static_cast<float>(Signed(y)) / 256.0f, write != 0);
+  return static_cast<uint32_t>(std::lround(offset * 256.0f));
+}
+
+/// The stabiliser's inner loop. a: 0 enable, 1 close, 2 settled; b: the argument. The result.
+uint64_t InnerLoopStep(uint64_t which, uint64_t argument, uint64_t) {
+  switch (which) {
+    case 0:
+      return static_cast<uint32_t>(driver->OisInnerLoopEnable(argument != 0));
+    case 1:
+      return static_cast<uint32_t>(driver->OisInnerLoopClose(argument != 0));
+    default:
+      return static_cast<uint32_t>(driver->OisInnerLoopSettled(static_cast<unsigned>(argument)));
+  }
+}
+
+/// a: 0 InfinityToStandby, 1 StandbyToInfinity. The result << 32 | the delay.
+uint64_t ParkStep(uint64_t wake, uint64_t, uint64_t) {
+  unsigned delay = 0;
+  const int result =
+      wake != 0 ? driver->StandbyToInfinity(&delay) : driver->InfinityToStandby(&delay);
+  return Pack(result, static_cast<int32_t>(delay));
 }
 
 /// a, b: the plain focus limits.
@@ -403,7 +455,8 @@ constexpr DrvStep kRows[] = {
     {"adtemp", &TemperatureStep}, {"adtsd", &ThermalStep},       {"adgrav", &GravityStep},
     {"adol", &OpenLoopStep},      {"adois", &OisMoveStep},       {"adoisrd", &OisReadStep},
     {"adnotch", &NotchStep},      {"addecode", &DecodeStep},     {"adcoil", &CoilStep},
-    {"adlimit", &LimitedStep},
+    {"adlimit", &LimitedStep},    {"adinter", &InteractionStep}, {"adil", &InnerLoopStep},
+    {"adpark", &ParkStep},
 };
 
 }  // namespace

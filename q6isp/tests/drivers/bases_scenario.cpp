@@ -127,9 +127,12 @@ TEST_F(Bases, AControllerTakesItsKernelObjectsAndPoolOnceAndGivesThemBack) {
   EXPECT_EQ(cost >> 16 & 0xFFFF, 4u) << "done, transfer-done, error and jam semaphores";
   EXPECT_EQ(cost >> 32 & 0xFFFF, 3u) << "the interrupt's three signals";
   const uint64_t heap = cost >> 48 & 0x7FFF;
-  // The request pool and the task's stack (the task pool gives six times the 2,048 bytes asked);
-  // nothing else: the FIFOs are the object's.
-  EXPECT_EQ(heap, 32u * 64 + 6 * 2048);
+  // The request pool (32 records of 64 bytes and their free list), the request and trigger queues
+  // of 32 and the task's stack (the task pool gives six times the 2,048 bytes asked); the queues'
+  // counters and the heap's rounding take the rest, 64 bytes at most.
+  const uint64_t least = 32u * 64 + 3 * 32 * sizeof(void*) + 6 * 2048;
+  EXPECT_GE(heap, least);
+  EXPECT_LE(heap, least + 64);
   EXPECT_EQ(cost >> 63, 1u) << "all given back";
 }
 

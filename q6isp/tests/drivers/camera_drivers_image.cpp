@@ -19,15 +19,13 @@ namespace {
 namespace smb = q6isp::wire::i2c_master;
 namespace timer = q6isp::wire::isp_timer;
 
-/// The time code's mode: six counts a microsecond.
-constexpr uint32_t kTimeCodeMode = 2;
 /// The buses that board 174 wires; the other gets the dummy.
 constexpr bool kWiredBus[smb::kCount] = {true, false, true, true};
 
 }  // namespace
 
 void target_task() {
-  CConfigDrvQ8::Instance()->TimerConfig(true, kTimeCodeMode);
+  (void)CConfigDrvQ8::Instance();
   CObject* root = CRoot::Instance();
   auto* configurator = new CSystemConfiguratorDouble(root);
   auto* dummy = new CSMBusControllerDummy("DummySmb", configurator);

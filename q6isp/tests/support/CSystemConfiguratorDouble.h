@@ -42,6 +42,8 @@ class CSystemConfiguratorDouble final : public CSystemConfigurator {
   void PowerRedirectSet(unsigned channel, uint32_t word) {
     connectivities_.at(channel).powerRedirect = word;
   }
+  /// The scenario's record of a channel, to fill in.
+  sChannelConnectivity& ConnectivityOf(unsigned channel) { return connectivities_.at(channel); }
   /// The board's map of GPIO index `gpio`.
   static GpioRoute GpioRouteGet(int gpio);
 

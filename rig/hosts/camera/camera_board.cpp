@@ -1,6 +1,7 @@
 // Board 174's wiring, and the addresses that no driver gives (labelled synthetic).
 #include "rig/hosts/camera/camera_board.h"
 
+#include "q6isp/IspEngine/wire/pio_dma.h"
 #include "q6isp/drivers/FE/wire/config_block.h"
 #include "q6isp/drivers/FE/wire/interrupt_lines.h"
 #include "q6isp/drivers/GPIO/wire/gpio.h"
@@ -133,6 +134,12 @@ void CameraBoard::ConnectIspLines() {
     processor_.interrupts().Connect(isp::kFirstIspLine + row, configuration().line(row));
   }
   processor_.interrupts().Connect(q6isp::wire::csi2_q8::kLine, mipi_.line());
+  for (unsigned engine = 0; engine < isp::pio_dma::kEngineCount; ++engine) {
+    pio_[engine] = std::make_unique<camera::PioDma>(board_, "PIO DMA " + std::to_string(engine));
+    board_.bus().AddDevice("PIO DMA " + std::to_string(engine), isp::pio_dma::kBase[engine],
+                           camera::PioDma::kSize, *pio_[engine]);
+    processor_.interrupts().Connect(isp::pio_dma::kLine[engine], pio_[engine]->line());
+  }
 }
 
 void CameraBoard::OfferSpmiAddresses() {

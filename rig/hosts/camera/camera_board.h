@@ -19,6 +19,7 @@
 #include "rig/devices/camera/isp_pins.h"
 #include "rig/devices/camera/lpdp_receiver.h"
 #include "rig/devices/camera/mipi_receivers.h"
+#include "rig/devices/camera/pio_dma.h"
 #include "rig/devices/camera/processor.h"
 #include "rig/devices/camera/spmi_master.h"
 #include "rig/hosts/camera/back_channel_host.h"
@@ -76,6 +77,7 @@ class CameraBoard {
   camera::SpmiMaster& spmi(unsigned bus) { return *spmi_masters_.at(bus); }
   camera::IspPins& pins() { return pins_; }
   camera::MipiReceivers& mipi() { return mipi_; }
+  camera::PioDma& pio(unsigned engine) { return *pio_.at(engine); }
   camera::LpdpReceiver& lpdp() { return lpdp_; }
   camera::GpioExpander& expander() { return expander_; }
   camera::CameraPower& power() { return power_; }
@@ -104,6 +106,7 @@ class CameraBoard {
   uint32_t spmi_addresses_ = 0;
   camera::IspPins pins_;
   camera::MipiReceivers mipi_;
+  std::array<std::unique_ptr<camera::PioDma>, 2> pio_;
   camera::LpdpReceiver lpdp_;
   camera::GpioExpander expander_;
   camera::CameraPower power_;

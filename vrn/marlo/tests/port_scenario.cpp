@@ -131,10 +131,20 @@ TEST_P(Port, AFaultPrintsItsRegistersArm64Only) {
   EXPECT_THAT(image.host().log().text(),
               ContainsRegex("Exception:  Thread 0x[0-9a-f]+ \\(MAIN\\)\n\n\tCall stack:\n(  "
                             "0x[0-9A-F]{8,}\n)+\n\tRegisters:\n"
-                            ".*  far   0x0{16}  esr   0x[0-9A-F]{16}\n\n"
-                            "  x0    0x[0-9A-F]{16}  x1    0x[0-9A-F]{16}\n"
-                            ".*  x8    0x[0-9A-F]{16}  x9    0x.*"
-                            "\n  x28   0x[0-9A-F]{16}  x29   0x[0-9A-F]{16}\n  lr    0x"));
+                            ".*  far   0x0{16}  esr   0x[0-9A-F]{16}\n\n"));
+  // Every pair line, in order and nothing between them, up to the link register's.
+  const std::string value = "0x[0-9A-F]{16}";
+  std::string pairs;
+  for (const char* line :
+       {"  x0    V  x1    V\n", "  x2    V  x3    V\n", "  x4    V  x5    V\n",
+        "  x6    V  x7    V\n", "  x8    V  x9    V\n", "  x10   V  x11   V\n",
+        "  x12   V  x13   V\n", "  x14   V  x15   V\n", "  x16   V  x17   V\n",
+        "  x18   V  x19   V\n", "  x20   V  x21   V\n", "  x22   V  x23   V\n",
+        "  x24   V  x25   V\n", "  x26   V  x27   V\n", "  x28   V  x29   V\n"}) {
+    for (const char* c = line; *c != '\0'; ++c) pairs += *c == 'V' ? value : std::string(1, *c);
+  }
+  EXPECT_THAT(image.host().log().text(),
+              ContainsRegex("esr   " + value + "\n\n" + pairs + "  lr    0x"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Marlo, Port, testing::Values("ombrel", "cendro"),

@@ -55,7 +55,9 @@ CConfigDrv* CConfigDrvQzInit(CObject* parent) {
 }
 
 CConfigDrvQ8::CConfigDrvQ8(const char* name, CObject* parent, hal::Window registers)
-    : CConfigDrv(name, parent, registers) {}
+    : CConfigDrv(name, parent, registers) {
+  (void)Reset();
+}
 
 uint32_t CConfigDrvQ8::Reset() {
   TimerConfig(true, block::kTimeCodeModeRun);

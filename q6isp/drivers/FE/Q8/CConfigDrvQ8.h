@@ -4,6 +4,7 @@
 // stamps count in it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "hal/registers.h"
@@ -34,12 +35,16 @@ class CConfigDrvQ8 final : public CConfigDrv {
   void IRQClearAll(eQeltInterruptSource source) override;
   void IRQEnable(eQeltInterruptSource source, uint32_t bits) override;
   void IRQDisable(eQeltInterruptSource source, uint32_t bits) override;
-  // Not yet built: starting a data source and routing it to its destinations (the go words and
-  // the pending destination words) come with the engine's execution loop. Until then SourceGo
-  // answers 0 and writes nothing, DataDestinationConfig does nothing, and DataDestinationSet
-  // keeps the base's empty body.
-  uint32_t SourceGo(eDataSource, eRegisterBank, eRegisterBank) override { return 0; }
-  void DataDestinationConfig(eDataSource, eDataDestination, eRegisterBank) override {}
+  /// Starts data source `source` (0-35) from `bank` into its pending destinations; `second`
+  /// (255: the same as `bank`) 0 leaves the bank-1 destination words empty. The pending
+  /// secondary destinations are used up. The go bit as read back.
+  uint32_t SourceGo(eDataSource source, eRegisterBank bank, eRegisterBank second) override;
+  /// Adds or removes one destination of the pending go without touching any register.
+  void DataDestinationSet(eDataSource source, eDataDestination destination, bool enable) override;
+  /// Adds a destination to the pending go, with the input that the source gives it where the
+  /// destination block selects one; destination 0 clears the pending destinations.
+  void DataDestinationConfig(eDataSource source, eDataDestination destination,
+                             eRegisterBank bank) override;
   void InSel(uint32_t selection, eDataDestination destination) override;
   /// Mode 2 gives 6 counts a microsecond, the rate that every time stamp of the camera assumes.
   void TimerConfig(bool enable, uint32_t mode) override;
@@ -86,8 +91,14 @@ class CConfigDrvQ8 final : public CConfigDrv {
   CConfigDrvQ8(const char* name, CObject* parent, hal::Window registers);
 
   uint32_t Mode() const;
+  /// The input that `source` gives `destination`'s selection word, where it has one.
+  void SelectInputOf(eDataSource source, eDataDestination destination);
+  void AddDestination(eDataSource source, eDataDestination destination, bool enable);
   /// The register settings of the reset, into the register shadow.
   static void LoadResetSettings();
   /// Reads an AXI error word and writes the value back, which clears it.
   uint32_t AcknowledgeAxi(uint32_t offset);
+
+  /// One a data source: the secondary destinations of its next go, bits 0-15.
+  std::array<uint32_t, q6isp::wire::kDataSourceCount> secondaryDestinations{};
 };

@@ -229,6 +229,9 @@ class CAutoFocusAD5844 : public COisDevice {
  protected:
   CAutoFocusAD5844(const char* name, CObject* parent, CSMBusController* bus,
                    unsigned long registerAddress, bool alternate, const AD584xChipRow& row);
+  /// The construction reset and the defaults after it. Each chip's constructor ends with it, so
+  /// that the reset is that chip's own.
+  void FinishConstruction();
 
   /// The module's power GPIO for the identity read, switched on; 0xFFFF when there is none.
   static uint16_t PowerForProbe(unsigned long powerDeviceId, sPowerRailInfo* rails);
@@ -261,6 +264,7 @@ class CAutoFocusAD5844 : public COisDevice {
   void InnerLoopFromCalibration();
   /// Writes a focus drive (signed counts) the way the chip takes it.
   virtual void FocusDrive(int16_t drive);
+  [[nodiscard]] int16_t DriveForCode(int32_t code) const;
   [[nodiscard]] uint16_t GravityLimited(uint16_t code) const;
   /// The gravity limits for orientation g, and the focus moved into them when asked; false when
   /// nothing changed.
@@ -370,6 +374,8 @@ class CAutoFocusAD5843 final : public CAutoFocusAD5844 {
                                       const sCImageSensorInfo* sensor, unsigned long powerDeviceId);
   CAutoFocusAD5843(const char* name, CObject* parent, CSMBusController* bus,
                    unsigned long registerAddress, bool alternate);
+  /// Parks the focus with the chip's own drive write before the base's destruction.
+  ~CAutoFocusAD5843() override { (void)Standby(true); }
 
   /// Writes a DAC code: drive = code - 1024, with the ringing update, unconditionally.
   void sendBiDirPosition(unsigned short code);
@@ -461,6 +467,7 @@ class CAutoFocusAD5842 final : public CAutoFocusAD5844 {
   static CAutoFocusDevice* IsAttached(CSMBusController* bus, const char* name, CObject* parent,
                                       const sCImageSensorInfo* sensor, unsigned long powerDeviceId);
   CAutoFocusAD5842(const char* name, CObject* parent, CSMBusController* bus);
+  ~CAutoFocusAD5842() override { (void)Standby(true); }
 
   /// Corrects eight interaction coefficients of the calibration copy for the stabiliser's
   /// measured geometry.

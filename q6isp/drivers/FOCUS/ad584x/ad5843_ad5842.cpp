@@ -35,8 +35,10 @@ const AD584xChipRow CAutoFocusAD5843::kRow{.name = "AD5843",
                                            .frameLength = ad584x::frame::kAD5843Length,
                                            .oisBiasBits = 0x00A0,
                                            .apsBiasBits = 0x0110,
-                                           .oisBiasOffMask = 0x00A0,
-                                           .apsBiasOffMask = 0x0110,
+                                           // Reset's bias step keeps bits 12..0 only:
+                                           // AND 0x1F5F (OIS off), 0x1EEF (APS off).
+                                           .oisBiasOffMask = 0xE0A0,
+                                           .apsBiasOffMask = 0xE110,
                                            .focusMid = 1024,
                                            .innerLoop = false,
                                            .biasFlagsAfterConstruction = true,
@@ -58,8 +60,8 @@ const AD584xChipRow CAutoFocusAD5842::kRow{.name = "AD5842",
                                            .frameLength = ad584x::frame::kAD5842Length,
                                            .oisBiasBits = 0x00A0,
                                            .apsBiasBits = 0x0110,
-                                           .oisBiasOffMask = 0x00A0,
-                                           .apsBiasOffMask = 0x0110,
+                                           .oisBiasOffMask = 0xE0A0,
+                                           .apsBiasOffMask = 0xE110,
                                            .focusMid = 512,
                                            .innerLoop = false,
                                            .biasFlagsAfterConstruction = false,
@@ -110,7 +112,11 @@ CAutoFocusDevice* CAutoFocusAD5843::IsAttached(CSMBusController* bus, const char
 
 CAutoFocusAD5843::CAutoFocusAD5843(const char* name, CObject* parent, CSMBusController* bus,
                                    unsigned long registerAddress, bool alternate)
-    : CAutoFocusAD5844(name, parent, bus, registerAddress, alternate, kRow) {}
+    : CAutoFocusAD5844(name, parent, bus, registerAddress, alternate, kRow) {
+  // Register 0x0E plays the AD5844's 0x11; its default is the chip's own.
+  words_.afeGain = 0x0900;
+  FinishConstruction();
+}
 
 int CAutoFocusAD5843::ControlRegSet() {
   (void)Stage(reg::kFocusDrive,
@@ -134,7 +140,7 @@ uint32_t CAutoFocusAD5843::ResetRegisters() {
     (void)ControlRegSet();
     (void)Stage(0x09, words_.apsCurrentBias);
     (void)Stage(0x0A, words_.afeOffset);
-    (void)Stage(0x0E, 0x0900);
+    (void)Stage(0x0E, words_.afeGain);
     (void)Stage(0x08, words_.oisBias);
     (void)Stage(0x0F, focus_.ringValue);
     (void)Send();
@@ -158,8 +164,9 @@ uint32_t CAutoFocusAD5843::ResetRegisters() {
 }
 
 int CAutoFocusAD5843::Start() {
+  // The byte after the calibration option (two after `Camera Config`) marks the slow start.
   const bool slow = (aps_.cameraModule == 23 || aps_.cameraModule == 24) &&
-                    aps_.cameraBuild == 'P' && aps_.apsCalibrationOption == 2;
+                    aps_.cameraBuild == 'P' && aps_.optionByte2 == 2;
   (void)Stage(reg::kStart, slow ? 0x0703 : 0x4F03);
   return static_cast<int>(Send());
 }
@@ -210,6 +217,7 @@ CAutoFocusAD5842::CAutoFocusAD5842(const char* name, CObject* parent, CSMBusCont
   // Focus codes are 10-bit, zero current at 512.
   focus_.maxHWPos = focus_.maxHWPosLimited = focus_.gravityMac = focus_.dacUpper = 1023;
   focus_.commandedCode = focus_.requestedCode = focus_.disabledCode = 512;
+  FinishConstruction();
 }
 
 uint32_t CAutoFocusAD5842::ResetRegisters() {

@@ -112,9 +112,10 @@ float CAutoFocusAD5843::APSDeltaGetOisInterOffset(float x, float y) {
   const float m = static_cast<float>(aps_.dualHeightM) / 256.0f;
   const float z = static_cast<float>(estimate_.apsPosition()) / 256.0f;
   interactionT_ = (z - n) / std::max(m - n, 1e-8f);
+  // The five coefficients at height M of each set; the constant term takes no part.
   const auto sumM = [](const q6isp::sApsOisInteraction& s) {
-    return s.ois_inter_c0_M + s.ois_inter_c1_M + s.ois_inter_c2_M + s.ois_inter_c3_M +
-           s.ois_inter_c4_M + s.ois_inter_c5_M;
+    return s.ois_inter_c1_M + s.ois_inter_c2_M + s.ois_inter_c3_M + s.ois_inter_c4_M +
+           s.ois_inter_c5_M;
   };
   if (sumM(aps_.oisInterWide) + sumM(aps_.oisInterTele) == 0.0f) return 0.0f;
   const q6isp::sApsOisInteraction* set =

@@ -145,7 +145,9 @@ CAutoFocusDevice* CAutoFocusAD5844::IsAttached(CSMBusController* bus, const char
 
 CAutoFocusAD5844::CAutoFocusAD5844(const char* name, CObject* parent, CSMBusController* bus,
                                    unsigned long registerAddress, bool alternate)
-    : CAutoFocusAD5844(name, parent, bus, registerAddress, alternate, kAD5844Row) {}
+    : CAutoFocusAD5844(name, parent, bus, registerAddress, alternate, kAD5844Row) {
+  FinishConstruction();
+}
 
 CAutoFocusAD5844::CAutoFocusAD5844(const char* name, CObject* parent, CSMBusController* bus,
                                    unsigned long, bool alternate, const AD584xChipRow& row)
@@ -168,6 +170,9 @@ CAutoFocusAD5844::CAutoFocusAD5844(const char* name, CObject* parent, CSMBusCont
   thermalShutdownEnable = true;
   words_ = {};
   estimate_.SetModel(ad584x::ApsDeltaModel::From(aps_));
+}
+
+void CAutoFocusAD5844::FinishConstruction() {
   if (Reset() != 0) VRN_ERROR("%s: Init failed\n", NameGet());
   clamp_.SetCalibratedStops(-25600, 115200);
   innerLoopEnabled = false;
@@ -220,7 +225,7 @@ uint32_t CAutoFocusAD5844::ResetRegisters() {
 
 void CAutoFocusAD5844::WriteDisabledFocus() {
   if (focus_.enabled) return;
-  FocusDrive(static_cast<int16_t>(std::clamp(focus_.disabledCode - row_.focusMid, -1023, 1023)));
+  FocusDrive(DriveForCode(focus_.disabledCode));
 }
 
 uint32_t CAutoFocusAD5844::ApplyBiasFlags(uint32_t result) {
@@ -340,15 +345,22 @@ void CAutoFocusAD5844::PowerOff() {
 
 void CAutoFocusAD5844::FocusDrive(int16_t drive) { (void)ApsDACWrite(drive, false); }
 
+/// The drive (signed counts) that holds the focus at a DAC code: the code less the mid position,
+/// in 11-bit counts (the 10-bit AD5842's codes count twice).
+int16_t CAutoFocusAD5844::DriveForCode(int32_t code) const {
+  const int32_t scale = 1024 / row_.focusMid;
+  return static_cast<int16_t>(std::clamp(scale * (code - row_.focusMid), -1023, 1023));
+}
+
 uint32_t CAutoFocusAD5844::Standby(bool enter) {
   if (!enter) {
     powerState = kPowerActive;
     return 0;
   }
   if (powerState == kPowerStandby) return 0;
-  if (focus_.enabled && focus_.commandedCode != 1024) {
+  if (focus_.enabled && focus_.commandedCode != row_.focusMid) {
     FocusDrive(0);
-    focus_.commandedCode = 1024;
+    focus_.commandedCode = static_cast<uint16_t>(row_.focusMid);
   }
   powerState = kPowerStandby;
   return 0;
@@ -356,25 +368,26 @@ uint32_t CAutoFocusAD5844::Standby(bool enter) {
 
 int CAutoFocusAD5844::InfinityToStandby(unsigned int* delay) {
   *delay = kParkDelay;
+  const auto mid = static_cast<uint16_t>(row_.focusMid);
   if (!focus_.enabled) {
-    FocusDrive(static_cast<int16_t>(std::clamp(focus_.disabledCode - 1024, -1023, 1023)));
+    FocusDrive(DriveForCode(focus_.disabledCode));
     (void)Standby(true);
     return 1;
   }
-  if (focus_.commandedCode != 1024) {
-    focus_.commandedCode = focus_.requestedCode = 1024;
+  if (focus_.commandedCode != mid) {
+    focus_.commandedCode = focus_.requestedCode = mid;
     FocusDrive(0);
     return 1;
   }
   (void)Standby(true);
-  focus_.commandedCode = focus_.requestedCode = 1024;
+  focus_.commandedCode = focus_.requestedCode = mid;
   return 1;
 }
 
 int CAutoFocusAD5844::StandbyToInfinity(unsigned int* delay) {
   *delay = kParkDelay;
   if (!focus_.enabled) {
-    FocusDrive(static_cast<int16_t>(std::clamp(focus_.disabledCode - 1024, -1023, 1023)));
+    FocusDrive(DriveForCode(focus_.disabledCode));
     return 1;
   }
   if (focus_.requestedCode == focus_.minHWPos) return 1;
@@ -382,7 +395,7 @@ int CAutoFocusAD5844::StandbyToInfinity(unsigned int* delay) {
   focus_.commandedCode = focus_.gravityInf > focus_.minHWPos
                              ? focus_.gravityInf
                              : std::min(focus_.gravityMac, focus_.minHWPos);
-  FocusDrive(static_cast<int16_t>(std::clamp(focus_.commandedCode - 1024, -1023, 1023)));
+  FocusDrive(DriveForCode(focus_.commandedCode));
   return 0;
 }
 

@@ -318,7 +318,7 @@ uint32_t CAutoFocusAD5844::OisDacWrite(int16_t codeX, int16_t codeY, bool force)
           "msb:0x%03x\n",
           NameGet(), "OisDacWrite", ms, innerLoopClosed ? "CLOSE" : "OPEN",
           static_cast<int>(SignExtend11(codeX)), static_cast<int>(SignExtend11(codeY)),
-          unsigned(codeX & 0xFFFF), unsigned(codeY & 0xFFFF));
+          static_cast<unsigned>(codeX), static_cast<unsigned>(codeY));
       return result;
     }
     forceOisDacWrite = false;
@@ -435,9 +435,10 @@ float CAutoFocusAD5844::ApsDeltaGetOisPositionInterOffset(float x, float y, bool
   const float m = static_cast<float>(aps_.dualHeightM) / 256.0f;
   const float z = static_cast<float>(estimate_.apsPosition()) / 256.0f;
   interactionT_ = (z - n) / std::max(m - n, 1e-8f);
+  // The five coefficients at height M of each set; the constant term takes no part.
   const auto sumM = [](const q6isp::sApsOisInteraction& s) {
-    return s.ois_inter_c0_M + s.ois_inter_c1_M + s.ois_inter_c2_M + s.ois_inter_c3_M +
-           s.ois_inter_c4_M + s.ois_inter_c5_M;
+    return s.ois_inter_c1_M + s.ois_inter_c2_M + s.ois_inter_c3_M + s.ois_inter_c4_M +
+           s.ois_inter_c5_M;
   };
   if (sumM(aps_.oisInterWide) + sumM(aps_.oisInterTele) == 0.0f) return 0.0f;
   std::array<float, 5> k{};

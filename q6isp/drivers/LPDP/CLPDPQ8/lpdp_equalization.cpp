@@ -142,7 +142,7 @@ void CLPDPQ8::PHYCheckEqualizationBypass(int channel) {
     CLogger::Log("%s: Invalid ADAPT DFE VM mode %u\n", NameGet(), dfeVmMode);
     return;
   }
-  if (eqMode > 3) {
+  if (eqMode != 1 && eqMode != 2 && eqMode != 3) {
     CLogger::Log("%s: Invalid LPDP equilization mode  %d\n", NameGet(), static_cast<int>(eqMode));
   }
   for (int32_t lane : record->lpdpLinks) {

@@ -10,8 +10,8 @@
 namespace q6isp::wire::lpdp {
 
 inline constexpr uint64_t kBase = 0x2'2BC1'0000;
-/// The receiver's register space ends here.
-inline constexpr uint64_t kEnd = 0x2'2BD5'F6A0;
+/// The receiver's register space ends here: after the last word (0x69C) of lane 11's PHY block.
+inline constexpr uint64_t kEnd = 0x2'2BD5'FEA0;
 inline constexpr unsigned kLanes = 12;
 inline constexpr unsigned kLanesPerReceiver = 6;
 inline constexpr unsigned kLinks = 5;
@@ -115,5 +115,7 @@ inline constexpr uint32_t kBackEnd = 0x080;
 inline constexpr uint32_t kMainLink = 0x034;
 inline constexpr uint32_t kPicture = 0x0D0;
 }  // namespace stream
+
+static_assert(LanePhy(kLanes - 1) + 0x6A0 == kEnd);
 
 }  // namespace q6isp::wire::lpdp
