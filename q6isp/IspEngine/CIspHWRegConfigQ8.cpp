@@ -349,7 +349,7 @@ void CIspHWRegConfigQ8::cmpnDmaDsidReset(eCmpnDMAIdx dma, eRegisterBank bank, ui
   CIspHWRegConfig& hardware = *pHWBank[bank];
   const uint32_t offset = wire::CmpnDmas()[dma].streamId;
   const uint32_t word = hardware.ReadRegValue(offset);
-  if (((word & kStreamMask) >> kStreamShift) == (dsid & 0xFF))
+  if (((word & kStreamMask) >> kStreamShift) == dsid)
     hardware.WriteRegValue(offset, word & ~kStreamMask);
 }
 

@@ -161,6 +161,17 @@ void Transfers() {
   Check("section 22 copies the critical path", a.ReadRegValue(0x4004) << 8 | a.ReadRegValue(0x403C),
         0x44 << 8 | 0x3C);
 
+  // Compression DMA row 0 keeps its stream id in bits 8-15 of 0x94B2C: only that id clears them,
+  // and an id wider than the field matches none.
+  constexpr uint32_t kStreamId0 = 0x94B2C;
+  bank0.WriteRegValue(kStreamId0, 0x0000'0507);
+  a.cmpnDmaDsidReset(0, 0, 0x105);
+  Check("a wider stream id clears nothing", bank0.ReadRegValue(kStreamId0), 0x0507);
+  a.cmpnDmaDsidReset(0, 0, 6);
+  Check("another stream id clears nothing", bank0.ReadRegValue(kStreamId0), 0x0507);
+  a.cmpnDmaDsidReset(0, 0, 5);
+  Check("the stream id clears its bits only", bank0.ReadRegValue(kStreamId0), 0x0007);
+
   // Table 30: one component of 33 entries behind 0x10FF8.
   constexpr uint32_t kTable30 = 30, kControl30 = 0x10FF8;
   a.WriteRegValue(kControl30, 0x1'0000);
