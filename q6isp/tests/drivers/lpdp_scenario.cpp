@@ -1,6 +1,7 @@
 // The LPDP receiver against the board's model: a link's bring-up from its channel's record, the
 // receivers' reference counts, a receiver whose reset status never comes, the rate bands, the
 // trims and the error counters.
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -98,6 +99,20 @@ TEST_F(Lpdp, AReceiverThatNeverLeavesResetLeavesTheLinkAlone) {
   EXPECT_EQ(word(L(0) + 0x1'0024), 0u) << "four lanes";
   EXPECT_EQ(word(L(1) + 0x1'0024), 0x3Fu) << "the first bring-up disables every link's lanes";
   EXPECT_EQ(word(kRx0Power), 0u);
+}
+
+TEST_F(Lpdp, AReceiverSwitchedOffBeforeItsResetEndsStaysInReset) {
+  Boot();
+  constexpr uint64_t kRx1PowerOffset = kRx1Power - 0x2'2BC1'0000;
+  model.Write(kRx1PowerOffset, 4, 1);
+  model.Write(kRx1PowerOffset, 4, 0x20'0000);
+  board.RunFor(std::chrono::microseconds(50));
+  EXPECT_EQ(word(kRx1Power), 0u) << "the reset released before the power-off never ends";
+
+  // Released again, it comes out of reset as before.
+  model.Write(kRx1PowerOffset, 4, 1);
+  board.RunFor(std::chrono::microseconds(50));
+  EXPECT_EQ(word(kRx1Power), 0x0020'0001u);
 }
 
 TEST_F(Lpdp, RatesTakeTheDividerOfTheirBand) {

@@ -50,13 +50,15 @@ void LpdpReceiver::Write(uint64_t offset, unsigned size, uint64_t value) {
     if (lpdp::power::kResetRelease.in(word)) {
       if (!reset_status_[receiver] && !reset_pending_[receiver] && !hold_reset_[receiver]) {
         reset_pending_[receiver] = true;
-        board_.After(kResetDelay, [this, receiver] {
+        reset_event_[receiver] = board_.After(kResetDelay, [this, receiver] {
           reset_pending_[receiver] = false;
           if (!hold_reset_[receiver]) reset_status_[receiver] = true;
         });
       }
     } else if ((word & kResetStatus) != 0) {
       reset_status_[receiver] = false;
+      if (reset_pending_[receiver]) board_.Cancel(reset_event_[receiver]);
+      reset_pending_[receiver] = false;
     }
     return;
   }

@@ -1,8 +1,8 @@
 // The LPDP receiver: storage over its register space, with the receivers' power words and the
 // lanes' acknowledgements. In a power word bit 21 reads the reset status and is not kept; a write
-// with bit 21 set and bit 0 clear powers the receiver off, and a write with bit 0 set releases its
-// reset, the status following 10 µs later. A lane's status bit 24 follows its control bit 0 after
-// 1 µs.
+// with bit 21 set and bit 0 clear powers the receiver off (a release still pending never ends),
+// and a write with bit 0 set releases its reset, the status following 10 µs later. A lane's status
+// bit 24 follows its control bit 0 after 1 µs.
 //
 // The plain face sets a lane's error counter and holds back a receiver's reset status or a lane's
 // acknowledgement, as a faulty link would.
@@ -40,6 +40,8 @@ class LpdpReceiver : public Storage {
   std::array<bool, 2> hold_reset_{};
   std::array<bool, 12> hold_ack_{};
   std::array<bool, 2> reset_pending_{};
+  /// The release still to come; a power-off before it calls it off.
+  std::array<Board::EventId, 2> reset_event_{};
 };
 
 }  // namespace rig::camera
