@@ -124,8 +124,14 @@ class CSystemConfigurator : public CObject {
   /// The OR of the two low bits of the id's register over the tables.
   virtual uint32_t DsIdClrRegCheck(uint32_t /*id*/) { return 0; }
 
+  /// The start-up flag of the construction: the front-end statistics drivers then pulse their
+  /// block reset when they are made.
+  bool BlockResetAtStart() const { return blockResetAtStart; }
+
   static inline CSystemConfigurator* instance = nullptr;
 
  protected:
   using CObject::CObject;
+
+  bool blockResetAtStart = false;
 };
