@@ -67,7 +67,9 @@ void CISPCLRProcDrvQ8::BEHDRConfig(uint32_t a, bool b) {
 }
 
 // The tone-mapping control word.
-void CISPCLRProcDrvQ8::LTMBypass(bool bypass) { Registers().SetBit(kLTMControl, kLTMBypass, bypass); }
+void CISPCLRProcDrvQ8::LTMBypass(bool bypass) {
+  Registers().SetBit(kLTMControl, kLTMBypass, bypass);
+}
 bool CISPCLRProcDrvQ8::IsLTMBypass() { return Registers().Bit(kLTMControl, kLTMBypass); }
 void CISPCLRProcDrvQ8::LTCEnable(bool on) { Registers().SetBit(kLTMControl, kLTCEnable, on); }
 bool CISPCLRProcDrvQ8::IsLTCEnable() { return Registers().Bit(kLTMControl, kLTCEnable); }
@@ -75,7 +77,9 @@ void CISPCLRProcDrvQ8::LTMGTCEnable(bool on) { Registers().SetBit(kLTMControl, k
 void CISPCLRProcDrvQ8::LTMHorzFiltEnable(bool on) {
   Registers().SetBit(kLTMControl, kLTMHorzFilter, on);
 }
-void CISPCLRProcDrvQ8::LTMwMixLUTEnable(bool on) { Registers().SetBit(kLTMControl, kLTMwMixLUT, on); }
+void CISPCLRProcDrvQ8::LTMwMixLUTEnable(bool on) {
+  Registers().SetBit(kLTMControl, kLTMwMixLUT, on);
+}
 
 void CISPCLRProcDrvQ8::LTMGlobalCCMEnable(bool on) {
   Registers().Merge(kLTMControl, 1u << kLTMGlobalCCM | 1u << kLTMLocalCCM,

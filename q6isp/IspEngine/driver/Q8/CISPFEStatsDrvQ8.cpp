@@ -68,8 +68,8 @@ uint32_t CISPFEStatsDrvQ8::TableOf(uint32_t pipe0) const {
 // The second pipe's list is loaded at its own block base: the offsets that its list once carried
 // (0x2C000 on) lie in no segment, so its defaults would never reach the hardware.
 int CISPFEStatsDrvQ8::Reset() {
-  const fe_stats::DefaultList& defaults =
-      fe_stats::Defaults(base_ == kPipe0Base ? kPipe0Base : kPipe1Base);
+  const stats_pipe::DefaultList& defaults =
+      stats_pipe::Defaults(base_ == kPipe0Base ? kPipe0Base : kPipe1Base);
   shadow_->LoadRegisterSettings(defaults.data(), sizeof(defaults));
   lsc_->Enable(false);
   LumaRowSumEnable(true);

@@ -23,8 +23,8 @@ constexpr Row kRegisterRows[] = {
     {0x68038, 0x002C'AA02}, {0x68098, 0x0200'0000}, {0x6809C, 0x02AA'AAAB},
     {0x680A0, 0x0006'0008},  // LTM grid 8 x 6
     {0x68110, 0x8000},      {0x68114, 0x2'0000},    {0x68118, 0x2'0000},
-    {0x682A4, 1},           {0x6855C, 1},
-    {0x6C000, 0x0252'0420}, {0x6C004, 0x04A4'0840},  // output 2112 x 1188
+    {0x682A4, 1},           {0x6855C, 1},           {0x6C000, 0x0252'0420},
+    {0x6C004, 0x04A4'0840},  // output 2112 x 1188
     {0x6C008, 9},           {0x6C054, 0x4C3},       {0x6C0BC, 0x5E},
     {0x6C1A8, 0xC'0000},    {0x6C1F8, 1},           {0x6C224, 1},
     {0x6C254, 0x1'0000},    {0x6C278, 1},           {0x6C408, 0xF},
@@ -46,12 +46,12 @@ struct Table {
   bool rewindAfter;
 };
 constexpr Table kTables[] = {
-    {0x68064, 257, 1, Fill::kRamp, false},  {0x680A4, 257, 1, Fill::kRamp, false},
-    {0x680F8, 81, 1, Fill::kNone, false},   {0x68234, 1024, 1, Fill::kNone, false},
-    {0x6833C, 4913, 3, Fill::kClut, false}, {0x68344, 65, 1, Fill::kNone, false},
-    {0x683D0, 257, 3, Fill::kRamp, false},  {0x68408, 1024, 1, Fill::kNone, false},
-    {0x685D0, 65, 1, Fill::kNone, false},   {0x6C04C, 35, 1, Fill::kSBMReciprocal, true},
-    {0x6C074, 257, 1, Fill::kRamp, true},   {0x6C1C0, 129, 1, Fill::kZero, true},
+    {0x68064, 257, 1, Fill::kRamp, false},   {0x680A4, 257, 1, Fill::kRamp, false},
+    {0x680F8, 81, 1, Fill::kNone, false},    {0x68234, 1024, 1, Fill::kNone, false},
+    {0x6833C, 4913, 3, Fill::kClut, false},  {0x68344, 65, 1, Fill::kNone, false},
+    {0x683D0, 257, 3, Fill::kRamp, false},   {0x68408, 1024, 1, Fill::kNone, false},
+    {0x685D0, 65, 1, Fill::kNone, false},    {0x6C04C, 35, 1, Fill::kSBMReciprocal, true},
+    {0x6C074, 257, 1, Fill::kRamp, true},    {0x6C1C0, 129, 1, Fill::kZero, true},
     {0x6C1CC, 65, 1, Fill::kYSHLevel, true}, {0x6C1D8, 65, 1, Fill::kYSHLumaGain, true},
     {0x6C248, 768, 1, Fill::kNone, false},
 };
@@ -81,7 +81,11 @@ constexpr uint32_t FillValue(Fill fill, uint32_t component, uint32_t entry) {
       return Min(node[component] * 256, kTwelveBitTop);
     }
     case Fill::kYSHLevel:
-      return entry <= 28 ? 4096 : entry == 29 ? 3174 : entry == 30 ? 2253 : entry == 31 ? 1331 : 410;
+      return entry <= 28   ? 4096
+             : entry == 29 ? 3174
+             : entry == 30 ? 2253
+             : entry == 31 ? 1331
+                           : 410;
     case Fill::kYSHLumaGain:
       return entry <= 24 ? 4096 : entry <= 47 ? kYSHFall[entry - 25] : 2458;
     case Fill::kSBMReciprocal:
@@ -165,7 +169,8 @@ static_assert(kDefaults.count() == kDefaultPairs);
 /// The writes that AddTable gives a table's data port.
 constexpr unsigned DataWrites(uint32_t port) {
   for (const Table& table : kTables) {
-    if (table.control + 4 == port) return table.fill == Fill::kNone ? 0 : table.entries * table.components + 1;
+    if (table.control + 4 == port)
+      return table.fill == Fill::kNone ? 0 : table.entries * table.components + 1;
   }
   return 0;
 }

@@ -123,8 +123,7 @@ void CISPCLRProcDrvQ8::LocalHistogramBlockSizeSet(uint16_t w, uint16_t h) {
   regs.Write(kLocalHistBlock2, static_cast<uint32_t>(kX13.of(w) | kY13.of(h)));
 }
 
-void CISPCLRProcDrvQ8::LocalHistogramBlockSizeSet(uint16_t a, uint16_t b, uint16_t c,
-                                                  uint16_t d) {
+void CISPCLRProcDrvQ8::LocalHistogramBlockSizeSet(uint16_t a, uint16_t b, uint16_t c, uint16_t d) {
   ShadowRegisters regs = Registers();
   regs.Write(kLocalHistBlock, kY13.with(kX13.with(regs.Read(kLocalHistBlock), a), b));
   regs.Write(kLocalHistBlock2, static_cast<uint32_t>(kX13.of(c) | kY13.of(d)));
@@ -170,8 +169,8 @@ void CISPCLRProcDrvQ8::HistScaleOffsetGet(uint32_t scale[3], int offset[3]) {
 
 // Table accessors. The shadow's table access starts at entry 0 and does not read the first-entry
 // argument that is handed on.
-void CISPCLRProcDrvQ8::TableAccess(uint32_t table, uint16_t* data, uint16_t first,
-                                   uint16_t count, uint32_t component, bool write) {
+void CISPCLRProcDrvQ8::TableAccess(uint32_t table, uint16_t* data, uint16_t first, uint16_t count,
+                                   uint32_t component, bool write) {
   shadow_->AccessTable(table, data, count, first, component, write ? 1 : 0);
 }
 
@@ -179,14 +178,15 @@ void CISPCLRProcDrvQ8::TableRead(uint32_t table, uint32_t* data, uint16_t first,
   shadow_->AccessTable(table, data, count, first, 0, 0);
 }
 
-void CISPCLRProcDrvQ8::GammaMemAccess(uint16_t* data, uint16_t first, uint16_t component, uint16_t count,
-                                      bool write) {
+void CISPCLRProcDrvQ8::GammaMemAccess(uint16_t* data, uint16_t first, uint16_t component,
+                                      uint16_t count, bool write) {
   TableAccess(kTableGamma, data, first, count, component, write);
 }
 void CISPCLRProcDrvQ8::HistMemAccess(uint32_t* data, uint16_t first, uint16_t count) {
   TableRead(kTableRGBHist, data, first, count);
 }
-void CISPCLRProcDrvQ8::CompGainMemAccess(uint16_t* data, uint16_t first, uint16_t count, bool write) {
+void CISPCLRProcDrvQ8::CompGainMemAccess(uint16_t* data, uint16_t first, uint16_t count,
+                                         bool write) {
   TableAccess(kTableCompGain, data, first, count, 0, write);
 }
 void CISPCLRProcDrvQ8::WMixMemAccess(uint16_t* data, uint16_t first, uint16_t count, bool write) {
@@ -200,7 +200,8 @@ void CISPCLRProcDrvQ8::CLutPreGammaAccess(uint16_t* data, uint16_t first, uint16
                                           eClrProcCLUT_PreGammaMemConfig_Component c, bool write) {
   TableAccess(kTableCLUTPreGamma, data, first, count, c, write);
 }
-void CISPCLRProcDrvQ8::SBMWMixMemAccess(uint16_t* data, uint16_t first, uint16_t count, bool write) {
+void CISPCLRProcDrvQ8::SBMWMixMemAccess(uint16_t* data, uint16_t first, uint16_t count,
+                                        bool write) {
   TableAccess(kTableSBMWMix, data, first, count, 0, write);
 }
 void CISPCLRProcDrvQ8::BHistMemAccess(uint32_t* data, uint16_t first, uint16_t count) {

@@ -49,7 +49,8 @@ void CISPCLRProcDrvQ8::LTMRegionSet(uint16_t x0, uint16_t y0, uint16_t x1, uint1
 void CISPCLRProcDrvQ8::LTMRegionGet(sBTRect* r) {
   ShadowRegisters regs = Registers();
   const uint32_t start = regs.Read(kLTMRegionStart), end = regs.Read(kLTMRegionEnd);
-  const auto x0 = static_cast<uint32_t>(kLTMX.in(start)), y0 = static_cast<uint32_t>(kLTMY.in(start));
+  const auto x0 = static_cast<uint32_t>(kLTMX.in(start)),
+             y0 = static_cast<uint32_t>(kLTMY.in(start));
   r->x = static_cast<int32_t>(x0);
   r->y = static_cast<int32_t>(y0);
   r->width = static_cast<uint32_t>(kLTMX.in(end)) - x0;

@@ -59,8 +59,7 @@ void CISPCLRProcDrvQ8::GainsGet(const MatrixStage& stage, uint16_t g[3]) const {
   }
 }
 
-void CISPCLRProcDrvQ8::ClipSet(const MatrixStage& stage, const int min[3],
-                               const uint32_t max[3]) {
+void CISPCLRProcDrvQ8::ClipSet(const MatrixStage& stage, const int min[3], const uint32_t max[3]) {
   ShadowRegisters regs = Registers();
   for (unsigned i = 0; i < kColours; ++i) {
     regs.Write(Word(stage.clipMin, i), static_cast<uint32_t>(min[i]) & kSigned17.max());

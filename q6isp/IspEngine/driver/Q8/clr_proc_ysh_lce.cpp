@@ -61,10 +61,10 @@ constexpr std::array<int16_t, 129> kYSHTransfer = [] {
   return curve;
 }();
 
-constexpr uint32_t kSBMReciprocals[] = {
-    65536, 17476, 10082, 7085, 5461, 10486, 7282, 5578, 4520, 5699, 4599, 3855,
-    3913,  3361,  2979,  7490, 5699, 4599,  3855, 4681, 3913, 3361, 3404, 2979,
-    2675,  3972,  3404,  2979, 3013, 2675,  2427, 2703, 2427, 2222, 2048};
+constexpr uint32_t kSBMReciprocals[] = {65536, 17476, 10082, 7085, 5461, 10486, 7282, 5578, 4520,
+                                        5699,  4599,  3855,  3913, 3361, 2979,  7490, 5699, 4599,
+                                        3855,  4681,  3913,  3361, 3404, 2979,  2675, 3972, 3404,
+                                        2979,  3013,  2675,  2427, 2703, 2427,  2222, 2048};
 static_assert(std::size(kSBMReciprocals) == 35);
 
 struct BreakPoints {
@@ -146,8 +146,7 @@ void CISPCLRProcDrvQ8::YSHProcess(sMetaData*, uint8_t strength, uint32_t gainWor
       nScaling ? std::round(static_cast<float>(256.0 / (std::sqrt(n) * 1.875))) : 256.0f;
   const float r = static_cast<float>(spreadWord) / 256.0f;
   const float d = r <= 0.5f ? 0.01f : r >= 1.0f ? 1.0f : (r - 0.5f) * 0.99f * 2.0f + 0.01f;
-  const uint32_t level =
-      base::SaturateCast<uint16_t>(std::round(levelNumerator / d) + 0.5f);
+  const uint32_t level = base::SaturateCast<uint16_t>(std::round(levelNumerator / d) + 0.5f);
   for (unsigned i = 0; i < kYSHLevelWords; ++i) regs.Write(kYSHLevels + 4 * i, level);
   regs.WriteTable(kTableYSHLumaGain, kYSHLumaGain.data(), kYSHLumaGain.size());
   regs.Merge(kYSHGainConfig, 0x3, 0);
@@ -160,22 +159,22 @@ void CISPCLRProcDrvQ8::YSHProcess(sMetaData*, uint8_t strength, uint32_t gainWor
 
   const KernelWeights w = SpatialWeights(r);
   const int32_t kernel[kKernelWords] = {
-      w.four,       w.twoAndHalf, w.two, w.twoAndHalf, w.four,        //
-      w.twoAndHalf, w.one,        w.half, w.one,       w.twoAndHalf,  //
-      w.two,        w.half,       0,      w.half,      w.two,         //
-      w.twoAndHalf, w.one,        w.half, w.one,       w.twoAndHalf,  //
-      w.four,       w.twoAndHalf, w.two, w.twoAndHalf, w.four};
+      w.four,       w.twoAndHalf, w.two,  w.twoAndHalf, w.four,        //
+      w.twoAndHalf, w.one,        w.half, w.one,        w.twoAndHalf,  //
+      w.two,        w.half,       0,      w.half,       w.two,         //
+      w.twoAndHalf, w.one,        w.half, w.one,        w.twoAndHalf,  //
+      w.four,       w.twoAndHalf, w.two,  w.twoAndHalf, w.four};
   static_assert(kKernelCentre == 12);
   for (unsigned k = 0; k < kKernelWords; ++k) {
     regs.Write(kYSHKernel + 4 * k, 0x100 | (static_cast<uint32_t>(kernel[k]) & 0xFF));
   }
 
-  const float gain = ((r - 0.25f) * 0.6f / 0.75f + 0.4f) * y * static_cast<float>(strength) *
-                     0.0078125f;
+  const float gain =
+      ((r - 0.25f) * 0.6f / 0.75f + 0.4f) * y * static_cast<float>(strength) * 0.0078125f;
   std::array<uint32_t, kYSHTransfer.size()> transfer;
   for (unsigned i = 0; i < transfer.size(); ++i) {
-    const float v = std::clamp(std::round(gain * static_cast<float>(kYSHTransfer[i])), -65536.0f,
-                               65535.0f);
+    const float v =
+        std::clamp(std::round(gain * static_cast<float>(kYSHTransfer[i])), -65536.0f, 65535.0f);
     transfer[i] = static_cast<uint32_t>(base::SaturateCast<int32_t>(v));
   }
   regs.WriteTable(kTableYSHTransfer, transfer.data(), transfer.size());

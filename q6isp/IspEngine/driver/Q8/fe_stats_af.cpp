@@ -21,8 +21,9 @@ constexpr uint32_t kBayerYBPConfig = 0x45C4, kBayerYBP = 0x45C8, kCamYBPConfig =
 constexpr uint32_t kBandPassStride = 0x2C, kVerticalTaps = 0x20;
 constexpr unsigned kBayerYFilters = 4, kCamYFilters = 2;
 constexpr uint32_t kCamYOutput = 0x46D4, kBayerYOutput = 0x46D8;
-constexpr uint32_t kHorzThresholds = 0x46DC, kBayerYBPThresholds = 0x46EC, kCamYThresholdF0 = 0x46FC,
-                   kCamYThresholdF1 = 0x4700, kHIIRThreshold = 0x4704, kVIIRThreshold = 0x4708;
+constexpr uint32_t kHorzThresholds = 0x46DC, kBayerYBPThresholds = 0x46EC,
+                   kCamYThresholdF0 = 0x46FC, kCamYThresholdF1 = 0x4700, kHIIRThreshold = 0x4704,
+                   kVIIRThreshold = 0x4708;
 constexpr uint32_t kHorzClip = 0x480C, kCamYClip = 0x481C, kBayerYClip = 0x4820;
 constexpr uint32_t kHIIRCoefficients = 0x4824, kVIIRCoefficients = 0x483C;
 constexpr uint32_t kTileConfig = 0x4854, kAFTileStart = 0x4858, kAFTileEnd = 0x485C,
@@ -55,7 +56,8 @@ uint32_t BandPassFilter(eFEAF2DFitlerColorSpace cs, uint16_t k) {
 uint32_t WithBandPassConfig(uint32_t word, unsigned shift, uint8_t a, uint8_t b, uint8_t c,
                             uint8_t d) {
   const uint32_t mask = 0x7u << shift | 0x7u << (shift + 8);
-  const uint32_t value = ((a & 1u) | (b & 3u) << 1) << shift | ((c & 1u) | (d & 3u) << 1) << (shift + 8);
+  const uint32_t value = ((a & 1u) | (b & 3u) << 1) << shift | ((c & 1u) | (d & 3u) << 1)
+                                                                   << (shift + 8);
   return (word & ~mask) | value;
 }
 
@@ -114,7 +116,9 @@ void CISPFEStatsDrvQ8::AFCamYSumModeSet(uint16_t i, uint8_t a, uint8_t b) {
   regs.Write(offset, WithBits(regs.Read(offset), {14, 15}, {(a & 1) != 0, (b & 1) != 0}));
 }
 
-void CISPFEStatsDrvQ8::AFInSelSet(uint32_t sel) { Registers().SetBit(kInputSelect, 8, (sel & 1) != 0); }
+void CISPFEStatsDrvQ8::AFInSelSet(uint32_t sel) {
+  Registers().SetBit(kInputSelect, 8, (sel & 1) != 0);
+}
 
 // The second argument has no bit: bits 1 and 5 are kept.
 void CISPFEStatsDrvQ8::AFThdModeSet(uint8_t a, uint8_t, uint8_t c, uint8_t d, uint8_t e,
@@ -192,8 +196,7 @@ void CISPFEStatsDrvQ8::SetAFYBPHorizCoeff(eFEAF2DFitlerColorSpace cs, uint16_t k
 void CISPFEStatsDrvQ8::GetAFYBPHorizCoeff(eFEAF2DFitlerColorSpace cs, uint16_t k, short c[8]) {
   if (const uint32_t first = BandPassFilter(cs, k)) CoefficientsGet(first, c, 8);
 }
-void CISPFEStatsDrvQ8::SetAFYBPVertCoeff(eFEAF2DFitlerColorSpace cs, uint16_t k,
-                                         const short c[3]) {
+void CISPFEStatsDrvQ8::SetAFYBPVertCoeff(eFEAF2DFitlerColorSpace cs, uint16_t k, const short c[3]) {
   if (const uint32_t first = BandPassFilter(cs, k)) CoefficientsSet(first + kVerticalTaps, c, 3);
 }
 void CISPFEStatsDrvQ8::GetAFYBPVertCoeff(eFEAF2DFitlerColorSpace cs, uint16_t k, short c[3]) {

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-namespace fe_stats {
+namespace stats_pipe {
 
 inline constexpr unsigned kDefaultPairs = 185;
 using DefaultList = std::array<uint32_t, 2 * kDefaultPairs>;
@@ -12,4 +12,4 @@ using DefaultList = std::array<uint32_t, 2 * kDefaultPairs>;
 /// The list of the pipe whose block starts at `base` (0x20000 or 0x30000).
 const DefaultList& Defaults(uint32_t base);
 
-}  // namespace fe_stats
+}  // namespace stats_pipe

@@ -14,9 +14,8 @@ constexpr uint32_t kCSCControl = 0x40C8, kCSCCoefficients = 0x40CC, kCSCPre = 0x
                    kCSCPost = 0x40FC, kCSCValues = 0x4108, kCSCPair = 0x4120;
 constexpr uint32_t kCSC2Control = 0x4124, kCSC2Coefficients = 0x4128, kCSC2Pre = 0x414C,
                    kCSC2Post = 0x4158, kCSC2Pair = 0x417C;
-constexpr uint32_t kColorHistThreshold = 0x4190, kColorHistBins = 0x41D0,
-                   kColorHistZoomA = 0x4214, kColorHistZoomB = 0x4218, kColorHistZoomD = 0x421C,
-                   kColorHistZoomE = 0x4220;
+constexpr uint32_t kColorHistThreshold = 0x4190, kColorHistBins = 0x41D0, kColorHistZoomA = 0x4214,
+                   kColorHistZoomB = 0x4218, kColorHistZoomD = 0x421C, kColorHistZoomE = 0x4220;
 constexpr uint32_t kAWBAEDBOffset = 0x4384, kAWBAEDBGain = 0x43CC;
 constexpr uint32_t kLocalStatCCM = 0x4874, kLocalStatPre = 0x4898, kLocalStatPost = 0x48A4;
 constexpr uint32_t kLTMCoeffAvgY = 0x6630;
@@ -49,13 +48,16 @@ void CISPFEStatsDrvQ8::HalfWordsSet(uint32_t first, const int* values, unsigned 
 
 void CISPFEStatsDrvQ8::HalfWordsGet(uint32_t first, int* values, unsigned count) const {
   StatsRegisters regs = Registers();
-  for (unsigned i = 0; i < count; ++i) values[i] = static_cast<int>(regs.Read(first + 4 * i) & 0xFFFF);
+  for (unsigned i = 0; i < count; ++i)
+    values[i] = static_cast<int>(regs.Read(first + 4 * i) & 0xFFFF);
 }
 
 void CISPFEStatsDrvQ8::CCMCoefficientsSet(const short c[9]) {
   CoefficientsSet(kCCMCoefficients, c, kMatrix);
 }
-void CISPFEStatsDrvQ8::CCMCoefficientsGet(short c[9]) { CoefficientsGet(kCCMCoefficients, c, kMatrix); }
+void CISPFEStatsDrvQ8::CCMCoefficientsGet(short c[9]) {
+  CoefficientsGet(kCCMCoefficients, c, kMatrix);
+}
 void CISPFEStatsDrvQ8::CCMOffsetSet(const int pre[3], const int post[3]) {
   HalfWordsSet(kCCMPre, pre, kColours);
   HalfWordsSet(kCCMPost, post, kColours);
@@ -133,8 +135,8 @@ void CISPFEStatsDrvQ8::LTMCoeffAvgYSet(short a, short b, short c) {
 void CISPFEStatsDrvQ8::CSCSet(q6isp::sFEStatCSCConfig* s) {
   StatsRegisters regs = Registers();
   const q6isp::sFEStatCSCConfig config = *s;
-  regs.Write(kCSCControl, base::Bit{kFlagBit}.with(regs.Read(kCSCControl) & ~0x101u,
-                                                   config.flag != 0));
+  regs.Write(kCSCControl,
+             base::Bit{kFlagBit}.with(regs.Read(kCSCControl) & ~0x101u, config.flag != 0));
   short ccm[kMatrix], csc[kMatrix];
   for (unsigned i = 0; i < kMatrix; ++i) {
     ccm[i] = config.ccm[i];
@@ -163,7 +165,8 @@ void CISPFEStatsDrvQ8::CSCGet(q6isp::sFEStatCSCConfig* s) {
   for (unsigned i = 0; i < kColours; ++i) {
     config.offset[i] = static_cast<int16_t>(regs.Read(kCSCPost + 4 * i));
   }
-  for (unsigned i = 0; i < 6; ++i) config.value[i] = static_cast<uint16_t>(regs.Read(kCSCValues + 4 * i));
+  for (unsigned i = 0; i < 6; ++i)
+    config.value[i] = static_cast<uint16_t>(regs.Read(kCSCValues + 4 * i));
   const uint32_t pair = regs.Read(kCSCPair);
   config.pair[0] = static_cast<uint16_t>(pair);
   config.pair[1] = static_cast<uint16_t>(pair >> 16);
@@ -174,8 +177,8 @@ void CISPFEStatsDrvQ8::CSCGet(q6isp::sFEStatCSCConfig* s) {
 void CISPFEStatsDrvQ8::CSC2Set(q6isp::sFEStatCSC2Config* s) {
   StatsRegisters regs = Registers();
   const q6isp::sFEStatCSC2Config config = *s;
-  regs.Write(kCSC2Control, base::Bit{kFlagBit}.with(regs.Read(kCSC2Control) & ~0x101u,
-                                                    config.flag != 0));
+  regs.Write(kCSC2Control,
+             base::Bit{kFlagBit}.with(regs.Read(kCSC2Control) & ~0x101u, config.flag != 0));
   short csc[kMatrix];
   for (unsigned i = 0; i < kMatrix; ++i) csc[i] = config.csc[i];
   csc2CoefficientsSet(csc);
@@ -205,7 +208,8 @@ void CISPFEStatsDrvQ8::SetColorHistConfig(q6isp::sFEStatColorHistConfig* c) {
     ColorHistograLumaThresholdSet(static_cast<int>(k), config.lumaThreshold[k]);
   }
   StatsRegisters regs = Registers();
-  for (unsigned k = 0; k < kBins; ++k) regs.Write(kColorHistBins + 4 * k, config.binSelect[k] & 15u);
+  for (unsigned k = 0; k < kBins; ++k)
+    regs.Write(kColorHistBins + 4 * k, config.binSelect[k] & 15u);
   regs.Write(kColorHistZoomA, config.range);
   regs.Write(kColorHistZoomD, config.rangeB);
   regs.Write(kColorHistZoomB, config.scaleA & kValue17);

@@ -14,11 +14,11 @@ namespace {
 // AE/AWB results: six groups of four words a window.
 constexpr uint32_t kAWBAEGroups[] = {0x4A00, 0x4A80, 0x4B00, 0x4B80, 0x4D80, 0x4E00};
 // AF results. A 64-bit value takes its low word from the first group, its high from the second.
-constexpr uint32_t kAFSumLow = 0x5000, kAFSumHigh = 0x5200;  // + 16 i + 4 k
-constexpr uint32_t kAFSum2Low = 0x5E00, kAFSum2High = 0x6000;  // + 32 i + 4 k
+constexpr uint32_t kAFSumLow = 0x5000, kAFSumHigh = 0x5200;         // + 16 i + 4 k
+constexpr uint32_t kAFSum2Low = 0x5E00, kAFSum2High = 0x6000;       // + 32 i + 4 k
 constexpr uint32_t kAFCounts[] = {0x5C00, 0x5C40, 0x5C80, 0x5CC0};  // + 4 i
-constexpr uint32_t kAFPeaks[] = {0x6200, 0x6204, 0x6280, 0x6284};  // + 8 i
-constexpr uint32_t kAFBandLow = 0x5400, kAFBandHigh = 0x5600;  // + 32 i + 4 k
+constexpr uint32_t kAFPeaks[] = {0x6200, 0x6204, 0x6280, 0x6284};   // + 8 i
+constexpr uint32_t kAFBandLow = 0x5400, kAFBandHigh = 0x5600;       // + 32 i + 4 k
 constexpr uint32_t kAFBand2Low = 0x5800, kAFBand2High = 0x5A00;
 constexpr uint32_t kAFBandCount = 0x6400;
 
@@ -136,12 +136,12 @@ void CISPFEStatsDrvQ8::StatsHdrGet(q6isp::_FE_3A_Stats_Q8* h) {
 
   const uint32_t rowStart = regs.Read(kRowSumStart), rowEnd = regs.Read(kRowSumEnd);
   h->lumaRowSumEnable = regs.Bit(kRowSumControl, 0) ? 1 : 0;
-  h->lumaRows = static_cast<uint16_t>(kY13.in(rowEnd) - kY13.in(rowStart));
+  h->lumaRows = static_cast<uint16_t>(kY13.in(rowEnd)-kY13.in(rowStart));
   h->colorHistEnable = regs.Bit(kColorHistControl, 0) ? 1 : 0;
   h->hist0Enable = regs.Bit(kHistControl, 0) ? 1 : 0;
   const uint32_t tileStart = regs.Read(kTileStart), tileEnd = regs.Read(kTileEnd);
-  const auto width = static_cast<uint16_t>(kX13.in(tileEnd) - kX13.in(tileStart));
-  const auto height = static_cast<uint16_t>(kY13.in(tileEnd) - kY13.in(tileStart));
+  const auto width = static_cast<uint16_t>(kX13.in(tileEnd)-kX13.in(tileStart));
+  const auto height = static_cast<uint16_t>(kY13.in(tileEnd)-kY13.in(tileStart));
   const uint32_t interval = regs.Read(kTileInterval);
   h->tileRegionWidth = width;
   h->tileRegionHeight = height;
@@ -150,7 +150,7 @@ void CISPFEStatsDrvQ8::StatsHdrGet(q6isp::_FE_3A_Stats_Q8* h) {
   h->numTilesY = static_cast<uint16_t>(
       base::DivideRoundingUp<uint32_t>(height, static_cast<uint32_t>(kIntervalY.in(interval))));
   h->lumaColumnSumEnable = regs.Bit(kRowSumControl, 1) ? 1 : 0;
-  h->lumaColumns = static_cast<uint16_t>(kX13.in(rowEnd) - kX13.in(rowStart));
+  h->lumaColumns = static_cast<uint16_t>(kX13.in(rowEnd)-kX13.in(rowStart));
   h->hist0BEnable = regs.Bit(kHist0BControl, 0) ? 1 : 0;
 
   // Both copies of the AE/AWB windows hold the same values.

@@ -25,8 +25,7 @@ class StatsRegisters {
   void Touch(uint32_t offset) { regs_.Touch(base_ + offset); }
 
   /// A start and an end word: x & 0x1FFF in bits 0-12, y & 0x1FFF in bits 16-28.
-  void CornersSet(uint32_t start, uint32_t end, uint16_t x0, uint16_t y0, uint16_t x1,
-                  uint16_t y1);
+  void CornersSet(uint32_t start, uint32_t end, uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1);
   /// The same with both corners rounded down to multiples of 4.
   void AlignedCornersSet(uint32_t start, uint32_t end, uint16_t x0, uint16_t y0, uint16_t x1,
                          uint16_t y1);
@@ -44,8 +43,8 @@ inline constexpr base::Field kX13{.shift = 0, .width = 13}, kY13{.shift = 16, .w
 
 /// The size of a window from its two corner words: height in bits 0-15, width in 16-31.
 inline uint32_t SizeWord(uint32_t start, uint32_t end) {
-  const uint32_t width = static_cast<uint32_t>(kX13.in(end) - kX13.in(start));
-  const uint32_t height = static_cast<uint32_t>(kY13.in(end) - kY13.in(start));
+  const uint32_t width = static_cast<uint32_t>(kX13.in(end)-kX13.in(start));
+  const uint32_t height = static_cast<uint32_t>(kY13.in(end)-kY13.in(start));
   return (height & 0xFFFF) | width << 16;
 }
 

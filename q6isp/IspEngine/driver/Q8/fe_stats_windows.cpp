@@ -38,8 +38,8 @@ uint32_t WithFilters(uint32_t word, uint8_t a, uint8_t b, uint8_t c, uint8_t d) 
 
 }  // namespace
 
-void StatsRegisters::CornersSet(uint32_t start, uint32_t end, uint16_t x0, uint16_t y0,
-                                uint16_t x1, uint16_t y1) {
+void StatsRegisters::CornersSet(uint32_t start, uint32_t end, uint16_t x0, uint16_t y0, uint16_t x1,
+                                uint16_t y1) {
   Write(start, kY13.with(kX13.with(Read(start), x0), y0));
   Write(end, kY13.with(kX13.with(Read(end), x1), y1));
 }
@@ -55,8 +55,8 @@ void StatsRegisters::CornersGet(uint32_t start, uint32_t end, sBTRect* r) const 
   const uint32_t first = Read(start), last = Read(end);
   r->x = static_cast<int32_t>(kX13.in(first));
   r->y = static_cast<int32_t>(kY13.in(first));
-  r->width = static_cast<uint32_t>(kX13.in(last) - kX13.in(first));
-  r->height = static_cast<uint32_t>(kY13.in(last) - kY13.in(first));
+  r->width = static_cast<uint32_t>(kX13.in(last)-kX13.in(first));
+  r->height = static_cast<uint32_t>(kY13.in(last)-kY13.in(first));
 }
 
 // AE/AWB windows.
@@ -70,8 +70,7 @@ void CISPFEStatsDrvQ8::AWBAEWindowCongfig(uint32_t i, uint16_t x0, uint16_t y0, 
                                           uint16_t y1) {
   Registers().AlignedCornersSet(kAWBAEStart + 4 * i, kAWBAEEnd + 4 * i, x0, y0, x1, y1);
 }
-void CISPFEStatsDrvQ8::AWBAEPixelFilterSel(uint32_t i, uint8_t a, uint8_t b, uint8_t c,
-                                           uint8_t d) {
+void CISPFEStatsDrvQ8::AWBAEPixelFilterSel(uint32_t i, uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
   StatsRegisters regs = Registers();
   const uint32_t offset = kAWBAEControl + 4 * i;
   regs.Write(offset, WithFilters(regs.Read(offset), a, b, c, d));
@@ -102,8 +101,7 @@ void CISPFEStatsDrvQ8::HistogramRegionSet(uint16_t x0, uint16_t y0, uint16_t x1,
 void CISPFEStatsDrvQ8::Histogram0BRegionSet(uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1) {
   Registers().AlignedCornersSet(kHist0BStart, kHist0BStart + 4, x0, y0, x1, y1);
 }
-void CISPFEStatsDrvQ8::ColorHistogramRegionSet(uint16_t x0, uint16_t y0, uint16_t x1,
-                                               uint16_t y1) {
+void CISPFEStatsDrvQ8::ColorHistogramRegionSet(uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1) {
   Registers().AlignedCornersSet(kColorHistStart, kColorHistStart + 4, x0, y0, x1, y1);
 }
 void CISPFEStatsDrvQ8::ThumbnailRegionSet(uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1) {
@@ -119,7 +117,7 @@ void CISPFEStatsDrvQ8::RegionGet(eCFEStatComponent c, sBTRect* r) {
     uint32_t start;
   };
   static constexpr Corners kCorners[] = {
-      {3, kColorHistStart}, {4, kRowSumStart},     {5, kHistStart},       {7, kTileStart},
+      {3, kColorHistStart},   {4, kRowSumStart},    {5, kHistStart},       {7, kTileStart},
       {8, kFrontRegionStart}, {9, kThumbnailStart}, {10, kLocalHistStart}, {14, kHist0BStart},
   };
   switch (c) {
@@ -193,8 +191,7 @@ void CISPFEStatsDrvQ8::Histogram0BScaleOffsetGet(uint32_t i, uint32_t* scale, ui
 void CISPFEStatsDrvQ8::ColorHistograLumaThresholdSet(int i, uint16_t t) {
   Registers().Write(kColorHistThreshold + 4 * static_cast<uint32_t>(i), t);
 }
-void CISPFEStatsDrvQ8::ColorHistograZoomPanControl(uint16_t a, uint16_t b, uint16_t c,
-                                                   uint16_t d) {
+void CISPFEStatsDrvQ8::ColorHistograZoomPanControl(uint16_t a, uint16_t b, uint16_t c, uint16_t d) {
   StatsRegisters regs = Registers();
   const uint16_t values[] = {a, b, c, d};
   for (unsigned k = 0; k < 4; ++k) regs.Write(kColorHistZoomPan + 4 * k, values[k]);
@@ -218,8 +215,7 @@ void CISPFEStatsDrvQ8::TilePixelFilterSel(uint8_t a, uint8_t b, uint8_t c, uint8
 }
 
 // Pixel filters.
-void CISPFEStatsDrvQ8::PixelFilterConfig(uint32_t i, eFEStatsColor c, eFEStatsPFCondSel s,
-                                         bool b) {
+void CISPFEStatsDrvQ8::PixelFilterConfig(uint32_t i, eFEStatsColor c, eFEStatsPFCondSel s, bool b) {
   StatsRegisters regs = Registers();
   const uint32_t offset = kPixelFilterControl + 4 * i;
   uint32_t word = base::Bit{0}.with(regs.Read(offset), (s & 1) != 0);
