@@ -9,6 +9,7 @@
 #include "q6isp/IspEngine/CIspHWStateQ8.h"
 #include "q6isp/IspEngine/CPIODMA.h"
 #include "q6isp/IspEngine/wire/register_banks.h"
+#include "q6isp/tests/block_driver_jobs.h"
 #include "q6isp/tests/isp_engine_jobs.h"
 #include "q6isp/tests/support/isp_engine_creation.h"
 #include "vrn/buffer/local_pools.h"
@@ -282,6 +283,15 @@ void RunJob() {
       break;
     case Job::kHardwareState:
       HardwareState();
+      break;
+    case Job::kColourProcessing:
+      block_driver_test::ColourProcessing();
+      break;
+    case Job::kStatistics:
+      block_driver_test::FrontEndStatistics();
+      break;
+    case Job::kCoefficients:
+      block_driver_test::CoefficientCalculator();
       break;
   }
   isp_engine_support::DeleteISPEngine(engine);

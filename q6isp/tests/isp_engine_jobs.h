@@ -12,6 +12,10 @@ enum class Job : uint32_t {
   kTransfers,
   kSubmission,
   kHardwareState,
+  // The block drivers' jobs (block_driver_jobs.h).
+  kColourProcessing = 40,
+  kStatistics,
+  kCoefficients,
 };
 inline constexpr unsigned kJobArgument = 19;
 
