@@ -24,7 +24,7 @@ unsigned BadPhases(Get get, unsigned sets, unsigned phases, unsigned taps, bool 
     for (unsigned p = 0; p < phases; ++p) {
       int sum = 0;
       for (unsigned t = 0; t < taps; ++t) sum += tapMajor ? c[t * phases + p] : c[p * taps + t];
-      bad += sum != AlgoMisc::kCoeffOne;
+      bad += sum != algo_misc::kCoeffOne;
     }
   }
   return bad;
@@ -36,7 +36,7 @@ constexpr uint32_t kFSCLSteps[] = {0x10000, 0xF000, 66000,  68000,  72000,  8000
 constexpr uint32_t kBESSteps[] = {0x10000, 0xC000,  0x12000, 0x16000,
                                   0x1C000, 0x24000, 0x2C000, 0x40000};
 
-void Selection(const AlgoMisc& misc) {
+void Selection(AlgoMisc& misc) {
   // The bands of the full-size scaler.
   constexpr Band kFSCL[] = {{0x10000, 0}, {0xFFFF, 1},  {0x10001, 2},     {67535, 2},
                             {67536, 3},   {69501, 3},   {69502, 4},       {74745, 5},
@@ -63,13 +63,14 @@ void Selection(const AlgoMisc& misc) {
   Check("coefficients: back-end scaler bands", wrong, 0);
 }
 
-void Sets(const AlgoMisc& misc) {
+void Sets(AlgoMisc& misc) {
   const auto fscl = [&misc](unsigned set) {
     int8_t index;
     return misc.GetFSCLCoeffs(kFSCLSteps[set], index);
   };
   Check("coefficients: full-size scaler phases sum to 8192",
-        BadPhases(fscl, AlgoMisc::kFSCLSets, AlgoMisc::kFSCLPhases, AlgoMisc::kFSCLTaps, true), 0);
+        BadPhases(fscl, algo_misc::kFSCLSets, algo_misc::kFSCLPhases, algo_misc::kFSCLTaps, true),
+        0);
   const auto bes = [&misc](unsigned set) {
     signed char index;
     return misc.GetBESCoeffs(kBESSteps[set], index);
@@ -79,8 +80,8 @@ void Sets(const AlgoMisc& misc) {
     return misc.GetBESCoeffs4Taps(kBESSteps[set], index);
   };
   Check("coefficients: back-end phases sum to 8192",
-        BadPhases(bes, AlgoMisc::kBESSets, AlgoMisc::kBESPhases, AlgoMisc::kBESTaps, false) +
-            BadPhases(bes4, AlgoMisc::kBESSets, AlgoMisc::kBESPhases, AlgoMisc::kBESTaps, false),
+        BadPhases(bes, algo_misc::kBESSets, algo_misc::kBESPhases, algo_misc::kBESTaps, false) +
+            BadPhases(bes4, algo_misc::kBESSets, algo_misc::kBESPhases, algo_misc::kBESTaps, false),
         0);
   // The identities: tap 4 of every phase of the full-size scaler, tap 3 of the back end's.
   int8_t index;
@@ -95,15 +96,15 @@ void Sets(const AlgoMisc& misc) {
   // The four-tap sets weigh taps 2-5 only.
   const int16_t* four = misc.GetBESCoeffs4Taps(0x20000, besIndex);
   unsigned outside = 0;
-  for (unsigned p = 0; p < AlgoMisc::kBESPhases; ++p) {
+  for (unsigned p = 0; p < algo_misc::kBESPhases; ++p) {
     for (unsigned t : {0u, 1u, 6u, 7u}) outside += four[p * 8 + t] != 0;
   }
   Check("coefficients: four-tap sets", outside, 0);
 }
 
-void Kernels() {
+void Kernels(AlgoMiscQ8& misc) {
   int8_t first[9], second[9];
-  AlgoMiscQ8::Calc5x5Coeff(1.0f, 0.0f, true, first, second, true);
+  misc.Calc5x5Coeff(1.0f, 0.0f, true, first, second, true);
   // round(63 exp(-(dx^2 + dy^2) / 2)), term 3 dy + dx.
   constexpr int8_t kUnitWidth[9] = {63, 38, 9, 38, 23, 5, 9, 5, 1};
   unsigned wrong = 0;
@@ -115,7 +116,7 @@ void Kernels() {
         63);
 }
 
-void InverseNoise() {
+void InverseNoise(AlgoMiscQ8& misc) {
   float sigmas[33] = {};
   sigmas[0] = 4.0f;
   sigmas[1] = 3.0f;
@@ -123,7 +124,7 @@ void InverseNoise() {
   sigmas[3] = -1.0f;
   sigmas[4] = 1e-9f;
   uint32_t words[33];
-  AlgoMiscQ8::CalcMBNRinvStdMemValue(sigmas, words, 0, nullptr, nullptr);
+  misc.CalcMBNRinvStdMemValue(sigmas, words, 0, nullptr, nullptr);
   Check("inverse noise: sigma 4 and 3", uint64_t{words[0]} << 32 | words[1],
         uint64_t{16384} << 32 | 21845);
   Check("inverse noise: sigma 0 or less", words[2] | words[3], 0);
@@ -133,7 +134,7 @@ void InverseNoise() {
   whole[1] = 3;
   whole[2] = 0;
   whole[3] = 131072;
-  AlgoMiscQ8::CalcMsMBNRinvStdMemValue(whole, words, 128);
+  misc.CalcMsMBNRinvStdMemValue(whole, words, 128);
   Check("inverse noise: whole sigmas", uint64_t{words[0]} << 32 | words[1],
         uint64_t{16384} << 32 | 21845);
   Check("inverse noise: 0 and a half rounding up", uint64_t{words[2]} << 32 | words[3], 1);
@@ -142,13 +143,16 @@ void InverseNoise() {
 }  // namespace
 
 void CoefficientCalculator() {
-  AlgoMisc* misc = AlgoMisc::CreateInstance();
-  Check("coefficients: one instance",
-        AlgoMisc::CreateInstance() == misc && AlgoMisc::mpInstance == misc, 1);
+  AlgoMisc::CreateInstance();
+  AlgoMisc* misc = AlgoMisc::mpInstance;
+  AlgoMisc::CreateInstance();
+  Check("coefficients: one instance", misc != nullptr && AlgoMisc::mpInstance == misc, 1);
+  // The instance is of the generation's class.
+  auto& q8 = *static_cast<AlgoMiscQ8*>(misc);
   Selection(*misc);
   Sets(*misc);
-  Kernels();
-  InverseNoise();
+  Kernels(q8);
+  InverseNoise(q8);
   delete AlgoMisc::mpInstance;
   AlgoMisc::mpInstance = nullptr;
 }
