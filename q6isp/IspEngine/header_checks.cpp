@@ -6,6 +6,7 @@
 #include "q6isp/IspEngine/CIspEngineServer.h"
 #include "q6isp/IspEngine/CIspFDRegConfigQ8.h"
 #include "q6isp/IspEngine/CIspHWRegConfigQ8.h"
+#include "q6isp/IspEngine/CIspHwResourceServiceQ8.h"
 #include "q6isp/IspEngine/CIspUUId.h"
 #include "q6isp/IspEngine/CPIODMA.h"
 #include "q6isp/IspEngine/CPoolSecured.h"
