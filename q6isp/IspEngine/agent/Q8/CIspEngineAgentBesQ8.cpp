@@ -61,8 +61,6 @@ CIspEngineAgentBesQ8::~CIspEngineAgentBesQ8() {
     client_->Mask(isp_engine::kBackEndDone);
     delete client_;
   }
-  if (semaphore_ != 0) (void)CSemaphorePool::instance->Return(semaphore_);
-  if (signalTaken_) CSignalPool::instance->Return();
   delete[] scratch_;
 }
 
@@ -79,9 +77,11 @@ void CIspEngineAgentBesQ8::Initialization() {
     coefficients_ = reinterpret_cast<int*>(base::AlignUp<uintptr_t>(
         reinterpret_cast<uintptr_t>(scratch_), 64));
   }
+  // The task takes the semaphore and its signal, and returns both when it ends.
   signalTaken_ = CSignalPool::instance->Acquire();
   semaphore_ = CSemaphorePool::instance->Acquire();
-  Spawn(kStackBytes);
+  const os::Semaphore extra[] = {semaphore_};
+  Spawn(kStackBytes, extra);
   std::memset(&compress_, 0, sizeof compress_);
   (void)Setup();
 }

@@ -91,7 +91,7 @@ class CIspEngineAgentBesQ8 : public CMultiFilter {
                     const Planes& in);
   void ProgramOutput(const q6isp::wire::sCBesWarpTile& tile, const TileFormats& formats,
                      const Planes& out, bool continuation);
-  void Start(bool single);
+  void StartTile(bool single);
 
   CIspEngineClientQ8* client_ = nullptr;
   uint32_t interrupt_ = 0;

@@ -20,7 +20,7 @@ namespace regs = q6isp::wire::bes_proc;
 
 /// Sections whose DMAs a tile starts from clean.
 constexpr uint32_t kTileSections[] = {36, 37, 38};
-constexpr eDataDestination kWarpDestination = 0x23C;
+constexpr auto kWarpDestination = static_cast<eDataDestination>(0x23C);
 constexpr uint32_t kBlock = 64;
 constexpr uint32_t kCompressedOffsetMask = 0x0FFF'FFFF;
 /// The coefficient DMA's pixel format code.
@@ -233,7 +233,7 @@ void CIspEngineAgentBesQ8::RunTile(const wire::sCBesWarpTile& tile, const TileFo
       dma.SetEnable(true);
     }
   }
-  Start(single);
+  StartTile(single);
   if (compress_.outputCompressed != 0) {
     compressedOffset_[0] = driver.GetBesProcCompDmaDstLumaTileOffset() & kCompressedOffsetMask;
     compressedOffset_[1] = driver.GetBesProcCompDmaDstChromaTileOffset() & kCompressedOffsetMask;
@@ -347,7 +347,7 @@ void CIspEngineAgentBesQ8::ProgramOutput(const wire::sCBesWarpTile& tile,
   }
 }
 
-void CIspEngineAgentBesQ8::Start(bool single) {
+void CIspEngineAgentBesQ8::StartTile(bool single) {
   const eDataSource source = single ? regs::kOneScalerSource : regs::kTwoScalerSource;
   const uint32_t lane = single ? 0 : 2;
   (void)client_->DataDestinationConfig(source, kWarpDestination, requestIndex_);
