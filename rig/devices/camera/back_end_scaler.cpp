@@ -70,18 +70,16 @@ BackEndScaler::BackEndScaler(Board& board, IspBanks& banks)
       warp_memory_(regs::kWarpM3.size),
       sensor_memory_(regs::kSensorM3.size) {
   Bus& bus = board.bus();
-  bus.AddDevice("warp co-processor memory", regs::kWarpM3.memory, regs::kWarpM3.size,
-                warp_memory_);
+  bus.AddDevice("warp co-processor memory", regs::kWarpM3.memory, regs::kWarpM3.size, warp_memory_);
   bus.AddDevice("warp co-processor control", regs::kWarpM3.control, CoprocessorControl::kSize,
                 warp_control_);
   bus.AddDevice("sensor co-processor memory", regs::kSensorM3.memory, regs::kSensorM3.size,
                 sensor_memory_);
-  bus.AddDevice("sensor co-processor control", regs::kSensorM3.control,
-                CoprocessorControl::kSize, sensor_control_);
+  bus.AddDevice("sensor co-processor control", regs::kSensorM3.control, CoprocessorControl::kSize,
+                sensor_control_);
   for (unsigned source : {regs::kTwoScalerSource, regs::kOneScalerSource}) {
-    banks.configuration().OnGo(source, [this, source](const ConfigurationBlock::LatchedGo& go) {
-      Run(source, go.bank);
-    });
+    banks.configuration().OnGo(
+        source, [this, source](const ConfigurationBlock::LatchedGo& go) { Run(source, go.bank); });
   }
 }
 
@@ -96,31 +94,21 @@ uint32_t BackEndScaler::Register(uint32_t offset) const {
   return static_cast<uint32_t>(banks_.bank(bank_).Peek32(offset));
 }
 
-bool BackEndScaler::Enabled(uint32_t dma) const {
-  return kEnable.in(Register(Record(dma).offset));
-}
+bool BackEndScaler::Enabled(uint32_t dma) const { return kEnable.in(Register(Record(dma).offset)); }
 
-BackEndScaler::Plane BackEndScaler::ReadPlane(uint32_t dma) const {
+// The block's DMAs keep the register map's layouts, whichever way the block uses them.
+BackEndScaler::Plane BackEndScaler::PlaneOf(uint32_t dma) const {
   const wire::sDmaDesc& record = Record(dma);
-  if (record.size != kRead2DBytes) Fail("DMA %u is no 2-D read DMA", dma);
+  const Layout* layout = record.size == kRead2DBytes    ? &kRead2D
+                         : record.size == kWrite2DBytes ? &kWrite2D
+                                                        : nullptr;
+  if (layout == nullptr) Fail("DMA %u has no 2-D layout", dma);
+  if (!Enabled(dma)) Fail("the back-end scaler needs DMA %u, which is off", dma);
   auto word = [&](unsigned n) { return Register(record.offset + 4 * n); };
-  const uint32_t size = word(kRead2D.size);
-  const unsigned bytes = SampleBytes(static_cast<uint32_t>(kFormat.in(word(kRead2D.format))));
-  return {.address = word(kRead2D.address) + kLow13.in(word(kRead2D.offsets)) * 1ull,
-          .stride = word(kRead2D.stride),
-          .width = static_cast<uint32_t>(kLow14.in(size)),
-          .height = static_cast<uint32_t>(kHigh14.in(size)),
-          .bytes = bytes};
-}
-
-BackEndScaler::Plane BackEndScaler::WritePlane(uint32_t dma) const {
-  const wire::sDmaDesc& record = Record(dma);
-  if (record.size != kWrite2DBytes) Fail("DMA %u is no 2-D write DMA", dma);
-  auto word = [&](unsigned n) { return Register(record.offset + 4 * n); };
-  const uint32_t size = word(kWrite2D.size);
-  const unsigned bytes = SampleBytes(static_cast<uint32_t>(kFormat.in(word(kWrite2D.format))));
-  return {.address = word(kWrite2D.address) + kLow13.in(word(kWrite2D.offsets)) * 1ull,
-          .stride = word(kWrite2D.stride),
+  const uint32_t size = word(layout->size);
+  const unsigned bytes = SampleBytes(static_cast<uint32_t>(kFormat.in(word(layout->format))));
+  return {.address = word(layout->address) + kLow13.in(word(layout->offsets)) * 1ull,
+          .stride = word(layout->stride),
           .width = static_cast<uint32_t>(kLow14.in(size)),
           .height = static_cast<uint32_t>(kHigh14.in(size)),
           .bytes = bytes};
@@ -153,12 +141,12 @@ void BackEndScaler::Run(unsigned source, unsigned bank) {
   const uint32_t config = Register(regs::kScalerConfig[0]);
   if (regs::kDisabled.in(config)) Fail("data source %u started with scaler 0 disabled", source);
   const bool twoPlanes = regs::kTwoPlaneOut.in(config);
-  const Plane lumaIn = ReadPlane(regs::kLumaInDma);
-  const Plane lumaOut = WritePlane(regs::kLumaOutDma);
+  const Plane lumaIn = PlaneOf(regs::kLumaInDma);
+  const Plane lumaOut = PlaneOf(regs::kLumaOutDma);
   Plane chromaIn{}, chromaOut{};
   if (twoPlanes) {
-    chromaIn = ReadPlane(regs::kChromaInDma);
-    chromaOut = WritePlane(regs::kChromaOutDma);
+    chromaIn = PlaneOf(regs::kChromaInDma);
+    chromaOut = PlaneOf(regs::kChromaOutDma);
     for (Plane* plane : {&chromaIn, &chromaOut}) plane->height /= 2;
   }
   const uint32_t mode = static_cast<uint32_t>(regs::kMode.in(Register(regs::kWarpMode)));
@@ -205,15 +193,14 @@ uint32_t BackEndScaler::Sample(const Plane& in, double x, double y, unsigned com
   return static_cast<uint32_t>(std::lround(top * (1 - fy) + bottom * fy));
 }
 
-void BackEndScaler::Copy(const Plane& in, const Plane& out, uint32_t x0, uint32_t y0,
-                         bool chroma) {
+void BackEndScaler::Copy(const Plane& in, const Plane& out, uint32_t x0, uint32_t y0, bool chroma) {
   const unsigned components = chroma ? 2 : 1;
   for (uint32_t y = 0; y < out.height; ++y) {
     for (uint32_t x = 0; x < out.width / components; ++x) {
       for (unsigned c = 0; c < components; ++c) {
         const uint32_t value = Sample(in, x0 + x, y0 + y, c, components);
-        const uint64_t address = out.address + uint64_t{y} * out.stride +
-                                 (uint64_t{x} * components + c) * out.bytes;
+        const uint64_t address =
+            out.address + uint64_t{y} * out.stride + (uint64_t{x} * components + c) * out.bytes;
         if (out.bytes == 1) {
           board_.bus().Store(address, static_cast<uint8_t>(value));
         } else {
@@ -257,8 +244,8 @@ void BackEndScaler::Warp(const Plane& in, const Plane& out, const std::vector<ui
       const Corner p = position(x * scale, y * scale);
       for (unsigned c = 0; c < components; ++c) {
         const uint32_t value = Sample(in, p.x / scale, p.y / scale, c, components);
-        const uint64_t address = out.address + uint64_t{y} * out.stride +
-                                 (uint64_t{x} * components + c) * out.bytes;
+        const uint64_t address =
+            out.address + uint64_t{y} * out.stride + (uint64_t{x} * components + c) * out.bytes;
         if (out.bytes == 1) {
           board_.bus().Store(address, static_cast<uint8_t>(value));
         } else {

@@ -80,8 +80,7 @@ class BackEndScaler {
 
   void Run(unsigned source, unsigned bank);
   uint32_t Register(uint32_t offset) const;
-  Plane ReadPlane(uint32_t dma) const;
-  Plane WritePlane(uint32_t dma) const;
+  Plane PlaneOf(uint32_t dma) const;
   bool Enabled(uint32_t dma) const;
   std::vector<uint32_t> ReadCoefficients();
   void Copy(const Plane& in, const Plane& out, uint32_t x0, uint32_t y0, bool chroma);
