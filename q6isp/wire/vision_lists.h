@@ -50,6 +50,7 @@ struct sCIspVisionRunEntry {
   sCIspVisionBufferDescriptor descriptors[kMaxDescriptors];
 };
 static_assert(offsetof(sCIspVisionRunEntry, descriptorCount) == 144 &&
-              offsetof(sCIspVisionRunEntry, descriptors) == 152 && sizeof(sCIspVisionRunEntry) == 740);
+              offsetof(sCIspVisionRunEntry, descriptors) == 152 &&
+              sizeof(sCIspVisionRunEntry) == 740);
 
 }  // namespace q6isp::wire

@@ -46,8 +46,8 @@ bool Fits(std::span<const std::byte> bytes, uint64_t offset, uint64_t count = 1)
 }
 }  // namespace
 
-CIspEngineAgentBesQ8::CIspEngineAgentBesQ8(const char* name, CObject* parent, int priority,
-                                           int, size_t channels)
+CIspEngineAgentBesQ8::CIspEngineAgentBesQ8(const char* name, CObject* parent, int priority, int,
+                                           size_t channels)
     : CMultiFilter(name, parent, priority, channels, channels, 1, 1, 1, 1, 0) {
   Initialization();
 }
@@ -74,8 +74,8 @@ void CIspEngineAgentBesQ8::Initialization() {
   }
   scratch_ = new (std::nothrow) std::byte[kScratchBytes];
   if (scratch_ != nullptr) {
-    coefficients_ = reinterpret_cast<int*>(base::AlignUp<uintptr_t>(
-        reinterpret_cast<uintptr_t>(scratch_), 64));
+    coefficients_ =
+        reinterpret_cast<int*>(base::AlignUp<uintptr_t>(reinterpret_cast<uintptr_t>(scratch_), 64));
   }
   // The task takes the semaphore and its signal, and returns both when it ends.
   signalTaken_ = CSignalPool::instance->Acquire();
@@ -141,11 +141,9 @@ void CIspEngineAgentBesQ8::ChromaOffsetSet(float horizontal, float vertical) {
   chromaOffset_[1] = vertical;
 }
 
-void CIspEngineAgentBesQ8::TakeEmbeddedCompression(std::span<std::byte> metadata,
-                                                   uint32_t offset) {
+void CIspEngineAgentBesQ8::TakeEmbeddedCompression(std::span<std::byte> metadata, uint32_t offset) {
   if (!Fits<wire::sCBesWarpEmbeddedCompression>(metadata, offset)) {
-    VRN_ERROR("%s: embedded compression at %u lies outside the configuration\n", NameGet(),
-              offset);
+    VRN_ERROR("%s: embedded compression at %u lies outside the configuration\n", NameGet(), offset);
     return;
   }
   wire::sCBesWarpEmbeddedCompression embedded;
@@ -190,7 +188,7 @@ sCIspGeneralProcessOutputCompressedSize* CIspEngineAgentBesQ8::SizesOf(CBuffer* 
     return nullptr;
   }
   return reinterpret_cast<sCIspGeneralProcessOutputCompressedSize*>(metadata.data() +
-                                                                   header.recordOffset);
+                                                                    header.recordOffset);
 }
 
 void CIspEngineAgentBesQ8::BufferProcessor(size_t input, std::span<CBuffer*> buffers,
@@ -198,8 +196,8 @@ void CIspEngineAgentBesQ8::BufferProcessor(size_t input, std::span<CBuffer*> buf
   const size_t channel = ChannelOfIndex(input);
   CTimeProfiler::Mark(GetString_eKTraceEventLog(kTraceEvent));
   if (CRPCClient::instance != nullptr) {
-    CRPCClient::instance->TracePost2Host(8, 8, kTraceEvent,
-                                         static_cast<uint32_t>(KS_inqtask()), 0, 0);
+    CRPCClient::instance->TracePost2Host(8, 8, kTraceEvent, static_cast<uint32_t>(KS_inqtask()), 0,
+                                         0);
   }
   const uint64_t now = IspTimeCodeGet();
   if (setsReceived_++ == 0) firstTime_ = now;

@@ -264,8 +264,8 @@ void CIspEngineAgentVisionQ8::BufferProcessor(size_t input, std::span<CBuffer*> 
   const size_t channel = ChannelOfIndex(input);
   CTimeProfiler::Mark(GetString_eKTraceEventLog(kTraceEvent));
   if (CRPCClient::instance != nullptr) {
-    CRPCClient::instance->TracePost2Host(8, 8, kTraceEvent, static_cast<uint32_t>(KS_inqtask()),
-                                         0, 0);
+    CRPCClient::instance->TracePost2Host(8, 8, kTraceEvent, static_cast<uint32_t>(KS_inqtask()), 0,
+                                         0);
   }
   const uint64_t start = IspTimeCodeGet();
   if (setsReceived_++ == 0) {
@@ -300,8 +300,8 @@ void CIspEngineAgentVisionQ8::BufferProcessor(size_t input, std::span<CBuffer*> 
 
 void CIspEngineAgentVisionQ8::RunList(const sVisionBuffers& buffers) {
   const std::span<std::byte> runBytes = MetadataOf(buffers.runList);
-  const auto* runs = reinterpret_cast<const wire::sCIspCmdChGeneralProcessListHeader*>(
-      runBytes.data());
+  const auto* runs =
+      reinterpret_cast<const wire::sCIspCmdChGeneralProcessListHeader*>(runBytes.data());
   const uint32_t size = static_cast<uint32_t>(runBytes.size());
   const uint32_t count = ListCount(runs, size);
   int lastBank = -1;
@@ -380,10 +380,10 @@ bool CIspEngineAgentVisionQ8::RunEntry(const sVisionBuffers& buffers,
                          count == wire::sCIspVisionRunEntry::kMaxDescriptors;
   if (withExtra) {
     uint16_t slotIndex;
-    std::memcpy(&slotIndex,
-                reinterpret_cast<const std::byte*>(&entry) +
-                    wire::sCIspVisionRunEntry::kExtraSlotOffset,
-                sizeof slotIndex);
+    std::memcpy(
+        &slotIndex,
+        reinterpret_cast<const std::byte*>(&entry) + wire::sCIspVisionRunEntry::kExtraSlotOffset,
+        sizeof slotIndex);
     extra = {.address = records[CIspOperationResKeyQ8::kResultSlot].address,
              .reserved = 1,
              .width = kResultWidth,

@@ -91,8 +91,8 @@ class CIspEngineAgentVisionQ8 : public CMultiFilter {
   /// The operation at `slot` configured by `entry`, made when there is none; null when the slot
   /// holds another kind.
   CIspOperationResKeyQ8* Apply(CIspOperationResKeyQ8*& slot,
-                               const q6isp::wire::sCIspVisionOperationEntry& entry,
-                               std::byte* pio, bool print);
+                               const q6isp::wire::sCIspVisionOperationEntry& entry, std::byte* pio,
+                               bool print);
   void RunList(const sVisionBuffers& buffers);
   /// False when the entry is skipped.
   bool RunEntry(const sVisionBuffers& buffers, const q6isp::wire::sCIspVisionRunEntry& entry,

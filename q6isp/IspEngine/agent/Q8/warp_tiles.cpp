@@ -196,10 +196,9 @@ void CIspEngineAgentBesQ8::RunTile(const wire::sCBesWarpTile& tile, const TileFo
                                     lastTile, formats.in.dma, false);
   if (single) {
     driver.SetSrcSize(tile.inputWidth, tile.inputHeight, 0);
-    driver.SetupWarpConfig(band, 1, 1, 7, widthClass,
-                           static_cast<uint32_t>(Sixteenths(chromaOffset_[0])),
-                           static_cast<uint32_t>(Sixteenths(chromaOffset_[1])), 0, 0, 0, mode,
-                           bypass);
+    driver.SetupWarpConfig(
+        band, 1, 1, 7, widthClass, static_cast<uint32_t>(Sixteenths(chromaOffset_[0])),
+        static_cast<uint32_t>(Sixteenths(chromaOffset_[1])), 0, 0, 0, mode, bypass);
     driver.ConfigInputSource(0, 3);
   } else {
     driver.SetOutputPictureSizeFormat(tile.inputWidth, tile.inputHeight, tile.outputWidth,
@@ -240,8 +239,8 @@ void CIspEngineAgentBesQ8::RunTile(const wire::sCBesWarpTile& tile, const TileFo
   }
 }
 
-void CIspEngineAgentBesQ8::ProgramInput(const wire::sCBesWarpTile& tile,
-                                        const TileFormats& formats, const Planes& in) {
+void CIspEngineAgentBesQ8::ProgramInput(const wire::sCBesWarpTile& tile, const TileFormats& formats,
+                                        const Planes& in) {
   const uint32_t pack = formats.out.pack;
   if (compress_.inputCompressed != 0) {
     const wire::sCIspCompressPlane* records[2] = {&compress_.input.luma, &compress_.input.chroma};
@@ -301,8 +300,7 @@ void CIspEngineAgentBesQ8::ProgramOutput(const wire::sCBesWarpTile& tile,
   const bool compressed = compress_.outputCompressed != 0;
   driver_->SetBesProcTileConfig(0, !formats.out.onePlane, !formats.in.onePlane, compressed);
   if (compressed) {
-    const wire::sCIspCompressPlane* records[2] = {&compress_.output.luma,
-                                                  &compress_.output.chroma};
+    const wire::sCIspCompressPlane* records[2] = {&compress_.output.luma, &compress_.output.chroma};
     const uint32_t ids[2] = {regs::kCompressedLumaOutDma, regs::kCompressedChromaOutDma};
     for (uint32_t p = 0; p < 2; ++p) {
       CISPLogicalDMAQ8& dma = *manager_->GetDma(ids[p], true);
