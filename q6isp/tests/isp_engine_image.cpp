@@ -10,6 +10,7 @@
 #include "q6isp/IspEngine/CPIODMA.h"
 #include "q6isp/IspEngine/wire/register_banks.h"
 #include "q6isp/tests/block_driver_jobs.h"
+#include "q6isp/tests/isp_engine_dma_jobs.h"
 #include "q6isp/tests/isp_engine_jobs.h"
 #include "q6isp/tests/support/isp_engine_creation.h"
 #include "vrn/buffer/local_pools.h"
@@ -292,6 +293,9 @@ void RunJob() {
       break;
     case Job::kCoefficients:
       block_driver_test::CoefficientCalculator();
+      break;
+    default:
+      RunDmaJob(static_cast<Job>(job));
       break;
   }
   isp_engine_support::DeleteISPEngine(engine);
