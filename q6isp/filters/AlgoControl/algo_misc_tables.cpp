@@ -6,8 +6,8 @@
 namespace algo_misc {
 namespace {
 
-// Eight-tap sets, Lanczos-4 at cutoff 1 / step for the steps 1.0, 1.125, 1.375, 1.75, 2.25,
-// 2.75 and 3.5.
+// Eight-tap sets, Lanczos-4 at cutoff 1 / step, for the steps 1, 9/8, 11/8, 7/4, 9/4, 11/4
+// and 7/2 in sets 1-7 (phase p lies p/8 of the way from tap 3 to tap 4).
 constexpr int16_t kBESSetTable[][kBESCoeffs] = {
     {0, 0, 0, 8192, 0, 0, 0, 0, 0, 0, 0, 8192, 0, 0, 0, 0, 0, 0, 0, 8192, 0, 0, 0, 0,
      0, 0, 0, 8192, 0, 0, 0, 0, 0, 0, 0, 8192, 0, 0, 0, 0, 0, 0, 0, 8192, 0, 0, 0, 0,
@@ -91,8 +91,8 @@ constexpr int16_t kBESSetTable4Taps[][kBESCoeffs] = {
      3798, 1783, 0,    0,    0,    0,    0,    2154, 3884, 2154, 0,    0},
 };
 
-// Nine-tap sets, Lanczos-4.5 at cutoff 1 / ratio for ratio 1.0, the middle of each ratio band
-// and 3.25.
+// Nine-tap sets, a windowed sinc spanning all nine taps at cutoff 1 / ratio, for ratio 1, the
+// middle of each ratio band and 13/4 in sets 1-14 (phase 8 centred on tap 4).
 constexpr int16_t kFSCLSetTable[][kFSCLCoeffs] = {
     {0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
      0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,

@@ -110,6 +110,72 @@ KernelWeights SpatialWeights(float r) {
   return {weight(e[0]), weight(e[1]), weight(e[2]), weight(e[3]), weight(e[4])};
 }
 
+/// The level words: a numerator from the noise value N (with N scaling), over a divisor that
+/// grows with the spread r from 0.01 at r = 0.5 to 1 at r = 1.
+uint32_t SharpeningLevel(float r, float n, bool nScaling) {
+  const float numerator =
+      nScaling ? std::round(static_cast<float>(256.0 / (std::sqrt(n) * 1.875))) : 256.0f;
+  const float d = r <= 0.5f ? 0.01f : r >= 1.0f ? 1.0f : (r - 0.5f) * 0.99f * 2.0f + 0.01f;
+  return base::SaturateCast<uint16_t>(std::round(numerator / d) + 0.5f);
+}
+
+/// The 5 x 5 kernel words, row-major: 0x100 with the weight of distance class
+/// D = (dx^2 + dy^2) / 2 in the low byte; the centre weighs 0.
+std::array<uint32_t, kKernelWords> SpatialKernel(float r) {
+  const KernelWeights w = SpatialWeights(r);
+  const int32_t weights[kKernelWords] = {
+      w.four,       w.twoAndHalf, w.two,  w.twoAndHalf, w.four,        //
+      w.twoAndHalf, w.one,        w.half, w.one,        w.twoAndHalf,  //
+      w.two,        w.half,       0,      w.half,       w.two,         //
+      w.twoAndHalf, w.one,        w.half, w.one,        w.twoAndHalf,  //
+      w.four,       w.twoAndHalf, w.two,  w.twoAndHalf, w.four};
+  static_assert(kKernelCentre == 12);
+  std::array<uint32_t, kKernelWords> words;
+  for (unsigned k = 0; k < kKernelWords; ++k) {
+    words[k] = 0x100 | (static_cast<uint32_t>(weights[k]) & 0xFF);
+  }
+  return words;
+}
+
+/// The transfer curve scaled by the curve gain, each entry clamped to [-65536, 65535].
+std::array<uint32_t, kYSHTransfer.size()> TransferCurve(float gain) {
+  std::array<uint32_t, kYSHTransfer.size()> curve;
+  for (unsigned i = 0; i < curve.size(); ++i) {
+    const float v =
+        std::clamp(std::round(gain * static_cast<float>(kYSHTransfer[i])), -65536.0f, 65535.0f);
+    curve[i] = static_cast<uint32_t>(base::SaturateCast<int32_t>(v));
+  }
+  return curve;
+}
+
+/// The LCE gain: the 16-bit field of the mode word and K, bits 16-25 of the gain word.
+struct ContrastGain {
+  uint32_t field;
+  uint32_t k;
+};
+
+/// From the frame's gain g: (g - 1) in 6.10 fixed point, 0x2000 above 8; K = 16.
+ContrastGain GainFromFields(float g) {
+  const float v = std::max(g - 1.0f, 0.0f);
+  const uint32_t field =
+      v > 8.0f ? 0x2000 : base::SaturateCast<uint32_t>(v * 1024.0f + 0.5f) & 0xFFFF;
+  return {field, 16};
+}
+
+/// From table B at the frame's gain and the strength; the field stays 0.
+ContrastGain GainFromTable(float g, uint8_t strength) {
+  const float y = Interpolate(g, kTableB);
+  const int32_t k = base::SaturateCast<int32_t>(
+      static_cast<float>(strength) * 0.0078125f * y * 0.25f * 64.0f + 0.5f);
+  return {0, static_cast<uint32_t>(k) & 0x3FF};
+}
+
+constexpr std::array<uint32_t, 65> kLCEGainCurve = [] {
+  std::array<uint32_t, 65> curve{};
+  curve.fill(1);
+  return curve;
+}();
+
 }  // namespace
 
 void CISPCLRProcDrvQ8::YSHInit() {
@@ -141,42 +207,25 @@ void CISPCLRProcDrvQ8::YSHProcess(sMetaData*, uint8_t strength, uint32_t gainWor
                                   uint16_t, uint32_t, uint32_t, bool, bool, uint16_t spreadWord,
                                   bool, float n, float, bool nScaling, bool, bool tableA) {
   ShadowRegisters regs = Registers();
-  // The level: a numerator from the noise value, over a divisor from the spread.
-  const float levelNumerator =
-      nScaling ? std::round(static_cast<float>(256.0 / (std::sqrt(n) * 1.875))) : 256.0f;
   const float r = static_cast<float>(spreadWord) / 256.0f;
-  const float d = r <= 0.5f ? 0.01f : r >= 1.0f ? 1.0f : (r - 0.5f) * 0.99f * 2.0f + 0.01f;
-  const uint32_t level = base::SaturateCast<uint16_t>(std::round(levelNumerator / d) + 0.5f);
+  const uint32_t level = SharpeningLevel(r, n, nScaling);
   for (unsigned i = 0; i < kYSHLevelWords; ++i) regs.Write(kYSHLevels + 4 * i, level);
   regs.WriteTable(kTableYSHLumaGain, kYSHLumaGain.data(), kYSHLumaGain.size());
   regs.Merge(kYSHGainConfig, 0x3, 0);
 
   const float y = Interpolate(static_cast<float>(gainWord) / 256.0f, tableA ? kTableA : kTableB);
+  // Bits 2-4 set, bit 6 with table B; the bypass (bit 0) and bits 1, 6 and 7 cleared first.
   uint32_t control = regs.Read(kYSHControl) & ~0xDFu;
   control |= 1u << 2 | 1u << 3 | 1u << 4 | (tableA ? 0u : 1u << 6);
   regs.Write(kYSHControl, control);
   regs.Write(kYSHMode, 0x000B'0000);
 
-  const KernelWeights w = SpatialWeights(r);
-  const int32_t kernel[kKernelWords] = {
-      w.four,       w.twoAndHalf, w.two,  w.twoAndHalf, w.four,        //
-      w.twoAndHalf, w.one,        w.half, w.one,        w.twoAndHalf,  //
-      w.two,        w.half,       0,      w.half,       w.two,         //
-      w.twoAndHalf, w.one,        w.half, w.one,        w.twoAndHalf,  //
-      w.four,       w.twoAndHalf, w.two,  w.twoAndHalf, w.four};
-  static_assert(kKernelCentre == 12);
-  for (unsigned k = 0; k < kKernelWords; ++k) {
-    regs.Write(kYSHKernel + 4 * k, 0x100 | (static_cast<uint32_t>(kernel[k]) & 0xFF));
-  }
+  const std::array<uint32_t, kKernelWords> kernel = SpatialKernel(r);
+  for (unsigned k = 0; k < kKernelWords; ++k) regs.Write(kYSHKernel + 4 * k, kernel[k]);
 
   const float gain =
       ((r - 0.25f) * 0.6f / 0.75f + 0.4f) * y * static_cast<float>(strength) * 0.0078125f;
-  std::array<uint32_t, kYSHTransfer.size()> transfer;
-  for (unsigned i = 0; i < transfer.size(); ++i) {
-    const float v =
-        std::clamp(std::round(gain * static_cast<float>(kYSHTransfer[i])), -65536.0f, 65535.0f);
-    transfer[i] = static_cast<uint32_t>(base::SaturateCast<int32_t>(v));
-  }
+  const std::array<uint32_t, kYSHTransfer.size()> transfer = TransferCurve(gain);
   regs.WriteTable(kTableYSHTransfer, transfer.data(), transfer.size());
   regs.Merge(kYSHTransferConfig, 0x3, 0x3);
 }
@@ -190,27 +239,10 @@ void CISPCLRProcDrvQ8::LCEProcess(uint8_t strength, uint16_t a, uint16_t b, uint
   for (unsigned k = 0; k < kKernelWords; ++k) {
     regs.Write(kLCEKernel + 4 * k, k == kKernelCentre ? 0 : 64);
   }
-  uint32_t modeWord = (regs.Read(kLCEMode) & ~0xF'FFFFu) | (mode ? 0xBu : 0x6u) << 16;
-  uint32_t k;
-  if (gainFields) {
-    const float v = std::max(g - 1.0f, 0.0f);
-    const uint32_t field =
-        v > 8.0f ? 0x2000 : base::SaturateCast<uint32_t>(v * 1024.0f + 0.5f) & 0xFFFF;
-    modeWord |= field;
-    k = 16;
-  } else {
-    const float y = Interpolate(g, kTableB);
-    k = static_cast<uint32_t>(base::SaturateCast<int32_t>(
-            static_cast<float>(strength) * 0.0078125f * y * 0.25f * 64.0f + 0.5f)) &
-        0x3FF;
-  }
-  regs.Write(kLCEMode, modeWord);
+  const ContrastGain contrast = gainFields ? GainFromFields(g) : GainFromTable(g, strength);
+  regs.Write(kLCEMode,
+             (regs.Read(kLCEMode) & ~0xF'FFFFu) | (mode ? 0xBu : 0x6u) << 16 | contrast.field);
   regs.Merge(kLCEConfig2, 0x7FFF, 0);
-  regs.Write(kLCEGain, (regs.Read(kLCEGain) & ~0x03FF'03FFu) | k << 16);
-  static constexpr std::array<uint32_t, 65> kLCEGainCurve = [] {
-    std::array<uint32_t, 65> curve{};
-    curve.fill(1);
-    return curve;
-  }();
+  regs.Write(kLCEGain, (regs.Read(kLCEGain) & ~0x03FF'03FFu) | contrast.k << 16);
   regs.WriteTable(kTableLCEGain, kLCEGainCurve.data(), kLCEGainCurve.size());
 }
