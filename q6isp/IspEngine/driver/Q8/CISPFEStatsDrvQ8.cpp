@@ -65,8 +65,9 @@ uint32_t CISPFEStatsDrvQ8::TableOf(uint32_t pipe0) const {
   return base_ == kPipe0Base ? pipe0 : pipe0 + kPipe1Tables;
 }
 
-// The second pipe's list is loaded at its own block base: the offsets that its list once carried
-// (0x2C000 on) lie in no segment, so its defaults would never reach the hardware.
+// Each pipe's list is loaded at its own block base. The second pipe's list once carried 0x2C000
+// plus the offsets: below its block, so its defaults missed its own registers and landed beside
+// pipe 0's.
 int CISPFEStatsDrvQ8::Reset() {
   const stats_pipe::DefaultList& defaults =
       stats_pipe::Defaults(base_ == kPipe0Base ? kPipe0Base : kPipe1Base);

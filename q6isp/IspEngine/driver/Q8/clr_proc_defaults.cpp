@@ -163,8 +163,9 @@ constexpr Builder Build() {
   return list;
 }
 
-constexpr Builder kDefaults = Build();
-static_assert(kDefaults.count() == kDefaultPairs);
+constexpr Builder kBuilt = Build();
+static_assert(kBuilt.count() == kDefaultPairs);
+constexpr DefaultList kDefaults = kBuilt.list();
 
 /// The writes that AddTable gives a table's data port.
 constexpr unsigned DataWrites(uint32_t port) {
@@ -182,6 +183,6 @@ static_assert(DataWrites(0x6C1C4) == 130 && DataWrites(0x6C1D0) == 66 &&
 
 }  // namespace
 
-const DefaultList& Defaults() { return kDefaults.list(); }
+const DefaultList& Defaults() { return kDefaults; }
 
 }  // namespace clr_proc
