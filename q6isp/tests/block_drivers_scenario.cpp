@@ -22,6 +22,10 @@ class BlockDrivers : public rig::Scenario {
   }
   const std::string& log() { return host.log().text(); }
   uint32_t Bank1(uint32_t offset) { return camera.banks().bank(1).Peek32(offset); }
+  /// Entry `entry` of component `component` (from 0) of a table of bank 1.
+  uint32_t Table1(uint32_t table, uint32_t component, uint32_t entry) {
+    return camera.banks().tables(1).Entry(table, component, entry);
+  }
   /// Every check line passed, and there was at least one; the failed lines are shown.
   void ExpectChecksPass() {
     EXPECT_THAT(log(), HasSubstr(": ok\n"));
@@ -76,6 +80,34 @@ TEST_F(BlockDrivers, ColourProcessingReachesBankOne) {
   EXPECT_EQ(Bank1(0x68560), 64u);
   EXPECT_EQ(Bank1(0x68590), 0u);
   EXPECT_EQ(Bank1(0x6C048), 32u);
+}
+
+TEST_F(BlockDrivers, ColourProcessingTablesReachBankOne) {
+  Run(Job::kColourProcessing);
+  // The identity CLUT, 17 nodes a colour over 12 bits: node (r, g, b) = (17 r + g) x 17 + b, with
+  // entries 0-2 of red written 7, 8, 9 afterwards.
+  EXPECT_EQ(Table1(114, 0, 289), 256u) << "red of (1, 0, 0)";
+  EXPECT_EQ(Table1(114, 1, 17 * 8), 2048u) << "green of (0, 8, 0)";
+  EXPECT_EQ(Table1(114, 2, 4912), 4095u) << "blue of (16, 16, 16)";
+  EXPECT_EQ(Table1(114, 0, 2), 9u);
+  EXPECT_EQ(Table1(114, 1, 2), 0u) << "blue of node 2 is another component";
+  // Linear gamma, component 2 rewritten 3 i.
+  EXPECT_EQ(Table1(116, 0, 128), 2048u);
+  EXPECT_EQ(Table1(116, 1, 256), 768u);
+  EXPECT_EQ(Table1(116, 2, 256), 4095u);
+  // The level and luma-gain defaults of the sharpening, the curve of the last step (gain 0.5).
+  EXPECT_EQ(Table1(125, 0, 29), 3174u);
+  EXPECT_EQ(Table1(125, 0, 64), 410u);
+  EXPECT_EQ(Table1(126, 0, 47), 2466u);
+  EXPECT_EQ(Table1(126, 0, 48), 2458u);
+  EXPECT_EQ(Table1(124, 0, 128), 10240u);
+  EXPECT_EQ(Table1(124, 0, 63), 0xFFFF'FF80u) << "-256 x 0.5";
+  EXPECT_EQ(Table1(124, 0, 64), 0u);
+  // SBM reciprocals and the LCE gain curve.
+  EXPECT_EQ(Table1(121, 0, 0), 65536u);
+  EXPECT_EQ(Table1(121, 0, 34), 2048u);
+  EXPECT_EQ(Table1(119, 0, 0), 1u);
+  EXPECT_EQ(Table1(119, 0, 64), 1u);
 }
 
 TEST_F(BlockDrivers, StatisticsOfBothPipesReachBankOne) {
