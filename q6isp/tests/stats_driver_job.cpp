@@ -311,6 +311,20 @@ void Header(CIspHWRegConfigQ8& s, CISPFEStatsDrvQ8& fe) {
   Check("header: the AF update resizes", h.afWindowSize[0], 0);
 }
 
+/// A pipe whose only enabled window is empty: nothing is present, and no interval gives no tiles.
+void EmptyHeader(CISPFEStatsDrvQ8& fe) {
+  fe.AFWindowCongfig(0, 10, 10, 10, 10);
+  fe.AFCongfig(0, true);
+  fe.TileRegisonSet(0, 0, 640, 480);
+  static q6isp::_FE_3A_Stats_Q8 h;
+  std::memset(&h, 0xFF, sizeof(h));
+  fe.StatsHdrGet(&h);
+  Check("header: an empty window is not present",
+        uint64_t{h.afWindowEnable[0]} << 24 | h.afPresent << 16 | h.aePresent << 8 | h.awbPresent,
+        uint64_t{1} << 24);
+  Check("header: no interval, no tiles", uint64_t{h.numTilesX} << 16 | h.numTilesY, 0);
+}
+
 }  // namespace
 
 void FrontEndStatistics() {
@@ -334,6 +348,7 @@ void FrontEndStatistics() {
         (s.ReadRegValue(0x34418) >> 31) << 1 | s.ReadRegValue(0x24418) >> 31, 2);
   ReadBack(*pipe0);
   Header(s, *pipe0);
+  EmptyHeader(*pipe1);
   LoadIntoBank1(s, {s.GetSectionIdFromOffset(0x20498), s.GetSectionIdFromOffset(0x30498),
                     s.GetSectionIdFromOffset(0x24000), s.GetSectionIdFromOffset(0x34000)});
   CLogger::Print("statistics loaded\n");
