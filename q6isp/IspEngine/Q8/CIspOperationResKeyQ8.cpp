@@ -43,8 +43,8 @@ struct BitMove {
   uint8_t width;
   uint8_t to;
 };
-constexpr BitMove kModeAMoves[] = {{0, 1, 0},  {1, 1, 3},  {2, 2, 4},   {4, 1, 6},
-                                   {5, 4, 8},  {9, 1, 14}, {10, 1, 16}, {11, 2, 17},
+constexpr BitMove kModeAMoves[] = {{0, 1, 0},   {1, 1, 3},   {2, 2, 4},   {4, 1, 6},
+                                   {5, 4, 8},   {9, 1, 14},  {10, 1, 16}, {11, 2, 17},
                                    {13, 2, 19}, {15, 1, 24}, {16, 1, 25}, {17, 3, 28}};
 constexpr BitMove kModeBMoves[] = {{0, 2, 0},   {2, 1, 4},   {3, 3, 8},   {6, 2, 11}, {8, 2, 13},
                                    {10, 1, 16}, {11, 1, 17}, {12, 1, 20}, {13, 6, 21}};
@@ -65,8 +65,8 @@ uint32_t Pack(uint32_t low, unsigned lowBits, uint32_t high, unsigned highBits) 
 }
 
 /// The kind's DMAs in slot order.
-constexpr CIspOperationQ8::sDmaRow kDmaRows[] = {
-    {0, 238, {}}, {1, 240, {}}, {2, 239, {}}, {3, 241, {}}, {4, 242, {}}, {5, 243, {}}};
+constexpr CIspOperationQ8::sDmaRow kDmaRows[] = {{0, 238, {}}, {1, 240, {}}, {2, 239, {}},
+                                                 {3, 241, {}}, {4, 242, {}}, {5, 243, {}}};
 constexpr uint32_t kOneLineDma = 239;
 
 }  // namespace

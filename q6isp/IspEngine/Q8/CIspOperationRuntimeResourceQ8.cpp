@@ -18,8 +18,8 @@ constexpr char kLogSource[] = "q6isp/IspEngine/Q8/CIspOperationQ8";
 
 /// The index of `cell` in `pool`.
 uint32_t IndexIn(const CPoolSecured& pool, const void* cell) {
-  const auto offset = static_cast<const std::byte*>(cell) -
-                      static_cast<const std::byte*>(pool.FirstItemGet());
+  const auto offset =
+      static_cast<const std::byte*>(cell) - static_cast<const std::byte*>(pool.FirstItemGet());
   return static_cast<uint32_t>(static_cast<size_t>(offset) / pool.ItemSizeGet());
 }
 
