@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr char kLogSource[] = "q6isp/IspEngine/agent/CIspEngineAgent";
+
 using q6isp::wire::sBTRect;
 
 constexpr CIspEngineAgent::sChannelHeader Channel(unsigned long channel) {

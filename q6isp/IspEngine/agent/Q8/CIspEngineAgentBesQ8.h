@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "q6isp/IspEngine/isp_engine_types.h"
 #include "q6isp/wire/general_process.h"
 #include "vrn/core/CFilter.h"
 

@@ -19,7 +19,6 @@ constexpr char kLogSource[] = "q6isp/IspEngine/agent/Q8/CIspEngineAgentQ8";
 
 constexpr eKTraceEventLog kBufferSetEvent = static_cast<eKTraceEventLog>(275);
 constexpr size_t kWarpBuffers = 5;
-constexpr uint32_t kBufferMessageLength = 120;
 
 /// What a command code does.
 enum class Action : uint8_t {
@@ -61,8 +60,8 @@ static_assert(std::size(kCommands) == kAgentCmdLast + 1);
 
 }  // namespace
 
-CIspEngineAgentQ8::CIspEngineAgentQ8(const char* name, CObject* parent, int priority,
-                                     int poolCount, size_t channels)
+CIspEngineAgentQ8::CIspEngineAgentQ8(const char* name, CObject* parent, int priority, int poolCount,
+                                     size_t channels)
     : CIspEngineAgent(name, parent, priority, channels, kInputs, kOutputs, poolCount,
                       sizeof(sCommandRecord)),
       channelCount_(channels) {
@@ -159,8 +158,7 @@ void CIspEngineAgentQ8::BufferProcessor(size_t input, std::span<CBuffer*> buffer
     CBuffer* set[kWarpBuffers] = {};
     std::copy_n(buffers.begin(), std::min(buffers.size(), kWarpBuffers), set);
     const auto data = extra.first(std::min(extra.size(), vrn::kBufferExtraSize));
-    (void)besPipes_[channel]->Post(vrnMsg::Buffers(NextMessageSequence(), set, data),
-                                   os::kForever);
+    (void)besPipes_[channel]->Post(vrnMsg::Buffers(NextMessageSequence(), set, data), os::kForever);
   } else if (port == 1 && channel < channelCount_ && visionPipes_[channel] != nullptr &&
              !buffers.empty() && buffers[0] != nullptr) {
     const std::span<std::byte> metadata = buffers[0]->DataGet(0);
@@ -270,8 +268,7 @@ int CIspEngineAgentQ8::CmdVisAlgParamSet(void*, unsigned long, unsigned long, co
 int CIspEngineAgentQ8::CmdPicTileWarpProcess(void*, unsigned long, unsigned long, const void*) {
   return 0;
 }
-int CIspEngineAgentQ8::CmdScalerSharpnessKnobSet(void*, unsigned long, unsigned long,
-                                                 const void*) {
+int CIspEngineAgentQ8::CmdScalerSharpnessKnobSet(void*, unsigned long, unsigned long, const void*) {
   return 0;
 }
 

@@ -2,6 +2,7 @@
 // operation file holds the configuration record, the action file the buffer descriptors, and
 // three I/O files the buffers; the working copies go back to the host under "ref/". Everything
 // named by the host files is checked against the files' sizes before the run.
+#include <algorithm>
 #include <cstring>
 
 #include "hal/memory.h"
@@ -164,10 +165,9 @@ bool ReplayRun::BuildBuffers(uint32_t word1) {
     const unsigned number = kFirstIoFile + index;
     const File& file = files_[number];
     const uint64_t end = uint64_t{descriptor.height} * descriptor.stride;
-    const uint64_t needed =
-        slot == CIspOperationResKeyQ8::kResultSlot
-            ? std::max<uint64_t>(end, sizeof(CIspOperationResKeyQ8::sResult))
-            : end;
+    const uint64_t needed = slot == CIspOperationResKeyQ8::kResultSlot
+                                ? std::max<uint64_t>(end, sizeof(CIspOperationResKeyQ8::sResult))
+                                : end;
     if (!Inside(descriptor.offset, needed, file.size)) {
       VRN_ERROR("Insufficient buf. size: Action Buffer out of bound");
       VRN_ERROR("Buffer %d sz %zu", static_cast<int>(number), static_cast<size_t>(file.size));
