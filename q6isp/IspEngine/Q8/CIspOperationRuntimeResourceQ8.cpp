@@ -71,7 +71,7 @@ int CIspOperationRuntimeResourceQ8::Release() {
     if (managerCell_ != nullptr) {
       CScopedLock guard(client->LockGet());
       for (uint32_t id = 0; id < isp_engine::kDmaIds; ++id) {
-        if (CISPLogicalDMAQ8* dma = dmaManager->GetDma(id, false)) dma->SetEnable(false);
+        if (CISPLogicalDMAQ8* dma = dmaManager->ExistingDma(id)) dma->SetEnable(false);
       }
       (void)client->SlotPoolGet()->Return(managerCell_);
     }

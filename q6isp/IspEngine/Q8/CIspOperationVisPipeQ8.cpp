@@ -9,6 +9,7 @@
 #include "hal/registers.h"
 #include "q6isp/IspEngine/Q8/operation_dma.h"
 #include "q6isp/IspEngine/driver/Q8/CISPLogicalDMAManagerQ8.h"
+#include "q6isp/IspEngine/driver/Q8/CISPPDPDrvQ8.h"
 #include "q6isp/IspEngine/wire/register_banks.h"
 
 namespace {
@@ -19,6 +20,7 @@ constexpr eDataSource kSource = 17;
 constexpr uint32_t kSection = 45;
 constexpr uint32_t kPipeSelEntry = 6, kPipeSelValue = 30;
 constexpr uint32_t kTimeoutTicks = 100;  ///< 100 ms.
+constexpr uint32_t kPdpSection = 0;
 
 constexpr uint32_t kPipeBase[2] = {0x7'8000, 0x7'C000};
 constexpr uint32_t kRegisterStart = 0x34;  ///< Packet 2, from the pipe's base.
@@ -335,6 +337,8 @@ void CIspOperationVisPipeQ8::ReadAllResultFromHW(uint32_t bank, void* context) {
 
 int CIspOperationVisPipeQ8::RunTimeResource::Acquire() {
   const int result = CIspOperationRuntimeResourceQ8::Acquire(ISRVisPipeDone);
+  pdp = new CISPPDPDrvQ8("VisPipe1PDP", CRoot::Instance(), requestShadow, kPdpSection,
+                         kPipeBase[1] + kRegisterStart);
   const auto bus = hal::AddressOf(internalArea);
   internalBuffer = {.address = bus.value(),
                     .reserved = 64,
@@ -348,5 +352,7 @@ int CIspOperationVisPipeQ8::RunTimeResource::Acquire() {
 }
 
 int CIspOperationVisPipeQ8::RunTimeResource::Release() {
+  delete pdp;
+  pdp = nullptr;
   return CIspOperationRuntimeResourceQ8::Release();
 }

@@ -1,0 +1,199 @@
+// The engine image's jobs over the offline operations, the engine agents and the debug data-file
+// utility. Each prints what it saw for its scenario to judge; the expected words are worked out
+// by hand from the operations' register layouts.
+#include <cinttypes>
+#include <cstring>
+
+#include "q6isp/IspEngine/Q8/CIspOperationCvPipeQ8.h"
+#include "q6isp/IspEngine/Q8/CIspOperationNccQ8.h"
+#include "q6isp/IspEngine/Q8/CIspOperationResKeyQ8.h"
+#include "q6isp/IspEngine/Q8/CIspOperationVisPipeQ8.h"
+#include "q6isp/IspEngine/agent/Q8/CIspEngineAgentQ8.h"
+#include "q6isp/common/framework/CRPCClient.h"
+#include "q6isp/common/misc/CDebugUtility.h"
+#include "q6isp/tests/isp_engine_offline_jobs.h"
+#include "vrn/core/CLogger.h"
+#include "vrn/link/CSharedMemory.h"
+#include "vrn/link/host_memory.h"
+#include "vrn/os/heap.h"
+
+using namespace offline_test;
+
+namespace {
+
+void Check(const char* what, uint64_t got, uint64_t expected) {
+  if (got == expected) {
+    CLogger::Print("check %s: ok\n", what);
+  } else {
+    CLogger::Print("check %s: FAIL got 0x%" PRIx64 " want 0x%" PRIx64 "\n", what, got, expected);
+  }
+}
+
+/// PIO memory of `bytes` that the operation under test owns for the job.
+struct PioMemory {
+  explicit PioMemory(uint32_t bytes) : bytes(bytes), memory(_vrnCalloc(1, bytes)) {}
+  ~PioMemory() { _vrnFree(memory); }
+  uint32_t bytes;
+  void* memory;
+};
+
+/// The bank field of every stored generic packet.
+uint32_t StoredBanks(const CIspOperationQ8& operation) {
+  const auto* words = static_cast<const uint32_t*>(operation.PioBufferGet());
+  uint32_t fields = 0;
+  for (uint32_t i = 0; i < operation.GenericPacketCountGet(); ++i) fields |= words[4 * i] >> 21 & 7;
+  return fields;
+}
+
+void ResizeKeyPackets() {
+  static CIspOperationResKeyQ8::Config config;
+  CIspOperationResKeyQ8::resetConfig(config);
+  Check("a reset record sets mode A bit 0 and the enable word", config.modeA << 4 | config.enable,
+        0x11);
+  config.width = 640;
+  config.height = 480;
+  config.modeA = 0;
+  config.keyThreshold0 = 0x123;
+  for (uint32_t i = 0; i < 65; ++i) config.table[i] = static_cast<uint8_t>(0x80 + i);
+  PioMemory pio(CIspOperationResKeyQ8::sharedMemorySize());
+  Check("the pass's PIO memory", pio.bytes, 960);
+  auto* operation =
+      new CIspOperationResKeyQ8("KeyOp", CRoot::Instance(), &config, pio.memory, pio.bytes);
+  Check("three packets", operation->GenericPacketCountGet(), 3);
+  Check("source 18 on section 46", operation->DataSourceGet() << 8 | operation->SectionListGet()[0],
+        18 << 8 | 46);
+  operation->WriteRegisterFromPIO(1);
+  Check("the stored packets address bank 0 again", StoredBanks(*operation), 0);
+  Check("bank 1 counted", operation->LastBankGet() << 4 | operation->BankCountGet(1), 0x11);
+  CLogger::Print("packets written to bank 1\n");
+
+  config.modeA = 1u << 9;
+  operation->setConfig(config);
+  Check("mode A bit 9 sends one packet", operation->GenericPacketCountGet(), 1);
+  operation->WriteRegisterFromPIO(0);
+  CLogger::Print("image written to bank 0\n");
+  delete operation;
+}
+
+void CrossCorrelationPackets() {
+  static CIspOperationNccQ8::Config config;
+  CIspOperationNccQ8::resetConfig(config);
+  config.words[0] = 0xFFFF'FFFF;
+  config.words[5] = 0x10F;  // F = 1: the fixed-mode words stay 0.
+  config.first.length = 3;
+  config.first.words[0] = 0x11;
+  config.first.words[1] = 0x12;
+  config.first.words[2] = 0x13;
+  config.second.length = 0x4000'0002;  // Taken as a 30-bit count.
+  config.second.words[0] = 0x21;
+  config.second.words[1] = 0x22;
+  PioMemory pio(CIspOperationNccQ8::sharedMemorySize());
+  Check("the cross-correlation's PIO memory", pio.bytes, 16'960);
+  auto* operation =
+      new CIspOperationNccQ8("NccOp", CRoot::Instance(), &config, pio.memory, pio.bytes);
+  Check("five packets", operation->GenericPacketCountGet(), 5);
+  operation->WriteRegisterFromPIO(0);
+  CLogger::Print("cross-correlation written to bank 0\n");
+
+  config.first.length = 2049;
+  Check("a first table over 2,048 words is refused", operation->setConfig(config) != 0, 1);
+  config.first.length = 3;
+  config.second.length = 2049;
+  Check("a second table over 2,048 words is refused", operation->setConfig(config) != 0, 1);
+  Check("a refused record leaves no packets", operation->GenericPacketCountGet(), 0);
+  delete operation;
+}
+
+void VisionPipePackets() {
+  static CIspOperationVisPipeQ8::Config config;
+  CIspOperationVisPipeQ8::configReset(config);
+  Check("a reset pipe's control and resizer flag",
+        config.pipe[1].control << 4 | config.pipe[1].resizerFlag, 0x81);
+  ResizeConfig resize{};
+  getResizeConfig(resize, {.inputWidth = 1920,
+                           .inputHeight = 1080,
+                           .outputWidth = 960,
+                           .outputHeight = 540,
+                           .cropX = 10.3f,
+                           .cropY = 0,
+                           .cropWidth = 1920,
+                           .cropHeight = 1080});
+  Check("step 2.0", resize.stepX, 0x2'0000);
+  Check("inverse step 0.5", resize.inverseStepX, 0x8000);
+  Check("down-scaling", resize.downScaling << 1 | resize.downScalingCopy, 3);
+  Check("crop 10.3 in eighths", resize.cropX, 82);
+  ResizeConfig unity{};
+  getResizeConfig(unity, {.inputWidth = 64,
+                          .inputHeight = 32,
+                          .outputWidth = 64,
+                          .outputHeight = 32,
+                          .cropX = 0,
+                          .cropY = 0,
+                          .cropWidth = 64,
+                          .cropHeight = 32});
+  Check("unit steps", uint64_t{unity.stepX} << 32 | unity.inverseStepY, 0x0001'0000'0001'0000);
+  Check("no down-scaling at unit steps", unity.downScaling, 0);
+  ResizeConfig none{};
+  getResizeConfig(none, {.inputWidth = 64, .inputHeight = 32, .outputWidth = 0, .cropWidth = 64});
+  Check("an output of width 0 saturates the step", none.stepX, 0xFFFF'FFFF);
+
+  // Configured for pipe 0: the kind still programs pipe 1, from pipe 1's record.
+  CIspOperationVisPipeQ8::configRes(config, resize, false);
+  config.pipe[1].outputWidth = 320;
+  config.pipe[1].outputHeight = 240;
+  config.pipe[1].pdpEnable = 1;
+  config.pipe[1].pdpLength = 4;
+  for (uint32_t i = 0; i < 4; ++i) config.pipe[1].pdpTable[i] = 0xA0 + i;
+  CIspOperationVisPipeQ8::configMms(config, {.word0 = 0, .word1 = 0x12'3456, .word2 = 0x77}, true);
+  PioMemory pio(6016);
+  auto* operation =
+      new CIspOperationVisPipeQ8("VisOp", CRoot::Instance(), &config, pio.memory, pio.bytes);
+  Check("four packets with the PDP table", operation->GenericPacketCountGet(), 4);
+  operation->WriteRegisterFromPIO(1);
+  CLogger::Print("vision pipes written to bank 1\n");
+
+  config.pipe[1].pdpLength = 1157;
+  Check("a PDP table over 1,156 words is refused", operation->setConfig(config) != 0, 1);
+  delete operation;
+}
+
+void ComputerVisionPackets() {
+  CIspOperationCvPipeQ8::Config config{};
+  config.control = 1;
+  config.inputWidth = 100;
+  config.inputHeight = 50;
+  config.mode = 5;
+  config.invert = 0;
+  config.extraInput = 1;
+  PioMemory pio(576);
+  unsigned int packets = 0, reserved = 0;
+  CIspOperationCvPipeQ8::GetPIOMemroySize(&packets, &reserved);
+  Check("the pipe's PIO memory", packets << 16 | reserved, 320 << 16 | 256);
+  auto* operation =
+      new CIspOperationCvPipeQ8("CvOp", CRoot::Instance(), &config, pio.memory, pio.bytes);
+  Check("the second pipe is source 15 on section 51",
+        operation->DataSourceGet() << 8 | operation->SectionListGet()[0], 15 << 8 | 51);
+  Check("kind flags: second pipe, extra input, no inversion", operation->KindFlagsGet(), 3);
+  operation->WriteRegisterFromPIO(0);
+  CLogger::Print("second computer-vision pipe written to bank 0\n");
+  delete operation;
+}
+
+void Packets() {
+  ResizeKeyPackets();
+  CrossCorrelationPackets();
+  VisionPipePackets();
+  ComputerVisionPackets();
+}
+
+}  // namespace
+
+bool RunOfflineJob(uint32_t job) {
+  switch (static_cast<Job>(job)) {
+    case Job::kPackets:
+      Packets();
+      return true;
+    default:
+      return false;
+  }
+}

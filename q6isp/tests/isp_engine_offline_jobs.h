@@ -1,0 +1,27 @@
+// What the engine image's offline-operation jobs and their scenario agree on.
+#pragma once
+
+#include <cstdint>
+
+namespace offline_test {
+
+/// The jobs, by the value of the engine image's job boot argument.
+enum class Job : uint32_t {
+  kPackets = 40,
+  kDebugFiles,
+  kReplay,
+  kAgentCommands,
+};
+
+/// The replay's geometry: a 640 x 480 picture of u16 samples x + y, resized 2:1.
+inline constexpr uint32_t kInputWidth = 640, kInputHeight = 480;
+inline constexpr uint32_t kInputStride = 1280, kOutputStride = 640;
+inline constexpr uint32_t kResultBytes = 108;
+/// The debug-file job's host file.
+inline constexpr char kHostFile[] = "calibration.bin";
+inline constexpr uint32_t kHostFileBytes = 24;
+
+}  // namespace offline_test
+
+/// Runs an offline job of the engine image; false for a job number that is not one.
+bool RunOfflineJob(uint32_t job);
