@@ -186,12 +186,136 @@ void Packets() {
   ComputerVisionPackets();
 }
 
+constexpr int kBackChannelPriority = 30;
+constexpr int kAgentPriority = 40;
+constexpr int kAgentPool = 96;
+constexpr size_t kAgentChannels = 6;
+
+/// The back channel and the debug utility, as the controller and the configurator make them.
+struct HostFiles {
+  HostFiles() {
+    const vrn::ChannelRef channel = vrn::ChannelRef::Named("IO_T2H");
+    rpc = new CRPCClient("RPCDaemon", CRoot::Instance(), kBackChannelPriority, channel.manager,
+                         channel.index, 0);
+    rpc->EnableSet(1);
+    utility = new CDebugUtility("DebugUtil", CRoot::Instance());
+  }
+  ~HostFiles() {
+    delete utility;
+    delete rpc;
+  }
+  CRPCClient* rpc;
+  CDebugUtility* utility;
+};
+
+/// Host memory for a file's bytes.
+struct SharedBlock {
+  explicit SharedBlock(size_t bytes)
+      : address(CSharedMemory::instance->Malloc(bytes, 0)),
+        bytes(vrn::ResolveHostMemory(address, bytes)->data()) {}
+  ~SharedBlock() { CSharedMemory::instance->Free(address); }
+  hal::Address address;
+  std::byte* bytes;
+};
+
+void DebugFiles() {
+  Check("without an instance the level is 10", CDebugUtility::InstanceDbgLevel(), 10);
+  Check("without an instance nothing is saved", CDebugUtility::saveDebugFile("x", 1, "a") + 1, 0);
+  HostFiles files;
+  CDebugUtility& utility = *files.utility;
+  unsigned long size = 99;
+  Check("the host knows the file", utility.getFileSize(kHostFile, sizeof(kHostFile) - 1, size), 1);
+  Check("its size", size, kHostFileBytes);
+  Check("a missing file", utility.getFileSize("none.bin", 8, size), 0);
+  Check("has size 0", size, 0);
+  SharedBlock block(64);
+  Check("a load", utility.loadDataFile(kHostFile, 64, block.bytes, kHostFileBytes), 1);
+  uint32_t first = 0;
+  std::memcpy(&first, block.bytes, 4);
+  Check("the file's first word", first, 0x0302'0100);
+  Check("a failed load", utility.loadDataFile("none.bin", 64, block.bytes, 8), 0);
+  Check("a save", utility.saveDataFile("saved.bin", 64, block.bytes, 8), 1);
+  Check("a debug save", CDebugUtility::saveDebugFile(block.bytes, 4, "ref/%s", kHostFile), 0);
+  Check("a write of nothing", utility.fileWrite(block.bytes, 0, "empty_%d.bin", 1) + 1, 0);
+  Check("a read into nothing", utility.fileRead(nullptr, 4, "r.bin") + 1, 0);
+  static char longName[201];
+  std::memset(longName, 'n', 200);
+  Check("a long name is cut", utility.fileWrite(block.bytes, 2, "%s", longName), 0);
+  Check("a formatted read", utility.fileRead(block.bytes, 4, "%s", kHostFile), 0);
+  Check("a read of a missing file", utility.fileRead(block.bytes, 4, "none_%d.bin", 2) + 1, 0);
+  unsigned long info = 7;
+  Check("an information query with the whole name buffer",
+        utility.fileInfo(info, "%s", kHostFile) + 1, 0);
+  Check("answers size 0", info, 0);
+  CLogger::Print("debug files done\n");
+}
+
+CIspEngineAgentQ8* NewAgent() {
+  return new CIspEngineAgentQ8("FlowUserAgent", CRoot::Instance(), kAgentPriority, kAgentPool,
+                               kAgentChannels);
+}
+
+void Replay() {
+  HostFiles files;
+  CIspEngineAgentQ8* agent = NewAgent();
+  Check("the replay's property write", agent->PropertyWrite(0, 0x5203, 1), 0);
+  Check("the replay gives back its command records", agent->CommandRecordsFree(), kAgentPool);
+  delete agent;
+  CLogger::Print("replay done\n");
+}
+
+void AgentCommands() {
+  CIspEngineAgentQ8* agent = NewAgent();
+  CIspEngineAgentQ8& a = *agent;
+  const q6isp::wire::sBTRect crop{};
+  // Each recorded command gives its record back once its handler has run.
+  Check("output size", a.OutputSizeSet(0, 640, 480, 0, 1), 0);
+  Check("scaler crop", a.ScalerCropSet(1, &crop, 0), 0);
+  Check("chroma offset", a.ChromaSampleOffsetSet(2, 1, 1, 0), 0);
+  Check("zoom crop", a.Zoom1xCropSet(3, &crop, 1), 0);
+  Check("vision parameters", a.VisAlgParamSet(4, 1, 2, 3, 0.5f), 0);
+  Check("sharpness", a.ScalerSharpnessKnobSet(5, 7), 0);
+  Check("a bank mode is ignored", a.RegisterBankOpModeSet(0, 1), 0);
+  for (int i = 0; i < 2 * kAgentPool; ++i) (void)a.OutputSizeSet(0, 64, 32, 0, 0);
+  CIspEngineAgent::sChannelHeader mode{.channel = 0, .acknowledge = 1, .reserved = 0};
+  Check("a mode set is acknowledged by its handler", a.Call(kAgentCmdModeSet, mode), 0);
+  for (int i = 0; i < kAgentPool + 1; ++i) {
+    CIspEngineAgent::sChannelHeader reset{.channel = 0, .acknowledge = 1, .reserved = 0};
+    (void)a.Call(kAgentCmdReset, reset);
+  }
+  Check("every command record is back", a.CommandRecordsFree(), kAgentPool);
+  uint8_t knob = 9;
+  Check("the sharpness query is ignored", a.ScalerSharpnessKnobGet(0, &knob), 0);
+  Check("and answers nothing", knob, 0);
+  Check("a code above 19 is refused", a.CmdProcessorCommon(20, 0, 0, nullptr) + 1, 0);
+  uint32_t count = 5;
+  Check("the strip frame count query", a.StripProcessingFrameCntGet(&count), 0);
+  Check("is 0 before any fourth buffer", count, 0);
+  (void)a.PropertyWrite(0, 0x5202, 0);
+  (void)a.PropertyWrite(0, 0x5202, 1);
+  (void)a.PropertyWrite(0, 0x5201, 1);
+  (void)a.PropertyWrite(0, 0x5201, 0);
+  (void)a.PropertyWrite(0, 0x1234, 1);
+  Check("an unknown property is ignored", a.CommandRecordsFree(), kAgentPool);
+  delete agent;
+  CLogger::Print("agent commands done\n");
+}
+
 }  // namespace
 
 bool RunOfflineJob(uint32_t job) {
   switch (static_cast<Job>(job)) {
     case Job::kPackets:
       Packets();
+      return true;
+    case Job::kDebugFiles:
+      DebugFiles();
+      return true;
+    case Job::kReplay:
+      Replay();
+      return true;
+    case Job::kAgentCommands:
+      AgentCommands();
       return true;
     default:
       return false;

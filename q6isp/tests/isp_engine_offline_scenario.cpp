@@ -3,7 +3,10 @@
 // serves and stores, and the replay of a captured resize and key-point operation. The expected
 // words are worked out by hand from the passes' register layouts and from the scenes' closed
 // forms.
+#include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "q6isp/tests/isp_engine_jobs.h"
 #include "q6isp/tests/isp_engine_offline_jobs.h"
@@ -30,9 +33,23 @@ class OfflineOperations : public rig::Scenario {
     EXPECT_THAT(log(), Not(HasSubstr("FAIL")));
   }
 
+  std::map<std::string, std::vector<std::byte>>& files() { return camera.back_channel().files(); }
+
   rig::CameraBoard camera{board, "isp_engine"};
   rig::VrnHost& host = camera.host();
 };
+
+template <typename T>
+void Put(std::vector<std::byte>& bytes, size_t at, T value) {
+  if (bytes.size() < at + sizeof(T)) bytes.resize(at + sizeof(T));
+  std::memcpy(bytes.data() + at, &value, sizeof(T));
+}
+template <typename T>
+T Get(const std::vector<std::byte>& bytes, size_t at) {
+  T value{};
+  if (at + sizeof(T) <= bytes.size()) std::memcpy(&value, bytes.data() + at, sizeof(T));
+  return value;
+}
 
 TEST_F(OfflineOperations, EachPassWritesItsBlockAndTheLaterPacketsWin) {
   Run(Job::kPackets);
@@ -77,6 +94,168 @@ TEST_F(OfflineOperations, EachPassWritesItsBlockAndTheLaterPacketsWin) {
   EXPECT_EQ(Bank(0, 0x38494), (50u << 16) | 100u);
   EXPECT_EQ(Bank(0, 0x384EC), 1u) << "0x2C05C: the inverse of the record's bit";
   EXPECT_EQ(Bank(0, 0x2C004), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OfflineOperations, TheDebugUtilityLoadsSavesAndRefusesEmptyBuffers) {
+  std::vector<std::byte> calibration(kHostFileBytes);
+  for (uint32_t i = 0; i < kHostFileBytes; ++i) calibration[i] = static_cast<std::byte>(i);
+  files()[kHostFile] = calibration;
+  Run(Job::kDebugFiles);
+  ExpectChecksPass();
+  EXPECT_THAT(log(), HasSubstr("debug files done\n"));
+  ASSERT_EQ(files().count("saved.bin"), 1u);
+  EXPECT_EQ(files()["saved.bin"],
+            std::vector<std::byte>(calibration.begin(), calibration.begin() + 8));
+  ASSERT_EQ(files().count(std::string("ref/") + kHostFile), 1u);
+  EXPECT_EQ(files()[std::string("ref/") + kHostFile].size(), 4u);
+  EXPECT_EQ(files().count(std::string(127, 'n')), 1u) << "a formatted name is cut at 127";
+  EXPECT_EQ(files().count("empty_1.bin"), 0u);
+  EXPECT_THAT(log(), HasSubstr("FileWrite invalid file empty_%d.bin\n"));
+  EXPECT_THAT(log(), HasSubstr("FileRead invalid file r.bin\n"));
+  EXPECT_THAT(log(), HasSubstr("CRPCClient is not up yet\n"));
+}
+
+/// The replay's host files: the operation record, seven descriptors and the three buffers.
+struct ReplayFiles {
+  ReplayFiles() {
+    Put<uint32_t>(operation, 4, 0);
+    const size_t record = 16;
+    Put<uint32_t>(operation, record + 4, kInputWidth);
+    Put<uint32_t>(operation, record + 8, kInputHeight);
+    Put<uint32_t>(operation, record + 16, 1);
+    Put<uint32_t>(operation, record + 60, 1);       // Mode A bit 9 clear.
+    Put<uint16_t>(operation, record + 140, 0x200);  // Steps of 2.0 to 320 x 240.
+    Put<uint16_t>(operation, record + 142, 0x200);
+    Put<uint16_t>(operation, record + 144, 320);
+    Put<uint16_t>(operation, record + 146, 240);
+    operation.resize(record + 256);
+    Put<uint32_t>(action, 4, 0);
+    for (unsigned d = 0; d < 7; ++d) Descriptor(d, 0xFFFF'FFFF, 0, 0, 0, 0, 0);
+    Descriptor(0, 0, 0, kInputStride, kInputHeight, kInputWidth, 4);
+    Descriptor(1, 1, 0, kOutputStride, kInputHeight / 2, kInputWidth / 2, 4);
+    Descriptor(6, 2, 0, kResultBytes, 1, kResultBytes, 0);
+    input.resize(size_t{kInputStride} * kInputHeight);
+    for (uint32_t y = 0; y < kInputHeight; ++y) {
+      for (uint32_t x = 0; x < kInputWidth; ++x)
+        Put<uint16_t>(input, y * kInputStride + 2 * x, static_cast<uint16_t>(x + y));
+    }
+    output.resize(size_t{kOutputStride} * kInputHeight / 2);
+    result.resize(kResultBytes);
+  }
+  void Descriptor(unsigned d, uint32_t file, uint32_t offset, uint16_t stride, uint16_t height,
+                  uint16_t width, uint16_t format) {
+    const size_t at = 152 + 84 * d;
+    Put(action, at, file);
+    Put(action, at + 4, offset);
+    Put(action, at + 8, stride);
+    Put(action, at + 10, height);
+    Put(action, at + 12, width);
+    Put(action, at + 14, format);
+    action.resize(std::max<size_t>(action.size(), 152 + 84 * 7));
+  }
+  void Offer(std::map<std::string, std::vector<std::byte>>& files) const {
+    files["operationbuf.bin"] = operation;
+    files["actionbuf.bin"] = action;
+    files["iobuf0.bin"] = input;
+    files["iobuf1.bin"] = output;
+    files["iobuf2.bin"] = result;
+  }
+  std::vector<std::byte> operation, action, input, output, result;
+};
+
+TEST_F(OfflineOperations, TheReplayRunsTheCapturedPassAndSavesItsBuffers) {
+  const ReplayFiles replay;
+  replay.Offer(files());
+  Run(Job::kReplay);
+  ExpectChecksPass();
+  EXPECT_EQ(Bank(0, 0x80000), 0x01E00280u);
+  EXPECT_EQ(files()["ref/operationbuf.bin"], replay.operation);
+  EXPECT_EQ(files()["ref/actionbuf.bin"], replay.action);
+  EXPECT_EQ(files()["ref/iobuf0.bin"], replay.input);
+  const std::vector<std::byte>& out = files()["ref/iobuf1.bin"];
+  ASSERT_EQ(out.size(), 153'600u);
+  for (uint32_t y = 0; y < kInputHeight / 2; ++y) {
+    for (uint32_t x = 0; x < kInputWidth / 2; ++x)
+      ASSERT_EQ(Get<uint16_t>(out, y * kOutputStride + 2 * x), 2 * x + 2 * y + 1) << x << "," << y;
+  }
+  // The key points of samples x + y, from their closed forms: above 512, their sum, and the sums
+  // of the 5 x 5 grid of 128 x 96 cells, row by row.
+  const std::vector<std::byte>& result = files()["ref/iobuf2.bin"];
+  ASSERT_EQ(result.size(), kResultBytes);
+  uint32_t above = 0;
+  for (uint32_t y = 0; y < kInputHeight; ++y) above += kInputWidth - (513 - y);  // x > 512 - y.
+  EXPECT_EQ(Get<uint32_t>(result, 0), above);
+  EXPECT_EQ(Get<uint32_t>(result, 4), 171'724'800u);
+  for (uint32_t i = 0; i < 5; ++i) {
+    for (uint32_t j = 0; j < 5; ++j) {
+      const uint64_t xs = 128 * (128 * j) + 128 * 127 / 2, ys = 96 * (96 * i) + 96 * 95 / 2;
+      EXPECT_EQ(Get<uint32_t>(result, 8 + 4 * (5 * i + j)), 96 * xs + 128 * ys) << i << "," << j;
+      EXPECT_EQ(Get<uint32_t>(result, 8 + 4 * (5 * i + j)), Bank(0, 0x800A0 + 4 * (5 * j + i)));
+    }
+  }
+  EXPECT_EQ(Get<uint32_t>(result, 0), Bank(0, 0x80118));
+  EXPECT_EQ(Get<uint32_t>(result, 4), Bank(0, 0x80104));
+}
+
+/// Host files that name something outside themselves: the replay ends before the run.
+struct BadReplay {
+  const char* name;
+  void (*spoil)(ReplayFiles&);
+  const char* line;
+};
+const BadReplay kBadReplays[] = {
+    {"OutputOneLineTooTall",
+     [](ReplayFiles& f) { f.Descriptor(1, 1, 0, kOutputStride, 241, kInputWidth / 2, 4); },
+     "Insufficient buf. size: Action Buffer out of bound\n"},
+    {"OffsetPastTheFile",
+     [](ReplayFiles& f) { f.Descriptor(0, 0, 0xFFFF'FF00, kInputStride, 480, 640, 4); },
+     "Insufficient buf. size: Action Buffer out of bound\n"},
+    {"FourthIoFile", [](ReplayFiles& f) { f.Descriptor(1, 3, 0, 640, 1, 1, 4); },
+     "descriptor 1 names I/O file 3\n"},
+    {"RecordPastTheFile", [](ReplayFiles& f) { Put<uint32_t>(f.operation, 4, 0x100); },
+     "the operation record at 272 is outside operationbuf.bin\n"},
+    {"DescriptorsPastTheFile", [](ReplayFiles& f) { Put<uint32_t>(f.action, 4, 84); },
+     "the descriptors at 236 are outside actionbuf.bin\n"},
+    {"NoActionFile", [](ReplayFiles& f) { f.action.clear(); },
+     "the replay needs operationbuf.bin and actionbuf.bin\n"},
+};
+
+class BadReplayFiles : public OfflineOperations, public testing::WithParamInterface<BadReplay> {};
+
+TEST_P(BadReplayFiles, EndTheReplayWithAnErrorLineBeforeTheRun) {
+  ReplayFiles replay;
+  GetParam().spoil(replay);
+  replay.Offer(files());
+  if (replay.action.empty()) files().erase("actionbuf.bin");
+  Run(Job::kReplay);
+  EXPECT_THAT(log(), HasSubstr(GetParam().line));
+  EXPECT_THAT(log(), HasSubstr("replay done\n"));
+  EXPECT_TRUE(camera.offline_blocks().runs().empty()) << "nothing runs";
+  for (const auto& [name, bytes] : files()) EXPECT_NE(name.rfind("ref/", 0), 0u) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Replay, BadReplayFiles, testing::ValuesIn(kBadReplays),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OfflineOperations, TheFirstOutOfBoundBufferNamesItsFileAndSize) {
+  ReplayFiles replay;
+  replay.Descriptor(1, 1, 0, kOutputStride, 241, kInputWidth / 2, 4);
+  replay.Offer(files());
+  Run(Job::kReplay);
+  EXPECT_THAT(log(), HasSubstr("Buffer 3 sz 153600\n"));
+}
+
+TEST_F(OfflineOperations, TheUserAgentRecordsCommandsAndGivesTheirRecordsBack) {
+  Run(Job::kAgentCommands);
+  ExpectChecksPass();
+  EXPECT_THAT(log(), HasSubstr("Tot request 0, duration 0.000 ms\n"));
+  EXPECT_THAT(log(), HasSubstr("GPVis: dual bank On\n"));
+  EXPECT_THAT(log(), HasSubstr("GPVis: dual bank Off\n"));
+  EXPECT_THAT(log(), HasSubstr("agent commands done\n"));
 }
 
 }  // namespace
