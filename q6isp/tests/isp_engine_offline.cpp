@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstring>
 
+#include "hal/memory.h"
 #include "q6isp/IspEngine/Q8/CIspOperationCvPipeQ8.h"
 #include "q6isp/IspEngine/Q8/CIspOperationNccQ8.h"
 #include "q6isp/IspEngine/Q8/CIspOperationResKeyQ8.h"
@@ -66,6 +67,25 @@ void ResizeKeyPackets() {
   Check("the stored packets address bank 0 again", StoredBanks(*operation), 0);
   Check("bank 1 counted", operation->LastBankGet() << 4 | operation->BankCountGet(1), 0x11);
   CLogger::Print("packets written to bank 1\n");
+
+  // The result record comes from the bank's registers, the grid transposed, and goes only where
+  // the processor can write.
+  CIspHWRegConfig& bank0 = *CIspHWRegConfig::pHWBank[0];
+  bank0.WriteRegValue(0x80118, 7);
+  bank0.WriteRegValue(0x80104, 0x1234);
+  for (uint32_t k = 0; k < 25; ++k) bank0.WriteRegValue(0x800A0 + 4 * k, 0x100 + k);
+  static CIspOperationResKeyQ8::sResult result;
+  q6isp::wire::sCIspBuffer extra{.address = hal::AddressOf(&result).value(), .reserved = 1};
+  operation->ReadAllResultFromHW(0, &extra);
+  Check("result count and sum", uint64_t{result.count} << 32 | result.sum, 7ull << 32 | 0x1234);
+  Check("grid row 0, column 1 from 0x800B4", result.grid[1], 0x105);
+  Check("grid row 1, column 0 from 0x800A4", result.grid[5], 0x101);
+  Check("grid row 4, column 4 from 0x80100", result.grid[24], 0x118);
+  operation->ReadAllResultFromHW(0, nullptr);
+  extra.address = 0x7'0000'0000;
+  result.count = 0x55;
+  operation->ReadAllResultFromHW(0, &extra);
+  Check("an unreachable result buffer is left alone", result.count, 0x55);
 
   config.modeA = 1u << 9;
   operation->setConfig(config);
@@ -176,6 +196,15 @@ void ComputerVisionPackets() {
   Check("kind flags: second pipe, extra input, no inversion", operation->KindFlagsGet(), 3);
   operation->WriteRegisterFromPIO(0);
   CLogger::Print("second computer-vision pipe written to bank 0\n");
+  CIspHWRegConfig& bank1 = *CIspHWRegConfig::pHWBank[1];
+  for (uint32_t k = 0; k < 18; ++k) bank1.WriteRegValue(0x38584 + 4 * k, 0x1000 + k);
+  static CIspOperationCvPipeQ8::sResult result;
+  q6isp::wire::sCIspBuffer extra{.address = hal::AddressOf(&result).value(), .reserved = 1};
+  operation->ReadAllResultFromHW(1, &extra);
+  Check("the second pipe's sums", result.sums[2], 0x1002);
+  Check("the halves of 0x38594", uint64_t{result.lows[1]} << 16 | result.highs[1], 0x1004'0000);
+  Check("the first pair of channel 1", result.first[1], 0x100Aull << 32 | 0x1007);
+  Check("the second pair of channel 2", result.second[2], 0x1011ull << 32 | 0x100E);
   delete operation;
 }
 

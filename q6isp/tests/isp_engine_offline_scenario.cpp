@@ -54,6 +54,8 @@ T Get(const std::vector<std::byte>& bytes, size_t at) {
 TEST_F(OfflineOperations, EachPassWritesItsBlockAndTheLaterPacketsWin) {
   Run(Job::kPackets);
   ExpectChecksPass();
+  EXPECT_THAT(log(), HasSubstr("Readback context is null\n"));
+  EXPECT_THAT(log(), HasSubstr("KeyOp: result buffer 0x700000000 is not reachable\n"));
   // Resize and key point, three packets into bank 1: the image, the control word at 0x8002C and
   // the 65-entry table from 0x80030, which covers the image's words up to 0x80130.
   EXPECT_EQ(Bank(1, 0x80000), 0x01E00280u);

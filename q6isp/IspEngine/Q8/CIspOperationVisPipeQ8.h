@@ -59,7 +59,6 @@ class CIspOperationVisPipeQ8 : public CIspOperationQ8 {
     CISPPDPDrvQ8* pdp = nullptr;
     q6isp::wire::sCIspBuffer internalBuffer = {};
     alignas(64) uint8_t internalArea[64] = {};
-    CIspOperationQ8::_sBufferInfo visSlots[kSlots] = {};
     /// The last run timed out: its semaphore is reset before the next.
     bool timedOut = false;
   };
