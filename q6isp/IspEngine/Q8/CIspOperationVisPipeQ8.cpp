@@ -37,6 +37,26 @@ uint32_t Fixed(double value, unsigned fraction) {
   return base::SaturateCast<uint32_t>(value * static_cast<double>(1u << fraction));
 }
 
+/// The time-out lines of one pipe in one bank: pdp and dpr, pre and lut, vnf and res, mms, ygoc
+/// and rvc.
+struct PipeLines {
+  const char* pdp;
+  const char* pre;
+  const char* vnf;
+  const char* mms;
+  const char* ygoc;
+};
+/// By bank, then pipe.
+constexpr PipeLines kPipeLines[2][2] = {
+    {{"VisPipe pdp0(0) %d dpr0(0) %d", "VisPipe pre0(0) %d lut0(0) %d",
+      "VisPipe vnf0(0) %d res0(0) %d", "VisPipe mms0(0) %d", "VisPipe ygoc0(0) %d rvc0(0) %d"},
+     {"VisPipe pdp1(0) %d dpr1(0) %d", "VisPipe pre1(0) %d lut1(0) %d",
+      "VisPipe vnf1(0) %d res1(0) %d", "VisPipe mms1(0) %d", "VisPipe ygoc1(0) %d rvc1(0) %d"}},
+    {{"VisPipe pdp0(1) %d dpr0(1) %d", "VisPipe pre0(1) %d lut0(1) %d",
+      "VisPipe vnf0(1) %d res0(1) %d", "VisPipe mms0(1) %d", "VisPipe ygoc0(1) %d rvc0(1) %d"},
+     {"VisPipe pdp1(1) %d dpr1(1) %d", "VisPipe pre1(1) %d lut1(1) %d",
+      "VisPipe vnf1(1) %d res1(1) %d", "VisPipe mms1(1) %d", "VisPipe ygoc1(1) %d rvc1(1) %d"}}};
+
 }  // namespace
 
 void getResizeConfig(ResizeConfig& out, const ResizeUserConfig& in) {
@@ -297,11 +317,12 @@ void CIspOperationVisPipeQ8::LogTimeout(int status) {
       const hal::Window block{
           hal::Address(q6isp::wire::BankBase(bank) + kPipeBase[0] + pipe * 0x4000)};
       const auto at = [&](uint32_t offset) { return static_cast<int>(block.read32(offset)); };
-      VRN_ERROR("VisPipe pdp%u(%u) %d dpr%u(%u) %d", pipe, bank, at(0x034), pipe, bank, at(0x128));
-      VRN_ERROR("VisPipe pre%u(%u) %d lut%u(%u) %d", pipe, bank, at(0x1E0), pipe, bank, at(0x23C));
-      VRN_ERROR("VisPipe vnf%u(%u) %d res%u(%u) %d", pipe, bank, at(0x24C), pipe, bank, at(0x3E4));
-      VRN_ERROR("VisPipe mms%u(%u) %d", pipe, bank, at(0x40C));
-      VRN_ERROR("VisPipe ygoc%u(%u) %d rvc%u(%u) %d", pipe, bank, at(0x1F0), pipe, bank, at(0x21C));
+      const PipeLines& lines = kPipeLines[bank][pipe];
+      VRN_ERROR(lines.pdp, at(0x034), at(0x128));
+      VRN_ERROR(lines.pre, at(0x1E0), at(0x23C));
+      VRN_ERROR(lines.vnf, at(0x24C), at(0x3E4));
+      VRN_ERROR(lines.mms, at(0x40C));
+      VRN_ERROR(lines.ygoc, at(0x1F0), at(0x21C));
     }
   }
 }
