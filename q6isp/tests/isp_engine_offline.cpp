@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "hal/memory.h"
+#include "q6isp/IspEngine/CIspEngineClientQ8.h"
+#include "q6isp/IspEngine/CPoolSecured.h"
 #include "q6isp/IspEngine/Q8/CIspOperationCvPipeQ8.h"
 #include "q6isp/IspEngine/Q8/CIspOperationNccQ8.h"
 #include "q6isp/IspEngine/Q8/CIspOperationResKeyQ8.h"
@@ -17,6 +19,7 @@
 #include "vrn/link/CSharedMemory.h"
 #include "vrn/link/host_memory.h"
 #include "vrn/os/heap.h"
+#include "vrn/os/os.h"
 
 using namespace offline_test;
 
@@ -330,6 +333,111 @@ void AgentCommands() {
   CLogger::Print("agent commands done\n");
 }
 
+/// A picture in the heap, which devices see.
+struct HeapPicture {
+  HeapPicture(uint32_t stride, uint32_t height)
+      : bytes(static_cast<std::byte*>(_vrnCalloc(1, size_t{stride} * height + 64))) {}
+  ~HeapPicture() { _vrnFree(bytes); }
+  /// A buffer record at `skew` bytes past the picture's first 64-byte block.
+  q6isp::wire::sCIspBuffer Buffer(uint32_t width, uint32_t height, uint32_t stride, uint16_t format,
+                                  uint16_t slot, uint32_t skew = 0) const {
+    const uint64_t aligned = (hal::AddressOf(bytes).value() + 63) & ~uint64_t{63};
+    return {.address = aligned + skew,
+            .reserved = 1,
+            .width = width,
+            .height = height,
+            .stride = stride,
+            .pixelFormat = format,
+            .slotIndex = slot,
+            .tail = 0};
+  }
+  std::byte* bytes;
+};
+
+/// With every shared request index taken, a resource gets no request shadow and refuses its runs.
+void RefusedWithoutARequest() {
+  CPoolSecured& pool = *CIspEngineClientQ8::pReqIndexPool;
+  void* cells[64];
+  unsigned taken = 0;
+  while (taken < std::size(cells) && (cells[taken] = pool.Get()) != nullptr) ++taken;
+  Check("the shared request indices", taken, 23);
+  CIspOperationResKeyQ8::RunTimeResource resource;
+  (void)resource.Acquire(CIspOperationResKeyQ8::ISRKeyProcDone);
+  Check("a resource without a request shadow", resource.requestShadow == nullptr, 1);
+  PioMemory pio(CIspOperationResKeyQ8::sharedMemorySize());
+  CIspOperationResKeyQ8::Config config{};
+  config.width = 64;
+  config.height = 32;
+  auto* operation =
+      new CIspOperationResKeyQ8("KeyOp", CRoot::Instance(), &config, pio.memory, pio.bytes);
+  HeapPicture picture(128, 32);
+  q6isp::wire::sCIspBuffer input = picture.Buffer(64, 32, 128, 4, 0);
+  q6isp::wire::sCIspBuffer* buffers[] = {&input};
+  Check("its run is refused", operation->Operate(resource, buffers, 1) != 0, 1);
+  (void)resource.Release();
+  for (unsigned i = 0; i < taken; ++i) (void)pool.Return(cells[i]);
+  delete operation;
+}
+
+/// A buffer that the pass's DMA refuses refuses the run.
+void RefusedBuffers() {
+  CIspOperationResKeyQ8::RunTimeResource resource;
+  (void)resource.Acquire(CIspOperationResKeyQ8::ISRKeyProcDone);
+  PioMemory pio(CIspOperationResKeyQ8::sharedMemorySize());
+  CIspOperationResKeyQ8::Config config{};
+  config.width = 64;
+  config.height = 32;
+  auto* operation =
+      new CIspOperationResKeyQ8("KeyOp", CRoot::Instance(), &config, pio.memory, pio.bytes);
+  HeapPicture picture(128, 32);
+  q6isp::wire::sCIspBuffer input = picture.Buffer(64, 32, 128, 0, 0);
+  q6isp::wire::sCIspBuffer* buffers[] = {&input};
+  Check("a format the DMA refuses", operation->Operate(resource, buffers, 1) != 0, 1);
+  input = picture.Buffer(64, 32, 128, 4, 0, 1);
+  Check("a start that is not a whole pixel", operation->Operate(resource, buffers, 1) != 0, 1);
+  input = picture.Buffer(64, 32, 128, 4, 7);
+  Check("a slot the pass does not have", operation->Operate(resource, buffers, 1) != 0, 1);
+  (void)resource.Release();
+  delete operation;
+}
+
+/// The first run's done comes after the wait gave up; the next run waits for its own.
+void VisionPipeRuns() {
+  static CIspOperationVisPipeQ8::Config config;
+  CIspOperationVisPipeQ8::configReset(config);
+  config.inputWidth = 64;
+  config.inputHeight = 32;
+  config.pipe[1].outputWidth = 32;
+  config.pipe[1].outputHeight = 16;
+  config.pipe[1].mmsWord0 = 1;  // A second output receives the statistics.
+  PioMemory pio(6016);
+  auto* operation =
+      new CIspOperationVisPipeQ8("VisOp", CRoot::Instance(), &config, pio.memory, pio.bytes);
+  CIspOperationVisPipeQ8::RunTimeResource resource;
+  (void)resource.Acquire();
+  Check("the resource's PDP driver", resource.pdp != nullptr, 1);
+  HeapPicture in(128, 32), out(64, 16);
+  static CIspOperationVisPipeQ8::sResult result;
+  const q6isp::wire::sCIspBuffer input = in.Buffer(64, 32, 128, 1, 0);
+  q6isp::wire::sCIspBuffer output = out.Buffer(32, 16, 64, 4, 0);
+  q6isp::wire::sCIspBuffer statistics{.address = hal::AddressOf(&result).value(), .reserved = 1};
+  const q6isp::wire::sCIspBuffer* inputs[] = {&input};
+  q6isp::wire::sCIspBuffer* outputs[] = {&output, &statistics};
+  Check("a run whose done comes late", operation->Operate(resource, inputs, outputs, 1, 2),
+        RC_TIMEOUT);
+  os::Sleep(kLateDoneMs);
+  Check("the next run", operation->Operate(resource, inputs, outputs, 1, 2), 0);
+  Check("reads the statistics of its own done", result.sum, 17u << 24 | 2u << 16);
+  (void)resource.Release();
+  delete operation;
+}
+
+void Runs() {
+  RefusedWithoutARequest();
+  RefusedBuffers();
+  VisionPipeRuns();
+}
+
 }  // namespace
 
 bool RunOfflineJob(uint32_t job) {
@@ -345,6 +453,9 @@ bool RunOfflineJob(uint32_t job) {
       return true;
     case Job::kAgentCommands:
       AgentCommands();
+      return true;
+    case Job::kRuns:
+      Runs();
       return true;
     default:
       return false;

@@ -55,12 +55,9 @@ void OfflineBlocks::Go(unsigned source, unsigned bank) {
   const size_t run = runs_.size();
   runs_.push_back({.source = source, .bank = bank, .start = board_.now(), .done = {}});
   ++counts_.at(source);
-  if (suppressed_.at(source)) {
-    suppressed_.at(source) = false;
-    return;
-  }
   timers_.push_back(std::make_unique<Timer>(board_, [this, run] { Finish(run); }));
-  timers_.back()->Start(cost_);
+  timers_.back()->Start(cost_ + delays_.at(source));
+  delays_.at(source) = Duration::zero();
 }
 
 void OfflineBlocks::Finish(size_t index) {

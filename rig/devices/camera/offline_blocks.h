@@ -40,8 +40,8 @@ class OfflineBlocks {
 
   /// What a job takes from its go to its done.
   void SetCost(Duration cost) { cost_ = cost; }
-  /// The next go of `source` never finishes.
-  void SuppressNext(unsigned source) { suppressed_.at(source) = true; }
+  /// The next go of `source` takes `extra` beyond the cost.
+  void DelayNext(unsigned source, Duration extra) { delays_.at(source) = extra; }
   const std::vector<Run>& runs() const { return runs_; }
 
  private:
@@ -69,7 +69,7 @@ class OfflineBlocks {
   IspBanks& banks_;
   Duration cost_;
   unsigned bank_ = 0;
-  std::array<bool, 36> suppressed_{};
+  std::array<Duration, 36> delays_{};
   std::array<unsigned, 36> counts_{};
   std::vector<Run> runs_;
   std::vector<std::unique_ptr<Timer>> timers_;
