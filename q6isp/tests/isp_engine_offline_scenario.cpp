@@ -278,7 +278,7 @@ TEST_F(OfflineOperations, RunsAreRefusedWithoutARequestOrWithABadBufferAndTimeOu
   EXPECT_EQ(runs[0].source, 17u);
   EXPECT_GE(runs[1].start, runs[0].done);
   EXPECT_THAT(log(), HasSubstr("VisPipe timeout after 100ms 5\n"));
-  EXPECT_THAT(log(), testing::ContainsRegex("VisPipe lastbank [01] bankCount \\(1 0|0 1\\)\n"));
+  EXPECT_THAT(log(), testing::ContainsRegex("VisPipe lastbank [01] bankCount \\((1 0|0 1)\\)\n"));
   EXPECT_THAT(log(), HasSubstr("VisPipe BusySrcFE "));
   EXPECT_THAT(log(), HasSubstr("VisPipe srcDoneBeIrq "));
   EXPECT_THAT(log(), HasSubstr("VisPipe pdp1(1) "));
