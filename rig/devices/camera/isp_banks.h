@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "q6isp/IspEngine/wire/register_banks.h"
@@ -40,8 +41,12 @@ class PlainBank : public Storage {
   uint64_t Read(uint64_t offset, unsigned size) override;
   void Write(uint64_t offset, unsigned size, uint64_t value) override;
 
+  /// Hears every write from the bus, before it lands.
+  void OnWrite(std::function<void(uint64_t offset)> listener) { on_write_ = std::move(listener); }
+
  private:
   const char* name_;
+  std::function<void(uint64_t offset)> on_write_;
 };
 
 class IspBanks {
@@ -57,6 +62,8 @@ class IspBanks {
   Storage& bank(unsigned bank);
   /// As after a loss of power.
   void Reset();
+  /// Hears every write from the bus into any bank, before it lands.
+  void OnWrite(std::function<void(unsigned bank, uint64_t offset)> listener);
 
  private:
   ConfigurationBlock configuration_;
