@@ -132,7 +132,7 @@ class CISPNOIProcDrvQ8 : public CISPDriver {
 
  private:
   // Spatial filter steps (noi_proc_spatial.cpp).
-  void ResampleLuma(const float* luma);
+  void ResampleLuma(const float* luma, uint32_t* samples);
   void StoreChroma(const float* cb, const float* cr, uint32_t t1, uint8_t thresholdGain);
   void StoreThresholds(const uint32_t* t, uint64_t k, uint8_t thresholdGain);
   // Temporal filter steps (noi_proc_temporal.cpp).
