@@ -12,6 +12,8 @@ enum class Job : uint32_t {
   kTransfers,
   kSubmission,
   kHardwareState,
+  kBackEndUnits,
+  kBackEndNoiseVisionFusion,
 };
 inline constexpr unsigned kJobArgument = 19;
 

@@ -76,7 +76,6 @@ struct sHRDConfig {
   uint16_t coeff[15];  ///< `coeff`[1] to [14]; entry 0 unused.
 };
 
-
 struct sRVFConfig {
   uint16_t enable;
   uint16_t rvf[9];  ///< `rvf`[1] to [8]; entry 0 unused.

@@ -30,10 +30,10 @@ constexpr uint32_t kInvStdTable = 0x69, kRadialTable = 0x6A;
 namespace sbs {
 constexpr uint32_t kBypass = 0x60184, kThresholds = 0x60188, kThreshold2 = 0x6018C,
                    kCoefficients = 0x60190, kNormTable = 0x6B;
-constexpr uint32_t kNormalisation[35] = {
-    32768, 18725, 13107, 10082, 8192, 7944, 6722, 5825, 5140, 4520, 4096, 3745,
-    3158,  2945,  2427,  6899,  5958, 5243, 4681, 4161, 3799, 3495, 2979, 2789,
-    2320,  3855,  3542,  3277,  2819, 2648, 2222, 2675, 2521, 2131, 2048};
+constexpr uint32_t kNormalisation[35] = {32768, 18725, 13107, 10082, 8192, 7944, 6722, 5825, 5140,
+                                         4520,  4096,  3745,  3158,  2945, 2427, 6899, 5958, 5243,
+                                         4681,  4161,  3799,  3495,  2979, 2789, 2320, 3855, 3542,
+                                         3277,  2819,  2648,  2222,  2675, 2521, 2131, 2048};
 }  // namespace sbs
 
 constexpr base::Field kRadialShift{.shift = 6, .width = 3};
@@ -45,9 +45,8 @@ constexpr uint32_t Pd(uint32_t mantissa, uint32_t exponent) { return mantissa | 
 /// The default white-balance gains when the frame has a zero gain.
 constexpr float kDefaultGains[3] = {1.8581543f, 1.0f, 2.2419434f};
 /// RGB to YCbCr.
-constexpr double kRgbToYcc[3][3] = {{0.299, 0.587, 0.114},
-                                    {-0.168736, -0.331264, 0.5},
-                                    {0.5, -0.418688, -0.0813124}};
+constexpr double kRgbToYcc[3][3] = {
+    {0.299, 0.587, 0.114}, {-0.168736, -0.331264, 0.5}, {0.5, -0.418688, -0.0813124}};
 constexpr float kThresholds[6] = {1.25f, 1.25f, 0.9f, 0.7f, 0.6f, 0.15f};
 constexpr float kStrongThresholds[6] = {0.8333333f, 0.8333333f, 0.6f, 0.4666667f, 0.4f, 0.1f};
 
@@ -58,7 +57,9 @@ constexpr uint16_t kLogLevels[33] = {0,   2,   4,   6,   8,   10,  12,  14,  16,
 }  // namespace
 
 CISPFuseProcDrvQ8::CISPFuseProcDrvQ8(const char* name, CObject* parent, CIspHWRegConfigQ8* shadow)
-    : CISPDriver(name, parent), regs_(shadow), section_(shadow->GetSectionIdFromOffset(kSourceSize)) {
+    : CISPDriver(name, parent),
+      regs_(shadow),
+      section_(shadow->GetSectionIdFromOffset(kSourceSize)) {
   Reset();
 }
 
@@ -155,8 +156,7 @@ void CISPFuseProcDrvQ8::FuseOffsetSet(uint32_t a, uint32_t b) {
   regs_.Merge(fuse::kOffsets + 4, 0x1FFFF, b);
 }
 
-void CISPFuseProcDrvQ8::MsFuseInvStdScaleMaxSet(const sFuseProcInvStd* scale,
-                                                sFuseProcInvStd max) {
+void CISPFuseProcDrvQ8::MsFuseInvStdScaleMaxSet(const sFuseProcInvStd* scale, sFuseProcInvStd max) {
   for (unsigned i = 0; i < 5; ++i) regs_.Merge(ms::kInvStdScales + 4 * i, 0x1FFF, scale[i].word);
   regs_.Merge(ms::kInvStdMax, 0x1FFF, max.word);
 }
@@ -245,7 +245,9 @@ void CISPFuseProcDrvQ8::Num2RangeData(const float* values, sFuseProcInvStd* out,
     }
     const auto e = base::SaturateCast<int8_t>(std::floor(std::log2(x)));
     const float normalised = e >= 0 ? x / std::ldexp(1.0f, e) : x * std::ldexp(1.0f, -e);
-    const uint32_t m = static_cast<uint32_t>(base::SaturateCast<int32_t>(std::trunc((normalised - 1.0f) * 128.0f))) & 0x7F;
+    const uint32_t m = static_cast<uint32_t>(
+                           base::SaturateCast<int32_t>(std::trunc((normalised - 1.0f) * 128.0f))) &
+                       0x7F;
     const uint32_t exponent = static_cast<uint32_t>(std::clamp<int>(e, -32, 31)) & 0x3F;
     out[i].word = std::isnan(x) ? 0 : m | exponent << 7;
   }
@@ -269,13 +271,18 @@ void CISPFuseProcDrvQ8::FuseProcInit(const sFuseProcParam* p) {
   MsFuseConfig(&msConfig);
   const sFuseProcMSFuseNCCConfig msNcc = {{1, 0, 0, 0, 0, 2}};
   MsFuseNCCConfig(&msNcc);
-  const uint16_t weightsA[5] = {4096, 4096, 4096, 4096, 4096}, weightsB[5] = {512, 512, 512, 512, 512};
+  const uint16_t weightsA[5] = {4096, 4096, 4096, 4096, 4096},
+                 weightsB[5] = {512, 512, 512, 512, 512};
   MsFuseWeightsSet(weightsA, weightsB);
-  const sFuseProcParamPD msPdA[5] = {{Pd(2560, 8)}, {Pd(2560, 8)}, {Pd(2560, 8)}, {Pd(2560, 8)}, {Pd(2048, 7)}};
-  const sFuseProcParamPD msPdB[5] = {{Pd(3584, 8)}, {Pd(3584, 8)}, {Pd(3584, 8)}, {Pd(3584, 8)}, {Pd(3072, 8)}};
+  const sFuseProcParamPD msPdA[5] = {
+      {Pd(2560, 8)}, {Pd(2560, 8)}, {Pd(2560, 8)}, {Pd(2560, 8)}, {Pd(2048, 7)}};
+  const sFuseProcParamPD msPdB[5] = {
+      {Pd(3584, 8)}, {Pd(3584, 8)}, {Pd(3584, 8)}, {Pd(3584, 8)}, {Pd(3072, 8)}};
   MsFuseParamPDSet(msPdA, msPdB);
-  const sFuseProcParamNCC msNccParams[5] = {{Pd(983, 4)}, {Pd(983, 4)}, {Pd(983, 4)}, {Pd(983, 4)}, {Pd(655, 4)}};
-  const sFuseProcParamNCCMod msNccMods[5] = {{0x04E4'2006}, {0x04E4'2006}, {0x04E4'2006}, {0x04E4'2006}, {0}};
+  const sFuseProcParamNCC msNccParams[5] = {
+      {Pd(983, 4)}, {Pd(983, 4)}, {Pd(983, 4)}, {Pd(983, 4)}, {Pd(655, 4)}};
+  const sFuseProcParamNCCMod msNccMods[5] = {
+      {0x04E4'2006}, {0x04E4'2006}, {0x04E4'2006}, {0x04E4'2006}, {0}};
   MsFuseParamNCCSet(msNccParams, msNccMods);
 
   const uint32_t offsets1[3] = {0x1DF00, 0x18000, 0x18000};
@@ -303,7 +310,8 @@ void CISPFuseProcDrvQ8::FuseProcProcess(const q6isp::sMetaData* md, const sFuseP
   const auto shortExposure = CoreField<uint32_t>(*md, exposure_core::kExposureUs);
   const auto shortGain = CoreField<uint16_t>(*md, exposure_core::kAnalogueGain);
   const float shortProduct = static_cast<float>(shortExposure) * shortGain;
-  const float r = shortProduct != 0.0f ? static_cast<float>(longExposure) * longGain / shortProduct : 0.0f;
+  const float r =
+      shortProduct != 0.0f ? static_cast<float>(longExposure) * longGain / shortProduct : 0.0f;
   const auto a = base::SaturateCast<uint16_t>(std::round(r * 4096.0f));
   const auto b = base::SaturateCast<uint16_t>(std::round(std::pow(r, 0.9f) * 4096.0f));
   FuseLongGainSet(a, b);
@@ -314,7 +322,8 @@ void CISPFuseProcDrvQ8::FuseProcProcess(const q6isp::sMetaData* md, const sFuseP
 
   const q6isp::wire::sBTRGGB16& frameGains = md->head.colourGains;
   float g[3] = {frameGains.r / 4096.0f, frameGains.gr / 4096.0f, frameGains.b / 4096.0f};
-  if (g[0] == 0.0f || g[1] == 0.0f || g[2] == 0.0f) std::copy(std::begin(kDefaultGains), std::end(kDefaultGains), g);
+  if (g[0] == 0.0f || g[1] == 0.0f || g[2] == 0.0f)
+    std::copy(std::begin(kDefaultGains), std::end(kDefaultGains), g);
   // Q = (M D)(M D)^T; only its first element and the gains' norm are used.
   double q00 = 0;
   for (unsigned c = 0; c < 3; ++c) q00 += (kRgbToYcc[0][c] * g[c]) * (kRgbToYcc[0][c] * g[c]);
@@ -330,7 +339,8 @@ void CISPFuseProcDrvQ8::FuseProcProcess(const q6isp::sMetaData* md, const sFuseP
   Num2RangeData(&tenth, &max, 1);
 
   uint16_t levels[33];
-  for (unsigned i = 0; i < 33; ++i) levels[i] = p->logLevels != 0 ? kLogLevels[i] : static_cast<uint16_t>(32 * i);
+  for (unsigned i = 0; i < 33; ++i)
+    levels[i] = p->logLevels != 0 ? kLogLevels[i] : static_cast<uint16_t>(32 * i);
   const Inputs in = Of(*md);
   uint32_t std[33] = {};
   if (CNoiseModel::instance != nullptr) {

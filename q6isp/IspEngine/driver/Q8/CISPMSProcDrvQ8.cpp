@@ -33,10 +33,10 @@ constexpr uint32_t kScaleTableWords[120] = {
     0x30060, 0x30049, 0x30033, 0x30035, 0x30033, 0x3002F, 0x40059, 0x40032, 0x40059, 0x40042,
     0x4002F, 0x40030, 0x4002F, 0x4002C, 0x5001A, 0x4007B, 0x5001A, 0x50009, 0x40076, 0x4007A,
     0x40076, 0x40071, 0x40051, 0x40029, 0x40054, 0x4003D, 0x40028, 0x4002D, 0x4002A, 0x40026};
-constexpr uint32_t kScaleConstantWords[24] = {
-    0x20049, 0x20016, 0x2004F, 0x20017, 0x2004A, 0x20016, 0x3002B, 0x2007D,
-    0x30051, 0x30018, 0x3002C, 0x2007E, 0x4001B, 0x30063, 0x40051, 0x40018,
-    0x4001C, 0x30065, 0x50015, 0x4005B, 0x50051, 0x50019, 0x50015, 0x4005B};
+constexpr uint32_t kScaleConstantWords[24] = {0x20049, 0x20016, 0x2004F, 0x20017, 0x2004A, 0x20016,
+                                              0x3002B, 0x2007D, 0x30051, 0x30018, 0x3002C, 0x2007E,
+                                              0x4001B, 0x30063, 0x40051, 0x40018, 0x4001C, 0x30065,
+                                              0x50015, 0x4005B, 0x50051, 0x50019, 0x50015, 0x4005B};
 
 /// The signal levels of the noise query.
 constexpr uint16_t kLevels[33] = {0,   2,   4,   6,   8,   10,  12,  14,  16,  20,  24,
@@ -51,8 +51,10 @@ constexpr uint32_t kImx343 = 0x343, kImx354 = 0x354;
 
 /// The per-level gain words by sensor and the frame's two mode flags.
 LevelGains GainsFor(uint32_t sensor, bool flagged) {
-  if (sensor == kImx343) return flagged ? LevelGains{0x0C0B33, 0x0E1666} : LevelGains{0x0C059A, 0x0E1000};
-  if (sensor == kImx354) return flagged ? LevelGains{0x0C0800, 0x0E1000} : LevelGains{0x0C0666, 0x0E1000};
+  if (sensor == kImx343)
+    return flagged ? LevelGains{0x0C0B33, 0x0E1666} : LevelGains{0x0C059A, 0x0E1000};
+  if (sensor == kImx354)
+    return flagged ? LevelGains{0x0C0800, 0x0E1000} : LevelGains{0x0C0666, 0x0E1000};
   return {0x0C0800, 0x0E1000};
 }
 
@@ -72,7 +74,8 @@ int CISPMSProcDrvQ8::Reset() {
 }
 
 void CISPMSProcDrvQ8::SetMsProcSrcFrame(uint32_t width, uint32_t height) {
-  for (uint32_t offset : kSourceFrame) regs_.Write(offset, (width & 0x1FFF) | (height & 0x1FFF) << 16);
+  for (uint32_t offset : kSourceFrame)
+    regs_.Write(offset, (width & 0x1FFF) | (height & 0x1FFF) << 16);
 }
 
 void CISPMSProcDrvQ8::SetMsProcConfig(const sMsProcConfig& config) {
@@ -131,22 +134,20 @@ void CISPMSProcDrvQ8::MsMBNRInvStdScaleSetup(float) {
 
 void CISPMSProcDrvQ8::MsMBNRSetup(const q6isp::sMetaData* md, uint16_t level,
                                   const uint16_t* sigmaA, const uint16_t* sigmaB, float scale,
-                                  float gainDivisor, uint8_t mode, uint16_t param0,
-                                  uint16_t param1, bool, bool) {
+                                  float gainDivisor, uint8_t mode, uint16_t param0, uint16_t param1,
+                                  bool, bool) {
   regs_.Merge(kParameters, 0x00FF'00FF, (param0 & 0xFFu) | (param1 & 0xFFu) << 16);
-  regs_.Write(kMbnrControl, (regs_.Read(kMbnrControl) & 0xFFFF'0001) | 0x3E | (mode & 7u) << 6 |
-                                1u << 15);
+  regs_.Write(kMbnrControl,
+              (regs_.Read(kMbnrControl) & 0xFFFF'0001) | 0x3E | (mode & 7u) << 6 | 1u << 15);
 
   const frame_noise::Inputs in = frame_noise::Of(*md);
-  const uint16_t digital = gainDivisor != 0.0f
-                               ? base::SaturateCast<uint16_t>(in.digitalGain / gainDivisor)
-                               : 0;
+  const uint16_t digital =
+      gainDivisor != 0.0f ? base::SaturateCast<uint16_t>(in.digitalGain / gainDivisor) : 0;
   uint32_t deviations[33] = {};
   if (CNoiseModel::instance != nullptr) {
-    CNoiseModel::instance->GetStdTableByID(in.sensorId, false, false, in.binned, in.hdr, false,
-                                           in.configuration, in.analogueGain, digital,
-                                           in.whiteLevelGain, in.hdrRatio, kLevels, 33, deviations,
-                                           false);
+    CNoiseModel::instance->GetStdTableByID(
+        in.sensorId, false, false, in.binned, in.hdr, false, in.configuration, in.analogueGain,
+        digital, in.whiteLevelGain, in.hdrRatio, kLevels, 33, deviations, false);
   }
   const float s = std::min(static_cast<float>(level) * scale + 0.5f, 255.0f);
   uint32_t memory[33];
@@ -166,8 +167,8 @@ void CISPMSProcDrvQ8::WriteLevelKernels(unsigned level, float t1, float t2) {
   int8_t first[AlgoMiscQ8::kKernelTerms], second[AlgoMiscQ8::kKernelTerms];
   AlgoMiscQ8::Calc5x5Coeff(t1, t2, true, first, second, true);
   for (unsigned j = 0; j < 9; ++j) {
-    const uint32_t pair = (static_cast<uint8_t>(first[j]) & 0x3Fu) |
-                          (static_cast<uint8_t>(second[j]) & 0x3Fu) << 16;
+    const uint32_t pair =
+        (static_cast<uint8_t>(first[j]) & 0x3Fu) | (static_cast<uint8_t>(second[j]) & 0x3Fu) << 16;
     regs_.Write(kKernels + 36 * level + 4 * j, pair);
   }
 }

@@ -44,14 +44,28 @@ constexpr base::Field kSigned17{.shift = 0, .width = 17};
 constexpr uint32_t kPointMask = 0x1FFF'1FFF;
 constexpr uint32_t Point(uint32_t x, uint32_t y) { return (x & 0x1FFF) | (y & 0x1FFF) << 16; }
 
-constexpr sNFConfiguration kDefaultNF = {
-    .flag2 = 1, .flag8 = 1, .word16 = 1, .flag17 = 0, .flag18 = 0,
-    .level = {0x1DF00, 0, 0}, .limit = {0xFFFF, 0xFFFF, 0xFFFF}, .parameter = 0};
+constexpr sNFConfiguration kDefaultNF = {.flag2 = 1,
+                                         .flag8 = 1,
+                                         .word16 = 1,
+                                         .flag17 = 0,
+                                         .flag18 = 0,
+                                         .level = {0x1DF00, 0, 0},
+                                         .limit = {0xFFFF, 0xFFFF, 0xFFFF},
+                                         .parameter = 0};
 
-constexpr sCNFConfiguration kDefaultCNF = {
-    .c = {1, 1, 1}, .e = {1, 1}, .f = {0, 0, 0, 0}, .g = {1, 1, 0, 0}, .byteParams = {1, 1},
-    .wideParams = {0, 0}, .halfParams = {0xFFFF, 0xFFFF}, .h = {0, 0, 0, 0}, .h4 = 0,
-    .k = {1, 1, 1, 1, 0, 0, 0, 0}, .nibbleParams = {1, 1}, .word = 1, .tailParams = {16, 12, 12}};
+constexpr sCNFConfiguration kDefaultCNF = {.c = {1, 1, 1},
+                                           .e = {1, 1},
+                                           .f = {0, 0, 0, 0},
+                                           .g = {1, 1, 0, 0},
+                                           .byteParams = {1, 1},
+                                           .wideParams = {0, 0},
+                                           .halfParams = {0xFFFF, 0xFFFF},
+                                           .h = {0, 0, 0, 0},
+                                           .h4 = 0,
+                                           .k = {1, 1, 1, 1, 0, 0, 0, 0},
+                                           .nibbleParams = {1, 1},
+                                           .word = 1,
+                                           .tailParams = {16, 12, 12}};
 
 constexpr uint8_t kDefaultKernel[25] = {1, 2, 2, 2, 1, 2, 3, 4, 3, 2, 2, 4, 0,
                                         4, 2, 2, 3, 4, 3, 2, 1, 2, 2, 2, 1};
@@ -97,20 +111,23 @@ void CISPNOIProcDrvQ8::CSCOffsetGet(eCNoiClrProcComponent component, int* in, in
   if (base == 0) return;
   for (unsigned i = 0; i < 3; ++i) {
     in[i] = static_cast<int>(csc::kSigned17.signed_in(regs_.Read(base + csc::kInOffsets + 4 * i)));
-    out[i] = static_cast<int>(csc::kSigned17.signed_in(regs_.Read(base + csc::kOutOffsets + 4 * i)));
+    out[i] =
+        static_cast<int>(csc::kSigned17.signed_in(regs_.Read(base + csc::kOutOffsets + 4 * i)));
   }
 }
 
 void CISPNOIProcDrvQ8::CSCCoefficientsSet(eCNoiClrProcComponent component, const int16_t* c) {
   const uint32_t base = CscBase(component);
   if (base == 0) return;
-  for (unsigned i = 0; i < 9; ++i) regs_.Write(base + csc::kCoefficients + 4 * i, static_cast<uint16_t>(c[i]));
+  for (unsigned i = 0; i < 9; ++i)
+    regs_.Write(base + csc::kCoefficients + 4 * i, static_cast<uint16_t>(c[i]));
 }
 
 void CISPNOIProcDrvQ8::CSCCoefficientsGet(eCNoiClrProcComponent component, int16_t* c) {
   const uint32_t base = CscBase(component);
   if (base == 0) return;
-  for (unsigned i = 0; i < 9; ++i) c[i] = static_cast<int16_t>(regs_.Read(base + csc::kCoefficients + 4 * i));
+  for (unsigned i = 0; i < 9; ++i)
+    c[i] = static_cast<int16_t>(regs_.Read(base + csc::kCoefficients + 4 * i));
 }
 
 void CISPNOIProcDrvQ8::CSCClipSet(eCNoiClrProcComponent component, const int* low,

@@ -22,7 +22,9 @@ constexpr uint32_t kCropDisabled[] = {0, 0, 640, 480};
 }  // namespace
 
 CISPRawProcDrvQ8::CISPRawProcDrvQ8(const char* name, CObject* parent, CIspHWRegConfigQ8* shadow)
-    : CISPDriver(name, parent), regs_(shadow), section_(shadow->GetSectionIdFromOffset(kMergeSegment)) {
+    : CISPDriver(name, parent),
+      regs_(shadow),
+      section_(shadow->GetSectionIdFromOffset(kMergeSegment)) {
   rscl0_ = new CISPRawScaleDrvQ8("RSCL0", this, shadow, section_, CISPRawScaleDrvQ8::kBase0);
   rscl1_ = new CISPRawScaleDrvQ8("RSCL1", this, shadow, section_, CISPRawScaleDrvQ8::kBase1);
   wbg_ = new CISPGOCDrvQ8("WBG", this, Block(kWbgBlock));
@@ -155,7 +157,8 @@ void CISPRawProcDrvQ8::DualRsclCropConfig(uint8_t mask, const sDualRsclCropConfi
 
 void CISPRawProcDrvQ8::DualRsclMergeConfig(bool enable, const sDualRsclMergeConfigInfo* info) {
   if (!enable) {
-    for (CISPRawScaleDrvQ8* path : {rscl0_, rscl1_}) path->MergeConfig(false, 0, 640, 640, 480, false);
+    for (CISPRawScaleDrvQ8* path : {rscl0_, rscl1_})
+      path->MergeConfig(false, 0, 640, 640, 480, false);
     return;
   }
   const uint32_t* v = info->value;
@@ -163,4 +166,6 @@ void CISPRawProcDrvQ8::DualRsclMergeConfig(bool enable, const sDualRsclMergeConf
   rscl1_->MergeConfig(true, v[6], v[7], v[2], v[3], false);
 }
 
-void CISPRawProcDrvQ8::RsmProcLPoutSelect(uint32_t select) { regs_.Write(kLowPassSelect, select & 1); }
+void CISPRawProcDrvQ8::RsmProcLPoutSelect(uint32_t select) {
+  regs_.Write(kLowPassSelect, select & 1);
+}

@@ -34,9 +34,12 @@ constexpr uint32_t SourceSize(uint32_t w, uint32_t h) { return (w & 0x3FFF) | (h
 
 }  // namespace
 
-CISPVisionResDrvQ8::CISPVisionResDrvQ8(const char* name, CObject* parent,
-                                       CIspHWRegConfigQ8* shadow, uint32_t base)
-    : CISPDriver(name, parent), regs_(shadow), section_(shadow->GetSectionIdFromOffset(base)), base_(base) {}
+CISPVisionResDrvQ8::CISPVisionResDrvQ8(const char* name, CObject* parent, CIspHWRegConfigQ8* shadow,
+                                       uint32_t base)
+    : CISPDriver(name, parent),
+      regs_(shadow),
+      section_(shadow->GetSectionIdFromOffset(base)),
+      base_(base) {}
 
 void CISPVisionResDrvQ8::Enable(bool enable) { regs_.SetBit(base_ + res::kControl, 0, !enable); }
 
@@ -51,7 +54,7 @@ void CISPVisionResDrvQ8::SetSrcSize(uint32_t width, uint16_t height) {
 void CISPVisionResDrvQ8::SetupRes(uint32_t x8, uint32_t y8, uint32_t stepX, uint32_t stepY,
                                   uint32_t invX, uint32_t invY, uint32_t outW, uint32_t outH) {
   regs_.Write(base_ + res::kOutputSize, (outW & 0x1FFF) | (outH & 0x1FFF) << 16);
-  const uint32_t words[6] = {x8 & 0x1FFFF, y8 & 0x1FFFF, stepX & 0x7FFFF,
+  const uint32_t words[6] = {x8 & 0x1FFFF,    y8 & 0x1FFFF,   stepX & 0x7FFFF,
                              stepY & 0x7FFFF, invX & 0x7FFFF, invY & 0x7FFFF};
   for (unsigned i = 0; i < 6; ++i) regs_.Write(base_ + res::kStart + 4 * i, words[i]);
 }
@@ -70,7 +73,10 @@ void CISPVisionResDrvQ8::SetupRes(float x, float y, float cropW, float cropH, ui
 
 CISPVisionDetKeyDrvQ8::CISPVisionDetKeyDrvQ8(const char* name, CObject* parent,
                                              CIspHWRegConfigQ8* shadow, uint32_t base)
-    : CISPDriver(name, parent), regs_(shadow), section_(shadow->GetSectionIdFromOffset(base)), base_(base) {}
+    : CISPDriver(name, parent),
+      regs_(shadow),
+      section_(shadow->GetSectionIdFromOffset(base)),
+      base_(base) {}
 
 void CISPVisionDetKeyDrvQ8::Enable(bool enable) { regs_.SetBit(base_ + key::kControl, 0, !enable); }
 
@@ -150,7 +156,9 @@ void CISPVisionDetKeyDrvQ8::ParedGridRegionSet(uint16_t x, uint16_t y, uint16_t 
 
 CISPVisionStatsDrvQ8::CISPVisionStatsDrvQ8(const char* name, CObject* parent,
                                            CIspHWRegConfigQ8* shadow)
-    : CISPDriver(name, parent), regs_(shadow), section_(shadow->GetSectionIdFromOffset(stats::kBase)) {
+    : CISPDriver(name, parent),
+      regs_(shadow),
+      section_(shadow->GetSectionIdFromOffset(stats::kBase)) {
   std::snprintf(detKeyName_, sizeof(detKeyName_), "%sDetKey", name);
   std::snprintf(hueMapName_, sizeof(hueMapName_), "%sHueMap", name);
   pipe0Res_ = new CISPVisionResDrvQ8("ProcPipe0Res", this, shadow, stats::kPipe0Res);

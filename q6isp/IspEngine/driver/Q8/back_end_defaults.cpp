@@ -177,7 +177,8 @@ constexpr auto kHpbp = [] {
   }
   return table;
 }();
-static_assert(kHpbp[33 * 13 + 13] == 253 && kHpbp[33 * 13 + 15] == 221 && kHpbp[33 * 15 + 13] == 222);
+static_assert(kHpbp[33 * 13 + 13] == 253 && kHpbp[33 * 13 + 15] == 221 &&
+              kHpbp[33 * 15 + 13] == 222);
 
 constexpr auto kLinearisation = [] {
   std::array<uint32_t, 257> table{};

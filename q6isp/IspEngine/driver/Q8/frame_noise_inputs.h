@@ -13,8 +13,8 @@ namespace frame_noise {
 
 /// Byte positions in the exposure record core, in the record's field order.
 namespace exposure_core {
-inline constexpr size_t kExposureUs = 12, kAnalogueGain = 16, kDigitalGain = 18,
-                        kHdrRatio = 1144, kSecondExposureUs = 1200, kSecondAnalogueGain = 1204;
+inline constexpr size_t kExposureUs = 12, kAnalogueGain = 16, kDigitalGain = 18, kHdrRatio = 1144,
+                        kSecondExposureUs = 1200, kSecondAnalogueGain = 1204;
 }  // namespace exposure_core
 
 template <typename T>
@@ -26,14 +26,14 @@ T CoreField(const q6isp::sMetaData& md, size_t offset) {
 
 /// The noise model's inputs of one frame.
 struct Inputs {
-  uint32_t sensorId;         ///< The tuning-parameter id.
-  bool binned;               ///< Either binning byte set.
-  bool hdr;                  ///< The HDR configuration byte.
-  uint16_t configuration;    ///< N1.
-  uint16_t analogueGain;     ///< N2, 8.8.
-  uint16_t digitalGain;      ///< N3, 8.8.
-  uint16_t whiteLevelGain;   ///< N4, 8.8.
-  uint16_t hdrRatio;         ///< N5.
+  uint32_t sensorId;        ///< The tuning-parameter id.
+  bool binned;              ///< Either binning byte set.
+  bool hdr;                 ///< The HDR configuration byte.
+  uint16_t configuration;   ///< N1.
+  uint16_t analogueGain;    ///< N2, 8.8.
+  uint16_t digitalGain;     ///< N3, 8.8.
+  uint16_t whiteLevelGain;  ///< N4, 8.8.
+  uint16_t hdrRatio;        ///< N5.
 };
 
 inline Inputs Of(const q6isp::sMetaData& md) {

@@ -18,7 +18,9 @@ constexpr unsigned kLevels = 33;
 constexpr auto kSignalLevels = [] {
   std::array<uint16_t, kLevels> levels{};
   for (unsigned i = 0; i < kLevels; ++i) {
-    levels[i] = static_cast<uint16_t>(i <= 16 ? 16 * i : i <= 24 ? 256 + 32 * (i - 16) : 512 + 64 * (i - 24));
+    levels[i] = static_cast<uint16_t>(i <= 16   ? 16 * i
+                                      : i <= 24 ? 256 + 32 * (i - 16)
+                                                : 512 + 64 * (i - 24));
   }
   return levels;
 }();
@@ -61,7 +63,8 @@ void CISPNOIProcDrvQ8::NFProcess(uint32_t sensorId, bool b1, uint8_t lumaGain,
   for (unsigned i = 0; i < kLevels; ++i) s[i] = static_cast<float>(deviations[i]);
   if (gainRatio != 0 && gainRatio < 1024) {
     const float g = static_cast<float>(gainRatio) / 1024.0f;
-    for (unsigned i = 1; i < kLevels; ++i) s[i] = g * std::sqrt(s[0] * s[0] + (s[i] * s[i] - s[0] * s[0]) / g);
+    for (unsigned i = 1; i < kLevels; ++i)
+      s[i] = g * std::sqrt(s[0] * s[0] + (s[i] * s[i] - s[0] * s[0]) / g);
     s[0] = g * s[0];
   }
 
@@ -92,7 +95,8 @@ void CISPNOIProcDrvQ8::NFProcess(uint32_t sensorId, bool b1, uint8_t lumaGain,
   uint32_t samples[kLevels];
   ResampleLuma(luma, samples);
   for (unsigned j = 0; j < kLevels; ++j)
-    lumaStd_[j] = static_cast<uint16_t>(std::min<uint64_t>((samples[j] * k + (1u << 25)) >> 26, 0xFFFF));
+    lumaStd_[j] =
+        static_cast<uint16_t>(std::min<uint64_t>((samples[j] * k + (1u << 25)) >> 26, 0xFFFF));
   StoreChroma(cb, cr, tuning.threshold[1], thresholdGain);
   StoreThresholds(tuning.threshold, k, thresholdGain);
 }
@@ -133,7 +137,8 @@ void CISPNOIProcDrvQ8::StoreThresholds(const uint32_t* t, uint64_t k, uint8_t th
   const uint32_t q = 16u * thresholdGain;
   const auto divisor = static_cast<uint32_t>(k);
   auto divided = [&](uint32_t value) {
-    return static_cast<uint8_t>(std::min<uint32_t>(base::DivideOrZero(q * value, divisor) >> 7, 255));
+    return static_cast<uint8_t>(
+        std::min<uint32_t>(base::DivideOrZero(q * value, divisor) >> 7, 255));
   };
   auto rounded = [&](uint32_t value) {
     return static_cast<uint8_t>(std::min<uint32_t>((q * value + 0x10000u) >> 17, 255));

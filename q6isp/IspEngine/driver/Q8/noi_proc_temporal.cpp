@@ -27,7 +27,9 @@ constexpr unsigned kLevels = 33;
 constexpr auto kSignalLevels = [] {
   std::array<uint16_t, kLevels> levels{};
   for (unsigned i = 0; i < kLevels; ++i) {
-    levels[i] = static_cast<uint16_t>(i <= 16 ? 16 * i : i <= 24 ? 256 + 32 * (i - 16) : 512 + 64 * (i - 24));
+    levels[i] = static_cast<uint16_t>(i <= 16   ? 16 * i
+                                      : i <= 24 ? 256 + 32 * (i - 16)
+                                                : 512 + 64 * (i - 24));
   }
   return levels;
 }();
@@ -39,8 +41,8 @@ void CISPNOIProcDrvQ8::CTFConfig(uint16_t unused, uint16_t a, bool b, bool flag,
   CTFConfig(unused, a, b, flag, mode, 0, 0, 0, 0);
 }
 
-void CISPNOIProcDrvQ8::CTFConfig(uint16_t, uint16_t a, bool b, bool, eNoiProcMLUTMode,
-                                 uint32_t c, uint32_t d, uint32_t e, uint32_t f) {
+void CISPNOIProcDrvQ8::CTFConfig(uint16_t, uint16_t a, bool b, bool, eNoiProcMLUTMode, uint32_t c,
+                                 uint32_t d, uint32_t e, uint32_t f) {
   const uint32_t value = (a & 1u) << 2 | uint32_t{b} << 1 | (c & 1u) << 15 | (d & 1u) << 14 |
                          (e & 1u) << 24 | (f & 1u) << 12 | 0x200'0000;
   regs_.Write(kControl, (regs_.Read(kControl) & 0xBCFC'07F9) | value);
@@ -50,8 +52,8 @@ void CISPNOIProcDrvQ8::CTFMotionMemAccess(uint16_t* data, uint16_t, uint16_t cou
   regs_.AccessTable(kMotionTable, data, count, write);
 }
 
-void CISPNOIProcDrvQ8::CTFMotionMemAccess(uint16_t* data, uint16_t a, uint16_t count,
-                                          uint16_t& low, uint16_t& high, bool write) {
+void CISPNOIProcDrvQ8::CTFMotionMemAccess(uint16_t* data, uint16_t a, uint16_t count, uint16_t& low,
+                                          uint16_t& high, bool write) {
   CTFMotionMemAccess(data, a, count, write);
   if (write) {
     regs_.Merge(kMotionControl, 0xFFFF'000F, (low & 15u) | uint32_t{high} << 16);
@@ -93,14 +95,15 @@ void CISPNOIProcDrvQ8::CTFProcess(uint8_t modelIndex, uint16_t, uint16_t, uint64
   if (CNoiseModel::instance != nullptr) {
     const uint16_t digital =
         gainDivisor != 0.0f ? base::SaturateCast<uint16_t>(std::trunc(p2 / gainDivisor)) : 0;
-    CNoiseModel::instance->GetStdTable(modelIndex, false, false, f1, f2, false, p0, p1, digital,
-                                       p3, p4, kSignalLevels.data(), kLevels, deviations, false);
+    CNoiseModel::instance->GetStdTable(modelIndex, false, false, f1, f2, false, p0, p1, digital, p3,
+                                       p4, kSignalLevels.data(), kLevels, deviations, false);
   }
   const float g = std::sqrt(static_cast<float>(noiseScale) / 1024.0f);
   uint32_t n[kLevels];
   uint16_t m[kLevels];
   for (unsigned i = 0; i < kLevels; ++i) {
-    const uint64_t v = uint64_t{base::SaturateCast<uint32_t>(std::trunc(g * deviations[i] + 0.5f))} * scale;
+    const uint64_t v =
+        uint64_t{base::SaturateCast<uint32_t>(std::trunc(g * deviations[i] + 0.5f))} * scale;
     n[i] = static_cast<uint32_t>(v >> 7);
     m[i] = static_cast<uint16_t>(v >> 23);
   }
@@ -144,8 +147,8 @@ void CISPNOIProcDrvQ8::WriteTotalWeights(float x, bool reduced, bool dual, float
   const auto i = std::clamp(static_cast<int>(std::ceil(5.0f / x1)) - 1, 0, 4);
   float level = levelsOut[i];
   if (level <= 0.0f) level = 1.0f;
-  const auto q = std::clamp(static_cast<uint32_t>(
-                                base::SaturateCast<int32_t>(std::trunc(weight * 64.0f * 0.2513158f / level + 0.5f))),
+  const auto q = std::clamp(static_cast<uint32_t>(base::SaturateCast<int32_t>(
+                                std::trunc(weight * 64.0f * 0.2513158f / level + 0.5f))),
                             1u, 15u);
   const uint8_t c[3] = {static_cast<uint8_t>(std::min(16 * q, 255u)),
                         static_cast<uint8_t>(std::min(w * q, 255u)),

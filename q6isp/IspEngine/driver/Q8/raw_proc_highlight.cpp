@@ -64,7 +64,9 @@ bool CISPRawProcDrvQ8::IsHRBypass() { return regs_.Bit(hr::kControl, 0); }
 
 void CISPRawProcDrvQ8::HRConfigSet(const sHRMetaData*) { regs_.Touch(hr::kControl); }
 
-void CISPRawProcDrvQ8::HRrcvLUTSet(const uint16_t* lut) { regs_.WriteTable(hr::kRecoveryTable, lut, 17); }
+void CISPRawProcDrvQ8::HRrcvLUTSet(const uint16_t* lut) {
+  regs_.WriteTable(hr::kRecoveryTable, lut, 17);
+}
 
 void CISPRawProcDrvQ8::HRInBlendLUTSet(const uint16_t* lut) {
   regs_.WriteTable(hr::kInBlendTable, lut, 129);
@@ -90,7 +92,7 @@ void CISPRawProcDrvQ8::HRBlockInit() {
   std::copy(std::begin(kInBlendTail), std::end(kInBlendTail), inBlend.begin() + 78);
   regs_.WriteTable(hr::kInBlendTable, inBlend.data(), 129);
 
-  static constexpr uint16_t kRecovery[17] = {0,  0,   0,    0,    0,    0,    0,    0,   0,
+  static constexpr uint16_t kRecovery[17] = {0, 0,  0,   0,    0,    0,    0,    0,   0,
                                              0, 32, 392, 1152, 2296, 3296, 3896, 4096};
   regs_.WriteTable(hr::kRecoveryTable, kRecovery, 17);
   regs_.WriteTable(hr::kSoftClipTable, back_end_defaults::HRSoftClip().data(), 325);
@@ -142,7 +144,8 @@ void CISPRawProcDrvQ8::HRParamSet(sHRout* out, float gainA, const float* wbGains
     regs_.Merge(hr::kClipLevels + 4 * k, kLow16, out->clipLevel[k]);
     regs_.Merge(hr::kClipZeros + 4 * k, kLow16, 0);
   }
-  for (unsigned k = 0; k < 3; ++k) regs_.Merge(hr::kBlendWeights + 4 * k, 0x7FFF, out->blendWeight[k]);
+  for (unsigned k = 0; k < 3; ++k)
+    regs_.Merge(hr::kBlendWeights + 4 * k, 0x7FFF, out->blendWeight[k]);
   regs_.Merge(hr::kScaledMax, kLow16, out->scaledMax);
   regs_.Write(hr::kWord0, out->hrWord0 & 0x1FFF'FFFF);
   regs_.Write(hr::kWord1, out->hrWord1 & 0x1FFF'FFFF);
@@ -166,10 +169,9 @@ void CISPRawProcDrvQ8::HRDProcess(const q6isp::sMetaData* md, uint8_t strength) 
       std::lround(static_cast<float>(in.whiteLevelGain) * in.digitalGain / 256.0f));
   std::array<uint32_t, 33> std{};
   if (CNoiseModel::instance != nullptr) {
-    CNoiseModel::instance->GetStdTableByID(in.sensorId, false, false, in.binned, in.hdr, false,
-                                           in.configuration, in.analogueGain, scaledDigital,
-                                           in.whiteLevelGain, in.hdrRatio, levels.data(), 33,
-                                           std.data(), true);
+    CNoiseModel::instance->GetStdTableByID(
+        in.sensorId, false, false, in.binned, in.hdr, false, in.configuration, in.analogueGain,
+        scaledDigital, in.whiteLevelGain, in.hdrRatio, levels.data(), 33, std.data(), true);
   }
   std::array<uint16_t, 33> thresholds{};
   const float gain = strength / 128.0f;

@@ -19,9 +19,9 @@ namespace rnf {
 constexpr uint32_t kControl = 0x44034, kBypassThresholds = 0x44040, kOpticalCentre = 0x44050,
                    kBinning = 0x4405C, kKernelLevels = 0x440A4, kCentresA = 0x440D4,
                    kZeros = 0x440F4, kCentresB = 0x44114, kGains = 0x4413C, kLevels = 0x44264,
-                   kGainSlope = 0x44268, kSelect = 0x4426C, kParamsA = 0x44270,
-                   kParamsB = 0x44274, kParamsC = 0x44278, kParamsD = 0x4427C, kGroupA = 0x4414C,
-                   kGroupB = 0x44184, kGroupC = 0x441BC, kGroupD = 0x441F4, kWeights = 0x4422C;
+                   kGainSlope = 0x44268, kSelect = 0x4426C, kParamsA = 0x44270, kParamsB = 0x44274,
+                   kParamsC = 0x44278, kParamsD = 0x4427C, kGroupA = 0x4414C, kGroupB = 0x44184,
+                   kGroupC = 0x441BC, kGroupD = 0x441F4, kWeights = 0x4422C;
 constexpr uint32_t kRadialTable = 0x40, kNoiseTable = 0x41;
 /// The tables that take the scaled radial curve, in the order they are written.
 constexpr uint32_t kScaledRadialTables[] = {0x4A, 0x51, 0x64, 0x6A, 0x68};
@@ -39,10 +39,10 @@ constexpr uint32_t kControl = 0x4CBD0, kGate = 0x4CBD8, kGateZero = 0x4CBDC,
 namespace sbs {
 constexpr uint32_t kBypassA = 0x4CBA8, kControl = 0x4CC68, kThirds = 0x4CC6C, kThird1024 = 0x4CC70,
                    kSteps = 0x4CC74, kTablePort = 0x4CC84, kNormTable = 0x52;
-constexpr uint32_t kNormalisation[35] = {
-    65536, 17476, 10082, 7085, 5461, 10486, 7282, 5578, 4520, 5699, 4599, 3855,
-    3913,  3361,  2979,  7490, 5699, 4599,  3855, 4681, 3913, 3361, 3404, 2979,
-    2675,  3972,  3404,  2979, 3013, 2675,  2427, 2703, 2427, 2222, 2048};
+constexpr uint32_t kNormalisation[35] = {65536, 17476, 10082, 7085, 5461, 10486, 7282, 5578, 4520,
+                                         5699,  4599,  3855,  3913, 3361, 2979,  7490, 5699, 4599,
+                                         3855,  4681,  3913,  3361, 3404, 2979,  2675, 3972, 3404,
+                                         2979,  3013,  2675,  2427, 2703, 2427,  2222, 2048};
 }  // namespace sbs
 
 constexpr uint32_t Binning(uint8_t h, uint8_t v) {
@@ -118,11 +118,10 @@ void CISPRawProcDrvQ8::GetSTSParam(sRNFSTSParam* out) { *out = sts_; }
 void CISPRawProcDrvQ8::RNFProcess(uint32_t sensorId, bool noiseFlag, uint8_t strength, uint16_t,
                                   uint16_t gain1, uint16_t gain2, uint32_t gain3,
                                   uint16_t exposureWord, uint32_t, const uint16_t* colourGains,
-                                  uint32_t, uint32_t noiseWord5, bool modeFlag,
-                                  bool processingFlag, uint16_t noiseWord1, bool, bool, uint32_t,
-                                  bool, bool fixedScale) {
-  const auto totalGain =
-      static_cast<uint32_t>((uint64_t{gain1} * gain2 * gain3) >> 16);
+                                  uint32_t, uint32_t noiseWord5, bool modeFlag, bool processingFlag,
+                                  uint16_t noiseWord1, bool, bool, uint32_t, bool,
+                                  bool fixedScale) {
+  const auto totalGain = static_cast<uint32_t>((uint64_t{gain1} * gain2 * gain3) >> 16);
   if (strength == 0) {
     for (auto& kernel : kernels_) {
       kernel.fill(0);
@@ -144,8 +143,8 @@ void CISPRawProcDrvQ8::RNFProcess(uint32_t sensorId, bool noiseFlag, uint8_t str
     // Plane scales in 20.12; a zero reference gain leaves the scaled planes at 0.
     auto planeScale = [&](uint16_t gain) {
       if (colourGains[1] == 0) return 0u;
-      return base::SaturateCast<uint32_t>(
-          std::sqrt(static_cast<float>(gain) / colourGains[1]) * 4096.0f);
+      return base::SaturateCast<uint32_t>(std::sqrt(static_cast<float>(gain) / colourGains[1]) *
+                                          4096.0f);
     };
     const uint32_t scales[3] = {planeScale(colourGains[0]), 4096, planeScale(colourGains[2])};
 
@@ -153,10 +152,10 @@ void CISPRawProcDrvQ8::RNFProcess(uint32_t sensorId, bool noiseFlag, uint8_t str
     if (CNoiseModel::instance != nullptr) {
       const auto scaledExposure =
           static_cast<uint16_t>(std::lround(static_cast<float>(exposureWord) * gain2 / 256.0f));
-      CNoiseModel::instance->GetStdTableByID(
-          sensorId, false, noiseFlag, processingFlag, modeFlag, false, noiseWord1, gain1,
-          scaledExposure, exposureWord, static_cast<uint16_t>(noiseWord5), frame_noise::kRawLevels,
-          33, std.data(), false);
+      CNoiseModel::instance->GetStdTableByID(sensorId, false, noiseFlag, processingFlag, modeFlag,
+                                             false, noiseWord1, gain1, scaledExposure, exposureWord,
+                                             static_cast<uint16_t>(noiseWord5),
+                                             frame_noise::kRawLevels, 33, std.data(), false);
     }
     const float y = fixedScale ? 1.0f : LevelFactor(static_cast<float>(totalGain) / 256.0f);
     const auto factor = static_cast<uint32_t>(base::SaturateCast<int32_t>(y * rnf::kLevelScale));
@@ -253,7 +252,8 @@ void CISPRawProcDrvQ8::RNFApply(bool boost, uint8_t strength) {
 }
 
 void CISPRawProcDrvQ8::WriteRadialCurves(uint8_t strength) {
-  const uint32_t k = base::SaturateCast<uint32_t>(std::trunc(strength / 128.0f * 160.0f + 0.5f)) * 512;
+  const uint32_t k =
+      base::SaturateCast<uint32_t>(std::trunc(strength / 128.0f * 160.0f + 0.5f)) * 512;
   std::array<uint16_t, kRadialGains> scaled{};
   for (unsigned i = 0; i < kRadialGains; ++i) {
     const uint32_t r = radialGains_[i];
@@ -262,11 +262,13 @@ void CISPRawProcDrvQ8::WriteRadialCurves(uint8_t strength) {
                                        : rnf::kOne - (((rnf::kOne - r) * k) >> 16);
     scaled[i] = static_cast<uint16_t>(out);
   }
-  for (uint32_t table : rnf::kScaledRadialTables) regs_.WriteTable(table, scaled.data(), kRadialGains);
+  for (uint32_t table : rnf::kScaledRadialTables)
+    regs_.WriteTable(table, scaled.data(), kRadialGains);
   std::array<uint16_t, kRadialGains> inverse{};
   for (unsigned i = 0; i < kRadialGains; ++i) {
-    inverse[i] = scaled[i] == 0 ? rnf::kOne
-                                : base::SaturateCast<uint16_t>(std::trunc(4096.0f / scaled[i] * 4096.0f));
+    inverse[i] = scaled[i] == 0
+                     ? rnf::kOne
+                     : base::SaturateCast<uint16_t>(std::trunc(4096.0f / scaled[i] * 4096.0f));
   }
   RNFRadialGainsSet(inverse.data());
 }
@@ -277,19 +279,21 @@ void CISPRawProcDrvQ8::WriteSTSParam(bool boost) {
   auto scaled = [m](uint8_t v) { return static_cast<uint32_t>(std::trunc(m * v + 0.5f)) & 0xFF; };
   for (unsigned j = 0; j < 4; ++j)
     regs_.Write(rnf::kGains + 4 * j, scaled(s.gainA[j]) | scaled(s.gainB[j]) << 16);
-  regs_.Write(rnf::kLevels, (s.lvl[0] & 0x1FFu) | (s.lvl[1] & 0x1FFu) << 10 | (s.lvl[2] & 0x1FFu) << 20);
+  regs_.Write(rnf::kLevels,
+              (s.lvl[0] & 0x1FFu) | (s.lvl[1] & 0x1FFu) << 10 | (s.lvl[2] & 0x1FFu) << 20);
   for (unsigned i = 0; i < 14; ++i) regs_.Write(rnf::kGroupA + 4 * i, s.thrA[i] & 0x1FFFu);
   regs_.Write(rnf::kSelect, (s.selA & 0xFu) | (s.selB & 0xFu) << 8);
   const struct {
     uint32_t first;
     const uint16_t* threshold;
     const uint8_t* shift;
-  } groups[] = {{rnf::kGroupB, s.thrB, s.shiftB}, {rnf::kGroupC, s.thrC, s.shiftC},
+  } groups[] = {{rnf::kGroupB, s.thrB, s.shiftB},
+                {rnf::kGroupC, s.thrC, s.shiftC},
                 {rnf::kGroupD, s.thrD, s.shiftD}};
   for (const auto& group : groups) {
     for (unsigned i = 0; i < 14; ++i) {
-      regs_.Write(group.first + 4 * i,
-                  (group.threshold[i] & 0x1FFFu) | (group.shift[i] & 7u) << 13);
+      regs_.Write(group.first + 4 * i, (group.threshold[i] & 0x1FFFu) | (group.shift[i] & 7u)
+                                                                            << 13);
     }
   }
   for (unsigned i = 0; i < 14; ++i) {
@@ -339,13 +343,13 @@ void CISPRawProcDrvQ8::MBNRConfig(const q6isp::sMetaData* md, uint8_t mbnrMode, 
       gainDivisor != 0.0f ? base::SaturateCast<uint16_t>(in.digitalGain / gainDivisor) : 0;
   std::array<uint32_t, 33> std{};
   if (CNoiseModel::instance != nullptr) {
-    CNoiseModel::instance->GetStdTableByID(in.sensorId, false, false, in.binned, in.hdr, false,
-                                           in.configuration, in.analogueGain, digital,
-                                           in.whiteLevelGain, in.hdrRatio, frame_noise::kRawLevels,
-                                           33, std.data(), true);
+    CNoiseModel::instance->GetStdTableByID(
+        in.sensorId, false, false, in.binned, in.hdr, false, in.configuration, in.analogueGain,
+        digital, in.whiteLevelGain, in.hdrRatio, frame_noise::kRawLevels, 33, std.data(), true);
   }
   float deviations[33];
-  for (unsigned i = 0; i < 33; ++i) deviations[i] = static_cast<float>(std[i]) * noiseScale / 65536.0f;
+  for (unsigned i = 0; i < 33; ++i)
+    deviations[i] = static_cast<float>(std[i]) * noiseScale / 65536.0f;
   uint32_t words[33];
   AlgoMiscQ8::CalcMBNRinvStdMemValue(deviations, words, mbnrMode, table1, table2);
   regs_.WriteTable(mbnr::kInvStdTable, words, 33);
@@ -359,7 +363,7 @@ void CISPRawProcDrvQ8::MBNRConfig(const q6isp::sMetaData* md, uint8_t mbnrMode, 
     regs_.Write(offset, gateBase | 0x20000 | nfCoeff0 << 24);
   for (uint32_t offset : {0x4CC54u, 0x4CC58u}) regs_.Write(offset, gated);
   static constexpr uint32_t kLevelWords[][2] = {
-      {0x4CC20, 0}, {0x4CC28, 0}, {0x4CC30, 0}, {0x4CC38, 0},
+      {0x4CC20, 0},      {0x4CC28, 0},      {0x4CC30, 0},           {0x4CC38, 0},
       {0x4CC24, 0x3E00}, {0x4CC2C, 0x3E00}, {0x4CC34, 0x0200'0200}, {0x4CC3C, 0},
   };
   for (const auto& pair : kLevelWords) regs_.Write(pair[0], pair[1]);

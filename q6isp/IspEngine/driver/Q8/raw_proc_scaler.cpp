@@ -37,7 +37,7 @@ namespace demosaic {
 constexpr uint32_t kControl = 0x48024, kRadius = 0x48028, kGnuMode = 0x48034, kCurve = 0x48038,
                    kSecondCurve = 0x4807C, kOpticalCentre = 0x480C0, kNoiseStd = 0x480D0,
                    kNoiseLevels = 0x480DC, kRadialTable = 0x4A;
-constexpr uint16_t kAdaptiveCurve[17] = {0,   23,  64,  118, 179, 279,  404,  486, 512,
+constexpr uint16_t kAdaptiveCurve[17] = {0,   23,  64,  118, 179, 279, 404,  486, 512,
                                          538, 620, 745, 845, 906, 960, 1001, 1024};
 }  // namespace demosaic
 
@@ -251,8 +251,10 @@ void CISPRawProcDrvQ8::DemosaicBypass(bool bypass) { regs_.SetBit(demosaic::kCon
 void CISPRawProcDrvQ8::DemosaicInit() {
   regs_.Write(demosaic::kControl, (regs_.Read(demosaic::kControl) & 0xFFE0'0000) | 0x7F80);
   regs_.Write(demosaic::kRadius, (regs_.Read(demosaic::kRadius) & ~(1u << 11)) | 0xFF);
-  static constexpr uint32_t kFixed[][2] = {{0x480E8, 0x8000'8000}, {0x480EC, 0},
-                                           {0x480F0, 0xFF40},      {0x480F8, 0x0404'0010},
+  static constexpr uint32_t kFixed[][2] = {{0x480E8, 0x8000'8000},
+                                           {0x480EC, 0},
+                                           {0x480F0, 0xFF40},
+                                           {0x480F8, 0x0404'0010},
                                            {0x480FC, 0x0080'0080}};
   for (const auto& pair : kFixed) regs_.Write(pair[0], pair[1]);
 }
