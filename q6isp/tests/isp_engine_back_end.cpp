@@ -299,9 +299,9 @@ void Vision(CIspHWRegConfigQ8& shadow) {
   vision.Pipe0Res()->SetupRes(0.0f, 0.0f, 1920.0f, 1080.0f, 0, 0);
   Check("a zero output gives zero steps", shadow.ReadRegValue(0x783E4 + 0x14), 0);
   shadow.WriteRegValue(0x80020, 0x40);
-  vision.DetKey()->KeyDetectionConfig(1, 2, -1);
+  vision.DetKey()->KeyDetectionConfig(eDetKeyDrvKeyMode{1}, eDetKeyDrvKeyNonMaxSuppressMode{2}, -1);
   Check("nms 2 keeps bit 6", shadow.ReadRegValue(0x80020), 0x40 | 1 << 4 | 0xF << 8);
-  vision.DetKey()->SetSubSample(2);
+  vision.DetKey()->SetSubSample(eDetKeyDrvDecSubSampFactor{2});
   Check("sub-sample 2", shadow.ReadRegValue(0x80020) >> 17 & 0xF, 0b1010);
   vision.DetKey()->SrcFrameSet(640, 480);
   Check("the detector's source", shadow.ReadRegValue(0x80028), 480u << 16 | 640);

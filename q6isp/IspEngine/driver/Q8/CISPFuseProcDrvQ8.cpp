@@ -57,7 +57,7 @@ constexpr uint16_t kLogLevels[33] = {0,   2,   4,   6,   8,   10,  12,  14,  16,
 }  // namespace
 
 CISPFuseProcDrvQ8::CISPFuseProcDrvQ8(const char* name, CObject* parent, CIspHWRegConfigQ8* shadow)
-    : CISPDriver(name, parent),
+    : CISPFuseProcDrv(name, parent),
       regs_(shadow),
       section_(shadow->GetSectionIdFromOffset(kSourceSize)) {
   Reset();

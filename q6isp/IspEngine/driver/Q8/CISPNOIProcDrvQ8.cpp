@@ -73,7 +73,9 @@ constexpr uint8_t kDefaultKernel[25] = {1, 2, 2, 2, 1, 2, 3, 4, 3, 2, 2, 4, 0,
 }  // namespace
 
 CISPNOIProcDrvQ8::CISPNOIProcDrvQ8(const char* name, CObject* parent, CIspHWRegConfigQ8* shadow)
-    : CISPDriver(name, parent), regs_(shadow), section_(shadow->GetSectionIdFromOffset(0x940FC)) {
+    : CISPNOIProcDrv(name, parent),
+      regs_(shadow),
+      section_(shadow->GetSectionIdFromOffset(0x940FC)) {
   Reset();
 }
 

@@ -22,7 +22,7 @@ constexpr uint32_t kCropDisabled[] = {0, 0, 640, 480};
 }  // namespace
 
 CISPRawProcDrvQ8::CISPRawProcDrvQ8(const char* name, CObject* parent, CIspHWRegConfigQ8* shadow)
-    : CISPDriver(name, parent),
+    : CISPRawProcDrv(name, parent),
       regs_(shadow),
       section_(shadow->GetSectionIdFromOffset(kMergeSegment)) {
   rscl0_ = new CISPRawScaleDrvQ8("RSCL0", this, shadow, section_, CISPRawScaleDrvQ8::kBase0);

@@ -45,7 +45,7 @@ constexpr uint32_t Move(uint32_t word, unsigned from, unsigned width, unsigned t
 
 CISPRawScaleDrvQ8::CISPRawScaleDrvQ8(const char* name, CObject* parent, CIspHWRegConfigQ8* shadow,
                                      uint32_t section, uint32_t base)
-    : CISPDriver(name, parent),
+    : CISPRawScaleDrv(name, parent),
       regs_(shadow),
       section_(section),
       instance_(base == kBase0 ? 0 : 1),

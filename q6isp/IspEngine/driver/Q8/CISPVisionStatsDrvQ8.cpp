@@ -36,7 +36,7 @@ constexpr uint32_t SourceSize(uint32_t w, uint32_t h) { return (w & 0x3FFF) | (h
 
 CISPVisionResDrvQ8::CISPVisionResDrvQ8(const char* name, CObject* parent, CIspHWRegConfigQ8* shadow,
                                        uint32_t base)
-    : CISPDriver(name, parent),
+    : CISPVisionResDrv(name, parent),
       regs_(shadow),
       section_(shadow->GetSectionIdFromOffset(base)),
       base_(base) {}
@@ -73,7 +73,7 @@ void CISPVisionResDrvQ8::SetupRes(float x, float y, float cropW, float cropH, ui
 
 CISPVisionDetKeyDrvQ8::CISPVisionDetKeyDrvQ8(const char* name, CObject* parent,
                                              CIspHWRegConfigQ8* shadow, uint32_t base)
-    : CISPDriver(name, parent),
+    : CISPVisionDetKeyDrv(name, parent),
       regs_(shadow),
       section_(shadow->GetSectionIdFromOffset(base)),
       base_(base) {}
@@ -156,7 +156,7 @@ void CISPVisionDetKeyDrvQ8::ParedGridRegionSet(uint16_t x, uint16_t y, uint16_t 
 
 CISPVisionStatsDrvQ8::CISPVisionStatsDrvQ8(const char* name, CObject* parent,
                                            CIspHWRegConfigQ8* shadow)
-    : CISPDriver(name, parent),
+    : CISPVisionStatsDrv(name, parent),
       regs_(shadow),
       section_(shadow->GetSectionIdFromOffset(stats::kBase)) {
   std::snprintf(detKeyName_, sizeof(detKeyName_), "%sDetKey", name);
@@ -174,7 +174,7 @@ CISPVisionStatsDrvQ8::~CISPVisionStatsDrvQ8() {
   delete hueMap_;
 }
 
-void CISPVisionStatsDrvQ8::InputConfig(const sVisionDrvIOConfig* io) {
+void CISPVisionStatsDrvQ8::InputConfig(sVisionDrvIOConfig* io) {
   regs_.Merge(stats::kSourceSize, 0x1FFF'3FFF, SourceSize(io->width, io->height));
   regs_.Merge(stats::kArrangement, 3, io->arrangement);
 }
