@@ -268,6 +268,14 @@ void Noise(CIspHWRegConfigQ8& shadow) {
   // t2 = (256 x 512 + 0x10000) >> 17 = 1; t0 = (256 x 1536 / 1024) >> 7 = 3.
   Check("t0", shadow.ReadRegValue(0x50578), 3);
   Check("t1 and t2", shadow.ReadRegValue(0x505D0), 1u << 16 | 1);
+  // A gain ratio of 0 and a green gain of 0 skip their scalings instead of dividing by 0; the
+  // zero matrix weights above already took no part.
+  const q6isp::wire::sBTRGGB16 noGreen{256, 0, 0, 256};
+  noi.NFProcess(0x343, false, 128, 16, 256, 0, 256, 256, false, false, 0, 0, 0, true, &noGreen,
+                csc);
+  noi.NFApply();
+  shadow.AccessTable(92, luma, 33, 0, 0, 0);
+  Check("the luma table without green or gain ratio", luma[32], 4);
 
   // Temporal filter at gain 1.0: r = 0, k = 3; n = trunc(4.0 x 2^16 + 0.5) x S >> 7.
   float levels[5] = {}, weight = 0;

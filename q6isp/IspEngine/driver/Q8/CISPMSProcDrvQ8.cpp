@@ -8,7 +8,7 @@
 #include "base/arithmetic.h"
 #include "q6isp/IspEngine/driver/Q8/back_end_defaults.h"
 #include "q6isp/IspEngine/driver/Q8/frame_noise_inputs.h"
-#include "q6isp/filters/AlgoControl/AlgoMisc.h"
+#include "q6isp/filters/neighbour_services.h"
 #include "q6isp/service/NoiseModel/CNoiseModel.h"
 
 namespace {
@@ -59,6 +59,13 @@ LevelGains GainsFor(uint32_t sensor, bool flagged) {
 }
 
 uint32_t Coefficient(int16_t value) { return static_cast<uint16_t>(value); }
+
+/// Algorithm control's process-wide coefficient calculator, of this generation's class; created
+/// on first use.
+AlgoMiscQ8& Calculator() {
+  if (AlgoMisc::mpInstance == nullptr) AlgoMisc::CreateInstance();
+  return *static_cast<AlgoMiscQ8*>(AlgoMisc::mpInstance);
+}
 
 }  // namespace
 
@@ -151,7 +158,7 @@ void CISPMSProcDrvQ8::MsMBNRSetup(const q6isp::sMetaData* md, uint16_t level,
   }
   const float s = std::min(static_cast<float>(level) * scale + 0.5f, 255.0f);
   uint32_t memory[33];
-  AlgoMiscQ8::CalcMsMBNRinvStdMemValue(deviations, memory, base::SaturateCast<uint8_t>(s));
+  Calculator().CalcMsMBNRinvStdMemValue(deviations, memory, base::SaturateCast<uint8_t>(s));
   regs_.WriteTable(kInvStdTable, memory, 33);
   MsMBNRInvStdScaleSetup(1.0f);
 
@@ -164,8 +171,8 @@ void CISPMSProcDrvQ8::MsMBNRSetup(const q6isp::sMetaData* md, uint16_t level,
 }
 
 void CISPMSProcDrvQ8::WriteLevelKernels(unsigned level, float t1, float t2) {
-  int8_t first[AlgoMiscQ8::kKernelTerms], second[AlgoMiscQ8::kKernelTerms];
-  AlgoMiscQ8::Calc5x5Coeff(t1, t2, true, first, second, true);
+  int8_t first[9], second[9];
+  Calculator().Calc5x5Coeff(t1, t2, true, first, second, true);
   for (unsigned j = 0; j < 9; ++j) {
     const uint32_t pair =
         (static_cast<uint8_t>(first[j]) & 0x3Fu) | (static_cast<uint8_t>(second[j]) & 0x3Fu) << 16;

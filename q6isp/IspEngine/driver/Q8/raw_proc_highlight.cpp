@@ -1,6 +1,7 @@
 // Highlight recovery (HR), purple-fringe correction (HRD) and the RVF unit of the raw processing
 // driver.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "base/arithmetic.h"
@@ -52,6 +53,25 @@ constexpr uint32_t kControl = 0x44284, kFirst = 0x44288, kSecond = 0x4429C;
 constexpr uint32_t kFields = 0x770;
 }  // namespace rvf
 
+// The highlight-recovery tables that HRBlockInit writes besides the soft clip and the band-pass
+// table (back_end_defaults).
+constexpr std::array<uint16_t, 65> HRMixClipLut = {203};
+constexpr auto HRInBlend = [] {
+  constexpr uint16_t kTail[51] = {4092, 4081, 4064, 4041, 4012, 3976, 3934, 3886, 3832, 3771, 3704,
+                                  3631, 3552, 3466, 3374, 3276, 3171, 3061, 2944, 2821, 2691, 2556,
+                                  2414, 2266, 2111, 1953, 1800, 1653, 1513, 1378, 1250, 1128, 1013,
+                                  903,  800,  703,  613,  528,  450,  378,  313,  253,  200,  153,
+                                  113,  78,   50,   28,   13,   3,    0};
+  std::array<uint16_t, 129> table{};
+  for (unsigned i = 0; i < 78; ++i) table[i] = 4096;
+  for (unsigned i = 0; i < 51; ++i) table[78 + i] = kTail[i];
+  return table;
+}();
+constexpr std::array<uint16_t, 17> HRRcv = {0, 0,  0,   0,    0,    0,    0,    0,   0,
+                                            0, 32, 392, 1152, 2296, 3296, 3896, 4096};
+constexpr std::array<uint16_t, 129> HRHPPPInBlend = {4096, 4096, 4090, 4019, 3868, 3639, 3331, 2944,
+                                                     2478, 1936, 1422, 988,  632,  356,  158,  40};
+
 constexpr uint32_t kLow16 = 0xFFFF;
 
 uint16_t RoundToU16(float value) { return base::SaturateCast<uint16_t>(std::round(value)); }
@@ -78,30 +98,11 @@ void CISPRawProcDrvQ8::HRSoftClipLUTSet(const uint16_t* lut) {
 
 void CISPRawProcDrvQ8::HRBlockInit() {
   HRBypass(false);
-  std::array<uint16_t, 65> mixClip{};
-  mixClip[0] = 203;
-  regs_.WriteTable(hr::kMixClipTable, mixClip.data(), 65);
-
-  static constexpr uint16_t kInBlendTail[51] = {
-      4092, 4081, 4064, 4041, 4012, 3976, 3934, 3886, 3832, 3771, 3704, 3631, 3552,
-      3466, 3374, 3276, 3171, 3061, 2944, 2821, 2691, 2556, 2414, 2266, 2111, 1953,
-      1800, 1653, 1513, 1378, 1250, 1128, 1013, 903,  800,  703,  613,  528,  450,
-      378,  313,  253,  200,  153,  113,  78,   50,   28,   13,   3,    0};
-  std::array<uint16_t, 129> inBlend{};
-  std::fill_n(inBlend.begin(), 78, 4096);
-  std::copy(std::begin(kInBlendTail), std::end(kInBlendTail), inBlend.begin() + 78);
-  regs_.WriteTable(hr::kInBlendTable, inBlend.data(), 129);
-
-  static constexpr uint16_t kRecovery[17] = {0, 0,  0,   0,    0,    0,    0,    0,   0,
-                                             0, 32, 392, 1152, 2296, 3296, 3896, 4096};
-  regs_.WriteTable(hr::kRecoveryTable, kRecovery, 17);
+  regs_.WriteTable(hr::kMixClipTable, HRMixClipLut.data(), HRMixClipLut.size());
+  regs_.WriteTable(hr::kInBlendTable, HRInBlend.data(), HRInBlend.size());
+  regs_.WriteTable(hr::kRecoveryTable, HRRcv.data(), HRRcv.size());
   regs_.WriteTable(hr::kSoftClipTable, back_end_defaults::HRSoftClip().data(), 325);
-
-  static constexpr uint16_t kHighPassHead[16] = {4096, 4096, 4090, 4019, 3868, 3639, 3331, 2944,
-                                                 2478, 1936, 1422, 988,  632,  356,  158,  40};
-  std::array<uint16_t, 129> highPass{};
-  std::copy(std::begin(kHighPassHead), std::end(kHighPassHead), highPass.begin());
-  regs_.WriteTable(hr::kHighPassBlendTable, highPass.data(), 129);
+  regs_.WriteTable(hr::kHighPassBlendTable, HRHPPPInBlend.data(), HRHPPPInBlend.size());
   regs_.WriteTable(hr::kBandPassTable, back_end_defaults::HRHpbp().data(), 1089);
 }
 

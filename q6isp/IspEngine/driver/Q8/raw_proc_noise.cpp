@@ -9,7 +9,7 @@
 #include "q6isp/IspEngine/driver/Q8/CISPRawProcDrvQ8.h"
 #include "q6isp/IspEngine/driver/Q8/frame_noise_inputs.h"
 #include "q6isp/bases/CSensorTuningParam.h"
-#include "q6isp/filters/AlgoControl/AlgoMisc.h"
+#include "q6isp/filters/neighbour_services.h"
 #include "q6isp/service/NoiseModel/CNoiseModel.h"
 #include "q6isp/service/TuningParamService/CTuningParamService.h"
 
@@ -62,6 +62,13 @@ float LevelFactor(float x) {
   }
   const float t = (x - kX[segment]) / (kX[segment + 1] - kX[segment]);
   return kY[segment] + t * (kY[segment + 1] - kY[segment]);
+}
+
+/// Algorithm control's process-wide coefficient calculator, of this generation's class; created
+/// on first use.
+AlgoMiscQ8& Calculator() {
+  if (AlgoMisc::mpInstance == nullptr) AlgoMisc::CreateInstance();
+  return *static_cast<AlgoMiscQ8*>(AlgoMisc::mpInstance);
 }
 
 }  // namespace
@@ -351,7 +358,7 @@ void CISPRawProcDrvQ8::MBNRConfig(const q6isp::sMetaData* md, uint8_t mbnrMode, 
   for (unsigned i = 0; i < 33; ++i)
     deviations[i] = static_cast<float>(std[i]) * noiseScale / 65536.0f;
   uint32_t words[33];
-  AlgoMiscQ8::CalcMBNRinvStdMemValue(deviations, words, mbnrMode, table1, table2);
+  Calculator().CalcMBNRinvStdMemValue(deviations, words, mbnrMode, table1, table2);
   regs_.WriteTable(mbnr::kInvStdTable, words, 33);
 
   const uint32_t nfCoeff0 = regs_.Read(mbnr::kNFCoefficients) & 0x3F;

@@ -7,7 +7,7 @@
 #include "base/arithmetic.h"
 #include "q6isp/IspEngine/driver/Q8/CISPRawProcDrvQ8.h"
 #include "q6isp/bases/CSensorTuningParam.h"
-#include "q6isp/filters/AlgoControl/AlgoMisc.h"
+#include "q6isp/filters/neighbour_services.h"
 #include "q6isp/service/TuningParamService/CTuningParamService.h"
 
 namespace {
@@ -195,7 +195,8 @@ void CISPRawProcDrvQ8::SetPictureSize(uint32_t offX, uint32_t offY, uint16_t inW
 
   // The calculator's sets are constant; the access operations copy them into the registers.
   int8_t index = 0;
-  const AlgoMisc& calculator = *AlgoMisc::mpInstance;
+  if (AlgoMisc::mpInstance == nullptr) AlgoMisc::CreateInstance();
+  AlgoMisc& calculator = *AlgoMisc::mpInstance;
   int16_t set[fscl::kCoefficients];
   auto load = [&](uint32_t ratio, void (CISPRawProcDrvQ8::*access)(int16_t*, bool)) {
     std::copy_n(calculator.GetFSCLCoeffs(ratio, index), fscl::kCoefficients, set);
