@@ -8,5 +8,7 @@ namespace engine_test {
 void BackEndUnits();
 /// The noise processing block with its temporal filter, the vision blocks and fusion.
 void BackEndNoiseVisionFusion();
+/// The raw processing driver with its raw-scale paths, and the multi-scale processing block.
+void BackEndRawProcessing();
 
 }  // namespace engine_test
