@@ -12,8 +12,15 @@ enum class Job : uint32_t {
   kTransfers,
   kSubmission,
   kHardwareState,
-  kBackEndUnits,
+  // Logical DMAs, their check and the resource service (isp_engine_dma_jobs.cpp).
+  kLogicalDma = 20,
+  kLogicalDmaPio,
+  kDmaSanityCheck,
+  kResourceService,
+  // The back-end block drivers (isp_engine_back_end*.cpp).
+  kBackEndUnits = 50,
   kBackEndNoiseVisionFusion,
+  kBackEndRawProcessing,
 };
 inline constexpr unsigned kJobArgument = 19;
 
