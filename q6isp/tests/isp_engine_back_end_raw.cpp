@@ -42,12 +42,15 @@ void LifeCycle(CIspHWRegConfigQ8& shadow, CISPRawProcDrvQ8& raw) {
   Check("IOConfig sets the colour block's", shadow.ReadRegValue(0x4C008) & 3, 2);
   Check("the output size", shadow.ReadRegValue(0x4CA60) & 0x1FFF'1FFF, 720u << 16 | 1280);
   raw.SetFirstPixel(3);
-  Check("SetFirstPixel writes all five", shadow.ReadRegValue(0x44008) & shadow.ReadRegValue(0x48008) & 3, 3);
+  Check("SetFirstPixel writes all five",
+        shadow.ReadRegValue(0x44008) & shadow.ReadRegValue(0x48008) & 3, 3);
 
   sDualRsclCropConfigInfo crop{4000, 3000, 1, 2, 3, 4, 10, 20, 300, 400};
   raw.DualRsclCropConfig(2, &crop);
-  Check("mask 2 disables path 0's crop", shadow.ReadRegValue(0x3CA60) << 16 | shadow.ReadRegValue(0x3CA54), 640);
-  Check("and crops path 1", shadow.ReadRegValue(0x40A60) << 16 | shadow.ReadRegValue(0x40A54), 1u << 16 | 300);
+  Check("mask 2 disables path 0's crop",
+        shadow.ReadRegValue(0x3CA60) << 16 | shadow.ReadRegValue(0x3CA54), 640);
+  Check("and crops path 1", shadow.ReadRegValue(0x40A60) << 16 | shadow.ReadRegValue(0x40A54),
+        1u << 16 | 300);
 }
 
 void Highlight(CIspHWRegConfigQ8& shadow, CISPRawProcDrvQ8& raw) {
@@ -69,7 +72,8 @@ void Highlight(CIspHWRegConfigQ8& shadow, CISPRawProcDrvQ8& raw) {
   Check("no cells down without binning", uint64_t{hr.gridCellsY} << 32 | hr.gridStepY, 0);
   Check("a gain above 1.0 clips at the maximum", hr.clipLevel[1], 1023);
   Check("clip level of green", hr.clipLevel[0], 512);
-  Check("the cell word keeps 9 bits across", shadow.ReadRegValue(0x44664) & 0x1FFF'01FF, 1000 & 0x1FF);
+  Check("the cell word keeps 9 bits across", shadow.ReadRegValue(0x44664) & 0x1FFF'01FF,
+        1000 & 0x1FF);
   Check("ratio 0.99 selects 0xBE", shadow.ReadRegValue(0x44638) >> 16 & 0xFF, 0xBE);
   Check("the log scale", shadow.ReadRegValue(0x44678) & 0xFFFF, 29);
   raw.HRParamSet(&hr, 1.0f, wb, 1.0f, 1023, 0.991f, 2, 0);
@@ -89,7 +93,8 @@ void Highlight(CIspHWRegConfigQ8& shadow, CISPRawProcDrvQ8& raw) {
   sBCFPurpleFringeCoeff fringe{};
   raw.HRDConfig(&config, &fringe, 1, false, false, false);
   // First pixel 1 orders the kernels (1, 0, 3, 2): plane 0 takes D1, whose tap (0, 4) is 1.
-  Check("plane 0 takes kernel 1", shadow.ReadRegValue(0x442C0 + 4 * 4) << 8 | shadow.ReadRegValue(0x442C0), 1u << 8);
+  Check("plane 0 takes kernel 1",
+        shadow.ReadRegValue(0x442C0 + 4 * 4) << 8 | shadow.ReadRegValue(0x442C0), 1u << 8);
   raw.HRDConfig(&config, &fringe, 4, false, false, false);
   Check("first pixel 4 keeps the order", shadow.ReadRegValue(0x442C0), 1);
   Check("the default-kernel control", shadow.ReadRegValue(0x442B4) & 0x7F83E, 0x7F81E);
@@ -108,7 +113,8 @@ void NoiseFilter(CIspHWRegConfigQ8& shadow, CISPRawProcDrvQ8& raw) {
     raw.GetSTSParam(&sts);
     Check("gain slope", sts.gainSlope, c.gainSlope);
   }
-  Check("strength 0 keeps the centre alone", shadow.ReadRegValue(0x440A4) << 8 | shadow.ReadRegValue(0x440A8), 0x3Fu << 8);
+  Check("strength 0 keeps the centre alone",
+        shadow.ReadRegValue(0x440A4) << 8 | shadow.ReadRegValue(0x440A8), 0x3Fu << 8);
   Check("a fixed register", shadow.ReadRegValue(0x44074), 0x0200'0200);
 
   // Strength 16 at a fixed scale: S = (16 x 512 x 81920) >> 16 = 10240; e = 2^18;
@@ -147,7 +153,8 @@ void NoiseFilter(CIspHWRegConfigQ8& shadow, CISPRawProcDrvQ8& raw) {
 void Scaler(CIspHWRegConfigQ8& shadow, CISPRawProcDrvQ8& raw) {
   raw.SetPictureSize(0, 0, 1920, 1080, 1920, 1080, 0, false);
   Check("equal sizes scale at mode 0", shadow.ReadRegValue(0x4C154) >> 1 & 3, 0);
-  Check("with unit steps", shadow.ReadRegValue(0x4CA6C) << 1 | (shadow.ReadRegValue(0x4CA70) == 0x10000), 0x20001);
+  Check("with unit steps",
+        shadow.ReadRegValue(0x4CA6C) << 1 | (shadow.ReadRegValue(0x4CA70) == 0x10000), 0x20001);
   // The identity set: tap 4 = 8192 in every phase.
   Check("the identity's centre tap", shadow.ReadRegValue(0x4C160 + 4 * 64), 8192);
   raw.SetPictureSize(0, 0, 1920, 1080, 1920, 1080, 0, true);
@@ -181,7 +188,9 @@ void MultiScale(CIspHWRegConfigQ8& shadow) {
   CISPMSProcDrvQ8 ms("MSProcDrv", nullptr, &shadow);
   Check("the multi-scale defaults", shadow.ReadRegValue(0x540D0), 0x166F);
   ms.SetMsProcSrcFrame(4032, 3024);
-  Check("the source frame", shadow.ReadRegValue(0x54000) == 0x0BD0'0FC0 && shadow.ReadRegValue(0x58000) == 0x0BD0'0FC0, 1);
+  Check("the source frame",
+        shadow.ReadRegValue(0x54000) == 0x0BD0'0FC0 && shadow.ReadRegValue(0x58000) == 0x0BD0'0FC0,
+        1);
   static q6isp::sMetaData md{};
   md.sensor.tuningParamId = 0x354;
   shadow.WriteRegValue(0x540B8, 1);

@@ -9,12 +9,7 @@
 #include "q6isp/IspEngine/CIspHWStateQ8.h"
 #include "q6isp/IspEngine/CPIODMA.h"
 #include "q6isp/IspEngine/wire/register_banks.h"
-    case Job::kBackEndUnits:
-      BackEndUnits();
-      break;
-    case Job::kBackEndNoiseVisionFusion:
-      BackEndNoiseVisionFusion();
-      break;
+#include "q6isp/tests/isp_engine_back_end.h"
 #include "q6isp/tests/isp_engine_dma_jobs.h"
 #include "q6isp/tests/isp_engine_jobs.h"
 #include "q6isp/tests/support/isp_engine_creation.h"
