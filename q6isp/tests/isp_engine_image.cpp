@@ -11,6 +11,7 @@
 #include "q6isp/IspEngine/CPIODMA.h"
 #include "q6isp/IspEngine/wire/register_banks.h"
 #include "q6isp/tests/block_driver_jobs.h"
+#include "q6isp/tests/isp_engine_back_end.h"
 #include "q6isp/tests/isp_engine_dma_jobs.h"
 #include "q6isp/tests/isp_engine_jobs.h"
 #include "q6isp/tests/isp_engine_steps.h"
@@ -331,6 +332,12 @@ void RunJob() {
       break;
     case Job::kRequestRounds:
       engine_steps::RequestRounds();
+      break;
+    case Job::kBackEndUnits:
+      BackEndUnits();
+      break;
+    case Job::kBackEndNoiseVisionFusion:
+      BackEndNoiseVisionFusion();
       break;
     default:
       RunDmaJob(static_cast<Job>(job));

@@ -29,6 +29,10 @@ enum class Job : uint32_t {
   kColourProcessing = 40,
   kStatistics,
   kCoefficients,
+  // The back-end block drivers (isp_engine_back_end*.cpp).
+  kBackEndUnits = 50,
+  kBackEndNoiseVisionFusion,
+  kBackEndRawProcessing,
 };
 inline constexpr unsigned kJobArgument = 19;
 
