@@ -18,6 +18,7 @@ class CPDPDrvQ8;
 class CFEStatsDrvQ8 {
  public:
   virtual ~CFEStatsDrvQ8() = default;
+  virtual uint32_t Reset() = 0;
   virtual void RegisterBankSelect(eRegisterBankSelection bank) = 0;
   virtual int DMAInfo() = 0;
   virtual void HostMetaDataDMAConfigInfoSet(uint32_t channel, sCIspMetaDataShared* metadata) = 0;
@@ -120,6 +121,12 @@ class CFEStatsDrvQ8 {
   virtual void AFCamYOutputFunctionSet(uint8_t a, uint8_t b, uint8_t c, uint8_t d) = 0;
   virtual void AFBayerYOutputFunctionSet(uint8_t a, uint8_t b, uint8_t c, uint8_t d, uint8_t e,
                                          uint8_t f) = 0;
+  virtual void TileMiscStatDMAOutputEnable(bool enable) = 0;
+  virtual void ThumbnailDMATransfer(uint64_t address, uint32_t size) = 0;
+  virtual void LocalHistogramDMATransfer(uint64_t address, uint32_t size) = 0;
+  virtual uint32_t FPNSDMATransfer(uint64_t address) = 0;
+  virtual void AFTileDMATransfer(uint64_t address, uint32_t size) = 0;
+  virtual void AFTileDMAOutputEnable(bool enable) = 0;
   virtual void RegDump() = 0;
 };
 #endif
