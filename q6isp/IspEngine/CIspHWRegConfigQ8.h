@@ -144,6 +144,14 @@ class CIspHWRegConfigQ8 : public CIspHWRegConfig {
   /// which every other shadow starts. Null until Init.
   static inline CIspHWRegConfigQ8* instance = nullptr;
 
+ protected:
+  /// The semaphore that PIOCompleteNotify signals.
+  SEMA WriteDoneGet() const { return writeDone_; }
+  /// Sets entry `index` of the pipe-select values that WritePipeSelToHW writes.
+  void SharedControlSet(uint32_t index, uint32_t value) {
+    if (index < shared_.size()) shared_[index] = value;
+  }
+
  private:
   friend struct RegConfigAccess;
 

@@ -1,14 +1,26 @@
 // The engine's records whose layout other subsystems and the hardware rely on.
 #include <cstddef>
 
+#include "q6isp/IspEngine/CISPBESProcDrv.h"
 #include "q6isp/IspEngine/CIspEngineClientQ8.h"
 #include "q6isp/IspEngine/CIspEngineServer.h"
 #include "q6isp/IspEngine/CIspFDRegConfigQ8.h"
 #include "q6isp/IspEngine/CIspHWRegConfigQ8.h"
+#include "q6isp/IspEngine/CIspHwResourceServiceQ8.h"
 #include "q6isp/IspEngine/CIspUUId.h"
 #include "q6isp/IspEngine/CPIODMA.h"
 #include "q6isp/IspEngine/CPoolSecured.h"
+#include "q6isp/IspEngine/driver/CISPCLRProcDrv.h"
 #include "q6isp/IspEngine/driver/CISPDriver.h"
+#include "q6isp/IspEngine/driver/CISPFEStatsDrv.h"
+#include "q6isp/IspEngine/driver/CISPFuseProcDrv.h"
+#include "q6isp/IspEngine/driver/CISPGOCDrv.h"
+#include "q6isp/IspEngine/driver/CISPKELMINDrv.h"
+#include "q6isp/IspEngine/driver/CISPNOIProcDrv.h"
+#include "q6isp/IspEngine/driver/CISPPDPDrv.h"
+#include "q6isp/IspEngine/driver/CISPRawProcDrv.h"
+#include "q6isp/IspEngine/driver/CISPRawScaleDrv.h"
+#include "q6isp/IspEngine/driver/CISPVisionDrv.h"
 #include "q6isp/IspEngine/driver/Q8/CISPLogicalDMAManagerQ8.h"
 #include "q6isp/IspEngine/driver/Q8/CIspEngineSanityCheckQ8.h"
 
