@@ -118,8 +118,14 @@ class CSystemConfigurator : public CObject {
   /// Whether the board's ISP has the optional hardware block `block`.
   virtual bool IsHWBlockSupported(uint32_t /*block*/) { return false; }
 
+  /// The start-up flag of the construction: the front-end statistics drivers then pulse their
+  /// block reset when they are made.
+  bool BlockResetAtStart() const { return blockResetAtStart; }
+
   static inline CSystemConfigurator* instance = nullptr;
 
  protected:
   using CObject::CObject;
+
+  bool blockResetAtStart = false;
 };
