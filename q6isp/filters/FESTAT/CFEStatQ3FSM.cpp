@@ -147,7 +147,7 @@ void CFEStatQ3::FinishStop() {
   InterruptsUnregister();
   if (streamingMode == 1) {
     CConfigDrvQ8::Instance()->DataDestinationConfig(DataSourceGet(), q6isp::wire::kDestinationNone,
-                                                     0);
+                                                    0);
   }
   FlushCommandQueues();
   CmdAcknowledge();

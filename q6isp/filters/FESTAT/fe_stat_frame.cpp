@@ -296,7 +296,7 @@ void CFEStatQ3::InputProcessCommon(sProcessingFrameDescr* slot) {
   if (HostMeta* host = HostOf(slot->entry);
       host != nullptr && host->sectionOffset[q6isp::wire::kSectionDMAConfig] != 0) {
     statDrv->HostMetaDataDMAConfigInfoSet(static_cast<uint32_t>(ChannelGet()),
-                                         reinterpret_cast<::sCIspMetaDataShared*>(host));
+                                          reinterpret_cast<::sCIspMetaDataShared*>(host));
   }
 }
 

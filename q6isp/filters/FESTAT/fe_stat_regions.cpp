@@ -435,9 +435,11 @@ void CFEStatQ3::CmdHist0ConfigGet(void* record) {
   sCFEStatHist0Config* target = static_cast<Hist0Get*>(record)->target;
   if (target == nullptr || statDrv == nullptr) return;
   for (uint32_t i = 0; i < 3; ++i) {
-    statDrv->HistogramScaleOffsetGet(i, &target->scale[i], &target->offset[i]);
+    uint32_t offset = 0;
+    statDrv->HistogramScaleOffsetGet(i, &target->scale[i], &offset);
+    target->offset[i] = static_cast<uint16_t>(offset);
   }
-  target->color = statDrv->HistogramConfigGet();
+  statDrv->HistogramConfigGet(&target->color);
 }
 
 void CFEStatQ3::CmdHist1ConfigSet(void* record) {
@@ -451,7 +453,9 @@ void CFEStatQ3::CmdHist1ConfigGet(void* record) {
   sCFEStatHist1Config* target = static_cast<Hist1Get*>(record)->target;
   if (target == nullptr || statDrv == nullptr) return;
   for (uint32_t i = 0; i < 4; ++i) {
-    statDrv->Histogram1ScaleOffsetGet(i, &target->scale[i], &target->offset[i]);
+    uint32_t offset = 0;
+    statDrv->Histogram1ScaleOffsetGet(i, &target->scale[i], &offset);
+    target->offset[i] = static_cast<uint16_t>(offset);
   }
 }
 
@@ -512,12 +516,9 @@ void CFEStatQ3::CmdAF2DFilterCoefGet(void* record) {
 }
 
 void CFEStatQ3::CmdAFHorzFiltCoefSet(void* record) {
-  const auto& command = *static_cast<HorzCoef*>(record);
-  int16_t rows[4][4];
-  std::memcpy(rows, command.coefficient, sizeof(rows));
-  statDrv->AFHorzFiltCoefSet(rows);
-  statDrv->AFHorzFiltCoefGet(rows);
-  std::memcpy(afHorzCoef, rows, sizeof(rows));
+  // Four rows of four taps.
+  statDrv->AFHorzFiltCoefSet(static_cast<HorzCoef*>(record)->coefficient);
+  statDrv->AFHorzFiltCoefGet(afHorzCoef);
 }
 
 void CFEStatQ3::CmdAFHorzFiltEnableSet(void* record) {
