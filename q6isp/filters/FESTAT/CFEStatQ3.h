@@ -213,7 +213,7 @@ class CFEStatQ3 : public CFEStat {
   void PlaceStatsArea(sProcessingFrameDescr* slot);
   /// Sends the engine's frame to the statistics destinations and selects their inputs.
   void RouteEngine(sProcessingFrameDescr* slot);
-  /// Retains the message's buffers for the receiver; false when nothing took it.
+  /// False when the output is not bound or refused the message.
   bool PostMessage(size_t output, const vrnMsg& message);
   void UpdateLocalHistogram();
   bool IsLinkedChannel() const;

@@ -357,12 +357,9 @@ void CFEStatQ3::OutputPrepare() {
 }
 
 bool CFEStatQ3::PostMessage(size_t output, const vrnMsg& message) {
+  // The pipe reserves the buffers for its consumer.
   CPipe* pipe = OutputGet(output);
-  if (pipe == nullptr) return false;
-  for (CBuffer* buffer : message.References()) buffer->Retain();
-  if (pipe->Post(message, os::kNoWait) == 0) return true;
-  for (CBuffer* buffer : message.References()) buffer->Release();
-  return false;
+  return pipe != nullptr && pipe->Post(message, os::kNoWait) == 0;
 }
 
 void CFEStatQ3::HDRStatsProcess() {
