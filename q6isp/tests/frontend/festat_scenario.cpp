@@ -154,9 +154,14 @@ TEST_F(FEStat, AStopThatTimesOutResetsThePipeAndSetsTheFilterUpAgain) {
   Raise(37, 1u << 16);
   const auto before = board.now();
   Step("fsstop");
-  EXPECT_GE(board.now() - before, 250ms);
+  // The time-out counts 250 ticks of 1 ms from the stop.
+  EXPECT_GE(board.now() - before, 249ms);
+  EXPECT_LT(board.now() - before, 260ms);
   EXPECT_NE(log().find("FEStat0: FEStat HW timeout, forcing stop 6 fc 1"), std::string::npos);
   EXPECT_EQ(resets, std::vector<uint32_t>{1u << 13});
+  // The block-reset word of the host interface, 0x2_2BAE_4300, is left clear.
+  EXPECT_EQ(camera.processor().host_interface().Read(0x300, 4) & 1u << 13, 0u);
+  board.RunFor(1ms);
   EXPECT_EQ(Step("fsstate"), kInitialized);
 }
 
@@ -169,7 +174,9 @@ TEST_F(FEStat, AStopTimeOutWithTwoFramesInFlightIsAnsweredToo) {
   board.RunFor(5ms);
   ASSERT_EQ(Step("fsstate"), 5u);  // ProcessingNext.
   Step("fsstop");
-  EXPECT_NE(log().find("FEStat0: FEStat HW timeout, forcing stop 7 fc 2"), std::string::npos);
+  // Only the first frame was counted: the second is counted once it becomes the current one.
+  EXPECT_NE(log().find("FEStat0: FEStat HW timeout, forcing stop 7 fc 1"), std::string::npos);
+  board.RunFor(1ms);
   EXPECT_EQ(Step("fsstate"), kInitialized);
   // Both frames' metadata came back.
   EXPECT_EQ(Step("fsmeta"), 4u);

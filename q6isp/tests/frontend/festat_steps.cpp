@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "q6isp/common/metadata/sMetaData.h"
+#include "q6isp/drivers/FE/Q8/CConfigDrvQ8.h"
+#include "q6isp/drivers/FE/wire/interrupt_lines.h"
 #include "q6isp/filters/FESTAT/Q8/CFEStatQ8.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "q6isp/wire/frame_extra_info.h"
@@ -15,8 +17,6 @@
 #include "vrn/core/CObject.h"
 #include "vrn/core/CPipe.h"
 #include "vrn/os/interrupts.h"
-#include "q6isp/drivers/FE/Q8/CConfigDrvQ8.h"
-#include "q6isp/drivers/FE/wire/interrupt_lines.h"
 
 namespace {
 
@@ -43,8 +43,8 @@ sBTRect Unpack(uint64_t packed) {
 }
 
 /// The statistics pipes' interrupt sources, whose ISP lines the configuration block serves.
-constexpr eQeltInterruptSource kPipeSources[] = {29, 30, 31, 32, 33, 34, 35, 36, 37, 38,
-                                                 39, 40, 49, 50, 51, 52, 56, 58};
+constexpr eQeltInterruptSource kPipeSources[] = {29, 30, 31, 32, 33, 34, 35, 36, 37,
+                                                 38, 39, 40, 49, 50, 51, 52, 56, 58};
 
 /// Hands the lines of the statistics pipes to the configuration block, as the system
 /// configurator will.
@@ -57,9 +57,8 @@ void ServeStatisticsLines() {
     const auto entry = q6isp::wire::SourceEntry(source);
     if (!entry || done[entry->line] != 0) continue;
     done[entry->line] = 1;
-    static_cast<void>(CISRManager::instance->Register(static_cast<int>(entry->line),
-                                                      &CConfigDrv::ISRCallbackWithSource,
-                                                      CConfigDrv::Instance()));
+    static_cast<void>(CISRManager::instance->Register(
+        static_cast<int>(entry->line), &CConfigDrv::ISRCallbackWithSource, CConfigDrv::Instance()));
   }
 }
 
@@ -71,7 +70,8 @@ uint64_t NewStep(uint64_t channel, uint64_t, uint64_t) {
   CObject* parent = CObject::GetByName("SystemConfigurator");
   static constexpr vrn::PlaneFormat kStats{.size = kStatsBufferSize, .alignment = 64};
   static constexpr vrn::PlaneFormat kMeta{.size = sizeof(q6isp::sMetaData)};
-  rig.stats = new CBufferPoolStatic("FEStatTestStats", parent, kStatsBuffers, std::span(&kStats, 1));
+  rig.stats =
+      new CBufferPoolStatic("FEStatTestStats", parent, kStatsBuffers, std::span(&kStats, 1));
   rig.meta = new CBufferPoolStatic("FEStatTestMeta", parent, kMetaBuffers, std::span(&kMeta, 1));
   rig.filter = new CFEStatQ8(name, parent, kPriority, 96, channel);
   rig.input = new CPipe("FEStatTestIn", parent, 8);
@@ -85,8 +85,12 @@ uint64_t NewStep(uint64_t channel, uint64_t, uint64_t) {
   return static_cast<uint64_t>(rig.filter->BindBufferPool(0, rig.stats));
 }
 
-uint64_t StartStep(uint64_t, uint64_t, uint64_t) { return static_cast<uint64_t>(rig.filter->Start()); }
-uint64_t StopStep(uint64_t, uint64_t, uint64_t) { return static_cast<uint64_t>(rig.filter->Stop()); }
+uint64_t StartStep(uint64_t, uint64_t, uint64_t) {
+  return static_cast<uint64_t>(rig.filter->Start());
+}
+uint64_t StopStep(uint64_t, uint64_t, uint64_t) {
+  return static_cast<uint64_t>(rig.filter->Stop());
+}
 uint64_t StateStep(uint64_t, uint64_t, uint64_t) {
   return static_cast<uint64_t>(rig.filter->StateGet());
 }
@@ -95,8 +99,8 @@ uint64_t MasksStep(uint64_t, uint64_t, uint64_t) {
 }
 
 uint64_t InputSizeStep(uint64_t width, uint64_t height, uint64_t) {
-  return static_cast<uint64_t>(rig.filter->InputSizeConfig(static_cast<unsigned>(width),
-                                                           static_cast<unsigned>(height)));
+  return static_cast<uint64_t>(
+      rig.filter->InputSizeConfig(static_cast<unsigned>(width), static_cast<unsigned>(height)));
 }
 
 /// a: window, b: packed rectangle, c: bit 0 enable, bit 1 apply flag clear, bits 8-9 kind
@@ -142,9 +146,9 @@ uint64_t BankModeStep(uint64_t mode, uint64_t, uint64_t) {
 
 /// a: channel, b: gain, c: white level | black level << 16 | bit depth << 32.
 uint64_t BLCStep(uint64_t channel, uint64_t gain, uint64_t c) {
-  return static_cast<uint64_t>(rig.filter->BLCConfig(
-      static_cast<eColorChannel>(channel), static_cast<unsigned short>(gain), c >> 16 & 0xFFFF, 0,
-      0, 0xFFFF, c & 0xFFFF, c >> 32 & 0xFF));
+  return static_cast<uint64_t>(
+      rig.filter->BLCConfig(static_cast<eColorChannel>(channel), static_cast<unsigned short>(gain),
+                            c >> 16 & 0xFFFF, 0, 0, 0xFFFF, c & 0xFFFF, c >> 32 & 0xFF));
 }
 
 /// a: frame number, b: register bank, c: bit 0 control byte A. Sends one streamed frame: its
@@ -220,11 +224,11 @@ uint64_t FloodStep(uint64_t count, uint64_t apply, uint64_t) {
 }
 
 constexpr DrvStep kRows[] = {
-    {"fsnew", &NewStep},       {"fsstart", &StartStep},    {"fsstop", &StopStep},
-    {"fsstate", &StateStep},   {"fsmasks", &MasksStep},    {"fsinsize", &InputSizeStep},
+    {"fsnew", &NewStep},       {"fsstart", &StartStep},      {"fsstop", &StopStep},
+    {"fsstate", &StateStep},   {"fsmasks", &MasksStep},      {"fsinsize", &InputSizeStep},
     {"fswin", &WindowStep},    {"fswinget", &WindowGetStep}, {"fscomp", &ComponentStep},
-    {"fsbank", &BankModeStep}, {"fsblc", &BLCStep},        {"fsframe", &FrameStep},
-    {"fsbare", &BareStep},     {"fsmeta", &MetaFreeStep},  {"fsdrain", &DrainStep},
+    {"fsbank", &BankModeStep}, {"fsblc", &BLCStep},          {"fsframe", &FrameStep},
+    {"fsbare", &BareStep},     {"fsmeta", &MetaFreeStep},    {"fsdrain", &DrainStep},
     {"fsword", &WordStep},     {"fsflood", &FloodStep},
 };
 
