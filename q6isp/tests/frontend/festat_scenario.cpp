@@ -144,6 +144,37 @@ TEST_F(FEStat, AFlatFrameGivesItsWindowSumsToTheExposureAndWhiteBalanceOutputs) 
   EXPECT_EQ(Step("fsword", 0, slot1 + 48), 129'600u);
 }
 
+TEST_F(FEStat, FaceWindowsThatAreOffWithoutAFaceAreNotAwaited) {
+  // AE window 2 is also the first face AWB window, which is switched off without a face.
+  Step("fswin", 0, Rect(0, 0, 1920, 1080), kEnable);
+  Step("fswin", 2, Rect(0, 0, 960, 540), kEnable);
+  Step("fsstart");
+  Step("fsframe", 1, 0, 1);
+  board.RunFor(5ms);
+  Raise(37, 1u << 16);
+  Raise(33, 1u << 30);
+  Raise(35, 1u << 24 | 1u << 26);
+  Raise(56, 1u << 13);
+  EXPECT_EQ(Step("fsstate"), kReady);
+  EXPECT_EQ(Step("fsdrain", 0), 1u);
+}
+
+TEST_F(FEStat, AFrameFromMemoryStartsThePipesSourceAndStopsItAtTheEnd) {
+  std::vector<uint32_t> gos;
+  camera.configuration().OnGo(
+      5, [&](const rig::camera::ConfigurationBlock::LatchedGo& go) { gos.push_back(go.primary); });
+  Step("fswin", 0, Rect(0, 0, 1920, 1080), kEnable);
+  Step("fsstart");
+  Step("fsframe", 1, 0, 1 | 2);
+  board.RunFor(5ms);
+  // Destinations 546 and 548: bits 11 and 13 of the go word's field, which starts at 535.
+  ASSERT_EQ(gos, std::vector<uint32_t>{1u << 11 | 1u << 13});
+  CompleteFrame();
+  EXPECT_EQ(Step("fsstate"), kReady);
+  EXPECT_EQ(gos, (std::vector<uint32_t>{1u << 11 | 1u << 13, 0}));
+  EXPECT_EQ(Step("fsmeta") >> 8, 2u);
+}
+
 TEST_F(FEStat, AStopThatTimesOutResetsThePipeAndSetsTheFilterUpAgain) {
   Step("fswin", 0, Rect(0, 0, 1920, 1080), kEnable);
   Step("fsstart");
@@ -179,14 +210,14 @@ TEST_F(FEStat, AStopTimeOutWithTwoFramesInFlightIsAnsweredToo) {
   board.RunFor(1ms);
   EXPECT_EQ(Step("fsstate"), kInitialized);
   // Both frames' metadata came back.
-  EXPECT_EQ(Step("fsmeta"), 4u);
+  EXPECT_EQ(Step("fsmeta") & 0xFF, 4u);
 }
 
 TEST_F(FEStat, AMessageWithoutFrameBuffersReleasesWhatItCarries) {
   Step("fsstart");
-  const uint64_t before = Step("fsbare");
+  const uint64_t before = Step("fsbare") & 0xFF;
   board.RunFor(5ms);
-  EXPECT_EQ(Step("fsmeta"), before);
+  EXPECT_EQ(Step("fsmeta") & 0xFF, before);
 }
 
 TEST_F(FEStat, CommandsKeptWhileStreamingNeverExhaustTheEntriesAndAreFlushedAtStop) {

@@ -24,6 +24,8 @@ constexpr int kPriority = 20;
 constexpr size_t kOutputs = 7;
 constexpr size_t kStatsBuffers = 3, kStatsBufferSize = 96 * 1024;
 constexpr size_t kMetaBuffers = 4;
+/// Raw frames fed again from memory: the pipe's input DMA only takes their address.
+constexpr size_t kRawBuffers = 2, kRawBufferSize = 4096;
 
 struct Rig {
   CFEStatQ8* filter = nullptr;
@@ -31,6 +33,7 @@ struct Rig {
   std::array<CPipe*, kOutputs> outputs{};
   CBufferPoolStatic* stats = nullptr;
   CBufferPoolStatic* meta = nullptr;
+  CBufferPoolStatic* raw = nullptr;
   /// The statistics buffer of the last message that each output carried.
   std::array<CBuffer*, kOutputs> last{};
 };
@@ -73,6 +76,8 @@ uint64_t NewStep(uint64_t channel, uint64_t, uint64_t) {
   rig.stats =
       new CBufferPoolStatic("FEStatTestStats", parent, kStatsBuffers, std::span(&kStats, 1));
   rig.meta = new CBufferPoolStatic("FEStatTestMeta", parent, kMetaBuffers, std::span(&kMeta, 1));
+  static constexpr vrn::PlaneFormat kRaw{.size = kRawBufferSize, .alignment = 64, .stride = 3840};
+  rig.raw = new CBufferPoolStatic("FEStatTestRaw", parent, kRawBuffers, std::span(&kRaw, 1));
   rig.filter = new CFEStatQ8(name, parent, kPriority, 96, channel);
   rig.input = new CPipe("FEStatTestIn", parent, 8);
   static_cast<void>(rig.filter->BindInput(0, rig.input));
@@ -151,8 +156,9 @@ uint64_t BLCStep(uint64_t channel, uint64_t gain, uint64_t c) {
                             c >> 16 & 0xFFFF, 0, 0, 0xFFFF, c & 0xFFFF, c >> 32 & 0xFF));
 }
 
-/// a: frame number, b: register bank, c: bit 0 control byte A. Sends one streamed frame: its
-/// metadata record (buffer 1) with the message data of the capture filter.
+/// a: frame number, b: register bank, c: bit 0 control byte A, bit 1 a frame fed again from
+/// memory (processing mode 1, RAW10 unpacked in buffer 0) rather than streamed (mode 2). Sends
+/// the frame's metadata record (buffer 1) with the message data of the capture filter.
 uint64_t FrameStep(uint64_t frame, uint64_t bank, uint64_t options) {
   CBuffer* meta = rig.meta->Get(os::kNoWait);
   if (meta == nullptr) return 1;
@@ -160,16 +166,21 @@ uint64_t FrameStep(uint64_t frame, uint64_t bank, uint64_t options) {
   std::memset(record, 0, sizeof(*record));
   record->head.frameNumber = static_cast<uint32_t>(frame);
   record->head.controlA = static_cast<uint8_t>(options & 1);
-  record->head.streamWord = uint64_t{2} << q6isp::stream_word::kStreamingMode.shift;
+  const bool refed = (options & 2) != 0;
+  record->head.streamWord = uint64_t{refed ? 1u : 2u} << q6isp::stream_word::kStreamingMode.shift;
+  record->head.pixelFormat = 1;
+  CBuffer* raw = refed ? rig.raw->Get(os::kNoWait) : nullptr;
   q6isp::wire::sFrameExtraInfo extra{};
   extra.frameNumber = static_cast<uint32_t>(frame);
   extra.width = 1920;
   extra.height = 1080;
   extra.bank = static_cast<uint32_t>(bank);
-  CBuffer* const buffers[] = {nullptr, meta};
+  CBuffer* const buffers[] = {raw, meta};
   const vrnMsg message = vrnMsg::Buffers(0, buffers, vrn::BytesOf(extra));
   const int posted = rig.input->Post(message, os::kNoWait);
-  meta->Release();  // The pipe holds the filter's reference.
+  // The pipe holds the filter's references.
+  meta->Release();
+  if (raw != nullptr) raw->Release();
   return static_cast<uint64_t>(posted);
 }
 
@@ -184,7 +195,10 @@ uint64_t BareStep(uint64_t, uint64_t, uint64_t) {
   return before;
 }
 
-uint64_t MetaFreeStep(uint64_t, uint64_t, uint64_t) { return rig.meta->BufferInPoolGet(); }
+/// The free buffers of the metadata pool, and those of the raw pool << 8.
+uint64_t MetaFreeStep(uint64_t, uint64_t, uint64_t) {
+  return rig.meta->BufferInPoolGet() | rig.raw->BufferInPoolGet() << 8;
+}
 
 /// Takes what waits on output a and releases it; answers the count. The statistics buffer of
 /// the last message stays retained for fsword.
