@@ -216,6 +216,8 @@ class CFEStatQ3 : public CFEStat {
   /// False when the output is not bound or refused the message.
   bool PostMessage(size_t output, const vrnMsg& message);
   void UpdateLocalHistogram();
+  /// The sensor linearisation of a frame: its own curve, or the built-in one for a rebuilt frame.
+  void SensorLinearisation(const sMetaData& meta, bool bypass);
   bool IsLinkedChannel() const;
   /// The metadata's bracket-capture flags of a frame.
   struct BracketFlags {

@@ -13,6 +13,7 @@
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/drivers/FE/Q8/CConfigDrvQ8.h"
 #include "q6isp/filters/FESTAT/CFEStatQ3.h"
+#include "q6isp/filters/FESTAT/fe_stat_linearisation.h"
 #include "q6isp/wire/frame_extra_info.h"
 #include "q6isp/wire/host_metadata.h"
 #include "vrn/buffer/CBuffer.h"
@@ -320,9 +321,65 @@ void CFEStatQ3::StartRefedSource(const sProcessingFrameDescr* slot) {
   static_cast<void>(CConfigDrvQ8::Instance()->SourceGo(DataSourceGet(), slot->bank, 255));
 }
 
-void CFEStatQ3::MetaDataProcess(sProcessingFrameDescr*) {
-  // The IBLC offsets of every frame; the gains follow the metadata's exposure record.
+void CFEStatQ3::MetaDataProcess(sProcessingFrameDescr* slot) {
+  sMetaData* meta = MetaOf(slot);
+  if (meta == nullptr) return;
+  // The IBLC offsets of every frame, in the stage's channel order.
   for (const uint32_t c : {1u, 2u, 0u, 3u}) iblc->OffsetsSet(c, 0, 7483);
+  const HostMeta* host = HostOf(slot->entry);
+  const auto* input =
+      host != nullptr && host->sectionOffset[q6isp::wire::kSectionInput] != 0
+          ? base::View<const q6isp::wire::sCIspMetaDataSharedInput>(
+                std::span<const std::byte>(BufferAt(slot->entry, kHostMetaData)->DataGet()),
+                host->sectionOffset[q6isp::wire::kSectionInput])
+          : nullptr;
+  const bool bypass = slot->mode == 5 && input != nullptr && input->noFrameLengthOverride == 1;
+  int diagonal[3] = {4624, 4624, 4624};
+  if (bypass) {
+    lsc->Enable(false);
+    blc->Enable(false);
+  } else {
+    const q6isp::wire::sBTRGGB16& gains = meta->head.colourGains;
+    const uint16_t used[3] = {gains.r, gains.gr, gains.b};
+    for (size_t k = 0; k < 3; ++k) {
+      diagonal[k] = base::SaturateCast<int>(used[k] * 1.12890625 + 0.5);
+    }
+  }
+  const int ccm[9] = {diagonal[0], 0, 0, 0, diagonal[1], 0, 0, 0, diagonal[2]};
+  statDrv->LocalStatCCMSet(ccm);
+  static constexpr int kOffsets[6] = {-7483, -7483, -7483, 0, 0, 0};
+  statDrv->LocalStatOffsetSet(kOffsets);
+  SensorLinearisation(*meta, bypass);
+  UpdateHostMetaAFWindow(slot);
+}
+
+void CFEStatQ3::SensorLinearisation(const sMetaData& meta, bool bypass) {
+  const auto load = [&](const base::Le<uint32_t>* curve) {
+    uint32_t table[fe_stat::kLinearisationEntries];
+    for (size_t i = 0; i < fe_stat::kLinearisationEntries; ++i) table[i] = curve[i];
+    statDrv->SLinMemAccess(4, table, 0, fe_stat::kLinearisationEntries, true);
+  };
+  const bool requested =
+      meta.linearisation.hdrConfiguration != 0 || meta.sensor.linearisationRequest != 0;
+  // The frame's camera position is its master channel.
+  const bool master = meta.head.cameraPosition == ChannelGet();
+  if (bypass) {
+    statDrv->SlinEnable(false);
+  } else if (requested) {
+    load(meta.linearisation.curve[master ? 1 : 0]);
+    statDrv->SlinEnable(true);
+  } else {
+    statDrv->SlinEnable(false);
+  }
+  if (!master) return;
+  if (meta.tail.reprocessed != 0 && meta.tail.builtinLinearisation != 0) {
+    uint32_t table[fe_stat::kLinearisationEntries];
+    std::copy(fe_stat::kBuiltinLinearisation.begin(), fe_stat::kBuiltinLinearisation.end(), table);
+    statDrv->SLinMemAccess(4, table, 0, fe_stat::kLinearisationEntries, true);
+    statDrv->SlinEnable(true);
+  } else {
+    statDrv->SlinEnable(false);
+  }
 }
 
 // Outputs.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "q6isp/tests/drivers/drv_test_board.h"
+#include "q6isp/tests/support/task_stacks.h"
 
 namespace {
 
@@ -142,6 +143,15 @@ TEST_F(FEStat, AFlatFrameGivesItsWindowSumsToTheExposureAndWhiteBalanceOutputs) 
   EXPECT_EQ(Step("fsword", 0, slot1 + 16), 51'840'000u);
   EXPECT_EQ(Step("fsword", 0, slot1 + 32), 12'960'000u);
   EXPECT_EQ(Step("fsword", 0, slot1 + 48), 129'600u);
+
+  // The filter's task asked for 6,144 bytes and, on the real processor, kept a quarter unused.
+  Step("fsstop");
+  const std::string list = debug.Info("TaskPool");
+  const std::optional<task_stacks::Task> task = task_stacks::Find(list, "FEStat0");
+  ASSERT_TRUE(task.has_value()) << list;
+  EXPECT_EQ(task->asked, 6144u);
+  if (emulated()) EXPECT_TRUE(task_stacks::KeepsAQuarter(*task)) << task->used << " used";
+  RecordProperty("FEStat0_stack_used", std::to_string(task->used));
 }
 
 TEST_F(FEStat, FaceWindowsThatAreOffWithoutAFaceAreNotAwaited) {
