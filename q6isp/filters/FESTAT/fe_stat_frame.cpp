@@ -8,8 +8,10 @@
 #include <cstring>
 
 #include "base/arithmetic.h"
+#include "base/scope_exit.h"
 #include "hal/cache.h"
 #include "hal/memory.h"
+#include "q6isp/common/framework/trace_marker.h"
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/drivers/FE/Q8/CConfigDrvQ8.h"
 #include "q6isp/filters/FESTAT/CFEStatQ3.h"
@@ -186,6 +188,8 @@ void CFEStatQ3::PlaceStatsArea(sProcessingFrameDescr* slot) {
 }
 
 void CFEStatQ3::InputProcessCommon(sProcessingFrameDescr* slot) {
+  KTraceMarker(KTRACE_EVENT_STATIN);
+  const base::ScopeExit done([] { KTraceMarker(KTRACE_EVENT_STATPROGRAMMED); });
   sMetaData* meta = MetaOf(slot);
   const sFrameExtraInfo* extra = ExtraOf(slot->entry);
   slot->statsArea = nullptr;
@@ -255,7 +259,9 @@ void CFEStatQ3::InputProcessCommon(sProcessingFrameDescr* slot) {
     statDrv->AFTileDMAOutputEnable(false);
   }
 
+  KTraceMarker(KTRACE_EVENT_STATDMA);
   MetaDataProcess(slot);
+  KTraceMarker(KTRACE_EVENT_STATMETAPROCESS);
   statDrv->StatsAFHdrUpdate(&h);
   UpdateMiscStatDMASize();
   statDrv->StatsDMATransfer(BusOf(area + h.miscAreaOffset), BusOf(area + h.tileAreaOffset),
@@ -421,12 +427,15 @@ bool CFEStatQ3::PostMessage(size_t output, const vrnMsg& message) {
 
 void CFEStatQ3::HDRStatsProcess() {
   collectedMask |= fe_stat_bit::kHR;
-  if (OutputGet(kOutHR) != nullptr) static_cast<void>(PostMessage(kOutHR, message1));
+  if (OutputGet(kOutHR) == nullptr) return;
+  KTraceMarker(KTRACE_EVENT_COLLECTED_HR);
+  static_cast<void>(PostMessage(kOutHR, message1));
 }
 
 void CFEStatQ3::LTMStatsProcess() {
   collectedMask |= fe_stat_bit::kLTM;
   if (OutputGet(kOutLTM) == nullptr || currentSlot->entry == nullptr) return;
+  KTraceMarker(KTRACE_EVENT_COLLECTED_LSC);
   const sEntry* entry = currentSlot->entry;
   CBuffer* stats = currentSlot->stats;
   CBuffer* const buffers[] = {stats, BufferAt(entry, kMetaData),

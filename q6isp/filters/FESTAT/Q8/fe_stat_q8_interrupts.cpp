@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "hal/cache.h"
+#include "q6isp/common/framework/trace_marker.h"
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/filters/FESTAT/Q8/CFEStatQ8.h"
 #include "vrn/core/CLogger.h"
@@ -254,6 +255,7 @@ void CFEStatQ8::AEStatsProcess() {
   const sMetaData* meta = MetaOf(currentSlot);
   if (meta == nullptr || !StatisticReady(kStatAE, *meta) || OutputGet(0) == nullptr) return;
   CollectWindows(kStatAE);
+  KTraceMarker(KTRACE_EVENT_COLLECTED_AE);
   static_cast<void>(PostMessage(0, message1));
 }
 
@@ -262,6 +264,7 @@ void CFEStatQ8::AFStatsProcess() {
   const sMetaData* meta = MetaOf(currentSlot);
   if (meta == nullptr || !StatisticReady(kStatAF, *meta) || OutputGet(1) == nullptr) return;
   CollectWindows(kStatAF);
+  KTraceMarker(KTRACE_EVENT_COLLECTED_AF);
   static_cast<void>(PostMessage(1, message1));
 }
 
@@ -282,5 +285,6 @@ void CFEStatQ8::AWBStatsProcess() {
     CmdAcknowledge();
   }
   CollectWindows(kStatAWB);
+  KTraceMarker(KTRACE_EVENT_COLLECTED_AWB);
   if (PostMessage(2, message2)) changePending = 0;
 }
