@@ -211,6 +211,8 @@ class CFEStatQ3 : public CFEStat {
   void StartRefedSource(const sProcessingFrameDescr* slot);
   /// Places the slot's statistics area in the host metadata or in a buffer of pool 0.
   void PlaceStatsArea(sProcessingFrameDescr* slot);
+  /// Takes the raw pixel output's target for the frame and programs its DMA.
+  void RawPixelOutput(sProcessingFrameDescr* slot, const sMetaData* meta, uint32_t W, uint32_t H);
   /// Sends the engine's frame to the statistics destinations and selects their inputs.
   void RouteEngine(sProcessingFrameDescr* slot);
   /// False when the output is not bound or refused the message.

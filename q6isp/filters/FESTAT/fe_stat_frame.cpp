@@ -218,6 +218,7 @@ void CFEStatQ3::InputProcessCommon(sProcessingFrameDescr* slot) {
   DecimationProcess(slot);
 
   PlaceStatsArea(slot);
+  RawPixelOutput(slot, meta, W, H);
   if (slot->statsArea == nullptr) {
     statDrv->Config(W, H, firstPixel);
     if (extra != nullptr && extra->semaphoreB != 0) {
@@ -305,6 +306,36 @@ void CFEStatQ3::InputProcessCommon(sProcessingFrameDescr* slot) {
     statDrv->HostMetaDataDMAConfigInfoSet(static_cast<uint32_t>(ChannelGet()),
                                           reinterpret_cast<::sCIspMetaDataShared*>(host));
   }
+}
+
+void CFEStatQ3::RawPixelOutput(sProcessingFrameDescr* slot, const sMetaData* meta, uint32_t W,
+                               uint32_t H) {
+  // The host metadata's raw-output control of processing mode 5 is not in its record: only the
+  // stored raw output source decides.
+  if (rawOutSource == -1) return;
+  CBuffer* target = BufferAt(slot->entry, kRawTarget6);
+  if (target != nullptr) {
+    target->Retain();
+  } else if (slot->mode != 5) {
+    CBufferPool* pool = BufferPoolGet(1);
+    target = pool != nullptr ? pool->Get(os::kNoWait) : nullptr;
+  }
+  if (target == nullptr) return;
+  slot->rawOut = target;
+  const auto index = static_cast<uint32_t>(rawOutSource);
+  const bool quarter = index <= 4 || index == 7 || index == 8;
+  const bool half = index == 5 || index == 6;
+  const uint32_t shift = quarter ? 2 : half ? 1 : 0;
+  const uint32_t format = index <= 8 ? 32 + index : 37;
+  const auto pack =
+      meta != nullptr
+          ? static_cast<eFEPixelPackType>(q6isp::stream_word::kPackType.in(meta->head.streamWord))
+          : eFEPixelPackType{0};
+  rawOutDma->Config(W >> shift, H >> shift, static_cast<eDMAPixelFormat>(format), pack, 0);
+  const vrn::Plane plane = target->PlaneGet();
+  const auto bus = hal::Translate(plane.address);
+  rawOutDma->DMAConfig(bus ? bus->value() : 0, plane.stride, 0, 0);
+  rawOutDma->Enable(true);
 }
 
 void CFEStatQ3::RouteEngine(sProcessingFrameDescr* slot) {

@@ -182,7 +182,21 @@ TEST_F(FEStat, AFrameFromMemoryStartsThePipesSourceAndStopsItAtTheEnd) {
   CompleteFrame();
   EXPECT_EQ(Step("fsstate"), kReady);
   EXPECT_EQ(gos, (std::vector<uint32_t>{1u << 11 | 1u << 13, 0}));
-  EXPECT_EQ(Step("fsmeta") >> 8, 2u);
+  EXPECT_EQ(Step("fsmeta") >> 8 & 0xFF, 2u);
+}
+
+TEST_F(FEStat, TheRawPixelOutputTakesATargetForItsFrameAndGivesItBack) {
+  // After a reset the raw output source is 7: a quarter-size output into a buffer of pool 1.
+  constexpr uint64_t kOutDMA = 0x90BF0;
+  Step("fswin", 0, Rect(0, 0, 1920, 1080), kEnable);
+  Step("fsstart");
+  Step("fsframe", 1, 0, 1);
+  board.RunFor(5ms);
+  EXPECT_EQ(Step("fsmeta") >> 16, 1u);
+  EXPECT_NE(Register(kOutDMA), 0u);
+  CompleteFrame();
+  EXPECT_EQ(Step("fsstate"), kReady);
+  EXPECT_EQ(Step("fsmeta") >> 16, 2u);
 }
 
 TEST_F(FEStat, AStopThatTimesOutResetsThePipeAndSetsTheFilterUpAgain) {

@@ -34,6 +34,7 @@ struct Rig {
   CBufferPoolStatic* stats = nullptr;
   CBufferPoolStatic* meta = nullptr;
   CBufferPoolStatic* raw = nullptr;
+  CBufferPoolStatic* rawOut = nullptr;
   /// The statistics buffer of the last message that each output carried.
   std::array<CBuffer*, kOutputs> last{};
 };
@@ -78,6 +79,7 @@ uint64_t NewStep(uint64_t channel, uint64_t, uint64_t) {
   rig.meta = new CBufferPoolStatic("FEStatTestMeta", parent, kMetaBuffers, std::span(&kMeta, 1));
   static constexpr vrn::PlaneFormat kRaw{.size = kRawBufferSize, .alignment = 64, .stride = 3840};
   rig.raw = new CBufferPoolStatic("FEStatTestRaw", parent, kRawBuffers, std::span(&kRaw, 1));
+  rig.rawOut = new CBufferPoolStatic("FEStatTestRawOut", parent, kRawBuffers, std::span(&kRaw, 1));
   rig.filter = new CFEStatQ8(name, parent, kPriority, 96, channel);
   rig.input = new CPipe("FEStatTestIn", parent, 8);
   static_cast<void>(rig.filter->BindInput(0, rig.input));
@@ -87,6 +89,7 @@ uint64_t NewStep(uint64_t channel, uint64_t, uint64_t) {
     rig.outputs[o]->AttachFilter(CPipe::AnonymousConsumer());
     static_cast<void>(rig.filter->BindOutput(o, rig.outputs[o]));
   }
+  static_cast<void>(rig.filter->BindBufferPool(1, rig.rawOut));
   return static_cast<uint64_t>(rig.filter->BindBufferPool(0, rig.stats));
 }
 
@@ -195,9 +198,11 @@ uint64_t BareStep(uint64_t, uint64_t, uint64_t) {
   return before;
 }
 
-/// The free buffers of the metadata pool, and those of the raw pool << 8.
+/// The free buffers of the metadata pool, those of the raw pool << 8 and those of the raw
+/// output pool << 16.
 uint64_t MetaFreeStep(uint64_t, uint64_t, uint64_t) {
-  return rig.meta->BufferInPoolGet() | rig.raw->BufferInPoolGet() << 8;
+  return rig.meta->BufferInPoolGet() | rig.raw->BufferInPoolGet() << 8 |
+         rig.rawOut->BufferInPoolGet() << 16;
 }
 
 /// Takes what waits on output a and releases it; answers the count. The statistics buffer of
