@@ -122,6 +122,9 @@ class CIspHWRegConfigQ8 : public CIspHWRegConfig {
   /// registers [first, last].
   void MarkDirty(uint32_t first, uint32_t last);
   bool HasMemory() const { return space_ != nullptr; }
+  /// The register image of a shadow, for the block units that keep a pointer into it; null for a
+  /// hardware bank or a shadow without memory.
+  uint32_t* RegisterImage() const { return IsHardware() ? nullptr : space_; }
   const sSectionRecord& SectionRecord(uint32_t section) const { return sections_[section]; }
   const sTableRecord& TableRecord(uint32_t table) const { return tables_[table]; }
   const sGroupRecord& GroupRecord(uint32_t group) const { return groups_[group]; }

@@ -55,12 +55,14 @@ CameraBoard::CameraBoard(Board& board, std::string image, VrnHost::Settings sett
              .doorbell = kHostInterfaceBase + host_interface::kInboundSet},
             std::move(settings)),
       banks_(board),
+      back_end_(board, banks_),
       spmi_configuration_(isp::spmi::config::kSize),
       pins_(board.bus(), processor_.host_interface()),
       mipi_(board),
       lpdp_(board),
       power_(board),
-      back_channel_(host_) {
+      back_channel_(host_),
+      offline_blocks_(board, banks_) {
   board.bus().AddRam("host memory", kSharedBase, kHostMemorySize);
   processor_.host_interface().OnRing([this](unsigned group) { host_.OnDoorBell(group); });
   processor_.host_interface().OnWrite(
@@ -151,6 +153,7 @@ void CameraBoard::OfferSpmiAddresses() {
 
 void CameraBoard::ResetIsp() {
   banks_.Reset();
+  back_end_.Reset();
   timers().Reset();
   for (auto& master : i2c_masters_) master->Reset();
   spmi_configuration_.Wipe();

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "rig/devices/buses/slave.h"
+#include "rig/devices/camera/back_end_scaler.h"
 #include "rig/devices/camera/camera_power.h"
 #include "rig/devices/camera/gpio_expander.h"
 #include "rig/devices/camera/i2c_master.h"
@@ -19,6 +20,7 @@
 #include "rig/devices/camera/isp_pins.h"
 #include "rig/devices/camera/lpdp_receiver.h"
 #include "rig/devices/camera/mipi_receivers.h"
+#include "rig/devices/camera/offline_blocks.h"
 #include "rig/devices/camera/pio_dma.h"
 #include "rig/devices/camera/processor.h"
 #include "rig/devices/camera/spmi_master.h"
@@ -71,6 +73,8 @@ class CameraBoard {
   camera::IspBanks& banks() { return banks_; }
   camera::ConfigurationBlock& configuration() { return banks_.configuration(); }
   camera::TimeCode& time_code() { return banks_.configuration().time_code(); }
+  /// The back-end scaler and its two co-processors.
+  camera::BackEndScaler& back_end() { return back_end_; }
   camera::IspTimers& timers() { return processor_.host_interface().timers(); }
   camera::I2cMaster& i2c(unsigned bus) { return *i2c_masters_.at(bus); }
   I2cBus& i2c_bus(unsigned bus) { return i2c_buses_.at(bus); }
@@ -83,6 +87,8 @@ class CameraBoard {
   camera::CameraPower& power() { return power_; }
   const Rails& rails() const { return rails_; }
   camera::BackChannelHost& back_channel() { return back_channel_; }
+  /// The offline vision blocks (data sources 14-18 and 21).
+  camera::OfflineBlocks& offline_blocks() { return offline_blocks_; }
 
  private:
   void AddI2c();
@@ -99,6 +105,7 @@ class CameraBoard {
   HostMemory memory_;
   VrnHost host_;
   camera::IspBanks banks_;
+  camera::BackEndScaler back_end_;
   std::array<I2cBus, kI2cBuses> i2c_buses_;
   std::array<std::unique_ptr<camera::I2cMaster>, kI2cBuses> i2c_masters_;
   Storage spmi_configuration_;
@@ -112,6 +119,7 @@ class CameraBoard {
   camera::CameraPower power_;
   Rails rails_{};
   camera::BackChannelHost back_channel_;
+  camera::OfflineBlocks offline_blocks_;
 };
 
 }  // namespace rig
