@@ -333,6 +333,13 @@ class CFEStatQ3 : public CFEStat {
   /// Back from statistics-engine to input coordinates; `origin` adds the crop's.
   sBTRect ToInput(const sBTRect& engine, bool origin) const;
   void AdjustWindowForPreISPCrop(const sBTRect& rect, sBTRect* out) const;
+  /// A window moved into the pre-ISP crop when it is active, with the frame it lies in.
+  struct WindowInFrame {
+    int32_t x0, y0;
+    uint32_t w0, h0;
+    uint32_t W, H;
+  };
+  WindowInFrame PlaceInFrame(const sBTRect& rect) const;
   void ConfigAFWindow(uint32_t index, const sBTRect& rect);
   void ConfigAWBWindow(uint32_t index, const sBTRect& rect);
   void UpdateAFWindow(const sBTRect& rect, uint32_t index);

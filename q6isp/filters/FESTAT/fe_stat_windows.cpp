@@ -117,30 +117,17 @@ void CFEStatQ3::CmdAWBWindowEnable(void* record) {
 
 // AF windows.
 
-namespace {
-
-/// What one AF window programs, in engine pixels.
-struct AFPlacement {
-  uint32_t x, y, width, height;
-};
-
-}  // namespace
+CFEStatQ3::WindowInFrame CFEStatQ3::PlaceInFrame(const sBTRect& rect) const {
+  if (!CropActive()) return {rect.x, rect.y, rect.width, rect.height, inputWidth, inputHeight};
+  sBTRect adjusted{};
+  AdjustWindowForPreISPCrop(rect, &adjusted);
+  return {adjusted.x,      adjusted.y,        adjusted.width,
+          adjusted.height, preISPCrop->width, preISPCrop->height};
+}
 
 void CFEStatQ3::ConfigAFWindow(uint32_t index, const sBTRect& rect) {
   if (index >= q6isp::kAFWindows) return;
-  int32_t x0 = rect.x, y0 = rect.y;
-  uint32_t w0 = rect.width, h0 = rect.height;
-  uint32_t W = inputWidth, H = inputHeight;
-  if (CropActive()) {
-    sBTRect adjusted{};
-    AdjustWindowForPreISPCrop(rect, &adjusted);
-    x0 = adjusted.x;
-    y0 = adjusted.y;
-    w0 = adjusted.width;
-    h0 = adjusted.height;
-    W = preISPCrop->width;
-    H = preISPCrop->height;
-  }
+  const auto [x0, y0, w0, h0, W, H] = PlaceInFrame(rect);
   const uint32_t hS = HScale(), vS = VScale();
   const uint32_t xs = Forward(static_cast<uint32_t>(x0), hS);
   const uint32_t ys = Forward(static_cast<uint32_t>(y0), vS);
@@ -335,19 +322,8 @@ void CFEStatQ3::ConfigAWBWindow4FD() {
 
 void CFEStatQ3::ConfigAWBWindow(uint32_t index, const sBTRect& rect) {
   if (index >= q6isp::kAEAWBWindows) return;
-  int32_t x0 = rect.x, y0 = rect.y;
-  uint32_t w0 = rect.width, h0 = rect.height;
-  uint32_t W = inputWidth, H = inputHeight;
-  if (CropActive()) {
-    sBTRect adjusted{};
-    AdjustWindowForPreISPCrop(rect, &adjusted);
-    x0 = adjusted.x;
-    y0 = adjusted.y;
-    w0 = adjusted.width;
-    h0 = std::min<uint32_t>(adjusted.height, preISPCrop->height * 9 / 10);
-    W = preISPCrop->width;
-    H = preISPCrop->height;
-  }
+  auto [x0, y0, w0, h0, W, H] = PlaceInFrame(rect);
+  if (CropActive()) h0 = std::min<uint32_t>(h0, preISPCrop->height * 9 / 10);
   const uint32_t hS = HScale(), vS = VScale();
   const uint32_t xs = Forward(static_cast<uint32_t>(x0), hS);
   const uint32_t ys = Forward(static_cast<uint32_t>(y0), vS);
