@@ -3,7 +3,9 @@
 
 #include "q6isp/IspEngine/CISPBESProcDrv.h"
 #include "q6isp/IspEngine/CIspEngineClientQ8.h"
+#include "q6isp/IspEngine/CIspEngineExeLoopQ8.h"
 #include "q6isp/IspEngine/CIspEngineServer.h"
+#include "q6isp/IspEngine/CIspEngineServerQ8.h"
 #include "q6isp/IspEngine/CIspFDRegConfigQ8.h"
 #include "q6isp/IspEngine/CIspHWRegConfigQ8.h"
 #include "q6isp/IspEngine/CIspHwResourceServiceQ8.h"
@@ -34,3 +36,4 @@ static_assert(sizeof(CISPRegActionQ8::sStreamTag) == 12);
 static_assert(sizeof(CIspHWState::sEntry) == 8);
 static_assert(sizeof(CIspEngineClientQ8::sReqInfo) == 36 * 58 * 4);
 static_assert(sizeof(_sGroupID) == 12);
+static_assert(sizeof(_sISPEngineUserRequestCmd) == 304);

@@ -13,6 +13,11 @@
 #include "rig/testing/scenario.h"
 #include "vrn/wire/debug.h"
 
+/// The image whose harness the scenarios drive; the front-end image repeats some of them.
+#ifndef DRV_TEST_IMAGE
+#define DRV_TEST_IMAGE "camera_drivers"
+#endif
+
 namespace drv_test {
 
 class DriverScenario : public rig::Scenario {
@@ -35,7 +40,7 @@ class DriverScenario : public rig::Scenario {
   }
   const std::string& log() { return host.log().text(); }
 
-  rig::CameraBoard camera{board, "camera_drivers"};
+  rig::CameraBoard camera{board, DRV_TEST_IMAGE};
   rig::VrnHost& host = camera.host();
   rig::DebugClient debug{host};
 
