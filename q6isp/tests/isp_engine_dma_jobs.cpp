@@ -22,6 +22,7 @@
 #include "vrn/link/CSharedMemory.h"
 #include "vrn/os/heap.h"
 #include "vrn/os/os.h"
+#include "vrn/os/pools.h"
 
 using namespace engine_test;
 
@@ -437,6 +438,8 @@ void ResourceService() {
   Check("an unregistered user gets nothing",
         service->AcquireBanks(one, 1, bank, 0, userB, false, false), 0);
   service->UnRegisterOneUser(userA);
+  // The task list, with the stack the service's task used.
+  (void)CTaskPool::instance->Info();
   delete service;
   delete notices;
   os::ReturnSemaphore(noticed);
