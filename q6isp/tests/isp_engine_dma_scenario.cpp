@@ -137,4 +137,9 @@ TEST_F(IspEngineDma, ResourceServiceReservesDeliversAndPowers) {
   RecordProperty("resource_service_stack_used", std::to_string(task->used));
 }
 
+TEST_F(IspEngineDma, BlockDriverBaseDefaultsAndPackets) {
+  Run(Job::kBlockDriverBase);
+  ExpectChecksPass();
+}
+
 }  // namespace

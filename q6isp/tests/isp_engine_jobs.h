@@ -17,6 +17,7 @@ enum class Job : uint32_t {
   kLogicalDmaPio,
   kDmaSanityCheck,
   kResourceService,
+  kBlockDriverBase,
 };
 inline constexpr unsigned kJobArgument = 19;
 
