@@ -55,6 +55,7 @@ CameraBoard::CameraBoard(Board& board, std::string image, VrnHost::Settings sett
              .doorbell = kHostInterfaceBase + host_interface::kInboundSet},
             std::move(settings)),
       banks_(board),
+      back_end_(board, banks_),
       spmi_configuration_(isp::spmi::config::kSize),
       pins_(board.bus(), processor_.host_interface()),
       mipi_(board),
@@ -151,6 +152,7 @@ void CameraBoard::OfferSpmiAddresses() {
 
 void CameraBoard::ResetIsp() {
   banks_.Reset();
+  back_end_.Reset();
   timers().Reset();
   for (auto& master : i2c_masters_) master->Reset();
   spmi_configuration_.Wipe();

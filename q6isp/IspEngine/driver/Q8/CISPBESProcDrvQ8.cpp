@@ -10,7 +10,7 @@
 #include "q6isp/IspEngine/driver/Q8/bes_proc_defaults.h"
 #include "q6isp/IspEngine/wire/bes_proc.h"
 #include "q6isp/IspEngine/wire/register_map.h"
-#include "q6isp/filters/neighbour_services.h"
+#include "q6isp/filters/AlgoControl/AlgoMisc.h"
 #include "rtxc/rtxc.h"
 #include "vrn/os/pools.h"
 

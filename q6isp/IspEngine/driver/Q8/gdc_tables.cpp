@@ -126,11 +126,13 @@ void RadiusTable(const sGdcCfg& cfg, const sGdcMetaInfo& meta, float* input, flo
   const double q = frames.ScaledToSensorScale() * Ratio(meta.secondCropWidth, meta.outWidth);
   const double pitch = frames.PitchMm();
   const double s = cfg.strength;
+  // Compared as the float it is: a strength of 0.99 takes the two-step path.
+  const bool secondOnly = cfg.strength > 0.99f;
   for (unsigned i = 0; i < kEntries; ++i) {
     output[i] = static_cast<float>(i * step);
     const double r = q * i * step * pitch;
-    const double moved = s > 0.99 ? Corrected(cfg, r, s, true)
-                                  : Corrected(cfg, Corrected(cfg, r, s, false), 1, true);
+    const double moved = secondOnly ? Corrected(cfg, r, s, true)
+                                    : Corrected(cfg, Corrected(cfg, r, s, false), 1, true);
     input[i] = static_cast<float>(Ratio(Ratio(moved, pitch), q));
   }
 }
