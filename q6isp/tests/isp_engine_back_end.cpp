@@ -1,8 +1,8 @@
 // The back-end block drivers over a register shadow: each job sets the drivers up as algorithm
 // control will, checks the words the shadow then holds against values worked out by hand from the
 // blocks' register layouts, and loads the sections into bank 1, where the scenario reads the
-// registers the ISP model received. The noise model and the tuning service are the test doubles
-// below: a flat noise of 4.0 (16.16) at every level, and the default tuning object.
+// registers the ISP model received. The noise model and the tuning service are the test
+// support's doubles: a flat noise of 4.0 (16.16) at every level, and the default tuning object.
 #include "q6isp/tests/isp_engine_back_end.h"
 
 #include <cinttypes>
@@ -22,25 +22,6 @@
 #include "q6isp/service/NoiseModel/CNoiseModel.h"
 #include "q6isp/service/TuningParamService/CTuningParamService.h"
 #include "vrn/core/CLogger.h"
-
-// Test doubles of the camera services.
-void CNoiseModel::GetStdTable(uint8_t, bool, bool, bool, bool, bool, uint16_t, uint16_t, uint16_t,
-                              uint16_t, uint16_t, const uint16_t*, uint8_t count, uint32_t* out,
-                              bool) {
-  for (uint8_t i = 0; i < count; ++i) out[i] = 4u << 16;
-}
-
-void CNoiseModel::GetStdTableByID(uint32_t, bool a, bool b, bool c, bool d, bool e, uint16_t v1,
-                                  uint16_t v2, uint16_t v3, uint16_t v4, uint16_t v5,
-                                  const uint16_t* levels, uint8_t count, uint32_t* out, bool f) {
-  GetStdTable(0, a, b, c, d, e, v1, v2, v3, v4, v5, levels, count, out, f);
-}
-
-CSensorTuningParam* CTuningParamService::TuningParamsByID(uint32_t) {
-  static CSensorTuningParam* tuning = nullptr;
-  if (tuning == nullptr) tuning = new CSensorTuningParam("DefaultTuning", this);
-  return tuning;
-}
 
 namespace engine_test {
 

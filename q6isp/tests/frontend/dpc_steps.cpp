@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "q6isp/bases/CSensorTuningParam.h"
 #include "q6isp/filters/DPC/CDPCVelmoQ5.h"
 #include "q6isp/service/NoiseModel/CNoiseModel.h"
 #include "q6isp/service/TuningParamService/CTuningParamService.h"
@@ -16,24 +15,6 @@
 #include "vrn/buffer/local_pools.h"
 #include "vrn/core/CObject.h"
 #include "vrn/core/CPipe.h"
-
-void CNoiseModel::GetStdTable(uint8_t, bool, bool, bool, bool, bool, uint16_t, uint16_t, uint16_t,
-                              uint16_t, uint16_t, const uint16_t*, uint8_t count, uint32_t* out,
-                              bool) {
-  for (uint8_t i = 0; i < count; ++i) out[i] = 4u << 16;
-}
-
-void CNoiseModel::GetStdTableByID(uint32_t, bool a, bool b, bool c, bool d, bool e, uint16_t v1,
-                                  uint16_t v2, uint16_t v3, uint16_t v4, uint16_t v5,
-                                  const uint16_t* levels, uint8_t count, uint32_t* out, bool f) {
-  GetStdTable(0, a, b, c, d, e, v1, v2, v3, v4, v5, levels, count, out, f);
-}
-
-CSensorTuningParam* CTuningParamService::TuningParamsByID(uint32_t) {
-  static CSensorTuningParam* tuning = nullptr;
-  if (tuning == nullptr) tuning = new CSensorTuningParam("DefaultTuning", this);
-  return tuning;
-}
 
 namespace {
 
