@@ -24,6 +24,10 @@ class BackEndDrivers : public rig::Scenario {
   }
   const std::string& log() { return host.log().text(); }
   uint32_t Bank1(uint32_t offset) { return camera.banks().bank(1).Peek32(offset); }
+  /// What bank 1's table received through its ports; component 0 is the first.
+  uint32_t Table1(uint32_t table, uint32_t entry, uint32_t component = 0) {
+    return camera.banks().tables(1).Entry(table, component, entry);
+  }
 
   rig::CameraBoard camera{board, "isp_engine"};
   rig::VrnHost& host = camera.host();
@@ -52,6 +56,26 @@ TEST_F(BackEndDrivers, NoiseVisionAndFusionBlocksReachTheBank) {
   EXPECT_EQ(Bank1(0x504E8 + 4 * 12), 0x8000'0000u) << "the default kernel's centre";
   EXPECT_EQ(Bank1(0x60080 + 12) & 0xFFFF, 0xFD4Du) << "CSC2 coefficient -691";
   EXPECT_EQ(Bank1(0x60190 + 8), 27u) << "SBS coefficient";
+}
+
+TEST_F(BackEndDrivers, RawProcessingAndMultiScaleReachTheBank) {
+  Run(Job::kBackEndRawProcessing);
+  EXPECT_EQ(Bank1(0x3C000), 1080u << 16 | 1920) << "path 0's frame from IOConfig";
+  EXPECT_EQ(Bank1(0x4CB50), 0x8000'8000u) << "the scaler's gray levels";
+  EXPECT_EQ(Bank1(0x44664) & 0x1FFF'01FF, 1000u & 0x1FF) << "cells across, kept to 9 bits";
+  EXPECT_EQ(Bank1(0x44668), 1072668082u) << "999 x 2^32 / 4000";
+  EXPECT_EQ(Bank1(0x4413C), 48u << 16 | 48) << "boosted RNF gains";
+  EXPECT_EQ(Bank1(0x4CA6C), 0x10000u) << "the last picture size's unit step";
+  EXPECT_EQ(Bank1(0x4C160 + 20), 0xFFAFu) << "coefficient -81";
+  EXPECT_EQ(Bank1(0x54000), 0x0BD0'0FC0u) << "the multi-scale source frame";
+  EXPECT_EQ(Bank1(0x54134 + 16), 0x0C0666u) << "level 4's gain word A";
+  // Tables as their ports received them.
+  EXPECT_EQ(Table1(0x48, 33 * 13 + 13), 253u) << "the band-pass peak";
+  EXPECT_EQ(Table1(0x42, 5), 33u) << "a purple-fringe threshold at a flat noise of 4.0";
+  EXPECT_EQ(Table1(0x40, 1), 0xFFFFu) << "the inverse of a scaled radial gain of 0x100";
+  EXPECT_EQ(Table1(0x40, 0), 0x1000u) << "the inverse of a scaled radial gain of 0";
+  EXPECT_EQ(Table1(0x52, 34), 2048u) << "the SBS normalisation's last word";
+  EXPECT_EQ(Table1(0x41, 20, 0), 1u) << "the first RNF noise table";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "q6isp/IspEngine/CIspHWStateQ8.h"
 #include "q6isp/IspEngine/CPIODMA.h"
 #include "q6isp/IspEngine/wire/register_banks.h"
+#include "q6isp/tests/block_driver_jobs.h"
 #include "q6isp/tests/isp_engine_back_end.h"
 #include "q6isp/tests/isp_engine_dma_jobs.h"
 #include "q6isp/tests/isp_engine_jobs.h"
@@ -285,11 +286,23 @@ void RunJob() {
     case Job::kHardwareState:
       HardwareState();
       break;
+    case Job::kColourProcessing:
+      block_driver_test::ColourProcessing();
+      break;
+    case Job::kStatistics:
+      block_driver_test::FrontEndStatistics();
+      break;
+    case Job::kCoefficients:
+      block_driver_test::CoefficientCalculator();
+      break;
     case Job::kBackEndUnits:
       BackEndUnits();
       break;
     case Job::kBackEndNoiseVisionFusion:
       BackEndNoiseVisionFusion();
+      break;
+    case Job::kBackEndRawProcessing:
+      BackEndRawProcessing();
       break;
     default:
       RunDmaJob(static_cast<Job>(job));

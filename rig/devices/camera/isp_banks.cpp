@@ -49,6 +49,8 @@ uint64_t PlainBank::Read(uint64_t offset, unsigned size) {
 void PlainBank::Write(uint64_t offset, unsigned size, uint64_t value) {
   BankLayout::Map().Check(name_, offset);
   Poke(offset, size, value);
+  if (size == sizeof(uint32_t))
+    tables_.Write(static_cast<uint32_t>(offset), static_cast<uint32_t>(value));
 }
 
 IspBanks::IspBanks(Board& board)
@@ -67,7 +69,10 @@ Storage& IspBanks::bank(unsigned index) {
 void IspBanks::Reset() {
   LoadResetImage(configuration_);
   configuration_.Reset();
-  for (PlainBank& plain : others_) LoadResetImage(plain);
+  for (PlainBank& plain : others_) {
+    LoadResetImage(plain);
+    plain.tables().Clear();
+  }
 }
 
 }  // namespace rig::camera

@@ -12,6 +12,7 @@
 #include "rig/board/board.h"
 #include "rig/board/storage.h"
 #include "rig/devices/camera/configuration_block.h"
+#include "rig/devices/camera/table_ports.h"
 
 namespace rig::camera {
 
@@ -40,8 +41,13 @@ class PlainBank : public Storage {
   uint64_t Read(uint64_t offset, unsigned size) override;
   void Write(uint64_t offset, unsigned size, uint64_t value) override;
 
+  /// What the bank's tables hold, as their ports were written.
+  const TablePorts& tables() const { return tables_; }
+  TablePorts& tables() { return tables_; }
+
  private:
   const char* name_;
+  TablePorts tables_;
 };
 
 class IspBanks {
@@ -55,6 +61,8 @@ class IspBanks {
 
   ConfigurationBlock& configuration() { return configuration_; }
   Storage& bank(unsigned bank);
+  /// The tables of bank 1 or 2.
+  const TablePorts& tables(unsigned bank) const { return others_.at(bank - 1).tables(); }
   /// As after a loss of power.
   void Reset();
 
