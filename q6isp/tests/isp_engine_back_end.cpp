@@ -359,7 +359,7 @@ void BackEndNoiseVisionFusion() {
   Noise(*shadow);
   Vision(*shadow);
   Fusion(*shadow);
-  LoadIntoBank1(*shadow, {0x50000, 0x78000, 0x60000});
+  LoadIntoBank1(*shadow, {0x50000, 0x78000, 0x60000, 0x4C000, 0x54000, 0x5C000});
   CNoiseModel::instance = nullptr;
   delete noise;
   delete shadow;

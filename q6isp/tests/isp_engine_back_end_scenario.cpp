@@ -46,6 +46,9 @@ TEST_F(BackEndDrivers, RawScalePathsAndTheirUnitsReachTheBank) {
   EXPECT_EQ(Bank1(0x40464), 0xFFFu) << "DPC parameters q1, q2, q0";
   EXPECT_EQ(Bank1(0x40298 + 96 * 3 + 4 * 23), 0x317u) << "a correction coefficient of plane 3";
   EXPECT_EQ(Bank1(0x445B0 + 4 * 7), 0x30'0100u) << "a gain with its shift, in the WBG block";
+  EXPECT_EQ(Table1(38, 1155), 0x1000u + 1155) << "the PDP record's table";
+  EXPECT_EQ(Table1(59, 32), 5332u) << "the sixth curve table holds plane 3's curve";
+  EXPECT_EQ(Table1(60, 0), 0xFFFFu) << "the seventh curve";
 }
 
 TEST_F(BackEndDrivers, NoiseVisionAndFusionBlocksReachTheBank) {
@@ -56,6 +59,14 @@ TEST_F(BackEndDrivers, NoiseVisionAndFusionBlocksReachTheBank) {
   EXPECT_EQ(Bank1(0x504E8 + 4 * 12), 0x8000'0000u) << "the default kernel's centre";
   EXPECT_EQ(Bank1(0x60080 + 12) & 0xFFFF, 0xFD4Du) << "CSC2 coefficient -691";
   EXPECT_EQ(Bank1(0x60190 + 8), 27u) << "SBS coefficient";
+  // At a flat noise of 4.0 and scale 128: m = 2^25 >> 23 = 4 in all three sets, the pair table
+  // b[r] + b[2 |c - 4|] + 0.5 with b = 4.0, and 128 at entry 0 of the third table.
+  for (uint32_t set = 0; set < 3; ++set) EXPECT_EQ(Table1(86, 32, set), 4u) << set;
+  EXPECT_EQ(Table1(87, 40, 1), 8u) << "the noise-pair table's centre";
+  EXPECT_EQ(Table1(88, 0, 2), 128u);
+  EXPECT_EQ(Table1(97, 1), 4011u) << "the default vertical filter";
+  EXPECT_EQ(Table1(0x67, 7), 0x1F00u) << "0.25 as range data";
+  EXPECT_EQ(Table1(0x6B, 0), 32768u) << "the fusion SBS normalisation";
 }
 
 TEST_F(BackEndDrivers, RawProcessingAndMultiScaleReachTheBank) {
