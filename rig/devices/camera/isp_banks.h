@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "q6isp/IspEngine/wire/register_banks.h"
@@ -44,10 +45,13 @@ class PlainBank : public Storage {
   /// What the bank's tables hold, as their ports were written.
   const TablePorts& tables() const { return tables_; }
   TablePorts& tables() { return tables_; }
+  /// Hears every write from the bus, before it lands.
+  void OnWrite(std::function<void(uint64_t offset)> listener) { on_write_ = std::move(listener); }
 
  private:
   const char* name_;
   TablePorts tables_;
+  std::function<void(uint64_t offset)> on_write_;
 };
 
 class IspBanks {
@@ -65,6 +69,8 @@ class IspBanks {
   const TablePorts& tables(unsigned bank) const { return others_.at(bank - 1).tables(); }
   /// As after a loss of power.
   void Reset();
+  /// Hears every write from the bus into any bank, before it lands.
+  void OnWrite(std::function<void(unsigned bank, uint64_t offset)> listener);
 
  private:
   ConfigurationBlock configuration_;
