@@ -79,7 +79,8 @@ TEST_F(BackEndDrivers, RawProcessingAndMultiScaleReachTheBank) {
   EXPECT_EQ(Bank1(0x4CA6C), 0x10000u) << "the last picture size's unit step";
   EXPECT_EQ(Bank1(0x4C160 + 20), 0xFFAFu) << "coefficient -81";
   EXPECT_EQ(Bank1(0x54000), 0x0BD0'0FC0u) << "the multi-scale source frame";
-  EXPECT_EQ(Bank1(0x54134 + 16), 0x0C0666u) << "level 4's gain word A";
+  EXPECT_EQ(Bank1(0x54134 + 16), 0x0C0B33u)
+      << "level 4's gain word A of the last frame, binned IMX343";
   // Tables as their ports received them.
   EXPECT_EQ(Table1(0x48, 33 * 13 + 13), 253u) << "the band-pass peak";
   EXPECT_EQ(Table1(0x42, 5), 33u) << "a purple-fringe threshold at a flat noise of 4.0";
