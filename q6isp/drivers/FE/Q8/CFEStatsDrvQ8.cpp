@@ -7,12 +7,14 @@
 
 #include "q6isp/IspEngine/wire/register_banks.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
-#include "q6isp/drivers/FE/Q8/fe_stats_map.h"
+#include "q6isp/drivers/FE/Q8/fe_stats_defaults.h"
+#include "q6isp/drivers/FE/wire/statistics_pipe.h"
 #include "q6isp/drivers/FE/wire/config_block.h"
 #include "rtxc/rtxc.h"
 #include "vrn/core/CLogger.h"
 
-using namespace fe_stats;
+using namespace q6isp::wire::statistics_pipe;
+using fe_stats::kDefaults;
 
 CFEStatsDrv::ResumeHook CFEStatsDrv::resumeFunc = nullptr;
 
