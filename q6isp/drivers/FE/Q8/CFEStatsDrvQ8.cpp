@@ -8,8 +8,8 @@
 #include "q6isp/IspEngine/wire/register_banks.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/drivers/FE/Q8/fe_stats_defaults.h"
-#include "q6isp/drivers/FE/wire/statistics_pipe.h"
 #include "q6isp/drivers/FE/wire/config_block.h"
+#include "q6isp/drivers/FE/wire/statistics_pipe.h"
 #include "rtxc/rtxc.h"
 #include "vrn/core/CLogger.h"
 

@@ -5,6 +5,7 @@
 // ramp ending at 0xFFFF); the rest are neutral settings of our own (identity matrices, unit gains,
 // linear look-up tables, cleared windows). Replace this file to use other defaults.
 #include "q6isp/drivers/FE/Q8/fe_stats_defaults.h"
+
 #include "q6isp/drivers/FE/wire/statistics_pipe.h"
 
 namespace fe_stats {

@@ -1,0 +1,276 @@
+// The AFE processing unit's words and its set-up from a generator's setting, and the AFE block's
+// words from the FPX, FPC and AFE settings.
+#include "q6isp/drivers/FE/Q8/CAFEProcDrvQ8.h"
+
+#include <cstdio>
+
+#include "base/bits.h"
+#include "hal/memory.h"
+#include "q6isp/IspEngine/wire/register_banks.h"
+#include "q6isp/drivers/FE/Q8/CGOCDrvQ8.h"
+#include "q6isp/drivers/FE/Q8/CPDPDrvQ8.h"
+#include "q6isp/drivers/FE/Q8/pdaf_setting_words.h"
+#include "vrn/buffer/CBuffer.h"
+
+namespace {
+
+using pdaf_words::Word;
+namespace fpx = pdaf_words::fpx;
+namespace proc = pdaf_words::afe_proc;
+
+constexpr uint64_t W(uint32_t word) { return 4 * uint64_t{word}; }
+
+// AFE block words.
+constexpr uint32_t kAfeControl = 0, kFpxIndex = 1, kFpxData = 2, kFpxWord = 3, kFpcFirst = 4,
+                   kFpcWord = 104, kFpxFurther = 105, kFpcLast = 108, kAfeFirst = 114,
+                   kAfeIndex = 141, kAfeData = 142;
+constexpr base::Bit kBypass{0}, kFpxEnable{2}, kFpcEnable{3};
+constexpr uint32_t kFpxTableIndexStride = 256;
+// The FPC and AFE words that feed them.
+constexpr uint32_t kFpcBlock = 34, kFpcBlockWords = 100, kFpcSingle = 134, kFpcTail = 136,
+                   kFpcTailWords = 6;
+constexpr uint32_t kAfeRegisters = 1, kAfeRegisterWords = 27, kAfeTable = 28, kAfeTableWords = 65;
+constexpr base::Bit kFpcOn{1};
+/// Bits of word 0 of the FPC setting and where they go in the control word.
+struct BitMove {
+  unsigned from, to, width;
+};
+constexpr BitMove kFpcMoves[] = {{9, 1, 1},   {4, 4, 5},   {11, 10, 1}, {22, 11, 1},
+                                 {13, 12, 8}, {12, 20, 1}, {21, 21, 1}};
+constexpr BitMove kAfeMoves[] = {{0, 22, 4}, {6, 26, 1}, {4, 28, 2}};
+constexpr base::Field kAfeOn{.shift = 0, .width = 2};
+/// What BypassAFE keeps of words 114 and 115.
+constexpr uint32_t kAfeKept = 0xE000'E000;
+constexpr uint32_t kAfeBypassed = (1u << 22) | (1u << 23);
+
+uint32_t Move(uint32_t control, uint32_t source, std::span<const BitMove> moves) {
+  for (const BitMove& move : moves) {
+    const base::Field from{.shift = move.from, .width = move.width};
+    const base::Field to{.shift = move.to, .width = move.width};
+    control = to.with(control, from.in(source));
+  }
+  return control;
+}
+
+// AFEProc unit words.
+constexpr uint32_t kUnits[2] = {0x28000, 0x38000};
+constexpr uint32_t kOutputDma[2] = {0x90CA4, 0x90F20};
+constexpr uint32_t kPdp = 0x4C, kGoc = 0x140, kAfe = 0x1C8;
+constexpr uint32_t kInput = 0, kInputSize = 1, kOutputSize = 12, kWindowX0 = 13, kWindowX1 = 14,
+                   kWindowY0 = 15, kWindowY1 = 16, kWindowFlag = 17;
+constexpr base::Field kSelection{.shift = 0, .width = 2};
+constexpr base::Bit kInputFlag{4}, kFlag{0};
+constexpr base::Field kWidth{.shift = 0, .width = 14}, kHeight{.shift = 16, .width = 13};
+constexpr base::Field kCoordinate{.shift = 0, .width = 13};
+constexpr base::Field kCornerX{.shift = 0, .width = 13}, kCornerY{.shift = 16, .width = 13};
+// The setting's first words.
+constexpr uint32_t kSetInput = 0, kSetInputSize = 1, kSetOutputSize = 2, kSetWindow = 3,
+                   kSetWindowFlag = 7;
+constexpr uint32_t kChannels = 4;
+/// The bypass crop.
+constexpr uint32_t kBypassWidth = 128, kBypassHeight = 64;
+
+// Output DMA words.
+constexpr uint32_t kDmaControl = 0, kDmaAddress = 4, kDmaSize = 5;
+constexpr base::Field kAddress{.shift = 6, .width = 26}, kSize{.shift = 0, .width = 26};
+
+/// "<unit name><suffix>", cut to the name's size.
+struct SubName {
+  SubName(const char* unit, const char* suffix) {
+    std::snprintf(text, sizeof text, "%s%s", unit, suffix);
+  }
+  char text[vrn::kNameSize];
+};
+
+template <typename Part>
+const Part& PartAt(const PDAF::ISP::AFEProc& setting, uint32_t word) {
+  return *reinterpret_cast<const Part*>(reinterpret_cast<const std::byte*>(&setting) + W(word));
+}
+
+}  // namespace
+
+// The AFE block.
+
+void CAFEDrvQ8::Enable(bool enable) { registerBase.update32(W(kAfeControl), kBypass, !enable); }
+
+void CAFEDrvQ8::SetFPXTables(const PDAF::ISP::FPX& setting) {
+  for (uint32_t k = 0; k < fpx::kTableCount; ++k) {
+    registerBase.write32(W(kFpxIndex), kFpxTableIndexStride * k);
+    for (uint32_t i = 0; i < fpx::kTableWords; ++i) {
+      registerBase.write32(W(kFpxData), Word(setting, fpx::kTables + fpx::kTableWords * k + i));
+    }
+  }
+}
+
+void CAFEDrvQ8::SetFPX(const PDAF::ISP::FPX& setting) {
+  registerBase.update32(W(kAfeControl), kFpxEnable, (Word(setting, fpx::kFlag) & 1) != 0);
+  registerBase.write32(W(kFpxWord), Word(setting, fpx::kAfterTables));
+  for (uint32_t i = 0; i < 3; ++i) {
+    registerBase.write32(W(kFpxFurther + i), Word(setting, fpx::kFurther + i));
+  }
+}
+
+void CAFEDrvQ8::BypassFPX() { registerBase.update32(W(kAfeControl), kFpxEnable, false); }
+
+void CAFEDrvQ8::SetFPC(const PDAF::ISP::FPC& setting) {
+  const uint32_t first = Word(setting, 0);
+  uint32_t control = kFpcEnable.with(registerBase.read32(W(kAfeControl)), kFpcOn.in(first));
+  registerBase.write32(W(kAfeControl), Move(control, first, kFpcMoves));
+  for (uint32_t i = 0; i < kFpcBlockWords; ++i) {
+    registerBase.write32(W(kFpcFirst + i), Word(setting, kFpcBlock + i));
+  }
+  registerBase.write32(W(kFpcWord), Word(setting, kFpcSingle));
+  for (uint32_t i = 0; i < kFpcTailWords; ++i) {
+    registerBase.write32(W(kFpcLast + i), Word(setting, kFpcTail + i));
+  }
+}
+
+void CAFEDrvQ8::BypassFPC() { registerBase.update32(W(kAfeControl), kFpcEnable, false); }
+
+void CAFEDrvQ8::SetAFE(const PDAF::ISP::AFE& setting) {
+  registerBase.write32(W(kAfeControl),
+                       Move(registerBase.read32(W(kAfeControl)), Word(setting, 0), kAfeMoves));
+  registerBase.write32(W(kAfeIndex), 0);
+  for (uint32_t i = 0; i < kAfeTableWords; ++i) {
+    registerBase.write32(W(kAfeData), Word(setting, kAfeTable + i));
+  }
+  for (uint32_t i = 0; i < kAfeRegisterWords; ++i) {
+    registerBase.write32(W(kAfeFirst + i), Word(setting, kAfeRegisters + i));
+  }
+}
+
+void CAFEDrvQ8::BypassAFE() {
+  registerBase.clear32(W(kAfeControl), kAfeBypassed);
+  for (uint32_t word : {kAfeFirst, kAfeFirst + 1}) {
+    registerBase.write32(W(word), registerBase.read32(W(word)) & kAfeKept);
+  }
+}
+
+// The processing unit.
+
+CAFEProcDrvQ8::CAFEProcDrvQ8(const char* name, CObject* parent, uint32_t unit, uint32_t bank)
+    : CDeviceDriver(name, parent,
+                    hal::Window(hal::Address(q6isp::wire::BankBase(bank) + kUnits[unit & 1]))),
+      dma(hal::Address(q6isp::wire::BankBase(bank) + kOutputDma[unit & 1])) {
+  pdp = new CPDPDrvQ8(SubName(name, "PDP").text, this, registerBase.at(kPdp));
+  goc = new CGOCDrvQ8(SubName(name, "GOC").text, this, registerBase.at(kGoc));
+  afe = new CAFEDrvQ8(SubName(name, "AFE").text, this, registerBase.at(kAfe));
+}
+
+CAFEProcDrvQ8::~CAFEProcDrvQ8() {
+  delete afe;
+  delete goc;
+  delete pdp;
+}
+
+void CAFEProcDrvQ8::SetInput(uint32_t selection, bool flag, uint32_t width, uint32_t height) {
+  uint32_t input = kSelection.with(registerBase.read32(W(kInput)), selection & 3);
+  registerBase.write32(W(kInput), kInputFlag.with(input, flag));
+  uint32_t size = kWidth.with(registerBase.read32(W(kInputSize)), width & kWidth.max());
+  registerBase.write32(W(kInputSize), kHeight.with(size, height & kHeight.max()));
+}
+
+void CAFEProcDrvQ8::SetCrop(uint32_t outWidth, uint32_t outHeight, uint32_t x0, uint32_t y0,
+                            uint32_t x1, uint32_t y1, bool flag) {
+  uint32_t size = kWidth.with(registerBase.read32(W(kOutputSize)), outWidth & kWidth.max());
+  registerBase.write32(W(kOutputSize), kHeight.with(size, outHeight & kHeight.max()));
+  registerBase.update32(W(kWindowX0), kCoordinate, x0 & kCoordinate.max());
+  registerBase.update32(W(kWindowX1), kCoordinate, x1 & kCoordinate.max());
+  registerBase.update32(W(kWindowY0), kCoordinate, y0 & kCoordinate.max());
+  registerBase.update32(W(kWindowY1), kCoordinate, y1 & kCoordinate.max());
+  registerBase.update32(W(kWindowFlag), kFlag, flag);
+}
+
+void CAFEProcDrvQ8::SetFPXTables(const PDAF::ISP::FPX& setting) { afe->SetFPXTables(setting); }
+
+void CAFEProcDrvQ8::Bypass(uint32_t selection, bool flag, uint32_t width, uint32_t height) {
+  SetInput(selection, flag, width, height);
+  SetCrop(width, height, 0, 0, kBypassWidth, kBypassHeight, true);
+  pdp->PDPBypass(true);
+  goc->Enable(false);
+  goc->RegionSet(0, 0, kBypassWidth, kBypassHeight);
+  afe->Enable(false);
+  afe->BypassFPX();
+  afe->BypassFPC();
+  afe->BypassAFE();
+  AFEDMASetByteSize(0);
+  AFEDMASetDataPointer(0);
+  AFEDMAEnable(false);
+}
+
+void CAFEProcDrvQ8::Setup(const PDAF::ISP::AFEProc& setting, CBuffer* buffer, bool& dmaEnabled,
+                          bool loadTables) {
+  const auto word = [&](uint32_t index) { return Word(setting, index); };
+  // Input and crop.
+  const uint32_t input = word(kSetInput), inputSize = word(kSetInputSize);
+  SetInput(static_cast<uint32_t>(kSelection.in(input)), kInputFlag.in(input),
+           static_cast<uint32_t>(kWidth.in(inputSize)),
+           static_cast<uint32_t>(kHeight.in(inputSize)));
+  const uint32_t outputSize = word(kSetOutputSize);
+  SetCrop(static_cast<uint32_t>(kWidth.in(outputSize)),
+          static_cast<uint32_t>(kHeight.in(outputSize)), word(kSetWindow), word(kSetWindow + 2),
+          word(kSetWindow + 1), word(kSetWindow + 3), (word(kSetWindowFlag) & 1) != 0);
+  // Phase-detect pixels.
+  if ((word(proc::kPdp) & 1) != 0) {
+    pdp->PDPBypass(true);
+  } else {
+    pdp->PDPSetParams(PartAt<PDAF::ISP::PDP>(setting, proc::kPdp), 0, 0);
+  }
+  // Gain, offsets and clips.
+  goc->Enable((word(proc::kGocBypass) & 1) == 0);
+  const uint32_t start = word(proc::kGocRegionStart), end = word(proc::kGocRegionEnd);
+  goc->RegionSet(static_cast<uint32_t>(kCornerX.in(start)),
+                 static_cast<uint32_t>(kCornerY.in(start)), static_cast<uint32_t>(kCornerX.in(end)),
+                 static_cast<uint32_t>(kCornerY.in(end)));
+  for (uint32_t c = 0; c < kChannels; ++c) {
+    goc->GainSet(c, static_cast<uint16_t>(word(proc::kGains + c)));
+    goc->OffsetsSet(c, word(proc::kOffsetsA + c), word(proc::kOffsetsB + c));
+    goc->ClipsSet(c, word(proc::kClipLows + c), word(proc::kClipHighs + c));
+  }
+  // The AFE block.
+  const auto& fpxSetting = PartAt<PDAF::ISP::FPX>(setting, proc::kFpx);
+  const bool fpxOn = (word(proc::kFpx + fpx::kFlag) & 1) != 0;
+  const bool fpcOn = kFpcOn.in(word(proc::kFpc));
+  const bool afeOn = kAfeOn.in(word(proc::kAfe)) != 0;
+  if (fpxOn) {
+    afe->Enable(true);
+    if (loadTables) afe->SetFPXTables(fpxSetting);
+    afe->SetFPX(fpxSetting);
+  } else {
+    afe->Enable(fpcOn || afeOn);
+    afe->BypassFPX();
+  }
+  if (fpcOn) {
+    afe->SetFPC(PartAt<PDAF::ISP::FPC>(setting, proc::kFpc));
+  } else {
+    afe->BypassFPC();
+  }
+  if (afeOn) {
+    afe->SetAFE(PartAt<PDAF::ISP::AFE>(setting, proc::kAfe));
+  } else {
+    afe->BypassAFE();
+  }
+  // The output DMA.
+  const uint32_t size = word(proc::kOutputSize);
+  dmaEnabled = afeOn && buffer != nullptr && size != 0 && buffer->PlaneGet(0).size >= size;
+  AFEDMAEnable(dmaEnabled);
+  if (dmaEnabled) {
+    AFEDMASetByteSize(size);
+    const std::optional<hal::BusAddress> address = hal::BusAddressOf(buffer->DataGet().data());
+    AFEDMASetDataPointer(address ? address->value() : 0);
+    buffer->PayloadSet(size);
+  } else {
+    AFEDMASetByteSize(0);
+    AFEDMASetDataPointer(0);
+  }
+}
+
+void CAFEProcDrvQ8::AFEDMAEnable(bool enable) { dma.update32(W(kDmaControl), kFlag, enable); }
+
+void CAFEProcDrvQ8::AFEDMASetByteSize(uint32_t bytes) {
+  dma.update32(W(kDmaSize), kSize, (bytes / 4) & kSize.max());
+}
+
+void CAFEProcDrvQ8::AFEDMASetDataPointer(uint64_t address) {
+  dma.update32(W(kDmaAddress), kAddress, static_cast<uint32_t>(address) >> kAddress.shift);
+}
