@@ -42,7 +42,7 @@ class CSensorInterface : public CDeviceDriver {
   virtual CDMADrv* ThumbOutputDMAGet() { return nullptr; }        // 34
   virtual const sChannelConnectivity* GetConnectivityMapping(unsigned int) {
     return nullptr;
-  }                                                                                // 35
+  }  // 35
   virtual void UpdateBandwidth(uint32_t, uint32_t) {}                              // 36
   virtual void ThumbConfig(bool, uint32_t, uint32_t, uint32_t, uint32_t, bool) {}  // 37
   virtual void ThumbDownScaleSet(uint32_t, uint32_t) {}                            // 38

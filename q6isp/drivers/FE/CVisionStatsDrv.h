@@ -34,7 +34,7 @@ class CVisionStatsDrv : public CDeviceDriver {
   /// 0 the input channel, 1 the output channel.
   virtual CDMADrv* DMADrvGet(uint32_t index) {
     return index < 2 ? dmaChannels[index] : nullptr;
-  }                                                         // 19
+  }  // 19
   virtual CDMADrv* InputDMAGet() { return DMADrvGet(0); }   // 20
   virtual CDMADrv* OutputDMAGet() { return DMADrvGet(1); }  // 21
   virtual uint32_t InputConfig(sVisionDrvIOConfig* io, eVisionDrvConfigInSel in,

@@ -1,0 +1,58 @@
+// What the front-end image's steps and their scenarios agree on: the operations that the
+// statistics-driver step runs on the driver of a channel, and the frame that the pipe step feeds.
+#pragma once
+
+#include <cstdint>
+
+namespace frontend_test {
+
+enum class StatsOp : uint32_t {
+  kReset = 1,
+  kHeader,        ///< StatsHdrGet into the record buffer.
+  kAfHeader,      ///< StatsAFHdrUpdate into the record buffer, as it stands.
+  kAeAwbWindows,  ///< AE/AWB windows 0 and 1 on, 0 = (0, 0, 1920, 1080), 1 = (962, 541, ...).
+  kAfPoint,       ///< AF window 3 on with its start equal to its end.
+  kAllOff,        ///< Every AE/AWB and AF window off.
+  kAeAwbGet,      ///< Window `arg` into the record buffer.
+  kAfGet,
+  kAf8Get,
+  kThumbnail22,
+  kThumbnail44,
+  kAfTileOut3,
+  kCscZero,     ///< CSCSet with offsets 0, then CSCGet into the record buffer.
+  kCscAllOnes,  ///< CSCSet with offsets 0xFFFF.
+  kRegion6,     ///< RegionGet(6) into a rectangle of all ones.
+  kRegion7,     ///< RegionGet(7) after TileRegisonSet(8, 4, 1003, 501).
+  kYbpHoriz13,  ///< SetAFYBPHorizCoeff(1, 3, 1..8).
+  kYbpHoriz02,  ///< SetAFYBPHorizCoeff(0, 2, ...): nothing.
+  kYbpVert01,   ///< SetAFYBPVertCoeff(0, 1, {-2, 5, 7}).
+  kHiir11,      ///< AFHIIRCoeffSet(1, 1, ...): nothing.
+  kHorzClip123,
+  kSumMode8001,  ///< AFHorzFiltSumModeSet(0x8001, 1, 0, 1, 1).
+  kAfConfigOn,   ///< AFCongfig(5, true).
+  kDecimation00,
+  kDecimation11,
+  kTileInterval164,  ///< TileIntervalSet(16, 4).
+  kTileRegion,       ///< TileRegisonSet(0, 0, 1001, 600).
+  kDmaTransfer,      ///< StatsDMATransfer(0x1234'5678, 0x8765'4340, 4000, 2048, 1080, 1920).
+  kRegDump,
+  kBlockReset,
+  kResume,
+  kColorHistConfig,  ///< SetColorHistConfig with thresholds 100 + k, bins k | 0x30, 7, 0x3FFFF, 9,
+                     ///< 0x2ABCD, then GetColorHistConfig into the record buffer.
+  kHistogramConfig,  ///< HistogramConfig(5), HistogramEnable(false).
+  kTableWrite,       ///< AFLutMemAccess of 4 words 0x1FFFF + k from entry 10.
+  kTableRead,        ///< ComponentHistMemAccess of 3 words from entry 7 into the record buffer.
+  kBankSelect1,      ///< RegisterBankSelect(1), then AWBAECongfig(6, true), then bank 0.
+};
+
+/// The statistics pipe's flat test frame: 64 x 32 RGGB, R = 200 left of x = 32 and 600 from it,
+/// Gr = Gb = 400, B = 100.
+inline constexpr uint32_t kFrameWidth = 64, kFrameHeight = 32;
+constexpr uint16_t FrameSample(uint32_t x, uint32_t y) {
+  if ((y & 1) == 0 && (x & 1) == 0) return x < kFrameWidth / 2 ? 200 : 600;
+  if ((y & 1) == 1 && (x & 1) == 1) return 100;
+  return 400;
+}
+
+}  // namespace frontend_test
