@@ -46,6 +46,25 @@ enum class StatsOp : uint32_t {
   kBankSelect1,      ///< RegisterBankSelect(1), then AWBAECongfig(6, true), then bank 0.
 };
 
+enum class SifOp : uint32_t {
+  kAttach = 1,  ///< AttachFEP(arg): whether a thumbnail channel exists.
+  kDetach,
+  kDualBank,   ///< EnableFEPDualBankWr(arg).
+  kCrop,       ///< Crop(10, 20, 300, 200).
+  kInput0,     ///< InputSet(0, channel arg).
+  kInput5,     ///< InputSet(5, channel arg).
+  kBandwidth,  ///< UpdateBandwidth(101, 250).
+  kEnable,     ///< Enable(true, false).
+  kThumb,      ///< ThumbConfig(true, 640, 480, 320, 240, true), ThumbDownScaleSet(3, 0x81).
+  kTimeCode,   ///< high << 32 | low.
+  kPdm,        ///< Every PDM parameter all ones.
+  kPreClip,    ///< Lows 1-4, highs 0xFFF1-0xFFF4, parameter 0x3FFFF.
+  kConfig,     ///< Config(1920, 1080, 5); words 14 and 13 back.
+  kBin,        ///< BinConfig(true, 960, 540).
+  kInputDmaEnable,
+  kThumbDmaEnable,
+};
+
 /// The statistics pipe's flat test frame: 64 x 32 RGGB, R = 200 left of x = 32 and 600 from it,
 /// Gr = Gb = 400, B = 100.
 inline constexpr uint32_t kFrameWidth = 64, kFrameHeight = 32;
