@@ -65,6 +65,28 @@ enum class SifOp : uint32_t {
   kThumbDmaEnable,
 };
 
+enum class VisionOp : uint32_t {
+  kSetupFloat = 1,  ///< Resizer 0: SetupRes(0.5, 0.25, 1920, 1080, 640, 360).
+  kSetupInteger,    ///< Resizer 1: 276 x 328 to 216 x 256, steps 83968, inverse 51150.
+  kSetupEmpty,      ///< Resizer 0: SetupRes(-1, 2, 100, 0, 0, 50).
+  kInputFormat,     ///< InputConfig of 1024 x 768, arrangement 2, format index arg, selector 1.
+  kVnfStdY,         ///< VNFStdYLutAccess of 4 entries from "entry 10".
+  kEnables,         ///< MMSEnable(true), VNFEnable(true), DPREnable(false).
+  kBank1,           ///< In bank 1: PDPEnable(false), YGOCEnable(false).
+  kLut,             ///< Three look-up entries from index 0x85, then two read from 0.
+  kParameters,      ///< YGOC, RVC, VNF and pre-processing parameters.
+};
+
+enum class AfeOp : uint32_t {
+  kClear = 1,    ///< The AFEProc setting all zeros.
+  kWord,         ///< Setting word arg >> 32 = the low half of arg.
+  kSetup,        ///< Setup without a buffer: whether the DMA is on.
+  kSetupBuffer,  ///< Setup with a 256-byte buffer, tables loaded when arg: payload << 1 | DMA.
+  kBypass,       ///< Bypass(2, true, 640, 480).
+  kPdpOffsets,   ///< The PDP block's positions (8190 + i, 100 + i) moved by (4, 2).
+  kBlackLevel,   ///< PDPSetBlackLevel(64).
+};
+
 /// The statistics pipe's flat test frame: 64 x 32 RGGB, R = 200 left of x = 32 and 600 from it,
 /// Gr = Gb = 400, B = 100.
 inline constexpr uint32_t kFrameWidth = 64, kFrameHeight = 32;

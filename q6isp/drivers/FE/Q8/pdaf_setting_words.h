@@ -2,6 +2,7 @@
 // words in a fixed order (a flag is one word). The positions of each record's parts.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
