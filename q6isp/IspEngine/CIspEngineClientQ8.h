@@ -12,6 +12,7 @@ class CIspHWRegConfigQ8;
 class CISPLogicalDMAManagerQ8;
 class CIspOperationQ8;
 class CPoolSecured;
+struct _sISPEngineUserRequestCmd;
 
 /// A group of requests: index, member count and member number, as the group word packs them.
 struct _sGroupID {
@@ -65,6 +66,17 @@ class CIspEngineClientQ8 : public CIspEngineClient {
   static inline bool staticInit = false;
 
  private:
+  /// Builds one request and posts it to the server.
+  uint32_t Submit(eDataSource source, uint32_t group, uint32_t index, uint32_t slot,
+                  uint32_t userWord, uint32_t level, uint32_t lane, bool dump);
+  static void RestoreHomeSections(sReqInfo& info, uint32_t source);
+  /// The "PipeDump" bundle of one request, replacing the last one.
+  void DumpRequest(const _sISPEngineUserRequestCmd& request, CISPLogicalDMAManagerQ8* manager);
+  void DumpSourceText(CBundle& bundle, uint32_t directory,
+                      const _sISPEngineUserRequestCmd& request);
+  void DumpSourceWords(CBundle& bundle, uint32_t directory,
+                       const _sISPEngineUserRequestCmd& request);
+
   uint32_t slotCount_;
   CISPLogicalDMAManagerQ8** managers_ = nullptr;
   CPoolSecured* slotPool_ = nullptr;

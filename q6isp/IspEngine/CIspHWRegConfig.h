@@ -50,9 +50,10 @@ class CIspHWRegConfig : public CObject {
   virtual void DumpConfig(CBundle*) {}                                                   // 30
   virtual void CheckTableInfo() {}                                                       // 31
   virtual void WriteRegisterFromPIOPackets(uint32_t* /*list*/, uint32_t /*words*/) {}    // 32
-  virtual void Reserved33() {}                                                           // 33
-  virtual void PowerOffSection(uint32_t section) = 0;                                    // 34
-  virtual void PowerOnSection(uint32_t section) = 0;                                     // 35
+  /// An offline operation's result read-back after its run; `context` is the run's.
+  virtual void ReadAllResultFromHW(uint32_t /*bank*/, void* /*context*/) {}  // 33
+  virtual void PowerOffSection(uint32_t section) = 0;                        // 34
+  virtual void PowerOnSection(uint32_t section) = 0;                         // 35
 
   /// The value at `offset`, through slot 16.
   uint32_t ReadRegValue(uint32_t offset) {

@@ -122,6 +122,9 @@ class CIspHWRegConfigQ8 : public CIspHWRegConfig {
   /// registers [first, last].
   void MarkDirty(uint32_t first, uint32_t last);
   bool HasMemory() const { return space_ != nullptr; }
+  /// The register image of a shadow, for the block units that keep a pointer into it; null for a
+  /// hardware bank or a shadow without memory.
+  uint32_t* RegisterImage() const { return IsHardware() ? nullptr : space_; }
   const sSectionRecord& SectionRecord(uint32_t section) const { return sections_[section]; }
   const sTableRecord& TableRecord(uint32_t table) const { return tables_[table]; }
   const sGroupRecord& GroupRecord(uint32_t group) const { return groups_[group]; }
@@ -143,6 +146,14 @@ class CIspHWRegConfigQ8 : public CIspHWRegConfig {
   /// The shadow that the front-end drivers load their settings into: the default shadow, from
   /// which every other shadow starts. Null until Init.
   static inline CIspHWRegConfigQ8* instance = nullptr;
+
+ protected:
+  /// The semaphore that PIOCompleteNotify signals.
+  SEMA WriteDoneGet() const { return writeDone_; }
+  /// Sets entry `index` of the pipe-select values that WritePipeSelToHW writes.
+  void SharedControlSet(uint32_t index, uint32_t value) {
+    if (index < shared_.size()) shared_[index] = value;
+  }
 
  private:
   friend struct RegConfigAccess;

@@ -14,6 +14,7 @@ CPoolSecured::CPoolSecured(size_t count, size_t itemSize, size_t alignment)
   block_ = _vrnCalloc(count, itemSize_ + alignment - 1);
   if (block_ == nullptr) return;
   auto first = RoundUp(reinterpret_cast<uintptr_t>(block_), alignment);
+  first_ = reinterpret_cast<void*>(first);
   for (size_t i = 0; i < count; ++i) {
     (void)CFifo::Put(reinterpret_cast<void*>(first + i * itemSize_));
   }

@@ -23,9 +23,12 @@ class CPoolSecured : public CFifo {
   int32_t CounterGet() const { return counter_; }
   size_t CapacityGet() const { return capacity_; }
   size_t ItemSizeGet() const { return itemSize_; }
+  /// The first item: an item's index is its distance from it in item sizes.
+  void* FirstItemGet() const { return first_; }
 
  private:
   void* block_ = nullptr;
+  void* first_ = nullptr;
   size_t capacity_;
   size_t itemSize_;
   int32_t counter_ = 0;

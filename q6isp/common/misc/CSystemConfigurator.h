@@ -114,9 +114,17 @@ class CSystemConfigurator : public CObject {
   virtual void ResetParams() = 0;
 
   virtual sMCacheStream& MCacheStreamGet(uint32_t stream) = 0;
+  /// Advanced once by each engine apply step that tags a DMA of the rotating stream (1).
+  uint8_t mcacheRotationCounter = 0;
 
   /// Whether the board's ISP has the optional hardware block `block`.
   virtual bool IsHWBlockSupported(uint32_t /*block*/) { return false; }
+
+  // The memory-cache stream id-clear registers, by stream id (1 and up; 0 is none).
+  /// Replaces the two low bits of the id's register in each table by those of `value`.
+  virtual void DsIdClrRegClear(uint32_t /*id*/, uint32_t /*value*/) {}
+  /// The OR of the two low bits of the id's register over the tables.
+  virtual uint32_t DsIdClrRegCheck(uint32_t /*id*/) { return 0; }
 
   /// The start-up flag of the construction: the front-end statistics drivers then pulse their
   /// block reset when they are made.

@@ -56,6 +56,7 @@ CameraBoard::CameraBoard(Board& board, std::string image, VrnHost::Settings sett
             std::move(settings)),
       banks_(board),
       statistics_(board, banks_),
+      back_end_(board, banks_),
       spmi_configuration_(isp::spmi::config::kSize),
       pins_(board.bus(), processor_.host_interface()),
       mipi_(board),
@@ -156,6 +157,7 @@ void CameraBoard::OfferSpmiAddresses() {
 
 void CameraBoard::ResetIsp() {
   banks_.Reset();
+  back_end_.Reset();
   timers().Reset();
   for (auto& master : i2c_masters_) master->Reset();
   spmi_configuration_.Wipe();

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "rig/devices/buses/slave.h"
+#include "rig/devices/camera/back_end_scaler.h"
 #include "rig/devices/camera/camera_power.h"
 #include "rig/devices/camera/gpio_expander.h"
 #include "rig/devices/camera/i2c_master.h"
@@ -73,6 +74,8 @@ class CameraBoard {
   camera::ConfigurationBlock& configuration() { return banks_.configuration(); }
   camera::StatisticsPipes& statistics() { return statistics_; }
   camera::TimeCode& time_code() { return banks_.configuration().time_code(); }
+  /// The back-end scaler and its two co-processors.
+  camera::BackEndScaler& back_end() { return back_end_; }
   camera::IspTimers& timers() { return processor_.host_interface().timers(); }
   camera::I2cMaster& i2c(unsigned bus) { return *i2c_masters_.at(bus); }
   I2cBus& i2c_bus(unsigned bus) { return i2c_buses_.at(bus); }
@@ -102,6 +105,7 @@ class CameraBoard {
   VrnHost host_;
   camera::IspBanks banks_;
   camera::StatisticsPipes statistics_;
+  camera::BackEndScaler back_end_;
   std::array<I2cBus, kI2cBuses> i2c_buses_;
   std::array<std::unique_ptr<camera::I2cMaster>, kI2cBuses> i2c_masters_;
   Storage spmi_configuration_;

@@ -63,6 +63,19 @@ std::vector<uint8_t> DecodeWith(Codec codec, std::span<const uint8_t> stream, co
 
 }  // namespace
 
+std::vector<uint8_t> CropNv12(std::span<const uint8_t> picture, unsigned width, unsigned height,
+                              unsigned crop_width, unsigned crop_height, unsigned x, unsigned y) {
+  const MemoryFile input(picture), output, messages;
+  const std::string command = Format(
+      "ffmpeg -nostdin -hide_banner -nostats -loglevel error -f rawvideo -pix_fmt nv12 -s %ux%u "
+      "-i %s -vf crop=%u:%u:%u:%u -f rawvideo -pix_fmt nv12 -y %s 2>%s",
+      width, height, input.path().c_str(), crop_width, crop_height, x, y, output.path().c_str(),
+      messages.path().c_str());
+  const int status = std::system(command.c_str());
+  if (status != 0) Fail("ffmpeg refused the crop:\n%s", messages.Contents<std::string>().c_str());
+  return output.Contents<std::vector<uint8_t>>();
+}
+
 std::vector<uint8_t> Decode(Codec codec, std::span<const uint8_t> stream) {
   return DecodeWith(codec, stream, "-threads 1");
 }

@@ -19,6 +19,11 @@ std::vector<uint8_t> Decode(Codec codec, std::span<const uint8_t> stream);
 /// header's entry point says, so entry points that are wrong show as errors or different frames.
 std::vector<uint8_t> DecodeAtEntryPoints(Codec codec, std::span<const uint8_t> stream);
 
+/// A raw NV12 picture of `width` x `height` cropped by ffmpeg's crop filter to `crop_width` x
+/// `crop_height` from (`x`, `y`), again as NV12. Fails the run if ffmpeg refuses.
+std::vector<uint8_t> CropNv12(std::span<const uint8_t> picture, unsigned width, unsigned height,
+                              unsigned crop_width, unsigned crop_height, unsigned x, unsigned y);
+
 /// One parameter set or slice header as ffmpeg parsed it.
 struct Header {
   /// "Sequence Parameter Set", "Slice Header", "Slice Segment Header", ...

@@ -13,6 +13,8 @@ class CIspHWRegConfig;
 class CISPRegActionQ8 : public CISPRegAction {
  public:
   static constexpr unsigned kListCapacity = q6isp::wire::kCompanderRowCount;
+  static constexpr uint32_t kNoRow = 0xFFFF'FFFF;
+  static constexpr uint32_t kNoStream = 0xFFFF'FFFF;
   struct sStreamTag {
     uint32_t offset;
     uint32_t value;
@@ -21,17 +23,25 @@ class CISPRegActionQ8 : public CISPRegAction {
 
   using CISPRegAction::CISPRegAction;
 
+  /// `count` consecutive registers from `offset`: one PIO packet in PIO mode, else pairs; a group
+  /// that does not fit is dropped whole.
+  void AddGroup(uint32_t offset, const uint32_t* words, uint32_t count);
   void AddCompander(uint32_t offset, uint32_t value);
   void AddStreamTag(uint32_t offset, uint32_t value, uint32_t stream);
 
-  /// Writes each compander entry into `bank` with its ping-pong bit; appends the rows to `rows`.
-  /// `pingPong` is the server's 40-entry table.
-  void TakeCmpnAction(_sRegActionPair* pingPong, CIspHWRegConfig* bank, uint32_t* rows,
+  /// Writes each compander entry into `bank` with its ping-pong bit and appends its row to
+  /// `rows`. `pingPong` is the server's 40-entry table, one entry a compander row.
+  void TakeCmpnAction(CIspHWRegConfig* bank, _sRegActionPair* pingPong, uint32_t* rows,
                       uint32_t& count);
-  /// Writes each stream tag with its cache id; the rotating id, or 0xFFFFFFFF without stream 1.
+  /// Writes each stream tag with its cache id; the rotating id, or kNoStream without stream 1.
   uint32_t TakeCmpnConfigAction(CIspHWRegConfig* bank);
-  /// The compander row whose control register is `offset`; 0xFFFFFFFF when none.
+  /// The compander row whose control register is `offset`; kNoRow when none.
   static uint32_t GetCmpnDmaIdx(uint32_t offset);
+
+  uint32_t CompanderCountGet() const { return companderCount_; }
+  const _sRegActionPair* CompandersGet() const { return companders_; }
+  uint32_t StreamTagCountGet() const { return tagCount_; }
+  const sStreamTag* StreamTagsGet() const { return tags_; }
 
  private:
   _sRegActionPair companders_[kListCapacity] = {};

@@ -1,0 +1,11 @@
+// Every back-end driver header compiles on its own.
+#include "q6isp/IspEngine/driver/Q8/CISPFuseProcDrvQ8.h"
+#include "q6isp/IspEngine/driver/Q8/CISPGOCDrvQ8.h"
+#include "q6isp/IspEngine/driver/Q8/CISPMSProcDrvQ8.h"
+#include "q6isp/IspEngine/driver/Q8/CISPNOIProcDrvQ8.h"
+#include "q6isp/IspEngine/driver/Q8/CISPPDPDrvQ8.h"
+#include "q6isp/IspEngine/driver/Q8/CISPRawProcDrvQ8.h"
+#include "q6isp/IspEngine/driver/Q8/CISPRawScaleDrvQ8.h"
+#include "q6isp/IspEngine/driver/Q8/CISPVisionStatsDrvQ8.h"
+#include "q6isp/service/NoiseModel/CNoiseModel.h"
+#include "q6isp/service/TuningParamService/CTuningParamService.h"

@@ -1,0 +1,27 @@
+// The noise-model service: the noise standard deviation of a sensor at a list of signal levels,
+// for the gains and exposure of a frame. Declarations only: the service is built with the camera
+// services.
+#pragma once
+
+#include <cstdint>
+
+#include "vrn/core/CObject.h"
+
+class CNoiseModel : public CObject {
+ public:
+  using CObject::CObject;
+
+  /// Fills out[count] for camera `camera` (see GetStdTableByID).
+  void GetStdTable(uint8_t camera, bool combineGains, bool secondModel, bool quarterDigitalGain,
+                   bool allowPrecomputed, bool keyFlag, uint16_t keyWord, uint16_t analogGain,
+                   uint16_t digitalGain, uint16_t secondKeyWord, uint16_t levelScale,
+                   const uint16_t* levels, uint8_t count, uint32_t* out, bool perLevel);
+  /// The same for the first camera whose sensor is `sensorId`, or camera 0.
+  void GetStdTableByID(uint32_t sensorId, bool combineGains, bool secondModel,
+                       bool quarterDigitalGain, bool allowPrecomputed, bool keyFlag,
+                       uint16_t keyWord, uint16_t analogGain, uint16_t digitalGain,
+                       uint16_t secondKeyWord, uint16_t levelScale, const uint16_t* levels,
+                       uint8_t count, uint32_t* out, bool perLevel);
+
+  static inline CNoiseModel* instance = nullptr;
+};
