@@ -2,7 +2,9 @@
 // resizers' steps and their rounding, the input selection and format, the tables, the bank each
 // sub-driver follows, and the AFE unit's set-up from a generator's setting. Expected words are
 // worked out here by hand from the register map.
-#include "q6isp/drivers/FE/Q8/pdaf_setting_words.h"
+#include <cstddef>
+
+#include "q6isp/filters/PDAF/engine/PDAFISP.h"
 #include "q6isp/tests/drivers/drv_test_board.h"
 #include "q6isp/tests/frontend/frontend_ops.h"
 
@@ -10,7 +12,19 @@ namespace {
 
 using frontend_test::AfeOp;
 using frontend_test::VisionOp;
-namespace proc = pdaf_words::afe_proc;
+using PDAF::ISP::AFEProc;
+
+/// Word indices of the AFEProc setting's parts.
+namespace proc {
+constexpr uint32_t kPdp = offsetof(AFEProc, pdp) / 4;
+constexpr uint32_t kChannels = offsetof(AFEProc, channelWords) / 4;
+constexpr uint32_t kGocRegionStart = kChannels + 2, kGocRegionEnd = kChannels + 3,
+                   kGains = kChannels + 4;
+constexpr uint32_t kFpc = offsetof(AFEProc, fpc) / 4;
+constexpr uint32_t kAfe = offsetof(AFEProc, afe) / 4;
+constexpr uint32_t kOutputSize =
+    (offsetof(AFEProc, afe) + offsetof(PDAF::ISP::AFE, outputBytes)) / 4;
+}  // namespace proc
 
 constexpr uint32_t kVision = 0x78000;
 constexpr uint32_t kResizer[2] = {kVision + 0x3E4, kVision + 0x812C};

@@ -8,7 +8,7 @@
 #include "q6isp/drivers/FE/Q8/CDMADrvQ8.h"
 #include "q6isp/drivers/FE/Q8/CPDPDrvQ8.h"
 #include "q6isp/drivers/FE/Q8/CVisionStatsDrvQ8.h"
-#include "q6isp/drivers/FE/Q8/pdaf_setting_words.h"
+#include "q6isp/filters/PDAF/engine/PDAFISP.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "q6isp/tests/frontend/frontend_ops.h"
 #include "vrn/buffer/local_pools.h"
@@ -18,7 +18,6 @@ namespace {
 
 using frontend_test::AfeOp;
 using frontend_test::VisionOp;
-namespace proc = pdaf_words::afe_proc;
 
 constexpr uint32_t kVisionBlock = 0x78000;
 
@@ -89,12 +88,10 @@ uint64_t VisionStep(uint64_t op, uint64_t arg, uint64_t) {
   return ~0ull;
 }
 
-/// The AFEProc setting and its parts, as the generator lays them out.
-alignas(8) uint32_t setting[proc::kOutputSize + 1];
+/// The AFEProc setting, as the generator lays it out.
+PDAF::ISP::AFEProc setting;
 
-const PDAF::ISP::AFEProc& Setting() {
-  return *reinterpret_cast<const PDAF::ISP::AFEProc*>(setting);
-}
+const PDAF::ISP::AFEProc& Setting() { return setting; }
 
 CAFEProcDrvQ8& Unit() {
   static CAFEProcDrvQ8* unit = nullptr;
@@ -114,11 +111,13 @@ uint64_t AfeStep(uint64_t op, uint64_t arg, uint64_t) {
   CAFEProcDrvQ8& unit = Unit();
   switch (static_cast<AfeOp>(op)) {
     case AfeOp::kClear:
-      std::memset(setting, 0, sizeof setting);
+      setting = {};
       return 0;
-    case AfeOp::kWord:
-      setting[arg >> 32] = static_cast<uint32_t>(arg);
+    case AfeOp::kWord: {
+      const auto word = static_cast<uint32_t>(arg);
+      std::memcpy(reinterpret_cast<std::byte*>(&setting) + 4 * (arg >> 32), &word, sizeof word);
       return 0;
+    }
     case AfeOp::kSetup: {
       bool dma = false;
       unit.Setup(Setting(), nullptr, dma, true);
@@ -136,9 +135,9 @@ uint64_t AfeStep(uint64_t op, uint64_t arg, uint64_t) {
       unit.Bypass(2, true, 640, 480);
       return 0;
     case AfeOp::kPdpOffsets: {
-      static uint32_t pdp[pdaf_words::kPdpWords];
-      for (uint32_t i = 0; i < 16; ++i) pdp[1179 + i] = (8190 + i) | (100 + i) << 16;
-      unit.PDPDrvGet()->PDPSetParams(*reinterpret_cast<const PDAF::ISP::PDP*>(pdp), 4, 2);
+      static PDAF::ISP::PDP pdp;
+      for (uint32_t i = 0; i < 16; ++i) pdp.b[i] = (8190 + i) | (100 + i) << 16;
+      unit.PDPDrvGet()->PDPSetParams(pdp, 4, 2);
       return 0;
     }
     case AfeOp::kBlackLevel:

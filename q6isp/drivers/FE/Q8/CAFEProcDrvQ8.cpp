@@ -2,6 +2,7 @@
 // words from the FPX, FPC and AFE settings.
 #include "q6isp/drivers/FE/Q8/CAFEProcDrvQ8.h"
 
+#include <cstddef>
 #include <cstdio>
 
 #include "base/bits.h"
@@ -9,14 +10,9 @@
 #include "q6isp/IspEngine/wire/register_banks.h"
 #include "q6isp/drivers/FE/Q8/CGOCDrvQ8.h"
 #include "q6isp/drivers/FE/Q8/CPDPDrvQ8.h"
-#include "q6isp/drivers/FE/Q8/pdaf_setting_words.h"
 #include "vrn/buffer/CBuffer.h"
 
 namespace {
-
-using pdaf_words::Word;
-namespace fpx = pdaf_words::fpx;
-namespace proc = pdaf_words::afe_proc;
 
 constexpr uint64_t W(uint32_t word) { return 4 * uint64_t{word}; }
 
@@ -25,11 +21,10 @@ constexpr uint32_t kAfeControl = 0, kFpxIndex = 1, kFpxData = 2, kFpxWord = 3, k
                    kFpcWord = 104, kFpxFurther = 105, kFpcLast = 108, kAfeFirst = 114,
                    kAfeIndex = 141, kAfeData = 142;
 constexpr base::Bit kBypass{0}, kFpxEnable{2}, kFpcEnable{3};
-constexpr uint32_t kFpxTableIndexStride = 256;
-// The FPC and AFE words that feed them.
-constexpr uint32_t kFpcBlock = 34, kFpcBlockWords = 100, kFpcSingle = 134, kFpcTail = 136,
-                   kFpcTailWords = 6;
-constexpr uint32_t kAfeRegisters = 1, kAfeRegisterWords = 27, kAfeTable = 28, kAfeTableWords = 65;
+constexpr uint32_t kFpxTables = 16, kFpxTableWords = 81, kFpxTableIndexStride = 256;
+constexpr uint32_t kKernelWords = 25, kAfeRegisterWords = 27;
+static_assert(offsetof(PDAF::ISP::AFE, inverseNoise) ==
+              offsetof(PDAF::ISP::AFE, windowStart) + 4 * kAfeRegisterWords);
 constexpr base::Bit kFpcOn{1};
 /// Bits of word 0 of the FPC setting and where they go in the control word.
 struct BitMove {
@@ -63,9 +58,12 @@ constexpr base::Bit kInputFlag{4}, kFlag{0};
 constexpr base::Field kWidth{.shift = 0, .width = 14}, kHeight{.shift = 16, .width = 13};
 constexpr base::Field kCoordinate{.shift = 0, .width = 13};
 constexpr base::Field kCornerX{.shift = 0, .width = 13}, kCornerY{.shift = 16, .width = 13};
-// The setting's first words.
+// The setting's header words, and its channel words: the GOC bypass, a word not used, the GOC
+// region, then per colour channel gains, offsets A and B, clip lows and highs.
 constexpr uint32_t kSetInput = 0, kSetInputSize = 1, kSetOutputSize = 2, kSetWindow = 3,
                    kSetWindowFlag = 7;
+constexpr uint32_t kGocBypass = 0, kGocRegionStart = 2, kGocRegionEnd = 3, kGains = 4,
+                   kOffsetsA = 8, kOffsetsB = 12, kClipLows = 16, kClipHighs = 20;
 constexpr uint32_t kChannels = 4;
 /// The bypass crop.
 constexpr uint32_t kBypassWidth = 128, kBypassHeight = 64;
@@ -82,11 +80,6 @@ struct SubName {
   char text[vrn::kNameSize];
 };
 
-template <typename Part>
-const Part& PartAt(const PDAF::ISP::AFEProc& setting, uint32_t word) {
-  return *reinterpret_cast<const Part*>(reinterpret_cast<const std::byte*>(&setting) + W(word));
-}
-
 }  // namespace
 
 // The AFE block.
@@ -94,48 +87,50 @@ const Part& PartAt(const PDAF::ISP::AFEProc& setting, uint32_t word) {
 void CAFEDrvQ8::Enable(bool enable) { registerBase.update32(W(kAfeControl), kBypass, !enable); }
 
 void CAFEDrvQ8::SetFPXTables(const PDAF::ISP::FPX& setting) {
-  for (uint32_t k = 0; k < fpx::kTableCount; ++k) {
+  for (uint32_t k = 0; k < kFpxTables; ++k) {
     registerBase.write32(W(kFpxIndex), kFpxTableIndexStride * k);
-    for (uint32_t i = 0; i < fpx::kTableWords; ++i) {
-      registerBase.write32(W(kFpxData), Word(setting, fpx::kTables + fpx::kTableWords * k + i));
+    for (uint32_t i = 0; i < kFpxTableWords; ++i) {
+      registerBase.write32(W(kFpxData), setting.tables[kFpxTableWords * k + i]);
     }
   }
 }
 
 void CAFEDrvQ8::SetFPX(const PDAF::ISP::FPX& setting) {
-  registerBase.update32(W(kAfeControl), kFpxEnable, (Word(setting, fpx::kFlag) & 1) != 0);
-  registerBase.write32(W(kFpxWord), Word(setting, fpx::kAfterTables));
-  for (uint32_t i = 0; i < 3; ++i) {
-    registerBase.write32(W(kFpxFurther + i), Word(setting, fpx::kFurther + i));
-  }
+  registerBase.update32(W(kAfeControl), kFpxEnable, (setting.enable & 1) != 0);
+  registerBase.write32(W(kFpxWord), setting.control2);
+  registerBase.write32(W(kFpxFurther), setting.stepX);
+  registerBase.write32(W(kFpxFurther + 1), setting.stepY);
+  registerBase.write32(W(kFpxFurther + 2), setting.start);
 }
 
 void CAFEDrvQ8::BypassFPX() { registerBase.update32(W(kAfeControl), kFpxEnable, false); }
 
 void CAFEDrvQ8::SetFPC(const PDAF::ISP::FPC& setting) {
-  const uint32_t first = Word(setting, 0);
-  uint32_t control = kFpcEnable.with(registerBase.read32(W(kAfeControl)), kFpcOn.in(first));
-  registerBase.write32(W(kAfeControl), Move(control, first, kFpcMoves));
-  for (uint32_t i = 0; i < kFpcBlockWords; ++i) {
-    registerBase.write32(W(kFpcFirst + i), Word(setting, kFpcBlock + i));
+  uint32_t control =
+      kFpcEnable.with(registerBase.read32(W(kAfeControl)), kFpcOn.in(setting.control));
+  registerBase.write32(W(kAfeControl), Move(control, setting.control, kFpcMoves));
+  const uint32_t* kernels[] = {setting.kernel1, setting.kernel2, setting.kernel3, setting.kernel4};
+  for (uint32_t k = 0; k < 4; ++k) {
+    for (uint32_t i = 0; i < kKernelWords; ++i) {
+      registerBase.write32(W(kFpcFirst + kKernelWords * k + i), kernels[k][i]);
+    }
   }
-  registerBase.write32(W(kFpcWord), Word(setting, kFpcSingle));
-  for (uint32_t i = 0; i < kFpcTailWords; ++i) {
-    registerBase.write32(W(kFpcLast + i), Word(setting, kFpcTail + i));
-  }
+  registerBase.write32(W(kFpcWord), setting.blend);
+  registerBase.write32(W(kFpcLast), setting.limit);
+  for (uint32_t i = 0; i < 5; ++i) registerBase.write32(W(kFpcLast + 1 + i), setting.tail[i]);
 }
 
 void CAFEDrvQ8::BypassFPC() { registerBase.update32(W(kAfeControl), kFpcEnable, false); }
 
 void CAFEDrvQ8::SetAFE(const PDAF::ISP::AFE& setting) {
   registerBase.write32(W(kAfeControl),
-                       Move(registerBase.read32(W(kAfeControl)), Word(setting, 0), kAfeMoves));
+                       Move(registerBase.read32(W(kAfeControl)), setting.control, kAfeMoves));
   registerBase.write32(W(kAfeIndex), 0);
-  for (uint32_t i = 0; i < kAfeTableWords; ++i) {
-    registerBase.write32(W(kAfeData), Word(setting, kAfeTable + i));
-  }
+  for (const uint32_t entry : setting.inverseNoise) registerBase.write32(W(kAfeData), entry);
+  // Words 1-27 of the setting, windowStart to scale, in their order.
+  const auto* words = reinterpret_cast<const uint32_t*>(&setting.windowStart);
   for (uint32_t i = 0; i < kAfeRegisterWords; ++i) {
-    registerBase.write32(W(kAfeFirst + i), Word(setting, kAfeRegisters + i));
+    registerBase.write32(W(kAfeFirst + i), words[i]);
   }
 }
 
@@ -200,58 +195,58 @@ void CAFEProcDrvQ8::Bypass(uint32_t selection, bool flag, uint32_t width, uint32
 
 void CAFEProcDrvQ8::Setup(const PDAF::ISP::AFEProc& setting, CBuffer* buffer, bool& dmaEnabled,
                           bool loadTables) {
-  const auto word = [&](uint32_t index) { return Word(setting, index); };
+  const auto header = [&](uint32_t index) { return setting.header[index]; };
+  const auto channel = [&](uint32_t index) { return setting.channelWords[index]; };
   // Input and crop.
-  const uint32_t input = word(kSetInput), inputSize = word(kSetInputSize);
+  const uint32_t input = header(kSetInput), inputSize = header(kSetInputSize);
   SetInput(static_cast<uint32_t>(kSelection.in(input)), kInputFlag.in(input),
            static_cast<uint32_t>(kWidth.in(inputSize)),
            static_cast<uint32_t>(kHeight.in(inputSize)));
-  const uint32_t outputSize = word(kSetOutputSize);
+  const uint32_t outputSize = header(kSetOutputSize);
   SetCrop(static_cast<uint32_t>(kWidth.in(outputSize)),
-          static_cast<uint32_t>(kHeight.in(outputSize)), word(kSetWindow), word(kSetWindow + 2),
-          word(kSetWindow + 1), word(kSetWindow + 3), (word(kSetWindowFlag) & 1) != 0);
+          static_cast<uint32_t>(kHeight.in(outputSize)), header(kSetWindow), header(kSetWindow + 2),
+          header(kSetWindow + 1), header(kSetWindow + 3), (header(kSetWindowFlag) & 1) != 0);
   // Phase-detect pixels.
-  if ((word(proc::kPdp) & 1) != 0) {
+  if ((setting.pdp.w0 & 1) != 0) {
     pdp->PDPBypass(true);
   } else {
-    pdp->PDPSetParams(PartAt<PDAF::ISP::PDP>(setting, proc::kPdp), 0, 0);
+    pdp->PDPSetParams(setting.pdp, 0, 0);
   }
   // Gain, offsets and clips.
-  goc->Enable((word(proc::kGocBypass) & 1) == 0);
-  const uint32_t start = word(proc::kGocRegionStart), end = word(proc::kGocRegionEnd);
+  goc->Enable((channel(kGocBypass) & 1) == 0);
+  const uint32_t start = channel(kGocRegionStart), end = channel(kGocRegionEnd);
   goc->RegionSet(static_cast<uint32_t>(kCornerX.in(start)),
                  static_cast<uint32_t>(kCornerY.in(start)), static_cast<uint32_t>(kCornerX.in(end)),
                  static_cast<uint32_t>(kCornerY.in(end)));
   for (uint32_t c = 0; c < kChannels; ++c) {
-    goc->GainSet(c, static_cast<uint16_t>(word(proc::kGains + c)));
-    goc->OffsetsSet(c, word(proc::kOffsetsA + c), word(proc::kOffsetsB + c));
-    goc->ClipsSet(c, word(proc::kClipLows + c), word(proc::kClipHighs + c));
+    goc->GainSet(c, static_cast<uint16_t>(channel(kGains + c)));
+    goc->OffsetsSet(c, channel(kOffsetsA + c), channel(kOffsetsB + c));
+    goc->ClipsSet(c, channel(kClipLows + c), channel(kClipHighs + c));
   }
   // The AFE block.
-  const auto& fpxSetting = PartAt<PDAF::ISP::FPX>(setting, proc::kFpx);
-  const bool fpxOn = (word(proc::kFpx + fpx::kFlag) & 1) != 0;
-  const bool fpcOn = kFpcOn.in(word(proc::kFpc));
-  const bool afeOn = kAfeOn.in(word(proc::kAfe)) != 0;
+  const bool fpxOn = (setting.fpx.enable & 1) != 0;
+  const bool fpcOn = kFpcOn.in(setting.fpc.control);
+  const bool afeOn = kAfeOn.in(setting.afe.control) != 0;
   if (fpxOn) {
     afe->Enable(true);
-    if (loadTables) afe->SetFPXTables(fpxSetting);
-    afe->SetFPX(fpxSetting);
+    if (loadTables) afe->SetFPXTables(setting.fpx);
+    afe->SetFPX(setting.fpx);
   } else {
     afe->Enable(fpcOn || afeOn);
     afe->BypassFPX();
   }
   if (fpcOn) {
-    afe->SetFPC(PartAt<PDAF::ISP::FPC>(setting, proc::kFpc));
+    afe->SetFPC(setting.fpc);
   } else {
     afe->BypassFPC();
   }
   if (afeOn) {
-    afe->SetAFE(PartAt<PDAF::ISP::AFE>(setting, proc::kAfe));
+    afe->SetAFE(setting.afe);
   } else {
     afe->BypassAFE();
   }
   // The output DMA.
-  const uint32_t size = word(proc::kOutputSize);
+  const uint32_t size = setting.afe.outputBytes;
   dmaEnabled = afeOn && buffer != nullptr && size != 0 && buffer->PlaneGet(0).size >= size;
   AFEDMAEnable(dmaEnabled);
   if (dmaEnabled) {

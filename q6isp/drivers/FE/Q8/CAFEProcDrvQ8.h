@@ -7,16 +7,11 @@
 #include <cstdint>
 
 #include "q6isp/bases/CDeviceDriver.h"
+#include "q6isp/filters/PDAF/engine/PDAFISP.h"
 
 class CBuffer;
 class CGOCDrvQ8;
 class CPDPDrvQ8;
-namespace PDAF::ISP {
-struct FPX;
-struct FPC;
-struct AFE;
-struct AFEProc;
-}  // namespace PDAF::ISP
 
 /// The AFE block of a unit.
 class CAFEDrvQ8 final : public CDeviceDriver {

@@ -4,6 +4,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <iterator>
 
 #include "q6isp/IspEngine/wire/register_banks.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
@@ -34,6 +35,22 @@ struct SubName {
   }
   char text[vrn::kNameSize];
 };
+
+/// The frame-state registers that RegDump prints, by pipe, in the order of their words.
+constexpr unsigned kFrameStateUnits = 10;
+constexpr const char* kFrameStateNames[2][kFrameStateUnits] = {
+    {"qelt_IspStatsPipeSLin0_FrmState", "qelt_IspStatsPipeDPR0_FrmState",
+     "qelt_IspStatsPipeBLC0_FrmState", "qelt_IspStatsPipeAFIBLC0_FrmState",
+     "qelt_IspStatsPipeLSC0_FrmState", "qelt_IspStatsPipeSWBG0_FrmState",
+     "qelt_IspStatsPipeCSCA0_FrmState", "qelt_IspStatsPipeCSCB0_FrmState",
+     "qelt_IspStatsPipeIBLC0_FrmState", "qelt_IspStatsBeVNF0_FrmState"},
+    {"qelt_IspStatsPipeSLin1_FrmState", "qelt_IspStatsPipeDPR1_FrmState",
+     "qelt_IspStatsPipeBLC1_FrmState", "qelt_IspStatsPipeAFIBLC1_FrmState",
+     "qelt_IspStatsPipeLSC1_FrmState", "qelt_IspStatsPipeSWBG1_FrmState",
+     "qelt_IspStatsPipeCSCA1_FrmState", "qelt_IspStatsPipeCSCB1_FrmState",
+     "qelt_IspStatsPipeIBLC1_FrmState", "qelt_IspStatsBeVNF1_FrmState"},
+};
+static_assert(std::size(kFrameStates) == kFrameStateUnits);
 
 void LoadDefaults(const hal::Window& block) {
   CDeviceDriver::RegisterSettingsLoad(block, kDefaults.data(), sizeof kDefaults);
@@ -166,8 +183,6 @@ void CFEStatsDrvQ8::RegDump() {
   CLogger::Log("BusySrc 0x%x 0x%x, BusyDst 0x%x 0x%x\n", busySource,
                config.read32(block_words::kBusyFirst), config.read32(block_words::kBusyFrontEnd),
                config.read32(block_words::kBusyBackEnd));
-  static constexpr const char* kUnits[10] = {"SLin", "DPR",  "BLC",  "AFIBLC", "LSC",
-                                             "SWBG", "CSCA", "CSCB", "IBLC",   "BeVNF"};
   static constexpr size_t kLines = 20;
   const uint64_t base = block.base().value();
   CLogger::Log("RegDump Stats %p pipe %d total %zu\n", reinterpret_cast<void*>(base),

@@ -13,7 +13,7 @@ class CDMADrvQ8Dst;
 class CPDPDrvQ8;
 namespace PDAF::ISP {
 struct PDP;
-}
+}  // namespace PDAF::ISP
 
 /// The vision input selection, 6 bits.
 using eVisionDrvConfigInSelQ8 = uint32_t;
