@@ -189,13 +189,11 @@ void CFEStatsDrvQ8::RegDump() {
                static_cast<int>(pipe), kLines);
   for (unsigned p = 0; p < 2; ++p) {
     const hal::Window pipeBlock = At(bankInUse, kPipes[p].block);
-    for (unsigned i = 0; i < 10; ++i) {
-      char name[48];
-      std::snprintf(name, sizeof name, "qelt_IspStats%s%s%u_FrmState", i == 9 ? "" : "Pipe",
-                    kUnits[i], p);
+    for (unsigned i = 0; i < kFrameStateUnits; ++i) {
       const uint64_t address = pipeBlock.base().value() + W(kFrameStates[i]);
-      CLogger::Log("[ 0x%llx: %s - %llx : %x]\n", static_cast<unsigned long long>(base), name,
-                   static_cast<unsigned long long>(address), pipeBlock.read32(W(kFrameStates[i])));
+      CLogger::Log("[ 0x%llx: %s - %llx : %x]\n", static_cast<unsigned long long>(base),
+                   kFrameStateNames[p][i], static_cast<unsigned long long>(address),
+                   pipeBlock.read32(W(kFrameStates[i])));
     }
   }
 }
