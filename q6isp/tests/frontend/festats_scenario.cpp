@@ -314,6 +314,7 @@ class FEStatsFrame : public FEStats {
 
 TEST_F(FEStatsFrame, AFrameOfTheFlatSceneGivesItsSumsInTheGosBank) {
   Feed();
+  camera.statistics().SetWindowDump(true);
   Boot();
   EXPECT_EQ(Step("fspipe", 0, 0), 0u) << "the block takes the go at once";
   board.RunFor(std::chrono::milliseconds(5));
@@ -356,17 +357,19 @@ TEST_F(FEStatsFrame, AFrameOfTheFlatSceneGivesItsSumsInTheGosBank) {
   EXPECT_EQ(Step("fsbuf", 64, 1), 0xA5A5'A5A5u);
 }
 
-TEST_F(FEStatsFrame, ASuppressedEventIsMissingOnceAndABlockResetDropsTheFrame) {
+TEST_F(FEStatsFrame, ASuppressedEventIsMissingOnce) {
   Feed();
   Boot();
   camera.statistics().SuppressOnce(0, Status::kDma, 30);
   Step("fspipe", 0, 1);
   board.RunFor(std::chrono::milliseconds(5));
-  EXPECT_EQ(DmaStatus(), 0x0800'0000u);
+  EXPECT_EQ(DmaStatus(), 0u);
+  EXPECT_EQ(Config(0x06C) >> 13 & 1, 1u);
   EXPECT_EQ(Pipe(4832, 0, 1), 512u) << "the frame ran from bank 1";
+  EXPECT_EQ(Step("fsbuf", 0), 0xA5A5'A5A5u) << "no window dump unless the scenario asks";
   Step("fspipe", 0, 1);
   board.RunFor(std::chrono::milliseconds(5));
-  EXPECT_EQ(DmaStatus(), 0x4800'0000u);
+  EXPECT_EQ(DmaStatus(), 0x4000'0000u);
   EXPECT_EQ(camera.statistics().frames(0), 2u);
 }
 

@@ -282,8 +282,10 @@ void StatisticsPipes::Process(unsigned pipe, unsigned bank, const Frame& frame) 
   const auto [misc, miscSize] = view.buffer(kFirstAddress, kFirstSize, 4);
   if (misc != 0) {
     ZeroBuffer(board_, misc, std::min(front, miscSize));
-    WriteBuffer(board_, misc + front, misc + miscSize, dump);
-    if (!dump.empty()) dmaDone |= 1u << kWindowDumpDone;
+    if (window_dump_) {
+      WriteBuffer(board_, misc + front, misc + miscSize, dump);
+      dmaDone |= 1u << kWindowDumpDone;
+    }
   }
   // Tiles.
   const auto [tiles, tilesSize] = view.buffer(kSecondAddress, kSecondSize, 4);

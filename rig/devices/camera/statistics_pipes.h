@@ -9,7 +9,8 @@
 // - each enabled AF window holds the gradient energy of its samples (the sum of squared
 //   differences between same-colour neighbours along a row) in its first sum, with the count;
 // - DMA block B writes the misc buffer (zeros where the row and column sums and histograms go,
-//   then the packed dump of the window records), the tiles, and zeros for the thumbnails, the local
+//   then, while the scenario has the window dump on, as the firmware's bank mode 1 has it, the
+//   packed dump of the window records), the tiles, and zeros for the thumbnails, the local
 //   histogram and the AF tiles, each only as far as its buffer reaches;
 // - then the event status (bit 16 + w for AE/AWB windows, bit w for AF windows), the DMA status
 //   (bit 30 always, 31 row sums, 24 histogram 0, 26 colour histogram, 27 window dump, 14 AF tiles,
@@ -52,6 +53,9 @@ class StatisticsPipes {
   void Run(unsigned pipe, unsigned bank, Frame frame, Duration cost);
   /// The next time bit `bit` of `status` would be raised for pipe `pipe`, it is not.
   void SuppressOnce(unsigned pipe, Status status, unsigned bit);
+  /// Whether the misc buffer gets the dump of the window records (the mode bit that selects it
+  /// is not known): off until set.
+  void SetWindowDump(bool on) { window_dump_ = on; }
   /// The pipe's block was reset: the frame in flight is dropped.
   void BlockReset(unsigned pipe);
 
@@ -74,6 +78,7 @@ class StatisticsPipes {
   std::array<std::vector<Job>, kPipes> jobs_;
   std::array<unsigned, kPipes> frames_{};
   std::set<std::tuple<unsigned, Status, unsigned>> suppressed_;
+  bool window_dump_ = false;
 };
 
 }  // namespace rig::camera
