@@ -116,6 +116,30 @@ TEST_F(FEStats, TheHeaderDescribesTheProgrammedWindows) {
   EXPECT_EQ(HeaderAt(172, 2), 1u) << "the colour histogram is on after the reset";
   EXPECT_EQ(HeaderAt(174, 2), 1u);
   EXPECT_EQ(HeaderAt(168, 2), 0u);
+  // The tile statistics' DMA lines give the same counts.
+  Op(StatsOp::kDmaInfo);
+  EXPECT_NE(log().find(" TilesX: (#0125), TilesY: (#0038) \n Thumbnail enabled. \n"),
+            std::string::npos)
+      << log();
+  EXPECT_EQ(log().find(" LocalHist enabled."), std::string::npos);
+}
+
+TEST_F(FEStats, TheFocusUpdateRefreshesItsPartAndKeepsThePresenceByte) {
+  Boot();
+  Op(StatsOp::kAllOff);
+  Op(StatsOp::kAfWindow);
+  Op(StatsOp::kHeader);
+  EXPECT_EQ(HeaderAt(68 + 16), 50u | 100u << 16);
+  EXPECT_EQ(HeaderAt(165, 1), 1u);
+  EXPECT_EQ(HeaderAt(164, 1), 0u) << "no AE/AWB window";
+  EXPECT_EQ(HeaderAt(266, 2), 0xFFFFu) << "sums on in every window";
+  EXPECT_EQ(HeaderAt(852 + 16), 10u);
+  Op(StatsOp::kAllOff);
+  Op(StatsOp::kAfHeader);
+  EXPECT_EQ(HeaderAt(68 + 16), 0u);
+  EXPECT_EQ(HeaderAt(148 + 4, 1), 0u);
+  EXPECT_EQ(HeaderAt(165, 1), 1u) << "the update does not clear the presence byte";
+  EXPECT_EQ(HeaderAt(266, 2), 0xFFFFu) << "the masks count windows that are off too";
 }
 
 TEST_F(FEStats, ResultRecordsGatherTheirWindowsWords) {

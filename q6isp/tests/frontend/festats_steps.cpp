@@ -187,6 +187,15 @@ uint64_t Operation(CFEStatsDrvQ8& d, StatsOp op, uint64_t arg) {
     case StatsOp::kTableRead:
       d.ComponentHistMemAccess(As<uint32_t>(), 7, 3, false);
       return 0;
+    case StatsOp::kAfWindow:
+      d.AFWindowCongfig(4, 10, 20, 110, 70);
+      d.AFCongfig(4, true);
+      d.AFSumEnableSet(true);
+      return 0;
+    case StatsOp::kDmaInfo:
+      d.TileMiscStatDMAOutputEnable(true);
+      d.ThumbnailDMATransfer(0x4000'0000, 512);
+      return static_cast<uint64_t>(d.DMAInfo());
     case StatsOp::kBankSelect1:
       d.RegisterBankSelect(kRegisterBank1);
       d.AWBAECongfig(6, true);
