@@ -397,6 +397,20 @@ TEST_F(FEStatsFrame, ASuppressedEventIsMissingOnce) {
   EXPECT_EQ(camera.statistics().frames(0), 2u);
 }
 
+TEST_F(FEStatsFrame, AsAJobSourceFiveGoesToTheStatisticsDestinations) {
+  rig::camera::ConfigurationJobs jobs{board, camera.banks()};
+  camera.statistics().FeedFromInputDmas(jobs, std::chrono::milliseconds(1));
+  Boot();
+  Step("fspipe", 0, 0);
+  board.RunFor(std::chrono::milliseconds(5));
+  ASSERT_EQ(jobs.runs().size(), 1u);
+  EXPECT_EQ(jobs.runs()[0].go.source, 5u);
+  EXPECT_EQ(jobs.runs()[0].go.primary, 1u << (546 - 535) | 1u << (548 - 535));
+  EXPECT_EQ(camera.statistics().frames(0), 1u);
+  EXPECT_EQ(Pipe(4832), 512u);
+  EXPECT_EQ(Config(0x094) >> 5 & 1, 1u);
+}
+
 TEST_F(FEStatsFrame, ABlockResetDropsTheFrameInFlight) {
   Feed(std::chrono::milliseconds(200));
   Boot();

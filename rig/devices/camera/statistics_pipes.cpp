@@ -135,13 +135,23 @@ StatisticsPipes::StatisticsPipes(Board& board, IspBanks& banks) : board_(board),
 void StatisticsPipes::FeedFromInputDmas(Duration cost) {
   for (unsigned source = kFirstInputSource; source < kFirstInputSource + kInputSources; ++source) {
     banks_.configuration().OnGo(source, [this, cost](const ConfigurationBlock::LatchedGo& go) {
-      StartFromInputDma(go.source, go.bank, go.primary, cost);
+      StartFromInputDma(go, cost);
+      board_.After(cost, [this, source = go.source] { banks_.configuration().SourceDone(source); });
     });
   }
 }
 
-void StatisticsPipes::StartFromInputDma(unsigned source, unsigned bank, uint32_t primary,
-                                        Duration cost) {
+void StatisticsPipes::FeedFromInputDmas(ConfigurationJobs& jobs, Duration cost) {
+  for (unsigned source = kFirstInputSource; source < kFirstInputSource + kInputSources; ++source) {
+    jobs.Serve(source, cost, [this, cost](const ConfigurationBlock::LatchedGo& go) {
+      StartFromInputDma(go, cost);
+    });
+  }
+}
+
+void StatisticsPipes::StartFromInputDma(const ConfigurationBlock::LatchedGo& go, Duration cost) {
+  const unsigned source = go.source, bank = go.bank;
+  const uint32_t primary = go.primary;
   Storage& registers = banks_.bank(bank);
   const uint32_t channel = fe_dma::SifInput(source - kFirstInputSource);
   const auto at = [&](uint32_t word) { return registers.Peek32(channel + W(word)); };
@@ -165,7 +175,6 @@ void StatisticsPipes::StartFromInputDma(unsigned source, unsigned bank, uint32_t
       Run(pipe, bank, frame, cost);
     }
   }
-  board_.After(cost, [this, source] { banks_.configuration().SourceDone(source); });
 }
 
 void StatisticsPipes::Run(unsigned pipe, unsigned bank, Frame frame, Duration cost) {

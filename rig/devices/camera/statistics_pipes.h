@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "rig/board/board.h"
+#include "rig/devices/camera/configuration_jobs.h"
 #include "rig/devices/camera/isp_banks.h"
 
 namespace rig::camera {
@@ -49,6 +50,8 @@ class StatisticsPipes {
 
   /// Data sources 5-8 take `cost` a frame, from their go to their done.
   void FeedFromInputDmas(Duration cost);
+  /// The same, as jobs of `jobs`, which keeps their busy bits, their done and their sections.
+  void FeedFromInputDmas(ConfigurationJobs& jobs, Duration cost);
   /// Runs `frame` through pipe `pipe` from register bank `bank`, finishing after `cost`.
   void Run(unsigned pipe, unsigned bank, Frame frame, Duration cost);
   /// The next time bit `bit` of `status` would be raised for pipe `pipe`, it is not.
@@ -68,7 +71,8 @@ class StatisticsPipes {
     Board::EventId finish;
   };
 
-  void StartFromInputDma(unsigned source, unsigned bank, uint32_t primary, Duration cost);
+  /// Reads the frame of the go and hands it to the pipes of its destinations.
+  void StartFromInputDma(const ConfigurationBlock::LatchedGo& go, Duration cost);
   void Finish(unsigned pipe);
   void Process(unsigned pipe, unsigned bank, const Frame& frame);
   void RaiseUnlessSuppressed(unsigned pipe, Status status, uint32_t bits);
