@@ -184,4 +184,30 @@ void RequestRounds() {
   delete client;
 }
 
+void Groups() {
+  static Completions completions;
+  completions = {};
+  auto* client = new CIspEngineClientQ8("Groups", nullptr, kClientCount, false);
+  const uint32_t handle = client->InterruptRegister(kBackEndDone, &Record, &completions);
+  client->Unmask(kBackEndDone);
+  eDataSource sources[kGroupMembers];
+  uint32_t indices[kGroupMembers];
+  uint32_t slots[kGroupMembers];
+  uint32_t userWords[kGroupMembers];
+  for (uint32_t round = 0; round < kGroupRounds; ++round) {
+    for (uint32_t m = 0; m < kGroupMembers; ++m) {
+      sources[m] = kGroupSources[m];
+      indices[m] = m;
+      slots[m] = CIspEngineClientQ8::kNoManager;
+      userWords[m] = round * kGroupMembers + m;
+    }
+    (void)client->SourceGoGroup(sources, indices, slots, userWords, kGroupMembers, 0);
+    AwaitCompletions(completions, (round + 1) * kGroupMembers);
+  }
+  CLogger::Print("group completions %u\n", completions.count);
+  client->Mask(kBackEndDone);
+  client->InterruptUnregister(handle);
+  delete client;
+}
+
 }  // namespace engine_steps

@@ -2,6 +2,7 @@
 // engines are set up with, the default shadow's tuning, the shadows' table and sharing rules,
 // loads into bank 1 and the submission rule that keeps the engine's queue from overflowing. The
 // expected words are worked out by hand from the register map and the engine's formats.
+#include <cstdio>
 #include <regex>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "q6isp/tests/isp_engine_jobs.h"
 #include "rig/devices/camera/configuration_jobs.h"
 #include "rig/hosts/camera/camera_board.h"
+#include "rig/hosts/vrn/debug_client.h"
 #include "rig/testing/scenario.h"
 
 namespace {
@@ -44,7 +46,32 @@ class IspEngine : public rig::Scenario {
 TEST_F(IspEngine, UpWithBothEnginesSetAndTheDefaultShadowTuned) {
   // Reset value 0 at 0x8, before the configuration driver sets its reset-done bit.
   EXPECT_EQ(Bank(0, 0x8), 0u);
-  Run(Job::kEngineUp);
+  host.settings().boot_arguments.at(kJobArgument) = static_cast<uint32_t>(Job::kEngineUp);
+  camera.Boot();
+  host.AwaitLog("engine listed\n");
+  rig::DebugClient debug{host};
+  std::vector<std::string> names = {"IspEngServerQ8",
+                                    "CIspEngineServerQ8PipeLoop",
+                                    "CIspHWQ8",
+                                    "Q8Qelt",
+                                    "myPIODMA",
+                                    "myPIODMA2",
+                                    "IspQ8UUId",
+                                    "DefaultQ8HWBank0",
+                                    "DefaultQ8HWBank1",
+                                    "DefaultQ8HWRegValue",
+                                    "IspQ8RegPool",
+                                    "STS0",
+                                    "STS1"};
+  for (unsigned t = 0; t < 144; ++t) {
+    char pool[32];
+    std::snprintf(pool, sizeof(pool), "IspQ8TablePool_%03u", t);
+    names.emplace_back(pool);
+  }
+  for (unsigned i = 0; i <= 22; ++i) names.push_back("IEC_Reg" + std::to_string(i));
+  for (const std::string& name : names) EXPECT_TRUE(debug.Find(name).has_value()) << name;
+  EXPECT_FALSE(debug.Find("IEC_Reg23").has_value()) << "n - 8 request shadows";
+  host.AwaitLog("job 1 over\n");
   for (unsigned engine = 0; engine < 2; ++engine) {
     rig::camera::PioDma& pio = camera.pio(engine);
     EXPECT_EQ(pio.Peek(0x08), 63u);
@@ -240,6 +267,19 @@ TEST_F(IspEngineRequests, ConnectionsEmptyRequestsRetentionRangeAndDestinations)
   ASSERT_EQ(jobs.runs().size(), 2u) << "the empty request started nothing";
   EXPECT_EQ(jobs.runs()[0].go.secondary_bank0, 1u << 14);
   EXPECT_EQ(jobs.runs()[1].go.secondary_bank0, 0u);
+}
+
+// Nine groups of three sources in a row: each runs its three members (lane 1, one after the
+// other by source, all sections apart), and each group's last member gives its index back, or the
+// ninth would find none of the server's eight.
+TEST_F(IspEngineRequests, GroupsRunWholeAndGiveTheirIndexBack) {
+  for (const uint32_t source : kGroupSources) jobs.Serve(source, 1ms);
+  Run(Job::kGroups);
+  EXPECT_THAT(log(), HasSubstr("group completions 27\n"));
+  EXPECT_THAT(log(), Not(HasSubstr("no group index is free")));
+  ASSERT_EQ(jobs.runs().size(), kGroupMembers * kGroupRounds);
+  for (unsigned i = 0; i < jobs.runs().size(); ++i)
+    EXPECT_EQ(jobs.runs()[i].go.source, kGroupSources[i % kGroupMembers]) << i;
 }
 
 }  // namespace
