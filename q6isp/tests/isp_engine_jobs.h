@@ -45,6 +45,9 @@ inline constexpr uint32_t kBackEndDone = 68;
 inline constexpr uint32_t kRequestMarkers[kRequests] = {0x1111, 0x2222, 0x3333};
 inline constexpr uint32_t kUserWords[kRequests] = {0, 1, 2};
 inline constexpr uint32_t kClientCount = 6;
+/// Section 38's table, and room for its entries.
+inline constexpr uint32_t kRequestTable = 137;
+inline constexpr uint32_t kMaxTableEntries = 1024;
 /// A destination fed by sections 39-42: a secondary one, bit 14 of the source's bank-0 word.
 inline constexpr auto kWarpOutput = static_cast<eDataDestination>(574);
 /// Milliseconds a job waits for its completions at most, and for the scenario's power cycle.

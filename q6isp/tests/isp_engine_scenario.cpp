@@ -132,7 +132,8 @@ TEST_F(IspEngine, TheBackEndDomainPowersDownOnlyWhenNothingIsReserved) {
   ExpectChecksPass();
 }
 
-/// A hash of every register of banks 0 and 1 that no hole covers, from the register map.
+/// A hash of every register of banks 0 and 1 that no hole covers, from the register map; the
+/// table ports count through their tables when the model serves them.
 uint64_t RegisterHash(rig::camera::IspBanks& banks) {
   namespace wire = q6isp::wire;
   static const std::vector<bool> hole = [] {
@@ -147,6 +148,8 @@ uint64_t RegisterHash(rig::camera::IspBanks& banks) {
     for (const wire::sSegmentDesc& segment : wire::Segments()) {
       for (uint32_t offset = segment.offset; offset <= segment.last; offset += 4) {
         if (hole[offset / 4]) continue;
+        const rig::camera::TablePorts* tables = banks.tables(bank);
+        if (tables != nullptr && tables->IsPort(offset)) continue;
         const uint64_t word =
             uint64_t{bank} << 40 | uint64_t{offset} << 32 | banks.bank(bank).Peek32(offset);
         for (unsigned byte = 0; byte < 8; ++byte) {
@@ -218,23 +221,33 @@ TEST_F(IspEngineRequests, DoubleBufferThreeRequestsOfOneSourceInOrder) {
   EXPECT_EQ(Bank(0, 0x520) & 1u << 9, 0u) << "source 31 is no longer busy";
 }
 
+/// The hash of every table of banks 0 and 1.
+uint64_t TableHash(rig::camera::IspBanks& banks) {
+  return banks.tables(0)->Hash() * 31 + banks.tables(1)->Hash();
+}
+
 // Both banks saved into "STS0"/"STS1", powered off and on, and restored: every register that no
-// hole covers is back, and the restore wrote none of the words the hardware keeps live.
+// hole covers and every table entry is back, and the restore wrote none of the words the hardware
+// keeps live.
 TEST_F(IspEngineRequests, SaveAndRestoreBringBothBanksBackWithoutTouchingLiveWords) {
+  camera.banks().ModelTables();
   ServeSource31();
   host.settings().boot_arguments.at(kJobArgument) = static_cast<uint32_t>(Job::kSaveRestore);
   camera.Boot();
   host.AwaitLog("banks saved\n");
   ExpectThreeRunsInOrder();
   const uint64_t saved = RegisterHash(camera.banks());
+  const uint64_t savedTables = TableHash(camera.banks());
   std::vector<uint64_t> live;
   camera.banks().OnWrite([&live](unsigned, uint64_t offset) {
     if (IsLiveWord(offset)) live.push_back(offset);
   });
   camera.banks().Reset();
   ASSERT_NE(RegisterHash(camera.banks()), saved) << "the power cycle loses the banks";
+  ASSERT_NE(TableHash(camera.banks()), savedTables) << "and their tables";
   host.AwaitLog("banks restored\n");
   EXPECT_EQ(RegisterHash(camera.banks()), saved);
+  EXPECT_EQ(TableHash(camera.banks()), savedTables);
   EXPECT_THAT(live, testing::IsEmpty());
   host.AwaitLog("job " + std::to_string(static_cast<int>(Job::kSaveRestore)) + " over\n");
 }

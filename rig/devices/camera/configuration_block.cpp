@@ -66,6 +66,9 @@ uint64_t ConfigurationBlock::Read(uint64_t offset, unsigned size) {
     case kTimeCodeHigh:
       return time_code_.latched_high();
     default:
+      if (tables_ != nullptr && size == sizeof(uint32_t)) {
+        if (const std::optional<uint32_t> value = tables_->Read(offset)) return *value;
+      }
       return Peek(offset, size);
   }
 }
@@ -89,6 +92,8 @@ void ConfigurationBlock::Write(uint64_t offset, unsigned size, uint64_t value) {
       Poke32(offset, value);
       return time_code_.Control(value);
     default:
+      if (tables_ != nullptr && size == sizeof(uint32_t))
+        (void)tables_->Write(offset, static_cast<uint32_t>(value));
       Poke(offset, size, value);
       return UpdateRowsOf(offset);
   }

@@ -16,6 +16,7 @@
 
 #include "rig/board/board.h"
 #include "rig/board/storage.h"
+#include "rig/devices/camera/table_ports.h"
 #include "rig/devices/camera/time_code.h"
 
 namespace rig::camera {
@@ -71,6 +72,8 @@ class ConfigurationBlock : public Storage {
   void Reset();
   /// Hears every write from the bus, before it lands.
   void OnWrite(std::function<void(uint64_t offset)> listener) { on_write_ = std::move(listener); }
+  /// Serves the table ports from `tables`; null keeps them plain storage.
+  void ServeTables(TablePorts* tables) { tables_ = tables; }
 
  private:
   /// Which rows of the line map read a word, for the words below the sensor interfaces.
@@ -88,6 +91,7 @@ class ConfigurationBlock : public Storage {
   std::vector<GoListener> go_listeners_;
   std::function<void(uint32_t)> block_reset_;
   std::function<void(uint64_t)> on_write_;
+  TablePorts* tables_ = nullptr;
 };
 
 }  // namespace rig::camera

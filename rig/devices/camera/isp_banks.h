@@ -7,12 +7,14 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "q6isp/IspEngine/wire/register_banks.h"
 #include "rig/board/board.h"
 #include "rig/board/storage.h"
 #include "rig/devices/camera/configuration_block.h"
+#include "rig/devices/camera/table_ports.h"
 
 namespace rig::camera {
 
@@ -43,10 +45,13 @@ class PlainBank : public Storage {
 
   /// Hears every write from the bus, before it lands.
   void OnWrite(std::function<void(uint64_t offset)> listener) { on_write_ = std::move(listener); }
+  /// Serves the table ports from `tables`; null keeps them plain storage.
+  void ServeTables(TablePorts* tables) { tables_ = tables; }
 
  private:
   const char* name_;
   std::function<void(uint64_t offset)> on_write_;
+  TablePorts* tables_ = nullptr;
 };
 
 class IspBanks {
@@ -64,10 +69,16 @@ class IspBanks {
   void Reset();
   /// Hears every write from the bus into any bank, before it lands.
   void OnWrite(std::function<void(unsigned bank, uint64_t offset)> listener);
+  /// From now on each bank serves its indexed tables behind their ports (TablePorts) instead of
+  /// keeping the port words as storage.
+  void ModelTables();
+  /// Bank `bank`'s tables; null until ModelTables.
+  const TablePorts* tables(unsigned bank) const;
 
  private:
   ConfigurationBlock configuration_;
   std::array<PlainBank, kBanks - 1> others_;
+  std::array<std::unique_ptr<TablePorts>, kBanks> tables_;
 };
 
 }  // namespace rig::camera
