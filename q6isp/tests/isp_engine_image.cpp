@@ -10,6 +10,8 @@
 #include "q6isp/IspEngine/CIspHWStateQ8.h"
 #include "q6isp/IspEngine/CPIODMA.h"
 #include "q6isp/IspEngine/wire/register_banks.h"
+#include "q6isp/tests/block_driver_jobs.h"
+#include "q6isp/tests/isp_engine_back_end.h"
 #include "q6isp/tests/isp_engine_dma_jobs.h"
 #include "q6isp/tests/isp_engine_jobs.h"
 #include "q6isp/tests/isp_engine_steps.h"
@@ -310,6 +312,15 @@ void RunJob() {
     case Job::kHardwareState:
       HardwareState();
       break;
+    case Job::kColourProcessing:
+      block_driver_test::ColourProcessing();
+      break;
+    case Job::kStatistics:
+      block_driver_test::FrontEndStatistics();
+      break;
+    case Job::kCoefficients:
+      block_driver_test::CoefficientCalculator();
+      break;
     case Job::kDoubleBuffer:
       engine_steps::DoubleBuffer();
       break;
@@ -327,6 +338,12 @@ void RunJob() {
       break;
     case Job::kGroups:
       engine_steps::Groups();
+      break;
+    case Job::kBackEndUnits:
+      BackEndUnits();
+      break;
+    case Job::kBackEndNoiseVisionFusion:
+      BackEndNoiseVisionFusion();
       break;
     default:
       RunDmaJob(static_cast<Job>(job));

@@ -26,6 +26,14 @@ enum class Job : uint32_t {
   kLogicalDmaPio,
   kDmaSanityCheck,
   kResourceService,
+  // The block drivers' jobs (block_driver_jobs.h).
+  kColourProcessing = 40,
+  kStatistics,
+  kCoefficients,
+  // The back-end block drivers (isp_engine_back_end*.cpp).
+  kBackEndUnits = 50,
+  kBackEndNoiseVisionFusion,
+  kBackEndRawProcessing,
 };
 inline constexpr unsigned kJobArgument = 19;
 

@@ -133,7 +133,7 @@ TEST_F(IspEngine, TheBackEndDomainPowersDownOnlyWhenNothingIsReserved) {
 }
 
 /// A hash of every register of banks 0 and 1 that no hole covers, from the register map; the
-/// table ports count through their tables when the model serves them.
+/// table ports count through their tables (TableHash).
 uint64_t RegisterHash(rig::camera::IspBanks& banks) {
   namespace wire = q6isp::wire;
   static const std::vector<bool> hole = [] {
@@ -148,8 +148,7 @@ uint64_t RegisterHash(rig::camera::IspBanks& banks) {
     for (const wire::sSegmentDesc& segment : wire::Segments()) {
       for (uint32_t offset = segment.offset; offset <= segment.last; offset += 4) {
         if (hole[offset / 4]) continue;
-        const rig::camera::TablePorts* tables = banks.tables(bank);
-        if (tables != nullptr && tables->IsPort(offset)) continue;
+        if (banks.tables(bank).IsPort(offset)) continue;
         const uint64_t word =
             uint64_t{bank} << 40 | uint64_t{offset} << 32 | banks.bank(bank).Peek32(offset);
         for (unsigned byte = 0; byte < 8; ++byte) {
@@ -223,7 +222,7 @@ TEST_F(IspEngineRequests, DoubleBufferThreeRequestsOfOneSourceInOrder) {
 
 /// The hash of every table of banks 0 and 1.
 uint64_t TableHash(rig::camera::IspBanks& banks) {
-  return banks.tables(0)->Hash() * 31 + banks.tables(1)->Hash();
+  return banks.tables(0).Hash() * 31 + banks.tables(1).Hash();
 }
 
 // Both banks saved into "STS0"/"STS1", powered off and on, and restored: every register that no

@@ -66,8 +66,9 @@ uint64_t ConfigurationBlock::Read(uint64_t offset, unsigned size) {
     case kTimeCodeHigh:
       return time_code_.latched_high();
     default:
-      if (tables_ != nullptr && size == sizeof(uint32_t)) {
-        if (const std::optional<uint32_t> value = tables_->Read(offset)) return *value;
+      if (serve_tables_ && size == sizeof(uint32_t)) {
+        if (const std::optional<uint32_t> value = tables_.Read(static_cast<uint32_t>(offset)))
+          return *value;
       }
       return Peek(offset, size);
   }
@@ -92,9 +93,9 @@ void ConfigurationBlock::Write(uint64_t offset, unsigned size, uint64_t value) {
       Poke32(offset, value);
       return time_code_.Control(value);
     default:
-      if (tables_ != nullptr && size == sizeof(uint32_t))
-        (void)tables_->Write(offset, static_cast<uint32_t>(value));
       Poke(offset, size, value);
+      if (size == sizeof(uint32_t))
+        tables_.Write(static_cast<uint32_t>(offset), static_cast<uint32_t>(value));
       return UpdateRowsOf(offset);
   }
 }
@@ -179,6 +180,7 @@ void ConfigurationBlock::BlockResetWritten(uint32_t value) {
 
 void ConfigurationBlock::Reset() {
   time_code_.Reset();
+  tables_.Clear();
   for (unsigned row = 0; row < kLines; ++row) UpdateRow(row);
 }
 

@@ -72,8 +72,10 @@ class ConfigurationBlock : public Storage {
   void Reset();
   /// Hears every write from the bus, before it lands.
   void OnWrite(std::function<void(uint64_t offset)> listener) { on_write_ = std::move(listener); }
-  /// Serves the table ports from `tables`; null keeps them plain storage.
-  void ServeTables(TablePorts* tables) { tables_ = tables; }
+  /// What bank 0's tables hold, as their ports were written.
+  const TablePorts& tables() const { return tables_; }
+  /// Whether table-port reads come from the tables rather than from storage.
+  void ServeTables(bool serve) { serve_tables_ = serve; }
 
  private:
   /// Which rows of the line map read a word, for the words below the sensor interfaces.
@@ -91,7 +93,8 @@ class ConfigurationBlock : public Storage {
   std::vector<GoListener> go_listeners_;
   std::function<void(uint32_t)> block_reset_;
   std::function<void(uint64_t)> on_write_;
-  TablePorts* tables_ = nullptr;
+  TablePorts tables_;
+  bool serve_tables_ = false;
 };
 
 }  // namespace rig::camera

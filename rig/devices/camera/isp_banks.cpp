@@ -43,8 +43,9 @@ PlainBank::PlainBank(const char* name) : Storage(IspBanks::kBankSize), name_(nam
 
 uint64_t PlainBank::Read(uint64_t offset, unsigned size) {
   BankLayout::Map().Check(name_, offset);
-  if (tables_ != nullptr && size == sizeof(uint32_t)) {
-    if (const std::optional<uint32_t> value = tables_->Read(offset)) return *value;
+  if (serve_tables_ && size == sizeof(uint32_t)) {
+    if (const std::optional<uint32_t> value = tables_.Read(static_cast<uint32_t>(offset)))
+      return *value;
   }
   return Peek(offset, size);
 }
@@ -52,9 +53,9 @@ uint64_t PlainBank::Read(uint64_t offset, unsigned size) {
 void PlainBank::Write(uint64_t offset, unsigned size, uint64_t value) {
   BankLayout::Map().Check(name_, offset);
   if (on_write_) on_write_(offset);
-  if (tables_ != nullptr && size == sizeof(uint32_t))
-    (void)tables_->Write(offset, static_cast<uint32_t>(value));
   Poke(offset, size, value);
+  if (size == sizeof(uint32_t))
+    tables_.Write(static_cast<uint32_t>(offset), static_cast<uint32_t>(value));
 }
 
 IspBanks::IspBanks(Board& board)
@@ -79,21 +80,19 @@ void IspBanks::OnWrite(std::function<void(unsigned bank, uint64_t offset)> liste
 void IspBanks::Reset() {
   LoadResetImage(configuration_);
   configuration_.Reset();
-  for (PlainBank& plain : others_) LoadResetImage(plain);
-  for (const std::unique_ptr<TablePorts>& tables : tables_) {
-    if (tables) tables->Reset();
+  for (PlainBank& plain : others_) {
+    LoadResetImage(plain);
+    plain.tables().Clear();
   }
 }
 
 void IspBanks::ModelTables() {
-  for (unsigned index = 0; index < kBanks; ++index) {
-    if (!tables_[index]) tables_[index] = std::make_unique<TablePorts>();
-  }
-  configuration_.ServeTables(tables_[0].get());
-  for (unsigned index = 1; index < kBanks; ++index)
-    others_.at(index - 1).ServeTables(tables_[index].get());
+  configuration_.ServeTables(true);
+  for (PlainBank& plain : others_) plain.ServeTables(true);
 }
 
-const TablePorts* IspBanks::tables(unsigned bank) const { return tables_.at(bank).get(); }
+const TablePorts& IspBanks::tables(unsigned bank) const {
+  return bank == 0 ? configuration_.tables() : others_.at(bank - 1).tables();
+}
 
 }  // namespace rig::camera

@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <vector>
 
 #include "q6isp/IspEngine/wire/register_banks.h"
@@ -43,15 +42,19 @@ class PlainBank : public Storage {
   uint64_t Read(uint64_t offset, unsigned size) override;
   void Write(uint64_t offset, unsigned size, uint64_t value) override;
 
+  /// What the bank's tables hold, as their ports were written.
+  const TablePorts& tables() const { return tables_; }
+  TablePorts& tables() { return tables_; }
   /// Hears every write from the bus, before it lands.
   void OnWrite(std::function<void(uint64_t offset)> listener) { on_write_ = std::move(listener); }
-  /// Serves the table ports from `tables`; null keeps them plain storage.
-  void ServeTables(TablePorts* tables) { tables_ = tables; }
+  /// Whether table-port reads come from the tables rather than from storage.
+  void ServeTables(bool serve) { serve_tables_ = serve; }
 
  private:
   const char* name_;
+  TablePorts tables_;
   std::function<void(uint64_t offset)> on_write_;
-  TablePorts* tables_ = nullptr;
+  bool serve_tables_ = false;
 };
 
 class IspBanks {
@@ -65,20 +68,19 @@ class IspBanks {
 
   ConfigurationBlock& configuration() { return configuration_; }
   Storage& bank(unsigned bank);
+  /// The tables of bank 0, 1 or 2.
+  const TablePorts& tables(unsigned bank) const;
   /// As after a loss of power.
   void Reset();
   /// Hears every write from the bus into any bank, before it lands.
   void OnWrite(std::function<void(unsigned bank, uint64_t offset)> listener);
-  /// From now on each bank serves its indexed tables behind their ports (TablePorts) instead of
-  /// keeping the port words as storage.
+  /// From now on every bank answers table-port reads from its tables (TablePorts) instead of
+  /// from the port words' storage.
   void ModelTables();
-  /// Bank `bank`'s tables; null until ModelTables.
-  const TablePorts* tables(unsigned bank) const;
 
  private:
   ConfigurationBlock configuration_;
   std::array<PlainBank, kBanks - 1> others_;
-  std::array<std::unique_ptr<TablePorts>, kBanks> tables_;
 };
 
 }  // namespace rig::camera

@@ -9,74 +9,64 @@ namespace {
 
 namespace wire = q6isp::wire;
 
-constexpr uint32_t kIndexMask = 0xFFFF;
-constexpr unsigned kIncrementBit = 16, kSelectShift = 24;
+constexpr uint32_t kIndexMask = 0xFFFF, kIncrementBit = 1u << 16;
+constexpr unsigned kSelectShift = 24;
 
 }  // namespace
 
-TablePorts::TablePorts() : table_of_word_(wire::kBankSize / 4, 0) {
+TablePorts::TablePorts() : portOf_(wire::kBankSize / 4, -1) {
   for (const wire::sTableDesc& row : wire::Tables()) {
-    Table table{.control = row.control, .entries = row.entries, .components = row.components};
-    table.data.assign(size_t{row.entries} * row.components, 0);
-    table_of_word_.at(row.control / 4) = static_cast<uint8_t>(tables_.size() + 1);
-    table_of_word_.at(row.control / 4 + 1) = static_cast<uint8_t>(tables_.size() + 1);
-    tables_.push_back(std::move(table));
+    const auto number = static_cast<int16_t>(tables_.size());
+    tables_.push_back({.control = row.control,
+                       .entries = row.entries,
+                       .components = row.components,
+                       .data = std::vector<uint32_t>(size_t{row.entries} * row.components)});
+    portOf_.at(row.control / 4) = number;
+    portOf_.at(row.control / 4 + 1) = number;
   }
 }
 
-bool TablePorts::IsPort(uint64_t offset) const {
-  return offset / 4 < table_of_word_.size() && table_of_word_[offset / 4] != 0;
+void TablePorts::Write(uint32_t offset, uint32_t value) {
+  if (offset / 4 >= portOf_.size() || portOf_[offset / 4] < 0) return;
+  Table& table = tables_[static_cast<size_t>(portOf_[offset / 4])];
+  if (offset == table.control) {
+    table.index = value & kIndexMask;
+    table.increment = (value & kIncrementBit) != 0;
+    table.select = value >> kSelectShift;
+  } else {
+    DataWrite(table, value);
+  }
 }
 
-TablePorts::Table* TablePorts::TableAt(uint64_t offset, bool& data_port) {
-  if (offset % 4 != 0 || !IsPort(offset)) return nullptr;
-  Table& table = tables_[table_of_word_[offset / 4] - 1];
-  data_port = offset == table.control + 4;
-  return &table;
+void TablePorts::DataWrite(Table& table, uint32_t value) {
+  if (table.index < table.entries) {
+    for (uint32_t k = 0; k < table.components; ++k) {
+      if (table.select == 0 || table.select == k + 1) {
+        table.data[size_t{k} * table.entries + table.index] = value;
+      }
+    }
+  }
+  Advance(table);
 }
 
 void TablePorts::Advance(Table& table) {
-  if (table.increment != 0) table.index = table.index + 1 >= table.entries ? 0 : table.index + 1;
+  if (table.increment) table.index = table.index + 1 >= table.entries ? 0 : table.index + 1;
 }
 
-std::optional<uint32_t> TablePorts::Read(uint64_t offset) {
-  bool data_port = false;
-  Table* table = TableAt(offset, data_port);
-  if (table == nullptr) return std::nullopt;
-  if (!data_port) {
-    return table->index | table->increment << kIncrementBit | table->select << kSelectShift;
+bool TablePorts::IsPort(uint32_t offset) const {
+  return offset / 4 < portOf_.size() && portOf_[offset / 4] >= 0;
+}
+
+std::optional<uint32_t> TablePorts::Read(uint32_t offset) {
+  if (offset % 4 != 0 || !IsPort(offset)) return std::nullopt;
+  Table& table = tables_[static_cast<size_t>(portOf_[offset / 4])];
+  if (offset == table.control) {
+    return table.index | (table.increment ? kIncrementBit : 0) | table.select << kSelectShift;
   }
-  const uint32_t component = table->select == 0 ? 0 : table->select - 1;
-  uint32_t value = 0;
-  if (component < table->components && table->index < table->entries)
-    value = table->data[size_t{component} * table->entries + table->index];
-  Advance(*table);
+  const uint32_t component = table.select == 0 ? 0 : table.select - 1;
+  const uint32_t value = Entry(static_cast<uint32_t>(portOf_[offset / 4]), component, table.index);
+  Advance(table);
   return value;
-}
-
-bool TablePorts::Write(uint64_t offset, uint32_t value) {
-  bool data_port = false;
-  Table* table = TableAt(offset, data_port);
-  if (table == nullptr) return false;
-  if (!data_port) {
-    table->index = (value & kIndexMask) % std::max(table->entries, 1u);
-    table->increment = value >> kIncrementBit & 1;
-    table->select = value >> kSelectShift;
-    return true;
-  }
-  for (uint32_t component = 0; component < table->components; ++component) {
-    if (table->select == 0 || table->select == component + 1)
-      table->data[size_t{component} * table->entries + table->index] = value;
-  }
-  Advance(*table);
-  return true;
-}
-
-void TablePorts::Reset() {
-  for (Table& table : tables_) {
-    std::ranges::fill(table.data, 0);
-    table.index = table.increment = table.select = 0;
-  }
 }
 
 uint64_t TablePorts::Hash() const {
@@ -90,6 +80,22 @@ uint64_t TablePorts::Hash() const {
     }
   }
   return hash;
+}
+
+uint32_t TablePorts::Entry(uint32_t table, uint32_t component, uint32_t entry) const {
+  if (table >= tables_.size()) return 0;
+  const Table& row = tables_[table];
+  if (component >= row.components || entry >= row.entries) return 0;
+  return row.data[size_t{component} * row.entries + entry];
+}
+
+void TablePorts::Clear() {
+  for (Table& table : tables_) {
+    std::fill(table.data.begin(), table.data.end(), 0u);
+    table.index = 0;
+    table.increment = false;
+    table.select = 0;
+  }
 }
 
 }  // namespace rig::camera

@@ -1,7 +1,10 @@
-// The indexed tables of one ISP register bank behind their two ports: a control word (entry
-// index in bits 0-15, auto-increment in bit 16, component in bits 24-31, 0 meaning every
-// component on a write and the first on a read) and a data port that moves one entry a access,
-// wrapping at the component's entry count. A loss of power clears every table.
+// The indexed tables of one ISP register bank, as their control registers and data ports fill
+// them: a control word gives the index (bits 0-15), auto-increment (bit 16) and the component
+// (bits 24-31, 0 = all of them on a write); each data write stores one entry and, with
+// auto-increment, moves to the next, wrapping at the table's count. The words themselves stay in
+// the bank's storage as before, so this records what the tables now hold; a bank that serves its
+// tables also answers data-port reads from here (component 0 reading the first), moving the index
+// as a write does, and control reads with the index where it stands.
 #pragma once
 
 #include <cstdint>
@@ -12,37 +15,38 @@ namespace rig::camera {
 
 class TablePorts {
  public:
-  /// The 144 tables of the register map.
   TablePorts();
 
-  /// The value read when `offset` is a port; none for any other register.
-  std::optional<uint32_t> Read(uint64_t offset);
-  /// Whether `offset` is a port, which then took the value.
-  bool Write(uint64_t offset, uint32_t value);
-  void Reset();
-
-  /// Every entry of every component, in table order.
+  /// A write that reached the bank.
+  void Write(uint32_t offset, uint32_t value);
+  /// The answer of a port, which moves a data port's index; none for any other register.
+  std::optional<uint32_t> Read(uint32_t offset);
+  /// Whether `offset` is a control register or a data port.
+  bool IsPort(uint32_t offset) const;
+  /// Every entry of every table, in order.
   uint64_t Hash() const;
-  /// Whether `offset` is a control or data port.
-  bool IsPort(uint64_t offset) const;
+  /// Entry `entry` of component `component` (from 0) of table `table`; 0 outside it.
+  uint32_t Entry(uint32_t table, uint32_t component, uint32_t entry) const;
+  /// Back to all zeros, as after a loss of power.
+  void Clear();
 
  private:
   struct Table {
-    uint32_t control;  ///< The control word's offset; the data port follows it.
-    uint32_t entries;  ///< Of each component.
+    uint32_t control;
+    uint32_t entries;
     uint32_t components;
     uint32_t index = 0;
-    uint32_t increment = 0;
+    bool increment = false;
     uint32_t select = 0;
     std::vector<uint32_t> data;  ///< Component-major.
   };
 
-  Table* TableAt(uint64_t offset, bool& data_port);
-  void Advance(Table& table);
+  void DataWrite(Table& table, uint32_t value);
+  static void Advance(Table& table);
 
   std::vector<Table> tables_;
-  /// For each register word, the table whose port it is, plus one; 0 for none.
-  std::vector<uint8_t> table_of_word_;
+  /// The table of each word of the bank whose control register or data port it is, or -1.
+  std::vector<int16_t> portOf_;
 };
 
 }  // namespace rig::camera

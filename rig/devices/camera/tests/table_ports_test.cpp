@@ -13,31 +13,31 @@ constexpr uint32_t kControl30 = 0x10FF8, kData30 = kControl30 + 4;
 TEST(TablePorts, AComponentTakesItsEntriesFromTheIndexOnAndWraps) {
   TablePorts tables;
   // Component 3 from entry 5, auto-increment.
-  ASSERT_TRUE(tables.Write(kControl86, 0x0301'0005));
-  for (const uint32_t value : {11u, 12u, 13u}) ASSERT_TRUE(tables.Write(kData86, value));
+  tables.Write(kControl86, 0x0301'0005);
+  for (const uint32_t value : {11u, 12u, 13u}) tables.Write(kData86, value);
   EXPECT_EQ(tables.Read(kControl86), 0x0301'0008u);
-  ASSERT_TRUE(tables.Write(kControl86, 0x0301'0005));
+  tables.Write(kControl86, 0x0301'0005);
   EXPECT_EQ(tables.Read(kData86), 11u);
   EXPECT_EQ(tables.Read(kData86), 12u);
   // The first component kept its zeros.
-  ASSERT_TRUE(tables.Write(kControl86, 0x0101'0005));
+  tables.Write(kControl86, 0x0101'0005);
   EXPECT_EQ(tables.Read(kData86), 0u);
   // The last entry wraps to 0.
-  ASSERT_TRUE(tables.Write(kControl30, 0x1'0020));
-  ASSERT_TRUE(tables.Write(kData30, 7));
+  tables.Write(kControl30, 0x1'0020);
+  tables.Write(kData30, 7);
   EXPECT_EQ(tables.Read(kControl30), 0x1'0000u);
 }
 
 TEST(TablePorts, ComponentZeroWritesEveryComponentAndReadsTheFirst) {
   TablePorts tables;
-  ASSERT_TRUE(tables.Write(kControl86, 0x1'0001));
-  ASSERT_TRUE(tables.Write(kData86, 21));
+  tables.Write(kControl86, 0x1'0001);
+  tables.Write(kData86, 21);
   for (uint32_t component = 1; component <= 3; ++component) {
-    ASSERT_TRUE(tables.Write(kControl86, component << 24 | 1));
+    tables.Write(kControl86, component << 24 | 1);
     EXPECT_EQ(tables.Read(kData86), 21u) << component;
   }
   // Without auto-increment the index stays.
-  ASSERT_TRUE(tables.Write(kControl86, 0x0200'0001));
+  tables.Write(kControl86, 0x0200'0001);
   EXPECT_EQ(tables.Read(kData86), 21u);
   EXPECT_EQ(tables.Read(kControl86), 0x0200'0001u);
 }
@@ -45,12 +45,13 @@ TEST(TablePorts, ComponentZeroWritesEveryComponentAndReadsTheFirst) {
 TEST(TablePorts, OtherRegistersAreNotPortsAndPowerLossClears) {
   TablePorts tables;
   EXPECT_FALSE(tables.Read(0x74100).has_value());
-  EXPECT_FALSE(tables.Write(0x74100, 1));
+  EXPECT_FALSE(tables.IsPort(0x74100));
+  EXPECT_TRUE(tables.IsPort(kControl30) && tables.IsPort(kData30));
   const uint64_t empty = tables.Hash();
-  ASSERT_TRUE(tables.Write(kControl30, 0x1'0000));
-  ASSERT_TRUE(tables.Write(kData30, 5));
+  tables.Write(kControl30, 0x1'0000);
+  tables.Write(kData30, 5);
   EXPECT_NE(tables.Hash(), empty);
-  tables.Reset();
+  tables.Clear();
   EXPECT_EQ(tables.Hash(), empty);
   EXPECT_EQ(tables.Read(kControl30), 0u);
 }
