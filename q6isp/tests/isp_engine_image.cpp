@@ -79,6 +79,9 @@ void EngineUp(const isp_engine_support::Engine& engine) {
   CLogger::Print("table items %zu register buffers %zu free %zu\n", tableItems,
                  CIspHWRegConfigQ8::pRegPool->BufferTotGet(),
                  CIspHWRegConfigQ8::pRegPool->BufferInPoolGet());
+  // The scenario asks the debug agent for the engine's objects meanwhile.
+  CLogger::Print("engine listed\n");
+  os::Sleep(kListingPauseMs);
 }
 
 // Table 86: three components of 33 entries, control register 0x4CFF8.
@@ -332,6 +335,9 @@ void RunJob() {
       break;
     case Job::kRequestRounds:
       engine_steps::RequestRounds();
+      break;
+    case Job::kGroups:
+      engine_steps::Groups();
       break;
     case Job::kBackEndUnits:
       BackEndUnits();
