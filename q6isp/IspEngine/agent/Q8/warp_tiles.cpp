@@ -135,7 +135,7 @@ void CIspEngineAgentBesQ8::PicWarpTileProcess(CBuffer* input, CBuffer* output,
     uint32_t first = 0;
     for (unsigned t = 0; t < table_.tileCount; ++t) {
       const wire::sCBesWarpTile& tile = table_.tiles[t];
-      if (CheckTile(tile, first, in, out)) {
+      if (CheckTile(tile, first, formats, in, out)) {
         std::memcpy(tileMatrices_, matrices + size_t{first} * wire::kWarpMatrixBytes,
                     size_t{tile.matrixCount} * wire::kWarpMatrixBytes);
         RunTile(tile, formats, in, out, single, lastTile, t > 0 && table_.tileCount >= 2);
@@ -153,7 +153,8 @@ void CIspEngineAgentBesQ8::PicWarpTileProcess(CBuffer* input, CBuffer* output,
 // F8: a tile's matrices must lie in the table's buffer and fit the coefficient buffer, its rows
 // byte must hold its lines, and its rectangles must lie inside the pictures.
 bool CIspEngineAgentBesQ8::CheckTile(const wire::sCBesWarpTile& tile, uint32_t firstMatrix,
-                                     const Planes& in, const Planes& out) const {
+                                     const TileFormats& formats, const Planes& in,
+                                     const Planes& out) const {
   const char* refused = nullptr;
   if (tile.matrixCount > kMaxMatrices) {
     refused = "more matrices than the coefficient buffer holds";
@@ -162,15 +163,19 @@ bool CIspEngineAgentBesQ8::CheckTile(const wire::sCBesWarpTile& tile, uint32_t f
   } else if (uint32_t{tile.bandHeight} * tile.matrixCount / 32 > 0xFF) {
     refused = "more rows than the buffer's rows byte holds";
   } else {
-    auto inside = [](uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint32_t stride,
-                     uint32_t size) {
-      return width > 0 && height > 0 && x + uint64_t{width} <= stride &&
-             (uint64_t{y} + height) * stride <= size;
+    auto inside = [](uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint32_t bytes,
+                     const Planes& planes) {
+      return width > 0 && height > 0 && (uint64_t{x} + width) * bytes <= planes.stride[0] &&
+             (uint64_t{y} + height) * planes.stride[0] <= planes.size[0];
     };
-    if (!inside(tile.inputX, tile.inputY, tile.inputWidth, tile.inputHeight, in.stride[0],
-                in.size[0]) ||
-        !inside(tile.outputX, tile.outputY, tile.outputWidth, tile.outputHeight, out.stride[0],
-                out.size[0])) {
+    // A compressed picture has the layout of its compression record instead.
+    const bool inputInside = compress_.inputCompressed != 0 ||
+                             inside(tile.inputX, tile.inputY, tile.inputWidth, tile.inputHeight,
+                                    formats.in.bytes, in);
+    const bool outputInside = compress_.outputCompressed != 0 ||
+                              inside(tile.outputX, tile.outputY, tile.outputWidth,
+                                     tile.outputHeight, formats.out.bytes, out);
+    if (!inputInside || !outputInside) {
       refused = "a rectangle outside its picture";
     }
   }
