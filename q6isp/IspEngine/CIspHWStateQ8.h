@@ -31,6 +31,7 @@ class CIspHWStateQ8 : public CIspHWState {
     return bankState[section * bankCount + bank];
   }
   sEntry& SectionEntry(uint32_t section) { return sectionState[section]; }
+  uint32_t BankCountGet() const { return bankCount; }
 
  private:
   static bool InBackEndDomain(uint8_t section);

@@ -59,7 +59,8 @@ class CIspHwResourceServiceQ8 : public CIspHwResourceService {
   static int SourceDoneISR2Be(void* service, uint32_t status, eQeltInterruptSource source);
 
   CIspHWStateQ8* HWStateGet() const { return hwState_; }
-  uint64_t SourceOwnerGet(eDataSource source) const { return sourceOwner_[source]; }
+  /// Waits for a delivery in progress.
+  uint64_t SourceOwnerGet(eDataSource source);
 
  protected:
   int SignalProcessor(os::Semaphore semaphore) override;

@@ -9,6 +9,7 @@
 #include "q6isp/IspEngine/CIspHWStateQ8.h"
 #include "q6isp/IspEngine/CPIODMA.h"
 #include "q6isp/IspEngine/wire/register_banks.h"
+#include "q6isp/tests/isp_engine_dma_jobs.h"
 #include "q6isp/tests/isp_engine_jobs.h"
 #include "q6isp/tests/support/isp_engine_creation.h"
 #include "vrn/buffer/local_pools.h"
@@ -282,6 +283,9 @@ void RunJob() {
       break;
     case Job::kHardwareState:
       HardwareState();
+      break;
+    default:
+      RunDmaJob(static_cast<Job>(job));
       break;
   }
   isp_engine_support::DeleteISPEngine(engine);

@@ -12,6 +12,11 @@ enum class Job : uint32_t {
   kTransfers,
   kSubmission,
   kHardwareState,
+  // Logical DMAs, their check and the resource service (isp_engine_dma_jobs.cpp).
+  kLogicalDma = 20,
+  kLogicalDmaPio,
+  kDmaSanityCheck,
+  kResourceService,
 };
 inline constexpr unsigned kJobArgument = 19;
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 
 namespace q6isp::wire {
 
@@ -227,6 +228,16 @@ inline constexpr DestinationSections kDestinationSections[] = {
     {572, {36}}, {573, {37}}, {574, {39, 40, 41, 42}},
     {575, {52}},
 };
+
+/// The sections whose DMAs a destination uses: none, or the first of its row, or all four of 568
+/// and 574.
+constexpr std::span<const uint8_t> SectionsOfDestination(uint32_t destination) {
+  for (const DestinationSections& row : kDestinationSections) {
+    if (row.destination != destination || row.sections[0] == 0) continue;
+    return std::span(row.sections, destination == 568 || destination == 574 ? 4 : 1);
+  }
+  return {};
+}
 
 /// The sections of each data source (`eDataSource` 0-35); 0xFF marks none. Sources 10 and 11 use
 /// two; 12, 13, 22 and 32 none.

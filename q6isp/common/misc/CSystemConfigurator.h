@@ -114,6 +114,8 @@ class CSystemConfigurator : public CObject {
   virtual void ResetParams() = 0;
 
   virtual sMCacheStream& MCacheStreamGet(uint32_t stream) = 0;
+  /// Advanced once by each engine apply step that tags a DMA of the rotating stream (1).
+  uint8_t mcacheRotationCounter = 0;
 
   /// Whether the board's ISP has the optional hardware block `block`.
   virtual bool IsHWBlockSupported(uint32_t /*block*/) { return false; }

@@ -109,7 +109,6 @@ class CISPLogicalDMAQ8 : public CISPLogicalDMA {
   uint32_t streamId = 0xFFFF'FFFF;
 
  private:
-  struct Group;
   /// The compander row of this DMA, or null.
   const q6isp::wire::CompanderRow* CompanderRowGet() const;
   void ReadDefaults();
@@ -120,7 +119,7 @@ class CISPLogicalDMAQ8 : public CISPLogicalDMA {
   uint32_t StrideWord() const;
   /// The words of the DMA's own block (layout table); 0 for a kind without a layout.
   uint32_t LayoutWords(uint32_t (&words)[17]) const;
-  void EmitCompressionBlock(CISPRegActionQ8& action, uint32_t control) const;
+  void EmitCompressionBlock(CISPRegActionQ8& action) const;
   void EmitLinearCompander(CISPRegActionQ8& action, uint32_t control);
   void EmitFrameCompander(CISPRegActionQ8& action, uint32_t control);
   void EmitPatch(CISPRegActionQ8& action);

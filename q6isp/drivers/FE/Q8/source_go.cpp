@@ -4,6 +4,7 @@
 // secondary destinations are used up by each go and must be given again before the next.
 #include <array>
 
+#include "q6isp/IspEngine/driver/Q8/CIspEngineSanityCheckQ8.h"
 #include "q6isp/drivers/FE/Q8/CConfigDrvQ8.h"
 #include "q6isp/drivers/FE/wire/config_block.h"
 
@@ -152,6 +153,8 @@ uint32_t CConfigDrvQ8::SourceGo(eDataSource source, eRegisterBank bank, eRegiste
   registerBase.write32(block::SecondaryDestinationsBank1(source), secondBank != 0 ? secondary : 0);
   registerBase.write32(block::PrimaryDestinationsBank1(source), secondBank != 0 ? primary : 0);
   registerBase.write32(block::SecondaryDestinationsBank0(source), secondary);
+  // The check reports through its own lines; a go is never held back by it.
+  (void)CIspEngineSanityCheckQ8::DMASanityCheck(source, bank, secondBank, go, registerBase);
   registerBase.write32(block::Go(source), go);
   secondaryDestinations[source] = 0;
   return block::kGo.in(registerBase.read32(block::Go(source))) ? 1 : 0;
