@@ -11,6 +11,7 @@
 #include "q6isp/IspEngine/wire/register_banks.h"
 #include "q6isp/tests/isp_engine_dma_jobs.h"
 #include "q6isp/tests/isp_engine_jobs.h"
+#include "q6isp/tests/isp_engine_warp.h"
 #include "q6isp/tests/support/isp_engine_creation.h"
 #include "vrn/buffer/local_pools.h"
 #include "vrn/core/CLogger.h"
@@ -283,6 +284,9 @@ void RunJob() {
       break;
     case Job::kHardwareState:
       HardwareState();
+      break;
+    case Job::kBesDriver:
+      BesDriverJob();
       break;
     default:
       RunDmaJob(static_cast<Job>(job));

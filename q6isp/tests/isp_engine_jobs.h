@@ -17,6 +17,10 @@ enum class Job : uint32_t {
   kLogicalDmaPio,
   kDmaSanityCheck,
   kResourceService,
+  // The back-end scaler, the warp agent and the vision agent (isp_engine_warp.cpp).
+  kBesDriver = 40,
+  kWarpTiles,
+  kVisionList,
 };
 inline constexpr unsigned kJobArgument = 19;
 

@@ -169,12 +169,12 @@ bool CIspEngineAgentBesQ8::CheckTile(const wire::sCBesWarpTile& tile, uint32_t f
              (uint64_t{y} + height) * planes.stride[0] <= planes.size[0];
     };
     // A compressed picture has the layout of its compression record instead.
-    const bool inputInside = compress_.inputCompressed != 0 ||
-                             inside(tile.inputX, tile.inputY, tile.inputWidth, tile.inputHeight,
-                                    formats.in.bytes, in);
-    const bool outputInside = compress_.outputCompressed != 0 ||
-                              inside(tile.outputX, tile.outputY, tile.outputWidth,
-                                     tile.outputHeight, formats.out.bytes, out);
+    const bool inputInside =
+        compress_.inputCompressed != 0 ||
+        inside(tile.inputX, tile.inputY, tile.inputWidth, tile.inputHeight, formats.in.bytes, in);
+    const bool outputInside =
+        compress_.outputCompressed != 0 || inside(tile.outputX, tile.outputY, tile.outputWidth,
+                                                  tile.outputHeight, formats.out.bytes, out);
     if (!inputInside || !outputInside) {
       refused = "a rectangle outside its picture";
     }
