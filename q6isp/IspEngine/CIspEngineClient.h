@@ -45,6 +45,8 @@ class CIspEngineClient : public CObject {
   /// The engine's completion callback: `context` is the client.
   static bool CompletionThunk(void* context, eQeltInterruptSource source, uint32_t value,
                               uint32_t a, uint32_t b);
+  /// The lock that guards the shared request indices and the slot managers.
+  RESOURCE LockGet() const { return lock; }
 
  protected:
   RESOURCE lock = 0;

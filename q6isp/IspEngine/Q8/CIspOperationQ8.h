@@ -92,6 +92,9 @@ class CIspOperationQ8 : public CIspHWRegConfigQ8 {
   const void* PioBufferGet() const { return pioBuffer; }
   uint16_t KindFlagsGet() const { return kindFlags; }
 
+  /// Signals a run's semaphore from a done routine, in interrupt context or in a task.
+  static void SignalDone(unsigned int semaphore);
+
  protected:
   CIspOperationQ8(const char* name, CObject* parent);
 
@@ -108,6 +111,12 @@ class CIspOperationQ8 : public CIspHWRegConfigQ8 {
                           bool increment);
   /// The packet area's data words, after the `packets` headers.
   uint32_t* PacketData(uint32_t packets) const;
+  /// Allocates the kind record: the packet area's address, then the kind's DMA table.
+  void AllocateKindRecord(const sDmaRow* rows, uint32_t count);
+  const sDmaRow* DmaRows() const;
+  uint32_t DmaRowCount() const { return dmaRowCount; }
+  /// Run step 3's first half: every DMA of the source and of the sections off.
+  void DisableOwnDMAs(CISPLogicalDMAManagerQ8& manager) const;
 
   eDataSource dataSource = kNoSource;
   uint32_t flags = 0;
@@ -125,6 +134,7 @@ class CIspOperationQ8 : public CIspHWRegConfigQ8 {
   uint32_t bankCount[kPioBanks] = {};
   uint16_t kindFlags = 0;
   void* kindRecord = nullptr;
+  uint32_t dmaRowCount = 0;
 };
 
 /// What one user of an operation holds to run it.

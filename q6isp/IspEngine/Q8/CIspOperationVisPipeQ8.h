@@ -59,7 +59,8 @@ class CIspOperationVisPipeQ8 : public CIspOperationQ8 {
     CISPPDPDrvQ8* pdp = nullptr;
     q6isp::wire::sCIspBuffer internalBuffer = {};
     alignas(64) uint8_t internalArea[64] = {};
-    CIspOperationQ8::_sBufferInfo visSlots[kSlots] = {};
+    /// The last run timed out: its semaphore is reset before the next.
+    bool timedOut = false;
   };
 
   CIspOperationVisPipeQ8(const char* name, CObject* parent, const Config* config, void* pioMemory,
@@ -82,4 +83,7 @@ class CIspOperationVisPipeQ8 : public CIspOperationQ8 {
   int Operate(RunTimeResource& resource, const q6isp::wire::sCIspBuffer** inputs,
               q6isp::wire::sCIspBuffer** outputs, unsigned short inputCount,
               unsigned short outputCount);
+
+ private:
+  void LogTimeout(int status);
 };

@@ -61,7 +61,8 @@ CameraBoard::CameraBoard(Board& board, std::string image, VrnHost::Settings sett
       mipi_(board),
       lpdp_(board),
       power_(board),
-      back_channel_(host_) {
+      back_channel_(host_),
+      offline_blocks_(board, banks_) {
   board.bus().AddRam("host memory", kSharedBase, kHostMemorySize);
   processor_.host_interface().OnRing([this](unsigned group) { host_.OnDoorBell(group); });
   processor_.host_interface().OnWrite(

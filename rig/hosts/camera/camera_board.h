@@ -20,6 +20,7 @@
 #include "rig/devices/camera/isp_pins.h"
 #include "rig/devices/camera/lpdp_receiver.h"
 #include "rig/devices/camera/mipi_receivers.h"
+#include "rig/devices/camera/offline_blocks.h"
 #include "rig/devices/camera/pio_dma.h"
 #include "rig/devices/camera/processor.h"
 #include "rig/devices/camera/spmi_master.h"
@@ -86,6 +87,8 @@ class CameraBoard {
   camera::CameraPower& power() { return power_; }
   const Rails& rails() const { return rails_; }
   camera::BackChannelHost& back_channel() { return back_channel_; }
+  /// The offline vision blocks (data sources 14-18 and 21).
+  camera::OfflineBlocks& offline_blocks() { return offline_blocks_; }
 
  private:
   void AddI2c();
@@ -116,6 +119,7 @@ class CameraBoard {
   camera::CameraPower power_;
   Rails rails_{};
   camera::BackChannelHost back_channel_;
+  camera::OfflineBlocks offline_blocks_;
 };
 
 }  // namespace rig
