@@ -343,6 +343,12 @@ void RunJob() {
     case Job::kBesDriver:
       BesDriverJob();
       break;
+    case Job::kWarpTiles:
+      WarpTilesJob();
+      break;
+    case Job::kVisionList:
+      VisionListJob();
+      break;
     default:
       RunDmaJob(static_cast<Job>(job));
       break;

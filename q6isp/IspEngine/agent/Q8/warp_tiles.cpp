@@ -302,8 +302,8 @@ uint64_t PlaneAddress(uint64_t base, uint32_t stride, uint32_t bytes, uint32_t x
 
 }  // namespace
 
-void CIspEngineAgentBesQ8::ProgramInput(const wire::sCBesWarpTile& tile,
-                                        const TileFormats& formats, const Planes& in) {
+void CIspEngineAgentBesQ8::ProgramInput(const wire::sCBesWarpTile& tile, const TileFormats& formats,
+                                        const Planes& in) {
   const uint32_t pack = formats.out.pack;
   if (compress_.inputCompressed != 0) {
     const wire::sCIspCompressPlane* records[2] = {&compress_.input.luma, &compress_.input.chroma};
@@ -331,11 +331,11 @@ void CIspEngineAgentBesQ8::ProgramInput(const wire::sCBesWarpTile& tile,
     return;
   }
   for (uint32_t p = 0; p < 2; ++p) {
-    ProgramPlain(*manager_->GetDma(p == 0 ? regs::kLumaInDma : regs::kChromaInDma, false),
-                 tile.inputWidth, tile.inputHeight, in.stride[p], formats.in.dma, pack,
-                 PlaneAddress(in.base[p], in.stride[p], formats.in.bytes, tile.inputX,
-                              tile.inputY, p),
-                 p == 1);
+    ProgramPlain(
+        *manager_->GetDma(p == 0 ? regs::kLumaInDma : regs::kChromaInDma, false), tile.inputWidth,
+        tile.inputHeight, in.stride[p], formats.in.dma, pack,
+        PlaneAddress(in.base[p], in.stride[p], formats.in.bytes, tile.inputX, tile.inputY, p),
+        p == 1);
   }
 }
 
@@ -346,8 +346,7 @@ void CIspEngineAgentBesQ8::ProgramOutput(const wire::sCBesWarpTile& tile,
   const bool compressed = compress_.outputCompressed != 0;
   driver_->SetBesProcTileConfig(0, !formats.out.onePlane, !formats.in.onePlane, compressed);
   if (compressed) {
-    const wire::sCIspCompressPlane* records[2] = {&compress_.output.luma,
-                                                  &compress_.output.chroma};
+    const wire::sCIspCompressPlane* records[2] = {&compress_.output.luma, &compress_.output.chroma};
     const uint32_t ids[2] = {regs::kCompressedLumaOutDma, regs::kCompressedChromaOutDma};
     for (uint32_t p = 0; p < 2; ++p) {
       const CompressedPlane plane{.width = tile.outputWidth,
@@ -359,18 +358,17 @@ void CIspEngineAgentBesQ8::ProgramOutput(const wire::sCBesWarpTile& tile,
                                   .tileMode = 2,
                                   .continuation = static_cast<uint8_t>(continuation ? 1 : 0),
                                   .runningOffset = compressedOffset_[p]};
-      ProgramCompressed(*manager_->GetDma(ids[p], true), *records[p], plane, formats.out.dma,
-                        pack);
+      ProgramCompressed(*manager_->GetDma(ids[p], true), *records[p], plane, formats.out.dma, pack);
     }
     return;
   }
   const uint32_t planes = formats.out.onePlane ? 1 : 2;
   for (uint32_t p = 0; p < planes; ++p) {
-    ProgramPlain(*manager_->GetDma(p == 0 ? regs::kLumaOutDma : regs::kChromaOutDma, false),
-                 tile.outputWidth, tile.outputHeight, out.stride[p], formats.out.dma, pack,
-                 PlaneAddress(out.base[p], out.stride[p], formats.out.bytes, tile.outputX,
-                              tile.outputY, p),
-                 p == 1);
+    ProgramPlain(
+        *manager_->GetDma(p == 0 ? regs::kLumaOutDma : regs::kChromaOutDma, false),
+        tile.outputWidth, tile.outputHeight, out.stride[p], formats.out.dma, pack,
+        PlaneAddress(out.base[p], out.stride[p], formats.out.bytes, tile.outputX, tile.outputY, p),
+        p == 1);
   }
 }
 
