@@ -15,6 +15,7 @@
 #include "q6isp/tests/isp_engine_dma_jobs.h"
 #include "q6isp/tests/isp_engine_jobs.h"
 #include "q6isp/tests/isp_engine_steps.h"
+#include "q6isp/tests/isp_engine_warp.h"
 #include "q6isp/tests/support/isp_engine_creation.h"
 #include "vrn/buffer/local_pools.h"
 #include "vrn/core/CLogger.h"
@@ -347,6 +348,15 @@ void RunJob() {
       break;
     case Job::kBackEndRawProcessing:
       BackEndRawProcessing();
+      break;
+    case Job::kBesDriver:
+      BesDriverJob();
+      break;
+    case Job::kWarpTiles:
+      WarpTilesJob();
+      break;
+    case Job::kVisionList:
+      VisionListJob();
       break;
     default:
       RunDmaJob(static_cast<Job>(job));

@@ -35,6 +35,10 @@ enum class Job : uint32_t {
   kBackEndUnits = 50,
   kBackEndNoiseVisionFusion,
   kBackEndRawProcessing,
+  // The back-end scaler, the warp agent and the vision agent (isp_engine_warp*.cpp).
+  kBesDriver = 60,
+  kWarpTiles,
+  kVisionList,
 };
 inline constexpr unsigned kJobArgument = 19;
 

@@ -103,9 +103,10 @@ bool OfflineBlocks::Enabled(uint32_t dma) const {
 OfflineBlocks::Picture OfflineBlocks::DmaPicture(uint32_t dma, bool write) const {
   const wire::sDmaDesc* record = wire::DmaRecord(dma);
   if (record == nullptr) Fail("the offline blocks have no DMA %u", dma);
-  const Layout& layout = write ? kWrite2D : kRead2D;
-  if (record->size != (write ? kWrite2DBytes : kRead2DBytes))
+  // The register map gives each block its layout, whichever way the block uses the DMA.
+  if (record->size != kWrite2DBytes && record->size != kRead2DBytes)
     Fail("DMA %u is no 2-D %s DMA", dma, write ? "write" : "read");
+  const Layout& layout = record->size == kWrite2DBytes ? kWrite2D : kRead2D;
   auto word = [&](unsigned n) { return Register(record->offset + 4 * n); };
   const unsigned bytes = SampleBytes(static_cast<uint32_t>(kFormat.in(word(layout.format))));
   const uint32_t size = word(layout.size);
