@@ -11,6 +11,7 @@
 #include "q6isp/IspEngine/wire/register_banks.h"
 #include "q6isp/tests/isp_engine_dma_jobs.h"
 #include "q6isp/tests/isp_engine_jobs.h"
+#include "q6isp/tests/isp_engine_offline_jobs.h"
 #include "q6isp/tests/support/isp_engine_creation.h"
 #include "vrn/buffer/local_pools.h"
 #include "vrn/core/CLogger.h"
@@ -285,7 +286,7 @@ void RunJob() {
       HardwareState();
       break;
     default:
-      RunDmaJob(static_cast<Job>(job));
+      if (!RunOfflineJob(job)) RunDmaJob(static_cast<Job>(job));
       break;
   }
   isp_engine_support::DeleteISPEngine(engine);
