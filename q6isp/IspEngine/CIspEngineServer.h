@@ -73,7 +73,6 @@ class CIspHWState : public CObject {
   ~CIspHWState() override;
 
   int Info() const override;
-  uint32_t BankCountGet() const { return bankCount; }
   virtual void PowerOnSection(uint8_t) {}
   /// The sections powered down, or null; `count` their number.
   virtual const uint8_t* PowerOffOneDomain(uint8_t, uint32_t& count) {

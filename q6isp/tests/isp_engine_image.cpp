@@ -3,15 +3,19 @@
 // scenario to judge. The expectations written here are worked out by hand from the register map.
 #include <cinttypes>
 #include <cstdint>
+#include <cstdio>
 
 #include "hal/memory.h"
 #include "q6isp/IspEngine/CIspHWRegConfigQ8.h"
 #include "q6isp/IspEngine/CIspHWStateQ8.h"
 #include "q6isp/IspEngine/CPIODMA.h"
 #include "q6isp/IspEngine/wire/register_banks.h"
+#include "q6isp/tests/block_driver_jobs.h"
+#include "q6isp/tests/isp_engine_back_end.h"
 #include "q6isp/tests/isp_engine_dma_jobs.h"
 #include "q6isp/tests/isp_engine_jobs.h"
 #include "q6isp/tests/isp_engine_offline_jobs.h"
+#include "q6isp/tests/isp_engine_steps.h"
 #include "q6isp/tests/support/isp_engine_creation.h"
 #include "vrn/buffer/local_pools.h"
 #include "vrn/core/CLogger.h"
@@ -33,12 +37,33 @@ void Check(const char* what, uint64_t got, uint64_t expected) {
 
 void ListObjects() {
   static constexpr const char* kNames[] = {
-      "myPIODMA",           "myPIODMA2",          "IspQ8UUId",
-      "DefaultQ8HWBank0",   "DefaultQ8HWBank1",   "DefaultQ8HWRegValue",
-      "IspQ8TablePool_000", "IspQ8TablePool_143", "IspQ8RegPool",
+      "myPIODMA",
+      "myPIODMA2",
+      "IspQ8UUId",
+      "DefaultQ8HWBank0",
+      "DefaultQ8HWBank1",
+      "DefaultQ8HWRegValue",
+      "IspQ8TablePool_000",
+      "IspQ8TablePool_143",
+      "IspQ8RegPool",
+      "IspEngServerQ8",
+      "CIspEngineServerQ8PipeLoop",
+      "CIspHWQ8",
+      "Q8Qelt",
+      "STS0",
+      "STS1",
   };
   for (const char* name : kNames)
     CLogger::Print("object %s %s\n", name, CObject::GetByName(name) != nullptr ? "yes" : "no");
+  // The shared request shadows: n - 8 of them.
+  unsigned shared = 0;
+  char name[16];
+  for (unsigned i = 0;; ++i) {
+    std::snprintf(name, sizeof(name), "IEC_Reg%u", i);
+    if (CObject::GetByName(name) == nullptr) break;
+    ++shared;
+  }
+  CLogger::Print("request shadows IEC_Reg0..IEC_Reg%u\n", shared - 1);
 }
 
 void EngineUp(const isp_engine_support::Engine& engine) {
@@ -284,6 +309,36 @@ void RunJob() {
       break;
     case Job::kHardwareState:
       HardwareState();
+      break;
+    case Job::kColourProcessing:
+      block_driver_test::ColourProcessing();
+      break;
+    case Job::kStatistics:
+      block_driver_test::FrontEndStatistics();
+      break;
+    case Job::kCoefficients:
+      block_driver_test::CoefficientCalculator();
+      break;
+    case Job::kDoubleBuffer:
+      engine_steps::DoubleBuffer();
+      break;
+    case Job::kSaveRestore:
+      engine_steps::SaveRestore(engine);
+      break;
+    case Job::kChannelClients:
+      engine_steps::ChannelClients();
+      break;
+    case Job::kServerEdges:
+      engine_steps::ServerEdges();
+      break;
+    case Job::kRequestRounds:
+      engine_steps::RequestRounds();
+      break;
+    case Job::kBackEndUnits:
+      BackEndUnits();
+      break;
+    case Job::kBackEndNoiseVisionFusion:
+      BackEndNoiseVisionFusion();
       break;
     default:
       if (!RunOfflineJob(job)) RunDmaJob(static_cast<Job>(job));

@@ -1,7 +1,10 @@
 // What the engine's test image and its scenario agree on.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "q6isp/IspEngine/isp_engine_types.h"
 
 namespace engine_test {
 
@@ -12,11 +15,25 @@ enum class Job : uint32_t {
   kTransfers,
   kSubmission,
   kHardwareState,
+  kDoubleBuffer,
+  kSaveRestore,
+  kChannelClients,
+  kServerEdges,
+  kRequestRounds,
   // Logical DMAs, their check and the resource service (isp_engine_dma_jobs.cpp).
   kLogicalDma = 20,
   kLogicalDmaPio,
   kDmaSanityCheck,
   kResourceService,
+  // The block drivers' jobs (block_driver_jobs.h).
+  kColourProcessing = 40,
+  kStatistics,
+  kCoefficients,
+  // The back-end block drivers (isp_engine_back_end*.cpp).
+  kBackEndUnits = 50,
+  kBackEndNoiseVisionFusion,
+  kBackEndRawProcessing,
+  // The offline operations, the agents and the debug files take 70 on (isp_engine_offline_jobs.h).
 };
 inline constexpr unsigned kJobArgument = 19;
 
@@ -27,5 +44,24 @@ inline constexpr uint32_t kMarker = 0x2222;
 /// The submission job's registers in bank 1: eight words from here, value 0x100 + i.
 inline constexpr uint32_t kSubmissionOffset = 0x10000;
 inline constexpr unsigned kSubmissions = 8;
+
+/// The double-buffering job: three requests of data source 31 (home section 38, done on
+/// interrupt source 68 bit 9), on request shadows 0-2, each marked in the section-38 word above.
+inline constexpr unsigned kRequests = 3;
+inline constexpr uint32_t kRequestSource = 31;
+inline constexpr uint32_t kBackEndDone = 68;
+inline constexpr uint32_t kRequestMarkers[kRequests] = {0x1111, 0x2222, 0x3333};
+inline constexpr uint32_t kUserWords[kRequests] = {0, 1, 2};
+inline constexpr uint32_t kClientCount = 6;
+/// A destination fed by sections 39-42: a secondary one, bit 14 of the source's bank-0 word.
+inline constexpr auto kWarpOutput = static_cast<eDataDestination>(574);
+/// Milliseconds a job waits for its completions at most, and for the scenario's power cycle.
+inline constexpr int kCompletionTimeoutMs = 100;
+inline constexpr int kPowerCycleMs = 5;
+inline constexpr int kLastClientPriority = 30;
+inline constexpr size_t kLastClientStack = 4096;
+/// The request rounds of the bench, and the pause after each.
+inline constexpr uint32_t kRounds = 6;
+inline constexpr int kRoundPauseMs = 2;
 
 }  // namespace engine_test

@@ -4,9 +4,14 @@
 // expected words are worked out by hand from the register map and the engine's formats.
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "q6isp/IspEngine/wire/register_banks.h"
+#include "q6isp/IspEngine/wire/register_map.h"
+#include "q6isp/drivers/FE/wire/config_block.h"
+#include "q6isp/drivers/FE/wire/interrupt_lines.h"
 #include "q6isp/tests/isp_engine_jobs.h"
+#include "rig/devices/camera/configuration_jobs.h"
 #include "rig/hosts/camera/camera_board.h"
 #include "rig/testing/scenario.h"
 
@@ -15,6 +20,7 @@ namespace {
 using namespace engine_test;
 using testing::HasSubstr;
 using testing::Not;
+using namespace std::chrono_literals;
 
 class IspEngine : public rig::Scenario {
  protected:
@@ -36,6 +42,8 @@ class IspEngine : public rig::Scenario {
 };
 
 TEST_F(IspEngine, UpWithBothEnginesSetAndTheDefaultShadowTuned) {
+  // Reset value 0 at 0x8, before the configuration driver sets its reset-done bit.
+  EXPECT_EQ(Bank(0, 0x8), 0u);
   Run(Job::kEngineUp);
   for (unsigned engine = 0; engine < 2; ++engine) {
     rig::camera::PioDma& pio = camera.pio(engine);
@@ -46,21 +54,24 @@ TEST_F(IspEngine, UpWithBothEnginesSetAndTheDefaultShadowTuned) {
     EXPECT_EQ(pio.Peek(0x30), 0x22B40000u);
     for (uint32_t offset = 0x34; offset <= 0x40; offset += 4) EXPECT_EQ(pio.Peek(offset), 0u);
   }
-  // Reset value 0 at 0x8, tuned by (0x8, 0xFF01, 0x1).
-  EXPECT_EQ(Bank(0, 0x8), 0u);
+  // Tuned by (0x8, 0xFF01, 0x1).
   EXPECT_THAT(log(), HasSubstr("default 0x8 = 0x1\n"));
   for (const char* name :
        {"myPIODMA", "myPIODMA2", "IspQ8UUId", "DefaultQ8HWBank0", "DefaultQ8HWBank1",
-        "DefaultQ8HWRegValue", "IspQ8TablePool_000", "IspQ8TablePool_143", "IspQ8RegPool"}) {
+        "DefaultQ8HWRegValue", "IspQ8TablePool_000", "IspQ8TablePool_143", "IspQ8RegPool",
+        "IspEngServerQ8", "CIspEngineServerQ8PipeLoop", "CIspHWQ8", "Q8Qelt", "STS0", "STS1"}) {
     EXPECT_THAT(log(), HasSubstr(std::string("object ") + name + " yes\n"));
   }
   EXPECT_THAT(log(), HasSubstr("saved STS0 STS1\n"));
-  // 32 register buffers of 0x98000 bytes (one more than n), 144 table pools of 32 items; three
-  // shadows hold a register buffer each.
+  // n - 8 = 23 shared request shadows.
+  EXPECT_THAT(log(), HasSubstr("request shadows IEC_Reg0..IEC_Reg22\n"));
+  // 32 register buffers of 0x98000 bytes (one more than n), 144 table pools of 32 items; the
+  // default, the two save and the 23 request shadows hold a register buffer each, which leaves
+  // one for each of six channel clients.
   std::smatch match;
   ASSERT_TRUE(std::regex_search(log(), match, std::regex("register pool (\\d+)")));
   EXPECT_GE(std::stoull(match[1]), 32ull * 0x98000);
-  EXPECT_THAT(log(), HasSubstr("table items 4608 register buffers 32 free 29\n"));
+  EXPECT_THAT(log(), HasSubstr("table items 4608 register buffers 32 free 6\n"));
   ExpectChecksPass();
 }
 
@@ -92,6 +103,143 @@ TEST_F(IspEngine, TheSubmissionAtTwoFreeSlotsIsWaitedForByTheNext) {
 TEST_F(IspEngine, TheBackEndDomainPowersDownOnlyWhenNothingIsReserved) {
   Run(Job::kHardwareState);
   ExpectChecksPass();
+}
+
+/// A hash of every register of banks 0 and 1 that no hole covers, from the register map.
+uint64_t RegisterHash(rig::camera::IspBanks& banks) {
+  namespace wire = q6isp::wire;
+  static const std::vector<bool> hole = [] {
+    std::vector<bool> words(wire::kBankSize / 4);
+    for (const wire::sHoleDesc& row : wire::Holes()) {
+      for (uint32_t word = row.offset / 4; word <= row.last / 4; ++word) words[word] = true;
+    }
+    return words;
+  }();
+  uint64_t hash = 0xCBF2'9CE4'8422'2325;  // FNV-1a.
+  for (unsigned bank = 0; bank < 2; ++bank) {
+    for (const wire::sSegmentDesc& segment : wire::Segments()) {
+      for (uint32_t offset = segment.offset; offset <= segment.last; offset += 4) {
+        if (hole[offset / 4]) continue;
+        const uint64_t word =
+            uint64_t{bank} << 40 | uint64_t{offset} << 32 | banks.bank(bank).Peek32(offset);
+        for (unsigned byte = 0; byte < 8; ++byte) {
+          hash ^= word >> (8 * byte) & 0xFF;
+          hash *= 0x100'0000'01B3;
+        }
+      }
+    }
+  }
+  return hash;
+}
+
+/// Whether a configuration-block word is one that the hardware keeps live: a go word, an
+/// interrupt status word, a busy word, the time code or an AXI error word.
+bool IsLiveWord(uint64_t offset) {
+  namespace block = q6isp::wire::config_block;
+  if (offset >= block::Go(0) && offset < block::Go(q6isp::wire::kDataSourceCount)) return true;
+  if (offset >= block::kBusyFirst && offset <= block::kBusyLast) return true;
+  for (const uint32_t word :
+       {block::kTimeCodeControl, block::kTimeCodeLow, block::kTimeCodeHigh,
+        block::kFrontEndAxiError, block::kFrontEndAxiError2, block::kBackEndAxiError}) {
+    if (offset == word) return true;
+  }
+  for (unsigned sif = 0; sif < q6isp::wire::kSensorInterfaceCount; ++sif) {
+    if (offset == block::SifTimeCodeLow(sif) || offset == block::SifTimeCodeHigh(sif)) return true;
+  }
+  for (const q6isp::wire::InterruptLineRow& row : q6isp::wire::interruptLineMap) {
+    for (const q6isp::wire::InterruptLineEntry& entry : row.entries) {
+      if (entry.source == q6isp::wire::kEndOfLine) break;
+      if (offset == entry.status) return true;
+    }
+  }
+  return false;
+}
+
+class IspEngineRequests : public IspEngine {
+ protected:
+  /// Source 31's jobs take 1 ms each; each go's marker is read in its own bank.
+  void ServeSource31() {
+    jobs.Serve(kRequestSource, 1ms, [this](const rig::camera::ConfigurationBlock::LatchedGo& go) {
+      markers.push_back(camera.banks().bank(go.bank).Peek32(kMarkerOffset));
+    });
+  }
+  void ExpectThreeRunsInOrder() {
+    ASSERT_EQ(jobs.runs().size(), kRequests);
+    for (unsigned i = 0; i < kRequests; ++i) {
+      const rig::camera::ConfigurationJobs::Run& run = jobs.runs()[i];
+      EXPECT_EQ(run.go.bank, i % 2) << "go " << i << " alternates the banks";
+      EXPECT_EQ(markers.at(i), kRequestMarkers[i]) << "go " << i << " reads its own shadow";
+      if (i > 0) EXPECT_GE(run.started, jobs.runs()[i - 1].done) << "one run at a time";
+      EXPECT_THAT(log(),
+                  HasSubstr("completion " + std::to_string(i) + ": source 68 value 0x200 index " +
+                            std::to_string(i) + " user " + std::to_string(kUserWords[i]) + "\n"));
+    }
+    EXPECT_THAT(log(), HasSubstr("completions 3\n"));
+  }
+
+  rig::camera::ConfigurationJobs jobs{board, camera.banks()};
+  std::vector<uint32_t> markers;
+};
+
+// Three requests of one source: the second loads into bank 1 while the first runs from bank 0,
+// the third waits for the first to finish before it loads into bank 0 (the model fails the run on
+// any write into a section that runs), and the completions come back in order.
+TEST_F(IspEngineRequests, DoubleBufferThreeRequestsOfOneSourceInOrder) {
+  ServeSource31();
+  Run(Job::kDoubleBuffer);
+  ExpectThreeRunsInOrder();
+  EXPECT_EQ(Bank(0, 0x520) & 1u << 9, 0u) << "source 31 is no longer busy";
+}
+
+// Both banks saved into "STS0"/"STS1", powered off and on, and restored: every register that no
+// hole covers is back, and the restore wrote none of the words the hardware keeps live.
+TEST_F(IspEngineRequests, SaveAndRestoreBringBothBanksBackWithoutTouchingLiveWords) {
+  ServeSource31();
+  host.settings().boot_arguments.at(kJobArgument) = static_cast<uint32_t>(Job::kSaveRestore);
+  camera.Boot();
+  host.AwaitLog("banks saved\n");
+  ExpectThreeRunsInOrder();
+  const uint64_t saved = RegisterHash(camera.banks());
+  std::vector<uint64_t> live;
+  camera.banks().OnWrite([&live](unsigned, uint64_t offset) {
+    if (IsLiveWord(offset)) live.push_back(offset);
+  });
+  camera.banks().Reset();
+  ASSERT_NE(RegisterHash(camera.banks()), saved) << "the power cycle loses the banks";
+  host.AwaitLog("banks restored\n");
+  EXPECT_EQ(RegisterHash(camera.banks()), saved);
+  EXPECT_THAT(live, testing::IsEmpty());
+  host.AwaitLog("job " + std::to_string(static_cast<int>(Job::kSaveRestore)) + " over\n");
+}
+
+// Six channel clients with shadows of their own take the last six register buffers; a seventh
+// says which pool it waits for, and gets its buffer when a client goes.
+TEST_F(IspEngine, ChannelClientsTakeTheLastRegisterBuffersAndTheNextWaitsByName) {
+  Run(Job::kChannelClients);
+  EXPECT_THAT(log(), HasSubstr("register buffers free 6\n"));
+  EXPECT_THAT(log(), HasSubstr("six channel clients have their shadows, free 0\n"));
+  EXPECT_THAT(log(), HasSubstr("Channel6_Reg13: IspQ8RegPool is empty, waiting"));
+  EXPECT_THAT(log(), HasSubstr("a seventh waits: yes\n"));
+  EXPECT_THAT(log(), HasSubstr("channel client 6 has its shadow\n"));
+  EXPECT_THAT(log(), testing::EndsWith("register buffers free 6\njob 8 over\n"));
+}
+
+// The server gives out 20 connections; a request without a register configuration starts
+// nothing; the retention test takes sections 30-43 only and needs power gating; destination 574
+// adds its sections to source 31's next request (its go carries bit 14 of the bank-0 secondary
+// word, and the model guards sections 39-42 too), and destination 0 takes them away again.
+TEST_F(IspEngineRequests, ConnectionsEmptyRequestsRetentionRangeAndDestinations) {
+  jobs.Serve(kRequestSource, 1ms);
+  Run(Job::kServerEdges);
+  EXPECT_THAT(log(), HasSubstr("connections 20, the next 0xffffffff\n"));
+  EXPECT_THAT(log(), HasSubstr("an empty request is dropped\n"));
+  EXPECT_THAT(log(), HasSubstr("then valid sectionIdx should be in the range of [32, 45]: idx=29\n"
+                               "then valid sectionIdx should be in the range of [32, 45]: idx=44\n"
+                               "The validation is not working without power gating\n"));
+  EXPECT_THAT(log(), HasSubstr("destination runs 2\n"));
+  ASSERT_EQ(jobs.runs().size(), 2u) << "the empty request started nothing";
+  EXPECT_EQ(jobs.runs()[0].go.secondary_bank0, 1u << 14);
+  EXPECT_EQ(jobs.runs()[1].go.secondary_bank0, 0u);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "q6isp/bases/sensor_tuning_records.h"
+
 /// One raw-scale path's geometry: the frame it receives or sends.
 struct sRawProcIOConfig {
   uint16_t width;
@@ -72,11 +74,6 @@ struct sHRDConfig {
   uint8_t enable;
   uint8_t kernelMode;
   uint16_t coeff[15];  ///< `coeff`[1] to [14]; entry 0 unused.
-};
-
-/// Four 5 x 5 kernels, row-major.
-struct sBCFPurpleFringeCoeff {
-  uint8_t value[100];
 };
 
 struct sRVFConfig {

@@ -31,7 +31,7 @@ constexpr int8_t kFSCLLast = 14;
 
 template <size_t kCount>
 constexpr int8_t SetOf(uint32_t step, const StepBand (&bands)[kCount], int8_t last) {
-  if (step == AlgoMisc::kUnitStep) return 0;
+  if (step == algo_misc::kUnitStep) return 0;
   for (const StepBand& band : bands) {
     if (step < band.below) return band.set;
   }
@@ -45,9 +45,9 @@ static_assert(SetOf(196642, kFSCLBands, kFSCLLast) == 14);
 
 /// One kernel's quadrant: term 3 dy + dx = round(peak x exp(-(dx^2 + dy^2) / (2 sigma^2))).
 void GaussianQuadrant(float sigma, int8_t* terms) {
-  std::fill_n(terms, AlgoMiscQ8::kKernelTerms, int8_t{0});
+  std::fill_n(terms, algo_misc::kKernelTerms, int8_t{0});
   if (!(sigma > 0.0f)) {
-    terms[0] = AlgoMiscQ8::kKernelPeak;
+    terms[0] = algo_misc::kKernelPeak;
     return;
   }
   const float twoSigmaSquared = 2.0f * sigma * sigma;
@@ -55,54 +55,69 @@ void GaussianQuadrant(float sigma, int8_t* terms) {
     for (int dx = 0; dx < 3; ++dx) {
       const float weight = std::exp(-static_cast<float>(dx * dx + dy * dy) / twoSigmaSquared);
       terms[3 * dy + dx] = base::SaturateCast<int8_t>(
-          std::floor(static_cast<float>(AlgoMiscQ8::kKernelPeak) * weight + 0.5f));
+          std::floor(static_cast<float>(algo_misc::kKernelPeak) * weight + 0.5f));
     }
   }
 }
 
 }  // namespace
 
-AlgoMisc* AlgoMisc::CreateInstance() {
+namespace algo_misc {
+
+int8_t BESIndexOf(uint32_t step) { return SetOf(step, kBESBands, kBESLast); }
+int8_t FSCLIndexOf(uint32_t ratio) { return SetOf(ratio, kFSCLBands, kFSCLLast); }
+
+}  // namespace algo_misc
+
+constinit AlgoMisc* AlgoMisc::mpInstance = nullptr;
+
+/// The generation's calculator, unless one exists.
+void AlgoMisc::CreateInstance() {
   if (mpInstance == nullptr) mpInstance = new AlgoMiscQ8();
-  return mpInstance;
 }
 
-signed char AlgoMisc::BESIndexOf(uint32_t step) { return SetOf(step, kBESBands, kBESLast); }
-int8_t AlgoMisc::FSCLIndexOf(uint32_t ratio) { return SetOf(ratio, kFSCLBands, kFSCLLast); }
+AlgoMisc::~AlgoMisc() = default;
 
-const int16_t* AlgoMisc::GetBESCoeffs(unsigned int step, signed char& index) const {
-  index = BESIndexOf(step);
+const int16_t* AlgoMisc::GetBESCoeffs(unsigned int step, signed char& index) {
+  index = algo_misc::BESIndexOf(step);
   return algo_misc::BESSet(static_cast<unsigned>(index), false);
 }
 
-const int16_t* AlgoMisc::GetBESCoeffs4Taps(unsigned int step, signed char& index) const {
-  index = BESIndexOf(step);
+/// Taps 2-5 of each phase carry the weights.
+const int16_t* AlgoMisc::GetBESCoeffs4Taps(unsigned int step, signed char& index) {
+  index = algo_misc::BESIndexOf(step);
   return algo_misc::BESSet(static_cast<unsigned>(index), true);
 }
 
-const int16_t* AlgoMisc::GetFSCLCoeffs(uint32_t ratio, int8_t& index) const {
-  index = FSCLIndexOf(ratio);
+const int16_t* AlgoMisc::GetFSCLCoeffs(uint32_t ratio, int8_t& index) {
+  index = algo_misc::FSCLIndexOf(ratio);
   return algo_misc::FSCLSet(static_cast<unsigned>(index));
 }
 
-void AlgoMiscQ8::Calc5x5Coeff(float sigma1, float sigma2, bool, int8_t first[kKernelTerms],
-                              int8_t second[kKernelTerms], bool) {
+/// Each kernel is round(63 exp(-(dx^2 + dy^2) / (2 sigma^2))) over one quadrant; a width of 0 or
+/// less gives the centre alone. The flags do not change the terms on this generation.
+void AlgoMiscQ8::Calc5x5Coeff(float sigma1, float sigma2, bool, int8_t first[9], int8_t second[9],
+                              bool) {
   GaussianQuadrant(sigma1, first);
   GaussianQuadrant(sigma2, second);
 }
 
-void AlgoMiscQ8::CalcMBNRinvStdMemValue(const float stdDev[kNoiseLevels],
-                                        uint32_t out[kNoiseLevels], uint8_t, uint16_t*, int16_t*) {
-  for (unsigned i = 0; i < kNoiseLevels; ++i) {
-    const double sigma = stdDev[i];
+/// round(2^16 / sigma), 0 where sigma is 0 or less. The mode and the two tables do not change the
+/// words on this generation.
+void AlgoMiscQ8::CalcMBNRinvStdMemValue(const float deviations[33], uint32_t out[33], uint8_t,
+                                        uint16_t*, int16_t*) {
+  for (unsigned i = 0; i < algo_misc::kNoiseLevels; ++i) {
+    const double sigma = deviations[i];
     out[i] = sigma > 0.0 ? base::SaturateCast<uint32_t>(std::floor(65536.0 / sigma + 0.5)) : 0;
   }
 }
 
-void AlgoMiscQ8::CalcMsMBNRinvStdMemValue(const uint32_t stdDev[kNoiseLevels],
-                                          uint32_t out[kNoiseLevels], uint8_t) {
-  for (unsigned i = 0; i < kNoiseLevels; ++i) {
-    const uint64_t sigma = stdDev[i];
-    out[i] = static_cast<uint32_t>(base::DivideOrZero(uint64_t{65536} + sigma / 2, sigma));
+/// From whole standard deviations: round(2^16 / sigma), 0 for sigma 0. The scale does not change
+/// the words on this generation.
+void AlgoMiscQ8::CalcMsMBNRinvStdMemValue(const uint32_t deviations[33], uint32_t memory[33],
+                                          uint8_t) {
+  for (unsigned i = 0; i < algo_misc::kNoiseLevels; ++i) {
+    const uint64_t sigma = deviations[i];
+    memory[i] = static_cast<uint32_t>(base::DivideOrZero(uint64_t{65536} + sigma / 2, sigma));
   }
 }

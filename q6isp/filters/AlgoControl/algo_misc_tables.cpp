@@ -6,9 +6,9 @@
 namespace algo_misc {
 namespace {
 
-// Eight-tap sets, Lanczos-4 at cutoff 1 / step for the steps 1.0, 1.125, 1.375, 1.75, 2.25,
-// 2.75 and 3.5.
-constexpr int16_t kBESCoeffs[][72] = {
+// Eight-tap sets, Lanczos-4 at cutoff 1 / step, for the steps 1, 9/8, 11/8, 7/4, 9/4, 11/4
+// and 7/2 in sets 1-7 (phase p lies p/8 of the way from tap 3 to tap 4).
+constexpr int16_t kBESSetTable[][kBESCoeffs] = {
     {0, 0, 0, 8192, 0, 0, 0, 0, 0, 0, 0, 8192, 0, 0, 0, 0, 0, 0, 0, 8192, 0, 0, 0, 0,
      0, 0, 0, 8192, 0, 0, 0, 0, 0, 0, 0, 8192, 0, 0, 0, 0, 0, 0, 0, 8192, 0, 0, 0, 0,
      0, 0, 0, 8192, 0, 0, 0, 0, 0, 0, 0, 8192, 0, 0, 0, 0, 0, 0, 0, 8192, 0, 0, 0, 0},
@@ -50,7 +50,7 @@ constexpr int16_t kBESCoeffs[][72] = {
 };
 
 // Four-tap sets (taps 2-5), Lanczos-2 at the same cutoffs.
-constexpr int16_t kBESCoeffs4Taps[][72] = {
+constexpr int16_t kBESSetTable4Taps[][kBESCoeffs] = {
     {0, 0, 0, 8192, 0, 0, 0, 0, 0, 0, 0, 8192, 0, 0, 0, 0, 0, 0, 0, 8192, 0, 0, 0, 0,
      0, 0, 0, 8192, 0, 0, 0, 0, 0, 0, 0, 8192, 0, 0, 0, 0, 0, 0, 0, 8192, 0, 0, 0, 0,
      0, 0, 0, 8192, 0, 0, 0, 0, 0, 0, 0, 8192, 0, 0, 0, 0, 0, 0, 0, 8192, 0, 0, 0, 0},
@@ -91,9 +91,9 @@ constexpr int16_t kBESCoeffs4Taps[][72] = {
      3798, 1783, 0,    0,    0,    0,    0,    2154, 3884, 2154, 0,    0},
 };
 
-// Nine-tap sets, Lanczos-4.5 at cutoff 1 / ratio for ratio 1.0, the middle of each ratio band
-// and 3.25.
-constexpr int16_t kFSCLCoeffs[][144] = {
+// Nine-tap sets, a windowed sinc spanning all nine taps at cutoff 1 / ratio, for ratio 1, the
+// middle of each ratio band and 13/4 in sets 1-14 (phase 8 centred on tap 4).
+constexpr int16_t kFSCLSetTable[][kFSCLCoeffs] = {
     {0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
      0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
      0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
@@ -243,15 +243,15 @@ constexpr int16_t kFSCLCoeffs[][144] = {
      0,    -7,   -15,  -22,  -29,  -36,  -42,  -48,  -53,  -56,  -59,  -61,  -61,  -60,  -57,  -53},
 };
 
-static_assert(std::size(kBESCoeffs) == AlgoMisc::kBESSets);
-static_assert(std::size(kBESCoeffs4Taps) == AlgoMisc::kBESSets);
-static_assert(std::size(kFSCLCoeffs) == AlgoMisc::kFSCLSets);
+static_assert(std::size(kBESSetTable) == kBESSets);
+static_assert(std::size(kBESSetTable4Taps) == kBESSets);
+static_assert(std::size(kFSCLSetTable) == kFSCLSets);
 
 }  // namespace
 
 const int16_t* BESSet(unsigned index, bool fourTaps) {
-  return fourTaps ? kBESCoeffs4Taps[index] : kBESCoeffs[index];
+  return fourTaps ? kBESSetTable4Taps[index] : kBESSetTable[index];
 }
-const int16_t* FSCLSet(unsigned index) { return kFSCLCoeffs[index]; }
+const int16_t* FSCLSet(unsigned index) { return kFSCLSetTable[index]; }
 
 }  // namespace algo_misc

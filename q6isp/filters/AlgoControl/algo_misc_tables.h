@@ -8,9 +8,9 @@
 
 namespace algo_misc {
 
-/// Set `index` (below AlgoMisc::kBESSets) of the eight-tap or the four-tap kind.
+/// Set `index` (below kBESSets) of the eight-tap or the four-tap kind.
 const int16_t* BESSet(unsigned index, bool fourTaps);
-/// Set `index`, below AlgoMisc::kFSCLSets.
+/// Set `index`, below kFSCLSets.
 const int16_t* FSCLSet(unsigned index);
 
 }  // namespace algo_misc

@@ -72,6 +72,7 @@ uint64_t ConfigurationBlock::Read(uint64_t offset, unsigned size) {
 
 void ConfigurationBlock::Write(uint64_t offset, unsigned size, uint64_t value) {
   BankLayout::Map().Check("ISP bank 0", offset);
+  if (on_write_) on_write_(offset);
   if (size == sizeof(uint32_t) && IsStatusWord(offset)) {
     Poke32(offset, Peek32(offset) & ~value);
     return UpdateRowsOf(offset);

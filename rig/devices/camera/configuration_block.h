@@ -69,6 +69,8 @@ class ConfigurationBlock : public Storage {
   /// As after a loss of power, once the bank holds its reset image: the counter stopped at 0, the
   /// lines as the image leaves them.
   void Reset();
+  /// Hears every write from the bus, before it lands.
+  void OnWrite(std::function<void(uint64_t offset)> listener) { on_write_ = std::move(listener); }
 
  private:
   /// Which rows of the line map read a word, for the words below the sensor interfaces.
@@ -85,6 +87,7 @@ class ConfigurationBlock : public Storage {
   std::array<bool, kWatchedWords> status_word_{};
   std::vector<GoListener> go_listeners_;
   std::function<void(uint32_t)> block_reset_;
+  std::function<void(uint64_t)> on_write_;
 };
 
 }  // namespace rig::camera

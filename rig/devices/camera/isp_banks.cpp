@@ -48,7 +48,10 @@ uint64_t PlainBank::Read(uint64_t offset, unsigned size) {
 
 void PlainBank::Write(uint64_t offset, unsigned size, uint64_t value) {
   BankLayout::Map().Check(name_, offset);
+  if (on_write_) on_write_(offset);
   Poke(offset, size, value);
+  if (size == sizeof(uint32_t))
+    tables_.Write(static_cast<uint32_t>(offset), static_cast<uint32_t>(value));
 }
 
 IspBanks::IspBanks(Board& board)
@@ -64,10 +67,19 @@ Storage& IspBanks::bank(unsigned index) {
   return index == 0 ? static_cast<Storage&>(configuration_) : others_.at(index - 1);
 }
 
+void IspBanks::OnWrite(std::function<void(unsigned bank, uint64_t offset)> listener) {
+  configuration_.OnWrite([listener](uint64_t offset) { listener(0, offset); });
+  for (unsigned index = 1; index < kBanks; ++index)
+    others_.at(index - 1).OnWrite([listener, index](uint64_t offset) { listener(index, offset); });
+}
+
 void IspBanks::Reset() {
   LoadResetImage(configuration_);
   configuration_.Reset();
-  for (PlainBank& plain : others_) LoadResetImage(plain);
+  for (PlainBank& plain : others_) {
+    LoadResetImage(plain);
+    plain.tables().Clear();
+  }
 }
 
 }  // namespace rig::camera

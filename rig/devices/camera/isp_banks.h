@@ -6,12 +6,14 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "q6isp/IspEngine/wire/register_banks.h"
 #include "rig/board/board.h"
 #include "rig/board/storage.h"
 #include "rig/devices/camera/configuration_block.h"
+#include "rig/devices/camera/table_ports.h"
 
 namespace rig::camera {
 
@@ -40,8 +42,16 @@ class PlainBank : public Storage {
   uint64_t Read(uint64_t offset, unsigned size) override;
   void Write(uint64_t offset, unsigned size, uint64_t value) override;
 
+  /// What the bank's tables hold, as their ports were written.
+  const TablePorts& tables() const { return tables_; }
+  TablePorts& tables() { return tables_; }
+  /// Hears every write from the bus, before it lands.
+  void OnWrite(std::function<void(uint64_t offset)> listener) { on_write_ = std::move(listener); }
+
  private:
   const char* name_;
+  TablePorts tables_;
+  std::function<void(uint64_t offset)> on_write_;
 };
 
 class IspBanks {
@@ -55,8 +65,12 @@ class IspBanks {
 
   ConfigurationBlock& configuration() { return configuration_; }
   Storage& bank(unsigned bank);
+  /// The tables of bank 1 or 2.
+  const TablePorts& tables(unsigned bank) const { return others_.at(bank - 1).tables(); }
   /// As after a loss of power.
   void Reset();
+  /// Hears every write from the bus into any bank, before it lands.
+  void OnWrite(std::function<void(unsigned bank, uint64_t offset)> listener);
 
  private:
   ConfigurationBlock configuration_;

@@ -166,24 +166,41 @@ class CISPCLRProcDrvQ8 : public CISPCLRProcDrv {
   CISPGOCDrvQ8* GOC2() const { return goc2_; }
 
  private:
+  /// Where one matrix, offset and clip stage keeps its words (0: the stage has no such group).
+  struct MatrixStage {
+    uint32_t pre;
+    uint32_t coefficients;  ///< Or the gains of a gain-offset-clip stage.
+    uint32_t post;
+    uint32_t clipMin;
+    uint32_t clipMax;
+    uint32_t countLow;
+    uint32_t countHigh;
+  };
+  static constexpr MatrixStage kGOC1{0x68258, 0x6824C, 0x68264, 0x68270, 0x6827C, 0x68288, 0x68294};
+  static constexpr MatrixStage kCCM{0x682B0, 0x682BC, 0x682E0, 0x682EC, 0x682F8, 0x68304, 0x68310};
+  static constexpr MatrixStage kGOC2{0x68380, 0x68374, 0x6838C, 0x68398, 0x683A4, 0x683B0, 0x683BC};
+  static constexpr MatrixStage kCSC{0x684EC, 0x684F8, 0x6851C, 0x68528, 0x68534, 0x68540, 0x6854C};
+  static constexpr MatrixStage kSBMwMixCSC{0x6C07C, 0x6C088, 0x6C0AC, 0, 0, 0, 0};
+  static constexpr MatrixStage kCLUT{0x68324, 0, 0x68330, 0, 0, 0, 0};
+
   ShadowRegisters Registers() const;
-  /// The CLUT and LTM offset layout: three pre-offsets, then three post-offsets, 17 bits each.
-  void OffsetsSet(uint32_t pre, uint32_t post, const int* preValues, const int* postValues);
-  void OffsetsGet(uint32_t pre, uint32_t post, int* preValues, int* postValues) const;
-  void CoefficientsSet(uint32_t first, const short* c);
-  void CoefficientsGet(uint32_t first, short* c) const;
-  void GainsSet(uint32_t first, const uint32_t* g);
-  void GainsGet(uint32_t first, uint16_t* g) const;
-  void ClipSet(uint32_t minimum, uint32_t maximum, const int* min, const uint32_t* max);
-  void ClipGet(uint32_t minimum, uint32_t maximum, int* min, uint32_t* max) const;
-  void ClipCountGet(uint32_t low, uint32_t high, uint32_t* lows, uint32_t* highs) const;
-  /// A 13-bit start and end pair, and its rectangle.
+  void OffsetsSet(const MatrixStage& stage, const int pre[3], const int post[3]);
+  void OffsetsGet(const MatrixStage& stage, int pre[3], int post[3]) const;
+  void CoefficientsSet(const MatrixStage& stage, const short c[9]);
+  void CoefficientsGet(const MatrixStage& stage, short c[9]) const;
+  void GainsSet(const MatrixStage& stage, const uint32_t g[3]);
+  void GainsGet(const MatrixStage& stage, uint16_t g[3]) const;
+  void ClipSet(const MatrixStage& stage, const int min[3], const uint32_t max[3]);
+  void ClipGet(const MatrixStage& stage, int min[3], uint32_t max[3]) const;
+  void ClipCountGet(const MatrixStage& stage, uint32_t low[3], uint32_t high[3]) const;
+  /// A start and an end word with x in bits 0-12 and y in bits 16-28, the other bits kept.
   void CornersSet(uint32_t start, uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1);
-  /// Starts rounded up and ends rounded down to multiples of 4.
+  /// As CornersSet, with the start rounded up and the end rounded down to multiples of 4.
   void AlignedCornersSet(uint32_t start, uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1);
   void CornersGet(uint32_t start, sBTRect* r) const;
-  void Bypass(uint32_t offset, bool flag);
-  bool BitOf(uint32_t offset, unsigned bit) const;
+  void TableAccess(uint32_t table, uint16_t* data, uint16_t first, uint16_t count,
+                   uint32_t component, bool write);
+  void TableRead(uint32_t table, uint32_t* data, uint16_t first, uint16_t count);
 
   CIspHWRegConfigQ8* shadow_;
   /// The section of the block's memory configuration; kept, not read back.

@@ -16,7 +16,7 @@
 #include "q6isp/IspEngine/driver/CISPFEStatsDrv.h"
 
 class CIspHWRegConfigQ8;
-class ShadowRegisters;
+class StatsRegisters;
 
 class CISPFEStatsDrvQ8 : public CISPFEStatsDrv {
  public:
@@ -203,29 +203,24 @@ class CISPFEStatsDrvQ8 : public CISPFEStatsDrv {
   uint16_t FrameHeight() const { return frameHeight_; }
 
  private:
-  /// The block's registers in the shadow, or in the read-back configuration.
-  ShadowRegisters Registers() const;
+  /// The block's registers in the shadow, by offset from the block base.
+  StatsRegisters Registers() const;
+  /// A result register of the read-back configuration; 0 while none is set.
   uint32_t ResultRead(uint32_t offset) const;
-  /// The table of this pipe: `pipe0` for base 0x20000, 17 more for the other.
+  /// This pipe's table: `pipe0` for base 0x20000, 17 further for the other.
   uint32_t TableOf(uint32_t pipe0) const;
-  void CornersSet(uint32_t start, uint32_t end, uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1);
-  void AlignedCornersSet(uint32_t start, uint32_t end, uint16_t x0, uint16_t y0, uint16_t x1,
-                         uint16_t y1);
-  void CornersGet(uint32_t start, uint32_t end, sBTRect* r) const;
+  /// Reads `count` entries from entry 0 of a table of the read-back configuration, or writes them
+  /// into the shadow's.
+  void ResultTableAccess(uint32_t table, uint32_t* data, uint32_t first, uint32_t count,
+                         bool write);
   void CoefficientsSet(uint32_t first, const short* c, unsigned count);
   void CoefficientsGet(uint32_t first, short* c, unsigned count) const;
+  /// Whole words holding the low 16 bits of each value; read back zero-extended.
   void HalfWordsSet(uint32_t first, const int* values, unsigned count);
   void HalfWordsGet(uint32_t first, int* values, unsigned count) const;
-  void ScaleOffsetGet(uint32_t scale, uint32_t offset, uint32_t* scaleOut,
-                      uint16_t* offsetOut) const;
-  void IntervalSet(uint32_t offset, uint16_t a, uint16_t b);
-  void AFWindowBitsSet(unsigned bit, bool on);
-  void FillWindowHeader(q6isp::_FE_3A_Stats_Q8* h) const;
+  void AFWindowBitSet(unsigned bit, bool on);
   void FillAFHeader(q6isp::_FE_3A_Stats_Q8* h) const;
-  void FillBlockHeader(q6isp::_FE_3A_Stats_Q8* h) const;
-  /// Reads into the caller's table, or writes it, through the table access of `config`.
-  void TableAccess(CIspHWRegConfig* config, uint32_t table, uint32_t* data, uint32_t count,
-                   bool write) const;
+  bool AFPresent() const;
 
   CIspHWRegConfigQ8* shadow_;
   /// The section of the block base; kept, not read back.

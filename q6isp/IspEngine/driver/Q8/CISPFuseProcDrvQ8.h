@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "q6isp/IspEngine/driver/CISPDriver.h"
+#include "q6isp/IspEngine/driver/CISPFuseProcDrv.h"
 #include "q6isp/IspEngine/driver/Q8/ShadowRegisters.h"
 
 namespace q6isp {
@@ -48,12 +48,12 @@ struct sFuseProcParam {
   uint8_t logLevels;
 };
 
-class CISPFuseProcDrvQ8 : public CISPDriver {
+class CISPFuseProcDrvQ8 : public CISPFuseProcDrv {
  public:
   CISPFuseProcDrvQ8(const char* name, CObject* parent, CIspHWRegConfigQ8* shadow);
 
   int Reset() override { return 0; }                                                        // 6
-  virtual void DMAInfo() const {}                                                           // 7
+  void DMAInfo() const override {}                                                          // 7
   virtual void SetSrcSize(uint32_t width, uint16_t height);                                 // 8
   virtual void FuseProcConfig(uint32_t value);                                              // 9
   virtual void MsFuseBypass(bool bypass);                                                   // 10

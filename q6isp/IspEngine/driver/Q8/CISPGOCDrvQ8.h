@@ -7,13 +7,7 @@
 
 #include <cstdint>
 
-#include "q6isp/drivers/FE/CDMADrv.h"
-#include "q6isp/wire/geometry.h"
-#include "vrn/core/CObject.h"
-
-using eColorChannel = uint32_t;
-/// The colour of a Bayer frame's first pixel, 0-3.
-using eFEFirstPixelType = uint32_t;
+#include "q6isp/IspEngine/driver/CISPGOCDrv.h"
 
 /// The words of one block of a register image.
 class RegisterBlock {
@@ -32,60 +26,63 @@ class RegisterBlock {
 };
 
 /// Gain, offset and clip of the four Bayer channels, with clip counters.
-class CISPGOCDrvQ8 : public CObject {
+class CISPGOCDrvQ8 : public CISPGOCDrv {
  public:
+  /// The block pointer is also the interface's context.
   CISPGOCDrvQ8(const char* name, CObject* parent, uint32_t* block)
-      : CObject(name, parent), block_(block) {}
+      : CISPGOCDrv(name, parent, block), block_(block) {}
 
-  virtual void Enable(bool enable);                                             // 6
-  virtual void RegionSet(uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1);   // 7
-  virtual void RegionGet(q6isp::wire::sBTRect* region);                         // 8
-  virtual void GainSet(eColorChannel channel, uint16_t gain);                   // 9
-  virtual void GainShiftSet(eColorChannel channel, uint16_t shift);             // 10
-  virtual void GainGet(uint16_t* gains);                                        // 11
-  virtual void OffsetsSet(eColorChannel channel, uint32_t a, uint32_t b);       // 12
-  virtual void ClipsSet(eColorChannel channel, uint32_t low, uint32_t high);    // 13
-  virtual void ClipsGet(eColorChannel channel, uint32_t& low, uint32_t& high);  // 14
-  virtual uint32_t GetLowCount(eColorChannel channel);                          // 15
-  virtual uint32_t GetHighCount(eColorChannel channel);                         // 16
+  void Enable(bool enable) override;                                             // 6
+  void RegionSet(uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1) override;   // 7
+  void RegionGet(q6isp::wire::sBTRect* region) override;                         // 8
+  void GainSet(eColorChannel channel, uint16_t gain) override;                   // 9
+  void GainShiftSet(eColorChannel channel, uint16_t shift) override;             // 10
+  void GainGet(uint16_t* gains) override;                                        // 11
+  void OffsetsSet(eColorChannel channel, uint32_t a, uint32_t b) override;       // 12
+  void ClipsSet(eColorChannel channel, uint32_t low, uint32_t high) override;    // 13
+  void ClipsGet(eColorChannel channel, uint32_t& low, uint32_t& high) override;  // 14
+  uint32_t GetLowCount(eColorChannel channel) override;                          // 15
+  uint32_t GetHighCount(eColorChannel channel) override;                         // 16
 
  private:
   RegisterBlock block_;
 };
 
 /// Lens-shading grid geometry.
-class CISPLSCDrvQ8 : public CObject {
+class CISPLSCDrvQ8 : public CISPLSCDrv {
  public:
+  /// The block pointer is also the interface's context.
   CISPLSCDrvQ8(const char* name, CObject* parent, uint32_t* block)
-      : CObject(name, parent), block_(block) {}
+      : CISPLSCDrv(name, parent, block), block_(block) {}
 
-  virtual void DMAInfo() const {}                                              // 6
-  virtual void Enable(bool enable);                                            // 7
-  virtual void ConfigFirstPix(eFEFirstPixelType first);                        // 8
-  virtual void RegionSet(uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1);  // 9
-  virtual void RegionGet(q6isp::wire::sBTRect* region);                        // 10
-  virtual void GridIntervalSet(uint32_t h, uint32_t v);                        // 11
-  virtual void GridAccessSet(uint16_t, uint16_t) {}                            // 12
-  virtual void GridOffsetSet(uint32_t h, uint32_t v);                          // 13
-  virtual void GridSpacingSet(uint16_t h, uint16_t v);                         // 14
-  virtual void LSCTableSet(void*, uint32_t) {}                                 // 15
-  virtual void ConfigPixelFormat(eDMAPixelFormat, eFEPixelPackType) {}         // 16
+  void DMAInfo() const override {}                                              // 6
+  void Enable(bool enable) override;                                            // 7
+  void ConfigFirstPix(eFEFirstPixelType first) override;                        // 8
+  void RegionSet(uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1) override;  // 9
+  void RegionGet(q6isp::wire::sBTRect* region) override;                        // 10
+  void GridIntervalSet(uint32_t h, uint32_t v) override;                        // 11
+  void GridAccessSet(uint16_t, uint16_t) override {}                            // 12
+  void GridOffsetSet(uint32_t h, uint32_t v) override;                          // 13
+  void GridSpacingSet(uint16_t h, uint16_t v) override;                         // 14
+  void LSCTableSet(void*, uint32_t) override {}                                 // 15
+  void ConfigPixelFormat(eDMAPixelFormat, eFEPixelPackType) override {}         // 16
 
  private:
   RegisterBlock block_;
 };
 
 /// The hue-map unit of the vision statistics pipe.
-class CISPHueMapDrvQ8 : public CObject {
+class CISPHueMapDrvQ8 : public CISPHueMapDrv {
  public:
+  /// The block pointer is also the interface's context.
   CISPHueMapDrvQ8(const char* name, CObject* parent, uint32_t* block)
-      : CObject(name, parent), block_(block) {}
+      : CISPHueMapDrv(name, parent, block), block_(block) {}
 
-  virtual int Reset() { return 0; }                             // 6
-  virtual void Enable(bool enable);                             // 7
-  virtual void SetSrcSize(uint32_t width, uint32_t height);     // 8
-  virtual void Config(float f, float* s, int a, int b, int c);  // 9
-  virtual void MCConfig(bool on);                               // 10
+  int Reset() override { return 0; }                             // 6
+  void Enable(bool enable) override;                             // 7
+  void SetSrcSize(uint32_t width, uint32_t height) override;     // 8
+  void Config(float f, float* s, int a, int b, int c) override;  // 9
+  void MCConfig(bool on) override;                               // 10
 
  private:
   RegisterBlock block_;

@@ -9,7 +9,7 @@
 #include <array>
 #include <cstdint>
 
-#include "q6isp/IspEngine/driver/CISPDriver.h"
+#include "q6isp/IspEngine/driver/CISPNOIProcDrv.h"
 #include "q6isp/IspEngine/driver/Q8/ShadowRegisters.h"
 #include "q6isp/wire/geometry.h"
 
@@ -51,15 +51,15 @@ struct sCNFConfiguration {
   uint8_t tailParams[3];
 };
 
-class CISPNOIProcDrvQ8 : public CISPDriver {
+class CISPNOIProcDrvQ8 : public CISPNOIProcDrv {
  public:
   CISPNOIProcDrvQ8(const char* name, CObject* parent, CIspHWRegConfigQ8* shadow);
 
   using ChromaTable = uint16_t[17][17];
 
   int Reset() override;                                                                       // 6
-  virtual void DMAInfo() {}                                                                   // 7
-  virtual void HostMetaDataDMAConfigInfoSet(void*) {}                                         // 8
+  void DMAInfo() const override {}                                                            // 7
+  void HostMetaDataDMAConfigInfoSet(unsigned long, sCIspMetaDataShared*) override {}          // 8
   virtual int Standby(bool) { return 0; }                                                     // 9
   virtual void IOConfig(const sNOIProcIOConfig* config);                                      // 10
   virtual void SetSrcSize(uint32_t width, uint32_t height);                                   // 11
@@ -132,7 +132,7 @@ class CISPNOIProcDrvQ8 : public CISPDriver {
 
  private:
   // Spatial filter steps (noi_proc_spatial.cpp).
-  void ResampleLuma(const float* luma);
+  void ResampleLuma(const float* luma, uint32_t* samples);
   void StoreChroma(const float* cb, const float* cr, uint32_t t1, uint8_t thresholdGain);
   void StoreThresholds(const uint32_t* t, uint64_t k, uint8_t thresholdGain);
   // Temporal filter steps (noi_proc_temporal.cpp).

@@ -22,7 +22,7 @@ constexpr BaseTable kTables[] = {
 
 CISPPDPDrvQ8::CISPPDPDrvQ8(const char* name, CObject* parent, CIspHWRegConfigQ8* shadow,
                            uint32_t section, uint32_t base)
-    : CISPDriver(name, parent), regs_(shadow), section_(section), base_(base) {}
+    : CISPPDPDrv(name, parent), regs_(shadow), section_(section), base_(base) {}
 
 int CISPPDPDrvQ8::TableOf(uint32_t base) {
   for (const BaseTable& row : kTables) {

@@ -5,24 +5,24 @@
 
 #include <cstdint>
 
-#include "q6isp/IspEngine/driver/CISPDriver.h"
+#include "q6isp/IspEngine/driver/CISPPDPDrv.h"
 #include "q6isp/IspEngine/driver/Q8/ShadowRegisters.h"
 #include "q6isp/filters/PDAF/engine/PDAFISP.h"
 
 class CIspHWRegConfigQ8;
 
-class CISPPDPDrvQ8 : public CISPDriver {
+class CISPPDPDrvQ8 : public CISPPDPDrv {
  public:
   CISPPDPDrvQ8(const char* name, CObject* parent, CIspHWRegConfigQ8* shadow, uint32_t section,
                uint32_t base);
 
-  int Reset() override { return 0; }                                                    // 6
-  virtual int Standby(bool) { return 0; }                                               // 7
-  virtual void PDPBypass(bool bypass);                                                  // 8
-  virtual bool IsPDPBypass();                                                           // 9
-  virtual void PDPSet(const PDAF::Sensor& sensor, const PDAF::ISP::PDP::Input& input);  // 10
-  virtual void PDPSetParams(const PDAF::ISP::PDP& record, int dx, int dy);              // 11
-  virtual void PDPSetBlackLevel(int16_t level);                                         // 12
+  int Reset() override { return 0; }                                                     // 6
+  int Standby(bool) override { return 0; }                                               // 7
+  void PDPBypass(bool bypass) override;                                                  // 8
+  bool IsPDPBypass() override;                                                           // 9
+  void PDPSet(const PDAF::Sensor& sensor, const PDAF::ISP::PDP::Input& input) override;  // 10
+  void PDPSetParams(const PDAF::ISP::PDP& record, int dx, int dy) override;              // 11
+  void PDPSetBlackLevel(int16_t level) override;                                         // 12
 
   /// The register table of the block at `base`, or none.
   static int TableOf(uint32_t base);

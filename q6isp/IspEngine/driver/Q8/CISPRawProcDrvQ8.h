@@ -12,7 +12,7 @@
 #include <array>
 #include <cstdint>
 
-#include "q6isp/IspEngine/driver/CISPDriver.h"
+#include "q6isp/IspEngine/driver/CISPRawProcDrv.h"
 #include "q6isp/IspEngine/driver/Q8/CISPRawScaleDrvQ8.h"
 #include "q6isp/IspEngine/driver/Q8/ShadowRegisters.h"
 #include "q6isp/IspEngine/driver/raw_proc_records.h"
@@ -22,7 +22,7 @@ struct sMetaData;
 }
 struct sHRMetaData;
 
-class CISPRawProcDrvQ8 : public CISPDriver {
+class CISPRawProcDrvQ8 : public CISPRawProcDrv {
  public:
   static constexpr unsigned kRadialGains = 257;
 
@@ -30,8 +30,8 @@ class CISPRawProcDrvQ8 : public CISPDriver {
   ~CISPRawProcDrvQ8() override;
 
   int Reset() override;                                                                        // 6
-  virtual void DMAInfo() {}                                                                    // 7
-  virtual void HostMetaDataDMAConfigInfoSet(void*) {}                                          // 8
+  void DMAInfo() const override {}                                                             // 7
+  void HostMetaDataDMAConfigInfoSet(unsigned long, sCIspMetaDataShared*) override {}           // 8
   virtual CISPGOCDrvQ8* WBGDrvGet() { return wbg_; }                                           // 9
   virtual CISPLSCDrvQ8* LSCDrvGet() { return lsc_; }                                           // 10
   virtual CISPGOCDrvQ8* BLCGet(uint32_t inst);                                                 // 11

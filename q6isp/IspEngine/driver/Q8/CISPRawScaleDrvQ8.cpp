@@ -4,7 +4,13 @@
 
 #include <cstdint>
 
+#include "vrn/core/CLogger.h"
+
 namespace {
+
+constexpr char kLogSource[] = "q6isp/IspEngine/driver/Q8/CISPRawScaleDrvQ8";
+/// The address fields reach 256 MiB (static defect table) and 32 MiB (dynamic defect output).
+constexpr uint32_t kStaticTableLimit = 0x1000'0000, kDynamicOutputLimit = 0x200'0000;
 
 constexpr uint32_t kFrameSize = 0x000, kZeroBias = 0x008, kFirstPixel = 0x00C, kSlin = 0x038,
                    kSlinOffset = 0x044, kFpnr = 0x078, kPdp = 0x108, kBlc = 0x1FC,
@@ -45,7 +51,7 @@ constexpr uint32_t Move(uint32_t word, unsigned from, unsigned width, unsigned t
 
 CISPRawScaleDrvQ8::CISPRawScaleDrvQ8(const char* name, CObject* parent, CIspHWRegConfigQ8* shadow,
                                      uint32_t section, uint32_t base)
-    : CISPDriver(name, parent),
+    : CISPRawScaleDrv(name, parent),
       regs_(shadow),
       section_(section),
       instance_(base == kBase0 ? 0 : 1),
@@ -125,6 +131,7 @@ void CISPRawScaleDrvQ8::DPCInputStaticTableConfig(uint32_t address) {
     regs_.Merge(base_ + kDpcControl, dpc::kStaticInput, 0);
     return;
   }
+  VRN_ASSERT(address < kStaticTableLimit);
   regs_.Merge(base_ + kDpcControl, dpc::kStaticInput, dpc::kStaticInput);
   regs_.Merge(base_ + kStaticTable, 0x0FFF'FFFC, address);
 }
@@ -134,11 +141,13 @@ void CISPRawScaleDrvQ8::DPCOutputConfig(uint32_t address) {
     regs_.Merge(base_ + kDpcControl, dpc::kDynamicOut, 0);
     return;
   }
+  VRN_ASSERT(address < kDynamicOutputLimit);
   regs_.Merge(base_ + kDpcControl, dpc::kDynamicOut, dpc::kDynamicOut);
   regs_.Write(base_ + kDynamicOutput, address & 0x1FF'FFFF);
 }
 
 void CISPRawScaleDrvQ8::DynamicDPCOutputConfig(bool enable, uint32_t address) {
+  VRN_ASSERT(address < kDynamicOutputLimit);
   regs_.SetBit(base_ + kDpcControl, 3, enable);
   regs_.Write(base_ + kDynamicOutput, address & 0x1FF'FFFF);
 }

@@ -6,13 +6,13 @@
 
 #include <cstdint>
 
-#include "q6isp/IspEngine/driver/CISPDriver.h"
+#include "q6isp/IspEngine/driver/CISPRawScaleDrv.h"
 #include "q6isp/IspEngine/driver/Q8/CISPGOCDrvQ8.h"
 #include "q6isp/IspEngine/driver/Q8/CISPPDPDrvQ8.h"
 #include "q6isp/IspEngine/driver/Q8/ShadowRegisters.h"
 #include "q6isp/IspEngine/driver/raw_proc_records.h"
 
-class CISPRawScaleDrvQ8 : public CISPDriver {
+class CISPRawScaleDrvQ8 : public CISPRawScaleDrv {
  public:
   static constexpr uint32_t kBase0 = 0x3C000, kBase1 = 0x40000;
 
@@ -20,42 +20,43 @@ class CISPRawScaleDrvQ8 : public CISPDriver {
                     uint32_t base);
   ~CISPRawScaleDrvQ8() override;
 
-  int Reset() override;                                                                        // 6
-  virtual int Standby(bool) { return 0; }                                                      // 7
-  virtual void IOConfig(const sRawProcIOConfig* in, const sRawProcIOConfig* out);              // 8
-  virtual void DPCRegionSet(uint16_t, uint16_t, uint16_t, uint16_t) {}                         // 9
-  virtual void DPCRegionGet(q6isp::wire::sBTRect*) {}                                          // 10
-  virtual void DPCInputStaticTableConfig(uint32_t address);                                    // 11
-  virtual void DPCOutputConfig(uint32_t address);                                              // 12
-  virtual void DPCDefectivePixelCountGet(uint32_t* a, uint32_t* b, uint32_t* c, uint32_t* d);  // 13
-  virtual void PDCBypass(bool bypass);                                                         // 14
-  virtual bool IsPDCBypass();                                                                  // 15
-  virtual void DPCDisable();                                                                   // 16
-  virtual void DPCConfigSettings(const sRawProcDPCQ4Settings* settings);                       // 17
-  virtual void DPCConfig(const sRawProcDPCQ4Config* config);                                   // 18
-  virtual void SLINBypass(bool bypass);                                                        // 19
-  virtual void FPNRBypass(bool bypass);                                                        // 20
-  virtual void SlinEnable(bool enable);                                                        // 21
-  virtual void SLinMemAccess(eColorChannel channel, uint32_t* data, uint32_t offset, uint32_t count,
-                             bool write);                                               // 22
-  virtual void SLinOffsetInSet(eColorChannel channel, int32_t value);                   // 23
-  virtual void ZeroBiasSet(uint16_t bias);                                              // 24
-  virtual void CheckProcessingStart() {}                                                // 25
-  virtual void BlockInit() {}                                                           // 26
-  virtual void PDCSetFP(const PDAF::ISP::PDC& record);                                  // 27
-  virtual void PDCSetConfigFP(const PDAF::ISP::PDC& record);                            // 28
-  virtual bool IsFPCEnabled();                                                          // 29
-  virtual bool IsDPCEnabled();                                                          // 30
-  virtual void PDPBypass(bool bypass);                                                  // 31
-  virtual bool IsPDPBypass();                                                           // 32
-  virtual void PDPSet(const PDAF::Sensor& sensor, const PDAF::ISP::PDP::Input& input);  // 33
-  virtual void PDPSetParams(const PDAF::ISP::PDP& record, int dx, int dy);              // 34
-  virtual void PDPSetBlackLevel(int16_t level);                                         // 35
-  virtual void DynamicDPCOutputConfig(bool enable, uint32_t address);                   // 36
-  virtual void FHSBypass(bool bypass);                                                  // 37
-  virtual void FHSConfig(uint16_t a, uint16_t b);                                       // 38
-  virtual void MergeConfig(bool enable, uint32_t w1, uint32_t h1, uint32_t w2, uint32_t h2,
-                           bool);                                // 39
+  int Reset() override;                                                             // 6
+  int Standby(bool) override { return 0; }                                          // 7
+  void IOConfig(const sRawProcIOConfig* in, const sRawProcIOConfig* out) override;  // 8
+  void DPCRegionSet(uint16_t, uint16_t, uint16_t, uint16_t) override {}             // 9
+  void DPCRegionGet(q6isp::wire::sBTRect*) override {}                              // 10
+  void DPCInputStaticTableConfig(uint32_t address) override;                        // 11
+  void DPCOutputConfig(uint32_t address) override;                                  // 12
+  void DPCDefectivePixelCountGet(uint32_t* a, uint32_t* b, uint32_t* c,
+                                 uint32_t* d) override;                    // 13
+  void PDCBypass(bool bypass) override;                                    // 14
+  bool IsPDCBypass() override;                                             // 15
+  void DPCDisable() override;                                              // 16
+  void DPCConfigSettings(const sRawProcDPCQ4Settings* settings) override;  // 17
+  void DPCConfig(const sRawProcDPCQ4Config* config) override;              // 18
+  void SLINBypass(bool bypass) override;                                   // 19
+  void FPNRBypass(bool bypass) override;                                   // 20
+  void SlinEnable(bool enable) override;                                   // 21
+  void SLinMemAccess(eColorChannel channel, uint32_t* data, uint32_t offset, uint32_t count,
+                     bool write) override;                                               // 22
+  void SLinOffsetInSet(eColorChannel channel, int32_t value) override;                   // 23
+  void ZeroBiasSet(uint16_t bias) override;                                              // 24
+  void CheckProcessingStart() override {}                                                // 25
+  void BlockInit() override {}                                                           // 26
+  void PDCSetFP(const PDAF::ISP::PDC& record) override;                                  // 27
+  void PDCSetConfigFP(const PDAF::ISP::PDC& record) override;                            // 28
+  bool IsFPCEnabled() override;                                                          // 29
+  bool IsDPCEnabled() override;                                                          // 30
+  void PDPBypass(bool bypass) override;                                                  // 31
+  bool IsPDPBypass() override;                                                           // 32
+  void PDPSet(const PDAF::Sensor& sensor, const PDAF::ISP::PDP::Input& input) override;  // 33
+  void PDPSetParams(const PDAF::ISP::PDP& record, int dx, int dy) override;              // 34
+  void PDPSetBlackLevel(int16_t level) override;                                         // 35
+  void DynamicDPCOutputConfig(bool enable, uint32_t address) override;                   // 36
+  void FHSBypass(bool bypass) override;                                                  // 37
+  void FHSConfig(uint16_t a, uint16_t b) override;                                       // 38
+  void MergeConfig(bool enable, uint32_t w1, uint32_t h1, uint32_t w2, uint32_t h2,
+                   bool) override;                               // 39
   virtual CISPGOCDrvQ8* BLCDrvGet() { return blc_; }             // 40
   virtual void SetSrcSize(uint32_t width, uint32_t height);      // 41
   virtual void SetCropSrcSize(uint32_t width, uint32_t height);  // 42

@@ -1,0 +1,228 @@
+// The raw processing and multi-scale processing drivers over a register shadow, checked against
+// values worked out by hand from their register layouts, then loaded into bank 1.
+#include <cinttypes>
+#include <cstdint>
+#include <cstring>
+
+#include "q6isp/IspEngine/CIspHWRegConfigQ8.h"
+#include "q6isp/IspEngine/driver/Q8/CISPMSProcDrvQ8.h"
+#include "q6isp/IspEngine/driver/Q8/CISPRawProcDrvQ8.h"
+#include "q6isp/common/metadata/sMetaData.h"
+#include "q6isp/service/NoiseModel/CNoiseModel.h"
+#include "q6isp/tests/isp_engine_back_end.h"
+#include "vrn/core/CLogger.h"
+
+namespace engine_test {
+
+namespace {
+
+void Check(const char* what, uint64_t got, uint64_t expected) {
+  if (got == expected) {
+    CLogger::Print("check %s: ok\n", what);
+  } else {
+    CLogger::Print("check %s: FAIL got 0x%" PRIx64 " want 0x%" PRIx64 "\n", what, got, expected);
+  }
+}
+
+void LifeCycle(CIspHWRegConfigQ8& shadow, CISPRawProcDrvQ8& raw) {
+  Check("the raw-scale defaults", shadow.ReadRegValue(0x3C000), 0x04A4'0840);
+  Check("the demosaic pair", shadow.ReadRegValue(0x48004), 0x2100);
+  Check("the BLC low clip of path 1", shadow.ReadRegValue(0x401FC + 4 * 17), 0x1DF00);
+  Check("the BLC high clip of path 0", shadow.ReadRegValue(0x3C1FC + 4 * 24), 0xDEFF);
+  Check("the lens shading is bypassed", shadow.ReadRegValue(0x44530) & 1, 1);
+  Check("the scaler's chroma suppress and dot fix", shadow.ReadRegValue(0x4C154) & 0x7FE, 0x18);
+  Check("the scaler's gray levels", shadow.ReadRegValue(0x4CB50), 0x8000'8000);
+  Check("the RNF bypass thresholds", shadow.ReadRegValue(0x44040) & 0xFFFF, 0xFFFF);
+
+  shadow.WriteRegValue(0x44008, 0);
+  shadow.WriteRegValue(0x48008, 0);
+  const sRawProcIOConfig in{1920, 1080, 2}, out{1280, 720, 0};
+  raw.IOConfig(&in, &out);
+  Check("IOConfig leaves the raw processing first pixel", shadow.ReadRegValue(0x44008) & 3, 0);
+  Check("IOConfig sets the colour block's", shadow.ReadRegValue(0x4C008) & 3, 2);
+  Check("the output size", shadow.ReadRegValue(0x4CA60) & 0x1FFF'1FFF, 720u << 16 | 1280);
+  raw.SetFirstPixel(3);
+  Check("SetFirstPixel writes all five",
+        shadow.ReadRegValue(0x44008) & shadow.ReadRegValue(0x48008) & 3, 3);
+
+  sDualRsclCropConfigInfo crop{4000, 3000, 1, 2, 3, 4, 10, 20, 300, 400};
+  raw.DualRsclCropConfig(2, &crop);
+  Check("mask 2 disables path 0's crop",
+        shadow.ReadRegValue(0x3CA60) << 16 | shadow.ReadRegValue(0x3CA54), 640);
+  Check("and crops path 1", shadow.ReadRegValue(0x40A60) << 16 | shadow.ReadRegValue(0x40A54),
+        1u << 16 | 300);
+}
+
+void Highlight(CIspHWRegConfigQ8& shadow, CISPRawProcDrvQ8& raw) {
+  raw.HRBlockInit();
+  uint16_t table[1089];
+  shadow.AccessTable(0x48, table, 1089, 0, 0, 0);
+  Check("the band-pass peak", table[33 * 13 + 13], 253);
+  shadow.AccessTable(0x44, table, 129, 0, 0, 0);
+  Check("the input blend's tail", uint64_t{table[77]} << 16 | table[78], 4096u << 16 | 4092);
+
+  sHRout hr{};
+  hr.enable = 1;
+  hr.width = 4000;
+  hr.height = 3000;
+  const float wb[3] = {2.0f, 0.5f, 1.0f};
+  raw.HRParamSet(&hr, 1.0f, wb, 1.0f, 1023, 0.99f, 2, 0);
+  Check("cells across", hr.gridCellsX, 1000);
+  Check("the step across", hr.gridStepX, 1072668082);
+  Check("no cells down without binning", uint64_t{hr.gridCellsY} << 32 | hr.gridStepY, 0);
+  Check("a gain above 1.0 clips at the maximum", hr.clipLevel[1], 1023);
+  Check("clip level of green", hr.clipLevel[0], 512);
+  Check("the cell word keeps 9 bits across", shadow.ReadRegValue(0x44664) & 0x1FFF'01FF,
+        1000 & 0x1FF);
+  Check("ratio 0.99 selects 0xBE", shadow.ReadRegValue(0x44638) >> 16 & 0xFF, 0xBE);
+  Check("the log scale", shadow.ReadRegValue(0x44678) & 0xFFFF, 29);
+  raw.HRParamSet(&hr, 1.0f, wb, 1.0f, 1023, 0.991f, 2, 0);
+  Check("ratio 0.991 selects 0x9E", shadow.ReadRegValue(0x44638) >> 16 & 0xFF, 0x9E);
+  hr.enable = 0;
+  raw.HRParamSet(&hr, 1.0f, wb, 1.0f, 1023, 0.5f, 2, 2);
+  Check("a disabled unit is bypassed", raw.IsHRBypass(), 1);
+
+  static q6isp::sMetaData md{};
+  raw.HRDProcess(&md, 128);
+  shadow.AccessTable(0x42, table, 33, 0, 0, 0);
+  // (0.2 x 4.0 x 2^16 + 8 x 4.0 x 2^16) / 2^16 = 32.8.
+  Check("a purple-fringe threshold", table[5], 33);
+
+  sHRDConfig config{};
+  config.kernelMode = 1;
+  sBCFPurpleFringeCoeff fringe{};
+  raw.HRDConfig(&config, &fringe, 1, false, false, false);
+  // First pixel 1 orders the kernels (1, 0, 3, 2): plane 0 takes D1, whose tap (0, 4) is 1.
+  Check("plane 0 takes kernel 1",
+        shadow.ReadRegValue(0x442C0 + 4 * 4) << 8 | shadow.ReadRegValue(0x442C0), 1u << 8);
+  raw.HRDConfig(&config, &fringe, 4, false, false, false);
+  Check("first pixel 4 keeps the order", shadow.ReadRegValue(0x442C0), 1);
+  Check("the default-kernel control", shadow.ReadRegValue(0x442B4) & 0x7F83E, 0x7F81E);
+}
+
+void NoiseFilter(CIspHWRegConfigQ8& shadow, CISPRawProcDrvQ8& raw) {
+  const uint16_t unity[3] = {256, 256, 256};
+  struct SlopeCase {
+    uint16_t gain1;
+    uint16_t gainSlope;
+  };
+  for (const SlopeCase& c : {SlopeCase{100, 179}, SlopeCase{256, 256}, SlopeCase{2656, 225}}) {
+    raw.RNFProcess(0x343, false, 0, 0, c.gain1, 1, 65536, 256, 0, unity, 0, 0, false, false, 0,
+                   false, false, 0, false, true);
+    sRNFSTSParam sts{};
+    raw.GetSTSParam(&sts);
+    Check("gain slope", sts.gainSlope, c.gainSlope);
+  }
+  Check("strength 0 keeps the centre alone",
+        shadow.ReadRegValue(0x440A4) << 8 | shadow.ReadRegValue(0x440A8), 0x3Fu << 8);
+  Check("a fixed register", shadow.ReadRegValue(0x44074), 0x0200'0200);
+
+  // Strength 16 at a fixed scale: S = (16 x 512 x 81920) >> 16 = 10240; e = 2^18;
+  // ((2^18 x 10240 + 0x8000) >> 16 + 0x8000) >> 16 = 1.
+  raw.RNFProcess(0x343, false, 16, 0, 256, 1, 65536, 256, 0, unity, 0, 0, false, false, 0, false,
+                 false, 0, false, true);
+  uint16_t gains[257];
+  for (uint16_t& g : gains) g = 0x100;
+  gains[0] = 0;
+  raw.RNFRadialGainsInit(gains);
+  // Strength 102 gives K = 65536: the stored curve passes unscaled.
+  raw.RNFApply(true, 102);
+  uint32_t noise[33];
+  shadow.AccessTable(0x41, noise, 33, 0, 1, 0);
+  Check("a noise table entry", noise[20], 1);
+  Check("a boosted gain", shadow.ReadRegValue(0x4413C), 48u << 16 | 48);
+  uint16_t inverse[257];
+  raw.RNFRadialGainsGet(inverse);
+  Check("a scaled gain of 0 inverts to 0x1000", inverse[0], 0x1000);
+  Check("a scaled gain of 0x100 inverts to 0xFFFF", inverse[1], 0xFFFF);
+
+  static q6isp::sMetaData md{};
+  shadow.WriteRegValue(0x4CBD8, 0x1234);
+  raw.MBNRConfig(&md, 0, 1, nullptr, nullptr, 1.0f, 1.0f, 3, 4, false);
+  Check("a kept gate leaves its register", shadow.ReadRegValue(0x4CBD8), 0x1234);
+  Check("and gates at level 7", shadow.ReadRegValue(0x4CC54), 7u << 16);
+  raw.MBNRConfig(&md, 0, 0, nullptr, nullptr, 1.0f, 1.0f, 3, 4, false);
+  Check("a weak gate", shadow.ReadRegValue(0x4CBD8), 0x800 | 4u << 16);
+  raw.SBSSetup(false, false, true);
+  Check("the SBS mode", shadow.ReadRegValue(0x4CC68) & 3, 2);
+  uint32_t norm[35];
+  shadow.AccessTable(0x52, norm, 35, 0, 0, 0);
+  Check("the SBS normalisation", norm[34], 2048);
+}
+
+void Scaler(CIspHWRegConfigQ8& shadow, CISPRawProcDrvQ8& raw) {
+  raw.SetPictureSize(0, 0, 1920, 1080, 1920, 1080, 0, false);
+  Check("equal sizes scale at mode 0", shadow.ReadRegValue(0x4C154) >> 1 & 3, 0);
+  Check("with unit steps",
+        shadow.ReadRegValue(0x4CA6C) << 1 | (shadow.ReadRegValue(0x4CA70) == 0x10000), 0x20001);
+  // The identity set: tap 4 = 8192 in every phase.
+  Check("the identity's centre tap", shadow.ReadRegValue(0x4C160 + 4 * 64), 8192);
+  raw.SetPictureSize(0, 0, 1920, 1080, 1920, 1080, 0, true);
+  Check("forced scaling is mode 1", shadow.ReadRegValue(0x4C154) >> 1 & 3, 1);
+  raw.SetPictureSize(0, 0, 8000, 1080, 1000, 0, 0, false);
+  Check("an eightfold step is clamped", shadow.ReadRegValue(0x4CA6C), 0x40000);
+  Check("a zero output height gives step 0", shadow.ReadRegValue(0x4CA70), 0);
+
+  raw.FsclProcess(0x343, 0, 0, 0, 0, 0, 0);
+  raw.FsclApply(false);
+  Check("gain 0 is taken as 1", shadow.ReadRegValue(0x4CA8C) & 0xFFFF, 2048);
+  raw.FsclProcess(0x343, 0, 0, 0, 0, 0, 256);
+  raw.SetPictureSize(0, 0, 1920, 1080, 1920, 1080, 0, false);
+  raw.FsclApply(true);
+  Check("gain 256 gives 128", shadow.ReadRegValue(0x4CA8C) & 0xFFFF, 128);
+  Check("mode 0 and natural use the fixed set", shadow.ReadRegValue(0x4CB10) & 0xFF, 8);
+
+  int16_t coefficients[144] = {};
+  coefficients[5] = -81;
+  raw.ScalerCoeffYHorzAccess(coefficients, true);
+  Check("-81 as a register", shadow.ReadRegValue(0x4C160 + 20), 0xFFAF);
+  coefficients[5] = 0;
+  raw.ScalerCoeffYHorzAccess(coefficients, false);
+  Check("and read back", static_cast<uint16_t>(coefficients[5]), static_cast<uint16_t>(-81));
+
+  raw.DemosaicGainAdaptiveSet(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  Check("the adaptive curve's middle", shadow.ReadRegValue(0x48038 + 4 * 8) & 0x7FF, 512);
+}
+
+void MultiScale(CIspHWRegConfigQ8& shadow) {
+  CISPMSProcDrvQ8 ms("MSProcDrv", nullptr, &shadow);
+  Check("the multi-scale defaults", shadow.ReadRegValue(0x540D0), 0x166F);
+  ms.SetMsProcSrcFrame(4032, 3024);
+  Check("the source frame",
+        shadow.ReadRegValue(0x54000) == 0x0BD0'0FC0 && shadow.ReadRegValue(0x58000) == 0x0BD0'0FC0,
+        1);
+  static q6isp::sMetaData md{};
+  md.sensor.tuningParamId = 0x354;
+  shadow.WriteRegValue(0x540B8, 1);
+  const uint16_t sigma[5] = {0, 128, 0, 0, 0};
+  ms.MsMBNRSetup(&md, 100, sigma, sigma, 3.0f, 1.0f, 5, 0x12, 0x34, false, false);
+  Check("the bypass bit is kept", shadow.ReadRegValue(0x540B8), 1u | 0x3E | 5u << 6 | 1u << 15);
+  Check("sensor 0x354 without flags: gain A", shadow.ReadRegValue(0x54134 + 16), 0x0C0666);
+  Check("and gain B", shadow.ReadRegValue(0x54148), 0x0E1000);
+  Check("the scale table's last word", shadow.ReadRegValue(0x543F8), 0x40026);
+}
+
+}  // namespace
+
+void BackEndRawProcessing() {
+  auto* shadow = new CIspHWRegConfigQ8("BackEndShadow", nullptr, 1, 0);
+  auto* noise = new CNoiseModel("NoiseModel", nullptr);
+  CNoiseModel::instance = noise;
+  auto* raw = new CISPRawProcDrvQ8("RawProcDrv0", nullptr, shadow);
+  LifeCycle(*shadow, *raw);
+  Highlight(*shadow, *raw);
+  NoiseFilter(*shadow, *raw);
+  Scaler(*shadow, *raw);
+  MultiScale(*shadow);
+  auto& bank1 = static_cast<CIspHWRegConfigQ8&>(*CIspHWRegConfig::pHWBank[1]);
+  for (uint32_t offset : {0x3C000u, 0x40000u, 0x44000u, 0x48000u, 0x4C000u, 0x54000u}) {
+    const uint32_t section = shadow->GetSectionIdFromOffset(offset);
+    bank1.CopySectionFrom(shadow, section, true, false, false);
+  }
+  delete raw;
+  CNoiseModel::instance = nullptr;
+  delete noise;
+  delete shadow;
+}
+
+}  // namespace engine_test

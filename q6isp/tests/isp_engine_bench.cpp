@@ -1,0 +1,83 @@
+// What one engine request costs the image, in its own instructions, when neither bank needs a
+// reload: the client's SourceGo, the server's bank reservation and load, the execution loop's
+// start, the source-done path through the resource service, the completion callback, the bank
+// release and the job's own wait and log line around it. Data source 31 runs 1 ms a request.
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "q6isp/tests/isp_engine_jobs.h"
+#include "rig/bench/instructions.h"
+#include "rig/devices/camera/configuration_jobs.h"
+#include "rig/hosts/camera/camera_board.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace engine_test;
+
+constexpr char kImage[] = "isp_engine";
+/// Rounds 0 and 1 load banks 0 and 1; the rounds after them reload nothing.
+constexpr uint32_t kMeasuredRound = 3;
+
+/// Boots the image into its request rounds and runs up to the round before the measured one.
+class Rounds {
+ public:
+  Rounds() {
+    jobs_.Serve(kRequestSource, 1ms);
+    camera_.host().settings().boot_arguments.at(kJobArgument) =
+        static_cast<uint32_t>(Job::kRequestRounds);
+    camera_.Boot();
+    camera_.host().AwaitLog(Round(kMeasuredRound - 1));
+  }
+  void RunRound() { camera_.host().AwaitLog(Round(kMeasuredRound)); }
+
+ private:
+  static std::string Round(uint32_t round) { return "round " + std::to_string(round) + "\n"; }
+
+  rig::Board board_;
+  rig::CameraBoard camera_{board_, kImage};
+  rig::camera::ConfigurationJobs jobs_{board_, camera_.banks()};
+};
+
+/// The whole round, the job's wait, log line and pause included.
+void Round(benchmark::State& state, const char* name) {
+  Rounds rounds;
+  for (auto _ : state) {
+    state.counters["instructions"] =
+        static_cast<double>(rig::CountInstructions(name, kImage, [&] { rounds.RunRound(); }));
+  }
+}
+
+/// The instructions spent inside `function` during one round.
+void Within(benchmark::State& state, const char* name, const char* function) {
+  Rounds rounds;
+  for (auto _ : state) {
+    state.counters["instructions"] = static_cast<double>(
+        rig::CountInstructionsIn(name, kImage, function, [&] { rounds.RunRound(); }));
+  }
+}
+
+BENCHMARK_CAPTURE(Round, WholeRound, "Round/WholeRound")->Iterations(1);
+BENCHMARK_CAPTURE(Within, ClientSubmit, "Within/ClientSubmit", "*CIspEngineClientQ8::Submit*")
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Within, ServerRequest, "Within/ServerRequest",
+                  "*CIspEngineServerQ8::DataProcessor*")
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Within, SectionLoad, "Within/SectionLoad", "*CIspHWRegConfigQ8::CopySectionFrom*")
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Within, PioWait, "Within/PioWait", "*CIspHWRegConfigQ8::RunPio*")->Iterations(1);
+BENCHMARK_CAPTURE(Within, LoopRequest, "Within/LoopRequest", "*CIspEngineExeLoopQ8::DataProcessor*")
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Within, LoopDone, "Within/LoopDone", "*CIspEngineExeLoopQ8::SignalProcessor*")
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Within, ServiceDelivery, "Within/ServiceDelivery",
+                  "*CIspHwResourceServiceQ8::SignalProcessor*")
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Within, DoneInterrupt, "Within/DoneInterrupt",
+                  "*CIspHwResourceServiceQ8::SourceDoneISR2Be*")
+    ->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,22 @@
+// The engine image's request jobs (isp_engine_requests_jobs.cpp).
+#pragma once
+
+#include "q6isp/tests/support/isp_engine_creation.h"
+
+namespace engine_steps {
+
+/// Three requests of source 31 on request shadows 0-2, back to back.
+void DoubleBuffer();
+/// DoubleBuffer, then the save of both banks, a pause for the power cycle and the restore.
+void SaveRestore(const isp_engine_support::Engine& engine);
+/// Six channel clients with shadows of their own take the register pool's last buffers; a
+/// seventh waits until one is deleted.
+void ChannelClients();
+/// The server's connection limit, an empty request, the retention test's ranges, and a
+/// destination's sections on source 31's next request.
+void ServerEdges();
+/// kRounds requests of source 31 on request shadow 0, one at a time, each followed by "round N"
+/// and a pause: from the third on, neither bank needs a reload.
+void RequestRounds();
+
+}  // namespace engine_steps

@@ -1,0 +1,42 @@
+// The indexed tables of one ISP register bank, as their control registers and data ports fill
+// them: a control word gives the index (bits 0-15), auto-increment (bit 16) and the component
+// (bits 24-31, 0 = all of them on a write); each data write stores one entry and, with
+// auto-increment, moves to the next, wrapping at the table's count. The words themselves stay in
+// the bank's storage as before, so this only records what the tables now hold.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace rig::camera {
+
+class TablePorts {
+ public:
+  TablePorts();
+
+  /// A write that reached the bank.
+  void Write(uint32_t offset, uint32_t value);
+  /// Entry `entry` of component `component` (from 0) of table `table`; 0 outside it.
+  uint32_t Entry(uint32_t table, uint32_t component, uint32_t entry) const;
+  /// Back to all zeros, as after a loss of power.
+  void Clear();
+
+ private:
+  struct Table {
+    uint32_t control;
+    uint32_t entries;
+    uint32_t components;
+    uint32_t index = 0;
+    bool increment = false;
+    uint32_t select = 0;
+    std::vector<uint32_t> data;  ///< Component-major.
+  };
+
+  void DataWrite(Table& table, uint32_t value);
+
+  std::vector<Table> tables_;
+  /// The table of each word of the bank whose control register or data port it is, or -1.
+  std::vector<int16_t> portOf_;
+};
+
+}  // namespace rig::camera
