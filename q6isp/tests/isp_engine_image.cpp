@@ -14,6 +14,7 @@
 #include "q6isp/tests/isp_engine_back_end.h"
 #include "q6isp/tests/isp_engine_dma_jobs.h"
 #include "q6isp/tests/isp_engine_jobs.h"
+#include "q6isp/tests/isp_engine_offline_jobs.h"
 #include "q6isp/tests/isp_engine_steps.h"
 #include "q6isp/tests/isp_engine_warp.h"
 #include "q6isp/tests/support/isp_engine_creation.h"
@@ -359,7 +360,7 @@ void RunJob() {
       VisionListJob();
       break;
     default:
-      RunDmaJob(static_cast<Job>(job));
+      if (!RunOfflineJob(job)) RunDmaJob(static_cast<Job>(job));
       break;
   }
   isp_engine_support::DeleteISPEngine(engine);

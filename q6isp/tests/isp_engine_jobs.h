@@ -39,6 +39,7 @@ enum class Job : uint32_t {
   kBesDriver = 60,
   kWarpTiles,
   kVisionList,
+  // The offline operations, the agents and the debug files take 70 on (isp_engine_offline_jobs.h).
 };
 inline constexpr unsigned kJobArgument = 19;
 
