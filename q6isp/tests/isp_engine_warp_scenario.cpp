@@ -122,6 +122,29 @@ TEST_F(IspEngineWarp, AWarpTilePassCopiesAnIdentityAndCropsAShift) {
   EXPECT_THAT(log(), HasSubstr("warp pass 1: handed 8 first input sizes 0 0\n"));
 }
 
+// Tables whose tiles, offsets or matrices do not fit are refused: nothing starts, and the buffers
+// are still handed on. An agent without a request shadow refuses every run the same way.
+TEST_F(IspEngineWarp, TilesThatDoNotFitAreRefusedAndTheSetStillHandedOn) {
+  Run(Job::kWarpTiles);
+  EXPECT_EQ(camera.back_end().jobs().size(), 2u) << "only the two good passes ran";
+  for (unsigned pass = 2; pass <= 6; ++pass) {
+    EXPECT_THAT(log(), HasSubstr("warp pass " + std::to_string(pass) +
+                                 ": handed 8 first input sizes 0 0\n"));
+  }
+  for (const char* text : {"BesUserAgent: 33 tiles, at most 32",
+                           "BesUserAgent: tile table at 4000 lies outside the configuration",
+                           "BesUserAgent: tile refused: more than 70 matrices",
+                           "BesUserAgent: tile refused: matrices outside the configuration",
+                           "BesUserAgent: tile refused: a rectangle outside its picture",
+                           "BesStarvedAgent: no request shadow is free, warps are refused",
+                           "BesStarvedAgent: no request shadow, the warp is refused"}) {
+    EXPECT_THAT(log(), HasSubstr(text));
+  }
+  // The pool's 23 shadows less the one that the first agent holds.
+  EXPECT_THAT(log(), HasSubstr("starved agent: 22 shadows taken, driver none\n"));
+  EXPECT_THAT(log(), HasSubstr("starved pass 0: handed 8 first input sizes 0 0\n"));
+}
+
 // The vision list: two runs of the global operation on source 18, banks 0 then 1, the second
 // after the first is done; the results against closed forms of the inputs, sample (x, y) =
 // 16 x + 32 y + b of the run's first buffer b; the hand-on and the skipped entries.

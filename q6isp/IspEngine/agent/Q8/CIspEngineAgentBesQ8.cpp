@@ -218,7 +218,10 @@ void CIspEngineAgentBesQ8::BufferProcessor(size_t input, std::span<CBuffer*> buf
     const uint64_t start = IspTimeCodeGet();
     PicWarpTileProcess(at(kInput), at(kOutput), tiles, sizes, lastTile);
     processingTime_ += IspTimeCodeGet() - start;
+    sizes = nullptr;
   }
+  // A refused warp wrote nothing: its sizes say so.
+  if (sizes != nullptr) *sizes = {};
   if (extra.size() > wire::kWarpHandOnByte &&
       std::to_integer<uint8_t>(extra[wire::kWarpHandOnByte]) == wire::kWarpHandOn) {
     HandOn(channel, at(kInput), at(kSizes), aux);
