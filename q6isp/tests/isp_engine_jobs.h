@@ -25,6 +25,7 @@ enum class Job : uint32_t {
   kLogicalDmaPio,
   kDmaSanityCheck,
   kResourceService,
+  kBlockDriverBase,
   // The block drivers' jobs (block_driver_jobs.h).
   kColourProcessing = 40,
   kStatistics,
