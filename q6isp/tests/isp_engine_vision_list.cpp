@@ -14,6 +14,7 @@
 #include "vrn/buffer/local_pools.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/core/CPipe.h"
+#include "vrn/rtxc/rtxc_port.h"
 
 namespace engine_test {
 namespace {
@@ -166,6 +167,8 @@ void VisionListJob() {
                    operation->OperationTypeGet(), operation->BankCountGet(0),
                    operation->BankCountGet(1), packets[0] >> 21 & 7);
   }
+  CLogger::Print("%s stack used %zu of %zu\n", agent->NameGet(),
+                 rtxc_task_stack_watermark(agent->TaskGet()), Agent::kStackBytes);
   (void)agent->ChannelStop(0, os::kForever);
   (void)agent->Stop();
   delete agent;

@@ -36,6 +36,13 @@ class IspEngineWarp : public rig::Scenario {
     if (!std::regex_search(log(), match, line)) ADD_FAILURE() << "no line " << prefix;
     return {std::stoull(match[1], nullptr, 16), std::stoull(match[2], nullptr, 16)};
   }
+  /// The bytes of its stack that an agent's task used, as its job printed them.
+  size_t StackUsed(const std::string& agent) {
+    std::smatch match;
+    const std::regex line(agent + " stack used (\\d+) of");
+    if (!std::regex_search(log(), match, line)) ADD_FAILURE() << "no stack line of " << agent;
+    return std::stoull(match[1]);
+  }
   /// The bus address of the vision job's array buffer `b`.
   uint64_t BufferAt(unsigned b) {
     std::smatch match;
@@ -143,6 +150,8 @@ TEST_F(IspEngineWarp, TilesThatDoNotFitAreRefusedAndTheSetStillHandedOn) {
   // The pool's 23 shadows less the one that the first agent holds.
   EXPECT_THAT(log(), HasSubstr("starved agent: 22 shadows taken, driver none\n"));
   EXPECT_THAT(log(), HasSubstr("starved pass 0: handed 8 first input sizes 0 0\n"));
+  // A quarter of the agent's stack stays unused.
+  EXPECT_LE(StackUsed("BesUserAgent"), 16 * 1024 * 3 / 4);
 }
 
 // The vision list: two runs of the global operation on source 18, banks 0 then 1, the second
@@ -187,6 +196,7 @@ TEST_F(IspEngineWarp, AVisionListRunsItsGoodEntriesInTurnOnBothBanks) {
   EXPECT_THAT(log(), HasSubstr("vision hand-on 2: 5 buffers, first array 5\n"));
   EXPECT_THAT(log(), HasSubstr("vision hand-on 3: 4 buffers, first array 10\n"));
   EXPECT_THAT(log(), HasSubstr("vision operation: type 9, banks 1 1, stored bank field 0\n"));
+  EXPECT_LE(StackUsed("VisionUserAgent"), 16 * 1024 * 3 / 4);
   for (const char* text : {"GPVis: operation 300 at entry 2 is out of range",
                            "GPVis: run entry 2 names no operation, skipped",
                            "GPVis: run entry 3 has more than seven buffers, skipped",

@@ -13,6 +13,7 @@
 #include "vrn/buffer/local_pools.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/core/CPipe.h"
+#include "vrn/rtxc/rtxc_port.h"
 
 namespace engine_test {
 namespace {
@@ -125,6 +126,8 @@ Agent StartAgent(const char* name) {
 }
 
 void StopAgent(Agent& a) {
+  CLogger::Print("%s stack used %zu of %zu\n", a.agent->NameGet(),
+                 rtxc_task_stack_watermark(a.agent->TaskGet()), CIspEngineAgentBesQ8::kStackBytes);
   (void)a.agent->ChannelStop(0, os::kForever);
   (void)a.agent->Stop();
   delete a.agent;
