@@ -76,12 +76,14 @@ wire::sCIspVisionRunEntry RunOf(uint32_t operation, uint32_t firstBuffer, uint32
   return entry;
 }
 
-/// Two good entries, then a missing operation, too many buffers and a buffer out of range.
+/// Two good entries, then a missing operation, too many buffers, a buffer out of range and a
+/// local operation out of range.
 void FillRuns(CBuffer* runs) {
   std::memset(runs->DataGet(0).data(), 0, runs->DataGet(0).size());
   const wire::sCIspVisionRunEntry entries[] = {
-      RunOf(kOperation, 0, kPerRun), RunOf(kOperation, kPerRun, kPerRun), RunOf(5, 0, kPerRun),
-      RunOf(kOperation, 0, 8), RunOf(kOperation, 10, kPerRun)};
+      RunOf(kOperation, 0, kPerRun),  RunOf(kOperation, kPerRun, kPerRun),
+      RunOf(5, 0, kPerRun),           RunOf(kOperation, 0, 8),
+      RunOf(kOperation, 10, kPerRun), RunOf(wire::sCIspVisionRunEntry::kLocal | 300, 0, kPerRun)};
   const uint32_t count = std::size(entries), first = 32;
   Put(runs, 0, count);
   for (uint32_t e = 0; e < count; ++e) {

@@ -200,7 +200,9 @@ TEST_F(IspEngineWarp, AVisionListRunsItsGoodEntriesInTurnOnBothBanks) {
   for (const char* text : {"GPVis: operation 300 at entry 2 is out of range",
                            "GPVis: run entry 2 names no operation, skipped",
                            "GPVis: run entry 3 has more than seven buffers, skipped",
-                           "GPVis: run entry 4 names a buffer out of range, skipped"}) {
+                           "GPVis: run entry 4 names a buffer out of range, skipped",
+                           "GPVis: local operation 300 is out of range",
+                           "GPVis: run entry 5 names no operation, skipped"}) {
     EXPECT_THAT(log(), HasSubstr(text));
   }
 }
