@@ -340,6 +340,9 @@ void RunJob() {
     case Job::kBackEndNoiseVisionFusion:
       BackEndNoiseVisionFusion();
       break;
+    case Job::kBackEndRawProcessing:
+      BackEndRawProcessing();
+      break;
     case Job::kBesDriver:
       BesDriverJob();
       break;
