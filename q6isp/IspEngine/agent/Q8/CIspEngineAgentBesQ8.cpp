@@ -3,7 +3,6 @@
 #include "q6isp/IspEngine/agent/Q8/CIspEngineAgentBesQ8.h"
 
 #include <cstring>
-#include <new>
 
 #include "base/arithmetic.h"
 #include "q6isp/IspEngine/CIspEngineClientQ8.h"
@@ -72,7 +71,7 @@ void CIspEngineAgentBesQ8::Initialization() {
   if (request_ != nullptr) {
     driver_ = new CISPBESProcDrvQ8(NameAppend("IspBesProcDrv"), this, request_, manager_);
   }
-  scratch_ = new (std::nothrow) std::byte[kScratchBytes];
+  scratch_ = new std::byte[kScratchBytes];
   if (scratch_ != nullptr) {
     coefficients_ =
         reinterpret_cast<int*>(base::AlignUp<uintptr_t>(reinterpret_cast<uintptr_t>(scratch_), 64));

@@ -375,7 +375,10 @@ bool CIspEngineAgentVisionQ8::RunEntry(const sVisionBuffers& buffers,
     VRN_WARNING("GPVis: run entry %u %s, skipped\n", j, refused);
     return false;
   }
-  wire::sCIspBuffer extra{};
+  const unsigned bank = j % 2;
+  // The engine reads the results back into it after the run: it lives with its bank.
+  wire::sCIspBuffer& extra = extras_[bank];
+  extra = {};
   const bool withExtra = operation->OperationTypeGet() == CIspOperationQ8::kResKey &&
                          count == wire::sCIspVisionRunEntry::kMaxDescriptors;
   if (withExtra) {
@@ -393,7 +396,6 @@ bool CIspEngineAgentVisionQ8::RunEntry(const sVisionBuffers& buffers,
              .slotIndex = slotIndex,
              .tail = 0};
   }
-  const unsigned bank = j % 2;
   operation->PrepareDMANew(banks_[bank].manager, slots, count, true);
   (void)client_->StartAnOperatoin(operation, banks_[bank].index,
                                   static_cast<uint32_t>(bankSemaphores_[bank]),
