@@ -14,6 +14,7 @@
 #include "vrn/buffer/local_pools.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/core/CPipe.h"
+#include "vrn/rtxc/rtxc_port.h"
 
 namespace engine_test {
 namespace {
@@ -75,12 +76,14 @@ wire::sCIspVisionRunEntry RunOf(uint32_t operation, uint32_t firstBuffer, uint32
   return entry;
 }
 
-/// Two good entries, then a missing operation, too many buffers and a buffer out of range.
+/// Two good entries, then a missing operation, too many buffers, a buffer out of range and a
+/// local operation out of range.
 void FillRuns(CBuffer* runs) {
   std::memset(runs->DataGet(0).data(), 0, runs->DataGet(0).size());
   const wire::sCIspVisionRunEntry entries[] = {
-      RunOf(kOperation, 0, kPerRun), RunOf(kOperation, kPerRun, kPerRun), RunOf(5, 0, kPerRun),
-      RunOf(kOperation, 0, 8), RunOf(kOperation, 10, kPerRun)};
+      RunOf(kOperation, 0, kPerRun),  RunOf(kOperation, kPerRun, kPerRun),
+      RunOf(5, 0, kPerRun),           RunOf(kOperation, 0, 8),
+      RunOf(kOperation, 10, kPerRun), RunOf(wire::sCIspVisionRunEntry::kLocal | 300, 0, kPerRun)};
   const uint32_t count = std::size(entries), first = 32;
   Put(runs, 0, count);
   for (uint32_t e = 0; e < count; ++e) {
@@ -166,6 +169,8 @@ void VisionListJob() {
                    operation->OperationTypeGet(), operation->BankCountGet(0),
                    operation->BankCountGet(1), packets[0] >> 21 & 7);
   }
+  CLogger::Print("%s stack used %zu of %zu\n", agent->NameGet(),
+                 rtxc_task_stack_watermark(agent->TaskGet()), Agent::kStackBytes);
   (void)agent->ChannelStop(0, os::kForever);
   (void)agent->Stop();
   delete agent;

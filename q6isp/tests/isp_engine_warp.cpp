@@ -228,11 +228,42 @@ void Mesh(const Fixture& f) {
                      {.x = 0, .y = 0, .width = 4230, .height = 3200});
   Check("more than 13,433 nodes are refused", count, 0);
 
+  // One pass: the second crop 1024 x 768 at (8, 4) put out at 512 x 384, 16 x 12 cells; the
+  // corners scale by 2 from the output grid, in 12.4.
   sGdcMetaInfo meta{};
-  meta.passes = 2;
-  GDCHeader header{};
+  meta.passes = 1;
+  meta.secondCropX = 8;
+  meta.secondCropY = 4;
+  meta.secondCropWidth = 1024;
+  meta.secondCropHeight = 768;
+  meta.outWidth = 512;
+  meta.outHeight = 384;
+  GDCHeader header{.centerX = 0x1234, .centerY = 0x567, .radiusShift = 17, .valueShift = 0};
   GDCTable table{};
+  table.entry[255] = -3;
   static int cpu[145];
+  d.SetGDCCpuBuffer(&header, &table, &meta, cpu, 145, &count, kGdcPass0);
+  Check("one pass: command 7, 16 columns, 12 rows", uint32_t(cpu[0]), 7u | 16u << 16 | 12u << 24);
+  Check("one pass: the centre", uint32_t(cpu[2]) << 16 | uint32_t(cpu[3]), 0x1234u << 16 | 0x567);
+  Check("one pass: steps 8 8, radius shift 17, value shift 12", uint32_t(cpu[4]),
+        8u | 8u << 8 | 17u << 16 | 12u << 24);
+  Check("one pass: the table's last entry", uint32_t(cpu[4 + 128]) >> 16, 0xFFFD);
+  const uint32_t corners[12] = {8 * 16, 4 * 16,   0, 1032 * 16, 4 * 16,   0,
+                                8 * 16, 772 * 16, 0, 1032 * 16, 772 * 16, 0};
+  bool same = true;
+  for (unsigned i = 0; i < 12; ++i) same = same && uint32_t(cpu[133 + i]) == corners[i];
+  Check("one pass: the corners of the window", same, 1);
+  // The GDC form of the strip buffer: command 7, header and table, strips from byte 532.
+  static float identity[2][9] = {{1, 0, 0, 0, 1, 0, 0, 0, 1}, {1, 0, 0, 0, 1, 0, 0, 0, 1}};
+  alignas(64) static int gdc[432];
+  d.SetWarperGDCM3DmaBuffer(identity, 2, 128, 1024, 256, 1024, 256, 0, 0, &header, &table, gdc, 432,
+                            &count);
+  Check("GDC strips: (2 x 24 + 556) / 4 words", count, 151);
+  Check("GDC strips: command 7", uint32_t(gdc[0]) & 0xFFFF, 7);
+  Check("GDC strips: the last corner's y", uint32_t(gdc[133 + 12 + 4]), 4096);
+  meta.passes = 2;
+  header = {};
+  table = {};
   d.SetGDCCpuBuffer(&header, &table, &meta, cpu, 145, &count, static_cast<eGdcPassId>(2));
   Check("an invalid pass id still gives 145 words", count, 145);
   meta.passes = 3;

@@ -36,6 +36,13 @@ class IspEngineWarp : public rig::Scenario {
     if (!std::regex_search(log(), match, line)) ADD_FAILURE() << "no line " << prefix;
     return {std::stoull(match[1], nullptr, 16), std::stoull(match[2], nullptr, 16)};
   }
+  /// The bytes of its stack that an agent's task used, as its job printed them.
+  size_t StackUsed(const std::string& agent) {
+    std::smatch match;
+    const std::regex line(agent + " stack used (\\d+) of");
+    if (!std::regex_search(log(), match, line)) ADD_FAILURE() << "no stack line of " << agent;
+    return std::stoull(match[1]);
+  }
   /// The bus address of the vision job's array buffer `b`.
   uint64_t BufferAt(unsigned b) {
     std::smatch match;
@@ -122,6 +129,31 @@ TEST_F(IspEngineWarp, AWarpTilePassCopiesAnIdentityAndCropsAShift) {
   EXPECT_THAT(log(), HasSubstr("warp pass 1: handed 8 first input sizes 0 0\n"));
 }
 
+// Tables whose tiles, offsets or matrices do not fit are refused: nothing starts, and the buffers
+// are still handed on. An agent without a request shadow refuses every run the same way.
+TEST_F(IspEngineWarp, TilesThatDoNotFitAreRefusedAndTheSetStillHandedOn) {
+  Run(Job::kWarpTiles);
+  EXPECT_EQ(camera.back_end().jobs().size(), 2u) << "only the two good passes ran";
+  for (unsigned pass = 2; pass <= 6; ++pass) {
+    EXPECT_THAT(log(), HasSubstr("warp pass " + std::to_string(pass) +
+                                 ": handed 8 first input sizes 0 0\n"));
+  }
+  for (const char* text : {"BesUserAgent: 33 tiles, at most 32",
+                           "BesUserAgent: tile table at 4000 lies outside the configuration",
+                           "BesUserAgent: tile refused: more than 70 matrices",
+                           "BesUserAgent: tile refused: matrices outside the configuration",
+                           "BesUserAgent: tile refused: a rectangle outside its picture",
+                           "BesStarvedAgent: no request shadow is free, warps are refused",
+                           "BesStarvedAgent: no request shadow, the warp is refused"}) {
+    EXPECT_THAT(log(), HasSubstr(text));
+  }
+  // The pool's 23 shadows less the one that the first agent holds.
+  EXPECT_THAT(log(), HasSubstr("starved agent: 22 shadows taken, driver none\n"));
+  EXPECT_THAT(log(), HasSubstr("starved pass 0: handed 8 first input sizes 0 0\n"));
+  // A quarter of the agent's stack stays unused.
+  EXPECT_LE(StackUsed("BesUserAgent"), 16 * 1024 * 3 / 4);
+}
+
 // The vision list: two runs of the global operation on source 18, banks 0 then 1, the second
 // after the first is done; the results against closed forms of the inputs, sample (x, y) =
 // 16 x + 32 y + b of the run's first buffer b; the hand-on and the skipped entries.
@@ -164,10 +196,13 @@ TEST_F(IspEngineWarp, AVisionListRunsItsGoodEntriesInTurnOnBothBanks) {
   EXPECT_THAT(log(), HasSubstr("vision hand-on 2: 5 buffers, first array 5\n"));
   EXPECT_THAT(log(), HasSubstr("vision hand-on 3: 4 buffers, first array 10\n"));
   EXPECT_THAT(log(), HasSubstr("vision operation: type 9, banks 1 1, stored bank field 0\n"));
+  EXPECT_LE(StackUsed("VisionUserAgent"), 16 * 1024 * 3 / 4);
   for (const char* text : {"GPVis: operation 300 at entry 2 is out of range",
                            "GPVis: run entry 2 names no operation, skipped",
                            "GPVis: run entry 3 has more than seven buffers, skipped",
-                           "GPVis: run entry 4 names a buffer out of range, skipped"}) {
+                           "GPVis: run entry 4 names a buffer out of range, skipped",
+                           "GPVis: local operation 300 is out of range",
+                           "GPVis: run entry 5 names no operation, skipped"}) {
     EXPECT_THAT(log(), HasSubstr(text));
   }
 }

@@ -8,6 +8,7 @@
 #include "q6isp/IspEngine/CIspHWRegConfigQ8.h"
 #include "q6isp/IspEngine/CPoolSecured.h"
 #include "q6isp/IspEngine/Q8/CIspOperationResKeyQ8.h"
+#include "q6isp/IspEngine/agent/Q8/agent_buffers.h"
 #include "q6isp/IspEngine/driver/Q8/CISPLogicalDMAManagerQ8.h"
 #include "q6isp/common/framework/CRPCClient.h"
 #include "q6isp/common/misc/SysUtil.h"
@@ -30,17 +31,8 @@ constexpr unsigned kSparePioSlots = 3;
 /// The extra record of a run of seven buffers: where the results go.
 constexpr uint32_t kResultWidth = 64, kResultFormat = 8;
 
-uint32_t IndexIn(const CPoolSecured& pool, const void* cell) {
-  const auto offset =
-      static_cast<const std::byte*>(cell) - static_cast<const std::byte*>(pool.FirstItemGet());
-  return static_cast<uint32_t>(static_cast<size_t>(offset) / pool.ItemSizeGet());
-}
-
-std::span<std::byte> MetadataOf(CBuffer* buffer) {
-  if (buffer == nullptr) return {};
-  const std::span<std::byte> data = buffer->DataGet(0);
-  return data.first(std::min<size_t>(data.size(), buffer->PlaneGet(0).payload));
-}
+using agent_buffers::IndexIn;
+using agent_buffers::MetadataOf;
 
 /// The byte offset of entry `position` of a list, when the list holds it.
 std::optional<uint32_t> OffsetOf(const wire::sCIspCmdChGeneralProcessListHeader* list,

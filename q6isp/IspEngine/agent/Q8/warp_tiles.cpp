@@ -157,7 +157,7 @@ bool CIspEngineAgentBesQ8::CheckTile(const wire::sCBesWarpTile& tile, uint32_t f
                                      const Planes& out) const {
   const char* refused = nullptr;
   if (tile.matrixCount > kMaxMatrices) {
-    refused = "more matrices than the coefficient buffer holds";
+    refused = "more than 70 matrices";
   } else if (uint64_t{firstMatrix} + tile.matrixCount > availableMatrices_) {
     refused = "matrices outside the configuration";
   } else if (uint32_t{tile.bandHeight} * tile.matrixCount / 32 > 0xFF) {
