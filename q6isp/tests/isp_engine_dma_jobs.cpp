@@ -13,6 +13,7 @@
 #include "hal/memory.h"
 #include "q6isp/IspEngine/CIspHWRegConfigQ8.h"
 #include "q6isp/IspEngine/CIspHwResourceServiceQ8.h"
+#include "q6isp/IspEngine/driver/CISPKELMINDrv.h"
 #include "q6isp/IspEngine/driver/Q8/CISPLogicalDMAManagerQ8.h"
 #include "q6isp/IspEngine/driver/Q8/CIspEngineSanityCheckQ8.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
@@ -22,6 +23,7 @@
 #include "vrn/link/CSharedMemory.h"
 #include "vrn/os/heap.h"
 #include "vrn/os/os.h"
+#include "vrn/os/pools.h"
 
 using namespace engine_test;
 
@@ -437,10 +439,48 @@ void ResourceService() {
   Check("an unregistered user gets nothing",
         service->AcquireBanks(one, 1, bank, 0, userB, false, false), 0);
   service->UnRegisterOneUser(userA);
+  // The task list, with the stack the service's task used.
+  (void)CTaskPool::instance->Info();
   delete service;
   delete notices;
   os::ReturnSemaphore(noticed);
   CLogger::Print("resource service over\n");
+}
+
+/// The generation-independent layer: the face-detection block of this generation, a logical DMA's
+/// defaults and the register action's packets.
+void BlockDriverBase() {
+  CISPKELMINDrv plain("KELMIN", nullptr);
+  CISPKELMIN1p4Drv block("KELMINFDDrv", nullptr, nullptr);
+  Check("the interface's map size", plain.GetTMEMapSize(), 64);
+  Check("this generation's map size", block.GetTMEMapSize(), 24'576);
+  uint16_t sizes[4] = {1, 2, 3, 4};
+  block.SetPREOutputSize(0, 0, 0, 0, &sizes[0], &sizes[1], &sizes[2], &sizes[3]);
+  Check("the block leaves the outputs", sizes[0] << 12 | sizes[1] << 8 | sizes[2] << 4 | sizes[3],
+        0x1234);
+  CISPKELMINDrv& asInterface = block;
+  asInterface.GetActualMapSize(0, 0, nullptr, 0, 0, 0, 0, &sizes[0], &sizes[1], &sizes[2],
+                               &sizes[3]);
+  Check("also through the interface", sizes[0], 1);
+  plain.SetPREOutputSize(0, 0, 0, 0, &sizes[0], &sizes[1], &sizes[2], &sizes[3]);
+  Check("the interface writes 64 into each", sizes[0] + sizes[1] + sizes[2] + sizes[3], 256);
+
+  CISPLogicalFDDMAQ8 dma("FD0", nullptr, 0, hal::Window());
+  Check("a new DMA is 640 x 480 with a 640-byte line",
+        uint64_t{dma.width} << 32 | uint64_t{dma.height} << 16 | dma.stride,
+        uint64_t{640} << 32 | 480 << 16 | 640);
+  Check("at 0x80000000, mode unset, disabled",
+        dma.address == 0x8000'0000 && dma.ctrlMode == 0xFFFF'FFFF && dma.enable == 0, 1);
+
+  static uint32_t packets[16];
+  CISPRegAction action("Action", nullptr, 4, 0x10'0000, packets, sizeof(packets), true);
+  uint32_t values[4] = {0xA, 0xB, 0xC, 0xD};
+  (void)action.AddContentsUisngPio(0x1000, values, 4);
+  // Four words (count - 1 in bits 18-29) from word 0x400 of window 0, incrementing.
+  Check("a packet for 0x22B801000", packets[0], 3u << 18 | 0x1000 | 1);
+  Check("with its words", packets[4], 0xD);
+  (void)action.AddPioPacketForATable(values, 4, 140, 1);
+  Check("no table packet on this generation", action.PioUsedGet(), 5);
 }
 
 }  // namespace
@@ -458,6 +498,9 @@ void RunDmaJob(Job job) {
       break;
     case Job::kResourceService:
       ResourceService();
+      break;
+    case Job::kBlockDriverBase:
+      BlockDriverBase();
       break;
     default:
       break;

@@ -2,11 +2,13 @@
 // hardware resource service. The register words are worked out by hand from the register map
 // (a DMA's block by its offset and kind) and the field layouts of the DMA registers.
 #include <cstdint>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "q6isp/tests/isp_engine_jobs.h"
+#include "q6isp/tests/support/task_stacks.h"
 #include "rig/hosts/camera/camera_board.h"
 #include "rig/testing/scenario.h"
 
@@ -128,6 +130,16 @@ TEST_F(IspEngineDma, ResourceServiceReservesDeliversAndPowers) {
   Run(Job::kResourceService);
   ExpectChecksPass();
   EXPECT_THAT(log(), HasSubstr("resource service over\n"));
+  const std::optional<task_stacks::Task> task = task_stacks::Find(log(), "CIspHWQ8");
+  ASSERT_TRUE(task.has_value());
+  EXPECT_EQ(task->asked, 4096u);
+  if (emulated()) EXPECT_TRUE(task_stacks::KeepsAQuarter(*task)) << task->used << " used";
+  RecordProperty("resource_service_stack_used", std::to_string(task->used));
+}
+
+TEST_F(IspEngineDma, BlockDriverBaseDefaultsAndPackets) {
+  Run(Job::kBlockDriverBase);
+  ExpectChecksPass();
 }
 
 }  // namespace

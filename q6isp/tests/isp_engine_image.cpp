@@ -14,7 +14,9 @@
 #include "q6isp/tests/isp_engine_back_end.h"
 #include "q6isp/tests/isp_engine_dma_jobs.h"
 #include "q6isp/tests/isp_engine_jobs.h"
+#include "q6isp/tests/isp_engine_offline_jobs.h"
 #include "q6isp/tests/isp_engine_steps.h"
+#include "q6isp/tests/isp_engine_warp.h"
 #include "q6isp/tests/support/isp_engine_creation.h"
 #include "vrn/buffer/local_pools.h"
 #include "vrn/core/CLogger.h"
@@ -356,8 +358,20 @@ void RunJob() {
     case Job::kBackEndNoiseVisionFusion:
       BackEndNoiseVisionFusion();
       break;
+    case Job::kBackEndRawProcessing:
+      BackEndRawProcessing();
+      break;
+    case Job::kBesDriver:
+      BesDriverJob();
+      break;
+    case Job::kWarpTiles:
+      WarpTilesJob();
+      break;
+    case Job::kVisionList:
+      VisionListJob();
+      break;
     default:
-      RunDmaJob(static_cast<Job>(job));
+      if (!RunOfflineJob(job)) RunDmaJob(static_cast<Job>(job));
       break;
   }
   isp_engine_support::DeleteISPEngine(engine);

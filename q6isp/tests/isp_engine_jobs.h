@@ -26,6 +26,7 @@ enum class Job : uint32_t {
   kLogicalDmaPio,
   kDmaSanityCheck,
   kResourceService,
+  kBlockDriverBase,
   // The block drivers' jobs (block_driver_jobs.h).
   kColourProcessing = 40,
   kStatistics,
@@ -34,6 +35,11 @@ enum class Job : uint32_t {
   kBackEndUnits = 50,
   kBackEndNoiseVisionFusion,
   kBackEndRawProcessing,
+  // The back-end scaler, the warp agent and the vision agent (isp_engine_warp*.cpp).
+  kBesDriver = 60,
+  kWarpTiles,
+  kVisionList,
+  // The offline operations, the agents and the debug files take 70 on (isp_engine_offline_jobs.h).
 };
 inline constexpr unsigned kJobArgument = 19;
 

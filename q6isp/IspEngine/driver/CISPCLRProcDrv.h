@@ -109,9 +109,9 @@ class CISPCLRProcDrv : public CISPDriver {
                                   eClrProcCLUT_PreGammaMemConfig_Component c,
                                   bool write) = 0;  // 94
   virtual void YSHBypass(bool bypass) = 0;          // 95
-  virtual void YSHProcess(sMetaData* meta, uint8_t strength, uint32_t gainWord, uint32_t, uint16_t,
-                          uint32_t, uint32_t, bool, bool, uint16_t spreadWord, bool, float n, float,
-                          bool nScaling, bool, bool tableA) = 0;  // 96
+  virtual void YSHProcess(q6isp::sMetaData* meta, uint8_t strength, uint32_t gainWord, uint32_t,
+                          uint16_t, uint32_t, uint32_t, bool, bool, uint16_t spreadWord, bool,
+                          float n, float, bool nScaling, bool, bool tableA) = 0;  // 96
   virtual void LCEProcess(uint8_t strength, uint16_t a, uint16_t b, uint16_t c, float, float, bool,
                           bool mode, bool gainFields) = 0;                                   // 97
   virtual void CPPBypass(bool bypass) = 0;                                                   // 98

@@ -12,7 +12,6 @@ struct sMetaData;
 }
 
 using sBTRect = q6isp::wire::sBTRect;
-using q6isp::sMetaData;
 
 /// Four coordinates, in the order the caller's region record holds them.
 struct sBTRegion {

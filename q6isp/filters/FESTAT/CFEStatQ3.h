@@ -17,13 +17,18 @@
 #include "q6isp/filters/FESTAT/CFEStat.h"
 #include "q6isp/filters/FESTAT/fe_stat_commands.h"
 #include "q6isp/filters/FESTAT/fe_stat_driver.h"
+#include "vrn/core/message.h"
 #include "vrn/os/os.h"
 
 class CBuffer;
 class CPipelineDecimationService;
 struct _clkblk;
+namespace q6isp {
 struct sMetaData;
+}
+using q6isp::sMetaData;
 struct sCIspMetaDataShared;
+struct sCFSMElem;
 namespace fsm {
 class Machine;
 }
@@ -35,12 +40,13 @@ inline constexpr uint32_t kAE = 1, kAWB = 2, kAF = 4, kLTM = 8, kHR = 16, kAll =
 
 /// One frame in the filter's hands.
 struct sProcessingFrameDescr {
-  sEntry* entry;    ///< The frame's buffer references, from the input queue.
-  uint32_t mode;    ///< The metadata's processing mode.
-  uint32_t bank;    ///< 1 when the frame's register bank is not 0.
-  CBuffer* stats;   ///< The statistics buffer, when pool 0 gave one.
-  CBuffer* rawOut;  ///< The raw output target, when one was taken.
-  uint64_t statsArea;
+  sEntry* entry;         ///< The frame's buffer references, from the input queue.
+  uint32_t mode;         ///< The metadata's processing mode.
+  uint32_t bank;         ///< 1 when the frame's register bank is not 0.
+  CBuffer* stats;        ///< The statistics buffer, when pool 0 gave one.
+  CBuffer* rawOut;       ///< The raw output target, when one was taken.
+  std::byte* statsArea;  ///< The header, then the DMA areas.
+  size_t statsAreaSize;
 };
 
 class CFEStatQ3 : public CFEStat {
@@ -160,7 +166,7 @@ class CFEStatQ3 : public CFEStat {
   void FlushCommandQueues();
   /// Runs one command entry for the frame's bank, and again for the other bank in bank mode 1.
   void RunEntryBothBanks(sEntry* entry);
-  void RunEntry(const sEntry* entry);
+  void RunEntry(sEntry* entry);
   void ReturnEntry(sEntry* entry);
   void BuffRefFree(sEntry* entry);
   /// Keeps the parked queue from taking the last entries of pool A.
@@ -203,20 +209,41 @@ class CFEStatQ3 : public CFEStat {
   void InputProcessCommon(sProcessingFrameDescr* slot);
   void OutputPrepare();
   void StartRefedSource(const sProcessingFrameDescr* slot);
+  /// Places the slot's statistics area in the host metadata or in a buffer of pool 0.
+  void PlaceStatsArea(sProcessingFrameDescr* slot);
+  /// Takes the raw pixel output's target for the frame and programs its DMA.
+  void RawPixelOutput(sProcessingFrameDescr* slot, const sMetaData* meta, uint32_t W, uint32_t H);
+  /// Sends the engine's frame to the statistics destinations and selects their inputs.
+  void RouteEngine(sProcessingFrameDescr* slot);
+  /// False when the output is not bound or refused the message.
+  bool PostMessage(size_t output, const vrnMsg& message);
+  void UpdateLocalHistogram();
+  /// The sensor linearisation of a frame: its own curve, or the built-in one for a rebuilt frame.
+  void SensorLinearisation(const sMetaData& meta, bool bypass);
+  bool IsLinkedChannel() const;
+  /// The metadata's bracket-capture flags of a frame.
+  struct BracketFlags {
+    bool frame = false;
+    bool continuing = false;
+    bool last = false;
+  };
+  void ConfigAFWindow4BracketCapture(const BracketFlags& flags);
+  void ConfigAFWindow4FD(const sMetaData* metadata);
   bool TakeInput(sProcessingFrameDescr* slot);
   sMetaData* MetaOf(const sProcessingFrameDescr* slot) const;
+  /// The register bank of the slot's input, from its message data.
+  uint32_t BankOf(const sProcessingFrameDescr* slot) const;
   uint32_t DataSourceGet() const { return statIndex == 0 ? 5 : 6; }
 
-  // Command handlers, each for one code. They take the argument record.
+  // Command handlers, one a code; each takes the command's argument record.
   using Handler = void (CFEStatQ3::*)(void* record);
-  struct CommandRow {
-    Handler handler;
-    bool immediate;  ///< Answered in the command processor, in any state.
-  };
-  static const CommandRow kCommands[fe_stat::kLastCode + 1];
-  template <auto kMember>
-  static void HandlerOf(void* owner, int, size_t, const void* arguments);
-  static sEntry::Handler EntryHandler(int code);
+  static const Handler kCommands[fe_stat::kLastCode + 1];
+  static void EntryTrampoline(void* owner, int code, size_t length, const void* arguments);
+  void RunHandler(int code, void* record);
+  /// Moves the commands at the head of the input queue to the pending queue.
+  void MoveQueuedCommands();
+  void StopTimedOut();
+  static const sCFSMElem* StatsFSMDefinition();
 
   void CmdReset(void* record);
   void CmdModeSet(void* record);
@@ -306,6 +333,13 @@ class CFEStatQ3 : public CFEStat {
   /// Back from statistics-engine to input coordinates; `origin` adds the crop's.
   sBTRect ToInput(const sBTRect& engine, bool origin) const;
   void AdjustWindowForPreISPCrop(const sBTRect& rect, sBTRect* out) const;
+  /// A window moved into the pre-ISP crop when it is active, with the frame it lies in.
+  struct WindowInFrame {
+    int32_t x0, y0;
+    uint32_t w0, h0;
+    uint32_t W, H;
+  };
+  WindowInFrame PlaceInFrame(const sBTRect& rect) const;
   void ConfigAFWindow(uint32_t index, const sBTRect& rect);
   void ConfigAWBWindow(uint32_t index, const sBTRect& rect);
   void UpdateAFWindow(const sBTRect& rect, uint32_t index);
@@ -323,10 +357,14 @@ class CFEStatQ3 : public CFEStat {
   uint32_t SizeWordOf(const sBTRect& rect) const;
   void ApplyLSCConfig(const sCLSCConfig& config);
   void TileIntervalStore(uint16_t a, uint16_t b);
+  void ThumbnailProgram(const sBTRect& rect);
+  /// The stored FPNS configuration with its coordinate words scaled.
+  sCFEStatFPNSConfig ScaledFPNS() const;
 
   // The task's objects.
   os::Semaphore semaphores[kSemaphores] = {};
   CMsgQueue replayQueue;
+  char fsmName[32] = {};
   fsm::Machine* fsm = nullptr;
   _clkblk* stopTimer = nullptr;
   sEntry* currentCmd = nullptr;
@@ -364,6 +402,10 @@ class CFEStatQ3 : public CFEStat {
   uint8_t changePending = 0;
   uint8_t firstFrameAfterStop = 1;
   uint8_t metaBytes[2] = {};
+  /// The frame's three output messages: AE/AF/HR, AWB, frame done.
+  vrnMsg message1{};
+  vrnMsg message2{};
+  vrnMsg message3{};
 
   // Coordinates.
   uint32_t inputWidth = 0;

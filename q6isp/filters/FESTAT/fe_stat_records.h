@@ -10,6 +10,7 @@
 
 #include "base/wire.h"
 #include "q6isp/drivers/FE/FE_3A_Stats_Q8.h"
+#include "q6isp/drivers/FE/fe_stats_types.h"
 #include "q6isp/wire/geometry.h"
 
 using q6isp::sFEStatColorHistConfig;
@@ -21,36 +22,19 @@ using q6isp::wire::sBTRect;
 using eStreamingMode = uint32_t;
 /// 1 runs the statistics block from both register banks, alternating per frame.
 using eBankOpMode = uint32_t;
-/// The statistics driver's pipe channel of a defect-pixel threshold.
-using eFEStatsChannel = uint32_t;
-/// 0 camera Y, 1 Bayer Y.
-using eFEAF2DFitlerColorSpace = uint32_t;
+
 using eFEStatsPixelOutputSrc = int32_t;
 using eFEStatsPixelOutputDest = int32_t;
-using eFEStatsColor = uint32_t;
 using eColorChannel = uint32_t;  // 0-3: R, Gr, Gb, B.
-using eFEStatsPFCondSel = uint32_t;
 
 /// The components of the statistics block that have an enable or a region of their own.
-enum eCFEStatComponent : uint32_t {
-  kComponentDPR = 0,
-  kComponentBLC = 1,
-  kComponentIBLC = 2,
-  kComponentColorHist = 3,
-  kComponentLumaSum = 4,
-  kComponentHist0 = 5,
-  kComponentHist1 = 6,
-  kComponentTiles = 7,
-  kComponentLSC = 8,
-  kComponentThumbnail = 9,
-  kComponentLocalHist = 10,
-  kComponentFPNS = 11,
-  kComponentSlin = 12,
-  kComponentSDEC = 13,
-  kComponentHist0B = 14,
-  kComponentAFTile = 15,
-  kComponentCount = 16,
-};
+inline constexpr eCFEStatComponent kComponentDPR = 0, kComponentBLC = 1, kComponentIBLC = 2,
+                                   kComponentColorHist = 3, kComponentLumaSum = 4,
+                                   kComponentHist0 = 5, kComponentHist1 = 6, kComponentTiles = 7,
+                                   kComponentLSC = 8, kComponentThumbnail = 9,
+                                   kComponentLocalHist = 10, kComponentFPNS = 11,
+                                   kComponentSlin = 12, kComponentSDEC = 13, kComponentHist0B = 14,
+                                   kComponentAFTile = 15, kComponentCount = 16;
 
 /// All sixteen AF windows at once.
 struct sCFEStatAFWindowsSet {

@@ -117,7 +117,7 @@ class CISPCLRProcDrvQ8 : public CISPCLRProcDrv {
   void CLutPreGammaAccess(uint16_t* data, uint16_t first, uint16_t count,
                           eClrProcCLUT_PreGammaMemConfig_Component c, bool write) override;
   void YSHBypass(bool bypass) override;
-  void YSHProcess(sMetaData* meta, uint8_t strength, uint32_t gainWord, uint32_t, uint16_t,
+  void YSHProcess(q6isp::sMetaData* meta, uint8_t strength, uint32_t gainWord, uint32_t, uint16_t,
                   uint32_t, uint32_t, bool, bool, uint16_t spreadWord, bool, float n, float,
                   bool nScaling, bool, bool tableA) override;
   void LCEProcess(uint8_t strength, uint16_t a, uint16_t b, uint16_t c, float, float, bool,

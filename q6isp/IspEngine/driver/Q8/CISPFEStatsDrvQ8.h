@@ -219,7 +219,10 @@ class CISPFEStatsDrvQ8 : public CISPFEStatsDrv {
   void HalfWordsSet(uint32_t first, const int* values, unsigned count);
   void HalfWordsGet(uint32_t first, int* values, unsigned count) const;
   void AFWindowBitSet(unsigned bit, bool on);
+  /// The AE/AWB windows' part of the header; true when one of them is present.
+  bool FillAEHeader(q6isp::_FE_3A_Stats_Q8* h) const;
   void FillAFHeader(q6isp::_FE_3A_Stats_Q8* h) const;
+  void FillBlockHeader(q6isp::_FE_3A_Stats_Q8* h) const;
   bool AFPresent() const;
 
   CIspHWRegConfigQ8* shadow_;

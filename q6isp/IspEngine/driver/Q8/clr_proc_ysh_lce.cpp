@@ -203,7 +203,7 @@ void CISPCLRProcDrvQ8::BlendWeightWhiteLUTSet() {
   }
 }
 
-void CISPCLRProcDrvQ8::YSHProcess(sMetaData*, uint8_t strength, uint32_t gainWord, uint32_t,
+void CISPCLRProcDrvQ8::YSHProcess(q6isp::sMetaData*, uint8_t strength, uint32_t gainWord, uint32_t,
                                   uint16_t, uint32_t, uint32_t, bool, bool, uint16_t spreadWord,
                                   bool, float n, float, bool nScaling, bool, bool tableA) {
   ShadowRegisters regs = Registers();

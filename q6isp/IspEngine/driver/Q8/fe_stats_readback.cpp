@@ -108,18 +108,10 @@ bool CISPFEStatsDrvQ8::AFPresent() const {
   return false;
 }
 
-void CISPFEStatsDrvQ8::StatsHdrGet(q6isp::_FE_3A_Stats_Q8* h) {
+bool CISPFEStatsDrvQ8::FillAEHeader(q6isp::_FE_3A_Stats_Q8* h) const {
   StatsRegisters regs = Registers();
-  h->zero176 = 0;
-  h->hist1Enable = 0;
-  h->zero184 = 0;
-  h->aeExtendedMask = 0;
-  h->afSumMask = 0;
-  h->afSecondSumMask = 0;
-  h->afCountMask = 0;
-
   uint16_t flags = 0;
-  bool aePresent = false;
+  bool present = false;
   for (unsigned w = 0; w < kAWBAEWindows; ++w) {
     const uint32_t control = regs.Read(kAWBAEControl + 4 * w);
     const bool enabled = base::Bit{kWindowEnable}.in(control);
@@ -129,16 +121,23 @@ void CISPFEStatsDrvQ8::StatsHdrGet(q6isp::_FE_3A_Stats_Q8* h) {
     h->aeWindowEnable[w] = enabled ? 1 : 0;
     h->awbWindowEnable[w] = enabled ? 1 : 0;
     flags |= static_cast<uint16_t>((control >> kAWBAEFlag & 1) << w);
-    aePresent = aePresent || size != 0;
+    present = present || size != 0;
   }
   h->aeExtendedMask = flags;
-  FillAFHeader(h);
+  return present;
+}
 
+void CISPFEStatsDrvQ8::FillBlockHeader(q6isp::_FE_3A_Stats_Q8* h) const {
+  StatsRegisters regs = Registers();
   const uint32_t rowStart = regs.Read(kRowSumStart), rowEnd = regs.Read(kRowSumEnd);
   h->lumaRowSumEnable = regs.Bit(kRowSumControl, 0) ? 1 : 0;
   h->lumaRows = static_cast<uint16_t>(kY13.in(rowEnd)-kY13.in(rowStart));
+  h->lumaColumnSumEnable = regs.Bit(kRowSumControl, 1) ? 1 : 0;
+  h->lumaColumns = static_cast<uint16_t>(kX13.in(rowEnd)-kX13.in(rowStart));
   h->colorHistEnable = regs.Bit(kColorHistControl, 0) ? 1 : 0;
   h->hist0Enable = regs.Bit(kHistControl, 0) ? 1 : 0;
+  h->hist0BEnable = regs.Bit(kHist0BControl, 0) ? 1 : 0;
+  // Tiles: a zero interval gives no tiles in its direction.
   const uint32_t tileStart = regs.Read(kTileStart), tileEnd = regs.Read(kTileEnd);
   const auto width = static_cast<uint16_t>(kX13.in(tileEnd)-kX13.in(tileStart));
   const auto height = static_cast<uint16_t>(kY13.in(tileEnd)-kY13.in(tileStart));
@@ -149,10 +148,19 @@ void CISPFEStatsDrvQ8::StatsHdrGet(q6isp::_FE_3A_Stats_Q8* h) {
       base::DivideRoundingUp<uint32_t>(width, static_cast<uint32_t>(kIntervalX.in(interval))));
   h->numTilesY = static_cast<uint16_t>(
       base::DivideRoundingUp<uint32_t>(height, static_cast<uint32_t>(kIntervalY.in(interval))));
-  h->lumaColumnSumEnable = regs.Bit(kRowSumControl, 1) ? 1 : 0;
-  h->lumaColumns = static_cast<uint16_t>(kX13.in(rowEnd)-kX13.in(rowStart));
-  h->hist0BEnable = regs.Bit(kHist0BControl, 0) ? 1 : 0;
+}
 
+void CISPFEStatsDrvQ8::StatsHdrGet(q6isp::_FE_3A_Stats_Q8* h) {
+  h->zero176 = 0;
+  h->hist1Enable = 0;
+  h->zero184 = 0;
+  h->aeExtendedMask = 0;
+  h->afSumMask = 0;
+  h->afSecondSumMask = 0;
+  h->afCountMask = 0;
+  const bool aePresent = FillAEHeader(h);
+  FillAFHeader(h);
+  FillBlockHeader(h);
   // Both copies of the AE/AWB windows hold the same values.
   h->aePresent = aePresent ? 1 : 0;
   h->afPresent = AFPresent() ? 1 : 0;

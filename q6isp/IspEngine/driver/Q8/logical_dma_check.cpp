@@ -70,6 +70,40 @@ constexpr uint32_t kWideWindowOrder[] = {0, 2, 1, 3};
 /// The frame-compander DMAs whose compander block also carries the compressed lengths.
 constexpr uint32_t kLengthCarriers[] = {154, 159, 166, 171};
 
+/// The rows a 2-D DMA moves: its window's when any window field is set, else its height.
+int32_t RowsOf(const BankBlock& dma, const Geometry& at, bool wide) {
+  const int32_t height =
+      static_cast<int32_t>(wide ? dma[at.height] & kMask20 : kHighHalf14.in(dma[at.height]));
+  if (at.windowStart == 0) return height;
+  uint32_t window[4];  // x0, y0, x1, y1
+  if (wide) {
+    for (uint32_t w = 0; w < 4; ++w)
+      window[kWideWindowOrder[w]] = dma[at.windowStart + w] & kMask20;
+  } else {
+    const uint32_t start = dma[at.windowStart], end = dma[at.windowStart + 1];
+    window[0] = start & kMask13;
+    window[1] = start >> 16 & kMask13;
+    window[2] = static_cast<uint32_t>(kLowHalf14.in(end));
+    window[3] = static_cast<uint32_t>(kHighHalf14.in(end));
+  }
+  if (std::ranges::none_of(window, [](uint32_t field) { return field != 0; })) return height;
+  return static_cast<int32_t>(window[3]) - static_cast<int32_t>(window[1]);
+}
+
+/// Rows x stride in the bytes of the pixel format. The hardware's arithmetic is 32-bit and
+/// signed: it wraps.
+int32_t FormatBytes(int64_t rowsTimesStride, uint32_t format) {
+  const auto length = static_cast<int32_t>(rowsTimesStride);
+  const uint32_t code = static_cast<uint32_t>(kFormatCode.in(format));
+  const bool packed = kPack.in(format);
+  if (code == 19)
+    return packed ? static_cast<int32_t>(int64_t{length} * 2)
+                  : static_cast<int32_t>(int64_t{length} * 10) / 8;
+  if (code == 20) return length / 2;
+  if (code == 21 && !packed) return static_cast<int32_t>(int64_t{length} * 10) / 16;
+  return length;
+}
+
 }  // namespace
 
 bool CISPLogicalDMAQ8::CheckCmpnRegById(_eISPHWQ8DMAId id, uint32_t& length, eRegisterBank bank,
@@ -132,37 +166,11 @@ bool CISPLogicalDMAQ8::CheckDMAAddrAndLengthById(_eISPHWQ8DMAId id, int checkWri
   static constexpr Geometry kGeometry[] = {{3, 4, 5, 7, 0},  {}, {3, 4, 5, 9, 0},  {},
                                            {4, 5, 6, 8, 11}, {}, {4, 5, 6, 10, 13}};
   const Geometry& at = kGeometry[kind];
-  const uint32_t format = dma[at.format];
-  uint32_t address = dma[at.address];
   const bool wide = kind == kRead2DWide || kind == kWrite2DWide;
-  const uint32_t height =
-      wide ? dma[at.height] & kMask20 : static_cast<uint32_t>(kHighHalf14.in(dma[at.height]));
-  int32_t rows = static_cast<int32_t>(height);
-  if (at.windowStart != 0) {
-    uint32_t window[4];  // x0, y0, x1, y1
-    if (wide) {
-      const uint32_t* order = kWideWindowOrder;
-      for (uint32_t w = 0; w < 4; ++w) window[order[w]] = dma[at.windowStart + w] & kMask20;
-    } else {
-      const uint32_t start = dma[at.windowStart], end = dma[at.windowStart + 1];
-      window[0] = start & kMask13;
-      window[1] = start >> 16 & kMask13;
-      window[2] = static_cast<uint32_t>(kLowHalf14.in(end));
-      window[3] = static_cast<uint32_t>(kHighHalf14.in(end));
-    }
-    if (std::ranges::any_of(window, [](uint32_t field) { return field != 0; }))
-      rows = static_cast<int32_t>(window[3]) - static_cast<int32_t>(window[1]);
-  }
-  // The hardware's arithmetic is 32-bit and signed: it wraps.
-  int64_t length = int64_t{rows} * static_cast<int32_t>(dma[at.stride]);
-  const uint32_t code = static_cast<uint32_t>(kFormatCode.in(format));
-  const bool packed = kPack.in(format);
-  if (code == 19)
-    length = packed ? static_cast<int32_t>(length * 2) : static_cast<int32_t>(length * 10) / 8;
-  if (code == 20) length = static_cast<int32_t>(length) / 2;
-  if (code == 21 && !packed) length = static_cast<int32_t>(length * 10) / 16;
-
-  uint32_t mainLength = static_cast<uint32_t>(static_cast<int32_t>(length));
+  uint32_t address = dma[at.address];
+  const int32_t length = FormatBytes(
+      int64_t{RowsOf(dma, at, wide)} * static_cast<int32_t>(dma[at.stride]), dma[at.format]);
+  uint32_t mainLength = static_cast<uint32_t>(length);
   uint32_t headerAddress = 0, headerLength = 0;
   (void)CheckCompRegById(id, address, mainLength, headerAddress, headerLength, bank, banks);
   if (headerAddress != 0 && !Wired(headerAddress, static_cast<int32_t>(headerLength))) return false;

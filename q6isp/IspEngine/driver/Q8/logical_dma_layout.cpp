@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/arithmetic.h"
 #include "q6isp/IspEngine/CIspHWRegConfig.h"
 #include "q6isp/IspEngine/driver/Q8/CISPLogicalDMAQ8.h"
 #include "q6isp/IspEngine/driver/Q8/CISPRegActionQ8.h"
@@ -145,7 +146,7 @@ uint32_t CISPLogicalDMAQ8::LayoutWords(uint32_t (&w)[17]) const {
     case kWriteLinear:
       w[3] = 0;
       w[4] = addressWord;
-      w[5] = (length >> lengthShift) & kLengthMask;
+      w[5] = base::ShiftRight(length, lengthShift) & kLengthMask;
       w[6] = DefaultAt(regOffset + 24) & 1;
       return 7;
     default:
@@ -188,9 +189,10 @@ void CISPLogicalDMAQ8::EmitCompressionBlock(CISPRegActionQ8& action) const {
     const uint32_t bits = BitsPerPixel(pixelFormat);
     c.bodySize = ((pictureHeight * pictureWidth * bits + 7) / 8 + 127) & kBodySizeMask;
     const uint32_t pitch =
-        CeilDiv(pictureWidth, tile.width) * (4u << (hdrGroupShift + hdrSizeShift));
+        CeilDiv(pictureWidth, tile.width) * base::ShiftLeft(4u, hdrGroupShift + hdrSizeShift);
     c.headerPitch = CeilDiv(pitch, 128) * 128;
-    const uint32_t rows = CeilDiv(CeilDiv(pictureHeight, tile.height), 1u << hdrGroupShift);
+    const uint32_t groups = base::ShiftLeft(1u, hdrGroupShift);
+    const uint32_t rows = groups != 0 ? CeilDiv(CeilDiv(pictureHeight, tile.height), groups) : 0;
     c.headerSize = rows * c.headerPitch;
     c.bodyAddress = address + c.headerSize;
     c.fifth = 0;

@@ -68,6 +68,9 @@ class CFEStatQ8 : public CFEStatQ3 {
   void CollectWindows(Statistic statistic);
   bool StatisticReady(Statistic statistic, const sMetaData& metadata) const;
   void Signal(Semaphore semaphore) const;
+  /// A stored component region again, after a decimation or crop change.
+  void ReprogramComponent(uint32_t component, const sBTRect& rect);
+  void ReprogramShadingGrid();
 
   uint32_t interruptHandles[kInterrupts] = {};
   sBTRect cropRecord[2] = {};

@@ -1,0 +1,256 @@
+// Steps over the statistics filter "FEStat<channel>" on the front end's statistics pipe: the
+// test plays the capture filter (it sends each frame with its metadata record) and the
+// consumers (it counts and reads what the outputs carry). Rectangles travel packed as x, y,
+// width and height of 16 bits each, x lowest.
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#include "q6isp/common/metadata/sMetaData.h"
+#include "q6isp/drivers/FE/Q8/CConfigDrvQ8.h"
+#include "q6isp/drivers/FE/wire/interrupt_lines.h"
+#include "q6isp/filters/FESTAT/Q8/CFEStatQ8.h"
+#include "q6isp/tests/drivers/DrvHarness.h"
+#include "q6isp/wire/frame_extra_info.h"
+#include "vrn/buffer/CBuffer.h"
+#include "vrn/buffer/local_pools.h"
+#include "vrn/core/CObject.h"
+#include "vrn/core/CPipe.h"
+#include "vrn/os/interrupts.h"
+
+namespace {
+
+constexpr int kPriority = 20;
+constexpr size_t kOutputs = 7;
+constexpr size_t kStatsBuffers = 3, kStatsBufferSize = 96 * 1024;
+constexpr size_t kMetaBuffers = 4;
+/// Raw frames fed again from memory: the pipe's input DMA only takes their address.
+constexpr size_t kRawBuffers = 2, kRawBufferSize = 4096;
+
+struct Rig {
+  CFEStatQ8* filter = nullptr;
+  CPipe* input = nullptr;
+  std::array<CPipe*, kOutputs> outputs{};
+  CBufferPoolStatic* stats = nullptr;
+  CBufferPoolStatic* meta = nullptr;
+  CBufferPoolStatic* raw = nullptr;
+  CBufferPoolStatic* rawOut = nullptr;
+  /// The statistics buffer of the last message that each output carried.
+  std::array<CBuffer*, kOutputs> last{};
+};
+
+constinit Rig rig = {};
+
+sBTRect Unpack(uint64_t packed) {
+  return {static_cast<int32_t>(packed & 0xFFFF), static_cast<int32_t>(packed >> 16 & 0xFFFF),
+          static_cast<uint32_t>(packed >> 32 & 0xFFFF), static_cast<uint32_t>(packed >> 48)};
+}
+
+/// The statistics pipes' interrupt sources, whose ISP lines the configuration block serves.
+constexpr eQeltInterruptSource kPipeSources[] = {29, 30, 31, 32, 33, 34, 35, 36, 37,
+                                                 38, 39, 40, 49, 50, 51, 52, 56, 58};
+
+/// Hands the lines of the statistics pipes to the configuration block, as the system
+/// configurator will.
+void ServeStatisticsLines() {
+  static bool served = false;
+  if (served) return;
+  served = true;
+  uint32_t done[q6isp::wire::kFirstIspLine + q6isp::wire::kIspLineCount] = {};
+  for (const eQeltInterruptSource source : kPipeSources) {
+    const auto entry = q6isp::wire::SourceEntry(source);
+    if (!entry || done[entry->line] != 0) continue;
+    done[entry->line] = 1;
+    static_cast<void>(CISRManager::instance->Register(
+        static_cast<int>(entry->line), &CConfigDrv::ISRCallbackWithSource, CConfigDrv::Instance()));
+  }
+}
+
+/// a: channel. Creates the filter and binds its input, outputs and statistics pool.
+uint64_t NewStep(uint64_t channel, uint64_t, uint64_t) {
+  ServeStatisticsLines();
+  static char name[16];
+  std::snprintf(name, sizeof(name), "FEStat%u", static_cast<unsigned>(channel));
+  CObject* parent = CObject::GetByName("SystemConfigurator");
+  static constexpr vrn::PlaneFormat kStats{.size = kStatsBufferSize, .alignment = 64};
+  static constexpr vrn::PlaneFormat kMeta{.size = sizeof(q6isp::sMetaData)};
+  rig.stats =
+      new CBufferPoolStatic("FEStatTestStats", parent, kStatsBuffers, std::span(&kStats, 1));
+  rig.meta = new CBufferPoolStatic("FEStatTestMeta", parent, kMetaBuffers, std::span(&kMeta, 1));
+  static constexpr vrn::PlaneFormat kRaw{.size = kRawBufferSize, .alignment = 64, .stride = 3840};
+  rig.raw = new CBufferPoolStatic("FEStatTestRaw", parent, kRawBuffers, std::span(&kRaw, 1));
+  rig.rawOut = new CBufferPoolStatic("FEStatTestRawOut", parent, kRawBuffers, std::span(&kRaw, 1));
+  rig.filter = new CFEStatQ8(name, parent, kPriority, 96, channel);
+  rig.input = new CPipe("FEStatTestIn", parent, 8);
+  static_cast<void>(rig.filter->BindInput(0, rig.input));
+  for (size_t o = 0; o < kOutputs; ++o) {
+    if (o == 4) continue;
+    rig.outputs[o] = new CPipe("FEStatTestOut", parent, 8);
+    rig.outputs[o]->AttachFilter(CPipe::AnonymousConsumer());
+    static_cast<void>(rig.filter->BindOutput(o, rig.outputs[o]));
+  }
+  static_cast<void>(rig.filter->BindBufferPool(1, rig.rawOut));
+  return static_cast<uint64_t>(rig.filter->BindBufferPool(0, rig.stats));
+}
+
+uint64_t StartStep(uint64_t, uint64_t, uint64_t) {
+  return static_cast<uint64_t>(rig.filter->Start());
+}
+uint64_t StopStep(uint64_t, uint64_t, uint64_t) {
+  return static_cast<uint64_t>(rig.filter->Stop());
+}
+uint64_t StateStep(uint64_t, uint64_t, uint64_t) {
+  return static_cast<uint64_t>(rig.filter->StateGet());
+}
+uint64_t MasksStep(uint64_t, uint64_t, uint64_t) {
+  return uint64_t{rig.filter->ExpectedMaskGet()} << 32 | rig.filter->CollectedMaskGet();
+}
+
+uint64_t InputSizeStep(uint64_t width, uint64_t height, uint64_t) {
+  return static_cast<uint64_t>(
+      rig.filter->InputSizeConfig(static_cast<unsigned>(width), static_cast<unsigned>(height)));
+}
+
+/// a: window, b: packed rectangle, c: bit 0 enable, bit 1 apply flag clear, bits 8-9 kind
+/// (0 AE, 1 AWB, 2 AF).
+uint64_t WindowStep(uint64_t window, uint64_t packed, uint64_t options) {
+  const sBTRect rect = Unpack(packed);
+  const bool enable = (options & 1) != 0, apply = (options & 2) == 0;
+  const int index = static_cast<int>(window);
+  switch (options >> 8 & 3) {
+    case 0:
+      rig.filter->AEWindowSet(index, &rect, apply);
+      return static_cast<uint64_t>(rig.filter->AEWindowEnable(index, enable, apply));
+    case 1:
+      rig.filter->AWBWindowSet(index, &rect, apply);
+      return static_cast<uint64_t>(rig.filter->AWBWindowEnable(index, enable, apply));
+    default:
+      rig.filter->AFWindowSet(index, &rect, apply);
+      return static_cast<uint64_t>(rig.filter->AFWindowEnable(index, enable, apply));
+  }
+}
+
+/// The rectangle of a window read back; a: window, b: kind as above.
+uint64_t WindowGetStep(uint64_t window, uint64_t kind, uint64_t) {
+  sBTRect rect{};
+  const int index = static_cast<int>(window);
+  if (kind == 2) {
+    rig.filter->AFWindowGet(index, &rect);
+  } else {
+    rig.filter->AEWindowGet(index, &rect);
+  }
+  return (static_cast<uint64_t>(rect.x) & 0xFFFF) | (static_cast<uint64_t>(rect.y) & 0xFFFF) << 16 |
+         uint64_t{rect.width.get() & 0xFFFF} << 32 | uint64_t{rect.height.get() & 0xFFFF} << 48;
+}
+
+uint64_t ComponentStep(uint64_t component, uint64_t enable, uint64_t) {
+  return static_cast<uint64_t>(
+      rig.filter->ComponentEnable(static_cast<eCFEStatComponent>(component), enable != 0, true));
+}
+
+uint64_t BankModeStep(uint64_t mode, uint64_t, uint64_t) {
+  return static_cast<uint64_t>(rig.filter->RegisterBankOpModeSet(static_cast<eBankOpMode>(mode)));
+}
+
+/// a: channel, b: gain, c: white level | black level << 16 | bit depth << 32.
+uint64_t BLCStep(uint64_t channel, uint64_t gain, uint64_t c) {
+  return static_cast<uint64_t>(
+      rig.filter->BLCConfig(static_cast<eColorChannel>(channel), static_cast<unsigned short>(gain),
+                            c >> 16 & 0xFFFF, 0, 0, 0xFFFF, c & 0xFFFF, c >> 32 & 0xFF));
+}
+
+/// a: frame number, b: register bank, c: bit 0 control byte A, bit 1 a frame fed again from
+/// memory (processing mode 1, RAW10 unpacked in buffer 0) rather than streamed (mode 2). Sends
+/// the frame's metadata record (buffer 1) with the message data of the capture filter.
+uint64_t FrameStep(uint64_t frame, uint64_t bank, uint64_t options) {
+  CBuffer* meta = rig.meta->Get(os::kNoWait);
+  if (meta == nullptr) return 1;
+  auto* record = reinterpret_cast<q6isp::sMetaData*>(meta->DataGet().data());
+  std::memset(record, 0, sizeof(*record));
+  record->head.frameNumber = static_cast<uint32_t>(frame);
+  record->head.controlA = static_cast<uint8_t>(options & 1);
+  const bool refed = (options & 2) != 0;
+  record->head.streamWord = uint64_t{refed ? 1u : 2u} << q6isp::stream_word::kStreamingMode.shift;
+  record->head.pixelFormat = 1;
+  CBuffer* raw = refed ? rig.raw->Get(os::kNoWait) : nullptr;
+  q6isp::wire::sFrameExtraInfo extra{};
+  extra.frameNumber = static_cast<uint32_t>(frame);
+  extra.width = 1920;
+  extra.height = 1080;
+  extra.bank = static_cast<uint32_t>(bank);
+  CBuffer* const buffers[] = {raw, meta};
+  const vrnMsg message = vrnMsg::Buffers(0, buffers, vrn::BytesOf(extra));
+  const int posted = rig.input->Post(message, os::kNoWait);
+  // The pipe holds the filter's references.
+  meta->Release();
+  if (raw != nullptr) raw->Release();
+  return static_cast<uint64_t>(posted);
+}
+
+/// A message that carries only a host-metadata buffer (position 2). Answers the metadata pool's
+/// free buffers before it is sent.
+uint64_t BareStep(uint64_t, uint64_t, uint64_t) {
+  const uint64_t before = rig.meta->BufferInPoolGet();
+  CBuffer* buffer = rig.meta->Get(os::kNoWait);
+  CBuffer* const buffers[] = {nullptr, nullptr, buffer};
+  static_cast<void>(rig.input->Post(vrnMsg::Buffers(0, buffers), os::kNoWait));
+  buffer->Release();
+  return before;
+}
+
+/// The free buffers of the metadata pool, those of the raw pool << 8 and those of the raw
+/// output pool << 16.
+uint64_t MetaFreeStep(uint64_t, uint64_t, uint64_t) {
+  return rig.meta->BufferInPoolGet() | rig.raw->BufferInPoolGet() << 8 |
+         rig.rawOut->BufferInPoolGet() << 16;
+}
+
+/// Takes what waits on output a and releases it; answers the count. The statistics buffer of
+/// the last message stays retained for fsword.
+uint64_t DrainStep(uint64_t output, uint64_t, uint64_t) {
+  CPipe* pipe = rig.outputs.at(output);
+  uint64_t count = 0;
+  vrnMsg message;
+  while (pipe != nullptr && pipe->Pend(&message, os::kNoWait) == 0) {
+    ++count;
+    const auto references = message.References();
+    if (!references.empty() && references[0] != nullptr) {
+      if (rig.last[output] != nullptr) rig.last[output]->Release();
+      rig.last[output] = references[0];
+      rig.last[output]->Retain();
+    }
+    for (CBuffer* buffer : references) {
+      if (buffer != nullptr) buffer->Release();
+    }
+  }
+  return count;
+}
+
+/// The u32 at byte b of the last statistics buffer that output a carried.
+uint64_t WordStep(uint64_t output, uint64_t offset, uint64_t) {
+  CBuffer* buffer = rig.last.at(output);
+  if (buffer == nullptr) return 0xDEAD'0000'0000;
+  uint32_t word = 0;
+  std::memcpy(&word, buffer->DataGet().data() + offset, sizeof(word));
+  return word;
+}
+
+/// Sends `count` AE window commands with the apply flag a.
+uint64_t FloodStep(uint64_t count, uint64_t apply, uint64_t) {
+  const sBTRect rect{0, 0, 64, 64};
+  for (uint64_t i = 0; i < count; ++i) rig.filter->AEWindowSet(5, &rect, apply != 0);
+  return 0;
+}
+
+constexpr DrvStep kRows[] = {
+    {"fsnew", &NewStep},       {"fsstart", &StartStep},      {"fsstop", &StopStep},
+    {"fsstate", &StateStep},   {"fsmasks", &MasksStep},      {"fsinsize", &InputSizeStep},
+    {"fswin", &WindowStep},    {"fswinget", &WindowGetStep}, {"fscomp", &ComponentStep},
+    {"fsbank", &BankModeStep}, {"fsblc", &BLCStep},          {"fsframe", &FrameStep},
+    {"fsbare", &BareStep},     {"fsmeta", &MetaFreeStep},    {"fsdrain", &DrainStep},
+    {"fsword", &WordStep},     {"fsflood", &FloodStep},
+};
+
+}  // namespace
+
+DRV_STEPS(festat, kRows);
