@@ -27,8 +27,6 @@ CDPCVelmo::CDPCVelmo(const char* name, CObject* parent, int priority, size_t cha
 
 CDPCVelmo::~CDPCVelmo() = default;
 
-int CDPCVelmo::DbgLevelSet(int level) { return CFilter::DbgLevelSet(level); }
-
 // Operations.
 
 int CDPCVelmo::StaticDefectsTableSet(const uint32_t* table, uint32_t count) {

@@ -25,10 +25,6 @@ class CDPCVelmo : public CFilter {
   CDPCVelmo(const char* name, CObject* parent, int priority, size_t channel);
   ~CDPCVelmo() override;
 
-  /// Returns the previous level.
-  int DbgLevelSet(int level) override;
-  int Info() const override { return CFilter::Info(); }
-
   // Each waits until the filter's task has stored the values; 0.
   int StaticDefectsTableSet(const uint32_t* table, uint32_t count);
   int CtrlValueOverride(int32_t value, bool enable);

@@ -21,8 +21,6 @@ class CDPCVelmoQ4 : public CDPCVelmo {
   CDPCVelmoQ4(const char* name, CObject* parent, int priority, size_t channel);
   ~CDPCVelmoQ4() override;
 
-  int Info() const override { return CDPCVelmo::Info(); }
-
   /// The six threshold curves and the seventh from the noise model at the frame's gains, and
   /// the tail bytes. Gains are 8.8.
   virtual void Gain2ThresholdsQ4(uint32_t tuningId, bool flag, uint16_t analogGain,
