@@ -205,6 +205,22 @@ void MultiScale(CIspHWRegConfigQ8& shadow) {
   ms.MsMBNRSetup(&md, 100, sigma, sigma, 3.0f, 1.0f, 5, 0x12, 0x34, false, false);
   Check("sensor 0x343 with a flag: gain A", shadow.ReadRegValue(0x54134), 0x0C0B33);
   Check("and gain B", shadow.ReadRegValue(0x54148 + 8), 0x0E1666);
+  // The noise model gets the configuration index, the exposure record's analogue gain (byte 16),
+  // its digital gain (byte 18) over the divisor, the white-level gain and its HDR ratio (byte
+  // 1176, after the 1,024-byte weight block and the bookkeeping word).
+  md.sensor.configurationIndex = 3;
+  md.sensor.whiteLevelGain = 0x110;
+  md.linearisation.hdrConfiguration = 1;
+  PutExposure(md, 16, uint16_t{0x180});
+  PutExposure(md, 18, uint16_t{0x300});
+  PutExposure(md, 1176, uint16_t{0x800});
+  ms.MsMBNRSetup(&md, 100, sigma, sigma, 3.0f, 2.0f, 5, 0x12, 0x34, false, false);
+  const NoiseQuery& query = lastNoiseQuery;
+  Check("the frame's noise words",
+        query.words[0] == 3 && query.words[1] == 0x180 && query.words[2] == 0x180 &&
+            query.words[3] == 0x110 && query.words[4] == 0x800,
+        1);
+  Check("binned and HDR", query.binned && query.hdr, 1);
 }
 
 }  // namespace
