@@ -31,12 +31,9 @@ void CNoiseModel::GetStdTable(uint8_t, bool, bool, bool, bool, bool, uint16_t, u
   for (uint8_t i = 0; i < count; ++i) out[i] = 4u << 16;
 }
 
-engine_test::NoiseQuery engine_test::lastNoiseQuery{};
-
 void CNoiseModel::GetStdTableByID(uint32_t, bool a, bool b, bool c, bool d, bool e, uint16_t v1,
                                   uint16_t v2, uint16_t v3, uint16_t v4, uint16_t v5,
                                   const uint16_t* levels, uint8_t count, uint32_t* out, bool f) {
-  engine_test::lastNoiseQuery = {.words = {v1, v2, v3, v4, v5}, .binned = c, .hdr = d};
   GetStdTable(0, a, b, c, d, e, v1, v2, v3, v4, v5, levels, count, out, f);
 }
 

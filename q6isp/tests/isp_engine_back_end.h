@@ -9,14 +9,6 @@
 
 namespace engine_test {
 
-/// The last query the noise-model double answered: the five noise words, and the binning and
-/// HDR flags.
-struct NoiseQuery {
-  uint16_t words[5];
-  bool binned, hdr;
-};
-extern NoiseQuery lastNoiseQuery;
-
 /// Stores a field of the frame's exposure record at its byte position.
 template <typename T>
 void PutExposure(q6isp::sMetaData& md, size_t offset, T value) {
