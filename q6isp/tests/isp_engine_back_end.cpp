@@ -17,6 +17,7 @@
 #include "q6isp/IspEngine/driver/Q8/CISPPDPDrvQ8.h"
 #include "q6isp/IspEngine/driver/Q8/CISPRawScaleDrvQ8.h"
 #include "q6isp/IspEngine/driver/Q8/CISPVisionStatsDrvQ8.h"
+#include "q6isp/IspEngine/wire/register_map.h"
 #include "q6isp/bases/CSensorTuningParam.h"
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/service/NoiseModel/CNoiseModel.h"
@@ -263,6 +264,12 @@ void Noise(CIspHWRegConfigQ8& shadow) {
   noi.NFApply();
   shadow.AccessTable(92, luma, 33, 0, 0, 0);
   Check("the luma table without green or gain ratio", luma[32], 4);
+  // The chroma tables take all 17 x 17 entries; the scenario reads their last rows in bank 1.
+  static uint16_t ramp[17][17];
+  for (unsigned i = 0; i < 289; ++i) ramp[i / 17][i % 17] = static_cast<uint16_t>(i);
+  noi.NFCbLUTAccess(ramp, true);
+  for (unsigned i = 0; i < 289; ++i) ramp[i / 17][i % 17] = static_cast<uint16_t>(1000 + i);
+  noi.NFCrLUTAccess(ramp, true);
 
   // Temporal filter at gain 1.0: r = 0, k = 3; n = trunc(4.0 x 2^16 + 0.5) x S >> 7.
   float levels[5] = {}, weight = 0;
@@ -342,6 +349,16 @@ void Fusion(CIspHWRegConfigQ8& shadow) {
   md.head.colourGains = {0, 4096, 4096, 4096};
   fuse.FuseProcProcess(&md, &param);
   Check("a zero exposure product gives zero gains", shadow.ReadRegValue(0x60134), 0);
+  // The exposure record's field order places the exposure in microseconds at byte 12, the
+  // analogue gain at 16, and the second readout's exposure and analogue gain at 1256 and 1260.
+  // A long product twice the short one: A = 2 x 4096, B = 2^0.9 x 4096 = 7643.4.
+  PutExposure(md, 12, uint32_t{10'000});
+  PutExposure(md, 16, uint16_t{0x200});
+  PutExposure(md, 1256, uint32_t{40'000});
+  PutExposure(md, 1260, uint16_t{0x100});
+  fuse.FuseProcProcess(&md, &param);
+  Check("the long gains of a doubled exposure",
+        shadow.ReadRegValue(0x60134) << 16 | shadow.ReadRegValue(0x60138), 8192u << 16 | 7643);
   // The flat noise gives 65536 / 262144 = 0.25 at every level: m 0, e -2.
   uint32_t inverse[33];
   shadow.AccessTable(0x67, inverse, 33, 0, 0, 0);
@@ -358,6 +375,9 @@ void BackEndNoiseVisionFusion() {
   Vision(*shadow);
   Fusion(*shadow);
   LoadIntoBank1(*shadow, {0x50000, 0x78000, 0x60000, 0x4C000, 0x54000, 0x5C000});
+  // The spatial filter's chroma tables lie in a section of the map's own.
+  auto& bank1 = static_cast<CIspHWRegConfigQ8&>(*CIspHWRegConfig::pHWBank[1]);
+  bank1.CopySectionFrom(shadow, q6isp::wire::Tables()[94].section, true, false, false);
   CNoiseModel::instance = nullptr;
   delete noise;
   delete shadow;
