@@ -405,6 +405,16 @@ std::vector<TableFact> TableFacts() {
     facts[id].entries = entries;
     facts[id].components = components;
   };
+  // The statistics pipes' tables, pipe 1's 17 after pipe 0's: the SLin curve, the statistics CSC
+  // gamma curve, the colour and component histogram results and the AF look-up table, at the
+  // sizes their driver moves.
+  for (const uint32_t first : {0u, 17u}) {
+    facts[first].entries = 257;
+    facts[first + 5].entries = 257;
+    facts[first + 6].entries = 4096;
+    facts[first + 8].entries = 257;
+    facts[first + 9].entries = 768;
+  }
   // Colour processing.
   fact(108, 0x68064, 257);
   fact(109, 0x680A4, 257);
