@@ -204,6 +204,11 @@ void MultiScale(CIspHWRegConfigQ8& shadow) {
   shadow.AccessTable(99, inverse, 33, 0, 0, 0);
   Check("the inverse noise of sigma 4.0", uint64_t{inverse[0]} << 32 | inverse[32],
         uint64_t{16384} << 32 | 16384);
+  md.sensor.tuningParamId = 0x343;
+  md.head.binningHorizontal = 2;
+  ms.MsMBNRSetup(&md, 100, sigma, sigma, 3.0f, 1.0f, 5, 0x12, 0x34, false, false);
+  Check("sensor 0x343 with a flag: gain A", shadow.ReadRegValue(0x54134), 0x0C0B33);
+  Check("and gain B", shadow.ReadRegValue(0x54148 + 8), 0x0E1666);
 }
 
 }  // namespace
