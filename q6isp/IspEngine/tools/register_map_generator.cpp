@@ -468,6 +468,8 @@ std::vector<TableFact> TableFacts() {
   facts[100].control = 0x54464;
   facts[104].control = 0x6011C;
   facts[106].control = 0x60178;
+  // The multi-scale block's inverse standard deviations.
+  facts[99].entries = 33;
   // Fusion: inverse standard deviations, radial gains and the SBS unit's normalisation.
   for (const auto& [id, entries] : {std::pair{103u, 33u}, {105u, 33u}, {107u, 35u}})
     facts[id].entries = entries;
