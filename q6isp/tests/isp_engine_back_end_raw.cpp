@@ -201,6 +201,10 @@ void MultiScale(CIspHWRegConfigQ8& shadow) {
   Check("sensor 0x354 without flags: gain A", shadow.ReadRegValue(0x54134 + 16), 0x0C0666);
   Check("and gain B", shadow.ReadRegValue(0x54148), 0x0E1000);
   Check("the scale table's last word", shadow.ReadRegValue(0x543F8), 0x40026);
+  uint32_t inverse[33];
+  shadow.AccessTable(99, inverse, 33, 0, 0, 0);
+  Check("the inverse noise of sigma 4.0", uint64_t{inverse[0]} << 32 | inverse[32],
+        uint64_t{16384} << 32 | 16384);
   md.sensor.tuningParamId = 0x343;
   md.head.binningHorizontal = 2;
   ms.MsMBNRSetup(&md, 100, sigma, sigma, 3.0f, 1.0f, 5, 0x12, 0x34, false, false);
