@@ -142,6 +142,8 @@ class CFEStatQ3 : public CFEStat {
   int StateGet() const;
   uint32_t ExpectedMaskGet() const { return expectedMask; }
   uint32_t CollectedMaskGet() const { return collectedMask; }
+  /// The header that the next statistics buffer takes.
+  const q6isp::_FE_3A_Stats_Q8& StatHdrGet() const { return *statHdr; }
 
  protected:
   // The framework's hooks.

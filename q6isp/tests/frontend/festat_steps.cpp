@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "q6isp/bases/CSensorTuningParam.h"
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/drivers/FE/Q8/CConfigDrvQ8.h"
 #include "q6isp/drivers/FE/wire/interrupt_lines.h"
 #include "q6isp/filters/FESTAT/Q8/CFEStatQ8.h"
+#include "q6isp/service/TuningParamService/CTuningParamService.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "q6isp/wire/frame_extra_info.h"
 #include "vrn/buffer/CBuffer.h"
@@ -242,13 +244,64 @@ uint64_t FloodStep(uint64_t count, uint64_t apply, uint64_t) {
   return 0;
 }
 
+/// The AF tuning record of the frames' sensor (id 0), as bytes.
+std::byte* AFRecord() {
+  CSensorTuningParam* tuning = CTuningParamService::instance->TuningParamsByID(0);
+  return reinterpret_cast<std::byte*>(tuning->GetAfStatsConfig());
+}
+
+/// The u32 at byte a of the AF tuning record.
+uint64_t AFRecordStep(uint64_t offset, uint64_t, uint64_t) {
+  uint32_t word = 0;
+  std::memcpy(&word, AFRecord() + offset, sizeof word);
+  return word;
+}
+
+/// Writes the gain range b (minimum) to c (maximum) into the band whose range lies at byte a of
+/// the AF tuning record, as a sensor's tuning would hold it.
+uint64_t AFRangeStep(uint64_t offset, uint64_t minimum, uint64_t maximum) {
+  const uint32_t range[2] = {static_cast<uint32_t>(minimum), static_cast<uint32_t>(maximum)};
+  std::memcpy(AFRecord() + offset, range, sizeof range);
+  return 0;
+}
+
+/// a: 0 the default AF configuration, 1 the tuned one, 2 the tuned one and the override, 3 the
+/// default one without the tuning-parameter service; b: the frame's analogue, sensor digital
+/// and ISP gains (8.8), 16 bits each, analogue lowest. Answers the header's band bytes 1084,
+/// 1086-1089, 1106 and 1107, a byte each from the lowest.
+uint64_t AFConfigStep(uint64_t mode, uint64_t gains, uint64_t) {
+  static q6isp::sMetaData record;
+  std::memset(&record, 0, sizeof record);
+  // The gains follow the exposure record's flags, request counter and two exposure words.
+  for (size_t i = 0; i < 3; ++i) {
+    const auto gain = static_cast<uint16_t>(gains >> (16 * i));
+    std::memcpy(reinterpret_cast<std::byte*>(&record.exposure) + 16 + 2 * i, &gain, sizeof gain);
+  }
+  CTuningParamService* const service = CTuningParamService::instance;
+  if (mode == 3) CTuningParamService::instance = nullptr;
+  if (mode == 0 || mode == 3) rig.filter->MetaDataProcessConfigDefaultAFStats(&record);
+  if (mode == 1 || mode == 2) rig.filter->MetaDataProcessConfigAFStats(&record);
+  if (mode == 2) rig.filter->MetaDataProcessConfigAFQuadraneOverride(&record);
+  CTuningParamService::instance = service;
+  std::byte header[sizeof(q6isp::_FE_3A_Stats_Q8)];
+  std::memcpy(header, &rig.filter->StatHdrGet(), sizeof header);
+  uint64_t bands = 0;
+  unsigned shift = 0;
+  for (const size_t at : {1084, 1086, 1087, 1088, 1089, 1106, 1107}) {
+    bands |= uint64_t{static_cast<uint8_t>(header[at])} << shift;
+    shift += 8;
+  }
+  return bands;
+}
+
 constexpr DrvStep kRows[] = {
-    {"fsnew", &NewStep},       {"fsstart", &StartStep},      {"fsstop", &StopStep},
-    {"fsstate", &StateStep},   {"fsmasks", &MasksStep},      {"fsinsize", &InputSizeStep},
-    {"fswin", &WindowStep},    {"fswinget", &WindowGetStep}, {"fscomp", &ComponentStep},
-    {"fsbank", &BankModeStep}, {"fsblc", &BLCStep},          {"fsframe", &FrameStep},
-    {"fsbare", &BareStep},     {"fsmeta", &MetaFreeStep},    {"fsdrain", &DrainStep},
-    {"fsword", &WordStep},     {"fsflood", &FloodStep},
+    {"fsnew", &NewStep},         {"fsstart", &StartStep},      {"fsstop", &StopStep},
+    {"fsstate", &StateStep},     {"fsmasks", &MasksStep},      {"fsinsize", &InputSizeStep},
+    {"fswin", &WindowStep},      {"fswinget", &WindowGetStep}, {"fscomp", &ComponentStep},
+    {"fsbank", &BankModeStep},   {"fsblc", &BLCStep},          {"fsframe", &FrameStep},
+    {"fsbare", &BareStep},       {"fsmeta", &MetaFreeStep},    {"fsdrain", &DrainStep},
+    {"fsword", &WordStep},       {"fsflood", &FloodStep},      {"fsafrec", &AFRecordStep},
+    {"fsafrange", &AFRangeStep}, {"fsafcfg", &AFConfigStep},
 };
 
 }  // namespace
