@@ -154,6 +154,26 @@ TEST_F(FEStat, AFlatFrameGivesItsWindowSumsToTheExposureAndWhiteBalanceOutputs) 
   RecordProperty("FEStat0_stack_used", std::to_string(task->used));
 }
 
+TEST_F(FEStat, EachFrameMarksItsEnginesStatisticsDMAsRealTime) {
+  camera.configuration().OnGo(5, [](const rig::camera::ConfigurationBlock::LatchedGo&) {});
+  Step("fswin", 0, Rect(0, 0, 1920, 1080), kEnable);
+  Step("fsstart");
+  const uint64_t before = Step("fsrtdma", ~uint64_t{0});
+  // A streamed frame, then one fed again from memory: both are real-time.
+  for (const uint64_t options : {1u, 1u | 2u}) {
+    Step("fsframe", 1, 0, options);
+    board.RunFor(5ms);
+    CompleteFrame();
+    ASSERT_EQ(Step("fsstate"), kReady);
+  }
+  ASSERT_EQ(Step("fsrtdma", ~uint64_t{0}), before + 10);
+  constexpr uint64_t kEngine0[] = {10, 22, 23, 25, 24};
+  for (uint64_t i = 0; i < 10; ++i) {
+    // Channel 0, real-time, flags 0.
+    EXPECT_EQ(Step("fsrtdma", before + i), kEngine0[i % 5] | uint64_t{1} << 32) << i;
+  }
+}
+
 TEST_F(FEStat, FaceWindowsThatAreOffWithoutAFaceAreNotAwaited) {
   // AE window 2 is also the first face AWB window, which is switched off without a face.
   Step("fswin", 0, Rect(0, 0, 1920, 1080), kEnable);

@@ -13,6 +13,7 @@
 #include "q6isp/filters/FESTAT/Q8/CFEStatQ8.h"
 #include "q6isp/service/TuningParamService/CTuningParamService.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
+#include "q6isp/tests/support/Q8TunableManagerDouble.h"
 #include "q6isp/wire/frame_extra_info.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/buffer/local_pools.h"
@@ -294,6 +295,14 @@ uint64_t AFConfigStep(uint64_t mode, uint64_t gains, uint64_t) {
   return bands;
 }
 
+/// a: index of a real-time DMA marking, or all ones for their count. A marking answers the DMA,
+/// the channel << 16, the real-time flag << 32 and the flags << 40.
+uint64_t RtDmaStep(uint64_t index, uint64_t, uint64_t) {
+  if (index == ~uint64_t{0}) return test_support::RtDmaMarkingCount();
+  const test_support::RtDmaMarking m = test_support::RtDmaMarkingAt(index);
+  return m.dma | uint64_t{m.channel} << 16 | uint64_t{m.realTime} << 32 | uint64_t{m.flags} << 40;
+}
+
 constexpr DrvStep kRows[] = {
     {"fsnew", &NewStep},         {"fsstart", &StartStep},      {"fsstop", &StopStep},
     {"fsstate", &StateStep},     {"fsmasks", &MasksStep},      {"fsinsize", &InputSizeStep},
@@ -301,7 +310,7 @@ constexpr DrvStep kRows[] = {
     {"fsbank", &BankModeStep},   {"fsblc", &BLCStep},          {"fsframe", &FrameStep},
     {"fsbare", &BareStep},       {"fsmeta", &MetaFreeStep},    {"fsdrain", &DrainStep},
     {"fsword", &WordStep},       {"fsflood", &FloodStep},      {"fsafrec", &AFRecordStep},
-    {"fsafrange", &AFRangeStep}, {"fsafcfg", &AFConfigStep},
+    {"fsafrange", &AFRangeStep}, {"fsafcfg", &AFConfigStep},   {"fsrtdma", &RtDmaStep},
 };
 
 }  // namespace
