@@ -174,6 +174,28 @@ TEST_F(FEStat, EachFrameMarksItsEnginesStatisticsDMAsRealTime) {
   }
 }
 
+TEST_F(FEStat, TheIBLCGainFollowsTheISPGainAndSaturatesIntoTheCompensationGain) {
+  constexpr uint64_t kIBLCGain = kPipe0 + 0xC50 + 4 * 5;
+  Step("fswin", 0, Rect(0, 0, 1920, 1080), kEnable);
+  Step("fsstart");
+  struct Case {
+    uint64_t isp, iblc, compensation;
+  };
+  // ISP gain 1.0: (256 << 4) * 0.8858132 + 0.5 = 3628. ISP gain 5000 / 256: 70,865 is beyond
+  // 65,535, the ratio (70,865 << 8) / 65,535 = 276 scales the compensation gain 256.
+  for (const Case c : {Case{256, 3628, 256}, Case{5000, 65535, 276}}) {
+    Step("fsframe", 1, 0, 1 | c.isp << 16 | uint64_t{256} << 32);
+    board.RunFor(5ms);
+    for (uint64_t channel = 0; channel < 4; ++channel) {
+      EXPECT_EQ(Register(kIBLCGain + 4 * channel), c.iblc) << c.isp << " " << channel;
+    }
+    CompleteFrame();
+    ASSERT_EQ(Step("fsstate"), kReady);
+    EXPECT_EQ(Step("fsdrain", 0), 1u);
+    EXPECT_EQ(Step("fsmetaword", 0, 22), c.compensation) << c.isp;
+  }
+}
+
 TEST_F(FEStat, FaceWindowsThatAreOffWithoutAFaceAreNotAwaited) {
   // AE window 2 is also the first face AWB window, which is switched off without a face.
   Step("fswin", 0, Rect(0, 0, 1920, 1080), kEnable);

@@ -38,8 +38,9 @@ struct Rig {
   CBufferPoolStatic* meta = nullptr;
   CBufferPoolStatic* raw = nullptr;
   CBufferPoolStatic* rawOut = nullptr;
-  /// The statistics buffer of the last message that each output carried.
+  /// The statistics buffer and the metadata of the last message that each output carried.
   std::array<CBuffer*, kOutputs> last{};
+  std::array<CBuffer*, kOutputs> lastMeta{};
 };
 
 constinit Rig rig = {};
@@ -163,7 +164,8 @@ uint64_t BLCStep(uint64_t channel, uint64_t gain, uint64_t c) {
 }
 
 /// a: frame number, b: register bank, c: bit 0 control byte A, bit 1 a frame fed again from
-/// memory (processing mode 1, RAW10 unpacked in buffer 0) rather than streamed (mode 2). Sends
+/// memory (processing mode 1, RAW10 unpacked in buffer 0) rather than streamed (mode 2), bits
+/// 16-31 the exposure record's ISP gain and bits 32-47 its compensation gain (8.8 each). Sends
 /// the frame's metadata record (buffer 1) with the message data of the capture filter.
 uint64_t FrameStep(uint64_t frame, uint64_t bank, uint64_t options) {
   CBuffer* meta = rig.meta->Get(os::kNoWait);
@@ -175,6 +177,11 @@ uint64_t FrameStep(uint64_t frame, uint64_t bank, uint64_t options) {
   const bool refed = (options & 2) != 0;
   record->head.streamWord = uint64_t{refed ? 1u : 2u} << q6isp::stream_word::kStreamingMode.shift;
   record->head.pixelFormat = 1;
+  // The ISP gain and the compensation gain follow the exposure record's flags, request counter
+  // and two exposure words.
+  const uint16_t gains[2] = {static_cast<uint16_t>(options >> 16),
+                             static_cast<uint16_t>(options >> 32)};
+  std::memcpy(reinterpret_cast<std::byte*>(&record->exposure) + 20, gains, sizeof gains);
   CBuffer* raw = refed ? rig.raw->Get(os::kNoWait) : nullptr;
   q6isp::wire::sFrameExtraInfo extra{};
   extra.frameNumber = static_cast<uint32_t>(frame);
@@ -208,8 +215,8 @@ uint64_t MetaFreeStep(uint64_t, uint64_t, uint64_t) {
          rig.rawOut->BufferInPoolGet() << 16;
 }
 
-/// Takes what waits on output a and releases it; answers the count. The statistics buffer of
-/// the last message stays retained for fsword.
+/// Takes what waits on output a and releases it; answers the count. The statistics buffer and
+/// the metadata of the last message stay retained for fsword and fsmetaword.
 uint64_t DrainStep(uint64_t output, uint64_t, uint64_t) {
   CPipe* pipe = rig.outputs.at(output);
   uint64_t count = 0;
@@ -217,10 +224,12 @@ uint64_t DrainStep(uint64_t output, uint64_t, uint64_t) {
   while (pipe != nullptr && pipe->Pend(&message, os::kNoWait) == 0) {
     ++count;
     const auto references = message.References();
-    if (!references.empty() && references[0] != nullptr) {
-      if (rig.last[output] != nullptr) rig.last[output]->Release();
-      rig.last[output] = references[0];
-      rig.last[output]->Retain();
+    for (size_t position = 0; position < 2 && position < references.size(); ++position) {
+      CBuffer*& kept = position == 0 ? rig.last[output] : rig.lastMeta[output];
+      if (references[position] == nullptr) continue;
+      if (kept != nullptr) kept->Release();
+      kept = references[position];
+      kept->Retain();
     }
     for (CBuffer* buffer : references) {
       if (buffer != nullptr) buffer->Release();
@@ -235,6 +244,16 @@ uint64_t WordStep(uint64_t output, uint64_t offset, uint64_t) {
   if (buffer == nullptr) return 0xDEAD'0000'0000;
   uint32_t word = 0;
   std::memcpy(&word, buffer->DataGet().data() + offset, sizeof(word));
+  return word;
+}
+
+/// The u16 at byte b of the exposure record in the metadata of the last message on output a.
+uint64_t MetaWordStep(uint64_t output, uint64_t offset, uint64_t) {
+  CBuffer* buffer = rig.lastMeta.at(output);
+  if (buffer == nullptr) return 0xDEAD'0000'0000;
+  const auto* record = reinterpret_cast<const q6isp::sMetaData*>(buffer->DataGet().data());
+  uint16_t word = 0;
+  std::memcpy(&word, reinterpret_cast<const std::byte*>(&record->exposure) + offset, sizeof word);
   return word;
 }
 
@@ -304,13 +323,14 @@ uint64_t RtDmaStep(uint64_t index, uint64_t, uint64_t) {
 }
 
 constexpr DrvStep kRows[] = {
-    {"fsnew", &NewStep},         {"fsstart", &StartStep},      {"fsstop", &StopStep},
-    {"fsstate", &StateStep},     {"fsmasks", &MasksStep},      {"fsinsize", &InputSizeStep},
-    {"fswin", &WindowStep},      {"fswinget", &WindowGetStep}, {"fscomp", &ComponentStep},
-    {"fsbank", &BankModeStep},   {"fsblc", &BLCStep},          {"fsframe", &FrameStep},
-    {"fsbare", &BareStep},       {"fsmeta", &MetaFreeStep},    {"fsdrain", &DrainStep},
-    {"fsword", &WordStep},       {"fsflood", &FloodStep},      {"fsafrec", &AFRecordStep},
-    {"fsafrange", &AFRangeStep}, {"fsafcfg", &AFConfigStep},   {"fsrtdma", &RtDmaStep},
+    {"fsnew", &NewStep},           {"fsstart", &StartStep},      {"fsstop", &StopStep},
+    {"fsstate", &StateStep},       {"fsmasks", &MasksStep},      {"fsinsize", &InputSizeStep},
+    {"fswin", &WindowStep},        {"fswinget", &WindowGetStep}, {"fscomp", &ComponentStep},
+    {"fsbank", &BankModeStep},     {"fsblc", &BLCStep},          {"fsframe", &FrameStep},
+    {"fsbare", &BareStep},         {"fsmeta", &MetaFreeStep},    {"fsdrain", &DrainStep},
+    {"fsword", &WordStep},         {"fsflood", &FloodStep},      {"fsafrec", &AFRecordStep},
+    {"fsafrange", &AFRangeStep},   {"fsafcfg", &AFConfigStep},   {"fsrtdma", &RtDmaStep},
+    {"fsmetaword", &MetaWordStep},
 };
 
 }  // namespace

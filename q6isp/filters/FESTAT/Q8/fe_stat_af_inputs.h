@@ -1,24 +1,18 @@
 // What the AF statistics configuration reads of a frame's metadata record: the sensor
 // configuration and the exposure record's three gains (8.8 each), which choose the filter bands,
-// and the frame's AF flags. The exposure record's layout is the exposure filter's: its update
-// flags, secondary flags and request counter, the exposure in pixel clocks and in microseconds,
-// then the analogue, sensor digital and ISP gains.
+// and the frame's AF flags.
 //
 // The record does not yet place the AF flags (hold, tuned configuration, Quadrane), the AF
 // minimum gain cap or the clip-threshold mode and disable flag: until the focus filter lays them
 // out they read as clear, so every frame takes the default configuration.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "q6isp/common/metadata/sMetaData.h"
+#include "q6isp/filters/FESTAT/fe_stat_metadata.h"
 
 namespace fe_stat_af {
-
-/// Byte positions in the exposure record core.
-inline constexpr size_t kAnalogueGain = 16, kDigitalGain = 18, kIspGain = 20;
 
 struct Inputs {
   uint16_t configuration;  ///< The sensor configuration index.
@@ -33,18 +27,14 @@ struct Inputs {
   bool quadrane;
 };
 
-inline uint16_t CoreU16(const q6isp::sMetaData& md, size_t offset) {
-  uint16_t value;
-  std::memcpy(&value, reinterpret_cast<const std::byte*>(&md.exposure) + offset, sizeof value);
-  return value;
-}
-
 inline Inputs InputsOf(const q6isp::sMetaData& md) {
+  using namespace fe_stat::exposure_core;
+  using fe_stat::ExposureU16;
   return {
       .configuration = md.sensor.configurationIndex,
-      .analogGain = CoreU16(md, kAnalogueGain),
-      .digitalGain = CoreU16(md, kDigitalGain),
-      .ispGain = CoreU16(md, kIspGain),
+      .analogGain = ExposureU16(md, kAnalogueGain),
+      .digitalGain = ExposureU16(md, kDigitalGain),
+      .ispGain = ExposureU16(md, kIspGain),
       .afMinGainCap = 0,
       .clipThresholdMode = 0,
       .clipThresholdDisable = false,
