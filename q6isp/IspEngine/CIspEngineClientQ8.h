@@ -34,6 +34,8 @@ class CIspEngineClientQ8 : public CIspEngineClient {
   static void InitShared(uint32_t n);
   static void DestroyShared();
 
+  /// Prints nothing.
+  int Info() const override { return 0; }
   uint32_t SourceGo(eDataSource source, uint32_t index, uint32_t slot, uint32_t userWord,
                     uint32_t level, uint32_t lane, bool dump) override;
   uint32_t SourceGoGroup(eDataSource* sources, uint32_t* indices, uint32_t* slots,

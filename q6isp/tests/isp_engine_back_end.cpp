@@ -136,6 +136,12 @@ void PhaseDetect(CIspHWRegConfigQ8& shadow) {
   Check("no carry reaches y", shadow.ReadRegValue(kBase + 0x68) >> 16 & 0x1FFF, 7);
   Check("the last word", shadow.ReadRegValue(kBase + 0xEC), 0x9999);
   Check("bypass follows word 0", pdp.IsPDPBypass(), 1);
+  // A block on a base without a table still takes every register.
+  constexpr uint32_t kTablelessBase = 0x50200;
+  CISPPDPDrvQ8 tableless("TestPDP2", nullptr, &shadow, 0, kTablelessBase);
+  tableless.PDPSetParams(record, 0, 0);
+  Check("a base without a table", CISPPDPDrvQ8::TableOf(kTablelessBase) < 0, 1);
+  Check("still takes the last word", shadow.ReadRegValue(kTablelessBase + 0xEC), 0x9999);
   static uint32_t table[1156];
   shadow.AccessTable(38, table, 1156, 0, 0, 0);
   Check("the table of 0x3C108 is 38", table[1155], 0x1000 + 1155);
@@ -290,6 +296,17 @@ void Noise(CIspHWRegConfigQ8& shadow) {
   Check("c1 without dual", shadow.ReadRegValue(0x5018C), 0);
   Check("the weight", static_cast<uint64_t>(std::lround(weight * 1000)), 71680);
   Check("the five-argument CTFConfig sets bit 25", shadow.ReadRegValue(0x50164) >> 24 & 3, 2);
+  // Gain 16.0 in the reduced dual mode: lg is limited to 3, i = ceil(5 / 16) - 1 = 0, q is
+  // limited to 15, so c0 = 240 and c1 = c2 = 8 x 15 = 120; the weight is 2.1 x 0.9 x 8192 / 480.
+  shadow.WriteRegValue(0x50164, shadow.ReadRegValue(0x50164) | 1u << 13);
+  noi.CTFProcess(0, 0, 0, 0, 0, true, false, 0, 0, 4096, 0, false, false, 0, 0, 1024, false, true,
+                 levels, &weight, 1.0f, 128);
+  Check("gain index limited to 3", shadow.ReadRegValue(0x50258), 3);
+  Check("c1 and c2 in dual mode", shadow.ReadRegValue(0x5018C) << 8 | shadow.ReadRegValue(0x50190),
+        120u << 8 | 120);
+  Check("the reduced weight", static_cast<uint64_t>(std::lround(weight * 1000)), 32256);
+  Check("the reduced mode clears bit 13", shadow.ReadRegValue(0x50164) >> 13 & 1, 0);
+  Check("a reduced-mode constant", shadow.ReadRegValue(0x50304), 0x20E0);
   noi.CTFDataFormatConfig(10, 1, true, false, false, false);
   Check("current format", shadow.ReadRegValue(0x50024), 0x10900);
   Check("previous format", shadow.ReadRegValue(0x5002C), 0x10A00);
@@ -359,7 +376,7 @@ void BackEndNoiseVisionFusion() {
   Noise(*shadow);
   Vision(*shadow);
   Fusion(*shadow);
-  LoadIntoBank1(*shadow, {0x50000, 0x78000, 0x60000});
+  LoadIntoBank1(*shadow, {0x50000, 0x78000, 0x60000, 0x4C000, 0x54000, 0x5C000});
   CNoiseModel::instance = nullptr;
   delete noise;
   delete shadow;

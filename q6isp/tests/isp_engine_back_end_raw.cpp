@@ -200,6 +200,11 @@ void MultiScale(CIspHWRegConfigQ8& shadow) {
   Check("sensor 0x354 without flags: gain A", shadow.ReadRegValue(0x54134 + 16), 0x0C0666);
   Check("and gain B", shadow.ReadRegValue(0x54148), 0x0E1000);
   Check("the scale table's last word", shadow.ReadRegValue(0x543F8), 0x40026);
+  md.sensor.tuningParamId = 0x343;
+  md.head.binningHorizontal = 2;
+  ms.MsMBNRSetup(&md, 100, sigma, sigma, 3.0f, 1.0f, 5, 0x12, 0x34, false, false);
+  Check("sensor 0x343 with a flag: gain A", shadow.ReadRegValue(0x54134), 0x0C0B33);
+  Check("and gain B", shadow.ReadRegValue(0x54148 + 8), 0x0E1666);
 }
 
 }  // namespace

@@ -14,7 +14,9 @@
 #include "q6isp/tests/isp_engine_back_end.h"
 #include "q6isp/tests/isp_engine_dma_jobs.h"
 #include "q6isp/tests/isp_engine_jobs.h"
+#include "q6isp/tests/isp_engine_offline_jobs.h"
 #include "q6isp/tests/isp_engine_steps.h"
+#include "q6isp/tests/isp_engine_warp.h"
 #include "q6isp/tests/support/isp_engine_creation.h"
 #include "vrn/buffer/local_pools.h"
 #include "vrn/core/CLogger.h"
@@ -79,6 +81,20 @@ void EngineUp(const isp_engine_support::Engine& engine) {
   CLogger::Print("table items %zu register buffers %zu free %zu\n", tableItems,
                  CIspHWRegConfigQ8::pRegPool->BufferTotGet(),
                  CIspHWRegConfigQ8::pRegPool->BufferInPoolGet());
+  // Each shadow takes two semaphores and two signals, and gives them back.
+  const size_t semaphores = CSemaphorePool::instance->Available();
+  const size_t signals = CSignalPool::instance->Available();
+  auto* probe = new CIspHWRegConfigQ8("KernelProbe", nullptr, 0, 0);
+  CLogger::Print("a shadow takes %zu semaphores and %zu signals\n",
+                 semaphores - CSemaphorePool::instance->Available(),
+                 signals - CSignalPool::instance->Available());
+  delete probe;
+  const bool returned = CSemaphorePool::instance->Available() == semaphores &&
+                        CSignalPool::instance->Available() == signals;
+  CLogger::Print("and gives them back: %s\n", returned ? "yes" : "no");
+  // The scenario asks the debug agent for the engine's objects meanwhile.
+  CLogger::Print("engine listed\n");
+  os::Sleep(kListingPauseMs);
 }
 
 // Table 86: three components of 33 entries, control register 0x4CFF8.
@@ -333,14 +349,29 @@ void RunJob() {
     case Job::kRequestRounds:
       engine_steps::RequestRounds();
       break;
+    case Job::kGroups:
+      engine_steps::Groups();
+      break;
     case Job::kBackEndUnits:
       BackEndUnits();
       break;
     case Job::kBackEndNoiseVisionFusion:
       BackEndNoiseVisionFusion();
       break;
+    case Job::kBackEndRawProcessing:
+      BackEndRawProcessing();
+      break;
+    case Job::kBesDriver:
+      BesDriverJob();
+      break;
+    case Job::kWarpTiles:
+      WarpTilesJob();
+      break;
+    case Job::kVisionList:
+      VisionListJob();
+      break;
     default:
-      RunDmaJob(static_cast<Job>(job));
+      if (!RunOfflineJob(job)) RunDmaJob(static_cast<Job>(job));
       break;
   }
   isp_engine_support::DeleteISPEngine(engine);

@@ -20,6 +20,7 @@ enum class Job : uint32_t {
   kChannelClients,
   kServerEdges,
   kRequestRounds,
+  kGroups,
   // Logical DMAs, their check and the resource service (isp_engine_dma_jobs.cpp).
   kLogicalDma = 20,
   kLogicalDmaPio,
@@ -34,6 +35,11 @@ enum class Job : uint32_t {
   kBackEndUnits = 50,
   kBackEndNoiseVisionFusion,
   kBackEndRawProcessing,
+  // The back-end scaler, the warp agent and the vision agent (isp_engine_warp*.cpp).
+  kBesDriver = 60,
+  kWarpTiles,
+  kVisionList,
+  // The offline operations, the agents and the debug files take 70 on (isp_engine_offline_jobs.h).
 };
 inline constexpr unsigned kJobArgument = 19;
 
@@ -53,15 +59,23 @@ inline constexpr uint32_t kBackEndDone = 68;
 inline constexpr uint32_t kRequestMarkers[kRequests] = {0x1111, 0x2222, 0x3333};
 inline constexpr uint32_t kUserWords[kRequests] = {0, 1, 2};
 inline constexpr uint32_t kClientCount = 6;
+/// Section 38's table, and room for its entries.
+inline constexpr uint32_t kRequestTable = 137;
+inline constexpr uint32_t kMaxTableEntries = 1024;
 /// A destination fed by sections 39-42: a secondary one, bit 14 of the source's bank-0 word.
 inline constexpr auto kWarpOutput = static_cast<eDataDestination>(574);
 /// Milliseconds a job waits for its completions at most, and for the scenario's power cycle.
 inline constexpr int kCompletionTimeoutMs = 100;
 inline constexpr int kPowerCycleMs = 5;
+/// How long the engine-up job keeps the engine for the debug agent's listing.
+inline constexpr int kListingPauseMs = 200;
 inline constexpr int kLastClientPriority = 30;
 inline constexpr size_t kLastClientStack = 4096;
 /// The request rounds of the bench, and the pause after each.
 inline constexpr uint32_t kRounds = 6;
 inline constexpr int kRoundPauseMs = 2;
+/// The groups job: sources with home sections 38, 36 and 39, done on source 68 bits 9, 11, 12.
+inline constexpr uint32_t kGroupMembers = 3, kGroupRounds = 9;
+inline constexpr uint32_t kGroupSources[kGroupMembers] = {31, 33, 34};
 
 }  // namespace engine_test

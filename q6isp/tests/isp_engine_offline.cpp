@@ -354,6 +354,30 @@ struct HeapPicture {
   std::byte* bytes;
 };
 
+/// A 64 x 32 resize and key-point pass with its own run-time resource.
+struct KeyPass {
+  KeyPass() {
+    (void)resource.Acquire(CIspOperationResKeyQ8::ISRKeyProcDone);
+    CIspOperationResKeyQ8::Config config{};
+    config.width = 64;
+    config.height = 32;
+    operation =
+        new CIspOperationResKeyQ8("KeyOp", CRoot::Instance(), &config, pio.memory, pio.bytes);
+  }
+  ~KeyPass() {
+    (void)resource.Release();
+    delete operation;
+  }
+  /// The run's result with `input` as its one buffer.
+  int Run(q6isp::wire::sCIspBuffer input) {
+    q6isp::wire::sCIspBuffer* buffers[] = {&input};
+    return operation->Operate(resource, buffers, 1);
+  }
+  CIspOperationResKeyQ8::RunTimeResource resource;
+  PioMemory pio{CIspOperationResKeyQ8::sharedMemorySize()};
+  CIspOperationResKeyQ8* operation = nullptr;
+};
+
 /// With every shared request index taken, a resource gets no request shadow and refuses its runs.
 void RefusedWithoutARequest() {
   CPoolSecured& pool = *CIspEngineClientQ8::pReqIndexPool;
@@ -361,44 +385,23 @@ void RefusedWithoutARequest() {
   unsigned taken = 0;
   while (taken < std::size(cells) && (cells[taken] = pool.Get()) != nullptr) ++taken;
   Check("the shared request indices", taken, 23);
-  CIspOperationResKeyQ8::RunTimeResource resource;
-  (void)resource.Acquire(CIspOperationResKeyQ8::ISRKeyProcDone);
-  Check("a resource without a request shadow", resource.requestShadow == nullptr, 1);
-  PioMemory pio(CIspOperationResKeyQ8::sharedMemorySize());
-  CIspOperationResKeyQ8::Config config{};
-  config.width = 64;
-  config.height = 32;
-  auto* operation =
-      new CIspOperationResKeyQ8("KeyOp", CRoot::Instance(), &config, pio.memory, pio.bytes);
-  HeapPicture picture(128, 32);
-  q6isp::wire::sCIspBuffer input = picture.Buffer(64, 32, 128, 4, 0);
-  q6isp::wire::sCIspBuffer* buffers[] = {&input};
-  Check("its run is refused", operation->Operate(resource, buffers, 1) != 0, 1);
-  (void)resource.Release();
+  {
+    KeyPass pass;
+    Check("a resource without a request shadow", pass.resource.requestShadow == nullptr, 1);
+    const HeapPicture picture(128, 32);
+    Check("its run is refused", pass.Run(picture.Buffer(64, 32, 128, 4, 0)) != 0, 1);
+  }
   for (unsigned i = 0; i < taken; ++i) (void)pool.Return(cells[i]);
-  delete operation;
 }
 
 /// A buffer that the pass's DMA refuses refuses the run.
 void RefusedBuffers() {
-  CIspOperationResKeyQ8::RunTimeResource resource;
-  (void)resource.Acquire(CIspOperationResKeyQ8::ISRKeyProcDone);
-  PioMemory pio(CIspOperationResKeyQ8::sharedMemorySize());
-  CIspOperationResKeyQ8::Config config{};
-  config.width = 64;
-  config.height = 32;
-  auto* operation =
-      new CIspOperationResKeyQ8("KeyOp", CRoot::Instance(), &config, pio.memory, pio.bytes);
-  HeapPicture picture(128, 32);
-  q6isp::wire::sCIspBuffer input = picture.Buffer(64, 32, 128, 0, 0);
-  q6isp::wire::sCIspBuffer* buffers[] = {&input};
-  Check("a format the DMA refuses", operation->Operate(resource, buffers, 1) != 0, 1);
-  input = picture.Buffer(64, 32, 128, 4, 0, 1);
-  Check("a start that is not a whole pixel", operation->Operate(resource, buffers, 1) != 0, 1);
-  input = picture.Buffer(64, 32, 128, 4, 7);
-  Check("a slot the pass does not have", operation->Operate(resource, buffers, 1) != 0, 1);
-  (void)resource.Release();
-  delete operation;
+  KeyPass pass;
+  const HeapPicture picture(128, 32);
+  Check("a format the DMA refuses", pass.Run(picture.Buffer(64, 32, 128, 0, 0)) != 0, 1);
+  Check("a start that is not a whole pixel", pass.Run(picture.Buffer(64, 32, 128, 4, 0, 1)) != 0,
+        1);
+  Check("a slot the pass does not have", pass.Run(picture.Buffer(64, 32, 128, 4, 7)) != 0, 1);
 }
 
 /// The first run's done comes after the wait gave up; the next run waits for its own.
@@ -432,10 +435,38 @@ void VisionPipeRuns() {
   delete operation;
 }
 
+/// The same for the computer-vision pipe, whose statistics go to its fourth buffer.
+void ComputerVisionPipeRuns() {
+  CIspOperationCvPipeQ8::Config config{};
+  config.inputWidth = 64;
+  config.inputHeight = 32;
+  config.extraInput = 1;
+  PioMemory pio(576);
+  auto* operation =
+      new CIspOperationCvPipeQ8("CvOp", CRoot::Instance(), &config, pio.memory, pio.bytes);
+  CIspOperationCvPipeQ8::RunTimeResource resource;
+  (void)resource.Acquire();
+  const HeapPicture in(128, 32);
+  static CIspOperationCvPipeQ8::sResult result;
+  q6isp::wire::sCIspBuffer buffers[4] = {
+      in.Buffer(64, 32, 128, 4, 0),
+      in.Buffer(64, 32, 128, 4, 1),
+      in.Buffer(64, 32, 128, 4, 2),
+      {.address = hal::AddressOf(&result).value(), .reserved = 1}};
+  Check("a pipe run whose done comes late", operation->Operate(resource, buffers), RC_TIMEOUT);
+  os::Sleep(kLateDoneMs);
+  Check("the next pipe run", operation->Operate(resource, buffers), 0);
+  Check("reads the pipe statistics of its own done", result.sums[0], 14u << 24 | 2u << 16);
+  Check("its done time", resource.interruptTime != 0, 1);
+  (void)resource.Release();
+  delete operation;
+}
+
 void Runs() {
   RefusedWithoutARequest();
   RefusedBuffers();
   VisionPipeRuns();
+  ComputerVisionPipeRuns();
 }
 
 }  // namespace

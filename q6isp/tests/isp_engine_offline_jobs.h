@@ -7,7 +7,7 @@ namespace offline_test {
 
 /// The jobs, by the value of the engine image's job boot argument.
 enum class Job : uint32_t {
-  kPackets = 40,
+  kPackets = 70,
   kDebugFiles,
   kReplay,
   kAgentCommands,

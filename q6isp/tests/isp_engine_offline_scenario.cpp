@@ -134,6 +134,7 @@ struct ReplayFiles {
     Put<uint16_t>(operation, record + 142, 0x200);
     Put<uint16_t>(operation, record + 144, 320);
     Put<uint16_t>(operation, record + 146, 240);
+    for (uint32_t i = 0; i < 65; ++i) Put<uint8_t>(operation, record + 152 + i, 0x40 + i);
     operation.resize(record + 256);
     Put<uint32_t>(action, 4, 0);
     for (unsigned d = 0; d < 7; ++d) Descriptor(d, 0xFFFF'FFFF, 0, 0, 0, 0, 0);
@@ -174,7 +175,14 @@ TEST_F(OfflineOperations, TheReplayRunsTheCapturedPassAndSavesItsBuffers) {
   replay.Offer(files());
   Run(Job::kReplay);
   ExpectChecksPass();
-  EXPECT_EQ(Bank(0, 0x80000), 0x01E00280u);
+  // One run, whose three packets reached its bank: the image, the control word and the table
+  // over the image's words from 0x80030.
+  ASSERT_EQ(camera.offline_blocks().runs().size(), 1u);
+  const unsigned bank = camera.offline_blocks().runs()[0].bank;
+  EXPECT_EQ(Bank(bank, 0x80000), 0x01E00280u);
+  EXPECT_EQ(Bank(bank, 0x8002C), 0u);
+  EXPECT_EQ(Bank(bank, 0x80030), 0x40u);
+  EXPECT_EQ(Bank(bank, 0x80034), 0x41u);
   EXPECT_EQ(files()["ref/operationbuf.bin"], replay.operation);
   EXPECT_EQ(files()["ref/actionbuf.bin"], replay.action);
   EXPECT_EQ(files()["ref/iobuf0.bin"], replay.input);
@@ -196,11 +204,11 @@ TEST_F(OfflineOperations, TheReplayRunsTheCapturedPassAndSavesItsBuffers) {
     for (uint32_t j = 0; j < 5; ++j) {
       const uint64_t xs = 128 * (128 * j) + 128 * 127 / 2, ys = 96 * (96 * i) + 96 * 95 / 2;
       EXPECT_EQ(Get<uint32_t>(result, 8 + 4 * (5 * i + j)), 96 * xs + 128 * ys) << i << "," << j;
-      EXPECT_EQ(Get<uint32_t>(result, 8 + 4 * (5 * i + j)), Bank(0, 0x800A0 + 4 * (5 * j + i)));
+      EXPECT_EQ(Get<uint32_t>(result, 8 + 4 * (5 * i + j)), Bank(bank, 0x800A0 + 4 * (5 * j + i)));
     }
   }
-  EXPECT_EQ(Get<uint32_t>(result, 0), Bank(0, 0x80118));
-  EXPECT_EQ(Get<uint32_t>(result, 4), Bank(0, 0x80104));
+  EXPECT_EQ(Get<uint32_t>(result, 0), Bank(bank, 0x80118));
+  EXPECT_EQ(Get<uint32_t>(result, 4), Bank(bank, 0x80104));
 }
 
 /// Host files that name something outside themselves: the replay ends before the run.
@@ -266,17 +274,22 @@ namespace {
 
 TEST_F(OfflineOperations, RunsAreRefusedWithoutARequestOrWithABadBufferAndTimeOutsAreTold) {
   camera.offline_blocks().DelayNext(17, std::chrono::milliseconds(kLateDoneMs));
+  camera.offline_blocks().DelayNext(14, std::chrono::milliseconds(kLateDoneMs));
   Run(Job::kRuns);
   ExpectChecksPass();
   EXPECT_THAT(log(), HasSubstr("OpQ8: no request shadow is free, runs are refused\n"));
   EXPECT_THAT(log(), HasSubstr("KeyOp: no request shadow, run refused\n"));
   EXPECT_THAT(log(), HasSubstr("KeyOp: slot 0 refused (format 0"));
   EXPECT_THAT(log(), HasSubstr("KeyOp: slot 7 is not a slot of the pass\n"));
-  // Only the vision pipes ran: twice, the second after the first's late done.
+  // Only the two pipes ran, each twice, the second run after the first's late done.
   const auto& runs = camera.offline_blocks().runs();
-  ASSERT_EQ(runs.size(), 2u);
-  EXPECT_EQ(runs[0].source, 17u);
-  EXPECT_GE(runs[1].start, runs[0].done);
+  ASSERT_EQ(runs.size(), 4u);
+  for (unsigned pipe = 0; pipe < 2; ++pipe) {
+    EXPECT_EQ(runs[2 * pipe].source, pipe == 0 ? 17u : 14u);
+    EXPECT_EQ(runs[2 * pipe + 1].source, runs[2 * pipe].source);
+    EXPECT_GE(runs[2 * pipe + 1].start, runs[2 * pipe].done);
+  }
+  EXPECT_THAT(log(), HasSubstr("CvPipe timeout after 100ms 5\n"));
   EXPECT_THAT(log(), HasSubstr("VisPipe timeout after 100ms 5\n"));
   EXPECT_THAT(log(), testing::ContainsRegex("VisPipe lastbank [01] bankCount \\((1 0|0 1)\\)\n"));
   EXPECT_THAT(log(), HasSubstr("VisPipe BusySrcFE "));

@@ -9,6 +9,7 @@
 #include "q6isp/IspEngine/CIspEngineClientQ8.h"
 #include "q6isp/IspEngine/CIspEngineServerQ8.h"
 #include "q6isp/IspEngine/CIspHWRegConfigQ8.h"
+#include "q6isp/IspEngine/wire/register_map.h"
 #include "q6isp/tests/isp_engine_jobs.h"
 #include "q6isp/tests/isp_engine_steps.h"
 #include "q6isp/tests/support/isp_engine_creation.h"
@@ -76,6 +77,14 @@ void DoubleBuffer() {
 }
 
 void SaveRestore(const isp_engine_support::Engine& engine) {
+  // Each request also carries its own contents of section 38's table.
+  static uint32_t entries[kMaxTableEntries];
+  const uint32_t count = q6isp::wire::Tables()[kRequestTable].entries;
+  for (uint32_t i = 0; i < kRequests; ++i) {
+    for (uint32_t e = 0; e < count && e < kMaxTableEntries; ++e)
+      entries[e] = kRequestMarkers[i] + e;
+    CIspEngineClientQ8::ppReqList[i]->AccessTable(kRequestTable, entries, count, 0, 0, 1);
+  }
   DoubleBuffer();
   // Let the server take the last bank release before the banks are saved.
   os::Sleep(1);
@@ -179,6 +188,32 @@ void RequestRounds() {
     CLogger::Print("round %u\n", round);
     os::Sleep(kRoundPauseMs);
   }
+  client->Mask(kBackEndDone);
+  client->InterruptUnregister(handle);
+  delete client;
+}
+
+void Groups() {
+  static Completions completions;
+  completions = {};
+  auto* client = new CIspEngineClientQ8("Groups", nullptr, kClientCount, false);
+  const uint32_t handle = client->InterruptRegister(kBackEndDone, &Record, &completions);
+  client->Unmask(kBackEndDone);
+  eDataSource sources[kGroupMembers];
+  uint32_t indices[kGroupMembers];
+  uint32_t slots[kGroupMembers];
+  uint32_t userWords[kGroupMembers];
+  for (uint32_t round = 0; round < kGroupRounds; ++round) {
+    for (uint32_t m = 0; m < kGroupMembers; ++m) {
+      sources[m] = kGroupSources[m];
+      indices[m] = m;
+      slots[m] = CIspEngineClientQ8::kNoManager;
+      userWords[m] = round * kGroupMembers + m;
+    }
+    (void)client->SourceGoGroup(sources, indices, slots, userWords, kGroupMembers, 0);
+    AwaitCompletions(completions, (round + 1) * kGroupMembers);
+  }
+  CLogger::Print("group completions %u\n", completions.count);
   client->Mask(kBackEndDone);
   client->InterruptUnregister(handle);
   delete client;

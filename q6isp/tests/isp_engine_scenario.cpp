@@ -2,6 +2,7 @@
 // engines are set up with, the default shadow's tuning, the shadows' table and sharing rules,
 // loads into bank 1 and the submission rule that keeps the engine's queue from overflowing. The
 // expected words are worked out by hand from the register map and the engine's formats.
+#include <cstdio>
 #include <regex>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "q6isp/tests/isp_engine_jobs.h"
 #include "rig/devices/camera/configuration_jobs.h"
 #include "rig/hosts/camera/camera_board.h"
+#include "rig/hosts/vrn/debug_client.h"
 #include "rig/testing/scenario.h"
 
 namespace {
@@ -44,7 +46,32 @@ class IspEngine : public rig::Scenario {
 TEST_F(IspEngine, UpWithBothEnginesSetAndTheDefaultShadowTuned) {
   // Reset value 0 at 0x8, before the configuration driver sets its reset-done bit.
   EXPECT_EQ(Bank(0, 0x8), 0u);
-  Run(Job::kEngineUp);
+  host.settings().boot_arguments.at(kJobArgument) = static_cast<uint32_t>(Job::kEngineUp);
+  camera.Boot();
+  host.AwaitLog("engine listed\n");
+  rig::DebugClient debug{host};
+  std::vector<std::string> names = {"IspEngServerQ8",
+                                    "CIspEngineServerQ8PipeLoop",
+                                    "CIspHWQ8",
+                                    "Q8Qelt",
+                                    "myPIODMA",
+                                    "myPIODMA2",
+                                    "IspQ8UUId",
+                                    "DefaultQ8HWBank0",
+                                    "DefaultQ8HWBank1",
+                                    "DefaultQ8HWRegValue",
+                                    "IspQ8RegPool",
+                                    "STS0",
+                                    "STS1"};
+  for (unsigned t = 0; t < 144; ++t) {
+    char pool[32];
+    std::snprintf(pool, sizeof(pool), "IspQ8TablePool_%03u", t);
+    names.emplace_back(pool);
+  }
+  for (unsigned i = 0; i <= 22; ++i) names.push_back("IEC_Reg" + std::to_string(i));
+  for (const std::string& name : names) EXPECT_TRUE(debug.Find(name).has_value()) << name;
+  EXPECT_FALSE(debug.Find("IEC_Reg23").has_value()) << "n - 8 request shadows";
+  host.AwaitLog("job 1 over\n");
   for (unsigned engine = 0; engine < 2; ++engine) {
     rig::camera::PioDma& pio = camera.pio(engine);
     EXPECT_EQ(pio.Peek(0x08), 63u);
@@ -65,6 +92,8 @@ TEST_F(IspEngine, UpWithBothEnginesSetAndTheDefaultShadowTuned) {
   EXPECT_THAT(log(), HasSubstr("saved STS0 STS1\n"));
   // n - 8 = 23 shared request shadows.
   EXPECT_THAT(log(), HasSubstr("request shadows IEC_Reg0..IEC_Reg22\n"));
+  EXPECT_THAT(log(),
+              HasSubstr("a shadow takes 2 semaphores and 2 signals\nand gives them back: yes\n"));
   // 32 register buffers of 0x98000 bytes (one more than n), 144 table pools of 32 items; the
   // default, the two save and the 23 request shadows hold a register buffer each, which leaves
   // one for each of six channel clients.
@@ -105,7 +134,8 @@ TEST_F(IspEngine, TheBackEndDomainPowersDownOnlyWhenNothingIsReserved) {
   ExpectChecksPass();
 }
 
-/// A hash of every register of banks 0 and 1 that no hole covers, from the register map.
+/// A hash of every register of banks 0 and 1 that no hole covers, from the register map; the
+/// table ports count through their tables (TableHash).
 uint64_t RegisterHash(rig::camera::IspBanks& banks) {
   namespace wire = q6isp::wire;
   static const std::vector<bool> hole = [] {
@@ -120,6 +150,7 @@ uint64_t RegisterHash(rig::camera::IspBanks& banks) {
     for (const wire::sSegmentDesc& segment : wire::Segments()) {
       for (uint32_t offset = segment.offset; offset <= segment.last; offset += 4) {
         if (hole[offset / 4]) continue;
+        if (banks.tables(bank).IsPort(offset)) continue;
         const uint64_t word =
             uint64_t{bank} << 40 | uint64_t{offset} << 32 | banks.bank(bank).Peek32(offset);
         for (unsigned byte = 0; byte < 8; ++byte) {
@@ -191,23 +222,33 @@ TEST_F(IspEngineRequests, DoubleBufferThreeRequestsOfOneSourceInOrder) {
   EXPECT_EQ(Bank(0, 0x520) & 1u << 9, 0u) << "source 31 is no longer busy";
 }
 
+/// The hash of every table of banks 0 and 1.
+uint64_t TableHash(rig::camera::IspBanks& banks) {
+  return banks.tables(0).Hash() * 31 + banks.tables(1).Hash();
+}
+
 // Both banks saved into "STS0"/"STS1", powered off and on, and restored: every register that no
-// hole covers is back, and the restore wrote none of the words the hardware keeps live.
+// hole covers and every table entry is back, and the restore wrote none of the words the hardware
+// keeps live.
 TEST_F(IspEngineRequests, SaveAndRestoreBringBothBanksBackWithoutTouchingLiveWords) {
+  camera.banks().ModelTables();
   ServeSource31();
   host.settings().boot_arguments.at(kJobArgument) = static_cast<uint32_t>(Job::kSaveRestore);
   camera.Boot();
   host.AwaitLog("banks saved\n");
   ExpectThreeRunsInOrder();
   const uint64_t saved = RegisterHash(camera.banks());
+  const uint64_t savedTables = TableHash(camera.banks());
   std::vector<uint64_t> live;
   camera.banks().OnWrite([&live](unsigned, uint64_t offset) {
     if (IsLiveWord(offset)) live.push_back(offset);
   });
   camera.banks().Reset();
   ASSERT_NE(RegisterHash(camera.banks()), saved) << "the power cycle loses the banks";
+  ASSERT_NE(TableHash(camera.banks()), savedTables) << "and their tables";
   host.AwaitLog("banks restored\n");
   EXPECT_EQ(RegisterHash(camera.banks()), saved);
+  EXPECT_EQ(TableHash(camera.banks()), savedTables);
   EXPECT_THAT(live, testing::IsEmpty());
   host.AwaitLog("job " + std::to_string(static_cast<int>(Job::kSaveRestore)) + " over\n");
 }
@@ -240,6 +281,19 @@ TEST_F(IspEngineRequests, ConnectionsEmptyRequestsRetentionRangeAndDestinations)
   ASSERT_EQ(jobs.runs().size(), 2u) << "the empty request started nothing";
   EXPECT_EQ(jobs.runs()[0].go.secondary_bank0, 1u << 14);
   EXPECT_EQ(jobs.runs()[1].go.secondary_bank0, 0u);
+}
+
+// Nine groups of three sources in a row: each runs its three members (lane 1, one after the
+// other by source, all sections apart), and each group's last member gives its index back, or the
+// ninth would find none of the server's eight.
+TEST_F(IspEngineRequests, GroupsRunWholeAndGiveTheirIndexBack) {
+  for (const uint32_t source : kGroupSources) jobs.Serve(source, 1ms);
+  Run(Job::kGroups);
+  EXPECT_THAT(log(), HasSubstr("group completions 27\n"));
+  EXPECT_THAT(log(), Not(HasSubstr("no group index is free")));
+  ASSERT_EQ(jobs.runs().size(), kGroupMembers * kGroupRounds);
+  for (unsigned i = 0; i < jobs.runs().size(); ++i)
+    EXPECT_EQ(jobs.runs()[i].go.source, kGroupSources[i % kGroupMembers]) << i;
 }
 
 }  // namespace

@@ -18,5 +18,8 @@ void ServerEdges();
 /// kRounds requests of source 31 on request shadow 0, one at a time, each followed by "round N"
 /// and a pause: from the third on, neither bank needs a reload.
 void RequestRounds();
+/// Nine groups of sources 31, 33 and 34, one after the other: more than the server's eight
+/// group indices, so each group's last member must give its index back.
+void Groups();
 
 }  // namespace engine_steps

@@ -128,42 +128,27 @@ int CIspOperationCvPipeQ8::RunTimeResource::Release() {
   return CIspOperationRuntimeResourceQ8::Release();
 }
 
+// The pipe's DMAs take their buffers as they stand: no format map and no start pixel.
 int CIspOperationCvPipeQ8::configDMA(CISPLogicalDMAManagerQ8* manager, _sBufferInfo** slots,
                                      unsigned int count) {
-  if (manager == nullptr) return 0;
-  DisableOwnDMAs(*manager);
-  int refused = 0;
-  for (uint32_t r = 0; r < DmaRowCount(); ++r) {
-    const sDmaRow& row = DmaRows()[r];
-    CISPLogicalDMAQ8* dma = manager->GetDma(row.dma, false);
-    if (dma == nullptr) continue;
-    const _sBufferInfo* buffer = row.slot < count ? slots[row.slot] : nullptr;
-    if (buffer == nullptr) {
-      dma->SetEnable(false);
-      continue;
-    }
-    const auto bus = hal::Translate(hal::Address(buffer->address));
-    if (!bus.has_value() || bus->value() >= (uint64_t{1} << 32)) {
-      dma->SetEnable(false);
-      VRN_ERROR("%s: slot %u address 0x%llx refused", NameGet(), row.slot,
-                static_cast<unsigned long long>(buffer->address));
-      refused = 1;
-      continue;
-    }
-    dma->width = static_cast<uint16_t>(buffer->width);
-    dma->height = static_cast<uint16_t>(buffer->height);
-    dma->pixelFormat = buffer->pixelFormat;
-    dma->stride = static_cast<uint16_t>(buffer->stride);
-    dma->address = bus->value();
-    dma->packType = 1;
-    dma->inputFlag = 0;
-    dma->offsetX = 0;
-    dma->offsetY = 0;
-    dma->ctlMid = 0;
-    dma->ctlHigh = 1;
-    dma->SetEnable(true);
-  }
-  return refused;
+  return ConfigureDMAs(manager, slots, count,
+                       [](CISPLogicalDMAQ8& dma, const _sBufferInfo& buffer, uint32_t) {
+                         const auto bus = hal::Translate(hal::Address(buffer.address));
+                         if (!bus.has_value() || bus->value() >= (uint64_t{1} << 32)) return false;
+                         dma.width = static_cast<uint16_t>(buffer.width);
+                         dma.height = static_cast<uint16_t>(buffer.height);
+                         dma.pixelFormat = buffer.pixelFormat;
+                         dma.stride = static_cast<uint16_t>(buffer.stride);
+                         dma.address = bus->value();
+                         dma.packType = 1;
+                         dma.inputFlag = 0;
+                         dma.offsetX = 0;
+                         dma.offsetY = 0;
+                         dma.ctlMid = 0;
+                         dma.ctlHigh = 1;
+                         dma.SetEnable(true);
+                         return true;
+                       });
 }
 
 int CIspOperationCvPipeQ8::Operate(RunTimeResource& resource, q6isp::wire::sCIspBuffer* buffers) {
@@ -182,18 +167,8 @@ int CIspOperationCvPipeQ8::Operate(RunTimeResource& resource, q6isp::wire::sCIsp
 
 void CIspOperationCvPipeQ8::ReadAllResultFromHW(uint32_t bank, void* context) {
   if (context == nullptr) return;
-  if (bank >= CIspHWRegConfig::kHardwareBanks || CIspHWRegConfig::pHWBank[bank] == nullptr) {
-    VRN_ERROR("%s: bank %u has no hardware shadow", NameGet(), bank);
-    return;
-  }
-  q6isp::wire::sCIspBuffer buffer;
-  std::memcpy(&buffer, context, sizeof(buffer));
-  const auto bytes = hal::Resolve(hal::Address(buffer.address), sizeof(sResult));
-  if (!bytes.has_value()) {
-    VRN_ERROR("%s: result buffer 0x%llx is not reachable", NameGet(),
-              static_cast<unsigned long long>(buffer.address));
-    return;
-  }
+  const auto destination = ResultDestination(bank, context, sizeof(sResult));
+  if (!destination.has_value()) return;
   CIspHWRegConfig& registers = *CIspHWRegConfig::pHWBank[bank];
   const uint32_t base = kResultBase + kPipes[kindFlags & 1u].offset;
   const auto reg = [&](uint32_t offset) { return registers.ReadRegValue(base + offset); };
@@ -206,5 +181,5 @@ void CIspOperationCvPipeQ8::ReadAllResultFromHW(uint32_t bank, void* context) {
     result.first[k] = uint64_t{reg(36 + 4 * k)} << 32 | reg(24 + 4 * k);
     result.second[k] = uint64_t{reg(60 + 4 * k)} << 32 | reg(48 + 4 * k);
   }
-  std::memcpy(bytes->data(), &result, sizeof(result));
+  std::memcpy(destination->data(), &result, sizeof(result));
 }

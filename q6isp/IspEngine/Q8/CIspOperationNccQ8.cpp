@@ -108,41 +108,10 @@ void CIspOperationNccQ8::PrepareDMANew(CISPLogicalDMAManagerQ8* manager, _sBuffe
 
 int CIspOperationNccQ8::configDMA(CISPLogicalDMAManagerQ8* manager, _sBufferInfo** slots,
                                   unsigned int count) {
-  if (manager == nullptr) return 0;
-  DisableOwnDMAs(*manager);
-  int refused = 0;
-  for (uint32_t r = 0; r < DmaRowCount(); ++r) {
-    const sDmaRow& row = DmaRows()[r];
-    CISPLogicalDMAQ8* dma = manager->GetDma(row.dma, false);
-    if (dma == nullptr) continue;
-    const _sBufferInfo* buffer = row.slot < count ? slots[row.slot] : nullptr;
-    if (buffer == nullptr) {
-      dma->SetEnable(false);
-      continue;
-    }
-    const std::optional<operation_dma::Format> format =
-        operation_dma::MappedFormat(buffer->pixelFormat);
-    operation_dma::Settings settings{.width = buffer->width,
-                                     .height = buffer->height,
-                                     .stride = static_cast<uint32_t>(buffer->stride),
-                                     .format = format.value_or(operation_dma::Format{}),
-                                     .formatFlag = 1,
-                                     .transfer = 1,
-                                     .lineLength = std::nullopt};
-    if (row.dma == kOneLineDma) {
-      settings.width = buffer->width * buffer->height;
-      settings.height = 1;
-      settings.stride = (settings.width + 63) & ~63u;
-      settings.lineLength = settings.width;
-    }
-    if (!format.has_value() || !operation_dma::Program(*dma, *buffer, settings)) {
-      dma->SetEnable(false);
-      VRN_ERROR("%s: slot %u refused (format %u, address 0x%llx)", NameGet(), row.slot,
-                buffer->pixelFormat, static_cast<unsigned long long>(buffer->address));
-      refused = 1;
-    }
-  }
-  return refused;
+  return ConfigureDMAs(manager, slots, count,
+                       [](CISPLogicalDMAQ8& dma, const _sBufferInfo& buffer, uint32_t id) {
+                         return operation_dma::ProgramMapped(dma, buffer, id == kOneLineDma, false);
+                       });
 }
 
 int CIspOperationNccQ8::Operate(RunTimeResource& resource, q6isp::wire::sCIspBuffer** buffers,

@@ -66,9 +66,44 @@ const CIspOperationQ8::sDmaRow* CIspOperationQ8::DmaRows() const {
                                           sizeof(KindRecordHead));
 }
 
-void CIspOperationQ8::DisableOwnDMAs(CISPLogicalDMAManagerQ8& manager) const {
-  manager.DisableAllDMABySource(dataSource);
-  for (uint32_t i = 0; i < sectionCount; ++i) manager.DisableAllDMABySection(sectionList[i]);
+int CIspOperationQ8::ConfigureDMAs(CISPLogicalDMAManagerQ8* manager, _sBufferInfo** slots,
+                                   unsigned int count, DmaProgram program) {
+  if (manager == nullptr) return 0;
+  manager->DisableAllDMABySource(dataSource);
+  for (uint32_t i = 0; i < sectionCount; ++i) manager->DisableAllDMABySection(sectionList[i]);
+  int refused = 0;
+  for (uint32_t r = 0; r < dmaRowCount; ++r) {
+    const sDmaRow& row = DmaRows()[r];
+    CISPLogicalDMAQ8* dma = manager->GetDma(row.dma, 0);
+    if (dma == nullptr) continue;
+    const _sBufferInfo* buffer = row.slot < count ? slots[row.slot] : nullptr;
+    if (buffer == nullptr) {
+      dma->SetEnable(false);
+    } else if (!program(*dma, *buffer, row.dma)) {
+      dma->SetEnable(false);
+      VRN_ERROR("%s: slot %u refused (format %u, address 0x%llx)", NameGet(), row.slot,
+                buffer->pixelFormat, static_cast<unsigned long long>(buffer->address));
+      refused = 1;
+    }
+  }
+  return refused;
+}
+
+std::optional<std::span<std::byte>> CIspOperationQ8::ResultDestination(uint32_t bank,
+                                                                       const void* context,
+                                                                       size_t bytes) {
+  if (bank >= kHardwareBanks || pHWBank[bank] == nullptr) {
+    VRN_ERROR("%s: bank %u has no hardware shadow", NameGet(), bank);
+    return std::nullopt;
+  }
+  q6isp::wire::sCIspBuffer buffer;
+  std::memcpy(&buffer, context, sizeof(buffer));
+  const auto destination = hal::Resolve(hal::Address(buffer.address), bytes);
+  if (!destination.has_value()) {
+    VRN_ERROR("%s: result buffer 0x%llx is not reachable", NameGet(),
+              static_cast<unsigned long long>(buffer.address));
+  }
+  return destination;
 }
 
 void CIspOperationQ8::AttachPio(void* memory, uint32_t memoryBytes, uint32_t packetAreaBytes) {

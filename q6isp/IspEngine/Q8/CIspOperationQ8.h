@@ -10,13 +10,17 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
 
+#include "base/function_ref.h"
 #include "q6isp/IspEngine/CIspHWRegConfigQ8.h"
 #include "q6isp/IspEngine/isp_engine_types.h"
 #include "q6isp/wire/general_process.h"
 
 class CIspEngineClientQ8;
 class CISPLogicalDMAManagerQ8;
+class CISPLogicalDMAQ8;
 
 class CIspOperationQ8 : public CIspHWRegConfigQ8 {
  public:
@@ -115,8 +119,19 @@ class CIspOperationQ8 : public CIspHWRegConfigQ8 {
   void AllocateKindRecord(const sDmaRow* rows, uint32_t count);
   const sDmaRow* DmaRows() const;
   uint32_t DmaRowCount() const { return dmaRowCount; }
-  /// Run step 3's first half: every DMA of the source and of the sections off.
-  void DisableOwnDMAs(CISPLogicalDMAManagerQ8& manager) const;
+  /// Programs one of the kind's DMAs from its slot's buffer; false when the buffer is refused.
+  using DmaProgram =
+      base::FunctionRef<bool(CISPLogicalDMAQ8& dma, const _sBufferInfo& buffer, uint32_t id)>;
+  /// Run step 3: every DMA of the source and of the sections off, then each of the kind's DMAs
+  /// programmed from its slot, or left off without a buffer. 0, or 1 when a buffer was refused
+  /// (that DMA stays off). Without a manager the run has no DMA actions.
+  int ConfigureDMAs(CISPLogicalDMAManagerQ8* manager, _sBufferInfo** slots, unsigned int count,
+                    DmaProgram program);
+  /// Where a result record of `bytes` goes: the memory at the context buffer's address. Empty,
+  /// with a line in the log, for a bank without a hardware shadow or a buffer that the processor
+  /// cannot reach.
+  std::optional<std::span<std::byte>> ResultDestination(uint32_t bank, const void* context,
+                                                        size_t bytes);
 
   eDataSource dataSource = kNoSource;
   uint32_t flags = 0;
@@ -155,7 +170,8 @@ class CIspOperationRuntimeResourceQ8 {
   /// The slot pointers of the first `count` slots: the slot when valid, else null.
   CIspOperationQ8::_sBufferInfo** SlotPointers(unsigned count);
   /// Run steps 4-7: hands the operation to the engine and waits `timeoutTicks` (0: no limit).
-  /// The wait status: 0 when the done interrupt came.
+  /// The wait status: 0 when the done interrupt came. A run that timed out leaves its done to
+  /// come later: the semaphore is reset before the next run, so that it waits for its own.
   int Start(CIspOperationQ8& operation, void* extra, uint32_t lane, uint32_t timeoutTicks);
 
   CIspEngineClientQ8* client = nullptr;
@@ -174,4 +190,5 @@ class CIspOperationRuntimeResourceQ8 {
   void* managerCell_ = nullptr;
   void* requestCell_ = nullptr;
   bool signalTaken_ = false;
+  bool timedOut_ = false;
 };

@@ -159,41 +159,10 @@ void CIspOperationResKeyQ8::PrepareDMANew(CISPLogicalDMAManagerQ8* manager, _sBu
 
 int CIspOperationResKeyQ8::configDMA(CISPLogicalDMAManagerQ8* manager, _sBufferInfo** slots,
                                      unsigned int count) {
-  if (manager == nullptr) return 0;
-  DisableOwnDMAs(*manager);
-  int refused = 0;
-  for (uint32_t r = 0; r < DmaRowCount(); ++r) {
-    const sDmaRow& row = DmaRows()[r];
-    CISPLogicalDMAQ8* dma = manager->GetDma(row.dma, false);
-    if (dma == nullptr) continue;
-    const _sBufferInfo* buffer = row.slot < count ? slots[row.slot] : nullptr;
-    if (buffer == nullptr) {
-      dma->SetEnable(false);
-      continue;
-    }
-    const std::optional<operation_dma::Format> format =
-        operation_dma::MappedFormat(buffer->pixelFormat);
-    operation_dma::Settings settings{.width = buffer->width,
-                                     .height = buffer->height,
-                                     .stride = static_cast<uint32_t>(buffer->stride),
-                                     .format = format.value_or(operation_dma::Format{}),
-                                     .formatFlag = 1,
-                                     .transfer = 1,
-                                     .lineLength = std::nullopt};
-    if (row.dma == kOneLineDma) {
-      settings.width = buffer->width * buffer->height;
-      settings.height = 1;
-      settings.stride = (settings.width + 63) & ~63u;
-      settings.lineLength = settings.stride / 4;
-    }
-    if (!format.has_value() || !operation_dma::Program(*dma, *buffer, settings)) {
-      dma->SetEnable(false);
-      VRN_ERROR("%s: slot %u refused (format %u, address 0x%llx)", NameGet(), row.slot,
-                buffer->pixelFormat, static_cast<unsigned long long>(buffer->address));
-      refused = 1;
-    }
-  }
-  return refused;
+  return ConfigureDMAs(manager, slots, count,
+                       [](CISPLogicalDMAQ8& dma, const _sBufferInfo& buffer, uint32_t id) {
+                         return operation_dma::ProgramMapped(dma, buffer, id == kOneLineDma, true);
+                       });
 }
 
 int CIspOperationResKeyQ8::Operate(RunTimeResource& resource, q6isp::wire::sCIspBuffer** buffers,
@@ -227,18 +196,8 @@ void CIspOperationResKeyQ8::ReadAllResultFromHW(uint32_t bank, void* context) {
     VRN_ERROR("Readback context is null");
     return;
   }
-  if (bank >= CIspHWRegConfig::kHardwareBanks || CIspHWRegConfig::pHWBank[bank] == nullptr) {
-    VRN_ERROR("%s: bank %u has no hardware shadow", NameGet(), bank);
-    return;
-  }
-  q6isp::wire::sCIspBuffer buffer;
-  std::memcpy(&buffer, context, sizeof(buffer));
-  const auto bytes = hal::Resolve(hal::Address(buffer.address), sizeof(sResult));
-  if (!bytes.has_value()) {
-    VRN_ERROR("%s: result buffer 0x%llx is not reachable", NameGet(),
-              static_cast<unsigned long long>(buffer.address));
-    return;
-  }
+  const auto destination = ResultDestination(bank, context, sizeof(sResult));
+  if (!destination.has_value()) return;
   const hal::Window registers{hal::Address(q6isp::wire::BankBase(bank))};
   sResult result;
   result.count = registers.read32(kResultCount);
@@ -247,7 +206,7 @@ void CIspOperationResKeyQ8::ReadAllResultFromHW(uint32_t bank, void* context) {
     for (uint32_t j = 0; j < 5; ++j)
       result.grid[5 * i + j] = registers.read32(kResultGrid + 4 * (5 * j + i));
   }
-  std::memcpy(bytes->data(), &result, sizeof(result));
+  std::memcpy(destination->data(), &result, sizeof(result));
 }
 
 void InfoKeyConfig(const q6isp::wire::sCIspGeneralProcessGCPrimConf_MalvorResKey&, unsigned int) {}

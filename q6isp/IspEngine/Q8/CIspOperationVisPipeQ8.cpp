@@ -37,6 +37,28 @@ uint32_t Fixed(double value, unsigned fraction) {
   return base::SaturateCast<uint32_t>(value * static_cast<double>(1u << fraction));
 }
 
+/// A vision-pipes DMA's format code and format flag word.
+struct VisionDma {
+  operation_dma::Format format;
+  uint32_t formatFlag;
+};
+
+/// The input maps only the low six bits of its format (formats 0 and 1 themselves excepted), so
+/// low bits 0-3 are refused too, and bit 6 clears its format flag word; the output maps its
+/// format whole.
+std::optional<VisionDma> VisionDmaOf(const CIspOperationQ8::_sBufferInfo& buffer, bool input) {
+  uint32_t format = buffer.pixelFormat;
+  uint32_t formatFlag = 1;
+  if (input && format > 1) {
+    formatFlag = (format & 0x40u) != 0 ? 0 : 1;
+    format &= 0x3Fu;
+    if (format <= 3) return std::nullopt;
+  }
+  const std::optional<operation_dma::Format> code = operation_dma::VisionFormat(format);
+  if (!code.has_value()) return std::nullopt;
+  return VisionDma{*code, formatFlag};
+}
+
 /// The time-out lines of one pipe in one bank: pdp and dpr, pre and lut, vnf and res, mms, ygoc
 /// and rvc.
 struct PipeLines {
@@ -230,42 +252,22 @@ int CIspOperationVisPipeQ8::ISRVisPipeDone(void*, unsigned int status, eQeltInte
 
 int CIspOperationVisPipeQ8::configDMA(CISPLogicalDMAManagerQ8* manager, _sBufferInfo** slots,
                                       unsigned int count) {
-  if (manager == nullptr) return 0;
-  DisableOwnDMAs(*manager);
-  int refused = 0;
-  for (uint32_t r = 0; r < DmaRowCount(); ++r) {
-    const sDmaRow& row = DmaRows()[r];
-    CISPLogicalDMAQ8* dma = manager->GetDma(row.dma, false);
-    if (dma == nullptr) continue;
-    const _sBufferInfo* buffer = row.slot < count ? slots[row.slot] : nullptr;
-    if (buffer == nullptr || (kindFlags & 1u) == 0) {
-      dma->SetEnable(false);
-      continue;
-    }
-    const bool input = row.dma == kInputDma;
-    uint32_t format = buffer->pixelFormat;
-    uint32_t formatFlag = 1;
-    if (input && format > 1) {
-      formatFlag = (format & 0x40u) != 0 ? 0 : 1;
-      format &= 0x3Fu;
-      if (format <= 3) format = 2;  // Refused by the map.
-    }
-    const std::optional<operation_dma::Format> code = operation_dma::VisionFormat(format);
-    const operation_dma::Settings settings{.width = buffer->width,
-                                           .height = buffer->height,
-                                           .stride = static_cast<uint32_t>(buffer->stride),
-                                           .format = code.value_or(operation_dma::Format{}),
-                                           .formatFlag = formatFlag,
-                                           .transfer = 0,
-                                           .lineLength = std::nullopt};
-    if (!code.has_value() || !operation_dma::Program(*dma, *buffer, settings)) {
-      dma->SetEnable(false);
-      VRN_ERROR("%s: slot %u refused (format %u, address 0x%llx)", NameGet(), row.slot,
-                buffer->pixelFormat, static_cast<unsigned long long>(buffer->address));
-      refused = 1;
-    }
-  }
-  return refused;
+  // Pipe 0 alone programs neither: with no slot given, both are switched off.
+  const auto none = [](CISPLogicalDMAQ8&, const _sBufferInfo&, uint32_t) { return false; };
+  if ((kindFlags & 1u) == 0) return ConfigureDMAs(manager, slots, 0, none);
+  return ConfigureDMAs(
+      manager, slots, count, [](CISPLogicalDMAQ8& dma, const _sBufferInfo& buffer, uint32_t id) {
+        const std::optional<VisionDma> set = VisionDmaOf(buffer, id == kInputDma);
+        if (!set.has_value()) return false;
+        const operation_dma::Settings settings{.width = buffer.width,
+                                               .height = buffer.height,
+                                               .stride = static_cast<uint32_t>(buffer.stride),
+                                               .format = set->format,
+                                               .formatFlag = set->formatFlag,
+                                               .transfer = 0,
+                                               .lineLength = std::nullopt};
+        return operation_dma::Program(dma, buffer, settings);
+      });
 }
 
 int CIspOperationVisPipeQ8::Operate(RunTimeResource& resource,
@@ -275,10 +277,6 @@ int CIspOperationVisPipeQ8::Operate(RunTimeResource& resource,
   if (resource.client == nullptr || resource.requestShadow == nullptr || genericPacketCount == 0) {
     VRN_ERROR("%s: run refused", NameGet());
     return -1;
-  }
-  if (resource.timedOut) {
-    KS_pend(resource.semaphore);
-    resource.timedOut = false;
   }
   resource.ClearSlots();
   const bool pipe1 = (kindFlags & 1u) != 0;
@@ -294,7 +292,6 @@ int CIspOperationVisPipeQ8::Operate(RunTimeResource& resource,
   const int status = resource.Start(*this, extra, 0, kTimeoutTicks);
   if (status == 0) return 0;
   LogTimeout(status);
-  resource.timedOut = true;
   return RC_TIMEOUT;
 }
 
@@ -329,31 +326,20 @@ void CIspOperationVisPipeQ8::LogTimeout(int status) {
 
 void CIspOperationVisPipeQ8::ReadAllResultFromHW(uint32_t bank, void* context) {
   if (context == nullptr) return;
-  if (bank >= CIspHWRegConfig::kHardwareBanks || CIspHWRegConfig::pHWBank[bank] == nullptr) {
-    VRN_ERROR("%s: bank %u has no hardware shadow", NameGet(), bank);
-    return;
-  }
-  q6isp::wire::sCIspBuffer buffer;
-  std::memcpy(&buffer, context, sizeof(buffer));
-  const auto bytes = hal::Resolve(hal::Address(buffer.address), sizeof(sResult));
-  if (!bytes.has_value()) {
-    VRN_ERROR("%s: result buffer 0x%llx is not reachable", NameGet(),
-              static_cast<unsigned long long>(buffer.address));
-    return;
-  }
+  const auto destination = ResultDestination(bank, context, sizeof(sResult));
+  if (!destination.has_value()) return;
   sResult result{};
   if ((kindFlags & 1u) != 0) {
     CIspHWRegConfig& registers = *CIspHWRegConfig::pHWBank[bank];
-    result.sum = registers.ReadRegValue(0x7'C420);
-    const uint32_t halves = registers.ReadRegValue(0x7'C424);
+    const auto reg = [&](uint32_t offset) { return registers.ReadRegValue(offset); };
+    result.sum = reg(0x7'C420);
+    const uint32_t halves = reg(0x7'C424);
     result.low = static_cast<uint16_t>(halves);
     result.high = static_cast<uint16_t>(halves >> 16);
-    result.first =
-        uint64_t{registers.ReadRegValue(0x7'C42C)} << 32 | registers.ReadRegValue(0x7'C428);
-    result.second =
-        uint64_t{registers.ReadRegValue(0x7'C434)} << 32 | registers.ReadRegValue(0x7'C430);
+    result.first = uint64_t{reg(0x7'C42C)} << 32 | reg(0x7'C428);
+    result.second = uint64_t{reg(0x7'C434)} << 32 | reg(0x7'C430);
   }
-  std::memcpy(bytes->data(), &result, sizeof(result));
+  std::memcpy(destination->data(), &result, sizeof(result));
 }
 
 int CIspOperationVisPipeQ8::RunTimeResource::Acquire() {

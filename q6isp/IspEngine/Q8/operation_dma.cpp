@@ -76,4 +76,24 @@ bool Program(CISPLogicalDMAQ8& dma, const CIspOperationQ8::_sBufferInfo& buffer,
   return true;
 }
 
+bool ProgramMapped(CISPLogicalDMAQ8& dma, const CIspOperationQ8::_sBufferInfo& buffer, bool oneLine,
+                   bool lengthInWords) {
+  const std::optional<Format> format = MappedFormat(buffer.pixelFormat);
+  if (!format.has_value()) return false;
+  Settings settings{.width = buffer.width,
+                    .height = buffer.height,
+                    .stride = static_cast<uint32_t>(buffer.stride),
+                    .format = *format,
+                    .formatFlag = 1,
+                    .transfer = 1,
+                    .lineLength = std::nullopt};
+  if (oneLine) {
+    settings.width = buffer.width * buffer.height;
+    settings.height = 1;
+    settings.stride = (settings.width + 63) & ~63u;
+    settings.lineLength = lengthInWords ? settings.stride / 4 : settings.width;
+  }
+  return Program(dma, buffer, settings);
+}
+
 }  // namespace operation_dma

@@ -48,4 +48,11 @@ struct Settings {
 bool Program(CISPLogicalDMAQ8& dma, const CIspOperationQ8::_sBufferInfo& buffer,
              const Settings& settings);
 
+/// The cross-correlation's and the resize and key-point pass's set-up of one DMA, through
+/// MappedFormat. A one-line DMA takes its buffer as one line (width x height pixels, the stride
+/// that rounded up to 64); its line-length word is that width, or with `lengthInWords` the stride
+/// in words.
+bool ProgramMapped(CISPLogicalDMAQ8& dma, const CIspOperationQ8::_sBufferInfo& buffer, bool oneLine,
+                   bool lengthInWords);
+
 }  // namespace operation_dma

@@ -107,7 +107,9 @@ BackEndScaler::Plane BackEndScaler::PlaneOf(uint32_t dma) const {
   auto word = [&](unsigned n) { return Register(record.offset + 4 * n); };
   const uint32_t size = word(layout->size);
   const unsigned bytes = SampleBytes(static_cast<uint32_t>(kFormat.in(word(layout->format))));
-  return {.address = word(layout->address) + kLow13.in(word(layout->offsets)) * 1ull,
+  // The start offset counts bytes in a luma plane and 2-byte units in a chroma plane.
+  const uint64_t unit = dma == regs::kChromaInDma || dma == regs::kChromaOutDma ? 2 : 1;
+  return {.address = word(layout->address) + kLow13.in(word(layout->offsets))*unit,
           .stride = word(layout->stride),
           .width = static_cast<uint32_t>(kLow14.in(size)),
           .height = static_cast<uint32_t>(kHigh14.in(size)),

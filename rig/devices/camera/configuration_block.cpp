@@ -66,6 +66,10 @@ uint64_t ConfigurationBlock::Read(uint64_t offset, unsigned size) {
     case kTimeCodeHigh:
       return time_code_.latched_high();
     default:
+      if (serve_tables_ && size == sizeof(uint32_t)) {
+        if (const std::optional<uint32_t> value = tables_.Read(static_cast<uint32_t>(offset)))
+          return *value;
+      }
       return Peek(offset, size);
   }
 }
@@ -90,6 +94,8 @@ void ConfigurationBlock::Write(uint64_t offset, unsigned size, uint64_t value) {
       return time_code_.Control(value);
     default:
       Poke(offset, size, value);
+      if (size == sizeof(uint32_t))
+        tables_.Write(static_cast<uint32_t>(offset), static_cast<uint32_t>(value));
       return UpdateRowsOf(offset);
   }
 }
@@ -174,6 +180,7 @@ void ConfigurationBlock::BlockResetWritten(uint32_t value) {
 
 void ConfigurationBlock::Reset() {
   time_code_.Reset();
+  tables_.Clear();
   for (unsigned row = 0; row < kLines; ++row) UpdateRow(row);
 }
 

@@ -16,6 +16,7 @@
 
 #include "rig/board/board.h"
 #include "rig/board/storage.h"
+#include "rig/devices/camera/table_ports.h"
 #include "rig/devices/camera/time_code.h"
 
 namespace rig::camera {
@@ -71,6 +72,10 @@ class ConfigurationBlock : public Storage {
   void Reset();
   /// Hears every write from the bus, before it lands.
   void OnWrite(std::function<void(uint64_t offset)> listener) { on_write_ = std::move(listener); }
+  /// What bank 0's tables hold, as their ports were written.
+  const TablePorts& tables() const { return tables_; }
+  /// Whether table-port reads come from the tables rather than from storage.
+  void ServeTables(bool serve) { serve_tables_ = serve; }
 
  private:
   /// Which rows of the line map read a word, for the words below the sensor interfaces.
@@ -88,6 +93,8 @@ class ConfigurationBlock : public Storage {
   std::vector<GoListener> go_listeners_;
   std::function<void(uint32_t)> block_reset_;
   std::function<void(uint64_t)> on_write_;
+  TablePorts tables_;
+  bool serve_tables_ = false;
 };
 
 }  // namespace rig::camera

@@ -47,11 +47,14 @@ class PlainBank : public Storage {
   TablePorts& tables() { return tables_; }
   /// Hears every write from the bus, before it lands.
   void OnWrite(std::function<void(uint64_t offset)> listener) { on_write_ = std::move(listener); }
+  /// Whether table-port reads come from the tables rather than from storage.
+  void ServeTables(bool serve) { serve_tables_ = serve; }
 
  private:
   const char* name_;
   TablePorts tables_;
   std::function<void(uint64_t offset)> on_write_;
+  bool serve_tables_ = false;
 };
 
 class IspBanks {
@@ -65,12 +68,15 @@ class IspBanks {
 
   ConfigurationBlock& configuration() { return configuration_; }
   Storage& bank(unsigned bank);
-  /// The tables of bank 1 or 2.
-  const TablePorts& tables(unsigned bank) const { return others_.at(bank - 1).tables(); }
+  /// The tables of bank 0, 1 or 2.
+  const TablePorts& tables(unsigned bank) const;
   /// As after a loss of power.
   void Reset();
   /// Hears every write from the bus into any bank, before it lands.
   void OnWrite(std::function<void(unsigned bank, uint64_t offset)> listener);
+  /// From now on every bank answers table-port reads from its tables (TablePorts) instead of
+  /// from the port words' storage.
+  void ModelTables();
 
  private:
   ConfigurationBlock configuration_;

@@ -100,12 +100,13 @@ bool OfflineBlocks::Enabled(uint32_t dma) const {
   return kEnable.in(Register(record->offset));
 }
 
-OfflineBlocks::Picture OfflineBlocks::DmaPicture(uint32_t dma, bool write) const {
+// The block's size gives its layout, whichever way the map says the DMA moves data.
+OfflineBlocks::Picture OfflineBlocks::DmaPicture(uint32_t dma) const {
   const wire::sDmaDesc* record = wire::DmaRecord(dma);
   if (record == nullptr) Fail("the offline blocks have no DMA %u", dma);
-  const Layout& layout = write ? kWrite2D : kRead2D;
-  if (record->size != (write ? kWrite2DBytes : kRead2DBytes))
-    Fail("DMA %u is no 2-D %s DMA", dma, write ? "write" : "read");
+  if (record->size != kRead2DBytes && record->size != kWrite2DBytes)
+    Fail("DMA %u has no 2-D layout", dma);
+  const Layout& layout = record->size == kWrite2DBytes ? kWrite2D : kRead2D;
   auto word = [&](unsigned n) { return Register(record->offset + 4 * n); };
   const unsigned bytes = SampleBytes(static_cast<uint32_t>(kFormat.in(word(layout.format))));
   const uint32_t size = word(layout.size);
@@ -133,7 +134,7 @@ void OfflineBlocks::SetSample(const Picture& picture, uint32_t x, uint32_t y, ui
 
 void OfflineBlocks::ResizeAndKeyPoints() {
   if (!Enabled(kInputDma)) Fail("the resize and key-point block runs without its input DMA");
-  Picture in = DmaPicture(kInputDma, false);
+  Picture in = DmaPicture(kInputDma);
   const uint32_t size = Register(kInputSize);
   in.width = static_cast<uint32_t>(kLow13.in(size));
   in.height = static_cast<uint32_t>(kHigh13.in(size));
@@ -154,7 +155,7 @@ void OfflineBlocks::ResizeAndKeyPoints() {
     for (uint32_t j = 0; j < kGridCells; ++j)
       SetRegister(kGrid + 4 * (kGridCells * j + i), grid[i * kGridCells + j]);
   }
-  if (Enabled(kResizeDma)) Resize(in, DmaPicture(kResizeDma, true));
+  if (Enabled(kResizeDma)) Resize(in, DmaPicture(kResizeDma));
 }
 
 void OfflineBlocks::Resize(const Picture& in, const Picture& out) {

@@ -58,7 +58,7 @@ class OfflineBlocks {
   uint32_t Register(uint32_t offset) const;
   void SetRegister(uint32_t offset, uint32_t value);
   bool Enabled(uint32_t dma) const;
-  Picture DmaPicture(uint32_t dma, bool write) const;
+  Picture DmaPicture(uint32_t dma) const;
   uint32_t Sample(const Picture& picture, uint32_t x, uint32_t y) const;
   void SetSample(const Picture& picture, uint32_t x, uint32_t y, uint32_t value);
   void ResizeAndKeyPoints();

@@ -46,7 +46,40 @@ void TablePorts::DataWrite(Table& table, uint32_t value) {
       }
     }
   }
+  Advance(table);
+}
+
+void TablePorts::Advance(Table& table) {
   if (table.increment) table.index = table.index + 1 >= table.entries ? 0 : table.index + 1;
+}
+
+bool TablePorts::IsPort(uint32_t offset) const {
+  return offset / 4 < portOf_.size() && portOf_[offset / 4] >= 0;
+}
+
+std::optional<uint32_t> TablePorts::Read(uint32_t offset) {
+  if (offset % 4 != 0 || !IsPort(offset)) return std::nullopt;
+  Table& table = tables_[static_cast<size_t>(portOf_[offset / 4])];
+  if (offset == table.control) {
+    return table.index | (table.increment ? kIncrementBit : 0) | table.select << kSelectShift;
+  }
+  const uint32_t component = table.select == 0 ? 0 : table.select - 1;
+  const uint32_t value = Entry(static_cast<uint32_t>(portOf_[offset / 4]), component, table.index);
+  Advance(table);
+  return value;
+}
+
+uint64_t TablePorts::Hash() const {
+  uint64_t hash = 0xCBF2'9CE4'8422'2325;  // FNV-1a over every entry's bytes.
+  for (const Table& table : tables_) {
+    for (const uint32_t entry : table.data) {
+      for (unsigned byte = 0; byte < 4; ++byte) {
+        hash ^= entry >> (8 * byte) & 0xFF;
+        hash *= 0x100'0000'01B3;
+      }
+    }
+  }
+  return hash;
 }
 
 uint32_t TablePorts::Entry(uint32_t table, uint32_t component, uint32_t entry) const {

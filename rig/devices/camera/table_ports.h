@@ -2,10 +2,13 @@
 // them: a control word gives the index (bits 0-15), auto-increment (bit 16) and the component
 // (bits 24-31, 0 = all of them on a write); each data write stores one entry and, with
 // auto-increment, moves to the next, wrapping at the table's count. The words themselves stay in
-// the bank's storage as before, so this only records what the tables now hold.
+// the bank's storage as before, so this records what the tables now hold; a bank that serves its
+// tables also answers data-port reads from here (component 0 reading the first), moving the index
+// as a write does, and control reads with the index where it stands.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace rig::camera {
@@ -16,6 +19,12 @@ class TablePorts {
 
   /// A write that reached the bank.
   void Write(uint32_t offset, uint32_t value);
+  /// The answer of a port, which moves a data port's index; none for any other register.
+  std::optional<uint32_t> Read(uint32_t offset);
+  /// Whether `offset` is a control register or a data port.
+  bool IsPort(uint32_t offset) const;
+  /// Every entry of every table, in order.
+  uint64_t Hash() const;
   /// Entry `entry` of component `component` (from 0) of table `table`; 0 outside it.
   uint32_t Entry(uint32_t table, uint32_t component, uint32_t entry) const;
   /// Back to all zeros, as after a loss of power.
@@ -33,6 +42,7 @@ class TablePorts {
   };
 
   void DataWrite(Table& table, uint32_t value);
+  static void Advance(Table& table);
 
   std::vector<Table> tables_;
   /// The table of each word of the bank whose control register or data port it is, or -1.

@@ -55,6 +55,7 @@ CameraBoard::CameraBoard(Board& board, std::string image, VrnHost::Settings sett
              .doorbell = kHostInterfaceBase + host_interface::kInboundSet},
             std::move(settings)),
       banks_(board),
+      statistics_(board, banks_),
       back_end_(board, banks_),
       spmi_configuration_(isp::spmi::config::kSize),
       pins_(board.bus(), processor_.host_interface()),
@@ -68,6 +69,10 @@ CameraBoard::CameraBoard(Board& board, std::string image, VrnHost::Settings sett
   processor_.host_interface().OnWrite(
       isp::isp_host_words::kBlockReset - kHostInterfaceBase,
       [this](uint32_t value) { configuration().BlockResetWritten(value); });
+  configuration().OnBlockReset([this](uint32_t pulsed) {
+    if (isp::isp_host_words::kStatisticsPipe0Reset.in(pulsed)) statistics_.BlockReset(0);
+    if (isp::isp_host_words::kStatisticsPipe1Reset.in(pulsed)) statistics_.BlockReset(1);
+  });
   AddI2c();
   AddSpmi();
   WireRails();

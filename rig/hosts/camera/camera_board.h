@@ -24,6 +24,7 @@
 #include "rig/devices/camera/pio_dma.h"
 #include "rig/devices/camera/processor.h"
 #include "rig/devices/camera/spmi_master.h"
+#include "rig/devices/camera/statistics_pipes.h"
 #include "rig/hosts/camera/back_channel_host.h"
 #include "rig/hosts/vrn/vrn_host.h"
 
@@ -72,6 +73,7 @@ class CameraBoard {
 
   camera::IspBanks& banks() { return banks_; }
   camera::ConfigurationBlock& configuration() { return banks_.configuration(); }
+  camera::StatisticsPipes& statistics() { return statistics_; }
   camera::TimeCode& time_code() { return banks_.configuration().time_code(); }
   /// The back-end scaler and its two co-processors.
   camera::BackEndScaler& back_end() { return back_end_; }
@@ -105,6 +107,7 @@ class CameraBoard {
   HostMemory memory_;
   VrnHost host_;
   camera::IspBanks banks_;
+  camera::StatisticsPipes statistics_;
   camera::BackEndScaler back_end_;
   std::array<I2cBus, kI2cBuses> i2c_buses_;
   std::array<std::unique_ptr<camera::I2cMaster>, kI2cBuses> i2c_masters_;

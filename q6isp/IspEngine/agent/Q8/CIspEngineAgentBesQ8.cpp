@@ -3,13 +3,13 @@
 #include "q6isp/IspEngine/agent/Q8/CIspEngineAgentBesQ8.h"
 
 #include <cstring>
-#include <new>
 
 #include "base/arithmetic.h"
 #include "q6isp/IspEngine/CIspEngineClientQ8.h"
 #include "q6isp/IspEngine/CIspHWRegConfigQ8.h"
 #include "q6isp/IspEngine/CPoolSecured.h"
 #include "q6isp/IspEngine/Q8/CIspOperationQ8.h"
+#include "q6isp/IspEngine/agent/Q8/agent_buffers.h"
 #include "q6isp/IspEngine/driver/Q8/CISPBESProcDrvQ8.h"
 #include "q6isp/IspEngine/driver/Q8/CISPLogicalDMAManagerQ8.h"
 #include "q6isp/common/framework/CRPCClient.h"
@@ -27,18 +27,8 @@ enum BufferRole : size_t { kInput = 0, kOutput, kConfiguration, kAuxiliary, kSiz
 constexpr size_t kHandOnBuffers = 8;
 constexpr uint32_t kClientSlots = 2;
 
-uint32_t IndexIn(const CPoolSecured& pool, const void* cell) {
-  const auto offset =
-      static_cast<const std::byte*>(cell) - static_cast<const std::byte*>(pool.FirstItemGet());
-  return static_cast<uint32_t>(static_cast<size_t>(offset) / pool.ItemSizeGet());
-}
-
-/// A buffer's metadata: the valid bytes of its plane 0.
-std::span<std::byte> MetadataOf(CBuffer* buffer) {
-  if (buffer == nullptr) return {};
-  const std::span<std::byte> data = buffer->DataGet(0);
-  return data.first(std::min<size_t>(data.size(), buffer->PlaneGet(0).payload));
-}
+using agent_buffers::IndexIn;
+using agent_buffers::MetadataOf;
 
 template <typename T>
 bool Fits(std::span<const std::byte> bytes, uint64_t offset, uint64_t count = 1) {
@@ -72,7 +62,7 @@ void CIspEngineAgentBesQ8::Initialization() {
   if (request_ != nullptr) {
     driver_ = new CISPBESProcDrvQ8(NameAppend("IspBesProcDrv"), this, request_, manager_);
   }
-  scratch_ = new (std::nothrow) std::byte[kScratchBytes];
+  scratch_ = new std::byte[kScratchBytes];
   if (scratch_ != nullptr) {
     coefficients_ =
         reinterpret_cast<int*>(base::AlignUp<uintptr_t>(reinterpret_cast<uintptr_t>(scratch_), 64));
@@ -219,7 +209,10 @@ void CIspEngineAgentBesQ8::BufferProcessor(size_t input, std::span<CBuffer*> buf
     const uint64_t start = IspTimeCodeGet();
     PicWarpTileProcess(at(kInput), at(kOutput), tiles, sizes, lastTile);
     processingTime_ += IspTimeCodeGet() - start;
+    sizes = nullptr;
   }
+  // A refused warp wrote nothing: its sizes say so.
+  if (sizes != nullptr) *sizes = {};
   if (extra.size() > wire::kWarpHandOnByte &&
       std::to_integer<uint8_t>(extra[wire::kWarpHandOnByte]) == wire::kWarpHandOn) {
     HandOn(channel, at(kInput), at(kSizes), aux);

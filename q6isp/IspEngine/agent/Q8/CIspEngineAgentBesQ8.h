@@ -82,8 +82,8 @@ class CIspEngineAgentBesQ8 : public CMultiFilter {
   sCIspGeneralProcessOutputCompressedSize* SizesOf(CBuffer* sizes);
   void HandOn(size_t channel, CBuffer* input, CBuffer* sizes, const sAuxiliaryMetaData* aux);
   /// False when the tile is refused.
-  bool CheckTile(const q6isp::wire::sCBesWarpTile& tile, uint32_t firstMatrix, const Planes& in,
-                 const Planes& out) const;
+  bool CheckTile(const q6isp::wire::sCBesWarpTile& tile, uint32_t firstMatrix,
+                 const TileFormats& formats, const Planes& in, const Planes& out) const;
   void RunTile(const q6isp::wire::sCBesWarpTile& tile, const TileFormats& formats, const Planes& in,
                const Planes& out, bool single, uint8_t lastTile, bool continuation);
   void ProgramInput(const q6isp::wire::sCBesWarpTile& tile, const TileFormats& formats,

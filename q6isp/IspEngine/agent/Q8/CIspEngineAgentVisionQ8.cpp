@@ -8,6 +8,7 @@
 #include "q6isp/IspEngine/CIspHWRegConfigQ8.h"
 #include "q6isp/IspEngine/CPoolSecured.h"
 #include "q6isp/IspEngine/Q8/CIspOperationResKeyQ8.h"
+#include "q6isp/IspEngine/agent/Q8/agent_buffers.h"
 #include "q6isp/IspEngine/driver/Q8/CISPLogicalDMAManagerQ8.h"
 #include "q6isp/common/framework/CRPCClient.h"
 #include "q6isp/common/misc/SysUtil.h"
@@ -30,17 +31,8 @@ constexpr unsigned kSparePioSlots = 3;
 /// The extra record of a run of seven buffers: where the results go.
 constexpr uint32_t kResultWidth = 64, kResultFormat = 8;
 
-uint32_t IndexIn(const CPoolSecured& pool, const void* cell) {
-  const auto offset =
-      static_cast<const std::byte*>(cell) - static_cast<const std::byte*>(pool.FirstItemGet());
-  return static_cast<uint32_t>(static_cast<size_t>(offset) / pool.ItemSizeGet());
-}
-
-std::span<std::byte> MetadataOf(CBuffer* buffer) {
-  if (buffer == nullptr) return {};
-  const std::span<std::byte> data = buffer->DataGet(0);
-  return data.first(std::min<size_t>(data.size(), buffer->PlaneGet(0).payload));
-}
+using agent_buffers::IndexIn;
+using agent_buffers::MetadataOf;
 
 /// The byte offset of entry `position` of a list, when the list holds it.
 std::optional<uint32_t> OffsetOf(const wire::sCIspCmdChGeneralProcessListHeader* list,
@@ -375,7 +367,10 @@ bool CIspEngineAgentVisionQ8::RunEntry(const sVisionBuffers& buffers,
     VRN_WARNING("GPVis: run entry %u %s, skipped\n", j, refused);
     return false;
   }
-  wire::sCIspBuffer extra{};
+  const unsigned bank = j % 2;
+  // The engine reads the results back into it after the run: it lives with its bank.
+  wire::sCIspBuffer& extra = extras_[bank];
+  extra = {};
   const bool withExtra = operation->OperationTypeGet() == CIspOperationQ8::kResKey &&
                          count == wire::sCIspVisionRunEntry::kMaxDescriptors;
   if (withExtra) {
@@ -393,7 +388,6 @@ bool CIspEngineAgentVisionQ8::RunEntry(const sVisionBuffers& buffers,
              .slotIndex = slotIndex,
              .tail = 0};
   }
-  const unsigned bank = j % 2;
   operation->PrepareDMANew(banks_[bank].manager, slots, count, true);
   (void)client_->StartAnOperatoin(operation, banks_[bank].index,
                                   static_cast<uint32_t>(bankSemaphores_[bank]),

@@ -119,6 +119,8 @@ class CIspEngineAgentVisionQ8 : public CMultiFilter {
   CIspHWRegConfigQ8* request_ = nullptr;
   CFifo fifos_[2] = {CFifo(kFifoEntries), CFifo(kFifoEntries)};
   SEMA bankSemaphores_[2] = {0, 0};
+  /// The result record of each bank's run in flight.
+  q6isp::wire::sCIspBuffer extras_[2] = {};
   uint32_t setsReceived_ = 0;
   uint64_t firstTime_ = 0;
   uint64_t lastTime_ = 0;

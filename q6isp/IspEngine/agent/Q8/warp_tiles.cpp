@@ -135,7 +135,7 @@ void CIspEngineAgentBesQ8::PicWarpTileProcess(CBuffer* input, CBuffer* output,
     uint32_t first = 0;
     for (unsigned t = 0; t < table_.tileCount; ++t) {
       const wire::sCBesWarpTile& tile = table_.tiles[t];
-      if (CheckTile(tile, first, in, out)) {
+      if (CheckTile(tile, first, formats, in, out)) {
         std::memcpy(tileMatrices_, matrices + size_t{first} * wire::kWarpMatrixBytes,
                     size_t{tile.matrixCount} * wire::kWarpMatrixBytes);
         RunTile(tile, formats, in, out, single, lastTile, t > 0 && table_.tileCount >= 2);
@@ -153,24 +153,29 @@ void CIspEngineAgentBesQ8::PicWarpTileProcess(CBuffer* input, CBuffer* output,
 // F8: a tile's matrices must lie in the table's buffer and fit the coefficient buffer, its rows
 // byte must hold its lines, and its rectangles must lie inside the pictures.
 bool CIspEngineAgentBesQ8::CheckTile(const wire::sCBesWarpTile& tile, uint32_t firstMatrix,
-                                     const Planes& in, const Planes& out) const {
+                                     const TileFormats& formats, const Planes& in,
+                                     const Planes& out) const {
   const char* refused = nullptr;
   if (tile.matrixCount > kMaxMatrices) {
-    refused = "more matrices than the coefficient buffer holds";
+    refused = "more than 70 matrices";
   } else if (uint64_t{firstMatrix} + tile.matrixCount > availableMatrices_) {
     refused = "matrices outside the configuration";
   } else if (uint32_t{tile.bandHeight} * tile.matrixCount / 32 > 0xFF) {
     refused = "more rows than the buffer's rows byte holds";
   } else {
-    auto inside = [](uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint32_t stride,
-                     uint32_t size) {
-      return width > 0 && height > 0 && x + uint64_t{width} <= stride &&
-             (uint64_t{y} + height) * stride <= size;
+    auto inside = [](uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint32_t bytes,
+                     const Planes& planes) {
+      return width > 0 && height > 0 && (uint64_t{x} + width) * bytes <= planes.stride[0] &&
+             (uint64_t{y} + height) * planes.stride[0] <= planes.size[0];
     };
-    if (!inside(tile.inputX, tile.inputY, tile.inputWidth, tile.inputHeight, in.stride[0],
-                in.size[0]) ||
-        !inside(tile.outputX, tile.outputY, tile.outputWidth, tile.outputHeight, out.stride[0],
-                out.size[0])) {
+    // A compressed picture has the layout of its compression record instead.
+    const bool inputInside =
+        compress_.inputCompressed != 0 ||
+        inside(tile.inputX, tile.inputY, tile.inputWidth, tile.inputHeight, formats.in.bytes, in);
+    const bool outputInside =
+        compress_.outputCompressed != 0 || inside(tile.outputX, tile.outputY, tile.outputWidth,
+                                                  tile.outputHeight, formats.out.bytes, out);
+    if (!inputInside || !outputInside) {
       refused = "a rectangle outside its picture";
     }
   }
@@ -239,6 +244,64 @@ void CIspEngineAgentBesQ8::RunTile(const wire::sCBesWarpTile& tile, const TileFo
   }
 }
 
+namespace {
+
+/// What a compressed picture DMA of a tile is given.
+struct CompressedPlane {
+  uint32_t width, height, startX, startY;
+  uint64_t base;  ///< The plane's.
+  uint32_t length;
+  uint8_t tileMode;
+  uint8_t continuation;
+  uint64_t runningOffset;
+};
+
+void ProgramCompressed(CISPLogicalDMAQ8& dma, const wire::sCIspCompressPlane& record,
+                       const CompressedPlane& plane, eDMAPixelFormat format, uint32_t pack) {
+  dma.width = static_cast<uint16_t>(plane.width);
+  dma.height = static_cast<uint16_t>(plane.height);
+  dma.offsetX = plane.startX;
+  dma.offsetY = plane.startY;
+  dma.pixelFormat = format;
+  dma.packType = pack;
+  dma.inputFlag = 0;
+  dma.ctlMid = 0;
+  dma.ctlHigh = 0;
+  dma.address = plane.base + record.planeOffset;
+  dma.stride = static_cast<uint16_t>(record.stride);
+  dma.length = plane.length;
+  dma.DMACompTileModeConfig(plane.tileMode);
+  dma.DMACompHdrModeConfig(record.headerMode, 0, record.headerOption, plane.continuation);
+  dma.DMACompBfrConfig(record.stride, record.bufferWord12, plane.base + record.baseOffset,
+                       record.bufferWord20, plane.runningOffset);
+  dma.SetEnable(true);
+}
+
+/// A plain picture DMA at `address`, split at 64 bytes: a chroma plane keeps the remainder in
+/// 2-byte units, five bits.
+void ProgramPlain(CISPLogicalDMAQ8& dma, uint32_t width, uint32_t height, uint32_t stride,
+                  eDMAPixelFormat format, uint32_t pack, uint64_t address, bool chroma) {
+  dma.width = static_cast<uint16_t>(width);
+  dma.height = static_cast<uint16_t>(height);
+  dma.stride = static_cast<uint16_t>(stride);
+  dma.pixelFormat = format;
+  dma.packType = pack;
+  dma.offsetY = 0;
+  const uint32_t remainder = static_cast<uint32_t>(address % kBlock);
+  dma.address = address - remainder;
+  dma.offsetX = chroma ? (remainder / 2) & 0x1F : remainder;
+  dma.SetEnable(true);
+}
+
+/// The address of (x, y) in plane `p` of a two-plane picture; the chroma plane has half the rows.
+uint64_t PlaneAddress(uint64_t base, uint32_t stride, uint32_t bytes, uint32_t x, uint32_t y,
+                      uint32_t p) {
+  const uint64_t row = uint64_t{stride} * y;
+  return base + uint64_t{bytes} * x + (p == 0 ? row : row / 2);
+}
+
+}  // namespace
+
 void CIspEngineAgentBesQ8::ProgramInput(const wire::sCBesWarpTile& tile, const TileFormats& formats,
                                         const Planes& in) {
   const uint32_t pack = formats.out.pack;
@@ -246,50 +309,33 @@ void CIspEngineAgentBesQ8::ProgramInput(const wire::sCBesWarpTile& tile, const T
     const wire::sCIspCompressPlane* records[2] = {&compress_.input.luma, &compress_.input.chroma};
     const uint32_t ids[2] = {regs::kCompressedLumaInDma, regs::kCompressedChromaInDma};
     for (uint32_t p = 0; p < 2; ++p) {
-      CISPLogicalDMAQ8& dma = *manager_->GetDma(ids[p], true);
-      const wire::sCIspCompressPlane& record = *records[p];
-      dma.width = tile.inputWidth;
-      dma.height = tile.inputHeight;
-      dma.offsetX = tile.inputX;
-      dma.offsetY = p == 0 ? tile.inputY : tile.inputY / 2u;
-      dma.pixelFormat = formats.in.dma;
-      dma.packType = pack;
-      dma.inputFlag = 0;
-      dma.ctlMid = 0;
-      dma.ctlHigh = 0;
-      dma.address = in.base[p] + record.planeOffset;
-      dma.stride = static_cast<uint16_t>(record.stride);
-      dma.length = in.length[p];
-      dma.DMACompTileModeConfig(1);
-      dma.DMACompHdrModeConfig(record.headerMode, 0, record.headerOption, 0);
-      dma.DMACompBfrConfig(record.stride, record.bufferWord12, in.base[p] + record.baseOffset,
-                           record.bufferWord20, 0);
-      dma.SetEnable(true);
+      const CompressedPlane plane{.width = tile.inputWidth,
+                                  .height = tile.inputHeight,
+                                  .startX = tile.inputX,
+                                  .startY = p == 0 ? tile.inputY : tile.inputY / 2u,
+                                  .base = in.base[p],
+                                  .length = in.length[p],
+                                  .tileMode = 1,
+                                  .continuation = 0,
+                                  .runningOffset = 0};
+      ProgramCompressed(*manager_->GetDma(ids[p], true), *records[p], plane, formats.in.dma, pack);
     }
     return;
   }
-  const uint32_t planes = formats.in.onePlane ? 1 : 2;
-  for (uint32_t p = 0; p < planes; ++p) {
-    CISPLogicalDMAQ8& dma =
-        *manager_->GetDma(p == 0 ? regs::kLumaInDma : regs::kChromaInDma, false);
-    dma.width = tile.inputWidth;
-    dma.height = tile.inputHeight;
-    dma.stride = static_cast<uint16_t>(in.stride[p]);
-    dma.pixelFormat = formats.in.dma;
-    dma.packType = pack;
-    dma.offsetY = 0;
-    if (formats.in.onePlane) {
-      dma.address = in.base[0] + 2ull * tile.inputX + uint64_t{in.stride[0]} * tile.inputY;
-      dma.offsetX = 0;
-    } else {
-      const uint64_t row = uint64_t{in.stride[p]} * tile.inputY;
-      const uint64_t address =
-          in.base[p] + uint64_t{formats.in.bytes} * tile.inputX + (p == 0 ? row : row / 2);
-      const uint32_t remainder = static_cast<uint32_t>(address % kBlock);
-      dma.address = address - remainder;
-      dma.offsetX = p == 0 ? remainder : (remainder / 2) & 0x1F;
-    }
-    dma.SetEnable(true);
+  if (formats.in.onePlane) {
+    // A one-plane input is not split.
+    CISPLogicalDMAQ8& dma = *manager_->GetDma(regs::kLumaInDma, false);
+    ProgramPlain(dma, tile.inputWidth, tile.inputHeight, in.stride[0], formats.in.dma, pack, 0,
+                 false);
+    dma.address = in.base[0] + 2ull * tile.inputX + uint64_t{in.stride[0]} * tile.inputY;
+    return;
+  }
+  for (uint32_t p = 0; p < 2; ++p) {
+    ProgramPlain(
+        *manager_->GetDma(p == 0 ? regs::kLumaInDma : regs::kChromaInDma, false), tile.inputWidth,
+        tile.inputHeight, in.stride[p], formats.in.dma, pack,
+        PlaneAddress(in.base[p], in.stride[p], formats.in.bytes, tile.inputX, tile.inputY, p),
+        p == 1);
   }
 }
 
@@ -303,45 +349,26 @@ void CIspEngineAgentBesQ8::ProgramOutput(const wire::sCBesWarpTile& tile,
     const wire::sCIspCompressPlane* records[2] = {&compress_.output.luma, &compress_.output.chroma};
     const uint32_t ids[2] = {regs::kCompressedLumaOutDma, regs::kCompressedChromaOutDma};
     for (uint32_t p = 0; p < 2; ++p) {
-      CISPLogicalDMAQ8& dma = *manager_->GetDma(ids[p], true);
-      const wire::sCIspCompressPlane& record = *records[p];
-      dma.width = tile.outputWidth;
-      dma.height = tile.outputHeight;
-      dma.offsetX = p == 0 ? tile.outputX : tile.outputX / 2u;
-      dma.offsetY = p == 0 ? tile.outputY : tile.outputY / 2u;
-      dma.pixelFormat = formats.out.dma;
-      dma.packType = pack;
-      dma.inputFlag = 0;
-      dma.ctlMid = 0;
-      dma.ctlHigh = 0;
-      dma.address = out.base[p] + record.planeOffset;
-      dma.stride = static_cast<uint16_t>(record.stride);
-      dma.length = out.length[p];
-      dma.DMACompTileModeConfig(2);
-      dma.DMACompHdrModeConfig(record.headerMode, 0, record.headerOption, continuation ? 1 : 0);
-      dma.DMACompBfrConfig(record.stride, record.bufferWord12, out.base[p] + record.baseOffset,
-                           record.bufferWord20, compressedOffset_[p]);
-      dma.SetEnable(true);
+      const CompressedPlane plane{.width = tile.outputWidth,
+                                  .height = tile.outputHeight,
+                                  .startX = p == 0 ? tile.outputX : tile.outputX / 2u,
+                                  .startY = p == 0 ? tile.outputY : tile.outputY / 2u,
+                                  .base = out.base[p],
+                                  .length = out.length[p],
+                                  .tileMode = 2,
+                                  .continuation = static_cast<uint8_t>(continuation ? 1 : 0),
+                                  .runningOffset = compressedOffset_[p]};
+      ProgramCompressed(*manager_->GetDma(ids[p], true), *records[p], plane, formats.out.dma, pack);
     }
     return;
   }
   const uint32_t planes = formats.out.onePlane ? 1 : 2;
   for (uint32_t p = 0; p < planes; ++p) {
-    CISPLogicalDMAQ8& dma =
-        *manager_->GetDma(p == 0 ? regs::kLumaOutDma : regs::kChromaOutDma, false);
-    dma.width = tile.outputWidth;
-    dma.height = tile.outputHeight;
-    dma.stride = static_cast<uint16_t>(out.stride[p]);
-    dma.pixelFormat = formats.out.dma;
-    dma.packType = pack;
-    dma.offsetY = 0;
-    const uint64_t row = uint64_t{out.stride[p]} * tile.outputY;
-    const uint64_t address =
-        out.base[p] + uint64_t{formats.out.bytes} * tile.outputX + (p == 0 ? row : row / 2);
-    const uint32_t remainder = static_cast<uint32_t>(address % kBlock);
-    dma.address = address - remainder;
-    dma.offsetX = p == 0 ? remainder : (remainder / 2) & 0x1F;
-    dma.SetEnable(true);
+    ProgramPlain(
+        *manager_->GetDma(p == 0 ? regs::kLumaOutDma : regs::kChromaOutDma, false),
+        tile.outputWidth, tile.outputHeight, out.stride[p], formats.out.dma, pack,
+        PlaneAddress(out.base[p], out.stride[p], formats.out.bytes, tile.outputX, tile.outputY, p),
+        p == 1);
   }
 }
 

@@ -2,8 +2,6 @@
 // its bits and writes it back through Write, which widens the dirty range.
 #include "q6isp/IspEngine/driver/Q8/CISPBESProcDrvQ8.h"
 
-#include <new>
-
 #include "base/arithmetic.h"
 #include "q6isp/IspEngine/CIspHWRegConfigQ8.h"
 #include "q6isp/IspEngine/driver/Q8/CISPLogicalDMAManagerQ8.h"
@@ -53,7 +51,7 @@ CISPBESProcDrvQ8::CISPBESProcDrvQ8(const char* name, CObject* parent, CIspHWRegC
     if (!staticSensorM3Loaded) LoadSensorM3();
   }
   Unlock();
-  mesh_ = new (std::nothrow) MeshWorkspace;
+  mesh_ = new MeshWorkspace;
   SetRegConfig_private(regConfig, manager);
   gdcEnable_ = 0;
   Reset();

@@ -191,11 +191,12 @@ void CISPNOIProcDrvQ8::CTFRegionGet(q6isp::wire::sBTRect* region) {
 }
 
 void CISPNOIProcDrvQ8::ConfigNF(const sNFConfiguration* config) {
+  // The bits are cleared, then the flags are or-ed in as they come.
   constexpr uint32_t kBits = 1u << 2 | 1u << 8 | 7u << 16;
-  const uint32_t value = uint32_t{config->flag2 != 0} << 2 | uint32_t{config->flag8 != 0} << 8 |
-                         (config->word16 & 1u) << 16 | uint32_t{config->flag17 != 0} << 17 |
-                         uint32_t{config->flag18 != 0} << 18;
-  regs_.Merge(kNfControl, kBits, value);
+  const uint32_t value = uint32_t{config->flag2} << 2 | uint32_t{config->flag8} << 8 |
+                         (config->word16 & 1u) << 16 | uint32_t{config->flag17} << 17 |
+                         uint32_t{config->flag18} << 18;
+  regs_.Write(kNfControl, (regs_.Read(kNfControl) & ~kBits) | value);
   for (unsigned i = 0; i < 3; ++i) {
     regs_.Write(kNfLevels + 4 * i, config->level[i] & 0x1FFFF);
     regs_.Write(kNfLimits + 4 * i, config->limit[i]);

@@ -39,9 +39,7 @@ CISPRawProcDrvQ8::~CISPRawProcDrvQ8() {
   delete lsc_;
 }
 
-uint32_t* CISPRawProcDrvQ8::Block(uint32_t offset) {
-  return regs_.Shadow()->RegisterImage() + offset / 4;
-}
+uint32_t* CISPRawProcDrvQ8::Block(uint32_t offset) { return regs_.Block(offset); }
 
 int CISPRawProcDrvQ8::Reset() {
   LoadDefaults();

@@ -57,7 +57,7 @@ CISPRawScaleDrvQ8::CISPRawScaleDrvQ8(const char* name, CObject* parent, CIspHWRe
       instance_(base == kBase0 ? 0 : 1),
       base_(base) {
   pdp_ = new CISPPDPDrvQ8("PDP", this, shadow, section, base + kPdp);
-  blc_ = new CISPGOCDrvQ8("BLC", this, shadow->RegisterImage() + (base + kBlc) / 4);
+  blc_ = new CISPGOCDrvQ8("BLC", this, regs_.Block(base + kBlc));
   Reset();
 }
 

@@ -164,7 +164,7 @@ CISPVisionStatsDrvQ8::CISPVisionStatsDrvQ8(const char* name, CObject* parent,
   pipe0Res_ = new CISPVisionResDrvQ8("ProcPipe0Res", this, shadow, stats::kPipe0Res);
   keyRes_ = new CISPVisionResDrvQ8("ProcKeyRes", this, shadow, stats::kKeyRes);
   detKey_ = new CISPVisionDetKeyDrvQ8(detKeyName_, this, shadow, stats::kDetKey);
-  hueMap_ = new CISPHueMapDrvQ8(hueMapName_, this, shadow->RegisterImage() + stats::kHueMap / 4);
+  hueMap_ = new CISPHueMapDrvQ8(hueMapName_, this, regs_.Block(stats::kHueMap));
 }
 
 CISPVisionStatsDrvQ8::~CISPVisionStatsDrvQ8() {

@@ -13,6 +13,9 @@ class ShadowRegisters {
   explicit ShadowRegisters(CIspHWRegConfigQ8* shadow) : shadow_(shadow) {}
 
   CIspHWRegConfigQ8* Shadow() const { return shadow_; }
+  /// The first word of a unit's block in the shadow's register image, for the units that keep a
+  /// pointer into it. The shadow must have a register image.
+  uint32_t* Block(uint32_t offset) const;
   uint32_t Read(uint32_t offset) const { return shadow_->ReadRegValue(offset); }
   /// The whole word.
   void Write(uint32_t offset, uint32_t value) {

@@ -42,6 +42,7 @@ void CISPBESProcDrvQ8::SetInputDMAAddress(void* address, uint16_t stride, eBESPr
   dma->address = DeviceAddress(address);
   dma->stride = stride;
   dma->offsetX = 0;
+  dma->offsetY = 0;
 }
 
 void CISPBESProcDrvQ8::EnableDMAInput(bool on, eBESProcDMA slot) {
@@ -55,6 +56,7 @@ void CISPBESProcDrvQ8::SetOutputDma(eBESProcDMA slot, void* address, uint32_t st
   const uint32_t remainder = static_cast<uint32_t>(bus % kBlockAlignment);
   dma->address = base::AlignDown<uint64_t>(bus, kBlockAlignment);
   dma->offsetX = chroma ? remainder / 2 : remainder;
+  dma->offsetY = 0;
   dma->stride = static_cast<uint16_t>(stride);
 }
 

@@ -83,6 +83,13 @@ class CConfigDrvQ8 final : public CConfigDrv {
   uint32_t ClockToMicroSecondConvert(uint32_t ticks) const override;
   uint32_t IspTimerFrequency() const override { return kSystemClockHz; }
   uint32_t IspSMBFrequency() const override { return kSystemClockHz; }
+  /// Sensor interface `sif` (0-4): the low half, then the high half.
+  void SensorInterfaceQChainSet(unsigned int sif, uint64_t chain) override;
+  /// Both overrides take two 7-bit values with an enable each.
+  void SispBWROverride(bool enableA, uint32_t valueA, bool enableB, uint32_t valueB) override;
+  void SispLTROverride(bool enableA, uint32_t valueA, bool enableB, uint32_t valueB) override;
+  /// 0x100000 / factor, 0 for factor 0.
+  void SIFLatencyToleranceFactorSet(unsigned int sif, uint32_t factor) override;
 
  private:
   friend CConfigDrv* CConfigDrvQzInit(CObject* parent);

@@ -3,6 +3,7 @@
 #include "q6isp/drivers/FE/Q8/CDMADrvQ8.h"
 
 #include "base/bits.h"
+#include "q6isp/drivers/FE/wire/fe_dma.h"
 #include "vrn/core/CLogger.h"
 
 namespace {
@@ -39,10 +40,8 @@ constexpr base::Field kTileOffset{.shift = 2, .width = 28};
 constexpr base::Field kCompressionAddress{.shift = 7, .width = 25};
 constexpr base::Field kLow28{.shift = 0, .width = 28};
 
-constexpr CDMADrvQ8::Layout kDestinationLayout{
-    .format = 4, .address = 5, .stride = 6, .offset = 7, .size = 8, .scale = 9};
-constexpr CDMADrvQ8::Layout kSourceLayout{
-    .format = 3, .address = 4, .stride = 5, .offset = 6, .size = 7, .scale = 8};
+constexpr const CDMADrvQ8::Layout& kDestinationLayout = q6isp::wire::fe_dma::kDestination;
+constexpr const CDMADrvQ8::Layout& kSourceLayout = q6isp::wire::fe_dma::kSource;
 
 constexpr uint32_t kFormatWithExpander = kDMARaw10;
 constexpr uint32_t kModeCompanderOff = 0, kModeCompanderExpander = 1, kModeCompander = 2;

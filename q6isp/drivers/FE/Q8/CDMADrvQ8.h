@@ -7,19 +7,13 @@
 #include <cstdint>
 
 #include "q6isp/drivers/FE/CDMADrv.h"
+#include "q6isp/drivers/FE/wire/fe_dma.h"
 
 /// What both channel kinds share, over the word layout of their kind.
 class CDMADrvQ8 : public CDMADrv {
  public:
   /// Word indices of a channel kind's fields.
-  struct Layout {
-    uint32_t format;  ///< Pixel format, pack type and compander mode.
-    uint32_t address;
-    uint32_t stride;
-    uint32_t offset;  ///< Start offset x, y.
-    uint32_t size;    ///< Width, height.
-    uint32_t scale;   ///< Pixel offset, scale and flag.
-  };
+  using Layout = q6isp::wire::fe_dma::Layout;
 
   uint32_t Reset() override { return 0; }
   uint32_t Standby(bool) override { return 0; }

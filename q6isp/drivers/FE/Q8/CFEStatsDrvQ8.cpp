@@ -4,15 +4,18 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <iterator>
 
 #include "q6isp/IspEngine/wire/register_banks.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
-#include "q6isp/drivers/FE/Q8/fe_stats_map.h"
+#include "q6isp/drivers/FE/Q8/fe_stats_defaults.h"
 #include "q6isp/drivers/FE/wire/config_block.h"
+#include "q6isp/drivers/FE/wire/statistics_pipe.h"
 #include "rtxc/rtxc.h"
 #include "vrn/core/CLogger.h"
 
-using namespace fe_stats;
+using namespace q6isp::wire::statistics_pipe;
+using fe_stats::kDefaults;
 
 CFEStatsDrv::ResumeHook CFEStatsDrv::resumeFunc = nullptr;
 
@@ -32,6 +35,22 @@ struct SubName {
   }
   char text[vrn::kNameSize];
 };
+
+/// The frame-state registers that RegDump prints, by pipe, in the order of their words.
+constexpr unsigned kFrameStateUnits = 10;
+constexpr const char* kFrameStateNames[2][kFrameStateUnits] = {
+    {"qelt_IspStatsPipeSLin0_FrmState", "qelt_IspStatsPipeDPR0_FrmState",
+     "qelt_IspStatsPipeBLC0_FrmState", "qelt_IspStatsPipeAFIBLC0_FrmState",
+     "qelt_IspStatsPipeLSC0_FrmState", "qelt_IspStatsPipeSWBG0_FrmState",
+     "qelt_IspStatsPipeCSCA0_FrmState", "qelt_IspStatsPipeCSCB0_FrmState",
+     "qelt_IspStatsPipeIBLC0_FrmState", "qelt_IspStatsBeVNF0_FrmState"},
+    {"qelt_IspStatsPipeSLin1_FrmState", "qelt_IspStatsPipeDPR1_FrmState",
+     "qelt_IspStatsPipeBLC1_FrmState", "qelt_IspStatsPipeAFIBLC1_FrmState",
+     "qelt_IspStatsPipeLSC1_FrmState", "qelt_IspStatsPipeSWBG1_FrmState",
+     "qelt_IspStatsPipeCSCA1_FrmState", "qelt_IspStatsPipeCSCB1_FrmState",
+     "qelt_IspStatsPipeIBLC1_FrmState", "qelt_IspStatsBeVNF1_FrmState"},
+};
+static_assert(std::size(kFrameStates) == kFrameStateUnits);
 
 void LoadDefaults(const hal::Window& block) {
   CDeviceDriver::RegisterSettingsLoad(block, kDefaults.data(), sizeof kDefaults);
@@ -145,10 +164,8 @@ int CFEStatsDrvQ8::DMAInfo() {
   rawDma->Info();
   outDma->Info();
   if (kEnable.in(dmaB.read32(W(kTileOut)))) {
-    _FE_3A_Stats_Q8 header{};
-    StatsHdrGet(&header);
-    CLogger::Log(" TilesX: (#%04d), TilesY: (#%04d) \n", int{header.numTilesX},
-                 int{header.numTilesY});
+    const TileGrid grid = TileGridGet();
+    CLogger::Log(" TilesX: (#%04d), TilesY: (#%04d) \n", int{grid.columns}, int{grid.rows});
   }
   if (kEnable.in(dmaB.read32(W(kThumbOut)))) CLogger::Log(" Thumbnail enabled. \n");
   if (kEnable.in(dmaB.read32(W(kLocalHistOut)))) CLogger::Log(" LocalHist enabled. \n");
@@ -164,21 +181,17 @@ void CFEStatsDrvQ8::RegDump() {
   CLogger::Log("BusySrc 0x%x 0x%x, BusyDst 0x%x 0x%x\n", busySource,
                config.read32(block_words::kBusyFirst), config.read32(block_words::kBusyFrontEnd),
                config.read32(block_words::kBusyBackEnd));
-  static constexpr const char* kUnits[10] = {"SLin", "DPR",  "BLC",  "AFIBLC", "LSC",
-                                             "SWBG", "CSCA", "CSCB", "IBLC",   "BeVNF"};
   static constexpr size_t kLines = 20;
   const uint64_t base = block.base().value();
   CLogger::Log("RegDump Stats %p pipe %d total %zu\n", reinterpret_cast<void*>(base),
                static_cast<int>(pipe), kLines);
   for (unsigned p = 0; p < 2; ++p) {
     const hal::Window pipeBlock = At(bankInUse, kPipes[p].block);
-    for (unsigned i = 0; i < 10; ++i) {
-      char name[48];
-      std::snprintf(name, sizeof name, "qelt_IspStats%s%s%u_FrmState", i == 9 ? "" : "Pipe",
-                    kUnits[i], p);
+    for (unsigned i = 0; i < kFrameStateUnits; ++i) {
       const uint64_t address = pipeBlock.base().value() + W(kFrameStates[i]);
-      CLogger::Log("[ 0x%llx: %s - %llx : %x]\n", static_cast<unsigned long long>(base), name,
-                   static_cast<unsigned long long>(address), pipeBlock.read32(W(kFrameStates[i])));
+      CLogger::Log("[ 0x%llx: %s - %llx : %x]\n", static_cast<unsigned long long>(base),
+                   kFrameStateNames[p][i], static_cast<unsigned long long>(address),
+                   pipeBlock.read32(W(kFrameStates[i])));
     }
   }
 }

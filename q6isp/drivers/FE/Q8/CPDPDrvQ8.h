@@ -6,10 +6,7 @@
 #include <cstdint>
 
 #include "q6isp/drivers/FE/CPDPDrv.h"
-
-namespace PDAF::ISP {
-struct PDP;
-}
+#include "q6isp/filters/PDAF/engine/PDAFISP.h"
 
 class CPDPDrvQ8 final : public CPDPDrv {
  public:
@@ -19,8 +16,13 @@ class CPDPDrvQ8 final : public CPDPDrv {
   uint32_t Standby(bool) override { return 1; }
 
   void PDPBypass(bool bypass);
+  /// Generates the setting for the sensor and the frame into the driver's own, then programs it.
+  void PDPSet(const PDAF::Sensor& sensor, const PDAF::ISP::PDP::Input& input);
   /// The whole setting, with every position moved by (xOffset, yOffset) within 13 bits.
   void PDPSetParams(const PDAF::ISP::PDP& setting, int xOffset, int yOffset);
   /// Subtracts `level` and adds it back after the block.
   void PDPSetBlackLevel(short level);
+
+ private:
+  PDAF::ISP::PDP setting{};
 };

@@ -6,8 +6,9 @@
 #include "base/arithmetic.h"
 #include "q6isp/drivers/FE/Q8/CFEStatsDrvQ8.h"
 #include "q6isp/drivers/FE/Q8/fe_stats_corners.h"
-#include "q6isp/drivers/FE/Q8/fe_stats_map.h"
+#include "q6isp/drivers/FE/wire/statistics_pipe.h"
 
+using namespace q6isp::wire::statistics_pipe;
 using namespace fe_stats;
 
 namespace {
@@ -61,62 +62,95 @@ void WriteAddress(const hal::Window& dmaB, uint32_t word, uint64_t address) {
 
 // Histograms.
 
+namespace {
+
+/// The words of histogram 0 and of histogram 0B, which work alike.
+struct HistogramWords {
+  uint32_t control;  ///< Bit 0 enable, bits 8-10 colour.
+  uint32_t copy;     ///< The control word's copy in DMA block B.
+  uint32_t scale;    ///< Three scales from here, then three offsets.
+  uint32_t offset;
+  uint32_t start;  ///< The region's start, then its end.
+};
+constexpr HistogramWords kHistogram0{kHist, kHistCopy, kHistScale, kHistOffset, kHistStart};
+constexpr HistogramWords kHistogram0B{kHist0B, kHist0BCopy, kHist0BScale, kHist0BOffset,
+                                      kHist0BStart};
+
+template <typename Part, typename Value>
+void ControlSet(const hal::Window& block, const hal::Window& dmaB, const HistogramWords& words,
+                Part part, Value value) {
+  HistogramControl(block, dmaB, words.control, words.copy,
+                   part.with(block.read32(W(words.control)), value));
+}
+
+/// Bits 8-10, and the word written back unchanged.
+eFEStatsColor ColorOf(const hal::Window& block, const HistogramWords& words) {
+  const uint32_t control = block.read32(W(words.control));
+  block.write32(W(words.control), control);
+  return static_cast<eFEStatsColor>(kColor.in(control));
+}
+
+void ScaleOffsetSet(const hal::Window& block, const HistogramWords& words, uint32_t index,
+                    uint32_t scale, uint32_t offset) {
+  block.write32(W(words.scale + index), scale);
+  block.write32(W(words.offset + index), offset);
+}
+
+/// The scale as 16 bits, the offset as 17.
+void ScaleOffsetGet(const hal::Window& block, const HistogramWords& words, uint32_t index,
+                    uint32_t* scale, uint32_t* offset) {
+  *scale = block.read32(W(words.scale + index)) & 0xFFFF;
+  *offset = block.read32(W(words.offset + index)) & 0x1FFFF;
+}
+
+}  // namespace
+
 void CFEStatsDrvQ8::HistogramEnable(bool enable) {
-  HistogramControl(block, dmaB, kHist, kHistCopy, kEnable.with(block.read32(W(kHist)), enable));
+  ControlSet(block, dmaB, kHistogram0, kEnable, enable);
 }
 
 void CFEStatsDrvQ8::HistogramConfig(eFEStatsColor color) {
-  HistogramControl(block, dmaB, kHist, kHistCopy, kColor.with(block.read32(W(kHist)), color & 7));
+  ControlSet(block, dmaB, kHistogram0, kColor, color & 7);
 }
 
 void CFEStatsDrvQ8::HistogramConfigGet(eFEStatsColor* color) {
-  const uint32_t control = block.read32(W(kHist));
-  *color = static_cast<eFEStatsColor>(kColor.in(control));
-  block.write32(W(kHist), control);
+  *color = ColorOf(block, kHistogram0);
 }
 
 void CFEStatsDrvQ8::HistogramScaleOffsetSet(uint32_t index, uint32_t scale, uint32_t offset) {
-  block.write32(W(kHistScale + index), scale);
-  block.write32(W(kHistOffset + index), offset);
+  ScaleOffsetSet(block, kHistogram0, index, scale, offset);
 }
 
 void CFEStatsDrvQ8::HistogramScaleOffsetGet(uint32_t index, uint32_t* scale, uint32_t* offset) {
-  *scale = block.read32(W(kHistScale + index)) & 0xFFFF;
-  *offset = block.read32(W(kHistOffset + index)) & 0x1FFFF;
+  ScaleOffsetGet(block, kHistogram0, index, scale, offset);
 }
 
 void CFEStatsDrvQ8::HistogramRegionSet(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
-  RegionWrite(block, kHistStart, x0, y0, x1, y1, Corner::kMultipleOf4);
+  RegionWrite(block, kHistogram0.start, x0, y0, x1, y1, Corner::kMultipleOf4);
 }
 
 void CFEStatsDrvQ8::Histogram0BEnable(bool enable) {
-  HistogramControl(block, dmaB, kHist0B, kHist0BCopy,
-                   kEnable.with(block.read32(W(kHist0B)), enable));
+  ControlSet(block, dmaB, kHistogram0B, kEnable, enable);
 }
 
 void CFEStatsDrvQ8::Histogram0BConfig(eFEStatsColor color) {
-  HistogramControl(block, dmaB, kHist0B, kHist0BCopy,
-                   kColor.with(block.read32(W(kHist0B)), color & 7));
+  ControlSet(block, dmaB, kHistogram0B, kColor, color & 7);
 }
 
 void CFEStatsDrvQ8::Histogram0BConfigGet(eFEStatsColor* color) {
-  const uint32_t control = block.read32(W(kHist0B));
-  *color = static_cast<eFEStatsColor>(kColor.in(control));
-  block.write32(W(kHist0B), control);
+  *color = ColorOf(block, kHistogram0B);
 }
 
 void CFEStatsDrvQ8::Histogram0BScaleOffsetSet(uint32_t index, uint32_t scale, uint32_t offset) {
-  block.write32(W(kHist0BScale + index), scale);
-  block.write32(W(kHist0BOffset + index), offset);
+  ScaleOffsetSet(block, kHistogram0B, index, scale, offset);
 }
 
 void CFEStatsDrvQ8::Histogram0BScaleOffsetGet(uint32_t index, uint32_t* scale, uint32_t* offset) {
-  *scale = block.read32(W(kHist0BScale + index)) & 0xFFFF;
-  *offset = block.read32(W(kHist0BOffset + index)) & 0x1FFFF;
+  ScaleOffsetGet(block, kHistogram0B, index, scale, offset);
 }
 
 void CFEStatsDrvQ8::Histogram0BRegionSet(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
-  RegionWrite(block, kHist0BStart, x0, y0, x1, y1, Corner::kMultipleOf4);
+  RegionWrite(block, kHistogram0B.start, x0, y0, x1, y1, Corner::kMultipleOf4);
 }
 
 // Colour histogram.

@@ -5,10 +5,12 @@
 #include <cstdint>
 
 #include "hal/registers.h"
-#include "q6isp/drivers/FE/Q8/fe_stats_map.h"
+#include "q6isp/drivers/FE/wire/statistics_pipe.h"
 #include "q6isp/wire/geometry.h"
 
 namespace fe_stats {
+
+using namespace q6isp::wire::statistics_pipe;
 
 enum class Corner : uint32_t { kExact = 0x1FFF, kMultipleOf4 = 0x1FFC };
 

@@ -4,10 +4,14 @@
 // word 0x4380, AF window 0's control 0x80000300, the 18-step SLin ramp to 0xFFFF and a gamma
 // ramp ending at 0xFFFF); the rest are neutral settings of our own (identity matrices, unit gains,
 // linear look-up tables, cleared windows). Replace this file to use other defaults.
-#include "q6isp/drivers/FE/Q8/fe_stats_map.h"
+#include "q6isp/drivers/FE/Q8/fe_stats_defaults.h"
+
+#include "q6isp/drivers/FE/wire/statistics_pipe.h"
 
 namespace fe_stats {
 namespace {
+
+using namespace q6isp::wire::statistics_pipe;
 
 /// Unity in the Q12 matrices and gains.
 constexpr uint32_t kOne = 0x1000;

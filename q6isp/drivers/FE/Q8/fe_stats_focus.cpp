@@ -4,8 +4,9 @@
 // one 16-bit two's-complement tap.
 #include "q6isp/drivers/FE/Q8/CFEStatsDrvQ8.h"
 #include "q6isp/drivers/FE/Q8/fe_stats_corners.h"
-#include "q6isp/drivers/FE/Q8/fe_stats_map.h"
+#include "q6isp/drivers/FE/wire/statistics_pipe.h"
 
+using namespace q6isp::wire::statistics_pipe;
 using namespace fe_stats;
 
 namespace {

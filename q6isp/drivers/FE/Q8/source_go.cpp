@@ -5,6 +5,7 @@
 #include <array>
 
 #include "q6isp/IspEngine/driver/Q8/CIspEngineSanityCheckQ8.h"
+#include "q6isp/common/misc/CIspRTResourceManagerQ8.h"
 #include "q6isp/drivers/FE/Q8/CConfigDrvQ8.h"
 #include "q6isp/drivers/FE/wire/config_block.h"
 
@@ -45,10 +46,22 @@ constexpr uint32_t kStatisticsInputA = 0x4E4, kStatisticsInputB = 0x4EC;
 constexpr uint32_t kSecondaryInputA = 0x4D8, kSecondaryInputB = 0x4DC;
 constexpr uint32_t kDestination572Input = 0x8F4;
 
+constexpr uint32_t kFirstFrontEndProcessorInput = 9, kInputMask = 63;
+
 /// Sources 5-8 read the SIF input DMAs; their inputs are numbered from 4.
 constexpr bool ReadsInputDma(eDataSource source) { return source >= 5 && source <= 8; }
 
+/// A sensor interface gives the input of the front-end processor that the runtime resource
+/// manager assigned it, numbered from 9.
+uint32_t FrontEndProcessorInput(eDataSource source) {
+  CIspRTResourceManagerQ8* manager = CIspRTResourceManagerQ8::q8Instance;
+  const uint32_t fep =
+      manager != nullptr ? manager->GetFEPIndex(source) : CIspRTResourceManagerQ8::kNoFEP;
+  return (fep + kFirstFrontEndProcessorInput) & kInputMask;
+}
+
 uint32_t StatisticsInput(eDataSource source) {
+  if (source < q6isp::wire::kSensorInterfaceCount) return FrontEndProcessorInput(source);
   if (ReadsInputDma(source)) return source - 1;
   if (source == 9) return 59;
   if (source == 11) return 4;
@@ -106,9 +119,6 @@ void CConfigDrvQ8::SelectInputOf(eDataSource source, eDataDestination destinatio
   switch (static_cast<uint32_t>(destination)) {
     case 546:
     case 547: {
-      // The sensor interfaces' input is their front-end processor's, which the runtime resource
-      // manager assigns; they are not routed here until it exists.
-      if (source < q6isp::wire::kSensorInterfaceCount) return;
       const uint32_t word = destination == 546 ? kStatisticsInputA : kStatisticsInputB;
       registerBase.write32(word, StatisticsInput(source));
       return;

@@ -1,15 +1,15 @@
-// Where the statistics pipe's fields lie: word indices within the pipe block, the block's place
-// in the register space, and its statistics DMA blocks. Shared by the driver's files only.
+// The front end's two statistics pipes as the register map places them: each pipe's block and
+// its sub-blocks, its raw input and output DMA channels and its two statistics DMA blocks (byte
+// offsets from the register space, bank 0), and the word indices of the fields within the pipe
+// block and DMA block B. A frame's results land in the result words; the DMA block B outputs
+// write the statistics buffers.
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
 
 #include "base/bits.h"
-#include "hal/registers.h"
 
-namespace fe_stats {
+namespace q6isp::wire::statistics_pipe {
 
 /// Byte offsets from the register space's base, bank 0; bank 1 lies kBankStride above.
 struct PipePlacement {
@@ -150,12 +150,4 @@ inline constexpr uint32_t kFpns = 0, kTileOut = 59, kFirstAddress = 63, kFirstSi
 inline constexpr base::Field kAddress{.shift = 6, .width = 26};
 inline constexpr base::Field kPairA{.shift = 0, .width = 13}, kPairB{.shift = 16, .width = 13};
 
-/// The register defaults of a pipe block: {byte offset, value} pairs.
-struct DefaultPair {
-  uint32_t offset;
-  uint32_t value;
-};
-inline constexpr size_t kDefaultCount = 829;
-extern const std::array<DefaultPair, kDefaultCount> kDefaults;
-
-}  // namespace fe_stats
+}  // namespace q6isp::wire::statistics_pipe

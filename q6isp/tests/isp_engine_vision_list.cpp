@@ -1,0 +1,183 @@
+// The engine test image's vision list: one global resize and key-point operation (index 3,
+// 64 x 32 to 32 x 16) and a run list whose two good entries run it with seven buffers each,
+// beside entries that name what is not there. The scenario judges the runs, the results and the
+// hand-on against closed forms of the input.
+#include <cstring>
+#include <iterator>
+
+#include "hal/memory.h"
+#include "q6isp/IspEngine/Q8/CIspOperationResKeyQ8.h"
+#include "q6isp/IspEngine/agent/Q8/CIspEngineAgentVisionQ8.h"
+#include "q6isp/tests/isp_engine_warp.h"
+#include "q6isp/wire/vision_lists.h"
+#include "vrn/buffer/CBuffer.h"
+#include "vrn/buffer/local_pools.h"
+#include "vrn/core/CLogger.h"
+#include "vrn/core/CPipe.h"
+#include "vrn/rtxc/rtxc_port.h"
+
+namespace engine_test {
+namespace {
+
+namespace wire = q6isp::wire;
+using Agent = CIspEngineAgentVisionQ8;
+
+constexpr uint32_t kOperation = 3;
+constexpr uint32_t kWidth = 64, kHeight = 32;
+/// 16-bit samples: the operations' pixel format 4.
+constexpr uint16_t kSixteenBits = 4;
+constexpr unsigned kRuns = 2, kPerRun = 7, kArray = kRuns * kPerRun;
+constexpr int kAgentPriority = 30;
+
+const vrn::PlaneFormat kRecord[] = {{.size = 8192, .alignment = 64, .stride = 0}};
+const vrn::PlaneFormat kImage[] = {
+    {.size = kWidth * kHeight * 2, .alignment = 64, .stride = kWidth * 2}};
+
+template <typename T>
+void Put(CBuffer* buffer, size_t offset, const T& value) {
+  std::memcpy(buffer->DataGet(0).data() + offset, &value, sizeof value);
+}
+
+/// The operation list: the resize and key-point entry, an entry of another type and one whose
+/// index is out of range.
+void FillOperations(CBuffer* list) {
+  std::memset(list->DataGet(0).data(), 0, list->DataGet(0).size());
+  wire::sCIspVisionOperationEntry entry{};
+  CIspOperationResKeyQ8::resetConfig(entry.config);
+  entry.config.width = kWidth;
+  entry.config.height = kHeight;
+  entry.config.resizeWidth = kWidth / 2;
+  entry.config.resizeHeight = kHeight / 2;
+  const uint32_t count = 3, first = 16;
+  Put(list, 0, count);
+  for (uint32_t e = 0; e < count; ++e) {
+    entry.index = e == 2 ? 300 : kOperation;
+    entry.type = e == 1 ? 6 : CIspOperationQ8::kResKey;
+    const uint32_t offset = first + e * uint32_t{sizeof entry};
+    Put(list, 4 + 4 * e, offset);
+    Put(list, offset, entry);
+  }
+  list->PayloadSet(0, first + count * sizeof entry);
+}
+
+wire::sCIspVisionRunEntry RunOf(uint32_t operation, uint32_t firstBuffer, uint32_t count) {
+  wire::sCIspVisionRunEntry entry{};
+  entry.operation = operation;
+  entry.descriptorCount = count;
+  for (uint32_t d = 0; d < wire::sCIspVisionRunEntry::kMaxDescriptors; ++d) {
+    const bool half = d == 1;
+    entry.descriptors[d] = {.buffer = firstBuffer + d,
+                            .offset = 0,
+                            .stride = static_cast<uint16_t>(half ? kWidth : 2 * kWidth),
+                            .height = static_cast<uint16_t>(half ? kHeight / 2 : kHeight),
+                            .width = static_cast<uint16_t>(half ? kWidth / 2 : kWidth),
+                            .pixelFormat = kSixteenBits};
+  }
+  return entry;
+}
+
+/// Two good entries, then a missing operation, too many buffers, a buffer out of range and a
+/// local operation out of range.
+void FillRuns(CBuffer* runs) {
+  std::memset(runs->DataGet(0).data(), 0, runs->DataGet(0).size());
+  const wire::sCIspVisionRunEntry entries[] = {
+      RunOf(kOperation, 0, kPerRun),  RunOf(kOperation, kPerRun, kPerRun),
+      RunOf(5, 0, kPerRun),           RunOf(kOperation, 0, 8),
+      RunOf(kOperation, 10, kPerRun), RunOf(wire::sCIspVisionRunEntry::kLocal | 300, 0, kPerRun)};
+  const uint32_t count = std::size(entries), first = 32;
+  Put(runs, 0, count);
+  for (uint32_t e = 0; e < count; ++e) {
+    const uint32_t offset = first + e * uint32_t{sizeof(wire::sCIspVisionRunEntry)};
+    Put(runs, 4 + 4 * e, offset);
+    Put(runs, offset, entries[e]);
+  }
+  runs->PayloadSet(0, first + count * sizeof(wire::sCIspVisionRunEntry));
+}
+
+}  // namespace
+
+void VisionListJob() {
+  auto* agent = new Agent("VisionUserAgent", CRoot::Instance(), kAgentPriority, 96, 1);
+  auto* in = new CPipe("VisionIn", nullptr, 4);
+  auto* out = new CPipe("VisionOut", nullptr, 8);
+  out->AttachFilter(CPipe::AnonymousConsumer());
+  (void)agent->BindInput(0, 0, 0, in);
+  (void)agent->BindOutput(0, 0, 0, out);
+  (void)agent->Start();
+  (void)agent->ChannelStart(0);
+  auto* records = new CBufferPoolStatic("VisionRecords", nullptr, 4, kRecord);
+  auto* images = new CBufferPoolStatic("VisionImages", nullptr, kArray, kImage);
+  Agent::sVisionBuffers set{};
+  CBuffer* first = records->Get(os::kForever);
+  set.list = records->Get(os::kForever);
+  set.runList = records->Get(os::kForever);
+  set.third = records->Get(os::kForever);
+  set.arrayCount = kArray;
+  for (unsigned b = 0; b < kArray; ++b) {
+    CBuffer* image = images->Get(os::kForever);
+    const std::span<std::byte> bytes = image->DataGet(0);
+    std::memset(bytes.data(), 0, bytes.size());
+    if (b % kPerRun == 0) {
+      // Input: sample (x, y) = 16 x + 32 y + b.
+      for (uint32_t y = 0; y < kHeight; ++y) {
+        for (uint32_t x = 0; x < kWidth; ++x) {
+          const uint16_t value = static_cast<uint16_t>(16 * x + 32 * y + b);
+          std::memcpy(bytes.data() + 2 * (y * kWidth + x), &value, sizeof value);
+        }
+      }
+    }
+    image->PayloadSet(0, bytes.size());
+    image->WriteBack();
+    set.array[b] = image;
+    CLogger::Print("vision buffer %u at 0x%llx\n", b,
+                   static_cast<unsigned long long>(hal::Translate(image->AddressGet())->value()));
+  }
+  FillOperations(set.list);
+  FillRuns(set.runList);
+  set.third->PayloadSet(0, 0);
+  std::memcpy(first->DataGet(0).data(), &set, sizeof set);
+  first->PayloadSet(0, sizeof set);
+  for (CBuffer* buffer : {first, set.list, set.runList, set.third}) buffer->WriteBack();
+  CBuffer* const message[] = {first};
+  (void)in->Post(vrnMsg::Buffers(0, message), os::kForever);
+  first->Release();
+
+  // The lists' buffers come back in one message, the array's five to a message.
+  for (unsigned m = 0; m < 4; ++m) {
+    vrnMsg handed{};
+    if (out->Pend(&handed, os::Milliseconds(2000)) != 0) {
+      CLogger::Print("vision hand-on %u: none\n", m);
+      break;
+    }
+    unsigned count = 0, firstArray = kArray;
+    for (CBuffer* buffer : handed.References()) {
+      if (buffer == nullptr) continue;
+      ++count;
+      for (unsigned b = 0; b < kArray; ++b) {
+        if (buffer == set.array[b] && b < firstArray) firstArray = b;
+      }
+    }
+    CLogger::Print("vision hand-on %u: %u buffers, first array %u\n", m, count, firstArray);
+    for (CBuffer* buffer : handed.References()) {
+      if (buffer != nullptr) buffer->Release();
+    }
+  }
+  const CIspOperationResKeyQ8* operation = agent->GlobalOperationGet(kOperation);
+  if (operation != nullptr) {
+    const uint32_t* packets = static_cast<const uint32_t*>(operation->PioBufferGet());
+    CLogger::Print("vision operation: type %u, banks %u %u, stored bank field %u\n",
+                   operation->OperationTypeGet(), operation->BankCountGet(0),
+                   operation->BankCountGet(1), packets[0] >> 21 & 7);
+  }
+  CLogger::Print("%s stack used %zu of %zu\n", agent->NameGet(),
+                 rtxc_task_stack_watermark(agent->TaskGet()), Agent::kStackBytes);
+  (void)agent->ChannelStop(0, os::kForever);
+  (void)agent->Stop();
+  delete agent;
+  delete in;
+  delete out;
+  delete images;
+  delete records;
+}
+
+}  // namespace engine_test
