@@ -27,8 +27,11 @@ constexpr int kPriority = 20;
 constexpr size_t kOutputs = 7;
 constexpr size_t kStatsBuffers = 3, kStatsBufferSize = 96 * 1024;
 constexpr size_t kMetaBuffers = 4;
-/// Raw frames fed again from memory: the pipe's input DMA only takes their address.
-constexpr size_t kRawBuffers = 2, kRawBufferSize = 4096;
+/// Raw frames fed again from memory: 1920 x 1080 samples in 16-bit containers. Raw output
+/// targets: the pipe's output DMA only takes their address.
+constexpr uint32_t kRawWidth = 1920, kRawHeight = 1080, kRawStride = 2 * kRawWidth;
+constexpr size_t kRawBuffers = 2, kRawBufferSize = size_t{kRawStride} * kRawHeight;
+constexpr size_t kRawOutBufferSize = 4096;
 
 struct Rig {
   CFEStatQ8* filter = nullptr;
@@ -81,9 +84,13 @@ uint64_t NewStep(uint64_t channel, uint64_t, uint64_t) {
   rig.stats =
       new CBufferPoolStatic("FEStatTestStats", parent, kStatsBuffers, std::span(&kStats, 1));
   rig.meta = new CBufferPoolStatic("FEStatTestMeta", parent, kMetaBuffers, std::span(&kMeta, 1));
-  static constexpr vrn::PlaneFormat kRaw{.size = kRawBufferSize, .alignment = 64, .stride = 3840};
+  static constexpr vrn::PlaneFormat kRaw{
+      .size = kRawBufferSize, .alignment = 64, .stride = kRawStride};
+  static constexpr vrn::PlaneFormat kRawOut{
+      .size = kRawOutBufferSize, .alignment = 64, .stride = kRawStride};
   rig.raw = new CBufferPoolStatic("FEStatTestRaw", parent, kRawBuffers, std::span(&kRaw, 1));
-  rig.rawOut = new CBufferPoolStatic("FEStatTestRawOut", parent, kRawBuffers, std::span(&kRaw, 1));
+  rig.rawOut =
+      new CBufferPoolStatic("FEStatTestRawOut", parent, kRawBuffers, std::span(&kRawOut, 1));
   rig.filter = new CFEStatQ8(name, parent, kPriority, 96, channel);
   rig.input = new CPipe("FEStatTestIn", parent, 8);
   static_cast<void>(rig.filter->BindInput(0, rig.input));
@@ -163,8 +170,21 @@ uint64_t BLCStep(uint64_t channel, uint64_t gain, uint64_t c) {
                             c >> 16 & 0xFFFF, 0, 0, 0xFFFF, c & 0xFFFF, c >> 32 & 0xFF));
 }
 
+/// The flat scene in RGGB: R = 200 left of x = 960 and 600 right of it, Gr = Gb = 400, B = 100.
+void FillFlatScene(CBuffer* raw) {
+  auto* samples = reinterpret_cast<uint16_t*>(raw->DataGet().data());
+  for (uint32_t y = 0; y < kRawHeight; ++y) {
+    uint16_t* row = samples + size_t{y} * kRawWidth;
+    for (uint32_t x = 0; x < kRawWidth; ++x) {
+      const bool red = y % 2 == 0 && x % 2 == 0, blue = y % 2 == 1 && x % 2 == 1;
+      row[x] = red ? (x < 960 ? 200 : 600) : blue ? 100 : 400;
+    }
+  }
+}
+
 /// a: frame number, b: register bank, c: bit 0 control byte A, bit 1 a frame fed again from
-/// memory (processing mode 1, RAW10 unpacked in buffer 0) rather than streamed (mode 2), bits
+/// memory (processing mode 1, RAW10 unpacked in buffer 0) rather than streamed (mode 2), bit 2
+/// the flat scene in buffer 0, bits
 /// 16-31 the exposure record's ISP gain and bits 32-47 its compensation gain (8.8 each). Sends
 /// the frame's metadata record (buffer 1) with the message data of the capture filter.
 uint64_t FrameStep(uint64_t frame, uint64_t bank, uint64_t options) {
@@ -175,7 +195,9 @@ uint64_t FrameStep(uint64_t frame, uint64_t bank, uint64_t options) {
   record->head.frameNumber = static_cast<uint32_t>(frame);
   record->head.controlA = static_cast<uint8_t>(options & 1);
   const bool refed = (options & 2) != 0;
-  record->head.streamWord = uint64_t{refed ? 1u : 2u} << q6isp::stream_word::kStreamingMode.shift;
+  // A frame fed again from memory is unpacked (pack type 1), in 16-bit containers.
+  record->head.streamWord = uint64_t{refed ? 1u : 2u} << q6isp::stream_word::kStreamingMode.shift |
+                            uint64_t{refed ? 1u : 0u} << q6isp::stream_word::kPackType.shift;
   record->head.pixelFormat = 1;
   // The ISP gain and the compensation gain follow the exposure record's flags, request counter
   // and two exposure words.
@@ -183,6 +205,7 @@ uint64_t FrameStep(uint64_t frame, uint64_t bank, uint64_t options) {
                              static_cast<uint16_t>(options >> 32)};
   std::memcpy(reinterpret_cast<std::byte*>(&record->exposure) + 20, gains, sizeof gains);
   CBuffer* raw = refed ? rig.raw->Get(os::kNoWait) : nullptr;
+  if (raw != nullptr && (options & 4) != 0) FillFlatScene(raw);
   q6isp::wire::sFrameExtraInfo extra{};
   extra.frameNumber = static_cast<uint32_t>(frame);
   extra.width = 1920;
