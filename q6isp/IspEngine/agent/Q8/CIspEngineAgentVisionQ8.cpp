@@ -223,11 +223,14 @@ void CIspEngineAgentVisionQ8::CheckAndUpdateAnGlobalOp(
       continue;
     }
     if (entry.type != CIspOperationQ8::kResKey || entry.index == entry.kNone) continue;
-    if (entry.index >= kOperations || p >= kOperations) {
+    if (entry.index >= kOperations) {
       VRN_WARNING("GPVis: operation %u at entry %u is out of range\n", entry.index, p);
       continue;
     }
-    if (Apply(global_[entry.index], entry, globalPio_ + size_t{pioSize_} * p, false) != nullptr) {
+    // Global operations outlive the list: each takes the packet slot of its index, since a later
+    // list may put another operation at the same position.
+    if (Apply(global_[entry.index], entry, globalPio_ + size_t{pioSize_} * entry.index, false) !=
+        nullptr) {
       globalUpdated_[entry.index] = 1;
     }
   }
