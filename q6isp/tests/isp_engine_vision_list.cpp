@@ -1,12 +1,13 @@
-// The engine test image's vision list: one global resize and key-point operation (index 3,
-// 64 x 32 to 32 x 16) and a run list whose two good entries run it with seven buffers each,
-// beside entries that name what is not there. The scenario judges the runs, the results and the
-// hand-on against closed forms of the input.
+// The engine test image's vision list, through the user agent's input 1: one global resize and
+// key-point operation (index 3, 64 x 32 to 32 x 16) and a run list whose two good entries run it
+// with seven buffers each, beside entries that name what is not there. The scenario judges the
+// runs, the results and the hand-on against closed forms of the input.
 #include <cstring>
 #include <iterator>
 
 #include "hal/memory.h"
 #include "q6isp/IspEngine/Q8/CIspOperationResKeyQ8.h"
+#include "q6isp/IspEngine/agent/Q8/CIspEngineAgentQ8.h"
 #include "q6isp/IspEngine/agent/Q8/CIspEngineAgentVisionQ8.h"
 #include "q6isp/tests/isp_engine_warp.h"
 #include "q6isp/wire/vision_lists.h"
@@ -28,6 +29,8 @@ constexpr uint32_t kWidth = 64, kHeight = 32;
 constexpr uint16_t kSixteenBits = 4;
 constexpr unsigned kRuns = 2, kPerRun = 7, kArray = kRuns * kPerRun;
 constexpr int kAgentPriority = 30;
+/// The user agent runs its workers this much lower, so the vision agent keeps kAgentPriority.
+constexpr int kUserAgentPriority = kAgentPriority - CIspEngineAgentQ8::kWorkerPriorityOffset;
 
 const vrn::PlaneFormat kRecord[] = {{.size = 8192, .alignment = 64, .stride = 0}};
 const vrn::PlaneFormat kImage[] = {
@@ -143,14 +146,15 @@ void SecondSet(CPipe& in, CPipe& out, CBufferPool& records) {
 }  // namespace
 
 void VisionListJob() {
-  auto* agent = new Agent("VisionUserAgent", CRoot::Instance(), kAgentPriority, 96, 1);
+  auto* user = new CIspEngineAgentQ8("FlowUserAgent", CRoot::Instance(), kUserAgentPriority, 96, 1);
+  auto* agent = static_cast<Agent*>(ChildNamed(*user, "VisionUserAgent"));
   auto* in = new CPipe("VisionIn", nullptr, 4);
   auto* out = new CPipe("VisionOut", nullptr, 8);
   out->AttachFilter(CPipe::AnonymousConsumer());
-  (void)agent->BindInput(0, 0, 0, in);
-  (void)agent->BindOutput(0, 0, 0, out);
-  (void)agent->Start();
-  (void)agent->ChannelStart(0);
+  (void)user->BindInput(0, 1, 0, in);
+  (void)user->BindOutput(0, 0, 0, out);
+  (void)user->Start();
+  (void)user->ChannelStart(0);
   auto* records = new CBufferPoolStatic("VisionRecords", nullptr, 4, kRecord);
   auto* images = new CBufferPoolStatic("VisionImages", nullptr, kArray, kImage);
   Agent::sVisionBuffers set{};
@@ -223,9 +227,9 @@ void VisionListJob() {
   }
   CLogger::Print("%s stack used %zu of %zu\n", agent->NameGet(),
                  rtxc_task_stack_watermark(agent->TaskGet()), Agent::kStackBytes);
-  (void)agent->ChannelStop(0, os::kForever);
-  (void)agent->Stop();
-  delete agent;
+  (void)user->ChannelStop(0, os::kForever);
+  (void)user->Stop();
+  delete user;
   delete in;
   delete out;
   delete images;

@@ -184,6 +184,8 @@ void WarpBuffers(const Fixture& f) {
       {"70 bands fill 428 words", 70, 32, 1024, 2 + 6 * 70 + 6},
       {"71 bands do not fit 432 words", 71, 32, 1024, 0},
       {"280 rows do not fit the rows byte", 70, 128, 1024, 0},
+      // 10 bands of 48 lines make 15 rows, one strip each: five strips would have no matrix.
+      {"more strips than matrices are refused", 10, 48, 1024, 0},
   };
   for (const BufferCase& c : cases) {
     uint32_t length = 99;

@@ -138,13 +138,7 @@ Agent StartWarpAgent(const char* name) {
 /// A user agent, as the image flow makes it: its input 0 hands warp sets to "BesUserAgent".
 Agent StartUserAgent() {
   auto* user = new CIspEngineAgentQ8("FlowUserAgent", CRoot::Instance(), kUserAgentPriority, 96, 1);
-  CIspEngineAgentBesQ8* warp = nullptr;
-  for (int c = 0; c < static_cast<int>(user->ChildTot()); ++c) {
-    if (std::strcmp(user->Child(c)->NameGet(), "BesUserAgent") == 0) {
-      warp = static_cast<CIspEngineAgentBesQ8*>(user->Child(c));
-    }
-  }
-  return Bind(user, warp);
+  return Bind(user, static_cast<CIspEngineAgentBesQ8*>(ChildNamed(*user, "BesUserAgent")));
 }
 
 void StopAgent(Agent& a) {
@@ -175,6 +169,13 @@ void Starved(CBufferPool& records, CBuffer* input, CBuffer* output, const Pass& 
 }
 
 }  // namespace
+
+CObject* ChildNamed(const CObject& parent, const char* name) {
+  for (int c = 0; c < static_cast<int>(parent.ChildTot()); ++c) {
+    if (std::strcmp(parent.Child(c)->NameGet(), name) == 0) return parent.Child(c);
+  }
+  return nullptr;
+}
 
 void WarpTilesJob() {
   AlgoMisc::CreateInstance();

@@ -11,6 +11,7 @@
 #include "q6isp/IspEngine/agent/Q8/agent_buffers.h"
 #include "q6isp/IspEngine/driver/Q8/CISPLogicalDMAManagerQ8.h"
 #include "q6isp/common/framework/CRPCClient.h"
+#include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/link/CSharedMemory.h"
@@ -30,6 +31,10 @@ constexpr unsigned kPioSlots = 2 * CIspEngineAgentVisionQ8::kOperations;
 constexpr unsigned kSparePioSlots = 3;
 /// The extra record of a run of seven buffers: where the results go.
 constexpr uint32_t kResultWidth = 64, kResultFormat = 8;
+
+static_assert(offsetof(CIspEngineAgentVisionQ8::sVisionBuffers, time) ==
+                  offsetof(q6isp::sMetaDataHead, timestamp) &&
+              sizeof(q6isp::sMetaDataHead::timestamp) == sizeof(uint64_t));
 
 using agent_buffers::IndexIn;
 using agent_buffers::MetadataOf;
