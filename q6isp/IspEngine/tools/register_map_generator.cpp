@@ -464,6 +464,13 @@ std::vector<TableFact> TableFacts() {
   // The vision pipe's and its key-point detector's global look-up tables.
   facts[135].entries = 65;
   facts[139].entries = 65;
+  // The phase-detect pixel tables of the two statistics pipes and the two vision pipes.
+  for (uint32_t id : {1u, 18u, 133u, 136u}) facts[id].entries = 1156;
+  // Noise reduction: the temporal filter's statistics, the luma standard deviations, the 17 x 17
+  // chroma tables and the vertical filter; multi-scale processing's inverse standard deviations.
+  const std::pair<uint32_t, uint32_t> noise[] = {{90, 64},  {92, 33}, {94, 289},
+                                                 {95, 289}, {97, 65}, {99, 33}};
+  for (const auto& [id, entries] : noise) facts[id].entries = entries;
   fact(12, 0, 0x484);
   fact(86, 0, 33, 3);
   fact(87, 0, 81, 2);

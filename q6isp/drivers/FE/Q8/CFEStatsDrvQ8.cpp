@@ -164,10 +164,8 @@ int CFEStatsDrvQ8::DMAInfo() {
   rawDma->Info();
   outDma->Info();
   if (kEnable.in(dmaB.read32(W(kTileOut)))) {
-    _FE_3A_Stats_Q8 header{};
-    StatsHdrGet(&header);
-    CLogger::Log(" TilesX: (#%04d), TilesY: (#%04d) \n", int{header.numTilesX},
-                 int{header.numTilesY});
+    const TileGrid grid = TileGridGet();
+    CLogger::Log(" TilesX: (#%04d), TilesY: (#%04d) \n", int{grid.columns}, int{grid.rows});
   }
   if (kEnable.in(dmaB.read32(W(kThumbOut)))) CLogger::Log(" Thumbnail enabled. \n");
   if (kEnable.in(dmaB.read32(W(kLocalHistOut)))) CLogger::Log(" LocalHist enabled. \n");

@@ -260,13 +260,19 @@ class CFEStatsDrvQ8 final : public CFEStatsDrv {
   CPDPDrvQ8* PDPDrvGet() override { return pdp; }
 
  private:
+  /// The tile columns and rows: the region's size over the interval, rounded up (0 for a zero
+  /// interval).
+  struct TileGrid {
+    uint16_t columns;
+    uint16_t rows;
+  };
+  TileGrid TileGridGet() const;
   /// The register defaults of one bank, then the statistics DMA default and the stage resets.
   void ResetBank(eRegisterBankSelection bank);
   /// One of the header's two window passes.
   void FillAEAWBHeader(_FE_3A_Stats_Q8* header);
   void FillAFHeader(_FE_3A_Stats_Q8* header);
   void FillComponentHeader(_FE_3A_Stats_Q8* header);
-  hal::Window Stats() const { return block; }
 
   uint32_t pipe;
   uint32_t width = 0;

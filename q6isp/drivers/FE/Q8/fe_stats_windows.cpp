@@ -213,11 +213,18 @@ void CFEStatsDrvQ8::FillComponentHeader(_FE_3A_Stats_Q8* header) {
   header->hist0Enable = kEnable.in(block.read32(W(kHist))) ? 1 : 0;
   header->hist0BEnable = kEnable.in(block.read32(W(kHist0B))) ? 1 : 0;
   const sBTRect tiles = RegionRead(block, kTileStart, kTileEnd);
-  const uint32_t interval = block.read32(W(kTileInterval));
   header->tileRegionWidth = static_cast<uint16_t>(uint32_t{tiles.width});
   header->tileRegionHeight = static_cast<uint16_t>(uint32_t{tiles.height});
-  header->numTilesX = CountOf(tiles.width, static_cast<uint32_t>(kIntervalH.in(interval)));
-  header->numTilesY = CountOf(tiles.height, static_cast<uint32_t>(kIntervalV.in(interval)));
+  const TileGrid grid = TileGridGet();
+  header->numTilesX = grid.columns;
+  header->numTilesY = grid.rows;
+}
+
+CFEStatsDrvQ8::TileGrid CFEStatsDrvQ8::TileGridGet() const {
+  const sBTRect tiles = RegionRead(block, kTileStart, kTileEnd);
+  const uint32_t interval = block.read32(W(kTileInterval));
+  return {CountOf(tiles.width, static_cast<uint32_t>(kIntervalH.in(interval))),
+          CountOf(tiles.height, static_cast<uint32_t>(kIntervalV.in(interval)))};
 }
 
 void CFEStatsDrvQ8::StatsHdrGet(_FE_3A_Stats_Q8* header) {
