@@ -601,6 +601,10 @@ void VectorOrder(CSpmiController& spmi) {
   CLogger::Print("vectors enabled, masked\n");
   while (kScratch.read32(kStepRegister * sizeof(uint32_t)) < 1) hal::relax();
   const uint32_t both = spmi.IRQGetVector();
+  // A vector beside the low one stays enabled and is never pending: the low word is still looked
+  // at, and only its enabled bits count.
+  const uint32_t beside = low + 2;
+  (void)spmi.IRQEnableVector(beside, 1);
   (void)spmi.IRQEnableVector(low, 0);
   const uint32_t highOnly = spmi.IRQGetVector();
   (void)spmi.IRQEnableVector(high, 0);
@@ -608,6 +612,7 @@ void VectorOrder(CSpmiController& spmi) {
   (void)spmi.IRQEnableVector(low, 1);
   const uint32_t lowAgain = spmi.IRQGetVector();
   (void)spmi.IRQEnableVector(low, 0);
+  (void)spmi.IRQEnableVector(beside, 0);
   spmi.IRQClearVector(low);
   spmi.IRQClearVector(high);
   CLogger::Print("vector both %u, high only %u, none %u, low again %u\n", both, highOnly, none,
