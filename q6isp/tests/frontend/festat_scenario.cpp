@@ -178,6 +178,26 @@ TEST_F(FEStat, TheIBLCGainFollowsTheISPGainAndSaturatesIntoTheCompensationGain) 
   }
 }
 
+TEST_F(FEStat, TheSensorsTuningChoosesTheStatisticsDecimation) {
+  Step("fswin", 0, Rect(0, 0, 1920, 1080), kEnable);
+  Step("fsstart");
+  // The IMX314's tuning halves the width in its configuration 4 only.
+  struct Case {
+    uint64_t configuration, shifts;
+  };
+  uint64_t frame = 0;
+  for (const Case c : {Case{4, 0x0001}, Case{4, 0x0001}, Case{3, 0x0000}}) {
+    Step("fssensor", 0x314, c.configuration);
+    Step("fsframe", ++frame, 0, 1);
+    board.RunFor(5ms);
+    CompleteFrame();
+    ASSERT_EQ(Step("fsstate"), kReady);
+    ASSERT_EQ(Step("fsdrain", 0), 1u);
+    // Header bytes 182 and 183: the horizontal and vertical shift of the frame.
+    EXPECT_EQ(Step("fsword", 0, 180) >> 16, c.shifts) << frame;
+  }
+}
+
 TEST_F(FEStat, FaceWindowsThatAreOffWithoutAFaceAreNotAwaited) {
   // AE window 2 is also the first face AWB window, which is switched off without a face.
   Step("fswin", 0, Rect(0, 0, 1920, 1080), kEnable);

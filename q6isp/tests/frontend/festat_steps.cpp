@@ -170,6 +170,19 @@ uint64_t BLCStep(uint64_t channel, uint64_t gain, uint64_t c) {
                             c >> 16 & 0xFFFF, 0, 0, 0xFFFF, c & 0xFFFF, c >> 32 & 0xFF));
 }
 
+/// The sensor of the frames that follow: its tuning-parameter id and configuration index.
+struct Sensor {
+  uint32_t tuningParamId;
+  uint16_t configuration;
+};
+constinit Sensor sensor = {};
+
+/// a: tuning-parameter id, b: configuration index of the frames that follow.
+uint64_t SensorStep(uint64_t id, uint64_t configuration, uint64_t) {
+  sensor = {static_cast<uint32_t>(id), static_cast<uint16_t>(configuration)};
+  return 0;
+}
+
 /// The flat scene in RGGB: R = 200 left of x = 960 and 600 right of it, Gr = Gb = 400, B = 100.
 void FillFlatScene(CBuffer* raw) {
   auto* samples = reinterpret_cast<uint16_t*>(raw->DataGet().data());
@@ -199,6 +212,8 @@ uint64_t FrameStep(uint64_t frame, uint64_t bank, uint64_t options) {
   record->head.streamWord = uint64_t{refed ? 1u : 2u} << q6isp::stream_word::kStreamingMode.shift |
                             uint64_t{refed ? 1u : 0u} << q6isp::stream_word::kPackType.shift;
   record->head.pixelFormat = 1;
+  record->sensor.tuningParamId = sensor.tuningParamId;
+  record->sensor.configurationIndex = sensor.configuration;
   // The ISP gain and the compensation gain follow the exposure record's flags, request counter
   // and two exposure words.
   const uint16_t gains[2] = {static_cast<uint16_t>(options >> 16),
@@ -353,7 +368,7 @@ constexpr DrvStep kRows[] = {
     {"fsbare", &BareStep},         {"fsmeta", &MetaFreeStep},    {"fsdrain", &DrainStep},
     {"fsword", &WordStep},         {"fsflood", &FloodStep},      {"fsafrec", &AFRecordStep},
     {"fsafrange", &AFRangeStep},   {"fsafcfg", &AFConfigStep},   {"fsrtdma", &RtDmaStep},
-    {"fsmetaword", &MetaWordStep},
+    {"fsmetaword", &MetaWordStep}, {"fssensor", &SensorStep},
 };
 
 }  // namespace
