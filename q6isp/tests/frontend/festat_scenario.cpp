@@ -198,6 +198,24 @@ TEST_F(FEStat, TheSensorsTuningChoosesTheStatisticsDecimation) {
   }
 }
 
+TEST_F(FEStat, AFrameInTwoPartsCompletesAtItsSecondPart) {
+  constexpr uint64_t kTwoParts = 8;
+  Step("fswin", 0, Rect(0, 0, 1920, 1080), kEnable);
+  Step("fsstart");
+  Step("fsframe", 1, 0, 1 | kTwoParts);
+  board.RunFor(5ms);
+  CompleteFrame();
+  EXPECT_EQ(Step("fsstate"), kProcessing);
+  EXPECT_EQ(Step("fsdrain", 0), 1u) << "the first part's statistics go out";
+  CompleteFrame();
+  EXPECT_EQ(Step("fsstate"), kReady);
+  // A frame in one part again completes at once.
+  Step("fsframe", 2, 0, 1);
+  board.RunFor(5ms);
+  CompleteFrame();
+  EXPECT_EQ(Step("fsstate"), kReady);
+}
+
 TEST_F(FEStat, FaceWindowsThatAreOffWithoutAFaceAreNotAwaited) {
   // AE window 2 is also the first face AWB window, which is switched off without a face.
   Step("fswin", 0, Rect(0, 0, 1920, 1080), kEnable);

@@ -197,7 +197,7 @@ void FillFlatScene(CBuffer* raw) {
 
 /// a: frame number, b: register bank, c: bit 0 control byte A, bit 1 a frame fed again from
 /// memory (processing mode 1, RAW10 unpacked in buffer 0) rather than streamed (mode 2), bit 2
-/// the flat scene in buffer 0, bits
+/// the flat scene in buffer 0, bit 3 a frame that comes in two parts, bits
 /// 16-31 the exposure record's ISP gain and bits 32-47 its compensation gain (8.8 each). Sends
 /// the frame's metadata record (buffer 1) with the message data of the capture filter.
 uint64_t FrameStep(uint64_t frame, uint64_t bank, uint64_t options) {
@@ -212,6 +212,7 @@ uint64_t FrameStep(uint64_t frame, uint64_t bank, uint64_t options) {
   record->head.streamWord = uint64_t{refed ? 1u : 2u} << q6isp::stream_word::kStreamingMode.shift |
                             uint64_t{refed ? 1u : 0u} << q6isp::stream_word::kPackType.shift;
   record->head.pixelFormat = 1;
+  record->tail.secondReadoutMark = static_cast<uint8_t>(options >> 3 & 1);
   record->sensor.tuningParamId = sensor.tuningParamId;
   record->sensor.configurationIndex = sensor.configuration;
   // The ISP gain and the compensation gain follow the exposure record's flags, request counter
