@@ -87,12 +87,16 @@ TEST_F(FEStat, AFlatFrameGivesItsWindowSumsToTheExposureAndWhiteBalanceOutputs) 
   Step("fswin", 1, Rect(960, 540, 960, 540), kEnable);
   ASSERT_EQ(Step("fsstart"), 0u);
   EXPECT_EQ(Step("fsstate"), kReady);
-  constexpr uint64_t kFlatFrame = 1 | 2 | 4;  // Control byte A, fed from memory, the scene.
+  // Control byte A, fed from memory, the scene, the capture filter's two semaphores.
+  constexpr uint64_t kFlatFrame = 1 | 2 | 4 | 16;
   for (uint64_t frame = 1; frame <= 10; ++frame) {
     ASSERT_EQ(Step("fsframe", frame, 0, kFlatFrame), 0u);
     // 30 frames a second.
     board.RunFor(33333us);
     EXPECT_EQ(Step("fsstate"), kReady) << "frame " << frame;
+    // The first semaphore says the frame was taken; the second is for frames without a
+    // statistics buffer.
+    EXPECT_EQ(Step("fssem"), 1u) << "frame " << frame;
     EXPECT_EQ(Step("fsdrain", 0), 1u);
     EXPECT_EQ(Step("fsdrain", 1), 0u);
     EXPECT_EQ(Step("fsdrain", 2), 1u);

@@ -20,6 +20,7 @@
 #include "vrn/core/CObject.h"
 #include "vrn/core/CPipe.h"
 #include "vrn/os/interrupts.h"
+#include "vrn/os/os.h"
 
 namespace {
 
@@ -44,6 +45,8 @@ struct Rig {
   /// The statistics buffer and the metadata of the last message that each output carried.
   std::array<CBuffer*, kOutputs> last{};
   std::array<CBuffer*, kOutputs> lastMeta{};
+  /// The capture filter's two semaphores that a frame's message data may carry.
+  std::array<os::Semaphore, 2> semaphores{};
 };
 
 constinit Rig rig = {};
@@ -92,6 +95,7 @@ uint64_t NewStep(uint64_t channel, uint64_t, uint64_t) {
   rig.rawOut =
       new CBufferPoolStatic("FEStatTestRawOut", parent, kRawBuffers, std::span(&kRawOut, 1));
   rig.filter = new CFEStatQ8(name, parent, kPriority, 96, channel);
+  for (os::Semaphore& semaphore : rig.semaphores) semaphore = os::AcquireSemaphore();
   rig.input = new CPipe("FEStatTestIn", parent, 8);
   static_cast<void>(rig.filter->BindInput(0, rig.input));
   for (size_t o = 0; o < kOutputs; ++o) {
@@ -197,7 +201,8 @@ void FillFlatScene(CBuffer* raw) {
 
 /// a: frame number, b: register bank, c: bit 0 control byte A, bit 1 a frame fed again from
 /// memory (processing mode 1, RAW10 unpacked in buffer 0) rather than streamed (mode 2), bit 2
-/// the flat scene in buffer 0, bit 3 a frame that comes in two parts, bits
+/// the flat scene in buffer 0, bit 3 a frame that comes in two parts, bit 4 the message data
+/// carries the two semaphores of the capture filter, bits
 /// 16-31 the exposure record's ISP gain and bits 32-47 its compensation gain (8.8 each). Sends
 /// the frame's metadata record (buffer 1) with the message data of the capture filter.
 uint64_t FrameStep(uint64_t frame, uint64_t bank, uint64_t options) {
@@ -227,6 +232,10 @@ uint64_t FrameStep(uint64_t frame, uint64_t bank, uint64_t options) {
   extra.width = 1920;
   extra.height = 1080;
   extra.bank = static_cast<uint32_t>(bank);
+  if ((options & 16) != 0) {
+    extra.semaphoreA = static_cast<uint64_t>(rig.semaphores[0]);
+    extra.semaphoreB = static_cast<uint64_t>(rig.semaphores[1]);
+  }
   CBuffer* const buffers[] = {raw, meta};
   const vrnMsg message = vrnMsg::Buffers(0, buffers, vrn::BytesOf(extra));
   const int posted = rig.input->Post(message, os::kNoWait);
@@ -284,6 +293,16 @@ uint64_t WordStep(uint64_t output, uint64_t offset, uint64_t) {
   uint32_t word = 0;
   std::memcpy(&word, buffer->DataGet().data() + offset, sizeof(word));
   return word;
+}
+
+/// Which of the two semaphores were signalled since the last look (bit 0 the first); clears them.
+uint64_t SemaphoresStep(uint64_t, uint64_t, uint64_t) {
+  uint64_t signalled = 0;
+  for (size_t i = 0; i < rig.semaphores.size(); ++i) {
+    if (os::IsSignalled(rig.semaphores[i])) signalled |= uint64_t{1} << i;
+    os::Reset(rig.semaphores[i]);
+  }
+  return signalled;
 }
 
 /// The u16 at byte b of the exposure record in the metadata of the last message on output a.
@@ -369,7 +388,7 @@ constexpr DrvStep kRows[] = {
     {"fsbare", &BareStep},         {"fsmeta", &MetaFreeStep},    {"fsdrain", &DrainStep},
     {"fsword", &WordStep},         {"fsflood", &FloodStep},      {"fsafrec", &AFRecordStep},
     {"fsafrange", &AFRangeStep},   {"fsafcfg", &AFConfigStep},   {"fsrtdma", &RtDmaStep},
-    {"fsmetaword", &MetaWordStep}, {"fssensor", &SensorStep},
+    {"fsmetaword", &MetaWordStep}, {"fssensor", &SensorStep},    {"fssem", &SemaphoresStep},
 };
 
 }  // namespace
