@@ -1,7 +1,10 @@
 // What one engine request costs the image, in its own instructions, when neither bank needs a
 // reload: the client's SourceGo, the server's bank reservation and load, the execution loop's
 // start, the source-done path through the resource service, the completion callback, the bank
-// release and the job's own wait and log line around it. Data source 31 runs 1 ms a request.
+// release and the job's own wait and log line around it. Data source 31 runs 1 ms a request. The
+// parts are each measured apart: a function's figure includes what it calls. Section 38 lies in
+// the range that powers the back-end domain on but not in the domain's list, so every request
+// switches the domain on and every release off again, and the banks restamp its 23 sections.
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -63,6 +66,17 @@ BENCHMARK_CAPTURE(Within, ClientSubmit, "Within/ClientSubmit", "*CIspEngineClien
     ->Iterations(1);
 BENCHMARK_CAPTURE(Within, ServerRequest, "Within/ServerRequest",
                   "*CIspEngineServerQ8::DataProcessor*")
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Within, HandOver, "Within/HandOver", "*CIspEngineExeLoopQ8::SendHWRequest*")
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Within, Reserve, "Within/Reserve", "*CIspHwResourceServiceQ8::Acquire*")
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Within, Release, "Within/Release", "*CIspHwResourceServiceQ8::Release*")
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Within, PowerDown, "Within/PowerDown", "*CIspHWStateQ8::PowerOffOneDomain*")
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Within, SectionRestamp, "Within/SectionRestamp",
+                  "*CIspHWRegConfigQ8::PowerOffSection*")
     ->Iterations(1);
 BENCHMARK_CAPTURE(Within, SectionLoad, "Within/SectionLoad", "*CIspHWRegConfigQ8::CopySectionFrom*")
     ->Iterations(1);

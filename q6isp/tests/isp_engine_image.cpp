@@ -81,6 +81,17 @@ void EngineUp(const isp_engine_support::Engine& engine) {
   CLogger::Print("table items %zu register buffers %zu free %zu\n", tableItems,
                  CIspHWRegConfigQ8::pRegPool->BufferTotGet(),
                  CIspHWRegConfigQ8::pRegPool->BufferInPoolGet());
+  // Each shadow takes two semaphores and two signals, and gives them back.
+  const size_t semaphores = CSemaphorePool::instance->Available();
+  const size_t signals = CSignalPool::instance->Available();
+  auto* probe = new CIspHWRegConfigQ8("KernelProbe", nullptr, 0, 0);
+  CLogger::Print("a shadow takes %zu semaphores and %zu signals\n",
+                 semaphores - CSemaphorePool::instance->Available(),
+                 signals - CSignalPool::instance->Available());
+  delete probe;
+  const bool returned = CSemaphorePool::instance->Available() == semaphores &&
+                        CSignalPool::instance->Available() == signals;
+  CLogger::Print("and gives them back: %s\n", returned ? "yes" : "no");
   // The scenario asks the debug agent for the engine's objects meanwhile.
   CLogger::Print("engine listed\n");
   os::Sleep(kListingPauseMs);

@@ -435,10 +435,38 @@ void VisionPipeRuns() {
   delete operation;
 }
 
+/// The same for the computer-vision pipe, whose statistics go to its fourth buffer.
+void ComputerVisionPipeRuns() {
+  CIspOperationCvPipeQ8::Config config{};
+  config.inputWidth = 64;
+  config.inputHeight = 32;
+  config.extraInput = 1;
+  PioMemory pio(576);
+  auto* operation =
+      new CIspOperationCvPipeQ8("CvOp", CRoot::Instance(), &config, pio.memory, pio.bytes);
+  CIspOperationCvPipeQ8::RunTimeResource resource;
+  (void)resource.Acquire();
+  const HeapPicture in(128, 32);
+  static CIspOperationCvPipeQ8::sResult result;
+  q6isp::wire::sCIspBuffer buffers[4] = {
+      in.Buffer(64, 32, 128, 4, 0),
+      in.Buffer(64, 32, 128, 4, 1),
+      in.Buffer(64, 32, 128, 4, 2),
+      {.address = hal::AddressOf(&result).value(), .reserved = 1}};
+  Check("a pipe run whose done comes late", operation->Operate(resource, buffers), RC_TIMEOUT);
+  os::Sleep(kLateDoneMs);
+  Check("the next pipe run", operation->Operate(resource, buffers), 0);
+  Check("reads the pipe statistics of its own done", result.sums[0], 14u << 24 | 2u << 16);
+  Check("its done time", resource.interruptTime != 0, 1);
+  (void)resource.Release();
+  delete operation;
+}
+
 void Runs() {
   RefusedWithoutARequest();
   RefusedBuffers();
   VisionPipeRuns();
+  ComputerVisionPipeRuns();
 }
 
 }  // namespace

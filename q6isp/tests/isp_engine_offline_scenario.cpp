@@ -274,17 +274,22 @@ namespace {
 
 TEST_F(OfflineOperations, RunsAreRefusedWithoutARequestOrWithABadBufferAndTimeOutsAreTold) {
   camera.offline_blocks().DelayNext(17, std::chrono::milliseconds(kLateDoneMs));
+  camera.offline_blocks().DelayNext(14, std::chrono::milliseconds(kLateDoneMs));
   Run(Job::kRuns);
   ExpectChecksPass();
   EXPECT_THAT(log(), HasSubstr("OpQ8: no request shadow is free, runs are refused\n"));
   EXPECT_THAT(log(), HasSubstr("KeyOp: no request shadow, run refused\n"));
   EXPECT_THAT(log(), HasSubstr("KeyOp: slot 0 refused (format 0"));
   EXPECT_THAT(log(), HasSubstr("KeyOp: slot 7 is not a slot of the pass\n"));
-  // Only the vision pipes ran: twice, the second after the first's late done.
+  // Only the two pipes ran, each twice, the second run after the first's late done.
   const auto& runs = camera.offline_blocks().runs();
-  ASSERT_EQ(runs.size(), 2u);
-  EXPECT_EQ(runs[0].source, 17u);
-  EXPECT_GE(runs[1].start, runs[0].done);
+  ASSERT_EQ(runs.size(), 4u);
+  for (unsigned pipe = 0; pipe < 2; ++pipe) {
+    EXPECT_EQ(runs[2 * pipe].source, pipe == 0 ? 17u : 14u);
+    EXPECT_EQ(runs[2 * pipe + 1].source, runs[2 * pipe].source);
+    EXPECT_GE(runs[2 * pipe + 1].start, runs[2 * pipe].done);
+  }
+  EXPECT_THAT(log(), HasSubstr("CvPipe timeout after 100ms 5\n"));
   EXPECT_THAT(log(), HasSubstr("VisPipe timeout after 100ms 5\n"));
   EXPECT_THAT(log(), testing::ContainsRegex("VisPipe lastbank [01] bankCount \\((1 0|0 1)\\)\n"));
   EXPECT_THAT(log(), HasSubstr("VisPipe BusySrcFE "));

@@ -92,6 +92,8 @@ TEST_F(IspEngine, UpWithBothEnginesSetAndTheDefaultShadowTuned) {
   EXPECT_THAT(log(), HasSubstr("saved STS0 STS1\n"));
   // n - 8 = 23 shared request shadows.
   EXPECT_THAT(log(), HasSubstr("request shadows IEC_Reg0..IEC_Reg22\n"));
+  EXPECT_THAT(log(),
+              HasSubstr("a shadow takes 2 semaphores and 2 signals\nand gives them back: yes\n"));
   // 32 register buffers of 0x98000 bytes (one more than n), 144 table pools of 32 items; the
   // default, the two save and the 23 request shadows hold a register buffer each, which leaves
   // one for each of six channel clients.

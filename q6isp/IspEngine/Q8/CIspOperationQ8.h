@@ -170,7 +170,8 @@ class CIspOperationRuntimeResourceQ8 {
   /// The slot pointers of the first `count` slots: the slot when valid, else null.
   CIspOperationQ8::_sBufferInfo** SlotPointers(unsigned count);
   /// Run steps 4-7: hands the operation to the engine and waits `timeoutTicks` (0: no limit).
-  /// The wait status: 0 when the done interrupt came.
+  /// The wait status: 0 when the done interrupt came. A run that timed out leaves its done to
+  /// come later: the semaphore is reset before the next run, so that it waits for its own.
   int Start(CIspOperationQ8& operation, void* extra, uint32_t lane, uint32_t timeoutTicks);
 
   CIspEngineClientQ8* client = nullptr;
@@ -189,4 +190,5 @@ class CIspOperationRuntimeResourceQ8 {
   void* managerCell_ = nullptr;
   void* requestCell_ = nullptr;
   bool signalTaken_ = false;
+  bool timedOut_ = false;
 };

@@ -117,8 +117,11 @@ CIspOperationQ8::_sBufferInfo** CIspOperationRuntimeResourceQ8::SlotPointers(uns
 
 int CIspOperationRuntimeResourceQ8::Start(CIspOperationQ8& operation, void* extra, uint32_t lane,
                                           uint32_t timeoutTicks) {
+  if (timedOut_) KS_pend(semaphore);
   (void)client->StartAnOperatoin(&operation, dmaManagerIndex, static_cast<uint32_t>(semaphore),
                                  extra, 0, lane, false);
   if (timeoutTicks == 0) return KS_wait(semaphore);
-  return KS_waitt(semaphore, static_cast<TICKS>(timeoutTicks));
+  const int status = KS_waitt(semaphore, static_cast<TICKS>(timeoutTicks));
+  timedOut_ = status != RC_GOOD;
+  return status;
 }

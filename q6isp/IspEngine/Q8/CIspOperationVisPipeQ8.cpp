@@ -278,10 +278,6 @@ int CIspOperationVisPipeQ8::Operate(RunTimeResource& resource,
     VRN_ERROR("%s: run refused", NameGet());
     return -1;
   }
-  if (resource.timedOut) {
-    KS_pend(resource.semaphore);
-    resource.timedOut = false;
-  }
   resource.ClearSlots();
   const bool pipe1 = (kindFlags & 1u) != 0;
   if (inputCount > 0 && inputs[0] != nullptr) resource.FillSlot(kInputSlot, *inputs[0]);
@@ -296,7 +292,6 @@ int CIspOperationVisPipeQ8::Operate(RunTimeResource& resource,
   const int status = resource.Start(*this, extra, 0, kTimeoutTicks);
   if (status == 0) return 0;
   LogTimeout(status);
-  resource.timedOut = true;
   return RC_TIMEOUT;
 }
 

@@ -59,8 +59,6 @@ class CIspOperationVisPipeQ8 : public CIspOperationQ8 {
     CISPPDPDrvQ8* pdp = nullptr;
     q6isp::wire::sCIspBuffer internalBuffer = {};
     alignas(64) uint8_t internalArea[64] = {};
-    /// The last run timed out: its semaphore is reset before the next.
-    bool timedOut = false;
   };
 
   CIspOperationVisPipeQ8(const char* name, CObject* parent, const Config* config, void* pioMemory,

@@ -78,6 +78,8 @@ CIspEngineAgentQ8::CIspEngineAgentQ8(const char* name, CObject* parent, int prio
 CIspEngineAgentQ8::~CIspEngineAgentQ8() {
   EndTask();
   if (constructed_) DestroyWorkers();
+  CSemaphorePool::instance->Return(semaphore_);
+  CSignalPool::instance->Return();
 }
 
 void CIspEngineAgentQ8::CreateWorkers(int priority, int poolCount) {
@@ -118,8 +120,6 @@ void CIspEngineAgentQ8::DestroyWorkers() {
   }
   delete[] visionPipes_;
   delete visionAgent_;
-  CSemaphorePool::instance->Return(semaphore_);
-  CSignalPool::instance->Return();
 }
 
 void CIspEngineAgentQ8::Started() {
