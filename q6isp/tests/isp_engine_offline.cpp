@@ -13,12 +13,16 @@
 #include "q6isp/IspEngine/Q8/CIspOperationResKeyQ8.h"
 #include "q6isp/IspEngine/Q8/CIspOperationVisPipeQ8.h"
 #include "q6isp/IspEngine/agent/Q8/CIspEngineAgentQ8.h"
+#include "q6isp/IspEngine/agent/Q8/CIspEngineAgentVisionQ8.h"
 #include "q6isp/IspEngine/driver/Q8/CISPLogicalDMAManagerQ8.h"
 #include "q6isp/IspEngine/driver/Q8/CISPLogicalDMAQ8.h"
 #include "q6isp/common/framework/CRPCClient.h"
 #include "q6isp/common/misc/CDebugUtility.h"
 #include "q6isp/tests/isp_engine_offline_jobs.h"
+#include "vrn/buffer/CBuffer.h"
+#include "vrn/buffer/local_pools.h"
 #include "vrn/core/CLogger.h"
+#include "vrn/core/CPipe.h"
 #include "vrn/link/CSharedMemory.h"
 #include "vrn/link/host_memory.h"
 #include "vrn/os/heap.h"
@@ -336,6 +340,68 @@ void AgentCommands() {
   CLogger::Print("agent commands done\n");
 }
 
+/// A vision buffer set on input 1 of channel 3 reaches only the vision agent's channel 3, which
+/// hands its lists on through the user agent's downstream pipe of that channel: the time that the
+/// user agent stamps into the first buffer's metadata leaves the set's buffers as they were named.
+void AgentRouting() {
+  CIspEngineAgentQ8* agent = NewAgent();
+  auto* in = new CPipe("RoutingIn", nullptr, 4);
+  CPipe* out[kAgentChannels];
+  for (size_t channel = 0; channel < kAgentChannels; ++channel) {
+    out[channel] = new CPipe("RoutingOut", nullptr, 8);
+    out[channel]->AttachFilter(CPipe::AnonymousConsumer());
+    (void)agent->BindOutput(channel, 0, 0, out[channel]);
+  }
+  constexpr size_t kChannel = 3;
+  (void)agent->BindInput(kChannel, 1, 0, in);
+  (void)agent->Start();
+  (void)agent->ChannelStart(kChannel);
+  const vrn::PlaneFormat record[] = {{.size = 1024, .alignment = 64, .stride = 0}};
+  auto* records = new CBufferPoolStatic("RoutingRecords", nullptr, 4, record);
+  CBuffer* first = records->Get(os::kForever);
+  CIspEngineAgentVisionQ8::sVisionBuffers set{};
+  set.list = records->Get(os::kForever);
+  set.runList = records->Get(os::kForever);
+  set.third = records->Get(os::kForever);
+  const uint32_t noEntries = 0;
+  for (CBuffer* list : {set.list, set.runList}) {
+    std::memcpy(list->DataGet(0).data(), &noEntries, sizeof noEntries);
+    list->PayloadSet(0, sizeof noEntries);
+  }
+  set.third->PayloadSet(0, 0);
+  std::memcpy(first->DataGet(0).data(), &set, sizeof set);
+  first->PayloadSet(0, sizeof set);
+  CBuffer* const message[] = {first};
+  (void)in->Post(vrnMsg::Buffers(0, message), os::kForever);
+  first->Release();
+
+  vrnMsg handed{};
+  Check("channel 3's downstream pipe gets the hand-on",
+        out[kChannel]->Pend(&handed, os::Milliseconds(2000)), 0);
+  const std::span<CBuffer* const> buffers = handed.References();
+  Check("with the set's three list buffers",
+        buffers.size() >= 3 && buffers[0] == set.list && buffers[1] == set.runList &&
+            buffers[2] == set.third,
+        1);
+  for (CBuffer* buffer : buffers) {
+    if (buffer != nullptr) buffer->Release();
+  }
+  unsigned elsewhere = 0;
+  for (size_t channel = 0; channel < kAgentChannels; ++channel) {
+    vrnMsg other{};
+    if (channel != kChannel && out[channel]->Pend(&other, os::Milliseconds(0)) == 0) ++elsewhere;
+  }
+  Check("no other channel gets anything", elsewhere, 0);
+  Check("the set is counted", agent->RequestCountGet(), 1);
+  (void)agent->ChannelStop(kChannel, os::kForever);
+  (void)agent->Stop();
+  delete agent;
+  delete in;
+  for (CPipe* pipe : out) delete pipe;
+  delete records;
+  CLogger::Print("agent routing done\n");
+}
+
 /// A picture in the heap, which devices see.
 struct HeapPicture {
   HeapPicture(uint32_t stride, uint32_t height)
@@ -579,6 +645,9 @@ bool RunOfflineJob(uint32_t job) {
       return true;
     case Job::kRuns:
       Runs();
+      return true;
+    case Job::kAgentRouting:
+      AgentRouting();
       return true;
     default:
       return false;

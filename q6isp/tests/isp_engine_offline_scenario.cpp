@@ -268,6 +268,12 @@ TEST_F(OfflineOperations, TheUserAgentRecordsCommandsAndGivesTheirRecordsBack) {
   EXPECT_THAT(log(), HasSubstr("agent commands done\n"));
 }
 
+TEST_F(OfflineOperations, TheUserAgentRoutesAVisionSetToItsChannelAlone) {
+  Run(Job::kAgentRouting);
+  ExpectChecksPass();
+  EXPECT_THAT(log(), HasSubstr("agent routing done\n"));
+}
+
 }  // namespace
 
 namespace {
