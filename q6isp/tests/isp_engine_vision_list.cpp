@@ -109,6 +109,16 @@ void FillRuns(CBuffer* runs) {
   runs->PayloadSet(0, first + std::size(entries) * sizeof(wire::sCIspVisionRunEntry));
 }
 
+/// Sends `set` in the metadata of `first`, whose reference goes with it.
+void PostSet(CPipe& in, CBuffer* first, const Agent::sVisionBuffers& set, unsigned number) {
+  std::memcpy(first->DataGet(0).data(), &set, sizeof set);
+  first->PayloadSet(0, sizeof set);
+  for (CBuffer* buffer : {first, set.list, set.runList, set.third}) buffer->WriteBack();
+  CBuffer* const message[] = {first};
+  (void)in.Post(vrnMsg::Buffers(number, message), os::kForever);
+  first->Release();
+}
+
 /// A second set whose only list entry, at the first position, makes another global operation and
 /// runs nothing: it must not take the packets of the operation that the first set made there.
 void SecondSet(CPipe& in, CPipe& out, CBufferPool& records) {
@@ -126,12 +136,7 @@ void SecondSet(CPipe& in, CPipe& out, CBufferPool& records) {
   std::memset(set.runList->DataGet(0).data(), 0, sizeof(uint32_t));
   set.runList->PayloadSet(0, sizeof(uint32_t));
   set.third->PayloadSet(0, 0);
-  std::memcpy(first->DataGet(0).data(), &set, sizeof set);
-  first->PayloadSet(0, sizeof set);
-  for (CBuffer* buffer : {first, set.list, set.runList, set.third}) buffer->WriteBack();
-  CBuffer* const message[] = {first};
-  (void)in.Post(vrnMsg::Buffers(1, message), os::kForever);
-  first->Release();
+  PostSet(in, first, set, 1);
   vrnMsg handed{};
   if (out.Pend(&handed, os::Milliseconds(2000)) != 0) {
     CLogger::Print("vision second set: no hand-on\n");
@@ -185,12 +190,7 @@ void VisionListJob() {
   FillOperations(set.list);
   FillRuns(set.runList);
   set.third->PayloadSet(0, 0);
-  std::memcpy(first->DataGet(0).data(), &set, sizeof set);
-  first->PayloadSet(0, sizeof set);
-  for (CBuffer* buffer : {first, set.list, set.runList, set.third}) buffer->WriteBack();
-  CBuffer* const message[] = {first};
-  (void)in->Post(vrnMsg::Buffers(0, message), os::kForever);
-  first->Release();
+  PostSet(*in, first, set, 0);
 
   // The lists' buffers come back in one message, the array's five to a message.
   for (unsigned m = 0; m < 4; ++m) {

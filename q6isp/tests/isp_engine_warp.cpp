@@ -207,6 +207,13 @@ void WarpBuffers(const Fixture& f) {
   d.SetWarperM3DmaBuffer(matrices, 1, 128, 1024, 256, 1024, 256, 0, 0, 1, buffer, 432, &length);
   d.SetWarperM3DmaBuffer(matrices, 1, 128, 1024, 256, 1024, 256, 0, 0, 1, buffer, 432, &length);
   Check("diagnostic w - 1 of the second run", uint32_t(buffer[4]), 0x4000);
+  // Mode 2 at a downscale of exactly 5 on both axes: counter 2 gives w = 2 x 0.3 x 0.25 + 0.2, and
+  // w - 1 = -0.65 is -42598.4 in 16.16, cut toward zero. At 4 the matrix's w stays.
+  d.DiagnosticModeSet(2);
+  d.SetWarperM3DmaBuffer(matrices, 1, 128, 5120, 1280, 1024, 256, 0, 0, 1, buffer, 432, &length);
+  Check("diagnostic mode 2 at a downscale of 5", uint32_t(buffer[4]), uint32_t(-42598));
+  d.SetWarperM3DmaBuffer(matrices, 1, 128, 4096, 1024, 1024, 256, 0, 0, 1, buffer, 432, &length);
+  Check("diagnostic mode 2 at a downscale of 4", uint32_t(buffer[4]), 0);
   d.Reset();
   Check("reset clears the diagnostic mode", d.DiagnosticModeGet(), 0);
 }

@@ -41,7 +41,9 @@ class IspEngineWarp : public rig::Scenario {
     std::smatch match;
     const std::regex line(agent + " stack used (\\d+) of");
     if (!std::regex_search(log(), match, line)) ADD_FAILURE() << "no stack line of " << agent;
-    return std::stoull(match[1]);
+    const size_t used = std::stoull(match[1]);
+    RecordProperty(agent + " stack used", static_cast<int>(used));
+    return used;
   }
   /// The bus address of the vision job's array buffer `b`.
   uint64_t BufferAt(unsigned b) {
@@ -97,9 +99,7 @@ TEST_F(IspEngineWarp, TheDriverProgramsTheBlockAndRunsTheCoprocessorsWhileItLive
   EXPECT_GT(nonzero(camera.back_end().sensor_memory(), 0, 1'784), 400u);
   EXPECT_EQ(nonzero(camera.back_end().warp_memory(), 2'940, 4'092), 0u);
   // The distortion tables ran on a task of 16 KiB, and a quarter of it stayed unused.
-  const size_t tables = StackUsed("distortion tables");
-  RecordProperty("distortion_tables_stack_used", static_cast<int>(tables));
-  EXPECT_LE(tables, 16 * 1024 * 3 / 4);
+  EXPECT_LE(StackUsed("distortion tables"), 16 * 1024 * 3 / 4);
 }
 
 constexpr uint32_t kWidth = 1024, kHeight = 256;

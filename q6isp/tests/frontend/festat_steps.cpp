@@ -56,25 +56,9 @@ sBTRect Unpack(uint64_t packed) {
           static_cast<uint32_t>(packed >> 32 & 0xFFFF), static_cast<uint32_t>(packed >> 48)};
 }
 
-/// The statistics pipes' interrupt sources, whose ISP lines the configuration block serves.
-constexpr eQeltInterruptSource kPipeSources[] = {29, 30, 31, 32, 33, 34, 35, 36, 37,
-                                                 38, 39, 40, 49, 50, 51, 52, 56, 58};
-
-/// Hands the lines of the statistics pipes to the configuration block, as the system
-/// configurator will.
-void ServeStatisticsLines() {
-  static bool served = false;
-  if (served) return;
-  served = true;
-  uint32_t done[q6isp::wire::kFirstIspLine + q6isp::wire::kIspLineCount] = {};
-  for (const eQeltInterruptSource source : kPipeSources) {
-    const auto entry = q6isp::wire::SourceEntry(source);
-    if (!entry || done[entry->line] != 0) continue;
-    done[entry->line] = 1;
-    static_cast<void>(CISRManager::instance->Register(
-        static_cast<int>(entry->line), &CConfigDrv::ISRCallbackWithSource, CConfigDrv::Instance()));
-  }
-}
+/// The configuration block serves the statistics pipes' lines: it hooks every ISP line when it
+/// is made, as the system configurator will make it.
+void ServeStatisticsLines() { (void)CConfigDrv::Instance(); }
 
 /// a: channel. Creates the filter and binds its input, outputs and statistics pool.
 uint64_t NewStep(uint64_t channel, uint64_t, uint64_t) {
