@@ -1,16 +1,18 @@
 // Steps over the defect-pixel filter "DPC<channel>": the test plays algorithm control (it fills
 // the statistics record of each DPC statistics buffer and sends it) and the filter's consumer (it
 // takes and reads the settings buffers of output 0). The camera services that the filter asks
-// are the doubles below: a flat noise of 4.0 (16.16) at every level and the default tuning
-// object.
+// are the test support's doubles: a flat noise of 4.0 (16.16) at every level, unless a step sets
+// the answers, and the default tuning object.
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "q6isp/filters/DPC/CDPCVelmoQ5.h"
 #include "q6isp/service/NoiseModel/CNoiseModel.h"
 #include "q6isp/service/TuningParamService/CTuningParamService.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
+#include "q6isp/tests/support/camera_services_double.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/buffer/local_pools.h"
 #include "vrn/core/CObject.h"
@@ -164,12 +166,42 @@ uint64_t AnswerStep(uint64_t offset, uint64_t size, uint64_t) {
   return value;
 }
 
+/// The noise model answers σ = b (16.16) at the a-th level of each request.
+uint64_t SigmaStep(uint64_t level, uint64_t sigma, uint64_t) {
+  noise_model_double::AnswerSet(level, static_cast<uint32_t>(sigma));
+  return 0;
+}
+
+/// Argument a of the noise model's last request: 0 sensor, 1 the flags (combine gains, second
+/// model, quarter digital gain, allow precomputed, key flag, per level from bit 0), 2 key word,
+/// 3 analog gain, 4 digital gain, 5 second key word, 6 level scale, 7 count, 8 + i level i.
+uint64_t AskedStep(uint64_t field, uint64_t, uint64_t) {
+  const noise_model_double::Request& asked = noise_model_double::LastRequest();
+  const uint64_t fields[] = {
+      asked.sensorId,
+      uint64_t{asked.combineGains} | uint64_t{asked.secondModel} << 1 |
+          uint64_t{asked.quarterDigitalGain} << 2 | uint64_t{asked.allowPrecomputed} << 3 |
+          uint64_t{asked.keyFlag} << 4 | uint64_t{asked.perLevel} << 5,
+      asked.keyWord,
+      asked.analogGain,
+      asked.digitalGain,
+      asked.secondKeyWord,
+      asked.levelScale,
+      asked.count,
+  };
+  constexpr size_t kFields = std::size(fields);
+  if (field < kFields) return fields[field];
+  if (field < kFields + noise_model_double::kMostLevels) return asked.levels[field - kFields];
+  return 0xDEAD'0000'0000;
+}
+
 constexpr DrvStep kRows[] = {
     {"dpcnew", &NewStep},      {"dpcstart", &StartStep},   {"dpcstop", &StopStep},
     {"dpcstat", &StaticStep},  {"dpcprop", &PropertyStep}, {"dpcpread", &PropertyReadStep},
     {"dpclux", &LowLightStep}, {"dpcrec", &RecordStep},    {"dpcframe", &FrameStep},
     {"dpcfree", &FreeStep},    {"dpcdrain", &DrainStep},   {"dpcword", &WordStep},
-    {"dpccmd", &CommandStep},  {"dpcans", &AnswerStep},
+    {"dpccmd", &CommandStep},  {"dpcans", &AnswerStep},    {"dpcsigma", &SigmaStep},
+    {"dpcasked", &AskedStep},
 };
 
 }  // namespace
