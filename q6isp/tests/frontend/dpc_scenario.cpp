@@ -346,8 +346,12 @@ TEST_F(DPC, EveryStatisticsBufferComesBackAndTheTaskKeepsAQuarterOfItsStack) {
     frame.combined = i % 2 != 0;
     Send(frame);
   }
-  // Both statistics buffers are free; of the settings buffers the test holds the last.
-  EXPECT_EQ(Step("dpcfree"), 2u | 1u << 8);
+  // A buffer that ends before the record carries no frame: it comes back, and nothing is sent.
+  ASSERT_EQ(Step("dpcshort"), 0u);
+  board.RunFor(2ms);
+  EXPECT_EQ(Step("dpcdrain") & 0xFFFF, 0u);
+  // Every statistics buffer is free; of the settings buffers the test holds the last.
+  EXPECT_EQ(Step("dpcfree"), 2u | 1u << 8 | 1u << 16);
   Step("dpcstop");
   const std::string list = debug.Info("TaskPool");
   const std::optional<task_stacks::Task> task = task_stacks::Find(list, "DPC0");

@@ -24,6 +24,7 @@ constexpr int kPriority = 24;
 /// The statistics record lies at 16,384 of the input buffer.
 constexpr size_t kStatsBuffers = 2, kStatsBufferSize = 16384 + 64;
 constexpr size_t kOutBuffers = 2, kOutBufferSize = 4136;
+constexpr size_t kShortBufferSize = 16384;
 constexpr size_t kRecordSize = 60;
 constexpr size_t kMostEntries = 600;
 
@@ -33,6 +34,8 @@ struct Rig {
   CPipe* output = nullptr;
   CBufferPoolStatic* stats = nullptr;
   CBufferPoolStatic* out = nullptr;
+  /// Buffers too short to hold a statistics record.
+  CBufferPoolStatic* shortStats = nullptr;
   /// The statistics record of the next frame.
   std::array<std::byte, kRecordSize> record{};
   /// The last settings buffer of output 0, kept retained.
@@ -57,8 +60,10 @@ uint64_t NewStep(uint64_t channel, uint64_t, uint64_t) {
   std::snprintf(name, sizeof(name), "DPC%u", static_cast<unsigned>(channel));
   static constexpr vrn::PlaneFormat kStats{.size = kStatsBufferSize, .alignment = 64};
   static constexpr vrn::PlaneFormat kOut{.size = kOutBufferSize, .alignment = 64};
+  static constexpr vrn::PlaneFormat kShort{.size = kShortBufferSize, .alignment = 64};
   rig.stats = new CBufferPoolStatic("DPCTestStats", parent, kStatsBuffers, std::span(&kStats, 1));
   rig.out = new CBufferPoolStatic("DPCTestOut", parent, kOutBuffers, std::span(&kOut, 1));
+  rig.shortStats = new CBufferPoolStatic("DPCTestShort", parent, 1, std::span(&kShort, 1));
   rig.filter = new CDPCVelmoQ5(name, parent, kPriority, channel);
   rig.input = new CPipe("DPCTestIn", parent, 4);
   rig.output = new CPipe("DPCTestOut", parent, 4);
@@ -119,9 +124,21 @@ uint64_t FrameStep(uint64_t, uint64_t, uint64_t) {
   return posted == 0 ? 0 : 1;
 }
 
-/// Free buffers: statistics pool, output pool << 8.
+/// Sends a statistics buffer that ends before the record.
+uint64_t ShortFrameStep(uint64_t, uint64_t, uint64_t) {
+  CBuffer* buffer = rig.shortStats->Get(os::kNoWait);
+  if (buffer == nullptr) return 0xDEAD;
+  buffer->PayloadSet(kShortBufferSize);
+  CBuffer* const buffers[] = {buffer};
+  const int posted = rig.input->Post(vrnMsg::Buffers(0, buffers), os::kNoWait);
+  buffer->Release();
+  return posted == 0 ? 0 : 1;
+}
+
+/// Free buffers: statistics pool, output pool << 8, short pool << 16.
 uint64_t FreeStep(uint64_t, uint64_t, uint64_t) {
-  return rig.stats->BufferInPoolGet() | rig.out->BufferInPoolGet() << 8;
+  return rig.stats->BufferInPoolGet() | rig.out->BufferInPoolGet() << 8 |
+         rig.shortStats->BufferInPoolGet() << 16;
 }
 
 /// Takes what waits on output 0; answers the count, and the payload of the last << 16.
@@ -196,12 +213,12 @@ uint64_t AskedStep(uint64_t field, uint64_t, uint64_t) {
 }
 
 constexpr DrvStep kRows[] = {
-    {"dpcnew", &NewStep},      {"dpcstart", &StartStep},   {"dpcstop", &StopStep},
-    {"dpcstat", &StaticStep},  {"dpcprop", &PropertyStep}, {"dpcpread", &PropertyReadStep},
-    {"dpclux", &LowLightStep}, {"dpcrec", &RecordStep},    {"dpcframe", &FrameStep},
-    {"dpcfree", &FreeStep},    {"dpcdrain", &DrainStep},   {"dpcword", &WordStep},
-    {"dpccmd", &CommandStep},  {"dpcans", &AnswerStep},    {"dpcsigma", &SigmaStep},
-    {"dpcasked", &AskedStep},
+    {"dpcnew", &NewStep},          {"dpcstart", &StartStep},   {"dpcstop", &StopStep},
+    {"dpcstat", &StaticStep},      {"dpcprop", &PropertyStep}, {"dpcpread", &PropertyReadStep},
+    {"dpclux", &LowLightStep},     {"dpcrec", &RecordStep},    {"dpcframe", &FrameStep},
+    {"dpcshort", &ShortFrameStep}, {"dpcfree", &FreeStep},     {"dpcdrain", &DrainStep},
+    {"dpcword", &WordStep},        {"dpccmd", &CommandStep},   {"dpcans", &AnswerStep},
+    {"dpcsigma", &SigmaStep},      {"dpcasked", &AskedStep},
 };
 
 }  // namespace
