@@ -1,14 +1,12 @@
-// The camera services that the test images' filters and drivers ask, until the services are
-// built: a noise model that answers a flat noise of 4.0 (16.16) at every level, or the answers a
-// scenario set, and keeps the last request; and a tuning service whose every sensor has the
-// default tuning object. The images create the instances.
+// The noise model that the test images' filters and drivers ask, until the services are built: it
+// answers a flat noise of 4.0 (16.16) at every level, or the answers a scenario set, and keeps
+// the last request. The tuning service's double is CTuningParamServiceDouble.cpp. The images
+// create the instances.
 #include "q6isp/tests/support/camera_services_double.h"
 
 #include <algorithm>
 
-#include "q6isp/bases/CSensorTuningParam.h"
 #include "q6isp/service/NoiseModel/CNoiseModel.h"
-#include "q6isp/service/TuningParamService/CTuningParamService.h"
 
 namespace noise_model_double {
 namespace {
@@ -63,10 +61,4 @@ void CNoiseModel::GetStdTableByID(uint32_t sensorId, bool combineGains, bool sec
   }
   GetStdTable(0, combineGains, secondModel, quarterDigitalGain, allowPrecomputed, keyFlag, keyWord,
               analogGain, digitalGain, secondKeyWord, levelScale, levels, count, out, perLevel);
-}
-
-CSensorTuningParam* CTuningParamService::TuningParamsByID(uint32_t) {
-  static CSensorTuningParam* tuning = nullptr;
-  if (tuning == nullptr) tuning = new CSensorTuningParam("DefaultTuning", this);
-  return tuning;
 }
