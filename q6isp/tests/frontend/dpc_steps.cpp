@@ -112,27 +112,26 @@ uint64_t RecordStep(uint64_t offset, uint64_t size, uint64_t value) {
   return 0;
 }
 
-/// Sends a DPC statistics buffer with the record; answers the pool's free buffers afterwards.
-uint64_t FrameStep(uint64_t, uint64_t, uint64_t) {
-  CBuffer* buffer = rig.stats->Get(os::kNoWait);
+/// Sends a buffer of the pool with `payload` bytes; the record when it has room for it.
+uint64_t SendFrom(CBufferPoolStatic* pool, size_t payload) {
+  CBuffer* buffer = pool->Get(os::kNoWait);
   if (buffer == nullptr) return 0xDEAD;
-  std::memcpy(buffer->DataGet().data() + 16384, rig.record.data(), kRecordSize);
-  buffer->PayloadSet(kStatsBufferSize);
+  if (payload >= 16384 + kRecordSize) {
+    std::memcpy(buffer->DataGet().data() + 16384, rig.record.data(), kRecordSize);
+  }
+  buffer->PayloadSet(payload);
   CBuffer* const buffers[] = {buffer};
   const int posted = rig.input->Post(vrnMsg::Buffers(0, buffers), os::kNoWait);
   buffer->Release();
   return posted == 0 ? 0 : 1;
 }
 
+/// Sends a DPC statistics buffer with the record.
+uint64_t FrameStep(uint64_t, uint64_t, uint64_t) { return SendFrom(rig.stats, kStatsBufferSize); }
+
 /// Sends a statistics buffer that ends before the record.
 uint64_t ShortFrameStep(uint64_t, uint64_t, uint64_t) {
-  CBuffer* buffer = rig.shortStats->Get(os::kNoWait);
-  if (buffer == nullptr) return 0xDEAD;
-  buffer->PayloadSet(kShortBufferSize);
-  CBuffer* const buffers[] = {buffer};
-  const int posted = rig.input->Post(vrnMsg::Buffers(0, buffers), os::kNoWait);
-  buffer->Release();
-  return posted == 0 ? 0 : 1;
+  return SendFrom(rig.shortStats, kShortBufferSize);
 }
 
 /// Free buffers: statistics pool, output pool << 8, short pool << 16.
