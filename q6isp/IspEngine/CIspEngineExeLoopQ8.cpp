@@ -67,7 +67,7 @@ CIspEngineExeLoopQ8::CIspEngineExeLoopQ8(const char* name, CObject* parent, int 
   user_ = service_->RegisterOneUser(info);
   Setup();
   Start();
-  pipe_ = new CPipe("CIspEngineExeLoopQ8Pipe", this, kPipeDepth);
+  pipe_ = new CPipe("CIspEngineExeLoopQ8Pipe", this, static_cast<int>(abc));
   BindInput(0, pipe_);
 }
 

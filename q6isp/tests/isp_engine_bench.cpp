@@ -2,9 +2,9 @@
 // reload: the client's SourceGo, the server's bank reservation and load, the execution loop's
 // start, the source-done path through the resource service, the completion callback, the bank
 // release and the job's own wait and log line around it. Data source 31 runs 1 ms a request. The
-// parts are each measured apart: a function's figure includes what it calls. Section 38 lies in
-// the range that powers the back-end domain on but not in the domain's list, so every request
-// switches the domain on and every release off again, and the banks restamp its 23 sections.
+// parts are each measured apart: a function's figure includes what it calls. Section 38 is not one
+// of the back-end domain's sections, so once the first release has powered the idle domain down,
+// the rounds leave it off and no bank restamps a section.
 #include <string>
 
 #include <benchmark/benchmark.h>

@@ -352,6 +352,9 @@ void RunJob() {
     case Job::kGroups:
       engine_steps::Groups();
       break;
+    case Job::kHandOverBurst:
+      engine_steps::HandOverBurst();
+      break;
     case Job::kBackEndUnits:
       BackEndUnits();
       break;

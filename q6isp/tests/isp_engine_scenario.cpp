@@ -296,4 +296,19 @@ TEST_F(IspEngineRequests, GroupsRunWholeAndGiveTheirIndexBack) {
     EXPECT_EQ(jobs.runs()[i].go.source, kGroupSources[i % kGroupMembers]) << i;
 }
 
+// A group of twelve that waited behind both banks of section 38 is handed to the execution loop in
+// one scan, more hand-overs than the loop's input holds, while the loop finishes the group of one
+// that gives its group index back: every request still runs, the lone one before the group, whose
+// members start in their order.
+TEST_F(IspEngineRequests, AWholeGroupHandedOverAtOnceDoesNotStallTheLoop) {
+  for (const uint32_t source : kBurstSources) jobs.Serve(source, 1ms);
+  Run(Job::kHandOverBurst);
+  EXPECT_THAT(log(), HasSubstr("burst completions 14\n"));
+  EXPECT_THAT(log(), HasSubstr("burst 0: user 100\nburst 1: user 101\n"));
+  ASSERT_EQ(jobs.runs().size(), kBurstMembers + 2);
+  EXPECT_EQ(jobs.runs()[1].go.bank, 1u) << "the lone request took the other bank";
+  for (unsigned m = 0; m < kBurstMembers; ++m)
+    EXPECT_EQ(jobs.runs()[2 + m].go.source, kBurstSources[m]) << m;
+}
+
 }  // namespace
