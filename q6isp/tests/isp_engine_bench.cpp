@@ -75,9 +75,6 @@ BENCHMARK_CAPTURE(Within, Release, "Within/Release", "*CIspHwResourceServiceQ8::
     ->Iterations(1);
 BENCHMARK_CAPTURE(Within, PowerDown, "Within/PowerDown", "*CIspHWStateQ8::PowerOffOneDomain*")
     ->Iterations(1);
-BENCHMARK_CAPTURE(Within, SectionRestamp, "Within/SectionRestamp",
-                  "*CIspHWRegConfigQ8::PowerOffSection*")
-    ->Iterations(1);
 BENCHMARK_CAPTURE(Within, SectionLoad, "Within/SectionLoad", "*CIspHWRegConfigQ8::CopySectionFrom*")
     ->Iterations(1);
 BENCHMARK_CAPTURE(Within, PioWait, "Within/PioWait", "*CIspHWRegConfigQ8::RunPio*")->Iterations(1);

@@ -247,6 +247,8 @@ void HandOverBurst() {
   CLogger::Print("burst completions %u\n", completions.count);
   for (uint32_t i = 0; i < completions.count && i < std::size(completions.seen); ++i)
     CLogger::Print("burst %u: user %u\n", i, completions.seen[i].userWord);
+  // The task list, with the stacks that the server and its loop used.
+  (void)CTaskPool::instance->Info();
   client->Mask(kBackEndDone);
   client->Mask(kFrontEndDone);
   for (const uint32_t handle : handles) client->InterruptUnregister(handle);
