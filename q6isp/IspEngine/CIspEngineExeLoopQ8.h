@@ -101,6 +101,8 @@ class CIspEngineExeLoopQ8 : public CIspEngineExeLoop {
   CPool* recordPool_ = nullptr;
   CFifo** queues_ = nullptr;
   uint32_t queueCount_ = 0;
+  /// Records in the queues: a scan stops once none is left.
+  uint32_t waiting_ = 0;
   /// The input holds one hand-over per hardware-request record (a x b x c), not ten: the server
   /// posts while it holds its lock, and this task may wait for that lock (a group's last member
   /// gives its index back) or for room in the server's release input. A full input would stall
