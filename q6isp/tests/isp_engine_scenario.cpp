@@ -319,6 +319,7 @@ TEST_F(IspEngineRequests, AWholeGroupHandedOverAtOnceDoesNotStallTheLoop) {
     ASSERT_TRUE(task.has_value()) << name;
     EXPECT_EQ(task->asked, stack) << name;
     if (emulated()) EXPECT_TRUE(task_stacks::KeepsAQuarter(*task)) << name << task->used;
+    RecordProperty(std::string(name) + "_stack_used", std::to_string(task->used));
   }
 }
 
