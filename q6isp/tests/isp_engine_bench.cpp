@@ -61,6 +61,53 @@ void Within(benchmark::State& state, const char* name, const char* function) {
   }
 }
 
+/// The log lines just before and just after the engine's creation.
+constexpr char kBeforeEngine[] = "mmu logger : enabled\n", kAfterEngine[] = "engine created\n";
+
+/// Boots the image into a job that does little after the engine is created, up to `line`.
+void BootTo(rig::CameraBoard& camera, const char* line) {
+  camera.host().settings().boot_arguments.at(kJobArgument) =
+      static_cast<uint32_t>(Job::kHardwareState);
+  camera.Boot();
+  camera.host().AwaitLog(line);
+}
+
+/// Engine creation in the job task's instructions (the test support's CreateISPEngine is inlined
+/// into it).
+void Creation(benchmark::State& state, const char* name) {
+  for (auto _ : state) {
+    rig::Board board;
+    rig::CameraBoard camera{board, kImage};
+    state.counters["instructions"] = static_cast<double>(
+        rig::CountInstructionsIn(name, kImage, "*RunJob*", [&] { BootTo(camera, kAfterEngine); }));
+  }
+}
+
+/// The real time of the boot up to the line before the engine's creation and up to the one after
+/// it, model included: the creation takes the difference.
+void CreationTime(benchmark::State& state, const char* line) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      rig::Board board;
+      rig::CameraBoard camera{board, kImage};
+      state.ResumeTiming();
+      BootTo(camera, line);
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+}
+
+BENCHMARK_CAPTURE(Creation, Creation, "Creation/Creation")->Iterations(1);
+BENCHMARK_CAPTURE(CreationTime, BootOnly, kBeforeEngine)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(CreationTime, BootAndEngine, kAfterEngine)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(Round, WholeRound, "Round/WholeRound")->Iterations(1);
 BENCHMARK_CAPTURE(Within, ClientSubmit, "Within/ClientSubmit", "*CIspEngineClientQ8::Submit*")
     ->Iterations(1);
