@@ -132,6 +132,13 @@ TEST_F(BlockDrivers, StatisticsOfBothPipesReachBankOne) {
   EXPECT_EQ(Bank1(0x24810), 1u);
   EXPECT_EQ(Bank1(0x2464C), 0xFFFEu);
   EXPECT_EQ(Bank1(0x34418) >> 31, 1u) << "pipe 1's window 1";
+  // The curves reach the bank whole: pipe 0's SLin 0x100 + i and gamma 16 i, pipe 1's SLin
+  // 0x200 + i, and pipe 0's AF look-up table 3 i.
+  EXPECT_EQ(Table1(0, 0, 256), 0x200u);
+  EXPECT_EQ(Table1(5, 0, 256), 4096u);
+  EXPECT_EQ(Table1(8, 0, 256), 768u);
+  EXPECT_EQ(Table1(17, 0, 0), 0x200u);
+  EXPECT_EQ(Table1(17, 0, 256), 0x300u);
 }
 
 TEST_F(BlockDrivers, CoefficientCalculatorSetsAndKernels) {

@@ -129,15 +129,21 @@ void InverseNoise(AlgoMiscQ8& misc) {
         uint64_t{16384} << 32 | 21845);
   Check("inverse noise: sigma 0 or less", words[2] | words[3], 0);
   Check("inverse noise: a tiny sigma saturates", words[4], 0xFFFF'FFFF);
-  uint32_t whole[33] = {};
-  whole[0] = 4;
-  whole[1] = 3;
-  whole[2] = 0;
-  whole[3] = 131072;
-  misc.CalcMsMBNRinvStdMemValue(whole, words, 128);
-  Check("inverse noise: whole sigmas", uint64_t{words[0]} << 32 | words[1],
+  // The noise model's deviations are 16.16: 4.0, 3.0, 0, 2^-16, 2^-15 and the largest.
+  uint32_t fixed[33] = {};
+  fixed[0] = 4u << 16;
+  fixed[1] = 3u << 16;
+  fixed[2] = 0;
+  fixed[3] = 1;
+  fixed[4] = 2;
+  fixed[5] = 0xFFFF'FFFF;
+  misc.CalcMsMBNRinvStdMemValue(fixed, words, 128);
+  Check("inverse noise: sigmas 4 and 3 in 16.16", uint64_t{words[0]} << 32 | words[1],
         uint64_t{16384} << 32 | 21845);
-  Check("inverse noise: 0 and a half rounding up", uint64_t{words[2]} << 32 | words[3], 1);
+  Check("inverse noise: sigma 0 gives 0", words[2], 0);
+  Check("inverse noise: the smallest sigma saturates", words[3], 0xFFFF'FFFF);
+  Check("inverse noise: 2^31 exactly", words[4], 0x8000'0000);
+  Check("inverse noise: the largest sigma", words[5], 1);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The back-end block drivers over a register shadow: each job sets the drivers up as algorithm
 // control will, checks the words the shadow then holds against values worked out by hand from the
 // blocks' register layouts, and loads the sections into bank 1, where the scenario reads the
-// registers the ISP model received. The noise model and the tuning service are the test doubles
-// below: a flat noise of 4.0 (16.16) at every level, and the default tuning object.
+// registers the ISP model received. The noise model and the tuning service are the test
+// support's doubles: a flat noise of 4.0 (16.16) at every level, and the default tuning object.
 #include "q6isp/tests/isp_engine_back_end.h"
 
 #include <cinttypes>
@@ -17,30 +17,12 @@
 #include "q6isp/IspEngine/driver/Q8/CISPPDPDrvQ8.h"
 #include "q6isp/IspEngine/driver/Q8/CISPRawScaleDrvQ8.h"
 #include "q6isp/IspEngine/driver/Q8/CISPVisionStatsDrvQ8.h"
+#include "q6isp/IspEngine/wire/register_map.h"
 #include "q6isp/bases/CSensorTuningParam.h"
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/service/NoiseModel/CNoiseModel.h"
 #include "q6isp/service/TuningParamService/CTuningParamService.h"
 #include "vrn/core/CLogger.h"
-
-// Test doubles of the camera services.
-void CNoiseModel::GetStdTable(uint8_t, bool, bool, bool, bool, bool, uint16_t, uint16_t, uint16_t,
-                              uint16_t, uint16_t, const uint16_t*, uint8_t count, uint32_t* out,
-                              bool) {
-  for (uint8_t i = 0; i < count; ++i) out[i] = 4u << 16;
-}
-
-void CNoiseModel::GetStdTableByID(uint32_t, bool a, bool b, bool c, bool d, bool e, uint16_t v1,
-                                  uint16_t v2, uint16_t v3, uint16_t v4, uint16_t v5,
-                                  const uint16_t* levels, uint8_t count, uint32_t* out, bool f) {
-  GetStdTable(0, a, b, c, d, e, v1, v2, v3, v4, v5, levels, count, out, f);
-}
-
-CSensorTuningParam* CTuningParamService::TuningParamsByID(uint32_t) {
-  static CSensorTuningParam* tuning = nullptr;
-  if (tuning == nullptr) tuning = new CSensorTuningParam("DefaultTuning", this);
-  return tuning;
-}
 
 namespace engine_test {
 
@@ -282,6 +264,12 @@ void Noise(CIspHWRegConfigQ8& shadow) {
   noi.NFApply();
   shadow.AccessTable(92, luma, 33, 0, 0, 0);
   Check("the luma table without green or gain ratio", luma[32], 4);
+  // The chroma tables take all 17 x 17 entries; the scenario reads their last rows in bank 1.
+  static uint16_t ramp[17][17];
+  for (unsigned i = 0; i < 289; ++i) ramp[i / 17][i % 17] = static_cast<uint16_t>(i);
+  noi.NFCbLUTAccess(ramp, true);
+  for (unsigned i = 0; i < 289; ++i) ramp[i / 17][i % 17] = static_cast<uint16_t>(1000 + i);
+  noi.NFCrLUTAccess(ramp, true);
 
   // Temporal filter at gain 1.0: r = 0, k = 3; n = trunc(4.0 x 2^16 + 0.5) x S >> 7.
   float levels[5] = {}, weight = 0;
@@ -361,6 +349,16 @@ void Fusion(CIspHWRegConfigQ8& shadow) {
   md.head.colourGains = {0, 4096, 4096, 4096};
   fuse.FuseProcProcess(&md, &param);
   Check("a zero exposure product gives zero gains", shadow.ReadRegValue(0x60134), 0);
+  // The exposure record's field order places the exposure in microseconds at byte 12, the
+  // analogue gain at 16, and the second readout's exposure and analogue gain at 1256 and 1260.
+  // A long product twice the short one: A = 2 x 4096, B = 2^0.9 x 4096 = 7643.4.
+  PutExposure(md, 12, uint32_t{10'000});
+  PutExposure(md, 16, uint16_t{0x200});
+  PutExposure(md, 1256, uint32_t{40'000});
+  PutExposure(md, 1260, uint16_t{0x100});
+  fuse.FuseProcProcess(&md, &param);
+  Check("the long gains of a doubled exposure",
+        shadow.ReadRegValue(0x60134) << 16 | shadow.ReadRegValue(0x60138), 8192u << 16 | 7643);
   // The flat noise gives 65536 / 262144 = 0.25 at every level: m 0, e -2.
   uint32_t inverse[33];
   shadow.AccessTable(0x67, inverse, 33, 0, 0, 0);
@@ -377,6 +375,9 @@ void BackEndNoiseVisionFusion() {
   Vision(*shadow);
   Fusion(*shadow);
   LoadIntoBank1(*shadow, {0x50000, 0x78000, 0x60000, 0x4C000, 0x54000, 0x5C000});
+  // The spatial filter's chroma tables lie in a section of the map's own.
+  auto& bank1 = static_cast<CIspHWRegConfigQ8&>(*CIspHWRegConfig::pHWBank[1]);
+  bank1.CopySectionFrom(shadow, q6isp::wire::Tables()[94].section, true, false, false);
   CNoiseModel::instance = nullptr;
   delete noise;
   delete shadow;

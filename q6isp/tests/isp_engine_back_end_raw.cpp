@@ -7,6 +7,7 @@
 #include "q6isp/IspEngine/CIspHWRegConfigQ8.h"
 #include "q6isp/IspEngine/driver/Q8/CISPMSProcDrvQ8.h"
 #include "q6isp/IspEngine/driver/Q8/CISPRawProcDrvQ8.h"
+#include "q6isp/IspEngine/driver/Q8/frame_noise_inputs.h"
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/service/NoiseModel/CNoiseModel.h"
 #include "q6isp/tests/isp_engine_back_end.h"
@@ -200,11 +201,30 @@ void MultiScale(CIspHWRegConfigQ8& shadow) {
   Check("sensor 0x354 without flags: gain A", shadow.ReadRegValue(0x54134 + 16), 0x0C0666);
   Check("and gain B", shadow.ReadRegValue(0x54148), 0x0E1000);
   Check("the scale table's last word", shadow.ReadRegValue(0x543F8), 0x40026);
+  uint32_t inverse[33];
+  shadow.AccessTable(99, inverse, 33, 0, 0, 0);
+  Check("the inverse noise of sigma 4.0", uint64_t{inverse[0]} << 32 | inverse[32],
+        uint64_t{16384} << 32 | 16384);
   md.sensor.tuningParamId = 0x343;
   md.head.binningHorizontal = 2;
   ms.MsMBNRSetup(&md, 100, sigma, sigma, 3.0f, 1.0f, 5, 0x12, 0x34, false, false);
   Check("sensor 0x343 with a flag: gain A", shadow.ReadRegValue(0x54134), 0x0C0B33);
   Check("and gain B", shadow.ReadRegValue(0x54148 + 8), 0x0E1666);
+  // The noise model's words of a frame: the configuration index, the exposure record's analogue
+  // gain (byte 16), its digital gain (byte 18), the white-level gain and its HDR ratio (byte
+  // 1176, after the 1,024-byte weight block and the bookkeeping word).
+  md.sensor.configurationIndex = 3;
+  md.sensor.whiteLevelGain = 0x110;
+  md.linearisation.hdrConfiguration = 1;
+  PutExposure(md, 16, uint16_t{0x180});
+  PutExposure(md, 18, uint16_t{0x300});
+  PutExposure(md, 1176, uint16_t{0x800});
+  const frame_noise::Inputs in = frame_noise::Of(md);
+  Check("the frame's noise words",
+        in.configuration == 3 && in.analogueGain == 0x180 && in.digitalGain == 0x300 &&
+            in.whiteLevelGain == 0x110 && in.hdrRatio == 0x800,
+        1);
+  Check("binned and HDR", in.binned && in.hdr, 1);
 }
 
 }  // namespace

@@ -65,6 +65,10 @@ TEST_F(BackEndDrivers, NoiseVisionAndFusionBlocksReachTheBank) {
   EXPECT_EQ(Table1(87, 40, 1), 8u) << "the noise-pair table's centre";
   EXPECT_EQ(Table1(88, 0, 2), 128u);
   EXPECT_EQ(Table1(97, 1), 4011u) << "the default vertical filter";
+  EXPECT_EQ(Table1(94, 0), 0u) << "the Cb table's first entry";
+  EXPECT_EQ(Table1(94, 288), 288u) << "and its last";
+  EXPECT_EQ(Table1(95, 16), 1016u) << "the Cr table's first row";
+  EXPECT_EQ(Table1(95, 288), 1288u) << "and its last entry";
   EXPECT_EQ(Table1(0x67, 7), 0x1F00u) << "0.25 as range data";
   EXPECT_EQ(Table1(0x6B, 0), 32768u) << "the fusion SBS normalisation";
 }

@@ -14,6 +14,7 @@ namespace block_driver_test {
 namespace {
 
 constexpr uint32_t kPipe0 = 0x2'0000, kPipe1 = 0x3'0000;
+uint32_t curve[257];
 
 /// What pipe 1's Reset must leave alone: the words 0x2C498-0x2C830, in pipe 0's statistics section,
 /// where its list once went.
@@ -152,14 +153,48 @@ void Matrices(CIspHWRegConfigQ8& s, CISPFEStatsDrvQ8& fe) {
         uint64_t{histBack.lumaThreshold[14]} << 32 | histBack.binSelect[15] << 24 | histBack.scaleB,
         uint64_t{114} << 32 | 15u << 24 | 1);
 
+  // The curves take all 257 entries, from entry 0 whatever the first entry asked for.
   static uint32_t slin[257];
   for (uint32_t i = 0; i < 257; ++i) slin[i] = 0x100 + i;
   fe.SLinMemAccess(3, slin, 9, 257, false);
-  // The register map gives table 0 33 entries: the write stops there.
   static uint32_t table[257];
   s.AccessTable(0, table, 257, 0, 0, 0);
-  Check("stats: SLin is always written, from entry 0", uint64_t{table[0]} << 32 | table[32],
-        uint64_t{0x100} << 32 | 0x120);
+  Check("stats: SLin is always written, from entry 0", uint64_t{table[0]} << 32 | table[256],
+        uint64_t{0x100} << 32 | 0x200);
+  static uint16_t gamma[257];
+  for (uint32_t i = 0; i < 257; ++i) gamma[i] = static_cast<uint16_t>(16 * i);
+  s.WriteRegValue(0x240A4, 0xF);
+  fe.SetCSCGamma(gamma, 257);
+  s.AccessTable(5, table, 257, 0, 0, 0);
+  Check("stats: CSC gamma curve", uint64_t{table[1]} << 32 | table[256], uint64_t{16} << 32 | 4096);
+  Check("stats: CSC gamma load clears bit 0", s.ReadRegValue(0x240A4), 0xE);
+}
+
+/// Results come from the read-back configuration, here a shadow that holds them, whole; writes go
+/// to the driver's own shadow.
+void ResultTables(CIspHWRegConfigQ8& s, CISPFEStatsDrvQ8& fe) {
+  static uint32_t values[4096], read[4096];
+  auto* results = new CIspHWRegConfigQ8("StatsResults", nullptr, 1, 0);
+  for (uint32_t i = 0; i < 4096; ++i) values[i] = 0xC000'0000 | i;
+  results->AccessTable(6, values, 4096, 0, 0, 1);
+  results->AccessTable(9, values, 768, 0, 0, 1);
+  results->AccessTable(8, values, 257, 0, 0, 1);
+  fe.SetReadRegConfig(results);
+  fe.ColorHistMemAccess(read, 100, 4096, false);
+  Check("results: colour histogram, 4096 bins from bin 0", uint64_t{read[0]} << 32 | read[4095],
+        uint64_t{0xC000'0000} << 32 | 0xC000'0FFF);
+  fe.ComponentHistMemAccess(read, 5, 768, false);
+  Check("results: component histograms, 768 bins", read[767], 0xC000'02FF);
+  fe.AFLutMemAccess(read, 1, 257, false);
+  Check("results: AF look-up table read back", read[256], 0xC000'0100);
+  for (uint32_t i = 0; i < 257; ++i) values[i] = 3 * i;
+  fe.AFLutMemAccess(values, 0, 257, true);
+  s.AccessTable(8, read, 257, 0, 0, 0);
+  Check("results: an AF look-up write goes to the shadow", read[256], 768);
+  results->AccessTable(8, read, 257, 0, 0, 0);
+  Check("results: and not to the read-back", read[256], 0xC000'0100);
+  fe.SetReadRegConfig(CIspHWRegConfig::pHWBank[1]);
+  delete results;
 }
 
 void FocusEngine(CIspHWRegConfigQ8& s, CISPFEStatsDrvQ8& fe) {
@@ -347,6 +382,9 @@ void FrontEndStatistics() {
   Check("stats: pipe 1 at its base",
         (s.ReadRegValue(0x34418) >> 31) << 1 | s.ReadRegValue(0x24418) >> 31, 2);
   ReadBack(*pipe0);
+  ResultTables(s, *pipe0);
+  for (uint32_t i = 0; i < 257; ++i) curve[i] = 0x200 + i;
+  pipe1->SLinMemAccess(0, curve, 0, 257, true);
   Header(s, *pipe0);
   EmptyHeader(*pipe1);
   LoadIntoBank1(s, {s.GetSectionIdFromOffset(0x20498), s.GetSectionIdFromOffset(0x30498),

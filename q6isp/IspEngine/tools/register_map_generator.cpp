@@ -405,6 +405,16 @@ std::vector<TableFact> TableFacts() {
     facts[id].entries = entries;
     facts[id].components = components;
   };
+  // The statistics pipes' tables, pipe 1's 17 after pipe 0's: the SLin curve, the statistics CSC
+  // gamma curve, the colour and component histogram results and the AF look-up table, at the
+  // sizes their driver moves.
+  for (const uint32_t first : {0u, 17u}) {
+    facts[first].entries = 257;
+    facts[first + 5].entries = 257;
+    facts[first + 6].entries = 4096;
+    facts[first + 8].entries = 257;
+    facts[first + 9].entries = 768;
+  }
   // Colour processing.
   fact(108, 0x68064, 257);
   fact(109, 0x680A4, 257);
@@ -458,12 +468,21 @@ std::vector<TableFact> TableFacts() {
   facts[100].control = 0x54464;
   facts[104].control = 0x6011C;
   facts[106].control = 0x60178;
+  // The multi-scale block's inverse standard deviations.
+  facts[99].entries = 33;
   // Fusion: inverse standard deviations, radial gains and the SBS unit's normalisation.
   for (const auto& [id, entries] : {std::pair{103u, 33u}, {105u, 33u}, {107u, 35u}})
     facts[id].entries = entries;
   // The vision pipe's and its key-point detector's global look-up tables.
   facts[135].entries = 65;
   facts[139].entries = 65;
+  // The phase-detect pixel tables of the two statistics pipes and the two vision pipes.
+  for (uint32_t id : {1u, 18u, 133u, 136u}) facts[id].entries = 1156;
+  // Noise reduction: the temporal filter's statistics, the luma standard deviations, the 17 x 17
+  // chroma tables and the vertical filter; multi-scale processing's inverse standard deviations.
+  const std::pair<uint32_t, uint32_t> noise[] = {{90, 64},  {92, 33}, {94, 289},
+                                                 {95, 289}, {97, 65}, {99, 33}};
+  for (const auto& [id, entries] : noise) facts[id].entries = entries;
   fact(12, 0, 0x484);
   fact(86, 0, 33, 3);
   fact(87, 0, 81, 2);

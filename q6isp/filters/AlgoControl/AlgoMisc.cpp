@@ -112,12 +112,13 @@ void AlgoMiscQ8::CalcMBNRinvStdMemValue(const float deviations[33], uint32_t out
   }
 }
 
-/// From whole standard deviations: round(2^16 / sigma), 0 for sigma 0. The scale does not change
-/// the words on this generation.
+/// From the noise model's standard deviations, in 16.16: round(2^16 / sigma) = round(2^32 / word),
+/// in 64 bits and saturated, 0 for sigma 0. The scale does not change the words on this generation.
 void AlgoMiscQ8::CalcMsMBNRinvStdMemValue(const uint32_t deviations[33], uint32_t memory[33],
                                           uint8_t) {
   for (unsigned i = 0; i < algo_misc::kNoiseLevels; ++i) {
-    const uint64_t sigma = deviations[i];
-    memory[i] = static_cast<uint32_t>(base::DivideOrZero(uint64_t{65536} + sigma / 2, sigma));
+    const uint64_t word = deviations[i];
+    memory[i] =
+        base::SaturateCast<uint32_t>(base::DivideOrZero((uint64_t{1} << 32) + word / 2, word));
   }
 }

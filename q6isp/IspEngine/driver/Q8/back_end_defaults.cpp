@@ -106,9 +106,11 @@ static_assert(kColourScaling.count == 1895);
 constexpr auto kMultiScale = [] {
   ListBuilder<646> list;
   list.Range(0x540BC, 0x54690);
-  list.Port(0x54FFC, 33);
-  list.Port(0x54FF4, 65);
-  list.Port(0x54FEC, 129);
+  // The block's own tables: the inverse-standard-deviation memory and the two below it. The
+  // ports above them belong to the noise block's tables.
+  list.Port(0x54FDC, 33);
+  list.Port(0x54FD4, 65);
+  list.Port(0x54FCC, 129);
   // The scaler half is written in three passes.
   for (int pass = 0; pass < 3; ++pass) list.Range(0x58004, 0x58038);
   constexpr uint32_t kGiven[][2] = {{0x540BC, 0x1DF00}, {0x540C0, 0x18000}, {0x540C4, 0x18000},

@@ -26,11 +26,6 @@ constexpr base::Field kGen{.shift = 16, .width = 2}, kInput{.shift = 8, .width =
 constexpr base::Field kLocalHistShift{.shift = 16, .width = 3};
 constexpr base::Field kValue17{.shift = 0, .width = 17};
 
-/// floor(2^32 / v) in 32 bits, 0 for 0 and for 1.
-uint32_t Reciprocal(uint32_t v) {
-  return v != 0 ? static_cast<uint32_t>((uint64_t{1} << 32) / v) : 0;
-}
-
 }  // namespace
 
 void CISPCLRProcDrvQ8::CornersSet(uint32_t start, uint16_t x0, uint16_t y0, uint16_t x1,

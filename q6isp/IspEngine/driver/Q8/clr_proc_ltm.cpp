@@ -23,11 +23,6 @@ constexpr base::Field kLTMX{.shift = 0, .width = 12}, kLTMY{.shift = 16, .width 
 constexpr base::Field kGridOffset{.shift = 0, .width = 26};
 constexpr base::Field kGridX{.shift = 0, .width = 6}, kGridY{.shift = 16, .width = 7};
 
-/// floor(2^32 / v) in 32 bits: 0 for v = 0, and for v = 1, whose quotient does not fit.
-uint32_t Reciprocal(uint32_t v) {
-  return v != 0 ? static_cast<uint32_t>((uint64_t{1} << 32) / v) : 0;
-}
-
 uint32_t Pair13(uint32_t a, uint32_t b) { return (a & 0x1FFF) | (b & 0x1FFF) << 16; }
 
 uint32_t HalfRounded(uint32_t v) { return static_cast<uint32_t>((uint64_t{v} + 1) >> 1); }

@@ -3,7 +3,14 @@
 
 #include <cstdint>
 
+#include "base/arithmetic.h"
+
 namespace clr_reg {
+
+/// floor(2^32 / v) kept to 32 bits: 0 for v = 0, and for v = 1, whose quotient does not fit.
+inline uint32_t Reciprocal(uint32_t v) {
+  return static_cast<uint32_t>(base::DivideOrZero(uint64_t{1} << 32, uint64_t{v}));
+}
 
 inline constexpr uint32_t kHistControl = 0x68000;
 inline constexpr uint32_t kInputSize = 0x68004;

@@ -11,10 +11,13 @@
 
 namespace frame_noise {
 
-/// Byte positions in the exposure record core, in the record's field order.
+/// Byte positions in the exposure record core. The record's fields follow one another in their
+/// order, each at its natural alignment: the HDR ratio comes after the 1,024-byte statistics
+/// weight block (bytes 140-1163) and the bookkeeping word at 1168, the second readout's fields
+/// after the strobe, statistics and mode words (its offset in lines at 1248).
 namespace exposure_core {
-inline constexpr size_t kExposureUs = 12, kAnalogueGain = 16, kDigitalGain = 18, kHdrRatio = 1144,
-                        kSecondExposureUs = 1200, kSecondAnalogueGain = 1204;
+inline constexpr size_t kExposureUs = 12, kAnalogueGain = 16, kDigitalGain = 18, kHdrRatio = 1176,
+                        kSecondExposureUs = 1256, kSecondAnalogueGain = 1260;
 }  // namespace exposure_core
 
 template <typename T>

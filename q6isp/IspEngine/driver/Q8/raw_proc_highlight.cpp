@@ -166,8 +166,8 @@ void CISPRawProcDrvQ8::HRDProcess(const q6isp::sMetaData* md, uint8_t strength) 
   std::array<uint16_t, 33> levels{};
   for (uint16_t i = 0; i < 33; ++i) levels[i] = static_cast<uint16_t>(32 * i);
   const frame_noise::Inputs in = frame_noise::Of(*md);
-  const auto scaledDigital = static_cast<uint16_t>(
-      std::lround(static_cast<float>(in.whiteLevelGain) * in.digitalGain / 256.0f));
+  const auto scaledDigital = base::SaturateCast<uint16_t>(
+      std::round(static_cast<float>(in.whiteLevelGain) * in.digitalGain / 256.0f));
   std::array<uint32_t, 33> std{};
   if (CNoiseModel::instance != nullptr) {
     CNoiseModel::instance->GetStdTableByID(

@@ -157,8 +157,8 @@ void CISPRawProcDrvQ8::RNFProcess(uint32_t sensorId, bool noiseFlag, uint8_t str
 
     std::array<uint32_t, 33> std{};
     if (CNoiseModel::instance != nullptr) {
-      const auto scaledExposure =
-          static_cast<uint16_t>(std::lround(static_cast<float>(exposureWord) * gain2 / 256.0f));
+      const auto scaledExposure = base::SaturateCast<uint16_t>(
+          std::round(static_cast<float>(exposureWord) * gain2 / 256.0f));
       CNoiseModel::instance->GetStdTableByID(sensorId, false, noiseFlag, processingFlag, modeFlag,
                                              false, noiseWord1, gain1, scaledExposure, exposureWord,
                                              static_cast<uint16_t>(noiseWord5),

@@ -361,6 +361,21 @@ TEST(RegisterMap, TablesOfTheBlockDrivers) {
   EXPECT_NE(SectionOf(0x3C000), SectionOf(0x40000));
 }
 
+/// The tables that the phase-detect, noise-reduction and multi-scale drivers fill whole: a
+/// driver's count beyond the table's entries would wrap onto its first entries.
+TEST(RegisterMap, TablesTheDriversFillWhole) {
+  struct Case {
+    uint32_t table, entries, components;
+  };
+  for (const Case& c :
+       {Case{1, 1156, 1}, Case{18, 1156, 1}, Case{133, 1156, 1}, Case{136, 1156, 1},
+        Case{86, 33, 3}, Case{87, 81, 2}, Case{88, 33, 3}, Case{90, 64, 1}, Case{92, 33, 1},
+        Case{94, 289, 1}, Case{95, 289, 1}, Case{97, 65, 1}, Case{99, 33, 1}}) {
+    EXPECT_EQ(Tables()[c.table].entries, c.entries) << c.table;
+    EXPECT_EQ(Tables()[c.table].components, c.components) << c.table;
+  }
+}
+
 /// The DMAs that colour and scaling's defaults program (0x94AC4-0x94BB0) are its section's; the
 /// words that the engine reads back with sections 35, 36 and 37 are theirs.
 TEST(RegisterMap, BlocksOwnTheirDmaAndResultWords) {

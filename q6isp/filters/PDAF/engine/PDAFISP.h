@@ -99,14 +99,9 @@ struct AFE {
   uint32_t inverseNoise0;
   uint32_t w68;
   uint32_t scale;
-  uint32_t inverseNoise[65];
-  uint32_t outputBytes;  ///< Size of the extracted data.
-  uint32_t areaList[63];
-  uint32_t geometry[3];
-  uint32_t noise[65];
+  uint32_t inverseNoise[65];  ///< Loaded through the block's table port.
 };
-static_assert(sizeof(AFE) == 900 && offsetof(AFE, outputBytes) == 0x174 &&
-              offsetof(AFE, noise) == 0x280);
+static_assert(sizeof(AFE) == 93 * 4 && offsetof(AFE, inverseNoise) == 28 * 4);
 
 /// The raw-processing set-up: the raw-scale driver reads the FPX and the head of the FPC.
 struct PDC {
@@ -114,7 +109,7 @@ struct PDC {
   FPC fpc;
   AFE afe;
 };
-static_assert(sizeof(PDC) == 6940 && offsetof(PDC, fpc) == 0x1454 && offsetof(PDC, afe) == 0x1798);
+static_assert(sizeof(PDC) == 6412 && offsetof(PDC, fpc) == 0x1454 && offsetof(PDC, afe) == 0x1798);
 
 /// The offline focus-pixel processing set-up.
 struct AFEProc {
@@ -124,9 +119,10 @@ struct AFEProc {
   FPX fpx;
   FPC fpc;
   AFE afe;
+  uint32_t afeOutputBytes;  ///< Size of the extracted data.
 };
-static_assert(sizeof(AFEProc) == 11924 && offsetof(AFEProc, pdp) == 0x20 &&
+static_assert(sizeof(AFEProc) == 11400 && offsetof(AFEProc, pdp) == 0x20 &&
               offsetof(AFEProc, fpx) == 0x1378 && offsetof(AFEProc, fpc) == 0x27CC &&
-              offsetof(AFEProc, afe) == 0x2B10);
+              offsetof(AFEProc, afe) == 0x2B10 && offsetof(AFEProc, afeOutputBytes) == 0x2C84);
 
 }  // namespace PDAF::ISP
