@@ -10,7 +10,7 @@
 class Q8TunableManager : public TunableManager {
  public:
   /// Marks `dma` real-time (or not) for `channel`'s frames.
-  virtual int ConfigRtDma(uint32_t channel, bool realTime, uint32_t dma, uint32_t flags) = 0;
+  virtual int ConfigRTDma(uint32_t channel, bool realTime, uint32_t dma, uint32_t flags) = 0;
 
  protected:
   using TunableManager::TunableManager;

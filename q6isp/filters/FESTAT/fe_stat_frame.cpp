@@ -199,7 +199,9 @@ void CFEStatQ3::InputProcessCommon(sProcessingFrameDescr* slot) {
       meta != nullptr
           ? static_cast<uint32_t>(q6isp::stream_word::kStreamingMode.in(meta->head.streamWord))
           : 0;
-  waitingSecondPart = 0;
+  // A frame that comes in two parts completes at its second all-done. The record does not place
+  // the alternate input size of such a frame, so both take the message's size.
+  waitingSecondPart = meta != nullptr && meta->tail.secondReadoutMark != 0 ? 1 : 0;
   firstPartSeen = 0;
   const uint32_t W = extra != nullptr ? extra->width.get() : inputWidth;
   const uint32_t H = extra != nullptr ? extra->height.get() : inputHeight;

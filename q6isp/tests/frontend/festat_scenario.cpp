@@ -87,12 +87,16 @@ TEST_F(FEStat, AFlatFrameGivesItsWindowSumsToTheExposureAndWhiteBalanceOutputs) 
   Step("fswin", 1, Rect(960, 540, 960, 540), kEnable);
   ASSERT_EQ(Step("fsstart"), 0u);
   EXPECT_EQ(Step("fsstate"), kReady);
-  constexpr uint64_t kFlatFrame = 1 | 2 | 4;  // Control byte A, fed from memory, the scene.
+  // Control byte A, fed from memory, the scene, the capture filter's two semaphores.
+  constexpr uint64_t kFlatFrame = 1 | 2 | 4 | 16;
   for (uint64_t frame = 1; frame <= 10; ++frame) {
     ASSERT_EQ(Step("fsframe", frame, 0, kFlatFrame), 0u);
     // 30 frames a second.
     board.RunFor(33333us);
     EXPECT_EQ(Step("fsstate"), kReady) << "frame " << frame;
+    // The first semaphore says the frame was taken; the second is for frames without a
+    // statistics buffer.
+    EXPECT_EQ(Step("fssem"), 1u) << "frame " << frame;
     EXPECT_EQ(Step("fsdrain", 0), 1u);
     EXPECT_EQ(Step("fsdrain", 1), 0u);
     EXPECT_EQ(Step("fsdrain", 2), 1u);
@@ -176,6 +180,44 @@ TEST_F(FEStat, TheIBLCGainFollowsTheISPGainAndSaturatesIntoTheCompensationGain) 
     EXPECT_EQ(Step("fsdrain", 0), 1u);
     EXPECT_EQ(Step("fsmetaword", 0, 22), c.compensation) << c.isp;
   }
+}
+
+TEST_F(FEStat, TheSensorsTuningChoosesTheStatisticsDecimation) {
+  Step("fswin", 0, Rect(0, 0, 1920, 1080), kEnable);
+  Step("fsstart");
+  // The IMX314's tuning halves the width in its configuration 4 only.
+  struct Case {
+    uint64_t configuration, shifts;
+  };
+  uint64_t frame = 0;
+  for (const Case c : {Case{4, 0x0001}, Case{4, 0x0001}, Case{3, 0x0000}}) {
+    Step("fssensor", 0x314, c.configuration);
+    Step("fsframe", ++frame, 0, 1);
+    board.RunFor(5ms);
+    CompleteFrame();
+    ASSERT_EQ(Step("fsstate"), kReady);
+    ASSERT_EQ(Step("fsdrain", 0), 1u);
+    // Header bytes 182 and 183: the horizontal and vertical shift of the frame.
+    EXPECT_EQ(Step("fsword", 0, 180) >> 16, c.shifts) << frame;
+  }
+}
+
+TEST_F(FEStat, AFrameInTwoPartsCompletesAtItsSecondPart) {
+  constexpr uint64_t kTwoParts = 8;
+  Step("fswin", 0, Rect(0, 0, 1920, 1080), kEnable);
+  Step("fsstart");
+  Step("fsframe", 1, 0, 1 | kTwoParts);
+  board.RunFor(5ms);
+  CompleteFrame();
+  EXPECT_EQ(Step("fsstate"), kProcessing);
+  EXPECT_EQ(Step("fsdrain", 0), 1u) << "the first part's statistics go out";
+  CompleteFrame();
+  EXPECT_EQ(Step("fsstate"), kReady);
+  // A frame in one part again completes at once.
+  Step("fsframe", 2, 0, 1);
+  board.RunFor(5ms);
+  CompleteFrame();
+  EXPECT_EQ(Step("fsstate"), kReady);
 }
 
 TEST_F(FEStat, FaceWindowsThatAreOffWithoutAFaceAreNotAwaited) {

@@ -20,6 +20,7 @@
 #include "vrn/core/CObject.h"
 #include "vrn/core/CPipe.h"
 #include "vrn/os/interrupts.h"
+#include "vrn/os/os.h"
 
 namespace {
 
@@ -44,6 +45,8 @@ struct Rig {
   /// The statistics buffer and the metadata of the last message that each output carried.
   std::array<CBuffer*, kOutputs> last{};
   std::array<CBuffer*, kOutputs> lastMeta{};
+  /// The capture filter's two semaphores that a frame's message data may carry.
+  std::array<os::Semaphore, 2> semaphores{};
 };
 
 constinit Rig rig = {};
@@ -53,25 +56,9 @@ sBTRect Unpack(uint64_t packed) {
           static_cast<uint32_t>(packed >> 32 & 0xFFFF), static_cast<uint32_t>(packed >> 48)};
 }
 
-/// The statistics pipes' interrupt sources, whose ISP lines the configuration block serves.
-constexpr eQeltInterruptSource kPipeSources[] = {29, 30, 31, 32, 33, 34, 35, 36, 37,
-                                                 38, 39, 40, 49, 50, 51, 52, 56, 58};
-
-/// Hands the lines of the statistics pipes to the configuration block, as the system
-/// configurator will.
-void ServeStatisticsLines() {
-  static bool served = false;
-  if (served) return;
-  served = true;
-  uint32_t done[q6isp::wire::kFirstIspLine + q6isp::wire::kIspLineCount] = {};
-  for (const eQeltInterruptSource source : kPipeSources) {
-    const auto entry = q6isp::wire::SourceEntry(source);
-    if (!entry || done[entry->line] != 0) continue;
-    done[entry->line] = 1;
-    static_cast<void>(CISRManager::instance->Register(
-        static_cast<int>(entry->line), &CConfigDrv::ISRCallbackWithSource, CConfigDrv::Instance()));
-  }
-}
+/// The configuration block serves the statistics pipes' lines: it hooks every ISP line when it
+/// is made, as the system configurator will make it.
+void ServeStatisticsLines() { (void)CConfigDrv::Instance(); }
 
 /// a: channel. Creates the filter and binds its input, outputs and statistics pool.
 uint64_t NewStep(uint64_t channel, uint64_t, uint64_t) {
@@ -92,6 +79,7 @@ uint64_t NewStep(uint64_t channel, uint64_t, uint64_t) {
   rig.rawOut =
       new CBufferPoolStatic("FEStatTestRawOut", parent, kRawBuffers, std::span(&kRawOut, 1));
   rig.filter = new CFEStatQ8(name, parent, kPriority, 96, channel);
+  for (os::Semaphore& semaphore : rig.semaphores) semaphore = os::AcquireSemaphore();
   rig.input = new CPipe("FEStatTestIn", parent, 8);
   static_cast<void>(rig.filter->BindInput(0, rig.input));
   for (size_t o = 0; o < kOutputs; ++o) {
@@ -170,6 +158,19 @@ uint64_t BLCStep(uint64_t channel, uint64_t gain, uint64_t c) {
                             c >> 16 & 0xFFFF, 0, 0, 0xFFFF, c & 0xFFFF, c >> 32 & 0xFF));
 }
 
+/// The sensor of the frames that follow: its tuning-parameter id and configuration index.
+struct Sensor {
+  uint32_t tuningParamId;
+  uint16_t configuration;
+};
+constinit Sensor sensor = {};
+
+/// a: tuning-parameter id, b: configuration index of the frames that follow.
+uint64_t SensorStep(uint64_t id, uint64_t configuration, uint64_t) {
+  sensor = {static_cast<uint32_t>(id), static_cast<uint16_t>(configuration)};
+  return 0;
+}
+
 /// The flat scene in RGGB: R = 200 left of x = 960 and 600 right of it, Gr = Gb = 400, B = 100.
 void FillFlatScene(CBuffer* raw) {
   auto* samples = reinterpret_cast<uint16_t*>(raw->DataGet().data());
@@ -184,7 +185,8 @@ void FillFlatScene(CBuffer* raw) {
 
 /// a: frame number, b: register bank, c: bit 0 control byte A, bit 1 a frame fed again from
 /// memory (processing mode 1, RAW10 unpacked in buffer 0) rather than streamed (mode 2), bit 2
-/// the flat scene in buffer 0, bits
+/// the flat scene in buffer 0, bit 3 a frame that comes in two parts, bit 4 the message data
+/// carries the two semaphores of the capture filter, bits
 /// 16-31 the exposure record's ISP gain and bits 32-47 its compensation gain (8.8 each). Sends
 /// the frame's metadata record (buffer 1) with the message data of the capture filter.
 uint64_t FrameStep(uint64_t frame, uint64_t bank, uint64_t options) {
@@ -199,6 +201,9 @@ uint64_t FrameStep(uint64_t frame, uint64_t bank, uint64_t options) {
   record->head.streamWord = uint64_t{refed ? 1u : 2u} << q6isp::stream_word::kStreamingMode.shift |
                             uint64_t{refed ? 1u : 0u} << q6isp::stream_word::kPackType.shift;
   record->head.pixelFormat = 1;
+  record->tail.secondReadoutMark = static_cast<uint8_t>(options >> 3 & 1);
+  record->sensor.tuningParamId = sensor.tuningParamId;
+  record->sensor.configurationIndex = sensor.configuration;
   // The ISP gain and the compensation gain follow the exposure record's flags, request counter
   // and two exposure words.
   const uint16_t gains[2] = {static_cast<uint16_t>(options >> 16),
@@ -211,6 +216,10 @@ uint64_t FrameStep(uint64_t frame, uint64_t bank, uint64_t options) {
   extra.width = 1920;
   extra.height = 1080;
   extra.bank = static_cast<uint32_t>(bank);
+  if ((options & 16) != 0) {
+    extra.semaphoreA = static_cast<uint64_t>(rig.semaphores[0]);
+    extra.semaphoreB = static_cast<uint64_t>(rig.semaphores[1]);
+  }
   CBuffer* const buffers[] = {raw, meta};
   const vrnMsg message = vrnMsg::Buffers(0, buffers, vrn::BytesOf(extra));
   const int posted = rig.input->Post(message, os::kNoWait);
@@ -268,6 +277,16 @@ uint64_t WordStep(uint64_t output, uint64_t offset, uint64_t) {
   uint32_t word = 0;
   std::memcpy(&word, buffer->DataGet().data() + offset, sizeof(word));
   return word;
+}
+
+/// Which of the two semaphores were signalled since the last look (bit 0 the first); clears them.
+uint64_t SemaphoresStep(uint64_t, uint64_t, uint64_t) {
+  uint64_t signalled = 0;
+  for (size_t i = 0; i < rig.semaphores.size(); ++i) {
+    if (os::IsSignalled(rig.semaphores[i])) signalled |= uint64_t{1} << i;
+    os::Reset(rig.semaphores[i]);
+  }
+  return signalled;
 }
 
 /// The u16 at byte b of the exposure record in the metadata of the last message on output a.
@@ -353,7 +372,7 @@ constexpr DrvStep kRows[] = {
     {"fsbare", &BareStep},         {"fsmeta", &MetaFreeStep},    {"fsdrain", &DrainStep},
     {"fsword", &WordStep},         {"fsflood", &FloodStep},      {"fsafrec", &AFRecordStep},
     {"fsafrange", &AFRangeStep},   {"fsafcfg", &AFConfigStep},   {"fsrtdma", &RtDmaStep},
-    {"fsmetaword", &MetaWordStep},
+    {"fsmetaword", &MetaWordStep}, {"fssensor", &SensorStep},    {"fssem", &SemaphoresStep},
 };
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The tuning-parameter service of the test images: one default tuning object for every sensor.
+// The tuning-parameter service of the test images: each known sensor its chip's tuning object,
+// any other the default one.
 #pragma once
 
 class CObject;

@@ -17,7 +17,7 @@ class TunableManagerDouble final : public Q8TunableManager {
     if (count != nullptr) *count = 0;
     return nullptr;
   }
-  int ConfigRtDma(uint32_t channel, bool realTime, uint32_t dma, uint32_t flags) override {
+  int ConfigRTDma(uint32_t channel, bool realTime, uint32_t dma, uint32_t flags) override {
     markings[total % test_support::kRtDmaMarkings] = {channel, realTime, dma, flags};
     ++total;
     return 0;

@@ -10,7 +10,7 @@ class CObject;
 
 namespace test_support {
 
-/// One `ConfigRtDma` call.
+/// One `ConfigRTDma` call.
 struct RtDmaMarking {
   uint32_t channel;
   bool realTime;

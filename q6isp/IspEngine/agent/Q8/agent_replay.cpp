@@ -24,12 +24,11 @@ constexpr const char* kFileNames[] = {"operationbuf.bin", "actionbuf.bin", "iobu
 constexpr unsigned kFiles = 5, kOperationFile = 0, kActionFile = 1, kFirstIoFile = 2;
 constexpr unsigned kInputFiles = 3;  ///< Copied into their working copies.
 constexpr uint64_t kRecordOffset = 16, kDescriptorOffset = 152;
-constexpr unsigned kDescriptors = 7;
-constexpr uint32_t kIndexMask = 0x7FFF'FFFF;
-
-/// The action file's buffer descriptors are laid out as a vision run list's: the buffer field
-/// names the I/O file (bits 0-30; all ones: no buffer).
+constexpr unsigned kDescriptors = q6isp::wire::sCIspVisionRunEntry::kMaxDescriptors;
+static_assert(kDescriptorOffset == offsetof(q6isp::wire::sCIspVisionRunEntry, descriptors));
+/// The descriptors are those of a vision run entry; bits 0-30 of `buffer` name the I/O file.
 using sDescriptor = q6isp::wire::sCIspVisionBufferDescriptor;
+constexpr uint32_t kIndexMask = ~sDescriptor::kOwnGeometry;
 
 /// A host file's two copies in shared memory.
 struct File {

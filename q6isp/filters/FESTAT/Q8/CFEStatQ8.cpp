@@ -129,7 +129,7 @@ void CFEStatQ8::ConfigRTDMAs(sProcessingFrameDescr* slot) {
   if (tunables == nullptr) return;
   const bool realTime = slot->mode == 1 || slot->mode == 2 || slot->mode == 4;
   for (const uint32_t dma : kDMAs[statIndex != 0 ? 1 : 0]) {
-    static_cast<void>(tunables->ConfigRtDma(static_cast<uint32_t>(ChannelGet()), realTime, dma, 0));
+    static_cast<void>(tunables->ConfigRTDma(static_cast<uint32_t>(ChannelGet()), realTime, dma, 0));
   }
 }
 
