@@ -106,9 +106,10 @@ BENCHMARK_CAPTURE(Within, ServiceRoutine, "Within/ServiceRoutine", "*CConfigDrvQ
     ->Iterations(1);
 BENCHMARK_CAPTURE(Within, PioInterrupt, "Within/PioInterrupt", "*CPIODMA::isrHandler*")
     ->Iterations(1);
-BENCHMARK_CAPTURE(Calls, ServiceRoutine, "Calls/ServiceRoutine", "ServiceRoutine")->Iterations(1);
+BENCHMARK_CAPTURE(Calls, ServiceRoutine, "Calls/ServiceRoutine", "CConfigDrvQ8::ServiceRoutine")
+    ->Iterations(1);
 BENCHMARK_CAPTURE(Calls, DoneInterrupt, "Calls/DoneInterrupt", "SourceDoneISR2Be")->Iterations(1);
-BENCHMARK_CAPTURE(Calls, PioInterrupt, "Calls/PioInterrupt", "isrHandler")->Iterations(1);
+BENCHMARK_CAPTURE(Calls, PioInterrupt, "Calls/PioInterrupt", "CPIODMA::isrHandler")->Iterations(1);
 
 }  // namespace
 

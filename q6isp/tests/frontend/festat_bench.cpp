@@ -139,9 +139,10 @@ BENCHMARK_CAPTURE(Within, stat_event, "Within/stat_event", "*CFEStatQ8::ISRStatI
     ->Iterations(1);
 BENCHMARK_CAPTURE(Within, stat_dma, "Within/stat_dma", "*CFEStatQ8::ISRStatDMAIRQ*")->Iterations(1);
 BENCHMARK_CAPTURE(Within, stat_pipe, "Within/stat_pipe", "*CFEStatQ8::ISRPipeIRQ*")->Iterations(1);
-BENCHMARK_CAPTURE(Calls, service_routine, "Calls/service_routine", "ServiceRoutine")->Iterations(1);
-BENCHMARK_CAPTURE(Calls, stat_event, "Calls/stat_event", "ISRStatIRQ")->Iterations(1);
-BENCHMARK_CAPTURE(Calls, stat_dma, "Calls/stat_dma", "ISRStatDMAIRQ")->Iterations(1);
-BENCHMARK_CAPTURE(Calls, stat_pipe, "Calls/stat_pipe", "ISRPipeIRQ")->Iterations(1);
+BENCHMARK_CAPTURE(Calls, service_routine, "Calls/service_routine", "CConfigDrvQ8::ServiceRoutine")
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Calls, stat_event, "Calls/stat_event", "CFEStatQ8::ISRStatIRQ")->Iterations(1);
+BENCHMARK_CAPTURE(Calls, stat_dma, "Calls/stat_dma", "CFEStatQ8::ISRStatDMAIRQ")->Iterations(1);
+BENCHMARK_CAPTURE(Calls, stat_pipe, "Calls/stat_pipe", "CFEStatQ8::ISRPipeIRQ")->Iterations(1);
 
 }  // namespace
