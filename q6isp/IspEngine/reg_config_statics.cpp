@@ -254,10 +254,11 @@ void CIspHWRegConfigQ8::ApplyTuning() {
       entries = count;
     }
   }
-  CIspHWRegConfig& defaults = *pDefaultHWRegValue;
+  auto& defaults = *static_cast<CIspHWRegConfigQ8*>(pDefaultHWRegValue);
   for (size_t i = 0; i < entries; ++i) {
     const uint32_t offset = words[3 * i], mask = words[3 * i + 1], value = words[3 * i + 2];
-    const uint32_t current = defaults.ReadRegValue(offset);
+    // The register-space word: a read through a data port would move its table's index.
+    const uint32_t current = defaults.SpaceRead(offset);
     defaults.WriteRegValue(offset, (value & mask) | (current & ~mask));
   }
 }
