@@ -282,7 +282,10 @@ TEST_F(FEStats, FieldOperationsWriteTheirWords) {
   Op(StatsOp::kTableWrite);
   EXPECT_EQ(Pipe(4443) & 0x1FF, 10u);
   EXPECT_EQ(Pipe(4444), 2u) << "the last entry, cut to 17 bits";
-  PokePipe(4569, 0xFFFF'FFFF);
+  // The component-histogram results, which the pipe fills: entries 7-9 through the ports.
+  const uint64_t port = q6isp::wire::BankBase(0) + kPipe[0] + 4 * 4568;
+  board.bus().Write32(port, 0x1'0007);
+  for (int i = 0; i < 3; ++i) board.bus().Write32(port + 4, 0xFFFF'FFFF);
   Op(StatsOp::kTableRead);
   EXPECT_EQ(Pipe(4568) & 0x3FF, 7u);
   for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(Record(i), 0xFFFFFu);
