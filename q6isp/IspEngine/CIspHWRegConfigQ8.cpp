@@ -120,6 +120,9 @@ void CIspHWRegConfigQ8::DataPortWrite(uint32_t table, uint32_t value) {
   sTableRecord& record = tables_[table];
   if (record.data == nullptr) return;
   Unshare(table);
+  // A new version also when the buffer was this shadow's alone: a bank that took the old one
+  // would skip the table at its next load.
+  record.version = pUUId->Take();
   if (record.index < row.entries) {
     if (record.select == 0) {
       for (uint32_t k = 0; k < row.components; ++k) ComponentData(table, k)[record.index] = value;

@@ -243,6 +243,10 @@ void Transfers() {
   Check("a reset clears the marker", a.ReadRegValue(kMarkerOffset), 0);
   bank1.CopySectionFrom(&a, kSection38, true, false, false);
   Check("a reset table is loaded again", entry80(), 0);
+  a.WriteRegValue(kControl137, 0x1'0080);
+  a.WriteRegValue(kControl137 + 4, 0x456);
+  bank1.CopySectionFrom(&a, kSection38, true, false, false);
+  Check("a data-port write into a table of its own is loaded", entry80(), 0x456);
   a.WriteRegValue(kMarkerOffset, kMarker);
   bank1.CopySectionFrom(&a, kSection38, true, false, false);
   Check("hardware banks compare unequal", bank1.CmpTableFrom(&bank0, kTable137), 0);

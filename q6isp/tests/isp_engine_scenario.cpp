@@ -116,10 +116,12 @@ TEST_F(IspEngine, ShadowTablesSelectComponentsWrapAndUnshare) {
 TEST_F(IspEngine, SectionsLoadIntoBankOneByVersion) {
   Run(Job::kTransfers);
   ExpectChecksPass();
-  // The marker reached bank 1 only, and the reset's defaults replaced the table's entries.
+  // The marker reached bank 1 only; the reset's defaults replaced the table's entries, and the
+  // last data-port write reached entry 0x80.
   EXPECT_EQ(Bank(1, kMarkerOffset), kMarker);
   EXPECT_EQ(Bank(0, kMarkerOffset), 0u);
-  EXPECT_EQ(camera.banks().tables(1).Entry(137, 0, 0x80), 0u);
+  EXPECT_EQ(camera.banks().tables(1).Entry(137, 0, 0), 0u) << "the reset took away 0x700";
+  EXPECT_EQ(camera.banks().tables(1).Entry(137, 0, 0x80), 0x456u);
 }
 
 TEST_F(IspEngine, TheSubmissionAtTwoFreeSlotsIsWaitedForByTheNext) {
