@@ -182,6 +182,8 @@ int CFEStatQ3::CmdProcessorCommon(int code, size_t length, size_t, void* argumen
 void CFEStatQ3::CmdRejected(void* owner, int result) {
   auto* self = static_cast<CFEStatQ3*>(owner);
   if (result == 0 || self->currentCmd == nullptr) return;
+  // The refused command's handler never runs, so an answer that waits for it is given now.
+  if (self->currentCmd->command.kind == kCSCGammaSet) self->CmdAcknowledge();
   self->ReturnEntry(self->currentCmd);
   self->currentCmd = nullptr;
 }

@@ -26,7 +26,7 @@ constexpr uint64_t Rect(uint64_t x, uint64_t y, uint64_t w, uint64_t h) {
 }
 constexpr uint64_t kEnable = 1, kAF = 2 << 8;
 
-enum State : uint64_t { kInitialized = 1, kStopped = 2, kReady = 3, kProcessing = 4 };
+enum State : uint64_t { kOff = 0, kInitialized = 1, kStopped = 2, kReady = 3, kProcessing = 4 };
 
 class FEStat : public drv_test::DriverScenario {
  protected:
@@ -381,6 +381,21 @@ TEST_F(FEStat, CommandsKeptWhileStreamingNeverExhaustTheEntriesAndAreFlushedAtSt
   EXPECT_EQ(Count("no command entry left"), 0u);
   Step("fsflood", 1, 1);
   EXPECT_EQ(Count("FEStat0: no command entry left, command 2 dropped"), 1u);
+}
+
+TEST_F(FEStat, CommandsRefusedWhileTornDownAreAnsweredAndGiveBackTheirEntries) {
+  ASSERT_EQ(Step("fssetup", 0), 0u);
+  ASSERT_EQ(Step("fsstate"), kOff);
+  // More refused commands than there are entries; the gamma table's answer, which otherwise
+  // waits for its handler, comes all the same, and the filter still takes commands.
+  Step("fsflood", 120, 1);
+  EXPECT_EQ(Step("fsgamma", 16), 0u);
+  ASSERT_EQ(Step("fssetup", 1), 0u);
+  EXPECT_EQ(Step("fsstate"), kInitialized);
+  // Every entry is free again: 96 commands that wait for the next frame find one each.
+  Step("fsstart");
+  Step("fsflood", 96, 1);
+  EXPECT_EQ(Count("no command entry left"), 0u);
 }
 
 TEST_F(FEStat, ABlackLevelOfAnUnusableBitDepthIsRefused) {
