@@ -169,6 +169,8 @@ class CIspHWRegConfigQ8 : public CIspHWRegConfig {
 
   // Access (CIspHWRegConfigQ8.cpp).
   uint32_t SpaceRead(uint32_t offset) const;
+  /// Copies `range` from `src` when both are register images in memory; false otherwise.
+  bool CopyRangeOfImages(const CIspHWRegConfigQ8& src, const q6isp::wire::sRange& range);
   void SpaceWrite(uint32_t offset, uint32_t value);
   uint32_t* ComponentData(uint32_t table, uint32_t component) const;
   /// Gives the table a buffer of its own before a write: a fresh copy when another shadow shares

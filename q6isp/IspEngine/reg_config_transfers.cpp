@@ -96,6 +96,19 @@ void CIspHWRegConfigQ8::CopySectionFrom(CIspHWRegConfig* source, uint32_t sectio
   }
 }
 
+bool CIspHWRegConfigQ8::CopyRangeOfImages(const CIspHWRegConfigQ8& src, const wire::sRange& range) {
+  // Between two register images a range is one copy: a shadow's construction copies the default
+  // shadow whole.
+  uint32_t* mine = RegisterImage();
+  const uint32_t* theirs = src.RegisterImage();
+  if (mine == nullptr || theirs == nullptr || range.last >= spaceSize_ ||
+      range.last >= src.spaceSize_)
+    return false;
+  const uint32_t words = (range.last - range.offset) / 4 + 1;
+  std::copy_n(theirs + range.offset / 4, words, mine + range.offset / 4);
+  return true;
+}
+
 void CIspHWRegConfigQ8::CopyGroupsFrom(CIspHWRegConfigQ8& src, uint32_t section, bool all) {
   const wire::sSectionDesc& row = wire::Sections()[section];
   for (uint32_t i = 0; i < row.groupCount; ++i) {
@@ -105,6 +118,7 @@ void CIspHWRegConfigQ8::CopyGroupsFrom(CIspHWRegConfigQ8& src, uint32_t section,
     for (uint32_t r = 0; r < group.rangeCount; ++r) {
       const wire::sRange& range = group.ranges[r];
       if (range.size < 4) continue;
+      if (CopyRangeOfImages(src, range)) continue;
       for (uint32_t offset = range.offset; offset <= range.last; offset += 4)
         SpaceWrite(offset, src.SpaceRead(offset));
     }

@@ -65,15 +65,74 @@ struct sSIFBinningConfig {
 };
 static_assert(sizeof(sSIFBinningConfig) == 12);
 
-/// The focus-statistics engine's configuration. Its layout is the engine's; the tuning writes only
-/// the Bayer-to-luma coefficients, the 11th to 13th 16-bit words.
+/// The focus-statistics engine's configuration of a sensor. The tuning writes only the
+/// Bayer-to-luma coefficients; the statistics filter reads the words, the look-up table and the
+/// filter bands, chosen by the frame's gain (gains 8.8 products >> 16, as the filter forms them).
 struct sAfStatsConfig {
   static constexpr size_t kBytes = 2796;
-  uint16_t head[10];
+  static constexpr size_t kLutWords = 257;
+  static constexpr size_t kBands = 8;
+
+  /// The single horizontal-filter band; its gain range is not applied.
+  struct HorizontalBand {
+    uint32_t minGain;
+    uint32_t maxGain;
+    int16_t coefficients[4];
+    uint16_t threshold;
+    uint8_t unread[94];
+  };
+  /// One band of the band-pass tables.
+  struct BandPassBand {
+    uint32_t minGain;
+    uint32_t maxGain;
+    int16_t horizontal[8];
+    int16_t vertical[3];
+    uint8_t pad30[2];
+    uint32_t threshold;
+    uint8_t unread[20];
+  };
+  /// One band of the IIR tables.
+  struct IIRBand {
+    uint32_t minGain;
+    uint32_t maxGain;
+    int16_t coefficients[6];
+    uint32_t threshold;
+    uint8_t unread[20];
+  };
+
+  uint32_t sumModeWord;        ///< W0.
+  uint32_t thresholdModeWord;  ///< W1.
+  uint32_t filterEnableWord;   ///< W2.
+  uint32_t iirBoundaryWord;    ///< W3.
+  uint32_t bandPassWord;       ///< W4.
   int16_t bayer2YCoeff[3];
-  uint8_t rest[kBytes - 26];
+  uint8_t pad26[2];
+  uint32_t horizontalClip;  ///< Low 16 bits used, as the next two.
+  uint32_t camYClip;
+  uint32_t bayerYClip;
+  uint32_t camYOutputWord;    ///< W10.
+  uint32_t bayerYOutputWord;  ///< W11.
+  uint32_t lut[kLutWords];
+  uint8_t pad1076[8];
+  HorizontalBand horizontal;
+  BandPassBand bandPassP[kBands];
+  BandPassBand bandPassQ[kBands];
+  IIRBand horizontalIIR[kBands];
+  IIRBand verticalIIR[kBands];
 };
-static_assert(sizeof(sAfStatsConfig) == 2796 && offsetof(sAfStatsConfig, bayer2YCoeff) == 20);
+static_assert(sizeof(sAfStatsConfig) == 2796 && offsetof(sAfStatsConfig, bayer2YCoeff) == 20 &&
+              offsetof(sAfStatsConfig, horizontalClip) == 28 &&
+              offsetof(sAfStatsConfig, camYOutputWord) == 40 &&
+              offsetof(sAfStatsConfig, lut) == 48 && offsetof(sAfStatsConfig, horizontal) == 1084 &&
+              offsetof(sAfStatsConfig, bandPassP) == 1196 &&
+              offsetof(sAfStatsConfig, bandPassQ) == 1644 &&
+              offsetof(sAfStatsConfig, horizontalIIR) == 2092 &&
+              offsetof(sAfStatsConfig, verticalIIR) == 2444);
+static_assert(sizeof(sAfStatsConfig::BandPassBand) == 56 &&
+              offsetof(sAfStatsConfig::BandPassBand, threshold) == 32 &&
+              sizeof(sAfStatsConfig::IIRBand) == 44 &&
+              offsetof(sAfStatsConfig::IIRBand, threshold) == 20 &&
+              offsetof(sAfStatsConfig::HorizontalBand, threshold) == 16);
 
 /// The colour-processing noise filter's settings as NFSetting fills them.
 struct sCLRProcNFConfig {

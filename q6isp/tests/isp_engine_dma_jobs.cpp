@@ -413,6 +413,16 @@ void ResourceService() {
   service->ReleaseBanks(two, 2, banks18, 0, userA);
   const uint8_t* sections = service->PowerOffOneDomain(1, count);
   Check("released, the back end powers down", sections != nullptr && count == 23, 1);
+  // Section 38 lies in the power-on range but not in the domain: its power state is never set,
+  // so reserving it leaves the domain off.
+  uint8_t outside[] = {38};
+  Check("a bank of section 38 leaves the domain off",
+        service->AcquireBanks(outside, 1, bank, 0, userA, false, false) &&
+            service->HWStateGet()->DomainOff(),
+        1);
+  service->ReleaseBanks(outside, 1, bank, 0, userA);
+  Check("and so does its release", service->PowerOffOneDomain(1, count) == nullptr && count == 0,
+        1);
   uint8_t backEnd[] = {33};
   Check("a back-end bank powers it on",
         service->AcquireBanks(backEnd, 1, bank, 0, userA, false, false), 1);

@@ -306,6 +306,8 @@ constexpr int kJobPriority = 20;
 void RunJob() {
   uint32_t job = 0;
   (void)CEnvironment::instance->BootArg(kJobArgument, &job);
+  const size_t semaphores = CSemaphorePool::instance->Available();
+  const size_t signals = CSignalPool::instance->Available();
   isp_engine_support::Engine engine =
       isp_engine_support::CreateISPEngine(isp_engine_support::kPoolCount);
   CLogger::Print("engine created\n");
@@ -352,6 +354,9 @@ void RunJob() {
     case Job::kGroups:
       engine_steps::Groups();
       break;
+    case Job::kHandOverBurst:
+      engine_steps::HandOverBurst();
+      break;
     case Job::kBackEndUnits:
       BackEndUnits();
       break;
@@ -375,6 +380,11 @@ void RunJob() {
       break;
   }
   isp_engine_support::DeleteISPEngine(engine);
+  // The server, its loop and its resource service give back every semaphore and signal.
+  const size_t keptSemaphores = semaphores - CSemaphorePool::instance->Available();
+  const size_t keptSignals = signals - CSignalPool::instance->Available();
+  if (keptSemaphores != 0 || keptSignals != 0)
+    CLogger::Print("the engine kept %zu semaphores and %zu signals\n", keptSemaphores, keptSignals);
   CLogger::Print("job %u over\n", job);
   os::Terminate(os::kThisTask);
 }

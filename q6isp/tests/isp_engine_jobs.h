@@ -21,6 +21,7 @@ enum class Job : uint32_t {
   kServerEdges,
   kRequestRounds,
   kGroups,
+  kHandOverBurst,
   // Logical DMAs, their check and the resource service (isp_engine_dma_jobs.cpp).
   kLogicalDma = 20,
   kLogicalDmaPio,
@@ -77,5 +78,13 @@ inline constexpr int kRoundPauseMs = 2;
 /// The groups job: sources with home sections 38, 36 and 39, done on source 68 bits 9, 11, 12.
 inline constexpr uint32_t kGroupMembers = 3, kGroupRounds = 9;
 inline constexpr uint32_t kGroupSources[kGroupMembers] = {31, 33, 34};
+
+/// The hand-over burst: a group of one and a lone request hold both banks of section 38; a group
+/// of twelve waits behind them and is handed to the execution loop whole when the first ends.
+/// The members' sources finish after a cost of their own and have home sections apart.
+inline constexpr uint32_t kBurstMembers = 12;
+inline constexpr uint32_t kBurstSources[kBurstMembers] = {31, 9,  10, 11, 19, 20,
+                                                          23, 24, 25, 26, 27, 28};
+inline constexpr uint32_t kFrontEndDone = 67;
 
 }  // namespace engine_test

@@ -2,6 +2,7 @@
 // utility. Each prints what it saw for its scenario to judge; the expected words are worked out
 // by hand from the operations' register layouts.
 #include <cinttypes>
+#include <cstdio>
 #include <cstring>
 
 #include "hal/memory.h"
@@ -12,10 +13,16 @@
 #include "q6isp/IspEngine/Q8/CIspOperationResKeyQ8.h"
 #include "q6isp/IspEngine/Q8/CIspOperationVisPipeQ8.h"
 #include "q6isp/IspEngine/agent/Q8/CIspEngineAgentQ8.h"
+#include "q6isp/IspEngine/agent/Q8/CIspEngineAgentVisionQ8.h"
+#include "q6isp/IspEngine/driver/Q8/CISPLogicalDMAManagerQ8.h"
+#include "q6isp/IspEngine/driver/Q8/CISPLogicalDMAQ8.h"
 #include "q6isp/common/framework/CRPCClient.h"
 #include "q6isp/common/misc/CDebugUtility.h"
 #include "q6isp/tests/isp_engine_offline_jobs.h"
+#include "vrn/buffer/CBuffer.h"
+#include "vrn/buffer/local_pools.h"
 #include "vrn/core/CLogger.h"
+#include "vrn/core/CPipe.h"
 #include "vrn/link/CSharedMemory.h"
 #include "vrn/link/host_memory.h"
 #include "vrn/os/heap.h"
@@ -333,6 +340,68 @@ void AgentCommands() {
   CLogger::Print("agent commands done\n");
 }
 
+/// A vision buffer set on input 1 of channel 3 reaches only the vision agent's channel 3, which
+/// hands its lists on through the user agent's downstream pipe of that channel: the time that the
+/// user agent stamps into the first buffer's metadata leaves the set's buffers as they were named.
+void AgentRouting() {
+  CIspEngineAgentQ8* agent = NewAgent();
+  auto* in = new CPipe("RoutingIn", nullptr, 4);
+  CPipe* out[kAgentChannels];
+  for (size_t channel = 0; channel < kAgentChannels; ++channel) {
+    out[channel] = new CPipe("RoutingOut", nullptr, 8);
+    out[channel]->AttachFilter(CPipe::AnonymousConsumer());
+    (void)agent->BindOutput(channel, 0, 0, out[channel]);
+  }
+  constexpr size_t kChannel = 3;
+  (void)agent->BindInput(kChannel, 1, 0, in);
+  (void)agent->Start();
+  (void)agent->ChannelStart(kChannel);
+  const vrn::PlaneFormat record[] = {{.size = 1024, .alignment = 64, .stride = 0}};
+  auto* records = new CBufferPoolStatic("RoutingRecords", nullptr, 4, record);
+  CBuffer* first = records->Get(os::kForever);
+  CIspEngineAgentVisionQ8::sVisionBuffers set{};
+  set.list = records->Get(os::kForever);
+  set.runList = records->Get(os::kForever);
+  set.third = records->Get(os::kForever);
+  const uint32_t noEntries = 0;
+  for (CBuffer* list : {set.list, set.runList}) {
+    std::memcpy(list->DataGet(0).data(), &noEntries, sizeof noEntries);
+    list->PayloadSet(0, sizeof noEntries);
+  }
+  set.third->PayloadSet(0, 0);
+  std::memcpy(first->DataGet(0).data(), &set, sizeof set);
+  first->PayloadSet(0, sizeof set);
+  CBuffer* const message[] = {first};
+  (void)in->Post(vrnMsg::Buffers(0, message), os::kForever);
+  first->Release();
+
+  vrnMsg handed{};
+  Check("channel 3's downstream pipe gets the hand-on",
+        out[kChannel]->Pend(&handed, os::Milliseconds(2000)), 0);
+  const std::span<CBuffer* const> buffers = handed.References();
+  Check("with the set's three list buffers",
+        buffers.size() >= 3 && buffers[0] == set.list && buffers[1] == set.runList &&
+            buffers[2] == set.third,
+        1);
+  for (CBuffer* buffer : buffers) {
+    if (buffer != nullptr) buffer->Release();
+  }
+  unsigned elsewhere = 0;
+  for (size_t channel = 0; channel < kAgentChannels; ++channel) {
+    vrnMsg other{};
+    if (channel != kChannel && out[channel]->Pend(&other, os::Milliseconds(0)) == 0) ++elsewhere;
+  }
+  Check("no other channel gets anything", elsewhere, 0);
+  Check("the set is counted", agent->RequestCountGet(), 1);
+  (void)agent->ChannelStop(kChannel, os::kForever);
+  (void)agent->Stop();
+  delete agent;
+  delete in;
+  for (CPipe* pipe : out) delete pipe;
+  delete records;
+  CLogger::Print("agent routing done\n");
+}
+
 /// A picture in the heap, which devices see.
 struct HeapPicture {
   HeapPicture(uint32_t stride, uint32_t height)
@@ -404,6 +473,88 @@ void RefusedBuffers() {
   Check("a slot the pass does not have", pass.Run(picture.Buffer(64, 32, 128, 4, 7)) != 0, 1);
 }
 
+/// DMA 252 of the cross-correlation takes its buffer as one line; a start 6 bytes into a 64-byte
+/// block is pixel 3 of two-byte pixels; format 0 maps to code 20, which the DMA refuses.
+void CrossCorrelationDmas() {
+  CIspOperationNccQ8::RunTimeResource resource;
+  (void)resource.Acquire(CIspOperationNccQ8::ISRNccProcDone);
+  PioMemory pio(CIspOperationNccQ8::sharedMemorySize());
+  auto* operation =
+      new CIspOperationNccQ8("NccOp", CRoot::Instance(), nullptr, pio.memory, pio.bytes);
+  const HeapPicture picture(256, 8);
+  const auto configure = [&](uint16_t format) {
+    resource.ClearSlots();
+    resource.FillSlot(0, picture.Buffer(100, 3, 256, format, 0, 6));
+    resource.FillSlot(2, picture.Buffer(100, 3, 256, format, 2, 6));
+    return operation->configDMA(resource.dmaManager, resource.SlotPointers(4), 4);
+  };
+  Check("two buffers of format 4", configure(4), 0);
+  CISPLogicalDMAManagerQ8& manager = *resource.dmaManager;
+  const CISPLogicalDMAQ8& line = *manager.ExistingDma(252);
+  Check("DMA 252: 100 x 3 as one line", uint64_t{line.width} << 16 | line.height, 300 << 16 | 1);
+  Check("its stride, the line rounded up to 64", line.stride, 320);
+  Check("its line-length word, the width", line.length, 300);
+  Check("its start pixel and format code", line.offsetX << 8 | line.pixelFormat, 3 << 8 | 4);
+  const CISPLogicalDMAQ8& plain = *manager.ExistingDma(250);
+  Check("DMA 250 keeps the geometry",
+        uint64_t{plain.width} << 32 | plain.height << 16 | plain.stride,
+        100ull << 32 | 3 << 16 | 256);
+  Check("and starts at pixel 3 of the block", plain.offsetX << 8 | (plain.address & 63), 3 << 8);
+  Check("both are on", plain.enable << 1 | line.enable, 3);
+  const CISPLogicalDMAQ8* none = manager.ExistingDma(251);
+  Check("DMA 251 without a buffer is off", none == nullptr || none->enable == 0, 1);
+  Check("format 0 is refused", configure(0) != 0, 1);
+  Check("and leaves the DMA off", line.enable, 0);
+  delete operation;
+  (void)resource.Release();
+}
+
+/// The vision pipes' input DMA: its format's low six bits map (formats 0 and 1 as they are), bit
+/// 6 clears the format flag word, and low bits 2 and 3 are refused.
+void VisionPipeDmas() {
+  static CIspOperationVisPipeQ8::Config config;
+  CIspOperationVisPipeQ8::configReset(config);
+  PioMemory pio(6016);
+  auto* operation =
+      new CIspOperationVisPipeQ8("VisOp", CRoot::Instance(), &config, pio.memory, pio.bytes);
+  CIspOperationVisPipeQ8::RunTimeResource resource;
+  (void)resource.Acquire();
+  const HeapPicture picture(256, 8);
+  struct Case {
+    uint16_t format;
+    uint32_t code, bytes, flag;  ///< Bytes 0: refused.
+  };
+  constexpr Case kCases[] = {{1, 4, 2, 1},    {0, 0, 1, 1},   {4, 4, 2, 1}, {5, 3, 2, 1},
+                             {0x47, 1, 2, 0}, {9, 0, 1, 1},   {2, 0, 0, 0}, {3, 0, 0, 0},
+                             {0x42, 0, 0, 0}, {0x40, 0, 0, 0}};
+  for (const Case& c : kCases) {
+    resource.ClearSlots();
+    resource.FillSlot(0, picture.Buffer(32, 4, 256, c.format, 0, 6));
+    const int refused = operation->configDMA(resource.dmaManager, resource.SlotPointers(7), 7);
+    const CISPLogicalDMAQ8& input = *resource.dmaManager->ExistingDma(235);
+    char what[48];
+    (void)snprintf(what, sizeof(what), "vision input of format 0x%x", c.format);
+    if (c.bytes == 0) {
+      Check(what, uint64_t(refused != 0) << 1 | input.enable, 2);
+    } else {
+      Check(what, input.pixelFormat << 16 | input.offsetX << 8 | input.packType << 4 | input.enable,
+            c.code << 16 | (6 / c.bytes) << 8 | c.flag << 4 | 1);
+    }
+  }
+  (void)resource.Release();
+  delete operation;
+}
+
+/// Whether `run` is refused while bank 1 has no hardware shadow to read a result record from.
+template <typename Run>
+bool RefusedWithoutBank1(Run run) {
+  CIspHWRegConfig* const bank1 = CIspHWRegConfig::pHWBank[1];
+  CIspHWRegConfig::pHWBank[1] = nullptr;
+  const bool refused = run() != 0;
+  CIspHWRegConfig::pHWBank[1] = bank1;
+  return refused;
+}
+
 /// The first run's done comes after the wait gave up; the next run waits for its own.
 void VisionPipeRuns() {
   static CIspOperationVisPipeQ8::Config config;
@@ -426,6 +577,9 @@ void VisionPipeRuns() {
   q6isp::wire::sCIspBuffer statistics{.address = hal::AddressOf(&result).value(), .reserved = 1};
   const q6isp::wire::sCIspBuffer* inputs[] = {&input};
   q6isp::wire::sCIspBuffer* outputs[] = {&output, &statistics};
+  Check("a run whose statistics no bank shadow could give is refused",
+        RefusedWithoutBank1([&] { return operation->Operate(resource, inputs, outputs, 1, 2); }),
+        1);
   Check("a run whose done comes late", operation->Operate(resource, inputs, outputs, 1, 2),
         RC_TIMEOUT);
   os::Sleep(kLateDoneMs);
@@ -453,6 +607,8 @@ void ComputerVisionPipeRuns() {
       in.Buffer(64, 32, 128, 4, 1),
       in.Buffer(64, 32, 128, 4, 2),
       {.address = hal::AddressOf(&result).value(), .reserved = 1}};
+  Check("a pipe run whose statistics no bank shadow could give is refused",
+        RefusedWithoutBank1([&] { return operation->Operate(resource, buffers); }), 1);
   Check("a pipe run whose done comes late", operation->Operate(resource, buffers), RC_TIMEOUT);
   os::Sleep(kLateDoneMs);
   Check("the next pipe run", operation->Operate(resource, buffers), 0);
@@ -465,6 +621,8 @@ void ComputerVisionPipeRuns() {
 void Runs() {
   RefusedWithoutARequest();
   RefusedBuffers();
+  CrossCorrelationDmas();
+  VisionPipeDmas();
   VisionPipeRuns();
   ComputerVisionPipeRuns();
 }
@@ -487,6 +645,9 @@ bool RunOfflineJob(uint32_t job) {
       return true;
     case Job::kRuns:
       Runs();
+      return true;
+    case Job::kAgentRouting:
+      AgentRouting();
       return true;
     default:
       return false;

@@ -12,6 +12,7 @@ enum class Job : uint32_t {
   kReplay,
   kAgentCommands,
   kRuns,
+  kAgentRouting,
 };
 
 /// The replay's geometry: a 640 x 480 picture of u16 samples x + y, resized 2:1.

@@ -268,6 +268,12 @@ TEST_F(OfflineOperations, TheUserAgentRecordsCommandsAndGivesTheirRecordsBack) {
   EXPECT_THAT(log(), HasSubstr("agent commands done\n"));
 }
 
+TEST_F(OfflineOperations, TheUserAgentRoutesAVisionSetToItsChannelAlone) {
+  Run(Job::kAgentRouting);
+  ExpectChecksPass();
+  EXPECT_THAT(log(), HasSubstr("agent routing done\n"));
+}
+
 }  // namespace
 
 namespace {
@@ -281,6 +287,8 @@ TEST_F(OfflineOperations, RunsAreRefusedWithoutARequestOrWithABadBufferAndTimeOu
   EXPECT_THAT(log(), HasSubstr("KeyOp: no request shadow, run refused\n"));
   EXPECT_THAT(log(), HasSubstr("KeyOp: slot 0 refused (format 0"));
   EXPECT_THAT(log(), HasSubstr("KeyOp: slot 7 is not a slot of the pass\n"));
+  EXPECT_THAT(log(), HasSubstr("VisOp: bank 1 has no hardware shadow, run refused\n"));
+  EXPECT_THAT(log(), HasSubstr("CvOp: bank 1 has no hardware shadow, run refused\n"));
   // Only the two pipes ran, each twice, the second run after the first's late done.
   const auto& runs = camera.offline_blocks().runs();
   ASSERT_EQ(runs.size(), 4u);

@@ -1,12 +1,13 @@
-// The engine test image's vision list: one global resize and key-point operation (index 3,
-// 64 x 32 to 32 x 16) and a run list whose two good entries run it with seven buffers each,
-// beside entries that name what is not there. The scenario judges the runs, the results and the
-// hand-on against closed forms of the input.
+// The engine test image's vision list, through the user agent's input 1: one global resize and
+// key-point operation (index 3, 64 x 32 to 32 x 16) and a run list whose two good entries run it
+// with seven buffers each, beside entries that name what is not there. The scenario judges the
+// runs, the results and the hand-on against closed forms of the input.
 #include <cstring>
 #include <iterator>
 
 #include "hal/memory.h"
 #include "q6isp/IspEngine/Q8/CIspOperationResKeyQ8.h"
+#include "q6isp/IspEngine/agent/Q8/CIspEngineAgentQ8.h"
 #include "q6isp/IspEngine/agent/Q8/CIspEngineAgentVisionQ8.h"
 #include "q6isp/tests/isp_engine_warp.h"
 #include "q6isp/wire/vision_lists.h"
@@ -28,6 +29,8 @@ constexpr uint32_t kWidth = 64, kHeight = 32;
 constexpr uint16_t kSixteenBits = 4;
 constexpr unsigned kRuns = 2, kPerRun = 7, kArray = kRuns * kPerRun;
 constexpr int kAgentPriority = 30;
+/// The user agent runs its workers this much lower, so the vision agent keeps kAgentPriority.
+constexpr int kUserAgentPriority = kAgentPriority - CIspEngineAgentQ8::kWorkerPriorityOffset;
 
 const vrn::PlaneFormat kRecord[] = {{.size = 8192, .alignment = 64, .stride = 0}};
 const vrn::PlaneFormat kImage[] = {
@@ -38,26 +41,37 @@ void Put(CBuffer* buffer, size_t offset, const T& value) {
   std::memcpy(buffer->DataGet(0).data() + offset, &value, sizeof value);
 }
 
-/// The operation list: the resize and key-point entry, an entry of another type and one whose
-/// index is out of range.
-void FillOperations(CBuffer* list) {
-  std::memset(list->DataGet(0).data(), 0, list->DataGet(0).size());
+/// A byte offset past every list's payload.
+constexpr uint32_t kOutside = 8000;
+
+wire::sCIspVisionOperationEntry OperationOf(uint32_t index, uint32_t type) {
   wire::sCIspVisionOperationEntry entry{};
   CIspOperationResKeyQ8::resetConfig(entry.config);
   entry.config.width = kWidth;
   entry.config.height = kHeight;
   entry.config.resizeWidth = kWidth / 2;
   entry.config.resizeHeight = kHeight / 2;
-  const uint32_t count = 3, first = 16;
+  entry.index = index;
+  entry.type = type;
+  return entry;
+}
+
+/// The operation list: the resize and key-point entry, an entry of another type, one whose index
+/// is out of range and one whose offset lies outside the list.
+void FillOperations(CBuffer* list) {
+  std::memset(list->DataGet(0).data(), 0, list->DataGet(0).size());
+  const wire::sCIspVisionOperationEntry entries[] = {
+      OperationOf(kOperation, CIspOperationQ8::kResKey), OperationOf(kOperation, 6),
+      OperationOf(300, CIspOperationQ8::kResKey)};
+  const uint32_t count = std::size(entries) + 1, first = 32;
   Put(list, 0, count);
-  for (uint32_t e = 0; e < count; ++e) {
-    entry.index = e == 2 ? 300 : kOperation;
-    entry.type = e == 1 ? 6 : CIspOperationQ8::kResKey;
-    const uint32_t offset = first + e * uint32_t{sizeof entry};
+  for (uint32_t e = 0; e < std::size(entries); ++e) {
+    const uint32_t offset = first + e * uint32_t{sizeof entries[e]};
     Put(list, 4 + 4 * e, offset);
-    Put(list, offset, entry);
+    Put(list, offset, entries[e]);
   }
-  list->PayloadSet(0, first + count * sizeof entry);
+  Put(list, 4 + 4 * std::size(entries), kOutside);
+  list->PayloadSet(0, first + std::size(entries) * sizeof entries[0]);
 }
 
 wire::sCIspVisionRunEntry RunOf(uint32_t operation, uint32_t firstBuffer, uint32_t count) {
@@ -76,35 +90,76 @@ wire::sCIspVisionRunEntry RunOf(uint32_t operation, uint32_t firstBuffer, uint32
   return entry;
 }
 
-/// Two good entries, then a missing operation, too many buffers, a buffer out of range and a
-/// local operation out of range.
+/// Two good entries, then a missing operation, too many buffers, a buffer out of range, a local
+/// operation out of range and an entry whose offset lies outside the run list.
 void FillRuns(CBuffer* runs) {
   std::memset(runs->DataGet(0).data(), 0, runs->DataGet(0).size());
   const wire::sCIspVisionRunEntry entries[] = {
       RunOf(kOperation, 0, kPerRun),  RunOf(kOperation, kPerRun, kPerRun),
       RunOf(5, 0, kPerRun),           RunOf(kOperation, 0, 8),
       RunOf(kOperation, 10, kPerRun), RunOf(wire::sCIspVisionRunEntry::kLocal | 300, 0, kPerRun)};
-  const uint32_t count = std::size(entries), first = 32;
+  const uint32_t count = std::size(entries) + 1, first = 32;
   Put(runs, 0, count);
-  for (uint32_t e = 0; e < count; ++e) {
+  for (uint32_t e = 0; e < std::size(entries); ++e) {
     const uint32_t offset = first + e * uint32_t{sizeof(wire::sCIspVisionRunEntry)};
     Put(runs, 4 + 4 * e, offset);
     Put(runs, offset, entries[e]);
   }
-  runs->PayloadSet(0, first + count * sizeof(wire::sCIspVisionRunEntry));
+  Put(runs, 4 + 4 * std::size(entries), kOutside);
+  runs->PayloadSet(0, first + std::size(entries) * sizeof(wire::sCIspVisionRunEntry));
+}
+
+/// Sends `set` in the metadata of `first`, whose reference goes with it.
+void PostSet(CPipe& in, CBuffer* first, const Agent::sVisionBuffers& set, unsigned number) {
+  std::memcpy(first->DataGet(0).data(), &set, sizeof set);
+  first->PayloadSet(0, sizeof set);
+  for (CBuffer* buffer : {first, set.list, set.runList, set.third}) buffer->WriteBack();
+  CBuffer* const message[] = {first};
+  (void)in.Post(vrnMsg::Buffers(number, message), os::kForever);
+  first->Release();
+}
+
+/// A second set whose only list entry, at the first position, makes another global operation and
+/// runs nothing: it must not take the packets of the operation that the first set made there.
+void SecondSet(CPipe& in, CPipe& out, CBufferPool& records) {
+  Agent::sVisionBuffers set{};
+  CBuffer* first = records.Get(os::kForever);
+  set.list = records.Get(os::kForever);
+  set.runList = records.Get(os::kForever);
+  set.third = records.Get(os::kForever);
+  std::memset(set.list->DataGet(0).data(), 0, set.list->DataGet(0).size());
+  const uint32_t count = 1, offset = 16;
+  Put(set.list, 0, count);
+  Put(set.list, 4, offset);
+  Put(set.list, offset, OperationOf(kOperation + 1, CIspOperationQ8::kResKey));
+  set.list->PayloadSet(0, offset + sizeof(wire::sCIspVisionOperationEntry));
+  std::memset(set.runList->DataGet(0).data(), 0, sizeof(uint32_t));
+  set.runList->PayloadSet(0, sizeof(uint32_t));
+  set.third->PayloadSet(0, 0);
+  PostSet(in, first, set, 1);
+  vrnMsg handed{};
+  if (out.Pend(&handed, os::Milliseconds(2000)) != 0) {
+    CLogger::Print("vision second set: no hand-on\n");
+    return;
+  }
+  CLogger::Print("vision second set: %zu buffers handed\n", handed.References().size());
+  for (CBuffer* buffer : handed.References()) {
+    if (buffer != nullptr) buffer->Release();
+  }
 }
 
 }  // namespace
 
 void VisionListJob() {
-  auto* agent = new Agent("VisionUserAgent", CRoot::Instance(), kAgentPriority, 96, 1);
+  auto* user = new CIspEngineAgentQ8("FlowUserAgent", CRoot::Instance(), kUserAgentPriority, 96, 1);
+  auto* agent = static_cast<Agent*>(ChildNamed(*user, "VisionUserAgent"));
   auto* in = new CPipe("VisionIn", nullptr, 4);
   auto* out = new CPipe("VisionOut", nullptr, 8);
   out->AttachFilter(CPipe::AnonymousConsumer());
-  (void)agent->BindInput(0, 0, 0, in);
-  (void)agent->BindOutput(0, 0, 0, out);
-  (void)agent->Start();
-  (void)agent->ChannelStart(0);
+  (void)user->BindInput(0, 1, 0, in);
+  (void)user->BindOutput(0, 0, 0, out);
+  (void)user->Start();
+  (void)user->ChannelStart(0);
   auto* records = new CBufferPoolStatic("VisionRecords", nullptr, 4, kRecord);
   auto* images = new CBufferPoolStatic("VisionImages", nullptr, kArray, kImage);
   Agent::sVisionBuffers set{};
@@ -135,12 +190,7 @@ void VisionListJob() {
   FillOperations(set.list);
   FillRuns(set.runList);
   set.third->PayloadSet(0, 0);
-  std::memcpy(first->DataGet(0).data(), &set, sizeof set);
-  first->PayloadSet(0, sizeof set);
-  for (CBuffer* buffer : {first, set.list, set.runList, set.third}) buffer->WriteBack();
-  CBuffer* const message[] = {first};
-  (void)in->Post(vrnMsg::Buffers(0, message), os::kForever);
-  first->Release();
+  PostSet(*in, first, set, 0);
 
   // The lists' buffers come back in one message, the array's five to a message.
   for (unsigned m = 0; m < 4; ++m) {
@@ -169,11 +219,17 @@ void VisionListJob() {
                    operation->OperationTypeGet(), operation->BankCountGet(0),
                    operation->BankCountGet(1), packets[0] >> 21 & 7);
   }
+  SecondSet(*in, *out, *records);
+  const CIspOperationResKeyQ8* later = agent->GlobalOperationGet(kOperation + 1);
+  if (operation != nullptr && later != nullptr) {
+    CLogger::Print("vision packets of operations %u and %u: %s\n", kOperation, kOperation + 1,
+                   operation->PioBufferGet() == later->PioBufferGet() ? "shared" : "apart");
+  }
   CLogger::Print("%s stack used %zu of %zu\n", agent->NameGet(),
                  rtxc_task_stack_watermark(agent->TaskGet()), Agent::kStackBytes);
-  (void)agent->ChannelStop(0, os::kForever);
-  (void)agent->Stop();
-  delete agent;
+  (void)user->ChannelStop(0, os::kForever);
+  (void)user->Stop();
+  delete user;
   delete in;
   delete out;
   delete images;

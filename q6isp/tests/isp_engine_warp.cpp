@@ -13,7 +13,10 @@
 #include "q6isp/IspEngine/driver/Q8/CISPLogicalDMAManagerQ8.h"
 #include "q6isp/IspEngine/wire/bes_proc.h"
 #include "q6isp/filters/AlgoControl/AlgoMisc.h"
+#include "rtxc/rtxc.h"
 #include "vrn/core/CLogger.h"
+#include "vrn/os/pools.h"
+#include "vrn/rtxc/rtxc_port.h"
 
 namespace engine_test {
 namespace {
@@ -181,6 +184,8 @@ void WarpBuffers(const Fixture& f) {
       {"70 bands fill 428 words", 70, 32, 1024, 2 + 6 * 70 + 6},
       {"71 bands do not fit 432 words", 71, 32, 1024, 0},
       {"280 rows do not fit the rows byte", 70, 128, 1024, 0},
+      // 10 bands of 48 lines make 15 rows, one strip each: five strips would have no matrix.
+      {"more strips than matrices are refused", 10, 48, 1024, 0},
   };
   for (const BufferCase& c : cases) {
     uint32_t length = 99;
@@ -202,6 +207,13 @@ void WarpBuffers(const Fixture& f) {
   d.SetWarperM3DmaBuffer(matrices, 1, 128, 1024, 256, 1024, 256, 0, 0, 1, buffer, 432, &length);
   d.SetWarperM3DmaBuffer(matrices, 1, 128, 1024, 256, 1024, 256, 0, 0, 1, buffer, 432, &length);
   Check("diagnostic w - 1 of the second run", uint32_t(buffer[4]), 0x4000);
+  // Mode 2 at a downscale of exactly 5 on both axes: counter 2 gives w = 2 x 0.3 x 0.25 + 0.2, and
+  // w - 1 = -0.65 is -42598.4 in 16.16, cut toward zero. At 4 the matrix's w stays.
+  d.DiagnosticModeSet(2);
+  d.SetWarperM3DmaBuffer(matrices, 1, 128, 5120, 1280, 1024, 256, 0, 0, 1, buffer, 432, &length);
+  Check("diagnostic mode 2 at a downscale of 5", uint32_t(buffer[4]), uint32_t(-42598));
+  d.SetWarperM3DmaBuffer(matrices, 1, 128, 4096, 1024, 1024, 256, 0, 0, 1, buffer, 432, &length);
+  Check("diagnostic mode 2 at a downscale of 4", uint32_t(buffer[4]), 0);
   d.Reset();
   Check("reset clears the diagnostic mode", d.DiagnosticModeGet(), 0);
 }
@@ -290,6 +302,75 @@ void Coprocessors(Fixture& f) {
         CISPBESProcDrvQ8::staticWarpM3Loaded + CISPBESProcDrvQ8::staticSensorM3Loaded, 0);
 }
 
+// The distortion tables put 6 KB of arrays on their caller's stack, more than the job's task has
+// to spare: they run on a task with an agent's 16 KiB, which reports what it used. The lens moves
+// every radius by 1 / 1.01 (D2 = 1 %, strength 1) on a 4000 x 3000 sensor whose centre 1000 x 750
+// is cropped and put out unscaled, so the optical centre is (499.5, 374.5).
+constexpr size_t kTableTaskStack = 16 * 1024;
+
+struct TableTask {
+  CISPBESProcDrvQ8* driver;
+  SEMA done;
+};
+
+void DistortionTables() {
+  auto& task = *static_cast<TableTask*>(CTaskPool::instance->InqTaskArg());
+  CISPBESProcDrvQ8& d = *task.driver;
+  sGdcCfg cfg{};
+  cfg.coeffA[8] = 1;
+  cfg.pixelPitch = 1.0f;
+  cfg.strength = 1.0f;
+  sGdcMetaInfo meta{};
+  meta.sensorWidth = 4000;
+  meta.sensorHeight = 3000;
+  meta.cropX = 1500;
+  meta.cropY = 1125;
+  meta.cropWidth = meta.scaledWidth = meta.secondCropWidth = meta.outWidth = 1000;
+  meta.cropHeight = meta.scaledHeight = meta.secondCropHeight = meta.outHeight = 750;
+  GDCHeader header{};
+  GDCTable table{};
+  d.GetM3GDCParamters(&cfg, &meta, &header, &table, 1);
+  Check("tables: the centre in 12.4", uint32_t(header.centerX) << 16 | uint32_t(header.centerY),
+        7992u << 16 | 5992u);
+  // The 1024 x 768 area reaches 655 pixels: L = 10480 has 14 bits.
+  Check("tables: radius shift 14 + 3", header.radiusShift, 17);
+  // Radius step 4: e_i = 0.04 i, at most 10.2, so the value shift is 19 - 4 = 15.
+  Check("tables: value shift", header.valueShift, 15);
+  Check("tables: entry 255 is round(0.04 x 255 x 2^11)", uint16_t(table.entry[255]), 20890);
+  Check("tables: one pass reads the second crop", uint32_t(meta.pass[0].outWidth), 1000);
+  float in[256], out[256];
+  d.GetGDCTable(&cfg, &meta, in, out);
+  // Rmax is the sensor corner's 2499.3 pixels: step 10; radius 1000 comes from 1000 / 1.01.
+  Check("tables: radius 100 x 10", uint32_t(out[100]), 1000);
+  Check("tables: and where it comes from, x 1000", uint32_t(std::lround(in[100] * 1000)), 990099);
+  float strength = 0;
+  d.GetMaxGDCStrength(&cfg, &meta, &strength);
+  Check("tables: the strength limit below 2305 pixels, x 100",
+        uint32_t(std::lround(strength * 100)), 75);
+  static float identity[1][9] = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+  alignas(64) static int buffer[432];
+  uint32_t length = 0;
+  d.SetWarperGDCM3DmaBuffer(identity, 1, 128, 1000, 750, 1000, 750, 0, 0, &header, &table, buffer,
+                            432, &length);
+  Check("tables: the co-processor's buffer, (24 + 556) / 4 words", length, 145);
+  Check("tables: its centre", uint32_t(buffer[2]), 7992);
+  Check("tables: its entry 255", uint32_t(buffer[5 + 127]) >> 16, 20890);
+  CLogger::Print("distortion tables stack used %zu of %zu\n",
+                 rtxc_task_stack_watermark(KS_inqtask()), kTableTaskStack);
+  KS_signal(task.done);
+  (void)CTaskPool::instance->Terminate(0);
+}
+
+void Tables(Fixture& f) {
+  (void)CSignalPool::instance->Acquire();
+  TableTask task{.driver = f.driver, .done = CSemaphorePool::instance->Acquire()};
+  if (CTaskPool::instance->Spawn("GdcTables", 20, kTableTaskStack, DistortionTables, &task) != 0) {
+    (void)KS_wait(task.done);
+  }
+  CSemaphorePool::instance->Return(task.done);
+  CSignalPool::instance->Return();
+}
+
 }  // namespace
 
 void BesDriverJob() {
@@ -301,6 +382,7 @@ void BesDriverJob() {
   Setters(f);
   WarpBuffers(f);
   Mesh(f);
+  Tables(f);
   Coprocessors(f);
 }
 

@@ -41,7 +41,9 @@ class IspEngineWarp : public rig::Scenario {
     std::smatch match;
     const std::regex line(agent + " stack used (\\d+) of");
     if (!std::regex_search(log(), match, line)) ADD_FAILURE() << "no stack line of " << agent;
-    return std::stoull(match[1]);
+    const size_t used = std::stoull(match[1]);
+    RecordProperty(agent + " stack used", static_cast<int>(used));
+    return used;
   }
   /// The bus address of the vision job's array buffer `b`.
   uint64_t BufferAt(unsigned b) {
@@ -96,6 +98,8 @@ TEST_F(IspEngineWarp, TheDriverProgramsTheBlockAndRunsTheCoprocessorsWhileItLive
   EXPECT_GT(nonzero(camera.back_end().warp_memory(), 0, 2'940), 700u);
   EXPECT_GT(nonzero(camera.back_end().sensor_memory(), 0, 1'784), 400u);
   EXPECT_EQ(nonzero(camera.back_end().warp_memory(), 2'940, 4'092), 0u);
+  // The distortion tables ran on a task of 16 KiB, and a quarter of it stayed unused.
+  EXPECT_LE(StackUsed("distortion tables"), 16 * 1024 * 3 / 4);
 }
 
 constexpr uint32_t kWidth = 1024, kHeight = 256;
@@ -147,8 +151,8 @@ TEST_F(IspEngineWarp, TilesThatDoNotFitAreRefusedAndTheSetStillHandedOn) {
                            "BesStarvedAgent: no request shadow, the warp is refused"}) {
     EXPECT_THAT(log(), HasSubstr(text));
   }
-  // The pool's 23 shadows less the one that the first agent holds.
-  EXPECT_THAT(log(), HasSubstr("starved agent: 22 shadows taken, driver none\n"));
+  // The pool's 23 shadows less the two that the user agent's workers hold.
+  EXPECT_THAT(log(), HasSubstr("starved agent: 21 shadows taken, driver none\n"));
   EXPECT_THAT(log(), HasSubstr("starved pass 0: handed 8 first input sizes 0 0\n"));
   // A quarter of the agent's stack stays unused.
   EXPECT_LE(StackUsed("BesUserAgent"), 16 * 1024 * 3 / 4);
@@ -197,12 +201,17 @@ TEST_F(IspEngineWarp, AVisionListRunsItsGoodEntriesInTurnOnBothBanks) {
   EXPECT_THAT(log(), HasSubstr("vision hand-on 3: 4 buffers, first array 10\n"));
   EXPECT_THAT(log(), HasSubstr("vision operation: type 9, banks 1 1, stored bank field 0\n"));
   EXPECT_LE(StackUsed("VisionUserAgent"), 16 * 1024 * 3 / 4);
+  // A later list's operation at the same list position keeps packets of its own.
+  EXPECT_THAT(log(), HasSubstr("vision second set: 3 buffers handed\n"));
+  EXPECT_THAT(log(), HasSubstr("vision packets of operations 3 and 4: apart\n"));
   for (const char* text : {"GPVis: operation 300 at entry 2 is out of range",
                            "GPVis: run entry 2 names no operation, skipped",
                            "GPVis: run entry 3 has more than seven buffers, skipped",
                            "GPVis: run entry 4 names a buffer out of range, skipped",
                            "GPVis: local operation 300 is out of range",
-                           "GPVis: run entry 5 names no operation, skipped"}) {
+                           "GPVis: run entry 5 names no operation, skipped",
+                           "GPVis: list entry 3 lies outside the list",
+                           "GPVis: run entry 6 lies outside the run list"}) {
     EXPECT_THAT(log(), HasSubstr(text));
   }
 }

@@ -1,11 +1,13 @@
-// The engine test image's warp tile pass: NV12 1024 x 256 through the warp agent's input 0, one
-// tile a pass, as the user agent hands it on. The scenario judges the pictures and the buffers.
+// The engine test image's warp tile pass: NV12 1024 x 256 through the user agent's input 0, which
+// hands each set to its warp agent, one tile a pass. The scenario judges the pictures and the
+// buffers.
 #include <cstring>
 
 #include "hal/memory.h"
 #include "q6isp/IspEngine/CIspEngineClientQ8.h"
 #include "q6isp/IspEngine/CPoolSecured.h"
 #include "q6isp/IspEngine/agent/Q8/CIspEngineAgentBesQ8.h"
+#include "q6isp/IspEngine/agent/Q8/CIspEngineAgentQ8.h"
 #include "q6isp/filters/AlgoControl/AlgoMisc.h"
 #include "q6isp/tests/isp_engine_warp.h"
 #include "q6isp/wire/warp_tiles.h"
@@ -18,10 +20,12 @@
 namespace engine_test {
 namespace {
 
-// The warp tile pass: NV12 1024 x 256 in, one tile, through the agent's input 0.
+// The warp tile pass: NV12 1024 x 256 in, one tile, through the user agent's input 0.
 constexpr uint32_t kWidth = 1024, kHeight = 256;
 constexpr uint32_t kTableOffset = 64;
 constexpr int kAgentPriority = 30;
+/// The user agent runs its workers this much lower, so the warp agent keeps kAgentPriority.
+constexpr int kUserAgentPriority = kAgentPriority - CIspEngineAgentQ8::kWorkerPriorityOffset;
 
 const vrn::PlaneFormat kPicture[] = {
     {.size = kWidth * kHeight, .alignment = 64, .stride = kWidth},
@@ -109,25 +113,39 @@ void SendSet(CPipe& in, CPipe& out, CBufferPool& records, CBuffer* input, CBuffe
 }
 
 struct Agent {
-  CIspEngineAgentBesQ8* agent;
+  CMultiFilter* agent;
+  CIspEngineAgentBesQ8* warp;
   CPipe* in;
   CPipe* out;
 };
 
-Agent StartAgent(const char* name) {
-  Agent a{new CIspEngineAgentBesQ8(name, CRoot::Instance(), kAgentPriority, 96, 1),
-          new CPipe("WarpIn", nullptr, 4), new CPipe("WarpOut", nullptr, 4)};
+Agent Bind(CMultiFilter* agent, CIspEngineAgentBesQ8* warp) {
+  Agent a{agent, warp, new CPipe("WarpIn", nullptr, 4), new CPipe("WarpOut", nullptr, 4)};
   a.out->AttachFilter(CPipe::AnonymousConsumer());
-  (void)a.agent->BindInput(0, 0, 0, a.in);
-  (void)a.agent->BindOutput(0, 0, 0, a.out);
-  (void)a.agent->Start();
-  (void)a.agent->ChannelStart(0);
+  (void)agent->BindInput(0, 0, 0, a.in);
+  (void)agent->BindOutput(0, 0, 0, a.out);
+  (void)agent->Start();
+  (void)agent->ChannelStart(0);
   return a;
 }
 
+/// A warp agent of its own, fed straight through its input pipe.
+Agent StartWarpAgent(const char* name) {
+  auto* warp = new CIspEngineAgentBesQ8(name, CRoot::Instance(), kAgentPriority, 96, 1);
+  return Bind(warp, warp);
+}
+
+/// A user agent, as the image flow makes it: its input 0 hands warp sets to "BesUserAgent".
+Agent StartUserAgent() {
+  auto* user = new CIspEngineAgentQ8("FlowUserAgent", CRoot::Instance(), kUserAgentPriority, 96, 1);
+  return Bind(user, static_cast<CIspEngineAgentBesQ8*>(ChildNamed(*user, "BesUserAgent")));
+}
+
 void StopAgent(Agent& a) {
-  CLogger::Print("%s stack used %zu of %zu\n", a.agent->NameGet(),
-                 rtxc_task_stack_watermark(a.agent->TaskGet()), CIspEngineAgentBesQ8::kStackBytes);
+  if (a.warp != nullptr) {
+    CLogger::Print("%s stack used %zu of %zu\n", a.warp->NameGet(),
+                   rtxc_task_stack_watermark(a.warp->TaskGet()), CIspEngineAgentBesQ8::kStackBytes);
+  }
   (void)a.agent->ChannelStop(0, os::kForever);
   (void)a.agent->Stop();
   delete a.agent;
@@ -142,9 +160,9 @@ void Starved(CBufferPool& records, CBuffer* input, CBuffer* output, const Pass& 
   void* cells[64];
   unsigned taken = 0;
   while (taken < std::size(cells) && (cells[taken] = pool.Get()) != nullptr) ++taken;
-  Agent a = StartAgent("BesStarvedAgent");
+  Agent a = StartWarpAgent("BesStarvedAgent");
   CLogger::Print("starved agent: %u shadows taken, driver %s\n", taken,
-                 a.agent->DriverGet() == nullptr ? "none" : "made");
+                 a.warp->DriverGet() == nullptr ? "none" : "made");
   SendSet(*a.in, *a.out, records, input, output, pass, 0, "starved");
   StopAgent(a);
   for (unsigned i = 0; i < taken; ++i) (void)pool.Return(cells[i]);
@@ -152,9 +170,16 @@ void Starved(CBufferPool& records, CBuffer* input, CBuffer* output, const Pass& 
 
 }  // namespace
 
+CObject* ChildNamed(const CObject& parent, const char* name) {
+  for (int c = 0; c < static_cast<int>(parent.ChildTot()); ++c) {
+    if (std::strcmp(parent.Child(c)->NameGet(), name) == 0) return parent.Child(c);
+  }
+  return nullptr;
+}
+
 void WarpTilesJob() {
   AlgoMisc::CreateInstance();
-  Agent a = StartAgent("BesUserAgent");
+  Agent a = StartUserAgent();
   auto* pictures = new CBufferPoolStatic("WarpPictures", nullptr, 3, kPicture);
   auto* records = new CBufferPoolStatic("WarpRecords", nullptr, 2, kMetadata);
   CBuffer* input = pictures->Get(os::kForever);

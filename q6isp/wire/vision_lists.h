@@ -24,7 +24,9 @@ static_assert(sizeof(sCIspVisionOperationEntry) == 272 &&
               offsetof(sCIspVisionOperationEntry, config) == 16);
 
 /// One buffer of a run: an index into the first buffer's array (bit 31: the buffer's own
-/// geometry), a byte offset, then stride, height, width and pixel format.
+/// geometry), a byte offset, then stride, height, width and pixel format. The action file of a
+/// captured resize and key-point run holds seven at the same place as a run entry, bits 0-30 of
+/// `buffer` naming its I/O file (all ones: no buffer).
 struct sCIspVisionBufferDescriptor {
   static constexpr uint32_t kOwnGeometry = 0x8000'0000;
   uint32_t buffer;

@@ -158,8 +158,9 @@ int CIspOperationCvPipeQ8::Operate(RunTimeResource& resource, q6isp::wire::sCIsp
   }
   resource.ClearSlots();
   for (unsigned slot = 0; slot < kSlots; ++slot) resource.FillSlot(slot, buffers[slot]);
-  if (configDMA(resource.dmaManager, resource.SlotPointers(kSlots), kSlots) != 0) return -1;
   void* extra = (kindFlags & 2u) != 0 ? &buffers[3] : nullptr;
+  if (!ResultBanksReady(extra)) return -1;
+  if (configDMA(resource.dmaManager, resource.SlotPointers(kSlots), kSlots) != 0) return -1;
   const int status = resource.Start(*this, extra, kLane, kTimeoutTicks);
   if (status != 0) VRN_ERROR("CvPipe timeout after 100ms %d", status);
   return status;

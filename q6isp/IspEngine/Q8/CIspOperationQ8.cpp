@@ -17,7 +17,7 @@ constexpr char kLogSource[] = "q6isp/IspEngine/Q8/CIspOperationQ8";
 
 /// The bank field of a generic packet's first word: its destination window.
 constexpr base::Field kGenericBank{.shift = 21, .width = 3};
-/// A classic packet is its header, (header bits 18-29) + 1 data words, and one more word.
+/// A classic packet is (header bits 18-29) + 2 words: its header and that count + 1 of data.
 constexpr base::Field kClassicCountMinusOne{.shift = 18, .width = 12};
 
 /// The device address of memory that the PIO engine reads, with bit 32 cleared.
@@ -104,6 +104,17 @@ std::optional<std::span<std::byte>> CIspOperationQ8::ResultDestination(uint32_t 
               static_cast<unsigned long long>(buffer.address));
   }
   return destination;
+}
+
+bool CIspOperationQ8::ResultBanksReady(const void* extra) {
+  if (extra == nullptr) return true;
+  for (uint32_t bank = 0; bank < kHardwareBanks; ++bank) {
+    if (pHWBank[bank] == nullptr) {
+      VRN_ERROR("%s: bank %u has no hardware shadow, run refused", NameGet(), bank);
+      return false;
+    }
+  }
+  return true;
 }
 
 void CIspOperationQ8::AttachPio(void* memory, uint32_t memoryBytes, uint32_t packetAreaBytes) {

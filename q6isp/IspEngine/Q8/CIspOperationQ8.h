@@ -132,6 +132,10 @@ class CIspOperationQ8 : public CIspHWRegConfigQ8 {
   /// cannot reach.
   std::optional<std::span<std::byte>> ResultDestination(uint32_t bank, const void* context,
                                                         size_t bytes);
+  /// Whether a run whose result record goes to `extra` may start: the engine may install it in
+  /// either bank, so both need their hardware shadows. True without a result record; logs a
+  /// refusal.
+  bool ResultBanksReady(const void* extra);
 
   eDataSource dataSource = kNoSource;
   uint32_t flags = 0;

@@ -183,11 +183,8 @@ int CIspOperationResKeyQ8::Operate(RunTimeResource& resource, q6isp::wire::sCIsp
     resource.FillSlot(slot, *buffers[i]);
     if (slot == kResultSlot) extra = buffers[i];
   }
+  if (!ResultBanksReady(extra)) return -1;
   if (configDMA(resource.dmaManager, resource.SlotPointers(kSlots), kSlots) != 0) return -1;
-  if (CIspHWRegConfig::pHWBank[0] == nullptr || CIspHWRegConfig::pHWBank[1] == nullptr) {
-    VRN_ERROR("%s: a bank has no hardware shadow, run refused", NameGet());
-    return -1;
-  }
   return resource.Start(*this, extra, 0, 0);
 }
 

@@ -288,6 +288,7 @@ int CIspOperationVisPipeQ8::Operate(RunTimeResource& resource,
     resource.FillSlot(pipe1 ? kSecondOutputSlot : 3, *outputs[1]);
     extra = outputs[1];
   }
+  if (!ResultBanksReady(extra)) return -1;
   if (configDMA(resource.dmaManager, resource.SlotPointers(kSlots), kSlots) != 0) return -1;
   const int status = resource.Start(*this, extra, 0, kTimeoutTicks);
   if (status == 0) return 0;

@@ -20,6 +20,8 @@ class TunableManager : public CObject {
   /// The table of `mode` and its length in entries; null when there is none.
   virtual const sTunableEntry* GetTunableTable(uint32_t mode, size_t* count) = 0;
 
+  static TunableManager* GetInstance() { return instance; }
+
   static inline TunableManager* instance = nullptr;
 
  protected:

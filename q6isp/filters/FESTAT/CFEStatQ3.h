@@ -142,6 +142,8 @@ class CFEStatQ3 : public CFEStat {
   int StateGet() const;
   uint32_t ExpectedMaskGet() const { return expectedMask; }
   uint32_t CollectedMaskGet() const { return collectedMask; }
+  /// The header that the next statistics buffer takes.
+  const q6isp::_FE_3A_Stats_Q8& StatHdrGet() const { return *statHdr; }
 
  protected:
   // The framework's hooks.
@@ -220,6 +222,9 @@ class CFEStatQ3 : public CFEStat {
   void UpdateLocalHistogram();
   /// The sensor linearisation of a frame: its own curve, or the built-in one for a rebuilt frame.
   void SensorLinearisation(const sMetaData& meta, bool bypass);
+  /// The IBLC gain of the frame's ISP gain; a gain beyond the stage's range scales the
+  /// record's compensation gain in place.
+  uint16_t IBLCGain(sMetaData& meta);
   bool IsLinkedChannel() const;
   /// The metadata's bracket-capture flags of a frame.
   struct BracketFlags {

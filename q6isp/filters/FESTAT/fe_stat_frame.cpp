@@ -16,6 +16,7 @@
 #include "q6isp/drivers/FE/Q8/CConfigDrvQ8.h"
 #include "q6isp/filters/FESTAT/CFEStatQ3.h"
 #include "q6isp/filters/FESTAT/fe_stat_linearisation.h"
+#include "q6isp/filters/FESTAT/fe_stat_metadata.h"
 #include "q6isp/wire/frame_extra_info.h"
 #include "q6isp/wire/host_metadata.h"
 #include "vrn/buffer/CBuffer.h"
@@ -198,7 +199,9 @@ void CFEStatQ3::InputProcessCommon(sProcessingFrameDescr* slot) {
       meta != nullptr
           ? static_cast<uint32_t>(q6isp::stream_word::kStreamingMode.in(meta->head.streamWord))
           : 0;
-  waitingSecondPart = 0;
+  // A frame that comes in two parts completes at its second all-done. The record does not place
+  // the alternate input size of such a frame, so both take the message's size.
+  waitingSecondPart = meta != nullptr && meta->tail.secondReadoutMark != 0 ? 1 : 0;
   firstPartSeen = 0;
   const uint32_t W = extra != nullptr ? extra->width.get() : inputWidth;
   const uint32_t H = extra != nullptr ? extra->height.get() : inputHeight;
@@ -361,8 +364,10 @@ void CFEStatQ3::StartRefedSource(const sProcessingFrameDescr* slot) {
 void CFEStatQ3::MetaDataProcess(sProcessingFrameDescr* slot) {
   sMetaData* meta = MetaOf(slot);
   if (meta == nullptr) return;
-  // The IBLC offsets of every frame, in the stage's channel order.
+  const uint16_t gain16 = IBLCGain(*meta);
+  // The IBLC offsets and gains of every frame, in the stage's channel order.
   for (const uint32_t c : {1u, 2u, 0u, 3u}) iblc->OffsetsSet(c, 0, 7483);
+  for (const uint32_t c : {1u, 2u, 0u, 3u}) iblc->GainSet(c, gain16);
   const HostMeta* host = HostOf(slot->entry);
   const auto* input =
       host != nullptr && host->sectionOffset[q6isp::wire::kSectionInput] != 0
@@ -388,6 +393,22 @@ void CFEStatQ3::MetaDataProcess(sProcessingFrameDescr* slot) {
   statDrv->LocalStatOffsetSet(kOffsets);
   SensorLinearisation(*meta, bypass);
   UpdateHostMetaAFWindow(slot);
+}
+
+uint16_t CFEStatQ3::IBLCGain(sMetaData& meta) {
+  using namespace fe_stat::exposure_core;
+  const uint32_t isp = fe_stat::ExposureU16(meta, kIspGain);
+  uint32_t gain16 = base::SaturateCast<uint32_t>(static_cast<double>(isp << 4) * 0.8858132 + 0.5);
+  if (gain16 >= 65536) {
+    // Beyond the stage's range the rest of the gain moves into the compensation gain.
+    const uint32_t ratio = (gain16 << 8) / 65535;
+    gain16 = 65535;
+    const uint32_t compensation = fe_stat::ExposureU16(meta, kCompensationGain);
+    fe_stat::SetExposureU16(
+        meta, kCompensationGain,
+        static_cast<uint16_t>(std::min<uint32_t>(compensation * ratio / 256, 0xFFFF)));
+  }
+  return static_cast<uint16_t>(gain16);
 }
 
 void CFEStatQ3::SensorLinearisation(const sMetaData& meta, bool bypass) {

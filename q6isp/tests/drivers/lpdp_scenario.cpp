@@ -1,6 +1,7 @@
 // The LPDP receiver against the board's model: a link's bring-up from its channel's record, the
 // receivers' reference counts, a receiver whose reset status never comes, the rate bands, the
-// trims and the error counters.
+// trims, the error counters, the lane equalization modes, AUX routing and a lane that never
+// acknowledges.
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -89,6 +90,8 @@ TEST_F(Lpdp, AReceiverThatNeverLeavesResetLeavesTheLinkAlone) {
     EXPECT_EQ(word(address), 0u) << std::hex << address;
   }
   EXPECT_EQ(word(kRx1Power), 0u) << "the failed receiver is switched off again, reset held";
+  constexpr uint64_t kLane6Control = 0x2'2BD5'4090;
+  EXPECT_EQ(word(kLane6Control) >> 22 & 1, 0u) << "the lanes are no longer being configured";
 
   // Its user count was given back, so the next bring-up starts from the power-up.
   model.HoldResetStatus(1, false);
@@ -137,6 +140,99 @@ TEST_F(Lpdp, RatesTakeTheDividerOfTheirBand) {
   EXPECT_EQ(Step("lpdptrn", 0), 0u);
   EXPECT_NE(log().find("PHYLaneConfig: 10001 MHz: out of range"), std::string::npos) << log();
   EXPECT_EQ(word(B(0) + 0x004), 1u) << "out of range programs no divider";
+}
+
+TEST_F(Lpdp, EachEqualizationModeProgramsItsLaneWords) {
+  Boot();
+  struct Case {
+    uint64_t mode, variant;
+    uint32_t gains;     // B(l) + 0x404, after the power-up's own bits (0x4000000)
+    uint32_t adaptive;  // B(l) + 0x640
+    bool common;        // the common settings: 0x684 = 500, 0x600 = 0x11BC0C, 0x23C bits 29-30
+    const char* logged;
+  };
+  // Gains A 5 and B 9 are Gray coded 7 and 13 (bits 0-3 and 13-16).
+  const Case cases[] = {
+      {0, 0, 0x403'A017, 0, false, nullptr},
+      {1, 0, 0x403'A017, 2, true, nullptr},
+      {2, 0, 0x401'A007, 0, false, nullptr},
+      {2, 1, 0x401'A007, 33, true, nullptr},
+      {2, 2, 0x401'A007, 36, true, nullptr},
+      {2, 3, 0x401'A007, 2, true, nullptr},
+      {2, 5, 0x401'A007, 292, true, nullptr},
+      {2, 7, 0x401'A007, 35, true, nullptr},
+      {2, 4, 0x400'0000, 0, false, "Invalid ADAPT DFE VM mode 4"},
+      {3, 0, 0x403'A017, 0, false, nullptr},
+      {5, 0, 0x401'200A, 2, true, "Invalid LPDP equilization mode  5"},
+  };
+  unsigned lane = 0;
+  for (const Case& c : cases) {
+    // A fresh lane each, so that every word starts from 0.
+    Step("lpdprec", 0, Layout(0, 0, lane, 1), kRate);
+    Step("lpdpeq", c.mode, c.variant, 0x03'0201);
+    EXPECT_EQ(Step("lpdptrn", 0), 0u);
+    const uint64_t b = B(lane);
+    EXPECT_EQ(word(b + 0x404), c.gains) << c.mode << "/" << c.variant;
+    EXPECT_EQ(word(b + 0x640), c.adaptive) << c.mode << "/" << c.variant;
+    EXPECT_EQ(word(b + 0x684), c.common ? 500u : 0u) << c.mode << "/" << c.variant;
+    EXPECT_EQ(word(b + 0x600), c.common ? 0x11'BC0Cu : 0u) << c.mode << "/" << c.variant;
+    const bool coarse = c.mode == 1 || c.mode == 5;
+    EXPECT_EQ(word(b + 0x23C), coarse ? 0x6000'0000u : 0u) << c.mode << "/" << c.variant;
+    if (c.logged != nullptr) {
+      EXPECT_NE(log().find(std::string("ERR: q6isp/drivers/LPDP/CLPDPQ8/CLPDPQ8, ")),
+                std::string::npos);
+      EXPECT_NE(log().find(c.logged), std::string::npos) << log();
+    }
+    EXPECT_EQ(Step("lpdpoff", 0), 0u);
+    ++lane;
+  }
+  // Mode 0 programs the fixed DFE taps 1, 2, 3 (Gray 1, 3, 2), which the lane set-up's own bits
+  // 0x3030303 then join.
+  EXPECT_EQ(word(B(0) + 0x420), 0x038B'8F87u);
+}
+
+TEST_F(Lpdp, TheAuxLaneIsRoutedToTheLinkAndPowersItsReceiver) {
+  Boot();
+  // Lanes 0 and 1 on link 2, stream 1, AUX lane 9 (on RX1).
+  Step("lpdprec", 0, 2 | 1 << 8 | 9 << 16 | 0ull << 24 | 2ull << 32, kRate);
+  EXPECT_EQ(Step("lpdptrn", 0), 0u);
+  EXPECT_EQ(word(0x2'2BD5'0024), 0u);
+  EXPECT_EQ(word(0x2'2BD5'0028), 2u << 4) << "AUX lane 9 on link 2";
+  EXPECT_EQ(word(B(9) + 0x00C), 0x4'0001u);
+  EXPECT_EQ(word(kRx1Power), 0x0020'0101u);
+  EXPECT_EQ(word(kRx0Power), 0x0020'0101u);
+  EXPECT_EQ(word(kLane0Control) >> 17 & 1, 0u) << "an AUX lane is present";
+  EXPECT_EQ(word(B(0) + 0x008), 0x202'F000u);
+  EXPECT_EQ(Step("lpdpoff", 0), 0u);
+
+  // An AUX index beyond the lanes is logged and routes nothing.
+  Step("lpdprec", 1, 3 | 16 << 16 | 0ull << 24 | 1ull << 32, kRate);
+  EXPECT_EQ(Step("lpdptrn", 1), 0u);
+  EXPECT_NE(log().find("LPDP: PowerOnOff Unexpected AUX index 16!!!"), std::string::npos) << log();
+  EXPECT_EQ(word(0x2'2BD5'0024), 0u);
+  EXPECT_EQ(word(0x2'2BD5'0028), 2u << 4);
+}
+
+TEST_F(Lpdp, ALaneThatNeverAcknowledgesStopsTheLaneSetUp) {
+  Boot();
+  Step("lpdprec", 0, Layout(0, 0, 0, 2), kRate);
+  model.HoldAcknowledge(1, true);
+  EXPECT_EQ(Step("lpdptrn", 0), 0u) << "the link is still programmed, partly";
+  EXPECT_NE(log().find("LPDP: IRQ ACK_STS not triggered on time"), std::string::npos) << log();
+  constexpr uint64_t kLane0Word2 = 0x2'2BD5'4014;
+  EXPECT_EQ(word(kLane0Word2), 0u) << "the last lane steps are not reached";
+  EXPECT_EQ(word(B(0) + 0x284) >> 12 & 7, 0u);
+  EXPECT_EQ(word(L(0) + 0x1'0024), 12u) << "the lane mask follows";
+  EXPECT_EQ(word(L(0) + 0x1'0180), 1u);
+}
+
+TEST_F(Lpdp, AChannelWithoutARecordIsRefused) {
+  Boot();
+  EXPECT_EQ(Step("lpdptrn", 7), 1u);
+  EXPECT_NE(log().find("LPDP: Could not find channel 7 mapping"), std::string::npos) << log();
+  EXPECT_EQ(word(kRx0Power), 0u);
+  EXPECT_EQ(word(kRx1Power), 0u);
+  EXPECT_EQ(Step("lpdpoff", 7), 0u);
 }
 
 TEST_F(Lpdp, TrimsReachEachReceiverAtItsNextPowerUp) {

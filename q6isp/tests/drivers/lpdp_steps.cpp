@@ -43,6 +43,15 @@ uint64_t RecordStep(uint64_t channel, uint64_t layout, uint64_t rate) {
   return 0;
 }
 
+/// a: equalization mode, b: adaptive DFE variant, c: the three DFE taps, 8 bits each. Gains A
+/// and B are 5 and 9. From then on the record's tunables are not used.
+uint64_t EqualizationStep(uint64_t mode, uint64_t variant, uint64_t taps) {
+  Receiver().PHYAdaptiveEqualization(static_cast<uint16_t>(mode), 5, 9, taps & 0xFF,
+                                     taps >> 8 & 0xFF, taps >> 16 & 0xFF,
+                                     static_cast<uint16_t>(variant), 0);
+  return 0;
+}
+
 /// a: channel. LinkTraining's result.
 uint64_t TrainStep(uint64_t channel, uint64_t, uint64_t) {
   return static_cast<uint64_t>(Receiver().LinkTraining(static_cast<int>(channel), 0, 0));
@@ -86,8 +95,9 @@ uint64_t SideBandStep(uint64_t channel, uint64_t type, uint64_t streamId) {
 }
 
 constexpr DrvStep kRows[] = {
-    {"lpdpsb", &SideBandStep}, {"lpdprec", &RecordStep}, {"lpdptrn", &TrainStep},
-    {"lpdpoff", &OffStep},     {"lpdptrim", &TrimStep},  {"lpdperr", &ErrorsStep},
+    {"lpdpsb", &SideBandStep},     {"lpdprec", &RecordStep}, {"lpdptrn", &TrainStep},
+    {"lpdpoff", &OffStep},         {"lpdptrim", &TrimStep},  {"lpdperr", &ErrorsStep},
+    {"lpdpeq", &EqualizationStep},
 };
 
 }  // namespace

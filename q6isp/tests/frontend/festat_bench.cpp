@@ -2,7 +2,8 @@
 // scenario (AE windows 0 and 1, AWB window 4, AF windows 0 and 1, histogram 0 off): the frame's
 // programming, its seven completions through the configuration block, the statistics moved into
 // the buffer and posted, counted in the image's own instructions and in its register accesses
-// (the rig's loads and stores of device words).
+// (the rig's loads and stores of device words); and the AF statistics set-up alone, tuned and
+// default.
 #include <chrono>
 #include <string>
 
@@ -53,6 +54,8 @@ class Bench {
     board_.RunFor(2ms);
     for (uint64_t output : {0, 1, 2}) Step("fsdrain", output);
   }
+  /// The AF statistics set-up of a frame alone: 0 the default one, 1 the tuned one.
+  void AFConfiguration(uint64_t mode) { Step("fsafcfg", mode, 256 | 256 << 16 | 256ull << 32); }
 
  private:
   void Raise(unsigned source, uint32_t bits) { camera_.configuration().Raise(source, bits); }
@@ -92,5 +95,20 @@ void Accesses(benchmark::State& state, const char* name, const char* callee) {
 }
 BENCHMARK_CAPTURE(Accesses, loads, "Accesses/loads", "LoadFor")->Iterations(1);
 BENCHMARK_CAPTURE(Accesses, stores, "Accesses/stores", "StoreFor")->Iterations(1);
+
+/// The tuned AF set-up, which a frame takes when its metadata asks for it, and the default one
+/// that the frames above take.
+void AFSetup(benchmark::State& state, const char* name, const char* callee, uint64_t mode) {
+  Bench bench;
+  for (auto _ : state) {
+    const rig::ImageCost cost =
+        rig::MeasureImage(name, "isp_frontend", callee, [&] { bench.AFConfiguration(mode); });
+    state.counters["accesses"] = static_cast<double>(cost.calls);
+  }
+}
+BENCHMARK_CAPTURE(AFSetup, tuned_loads, "AFSetup/tuned_loads", "LoadFor", 1)->Iterations(1);
+BENCHMARK_CAPTURE(AFSetup, tuned_stores, "AFSetup/tuned_stores", "StoreFor", 1)->Iterations(1);
+BENCHMARK_CAPTURE(AFSetup, default_loads, "AFSetup/default_loads", "LoadFor", 0)->Iterations(1);
+BENCHMARK_CAPTURE(AFSetup, default_stores, "AFSetup/default_stores", "StoreFor", 0)->Iterations(1);
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The statistics filter on statistics pipe 0 of board 174. The scenario plays the capture filter
-// and the consumers through the harness's steps, and stands in for the pipe's computation: it
-// writes a window's result registers as the pipe would for the scene, then raises the pipe's
-// interrupts. Expectations are worked out by hand from the window rules and the scene.
+// and the consumers through the harness's steps. The flat scene runs through the statistics
+// pipe's model; the other cases raise the pipe's interrupts themselves, to place each
+// completion. Expectations are worked out by hand from the window rules and the scene.
 #include <chrono>
 #include <cstdint>
 #include <regex>
@@ -10,6 +10,8 @@
 
 #include "q6isp/tests/drivers/drv_test_board.h"
 #include "q6isp/tests/support/task_stacks.h"
+#include "rig/devices/camera/configuration_jobs.h"
+#include "rig/devices/camera/statistics_pipes.h"
 
 namespace {
 
@@ -19,29 +21,12 @@ constexpr uint64_t kPipe0 = 0x20000;  // In bank 0.
 constexpr uint64_t Word(uint32_t word) { return kPipe0 + 4 * uint64_t{word}; }
 /// AE/AWB window w: start and end corners, control.
 constexpr uint32_t kAEStart = 4365, kAEEnd = 4373, kAEControl = 4357;
-/// Result groups of AE/AWB window w: R, G, B sums and counts of the four pixel filters.
-constexpr uint32_t kAERed = 4736, kAEGreen = 4768, kAEBlue = 4800, kAECount = 4832;
-
 constexpr uint64_t Rect(uint64_t x, uint64_t y, uint64_t w, uint64_t h) {
   return x | y << 16 | w << 32 | h << 48;
 }
 constexpr uint64_t kEnable = 1, kAF = 2 << 8;
 
 enum State : uint64_t { kInitialized = 1, kStopped = 2, kReady = 3, kProcessing = 4 };
-
-/// The flat scene: RGGB, R = 200 left of x = 960 and 600 right of it, G = 400, B = 100; the pipe
-/// sums each channel over the 2 x 2 cells of a window (G the mean of Gr and Gb).
-struct WindowSums {
-  uint32_t red, green, blue, count;
-};
-WindowSums FlatScene(uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
-  (void)y;
-  const uint32_t cellsLeft = x < 960 ? (std::min(x + width, 960u) - x) / 2 : 0;
-  const uint32_t cellsRight = width / 2 - cellsLeft;
-  const uint32_t rows = height / 2;
-  return {(200 * cellsLeft + 600 * cellsRight) * rows, 400 * (width / 2) * rows,
-          100 * (width / 2) * rows, (width / 2) * rows};
-}
 
 class FEStat : public drv_test::DriverScenario {
  protected:
@@ -53,17 +38,6 @@ class FEStat : public drv_test::DriverScenario {
   }
   uint32_t Register(uint64_t offset) {
     return static_cast<uint32_t>(camera.configuration().Peek(offset, 4));
-  }
-  void Result(uint32_t group, uint32_t window, uint32_t filter, uint32_t value) {
-    camera.configuration().Poke(Word(group + 4 * window + filter), 4, value);
-  }
-  /// What the pipe writes for AE window `w` over `rect`, in pixel filter 0.
-  void WindowResults(uint32_t w, uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
-    const WindowSums sums = FlatScene(x, y, width, height);
-    Result(kAERed, w, 0, sums.red);
-    Result(kAEGreen, w, 0, sums.green);
-    Result(kAEBlue, w, 0, sums.blue);
-    Result(kAECount, w, 0, sums.count);
   }
   void Raise(unsigned source, uint32_t bits) {
     camera.configuration().Raise(source, bits);
@@ -106,24 +80,36 @@ TEST_F(FEStat, WindowsAreProgrammedInEngineCoordinatesAndRecordedInTheHeader) {
 }
 
 TEST_F(FEStat, AFlatFrameGivesItsWindowSumsToTheExposureAndWhiteBalanceOutputs) {
+  // The statistics pipe computes the windows of each frame that source 5 reads from memory.
+  rig::camera::ConfigurationJobs jobs{board, camera.banks()};
+  camera.statistics().FeedFromInputDmas(jobs, 10ms);
   Step("fswin", 0, Rect(0, 0, 1920, 1080), kEnable);
   Step("fswin", 1, Rect(960, 540, 960, 540), kEnable);
   ASSERT_EQ(Step("fsstart"), 0u);
   EXPECT_EQ(Step("fsstate"), kReady);
-  for (uint64_t frame = 1; frame <= 3; ++frame) {
-    WindowResults(0, 0, 0, 1920, 1080);
-    WindowResults(1, 960, 540, 960, 540);
-    ASSERT_EQ(Step("fsframe", frame, 0, 1), 0u);
-    board.RunFor(5ms);
-    EXPECT_EQ(Step("fsstate"), kProcessing);
-    // AE, AWB and all-done expected; AF, LTM and HR not.
-    EXPECT_EQ(Step("fsmasks") >> 32, 0x23u);
-    CompleteFrame();
+  // Control byte A, fed from memory, the scene, the capture filter's two semaphores.
+  constexpr uint64_t kFlatFrame = 1 | 2 | 4 | 16;
+  for (uint64_t frame = 1; frame <= 10; ++frame) {
+    ASSERT_EQ(Step("fsframe", frame, 0, kFlatFrame), 0u);
+    // 30 frames a second.
+    board.RunFor(33333us);
     EXPECT_EQ(Step("fsstate"), kReady) << "frame " << frame;
+    // The first semaphore says the frame was taken; the second is for frames without a
+    // statistics buffer.
+    EXPECT_EQ(Step("fssem"), 1u) << "frame " << frame;
     EXPECT_EQ(Step("fsdrain", 0), 1u);
     EXPECT_EQ(Step("fsdrain", 1), 0u);
     EXPECT_EQ(Step("fsdrain", 2), 1u);
   }
+  // Each frame started source 5 towards destinations 546 and 548 (bits 11 and 13 of the go
+  // word's field, which starts at 535) and stopped it at its end; the pipe read the frame
+  // through the raw input DMA.
+  ASSERT_EQ(jobs.runs().size(), 20u);
+  for (size_t i = 0; i < jobs.runs().size(); ++i) {
+    EXPECT_EQ(jobs.runs()[i].go.source, 5u);
+    EXPECT_EQ(jobs.runs()[i].go.primary, i % 2 == 0 ? 1u << 11 | 1u << 13 : 0u) << i;
+  }
+  EXPECT_EQ(camera.statistics().frames(0), 10u);
   EXPECT_EQ(Step("fsword", 0, 4), 0x0780'0438u);
   EXPECT_EQ(Step("fsword", 0, 8), 0x03C0'021Cu);
   EXPECT_EQ(Step("fsword", 0, 132) & 0xFFFF, 0x0101u);
@@ -152,6 +138,86 @@ TEST_F(FEStat, AFlatFrameGivesItsWindowSumsToTheExposureAndWhiteBalanceOutputs) 
   EXPECT_EQ(task->asked, 6144u);
   if (emulated()) EXPECT_TRUE(task_stacks::KeepsAQuarter(*task)) << task->used << " used";
   RecordProperty("FEStat0_stack_used", std::to_string(task->used));
+}
+
+TEST_F(FEStat, EachFrameMarksItsEnginesStatisticsDMAsRealTime) {
+  camera.configuration().OnGo(5, [](const rig::camera::ConfigurationBlock::LatchedGo&) {});
+  Step("fswin", 0, Rect(0, 0, 1920, 1080), kEnable);
+  Step("fsstart");
+  const uint64_t before = Step("fsrtdma", ~uint64_t{0});
+  // A streamed frame, then one fed again from memory: both are real-time.
+  for (const uint64_t options : {1u, 1u | 2u}) {
+    Step("fsframe", 1, 0, options);
+    board.RunFor(5ms);
+    CompleteFrame();
+    ASSERT_EQ(Step("fsstate"), kReady);
+  }
+  ASSERT_EQ(Step("fsrtdma", ~uint64_t{0}), before + 10);
+  constexpr uint64_t kEngine0[] = {10, 22, 23, 25, 24};
+  for (uint64_t i = 0; i < 10; ++i) {
+    // Channel 0, real-time, flags 0.
+    EXPECT_EQ(Step("fsrtdma", before + i), kEngine0[i % 5] | uint64_t{1} << 32) << i;
+  }
+}
+
+TEST_F(FEStat, TheIBLCGainFollowsTheISPGainAndSaturatesIntoTheCompensationGain) {
+  constexpr uint64_t kIBLCGain = kPipe0 + 0xC50 + 4 * 5;
+  Step("fswin", 0, Rect(0, 0, 1920, 1080), kEnable);
+  Step("fsstart");
+  struct Case {
+    uint64_t isp, iblc, compensation;
+  };
+  // ISP gain 1.0: (256 << 4) * 0.8858132 + 0.5 = 3628. ISP gain 5000 / 256: 70,865 is beyond
+  // 65,535, the ratio (70,865 << 8) / 65,535 = 276 scales the compensation gain 256.
+  for (const Case c : {Case{256, 3628, 256}, Case{5000, 65535, 276}}) {
+    Step("fsframe", 1, 0, 1 | c.isp << 16 | uint64_t{256} << 32);
+    board.RunFor(5ms);
+    for (uint64_t channel = 0; channel < 4; ++channel) {
+      EXPECT_EQ(Register(kIBLCGain + 4 * channel), c.iblc) << c.isp << " " << channel;
+    }
+    CompleteFrame();
+    ASSERT_EQ(Step("fsstate"), kReady);
+    EXPECT_EQ(Step("fsdrain", 0), 1u);
+    EXPECT_EQ(Step("fsmetaword", 0, 22), c.compensation) << c.isp;
+  }
+}
+
+TEST_F(FEStat, TheSensorsTuningChoosesTheStatisticsDecimation) {
+  Step("fswin", 0, Rect(0, 0, 1920, 1080), kEnable);
+  Step("fsstart");
+  // The IMX314's tuning halves the width in its configuration 4 only.
+  struct Case {
+    uint64_t configuration, shifts;
+  };
+  uint64_t frame = 0;
+  for (const Case c : {Case{4, 0x0001}, Case{4, 0x0001}, Case{3, 0x0000}}) {
+    Step("fssensor", 0x314, c.configuration);
+    Step("fsframe", ++frame, 0, 1);
+    board.RunFor(5ms);
+    CompleteFrame();
+    ASSERT_EQ(Step("fsstate"), kReady);
+    ASSERT_EQ(Step("fsdrain", 0), 1u);
+    // Header bytes 182 and 183: the horizontal and vertical shift of the frame.
+    EXPECT_EQ(Step("fsword", 0, 180) >> 16, c.shifts) << frame;
+  }
+}
+
+TEST_F(FEStat, AFrameInTwoPartsCompletesAtItsSecondPart) {
+  constexpr uint64_t kTwoParts = 8;
+  Step("fswin", 0, Rect(0, 0, 1920, 1080), kEnable);
+  Step("fsstart");
+  Step("fsframe", 1, 0, 1 | kTwoParts);
+  board.RunFor(5ms);
+  CompleteFrame();
+  EXPECT_EQ(Step("fsstate"), kProcessing);
+  EXPECT_EQ(Step("fsdrain", 0), 1u) << "the first part's statistics go out";
+  CompleteFrame();
+  EXPECT_EQ(Step("fsstate"), kReady);
+  // A frame in one part again completes at once.
+  Step("fsframe", 2, 0, 1);
+  board.RunFor(5ms);
+  CompleteFrame();
+  EXPECT_EQ(Step("fsstate"), kReady);
 }
 
 TEST_F(FEStat, FaceWindowsThatAreOffWithoutAFaceAreNotAwaited) {
@@ -199,34 +265,90 @@ TEST_F(FEStat, TheRawPixelOutputTakesATargetForItsFrameAndGivesItBack) {
   EXPECT_EQ(Step("fsmeta") >> 16, 2u);
 }
 
-TEST_F(FEStat, AStopThatTimesOutResetsThePipeAndSetsTheFilterUpAgain) {
-  Step("fswin", 0, Rect(0, 0, 1920, 1080), kEnable);
-  Step("fsstart");
-  Step("fsframe", 1, 0, 1);
-  board.RunFor(5ms);
+/// The completion set-up: AE windows 0 and 1, AWB window 4, AF windows 0 and 1, histogram 0 off;
+/// the statistics pipe's model computes each frame that source 5 reads from memory.
+class FEStatCompletion : public FEStat {
+ protected:
+  static constexpr uint64_t kAWB = 1 << 8;
+  static constexpr uint64_t kFlatFrame = 1 | 2 | 4;  // Control byte A, fed from memory, the scene.
+
+  void SetUp() override {
+    FEStat::SetUp();
+    // The block reset also reaches the pipes' model, as the board wires it.
+    camera.configuration().OnBlockReset([this](uint32_t bits) {
+      resets.push_back(bits);
+      if ((bits & 1u << 13) != 0) camera.statistics().BlockReset(0);
+    });
+    camera.statistics().FeedFromInputDmas(jobs, 10ms);
+  }
+  void SetUpWindows() {
+    Step("fswin", 0, Rect(0, 0, 1920, 1080), kEnable);
+    Step("fswin", 1, Rect(960, 540, 960, 540), kEnable);
+    Step("fswin", 4, Rect(0, 0, 960, 540), kEnable | kAWB);
+    Step("fswin", 0, Rect(100, 100, 400, 400), kEnable | kAF);
+    Step("fswin", 1, Rect(600, 100, 400, 400), kEnable | kAF);
+    Step("fscomp", 5, 0);
+  }
+
+  /// The flat scene as the sensor delivers it: RGGB, R = 200 left of x = 960 and 600 right of
+  /// it, Gr = Gb = 400, B = 100.
+  static rig::camera::StatisticsPipes::Frame FlatFrame() {
+    rig::camera::StatisticsPipes::Frame frame{.width = 1920, .height = 1080};
+    frame.samples.resize(size_t{frame.width} * frame.height);
+    for (uint32_t y = 0; y < frame.height; ++y) {
+      for (uint32_t x = 0; x < frame.width; ++x) {
+        const bool red = y % 2 == 0 && x % 2 == 0, blue = y % 2 == 1 && x % 2 == 1;
+        frame.samples[size_t{y} * frame.width + x] = red ? (x < 960 ? 200 : 600) : blue ? 100 : 400;
+      }
+    }
+    return frame;
+  }
+
+  rig::camera::ConfigurationJobs jobs{board, camera.banks()};
+};
+
+TEST_F(FEStatCompletion, AStopThatTimesOutResetsThePipeAndSetsTheFilterUpAgain) {
+  SetUpWindows();
+  ASSERT_EQ(Step("fsstart"), 0u);
+  // A frame completes through the model: AE, AWB and AF statistics, one message each.
+  ASSERT_EQ(Step("fsframe", 1, 0, kFlatFrame), 0u);
+  board.RunFor(33ms);
+  ASSERT_EQ(Step("fsstate"), kReady);
+  for (const uint64_t output : {0u, 1u, 2u}) EXPECT_EQ(Step("fsdrain", output), 1u) << output;
+  // The next frame's DMA done never comes.
+  camera.statistics().SuppressOnce(0, rig::camera::StatisticsPipes::Status::kDma, 30);
+  ASSERT_EQ(Step("fsframe", 2, 0, kFlatFrame), 0u);
+  board.RunFor(33ms);
   ASSERT_EQ(Step("fsstate"), kProcessing);
-  // The frame's DMA done never comes.
-  Raise(37, 1u << 16);
   const auto before = board.now();
   Step("fsstop");
   // The time-out counts 250 ticks of 1 ms from the stop.
   EXPECT_GE(board.now() - before, 249ms);
   EXPECT_LT(board.now() - before, 260ms);
-  EXPECT_NE(log().find("FEStat0: FEStat HW timeout, forcing stop 6 fc 1"), std::string::npos);
+  EXPECT_NE(log().find("FEStat0: FEStat HW timeout, forcing stop 6 fc 2"), std::string::npos);
+  // Bit 13 of the block-reset word, 0x2_2BAE_4300, pulsed and was left clear.
   EXPECT_EQ(resets, std::vector<uint32_t>{1u << 13});
-  // The block-reset word of the host interface, 0x2_2BAE_4300, is left clear.
   EXPECT_EQ(camera.processor().host_interface().Read(0x300, 4) & 1u << 13, 0u);
   board.RunFor(1ms);
   EXPECT_EQ(Step("fsstate"), kInitialized);
+  // The frame's AF statistics had come from the pipe's registers; its AE and AWB statistics,
+  // which wait for the DMA, never went out.
+  EXPECT_EQ(Step("fsdrain", 0), 0u);
+  EXPECT_EQ(Step("fsdrain", 1), 1u);
+  EXPECT_EQ(Step("fsdrain", 2), 0u);
 }
 
-TEST_F(FEStat, AStopTimeOutWithTwoFramesInFlightIsAnsweredToo) {
+TEST_F(FEStatCompletion, AStopTimeOutWithTwoFramesInFlightIsAnsweredToo) {
   Step("fsbank", 1);
-  Step("fswin", 0, Rect(0, 0, 1920, 1080), kEnable);
+  SetUpWindows();
   Step("fsstart");
+  // Streamed frames, which the sensor's source brings to the pipe: the first runs from bank 0
+  // without its DMA done, the second is programmed into bank 1 meanwhile.
+  camera.statistics().SuppressOnce(0, rig::camera::StatisticsPipes::Status::kDma, 30);
   Step("fsframe", 1, 0, 1);
+  camera.statistics().Run(0, 0, FlatFrame(), 10ms);
   Step("fsframe", 2, 1, 1);
-  board.RunFor(5ms);
+  board.RunFor(20ms);
   ASSERT_EQ(Step("fsstate"), 5u);  // ProcessingNext.
   Step("fsstop");
   // Only the first frame was counted: the second is counted once it becomes the current one.

@@ -6,17 +6,21 @@
 #include <cstdio>
 #include <cstring>
 
+#include "q6isp/bases/CSensorTuningParam.h"
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/drivers/FE/Q8/CConfigDrvQ8.h"
 #include "q6isp/drivers/FE/wire/interrupt_lines.h"
 #include "q6isp/filters/FESTAT/Q8/CFEStatQ8.h"
+#include "q6isp/service/TuningParamService/CTuningParamService.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
+#include "q6isp/tests/support/Q8TunableManagerDouble.h"
 #include "q6isp/wire/frame_extra_info.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/buffer/local_pools.h"
 #include "vrn/core/CObject.h"
 #include "vrn/core/CPipe.h"
 #include "vrn/os/interrupts.h"
+#include "vrn/os/os.h"
 
 namespace {
 
@@ -24,8 +28,11 @@ constexpr int kPriority = 20;
 constexpr size_t kOutputs = 7;
 constexpr size_t kStatsBuffers = 3, kStatsBufferSize = 96 * 1024;
 constexpr size_t kMetaBuffers = 4;
-/// Raw frames fed again from memory: the pipe's input DMA only takes their address.
-constexpr size_t kRawBuffers = 2, kRawBufferSize = 4096;
+/// Raw frames fed again from memory: 1920 x 1080 samples in 16-bit containers. Raw output
+/// targets: the pipe's output DMA only takes their address.
+constexpr uint32_t kRawWidth = 1920, kRawHeight = 1080, kRawStride = 2 * kRawWidth;
+constexpr size_t kRawBuffers = 2, kRawBufferSize = size_t{kRawStride} * kRawHeight;
+constexpr size_t kRawOutBufferSize = 4096;
 
 struct Rig {
   CFEStatQ8* filter = nullptr;
@@ -35,8 +42,11 @@ struct Rig {
   CBufferPoolStatic* meta = nullptr;
   CBufferPoolStatic* raw = nullptr;
   CBufferPoolStatic* rawOut = nullptr;
-  /// The statistics buffer of the last message that each output carried.
+  /// The statistics buffer and the metadata of the last message that each output carried.
   std::array<CBuffer*, kOutputs> last{};
+  std::array<CBuffer*, kOutputs> lastMeta{};
+  /// The capture filter's two semaphores that a frame's message data may carry.
+  std::array<os::Semaphore, 2> semaphores{};
 };
 
 constinit Rig rig = {};
@@ -46,25 +56,9 @@ sBTRect Unpack(uint64_t packed) {
           static_cast<uint32_t>(packed >> 32 & 0xFFFF), static_cast<uint32_t>(packed >> 48)};
 }
 
-/// The statistics pipes' interrupt sources, whose ISP lines the configuration block serves.
-constexpr eQeltInterruptSource kPipeSources[] = {29, 30, 31, 32, 33, 34, 35, 36, 37,
-                                                 38, 39, 40, 49, 50, 51, 52, 56, 58};
-
-/// Hands the lines of the statistics pipes to the configuration block, as the system
-/// configurator will.
-void ServeStatisticsLines() {
-  static bool served = false;
-  if (served) return;
-  served = true;
-  uint32_t done[q6isp::wire::kFirstIspLine + q6isp::wire::kIspLineCount] = {};
-  for (const eQeltInterruptSource source : kPipeSources) {
-    const auto entry = q6isp::wire::SourceEntry(source);
-    if (!entry || done[entry->line] != 0) continue;
-    done[entry->line] = 1;
-    static_cast<void>(CISRManager::instance->Register(
-        static_cast<int>(entry->line), &CConfigDrv::ISRCallbackWithSource, CConfigDrv::Instance()));
-  }
-}
+/// The configuration block serves the statistics pipes' lines: it hooks every ISP line when it
+/// is made, as the system configurator will make it.
+void ServeStatisticsLines() { (void)CConfigDrv::Instance(); }
 
 /// a: channel. Creates the filter and binds its input, outputs and statistics pool.
 uint64_t NewStep(uint64_t channel, uint64_t, uint64_t) {
@@ -77,10 +71,15 @@ uint64_t NewStep(uint64_t channel, uint64_t, uint64_t) {
   rig.stats =
       new CBufferPoolStatic("FEStatTestStats", parent, kStatsBuffers, std::span(&kStats, 1));
   rig.meta = new CBufferPoolStatic("FEStatTestMeta", parent, kMetaBuffers, std::span(&kMeta, 1));
-  static constexpr vrn::PlaneFormat kRaw{.size = kRawBufferSize, .alignment = 64, .stride = 3840};
+  static constexpr vrn::PlaneFormat kRaw{
+      .size = kRawBufferSize, .alignment = 64, .stride = kRawStride};
+  static constexpr vrn::PlaneFormat kRawOut{
+      .size = kRawOutBufferSize, .alignment = 64, .stride = kRawStride};
   rig.raw = new CBufferPoolStatic("FEStatTestRaw", parent, kRawBuffers, std::span(&kRaw, 1));
-  rig.rawOut = new CBufferPoolStatic("FEStatTestRawOut", parent, kRawBuffers, std::span(&kRaw, 1));
+  rig.rawOut =
+      new CBufferPoolStatic("FEStatTestRawOut", parent, kRawBuffers, std::span(&kRawOut, 1));
   rig.filter = new CFEStatQ8(name, parent, kPriority, 96, channel);
+  for (os::Semaphore& semaphore : rig.semaphores) semaphore = os::AcquireSemaphore();
   rig.input = new CPipe("FEStatTestIn", parent, 8);
   static_cast<void>(rig.filter->BindInput(0, rig.input));
   for (size_t o = 0; o < kOutputs; ++o) {
@@ -159,8 +158,36 @@ uint64_t BLCStep(uint64_t channel, uint64_t gain, uint64_t c) {
                             c >> 16 & 0xFFFF, 0, 0, 0xFFFF, c & 0xFFFF, c >> 32 & 0xFF));
 }
 
+/// The sensor of the frames that follow: its tuning-parameter id and configuration index.
+struct Sensor {
+  uint32_t tuningParamId;
+  uint16_t configuration;
+};
+constinit Sensor sensor = {};
+
+/// a: tuning-parameter id, b: configuration index of the frames that follow.
+uint64_t SensorStep(uint64_t id, uint64_t configuration, uint64_t) {
+  sensor = {static_cast<uint32_t>(id), static_cast<uint16_t>(configuration)};
+  return 0;
+}
+
+/// The flat scene in RGGB: R = 200 left of x = 960 and 600 right of it, Gr = Gb = 400, B = 100.
+void FillFlatScene(CBuffer* raw) {
+  auto* samples = reinterpret_cast<uint16_t*>(raw->DataGet().data());
+  for (uint32_t y = 0; y < kRawHeight; ++y) {
+    uint16_t* row = samples + size_t{y} * kRawWidth;
+    for (uint32_t x = 0; x < kRawWidth; ++x) {
+      const bool red = y % 2 == 0 && x % 2 == 0, blue = y % 2 == 1 && x % 2 == 1;
+      row[x] = red ? (x < 960 ? 200 : 600) : blue ? 100 : 400;
+    }
+  }
+}
+
 /// a: frame number, b: register bank, c: bit 0 control byte A, bit 1 a frame fed again from
-/// memory (processing mode 1, RAW10 unpacked in buffer 0) rather than streamed (mode 2). Sends
+/// memory (processing mode 1, RAW10 unpacked in buffer 0) rather than streamed (mode 2), bit 2
+/// the flat scene in buffer 0, bit 3 a frame that comes in two parts, bit 4 the message data
+/// carries the two semaphores of the capture filter, bits
+/// 16-31 the exposure record's ISP gain and bits 32-47 its compensation gain (8.8 each). Sends
 /// the frame's metadata record (buffer 1) with the message data of the capture filter.
 uint64_t FrameStep(uint64_t frame, uint64_t bank, uint64_t options) {
   CBuffer* meta = rig.meta->Get(os::kNoWait);
@@ -170,14 +197,29 @@ uint64_t FrameStep(uint64_t frame, uint64_t bank, uint64_t options) {
   record->head.frameNumber = static_cast<uint32_t>(frame);
   record->head.controlA = static_cast<uint8_t>(options & 1);
   const bool refed = (options & 2) != 0;
-  record->head.streamWord = uint64_t{refed ? 1u : 2u} << q6isp::stream_word::kStreamingMode.shift;
+  // A frame fed again from memory is unpacked (pack type 1), in 16-bit containers.
+  record->head.streamWord = uint64_t{refed ? 1u : 2u} << q6isp::stream_word::kStreamingMode.shift |
+                            uint64_t{refed ? 1u : 0u} << q6isp::stream_word::kPackType.shift;
   record->head.pixelFormat = 1;
+  record->tail.secondReadoutMark = static_cast<uint8_t>(options >> 3 & 1);
+  record->sensor.tuningParamId = sensor.tuningParamId;
+  record->sensor.configurationIndex = sensor.configuration;
+  // The ISP gain and the compensation gain follow the exposure record's flags, request counter
+  // and two exposure words.
+  const uint16_t gains[2] = {static_cast<uint16_t>(options >> 16),
+                             static_cast<uint16_t>(options >> 32)};
+  std::memcpy(reinterpret_cast<std::byte*>(&record->exposure) + 20, gains, sizeof gains);
   CBuffer* raw = refed ? rig.raw->Get(os::kNoWait) : nullptr;
+  if (raw != nullptr && (options & 4) != 0) FillFlatScene(raw);
   q6isp::wire::sFrameExtraInfo extra{};
   extra.frameNumber = static_cast<uint32_t>(frame);
   extra.width = 1920;
   extra.height = 1080;
   extra.bank = static_cast<uint32_t>(bank);
+  if ((options & 16) != 0) {
+    extra.semaphoreA = static_cast<uint64_t>(rig.semaphores[0]);
+    extra.semaphoreB = static_cast<uint64_t>(rig.semaphores[1]);
+  }
   CBuffer* const buffers[] = {raw, meta};
   const vrnMsg message = vrnMsg::Buffers(0, buffers, vrn::BytesOf(extra));
   const int posted = rig.input->Post(message, os::kNoWait);
@@ -205,8 +247,8 @@ uint64_t MetaFreeStep(uint64_t, uint64_t, uint64_t) {
          rig.rawOut->BufferInPoolGet() << 16;
 }
 
-/// Takes what waits on output a and releases it; answers the count. The statistics buffer of
-/// the last message stays retained for fsword.
+/// Takes what waits on output a and releases it; answers the count. The statistics buffer and
+/// the metadata of the last message stay retained for fsword and fsmetaword.
 uint64_t DrainStep(uint64_t output, uint64_t, uint64_t) {
   CPipe* pipe = rig.outputs.at(output);
   uint64_t count = 0;
@@ -214,10 +256,12 @@ uint64_t DrainStep(uint64_t output, uint64_t, uint64_t) {
   while (pipe != nullptr && pipe->Pend(&message, os::kNoWait) == 0) {
     ++count;
     const auto references = message.References();
-    if (!references.empty() && references[0] != nullptr) {
-      if (rig.last[output] != nullptr) rig.last[output]->Release();
-      rig.last[output] = references[0];
-      rig.last[output]->Retain();
+    for (size_t position = 0; position < 2 && position < references.size(); ++position) {
+      CBuffer*& kept = position == 0 ? rig.last[output] : rig.lastMeta[output];
+      if (references[position] == nullptr) continue;
+      if (kept != nullptr) kept->Release();
+      kept = references[position];
+      kept->Retain();
     }
     for (CBuffer* buffer : references) {
       if (buffer != nullptr) buffer->Release();
@@ -235,6 +279,26 @@ uint64_t WordStep(uint64_t output, uint64_t offset, uint64_t) {
   return word;
 }
 
+/// Which of the two semaphores were signalled since the last look (bit 0 the first); clears them.
+uint64_t SemaphoresStep(uint64_t, uint64_t, uint64_t) {
+  uint64_t signalled = 0;
+  for (size_t i = 0; i < rig.semaphores.size(); ++i) {
+    if (os::IsSignalled(rig.semaphores[i])) signalled |= uint64_t{1} << i;
+    os::Reset(rig.semaphores[i]);
+  }
+  return signalled;
+}
+
+/// The u16 at byte b of the exposure record in the metadata of the last message on output a.
+uint64_t MetaWordStep(uint64_t output, uint64_t offset, uint64_t) {
+  CBuffer* buffer = rig.lastMeta.at(output);
+  if (buffer == nullptr) return 0xDEAD'0000'0000;
+  const auto* record = reinterpret_cast<const q6isp::sMetaData*>(buffer->DataGet().data());
+  uint16_t word = 0;
+  std::memcpy(&word, reinterpret_cast<const std::byte*>(&record->exposure) + offset, sizeof word);
+  return word;
+}
+
 /// Sends `count` AE window commands with the apply flag a.
 uint64_t FloodStep(uint64_t count, uint64_t apply, uint64_t) {
   const sBTRect rect{0, 0, 64, 64};
@@ -242,13 +306,73 @@ uint64_t FloodStep(uint64_t count, uint64_t apply, uint64_t) {
   return 0;
 }
 
+/// The AF tuning record of the frames' sensor (id 0), as bytes.
+std::byte* AFRecord() {
+  CSensorTuningParam* tuning = CTuningParamService::instance->TuningParamsByID(0);
+  return reinterpret_cast<std::byte*>(tuning->GetAfStatsConfig());
+}
+
+/// The u32 at byte a of the AF tuning record.
+uint64_t AFRecordStep(uint64_t offset, uint64_t, uint64_t) {
+  uint32_t word = 0;
+  std::memcpy(&word, AFRecord() + offset, sizeof word);
+  return word;
+}
+
+/// Writes the gain range b (minimum) to c (maximum) into the band whose range lies at byte a of
+/// the AF tuning record, as a sensor's tuning would hold it.
+uint64_t AFRangeStep(uint64_t offset, uint64_t minimum, uint64_t maximum) {
+  const uint32_t range[2] = {static_cast<uint32_t>(minimum), static_cast<uint32_t>(maximum)};
+  std::memcpy(AFRecord() + offset, range, sizeof range);
+  return 0;
+}
+
+/// a: 0 the default AF configuration, 1 the tuned one, 2 the tuned one and the override, 3 the
+/// default one without the tuning-parameter service; b: the frame's analogue, sensor digital
+/// and ISP gains (8.8), 16 bits each, analogue lowest. Answers the header's band bytes 1084,
+/// 1086-1089, 1106 and 1107, a byte each from the lowest.
+uint64_t AFConfigStep(uint64_t mode, uint64_t gains, uint64_t) {
+  static q6isp::sMetaData record;
+  std::memset(&record, 0, sizeof record);
+  // The gains follow the exposure record's flags, request counter and two exposure words.
+  for (size_t i = 0; i < 3; ++i) {
+    const auto gain = static_cast<uint16_t>(gains >> (16 * i));
+    std::memcpy(reinterpret_cast<std::byte*>(&record.exposure) + 16 + 2 * i, &gain, sizeof gain);
+  }
+  CTuningParamService* const service = CTuningParamService::instance;
+  if (mode == 3) CTuningParamService::instance = nullptr;
+  if (mode == 0 || mode == 3) rig.filter->MetaDataProcessConfigDefaultAFStats(&record);
+  if (mode == 1 || mode == 2) rig.filter->MetaDataProcessConfigAFStats(&record);
+  if (mode == 2) rig.filter->MetaDataProcessConfigAFQuadraneOverride(&record);
+  CTuningParamService::instance = service;
+  std::byte header[sizeof(q6isp::_FE_3A_Stats_Q8)];
+  std::memcpy(header, &rig.filter->StatHdrGet(), sizeof header);
+  uint64_t bands = 0;
+  unsigned shift = 0;
+  for (const size_t at : {1084, 1086, 1087, 1088, 1089, 1106, 1107}) {
+    bands |= uint64_t{static_cast<uint8_t>(header[at])} << shift;
+    shift += 8;
+  }
+  return bands;
+}
+
+/// a: index of a real-time DMA marking, or all ones for their count. A marking answers the DMA,
+/// the channel << 16, the real-time flag << 32 and the flags << 40.
+uint64_t RtDmaStep(uint64_t index, uint64_t, uint64_t) {
+  if (index == ~uint64_t{0}) return test_support::RtDmaMarkingCount();
+  const test_support::RtDmaMarking m = test_support::RtDmaMarkingAt(index);
+  return m.dma | uint64_t{m.channel} << 16 | uint64_t{m.realTime} << 32 | uint64_t{m.flags} << 40;
+}
+
 constexpr DrvStep kRows[] = {
-    {"fsnew", &NewStep},       {"fsstart", &StartStep},      {"fsstop", &StopStep},
-    {"fsstate", &StateStep},   {"fsmasks", &MasksStep},      {"fsinsize", &InputSizeStep},
-    {"fswin", &WindowStep},    {"fswinget", &WindowGetStep}, {"fscomp", &ComponentStep},
-    {"fsbank", &BankModeStep}, {"fsblc", &BLCStep},          {"fsframe", &FrameStep},
-    {"fsbare", &BareStep},     {"fsmeta", &MetaFreeStep},    {"fsdrain", &DrainStep},
-    {"fsword", &WordStep},     {"fsflood", &FloodStep},
+    {"fsnew", &NewStep},           {"fsstart", &StartStep},      {"fsstop", &StopStep},
+    {"fsstate", &StateStep},       {"fsmasks", &MasksStep},      {"fsinsize", &InputSizeStep},
+    {"fswin", &WindowStep},        {"fswinget", &WindowGetStep}, {"fscomp", &ComponentStep},
+    {"fsbank", &BankModeStep},     {"fsblc", &BLCStep},          {"fsframe", &FrameStep},
+    {"fsbare", &BareStep},         {"fsmeta", &MetaFreeStep},    {"fsdrain", &DrainStep},
+    {"fsword", &WordStep},         {"fsflood", &FloodStep},      {"fsafrec", &AFRecordStep},
+    {"fsafrange", &AFRangeStep},   {"fsafcfg", &AFConfigStep},   {"fsrtdma", &RtDmaStep},
+    {"fsmetaword", &MetaWordStep}, {"fssensor", &SensorStep},    {"fssem", &SemaphoresStep},
 };
 
 }  // namespace

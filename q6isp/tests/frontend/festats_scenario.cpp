@@ -213,6 +213,23 @@ TEST_F(FEStats, FieldOperationsWriteTheirWords) {
   Op(StatsOp::kCscAllOnes);
   EXPECT_EQ(Pipe(4159), 7482u);
 
+  // The second conversion's values 3-8 and pair have words; values 0-2 leave the second
+  // offsets alone.
+  Op(StatsOp::kCsc2);
+  for (uint32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(Pipe(4179 + i), i + 1);
+    EXPECT_EQ(Pipe(4182 + i), i + 4) << "second offset " << i;
+  }
+  for (uint32_t i = 3; i < 9; ++i) EXPECT_EQ(Pipe(4185 + i - 3), 0x200 + i);
+  EXPECT_EQ(Pipe(4191), 0x9ABC'5678u);
+  EXPECT_EQ(Pipe(4170 + 8), 0xFFF8u);
+  EXPECT_EQ(Pipe(4169) & 0x101, 0x100u);
+  // CSC2Get: coefficients at 0, values at 18, pair at 36, flag at 40.
+  EXPECT_EQ(Record(16 / 4), 0xFFFF'FFF8u) << "the last coefficient; value 0 untouched";
+  EXPECT_EQ(Record(24 / 4), 0x0204'0203u) << "values 3 and 4";
+  EXPECT_EQ(Record(36 / 4), 0x9ABC'5678u);
+  EXPECT_EQ(Record(40 / 4) & 0xFF, 1u);
+
   Op(StatsOp::kRegion6);
   for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(Record(i), 0xFFFF'FFFFu);
   Op(StatsOp::kRegion7);

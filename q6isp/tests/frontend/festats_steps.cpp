@@ -48,6 +48,22 @@ uint64_t Cscs(CFEStatsDrvQ8& driver, int16_t offset) {
   return 0;
 }
 
+uint64_t Csc2(CFEStatsDrvQ8& driver) {
+  const int first[3] = {1, 2, 3}, second[3] = {4, 5, 6};
+  driver.CSC2OffsetSet(first, second);
+  q6isp::sFEStatCSC2Config config{};
+  for (int i = 0; i < 9; ++i) config.csc[i] = static_cast<int16_t>(-i);
+  for (int i = 0; i < 9; ++i) config.value[i] = static_cast<uint16_t>(0x200 + i);
+  config.pair[0] = 0x5678;
+  config.pair[1] = 0x9ABC;
+  config.flag = 1;
+  driver.CSC2Set(&config);
+  auto* out = As<q6isp::sFEStatCSC2Config>();
+  std::memset(static_cast<void*>(out), 0xFF, sizeof *out);
+  driver.CSC2Get(out);
+  return 0;
+}
+
 uint64_t Operation(CFEStatsDrvQ8& d, StatsOp op, uint64_t arg) {
   const auto w = static_cast<uint32_t>(arg);
   switch (op) {
@@ -97,6 +113,8 @@ uint64_t Operation(CFEStatsDrvQ8& d, StatsOp op, uint64_t arg) {
       return Cscs(d, 0);
     case StatsOp::kCscAllOnes:
       return Cscs(d, -1);
+    case StatsOp::kCsc2:
+      return Csc2(d);
     case StatsOp::kRegion6: {
       auto* rect = As<q6isp::wire::sBTRect>();
       std::memset(rect, 0xFF, sizeof *rect);

@@ -46,6 +46,9 @@ enum class StatsOp : uint32_t {
   kBankSelect1,      ///< RegisterBankSelect(1), then AWBAECongfig(6, true), then bank 0.
   kAfWindow,         ///< AF window 4 from (10, 20) to (110, 70) on, sums on in every window.
   kDmaInfo,          ///< Tile and misc output on, a thumbnail buffer, then DMAInfo.
+  kCsc2,             ///< CSC2OffsetSet({1, 2, 3}, {4, 5, 6}), then CSC2Set with coefficients -k,
+                     ///< values 0x200 + k, pair 0x5678/0x9ABC and the flag, then CSC2Get into a
+                     ///< record of all ones.
 };
 
 enum class SifOp : uint32_t {

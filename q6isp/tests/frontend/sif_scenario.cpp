@@ -84,10 +84,11 @@ TEST_F(SensorInterface, TheFrontEndProcessorGetsItsFieldsInOneOrBothBanks) {
   Op(SifOp::kDualBank, 1, 0);
   Poke(0, Fep(1), Word(0, Fep(1)) | 1);
   Poke(1, Fep(1), Word(1, Fep(1)) | 1);
+  Poke(0, Fep(1) + 4 * 62, 0x900);
   Op(SifOp::kThumb, 1);
   EXPECT_EQ(Word(0, Fep(1)) & 1, 0u);
   EXPECT_EQ(Word(1, Fep(1)) & 1, 0u);
-  EXPECT_EQ(Word(0, Fep(1) + 4 * 62) & 0xF03, 0x203u);
+  EXPECT_EQ(Word(0, Fep(1) + 4 * 62) & 0xF03, 0x603u) << "bits 9 and 10 set, 8 and 11 clear";
   EXPECT_EQ(Word(0, Fep(1) + 4 * 63), 640u | 480u << 16);
   EXPECT_EQ(Word(0, Fep(1) + 4 * 64), 320u | 240u << 16);
   EXPECT_EQ(Word(0, Fep(1) + 4 * 65), 3u | 0x81u << 16);

@@ -13,14 +13,9 @@
 namespace isp_engine_support {
 namespace {
 
-/// The configuration driver serves every ISP line: the engine's done sources arrive through it.
-void AttachConfigurationLines() {
-  CConfigDrv* driver = CConfigDrv::Instance();
-  for (unsigned line = 0; line < q6isp::wire::kIspLineCount; ++line) {
-    (void)CISRManager::instance->Register(static_cast<int>(q6isp::wire::kFirstIspLine + line),
-                                          &CConfigDrv::ISRCallbackWithSource, driver);
-  }
-}
+/// The configuration driver, which hooks every ISP line: the engine's done sources arrive
+/// through it.
+void AttachConfigurationLines() { (void)CConfigDrv::Instance(); }
 
 }  // namespace
 

@@ -4,7 +4,7 @@
 //
 // What the blocks compute is synthetic, where the hardware's arithmetic is not known:
 //  - resize and key point (18) reads its input through DMA 238 (size at 0x80000). Key points:
-//    0x80118 = the count of samples above 512, 0x80104 = their sum mod 2^32, and 0x800A0 +
+//    0x80118 = the count of samples above 512, 0x80104 = the sum of all mod 2^32, and 0x800A0 +
 //    4(5j + i) = the sum over grid cell (row i, column j) of a 5 x 5 grid. When DMA 240 is
 //    enabled it writes the input resized to its size: a step of 2.0 in both directions gives the
 //    2:1 box average, 1.0 a copy; any other step is not modelled.

@@ -11,6 +11,7 @@
 #include "q6isp/IspEngine/agent/Q8/agent_buffers.h"
 #include "q6isp/IspEngine/driver/Q8/CISPLogicalDMAManagerQ8.h"
 #include "q6isp/common/framework/CRPCClient.h"
+#include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/link/CSharedMemory.h"
@@ -30,6 +31,10 @@ constexpr unsigned kPioSlots = 2 * CIspEngineAgentVisionQ8::kOperations;
 constexpr unsigned kSparePioSlots = 3;
 /// The extra record of a run of seven buffers: where the results go.
 constexpr uint32_t kResultWidth = 64, kResultFormat = 8;
+
+static_assert(offsetof(CIspEngineAgentVisionQ8::sVisionBuffers, time) ==
+                  offsetof(q6isp::sMetaDataHead, timestamp) &&
+              sizeof(q6isp::sMetaDataHead::timestamp) == sizeof(uint64_t));
 
 using agent_buffers::IndexIn;
 using agent_buffers::MetadataOf;
@@ -223,11 +228,14 @@ void CIspEngineAgentVisionQ8::CheckAndUpdateAnGlobalOp(
       continue;
     }
     if (entry.type != CIspOperationQ8::kResKey || entry.index == entry.kNone) continue;
-    if (entry.index >= kOperations || p >= kOperations) {
+    if (entry.index >= kOperations) {
       VRN_WARNING("GPVis: operation %u at entry %u is out of range\n", entry.index, p);
       continue;
     }
-    if (Apply(global_[entry.index], entry, globalPio_ + size_t{pioSize_} * p, false) != nullptr) {
+    // Global operations outlive the list: each takes the packet slot of its index, since a later
+    // list may put another operation at the same position.
+    if (Apply(global_[entry.index], entry, globalPio_ + size_t{pioSize_} * entry.index, false) !=
+        nullptr) {
       globalUpdated_[entry.index] = 1;
     }
   }

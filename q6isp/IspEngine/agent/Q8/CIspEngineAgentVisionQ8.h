@@ -36,10 +36,12 @@ class CIspEngineAgentVisionQ8 : public CMultiFilter {
   static constexpr size_t kFifoEntries = 512;
   static constexpr int kDebugLevel = 50;
 
-  /// The first buffer's metadata, as the flow fills it.
+  /// The first buffer's metadata, as the flow fills it. The user agent stamps the metadata's
+  /// time field (bytes 8-15) on the way in, so the buffers follow it.
   struct sVisionBuffers {
     uint32_t word0;
     uint32_t arrayCount;
+    uint64_t time;
     CBuffer* list;
     CBuffer* runList;
     CBuffer* third;

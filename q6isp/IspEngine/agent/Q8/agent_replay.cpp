@@ -9,6 +9,7 @@
 #include "q6isp/IspEngine/Q8/CIspOperationResKeyQ8.h"
 #include "q6isp/IspEngine/agent/Q8/CIspEngineAgentQ8.h"
 #include "q6isp/common/misc/CDebugUtility.h"
+#include "q6isp/wire/vision_lists.h"
 #include "vrn/link/CSharedMemory.h"
 #include "vrn/link/host_memory.h"
 #include "vrn/os/heap.h"
@@ -23,20 +24,11 @@ constexpr const char* kFileNames[] = {"operationbuf.bin", "actionbuf.bin", "iobu
 constexpr unsigned kFiles = 5, kOperationFile = 0, kActionFile = 1, kFirstIoFile = 2;
 constexpr unsigned kInputFiles = 3;  ///< Copied into their working copies.
 constexpr uint64_t kRecordOffset = 16, kDescriptorOffset = 152;
-constexpr unsigned kDescriptors = 7;
-constexpr uint32_t kIndexMask = 0x7FFF'FFFF;
-
-/// One buffer descriptor of the action file (84 bytes).
-struct sDescriptor {
-  uint32_t file;  ///< Bits 0-30: the I/O file; all ones: no buffer.
-  uint32_t offset;
-  uint16_t stride;
-  uint16_t height;
-  uint16_t width;
-  uint16_t pixelFormat;
-  uint8_t reserved[68];
-};
-static_assert(sizeof(sDescriptor) == 84);
+constexpr unsigned kDescriptors = q6isp::wire::sCIspVisionRunEntry::kMaxDescriptors;
+static_assert(kDescriptorOffset == offsetof(q6isp::wire::sCIspVisionRunEntry, descriptors));
+/// The descriptors are those of a vision run entry; bits 0-30 of `buffer` name the I/O file.
+using sDescriptor = q6isp::wire::sCIspVisionBufferDescriptor;
+constexpr uint32_t kIndexMask = ~sDescriptor::kOwnGeometry;
 
 /// A host file's two copies in shared memory.
 struct File {
@@ -156,7 +148,7 @@ bool ReplayRun::BuildBuffers(uint32_t word1) {
     sDescriptor descriptor;
     std::memcpy(&descriptor, action.workingBytes + first + slot * sizeof(sDescriptor),
                 sizeof(descriptor));
-    const uint32_t index = descriptor.file & kIndexMask;
+    const uint32_t index = descriptor.buffer & kIndexMask;
     if (index == kIndexMask) continue;
     if (index >= kFiles - kFirstIoFile) {
       VRN_ERROR("%s: descriptor %u names I/O file %u", owner_.NameGet(), slot, index);

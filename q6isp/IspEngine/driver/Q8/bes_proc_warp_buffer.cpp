@@ -95,11 +95,12 @@ static uint32_t NextTestCounter(uint32_t mode) {
   return counter;
 }
 
+// The ratios are floats; the threshold is a double just below 5, so a ratio of exactly 5 counts.
 static bool Downscaled(uint32_t inWidth, uint32_t inHeight, uint32_t outWidth, uint32_t outHeight) {
-  constexpr float kFive = 4.999999925494195f;
+  constexpr double kFive = 4.999999925494195;
   const float x = outWidth == 0 ? 0 : float(inWidth) / float(outWidth);
   const float y = outHeight == 0 ? 0 : float(inHeight) / float(outHeight);
-  return x > kFive && y > kFive;
+  return double(x) > kFive && double(y) > kFive;
 }
 
 void CISPBESProcDrvQ8::SetWarperM3DmaBuffer(float (*matrices)[9], uint32_t count, uint32_t band,

@@ -36,6 +36,11 @@ constexpr std::array<RegisterSetting, 1> kResetSettings{{{0x8F4, 0x1A}}};
 /// Rounds of IRQClearAll: a source can report again while it is being cleared.
 constexpr int kClearRounds = 6;
 
+/// The time-code mode left at tear-down, and the ticks each edge of the tear-down's block reset
+/// is held.
+constexpr uint32_t kTimeCodeModeStopped = 1;
+constexpr TICKS kBlockResetTicks = 2;
+
 /// The destination blocks' busy bits, checked before the block is stopped.
 bool DestinationsBusy(const hal::Window& registers) {
   return block::kBusyBackEndBits.in(registers.read32(block::kBusyBackEnd)) != 0 ||
@@ -56,7 +61,32 @@ CConfigDrv* CConfigDrvQzInit(CObject* parent) {
 
 CConfigDrvQ8::CConfigDrvQ8(const char* name, CObject* parent, hal::Window registers)
     : CConfigDrv(name, parent, registers) {
+  HookLines();
   (void)Reset();
+}
+
+void CConfigDrvQ8::HookLines() {
+  CISRManager* manager = CISRManager::instance;
+  if (manager == nullptr) return;
+  for (unsigned n = 0; n < q6isp::wire::kIspLineCount; ++n) {
+    const int line = static_cast<int>(q6isp::wire::kFirstIspLine + n);
+    lineHandles[n] = manager->Register(line, &CConfigDrv::ISRCallbackWithSource, this);
+  }
+}
+
+CConfigDrvQ8::~CConfigDrvQ8() {
+  if (CISRManager* manager = CISRManager::instance) {
+    for (int& handle : lineHandles) {
+      if (handle != 0) manager->Unregister(handle);
+      handle = 0;
+    }
+  }
+  TimerConfig(false, kTimeCodeModeStopped);
+  const hal::Window reset{hal::Address(host_words::kBlockReset)};
+  reset.set32(0, host_words::kAllBlocks);
+  KS_delay(SELFTASK, kBlockResetTicks);
+  reset.write32(0, 0);
+  KS_delay(SELFTASK, kBlockResetTicks);
 }
 
 uint32_t CConfigDrvQ8::Reset() {

@@ -19,6 +19,9 @@ class CConfigDrvQ8 final : public CConfigDrv {
     return static_cast<CConfigDrvQ8*>(CConfigDrv::Instance(parent));
   }
 
+  /// Unhooks the lines, stops the time code and pulses every block's reset.
+  ~CConfigDrvQ8() override;
+
   /// Brings the block to the state the firmware runs in, after power-on or a resume: the time code
   /// in mode 2, the block's reset done, the default input of destination 572 and the reset mode.
   uint32_t Reset() override;
@@ -97,6 +100,9 @@ class CConfigDrvQ8 final : public CConfigDrv {
 
   CConfigDrvQ8(const char* name, CObject* parent, hal::Window registers);
 
+  /// Every ISP line is served by this driver, through the interrupt manager.
+  void HookLines();
+
   uint32_t Mode() const;
   /// The input that `source` gives `destination`'s selection word, where it has one.
   void SelectInputOf(eDataSource source, eDataDestination destination);
@@ -106,6 +112,8 @@ class CConfigDrvQ8 final : public CConfigDrv {
   /// Reads an AXI error word and writes the value back, which clears it.
   uint32_t AcknowledgeAxi(uint32_t offset);
 
+  /// The interrupt manager's handle of each ISP line; 0 where it is not hooked.
+  std::array<int, q6isp::wire::kIspLineCount> lineHandles{};
   /// One a data source: the secondary destinations of its next go, bits 0-15.
   std::array<uint32_t, q6isp::wire::kDataSourceCount> secondaryDestinations{};
 };

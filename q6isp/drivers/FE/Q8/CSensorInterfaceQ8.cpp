@@ -40,8 +40,9 @@ constexpr uint32_t kFepControl = 0, kSourceSize = 1, kCropStart = 2, kCropSize =
 constexpr base::Bit kPacked{0}, kBinning0{2}, kBinning1{3}, kBinClear{4}, kRun{6};
 constexpr base::Field kPixelOffset{.shift = 0, .width = 16}, kPixelScale{.shift = 16, .width = 4};
 constexpr base::Bit kThumbEnable{0}, kThumbFlag{1}, kThumbBit8{8}, kThumbBit11{11};
+/// Bits 9 and 10 are both set by every thumbnail configuration.
 constexpr base::Field kThumbMode{.shift = 9, .width = 2};
-constexpr uint32_t kThumbModeValue = 1;
+constexpr uint32_t kThumbModeValue = 3;
 constexpr base::Field kScaleX{.shift = 0, .width = 8}, kScaleY{.shift = 16, .width = 8};
 constexpr base::Field kClip{.shift = 0, .width = 16}, kClipParameter{.shift = 0, .width = 14};
 constexpr uint32_t kPreClipValues = 4;

@@ -418,14 +418,17 @@ void CFEStatsDrvQ8::CSC2OffsetGet(int first[3], int second[3]) {
   }
 }
 
-/// The nine values follow the coefficients' first offsets: values 3-8 are words 4185-4190.
+/// Of the nine values, 3-8 have words (4185-4190); 0-2 lie where the second offsets are, which
+/// CSC2OffsetSet owns, and are not written.
 void CFEStatsDrvQ8::CSC2Set(const sFEStatCSC2Config* config) {
   uint32_t control = kEnable.with(block.read32(W(kCsc2Control)), false);
   block.write32(W(kCsc2Control), kCscFlag.with(control, config->flag != 0));
   short coefficients[9];
   for (unsigned i = 0; i < 9; ++i) coefficients[i] = config->csc[i];
   csc2CoefficientsSet(coefficients);
-  for (uint32_t i = 0; i < 9; ++i) block.write32(W(kCsc2Values - 3 + i), config->value[i]);
+  for (uint32_t i = kCsc2FirstValue; i < 9; ++i) {
+    block.write32(W(kCsc2Values - kCsc2FirstValue + i), config->value[i]);
+  }
   block.write32(W(kCsc2Pair), config->pair[0] | uint32_t{config->pair[1]} << 16);
 }
 
@@ -433,8 +436,8 @@ void CFEStatsDrvQ8::CSC2Get(sFEStatCSC2Config* config) {
   short coefficients[9];
   csc2CoefficientsGet(coefficients);
   for (unsigned i = 0; i < 9; ++i) config->csc[i] = coefficients[i];
-  for (uint32_t i = 0; i < 9; ++i) {
-    config->value[i] = static_cast<uint16_t>(block.read32(W(kCsc2Values - 3 + i)));
+  for (uint32_t i = kCsc2FirstValue; i < 9; ++i) {
+    config->value[i] = static_cast<uint16_t>(block.read32(W(kCsc2Values - kCsc2FirstValue + i)));
   }
   const uint32_t pair = block.read32(W(kCsc2Pair));
   config->pair[0] = static_cast<uint16_t>(pair);

@@ -130,16 +130,29 @@ inline constexpr std::array<InterruptLineRow, kIspLineCount> interruptLineMap = 
   };
 }();
 
+/// What a source's record holds until the line map fills it.
+inline constexpr sInterruptSourceEntry kNoRecord{0xFFFF, 0, 0, 0};
+
+/// The record of every source 0-76, filled from the line map.
+inline constexpr std::array<sInterruptSourceEntry, kInterruptSourceCount> interruptSourceRecords =
+    [] {
+      std::array<sInterruptSourceEntry, kInterruptSourceCount> records{};
+      records.fill(kNoRecord);
+      for (const InterruptLineRow& row : interruptLineMap) {
+        for (const InterruptLineEntry& entry : row.entries) {
+          if (entry.source == kEndOfLine) break;
+          records[entry.source] = {row.line, entry.status, entry.enable, entry.mask};
+        }
+      }
+      return records;
+    }();
+
 /// The line and words of `source`, or nothing for a source without a record.
 constexpr std::optional<sInterruptSourceEntry> SourceEntry(eQeltInterruptSource source) {
-  for (const InterruptLineRow& row : interruptLineMap) {
-    for (const InterruptLineEntry& entry : row.entries) {
-      if (entry.source == kEndOfLine) break;
-      if (entry.source == source)
-        return sInterruptSourceEntry{row.line, entry.status, entry.enable, entry.mask};
-    }
-  }
-  return std::nullopt;
+  if (source >= kInterruptSourceCount) return std::nullopt;
+  const sInterruptSourceEntry& record = interruptSourceRecords[source];
+  if (record.line == kNoRecord.line) return std::nullopt;
+  return record;
 }
 
 /// The row of an ISP line (32-94).

@@ -56,6 +56,8 @@ inline constexpr uint32_t kCscControl = 4146, kCsc = 4147, kCscOffset = 4159, kC
                           kCscPair = 4168;
 inline constexpr uint32_t kCsc2Control = 4169, kCsc2 = 4170, kCsc2Offset = 4179, kCsc2Values = 4185,
                           kCsc2Pair = 4191;
+/// The first of the CSC2 record's values that has a word (kCsc2Values).
+inline constexpr uint32_t kCsc2FirstValue = 3;
 inline constexpr base::Bit kCscFlag{8};
 /// roundf(7483.349): the offset that the post-offsets carry.
 inline constexpr uint32_t kCscOffsetBias = 7483;

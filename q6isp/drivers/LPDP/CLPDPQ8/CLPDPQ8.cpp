@@ -58,13 +58,16 @@ uint32_t StreamOf(const sChannelConnectivity& record) {
   return static_cast<uint32_t>(record.units[1]);
 }
 
-const sChannelConnectivity* RecordOf(int channel) {
-  CSystemConfigurator* configurator = CSystemConfigurator::instance;
-  if (configurator == nullptr) return nullptr;
-  return configurator->ConnectivitiesGet(static_cast<unsigned long>(channel));
-}
-
 }  // namespace
+
+const sChannelConnectivity* CLPDPQ8::RecordOf(int channel) {
+  CSystemConfigurator* configurator = CSystemConfigurator::instance;
+  const sChannelConnectivity* record =
+      configurator != nullptr ? configurator->ConnectivitiesGet(static_cast<unsigned long>(channel))
+                              : nullptr;
+  if (record == nullptr) VRN_ERROR("%s: Could not find channel %i mapping\n", NameGet(), channel);
+  return record;
+}
 
 /// Which receivers a channel's lanes and AUX lane need.
 struct CLPDPQ8::Needs {
@@ -154,7 +157,7 @@ bool CLPDPQ8::Poll(uint64_t address, uint32_t bit) {
 
 int CLPDPQ8::LinkTraining(int channel, uint16_t id, int) {
   const sChannelConnectivity* record = RecordOf(channel);
-  if (record == nullptr) return 0;
+  if (record == nullptr) return kNoConnectivity;
   if (tunablesFromConnectivity != 0) {
     eqMode = static_cast<uint32_t>(record->training[0]);
     eqGainA = static_cast<uint32_t>(record->training[2]);
@@ -175,7 +178,7 @@ int CLPDPQ8::LinkTraining(int channel, uint16_t id, int) {
   const uint32_t link = LinkOf(*record);
   const uint32_t stream = StreamOf(*record);
   StreamLinkSelect(stream, link);
-  if (record->aux != kNoAux) AuxLinkSelect(static_cast<uint32_t>(record->aux), link);
+  if (Used(record->aux)) AuxLinkSelect(static_cast<uint32_t>(record->aux), link);
   PHYLaneConfig(record->lpdpLinks, record->aux, link,
                 rateOverride != 0 ? rateOverride : record->linkRate);
   LinkLaneConfig(record->lpdpLinks, link);
@@ -231,7 +234,8 @@ bool CLPDPQ8::PowerUpReceiver(unsigned receiver, uint32_t& lastPower) {
 
 int CLPDPQ8::PowerOnOff(bool on, int channel, uint16_t) {
   const sChannelConnectivity* record = RecordOf(channel);
-  if (record == nullptr) return 0;
+  // Nothing to power down; nothing brought up is no success.
+  if (record == nullptr) return on ? kNoConnectivity : 0;
   const Needs needs = NeedsOf(*record);
   const bool noAux = record->aux == kNoAux;
   if (!on) {
@@ -269,7 +273,13 @@ int CLPDPQ8::PowerOnOff(bool on, int channel, uint16_t) {
   uint32_t lastPower = 0;
   for (unsigned receiver = 0; receiver < kReceivers; ++receiver) {
     if (bringUp[receiver] && !PowerUpReceiver(receiver, lastPower)) {
-      // Undo this call's users, so that the next bring-up starts from the power-up again.
+      // Undo this call's lane set-up and users, so that the next bring-up starts from the
+      // power-up again.
+      for (int32_t lane : record->lpdpLinks) {
+        if (!Used(lane)) continue;
+        Modify(lpdp::LaneControl(lane),
+               static_cast<uint32_t>(lpdp::lane_control::kConfiguring.mask()), 0);
+      }
       for (unsigned r = 0; r < kReceivers; ++r) {
         if (!needs.receiver[r]) continue;
         users[r] -= 1;
@@ -401,6 +411,7 @@ void CLPDPQ8::LinkControllerReset(uint32_t link) {
 }
 
 void CLPDPQ8::LinkStreamEnable(uint32_t link, uint32_t stream) {
+  if (stream >= kStreams) return;
   WriteLink(link, lk::kStreamEnable, 1u << stream);
 }
 
@@ -410,10 +421,13 @@ void CLPDPQ8::LinkPortDefaultsSet(uint32_t link) {
 }
 
 void CLPDPQ8::StreamLinkSelect(uint32_t stream, uint32_t link) {
+  if (stream >= kStreams) return;
   Modify(lpdp::kStreamLinkMap, 7u << (4 * stream), (link & 7) << (4 * stream));
 }
 
 void CLPDPQ8::AuxLinkSelect(uint32_t aux, uint32_t link) {
+  // The two map words hold AUX lanes 0-7 and 8-11.
+  if (aux >= kLanes) return;
   uint32_t low = Read(lpdp::kAuxLinkMapLow);
   uint32_t high = Read(lpdp::kAuxLinkMapHigh);
   uint32_t& map = aux < 8 ? low : high;

@@ -10,18 +10,14 @@
 
 namespace {
 
+constexpr char kLogSource[] = "q6isp/drivers/LPDP/CLPDPQ8/CLPDPQ8";
+
 namespace lpdp = q6isp::wire::lpdp;
 
 uint32_t Gray(uint32_t x) { return x ^ (x >> 1); }
 bool Used(int32_t lane) { return lane >= 0 && lane < static_cast<int32_t>(lpdp::kLanes); }
 bool KnownVmMode(uint32_t mode) {
   return mode == 1 || mode == 2 || mode == 3 || mode == 5 || mode == 7;
-}
-
-const sChannelConnectivity* RecordOf(int channel) {
-  CSystemConfigurator* configurator = CSystemConfigurator::instance;
-  if (configurator == nullptr) return nullptr;
-  return configurator->ConnectivitiesGet(static_cast<unsigned long>(channel));
 }
 
 /// One step of the common lane settings: the word at `offset` becomes (old & ~clear) | set.
@@ -110,7 +106,7 @@ void CLPDPQ8::LaneEqualization(uint32_t lane) {
         case 7:
           return lpdprx_lane_eq_vm7_cha_dfe(lane);
         default:
-          CLogger::Log("Invalid ADAPT DFE VM mode %u\n", dfeVmMode);
+          VRN_ERROR("Invalid ADAPT DFE VM mode %u\n", dfeVmMode);
           return;
       }
     case 3:
@@ -121,7 +117,7 @@ void CLPDPQ8::LaneEqualization(uint32_t lane) {
       ModifyLane(lane, 0x23C, 0, 0x6000'0000);
       lpdprx_lane_eq_common_settings(lane);
       WriteLane(lane, 0x640, 2);
-      CLogger::Log("Invalid LPDP equilization mode  %d\n", static_cast<int>(eqMode));
+      VRN_ERROR("Invalid LPDP equilization mode  %d\n", static_cast<int>(eqMode));
       return;
   }
 }
@@ -134,16 +130,13 @@ void CLPDPQ8::DPRX_PHY_Tunables(const int32_t* lanes) {
 
 void CLPDPQ8::PHYCheckEqualizationBypass(int channel) {
   const sChannelConnectivity* record = RecordOf(channel);
-  if (record == nullptr) {
-    CLogger::Log("%s: Could not find channel %i mapping\n", NameGet(), channel);
-    return;
-  }
+  if (record == nullptr) return;
   if (eqMode == 2 && !KnownVmMode(dfeVmMode)) {
-    CLogger::Log("%s: Invalid ADAPT DFE VM mode %u\n", NameGet(), dfeVmMode);
+    VRN_ERROR("%s: Invalid ADAPT DFE VM mode %u\n", NameGet(), dfeVmMode);
     return;
   }
   if (eqMode != 1 && eqMode != 2 && eqMode != 3) {
-    CLogger::Log("%s: Invalid LPDP equilization mode  %d\n", NameGet(), static_cast<int>(eqMode));
+    VRN_ERROR("%s: Invalid LPDP equilization mode  %d\n", NameGet(), static_cast<int>(eqMode));
   }
   for (int32_t lane : record->lpdpLinks) {
     if (Used(lane)) ModifyLane(static_cast<uint32_t>(lane), 0x200, 0, 1u << 28);

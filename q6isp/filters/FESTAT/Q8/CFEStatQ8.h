@@ -15,6 +15,11 @@
 #include "q6isp/drivers/FE/Q8/CConfigDrvQ8.h"
 #include "q6isp/filters/FESTAT/CFEStatQ3.h"
 
+struct sAfStatsConfig;
+namespace fe_stat_af {
+struct Inputs;
+}
+
 class CFEStatQ8 : public CFEStatQ3 {
  public:
   /// The interrupt sources of pipe 0 and of pipe 1, in registration order: two statistics-event
@@ -71,6 +76,20 @@ class CFEStatQ8 : public CFEStatQ3 {
   /// A stored component region again, after a decimation or crop change.
   void ReprogramComponent(uint32_t component, const sBTRect& rect);
   void ReprogramShadingGrid();
+  /// The decimation that the sensor's tuning asks for the frame, requested when it differs.
+  void TunedDecimation(const sMetaData& meta);
+
+  // Steps of the AF statistics configuration.
+  /// The frame's sensor's AF tuning record; null without the tuning-parameter service.
+  sAfStatsConfig* AFTuningRecord(const sMetaData& metadata) const;
+  /// The gain (8.8) that chooses the filter bands.
+  uint32_t AFGain(const sMetaData& metadata) const;
+  void AFSumModes(const sAfStatsConfig& t);
+  void AFFilterModes(const sAfStatsConfig& t);
+  void AFClipThresholds(const sAfStatsConfig& t, const fe_stat_af::Inputs& in);
+  void AFHorizontalFilter(const sAfStatsConfig& t);
+  void AFBandPassFilters(const sAfStatsConfig& t, uint32_t gain);
+  void AFIIRFilters(const sAfStatsConfig& t, uint32_t gain);
 
   uint32_t interruptHandles[kInterrupts] = {};
   sBTRect cropRecord[2] = {};

@@ -6,8 +6,11 @@
 #include <cstdint>
 
 #include "base/arithmetic.h"
+#include "q6isp/bases/CSensorTuningParam.h"
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/filters/FESTAT/Q8/CFEStatQ8.h"
+#include "q6isp/filters/FESTAT/Q8/fe_stat_af_inputs.h"
+#include "q6isp/service/TuningParamService/CTuningParamService.h"
 
 namespace {
 
@@ -43,8 +46,15 @@ void CFEStatQ8::MetaDataProcess(sProcessingFrameDescr* slot) {
   static constexpr int kHistGains[3] = {16384, 16384, 16384};
   statDrv->ColorHistogramDBOffsetSet(kHistOffsets);
   statDrv->ColorHistogramDBGainSet(kHistGains);
-  // The record carries no AF tuning or hold flag yet: every frame takes the default set-up.
-  MetaDataProcessConfigDefaultAFStats(meta);
+  const fe_stat_af::Inputs af = fe_stat_af::InputsOf(*meta);
+  if (!af.holdConfiguration) {
+    if (af.tunedConfiguration) {
+      MetaDataProcessConfigAFStats(meta);
+      if (af.quadrane) MetaDataProcessConfigAFQuadraneOverride(meta);
+    } else {
+      MetaDataProcessConfigDefaultAFStats(meta);
+    }
+  }
   for (uint32_t c = 0; c < 4; ++c) {
     blc->OffsetsSet(c, (0u - blackLevel0[c]) & 0x1FFFF, (0u - blackLevel1[c]) & 0x1FFFF);
   }
@@ -93,6 +103,7 @@ void CFEStatQ8::DecimationProcess(sProcessingFrameDescr* slot) {
   const sMetaData* meta = MetaOf(slot);
   const uint32_t bank = BankOf(slot) != 0 ? 1 : 0;
   bool cropChanged = false;
+  if (meta != nullptr && CTuningParamService::instance != nullptr) TunedDecimation(*meta);
   if (meta != nullptr) {
     const auto& windows = meta->windows;
     const int32_t originX = windows.readOutOffsetX, originY = windows.readOutOffsetY;
@@ -115,6 +126,18 @@ void CFEStatQ8::DecimationProcess(sProcessingFrameDescr* slot) {
     decimationChanged[bank] = 0;
     preScaleChanged[bank] = 0;
   }
+}
+
+void CFEStatQ8::TunedDecimation(const sMetaData& meta) {
+  CSensorTuningParam* tuning =
+      CTuningParamService::instance->TuningParamsByID(meta.sensor.tuningParamId);
+  unsigned char h = 0, v = 0;
+  tuning->StatDecimationGet(meta.sensor.configurationIndex, meta.head.frameRate, &h, &v, false);
+  if (h == shiftH && v == shiftV) return;
+  decimation[0] = h;
+  decimation[1] = v;
+  decimationChanged[0] = 1;
+  decimationChanged[1] = 1;
 }
 
 void CFEStatQ8::DecimationAndCropUpdate() {
