@@ -245,6 +245,10 @@ TEST_F(FEStat, AFrameFromMemoryStartsThePipesSourceAndStopsItAtTheEnd) {
   board.RunFor(5ms);
   // Destinations 546 and 548: bits 11 and 13 of the go word's field, which starts at 535.
   ASSERT_EQ(gos, std::vector<uint32_t>{1u << 11 | 1u << 13});
+  // Destination 546 then takes the output of channel 0's front-end processor, input 9, in place
+  // of the memory input 4 that routing source 5 chose.
+  constexpr uint64_t kStatisticsInputA = 0x4E4;
+  EXPECT_EQ(Register(kStatisticsInputA), 9u);
   CompleteFrame();
   EXPECT_EQ(Step("fsstate"), kReady);
   EXPECT_EQ(gos, (std::vector<uint32_t>{1u << 11 | 1u << 13, 0}));

@@ -287,9 +287,15 @@ TEST_F(FEStats, FieldOperationsWriteTheirWords) {
   EXPECT_EQ(Pipe(4568) & 0x3FF, 7u);
   for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(Record(i), 0xFFFFFu);
 
+  // The phase-detection bypass follows the selected bank like the pipe's own words.
+  constexpr uint32_t kPdpControl = 0x90 / 4;
+  PokePipe(kPdpControl, 0, 0, 0);
+  PokePipe(kPdpControl, 0, 0, 1);
   Op(StatsOp::kBankSelect1);
   EXPECT_EQ(Pipe(4357 + 6, 0, 1) >> 31, 1u);
   EXPECT_EQ(Pipe(4357 + 6, 0, 0) >> 31, 0u);
+  EXPECT_EQ(Pipe(kPdpControl, 0, 1) & 1u, 1u);
+  EXPECT_EQ(Pipe(kPdpControl, 0, 0) & 1u, 0u) << "bank 0 runs the frame in flight";
 
   // Channel 1's driver works on pipe 1.
   Op(StatsOp::kDmaTransfer, 1);

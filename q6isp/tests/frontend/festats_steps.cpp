@@ -217,6 +217,7 @@ uint64_t Operation(CFEStatsDrvQ8& d, StatsOp op, uint64_t arg) {
     case StatsOp::kBankSelect1:
       d.RegisterBankSelect(kRegisterBank1);
       d.AWBAECongfig(6, true);
+      d.PDPDrvGet()->PDPBypass(true);
       d.RegisterBankSelect(kRegisterBank0);
       return 0;
   }

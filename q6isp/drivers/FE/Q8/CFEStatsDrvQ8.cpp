@@ -119,6 +119,9 @@ void CFEStatsDrvQ8::RegisterBankSelect(eRegisterBankSelection bank) {
   iblc->RegisterBankSelect(bank);
   afiblc->RegisterBankSelect(bank);
   lsc->RegisterBankSelect(bank);
+  // The phase-detection block is double-banked too: a frame's bypass or setting must land in the
+  // frame's bank, not in the bank that the frame in flight runs from.
+  pdp->RegisterBankSelect(bank);
 }
 
 void CFEStatsDrvQ8::ResetBank(eRegisterBankSelection bank) {
