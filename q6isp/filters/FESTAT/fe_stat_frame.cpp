@@ -363,7 +363,10 @@ void CFEStatQ3::RouteEngine(sProcessingFrameDescr* slot, const sMetaData* meta) 
   const uint32_t fep = manager != nullptr
                            ? manager->GetFEPIndex(static_cast<uint32_t>(ChannelGet()))
                            : CIspRTResourceManagerQ8::kNoFEP;
-  config->InSel(fep + kFirstFrontEndProcessorInput, Destination(engine0 ? 546 : 547));
+  // A channel without a front-end processor keeps the input that routing its source chose.
+  if (fep != CIspRTResourceManagerQ8::kNoFEP) {
+    config->InSel(fep + kFirstFrontEndProcessorInput, Destination(engine0 ? 546 : 547));
+  }
   config->InSel(engine0 ? 41 : 42, Destination(engine0 ? 548 : 549));
 }
 
