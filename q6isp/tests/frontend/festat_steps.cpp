@@ -47,6 +47,8 @@ struct Rig {
   std::array<CBuffer*, kOutputs> lastMeta{};
   /// The capture filter's two semaphores that a frame's message data may carry.
   std::array<os::Semaphore, 2> semaphores{};
+  /// Statistics buffers taken away from the filter.
+  std::array<CBuffer*, kStatsBuffers> heldStats{};
 };
 
 constinit Rig rig = {};
@@ -364,15 +366,47 @@ uint64_t RtDmaStep(uint64_t index, uint64_t, uint64_t) {
   return m.dma | uint64_t{m.channel} << 16 | uint64_t{m.realTime} << 32 | uint64_t{m.flags} << 40;
 }
 
+/// a: 1 takes every free statistics buffer away from the filter, 0 gives them back. Answers
+/// how many are held.
+uint64_t HoldStatsStep(uint64_t hold, uint64_t, uint64_t) {
+  uint64_t held = 0;
+  for (CBuffer*& buffer : rig.heldStats) {
+    if (hold != 0 && buffer == nullptr) buffer = rig.stats->Get(os::kNoWait);
+    if (hold == 0 && buffer != nullptr) {
+      buffer->Release();
+      buffer = nullptr;
+    }
+    if (buffer != nullptr) ++held;
+  }
+  return held;
+}
+
 constexpr DrvStep kRows[] = {
-    {"fsnew", &NewStep},           {"fsstart", &StartStep},      {"fsstop", &StopStep},
-    {"fsstate", &StateStep},       {"fsmasks", &MasksStep},      {"fsinsize", &InputSizeStep},
-    {"fswin", &WindowStep},        {"fswinget", &WindowGetStep}, {"fscomp", &ComponentStep},
-    {"fsbank", &BankModeStep},     {"fsblc", &BLCStep},          {"fsframe", &FrameStep},
-    {"fsbare", &BareStep},         {"fsmeta", &MetaFreeStep},    {"fsdrain", &DrainStep},
-    {"fsword", &WordStep},         {"fsflood", &FloodStep},      {"fsafrec", &AFRecordStep},
-    {"fsafrange", &AFRangeStep},   {"fsafcfg", &AFConfigStep},   {"fsrtdma", &RtDmaStep},
-    {"fsmetaword", &MetaWordStep}, {"fssensor", &SensorStep},    {"fssem", &SemaphoresStep},
+    {"fsnew", &NewStep},
+    {"fsstart", &StartStep},
+    {"fsstop", &StopStep},
+    {"fsstate", &StateStep},
+    {"fsmasks", &MasksStep},
+    {"fsinsize", &InputSizeStep},
+    {"fswin", &WindowStep},
+    {"fswinget", &WindowGetStep},
+    {"fscomp", &ComponentStep},
+    {"fsbank", &BankModeStep},
+    {"fsblc", &BLCStep},
+    {"fsframe", &FrameStep},
+    {"fsbare", &BareStep},
+    {"fsmeta", &MetaFreeStep},
+    {"fsdrain", &DrainStep},
+    {"fsword", &WordStep},
+    {"fsflood", &FloodStep},
+    {"fsafrec", &AFRecordStep},
+    {"fsafrange", &AFRangeStep},
+    {"fsafcfg", &AFConfigStep},
+    {"fsrtdma", &RtDmaStep},
+    {"fsmetaword", &MetaWordStep},
+    {"fssensor", &SensorStep},
+    {"fssem", &SemaphoresStep},
+    {"fsholdstats", &HoldStatsStep},
 };
 
 }  // namespace
