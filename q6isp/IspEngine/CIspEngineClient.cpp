@@ -68,8 +68,9 @@ void CIspEngineClient::Unmask(eQeltInterruptSource source) {
 int CIspEngineClient::ISRCallbackWithSource(eQeltInterruptSource source, uint32_t value, uint32_t a,
                                             uint32_t b) {
   if (source >= kSources || enables_[source] == 0) return 1;
-  // A callback may wake a task that unregisters it, or deletes the client, before the walk goes
-  // on: the next slot is read first.
+  // A callback may wake a task that unregisters its slot before the walk goes on: the next slot
+  // is read first. The slots live in the client, so a woken task may delete the client only
+  // from the last callback of the list.
   for (const Slot* slot = sources_[source].active; slot != nullptr;) {
     const Slot* next = slot->link;
     slot->callback(slot->context, value, source, a, b);

@@ -67,7 +67,7 @@ CIspEngineExeLoopQ8::CIspEngineExeLoopQ8(const char* name, CObject* parent, int 
   user_ = service_->RegisterOneUser(info);
   Setup();
   Start();
-  pipe_ = new CPipe("CIspEngineExeLoopQ8Pipe", this, kPipeDepth);
+  pipe_ = new CPipe("CIspEngineExeLoopQ8Pipe", this, static_cast<int>(abc));
   BindInput(0, pipe_);
 }
 
@@ -144,7 +144,8 @@ void CIspEngineExeLoopQ8::NewRecord(sHWRequestRecord* record) {
               static_cast<uint32_t>(record->source));
     return ReturnRecord(record);
   }
-  if (!queues_[queue]->IsEmpty() || !TryStart(record)) (void)queues_[queue]->Put(record);
+  if (queues_[queue]->IsEmpty() && TryStart(record)) return;
+  if (queues_[queue]->Put(record) == 0) ++waiting_;
 }
 
 bool CIspEngineExeLoopQ8::TryStart(sHWRequestRecord* record) {
@@ -269,7 +270,7 @@ uint32_t CIspEngineExeLoopQ8::TriesOf(uint32_t queue) const {
 }
 
 void CIspEngineExeLoopQ8::ScanQueues() {
-  for (uint32_t queue = 0; queue < queueCount_; ++queue) {
+  for (uint32_t queue = 0; queue < queueCount_ && waiting_ != 0; ++queue) {
     const uint32_t tries = TriesOf(queue);
     for (uint32_t t = 0; t < tries; ++t) {
       auto* head = static_cast<sHWRequestRecord*>(queues_[queue]->PeekByIndex(0));
@@ -277,6 +278,7 @@ void CIspEngineExeLoopQ8::ScanQueues() {
                                                         user_, /*wait=*/false, /*wakeUp=*/true))
         break;
       (void)queues_[queue]->Get();
+      --waiting_;
       head->started = Now();
       if (head->request.regConfig == nullptr) {
         service_->ReleaseSections(head->sections, head->sectionCount, 0, user_);

@@ -27,7 +27,6 @@ class CIspEngineExeLoopQ8 : public CIspEngineExeLoop {
  public:
   static constexpr uint32_t kExecTag = 0x4558'4543;  ///< "EXEC".
   static constexpr size_t kStackSize = 4096;
-  static constexpr int kPipeDepth = 10;
   static constexpr unsigned kSemaphores = 37;
   static constexpr unsigned kBufferNodes = 100;
   static constexpr unsigned kHandles = 99;
@@ -102,5 +101,11 @@ class CIspEngineExeLoopQ8 : public CIspEngineExeLoop {
   CPool* recordPool_ = nullptr;
   CFifo** queues_ = nullptr;
   uint32_t queueCount_ = 0;
+  /// Records in the queues: a scan stops once none is left.
+  uint32_t waiting_ = 0;
+  /// The input holds one hand-over per hardware-request record (a x b x c), not ten: the server
+  /// posts while it holds its lock, and this task may wait for that lock (a group's last member
+  /// gives its index back) or for room in the server's release input. A full input would stall
+  /// both tasks when one release scan hands over more than ten requests.
   CPipe* pipe_ = nullptr;
 };

@@ -24,6 +24,11 @@ class CIspHWStateQ8 : public CIspHWState {
   const uint8_t* PowerOffOneDomain(uint8_t domain, uint32_t& count) override;
 
   bool DomainOff() const { return sectionPowerState[kBackEndSections[0]].state != 0; }
+  /// Only the domain's own sections are marked while it is off; a section of the power-on range
+  /// outside the domain (38) never is, so reserving it alone does not switch the domain on.
+  bool SectionPoweredOff(uint8_t section) const {
+    return section < sectionCount && sectionPowerState[section].state != 0;
+  }
   uint64_t PowerOnTimeGet() const { return powerOnTime_; }
   uint64_t PowerOffTimeGet() const { return powerOffTime_; }
   /// The tables, for the resource service that reserves through them.

@@ -184,7 +184,9 @@ bool CIspHwResourceServiceQ8::Acquire(Table table, uint8_t* sections, uint32_t c
       Guard guard(*this);
       record = RegisteredUser(user);
       if (record == nullptr || (first && record->waiting)) return false;
-      for (uint32_t i = 0; i < count; ++i) hwState_->PowerOnSection(sections[i]);
+      for (uint32_t i = 0; i < count; ++i) {
+        if (hwState_->SectionPoweredOff(sections[i])) hwState_->PowerOnSection(sections[i]);
+      }
       if (TryReserve(table, sections, count, banks, user)) return true;
       if (!wait) {
         if (wakeUp) record->wakeUpAsked = 1;

@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "hal/cpu.h"
 #include "hal/registers.h"
 #include "q6isp/drivers/ADC-DAC/CCD3710.h"
 #include "q6isp/drivers/FE/Q8/CConfigDrvQ8.h"
@@ -571,6 +572,53 @@ void Budget() {
   delete smb5;
 }
 
+/// NACKs that must not touch "Smb5"'s pending write: its state after each of the scenario's.
+void NackEdges() {
+  PmuPair pmus;
+  Bridge* smb5 = CreateBridge(5, pmus.pmu1);
+  const os::OwnedSemaphore done;
+  QueueWrite(*smb5, 5, kPemberkSibPriorityLP);
+  (void)smb5->Trigger(false, kI2CUpdateNoCheck, done);
+  const uint32_t errors = smb5->ErrorCountGet();
+  for (uint32_t step = 1; step <= 3; ++step) {
+    CLogger::Print("nack edge %u ready\n", step);
+    AwaitStep(step);
+    os::Sleep(5);
+    CLogger::Print("nack edge %u: pending %zu signalled %d errors +%u\n", step,
+                   smb5->PendingCountGet(kPemberkSibPriorityLP), os::IsSignalled(done),
+                   smb5->ErrorCountGet() - errors);
+  }
+  delete smb5;
+}
+
+/// With the processor's interrupts masked, nothing serves the lines the scenario raises, so the
+/// controller's vector is read as the handler would see it, enables changed in between.
+void VectorOrder(CSpmiController& spmi) {
+  const uint32_t low = spmi::SlaveLineVector(kLowLine), high = spmi::SlaveLineVector(kHighLine);
+  const hal::InterruptGuard masked;
+  (void)spmi.IRQEnableVector(low, 1);
+  (void)spmi.IRQEnableVector(high, 1);
+  CLogger::Print("vectors enabled, masked\n");
+  while (kScratch.read32(kStepRegister * sizeof(uint32_t)) < 1) hal::relax();
+  const uint32_t both = spmi.IRQGetVector();
+  // A vector beside the low one stays enabled and is never pending: the low word is still looked
+  // at, and only its enabled bits count.
+  const uint32_t beside = low + 2;
+  (void)spmi.IRQEnableVector(beside, 1);
+  (void)spmi.IRQEnableVector(low, 0);
+  const uint32_t highOnly = spmi.IRQGetVector();
+  (void)spmi.IRQEnableVector(high, 0);
+  const uint32_t none = spmi.IRQGetVector();
+  (void)spmi.IRQEnableVector(low, 1);
+  const uint32_t lowAgain = spmi.IRQGetVector();
+  (void)spmi.IRQEnableVector(low, 0);
+  (void)spmi.IRQEnableVector(beside, 0);
+  spmi.IRQClearVector(low);
+  spmi.IRQClearVector(high);
+  CLogger::Print("vector both %u, high only %u, none %u, low again %u\n", both, highOnly, none,
+                 lowAgain);
+}
+
 }  // namespace
 
 void target_task() {
@@ -624,6 +672,12 @@ void target_task() {
         break;
       case Job::kBudget:
         Budget();
+        break;
+      case Job::kVectorOrder:
+        VectorOrder(spmi);
+        break;
+      case Job::kNackEdges:
+        NackEdges();
         break;
     }
   }

@@ -23,6 +23,8 @@ enum class Job : uint32_t {
   kBench,
   kPostedBatches,
   kBudget,
+  kVectorOrder,
+  kNackEdges,
 };
 /// An interrupt line that is no SPMI bus's.
 inline constexpr int kStrayLine = 40;
@@ -45,6 +47,8 @@ inline constexpr uint8_t kAbsentSlave = 7;
 /// The slave line that the interrupt-line job binds, and the value the canary starts with.
 inline constexpr unsigned kTestLine = 196;
 inline constexpr uint8_t kCanary = 0xA5;
+/// The two slave lines that the vector job leaves pending at once: words 0 and 7.
+inline constexpr unsigned kLowLine = 3, kHighLine = 200;
 
 /// One Trigger on "Smb5" while its bus is held: LP and HP bytes already sent and not played, then
 /// a batch of one write of `batch` bytes, checked against a margin callback unless `marginUs` is 0.
@@ -65,6 +69,9 @@ inline constexpr TriggerCase kTriggerCases[] = {
     {.heldLp = 0, .heldHp = 0, .batch = 59, .batchHp = false, .marginUs = 700},
     {.heldLp = 0, .heldHp = 0, .batch = 58, .batchHp = false, .marginUs = 700},
 };
+/// The NACK-edge job's write, left pending on "Smb5"'s held bus, and a command id that nothing
+/// pending has.
+inline constexpr uint8_t kUnpendingId = 42;
 /// The steps of the bridge-case job after its Trigger cases.
 inline constexpr uint32_t kErrorStep = std::size(kTriggerCases) + 1;
 inline constexpr uint32_t kEmptyErrorStep = kErrorStep + 1;

@@ -198,6 +198,20 @@ TEST_F(CameraPmu, SlaveLinesWakeTheirSemaphoresInOrder) {
   EXPECT_EQ(Master(0, spmi::kExternalInterruptEnable), 1u << 3);
 }
 
+// The handler takes the lowest pending vector that is enabled, whatever word it lies in; the
+// values are the lines' vectors as the map numbers them (3, and 200 + 32).
+TEST_F(CameraPmu, TheVectorReadIsTheLowestPendingAndEnabledOne) {
+  Run(Job::kVectorOrder);
+  host.AwaitLog("vectors enabled, masked\n");
+  camera.spmi(0).RaiseSlaveLine(kHighLine);
+  camera.spmi(0).RaiseSlaveLine(kLowLine);
+  Step(1);
+  AwaitOver(Job::kVectorOrder);
+  EXPECT_THAT(log(), HasSubstr("vector both 3, high only 232, none 288, low again 3\n"));
+  EXPECT_EQ(Master(0, spmi::VectorStatus(0)) & 1u << 3, 0u);
+  EXPECT_EQ(Master(0, spmi::VectorStatus(7)) & 1u << 8, 0u);
+}
+
 TEST_F(CameraPmu, TheIspPinsDriveTheirWordsActiveLowBelowFour) {
   camera.pins().OnChange([&](unsigned pin, bool high) {
     changes.push_back(std::to_string(pin) + (high ? "+" : "-"));
@@ -408,6 +422,47 @@ class BridgeEdges : public CameraPmu {
   PmuModel pmu2{board, camera.spmi(1), pmu_map::kRevisionA0Alt};
   rig::I2cRegisterChip chip5{1}, chip10{1};
 };
+
+// Three NACK interrupts that are not "Smb5"'s pending write's, on its held bus: another bridge's
+// EVENT bit alone; its own bit with NACK_INFO0 not recording a NACK; and a recorded NACK of a
+// command id that nothing pending has. The write stays pending and unsignalled throughout.
+TEST_F(BridgeEdges, NacksThatAreNotAPendingRequestsLeaveItPending) {
+  pmu1.bridge(1).Hold(true);
+  Run(Job::kNackEdges);
+  host.AwaitLog("nack edge 1 ready\n");
+  size_t mark = pmu1.writes().size();
+  pmu1.bridge(0).RaiseNack(0x80, 0x01);
+  Step(1);
+  host.AwaitLog("nack edge 1: ");
+  EXPECT_THAT(log(), HasSubstr("nack edge 1: pending 1 signalled 0 errors +0\n"));
+  EXPECT_THAT(WritesSince(pmu1, 0x3400, mark), testing::IsEmpty()) << "bridge 0's bit is not ours";
+  EXPECT_THAT(WritesSince(pmu1, 0x3117, mark), testing::IsEmpty());
+  EXPECT_EQ(pmu1.Peek(0x3400), 0x01);
+
+  host.AwaitLog("nack edge 2 ready\n");
+  mark = pmu1.writes().size();
+  pmu1.bridge(1).RaiseNack(0x00, 0x01);
+  Step(2);
+  host.AwaitLog("nack edge 2: ");
+  EXPECT_THAT(log(), HasSubstr("Smb5: NackProcess EVENT 0x3, INFO 00, Invalid NACK!"));
+  EXPECT_THAT(log(), HasSubstr("nack edge 2: pending 1 signalled 0 errors +0\n"));
+  EXPECT_THAT(WritesSince(pmu1, 0x3400, mark), ElementsAre(0x02)) << "its own bit, still cleared";
+  EXPECT_THAT(WritesSince(pmu1, 0x3117, mark), testing::IsEmpty()) << "no FIFO skipped";
+  EXPECT_EQ(pmu1.Peek(0x3400), 0x01);
+
+  host.AwaitLog("nack edge 3 ready\n");
+  mark = pmu1.writes().size();
+  pmu1.bridge(1).RaiseNack(0x80, kUnpendingId);
+  Step(3);
+  host.AwaitLog("nack edge 3: ");
+  EXPECT_THAT(log(),
+              HasSubstr("Smb5: ErrNackSignal no matching nack CMD_ID (42), possible flush?\n"));
+  EXPECT_THAT(log(), HasSubstr("nack edge 3: pending 1 signalled 0 errors +1\n"));
+  EXPECT_THAT(WritesSince(pmu1, 0x3117, mark), ElementsAre(0x1D));
+  EXPECT_THAT(WritesSince(pmu1, 0x3400, mark), ElementsAre(0x02));
+  EXPECT_THAT(log(), Not(HasSubstr("Async transaction ID")));
+  AwaitOver(Job::kNackEdges);
+}
 
 // The bytes of each case are worked out from the packet sizes by hand (a write: sub-address,
 // data and three bytes); at 1 MHz a byte takes 8 us, with half again as reserve.

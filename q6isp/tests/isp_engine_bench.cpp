@@ -2,9 +2,9 @@
 // reload: the client's SourceGo, the server's bank reservation and load, the execution loop's
 // start, the source-done path through the resource service, the completion callback, the bank
 // release and the job's own wait and log line around it. Data source 31 runs 1 ms a request. The
-// parts are each measured apart: a function's figure includes what it calls. Section 38 lies in
-// the range that powers the back-end domain on but not in the domain's list, so every request
-// switches the domain on and every release off again, and the banks restamp its 23 sections.
+// parts are each measured apart: a function's figure includes what it calls. Section 38 is not one
+// of the back-end domain's sections, so once the first release has powered the idle domain down,
+// the rounds leave it off and no bank restamps a section.
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -61,6 +61,62 @@ void Within(benchmark::State& state, const char* name, const char* function) {
   }
 }
 
+/// How often the image calls the functions whose names contain `callee` during one round.
+void Calls(benchmark::State& state, const char* name, const char* callee) {
+  Rounds rounds;
+  for (auto _ : state) {
+    state.counters["calls"] = static_cast<double>(
+        rig::MeasureImage(name, kImage, callee, [&] { rounds.RunRound(); }).calls);
+  }
+}
+
+/// The log lines just before and just after the engine's creation.
+constexpr char kBeforeEngine[] = "mmu logger : enabled\n", kAfterEngine[] = "engine created\n";
+
+/// Boots the image into a job that does little after the engine is created, up to `line`.
+void BootTo(rig::CameraBoard& camera, const char* line) {
+  camera.host().settings().boot_arguments.at(kJobArgument) =
+      static_cast<uint32_t>(Job::kHardwareState);
+  camera.Boot();
+  camera.host().AwaitLog(line);
+}
+
+/// Engine creation in the job task's instructions (the test support's CreateISPEngine is inlined
+/// into it).
+void Creation(benchmark::State& state, const char* name) {
+  for (auto _ : state) {
+    rig::Board board;
+    rig::CameraBoard camera{board, kImage};
+    state.counters["instructions"] = static_cast<double>(
+        rig::CountInstructionsIn(name, kImage, "*RunJob*", [&] { BootTo(camera, kAfterEngine); }));
+  }
+}
+
+/// The real time of the boot up to the line before the engine's creation and up to the one after
+/// it, model included: the creation takes the difference.
+void CreationTime(benchmark::State& state, const char* line) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      rig::Board board;
+      rig::CameraBoard camera{board, kImage};
+      state.ResumeTiming();
+      BootTo(camera, line);
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+}
+
+BENCHMARK_CAPTURE(Creation, Creation, "Creation/Creation")->Iterations(1);
+BENCHMARK_CAPTURE(CreationTime, BootOnly, kBeforeEngine)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(CreationTime, BootAndEngine, kAfterEngine)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(Round, WholeRound, "Round/WholeRound")->Iterations(1);
 BENCHMARK_CAPTURE(Within, ClientSubmit, "Within/ClientSubmit", "*CIspEngineClientQ8::Submit*")
     ->Iterations(1);
@@ -75,9 +131,6 @@ BENCHMARK_CAPTURE(Within, Release, "Within/Release", "*CIspHwResourceServiceQ8::
     ->Iterations(1);
 BENCHMARK_CAPTURE(Within, PowerDown, "Within/PowerDown", "*CIspHWStateQ8::PowerOffOneDomain*")
     ->Iterations(1);
-BENCHMARK_CAPTURE(Within, SectionRestamp, "Within/SectionRestamp",
-                  "*CIspHWRegConfigQ8::PowerOffSection*")
-    ->Iterations(1);
 BENCHMARK_CAPTURE(Within, SectionLoad, "Within/SectionLoad", "*CIspHWRegConfigQ8::CopySectionFrom*")
     ->Iterations(1);
 BENCHMARK_CAPTURE(Within, PioWait, "Within/PioWait", "*CIspHWRegConfigQ8::RunPio*")->Iterations(1);
@@ -91,6 +144,16 @@ BENCHMARK_CAPTURE(Within, ServiceDelivery, "Within/ServiceDelivery",
 BENCHMARK_CAPTURE(Within, DoneInterrupt, "Within/DoneInterrupt",
                   "*CIspHwResourceServiceQ8::SourceDoneISR2Be*")
     ->Iterations(1);
+// Interrupt context: the configuration block's ServiceRoutine with the source-done handler it
+// calls, and the PIO engines' completion handler.
+BENCHMARK_CAPTURE(Within, ServiceRoutine, "Within/ServiceRoutine", "*CConfigDrvQ8::ServiceRoutine*")
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Within, PioInterrupt, "Within/PioInterrupt", "*CPIODMA::isrHandler*")
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Calls, ServiceRoutine, "Calls/ServiceRoutine", "CConfigDrvQ8::ServiceRoutine")
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Calls, DoneInterrupt, "Calls/DoneInterrupt", "SourceDoneISR2Be")->Iterations(1);
+BENCHMARK_CAPTURE(Calls, PioInterrupt, "Calls/PioInterrupt", "CPIODMA::isrHandler")->Iterations(1);
 
 }  // namespace
 

@@ -21,6 +21,7 @@ enum class Job : uint32_t {
   kServerEdges,
   kRequestRounds,
   kGroups,
+  kHandOverBurst,
   // Logical DMAs, their check and the resource service (isp_engine_dma_jobs.cpp).
   kLogicalDma = 20,
   kLogicalDmaPio,
@@ -50,6 +51,8 @@ inline constexpr uint32_t kMarker = 0x2222;
 /// The submission job's registers in bank 1: eight words from here, value 0x100 + i.
 inline constexpr uint32_t kSubmissionOffset = 0x10000;
 inline constexpr unsigned kSubmissions = 8;
+/// The PIO-mode job's group of three words in bank 0, which one write packet reaches.
+inline constexpr uint32_t kPioLowGroup = 0x10040;
 
 /// The double-buffering job: three requests of data source 31 (home section 38, done on
 /// interrupt source 68 bit 9), on request shadows 0-2, each marked in the section-38 word above.
@@ -77,5 +80,13 @@ inline constexpr int kRoundPauseMs = 2;
 /// The groups job: sources with home sections 38, 36 and 39, done on source 68 bits 9, 11, 12.
 inline constexpr uint32_t kGroupMembers = 3, kGroupRounds = 9;
 inline constexpr uint32_t kGroupSources[kGroupMembers] = {31, 33, 34};
+
+/// The hand-over burst: a group of one and a lone request hold both banks of section 38; a group
+/// of twelve waits behind them and is handed to the execution loop whole when the first ends.
+/// The members' sources finish after a cost of their own and have home sections apart.
+inline constexpr uint32_t kBurstMembers = 12;
+inline constexpr uint32_t kBurstSources[kBurstMembers] = {31, 9,  10, 11, 19, 20,
+                                                          23, 24, 25, 26, 27, 28};
+inline constexpr uint32_t kFrontEndDone = 67;
 
 }  // namespace engine_test

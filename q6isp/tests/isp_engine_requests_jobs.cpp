@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 
 #include "q6isp/IspEngine/CIspEngineClientQ8.h"
 #include "q6isp/IspEngine/CIspEngineServerQ8.h"
@@ -31,13 +32,14 @@ struct Completion {
 };
 
 struct Completions {
-  Completion seen[kRequests];
+  Completion seen[kBurstMembers + 2];
   uint32_t count;
 };
 
 int Record(void* context, uint32_t value, eQeltInterruptSource source, uint32_t a, uint32_t b) {
   auto& completions = *static_cast<Completions*>(context);
-  if (completions.count < kRequests) completions.seen[completions.count] = {value, source, a, b};
+  if (completions.count < std::size(completions.seen))
+    completions.seen[completions.count] = {value, source, a, b};
   ++completions.count;
   return 0;
 }
@@ -216,6 +218,40 @@ void Groups() {
   CLogger::Print("group completions %u\n", completions.count);
   client->Mask(kBackEndDone);
   client->InterruptUnregister(handle);
+  delete client;
+}
+
+void HandOverBurst() {
+  static Completions completions;
+  completions = {};
+  auto* client = new CIspEngineClientQ8("Burst", nullptr, kClientCount, false);
+  const uint32_t handles[] = {client->InterruptRegister(kBackEndDone, &Record, &completions),
+                              client->InterruptRegister(kFrontEndDone, &Record, &completions)};
+  client->Unmask(kBackEndDone);
+  client->Unmask(kFrontEndDone);
+  constexpr uint32_t kNoManager = CIspEngineClientQ8::kNoManager;
+  eDataSource first[] = {kRequestSource};
+  uint32_t firstIndex[] = {0}, firstSlot[] = {kNoManager}, firstWord[] = {100};
+  (void)client->SourceGoGroup(first, firstIndex, firstSlot, firstWord, 1, 0);
+  (void)client->SourceGo(kRequestSource, 0, kNoManager, 101, 0, 0, false);
+  eDataSource sources[kBurstMembers];
+  uint32_t indices[kBurstMembers], slots[kBurstMembers], userWords[kBurstMembers];
+  for (uint32_t m = 0; m < kBurstMembers; ++m) {
+    sources[m] = kBurstSources[m];
+    indices[m] = 0;
+    slots[m] = kNoManager;
+    userWords[m] = m;
+  }
+  (void)client->SourceGoGroup(sources, indices, slots, userWords, kBurstMembers, 0);
+  AwaitCompletions(completions, kBurstMembers + 2);
+  CLogger::Print("burst completions %u\n", completions.count);
+  for (uint32_t i = 0; i < completions.count && i < std::size(completions.seen); ++i)
+    CLogger::Print("burst %u: user %u\n", i, completions.seen[i].userWord);
+  // The task list, with the stacks that the server and its loop used.
+  (void)CTaskPool::instance->Info();
+  client->Mask(kBackEndDone);
+  client->Mask(kFrontEndDone);
+  for (const uint32_t handle : handles) client->InterruptUnregister(handle);
   delete client;
 }
 

@@ -3,8 +3,10 @@
 // loads into bank 1 and the submission rule that keeps the engine's queue from overflowing. The
 // expected words are worked out by hand from the register map and the engine's formats.
 #include <cstdio>
+#include <optional>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "q6isp/IspEngine/wire/register_banks.h"
@@ -12,6 +14,7 @@
 #include "q6isp/drivers/FE/wire/config_block.h"
 #include "q6isp/drivers/FE/wire/interrupt_lines.h"
 #include "q6isp/tests/isp_engine_jobs.h"
+#include "q6isp/tests/support/task_stacks.h"
 #include "rig/devices/camera/configuration_jobs.h"
 #include "rig/hosts/camera/camera_board.h"
 #include "rig/hosts/vrn/debug_client.h"
@@ -94,6 +97,7 @@ TEST_F(IspEngine, UpWithBothEnginesSetAndTheDefaultShadowTuned) {
   EXPECT_THAT(log(), HasSubstr("request shadows IEC_Reg0..IEC_Reg22\n"));
   EXPECT_THAT(log(),
               HasSubstr("a shadow takes 2 semaphores and 2 signals\nand gives them back: yes\n"));
+  EXPECT_THAT(log(), Not(HasSubstr("the engine kept")));
   // 32 register buffers of 0x98000 bytes (one more than n), 144 table pools of 32 items; the
   // default, the two save and the 23 request shadows hold a register buffer each, which leaves
   // one for each of six channel clients.
@@ -112,10 +116,10 @@ TEST_F(IspEngine, ShadowTablesSelectComponentsWrapAndUnshare) {
 TEST_F(IspEngine, SectionsLoadIntoBankOneByVersion) {
   Run(Job::kTransfers);
   ExpectChecksPass();
-  // The marker reached bank 1 only, and the table's port saw its last entry.
+  // The marker reached bank 1 only, and the reset's defaults replaced the table's entries.
   EXPECT_EQ(Bank(1, kMarkerOffset), kMarker);
   EXPECT_EQ(Bank(0, kMarkerOffset), 0u);
-  EXPECT_EQ(Bank(1, 0x74FFC), 0x7FFu) << "after power-off the table is loaded again";
+  EXPECT_EQ(camera.banks().tables(1).Entry(137, 0, 0x80), 0u);
 }
 
 TEST_F(IspEngine, TheSubmissionAtTwoFreeSlotsIsWaitedForByTheNext) {
@@ -231,7 +235,6 @@ uint64_t TableHash(rig::camera::IspBanks& banks) {
 // hole covers and every table entry is back, and the restore wrote none of the words the hardware
 // keeps live.
 TEST_F(IspEngineRequests, SaveAndRestoreBringBothBanksBackWithoutTouchingLiveWords) {
-  camera.banks().ModelTables();
   ServeSource31();
   host.settings().boot_arguments.at(kJobArgument) = static_cast<uint32_t>(Job::kSaveRestore);
   camera.Boot();
@@ -294,6 +297,29 @@ TEST_F(IspEngineRequests, GroupsRunWholeAndGiveTheirIndexBack) {
   ASSERT_EQ(jobs.runs().size(), kGroupMembers * kGroupRounds);
   for (unsigned i = 0; i < jobs.runs().size(); ++i)
     EXPECT_EQ(jobs.runs()[i].go.source, kGroupSources[i % kGroupMembers]) << i;
+}
+
+// A group of twelve that waited behind both banks of section 38 is handed to the execution loop in
+// one scan, more hand-overs than the loop's input holds, while the loop finishes the group of one
+// that gives its group index back: every request still runs, the lone one before the group, whose
+// members start in their order.
+TEST_F(IspEngineRequests, AWholeGroupHandedOverAtOnceDoesNotStallTheLoop) {
+  for (const uint32_t source : kBurstSources) jobs.Serve(source, 1ms);
+  Run(Job::kHandOverBurst);
+  EXPECT_THAT(log(), HasSubstr("burst completions 14\n"));
+  EXPECT_THAT(log(), HasSubstr("burst 0: user 100\nburst 1: user 101\n"));
+  ASSERT_EQ(jobs.runs().size(), kBurstMembers + 2);
+  EXPECT_EQ(jobs.runs()[1].go.bank, 1u) << "the lone request took the other bank";
+  for (unsigned m = 0; m < kBurstMembers; ++m)
+    EXPECT_EQ(jobs.runs()[2 + m].go.source, kBurstSources[m]) << m;
+  for (const auto& [name, stack] : {std::pair<const char*, size_t>{"IspEngServerQ8", 8192},
+                                    {"CIspEngineServerQ8PipeLoop", 4096}}) {
+    const std::optional<task_stacks::Task> task = task_stacks::Find(log(), name);
+    ASSERT_TRUE(task.has_value()) << name;
+    EXPECT_EQ(task->asked, stack) << name;
+    if (emulated()) EXPECT_TRUE(task_stacks::KeepsAQuarter(*task)) << name << task->used;
+    RecordProperty(std::string(name) + "_stack_used", std::to_string(task->used));
+  }
 }
 
 }  // namespace

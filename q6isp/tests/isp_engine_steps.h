@@ -21,5 +21,9 @@ void RequestRounds();
 /// Nine groups of sources 31, 33 and 34, one after the other: more than the server's eight
 /// group indices, so each group's last member must give its index back.
 void Groups();
+/// A group of one and a lone request of source 31 take both banks of its section; then a group of
+/// kBurstMembers waits in the server's group queue and is handed over in one scan when the group
+/// of one, whose end also gives its group index back, is done.
+void HandOverBurst();
 
 }  // namespace engine_steps

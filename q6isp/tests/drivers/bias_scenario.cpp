@@ -9,6 +9,7 @@
 
 #include "q6isp/drivers/ADC-DAC/wire/cd3710.h"
 #include "q6isp/tests/drivers/drv_test_board.h"
+#include "rig/board/timer.h"
 #include "rig/devices/camera/chips/cd3710_chip.h"
 
 namespace {
@@ -157,7 +158,7 @@ TEST_F(Bias, TheDebugFunctionPrintsTheStateAndTheRampStopsWithoutItsSupplyGoodLi
   EXPECT_THAT(log(), HasSubstr("VSPAD NARV State: 000000\n"));
   EXPECT_THAT(log(), HasSubstr("VSPAD NARV Outputs: 0f51 1980 ff\n"));
 
-  // Board 174 has no GPIO 43: the supply is never seen good.
+  // GPIO 43, the supply's good line, has no pins driver behind it: never seen good.
   Writes();
   EXPECT_EQ(Step("cdspec", cd3710::kRampGuard, 0x160, 4), 0u);
   EXPECT_EQ(Writes(), (std::vector<std::pair<uint8_t, Bytes>>{{0x28, {0x7F}}}));
@@ -176,6 +177,49 @@ TEST_F(Bias, TheDebugFunctionPrintsTheStateAndTheRampStopsWithoutItsSupplyGoodLi
   EXPECT_THAT(log().substr(before), HasSubstr("CD3710 end val: 0fdd\n"));
   EXPECT_THAT(log().substr(before), Not(HasSubstr("reg dump"))) << "0x1DD is past the limit";
   EXPECT_THAT(log(), Not(HasSubstr("CD3710 DAC:")));
+}
+
+// With the good line high each 10 ms step reads a clear status and writes the next code, until
+// the next would pass the limit; a fault ends the ramp short of it, and the registers are dumped.
+// From VNEG code 0x151 (-23,000 mV) in steps of 4: 0x155, 0x159, 0x15D; 0x161 is past 0x160.
+TEST_F(Bias, TheRampStepsTheNegativeCodeWhileItsSupplyIsGoodAndStopsAtAFault) {
+  Start();
+  ASSERT_EQ(Level(5, -23000), 1u);
+  ASSERT_EQ(Step("cdgood", 1), 1u);
+  Writes();
+  EXPECT_EQ(Step("cdspec", cd3710::kRampGuard, 0x160, 4), 0u);
+  const auto writes = chip.writes();
+  EXPECT_EQ(Writes(),
+            (std::vector<std::pair<uint8_t, Bytes>>{
+                {0x28, {0x7F}}, {0x25, {0x0F, 0x55}}, {0x25, {0x0F, 0x59}}, {0x25, {0x0F, 0x5D}}}));
+  for (size_t step = 1; step < writes.size(); ++step) {
+    const rig::Duration gap = writes[step].at - writes[step - 1].at;
+    EXPECT_GE(gap, std::chrono::milliseconds(10)) << step;
+    EXPECT_LT(gap, std::chrono::milliseconds(12)) << step;
+  }
+  EXPECT_EQ(chip.vneg_millivolts(), -16250 - 20 * 0x15D);
+  for (const char* line :
+       {"CD3710 DAC: 0f55\nVSPAD ramp up @ 155 000000\n",
+        "CD3710 DAC: 0f59\nVSPAD ramp up @ 159 000000\n",
+        "CD3710 DAC: 0f5d\nVSPAD ramp up @ 15d 000000\nCD3710 end val: 0f5d\n"}) {
+    EXPECT_THAT(log(), HasSubstr(line));
+  }
+  EXPECT_THAT(log(), Not(HasSubstr("ramp up failed"))) << "0x161 is past the limit, not a fault";
+  EXPECT_THAT(log(), Not(HasSubstr("reg dump")));
+
+  // A fault between the second and third check: two steps, then the failure at 0x159.
+  ASSERT_EQ(Level(5, -23000), 1u);
+  rig::Timer fault(board, [&] { chip.RaiseStatus(0, 0x08, 0); });
+  fault.Start(std::chrono::milliseconds(25));
+  Writes();
+  const size_t before = log().size();
+  EXPECT_EQ(Step("cdspec", cd3710::kRampGuard, 0x160, 4), 0u);
+  EXPECT_EQ(Writes(), (std::vector<std::pair<uint8_t, Bytes>>{
+                          {0x28, {0x7F}}, {0x25, {0x0F, 0x55}}, {0x25, {0x0F, 0x59}}}));
+  EXPECT_THAT(log().substr(before), HasSubstr("VSPAD ramp up failed @ 159 000800\n"));
+  EXPECT_THAT(log().substr(before), HasSubstr("CD3710 end val: 0f59\nCD3710 reg dump:\n"));
+  EXPECT_THAT(log().substr(before), HasSubstr("    0x0040: 00 00 00 00 08 00 00 00\n"))
+      << "the fault's status byte at 0x44";
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // The ROHM closed-loop focus drivers through the driver test image, judged by the chip model: the
 // ROHM64305 probed, calibrated from the synthetic module's record, reset, and its lens estimated
 // at three positions; the coil measured on the 1001st estimate; the probes on an empty bus.
+#include <bit>
+#include <cmath>
 #include <cstdint>
 
 #include "q6isp/drivers/FOCUS/rohm_aps/wire/rohm_aps.h"
 #include "q6isp/tests/drivers/drv_test_board.h"
+#include "q6isp/tests/drivers/ois_interaction_case.h"
 #include "rig/devices/camera/chips/rohm_aps/rohm_aps_chip.h"
 
 namespace {
@@ -17,6 +20,48 @@ constexpr double kQ8 = 256.0;
 constexpr uint64_t kCalibrationTemp = 25 * 256;
 
 int32_t Signed(uint64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
+
+/// The stabiliser's interaction with the focus estimate, worked in double from the records'
+/// fields: fields 1-5 move from the wide record toward the tele one by t, cut toward zero, only
+/// for the two option bytes that ask for it; the drive terms always come from the wide record.
+double Interaction(uint8_t option, double t) {
+  const rohm_test::OisInteractionCase& c = rohm_test::kOisInteraction;
+  double e[6] = {};
+  for (int i = 0; i < 5; ++i) {
+    const double wide = c.wide[i + 1];
+    e[i + 1] =
+        option == 0xFD || option == 0xF8 ? std::trunc(t * (c.tele[i + 1] - wide) + wide) : wide;
+  }
+  const double x = c.x, y = c.y;
+  return (e[1] * x + e[3] * y) / 256 + (e[2] * x * x + e[4] * x * y + e[5] * y * y +
+                                        c.wide[6] * double(c.b1) + c.wide[7] * double(c.b2)) /
+                                           32768;
+}
+
+TEST_F(RohmAps, TheStabiliserInteractionBlendsItsTwoSetsOnlyForTheInterpolatingOptions) {
+  RohmApsChip chip(board, rig::camera::kROHM64305Kind5);
+  chip.Attach(camera.i2c_bus(0));
+  Boot();
+  ASSERT_EQ(Step("rhprobe", 0, 0), 0x64305u);
+  struct Case {
+    uint8_t option;
+    uint64_t factor;  ///< 1/256
+  };
+  // 0x04 has the interpolation bit that the other estimate reads, yet is not one of the two bytes.
+  for (const Case c : {Case{0xFD, 128}, Case{0xF8, 192}, Case{0xFD, 0}, Case{0xF8, 256},
+                       Case{0x04, 128}, Case{0x00, 128}}) {
+    const float offset =
+        std::bit_cast<float>(static_cast<uint32_t>(Step("rhinter", c.option, c.factor)));
+    const double expected = Interaction(c.option, c.factor / 256.0);
+    EXPECT_NEAR(offset, expected, 1e-5 * std::abs(expected))
+        << std::hex << int{c.option} << " t " << std::dec << c.factor;
+  }
+  // Worked by hand at t = 0.5: the fields become 0, 200, 49, 0, 77 (-0.5 and 49.5 cut toward 0).
+  EXPECT_NEAR(
+      Interaction(0xFD, 0.5),
+      (49 * -2.25) / 256 + (200 * 2.25 + 77 * 5.0625 + 1000 * 100.0 + -2000 * -50.0) / 32768,
+      1e-12);
+}
 
 TEST_F(RohmAps, AKind5Rohm64305IsFoundCalibratedResetAndEstimatesItsLens) {
   RohmApsChip chip(board, rig::camera::kROHM64305Kind5);

@@ -1,6 +1,8 @@
 // Steps over the ROHM closed-loop focus drivers: their probes, the calibration from the synthetic
 // module's generator, the reset, position reads and estimates, and the open-loop moves. One
 // driver at a time; positions in Q8 µm.
+#include <array>
+#include <bit>
 #include <cstdint>
 
 #include "q6isp/common/misc/CSystemConfigurator.h"
@@ -8,6 +10,7 @@
 #include "q6isp/drivers/FOCUS/rohm_aps/CAutoFocusROHM64305.h"
 #include "q6isp/drivers/I2C/CSMBusController.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
+#include "q6isp/tests/drivers/ois_interaction_case.h"
 #include "q6isp/tests/drivers/rohm_aps_calibration.h"
 #include "rtxc/rtxc.h"
 #include "vrn/os/pools.h"
@@ -125,11 +128,25 @@ uint64_t FrameCycleStep(uint64_t frames, uint64_t first, uint64_t second) {
   return static_cast<uint32_t>(z);
 }
 
+/// a: the calibration's option byte, b: the interpolation factor in 1/256. The stabiliser
+/// interaction of the shared case, as the bits of its float.
+uint64_t InteractionStep(uint64_t option, uint64_t factor, uint64_t) {
+  q6isp::sApsCalData record = rohm_test::Rohm64305Calibration();
+  record.apsCalibrationOption = static_cast<uint8_t>(option);
+  rohm->APSCalibrationDataSet(&record);
+  rohm->OisInterOffsetSet(static_cast<float>(factor) / 256);
+  const rohm_test::OisInteractionCase& c = rohm_test::kOisInteraction;
+  const auto wide = std::bit_cast<sApsTilvarCalData>(std::to_array(c.wide));
+  const auto tele = std::bit_cast<sApsTilvarCalData>(std::to_array(c.tele));
+  rohm->APSSetB1B2(c.b1, c.b2);
+  return std::bit_cast<uint32_t>(rohm->APSGetOisInterOffset(wide, tele, c.x, c.y, 7.0F, -7.0F));
+}
+
 constexpr DrvStep kRows[] = {
     {"rhprobe", &ProbeStep},  {"rhcal", &CalibrateStep},    {"rhreset", &ResetStep},
     {"rhread", &ReadStep},    {"rhest", &EstimateStep},     {"rhcoil", &CoilStep},
     {"rhol", &OpenLoopStep},  {"rhpred", &PredictStep},     {"rhgrav", &GravityStep},
-    {"rhstby", &StandbyStep}, {"rhcycle", &FrameCycleStep},
+    {"rhstby", &StandbyStep}, {"rhcycle", &FrameCycleStep}, {"rhinter", &InteractionStep},
 };
 
 }  // namespace

@@ -17,7 +17,8 @@ using namespace std::chrono_literals;
 // The statistics record: byte offsets of its fields.
 constexpr uint64_t kLux = 4, kIntegrationUs = 12, kAnalog = 20, kDigital = 22, kIsp = 24,
                    kWhiteLevel = 26, kFrame = 28, kWhiteBalance = 36, kCombined = 47,
-                   kFirstPixel = 56, kSensorMode = 6, kLines = 8, kThirdExposure = 16;
+                   kFirstPixel = 56, kSensorMode = 6, kLines = 8, kThirdExposure = 16,
+                   kNoiseMode = 44, kNoiseModelFlag = 46, kSensorConfig = 50, kTuningId = 52;
 
 // The settings buffer: the static entries, then the settings record at 2,052.
 constexpr uint64_t kSettings = 2052;
@@ -56,7 +57,7 @@ constexpr uint64_t Scaled(int64_t x, int64_t ratio = 256) {
 
 struct Frame {
   int32_t number = 41;
-  uint16_t analog = 256, digital = 256, isp = 256, lux = 100;
+  uint16_t analog = 256, digital = 256, isp = 256, whiteLevel = 256, lux = 100;
   uint32_t integrationUs = 10'000;
   std::array<uint16_t, 4> whiteBalance = {256, 256, 256, 256};
   bool combined = false;
@@ -79,7 +80,7 @@ class DPC : public drv_test::DriverScenario {
     Field(kAnalog, 2, frame.analog);
     Field(kDigital, 2, frame.digital);
     Field(kIsp, 2, frame.isp);
-    Field(kWhiteLevel, 2, 256);
+    Field(kWhiteLevel, 2, frame.whiteLevel);
     Field(kLux, 2, frame.lux);
     Field(kIntegrationUs, 4, frame.integrationUs);
     for (uint64_t i = 0; i < 4; ++i) Field(kWhiteBalance + 2 * i, 2, frame.whiteBalance[i]);
@@ -132,6 +133,50 @@ TEST_F(DPC, AFrameGivesTheStaticEntriesAndTheSettingsAtTheNoiseOfItsGains) {
   EXPECT_EQ(Step("dpcpread", 1152, 7), 1u);
   Send(Frame{});
   EXPECT_EQ(Word(kControl), 0x21540u);
+}
+
+TEST_F(DPC, TheThresholdsFollowTheNoiseBetweenItsFiveLevels) {
+  // σ of 0, 8, 4, 4 and 20 at the levels 0, 256, 512, 768 and 1024: every bracket has a slope
+  // of its own. At point 32k that is k up to 256, 8 − (k − 8) / 2 up to 512, 4 up to 768 and
+  // 4 + 2 (k − 24) above.
+  constexpr double kSigma[5] = {0, 8, 4, 4, 20};
+  for (uint64_t level = 0; level < 5; ++level) {
+    Step("dpcsigma", level, static_cast<uint64_t>(kSigma[level] * 65536));
+  }
+  Field(kNoiseMode, 2, 320);
+  Field(kNoiseModelFlag, 1, 1);
+  Field(kSensorConfig, 2, 0x55);
+  Field(kTuningId, 4, 0x1234);
+  Frame frame;
+  frame.analog = 700;
+  frame.digital = 300;
+  frame.whiteLevel = 384;
+  Send(frame);
+
+  // The service is asked for the five levels at the analog gain and a digital gain of
+  // 384 / 256 × 300 + 0.5 = 450.5, cut to 450.
+  EXPECT_EQ(Step("dpcasked", 0), 0x1234u);
+  EXPECT_EQ(Step("dpcasked", 1), 1u << 3 | 1u << 5);  // Precomputed allowed; per level.
+  EXPECT_EQ(Step("dpcasked", 2), 0x55u);
+  EXPECT_EQ(Step("dpcasked", 3), 700u);
+  EXPECT_EQ(Step("dpcasked", 4), 450u);
+  EXPECT_EQ(Step("dpcasked", 5), 384u);
+  EXPECT_EQ(Step("dpcasked", 6), 320u);
+  EXPECT_EQ(Step("dpcasked", 7), 5u);
+  for (uint64_t i = 0; i < 5; ++i) EXPECT_EQ(Step("dpcasked", 8 + i), 256 * i) << i;
+
+  for (uint64_t k = 0; k < 33; ++k) {
+    const double x = 32.0 * k;
+    const size_t j = x <= 256 ? 1 : x <= 512 ? 2 : x <= 768 ? 3 : 4;
+    const double sigma =
+        kSigma[j - 1] + (kSigma[j] - kSigma[j - 1]) * (x - 256.0 * (j - 1)) / 256.0;
+    const auto rounded = [&](double m) { return static_cast<uint64_t>(m * sigma + 0.5); };
+    for (uint64_t plane : {0u, 3u}) {
+      EXPECT_EQ(Half(Curve(2, plane, k)), rounded(4)) << k;
+      EXPECT_EQ(Half(Curve(5, plane, k)), rounded(5)) << k;
+      EXPECT_EQ(Half(Seventh(plane, k)), k < 3 ? 0xFFFFu : rounded(5)) << k;
+    }
+  }
 }
 
 TEST_F(DPC, WithoutStaticEntriesTheControlWordIsTheDynamicOne) {
@@ -237,18 +282,28 @@ TEST_F(DPC, CombinedPixelsReshapeTheKernelsByTheFirstPixel) {
   for (const uint32_t firstPixel : {0u, 1u}) {
     frame.firstPixel = firstPixel;
     Send(frame);
+    // P0's b-kernel has −10923 at both: F takes −21846 >> 2 = −5462 at 1 and
+    // 3(−21846) >> 2 = −16385 at 3.
     if (firstPixel == 1) {
-      // E as it is, and reversed for plane 3.
+      // E and F as they are for planes 0 and 1, reversed for planes 3 and 2.
       EXPECT_EQ(Half(Coefficient(0, 1)), Scaled(-8192));
       EXPECT_EQ(Half(Coefficient(0, 3)), Scaled(-2731));
       EXPECT_EQ(Half(Coefficient(3, 22)), Scaled(-8192));
       EXPECT_EQ(Half(Coefficient(3, 20)), Scaled(-2731));
+      EXPECT_EQ(Half(Coefficient(1, 1)), Scaled(-5462));
+      EXPECT_EQ(Half(Coefficient(1, 3)), Scaled(-16385));
+      EXPECT_EQ(Half(Coefficient(2, 22)), Scaled(-5462));
+      EXPECT_EQ(Half(Coefficient(2, 20)), Scaled(-16385));
     } else {
-      // E mirrored left to right, and top to bottom for plane 3.
+      // Mirrored left to right for planes 0 and 1, top to bottom for planes 3 and 2.
       EXPECT_EQ(Half(Coefficient(0, 1)), Scaled(-2731));
       EXPECT_EQ(Half(Coefficient(0, 3)), Scaled(-8192));
       EXPECT_EQ(Half(Coefficient(3, 20)), Scaled(-8192));
       EXPECT_EQ(Half(Coefficient(3, 22)), Scaled(-2731));
+      EXPECT_EQ(Half(Coefficient(1, 1)), Scaled(-16385));
+      EXPECT_EQ(Half(Coefficient(1, 3)), Scaled(-5462));
+      EXPECT_EQ(Half(Coefficient(2, 20)), Scaled(-5462));
+      EXPECT_EQ(Half(Coefficient(2, 22)), Scaled(-16385));
     }
     // The inner corners sum to 4 × 27307: position 6 takes a fifth of it, 8 a twentieth, and
     // the mirror swaps them.
@@ -284,9 +339,19 @@ TEST_F(DPC, TheFrameValuesAndTheCaptureInformationAreAnswered) {
 }
 
 TEST_F(DPC, EveryStatisticsBufferComesBackAndTheTaskKeepsAQuarterOfItsStack) {
-  for (int i = 0; i < 4; ++i) Send(Frame{});
-  // Both statistics buffers are free; of the settings buffers the test holds the last.
-  EXPECT_EQ(Step("dpcfree"), 2u | 1u << 8);
+  // The deepest path too: a full static table and combined pixels, mirrored.
+  Step("dpcstat", 513, 1);
+  for (int i = 0; i < 4; ++i) {
+    Frame frame;
+    frame.combined = i % 2 != 0;
+    Send(frame);
+  }
+  // A buffer that ends before the record carries no frame: it comes back, and nothing is sent.
+  ASSERT_EQ(Step("dpcshort"), 0u);
+  board.RunFor(2ms);
+  EXPECT_EQ(Step("dpcdrain") & 0xFFFF, 0u);
+  // Every statistics buffer is free; of the settings buffers the test holds the last.
+  EXPECT_EQ(Step("dpcfree"), 2u | 1u << 8 | 1u << 16);
   Step("dpcstop");
   const std::string list = debug.Info("TaskPool");
   const std::optional<task_stacks::Task> task = task_stacks::Find(list, "DPC0");

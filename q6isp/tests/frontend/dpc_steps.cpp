@@ -1,16 +1,18 @@
 // Steps over the defect-pixel filter "DPC<channel>": the test plays algorithm control (it fills
 // the statistics record of each DPC statistics buffer and sends it) and the filter's consumer (it
 // takes and reads the settings buffers of output 0). The camera services that the filter asks
-// are the doubles below: a flat noise of 4.0 (16.16) at every level and the default tuning
-// object.
+// are the test support's doubles: a flat noise of 4.0 (16.16) at every level, unless a step sets
+// the answers, and the default tuning object.
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "q6isp/filters/DPC/CDPCVelmoQ5.h"
 #include "q6isp/service/NoiseModel/CNoiseModel.h"
 #include "q6isp/service/TuningParamService/CTuningParamService.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
+#include "q6isp/tests/support/camera_services_double.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/buffer/local_pools.h"
 #include "vrn/core/CObject.h"
@@ -22,6 +24,7 @@ constexpr int kPriority = 24;
 /// The statistics record lies at 16,384 of the input buffer.
 constexpr size_t kStatsBuffers = 2, kStatsBufferSize = 16384 + 64;
 constexpr size_t kOutBuffers = 2, kOutBufferSize = 4136;
+constexpr size_t kShortBufferSize = 16384;
 constexpr size_t kRecordSize = 60;
 constexpr size_t kMostEntries = 600;
 
@@ -31,6 +34,8 @@ struct Rig {
   CPipe* output = nullptr;
   CBufferPoolStatic* stats = nullptr;
   CBufferPoolStatic* out = nullptr;
+  /// Buffers too short to hold a statistics record.
+  CBufferPoolStatic* shortStats = nullptr;
   /// The statistics record of the next frame.
   std::array<std::byte, kRecordSize> record{};
   /// The last settings buffer of output 0, kept retained.
@@ -55,8 +60,10 @@ uint64_t NewStep(uint64_t channel, uint64_t, uint64_t) {
   std::snprintf(name, sizeof(name), "DPC%u", static_cast<unsigned>(channel));
   static constexpr vrn::PlaneFormat kStats{.size = kStatsBufferSize, .alignment = 64};
   static constexpr vrn::PlaneFormat kOut{.size = kOutBufferSize, .alignment = 64};
+  static constexpr vrn::PlaneFormat kShort{.size = kShortBufferSize, .alignment = 64};
   rig.stats = new CBufferPoolStatic("DPCTestStats", parent, kStatsBuffers, std::span(&kStats, 1));
   rig.out = new CBufferPoolStatic("DPCTestOut", parent, kOutBuffers, std::span(&kOut, 1));
+  rig.shortStats = new CBufferPoolStatic("DPCTestShort", parent, 1, std::span(&kShort, 1));
   rig.filter = new CDPCVelmoQ5(name, parent, kPriority, channel);
   rig.input = new CPipe("DPCTestIn", parent, 4);
   rig.output = new CPipe("DPCTestOut", parent, 4);
@@ -105,21 +112,32 @@ uint64_t RecordStep(uint64_t offset, uint64_t size, uint64_t value) {
   return 0;
 }
 
-/// Sends a DPC statistics buffer with the record; answers the pool's free buffers afterwards.
-uint64_t FrameStep(uint64_t, uint64_t, uint64_t) {
-  CBuffer* buffer = rig.stats->Get(os::kNoWait);
+/// Sends a buffer of the pool with `payload` bytes; the record when it has room for it.
+uint64_t SendFrom(CBufferPoolStatic* pool, size_t payload) {
+  CBuffer* buffer = pool->Get(os::kNoWait);
   if (buffer == nullptr) return 0xDEAD;
-  std::memcpy(buffer->DataGet().data() + 16384, rig.record.data(), kRecordSize);
-  buffer->PayloadSet(kStatsBufferSize);
+  if (payload >= 16384 + kRecordSize) {
+    std::memcpy(buffer->DataGet().data() + 16384, rig.record.data(), kRecordSize);
+  }
+  buffer->PayloadSet(payload);
   CBuffer* const buffers[] = {buffer};
   const int posted = rig.input->Post(vrnMsg::Buffers(0, buffers), os::kNoWait);
   buffer->Release();
   return posted == 0 ? 0 : 1;
 }
 
-/// Free buffers: statistics pool, output pool << 8.
+/// Sends a DPC statistics buffer with the record.
+uint64_t FrameStep(uint64_t, uint64_t, uint64_t) { return SendFrom(rig.stats, kStatsBufferSize); }
+
+/// Sends a statistics buffer that ends before the record.
+uint64_t ShortFrameStep(uint64_t, uint64_t, uint64_t) {
+  return SendFrom(rig.shortStats, kShortBufferSize);
+}
+
+/// Free buffers: statistics pool, output pool << 8, short pool << 16.
 uint64_t FreeStep(uint64_t, uint64_t, uint64_t) {
-  return rig.stats->BufferInPoolGet() | rig.out->BufferInPoolGet() << 8;
+  return rig.stats->BufferInPoolGet() | rig.out->BufferInPoolGet() << 8 |
+         rig.shortStats->BufferInPoolGet() << 16;
 }
 
 /// Takes what waits on output 0; answers the count, and the payload of the last << 16.
@@ -164,12 +182,42 @@ uint64_t AnswerStep(uint64_t offset, uint64_t size, uint64_t) {
   return value;
 }
 
+/// The noise model answers σ = b (16.16) at the a-th level of each request.
+uint64_t SigmaStep(uint64_t level, uint64_t sigma, uint64_t) {
+  noise_model_double::AnswerSet(level, static_cast<uint32_t>(sigma));
+  return 0;
+}
+
+/// Argument a of the noise model's last request: 0 sensor, 1 the flags (combine gains, second
+/// model, quarter digital gain, allow precomputed, key flag, per level from bit 0), 2 key word,
+/// 3 analog gain, 4 digital gain, 5 second key word, 6 level scale, 7 count, 8 + i level i.
+uint64_t AskedStep(uint64_t field, uint64_t, uint64_t) {
+  const noise_model_double::Request& asked = noise_model_double::LastRequest();
+  const uint64_t fields[] = {
+      asked.sensorId,
+      uint64_t{asked.combineGains} | uint64_t{asked.secondModel} << 1 |
+          uint64_t{asked.quarterDigitalGain} << 2 | uint64_t{asked.allowPrecomputed} << 3 |
+          uint64_t{asked.keyFlag} << 4 | uint64_t{asked.perLevel} << 5,
+      asked.keyWord,
+      asked.analogGain,
+      asked.digitalGain,
+      asked.secondKeyWord,
+      asked.levelScale,
+      asked.count,
+  };
+  constexpr size_t kFields = std::size(fields);
+  if (field < kFields) return fields[field];
+  if (field < kFields + noise_model_double::kMostLevels) return asked.levels[field - kFields];
+  return 0xDEAD'0000'0000;
+}
+
 constexpr DrvStep kRows[] = {
-    {"dpcnew", &NewStep},      {"dpcstart", &StartStep},   {"dpcstop", &StopStep},
-    {"dpcstat", &StaticStep},  {"dpcprop", &PropertyStep}, {"dpcpread", &PropertyReadStep},
-    {"dpclux", &LowLightStep}, {"dpcrec", &RecordStep},    {"dpcframe", &FrameStep},
-    {"dpcfree", &FreeStep},    {"dpcdrain", &DrainStep},   {"dpcword", &WordStep},
-    {"dpccmd", &CommandStep},  {"dpcans", &AnswerStep},
+    {"dpcnew", &NewStep},          {"dpcstart", &StartStep},   {"dpcstop", &StopStep},
+    {"dpcstat", &StaticStep},      {"dpcprop", &PropertyStep}, {"dpcpread", &PropertyReadStep},
+    {"dpclux", &LowLightStep},     {"dpcrec", &RecordStep},    {"dpcframe", &FrameStep},
+    {"dpcshort", &ShortFrameStep}, {"dpcfree", &FreeStep},     {"dpcdrain", &DrainStep},
+    {"dpcword", &WordStep},        {"dpccmd", &CommandStep},   {"dpcans", &AnswerStep},
+    {"dpcsigma", &SigmaStep},      {"dpcasked", &AskedStep},
 };
 
 }  // namespace

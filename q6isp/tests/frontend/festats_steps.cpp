@@ -281,11 +281,19 @@ uint64_t PipeStep(uint64_t channel, uint64_t bank, uint64_t) {
   return config.SourceGo(5, b, static_cast<eRegisterBank>(255));
 }
 
+/// A driver of pipe 0 whose primary bank is bank 1, dumped once after its reset with bank
+/// selection `a`, then removed.
+uint64_t SwappedDumpStep(uint64_t bank, uint64_t, uint64_t) {
+  auto* swapped = new CFEStatsDrvQ8("SwapStats", &Driver(0), 0, 1);
+  swapped->RegisterBankSelect(static_cast<eRegisterBankSelection>(bank & 1));
+  swapped->RegDump();
+  delete swapped;
+  return 0;
+}
+
 constexpr DrvStep kRows[] = {
-    {"fsop", &OperationStep},
-    {"fsrec", &RecordStep},
-    {"fsbuf", &BufferStep},
-    {"fspipe", &PipeStep},
+    {"fsop", &OperationStep}, {"fsrec", &RecordStep},         {"fsbuf", &BufferStep},
+    {"fspipe", &PipeStep},    {"fsswapdm", &SwappedDumpStep},
 };
 
 }  // namespace

@@ -26,10 +26,12 @@ struct GpioRow {
   CSystemConfiguratorDouble::GpioRoute route;
 };
 using Route = CSystemConfiguratorDouble::GpioRoute;
-/// Board 174's map.
+/// Board 174's map. GPIO 43, the bias supply's good line, is an ISP pin of the test board that
+/// a scenario drives.
 constexpr GpioRow kT8QGpios[] = {
-    {0, {Route::kIspPins, 0}}, {1, {Route::kIspPins, 1}},  {2, {Route::kIspPins, 4}},
-    {3, {Route::kIspPins, 5}}, {7, {Route::kIspPins, 17}}, {8, {Route::kExpander, 0}},
+    {0, {Route::kIspPins, 0}},  {1, {Route::kIspPins, 1}},  {2, {Route::kIspPins, 4}},
+    {3, {Route::kIspPins, 5}},  {7, {Route::kIspPins, 17}}, {8, {Route::kExpander, 0}},
+    {43, {Route::kIspPins, 6}},
 };
 
 }  // namespace

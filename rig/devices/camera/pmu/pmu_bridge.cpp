@@ -119,6 +119,13 @@ void PmuBridge::RaiseError(uint8_t error0, uint8_t error1) {
   raise_(ErrorLine(index_));
 }
 
+void PmuBridge::RaiseNack(uint8_t info0, uint8_t info1) {
+  registers_[kNackInfo0] = info0;
+  registers_[kNackInfo1] = info1;
+  nack_();
+  raise_(kNackLine);
+}
+
 void PmuBridge::SetOverflowWarnings(const std::array<uint8_t, 4>& warnings) {
   for (unsigned index = 0; index < warnings.size(); ++index) {
     registers_[kOverflowWarning + index] = warnings[index];

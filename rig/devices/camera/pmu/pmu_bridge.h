@@ -38,6 +38,9 @@ class PmuBridge {
   void Hold(bool held);
   /// Sets the error events and raises the error line.
   void RaiseError(uint8_t error0, uint8_t error1);
+  /// Records a NACK with the given NACK_INFO0 and NACK_INFO1, without a packet behind it: this
+  /// bridge's EVENT bit and the NACK line, the FIFOs as they are.
+  void RaiseNack(uint8_t info0, uint8_t info1);
   /// Sets the overflow-warning bytes (HP command, LP command, HP read, LP read).
   void SetOverflowWarnings(const std::array<uint8_t, 4>& warnings);
   /// The ids of the packets played with the completion flag, in order, for a scenario.
