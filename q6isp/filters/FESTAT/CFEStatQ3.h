@@ -215,8 +215,12 @@ class CFEStatQ3 : public CFEStat {
   void PlaceStatsArea(sProcessingFrameDescr* slot);
   /// Takes the raw pixel output's target for the frame and programs its DMA.
   void RawPixelOutput(sProcessingFrameDescr* slot, const sMetaData* meta, uint32_t W, uint32_t H);
-  /// Sends the engine's frame to the statistics destinations and selects their inputs.
-  void RouteEngine(sProcessingFrameDescr* slot);
+  /// The end of a frame's programming, with or without statistics: its phase-detection pixels,
+  /// the floating window, the route, the capture filter's signal and the host's DMA records.
+  /// `extra` is the input's message data.
+  void FinishProgramming(sProcessingFrameDescr* slot, sMetaData* meta, const void* extra);
+  /// Sends the frame's source to the statistics destinations and selects their inputs.
+  void RouteEngine(sProcessingFrameDescr* slot, const sMetaData* meta);
   /// False when the output is not bound or refused the message.
   bool PostMessage(size_t output, const vrnMsg& message);
   void UpdateLocalHistogram();

@@ -13,6 +13,7 @@
 #include "hal/memory.h"
 #include "q6isp/common/framework/trace_marker.h"
 #include "q6isp/common/metadata/sMetaData.h"
+#include "q6isp/common/misc/CIspRTResourceManagerQ8.h"
 #include "q6isp/drivers/FE/Q8/CConfigDrvQ8.h"
 #include "q6isp/filters/FESTAT/CFEStatQ3.h"
 #include "q6isp/filters/FESTAT/fe_stat_linearisation.h"
@@ -35,6 +36,8 @@ using q6isp::wire::sFrameExtraInfo;
 constexpr uint32_t kHeaderSize = sizeof(q6isp::_FE_3A_Stats_Q8);
 constexpr uint32_t kAlignment = 64;
 constexpr uint32_t kTileAreaOffset = 1152;
+/// The statistics destinations number the front-end processors' outputs from 9.
+constexpr uint32_t kFirstFrontEndProcessorInput = 9;
 constexpr uint32_t kColorHistBytes = 16384, kHist0Bytes = 3072, kHist1Bytes = 4096;
 
 constexpr uint32_t RoundUp64(uint32_t v) { return (v + 63) & ~63u; }
@@ -223,11 +226,12 @@ void CFEStatQ3::InputProcessCommon(sProcessingFrameDescr* slot) {
   PlaceStatsArea(slot);
   RawPixelOutput(slot, meta, W, H);
   if (slot->statsArea == nullptr) {
+    // A frame without statistics still gets its phase-detection pixels and its route.
     statDrv->Config(W, H, firstPixel);
     if (extra != nullptr && extra->semaphoreB != 0) {
       os::Signal(static_cast<os::Semaphore>(extra->semaphoreB.get()));
     }
-    return RouteEngine(slot);
+    return FinishProgramming(slot, meta, extra);
   }
 
   // The record carries no bracket flags yet, so no frame is a bracket frame.
@@ -298,9 +302,15 @@ void CFEStatQ3::InputProcessCommon(sProcessingFrameDescr* slot) {
     }
   }
 
+  FinishProgramming(slot, meta, extra);
+}
+
+void CFEStatQ3::FinishProgramming(sProcessingFrameDescr* slot, sMetaData* meta,
+                                  const void* message) {
+  const auto* extra = static_cast<const sFrameExtraInfo*>(message);
   InputProcessPDP(meta, extra);
   ValidateFloatingWindow();
-  RouteEngine(slot);
+  RouteEngine(slot, meta);
   if (extra != nullptr && extra->semaphoreA != 0) {
     os::Signal(static_cast<os::Semaphore>(extra->semaphoreA.get()));
   }
@@ -341,13 +351,22 @@ void CFEStatQ3::RawPixelOutput(sProcessingFrameDescr* slot, const sMetaData* met
   rawOutDma->Enable(true);
 }
 
-void CFEStatQ3::RouteEngine(sProcessingFrameDescr* slot) {
+void CFEStatQ3::RouteEngine(sProcessingFrameDescr* slot, const sMetaData* meta) {
   slot->bank = BankOf(slot);
   CConfigDrvQ8* config = CConfigDrvQ8::Instance();
-  const uint32_t source = DataSourceGet();
+  // The frame's own source: the capture channel's, or the engine's for a frame fed again.
+  const uint32_t source = meta != nullptr ? meta->head.dataSource.get() : DataSourceGet();
   const bool engine0 = statIndex == 0;
   config->DataDestinationConfig(source, Destination(engine0 ? 546 : 547), slot->bank);
   config->DataDestinationConfig(source, Destination(engine0 ? 548 : 549), slot->bank);
+  CIspRTResourceManagerQ8* manager = CIspRTResourceManagerQ8::q8Instance;
+  const uint32_t fep = manager != nullptr
+                           ? manager->GetFEPIndex(static_cast<uint32_t>(ChannelGet()))
+                           : CIspRTResourceManagerQ8::kNoFEP;
+  // A channel without a front-end processor keeps the input that routing its source chose.
+  if (fep != CIspRTResourceManagerQ8::kNoFEP) {
+    config->InSel(fep + kFirstFrontEndProcessorInput, Destination(engine0 ? 546 : 547));
+  }
   config->InSel(engine0 ? 41 : 42, Destination(engine0 ? 548 : 549));
 }
 

@@ -246,10 +246,32 @@ TEST_F(FEStat, AFrameFromMemoryStartsThePipesSourceAndStopsItAtTheEnd) {
   board.RunFor(5ms);
   // Destinations 546 and 548: bits 11 and 13 of the go word's field, which starts at 535.
   ASSERT_EQ(gos, std::vector<uint32_t>{1u << 11 | 1u << 13});
+  // Destination 546 then takes the output of channel 0's front-end processor, input 9, in place
+  // of the memory input 4 that routing source 5 chose.
+  constexpr uint64_t kStatisticsInputA = 0x4E4;
+  EXPECT_EQ(Register(kStatisticsInputA), 9u);
   CompleteFrame();
   EXPECT_EQ(Step("fsstate"), kReady);
   EXPECT_EQ(gos, (std::vector<uint32_t>{1u << 11 | 1u << 13, 0}));
   EXPECT_EQ(Step("fsmeta") >> 8 & 0xFF, 2u);
+}
+
+TEST_F(FEStat, AFrameWithoutAStatisticsBufferIsStillRoutedAndSignalled) {
+  // The phase-detection control word of pipe 0 in bank 0; bit 0 bypasses the block.
+  constexpr uint64_t kPdpControl = kPipe0 + 0x90;
+  Step("fswin", 0, Rect(0, 0, 1920, 1080), kEnable);
+  Step("fsstart");
+  ASSERT_EQ(Step("fsholdstats", 1), 3u);
+  camera.banks().bank(0).Poke32(kPdpControl, 0);
+  // Streamed, with the capture filter's two semaphores.
+  Step("fsframe", 1, 0, 16);
+  board.RunFor(5ms);
+  // Skipped, and programmed as far as it goes: both semaphores, the phase-detection block
+  // bypassed without a sensor description, the statistics input selected.
+  EXPECT_EQ(Step("fssem"), 3u);
+  EXPECT_EQ(camera.banks().bank(0).Peek32(kPdpControl) & 1u, 1u);
+  EXPECT_EQ(Register(0x4E4), 9u);
+  Step("fsholdstats", 0);
 }
 
 TEST_F(FEStat, TheRawPixelOutputTakesATargetForItsFrameAndGivesItBack) {

@@ -47,6 +47,8 @@ struct Rig {
   std::array<CBuffer*, kOutputs> lastMeta{};
   /// The capture filter's two semaphores that a frame's message data may carry.
   std::array<os::Semaphore, 2> semaphores{};
+  /// Statistics buffers taken away from the filter.
+  std::array<CBuffer*, kStatsBuffers> heldStats{};
 };
 
 constinit Rig rig = {};
@@ -374,6 +376,21 @@ uint64_t RtDmaStep(uint64_t index, uint64_t, uint64_t) {
   return m.dma | uint64_t{m.channel} << 16 | uint64_t{m.realTime} << 32 | uint64_t{m.flags} << 40;
 }
 
+/// a: 1 takes every free statistics buffer away from the filter, 0 gives them back. Answers
+/// how many are held.
+uint64_t HoldStatsStep(uint64_t hold, uint64_t, uint64_t) {
+  uint64_t held = 0;
+  for (CBuffer*& buffer : rig.heldStats) {
+    if (hold != 0 && buffer == nullptr) buffer = rig.stats->Get(os::kNoWait);
+    if (hold == 0 && buffer != nullptr) {
+      buffer->Release();
+      buffer = nullptr;
+    }
+    if (buffer != nullptr) ++held;
+  }
+  return held;
+}
+
 constexpr DrvStep kRows[] = {
     {"fsnew", &NewStep},           {"fsstart", &StartStep},      {"fsstop", &StopStep},
     {"fsstate", &StateStep},       {"fsmasks", &MasksStep},      {"fsinsize", &InputSizeStep},
@@ -383,7 +400,7 @@ constexpr DrvStep kRows[] = {
     {"fsword", &WordStep},         {"fsflood", &FloodStep},      {"fsafrec", &AFRecordStep},
     {"fsafrange", &AFRangeStep},   {"fsafcfg", &AFConfigStep},   {"fsrtdma", &RtDmaStep},
     {"fsmetaword", &MetaWordStep}, {"fssensor", &SensorStep},    {"fssem", &SemaphoresStep},
-    {"fssetup", &SetupStep},       {"fsgamma", &GammaStep},
+    {"fssetup", &SetupStep},       {"fsgamma", &GammaStep},      {"fsholdstats", &HoldStatsStep},
 };
 
 }  // namespace
