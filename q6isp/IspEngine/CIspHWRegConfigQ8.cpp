@@ -272,11 +272,14 @@ void CIspHWRegConfigQ8::ResetSection(uint32_t section) {
     if (segment.skip != 0) continue;
     std::memcpy(space_ + segment.offset / 4, defaults->space_ + segment.offset / 4, segment.size);
   }
+  // New versions throughout: a bank or shadow that took the old ones would skip the defaults.
+  for (uint32_t i = 0; i < row.groupCount; ++i) groups_[row.groups[i]].version = pUUId->Take();
   for (uint32_t i = 0; i < row.tableCount; ++i) {
     const uint32_t t = row.tables[i];
     if (tables_[t].data == nullptr || defaults->tables_[t].data == nullptr) continue;
     Unshare(t);
     std::memcpy(tables_[t].data, defaults->tables_[t].data, reg_config::DataBytes(Table(t)));
+    tables_[t].version = pUUId->Take();
   }
 }
 
