@@ -9,22 +9,12 @@
 #include "q6isp/bases/tuning_metadata.h"
 #include "q6isp/filters/Algorithm/AF/MasterSlaveAFEstimatorConfigParams.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
+#include "q6isp/tests/support/sensor_tuning_factories.h"
 
 namespace {
 
-using Create = CSensorTuningParam* (*)(const char*, CObject*);
-constexpr Create kChips[] = {
-    &CSensorTuningParam::Create,       &CSensorTuningParamIMX229::Create,
-    &CSensorTuningParamOV9762::Create, &CSensorTuningParamIMX303::Create,
-    &CSensorTuningParamIMX314::Create, &CSensorTuningParamIMX343::Create,
-    &CSensorTuningParamIMX353::Create, &CSensorTuningParamIMX354::Create,
-    &CSensorTuningParamIMX356::Create, &CSensorTuningParamIMX372::Create,
-    &CSensorTuningParamIMX403::Create, &CSensorTuningParamIMX405::Create,
-    &CSensorTuningParamIMX414::Create, &CSensorTuningParamIMX503::Create,
-    &CSensorTuningParamIMX505::Create, &CSensorTuningParamIMX514::Create,
-    &CSensorTuningParamIMX590::Create, &CSensorTuningParamVD56G0::Create,
-};
-constexpr size_t kChipCount = std::size(kChips);
+constexpr auto& kChips = test_support::kSensorTuningFactories;
+constexpr size_t kChipCount = test_support::kSensorTuningCount;
 
 constinit std::array<CSensorTuningParam*, kChipCount> tunings{};
 
