@@ -13,7 +13,9 @@ void FrameClock::Restart(uint32_t frame_rate) {
 uint64_t FrameClock::Stamp(uint32_t index, const RCFrameInfo& frame) {
   timeStampsValid_ = frame.timeScale != 0;
   const uint64_t pts = timeStampsValid_ ? frame.pts : index;
-  stamps_[index % kRememberedFrames] = {pts, frame.timeScale};
+  sCRCFrameTimeRecord& record = stamps_[index % kRememberedFrames];
+  record.pts = pts;
+  record.timeScale = frame.timeScale;
   return pts;
 }
 

@@ -38,11 +38,18 @@ class FrameClock {
   float frameInterval() const { return frameInterval_; }
   float instFrameInterval() const { return instFrameInterval_; }
 
+  /// The client's word that travels with each frame's timing; kept for its record, not read.
+  void SetFrameValue(uint32_t value) { frameValue_ = value; }
+  void KeepFrameValue(uint32_t index) {
+    stamps_[index % kRememberedFrames].frameValue = frameValue_;
+  }
+
  private:
   struct sCRCFrameTimeRecord {
     /// The frame's stamp, or its index when it has none.
     uint64_t pts;
     uint32_t timeScale;
+    uint32_t frameValue;
   };
 
   const sCRCFrameTimeRecord& StampOf(uint32_t index) const {
@@ -53,6 +60,7 @@ class FrameClock {
   bool timeStampsValid_ = false;
   uint64_t ptsOrigin_ = 0;
   uint32_t bitrateChangeIndex_ = 0;
+  uint32_t frameValue_ = 0;
   float nominal_rate_ = 0;
   float fps_ = 0;
   float frameInterval_ = 0;

@@ -38,6 +38,7 @@ int sCRCContext::ChooseQp(const QpRequest& request) {
   } else {
     hold_.Count(request.qpHoldHint);
   }
+  clock_.KeepFrameValue(request.display_order);
   if (stream_.rcMode == RateMode::kConstantQp) return stream_.cqp;
   if (stream_.rcMode == RateMode::kQpBySliceType) return history_.currentQP = FixedQp(request);
 

@@ -33,6 +33,8 @@ void sCRCContext::Start() {
 void sCRCContext::SetFrame(const RCFrameInfo& frame,
                            std::span<const DataRateLimit, kDataRateLimits> limits) {
   frameInfo_ = frame;
+  // The third word of the client's frame information: the low half of its time stamp.
+  clock_.SetFrameValue(static_cast<uint32_t>(frame.pts));
   limiter_.SetLimits(limits);
   ApplyDataRateLimits();
 }

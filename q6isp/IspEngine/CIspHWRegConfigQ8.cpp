@@ -120,6 +120,9 @@ void CIspHWRegConfigQ8::DataPortWrite(uint32_t table, uint32_t value) {
   sTableRecord& record = tables_[table];
   if (record.data == nullptr) return;
   Unshare(table);
+  // A new version also when the buffer was this shadow's alone: a bank that took the old one
+  // would skip the table at its next load.
+  record.version = pUUId->Take();
   if (record.index < row.entries) {
     if (record.select == 0) {
       for (uint32_t k = 0; k < row.components; ++k) ComponentData(table, k)[record.index] = value;
@@ -272,11 +275,14 @@ void CIspHWRegConfigQ8::ResetSection(uint32_t section) {
     if (segment.skip != 0) continue;
     std::memcpy(space_ + segment.offset / 4, defaults->space_ + segment.offset / 4, segment.size);
   }
+  // New versions throughout: a bank or shadow that took the old ones would skip the defaults.
+  for (uint32_t i = 0; i < row.groupCount; ++i) groups_[row.groups[i]].version = pUUId->Take();
   for (uint32_t i = 0; i < row.tableCount; ++i) {
     const uint32_t t = row.tables[i];
     if (tables_[t].data == nullptr || defaults->tables_[t].data == nullptr) continue;
     Unshare(t);
     std::memcpy(tables_[t].data, defaults->tables_[t].data, reg_config::DataBytes(Table(t)));
+    tables_[t].version = pUUId->Take();
   }
 }
 

@@ -199,6 +199,10 @@ class CIspHWRegConfigQ8 : public CIspHWRegConfig {
   /// Submits one packet list to the first engine and waits for its completion.
   void RunPio(uint32_t* list, uint32_t words);
   void RunReadback(uint32_t* list, uint32_t words, void* destination, uint32_t destinationWords);
+  /// Writes `words` register words from `offset` (all from the one register when `port`) into
+  /// a bundle file at `fileOffset`.
+  void DumpWords(CBundle& bundle, uint32_t file, uint32_t fileOffset, uint32_t offset,
+                 uint32_t words, bool port);
   uint32_t AppendPackets(uint32_t* out, uint32_t room, uint32_t offset, const uint32_t* values,
                          uint32_t words, bool increment, uint32_t& packets) const;
 

@@ -45,6 +45,8 @@ inline constexpr uint32_t kListLow = 0x4C, kListHigh = 0x50, kCommand = 0x54;
 inline constexpr uint32_t kEnableAll = 63;
 inline constexpr uint32_t kWindowBases[4] = {0x22B8'0000, 0x22B9'0000, 0x22BA'0000, 0x22B4'0000};
 inline constexpr unsigned kMaxPacketWords = 4096;
+/// A write packet's header holds offset bits 2-17: it reaches the first 256 KiB of its window.
+inline constexpr uint32_t kWritePacketReach = 0x4'0000;
 inline constexpr unsigned kRingSize = 128;
 inline constexpr uint32_t kBusy = 0xFFFF'FFFF;
 enum Operation : uint32_t { kExecute = 0, kReadBack = 1, kCopy = 2 };
@@ -79,8 +81,15 @@ class CPIODMA : public CDeviceDriver {
   static void GeneratebackGenericPIO(PIODMA_Generic_PacketHeader_u* packet, bool first,
                                      bool increment, bool srcIsRegister, bool dstIsRegister,
                                      uint64_t src, uint64_t dst, uint32_t bytes, pioDmaBase_e base);
+  /// Whether write packets reach `words` registers from in-window byte `offset` (`increment`) or
+  /// one register written `words` times.
+  static constexpr bool WritePacketReaches(uint32_t offset, uint32_t words, bool increment) {
+    const uint64_t end = uint64_t{offset} + (increment ? uint64_t{words} * 4 : 4);
+    return end <= pio_dma::kWritePacketReach;
+  }
   /// Packets writing `words` words from `data` to the register at its low 32-bit address;
-  /// answers the words written into `out`.
+  /// answers the words written into `out`. Registers that no write packet reaches (beyond the
+  /// first 256 KiB of bank 0 or bank 1) get nothing: 0.
   static uint32_t GenPIOOneWrite(uint32_t* out, uint32_t limit, const void* data, uint32_t words,
                                  uint64_t registerAddress);
   /// Bytes of the largest packet list that loads register table `table`.

@@ -107,17 +107,19 @@ uint32_t CPIODMA::GenPIOOneWrite(uint32_t* out, uint32_t /*limit*/, const void* 
                                  uint32_t words, uint64_t registerAddress) {
   const auto* values = static_cast<const uint32_t*>(data);
   auto address = static_cast<uint32_t>(registerAddress);
+  if (address < kBank0Low || address >= kThirdLow) return 0;
+  Placement place =
+      address < kBank1Low ? Placement{0, address - kBank0Low} : Placement{1, address - kBank1Low};
+  // The header would silently drop the offset's high bits and write another register.
+  if (!WritePacketReaches(place.offset, words, true)) return 0;
   uint32_t written = 0;
   for (uint32_t done = 0; done < words;) {
     const uint32_t count = std::min<uint32_t>(words - done, pio_dma::kMaxPacketWords);
-    const Placement place = address < kBank1Low   ? Placement{0, address - kBank0Low}
-                            : address < kThirdLow ? Placement{1, address - kBank1Low}
-                                                  : Placement{0, 0};
     out[written++] = Header(count, place, true, false);
     std::memcpy(out + written, values + done, count * sizeof(uint32_t));
     written += count;
     done += count;
-    address += count * 4;
+    place.offset += count * 4;
   }
   return written;
 }

@@ -17,7 +17,9 @@
 #include "vrn/core/CLogger.h"
 #include "vrn/link/CBundle.h"
 #include "vrn/link/CSharedMemory.h"
+#include "vrn/link/host_memory.h"
 #include "vrn/os/heap.h"
+#include "vrn/os/mmu.h"
 #include "vrn/os/os.h"
 #include "vrn/os/pools.h"
 
@@ -40,6 +42,23 @@ vrn::PlaneFormat TableFormat(uint32_t table) {
 constexpr vrn::PlaneFormat kRegisterFormat{.size = wire::kBankSize, .alignment = kPoolAlignment};
 
 char tablePoolNames[wire::kTableCount][24];
+
+/// The uncached view of `bytes` of heap memory at `block`: host memory's plain address, or the
+/// other view of the processor's own RAM. The engine reads packets written there as they stand.
+std::byte* UncachedView(void* block, size_t bytes) {
+  const hal::Address address = hal::AddressOf(block);
+  const vrn::AddressRange& plain = vrn::kLinkParameters.host_window;
+  const vrn::AddressRange cached{BSP_SHARED_CACHED_VIRTUAL_VP(plain.base), plain.size};
+  hal::Address view = BSP_SHARED_CACHED_VIRTUAL_VP(address);
+  if (cached.Contains(address, bytes)) {
+    view = plain.base + (address - cached.base);
+  } else if (plain.Contains(address, bytes)) {
+    view = address;
+  }
+  const auto resolved = hal::Resolve(view, bytes);
+  VRN_ASSERT(resolved.has_value());
+  return resolved->data();
+}
 
 }  // namespace
 
@@ -76,8 +95,9 @@ void CIspHWRegConfigQ8::TakeKernelObjects() {
   packetBlock_ = _vrnCalloc(1, kPacketBlockBytes);
   VRN_ASSERT(packetBlock_ != nullptr);
   const auto first = (reinterpret_cast<uintptr_t>(packetBlock_) + 63) & ~uintptr_t{63};
-  scratch_[0] = reinterpret_cast<uint32_t*>(first);
-  scratch_[1] = reinterpret_cast<uint32_t*>(first + 64);
+  std::byte* uncached = UncachedView(reinterpret_cast<void*>(first), 128);
+  scratch_[0] = reinterpret_cast<uint32_t*>(uncached);
+  scratch_[1] = reinterpret_cast<uint32_t*>(uncached + 64);
 }
 
 void CIspHWRegConfigQ8::AttachSpace(bool noMemory) {
@@ -254,10 +274,11 @@ void CIspHWRegConfigQ8::ApplyTuning() {
       entries = count;
     }
   }
-  CIspHWRegConfig& defaults = *pDefaultHWRegValue;
+  auto& defaults = *static_cast<CIspHWRegConfigQ8*>(pDefaultHWRegValue);
   for (size_t i = 0; i < entries; ++i) {
     const uint32_t offset = words[3 * i], mask = words[3 * i + 1], value = words[3 * i + 2];
-    const uint32_t current = defaults.ReadRegValue(offset);
+    // The register-space word: a read through a data port would move its table's index.
+    const uint32_t current = defaults.SpaceRead(offset);
     defaults.WriteRegValue(offset, (value & mask) | (current & ~mask));
   }
 }

@@ -287,7 +287,8 @@ bool CIspHWRegConfigQ8::CmpSegmentFrom(CIspHWRegConfig* source, uint32_t segment
 }
 
 bool CIspHWRegConfigQ8::CmpTableFrom(CIspHWRegConfig* source, uint32_t table) {
-  if (source == nullptr || table >= tableCount_) return false;
+  if (source == nullptr || IsHardware() || source->IsHardware() || table >= tableCount_)
+    return false;
   CIspHWRegConfigQ8& src = *Q8(source);
   const wire::sTableDesc& row = Table(table);
   bool equal = true;
@@ -341,10 +342,36 @@ uint32_t CIspHWRegConfigQ8::AppendPackets(uint32_t* out, uint32_t room, uint32_t
   return written;
 }
 
+namespace {
+
+/// Whether write packets reach the table's ports: its control word and its data port.
+bool PacketsReachTable(uint32_t table) {
+  return CPIODMA::WritePacketReaches(Table(table).control, 2, true);
+}
+
+/// Whether write packets reach every register that a section's packet list writes. Above offset
+/// 0x40000 a header would name another register.
+bool PacketsReachSection(const wire::sSectionDesc& row) {
+  for (uint32_t i = 0; i < row.groupCount; ++i) {
+    const wire::sGroupDesc& group = wire::Groups()[row.groups[i]];
+    for (uint32_t r = 0; r < group.rangeCount; ++r) {
+      const wire::sRange& range = group.ranges[r];
+      if (!CPIODMA::WritePacketReaches(range.offset, range.size / 4, true)) return false;
+    }
+  }
+  return std::all_of(row.tables, row.tables + row.tableCount, PacketsReachTable);
+}
+
+}  // namespace
+
 uint32_t CIspHWRegConfigQ8::GenSectionPIOCfg(uint32_t section, uint32_t& packets, void* buffer,
                                              uint32_t bytes) {
   packets = 0;
   if (section >= sectionCount_ || buffer == nullptr) return 0;
+  if (!PacketsReachSection(wire::Sections()[section])) {
+    VRN_ERROR("%s: section %u lies beyond the reach of write packets", NameGet(), section);
+    return 0;
+  }
   auto* out = static_cast<uint32_t*>(buffer);
   const uint32_t room = bytes / 4;
   uint32_t written = 0;
@@ -369,6 +396,10 @@ uint32_t CIspHWRegConfigQ8::GenTablePIOCfg(uint32_t table, uint32_t& packets, vo
                                            uint32_t bytes) {
   packets = 0;
   if (table >= tableCount_ || buffer == nullptr) return 0;
+  if (!PacketsReachTable(table)) {
+    VRN_ERROR("%s: table %u lies beyond the reach of write packets", NameGet(), table);
+    return 0;
+  }
   auto* out = static_cast<uint32_t*>(buffer);
   const uint32_t room = bytes / 4;
   uint32_t written = 0;
@@ -391,22 +422,52 @@ void CIspHWRegConfigQ8::WriteRegisterFromPIOPackets(uint32_t* list, uint32_t wor
   RunPio(list, words);
 }
 
+namespace {
+
+/// Words that a hardware bank's dump reads at a time.
+constexpr uint32_t kDumpChunkWords = 64;
+
+}  // namespace
+
+void CIspHWRegConfigQ8::DumpWords(CBundle& bundle, uint32_t file, uint32_t fileOffset,
+                                  uint32_t offset, uint32_t words, bool port) {
+  uint32_t chunk[kDumpChunkWords];
+  for (uint32_t done = 0; done < words;) {
+    const uint32_t count = std::min(words - done, kDumpChunkWords);
+    for (uint32_t i = 0; i < count; ++i)
+      chunk[i] = SpaceRead(port ? offset : offset + 4 * (done + i));
+    (void)bundle.WriteFile(file, std::as_bytes(std::span(chunk, count)), fileOffset + 4 * done);
+    done += count;
+  }
+}
+
 void CIspHWRegConfigQ8::DumpConfig(CBundle* bundle) {
   if (bundle == nullptr) bundle = pDumpBundle;
-  if (bundle == nullptr || space_ == nullptr) return;
+  if (bundle == nullptr || (space_ == nullptr && !IsHardware())) return;
   constexpr uint32_t kBankDumpBytes = 0x1'0000;
   const uint32_t directory = bundle->CreateDir("Q8Config", CBundle::kNone);
   const uint32_t bankFile = bundle->CreateFile("Bank", kBankDumpBytes, directory, 0);
-  bundle->WriteFile(bankFile, std::as_bytes(std::span(space_, kBankDumpBytes / 4)));
+  if (IsHardware()) {
+    DumpWords(*bundle, bankFile, 0, 0, kBankDumpBytes / 4, false);
+  } else {
+    (void)bundle->WriteFile(bankFile, std::as_bytes(std::span(space_, kBankDumpBytes / 4)));
+  }
   for (uint32_t t = 0; t < tableCount_; ++t) {
     const wire::sTableDesc& row = Table(t);
     char name[16];
     std::snprintf(name, sizeof(name), "Table_%d", static_cast<int>(t));
     const uint32_t file = bundle->CreateFile(name, row.bytes, directory, 0);
     for (uint32_t k = 0; k < row.components; ++k) {
+      const uint32_t at = k * row.entries * 4;
+      if (IsHardware()) {
+        // The bank's own table, read through its ports.
+        SpaceWrite(row.control, reg_config::ComponentControl(row, k));
+        DumpWords(*bundle, file, at, row.control + 4, row.entries, true);
+        continue;
+      }
       const uint32_t* data = ComponentData(t, k);
       if (data == nullptr) continue;
-      bundle->WriteFile(file, std::as_bytes(std::span(data, row.entries)), k * row.entries * 4);
+      (void)bundle->WriteFile(file, std::as_bytes(std::span(data, row.entries)), at);
     }
     bundle->SetTag(file, 0, t);
     bundle->SetTag(file, 1, row.components);

@@ -61,6 +61,15 @@ void Within(benchmark::State& state, const char* name, const char* function) {
   }
 }
 
+/// How often the image calls the functions whose names contain `callee` during one round.
+void Calls(benchmark::State& state, const char* name, const char* callee) {
+  Rounds rounds;
+  for (auto _ : state) {
+    state.counters["calls"] = static_cast<double>(
+        rig::MeasureImage(name, kImage, callee, [&] { rounds.RunRound(); }).calls);
+  }
+}
+
 /// The log lines just before and just after the engine's creation.
 constexpr char kBeforeEngine[] = "mmu logger : enabled\n", kAfterEngine[] = "engine created\n";
 
@@ -135,6 +144,16 @@ BENCHMARK_CAPTURE(Within, ServiceDelivery, "Within/ServiceDelivery",
 BENCHMARK_CAPTURE(Within, DoneInterrupt, "Within/DoneInterrupt",
                   "*CIspHwResourceServiceQ8::SourceDoneISR2Be*")
     ->Iterations(1);
+// Interrupt context: the configuration block's ServiceRoutine with the source-done handler it
+// calls, and the PIO engines' completion handler.
+BENCHMARK_CAPTURE(Within, ServiceRoutine, "Within/ServiceRoutine", "*CConfigDrvQ8::ServiceRoutine*")
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Within, PioInterrupt, "Within/PioInterrupt", "*CPIODMA::isrHandler*")
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Calls, ServiceRoutine, "Calls/ServiceRoutine", "CConfigDrvQ8::ServiceRoutine")
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Calls, DoneInterrupt, "Calls/DoneInterrupt", "SourceDoneISR2Be")->Iterations(1);
+BENCHMARK_CAPTURE(Calls, PioInterrupt, "Calls/PioInterrupt", "CPIODMA::isrHandler")->Iterations(1);
 
 }  // namespace
 

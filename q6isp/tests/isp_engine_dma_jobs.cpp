@@ -269,28 +269,27 @@ void LogicalDma() {
   Footprint();
 }
 
-/// In PIO mode each block is one packet: 133's nine words land in bank 0 by the PIO engine.
+/// In PIO mode a group that a write packet reaches is one packet, which the PIO engine writes
+/// into bank 0; the DMA blocks lie above the packets' 256 KiB and go into the pairs whole.
 void LogicalDmaPio() {
   static uint32_t packets[64];
   auto* action =
       new CISPRegActionQ8("PioAction", nullptr, 16, 0x10'0000, packets, sizeof(packets), true);
   auto* manager = new CISPLogicalDMAManagerQ8("Pio_Reg0", nullptr);
+  static constexpr uint32_t kLow[] = {0x5A5A'0001, 0x5A5A'0002, 0x5A5A'0003};
+  action->AddGroup(kPioLowGroup, kLow, 3);
+  // A write packet's header counts its words less one in bits 18-29; the data follow it.
+  constexpr base::Field kCountMinusOne{.shift = 18, .width = 12};
+  Check("the low group is one packet of three words", kCountMinusOne.in(packets[0]), 2);
   ConfigureSection33(*manager);
   manager->GetDma(134, 0)->SetEnable(false);
   manager->ExistingDma(138)->SetEnable(false);
   for (uint32_t id : {133u, 134u, 138u}) manager->ExistingDma(id)->Convert2HWAction(action);
-  Check("three packets of 10, 2 and 2 words", action->PioUsedGet(), 14);
-  Check("no pairs in PIO mode", action->CountGet(), 0);
-  // A write packet's header counts its words less one in bits 18-29; the data follow it.
-  constexpr base::Field kCountMinusOne{.shift = 18, .width = 12};
-  Check("133 is one packet of nine words", kCountMinusOne.in(packets[0]), 8);
-  static constexpr uint32_t kRead133[] = {0x9,   0,       0,          0x50402, 0x12345640,
-                                          0xF00, 0x80010, 0x04380780, 0x13ABCD};
-  Check("with 133's words", std::memcmp(packets + 1, kRead133, sizeof(kRead133)), 0);
-  Check("134 is its control alone", uint64_t{kCountMinusOne.in(packets[10])} << 32 | packets[11],
-        8);
-  Check("and so is the disabled 138", uint64_t{kCountMinusOne.in(packets[12])} << 32 | packets[13],
-        0);
+  Check("no packet for a DMA block", action->PioUsedGet(), 4);
+  Check("133's nine words, 134's and 138's controls are pairs", action->CountGet(), 11);
+  CIspHWRegConfig& bank0 = *CIspHWRegConfig::pHWBank[0];
+  bank0.WriteRegisterFromPIOPackets(action->PioBufferGet(), action->PioUsedGet());
+  ApplyPairs(*action, bank0);
   // The patch DMA: parked without its enable, set up with it.
   CISPLogicalDMAQ8& patch = *manager->GetDma(238, 0);
   static uint32_t table[8];

@@ -99,9 +99,13 @@ TEST_F(IspEngineDma, FrameCompandersCarryTheirStreamsCacheIds) {
   EXPECT_LT(std::stoul(match[1]), 300'000u);
 }
 
-TEST_F(IspEngineDma, PioModeMakesOnePacketABlockAndThePatchDmaParks) {
+TEST_F(IspEngineDma, PioModeKeepsDmaBlocksBeyondPacketReachInThePairs) {
   Run(Job::kLogicalDmaPio);
   ExpectChecksPass();
+  EXPECT_THAT(Words(0, kPioLowGroup, 3),
+              ElementsAreArray({0x5A5A'0001u, 0x5A5A'0002u, 0x5A5A'0003u}));
+  // A write packet's offset field would have put 133's words at 0x140FC instead.
+  EXPECT_THAT(Words(0, 0x940FC, 9), ElementsAreArray(kRead133));
   EXPECT_THAT(log(), HasSubstr("Here we setup the PatchDma for id 238\n"));
 }
 

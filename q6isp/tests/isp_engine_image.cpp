@@ -180,16 +180,23 @@ void Transfers() {
   b.CopySectionFrom(&a, kSection38, true, false, true);
   Check("sections compare equal", b.CmpSectionFrom(&a, kSection38, false), 1);
 
-  // A load moves the section's ranges (the data port gets the shadow's mirror of entry 0), then
-  // the table, whose last entry stays in the port.
+  // A load moves the section's ranges, then the table. The bank's ports are the model's: reading
+  // entry 0x80 back takes a control word first.
+  auto entry80 = [&bank1] {
+    bank1.WriteRegValue(kControl137, 0x1'0080);
+    return bank1.ReadRegValue(kControl137 + 4);
+  };
   bank1.CopySectionFrom(&a, kSection38, true, false, false);
-  Check("a load ends with the table's last entry", bank1.ReadRegValue(kControl137 + 4), 0x7FF);
+  Check("a load writes the table's entries", entry80(), 0x7FF);
   // The bank's table version now equals A's: an unforced load skips the table...
+  bank1.WriteRegValue(kControl137, 0x1'0080);
+  bank1.WriteRegValue(kControl137 + 4, 0x123);
   bank1.CopySectionFrom(&a, kSection38, true, false, false);
-  Check("an unchanged table is not loaded again", bank1.ReadRegValue(kControl137 + 4), 0x700);
+  Check("an unchanged table is not loaded again", entry80(), 0x123);
   // ...until the section is powered off.
   a.PowerOffSection(kSection38);
   bank1.CopySectionFrom(&a, kSection38, true, false, false);
+  Check("a powered-off section's table is loaded again", entry80(), 0x7FF);
   CLogger::Print("bank 1 reloaded after power-off\n");
 
   // The critical-path registers 0x4000-0x403C, which no PIO transfer writes, go by processor
@@ -227,7 +234,22 @@ void Transfers() {
   Check("control word", list[1], 0x1'0000);
   Check("data packet header", list[2], 0x0080'0000 | 0x10FFC);
   Check("first entry", list[3], 0x30);
+
+  // A reset puts the section's defaults back under new versions, so that the next unforced load
+  // carries them into the bank, also when no other shadow shares the table. The model's tables
+  // start at 0, and so did the default shadow's.
   delete shadowB;
+  a.ResetSection(kSection38);
+  Check("a reset clears the marker", a.ReadRegValue(kMarkerOffset), 0);
+  bank1.CopySectionFrom(&a, kSection38, true, false, false);
+  Check("a reset table is loaded again", entry80(), 0);
+  a.WriteRegValue(kControl137, 0x1'0080);
+  a.WriteRegValue(kControl137 + 4, 0x456);
+  bank1.CopySectionFrom(&a, kSection38, true, false, false);
+  Check("a data-port write into a table of its own is loaded", entry80(), 0x456);
+  a.WriteRegValue(kMarkerOffset, kMarker);
+  bank1.CopySectionFrom(&a, kSection38, true, false, false);
+  Check("hardware banks compare unequal", bank1.CmpTableFrom(&bank0, kTable137), 0);
   delete shadowA;
 }
 

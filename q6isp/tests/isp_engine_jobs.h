@@ -52,6 +52,8 @@ inline constexpr uint32_t kMarker = 0x2222;
 /// The submission job's registers in bank 1: eight words from here, value 0x100 + i.
 inline constexpr uint32_t kSubmissionOffset = 0x10000;
 inline constexpr unsigned kSubmissions = 8;
+/// The PIO-mode job's group of three words in bank 0, which one write packet reaches.
+inline constexpr uint32_t kPioLowGroup = 0x10040;
 
 /// The double-buffering job: three requests of data source 31 (home section 38, done on
 /// interrupt source 68 bit 9), on request shadows 0-2, each marked in the section-38 word above.

@@ -116,10 +116,12 @@ TEST_F(IspEngine, ShadowTablesSelectComponentsWrapAndUnshare) {
 TEST_F(IspEngine, SectionsLoadIntoBankOneByVersion) {
   Run(Job::kTransfers);
   ExpectChecksPass();
-  // The marker reached bank 1 only, and the table's port saw its last entry.
+  // The marker reached bank 1 only; the reset's defaults replaced the table's entries, and the
+  // last data-port write reached entry 0x80.
   EXPECT_EQ(Bank(1, kMarkerOffset), kMarker);
   EXPECT_EQ(Bank(0, kMarkerOffset), 0u);
-  EXPECT_EQ(Bank(1, 0x74FFC), 0x7FFu) << "after power-off the table is loaded again";
+  EXPECT_EQ(camera.banks().tables(1).Entry(137, 0, 0), 0u) << "the reset took away 0x700";
+  EXPECT_EQ(camera.banks().tables(1).Entry(137, 0, 0x80), 0x456u);
 }
 
 TEST_F(IspEngine, TheSubmissionAtTwoFreeSlotsIsWaitedForByTheNext) {
@@ -235,7 +237,6 @@ uint64_t TableHash(rig::camera::IspBanks& banks) {
 // hole covers and every table entry is back, and the restore wrote none of the words the hardware
 // keeps live.
 TEST_F(IspEngineRequests, SaveAndRestoreBringBothBanksBackWithoutTouchingLiveWords) {
-  camera.banks().ModelTables();
   ServeSource31();
   host.settings().boot_arguments.at(kJobArgument) = static_cast<uint32_t>(Job::kSaveRestore);
   camera.Boot();

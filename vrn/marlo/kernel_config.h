@@ -6,6 +6,7 @@
 
 #include "kernel/image_config.h"
 #include "vrn/marlo/crash_report.h"
+#include "vrn/marlo/data_init.h"
 #include "vrn/marlo/startup.h"
 #include "vrn/marlo/wire/board_map.h"
 
@@ -36,6 +37,8 @@ constexpr kernel::ImageConfig FrameworkKernelConfig(
   config.endpoints.table = endpoints;
   config.endpoints.crashlog = {._mrl_crashlog_is_local = true,
                                ._mrl_crashlog_requested_size = 4096};
+  config.hooks.clear_zerofill = MRL_platform_clear_zerofill;
+  config.hooks.copy_init_data = arm_copy_init_data;
   config.hooks.crashlog_complete = MRL_platform_crashlog_complete;
   return config;
 }

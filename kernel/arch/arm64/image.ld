@@ -1,10 +1,16 @@
 /* The layout of every kernel image: one text and one data segment, each starting on a page. The
-   base and the page size come from image_header.cpp. */
+   base and the page size come from image_header.cpp.
+
+   An image whose platform initialises its own data (it has a `_mrl_data_copied` section) is loaded
+   as from a read-only memory: its initialised data has its load address at the end of the text
+   (`__data_copy`), and only the platform's copy puts it where it runs. In the others the loader
+   puts it there itself. */
 
 ENTRY(mrl_start_anywhere)
 
 PHDRS {
   text PT_LOAD FLAGS(5);
+  init PT_LOAD FLAGS(6);
   data PT_LOAD FLAGS(6);
 }
 
@@ -51,12 +57,19 @@ SECTIONS {
     _mrl_constructors_end = .;
   } :text
 
+  /* Not empty in an image that copies its own data. */
+  _mrl_data_copied : { KEEP(*(_mrl_data_copied)) } :text
+  . = ALIGN(16);
+  __data_copy = .;
+  . += SIZEOF(_mrl_data_copied) != 0 ? SIZEOF(__data) : 0;
+
   . = ALIGN(_mrl_page_size);
-  __data : {
+  __data : AT(SIZEOF(_mrl_data_copied) != 0 ? __data_copy : ADDR(__data)) {
     _mrl_data_start = .;
     *(.data .data.*)
-  } :data
-  _mrl_patchbay : {
+  } :init
+  /* From here on the loader writes each section where it runs. */
+  _mrl_patchbay : AT(ADDR(_mrl_patchbay)) {
     _mrl_patchbay_start = .;
     KEEP(*(_mrl_patchbay))
     _mrl_patchbay_end = .;
@@ -66,7 +79,11 @@ SECTIONS {
     _mrl_loaded_end = .;
   } :data
 
-  _mrl_page_tables (NOLOAD) : { *(_mrl_page_tables) } :data
+  _mrl_page_tables (NOLOAD) : {
+    _mrl_page_tables_start = .;
+    *(_mrl_page_tables)
+    _mrl_page_tables_end = .;
+  } :data
   _mrl_heap (NOLOAD) : { *(_mrl_heap) } :data
 
   /* These two are in use while the zero-fill range is cleared. */

@@ -34,6 +34,12 @@ bool CISPRegAction::AddPairs(uint32_t offset, const uint32_t* words, uint32_t co
 
 int CISPRegAction::AddContentsUisngPio(unsigned int offset, unsigned int* values,
                                        unsigned int count) {
+  // A write packet reaches only the first 256 KiB of a bank (every DMA block lies above): such a
+  // run goes into the pair list, which the server writes to the same bank.
+  if (!CPIODMA::WritePacketReaches(offset, count, true)) {
+    (void)AddPairs(offset, values, count);
+    return 0;
+  }
   // Each packet of up to 4096 words has one header: room for the data and the headers.
   const uint32_t needed = count + (count + pio_dma::kMaxPacketWords - 1) / pio_dma::kMaxPacketWords;
   if (pioBuffer_ == nullptr || pioUsed_ + needed > pioCapacity_) return 0;

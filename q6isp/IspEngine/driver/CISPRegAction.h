@@ -28,7 +28,8 @@ class CISPRegAction : public CObject {
   void DumpAction(CBundle* bundle, unsigned int directory);
   /// This generation's table-write generator writes nothing: the buffer stays as it is.
   int AddPioPacketForATable(unsigned int* table, unsigned int a, unsigned int b, unsigned int c);
-  /// One write packet of `count` words to register `offset` into the free part of the buffer.
+  /// One write packet of `count` words to register `offset` into the free part of the buffer;
+  /// pairs for registers that no write packet reaches (offset 0x40000 and above).
   int AddContentsUisngPio(unsigned int offset, unsigned int* values, unsigned int count);
   /// Appends `count` pairs at offset, offset + 4, ... when they all fit; false when dropped.
   bool AddPairs(uint32_t offset, const uint32_t* words, uint32_t count);

@@ -25,7 +25,7 @@ TEST(PioPackets, WriteHeadersPlaceOffsetsInTheirWindow) {
       {"a full packet in bank 0", 4096, 0x200, true, kPioBank, 0x3FFC'0201},
       {"third window as given", 2, 0x1234, false, kPioThirdWindow, 0x8004'1234},
       {"beyond both banks has no place", 1, 0x20'0040, false, kPioBank, 0x0000'0000},
-      {"last word of bank 0", 1, 0x9'7FFC, true, kPioBank, 0x0001'7FFD},
+      {"the header keeps offset bits 2-17 only", 1, 0x9'7FFC, true, kPioBank, 0x0001'7FFD},
   }};
   for (const WriteHeaderCase& c : cases) {
     PIODMA_PacketHeader_u header{};
@@ -62,6 +62,30 @@ TEST(PioPackets, OneWriteSplitsAtFourThousandWordsAndContinues) {
   EXPECT_EQ(CPIODMA::GenPIOOneWrite(bank1.data(), 2, &one, 1, 0x2B90'0040), 2u);
   EXPECT_EQ(bank1[0], 0x4000'0041u);
   EXPECT_EQ(CPIODMA::GenPIOOneWrite(bank1.data(), 2, &one, 0, 0x2B80'0000), 0u);
+}
+
+TEST(PioPackets, OneWriteRefusesRegistersThatNoHeaderReaches) {
+  std::array<uint32_t, 4> out{};
+  const uint32_t data[3] = {1, 2, 3};
+  struct Case {
+    const char* what;
+    uint64_t address;
+    uint32_t words;
+    uint32_t written;
+  };
+  const std::array<Case, 5> cases = {{
+      {"the last reachable word of bank 0", 0x2B83'FFFC, 1, 2},
+      {"a run that ends at the reach", 0x2B83'FFF4, 3, 4},
+      {"a run that crosses it", 0x2B83'FFF8, 3, 0},
+      {"a DMA block of bank 1", 0x2B99'40FC, 1, 0},
+      {"the third window", 0x2BA0'0000, 1, 0},
+  }};
+  for (const Case& c : cases) {
+    EXPECT_EQ(CPIODMA::GenPIOOneWrite(out.data(), 4, data, c.words, c.address), c.written)
+        << c.what;
+  }
+  EXPECT_TRUE(CPIODMA::WritePacketReaches(0x3'FFFC, 5000, false));
+  EXPECT_FALSE(CPIODMA::WritePacketReaches(0x4'0000, 1, false));
 }
 
 TEST(PioPackets, GenericPacketCarriesSpacesAndSplitAddresses) {

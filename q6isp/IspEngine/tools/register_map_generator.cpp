@@ -387,7 +387,7 @@ std::vector<TableFact> TableFacts() {
   // holds the DMAs 91 and 94; the fusion block's lie in its section at 0x5C000 (26), the vision
   // pipe's in that of 0x78000 (44) and its detector's in that of 0x80000 (46).
   const std::vector<std::pair<uint32_t, uint32_t>> firstOfSection = {
-      {0, 18},   {5, 19},   {10, 20},  {20, 21},  {30, 1},   {32, 3},   {34, 22},
+      {0, 18},   {5, 20},   {17, 19},  {22, 21},  {30, 1},   {32, 3},   {34, 22},
       {48, 23},  {63, 26},  {64, 29},  {75, 30},  {83, 29},  {86, 30},  {89, 31},
       {92, 32},  {95, 24},  {103, 26}, {108, 34}, {120, 35}, {132, 36}, {135, 44},
       {136, 37}, {137, 38}, {138, 46}, {141, 44}, {142, 45}, {143, 33},
@@ -405,15 +405,17 @@ std::vector<TableFact> TableFacts() {
     facts[id].entries = entries;
     facts[id].components = components;
   };
-  // The statistics pipes' tables, pipe 1's 17 after pipe 0's: the SLin curve, the statistics CSC
-  // gamma curve, the colour and component histogram results and the AF look-up table, at the
-  // sizes their driver moves.
+  // The statistics pipes' tables, pipe 1's 17 after pipe 0's and its ports 0x10000 further on:
+  // the SLin curve in the front block (sections 18 and 19); the statistics CSC gamma curve, the
+  // colour and component histogram results and the AF look-up table in the statistics block (20
+  // and 21). Each port is where the pipe's driver finds it: an index register, then the data.
   for (const uint32_t first : {0u, 17u}) {
-    facts[first].entries = 257;
-    facts[first + 5].entries = 257;
-    facts[first + 6].entries = 4096;
-    facts[first + 8].entries = 257;
-    facts[first + 9].entries = 768;
+    const uint32_t pipe = first == 0 ? 0x20000 : 0x30000;
+    fact(first, pipe + 0x84, 257);
+    fact(first + 5, pipe + 0x40A8, 257);
+    fact(first + 6, pipe + 0x4254, 4096);
+    fact(first + 8, pipe + 0x456C, 257);
+    fact(first + 9, pipe + 0x4760, 768);
   }
   // Colour processing.
   fact(108, 0x68064, 257);

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <span>
 
 #include "q6isp/drivers/FE/Q8/CConfigDrvQ8.h"
 #include "rtxc/rtxc.h"
@@ -48,6 +49,15 @@ constexpr bool IsImmediate(int code) {
 constexpr bool HasNoHandler(int code) {
   return code < 0 || code > kLastCode || code == kAEPixelThresholdSet ||
          code == kAFPixelThresholdSet;
+}
+
+/// The interrupt sources of statistics engine 0 and of the other engine, in the order that they
+/// are masked and unmasked.
+constexpr eQeltInterruptSource kEngineSources[2][8] = {{32, 34, 26, 24, 30, 44, 46, 14},
+                                                       {33, 35, 27, 25, 31, 45, 47, 15}};
+
+constexpr std::span<const eQeltInterruptSource> EngineSources(int engine) {
+  return kEngineSources[engine == 0 ? 0 : 1];
 }
 
 }  // namespace
@@ -182,6 +192,8 @@ int CFEStatQ3::CmdProcessorCommon(int code, size_t length, size_t, void* argumen
 void CFEStatQ3::CmdRejected(void* owner, int result) {
   auto* self = static_cast<CFEStatQ3*>(owner);
   if (result == 0 || self->currentCmd == nullptr) return;
+  // The refused command's handler never runs, so an answer that waits for it is given now.
+  if (self->currentCmd->command.kind == kCSCGammaSet) self->CmdAcknowledge();
   self->ReturnEntry(self->currentCmd);
   self->currentCmd = nullptr;
 }
@@ -354,17 +366,13 @@ void CFEStatQ3::RegDump() {
 }
 
 void CFEStatQ3::InterruptsMask() {
-  static constexpr eQeltInterruptSource kEngine0[] = {32, 34, 26, 24, 30, 44, 46, 14};
-  static constexpr eQeltInterruptSource kEngine1[] = {33, 35, 27, 25, 31, 45, 47, 15};
-  for (const eQeltInterruptSource source : statIndex == 0 ? kEngine0 : kEngine1) {
+  for (const eQeltInterruptSource source : EngineSources(statIndex)) {
     CConfigDrvQ8::Instance()->Mask(source);
   }
 }
 
 void CFEStatQ3::InterruptsUnmask() {
-  static constexpr eQeltInterruptSource kEngine0[] = {32, 34, 26, 24, 30, 44, 46, 14};
-  static constexpr eQeltInterruptSource kEngine1[] = {33, 35, 27, 25, 31, 45, 47, 15};
-  for (const eQeltInterruptSource source : statIndex == 0 ? kEngine0 : kEngine1) {
+  for (const eQeltInterruptSource source : EngineSources(statIndex)) {
     CConfigDrvQ8::Instance()->Unmask(source);
   }
 }

@@ -3,7 +3,9 @@
 // programming, its seven completions through the configuration block, the statistics moved into
 // the buffer and posted, counted in the image's own instructions and in its register accesses
 // (the rig's loads and stores of device words); and the AF statistics set-up alone, tuned and
-// default.
+// default. Last, the interrupt path of a frame apart: the configuration block's ServiceRoutine,
+// its handlers included, and each of the statistics filter's three handlers, with the number of
+// calls that each figure divides into.
 #include <chrono>
 #include <string>
 
@@ -110,5 +112,37 @@ BENCHMARK_CAPTURE(AFSetup, tuned_loads, "AFSetup/tuned_loads", "LoadFor", 1)->It
 BENCHMARK_CAPTURE(AFSetup, tuned_stores, "AFSetup/tuned_stores", "StoreFor", 1)->Iterations(1);
 BENCHMARK_CAPTURE(AFSetup, default_loads, "AFSetup/default_loads", "LoadFor", 0)->Iterations(1);
 BENCHMARK_CAPTURE(AFSetup, default_stores, "AFSetup/default_stores", "StoreFor", 0)->Iterations(1);
+
+/// The instructions spent inside `function` during one frame.
+void Within(benchmark::State& state, const char* name, const char* function) {
+  Bench bench;
+  for (auto _ : state) {
+    state.counters["instructions"] = static_cast<double>(
+        rig::CountInstructionsIn(name, "isp_frontend", function, [&] { bench.Frame(); }));
+  }
+}
+/// How often the image calls the functions whose names contain `callee` during one frame.
+void Calls(benchmark::State& state, const char* name, const char* callee) {
+  Bench bench;
+  for (auto _ : state) {
+    const rig::ImageCost cost =
+        rig::MeasureImage(name, "isp_frontend", callee, [&] { bench.Frame(); });
+    state.counters["calls"] = static_cast<double>(cost.calls);
+  }
+}
+
+// Budgets: ServiceRoutine 300 a call plus its handlers; each handler 200 a call.
+BENCHMARK_CAPTURE(Within, service_routine, "Within/service_routine",
+                  "*CConfigDrvQ8::ServiceRoutine*")
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Within, stat_event, "Within/stat_event", "*CFEStatQ8::ISRStatIRQ*")
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Within, stat_dma, "Within/stat_dma", "*CFEStatQ8::ISRStatDMAIRQ*")->Iterations(1);
+BENCHMARK_CAPTURE(Within, stat_pipe, "Within/stat_pipe", "*CFEStatQ8::ISRPipeIRQ*")->Iterations(1);
+BENCHMARK_CAPTURE(Calls, service_routine, "Calls/service_routine", "CConfigDrvQ8::ServiceRoutine")
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Calls, stat_event, "Calls/stat_event", "CFEStatQ8::ISRStatIRQ")->Iterations(1);
+BENCHMARK_CAPTURE(Calls, stat_dma, "Calls/stat_dma", "CFEStatQ8::ISRStatDMAIRQ")->Iterations(1);
+BENCHMARK_CAPTURE(Calls, stat_pipe, "Calls/stat_pipe", "CFEStatQ8::ISRPipeIRQ")->Iterations(1);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "q6isp/tests/drivers/drv_test_board.h"
@@ -26,7 +27,7 @@ constexpr uint64_t Rect(uint64_t x, uint64_t y, uint64_t w, uint64_t h) {
 }
 constexpr uint64_t kEnable = 1, kAF = 2 << 8;
 
-enum State : uint64_t { kInitialized = 1, kStopped = 2, kReady = 3, kProcessing = 4 };
+enum State : uint64_t { kOff = 0, kInitialized = 1, kStopped = 2, kReady = 3, kProcessing = 4 };
 
 class FEStat : public drv_test::DriverScenario {
  protected:
@@ -381,6 +382,48 @@ TEST_F(FEStat, CommandsKeptWhileStreamingNeverExhaustTheEntriesAndAreFlushedAtSt
   EXPECT_EQ(Count("no command entry left"), 0u);
   Step("fsflood", 1, 1);
   EXPECT_EQ(Count("FEStat0: no command entry left, command 2 dropped"), 1u);
+}
+
+TEST_F(FEStat, InBankModeOneACommandReachesBothBanks) {
+  // AE window 6's corners, y in the high half, in bank 0 or 1 of the pipe.
+  const auto corners = [&](unsigned bank) {
+    rig::Storage& registers = camera.banks().bank(bank);
+    return std::pair{registers.Read(Word(kAEStart + 6), 4), registers.Read(Word(kAEEnd + 6), 4)};
+  };
+  const std::pair<uint64_t, uint64_t> kSmall{0x0020'0040u, 0x0060'00C0u};
+  const std::pair<uint64_t, uint64_t> kQuarter{0x021C'03C0u, 0x0438'0780u};
+  Step("fsbank", 1);
+  // While stopped a command runs at once, once in each bank.
+  Step("fswin", 6, Rect(64, 32, 128, 64), kEnable);
+  EXPECT_EQ(corners(0), kSmall);
+  EXPECT_EQ(corners(1), kSmall);
+  // While streaming it waits for the next frame, runs in that frame's bank, and runs again in
+  // the other bank when the frame after it starts.
+  Step("fsstart");
+  Step("fswin", 6, Rect(960, 540, 960, 540), kEnable);
+  EXPECT_EQ(corners(0), kSmall);
+  Step("fsframe", 1, 0, 1);
+  board.RunFor(5ms);
+  EXPECT_EQ(corners(0), kQuarter);
+  EXPECT_EQ(corners(1), kSmall);
+  Step("fsframe", 2, 1, 1);
+  board.RunFor(5ms);
+  EXPECT_EQ(corners(1), kQuarter);
+}
+
+TEST_F(FEStat, CommandsRefusedWhileTornDownAreAnsweredAndGiveBackTheirEntries) {
+  ASSERT_EQ(Step("fssetup", 0), 0u);
+  ASSERT_EQ(Step("fsstate"), kOff);
+  // More refused commands than there are entries; the gamma table's answer, which otherwise
+  // waits for its handler, comes all the same, and the filter still takes commands.
+  Step("fsflood", 120, 1);
+  EXPECT_EQ(Step("fsgamma", 16), 0u);
+  ASSERT_EQ(Step("fssetup", 1), 0u);
+  EXPECT_EQ(Step("fsstate"), kInitialized);
+  // Every entry is free again: 96 commands that wait for the next frame find one each.
+  Step("fsstart");
+  Step("fsflood", 96, 1);
+  EXPECT_EQ(Count("no command entry left"), 0u);
 }
 
 TEST_F(FEStat, ABlackLevelOfAnUnusableBitDepthIsRefused) {

@@ -98,6 +98,16 @@ uint64_t StartStep(uint64_t, uint64_t, uint64_t) {
 uint64_t StopStep(uint64_t, uint64_t, uint64_t) {
   return static_cast<uint64_t>(rig.filter->Stop());
 }
+/// a: 0 tears the filter down (state Off), 1 sets it up again.
+uint64_t SetupStep(uint64_t setup, uint64_t, uint64_t) {
+  return static_cast<uint64_t>(setup != 0 ? rig.filter->Setup() : rig.filter->TearDown());
+}
+/// A gamma table of a entries, whose answer waits until its handler has run.
+uint64_t GammaStep(uint64_t count, uint64_t, uint64_t) {
+  static unsigned short table[256] = {};
+  return static_cast<uint64_t>(
+      rig.filter->CSCGammaSet(table, static_cast<unsigned short>(count < 256 ? count : 256)));
+}
 uint64_t StateStep(uint64_t, uint64_t, uint64_t) {
   return static_cast<uint64_t>(rig.filter->StateGet());
 }
@@ -376,6 +386,7 @@ constexpr DrvStep kRows[] = {
     {"fsword", &WordStep},         {"fsflood", &FloodStep},      {"fsafrec", &AFRecordStep},
     {"fsafrange", &AFRangeStep},   {"fsafcfg", &AFConfigStep},   {"fsrtdma", &RtDmaStep},
     {"fsmetaword", &MetaWordStep}, {"fssensor", &SensorStep},    {"fssem", &SemaphoresStep},
+    {"fssetup", &SetupStep},       {"fsgamma", &GammaStep},
 };
 
 }  // namespace

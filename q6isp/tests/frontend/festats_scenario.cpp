@@ -282,14 +282,23 @@ TEST_F(FEStats, FieldOperationsWriteTheirWords) {
   Op(StatsOp::kTableWrite);
   EXPECT_EQ(Pipe(4443) & 0x1FF, 10u);
   EXPECT_EQ(Pipe(4444), 2u) << "the last entry, cut to 17 bits";
-  PokePipe(4569, 0xFFFF'FFFF);
+  // The component-histogram results, which the pipe fills: entries 7-9 through the ports.
+  const uint64_t port = q6isp::wire::BankBase(0) + kPipe[0] + 4 * 4568;
+  board.bus().Write32(port, 0x1'0007);
+  for (int i = 0; i < 3; ++i) board.bus().Write32(port + 4, 0xFFFF'FFFF);
   Op(StatsOp::kTableRead);
   EXPECT_EQ(Pipe(4568) & 0x3FF, 7u);
   for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(Record(i), 0xFFFFFu);
 
+  // Programming for a frame of bank 1 reaches bank 1 only, the phase-detection stage's bypass
+  // included: bank 0 may be running another frame meanwhile.
+  constexpr uint32_t kPdpControl = 0x90 / 4;
+  for (unsigned bank = 0; bank < 2; ++bank) PokePipe(kPdpControl, 0, 0, bank);
   Op(StatsOp::kBankSelect1);
   EXPECT_EQ(Pipe(4357 + 6, 0, 1) >> 31, 1u);
   EXPECT_EQ(Pipe(4357 + 6, 0, 0) >> 31, 0u);
+  EXPECT_EQ(Pipe(kPdpControl, 0, 1) & 1, 1u);
+  EXPECT_EQ(Pipe(kPdpControl, 0, 0) & 1, 0u);
 
   // Channel 1's driver works on pipe 1.
   Op(StatsOp::kDmaTransfer, 1);
@@ -326,6 +335,20 @@ TEST_F(FEStats, RegDumpPrintsOnceAfterEachReset) {
   Op(StatsOp::kReset);
   Op(StatsOp::kRegDump);
   EXPECT_EQ(count(log().substr(first)), 2u);
+
+  // With bank 1 primary, selection 0 dumps bank 1's words and selection 1 bank 0's.
+  PokePipe(22, 0x11, 0, 1);
+  PokePipe(22, 0x22, 0, 0);
+  const size_t swapped = log().size();
+  Step("fsswapdm", 0);
+  Step("fsswapdm", 1);
+  const std::string lines = log().substr(swapped);
+  EXPECT_TRUE(std::regex_search(
+      lines, std::regex(R"(\[ 0x22b920000: qelt_IspStatsPipeSLin0_FrmState - 22b920058 : 11\]\n)")))
+      << lines;
+  EXPECT_TRUE(std::regex_search(
+      lines, std::regex(R"(\[ 0x22b820000: qelt_IspStatsPipeSLin0_FrmState - 22b820058 : 22\]\n)")))
+      << lines;
 }
 
 TEST_F(FEStats, ABlockResetPulsesThePipesBitAndResumeRestoresTheDefaults) {

@@ -217,6 +217,7 @@ uint64_t Operation(CFEStatsDrvQ8& d, StatsOp op, uint64_t arg) {
     case StatsOp::kBankSelect1:
       d.RegisterBankSelect(kRegisterBank1);
       d.AWBAECongfig(6, true);
+      d.PDPDrvGet()->PDPBypass(true);
       d.RegisterBankSelect(kRegisterBank0);
       return 0;
   }
@@ -280,11 +281,19 @@ uint64_t PipeStep(uint64_t channel, uint64_t bank, uint64_t) {
   return config.SourceGo(5, b, static_cast<eRegisterBank>(255));
 }
 
+/// A driver of pipe 0 whose primary bank is bank 1, dumped once after its reset with bank
+/// selection `a`, then removed.
+uint64_t SwappedDumpStep(uint64_t bank, uint64_t, uint64_t) {
+  auto* swapped = new CFEStatsDrvQ8("SwapStats", &Driver(0), 0, 1);
+  swapped->RegisterBankSelect(static_cast<eRegisterBankSelection>(bank & 1));
+  swapped->RegDump();
+  delete swapped;
+  return 0;
+}
+
 constexpr DrvStep kRows[] = {
-    {"fsop", &OperationStep},
-    {"fsrec", &RecordStep},
-    {"fsbuf", &BufferStep},
-    {"fspipe", &PipeStep},
+    {"fsop", &OperationStep}, {"fsrec", &RecordStep},         {"fsbuf", &BufferStep},
+    {"fspipe", &PipeStep},    {"fsswapdm", &SwappedDumpStep},
 };
 
 }  // namespace

@@ -43,7 +43,7 @@ enum class StatsOp : uint32_t {
   kHistogramConfig,  ///< HistogramConfig(5), HistogramEnable(false).
   kTableWrite,       ///< AFLutMemAccess of 4 words 0x1FFFF + k from entry 10.
   kTableRead,        ///< ComponentHistMemAccess of 3 words from entry 7 into the record buffer.
-  kBankSelect1,      ///< RegisterBankSelect(1), then AWBAECongfig(6, true), then bank 0.
+  kBankSelect1,      ///< RegisterBankSelect(1), AWBAECongfig(6, true), PDPBypass(true), bank 0.
   kAfWindow,         ///< AF window 4 from (10, 20) to (110, 70) on, sums on in every window.
   kDmaInfo,          ///< Tile and misc output on, a thumbnail buffer, then DMAInfo.
   kCsc2,             ///< CSC2OffsetSet({1, 2, 3}, {4, 5, 6}), then CSC2Set with coefficients -k,

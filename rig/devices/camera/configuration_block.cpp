@@ -66,7 +66,7 @@ uint64_t ConfigurationBlock::Read(uint64_t offset, unsigned size) {
     case kTimeCodeHigh:
       return time_code_.latched_high();
     default:
-      if (serve_tables_ && size == sizeof(uint32_t)) {
+      if (size == sizeof(uint32_t)) {
         if (const std::optional<uint32_t> value = tables_.Read(static_cast<uint32_t>(offset)))
           return *value;
       }

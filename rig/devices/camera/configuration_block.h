@@ -74,8 +74,6 @@ class ConfigurationBlock : public Storage {
   void OnWrite(std::function<void(uint64_t offset)> listener) { on_write_ = std::move(listener); }
   /// What bank 0's tables hold, as their ports were written.
   const TablePorts& tables() const { return tables_; }
-  /// Whether table-port reads come from the tables rather than from storage.
-  void ServeTables(bool serve) { serve_tables_ = serve; }
 
  private:
   /// Which rows of the line map read a word, for the words below the sensor interfaces.
@@ -94,7 +92,6 @@ class ConfigurationBlock : public Storage {
   std::function<void(uint32_t)> block_reset_;
   std::function<void(uint64_t)> on_write_;
   TablePorts tables_;
-  bool serve_tables_ = false;
 };
 
 }  // namespace rig::camera

@@ -43,7 +43,7 @@ PlainBank::PlainBank(const char* name) : Storage(IspBanks::kBankSize), name_(nam
 
 uint64_t PlainBank::Read(uint64_t offset, unsigned size) {
   BankLayout::Map().Check(name_, offset);
-  if (serve_tables_ && size == sizeof(uint32_t)) {
+  if (size == sizeof(uint32_t)) {
     if (const std::optional<uint32_t> value = tables_.Read(static_cast<uint32_t>(offset)))
       return *value;
   }
@@ -84,11 +84,6 @@ void IspBanks::Reset() {
     LoadResetImage(plain);
     plain.tables().Clear();
   }
-}
-
-void IspBanks::ModelTables() {
-  configuration_.ServeTables(true);
-  for (PlainBank& plain : others_) plain.ServeTables(true);
 }
 
 const TablePorts& IspBanks::tables(unsigned bank) const {

@@ -47,14 +47,11 @@ class PlainBank : public Storage {
   TablePorts& tables() { return tables_; }
   /// Hears every write from the bus, before it lands.
   void OnWrite(std::function<void(uint64_t offset)> listener) { on_write_ = std::move(listener); }
-  /// Whether table-port reads come from the tables rather than from storage.
-  void ServeTables(bool serve) { serve_tables_ = serve; }
 
  private:
   const char* name_;
   TablePorts tables_;
   std::function<void(uint64_t offset)> on_write_;
-  bool serve_tables_ = false;
 };
 
 class IspBanks {
@@ -74,9 +71,6 @@ class IspBanks {
   void Reset();
   /// Hears every write from the bus into any bank, before it lands.
   void OnWrite(std::function<void(unsigned bank, uint64_t offset)> listener);
-  /// From now on every bank answers table-port reads from its tables (TablePorts) instead of
-  /// from the port words' storage.
-  void ModelTables();
 
  private:
   ConfigurationBlock configuration_;

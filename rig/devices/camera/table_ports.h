@@ -1,10 +1,9 @@
 // The indexed tables of one ISP register bank, as their control registers and data ports fill
 // them: a control word gives the index (bits 0-15), auto-increment (bit 16) and the component
 // (bits 24-31, 0 = all of them on a write); each data write stores one entry and, with
-// auto-increment, moves to the next, wrapping at the table's count. The words themselves stay in
-// the bank's storage as before, so this records what the tables now hold; a bank that serves its
-// tables also answers data-port reads from here (component 0 reading the first), moving the index
-// as a write does, and control reads with the index where it stands.
+// auto-increment, moves to the next, wrapping at the table's count. A bank answers data-port reads
+// from here (component 0 reading the first), moving the index as a write does, and control reads
+// with the index where it stands.
 #pragma once
 
 #include <cstdint>

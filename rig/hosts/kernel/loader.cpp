@@ -12,6 +12,7 @@ void KernelLoader::PatchBytes(Tag tag, std::span<const std::byte> value) {
 
 void KernelLoader::Load() {
   core_.Load();
+  if (poison_) Poison(*poison_);
   if (data_address_ != 0) MoveData();
   for (const auto& [code, value] : patches_) {
     const std::span<std::byte> entry = Entry(code);
@@ -33,9 +34,30 @@ void KernelLoader::MoveData() {
   Bus& bus = core_.board().bus();
   const uint64_t base = core_.image().load_address;
   bus.StoreBytes(data_address_,
-                 bus.Bytes(base + header->data_offset, core_.file().segments().back().p_memsz));
+                 bus.Bytes(base + header->data_offset, ImageSize() - header->data_offset));
   header->data_physical_address = data_address_;
   bus.Store(base + mrl_image_header::kOffset, *header);
+}
+
+uint64_t KernelLoader::ImageSize() const {
+  const std::vector<Elf64_Phdr>& segments = core_.file().segments();
+  return segments.back().p_vaddr + segments.back().p_memsz - segments.front().p_vaddr;
+}
+
+/// Segments are loaded by their physical addresses, from the image's load address on.
+void KernelLoader::Poison(std::byte value) {
+  const std::vector<Elf64_Phdr>& segments = core_.file().segments();
+  const std::span<std::byte> image =
+      core_.board().bus().Bytes(core_.image().load_address, ImageSize());
+  std::vector<bool> loaded(image.size());
+  for (const Elf64_Phdr& segment : segments) {
+    const uint64_t start = segment.p_paddr - segments.front().p_paddr;
+    const uint64_t end = std::min<uint64_t>(start + segment.p_filesz, image.size());
+    for (uint64_t offset = start; offset < end; ++offset) loaded[offset] = true;
+  }
+  for (size_t offset = 0; offset < image.size(); ++offset) {
+    if (!loaded[offset]) image[offset] = value;
+  }
 }
 
 std::span<std::byte> KernelLoader::Patchbay() const {

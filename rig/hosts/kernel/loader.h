@@ -28,6 +28,9 @@ class KernelLoader {
   /// Places the data segment apart from the text. Only an image with a header allows that, and the
   /// core's `Symbol` and `Section` go on naming the load copy.
   void PlaceData(uint64_t address) { data_address_ = address; }
+  /// Fills what the image spans but the loader leaves unwritten (the zero-fill, the stacks, data
+  /// that the image copies for itself) with `value`, as memory is found at power-on.
+  void PoisonUnloaded(std::byte value) { poison_ = value; }
   /// What the image receives at its first instruction.
   void SetArgument(uint64_t argument) { argument_ = argument; }
 
@@ -45,10 +48,14 @@ class KernelLoader {
   std::span<std::byte> Entry(uint32_t code) const;
   std::span<std::byte> Patchbay() const;
   void MoveData();
+  void Poison(std::byte value);
+  /// From the start of the first segment to the end of the last.
+  uint64_t ImageSize() const;
 
   Core& core_;
   std::map<uint32_t, std::vector<std::byte>> patches_;
   uint64_t data_address_ = 0;
+  std::optional<std::byte> poison_;
   uint64_t argument_ = 0;
 };
 

@@ -1,4 +1,5 @@
 // The framework on the real-time kernel, on the neural engine's board and on the video encoder's.
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -73,6 +74,25 @@ TEST_P(Port, BootsAndRunsTasksInTheImagesOwnUnits) {
        }) {
     EXPECT_THAT(log, HasSubstr(line));
   }
+}
+
+// As from a read-only memory: the initialised data is loaded at the end of the text, nothing is
+// loaded where it runs, and what the loader leaves unwritten holds garbage. The platform's copy and
+// its clearing make the start all the same, page tables included.
+TEST_P(Port, StartsFromDataCopiedOutOfTheTextArm64Only) {
+  const rig::ElfFile& file = image.core().file();
+  const uint64_t data =
+      file.base() + (image.core().Section("__data").address - image.core().image().load_address);
+  const auto segment = std::ranges::find(file.segments(), data, &Elf64_Phdr::p_vaddr);
+  ASSERT_NE(segment, file.segments().end());
+  EXPECT_LT(segment->p_paddr, data);
+  EXPECT_EQ(segment->p_paddr, file.Symbol("__data_copy")->address);
+
+  image.loader().PoisonUnloaded(std::byte{0xA5});
+  const std::string log = LogOf(Job::kTasks);
+  EXPECT_THAT(log, HasSubstr("start words 5eed0da7 0\n"));
+  EXPECT_THAT(log, HasSubstr("Marlo Version: 1.0.0"));
+  EXPECT_THAT(log, HasSubstr("exchanged = 300"));
 }
 
 TEST_P(Port, ACountedTimerStopsByItself) {

@@ -31,7 +31,12 @@ unsigned ElapsedMicros(base::Micros start) {
   return static_cast<unsigned>((MRL_timebase_get_time() - start).count());
 }
 
+// Read through volatile, so that the start's work is what is printed.
+constinit volatile uint32_t initialised_word = kInitialisedWord;
+constinit volatile uint32_t zeroed_word;
+
 void Tasks() {
+  Print("start words %x %x\n", initialised_word, zeroed_word);
   CTaskPool& pool = *CTaskPool::instance;
   uintptr_t stack_size = 0;
   MRL_thread_get_attribute(nullptr, MRL_THRATTR_STACK_SIZE, &stack_size);

@@ -338,6 +338,16 @@ TEST(RegisterMap, TablesOfTheBlockDrivers) {
       {0x87, 65, 1, 0, 0x78000},
       {0x8B, 65, 1, 0, 0x80020},
   };
+  // The statistics pipes: the SLin curve in the front block, the rest in the statistics block,
+  // at the index registers that the pipe's own driver names (words 33, 4138, 4245, 4443, 4568).
+  for (uint32_t pipe = 0; pipe < 2; ++pipe) {
+    const uint32_t base = pipe == 0 ? 0x20000 : 0x30000, first = pipe == 0 ? 0 : 17;
+    cases.push_back({first, 257, 1, base + 4 * 33, base});
+    cases.push_back({first + 5, 257, 1, base + 4 * 4138, base + 0x4000});
+    cases.push_back({first + 6, 4096, 1, base + 4 * 4245, base + 0x4000});
+    cases.push_back({first + 8, 257, 1, base + 4 * 4443, base + 0x4000});
+    cases.push_back({first + 9, 768, 1, base + 4 * 4568, base + 0x4000});
+  }
   // The two raw-scale paths (path 0's defaults name its ports by their data registers).
   for (uint32_t path = 0; path < 2; ++path) {
     const uint32_t base = path == 0 ? 0x3C000 : 0x40000, first = path == 0 ? 34 : 49;
@@ -356,6 +366,10 @@ TEST(RegisterMap, TablesOfTheBlockDrivers) {
     if (c.control != 0) EXPECT_EQ(table.control, c.control) << c.table;
     EXPECT_EQ(std::optional<uint32_t>(table.section), SectionOf(c.blockRegister)) << c.table;
   }
+  EXPECT_EQ(SectionOf(0x20000), 0x12u);
+  EXPECT_EQ(SectionOf(0x24000), 0x14u);
+  EXPECT_EQ(SectionOf(0x30000), 0x13u);
+  EXPECT_EQ(SectionOf(0x34000), 0x15u);
   EXPECT_EQ(SectionOf(0x68000), 0x22u);
   EXPECT_EQ(SectionOf(0x6C000), 0x23u);
   EXPECT_NE(SectionOf(0x3C000), SectionOf(0x40000));

@@ -63,7 +63,7 @@ void LoadDmaADefault(const hal::Window& dmaA) { dmaA.write32(kDmaADefaultOffset,
 CFEStatsDrvQ8::CFEStatsDrvQ8(const char* name, CObject* parent, uint32_t pipe, uint32_t bankSwap)
     : CFEStatsDrv(name, parent, block_words::kBase), pipe(pipe & 1) {
   const PipePlacement& at = kPipes[this->pipe];
-  const uint32_t primary = bankSwap == 0 ? 0 : 1;
+  primary = bankSwap == 0 ? 0 : 1;
   const uint32_t other = 1 - primary;
   blockBank[0] = At(primary, at.block);
   blockBank[1] = At(other, at.block);
@@ -119,6 +119,9 @@ void CFEStatsDrvQ8::RegisterBankSelect(eRegisterBankSelection bank) {
   iblc->RegisterBankSelect(bank);
   afiblc->RegisterBankSelect(bank);
   lsc->RegisterBankSelect(bank);
+  // The phase-detection stage lies in the pipe block too: a frame's programming of it must reach
+  // the bank that frame runs from, never the bank another frame is running from.
+  pdp->RegisterBankSelect(bank);
 }
 
 void CFEStatsDrvQ8::ResetBank(eRegisterBankSelection bank) {
@@ -185,8 +188,10 @@ void CFEStatsDrvQ8::RegDump() {
   const uint64_t base = block.base().value();
   CLogger::Log("RegDump Stats %p pipe %d total %zu\n", reinterpret_cast<void*>(base),
                static_cast<int>(pipe), kLines);
+  // Both pipes' words in the bank that this driver has selected.
+  const uint32_t selected = bankInUse == 0 ? primary : 1 - primary;
   for (unsigned p = 0; p < 2; ++p) {
-    const hal::Window pipeBlock = At(bankInUse, kPipes[p].block);
+    const hal::Window pipeBlock = At(selected, kPipes[p].block);
     for (unsigned i = 0; i < kFrameStateUnits; ++i) {
       const uint64_t address = pipeBlock.base().value() + W(kFrameStates[i]);
       CLogger::Log("[ 0x%llx: %s - %llx : %x]\n", static_cast<unsigned long long>(base),

@@ -275,6 +275,8 @@ class CFEStatsDrvQ8 final : public CFEStatsDrv {
   void FillComponentHeader(_FE_3A_Stats_Q8* header);
 
   uint32_t pipe;
+  /// The register bank (0 or 1) that bank selection 0 stands for.
+  uint32_t primary = 0;
   uint32_t width = 0;
   uint32_t height = 0;
   hal::Window blockBank[2];  ///< Primary first.

@@ -115,6 +115,23 @@ TEST_F(ConfigurationBlockTest, EveryBankAnswersTheMapsRegistersAlone) {
   EXPECT_EQ(board.bus().Read32(IspBanks::BankBase(2) + wire::kTopRegister), 0u);
 }
 
+// Table 30: one component of 33 entries behind the control register 0x10FF8.
+TEST_F(ConfigurationBlockTest, EveryBanksDataPortReadsMoveOneEntryAndWrap) {
+  constexpr uint32_t kControl = 0x10FF8, kData = kControl + 4, kFromLast = 0x1'0020;
+  for (unsigned bank = 0; bank < IspBanks::kBanks; ++bank) {
+    SCOPED_TRACE(bank);
+    const uint64_t base = IspBanks::BankBase(bank);
+    board.bus().Write32(base + kControl, kFromLast);
+    for (const uint32_t value : {0x31u, 0x32u, 0x33u}) board.bus().Write32(base + kData, value);
+    // Entry 32, then entries 0 and 1: not the word last stored at the port.
+    board.bus().Write32(base + kControl, kFromLast);
+    EXPECT_EQ(board.bus().Read32(base + kData), 0x31u);
+    EXPECT_EQ(board.bus().Read32(base + kData), 0x32u);
+    EXPECT_EQ(board.bus().Read32(base + kData), 0x33u);
+    EXPECT_EQ(board.bus().Read32(base + kControl), 0x1'0002u);
+  }
+}
+
 TEST_F(ConfigurationBlockTest, InputSelectionAndControlWordsAreStorage) {
   for (const wire::config_block::InputWord& input : kInputWords) {
     Write(input.offset, input.destination);

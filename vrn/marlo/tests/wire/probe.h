@@ -17,6 +17,9 @@ enum class Job : uint32_t {
   kMemory
 };
 
+/// What a word of the probe's initialised data holds from the start.
+inline constexpr uint32_t kInitialisedWord = 0x5EED0DA7;
+
 /// Lines of the interrupt unit. The image enables the first and leaves the second masked.
 inline constexpr int kEnabledLine = 4, kMaskedLine = 6;
 /// A doorbell that no channel uses and the image listens to, and one that nobody does.
