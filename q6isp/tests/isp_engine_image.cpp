@@ -330,6 +330,7 @@ void RunJob() {
   (void)CEnvironment::instance->BootArg(kJobArgument, &job);
   const size_t semaphores = CSemaphorePool::instance->Available();
   const size_t signals = CSignalPool::instance->Available();
+  const size_t heap = CEnvironment::HeapUsed();
   isp_engine_support::Engine engine =
       isp_engine_support::CreateISPEngine(isp_engine_support::kPoolCount);
   CLogger::Print("engine created\n");
@@ -366,6 +367,9 @@ void RunJob() {
       break;
     case Job::kChannelClients:
       engine_steps::ChannelClients();
+      break;
+    case Job::kKernelObjects:
+      engine_steps::KernelObjects(semaphores, signals, heap);
       break;
     case Job::kServerEdges:
       engine_steps::ServerEdges();

@@ -22,6 +22,7 @@ enum class Job : uint32_t {
   kRequestRounds,
   kGroups,
   kHandOverBurst,
+  kKernelObjects,
   // Logical DMAs, their check and the resource service (isp_engine_dma_jobs.cpp).
   kLogicalDma = 20,
   kLogicalDmaPio,

@@ -270,6 +270,25 @@ TEST_F(IspEngine, ChannelClientsTakeTheLastRegisterBuffersAndTheNextWaitsByName)
   EXPECT_THAT(log(), testing::EndsWith("register buffers free 6\njob 8 over\n"));
 }
 
+// The engine set up whole (six channel clients with shadows of their own, the user agent with its
+// vision and back-end workers, and 512 vision operations) takes 2 semaphores and 2 signals a
+// shadow, leaves at least 256 of the 2,304 semaphores and of the 1,792 signals free, and gives
+// back exactly what it took.
+TEST_F(IspEngine, TheWholeSetUpTakesTwoSemaphoresAndSignalsAShadowAndLeavesHeadroom) {
+  Run(Job::kKernelObjects);
+  EXPECT_THAT(log(), HasSubstr("six channel clients: 12 semaphores, 12 signals,"));
+  EXPECT_THAT(log(), HasSubstr("512 vision operations: 1024 semaphores, 1024 signals,"));
+  std::smatch free;
+  ASSERT_TRUE(std::regex_search(
+      log(), free, std::regex("free: (\\d+) of 2304 semaphores, (\\d+) of 1792 signals")));
+  EXPECT_GE(std::stoul(free[1].str()), 256u);
+  EXPECT_GE(std::stoul(free[2].str()), 256u);
+  RecordProperty("free_semaphores", free[1].str());
+  RecordProperty("free_signals", free[2].str());
+  EXPECT_THAT(log(), HasSubstr("given back: yes\n"));
+  EXPECT_THAT(log(), Not(HasSubstr("the engine kept")));
+}
+
 // The server gives out 20 connections; a request without a register configuration starts
 // nothing; the retention test takes sections 30-43 only and needs power gating; destination 574
 // adds its sections to source 31's next request (its go carries bit 14 of the bank-0 secondary

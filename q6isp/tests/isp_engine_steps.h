@@ -1,4 +1,5 @@
-// The engine image's request jobs (isp_engine_requests_jobs.cpp).
+// The engine image's request jobs (isp_engine_requests_jobs.cpp) and its whole set-up
+// (isp_engine_kernel_objects.cpp).
 #pragma once
 
 #include "q6isp/tests/support/isp_engine_creation.h"
@@ -12,6 +13,9 @@ void SaveRestore(const isp_engine_support::Engine& engine);
 /// Six channel clients with shadows of their own take the register pool's last buffers; a
 /// seventh waits until one is deleted.
 void ChannelClients();
+/// Sets the engine up whole and logs what it takes of the kernel's pools and of the heap, given
+/// what was free and in use before the engine was created.
+void KernelObjects(size_t semaphoresAtBoot, size_t signalsAtBoot, size_t heapAtBoot);
 /// The server's connection limit, an empty request, the retention test's ranges, and a
 /// destination's sections on source 31's next request.
 void ServerEdges();

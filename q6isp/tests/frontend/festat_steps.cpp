@@ -185,13 +185,16 @@ uint64_t SensorStep(uint64_t id, uint64_t configuration, uint64_t) {
 
 /// The flat scene in RGGB: R = 200 left of x = 960 and 600 right of it, Gr = Gb = 400, B = 100.
 void FillFlatScene(CBuffer* raw) {
+  // Two rows make the scene: R/Gr on even rows, Gb/B on odd ones. Build each once, then copy.
+  static std::array<uint16_t, kRawWidth> rows[2];
+  for (uint32_t x = 0; x < kRawWidth; ++x) {
+    const bool even = x % 2 == 0;
+    rows[0][x] = even ? (x < 960 ? 200 : 600) : 400;
+    rows[1][x] = even ? 400 : 100;
+  }
   auto* samples = reinterpret_cast<uint16_t*>(raw->DataGet().data());
   for (uint32_t y = 0; y < kRawHeight; ++y) {
-    uint16_t* row = samples + size_t{y} * kRawWidth;
-    for (uint32_t x = 0; x < kRawWidth; ++x) {
-      const bool red = y % 2 == 0 && x % 2 == 0, blue = y % 2 == 1 && x % 2 == 1;
-      row[x] = red ? (x < 960 ? 200 : 600) : blue ? 100 : 400;
-    }
+    std::memcpy(samples + size_t{y} * kRawWidth, rows[y % 2].data(), sizeof(rows[0]));
   }
 }
 

@@ -160,18 +160,39 @@ void StatisticsPipes::StartFromInputDma(const ConfigurationBlock::LatchedGo& go,
     Fail("data source %u reads packed pixels (format %u): not modelled", source,
          static_cast<unsigned>(fe_dma::kFormat.in(format)));
   }
+  const auto reads = [&](unsigned pipe) {
+    return (primary >> (kPipeDestination[pipe] - kFirstDestination) & 1) != 0;
+  };
   Frame frame;
   frame.width = static_cast<uint32_t>(fe_dma::kWidth.in(at(fe_dma::kSource.size)));
   frame.height = static_cast<uint32_t>(fe_dma::kHeight.in(at(fe_dma::kSource.size)));
   const uint64_t address = at(fe_dma::kSource.address) & ~0x3Fu;
   const uint64_t stride = fe_dma::kStride.in(at(fe_dma::kSource.stride)) << 6;
+  unsigned last = kPipes;
+  for (unsigned pipe = 0; pipe < kPipes; ++pipe) {
+    if (reads(pipe)) last = pipe;
+  }
+  const auto row = [&](uint32_t y) {
+    return board_.bus().Bytes(address + y * stride, frame.width * 2ull);
+  };
+  if (last == kPipes) {
+    // No pipe takes the frame; its rows are still reached, so one outside memory fails the run.
+    for (uint32_t y = 0; y < frame.height; ++y) (void)row(y);
+    return;
+  }
+  // A frame's samples take megabytes: reuse a finished frame's storage rather than fault in fresh
+  // pages, and copy the frame only for a pipe besides the last that reads it.
+  frame.samples = std::move(spare_samples_);
   frame.samples.resize(size_t{frame.width} * frame.height);
   for (uint32_t y = 0; y < frame.height; ++y) {
-    const std::span<std::byte> row = board_.bus().Bytes(address + y * stride, frame.width * 2ull);
-    std::memcpy(&frame.samples[size_t{y} * frame.width], row.data(), row.size());
+    const std::span<std::byte> bytes = row(y);
+    std::memcpy(&frame.samples[size_t{y} * frame.width], bytes.data(), bytes.size());
   }
   for (unsigned pipe = 0; pipe < kPipes; ++pipe) {
-    if ((primary >> (kPipeDestination[pipe] - kFirstDestination) & 1) != 0) {
+    if (!reads(pipe)) continue;
+    if (pipe == last) {
+      Run(pipe, bank, std::move(frame), cost);
+    } else {
       Run(pipe, bank, frame, cost);
     }
   }
@@ -196,6 +217,7 @@ void StatisticsPipes::Finish(unsigned pipe) {
   jobs_[pipe].erase(jobs_[pipe].begin());
   Process(pipe, job.bank, job.frame);
   ++frames_[pipe];
+  spare_samples_ = std::move(job.frame.samples);
 }
 
 void StatisticsPipes::RaiseUnlessSuppressed(unsigned pipe, Status status, uint32_t bits) {

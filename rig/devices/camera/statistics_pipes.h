@@ -83,6 +83,8 @@ class StatisticsPipes {
   std::array<unsigned, kPipes> frames_{};
   std::set<std::tuple<unsigned, Status, unsigned>> suppressed_;
   bool window_dump_ = false;
+  /// The samples of the last finished frame, for the next frame to fill.
+  std::vector<uint16_t> spare_samples_;
 };
 
 }  // namespace rig::camera

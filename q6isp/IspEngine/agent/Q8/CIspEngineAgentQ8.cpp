@@ -77,9 +77,8 @@ CIspEngineAgentQ8::CIspEngineAgentQ8(const char* name, CObject* parent, int prio
 
 CIspEngineAgentQ8::~CIspEngineAgentQ8() {
   EndTask();
+  // The task gave back its semaphore and that semaphore's signal as it ended.
   if (constructed_) DestroyWorkers();
-  CSemaphorePool::instance->Return(semaphore_);
-  CSignalPool::instance->Return();
 }
 
 void CIspEngineAgentQ8::CreateWorkers(int priority, int poolCount) {
