@@ -20,8 +20,11 @@
 // spoils the next byte read or a byte received.
 #pragma once
 
+#include <array>
+#include <bitset>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -68,11 +71,14 @@ class FrameSink {
   ~FrameSink() = default;
 };
 
-/// Takes the accesses of the chip's AUX window; the LPDP AUX bridge is one.
+/// Sees every register access of the chip first and takes those of its AUX window and link
+/// registers; the LPDP AUX bridge is one.
 class AuxPort {
  public:
-  virtual uint8_t AuxRead(uint32_t offset) = 0;
-  virtual void AuxWrite(uint32_t offset, uint8_t value) = 0;
+  /// The byte at `address` when the port answers it.
+  virtual std::optional<uint8_t> AuxRead(uint32_t address) = 0;
+  /// Whether the port took the write; the chip stores it otherwise.
+  virtual bool AuxWrite(uint32_t address, uint8_t value) = 0;
 
  protected:
   ~AuxPort() = default;
@@ -86,6 +92,8 @@ class SensorModel : public I2cRegisterChip {
   ~SensorModel() override;
 
   const SensorDescription& description() const { return description_; }
+  /// A register byte, as the chip holds it; for presets that a chip model adds.
+  uint8_t& operator[](uint32_t address) { return registers_[address & kAddressMask]; }
 
   // Registers, for the description's decodes and for chip models. No side effects.
 
@@ -125,8 +133,11 @@ class SensorModel : public I2cRegisterChip {
   /// Of the frame in progress, or the last one.
   const FrameGeometry& geometry() const { return geometry_; }
   Duration period() const { return period_; }
-  /// The samples of `frame`, geometry().height lines of geometry().width, in read-out order.
-  void Render(const FrameRecord& frame, std::span<uint16_t> samples) const;
+  /// The samples of `frame`, geometry().height lines of geometry().width, in read-out order,
+  /// each line `stride` samples after the one before.
+  void Render(const FrameRecord& frame, std::span<uint16_t> samples, size_t stride) const;
+  /// The value of one sample, as Render gives it.
+  uint16_t Sample(const FrameRecord& frame, uint32_t column, uint32_t row) const;
 
   bool Start(bool read) override;
   bool Write(uint8_t byte) override;
@@ -140,6 +151,9 @@ class SensorModel : public I2cRegisterChip {
   Board& board() { return board_; }
 
  private:
+  static constexpr uint32_t kAddressMask = 0xFFFF;
+  enum Colour : uint8_t { kRed, kGreenRed, kGreenBlue, kBlue };
+
   struct Latched {
     uint32_t frame_length = 0, exposure_lines = 0;
     uint32_t analogue_code = 0, digital_gain = 0x100;
@@ -155,16 +169,27 @@ class SensorModel : public I2cRegisterChip {
   void ReadGeometry();
   void CheckTimingSet() const;
   void LoadOtpPage();
-  Duration LineTime() const;
+  void OtpPageReady();
+  /// How long `lines` lines of the current geometry take, to the nearest ns.
+  Duration LinesTime(uint64_t lines) const;
+  /// The array column or row of output sample `index` along one axis.
+  static uint32_t ArrayIndex(uint32_t index, uint32_t count, uint32_t start, uint32_t factor,
+                             bool reversed);
+  Colour ColourAt(uint32_t column, uint32_t row) const;
+  /// The four values of a frame whose samples depend on their colour alone.
+  std::array<uint16_t, 4> ColourValues(const FrameRecord& frame) const;
+  uint16_t BarValue(Colour colour, uint32_t column) const;
 
   Board& board_;
   const SensorDescription& description_;
   std::function<bool()> rails_on_;
   bool was_powered_ = false;
-  std::vector<uint32_t> written_;  ///< Sorted addresses written since power-up.
+  std::array<uint8_t, kAddressMask + 1> registers_{};
+  std::bitset<kAddressMask + 1> written_;  ///< Over the bus, since power-up or reset.
   bool unplugged_ = false;
   Time stalled_until_{};
   bool spoil_next_read_ = false;
+  double temperature_ = 25.0;
   unsigned flip_after_ = 0;
   uint8_t flip_mask_ = 0;
   Scene scene_;
