@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "q6isp/bases/CImageSensor.h"
+#include "q6isp/drivers/SENSOR/LpdpCommon/link_test_patterns.h"
 #include "q6isp/drivers/SENSOR/LpdpCommon/sensor_registers.h"
 #include "q6isp/drivers/SENSOR/defect_positions.h"
 #include "q6isp/drivers/SENSOR/sensor_records.h"
@@ -182,7 +183,7 @@ class CImageSensorIMX303 : public CImageSensor {
   const int16_t* FocusRangeWords() const { return focusRange; }
   const char* SerialText() const { return serialNumber; }
   uint16_t OutputLevel() const { return outputLevel; }
-  uint32_t CurrentPattern() const { return currentPattern; }
+  uint32_t CurrentPattern() const { return patterns.Current(); }
   const uint16_t* ReadoutRegisters() const { return readoutRegisters; }
   const uint8_t* DistortionRecord() const { return distortion; }
 
@@ -240,9 +241,6 @@ class CImageSensorIMX303 : public CImageSensor {
   void QueueShortExposure(uint16_t coarse);
   void SendInitialTables(unsigned int mode);
   void ReadReadoutReferences();
-  void TestPatternEnable(unsigned int pattern);
-  void TestPatternDisable(unsigned int pattern);
-  void LinkPatternWrites(bool prbs);
   uint8_t SwingCode() const;
   void AgileLineCount(uint32_t code);
   void QueueAgileRegisters();
@@ -269,6 +267,7 @@ class CImageSensorIMX303 : public CImageSensor {
   float OisFudgeFactor() const;
 
   SensorRegisters regs{busController, i2cAddress};
+  LinkTestPatterns patterns{regs, {.reg = 0x0601, .value = 2, .word = false}};
   uint8_t* nvm = nullptr;
   uint8_t* ois = nullptr;                ///< The stabiliser record's bytes.
   uint8_t* aps = nullptr;                ///< The focus-actuator record's bytes.
@@ -287,7 +286,6 @@ class CImageSensorIMX303 : public CImageSensor {
   uint16_t hdrRatio = 0x0800;
   uint16_t hdrActualRatio = 0x0800;
   uint16_t lastGainCode = kNoGainCode;
-  uint32_t currentPattern = 0;
   uint32_t syncDelay = 40;
   uint8_t thumbnailX = 16;
   uint8_t thumbnailY = 12;

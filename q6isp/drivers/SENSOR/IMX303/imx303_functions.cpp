@@ -13,134 +13,14 @@
 
 namespace {
 
-constexpr unsigned int kPatternPN31 = 6;
-constexpr unsigned int kPatternPRBS7 = 7;
-constexpr unsigned int kPatternD102 = 8;
-constexpr uint16_t kMaxLevel = 0x03FF;
 constexpr uint16_t kDefaultLevel = 400;
 constexpr uint16_t kProject12Level = 275;
 constexpr uint32_t kPatchReadyPolls = 100;
 
-/// A register and the byte written to it.
-struct RegByte {
-  uint16_t reg;
-  uint8_t value;
-};
-
-/// The four solid colours of patterns 1-4: R, Gr, B, Gb.
-struct SolidColour {
-  uint16_t red, gr, blue, gb;
-};
-constexpr SolidColour kSolids[5] = {{},
-                                    {0x200, 0x200, 0x200, 0x200},
-                                    {kMaxLevel, 0, 0, 0},
-                                    {0, kMaxLevel, 0, kMaxLevel},
-                                    {0, 0, kMaxLevel, 0}};
-
-constexpr RegByte kPn31On[] = {{0xB910, 2}, {0xB911, 1}, {0xB913, 1},
-                               {0xB93B, 1}, {0xB93F, 1}, {0xB903, 1}};
-constexpr RegByte kPn31Off[] = {{0xB910, 0}, {0xB911, 0}, {0xB913, 0},
-                                {0xB93B, 0}, {0xB93F, 1}, {0xB903, 0}};
-constexpr RegByte kLinkPatternDelayedPrbs[] = {
-    {0xA543, 6}, {0xA553, 6}, {0xA703, 0}, {0xA544, 1}, {0xA554, 1}};
-constexpr RegByte kLinkPatternDelayedD102[] = {
-    {0xA543, 1}, {0xA553, 1}, {0xA703, 0}, {0xA544, 1}, {0xA554, 1}};
-constexpr RegByte kLinkPatternOffDelayed[] = {
-    {0xA543, 0}, {0xA553, 0}, {0xA703, 0x0F}, {0xA544, 0}, {0xA554, 0}};
-
-template <size_t N>
-void WriteAll(const SensorRegisters& regs, const RegByte (&rows)[N], TICKS delayBefore = 0) {
-  for (const RegByte& row : rows) {
-    if (delayBefore != 0) KS_delay(0, delayBefore);
-    (void)regs.Write8(row.reg, row.value);
-  }
-}
-
 }  // namespace
 
-// Test patterns.
-
 void CImageSensorIMX303::TestPatternSet(unsigned int pattern, bool enable) {
-  if (enable) {
-    TestPatternEnable(pattern);
-  } else {
-    TestPatternDisable(pattern);
-  }
-}
-
-void CImageSensorIMX303::TestPatternEnable(unsigned int pattern) {
-  if (pattern != kPatternPN31 && currentPattern == kPatternPN31) {
-    TestPatternSet(0, false);
-    KS_delay(0, 60);
-  }
-  if (pattern == 0) {
-    (void)regs.Write8(imx303::reg::kTestPatternColourBars, 2);
-  } else if (pattern <= 4) {
-    const SolidColour& solid = kSolids[pattern];
-    (void)regs.Write16(imx303::reg::kSolidRed, solid.red);
-    (void)regs.Write16(imx303::reg::kSolidGr, solid.gr);
-    (void)regs.Write16(imx303::reg::kSolidBlue, solid.blue);
-    (void)regs.Write16(imx303::reg::kSolidGb, solid.gb);
-    (void)regs.Write16(imx303::reg::kTestPattern, 1);
-  } else if (pattern == 5) {
-    (void)regs.Write16(imx303::reg::kTestPattern, 0x100);
-  } else if (pattern == kPatternPN31) {
-    if (streaming == 0) {
-      CLogger::Print("PN31 Test Pattern not available unless streaming started.\n");
-    } else {
-      CLogger::Print("PN31 selected.\n");
-      KS_delay(0, 300);
-      WriteAll(regs, kPn31On);
-    }
-  } else if (pattern == kPatternPRBS7 || pattern == kPatternD102) {
-    const bool prbs = pattern == kPatternPRBS7;
-    if (streaming == 0) {
-      CLogger::Print(prbs ? "PRBS7 Test Pattern not available unless streaming started.\n"
-                          : "D10.2 Test Pattern not available unless streaming started.\n");
-    } else {
-      CLogger::Print(prbs ? "PRBS7 selected. Issue propertywrite (ch) 0x500 0\n"
-                          : "D10.2 selected. Issue propertywrite (ch) 0x500 0\n");
-      LinkPatternWrites(prbs);
-    }
-  } else {
-    (void)regs.Write16(imx303::reg::kTestPattern, static_cast<uint16_t>(pattern));
-  }
-  currentPattern = pattern;
-}
-
-void CImageSensorIMX303::LinkPatternWrites(bool prbs) {
-  (void)regs.Write8(imx303::reg::kAgileStart, 0);
-  (void)regs.Write8(imx303::reg::kLinkUpdate, 1);
-  (void)regs.Write16(imx303::reg::kTestPattern, 0x100);
-  const RegByte setup[] = {{0xA594, 1},    {0xA707, 0},
-                           {0xA71F, 0},    {0xA0E2, 7},
-                           {0xA0E3, 0xE0}, {0xA509, prbs ? uint8_t{0x0F} : uint8_t{0}}};
-  WriteAll(regs, setup);
-  if (prbs) {
-    WriteAll(regs, kLinkPatternDelayedPrbs, 100);
-  } else {
-    WriteAll(regs, kLinkPatternDelayedD102, 100);
-  }
-}
-
-void CImageSensorIMX303::TestPatternDisable(unsigned int pattern) {
-  (void)regs.Write16(imx303::reg::kTestPattern, 0);
-  const uint32_t was = currentPattern;
-  if (streaming != 0 && (was == kPatternPRBS7 || was == kPatternD102)) {
-    CLogger::Print("PRBS7/10.2 deselected.\n");
-    (void)regs.Write8(imx303::reg::kAgileStart, 1);
-    (void)regs.Write8(imx303::reg::kLinkUpdate, 1);
-    (void)regs.Write16(imx303::reg::kTestPattern, 0);
-    constexpr RegByte kOff[] = {{0xA594, 0}, {0xA707, 0x0F}, {0xA71F, 0x0F},
-                                {0xA0E2, 0}, {0xA0E3, 0},    {0xA509, 0}};
-    WriteAll(regs, kOff);
-    WriteAll(regs, kLinkPatternOffDelayed, 100);
-  } else if (streaming != 0 && was == kPatternPN31) {
-    CLogger::Print("PN31 deselected.\n");
-    KS_delay(0, 300);
-    WriteAll(regs, kPn31Off);
-  }
-  if (was == kPatternPN31 || was == kPatternPRBS7 || was == kPatternD102) currentPattern = pattern;
+  patterns.Set(pattern, enable, streaming != 0);
 }
 
 // Flash output, temperature and black level.
