@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "hal/memory.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/SENSOR/IMX414/CImageSensorIMX414.h"
 #include "q6isp/drivers/SENSOR/IMX414/imx4x4_defects.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/os/environment.h"
+#include "vrn/os/os.h"
 
 namespace {
 
@@ -246,6 +248,9 @@ void CImageSensorIMX414::StaticDefectTableGet(unsigned int config,
                                     .originX = 80,
                                     .originY = 60};
   const uint32_t written = defects.TableGet(window, info, records);
+  if (info != nullptr && info->entries != nullptr) {
+    WriteBackDataCacheRange(hal::AddressOf(info->entries), info->bytes);
+  }
   if (count != nullptr) *count = written;
 }
 

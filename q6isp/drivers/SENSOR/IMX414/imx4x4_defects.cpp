@@ -4,9 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "hal/memory.h"
-#include "vrn/os/os.h"
-
 namespace imx4x4 {
 namespace {
 
@@ -218,7 +215,6 @@ uint32_t DefectList::TableGet(const DefectWindow& window, sCImageSensorStaticDef
     info->entries = words;
     info->bytes = uint64_t{written} * 4;
     info->count = written;
-    WriteBackDataCacheRange(hal::AddressOf(words), size_t{written} * 4);
   }
   if (out != nullptr) {
     struct Record {

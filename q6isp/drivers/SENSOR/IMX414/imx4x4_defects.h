@@ -49,7 +49,8 @@ class DefectList {
 
   void Load(std::span<const uint8_t> nvm, const DefectVariant& variant);
   /// Pixels of the list that fall in `window`; see the class comment. Answers the count
-  /// written (with the 0xFFFFFF marker when `info` is given).
+  /// written (with the 0xFFFFFF marker when `info` is given). The caller cleans the data cache
+  /// over a packed table before the front end reads it.
   uint32_t TableGet(const DefectWindow& window, sCImageSensorStaticDefecTableInfo* info,
                     sCIspStaticDPCData* records) const;
 
