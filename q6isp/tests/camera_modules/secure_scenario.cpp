@@ -5,7 +5,7 @@
 #include <array>
 #include <cstring>
 
-#include "q6isp/tests/camera_modules/modules_board.h"
+#include "q6isp/tests/camera_modules/module_fixture.h"
 #include "q6isp/tests/camera_modules/secure_boot_data.h"
 #include "rig/devices/camera/sensors/imx414/imx414_model.h"
 
