@@ -1,5 +1,7 @@
 // The debug agent's view of a block image: the header directory and the block parsers (Info), and
 // the extrinsic and distortion records, printed and, with the guard value, dumped as byte arrays.
+#include <cstdio>
+
 #include "q6isp/drivers/NVMParser/NVMParserDualCameraV2/CNVMParserDualCamera.h"
 #include "q6isp/drivers/NVMParser/NVMParserDualCameraV2/block_fields.h"
 #include "q6isp/drivers/NVMParser/NVMParserDualCameraV2/block_parsers.h"
