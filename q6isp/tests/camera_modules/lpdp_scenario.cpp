@@ -145,8 +145,9 @@ TEST_F(Imx405OnModel, ProbeModuleDefectsShadingAndTheFirstMode) {
   ASSERT_EQ(Step("l405prb", 2, 0), 1u);
   EXPECT_TRUE(Logged(log(), "IMX405:IsAttached ID: 0x0405 ch 1\n"));
   EXPECT_EQ(Step("l405mod"), 9u);
-  EXPECT_TRUE(Logged(log(), "NVM Header ID 0405  CAMERA_PROJECT: 22  PROJECT_VERSION: 01  "
-                            "CAMERA_BUILD: 10  CONFIG_NUMBER: 05   eccReg = 0x21\n"));
+  EXPECT_TRUE(Logged(log(),
+                     "NVM Header ID 0405  CAMERA_PROJECT: 22  PROJECT_VERSION: 01  "
+                     "CAMERA_BUILD: 10  CONFIG_NUMBER: 05   eccReg = 0x21\n"));
   EXPECT_TRUE(Logged(log(), "LSC grid 15 x 11 base = 0x00c0\n"));
   EXPECT_EQ(Step("l405dpc", 0), 9ULL << 32 | 10);
   EXPECT_EQ(Step("lword", 8), 0xFF'FFFFu);

@@ -25,8 +25,8 @@ CImageSensorIMX257* imx257 = nullptr;
 sCImageSensorStaticDefecTableInfo table{};
 
 /// The simulated-sensor table's module description: {id, one byte, no image}.
-constexpr sSensorModuleDeviceData kFakeModule{.expectedSensorId = 0x303, .nvmImageBytes = 1,
-                                              .nvmImage = nullptr};
+constexpr sSensorModuleDeviceData kFakeModule{
+    .expectedSensorId = 0x303, .nvmImageBytes = 1, .nvmImage = nullptr};
 
 CSMBusController* Bus(uint64_t bus) {
   return CSystemConfigurator::instance->SMBInstanceGet(static_cast<uint32_t>(bus));
@@ -43,8 +43,8 @@ uint64_t FakeStep(uint64_t id, uint64_t, uint64_t) {
       0, static_cast<unsigned>(id));
   imx303 = static_cast<CImageSensorIMX303*>(found);
   if (imx303 == nullptr) return 0;
-  return imx303->ConfigGet(0)->lineLength | uint64_t{imx303->AgileRates()}
-                                                << 16 | uint64_t{imx303->IsEs1()} << 24;
+  return imx303->ConfigGet(0)->lineLength | uint64_t{imx303->AgileRates()} << 16 |
+         uint64_t{imx303->IsEs1()} << 24;
 }
 
 /// a: bus. A driver on the bus's chip model, its module information read: the defect count.
@@ -135,8 +135,9 @@ uint64_t Delete303Step(uint64_t, uint64_t, uint64_t) {
 uint64_t Probe405Step(uint64_t bus, uint64_t which, uint64_t) {
   delete imx405;
   CImageSensor* found =
-      which == 0 ? CImageSensorIMX405::IsAttached(Bus(bus), "IMX405", CRoot::Instance(), nullptr, 0, 1)
-                 : CImageSensorIMX505::IsAttached(Bus(bus), "IMX505", CRoot::Instance(), nullptr, 0, 1);
+      which == 0
+          ? CImageSensorIMX405::IsAttached(Bus(bus), "IMX405", CRoot::Instance(), nullptr, 0, 1)
+          : CImageSensorIMX505::IsAttached(Bus(bus), "IMX505", CRoot::Instance(), nullptr, 0, 1);
   imx405 = static_cast<CImageSensorIMX405*>(found);
   return imx405 != nullptr ? 1 : 0;
 }
@@ -182,7 +183,9 @@ uint64_t Gain405Step(uint64_t gain, uint64_t, uint64_t) {
   return uint64_t{code} << 16 | value;
 }
 
-uint64_t Rate405Step(uint64_t value, uint64_t, uint64_t) { return imx405->MipiFreqConfigSet(value); }
+uint64_t Rate405Step(uint64_t value, uint64_t, uint64_t) {
+  return imx405->MipiFreqConfigSet(value);
+}
 
 /// a: delay µs, b: width µs. The flash pulse set-up.
 uint64_t Flash405Step(uint64_t delay, uint64_t width, uint64_t) {
@@ -208,8 +211,8 @@ uint64_t Delete405Step(uint64_t, uint64_t, uint64_t) {
 
 uint64_t Probe257Step(uint64_t bus, uint64_t id, uint64_t) {
   delete imx257;
-  const sSensorModuleDeviceData module{.expectedSensorId = static_cast<uint32_t>(id),
-                                       .nvmImageBytes = 0, .nvmImage = nullptr};
+  const sSensorModuleDeviceData module{
+      .expectedSensorId = static_cast<uint32_t>(id), .nvmImageBytes = 0, .nvmImage = nullptr};
   CImageSensor* found = CImageSensorIMX257::IsAttached(Bus(bus), "IMX257", CRoot::Instance(),
                                                        id != 0 ? &module : nullptr, 0, 0);
   imx257 = static_cast<CImageSensorIMX257*>(found);
@@ -225,17 +228,17 @@ uint64_t Delete257Step(uint64_t, uint64_t, uint64_t) {
 }
 
 constexpr DrvStep kSteps[] = {
-    {"l303fake", FakeStep},      {"l303bus", BusStep},        {"l303lpdp", LpdpStep},
-    {"l303mipi", MipiStep},      {"l303rate", RateStep},      {"l303gain", GainStep},
-    {"l303frm", FramesStep},     {"l303trn", Train303Step},   {"l303aux", Aux303Step},
-    {"l303dpc", Defect303Step},  {"lword", WordStep},         {"l303ser", Serial303Step},
-    {"l303lsc", Lsc303Step},     {"l303lvl", Level303Step},   {"l303del", Delete303Step},
-    {"l405prb", Probe405Step},   {"l405mod", Module405Step},  {"l405cfg", Config405Step},
-    {"l405trn", Train405Step},   {"l405aux", Aux405Step},     {"l405dpc", Defect405Step},
-    {"l405ser", Serial405Step},  {"l405lsc", Lsc405Step},     {"l405exp", Exposure405Step},
-    {"l405gain", Gain405Step},   {"l405rate", Rate405Step},   {"l405fl", Flash405Step},
-    {"l405str", Stream405Step},  {"l405lvl", Level405Step},   {"l405del", Delete405Step},
-    {"l257prb", Probe257Step},   {"l257trn", Train257Step},   {"l257del", Delete257Step},
+    {"l303fake", FakeStep},     {"l303bus", BusStep},       {"l303lpdp", LpdpStep},
+    {"l303mipi", MipiStep},     {"l303rate", RateStep},     {"l303gain", GainStep},
+    {"l303frm", FramesStep},    {"l303trn", Train303Step},  {"l303aux", Aux303Step},
+    {"l303dpc", Defect303Step}, {"lword", WordStep},        {"l303ser", Serial303Step},
+    {"l303lsc", Lsc303Step},    {"l303lvl", Level303Step},  {"l303del", Delete303Step},
+    {"l405prb", Probe405Step},  {"l405mod", Module405Step}, {"l405cfg", Config405Step},
+    {"l405trn", Train405Step},  {"l405aux", Aux405Step},    {"l405dpc", Defect405Step},
+    {"l405ser", Serial405Step}, {"l405lsc", Lsc405Step},    {"l405exp", Exposure405Step},
+    {"l405gain", Gain405Step},  {"l405rate", Rate405Step},  {"l405fl", Flash405Step},
+    {"l405str", Stream405Step}, {"l405lvl", Level405Step},  {"l405del", Delete405Step},
+    {"l257prb", Probe257Step},  {"l257trn", Train257Step},  {"l257del", Delete257Step},
 };
 
 }  // namespace

@@ -79,7 +79,8 @@ std::vector<uint8_t> EncodeImx405Module(const Imx405Module& m) {
   image[kBase + 1] = static_cast<uint8_t>(crc ^ (m.shadingCrcGood ? 0 : 0xFF));
   // Defects: counts at 0xE00 (category 5 a big-endian word at 0xE05), entries from 0xE0B.
   image[0xE00] = static_cast<uint8_t>(m.blocks.size());
-  const uint32_t singles = m.claimedSingles != 0 ? m.claimedSingles : static_cast<uint32_t>(m.singles.size());
+  const uint32_t singles =
+      m.claimedSingles != 0 ? m.claimedSingles : static_cast<uint32_t>(m.singles.size());
   image[0xE05] = static_cast<uint8_t>(singles >> 8);
   image[0xE06] = static_cast<uint8_t>(singles);
   BitWriter stream(image, 0xE0B, 7);
