@@ -108,6 +108,12 @@ uint64_t WordStep(uint64_t index, uint64_t, uint64_t) {
   return index < table.count ? table.entries[index] : 0xDEAD'BEEF;
 }
 
+/// a: offset, b: length. A partial read of the module memory: the byte at the offset.
+uint64_t Nvm303Step(uint64_t offset, uint64_t length, uint64_t) {
+  imx303->NVMDataLoadFromSensor(static_cast<unsigned>(offset), static_cast<unsigned>(length));
+  return offset < CImageSensorIMX303::kNvmBytes ? imx303->NvmImage()[offset] : 0;
+}
+
 uint64_t Serial303Step(uint64_t, uint64_t, uint64_t) { return imx303->getSensorSerialNumString(); }
 
 /// The shading grid's validity << 8 | its byte (plane 0, index 7).
@@ -228,17 +234,18 @@ uint64_t Delete257Step(uint64_t, uint64_t, uint64_t) {
 }
 
 constexpr DrvStep kSteps[] = {
-    {"l303fake", FakeStep},     {"l303bus", BusStep},       {"l303lpdp", LpdpStep},
-    {"l303mipi", MipiStep},     {"l303rate", RateStep},     {"l303gain", GainStep},
-    {"l303frm", FramesStep},    {"l303trn", Train303Step},  {"l303aux", Aux303Step},
-    {"l303dpc", Defect303Step}, {"lword", WordStep},        {"l303ser", Serial303Step},
-    {"l303lsc", Lsc303Step},    {"l303lvl", Level303Step},  {"l303del", Delete303Step},
-    {"l405prb", Probe405Step},  {"l405mod", Module405Step}, {"l405cfg", Config405Step},
-    {"l405trn", Train405Step},  {"l405aux", Aux405Step},    {"l405dpc", Defect405Step},
-    {"l405ser", Serial405Step}, {"l405lsc", Lsc405Step},    {"l405exp", Exposure405Step},
-    {"l405gain", Gain405Step},  {"l405rate", Rate405Step},  {"l405fl", Flash405Step},
-    {"l405str", Stream405Step}, {"l405lvl", Level405Step},  {"l405del", Delete405Step},
-    {"l257prb", Probe257Step},  {"l257trn", Train257Step},  {"l257del", Delete257Step},
+    {"l303fake", FakeStep},       {"l303bus", BusStep},       {"l303lpdp", LpdpStep},
+    {"l303mipi", MipiStep},       {"l303rate", RateStep},     {"l303gain", GainStep},
+    {"l303frm", FramesStep},      {"l303trn", Train303Step},  {"l303aux", Aux303Step},
+    {"l303dpc", Defect303Step},   {"lword", WordStep},        {"l303nvm", Nvm303Step},
+    {"l303ser", Serial303Step},   {"l303lsc", Lsc303Step},    {"l303lvl", Level303Step},
+    {"l303del", Delete303Step},   {"l405prb", Probe405Step},  {"l405mod", Module405Step},
+    {"l405cfg", Config405Step},   {"l405trn", Train405Step},  {"l405aux", Aux405Step},
+    {"l405dpc", Defect405Step},   {"l405ser", Serial405Step}, {"l405lsc", Lsc405Step},
+    {"l405exp", Exposure405Step}, {"l405gain", Gain405Step},  {"l405rate", Rate405Step},
+    {"l405fl", Flash405Step},     {"l405str", Stream405Step}, {"l405lvl", Level405Step},
+    {"l405del", Delete405Step},   {"l257prb", Probe257Step},  {"l257trn", Train257Step},
+    {"l257del", Delete257Step},
 };
 
 }  // namespace
