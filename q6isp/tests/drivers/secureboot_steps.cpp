@@ -10,8 +10,8 @@
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/drivers/I2C/CSMBusController.h"
 #include "q6isp/drivers/SENSOR/IMX414/CImageSensorIMX414.h"
-#include "q6isp/tests/camera_modules/secure_boot_data.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
+#include "q6isp/tests/drivers/secure_boot_data.h"
 #include "vrn/core/CObject.h"
 
 namespace {
@@ -70,4 +70,4 @@ constexpr DrvStep kSteps[] = {
 
 }  // namespace
 
-DRV_STEPS(secure, kSteps);
+DRV_STEPS(secureboot, kSteps);

@@ -1,12 +1,14 @@
-// The IMX414 ES2's secure boot from the host's side: a provisioned chip found on its bus, the
+// The IMX414 ES2's secure boot from the host's side (the driver test image, whose sensor base
+// has what a driver needs): a provisioned chip found on its bus, the
 // host's key and boot sequence taken (a sequence whose lengths run past its size refused whole),
 // the boot sent as the chip counts it, and the chip's keys handed back.
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 
-#include "q6isp/tests/camera_modules/module_fixture.h"
-#include "q6isp/tests/camera_modules/secure_boot_data.h"
+#include "q6isp/tests/drivers/drv_test_board.h"
+#include "q6isp/tests/drivers/secure_boot_data.h"
 #include "rig/devices/camera/sensors/imx414/imx414_model.h"
 
 namespace {
@@ -16,7 +18,7 @@ using rig::camera::sensors::Imx414Model;
 constexpr unsigned kBus = 2;
 constexpr uint64_t kKeySeed = 7;
 
-class SecureBoot : public modules_test::ModuleScenario {
+class SecureBoot : public drv_test::DriverScenario {
  protected:
   SecureBoot() {
     std::array<uint8_t, 16> id{};
@@ -50,7 +52,11 @@ TEST_F(SecureBoot, AProvisionedEs2TakesTheHostsSequenceAndKeyAndBoots) {
   const rig::Time start = board.now();
   EXPECT_EQ(Step("s414boot"), 1u);
   EXPECT_TRUE(chip.booted());
-  EXPECT_LE(board.now() - start, std::chrono::milliseconds(300));
+  const auto boot_time = board.now() - start;
+  EXPECT_LE(boot_time, std::chrono::milliseconds(300));
+  std::printf("IMX414 ES2 boot: %lld us virtual\n",
+              static_cast<long long>(
+                  std::chrono::duration_cast<std::chrono::microseconds>(boot_time).count()));
 
   // What the chip received: the clock section, the certificate, the patch without its own
   // triggers, the template carrying the key, then both triggers.
