@@ -10,6 +10,7 @@
 #include "q6isp/tests/drivers/drv_test_board.h"
 #include "q6isp/tests/drivers/secure_boot_data.h"
 #include "rig/devices/camera/sensors/imx414/imx414_model.h"
+#include "rig/devices/camera/sensors/vd56g0/vd56g0_model.h"
 
 namespace {
 
@@ -110,6 +111,89 @@ TEST_F(SecureBoot, AHeaderCutShortIsRefused) {
   EXPECT_EQ(Step("s414seq", 0, 0, 12), 1u);
   EXPECT_EQ(Step("s414buf"), 0u);
   EXPECT_EQ(Step("s414del"), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+using rig::camera::sensors::Vd56g0Model;
+
+class InfraredBoot : public drv_test::DriverScenario {
+ protected:
+  InfraredBoot() {
+    drv_test::SeededBytes bytes(42);
+    for (uint8_t& k : key) k = static_cast<uint8_t>(bytes.Next());
+    chip.SetSensorKey(key);
+    camera.i2c_bus(kBus).Attach(0x18, chip);
+  }
+
+  Vd56g0Model chip{board, {.device = 0x5060, .revision = 0x0B05, .provisioned = true}};
+  std::array<uint8_t, 56> key{};
+};
+
+TEST_F(InfraredBoot, AProvisionedB0BootsFromTheHostsSequenceAndStreamsSecurely) {
+  Boot();
+  ASSERT_EQ(Step("vdprobe", kBus), 1u);
+  EXPECT_EQ(log().find("VD56G0 chip status"), std::string::npos) << "not before the first boot";
+  EXPECT_EQ(chip.state(), 4) << "the constructor's clock section";
+  // A key-derivation input longer than the template's 32 values is refused; the next is kept.
+  EXPECT_EQ(Step("vdkey", 0, 0, 33), 1u);
+  EXPECT_EQ(Step("vdstate") & 4, 0u);
+  constexpr uint64_t kNonce = 0x1122'3344'5566'7788;
+  EXPECT_EQ(Step("vdkey", kKeySeed, kNonce, 16), 0u);
+  EXPECT_EQ(Step("vdseq", 10, 5, 1), 1u) << "cut short";
+  EXPECT_EQ(Step("vdseq", 10, 5, 0), 0u);
+  EXPECT_EQ(Step("vdseq", 10, 5, 0), 1u);
+
+  EXPECT_EQ(Step("vdinfo"), 0u);
+  EXPECT_NE(log().find("VD56G0 chip status: b0500b09 provisioned\n"), std::string::npos);
+  EXPECT_EQ(Step("vdstate") & 3, 3u) << "booted, secure streaming with the host's key";
+  EXPECT_EQ(chip.state(), 7);
+  // The constructor's clock, then the certificate, patch, key request, host key and start.
+  const std::vector<uint8_t> expected = {0x01, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80};
+  EXPECT_EQ(chip.commands(), expected);
+  uint8_t host[64];
+  secure_test::HostKey(kKeySeed, host);
+  const std::array<uint8_t, 56> received = chip.host_key();
+  EXPECT_TRUE(std::equal(received.begin(), received.end(), host));
+  // The key-derivation template: the input's 16 bytes, then the template's own values.
+  uint8_t kdf[64];
+  secure_test::HostKey(kKeySeed + 1, kdf);
+  unsigned kdfWrites = 0;
+  for (const Vd56g0Model::Write& w : chip.writes()) {
+    if (w.reg >= 0x07C0 && w.reg < 0x07C0 + 32) {
+      const unsigned i = w.reg - 0x07C0;
+      EXPECT_EQ(w.value, i < 16 ? kdf[i] : 0) << i;
+      ++kdfWrites;
+    }
+  }
+  EXPECT_EQ(kdfWrites, 32u);
+  const uint64_t got = Step("vdkget", 56);
+  EXPECT_EQ(got >> 32, 56u);
+  EXPECT_EQ(got & 0xFFFFFFFF, secure_test::Digest(key.data(), key.size()));
+
+  EXPECT_EQ(Step("vdcfg", 2), 0u);
+  EXPECT_EQ(Step("vdstart"), 0u);
+  EXPECT_NE(log().find("VD56G0 S streaming on"), std::string::npos);
+  EXPECT_EQ(chip.state(), 8);
+  std::vector<uint8_t> nonce;
+  for (const Vd56g0Model::Write& w : chip.writes()) {
+    if (w.reg >= 0x0722 && w.reg <= 0x0729) nonce.push_back(w.value);
+  }
+  ASSERT_EQ(nonce.size(), 8u);
+  for (unsigned i = 0; i < 8; ++i) EXPECT_EQ(nonce[i], (kNonce >> (8 * (7 - i))) & 0xFF);
+  EXPECT_EQ(Step("vddel"), 0u);
+}
+
+TEST_F(InfraredBoot, AProvisionedB0WithoutASequenceSendsNothingAndFails) {
+  Boot();
+  ASSERT_EQ(Step("vdprobe", kBus), 1u);
+  EXPECT_EQ(Step("vdcfg", 0), 1u);
+  EXPECT_EQ(Step("vdstate") & 1, 0u);
+  EXPECT_TRUE(chip.commands().size() == 1) << "only the constructor's clock section";
+  EXPECT_NE(log().find("VD56G0 boot up(1) failed. 2\n"), std::string::npos);
+  EXPECT_EQ(Step("vddel"), 0u);
 }
 
 }  // namespace

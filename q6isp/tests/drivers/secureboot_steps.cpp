@@ -1,5 +1,6 @@
-// Steps over the secure-boot sensors: the IMX414 probed on a bus, its host key and boot sequence
-// set as the host would through the camera command set, its boot, and its keys read back.
+// Steps over the secure-boot sensors: the IMX414 and the VD56G0 probed on a bus, its host key and
+// boot sequence set as the host would through the camera command set, its boot, and its keys read
+// back.
 //
 // Test data: a host key and boot sequences built from a seed (drv_test::SeededBytes), which the
 // scenarios rebuild to judge what the chip model received.
@@ -10,6 +11,7 @@
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/drivers/I2C/CSMBusController.h"
 #include "q6isp/drivers/SENSOR/IMX414/CImageSensorIMX414.h"
+#include "q6isp/drivers/SENSOR/VD56G0/CImageSensorVD56G0.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "q6isp/tests/drivers/secure_boot_data.h"
 #include "vrn/core/CObject.h"
@@ -62,9 +64,62 @@ uint64_t DeleteStep(uint64_t, uint64_t, uint64_t) {
   return 0;
 }
 
+CImageSensorVD56G0* infrared = nullptr;
+
+uint64_t VdProbeStep(uint64_t bus, uint64_t, uint64_t) {
+  delete infrared;
+  CSMBusController* controller =
+      CSystemConfigurator::instance->SMBInstanceGet(static_cast<uint32_t>(bus));
+  infrared = static_cast<CImageSensorVD56G0*>(
+      CImageSensorVD56G0::IsAttached(controller, "VD56G0", CRoot::Instance(), nullptr, 0, 0));
+  return infrared != nullptr ? 1 : 0;
+}
+
+/// a: seed of the 56-byte key (0: none), b: nonce, c: bytes of key-derivation input.
+uint64_t VdKeySetStep(uint64_t seed, uint64_t nonce, uint64_t kdfLength) {
+  uint8_t key[64];
+  secure_test::HostKey(seed, key);
+  uint8_t kdf[64];
+  secure_test::HostKey(seed + 1, kdf);
+  return infrared->PublicKeySet(seed != 0 ? key : nullptr, 56, nonce,
+                                kdfLength != 0 ? kdf : nullptr, static_cast<unsigned>(kdfLength));
+}
+
+uint64_t VdSequenceStep(uint64_t certificate, uint64_t patch, uint64_t cut) {
+  std::vector<uint8_t> upload =
+      secure_test::Upload(static_cast<uint32_t>(certificate), static_cast<uint32_t>(patch));
+  return infrared->SecureBootSeqSet(upload.data(), static_cast<unsigned>(upload.size() - cut));
+}
+
+uint64_t VdInfoStep(uint64_t, uint64_t, uint64_t) { return infrared->ModuleInfoGet(); }
+uint64_t VdConfigStep(uint64_t mode, uint64_t, uint64_t) { return infrared->ConfigSet(mode); }
+uint64_t VdStartStep(uint64_t, uint64_t, uint64_t) { return infrared->StreamingStart(); }
+
+/// Boot done, secure streaming (bit 1) and a key-derivation input kept (bit 2).
+uint64_t VdStateStep(uint64_t, uint64_t, uint64_t) {
+  return uint64_t{infrared->BootDone()} | uint64_t{infrared->SecureStreaming()} << 1 |
+         uint64_t{infrared->KdfInputSet()} << 2;
+}
+
+uint64_t VdKeyGetStep(uint64_t length, uint64_t, uint64_t) {
+  uint8_t key[64] = {};
+  uint8_t status[8] = {};
+  const uint32_t count = infrared->PublicKeyGet(key, static_cast<unsigned>(length), status, 8);
+  return uint64_t{count} << 32 | secure_test::Digest(key, count);
+}
+
+uint64_t VdDeleteStep(uint64_t, uint64_t, uint64_t) {
+  delete infrared;
+  infrared = nullptr;
+  return 0;
+}
+
 constexpr DrvStep kSteps[] = {
-    {"s414prob", ProbeStep}, {"s414key", KeySetStep},  {"s414seq", SequenceStep},
-    {"s414boot", BootStep},  {"s414kget", KeyGetStep}, {"s414buf", BufferStep},
+    {"vdprobe", VdProbeStep}, {"vdkey", VdKeySetStep},  {"vdseq", VdSequenceStep},
+    {"vdinfo", VdInfoStep},   {"vdcfg", VdConfigStep},  {"vdstart", VdStartStep},
+    {"vdstate", VdStateStep}, {"vdkget", VdKeyGetStep}, {"vddel", VdDeleteStep},
+    {"s414prob", ProbeStep},  {"s414key", KeySetStep},  {"s414seq", SequenceStep},
+    {"s414boot", BootStep},   {"s414kget", KeyGetStep}, {"s414buf", BufferStep},
     {"s414del", DeleteStep},
 };
 
