@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <span>
 
 #include "vrn/core/utilities.h"
+#include "vrn/os/heap.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ CNVStorageSection::CNVStorageSection(const char* name, CObject* parent, const ui
                                      uint32_t size, eProtectionType protection, uint32_t maxBanks)
     : CNVStorage(name, parent, 0UL),
       maxBanks(maxBanks),
-      bankBuffers(new (std::nothrow) uint8_t*[maxBanks]()),
+      bankBuffers(static_cast<uint8_t**>(_vrnCalloc(maxBanks, sizeof(uint8_t*)))),
       protectionType(protection) {
   if (bankBuffers == nullptr) this->maxBanks = 0;
   if (data != nullptr && size != 0 && CNVStorageSection::Init(size) != 0) {
@@ -96,7 +96,7 @@ CNVStorageSection::CNVStorageSection(const char* name, CObject* parent, const ui
 
 CNVStorageSection::~CNVStorageSection() {
   CNVStorageSection::Reset();
-  delete[] bankBuffers;
+  _vrnFree(bankBuffers);
 }
 
 int CNVStorageSection::Info() const {
@@ -111,7 +111,7 @@ int CNVStorageSection::Info() const {
 
 uint32_t CNVStorageSection::Reset() {
   for (uint32_t bank = 0; bank < maxBanks; ++bank) {
-    delete[] bankBuffers[bank];
+    _vrnFree(bankBuffers[bank]);
     bankBuffers[bank] = nullptr;
   }
   bankSize = 0;
@@ -131,7 +131,7 @@ uint32_t CNVStorageSection::SetBank(uint32_t bank) {
   currentBank = bank;
   if (bankBuffers[bank] != nullptr) return 1;
   if (bankSize == 0) return 0;  // Not sized yet.
-  bankBuffers[bank] = new (std::nothrow) uint8_t[bankSize]();
+  bankBuffers[bank] = static_cast<uint8_t*>(_vrnCalloc(bankSize, 1));
   if (bankBuffers[bank] == nullptr) return 0;
   ++bankCount;
   return 1;
@@ -148,7 +148,8 @@ const uint8_t* CNVStorageSection::Data() const {
 uint32_t CNVStorageSection::Read(int offset, uint8_t* buffer, uint32_t length) {
   const uint8_t* data = Data();
   if (offset < 0 || buffer == nullptr || length == 0 || data == nullptr ||
-      static_cast<uint32_t>(offset) >= bankSize || length > bankSize - static_cast<uint32_t>(offset)) {
+      static_cast<uint32_t>(offset) >= bankSize ||
+      length > bankSize - static_cast<uint32_t>(offset)) {
     return 0;
   }
   std::memcpy(buffer, data + offset, length);
@@ -158,7 +159,8 @@ uint32_t CNVStorageSection::Read(int offset, uint8_t* buffer, uint32_t length) {
 uint32_t CNVStorageSection::Write(int offset, const uint8_t* buffer, uint32_t length) {
   uint8_t* data = GetDataPointer();
   if (offset < 0 || buffer == nullptr || length == 0 || data == nullptr ||
-      static_cast<uint32_t>(offset) >= bankSize || length > bankSize - static_cast<uint32_t>(offset)) {
+      static_cast<uint32_t>(offset) >= bankSize ||
+      length > bankSize - static_cast<uint32_t>(offset)) {
     return 0;
   }
   std::memcpy(data + offset, buffer, length);

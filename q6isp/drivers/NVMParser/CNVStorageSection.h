@@ -35,8 +35,8 @@ class CNVStorageSection : public CNVStorage {
   uint32_t GetBankCount() override { return bankCount; }
 
   /// Sizes an empty section and selects bank 0.
-  virtual uint32_t Init(uint32_t size);              // 24
-  virtual uint32_t GetSize() { return bankSize; }    // 25
+  virtual uint32_t Init(uint32_t size);            // 24
+  virtual uint32_t GetSize() { return bankSize; }  // 25
   /// 1 when the current bank is valid under `protection`, repairing one bit when it can.
   virtual int Validate(eProtectionType protection);  // 26
   virtual int Validate();                            // 27

@@ -160,8 +160,8 @@ int CNVStorageLscCal::Validate(eProtectionType protection) {
   return CNVStorageSection::Validate(protection);
 }
 
-CNVStorageDpc::CNVStorageDpc(const char* name, CObject* parent, const uint8_t* data,
-                             uint32_t size, uint32_t maxBanks)
+CNVStorageDpc::CNVStorageDpc(const char* name, CObject* parent, const uint8_t* data, uint32_t size,
+                             uint32_t maxBanks)
     : CNVStorageSection(name, parent, data, size, kProtectionCrc32Ecc16, maxBanks) {
   if (data != nullptr) {
     const uint32_t kind = data[0] >> 4;

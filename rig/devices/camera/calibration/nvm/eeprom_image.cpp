@@ -1,21 +1,15 @@
 #include "rig/devices/camera/calibration/nvm/eeprom_image.h"
 
 #include <algorithm>
-#include <boost/crc.hpp>
 #include <stdexcept>
 
+#include "rig/devices/camera/calibration/checksums.h"
 #include "rig/devices/camera/calibration/nvm/hamming.h"
 
 namespace rig::camera::calibration {
 namespace {
 
 constexpr std::string_view kAlphabet = "0123456789ABCDEFGHJKLMNPQRSTUVWXYZ";
-
-uint32_t Crc32Bzip2(std::span<const uint8_t> bytes) {
-  boost::crc_optimal<32, 0x04C1'1DB7, 0xFFFF'FFFF, 0xFFFF'FFFF, false, false> crc;
-  crc.process_bytes(bytes.data(), bytes.size());
-  return crc.checksum();
-}
 
 }  // namespace
 
