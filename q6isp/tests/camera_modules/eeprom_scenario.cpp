@@ -1,10 +1,10 @@
 // The module EEPROM on bus 0 with the rig's EEPROM model: the probe and capacity, the transfers
 // the capture filters' reading makes, the bank each storage section settles on with one bit
 // repaired and two refused, a repair that the CRC refutes, and reads beyond the part.
-#include <gmock/gmock.h>
-
 #include <array>
 #include <string>
+
+#include <gmock/gmock.h>
 
 #include "q6isp/tests/camera_modules/module_fixture.h"
 #include "rig/devices/camera/calibration/nvm/eeprom_image.h"
@@ -31,8 +31,8 @@ std::array<uint8_t, 471> ShadingTable() {
 EepromImage Programmed() {
   EepromImage image;
   image.PutSerial({.revision = 2, .config = kConfig, .serial = kSerial});
-  image.PutColor({.mode = 1, .rgA = 0x101, .bgA = 0x102, .rgD50 = 0x103, .bgD50 = 0x104,
-                  .led = 0x0400});
+  image.PutColor(
+      {.mode = 1, .rgA = 0x101, .bgA = 0x102, .rgD50 = 0x103, .bgD50 = 0x104, .led = 0x0400});
   image.PutShading(ShadingTable());
   const uint8_t entries[] = {0x10, 0x20, 0x30, 0x40};
   image.PutDefects(2, 0x21, entries, 1);
@@ -73,11 +73,11 @@ TEST_F(ModuleEepromScenario, SectionsSettleOnTheirFirstValidBankAndAnswerWhatWas
 
   Step("eeinfo");
   // The date and id are the serial text's characters 3 to 10: "7", "21", "5", "F3A7".
-  const std::string expected =
-      "EEPROM rev 2 serial " + std::string(kSerial) + " id " +
-      std::to_string(15 * 39304 + 3 * 1156 + 10 * 34 + 7) + " date 2017 69 5 config 21 22 03 05 " +
-      "04 06 27 28 29 colour 1 3 257 258 259 260 led 16384 defects 1\n";
-  EXPECT_THAT(log(), HasSubstr(expected));
+  EXPECT_THAT(log(),
+              HasSubstr("EEPROM rev 2 serial " + std::string(kSerial) + " id " +
+                        std::to_string(15 * 39304 + 3 * 1156 + 10 * 34 + 7) + " date 2017 69 5\n"));
+  EXPECT_THAT(log(), HasSubstr("EEPROM config 21 22 03 05 04 06 27 28 29\n"));
+  EXPECT_THAT(log(), HasSubstr("EEPROM colour 1 3 257 258 259 260 led 16384 defects 1\n"));
   const auto table = ShadingTable();
   for (const unsigned offset : {0u, 250u, 251u, 470u}) {
     EXPECT_EQ(Step("eelsc", offset), table[offset]) << offset;

@@ -86,7 +86,7 @@ uint64_t FillStep(uint64_t, uint64_t, uint64_t) {
   return result;
 }
 
-/// Prints every getter of the filled sections on one line.
+/// Prints every getter of the filled sections.
 uint64_t InfoStep(uint64_t, uint64_t, uint64_t) {
   if (serial == nullptr) return 1;
   CNVStorageSerialNumber::stDate date{};
@@ -95,13 +95,14 @@ uint64_t InfoStep(uint64_t, uint64_t, uint64_t) {
   serial->GetModuleConfig(&config);
   const uint8_t* c = config.bytes;
   const char* text = serial->GetSerialNumString();
-  CLogger::Print(
-      "EEPROM rev %d serial %s id %d date %u %u %u config %02x %02x %02x %02x %02x %02x %02x %02x "
-      "%02x colour %d %d %d %d %d %d led %u defects %d\n",
-      serial->GetNVMRevision(), text != nullptr ? text : "-", serial->GetModuleID(), date.year,
-      date.week, date.day, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], color->GetMode(),
-      color->GetScaleFactor(), color->GetRgA(), color->GetBgA(), color->GetRgD50(),
-      color->GetBgD50(), color->GetIndicatorLEDCorrectionFactor(), dpc->GetCount());
+  CLogger::Print("EEPROM rev %d serial %s id %d date %u %u %u\n", serial->GetNVMRevision(),
+                 text != nullptr ? text : "-", serial->GetModuleID(), date.year, date.week,
+                 date.day);
+  CLogger::Print("EEPROM config %02x %02x %02x %02x %02x %02x %02x %02x %02x\n", c[0], c[1], c[2],
+                 c[3], c[4], c[5], c[6], c[7], c[8]);
+  CLogger::Print("EEPROM colour %d %d %d %d %d %d led %u defects %d\n", color->GetMode(),
+                 color->GetScaleFactor(), color->GetRgA(), color->GetBgA(), color->GetRgD50(),
+                 color->GetBgD50(), color->GetIndicatorLEDCorrectionFactor(), dpc->GetCount());
   return 0;
 }
 
