@@ -292,6 +292,113 @@ class CNVMParserExtCalV2 final : public CNVMParserExtCalBase {
   uint32_t GetAPSCalData(q6isp::sApsCalData* data) override;
 };
 
+// Stabiliser re-calibration: a Hall scale and Hall offsets that replace the calibration's.
+class CNVMParserTilvarReCal : public CNVMParserTilvarReCalBase {
+ public:
+  int Info() const override;
+  uint32_t GetOISCalData(q6isp::sOisCalData* data, CNVMParserTilvarCalBase* calibration) override;
+  uint32_t GetAPSCalData(q6isp::sApsCalData* data) override;
+  float GetFudgeFactor() const override;
+
+ protected:
+  CNVMParserTilvarReCal(const char* name, CObject* parent, const void* block, bool headerRev1);
+
+ private:
+  bool headerRev1_;
+};
+
+class CNVMParserTilvarReCalV4 final : public CNVMParserTilvarReCal {
+ public:
+  NVM_BLOCK_PARSER_CREATE;
+  CNVMParserTilvarReCalV4(const char* name, CObject* parent, const void* block);
+};
+
+class CNVMParserTilvarReCal_H2V4 final : public CNVMParserTilvarReCal {
+ public:
+  NVM_BLOCK_PARSER_CREATE;
+  CNVMParserTilvarReCal_H2V4(const char* name, CObject* parent, const void* block);
+};
+
+// Stabiliser calibration of header revision 1.
+class CNVMParserTilvarCalV4 : public CNVMParserTilvarCalBase {
+ public:
+  NVM_BLOCK_PARSER_CREATE;
+  CNVMParserTilvarCalV4(const char* name, CObject* parent, const void* block);
+  int Info() const override;
+  uint32_t GetOISCalData(q6isp::sOisCalData* data, float hallScale) override;
+  uint32_t GetAPSCalData(q6isp::sApsCalData* data) override;
+
+ protected:
+  uint8_t version_;
+};
+
+class CNVMParserTilvarCalV5 : public CNVMParserTilvarCalV4 {
+ public:
+  NVM_BLOCK_PARSER_CREATE;
+  CNVMParserTilvarCalV5(const char* name, CObject* parent, const void* block);
+  uint32_t GetOISCalData(q6isp::sOisCalData* data, float hallScale) override;
+
+ protected:
+  uint8_t versionV5_;
+};
+
+class CNVMParserTilvarCalV6 final : public CNVMParserTilvarCalV5 {
+ public:
+  NVM_BLOCK_PARSER_CREATE;
+  CNVMParserTilvarCalV6(const char* name, CObject* parent, const void* block);
+
+ private:
+  uint8_t versionV6_;
+};
+
+// Stabiliser calibration of header revision 2: version 5 told whole, the later ones by what they
+// add.
+class CNVMParserTilvarCal_H2V5 : public CNVMParserTilvarCalBase {
+ public:
+  NVM_BLOCK_PARSER_CREATE;
+  CNVMParserTilvarCal_H2V5(const char* name, CObject* parent, const void* block);
+  int Info() const override;
+  uint32_t GetOISCalData(q6isp::sOisCalData* data, float hallScale) override;
+  uint32_t GetAPSCalData(q6isp::sApsCalData* data) override;
+
+ protected:
+  /// What one run chose, for the versions that build on it: Hall scale, scale S, passes.
+  struct Choice {
+    float hallScale = 0, scale = 0;
+    uint8_t passes = 0;
+  };
+  /// Both end-stop sets with `passes`; the second set's cross-drive and Hall codes start at
+  /// `secondDrive` and `secondHall`.
+  void EndStops(q6isp::sOisCalData* data, uint8_t passes, size_t secondDrive,
+                size_t secondHall) const;
+  /// The visco-elastic words of versions 7 and 8, from `first` (four f32) and `temperature`.
+  void ViscoElastic(q6isp::sOisCalData* data, size_t first, size_t temperature) const;
+  int ViscoLines(size_t first, size_t temperature) const;
+
+  Choice choice_;
+  uint8_t version_;
+};
+
+#define NVM_TILVAR_H2(Class, Base)                                              \
+  class Class : public Base {                                                   \
+   public:                                                                      \
+    NVM_BLOCK_PARSER_CREATE;                                                    \
+    Class(const char* name, CObject* parent, const void* block);                \
+    int Info() const override;                                                  \
+    uint32_t GetOISCalData(q6isp::sOisCalData* data, float hallScale) override; \
+                                                                                \
+   protected:                                                                   \
+    uint8_t version##Class##_;                                                  \
+  }
+NVM_TILVAR_H2(CNVMParserTilvarCal_H2V6, CNVMParserTilvarCal_H2V5);
+NVM_TILVAR_H2(CNVMParserTilvarCal_H2V7, CNVMParserTilvarCal_H2V6);
+NVM_TILVAR_H2(CNVMParserTilvarCal_H2V8, CNVMParserTilvarCal_H2V7);
+NVM_TILVAR_H2(CNVMParserTilvarCal_H2V9, CNVMParserTilvarCal_H2V8);
+NVM_TILVAR_H2(CNVMParserTilvarCal_H2V10, CNVMParserTilvarCal_H2V9);
+NVM_TILVAR_H2(CNVMParserTilvarCal_H2V17, CNVMParserTilvarCal_H2V9);
+NVM_TILVAR_H2(CNVMParserTilvarCal_H2V16, CNVMParserTilvarCal_H2V7);
+#undef NVM_TILVAR_H2
+
 // The kinds whose parsers follow in their own headers: common focus-actuator calibration,
 // stabiliser calibration and re-calibration, distortion, and the extrinsic blocks of header
 // revision 2. Their creation functions are declared here for the registries.
@@ -310,19 +417,6 @@ NVM_CREATE(CNVMParserAPSComCal_H2V16);
 NVM_CREATE(CNVMParserAPSComCal_H2V17);
 NVM_CREATE(CNVMParserAPSComCal_H2V18);
 NVM_CREATE(CNVMParserAPSComCal_H2V19);
-NVM_CREATE(CNVMParserTilvarCalV4);
-NVM_CREATE(CNVMParserTilvarCalV5);
-NVM_CREATE(CNVMParserTilvarCalV6);
-NVM_CREATE(CNVMParserTilvarCal_H2V5);
-NVM_CREATE(CNVMParserTilvarCal_H2V6);
-NVM_CREATE(CNVMParserTilvarCal_H2V7);
-NVM_CREATE(CNVMParserTilvarCal_H2V8);
-NVM_CREATE(CNVMParserTilvarCal_H2V9);
-NVM_CREATE(CNVMParserTilvarCal_H2V10);
-NVM_CREATE(CNVMParserTilvarCal_H2V16);
-NVM_CREATE(CNVMParserTilvarCal_H2V17);
-NVM_CREATE(CNVMParserTilvarReCalV4);
-NVM_CREATE(CNVMParserTilvarReCal_H2V4);
 NVM_CREATE(CNVMParserDistCalV5);
 NVM_CREATE(CNVMParserDistCal_H2V1);
 NVM_CREATE(CNVMParserDistCal_H2V2);

@@ -56,20 +56,21 @@ constexpr Row kAPSComCalByModule[] = {
     R(CNVMParserAPSComCal_H2V17, 2, 0x11), R(CNVMParserAPSComCal_H2V18, 2, 0x12),
     R(CNVMParserAPSComCal_H2V19, 2, 0x13)};
 
-constexpr Row kTilvarCal[] = {R(CNVMParserTilvarCalV4, 1, 0x04), R(CNVMParserTilvarCalV5, 1, 0x05),
-                              R(CNVMParserTilvarCalV6, 1, 0x06)};
+constexpr Row kTilvarCal[] = {R(CNVMParserTilvarCalV4::Create, 1, 0x04),
+                              R(CNVMParserTilvarCalV5::Create, 1, 0x05),
+                              R(CNVMParserTilvarCalV6::Create, 1, 0x06)};
 constexpr Row kTilvarCal_H2[] = {
-    R(CNVMParserTilvarCal_H2V5, 2, 0x05),  R(CNVMParserTilvarCal_H2V6, 2, 0x06),
-    R(CNVMParserTilvarCal_H2V7, 2, 0x07),  R(CNVMParserTilvarCal_H2V8, 2, 0x08),
-    R(CNVMParserTilvarCal_H2V9, 2, 0x09),  R(CNVMParserTilvarCal_H2V16, 2, 0x10),
-    R(CNVMParserTilvarCal_H2V10, 2, 0x0a), R(CNVMParserTilvarCal_H2V17, 2, 0x11)};
+    R(CNVMParserTilvarCal_H2V5::Create, 2, 0x05),  R(CNVMParserTilvarCal_H2V6::Create, 2, 0x06),
+    R(CNVMParserTilvarCal_H2V7::Create, 2, 0x07),  R(CNVMParserTilvarCal_H2V8::Create, 2, 0x08),
+    R(CNVMParserTilvarCal_H2V9::Create, 2, 0x09),  R(CNVMParserTilvarCal_H2V16::Create, 2, 0x10),
+    R(CNVMParserTilvarCal_H2V10::Create, 2, 0x0a), R(CNVMParserTilvarCal_H2V17::Create, 2, 0x11)};
 constexpr Row kTilvarCalByModule[] = {
-    R(CNVMParserTilvarCalV4, 1, 0x04),     R(CNVMParserTilvarCalV5, 1, 0x05),
-    R(CNVMParserTilvarCalV6, 1, 0x06),     R(CNVMParserTilvarCal_H2V5, 2, 0x05),
-    R(CNVMParserTilvarCal_H2V6, 2, 0x06),  R(CNVMParserTilvarCal_H2V7, 2, 0x07),
-    R(CNVMParserTilvarCal_H2V8, 2, 0x08),  R(CNVMParserTilvarCal_H2V9, 2, 0x09),
-    R(CNVMParserTilvarCal_H2V10, 2, 0x0a), R(CNVMParserTilvarCal_H2V16, 2, 0x10),
-    R(CNVMParserTilvarCal_H2V17, 2, 0x11)};
+    R(CNVMParserTilvarCalV4::Create, 1, 0x04),     R(CNVMParserTilvarCalV5::Create, 1, 0x05),
+    R(CNVMParserTilvarCalV6::Create, 1, 0x06),     R(CNVMParserTilvarCal_H2V5::Create, 2, 0x05),
+    R(CNVMParserTilvarCal_H2V6::Create, 2, 0x06),  R(CNVMParserTilvarCal_H2V7::Create, 2, 0x07),
+    R(CNVMParserTilvarCal_H2V8::Create, 2, 0x08),  R(CNVMParserTilvarCal_H2V9::Create, 2, 0x09),
+    R(CNVMParserTilvarCal_H2V10::Create, 2, 0x0a), R(CNVMParserTilvarCal_H2V16::Create, 2, 0x10),
+    R(CNVMParserTilvarCal_H2V17::Create, 2, 0x11)};
 
 constexpr Row kDualBuildInfo[] = {R(CNVMParserDualBuildInfoV1::Create, 1, 0x01)};
 constexpr Row kDualBuildInfo_H2[] = {R(CNVMParserMultiBuildInfo_H2V1::Create, 2, 0x01),
@@ -87,10 +88,10 @@ constexpr Row kColorReCal_H2[] = {R(CNVMParserColorReCal_H2V1::Create, 2, 0x01)}
 constexpr Row kColorReCalByModule[] = {R(CNVMParserColorReCalV3::Create, 1, 0x03),
                                        R(CNVMParserColorReCal_H2V1::Create, 2, 0x01)};
 
-constexpr Row kTilvarReCal[] = {R(CNVMParserTilvarReCalV4, 1, 0x04)};
-constexpr Row kTilvarReCal_H2[] = {R(CNVMParserTilvarReCal_H2V4, 2, 0x04)};
-constexpr Row kTilvarReCalByModule[] = {R(CNVMParserTilvarReCalV4, 1, 0x04),
-                                        R(CNVMParserTilvarReCal_H2V4, 2, 0x04)};
+constexpr Row kTilvarReCal[] = {R(CNVMParserTilvarReCalV4::Create, 1, 0x04)};
+constexpr Row kTilvarReCal_H2[] = {R(CNVMParserTilvarReCal_H2V4::Create, 2, 0x04)};
+constexpr Row kTilvarReCalByModule[] = {R(CNVMParserTilvarReCalV4::Create, 1, 0x04),
+                                        R(CNVMParserTilvarReCal_H2V4::Create, 2, 0x04)};
 
 constexpr Row kDistCal[] = {R(CNVMParserDistCalV5, 1, 0x05)};
 constexpr Row kDistCal_H2[] = {

@@ -62,6 +62,24 @@ size_t ExtrinsicExtent(uint8_t g, uint8_t, const uint8_t*, CNVMParserBase*, cons
                        size_t) {
   return g == 1 ? 80 : 1;
 }
+size_t TilvarCalExtent(uint8_t g, uint8_t version, const uint8_t*, CNVMParserBase*, const uint8_t*,
+                       size_t) {
+  if (g == 1) return version == 4 ? 0x86 : 0xA6;
+  switch (version) {
+    case 7:
+      return 184;
+    case 8:
+      return 196;
+    case 9:
+    case 10:
+    case 17:
+      return 220;
+    case 16:
+      return 208;
+    default:
+      return 166;
+  }
+}
 size_t TilvarReCalExtent(uint8_t, uint8_t, const uint8_t*, CNVMParserBase*, const uint8_t*,
                          size_t) {
   return 8;
@@ -171,7 +189,7 @@ const CNVMParserDualCamera::KindRules CNVMParserDualCamera::kKindRules[kKinds] =
      nullptr,
      nullptr,
      VersionRule::kLow7,
-     VersionByteExtent,
+     TilvarCalExtent,
      {&CNVMParserTilvarCalList, &CNVMParserTilvarCalList_H2, &CNVMParserTilvarCalList_H3,
       &CNVMParserTilvarCalListByModule}},
     {"DualBld",
