@@ -399,6 +399,74 @@ NVM_TILVAR_H2(CNVMParserTilvarCal_H2V17, CNVMParserTilvarCal_H2V9);
 NVM_TILVAR_H2(CNVMParserTilvarCal_H2V16, CNVMParserTilvarCal_H2V7);
 #undef NVM_TILVAR_H2
 
+// Extrinsic calibration of header revision 2: camera pairs in layout M of the record.
+class CNVMParserExtCal_H2 : public CNVMParserExtCalBase {
+ public:
+  /// Where one version keeps its fields; a pair at 0 is absent.
+  struct Layout {
+    uint8_t version;
+    uint16_t pair[2];
+    uint16_t deflDt, efl, temp, refTemp;
+    uint8_t pairValid[2];
+    uint32_t length;  ///< For the dump.
+  };
+
+  int Info() const override;
+  uint64_t SpecialFn(uint64_t function, uint64_t a, uint64_t b, uint64_t c) override;
+  uint32_t ParseExtBaseCalData(q6isp::sExtBaseCalData* data) override;
+  uint32_t GetAPSCalData(q6isp::sApsCalData* data) override;
+  uint8_t ModelNumberGet() override;
+
+ protected:
+  CNVMParserExtCal_H2(const char* name, CObject* parent, const void* block, const Layout& layout);
+  /// Fills layout M from the block.
+  void ParsePairs(q6isp::sExtBaseCalData* data);
+  void PrintCalibration();
+
+  const Layout& layout_;
+};
+
+#define NVM_EXT_CAL_H2(Class, Base)                                                    \
+  class Class : public Base {                                                          \
+   public:                                                                             \
+    NVM_BLOCK_PARSER_CREATE;                                                           \
+    Class(const char* name, CObject* parent, const void* block);                       \
+    Class(const char* name, CObject* parent, const void* block, const Layout& layout); \
+  }
+NVM_EXT_CAL_H2(CNVMParserExtCal_H2V2, CNVMParserExtCal_H2);
+NVM_EXT_CAL_H2(CNVMParserExtCal_H2V4, CNVMParserExtCal_H2);
+NVM_EXT_CAL_H2(CNVMParserExtCal_H2V5, CNVMParserExtCal_H2);
+NVM_EXT_CAL_H2(CNVMParserExtCal_H2V6, CNVMParserExtCal_H2V5);
+#undef NVM_EXT_CAL_H2
+
+class CNVMParserExtCal_H2V3 : public CNVMParserExtCal_H2 {
+ public:
+  NVM_BLOCK_PARSER_CREATE;
+  CNVMParserExtCal_H2V3(const char* name, CObject* parent, const void* block);
+  void PrintData() override;
+  uint32_t BlockLengthGet() override;
+
+ protected:
+  CNVMParserExtCal_H2V3(const char* name, CObject* parent, const void* block, const Layout& layout);
+  uint8_t version_;
+};
+
+/// Version 3 with the module serial, which must match the build information's.
+class CNVMParserExtCal_H2V7 final : public CNVMParserExtCal_H2V3 {
+ public:
+  NVM_BLOCK_PARSER_CREATE;
+  CNVMParserExtCal_H2V7(const char* name, CObject* parent, const void* block);
+  uint32_t Valid() override;
+  uint64_t SpecialFn(uint64_t function, uint64_t a, uint64_t b, uint64_t c) override;
+  uint32_t ParseExtBaseCalData(q6isp::sExtBaseCalData* data) override;
+  uint32_t GetAPSCalData(q6isp::sApsCalData* data) override;
+  uint32_t BlockLengthGet() override;
+
+ private:
+  void WarnInvalid(const char* operation);
+  uint8_t versionV7_;
+};
+
 // The kinds whose parsers follow in their own headers: common focus-actuator calibration,
 // stabiliser calibration and re-calibration, distortion, and the extrinsic blocks of header
 // revision 2. Their creation functions are declared here for the registries.
@@ -425,11 +493,5 @@ NVM_CREATE(CNVMParserDistCal_H2V4);
 NVM_CREATE(CNVMParserDistCal_H2V6);
 NVM_CREATE(CNVMParserDistCal_H2V9);
 NVM_CREATE(CNVMParserDistCal_H2V10);
-NVM_CREATE(CNVMParserExtCal_H2V2);
-NVM_CREATE(CNVMParserExtCal_H2V3);
-NVM_CREATE(CNVMParserExtCal_H2V4);
-NVM_CREATE(CNVMParserExtCal_H2V5);
-NVM_CREATE(CNVMParserExtCal_H2V6);
-NVM_CREATE(CNVMParserExtCal_H2V7);
 #undef NVM_CREATE
 }  // namespace nvm_create

@@ -106,14 +106,15 @@ constexpr Row kDistCalByModule[] = {
     R(CNVMParserDistCal_H2V9, 2, 0x09), R(CNVMParserDistCal_H2V10, 2, 0x0a)};
 
 constexpr Row kExtCal[] = {R(CNVMParserExtCalV2::Create, 1, 0x02)};
-constexpr Row kExtCal_H2[] = {R(CNVMParserExtCal_H2V2, 2, 0x02), R(CNVMParserExtCal_H2V3, 2, 0x03),
-                              R(CNVMParserExtCal_H2V4, 2, 0x04), R(CNVMParserExtCal_H2V5, 2, 0x05),
-                              R(CNVMParserExtCal_H2V6, 2, 0x06), R(CNVMParserExtCal_H2V7, 2, 0x07)};
+constexpr Row kExtCal_H2[] = {
+    R(CNVMParserExtCal_H2V2::Create, 2, 0x02), R(CNVMParserExtCal_H2V3::Create, 2, 0x03),
+    R(CNVMParserExtCal_H2V4::Create, 2, 0x04), R(CNVMParserExtCal_H2V5::Create, 2, 0x05),
+    R(CNVMParserExtCal_H2V6::Create, 2, 0x06), R(CNVMParserExtCal_H2V7::Create, 2, 0x07)};
 constexpr Row kExtCalByModule[] = {
-    R(CNVMParserExtCalV2::Create, 1, 0x02), R(CNVMParserExtCal_H2V2, 2, 0x02),
-    R(CNVMParserExtCal_H2V3, 2, 0x03),      R(CNVMParserExtCal_H2V4, 2, 0x04),
-    R(CNVMParserExtCal_H2V5, 2, 0x05),      R(CNVMParserExtCal_H2V6, 2, 0x06),
-    R(CNVMParserExtCal_H2V7, 2, 0x07)};
+    R(CNVMParserExtCalV2::Create, 1, 0x02),    R(CNVMParserExtCal_H2V2::Create, 2, 0x02),
+    R(CNVMParserExtCal_H2V3::Create, 2, 0x03), R(CNVMParserExtCal_H2V4::Create, 2, 0x04),
+    R(CNVMParserExtCal_H2V5::Create, 2, 0x05), R(CNVMParserExtCal_H2V6::Create, 2, 0x06),
+    R(CNVMParserExtCal_H2V7::Create, 2, 0x07)};
 
 constexpr Row kOverrideCal[] = {R(CNVMParserOverrideCalV2::Create, 1, 0x02)};
 constexpr Row kOverrideCal_H2[] = {R(CNVMParserOverrideCal_H2V1::Create, 2, 0x01)};

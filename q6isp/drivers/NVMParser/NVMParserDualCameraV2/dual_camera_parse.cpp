@@ -2,6 +2,7 @@
 // parser per kind from the registries and applies the module-batch fix-ups. A block whose parser
 // would read past the image's end is treated as absent.
 #include <cstdio>
+#include <iterator>
 
 #include "q6isp/drivers/NVMParser/NVMParserDualCameraV2/CNVMParserDualCamera.h"
 #include "q6isp/drivers/NVMParser/NVMParserDualCameraV2/block_fields.h"
@@ -58,9 +59,11 @@ size_t ColorReCalExtent(uint8_t g, uint8_t, const uint8_t*, CNVMParserBase*, con
                         size_t) {
   return ExtentByGeneration(g, 8, 12);
 }
-size_t ExtrinsicExtent(uint8_t g, uint8_t, const uint8_t*, CNVMParserBase*, const uint8_t*,
+size_t ExtrinsicExtent(uint8_t g, uint8_t version, const uint8_t*, CNVMParserBase*, const uint8_t*,
                        size_t) {
-  return g == 1 ? 80 : 1;
+  if (g == 1) return 80;
+  constexpr size_t kLength[] = {0, 0, 77, 62, 50, 72, 72, 73};
+  return version < std::size(kLength) && kLength[version] != 0 ? kLength[version] : 1;
 }
 size_t TilvarCalExtent(uint8_t g, uint8_t version, const uint8_t*, CNVMParserBase*, const uint8_t*,
                        size_t) {
