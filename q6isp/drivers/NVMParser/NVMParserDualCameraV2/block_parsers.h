@@ -467,6 +467,53 @@ class CNVMParserExtCal_H2V7 final : public CNVMParserExtCal_H2V3 {
   uint8_t versionV7_;
 };
 
+// Distortion calibration: the lens model of header revision 1 (layout A with five charts) and of
+// revision 2 (layout B), with the focus-actuator values derived from it.
+class CNVMParserDistCalV5 final : public CNVMParserDistCalBase {
+ public:
+  NVM_BLOCK_PARSER_CREATE;
+  CNVMParserDistCalV5(const char* name, CObject* parent, const void* block);
+  int Info() const override;
+  uint32_t ParseDistCalData(q6isp::sDistortionCalData* data) override;
+  uint32_t ParseDistChartData(q6isp::sDistortionChartC3* chart, int index) override;
+  uint32_t GetAPSCalData(q6isp::sApsCalData* data) override;
+};
+
+class CNVMParserDistCal_H2 : public CNVMParserDistCalBase {
+ public:
+  int Info() const override;
+  uint64_t SpecialFn(uint64_t function, uint64_t a, uint64_t b, uint64_t c) override;
+  uint32_t ParseDistCalData(q6isp::sDistortionCalData* data) override;
+  uint32_t ParseDistChartData(q6isp::sDistortionChartC3* chart, int index) override;
+  uint32_t GetAPSCalData(q6isp::sApsCalData* data) override;
+
+ protected:
+  /// `version` picks the layout's pixel-size place, project rows and dump.
+  CNVMParserDistCal_H2(const char* name, CObject* parent, const void* block, uint8_t version);
+
+ private:
+  void PrintCalibration();
+  uint8_t layoutVersion_;
+};
+
+#define NVM_DIST_CAL_H2(Class, Base)                                              \
+  class Class : public Base {                                                     \
+   public:                                                                        \
+    NVM_BLOCK_PARSER_CREATE;                                                      \
+    Class(const char* name, CObject* parent, const void* block);                  \
+                                                                                  \
+   protected:                                                                     \
+    Class(const char* name, CObject* parent, const void* block, uint8_t version); \
+  }
+NVM_DIST_CAL_H2(CNVMParserDistCal_H2V1, CNVMParserDistCal_H2);
+NVM_DIST_CAL_H2(CNVMParserDistCal_H2V2, CNVMParserDistCal_H2V1);
+NVM_DIST_CAL_H2(CNVMParserDistCal_H2V3, CNVMParserDistCal_H2V2);
+NVM_DIST_CAL_H2(CNVMParserDistCal_H2V4, CNVMParserDistCal_H2);
+NVM_DIST_CAL_H2(CNVMParserDistCal_H2V6, CNVMParserDistCal_H2);
+NVM_DIST_CAL_H2(CNVMParserDistCal_H2V9, CNVMParserDistCal_H2V4);
+NVM_DIST_CAL_H2(CNVMParserDistCal_H2V10, CNVMParserDistCal_H2V9);
+#undef NVM_DIST_CAL_H2
+
 // The kinds whose parsers follow in their own headers: common focus-actuator calibration,
 // stabiliser calibration and re-calibration, distortion, and the extrinsic blocks of header
 // revision 2. Their creation functions are declared here for the registries.
@@ -485,13 +532,5 @@ NVM_CREATE(CNVMParserAPSComCal_H2V16);
 NVM_CREATE(CNVMParserAPSComCal_H2V17);
 NVM_CREATE(CNVMParserAPSComCal_H2V18);
 NVM_CREATE(CNVMParserAPSComCal_H2V19);
-NVM_CREATE(CNVMParserDistCalV5);
-NVM_CREATE(CNVMParserDistCal_H2V1);
-NVM_CREATE(CNVMParserDistCal_H2V2);
-NVM_CREATE(CNVMParserDistCal_H2V3);
-NVM_CREATE(CNVMParserDistCal_H2V4);
-NVM_CREATE(CNVMParserDistCal_H2V6);
-NVM_CREATE(CNVMParserDistCal_H2V9);
-NVM_CREATE(CNVMParserDistCal_H2V10);
 #undef NVM_CREATE
 }  // namespace nvm_create

@@ -93,17 +93,17 @@ constexpr Row kTilvarReCal_H2[] = {R(CNVMParserTilvarReCal_H2V4::Create, 2, 0x04
 constexpr Row kTilvarReCalByModule[] = {R(CNVMParserTilvarReCalV4::Create, 1, 0x04),
                                         R(CNVMParserTilvarReCal_H2V4::Create, 2, 0x04)};
 
-constexpr Row kDistCal[] = {R(CNVMParserDistCalV5, 1, 0x05)};
+constexpr Row kDistCal[] = {R(CNVMParserDistCalV5::Create, 1, 0x05)};
 constexpr Row kDistCal_H2[] = {
-    R(CNVMParserDistCal_H2V1, 2, 0x01), R(CNVMParserDistCal_H2V2, 2, 0x02),
-    R(CNVMParserDistCal_H2V3, 2, 0x03), R(CNVMParserDistCal_H2V4, 2, 0x04),
-    R(CNVMParserDistCal_H2V6, 2, 0x06), R(CNVMParserDistCal_H2V9, 2, 0x09),
-    R(CNVMParserDistCal_H2V10, 2, 0x0a)};
+    R(CNVMParserDistCal_H2V1::Create, 2, 0x01), R(CNVMParserDistCal_H2V2::Create, 2, 0x02),
+    R(CNVMParserDistCal_H2V3::Create, 2, 0x03), R(CNVMParserDistCal_H2V4::Create, 2, 0x04),
+    R(CNVMParserDistCal_H2V6::Create, 2, 0x06), R(CNVMParserDistCal_H2V9::Create, 2, 0x09),
+    R(CNVMParserDistCal_H2V10::Create, 2, 0x0a)};
 constexpr Row kDistCalByModule[] = {
-    R(CNVMParserDistCalV5, 1, 0x05),    R(CNVMParserDistCal_H2V1, 2, 0x01),
-    R(CNVMParserDistCal_H2V2, 2, 0x02), R(CNVMParserDistCal_H2V3, 2, 0x03),
-    R(CNVMParserDistCal_H2V4, 2, 0x04), R(CNVMParserDistCal_H2V6, 2, 0x06),
-    R(CNVMParserDistCal_H2V9, 2, 0x09), R(CNVMParserDistCal_H2V10, 2, 0x0a)};
+    R(CNVMParserDistCalV5::Create, 1, 0x05),    R(CNVMParserDistCal_H2V1::Create, 2, 0x01),
+    R(CNVMParserDistCal_H2V2::Create, 2, 0x02), R(CNVMParserDistCal_H2V3::Create, 2, 0x03),
+    R(CNVMParserDistCal_H2V4::Create, 2, 0x04), R(CNVMParserDistCal_H2V6::Create, 2, 0x06),
+    R(CNVMParserDistCal_H2V9::Create, 2, 0x09), R(CNVMParserDistCal_H2V10::Create, 2, 0x0a)};
 
 constexpr Row kExtCal[] = {R(CNVMParserExtCalV2::Create, 1, 0x02)};
 constexpr Row kExtCal_H2[] = {

@@ -83,6 +83,13 @@ size_t TilvarCalExtent(uint8_t g, uint8_t version, const uint8_t*, CNVMParserBas
       return 166;
   }
 }
+size_t DistortionExtent(uint8_t g, uint8_t version, const uint8_t*, CNVMParserBase*, const uint8_t*,
+                        size_t) {
+  if (g == 1) return 442;
+  if (version >= 1 && version <= 3) return 439;
+  if (version == 6) return 447;
+  return 288;
+}
 size_t TilvarReCalExtent(uint8_t, uint8_t, const uint8_t*, CNVMParserBase*, const uint8_t*,
                          size_t) {
   return 8;
@@ -257,7 +264,7 @@ const CNVMParserDualCamera::KindRules CNVMParserDualCamera::kKindRules[kKinds] =
      "%s: pNVMParserDistCal override existing instance\n",
      "%s: pNVMParserDistCal override inval keep original\n",
      VersionRule::kWhole,
-     VersionByteExtent,
+     DistortionExtent,
      {&CNVMParserDistCalList, &CNVMParserDistCalList_H2, &CNVMParserDistCalList_H3,
       &CNVMParserDistCalListByModule}},
     {"FPDCInfo",

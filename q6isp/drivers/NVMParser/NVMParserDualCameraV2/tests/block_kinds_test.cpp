@@ -2,6 +2,7 @@
 // of header revisions 1 and 2.
 #include <array>
 #include <bit>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -319,6 +320,56 @@ TEST(ExtrinsicBlocks, VersionTwoFillsOnlyTheSecondPair) {
   EXPECT_EQ(record.layout.m.transX[1].get(), 3.0);
   EXPECT_EQ(record.layout.m.transX[0].get(), 0.0);
   EXPECT_EQ(record.layout.m.refTemp.get(), 21.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DistortionBlocks, LensModelWithTheExtrinsicModelNumber) {
+  cal::Block distortion(439);
+  distortion.U8(0, 1).F32(11, 4.0f).F24(15, 3.0f).F24(18, 0.25f).F24(21, 0.5f);
+  distortion.F24(24, 1.5f).F24(27, -2.0f).F32(30, 0.125f);
+  const double raw = 1.0 / 3.0;
+  std::memcpy(distortion.bytes().data() + 30 + 20, &raw, sizeof raw);  // baseCoef[5], stored raw.
+  distortion.U8(206, 2).U8(221, 14).F16(222, 400.0f).F16(234, 35.0f).F32(238, 0.75f);
+  cal::Block extrinsic = PairBlock(3, 1, 62);
+  cal::BlockImage encoded(4096, 2);
+  cal::Block build(39);
+  build.U8(0, 1).U16(2, 54).U8(6, 0x30);
+  encoded.Place(cal::header2::kBuildInfo, 0x40, build)
+      .Place(cal::header2::kExtrinsic, 0x300, extrinsic)
+      .Place(cal::header2::kDistortion, 0x400, distortion);
+  std::vector<uint8_t> image = encoded.image();
+  auto parser = Parse(image);
+  q6isp::sDistortionCalData rec{};
+  ASSERT_EQ(parser->GetDistortionCalData(&rec), 0u);
+  const auto& l = rec.layout.b;
+  EXPECT_EQ(rec.version.get(), 0xC306u);
+  EXPECT_EQ(l.efl.get(), 4.0);
+  EXPECT_EQ(l.radius.get(), 3.0);
+  EXPECT_EQ(l.oc_x.get(), -1.5) << "model 1 flips x";
+  EXPECT_EQ(l.dis_oc_x.get(), -0.25);
+  EXPECT_EQ(l.oc_y.get(), -2.0);
+  EXPECT_EQ(l.baseCoef[0].get(), 0.125);
+  EXPECT_EQ(l.baseCoef[5].get(), raw);
+  EXPECT_EQ(l.basePolynomialOrder[0], 2);
+  EXPECT_EQ(l.dynPolynomialOrder[7], 14);
+  EXPECT_EQ(l.focusTable[0].get(), 400.0);
+  EXPECT_EQ(rec.calTemperature.get(), 35.0);
+  EXPECT_EQ(l.aps_model_linear_m.get(), 0.75);
+  EXPECT_EQ(l.pixelSize.get(), 1.0) << "project 54's sensor when the block stores none";
+  EXPECT_EQ(rec.pixelSize_nm.get(), 1000.0);
+  EXPECT_EQ(l.pixelScale.get(), 1.0);
+  EXPECT_EQ(rec.outputWidth[0].get(), 640);
+  EXPECT_EQ(rec.outputHeight4x3[1].get(), 480);
+  EXPECT_EQ(rec.outputHeight16x9[1].get(), 360);
+
+  q6isp::sApsCalData aps{};
+  (void)parser->GetAPSCalData(&aps, kLensApsCalibrationSourceAuto);
+  EXPECT_EQ(aps.chartMagnification.get(), 4 * 65536);
+  EXPECT_EQ(aps.distCalSerial0.get(), std::bit_cast<uint32_t>(0.75f));
+  EXPECT_EQ(aps.chartFocus[0].get(), 400.0f);
 }
 
 }  // namespace
