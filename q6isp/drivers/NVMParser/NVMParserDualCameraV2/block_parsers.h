@@ -514,23 +514,53 @@ NVM_DIST_CAL_H2(CNVMParserDistCal_H2V9, CNVMParserDistCal_H2V4);
 NVM_DIST_CAL_H2(CNVMParserDistCal_H2V10, CNVMParserDistCal_H2V9);
 #undef NVM_DIST_CAL_H2
 
-// The kinds whose parsers follow in their own headers: common focus-actuator calibration,
-// stabiliser calibration and re-calibration, distortion, and the extrinsic blocks of header
-// revision 2. Their creation functions are declared here for the registries.
-namespace nvm_create {
-#define NVM_CREATE(Class) CObject* Class(const char* name, CObject* parent, const void* block)
-NVM_CREATE(CNVMParserAPSComCalV6);
-NVM_CREATE(CNVMParserAPSComCalV7);
-NVM_CREATE(CNVMParserAPSComCalV8);
-NVM_CREATE(CNVMParserAPSComCalV9);
-NVM_CREATE(CNVMParserAPSComCalV16);
-NVM_CREATE(CNVMParserAPSComCal_H2V1);
-NVM_CREATE(CNVMParserAPSComCal_H2V2);
-NVM_CREATE(CNVMParserAPSComCal_H2V3);
-NVM_CREATE(CNVMParserAPSComCal_H2V7);
-NVM_CREATE(CNVMParserAPSComCal_H2V16);
-NVM_CREATE(CNVMParserAPSComCal_H2V17);
-NVM_CREATE(CNVMParserAPSComCal_H2V18);
-NVM_CREATE(CNVMParserAPSComCal_H2V19);
-#undef NVM_CREATE
-}  // namespace nvm_create
+// Common focus-actuator (APS) calibration: one implementation over the field places of each
+// layout, with the per-project rules of each version.
+struct sApsLayout;
+
+class CNVMParserAPSComCal : public CNVMParserAPSComCalBase {
+ public:
+  int Info() const override;
+
+ protected:
+  CNVMParserAPSComCal(const char* name, CObject* parent, const void* block,
+                      const sApsLayout& layout);
+  /// The build-information numbers into the record, and `overrideFlags`.
+  void BuildNumbers(q6isp::sApsCalData* rec) const;
+  /// The rows of the layout table from `apsBlockRevision` to `gainPair`.
+  void Rows(q6isp::sApsCalData* rec) const;
+  /// `coeffSetA`, `coeffPairB`, `coeffSetC`, `coeffSetD`, `coeffSetE` from groups a, c, d, e
+  /// (1 to 4; 0 leaves the set).
+  void Groups(q6isp::sApsCalData* rec, int a, int c, int d, int e) const;
+  void PeakLimits(q6isp::sApsCalData* rec) const;
+  void LogNote(const char* className, unsigned older, const char* note) const;
+
+  const sApsLayout& layout_;
+  uint8_t version_;
+};
+
+#define NVM_APS(Class, Base)                                                               \
+  class Class : public Base {                                                              \
+   public:                                                                                 \
+    NVM_BLOCK_PARSER_CREATE;                                                               \
+    Class(const char* name, CObject* parent, const void* block);                           \
+    uint32_t GetAPSCalData(q6isp::sApsCalData* data) override;                             \
+                                                                                           \
+   protected:                                                                              \
+    Class(const char* name, CObject* parent, const void* block, const sApsLayout& layout); \
+    uint8_t version##Class##_;                                                             \
+  }
+NVM_APS(CNVMParserAPSComCalV6, CNVMParserAPSComCal);
+NVM_APS(CNVMParserAPSComCalV7, CNVMParserAPSComCal);
+NVM_APS(CNVMParserAPSComCalV8, CNVMParserAPSComCalV7);
+NVM_APS(CNVMParserAPSComCalV9, CNVMParserAPSComCalV8);
+NVM_APS(CNVMParserAPSComCalV16, CNVMParserAPSComCalV9);
+NVM_APS(CNVMParserAPSComCal_H2V1, CNVMParserAPSComCal);
+NVM_APS(CNVMParserAPSComCal_H2V2, CNVMParserAPSComCal);
+NVM_APS(CNVMParserAPSComCal_H2V3, CNVMParserAPSComCal);
+NVM_APS(CNVMParserAPSComCal_H2V19, CNVMParserAPSComCal);
+NVM_APS(CNVMParserAPSComCal_H2V7, CNVMParserAPSComCal_H2V2);
+NVM_APS(CNVMParserAPSComCal_H2V16, CNVMParserAPSComCal_H2V3);
+NVM_APS(CNVMParserAPSComCal_H2V17, CNVMParserAPSComCal_H2V3);
+NVM_APS(CNVMParserAPSComCal_H2V18, CNVMParserAPSComCal_H2V3);
+#undef NVM_APS

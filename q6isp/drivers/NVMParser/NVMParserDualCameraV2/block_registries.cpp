@@ -8,7 +8,6 @@ using Row = sNVMParserRegistryRow;
 constexpr Row R(NVMBlockParserCreate create, uint8_t generation, uint8_t version) {
   return {create, NVMParserKey(generation, version)};
 }
-using namespace nvm_create;
 
 constexpr Row kBuildInfo[] = {R(CNVMParserBuildInfoV2::Create, 1, 0x02)};
 constexpr Row kBuildInfo_H2[] = {R(CNVMParserBuildInfo_H2V1::Create, 2, 0x01),
@@ -39,22 +38,23 @@ constexpr Row kColorShadingByModule[] = {R(CNVMParserColorShadingV1::Create, 1, 
                                          R(CNVMParserColorShading_H2V2::Create, 2, 0x02),
                                          R(CNVMParserColorShading_H2V3::Create, 2, 0x03)};
 
-constexpr Row kAPSComCal[] = {R(CNVMParserAPSComCalV6, 1, 0x06), R(CNVMParserAPSComCalV7, 1, 0x07),
-                              R(CNVMParserAPSComCalV8, 1, 0x08), R(CNVMParserAPSComCalV9, 1, 0x09),
-                              R(CNVMParserAPSComCalV16, 1, 0x10)};
+constexpr Row kAPSComCal[] = {
+    R(CNVMParserAPSComCalV6::Create, 1, 0x06), R(CNVMParserAPSComCalV7::Create, 1, 0x07),
+    R(CNVMParserAPSComCalV8::Create, 1, 0x08), R(CNVMParserAPSComCalV9::Create, 1, 0x09),
+    R(CNVMParserAPSComCalV16::Create, 1, 0x10)};
 constexpr Row kAPSComCal_H2[] = {
-    R(CNVMParserAPSComCal_H2V1, 2, 0x01),  R(CNVMParserAPSComCal_H2V2, 2, 0x02),
-    R(CNVMParserAPSComCal_H2V3, 2, 0x03),  R(CNVMParserAPSComCal_H2V7, 2, 0x07),
-    R(CNVMParserAPSComCal_H2V16, 2, 0x10), R(CNVMParserAPSComCal_H2V17, 2, 0x11),
-    R(CNVMParserAPSComCal_H2V18, 2, 0x12), R(CNVMParserAPSComCal_H2V19, 2, 0x13)};
+    R(CNVMParserAPSComCal_H2V1::Create, 2, 0x01),  R(CNVMParserAPSComCal_H2V2::Create, 2, 0x02),
+    R(CNVMParserAPSComCal_H2V3::Create, 2, 0x03),  R(CNVMParserAPSComCal_H2V7::Create, 2, 0x07),
+    R(CNVMParserAPSComCal_H2V16::Create, 2, 0x10), R(CNVMParserAPSComCal_H2V17::Create, 2, 0x11),
+    R(CNVMParserAPSComCal_H2V18::Create, 2, 0x12), R(CNVMParserAPSComCal_H2V19::Create, 2, 0x13)};
 constexpr Row kAPSComCalByModule[] = {
-    R(CNVMParserAPSComCalV6, 1, 0x06),     R(CNVMParserAPSComCalV7, 1, 0x07),
-    R(CNVMParserAPSComCalV8, 1, 0x08),     R(CNVMParserAPSComCalV9, 1, 0x09),
-    R(CNVMParserAPSComCalV16, 1, 0x10),    R(CNVMParserAPSComCal_H2V1, 2, 0x01),
-    R(CNVMParserAPSComCal_H2V2, 2, 0x02),  R(CNVMParserAPSComCal_H2V3, 2, 0x03),
-    R(CNVMParserAPSComCal_H2V7, 2, 0x07),  R(CNVMParserAPSComCal_H2V16, 2, 0x10),
-    R(CNVMParserAPSComCal_H2V17, 2, 0x11), R(CNVMParserAPSComCal_H2V18, 2, 0x12),
-    R(CNVMParserAPSComCal_H2V19, 2, 0x13)};
+    R(CNVMParserAPSComCalV6::Create, 1, 0x06),     R(CNVMParserAPSComCalV7::Create, 1, 0x07),
+    R(CNVMParserAPSComCalV8::Create, 1, 0x08),     R(CNVMParserAPSComCalV9::Create, 1, 0x09),
+    R(CNVMParserAPSComCalV16::Create, 1, 0x10),    R(CNVMParserAPSComCal_H2V1::Create, 2, 0x01),
+    R(CNVMParserAPSComCal_H2V2::Create, 2, 0x02),  R(CNVMParserAPSComCal_H2V3::Create, 2, 0x03),
+    R(CNVMParserAPSComCal_H2V7::Create, 2, 0x07),  R(CNVMParserAPSComCal_H2V16::Create, 2, 0x10),
+    R(CNVMParserAPSComCal_H2V17::Create, 2, 0x11), R(CNVMParserAPSComCal_H2V18::Create, 2, 0x12),
+    R(CNVMParserAPSComCal_H2V19::Create, 2, 0x13)};
 
 constexpr Row kTilvarCal[] = {R(CNVMParserTilvarCalV4::Create, 1, 0x04),
                               R(CNVMParserTilvarCalV5::Create, 1, 0x05),

@@ -83,6 +83,36 @@ size_t TilvarCalExtent(uint8_t g, uint8_t version, const uint8_t*, CNVMParserBas
       return 166;
   }
 }
+size_t ApsExtent(uint8_t g, uint8_t version, const uint8_t*, CNVMParserBase*, const uint8_t*,
+                 size_t) {
+  if (g == 1) {
+    switch (version) {
+      case 6:
+        return 298;
+      case 7:
+        return 310;
+      case 8:
+      case 9:
+        return 314;
+      default:
+        return 356;
+    }
+  }
+  switch (version) {
+    case 1:
+      return 1;
+    case 2:
+      return 342;
+    case 7:
+      return 344;
+    case 3:
+      return 350;
+    case 19:
+      return 314;
+    default:
+      return 352;
+  }
+}
 size_t DistortionExtent(uint8_t g, uint8_t version, const uint8_t*, CNVMParserBase*, const uint8_t*,
                         size_t) {
   if (g == 1) return 442;
@@ -178,7 +208,7 @@ const CNVMParserDualCamera::KindRules CNVMParserDualCamera::kKindRules[kKinds] =
      "%s: pNVMParserAPSComCal override existing instance\n",
      "%s: pNVMParserAPSComCal override inval keep original\n",
      VersionRule::kWhole,
-     VersionByteExtent,
+     ApsExtent,
      {&CNVMParserAPSComCalList, &CNVMParserAPSComCalList_H2, &CNVMParserAPSComCalList_H3,
       &CNVMParserAPSComCalListByModule}},
     {"TlrZCal",
