@@ -2,11 +2,13 @@
 // module data of the old layout, and the per-frame writes in the vertical blank. Expected values
 // are the chip model's registers and logs, or closed forms worked out here.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "q6isp/tests/camera_modules/modules_board.h"
+#include "q6isp/tests/camera_modules/module_fixture.h"
 #include "rig/devices/camera/sensors/imx343/imx343_model.h"
+#include "rig/hosts/camera/sensor_placement.h"
 
 namespace {
 
@@ -14,7 +16,6 @@ using rig::camera::sensors::Imx343;
 using namespace std::chrono_literals;
 
 constexpr unsigned kBus = 0;
-constexpr uint8_t kAddress = 0x10;
 
 /// The old-layout module data of an HZ E module, build 42, sensor code 0x2F00.
 std::vector<uint8_t> OldLayoutModule() {
@@ -36,7 +37,7 @@ class Imx343Module : public modules_test::ModuleScenario {
 
   void Place(std::vector<uint8_t> nvm) {
     chip.SetOtpImage(std::move(nvm));
-    camera.i2c_bus(kBus).Attach(kAddress, chip);
+    placed = std::make_unique<rig::PlacedSensor>(camera, chip, rig::Board174Channel0(camera));
   }
   /// Probes with board 174's wide-camera table and reads the module.
   void ProbeAndRead() {
@@ -52,6 +53,7 @@ class Imx343Module : public modules_test::ModuleScenario {
   }
 
   Imx343 chip;
+  std::unique_ptr<rig::PlacedSensor> placed;
 };
 
 // Probe.

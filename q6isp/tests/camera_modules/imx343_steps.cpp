@@ -11,19 +11,21 @@
 #include "q6isp/drivers/SENSOR/IMX343/CImageSensorIMX343A.h"
 #include "q6isp/drivers/SENSOR/IMX343/imx343_module_info.h"
 #include "q6isp/drivers/SENSOR/static_defects.h"
+#include "q6isp/tests/camera_modules/module_channels.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "vrn/core/CObject.h"
 
 namespace {
 
+constexpr unsigned kWideChannel = 0;
+
+/// The driver of the family's own probe, or null when the channel's walk found the sensor.
+CImageSensorIMX343* own = nullptr;
 CImageSensorIMX343* sensor = nullptr;
-uint32_t marginUs = 1'000'000;
 
 CSMBusController* Bus(uint64_t bus) {
   return CSystemConfigurator::instance->SMBInstanceGet(static_cast<uint32_t>(bus));
 }
-
-uint32_t Margin(void*, eDeviceI2CUpdateType) { return marginUs; }
 
 uBTColorEntry16 Gain(uint64_t value) {
   uBTColorEntry16 gain{};
@@ -31,26 +33,32 @@ uBTColorEntry16 Gain(uint64_t value) {
   return gain;
 }
 
-/// a: bus, b: power-device id, c: 0 for the IMX343A's table, else the IMX343's probe with
-/// expected id c - 1 (so 1 accepts any chip). 1 when a driver was created.
-uint64_t Probe(uint64_t bus, uint64_t device, uint64_t c) {
-  delete sensor;
+void Forget() {
+  delete own;
+  own = nullptr;
+  modules_test::SensorDelete(kWideChannel);
   sensor = nullptr;
-  static sSensorModuleDeviceData module{};
-  module = {.expectedSensorId = static_cast<uint32_t>(c - 1)};
-  CImageSensor* found =
-      c == 0 ? _sensorArrayT8QWide[0].probe(Bus(bus), "IMX343A", CRoot::Instance(), nullptr, 0,
-                                            device)
-             : CImageSensorIMX343::IsAttached(Bus(bus), "IMX343", CRoot::Instance(), &module, 0,
-                                              device);
-  sensor = static_cast<CImageSensorIMX343*>(found);
-  if (sensor != nullptr) Bus(bus)->RegisterVBlankMargin(Margin, nullptr);
+}
+
+/// a: bus, b: power-device id, c: 0 for board 174's wide-camera table on channel 0, else the
+/// IMX343's own probe with expected id c - 1 (1 accepts any chip). 1 when a driver was created.
+uint64_t Probe(uint64_t bus, uint64_t device, uint64_t c) {
+  Forget();
+  if (c == 0) {
+    modules_test::ProbeListSet(kWideChannel, _sensorArrayT8QWide);
+    sensor = static_cast<CImageSensorIMX343*>(modules_test::ProbeWalk(kWideChannel, nullptr, 0));
+  } else {
+    static sSensorModuleDeviceData module{};
+    module = {.expectedSensorId = static_cast<uint32_t>(c - 1)};
+    own = static_cast<CImageSensorIMX343*>(
+        CImageSensorIMX343::IsAttached(Bus(bus), "IMX343", CRoot::Instance(), &module, 0, device));
+    sensor = own;
+  }
   return sensor != nullptr ? 1 : 0;
 }
 
 uint64_t Delete(uint64_t, uint64_t, uint64_t) {
-  delete sensor;
-  sensor = nullptr;
+  Forget();
   return 0;
 }
 
@@ -73,9 +81,9 @@ uint64_t Pattern(uint64_t a, uint64_t b, uint64_t) {
   sensor->TestPatternSet(static_cast<unsigned>(a), b != 0);
   return 0;
 }
-/// a: µs of margin for every later update.
+/// a: µs of margin that the wide camera's bus reports for every later update.
 uint64_t SetMargin(uint64_t a, uint64_t, uint64_t) {
-  marginUs = static_cast<uint32_t>(a);
+  modules_test::MarginSet(kWideChannel, static_cast<uint32_t>(a));
   return 0;
 }
 uint64_t ExposureUs(uint64_t a, uint64_t, uint64_t) {
@@ -160,9 +168,15 @@ uint64_t Ois(uint64_t a, uint64_t, uint64_t) {
   if (sensor->OisCalDataGet(&record) != 0) return ~uint64_t{0};
   uint16_t micronsToB = 0;
   std::memcpy(&micronsToB, reinterpret_cast<const uint8_t*>(&record) + 116, 2);
-  const int32_t values[] = {record.gainX,         record.gainY,         record.endStopLimit[0],
-                            record.endStopLimit[1], record.endStopLimit[2], record.endStopLimit[3],
-                            micronsToB,           record.crossX,        record.crossY};
+  const int32_t values[] = {record.gainX,
+                            record.gainY,
+                            record.endStopLimit[0],
+                            record.endStopLimit[1],
+                            record.endStopLimit[2],
+                            record.endStopLimit[3],
+                            micronsToB,
+                            record.crossX,
+                            record.crossY};
   return a < std::size(values) ? static_cast<uint64_t>(static_cast<int64_t>(values[a]))
                                : ~uint64_t{0};
 }
@@ -178,14 +192,14 @@ uint64_t QuietTimes(uint64_t, uint64_t, uint64_t) {
 uint64_t BusErrors(uint64_t a, uint64_t, uint64_t) { return Bus(a)->ErrorCountGet(); }
 
 constexpr DrvStep kSteps[] = {
-    {"x3probe", Probe},     {"x3del", Delete},        {"x3minfo", ModuleInfo},
-    {"x3mipi", MipiSet},    {"x3mipig", MipiGet},     {"x3lpdpg", LpdpGet},
-    {"x3cfg", Config},      {"x3train", Train},       {"x3strm", Stream},
-    {"x3stop", Stop},       {"x3quiet", Quiet},       {"x3hslvl", HsLevel},
-    {"x3patt", Pattern},    {"x3margin", SetMargin},  {"x3expus", ExposureUs},
+    {"x3probe", Probe},      {"x3del", Delete},        {"x3minfo", ModuleInfo},
+    {"x3mipi", MipiSet},     {"x3mipig", MipiGet},     {"x3lpdpg", LpdpGet},
+    {"x3cfg", Config},       {"x3train", Train},       {"x3strm", Stream},
+    {"x3stop", Stop},        {"x3quiet", Quiet},       {"x3hslvl", HsLevel},
+    {"x3patt", Pattern},     {"x3margin", SetMargin},  {"x3expus", ExposureUs},
     {"x3again", AnalogGain}, {"x3dgain", DigitalGain}, {"x3totv", TotalV},
-    {"x3temp", Temperature}, {"x3info", Info},        {"x3lsc", Lsc},
-    {"x3defect", Defects},  {"x3ois", Ois},           {"x3qt", QuietTimes},
+    {"x3temp", Temperature}, {"x3info", Info},         {"x3lsc", Lsc},
+    {"x3defect", Defects},   {"x3ois", Ois},           {"x3qt", QuietTimes},
     {"x3buserr", BusErrors},
 };
 

@@ -101,11 +101,11 @@ void Imx343::WriteRegister(uint32_t address, uint8_t value) {
   SensorModel::WriteRegister(address, value);
   if (access_step_ < 4) {
     const imx343::AccessWrite& next = imx343::kAccessSequence[access_step_];
-    access_step_ = next.reg == address && next.value == value ? access_step_ + 1
-                   : imx343::kAccessSequence[0].reg == address &&
-                           imx343::kAccessSequence[0].value == value
-                       ? 1
-                       : 0;
+    access_step_ =
+        next.reg == address && next.value == value ? access_step_ + 1
+        : imx343::kAccessSequence[0].reg == address && imx343::kAccessSequence[0].value == value
+            ? 1
+            : 0;
   }
   if (address == reg::kTemperatureLatch && (value & 1) != 0) ++temperature_latches_;
   if (address == reg::kNvmTrigger && value == 1) ++nvm_page_loads_;
